@@ -1,0 +1,1 @@
+int krTestPchDummy() { return 0; }

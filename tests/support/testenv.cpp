@@ -1,0 +1,61 @@
+#include "support/testenv.h"
+
+#include <QDir>
+#include <QSettings>
+#include <cstdlib>
+
+namespace krtest {
+
+static QTemporaryDir *gTempRoot = nullptr;
+
+void prepareEnvironment()
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (!gTempRoot) {
+        gTempRoot = new QTemporaryDir(QDir::tempPath() + QStringLiteral("/krtest-XXXXXX"));
+        gTempRoot->setAutoRemove(true);
+        std::atexit([] { delete gTempRoot; gTempRoot = nullptr; });
+    }
+    const QString root = gTempRoot->path();
+    QDir().mkpath(root + QStringLiteral("/config"));
+    QDir().mkpath(root + QStringLiteral("/data"));
+    qputenv("XDG_CONFIG_HOME", (root + QStringLiteral("/config")).toLocal8Bit());
+    qputenv("XDG_DATA_HOME", (root + QStringLiteral("/data")).toLocal8Bit());
+    qputenv("XDG_DATA_DIRS", (root + QStringLiteral("/data")).toLocal8Bit());
+    qputenv("HOME", root.toLocal8Bit());
+}
+
+QString tempRoot()
+{
+    return gTempRoot ? gTempRoot->path() : QString();
+}
+
+DbParams dbParams(const char *envName)
+{
+    DbParams p;
+    const QString spec = qEnvironmentVariable(envName);
+    if (spec.isEmpty())
+        return p;
+    const auto parts = spec.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    for (const QString &part : parts) {
+        const int eq = part.indexOf(QLatin1Char('='));
+        if (eq < 0)
+            continue;
+        const QString key = part.left(eq);
+        const QString value = part.mid(eq + 1);
+        if (key == QLatin1String("host"))
+            p.host = value;
+        else if (key == QLatin1String("port"))
+            p.port = value.toInt();
+        else if (key == QLatin1String("user"))
+            p.user = value;
+        else if (key == QLatin1String("password"))
+            p.password = value;
+        else if (key == QLatin1String("dbname"))
+            p.database = value;
+    }
+    p.valid = !p.host.isEmpty() && p.port > 0 && !p.user.isEmpty();
+    return p;
+}
+
+} // namespace krtest

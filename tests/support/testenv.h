@@ -1,0 +1,26 @@
+#pragma once
+#include <QString>
+#include <QTemporaryDir>
+
+namespace krtest {
+
+// Points the settings store and the data folders at a private temporary
+// folder and selects the offscreen platform, before the application exists.
+void prepareEnvironment();
+
+// The temporary root made by prepareEnvironment (lives for the whole run).
+QString tempRoot();
+
+// Connection data of the throw-away servers that tools/test.sh starts, from
+// KR_TEST_PG / KR_TEST_MYSQL ("host=... port=... user=... password=... dbname=...").
+struct DbParams {
+    QString host;
+    int port = 0;
+    QString user;
+    QString password;
+    QString database;
+    bool valid = false;
+};
+DbParams dbParams(const char *envName);
+
+} // namespace krtest
