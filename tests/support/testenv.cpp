@@ -33,10 +33,10 @@ QString tempRoot()
 DbParams dbParams(const char *envName)
 {
     DbParams p;
-    const QString spec = qEnvironmentVariable(envName);
-    if (spec.isEmpty())
+    const QString text = qEnvironmentVariable(envName);
+    if (text.isEmpty())
         return p;
-    const auto parts = spec.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    const auto parts = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
     for (const QString &part : parts) {
         const int eq = part.indexOf(QLatin1Char('='));
         if (eq < 0)
