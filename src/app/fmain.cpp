@@ -1,5 +1,10 @@
 #include "app/fmain.h"
 
+#include "common/krenv.h"
+#include "common/krmisc.h"
+#include "common/kroption.h"
+#include "platform/msgbox.h"
+
 #include <QCloseEvent>
 #include <QMdiArea>
 
@@ -24,12 +29,25 @@ TfrmMain::~TfrmMain()
 
 void TfrmMain::FormCreate()
 {
-    setWindowTitle(QCoreApplication::applicationName());
+    LoadOptions();
+    InitPrintOption();
+    LoadRecentFiles();
+    setWindowTitle(krApplicationTitle());
     resize(1024, 768);
 }
 
+// Errors while saving on the way out are ignored: the user is leaving and
+// nothing could be done about them any more.
 void TfrmMain::FormClose()
 {
+    try {
+        SaveOptions();
+    } catch (...) {
+    }
+    try {
+        SaveRecentFiles();
+    } catch (...) {
+    }
 }
 
 void TfrmMain::closeEvent(QCloseEvent *event)

@@ -1,12 +1,22 @@
-#include <QApplication>
-
 #include "app/fmain.h"
+#include "common/krenv.h"
+#include "platform/krapplication.h"
+#include "platform/msgbox.h"
+#include "platform/msgbox_gui.h"
 
 int main(int argc, char **argv)
 {
-    QApplication app(argc, argv);
+    TkrApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Krerano"));
-    TfrmMain mainWindow;
-    mainWindow.showMaximized();
-    return app.exec();
+    krSetApplicationTitle(QStringLiteral("Krerano"));
+    krInstallGuiMsgBoxHandler();
+    InitCommonServices();
+    int result = 0;
+    {
+        TfrmMain mainWindow;
+        mainWindow.showMaximized();
+        result = app.exec();
+    }
+    DoneCommonServices();
+    return result;
 }

@@ -1,1 +1,112 @@
-// placeholder
+#include "common/krenv.h"
+
+#include "common/kroption.h"
+#include "common/reservedwords.h"
+#include "controls/krreg.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QStandardPaths>
+
+#include <algorithm>
+
+QStringList gRecentFiles;
+QVariantList gMacroList;
+QString gProgramFolder;
+QString gDataFolder;
+double gDocVersion = 0;
+QString gExcelExt;
+QString gExcelFilter;
+
+namespace {
+
+const QString kFilesKey = QStringLiteral("\\Software\\Zentavo\\KRER20\\FILES");
+
+QString withDelimiter(const QString &folder)
+{
+    return folder.endsWith(u'/') ? folder : folder + u'/';
+}
+
+} // namespace
+
+void InitCommonServices()
+{
+    gRecentFiles.clear();
+    for (QStringList &list : gReserveWords)
+        list.clear();
+    gMacroList.clear();
+
+    gProgramFolder = withDelimiter(QCoreApplication::applicationDirPath());
+
+    const QString common = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    gDataFolder = common.isEmpty() ? gProgramFolder : withDelimiter(common) + QStringLiteral("KRER20/");
+
+    delete gRegistry;
+    gRegistry = new TkrRegistry;
+}
+
+void DoneCommonServices()
+{
+    delete gRegistry;
+    gRegistry = nullptr;
+    gRecentFiles.clear();
+    for (QStringList &list : gReserveWords)
+        list.clear();
+    gMacroList.clear();
+    gOption = TkrOption();
+    gProgramFolder.clear();
+    gDataFolder.clear();
+    gExcelExt.clear();
+    gExcelFilter.clear();
+}
+
+void LoadRecentFiles()
+{
+    gRecentFiles.clear();
+    if (!gRegistry->OpenKey(kFilesKey, true))
+        return;
+    QStringList names = gRegistry->GetValueNames();
+    std::sort(names.begin(), names.end(),
+              [](const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+    for (const QString &name : std::as_const(names)) {
+        const QString file = gRegistry->GetString(name, QString());
+        if (!file.isEmpty())
+            gRecentFiles.append(file);
+    }
+    gRegistry->CloseKey();
+}
+
+void SaveRecentFiles()
+{
+    if (!gRegistry->OpenKey(kFilesKey, true))
+        return;
+    // Write the new list first so a failing store never leaves it half-empty,
+    // then drop the values the new list does not use.
+    QSet<QString> written;
+    for (qsizetype i = 0; i < gRecentFiles.size(); ++i) {
+        const QString name = QString::number(i);
+        gRegistry->WriteString(name, gRecentFiles.at(i));
+        written.insert(name);
+    }
+    const QStringList names = gRegistry->GetValueNames();
+    for (const QString &name : names) {
+        if (!written.contains(name))
+            gRegistry->DeleteValue(name);
+    }
+    gRegistry->CloseKey();
+}
+
+void AddRecentFile(QStringList &list, const QString &fileName)
+{
+    const QString name = fileName.trimmed();
+    if (name.isEmpty())
+        return;
+    const auto same = std::find_if(list.begin(), list.end(), [&](const QString &entry) {
+        return entry.trimmed().compare(name, Qt::CaseInsensitive) == 0;
+    });
+    if (same != list.end())
+        list.erase(same);
+    else if (list.size() >= kMaxRecentFiles)
+        list.erase(list.begin() + (kMaxRecentFiles - 1), list.end());
+    list.prepend(name);
+}

@@ -1,1 +1,241 @@
-// placeholder
+#include "platform/dbsession_qtsql.h"
+
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlField>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <atomic>
+
+namespace {
+
+std::atomic<int> gSessionCounter{0};
+
+class TkrQtSqlQuery final : public TkrDbQuery
+{
+public:
+    explicit TkrQtSqlQuery(std::unique_ptr<QSqlQuery> query)
+        : m_query(std::move(query))
+        , m_record(m_query->record())
+    {
+    }
+
+    bool next() override { return m_query->isSelect() && m_query->next(); }
+    int fieldCount() const override { return m_record.count(); }
+    QString fieldName(int index) const override { return m_record.fieldName(index); }
+    int fieldIndex(const QString &name) const override { return m_record.indexOf(name); }
+    QVariant value(int index) const override { return m_query->value(index); }
+    bool isNull(int index) const override { return m_query->isNull(index); }
+
+private:
+    std::unique_ptr<QSqlQuery> m_query;
+    QSqlRecord m_record; // the column names do not change while walking
+};
+
+} // namespace
+
+TkrQtSqlSession::TkrQtSqlSession()
+    : m_connectionName(QStringLiteral("krdb-%1").arg(++gSessionCounter))
+{
+}
+
+TkrQtSqlSession::~TkrQtSqlSession()
+{
+    disconnect();
+    m_db = QSqlDatabase(); // the last handle must go before the name is removed
+    if (QSqlDatabase::contains(m_connectionName))
+        QSqlDatabase::removeDatabase(m_connectionName);
+}
+
+bool TkrQtSqlSession::connect(const TkrDbConnectParams &params)
+{
+    disconnect();
+    m_error = {};
+    m_db = QSqlDatabase();
+    if (QSqlDatabase::contains(m_connectionName))
+        QSqlDatabase::removeDatabase(m_connectionName);
+    m_db = QSqlDatabase::addDatabase(params.driver, m_connectionName);
+    if (!m_db.isValid()) {
+        setError(QStringLiteral("Database driver not available: %1").arg(params.driver));
+        return false;
+    }
+    m_db.setHostName(params.host);
+    if (params.port > 0)
+        m_db.setPort(params.port);
+    m_db.setUserName(params.user);
+    m_db.setPassword(params.password);
+    m_db.setDatabaseName(params.database);
+    m_db.setConnectOptions(params.options);
+    if (!m_db.open()) {
+        setError(m_db.lastError());
+        return false;
+    }
+    return true;
+}
+
+void TkrQtSqlSession::disconnect()
+{
+    if (m_db.isValid() && m_db.isOpen()) {
+        if (m_inTransaction)
+            m_db.rollback();
+        m_db.close();
+    }
+    m_inTransaction = false;
+}
+
+bool TkrQtSqlSession::connected() const
+{
+    return m_db.isValid() && m_db.isOpen();
+}
+
+std::unique_ptr<QSqlQuery> TkrQtSqlSession::run(const QString &sql, const TkrDbParams &params)
+{
+    m_error = {};
+    if (!connected()) {
+        setError(QStringLiteral("Not connected"));
+        return nullptr;
+    }
+    auto query = std::make_unique<QSqlQuery>(m_db);
+    query->setForwardOnly(true);
+    bool ok;
+    if (params.isEmpty()) {
+        // Unprepared, so that statements the server cannot prepare (DDL on PostgreSQL) run too.
+        ok = query->exec(sql);
+    } else {
+        ok = query->prepare(sql);
+        if (ok) {
+            if (params.isNamed()) {
+                for (const auto &[name, value] : params.named())
+                    query->bindValue(name, value);
+            } else {
+                for (const QVariant &value : params.positional())
+                    query->addBindValue(value);
+            }
+            ok = query->exec();
+        }
+    }
+    if (!ok) {
+        setError(query->lastError());
+        return nullptr;
+    }
+    return query;
+}
+
+bool TkrQtSqlSession::execute(const QString &sql, const TkrDbParams &params)
+{
+    return run(sql, params) != nullptr;
+}
+
+std::unique_ptr<TkrDbQuery> TkrQtSqlSession::open(const QString &sql, const TkrDbParams &params)
+{
+    auto query = run(sql, params);
+    if (!query)
+        return nullptr;
+    return std::make_unique<TkrQtSqlQuery>(std::move(query));
+}
+
+std::unique_ptr<TkrDbQuery> TkrQtSqlSession::callProcedure(const QString &name, const QVariantList &args)
+{
+    TkrDbParams params;
+    for (const QVariant &arg : args)
+        params.add(arg);
+    const QString driver = m_db.isValid() ? m_db.driverName() : QString();
+    std::unique_ptr<QSqlQuery> query;
+    if (driver == QLatin1String("QPSQL") && !args.isEmpty()) {
+        // The PostgreSQL driver prepares with SQL PREPARE, which refuses CALL: the
+        // arguments go in as literals escaped by the driver itself.
+        QStringList literals;
+        for (const QVariant &arg : args) {
+            QSqlField field(QString(), arg.metaType());
+            field.setValue(arg);
+            literals.append(m_db.driver()->formatValue(field));
+        }
+        query = run(QStringLiteral("CALL %1(%2)").arg(name, literals.join(QStringLiteral(", "))), {});
+    } else {
+        query = run(procedureCallText(name, args.size(), driver == QLatin1String("QODBC")), params);
+    }
+    if (!query)
+        return nullptr;
+    return std::make_unique<TkrQtSqlQuery>(std::move(query));
+}
+
+bool TkrQtSqlSession::beginTransaction()
+{
+    m_error = {};
+    if (!connected()) {
+        setError(QStringLiteral("Not connected"));
+        return false;
+    }
+    if (m_inTransaction) {
+        setError(QStringLiteral("A transaction is already open"));
+        return false;
+    }
+    if (!m_db.transaction()) {
+        setError(m_db.lastError());
+        return false;
+    }
+    m_inTransaction = true;
+    return true;
+}
+
+bool TkrQtSqlSession::finishTransaction(bool doCommit)
+{
+    m_error = {};
+    if (!m_inTransaction) {
+        setError(QStringLiteral("No transaction is open"));
+        return false;
+    }
+    const bool ok = doCommit ? m_db.commit() : m_db.rollback();
+    if (!ok) {
+        setError(m_db.lastError());
+        return false;
+    }
+    m_inTransaction = false;
+    return true;
+}
+
+bool TkrQtSqlSession::commit()
+{
+    return finishTransaction(true);
+}
+
+bool TkrQtSqlSession::rollback()
+{
+    return finishTransaction(false);
+}
+
+bool TkrQtSqlSession::inTransaction() const
+{
+    return m_inTransaction;
+}
+
+QString TkrQtSqlSession::serverVersion() const
+{
+    if (!connected())
+        return {};
+    QString sql;
+    const QString driver = m_db.driverName();
+    if (driver == QLatin1String("QPSQL"))
+        sql = QStringLiteral("SHOW server_version");
+    else if (driver == QLatin1String("QMYSQL"))
+        sql = QStringLiteral("SELECT VERSION()");
+    else
+        return {}; // ODBC servers differ; the catalogue modules ask their own way
+    QSqlQuery query(m_db);
+    if (query.exec(sql) && query.next())
+        return query.value(0).toString();
+    return {};
+}
+
+void TkrQtSqlSession::setError(const QSqlError &error)
+{
+    QString text = error.text().trimmed();
+    if (text.isEmpty())
+        text = QStringLiteral("Unknown database error");
+    m_error = {text, error.nativeErrorCode()};
+}
+
+void TkrQtSqlSession::setError(const QString &text)
+{
+    m_error = {text, QString()};
+}

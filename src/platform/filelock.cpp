@@ -1,1 +1,56 @@
-// placeholder
+#include "platform/filelock.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+TkrFileLock::~TkrFileLock()
+{
+    unlock();
+}
+
+TkrFileLock::Result TkrFileLock::lock(const QString &path)
+{
+    unlock();
+    m_error.clear();
+    const QByteArray name = QFile::encodeName(path);
+    if (name.isEmpty()) {
+        m_error = QStringLiteral("No file name");
+        return Result::Error;
+    }
+    // Read-only is enough for the lock, and works on files we may not write.
+    int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) {
+        m_error = QString::fromLocal8Bit(std::strerror(errno));
+        return Result::Error;
+    }
+    int rc;
+    do {
+        rc = ::flock(fd, LOCK_EX | LOCK_NB);
+    } while (rc != 0 && errno == EINTR);
+    if (rc != 0) {
+        const int err = errno;
+        ::close(fd);
+        if (err == EWOULDBLOCK)
+            return Result::Busy;
+        m_error = QString::fromLocal8Bit(std::strerror(err));
+        return Result::Error;
+    }
+    m_fd = fd;
+    m_path = path;
+    return Result::Locked;
+}
+
+void TkrFileLock::unlock()
+{
+    if (m_fd < 0)
+        return;
+    ::flock(m_fd, LOCK_UN);
+    ::close(m_fd);
+    m_fd = -1;
+    m_path.clear();
+}

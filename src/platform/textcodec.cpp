@@ -1,1 +1,267 @@
-// placeholder
+#include "platform/textcodec.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <QStringDecoder>
+#include <QStringEncoder>
+
+#include <unicode/ucnv.h>
+
+#include <memory>
+
+namespace {
+
+struct ConverterCloser
+{
+    void operator()(UConverter *c) const { ucnv_close(c); }
+};
+using ConverterPtr = std::unique_ptr<UConverter, ConverterCloser>;
+
+// A converter per call: ICU converters are not thread-safe, and opening one
+// is cheap because ICU caches the tables.
+ConverterPtr openConverter(const char *name)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    ConverterPtr conv(ucnv_open(name, &status));
+    if (U_FAILURE(status))
+        return nullptr;
+    return conv;
+}
+
+constexpr const char *kAnsiName = "windows-31j";
+constexpr const char *kUtf7Name = "UTF-7";
+
+// Characters that Japanese text from other systems often holds in their
+// JIS-mapped forms, which code page 932 only has in the compatibility forms.
+// Mapping them first keeps them instead of turning them into "?".
+char16_t bestFit932(char16_t c)
+{
+    switch (c) {
+    case 0x301C:
+        return 0xFF5E; // wave dash -> fullwidth tilde
+    case 0x2016:
+        return 0x2225; // double vertical line -> parallel to
+    case 0x2212:
+        return 0xFF0D; // minus sign -> fullwidth hyphen-minus
+    case 0x00A2:
+        return 0xFFE0; // cent sign
+    case 0x00A3:
+        return 0xFFE1; // pound sign
+    case 0x00AC:
+        return 0xFFE2; // not sign
+    case 0x2014:
+        return 0x2015; // em dash -> horizontal bar
+    default:
+        return c;
+    }
+}
+
+QByteArray icuEncode(const char *name, const QString &text, bool ansi)
+{
+    if (text.isEmpty())
+        return {};
+    ConverterPtr conv = openConverter(name);
+    if (!conv)
+        return {};
+    UErrorCode status = U_ZERO_ERROR;
+    if (ansi) {
+        ucnv_setSubstChars(conv.get(), "?", 1, &status);
+        status = U_ZERO_ERROR;
+    }
+    QString source = text;
+    if (ansi) {
+        for (QChar &ch : source)
+            ch = QChar(bestFit932(ch.unicode()));
+    }
+    const auto *src = reinterpret_cast<const UChar *>(source.utf16());
+    const int32_t srcLen = int32_t(source.size());
+    QByteArray out(qsizetype(ucnv_getMaxCharSize(conv.get())) * (srcLen + 1) + 16, Qt::Uninitialized);
+    int32_t n = ucnv_fromUChars(conv.get(), out.data(), int32_t(out.size()), src, srcLen, &status);
+    if (status == U_BUFFER_OVERFLOW_ERROR) {
+        status = U_ZERO_ERROR;
+        out.resize(n + 1);
+        ucnv_reset(conv.get());
+        n = ucnv_fromUChars(conv.get(), out.data(), int32_t(out.size()), src, srcLen, &status);
+    }
+    if (U_FAILURE(status))
+        return {};
+    out.truncate(n);
+    return out;
+}
+
+QString icuDecode(const char *name, const QByteArray &bytes)
+{
+    if (bytes.isEmpty())
+        return {};
+    ConverterPtr conv = openConverter(name);
+    if (!conv)
+        return {};
+    UErrorCode status = U_ZERO_ERROR;
+    // Every byte gives at most two UTF-16 units.
+    QString out(bytes.size() * 2 + 2, Qt::Uninitialized);
+    int32_t n = ucnv_toUChars(conv.get(), reinterpret_cast<UChar *>(out.data()), int32_t(out.size()),
+                              bytes.constData(), int32_t(bytes.size()), &status);
+    if (status == U_BUFFER_OVERFLOW_ERROR) {
+        status = U_ZERO_ERROR;
+        out.resize(n + 1);
+        ucnv_reset(conv.get());
+        n = ucnv_toUChars(conv.get(), reinterpret_cast<UChar *>(out.data()), int32_t(out.size()),
+                          bytes.constData(), int32_t(bytes.size()), &status);
+    }
+    if (U_FAILURE(status))
+        return {};
+    out.truncate(n);
+    return out;
+}
+
+} // namespace
+
+TkrTextEncoding krTextEncodingFromOption(int value)
+{
+    switch (value) {
+    case 1:
+        return TkrTextEncoding::UTF7;
+    case 2:
+        return TkrTextEncoding::UTF8;
+    case 3:
+        return TkrTextEncoding::UTF16LE;
+    case 4:
+        return TkrTextEncoding::UTF16BE;
+    default:
+        return TkrTextEncoding::ShiftJIS;
+    }
+}
+
+QByteArray krTextPreamble(TkrTextEncoding enc)
+{
+    switch (enc) {
+    case TkrTextEncoding::UTF8:
+        return QByteArray("\xEF\xBB\xBF", 3);
+    case TkrTextEncoding::UTF16LE:
+        return QByteArray("\xFF\xFE", 2);
+    case TkrTextEncoding::UTF16BE:
+        return QByteArray("\xFE\xFF", 2);
+    case TkrTextEncoding::ShiftJIS:
+    case TkrTextEncoding::UTF7:
+        break;
+    }
+    return {};
+}
+
+QByteArray krEncodeText(const QString &text, TkrTextEncoding enc, bool withBom)
+{
+    QByteArray out = withBom ? krTextPreamble(enc) : QByteArray();
+    switch (enc) {
+    case TkrTextEncoding::ShiftJIS:
+        out += icuEncode(kAnsiName, text, true);
+        break;
+    case TkrTextEncoding::UTF7:
+        out += icuEncode(kUtf7Name, text, false);
+        break;
+    case TkrTextEncoding::UTF8:
+        out += text.toUtf8();
+        break;
+    case TkrTextEncoding::UTF16LE: {
+        QStringEncoder e(QStringConverter::Utf16LE);
+        out += QByteArray(e(text));
+        break;
+    }
+    case TkrTextEncoding::UTF16BE: {
+        QStringEncoder e(QStringConverter::Utf16BE);
+        out += QByteArray(e(text));
+        break;
+    }
+    }
+    return out;
+}
+
+QString krDecodeText(const QByteArray &bytes, TkrTextEncoding enc)
+{
+    const QByteArray bom = krTextPreamble(enc);
+    const QByteArray body = (!bom.isEmpty() && bytes.startsWith(bom)) ? bytes.mid(bom.size()) : bytes;
+    switch (enc) {
+    case TkrTextEncoding::ShiftJIS:
+        return icuDecode(kAnsiName, body);
+    case TkrTextEncoding::UTF7:
+        return icuDecode(kUtf7Name, body);
+    case TkrTextEncoding::UTF8:
+        return QString::fromUtf8(body);
+    case TkrTextEncoding::UTF16LE: {
+        QStringDecoder d(QStringConverter::Utf16LE, QStringConverter::Flag::Stateless);
+        return d(body);
+    }
+    case TkrTextEncoding::UTF16BE: {
+        QStringDecoder d(QStringConverter::Utf16BE, QStringConverter::Flag::Stateless);
+        return d(body);
+    }
+    }
+    return {};
+}
+
+QByteArray krEncodeAnsi(const QString &text)
+{
+    return icuEncode(kAnsiName, text, true);
+}
+
+QString krDecodeAnsi(const QByteArray &bytes)
+{
+    return icuDecode(kAnsiName, bytes);
+}
+
+bool krIsAnsiLeadByte(unsigned char b)
+{
+    return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+}
+
+std::optional<TkrTextEncoding> krDetectBom(const QByteArray &bytes)
+{
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        return TkrTextEncoding::UTF8;
+    if (bytes.startsWith("\xFF\xFE"))
+        return TkrTextEncoding::UTF16LE;
+    if (bytes.startsWith("\xFE\xFF"))
+        return TkrTextEncoding::UTF16BE;
+    return std::nullopt;
+}
+
+bool krReadTextFile(const QString &path, TkrTextEncoding fallback, QString &text, TkrTextEncoding *used,
+                    QString *error)
+{
+    text.clear();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    const TkrTextEncoding enc = krDetectBom(bytes).value_or(fallback);
+    text = krDecodeText(bytes, enc);
+    if (used)
+        *used = enc;
+    return true;
+}
+
+bool krWriteTextFile(const QString &path, const QString &text, TkrTextEncoding enc, bool withBom,
+                     QString *error)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    const QByteArray bytes = krEncodeText(text, enc, withBom);
+    if (file.write(bytes) != bytes.size() || !file.commit()) {
+        if (error)
+            *error = file.errorString();
+        file.cancelWriting();
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,38 @@
+#pragma once
+// Process-wide objects and folders of the program, and the recent-file list.
+
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+
+// Full paths of recently used model files, newest first.
+extern QStringList gRecentFiles;
+// Recorded keyboard macros shared by the SQL editors (the editor owns the item form).
+extern QVariantList gMacroList;
+// Folder of the running program, ending with "/".
+extern QString gProgramFolder;
+// The machine's application-data folder + "KRER20/", ending with "/"; the
+// program folder when the system names none.
+extern QString gDataFolder;
+// The document version in force; set and read by the model document.
+extern double gDocVersion;
+// Extension (".xlsx" or ".xls") and file-dialog filter of Excel files; set by the main window.
+extern QString gExcelExt;
+extern QString gExcelFilter;
+
+constexpr int kMaxRecentFiles = 10;
+
+// Creates gRegistry, clears the lists and settles the folders. Once, before any window.
+void InitCommonServices();
+// Frees gRegistry and clears the globals. Once, after the last window.
+void DoneCommonServices();
+
+// Replaces gRecentFiles by the stored list (ordered by value name).
+void LoadRecentFiles();
+// Replaces the stored list by gRecentFiles (values "0" .. n-1, nothing else).
+void SaveRecentFiles();
+
+// Puts fileName (trimmed) at the top of list: an entry equal to it ignoring
+// letter case is removed first, otherwise the list is cut to make room, so at
+// most kMaxRecentFiles entries remain. An empty name changes nothing.
+void AddRecentFile(QStringList &list, const QString &fileName);

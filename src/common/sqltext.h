@@ -1,0 +1,44 @@
+#pragma once
+// Stateless helpers shared by everything that writes or reads SQL text.
+// Positions are 1-based; 0 means "not found". Texts are scanned one UTF-16
+// unit at a time.
+
+#include "krtypes.h"
+
+#include <QString>
+#include <QStringList>
+
+// Statement terminator line of a target type: "/" for Oracle, "go" for
+// SQL Server and SQL Azure, ";" for PostgreSQL and MySQL, and the user's
+// option for DB2, HiRDB and Symfoware (read at each call).
+QString GetTerminator(TkrDatabaseType dbType);
+
+// Drops empty and REM/REMARK lines at both ends, trims every line and removes
+// "--" line comments and "/* */" block comments outside literals. Lines that
+// become empty stay in the list.
+void RemoveScriptComments(QStringList &lines);
+
+// Breaks a one-line stored-source text into lines: after ";" and "*/", around
+// the word BEGIN and before the first word COMMENT. Only code outside literals
+// and comments is touched.
+void BreakDDLLines(QString &text);
+
+// Width of text in half-width columns: 1 for U+0020..U+007E and the half-width
+// katakana U+FF61..U+FF9F, 2 for every other character.
+int GetDisplayWidth(const QString &text);
+
+// True when the model targets several SQL Server databases: its DBMulti flag
+// is on and its type is SQL Server (SQL Azure never counts).
+bool IsSQLServerMultiDB(TkrDatabaseType dbType, bool dbMulti);
+
+// 1-based position of the first standalone keyword outside literals and
+// comments; 0 when there is none. Case-sensitive: callers pass upper-cased
+// text and keyword. A keyword that ends the text does not match.
+int PosSQLKeyword(const QString &text, const QString &keyword);
+
+// Turns the PostgreSQL type identifiers of argTypes (one per line) into type
+// names joined by ",": bare names for types in "pg_catalog" or in schema,
+// schema-qualified names otherwise. Throws std::out_of_range with the
+// list-index message when an identifier is not in oids.
+QString PgTypeNames(const QString &argTypes, const QStringList &oids, const QStringList &typeNames,
+                    const QStringList &schemas, const QString &schema);

@@ -1,0 +1,109 @@
+#include "model/modelinstance.h"
+
+#include "common/kroption.h"
+
+TkrModelInstance::TkrModelInstance(TkrModelObject *AOwner, qint64 AID)
+    : TkrModelObject(AOwner, AID, okModel)
+{
+    FModel = this; // the root is its own model root
+
+    const TkrOption &o = gOption;
+    DBOption.DBType = o.DatabaseType;
+    DBOption.EntityNameType = o.EntityNameType;
+    DBOption.EntityDefType = o.EntityDefType;
+    DBOption.TabCommentType = o.TabCommentType;
+    DBOption.TabCommentStr = o.TabCommentStr;
+    DBOption.AttrNameType = o.AttrNameType;
+    DBOption.AttrDefType = o.AttrDefType;
+    DBOption.ColCommentType = o.ColCommentType;
+    DBOption.ColCommentStr = o.ColCommentStr;
+    DBOption.InferDomain = o.InferDomain;
+    DBOption.InferPK = o.InferPK;
+    DBOption.InferFKIndex = o.InferFKIndex;
+    DBOption.InferFKName = o.InferFKName;
+    DBOption.ShowPK = o.ShowPK;
+    DBOption.ShowAK = o.ShowAK;
+    DBOption.ShowFK = o.ShowFK;
+    DBOption.ShowExtent = o.ShowExtent;
+    DBOption.ShowExtentPct = o.ShowExtentPct;
+    DBOption.ShowExtentTrn = o.ShowExtentTrn;
+    DBOption.ShowExtentTBS = o.ShowExtentTBS;
+    DBOption.ShowExtentStorage = o.ShowExtentStorage;
+    DBOption.ShowExtentCacheLog = o.ShowExtentCacheLog;
+    DBOption.DQuote = o.DQuote;
+    DBOption.DropSQL = o.DropSQL;
+    DBOption.ShowSchema = o.ShowSchema;
+    DBOption.PrePostSQL = o.PrePostSQL;
+    DBOption.CreateTBS = o.CreateTBS;
+}
+
+TkrModelInstance::~TkrModelInstance()
+{
+    // Owned objects must die while the typed lists still exist: each one
+    // tells the root "remove" as it goes, and their destructors may read the
+    // root's lists.
+    BeginDestroy();
+}
+
+TkrObjectListBase *TkrModelInstance::ListOfKind(TkrObjectKind kind)
+{
+    switch (kind) {
+    case okDefault:
+        return &FDefaults;
+    case okRule:
+        return &FRules;
+    case okCodeDefine:
+        return &FCodeDefines;
+    case okDBMapping:
+        return &FDBMappings;
+    case okDomain:
+        return &FDomains;
+    case okDomainGroup:
+        return &FDomainGroups;
+    case okEntity:
+        return &FEntities;
+    case okView:
+        return &FViews;
+    case okSource:
+        return &FSources;
+    case okRelation:
+        return &FRelations;
+    case okSubType:
+        return &FSubTypes;
+    case okTableSpace:
+        return &FTableSpaces;
+    case okDB2BufferPool:
+        return &FDB2BufferPools;
+    default:
+        return nullptr;
+    }
+}
+
+void TkrModelInstance::NotifyObject(TkrModelObject *AObject, std::uint8_t Operation)
+{
+    if (AObject == nullptr)
+        return;
+    if (Operation == noInsert || Operation == noRemove) {
+        // Only objects the root owns are filed: an object that merely
+        // registers with the root must not appear in its lists.
+        if (TkrObjectListBase *list = AObject->Owner() == this ? ListOfKind(AObject->Kind()) : nullptr) {
+            if (Operation == noInsert)
+                list->Add(AObject);
+            else
+                list->Remove(AObject);
+        }
+        FModified = true;
+    }
+    TkrModelObject::NotifyObject(AObject, Operation);
+}
+
+void TkrModelInstance::ClearDBOption()
+{
+    DBOption.UserName.clear();
+    DBOption.ServerName.clear();
+    DBOption.Database.clear();
+    DBOption.DBVersion = 999999;
+    DBOption.DBVersionEx = 99999999;
+    DBOption.PostgresPlus = false;
+    DBOption.Port = 0;
+}

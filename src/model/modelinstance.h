@@ -1,0 +1,219 @@
+#pragma once
+// The model root: the objects of one model in typed lists, the ID counter,
+// the model's database options and the name services.
+
+#include <QString>
+
+#include "common/krtypes.h"
+#include "model/modelobject.h"
+
+class TkrDefault;
+class TkrRule;
+class TkrCodeDefine;
+class TkrDBMapping;
+class TkrDomain;
+class TkrDomainGroup;
+class TkrEntityInstance;
+class TkrViewInstance;
+class TkrSource;
+class TkrRelationInstance;
+class TkrSubTypeInstance;
+class TkrTableSpace;
+class TkrDB2BufferPool;
+class TkrTrigger;
+
+// The typed lists of the root. A class that needs more list operations
+// replaces its alias with a class derived from TkrTypedList in its own header.
+using TkrDefaultList = TkrTypedList<TkrDefault>;
+using TkrRuleList = TkrTypedList<TkrRule>;
+using TkrCodeDefineList = TkrTypedList<TkrCodeDefine>;
+using TkrDBMappingList = TkrTypedList<TkrDBMapping>;
+using TkrDomainList = TkrTypedList<TkrDomain>;
+using TkrDomainGroupList = TkrTypedList<TkrDomainGroup>;
+using TkrEntityInstanceList = TkrTypedList<TkrEntityInstance>;
+using TkrViewInstanceList = TkrTypedList<TkrViewInstance>;
+using TkrSourceList = TkrTypedList<TkrSource>;
+using TkrRelationInstanceList = TkrTypedList<TkrRelationInstance>;
+using TkrSubTypeInstanceList = TkrTypedList<TkrSubTypeInstance>;
+using TkrTableSpaceList = TkrTypedList<TkrTableSpace>;
+using TkrDB2BufferPoolList = TkrTypedList<TkrDB2BufferPool>;
+using TkrTriggerList = TkrTypedList<TkrTrigger>;
+
+// The model's database options. Defaults of a new model come from gOption.
+struct TkrDBOption
+{
+    TkrDatabaseType DBType = dtOracle;
+    bool DBMulti = false;
+    QString UserName;
+    QString ServerName;
+    QString Database;
+    int Port = 0;
+    int DBVersion = 999999;
+    int DBVersionEx = 99999999;
+    bool PostgresPlus = false;
+    TkrNameType EntityNameType = ntPhysicalName;
+    TkrDefType EntityDefType = dtComment;
+    TkrCommentType TabCommentType = ctDefinition;
+    QString TabCommentStr;
+    TkrNameType AttrNameType = ntPhysicalName;
+    TkrDefType AttrDefType = dtComment;
+    TkrCommentType ColCommentType = ctDefinition;
+    QString ColCommentStr;
+    bool InferDomain = false;
+    bool InferPK = false;
+    bool InferFKIndex = false;
+    bool InferFKName = false;
+    bool ShowPK = true;
+    bool ShowAK = true;
+    bool ShowFK = true;
+    bool ShowExtent = false;
+    bool ShowExtentPct = true;
+    bool ShowExtentTrn = true;
+    bool ShowExtentTBS = true;
+    bool ShowExtentStorage = true;
+    bool ShowExtentCacheLog = true;
+    bool DQuote = false;
+    bool DropSQL = false;
+    bool ShowSchema = false;
+    bool PrePostSQL = true;
+    bool CreateTBS = false;
+    bool InsertExec = false;
+    bool AddReverse = false;    // in memory only
+    bool AddRevReplace = false; // in memory only
+    bool IsRemote = false;
+    bool IsSymfoLE = false;
+};
+
+// Settings of the size estimator; numbers kept as the texts the user typed.
+struct TkrDBSize
+{
+    int AnincValue = 0; // 0 rows, 1 percent
+    QString ValLength = QStringLiteral("40");
+    int BlockSize = 2; // index into 2048, 4096, 8192, 16384, 32768
+    int TableSpace = 0;
+    QString DBSPct = QStringLiteral("10");
+    QString DBSInitrans = QStringLiteral("1");
+    QString DBSIndPct = QStringLiteral("10");
+    QString DBSIndInitrans = QStringLiteral("1");
+    QString DBSMemo;
+};
+
+// Settings of data migration.
+struct TkrDataMig
+{
+    bool DelData = false;
+    bool DelFK = false;
+    bool OpenFolder = false; // not stored in the model file
+};
+
+class TkrModelInstance : public TkrModelObject
+{
+public:
+    // The document creates the root without owner and with ID 0. DBOption
+    // copies the current global options.
+    TkrModelInstance(TkrModelObject *AOwner = nullptr, qint64 AID = 0);
+    ~TkrModelInstance() override;
+
+    // Files every inserted or removed object into the list of its kind and
+    // marks the model modified, then the base behaviour.
+    void NotifyObject(TkrModelObject *AObject, std::uint8_t Operation) override;
+
+    // Increments the ID counter and returns the new value.
+    qint64 MaxID() { return ++FMaxID; }
+    qint64 CurrentMaxID() const { return FMaxID; }
+    // For the model-file reader, which restores the stored counter.
+    void SetMaxIDCounter(qint64 value) { FMaxID = value; }
+
+    bool Modified() const { return FModified; }
+    void SetModified(bool value) { FModified = value; }
+
+    void BeginUpdate() { ++FUpdateCount; }
+    void EndUpdate()
+    {
+        if (FUpdateCount > 0)
+            --FUpdateCount;
+    }
+    bool Updating() const { return FUpdateCount > 0; }
+
+    // Forgets the connection part of DBOption (target type change).
+    void ClearDBOption();
+
+    // Store the text and nothing else (no modified mark).
+    const QString &Title() const { return FTitle; }
+    void SetTitle(const QString &v) { FTitle = v; }
+    const QString &Author() const { return FAuthor; }
+    void SetAuthor(const QString &v) { FAuthor = v; }
+    const QString &Version() const { return FVersion; }
+    void SetVersion(const QString &v) { FVersion = v; }
+    const QString &Definition() const { return FDefinition; }
+    void SetDefinition(const QString &v) { FDefinition = v; }
+
+    const TkrDefaultList &Defaults() const { return FDefaults; }
+    const TkrRuleList &Rules() const { return FRules; }
+    const TkrCodeDefineList &CodeDefines() const { return FCodeDefines; }
+    const TkrDBMappingList &DBMappings() const { return FDBMappings; }
+    const TkrDomainList &Domains() const { return FDomains; }
+    const TkrDomainGroupList &DomainGroups() const { return FDomainGroups; }
+    const TkrEntityInstanceList &Entities() const { return FEntities; }
+    const TkrViewInstanceList &Views() const { return FViews; }
+    const TkrSourceList &Sources() const { return FSources; }
+    const TkrRelationInstanceList &Relations() const { return FRelations; }
+    const TkrSubTypeInstanceList &SubTypes() const { return FSubTypes; }
+    const TkrTableSpaceList &TableSpaces() const { return FTableSpaces; }
+    const TkrDB2BufferPoolList &DB2BufferPools() const { return FDB2BufferPools; }
+    // Declared for completeness; triggers are listed by their entities.
+    const TkrTriggerList &Triggers() const { return FTriggers; }
+
+    TkrDBOption DBOption;
+    TkrDBSize DBSize;
+    TkrDataMig DataMig;
+
+    // --- Name services (nameservices.cpp) ---
+
+    // DQuote(schema) + "." when ShowSchema is on and the schema is not empty.
+    QString GetSchema(const QString &ASchema) const;
+    // A logical name free among the entities and views (logical and physical
+    // names, a-z folded); AObject never conflicts with itself.
+    QString GetUniqueName(const TkrModelObject *AObject, const QString &AName, int StartNumber) const;
+    // A physical name free within its schema (and database in a multi-database model).
+    QString GetUniquePName(const TkrModelInstance *AModel, const TkrModelObject *AObject,
+                           const QString &ADatabase, const QString &ASchema, const QString &APhysicalName,
+                           int StartNumber) const;
+    // True when AName is free; ignoreCase True compares case-sensitively.
+    bool CheckUniqueLName(const TkrModelObject *AObject, const QString &AName, bool ignoreCase) const;
+    bool CheckUniquePName(const TkrModelObject *AObject, const QString &ASchema, const QString &AName,
+                          bool ignoreCase, qint64 ADBMapID) const;
+    int GetLNameSize() const { return 0; }
+    int GetPNameSize() const;
+    QString LNameToPName(const QString &NewName, const QString &OldLName, const QString &OldPName) const;
+    QString PNameToLName(const QString &NewName, const QString &OldPName, const QString &OldLName) const;
+    QString GetDBMapNm(qint64 p_intDBMapID) const;
+    QString GetDBMapPName(qint64 p_intDBMapID) const;
+    QString DQuote(const QString &S) const { return DQuote(S, DBOption.DBType); }
+    QString DQuote(const QString &S, TkrDatabaseType DBType) const;
+
+private:
+    TkrObjectListBase *ListOfKind(TkrObjectKind kind);
+
+    TkrDefaultList FDefaults;
+    TkrRuleList FRules;
+    TkrCodeDefineList FCodeDefines;
+    TkrDBMappingList FDBMappings;
+    TkrDomainList FDomains;
+    TkrDomainGroupList FDomainGroups;
+    TkrEntityInstanceList FEntities;
+    TkrViewInstanceList FViews;
+    TkrSourceList FSources;
+    TkrRelationInstanceList FRelations;
+    TkrSubTypeInstanceList FSubTypes;
+    TkrTableSpaceList FTableSpaces;
+    TkrDB2BufferPoolList FDB2BufferPools;
+    TkrTriggerList FTriggers;
+    qint64 FMaxID = 0;
+    QString FTitle;
+    QString FAuthor;
+    QString FVersion;
+    QString FDefinition;
+    int FUpdateCount = 0;
+    bool FModified = false;
+};

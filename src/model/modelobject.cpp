@@ -1,0 +1,294 @@
+#include "model/modelobject.h"
+
+#include "model/figureintf.h"
+#include "model/modelinstance.h"
+
+namespace {
+quint64 gIDEpoch = 1;
+TkrFigureFactory *gFigureFactory = nullptr;
+} // namespace
+
+TkrFigureFactory *FigureFactory()
+{
+    return gFigureFactory;
+}
+
+void SetFigureFactory(TkrFigureFactory *factory)
+{
+    gFigureFactory = factory;
+}
+
+QString FoldAZ(const QString &s)
+{
+    QString r = s;
+    for (QChar &c : r) {
+        const char16_t u = c.unicode();
+        if (u >= u'a' && u <= u'z')
+            c = QChar(char16_t(u - 32));
+    }
+    return r;
+}
+
+bool SameTextAZ(const QString &a, const QString &b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        char16_t x = a.at(i).unicode();
+        char16_t y = b.at(i).unicode();
+        if (x >= u'a' && x <= u'z')
+            x -= 32;
+        if (y >= u'a' && y <= u'z')
+            y -= 32;
+        if (x != y)
+            return false;
+    }
+    return true;
+}
+
+bool SameName(const QString &a, const QString &b, bool ignoreCase)
+{
+    // The flag's name says the opposite of what True does; callers rely on it.
+    return ignoreCase ? a == b : SameTextAZ(a, b);
+}
+
+void RaiseListIndexError(qsizetype index)
+{
+    throw EkrError(QStringLiteral("リストのインデックスが範囲を超えています (%1)").arg(index));
+}
+
+void RaiseInternalError()
+{
+    throw EkrError(krInternalErrorText());
+}
+
+// --- TkrNotifyList ---
+
+bool TkrNotifyList::Add(TkrModelObject *p)
+{
+    if (p == nullptr || m_pos.contains(p))
+        return false;
+    m_pos.insert(p, qsizetype(m_items.size()));
+    m_items.push_back(p);
+    if (m_idsValid)
+        m_ids.insert(p->ID(), p);
+    return true;
+}
+
+bool TkrNotifyList::Remove(TkrModelObject *p)
+{
+    const auto it = m_pos.constFind(p);
+    if (it == m_pos.cend())
+        return false;
+    const qsizetype pos = it.value();
+    m_pos.erase(it);
+    if (m_idsValid) {
+        if (m_idsEpoch == TkrModelObject::IDEpoch())
+            m_ids.remove(p->ID(), p);
+        else
+            m_idsValid = false;
+    }
+    m_items[size_t(pos)] = nullptr;
+    ++m_holes;
+    // Trailing holes go at once so Last() stays O(1); walks index-check.
+    while (!m_items.empty() && m_items.back() == nullptr) {
+        m_items.pop_back();
+        --m_holes;
+    }
+    Squeeze();
+    return true;
+}
+
+void TkrNotifyList::Squeeze()
+{
+    if (m_walking > 0 || m_holes < 32 || m_holes * 2 < qsizetype(m_items.size()))
+        return;
+    size_t out = 0;
+    for (size_t i = 0; i < m_items.size(); ++i) {
+        if (TkrModelObject *p = m_items[i]) {
+            m_items[out] = p;
+            m_pos[p] = qsizetype(out);
+            ++out;
+        }
+    }
+    m_items.resize(out);
+    m_holes = 0;
+}
+
+QList<TkrModelObject *> TkrNotifyList::Items() const
+{
+    QList<TkrModelObject *> r;
+    r.reserve(Count());
+    for (TkrModelObject *p : m_items)
+        if (p)
+            r.append(p);
+    return r;
+}
+
+void TkrNotifyList::EnsureIDIndex() const
+{
+    if (m_idsValid && m_idsEpoch == TkrModelObject::IDEpoch())
+        return;
+    m_ids.clear();
+    m_ids.reserve(Count());
+    for (TkrModelObject *p : m_items)
+        if (p)
+            m_ids.insert(p->ID(), p);
+    m_idsValid = true;
+    m_idsEpoch = TkrModelObject::IDEpoch();
+}
+
+// --- TkrModelObject ---
+
+TkrModelObject::TkrModelObject(TkrModelObject *AOwner, qint64 AID, TkrObjectKind AKind)
+    : FKind(AKind)
+    , FID(AID)
+    , FOwner(AOwner)
+{
+    if (AOwner != nullptr && AID == 0)
+        RaiseInternalError();
+    // The root sets FModel to itself in its own constructor; here the object
+    // is not yet a root, so only the owners are looked at.
+    for (TkrModelObject *o = AOwner; o != nullptr; o = o->FOwner) {
+        if (o->FKind == okModel) {
+            FModel = static_cast<TkrModelInstance *>(o);
+            break;
+        }
+    }
+    if (FOwner)
+        FOwner->NotifyObject(this, noInsert);
+}
+
+TkrModelObject::~TkrModelObject()
+{
+    BeginDestroy();
+}
+
+void TkrModelObject::BeginDestroy()
+{
+    if (FDestroyed)
+        return;
+    FDestroyed = true;
+    FDestroying = true;
+
+    while (!FDrawObjects.isEmpty()) {
+        TkrDrawObjectIntf *figure = FDrawObjects.last();
+        figure->FreeFigure();
+        // A figure that failed to unlink must not stop the loop.
+        if (!FDrawObjects.isEmpty() && FDrawObjects.last() == figure)
+            FDrawObjects.removeLast();
+    }
+
+    // Taken out before it is told, so an owned object that frees itself and
+    // tells us "remove" in turn finds nothing left to do, and the loop ends
+    // whatever the object does.
+    while (TkrModelObject *x = FNotifyList.Last()) {
+        FNotifyList.Remove(x);
+        x->NotifyObject(this, noRemove);
+    }
+
+    if (FOwner)
+        FOwner->NotifyObject(this, noRemove);
+}
+
+void TkrModelObject::NotifyObject(TkrModelObject *AObject, std::uint8_t Operation)
+{
+    if (AObject == nullptr)
+        return;
+    if (Operation == noInsert) {
+        FNotifyList.Add(AObject);
+    } else if (Operation == noRemove) {
+        FNotifyList.Remove(AObject);
+        if (AObject == FOwner && !FDestroying)
+            delete this;
+    }
+}
+
+void TkrModelObject::SaveToXML(QXmlStreamWriter &) const {}
+
+void TkrModelObject::SetPointer(bool Recurse)
+{
+    if (!Recurse)
+        return;
+    FNotifyList.ForEachBackward([this](TkrModelObject *p) {
+        if (p->FOwner == this)
+            p->SetPointer(true);
+    });
+}
+
+TkrModelObject *TkrModelObject::FindID(qint64 AID) const
+{
+    return FNotifyList.FindID(AID, [](TkrModelObject *) { return true; });
+}
+
+void TkrModelObject::AddDrawObject(TkrDrawObjectIntf *AObject)
+{
+    if (AObject && !FDrawObjects.contains(AObject))
+        FDrawObjects.append(AObject);
+}
+
+void TkrModelObject::RemoveDrawObject(TkrDrawObjectIntf *AObject)
+{
+    FDrawObjects.removeOne(AObject);
+}
+
+TkrDrawObjectIntf *TkrModelObject::FindDrawObject(const TkrModelView *OwnerView) const
+{
+    for (TkrDrawObjectIntf *f : FDrawObjects)
+        if (f->OwnerView() == OwnerView)
+            return f;
+    return nullptr;
+}
+
+// Walked by index from the end: a figure may unlink itself while it reacts.
+void TkrModelObject::CalcSize()
+{
+    for (qsizetype i = FDrawObjects.size() - 1; i >= 0; --i)
+        if (i < FDrawObjects.size())
+            FDrawObjects.at(i)->CalcSize();
+}
+
+void TkrModelObject::Invalidate()
+{
+    for (qsizetype i = FDrawObjects.size() - 1; i >= 0; --i)
+        if (i < FDrawObjects.size())
+            FDrawObjects.at(i)->Invalidate();
+}
+
+void TkrModelObject::ChangedModelType()
+{
+    for (qsizetype i = FDrawObjects.size() - 1; i >= 0; --i)
+        if (i < FDrawObjects.size())
+            FDrawObjects.at(i)->ChangedModelType();
+}
+
+void TkrModelObject::ResetID(bool Recurse)
+{
+    if (FID < 0 && FModel != nullptr)
+        SetIDDirect(FModel->MaxID());
+    if (!Recurse)
+        return;
+    FNotifyList.ForEachBackward([this](TkrModelObject *p) {
+        if (p->FOwner == this)
+            p->ResetID(true);
+    });
+}
+
+quint64 TkrModelObject::IDEpoch()
+{
+    return gIDEpoch;
+}
+
+void TkrModelObject::SetIDDirect(qint64 AID)
+{
+    if (FID == AID)
+        return;
+    FID = AID;
+    ++gIDEpoch;
+}
+
+void TkrModelObject::MarkModified()
+{
+    if (FModel)
+        FModel->SetModified(true);
+}

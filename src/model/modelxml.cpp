@@ -1,0 +1,89 @@
+#include "model/modelxml.h"
+
+#include <cmath>
+#include <limits>
+
+#include "common/krutils.h"
+#include "model/modelobject.h"
+
+qint64 XmlReadInt64(const QDomElement &e, const QString &name, qint64 defaultValue)
+{
+    if (!e.hasAttribute(name))
+        return defaultValue;
+    const QString text = e.attribute(name).trimmed();
+    if (text.compare(u"true", Qt::CaseInsensitive) == 0)
+        return 1;
+    if (text.compare(u"false", Qt::CaseInsensitive) == 0)
+        return 0;
+    bool ok = false;
+    const qint64 whole = text.toLongLong(&ok, 10);
+    if (ok)
+        return whole;
+    // Only plain decimal fractions; "1e3", "inf" or "0x10" stay unconvertible.
+    for (QChar c : text)
+        if (!(c.isDigit() && c.unicode() < 128) && c != u'.' && c != u'-' && c != u'+')
+            return defaultValue;
+    const double d = text.toDouble(&ok);
+    if (!ok || !std::isfinite(d) || d >= 9223372036854775808.0 || d < -9223372036854775808.0)
+        return defaultValue;
+    return KrRound(d);
+}
+
+int XmlReadInt(const QDomElement &e, const QString &name, int defaultValue)
+{
+    const qint64 v = XmlReadInt64(e, name, defaultValue);
+    if (v > std::numeric_limits<int>::max() || v < std::numeric_limits<int>::min())
+        return defaultValue;
+    return int(v);
+}
+
+bool XmlReadBool(const QDomElement &e, const QString &name, bool defaultValue)
+{
+    if (!e.hasAttribute(name))
+        return defaultValue;
+    return XmlReadInt64(e, name, 0) != 0;
+}
+
+QString XmlReadStr(const QDomElement &e, const QString &name)
+{
+    return e.attribute(name);
+}
+
+int IDSignOf(int IDSign)
+{
+    return (IDSign > 0) - (IDSign < 0);
+}
+
+qint64 XmlReadObjectID(const QDomElement &e, int IDSign)
+{
+    const qint64 id = XmlReadInt64(e, QStringLiteral("ID"), 0) * IDSignOf(IDSign);
+    if (id == 0)
+        RaiseInternalError();
+    return id;
+}
+
+qint64 XmlReadRefID(const QDomElement &e, const QString &name, int IDSign)
+{
+    return XmlReadInt64(e, name, 0) * IDSignOf(IDSign);
+}
+
+void XmlBeginObject(QXmlStreamWriter &w, const QString &name, qint64 id)
+{
+    w.writeStartElement(name);
+    w.writeAttribute(QStringLiteral("ID"), QString::number(id));
+}
+
+void XmlWriteInt(QXmlStreamWriter &w, const QString &name, qint64 value)
+{
+    w.writeAttribute(name, QString::number(value));
+}
+
+void XmlWriteBool(QXmlStreamWriter &w, const QString &name, bool value)
+{
+    w.writeAttribute(name, value ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+void XmlWriteBoolText(QXmlStreamWriter &w, const QString &name, bool value)
+{
+    w.writeAttribute(name, value ? QStringLiteral("true") : QStringLiteral("false"));
+}

@@ -1,0 +1,48 @@
+#pragma once
+// Reading and writing rules shared by every model element of the model file.
+//
+// Reading: numbers, enumerations and Booleans read 0 when missing or not
+// convertible; a decimal fraction is rounded half to even; "true"/"false" in
+// any case give 1 and 0. A missing string reads as empty. Child elements are
+// visited in document order; other node types are skipped.
+// Writing: the element's first attribute is "ID"; numbers as decimal text;
+// Booleans as "0"/"1" unless the element's rules say "true"/"false".
+
+#include <QDomElement>
+#include <QString>
+#include <QXmlStreamWriter>
+#include <QtGlobal>
+
+// --- Reading ---
+
+qint64 XmlReadInt64(const QDomElement &e, const QString &name, qint64 defaultValue = 0);
+int XmlReadInt(const QDomElement &e, const QString &name, int defaultValue = 0);
+// 0 is False, any other number True (older writers stored True as -1).
+bool XmlReadBool(const QDomElement &e, const QString &name, bool defaultValue = false);
+QString XmlReadStr(const QDomElement &e, const QString &name);
+
+// -1, 0 or +1.
+int IDSignOf(int IDSign);
+// "ID" multiplied by the sign of IDSign. A missing or zero ID is an
+// inconsistent file: raises the internal error.
+qint64 XmlReadObjectID(const QDomElement &e, int IDSign);
+// A stored reference into the objects of one paste: signed like the object's
+// own ID; 0 stays 0 ("none").
+qint64 XmlReadRefID(const QDomElement &e, const QString &name, int IDSign);
+
+// Calls f(child) for every child element in document order.
+template <class F> void XmlForEachChild(const QDomElement &parent, F f)
+{
+    for (QDomElement c = parent.firstChildElement(); !c.isNull(); c = c.nextSiblingElement())
+        f(c);
+}
+
+// --- Writing ---
+
+// Opens element name and writes "ID" as its first attribute; the caller ends it.
+void XmlBeginObject(QXmlStreamWriter &w, const QString &name, qint64 id);
+void XmlWriteInt(QXmlStreamWriter &w, const QString &name, qint64 value);
+// "0" / "1".
+void XmlWriteBool(QXmlStreamWriter &w, const QString &name, bool value);
+// "true" / "false", for the few attributes stored that way.
+void XmlWriteBoolText(QXmlStreamWriter &w, const QString &name, bool value);

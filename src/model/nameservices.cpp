@@ -1,0 +1,250 @@
+#include "model/nameservices.h"
+
+#include <QSet>
+
+#include "common/kroption.h"
+#include "model/modelinstance.h"
+
+namespace {
+
+// Entities first, then views; AObject is skipped before anything is asked of
+// it, since it may still be under construction.
+template <class F> void ForEachTable(const TkrModelInstance &root, const TkrModelObject *AObject, F f)
+{
+    for (const TkrObjectListBase *list : {static_cast<const TkrObjectListBase *>(&root.Entities()),
+                                          static_cast<const TkrObjectListBase *>(&root.Views())}) {
+        for (TkrModelObject *o : list->RawItems()) {
+            if (o == AObject)
+                continue;
+            if (const auto *t = dynamic_cast<const TkrTableNames *>(o))
+                f(o, *t);
+        }
+    }
+}
+
+QString Numbered(const QString &name, int number)
+{
+    return number == 0 ? name : name + QString::number(number);
+}
+
+bool HasBlankOrControl(const QString &s)
+{
+    for (QChar c : s)
+        if (c.unicode() <= 0x20)
+            return true;
+    return false;
+}
+
+QString Enclose(const QString &s, QChar open, QChar close)
+{
+    QString inner = s;
+    inner.replace(close, QString(2, close));
+    return open + inner + close;
+}
+
+QString ApplyCase(const QString &s, TEditCharCase c)
+{
+    switch (c) {
+    case ecUpperCase:
+        return s.toUpper();
+    case ecLowerCase:
+        return s.toLower();
+    default:
+        return s;
+    }
+}
+
+// The sync rules shared by both directions: choose between the new text and
+// the kept one.
+QString ChooseSynced(TkrNameSyncType mode, const QString &newName, const QString &oldSame,
+                     const QString &oldKept)
+{
+    switch (mode) {
+    case nsAlSync:
+        return newName;
+    case nsEqSync:
+        return SameTextAZ(TrimCtl(oldSame), TrimCtl(oldKept)) ? newName : oldKept;
+    case nsBlankSync:
+        // A kept name of blanks only counts as empty; otherwise the result
+        // would be an empty name.
+        return TrimCtl(oldKept).isEmpty() ? newName : oldKept;
+    default:
+        return oldKept;
+    }
+}
+
+} // namespace
+
+QString TrimCtl(const QString &s)
+{
+    qsizetype b = 0;
+    qsizetype e = s.size();
+    while (b < e && s.at(b).unicode() <= 0x20)
+        ++b;
+    while (e > b && s.at(e - 1).unicode() <= 0x20)
+        --e;
+    return s.mid(b, e - b);
+}
+
+QString CutUnits(const QString &s, int n)
+{
+    if (n <= 0 || s.size() <= n)
+        return s;
+    QString r = s.left(n);
+    if (!r.isEmpty() && r.back().isHighSurrogate())
+        r.chop(1);
+    return r;
+}
+
+QString DQuoteFor(const QString &S, TkrDatabaseType DBType, bool quoteAll)
+{
+    // An inner blank is quoted as well: a bare name with a blank is not an
+    // identifier for any target.
+    const bool special = S.contains(u'-') || S.contains(u'\\') || HasBlankOrControl(S);
+    switch (DBType) {
+    case dtOracle:
+    case dtHiRDB:
+    case dtSymfoware:
+        if (quoteAll || special || TrimCtl(S) != S.toUpper())
+            return Enclose(S, u'"', u'"');
+        return S;
+    case dtSQLServer:
+    case dtSQLAzure:
+        return quoteAll || special ? Enclose(S, u'[', u']') : S;
+    case dtPostgreSQL:
+    case dtDB2:
+        return quoteAll || special ? Enclose(S, u'"', u'"') : S;
+    case dtMySQL:
+        return quoteAll || special ? Enclose(S, u'`', u'`') : S;
+    }
+    return S;
+}
+
+QString TkrModelInstance::DQuote(const QString &S, TkrDatabaseType DBType) const
+{
+    return DQuoteFor(S, DBType, DBOption.DQuote);
+}
+
+QString TkrModelInstance::GetSchema(const QString &ASchema) const
+{
+    if (!DBOption.ShowSchema || ASchema.isEmpty())
+        return QString();
+    return DQuote(ASchema) + u'.';
+}
+
+QString TkrModelInstance::GetUniqueName(const TkrModelObject *AObject, const QString &AName,
+                                        int StartNumber) const
+{
+    QSet<QString> taken;
+    ForEachTable(*this, AObject, [&](TkrModelObject *, const TkrTableNames &t) {
+        taken.insert(FoldAZ(t.TableLName()));
+        taken.insert(FoldAZ(t.TablePName()));
+    });
+    while (taken.contains(FoldAZ(Numbered(AName, StartNumber))))
+        ++StartNumber;
+    return Numbered(AName, StartNumber);
+}
+
+QString TkrModelInstance::GetUniquePName(const TkrModelInstance *AModel, const TkrModelObject *AObject,
+                                         const QString &ADatabase, const QString &ASchema,
+                                         const QString &APhysicalName, int StartNumber) const
+{
+    const TkrModelInstance *model = AModel ? AModel : this;
+    const bool multi = model->DBOption.DBMulti;
+    auto key = [multi](const QString &p, const QString &schema, const QString &db) {
+        QString k = FoldAZ(p) + QChar(0) + FoldAZ(schema);
+        if (multi)
+            k += QChar(0) + FoldAZ(db);
+        return k;
+    };
+    QSet<QString> taken;
+    ForEachTable(*this, AObject, [&](TkrModelObject *, const TkrTableNames &t) {
+        const QString db = multi ? model->GetDBMapPName(t.TableDBMappingID()) : QString();
+        taken.insert(key(t.TablePName(), t.TableSchema(), db));
+    });
+    while (taken.contains(key(Numbered(APhysicalName, StartNumber), ASchema, ADatabase)))
+        ++StartNumber;
+    return Numbered(APhysicalName, StartNumber);
+}
+
+bool TkrModelInstance::CheckUniqueLName(const TkrModelObject *AObject, const QString &AName,
+                                        bool ignoreCase) const
+{
+    bool free = true;
+    ForEachTable(*this, AObject, [&](TkrModelObject *, const TkrTableNames &t) {
+        if (free && SameName(t.TableLName(), AName, ignoreCase))
+            free = false;
+    });
+    return free;
+}
+
+bool TkrModelInstance::CheckUniquePName(const TkrModelObject *AObject, const QString &ASchema,
+                                        const QString &AName, bool ignoreCase, qint64 ADBMapID) const
+{
+    const QString schema = ASchema.isEmpty() ? DBOption.UserName : ASchema;
+    const bool byMapping = DBOption.DBMulti && ADBMapID != 0;
+    bool free = true;
+    ForEachTable(*this, AObject, [&](TkrModelObject *, const TkrTableNames &t) {
+        if (free && SameName(t.TablePName(), AName, ignoreCase) &&
+            SameName(t.TableSchema(), schema, ignoreCase) && (!byMapping || t.TableDBMappingID() == ADBMapID))
+            free = false;
+    });
+    return free;
+}
+
+int TkrModelInstance::GetPNameSize() const
+{
+    switch (DBOption.DBType) {
+    case dtOracle:
+    case dtSQLServer:
+    case dtDB2:
+    case dtSQLAzure:
+        return 128;
+    case dtPostgreSQL:
+        return 63;
+    case dtMySQL:
+        return 64;
+    case dtSymfoware:
+        return 36;
+    default:
+        return 30;
+    }
+}
+
+QString TkrModelInstance::LNameToPName(const QString &NewName, const QString &OldLName,
+                                       const QString &OldPName) const
+{
+    const QString chosen = ChooseSynced(gOption.LNameSync, NewName, OldLName, OldPName);
+    return ApplyCase(CutUnits(TrimCtl(chosen), GetPNameSize()), gOption.PNameCase);
+}
+
+QString TkrModelInstance::PNameToLName(const QString &NewName, const QString &OldPName,
+                                       const QString &OldLName) const
+{
+    const QString chosen = ChooseSynced(gOption.PNameSync, NewName, OldPName, OldLName);
+    return ApplyCase(CutUnits(TrimCtl(chosen), GetLNameSize()), gOption.LNameCase);
+}
+
+namespace {
+const TkrDBMapNames *FindMapping(const TkrModelObject &root, qint64 id)
+{
+    // The root's notify list holds its DB mappings in list order; its ID
+    // index makes this O(1).
+    TkrModelObject *o = root.NotifyList().FindID(id, [](TkrModelObject *p) {
+        return p->Kind() == okDBMapping && dynamic_cast<TkrDBMapNames *>(p) != nullptr;
+    });
+    return dynamic_cast<const TkrDBMapNames *>(o);
+}
+} // namespace
+
+QString TkrModelInstance::GetDBMapNm(qint64 p_intDBMapID) const
+{
+    const TkrDBMapNames *m = FindMapping(*this, p_intDBMapID);
+    return m ? m->MappingName() : QString();
+}
+
+QString TkrModelInstance::GetDBMapPName(qint64 p_intDBMapID) const
+{
+    const TkrDBMapNames *m = FindMapping(*this, p_intDBMapID);
+    return m ? m->MappingDatabase() : QString();
+}

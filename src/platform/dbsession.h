@@ -1,0 +1,99 @@
+#pragma once
+// One small database session interface for the catalogue readers, with a
+// QtSql implementation for live servers and a replay implementation that
+// answers from recorded replies in tests.
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <initializer_list>
+#include <memory>
+#include <utility>
+
+struct TkrDbConnectParams
+{
+    QString driver; // QtSql driver name: "QPSQL", "QMYSQL", "QODBC"
+    QString host;
+    int port = 0; // 0: the driver's default
+    QString user;
+    QString password;
+    QString database; // database name, or the ODBC data source / connection string
+    QString options;  // driver connect options ("key=value;key=value")
+};
+
+// Parameters bound to a statement: either positional ("?") or named (":name").
+class TkrDbParams
+{
+public:
+    TkrDbParams() = default;
+    TkrDbParams(std::initializer_list<QVariant> positional);
+
+    TkrDbParams &add(const QVariant &value);
+    TkrDbParams &bind(const QString &name, const QVariant &value);
+
+    bool isEmpty() const { return m_positional.isEmpty() && m_named.isEmpty(); }
+    bool isNamed() const { return !m_named.isEmpty(); }
+    const QVariantList &positional() const { return m_positional; }
+    const QList<std::pair<QString, QVariant>> &named() const { return m_named; }
+
+private:
+    QVariantList m_positional;
+    QList<std::pair<QString, QVariant>> m_named; // in binding order
+};
+
+struct TkrDbError
+{
+    QString text;       // empty: no error
+    QString nativeCode; // the server's own code (MySQL error number, PostgreSQL SQLSTATE, ...)
+    bool isError() const { return !text.isEmpty(); }
+};
+
+// A forward-only cursor over the rows of one result. Must not outlive its session.
+class TkrDbQuery
+{
+public:
+    virtual ~TkrDbQuery() = default;
+
+    // Moves to the next row; false after the last one.
+    virtual bool next() = 0;
+    virtual int fieldCount() const = 0;
+    virtual QString fieldName(int index) const = 0;
+    // Case-insensitive; -1 when the result has no such column.
+    virtual int fieldIndex(const QString &name) const = 0;
+    virtual QVariant value(int index) const = 0;
+    virtual bool isNull(int index) const = 0;
+
+    QVariant value(const QString &name) const;
+    // An unknown column counts as null.
+    bool isNull(const QString &name) const;
+};
+
+class TkrDbSession
+{
+public:
+    virtual ~TkrDbSession() = default;
+
+    virtual bool connect(const TkrDbConnectParams &params) = 0;
+    virtual void disconnect() = 0;
+    virtual bool connected() const = 0;
+
+    // Runs a statement that returns no rows.
+    virtual bool execute(const QString &sql, const TkrDbParams &params = {}) = 0;
+    // Runs a statement that returns rows; nullptr on error (see lastError).
+    virtual std::unique_ptr<TkrDbQuery> open(const QString &sql, const TkrDbParams &params = {}) = 0;
+    // Calls a stored procedure with positional arguments; the result may have no columns.
+    virtual std::unique_ptr<TkrDbQuery> callProcedure(const QString &name, const QVariantList &args) = 0;
+
+    virtual bool beginTransaction() = 0;
+    virtual bool commit() = 0;
+    virtual bool rollback() = 0;
+    virtual bool inTransaction() const = 0;
+
+    virtual TkrDbError lastError() const = 0;
+    virtual QString serverVersion() const = 0;
+
+protected:
+    // "CALL name(?, ?)"; ODBC wants it in escape braces.
+    static QString procedureCallText(const QString &name, qsizetype argCount, bool odbcEscape);
+};

@@ -1,0 +1,48 @@
+#pragma once
+// Session over a QtSql connection (QPSQL, QMYSQL, QODBC).
+
+#include "platform/dbsession.h"
+
+#include <QSqlDatabase>
+
+class TkrQtSqlSession final : public TkrDbSession
+{
+public:
+    TkrQtSqlSession();
+    // Closes the connection and removes its QtSql connection name.
+    // Queries opened from this session must be destroyed before it.
+    ~TkrQtSqlSession() override;
+
+    TkrQtSqlSession(const TkrQtSqlSession &) = delete;
+    TkrQtSqlSession &operator=(const TkrQtSqlSession &) = delete;
+
+    bool connect(const TkrDbConnectParams &params) override;
+    void disconnect() override;
+    bool connected() const override;
+
+    bool execute(const QString &sql, const TkrDbParams &params = {}) override;
+    std::unique_ptr<TkrDbQuery> open(const QString &sql, const TkrDbParams &params = {}) override;
+    std::unique_ptr<TkrDbQuery> callProcedure(const QString &name, const QVariantList &args) override;
+
+    bool beginTransaction() override;
+    bool commit() override;
+    bool rollback() override;
+    bool inTransaction() const override;
+
+    TkrDbError lastError() const override { return m_error; }
+    QString serverVersion() const override;
+
+    QString connectionName() const { return m_connectionName; }
+
+private:
+    // Runs sql; on success returns the active query, else records the error.
+    std::unique_ptr<QSqlQuery> run(const QString &sql, const TkrDbParams &params);
+    void setError(const QSqlError &error);
+    void setError(const QString &text);
+    bool finishTransaction(bool doCommit);
+
+    QString m_connectionName; // unique per instance
+    QSqlDatabase m_db;
+    TkrDbError m_error;
+    bool m_inTransaction = false;
+};

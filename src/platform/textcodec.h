@@ -1,0 +1,45 @@
+#pragma once
+// Text encodings of script, definition and export files.
+//
+// Qt 6.4's QStringConverter knows neither UTF-7 nor Shift-JIS, so those two go
+// through ICU; the Unicode forms use Qt. The "ANSI code page" of the program is
+// code page 932 (windows-31j) whatever the locale of the machine, because the
+// files it reads and writes were made on Japanese systems.
+
+#include <QByteArray>
+#include <QString>
+#include <optional>
+
+// The numbers are the values of the option that selects the file encoding.
+enum class TkrTextEncoding { ShiftJIS = 0, UTF7 = 1, UTF8 = 2, UTF16LE = 3, UTF16BE = 4 };
+
+// Encoding for an option value; anything unknown is the ANSI code page.
+TkrTextEncoding krTextEncodingFromOption(int value);
+
+// The standard preamble: EF BB BF, FF FE, FE FF; empty for Shift-JIS and UTF-7.
+QByteArray krTextPreamble(TkrTextEncoding enc);
+
+// Characters that Shift-JIS cannot hold become "?".
+QByteArray krEncodeText(const QString &text, TkrTextEncoding enc, bool withBom = false);
+// Strips a leading preamble that matches enc; bad bytes become U+FFFD.
+QString krDecodeText(const QByteArray &bytes, TkrTextEncoding enc);
+
+// The ANSI code page (CP932).
+QByteArray krEncodeAnsi(const QString &text);
+QString krDecodeAnsi(const QByteArray &bytes);
+// Lead byte of a CP932 double-byte character (0x81-0x9F, 0xE0-0xFC).
+bool krIsAnsiLeadByte(unsigned char b);
+
+// The Unicode form announced by a byte-order mark at the start of bytes, if any.
+std::optional<TkrTextEncoding> krDetectBom(const QByteArray &bytes);
+
+// Reads a whole text file: a byte-order mark decides the encoding, otherwise
+// fallback does. Returns false (and leaves text empty) when the file cannot
+// be read; error then holds the reason.
+bool krReadTextFile(const QString &path, TkrTextEncoding fallback, QString &text,
+                    TkrTextEncoding *used = nullptr, QString *error = nullptr);
+
+// Writes a whole text file through a temporary file renamed over the target,
+// so a failed write leaves the old file as it was.
+bool krWriteTextFile(const QString &path, const QString &text, TkrTextEncoding enc, bool withBom,
+                     QString *error = nullptr);

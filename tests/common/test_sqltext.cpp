@@ -1,0 +1,257 @@
+#include "common/kroption.h"
+#include "common/sqltext.h"
+
+#include <gtest/gtest.h>
+
+#include <QStringList>
+
+#include <stdexcept>
+
+namespace {
+
+const QString CRLF = QStringLiteral("\r\n");
+
+// --- GetTerminator ---
+
+TEST(SqlTextTest, TerminatorPerTypeReadsTheOptionsAtEachCall)
+{
+    const TkrOption saved = gOption;
+    gOption.Db2Delimiter = QStringLiteral("@");
+    gOption.HiRDelimiter = QStringLiteral(";");
+    gOption.SfwDelimiter = QStringLiteral("GO");
+    const struct {
+        TkrDatabaseType type;
+        QString expected;
+    } cases[] = {
+        {dtOracle, "/"}, {dtSQLServer, "go"}, {dtPostgreSQL, ";"}, {dtMySQL, ";"},
+        {dtDB2, "@"},    {dtSQLAzure, "go"},  {dtHiRDB, ";"},      {dtSymfoware, "GO"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(GetTerminator(c.type), c.expected) << int(c.type);
+
+    gOption.Db2Delimiter = QStringLiteral("!!");
+    EXPECT_EQ(GetTerminator(dtDB2), "!!");
+    gOption = saved;
+    EXPECT_EQ(GetTerminator(dtDB2), gOption.Db2Delimiter);
+    EXPECT_TRUE(GetTerminator(TkrDatabaseType(8)).isEmpty());
+}
+
+TEST(SqlTextTest, TerminatorDefaults)
+{
+    const TkrOption defaults;
+    EXPECT_EQ(defaults.Db2Delimiter, ";");
+    EXPECT_EQ(defaults.HiRDelimiter, "/");
+    EXPECT_EQ(defaults.SfwDelimiter, ";");
+}
+
+// --- RemoveScriptComments ---
+
+struct ScriptCase {
+    const char *name;
+    QStringList in;
+    QStringList out;
+};
+
+TEST(SqlTextTest, RemoveScriptComments)
+{
+    const ScriptCase cases[] = {
+        {"example with edges, line and block comments",
+         {"", "REM x", "CREATE TABLE T (A INT) -- note", "/* a", "b */ ;", "REMARK"},
+         {"CREATE TABLE T (A INT) ", "", " ;"}},
+        {"edge lines: rem, REMARK with tab, blanks",
+         {"  rem note", "\tREMARK\tx", "   ", "A", "REM", "\r\n"},
+         {"A"}},
+        {"REMARKS and REMOVE stop the removal",
+         {"REMARKS", "A", "REMOVE x"},
+         {"REMARKS", "A", "REMOVE x"}},
+        {"REM in the middle stays", {"A", "REM x", "B"}, {"A", "REM x", "B"}},
+        {"lines are trimmed", {"  A  ", "\tB\t"}, {"A", "B"}},
+        {"only droppable lines", {"", "rem", "REMARK a"}, {}},
+        {"empty list", {}, {}},
+        {"line comment after doubled quote inside literal stays",
+         {"SELECT 'it''s -- not' FROM T -- c"},
+         {"SELECT 'it''s -- not' FROM T "}},
+        {"comment markers inside literals stay",
+         {"SELECT '/* no */', \"a--b\" FROM T"},
+         {"SELECT '/* no */', \"a--b\" FROM T"}},
+        {"two block comments on one line", {"A /* 1 */ B /* 2 */ C"}, {"A  B  C"}},
+        {"block comment over three lines", {"A /* x", "still", "y */ B"}, {"A ", "", " B"}},
+        {"quote inside a block comment is ignored",
+         {"/* it's", "*/ SELECT 'x' -- c"},
+         {"", " SELECT 'x' "}},
+        {"slash of the opener does not close it", {"/*/ x */ y"}, {" y"}},
+        {"comments that leave a line comment behind", {"A -/**/- B"}, {"A "}},
+        {"literal carried over two lines", {"SELECT 'a -- b", "c' -- d"}, {"SELECT 'a -- b", "c' "}},
+        // A literal opened on an earlier line closes before a block comment:
+        // after the comment goes, the scan must not see that quote again.
+        {"literal closed before a block comment keeps its state",
+         {"SELECT 'a", "b' /* c */ -- d", "SELECT 1 -- x", "/* e */ SELECT 2"},
+         {"SELECT 'a", "b'  ", "SELECT 1 ", " SELECT 2"}},
+        {"double-quoted name closed before a block comment",
+         {"SELECT \"x", "y\" /**/ -- d", "'q' /* z */"},
+         {"SELECT \"x", "y\"  ", "'q' "}},
+    };
+    for (const ScriptCase &c : cases) {
+        QStringList lines = c.in;
+        RemoveScriptComments(lines);
+        EXPECT_EQ(lines, c.out) << c.name;
+    }
+}
+
+// --- BreakDDLLines ---
+
+struct BreakCase {
+    const char *name;
+    QString in;
+    QString out;
+};
+
+TEST(SqlTextTest, BreakDDLLines)
+{
+    const BreakCase cases[] = {
+        {"semicolons", "a;b;", "a;" + CRLF + "b;" + CRLF},
+        {"blank text unchanged", " \t ", " \t "},
+        {"empty text unchanged", "", ""},
+        {"no upper-case BEGIN: begin stays", "create p begin x; end", "create p begin x;" + CRLF + " end"},
+        {"BEGIN broken around", "P BEGIN X; END", "P " + CRLF + "BEGIN" + CRLF + " X;" + CRLF + " END"},
+        {"every begin once BEGIN occurs, written upper case", "BEGIN x; begin y",
+         CRLF + "BEGIN" + CRLF + " x;" + CRLF + " " + CRLF + "BEGIN" + CRLF + " y"},
+        {"block comment end", "/* c */X", "/* c */" + CRLF + "X"},
+        {"lower-case comment alone is not broken", "x; comment on t", "x;" + CRLF + " comment on t"},
+        {"first comment in any case once COMMENT occurs", "a comment; COMMENT x",
+         "a " + CRLF + "comment;" + CRLF + " COMMENT x"},
+        {"only the first COMMENT", "COMMENT A; COMMENT B", CRLF + "COMMENT A;" + CRLF + " COMMENT B"},
+        // Whole words in code only: names, literals and comments keep their text.
+        {"begin inside longer words and literals stays",
+         "BEGIN SET BEGIN_DATE = 'beginner'; SET XBEGIN = \"begin\"; END",
+         CRLF + "BEGIN" + CRLF + " SET BEGIN_DATE = 'beginner';" + CRLF + " SET XBEGIN = \"begin\";" + CRLF
+             + " END"},
+        {"comment inside words and literals stays", "SET NOCOMMENT = 'comment'; COMMENT ON T",
+         "SET NOCOMMENT = 'comment';" + CRLF + " " + CRLF + "COMMENT ON T"},
+        {"words inside a block comment stay", "/* begin; COMMENT */ BEGIN",
+         "/* begin; COMMENT */" + CRLF + " " + CRLF + "BEGIN" + CRLF},
+        {"semicolon inside a literal stays", "INSERT INTO T VALUES ('a;b');",
+         "INSERT INTO T VALUES ('a;b');" + CRLF},
+        {"japanese letters belong to the word", "BEGIN SET 開始begin = 1",
+         CRLF + "BEGIN" + CRLF + " SET 開始begin = 1"},
+    };
+    for (const BreakCase &c : cases) {
+        QString text = c.in;
+        BreakDDLLines(text);
+        EXPECT_EQ(text, c.out) << c.name;
+    }
+}
+
+// --- GetDisplayWidth ---
+
+TEST(SqlTextTest, DisplayWidth)
+{
+    const struct {
+        QString text;
+        int width;
+    } cases[] = {
+        {"", 0},
+        {QStringLiteral("ｱA"), 2},
+        {QStringLiteral("あ"), 2},
+        {"\t", 2},
+        {" ~", 2},
+        {QString(QChar(0x7F)), 2},
+        {QString(QChar(0xFF60)), 2},
+        {QString(QChar(0xFF61)) + QChar(0xFF9F), 2},
+        {QString(QChar(0xFFA0)), 2},
+        {QStringLiteral("表A"), 3},
+        {QString::fromUcs4(U"\U0001F600"), 4}, // two UTF-16 units, each full width
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(GetDisplayWidth(c.text), c.width) << c.text.toStdString();
+}
+
+// --- IsSQLServerMultiDB ---
+
+TEST(SqlTextTest, SqlServerMultiDatabase)
+{
+    EXPECT_TRUE(IsSQLServerMultiDB(dtSQLServer, true));
+    EXPECT_FALSE(IsSQLServerMultiDB(dtSQLServer, false));
+    EXPECT_FALSE(IsSQLServerMultiDB(dtSQLAzure, true));
+    for (TkrDatabaseType t : {dtOracle, dtPostgreSQL, dtMySQL, dtDB2, dtHiRDB, dtSymfoware})
+        EXPECT_FALSE(IsSQLServerMultiDB(t, true)) << int(t);
+}
+
+// --- PosSQLKeyword ---
+
+TEST(SqlTextTest, PosSQLKeyword)
+{
+    const struct {
+        QString text;
+        QString keyword;
+        int pos;
+    } cases[] = {
+        {"CREATE VIEW V AS SELECT A FROM T", "SELECT", 18},
+        {"SELECT A FROM T", "SELECT", 1},
+        {"/* SELECT */ SELECT A", "SELECT", 14},
+        {"'SELECT ' SELECT A", "SELECT", 11},
+        {"XSELECT A", "SELECT", 0},
+        {"AS SELECTED A", "SELECT", 0},
+        {"AS SELECT,A", "SELECT", 0},
+        {"AS SELECT", "SELECT", 0},
+        {"AS\nSELECT[A]", "SELECT", 4},
+        {"AS\tSELECT\tA", "SELECT", 4},
+        {"AS SELECT--c", "SELECT", 4},
+        {"AS SELECT/*c*/A", "SELECT", 4},
+        {"-- SELECT x\nSELECT A", "SELECT", 13},
+        {"-- SELECT x\rSELECT A", "SELECT", 13},
+        {"'a\" SELECT A", "SELECT", 5},     // either quote closes a literal
+        {"/* ' */ SELECT A", "SELECT", 9},  // quotes in comments are ignored
+        {"/* a */* SELECT */ SELECT A", "SELECT", 20}, // "*/*" closes and opens again
+        {"as select a", "SELECT", 0},
+        {"", "SELECT", 0},
+        {"A B", "", 0},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(PosSQLKeyword(c.text, c.keyword), c.pos) << c.text.toStdString();
+}
+
+// --- PgTypeNames ---
+
+TEST(SqlTextTest, PgTypeNames)
+{
+    const QStringList oids{"16", "23", "25", "9001", "23"};
+    const QStringList names{"bool", "int4", "text", "money_t", "other"};
+    const QStringList schemas{"pg_catalog", "pg_catalog", "pg_catalog", "app", "app"};
+    const struct {
+        QString argTypes;
+        QString schema;
+        QString expected;
+    } cases[] = {
+        {"23\r\n25", "sales", "int4,text"},
+        {"23\r\n", "sales", "int4"},
+        {"23\r25\n16", "sales", "int4,text,bool"},
+        {"9001", "sales", "app.money_t"},
+        {"9001\n23", "app", "money_t,int4"},
+        {"9001", "APP", "app.money_t"}, // exact comparison
+        {"", "sales", ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(PgTypeNames(c.argTypes, oids, names, schemas, c.schema), c.expected)
+            << c.argTypes.toStdString();
+}
+
+TEST(SqlTextTest, PgTypeNamesUnknownIdentifierRaisesTheListIndexError)
+{
+    const QStringList oids{"23"};
+    const QStringList names{"int4"};
+    const QStringList schemas{"pg_catalog"};
+    for (const QString &argTypes : {QStringLiteral("23\n99"), QStringLiteral("\n23")}) {
+        try {
+            PgTypeNames(argTypes, oids, names, schemas, "public");
+            ADD_FAILURE() << "no error for " << argTypes.toStdString();
+        } catch (const std::out_of_range &e) {
+            EXPECT_EQ(QString::fromUtf8(e.what()), QStringLiteral("リストのインデックスが範囲を超えています (-1)"));
+        }
+    }
+    // Lists of unequal length: an index past the schemas is the same error.
+    EXPECT_THROW(PgTypeNames("25", {"23", "25"}, {"int4", "text"}, {"pg_catalog"}, "public"),
+                 std::out_of_range);
+}
+
+} // namespace

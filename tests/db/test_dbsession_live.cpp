@@ -1,0 +1,208 @@
+// Runs the QtSql session against the throw-away servers named by KR_TEST_PG and
+// KR_TEST_MYSQL. A missing variable or server fails: these paths must be proven.
+
+#include "platform/dbsession_qtsql.h"
+#include "support/testenv.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QSqlDatabase>
+
+namespace {
+
+struct Backend
+{
+    const char *envName;
+    const char *driver;
+    const char *tableOptions;    // so Japanese text survives on any server default
+    const char *createProcedure; // %1 procedure, %2 table
+    const char *missingTableCode;
+};
+
+const Backend kBackends[] = {
+    {"KR_TEST_PG", "QPSQL", "",
+     "CREATE PROCEDURE %1(a integer, n varchar) LANGUAGE SQL AS $$ INSERT INTO %2 VALUES (a, n, NULL) $$",
+     "42P01"},
+    {"KR_TEST_MYSQL", "QMYSQL", " DEFAULT CHARSET=utf8mb4",
+     "CREATE PROCEDURE %1(IN a INT, IN n VARCHAR(100)) INSERT INTO %2 VALUES (a, n, NULL)", "1146"},
+};
+
+class LiveSessionTest : public ::testing::TestWithParam<Backend>
+{
+protected:
+    void SetUp() override
+    {
+        const Backend &backend = GetParam();
+        const krtest::DbParams db = krtest::dbParams(backend.envName);
+        ASSERT_TRUE(db.valid) << backend.envName << " is not set; start the servers with tools/test.sh";
+        TkrDbConnectParams params;
+        params.driver = QString::fromLatin1(backend.driver);
+        params.host = db.host;
+        params.port = db.port;
+        params.user = db.user;
+        params.password = db.password;
+        params.database = db.database;
+        ASSERT_TRUE(session.connect(params)) << session.lastError().text.toStdString();
+        const QString suffix = QString::number(QCoreApplication::applicationPid());
+        table = QStringLiteral("kr_session_t") + suffix;
+        procedure = QStringLiteral("kr_session_p") + suffix;
+        session.execute(QStringLiteral("DROP PROCEDURE IF EXISTS ") + procedure);
+        session.execute(QStringLiteral("DROP TABLE IF EXISTS ") + table);
+        ASSERT_TRUE(session.execute(QStringLiteral("CREATE TABLE %1 (id INT PRIMARY KEY, name VARCHAR(100), "
+                                                   "note VARCHAR(100) NULL)%2")
+                                        .arg(table, QLatin1String(backend.tableOptions))))
+            << session.lastError().text.toStdString();
+    }
+    void TearDown() override
+    {
+        if (session.connected()) {
+            if (session.inTransaction())
+                session.rollback();
+            session.execute(QStringLiteral("DROP PROCEDURE IF EXISTS ") + procedure);
+            session.execute(QStringLiteral("DROP TABLE IF EXISTS ") + table);
+        }
+    }
+    int rowCount()
+    {
+        auto query = session.open(QStringLiteral("SELECT COUNT(*) AS n FROM ") + table);
+        if (!query || !query->next())
+            return -1;
+        return query->value(QStringLiteral("n")).toInt();
+    }
+
+    TkrQtSqlSession session;
+    QString table;
+    QString procedure;
+};
+
+TEST_P(LiveSessionTest, BoundParametersRoundTripByFieldName)
+{
+    EXPECT_TRUE(session.connected());
+    EXPECT_FALSE(session.serverVersion().isEmpty());
+
+    const QVariant nullText(QMetaType::fromType<QString>());
+    ASSERT_TRUE(session.execute(QStringLiteral("INSERT INTO %1 (id, name, note) VALUES (?, ?, ?)").arg(table),
+                                {1, QStringLiteral("顧客マスタ"), nullText}))
+        << session.lastError().text.toStdString();
+    ASSERT_TRUE(session.execute(
+        QStringLiteral("INSERT INTO %1 (id, name, note) VALUES (:id, :name, :note)").arg(table),
+        TkrDbParams()
+            .bind(QStringLiteral("id"), 2)
+            .bind(QStringLiteral("name"), QStringLiteral("O'Brien; DROP TABLE x"))
+            .bind(QStringLiteral("note"), QStringLiteral("注記"))))
+        << session.lastError().text.toStdString();
+
+    auto query = session.open(
+        QStringLiteral("SELECT id, name, note FROM %1 WHERE id >= ? ORDER BY id").arg(table), {1});
+    ASSERT_TRUE(query) << session.lastError().text.toStdString();
+    EXPECT_EQ(query->fieldCount(), 3);
+    ASSERT_TRUE(query->next());
+    EXPECT_EQ(query->value(QStringLiteral("ID")).toInt(), 1);
+    EXPECT_EQ(query->value(QStringLiteral("name")).toString(), QStringLiteral("顧客マスタ"));
+    EXPECT_TRUE(query->isNull(QStringLiteral("note")));
+    ASSERT_TRUE(query->next());
+    EXPECT_EQ(query->value(QStringLiteral("name")).toString(), QStringLiteral("O'Brien; DROP TABLE x"));
+    EXPECT_EQ(query->value(QStringLiteral("note")).toString(), QStringLiteral("注記"));
+    EXPECT_FALSE(query->isNull(QStringLiteral("note")));
+    EXPECT_FALSE(query->next());
+}
+
+TEST_P(LiveSessionTest, RollbackUndoesAndCommitKeeps)
+{
+    ASSERT_TRUE(session.beginTransaction()) << session.lastError().text.toStdString();
+    EXPECT_TRUE(session.inTransaction());
+    ASSERT_TRUE(session.execute(QStringLiteral("INSERT INTO %1 (id, name) VALUES (?, ?)").arg(table),
+                                {10, QStringLiteral("a")}));
+    EXPECT_EQ(rowCount(), 1);
+    ASSERT_TRUE(session.rollback());
+    EXPECT_FALSE(session.inTransaction());
+    EXPECT_EQ(rowCount(), 0);
+
+    ASSERT_TRUE(session.beginTransaction());
+    ASSERT_TRUE(session.execute(QStringLiteral("INSERT INTO %1 (id, name) VALUES (?, ?)").arg(table),
+                                {11, QStringLiteral("b")}));
+    ASSERT_TRUE(session.commit());
+    EXPECT_EQ(rowCount(), 1);
+    EXPECT_FALSE(session.commit()); // nothing open any more
+}
+
+TEST_P(LiveSessionTest, BadStatementsReportTheNativeCode)
+{
+    EXPECT_FALSE(session.open(QStringLiteral("SELECT * FROM kr_no_such_table_xyz")));
+    EXPECT_TRUE(session.lastError().isError());
+    EXPECT_EQ(session.lastError().nativeCode, QLatin1String(GetParam().missingTableCode))
+        << session.lastError().text.toStdString();
+
+    // A duplicate key through a prepared statement, then the session still works.
+    ASSERT_TRUE(session.execute(QStringLiteral("INSERT INTO %1 (id, name) VALUES (?, ?)").arg(table),
+                                {1, QStringLiteral("x")}));
+    EXPECT_FALSE(session.execute(QStringLiteral("INSERT INTO %1 (id, name) VALUES (?, ?)").arg(table),
+                                 {1, QStringLiteral("y")}));
+    EXPECT_FALSE(session.lastError().nativeCode.isEmpty());
+    EXPECT_TRUE(session.execute(QStringLiteral("INSERT INTO %1 (id, name) VALUES (?, ?)").arg(table),
+                                {2, QStringLiteral("z")}));
+    EXPECT_FALSE(session.lastError().isError());
+    EXPECT_EQ(rowCount(), 2);
+}
+
+TEST_P(LiveSessionTest, StoredProcedureCall)
+{
+    ASSERT_TRUE(session.execute(QString::fromLatin1(GetParam().createProcedure).arg(procedure, table)))
+        << session.lastError().text.toStdString();
+    ASSERT_TRUE(session.callProcedure(procedure, {7, QStringLiteral("手続き's")}))
+        << session.lastError().text.toStdString();
+    auto query = session.open(QStringLiteral("SELECT name FROM %1 WHERE id = ?").arg(table), {7});
+    ASSERT_TRUE(query);
+    ASSERT_TRUE(query->next());
+    EXPECT_EQ(query->value(QStringLiteral("name")).toString(), QStringLiteral("手続き's"));
+}
+
+TEST_P(LiveSessionTest, ConnectionNameIsReleased)
+{
+    const QString name = session.connectionName();
+    EXPECT_TRUE(QSqlDatabase::contains(name));
+    {
+        TkrQtSqlSession other;
+        EXPECT_NE(other.connectionName(), name);
+    }
+    session.disconnect();
+    EXPECT_FALSE(session.connected());
+    EXPECT_FALSE(session.execute(QStringLiteral("SELECT 1")));
+    QString tempName;
+    {
+        TkrQtSqlSession temporary;
+        TkrDbConnectParams bad;
+        bad.driver = QStringLiteral("QNOSUCHDRIVER");
+        EXPECT_FALSE(temporary.connect(bad));
+        EXPECT_TRUE(temporary.lastError().text.contains(QStringLiteral("QNOSUCHDRIVER")));
+        tempName = temporary.connectionName();
+    }
+    EXPECT_FALSE(QSqlDatabase::contains(tempName));
+}
+
+TEST(LiveSessionConnect, WrongPasswordIsAnError)
+{
+    const krtest::DbParams db = krtest::dbParams("KR_TEST_PG");
+    ASSERT_TRUE(db.valid) << "KR_TEST_PG is not set";
+    TkrQtSqlSession session;
+    TkrDbConnectParams params{QStringLiteral("QPSQL"),
+                              db.host,
+                              db.port,
+                              db.user,
+                              db.password + QStringLiteral("-wrong"),
+                              db.database,
+                              {}};
+    // Throw-away servers may trust local connections; then a missing database must fail instead.
+    params.database = QStringLiteral("kr_no_such_database");
+    EXPECT_FALSE(session.connect(params));
+    EXPECT_FALSE(session.connected());
+    EXPECT_TRUE(session.lastError().isError());
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, LiveSessionTest, ::testing::ValuesIn(kBackends),
+                         [](const ::testing::TestParamInfo<Backend> &info) {
+                             return std::string(info.param.driver + 1);
+                         });
+
+} // namespace

@@ -1,0 +1,131 @@
+#include "platform/dbsession_replay.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QString fixture(const char *name)
+{
+    return qEnvironmentVariable("KR_TEST_FIXTURES") + QStringLiteral("/replay/") + QLatin1String(name);
+}
+
+class ReplaySessionTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(session.loadFixture(fixture("catalogue_pg.json")))
+            << session.lastError().text.toStdString();
+        ASSERT_TRUE(session.connect({}));
+    }
+    TkrReplaySession session;
+};
+
+TEST_F(ReplaySessionTest, AnswersRecordedRowsByFieldName)
+{
+    // Line breaks and runs of blanks do not matter.
+    auto query =
+        session.open(QStringLiteral("SELECT table_name, table_type\n  FROM information_schema.tables\n"
+                                    "  WHERE table_schema = ?   ORDER BY table_name"),
+                     {QStringLiteral("public")});
+    ASSERT_TRUE(query) << session.lastError().text.toStdString();
+    ASSERT_TRUE(query->next());
+    EXPECT_EQ(query->value(QStringLiteral("TABLE_NAME")).toString(), QStringLiteral("customer"));
+    ASSERT_TRUE(query->next());
+    EXPECT_EQ(query->value(QStringLiteral("table_name")).toString(), QStringLiteral("顧客ビュー"));
+    EXPECT_EQ(query->value(QStringLiteral("table_type")).toString(), QStringLiteral("VIEW"));
+    EXPECT_FALSE(query->next());
+    EXPECT_FALSE(query->next());
+    EXPECT_EQ(session.serverVersion(), QStringLiteral("15.6"));
+}
+
+TEST_F(ReplaySessionTest, NamedParametersAndNulls)
+{
+    auto query = session.open(QStringLiteral("SELECT column_name, is_nullable, character_maximum_length FROM "
+                                             "information_schema.columns WHERE table_name = :tab ORDER BY "
+                                             "ordinal_position"),
+                              TkrDbParams().bind(QStringLiteral("tab"), QStringLiteral("customer")));
+    ASSERT_TRUE(query) << session.lastError().text.toStdString();
+    ASSERT_TRUE(query->next());
+    EXPECT_TRUE(query->isNull(QStringLiteral("character_maximum_length")));
+    EXPECT_TRUE(query->isNull(QStringLiteral("no_such_column")));
+    ASSERT_TRUE(query->next());
+    EXPECT_FALSE(query->isNull(QStringLiteral("character_maximum_length")));
+    EXPECT_EQ(query->value(QStringLiteral("character_maximum_length")).toInt(), 40);
+}
+
+TEST_F(ReplaySessionTest, UnmatchedStatementsNameTheSql)
+{
+    const struct
+    {
+        const char *sql;
+        TkrDbParams params;
+    } cases[] = {
+        {"SELECT 1", {}},
+        // Recorded, but with other parameters.
+        {"SELECT table_name, table_type FROM information_schema.tables WHERE table_schema = ? ORDER BY "
+         "table_name",
+         {QStringLiteral("other")}},
+        {"SELECT table_name, table_type FROM information_schema.tables WHERE table_schema = ? ORDER BY "
+         "table_name",
+         {}},
+    };
+    for (const auto &c : cases) {
+        EXPECT_FALSE(session.open(QString::fromLatin1(c.sql), c.params)) << c.sql;
+        EXPECT_TRUE(session.lastError().text.contains(QString::fromLatin1(c.sql)))
+            << session.lastError().text.toStdString();
+    }
+}
+
+TEST_F(ReplaySessionTest, RecordedErrorsCarryTheNativeCode)
+{
+    EXPECT_FALSE(session.open(QStringLiteral("SELECT * FROM missing_table")));
+    EXPECT_EQ(session.lastError().nativeCode, QStringLiteral("42P01"));
+    EXPECT_TRUE(session.lastError().text.contains(QStringLiteral("does not exist")));
+
+    EXPECT_TRUE(session.execute(QStringLiteral("SET search_path TO public")));
+    EXPECT_FALSE(session.lastError().isError());
+}
+
+TEST_F(ReplaySessionTest, ProceduresAndTransactions)
+{
+    EXPECT_TRUE(session.callProcedure(QStringLiteral("refresh_stats"), {3}));
+    EXPECT_FALSE(session.callProcedure(QStringLiteral("refresh_stats"), {4}));
+
+    EXPECT_FALSE(session.commit());
+    EXPECT_TRUE(session.beginTransaction());
+    EXPECT_TRUE(session.inTransaction());
+    EXPECT_FALSE(session.beginTransaction());
+    EXPECT_TRUE(session.rollback());
+    EXPECT_FALSE(session.inTransaction());
+}
+
+TEST(ReplaySession, DisconnectedSessionAnswersNothing)
+{
+    TkrReplaySession session;
+    ASSERT_TRUE(session.loadFixture(fixture("catalogue_pg.json")));
+    EXPECT_FALSE(session.connected());
+    EXPECT_FALSE(session.execute(QStringLiteral("SET search_path TO public")));
+    EXPECT_TRUE(session.lastError().isError());
+    EXPECT_TRUE(session.serverVersion().isEmpty());
+}
+
+TEST(ReplaySession, BadFixturesAreReported)
+{
+    TkrReplaySession session;
+    EXPECT_FALSE(session.loadFixture(fixture("no_such_file.json")));
+    EXPECT_TRUE(session.lastError().text.contains(QStringLiteral("no_such_file.json")));
+    EXPECT_FALSE(session.loadFixtureJson("[{\"sql\": \"SELECT 1\""));
+    EXPECT_TRUE(session.lastError().isError());
+    EXPECT_FALSE(session.loadFixtureJson("[{\"columns\": [\"a\"]}]"));
+    // A bare list of replies is accepted too.
+    ASSERT_TRUE(
+        session.loadFixtureJson("[{\"sql\": \"SELECT 1\", \"columns\": [\"one\"], \"rows\": [[1]]}]"));
+    ASSERT_TRUE(session.connect({}));
+    auto query = session.open(QStringLiteral("SELECT 1"));
+    ASSERT_TRUE(query);
+    ASSERT_TRUE(query->next());
+    EXPECT_EQ(query->value(QStringLiteral("one")).toInt(), 1);
+}
+
+} // namespace

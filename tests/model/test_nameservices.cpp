@@ -1,0 +1,228 @@
+#include <gtest/gtest.h>
+
+#include "common/kroption.h"
+#include "modeltestobjects.h"
+
+using namespace mt;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class NameServicesTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { saved = gOption; }
+    void TearDown() override { gOption = saved; }
+
+    Obj *Table(TkrObjectKind kind, const QString &l, const QString &p, const QString &schema = QString(),
+               qint64 mapping = 0)
+    {
+        auto *o = new Obj(&root, root.MaxID(), kind, l);
+        o->FPName = p;
+        o->FSchema = schema;
+        o->FDBMappingID = mapping;
+        return o;
+    }
+    Obj *Mapping(const QString &name, const QString &database)
+    {
+        auto *o = new Obj(&root, root.MaxID(), okDBMapping, name);
+        o->FDatabase = database;
+        return o;
+    }
+
+    TkrOption saved;
+    TkrModelInstance root;
+};
+
+} // namespace
+
+TEST_F(NameServicesTest, UniqueLogicalName)
+{
+    auto *ent = Table(okEntity, u"ENT"_s, u"T_ENT"_s);
+    Table(okEntity, u"ent1"_s, u"T_ENT1"_s);
+    Table(okView, u"V"_s, u"CUSTOMER"_s);
+    Table(okEntity, u"ＥＮＴ"_s, u"FW"_s);
+
+    EXPECT_EQ(root.GetUniqueName(nullptr, u"ENT"_s, 0), u"ENT2"_s) << "ENT1 is taken ignoring case";
+    EXPECT_EQ(root.GetUniqueName(nullptr, u"FREE"_s, 3), u"FREE3"_s);
+    EXPECT_EQ(root.GetUniqueName(nullptr, u"customer"_s, 0), u"customer1"_s)
+        << "a view's physical name blocks the name";
+    EXPECT_EQ(root.GetUniqueName(ent, u"ENT"_s, 0), u"ENT"_s) << "an object never conflicts with itself";
+    EXPECT_EQ(root.GetUniqueName(nullptr, u"ｅｎｔ"_s, 0), u"ｅｎｔ"_s)
+        << "full-width letters are not folded";
+    EXPECT_EQ(root.GetUniqueName(nullptr, u"t_ent"_s, 1), u"t_ent2"_s);
+}
+
+TEST_F(NameServicesTest, UniquePhysicalNameBySchemaAndDatabase)
+{
+    const qint64 m1 = Mapping(u"M1"_s, u"SALES"_s)->ID();
+    const qint64 m2 = Mapping(u"M2"_s, u"HR"_s)->ID();
+    Table(okEntity, u"c"_s, u"customer"_s, u"B"_s, m1);
+    Table(okView, u"o"_s, u"ORDERS"_s, QString(), 0);
+
+    EXPECT_EQ(root.GetUniquePName(&root, nullptr, QString(), u"A"_s, u"CUSTOMER"_s, 0), u"CUSTOMER"_s);
+    EXPECT_EQ(root.GetUniquePName(&root, nullptr, QString(), u"b"_s, u"CUSTOMER"_s, 0), u"CUSTOMER1"_s);
+    EXPECT_EQ(root.GetUniquePName(&root, nullptr, u"other"_s, QString(), u"orders"_s, 0), u"orders1"_s);
+
+    root.DBOption.DBMulti = true;
+    EXPECT_EQ(root.GetUniquePName(&root, nullptr, u"hr"_s, u"B"_s, u"CUSTOMER"_s, 0), u"CUSTOMER"_s);
+    EXPECT_EQ(root.GetUniquePName(&root, nullptr, u"sales"_s, u"B"_s, u"CUSTOMER"_s, 0), u"CUSTOMER1"_s);
+    EXPECT_EQ(root.GetUniquePName(&root, nullptr, QString(), QString(), u"ORDERS"_s, 0), u"ORDERS1"_s)
+        << "no mapping: the empty database";
+    EXPECT_EQ(root.GetUniquePName(&root, nullptr, u"HR"_s, QString(), u"ORDERS"_s, 0), u"ORDERS"_s);
+    (void)m2;
+}
+
+TEST_F(NameServicesTest, CheckUniqueNames)
+{
+    auto *e = Table(okEntity, u"CUSTOMER"_s, u"CUST"_s, u"SCOTT"_s);
+    Table(okView, u"VIEW1"_s, u"V_CUST"_s);
+
+    EXPECT_FALSE(root.CheckUniqueLName(nullptr, u"Customer"_s, false));
+    EXPECT_TRUE(root.CheckUniqueLName(nullptr, u"Customer"_s, true));
+    EXPECT_TRUE(root.CheckUniqueLName(e, u"CUSTOMER"_s, true));
+    EXPECT_TRUE(root.CheckUniqueLName(nullptr, u"CUST"_s, false)) << "physical names are not looked at";
+
+    EXPECT_FALSE(root.CheckUniquePName(nullptr, u"SCOTT"_s, u"cust"_s, false, 0));
+    EXPECT_TRUE(root.CheckUniquePName(nullptr, u"SCOTT"_s, u"cust"_s, true, 0));
+    EXPECT_TRUE(root.CheckUniquePName(nullptr, u"SCOTT"_s, u"VIEW1"_s, false, 0))
+        << "a view's logical name is not its physical name";
+    EXPECT_FALSE(root.CheckUniquePName(nullptr, QString(), u"V_CUST"_s, false, 0));
+
+    root.DBOption.UserName = u"scott"_s;
+    EXPECT_FALSE(root.CheckUniquePName(nullptr, QString(), u"CUST"_s, false, 0))
+        << "an empty schema stands for the user's";
+    EXPECT_TRUE(root.CheckUniquePName(nullptr, QString(), u"V_CUST"_s, false, 0))
+        << "an object without schema is not in the user's schema";
+
+    root.DBOption.DBMulti = true;
+    e->FDBMappingID = 77;
+    EXPECT_TRUE(root.CheckUniquePName(nullptr, u"SCOTT"_s, u"CUST"_s, false, 78));
+    EXPECT_FALSE(root.CheckUniquePName(nullptr, u"SCOTT"_s, u"CUST"_s, false, 77));
+    EXPECT_FALSE(root.CheckUniquePName(nullptr, u"SCOTT"_s, u"CUST"_s, false, 0));
+}
+
+TEST_F(NameServicesTest, NameLengthPerTargetType)
+{
+    const int sizes[] = {128, 128, 63, 64, 128, 128, 30, 36};
+    for (int t = 0; t < kDatabaseTypeCount; ++t) {
+        root.DBOption.DBType = TkrDatabaseType(t);
+        EXPECT_EQ(root.GetPNameSize(), sizes[t]) << t;
+        EXPECT_EQ(root.GetLNameSize(), 0);
+    }
+}
+
+TEST_F(NameServicesTest, LogicalToPhysicalNameSync)
+{
+    root.DBOption.DBType = dtOracle;
+    gOption.PNameCase = ecNormal;
+    struct Case
+    {
+        TkrNameSyncType mode;
+        const char16_t *newName, *oldL, *oldP, *result;
+    } cases[] = {
+        {nsAlSync, u" New ", u"a", u"b", u"New"},
+        {nsEqSync, u"New", u" old ", u"OLD", u"New"},
+        {nsEqSync, u"New", u"old", u"other", u"other"},
+        {nsBlankSync, u"New", u"x", u"kept", u"kept"},
+        {nsBlankSync, u"New", u"x", u"", u"New"},
+        {nsBlankSync, u"New", u"x", u"   ", u"New"}, // blanks only count as empty
+        {nsNone, u"New", u"x", u" kept ", u"kept"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(QString::fromUtf16(c.result).toStdString());
+        gOption.LNameSync = c.mode;
+        EXPECT_EQ(root.LNameToPName(QString::fromUtf16(c.newName), QString::fromUtf16(c.oldL),
+                                    QString::fromUtf16(c.oldP)),
+                  QString::fromUtf16(c.result));
+    }
+}
+
+TEST_F(NameServicesTest, PhysicalNamesAreCutAndCased)
+{
+    gOption.LNameSync = nsAlSync;
+    root.DBOption.DBType = dtPostgreSQL;
+    gOption.PNameCase = ecNormal;
+    EXPECT_EQ(root.LNameToPName(QString(70, u'x'), {}, {}).size(), 63);
+    // A surrogate pair across the cut is dropped whole.
+    const QString pair = QString::fromUcs4(U"\U00020BB7");
+    EXPECT_EQ(root.LNameToPName(QString(62, u'x') + pair + u"yy"_s, {}, {}), QString(62, u'x'));
+    gOption.PNameCase = ecUpperCase;
+    EXPECT_EQ(root.LNameToPName(u"Order_Line"_s, {}, {}), u"ORDER_LINE"_s);
+    gOption.PNameCase = ecLowerCase;
+    EXPECT_EQ(root.LNameToPName(u"Order_Line"_s, {}, {}), u"order_line"_s);
+
+    // The other direction: no cut, LNameCase, PNameSync.
+    gOption.PNameSync = nsEqSync;
+    gOption.LNameCase = ecNormal;
+    EXPECT_EQ(root.PNameToLName(QString(70, u'p'), u"same"_s, u"SAME"_s), QString(70, u'p'));
+    EXPECT_EQ(root.PNameToLName(u"p"_s, u"a"_s, u"kept"_s), u"kept"_s);
+    gOption.PNameSync = nsBlankSync;
+    EXPECT_EQ(root.PNameToLName(u"p"_s, u"a"_s, u""_s), u"p"_s);
+}
+
+TEST_F(NameServicesTest, QuotingPerTargetType)
+{
+    struct Case
+    {
+        TkrDatabaseType type;
+        bool all;
+        const char16_t *in, *out;
+    } cases[] = {
+        {dtOracle, false, u"CUSTOMER", u"CUSTOMER"},
+        {dtOracle, false, u"Customer", u"\"Customer\""},
+        {dtOracle, false, u" CUSTOMER", u"\" CUSTOMER\""},
+        {dtOracle, false, u"ORDER-LINE", u"\"ORDER-LINE\""},
+        {dtOracle, false, u"A\\B", u"\"A\\B\""},
+        {dtOracle, false, u"A\"B", u"A\"B"},
+        {dtOracle, true, u"A\"B", u"\"A\"\"B\""},
+        {dtOracle, false, u"", u""},
+        {dtOracle, true, u"", u"\"\""},
+        {dtOracle, false, u"MY TABLE", u"\"MY TABLE\""},
+        {dtOracle, false, u"顧客", u"顧客"},
+        {dtHiRDB, false, u"abc", u"\"abc\""},
+        {dtSymfoware, false, u"ABC", u"ABC"},
+        {dtSQLServer, false, u"ORDER-LINE", u"[ORDER-LINE]"},
+        {dtSQLServer, false, u"Customer", u"Customer"},
+        {dtSQLServer, true, u"", u"[]"},
+        {dtSQLServer, true, u"a]b", u"[a]]b]"},
+        {dtSQLAzure, true, u"t", u"[t]"},
+        {dtSQLServer, false, u"MY TABLE", u"[MY TABLE]"},
+        {dtPostgreSQL, false, u"Customer", u"Customer"},
+        {dtPostgreSQL, true, u"a\"b", u"\"a\"\"b\""},
+        {dtDB2, false, u"a-b", u"\"a-b\""},
+        {dtMySQL, true, u"t", u"`t`"},
+        {dtMySQL, false, u"t", u"t"},
+        {dtMySQL, true, u"a`b", u"`a``b`"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(QString::fromUtf16(c.in).toStdString() + " type " + std::to_string(c.type));
+        root.DBOption.DQuote = c.all;
+        root.DBOption.DBType = c.type;
+        EXPECT_EQ(root.DQuote(QString::fromUtf16(c.in)), QString::fromUtf16(c.out));
+        root.DBOption.DBType = dtOracle;
+        EXPECT_EQ(root.DQuote(QString::fromUtf16(c.in), c.type), QString::fromUtf16(c.out))
+            << "the explicit type wins over the model's";
+    }
+}
+
+TEST_F(NameServicesTest, SchemaPrefixAndMappingNames)
+{
+    root.DBOption.DBType = dtSQLServer;
+    EXPECT_EQ(root.GetSchema(u"dbo"_s), QString());
+    root.DBOption.ShowSchema = true;
+    EXPECT_EQ(root.GetSchema(u"dbo"_s), u"dbo."_s);
+    EXPECT_EQ(root.GetSchema(QString()), QString());
+    root.DBOption.DQuote = true;
+    EXPECT_EQ(root.GetSchema(u"dbo"_s), u"[dbo]."_s);
+
+    const qint64 id = Mapping(u"Main"_s, u"SALESDB"_s)->ID();
+    Mapping(u"Other"_s, u"HRDB"_s);
+    EXPECT_EQ(root.GetDBMapNm(id), u"Main"_s);
+    EXPECT_EQ(root.GetDBMapPName(id), u"SALESDB"_s);
+    EXPECT_EQ(root.GetDBMapNm(0), QString());
+    EXPECT_EQ(root.GetDBMapPName(12345), QString());
+    // An entity with the same ID range is not a mapping.
+    const qint64 eid = Table(okEntity, u"E"_s, u"E"_s)->ID();
+    EXPECT_EQ(root.GetDBMapNm(eid), QString());
+}

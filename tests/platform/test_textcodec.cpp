@@ -1,0 +1,165 @@
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "platform/textcodec.h"
+
+namespace {
+
+const QString kJapanese = QStringLiteral("CREATE TABLE 社員 (氏名 VARCHAR2(20)); -- ー〜ソ表①\r\n");
+
+const TkrTextEncoding kAll[] = {TkrTextEncoding::ShiftJIS, TkrTextEncoding::UTF7, TkrTextEncoding::UTF8,
+                                TkrTextEncoding::UTF16LE, TkrTextEncoding::UTF16BE};
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+    return f.readAll();
+}
+
+} // namespace
+
+TEST(TextCodec, RoundTripEveryEncodingWithAndWithoutBom)
+{
+    // Wave dash is stored by Shift-JIS as the fullwidth tilde, so compare with that form.
+    QString sjisForm = kJapanese;
+    sjisForm.replace(QChar(0x301C), QChar(0xFF5E));
+    for (TkrTextEncoding enc : kAll) {
+        const QString expected = enc == TkrTextEncoding::ShiftJIS ? sjisForm : kJapanese;
+        for (bool bom : {false, true}) {
+            const QByteArray bytes = krEncodeText(kJapanese, enc, bom);
+            if (bom)
+                EXPECT_TRUE(bytes.startsWith(krTextPreamble(enc)));
+            else if (!krTextPreamble(enc).isEmpty())
+                EXPECT_FALSE(bytes.startsWith(krTextPreamble(enc)));
+            EXPECT_EQ(krDecodeText(bytes, enc), expected) << int(enc) << " bom " << bom;
+        }
+    }
+}
+
+TEST(TextCodec, KnownBytes)
+{
+    EXPECT_EQ(krEncodeText(QStringLiteral("日本"), TkrTextEncoding::ShiftJIS),
+              QByteArray("\x93\xFA\x96\x7B"));
+    EXPECT_EQ(krEncodeText(QStringLiteral("ー"), TkrTextEncoding::ShiftJIS), QByteArray("\x81\x5B"));
+    EXPECT_EQ(krEncodeText(QStringLiteral("A"), TkrTextEncoding::UTF16BE, true),
+              QByteArray("\xFE\xFF\x00\x41", 4));
+    EXPECT_EQ(krEncodeText(QStringLiteral("A"), TkrTextEncoding::UTF16LE, true),
+              QByteArray("\xFF\xFE\x41\x00", 4));
+    EXPECT_EQ(krEncodeText(QStringLiteral("A"), TkrTextEncoding::UTF8, true), QByteArray("\xEF\xBB\xBF"
+                                                                                         "A"));
+    // Shift-JIS and UTF-7 have no preamble, even when asked for one.
+    EXPECT_EQ(krEncodeText(QStringLiteral("A"), TkrTextEncoding::ShiftJIS, true), QByteArray("A"));
+    EXPECT_EQ(krEncodeText(QStringLiteral("A"), TkrTextEncoding::UTF7, true), QByteArray("A"));
+}
+
+TEST(TextCodec, Utf7Vectors)
+{
+    struct Case
+    {
+        QString text;
+        QByteArray utf7;
+    };
+    const Case cases[] = {
+        {QStringLiteral("A≢Α."), "A+ImIDkQ."},
+        {QStringLiteral("Hi Mom -☺-!"), "Hi Mom -+Jjo--!"},
+        {QStringLiteral("日本語"), "+ZeVnLIqe-"},
+        {QStringLiteral("a+b"), "a+-b"},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(krEncodeText(c.text, TkrTextEncoding::UTF7), c.utf7) << c.text.toStdString();
+        EXPECT_EQ(krDecodeText(c.utf7, TkrTextEncoding::UTF7), c.text) << c.text.toStdString();
+    }
+}
+
+TEST(TextCodec, UnmappableAnsiBecomesQuestionMark)
+{
+    EXPECT_EQ(krEncodeAnsi(QStringLiteral("A≢B")), QByteArray("A?B"));
+    EXPECT_EQ(krEncodeAnsi(QStringLiteral("x😀y")), QByteArray("x?y"));
+    EXPECT_EQ(krDecodeAnsi(QByteArray("\x8E\xD0\x88\xF5")), QStringLiteral("社員"));
+    EXPECT_TRUE(krEncodeAnsi(QString()).isEmpty());
+    EXPECT_TRUE(krDecodeAnsi(QByteArray()).isEmpty());
+}
+
+TEST(TextCodec, LeadBytes)
+{
+    for (int b = 0; b < 256; ++b) {
+        const bool lead = (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+        EXPECT_EQ(krIsAnsiLeadByte(static_cast<unsigned char>(b)), lead) << b;
+    }
+    // Every double-byte character of real text starts with a lead byte.
+    const QByteArray bytes = krEncodeAnsi(QStringLiteral("表ソ"));
+    EXPECT_TRUE(krIsAnsiLeadByte(static_cast<unsigned char>(bytes[0])));
+    EXPECT_TRUE(krIsAnsiLeadByte(static_cast<unsigned char>(bytes[2])));
+}
+
+TEST(TextCodec, OptionValues)
+{
+    EXPECT_EQ(krTextEncodingFromOption(0), TkrTextEncoding::ShiftJIS);
+    EXPECT_EQ(krTextEncodingFromOption(1), TkrTextEncoding::UTF7);
+    EXPECT_EQ(krTextEncodingFromOption(2), TkrTextEncoding::UTF8);
+    EXPECT_EQ(krTextEncodingFromOption(3), TkrTextEncoding::UTF16LE);
+    EXPECT_EQ(krTextEncodingFromOption(4), TkrTextEncoding::UTF16BE);
+    EXPECT_EQ(krTextEncodingFromOption(5), TkrTextEncoding::ShiftJIS);
+    EXPECT_EQ(krTextEncodingFromOption(-1), TkrTextEncoding::ShiftJIS);
+}
+
+TEST(TextCodec, DecodeKeepsForeignBom)
+{
+    // A UTF-16 BOM is not stripped when decoding as UTF-8: only a matching one goes.
+    const QByteArray bytes = QByteArray("\xEF\xBB\xBF") + QStringLiteral("表").toUtf8();
+    EXPECT_EQ(krDecodeText(bytes, TkrTextEncoding::UTF8), QStringLiteral("表"));
+    EXPECT_EQ(krDecodeText(QByteArray("\xFF\xFE\x68\x88", 4), TkrTextEncoding::UTF16LE),
+              QStringLiteral("表"));
+    EXPECT_EQ(krDecodeText(QByteArray("\x68\x88", 2), TkrTextEncoding::UTF16LE), QStringLiteral("表"));
+}
+
+TEST(TextCodec, FilesWithAndWithoutBom)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (TkrTextEncoding enc : kAll) {
+        for (bool bom : {false, true}) {
+            const QString path = dir.filePath(QStringLiteral("f%1_%2.sql").arg(int(enc)).arg(bom));
+            ASSERT_TRUE(krWriteTextFile(path, QStringLiteral("表A\r\n"), enc, bom));
+            EXPECT_EQ(readAll(path), krEncodeText(QStringLiteral("表A\r\n"), enc, bom));
+
+            // With a BOM the file is read right whatever the fallback says.
+            const bool hasBom = bom && !krTextPreamble(enc).isEmpty();
+            const TkrTextEncoding fallback = hasBom ? TkrTextEncoding::ShiftJIS : enc;
+            QString text;
+            TkrTextEncoding used{};
+            ASSERT_TRUE(krReadTextFile(path, fallback, text, &used));
+            EXPECT_EQ(text, QStringLiteral("表A\r\n")) << int(enc) << " bom " << bom;
+            if (bom && !krTextPreamble(enc).isEmpty())
+                EXPECT_EQ(used, enc);
+        }
+    }
+}
+
+TEST(TextCodec, DetectBom)
+{
+    EXPECT_EQ(krDetectBom("\xEF\xBB\xBFx"), TkrTextEncoding::UTF8);
+    EXPECT_EQ(krDetectBom(QByteArray("\xFF\xFEx\0", 4)), TkrTextEncoding::UTF16LE);
+    EXPECT_EQ(krDetectBom(QByteArray("\xFE\xFF\0x", 4)), TkrTextEncoding::UTF16BE);
+    EXPECT_FALSE(krDetectBom("abc").has_value());
+    EXPECT_FALSE(krDetectBom("\xEF\xBB").has_value());
+    EXPECT_FALSE(krDetectBom(QByteArray()).has_value());
+}
+
+TEST(TextCodec, MissingFileAndFailedWrite)
+{
+    QTemporaryDir dir;
+    QString text = QStringLiteral("old");
+    QString error;
+    EXPECT_FALSE(krReadTextFile(dir.filePath(QStringLiteral("none.txt")), TkrTextEncoding::UTF8, text,
+                                nullptr, &error));
+    EXPECT_TRUE(text.isEmpty());
+    EXPECT_FALSE(error.isEmpty());
+    error.clear();
+    EXPECT_FALSE(krWriteTextFile(dir.filePath(QStringLiteral("no/such/folder/x.txt")), QStringLiteral("x"),
+                                 TkrTextEncoding::UTF8, false, &error));
+    EXPECT_FALSE(error.isEmpty());
+}
