@@ -118,7 +118,7 @@ template <typename R> struct Loader
                                             : reg.GetString(QLatin1String(name), def.*m);
     }
     // An ordinal outside the enumeration gives the default.
-    template <typename E> void enumeration(const char *name, E R::*m, int count)
+    template <typename E, typename B> void enumeration(const char *name, E B::*m, int count)
     {
         const int v = reg.GetInteger(QLatin1String(name), static_cast<int>(def.*m));
         cur.*m = v >= 0 && v < count ? static_cast<E>(v) : def.*m;
@@ -139,7 +139,7 @@ template <typename R> struct Saver
     {
         reg.WriteString(QLatin1String(name), cur.*m);
     }
-    template <typename E> void enumeration(const char *name, E R::*m, int)
+    template <typename E, typename B> void enumeration(const char *name, E B::*m, int)
     {
         reg.WriteInteger(QLatin1String(name), static_cast<int>(cur.*m));
     }

@@ -64,7 +64,39 @@ constexpr int kShortcutCount = 50;
 // In the order in which the shortcuts are read and written.
 extern const TkrShortcutDef kShortcutDefs[kShortcutCount];
 
-struct TkrOption
+// Settings a new model takes over from the options; the model keeps its own
+// copy, so the two records share these fields under the same names.
+struct TkrModelDefaults
+{
+    TkrNameType EntityNameType = ntPhysicalName;
+    TkrDefType EntityDefType = dtComment;
+    TkrCommentType TabCommentType = ctDefinition;
+    QString TabCommentStr;
+    TkrNameType AttrNameType = ntPhysicalName;
+    TkrDefType AttrDefType = dtComment;
+    TkrCommentType ColCommentType = ctDefinition;
+    QString ColCommentStr;
+    bool InferDomain = false;
+    bool InferPK = false;
+    bool InferFKIndex = false;
+    bool InferFKName = false;
+    bool ShowPK = true;
+    bool ShowFK = true;
+    bool ShowAK = true;
+    bool ShowExtent = false;
+    bool ShowExtentPct = true;
+    bool ShowExtentTrn = true;
+    bool ShowExtentTBS = true;
+    bool ShowExtentStorage = true;
+    bool ShowExtentCacheLog = true;
+    bool DQuote = false;
+    bool DropSQL = false;
+    bool ShowSchema = false;
+    bool PrePostSQL = true;
+    bool CreateTBS = false;
+};
+
+struct TkrOption : TkrModelDefaults
 {
     TkrShowLevel ShowLevel = slDefine;
     bool ShowGrid = false;
@@ -147,32 +179,6 @@ struct TkrOption
     QString HiRDelimiter = QStringLiteral("/");
     QString SfwDelimiter = QStringLiteral(";");
     TkrDatabaseType DatabaseType = dtOracle;
-    TkrNameType EntityNameType = ntPhysicalName;
-    TkrDefType EntityDefType = dtComment;
-    TkrCommentType TabCommentType = ctDefinition;
-    QString TabCommentStr;
-    TkrNameType AttrNameType = ntPhysicalName;
-    TkrDefType AttrDefType = dtComment;
-    TkrCommentType ColCommentType = ctDefinition;
-    QString ColCommentStr;
-    bool InferDomain = false;
-    bool InferPK = false;
-    bool InferFKIndex = false;
-    bool InferFKName = false;
-    bool ShowPK = true;
-    bool ShowFK = true;
-    bool ShowAK = true;
-    bool ShowExtent = false;
-    bool ShowExtentPct = true;
-    bool ShowExtentTrn = true;
-    bool ShowExtentTBS = true;
-    bool ShowExtentStorage = true;
-    bool ShowExtentCacheLog = true;
-    bool DQuote = false;
-    bool DropSQL = false;
-    bool ShowSchema = false;
-    bool PrePostSQL = true;
-    bool CreateTBS = false;
     // Folders end with "/"; LoadOptions fills the defaults below gDataFolder.
     QString ERDFolder;
     QString ScriptFolder;

@@ -7,34 +7,8 @@ TkrModelInstance::TkrModelInstance(TkrModelObject *AOwner, qint64 AID)
 {
     FModel = this; // the root is its own model root
 
-    const TkrOption &o = gOption;
-    DBOption.DBType = o.DatabaseType;
-    DBOption.EntityNameType = o.EntityNameType;
-    DBOption.EntityDefType = o.EntityDefType;
-    DBOption.TabCommentType = o.TabCommentType;
-    DBOption.TabCommentStr = o.TabCommentStr;
-    DBOption.AttrNameType = o.AttrNameType;
-    DBOption.AttrDefType = o.AttrDefType;
-    DBOption.ColCommentType = o.ColCommentType;
-    DBOption.ColCommentStr = o.ColCommentStr;
-    DBOption.InferDomain = o.InferDomain;
-    DBOption.InferPK = o.InferPK;
-    DBOption.InferFKIndex = o.InferFKIndex;
-    DBOption.InferFKName = o.InferFKName;
-    DBOption.ShowPK = o.ShowPK;
-    DBOption.ShowAK = o.ShowAK;
-    DBOption.ShowFK = o.ShowFK;
-    DBOption.ShowExtent = o.ShowExtent;
-    DBOption.ShowExtentPct = o.ShowExtentPct;
-    DBOption.ShowExtentTrn = o.ShowExtentTrn;
-    DBOption.ShowExtentTBS = o.ShowExtentTBS;
-    DBOption.ShowExtentStorage = o.ShowExtentStorage;
-    DBOption.ShowExtentCacheLog = o.ShowExtentCacheLog;
-    DBOption.DQuote = o.DQuote;
-    DBOption.DropSQL = o.DropSQL;
-    DBOption.ShowSchema = o.ShowSchema;
-    DBOption.PrePostSQL = o.PrePostSQL;
-    DBOption.CreateTBS = o.CreateTBS;
+    static_cast<TkrModelDefaults &>(DBOption) = gOption;
+    DBOption.DBType = gOption.DatabaseType;
 }
 
 TkrModelInstance::~TkrModelInstance()

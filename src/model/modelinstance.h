@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include "common/kroption.h"
 #include "common/krtypes.h"
 #include "model/modelobject.h"
 
@@ -40,7 +41,7 @@ using TkrDB2BufferPoolList = TkrTypedList<TkrDB2BufferPool>;
 using TkrTriggerList = TkrTypedList<TkrTrigger>;
 
 // The model's database options. Defaults of a new model come from gOption.
-struct TkrDBOption
+struct TkrDBOption : TkrModelDefaults
 {
     TkrDatabaseType DBType = dtOracle;
     bool DBMulti = false;
@@ -51,32 +52,6 @@ struct TkrDBOption
     int DBVersion = 999999;
     int DBVersionEx = 99999999;
     bool PostgresPlus = false;
-    TkrNameType EntityNameType = ntPhysicalName;
-    TkrDefType EntityDefType = dtComment;
-    TkrCommentType TabCommentType = ctDefinition;
-    QString TabCommentStr;
-    TkrNameType AttrNameType = ntPhysicalName;
-    TkrDefType AttrDefType = dtComment;
-    TkrCommentType ColCommentType = ctDefinition;
-    QString ColCommentStr;
-    bool InferDomain = false;
-    bool InferPK = false;
-    bool InferFKIndex = false;
-    bool InferFKName = false;
-    bool ShowPK = true;
-    bool ShowAK = true;
-    bool ShowFK = true;
-    bool ShowExtent = false;
-    bool ShowExtentPct = true;
-    bool ShowExtentTrn = true;
-    bool ShowExtentTBS = true;
-    bool ShowExtentStorage = true;
-    bool ShowExtentCacheLog = true;
-    bool DQuote = false;
-    bool DropSQL = false;
-    bool ShowSchema = false;
-    bool PrePostSQL = true;
-    bool CreateTBS = false;
     bool InsertExec = false;
     bool AddReverse = false;    // in memory only
     bool AddRevReplace = false; // in memory only

@@ -56,28 +56,29 @@ int runRequest(TkrMsgRequest &request)
 
 } // namespace
 
+// The icon group's two bits are read together, so 0x30 is the warning icon.
+static TkrMsgIcon iconOfFlags(int flags, TkrMsgIcon otherwise)
+{
+    switch (flags & MB_ICONMASK) {
+    case MB_ICONHAND:
+        return TkrMsgIcon::Error;
+    case MB_ICONQUESTION:
+        return TkrMsgIcon::Question;
+    case MB_ICONEXCLAMATION:
+        return TkrMsgIcon::Warning;
+    case MB_ICONASTERISK:
+        return TkrMsgIcon::Information;
+    default:
+        return otherwise;
+    }
+}
+
 TkrMsgBoxStyle krMsgBoxStyle(int flags)
 {
     flags &= 0xFFFF;
     TkrMsgBoxStyle style;
     style.buttons = windowsButtons(flags & MB_TYPEMASK);
-    switch (flags & MB_ICONMASK) {
-    case MB_ICONHAND:
-        style.icon = TkrMsgIcon::Error;
-        break;
-    case MB_ICONQUESTION:
-        style.icon = TkrMsgIcon::Question;
-        break;
-    case MB_ICONEXCLAMATION:
-        style.icon = TkrMsgIcon::Warning;
-        break;
-    case MB_ICONASTERISK:
-        style.icon = TkrMsgIcon::Information;
-        break;
-    default:
-        style.icon = TkrMsgIcon::None;
-        break;
-    }
+    style.icon = iconOfFlags(flags, TkrMsgIcon::None);
     // A default beyond the last button falls back to the first, as the
     // platform box did.
     const int d = defaultIndex(flags);
@@ -101,20 +102,8 @@ TkrMsgBoxStyle krMsgDlgCheckStyle(int flags)
         if (present.contains(id))
             style.buttons.append(id);
     }
-    switch (flags & MB_ICONMASK) {
-    case MB_ICONHAND:
-        style.icon = TkrMsgIcon::Error;
-        break;
-    case MB_ICONQUESTION:
-        style.icon = TkrMsgIcon::Question;
-        break;
-    case MB_ICONEXCLAMATION:
-        style.icon = TkrMsgIcon::Warning;
-        break;
-    default:
-        style.icon = TkrMsgIcon::Information;
-        break;
-    }
+    // The check dialog has no icon-less style: anything else is information.
+    style.icon = iconOfFlags(flags, TkrMsgIcon::Information);
     const int d = defaultIndex(flags) + 1;
     if (d > 1 && d <= style.buttons.size()) {
         style.defaultButton = style.buttons.at(d - 1);
