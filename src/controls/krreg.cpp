@@ -1,5 +1,7 @@
 #include "controls/krreg.h"
 
+#include <QFile>
+
 #include <QDate>
 #include <QTime>
 
@@ -139,7 +141,7 @@ void TkrRegistry::CloseKey()
 {
     if (!m_open)
         return;
-    m_settings->sync();
+    SyncPrivate();
     m_open = false;
     m_group.clear();
     m_names.clear();
@@ -371,6 +373,16 @@ qint64 TkrRegistry::GetCurrency(const QString &name, qint64 defaultValue) const
 
 bool TkrRegistry::Sync()
 {
-    m_settings->sync();
+    SyncPrivate();
     return m_settings->status() == QSettings::NoError;
+}
+
+// The store holds scrambled connection passwords, which are only obfuscated:
+// keep the file readable by its owner alone.
+void TkrRegistry::SyncPrivate()
+{
+    m_settings->sync();
+    const QString fileName = m_settings->fileName();
+    if (QFile::exists(fileName))
+        QFile::setPermissions(fileName, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }

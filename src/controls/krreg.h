@@ -74,6 +74,8 @@ private:
     void write(const QString &name, const QString &text);
     void loadNames();
 
+    void SyncPrivate();
+
     std::unique_ptr<QSettings> m_settings; // owned
     QString m_group;                       // "GUI/MAIN"; empty for the product key
     bool m_open = false;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QSettings>
 
 #include <climits>
@@ -256,3 +257,20 @@ TEST_F(RegistryTest, WithoutAnOpenKeyNothingIsReadOrWritten)
 }
 
 } // namespace
+
+// Stored connection passwords are only scrambled, so the store must not be
+// readable by other users.
+TEST(RegistryFile, IsReadableByItsOwnerOnly)
+{
+    TkrRegistry reg;
+    ASSERT_TRUE(reg.OpenKey(QStringLiteral("\\Software\\Zentavo\\KRER20\\DATABASE\\conn"), true));
+    reg.WriteString(QStringLiteral("Password"), QStringLiteral("scrambled"));
+    reg.CloseKey();
+    QSettings s(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Zentavo"),
+                QStringLiteral("KRER20"));
+    const QFileDevice::Permissions perms = QFile::permissions(s.fileName());
+    EXPECT_EQ(perms & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup |
+                       QFileDevice::WriteOther),
+              QFileDevice::Permissions());
+    EXPECT_TRUE(perms & QFileDevice::ReadOwner);
+}
