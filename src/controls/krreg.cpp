@@ -285,39 +285,44 @@ QString TkrRegistry::rawValue(const QString &name, bool *found) const
     return v.toString();
 }
 
+namespace {
+
+// A stored text that must read as T; a missing or unreadable value gives the default.
+template <typename T, typename Parse> T parsedOr(bool found, const QString &text, T defaultValue, Parse parse)
+{
+    if (!found)
+        return defaultValue;
+    bool ok = false;
+    const T value = parse(text, &ok);
+    return ok ? value : defaultValue;
+}
+
+} // namespace
+
 bool TkrRegistry::GetBool(const QString &name, bool defaultValue) const
 {
     bool found = false;
     const QString text = rawValue(name, &found);
-    if (!found)
-        return defaultValue;
-    bool ok = false;
-    const qint64 n = text.toLongLong(&ok);
-    if (!ok || n < -2147483648LL || n > 4294967295LL)
-        return defaultValue;
-    return n != 0;
+    // Any 32-bit value, signed or not, reads; only 0 is false.
+    return parsedOr(found, text, defaultValue, [](const QString &t, bool *ok) {
+        const qint64 v = t.toLongLong(ok);
+        *ok = *ok && v >= -2147483648LL && v <= 4294967295LL;
+        return v != 0;
+    });
 }
 
 int TkrRegistry::GetInteger(const QString &name, int defaultValue) const
 {
     bool found = false;
     const QString text = rawValue(name, &found);
-    if (!found)
-        return defaultValue;
-    bool ok = false;
-    const int n = text.toInt(&ok);
-    return ok ? n : defaultValue;
+    return parsedOr(found, text, defaultValue, [](const QString &t, bool *ok) { return t.toInt(ok); });
 }
 
 double TkrRegistry::GetFloat(const QString &name, double defaultValue) const
 {
     bool found = false;
     const QString text = rawValue(name, &found);
-    if (!found)
-        return defaultValue;
-    bool ok = false;
-    const double d = text.toDouble(&ok);
-    return ok ? d : defaultValue;
+    return parsedOr(found, text, defaultValue, [](const QString &t, bool *ok) { return t.toDouble(ok); });
 }
 
 QString TkrRegistry::GetString(const QString &name, const QString &defaultValue) const
@@ -338,13 +343,10 @@ QDateTime TkrRegistry::GetDateTime(const QString &name, const QDateTime &default
 {
     bool found = false;
     const QString text = rawValue(name, &found);
-    if (!found)
-        return defaultValue;
-    bool ok = false;
-    const double days = text.toDouble(&ok);
-    if (!ok)
-        return defaultValue;
-    const QDateTime dt = RegDaysToDateTime(days);
+    const QDateTime dt = parsedOr(found, text, QDateTime(), [](const QString &t, bool *ok) {
+        const double days = t.toDouble(ok);
+        return *ok ? RegDaysToDateTime(days) : QDateTime();
+    });
     return dt.isValid() ? dt : defaultValue;
 }
 
@@ -364,11 +366,7 @@ qint64 TkrRegistry::GetCurrency(const QString &name, qint64 defaultValue) const
 {
     bool found = false;
     const QString text = rawValue(name, &found);
-    if (!found)
-        return defaultValue;
-    bool ok = false;
-    const qint64 n = text.toLongLong(&ok);
-    return ok ? n : defaultValue;
+    return parsedOr(found, text, defaultValue, [](const QString &t, bool *ok) { return t.toLongLong(ok); });
 }
 
 bool TkrRegistry::Sync()

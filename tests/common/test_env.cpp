@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/testenv.h"
+
 #include <QCoreApplication>
 #include <QSettings>
 
@@ -13,10 +15,7 @@ class EnvTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        QSettings s(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Zentavo"),
-                    QStringLiteral("KRER20"));
-        s.clear();
-        s.sync();
+        krtest::clearSettingsStore();
         InitCommonServices();
     }
     void TearDown() override { DoneCommonServices(); }
@@ -24,16 +23,16 @@ protected:
     // Fills "FILES" past the accessor, as another program run or a hand edit would.
     static void putFiles(const QList<std::pair<QString, QString>> &values)
     {
-        QSettings s(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Zentavo"),
-                    QStringLiteral("KRER20"));
+        auto store = krtest::rawSettingsStore();
+        QSettings &s = *store;
         for (const auto &[name, text] : values)
             s.setValue(QStringLiteral("FILES/") + name, text);
         s.sync();
     }
     static QStringList storedNames()
     {
-        QSettings s(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Zentavo"),
-                    QStringLiteral("KRER20"));
+        auto store = krtest::rawSettingsStore();
+        QSettings &s = *store;
         s.beginGroup(QStringLiteral("FILES"));
         QStringList names = s.childKeys();
         names.sort();

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/testenv.h"
+
 #include <QDir>
 #include <QSettings>
 
@@ -12,29 +14,21 @@
 
 namespace {
 
-std::unique_ptr<QSettings> rawStore()
-{
-    auto s = std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
-                                         QStringLiteral("Zentavo"), QStringLiteral("KRER20"));
-    s->setFallbacksEnabled(false);
-    return s;
-}
-
 void putRaw(const QString &key, const QString &text)
 {
-    auto s = rawStore();
+    auto s = krtest::rawSettingsStore();
     s->setValue(key, text);
     s->sync();
 }
 
 QString raw(const QString &key)
 {
-    return rawStore()->value(key).toString();
+    return krtest::rawSettingsStore()->value(key).toString();
 }
 
 bool rawExists(const QString &key)
 {
-    return rawStore()->contains(key);
+    return krtest::rawSettingsStore()->contains(key);
 }
 
 // One stored value of an option field: its key and name, a non-default text,
@@ -221,7 +215,7 @@ class OptionTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        auto s = rawStore();
+        auto s = krtest::rawSettingsStore();
         s->clear();
         s->sync();
         InitCommonServices();
@@ -283,7 +277,7 @@ TEST_F(OptionTest, SaveWritesEveryFieldUnderItsNameAndLoadReadsItBack)
     gOption.ExcelExt = QStringLiteral("xls");
     const TkrOption saved = gOption;
 
-    rawStore()->clear();
+    krtest::rawSettingsStore()->clear();
     SaveOptions();
     for (const FieldCase &c : fieldCases())
         EXPECT_EQ(raw(QString::fromLatin1(c.key)), QString::fromUtf8(c.stored)) << c.key;
@@ -387,7 +381,7 @@ TEST_F(OptionTest, FillShadowIsOnOnlyForTheTextOne)
         LoadOptions();
         EXPECT_EQ(gOption.FillShadow, on);
     }
-    rawStore()->remove(QStringLiteral("OPTION/CUSTOM/FILLSHADOW"));
+    krtest::rawSettingsStore()->remove(QStringLiteral("OPTION/CUSTOM/FILLSHADOW"));
     gOption.FillShadow = true;
     LoadOptions();
     EXPECT_FALSE(gOption.FillShadow);
@@ -453,7 +447,7 @@ TEST_F(OptionTest, SavingReserveWordsKeepsOnlyTheCurrentSet)
     ASSERT_EQ(gReserveWords[dtOracle], QStringList{QStringLiteral("OLDWORD")});
     gReserveWords[dtOracle] = {QStringLiteral("NEWWORD")};
     SaveOptions();
-    auto s = rawStore();
+    auto s = krtest::rawSettingsStore();
     s->beginGroup(QStringLiteral("OPTION/RESERVE"));
     QStringList keys = s->childGroups();
     keys.sort();

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/testenv.h"
+
 #include <QFile>
 #include <QSettings>
 
@@ -12,35 +14,27 @@ namespace {
 // What the settings file holds, read past the accessor.
 QString rawValue(const QString &key)
 {
-    QSettings s(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Zentavo"),
-                QStringLiteral("KRER20"));
-    s.setFallbacksEnabled(false);
+    auto store = krtest::rawSettingsStore();
+    QSettings &s = *store;
     return s.value(key).toString();
 }
 
 QStringList rawKeys()
 {
-    QSettings s(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Zentavo"),
-                QStringLiteral("KRER20"));
-    s.setFallbacksEnabled(false);
+    auto store = krtest::rawSettingsStore();
+    QSettings &s = *store;
     return s.allKeys();
 }
 
 class RegistryTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        QSettings s(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Zentavo"),
-                    QStringLiteral("KRER20"));
-        s.clear();
-        s.sync();
-    }
+    void SetUp() override { krtest::clearSettingsStore(); }
     // Stores text behind the accessor's back, as a hand-edited or older store would hold it.
     static void putRaw(const QString &key, const QVariant &value)
     {
-        QSettings s(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Zentavo"),
-                    QStringLiteral("KRER20"));
+        auto store = krtest::rawSettingsStore();
+        QSettings &s = *store;
         s.setValue(key, value);
         s.sync();
     }
@@ -266,8 +260,8 @@ TEST(RegistryFile, IsReadableByItsOwnerOnly)
     ASSERT_TRUE(reg.OpenKey(QStringLiteral("\\Software\\Zentavo\\KRER20\\DATABASE\\conn"), true));
     reg.WriteString(QStringLiteral("Password"), QStringLiteral("scrambled"));
     reg.CloseKey();
-    QSettings s(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Zentavo"),
-                QStringLiteral("KRER20"));
+    auto store = krtest::rawSettingsStore();
+    QSettings &s = *store;
     const QFileDevice::Permissions perms = QFile::permissions(s.fileName());
     EXPECT_EQ(perms & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup |
                        QFileDevice::WriteOther),

@@ -14,7 +14,10 @@ void prepareEnvironment()
     if (!gTempRoot) {
         gTempRoot = new QTemporaryDir(QDir::tempPath() + QStringLiteral("/krtest-XXXXXX"));
         gTempRoot->setAutoRemove(true);
-        std::atexit([] { delete gTempRoot; gTempRoot = nullptr; });
+        std::atexit([] {
+            delete gTempRoot;
+            gTempRoot = nullptr;
+        });
     }
     const QString root = gTempRoot->path();
     QDir().mkpath(root + QStringLiteral("/config"));
@@ -28,6 +31,21 @@ void prepareEnvironment()
 QString tempRoot()
 {
     return gTempRoot ? gTempRoot->path() : QString();
+}
+
+std::unique_ptr<QSettings> rawSettingsStore()
+{
+    auto s = std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
+                                         QStringLiteral("Zentavo"), QStringLiteral("KRER20"));
+    s->setFallbacksEnabled(false);
+    return s;
+}
+
+void clearSettingsStore()
+{
+    auto s = rawSettingsStore();
+    s->clear();
+    s->sync();
 }
 
 DbParams dbParams(const char *envName)

@@ -1,5 +1,7 @@
 #pragma once
+#include <QSettings>
 #include <QString>
+#include <memory>
 #include <QTemporaryDir>
 
 namespace krtest {
@@ -11,9 +13,15 @@ void prepareEnvironment();
 // The temporary root made by prepareEnvironment (lives for the whole run).
 QString tempRoot();
 
+// The program's settings store, read and written past the accessor, as a hand
+// edit or an older run would; and a way to empty it between cases.
+std::unique_ptr<QSettings> rawSettingsStore();
+void clearSettingsStore();
+
 // Connection data of the throw-away servers that tools/test.sh starts, from
 // KR_TEST_PG / KR_TEST_MYSQL ("host=... port=... user=... password=... dbname=...").
-struct DbParams {
+struct DbParams
+{
     QString host;
     int port = 0;
     QString user;
