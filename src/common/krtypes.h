@@ -55,3 +55,9 @@ enum TkrGridEditorMode : std::uint8_t { geAccess, geExcel, geNormal };
 
 // Letter case forced by an edit control.
 enum TEditCharCase : std::uint8_t { ecNormal, ecUpperCase, ecLowerCase };
+
+// In which model (logical, physical or both) an object or column is shown.
+enum TkrShowType : std::uint8_t { stAll, stLogical, stPhysical };
+
+// Whether a data type takes a length or scale.
+enum TkrLengthType : std::uint8_t { ltNone, ltOptional, ltMandatory };

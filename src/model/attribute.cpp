@@ -1,0 +1,488 @@
+#include "model/attribute.h"
+
+#include <QSet>
+#include <QXmlStreamWriter>
+
+#include "common/krutils.h"
+#include "model/entity.h"
+#include "model/index.h"
+#include "model/modelinstance.h"
+#include "model/modelxml.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+TkrScaleTypeFinder gScaleTypeFinder = nullptr;
+
+TkrModelObject *RequireEntity(TkrModelObject *AOwner)
+{
+    // Checked before the base registers anything with the owner.
+    if (AOwner == nullptr || AOwner->Kind() != okEntity)
+        RaiseInternalError();
+    return AOwner;
+}
+
+QString SqlLiteral(const QString &s)
+{
+    QString r = s;
+    r.replace(u'\'', u"''"_s);
+    return u'\'' + r + u'\'';
+}
+
+// A root-owned object of that kind with that ID; none for ID 0.
+TkrModelObject *FindRootObject(const TkrModelInstance *root, qint64 id, TkrObjectKind kind)
+{
+    if (root == nullptr || id == 0)
+        return nullptr;
+    TkrModelObject *o = root->FindID(id);
+    return o != nullptr && o->Kind() == kind ? o : nullptr;
+}
+
+} // namespace
+
+TkrScaleTypeFinder ScaleTypeFinder()
+{
+    return gScaleTypeFinder;
+}
+
+void SetScaleTypeFinder(TkrScaleTypeFinder finder)
+{
+    gScaleTypeFinder = finder;
+}
+
+// --- TkrFKList ---
+
+const TFKItem &TkrFKList::At(qsizetype Index) const
+{
+    if (Index < 0 || Index >= FItems.size())
+        RaiseListIndexError(Index);
+    return FItems.at(Index);
+}
+
+TFKItem &TkrFKList::At(qsizetype Index)
+{
+    if (Index < 0 || Index >= FItems.size())
+        RaiseListIndexError(Index);
+    return FItems[Index];
+}
+
+qsizetype TkrFKList::Add(TkrModelObject *ARel, TkrAttribute *Attr, qint64 RelID, qint64 AID)
+{
+    Insert(FItems.size(), ARel, Attr, RelID, AID);
+    return FItems.size() - 1;
+}
+
+void TkrFKList::Insert(qsizetype Index, TkrModelObject *ARel, TkrAttribute *Attr, qint64 RelID, qint64 AID)
+{
+    if (Index < 0 || Index > FItems.size())
+        RaiseListIndexError(Index);
+    FItems.insert(Index, TFKItem{ARel, Attr, RelID, AID});
+}
+
+void TkrFKList::Delete(qsizetype Index)
+{
+    At(Index);
+    FItems.removeAt(Index);
+}
+
+TkrAttribute *TkrFKList::IndexOf(const TkrModelObject *ARel) const
+{
+    for (const TFKItem &i : FItems)
+        if (i.FRelation == ARel)
+            return i.FAttr;
+    return nullptr;
+}
+
+// --- TkrAttribute ---
+
+TkrAttribute::TkrAttribute(TkrModelObject *AOwner, qint64 AID)
+    : TkrModelObject(RequireEntity(AOwner), AID, okAttribute)
+    , FEntity(static_cast<TkrEntityInstance *>(AOwner))
+{
+}
+
+TkrAttribute::~TkrAttribute()
+{
+    SetDomainObject(nullptr);
+    SetDefaultObject(nullptr);
+    SetRuleObject(nullptr);
+    SetCodeDefineObject(nullptr);
+    if (!FEntity->Destroying())
+        SetIsPrimaryKey(false);
+    // Index column lists hold plain references; none may outlive this column.
+    LeaveIndexes();
+    BeginDestroy();
+}
+
+void TkrAttribute::LeaveIndexes()
+{
+    for (TkrModelObject *o : FEntity->Indexes().RawItems())
+        static_cast<TkrIndex *>(o)->RemoveAttribute(this);
+}
+
+TkrDatabaseType TkrAttribute::DBType() const
+{
+    return FModel ? FModel->DBOption.DBType : dtOracle;
+}
+
+void TkrAttribute::NotifyObject(TkrModelObject *AObject, std::uint8_t Operation)
+{
+    if (AObject != nullptr && Operation == noRemove) {
+        if (AObject == FDomain)
+            SetDomainObject(nullptr);
+        if (AObject == FDefault)
+            SetDefaultObject(nullptr);
+        if (AObject == FRule)
+            SetRuleObject(nullptr);
+        if (AObject == FCodeDefine)
+            SetCodeDefineObject(nullptr);
+    }
+    TkrModelObject::NotifyObject(AObject, Operation);
+}
+
+void TkrAttribute::SetRef(TkrModelObject *&field, TkrModelObject *v)
+{
+    if (field == v)
+        return;
+    TkrModelObject *old = field;
+    field = v;
+    if (old && !old->Destroying())
+        old->NotifyObject(this, noRemove);
+    if (v)
+        v->NotifyObject(this, noInsert);
+    MarkModified();
+}
+
+void TkrAttribute::SetDomainObject(TkrModelObject *v)
+{
+    if (FDomain == v)
+        return;
+    if (v != nullptr) {
+        if (const auto *d = dynamic_cast<const TkrDomainValues *>(v)) {
+            if (FName.isEmpty())
+                FName = d->DomainLName();
+            if (FColumnName.isEmpty())
+                FColumnName = d->DomainPName();
+            FDataType = d->DomainDataType();
+            FDataLength = d->DomainLength();
+            FDataScale = d->DomainScale();
+            if (!FIsPrimaryKey)
+                FNotNull = d->DomainNotNull();
+            SetRef(FDefault, d->DomainDefaultObject());
+            FDefaultValue = d->DomainDefaultValue();
+            SetRef(FRule, d->DomainRuleObject());
+            FRuleValue = d->DomainRuleValue();
+            SetRef(FCodeDefine, d->DomainCodeDefineObject());
+            FDefinition = d->DomainDefinition();
+        }
+    }
+    SetRef(FDomain, v);
+}
+
+void TkrAttribute::SetDefaultObject(TkrModelObject *v)
+{
+    if (FDefault == v)
+        return;
+    if (const auto *s = dynamic_cast<const TkrSharedValue *>(v))
+        FDefaultValue = s->SharedValue();
+    SetRef(FDefault, v);
+}
+
+void TkrAttribute::SetRuleObject(TkrModelObject *v)
+{
+    if (FRule == v)
+        return;
+    if (const auto *s = dynamic_cast<const TkrSharedValue *>(v))
+        FRuleValue = s->SharedValue();
+    SetRef(FRule, v);
+}
+
+void TkrAttribute::SetCodeDefineObject(TkrModelObject *v)
+{
+    SetRef(FCodeDefine, v);
+}
+
+void TkrAttribute::SetDefaultValue(const QString &v)
+{
+    if (FDefaultValue == v)
+        return;
+    if (FDefault) {
+        const auto *s = dynamic_cast<const TkrSharedValue *>(FDefault);
+        if (s == nullptr || s->SharedValue() != v)
+            SetDefaultObject(nullptr);
+    }
+    FDefaultValue = v;
+    MarkModified();
+}
+
+void TkrAttribute::SetRuleValue(const QString &v)
+{
+    if (FRuleValue == v)
+        return;
+    if (FRule) {
+        const auto *s = dynamic_cast<const TkrSharedValue *>(FRule);
+        if (s == nullptr || s->SharedValue() != v)
+            SetRuleObject(nullptr);
+    }
+    FRuleValue = v;
+    MarkModified();
+}
+
+void TkrAttribute::SetNotNull(bool v)
+{
+    if (FIsPrimaryKey) {
+        FNotNull = true;
+        return;
+    }
+    SetField(FNotNull, v);
+}
+
+void TkrAttribute::SetIsPrimaryKey(bool v)
+{
+    if (!SetField(FIsPrimaryKey, v))
+        return;
+    if (v) {
+        FNotNull = true;
+    } else if (const auto *d = dynamic_cast<const TkrDomainValues *>(FDomain)) {
+        FNotNull = d->DomainNotNull();
+    }
+    RebuildPrimaryKey();
+}
+
+void TkrAttribute::ApplyKeyMembership(bool member)
+{
+    if (FIsPrimaryKey == member)
+        return;
+    FIsPrimaryKey = member;
+    if (member)
+        FNotNull = true;
+    else if (const auto *d = dynamic_cast<const TkrDomainValues *>(FDomain))
+        FNotNull = d->DomainNotNull();
+}
+
+void TkrAttribute::RebuildPrimaryKey()
+{
+    TkrIndex *pk = FEntity->PrimaryKey();
+    if (pk == nullptr)
+        return;
+    pk->Columns().Clear();
+    pk->IsDescending().clear();
+    for (TkrAttribute *a : FEntity->Attributes()) {
+        // This attribute may be on its way out (destructor): its flag is
+        // already cleared, so it is never appended.
+        if (a->FIsPrimaryKey) {
+            pk->Columns().Add(a);
+            pk->IsDescending().append(u"0"_s);
+        }
+    }
+}
+
+QString TkrAttribute::GetStrLen() const
+{
+    const TkrDatabaseType db = DBType();
+    if (db == dtSQLServer || db == dtSQLAzure) {
+        const QString t = FDataType.toUpper();
+        if (t == u"DATETIME2" || t == u"DATETIMEOFFSET" || t == u"TIME")
+            return QString::number(FDataLength);
+    }
+    if (FDataLength <= 0)
+        return QString();
+    const TkrLengthType scaleType = gScaleTypeFinder ? gScaleTypeFinder(FModel, FDataType) : ltNone;
+    if (FDataScale > 0 || scaleType != ltNone)
+        return QString::number(FDataLength) + u',' + QString::number(FDataScale);
+    return QString::number(FDataLength);
+}
+
+QString TkrAttribute::GetStrType() const
+{
+    const bool mysql = DBType() == dtMySQL;
+    QString L = GetStrLen();
+    if (mysql) {
+        static const QSet<QString> noLength = {u"BLOB"_s, u"LONGBLOB"_s, u"TINYBLOB"_s,
+                                               u"TEXT"_s, u"LONGTEXT"_s, u"TINYTEXT"_s};
+        if (noLength.contains(FDataType))
+            L.clear();
+    }
+    QString r = L.isEmpty() ? FDataType : FDataType + u'(' + L + u')';
+    if (FDataType.contains(u"UNSIGNED")) {
+        if (!L.isEmpty()) {
+            QString t = FDataType;
+            t.remove(u"UNSIGNED"_s);
+            r = t + u'(' + L + u") UNSIGNED "_s;
+        } else {
+            r = FDataType;
+        }
+    }
+    if (mysql && (FDataType == u"ENUM" || FDataType == u"SET")) {
+        // The value list of a restricting code set is built here for the
+        // text only; the model is left as it is.
+        QString values = FRuleValue;
+        if (const auto *c = dynamic_cast<const TkrCodeSetValues *>(FCodeDefine); c && c->CodeSeiyaku()) {
+            QStringList quoted;
+            for (const QString &code : c->CodeValues())
+                quoted.append(SqlLiteral(code));
+            values = u'(' + quoted.join(u',') + u')';
+        }
+        r = FDataType + values;
+    }
+    return r;
+}
+
+void TkrAttribute::SaveToXML(QXmlStreamWriter &w) const
+{
+    FDomainID = FDomain ? FDomain->ID() : 0;
+    FDefaultID = FDefault ? FDefault->ID() : 0;
+    FRuleID = FRule ? FRule->ID() : 0;
+    FCodeDefineID = FCodeDefine ? FCodeDefine->ID() : 0;
+
+    XmlBeginObject(w, u"ATTR"_s, ID());
+    w.writeAttribute(u"L-NAME"_s, FName);
+    w.writeAttribute(u"P-NAME"_s, FColumnName);
+    XmlWriteInt(w, u"DDOMAINID"_s, FDomainID);
+    w.writeAttribute(u"DATATYPE"_s, FDataType);
+    XmlWriteInt(w, u"LENGTH"_s, FDataLength);
+    XmlWriteInt(w, u"SCALE"_s, FDataScale);
+    XmlWriteBool(w, u"NULL"_s, FNotNull);
+    XmlWriteInt(w, u"DEFID"_s, FDefaultID);
+    w.writeAttribute(u"DEF"_s, FDefaultValue);
+    XmlWriteInt(w, u"RULEID"_s, FRuleID);
+    w.writeAttribute(u"RULE"_s, FRuleValue);
+    XmlWriteInt(w, u"CODEDEFINEID"_s, FCodeDefineID);
+    w.writeAttribute(u"COMMENT"_s, FDefinition);
+    w.writeAttribute(u"COLLATE"_s, FCollate);
+    XmlWriteBool(w, u"PK"_s, FIsPrimaryKey);
+    XmlWriteBool(w, u"FKCRT"_s, FFKCreate);
+    XmlWriteInt(w, u"COLUMNTYPE"_s, FColumnType);
+    XmlWriteInt(w, u"MIGSETTYPE"_s, FMigSetType);
+    w.writeAttribute(u"MIGSETPARAM"_s, FMigSetParam);
+    for (qsizetype i = 0; i < FFKItems.Count(); ++i) {
+        TkrModelObject *rel = FFKItems.GetRelation(i);
+        TkrAttribute *parent = FFKItems.GetAttr(i);
+        if (rel == nullptr || parent == nullptr)
+            continue;
+        w.writeStartElement(u"FK"_s);
+        XmlWriteInt(w, u"RELATION"_s, rel->ID());
+        XmlWriteInt(w, u"ATTR"_s, parent->ID());
+        w.writeEndElement();
+    }
+    w.writeEndElement();
+}
+
+TkrAttribute *TkrAttribute::LoadFromXML(TkrEntityInstance *AOwner, const QDomElement &Node, int IDSign)
+{
+    auto *a = new TkrAttribute(AOwner, XmlReadObjectID(Node, IDSign));
+    a->FName = XmlReadStr(Node, u"L-NAME"_s);
+    a->FColumnName = XmlReadStr(Node, u"P-NAME"_s);
+    a->FDomainID = XmlReadInt64(Node, u"DDOMAINID"_s);
+    a->FDataType = XmlReadStr(Node, u"DATATYPE"_s);
+    a->FDataLength = XmlReadInt(Node, u"LENGTH"_s);
+    a->FDataScale = XmlReadInt(Node, u"SCALE"_s);
+    a->FNotNull = XmlReadBool(Node, u"NULL"_s);
+    a->FDefaultID = XmlReadInt64(Node, u"DEFID"_s);
+    a->FDefaultValue = XmlReadStr(Node, u"DEF"_s);
+    a->FRuleID = XmlReadInt64(Node, u"RULEID"_s);
+    a->FRuleValue = XmlReadStr(Node, u"RULE"_s);
+    a->FCodeDefineID = XmlReadInt64(Node, u"CODEDEFINEID"_s);
+    a->FDefinition = XmlReadStr(Node, u"COMMENT"_s);
+    a->FCollate = XmlReadStr(Node, u"COLLATE"_s);
+    a->FIsPrimaryKey = XmlReadBool(Node, u"PK"_s);
+    a->FFKCreate = XmlReadBool(Node, u"FKCRT"_s);
+    if (Node.hasAttribute(u"COLUMNTYPE"_s)) {
+        const int t = XmlReadInt(Node, u"COLUMNTYPE"_s);
+        a->FColumnType = t >= stAll && t <= stPhysical ? TkrShowType(t) : stAll;
+    } else {
+        a->FColumnType = AOwner->ShowType();
+    }
+    a->FMigSetType = XmlReadInt(Node, u"MIGSETTYPE"_s);
+    a->FMigSetParam = XmlReadStr(Node, u"MIGSETPARAM"_s);
+    a->FFKItems.Clear();
+    XmlForEachChild(Node, [&](const QDomElement &c) {
+        if (c.tagName() == u"FK")
+            a->FFKItems.Add(nullptr, nullptr, XmlReadRefID(c, u"RELATION"_s, IDSign),
+                            XmlReadRefID(c, u"ATTR"_s, IDSign));
+    });
+    return a;
+}
+
+void TkrAttribute::SetPointer(bool Recurse)
+{
+    const TkrModelInstance *root = FModel;
+
+    TkrModelObject *def = FindRootObject(root, FDefaultID, okDefault);
+    const auto *defValue = dynamic_cast<const TkrSharedValue *>(def);
+    if (defValue && TrimBlank(defValue->SharedValue()) == TrimBlank(FDefaultValue))
+        SetDefaultObject(def);
+    else
+        SetDefaultObject(nullptr);
+
+    TkrModelObject *rule = FindRootObject(root, FRuleID, okRule);
+    const auto *ruleValue = dynamic_cast<const TkrSharedValue *>(rule);
+    if (ruleValue && TrimBlank(ruleValue->SharedValue()) == TrimBlank(FRuleValue))
+        SetRuleObject(rule);
+    else
+        SetRuleObject(nullptr);
+
+    // The domain is linked without taking any of its values.
+    TkrModelObject *dom = FindRootObject(root, FDomainID, okDomain);
+    if (dom != FDomain) {
+        TkrModelObject *old = FDomain;
+        FDomain = dom;
+        if (old)
+            old->NotifyObject(this, noRemove);
+        if (dom)
+            dom->NotifyObject(this, noInsert);
+    }
+    TkrModelObject *code = FindRootObject(root, FCodeDefineID, okCodeDefine);
+    if (code != FCodeDefine) {
+        TkrModelObject *old = FCodeDefine;
+        FCodeDefine = code;
+        if (old)
+            old->NotifyObject(this, noRemove);
+        if (code)
+            code->NotifyObject(this, noInsert);
+    }
+
+    for (qsizetype i = FFKItems.Count() - 1; i >= 0; --i) {
+        TkrModelObject *rel = FindRootObject(root, FFKItems.GetRelationID(i), okRelation);
+        FFKItems.SetRelation(i, rel);
+        TkrAttribute *parent = nullptr;
+        const auto *link = dynamic_cast<const TkrRelationLink *>(rel);
+        if (link && FEntity->Relations().Contains(rel)) {
+            if (TkrIndex *key = link->LinkKeyIndex()) {
+                for (TkrAttribute *c : key->Columns()) {
+                    if (c->ID() == FFKItems.GetAttrID(i)) {
+                        parent = c;
+                        break;
+                    }
+                }
+            }
+        }
+        if (parent)
+            FFKItems.SetAttr(i, parent);
+        else
+            FFKItems.Delete(i);
+    }
+
+    TkrModelObject::SetPointer(Recurse);
+}
+
+// --- TkrAttributeList ---
+
+QString TkrAttributeList::GetUniqueName(const TkrAttribute *Attr, const QString &AName, int StartNumber) const
+{
+    QSet<QString> taken;
+    taken.reserve(Count() * 2);
+    for (TkrModelObject *o : FItems) {
+        if (o == Attr)
+            continue;
+        const auto *a = static_cast<const TkrAttribute *>(o);
+        taken.insert(FoldAZ(a->Name()));
+        taken.insert(FoldAZ(a->ColumnName()));
+    }
+    for (int n = StartNumber;; ++n) {
+        const QString candidate = n == 0 ? AName : AName + QString::number(n);
+        if (!taken.contains(FoldAZ(candidate)))
+            return candidate;
+    }
+}

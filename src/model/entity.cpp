@@ -1,0 +1,318 @@
+#include "model/entity.h"
+
+#include <QHash>
+#include <QXmlStreamWriter>
+
+#include "model/modelxml.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+TkrModelObject *RequireRoot(TkrModelObject *AOwner)
+{
+    // Checked before the base registers anything with the owner.
+    if (AOwner == nullptr || AOwner->Kind() != okModel)
+        RaiseInternalError();
+    return AOwner;
+}
+
+const TkrRelationLink *LinkOf(const TkrModelObject *o)
+{
+    return dynamic_cast<const TkrRelationLink *>(o);
+}
+
+} // namespace
+
+TkrEntityInstance::TkrEntityInstance(TkrModelObject *AOwner, qint64 AID, bool SetKeyID)
+    : TkrModelObject(RequireRoot(AOwner), AID, okEntity)
+{
+    FPrimaryKey = new TkrIndex(this, SetKeyID ? FModel->MaxID() : -1);
+    FPrimaryKey->SetName(u"主キー"_s);
+    FPrimaryKey->SetIndexType(itPrimary);
+    FDependent = false;
+    FName = FModel->GetUniqueName(this, u"エンティティ"_s, int(FModel->Entities().Count()));
+    FPhysicalName = FName;
+    FDBMappingID = 0;
+}
+
+TkrEntityInstance::~TkrEntityInstance()
+{
+    // The primary key goes first so that the attributes that follow skip
+    // rebuilding it.
+    delete FPrimaryKey;
+    FPrimaryKey = nullptr;
+    BeginDestroy();
+}
+
+void TkrEntityInstance::NotifyObject(TkrModelObject *AObject, std::uint8_t Operation)
+{
+    if (AObject != nullptr && (Operation == noInsert || Operation == noRemove)) {
+        TkrObjectListBase *list = nullptr;
+        switch (AObject->Kind()) {
+        case okAttribute:
+            list = &FAttributes;
+            break;
+        case okIndex:
+            list = &FIndexes;
+            break;
+        case okRelation:
+            list = &FRelations;
+            break;
+        case okTrigger:
+            list = &FTriggers;
+            break;
+        default:
+            break;
+        }
+        if (list) {
+            if (Operation == noInsert) {
+                // The notify list (hashed) says whether it is filed already.
+                if (!FNotifyList.Contains(AObject))
+                    list->Add(AObject);
+            } else {
+                list->Remove(AObject);
+            }
+        }
+        if (AObject->Kind() == okRelation && !Destroying())
+            RefreshDependent();
+    }
+    TkrModelObject::NotifyObject(AObject, Operation);
+}
+
+void TkrEntityInstance::SetShowType(TkrShowType v)
+{
+    if (!SetField(FShowType, v))
+        return;
+    ChangedModelType();
+    for (qsizetype i = FRelations.Count() - 1; i >= 0; --i)
+        FRelations.RawItem(i)->ChangedModelType();
+}
+
+int TkrEntityInstance::ClusteredIndexCount() const
+{
+    bool keyHasColumns = false;
+    for (TkrAttribute *a : FAttributes) {
+        if (a->IsPrimaryKey()) {
+            keyHasColumns = true;
+            break;
+        }
+    }
+    int n = 0;
+    for (TkrIndex *x : FIndexes) {
+        if (x == FPrimaryKey && !keyHasColumns)
+            continue;
+        if (x->Clustered())
+            ++n;
+    }
+    return n;
+}
+
+QString TkrEntityInstance::UniqueNumbered(const QSet<QString> &taken, const QString &AName, int StartNumber,
+                                          bool cutAtLimit) const
+{
+    const int limit = FModel ? FModel->GetPNameSize() : 128;
+    for (int n = StartNumber;; ++n) {
+        QString candidate;
+        if (n == 1) {
+            candidate = AName;
+        } else {
+            const QString digits = QString::number(n);
+            candidate = AName + digits;
+            const bool cut = cutAtLimit ? candidate.size() >= limit : candidate.size() > limit;
+            // Never splits a surrogate pair (CutUnits drops a trailing half).
+            if (cut)
+                candidate = CutUnits(AName, int(limit - digits.size())) + digits;
+        }
+        if (!taken.contains(FoldAZ(candidate)))
+            return candidate;
+    }
+}
+
+QString TkrEntityInstance::GetUniqueIndexLName(const TkrIndexList &Aindex, const QString &AName,
+                                               int StartNumber) const
+{
+    QSet<QString> taken;
+    for (TkrIndex *x : Aindex)
+        taken.insert(FoldAZ(x->Name()));
+    return UniqueNumbered(taken, AName, StartNumber, true);
+}
+
+QString TkrEntityInstance::GetUniqueIndexPName(const TkrIndexList &Aindex, const QString &AName,
+                                               int StartNumber) const
+{
+    QSet<QString> taken;
+    for (TkrIndex *x : Aindex)
+        taken.insert(FoldAZ(x->PhysicalName()));
+    return UniqueNumbered(taken, AName, StartNumber, true);
+}
+
+QString TkrEntityInstance::GetUniqueRelationPName(const TkrRelationInstanceList &Arelation,
+                                                  const QString &Aname, int startNumber) const
+{
+    QSet<QString> taken;
+    for (TkrModelObject *r : Arelation.RawItems())
+        if (const TkrRelationLink *l = LinkOf(r))
+            taken.insert(FoldAZ(l->LinkPhysicalName()));
+    return UniqueNumbered(taken, Aname, startNumber, false);
+}
+
+TkrModelObject *TkrEntityInstance::IsRelationing(const TkrEntityInstance *AEntity) const
+{
+    for (TkrModelObject *r : FRelations.RawItems()) {
+        const TkrRelationLink *l = LinkOf(r);
+        if (l && (l->LinkParentEntity() == AEntity || l->LinkChildEntity() == AEntity))
+            return r;
+    }
+    return nullptr;
+}
+
+bool TkrEntityInstance::CheckRecurrence(const TkrEntityInstance *ToEntity) const
+{
+    // Iterative walk with a visited set: a cycle that does not pass through
+    // this entity must end.
+    QSet<const TkrEntityInstance *> visited;
+    QList<const TkrEntityInstance *> pending{ToEntity};
+    while (!pending.isEmpty()) {
+        const TkrEntityInstance *e = pending.takeLast();
+        if (e == nullptr || visited.contains(e))
+            continue;
+        visited.insert(e);
+        QList<const TkrEntityInstance *> children;
+        for (TkrModelObject *r : e->FRelations.RawItems()) {
+            const TkrRelationLink *l = LinkOf(r);
+            if (l == nullptr || !l->LinkIdentifying())
+                continue;
+            if (l->LinkChildEntity() == this)
+                return true;
+            if (l->LinkParentEntity() == e)
+                children.append(l->LinkChildEntity());
+        }
+        // Depth first in list order, as the recursive form would go.
+        for (qsizetype i = children.size() - 1; i >= 0; --i)
+            pending.append(children.at(i));
+    }
+    return false;
+}
+
+void TkrEntityInstance::RefreshPrimaryKey()
+{
+    if (FPrimaryKey == nullptr)
+        return;
+    QSet<const TkrModelObject *> keyColumns;
+    for (TkrModelObject *c : FPrimaryKey->Columns().RawItems())
+        keyColumns.insert(c);
+    for (TkrAttribute *a : FAttributes) {
+        const bool member = keyColumns.contains(a);
+        if (a->IsPrimaryKey() == member)
+            continue;
+        a->ApplyKeyMembership(member);
+    }
+}
+
+void TkrEntityInstance::RefreshDependent()
+{
+    bool dependent = false;
+    for (TkrModelObject *r : FRelations.RawItems()) {
+        const TkrRelationLink *l = LinkOf(r);
+        if (l && l->LinkChildEntity() == this && l->LinkIdentifying()) {
+            dependent = true;
+            break;
+        }
+    }
+    if (dependent != FDependent) {
+        FDependent = dependent;
+        Invalidate();
+    }
+}
+
+void TkrEntityInstance::SaveToXML(QXmlStreamWriter &w) const
+{
+    XmlBeginObject(w, u"ENTITY"_s, ID());
+    w.writeAttribute(u"L-NAME"_s, FName);
+    XmlWriteBool(w, u"DEPENDENT"_s, FDependent);
+    w.writeAttribute(u"P-NAME"_s, FPhysicalName);
+    w.writeAttribute(u"SCHEMA"_s, FSchema);
+    XmlWriteInt(w, u"DBMAPPINGID"_s, FDBMappingID);
+    w.writeAttribute(u"COMMENT"_s, FDefinition);
+    XmlWriteInt(w, u"SHOWTYPE"_s, FShowType);
+    w.writeAttribute(u"PRE-SQL"_s, FPreSQL);
+    w.writeAttribute(u"POST-SQL"_s, FPostSQL);
+    w.writeAttribute(u"ENGINE"_s, FEngine);
+    XmlWriteInt(w, u"EstInit"_s, FEstInit);
+    XmlWriteInt(w, u"EstInc"_s, FEstInc);
+    w.writeAttribute(u"MIGSCHEMA"_s, FMigSchema);
+    w.writeAttribute(u"MIGTABLENAME"_s, FMigTableName);
+    for (TkrAttribute *a : FAttributes)
+        a->SaveToXML(w);
+    for (TkrIndex *x : FIndexes)
+        x->SaveToXML(w);
+    for (TkrModelObject *t : FTriggers.RawItems())
+        t->SaveToXML(w);
+    for (qsizetype i = 0; i < FRules.Count(); ++i) {
+        w.writeStartElement(u"RULE"_s);
+        w.writeAttribute(u"NAME"_s, FRules.GetName(i));
+        w.writeAttribute(u"VALUE"_s, FRules.GetValue(i));
+        XmlWriteBool(w, u"DEFERRABLE"_s, FRules.GetDeferrable(i));
+        w.writeEndElement();
+    }
+    w.writeEndElement();
+}
+
+TkrEntityInstance *TkrEntityInstance::LoadFromXML(TkrModelInstance *AOwner, const QDomElement &Node,
+                                                  int IDSign)
+{
+    auto *e = new TkrEntityInstance(AOwner, XmlReadObjectID(Node, IDSign), false);
+    e->FName = XmlReadStr(Node, u"L-NAME"_s);
+    e->FDependent = XmlReadBool(Node, u"DEPENDENT"_s);
+    e->FPhysicalName = XmlReadStr(Node, u"P-NAME"_s);
+    e->FSchema = XmlReadStr(Node, u"SCHEMA"_s);
+    e->FDBMappingID = XmlReadInt64(Node, u"DBMAPPINGID"_s);
+    e->FDefinition = XmlReadStr(Node, u"COMMENT"_s);
+    const int show = XmlReadInt(Node, u"SHOWTYPE"_s);
+    e->FShowType = show >= stAll && show <= stPhysical ? TkrShowType(show) : stAll;
+    e->FPreSQL = XmlReadStr(Node, u"PRE-SQL"_s);
+    e->FPostSQL = XmlReadStr(Node, u"POST-SQL"_s);
+    e->FEngine = XmlReadStr(Node, u"ENGINE"_s);
+    e->FEstInit = XmlReadInt64(Node, u"EstInit"_s);
+    e->FEstInc = XmlReadInt64(Node, u"EstInc"_s);
+    e->FMigSchema = XmlReadStr(Node, u"MIGSCHEMA"_s);
+    e->FMigTableName = XmlReadStr(Node, u"MIGTABLENAME"_s);
+    XmlForEachChild(Node, [&](const QDomElement &c) {
+        const QString tag = c.tagName();
+        if (tag == u"ATTR")
+            TkrAttribute::LoadFromXML(e, c, IDSign);
+        else if (tag == u"INDEX")
+            TkrIndex::LoadFromXML(e, c, IDSign);
+        else if (tag == u"RULE")
+            e->FRules.Add(XmlReadStr(c, u"NAME"_s), XmlReadStr(c, u"VALUE"_s),
+                          XmlReadBool(c, u"DEFERRABLE"_s));
+    });
+    return e;
+}
+
+// --- Entity lookups ---
+
+TkrEntityInstance *FindEntityPName(const TkrEntityInstanceList &list, const QString &ASchema,
+                                   const QString &AName, qint64 ADBMapID, const QString &ADBMapDBNm,
+                                   const TkrDBMappingList *ADBMapLst, qint64 ACondDBMapID, bool ADBMulti)
+{
+    const bool byDatabase = ADBMulti && ADBMapID > 0 && ADBMapLst != nullptr;
+    const bool byMapping = ADBMulti && ACondDBMapID > 0;
+    QHash<qint64, QString> databases;
+    if (byDatabase) {
+        for (TkrModelObject *m : ADBMapLst->RawItems())
+            if (const auto *n = dynamic_cast<const TkrDBMapNames *>(m); n && !databases.contains(m->ID()))
+                databases.insert(m->ID(), n->MappingDatabase());
+    }
+    for (TkrEntityInstance *e : list) {
+        if (!SameTextAZ(e->PhysicalName(), AName) || !SameTextAZ(e->Schema(), ASchema))
+            continue;
+        if (byDatabase && databases.value(e->DBMappingID()) != ADBMapDBNm)
+            continue;
+        if (byMapping && e->DBMappingID() != ACondDBMapID)
+            continue;
+        return e;
+    }
+    return nullptr;
+}

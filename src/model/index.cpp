@@ -1,0 +1,185 @@
+#include "model/index.h"
+
+#include <QXmlStreamWriter>
+
+#include "model/entity.h"
+#include "model/modelinstance.h"
+#include "model/modelxml.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+TkrModelObject *RequireEntity(TkrModelObject *AOwner)
+{
+    if (AOwner == nullptr || AOwner->Kind() != okEntity)
+        RaiseInternalError();
+    return AOwner;
+}
+
+// The platform's text-to-Boolean: numbers other than 0, or "true" in any case.
+bool TextIsTrue(const QString &s)
+{
+    const QString t = s.trimmed();
+    if (t.compare(u"true"_s, Qt::CaseInsensitive) == 0)
+        return true;
+    bool ok = false;
+    const double v = t.toDouble(&ok);
+    return ok && v != 0;
+}
+
+} // namespace
+
+TkrIndex::TkrIndex(TkrModelObject *AOwner, qint64 AID)
+    : TkrModelObject(RequireEntity(AOwner), AID, okIndex)
+    , FEntity(static_cast<TkrEntityInstance *>(AOwner))
+{
+}
+
+TkrIndex::~TkrIndex()
+{
+    BeginDestroy();
+}
+
+bool TkrIndex::DescendingAt(qsizetype i) const
+{
+    return i >= 0 && i < FIsDescending.size() && TextIsTrue(FIsDescending.at(i));
+}
+
+void TkrIndex::RemoveAttribute(const TkrModelObject *Attr)
+{
+    for (qsizetype i = FColumns.Count() - 1; i >= 0; --i) {
+        if (FColumns.RawItem(i) != Attr)
+            continue;
+        FColumns.Delete(i);
+        if (i < FIsDescending.size())
+            FIsDescending.removeAt(i);
+    }
+    while (FAddColumns.Remove(Attr) >= 0) {
+    }
+}
+
+void TkrIndex::SaveToXML(QXmlStreamWriter &w) const
+{
+    XmlBeginObject(w, u"INDEX"_s, ID());
+    w.writeAttribute(u"L-NAME"_s, FName);
+    w.writeAttribute(u"P-NAME"_s, FPhysicalName);
+    w.writeAttribute(u"SCHEMA"_s, FSchema);
+    XmlWriteInt(w, u"I-TYPE"_s, FIndexType);
+    w.writeAttribute(u"COMMENT"_s, FDefinition);
+    XmlWriteBool(w, u"CLUSTER"_s, FClustered);
+    XmlWriteBool(w, u"DEFERRABLE"_s, FDeferrable);
+    XmlWriteBool(w, u"ADDCOLUMN"_s, FAddColumn);
+    w.writeAttribute(u"FUNCDEFINITION"_s, FFuncIdxDefinition);
+    XmlWriteBool(w, u"FUNCIDX"_s, FFuncIdx);
+    XmlWriteBool(w, u"COLUMNSTORE"_s, FColumnStore);
+
+    const bool sqlServer = FModel && FModel->DBOption.DBType == dtSQLServer;
+    for (qsizetype i = 0; i < FColumns.Count(); ++i) {
+        w.writeStartElement(u"COLUMN"_s);
+        XmlWriteInt(w, u"ID"_s, FColumns.RawItem(i)->ID());
+        if (sqlServer) {
+            if (!FIsDescending.isEmpty())
+                w.writeAttribute(u"ISDESCENDING"_s, FIsDescending.value(i, u"0"_s));
+            else
+                XmlWriteBoolText(w, u"ISDESCENDING"_s, false);
+        }
+        w.writeEndElement();
+    }
+    if (FAddColumn) {
+        for (TkrModelObject *a : FAddColumns.RawItems()) {
+            w.writeStartElement(u"ADDCOLUMNS"_s);
+            XmlWriteInt(w, u"ID"_s, a->ID());
+            w.writeEndElement();
+        }
+    }
+    w.writeEndElement();
+}
+
+TkrIndex *TkrIndex::LoadFromXML(TkrEntityInstance *AOwner, const QDomElement &Node, int IDSign)
+{
+    const qint64 id = XmlReadObjectID(Node, IDSign);
+    const int type = XmlReadInt(Node, u"I-TYPE"_s);
+    TkrIndex *x = nullptr;
+    if (type == itPrimary && AOwner->PrimaryKey() != nullptr) {
+        x = AOwner->PrimaryKey();
+        x->SetIDDirect(id);
+        // The key is read afresh, not added to.
+        x->FColumns.Clear();
+        x->FAddColumns.Clear();
+        x->FIsDescending.clear();
+    } else {
+        x = new TkrIndex(AOwner, id);
+    }
+    x->FName = XmlReadStr(Node, u"L-NAME"_s);
+    x->FPhysicalName = XmlReadStr(Node, u"P-NAME"_s);
+    x->FSchema = XmlReadStr(Node, u"SCHEMA"_s);
+    x->FIndexType = type >= itPrimary && type <= itNonUnique ? TkrIndexType(type) : itPrimary;
+    x->FDefinition = XmlReadStr(Node, u"COMMENT"_s);
+    x->FClustered = XmlReadBool(Node, u"CLUSTER"_s);
+    x->FDeferrable = XmlReadBool(Node, u"DEFERRABLE"_s);
+    x->FAddColumn = XmlReadBool(Node, u"ADDCOLUMN"_s);
+    x->FFuncIdxDefinition = XmlReadStr(Node, u"FUNCDEFINITION"_s);
+    x->FFuncIdx = XmlReadBool(Node, u"FUNCIDX"_s);
+    x->FColumnStore = XmlReadBool(Node, u"COLUMNSTORE"_s);
+
+    XmlForEachChild(Node, [&](const QDomElement &c) {
+        const QString tag = c.tagName();
+        if (tag != u"COLUMN" && tag != u"ADDCOLUMNS")
+            return;
+        auto *a = AOwner->FindID<TkrAttribute>(XmlReadRefID(c, u"ID"_s, IDSign));
+        if (a == nullptr)
+            return;
+        if (tag == u"COLUMN") {
+            x->FColumns.Add(a);
+            x->FIsDescending.append(c.hasAttribute(u"ISDESCENDING"_s) ? c.attribute(u"ISDESCENDING"_s)
+                                                                      : u"0"_s);
+        } else {
+            x->FAddColumns.Add(a);
+        }
+    });
+    return x;
+}
+
+// --- TkrTabRuleList ---
+
+const TTabRuleItem &TkrTabRuleList::At(qsizetype Index) const
+{
+    if (Index < 0 || Index >= FItems.size())
+        RaiseListIndexError(Index);
+    return FItems.at(Index);
+}
+
+TTabRuleItem &TkrTabRuleList::At(qsizetype Index)
+{
+    if (Index < 0 || Index >= FItems.size())
+        RaiseListIndexError(Index);
+    return FItems[Index];
+}
+
+qsizetype TkrTabRuleList::Add(const QString &AName, const QString &AValue, bool ADeferrable)
+{
+    Insert(FItems.size(), AName, AValue, ADeferrable);
+    return FItems.size() - 1;
+}
+
+void TkrTabRuleList::Insert(qsizetype Index, const QString &AName, const QString &AValue, bool ADeferrable)
+{
+    if (Index < 0 || Index > FItems.size())
+        RaiseListIndexError(Index);
+    FItems.insert(Index, TTabRuleItem{AName, AValue, ADeferrable});
+}
+
+void TkrTabRuleList::Delete(qsizetype Index)
+{
+    At(Index);
+    FItems.removeAt(Index);
+}
+
+qsizetype TkrTabRuleList::IndexOf(const QString &AName) const
+{
+    for (qsizetype i = 0; i < FItems.size(); ++i)
+        if (SameTextAZ(FItems.at(i).FName, AName))
+            return i;
+    return -1;
+}
