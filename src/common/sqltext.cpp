@@ -66,7 +66,7 @@ QString GetTerminator(TkrDatabaseType dbType)
     return QString();
 }
 
-void RemoveScriptComments(QStringList &lines)
+void RemoveScriptComments(QStringList &lines, bool stopAtSemicolon)
 {
     while (!lines.isEmpty() && isDroppableEdgeLine(lines.first()))
         lines.removeFirst();
@@ -77,7 +77,8 @@ void RemoveScriptComments(QStringList &lines)
     bool inSingle = false;
     bool inDouble = false;
     bool inBlock = false;
-    for (QString &line : lines) {
+    for (qsizetype li = 0; li < lines.size(); ++li) {
+        QString &line = lines[li];
         line = TrimBlank(line);
         qsizetype blockStart = 0; // 0-based start of the open block comment on this line
         qsizetype i = 0;
@@ -91,6 +92,10 @@ void RemoveScriptComments(QStringList &lines)
             } else if (c == u'-' && next == u'-' && !inSingle && !inDouble && !inBlock) {
                 line.truncate(i);
                 break;
+            } else if (c == u';' && stopAtSemicolon && !inSingle && !inDouble && !inBlock) {
+                line.truncate(i);
+                lines.resize(li + 1);
+                return;
             } else if (c == u'/' && next == u'*' && !inSingle && !inDouble && !inBlock) {
                 inBlock = true;
                 blockStart = i;

@@ -1,4 +1,5 @@
 #include "model/attribute.h"
+#include "model/typetable.h"
 
 #include <QSet>
 #include <QXmlStreamWriter>
@@ -12,8 +13,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-TkrScaleTypeFinder gScaleTypeFinder = nullptr;
 
 TkrModelObject *RequireEntity(TkrModelObject *AOwner)
 {
@@ -40,16 +39,6 @@ TkrModelObject *FindRootObject(const TkrModelInstance *root, qint64 id, TkrObjec
 }
 
 } // namespace
-
-TkrScaleTypeFinder ScaleTypeFinder()
-{
-    return gScaleTypeFinder;
-}
-
-void SetScaleTypeFinder(TkrScaleTypeFinder finder)
-{
-    gScaleTypeFinder = finder;
-}
 
 // --- TkrFKList ---
 
@@ -112,6 +101,15 @@ TkrAttribute::~TkrAttribute()
         SetIsPrimaryKey(false);
     // Index column lists hold plain references; none may outlive this column.
     LeaveIndexes();
+    // Nor may the foreign-key items of the children that inherit it. An
+    // entity on its way out frees those relationships itself, and its list
+    // may already hold relationships that are gone.
+    if (!FEntity->Destroying() && (FModel == nullptr || !FModel->Destroying())) {
+        const QList<TkrModelObject *> relations = FEntity->Relations().RawItems();
+        for (TkrModelObject *r : relations)
+            if (auto *link = dynamic_cast<TkrRelationLink *>(r); link && link->LinkParentEntity() == FEntity)
+                link->LinkParentColumnGone(this);
+    }
     BeginDestroy();
 }
 
@@ -248,6 +246,12 @@ void TkrAttribute::SetIsPrimaryKey(bool v)
         FNotNull = d->DomainNotNull();
     }
     RebuildPrimaryKey();
+    // A Symfoware key without a DB space of its own goes where its table is.
+    if (DBType() == dtSymfoware) {
+        TkrIndex *pk = FEntity->PrimaryKey();
+        if (pk != nullptr && pk->Storage().DBSP().isEmpty())
+            pk->Storage().SetDBSP(FEntity->Storage().DBSP());
+    }
 }
 
 void TkrAttribute::ApplyKeyMembership(bool member)
@@ -288,7 +292,7 @@ QString TkrAttribute::GetStrLen() const
     }
     if (FDataLength <= 0)
         return QString();
-    const TkrLengthType scaleType = gScaleTypeFinder ? gScaleTypeFinder(FModel, FDataType) : ltNone;
+    const TkrLengthType scaleType = FModel ? FModel->TypeTable().FindScaleType(FDataType) : ltNone;
     if (FDataScale > 0 || scaleType != ltNone)
         return QString::number(FDataLength) + u',' + QString::number(FDataScale);
     return QString::number(FDataLength);

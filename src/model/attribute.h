@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include "common/krtypes.h"
+#include "model/inmemory.h"
 #include "model/modelobject.h"
 
 class TkrEntityInstance;
@@ -55,11 +56,6 @@ public:
     virtual QString DomainDefinition() const = 0;
 };
 
-// The scale rule of a data type in the model's type table. The type-table
-// module installs the finder; without one every type has no scale rule.
-using TkrScaleTypeFinder = TkrLengthType (*)(const TkrModelInstance *model, const QString &dataType);
-TkrScaleTypeFinder ScaleTypeFinder();
-void SetScaleTypeFinder(TkrScaleTypeFinder finder);
 
 // One foreign-key item: through which relationship and from which parent key
 // column an attribute is inherited.
@@ -189,12 +185,19 @@ public:
 
     TkrFKList &FKItems() { return FFKItems; }
     const TkrFKList &FKItems() const { return FFKItems; }
+    TkrInMemoryCol &InMemory() { return FInMemory; }
+    const TkrInMemoryCol &InMemory() const { return FInMemory; }
 
     // The length text and the type text for the model's target type.
     QString GetStrLen() const;
     QString GetStrType() const;
 
 private:
+    // The hand-on of a domain and the new value of a shared rule write some
+    // fields directly: no modified mark, no further effect.
+    friend class TkrDomain;
+    friend class TkrRule;
+
     void SetRef(TkrModelObject *&field, TkrModelObject *v);
     void RebuildPrimaryKey();
     void LeaveIndexes();
@@ -218,6 +221,7 @@ private:
     bool FIsPrimaryKey = false;
     bool FFKCreate = false;
     TkrFKList FFKItems; // owned
+    TkrInMemoryCol FInMemory; // owned
     qint64 FGroupID = 0;
     mutable qint64 FDomainID = 0;
     mutable qint64 FDefaultID = 0;

@@ -22,6 +22,30 @@ const TkrRelationLink *LinkOf(const TkrModelObject *o)
     return dynamic_cast<const TkrRelationLink *>(o);
 }
 
+// The folded logical and physical names of each model's entities, counted,
+// so that a new entity finds its default name without reading every entity
+// (creating thousands of tables must not be quadratic).
+QHash<const TkrModelObject *, QHash<QString, int>> &EntityNameCounts()
+{
+    static QHash<const TkrModelObject *, QHash<QString, int>> counts;
+    return counts;
+}
+
+void CountName(const TkrModelObject *model, const QString &name, int delta)
+{
+    auto &all = EntityNameCounts();
+    auto m = all.find(model);
+    if (m == all.end())
+        m = all.insert(model, {});
+    const QString key = FoldAZ(name);
+    int &n = (*m)[key];
+    n += delta;
+    if (n <= 0)
+        m->remove(key);
+    if (m->isEmpty())
+        all.erase(m);
+}
+
 } // namespace
 
 TkrEntityInstance::TkrEntityInstance(TkrModelObject *AOwner, qint64 AID, bool SetKeyID)
@@ -31,18 +55,61 @@ TkrEntityInstance::TkrEntityInstance(TkrModelObject *AOwner, qint64 AID, bool Se
     FPrimaryKey->SetName(u"主キー"_s);
     FPrimaryKey->SetIndexType(itPrimary);
     FDependent = false;
-    FName = FModel->GetUniqueName(this, u"エンティティ"_s, int(FModel->Entities().Count()));
+    FName = DefaultName();
     FPhysicalName = FName;
+    CountName(FModel, FName, 1);
+    CountName(FModel, FPhysicalName, 1);
     FDBMappingID = 0;
 }
 
 TkrEntityInstance::~TkrEntityInstance()
 {
+    CountName(FModel, FName, -1);
+    CountName(FModel, FPhysicalName, -1);
     // The primary key goes first so that the attributes that follow skip
     // rebuilding it.
     delete FPrimaryKey;
     FPrimaryKey = nullptr;
     BeginDestroy();
+}
+
+QString TkrEntityInstance::DefaultName() const
+{
+    // The same choice as the root's GetUniqueName, with the entities' names
+    // read from the counts.
+    const QString base = u"エンティティ"_s;
+    QSet<QString> views;
+    for (TkrModelObject *o : FModel->Views().RawItems()) {
+        if (const auto *t = dynamic_cast<const TkrTableNames *>(o)) {
+            views.insert(FoldAZ(t->TableLName()));
+            views.insert(FoldAZ(t->TablePName()));
+        }
+    }
+    const QHash<QString, int> counts = EntityNameCounts().value(FModel);
+    for (int n = int(FModel->Entities().Count());; ++n) {
+        const QString candidate = n == 0 ? base : base + QString::number(n);
+        const QString key = FoldAZ(candidate);
+        if (!counts.contains(key) && !views.contains(key))
+            return candidate;
+    }
+}
+
+void TkrEntityInstance::SetName(const QString &v)
+{
+    const QString old = FName;
+    if (!SetField(FName, v))
+        return;
+    CountName(FModel, old, -1);
+    CountName(FModel, FName, 1);
+}
+
+void TkrEntityInstance::SetPhysicalName(const QString &v)
+{
+    const QString old = FPhysicalName;
+    if (!SetField(FPhysicalName, v))
+        return;
+    CountName(FModel, old, -1);
+    CountName(FModel, FPhysicalName, 1);
 }
 
 void TkrEntityInstance::NotifyObject(TkrModelObject *AObject, std::uint8_t Operation)
@@ -249,6 +316,9 @@ void TkrEntityInstance::SaveToXML(QXmlStreamWriter &w) const
         x->SaveToXML(w);
     for (TkrModelObject *t : FTriggers.RawItems())
         t->SaveToXML(w);
+    FInMemory.SaveToXML(w);
+    for (TkrAttribute *a : FAttributes)
+        a->InMemory().SaveToXML(w, a->ColumnName());
     for (qsizetype i = 0; i < FRules.Count(); ++i) {
         w.writeStartElement(u"RULE"_s);
         w.writeAttribute(u"NAME"_s, FRules.GetName(i));
@@ -256,6 +326,7 @@ void TkrEntityInstance::SaveToXML(QXmlStreamWriter &w) const
         XmlWriteBool(w, u"DEFERRABLE"_s, FRules.GetDeferrable(i));
         w.writeEndElement();
     }
+    FStorage.SaveToXML(w);
     w.writeEndElement();
 }
 
@@ -263,9 +334,13 @@ TkrEntityInstance *TkrEntityInstance::LoadFromXML(TkrModelInstance *AOwner, cons
                                                   int IDSign)
 {
     auto *e = new TkrEntityInstance(AOwner, XmlReadObjectID(Node, IDSign), false);
+    CountName(AOwner, e->FName, -1);
+    CountName(AOwner, e->FPhysicalName, -1);
     e->FName = XmlReadStr(Node, u"L-NAME"_s);
     e->FDependent = XmlReadBool(Node, u"DEPENDENT"_s);
     e->FPhysicalName = XmlReadStr(Node, u"P-NAME"_s);
+    CountName(AOwner, e->FName, 1);
+    CountName(AOwner, e->FPhysicalName, 1);
     e->FSchema = XmlReadStr(Node, u"SCHEMA"_s);
     e->FDBMappingID = XmlReadInt64(Node, u"DBMAPPINGID"_s);
     e->FDefinition = XmlReadStr(Node, u"COMMENT"_s);
@@ -278,15 +353,36 @@ TkrEntityInstance *TkrEntityInstance::LoadFromXML(TkrModelInstance *AOwner, cons
     e->FEstInc = XmlReadInt64(Node, u"EstInc"_s);
     e->FMigSchema = XmlReadStr(Node, u"MIGSCHEMA"_s);
     e->FMigTableName = XmlReadStr(Node, u"MIGTABLENAME"_s);
+    // Attributes by exact physical name for the in-memory columns, rebuilt
+    // when attributes arrived since (the writer puts them first).
+    QMultiHash<QString, TkrAttribute *> byColumn;
+    qsizetype hashedCount = -1;
     XmlForEachChild(Node, [&](const QDomElement &c) {
         const QString tag = c.tagName();
         if (tag == u"ATTR")
             TkrAttribute::LoadFromXML(e, c, IDSign);
         else if (tag == u"INDEX")
             TkrIndex::LoadFromXML(e, c, IDSign);
+        else if (tag == u"TRIGGER")
+            TkrTrigger::LoadFromXML(e, c, IDSign);
         else if (tag == u"RULE")
             e->FRules.Add(XmlReadStr(c, u"NAME"_s), XmlReadStr(c, u"VALUE"_s),
                           XmlReadBool(c, u"DEFERRABLE"_s));
+        else if (tag == u"INMEMORY-TABLE")
+            e->FInMemory.LoadFromXML(c);
+        else if (tag == u"STORAGE")
+            e->FStorage.LoadFromXML(c);
+        else if (tag == u"INMEMORY-COLUMN") {
+            if (hashedCount != e->FAttributes.Count()) {
+                byColumn.clear();
+                for (TkrAttribute *a : e->FAttributes)
+                    byColumn.insert(a->ColumnName(), a);
+                hashedCount = e->FAttributes.Count();
+            }
+            const QList<TkrAttribute *> hits = byColumn.values(XmlReadStr(c, u"COLNAME"_s));
+            for (TkrAttribute *a : hits)
+                a->InMemory().LoadFromXML(c);
+        }
     });
     return e;
 }

@@ -27,6 +27,9 @@ public:
     virtual TkrIndex *LinkKeyIndex() const = 0;
     // The foreign-key constraint name.
     virtual QString LinkPhysicalName() const = 0;
+    // A column of the parent entity is being freed: no foreign-key item of
+    // the child may keep pointing at it.
+    virtual void LinkParentColumnGone(const TkrAttribute *) {}
 };
 
 class TkrEntityInstance : public TkrModelObject, public TkrTableNames
@@ -42,9 +45,9 @@ public:
     void NotifyObject(TkrModelObject *AObject, std::uint8_t Operation) override;
 
     const QString &Name() const { return FName; }
-    void SetName(const QString &v) { SetField(FName, v); }
+    void SetName(const QString &v);
     const QString &PhysicalName() const { return FPhysicalName; }
-    void SetPhysicalName(const QString &v) { SetField(FPhysicalName, v); }
+    void SetPhysicalName(const QString &v);
     qint64 DBMappingID() const { return FDBMappingID; }
     void SetDBMappingID(qint64 v) { SetField(FDBMappingID, v); }
     const QString &Schema() const { return FSchema; }
@@ -78,6 +81,10 @@ public:
     const TkrTabRuleList &Rules() const { return FRules; }
     const TkrRelationInstanceList &Relations() const { return FRelations; }
     const TkrTriggerList &Triggers() const { return FTriggers; }
+    TkrStorage &Storage() { return FStorage; }
+    const TkrStorage &Storage() const { return FStorage; }
+    TkrInMemoryTbl &InMemory() { return FInMemory; }
+    const TkrInMemoryTbl &InMemory() const { return FInMemory; }
 
     bool HasClusteredIndex() const { return ClusteredIndexCount() > 0; }
     int ClusteredIndexCount() const;
@@ -104,6 +111,8 @@ public:
     qint64 TableDBMappingID() const override { return FDBMappingID; }
 
 private:
+    // The default name of a new entity, free among the entities and views.
+    QString DefaultName() const;
     QString UniqueNumbered(const QSet<QString> &taken, const QString &AName, int StartNumber,
                            bool cutAtLimit) const;
 
@@ -127,6 +136,8 @@ private:
     TkrTriggerList FTriggers; // owned through notification
     QString FMigSchema;
     QString FMigTableName;
+    TkrStorage FStorage{this}; // owned
+    TkrInMemoryTbl FInMemory;  // owned
 };
 
 // The first entity of the list whose physical name and schema match (a-z

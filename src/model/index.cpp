@@ -93,6 +93,7 @@ void TkrIndex::SaveToXML(QXmlStreamWriter &w) const
             w.writeEndElement();
         }
     }
+    FStorage.SaveToXML(w);
     w.writeEndElement();
 }
 
@@ -125,6 +126,8 @@ TkrIndex *TkrIndex::LoadFromXML(TkrEntityInstance *AOwner, const QDomElement &No
 
     XmlForEachChild(Node, [&](const QDomElement &c) {
         const QString tag = c.tagName();
+        if (tag == u"STORAGE")
+            x->FStorage.LoadFromXML(c);
         if (tag != u"COLUMN" && tag != u"ADDCOLUMNS")
             return;
         auto *a = AOwner->FindID<TkrAttribute>(XmlReadRefID(c, u"ID"_s, IDSign));

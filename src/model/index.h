@@ -8,6 +8,7 @@
 
 #include "model/attribute.h"
 #include "model/modelobject.h"
+#include "model/storage.h"
 
 class TkrEntityInstance;
 
@@ -49,6 +50,8 @@ public:
     void SetColumnStore(bool v) { SetField(FColumnStore, v); }
     bool HasSchema() const { return !FSchema.isEmpty(); }
     const QString &Schema() const { return FSchema; }
+    TkrStorage &Storage() { return FStorage; }
+    const TkrStorage &Storage() const { return FStorage; }
 
     // Plain references to attributes of the same entity; an attribute takes
     // itself out when it is freed.
@@ -81,6 +84,7 @@ private:
     TkrAttributeList FAddColumns;
     bool FColumnStore = false;
     QStringList FIsDescending;
+    TkrStorage FStorage{this}; // owned
 };
 
 using TkrIndexList = TkrTypedList<TkrIndex>;

@@ -1,9 +1,19 @@
 #include "model/modelinstance.h"
 
 #include "common/kroption.h"
+#include "model/datamap.h"
+#include "model/datefunctable.h"
+#include "model/datemap.h"
+#include "model/nametable.h"
+#include "model/typetable.h"
 
 TkrModelInstance::TkrModelInstance(TkrModelObject *AOwner, qint64 AID)
     : TkrModelObject(AOwner, AID, okModel)
+    , FNameTable(std::make_unique<TkrNameTable>())
+    , FDataMap(std::make_unique<TkrDataMap>(this))
+    , FDefaultDateMap(std::make_unique<TkrDefaultDateMap>(this))
+    , FTypeTable(std::make_unique<TkrTypeTable>(this))
+    , FDateTable(std::make_unique<TkrDateTable>(this))
 {
     FModel = this; // the root is its own model root
 

@@ -4,9 +4,19 @@
 
 #include <QString>
 
+#include <memory>
+
 #include "common/kroption.h"
 #include "common/krtypes.h"
+#include "model/definition.h"
+#include "model/domain.h"
 #include "model/modelobject.h"
+// Lists with lookups of their own.
+#include "model/dbmapping.h"
+#include "model/source.h"
+#include "model/trigger.h"
+#include "model/tablespace.h"
+#include "model/bufferpool.h"
 
 class TkrDefault;
 class TkrRule;
@@ -22,23 +32,18 @@ class TkrSubTypeInstance;
 class TkrTableSpace;
 class TkrDB2BufferPool;
 class TkrTrigger;
+class TkrNameTable;
+class TkrDataMap;
+class TkrDefaultDateMap;
+class TkrTypeTable;
+class TkrDateTable;
 
 // The typed lists of the root. A class that needs more list operations
 // replaces its alias with a class derived from TkrTypedList in its own header.
-using TkrDefaultList = TkrTypedList<TkrDefault>;
-using TkrRuleList = TkrTypedList<TkrRule>;
-using TkrCodeDefineList = TkrTypedList<TkrCodeDefine>;
-using TkrDBMappingList = TkrTypedList<TkrDBMapping>;
-using TkrDomainList = TkrTypedList<TkrDomain>;
-using TkrDomainGroupList = TkrTypedList<TkrDomainGroup>;
 using TkrEntityInstanceList = TkrTypedList<TkrEntityInstance>;
 using TkrViewInstanceList = TkrTypedList<TkrViewInstance>;
-using TkrSourceList = TkrTypedList<TkrSource>;
 using TkrRelationInstanceList = TkrTypedList<TkrRelationInstance>;
 using TkrSubTypeInstanceList = TkrTypedList<TkrSubTypeInstance>;
-using TkrTableSpaceList = TkrTypedList<TkrTableSpace>;
-using TkrDB2BufferPoolList = TkrTypedList<TkrDB2BufferPool>;
-using TkrTriggerList = TkrTypedList<TkrTrigger>;
 
 // The model's database options. Defaults of a new model come from gOption.
 struct TkrDBOption : TkrModelDefaults
@@ -139,6 +144,18 @@ public:
     // Declared for completeness; triggers are listed by their entities.
     const TkrTriggerList &Triggers() const { return FTriggers; }
 
+    // The conversion tables; all but the name dictionary start with their built-in rows.
+    TkrNameTable &NameTable() { return *FNameTable; }
+    const TkrNameTable &NameTable() const { return *FNameTable; }
+    TkrDataMap &DataMap() { return *FDataMap; }
+    const TkrDataMap &DataMap() const { return *FDataMap; }
+    TkrDefaultDateMap &DefaultDateMap() { return *FDefaultDateMap; }
+    const TkrDefaultDateMap &DefaultDateMap() const { return *FDefaultDateMap; }
+    TkrTypeTable &TypeTable() { return *FTypeTable; }
+    const TkrTypeTable &TypeTable() const { return *FTypeTable; }
+    TkrDateTable &DateTable() { return *FDateTable; }
+    const TkrDateTable &DateTable() const { return *FDateTable; }
+
     TkrDBOption DBOption;
     TkrDBSize DBSize;
     TkrDataMig DataMig;
@@ -184,6 +201,11 @@ private:
     TkrTableSpaceList FTableSpaces;
     TkrDB2BufferPoolList FDB2BufferPools;
     TkrTriggerList FTriggers;
+    std::unique_ptr<TkrNameTable> FNameTable;
+    std::unique_ptr<TkrDataMap> FDataMap;
+    std::unique_ptr<TkrDefaultDateMap> FDefaultDateMap;
+    std::unique_ptr<TkrTypeTable> FTypeTable;
+    std::unique_ptr<TkrDateTable> FDateTable;
     qint64 FMaxID = 0;
     QString FTitle;
     QString FAuthor;

@@ -294,7 +294,7 @@ TEST(Attribute, GetStrTypeForEveryTarget)
         {dtSQLServer, u"DATETIME2", 7, 0, u"", u"DATETIME2(7)"},
         {dtSQLServer, u"decimal", 12, 3, u"", u"decimal(12,3)"},
         {dtSQLAzure, u"datetimeoffset", 0, 0, u"", u"datetimeoffset(0)"},
-        {dtPostgreSQL, u"numeric", 8, 0, u"", u"numeric(8)"},
+        {dtPostgreSQL, u"numeric", 8, 0, u"", u"numeric(8,0)"}, // the type table gives NUMERIC a scale
         {dtPostgreSQL, u"time", 0, 0, u"", u"time"},
         {dtMySQL, u"TEXT", 100, 0, u"", u"TEXT"},
         {dtMySQL, u"text", 100, 0, u"", u"text(100)"},
@@ -325,9 +325,7 @@ TEST(Attribute, GetStrTypeForEveryTarget)
 
 TEST(Attribute, ScaleRuleOfTheTypeTable)
 {
-    SetScaleTypeFinder([](const TkrModelInstance *, const QString &t) {
-        return t.compare(u"NUMBER"_s, Qt::CaseInsensitive) == 0 ? ltOptional : ltNone;
-    });
+    // The built-in type table gives NUMBER an optional scale.
     TkrModelInstance root;
     auto *e = new TkrEntityInstance(&root, root.MaxID());
     auto *a = new TkrAttribute(e, root.MaxID());
@@ -336,7 +334,6 @@ TEST(Attribute, ScaleRuleOfTheTypeTable)
     EXPECT_EQ(a->GetStrLen(), u"10,0"_s);
     a->SetDataType(u"VARCHAR2"_s);
     EXPECT_EQ(a->GetStrType(), u"VARCHAR2(10)"_s);
-    SetScaleTypeFinder(nullptr);
 }
 
 TEST(Attribute, EnumFromRestrictingCodeSetLeavesTheModelAlone)

@@ -1,0 +1,76 @@
+#include "model/dbmapping.h"
+
+#include <QXmlStreamWriter>
+
+#include "model/modelinstance.h"
+#include "model/modelxml.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+TkrModelObject *RequireRoot(TkrModelObject *AOwner)
+{
+    // Checked before the base registers anything with the owner.
+    if (AOwner == nullptr || AOwner->Kind() != okModel)
+        RaiseInternalError();
+    return AOwner;
+}
+
+} // namespace
+
+TkrDBMapping::TkrDBMapping(TkrModelObject *AOwner, qint64 AID)
+    : TkrModelObject(RequireRoot(AOwner), AID, okDBMapping)
+{
+}
+
+void TkrDBMapping::SetName(const QString &v)
+{
+    if (SetField(FName, v))
+        BumpListKeyEpoch();
+}
+
+TkrDBMapping *TkrDBMapping::LoadFromXML(TkrModelInstance *AOwner, const QDomElement &Node)
+{
+    auto *m = new TkrDBMapping(AOwner, XmlReadObjectID(Node, 1));
+    m->FName = XmlReadStr(Node, u"NAME"_s);
+    m->FBackColor = XmlReadInt(Node, u"BACKCOLOR"_s);
+    m->FDatabase = XmlReadStr(Node, u"DATABASE"_s);
+    BumpListKeyEpoch();
+    return m;
+}
+
+void TkrDBMapping::SaveToXML(QXmlStreamWriter &w) const
+{
+    XmlBeginObject(w, u"DBMAPPING"_s, ID());
+    w.writeAttribute(u"NAME"_s, FName);
+    XmlWriteInt(w, u"BACKCOLOR"_s, FBackColor);
+    w.writeAttribute(u"DATABASE"_s, FDatabase);
+    w.writeEndElement();
+}
+
+// --- List ---
+
+TkrDBMapping *TkrDBMappingList::FindName(const QString &AName) const
+{
+    return static_cast<TkrDBMapping *>(FByName.Find(FItems, FoldAZ(AName), [](TkrModelObject *p) {
+        return FoldAZ(static_cast<TkrDBMapping *>(p)->Name());
+    }));
+}
+
+TkrDBMapping *TkrDBMappingList::FindID(qint64 AID) const
+{
+    return static_cast<TkrDBMapping *>(FByID.Find(FItems, AID, [](TkrModelObject *p) { return p->ID(); }));
+}
+
+QString TkrDBMappingList::GetUniqueName(const TkrDBMapping *ADBMapping, const QString &AName,
+                                        int StartNumber) const
+{
+    return UniqueListName<TkrDBMapping>(FItems, ADBMapping, AName, StartNumber,
+                                        [](const TkrDBMapping *p) { return p->Name(); });
+}
+
+void TkrDBMappingList::AddToStrings(TkrNamedItems<TkrDBMapping> &S) const
+{
+    AppendSortedNames<TkrDBMapping>(FItems, S, [](const TkrDBMapping *p) { return p->Name(); });
+}

@@ -1,0 +1,259 @@
+#pragma once
+// Domains (templates for columns) and domain groups (templates for domains).
+//
+// A change of a domain is handed on to the attributes registered with it, and
+// a change of a group to its domains, but only to those that still carry the
+// old value: whoever overrode a setting keeps their own.
+
+#include <QDomElement>
+#include <QString>
+
+#include "model/attribute.h"
+#include "model/definition.h"
+#include "model/modelobject.h"
+
+class TkrModelInstance;
+class TkrDomainGroup;
+class QXmlStreamWriter;
+
+// The length text of a domain or group: "L,S" or "L"; empty for a length of 0
+// or less; the length alone for DATETIME2, DATETIMEOFFSET and TIME.
+QString DomainStrLen(const TkrModelInstance *AModel, const QString &ADataType, int ALength, int AScale);
+// ADataType, followed by the length text in parentheses when there is one.
+QString DomainStrType(const TkrModelInstance *AModel, const QString &ADataType, int ALength, int AScale);
+
+class TkrDomain : public TkrModelObject, public TkrDomainValues
+{
+public:
+    // AOwner must be the model root.
+    TkrDomain(TkrModelObject *AOwner, qint64 AID);
+    ~TkrDomain() override;
+
+    // One "DOMAIN" element; the object gets the stored ID.
+    static TkrDomain *LoadFromXML(TkrModelInstance *AOwner, const QDomElement &Node);
+    void SaveToXML(QXmlStreamWriter &writer) const override;
+    // Links the stored default, rule, code set and group; hands nothing on.
+    void SetPointer(bool Recurse) override;
+    void NotifyObject(TkrModelObject *AObject, std::uint8_t Operation) override;
+
+    QString GetStrLen() const;
+    QString GetStrType() const;
+
+    const QString &Name() const { return FName; }
+    void SetName(const QString &v);
+    const QString &ColumnName() const { return FColumnName; }
+    void SetColumnName(const QString &v);
+    const QString &DataType() const { return FDataType; }
+    void SetDataType(const QString &v);
+    int DataLength() const { return FDataLength; }
+    void SetDataLength(int v);
+    int DataScale() const { return FDataScale; }
+    void SetDataScale(int v);
+    bool NotNull() const { return FNotNull; }
+    void SetNotNull(bool v);
+    const QString &Definition() const { return FDefinition; }
+    void SetDefinition(const QString &v);
+    const QString &DefaultValue() const { return FDefaultValue; }
+    void SetDefaultValue(const QString &v);
+    const QString &RuleValue() const { return FRuleValue; }
+    void SetRuleValue(const QString &v);
+
+    // The shared default links only while DefaultID is not 0; clearing it
+    // through the hand-on also resets DefaultID. RuleID is the same switch for
+    // the rule, but is not reset when the rule is cleared.
+    TkrDefault *Default() const { return static_cast<TkrDefault *>(FDefault); }
+    void SetDefault(TkrDefault *v) { SetDefaultObject(v); }
+    TkrRule *Rule() const { return static_cast<TkrRule *>(FRule); }
+    void SetRule(TkrRule *v) { SetRuleObject(v); }
+    TkrCodeDefine *CodeDefine() const { return static_cast<TkrCodeDefine *>(FCodeDefine); }
+    void SetCodeDefine(TkrCodeDefine *v) { SetCodeDefineObject(v); }
+    TkrDomainGroup *DomainGroup() const;
+    void SetDomainGroup(TkrDomainGroup *v);
+
+    // Plain field writes.
+    qint64 DefaultID() const { return FDefaultID; }
+    void SetDefaultID(qint64 v) { FDefaultID = v; }
+    qint64 RuleID() const { return FRuleID; }
+    void SetRuleID(qint64 v) { FRuleID = v; }
+    qint64 CodeDefineID() const { return FCodeDefineID; }
+    qint64 GroupID() const { return FGroupID; }
+    // Handed on to the attributes whose group ID is 0 or the old one.
+    void SetGroupID(qint64 v);
+
+    // The references as model objects (compare them; they may be on their way out).
+    TkrModelObject *DefaultObject() const { return FDefault; }
+    TkrModelObject *RuleObject() const { return FRule; }
+    TkrModelObject *CodeDefineObject() const { return FCodeDefine; }
+    TkrModelObject *DomainGroupObject() const { return FDomainGroup; }
+
+    // What an attribute takes over when it follows this domain.
+    QString DomainLName() const override { return FName; }
+    QString DomainPName() const override { return FColumnName; }
+    QString DomainDataType() const override { return FDataType; }
+    int DomainLength() const override { return FDataLength; }
+    int DomainScale() const override { return FDataScale; }
+    bool DomainNotNull() const override { return FNotNull; }
+    TkrModelObject *DomainDefaultObject() const override { return FDefault; }
+    QString DomainDefaultValue() const override { return FDefaultValue; }
+    TkrModelObject *DomainRuleObject() const override { return FRule; }
+    QString DomainRuleValue() const override { return FRuleValue; }
+    TkrModelObject *DomainCodeDefineObject() const override { return FCodeDefine; }
+    QString DomainDefinition() const override { return FDefinition; }
+
+private:
+    friend class TkrDefault;
+    friend class TkrRule;
+    friend class TkrDomainGroup;
+
+    void SetDefaultObject(TkrModelObject *v);
+    void SetRuleObject(TkrModelObject *v);
+    void SetCodeDefineObject(TkrModelObject *v);
+    void SetDomainGroupObject(TkrModelObject *v);
+    // Calls f for every attribute registered with this domain, last first.
+    template <class F> void ForEachAttribute(F f);
+
+    QString FName;
+    QString FColumnName;
+    QString FDataType;
+    int FDataLength = 0;
+    int FDataScale = 0;
+    bool FNotNull = false;
+    TkrModelObject *FDefault = nullptr; // registered with; a TkrDefault
+    QString FDefaultValue;
+    TkrModelObject *FRule = nullptr; // registered with; a TkrRule
+    QString FRuleValue;
+    TkrModelObject *FCodeDefine = nullptr; // registered with; a TkrCodeDefine
+    QString FDefinition;
+    TkrModelObject *FDomainGroup = nullptr; // registered with; a TkrDomainGroup
+    // Refreshed from the references by every write of the element.
+    mutable qint64 FDefaultID = 0;
+    mutable qint64 FRuleID = 0;
+    mutable qint64 FCodeDefineID = 0;
+    mutable qint64 FGroupID = 0;
+};
+
+class TkrDomainGroup : public TkrModelObject
+{
+public:
+    // AOwner must be the model root.
+    TkrDomainGroup(TkrModelObject *AOwner, qint64 AID);
+    ~TkrDomainGroup() override;
+
+    // One "GROUP" element; the object gets the stored ID.
+    static TkrDomainGroup *LoadFromXML(TkrModelInstance *AOwner, const QDomElement &Node);
+    void SaveToXML(QXmlStreamWriter &writer) const override;
+    void SetPointer(bool Recurse) override;
+    void NotifyObject(TkrModelObject *AObject, std::uint8_t Operation) override;
+
+    QString GetStrLen() const;
+    QString GetStrType() const;
+
+    const QString &Name() const { return FName; }
+    void SetName(const QString &v) { SetField(FName, v); }
+    const QString &DomainName() const { return FDomainName; }
+    void SetDomainName(const QString &v) { SetField(FDomainName, v); }
+    const QString &ColumnName() const { return FColumnName; }
+    void SetColumnName(const QString &v) { SetField(FColumnName, v); }
+    // The ID the group had in a domain definition file; not stored in the model file.
+    qint64 GroupID() const { return FGroupID; }
+    void SetGroupID(qint64 v) { SetField(FGroupID, v); }
+
+    const QString &DataType() const { return FDataType; }
+    void SetDataType(const QString &v);
+    int DataLength() const { return FDataLength; }
+    void SetDataLength(int v);
+    int DataScale() const { return FDataScale; }
+    void SetDataScale(int v);
+    bool NotNull() const { return FNotNull; }
+    void SetNotNull(bool v);
+    const QString &Definition() const { return FDefinition; }
+    void SetDefinition(const QString &v);
+    const QString &DefaultValue() const { return FDefaultValue; }
+    void SetDefaultValue(const QString &v);
+    const QString &RuleValue() const { return FRuleValue; }
+    void SetRuleValue(const QString &v);
+
+    TkrDefault *Default() const { return static_cast<TkrDefault *>(FDefault); }
+    void SetDefault(TkrDefault *v) { SetDefaultObject(v); }
+    TkrRule *Rule() const { return static_cast<TkrRule *>(FRule); }
+    void SetRule(TkrRule *v) { SetRuleObject(v); }
+    TkrCodeDefine *CodeDefine() const { return static_cast<TkrCodeDefine *>(FCodeDefine); }
+    void SetCodeDefine(TkrCodeDefine *v) { SetCodeDefineObject(v); }
+
+    // Stored IDs: carried by the element only; plain field writes.
+    qint64 DefaultID() const { return FDefaultID; }
+    void SetDefaultID(qint64 v) { FDefaultID = v; }
+    qint64 RuleID() const { return FRuleID; }
+    void SetRuleID(qint64 v) { FRuleID = v; }
+    qint64 CodeDefineID() const { return FCodeDefineID; }
+
+    TkrModelObject *DefaultObject() const { return FDefault; }
+    TkrModelObject *RuleObject() const { return FRule; }
+    TkrModelObject *CodeDefineObject() const { return FCodeDefine; }
+
+private:
+    friend class TkrDefault;
+    friend class TkrRule;
+
+    void SetDefaultObject(TkrModelObject *v);
+    void SetRuleObject(TkrModelObject *v);
+    void SetCodeDefineObject(TkrModelObject *v);
+    // Calls f for every domain registered with this group, last first.
+    template <class F> void ForEachDomain(F f);
+
+    QString FName;
+    QString FDomainName;
+    QString FColumnName;
+    QString FDataType;
+    int FDataLength = 0;
+    int FDataScale = 0;
+    bool FNotNull = false;
+    TkrModelObject *FDefault = nullptr; // registered with; a TkrDefault
+    QString FDefaultValue;
+    TkrModelObject *FRule = nullptr; // registered with; a TkrRule
+    QString FRuleValue;
+    TkrModelObject *FCodeDefine = nullptr; // registered with; a TkrCodeDefine
+    QString FDefinition;
+    qint64 FGroupID = 0;
+    mutable qint64 FDefaultID = 0;
+    mutable qint64 FRuleID = 0;
+    mutable qint64 FCodeDefineID = 0;
+};
+
+// A domain's physical name is its column name.
+template <> struct TkrListNames<TkrDomain>
+{
+    static QString LName(const TkrDomain *p) { return p->Name(); }
+    static QString PName(const TkrDomain *p) { return p->ColumnName(); }
+};
+// A group is found by its own name; its proposed domain name is not compared.
+template <> struct TkrListNames<TkrDomainGroup>
+{
+    static QString LName(const TkrDomainGroup *p) { return p->Name(); }
+    static QString PName(const TkrDomainGroup *p) { return p->ColumnName(); }
+};
+
+class TkrDomainList : public TkrTypedList<TkrDomain>
+{
+public:
+    // A name no domain other than ADomain has as logical or physical name (a-z folded).
+    QString GetUniqueName(const TkrDomain *ADomain, const QString &AName, int StartNumber) const;
+    // The first domain named AName (logical) or AColumnName (physical) with
+    // exactly this type, length and scale; all texts compared exactly.
+    TkrDomain *SearchSameDomain(const QString &AName, const QString &AColumnName, const QString &ADataType,
+                                int ADataLength, int ADataScale) const;
+    void AddToStringsL(TkrNamedObjectList &S) const;
+    void AddToStringsP(TkrNamedObjectList &S) const;
+};
+
+class TkrDomainGroupList : public TkrTypedList<TkrDomainGroup>
+{
+public:
+    // A name no group other than ADomain has as name or physical name (a-z folded).
+    QString GetUniqueName(const TkrDomainGroup *ADomain, const QString &AName, int StartNumber) const;
+    TkrDomainGroup *FindGName(const QString &AName, bool ignoreCase) const
+    {
+        return FindLName(AName, ignoreCase);
+    }
+    void AddToStrings(TkrNamedObjectList &S) const;
+};

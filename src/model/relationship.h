@@ -1,0 +1,138 @@
+#pragma once
+// A relationship between a parent and a child entity, and the propagation of
+// the parent's key columns into the child as foreign-key columns.
+
+#include <QDomElement>
+#include <QString>
+#include <QStringList>
+
+#include "common/krtypes.h"
+#include "model/entity.h"
+#include "model/modelobject.h"
+
+class TkrSubTypeInstance;
+struct TkrRefreshPass;
+
+// Stored by ordinal. No operation assigns rtView; a stored one is kept.
+enum TkrRelationType : std::uint8_t { rtIdentifying, rtNonIdentifying, rtMoreToMore, rtView };
+enum TkrCardinality : std::uint8_t { cdZeroOrMore, cdOneOrMore, cdZeroOrOne, cdConst };
+
+class TkrRelationInstance : public TkrModelObject, public TkrRelationLink
+{
+public:
+    // AOwner must be the model root and both entities given. Registers with
+    // the parent, then the child; the new relationship is many-to-many and
+    // propagates nothing until its type is set.
+    TkrRelationInstance(TkrModelObject *AOwner, qint64 AID, TkrEntityInstance *PEntity,
+                        TkrEntityInstance *CEntity);
+    ~TkrRelationInstance() override;
+
+    // The generic creation without entities: always raises the internal error.
+    [[noreturn]] static TkrRelationInstance *Create(TkrModelObject *AOwner, qint64 AID);
+
+    // Returns none for an element whose parent or child entity is not in the
+    // model; for a file load it appends a message to Skipped (when given).
+    static TkrRelationInstance *LoadFromXML(TkrModelInstance *AOwner, const QDomElement &Node, int IDSign,
+                                            QStringList *Skipped = nullptr);
+    void SaveToXML(QXmlStreamWriter &writer) const override;
+    void NotifyObject(TkrModelObject *AObject, std::uint8_t Operation) override;
+
+    const QString &PhysicalName() const { return FPhysicalName; }
+    void SetPhysicalName(const QString &v) { SetField(FPhysicalName, v); }
+    TkrEntityInstance *ParentEntity() const { return FParentEntity; }
+    TkrEntityInstance *ChildEntity() const { return FChildEntity; }
+
+    // Plain field writes.
+    TkrRIAction ParentInsert() const { return FParentInsertAction; }
+    void SetParentInsert(TkrRIAction v) { FParentInsertAction = v; }
+    TkrRIAction ParentUpdate() const { return FParentUpdateAction; }
+    void SetParentUpdate(TkrRIAction v) { FParentUpdateAction = v; }
+    TkrRIAction ParentDelete() const { return FParentDeleteAction; }
+    void SetParentDelete(TkrRIAction v) { FParentDeleteAction = v; }
+    TkrRIAction ChildInsert() const { return FChildInsertAction; }
+    void SetChildInsert(TkrRIAction v) { FChildInsertAction = v; }
+    TkrRIAction ChildUpdate() const { return FChildUpdateAction; }
+    void SetChildUpdate(TkrRIAction v) { FChildUpdateAction = v; }
+    TkrRIAction ChildDelete() const { return FChildDeleteAction; }
+    void SetChildDelete(TkrRIAction v) { FChildDeleteAction = v; }
+
+    // The parent key whose columns are propagated; none. A new key is
+    // propagated at once.
+    TkrIndex *Index() const { return FIndex; }
+    void SetIndex(TkrIndex *v);
+    TkrRelationType RelationType() const { return FRelationType; }
+    // Loads the six actions from the options and propagates.
+    void SetRelationType(TkrRelationType v);
+    bool NotNulls() const { return FNotNulls; }
+    // Only a non-identifying relationship takes a change.
+    void SetNotNulls(bool v);
+    TkrCardinality Cardinality() const { return FCardinality; }
+    void SetCardinality(TkrCardinality v) { FCardinality = v; }
+    int CardinalityConst() const { return FCardinalityConst; }
+    void SetCardinalityConst(int v) { FCardinalityConst = v; }
+    const QString &VerbPtoC() const { return FVerbPtoC; }
+    void SetVerbPtoC(const QString &v) { SetField(FVerbPtoC, v); }
+    const QString &VerbCtoP() const { return FVerbCtoP; }
+    void SetVerbCtoP(const QString &v) { SetField(FVerbCtoP, v); }
+    const QString &Definition() const { return FDefinition; }
+    void SetDefinition(const QString &v) { SetField(FDefinition, v); }
+    bool Deferrable() const { return FDeferrable; }
+    void SetDeferrable(bool v) { SetField(FDeferrable, v); }
+    TkrShowType ShowType() const { return FShowType; }
+    void SetShowType(TkrShowType v);
+    TkrSubTypeInstance *SubType() const { return FSubType; }
+
+    // The last child attribute linked to ParentAttr through this relationship.
+    TkrAttribute *GetChildAttr(const TkrAttribute *ParentAttr) const;
+    // Propagates the key into the child and down identifying relationships.
+    // RefreshAll also re-copies names and types into existing columns.
+    void RefreshForeignKey(bool RefreshAll);
+    // Takes this relationship's foreign-key entries out of the child.
+    void DeleteForeignKey();
+
+    // --- TkrRelationLink ---
+    TkrEntityInstance *LinkParentEntity() const override { return FParentEntity; }
+    TkrEntityInstance *LinkChildEntity() const override { return FChildEntity; }
+    bool LinkIdentifying() const override { return FRelationType == rtIdentifying; }
+    TkrIndex *LinkKeyIndex() const override { return FIndex; }
+    QString LinkPhysicalName() const override { return FPhysicalName; }
+    void LinkParentColumnGone(const TkrAttribute *Column) override;
+
+private:
+    friend class TkrSubTypeInstance;
+
+    void LoadActions();
+    void SetKeyIndexRef(TkrIndex *v);
+    bool CanPropagate() const;
+    // Answers whether the child's columns changed.
+    bool RefreshPass(bool RefreshAll, TkrRefreshPass &pass);
+    bool UnlinkColumns(const QSet<const TkrModelObject *> &keyColumns);
+    bool LinkColumns(const QList<TkrAttribute *> &keyColumns, bool RefreshAll);
+    void RefreshChildRelations(bool RefreshAll, TkrRefreshPass &pass);
+    void NameChildKey();
+
+    QString FPhysicalName;
+    TkrEntityInstance *FParentEntity; // registered with; not owned
+    TkrRIAction FParentInsertAction = raNone;
+    TkrRIAction FParentUpdateAction = raNone;
+    TkrRIAction FParentDeleteAction = raNone;
+    TkrEntityInstance *FChildEntity; // registered with; not owned
+    TkrRIAction FChildInsertAction = raNone;
+    TkrRIAction FChildUpdateAction = raNone;
+    TkrRIAction FChildDeleteAction = raNone;
+    TkrIndex *FIndex = nullptr; // registered with; owned by the parent
+    TkrRelationType FRelationType = rtMoreToMore;
+    bool FNotNulls = true;
+    TkrCardinality FCardinality = cdZeroOrMore;
+    int FCardinalityConst = 1;
+    QString FVerbPtoC;
+    QString FVerbCtoP;
+    QString FDefinition;
+    TkrShowType FShowType = stAll;
+    bool FDeferrable = false;
+    TkrSubTypeInstance *FSubType = nullptr; // registered with this; not owned
+    bool FFreeing = false;                  // set first in the destructor
+};
+
+// Message of a stored relationship that the loader skipped.
+QString RelationSkippedText(qint64 AID);

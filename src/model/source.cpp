@@ -1,0 +1,148 @@
+#include "model/source.h"
+
+#include <QXmlStreamWriter>
+
+#include "common/sqltext.h"
+#include "model/modelinstance.h"
+#include "model/modelxml.h"
+#include "model/nameservices.h"
+
+using namespace Qt::StringLiterals;
+
+QString LinesText(const QStringList &lines)
+{
+    QString text;
+    for (const QString &line : lines) {
+        text += line;
+        text += u"\r\n"_s;
+    }
+    return text;
+}
+
+QString DDLAttributeText(const QStringList &lines)
+{
+    return TrimCtl(LinesText(lines));
+}
+
+namespace {
+
+TkrModelObject *RequireRoot(TkrModelObject *AOwner)
+{
+    if (AOwner == nullptr || AOwner->Kind() != okModel)
+        RaiseInternalError();
+    return AOwner;
+}
+
+} // namespace
+
+TkrSource::TkrSource(TkrModelObject *AOwner, qint64 AID)
+    : TkrModelObject(RequireRoot(AOwner), AID, okSource)
+{
+}
+
+void TkrSource::SetName(const QString &v)
+{
+    if (SetField(FName, v))
+        BumpListKeyEpoch();
+}
+
+void TkrSource::SetSchema(const QString &v)
+{
+    if (SetField(FSchema, v))
+        BumpListKeyEpoch();
+}
+
+void TkrSource::SetOID(int v)
+{
+    if (FOID == v)
+        return;
+    FOID = v;
+    BumpListKeyEpoch();
+}
+
+TkrSource *TkrSource::LoadFromXML(TkrModelInstance *AOwner, const QDomElement &Node)
+{
+    auto *s = new TkrSource(AOwner, XmlReadObjectID(Node, 1));
+    s->FName = XmlReadStr(Node, u"NAME"_s);
+    s->FSchema = XmlReadStr(Node, u"SCHEMA"_s);
+    s->FDBMappingID = XmlReadInt64(Node, u"DBMAPPINGID"_s);
+    // The whole text is one entry, inner line breaks included; its text with
+    // a final CR LF writes back to the same attribute.
+    s->FDDL = QStringList{XmlReadStr(Node, u"DDL"_s)};
+    s->FHiRFuncDrop = XmlReadStr(Node, u"HiRFUNCDROP"_s);
+    s->FSType = XmlReadInt(Node, u"STYPE"_s) == stFunc ? stFunc : stProc;
+    s->FOID = XmlReadInt(Node, u"OID"_s);
+    s->FArgType = XmlReadStr(Node, u"ARGTYPE"_s);
+    s->FFncType = XmlReadStr(Node, u"FNCTYPE"_s);
+    BumpListKeyEpoch();
+    return s;
+}
+
+void TkrSource::SaveToXML(QXmlStreamWriter &w) const
+{
+    XmlBeginObject(w, u"SOURCE"_s, ID());
+    w.writeAttribute(u"NAME"_s, FName);
+    w.writeAttribute(u"SCHEMA"_s, FSchema);
+    XmlWriteInt(w, u"DBMAPPINGID"_s, FDBMappingID);
+    w.writeAttribute(u"DDL"_s, DDLAttributeText(FDDL));
+    w.writeAttribute(u"HiRFUNCDROP"_s, FHiRFuncDrop);
+    XmlWriteInt(w, u"STYPE"_s, FSType);
+    XmlWriteInt(w, u"OID"_s, FOID);
+    w.writeAttribute(u"ARGTYPE"_s, FArgType);
+    w.writeAttribute(u"FNCTYPE"_s, FFncType);
+    w.writeEndElement();
+}
+
+void TkrSource::GetSQLCreate(QStringList &S) const
+{
+    S.append(LinesText(FDDL));
+    S.append(GetTerminator(FModel->DBOption.DBType));
+}
+
+void TkrSource::GetSQLDrop(QStringList &S) const
+{
+    const TkrDatabaseType dbType = FModel->DBOption.DBType;
+    const QString name = FModel->DQuote(FName);
+    const QString qualified = FSchema.isEmpty() ? name : QString(FModel->DQuote(FSchema) + u'.' + name);
+    if (dbType == dtHiRDB && FSType == stProc) {
+        if (FSchema == u"PUBLIC")
+            S.append(u"DROP PUBLIC PROCEDURE "_s + name + u"  WITH PROGRAM"_s);
+        else
+            S.append(u"DROP PROCEDURE "_s + qualified + u" WITH PROGRAM"_s);
+    } else if (dbType == dtHiRDB && !FHiRFuncDrop.trimmed().isEmpty()) {
+        S.append(FHiRFuncDrop);
+    } else {
+        // A HiRDB function without a stored statement (one made in the
+        // editor) still gets a DROP rather than an empty statement.
+        S.append((FSType == stFunc ? u"DROP FUNCTION "_s : u"DROP PROCEDURE "_s) + qualified);
+    }
+    S.append(GetTerminator(dbType));
+}
+
+// --- List ---
+
+TkrSource *TkrSourceList::FindName(const QString &ASchema, const QString &AName) const
+{
+    return static_cast<TkrSource *>(
+        FByName.Find(FItems, std::pair{FoldAZ(ASchema), FoldAZ(AName)}, [](TkrModelObject *p) {
+            const auto *s = static_cast<TkrSource *>(p);
+            return std::pair{FoldAZ(s->Schema()), FoldAZ(s->Name())};
+        }));
+}
+
+TkrSource *TkrSourceList::FindOID(int AOID) const
+{
+    return static_cast<TkrSource *>(
+        FByOID.Find(FItems, AOID, [](TkrModelObject *p) { return static_cast<TkrSource *>(p)->OID(); }));
+}
+
+QString TkrSourceList::GetUniqueName(const TkrSource *ASource, const QString &AName, int StartNumber) const
+{
+    return UniqueListName<TkrSource>(FItems, ASource, AName, StartNumber,
+                                     [](const TkrSource *p) { return p->Name(); });
+}
+
+void TkrSourceList::AddToStrings(TkrNamedItems<TkrSource> &S) const
+{
+    AppendSortedNames<TkrSource>(FItems, S, [](const TkrSource *p) { return p->Name(); });
+}

@@ -1,0 +1,85 @@
+#pragma once
+// A stored procedure or function of the model: its CREATE text as lines and
+// what a catalogue reader learnt about it. The model keeps the text as given
+// and never parses it.
+
+#include <QDomElement>
+#include <QString>
+#include <QStringList>
+
+#include "model/listindex.h"
+#include "model/modelobject.h"
+
+class TkrModelInstance;
+
+enum TkrSourceType : std::uint8_t { stProc = 0, stFunc = 1 };
+
+// The text of a line list: every entry followed by CR LF.
+QString LinesText(const QStringList &lines);
+// The "DDL" attribute of sources and triggers: the text of the lines without
+// blanks, line breaks and control characters at both ends.
+QString DDLAttributeText(const QStringList &lines);
+
+class TkrSource : public TkrModelObject
+{
+public:
+    // AOwner must be the model root.
+    TkrSource(TkrModelObject *AOwner, qint64 AID);
+
+    static TkrSource *LoadFromXML(TkrModelInstance *AOwner, const QDomElement &Node);
+    void SaveToXML(QXmlStreamWriter &writer) const override;
+
+    // The CREATE text as one entry, then the target's terminator line.
+    void GetSQLCreate(QStringList &S) const;
+    // The DROP statement for the target, then the terminator line.
+    void GetSQLDrop(QStringList &S) const;
+
+    const QString &Name() const { return FName; }
+    void SetName(const QString &v);
+    qint64 DBMappingID() const { return FDBMappingID; }
+    void SetDBMappingID(qint64 v) { SetField(FDBMappingID, v); }
+    const QString &Schema() const { return FSchema; }
+    void SetSchema(const QString &v);
+    // The lines are held by value: the setter copies.
+    const QStringList &DDL() const { return FDDL; }
+    void SetDDL(const QStringList &v) { SetField(FDDL, v); }
+    const QString &HiRFuncDrop() const { return FHiRFuncDrop; }
+    void SetHiRFuncDrop(const QString &v) { SetField(FHiRFuncDrop, v); }
+    TkrSourceType SType() const { return FSType; }
+    void SetSType(TkrSourceType v) { SetField(FSType, v); }
+    // Catalogue data: plain writes, the model is not marked.
+    int OID() const { return FOID; }
+    void SetOID(int v);
+    const QString &ArgType() const { return FArgType; }
+    void SetArgType(const QString &v) { FArgType = v; }
+    const QString &FncType() const { return FFncType; }
+    void SetFncType(const QString &v) { FFncType = v; }
+
+private:
+    QString FName;
+    qint64 FDBMappingID = 0;
+    QString FSchema;
+    QStringList FDDL;
+    QString FHiRFuncDrop;
+    TkrSourceType FSType = stProc;
+    int FOID = 0;
+    QString FArgType;
+    QString FFncType;
+};
+
+// The root's sources, in order of creation. Never frees its items.
+class TkrSourceList : public TkrTypedList<TkrSource>
+{
+public:
+    // The first source whose schema and name both match with a-z folded; none.
+    TkrSource *FindName(const QString &ASchema, const QString &AName) const;
+    // The first source with that catalogue ID; none.
+    TkrSource *FindOID(int AOID) const;
+    // Compares names only, not schemas.
+    QString GetUniqueName(const TkrSource *ASource, const QString &AName, int StartNumber) const;
+    void AddToStrings(TkrNamedItems<TkrSource> &S) const;
+
+private:
+    TkrListIndex<std::pair<QString, QString>> FByName;
+    TkrListIndex<int> FByOID;
+};
