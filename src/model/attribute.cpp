@@ -14,14 +14,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-TkrModelObject *RequireEntity(TkrModelObject *AOwner)
-{
-    // Checked before the base registers anything with the owner.
-    if (AOwner == nullptr || AOwner->Kind() != okEntity)
-        RaiseInternalError();
-    return AOwner;
-}
-
 QString SqlLiteral(const QString &s)
 {
     QString r = s;
@@ -86,7 +78,7 @@ TkrAttribute *TkrFKList::IndexOf(const TkrModelObject *ARel) const
 // --- TkrAttribute ---
 
 TkrAttribute::TkrAttribute(TkrModelObject *AOwner, qint64 AID)
-    : TkrModelObject(RequireEntity(AOwner), AID, okAttribute)
+    : TkrModelObject(RequireOwner(AOwner, okEntity), AID, okAttribute)
     , FEntity(static_cast<TkrEntityInstance *>(AOwner))
 {
 }

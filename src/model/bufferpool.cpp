@@ -7,20 +7,8 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-TkrModelObject *RequireRoot(TkrModelObject *AOwner)
-{
-    // Checked before the base registers anything with the owner.
-    if (AOwner != nullptr && AOwner->Kind() != okModel)
-        RaiseInternalError();
-    return AOwner;
-}
-
-} // namespace
-
 TkrDB2BufferPool::TkrDB2BufferPool(TkrModelObject *AOwner, qint64 AID)
-    : TkrModelObject(RequireRoot(AOwner), AID, okDB2BufferPool)
+    : TkrModelObject(RequireOwner(AOwner, okModel, true), AID, okDB2BufferPool)
 {
 }
 

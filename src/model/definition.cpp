@@ -1,9 +1,6 @@
 #include "model/definition.h"
 
-#include <QCollator>
 #include <QXmlStreamWriter>
-
-#include <algorithm>
 
 #include "model/domain.h"
 #include "model/modelinstance.h"
@@ -11,135 +8,109 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
+// --- TkrSharedDefinition ---
 
-TkrModelObject *RequireRoot(TkrModelObject *AOwner)
+TkrSharedDefinition::TkrSharedDefinition(TkrModelObject *AOwner, qint64 AID, TkrObjectKind AKind,
+                                         const char16_t *Element)
+    : TkrModelObject(RequireOwner(AOwner, okModel), AID, AKind)
+    , FElement(Element)
 {
-    // Checked before the base registers anything with the owner.
-    if (AOwner == nullptr || AOwner->Kind() != okModel)
-        RaiseInternalError();
-    return AOwner;
 }
 
-void WriteNameValue(QXmlStreamWriter &w, const QString &element, qint64 id, const QString &name,
-                    const QString &value)
+void TkrSharedDefinition::SetValue(const QString &v)
 {
-    XmlBeginObject(w, element, id);
-    w.writeAttribute(u"L-NAME"_s, name);
-    w.writeAttribute(u"VALUE"_s, value);
+    if (!SetField(FValue, v))
+        return;
+    // Users are registered and whole.
+    FNotifyList.ForEachBackward([&](TkrModelObject *p) { HandOnValue(p, v); });
+}
+
+void TkrSharedDefinition::SaveToXML(QXmlStreamWriter &w) const
+{
+    XmlBeginObject(w, QString::fromUtf16(FElement), ID());
+    w.writeAttribute(u"L-NAME"_s, FName);
+    w.writeAttribute(u"VALUE"_s, FValue);
     w.writeEndElement();
 }
 
-} // namespace
-
-void AppendSortedNames(TkrNamedObjectList Items, TkrNamedObjectList &S)
+template <class T> T *TkrSharedDefinition::LoadNameValue(TkrModelInstance *AOwner, const QDomElement &Node)
 {
-    QCollator collator;
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    std::stable_sort(Items.begin(), Items.end(), [&](const TkrNamedObject &a, const TkrNamedObject &b) {
-        return collator.compare(a.Name, b.Name) < 0;
-    });
-    S.append(Items);
+    T *d = new T(AOwner, XmlReadObjectID(Node, 1));
+    TkrSharedDefinition *base = d;
+    base->FName = XmlReadStr(Node, u"L-NAME"_s);
+    base->FValue = XmlReadStr(Node, u"VALUE"_s);
+    return d;
 }
 
 // --- TkrDefault ---
 
 TkrDefault::TkrDefault(TkrModelObject *AOwner, qint64 AID)
-    : TkrModelObject(RequireRoot(AOwner), AID, okDefault)
+    : TkrSharedDefinition(AOwner, AID, okDefault, u"DEF")
 {
 }
 
-void TkrDefault::SetValue(const QString &v)
+void TkrDefault::HandOnValue(TkrModelObject *p, const QString &v)
 {
-    if (FValue == v)
-        return;
-    FValue = v;
-    MarkModified();
-    // Users are registered and whole; each keeps this default.
-    FNotifyList.ForEachBackward([&](TkrModelObject *p) {
-        switch (p->Kind()) {
-        case okDomainGroup:
-            if (auto *g = dynamic_cast<TkrDomainGroup *>(p); g && g->FDefault == this)
-                g->FDefaultValue = v;
-            break;
-        case okDomain:
-            if (auto *d = dynamic_cast<TkrDomain *>(p); d && d->FDefault == this)
-                d->FDefaultValue = v;
-            break;
-        case okAttribute:
-            if (auto *a = dynamic_cast<TkrAttribute *>(p); a && a->DefaultObject() == this)
-                a->SetDefaultValue(v);
-            break;
-        default:
-            break;
-        }
-    });
-}
-
-void TkrDefault::SaveToXML(QXmlStreamWriter &w) const
-{
-    WriteNameValue(w, u"DEF"_s, ID(), FName, FValue);
+    switch (p->Kind()) {
+    case okDomainGroup:
+        if (auto *g = dynamic_cast<TkrDomainGroup *>(p); g && g->FDefault == this)
+            g->FDefaultValue = v;
+        break;
+    case okDomain:
+        if (auto *d = dynamic_cast<TkrDomain *>(p); d && d->FDefault == this)
+            d->FDefaultValue = v;
+        break;
+    case okAttribute:
+        if (auto *a = dynamic_cast<TkrAttribute *>(p); a && a->DefaultObject() == this)
+            a->SetDefaultValue(v);
+        break;
+    default:
+        break;
+    }
 }
 
 TkrDefault *TkrDefault::LoadFromXML(TkrModelInstance *AOwner, const QDomElement &Node)
 {
-    auto *d = new TkrDefault(AOwner, XmlReadObjectID(Node, 1));
-    d->FName = XmlReadStr(Node, u"L-NAME"_s);
-    d->FValue = XmlReadStr(Node, u"VALUE"_s);
-    return d;
+    return LoadNameValue<TkrDefault>(AOwner, Node);
 }
 
 // --- TkrRule ---
 
 TkrRule::TkrRule(TkrModelObject *AOwner, qint64 AID)
-    : TkrModelObject(RequireRoot(AOwner), AID, okRule)
+    : TkrSharedDefinition(AOwner, AID, okRule, u"RULE")
 {
 }
 
-void TkrRule::SetValue(const QString &v)
+void TkrRule::HandOnValue(TkrModelObject *p, const QString &v)
 {
-    if (FValue == v)
-        return;
-    FValue = v;
-    MarkModified();
     // Plain field writes everywhere, attributes included.
-    FNotifyList.ForEachBackward([&](TkrModelObject *p) {
-        switch (p->Kind()) {
-        case okDomainGroup:
-            if (auto *g = dynamic_cast<TkrDomainGroup *>(p); g && g->FRule == this)
-                g->FRuleValue = v;
-            break;
-        case okDomain:
-            if (auto *d = dynamic_cast<TkrDomain *>(p); d && d->FRule == this)
-                d->FRuleValue = v;
-            break;
-        case okAttribute:
-            if (auto *a = dynamic_cast<TkrAttribute *>(p); a && a->RuleObject() == this)
-                a->FRuleValue = v;
-            break;
-        default:
-            break;
-        }
-    });
-}
-
-void TkrRule::SaveToXML(QXmlStreamWriter &w) const
-{
-    WriteNameValue(w, u"RULE"_s, ID(), FName, FValue);
+    switch (p->Kind()) {
+    case okDomainGroup:
+        if (auto *g = dynamic_cast<TkrDomainGroup *>(p); g && g->FRule == this)
+            g->FRuleValue = v;
+        break;
+    case okDomain:
+        if (auto *d = dynamic_cast<TkrDomain *>(p); d && d->FRule == this)
+            d->FRuleValue = v;
+        break;
+    case okAttribute:
+        if (auto *a = dynamic_cast<TkrAttribute *>(p); a && a->RuleObject() == this)
+            a->FRuleValue = v;
+        break;
+    default:
+        break;
+    }
 }
 
 TkrRule *TkrRule::LoadFromXML(TkrModelInstance *AOwner, const QDomElement &Node)
 {
-    auto *r = new TkrRule(AOwner, XmlReadObjectID(Node, 1));
-    r->FName = XmlReadStr(Node, u"L-NAME"_s);
-    r->FValue = XmlReadStr(Node, u"VALUE"_s);
-    return r;
+    return LoadNameValue<TkrRule>(AOwner, Node);
 }
 
 // --- TkrCodeDefine ---
 
 TkrCodeDefine::TkrCodeDefine(TkrModelObject *AOwner, qint64 AID)
-    : TkrModelObject(RequireRoot(AOwner), AID, okCodeDefine)
+    : TkrModelObject(RequireOwner(AOwner, okModel), AID, okCodeDefine)
 {
 }
 

@@ -5,76 +5,70 @@
 
 #include <QDomElement>
 #include <QList>
-#include <QSet>
 #include <QString>
 #include <QStringList>
 
 #include "model/attribute.h"
+#include "model/listindex.h"
 #include "model/modelobject.h"
 
 class TkrModelInstance;
 class QXmlStreamWriter;
 
-// One entry of a name list for combo boxes: the shown name and its object.
-struct TkrNamedObject
+// A named value of the model root that domain groups, domains and attributes
+// share (a default or a check rule): they register with it, so a new value
+// reaches every user through the notify list.
+class TkrSharedDefinition : public TkrModelObject, public TkrSharedValue
 {
-    QString Name;
-    TkrModelObject *Object = nullptr; // not owned
+public:
+    void SaveToXML(QXmlStreamWriter &writer) const override;
+
+    const QString &Name() const { return FName; }
+    void SetName(const QString &v) { SetField(FName, v); }
+    const QString &Value() const { return FValue; }
+    // Stores a different value and hands it to every user (see HandOnValue).
+    void SetValue(const QString &v);
+
+    QString SharedValue() const override { return FValue; }
+
+protected:
+    // AOwner must be the model root; Element names the object in the file.
+    TkrSharedDefinition(TkrModelObject *AOwner, qint64 AID, TkrObjectKind AKind, const char16_t *Element);
+    // A registered, whole user takes the new value v of this object.
+    virtual void HandOnValue(TkrModelObject *User, const QString &v) = 0;
+    // Reads the name and value written by SaveToXML into a new T.
+    template <class T> static T *LoadNameValue(TkrModelInstance *AOwner, const QDomElement &Node);
+
+private:
+    const char16_t *FElement;
+    QString FName;
+    QString FValue;
 };
-using TkrNamedObjectList = QList<TkrNamedObject>;
 
-// Sorts Items by name (case-insensitive, the user's locale) and appends them to S.
-void AppendSortedNames(TkrNamedObjectList Items, TkrNamedObjectList &S);
-
-// A name no item of Items other than AObject carries, compared with a-z folded:
-// AName, or AName followed by a number from StartNumber on (none for 0).
-// NamesOf(item, out) appends every name of an item that counts as a clash.
-template <class NamesOf>
-QString UniqueListName(const QList<TkrModelObject *> &Items, const TkrModelObject *AObject,
-                       const QString &AName, int StartNumber, NamesOf namesOf);
-
-class TkrDefault : public TkrModelObject, public TkrSharedValue
+class TkrDefault : public TkrSharedDefinition
 {
 public:
     // AOwner must be the model root.
     TkrDefault(TkrModelObject *AOwner, qint64 AID);
 
     static TkrDefault *LoadFromXML(TkrModelInstance *AOwner, const QDomElement &Node);
-    void SaveToXML(QXmlStreamWriter &writer) const override;
 
-    const QString &Name() const { return FName; }
-    void SetName(const QString &v) { SetField(FName, v); }
-    const QString &Value() const { return FValue; }
-    // A new value reaches every domain group, domain and attribute using it.
-    void SetValue(const QString &v);
-
-    QString SharedValue() const override { return FValue; }
-
-private:
-    QString FName;
-    QString FValue;
+protected:
+    // Each user keeps this default; attributes take the value through their setter.
+    void HandOnValue(TkrModelObject *User, const QString &v) override;
 };
 
-class TkrRule : public TkrModelObject, public TkrSharedValue
+class TkrRule : public TkrSharedDefinition
 {
 public:
     // AOwner must be the model root.
     TkrRule(TkrModelObject *AOwner, qint64 AID);
 
     static TkrRule *LoadFromXML(TkrModelInstance *AOwner, const QDomElement &Node);
-    void SaveToXML(QXmlStreamWriter &writer) const override;
 
-    const QString &Name() const { return FName; }
-    void SetName(const QString &v) { SetField(FName, v); }
-    const QString &Value() const { return FValue; }
+protected:
     // A new value overwrites the rule text of every user; the users keep the rule.
-    void SetValue(const QString &v);
-
-    QString SharedValue() const override { return FValue; }
-
-private:
-    QString FName;
-    QString FValue;
+    void HandOnValue(TkrModelObject *User, const QString &v) override;
 };
 
 class TkrCodeDefine : public TkrModelObject, public TkrCodeSetValues
@@ -117,9 +111,8 @@ public:
     // A name no item other than AObject carries (a-z folded, two empty names equal).
     QString GetUniqueName(const T *AObject, const QString &AName, int StartNumber) const
     {
-        return UniqueListName(
-            this->FItems, AObject, AName, StartNumber,
-            [](const TkrModelObject *o, QStringList &out) { out.append(static_cast<const T *>(o)->Name()); });
+        return UniqueListName<T>(this->FItems, AObject, AName, StartNumber,
+                                 [](const T *p) { return p->Name(); });
     }
     // The first item, in list order, whose name equals AName with a-z folded.
     T *FindName(const QString &AName) const
@@ -134,11 +127,7 @@ public:
     // Appends every item's name with the item, sorted.
     void AddToStrings(TkrNamedObjectList &S) const
     {
-        TkrNamedObjectList items;
-        items.reserve(this->Count());
-        for (TkrModelObject *o : this->FItems)
-            items.append({static_cast<T *>(o)->Name(), o});
-        AppendSortedNames(std::move(items), S);
+        AppendSortedNames<T>(this->FItems, S, [](const T *p) { return p->Name(); });
     }
 };
 
@@ -151,28 +140,3 @@ class TkrRuleList : public TkrDefinitionList<TkrRule>
 class TkrCodeDefineList : public TkrDefinitionList<TkrCodeDefine>
 {
 };
-
-// --- template definitions ---
-
-template <class NamesOf>
-QString UniqueListName(const QList<TkrModelObject *> &Items, const TkrModelObject *AObject,
-                       const QString &AName, int StartNumber, NamesOf namesOf)
-{
-    // One pass to collect the taken names, so a long run of numbers stays linear.
-    QSet<QString> taken;
-    taken.reserve(Items.size());
-    QStringList names;
-    for (const TkrModelObject *o : Items) {
-        if (o == AObject)
-            continue;
-        names.clear();
-        namesOf(o, names);
-        for (const QString &n : names)
-            taken.insert(FoldAZ(n));
-    }
-    for (int n = StartNumber;; ++n) {
-        const QString candidate = n == 0 ? AName : AName + QString::number(n);
-        if (!taken.contains(FoldAZ(candidate)))
-            return candidate;
-    }
-}

@@ -13,14 +13,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-TkrModelObject *RequireRoot(TkrModelObject *AOwner)
-{
-    // Checked before the base registers anything with the owner.
-    if (AOwner == nullptr || AOwner->Kind() != okModel)
-        RaiseInternalError();
-    return AOwner;
-}
-
 // A target that is being destroyed has already taken us off its list.
 void Unregister(TkrModelObject *target, TkrModelObject *self)
 {
@@ -72,6 +64,47 @@ void LinkStoredShared(TkrModelInstance *root, qint64 id, TkrModelObject *&field,
     }
 }
 
+// The setter rule with a hand-on: a different v is stored in own after
+// handOn(old) has passed it to the users that still carry the old value.
+template <class V, class HandOn> bool StoreHandingOn(V &own, const V &v, HandOn handOn)
+{
+    if (own == v)
+        return false;
+    const V old = own;
+    handOn(old);
+    own = v;
+    return true;
+}
+
+// A user's value that is unset (empty, 0, none) or still the old one.
+template <class V> bool UnsetOrOld(const V &value, const V &old)
+{
+    return value == V() || value == old;
+}
+
+template <class V> void TakeIfUnsetOrOld(V &field, const V &old, const V &v)
+{
+    if (UnsetOrOld(field, old))
+        field = v;
+}
+
+// Moves self's link in field to v with the registration, takes v's shared
+// value into value when one is given, and lets handOn(old) pass v to the
+// users still on the old object.
+template <class HandOn>
+void MoveLink(TkrModelObject *self, TkrModelObject *&field, TkrModelObject *v, QString *value, HandOn handOn)
+{
+    TkrModelObject *old = field;
+    Unregister(old, self);
+    if (v != nullptr) {
+        if (value != nullptr)
+            *value = SharedValueOf(v);
+        Register(v, self);
+    }
+    handOn(old);
+    field = v;
+}
+
 void WriteStr(QXmlStreamWriter &w, const QString &name, const QString &value)
 {
     w.writeAttribute(name, value);
@@ -105,7 +138,7 @@ QString DomainStrType(const TkrModelInstance *AModel, const QString &ADataType, 
 // --- TkrDomain ---
 
 TkrDomain::TkrDomain(TkrModelObject *AOwner, qint64 AID)
-    : TkrModelObject(RequireRoot(AOwner), AID, okDomain)
+    : TkrModelObject(RequireOwner(AOwner, okModel), AID, okDomain)
 {
 }
 
@@ -156,144 +189,114 @@ QString TkrDomain::GetStrType() const
 
 void TkrDomain::SetName(const QString &v)
 {
-    if (FName == v)
-        return;
-    const QString old = FName;
-    ForEachAttribute([&](TkrAttribute *a) {
-        if (a->Name().isEmpty() || a->Name() == old)
-            a->SetName(a->Entity()->Attributes().GetUniqueName(a, v, 0));
-    });
-    FName = v;
-    MarkModified();
+    // The attributes' names stay unique within their entity.
+    if (StoreHandingOn(FName, v, [&](const QString &old) {
+            ForEachAttribute([&](TkrAttribute *a) {
+                if (UnsetOrOld(a->Name(), old))
+                    a->SetName(a->Entity()->Attributes().GetUniqueName(a, v, 0));
+            });
+        }))
+        MarkModified();
 }
 
 void TkrDomain::SetColumnName(const QString &v)
 {
-    if (FColumnName == v)
-        return;
-    const QString old = FColumnName;
-    ForEachAttribute([&](TkrAttribute *a) {
-        if (a->ColumnName().isEmpty() || a->ColumnName() == old)
-            a->SetColumnName(a->Entity()->Attributes().GetUniqueName(a, v, 0));
-    });
-    FColumnName = v;
-    MarkModified();
+    if (StoreHandingOn(FColumnName, v, [&](const QString &old) {
+            ForEachAttribute([&](TkrAttribute *a) {
+                if (UnsetOrOld(a->ColumnName(), old))
+                    a->SetColumnName(a->Entity()->Attributes().GetUniqueName(a, v, 0));
+            });
+        }))
+        MarkModified();
 }
 
 void TkrDomain::SetDataType(const QString &v)
 {
-    if (FDataType == v)
-        return;
-    ForEachAttribute([&](TkrAttribute *a) {
-        if (a->FDataType.isEmpty() || a->FDataType == FDataType)
-            a->FDataType = v;
-    });
-    FDataType = v;
-    MarkModified();
+    if (StoreHandingOn(FDataType, v, [&](const QString &old) {
+            ForEachAttribute([&](TkrAttribute *a) { TakeIfUnsetOrOld(a->FDataType, old, v); });
+        }))
+        MarkModified();
 }
 
 void TkrDomain::SetDataLength(int v)
 {
-    if (FDataLength == v)
-        return;
-    ForEachAttribute([&](TkrAttribute *a) {
-        if (a->FDataLength == 0 || a->FDataLength == FDataLength)
-            a->FDataLength = v;
-    });
-    FDataLength = v;
-    MarkModified();
+    if (StoreHandingOn(FDataLength, v, [&](int old) {
+            ForEachAttribute([&](TkrAttribute *a) { TakeIfUnsetOrOld(a->FDataLength, old, v); });
+        }))
+        MarkModified();
 }
 
 void TkrDomain::SetDataScale(int v)
 {
-    if (FDataScale == v)
-        return;
-    ForEachAttribute([&](TkrAttribute *a) {
-        if (a->FDataScale == 0 || a->FDataScale == FDataScale)
-            a->FDataScale = v;
-    });
-    FDataScale = v;
-    MarkModified();
+    if (StoreHandingOn(FDataScale, v, [&](int old) {
+            ForEachAttribute([&](TkrAttribute *a) { TakeIfUnsetOrOld(a->FDataScale, old, v); });
+        }))
+        MarkModified();
 }
 
 void TkrDomain::SetNotNull(bool v)
 {
-    if (FNotNull == v)
-        return;
-    ForEachAttribute([&](TkrAttribute *a) {
-        if (!a->FIsPrimaryKey && a->FNotNull == FNotNull)
-            a->FNotNull = v;
-    });
-    FNotNull = v;
-    MarkModified();
+    // A flag has no unset state; primary-key columns stay not null.
+    if (StoreHandingOn(FNotNull, v, [&](bool old) {
+            ForEachAttribute([&](TkrAttribute *a) {
+                if (!a->FIsPrimaryKey && a->FNotNull == old)
+                    a->FNotNull = v;
+            });
+        }))
+        MarkModified();
 }
 
 void TkrDomain::SetDefinition(const QString &v)
 {
-    if (FDefinition == v)
-        return;
-    ForEachAttribute([&](TkrAttribute *a) {
-        if (a->FDefinition.isEmpty() || a->FDefinition == FDefinition)
-            a->FDefinition = v;
-    });
-    FDefinition = v;
-    MarkModified();
+    if (StoreHandingOn(FDefinition, v, [&](const QString &old) {
+            ForEachAttribute([&](TkrAttribute *a) { TakeIfUnsetOrOld(a->FDefinition, old, v); });
+        }))
+        MarkModified();
 }
 
 void TkrDomain::SetGroupID(qint64 v)
 {
-    if (FGroupID == v)
-        return;
-    ForEachAttribute([&](TkrAttribute *a) {
-        if (a->FGroupID == 0 || a->FGroupID == FGroupID)
-            a->FGroupID = v;
-    });
-    FGroupID = v;
-    MarkModified();
+    if (StoreHandingOn(FGroupID, v, [&](qint64 old) {
+            ForEachAttribute([&](TkrAttribute *a) { TakeIfUnsetOrOld(a->FGroupID, old, v); });
+        }))
+        MarkModified();
 }
 
 void TkrDomain::SetDefaultValue(const QString &v)
 {
-    if (FDefaultValue == v)
-        return;
-    if (FDefault != nullptr && DiffersTrimmed(FDefault, v))
-        SetDefaultObject(nullptr);
-    ForEachAttribute([&](TkrAttribute *a) {
-        if (a->DefaultValue().isEmpty() || a->DefaultValue() == FDefaultValue)
-            a->SetDefaultValue(v);
-    });
-    FDefaultValue = v;
-    MarkModified();
+    if (StoreHandingOn(FDefaultValue, v, [&](const QString &old) {
+            if (FDefault != nullptr && DiffersTrimmed(FDefault, v))
+                SetDefaultObject(nullptr);
+            ForEachAttribute([&](TkrAttribute *a) {
+                if (UnsetOrOld(a->DefaultValue(), old))
+                    a->SetDefaultValue(v);
+            });
+        }))
+        MarkModified();
 }
 
 void TkrDomain::SetRuleValue(const QString &v)
 {
-    if (FRuleValue == v)
-        return;
-    if (FRule != nullptr && DiffersTrimmed(FRule, v))
-        SetRuleObject(nullptr);
-    ForEachAttribute([&](TkrAttribute *a) {
-        if (a->RuleValue().isEmpty() || a->RuleValue() == FRuleValue)
-            a->SetRuleValue(v);
-    });
-    FRuleValue = v;
-    MarkModified();
+    if (StoreHandingOn(FRuleValue, v, [&](const QString &old) {
+            if (FRule != nullptr && DiffersTrimmed(FRule, v))
+                SetRuleObject(nullptr);
+            ForEachAttribute([&](TkrAttribute *a) {
+                if (UnsetOrOld(a->RuleValue(), old))
+                    a->SetRuleValue(v);
+            });
+        }))
+        MarkModified();
 }
 
 void TkrDomain::SetDefaultObject(TkrModelObject *v)
 {
     if (v != FDefault && FDefaultID != 0) {
-        TkrModelObject *old = FDefault;
-        Unregister(old, this);
-        if (v != nullptr) {
-            FDefaultValue = SharedValueOf(v);
-            Register(v, this);
-        }
-        ForEachAttribute([&](TkrAttribute *a) {
-            if (a->DefaultObject() == nullptr || a->DefaultObject() == old)
-                a->SetDefaultObject(v);
+        MoveLink(this, FDefault, v, &FDefaultValue, [&](TkrModelObject *old) {
+            ForEachAttribute([&](TkrAttribute *a) {
+                if (UnsetOrOld(a->DefaultObject(), old))
+                    a->SetDefaultObject(v);
+            });
         });
-        FDefault = v;
         if (v == nullptr)
             FDefaultID = 0;
         MarkModified();
@@ -308,18 +311,13 @@ void TkrDomain::SetDefaultObject(TkrModelObject *v)
 void TkrDomain::SetRuleObject(TkrModelObject *v)
 {
     if (v != FRule && FRuleID != 0) {
-        TkrModelObject *old = FRule;
-        Unregister(old, this);
-        if (v != nullptr) {
-            FRuleValue = SharedValueOf(v);
-            Register(v, this);
-        }
-        ForEachAttribute([&](TkrAttribute *a) {
-            if (a->RuleObject() == nullptr || a->RuleObject() == old)
-                a->SetRuleObject(v);
+        MoveLink(this, FRule, v, &FRuleValue, [&](TkrModelObject *old) {
+            ForEachAttribute([&](TkrAttribute *a) {
+                if (UnsetOrOld(a->RuleObject(), old))
+                    a->SetRuleObject(v);
+            });
         });
         // Unlike the default, the switch stays on.
-        FRule = v;
         MarkModified();
     } else if (v == nullptr && FRuleID == 0 && FRule != nullptr) {
         Unregister(FRule, this);
@@ -332,14 +330,12 @@ void TkrDomain::SetCodeDefineObject(TkrModelObject *v)
 {
     if (v == FCodeDefine)
         return;
-    TkrModelObject *old = FCodeDefine;
-    Unregister(old, this);
-    Register(v, this);
-    ForEachAttribute([&](TkrAttribute *a) {
-        if (a->CodeDefineObject() == nullptr || a->CodeDefineObject() == old)
-            a->SetCodeDefineObject(v);
+    MoveLink(this, FCodeDefine, v, nullptr, [&](TkrModelObject *old) {
+        ForEachAttribute([&](TkrAttribute *a) {
+            if (UnsetOrOld(a->CodeDefineObject(), old))
+                a->SetCodeDefineObject(v);
+        });
     });
-    FCodeDefine = v;
     MarkModified();
 }
 
@@ -431,7 +427,7 @@ void TkrDomain::SetPointer(bool Recurse)
 // --- TkrDomainGroup ---
 
 TkrDomainGroup::TkrDomainGroup(TkrModelObject *AOwner, qint64 AID)
-    : TkrModelObject(RequireRoot(AOwner), AID, okDomainGroup)
+    : TkrModelObject(RequireOwner(AOwner, okModel), AID, okDomainGroup)
 {
 }
 
@@ -480,110 +476,86 @@ QString TkrDomainGroup::GetStrType() const
 // The group's field writes reach the domains only, not their attributes.
 void TkrDomainGroup::SetDataType(const QString &v)
 {
-    if (FDataType == v)
-        return;
-    if (!v.isEmpty()) {
-        ForEachDomain([&](TkrDomain *d) {
-            if (d->FDataType.isEmpty() || d->FDataType == FDataType)
-                d->FDataType = v;
-        });
-    }
-    FDataType = v;
-    MarkModified();
+    // An emptied type is not handed on.
+    if (StoreHandingOn(FDataType, v, [&](const QString &old) {
+            if (!v.isEmpty())
+                ForEachDomain([&](TkrDomain *d) { TakeIfUnsetOrOld(d->FDataType, old, v); });
+        }))
+        MarkModified();
 }
 
 void TkrDomainGroup::SetDataLength(int v)
 {
-    if (FDataLength == v)
-        return;
-    ForEachDomain([&](TkrDomain *d) {
-        if (d->FDataLength == 0 || d->FDataLength == FDataLength)
-            d->FDataLength = v;
-    });
-    FDataLength = v;
-    MarkModified();
+    if (StoreHandingOn(FDataLength, v, [&](int old) {
+            ForEachDomain([&](TkrDomain *d) { TakeIfUnsetOrOld(d->FDataLength, old, v); });
+        }))
+        MarkModified();
 }
 
 void TkrDomainGroup::SetDataScale(int v)
 {
-    if (FDataScale == v)
-        return;
-    ForEachDomain([&](TkrDomain *d) {
-        if (d->FDataScale == 0 || d->FDataScale == FDataScale)
-            d->FDataScale = v;
-    });
-    FDataScale = v;
-    MarkModified();
+    if (StoreHandingOn(FDataScale, v, [&](int old) {
+            ForEachDomain([&](TkrDomain *d) { TakeIfUnsetOrOld(d->FDataScale, old, v); });
+        }))
+        MarkModified();
 }
 
 void TkrDomainGroup::SetNotNull(bool v)
 {
-    if (FNotNull == v)
-        return;
-    ForEachDomain([&](TkrDomain *d) {
-        if (d->FNotNull == FNotNull)
-            d->FNotNull = v;
-    });
-    FNotNull = v;
-    MarkModified();
+    if (StoreHandingOn(FNotNull, v, [&](bool old) {
+            ForEachDomain([&](TkrDomain *d) {
+                if (d->FNotNull == old)
+                    d->FNotNull = v;
+            });
+        }))
+        MarkModified();
 }
 
 void TkrDomainGroup::SetDefinition(const QString &v)
 {
-    if (FDefinition == v)
-        return;
-    ForEachDomain([&](TkrDomain *d) {
-        if (d->FDefinition.isEmpty() || d->FDefinition == FDefinition)
-            d->FDefinition = v;
-    });
-    FDefinition = v;
-    MarkModified();
+    if (StoreHandingOn(FDefinition, v, [&](const QString &old) {
+            ForEachDomain([&](TkrDomain *d) { TakeIfUnsetOrOld(d->FDefinition, old, v); });
+        }))
+        MarkModified();
 }
 
 void TkrDomainGroup::SetDefaultValue(const QString &v)
 {
-    if (FDefaultValue == v)
-        return;
-    if (FDefault != nullptr && DiffersTrimmed(FDefault, v))
-        SetDefaultObject(nullptr);
-    ForEachDomain([&](TkrDomain *d) {
-        if (d->FDefaultValue.isEmpty() || d->FDefaultValue == FDefaultValue)
-            d->SetDefaultValue(v);
-    });
-    FDefaultValue = v;
-    MarkModified();
+    if (StoreHandingOn(FDefaultValue, v, [&](const QString &old) {
+            if (FDefault != nullptr && DiffersTrimmed(FDefault, v))
+                SetDefaultObject(nullptr);
+            ForEachDomain([&](TkrDomain *d) {
+                if (UnsetOrOld(d->FDefaultValue, old))
+                    d->SetDefaultValue(v);
+            });
+        }))
+        MarkModified();
 }
 
 void TkrDomainGroup::SetRuleValue(const QString &v)
 {
-    if (FRuleValue == v)
-        return;
-    if (FRule != nullptr && DiffersTrimmed(FRule, v))
-        SetRuleObject(nullptr);
-    ForEachDomain([&](TkrDomain *d) {
-        if (d->FRuleValue.isEmpty() || d->FRuleValue == FRuleValue)
-            d->SetRuleValue(v);
-    });
-    FRuleValue = v;
-    MarkModified();
+    if (StoreHandingOn(FRuleValue, v, [&](const QString &old) {
+            if (FRule != nullptr && DiffersTrimmed(FRule, v))
+                SetRuleObject(nullptr);
+            ForEachDomain([&](TkrDomain *d) {
+                if (UnsetOrOld(d->FRuleValue, old))
+                    d->SetRuleValue(v);
+            });
+        }))
+        MarkModified();
 }
 
 void TkrDomainGroup::SetDefaultObject(TkrModelObject *v)
 {
     if (v == FDefault)
         return;
-    TkrModelObject *old = FDefault;
-    Unregister(old, this);
-    if (v != nullptr) {
-        FDefaultValue = SharedValueOf(v);
-        Register(v, this);
-    }
     // A domain whose DefaultID is 0 takes no new default.
-    ForEachDomain([&](TkrDomain *d) {
-        if (d->FDefault == nullptr || d->FDefault == old)
-            d->SetDefaultObject(v);
+    MoveLink(this, FDefault, v, &FDefaultValue, [&](TkrModelObject *old) {
+        ForEachDomain([&](TkrDomain *d) {
+            if (UnsetOrOld(d->FDefault, old))
+                d->SetDefaultObject(v);
+        });
     });
-    FDefault = v;
     if (v == nullptr)
         FDefaultID = 0;
     MarkModified();
@@ -593,17 +565,12 @@ void TkrDomainGroup::SetRuleObject(TkrModelObject *v)
 {
     if (v == FRule)
         return;
-    TkrModelObject *old = FRule;
-    Unregister(old, this);
-    if (v != nullptr) {
-        FRuleValue = SharedValueOf(v);
-        Register(v, this);
-    }
-    ForEachDomain([&](TkrDomain *d) {
-        if (d->FRule == nullptr || d->FRule == old)
-            d->SetRuleObject(v);
+    MoveLink(this, FRule, v, &FRuleValue, [&](TkrModelObject *old) {
+        ForEachDomain([&](TkrDomain *d) {
+            if (UnsetOrOld(d->FRule, old))
+                d->SetRuleObject(v);
+        });
     });
-    FRule = v;
     MarkModified();
 }
 
@@ -611,14 +578,12 @@ void TkrDomainGroup::SetCodeDefineObject(TkrModelObject *v)
 {
     if (v == FCodeDefine)
         return;
-    TkrModelObject *old = FCodeDefine;
-    Unregister(old, this);
-    Register(v, this);
-    ForEachDomain([&](TkrDomain *d) {
-        if (d->FCodeDefine == nullptr || d->FCodeDefine == old)
-            d->SetCodeDefineObject(v);
+    MoveLink(this, FCodeDefine, v, nullptr, [&](TkrModelObject *old) {
+        ForEachDomain([&](TkrDomain *d) {
+            if (UnsetOrOld(d->FCodeDefine, old))
+                d->SetCodeDefineObject(v);
+        });
     });
-    FCodeDefine = v;
     MarkModified();
 }
 
@@ -677,9 +642,8 @@ void TkrDomainGroup::SetPointer(bool Recurse)
 
 QString TkrDomainList::GetUniqueName(const TkrDomain *ADomain, const QString &AName, int StartNumber) const
 {
-    return UniqueListName(FItems, ADomain, AName, StartNumber, [](const TkrModelObject *o, QStringList &out) {
-        const auto *d = static_cast<const TkrDomain *>(o);
-        out << d->Name() << d->ColumnName();
+    return UniqueListName<TkrDomain>(FItems, ADomain, AName, StartNumber, [](const TkrDomain *d) {
+        return QStringList{d->Name(), d->ColumnName()};
     });
 }
 
@@ -696,36 +660,23 @@ TkrDomain *TkrDomainList::SearchSameDomain(const QString &AName, const QString &
 
 void TkrDomainList::AddToStringsL(TkrNamedObjectList &S) const
 {
-    TkrNamedObjectList items;
-    items.reserve(Count());
-    for (TkrDomain *d : *this)
-        items.append({d->Name(), d});
-    AppendSortedNames(std::move(items), S);
+    AppendSortedNames<TkrDomain>(FItems, S, [](const TkrDomain *d) { return d->Name(); });
 }
 
 void TkrDomainList::AddToStringsP(TkrNamedObjectList &S) const
 {
-    TkrNamedObjectList items;
-    items.reserve(Count());
-    for (TkrDomain *d : *this)
-        items.append({d->ColumnName(), d});
-    AppendSortedNames(std::move(items), S);
+    AppendSortedNames<TkrDomain>(FItems, S, [](const TkrDomain *d) { return d->ColumnName(); });
 }
 
 QString TkrDomainGroupList::GetUniqueName(const TkrDomainGroup *ADomain, const QString &AName,
                                           int StartNumber) const
 {
-    return UniqueListName(FItems, ADomain, AName, StartNumber, [](const TkrModelObject *o, QStringList &out) {
-        const auto *g = static_cast<const TkrDomainGroup *>(o);
-        out << g->Name() << g->ColumnName();
+    return UniqueListName<TkrDomainGroup>(FItems, ADomain, AName, StartNumber, [](const TkrDomainGroup *g) {
+        return QStringList{g->Name(), g->ColumnName()};
     });
 }
 
 void TkrDomainGroupList::AddToStrings(TkrNamedObjectList &S) const
 {
-    TkrNamedObjectList items;
-    items.reserve(Count());
-    for (TkrDomainGroup *g : *this)
-        items.append({g->Name(), g});
-    AppendSortedNames(std::move(items), S);
+    AppendSortedNames<TkrDomainGroup>(FItems, S, [](const TkrDomainGroup *g) { return g->Name(); });
 }

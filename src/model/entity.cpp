@@ -4,52 +4,21 @@
 #include <QXmlStreamWriter>
 
 #include "model/modelxml.h"
+#include "model/nameservices.h"
 
 using namespace Qt::StringLiterals;
 
 namespace {
-
-TkrModelObject *RequireRoot(TkrModelObject *AOwner)
-{
-    // Checked before the base registers anything with the owner.
-    if (AOwner == nullptr || AOwner->Kind() != okModel)
-        RaiseInternalError();
-    return AOwner;
-}
 
 const TkrRelationLink *LinkOf(const TkrModelObject *o)
 {
     return dynamic_cast<const TkrRelationLink *>(o);
 }
 
-// The folded logical and physical names of each model's entities, counted,
-// so that a new entity finds its default name without reading every entity
-// (creating thousands of tables must not be quadratic).
-QHash<const TkrModelObject *, QHash<QString, int>> &EntityNameCounts()
-{
-    static QHash<const TkrModelObject *, QHash<QString, int>> counts;
-    return counts;
-}
-
-void CountName(const TkrModelObject *model, const QString &name, int delta)
-{
-    auto &all = EntityNameCounts();
-    auto m = all.find(model);
-    if (m == all.end())
-        m = all.insert(model, {});
-    const QString key = FoldAZ(name);
-    int &n = (*m)[key];
-    n += delta;
-    if (n <= 0)
-        m->remove(key);
-    if (m->isEmpty())
-        all.erase(m);
-}
-
 } // namespace
 
 TkrEntityInstance::TkrEntityInstance(TkrModelObject *AOwner, qint64 AID, bool SetKeyID)
-    : TkrModelObject(RequireRoot(AOwner), AID, okEntity)
+    : TkrModelObject(RequireOwner(AOwner, okModel), AID, okEntity)
 {
     FPrimaryKey = new TkrIndex(this, SetKeyID ? FModel->MaxID() : -1);
     FPrimaryKey->SetName(u"主キー"_s);
@@ -57,15 +26,15 @@ TkrEntityInstance::TkrEntityInstance(TkrModelObject *AOwner, qint64 AID, bool Se
     FDependent = false;
     FName = DefaultName();
     FPhysicalName = FName;
-    CountName(FModel, FName, 1);
-    CountName(FModel, FPhysicalName, 1);
+    CountTableName(FModel, FName, 1);
+    CountTableName(FModel, FPhysicalName, 1);
     FDBMappingID = 0;
 }
 
 TkrEntityInstance::~TkrEntityInstance()
 {
-    CountName(FModel, FName, -1);
-    CountName(FModel, FPhysicalName, -1);
+    CountTableName(FModel, FName, -1);
+    CountTableName(FModel, FPhysicalName, -1);
     // The primary key goes first so that the attributes that follow skip
     // rebuilding it.
     delete FPrimaryKey;
@@ -75,41 +44,21 @@ TkrEntityInstance::~TkrEntityInstance()
 
 QString TkrEntityInstance::DefaultName() const
 {
-    // The same choice as the root's GetUniqueName, with the entities' names
-    // read from the counts.
-    const QString base = u"エンティティ"_s;
-    QSet<QString> views;
-    for (TkrModelObject *o : FModel->Views().RawItems()) {
-        if (const auto *t = dynamic_cast<const TkrTableNames *>(o)) {
-            views.insert(FoldAZ(t->TableLName()));
-            views.insert(FoldAZ(t->TablePName()));
-        }
-    }
-    const QHash<QString, int> counts = EntityNameCounts().value(FModel);
-    for (int n = int(FModel->Entities().Count());; ++n) {
-        const QString candidate = n == 0 ? base : base + QString::number(n);
-        const QString key = FoldAZ(candidate);
-        if (!counts.contains(key) && !views.contains(key))
-            return candidate;
-    }
+    return CountedUniqueTableName(FModel, u"エンティティ"_s, int(FModel->Entities().Count()));
 }
 
 void TkrEntityInstance::SetName(const QString &v)
 {
     const QString old = FName;
-    if (!SetField(FName, v))
-        return;
-    CountName(FModel, old, -1);
-    CountName(FModel, FName, 1);
+    if (SetField(FName, v))
+        RecountTableName(FModel, old, FName);
 }
 
 void TkrEntityInstance::SetPhysicalName(const QString &v)
 {
     const QString old = FPhysicalName;
-    if (!SetField(FPhysicalName, v))
-        return;
-    CountName(FModel, old, -1);
-    CountName(FModel, FPhysicalName, 1);
+    if (SetField(FPhysicalName, v))
+        RecountTableName(FModel, old, FPhysicalName);
 }
 
 void TkrEntityInstance::NotifyObject(TkrModelObject *AObject, std::uint8_t Operation)
@@ -334,13 +283,13 @@ TkrEntityInstance *TkrEntityInstance::LoadFromXML(TkrModelInstance *AOwner, cons
                                                   int IDSign)
 {
     auto *e = new TkrEntityInstance(AOwner, XmlReadObjectID(Node, IDSign), false);
-    CountName(AOwner, e->FName, -1);
-    CountName(AOwner, e->FPhysicalName, -1);
+    CountTableName(AOwner, e->FName, -1);
+    CountTableName(AOwner, e->FPhysicalName, -1);
     e->FName = XmlReadStr(Node, u"L-NAME"_s);
     e->FDependent = XmlReadBool(Node, u"DEPENDENT"_s);
     e->FPhysicalName = XmlReadStr(Node, u"P-NAME"_s);
-    CountName(AOwner, e->FName, 1);
-    CountName(AOwner, e->FPhysicalName, 1);
+    CountTableName(AOwner, e->FName, 1);
+    CountTableName(AOwner, e->FPhysicalName, 1);
     e->FSchema = XmlReadStr(Node, u"SCHEMA"_s);
     e->FDBMappingID = XmlReadInt64(Node, u"DBMAPPINGID"_s);
     e->FDefinition = XmlReadStr(Node, u"COMMENT"_s);
@@ -393,22 +342,6 @@ TkrEntityInstance *FindEntityPName(const TkrEntityInstanceList &list, const QStr
                                    const QString &AName, qint64 ADBMapID, const QString &ADBMapDBNm,
                                    const TkrDBMappingList *ADBMapLst, qint64 ACondDBMapID, bool ADBMulti)
 {
-    const bool byDatabase = ADBMulti && ADBMapID > 0 && ADBMapLst != nullptr;
-    const bool byMapping = ADBMulti && ACondDBMapID > 0;
-    QHash<qint64, QString> databases;
-    if (byDatabase) {
-        for (TkrModelObject *m : ADBMapLst->RawItems())
-            if (const auto *n = dynamic_cast<const TkrDBMapNames *>(m); n && !databases.contains(m->ID()))
-                databases.insert(m->ID(), n->MappingDatabase());
-    }
-    for (TkrEntityInstance *e : list) {
-        if (!SameTextAZ(e->PhysicalName(), AName) || !SameTextAZ(e->Schema(), ASchema))
-            continue;
-        if (byDatabase && databases.value(e->DBMappingID()) != ADBMapDBNm)
-            continue;
-        if (byMapping && e->DBMappingID() != ACondDBMapID)
-            continue;
-        return e;
-    }
-    return nullptr;
+    return static_cast<TkrEntityInstance *>(
+        FindTablePName(list, ASchema, AName, ADBMapID, ADBMapDBNm, ADBMapLst, ACondDBMapID, ADBMulti));
 }

@@ -10,13 +10,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-TkrModelObject *RequireEntity(TkrModelObject *AOwner)
-{
-    if (AOwner == nullptr || AOwner->Kind() != okEntity)
-        RaiseInternalError();
-    return AOwner;
-}
-
 // The platform's text-to-Boolean: numbers other than 0, or "true" in any case.
 bool TextIsTrue(const QString &s)
 {
@@ -31,7 +24,7 @@ bool TextIsTrue(const QString &s)
 } // namespace
 
 TkrIndex::TkrIndex(TkrModelObject *AOwner, qint64 AID)
-    : TkrModelObject(RequireEntity(AOwner), AID, okIndex)
+    : TkrModelObject(RequireOwner(AOwner, okEntity), AID, okIndex)
     , FEntity(static_cast<TkrEntityInstance *>(AOwner))
 {
 }

@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <type_traits>
 #include <utility>
 
 #include "model/modelobject.h"
@@ -56,18 +57,45 @@ private:
 // Names with their objects, as the combo boxes of the editors take them.
 template <class T> using TkrNamedItems = QList<std::pair<QString, T *>>;
 
+// One entry of an untyped name list for combo boxes: the shown name and its object.
+struct TkrNamedObject
+{
+    QString Name;
+    TkrModelObject *Object = nullptr; // not owned
+};
+using TkrNamedObjectList = QList<TkrNamedObject>;
+
+inline const QString &NamedEntryName(const TkrNamedObject &e)
+{
+    return e.Name;
+}
+template <class T> const QString &NamedEntryName(const std::pair<QString, T *> &e)
+{
+    return e.first;
+}
+
 // A name no item of items except AObject carries: AName when StartNumber is
 // 0, else AName followed by StartNumber, counting up from the first clash.
-// Names compare with a-z folded.
+// Names compare with a-z folded. nameOf gives an item's name, or a
+// QStringList of every name of it that counts as a clash.
 template <class T, class NameOf>
 QString UniqueListName(const QList<TkrModelObject *> &items, const TkrModelObject *AObject,
                        const QString &AName, int StartNumber, NameOf nameOf)
 {
+    // One pass to collect the taken names, so a long run of numbers stays linear.
     QSet<QString> taken;
     taken.reserve(items.size());
-    for (TkrModelObject *p : items)
-        if (p != AObject)
-            taken.insert(FoldAZ(nameOf(static_cast<const T *>(p))));
+    for (TkrModelObject *p : items) {
+        if (p == AObject)
+            continue;
+        const auto names = nameOf(static_cast<const T *>(p));
+        if constexpr (std::is_convertible_v<decltype(names), QString>) {
+            taken.insert(FoldAZ(names));
+        } else {
+            for (const QString &n : names)
+                taken.insert(FoldAZ(n));
+        }
+    }
     for (int n = StartNumber;; ++n) {
         const QString candidate = n == 0 ? AName : AName + QString::number(n);
         if (!taken.contains(FoldAZ(candidate)))
@@ -76,17 +104,18 @@ QString UniqueListName(const QList<TkrModelObject *> &items, const TkrModelObjec
 }
 
 // Appends the names of items with their objects to S, sorted ignoring case
-// in the user's locale.
-template <class T, class NameOf>
-void AppendSortedNames(const QList<TkrModelObject *> &items, TkrNamedItems<T> &S, NameOf nameOf)
+// in the user's locale (items of equal names keep their order).
+template <class T, class Entry, class NameOf>
+void AppendSortedNames(const QList<TkrModelObject *> &items, QList<Entry> &S, NameOf nameOf)
 {
-    TkrNamedItems<T> sorted;
+    QList<Entry> sorted;
     sorted.reserve(items.size());
     for (TkrModelObject *p : items)
-        sorted.append({nameOf(static_cast<const T *>(p)), static_cast<T *>(p)});
+        sorted.append(Entry{nameOf(static_cast<const T *>(p)), static_cast<T *>(p)});
     QCollator collator;
     collator.setCaseSensitivity(Qt::CaseInsensitive);
-    std::stable_sort(sorted.begin(), sorted.end(),
-                     [&](const auto &a, const auto &b) { return collator.compare(a.first, b.first) < 0; });
+    std::stable_sort(sorted.begin(), sorted.end(), [&](const Entry &a, const Entry &b) {
+        return collator.compare(NamedEntryName(a), NamedEntryName(b)) < 0;
+    });
     S.append(sorted);
 }

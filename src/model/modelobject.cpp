@@ -62,6 +62,13 @@ void RaiseInternalError()
     throw EkrError(krInternalErrorText());
 }
 
+TkrModelObject *RequireOwner(TkrModelObject *AOwner, TkrObjectKind AKind, bool MayBeNone)
+{
+    if (AOwner == nullptr ? !MayBeNone : AOwner->Kind() != AKind)
+        RaiseInternalError();
+    return AOwner;
+}
+
 // --- TkrNotifyList ---
 
 bool TkrNotifyList::Add(TkrModelObject *p)

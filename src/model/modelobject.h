@@ -71,6 +71,11 @@ bool SameName(const QString &a, const QString &b, bool ignoreCase);
 // "内部エラーが発生しました。"
 [[noreturn]] void RaiseInternalError();
 
+// For base constructors: AOwner when it is an object of that kind, else the
+// internal error, raised before the base registers anything with the owner.
+// With MayBeNone a missing owner passes too.
+TkrModelObject *RequireOwner(TkrModelObject *AOwner, TkrObjectKind AKind, bool MayBeNone = false);
+
 // The notify list: ordered, without duplicates, O(1) insert and remove, safe
 // against removal while it is walked (removed slots become holes that are
 // squeezed out only when no walk is running).

@@ -1,5 +1,6 @@
 #include "model/nameservices.h"
 
+#include <QHash>
 #include <QSet>
 
 #include "common/kroption.h"
@@ -130,6 +131,71 @@ QString TkrModelInstance::GetSchema(const QString &ASchema) const
     if (!DBOption.ShowSchema || ASchema.isEmpty())
         return QString();
     return DQuote(ASchema) + u'.';
+}
+
+namespace {
+
+QHash<const TkrModelObject *, QHash<QString, int>> &TableNameCounts()
+{
+    static QHash<const TkrModelObject *, QHash<QString, int>> counts;
+    return counts;
+}
+
+} // namespace
+
+void CountTableName(const TkrModelObject *AModel, const QString &AName, int Delta)
+{
+    auto &all = TableNameCounts();
+    auto m = all.find(AModel);
+    if (m == all.end())
+        m = all.insert(AModel, {});
+    const QString key = FoldAZ(AName);
+    int &n = (*m)[key];
+    n += Delta;
+    if (n <= 0)
+        m->remove(key);
+    if (m->isEmpty())
+        all.erase(m);
+}
+
+void RecountTableName(const TkrModelObject *AModel, const QString &OldName, const QString &NewName)
+{
+    CountTableName(AModel, OldName, -1);
+    CountTableName(AModel, NewName, 1);
+}
+
+QString CountedUniqueTableName(const TkrModelObject *AModel, const QString &AName, int StartNumber)
+{
+    const auto m = TableNameCounts().constFind(AModel);
+    if (m != TableNameCounts().cend())
+        while (m->contains(FoldAZ(Numbered(AName, StartNumber))))
+            ++StartNumber;
+    return Numbered(AName, StartNumber);
+}
+
+TkrModelObject *FindTablePName(const TkrObjectListBase &Tables, const QString &ASchema, const QString &AName,
+                               qint64 ADBMapID, const QString &ADBMapDBNm, const TkrObjectListBase *ADBMapLst,
+                               qint64 ACondDBMapID, bool ADBMulti)
+{
+    const bool byDatabase = ADBMulti && ADBMapID > 0 && ADBMapLst != nullptr;
+    const bool byMapping = ADBMulti && ACondDBMapID > 0;
+    QHash<qint64, QString> databases;
+    if (byDatabase) {
+        for (TkrModelObject *m : ADBMapLst->RawItems())
+            if (const auto *n = dynamic_cast<const TkrDBMapNames *>(m); n && !databases.contains(m->ID()))
+                databases.insert(m->ID(), n->MappingDatabase());
+    }
+    for (TkrModelObject *o : Tables.RawItems()) {
+        const auto *t = dynamic_cast<const TkrTableNames *>(o);
+        if (t == nullptr || !SameTextAZ(t->TablePName(), AName) || !SameTextAZ(t->TableSchema(), ASchema))
+            continue;
+        if (byDatabase && databases.value(t->TableDBMappingID()) != ADBMapDBNm)
+            continue;
+        if (byMapping && t->TableDBMappingID() != ACondDBMapID)
+            continue;
+        return o;
+    }
+    return nullptr;
 }
 
 QString TkrModelInstance::GetUniqueName(const TkrModelObject *AObject, const QString &AName,

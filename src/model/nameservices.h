@@ -9,6 +9,9 @@
 
 #include "common/krtypes.h"
 
+class TkrModelObject;
+class TkrObjectListBase;
+
 class TkrTableNames
 {
 public:
@@ -27,6 +30,24 @@ public:
     virtual QString MappingName() const = 0;
     virtual QString MappingDatabase() const = 0;
 };
+
+// The folded logical and physical names of each model's entities and views,
+// counted, so that a new table finds its default name without reading every
+// table (creating thousands of tables must not be quadratic). Every write of
+// a table's name goes through these.
+void CountTableName(const TkrModelObject *AModel, const QString &AName, int Delta);
+void RecountTableName(const TkrModelObject *AModel, const QString &OldName, const QString &NewName);
+// The root's GetUniqueName for a table whose own names are not counted yet,
+// read from the counts.
+QString CountedUniqueTableName(const TkrModelObject *AModel, const QString &AName, int StartNumber);
+
+// The first table of Tables (entities or views) whose physical name and schema
+// match (a-z folded). In a multi-database model it is filtered by the
+// database its DB mapping names (ADBMapID > 0 with ADBMapLst: it must be
+// ADBMapDBNm) and by the mapping itself (ACondDBMapID > 0).
+TkrModelObject *FindTablePName(const TkrObjectListBase &Tables, const QString &ASchema, const QString &AName,
+                               qint64 ADBMapID, const QString &ADBMapDBNm, const TkrObjectListBase *ADBMapLst,
+                               qint64 ACondDBMapID, bool ADBMulti);
 
 // Quotes an identifier for a target type. quoteAll is the model option that
 // quotes every name.

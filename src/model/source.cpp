@@ -24,19 +24,8 @@ QString DDLAttributeText(const QStringList &lines)
     return TrimCtl(LinesText(lines));
 }
 
-namespace {
-
-TkrModelObject *RequireRoot(TkrModelObject *AOwner)
-{
-    if (AOwner == nullptr || AOwner->Kind() != okModel)
-        RaiseInternalError();
-    return AOwner;
-}
-
-} // namespace
-
 TkrSource::TkrSource(TkrModelObject *AOwner, qint64 AID)
-    : TkrModelObject(RequireRoot(AOwner), AID, okSource)
+    : TkrModelObject(RequireOwner(AOwner, okModel), AID, okSource)
 {
 }
 

@@ -9,20 +9,8 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-TkrModelObject *RequireRoot(TkrModelObject *AOwner)
-{
-    // Checked before the base registers anything with the owner.
-    if (AOwner == nullptr || AOwner->Kind() != okModel)
-        RaiseInternalError();
-    return AOwner;
-}
-
-} // namespace
-
 TkrSubTypeInstance::TkrSubTypeInstance(TkrModelObject *AOwner, qint64 AID)
-    : TkrModelObject(RequireRoot(AOwner), AID, okSubType)
+    : TkrModelObject(RequireOwner(AOwner, okModel), AID, okSubType)
 {
 }
 

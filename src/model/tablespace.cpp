@@ -20,14 +20,6 @@ constexpr int kOra81 = 80100;
 constexpr int kOra90 = 90000;
 constexpr int kOra12101 = 12010001;
 
-TkrModelObject *RequireRoot(TkrModelObject *AOwner)
-{
-    // Checked before the base registers anything with the owner.
-    if (AOwner != nullptr && AOwner->Kind() != okModel)
-        RaiseInternalError();
-    return AOwner;
-}
-
 // The text as a whole 64-bit number (leading blanks allowed); 0 when it is none.
 qint64 Int64Or0(const QString &s)
 {
@@ -168,7 +160,7 @@ QString SegManagementName(TkrSegManagement v)
 }
 
 TkrTableSpace::TkrTableSpace(TkrModelObject *AOwner, qint64 AID)
-    : TkrModelObject(RequireRoot(AOwner), AID, okTableSpace)
+    : TkrModelObject(RequireOwner(AOwner, okModel, true), AID, okTableSpace)
 {
 }
 

@@ -8,28 +8,11 @@
 #include "model/entity.h"
 #include "model/figureintf.h"
 #include "model/modelxml.h"
+#include "model/nameservices.h"
 
 using namespace Qt::StringLiterals;
 
 namespace {
-
-TkrModelObject *RequireRoot(TkrModelObject *AOwner)
-{
-    // Checked before the base registers anything with the owner.
-    if (AOwner == nullptr || AOwner->Kind() != okModel)
-        RaiseInternalError();
-    return AOwner;
-}
-
-// Growth steps shared by both lists.
-qsizetype GrowDelta(qsizetype capacity)
-{
-    if (capacity > 64)
-        return capacity / 4;
-    if (capacity > 8)
-        return 16;
-    return 4;
-}
 
 bool IsTableKind(const TkrModelObject *o)
 {
@@ -48,27 +31,6 @@ TkrViewTableList::TkrViewTableList(TkrViewInstance *AOwner)
 TkrViewTableList::~TkrViewTableList()
 {
     Clear();
-}
-
-void TkrViewTableList::CheckIndex(qsizetype Index) const
-{
-    if (Index < 0 || Index >= FList.size())
-        RaiseListIndexError(Index);
-}
-
-void TkrViewTableList::SetCapacity(qsizetype value)
-{
-    value = std::max(value, FList.size());
-    if (value > FCapacity)
-        FList.reserve(value);
-    else if (value < FCapacity)
-        FList.squeeze();
-    FCapacity = value;
-}
-
-void TkrViewTableList::Grow()
-{
-    SetCapacity(FCapacity + GrowDelta(FCapacity));
 }
 
 // The view depends on each object once, however often it is listed: an
@@ -105,10 +67,7 @@ qsizetype TkrViewTableList::Add(TkrModelObject *ATable, const QString &ASubQuery
 void TkrViewTableList::Insert(qsizetype Index, TkrModelObject *ATable, const QString &ASubQuery,
                               const QString &Alias, qint64 AID)
 {
-    if (Index < 0 || Index > FList.size())
-        RaiseListIndexError(Index);
-    if (FList.size() == FCapacity)
-        Grow();
+    PrepareInsert(Index);
     FList.insert(Index, TViewTabItem{ATable, ASubQuery, Alias, AID});
     Attach(ATable);
 }
@@ -128,15 +87,8 @@ void TkrViewTableList::Clear()
         FList.removeLast();
         Detach(table);
     }
-    FList.squeeze();
-    FCapacity = 0;
+    ClearItems();
     FRefs.clear();
-}
-
-TkrModelObject *TkrViewTableList::GetTable(qsizetype Index) const
-{
-    CheckIndex(Index);
-    return FList.at(Index).FTable;
 }
 
 void TkrViewTableList::SetTable(qsizetype Index, TkrModelObject *AObject)
@@ -149,70 +101,7 @@ void TkrViewTableList::SetTable(qsizetype Index, TkrModelObject *AObject)
     Detach(old);
 }
 
-QString TkrViewTableList::GetSubQuery(qsizetype Index) const
-{
-    CheckIndex(Index);
-    return FList.at(Index).FSubQuery;
-}
-
-void TkrViewTableList::SetSubQuery(qsizetype Index, const QString &Value)
-{
-    CheckIndex(Index);
-    FList[Index].FSubQuery = Value;
-}
-
-QString TkrViewTableList::GetAlias(qsizetype Index) const
-{
-    CheckIndex(Index);
-    return FList.at(Index).FAlias;
-}
-
-void TkrViewTableList::SetAlias(qsizetype Index, const QString &Value)
-{
-    CheckIndex(Index);
-    FList[Index].FAlias = Value;
-}
-
-qint64 TkrViewTableList::GetTableID(qsizetype Index) const
-{
-    CheckIndex(Index);
-    return FList.at(Index).FTableID;
-}
-
-void TkrViewTableList::SetTableID(qsizetype Index, qint64 Value)
-{
-    CheckIndex(Index);
-    FList[Index].FTableID = Value;
-}
-
-const TViewTabItem &TkrViewTableList::Item(qsizetype Index) const
-{
-    CheckIndex(Index);
-    return FList.at(Index);
-}
-
 // --- TkrViewColumnList ---
-
-void TkrViewColumnList::CheckIndex(qsizetype Index) const
-{
-    if (Index < 0 || Index >= FList.size())
-        RaiseListIndexError(Index);
-}
-
-void TkrViewColumnList::SetCapacity(qsizetype value)
-{
-    value = std::max(value, FList.size());
-    if (value > FCapacity)
-        FList.reserve(value);
-    else if (value < FCapacity)
-        FList.squeeze();
-    FCapacity = value;
-}
-
-void TkrViewColumnList::Grow()
-{
-    SetCapacity(FCapacity + GrowDelta(FCapacity));
-}
 
 qsizetype TkrViewColumnList::Add(const QString &AName, const QString &Value, const QString &Alias,
                                  const QString &Definition)
@@ -225,10 +114,7 @@ qsizetype TkrViewColumnList::Add(const QString &AName, const QString &Value, con
 void TkrViewColumnList::Insert(qsizetype Index, const QString &AName, const QString &Value,
                                const QString &Alias, const QString &Definition)
 {
-    if (Index < 0 || Index > FList.size())
-        RaiseListIndexError(Index);
-    if (FList.size() == FCapacity)
-        Grow();
+    PrepareInsert(Index);
     FList.insert(Index, TViewColItem{AName, Value, Alias, Definition});
 }
 
@@ -236,67 +122,6 @@ void TkrViewColumnList::Delete(qsizetype Index)
 {
     CheckIndex(Index);
     FList.removeAt(Index);
-}
-
-void TkrViewColumnList::Clear()
-{
-    FList.clear();
-    FList.squeeze();
-    FCapacity = 0;
-}
-
-QString TkrViewColumnList::GetName(qsizetype Index) const
-{
-    CheckIndex(Index);
-    return FList.at(Index).FName;
-}
-
-void TkrViewColumnList::SetName(qsizetype Index, const QString &Value)
-{
-    CheckIndex(Index);
-    FList[Index].FName = Value;
-}
-
-QString TkrViewColumnList::GetValue(qsizetype Index) const
-{
-    CheckIndex(Index);
-    return FList.at(Index).FValue;
-}
-
-void TkrViewColumnList::SetValue(qsizetype Index, const QString &Value)
-{
-    CheckIndex(Index);
-    FList[Index].FValue = Value;
-}
-
-QString TkrViewColumnList::GetAlias(qsizetype Index) const
-{
-    CheckIndex(Index);
-    return FList.at(Index).FAlias;
-}
-
-void TkrViewColumnList::SetAlias(qsizetype Index, const QString &Value)
-{
-    CheckIndex(Index);
-    FList[Index].FAlias = Value;
-}
-
-QString TkrViewColumnList::GetDefinition(qsizetype Index) const
-{
-    CheckIndex(Index);
-    return FList.at(Index).FDefinition;
-}
-
-void TkrViewColumnList::SetDefinition(qsizetype Index, const QString &Value)
-{
-    CheckIndex(Index);
-    FList[Index].FDefinition = Value;
-}
-
-const TViewColItem &TkrViewColumnList::Item(qsizetype Index) const
-{
-    CheckIndex(Index);
-    return FList.at(Index);
 }
 
 // --- TkrViewInstance ---
@@ -307,21 +132,47 @@ TkrViewInstance::TkrViewInstance(TkrModelObject *AOwner, qint64 AID)
 }
 
 TkrViewInstance::TkrViewInstance(TkrModelObject *AOwner, qint64 AID, bool DefaultNames)
-    : TkrModelObject(RequireRoot(AOwner), AID, okView)
+    : TkrModelObject(RequireOwner(AOwner, okModel), AID, okView)
 {
     if (DefaultNames) {
         // The root has filed this view already, so the count includes it.
-        FName = FModel->GetUniqueName(this, u"ビュー"_s, int(FModel->Views().Count()));
+        FName = CountedUniqueTableName(FModel, u"ビュー"_s, int(FModel->Views().Count()));
         FPhysicalName = FName;
     }
+    CountTableName(FModel, FName, 1);
+    CountTableName(FModel, FPhysicalName, 1);
 }
 
 TkrViewInstance::~TkrViewInstance()
 {
+    CountTableName(FModel, FName, -1);
+    CountTableName(FModel, FPhysicalName, -1);
     ClearLineObject(nullptr);
     BeginDestroy();
     FColumns.Clear();
     FTables.Clear();
+}
+
+void TkrViewInstance::SetName(const QString &v)
+{
+    const QString old = FName;
+    if (SetField(FName, v))
+        RecountTableName(FModel, old, FName);
+}
+
+void TkrViewInstance::SetPhysicalName(const QString &v)
+{
+    const QString old = FPhysicalName;
+    if (SetField(FPhysicalName, v))
+        RecountTableName(FModel, old, FPhysicalName);
+}
+
+void TkrViewInstance::SetTableNames(const QString &AName, const QString &APhysicalName)
+{
+    RecountTableName(FModel, FName, AName);
+    RecountTableName(FModel, FPhysicalName, APhysicalName);
+    FName = AName;
+    FPhysicalName = APhysicalName;
 }
 
 void TkrViewInstance::SetShowType(TkrShowType v)
@@ -412,8 +263,7 @@ void TkrViewInstance::SaveToXML(QXmlStreamWriter &w) const
 TkrViewInstance *TkrViewInstance::LoadFromXML(TkrModelInstance *AOwner, const QDomElement &Node, int IDSign)
 {
     auto *v = new TkrViewInstance(AOwner, XmlReadObjectID(Node, IDSign), false);
-    v->FName = XmlReadStr(Node, u"L-NAME"_s);
-    v->FPhysicalName = XmlReadStr(Node, u"P-NAME"_s);
+    v->SetTableNames(XmlReadStr(Node, u"L-NAME"_s), XmlReadStr(Node, u"P-NAME"_s));
     v->FSchema = XmlReadStr(Node, u"SCHEMA"_s);
     v->FDBMappingID = XmlReadInt64(Node, u"DBMAPPINGID"_s);
     v->FWhere = XmlReadStr(Node, u"WHERE"_s);
@@ -520,22 +370,6 @@ TkrViewInstance *FindViewPName(const TkrViewInstanceList &list, const QString &A
                                qint64 ADBMapID, const QString &ADBMapDBNm, const TkrDBMappingList *ADBMapLst,
                                qint64 ACondDBMapID, bool ADBMulti)
 {
-    const bool byDatabase = ADBMulti && ADBMapID > 0 && ADBMapLst != nullptr;
-    const bool byMapping = ADBMulti && ACondDBMapID > 0;
-    QHash<qint64, QString> databases;
-    if (byDatabase) {
-        for (TkrModelObject *m : ADBMapLst->RawItems())
-            if (const auto *n = dynamic_cast<const TkrDBMapNames *>(m); n && !databases.contains(m->ID()))
-                databases.insert(m->ID(), n->MappingDatabase());
-    }
-    for (TkrViewInstance *v : list) {
-        if (!SameTextAZ(v->PhysicalName(), AName) || !SameTextAZ(v->GetSchema(), ASchema))
-            continue;
-        if (byDatabase && databases.value(v->DBMappingID()) != ADBMapDBNm)
-            continue;
-        if (byMapping && v->DBMappingID() != ACondDBMapID)
-            continue;
-        return v;
-    }
-    return nullptr;
+    return static_cast<TkrViewInstance *>(
+        FindTablePName(list, ASchema, AName, ADBMapID, ADBMapDBNm, ADBMapLst, ACondDBMapID, ADBMulti));
 }

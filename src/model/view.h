@@ -10,6 +10,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
+
 #include "common/krtypes.h"
 #include "model/modelinstance.h"
 #include "model/modelobject.h"
@@ -18,6 +20,65 @@
 class TkrViewInstance;
 class TkrDrawObjectIntf;
 class TkrModelView;
+
+// The storage both item lists of a view share: the items, the index checks,
+// and the capacity, which grows in steps.
+template <class TItem> class TkrViewItemList
+{
+public:
+    qsizetype Count() const { return FList.size(); }
+    qsizetype Capacity() const { return FCapacity; }
+    // Never drops items: a value below Count is taken as Count.
+    void SetCapacity(qsizetype value)
+    {
+        value = std::max(value, FList.size());
+        if (value > FCapacity)
+            FList.reserve(value);
+        else if (value < FCapacity)
+            FList.squeeze();
+        FCapacity = value;
+    }
+
+    const TItem &Item(qsizetype Index) const
+    {
+        CheckIndex(Index);
+        return FList.at(Index);
+    }
+
+protected:
+    void CheckIndex(qsizetype Index) const
+    {
+        if (Index < 0 || Index >= FList.size())
+            RaiseListIndexError(Index);
+    }
+    // Checks an insert position (0 to Count) and makes room for one more item.
+    void PrepareInsert(qsizetype Index)
+    {
+        if (Index < 0 || Index > FList.size())
+            RaiseListIndexError(Index);
+        if (FList.size() == FCapacity)
+            SetCapacity(FCapacity + (FCapacity > 64 ? FCapacity / 4 : FCapacity > 8 ? 16 : 4));
+    }
+    void ClearItems()
+    {
+        FList.clear();
+        FList.squeeze();
+        FCapacity = 0;
+    }
+    template <class V> V FieldAt(qsizetype Index, V TItem::*Field) const
+    {
+        CheckIndex(Index);
+        return FList.at(Index).*Field;
+    }
+    template <class V> void SetFieldAt(qsizetype Index, V TItem::*Field, const V &Value)
+    {
+        CheckIndex(Index);
+        FList[Index].*Field = Value;
+    }
+
+    QList<TItem> FList;
+    qsizetype FCapacity = 0;
+};
 
 // One FROM item: an object of the model, or text (a sub-query, a name that
 // matched nothing, the name of an object that was deleted).
@@ -31,7 +92,7 @@ struct TViewTabItem
 
 // The FROM list. With an owner, the owner registers with every object listed.
 // An object listed twice is registered once and unregistered with its last item.
-class TkrViewTableList
+class TkrViewTableList : public TkrViewItemList<TViewTabItem>
 {
 public:
     explicit TkrViewTableList(TkrViewInstance *AOwner = nullptr);
@@ -40,37 +101,29 @@ public:
     TkrViewTableList(const TkrViewTableList &) = delete;
     TkrViewTableList &operator=(const TkrViewTableList &) = delete;
 
-    qsizetype Count() const { return FList.size(); }
-    qsizetype Capacity() const { return FCapacity; }
-    // Never drops items: a value below Count is taken as Count.
-    void SetCapacity(qsizetype value);
-
     qsizetype Add(TkrModelObject *ATable, const QString &ASubQuery, const QString &Alias, qint64 AID);
     void Insert(qsizetype Index, TkrModelObject *ATable, const QString &ASubQuery, const QString &Alias,
                 qint64 AID);
     void Delete(qsizetype Index);
     void Clear();
 
-    TkrModelObject *GetTable(qsizetype Index) const;
+    TkrModelObject *GetTable(qsizetype Index) const { return FieldAt(Index, &TViewTabItem::FTable); }
     void SetTable(qsizetype Index, TkrModelObject *AObject);
-    QString GetSubQuery(qsizetype Index) const;
-    void SetSubQuery(qsizetype Index, const QString &Value);
-    QString GetAlias(qsizetype Index) const;
-    void SetAlias(qsizetype Index, const QString &Value);
-    qint64 GetTableID(qsizetype Index) const;
-    void SetTableID(qsizetype Index, qint64 Value);
-
-    const TViewTabItem &Item(qsizetype Index) const;
+    QString GetSubQuery(qsizetype Index) const { return FieldAt(Index, &TViewTabItem::FSubQuery); }
+    void SetSubQuery(qsizetype Index, const QString &Value)
+    {
+        SetFieldAt(Index, &TViewTabItem::FSubQuery, Value);
+    }
+    QString GetAlias(qsizetype Index) const { return FieldAt(Index, &TViewTabItem::FAlias); }
+    void SetAlias(qsizetype Index, const QString &Value) { SetFieldAt(Index, &TViewTabItem::FAlias, Value); }
+    qint64 GetTableID(qsizetype Index) const { return FieldAt(Index, &TViewTabItem::FTableID); }
+    void SetTableID(qsizetype Index, qint64 Value) { SetFieldAt(Index, &TViewTabItem::FTableID, Value); }
 
 private:
-    void CheckIndex(qsizetype Index) const;
-    void Grow();
     void Attach(TkrModelObject *AObject);
     void Detach(TkrModelObject *AObject);
 
-    TkrViewInstance *FOwner; // not owned: owns this list
-    QList<TViewTabItem> FList;
-    qsizetype FCapacity = 0;
+    TkrViewInstance *FOwner;            // not owned: owns this list
     QHash<TkrModelObject *, int> FRefs; // items per object, with an owner only
 };
 
@@ -84,40 +137,29 @@ struct TViewColItem
 };
 
 // The select list.
-class TkrViewColumnList
+class TkrViewColumnList : public TkrViewItemList<TViewColItem>
 {
 public:
     TkrViewColumnList() = default;
-
-    qsizetype Count() const { return FList.size(); }
-    qsizetype Capacity() const { return FCapacity; }
-    // Never drops items: a value below Count is taken as Count.
-    void SetCapacity(qsizetype value);
 
     qsizetype Add(const QString &AName, const QString &Value, const QString &Alias,
                   const QString &Definition);
     void Insert(qsizetype Index, const QString &AName, const QString &Value, const QString &Alias,
                 const QString &Definition);
     void Delete(qsizetype Index);
-    void Clear();
+    void Clear() { ClearItems(); }
 
-    QString GetName(qsizetype Index) const;
-    void SetName(qsizetype Index, const QString &Value);
-    QString GetValue(qsizetype Index) const;
-    void SetValue(qsizetype Index, const QString &Value);
-    QString GetAlias(qsizetype Index) const;
-    void SetAlias(qsizetype Index, const QString &Value);
-    QString GetDefinition(qsizetype Index) const;
-    void SetDefinition(qsizetype Index, const QString &Value);
-
-    const TViewColItem &Item(qsizetype Index) const;
-
-private:
-    void CheckIndex(qsizetype Index) const;
-    void Grow();
-
-    QList<TViewColItem> FList;
-    qsizetype FCapacity = 0;
+    QString GetName(qsizetype Index) const { return FieldAt(Index, &TViewColItem::FName); }
+    void SetName(qsizetype Index, const QString &Value) { SetFieldAt(Index, &TViewColItem::FName, Value); }
+    QString GetValue(qsizetype Index) const { return FieldAt(Index, &TViewColItem::FValue); }
+    void SetValue(qsizetype Index, const QString &Value) { SetFieldAt(Index, &TViewColItem::FValue, Value); }
+    QString GetAlias(qsizetype Index) const { return FieldAt(Index, &TViewColItem::FAlias); }
+    void SetAlias(qsizetype Index, const QString &Value) { SetFieldAt(Index, &TViewColItem::FAlias, Value); }
+    QString GetDefinition(qsizetype Index) const { return FieldAt(Index, &TViewColItem::FDefinition); }
+    void SetDefinition(qsizetype Index, const QString &Value)
+    {
+        SetFieldAt(Index, &TViewColItem::FDefinition, Value);
+    }
 };
 
 class TkrViewInstance : public TkrModelObject, public TkrTableNames
@@ -137,9 +179,9 @@ public:
     void SetPointer(bool Recurse) override;
 
     const QString &Name() const { return FName; }
-    void SetName(const QString &v) { SetField(FName, v); }
+    void SetName(const QString &v);
     const QString &PhysicalName() const { return FPhysicalName; }
-    void SetPhysicalName(const QString &v) { SetField(FPhysicalName, v); }
+    void SetPhysicalName(const QString &v);
     qint64 DBMappingID() const { return FDBMappingID; }
     void SetDBMappingID(qint64 v) { SetField(FDBMappingID, v); }
     // The schema text; empty when none is set.
@@ -203,6 +245,8 @@ public:
 private:
     // The loader sets the names itself.
     TkrViewInstance(TkrModelObject *AOwner, qint64 AID, bool DefaultNames);
+    // A loader's write of both names, the name counts kept; marks nothing.
+    void SetTableNames(const QString &AName, const QString &APhysicalName);
     // The FROM item's object for name N; none.
     TkrModelObject *LookUpTable(const QString &N) const;
     void LinkBox(TkrDrawObjectIntf *box);

@@ -9,36 +9,15 @@
 #include "model/entity.h"
 #include "model/modelinstance.h"
 #include "model/modelxml.h"
+#include "modeltestutil.h"
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-TkrAttribute *AddAttr(TkrEntityInstance *e, const QString &name)
-{
-    auto *a = new TkrAttribute(e, e->OwnerModel()->MaxID());
-    a->SetName(name);
-    a->SetColumnName(name);
-    return a;
-}
-
-template <class T> T *Make(TkrModelInstance &root, const QString &name)
-{
-    auto *o = new T(&root, root.MaxID());
-    o->SetName(name);
-    return o;
-}
-
-QString SaveAll(const QList<const TkrModelObject *> &objects)
-{
-    QString out;
-    QXmlStreamWriter w(&out);
-    w.writeStartElement(u"ERD"_s);
-    for (const TkrModelObject *o : objects)
-        o->SaveToXML(w);
-    w.writeEndElement();
-    return out;
-}
+using mt::AddAttr;
+using mt::Make;
+using mt::SaveAll;
 
 QDomElement Parse(QDomDocument &doc, const QString &xml)
 {

@@ -13,42 +13,21 @@
 #include "model/entity.h"
 #include "model/modelinstance.h"
 #include "model/modelxml.h"
+#include "modeltestutil.h"
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-TkrAttribute *AddAttr(TkrEntityInstance *e, const QString &name)
-{
-    auto *a = new TkrAttribute(e, e->OwnerModel()->MaxID());
-    a->SetName(name);
-    a->SetColumnName(name);
-    return a;
-}
-
-template <class T> T *Make(TkrModelInstance &root, const QString &name)
-{
-    auto *o = new T(&root, root.MaxID());
-    o->SetName(name);
-    return o;
-}
+using mt::AddAttr;
+using mt::Make;
+using mt::SaveAll;
 
 template <class T> T *MakeValue(TkrModelInstance &root, const QString &name, const QString &value)
 {
     T *o = Make<T>(root, name);
     o->SetValue(value);
     return o;
-}
-
-QString SaveAll(const QList<const TkrModelObject *> &objects)
-{
-    QString out;
-    QXmlStreamWriter w(&out);
-    w.writeStartElement(u"ERD"_s);
-    for (const TkrModelObject *o : objects)
-        o->SaveToXML(w);
-    w.writeEndElement();
-    return out;
 }
 
 // Loads the elements the way the model root does: in document order, then

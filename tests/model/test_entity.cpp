@@ -6,9 +6,11 @@
 
 #include "model/attribute.h"
 #include "model/entity.h"
+#include "model/view.h"
 #include "model/index.h"
 #include "model/modelxml.h"
 #include "modeltestobjects.h"
+#include "modeltestutil.h"
 
 using namespace mt;
 using namespace Qt::StringLiterals;
@@ -121,30 +123,6 @@ public:
     bool FNotNull = false;
 };
 
-TkrAttribute *AddAttr(TkrEntityInstance *e, const QString &name)
-{
-    auto *a = new TkrAttribute(e, e->OwnerModel()->MaxID());
-    a->SetName(name);
-    a->SetColumnName(name);
-    return a;
-}
-
-QString Save(const TkrModelObject &o)
-{
-    QString out;
-    QXmlStreamWriter w(&out);
-    w.writeStartElement(u"ROOT"_s);
-    o.SaveToXML(w);
-    w.writeEndElement();
-    return out;
-}
-
-QDomElement FirstChild(QDomDocument &doc, const QString &xml)
-{
-    EXPECT_TRUE(bool(doc.setContent(xml)));
-    return doc.documentElement().firstChildElement();
-}
-
 } // namespace
 
 TEST(Entity, NewEntityHasNumberedNameAndOnlyThePrimaryKey)
@@ -171,9 +149,9 @@ TEST(Entity, NewEntityHasNumberedNameAndOnlyThePrimaryKey)
 TEST(Entity, NameSkipsViewNamesInAnyCase)
 {
     TkrModelInstance root;
-    auto *v = new Obj(&root, root.MaxID(), okView);
-    v->FName = u"x"_s;
-    v->FPName = u"エンティティ1"_s;
+    auto *v = new TkrViewInstance(&root, root.MaxID());
+    v->SetName(u"x"_s);
+    v->SetPhysicalName(u"エンティティ1"_s);
     auto *e = new TkrEntityInstance(&root, root.MaxID());
     EXPECT_EQ(e->Name(), u"エンティティ2"_s);
 }

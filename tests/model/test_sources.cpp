@@ -10,26 +10,14 @@
 #include "model/source.h"
 #include "model/trigger.h"
 #include "modeltestobjects.h"
+#include "modeltestutil.h"
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-QString Save(const TkrModelObject &o)
-{
-    QString out;
-    QXmlStreamWriter w(&out);
-    w.writeStartElement(u"ROOT"_s);
-    o.SaveToXML(w);
-    w.writeEndElement();
-    return out;
-}
-
-QDomElement FirstChild(QDomDocument &doc, const QString &xml)
-{
-    EXPECT_TRUE(bool(doc.setContent(xml)));
-    return doc.documentElement().firstChildElement();
-}
+using mt::FirstChild;
+using mt::Save;
 
 // Restores the delimiter options the tests change.
 struct DelimiterGuard

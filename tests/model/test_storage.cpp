@@ -9,46 +9,14 @@
 #include "model/entity.h"
 #include "model/index.h"
 #include "model/storage.h"
+#include "modeltestutil.h"
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-QString SaveStorage(const TkrStorage &s)
-{
-    QString out;
-    QXmlStreamWriter w(&out);
-    w.writeStartElement(u"ROOT"_s);
-    s.SaveToXML(w);
-    w.writeEndElement();
-    return out;
-}
-
-QString SaveObject(const TkrModelObject &o)
-{
-    QString out;
-    QXmlStreamWriter w(&out);
-    w.writeStartElement(u"ROOT"_s);
-    o.SaveToXML(w);
-    w.writeEndElement();
-    return out;
-}
-
-// Attribute names of every element of that name, in written order.
-QList<QStringList> AttrNames(const QString &xml, const QString &element)
-{
-    QList<QStringList> result;
-    QXmlStreamReader r(xml);
-    while (!r.atEnd()) {
-        if (r.readNext() == QXmlStreamReader::StartElement && r.name() == element) {
-            QStringList names;
-            for (const QXmlStreamAttribute &a : r.attributes())
-                names << a.name().toString();
-            result << names;
-        }
-    }
-    return result;
-}
+using mt::AttrNames;
+using mt::Save;
 
 // Names of the child elements of the first element named parent.
 QStringList ChildNames(const QString &xml, const QString &parent)
@@ -183,7 +151,7 @@ const QStringList kStorageAttrs{u"S-TYPE"_s,          u"TBS"_s,           u"LOG"
 TEST(StorageXml, NewStorageOmitsTheIndexOptionsAndReadsThemBackAsDefaults)
 {
     TkrStorage s(nullptr);
-    const QString xml = SaveStorage(s);
+    const QString xml = Save(s);
     const QList<QStringList> attrs = AttrNames(xml, u"STORAGE"_s);
     ASSERT_EQ(attrs.size(), 1);
     EXPECT_EQ(attrs[0], kStorageAttrs);
@@ -196,7 +164,7 @@ TEST(StorageXml, NewStorageOmitsTheIndexOptionsAndReadsThemBackAsDefaults)
     EXPECT_TRUE(back.AllowPageLocks());
     EXPECT_FALSE(back.IgnoreDupKey());
     EXPECT_EQ(back.StorageType(), stDefault);
-    EXPECT_EQ(SaveStorage(back), xml);
+    EXPECT_EQ(Save(back), xml);
 }
 
 TEST(StorageXml, IndexOptionsAwayFromTheirDefaultsAreTheLastTwoAttributes)
@@ -204,7 +172,7 @@ TEST(StorageXml, IndexOptionsAwayFromTheirDefaultsAreTheLastTwoAttributes)
     TkrStorage s(nullptr);
     s.SetAllowPageLocks(false);
     s.SetIgnoreDupKey(true);
-    const QString xml = SaveStorage(s);
+    const QString xml = Save(s);
     EXPECT_EQ(AttrNames(xml, u"STORAGE"_s).value(0),
               kStorageAttrs + QStringList({u"AllowPageLocks"_s, u"IgnoreDupKey"_s}));
     EXPECT_TRUE(xml.contains(u"AllowPageLocks=\"0\" IgnoreDupKey=\"1\"/>"_s));
@@ -214,7 +182,7 @@ TEST(StorageXml, EveryFieldAndPartitionSurvivesARoundTrip)
 {
     TkrStorage s(nullptr);
     FillAll(s);
-    const QString xml = SaveStorage(s);
+    const QString xml = Save(s);
     EXPECT_EQ(AttrNames(xml, u"PARTITION"_s).value(0),
               (QStringList{u"NAME"_s,       u"HIGHVAL"_s,   u"USED"_s,     u"COMPRESSION"_s, u"PRIORITY"_s,
                            u"DISTRIBUTE"_s, u"DUPLICATE"_s, u"TBS"_s,      u"LOG"_s,         u"PCTFREE"_s,
@@ -227,7 +195,7 @@ TEST(StorageXml, EveryFieldAndPartitionSurvivesARoundTrip)
 
     TkrStorage back(nullptr);
     LoadStorage(back, xml);
-    EXPECT_EQ(SaveStorage(back), xml);
+    EXPECT_EQ(Save(back), xml);
     ASSERT_EQ(back.Partitions().Count(), 1);
     EXPECT_EQ(*back.Partitions()[0], *s.Partitions()[0]);
     ASSERT_EQ(back.SubPartitions().Count(), 1);
@@ -246,7 +214,7 @@ TEST(StorageXml, PartitionsPrecedeSubPartitionsAndKeepTheirOrder)
     AddSub(s, u"P1"_s, u"S1"_s);
     AddPartition(s, u"P2"_s, u"20"_s);
     AddSub(s, u"P2"_s, u"S2"_s);
-    const QString xml = SaveStorage(s);
+    const QString xml = Save(s);
     EXPECT_EQ(ChildNames(xml, u"STORAGE"_s),
               (QStringList{u"PARTITION"_s, u"PARTITION"_s, u"SUB-PARTITION"_s, u"SUB-PARTITION"_s}));
 
@@ -269,7 +237,7 @@ TEST(StorageXml, MissingAndDamagedAttributesTakeTheirDefaults)
     FillAll(s);
     LoadStorage(s, u"<STORAGE/>"_s);
     TkrStorage fresh(nullptr);
-    EXPECT_EQ(SaveStorage(s), SaveStorage(fresh));
+    EXPECT_EQ(Save(s), Save(fresh));
 
     LoadStorage(s, u"<STORAGE S-TYPE=\"20\" BUF=\"-1\" ONCOMMIT=\"7\" LOG=\"x\" CACHE=\"2\" TBS=\"T\">"
                    "<PARTITION BUF=\"9\" USED=\"abc\"/></STORAGE>"_s);
@@ -336,11 +304,11 @@ TEST(Storage, AssignCopiesEverythingIntoIndependentObjects)
         AddPartition(*source, u"P2"_s);
         source->SetEntity(nullptr);
         copy.Assign(*source);
-        expected = SaveStorage(*source);
+        expected = Save(*source);
         EXPECT_NE(copy.Partitions()[0], source->Partitions()[0]);
         EXPECT_NE(copy.SubPartitions()[0], source->SubPartitions()[0]);
     } // the source and its partitions are gone
-    EXPECT_EQ(SaveStorage(copy), expected);
+    EXPECT_EQ(Save(copy), expected);
     ASSERT_EQ(copy.Partitions().Count(), 2);
     EXPECT_EQ(copy.Partitions()[0]->InMemoryInf.wDetail.Priority, u"LOW"_s);
     EXPECT_EQ(copy.SubPartitions()[0]->InMemoryInf.wDetail.Comp, u"NO MEMCOMPRESS"_s);
@@ -350,7 +318,7 @@ TEST(Storage, AssignCopiesEverythingIntoIndependentObjects)
     EXPECT_EQ(copy.Owner(), pk);
 
     copy.Assign(copy);
-    EXPECT_EQ(SaveStorage(copy), expected);
+    EXPECT_EQ(Save(copy), expected);
 }
 
 TEST(Storage, OnlyPlainAndTemporaryKindsDiscardPartitions)
@@ -428,7 +396,7 @@ TEST(StorageWiring, EntityAndIndexWriteAndReadTheirStorage)
     x->Storage().SetFillFactor(u"80"_s);
     e->PrimaryKey()->Storage().SetDBSP(u"KEYSP"_s);
 
-    const QString xml = SaveObject(*e);
+    const QString xml = Save(*e);
     const QStringList children = ChildNames(xml, u"ENTITY"_s);
     EXPECT_EQ(children, (QStringList{u"ATTR"_s, u"INDEX"_s, u"INDEX"_s, u"INMEMORY-TABLE"_s,
                                      u"INMEMORY-COLUMN"_s, u"RULE"_s, u"STORAGE"_s}));
@@ -450,7 +418,7 @@ TEST(StorageWiring, EntityAndIndexWriteAndReadTheirStorage)
     ASSERT_EQ(b->Indexes().Count(), 2);
     EXPECT_EQ(b->Indexes()[1]->Storage().FillFactor(), u"80"_s);
     EXPECT_EQ(b->Indexes()[1]->Storage().Owner(), b->Indexes()[1]);
-    EXPECT_EQ(SaveObject(*b), xml);
+    EXPECT_EQ(Save(*b), xml);
 }
 
 TEST(StorageWiring, InMemoryColumnsMatchTheColumnNameExactly)

@@ -10,6 +10,7 @@
 #include "model/entity.h"
 #include "model/modelinstance.h"
 #include "model/tablespace.h"
+#include "modeltestutil.h"
 
 using namespace Qt::StringLiterals;
 
@@ -22,6 +23,10 @@ inline void PrintTo(const QString &s, std::ostream *os)
 QT_END_NAMESPACE
 
 namespace {
+
+using mt::AttrNames;
+using mt::FirstChild;
+using mt::Save;
 
 // A model of one target type with the options the statements read fixed, so
 // that the expected lines do not depend on the test machine's settings.
@@ -89,38 +94,6 @@ QStringList Drop(const TkrDB2BufferPool *p)
     QStringList s;
     p->GetSQLDrop(s);
     return s;
-}
-
-QString Save(const TkrModelObject &o)
-{
-    QString out;
-    QXmlStreamWriter w(&out);
-    w.writeStartElement(u"ERD"_s);
-    o.SaveToXML(w);
-    w.writeEndElement();
-    return out;
-}
-
-QDomElement FirstChild(QDomDocument &doc, const QString &xml)
-{
-    EXPECT_TRUE(bool(doc.setContent(xml))) << qPrintable(xml);
-    return doc.documentElement().firstChildElement();
-}
-
-// Attribute names of every element of that name, in written order.
-QList<QStringList> AttrNames(const QString &xml, const QString &element)
-{
-    QList<QStringList> result;
-    QXmlStreamReader r(xml);
-    while (!r.atEnd()) {
-        if (r.readNext() == QXmlStreamReader::StartElement && r.name() == element) {
-            QStringList names;
-            for (const QXmlStreamAttribute &a : r.attributes())
-                names << a.name().toString();
-            result << names;
-        }
-    }
-    return result;
 }
 
 class TableSpaceTest : public ::testing::Test

@@ -228,6 +228,26 @@ TEST(ViewLists, TableListRegistersTheViewOncePerObject)
 
 // --- Creation and names ---
 
+// The default names read the model's name counts: renames and deletes of
+// views count at once, and entities see the views' names too.
+TEST(View, DefaultNamesFollowRenamesAndDeletes)
+{
+    Model m;
+    TkrViewInstance *v1 = m.NewView();
+    v1->SetName(u"ビュー2"_s);
+    v1->SetPhysicalName(u"other"_s);
+    TkrViewInstance *v2 = m.NewView();
+    EXPECT_EQ(v2->Name(), u"ビュー3"_s);
+    delete v1;
+    TkrViewInstance *v3 = m.NewView();
+    EXPECT_EQ(v3->Name(), u"ビュー2"_s);
+    v3->SetPhysicalName(u"エンティティ1"_s);
+    auto *e = new TkrEntityInstance(&m.root, m.root.MaxID());
+    EXPECT_EQ(e->Name(), u"エンティティ2"_s);
+    e->SetName(u"ビュー4"_s);
+    EXPECT_EQ(m.NewView()->Name(), u"ビュー5"_s);
+}
+
 TEST(View, DefaultNamesAvoidTakenNames)
 {
     Model m;
