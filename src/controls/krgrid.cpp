@@ -1,4 +1,7 @@
 #include "controls/krgrid.h"
+#include <QStylePainter>
+#include <QStyleOptionHeader>
+#include <QAbstractButton>
 
 #include "controls/krgridedit.h"
 #include "platform/abort.h"
@@ -272,6 +275,12 @@ TkrStringGrid::TkrStringGrid(QWidget *parent)
     m_editStyles.fill(geSimple, ColCount());
     SetOptions(TGridOptions());
     setCurrentIndex(CellIndex(m_fixedCols, m_fixedRows));
+    // The corner above the row headers is the fixed cell (0, 0); the view's
+    // own corner button draws no text, so the grid paints it.
+    ResetFixedColsWidth();
+    m_corner = findChild<QAbstractButton *>();
+    if (m_corner)
+        m_corner->installEventFilter(this);
 
     connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this] { PlaceEditor(); });
     connect(verticalHeader(), &QHeaderView::sectionResized, this, [this] { PlaceEditor(); });
@@ -292,6 +301,30 @@ TkrStringGrid::TkrStringGrid(QWidget *parent)
             }
         }
     });
+}
+
+// The fixed columns share the row header: it starts as wide as that many
+// default columns instead of shrinking to its (often empty) texts.
+void TkrStringGrid::ResetFixedColsWidth()
+{
+    if (m_fixedCols > 0)
+        verticalHeader()->setFixedWidth(horizontalHeader()->defaultSectionSize() * m_fixedCols);
+}
+
+bool TkrStringGrid::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_corner && event->type() == QEvent::Paint && m_fixedRows > 0 && m_fixedCols > 0) {
+        QStyleOptionHeader opt;
+        opt.initFrom(m_corner);
+        opt.rect = m_corner->rect();
+        opt.position = QStyleOptionHeader::OnlyOneSection;
+        opt.text = m_model->text(0, 0);
+        opt.textAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+        QStylePainter painter(m_corner);
+        painter.drawControl(QStyle::CE_Header, opt);
+        return true;
+    }
+    return QTableView::eventFilter(watched, event);
 }
 
 TkrStringGrid::~TkrStringGrid()
@@ -361,6 +394,7 @@ void TkrStringGrid::SetFixedCols(int value)
     m_fixedCols = value;
     m_model->resetMapping();
     verticalHeader()->setVisible(m_fixedCols > 0);
+    ResetFixedColsWidth();
     setCurrentIndex(CellIndex(m_fixedCols, m_fixedRows));
 }
 

@@ -195,6 +195,7 @@ public:
                   const std::function<void()> &defaultDraw);
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void inputMethodEvent(QInputMethodEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
@@ -209,6 +210,7 @@ protected:
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
 
 private:
+    void ResetFixedColsWidth();
     void DoEnter();
     // Leaves the editor's cell, asks OnSelectCell and moves; false when refused.
     bool MoveCurrent(int ACol, int ARow, bool keepSelectionAnchor = false);
@@ -226,6 +228,7 @@ private:
     void EditorTextChanged();
 
     TkrGridModel *m_model; // owned (child)
+    QWidget *m_corner = nullptr; // the view's corner button, owned by the view
     TkrInplaceEditor *m_editor = nullptr;
     int m_fixedRows = 1;
     int m_fixedCols = 1;

@@ -3,6 +3,7 @@
 #include "gridtestutil.h"
 #include "platform/abort.h"
 
+#include <QAbstractButton>
 #include <QClipboard>
 #include <QPainter>
 #include <QPixmap>
@@ -618,4 +619,25 @@ TEST(KrGrid, SelectionAndInputMethodPosition)
     const QRect cell = w.grid->CellRect(2, 1);
     const QRect ime = w.grid->inputMethodQuery(Qt::ImCursorRectangle).toRect();
     EXPECT_EQ(ime.topLeft(), w.grid->viewport()->mapTo(w.grid, cell.topLeft()) + QPoint(2, 2));
+}
+
+// The fixed top-left cell sits in the view's corner; its text must show.
+TEST(KrGrid, CornerCellShowsItsText)
+{
+    TkrStringGrid grid;
+    grid.SetColCount(3);
+    grid.SetRowCount(3);
+    grid.SetFixedCols(1);
+    grid.SetFixedRows(1);
+    grid.resize(300, 200);
+    grid.show();
+    auto *corner = grid.findChild<QAbstractButton *>();
+    ASSERT_NE(corner, nullptr);
+    EXPECT_EQ(grid.ColWidths(0), 64);
+    ASSERT_GT(corner->width(), 40);
+    const QImage empty = corner->grab().toImage();
+    grid.SetCells(0, 0, QStringLiteral("論理名"));
+    corner->update();
+    const QImage withText = corner->grab().toImage();
+    EXPECT_NE(empty, withText);
 }
