@@ -11,7 +11,7 @@
 #include <algorithm>
 
 QStringList gRecentFiles;
-QVariantList gMacroList;
+TkrMacroList gMacroList;
 QString gProgramFolder;
 QString gDataFolder;
 double gDocVersion = 0;
@@ -34,7 +34,7 @@ void InitCommonServices()
     gRecentFiles.clear();
     for (QStringList &list : gReserveWords)
         list.clear();
-    gMacroList.clear();
+    gMacroList = TkrMacroList();
 
     gProgramFolder = withDelimiter(QCoreApplication::applicationDirPath());
 
@@ -52,7 +52,7 @@ void DoneCommonServices()
     gRecentFiles.clear();
     for (QStringList &list : gReserveWords)
         list.clear();
-    gMacroList.clear();
+    gMacroList = TkrMacroList();
     gOption = TkrOption();
     gProgramFolder.clear();
     gDataFolder.clear();

@@ -5,10 +5,12 @@
 #include <QStringList>
 #include <QVariantList>
 
+#include "common/krmacro.h"
+
 // Full paths of recently used model files, newest first.
 extern QStringList gRecentFiles;
-// Recorded keyboard macros shared by the SQL editors (the editor owns the item form).
-extern QVariantList gMacroList;
+// The keyboard-macro list every SQL memo is given.
+extern TkrMacroList gMacroList;
 // Folder of the running program, ending with "/".
 extern QString gProgramFolder;
 // The machine's application-data folder + "KRER20/", ending with "/"; the

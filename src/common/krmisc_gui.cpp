@@ -1,5 +1,7 @@
 #include "common/krmisc_gui.h"
 
+#include "common/krenv.h"
+#include "controls/krmemo.h"
 #include "controls/krstdctl.h"
 
 #include <QComboBox>
@@ -10,4 +12,15 @@ void SetRequiredColor(QComboBox *combo)
         return;
     // The same colours as the controls' own rule; the palette reaches the edit part.
     ApplyInputColor(combo, combo->currentText().isEmpty() ? RequiredColor() : InputColor());
+}
+
+void SetupMemo(TkrMemo *memo, const TkrMemoProp &prop, QMenu *popup)
+{
+    if (!memo)
+        return;
+    // The memo's text is handed to callers as a string, so no byte-order mark
+    // can reach a saved file from here; the callers choose the encoding.
+    memo->AssignProp(prop);
+    memo->SetPopupMenu(popup);
+    memo->SetMacroList(&gMacroList);
 }

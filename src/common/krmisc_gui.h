@@ -5,3 +5,11 @@ class QComboBox;
 
 // Light yellow while the box has text, pink while it is empty.
 void SetRequiredColor(QComboBox *combo);
+
+class QMenu;
+class TkrMemo;
+class TkrMemoProp;
+
+// Gives a dialog's memo the main window's editor settings, its editor pop-up
+// menu (not owned; none keeps the editor's own menu) and the shared macro list.
+void SetupMemo(TkrMemo *memo, const TkrMemoProp &prop, QMenu *popup = nullptr);

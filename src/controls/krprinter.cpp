@@ -1,0 +1,442 @@
+#include "controls/krprinter.h"
+
+#include "common/krutils.h"
+
+#include <QCoreApplication>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QSet>
+
+#include <algorithm>
+
+namespace {
+
+// Neither Qt nor the print system tells a driver's limit for copies.
+constexpr int kMaxCopies = 999;
+// Paper names come from fixed 64-character buffers of the device.
+constexpr int kPaperNameLength = 63;
+
+QString noPrinterText()
+{
+    return QStringLiteral("プリンタがインストールされていません。");
+}
+
+struct Paper
+{
+    quint16 code;
+    QString name;
+};
+
+// The papers with a device code, in the order the printer lists them; without
+// an installed printer the PDF device takes every size that has a code.
+QList<Paper> availablePapers(const QPrinter &printer, bool hasPrinter)
+{
+    QList<QPageSize> sizes;
+    if (hasPrinter) {
+        sizes = QPrinterInfo(printer).supportedPageSizes();
+    } else {
+        for (int id = 0; id <= int(QPageSize::LastPageSize); ++id) {
+            if (id != int(QPageSize::Custom))
+                sizes.append(QPageSize(QPageSize::PageSizeId(id)));
+        }
+    }
+    QList<Paper> papers;
+    QSet<int> seen;
+    for (const QPageSize &size : sizes) {
+        const int code = size.windowsId();
+        if (code <= 0 || code > 0xFFFF || seen.contains(code))
+            continue;
+        seen.insert(code);
+        papers.append({quint16(code), size.name().left(kPaperNameLength)});
+    }
+    return papers;
+}
+
+TkrPrinter *gPrinterInstance = nullptr; // owned; freed by the post routine
+
+void freePrinterInstance()
+{
+    delete gPrinterInstance;
+    gPrinterInstance = nullptr;
+}
+
+} // namespace
+
+// --- TkrPrinter
+
+TkrPrinter::TkrPrinter()
+    : FPrinter(std::make_unique<QPrinter>(QPrinter::HighResolution))
+{
+    useMinimumMargins();
+}
+
+TkrPrinter::~TkrPrinter() = default;
+
+void TkrPrinter::useMinimumMargins()
+{
+    const QPageLayout layout = FPrinter->pageLayout();
+    FPrinter->setPageMargins(layout.minimumMargins(), layout.units());
+}
+
+bool TkrPrinter::HasPrinter() const
+{
+    return FPrinter->outputFormat() == QPrinter::NativeFormat && !FPrinter->printerName().isEmpty();
+}
+
+void TkrPrinter::RequirePrinter() const
+{
+    if (!HasPrinter())
+        throw EkrError(noPrinterText());
+}
+
+void TkrPrinter::Refresh()
+{
+    const QPrinter &p = *FPrinter;
+    FDPI = QSize(p.logicalDpiX(), p.logicalDpiY());
+    // The page area of the printer is its printable area (see useMinimumMargins),
+    // and the painter's origin sits at its corner, as on a printer's device context.
+    const QRect paper = p.paperRect(QPrinter::DevicePixel).toRect();
+    const QRect page = p.pageRect(QPrinter::DevicePixel).toRect();
+    FPrintableSize = page.size();
+    FPaperSize = paper.size();
+    FLeftMargin = page.left() - paper.left();
+    FTopMargin = page.top() - paper.top();
+    FRightMargin = FPaperSize.width() - FPrintableSize.width() - FLeftMargin;
+    FBottomMargin = FPaperSize.height() - FPrintableSize.height() - FTopMargin;
+
+    FMMPrintableSize = QSizeF(DPIXToMM(FPrintableSize.width()), DPIYToMM(FPrintableSize.height()));
+    FMMPaperSize = QSizeF(DPIXToMM(FPaperSize.width()), DPIYToMM(FPaperSize.height()));
+    FMMLeftMargin = DPIXToMM(FLeftMargin);
+    FMMTopMargin = DPIYToMM(FTopMargin);
+    FMMRightMargin = DPIXToMM(FRightMargin);
+    FMMBottomMargin = DPIYToMM(FBottomMargin);
+
+    // Qt has no device-side scaling; the print code scales itself.
+    FScaleFactor = 100;
+    const double scale = FScaleFactor / 100.0;
+    FScaledPrintableSize = FMMPrintableSize * scale;
+    FScaledPaperSize = FMMPaperSize * scale;
+    FScaledLeftMargin = FMMLeftMargin * scale;
+    FScaledTopMargin = FMMTopMargin * scale;
+    FScaledRightMargin = FMMRightMargin * scale;
+    FScaledBottomMargin = FMMBottomMargin * scale;
+
+    if (HasPrinter())
+        FSupportColor = QPrinterInfo(p).supportedColorModes().contains(QPrinter::Color);
+    else
+        FSupportColor = true; // the PDF device keeps colours
+    FSupportCopies = p.supportsMultipleCopies();
+    // A device that makes the copies itself also orders them.
+    FSupportCollate = FSupportCopies;
+    FMaxCopies = kMaxCopies;
+}
+
+int TkrPrinter::MMToDPIX(double MMValue) const
+{
+    return int(KrRound(MMValue * FDPI.width() / 25.4));
+}
+
+int TkrPrinter::MMToDPIY(double MMValue) const
+{
+    return int(KrRound(MMValue * FDPI.height() / 25.4));
+}
+
+double TkrPrinter::DPIXToMM(int DPIValue) const
+{
+    return FDPI.width() > 0 ? DPIValue / double(FDPI.width()) * 25.4 : 0.0;
+}
+
+double TkrPrinter::DPIYToMM(int DPIValue) const
+{
+    return FDPI.height() > 0 ? DPIValue / double(FDPI.height()) * 25.4 : 0.0;
+}
+
+double TkrPrinter::ScreenToPrinterRate() const
+{
+    return FPrinter->logicalDpiY() / 96.0;
+}
+
+double TkrPrinter::PrinterToScreenRate() const
+{
+    const int dpi = FPrinter->logicalDpiY();
+    return dpi > 0 ? 96.0 / dpi : 0.0;
+}
+
+int TkrPrinter::GetPrintableWidth(double MMLeftMargin, double MMRightMargin) const
+{
+    return FPaperSize.width() - std::max(MMToDPIX(MMLeftMargin), FLeftMargin) -
+           std::max(MMToDPIX(MMRightMargin), FRightMargin);
+}
+
+int TkrPrinter::GetPrintableHeight(double MMTopMargin, double MMBottomMargin) const
+{
+    return FPaperSize.height() - std::max(MMToDPIY(MMTopMargin), FTopMargin) -
+           std::max(MMToDPIY(MMBottomMargin), FBottomMargin);
+}
+
+void TkrPrinter::BeginSetting()
+{
+    FDevMode.PaperSize = PaperIndex();
+    FDevMode.Orientation = Orientation();
+    PDev = &FDevMode;
+}
+
+void TkrPrinter::EndSetting()
+{
+    if (!PDev)
+        return;
+    // Like a driver completing a device mode: an unknown paper code leaves
+    // the paper as it was.
+    const int code = PDev->PaperSize;
+    if (code != PaperIndex() && paperCodes().contains(code)) {
+        const QPageSize::PageSizeId id = QPageSize::id(code);
+        if (id != QPageSize::Custom)
+            FPrinter->setPageSize(QPageSize(id));
+    }
+    FPrinter->setPageOrientation(PDev->Orientation == poLandscape ? QPageLayout::Landscape
+                                                                  : QPageLayout::Portrait);
+    useMinimumMargins();
+    PDev = nullptr;
+}
+
+QList<int> TkrPrinter::paperCodes() const
+{
+    QList<int> codes;
+    for (const Paper &paper : availablePapers(*FPrinter, HasPrinter()))
+        codes.append(paper.code);
+    return codes;
+}
+
+int TkrPrinter::PaperIndex() const
+{
+    return FPrinter->pageLayout().pageSize().windowsId();
+}
+
+void TkrPrinter::SetPaperIndex(int value)
+{
+    BeginSetting();
+    PDev->PaperSize = value;
+    EndSetting();
+}
+
+int TkrPrinter::PrinterIndex() const
+{
+    if (!HasPrinter())
+        return -1;
+    return int(QPrinterInfo::availablePrinterNames().indexOf(FPrinter->printerName()));
+}
+
+void TkrPrinter::SetPrinterIndex(int value)
+{
+    if (value == PrinterIndex())
+        return;
+    const QStringList names = QPrinterInfo::availablePrinterNames();
+    if (names.isEmpty())
+        throw EkrError(noPrinterText());
+    QString name;
+    if (value == -1) {
+        name = QPrinterInfo::defaultPrinterName();
+        if (name.isEmpty())
+            name = names.first();
+    } else if (value >= 0 && value < names.size()) {
+        name = names.at(value);
+    } else {
+        throw EkrError(QStringLiteral("プリンタのインデックスが範囲を超えています (%1)").arg(value));
+    }
+    // A newly chosen printer starts from its own defaults.
+    const QPrinterInfo info = QPrinterInfo::printerInfo(name);
+    FPrinter->setPrinterName(name);
+    FPrinter->setPageSize(info.defaultPageSize());
+    FPrinter->setPageOrientation(QPageLayout::Portrait);
+    FPrinter->setColorMode(info.defaultColorMode());
+    useMinimumMargins();
+}
+
+TkrPrintOrientation TkrPrinter::Orientation() const
+{
+    return FPrinter->pageLayout().orientation() == QPageLayout::Landscape ? poLandscape : poPortrait;
+}
+
+void TkrPrinter::SetOrientation(TkrPrintOrientation value)
+{
+    FPrinter->setPageOrientation(value == poLandscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+    useMinimumMargins();
+}
+
+TPaperNumbers TkrPrinter::GetPaperNumbers() const
+{
+    const QList<Paper> papers = availablePapers(*FPrinter, HasPrinter());
+    if (papers.isEmpty())
+        throw EkrError(QStringLiteral("GetPaperNumbers: Cannot get nPapers"));
+    TPaperNumbers result;
+    result.reserve(papers.size());
+    for (const Paper &paper : papers)
+        result.append(paper.code);
+    return result;
+}
+
+TPaperNames TkrPrinter::GetPaperNames() const
+{
+    const QList<Paper> papers = availablePapers(*FPrinter, HasPrinter());
+    if (papers.isEmpty())
+        throw EkrError(QStringLiteral("GetPaperNames: Cannot Get nPapers"));
+    TPaperNames result;
+    result.reserve(papers.size());
+    for (const Paper &paper : papers)
+        result.append(paper.name);
+    return result;
+}
+
+TkrPrinter &KrPrinter()
+{
+    if (!gPrinterInstance) {
+        gPrinterInstance = new TkrPrinter;
+        qAddPostRoutine(freePrinterInstance);
+    }
+    return *gPrinterInstance;
+}
+
+// --- TMetafileEx
+
+TMetafileEx::TMetafileEx(const QSize &dpi, const QSize &pageSize)
+    : FDpi(dpi)
+    , FPageSize(pageSize)
+{
+}
+
+int TMetafileEx::metric(PaintDeviceMetric m) const
+{
+    switch (m) {
+    case PdmWidth:
+        return FPageSize.width();
+    case PdmHeight:
+        return FPageSize.height();
+    case PdmWidthMM:
+        return FDpi.width() > 0 ? int(KrRound(FPageSize.width() * 25.4 / FDpi.width())) : 0;
+    case PdmHeightMM:
+        return FDpi.height() > 0 ? int(KrRound(FPageSize.height() * 25.4 / FDpi.height())) : 0;
+    case PdmDpiX:
+    case PdmPhysicalDpiX:
+        return FDpi.width();
+    case PdmDpiY:
+    case PdmPhysicalDpiY:
+        return FDpi.height();
+    default:
+        return QPicture::metric(m);
+    }
+}
+
+void TMetafileEx::Draw(QPainter &painter, const QPointF &at) const
+{
+    // A page always plays back whole: the target's clipping is off while it
+    // plays and comes back afterwards.
+    struct Restore
+    {
+        QPainter &p;
+        ~Restore() { p.restore(); }
+    };
+    painter.save();
+    Restore restore{painter};
+    painter.setClipping(false);
+    painter.drawPicture(at, *this);
+}
+
+// --- TkrPrintdata
+
+namespace {
+QString notStartedText()
+{
+    return QStringLiteral("印刷が開始されていません。");
+}
+} // namespace
+
+TkrPrintdata::TkrPrintdata(TkrPrinter *printer, QObject *parent)
+    : QObject(parent)
+    , FPrinter(printer)
+{
+}
+
+TkrPrintdata::~TkrPrintdata()
+{
+    freeCanvas();
+    while (!FPages.empty())
+        FPages.pop_back();
+}
+
+void TkrPrintdata::freeCanvas()
+{
+    if (!FCanvas)
+        return;
+    FCanvas->end();
+    FCanvas.reset();
+    // The page measures as the printer's page, not as the extent of its drawing.
+    TMetafileEx &page = *FPages.back();
+    page.setBoundingRect(QRect(QPoint(0, 0), page.PageSize()));
+}
+
+void TkrPrintdata::BeginDoc()
+{
+    if (FPrinting)
+        throw TkrPrintdataError(QStringLiteral("既に印刷が開始されています。"));
+    while (!FPages.empty())
+        FPages.pop_back();
+    FPrinting = true;
+    NewPage();
+}
+
+void TkrPrintdata::NewPage()
+{
+    if (!FPrinting)
+        throw TkrPrintdataError(notStartedText());
+    const QPrinter &device = (FPrinter ? *FPrinter : KrPrinter()).Printer();
+    const QSize dpi(device.logicalDpiX(), device.logicalDpiY());
+    const QSize size = device.pageRect(QPrinter::DevicePixel).toRect().size();
+
+    FPages.push_back(std::make_unique<TMetafileEx>(dpi, size));
+    auto canvas = std::make_unique<QPainter>(FPages.back().get());
+    // Point sizes resolve against the page's (the printer's) resolution.
+    QFont font = canvas->font();
+    font.setPointSize(9);
+    canvas->setFont(font);
+    if (FCanvas) {
+        canvas->setFont(FCanvas->font());
+        canvas->setPen(FCanvas->pen());
+        canvas->setBrush(FCanvas->brush());
+        canvas->setCompositionMode(FCanvas->compositionMode());
+        canvas->setBackground(FCanvas->background());
+        canvas->setBackgroundMode(FCanvas->backgroundMode());
+        canvas->setLayoutDirection(FCanvas->layoutDirection());
+        // Completes the previous page.
+        FCanvas->end();
+        TMetafileEx &previous = *FPages[FPages.size() - 2];
+        previous.setBoundingRect(QRect(QPoint(0, 0), previous.PageSize()));
+    }
+    FCanvas = std::move(canvas);
+}
+
+QPainter *TkrPrintdata::Canvas() const
+{
+    if (!FPrinting)
+        throw TkrPrintdataError(notStartedText());
+    return FCanvas.get();
+}
+
+void TkrPrintdata::EndDoc()
+{
+    if (!FPrinting)
+        throw TkrPrintdataError(notStartedText());
+    freeCanvas();
+    FPrinting = false;
+}
+
+TMetafileEx *TkrPrintdata::GetPage(int Index) const
+{
+    if (FPrinting)
+        throw TkrPrintdataError(QStringLiteral("印刷が完了していません。"));
+    if (Index < 0 || Index >= PageCount())
+        throw EkrError(QStringLiteral("リストのインデックスが範囲を超えています (%1)").arg(Index));
+    return FPages[size_t(Index)].get();
+}

@@ -1,0 +1,237 @@
+// One dialog holding every control of the control library, with Japanese
+// captions, grabbed under the offscreen platform: the captions must come out
+// in a font that has Japanese glyphs, not as empty boxes or blank space.
+
+#include "controls/krcomctrls.h"
+#include "controls/krgrid.h"
+#include "controls/krmemo.h"
+#include "controls/krstdcombo.h"
+#include "controls/krstdctl.h"
+#include "controls/krstsbar.h"
+
+#include <gtest/gtest.h>
+
+#include <QDialog>
+#include <QDir>
+#include <QFontDatabase>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QImage>
+#include <QLabel>
+#include <QPixmap>
+#include <QRawFont>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QTextLayout>
+#include <QVBoxLayout>
+
+namespace {
+
+struct ControlsDialog
+{
+    QDialog dialog;
+    QLabel *entityLabel = nullptr; // children of the dialog
+    QLabel *keyLabel = nullptr;
+    TkrMemo *memo = nullptr;
+    QList<QLabel *> labels;
+
+    ControlsDialog()
+    {
+        dialog.setWindowTitle(QStringLiteral("エンティティの編集"));
+        auto *root = new QVBoxLayout(&dialog);
+
+        auto *toolBar = new TkrToolBar(&dialog);
+        toolBar->addAction(QStringLiteral("新規作成"));
+        toolBar->addAction(QStringLiteral("上書き保存"));
+        root->addWidget(toolBar);
+
+        auto *fields = new QGridLayout;
+        root->addLayout(fields);
+        auto addLabel = [&](const QString &text, int row, int col) {
+            auto *label = new QLabel(text, &dialog);
+            fields->addWidget(label, row, col);
+            labels.append(label);
+            return label;
+        };
+        entityLabel = addLabel(QStringLiteral("エンティティ名"), 0, 0);
+        auto *name = new TkrStrEdit(&dialog);
+        name->setText(QStringLiteral("顧客マスタ"));
+        fields->addWidget(name, 0, 1);
+
+        addLabel(QStringLiteral("物理名"), 1, 0);
+        auto *physical = new TkrStrEdit(&dialog);
+        physical->SetRequired(true); // empty and required: pink
+        fields->addWidget(physical, 1, 1);
+
+        addLabel(QStringLiteral("桁数"), 2, 0);
+        auto *digits = new TkrNumEdit(&dialog);
+        digits->setText(QStringLiteral("10"));
+        fields->addWidget(digits, 2, 1);
+
+        addLabel(QStringLiteral("データ型"), 3, 0);
+        auto *type = new TkrComboBox(&dialog);
+        type->addItems({QStringLiteral("文字列型"), QStringLiteral("数値型"), QStringLiteral("日付型")});
+        fields->addWidget(type, 3, 1);
+
+        addLabel(QStringLiteral("定義域"), 4, 0);
+        auto *domain = new TkrComboBoxTC(&dialog);
+        domain->addItems({QStringLiteral("コード"), QStringLiteral("名称")});
+        fields->addWidget(domain, 4, 1);
+
+        auto *flags = new QHBoxLayout;
+        flags->addWidget(new TkrCheckBox(QStringLiteral("主キー"), &dialog));
+        auto *logical = new TkrRadioButton(QStringLiteral("論理モデル"), &dialog);
+        logical->setChecked(true);
+        flags->addWidget(logical);
+        flags->addWidget(new TkrRadioButton(QStringLiteral("物理モデル"), &dialog));
+        root->addLayout(flags);
+        keyLabel = addLabel(QStringLiteral("主キー"), 5, 0);
+
+        auto *lists = new QHBoxLayout;
+        root->addLayout(lists);
+        auto *listBox = new TkrListBox(&dialog);
+        listBox->addItems({QStringLiteral("社員"), QStringLiteral("部署"), QStringLiteral("受注明細")});
+        lists->addWidget(listBox);
+
+        auto *listView = new TkrListView(&dialog);
+        listView->setHeaderLabels({QStringLiteral("属性名"), QStringLiteral("データ型")});
+        new QTreeWidgetItem(listView, {QStringLiteral("顧客コード"), QStringLiteral("CHAR(8)")});
+        new QTreeWidgetItem(listView, {QStringLiteral("顧客名"), QStringLiteral("VARCHAR(40)")});
+        lists->addWidget(listView);
+
+        auto *tree = new TkrTreeView(&dialog);
+        TkrTreeNode *model = tree->AddChild(nullptr, QStringLiteral("論理モデル"));
+        tree->AddChild(model, QStringLiteral("顧客"));
+        tree->AddChild(model, QStringLiteral("受注"));
+        tree->expandAll();
+        lists->addWidget(tree);
+
+        auto *grid = new TkrStringGrid(&dialog);
+        grid->SetColCount(3);
+        grid->SetRowCount(3);
+        grid->SetFixedRows(1);
+        grid->SetHeader({QStringLiteral("論理名"), QStringLiteral("物理名"), QStringLiteral("型")});
+        grid->SetCells(0, 1, QStringLiteral("顧客コード"));
+        grid->SetCells(1, 1, QStringLiteral("CUST_CD"));
+        grid->SetCells(2, 1, QStringLiteral("CHAR"));
+        grid->SetCells(0, 2, QStringLiteral("顧客名"));
+        grid->SetCells(1, 2, QStringLiteral("CUST_NM"));
+        grid->SetCells(2, 2, QStringLiteral("VARCHAR"));
+        root->addWidget(grid);
+
+        memo = new TkrMemo(&dialog);
+        memo->setText(QStringLiteral("SELECT 顧客コード, 顧客名\nFROM 顧客 -- 主キーで検索\n"));
+        memo->setMinimumHeight(60);
+        root->addWidget(memo);
+
+        auto *status = new TkrStatusBar(&dialog);
+        status->AddPanel(120);
+        status->AddPanel();
+        status->SetPanelText(0, QStringLiteral("準備完了"));
+        status->SetPanelText(1, QStringLiteral("エンティティ数: 2"));
+        root->addWidget(status);
+
+        dialog.resize(720, 640);
+    }
+};
+
+bool familySupportsJapanese(const QString &family)
+{
+    return QFontDatabase::writingSystems(family).contains(QFontDatabase::Japanese);
+}
+
+// The fonts the text engine really uses for a label's text, after fallback.
+QList<QRawFont> fontsUsedFor(const QLabel *label)
+{
+    QTextLayout layout(label->text(), label->font());
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    QList<QRawFont> fonts;
+    for (const QGlyphRun &run : layout.glyphRuns()) {
+        // Glyph 0 is the "missing glyph" box of a font.
+        for (const quint32 glyph : run.glyphIndexes())
+            EXPECT_NE(glyph, 0u) << label->text().toStdString() << " in "
+                                 << run.rawFont().familyName().toStdString();
+        fonts.append(run.rawFont());
+    }
+    return fonts;
+}
+
+// Dark pixels of an area and the number of distinct columns they fall in.
+struct Ink
+{
+    int pixels = 0;
+    int columns = 0;
+};
+
+Ink inkIn(const QImage &image, const QRect &area)
+{
+    Ink ink;
+    const QRect r = area.intersected(image.rect());
+    for (int x = r.left(); x <= r.right(); ++x) {
+        bool any = false;
+        for (int y = r.top(); y <= r.bottom(); ++y) {
+            if (qGray(image.pixel(x, y)) < 128) {
+                ++ink.pixels;
+                any = true;
+            }
+        }
+        ink.columns += any ? 1 : 0;
+    }
+    return ink;
+}
+
+} // namespace
+
+TEST(ControlsScreenshot, JapaneseCaptionsRenderInACjkFont)
+{
+    ASSERT_FALSE(QFontDatabase::families(QFontDatabase::Japanese).isEmpty())
+        << "no font with Japanese glyphs is installed";
+
+    ControlsDialog form;
+    form.dialog.show();
+    const QPixmap shot = form.dialog.grab();
+    ASSERT_FALSE(shot.isNull());
+    const QImage image = shot.toImage().convertToFormat(QImage::Format_RGB32);
+
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("controls.png"));
+    ASSERT_TRUE(image.save(path, "PNG"));
+    EXPECT_FALSE(QImage(path).isNull());
+    // A copy for a person to look at.
+    image.save(QDir::temp().filePath(QStringLiteral("krerano-controls.png")), "PNG");
+
+    for (const QLabel *label : std::as_const(form.labels)) {
+        const QList<QRawFont> fonts = fontsUsedFor(label);
+        ASSERT_FALSE(fonts.isEmpty()) << label->text().toStdString();
+        bool japanese = false;
+        for (const QRawFont &font : fonts)
+            japanese = japanese || familySupportsJapanese(font.familyName());
+        EXPECT_TRUE(japanese) << label->text().toStdString();
+
+        // The caption is drawn: ink spread over most of its width, not one blot.
+        const QRect area(label->mapTo(&form.dialog, QPoint(0, 0)), label->size());
+        const Ink ink = inkIn(image, area);
+        const int textWidth = label->fontMetrics().horizontalAdvance(label->text());
+        EXPECT_GT(ink.pixels, 20) << label->text().toStdString();
+        EXPECT_GT(ink.columns, textWidth / 2) << label->text().toStdString();
+    }
+
+    // The SQL memo draws its text too.
+    const QRect memoArea(form.memo->viewport()->mapTo(&form.dialog, QPoint(0, 0)),
+                         form.memo->viewport()->size());
+    EXPECT_GT(inkIn(image, memoArea).columns, 100);
+
+    // Different captions give different pictures (no boxes that all look alike).
+    auto crop = [&](const QLabel *label) {
+        const QRect area(label->mapTo(&form.dialog, QPoint(0, 0)),
+                         QSize(label->fontMetrics().horizontalAdvance(label->text()), label->height()));
+        return image.copy(area);
+    };
+    const QImage entity = crop(form.entityLabel);
+    const QImage key = crop(form.keyLabel);
+    EXPECT_NE(entity.copy(0, 0, key.width(), key.height()), key);
+}
