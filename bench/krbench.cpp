@@ -3,16 +3,162 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QStringList>
+#include <cstdint>
 #include <cstdio>
+
+#include "model/attribute.h"
+#include "model/entity.h"
+#include "model/index.h"
+#include "model/modelfile.h"
+#include "model/relationship.h"
+#include "model/view.h"
+#include "platform/abort.h"
+
+#include "krbench_ddl.h"
+
+namespace {
+
+void Report(const char *job, double seconds, qint64 items)
+{
+    std::printf("job=%s seconds=%.3f items=%lld\n", job, seconds, static_cast<long long>(items));
+}
+
+// Objects a user would count: tables, views, relationships and columns.
+qint64 CountItems(const TkrModelInstance &m)
+{
+    qint64 n = m.Entities().Count() + m.Views().Count() + m.Relations().Count();
+    for (TkrEntityInstance *e : m.Entities())
+        n += e->Attributes().Count();
+    return n;
+}
+
+// N entities of about 25 columns with keys; 1.25 N relationships, identifying
+// ones only from entities that are not dependent themselves (so keys do not
+// grow down long chains); one extra index per entity; a view per ten entities.
+int Generate(int n, const QString &out)
+{
+    QElapsedTimer t;
+    t.start();
+    TkrModelDocumentData doc;
+    doc.Model = std::make_unique<TkrModelInstance>();
+    TkrModelInstance &m = *doc.Model;
+    m.SetTitle(QStringLiteral("generated"));
+    std::uint64_t seed = 12345;
+    auto rnd = [&](int below) {
+        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+        return int((seed >> 33) % std::uint64_t(below));
+    };
+    const QString types[] = {QStringLiteral("VARCHAR2"), QStringLiteral("NUMBER"), QStringLiteral("DATE"),
+                             QStringLiteral("CHAR")};
+    QList<TkrEntityInstance *> entities;
+    for (int i = 0; i < n; ++i) {
+        auto *e = new TkrEntityInstance(&m, m.MaxID());
+        e->SetName(QStringLiteral("エンティティ%1").arg(i));
+        e->SetPhysicalName(QStringLiteral("TABLE_%1").arg(i));
+        e->SetDefinition(QStringLiteral("generated table %1").arg(i));
+        const int cols = 22 + rnd(7);
+        for (int c = 0; c < cols; ++c) {
+            auto *a = new TkrAttribute(e, m.MaxID());
+            a->SetName(QStringLiteral("項目%1_%2").arg(i).arg(c));
+            a->SetColumnName(QStringLiteral("COL_%1_%2").arg(i).arg(c));
+            a->SetDataType(c == 0 ? types[1] : types[rnd(4)]);
+            a->SetDataLength(c == 0 ? 10 : 1 + rnd(200));
+            a->SetDefinition(QStringLiteral("column %1 of table %2").arg(c).arg(i));
+            if (c == 0)
+                a->SetIsPrimaryKey(true);
+            else if (c < 3)
+                a->SetNotNull(true);
+        }
+        auto *x = new TkrIndex(e, m.MaxID());
+        x->SetName(QStringLiteral("索引%1").arg(i));
+        x->SetPhysicalName(QStringLiteral("IX_TABLE_%1").arg(i));
+        x->SetIndexType(itNonUnique);
+        x->Columns().Add(e->Attributes()[2]);
+        x->Columns().Add(e->Attributes()[3]);
+        entities << e;
+    }
+    const int relations = n + n / 4;
+    for (int r = 0; r < relations && n > 1; ++r) {
+        const int child = 1 + (r < n - 1 ? r : rnd(n - 1));
+        TkrEntityInstance *c = entities[child];
+        TkrEntityInstance *p = entities[rnd(child)];
+        const bool identifying = !p->Dependent() && !c->Dependent() && rnd(3) == 0;
+        auto *rel = new TkrRelationInstance(&m, m.MaxID(), p, c);
+        rel->SetPhysicalName(QStringLiteral("FK_%1").arg(r));
+        rel->SetRelationType(identifying ? rtIdentifying : rtNonIdentifying);
+    }
+    for (int i = 0; i < n; i += 10) {
+        TkrEntityInstance *e = entities[i];
+        auto *v = new TkrViewInstance(&m, m.MaxID());
+        v->SetName(QStringLiteral("ビュー%1").arg(i));
+        v->SetPhysicalName(QStringLiteral("V_TABLE_%1").arg(i));
+        v->Tables().Add(e, QString(), QStringLiteral("t"), e->ID());
+        for (int c = 0; c < 5; ++c) {
+            const QString col = e->Attributes()[c]->ColumnName();
+            v->Columns().Add(col, QStringLiteral("t.") + col, QString(), QString());
+        }
+    }
+    SaveModelDocument(doc, out);
+    Report("gen", t.nsecsElapsed() / 1e9, CountItems(m));
+    return 0;
+}
+
+int Load(const QString &file)
+{
+    QElapsedTimer t;
+    t.start();
+    const TkrModelDocumentData doc = LoadModelDocument(file);
+    const double seconds = t.nsecsElapsed() / 1e9;
+    for (const QString &w : doc.Warnings)
+        std::fprintf(stderr, "%s\n", qPrintable(w));
+    Report("load", seconds, CountItems(*doc.Model));
+    return 0;
+}
+
+// Times the save alone; the load before it is the load job's.
+int Save(const QString &file, const QString &out)
+{
+    const TkrModelDocumentData doc = LoadModelDocument(file);
+    QElapsedTimer t;
+    t.start();
+    SaveModelDocument(doc, out);
+    Report("save", t.nsecsElapsed() / 1e9, CountItems(*doc.Model));
+    return 0;
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
     if (args.isEmpty()) {
-        std::fprintf(stderr, "usage: krbench JOB [ARGS...]\n");
+        std::fprintf(stderr,
+                     "usage: krbench JOB [ARGS...]\n"
+                     "  gen N OUT.zev | load FILE.zev | save FILE.zev OUT.zev | ddl FILE.zev TYPE OUT.sql\n");
         return 2;
     }
-    std::fprintf(stderr, "krbench: unknown job '%s'\n", qPrintable(args.first()));
+    const QString job = args.first();
+    try {
+        if (job == u"gen" && args.size() == 3) {
+            bool ok = false;
+            const int n = args[1].toInt(&ok);
+            if (!ok || n < 1) {
+                std::fprintf(stderr, "krbench gen: N must be a positive number\n");
+                return 2;
+            }
+            return Generate(n, args[2]);
+        }
+        if (job == u"load" && args.size() == 2)
+            return Load(args[1]);
+        if (job == u"save" && args.size() == 3)
+            return Save(args[1], args[2]);
+        if (job == u"ddl" && args.size() == 4)
+            return RunDDLJob(args[1], args[2], args[3]);
+    } catch (const EkrError &e) {
+        std::fprintf(stderr, "krbench %s: %s\n", qPrintable(job), e.what());
+        return 1;
+    }
+    std::fprintf(stderr, "krbench: unknown job or wrong arguments '%s'\n", qPrintable(args.join(u' ')));
     return 2;
 }

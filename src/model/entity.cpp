@@ -306,12 +306,13 @@ TkrEntityInstance *TkrEntityInstance::LoadFromXML(TkrModelInstance *AOwner, cons
     // when attributes arrived since (the writer puts them first).
     QMultiHash<QString, TkrAttribute *> byColumn;
     qsizetype hashedCount = -1;
+    bool primaryKeyRead = false;
     XmlForEachChild(Node, [&](const QDomElement &c) {
         const QString tag = c.tagName();
         if (tag == u"ATTR")
             TkrAttribute::LoadFromXML(e, c, IDSign);
         else if (tag == u"INDEX")
-            TkrIndex::LoadFromXML(e, c, IDSign);
+            TkrIndex::LoadFromXML(e, c, IDSign, &primaryKeyRead);
         else if (tag == u"TRIGGER")
             TkrTrigger::LoadFromXML(e, c, IDSign);
         else if (tag == u"RULE")

@@ -105,6 +105,21 @@ public:
     // Recomputes the dependent flag from the identifying relationships.
     void RefreshDependent();
 
+    // --- DDL of the table (src/forward/ddl_table.cpp, ddl_comment.cpp) ---
+    // Each appends lines to S in the model's target dialect, every statement
+    // followed by its terminator line; lines already in S stay as they are.
+    void GetSQLDrop(QStringList &S) const;
+    void GetSQLPre(QStringList &S) const;
+    // CREATE TABLE, then keys, indexes, checks and comments. Points the
+    // storage's Entity at this table for the storage clause.
+    void GetSQLCreate(QStringList &S);
+    void GetSQLPost(QStringList &S) const;
+    void GetSQLTABComment(QStringList &S, bool IsUpdate) const;
+    // isMySQL or isDBComp write the statement even for an empty comment, so
+    // that one in the database is replaced.
+    void GetSQLColComment(const TkrAttribute *Attr, QStringList &S, bool IsUpdate, bool isMySQL,
+                          bool isDBComp) const;
+
     QString TableLName() const override { return FName; }
     QString TablePName() const override { return FPhysicalName; }
     QString TableSchema() const override { return FSchema; }

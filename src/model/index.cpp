@@ -2,6 +2,8 @@
 
 #include <QXmlStreamWriter>
 
+#include <limits>
+
 #include "model/entity.h"
 #include "model/modelinstance.h"
 #include "model/modelxml.h"
@@ -67,7 +69,10 @@ void TkrIndex::SaveToXML(QXmlStreamWriter &w) const
     XmlWriteBool(w, u"FUNCIDX"_s, FFuncIdx);
     XmlWriteBool(w, u"COLUMNSTORE"_s, FColumnStore);
 
-    const bool sqlServer = FModel && FModel->DBOption.DBType == dtSQLServer;
+    // Azure SQL Database keeps descending columns as SQL Server does; leaving
+    // the flags out there lost them on every save.
+    const bool sqlServer =
+        FModel && (FModel->DBOption.DBType == dtSQLServer || FModel->DBOption.DBType == dtSQLAzure);
     for (qsizetype i = 0; i < FColumns.Count(); ++i) {
         w.writeStartElement(u"COLUMN"_s);
         XmlWriteInt(w, u"ID"_s, FColumns.RawItem(i)->ID());
@@ -90,25 +95,36 @@ void TkrIndex::SaveToXML(QXmlStreamWriter &w) const
     w.writeEndElement();
 }
 
-TkrIndex *TkrIndex::LoadFromXML(TkrEntityInstance *AOwner, const QDomElement &Node, int IDSign)
+TkrIndex *TkrIndex::LoadFromXML(TkrEntityInstance *AOwner, const QDomElement &Node, int IDSign,
+                                bool *PrimaryKeyRead)
 {
     const qint64 id = XmlReadObjectID(Node, IDSign);
-    const int type = XmlReadInt(Node, u"I-TYPE"_s);
+    constexpr qint64 missing = std::numeric_limits<qint64>::min();
+    const qint64 rawType = XmlReadInt64(Node, u"I-TYPE"_s, missing);
+    TkrIndexType type = itPrimary;
+    if (rawType == missing) {
+        // Without a type only the first key element fills the primary key.
+        if (PrimaryKeyRead != nullptr && *PrimaryKeyRead)
+            type = itNonUnique;
+    } else {
+        // The field keeps the low byte; a kind no branch knows is an ordinary index.
+        const int lowByte = int(rawType & 0xFF);
+        type = lowByte <= itNonUnique ? TkrIndexType(lowByte) : itNonUnique;
+    }
     TkrIndex *x = nullptr;
     if (type == itPrimary && AOwner->PrimaryKey() != nullptr) {
+        // A second key element refills the key and adds its columns.
         x = AOwner->PrimaryKey();
         x->SetIDDirect(id);
-        // The key is read afresh, not added to.
-        x->FColumns.Clear();
-        x->FAddColumns.Clear();
-        x->FIsDescending.clear();
     } else {
         x = new TkrIndex(AOwner, id);
     }
+    if (type == itPrimary && PrimaryKeyRead != nullptr)
+        *PrimaryKeyRead = true;
     x->FName = XmlReadStr(Node, u"L-NAME"_s);
     x->FPhysicalName = XmlReadStr(Node, u"P-NAME"_s);
     x->FSchema = XmlReadStr(Node, u"SCHEMA"_s);
-    x->FIndexType = type >= itPrimary && type <= itNonUnique ? TkrIndexType(type) : itPrimary;
+    x->FIndexType = type;
     x->FDefinition = XmlReadStr(Node, u"COMMENT"_s);
     x->FClustered = XmlReadBool(Node, u"CLUSTER"_s);
     x->FDeferrable = XmlReadBool(Node, u"DEFERRABLE"_s);

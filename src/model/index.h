@@ -23,7 +23,11 @@ public:
     ~TkrIndex() override;
 
     // Type itPrimary is read into the entity's existing primary key.
-    static TkrIndex *LoadFromXML(TkrEntityInstance *AOwner, const QDomElement &Node, int IDSign);
+    // PrimaryKeyRead, kept by the entity's reader across its "INDEX" elements:
+    // once the key has been read, an element without a type is an ordinary
+    // index and no longer refills the key.
+    static TkrIndex *LoadFromXML(TkrEntityInstance *AOwner, const QDomElement &Node, int IDSign,
+                                 bool *PrimaryKeyRead = nullptr);
     void SaveToXML(QXmlStreamWriter &writer) const override;
 
     TkrEntityInstance *Entity() const { return FEntity; }
@@ -67,6 +71,15 @@ public:
 
     // Takes the attribute out of both column lists, with its flag texts.
     void RemoveAttribute(const TkrModelObject *Attr);
+
+    // --- DDL (forward/ddl_index.cpp) ---
+
+    // The statement that creates the key or index, with its terminator line;
+    // nothing when the model leaves this kind out or there is nothing to index.
+    void GetSQLCreate(QStringList &S);
+    // The statement that removes it, with its terminator line; nothing for an
+    // unnamed key.
+    void GetSQLDrop(QStringList &S) const;
 
 private:
     TkrEntityInstance *FEntity; // not owned: the owner

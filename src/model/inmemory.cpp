@@ -127,25 +127,30 @@ TIMInf Gather(TIMObjectType AObjType, const TkrInMemoryTbl *ATable, const TkrAtt
     return inf;
 }
 
+// An empty choice (a file element without it) gives no clause, as "未指定" does.
+bool IsUnset(const QString &choice)
+{
+    return choice.trimmed().isEmpty() || choice == InMemoryNotSpecified();
+}
+
 QString ObjectClause(TIMObjectType AObjType, const TIMInf &inf)
 {
     if (!inf.Used)
         return QString();
-    const QString none = InMemoryNotSpecified();
     const QString crlf = u"\r\n"_s;
     const QString indent = inf.KeyIndent + inf.OptIndent;
     QString clause =
         inf.KeyIndent + (AObjType == TIMObjectType::TABLESPACE ? u"DEFAULT INMEMORY"_s : u"INMEMORY"_s);
     const TkrInMemoryDetail &d = inf.Detail;
-    if (d.Comp != none) {
+    if (!IsUnset(d.Comp)) {
         clause += crlf + indent;
         clause += d.Comp == u"NO MEMCOMPRESS" ? d.Comp : u"MEMCOMPRESS "_s + d.Comp;
     }
-    if (d.Priority != none)
+    if (!IsUnset(d.Priority))
         clause += crlf + indent + u"PRIORITY "_s + d.Priority;
-    if (d.Distribute != none)
+    if (!IsUnset(d.Distribute))
         clause += crlf + indent + u"DISTRIBUTE "_s + d.Distribute;
-    if (d.Duplicate != none)
+    if (!IsUnset(d.Duplicate))
         clause += crlf + indent + d.Duplicate;
     return clause;
 }
@@ -162,12 +167,11 @@ void GetInMemorySQL(QStringList &S, const TkrModelInstance *AModel, TIMObjectTyp
         S.append(clause);
     if (!inf.UseCol)
         return;
-    const QString none = InMemoryNotSpecified();
     auto q = [AModel](const QString &s) { return AModel ? AModel->DQuote(s) : s; };
     for (const TIMColumn &c : inf.Columns) {
         if (!c.Used)
             S.append(u"NO INMEMORY("_s + q(c.Name) + u")"_s);
-        else if (c.Comp == none || c.Comp == u"DEFAULT")
+        else if (IsUnset(c.Comp) || c.Comp == u"DEFAULT")
             continue;
         else if (c.Comp == u"NO MEMCOMPRESS")
             S.append(u"INMEMORY "_s + c.Comp + u"("_s + q(c.Name) + u")"_s);

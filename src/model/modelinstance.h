@@ -3,9 +3,12 @@
 // the model's database options and the name services.
 
 #include <QString>
+#include <QStringList>
+#include <QStringView>
 
 #include <memory>
 
+#include "common/krmisc.h"
 #include "common/kroption.h"
 #include "common/krtypes.h"
 #include "model/definition.h"
@@ -37,6 +40,7 @@ class TkrDataMap;
 class TkrDefaultDateMap;
 class TkrTypeTable;
 class TkrDateTable;
+class QDomElement;
 
 // The typed lists of the root. A class that needs more list operations
 // replaces its alias with a class derived from TkrTypedList in its own header.
@@ -159,6 +163,29 @@ public:
     TkrDBOption DBOption;
     TkrDBSize DBSize;
     TkrDataMig DataMig;
+    // The print settings the model file carries ("DEF-PRINTOPT"). A new model
+    // starts with the program-wide defaults; a load reads the file's into
+    // this copy only, so opening a file never changes the program's defaults.
+    TkrPrintOption PrintOption = TkrDefPrintOption;
+
+    // --- The model's part of the model file (modelfile.cpp) ---
+
+    // On the "ERD" element the writer has open: the root's attributes "ID" to
+    // "COMMENT", then the option elements, the conversion tables and every
+    // object, list by list.
+    void SaveToXML(QXmlStreamWriter &writer) const override;
+    // Reads a whole "ERD" element into this root, which holds no objects yet.
+    // The caller has checked the version and set the document version in
+    // force. Relationships left out are reported in Skipped (when given).
+    void LoadFromXML(const QDomElement &Node, QStringList *Skipped = nullptr);
+    // The same in three steps, for a reader that meets the children one at a
+    // time: the root's own attributes (with nothing below them), each child,
+    // then the completion. A child this root does not read answers false.
+    void BeginLoadFromXML(const QDomElement &Root);
+    bool LoadChildFromXML(const QDomElement &Child, QStringList *Skipped);
+    void EndLoadFromXML();
+    // True for the names of the root children this root reads.
+    static bool ReadsElement(QStringView name);
 
     // --- Name services (nameservices.cpp) ---
 
@@ -207,6 +234,7 @@ private:
     std::unique_ptr<TkrTypeTable> FTypeTable;
     std::unique_ptr<TkrDateTable> FDateTable;
     qint64 FMaxID = 0;
+    QString FLoadVersionText; // the version text a load takes its table resets from
     QString FTitle;
     QString FAuthor;
     QString FVersion;

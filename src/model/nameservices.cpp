@@ -1,5 +1,7 @@
 #include "model/nameservices.h"
 
+#include <algorithm>
+
 #include <QHash>
 #include <QSet>
 
@@ -99,9 +101,11 @@ QString CutUnits(const QString &s, int n)
 
 QString DQuoteFor(const QString &S, TkrDatabaseType DBType, bool quoteAll)
 {
-    // An inner blank is quoted as well: a bare name with a blank is not an
-    // identifier for any target.
-    const bool special = S.contains(u'-') || S.contains(u'\\') || HasBlankOrControl(S);
+    // An inner blank or a quote character is quoted as well: such a bare name
+    // is not an identifier for any target, and pasted raw it breaks the statement.
+    static const QString kQuoteChars = QStringLiteral("\"'`[]");
+    const bool special = S.contains(u'-') || S.contains(u'\\') || HasBlankOrControl(S) ||
+                         std::any_of(S.cbegin(), S.cend(), [](QChar c) { return kQuoteChars.contains(c); });
     switch (DBType) {
     case dtOracle:
     case dtHiRDB:

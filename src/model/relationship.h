@@ -90,6 +90,14 @@ public:
     // Takes this relationship's foreign-key entries out of the child.
     void DeleteForeignKey();
 
+    // --- DDL (forward/ddl_relation.cpp) ---
+
+    // ALTER TABLE ... ADD the foreign key, with its terminator line; nothing
+    // unless the model wants foreign keys and the target takes this statement.
+    void GetSQLCreate(QStringList &S) const;
+    // ALTER TABLE ... DROP the constraint; nothing for an unnamed one.
+    void GetSQLDrop(QStringList &S) const;
+
     // --- TkrRelationLink ---
     TkrEntityInstance *LinkParentEntity() const override { return FParentEntity; }
     TkrEntityInstance *LinkChildEntity() const override { return FChildEntity; }

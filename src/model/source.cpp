@@ -2,10 +2,12 @@
 
 #include <QXmlStreamWriter>
 
+#include "common/krutils.h"
 #include "common/sqltext.h"
 #include "model/modelinstance.h"
 #include "model/modelxml.h"
 #include "model/nameservices.h"
+#include "model/waitcursor.h"
 
 using namespace Qt::StringLiterals;
 
@@ -22,6 +24,49 @@ QString LinesText(const QStringList &lines)
 QString DDLAttributeText(const QStringList &lines)
 {
     return TrimCtl(LinesText(lines));
+}
+
+QStringList DDLStatements(const QString &text, const QString &terminator)
+{
+    QStringList parts;
+    auto keep = [&parts](const QString &part) {
+        if (!TrimBlank(part).isEmpty())
+            parts << part;
+    };
+    // An empty terminator would make every empty line a cut.
+    if (TrimBlank(terminator).isEmpty()) {
+        keep(text);
+        return parts;
+    }
+    const QString term = TrimBlank(terminator);
+    qsizetype partStart = 0;
+    qsizetype lineStart = 0;
+    const qsizetype n = text.size();
+    while (lineStart < n) {
+        qsizetype lineEnd = lineStart;
+        while (lineEnd < n && text.at(lineEnd) != u'\r' && text.at(lineEnd) != u'\n')
+            ++lineEnd;
+        qsizetype next = lineEnd;
+        if (next < n && text.at(next) == u'\r')
+            ++next;
+        if (next < n && text.at(next) == u'\n')
+            ++next;
+        if (TrimBlank(text.mid(lineStart, lineEnd - lineStart)).compare(term, Qt::CaseInsensitive) == 0) {
+            keep(text.mid(partStart, lineStart - partStart));
+            partStart = next;
+        }
+        lineStart = next;
+    }
+    keep(text.mid(partStart));
+    return parts;
+}
+
+void AppendDDLStatements(QStringList &S, const QString &text, const QString &terminator)
+{
+    for (const QString &part : DDLStatements(text, terminator)) {
+        S.append(part);
+        S.append(terminator);
+    }
 }
 
 TkrSource::TkrSource(TkrModelObject *AOwner, qint64 AID)
@@ -84,25 +129,33 @@ void TkrSource::SaveToXML(QXmlStreamWriter &w) const
 
 void TkrSource::GetSQLCreate(QStringList &S) const
 {
-    S.append(LinesText(FDDL));
-    S.append(GetTerminator(FModel->DBOption.DBType));
+    TkrSQLWaitCursor wait;
+    AppendDDLStatements(S, LinesText(FDDL), GetTerminator(FModel->DBOption.DBType));
 }
 
 void TkrSource::GetSQLDrop(QStringList &S) const
 {
+    TkrSQLWaitCursor wait;
     const TkrDatabaseType dbType = FModel->DBOption.DBType;
+    if (dbType == dtHiRDB && FSType == stFunc) {
+        // A HiRDB function is dropped by its signature, which only the stored
+        // statement knows; without one an empty statement would be sent.
+        if (TrimBlank(FHiRFuncDrop).isEmpty())
+            return;
+        S.append(FHiRFuncDrop);
+        S.append(GetTerminator(dbType));
+        return;
+    }
+    if (TrimBlank(FName).isEmpty())
+        return;
     const QString name = FModel->DQuote(FName);
     const QString qualified = FSchema.isEmpty() ? name : QString(FModel->DQuote(FSchema) + u'.' + name);
-    if (dbType == dtHiRDB && FSType == stProc) {
+    if (dbType == dtHiRDB) {
         if (FSchema == u"PUBLIC")
             S.append(u"DROP PUBLIC PROCEDURE "_s + name + u"  WITH PROGRAM"_s);
         else
             S.append(u"DROP PROCEDURE "_s + qualified + u" WITH PROGRAM"_s);
-    } else if (dbType == dtHiRDB && !FHiRFuncDrop.trimmed().isEmpty()) {
-        S.append(FHiRFuncDrop);
     } else {
-        // A HiRDB function without a stored statement (one made in the
-        // editor) still gets a DROP rather than an empty statement.
         S.append((FSType == stFunc ? u"DROP FUNCTION "_s : u"DROP PROCEDURE "_s) + qualified);
     }
     S.append(GetTerminator(dbType));

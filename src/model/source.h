@@ -19,6 +19,13 @@ QString LinesText(const QStringList &lines);
 // The "DDL" attribute of sources and triggers: the text of the lines without
 // blanks, line breaks and control characters at both ends.
 QString DDLAttributeText(const QStringList &lines);
+// A stored DDL text as the statements a script holds: the text is cut at
+// every line that holds only the terminator (any letter case, blanks around
+// it), and each part that is not blank becomes one entry. A script runner
+// sends an entry whole, so a terminator kept inside it would reach the server.
+QStringList DDLStatements(const QString &text, const QString &terminator);
+// Each statement of DDLStatements followed by a terminator line.
+void AppendDDLStatements(QStringList &S, const QString &text, const QString &terminator);
 
 class TkrSource : public TkrModelObject
 {
@@ -29,9 +36,11 @@ public:
     static TkrSource *LoadFromXML(TkrModelInstance *AOwner, const QDomElement &Node);
     void SaveToXML(QXmlStreamWriter &writer) const override;
 
-    // The CREATE text as one entry, then the target's terminator line.
+    // The CREATE text as one entry (AppendDDLStatements), then the target's
+    // terminator line; nothing for a blank text.
     void GetSQLCreate(QStringList &S) const;
-    // The DROP statement for the target, then the terminator line.
+    // The DROP statement for the target, then the terminator line; nothing
+    // when there is no name, or for a HiRDB function without its stored DROP.
     void GetSQLDrop(QStringList &S) const;
 
     const QString &Name() const { return FName; }

@@ -322,9 +322,7 @@ void TkrStorage::SaveToXML(QXmlStreamWriter &w) const
 
 void TkrStorage::LoadFromXML(const QDomElement &Node)
 {
-    // A second STORAGE element for the same owner replaces, never adds to, the first.
-    FPartitions.Clear();
-    FSubPartitions.Clear();
+    // Reads into a fresh object; partitions are appended to what it holds.
     FStorageType = ReadEnum<TkrStorageType>(Node, u"S-TYPE"_s, kStorageTypeCount);
     FTableSpace = XmlReadStr(Node, u"TBS"_s);
     FLogging = XmlReadBool(Node, u"LOG"_s);

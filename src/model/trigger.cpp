@@ -7,6 +7,7 @@
 #include "model/modelinstance.h"
 #include "model/modelxml.h"
 #include "model/source.h"
+#include "model/waitcursor.h"
 
 using namespace Qt::StringLiterals;
 
@@ -65,8 +66,8 @@ void TkrTrigger::SaveToXML(QXmlStreamWriter &w) const
 
 void TkrTrigger::GetSQLCreate(QStringList &S) const
 {
-    S.append(LinesText(FDDL));
-    S.append(GetTerminator(FModel->DBOption.DBType));
+    TkrSQLWaitCursor wait;
+    AppendDDLStatements(S, LinesText(FDDL), GetTerminator(FModel->DBOption.DBType));
 }
 
 void TkrTrigger::GetSQLDrop(QStringList &S) const

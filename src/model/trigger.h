@@ -23,7 +23,8 @@ public:
     static TkrTrigger *LoadFromXML(TkrEntityInstance *AOwner, const QDomElement &Node, int IDSign);
     void SaveToXML(QXmlStreamWriter &writer) const override;
 
-    // The CREATE text as one entry, then the target's terminator line.
+    // The CREATE text as one entry (AppendDDLStatements), then the target's
+    // terminator line; nothing for a blank text.
     void GetSQLCreate(QStringList &S) const;
     // A trigger goes with its table: nothing to append.
     void GetSQLDrop(QStringList &S) const;

@@ -224,6 +224,19 @@ public:
     // The head of the CREATE VIEW statement: the name line and the column names.
     void GetSQLCreateClause(QStringList &S) const;
 
+    // --- DDL (forward/ddl_view.cpp) ---
+
+    // CREATE VIEW with its terminator, then the view and column comments.
+    void GetSQLCreate(QStringList &S, bool IsAddVComment, bool IsAddCComment) const;
+    void GetSQLDrop(QStringList &S) const;
+    // The user's SQL before and after the view, closed by a terminator line.
+    void GetSQLPre(QStringList &S) const;
+    void GetSQLPost(QStringList &S) const;
+    // IsDBComp writes the statements even for an empty text (and SQL Server
+    // drops the old description first).
+    void GetSQLViewComment(QStringList &S, bool IsDBComp) const;
+    void GetSQLColComment(QStringList &S, qsizetype Index, bool IsDBComp) const;
+
     // --- Link figures to the boxes of the objects read ---
 
     // The link figures of the view; empty when none.

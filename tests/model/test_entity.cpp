@@ -586,7 +586,7 @@ TEST(EntityXml, RoundTripKeepsColumnsKeysAndRules)
     EXPECT_EQ(Save(*f), xml);
 }
 
-TEST(EntityXml, DescendingOnlyForSqlServerAndPasteSign)
+TEST(EntityXml, DescendingForSqlServerAndAzureAndPasteSign)
 {
     for (TkrDatabaseType db : {dtSQLServer, dtSQLAzure}) {
         TkrModelInstance root;
@@ -601,7 +601,8 @@ TEST(EntityXml, DescendingOnlyForSqlServerAndPasteSign)
         // Added columns without the flag are not written.
         ix->AddColumns().Add(a);
         const QString xml = Save(*ix);
-        EXPECT_EQ(xml.count(u"ISDESCENDING=\"false\""_s), db == dtSQLServer ? 2 : 0);
+        // Azure keeps the flags too (they were lost on every save otherwise).
+        EXPECT_EQ(xml.count(u"ISDESCENDING=\"false\""_s), 2);
         EXPECT_EQ(xml.count(u"ADDCOLUMNS"_s), 0);
 
         // Paste: negated IDs, the columns found among the pasted attributes.
@@ -617,8 +618,7 @@ TEST(EntityXml, DescendingOnlyForSqlServerAndPasteSign)
         ASSERT_EQ(g->Columns().Count(), 2);
         EXPECT_EQ(g->Columns()[0]->ID(), -a->ID());
         EXPECT_FALSE(g->DescendingAt(0));
-        if (db == dtSQLAzure)
-            EXPECT_EQ(g->IsDescending(), (QStringList{u"0"_s, u"0"_s}));
+        EXPECT_EQ(g->IsDescending(), (QStringList{u"false"_s, u"false"_s}));
         f->ResetID(true);
         EXPECT_GT(g->ID(), 0);
         EXPECT_GT(g->Columns()[0]->ID(), 0);

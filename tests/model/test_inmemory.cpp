@@ -70,9 +70,8 @@ TEST(InMemory, ElementsRoundTripAndMissingTextsReadEmpty)
     EXPECT_FALSE(back.UsedCol());
     EXPECT_TRUE(back.Comp().isEmpty());
     EXPECT_TRUE(back.Duplicate().isEmpty());
-    // An empty text is no "not specified": its keyword stays, with nothing after it.
-    EXPECT_EQ(Clause(TIMObjectType::TABLE, &back),
-              QStringList{u"INMEMORY\r\nMEMCOMPRESS \r\nPRIORITY \r\nDISTRIBUTE \r\n"_s});
+    // An empty choice gives no clause, like "not specified" (no dangling keyword).
+    EXPECT_EQ(Clause(TIMObjectType::TABLE, &back), QStringList{u"INMEMORY"_s});
 
     TkrInMemoryCol c;
     c.LoadFromXML(

@@ -174,7 +174,12 @@ TEST_F(NameServicesTest, QuotingPerTargetType)
         {dtOracle, false, u" CUSTOMER", u"\" CUSTOMER\""},
         {dtOracle, false, u"ORDER-LINE", u"\"ORDER-LINE\""},
         {dtOracle, false, u"A\\B", u"\"A\\B\""},
-        {dtOracle, false, u"A\"B", u"A\"B"},
+        // A quote character in a name is never pasted raw.
+        {dtOracle, false, u"A\"B", u"\"A\"\"B\""},
+        {dtPostgreSQL, false, u"a\"b", u"\"a\"\"b\""},
+        {dtSQLServer, false, u"a]b", u"[a]]b]"},
+        {dtMySQL, false, u"a`b", u"`a``b`"},
+        {dtDB2, false, u"it's", u"\"it's\""},
         {dtOracle, true, u"A\"B", u"\"A\"\"B\""},
         {dtOracle, false, u"", u""},
         {dtOracle, true, u"", u"\"\""},

@@ -329,8 +329,12 @@ TEST(SourcesDDL, DropStatementsPerTarget)
         // A procedure ignores any stored function drop.
         {dtHiRDB, false, stProc, u"APP"_s, u"P"_s, hirDrop, {u"DROP PROCEDURE APP.P WITH PROGRAM"_s, u"/"_s}},
         {dtHiRDB, false, stFunc, u"APP"_s, u"f"_s, hirDrop, {hirDrop, u"/"_s}},
-        // Without a stored statement a HiRDB function still gets a real DROP.
-        {dtHiRDB, false, stFunc, u"APP"_s, u"F"_s, {}, {u"DROP FUNCTION APP.F"_s, u"/"_s}},
+        // HiRDB drops a function by its signature: without the stored
+        // statement nothing is written, rather than an empty statement.
+        {dtHiRDB, false, stFunc, u"APP"_s, u"F"_s, {}, {}},
+        {dtHiRDB, false, stFunc, u"APP"_s, u"F"_s, u"  \r\n"_s, {}},
+        // A nameless source has nothing to drop.
+        {dtOracle, false, stProc, u"APP"_s, u" "_s, {}, {}},
     };
     for (const auto &c : cases) {
         TkrModelInstance root;

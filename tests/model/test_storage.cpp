@@ -235,7 +235,14 @@ TEST(StorageXml, MissingAndDamagedAttributesTakeTheirDefaults)
 {
     TkrStorage s(nullptr);
     FillAll(s);
+    const qsizetype parts = s.Partitions().Count();
+    const qsizetype subParts = s.SubPartitions().Count();
     LoadStorage(s, u"<STORAGE/>"_s);
+    // Reading appends partitions to what the object holds; every attribute is assigned.
+    EXPECT_EQ(s.Partitions().Count(), parts);
+    EXPECT_EQ(s.SubPartitions().Count(), subParts);
+    s.Partitions().Clear();
+    s.SubPartitions().Clear();
     TkrStorage fresh(nullptr);
     EXPECT_EQ(Save(s), Save(fresh));
 

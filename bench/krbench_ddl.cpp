@@ -1,0 +1,60 @@
+#include "krbench_ddl.h"
+
+#include <QElapsedTimer>
+#include <cstdio>
+
+#include "forward/forwardscript.h"
+#include "model/modelfile.h"
+#include "platform/abort.h"
+
+namespace {
+
+bool TypeFromName(const QString &name, TkrDatabaseType &type)
+{
+    static const struct
+    {
+        const char16_t *name;
+        TkrDatabaseType type;
+    } kTypes[] = {{u"oracle", dtOracle},         {u"sqlserver", dtSQLServer}, {u"azure", dtSQLAzure},
+                  {u"postgresql", dtPostgreSQL}, {u"mysql", dtMySQL},         {u"db2", dtDB2},
+                  {u"hirdb", dtHiRDB},           {u"symfoware", dtSymfoware}};
+    for (const auto &t : kTypes) {
+        if (name.compare(QStringView(t.name), Qt::CaseInsensitive) == 0) {
+            type = t.type;
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+// Times the assembly and the write; the load before it is the load job's.
+int RunDDLJob(const QString &file, const QString &typeName, const QString &out)
+{
+    TkrDatabaseType type;
+    if (!TypeFromName(typeName, type)) {
+        std::fprintf(stderr, "krbench ddl: unknown target type '%s'\n", qPrintable(typeName));
+        return 2;
+    }
+    const TkrModelDocumentData doc = LoadModelDocument(file);
+    TkrModelInstance &model = *doc.Model;
+    // The script of the file's model as if it targeted TYPE: statements follow
+    // the type, the data types stay as the model holds them.
+    model.DBOption.DBType = type;
+    QElapsedTimer t;
+    t.start();
+    TkrForwardSelection sel = TkrForwardSelection::AllObjects(model, true, true);
+    sel.Triggers = true;
+    sel.CreateTBS = true;
+    QStringList script;
+    MakeForwardSQL(model, sel, script);
+    QString error;
+    if (!SaveForwardScript(out, script, &error)) {
+        std::fprintf(stderr, "krbench ddl: %s\n", qPrintable(error));
+        return 1;
+    }
+    std::printf("job=ddl seconds=%.3f items=%lld\n", t.nsecsElapsed() / 1e9,
+                static_cast<long long>(sel.Tables.size() + sel.Views.size()));
+    return 0;
+}

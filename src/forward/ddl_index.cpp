@@ -1,0 +1,324 @@
+// Keys and indexes of a table as ALTER TABLE and CREATE INDEX statements.
+
+#include "forward/ddl_index.h"
+
+#include "common/krutils.h"
+#include "common/sqltext.h"
+#include "model/attribute.h"
+#include "model/entity.h"
+#include "model/index.h"
+#include "model/modelinstance.h"
+#include "model/storage.h"
+#include "model/waitcursor.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The display name of a primary key: a key carrying it counts as unnamed.
+const QString kPrimaryKeyCaption = u"主キー"_s;
+
+// MySQL indexes these types only by a prefix of the stated length.
+bool IsMySQLPrefixType(const QString &type)
+{
+    static const QStringList types{u"BLOB"_s, u"LONGBLOB"_s, u"TINYBLOB"_s,
+                                   u"TEXT"_s, u"LONGTEXT"_s, u"TINYTEXT"_s};
+    return types.contains(type);
+}
+
+bool IsSQLServerLike(TkrDatabaseType db)
+{
+    return db == dtSQLServer || db == dtSQLAzure;
+}
+
+// Everything one statement needs, derived once.
+struct KeyTexts
+{
+    TkrDatabaseType db;
+    QString table;        // schema prefix + quoted table name
+    QString schemaPrefix; // of the table
+    QString key;          // quoted key name
+    QString columns;      // the column list, or the function-index expression
+    QString include;      // SQL Server INCLUDE columns
+    QString clustered;    // " CLUSTERED" or empty
+    QString deferral;     // " DEFERRABLE INITIALLY DEFERRED" or empty
+    bool columnStore;     // SQL Server non-clustered column-store index
+    bool named;           // a constraint with a name of its own
+    bool hasName;         // an index statement can be written
+};
+
+} // namespace
+
+bool HasInlineAutoIncrementKey(const TkrEntityInstance &AEntity)
+{
+    for (const TkrAttribute *a : AEntity.Attributes()) {
+        if (a->ColumnType() == stLogical || a->DefaultValue().isEmpty())
+            continue;
+        const QString d = a->DefaultValue().toUpper();
+        if (!d.contains(u"IDENTITY("_s) && d.contains(u"AUTO_INCREMENT"_s))
+            return true;
+    }
+    return false;
+}
+
+void TkrIndex::GetSQLCreate(QStringList &S)
+{
+    TkrSQLWaitCursor wait;
+    const TkrModelInstance &m = *FModel;
+    const TkrDBOption &o = m.DBOption;
+    const bool primary = FIndexType == itPrimary;
+    if (FColumns.Count() == 0 && !FFuncIdx)
+        return;
+    if (primary ? !o.ShowPK : !o.ShowAK)
+        return;
+
+    KeyTexts t;
+    t.db = o.DBType;
+    t.schemaPrefix = m.GetSchema(FEntity->Schema());
+    t.table = t.schemaPrefix + m.DQuote(FEntity->PhysicalName());
+    t.key = m.DQuote(FPhysicalName);
+    // Only SQL Server itself has column-store indexes (from version 11 on;
+    // before, the index is written as a plain one). Their column list takes
+    // no sort order and they have no INCLUDE part.
+    t.columnStore = t.db == dtSQLServer && FColumnStore && FIndexType == itNonUnique && o.DBVersion >= 11;
+
+    if (FFuncIdx && (t.db == dtOracle || t.db == dtPostgreSQL)) {
+        t.columns = FFuncIdxDefinition;
+    } else {
+        QStringList cols;
+        for (qsizetype i = 0; i < FColumns.Count(); ++i) {
+            const TkrAttribute *a = FColumns.GetItem(i);
+            if (a->ColumnType() == stLogical)
+                continue;
+            QString c = m.DQuote(a->ColumnName());
+            if (t.db == dtMySQL && IsMySQLPrefixType(a->DataType()))
+                c += u'(' + QString::number(a->DataLength()) + u')';
+            if (t.db == dtSQLServer && !t.columnStore && DescendingAt(i))
+                c += u" DESC"_s;
+            cols << c;
+        }
+        t.columns = cols.join(u", "_s);
+    }
+    // A key without a column to write would be an invalid statement.
+    if (TrimBlank(t.columns).isEmpty())
+        return;
+
+    if (FAddColumn && IsSQLServerLike(t.db) && !t.columnStore) {
+        QStringList inc;
+        for (const TkrAttribute *a : FAddColumns)
+            if (a->ColumnType() != stLogical)
+                inc << m.DQuote(a->ColumnName());
+        t.include = inc.join(u", "_s);
+    }
+    if (FClustered && IsSQLServerLike(t.db))
+        t.clustered = u" CLUSTERED"_s;
+    if (FDeferrable)
+        t.deferral = u" DEFERRABLE INITIALLY DEFERRED"_s;
+    const QString trimmedName = TrimBlank(FPhysicalName);
+    t.hasName = !trimmedName.isEmpty();
+    t.named = t.hasName && !(primary && FPhysicalName == kPrimaryKeyCaption);
+
+    QStringList L;
+    bool closeAdd = false; // Oracle's "ADD(" is closed after the storage lines
+
+    auto writeIndexHead = [&](bool unique) {
+        const QString kind = unique ? u"CREATE UNIQUE INDEX "_s : u"CREATE INDEX "_s;
+        switch (t.db) {
+        case dtOracle:
+        case dtDB2:
+        case dtHiRDB:
+            L << kind + t.schemaPrefix + t.key;
+            break;
+        case dtPostgreSQL:
+        case dtMySQL:
+            L << kind + t.key;
+            break;
+        case dtSQLAzure:
+            L << (unique ? u"CREATE UNIQUE "_s : u"CREATE "_s) + t.clustered + u" INDEX "_s + t.key;
+            break;
+        case dtSQLServer:
+            if (FColumnStore && !unique && !t.columnStore)
+                L << u"CREATE INDEX "_s + t.key;
+            else if (t.columnStore)
+                L << u"CREATE NONCLUSTERED COLUMNSTORE INDEX "_s + t.key;
+            else
+                L << (unique ? u"CREATE UNIQUE "_s : u"CREATE "_s) + t.clustered + u" INDEX "_s + t.key;
+            break;
+        case dtSymfoware:
+            break;
+        }
+        L << u"    ON "_s + t.table + u" ("_s + t.columns + u")"_s;
+        if (!t.include.isEmpty())
+            L << u"INCLUDE ("_s + t.include + u")"_s;
+    };
+
+    auto writeSymfowareIndex = [&]() {
+        const QString dbsp = FStorage.DBSP();
+        const QString qualified = t.schemaPrefix + m.DQuote(FEntity->PhysicalName()) + u'.' + t.key;
+        if (o.DBVersion < 100000) {
+            L << u"CREATE INDEX "_s + qualified << u"KEY ("_s + t.columns + u")"_s;
+            L << u"ON "_s + dbsp;
+        } else if (o.IsSymfoLE) {
+            // The LE edition keeps the primary key's index itself.
+            if (primary)
+                return;
+            L << u"CREATE INDEX "_s + qualified << u"KEY ("_s + t.columns + u")"_s;
+        } else {
+            L << u"CREATE DSO "_s + t.key;
+            L << u"INDEX ON "_s + t.table + u"("_s + t.columns + u")"_s;
+            L << u"TYPE BTREE(PAGESIZE1(8), PAGESIZE2(8))"_s;
+            L << GetTerminator(t.db);
+            L << u"CREATE DSI "_s + t.key + u" INDEX DSO "_s + t.key;
+            L << u"ALLOCATE BASE ON "_s + dbsp + u" SIZE 30720K, "_s;
+            L << u"INDEX ON "_s + dbsp + u" SIZE 1024K"_s;
+        }
+    };
+
+    switch (FIndexType) {
+    case itPrimary:
+        if (t.db == dtHiRDB) // inline in its CREATE TABLE
+            return;
+        if (t.db == dtSymfoware) {
+            if (!t.hasName) // an index needs a name
+                return;
+            writeSymfowareIndex();
+            break;
+        }
+        if (HasInlineAutoIncrementKey(*FEntity))
+            return;
+        L << u"ALTER TABLE "_s + t.table;
+        switch (t.db) {
+        case dtOracle:
+            L << (t.named ? u"    ADD(CONSTRAINT "_s + t.key + u" PRIMARY KEY ("_s
+                          : u"    ADD(PRIMARY KEY ("_s) +
+                     t.columns + u")"_s + t.deferral + u" USING INDEX"_s;
+            closeAdd = true;
+            break;
+        case dtSQLServer:
+        case dtSQLAzure: {
+            const QString mark = FClustered ? t.clustered : u"NONCLUSTERED"_s;
+            L << (t.named ? u"    ADD CONSTRAINT "_s + t.key + u" PRIMARY KEY "_s
+                          : u"    ADD PRIMARY KEY "_s) +
+                     mark + u" ("_s + t.columns + u")"_s;
+            break;
+        }
+        case dtPostgreSQL:
+        case dtDB2:
+            L << (t.named ? u"    ADD CONSTRAINT "_s + t.key + u" PRIMARY KEY  ("_s
+                          : u"    ADD PRIMARY KEY  ("_s) +
+                     t.columns + u")"_s;
+            break;
+        case dtMySQL:
+            // MySQL names every primary key PRIMARY itself.
+            L << (t.named ? u"    ADD CONSTRAINT  PRIMARY KEY "_s : u"    ADD PRIMARY KEY "_s) + u" ("_s +
+                     t.columns + u")"_s;
+            break;
+        default:
+            break;
+        }
+        break;
+
+    case itUniqueC:
+        if (t.db == dtSymfoware) {
+            if (!t.hasName)
+                return;
+            writeSymfowareIndex();
+            break;
+        }
+        if (t.db == dtHiRDB) {
+            // HiRDB adds no UNIQUE constraint to an existing table; a unique
+            // index gives the same guarantee, and it needs a name.
+            if (!t.named)
+                return;
+            writeIndexHead(true);
+            break;
+        }
+        L << u"ALTER TABLE "_s + t.table;
+        if (t.db == dtOracle) {
+            L << (t.named ? u"    ADD(CONSTRAINT "_s + t.key + u" UNIQUE ("_s : u"    ADD(UNIQUE ("_s) +
+                     t.columns + u")"_s + t.deferral + u" USING INDEX"_s;
+            closeAdd = true;
+        } else {
+            L << (t.named ? u"    ADD CONSTRAINT "_s + t.key + u" UNIQUE "_s : u"    ADD UNIQUE "_s) +
+                     t.clustered + u" ("_s + t.columns + u")"_s;
+        }
+        break;
+
+    case itUniqueK:
+        // Symfoware has no form for it. A CREATE INDEX without a name is invalid.
+        if (t.db == dtSymfoware || !t.hasName)
+            return;
+        writeIndexHead(true);
+        break;
+
+    case itNonUnique:
+        if (!t.hasName)
+            return;
+        if (t.db == dtSymfoware)
+            writeSymfowareIndex();
+        else
+            writeIndexHead(false);
+        break;
+    }
+    if (L.isEmpty())
+        return;
+
+    if (t.db == dtOracle || t.db == dtSQLServer || t.db == dtHiRDB) {
+        QStringList storage;
+        FStorage.SetEntity(FEntity);
+        FStorage.GetSQL(storage, FModel, kObjTypeIndex, FEntity->Storage().StorageType());
+        for (const QString &line : storage)
+            L << u"        "_s + line;
+    }
+    if (closeAdd)
+        L.last() += u')';
+
+    S << L << GetTerminator(t.db);
+}
+
+void TkrIndex::GetSQLDrop(QStringList &S) const
+{
+    TkrSQLWaitCursor wait;
+    if (TrimBlank(FPhysicalName).isEmpty() || FPhysicalName == kPrimaryKeyCaption)
+        return;
+    const TkrModelInstance &m = *FModel;
+    const TkrDatabaseType db = m.DBOption.DBType;
+    const QString schemaPrefix = m.GetSchema(FEntity->Schema());
+    const QString table = schemaPrefix + m.DQuote(FEntity->PhysicalName());
+    const QString key = m.DQuote(FPhysicalName);
+
+    // HiRDB writes its unique constraints as unique indexes.
+    const bool constraint = FIndexType == itPrimary || (FIndexType == itUniqueC && db != dtHiRDB);
+    QStringList L;
+    if (constraint) {
+        if (db != dtMySQL)
+            L << u"ALTER TABLE "_s + table << u"    DROP CONSTRAINT "_s + key;
+        else if (FIndexType == itPrimary)
+            L << u"ALTER TABLE "_s + table + u" DROP PRIMARY KEY"_s;
+        else
+            L << u"ALTER TABLE "_s + table << u"DROP INDEX "_s + key;
+    } else {
+        switch (db) {
+        case dtOracle:
+        case dtPostgreSQL:
+            L << u"DROP INDEX "_s + schemaPrefix + key;
+            break;
+        case dtSQLServer:
+        case dtSQLAzure:
+            L << u"DROP INDEX "_s + table + u'.' + key;
+            break;
+        case dtMySQL:
+            L << u"ALTER TABLE "_s + table << u"DROP INDEX "_s + key;
+            break;
+        case dtDB2:
+        case dtHiRDB:
+            L << u"DROP INDEX "_s + key;
+            break;
+        case dtSymfoware:
+            // No DROP form for its index statements: an empty statement
+            // would only fail.
+            return;
+        }
+    }
+    S << L << GetTerminator(db);
+}

@@ -1,0 +1,426 @@
+// DROP, CREATE and the user's pre and post texts of a table.
+
+#include <QRegularExpression>
+#include <QSet>
+
+#include "common/kroption.h"
+#include "common/krutils.h"
+#include "common/sqltext.h"
+#include "forward/ddl_tabletext.h"
+#include "model/attribute.h"
+#include "model/definition.h"
+#include "model/entity.h"
+#include "model/index.h"
+#include "model/inmemory.h"
+#include "model/modelinstance.h"
+#include "model/relationship.h"
+#include "model/storage.h"
+#include "model/waitcursor.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Oracle 10 brought the recycle bin, and with it PURGE.
+constexpr int kOracle10 = 100000;
+// Oracle 12.1.0.2 brought the In-Memory column store.
+constexpr int kOracle12102 = 12010002;
+// Column names are padded to this display width before the type.
+constexpr int kColumnNameWidth = 31;
+
+bool LogicalOnly(const TkrAttribute *a)
+{
+    return a->ColumnType() == stLogical;
+}
+
+bool HasPhysicalColumn(const TkrEntityInstance *e)
+{
+    for (const TkrAttribute *a : e->Attributes())
+        if (!LogicalOnly(a))
+            return true;
+    return false;
+}
+
+bool ContainsAutoIncrement(const QString &defaultValue)
+{
+    return defaultValue.toUpper().contains(u"AUTO_INCREMENT"_s);
+}
+
+// What the default adds to a column line: identity and auto-increment are
+// column attributes written as they stand, anything else is a DEFAULT value.
+QString DefaultClause(const QString &dv)
+{
+    if (dv.isEmpty())
+        return QString();
+    const QString up = dv.toUpper();
+    if (up.contains(u"IDENTITY("_s) || up.contains(u"AUTO_INCREMENT"_s))
+        return u' ' + dv;
+    return u" DEFAULT "_s + dv;
+}
+
+bool IsAutoIncrementColumn(const TkrAttribute *a)
+{
+    const QString up = a->DefaultValue().toUpper();
+    return !up.contains(u"IDENTITY("_s) && up.contains(u"AUTO_INCREMENT"_s);
+}
+
+// Type names whose codes are numbers in a check constraint's IN list.
+bool IsNumericType(const QString &dataType, TkrDatabaseType db)
+{
+    static const QSet<QString> names = {u"NUMBER"_s,
+                                        u"FLOAT"_s,
+                                        u"INT"_s,
+                                        u"SMALLINT"_s,
+                                        u"DECIMAL"_s,
+                                        u"NUMERIC"_s,
+                                        u"SMALLMONEY"_s,
+                                        u"TINYINT"_s,
+                                        u"MEDIUMINT"_s,
+                                        u"BIGINT"_s,
+                                        u"TINYINT UNSIGNED"_s,
+                                        u"SMALLINT UNSIGNED"_s,
+                                        u"MEDIUMINT UNSIGNED"_s,
+                                        u"INT UNSIGNED"_s,
+                                        u"BIGINT UNSIGNED"_s,
+                                        u"DOUBLE"_s,
+                                        u"FLOAT UNSIGNED"_s,
+                                        u"DOUBLE UNSIGNED"_s,
+                                        u"DECIMAL UNSIGNED"_s,
+                                        u"INTEGER"_s,
+                                        u"REAL"_s,
+                                        u"MONEY"_s};
+    if (names.contains(dataType))
+        return true;
+    return db == dtHiRDB && (dataType == u"DOUBLE PRECISION" || dataType == u"SMALLFLT");
+}
+
+// A code goes bare into the IN list of a numeric column only when it is a
+// number; anything else would be an identifier or broken SQL, so it becomes a
+// string literal.
+bool IsNumberText(const QString &code)
+{
+    static const QRegularExpression number(u"^[+-]?(\\d+(\\.\\d*)?|\\.\\d+)([eE][+-]?\\d+)?$"_s);
+    return number.match(code).hasMatch();
+}
+
+// The check of one column: its rule with the column put in for the
+// placeholder, and the codes of a restricting code set.
+struct TColumnCheck
+{
+    QString Rule;
+    QString Codes;
+
+    bool IsEmpty() const { return Rule.isEmpty() && Codes.isEmpty(); }
+    // The condition inside CHECK ( ).
+    QString Condition(const QString &column) const
+    {
+        const QString in = column + u" IN ("_s + Codes + u')';
+        if (Rule.isEmpty())
+            return in;
+        return Codes.isEmpty() ? Rule : Rule + u" AND "_s + in;
+    }
+};
+
+TColumnCheck ColumnCheck(const TkrAttribute *a, const QString &column, TkrDatabaseType db)
+{
+    TColumnCheck c;
+    const QString trimmedRule = TrimBlank(a->RuleValue());
+    if (!trimmedRule.isEmpty()) {
+        c.Rule = a->RuleValue();
+        if (!gOption.RepStrChk.isEmpty())
+            c.Rule.replace(gOption.RepStrChk, column, Qt::CaseSensitive);
+    }
+    const auto *codes = a->CodeDefine<TkrCodeDefine>();
+    // A code set without codes restricts nothing; "IN ()" is no SQL.
+    if (codes != nullptr && codes->Seiyaku() && !codes->CodeList().isEmpty()) {
+        const bool numeric = IsNumericType(a->DataType(), db);
+        QStringList items;
+        items.reserve(codes->CodeList().size());
+        for (const QString &code : codes->CodeList())
+            items << (numeric && IsNumberText(code) ? code : QuoteSQLStr(code));
+        c.Codes = items.join(u',');
+        // The rule already spells out the list.
+        if (trimmedRule.contains(u'(' + c.Codes + u')'))
+            c.Codes.clear();
+    }
+    return c;
+}
+
+// Splits a user's text as a line list does: CR LF, CR and LF end a line, and
+// a break at the very end opens no further line.
+QStringList TextLines(const QString &text)
+{
+    if (text.isEmpty())
+        return {};
+    static const QRegularExpression breaks(u"\r\n|\r|\n"_s);
+    QStringList lines = text.split(breaks);
+    if (lines.size() > 1 && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+void AppendUserText(QStringList &S, const QString &text, TkrDatabaseType db, Qt::CaseSensitivity cs)
+{
+    const QStringList lines = TextLines(text);
+    if (lines.isEmpty())
+        return;
+    S << lines;
+    const QString term = GetTerminator(db);
+    if (QString::compare(TrimBlank(lines.last()), term, cs) != 0)
+        S << term;
+}
+
+} // namespace
+
+void TkrEntityInstance::GetSQLDrop(QStringList &S) const
+{
+    TkrSQLWaitCursor wait;
+    const TkrDBOption &o = FModel->DBOption;
+    QString line = u"DROP TABLE "_s + DDLTableName(this);
+    switch (o.DBType) {
+    case dtOracle:
+        line += o.DBVersion < kOracle10 ? u" CASCADE CONSTRAINTS "_s : u" CASCADE CONSTRAINTS PURGE"_s;
+        break;
+    case dtPostgreSQL:
+    case dtMySQL:
+    case dtSymfoware:
+        line += u" CASCADE"_s;
+        break;
+    case dtSQLServer:
+    case dtSQLAzure:
+    case dtDB2:
+    case dtHiRDB:
+        break;
+    }
+    S << line << GetTerminator(o.DBType);
+}
+
+void TkrEntityInstance::GetSQLPre(QStringList &S) const
+{
+    TkrSQLWaitCursor wait;
+    AppendUserText(S, FPreSQL, FModel->DBOption.DBType, Qt::CaseSensitive);
+}
+
+void TkrEntityInstance::GetSQLPost(QStringList &S) const
+{
+    TkrSQLWaitCursor wait;
+    AppendUserText(S, FPostSQL, FModel->DBOption.DBType, Qt::CaseInsensitive);
+}
+
+void TkrEntityInstance::GetSQLCreate(QStringList &S)
+{
+    TkrSQLWaitCursor wait;
+    const TkrDBOption &o = FModel->DBOption;
+    const TkrDatabaseType db = o.DBType;
+    const QString term = GetTerminator(db);
+    const QString table = DDLTableName(this);
+    auto quote = [this](const QString &name) { return FModel->DQuote(name); };
+
+    // A table without a single physical column has no valid CREATE TABLE in
+    // most dialects, and its keys, checks and comments would all fail.
+    if (!HasPhysicalColumn(this)) {
+        S << u"-- テーブル "_s + table + u" には物理カラムがないため、DDL を出力しません。"_s;
+        return;
+    }
+
+    if (FStorage.StorageType() == stTemporary)
+        S << u"CREATE GLOBAL TEMPORARY TABLE "_s + table;
+    else if (db == dtHiRDB && !FStorage.HiRFix().isEmpty() && FStorage.HiRFix() != u"N")
+        S << u"CREATE FIX TABLE "_s + table;
+    else
+        S << u"CREATE TABLE "_s + table;
+    S << u"("_s;
+
+    const bool sqlServer = db == dtSQLServer || db == dtSQLAzure;
+    QString autoColumn;  // quoted; the last AUTO_INCREMENT column
+    QString furtherKeys; // ",col" for every other key column
+    for (const TkrAttribute *a : FAttributes) {
+        if (LogicalOnly(a))
+            continue;
+        const QString column = quote(a->ColumnName());
+        QString line = u"    "_s + column;
+        line += QString(qMax(0, kColumnNameWidth - GetDisplayWidth(column)), u' ');
+        line += u' ' + a->GetStrType();
+        if (sqlServer && !a->Collate().isEmpty())
+            line += u" COLLATE "_s + a->Collate();
+        line += DefaultClause(a->DefaultValue());
+        if (IsAutoIncrementColumn(a))
+            autoColumn = column;
+        if (a->NotNull())
+            line += u" NOT NULL"_s;
+        else if (sqlServer)
+            line += u" NULL"_s;
+        if (db == dtSymfoware) {
+            const QString comment = DDLColumnCommentText(this, a);
+            if (DDLCommentCounts(comment, o.ColCommentStr))
+                line += u" COMMENT "_s + QuoteSQLStr(comment);
+        }
+        S << line + u',';
+        if (a->IsPrimaryKey() && !ContainsAutoIncrement(a->DefaultValue()))
+            furtherKeys += u',' + column;
+    }
+    const bool autoIncrement = !autoColumn.isEmpty();
+    if (autoIncrement)
+        S << u"PRIMARY KEY ("_s + autoColumn + furtherKeys + u"),"_s;
+    S.last().chop(1); // the comma after the last column
+
+    if (db == dtHiRDB || db == dtSymfoware) {
+        // Constraints inside the parentheses, each after a line of its own
+        // holding the comma.
+        QStringList keyColumns;
+        for (const TkrAttribute *a : FAttributes)
+            if (a->IsPrimaryKey() && !LogicalOnly(a))
+                keyColumns << quote(a->ColumnName());
+        if (!keyColumns.isEmpty() && !autoIncrement)
+            S << u","_s << u"PRIMARY KEY ("_s + keyColumns.join(u',') + u')';
+    }
+    if (db == dtHiRDB) {
+        for (const TkrAttribute *a : FAttributes) {
+            if (LogicalOnly(a))
+                continue;
+            const QString column = quote(a->ColumnName());
+            const TColumnCheck check = ColumnCheck(a, column, db);
+            if (check.IsEmpty())
+                continue;
+            const QString name = quote(u"CK_"_s + FPhysicalName + u'_' + a->ColumnName());
+            S << u","_s << u"CONSTRAINT "_s + name + u" CHECK ("_s + check.Condition(column) + u')';
+        }
+        for (qsizetype i = 0; i < FRules.Count(); ++i) {
+            if (TrimBlank(FRules.GetValue(i)).isEmpty() || TrimBlank(FRules.GetName(i)).isEmpty())
+                continue;
+            S << u","_s << u"CONSTRAINT "_s + FRules.GetName(i) + u" CHECK ("_s + FRules.GetValue(i) + u')';
+        }
+        if (o.ShowFK) {
+            auto shown = [](TkrShowType t) { return t == stAll || t == stPhysical; };
+            for (TkrRelationInstance *r : FRelations) {
+                TkrEntityInstance *parent = r->ParentEntity();
+                // Only this table's own foreign keys to another table.
+                if (parent == nullptr || r->ChildEntity() != this || parent == this ||
+                    parent->PhysicalName() == FPhysicalName)
+                    continue;
+                if (FModel->FindID<TkrEntityInstance>(parent->ID()) != parent ||
+                    FModel->FindID<TkrEntityInstance>(ID()) != this)
+                    continue;
+                if (!shown(r->ShowType()) || !shown(parent->ShowType()) || !shown(FShowType))
+                    continue;
+                if (r->RelationType() != rtIdentifying && r->RelationType() != rtNonIdentifying)
+                    continue;
+                const TkrIndex *key = r->Index();
+                if (key == nullptr)
+                    continue;
+                // Every parent key column needs its column here, else the
+                // column counts differ and the statement fails.
+                QStringList childColumns;
+                QStringList parentColumns;
+                bool complete = true;
+                for (const TkrAttribute *pa : key->Columns()) {
+                    if (LogicalOnly(pa))
+                        continue;
+                    const TkrAttribute *ca = r->GetChildAttr(pa);
+                    if (ca == nullptr || LogicalOnly(ca)) {
+                        complete = false;
+                        break;
+                    }
+                    childColumns << quote(ca->ColumnName());
+                    parentColumns << quote(pa->ColumnName());
+                }
+                if (!complete || childColumns.isEmpty())
+                    continue;
+                QString line;
+                if (!TrimBlank(r->PhysicalName()).isEmpty())
+                    line = u"CONSTRAINT "_s + quote(r->PhysicalName()) + u' ';
+                line += u"FOREIGN KEY("_s + childColumns.join(u", "_s) + u") REFERENCES "_s +
+                        FModel->GetSchema(parent->Schema()) + quote(parent->PhysicalName());
+                // Without a column list the reference is to the parent's
+                // primary key; another key must be named.
+                if (key->IndexType() != itPrimary)
+                    line += u" ("_s + parentColumns.join(u", "_s) + u')';
+                if (r->ParentUpdate() == raCascade)
+                    line += u" ON UPDATE CASCADE"_s;
+                if (r->ParentDelete() == raCascade)
+                    line += u" ON DELETE CASCADE"_s;
+                S << u","_s << line;
+            }
+        }
+    }
+    if (db == dtSymfoware) {
+        for (const TkrIndex *index : FIndexes) {
+            if (index->IndexType() != itUniqueC)
+                continue;
+            QStringList columns;
+            for (const TkrAttribute *a : index->Columns())
+                if (!LogicalOnly(a))
+                    columns << quote(a->ColumnName());
+            if (!columns.isEmpty())
+                S << u","_s << u"UNIQUE ("_s + columns.join(u", "_s) + u')';
+        }
+    }
+    S << u")"_s;
+
+    if (db == dtOracle && o.DBVersionEx >= kOracle12102) {
+        // Column options of logical-only attributes would name missing columns.
+        TkrAttributeList columns;
+        for (TkrAttribute *a : FAttributes)
+            if (!LogicalOnly(a))
+                columns.Add(a);
+        GetInMemorySQL(S, FModel, TIMObjectType::TABLE, &FInMemory, &columns, TkrInMemoryInf());
+    }
+    if (db == dtMySQL && !FEngine.isEmpty())
+        S << u"ENGINE="_s + FEngine;
+    FStorage.SetEntity(this);
+    FStorage.GetSQL(S, FModel, kObjTypeTable, FStorage.StorageType());
+    S << term;
+
+    // Keys and indexes; the primary key after all others.
+    QStringList primary;
+    for (TkrIndex *index : FIndexes) {
+        if (!index->FuncIdx()) {
+            bool hasColumn = false;
+            for (const TkrAttribute *a : index->Columns())
+                hasColumn = hasColumn || !LogicalOnly(a);
+            if (!hasColumn)
+                continue;
+        }
+        index->GetSQLCreate(index->IndexType() == itPrimary ? primary : S);
+    }
+    S << primary;
+
+    if (db == dtOracle || db == dtSQLServer || db == dtSQLAzure || db == dtPostgreSQL || db == dtDB2) {
+        const bool oracle = db == dtOracle;
+        for (const TkrAttribute *a : FAttributes) {
+            if (LogicalOnly(a))
+                continue;
+            const QString column = quote(a->ColumnName());
+            const TColumnCheck check = ColumnCheck(a, column, db);
+            if (check.IsEmpty())
+                continue;
+            const QString condition = check.Condition(column);
+            S << u"ALTER TABLE "_s + table
+              << (oracle ? QString(u"    ADD(CHECK ("_s + condition + u"))"_s)
+                         : QString(u"    ADD CHECK ("_s + condition + u')'))
+              << term;
+        }
+        for (qsizetype i = 0; i < FRules.Count(); ++i) {
+            const QString value = FRules.GetValue(i);
+            if (TrimBlank(value).isEmpty())
+                continue;
+            const QString name = FRules.GetName(i);
+            // Only Oracle defers a check; the others refuse the clause.
+            const QString deferral =
+                oracle && FRules.GetDeferrable(i) ? u" DEFERRABLE INITIALLY DEFERRED"_s : QString();
+            QString body = u"CHECK ("_s + value + u')' + deferral;
+            if (!TrimBlank(name).isEmpty())
+                body = u"CONSTRAINT "_s + name + u' ' + body;
+            S << u"ALTER TABLE "_s + table
+              << (oracle ? QString(u"    ADD("_s + body + u')') : QString(u"    ADD "_s + body)) << term;
+        }
+    }
+
+    // Azure SQL Database keeps no descriptions.
+    if (db != dtSQLAzure) {
+        GetSQLTABComment(S, false);
+        for (const TkrAttribute *a : FAttributes)
+            if (!LogicalOnly(a))
+                GetSQLColComment(a, S, false, false, false);
+    }
+}

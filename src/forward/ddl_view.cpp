@@ -1,0 +1,176 @@
+// A view's statements: CREATE VIEW with its comments, DROP VIEW and the
+// user's SQL before and after it.
+
+#include <QRegularExpression>
+
+#include "common/krutils.h"
+#include "common/sqltext.h"
+#include "model/modelinstance.h"
+#include "model/source.h"
+#include "model/view.h"
+#include "model/waitcursor.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The comment text of a view or column by the model's comment kind; the
+// code-set kinds give none for views.
+QString CommentText(TkrCommentType kind, const QString &name, const QString &definition,
+                    const QString &separator)
+{
+    const bool noDefinition = TrimBlank(definition).isEmpty();
+    switch (kind) {
+    case ctDefinition:
+        return definition;
+    case ctLogicalName:
+        return name;
+    case ctBothCR:
+        return noDefinition ? name : name + u"\r\n"_s + definition;
+    case ctBothStr:
+        return noDefinition ? name : name + separator + definition;
+    default:
+        return {};
+    }
+}
+
+// Whether a comment text is worth a statement.
+bool Counts(const QString &text, const QString &separator)
+{
+    return !text.isEmpty() && text != u"\r\n"_s && text != separator;
+}
+
+// The user's SQL as lines, closed by a terminator line unless it already
+// ends with one. Text of blank lines only gives nothing: an empty statement
+// would only fail.
+void AppendUserSQL(QStringList &S, const QString &text, const QString &terminator)
+{
+    if (TrimBlank(text).isEmpty())
+        return;
+    QStringList lines = text.split(QRegularExpression(u"\r\n|\r|\n"_s));
+    // A final line break ends the last line; it starts no new one.
+    if (lines.size() > 1 && lines.last().isEmpty())
+        lines.removeLast();
+    // A closing terminator with blanks around it would not end the statement
+    // for the script runner, which compares whole lines: it loses the blanks.
+    if (TrimBlank(lines.last()).compare(terminator, Qt::CaseInsensitive) == 0)
+        lines.last() = TrimBlank(lines.last());
+    else
+        lines << terminator;
+    S << lines;
+}
+
+} // namespace
+
+void TkrViewInstance::GetSQLCreate(QStringList &S, bool IsAddVComment, bool IsAddCComment) const
+{
+    TkrSQLWaitCursor wait;
+    const TkrDBOption &o = FModel->DBOption;
+    const QString terminator = GetTerminator(o.DBType);
+    // Without its SELECT the statement would be invalid, and so would the
+    // comments on a view that was not created.
+    const QStringList body = DDLStatements(FDDL, terminator);
+    if (body.isEmpty())
+        return;
+
+    if (o.DBType != dtSQLServer)
+        GetSQLCreateClause(S);
+    if (o.DBType == dtSymfoware && IsAddVComment) {
+        const QString text = CommentText(o.TabCommentType, FName, FDefinition, o.TabCommentStr);
+        if (Counts(text, o.TabCommentStr))
+            S << u"COMMENT "_s + QuoteSQLStr(text);
+    }
+    if (o.DBType != dtSQLServer)
+        S << u"AS"_s;
+    // A terminator line inside the text would reach the server as part of
+    // the statement: the text's statements are written one by one.
+    for (const QString &part : body)
+        S << part << terminator;
+
+    if (IsAddVComment)
+        GetSQLViewComment(S, false);
+    if (IsAddCComment && o.DBType != dtHiRDB)
+        for (qsizetype i = 0; i < FColumns.Count(); ++i)
+            GetSQLColComment(S, i, false);
+}
+
+void TkrViewInstance::GetSQLDrop(QStringList &S) const
+{
+    TkrSQLWaitCursor wait;
+    S << u"DROP VIEW "_s + FModel->GetSchema(FSchema) + FModel->DQuote(FPhysicalName);
+    S << GetTerminator(FModel->DBOption.DBType);
+}
+
+void TkrViewInstance::GetSQLPre(QStringList &S) const
+{
+    TkrSQLWaitCursor wait;
+    AppendUserSQL(S, FPreSQL, GetTerminator(FModel->DBOption.DBType));
+}
+
+void TkrViewInstance::GetSQLPost(QStringList &S) const
+{
+    TkrSQLWaitCursor wait;
+    AppendUserSQL(S, FPostSQL, GetTerminator(FModel->DBOption.DBType));
+}
+
+void TkrViewInstance::GetSQLViewComment(QStringList &S, bool IsDBComp) const
+{
+    TkrSQLWaitCursor wait;
+    const TkrModelInstance &m = *FModel;
+    const TkrDBOption &o = m.DBOption;
+    const QString text = CommentText(o.TabCommentType, FName, FDefinition, o.TabCommentStr);
+    if (!IsDBComp && !Counts(text, o.TabCommentStr))
+        return;
+    const QString terminator = GetTerminator(o.DBType);
+    const QString view = m.GetSchema(FSchema) + m.DQuote(FPhysicalName);
+    switch (o.DBType) {
+    case dtOracle:
+    case dtDB2:
+    case dtHiRDB:
+        S << u"COMMENT ON TABLE "_s + view + u" IS "_s + QuoteSQLStr(text) << terminator;
+        break;
+    case dtPostgreSQL:
+        S << u"COMMENT ON VIEW "_s + view + u" IS "_s + QuoteSQLStr(text) << terminator;
+        break;
+    case dtSQLServer: {
+        // Names go to the procedures as string literals, never as identifiers.
+        const QString schema = o.ShowSchema && !FSchema.isEmpty() ? FSchema : u"dbo"_s;
+        const QString level = o.DBVersion < 9 ? u"'user'"_s : u"'schema'"_s;
+        const QString target =
+            u"N"_s + QuoteSQLStr(schema) + u", 'VIEW', "_s + u"N"_s + QuoteSQLStr(FPhysicalName);
+        if (IsDBComp)
+            S << u"exec sp_dropextendedproperty 'MS_Description', "_s + level + u", "_s + target
+              << terminator;
+        S << u"exec sp_addextendedproperty 'MS_Description', N"_s + QuoteSQLStr(text) + u", "_s + level +
+                 u", "_s + target
+          << terminator;
+        break;
+    }
+    case dtMySQL:
+    case dtSQLAzure:
+    case dtSymfoware: // inside its CREATE VIEW
+        break;
+    }
+}
+
+void TkrViewInstance::GetSQLColComment(QStringList &S, qsizetype Index, bool IsDBComp) const
+{
+    TkrSQLWaitCursor wait;
+    const TkrModelInstance &m = *FModel;
+    const TkrDBOption &o = m.DBOption;
+    if (o.DBType != dtOracle && o.DBType != dtPostgreSQL && o.DBType != dtDB2)
+        return;
+    const TViewColItem &c = FColumns.Item(Index);
+    const QString text = CommentText(o.ColCommentType, c.FName, c.FDefinition, o.ColCommentStr);
+    if (!IsDBComp && !Counts(text, o.ColCommentStr))
+        return;
+    // The column is named as in the view's column-name list: by its alias,
+    // or its expression when it has none; a column without either has no
+    // name to comment on.
+    const QString column = TrimBlank(c.FAlias).isEmpty() ? c.FValue : c.FAlias;
+    if (TrimBlank(column).isEmpty())
+        return;
+    S << u"COMMENT ON COLUMN "_s + m.GetSchema(FSchema) + m.DQuote(FPhysicalName) + u'.' + m.DQuote(column) +
+             u" IS "_s + QuoteSQLStr(text)
+      << GetTerminator(o.DBType);
+}

@@ -1,0 +1,340 @@
+#include "forward/forwardscript.h"
+
+#include <QFileInfo>
+#include <QHash>
+#include <QRegularExpression>
+#include <QSet>
+
+#include <algorithm>
+#include <queue>
+#include <vector>
+
+#include "common/krmisc.h"
+#include "common/sqltext.h"
+#include "model/bufferpool.h"
+#include "model/entity.h"
+#include "model/modelinstance.h"
+#include "model/relationship.h"
+#include "model/source.h"
+#include "model/tablespace.h"
+#include "model/trigger.h"
+#include "model/view.h"
+#include "platform/abort.h"
+#include "platform/msgbox.h"
+#include "platform/textcodec.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+bool ShownPhysical(TkrShowType t)
+{
+    return t == stAll || t == stPhysical;
+}
+
+// Lines of a text file as a string list takes them: CR LF, CR and LF end a
+// line, and a final line break adds no empty line.
+QStringList TextLines(const QString &text)
+{
+    static const QRegularExpression breaks(u"\r\n|\r|\n"_s);
+    QStringList lines = text.split(breaks);
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+// The INSERT file's lines, checked before anything is assembled so that a
+// missing file leaves no half-built script behind.
+QStringList ReadInsertFile(const TkrForwardSelection &sel)
+{
+    if (!sel.InsertExec)
+        return {};
+    if (!QFileInfo(sel.InsertFile).isFile()) {
+        MsgBox(u"Insert用ファイルが存在しません。"_s, MB_ICONEXCLAMATION);
+        Abort();
+    }
+    QString text, error;
+    if (!krReadTextFile(sel.InsertFile, GetFileEncoding(), text, nullptr, &error))
+        throw EkrError(error);
+    return TextLines(text);
+}
+
+// Tables in the order they can be dropped: a table after every selected
+// table that refers to it, so that no foreign key holds a drop back. Among
+// tables free of each other the list order stays; a cycle of references is
+// broken at its table that comes first in the list.
+QList<TkrEntityInstance *> DropOrder(const TkrModelInstance &model, const QList<TkrEntityInstance *> &tables)
+{
+    const qsizetype n = tables.size();
+    QHash<const TkrEntityInstance *, qsizetype> index;
+    index.reserve(n);
+    for (qsizetype i = 0; i < n; ++i)
+        index.insert(tables.at(i), i);
+    QList<QList<qsizetype>> parents(n), kids(n);
+    QList<qsizetype> waiting(n, 0); // references from selected tables not yet dropped
+    for (const TkrRelationInstance *r : model.Relations()) {
+        const auto p = index.constFind(r->ParentEntity());
+        const auto c = index.constFind(r->ChildEntity());
+        if (p == index.cend() || c == index.cend() || *p == *c)
+            continue;
+        parents[*c] << *p;
+        kids[*p] << *c;
+        ++waiting[*p];
+    }
+    // Smallest list position first among the tables free to go.
+    std::priority_queue<qsizetype, std::vector<qsizetype>, std::greater<>> ready;
+    for (qsizetype i = 0; i < n; ++i)
+        if (waiting.at(i) == 0)
+            ready.push(i);
+    QList<bool> done(n, false);
+    QList<qsizetype> cursor(n, 0), seen(n, 0);
+    qsizetype stamp = 0;
+    qsizetype next = 0; // first table not yet dropped
+    // Every table left waits for a referring table; following those from the
+    // first table left ends on a cycle.
+    auto breakCycle = [&]() -> qsizetype {
+        while (done.at(next))
+            ++next;
+        ++stamp;
+        qsizetype t = next;
+        auto step = [&](qsizetype u) {
+            qsizetype &k = cursor[u];
+            while (done.at(kids.at(u).at(k)))
+                ++k;
+            return kids.at(u).at(k);
+        };
+        while (seen.at(t) != stamp) {
+            seen[t] = stamp;
+            t = step(t);
+        }
+        qsizetype first = t;
+        for (qsizetype u = step(t); u != t; u = step(u))
+            first = std::min(first, u);
+        return first;
+    };
+    QList<TkrEntityInstance *> order;
+    order.reserve(n);
+    while (order.size() < n) {
+        qsizetype i = -1;
+        while (!ready.empty() && i < 0) {
+            if (!done.at(ready.top()))
+                i = ready.top();
+            ready.pop();
+        }
+        if (i < 0)
+            i = breakCycle();
+        done[i] = true;
+        order << tables.at(i);
+        for (qsizetype p : std::as_const(parents.at(i)))
+            if (--waiting[p] == 0 && !done.at(p))
+                ready.push(p);
+    }
+    return order;
+}
+
+// The nine steps; each list receives its kind's statements. MakeForwardSQL
+// passes one list for all five.
+void Assemble(const TkrModelInstance &model, const TkrForwardSelection &sel, QStringList &tables,
+              QStringList &views, QStringList &triggers, QStringList &procedures, QStringList &functions)
+{
+    const TkrDBOption &opt = model.DBOption;
+    const TkrDatabaseType db = opt.DBType;
+    const QStringList insertLines = ReadInsertFile(sel);
+    const bool pools = db == dtDB2 && sel.CreateTBS;
+    // Azure SQL Database has no tablespaces.
+    const bool spaces = (db == dtOracle || db == dtSQLServer || db == dtDB2) && sel.CreateTBS;
+
+    // The setup list never offers logical-only tables; a caller's list that
+    // holds one still gets no statement for it.
+    QList<TkrEntityInstance *> written;
+    QSet<const TkrEntityInstance *> writtenSet;
+    written.reserve(sel.Tables.size());
+    writtenSet.reserve(sel.Tables.size());
+    for (TkrEntityInstance *e : sel.Tables) {
+        if (!ShownPhysical(e->ShowType()) || writtenSet.contains(e))
+            continue;
+        written << e;
+        writtenSet.insert(e);
+    }
+
+    // All drops before the first CREATE, so that a script runs again on the
+    // database it built: views before the tables they read, referring tables
+    // before the tables they refer to, tables before the programs their
+    // triggers and defaults call, tablespaces once empty, buffer pools last.
+    if (opt.DropSQL) {
+        for (TkrViewInstance *v : sel.Views)
+            v->GetSQLDrop(views);
+        for (TkrEntityInstance *e : DropOrder(model, written))
+            e->GetSQLDrop(tables);
+        for (TkrSource *s : sel.Procedures)
+            s->GetSQLDrop(procedures);
+        for (TkrSource *s : sel.Functions)
+            s->GetSQLDrop(functions);
+        if (spaces)
+            for (TkrTableSpace *ts : model.TableSpaces())
+                ts->GetSQLDrop(tables);
+        if (pools)
+            for (TkrDB2BufferPool *bp : model.DB2BufferPools())
+                bp->GetSQLDrop(tables);
+    }
+
+    // 1. DB2 buffer pools.
+    if (pools)
+        for (TkrDB2BufferPool *bp : model.DB2BufferPools())
+            bp->GetSQLCreate(tables);
+    // 2. Tablespaces and file groups.
+    if (spaces)
+        for (TkrTableSpace *ts : model.TableSpaces())
+            ts->GetSQLCreate(tables);
+    // 3. Tables.
+    for (TkrEntityInstance *e : std::as_const(written)) {
+        if (opt.PrePostSQL)
+            e->GetSQLPre(tables);
+        e->GetSQLCreate(tables);
+        if (opt.PrePostSQL)
+            e->GetSQLPost(tables);
+    }
+    // 4. The INSERT file, unchanged (it carries its own terminators).
+    tables << insertLines;
+    // 5. Foreign keys between written tables, in model order.
+    if (db != dtHiRDB) {
+        for (TkrRelationInstance *r : model.Relations()) {
+            if (!ShownPhysical(r->ShowType()) || !writtenSet.contains(r->ParentEntity()) ||
+                !writtenSet.contains(r->ChildEntity()))
+                continue;
+            r->GetSQLCreate(tables);
+        }
+    }
+    // 6. Views with their view and column comments.
+    for (TkrViewInstance *v : sel.Views) {
+        if (opt.PrePostSQL)
+            v->GetSQLPre(views);
+        v->GetSQLCreate(views, true, true);
+        if (opt.PrePostSQL)
+            v->GetSQLPost(views);
+    }
+    // 8, 9. Procedures, then functions.
+    for (TkrSource *s : sel.Procedures)
+        s->GetSQLCreate(procedures);
+    for (TkrSource *s : sel.Functions)
+        s->GetSQLCreate(functions);
+    // 7. Triggers of the written tables; they go with their tables, so no
+    // DROP. Written after the procedures and functions: a trigger calls them
+    // (a PostgreSQL trigger cannot even be created before its function).
+    if (sel.Triggers) {
+        for (TkrEntityInstance *e : std::as_const(written))
+            for (TkrTrigger *t : e->Triggers())
+                t->GetSQLCreate(triggers);
+    }
+}
+
+} // namespace
+
+TkrForwardSelection TkrForwardSelection::AllObjects(const TkrModelInstance &model, bool procedures,
+                                                    bool functions, qint64 dbMappingID)
+{
+    TkrForwardSelection sel;
+    auto mapped = [dbMappingID](qint64 id) { return dbMappingID == 0 || id == dbMappingID; };
+    for (TkrEntityInstance *e : model.Entities())
+        if (ShownPhysical(e->ShowType()) && mapped(e->DBMappingID()))
+            sel.Tables << e;
+    for (TkrViewInstance *v : model.Views())
+        if (ShownPhysical(v->ShowType()) && mapped(v->DBMappingID()))
+            sel.Views << v;
+    for (TkrSource *s : model.Sources()) {
+        if (!mapped(s->DBMappingID()))
+            continue;
+        if (s->SType() == stProc && procedures)
+            sel.Procedures << s;
+        else if (s->SType() == stFunc && functions)
+            sel.Functions << s;
+    }
+    return sel;
+}
+
+QStringList TkrForwardFiles::All() const
+{
+    QStringList all;
+    all.reserve(Tables.size() + Views.size() + Triggers.size() + Procedures.size() + Functions.size());
+    all << Tables << Views << Procedures << Functions << Triggers;
+    return all;
+}
+
+void MakeForwardSQL(const TkrModelInstance &model, const TkrForwardSelection &selection, QStringList &S)
+{
+    S.clear();
+    Assemble(model, selection, S, S, S, S, S);
+}
+
+void MakeForwardSQLFiles(const TkrModelInstance &model, const TkrForwardSelection &selection,
+                         TkrForwardFiles &files)
+{
+    files.DBType = model.DBOption.DBType;
+    files.Tables.clear();
+    files.Views.clear();
+    files.Triggers.clear();
+    files.Procedures.clear();
+    files.Functions.clear();
+    Assemble(model, selection, files.Tables, files.Views, files.Triggers, files.Procedures, files.Functions);
+}
+
+QString ForwardFileName()
+{
+    return u"forward.sql"_s;
+}
+
+QStringList ForwardPartFileNames()
+{
+    return {u"forward_table.sql"_s, u"forward_view.sql"_s, u"forward_trig.sql"_s, u"forward_proc.sql"_s,
+            u"forward_func.sql"_s};
+}
+
+QString ForwardScriptText(const QStringList &S)
+{
+    qsizetype size = 0;
+    for (const QString &s : S)
+        size += s.size() + 2;
+    QString text;
+    text.reserve(size);
+    for (const QString &s : S) {
+        text += s;
+        text += u"\r\n"_s;
+    }
+    return text;
+}
+
+bool SaveForwardScript(const QString &path, const QStringList &S, QString *error)
+{
+    return krWriteTextFile(path, ForwardScriptText(S), GetFileEncoding(), false, error);
+}
+
+QString ViewDDLForType(const TkrViewInstance &view, TkrDatabaseType oldType, TkrDatabaseType newType)
+{
+    if (oldType == newType)
+        return view.DDL();
+    if (newType == dtSQLServer) {
+        QStringList lines;
+        view.GetSQLCreateClause(lines);
+        lines << u"AS"_s << view.DDL();
+        return ForwardScriptText(lines);
+    }
+    if (oldType == dtSQLServer) {
+        // Upper-casing a-z only keeps the positions of the original text.
+        QString upper = view.DDL();
+        for (QChar &c : upper)
+            if (c >= u'a' && c <= u'z')
+                c = QChar(c.unicode() - 0x20);
+        const int pos = PosSQLKeyword(upper, u"SELECT"_s);
+        return pos > 0 ? view.DDL().mid(pos - 1) : view.DDL();
+    }
+    return view.DDL();
+}
+
+void RewriteViewDDLForType(TkrModelInstance &model, TkrDatabaseType oldType)
+{
+    const TkrDatabaseType newType = model.DBOption.DBType;
+    if (oldType == newType || (newType != dtSQLServer && oldType != dtSQLServer))
+        return;
+    for (TkrViewInstance *v : model.Views())
+        v->SetDDL(ViewDDLForType(*v, oldType, newType));
+}

@@ -1,0 +1,734 @@
+#include "model/modelfile.h"
+
+#include <QDomDocument>
+#include <QFile>
+#include <QHash>
+#include <QSet>
+#include <QSaveFile>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
+
+#include <cmath>
+#include <limits>
+
+#include "common/krenv.h"
+#include "common/krmisc.h"
+#include "model/bufferpool.h"
+#include "model/datamap.h"
+#include "model/datefunctable.h"
+#include "model/datemap.h"
+#include "model/dbmapping.h"
+#include "model/definition.h"
+#include "model/domain.h"
+#include "model/entity.h"
+#include "model/modelxml.h"
+#include "model/nametable.h"
+#include "model/relationship.h"
+#include "model/source.h"
+#include "model/subtype.h"
+#include "model/tablespace.h"
+#include "model/typetable.h"
+#include "model/view.h"
+#include "platform/abort.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Marks a file written in an older format with the current content, so that
+// our reader takes the content's version for its version-dependent readings.
+const QString kContentAttr = u"ERD-CONTENT"_s;
+
+// --- Reading values that keep the current one when missing or unreadable ---
+
+bool TryReadInt(const QDomElement &e, const QString &name, qint64 &out)
+{
+    if (!e.hasAttribute(name))
+        return false;
+    // The reader gives its default for a text that does not convert: two
+    // different defaults tell that case apart.
+    const qint64 a = XmlReadInt64(e, name, 0);
+    const qint64 b = XmlReadInt64(e, name, 1);
+    if (a != b)
+        return false;
+    out = a;
+    return true;
+}
+
+void KeepInt(const QDomElement &e, const QString &name, int &field)
+{
+    qint64 v = 0;
+    if (TryReadInt(e, name, v) && v >= std::numeric_limits<int>::min() &&
+        v <= std::numeric_limits<int>::max())
+        field = int(v);
+}
+
+// Only values in [lo, hi]; others count as unreadable (an ordinal outside the
+// enumeration would index past tables elsewhere).
+template <class T> void KeepRange(const QDomElement &e, const QString &name, T &field, int lo, int hi)
+{
+    qint64 v = 0;
+    if (TryReadInt(e, name, v) && v >= lo && v <= hi)
+        field = T(v);
+}
+
+void KeepBool(const QDomElement &e, const QString &name, bool &field)
+{
+    qint64 v = 0;
+    if (TryReadInt(e, name, v))
+        field = v != 0;
+}
+
+void KeepStr(const QDomElement &e, const QString &name, QString &field)
+{
+    if (e.hasAttribute(name))
+        field = e.attribute(name);
+}
+
+// --- The option elements ---
+
+const QString kFontGroups[6] = {u"HEADER-L"_s, u"HEADER-C"_s, u"HEADER-R"_s,
+                                u"Footer-L"_s, u"Footer-C"_s, u"Footer-R"_s};
+
+void WritePrintOption(QXmlStreamWriter &w, const TkrPrintOption &p)
+{
+    w.writeStartElement(u"DEF-PRINTOPT"_s);
+    XmlWriteInt(w, u"PAPERSIZE"_s, p.PaperIndex);
+    XmlWriteInt(w, u"ORIENTATION"_s, p.Orientation);
+    XmlWriteInt(w, u"L-MARGIN"_s, p.MMLeftMargin);
+    XmlWriteInt(w, u"T-MARGIN"_s, p.MMTopMargin);
+    XmlWriteInt(w, u"R-MARGIN"_s, p.MMRightMargin);
+    XmlWriteInt(w, u"HEADER-POS"_s, p.HeaderPos);
+    w.writeAttribute(u"HEADER-L"_s, p.HeaderL);
+    w.writeAttribute(u"HEADER-C"_s, p.HeaderC);
+    w.writeAttribute(u"HEADER-R"_s, p.HeaderR);
+    XmlWriteInt(w, u"Footer-POS"_s, p.FooterPos);
+    w.writeAttribute(u"Footer-L"_s, p.FooterL);
+    w.writeAttribute(u"Footer-C"_s, p.FooterC);
+    w.writeAttribute(u"Footer-R"_s, p.FooterR);
+    const TkrFont *fonts[6] = {&p.HeaderLFont, &p.HeaderCFont, &p.HeaderRFont,
+                               &p.FooterLFont, &p.FooterCFont, &p.FooterRFont};
+    for (int i = 0; i < 6; ++i)
+        WriteFontAttrs(kFontGroups[i], *fonts[i], w);
+    XmlWriteInt(w, u"B-MARGIN"_s, p.MMBottomMargin);
+    XmlWriteBool(w, u"BORDER"_s, p.BorderVisible);
+    XmlWriteInt(w, u"BORDERCOLOR"_s, p.BorderColor);
+    XmlWriteInt(w, u"BORDERSTYLE"_s, p.BorderStyle);
+    XmlWriteInt(w, u"BORDERWIDTH"_s, p.BorderWidth);
+    w.writeEndElement();
+}
+
+void ReadPrintOption(const QDomElement &e, TkrPrintOption &p)
+{
+    p.PaperIndex = 9;
+    KeepInt(e, u"PAPERSIZE"_s, p.PaperIndex);
+    p.Orientation = poPortrait;
+    KeepRange(e, u"ORIENTATION"_s, p.Orientation, poPortrait, poLandscape);
+    KeepInt(e, u"L-MARGIN"_s, p.MMLeftMargin);
+    KeepInt(e, u"T-MARGIN"_s, p.MMTopMargin);
+    KeepInt(e, u"R-MARGIN"_s, p.MMRightMargin);
+    KeepInt(e, u"HEADER-POS"_s, p.HeaderPos);
+    p.HeaderL = XmlReadStr(e, u"HEADER-L"_s);
+    p.HeaderC = XmlReadStr(e, u"HEADER-C"_s);
+    p.HeaderR = XmlReadStr(e, u"HEADER-R"_s);
+    KeepInt(e, u"Footer-POS"_s, p.FooterPos);
+    p.FooterL = XmlReadStr(e, u"Footer-L"_s);
+    p.FooterC = XmlReadStr(e, u"Footer-C"_s);
+    p.FooterR = XmlReadStr(e, u"Footer-R"_s);
+    TkrFont *fonts[6] = {&p.HeaderLFont, &p.HeaderCFont, &p.HeaderRFont,
+                         &p.FooterLFont, &p.FooterCFont, &p.FooterRFont};
+    for (int i = 0; i < 6; ++i)
+        ReadFontAttrs(kFontGroups[i], e, *fonts[i]);
+    KeepInt(e, u"B-MARGIN"_s, p.MMBottomMargin);
+    KeepBool(e, u"BORDER"_s, p.BorderVisible);
+    KeepInt(e, u"BORDERCOLOR"_s, p.BorderColor);
+    p.BorderStyle = psSolid;
+    KeepRange(e, u"BORDERSTYLE"_s, p.BorderStyle, psSolid, psInsideFrame);
+    KeepInt(e, u"BORDERWIDTH"_s, p.BorderWidth);
+}
+
+void WriteDBOption(QXmlStreamWriter &w, const TkrDBOption &o)
+{
+    w.writeStartElement(u"DBOPTION"_s);
+    XmlWriteInt(w, u"DBTYPE"_s, o.DBType);
+    XmlWriteBool(w, u"DBMULTI"_s, o.DBMulti);
+    w.writeAttribute(u"USER"_s, o.UserName);
+    w.writeAttribute(u"DBSERVER"_s, o.ServerName);
+    w.writeAttribute(u"NAME"_s, o.Database);
+    XmlWriteInt(w, u"PORT"_s, o.Port);
+    XmlWriteInt(w, u"VERSION"_s, o.DBVersion);
+    XmlWriteInt(w, u"E-NAME"_s, o.EntityNameType);
+    XmlWriteInt(w, u"E-DEF"_s, o.EntityDefType);
+    XmlWriteInt(w, u"T-COMMENT"_s, o.TabCommentType);
+    w.writeAttribute(u"T-STR"_s, o.TabCommentStr);
+    XmlWriteInt(w, u"A-NAME"_s, o.AttrNameType);
+    XmlWriteInt(w, u"A-DEF"_s, o.AttrDefType);
+    XmlWriteInt(w, u"C-COMMENT"_s, o.ColCommentType);
+    w.writeAttribute(u"C-STR"_s, o.ColCommentStr);
+    XmlWriteBool(w, u"INF-DOMAIN"_s, o.InferDomain);
+    XmlWriteBool(w, u"INF-PK"_s, o.InferPK);
+    XmlWriteBool(w, u"INF-INDEX"_s, o.InferFKIndex);
+    XmlWriteBool(w, u"INF-NAME"_s, o.InferFKName);
+    XmlWriteBool(w, u"SHOW-PK"_s, o.ShowPK);
+    XmlWriteBool(w, u"SHOW-AK"_s, o.ShowAK);
+    XmlWriteBool(w, u"SHOW-FK"_s, o.ShowFK);
+    XmlWriteBool(w, u"SHOW-EXTENT"_s, o.ShowExtent);
+    XmlWriteBool(w, u"SHOW-PCT"_s, o.ShowExtentPct);
+    XmlWriteBool(w, u"SHOW-TRN"_s, o.ShowExtentTrn);
+    XmlWriteBool(w, u"SHOW-TBS"_s, o.ShowExtentTBS);
+    XmlWriteBool(w, u"SHOW-STORAGE"_s, o.ShowExtentStorage);
+    XmlWriteBool(w, u"SHOW-CACHELOG"_s, o.ShowExtentCacheLog);
+    XmlWriteBool(w, u"D-QUOTE"_s, o.DQuote);
+    XmlWriteBool(w, u"DROP-SQL"_s, o.DropSQL);
+    XmlWriteBool(w, u"SHOW-SCHEMA"_s, o.ShowSchema);
+    XmlWriteBool(w, u"PRE-POSTSQL"_s, o.PrePostSQL);
+    w.writeEndElement();
+}
+
+void ReadDBOption(const QDomElement &e, TkrDBOption &o)
+{
+    KeepRange(e, u"DBTYPE"_s, o.DBType, 0, kDatabaseTypeCount - 1);
+    KeepBool(e, u"DBMULTI"_s, o.DBMulti);
+    KeepStr(e, u"USER"_s, o.UserName);
+    KeepStr(e, u"DBSERVER"_s, o.ServerName);
+    KeepStr(e, u"NAME"_s, o.Database);
+    KeepInt(e, u"PORT"_s, o.Port);
+    KeepInt(e, u"VERSION"_s, o.DBVersion);
+    KeepRange(e, u"E-NAME"_s, o.EntityNameType, ntPhysicalName, ntNone);
+    KeepRange(e, u"E-DEF"_s, o.EntityDefType, dtComment, dtNone);
+    KeepRange(e, u"T-COMMENT"_s, o.TabCommentType, ctDefinition, ctNone);
+    KeepStr(e, u"T-STR"_s, o.TabCommentStr);
+    KeepRange(e, u"A-NAME"_s, o.AttrNameType, ntPhysicalName, ntNone);
+    KeepRange(e, u"A-DEF"_s, o.AttrDefType, dtComment, dtNone);
+    KeepRange(e, u"C-COMMENT"_s, o.ColCommentType, ctDefinition, ctNone);
+    KeepStr(e, u"C-STR"_s, o.ColCommentStr);
+    KeepBool(e, u"INF-DOMAIN"_s, o.InferDomain);
+    KeepBool(e, u"INF-PK"_s, o.InferPK);
+    KeepBool(e, u"INF-INDEX"_s, o.InferFKIndex);
+    KeepBool(e, u"INF-NAME"_s, o.InferFKName);
+    KeepBool(e, u"SHOW-PK"_s, o.ShowPK);
+    KeepBool(e, u"SHOW-AK"_s, o.ShowAK);
+    KeepBool(e, u"SHOW-FK"_s, o.ShowFK);
+    KeepBool(e, u"SHOW-EXTENT"_s, o.ShowExtent);
+    KeepBool(e, u"SHOW-PCT"_s, o.ShowExtentPct);
+    KeepBool(e, u"SHOW-TRN"_s, o.ShowExtentTrn);
+    KeepBool(e, u"SHOW-TBS"_s, o.ShowExtentTBS);
+    KeepBool(e, u"SHOW-STORAGE"_s, o.ShowExtentStorage);
+    KeepBool(e, u"SHOW-CACHELOG"_s, o.ShowExtentCacheLog);
+    KeepBool(e, u"D-QUOTE"_s, o.DQuote);
+    KeepBool(e, u"DROP-SQL"_s, o.DropSQL);
+    KeepBool(e, u"SHOW-SCHEMA"_s, o.ShowSchema);
+    KeepBool(e, u"PRE-POSTSQL"_s, o.PrePostSQL);
+}
+
+void WriteDBSize(QXmlStreamWriter &w, const TkrDBSize &s)
+{
+    w.writeStartElement(u"DBSIZE"_s);
+    XmlWriteInt(w, u"ANINCVALUE"_s, s.AnincValue);
+    w.writeAttribute(u"VALLENGTH"_s, s.ValLength);
+    XmlWriteInt(w, u"DBSBLOCKSIZE"_s, s.BlockSize);
+    XmlWriteInt(w, u"DBSTABLESPACE"_s, s.TableSpace);
+    w.writeAttribute(u"DBSPCT"_s, s.DBSPct);
+    w.writeAttribute(u"DBSINITRANS"_s, s.DBSInitrans);
+    w.writeAttribute(u"DBSINDPCT"_s, s.DBSIndPct);
+    w.writeAttribute(u"DBSINDINITRANS"_s, s.DBSIndInitrans);
+    w.writeAttribute(u"DBSMEMO"_s, s.DBSMemo);
+    w.writeEndElement();
+}
+
+void ReadDBSize(const QDomElement &e, TkrDBSize &s)
+{
+    // Both are choices of the estimator (rows or percent; one of five block sizes).
+    KeepRange(e, u"ANINCVALUE"_s, s.AnincValue, 0, 1);
+    KeepStr(e, u"VALLENGTH"_s, s.ValLength);
+    KeepRange(e, u"DBSBLOCKSIZE"_s, s.BlockSize, 0, 4);
+    KeepInt(e, u"DBSTABLESPACE"_s, s.TableSpace);
+    KeepStr(e, u"DBSPCT"_s, s.DBSPct);
+    KeepStr(e, u"DBSINITRANS"_s, s.DBSInitrans);
+    KeepStr(e, u"DBSINDPCT"_s, s.DBSIndPct);
+    KeepStr(e, u"DBSINDINITRANS"_s, s.DBSIndInitrans);
+    KeepStr(e, u"DBSMEMO"_s, s.DBSMemo);
+}
+
+void WriteDataMig(QXmlStreamWriter &w, const TkrDataMig &m)
+{
+    w.writeStartElement(u"DataMIG"_s);
+    XmlWriteBoolText(w, u"DELDATA"_s, m.DelData);
+    XmlWriteBoolText(w, u"DELFK"_s, m.DelFK);
+    w.writeEndElement();
+}
+
+void ReadDataMig(const QDomElement &e, TkrDataMig &m)
+{
+    KeepBool(e, u"DELDATA"_s, m.DelData);
+    KeepBool(e, u"DELFK"_s, m.DelFK);
+}
+
+// --- Whole objects ---
+
+// Every object owned below o, depth first.
+template <class F> void ForEachOwned(const TkrModelObject *o, F f)
+{
+    for (TkrModelObject *p : o->NotifyList().Items()) {
+        if (p->Owner() != o)
+            continue;
+        f(p);
+        ForEachOwned(p, f);
+    }
+}
+
+} // namespace
+
+// --- Messages and versions ---
+
+QString ModelFileVersionErrorText()
+{
+    return u"このバージョンの ZEV ファイルには対応していません。"_s;
+}
+
+QString ModelFileFormatErrorText()
+{
+    return u"指定されたファイルの形式を認識できません。"_s;
+}
+
+QString ModelFileMissingErrorText()
+{
+    return u"指定されたファイルが存在しないか、既に使用中です。"_s;
+}
+
+static QString DuplicateIDText(qint64 id)
+{
+    return u"モデルファイルに同じ ID (%1) のオブジェクトが複数あります。"_s.arg(id);
+}
+
+bool IsModelFileVersion(int version)
+{
+    return version == kModelFileVersion || version == 18 || (version >= 1 && version <= 9);
+}
+
+double ParseDocVersion(const QString &text, bool present)
+{
+    if (!present)
+        return 99.9;
+    bool ok = false;
+    const double v = text.trimmed().toDouble(&ok);
+    return ok && std::isfinite(v) ? v : 99.9;
+}
+
+// --- The model root's part ---
+
+bool TkrModelInstance::ReadsElement(QStringView name)
+{
+    static const QSet<QString> names = {
+        u"NAMETABLE"_s, u"DATAMAP"_s, u"DEFAULTDATEMAP"_s, u"TYPETABLE"_s,    u"DATETABLE"_s,
+        u"DEF"_s,       u"RULE"_s,    u"CODEDEFINE"_s,     u"DBMAPPING"_s,    u"GROUP"_s,
+        u"DOMAIN"_s,    u"ENTITY"_s,  u"VIEW"_s,           u"SOURCE"_s,       u"RELATION"_s,
+        u"SUBTYPE"_s,   u"TBS"_s,     u"DB2BUFFERPOOL"_s,  u"DEF-PRINTOPT"_s, u"DBOPTION"_s,
+        u"DBSIZE"_s,    u"DataMIG"_s};
+    return names.contains(name.toString());
+}
+
+void TkrModelInstance::SaveToXML(QXmlStreamWriter &w) const
+{
+    XmlWriteInt(w, u"ID"_s, ID());
+    XmlWriteInt(w, u"MAXID"_s, FMaxID);
+    w.writeAttribute(u"L-NAME"_s, FTitle);
+    w.writeAttribute(u"AUTHOR"_s, FAuthor);
+    w.writeAttribute(u"VERSION"_s, FVersion);
+    w.writeAttribute(u"COMMENT"_s, FDefinition);
+
+    WritePrintOption(w, PrintOption);
+    WriteDBOption(w, DBOption);
+    WriteDBSize(w, DBSize);
+    WriteDataMig(w, DataMig);
+
+    FNameTable->SaveToXML(w);
+    FDataMap->SaveToXML(w);
+    FDefaultDateMap->SaveToXML(w);
+    FTypeTable->SaveToXML(w);
+    FDateTable->SaveToXML(w);
+
+    const TkrObjectListBase *lists[] = {
+        &FDefaults, &FRules, &FCodeDefines, &FDBMappings, &FSources,     &FDomainGroups,  &FDomains,
+        &FEntities, &FViews, &FRelations,   &FSubTypes,   &FTableSpaces, &FDB2BufferPools};
+    for (const TkrObjectListBase *list : lists)
+        for (const TkrModelObject *o : list->RawItems())
+            o->SaveToXML(w);
+}
+
+void TkrModelInstance::BeginLoadFromXML(const QDomElement &Root)
+{
+    BeginUpdate();
+    SetIDDirect(XmlReadInt64(Root, u"ID"_s));
+    FMaxID = XmlReadInt64(Root, u"MAXID"_s);
+    FTitle = XmlReadStr(Root, u"L-NAME"_s);
+    FAuthor = XmlReadStr(Root, u"AUTHOR"_s);
+    FVersion = XmlReadStr(Root, u"VERSION"_s);
+    FDefinition = XmlReadStr(Root, u"COMMENT"_s);
+    // A file saved in an older format with the current content says so.
+    FLoadVersionText = XmlReadStr(Root, Root.hasAttribute(kContentAttr) ? kContentAttr : u"ERD-VERSION"_s);
+    FDateTable->Clear();
+}
+
+bool TkrModelInstance::LoadChildFromXML(const QDomElement &c, QStringList *Skipped)
+{
+    const QString tag = c.tagName();
+    if (tag == u"ENTITY")
+        TkrEntityInstance::LoadFromXML(this, c, 1);
+    else if (tag == u"RELATION")
+        TkrRelationInstance::LoadFromXML(this, c, 1, Skipped);
+    else if (tag == u"VIEW")
+        TkrViewInstance::LoadFromXML(this, c, 1);
+    else if (tag == u"SUBTYPE")
+        TkrSubTypeInstance::LoadFromXML(this, c, 1);
+    else if (tag == u"DOMAIN")
+        TkrDomain::LoadFromXML(this, c);
+    else if (tag == u"GROUP")
+        TkrDomainGroup::LoadFromXML(this, c);
+    else if (tag == u"DEF")
+        TkrDefault::LoadFromXML(this, c);
+    else if (tag == u"RULE")
+        TkrRule::LoadFromXML(this, c);
+    else if (tag == u"CODEDEFINE")
+        TkrCodeDefine::LoadFromXML(this, c);
+    else if (tag == u"DBMAPPING")
+        TkrDBMapping::LoadFromXML(this, c);
+    else if (tag == u"SOURCE")
+        TkrSource::LoadFromXML(this, c);
+    else if (tag == u"TBS")
+        TkrTableSpace::LoadFromXML(this, c);
+    else if (tag == u"DB2BUFFERPOOL")
+        TkrDB2BufferPool::LoadFromXML(this, c);
+    else if (tag == u"TYPETABLE")
+        FTypeTable->LoadFromXML(c);
+    else if (tag == u"DATETABLE")
+        FDateTable->LoadFromXML(c);
+    else if (tag == u"NAMETABLE")
+        FNameTable->LoadFromXML(c);
+    else if (tag == u"DATAMAP")
+        FDataMap->LoadFromXML(c);
+    else if (tag == u"DEFAULTDATEMAP")
+        FDefaultDateMap->LoadFromXML(c);
+    else if (tag == u"DEF-PRINTOPT")
+        ReadPrintOption(c, PrintOption);
+    else if (tag == u"DBOPTION")
+        ReadDBOption(c, DBOption);
+    else if (tag == u"DBSIZE")
+        ReadDBSize(c, DBSize);
+    else if (tag == u"DataMIG")
+        ReadDataMig(c, DataMig);
+    else
+        return false;
+    return true;
+}
+
+void TkrModelInstance::EndLoadFromXML()
+{
+    // Older formats had no usable maps: they end with the built-in rows.
+    bool ok = false;
+    qint64 version = FLoadVersionText.toLongLong(&ok);
+    if (!ok)
+        version = 0;
+    if (version <= 8)
+        FDataMap->Init();
+    if (version < 9)
+        FDefaultDateMap->Init();
+    if (FTypeTable->Count() == 0)
+        FTypeTable->Init();
+    if (FDateTable->Count() == 0)
+        FDateTable->Init();
+
+    // Two objects with one ID would make every lookup by ID pick one of them
+    // at random: such a file is refused. The counter must end above every ID
+    // read, or new objects would take IDs that are in use.
+    QSet<qint64> seen;
+    qint64 highest = FMaxID;
+    ForEachOwned(this, [&](const TkrModelObject *o) {
+        const qint64 id = o->ID();
+        if (id <= 0)
+            return; // a placeholder, numbered below
+        if (seen.contains(id))
+            throw EkrError(DuplicateIDText(id));
+        seen.insert(id);
+        highest = std::max(highest, id);
+    });
+    FMaxID = highest;
+
+    SetPointer(true);
+    for (TkrEntityInstance *e : FEntities)
+        e->RefreshDependent();
+    FTypeTable->AddCompletionRows();
+    // A primary key without its "INDEX" element keeps the reader's
+    // placeholder ID -1; every such object gets a real one.
+    ResetID(true);
+    EndUpdate();
+}
+
+void TkrModelInstance::LoadFromXML(const QDomElement &Node, QStringList *Skipped)
+{
+    BeginLoadFromXML(Node);
+    try {
+        XmlForEachChild(Node, [&](const QDomElement &c) { LoadChildFromXML(c, Skipped); });
+        EndLoadFromXML();
+    } catch (...) {
+        EndUpdate();
+        throw;
+    }
+}
+
+// --- The document ---
+
+namespace {
+
+[[noreturn]] void RaiseFormatError()
+{
+    throw EkrError(ModelFileFormatErrorText());
+}
+
+// Reads to the end; true when the whole document was well-formed.
+bool RestIsWellFormed(QXmlStreamReader &r)
+{
+    while (!r.atEnd())
+        r.readNext();
+    return !r.hasError();
+}
+
+void CopyAttributes(const QXmlStreamReader &r, QDomElement &e)
+{
+    for (const QXmlStreamAttribute &a : r.attributes())
+        e.setAttribute(a.qualifiedName().toString(), a.value().toString());
+}
+
+// The element the reader stands on, with its attributes and child elements,
+// as a DOM element of doc. Text is dropped: no element of the file has any.
+QDomElement ReadDomElement(QXmlStreamReader &r, QDomDocument &doc)
+{
+    QDomElement top = doc.createElement(r.qualifiedName().toString());
+    CopyAttributes(r, top);
+    QList<QDomElement> open{top}; // no recursion: nesting depth comes from the file
+    while (!open.isEmpty()) {
+        switch (r.readNext()) {
+        case QXmlStreamReader::StartElement: {
+            QDomElement e = doc.createElement(r.qualifiedName().toString());
+            CopyAttributes(r, e);
+            open.last().appendChild(e);
+            open.append(e);
+            break;
+        }
+        case QXmlStreamReader::EndElement:
+            open.removeLast();
+            break;
+        case QXmlStreamReader::Invalid:
+            RaiseFormatError();
+        default:
+            break;
+        }
+    }
+    return top;
+}
+
+// The element the reader stands on as XML text, whitespace between elements dropped.
+QString CaptureElement(QXmlStreamReader &r)
+{
+    QString out;
+    QXmlStreamWriter w(&out);
+    int depth = 0;
+    for (;;) {
+        switch (r.tokenType()) {
+        case QXmlStreamReader::StartElement:
+            ++depth;
+            w.writeCurrentToken(r);
+            break;
+        case QXmlStreamReader::EndElement:
+            --depth;
+            w.writeCurrentToken(r);
+            break;
+        case QXmlStreamReader::Characters:
+            if (!r.isWhitespace())
+                w.writeCurrentToken(r);
+            break;
+        case QXmlStreamReader::Comment:
+        case QXmlStreamReader::ProcessingInstruction:
+            w.writeCurrentToken(r);
+            break;
+        case QXmlStreamReader::Invalid:
+            RaiseFormatError();
+        default:
+            break;
+        }
+        if (depth == 0)
+            return out;
+        r.readNext();
+    }
+}
+
+// Writes an element kept by CaptureElement; the writer indents it in place.
+void ReplayElement(QXmlStreamWriter &w, const QString &xml)
+{
+    QXmlStreamReader r(xml);
+    r.setNamespaceProcessing(false);
+    while (!r.atEnd()) {
+        switch (r.readNext()) {
+        case QXmlStreamReader::StartDocument:
+        case QXmlStreamReader::EndDocument:
+        case QXmlStreamReader::Invalid:
+            break;
+        case QXmlStreamReader::Characters:
+            if (!r.isWhitespace())
+                w.writeCurrentToken(r);
+            break;
+        default:
+            w.writeCurrentToken(r);
+        }
+    }
+    if (r.hasError())
+        RaiseInternalError();
+}
+
+// The document version in force returns to its old value unless the load succeeds.
+struct DocVersionGuard
+{
+    double saved = gDocVersion;
+    bool keep = false;
+    ~DocVersionGuard()
+    {
+        if (!keep)
+            gDocVersion = saved;
+    }
+};
+
+TkrModelDocumentData LoadFromReader(QXmlStreamReader &r)
+{
+    r.setNamespaceProcessing(false);
+    while (!r.atEnd() && r.readNext() != QXmlStreamReader::StartElement) {
+    }
+    if (r.hasError() || r.tokenType() != QXmlStreamReader::StartElement)
+        RaiseFormatError();
+
+    const QXmlStreamAttributes rootAttrs = r.attributes();
+    const double version = ParseDocVersion(rootAttrs.value(u"ERD-VERSION"_s).toString(),
+                                           rootAttrs.hasAttribute(u"ERD-VERSION"_s));
+    if (r.qualifiedName() != u"ERD" || version > kModelFileVersion) {
+        // A document that is not even well-formed gets that message first.
+        if (!RestIsWellFormed(r))
+            RaiseFormatError();
+        throw EkrError(ModelFileVersionErrorText());
+    }
+    // The content's own version, when an older format was chosen for it.
+    double content = version;
+    if (rootAttrs.hasAttribute(kContentAttr)) {
+        const double c = ParseDocVersion(rootAttrs.value(kContentAttr).toString());
+        if (c >= version && c <= kModelFileVersion)
+            content = c;
+    }
+
+    DocVersionGuard versionGuard;
+    gDocVersion = content;
+
+    TkrModelDocumentData doc;
+    doc.Version = version;
+    doc.ActiveView = rootAttrs.value(u"ACTIVE-VIEW"_s).toString();
+    doc.Model = std::make_unique<TkrModelInstance>();
+    TkrModelInstance &m = *doc.Model;
+    // The document brings its own tables.
+    m.TypeTable().Clear();
+    m.DataMap().Clear();
+    m.DefaultDateMap().Clear();
+
+    try {
+        QDomDocument rootDoc;
+        QDomElement root = rootDoc.createElement(u"ERD"_s);
+        CopyAttributes(r, root);
+        m.BeginLoadFromXML(root);
+        for (bool inRoot = true; inRoot;) {
+            switch (r.readNext()) {
+            case QXmlStreamReader::StartElement:
+                if (TkrModelInstance::ReadsElement(r.qualifiedName())) {
+                    QDomDocument part;
+                    m.LoadChildFromXML(ReadDomElement(r, part), &doc.Warnings);
+                } else {
+                    doc.OtherElements.append(CaptureElement(r));
+                }
+                break;
+            case QXmlStreamReader::EndElement:
+                inRoot = false;
+                break;
+            case QXmlStreamReader::Invalid:
+                RaiseFormatError();
+            default:
+                break;
+            }
+        }
+        if (!RestIsWellFormed(r))
+            RaiseFormatError();
+        m.EndLoadFromXML();
+    } catch (const EkrError &) {
+        // A loader may stop on content that a truncation cut short: the file
+        // is then reported as unreadable, as the whole-file parse would.
+        if (!RestIsWellFormed(r))
+            RaiseFormatError();
+        throw;
+    }
+    versionGuard.keep = true;
+    return doc;
+}
+
+void WriteDocument(QXmlStreamWriter &w, const TkrModelDocumentData &doc, int version)
+{
+    if (!IsModelFileVersion(version) || !doc.Model)
+        RaiseInternalError();
+    w.setAutoFormatting(true);
+    w.writeStartDocument();
+    w.writeStartElement(u"ERD"_s);
+    XmlWriteInt(w, u"ERD-VERSION"_s, version);
+    w.writeAttribute(u"ACTIVE-VIEW"_s, doc.ActiveView);
+    if (version != kModelFileVersion)
+        XmlWriteInt(w, kContentAttr, kModelFileVersion);
+    doc.Model->SaveToXML(w);
+    for (const QString &xml : doc.OtherElements)
+        ReplayElement(w, xml);
+    w.writeEndElement();
+    w.writeEndDocument();
+}
+
+} // namespace
+
+TkrModelDocumentData LoadModelDocumentBytes(const QByteArray &bytes)
+{
+    QXmlStreamReader r(bytes);
+    return LoadFromReader(r);
+}
+
+TkrModelDocumentData LoadModelDocument(const QString &path)
+{
+    QFile f(path);
+    if (!f.exists() || !f.open(QIODevice::ReadOnly))
+        throw EkrError(ModelFileMissingErrorText());
+    // Read from the device: the file's bytes are never held whole.
+    QXmlStreamReader r(&f);
+    return LoadFromReader(r);
+}
+
+QByteArray ModelDocumentBytes(const TkrModelDocumentData &doc, int version)
+{
+    QByteArray out;
+    QXmlStreamWriter w(&out);
+    WriteDocument(w, doc, version);
+    return out;
+}
+
+void SaveModelDocument(const TkrModelDocumentData &doc, const QString &path, int version)
+{
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        throw EkrError(f.errorString());
+    QXmlStreamWriter w(&f);
+    WriteDocument(w, doc, version);
+    if (w.hasError() || f.error() != QFileDevice::NoError) {
+        const QString text = f.errorString();
+        f.cancelWriting();
+        throw EkrError(text);
+    }
+    if (!f.commit())
+        throw EkrError(f.errorString());
+}

@@ -1,0 +1,469 @@
+// The forward-engineering script of a model of over thirty tables runs on the
+// throw-away PostgreSQL and MariaDB servers without one error; the catalogue
+// then holds the tables, columns, keys and foreign keys the model describes;
+// the script with its DROP statements runs twice more over it, and the DROP
+// statements remove everything. A missing server fails.
+
+#include <QCoreApplication>
+#include <QHash>
+#include <QRegularExpression>
+#include <QSet>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "common/sqltext.h"
+#include "forward/ddltestmodel.h"
+#include "forward/forwardscript.h"
+#include "model/typetable.h"
+#include "platform/dbsession_qtsql.h"
+#include "support/testenv.h"
+
+using namespace Qt::StringLiterals;
+using ddlt::EntityBuilder;
+using ddlt::TestModel;
+
+namespace {
+
+struct Target
+{
+    const char *envName;
+    const char *driver;
+    TkrDatabaseType type;
+    bool quote; // the model's DQuote option
+};
+
+std::string TargetName(const ::testing::TestParamInfo<Target> &info)
+{
+    return std::string(info.param.type == dtPostgreSQL ? "PostgreSQL" : "MySQL") +
+           (info.param.quote ? "Quoted" : "Plain");
+}
+
+// A length and scale that the type accepts, by its length and scale rules.
+std::pair<int, int> SizeFor(const TTypeTableItem &t)
+{
+    const QString n = t.FName.toUpper();
+    if (t.FLengthType == ltNone)
+        return {0, 0};
+    if (n.contains(u"DECIMAL") || n.contains(u"NUMERIC"))
+        return {12, 3};
+    if (n.contains(u"FLOAT") || n.contains(u"DOUBLE"))
+        return {10, 2};
+    if (n.contains(u"CHAR"))
+        return {30, 0};
+    if (n.contains(u"TIME") || n.contains(u"INTERVAL"))
+        return {3, 0};
+    if (n.contains(u"BIT"))
+        return {8, 0};
+    if (n == u"YEAR")
+        return {4, 0};
+    if (n.contains(u"INT"))
+        return {9, 0};
+    return {t.FLengthType == ltMandatory ? 20 : 0, 0};
+}
+
+class DDLLiveTest : public ::testing::TestWithParam<Target>
+{
+protected:
+    void SetUp() override
+    {
+        const Target &target = GetParam();
+        const krtest::DbParams db = krtest::dbParams(target.envName);
+        ASSERT_TRUE(db.valid) << target.envName << " is not set; start the servers with tools/test.sh";
+        TkrDbConnectParams params;
+        params.driver = QString::fromLatin1(target.driver);
+        params.host = db.host;
+        params.port = db.port;
+        params.user = db.user;
+        params.password = db.password;
+        params.database = db.database;
+        ASSERT_TRUE(session.connect(params)) << session.lastError().text.toStdString();
+        model = std::make_unique<TestModel>(target.type);
+        model->Options().DQuote = target.quote;
+        Build();
+        DropLeftovers();
+    }
+    void TearDown() override
+    {
+        if (session.connected() && model)
+            DropLeftovers();
+    }
+
+    bool IsPG() const { return GetParam().type == dtPostgreSQL; }
+    QString Q(const QString &name) const { return model->Root().DQuote(name); }
+    // How the catalogue spells a name the script wrote.
+    QString Cat(const QString &name) const { return IsPG() && !GetParam().quote ? name.toLower() : name; }
+
+    void Build();
+    void DropLeftovers();
+    QStringList DropScript() const;
+    // Runs the script statement by statement as the script runner splits it;
+    // answers the failures.
+    QStringList Run(const QStringList &script);
+    QSet<QString> Rows(const QString &sql, const QStringList &fields);
+
+    TkrQtSqlSession session;
+    std::unique_ptr<TestModel> model;
+    QList<TkrEntityInstance *> tables;
+    QStringList galleryTypes;
+    QString triggerTable;
+};
+
+void DDLLiveTest::Build()
+{
+    TestModel &m = *model;
+    const bool pg = IsPG();
+    const QString intType = pg ? u"INTEGER"_s : u"INT"_s;
+    const QString decType = pg ? u"NUMERIC"_s : u"DECIMAL"_s;
+    const QString tsType = pg ? u"TIMESTAMP"_s : u"DATETIME"_s;
+
+    // Six groups of five tables: a root, an identifying child and grandchild
+    // (keys of two and three columns), a mandatory and an optional
+    // non-identifying reference.
+    for (int g = 0; g < 6; ++g) {
+        const QString p = u"KRD_G%1_"_s.arg(g);
+        auto root = m.Table(p + u"ROOT"_s, u"ルート%1"_s.arg(g))
+                        .Definition(u"ルート表 %1 の説明 (It's a root)"_s.arg(g))
+                        .Col(u"ROOT_ID"_s, intType, 0, 0, u"ルートID"_s)
+                        .Key()
+                        .Comment(u"主キー 'ID'"_s)
+                        .Col(u"NAME"_s, u"VARCHAR"_s, 40, 0, u"名称"_s)
+                        .NotNull()
+                        .Default(u"'未設定'"_s)
+                        .Comment(u"名前の説明"_s)
+                        .Col(u"CODE"_s, u"CHAR"_s, 8)
+                        .Col(u"UPD_AT"_s, tsType)
+                        .Index(p + u"IX_NAME"_s, {u"NAME"_s})
+                        .Unique(p + u"UK_CODE"_s, {u"CODE"_s})
+                        .PK(p + u"PK_ROOT"_s);
+        auto child = m.Table(p + u"CHILD"_s)
+                         .Col(u"CHILD_NO"_s, u"SMALLINT"_s)
+                         .Key()
+                         .Col(u"AMOUNT"_s, decType, 10, 2)
+                         .Default(u"0"_s)
+                         .Comment(u"金額"_s)
+                         .PK(p + u"PK_CHILD"_s);
+        auto grand = m.Table(p + u"GRAND"_s)
+                         .Col(u"GRAND_NO"_s, intType)
+                         .Key()
+                         .Col(u"LABEL"_s, u"VARCHAR"_s, 20)
+                         .PK(p + u"PK_GRAND"_s);
+        auto ref = m.Table(p + u"REF"_s)
+                       .Col(u"REF_ID"_s, intType)
+                       .Key()
+                       .Col(u"NOTE"_s, u"VARCHAR"_s, 100)
+                       .PK(p + u"PK_REF"_s);
+        auto opt = m.Table(p + u"OPT"_s).Col(u"OPT_ID"_s, intType).Key().PK(p + u"PK_OPT"_s);
+        m.Relate(root, child, rtIdentifying, p + u"FK_CHILD"_s, raCascade);
+        m.Relate(child, grand, rtIdentifying, p + u"FK_GRAND"_s, raCascade);
+        m.Relate(root, ref, rtNonIdentifying, p + u"FK_REF"_s, raRestrict, raCascade);
+        m.Relate(grand, opt, rtNonIdentifying, p + u"FK_OPT"_s, raSetNull, raNone, false);
+        // An index over the inherited composite key.
+        TestModel::Edit(opt).Index(p + u"IX_OPT_GRAND"_s, {u"ROOT_ID"_s, u"CHILD_NO"_s, u"GRAND_NO"_s},
+                                   itNonUnique, {u"GRAND_NO"_s});
+        tables << root << child << grand << ref << opt;
+    }
+
+    // Every built-in type of the target, ten columns a table (both servers
+    // take them all).
+    const TkrTypeTable &types = m->TypeTable();
+    EntityBuilder *current = nullptr;
+    std::unique_ptr<EntityBuilder> gallery;
+    int column = 0;
+    for (int i = 0; i < types.Count(); ++i) {
+        const TTypeTableItem *t = types.FindType(GetParam().type, types.GetName(i));
+        if (types.GetDBType(i) != GetParam().type || t == nullptr)
+            continue;
+        if (column % 10 == 0) {
+            gallery = std::make_unique<EntityBuilder>(
+                m.Table(u"KRD_TYPES_%1"_s.arg(column / 10 + 1)).Col(u"ID"_s, intType).Key());
+            current = gallery.get();
+            tables << current->Get();
+        }
+        const auto [length, scale] = SizeFor(*t);
+        current->Col(u"C_"_s + QString(t->FName).replace(u' ', u'_'), t->FName, length, scale);
+        if (t->FName == u"ENUM" || t->FName == u"SET")
+            current->Rule(u"('A','B','C')"_s);
+        galleryTypes << t->FName;
+        ++column;
+    }
+
+    // A view with column comments over a root and its child.
+    TkrEntityInstance *root = tables.at(0), *child = tables.at(1);
+    auto col = [this](const QString &alias, const QString &c) -> QString { return Q(alias) + u'.' + Q(c); };
+    TkrViewInstance *v =
+        m.View(u"KRD_V_ROOT"_s, {{root, u"R"_s}, {child, u"C"_s}},
+               {{col(u"R"_s, u"ROOT_ID"_s), u"ROOT_ID"_s, u"ルートID"_s},
+                {col(u"R"_s, u"NAME"_s), u"ROOT_NAME"_s, u"名称 'view'"_s},
+                {col(u"C"_s, u"AMOUNT"_s), u"AMOUNT"_s, QString()}},
+               u"WHERE "_s + col(u"R"_s, u"ROOT_ID"_s) + u" = "_s + col(u"C"_s, u"ROOT_ID"_s));
+    v->SetDefinition(u"ビューの説明"_s);
+
+    // A trigger with the function it calls, and a procedure.
+    triggerTable = root->PhysicalName();
+    if (pg) {
+        m.Source(u"KRD_TOUCH"_s, stFunc,
+                 {u"CREATE OR REPLACE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS $$"_s.arg(
+                      Q(u"KRD_TOUCH"_s)),
+                  u"BEGIN"_s, u"    NEW.%1 := now();"_s.arg(Q(u"UPD_AT"_s)), u"    RETURN NEW;"_s, u"END"_s,
+                  u"$$"_s});
+        m.Source(u"KRD_PROC"_s, stProc,
+                 {u"CREATE OR REPLACE PROCEDURE %1(a integer) LANGUAGE SQL AS $$"_s.arg(Q(u"KRD_PROC"_s)),
+                  u"    SELECT a + 1;"_s, u"$$"_s});
+        TestModel::Edit(root).Trigger(u"KRD_TR"_s,
+                                      {u"CREATE TRIGGER KRD_TR BEFORE UPDATE ON %1"_s.arg(Q(triggerTable)),
+                                       u"    FOR EACH ROW EXECUTE FUNCTION %1()"_s.arg(Q(u"KRD_TOUCH"_s))});
+    } else {
+        m.Source(u"KRD_ADD1"_s, stFunc,
+                 {u"CREATE FUNCTION %1(a INT) RETURNS INT DETERMINISTIC"_s.arg(Q(u"KRD_ADD1"_s)),
+                  u"    RETURN a + 1"_s});
+        m.Source(u"KRD_PROC"_s, stProc,
+                 {u"CREATE PROCEDURE %1(IN a INT)"_s.arg(Q(u"KRD_PROC"_s)), u"    SELECT a + 1"_s});
+        TestModel::Edit(root).Trigger(u"KRD_TR"_s,
+                                      {u"CREATE TRIGGER KRD_TR BEFORE UPDATE ON %1"_s.arg(Q(triggerTable)),
+                                       u"    FOR EACH ROW SET NEW.%1 = NOW()"_s.arg(Q(u"UPD_AT"_s))});
+    }
+}
+
+// Children before parents, so that no foreign key holds a drop back.
+QList<TkrEntityInstance *> ChildrenFirst(const QList<TkrEntityInstance *> &tables)
+{
+    QList<TkrEntityInstance *> order;
+    QSet<TkrEntityInstance *> done;
+    std::function<void(TkrEntityInstance *)> visit = [&](TkrEntityInstance *e) {
+        if (done.contains(e))
+            return;
+        done.insert(e);
+        for (TkrRelationInstance *r : e->Relations())
+            if (r->ParentEntity() == e && r->ChildEntity() != e)
+                visit(r->ChildEntity());
+        order << e;
+    };
+    for (TkrEntityInstance *e : tables)
+        visit(e);
+    return order;
+}
+
+QStringList DDLLiveTest::DropScript() const
+{
+    QStringList S;
+    for (TkrViewInstance *v : model->Root().Views())
+        v->GetSQLDrop(S);
+    // Tables before the functions their triggers call.
+    for (TkrEntityInstance *e : ChildrenFirst(tables))
+        e->GetSQLDrop(S);
+    for (TkrSource *s : model->Root().Sources())
+        s->GetSQLDrop(S);
+    return S;
+}
+
+void DDLLiveTest::DropLeftovers()
+{
+    // A run that stopped half-way leaves objects behind; start clean.
+    if (!IsPG())
+        session.execute(u"SET FOREIGN_KEY_CHECKS = 0"_s);
+    for (TkrViewInstance *v : model->Root().Views())
+        session.execute(u"DROP VIEW IF EXISTS "_s + Q(v->PhysicalName()));
+    for (TkrSource *s : model->Root().Sources())
+        session.execute(
+            (s->SType() == stProc ? u"DROP PROCEDURE IF EXISTS "_s : u"DROP FUNCTION IF EXISTS "_s) +
+            Q(s->Name()) + (IsPG() ? u" CASCADE"_s : QString()));
+    for (TkrEntityInstance *e : tables)
+        session.execute(u"DROP TABLE IF EXISTS "_s + Q(e->PhysicalName()) +
+                        (IsPG() ? u" CASCADE"_s : QString()));
+    if (!IsPG())
+        session.execute(u"SET FOREIGN_KEY_CHECKS = 1"_s);
+}
+
+QStringList DDLLiveTest::Run(const QStringList &script)
+{
+    const QString terminator = GetTerminator(GetParam().type);
+    QStringList failures, lines;
+    auto flush = [&] {
+        const QString sql = lines.join(u"\r\n"_s);
+        lines.clear();
+        if (sql.trimmed().isEmpty())
+            return;
+        if (!session.execute(sql))
+            failures << sql + u"\n  -> "_s + session.lastError().text;
+    };
+    static const QRegularExpression breaks(u"\r\n|\r|\n"_s);
+    for (const QString &line : ForwardScriptText(script).split(breaks)) {
+        if (line.trimmed().compare(terminator, Qt::CaseInsensitive) == 0)
+            flush();
+        else
+            lines << line;
+    }
+    flush();
+    return failures;
+}
+
+QSet<QString> DDLLiveTest::Rows(const QString &sql, const QStringList &fields)
+{
+    QSet<QString> rows;
+    auto query = session.open(sql);
+    EXPECT_TRUE(query) << qPrintable(sql) << ": " << qPrintable(session.lastError().text);
+    if (!query)
+        return rows;
+    while (query->next()) {
+        QStringList values;
+        for (const QString &f : fields)
+            values << query->value(f).toString();
+        rows.insert(values.join(u'|'));
+    }
+    return rows;
+}
+
+TEST_P(DDLLiveTest, ScriptRunsCleanAndDropRemovesEverything)
+{
+    TestModel &m = *model;
+    ASSERT_GE(tables.size(), 30);
+    TkrForwardSelection sel = TkrForwardSelection::AllObjects(m.Root(), true, true);
+    sel.Triggers = true;
+    QStringList script;
+    MakeForwardSQL(m.Root(), sel, script);
+
+    const QStringList failures = Run(script);
+    EXPECT_TRUE(failures.isEmpty()) << failures.size() << " statements failed:\n"
+                                    << qPrintable(failures.join(u"\n\n"_s));
+
+    // What the model describes.
+    const QString schemaTest = IsPG() ? u"table_schema = 'public'"_s : u"table_schema = DATABASE()"_s;
+    QSet<QString> wantTables, wantColumns, wantKeys, wantFKs;
+    for (TkrEntityInstance *e : tables) {
+        wantTables << Cat(e->PhysicalName());
+        for (TkrAttribute *a : e->Attributes()) {
+            wantColumns << Cat(e->PhysicalName()) + u'|' + Cat(a->ColumnName());
+            if (a->IsPrimaryKey())
+                wantKeys << Cat(e->PhysicalName()) + u'|' + Cat(a->ColumnName());
+        }
+    }
+    for (TkrRelationInstance *r : m->Relations())
+        wantFKs << Cat(r->PhysicalName()) + u'|' + Cat(r->ChildEntity()->PhysicalName()) + u'|' +
+                       Cat(r->ParentEntity()->PhysicalName());
+
+    const QString ours = u" AND lower(table_name) LIKE 'krd%'"_s;
+    EXPECT_EQ(
+        Rows(u"SELECT table_name AS t FROM information_schema.tables WHERE table_type = 'BASE TABLE' AND "_s +
+                 schemaTest + ours,
+             {u"t"_s}),
+        wantTables);
+    EXPECT_EQ(Rows(u"SELECT table_name AS t, column_name AS c FROM information_schema.columns WHERE "_s +
+                       schemaTest + ours + u" AND lower(table_name) <> 'krd_v_root'"_s,
+                   {u"t"_s, u"c"_s}),
+              wantColumns);
+    EXPECT_EQ(
+        Rows(u"SELECT k.table_name AS t, k.column_name AS c FROM information_schema.table_constraints tc "
+             "JOIN information_schema.key_column_usage k ON k.constraint_name = tc.constraint_name "
+             "AND k.table_schema = tc.table_schema AND k.table_name = tc.table_name "
+             "WHERE tc.constraint_type = 'PRIMARY KEY' AND tc."_s +
+                 schemaTest + u" AND lower(tc.table_name) LIKE 'krd%'"_s,
+             {u"t"_s, u"c"_s}),
+        wantKeys);
+    const QString fkSql =
+        IsPG() ? u"SELECT c.conname AS n, ch.relname AS ch, pa.relname AS pa FROM pg_constraint c "
+                 "JOIN pg_class ch ON ch.oid = c.conrelid JOIN pg_class pa ON pa.oid = c.confrelid "
+                 "WHERE c.contype = 'f' AND lower(ch.relname) LIKE 'krd%'"_s
+               : u"SELECT constraint_name AS n, table_name AS ch, referenced_table_name AS pa "
+                 "FROM information_schema.referential_constraints WHERE constraint_schema = DATABASE() "
+                 "AND lower(table_name) LIKE 'krd%'"_s;
+    EXPECT_EQ(Rows(fkSql, {u"n"_s, u"ch"_s, u"pa"_s}), wantFKs);
+
+    // Foreign-key columns pair up in key order: a composite reference holds.
+    auto ins = [&](const QString &table, const QString &cols, const QString &values) {
+        QStringList quoted;
+        for (const QString &c : cols.split(u','))
+            quoted << Q(c);
+        return session.execute(
+            u"INSERT INTO %1 (%2) VALUES (%3)"_s.arg(Q(table), quoted.join(u", "_s), values));
+    };
+    EXPECT_TRUE(ins(u"KRD_G0_ROOT"_s, u"ROOT_ID,NAME,CODE"_s, u"1, '一', 'A'"_s))
+        << qPrintable(session.lastError().text);
+    EXPECT_TRUE(ins(u"KRD_G0_CHILD"_s, u"ROOT_ID,CHILD_NO"_s, u"1, 2"_s))
+        << qPrintable(session.lastError().text);
+    EXPECT_TRUE(ins(u"KRD_G0_GRAND"_s, u"ROOT_ID,CHILD_NO,GRAND_NO"_s, u"1, 2, 3"_s))
+        << qPrintable(session.lastError().text);
+    EXPECT_TRUE(ins(u"KRD_G0_OPT"_s, u"OPT_ID,ROOT_ID,CHILD_NO,GRAND_NO"_s, u"9, 1, 2, 3"_s))
+        << qPrintable(session.lastError().text);
+    EXPECT_FALSE(ins(u"KRD_G0_OPT"_s, u"OPT_ID,ROOT_ID,CHILD_NO,GRAND_NO"_s, u"10, 1, 2, 4"_s));
+    // The defaults, the view and the trigger work.
+    auto one = [&](const QString &sql) {
+        auto q = session.open(sql);
+        EXPECT_TRUE(q) << qPrintable(sql) << ": " << qPrintable(session.lastError().text);
+        return q && q->next() ? q->value(0).toString() : QString();
+    };
+    EXPECT_EQ(one(u"SELECT %1 FROM %2"_s.arg(Q(u"NAME"_s), Q(u"KRD_G0_ROOT"_s))), u"一"_s);
+    EXPECT_EQ(one(u"SELECT %1 FROM %2"_s.arg(Q(u"AMOUNT"_s), Q(u"KRD_G0_CHILD"_s))).toDouble(), 0.0);
+    EXPECT_EQ(one(u"SELECT %1 FROM %2"_s.arg(Q(u"ROOT_NAME"_s), Q(u"KRD_V_ROOT"_s))), u"一"_s);
+    EXPECT_TRUE(session.execute(u"UPDATE %1 SET %2 = 'B'"_s.arg(Q(u"KRD_G0_ROOT"_s), Q(u"CODE"_s))))
+        << qPrintable(session.lastError().text);
+    EXPECT_FALSE(one(u"SELECT %1 FROM %2"_s.arg(Q(u"UPD_AT"_s), Q(u"KRD_G0_ROOT"_s))).isEmpty());
+
+    // Comments arrive with their quotes intact.
+    if (IsPG()) {
+        EXPECT_EQ(one(u"SELECT obj_description('%1'::regclass, 'pg_class')"_s.arg(Q(u"KRD_G0_ROOT"_s))),
+                  u"ルート表 0 の説明 (It's a root)"_s);
+        EXPECT_EQ(one(u"SELECT col_description('%1'::regclass, 1)"_s.arg(Q(u"KRD_G0_ROOT"_s))),
+                  u"主キー 'ID'"_s);
+    } else {
+        EXPECT_EQ(one(u"SELECT table_comment FROM information_schema.tables WHERE table_schema = DATABASE() "
+                      "AND table_name = 'KRD_G0_ROOT'"_s),
+                  u"ルート表 0 の説明 (It's a root)"_s);
+        EXPECT_EQ(
+            one(u"SELECT column_comment FROM information_schema.columns WHERE table_schema = DATABASE() "
+                "AND table_name = 'KRD_G0_ROOT' AND column_name = 'ROOT_ID'"_s),
+            u"主キー 'ID'"_s);
+    }
+    // The indexes are there.
+    const QSet<QString> indexes =
+        IsPG()
+            ? Rows(u"SELECT indexname AS n FROM pg_indexes WHERE lower(tablename) LIKE 'krd_g0%'"_s, {u"n"_s})
+            : Rows(u"SELECT DISTINCT index_name AS n FROM information_schema.statistics "
+                   "WHERE table_schema = DATABASE() AND table_name LIKE 'KRD_G0%'"_s,
+                   {u"n"_s});
+    for (const QString &name : {u"KRD_G0_IX_NAME"_s, u"KRD_G0_IX_OPT_GRAND"_s})
+        EXPECT_TRUE(indexes.contains(Cat(name))) << qPrintable(name);
+
+    // With drops on, the script runs again on the database it built (rows in
+    // parent and child tables, a view, a trigger calling a function), and
+    // once more on the result.
+    m.Options().DropSQL = true;
+    QStringList again;
+    MakeForwardSQL(m.Root(), sel, again);
+    for (int run = 1; run <= 2; ++run) {
+        const QStringList rerunFailures = Run(again);
+        EXPECT_TRUE(rerunFailures.isEmpty()) << "run " << run << ": " << rerunFailures.size()
+                                             << " statements failed:\n"
+                                             << qPrintable(rerunFailures.join(u"\n\n"_s));
+        EXPECT_TRUE(ins(u"KRD_G0_ROOT"_s, u"ROOT_ID,NAME,CODE"_s, u"1, '一', 'A'"_s))
+            << qPrintable(session.lastError().text);
+        EXPECT_TRUE(ins(u"KRD_G0_CHILD"_s, u"ROOT_ID,CHILD_NO"_s, u"1, 2"_s))
+            << qPrintable(session.lastError().text);
+    }
+    EXPECT_EQ(Rows(fkSql, {u"n"_s, u"ch"_s, u"pa"_s}), wantFKs);
+    EXPECT_EQ(one(u"SELECT %1 FROM %2"_s.arg(Q(u"ROOT_NAME"_s), Q(u"KRD_V_ROOT"_s))), u"一"_s);
+
+    // The DROP statements remove everything.
+    const QStringList dropFailures = Run(DropScript());
+    EXPECT_TRUE(dropFailures.isEmpty()) << qPrintable(dropFailures.join(u"\n\n"_s));
+    EXPECT_TRUE(
+        Rows(u"SELECT table_name AS t FROM information_schema.tables WHERE "_s + schemaTest + ours, {u"t"_s})
+            .isEmpty());
+    const QString routines =
+        IsPG()
+            ? u"SELECT routine_name AS n FROM information_schema.routines WHERE routine_schema = 'public' "
+              "AND lower(routine_name) LIKE 'krd%'"_s
+            : u"SELECT routine_name AS n FROM information_schema.routines WHERE routine_schema = DATABASE() "
+              "AND routine_name LIKE 'KRD%'"_s;
+    EXPECT_TRUE(Rows(routines, {u"n"_s}).isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, DDLLiveTest,
+                         ::testing::Values(Target{"KR_TEST_PG", "QPSQL", dtPostgreSQL, true},
+                                           Target{"KR_TEST_PG", "QPSQL", dtPostgreSQL, false},
+                                           Target{"KR_TEST_MYSQL", "QMYSQL", dtMySQL, true},
+                                           Target{"KR_TEST_MYSQL", "QMYSQL", dtMySQL, false}),
+                         TargetName);
+
+} // namespace

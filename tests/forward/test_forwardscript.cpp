@@ -1,0 +1,572 @@
+// The forward-engineering script: which statements, in which order, from
+// which objects, and the script files. Expected scripts are put together from
+// the objects' own statements, so these cases pin the assembly, not the
+// dialects (the writers have golden tests of their own).
+
+#include <QDir>
+#include <QFile>
+#include <QHash>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "common/kroption.h"
+#include "forward/ddlgolden.h"
+#include "forward/ddltestmodel.h"
+#include "forward/forwardscript.h"
+#include "model/bufferpool.h"
+#include "model/tablespace.h"
+#include "platform/abort.h"
+#include "platform/msgbox.h"
+#include "platform/textcodec.h"
+
+using namespace Qt::StringLiterals;
+using ddlt::TestModel;
+
+namespace {
+
+// A parent, a child with an identifying and a grandchild with a
+// non-identifying relationship, a logical-only table, a view, a trigger,
+// a procedure and a function.
+struct Fixture
+{
+    explicit Fixture(TkrDatabaseType type)
+        : m(type)
+    {
+        dept = m.Table(u"DEPT"_s)
+                   .Col(u"DEPT_ID"_s, u"integer"_s)
+                   .Key()
+                   .Col(u"NAME"_s, u"varchar"_s, 40)
+                   .Pre(u"-- before dept"_s)
+                   .Post(u"-- after dept"_s)
+                   .Trigger(u"TR_DEPT"_s, {u"CREATE TRIGGER TR_DEPT"_s, u"BODY"_s})
+                   .Get();
+        emp = m.Table(u"EMP"_s).Col(u"EMP_NO"_s, u"integer"_s).Key().Get();
+        task = m.Table(u"TASK"_s).Col(u"TASK_ID"_s, u"integer"_s).Key().Get();
+        note = m.Table(u"NOTE"_s).Col(u"NOTE_ID"_s, u"integer"_s).Key().Show(stLogical).Get();
+        idRel = m.Relate(dept, emp, rtIdentifying, u"FK_EMP_DEPT"_s);
+        nonIdRel = m.Relate(emp, task, rtNonIdentifying, u"FK_TASK_EMP"_s, raCascade);
+        logicalRel = m.Relate(dept, note, rtNonIdentifying, u"FK_NOTE_DEPT"_s);
+        view = m.View(u"V_DEPT"_s, {{dept, QString()}}, {{u"DEPT.NAME"_s}});
+        proc = m.Source(u"P1"_s, stProc, {u"CREATE PROCEDURE P1"_s});
+        func = m.Source(u"F1"_s, stFunc, {u"CREATE FUNCTION F1"_s});
+    }
+
+    TkrForwardSelection All(bool triggers = true) const
+    {
+        TkrForwardSelection sel = TkrForwardSelection::AllObjects(m.Root(), true, true);
+        sel.Triggers = triggers;
+        return sel;
+    }
+
+    QStringList Script(const TkrForwardSelection &sel) const
+    {
+        QStringList S{u"left over"_s};
+        MakeForwardSQL(m.Root(), sel, S);
+        return S;
+    }
+
+    TestModel m;
+    TkrEntityInstance *dept, *emp, *task, *note;
+    TkrRelationInstance *idRel, *nonIdRel, *logicalRel;
+    TkrViewInstance *view;
+    TkrSource *proc, *func;
+};
+
+// The statements of one table as the script writes it.
+QStringList TableBlock(TkrEntityInstance *e, bool drop, bool prePost)
+{
+    QStringList S;
+    if (drop)
+        e->GetSQLDrop(S);
+    if (prePost)
+        e->GetSQLPre(S);
+    e->GetSQLCreate(S);
+    if (prePost)
+        e->GetSQLPost(S);
+    return S;
+}
+
+QStringList ViewBlock(TkrViewInstance *v, bool drop, bool prePost)
+{
+    QStringList S;
+    if (drop)
+        v->GetSQLDrop(S);
+    if (prePost)
+        v->GetSQLPre(S);
+    v->GetSQLCreate(S, true, true);
+    if (prePost)
+        v->GetSQLPost(S);
+    return S;
+}
+
+QStringList FK(TkrRelationInstance *r)
+{
+    QStringList S;
+    r->GetSQLCreate(S);
+    return S;
+}
+
+QStringList Create(const TkrModelObject *o)
+{
+    QStringList S;
+    if (auto *t = dynamic_cast<const TkrTrigger *>(o))
+        t->GetSQLCreate(S);
+    else if (auto *s = dynamic_cast<const TkrSource *>(o))
+        s->GetSQLCreate(S);
+    return S;
+}
+
+QStringList Drop(const TkrSource *s)
+{
+    QStringList S;
+    s->GetSQLDrop(S);
+    return S;
+}
+
+struct MsgRecorder
+{
+    MsgRecorder()
+    {
+        saved = krSetMsgBoxHandler([this](const TkrMsgRequest &r) {
+            texts << r.text;
+            flags << r.flags;
+            return IDOK;
+        });
+    }
+    ~MsgRecorder() { krSetMsgBoxHandler(saved); }
+    TkrMsgBoxHandler saved;
+    QStringList texts;
+    QList<int> flags;
+};
+
+} // namespace
+
+TEST(ForwardScript, NineStepOrderWithDropAndPrePost)
+{
+    for (bool drop : {false, true}) {
+        for (bool prePost : {false, true}) {
+            Fixture f(dtPostgreSQL);
+            f.m.Options().DropSQL = drop;
+            f.m.Options().PrePostSQL = prePost;
+            QStringList expected;
+            // Every drop first: the view, the tables children first, the programs.
+            if (drop) {
+                f.view->GetSQLDrop(expected);
+                f.task->GetSQLDrop(expected);
+                f.emp->GetSQLDrop(expected);
+                f.dept->GetSQLDrop(expected);
+                expected << Drop(f.proc) << Drop(f.func);
+            }
+            expected << TableBlock(f.dept, false, prePost) << TableBlock(f.emp, false, prePost)
+                     << TableBlock(f.task, false, prePost);
+            expected << FK(f.idRel) << FK(f.nonIdRel);
+            expected << ViewBlock(f.view, false, prePost);
+            expected << Create(f.proc) << Create(f.func);
+            // Triggers last: they call the procedures and functions.
+            expected << Create(f.dept->Triggers()[0]);
+            EXPECT_EQ(f.Script(f.All()), expected) << "drop " << drop << " prepost " << prePost;
+        }
+    }
+}
+
+// Which table names the drops of a script name, in order.
+QStringList DroppedTables(const QStringList &S)
+{
+    QStringList names;
+    for (const QString &line : S)
+        if (line.startsWith(u"DROP TABLE "_s))
+            names << line.mid(11).section(u' ', 0, 0);
+    return names;
+}
+
+TEST(ForwardScript, TablesAreDroppedChildrenFirstBeforeAnyCreate)
+{
+    // Parents listed before their children, an unrelated table in between,
+    // a self-reference, a relationship to an unselected table and a cycle.
+    struct Case
+    {
+        const char *name;
+        QStringList list;                        // selected tables, in list order
+        QList<std::pair<int, int>> relations;    // parent, child (positions in names)
+        QStringList expected;                    // drop order
+    };
+    const QStringList names{u"A"_s, u"B"_s, u"C"_s, u"D"_s, u"E"_s, u"X"_s};
+    const Case cases[] = {
+        {"chain", {u"A"_s, u"B"_s, u"C"_s}, {{0, 1}, {1, 2}}, {u"C"_s, u"B"_s, u"A"_s}},
+        {"independent keep list order", {u"C"_s, u"A"_s, u"B"_s}, {}, {u"C"_s, u"A"_s, u"B"_s}},
+        {"parent first in list, free table between",
+         {u"A"_s, u"D"_s, u"B"_s, u"C"_s},
+         {{0, 2}, {0, 3}},
+         {u"D"_s, u"B"_s, u"C"_s, u"A"_s}},
+        {"two parents", {u"A"_s, u"B"_s, u"C"_s}, {{0, 2}, {1, 2}}, {u"C"_s, u"A"_s, u"B"_s}},
+        {"self reference and unselected parent",
+         {u"B"_s, u"A"_s},
+         {{0, 0}, {5, 0}, {0, 1}},
+         {u"B"_s, u"A"_s}},
+        {"cycle keeps list order", {u"A"_s, u"B"_s, u"C"_s}, {{0, 1}, {1, 0}, {1, 2}}, {u"C"_s, u"A"_s, u"B"_s}},
+        // D refers to A of the cycle: the cycle is broken, not D dropped early.
+        {"cycle behind a child",
+         {u"D"_s, u"A"_s, u"B"_s, u"E"_s},
+         {{0, 1}, {1, 0}, {3, 0}},
+         {u"E"_s, u"A"_s, u"D"_s, u"B"_s}},
+    };
+    for (const Case &c : cases) {
+        TestModel m(dtMySQL);
+        m.Options().DropSQL = true;
+        QHash<QString, TkrEntityInstance *> byName;
+        for (const QString &n : names)
+            byName.insert(n, m.Table(n).Col(u"ID"_s, u"INT"_s).Key().Get());
+        for (const auto &[p, ch] : c.relations)
+            m.Relate(byName.value(names.at(p)), byName.value(names.at(ch)), rtNonIdentifying,
+                     u"FK_%1_%2"_s.arg(names.at(ch), names.at(p)));
+        TkrForwardSelection sel;
+        for (const QString &n : c.list)
+            sel.Tables << byName.value(n);
+        QStringList S;
+        MakeForwardSQL(m.Root(), sel, S);
+        EXPECT_EQ(DroppedTables(S), c.expected) << c.name;
+        // Every drop before the first CREATE, and each table created in list order.
+        qsizetype firstCreate = 0;
+        while (firstCreate < S.size() && !S.at(firstCreate).startsWith(u"CREATE "_s))
+            ++firstCreate;
+        ASSERT_LT(firstCreate, S.size()) << c.name;
+        EXPECT_EQ(DroppedTables(S.mid(0, firstCreate)).size(), c.list.size()) << c.name;
+        QStringList created;
+        for (const QString &line : S)
+            if (line.startsWith(u"CREATE TABLE "_s))
+                created << line.mid(13).section(u' ', 0, 0).remove(u'(');
+        EXPECT_EQ(created, c.list) << c.name;
+    }
+}
+
+// A script with drops for every target, as the files hold it.
+TEST(ForwardScript, DropScriptGolden)
+{
+    for (TkrDatabaseType type : ddlt::kAllTargets) {
+        Fixture f(type);
+        f.m.Options().DropSQL = true;
+        f.m.Options().PrePostSQL = false;
+        TkrForwardSelection sel = f.All();
+        // The child listed first: the create order follows the list, the drop order the keys.
+        std::reverse(sel.Tables.begin(), sel.Tables.end());
+        ddlt::ExpectGolden(u"forward_drop"_s, type, f.Script(sel));
+    }
+}
+
+TEST(ForwardScript, ForeignKeysOnlyBetweenWrittenTables)
+{
+    Fixture f(dtPostgreSQL);
+    const QStringList idFK = FK(f.idRel), nonIdFK = FK(f.nonIdRel);
+    ASSERT_FALSE(idFK.isEmpty());
+    ASSERT_FALSE(FK(f.logicalRel).isEmpty());
+
+    TkrForwardSelection sel = f.All();
+    // The logical-only child never enters the list, so its foreign key stays out.
+    EXPECT_FALSE(sel.Tables.contains(f.note));
+    QStringList S = f.Script(sel);
+    EXPECT_GE(S.indexOf(idFK.first()), 0);
+    EXPECT_TRUE(S.join(u'\n').contains(nonIdFK.join(u'\n')));
+    EXPECT_FALSE(S.join(u'\n').contains(FK(f.logicalRel).join(u'\n')));
+
+    // Child unticked: no foreign key from its parent either.
+    sel.Tables.removeAll(f.emp);
+    S = f.Script(sel);
+    EXPECT_FALSE(S.join(u'\n').contains(idFK.join(u'\n')));
+    EXPECT_FALSE(S.join(u'\n').contains(nonIdFK.join(u'\n')));
+
+    // A logical-only relationship between written tables gives none.
+    sel = f.All();
+    f.nonIdRel->SetShowType(stLogical);
+    S = f.Script(sel);
+    EXPECT_FALSE(S.join(u'\n').contains(nonIdFK.join(u'\n')));
+    EXPECT_TRUE(S.join(u'\n').contains(idFK.join(u'\n')));
+
+    // A logical-only table a caller hands in is not written, nor its keys.
+    sel.Tables << f.note;
+    S = f.Script(sel);
+    EXPECT_EQ(S, f.Script(f.All()));
+}
+
+TEST(ForwardScript, HiRDBGetsNoForeignKeys)
+{
+    Fixture f(dtHiRDB);
+    const QStringList S = f.Script(f.All());
+    QStringList expected;
+    expected << TableBlock(f.dept, false, true) << TableBlock(f.emp, false, true)
+             << TableBlock(f.task, false, true) << ViewBlock(f.view, false, true) << Create(f.proc)
+             << Create(f.func) << Create(f.dept->Triggers()[0]);
+    EXPECT_EQ(S, expected);
+    TkrForwardFiles files;
+    MakeForwardSQLFiles(f.m.Root(), f.All(), files);
+    EXPECT_EQ(files.Tables, TableBlock(f.dept, false, true) + TableBlock(f.emp, false, true) +
+                                TableBlock(f.task, false, true));
+}
+
+TEST(ForwardScript, ListOrderDrivesStatementOrder)
+{
+    Fixture f(dtMySQL);
+    TkrForwardSelection sel = f.All(false);
+    std::reverse(sel.Tables.begin(), sel.Tables.end());
+    QStringList expected;
+    expected << TableBlock(f.task, false, true) << TableBlock(f.emp, false, true)
+             << TableBlock(f.dept, false, true);
+    // Foreign keys keep the model's order.
+    expected << FK(f.idRel) << FK(f.nonIdRel) << ViewBlock(f.view, false, true) << Create(f.proc)
+             << Create(f.func);
+    EXPECT_EQ(f.Script(sel), expected);
+}
+
+TEST(ForwardScript, TriggersOnlyWhenAskedAndOnlyOfWrittenTables)
+{
+    Fixture f(dtPostgreSQL);
+    const QStringList trigger = Create(f.dept->Triggers()[0]);
+    EXPECT_FALSE(f.Script(f.All(false)).join(u'\n').contains(trigger.first()));
+    TkrForwardSelection sel = f.All(true);
+    EXPECT_TRUE(f.Script(sel).join(u'\n').contains(trigger.first()));
+    sel.Tables.removeAll(f.dept);
+    EXPECT_FALSE(f.Script(sel).join(u'\n').contains(trigger.first()));
+}
+
+TEST(ForwardScript, SelectionFollowsShowTypeAndDBMapping)
+{
+    Fixture f(dtSQLServer);
+    f.emp->SetDBMappingID(77);
+    f.view->SetDBMappingID(77);
+    f.proc->SetDBMappingID(77);
+    TkrForwardSelection all = TkrForwardSelection::AllObjects(f.m.Root(), true, true);
+    EXPECT_EQ(all.Tables, (QList<TkrEntityInstance *>{f.dept, f.emp, f.task}));
+    EXPECT_EQ(all.Views.size(), 1);
+    EXPECT_EQ(all.Procedures, QList<TkrSource *>{f.proc});
+    EXPECT_EQ(all.Functions, QList<TkrSource *>{f.func});
+
+    TkrForwardSelection mapped = TkrForwardSelection::AllObjects(f.m.Root(), true, false, 77);
+    EXPECT_EQ(mapped.Tables, QList<TkrEntityInstance *>{f.emp});
+    EXPECT_EQ(mapped.Views.size(), 1);
+    EXPECT_EQ(mapped.Procedures, QList<TkrSource *>{f.proc});
+    EXPECT_TRUE(mapped.Functions.isEmpty());
+    // The filtered-out parent takes the foreign key with it.
+    EXPECT_FALSE(f.Script(mapped).join(u'\n').contains(FK(f.idRel).join(u'\n')));
+
+    f.view->SetShowType(stLogical);
+    EXPECT_TRUE(TkrForwardSelection::AllObjects(f.m.Root(), false, false).Views.isEmpty());
+}
+
+TEST(ForwardScript, TablespacesAndBufferPoolsByTargetType)
+{
+    struct Case
+    {
+        TkrDatabaseType type;
+        bool pools, spaces;
+    };
+    const Case cases[] = {{dtOracle, false, true},    {dtSQLServer, false, true},   {dtDB2, true, true},
+                          {dtSQLAzure, false, false}, {dtPostgreSQL, false, false}, {dtMySQL, false, false},
+                          {dtHiRDB, false, false}};
+    for (const Case &c : cases) {
+        for (bool drop : {false, true}) {
+            TestModel m(c.type);
+            m.Options().DropSQL = drop;
+            auto *ts = new TkrTableSpace(&m.Root(), m->MaxID());
+            ts->SetName(u"TS1"_s);
+            auto *bp = new TkrDB2BufferPool(&m.Root(), m->MaxID());
+            bp->SetName(u"BP1"_s);
+            bp->SetSize(1000);
+            TkrEntityInstance *t = m.Table(u"T1"_s).Col(u"ID"_s, u"INTEGER"_s).Key().Get();
+
+            // Tablespaces are dropped once their tables are gone, buffer
+            // pools once their tablespaces are.
+            QStringList expected;
+            if (drop) {
+                t->GetSQLDrop(expected);
+                if (c.spaces)
+                    ts->GetSQLDrop(expected);
+                if (c.pools)
+                    bp->GetSQLDrop(expected);
+            }
+            if (c.pools)
+                bp->GetSQLCreate(expected);
+            if (c.spaces)
+                ts->GetSQLCreate(expected);
+            expected << TableBlock(t, false, true);
+
+            TkrForwardSelection sel = TkrForwardSelection::AllObjects(m.Root(), false, false);
+            sel.CreateTBS = true;
+            QStringList S;
+            MakeForwardSQL(m.Root(), sel, S);
+            EXPECT_EQ(S, expected) << int(c.type) << " drop " << drop;
+            // Without the box: tables only.
+            sel.CreateTBS = false;
+            MakeForwardSQL(m.Root(), sel, S);
+            EXPECT_EQ(S, TableBlock(t, drop, true)) << int(c.type);
+        }
+    }
+}
+
+TEST(ForwardScript, InsertFileAfterTablesBeforeForeignKeys)
+{
+    ddlt::OptionGuard guard;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"insert.sql"_s);
+    // Read in the options' encoding, lines kept as they are, final break dropped.
+    gOption.Encoding = 3;
+    ASSERT_TRUE(krWriteTextFile(path, u"INSERT INTO DEPT VALUES (1, '営業');\r\n;\nlast\r\n"_s,
+                                TkrTextEncoding::UTF16LE, false));
+    Fixture f(dtPostgreSQL);
+    TkrForwardSelection sel = f.All(false);
+    sel.InsertExec = true;
+    sel.InsertFile = path;
+    QStringList expected;
+    expected << TableBlock(f.dept, false, true) << TableBlock(f.emp, false, true)
+             << TableBlock(f.task, false, true);
+    expected << u"INSERT INTO DEPT VALUES (1, '営業');"_s << u";"_s << u"last"_s;
+    expected << FK(f.idRel) << FK(f.nonIdRel) << ViewBlock(f.view, false, true) << Create(f.proc)
+             << Create(f.func);
+    EXPECT_EQ(f.Script(sel), expected);
+
+    TkrForwardFiles files;
+    sel.Tables.clear();
+    sel.Views.clear();
+    MakeForwardSQLFiles(f.m.Root(), sel, files);
+    // The INSERT file alone fills the table script.
+    EXPECT_EQ(files.Tables, (QStringList{u"INSERT INTO DEPT VALUES (1, '営業');"_s, u";"_s, u"last"_s}));
+    EXPECT_TRUE(files.Views.isEmpty());
+}
+
+TEST(ForwardScript, MissingInsertFileStopsWithMessageAndNoScript)
+{
+    Fixture f(dtPostgreSQL);
+    QTemporaryDir dir;
+    TkrForwardSelection sel = f.All();
+    sel.InsertExec = true;
+    sel.InsertFile = dir.filePath(u"none.sql"_s);
+    MsgRecorder msgs;
+    QStringList S{u"old"_s};
+    EXPECT_THROW(MakeForwardSQL(f.m.Root(), sel, S), EAbort);
+    EXPECT_TRUE(S.isEmpty());
+    EXPECT_EQ(msgs.texts, QStringList{u"Insert用ファイルが存在しません。"_s});
+    EXPECT_EQ(msgs.flags, QList<int>{MB_ICONEXCLAMATION});
+
+    // A folder of that name is no file either.
+    sel.InsertFile = dir.path();
+    EXPECT_THROW(MakeForwardSQL(f.m.Root(), sel, S), EAbort);
+    // Unticked, the path is not looked at.
+    sel.InsertExec = false;
+    EXPECT_NO_THROW(MakeForwardSQL(f.m.Root(), sel, S));
+}
+
+TEST(ForwardScript, FilesSplitByKindAndMakeTheWholeScript)
+{
+    for (TkrDatabaseType type : {dtOracle, dtSQLServer, dtPostgreSQL, dtMySQL, dtDB2, dtSQLAzure, dtHiRDB}) {
+        Fixture f(type);
+        f.m.Options().DropSQL = true;
+        TkrForwardFiles files;
+        files.Views << u"stale"_s;
+        MakeForwardSQLFiles(f.m.Root(), f.All(), files);
+        EXPECT_EQ(files.DBType, type);
+        // Each file opens with its own drops.
+        QStringList tableDrops;
+        f.task->GetSQLDrop(tableDrops);
+        f.emp->GetSQLDrop(tableDrops);
+        f.dept->GetSQLDrop(tableDrops);
+        EXPECT_EQ(files.Tables.mid(0, tableDrops.size()), tableDrops) << int(type);
+        EXPECT_EQ(files.Tables.mid(tableDrops.size()).join(u'\n').indexOf(u"DROP "_s), -1) << int(type);
+        EXPECT_EQ(files.Views, ViewBlock(f.view, true, true));
+        EXPECT_EQ(files.Triggers, Create(f.dept->Triggers()[0]));
+        EXPECT_EQ(files.Procedures, Drop(f.proc) + Create(f.proc));
+        EXPECT_EQ(files.Functions, Drop(f.func) + Create(f.func));
+        // The same statements as the whole script, and without drops the same order.
+        QStringList all = files.All(), whole = f.Script(f.All());
+        std::sort(all.begin(), all.end());
+        std::sort(whole.begin(), whole.end());
+        EXPECT_EQ(all, whole) << int(type);
+        f.m.Options().DropSQL = false;
+        MakeForwardSQLFiles(f.m.Root(), f.All(), files);
+        EXPECT_EQ(files.All(), f.Script(f.All())) << int(type);
+    }
+    // Only a view ticked: the other four scripts are empty (and not offered).
+    Fixture f(dtPostgreSQL);
+    TkrForwardSelection sel;
+    sel.Views << f.view;
+    sel.Triggers = true;
+    TkrForwardFiles files;
+    MakeForwardSQLFiles(f.m.Root(), sel, files);
+    EXPECT_TRUE(files.Tables.isEmpty());
+    EXPECT_TRUE(files.Triggers.isEmpty());
+    EXPECT_TRUE(files.Procedures.isEmpty());
+    EXPECT_TRUE(files.Functions.isEmpty());
+    EXPECT_FALSE(files.Views.isEmpty());
+    EXPECT_EQ(ForwardPartFileNames(),
+              (QStringList{u"forward_table.sql"_s, u"forward_view.sql"_s, u"forward_trig.sql"_s,
+                           u"forward_proc.sql"_s, u"forward_func.sql"_s}));
+    EXPECT_EQ(ForwardFileName(), u"forward.sql"_s);
+}
+
+TEST(ForwardScript, ScriptFileEncodingsWithoutBomAndWithCrLf)
+{
+    ddlt::OptionGuard guard;
+    QTemporaryDir dir;
+    const QStringList S{u"CREATE TABLE \"表\""_s, u";"_s, u"BODY1\r\nBODY2\r\n"_s, u"/"_s};
+    const QString text = u"CREATE TABLE \"表\"\r\n;\r\nBODY1\r\nBODY2\r\n\r\n/\r\n"_s;
+    EXPECT_EQ(ForwardScriptText(S), text);
+    for (int enc = 0; enc <= 4; ++enc) {
+        gOption.Encoding = enc;
+        const QString path = dir.filePath(u"forward%1.sql"_s.arg(enc));
+        QString error;
+        ASSERT_TRUE(SaveForwardScript(path, S, &error)) << qPrintable(error);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        const TkrTextEncoding e = krTextEncodingFromOption(enc);
+        EXPECT_EQ(bytes, krEncodeText(text, e, false)) << enc;
+        EXPECT_FALSE(krDetectBom(bytes).has_value()) << enc;
+        EXPECT_EQ(krDecodeText(bytes, e), text) << enc;
+    }
+}
+
+TEST(ForwardScript, FailedSaveKeepsTheOldFile)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"forward.sql"_s);
+    ASSERT_TRUE(SaveForwardScript(path, {u"old"_s, u";"_s}));
+    // A folder where the temporary file cannot be made.
+    QString error;
+    EXPECT_FALSE(SaveForwardScript(dir.filePath(u"missing/forward.sql"_s), {u"x"_s}, &error));
+    EXPECT_FALSE(error.isEmpty());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("old\r\n;\r\n"));
+}
+
+TEST(ForwardScript, ViewTextFollowsASwitchToAndFromSQLServer)
+{
+    TestModel m(dtOracle);
+    TkrEntityInstance *t = m.Table(u"T"_s).Col(u"A"_s, u"NUMBER"_s).Key().Get();
+    TkrViewInstance *v = m.View(u"V1"_s, {{t, QString()}}, {{u"T.A"_s}});
+    const QString select = u"/* select list */\r\nselect T.A\r\nFROM T"_s;
+    v->SetDDL(select);
+    TkrViewInstance *plain = m.View(u"V2"_s, {{t, QString()}}, {{u"T.A"_s}});
+    plain->SetDDL(u"no query here"_s);
+
+    m.Options().DBType = dtSQLServer;
+    m->SetModified(false);
+    RewriteViewDDLForType(m.Root(), dtOracle);
+    QStringList head;
+    v->GetSQLCreateClause(head);
+    EXPECT_EQ(v->DDL(), ForwardScriptText(head + QStringList{u"AS"_s, select}));
+    EXPECT_TRUE(m->Modified());
+
+    // Back from SQL Server: cut at the first SELECT outside comments.
+    m.Options().DBType = dtPostgreSQL;
+    RewriteViewDDLForType(m.Root(), dtSQLServer);
+    EXPECT_EQ(v->DDL(), u"select T.A\r\nFROM T\r\n"_s);
+    // No SELECT at all: the whole text stays.
+    EXPECT_TRUE(plain->DDL().startsWith(u"CREATE VIEW"_s));
+
+    // Azure SQL Database is not SQL Server here, and an unchanged type is no switch.
+    const QString before = v->DDL();
+    m.Options().DBType = dtSQLAzure;
+    RewriteViewDDLForType(m.Root(), dtPostgreSQL);
+    EXPECT_EQ(v->DDL(), before);
+    RewriteViewDDLForType(m.Root(), dtSQLAzure);
+    EXPECT_EQ(v->DDL(), before);
+}

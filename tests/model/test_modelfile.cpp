@@ -1,0 +1,518 @@
+// The model file: round trips of stored files, the version rules, refusals,
+// damaged files and the safe write.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QDomDocument>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QXmlStreamReader>
+
+#include <unistd.h>
+
+#include "common/krenv.h"
+#include "common/krmisc.h"
+#include "common/kroption.h"
+#include "model/datamap.h"
+#include "model/datefunctable.h"
+#include "model/datemap.h"
+#include "model/domain.h"
+#include "model/entity.h"
+#include "model/modelfile.h"
+#include "model/relationship.h"
+#include "model/typetable.h"
+#include "platform/abort.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString FixtureDir()
+{
+    return qEnvironmentVariable("KR_TEST_FIXTURES") + u"/models"_s;
+}
+
+QByteArray ReadAll(const QString &path)
+{
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << qPrintable(path);
+    return f.readAll();
+}
+
+void WriteAll(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << qPrintable(path);
+    f.write(bytes);
+}
+
+// A document with the root attributes given and the children in body.
+QByteArray Doc(const QString &body, const QString &rootAttrs = u"ERD-VERSION=\"20\" MAXID=\"100\""_s)
+{
+    return (u"<?xml version=\"1.0\"?>\n<ERD "_s + rootAttrs + u">"_s + body + u"</ERD>"_s).toUtf8();
+}
+
+// The message of the EkrError the load raises; empty when it succeeds.
+QString LoadError(const QByteArray &bytes)
+{
+    try {
+        LoadModelDocumentBytes(bytes);
+    } catch (const EkrError &e) {
+        return e.message();
+    }
+    return {};
+}
+
+struct DocVersionGuard
+{
+    double saved = gDocVersion;
+    ~DocVersionGuard() { gDocVersion = saved; }
+};
+
+int BuiltInDataMapRows()
+{
+    TkrModelInstance m;
+    return m.DataMap().Count();
+}
+
+int BuiltInDateMapRows()
+{
+    TkrModelInstance m;
+    return m.DefaultDateMap().Count();
+}
+
+QList<TkrDatabaseType> TypesInTable(const TkrTypeTable &t)
+{
+    QList<TkrDatabaseType> types;
+    for (int i = 0; i < t.Count(); ++i)
+        if (!types.contains(t.GetDBType(i)))
+            types << t.GetDBType(i);
+    return types;
+}
+
+const QString kDataMapRow =
+    u"<DATAMAP><DATAMAP ORACLE=\"X1\" SQLSERVER=\"X2\" POSTGRESQL=\"X3\" MYSQL=\"X4\" DB2=\"X5\" "
+    u"SQLAZURE=\"X6\" HIRDB=\"X7\" SYMFOWARE=\"X8\"/></DATAMAP>"_s;
+const QString kDateMapRow =
+    u"<DEFAULTDATEMAP><DEFAULTDATEMAP ORACLE=\"Y1\" SQLSERVER=\"Y2\" POSTGRESQL=\"Y3\" MYSQL=\"Y4\" "
+    u"DB2=\"Y5\" SQLAZURE=\"Y6\" HIRDB=\"Y7\" SYMFOWARE=\"Y8\"/></DEFAULTDATEMAP>"_s;
+
+} // namespace
+
+// Every stored model file reads and writes back byte for byte; files of older
+// formats (whose readings change content) are stable from their first save on.
+TEST(ModelFile, StoredFilesRoundTrip)
+{
+    DocVersionGuard guard;
+    QDirIterator it(FixtureDir(), {u"*.zev"_s}, QDir::Files, QDirIterator::Subdirectories);
+    int files = 0;
+    while (it.hasNext()) {
+        const QString path = it.next();
+        SCOPED_TRACE(path.toStdString());
+        ++files;
+        const QByteArray original = ReadAll(path);
+        TkrModelDocumentData doc;
+        try {
+            doc = LoadModelDocument(path);
+        } catch (const EkrError &e) {
+            FAIL() << qPrintable(e.message());
+        }
+        const QByteArray saved = ModelDocumentBytes(doc, int(doc.Version));
+        if (doc.Version == kModelFileVersion) {
+            EXPECT_EQ(saved, original);
+        } else {
+            const TkrModelDocumentData again = LoadModelDocumentBytes(saved);
+            EXPECT_EQ(ModelDocumentBytes(again, int(again.Version)), saved);
+        }
+    }
+    EXPECT_GE(files, 1) << "no model files under " << qPrintable(FixtureDir());
+}
+
+// What the root, the option elements and the kept elements write.
+TEST(ModelFile, WritesTheFrameInOrder)
+{
+    TkrModelDocumentData doc;
+    doc.Model = std::make_unique<TkrModelInstance>();
+    doc.Model->SetTitle(u"題名 <&\">"_s);
+    doc.ActiveView = u"Main"_s;
+    doc.OtherElements << u"<COLORS A=\"1\"/>"_s
+                      << u"<MODELVIEW CAPTION=\"Main\"><SHAPE ID=\"3\"/></MODELVIEW>"_s;
+    const QByteArray bytes = ModelDocumentBytes(doc);
+
+    QXmlStreamReader r(bytes);
+    QStringList rootAttrs;
+    while (!r.atEnd() && r.readNext() != QXmlStreamReader::StartElement) {
+    }
+    for (const auto &a : r.attributes())
+        rootAttrs << a.name().toString();
+    EXPECT_EQ(rootAttrs, (QStringList{u"ERD-VERSION"_s, u"ACTIVE-VIEW"_s, u"ID"_s, u"MAXID"_s, u"L-NAME"_s,
+                                      u"AUTHOR"_s, u"VERSION"_s, u"COMMENT"_s}));
+    // The root's children, one name for a run of equal names.
+    QDomDocument dom;
+    ASSERT_TRUE(bool(dom.setContent(bytes)));
+    QStringList children;
+    for (QDomElement c = dom.documentElement().firstChildElement(); !c.isNull(); c = c.nextSiblingElement())
+        if (children.isEmpty() || children.last() != c.tagName())
+            children << c.tagName();
+    EXPECT_EQ(children, (QStringList{u"DEF-PRINTOPT"_s, u"DBOPTION"_s, u"DBSIZE"_s, u"DataMIG"_s,
+                                     u"NAMETABLE"_s, u"DATAMAP"_s, u"DEFAULTDATEMAP"_s, u"TYPETABLE"_s,
+                                     u"DATETABLE"_s, u"COLORS"_s, u"MODELVIEW"_s}));
+    EXPECT_TRUE(bytes.contains("<DataMIG DELDATA=\"false\" DELFK=\"false\"/>"));
+
+    const TkrModelDocumentData back = LoadModelDocumentBytes(bytes);
+    EXPECT_EQ(back.Model->Title(), doc.Model->Title());
+    EXPECT_EQ(back.ActiveView, u"Main"_s);
+    EXPECT_EQ(back.OtherElements, doc.OtherElements);
+    EXPECT_EQ(ModelDocumentBytes(back), bytes);
+}
+
+TEST(ModelFile, RefusesRootsAndVersionsItCannotRead)
+{
+    DocVersionGuard guard;
+    gDocVersion = 7;
+    const QString version = ModelFileVersionErrorText();
+    const QString format = ModelFileFormatErrorText();
+    const struct
+    {
+        QByteArray bytes;
+        QString error; // empty: accepted
+    } cases[] = {
+        {Doc({}, u"ERD-VERSION=\"20\""_s), {}},
+        {Doc({}, u"ERD-VERSION=\"18\""_s), {}},
+        {Doc({}, u"ERD-VERSION=\"1\""_s), {}},
+        {Doc({}, u"ERD-VERSION=\"21\""_s), version},
+        {Doc({}, u"ERD-VERSION=\"20.5\""_s), version},
+        {Doc({}, u"ERD-VERSION=\"abc\""_s), version},
+        {Doc({}, u"ERD-VERSION=\"nan\""_s), version},
+        {Doc({}, u"ACTIVE-VIEW=\"x\""_s), version},
+        {"<MODEL ERD-VERSION=\"20\"/>", version},
+        {"", format},
+        {"not xml at all", format},
+        {"<ERD ERD-VERSION=\"20\">", format},
+        {"<ERD ERD-VERSION=\"20\"></ERD><ERD/>", format},
+        {"<MODEL ERD-VERSION=\"20\">", format}, // not well-formed comes first
+        {"<ERD ERD-VERSION=\"20\"><ENTITY ID=\"0\"", format},
+        {"<!DOCTYPE ERD [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">"
+         "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\"><!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\">"
+         "<!ENTITY e \"&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;\">]><ERD ERD-VERSION=\"20\" L-NAME=\"&e;&e;&e;\"/>",
+         format},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.bytes.toStdString());
+        gDocVersion = 7;
+        EXPECT_EQ(LoadError(c.bytes), c.error);
+        if (!c.error.isEmpty())
+            EXPECT_EQ(gDocVersion, 7) << "a refused file leaves the version in force alone";
+    }
+}
+
+TEST(ModelFile, MissingFileIsReported)
+{
+    QTemporaryDir dir;
+    try {
+        LoadModelDocument(dir.filePath(u"none.zev"_s));
+        FAIL();
+    } catch (const EkrError &e) {
+        EXPECT_EQ(e.message(), ModelFileMissingErrorText());
+    }
+}
+
+TEST(ModelFile, SetsTheVersionInForce)
+{
+    DocVersionGuard guard;
+    LoadModelDocumentBytes(Doc({}, u"ERD-VERSION=\"9\""_s));
+    EXPECT_EQ(gDocVersion, 9);
+    LoadModelDocumentBytes(Doc({}));
+    EXPECT_EQ(gDocVersion, 20);
+}
+
+// The data-type map and date-default map of older formats; the type tables.
+TEST(ModelFile, OlderFormatsTakeBuiltInMaps)
+{
+    DocVersionGuard guard;
+    const struct
+    {
+        QString version;
+        bool dataMapBuiltIn;
+        bool dateMapBuiltIn;
+    } cases[] = {
+        {u"1"_s, true, true},    {u"8"_s, true, true},    {u"9"_s, false, false},
+        {u"18"_s, false, false}, {u"20"_s, false, false}, {u"8.0"_s, true, true}, // not a whole number: 0
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.version.toStdString());
+        const auto doc =
+            LoadModelDocumentBytes(Doc(kDataMapRow + kDateMapRow, u"ERD-VERSION=\""_s + c.version + u"\""_s));
+        EXPECT_EQ(doc.Model->DataMap().Count(), c.dataMapBuiltIn ? BuiltInDataMapRows() : 1);
+        EXPECT_EQ(doc.Model->DefaultDateMap().Count(), c.dateMapBuiltIn ? BuiltInDateMapRows() : 1);
+    }
+    // A current file without the maps has empty maps.
+    const auto bare = LoadModelDocumentBytes(Doc({}));
+    EXPECT_EQ(bare.Model->DataMap().Count(), 0);
+    EXPECT_EQ(bare.Model->DefaultDateMap().Count(), 0);
+}
+
+TEST(ModelFile, TypeTablesAreCompleted)
+{
+    TkrModelInstance fresh;
+    const auto none = LoadModelDocumentBytes(Doc({}));
+    EXPECT_EQ(none.Model->TypeTable().Count(), fresh.TypeTable().Count());
+    EXPECT_EQ(none.Model->DateTable().Count(), fresh.DateTable().Count());
+
+    const auto oracleOnly =
+        LoadModelDocumentBytes(Doc(u"<TYPETABLE DBTYPE=\"0\" NAME=\"MYTYPE\" LENGTH=\"0\" SCALE=\"0\"/>"_s));
+    const QList<TkrDatabaseType> types = TypesInTable(oracleOnly.Model->TypeTable());
+    EXPECT_EQ(types, (QList<TkrDatabaseType>{dtOracle, dtMySQL, dtDB2, dtSQLAzure, dtHiRDB, dtSymfoware}));
+    EXPECT_EQ(oracleOnly.Model->TypeTable().GetName(0), u"MYTYPE"_s);
+}
+
+TEST(ModelFile, ReadsTheOptionElements)
+{
+    const TkrOption savedOption = gOption;
+    const TkrPrintOption savedPrint = TkrDefPrintOption;
+    gOption.DatabaseType = dtPostgreSQL;
+    TkrDefPrintOption.Orientation = poPortrait;
+    TkrDefPrintOption.BorderStyle = psDot;
+    TkrDefPrintOption.MMLeftMargin = 33;
+
+    const auto doc = LoadModelDocumentBytes(
+        Doc(u"<DEF-PRINTOPT ORIENTATION=\"1\" HEADER-LFONTNAME=\"Mono\" HEADER-LFONTBL=\"1\" BORDER=\"x\"/>"
+            u"<DBOPTION PORT=\"5432\" E-NAME=\"9\" DQUOTE=\"1\" D-QUOTE=\"true\"/>"
+            u"<DBSIZE VALLENGTH=\"80\" DBSBLOCKSIZE=\"7\"/>"
+            u"<DataMIG DELDATA=\"TRUE\" DELFK=\"1\"/>"_s));
+    const TkrModelInstance &m = *doc.Model;
+    EXPECT_EQ(m.PrintOption.Orientation, poLandscape);
+    EXPECT_EQ(m.PrintOption.BorderStyle, psSolid) << "missing: solid";
+    EXPECT_EQ(m.PrintOption.MMLeftMargin, 33) << "missing: unchanged";
+    EXPECT_TRUE(m.PrintOption.BorderVisible) << "unreadable: unchanged";
+    EXPECT_EQ(m.PrintOption.HeaderLFont.Name, u"Mono"_s);
+    EXPECT_TRUE(m.PrintOption.HeaderLFont.Bold);
+    // Opening a file leaves the program's print defaults alone.
+    EXPECT_EQ(TkrDefPrintOption.Orientation, poPortrait);
+    EXPECT_EQ(TkrDefPrintOption.BorderStyle, psDot);
+
+    EXPECT_EQ(m.DBOption.DBType, dtPostgreSQL) << "missing: the application's target type";
+    EXPECT_EQ(m.DBOption.Port, 5432);
+    EXPECT_EQ(m.DBOption.EntityNameType, gOption.EntityNameType) << "out of range: unchanged";
+    EXPECT_TRUE(m.DBOption.DQuote);
+    EXPECT_EQ(m.DBSize.ValLength, u"80"_s);
+    EXPECT_EQ(m.DBSize.BlockSize, TkrDBSize().BlockSize);
+    EXPECT_TRUE(m.DataMig.DelData);
+    EXPECT_TRUE(m.DataMig.DelFK);
+
+    gOption = savedOption;
+    TkrDefPrintOption = savedPrint;
+}
+
+// The counter ends above the stored one and above every ID read.
+TEST(ModelFile, MaxIDAfterLoad)
+{
+    const QString entity = u"<ENTITY ID=\"40\" L-NAME=\"E\" P-NAME=\"E\"><INDEX ID=\"41\" I-TYPE=\"0\"/>"
+                           u"<ATTR ID=\"42\" L-NAME=\"A\" P-NAME=\"A\"/></ENTITY>"_s;
+    const struct
+    {
+        QString rootAttrs;
+        qint64 next;
+    } cases[] = {
+        {u"ERD-VERSION=\"20\" MAXID=\"100\""_s, 101},
+        {u"ERD-VERSION=\"20\" MAXID=\"5\""_s, 43},
+        {u"ERD-VERSION=\"20\""_s, 43},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.rootAttrs.toStdString());
+        auto doc = LoadModelDocumentBytes(Doc(entity, c.rootAttrs));
+        EXPECT_EQ(doc.Model->MaxID(), c.next);
+    }
+    // A primary key without its element gets a fresh ID instead of a placeholder.
+    auto doc = LoadModelDocumentBytes(Doc(u"<ENTITY ID=\"7\" L-NAME=\"E\" P-NAME=\"E\"/>"_s));
+    EXPECT_EQ(doc.Model->Entities()[0]->PrimaryKey()->ID(), 101);
+    EXPECT_EQ(doc.Model->MaxID(), 102);
+}
+
+// Damaged content gives a clear error and no model.
+TEST(ModelFile, InconsistentContent)
+{
+    const QString internal = krInternalErrorText();
+    const struct
+    {
+        QString body;
+        QString error;
+    } cases[] = {
+        {u"<ENTITY ID=\"0\" L-NAME=\"E\"/>"_s, internal},
+        {u"<ENTITY L-NAME=\"E\"/>"_s, internal},
+        {u"<DOMAIN ID=\"0\" L-NAME=\"D\"/>"_s, internal},
+        {u"<ENTITY ID=\"5\"><ATTR ID=\"0\" L-NAME=\"A\"/></ENTITY>"_s, internal},
+        {u"<ENTITY ID=\"5\" L-NAME=\"E\"/><ENTITY ID=\"5\" L-NAME=\"F\"/>"_s,
+         u"モデルファイルに同じ ID (5) のオブジェクトが複数あります。"_s},
+        {u"<ENTITY ID=\"5\" L-NAME=\"E\"><ATTR ID=\"6\"/></ENTITY><DOMAIN ID=\"6\" L-NAME=\"D\"/>"_s,
+         u"モデルファイルに同じ ID (6) のオブジェクトが複数あります。"_s},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.body.toStdString());
+        EXPECT_EQ(LoadError(Doc(c.body)), c.error);
+    }
+}
+
+// A relationship whose entity is missing is left out and reported; the rest loads.
+TEST(ModelFile, DanglingRelationshipIsReported)
+{
+    const auto doc = LoadModelDocumentBytes(
+        Doc(u"<RELATION ID=\"9\" P-ENTITY=\"1\" C-ENTITY=\"2\" R-TYPE=\"1\"/>"
+            u"<ENTITY ID=\"1\" L-NAME=\"P\" P-NAME=\"P\"/><ENTITY ID=\"2\" L-NAME=\"C\" P-NAME=\"C\"/>"
+            u"<RELATION ID=\"10\" P-ENTITY=\"1\" C-ENTITY=\"3\" R-TYPE=\"1\"/>"
+            u"<RELATION ID=\"11\" P-ENTITY=\"1\" C-ENTITY=\"2\" R-TYPE=\"0\"/>"
+            u"<SUBTYPE ID=\"12\" P-ENTITY=\"77\" ATTR=\"78\"><C-ENTITY ID=\"79\"/></SUBTYPE>"_s));
+    EXPECT_EQ(doc.Warnings, (QStringList{RelationSkippedText(9), RelationSkippedText(10)}));
+    ASSERT_EQ(doc.Model->Relations().Count(), 1);
+    EXPECT_EQ(doc.Model->Relations()[0]->ID(), 11);
+    EXPECT_TRUE(doc.Model->Entities()[1]->Dependent());
+    // What is left saves and reads again.
+    const QByteArray saved = ModelDocumentBytes(doc);
+    EXPECT_EQ(ModelDocumentBytes(LoadModelDocumentBytes(saved)), saved);
+}
+
+// Cutting a valid file anywhere gives the format message, never a crash.
+TEST(ModelFile, TruncatedFiles)
+{
+    TkrModelDocumentData doc = LoadModelDocumentBytes(
+        Doc(u"<ENTITY ID=\"1\" L-NAME=\"P\" P-NAME=\"P\"><ATTR ID=\"2\" L-NAME=\"A\" P-NAME=\"A\"/></ENTITY>"
+            u"<ENTITY ID=\"3\" L-NAME=\"C\" P-NAME=\"C\"/>"
+            u"<RELATION ID=\"4\" P-ENTITY=\"1\" C-ENTITY=\"3\" R-TYPE=\"0\"/>"_s));
+    doc.OtherElements << u"<MODELVIEW CAPTION=\"Main\"><ENTITY ID=\"1\"/></MODELVIEW>"_s;
+    const QByteArray whole = ModelDocumentBytes(doc);
+    QTemporaryDir dir;
+    int step = 0;
+    for (qsizetype cut = 0; cut < whole.size() - 1; cut += 97, ++step) {
+        SCOPED_TRACE(cut);
+        const QByteArray part = whole.left(cut);
+        EXPECT_EQ(LoadError(part), ModelFileFormatErrorText());
+        if (step % 10 == 0) { // the file path reads from the device
+            const QString path = dir.filePath(u"cut.zev"_s);
+            WriteAll(path, part);
+            try {
+                LoadModelDocument(path);
+                ADD_FAILURE();
+            } catch (const EkrError &e) {
+                EXPECT_EQ(e.message(), ModelFileFormatErrorText());
+            }
+        }
+    }
+}
+
+// A Save As in an older format keeps the content readable as current content.
+TEST(ModelFile, OlderFormatKeepsCurrentContent)
+{
+    DocVersionGuard guard;
+    TkrModelDocumentData doc;
+    doc.Model = std::make_unique<TkrModelInstance>();
+    TkrModelInstance &m = *doc.Model;
+    auto *group = new TkrDomainGroup(&m, m.MaxID());
+    group->SetName(u"G"_s);
+    auto *domain = new TkrDomain(&m, m.MaxID());
+    domain->SetName(u"D"_s);
+    domain->SetDomainGroup(group);
+    m.DataMap().Clear();
+
+    for (int version : {1, 8, 18}) {
+        SCOPED_TRACE(version);
+        const QByteArray bytes = ModelDocumentBytes(doc, version);
+        EXPECT_TRUE(bytes.contains(u"ERD-VERSION=\"%1\""_s.arg(version).toUtf8()));
+        const auto back = LoadModelDocumentBytes(bytes);
+        EXPECT_EQ(back.Version, version);
+        EXPECT_EQ(gDocVersion, 20);
+        ASSERT_EQ(back.Model->Domains().Count(), 1);
+        ASSERT_NE(back.Model->Domains()[0]->DomainGroup(), nullptr);
+        EXPECT_EQ(back.Model->Domains()[0]->DomainGroup()->Name(), u"G"_s);
+        EXPECT_EQ(back.Model->DataMap().Count(), 0) << "the stored map is kept";
+    }
+    // A genuine version 1 file names the group.
+    const auto v1 = LoadModelDocumentBytes(
+        Doc(u"<GROUP ID=\"3\" NAME=\"G\"/><DOMAIN ID=\"4\" L-NAME=\"D\" GROUP=\"G\"/>"_s,
+            u"ERD-VERSION=\"1\""_s));
+    ASSERT_NE(v1.Model->Domains()[0]->DomainGroup(), nullptr);
+    EXPECT_EQ(gDocVersion, 1);
+
+    EXPECT_THROW(ModelDocumentBytes(doc, 10), EkrError);
+    EXPECT_THROW(ModelDocumentBytes(doc, 21), EkrError);
+}
+
+namespace {
+
+// Runs the body as an unprivileged user when the tests run as root, so that
+// folder permissions apply.
+struct Unprivileged
+{
+    bool switched = false;
+    Unprivileged()
+    {
+        if (geteuid() == 0)
+            switched = seteuid(65534) == 0;
+    }
+    ~Unprivileged()
+    {
+        if (switched)
+            (void)seteuid(0);
+    }
+};
+
+} // namespace
+
+TEST(ModelFile, SaveReplacesTheFileOrLeavesItAlone)
+{
+    QTemporaryDir dir(u"/tmp/krmf-XXXXXX"_s);
+    ASSERT_TRUE(dir.isValid());
+    QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                          QFile::ReadOther | QFile::WriteOther | QFile::ExeOther);
+    const QString path = dir.filePath(u"model.zev"_s);
+    WriteAll(path, "old content");
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::WriteOther);
+
+    TkrModelDocumentData doc;
+    doc.Model = std::make_unique<TkrModelInstance>();
+
+    // A folder that takes no new files: the save fails and the old file stays.
+    QFile::setPermissions(dir.path(),
+                          QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther);
+    {
+        Unprivileged user;
+        QFile probe(dir.filePath(u"probe"_s));
+        if (probe.open(QIODevice::WriteOnly)) {
+            probe.remove();
+            GTEST_SKIP() << "the folder's permissions do not apply here";
+        }
+        try {
+            SaveModelDocument(doc, path);
+            ADD_FAILURE() << "the save should fail";
+        } catch (const EkrError &e) {
+            EXPECT_FALSE(e.message().isEmpty());
+        }
+    }
+    QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    EXPECT_EQ(ReadAll(path), "old content");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{u"model.zev"_s});
+
+    // A folder that does not exist.
+    EXPECT_THROW(SaveModelDocument(doc, dir.filePath(u"none/model.zev"_s)), EkrError);
+
+    // A good save replaces the file whole and leaves nothing else behind.
+    SaveModelDocument(doc, path);
+    EXPECT_EQ(ReadAll(path), ModelDocumentBytes(doc));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{u"model.zev"_s});
+}
+
+// A file of the first format: groups by name, built-in maps.
+TEST(ModelFile, FirstFormatFile)
+{
+    DocVersionGuard guard;
+    const auto doc = LoadModelDocument(FixtureDir() + u"/modelfile_v1.zev"_s);
+    const TkrModelInstance &m = *doc.Model;
+    ASSERT_EQ(m.Domains().Count(), 2);
+    ASSERT_EQ(m.DomainGroups().Count(), 2);
+    EXPECT_EQ(m.Domains()[0]->DomainGroup(), m.DomainGroups()[0]);
+    EXPECT_EQ(m.Domains()[1]->DomainGroup()->Name(), u"flags"_s);
+    EXPECT_EQ(m.DomainGroups()[1]->ID(), 13);
+    EXPECT_EQ(m.DataMap().Count(), BuiltInDataMapRows());
+    EXPECT_EQ(m.Entities()[0]->Attributes()[0]->DomainObject(), m.Domains()[0]);
+}
