@@ -56,9 +56,37 @@ QString SQLServerLevel(const TkrDBOption &o)
     return o.DBVersion < 9 ? u"'user'"_s : u"'schema'"_s;
 }
 
+// Appends S as a string literal, quotes (and for MySQL backslashes)
+// doubled, without the copies a literal built piece by piece makes: there is
+// one per column comment.
+void AppendLiteral(QString &Out, QStringView S, bool Backslashes)
+{
+    Out += u'\'';
+    qsizetype from = 0;
+    for (qsizetype i = 0; i < S.size(); ++i) {
+        const QChar c = S[i];
+        if (c == u'\'' || (Backslashes && c == u'\\')) {
+            Out += S.mid(from, i + 1 - from);
+            Out += c;
+            from = i + 1;
+        }
+    }
+    Out += S.mid(from);
+    Out += u'\'';
+}
+
+void AppendNLit(QString &Out, QStringView S)
+{
+    Out += u'N';
+    AppendLiteral(Out, S, false);
+}
+
 QString NLit(const QString &S)
 {
-    return u'N' + QuoteSQLStr(S);
+    QString lit;
+    lit.reserve(S.size() + 3);
+    AppendNLit(lit, S);
+    return lit;
 }
 
 QString SQLServerTableTarget(const TkrEntityInstance *E, const TkrDBOption &o)
@@ -95,11 +123,10 @@ bool DDLCommentCounts(const QString &Text, const QString &Separator)
 
 QString DDLStringLiteral(const QString &Text, TkrDatabaseType DBType)
 {
-    if (DBType != dtMySQL)
-        return QuoteSQLStr(Text);
-    QString escaped = Text;
-    escaped.replace(u'\\', u"\\\\"_s);
-    return QuoteSQLStr(escaped);
+    QString lit;
+    lit.reserve(Text.size() + 2);
+    AppendLiteral(lit, Text, DBType == dtMySQL);
+    return lit;
 }
 
 void TkrEntityInstance::GetSQLTABComment(QStringList &S, bool IsUpdate) const
@@ -140,30 +167,56 @@ void TkrEntityInstance::GetSQLTABComment(QStringList &S, bool IsUpdate) const
     }
 }
 
-void TkrEntityInstance::GetSQLColComment(const TkrAttribute *Attr, QStringList &S, bool IsUpdate,
-                                         bool isMySQL, bool isDBComp) const
+TDDLTableNames DDLTableNames(const TkrEntityInstance *E)
 {
-    const TkrDBOption &o = FModel->DBOption;
-    const QString text = DDLColumnCommentText(this, Attr);
-    if (!DDLCommentCounts(text, o.ColCommentStr) && !isMySQL && !isDBComp)
+    TDDLTableNames names;
+    names.Table = DDLTableName(E);
+    const TkrDBOption &o = E->OwnerModel()->DBOption;
+    if (o.DBType == dtSQLServer)
+        names.SQLServerTarget = SQLServerTableTarget(E, o);
+    return names;
+}
+
+bool DDLColumnCommentWanted(const TkrEntityInstance *E, const QString &Text, bool isMySQL, bool isDBComp)
+{
+    return isMySQL || isDBComp || DDLCommentCounts(Text, E->OwnerModel()->DBOption.ColCommentStr);
+}
+
+void DDLColumnComment(const TkrEntityInstance *E, const TkrAttribute *Attr, QStringList &S, bool IsUpdate,
+                      const QString &Text, const TDDLTableNames &Names, const QString &Column,
+                      const QString *StrType)
+{
+    const TkrDBOption &o = E->OwnerModel()->DBOption;
+    if (o.DBType == dtSQLAzure || o.DBType == dtSymfoware)
         return;
     const QString term = GetTerminator(o.DBType);
-    const QString lit = DDLStringLiteral(text, o.DBType);
-    const QString column = FModel->DQuote(Attr->ColumnName());
 
     switch (o.DBType) {
     case dtOracle:
     case dtPostgreSQL:
     case dtDB2:
     case dtHiRDB:
-        S << u"COMMENT ON COLUMN "_s + DDLTableName(this) + u'.' + column + u" IS "_s + lit << term;
+        S << u"COMMENT ON COLUMN "_s + Names.Table + u'.' + Column + u" IS "_s +
+                 DDLStringLiteral(Text, o.DBType)
+          << term;
         break;
     case dtSQLServer: {
-        const QString target = SQLServerTableTarget(this, o) + u", 'column', "_s + NLit(Attr->ColumnName());
+        QString target;
+        target.reserve(Names.SQLServerTarget.size() + Attr->ColumnName().size() + 16);
+        target += Names.SQLServerTarget;
+        target += u", 'column', ";
+        AppendNLit(target, Attr->ColumnName());
         if (IsUpdate)
             S << u"exec sp_dropextendedproperty 'MS_Description', "_s + target << term;
-        if (!text.isEmpty())
-            S << u"exec sp_addextendedproperty 'MS_Description', "_s + NLit(text) + u", "_s + target << term;
+        if (!Text.isEmpty()) {
+            QString line;
+            line.reserve(Text.size() + target.size() + 56);
+            line += u"exec sp_addextendedproperty 'MS_Description', ";
+            AppendNLit(line, Text);
+            line += u", ";
+            line += target;
+            S << line << term;
+        }
         break;
     }
     case dtMySQL: {
@@ -175,16 +228,39 @@ void TkrEntityInstance::GetSQLColComment(const TkrAttribute *Attr, QStringList &
         if (!dv.isEmpty())
             def = dv.toUpper().contains(u"AUTO_INCREMENT"_s) ? QString(u' ' + dv)
                                                              : QString(u" DEFAULT "_s + dv);
-        const QString head =
-            u"ALTER TABLE "_s + DDLTableName(this) + u" MODIFY "_s + column + u' ' + Attr->GetStrType();
+        const QString ownType = StrType != nullptr ? QString() : Attr->GetStrType();
+        const QString &type = StrType != nullptr ? *StrType : ownType;
+        QString line;
+        line.reserve(Names.Table.size() + Column.size() + type.size() + def.size() + Text.size() + 48);
+        line += u"ALTER TABLE ";
+        line += Names.Table;
+        line += u" MODIFY ";
+        line += Column;
+        line += u' ';
+        line += type;
         if (Attr->NotNull())
-            S << head + u" NOT NULL "_s + def + u" COMMENT "_s + lit << term;
-        else
-            S << head + def + u" COMMENT "_s + lit << term;
+            line += u" NOT NULL ";
+        line += def;
+        line += u" COMMENT ";
+        AppendLiteral(line, Text, true);
+        S << line << term;
         break;
     }
     case dtSQLAzure:
     case dtSymfoware:
         break;
     }
+}
+
+void TkrEntityInstance::GetSQLColComment(const TkrAttribute *Attr, QStringList &S, bool IsUpdate,
+                                         bool isMySQL, bool isDBComp) const
+{
+    const QString text = DDLColumnCommentText(this, Attr);
+    if (!DDLColumnCommentWanted(this, text, isMySQL, isDBComp))
+        return;
+    const TkrDatabaseType db = FModel->DBOption.DBType;
+    if (db == dtSQLAzure || db == dtSymfoware)
+        return;
+    DDLColumnComment(this, Attr, S, IsUpdate, text, DDLTableNames(this), FModel->DQuote(Attr->ColumnName()),
+                     nullptr);
 }

@@ -41,28 +41,36 @@ bool HasPhysicalColumn(const TkrEntityInstance *e)
     return false;
 }
 
-bool ContainsAutoIncrement(const QString &defaultValue)
-{
-    return defaultValue.toUpper().contains(u"AUTO_INCREMENT"_s);
-}
-
-// What the default adds to a column line: identity and auto-increment are
+// What a column's default makes of it: identity and auto-increment are
 // column attributes written as they stand, anything else is a DEFAULT value.
-QString DefaultClause(const QString &dv)
+struct TDefault
 {
+    QString Clause;             // added to the column line
+    bool AutoIncrement = false; // holds AUTO_INCREMENT
+    bool AutoColumn = false;    // AUTO_INCREMENT without IDENTITY(: the table's auto-increment key
+};
+
+TDefault DefaultOf(const QString &dv)
+{
+    TDefault d;
     if (dv.isEmpty())
-        return QString();
+        return d;
     const QString up = dv.toUpper();
-    if (up.contains(u"IDENTITY("_s) || up.contains(u"AUTO_INCREMENT"_s))
-        return u' ' + dv;
-    return u" DEFAULT "_s + dv;
+    const bool identity = up.contains(u"IDENTITY("_s);
+    d.AutoIncrement = up.contains(u"AUTO_INCREMENT"_s);
+    d.AutoColumn = d.AutoIncrement && !identity;
+    d.Clause = identity || d.AutoIncrement ? QString(u' ' + dv) : QString(u" DEFAULT "_s + dv);
+    return d;
 }
 
-bool IsAutoIncrementColumn(const TkrAttribute *a)
+// A physical column of the table being written, with the texts its
+// statements repeat.
+struct TPhysicalColumn
 {
-    const QString up = a->DefaultValue().toUpper();
-    return !up.contains(u"IDENTITY("_s) && up.contains(u"AUTO_INCREMENT"_s);
-}
+    const TkrAttribute *Attr;
+    QString Quoted;  // the quoted column name
+    QString StrType; // the type text
+};
 
 // Type names whose codes are numbers in a check constraint's IN list.
 bool IsNumericType(const QString &dataType, TkrDatabaseType db)
@@ -213,7 +221,8 @@ void TkrEntityInstance::GetSQLCreate(QStringList &S)
     const TkrDBOption &o = FModel->DBOption;
     const TkrDatabaseType db = o.DBType;
     const QString term = GetTerminator(db);
-    const QString table = DDLTableName(this);
+    const TDDLTableNames names = DDLTableNames(this);
+    const QString &table = names.Table;
     auto quote = [this](const QString &name) { return FModel->DQuote(name); };
 
     // A table without a single physical column has no valid CREATE TABLE in
@@ -232,19 +241,31 @@ void TkrEntityInstance::GetSQLCreate(QStringList &S)
     S << u"("_s;
 
     const bool sqlServer = db == dtSQLServer || db == dtSQLAzure;
+    QList<TPhysicalColumn> physical;
+    physical.reserve(FAttributes.Count());
     QString autoColumn;  // quoted; the last AUTO_INCREMENT column
     QString furtherKeys; // ",col" for every other key column
     for (const TkrAttribute *a : FAttributes) {
         if (LogicalOnly(a))
             continue;
-        const QString column = quote(a->ColumnName());
-        QString line = u"    "_s + column;
-        line += QString(qMax(0, kColumnNameWidth - GetDisplayWidth(column)), u' ');
-        line += u' ' + a->GetStrType();
-        if (sqlServer && !a->Collate().isEmpty())
-            line += u" COLLATE "_s + a->Collate();
-        line += DefaultClause(a->DefaultValue());
-        if (IsAutoIncrementColumn(a))
+        physical.append({a, quote(a->ColumnName()), a->GetStrType()});
+        const QString &column = physical.last().Quoted;
+        const TDefault dflt = DefaultOf(a->DefaultValue());
+        const qsizetype pad = qMax(0, kColumnNameWidth - GetDisplayWidth(column));
+        QString line;
+        line.reserve(4 + column.size() + pad + 1 + physical.last().StrType.size() + a->Collate().size() +
+                     dflt.Clause.size() + 24);
+        line += u"    ";
+        line += column;
+        line.resize(line.size() + pad, u' ');
+        line += u' ';
+        line += physical.last().StrType;
+        if (sqlServer && !a->Collate().isEmpty()) {
+            line += u" COLLATE ";
+            line += a->Collate();
+        }
+        line += dflt.Clause;
+        if (dflt.AutoColumn)
             autoColumn = column;
         if (a->NotNull())
             line += u" NOT NULL"_s;
@@ -255,8 +276,9 @@ void TkrEntityInstance::GetSQLCreate(QStringList &S)
             if (DDLCommentCounts(comment, o.ColCommentStr))
                 line += u" COMMENT "_s + QuoteSQLStr(comment);
         }
-        S << line + u',';
-        if (a->IsPrimaryKey() && !ContainsAutoIncrement(a->DefaultValue()))
+        line += u',';
+        S.append(std::move(line));
+        if (a->IsPrimaryKey() && !dflt.AutoIncrement)
             furtherKeys += u',' + column;
     }
     const bool autoIncrement = !autoColumn.isEmpty();
@@ -268,17 +290,16 @@ void TkrEntityInstance::GetSQLCreate(QStringList &S)
         // Constraints inside the parentheses, each after a line of its own
         // holding the comma.
         QStringList keyColumns;
-        for (const TkrAttribute *a : FAttributes)
-            if (a->IsPrimaryKey() && !LogicalOnly(a))
-                keyColumns << quote(a->ColumnName());
+        for (const TPhysicalColumn &c : std::as_const(physical))
+            if (c.Attr->IsPrimaryKey())
+                keyColumns << c.Quoted;
         if (!keyColumns.isEmpty() && !autoIncrement)
             S << u","_s << u"PRIMARY KEY ("_s + keyColumns.join(u',') + u')';
     }
     if (db == dtHiRDB) {
-        for (const TkrAttribute *a : FAttributes) {
-            if (LogicalOnly(a))
-                continue;
-            const QString column = quote(a->ColumnName());
+        for (const TPhysicalColumn &c : std::as_const(physical)) {
+            const TkrAttribute *a = c.Attr;
+            const QString &column = c.Quoted;
             const TColumnCheck check = ColumnCheck(a, column, db);
             if (check.IsEmpty())
                 continue;
@@ -387,10 +408,9 @@ void TkrEntityInstance::GetSQLCreate(QStringList &S)
 
     if (db == dtOracle || db == dtSQLServer || db == dtSQLAzure || db == dtPostgreSQL || db == dtDB2) {
         const bool oracle = db == dtOracle;
-        for (const TkrAttribute *a : FAttributes) {
-            if (LogicalOnly(a))
-                continue;
-            const QString column = quote(a->ColumnName());
+        for (const TPhysicalColumn &c : std::as_const(physical)) {
+            const TkrAttribute *a = c.Attr;
+            const QString &column = c.Quoted;
             const TColumnCheck check = ColumnCheck(a, column, db);
             if (check.IsEmpty())
                 continue;
@@ -419,8 +439,12 @@ void TkrEntityInstance::GetSQLCreate(QStringList &S)
     // Azure SQL Database keeps no descriptions.
     if (db != dtSQLAzure) {
         GetSQLTABComment(S, false);
-        for (const TkrAttribute *a : FAttributes)
-            if (!LogicalOnly(a))
-                GetSQLColComment(a, S, false, false, false);
+        if (db != dtSymfoware) {
+            for (const TPhysicalColumn &c : std::as_const(physical)) {
+                const QString text = DDLColumnCommentText(this, c.Attr);
+                if (DDLColumnCommentWanted(this, text, false, false))
+                    DDLColumnComment(this, c.Attr, S, false, text, names, c.Quoted, &c.StrType);
+            }
+        }
     }
 }

@@ -3,6 +3,7 @@
 // comment texts and string literals per target type.
 
 #include <QString>
+#include <QStringList>
 
 #include "common/krtypes.h"
 
@@ -23,3 +24,19 @@ bool DDLCommentCounts(const QString &Text, const QString &Separator);
 // Text as a string literal of the target type. MySQL reads a backslash in a
 // literal as an escape, so it is doubled there; elsewhere only quotes double.
 QString DDLStringLiteral(const QString &Text, TkrDatabaseType DBType);
+
+// Names every column statement of a table repeats, worked out once a table.
+struct TDDLTableNames
+{
+    QString Table;           // DDLTableName
+    QString SQLServerTarget; // the table's arguments of the extended-property calls; SQL Server only
+};
+TDDLTableNames DDLTableNames(const TkrEntityInstance *E);
+
+// Whether a column comment of that text gives statements (GetSQLColComment's flags).
+bool DDLColumnCommentWanted(const TkrEntityInstance *E, const QString &Text, bool isMySQL, bool isDBComp);
+// The statements of one column comment of that text. Column is the quoted
+// column name; StrType the column's type text when known (MySQL restates it).
+void DDLColumnComment(const TkrEntityInstance *E, const TkrAttribute *Attr, QStringList &S, bool IsUpdate,
+                      const QString &Text, const TDDLTableNames &Names, const QString &Column,
+                      const QString *StrType);

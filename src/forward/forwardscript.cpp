@@ -294,11 +294,13 @@ QString ForwardScriptText(const QStringList &S)
     qsizetype size = 0;
     for (const QString &s : S)
         size += s.size() + 2;
-    QString text;
-    text.reserve(size);
+    // Copied straight into place: the script runs to millions of characters.
+    QString text(size, Qt::Uninitialized);
+    QChar *out = text.data();
     for (const QString &s : S) {
-        text += s;
-        text += u"\r\n"_s;
+        out = std::copy(s.cbegin(), s.cend(), out);
+        *out++ = u'\r';
+        *out++ = u'\n';
     }
     return text;
 }

@@ -1,6 +1,5 @@
 #include "model/nameservices.h"
 
-#include <algorithm>
 
 #include <QHash>
 #include <QSet>
@@ -30,11 +29,25 @@ QString Numbered(const QString &name, int number)
     return number == 0 ? name : name + QString::number(number);
 }
 
-bool HasBlankOrControl(const QString &s)
+// A bare name with a blank, a control character, "-", "\\" or a quote character
+// is no identifier for any target; pasted raw it breaks the statement.
+bool NeedsQuotes(const QString &s)
 {
-    for (QChar c : s)
-        if (c.unicode() <= 0x20)
+    for (QChar c : s) {
+        switch (c.unicode()) {
+        case u'-':
+        case u'\\':
+        case u'"':
+        case u'\'':
+        case u'`':
+        case u'[':
+        case u']':
             return true;
+        default:
+            if (c.unicode() <= 0x20)
+                return true;
+        }
+    }
     return false;
 }
 
@@ -101,11 +114,7 @@ QString CutUnits(const QString &s, int n)
 
 QString DQuoteFor(const QString &S, TkrDatabaseType DBType, bool quoteAll)
 {
-    // An inner blank or a quote character is quoted as well: such a bare name
-    // is not an identifier for any target, and pasted raw it breaks the statement.
-    static const QString kQuoteChars = QStringLiteral("\"'`[]");
-    const bool special = S.contains(u'-') || S.contains(u'\\') || HasBlankOrControl(S) ||
-                         std::any_of(S.cbegin(), S.cend(), [](QChar c) { return kQuoteChars.contains(c); });
+    const bool special = NeedsQuotes(S);
     switch (DBType) {
     case dtOracle:
     case dtHiRDB:

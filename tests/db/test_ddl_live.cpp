@@ -433,9 +433,9 @@ TEST_P(DDLLiveTest, ScriptRunsCleanAndDropRemovesEverything)
     MakeForwardSQL(m.Root(), sel, again);
     for (int run = 1; run <= 2; ++run) {
         const QStringList rerunFailures = Run(again);
-        EXPECT_TRUE(rerunFailures.isEmpty()) << "run " << run << ": " << rerunFailures.size()
-                                             << " statements failed:\n"
-                                             << qPrintable(rerunFailures.join(u"\n\n"_s));
+        EXPECT_TRUE(rerunFailures.isEmpty())
+            << "run " << run << ": " << rerunFailures.size() << " statements failed:\n"
+            << qPrintable(rerunFailures.join(u"\n\n"_s));
         EXPECT_TRUE(ins(u"KRD_G0_ROOT"_s, u"ROOT_ID,NAME,CODE"_s, u"1, '一', 'A'"_s))
             << qPrintable(session.lastError().text);
         EXPECT_TRUE(ins(u"KRD_G0_CHILD"_s, u"ROOT_ID,CHILD_NO"_s, u"1, 2"_s))

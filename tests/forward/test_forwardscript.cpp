@@ -187,9 +187,9 @@ TEST(ForwardScript, TablesAreDroppedChildrenFirstBeforeAnyCreate)
     struct Case
     {
         const char *name;
-        QStringList list;                        // selected tables, in list order
-        QList<std::pair<int, int>> relations;    // parent, child (positions in names)
-        QStringList expected;                    // drop order
+        QStringList list;                     // selected tables, in list order
+        QList<std::pair<int, int>> relations; // parent, child (positions in names)
+        QStringList expected;                 // drop order
     };
     const QStringList names{u"A"_s, u"B"_s, u"C"_s, u"D"_s, u"E"_s, u"X"_s};
     const Case cases[] = {
@@ -204,7 +204,10 @@ TEST(ForwardScript, TablesAreDroppedChildrenFirstBeforeAnyCreate)
          {u"B"_s, u"A"_s},
          {{0, 0}, {5, 0}, {0, 1}},
          {u"B"_s, u"A"_s}},
-        {"cycle keeps list order", {u"A"_s, u"B"_s, u"C"_s}, {{0, 1}, {1, 0}, {1, 2}}, {u"C"_s, u"A"_s, u"B"_s}},
+        {"cycle keeps list order",
+         {u"A"_s, u"B"_s, u"C"_s},
+         {{0, 1}, {1, 0}, {1, 2}},
+         {u"C"_s, u"A"_s, u"B"_s}},
         // D refers to A of the cycle: the cycle is broken, not D dropped early.
         {"cycle behind a child",
          {u"D"_s, u"A"_s, u"B"_s, u"E"_s},
