@@ -3,7 +3,7 @@
 #include "common/kroption.h"
 #include "common/krutils.h"
 
-#include <QDomElement>
+#include "model/xmlelement.h"
 #include <QGuiApplication>
 #include <QXmlStreamWriter>
 
@@ -50,7 +50,7 @@ void WriteFontAttrs(const QString &prefix, const TkrFont &font, QXmlStreamWriter
     writer.writeAttribute(prefix + QStringLiteral("FONTSO"), flag(font.StrikeOut));
 }
 
-void ReadFontAttrs(const QString &prefix, const QDomElement &element, TkrFont &font)
+void ReadFontAttrs(const QString &prefix, const TkrXmlElement &element, TkrFont &font)
 {
     // A missing attribute reads as Null, so the defaults below apply.
     auto attr = [&](const char *suffix) -> QVariant {

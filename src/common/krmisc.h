@@ -12,7 +12,8 @@
 #include <cstdint>
 #include <memory>
 
-class QDomElement;
+#include "model/xmlelement.h"
+
 class QXmlStreamWriter;
 
 // The encoding of script and definition files, from the option Encoding
@@ -41,7 +42,7 @@ struct TkrFont
 void WriteFontAttrs(const QString &prefix, const TkrFont &font, QXmlStreamWriter &writer);
 // Name, size and colour keep their values when missing or unreadable; the
 // four styles are cleared first and set only by a non-zero number.
-void ReadFontAttrs(const QString &prefix, const QDomElement &element, TkrFont &font);
+void ReadFontAttrs(const QString &prefix, const TkrXmlElement &element, TkrFont &font);
 
 enum TkrPrintOrientation : std::uint8_t { poPortrait = 0, poLandscape = 1 };
 // Pen styles with the numbers stored in model files.

@@ -365,7 +365,7 @@ void TkrAttribute::SaveToXML(QXmlStreamWriter &w) const
     w.writeEndElement();
 }
 
-TkrAttribute *TkrAttribute::LoadFromXML(TkrEntityInstance *AOwner, const QDomElement &Node, int IDSign)
+TkrAttribute *TkrAttribute::LoadFromXML(TkrEntityInstance *AOwner, const TkrXmlElement &Node, int IDSign)
 {
     auto *a = new TkrAttribute(AOwner, XmlReadObjectID(Node, IDSign));
     a->FName = XmlReadStr(Node, u"L-NAME"_s);
@@ -393,7 +393,7 @@ TkrAttribute *TkrAttribute::LoadFromXML(TkrEntityInstance *AOwner, const QDomEle
     a->FMigSetType = XmlReadInt(Node, u"MIGSETTYPE"_s);
     a->FMigSetParam = XmlReadStr(Node, u"MIGSETPARAM"_s);
     a->FFKItems.Clear();
-    XmlForEachChild(Node, [&](const QDomElement &c) {
+    XmlForEachChild(Node, [&](const TkrXmlElement &c) {
         if (c.tagName() == u"FK")
             a->FFKItems.Add(nullptr, nullptr, XmlReadRefID(c, u"RELATION"_s, IDSign),
                             XmlReadRefID(c, u"ATTR"_s, IDSign));

@@ -2,7 +2,7 @@
 // An entity's column, the list of columns and the foreign-key items that tie a
 // column to the parent key columns it inherits.
 
-#include <QDomElement>
+#include "model/xmlelement.h"
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -109,7 +109,7 @@ public:
     TkrAttribute(TkrModelObject *AOwner, qint64 AID);
     ~TkrAttribute() override;
 
-    static TkrAttribute *LoadFromXML(TkrEntityInstance *AOwner, const QDomElement &Node, int IDSign);
+    static TkrAttribute *LoadFromXML(TkrEntityInstance *AOwner, const TkrXmlElement &Node, int IDSign);
     void SaveToXML(QXmlStreamWriter &writer) const override;
     void SetPointer(bool Recurse) override;
     void NotifyObject(TkrModelObject *AObject, std::uint8_t Operation) override;

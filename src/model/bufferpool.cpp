@@ -20,7 +20,7 @@ void TkrDB2BufferPool::SetName(const QString &v)
     BumpListKeyEpoch();
 }
 
-TkrDB2BufferPool *TkrDB2BufferPool::LoadFromXML(TkrModelInstance *AOwner, const QDomElement &Node)
+TkrDB2BufferPool *TkrDB2BufferPool::LoadFromXML(TkrModelInstance *AOwner, const TkrXmlElement &Node)
 {
     auto *p = new TkrDB2BufferPool(AOwner, XmlReadObjectID(Node, 1));
     p->FName = XmlReadStr(Node, u"NAME"_s);

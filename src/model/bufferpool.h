@@ -2,7 +2,7 @@
 // A DB2 buffer pool of a model and its statements. Tablespaces name their
 // pool by text, so a pool owns nothing and nothing points at it.
 
-#include <QDomElement>
+#include "model/xmlelement.h"
 #include <QString>
 #include <QStringList>
 #include <QXmlStreamWriter>
@@ -19,7 +19,7 @@ public:
     TkrDB2BufferPool(TkrModelObject *AOwner, qint64 AID);
 
     // Reads a "DB2BUFFERPOOL" element into a new pool of AOwner; IDs as stored.
-    static TkrDB2BufferPool *LoadFromXML(TkrModelInstance *AOwner, const QDomElement &Node);
+    static TkrDB2BufferPool *LoadFromXML(TkrModelInstance *AOwner, const TkrXmlElement &Node);
     void SaveToXML(QXmlStreamWriter &writer) const override;
 
     // Append the statement lines; nothing unless the model targets DB2.

@@ -35,7 +35,7 @@ void TkrDateTable::SaveToXML(QXmlStreamWriter &w) const
     }
 }
 
-void TkrDateTable::LoadFromXML(const QDomElement &Node)
+void TkrDateTable::LoadFromXML(const TkrXmlElement &Node)
 {
     const qint64 dbType = XmlReadInt64(Node, u"DBTYPE"_s, -1);
     if (dbType < 0)

@@ -2,7 +2,7 @@
 // The expressions that give the current date or time, per target database
 // type; offered as date defaults and accepted by the model check.
 
-#include <QDomElement>
+#include "model/xmlelement.h"
 #include <QString>
 #include <QXmlStreamWriter>
 
@@ -38,7 +38,7 @@ public:
     // One "DATETABLE" element per row; nothing for an empty table.
     void SaveToXML(QXmlStreamWriter &w) const;
     // Appends the row of one "DATETABLE" element; none without a usable "DBTYPE".
-    void LoadFromXML(const QDomElement &Node);
+    void LoadFromXML(const TkrXmlElement &Node);
 
 private:
     const TkrModelInstance *FModel; // not owned

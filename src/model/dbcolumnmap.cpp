@@ -87,9 +87,9 @@ void TkrDBColumnMap::SaveToXML(QXmlStreamWriter &w) const
     w.writeEndElement();
 }
 
-void TkrDBColumnMap::LoadFromXML(const QDomElement &RootNode)
+void TkrDBColumnMap::LoadFromXML(const TkrXmlElement &RootNode)
 {
-    XmlForEachChild(RootNode, [this](const QDomElement &e) {
+    XmlForEachChild(RootNode, [this](const TkrXmlElement &e) {
         TDBColumnMapItem row;
         // a one-byte field: the low byte of what was stored
         row.FDBType = TkrDatabaseType(quint8(XmlReadInt64(e, QStringLiteral("DBTYPE"), 0)));

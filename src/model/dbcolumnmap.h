@@ -3,7 +3,7 @@
 // type whose column is the row's key. The data-type map and the date-default
 // map are such tables; they differ in their names only.
 
-#include <QDomElement>
+#include "model/xmlelement.h"
 #include <QHash>
 #include <QString>
 #include <QXmlStreamWriter>
@@ -56,7 +56,7 @@ public:
     // One element holding one element per row, named element + row index.
     void SaveToXML(QXmlStreamWriter &w) const;
     // Appends one row per child element of the table's element.
-    void LoadFromXML(const QDomElement &RootNode);
+    void LoadFromXML(const TkrXmlElement &RootNode);
 
     // The element name and the row attribute per target type.
     struct TXmlNames

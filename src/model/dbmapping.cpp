@@ -18,7 +18,7 @@ void TkrDBMapping::SetName(const QString &v)
         BumpListKeyEpoch();
 }
 
-TkrDBMapping *TkrDBMapping::LoadFromXML(TkrModelInstance *AOwner, const QDomElement &Node)
+TkrDBMapping *TkrDBMapping::LoadFromXML(TkrModelInstance *AOwner, const TkrXmlElement &Node)
 {
     auto *m = new TkrDBMapping(AOwner, XmlReadObjectID(Node, 1));
     m->FName = XmlReadStr(Node, u"NAME"_s);

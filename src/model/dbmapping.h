@@ -2,7 +2,7 @@
 // A DB mapping: one database of a model that spans several. Entities, views,
 // sources and triggers refer to it by ID; it refers to nothing.
 
-#include <QDomElement>
+#include "model/xmlelement.h"
 #include <QString>
 
 #include "common/krtypes.h"
@@ -18,7 +18,7 @@ public:
     // AOwner must be the model root.
     TkrDBMapping(TkrModelObject *AOwner, qint64 AID);
 
-    static TkrDBMapping *LoadFromXML(TkrModelInstance *AOwner, const QDomElement &Node);
+    static TkrDBMapping *LoadFromXML(TkrModelInstance *AOwner, const TkrXmlElement &Node);
     void SaveToXML(QXmlStreamWriter &writer) const override;
 
     const QString &Name() const { return FName; }

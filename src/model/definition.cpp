@@ -33,7 +33,7 @@ void TkrSharedDefinition::SaveToXML(QXmlStreamWriter &w) const
     w.writeEndElement();
 }
 
-template <class T> T *TkrSharedDefinition::LoadNameValue(TkrModelInstance *AOwner, const QDomElement &Node)
+template <class T> T *TkrSharedDefinition::LoadNameValue(TkrModelInstance *AOwner, const TkrXmlElement &Node)
 {
     T *d = new T(AOwner, XmlReadObjectID(Node, 1));
     TkrSharedDefinition *base = d;
@@ -69,7 +69,7 @@ void TkrDefault::HandOnValue(TkrModelObject *p, const QString &v)
     }
 }
 
-TkrDefault *TkrDefault::LoadFromXML(TkrModelInstance *AOwner, const QDomElement &Node)
+TkrDefault *TkrDefault::LoadFromXML(TkrModelInstance *AOwner, const TkrXmlElement &Node)
 {
     return LoadNameValue<TkrDefault>(AOwner, Node);
 }
@@ -102,7 +102,7 @@ void TkrRule::HandOnValue(TkrModelObject *p, const QString &v)
     }
 }
 
-TkrRule *TkrRule::LoadFromXML(TkrModelInstance *AOwner, const QDomElement &Node)
+TkrRule *TkrRule::LoadFromXML(TkrModelInstance *AOwner, const TkrXmlElement &Node)
 {
     return LoadNameValue<TkrRule>(AOwner, Node);
 }
@@ -130,14 +130,14 @@ void TkrCodeDefine::SaveToXML(QXmlStreamWriter &w) const
     w.writeEndElement();
 }
 
-TkrCodeDefine *TkrCodeDefine::LoadFromXML(TkrModelInstance *AOwner, const QDomElement &Node)
+TkrCodeDefine *TkrCodeDefine::LoadFromXML(TkrModelInstance *AOwner, const TkrXmlElement &Node)
 {
     auto *c = new TkrCodeDefine(AOwner, XmlReadObjectID(Node, 1));
     c->FName = XmlReadStr(Node, u"NAME"_s);
     c->FSeiyaku = XmlReadBool(Node, u"SEIYAKU"_s);
     c->FToEntity = XmlReadBool(Node, u"TOENTITY"_s);
     // Every child counts as one code, whatever its name.
-    XmlForEachChild(Node, [&](const QDomElement &e) {
+    XmlForEachChild(Node, [&](const TkrXmlElement &e) {
         c->FCodeList.append(XmlReadStr(e, u"CODE"_s));
         c->FCodeNameList.append(XmlReadStr(e, u"CODENAME"_s));
     });

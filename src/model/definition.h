@@ -3,7 +3,7 @@
 // groups, domains and attributes register with the ones they use, so a new
 // value of a default or rule reaches every user through the notify list.
 
-#include <QDomElement>
+#include "model/xmlelement.h"
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -37,7 +37,7 @@ protected:
     // A registered, whole user takes the new value v of this object.
     virtual void HandOnValue(TkrModelObject *User, const QString &v) = 0;
     // Reads the name and value written by SaveToXML into a new T.
-    template <class T> static T *LoadNameValue(TkrModelInstance *AOwner, const QDomElement &Node);
+    template <class T> static T *LoadNameValue(TkrModelInstance *AOwner, const TkrXmlElement &Node);
 
 private:
     const char16_t *FElement;
@@ -51,7 +51,7 @@ public:
     // AOwner must be the model root.
     TkrDefault(TkrModelObject *AOwner, qint64 AID);
 
-    static TkrDefault *LoadFromXML(TkrModelInstance *AOwner, const QDomElement &Node);
+    static TkrDefault *LoadFromXML(TkrModelInstance *AOwner, const TkrXmlElement &Node);
 
 protected:
     // Each user keeps this default; attributes take the value through their setter.
@@ -64,7 +64,7 @@ public:
     // AOwner must be the model root.
     TkrRule(TkrModelObject *AOwner, qint64 AID);
 
-    static TkrRule *LoadFromXML(TkrModelInstance *AOwner, const QDomElement &Node);
+    static TkrRule *LoadFromXML(TkrModelInstance *AOwner, const TkrXmlElement &Node);
 
 protected:
     // A new value overwrites the rule text of every user; the users keep the rule.
@@ -77,7 +77,7 @@ public:
     // AOwner must be the model root.
     TkrCodeDefine(TkrModelObject *AOwner, qint64 AID);
 
-    static TkrCodeDefine *LoadFromXML(TkrModelInstance *AOwner, const QDomElement &Node);
+    static TkrCodeDefine *LoadFromXML(TkrModelInstance *AOwner, const TkrXmlElement &Node);
     void SaveToXML(QXmlStreamWriter &writer) const override;
 
     const QString &Name() const { return FName; }

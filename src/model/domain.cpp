@@ -382,7 +382,7 @@ void TkrDomain::SaveToXML(QXmlStreamWriter &w) const
     w.writeEndElement();
 }
 
-TkrDomain *TkrDomain::LoadFromXML(TkrModelInstance *AOwner, const QDomElement &Node)
+TkrDomain *TkrDomain::LoadFromXML(TkrModelInstance *AOwner, const TkrXmlElement &Node)
 {
     auto *d = new TkrDomain(AOwner, XmlReadObjectID(Node, 1));
     d->FName = XmlReadStr(Node, u"L-NAME"_s);
@@ -610,7 +610,7 @@ void TkrDomainGroup::SaveToXML(QXmlStreamWriter &w) const
     w.writeEndElement();
 }
 
-TkrDomainGroup *TkrDomainGroup::LoadFromXML(TkrModelInstance *AOwner, const QDomElement &Node)
+TkrDomainGroup *TkrDomainGroup::LoadFromXML(TkrModelInstance *AOwner, const TkrXmlElement &Node)
 {
     auto *g = new TkrDomainGroup(AOwner, XmlReadObjectID(Node, 1));
     g->FName = XmlReadStr(Node, u"NAME"_s);

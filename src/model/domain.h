@@ -5,7 +5,7 @@
 // a change of a group to its domains, but only to those that still carry the
 // old value: whoever overrode a setting keeps their own.
 
-#include <QDomElement>
+#include "model/xmlelement.h"
 #include <QString>
 
 #include "model/attribute.h"
@@ -30,7 +30,7 @@ public:
     ~TkrDomain() override;
 
     // One "DOMAIN" element; the object gets the stored ID.
-    static TkrDomain *LoadFromXML(TkrModelInstance *AOwner, const QDomElement &Node);
+    static TkrDomain *LoadFromXML(TkrModelInstance *AOwner, const TkrXmlElement &Node);
     void SaveToXML(QXmlStreamWriter &writer) const override;
     // Links the stored default, rule, code set and group; hands nothing on.
     void SetPointer(bool Recurse) override;
@@ -140,7 +140,7 @@ public:
     ~TkrDomainGroup() override;
 
     // One "GROUP" element; the object gets the stored ID.
-    static TkrDomainGroup *LoadFromXML(TkrModelInstance *AOwner, const QDomElement &Node);
+    static TkrDomainGroup *LoadFromXML(TkrModelInstance *AOwner, const TkrXmlElement &Node);
     void SaveToXML(QXmlStreamWriter &writer) const override;
     void SetPointer(bool Recurse) override;
     void NotifyObject(TkrModelObject *AObject, std::uint8_t Operation) override;

@@ -279,7 +279,7 @@ void TkrEntityInstance::SaveToXML(QXmlStreamWriter &w) const
     w.writeEndElement();
 }
 
-TkrEntityInstance *TkrEntityInstance::LoadFromXML(TkrModelInstance *AOwner, const QDomElement &Node,
+TkrEntityInstance *TkrEntityInstance::LoadFromXML(TkrModelInstance *AOwner, const TkrXmlElement &Node,
                                                   int IDSign)
 {
     auto *e = new TkrEntityInstance(AOwner, XmlReadObjectID(Node, IDSign), false);
@@ -307,7 +307,7 @@ TkrEntityInstance *TkrEntityInstance::LoadFromXML(TkrModelInstance *AOwner, cons
     QMultiHash<QString, TkrAttribute *> byColumn;
     qsizetype hashedCount = -1;
     bool primaryKeyRead = false;
-    XmlForEachChild(Node, [&](const QDomElement &c) {
+    XmlForEachChild(Node, [&](const TkrXmlElement &c) {
         const QString tag = c.tagName();
         if (tag == u"ATTR")
             TkrAttribute::LoadFromXML(e, c, IDSign);

@@ -1,7 +1,7 @@
 #pragma once
 // An entity: one table of the model with its columns, keys, indexes and rules.
 
-#include <QDomElement>
+#include "model/xmlelement.h"
 #include <QSet>
 #include <QString>
 
@@ -40,7 +40,7 @@ public:
     TkrEntityInstance(TkrModelObject *AOwner, qint64 AID, bool SetKeyID = true);
     ~TkrEntityInstance() override;
 
-    static TkrEntityInstance *LoadFromXML(TkrModelInstance *AOwner, const QDomElement &Node, int IDSign);
+    static TkrEntityInstance *LoadFromXML(TkrModelInstance *AOwner, const TkrXmlElement &Node, int IDSign);
     void SaveToXML(QXmlStreamWriter &writer) const override;
     void NotifyObject(TkrModelObject *AObject, std::uint8_t Operation) override;
 

@@ -95,7 +95,7 @@ void TkrIndex::SaveToXML(QXmlStreamWriter &w) const
     w.writeEndElement();
 }
 
-TkrIndex *TkrIndex::LoadFromXML(TkrEntityInstance *AOwner, const QDomElement &Node, int IDSign,
+TkrIndex *TkrIndex::LoadFromXML(TkrEntityInstance *AOwner, const TkrXmlElement &Node, int IDSign,
                                 bool *PrimaryKeyRead)
 {
     const qint64 id = XmlReadObjectID(Node, IDSign);
@@ -133,7 +133,7 @@ TkrIndex *TkrIndex::LoadFromXML(TkrEntityInstance *AOwner, const QDomElement &No
     x->FFuncIdx = XmlReadBool(Node, u"FUNCIDX"_s);
     x->FColumnStore = XmlReadBool(Node, u"COLUMNSTORE"_s);
 
-    XmlForEachChild(Node, [&](const QDomElement &c) {
+    XmlForEachChild(Node, [&](const TkrXmlElement &c) {
         const QString tag = c.tagName();
         if (tag == u"STORAGE")
             x->FStorage.LoadFromXML(c);

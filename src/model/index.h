@@ -1,7 +1,7 @@
 #pragma once
 // Keys and indexes of an entity, and the entity's table check rules.
 
-#include <QDomElement>
+#include "model/xmlelement.h"
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -26,7 +26,7 @@ public:
     // PrimaryKeyRead, kept by the entity's reader across its "INDEX" elements:
     // once the key has been read, an element without a type is an ordinary
     // index and no longer refills the key.
-    static TkrIndex *LoadFromXML(TkrEntityInstance *AOwner, const QDomElement &Node, int IDSign,
+    static TkrIndex *LoadFromXML(TkrEntityInstance *AOwner, const TkrXmlElement &Node, int IDSign,
                                  bool *PrimaryKeyRead = nullptr);
     void SaveToXML(QXmlStreamWriter &writer) const override;
 

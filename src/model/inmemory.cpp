@@ -31,7 +31,7 @@ void TkrInMemoryTbl::SaveToXML(QXmlStreamWriter &w) const
     w.writeEndElement();
 }
 
-void TkrInMemoryTbl::LoadFromXML(const QDomElement &Node)
+void TkrInMemoryTbl::LoadFromXML(const TkrXmlElement &Node)
 {
     FUsedTbl = XmlReadBool(Node, u"USED-TABLE"_s);
     FUsedCol = XmlReadBool(Node, u"USED-COLUMN"_s);
@@ -57,7 +57,7 @@ void TkrInMemoryCol::SaveToXML(QXmlStreamWriter &w, const QString &ColName) cons
     w.writeEndElement();
 }
 
-void TkrInMemoryCol::LoadFromXML(const QDomElement &Node)
+void TkrInMemoryCol::LoadFromXML(const TkrXmlElement &Node)
 {
     FUsed = XmlReadBool(Node, u"USED"_s);
     FDetail.Comp = XmlReadStr(Node, u"COMPRESSION"_s);

@@ -5,7 +5,7 @@
 // Every choice is kept as the text the DDL carries; "未指定" leaves the option
 // out. An empty text is not "未指定": it writes its keyword with nothing after.
 
-#include <QDomElement>
+#include "model/xmlelement.h"
 #include <QString>
 #include <QStringList>
 #include <QXmlStreamWriter>
@@ -64,7 +64,7 @@ public:
     // Appends "INMEMORY-TABLE" (no ID, every attribute written).
     void SaveToXML(QXmlStreamWriter &writer) const;
     // Reads an "INMEMORY-TABLE" element; missing texts read empty.
-    void LoadFromXML(const QDomElement &Node);
+    void LoadFromXML(const TkrXmlElement &Node);
 
 private:
     bool FUsedTbl = false;
@@ -86,7 +86,7 @@ public:
     // Appends "INMEMORY-COLUMN"; ColName is the owning column's physical name.
     void SaveToXML(QXmlStreamWriter &writer, const QString &ColName) const;
     // Reads "USED" and "COMPRESSION"; the entity matches "COLNAME".
-    void LoadFromXML(const QDomElement &Node);
+    void LoadFromXML(const TkrXmlElement &Node);
 
 private:
     bool FUsed = false;

@@ -1,6 +1,5 @@
 #include "model/modelfile.h"
 
-#include <QDomDocument>
 #include <QFile>
 #include <QHash>
 #include <QSet>
@@ -22,6 +21,7 @@
 #include "model/domain.h"
 #include "model/entity.h"
 #include "model/modelxml.h"
+#include "model/xmlscanner.h"
 #include "model/nametable.h"
 #include "model/relationship.h"
 #include "model/source.h"
@@ -41,7 +41,7 @@ const QString kContentAttr = u"ERD-CONTENT"_s;
 
 // --- Reading values that keep the current one when missing or unreadable ---
 
-bool TryReadInt(const QDomElement &e, const QString &name, qint64 &out)
+bool TryReadInt(const TkrXmlElement &e, const QString &name, qint64 &out)
 {
     if (!e.hasAttribute(name))
         return false;
@@ -55,7 +55,7 @@ bool TryReadInt(const QDomElement &e, const QString &name, qint64 &out)
     return true;
 }
 
-void KeepInt(const QDomElement &e, const QString &name, int &field)
+void KeepInt(const TkrXmlElement &e, const QString &name, int &field)
 {
     qint64 v = 0;
     if (TryReadInt(e, name, v) && v >= std::numeric_limits<int>::min() &&
@@ -65,21 +65,21 @@ void KeepInt(const QDomElement &e, const QString &name, int &field)
 
 // Only values in [lo, hi]; others count as unreadable (an ordinal outside the
 // enumeration would index past tables elsewhere).
-template <class T> void KeepRange(const QDomElement &e, const QString &name, T &field, int lo, int hi)
+template <class T> void KeepRange(const TkrXmlElement &e, const QString &name, T &field, int lo, int hi)
 {
     qint64 v = 0;
     if (TryReadInt(e, name, v) && v >= lo && v <= hi)
         field = T(v);
 }
 
-void KeepBool(const QDomElement &e, const QString &name, bool &field)
+void KeepBool(const TkrXmlElement &e, const QString &name, bool &field)
 {
     qint64 v = 0;
     if (TryReadInt(e, name, v))
         field = v != 0;
 }
 
-void KeepStr(const QDomElement &e, const QString &name, QString &field)
+void KeepStr(const TkrXmlElement &e, const QString &name, QString &field)
 {
     if (e.hasAttribute(name))
         field = e.attribute(name);
@@ -118,7 +118,7 @@ void WritePrintOption(QXmlStreamWriter &w, const TkrPrintOption &p)
     w.writeEndElement();
 }
 
-void ReadPrintOption(const QDomElement &e, TkrPrintOption &p)
+void ReadPrintOption(const TkrXmlElement &e, TkrPrintOption &p)
 {
     p.PaperIndex = 9;
     KeepInt(e, u"PAPERSIZE"_s, p.PaperIndex);
@@ -185,7 +185,7 @@ void WriteDBOption(QXmlStreamWriter &w, const TkrDBOption &o)
     w.writeEndElement();
 }
 
-void ReadDBOption(const QDomElement &e, TkrDBOption &o)
+void ReadDBOption(const TkrXmlElement &e, TkrDBOption &o)
 {
     KeepRange(e, u"DBTYPE"_s, o.DBType, 0, kDatabaseTypeCount - 1);
     KeepBool(e, u"DBMULTI"_s, o.DBMulti);
@@ -236,7 +236,7 @@ void WriteDBSize(QXmlStreamWriter &w, const TkrDBSize &s)
     w.writeEndElement();
 }
 
-void ReadDBSize(const QDomElement &e, TkrDBSize &s)
+void ReadDBSize(const TkrXmlElement &e, TkrDBSize &s)
 {
     // Both are choices of the estimator (rows or percent; one of five block sizes).
     KeepRange(e, u"ANINCVALUE"_s, s.AnincValue, 0, 1);
@@ -258,7 +258,7 @@ void WriteDataMig(QXmlStreamWriter &w, const TkrDataMig &m)
     w.writeEndElement();
 }
 
-void ReadDataMig(const QDomElement &e, TkrDataMig &m)
+void ReadDataMig(const TkrXmlElement &e, TkrDataMig &m)
 {
     KeepBool(e, u"DELDATA"_s, m.DelData);
     KeepBool(e, u"DELFK"_s, m.DelFK);
@@ -356,7 +356,7 @@ void TkrModelInstance::SaveToXML(QXmlStreamWriter &w) const
             o->SaveToXML(w);
 }
 
-void TkrModelInstance::BeginLoadFromXML(const QDomElement &Root)
+void TkrModelInstance::BeginLoadFromXML(const TkrXmlElement &Root)
 {
     BeginUpdate();
     SetIDDirect(XmlReadInt64(Root, u"ID"_s));
@@ -370,7 +370,7 @@ void TkrModelInstance::BeginLoadFromXML(const QDomElement &Root)
     FDateTable->Clear();
 }
 
-bool TkrModelInstance::LoadChildFromXML(const QDomElement &c, QStringList *Skipped)
+bool TkrModelInstance::LoadChildFromXML(const TkrXmlElement &c, QStringList *Skipped)
 {
     const QString tag = c.tagName();
     if (tag == u"ENTITY")
@@ -464,11 +464,11 @@ void TkrModelInstance::EndLoadFromXML()
     EndUpdate();
 }
 
-void TkrModelInstance::LoadFromXML(const QDomElement &Node, QStringList *Skipped)
+void TkrModelInstance::LoadFromXML(const TkrXmlElement &Node, QStringList *Skipped)
 {
     BeginLoadFromXML(Node);
     try {
-        XmlForEachChild(Node, [&](const QDomElement &c) { LoadChildFromXML(c, Skipped); });
+        XmlForEachChild(Node, [&](const TkrXmlElement &c) { LoadChildFromXML(c, Skipped); });
         EndLoadFromXML();
     } catch (...) {
         EndUpdate();
@@ -493,30 +493,27 @@ bool RestIsWellFormed(QXmlStreamReader &r)
     return !r.hasError();
 }
 
-void CopyAttributes(const QXmlStreamReader &r, QDomElement &e)
+void CopyAttributes(const QXmlStreamReader &r, TkrXmlTreeBuilder &b)
 {
     for (const QXmlStreamAttribute &a : r.attributes())
-        e.setAttribute(a.qualifiedName().toString(), a.value().toString());
+        b.AddAttribute(a.qualifiedName().toString(), a.value().toString());
 }
 
-// The element the reader stands on, with its attributes and child elements,
-// as a DOM element of doc. Text is dropped: no element of the file has any.
-QDomElement ReadDomElement(QXmlStreamReader &r, QDomDocument &doc)
+// The element the reader stands on, with its attributes and child elements.
+// Text is dropped: no element of the file has any.
+TkrXmlElement ReadElement(QXmlStreamReader &r)
 {
-    QDomElement top = doc.createElement(r.qualifiedName().toString());
-    CopyAttributes(r, top);
-    QList<QDomElement> open{top}; // no recursion: nesting depth comes from the file
-    while (!open.isEmpty()) {
+    TkrXmlTreeBuilder b;
+    b.StartElement(r.qualifiedName().toString());
+    CopyAttributes(r, b);
+    while (b.Depth() > 0) { // no recursion: nesting depth comes from the file
         switch (r.readNext()) {
-        case QXmlStreamReader::StartElement: {
-            QDomElement e = doc.createElement(r.qualifiedName().toString());
-            CopyAttributes(r, e);
-            open.last().appendChild(e);
-            open.append(e);
+        case QXmlStreamReader::StartElement:
+            b.StartElement(r.qualifiedName().toString());
+            CopyAttributes(r, b);
             break;
-        }
         case QXmlStreamReader::EndElement:
-            open.removeLast();
+            b.EndElement();
             break;
         case QXmlStreamReader::Invalid:
             RaiseFormatError();
@@ -524,7 +521,7 @@ QDomElement ReadDomElement(QXmlStreamReader &r, QDomDocument &doc)
             break;
         }
     }
-    return top;
+    return b.Take();
 }
 
 // The element the reader stands on as XML text, whitespace between elements dropped.
@@ -597,6 +594,37 @@ struct DocVersionGuard
     }
 };
 
+// The version the root's start tag gives, and the content's own version;
+// false when this program cannot read the document.
+bool ReadRootVersion(const TkrXmlElement &root, double &version, double &content)
+{
+    version = ParseDocVersion(root.attribute(u"ERD-VERSION"_s), root.hasAttribute(u"ERD-VERSION"_s));
+    if (root.tagName() != u"ERD" || version > kModelFileVersion)
+        return false;
+    // The content's own version, when an older format was chosen for it.
+    content = version;
+    if (root.hasAttribute(kContentAttr)) {
+        const double c = ParseDocVersion(root.attribute(kContentAttr));
+        if (c >= version && c <= kModelFileVersion)
+            content = c;
+    }
+    return true;
+}
+
+// An empty model for the document; the version in force is already set.
+void StartDocument(TkrModelDocumentData &doc, const TkrXmlElement &root, double version)
+{
+    doc.Version = version;
+    doc.ActiveView = root.attribute(u"ACTIVE-VIEW"_s);
+    doc.Model = std::make_unique<TkrModelInstance>();
+    TkrModelInstance &m = *doc.Model;
+    // The document brings its own tables.
+    m.TypeTable().Clear();
+    m.DataMap().Clear();
+    m.DefaultDateMap().Clear();
+    m.BeginLoadFromXML(root);
+}
+
 TkrModelDocumentData LoadFromReader(QXmlStreamReader &r)
 {
     r.setNamespaceProcessing(false);
@@ -605,47 +633,32 @@ TkrModelDocumentData LoadFromReader(QXmlStreamReader &r)
     if (r.hasError() || r.tokenType() != QXmlStreamReader::StartElement)
         RaiseFormatError();
 
-    const QXmlStreamAttributes rootAttrs = r.attributes();
-    const double version = ParseDocVersion(rootAttrs.value(u"ERD-VERSION"_s).toString(),
-                                           rootAttrs.hasAttribute(u"ERD-VERSION"_s));
-    if (r.qualifiedName() != u"ERD" || version > kModelFileVersion) {
+    TkrXmlTreeBuilder rootBuilder;
+    rootBuilder.StartElement(r.qualifiedName().toString());
+    CopyAttributes(r, rootBuilder);
+    rootBuilder.EndElement();
+    const TkrXmlElement root = rootBuilder.Take();
+    double version = 0;
+    double content = 0;
+    if (!ReadRootVersion(root, version, content)) {
         // A document that is not even well-formed gets that message first.
         if (!RestIsWellFormed(r))
             RaiseFormatError();
         throw EkrError(ModelFileVersionErrorText());
-    }
-    // The content's own version, when an older format was chosen for it.
-    double content = version;
-    if (rootAttrs.hasAttribute(kContentAttr)) {
-        const double c = ParseDocVersion(rootAttrs.value(kContentAttr).toString());
-        if (c >= version && c <= kModelFileVersion)
-            content = c;
     }
 
     DocVersionGuard versionGuard;
     gDocVersion = content;
 
     TkrModelDocumentData doc;
-    doc.Version = version;
-    doc.ActiveView = rootAttrs.value(u"ACTIVE-VIEW"_s).toString();
-    doc.Model = std::make_unique<TkrModelInstance>();
-    TkrModelInstance &m = *doc.Model;
-    // The document brings its own tables.
-    m.TypeTable().Clear();
-    m.DataMap().Clear();
-    m.DefaultDateMap().Clear();
-
     try {
-        QDomDocument rootDoc;
-        QDomElement root = rootDoc.createElement(u"ERD"_s);
-        CopyAttributes(r, root);
-        m.BeginLoadFromXML(root);
+        StartDocument(doc, root, version);
+        TkrModelInstance &m = *doc.Model;
         for (bool inRoot = true; inRoot;) {
             switch (r.readNext()) {
             case QXmlStreamReader::StartElement:
                 if (TkrModelInstance::ReadsElement(r.qualifiedName())) {
-                    QDomDocument part;
-                    m.LoadChildFromXML(ReadDomElement(r, part), &doc.Warnings);
+                    m.LoadChildFromXML(ReadElement(r), &doc.Warnings);
                 } else {
                     doc.OtherElements.append(CaptureElement(r));
                 }
@@ -673,6 +686,61 @@ TkrModelDocumentData LoadFromReader(QXmlStreamReader &r)
     return doc;
 }
 
+// The same load on the quick reader; throws TkrXmlScanner::Unsupported for
+// anything it leaves to the full reader, before any error of its own.
+TkrModelDocumentData LoadFromScanner(std::string_view bytes)
+{
+    TkrXmlScanner s(bytes);
+    const TkrXmlElement root = s.ReadRoot();
+    double version = 0;
+    double content = 0;
+    if (!ReadRootVersion(root, version, content)) {
+        s.ReadEnd();
+        throw EkrError(ModelFileVersionErrorText());
+    }
+
+    DocVersionGuard versionGuard;
+    gDocVersion = content;
+
+    TkrModelDocumentData doc;
+    try {
+        StartDocument(doc, root, version);
+        TkrModelInstance &m = *doc.Model;
+        TkrXmlElement child;
+        std::string_view raw;
+        while (s.NextChild(child, raw)) {
+            if (TkrModelInstance::ReadsElement(child.tagName())) {
+                m.LoadChildFromXML(child, &doc.Warnings);
+            } else {
+                QXmlStreamReader r(QByteArray::fromRawData(raw.data(), qsizetype(raw.size())));
+                r.setNamespaceProcessing(false);
+                while (!r.atEnd() && r.readNext() != QXmlStreamReader::StartElement) {
+                }
+                doc.OtherElements.append(CaptureElement(r));
+            }
+            child = TkrXmlElement();
+        }
+        s.ReadEnd();
+        m.EndLoadFromXML();
+    } catch (const EkrError &) {
+        // Only a well-formed rest keeps the loader's message.
+        s.ReadEnd();
+        throw;
+    }
+    versionGuard.keep = true;
+    return doc;
+}
+
+TkrModelDocumentData LoadFromBytes(const QByteArray &bytes)
+{
+    try {
+        return LoadFromScanner(std::string_view(bytes.constData(), size_t(bytes.size())));
+    } catch (const TkrXmlScanner::Unsupported &) {
+    }
+    QXmlStreamReader r(bytes);
+    return LoadFromReader(r);
+}
+
 void WriteDocument(QXmlStreamWriter &w, const TkrModelDocumentData &doc, int version)
 {
     if (!IsModelFileVersion(version) || !doc.Model)
@@ -695,6 +763,11 @@ void WriteDocument(QXmlStreamWriter &w, const TkrModelDocumentData &doc, int ver
 
 TkrModelDocumentData LoadModelDocumentBytes(const QByteArray &bytes)
 {
+    return LoadFromBytes(bytes);
+}
+
+TkrModelDocumentData LoadModelDocumentBytesFullReader(const QByteArray &bytes)
+{
     QXmlStreamReader r(bytes);
     return LoadFromReader(r);
 }
@@ -704,9 +777,9 @@ TkrModelDocumentData LoadModelDocument(const QString &path)
     QFile f(path);
     if (!f.exists() || !f.open(QIODevice::ReadOnly))
         throw EkrError(ModelFileMissingErrorText());
-    // Read from the device: the file's bytes are never held whole.
-    QXmlStreamReader r(&f);
-    return LoadFromReader(r);
+    // Read whole, not mapped: a file cut short by another program while it is
+    // read must give an error, not a fault.
+    return LoadFromBytes(f.readAll());
 }
 
 QByteArray ModelDocumentBytes(const TkrModelDocumentData &doc, int version)

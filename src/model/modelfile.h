@@ -65,6 +65,9 @@ double ParseDocVersion(const QString &text, bool present = true);
 // before; on success it is the file's.
 TkrModelDocumentData LoadModelDocument(const QString &path);
 TkrModelDocumentData LoadModelDocumentBytes(const QByteArray &bytes);
+// The same load on the full XML reader alone. Plain files are read by a quicker
+// reader that must give the same results; tests compare the two.
+TkrModelDocumentData LoadModelDocumentBytesFullReader(const QByteArray &bytes);
 
 // The document as bytes (UTF-8, indented), with "ERD-VERSION" version.
 // Raises EkrError for a version this program does not write.

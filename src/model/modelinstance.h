@@ -20,6 +20,7 @@
 #include "model/trigger.h"
 #include "model/tablespace.h"
 #include "model/bufferpool.h"
+#include "model/xmlelement.h"
 
 class TkrDefault;
 class TkrRule;
@@ -40,7 +41,6 @@ class TkrDataMap;
 class TkrDefaultDateMap;
 class TkrTypeTable;
 class TkrDateTable;
-class QDomElement;
 
 // The typed lists of the root. A class that needs more list operations
 // replaces its alias with a class derived from TkrTypedList in its own header.
@@ -177,12 +177,12 @@ public:
     // Reads a whole "ERD" element into this root, which holds no objects yet.
     // The caller has checked the version and set the document version in
     // force. Relationships left out are reported in Skipped (when given).
-    void LoadFromXML(const QDomElement &Node, QStringList *Skipped = nullptr);
+    void LoadFromXML(const TkrXmlElement &Node, QStringList *Skipped = nullptr);
     // The same in three steps, for a reader that meets the children one at a
     // time: the root's own attributes (with nothing below them), each child,
     // then the completion. A child this root does not read answers false.
-    void BeginLoadFromXML(const QDomElement &Root);
-    bool LoadChildFromXML(const QDomElement &Child, QStringList *Skipped);
+    void BeginLoadFromXML(const TkrXmlElement &Root);
+    bool LoadChildFromXML(const TkrXmlElement &Child, QStringList *Skipped);
     void EndLoadFromXML();
     // True for the names of the root children this root reads.
     static bool ReadsElement(QStringView name);

@@ -6,11 +6,38 @@
 #include "common/krutils.h"
 #include "model/modelobject.h"
 
-qint64 XmlReadInt64(const QDomElement &e, const QString &name, qint64 defaultValue)
+namespace {
+
+// Plain decimal digits with an optional minus, short enough not to overflow:
+// the form nearly every stored number has.
+bool ReadPlainInt(QStringView text, qint64 &out)
 {
-    if (!e.hasAttribute(name))
+    qsizetype i = text.startsWith(u'-') ? 1 : 0;
+    const bool negative = i == 1;
+    if (i == text.size() || text.size() - i > 18)
+        return false;
+    qint64 v = 0;
+    for (; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c < u'0' || c > u'9')
+            return false;
+        v = v * 10 + (c - u'0');
+    }
+    out = negative ? -v : v;
+    return true;
+}
+
+} // namespace
+
+qint64 XmlReadInt64(const TkrXmlElement &e, const QString &name, qint64 defaultValue)
+{
+    const QString *value = e.findAttribute(name);
+    if (!value)
         return defaultValue;
-    const QString text = e.attribute(name).trimmed();
+    qint64 plain = 0;
+    if (ReadPlainInt(*value, plain))
+        return plain;
+    const QString text = value->trimmed();
     if (text.compare(u"true", Qt::CaseInsensitive) == 0)
         return 1;
     if (text.compare(u"false", Qt::CaseInsensitive) == 0)
@@ -29,7 +56,7 @@ qint64 XmlReadInt64(const QDomElement &e, const QString &name, qint64 defaultVal
     return KrRound(d);
 }
 
-int XmlReadInt(const QDomElement &e, const QString &name, int defaultValue)
+int XmlReadInt(const TkrXmlElement &e, const QString &name, int defaultValue)
 {
     const qint64 v = XmlReadInt64(e, name, defaultValue);
     if (v > std::numeric_limits<int>::max() || v < std::numeric_limits<int>::min())
@@ -37,14 +64,14 @@ int XmlReadInt(const QDomElement &e, const QString &name, int defaultValue)
     return int(v);
 }
 
-bool XmlReadBool(const QDomElement &e, const QString &name, bool defaultValue)
+bool XmlReadBool(const TkrXmlElement &e, const QString &name, bool defaultValue)
 {
     if (!e.hasAttribute(name))
         return defaultValue;
     return XmlReadInt64(e, name, 0) != 0;
 }
 
-QString XmlReadStr(const QDomElement &e, const QString &name)
+QString XmlReadStr(const TkrXmlElement &e, const QString &name)
 {
     return e.attribute(name);
 }
@@ -54,7 +81,7 @@ int IDSignOf(int IDSign)
     return (IDSign > 0) - (IDSign < 0);
 }
 
-qint64 XmlReadObjectID(const QDomElement &e, int IDSign)
+qint64 XmlReadObjectID(const TkrXmlElement &e, int IDSign)
 {
     const qint64 id = XmlReadInt64(e, QStringLiteral("ID"), 0) * IDSignOf(IDSign);
     if (id == 0)
@@ -62,7 +89,7 @@ qint64 XmlReadObjectID(const QDomElement &e, int IDSign)
     return id;
 }
 
-qint64 XmlReadRefID(const QDomElement &e, const QString &name, int IDSign)
+qint64 XmlReadRefID(const TkrXmlElement &e, const QString &name, int IDSign)
 {
     return XmlReadInt64(e, name, 0) * IDSignOf(IDSign);
 }

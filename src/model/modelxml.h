@@ -8,32 +8,33 @@
 // Writing: the element's first attribute is "ID"; numbers as decimal text;
 // Booleans as "0"/"1" unless the element's rules say "true"/"false".
 
-#include <QDomElement>
 #include <QString>
 #include <QXmlStreamWriter>
 #include <QtGlobal>
 
+#include "model/xmlelement.h"
+
 // --- Reading ---
 
-qint64 XmlReadInt64(const QDomElement &e, const QString &name, qint64 defaultValue = 0);
-int XmlReadInt(const QDomElement &e, const QString &name, int defaultValue = 0);
+qint64 XmlReadInt64(const TkrXmlElement &e, const QString &name, qint64 defaultValue = 0);
+int XmlReadInt(const TkrXmlElement &e, const QString &name, int defaultValue = 0);
 // 0 is False, any other number True (older writers stored True as -1).
-bool XmlReadBool(const QDomElement &e, const QString &name, bool defaultValue = false);
-QString XmlReadStr(const QDomElement &e, const QString &name);
+bool XmlReadBool(const TkrXmlElement &e, const QString &name, bool defaultValue = false);
+QString XmlReadStr(const TkrXmlElement &e, const QString &name);
 
 // -1, 0 or +1.
 int IDSignOf(int IDSign);
 // "ID" multiplied by the sign of IDSign. A missing or zero ID is an
 // inconsistent file: raises the internal error.
-qint64 XmlReadObjectID(const QDomElement &e, int IDSign);
+qint64 XmlReadObjectID(const TkrXmlElement &e, int IDSign);
 // A stored reference into the objects of one paste: signed like the object's
 // own ID; 0 stays 0 ("none").
-qint64 XmlReadRefID(const QDomElement &e, const QString &name, int IDSign);
+qint64 XmlReadRefID(const TkrXmlElement &e, const QString &name, int IDSign);
 
-// Calls f(child) for every child element in document order.
-template <class F> void XmlForEachChild(const QDomElement &parent, F f)
+// Calls f(child) for every child element in document order (TkrXmlElement or a DOM element).
+template <class E, class F> void XmlForEachChild(const E &parent, F f)
 {
-    for (QDomElement c = parent.firstChildElement(); !c.isNull(); c = c.nextSiblingElement())
+    for (E c = parent.firstChildElement(); !c.isNull(); c = c.nextSiblingElement())
         f(c);
 }
 

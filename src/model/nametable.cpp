@@ -85,9 +85,9 @@ void TkrNameTable::SaveToXML(QXmlStreamWriter &w) const
     w.writeEndElement();
 }
 
-void TkrNameTable::LoadFromXML(const QDomElement &RootNode)
+void TkrNameTable::LoadFromXML(const TkrXmlElement &RootNode)
 {
-    XmlForEachChild(RootNode, [this](const QDomElement &e) {
+    XmlForEachChild(RootNode, [this](const TkrXmlElement &e) {
         // a one-byte field: the low byte of what was stored
         Add(XmlReadStr(e, u"P-NAME"_s), XmlReadStr(e, u"L-NAME"_s),
             TkrConvertType(quint8(XmlReadInt64(e, u"CONV-TYPE"_s, 0))));

@@ -2,7 +2,7 @@
 // The name dictionary: rows pairing a logical word with a physical word, which
 // turn logical names into physical names and back.
 
-#include <QDomElement>
+#include "model/xmlelement.h"
 #include <QString>
 #include <QXmlStreamWriter>
 
@@ -60,7 +60,7 @@ public:
     // "NAMETABLE" holding one element per row ("NAMETABLE0", ...), also when empty.
     void SaveToXML(QXmlStreamWriter &w) const;
     // Appends one row per child element of the "NAMETABLE" element.
-    void LoadFromXML(const QDomElement &RootNode);
+    void LoadFromXML(const TkrXmlElement &RootNode);
 
 private:
     TkrConvRows<TNameTableItem> FRows;

@@ -36,7 +36,7 @@ TkrModelObject *RequireRoot(TkrModelObject *AOwner, const TkrEntityInstance *P, 
     return AOwner;
 }
 
-template <class E> E ReadEnum(const QDomElement &n, const QString &name, int maxValue)
+template <class E> E ReadEnum(const TkrXmlElement &n, const QString &name, int maxValue)
 {
     const int v = XmlReadInt(n, name);
     return v >= 0 && v <= maxValue ? E(v) : E(0);
@@ -554,7 +554,7 @@ void TkrRelationInstance::SaveToXML(QXmlStreamWriter &w) const
     w.writeEndElement();
 }
 
-TkrRelationInstance *TkrRelationInstance::LoadFromXML(TkrModelInstance *AOwner, const QDomElement &Node,
+TkrRelationInstance *TkrRelationInstance::LoadFromXML(TkrModelInstance *AOwner, const TkrXmlElement &Node,
                                                       int IDSign, QStringList *Skipped)
 {
     const int S = IDSignOf(IDSign);
@@ -580,7 +580,7 @@ TkrRelationInstance *TkrRelationInstance::LoadFromXML(TkrModelInstance *AOwner, 
     r->FDeferrable = XmlReadBool(Node, u"DEFERRABLE"_s);
     r->FShowType = ReadEnum<TkrShowType>(Node, u"SHOWTYPE"_s, stPhysical);
     r->SetIndex(parent->FindID<TkrIndex>(XmlReadRefID(Node, u"INDEX"_s, IDSign)));
-    XmlForEachChild(Node, [&](const QDomElement &c) {
+    XmlForEachChild(Node, [&](const TkrXmlElement &c) {
         const QString tag = c.tagName();
         if (tag == u"P-ACTION") {
             r->FParentInsertAction = ReadEnum<TkrRIAction>(c, u"INS"_s, raSetNull);

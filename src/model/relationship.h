@@ -2,7 +2,7 @@
 // A relationship between a parent and a child entity, and the propagation of
 // the parent's key columns into the child as foreign-key columns.
 
-#include <QDomElement>
+#include "model/xmlelement.h"
 #include <QString>
 #include <QStringList>
 
@@ -32,7 +32,7 @@ public:
 
     // Returns none for an element whose parent or child entity is not in the
     // model; for a file load it appends a message to Skipped (when given).
-    static TkrRelationInstance *LoadFromXML(TkrModelInstance *AOwner, const QDomElement &Node, int IDSign,
+    static TkrRelationInstance *LoadFromXML(TkrModelInstance *AOwner, const TkrXmlElement &Node, int IDSign,
                                             QStringList *Skipped = nullptr);
     void SaveToXML(QXmlStreamWriter &writer) const override;
     void NotifyObject(TkrModelObject *AObject, std::uint8_t Operation) override;

@@ -94,7 +94,7 @@ void TkrSource::SetOID(int v)
     BumpListKeyEpoch();
 }
 
-TkrSource *TkrSource::LoadFromXML(TkrModelInstance *AOwner, const QDomElement &Node)
+TkrSource *TkrSource::LoadFromXML(TkrModelInstance *AOwner, const TkrXmlElement &Node)
 {
     auto *s = new TkrSource(AOwner, XmlReadObjectID(Node, 1));
     s->FName = XmlReadStr(Node, u"NAME"_s);

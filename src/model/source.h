@@ -3,7 +3,7 @@
 // what a catalogue reader learnt about it. The model keeps the text as given
 // and never parses it.
 
-#include <QDomElement>
+#include "model/xmlelement.h"
 #include <QString>
 #include <QStringList>
 
@@ -33,7 +33,7 @@ public:
     // AOwner must be the model root.
     TkrSource(TkrModelObject *AOwner, qint64 AID);
 
-    static TkrSource *LoadFromXML(TkrModelInstance *AOwner, const QDomElement &Node);
+    static TkrSource *LoadFromXML(TkrModelInstance *AOwner, const TkrXmlElement &Node);
     void SaveToXML(QXmlStreamWriter &writer) const override;
 
     // The CREATE text as one entry (AppendDDLStatements), then the target's

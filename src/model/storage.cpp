@@ -47,7 +47,7 @@ TkrSymfoLEProbe gSymfoLEProbe = nullptr;
 
 // Enumerations outside their range read as the first value: a damaged file
 // must not give a kind no branch knows.
-template <class E> E ReadEnum(const QDomElement &e, const QString &name, int count)
+template <class E> E ReadEnum(const TkrXmlElement &e, const QString &name, int count)
 {
     const qint64 v = XmlReadInt64(e, name, 0);
     return v >= 0 && v < count ? E(v) : E(0);
@@ -62,7 +62,7 @@ void WriteInMemoryAttrs(QXmlStreamWriter &w, const TkrInMemoryInf &inf)
     w.writeAttribute(u"DUPLICATE"_s, inf.wDetail.Duplicate);
 }
 
-TkrInMemoryInf ReadInMemoryAttrs(const QDomElement &e)
+TkrInMemoryInf ReadInMemoryAttrs(const TkrXmlElement &e)
 {
     TkrInMemoryInf inf;
     inf.bUsed = XmlReadBool(e, u"USED"_s);
@@ -89,7 +89,7 @@ void WriteSpaceAttrs(QXmlStreamWriter &w, const TkrSpaceParams &p)
     w.writeAttribute(u"FGROUP"_s, p.FreeGroup);
 }
 
-TkrSpaceParams ReadSpaceAttrs(const QDomElement &e)
+TkrSpaceParams ReadSpaceAttrs(const TkrXmlElement &e)
 {
     TkrSpaceParams p;
     p.PctFree = XmlReadStr(e, u"PCTFREE"_s);
@@ -320,7 +320,7 @@ void TkrStorage::SaveToXML(QXmlStreamWriter &w) const
     w.writeEndElement();
 }
 
-void TkrStorage::LoadFromXML(const QDomElement &Node)
+void TkrStorage::LoadFromXML(const TkrXmlElement &Node)
 {
     // Reads into a fresh object; partitions are appended to what it holds.
     FStorageType = ReadEnum<TkrStorageType>(Node, u"S-TYPE"_s, kStorageTypeCount);
@@ -355,7 +355,7 @@ void TkrStorage::LoadFromXML(const QDomElement &Node)
         FixVersion10(space);
     SetSpaceParams(space);
 
-    XmlForEachChild(Node, [&](const QDomElement &c) {
+    XmlForEachChild(Node, [&](const TkrXmlElement &c) {
         if (c.tagName() != u"PARTITION")
             return;
         auto p = std::make_unique<TkrPartition>();
@@ -371,7 +371,7 @@ void TkrStorage::LoadFromXML(const QDomElement &Node)
         p->BufferPool = ReadEnum<TkrBufferPool>(c, u"BUF"_s, kBufferPoolCount);
         FPartitions.Add(std::move(p));
     });
-    XmlForEachChild(Node, [&](const QDomElement &c) {
+    XmlForEachChild(Node, [&](const TkrXmlElement &c) {
         if (c.tagName() != u"SUB-PARTITION")
             return;
         auto p = std::make_unique<TkrSubPartition>();

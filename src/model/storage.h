@@ -7,7 +7,7 @@
 // it. Its setters only store; they never mark the model modified, so whoever
 // edits a storage marks the model itself.
 
-#include <QDomElement>
+#include "model/xmlelement.h"
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -244,7 +244,7 @@ public:
     void SaveToXML(QXmlStreamWriter &writer) const;
     // Reads a "STORAGE" element; files of document version 1.0 get their
     // "0" parameters emptied and huge MAXEXTENTS made "UNLIMITED".
-    void LoadFromXML(const QDomElement &Node);
+    void LoadFromXML(const TkrXmlElement &Node);
 
     // Appends the clause lines that follow the column list of a CREATE TABLE
     // (ObjType 66) or CREATE INDEX (70) for the model's target type.

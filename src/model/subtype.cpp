@@ -148,7 +148,7 @@ void TkrSubTypeInstance::SaveToXML(QXmlStreamWriter &w) const
     w.writeEndElement();
 }
 
-TkrSubTypeInstance *TkrSubTypeInstance::LoadFromXML(TkrModelInstance *AOwner, const QDomElement &Node,
+TkrSubTypeInstance *TkrSubTypeInstance::LoadFromXML(TkrModelInstance *AOwner, const TkrXmlElement &Node,
                                                     int IDSign)
 {
     const int S = IDSignOf(IDSign);
@@ -162,7 +162,7 @@ TkrSubTypeInstance *TkrSubTypeInstance::LoadFromXML(TkrModelInstance *AOwner, co
         s->SetParentEntity(parent);
         s->SetSubTypeAttribute(parent->FindID<TkrAttribute>(XmlReadInt64(Node, u"ATTR"_s) * S));
     }
-    XmlForEachChild(Node, [&](const QDomElement &c) {
+    XmlForEachChild(Node, [&](const TkrXmlElement &c) {
         if (c.tagName() != u"C-ENTITY")
             return;
         auto *r = AOwner->FindID<TkrRelationInstance>(XmlReadInt64(c, u"ID"_s) * S);

@@ -2,7 +2,7 @@
 // A subtype: child entities that specialise one parent entity, each joined
 // to it by an identifying relationship that the subtype creates and frees.
 
-#include <QDomElement>
+#include "model/xmlelement.h"
 #include <QString>
 
 #include "common/krtypes.h"
@@ -24,7 +24,7 @@ public:
     // Frees every member relationship (and with it the columns it created).
     ~TkrSubTypeInstance() override;
 
-    static TkrSubTypeInstance *LoadFromXML(TkrModelInstance *AOwner, const QDomElement &Node, int IDSign);
+    static TkrSubTypeInstance *LoadFromXML(TkrModelInstance *AOwner, const TkrXmlElement &Node, int IDSign);
     void SaveToXML(QXmlStreamWriter &writer) const override;
     // A member relationship that goes is taken out; the subtype frees itself
     // with its last member. The parent or the discriminator going is forgotten.

@@ -33,7 +33,7 @@ qint64 Int64Or0(const QString &s)
 
 // A required Boolean of "TBS": "true"/"false" in any case, or a number
 // (0 false, anything else true); anything else stops the load.
-bool ReadRequiredBool(const QDomElement &e, const QString &name)
+bool ReadRequiredBool(const TkrXmlElement &e, const QString &name)
 {
     const QString v = e.attribute(name).trimmed();
     if (v.compare(u"true"_s, Qt::CaseInsensitive) == 0)
@@ -179,7 +179,7 @@ void TkrTableSpace::SetName(const QString &v)
 
 // --- Model file ---
 
-TkrTableSpace *TkrTableSpace::LoadFromXML(TkrModelInstance *AOwner, const QDomElement &Node)
+TkrTableSpace *TkrTableSpace::LoadFromXML(TkrModelInstance *AOwner, const TkrXmlElement &Node)
 {
     const qint64 id = XmlReadObjectID(Node, 1);
     // The required Booleans are read before the tablespace exists, so a
@@ -208,7 +208,7 @@ TkrTableSpace *TkrTableSpace::LoadFromXML(TkrModelInstance *AOwner, const QDomEl
     t->FDB2ExtentSize = XmlReadInt(Node, u"DB2EXTENTSIZE"_s);
     t->FDB2PreFetchSize = XmlReadInt(Node, u"DB2PREFETCHSIZE"_s);
     t->FDB2BufferPool = XmlReadStr(Node, u"DB2BUFFERPOOL"_s);
-    XmlForEachChild(Node, [t](const QDomElement &c) {
+    XmlForEachChild(Node, [t](const TkrXmlElement &c) {
         const QString tag = c.tagName();
         if (tag == u"DATAFILE") {
             TkrDataFile *f = t->FDataFiles.Add();

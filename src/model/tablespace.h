@@ -3,7 +3,7 @@
 // data files and In-Memory defaults, and the statements that create and drop
 // it. Tables and indexes refer to it by name, never by ID.
 
-#include <QDomElement>
+#include "model/xmlelement.h"
 #include <QString>
 #include <QStringList>
 #include <QXmlStreamWriter>
@@ -36,7 +36,7 @@ public:
     ~TkrTableSpace() override;
 
     // Reads a "TBS" element into a new tablespace of AOwner; IDs as stored.
-    static TkrTableSpace *LoadFromXML(TkrModelInstance *AOwner, const QDomElement &Node);
+    static TkrTableSpace *LoadFromXML(TkrModelInstance *AOwner, const TkrXmlElement &Node);
     void SaveToXML(QXmlStreamWriter &writer) const override;
 
     // Append the statement lines for the model's target type; nothing for a

@@ -43,7 +43,7 @@ void TkrTrigger::SetName(const QString &v)
         BumpListKeyEpoch();
 }
 
-TkrTrigger *TkrTrigger::LoadFromXML(TkrEntityInstance *AOwner, const QDomElement &Node, int IDSign)
+TkrTrigger *TkrTrigger::LoadFromXML(TkrEntityInstance *AOwner, const TkrXmlElement &Node, int IDSign)
 {
     auto *t = new TkrTrigger(AOwner, XmlReadObjectID(Node, IDSign));
     t->FName = XmlReadStr(Node, u"NAME"_s);

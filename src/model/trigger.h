@@ -2,7 +2,7 @@
 // A trigger of one entity: its CREATE TRIGGER text as lines. The entity owns
 // it and frees it with itself.
 
-#include <QDomElement>
+#include "model/xmlelement.h"
 #include <QString>
 #include <QStringList>
 
@@ -20,7 +20,7 @@ public:
 
     // The stored ID is multiplied by the sign of IDSign (pasted entities
     // bring their triggers); DBMAPPINGID is read as stored.
-    static TkrTrigger *LoadFromXML(TkrEntityInstance *AOwner, const QDomElement &Node, int IDSign);
+    static TkrTrigger *LoadFromXML(TkrEntityInstance *AOwner, const TkrXmlElement &Node, int IDSign);
     void SaveToXML(QXmlStreamWriter &writer) const override;
 
     // The CREATE text as one entry (AppendDDLStatements), then the target's

@@ -140,7 +140,7 @@ void TkrTypeTable::SaveToXML(QXmlStreamWriter &w) const
     }
 }
 
-void TkrTypeTable::LoadFromXML(const QDomElement &Node)
+void TkrTypeTable::LoadFromXML(const TkrXmlElement &Node)
 {
     const qint64 dbType = XmlReadInt64(Node, u"DBTYPE"_s, -1);
     if (dbType < 0)

@@ -2,7 +2,7 @@
 // The catalogue of the data types a model may use, per target database type:
 // whether a type takes a length and a scale, and their defaults.
 
-#include <QDomElement>
+#include "model/xmlelement.h"
 #include <QHash>
 #include <QString>
 #include <QXmlStreamWriter>
@@ -79,7 +79,7 @@ public:
     // One "TYPETABLE" element per row; nothing for an empty table.
     void SaveToXML(QXmlStreamWriter &w) const;
     // Appends the row of one "TYPETABLE" element; none without a usable "DBTYPE".
-    void LoadFromXML(const QDomElement &Node);
+    void LoadFromXML(const TkrXmlElement &Node);
 
 private:
     TkrDatabaseType CurrentDBType() const;

@@ -260,7 +260,7 @@ void TkrViewInstance::SaveToXML(QXmlStreamWriter &w) const
     w.writeEndElement();
 }
 
-TkrViewInstance *TkrViewInstance::LoadFromXML(TkrModelInstance *AOwner, const QDomElement &Node, int IDSign)
+TkrViewInstance *TkrViewInstance::LoadFromXML(TkrModelInstance *AOwner, const TkrXmlElement &Node, int IDSign)
 {
     auto *v = new TkrViewInstance(AOwner, XmlReadObjectID(Node, IDSign), false);
     v->SetTableNames(XmlReadStr(Node, u"L-NAME"_s), XmlReadStr(Node, u"P-NAME"_s));
@@ -274,7 +274,7 @@ TkrViewInstance *TkrViewInstance::LoadFromXML(TkrModelInstance *AOwner, const QD
     v->FShowType = show >= stAll && show <= stPhysical ? TkrShowType(show) : stAll;
     v->FPreSQL = XmlReadStr(Node, u"PRE-SQL"_s);
     v->FPostSQL = XmlReadStr(Node, u"POST-SQL"_s);
-    XmlForEachChild(Node, [&](const QDomElement &c) {
+    XmlForEachChild(Node, [&](const TkrXmlElement &c) {
         const QString tag = c.tagName();
         if (tag == u"ENTITY")
             v->FTables.Add(nullptr, XmlReadStr(c, u"SQL"_s), XmlReadStr(c, u"ALIAS"_s),

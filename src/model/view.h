@@ -4,7 +4,7 @@
 // with every entity or view of its FROM list and keeps the link figures drawn
 // from its boxes to theirs.
 
-#include <QDomElement>
+#include "model/xmlelement.h"
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -170,7 +170,7 @@ public:
     TkrViewInstance(TkrModelObject *AOwner, qint64 AID);
     ~TkrViewInstance() override;
 
-    static TkrViewInstance *LoadFromXML(TkrModelInstance *AOwner, const QDomElement &Node, int IDSign);
+    static TkrViewInstance *LoadFromXML(TkrModelInstance *AOwner, const TkrXmlElement &Node, int IDSign);
     void SaveToXML(QXmlStreamWriter &writer) const override;
     // An entity or view of the FROM list that goes leaves its physical name
     // behind as the item's text.

@@ -19,14 +19,37 @@
 
 namespace {
 
+// The document as the full XML reader alone reads it: the same refusal or the
+// same content as the usual load.
+void CheckFullReaderAgrees(const QByteArray &bytes, const TkrModelDocumentData *doc, const QString &error)
+{
+    TkrModelDocumentData full;
+    try {
+        full = LoadModelDocumentBytesFullReader(bytes);
+    } catch (const EkrError &e) {
+        if (doc || e.message() != error) {
+            std::fprintf(stderr, "the readers disagree: %s / %s\n", qPrintable(error), e.what());
+            std::abort();
+        }
+        return;
+    }
+    if (!doc || ModelDocumentBytes(*doc) != ModelDocumentBytes(full) || doc->Warnings != full.Warnings ||
+        doc->OtherElements != full.OtherElements) {
+        std::fprintf(stderr, "the readers disagree: %s\n", doc ? "different content" : qPrintable(error));
+        std::abort();
+    }
+}
+
 void CheckOne(const QByteArray &bytes)
 {
     TkrModelDocumentData doc;
     try {
         doc = LoadModelDocumentBytes(bytes);
-    } catch (const EkrError &) {
+    } catch (const EkrError &e) {
+        CheckFullReaderAgrees(bytes, nullptr, e.message());
         return; // refused with a message: fine
     }
+    CheckFullReaderAgrees(bytes, &doc, QString());
     const QByteArray first = ModelDocumentBytes(doc);
     QByteArray second;
     try {
