@@ -29,8 +29,8 @@ QString Numbered(const QString &name, int number)
     return number == 0 ? name : name + QString::number(number);
 }
 
-// A bare name with a blank, a control character, "-", "\\" or a quote character
-// is no identifier for any target; pasted raw it breaks the statement.
+// A bare name holding a blank, a control character, a hyphen, a backslash or a
+// quote character is no identifier for any target; pasted raw it breaks the statement.
 bool NeedsQuotes(const QString &s)
 {
     for (QChar c : s) {
