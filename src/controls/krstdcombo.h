@@ -4,6 +4,7 @@
 
 #include "common/krtypes.h"
 #include "controls/kreditcmd.h"
+#include "controls/krstdctl.h"
 
 #include <QColor>
 #include <QComboBox>
@@ -11,7 +12,10 @@
 
 #include <optional>
 
-class TkrComboBox : public QComboBox, public TkrEditCommandTarget
+class TkrComboBox : public QComboBox,
+                    public TkrEditCommandTarget,
+                    public TkrFieldState<QString>,
+                    public TkrRequiredColors
 {
     Q_OBJECT
     Q_PROPERTY(QString SaveValue READ SaveValue WRITE SetSaveValue)
@@ -31,24 +35,10 @@ public:
     bool IsChanged() const { return currentText() != FSaveValue; }
     bool IsNull() const;
 
-    const QString &SaveValue() const { return FSaveValue; }
-    void SetSaveValue(const QString &v) { FSaveValue = v; }
-    bool AutoSave() const { return FAutoSave; }
-    void SetAutoSave(bool v) { FAutoSave = v; }
-    bool WantArrow() const { return FWantArrow; }
-    void SetWantArrow(bool v) { FWantArrow = v; }
-    bool WantReturns() const { return FWantReturns; }
-    void SetWantReturns(bool v) { FWantReturns = v; }
-    bool WantTabs() const { return FWantTabs; }
-    void SetWantTabs(bool v) { FWantTabs = v; }
     // Stored only: the colour follows at the next text, index, enabled or
     // read-only change.
     bool Required() const { return FRequired; }
     void SetRequired(bool v) { FRequired = v; }
-    TColor RequiredColor() const { return FRequiredColor; }
-    void SetRequiredColor(TColor v) { FRequiredColor = v; }
-    TColor RequiredErrorColor() const { return FRequiredErrorColor; }
-    void SetRequiredErrorColor(TColor v) { FRequiredErrorColor = v; }
     // The list may still be dropped down to look at; nothing chosen sticks.
     // Set it after making the box editable or not.
     bool ReadOnly() const { return FReadOnly; }
@@ -91,14 +81,7 @@ private:
     void Change();
     void restoreItem();
 
-    QString FSaveValue;
-    bool FAutoSave = false;
-    bool FWantArrow = true;
-    bool FWantReturns = true;
-    bool FWantTabs = false;
     bool FRequired = false;
-    TColor FRequiredColor = 0;
-    TColor FRequiredErrorColor = 0;
     bool FShowing = false;
     bool FReadOnly = false;
     int FOldItemIndex = 0;

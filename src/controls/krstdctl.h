@@ -46,9 +46,49 @@ bool StringToColor(const QString &text, TColor &color);
 // Moves the focus to the next or previous field of widget's window.
 void FocusNextField(QWidget *widget, bool next);
 
+// --- Settings every field control shares ---
+
+// The saved baseline for change tracking, saving on entry, and which of
+// Enter, Tab and the arrows the control keeps for itself.
+template <class T> class TkrFieldState
+{
+public:
+    const T &SaveValue() const { return FSaveValue; }
+    void SetSaveValue(const T &v) { FSaveValue = v; }
+    bool AutoSave() const { return FAutoSave; }
+    void SetAutoSave(bool v) { FAutoSave = v; }
+    bool WantArrow() const { return FWantArrow; }
+    void SetWantArrow(bool v) { FWantArrow = v; }
+    bool WantReturns() const { return FWantReturns; }
+    void SetWantReturns(bool v) { FWantReturns = v; }
+    bool WantTabs() const { return FWantTabs; }
+    void SetWantTabs(bool v) { FWantTabs = v; }
+
+protected:
+    T FSaveValue{};
+    bool FAutoSave = false;
+    bool FWantArrow = true;
+    bool FWantReturns = true;
+    bool FWantTabs = false;
+};
+
+// The colours a required field is stored with in form definitions.
+class TkrRequiredColors
+{
+public:
+    TColor RequiredColor() const { return FRequiredColor; }
+    void SetRequiredColor(TColor v) { FRequiredColor = v; }
+    TColor RequiredErrorColor() const { return FRequiredErrorColor; }
+    void SetRequiredErrorColor(TColor v) { FRequiredErrorColor = v; }
+
+protected:
+    TColor FRequiredColor = 0;
+    TColor FRequiredErrorColor = 0;
+};
+
 // --- Text edit ---
 
-class TkrStrEdit : public QLineEdit
+class TkrStrEdit : public QLineEdit, public TkrFieldState<QString>, public TkrRequiredColors
 {
     Q_OBJECT
     Q_PROPERTY(QString SaveValue READ SaveValue WRITE SetSaveValue)
@@ -67,23 +107,10 @@ public:
     bool IsChanged() const { return text() != FSaveValue; }
     bool IsNull() const { return IsBlankText(text()); }
 
-    const QString &SaveValue() const { return FSaveValue; }
-    void SetSaveValue(const QString &v) { FSaveValue = v; }
-    bool AutoSave() const { return FAutoSave; }
-    void SetAutoSave(bool v) { FAutoSave = v; }
-    bool WantArrow() const { return FWantArrow; }
-    void SetWantArrow(bool v) { FWantArrow = v; }
-    bool WantReturns() const { return FWantReturns; }
-    void SetWantReturns(bool v) { FWantReturns = v; }
-    bool WantTabs() const { return FWantTabs; }
-    void SetWantTabs(bool v) { FWantTabs = v; }
     bool Required() const { return FRequired; }
     void SetRequired(bool v);
-    // Stored with form definitions only; no part in the colour rule.
-    TColor RequiredColor() const { return FRequiredColor; }
-    void SetRequiredColor(TColor v) { FRequiredColor = v; }
-    TColor RequiredErrorColor() const { return FRequiredErrorColor; }
-    void SetRequiredErrorColor(TColor v) { FRequiredErrorColor = v; }
+    // RequiredColor and RequiredErrorColor are stored with form definitions
+    // only; they have no part in the colour rule.
 
     // The background the colour rule chose last.
     QColor Color() const { return FColor; }
@@ -107,14 +134,7 @@ protected:
 private:
     void Change();
 
-    QString FSaveValue;
-    bool FAutoSave = false;
-    bool FWantArrow = true;
-    bool FWantReturns = true;
-    bool FWantTabs = false;
     bool FRequired = false;
-    TColor FRequiredColor = 0;
-    TColor FRequiredErrorColor = 0;
     bool FShowingChanged = false;
     bool FInChange = false;
     QColor FColor;
@@ -155,7 +175,7 @@ private:
 
 // --- Check box and radio button ---
 
-class TkrCheckBox : public QCheckBox
+class TkrCheckBox : public QCheckBox, public TkrFieldState<Qt::CheckState>
 {
     Q_OBJECT
     Q_PROPERTY(bool AutoSave READ AutoSave WRITE SetAutoSave)
@@ -170,32 +190,16 @@ public:
 
     void Save() { FSaveValue = checkState(); }
     bool IsChanged() const { return checkState() != FSaveValue; }
-    Qt::CheckState SaveValue() const { return FSaveValue; }
-    void SetSaveValue(Qt::CheckState v) { FSaveValue = v; }
-    bool AutoSave() const { return FAutoSave; }
-    void SetAutoSave(bool v) { FAutoSave = v; }
-    // Kept for the form definitions; the platform's arrow handling applies.
-    bool WantArrow() const { return FWantArrow; }
-    void SetWantArrow(bool v) { FWantArrow = v; }
-    bool WantReturns() const { return FWantReturns; }
-    void SetWantReturns(bool v) { FWantReturns = v; }
-    bool WantTabs() const { return FWantTabs; }
-    void SetWantTabs(bool v) { FWantTabs = v; }
+    // WantArrow is kept for the form definitions; the platform's arrow
+    // handling applies.
 
 protected:
     bool event(QEvent *e) override;
     void keyPressEvent(QKeyEvent *e) override;
     void focusInEvent(QFocusEvent *e) override;
-
-private:
-    Qt::CheckState FSaveValue = Qt::Unchecked;
-    bool FAutoSave = false;
-    bool FWantArrow = true;
-    bool FWantReturns = true;
-    bool FWantTabs = false;
 };
 
-class TkrRadioButton : public QRadioButton
+class TkrRadioButton : public QRadioButton, public TkrFieldState<bool>
 {
     Q_OBJECT
     Q_PROPERTY(bool AutoSave READ AutoSave WRITE SetAutoSave)
@@ -210,28 +214,11 @@ public:
 
     void Save() { FSaveValue = isChecked(); }
     bool IsChanged() const { return isChecked() != FSaveValue; }
-    bool SaveValue() const { return FSaveValue; }
-    void SetSaveValue(bool v) { FSaveValue = v; }
-    bool AutoSave() const { return FAutoSave; }
-    void SetAutoSave(bool v) { FAutoSave = v; }
-    bool WantArrow() const { return FWantArrow; }
-    void SetWantArrow(bool v) { FWantArrow = v; }
-    bool WantReturns() const { return FWantReturns; }
-    void SetWantReturns(bool v) { FWantReturns = v; }
-    bool WantTabs() const { return FWantTabs; }
-    void SetWantTabs(bool v) { FWantTabs = v; }
 
 protected:
     bool event(QEvent *e) override;
     void keyPressEvent(QKeyEvent *e) override;
     void focusInEvent(QFocusEvent *e) override;
-
-private:
-    bool FSaveValue = false;
-    bool FAutoSave = false;
-    bool FWantArrow = true;
-    bool FWantReturns = true;
-    bool FWantTabs = false;
 };
 
 // --- List box ---

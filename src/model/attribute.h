@@ -234,10 +234,8 @@ private:
 };
 
 // An attribute's physical name is its column name.
-template <> struct TkrListNames<TkrAttribute>
+template <> struct TkrListNames<TkrAttribute> : TkrColumnListNames<TkrAttribute>
 {
-    static QString LName(const TkrAttribute *p) { return p->Name(); }
-    static QString PName(const TkrAttribute *p) { return p->ColumnName(); }
 };
 
 class TkrAttributeList : public TkrTypedList<TkrAttribute>

@@ -88,6 +88,41 @@ template <class V> void TakeIfUnsetOrOld(V &field, const V &old, const V &v)
         field = v;
 }
 
+// The plain hand-on: a different v is stored in own, and every user that
+// forEach visits takes it into its field while that is unset or still old.
+template <class V, class User, class ForEach>
+bool StoreHandingOnTo(V &own, const V &v, ForEach forEach, V User::*field)
+{
+    return StoreHandingOn(own, v, [&](const V &old) {
+        forEach([&](User *u) { TakeIfUnsetOrOld(u->*field, old, v); });
+    });
+}
+
+// The hand-on through the users' own setters: every user that forEach visits
+// whose value (read by get) is unset or still old is given v through set.
+template <class User, class V, class ForEach, class Get, class Set>
+void HandOnThrough(ForEach forEach, const V &old, const V &v, Get get, Set set)
+{
+    forEach([&](User *u) {
+        if (UnsetOrOld<V>((u->*get)(), old))
+            (u->*set)(v);
+    });
+}
+
+// The setter of a text a shared default or rule may carry: a different v is
+// stored in own; a linked shared object whose value no longer matches is
+// dropped through unlink, then the users still on the old text take v.
+template <class User, class ForEach, class Unlink>
+bool StoreSharedText(QString &own, const QString &v, TkrModelObject *const &shared, Unlink unlink,
+                     ForEach forEach, const QString &(User::*get)() const, void (User::*set)(const QString &))
+{
+    return StoreHandingOn(own, v, [&](const QString &old) {
+        if (shared != nullptr && DiffersTrimmed(shared, v))
+            unlink();
+        HandOnThrough<User>(forEach, old, v, get, set);
+    });
+}
+
 // Moves self's link in field to v with the registration, takes v's shared
 // value into value when one is given, and lets handOn(old) pass v to the
 // users still on the old object.
@@ -103,6 +138,17 @@ void MoveLink(TkrModelObject *self, TkrModelObject *&field, TkrModelObject *v, Q
     }
     handOn(old);
     field = v;
+}
+
+// Calls f for every object of kind and class T on a notify list, last first.
+template <class T, class F> void ForEachOfKind(TkrNotifyList &list, TkrObjectKind kind, F f)
+{
+    list.ForEachBackward([&](TkrModelObject *p) {
+        if (p->Kind() != kind)
+            return;
+        if (auto *t = dynamic_cast<T *>(p))
+            f(t);
+    });
 }
 
 void WriteStr(QXmlStreamWriter &w, const QString &name, const QString &value)
@@ -154,12 +200,13 @@ TkrDomain::~TkrDomain()
 
 template <class F> void TkrDomain::ForEachAttribute(F f)
 {
-    FNotifyList.ForEachBackward([&](TkrModelObject *p) {
-        if (p->Kind() != okAttribute)
-            return;
-        if (auto *a = dynamic_cast<TkrAttribute *>(p))
-            f(a);
-    });
+    ForEachOfKind<TkrAttribute>(FNotifyList, okAttribute, f);
+}
+
+template <class V> void TkrDomain::HandOnToAttributes(V &own, const V &v, V TkrAttribute::*field)
+{
+    if (StoreHandingOnTo(own, v, [this](auto f) { ForEachAttribute(f); }, field))
+        MarkModified();
 }
 
 void TkrDomain::NotifyObject(TkrModelObject *AObject, std::uint8_t Operation)
@@ -212,26 +259,17 @@ void TkrDomain::SetColumnName(const QString &v)
 
 void TkrDomain::SetDataType(const QString &v)
 {
-    if (StoreHandingOn(FDataType, v, [&](const QString &old) {
-            ForEachAttribute([&](TkrAttribute *a) { TakeIfUnsetOrOld(a->FDataType, old, v); });
-        }))
-        MarkModified();
+    HandOnToAttributes(FDataType, v, &TkrAttribute::FDataType);
 }
 
 void TkrDomain::SetDataLength(int v)
 {
-    if (StoreHandingOn(FDataLength, v, [&](int old) {
-            ForEachAttribute([&](TkrAttribute *a) { TakeIfUnsetOrOld(a->FDataLength, old, v); });
-        }))
-        MarkModified();
+    HandOnToAttributes(FDataLength, v, &TkrAttribute::FDataLength);
 }
 
 void TkrDomain::SetDataScale(int v)
 {
-    if (StoreHandingOn(FDataScale, v, [&](int old) {
-            ForEachAttribute([&](TkrAttribute *a) { TakeIfUnsetOrOld(a->FDataScale, old, v); });
-        }))
-        MarkModified();
+    HandOnToAttributes(FDataScale, v, &TkrAttribute::FDataScale);
 }
 
 void TkrDomain::SetNotNull(bool v)
@@ -248,43 +286,27 @@ void TkrDomain::SetNotNull(bool v)
 
 void TkrDomain::SetDefinition(const QString &v)
 {
-    if (StoreHandingOn(FDefinition, v, [&](const QString &old) {
-            ForEachAttribute([&](TkrAttribute *a) { TakeIfUnsetOrOld(a->FDefinition, old, v); });
-        }))
-        MarkModified();
+    HandOnToAttributes(FDefinition, v, &TkrAttribute::FDefinition);
 }
 
 void TkrDomain::SetGroupID(qint64 v)
 {
-    if (StoreHandingOn(FGroupID, v, [&](qint64 old) {
-            ForEachAttribute([&](TkrAttribute *a) { TakeIfUnsetOrOld(a->FGroupID, old, v); });
-        }))
-        MarkModified();
+    HandOnToAttributes(FGroupID, v, &TkrAttribute::FGroupID);
 }
 
 void TkrDomain::SetDefaultValue(const QString &v)
 {
-    if (StoreHandingOn(FDefaultValue, v, [&](const QString &old) {
-            if (FDefault != nullptr && DiffersTrimmed(FDefault, v))
-                SetDefaultObject(nullptr);
-            ForEachAttribute([&](TkrAttribute *a) {
-                if (UnsetOrOld(a->DefaultValue(), old))
-                    a->SetDefaultValue(v);
-            });
-        }))
+    if (StoreSharedText(FDefaultValue, v, FDefault, [this] { SetDefaultObject(nullptr); },
+                        [this](auto f) { ForEachAttribute(f); }, &TkrAttribute::DefaultValue,
+                        &TkrAttribute::SetDefaultValue))
         MarkModified();
 }
 
 void TkrDomain::SetRuleValue(const QString &v)
 {
-    if (StoreHandingOn(FRuleValue, v, [&](const QString &old) {
-            if (FRule != nullptr && DiffersTrimmed(FRule, v))
-                SetRuleObject(nullptr);
-            ForEachAttribute([&](TkrAttribute *a) {
-                if (UnsetOrOld(a->RuleValue(), old))
-                    a->SetRuleValue(v);
-            });
-        }))
+    if (StoreSharedText(FRuleValue, v, FRule, [this] { SetRuleObject(nullptr); },
+                        [this](auto f) { ForEachAttribute(f); }, &TkrAttribute::RuleValue,
+                        &TkrAttribute::SetRuleValue))
         MarkModified();
 }
 
@@ -292,10 +314,8 @@ void TkrDomain::SetDefaultObject(TkrModelObject *v)
 {
     if (v != FDefault && FDefaultID != 0) {
         MoveLink(this, FDefault, v, &FDefaultValue, [&](TkrModelObject *old) {
-            ForEachAttribute([&](TkrAttribute *a) {
-                if (UnsetOrOld(a->DefaultObject(), old))
-                    a->SetDefaultObject(v);
-            });
+            HandOnThrough<TkrAttribute>([this](auto f) { ForEachAttribute(f); }, old, v,
+                                        &TkrAttribute::DefaultObject, &TkrAttribute::SetDefaultObject);
         });
         if (v == nullptr)
             FDefaultID = 0;
@@ -312,10 +332,8 @@ void TkrDomain::SetRuleObject(TkrModelObject *v)
 {
     if (v != FRule && FRuleID != 0) {
         MoveLink(this, FRule, v, &FRuleValue, [&](TkrModelObject *old) {
-            ForEachAttribute([&](TkrAttribute *a) {
-                if (UnsetOrOld(a->RuleObject(), old))
-                    a->SetRuleObject(v);
-            });
+            HandOnThrough<TkrAttribute>([this](auto f) { ForEachAttribute(f); }, old, v,
+                                        &TkrAttribute::RuleObject, &TkrAttribute::SetRuleObject);
         });
         // Unlike the default, the switch stays on.
         MarkModified();
@@ -331,10 +349,8 @@ void TkrDomain::SetCodeDefineObject(TkrModelObject *v)
     if (v == FCodeDefine)
         return;
     MoveLink(this, FCodeDefine, v, nullptr, [&](TkrModelObject *old) {
-        ForEachAttribute([&](TkrAttribute *a) {
-            if (UnsetOrOld(a->CodeDefineObject(), old))
-                a->SetCodeDefineObject(v);
-        });
+        HandOnThrough<TkrAttribute>([this](auto f) { ForEachAttribute(f); }, old, v,
+                                    &TkrAttribute::CodeDefineObject, &TkrAttribute::SetCodeDefineObject);
     });
     MarkModified();
 }
@@ -442,12 +458,13 @@ TkrDomainGroup::~TkrDomainGroup()
 
 template <class F> void TkrDomainGroup::ForEachDomain(F f)
 {
-    FNotifyList.ForEachBackward([&](TkrModelObject *p) {
-        if (p->Kind() != okDomain)
-            return;
-        if (auto *d = dynamic_cast<TkrDomain *>(p))
-            f(d);
-    });
+    ForEachOfKind<TkrDomain>(FNotifyList, okDomain, f);
+}
+
+template <class V> void TkrDomainGroup::HandOnToDomains(V &own, const V &v, V TkrDomain::*field)
+{
+    if (StoreHandingOnTo(own, v, [this](auto f) { ForEachDomain(f); }, field))
+        MarkModified();
 }
 
 void TkrDomainGroup::NotifyObject(TkrModelObject *AObject, std::uint8_t Operation)
@@ -486,18 +503,12 @@ void TkrDomainGroup::SetDataType(const QString &v)
 
 void TkrDomainGroup::SetDataLength(int v)
 {
-    if (StoreHandingOn(FDataLength, v, [&](int old) {
-            ForEachDomain([&](TkrDomain *d) { TakeIfUnsetOrOld(d->FDataLength, old, v); });
-        }))
-        MarkModified();
+    HandOnToDomains(FDataLength, v, &TkrDomain::FDataLength);
 }
 
 void TkrDomainGroup::SetDataScale(int v)
 {
-    if (StoreHandingOn(FDataScale, v, [&](int old) {
-            ForEachDomain([&](TkrDomain *d) { TakeIfUnsetOrOld(d->FDataScale, old, v); });
-        }))
-        MarkModified();
+    HandOnToDomains(FDataScale, v, &TkrDomain::FDataScale);
 }
 
 void TkrDomainGroup::SetNotNull(bool v)
@@ -513,35 +524,22 @@ void TkrDomainGroup::SetNotNull(bool v)
 
 void TkrDomainGroup::SetDefinition(const QString &v)
 {
-    if (StoreHandingOn(FDefinition, v, [&](const QString &old) {
-            ForEachDomain([&](TkrDomain *d) { TakeIfUnsetOrOld(d->FDefinition, old, v); });
-        }))
-        MarkModified();
+    HandOnToDomains(FDefinition, v, &TkrDomain::FDefinition);
 }
 
 void TkrDomainGroup::SetDefaultValue(const QString &v)
 {
-    if (StoreHandingOn(FDefaultValue, v, [&](const QString &old) {
-            if (FDefault != nullptr && DiffersTrimmed(FDefault, v))
-                SetDefaultObject(nullptr);
-            ForEachDomain([&](TkrDomain *d) {
-                if (UnsetOrOld(d->FDefaultValue, old))
-                    d->SetDefaultValue(v);
-            });
-        }))
+    if (StoreSharedText(FDefaultValue, v, FDefault, [this] { SetDefaultObject(nullptr); },
+                        [this](auto f) { ForEachDomain(f); }, &TkrDomain::DefaultValue,
+                        &TkrDomain::SetDefaultValue))
         MarkModified();
 }
 
 void TkrDomainGroup::SetRuleValue(const QString &v)
 {
-    if (StoreHandingOn(FRuleValue, v, [&](const QString &old) {
-            if (FRule != nullptr && DiffersTrimmed(FRule, v))
-                SetRuleObject(nullptr);
-            ForEachDomain([&](TkrDomain *d) {
-                if (UnsetOrOld(d->FRuleValue, old))
-                    d->SetRuleValue(v);
-            });
-        }))
+    if (StoreSharedText(FRuleValue, v, FRule, [this] { SetRuleObject(nullptr); },
+                        [this](auto f) { ForEachDomain(f); }, &TkrDomain::RuleValue,
+                        &TkrDomain::SetRuleValue))
         MarkModified();
 }
 
@@ -551,10 +549,8 @@ void TkrDomainGroup::SetDefaultObject(TkrModelObject *v)
         return;
     // A domain whose DefaultID is 0 takes no new default.
     MoveLink(this, FDefault, v, &FDefaultValue, [&](TkrModelObject *old) {
-        ForEachDomain([&](TkrDomain *d) {
-            if (UnsetOrOld(d->FDefault, old))
-                d->SetDefaultObject(v);
-        });
+        HandOnThrough<TkrDomain>([this](auto f) { ForEachDomain(f); }, old, v, &TkrDomain::DefaultObject,
+                                 &TkrDomain::SetDefaultObject);
     });
     if (v == nullptr)
         FDefaultID = 0;
@@ -566,10 +562,8 @@ void TkrDomainGroup::SetRuleObject(TkrModelObject *v)
     if (v == FRule)
         return;
     MoveLink(this, FRule, v, &FRuleValue, [&](TkrModelObject *old) {
-        ForEachDomain([&](TkrDomain *d) {
-            if (UnsetOrOld(d->FRule, old))
-                d->SetRuleObject(v);
-        });
+        HandOnThrough<TkrDomain>([this](auto f) { ForEachDomain(f); }, old, v, &TkrDomain::RuleObject,
+                                 &TkrDomain::SetRuleObject);
     });
     MarkModified();
 }
@@ -579,10 +573,8 @@ void TkrDomainGroup::SetCodeDefineObject(TkrModelObject *v)
     if (v == FCodeDefine)
         return;
     MoveLink(this, FCodeDefine, v, nullptr, [&](TkrModelObject *old) {
-        ForEachDomain([&](TkrDomain *d) {
-            if (UnsetOrOld(d->FCodeDefine, old))
-                d->SetCodeDefineObject(v);
-        });
+        HandOnThrough<TkrDomain>([this](auto f) { ForEachDomain(f); }, old, v, &TkrDomain::CodeDefineObject,
+                                 &TkrDomain::SetCodeDefineObject);
     });
     MarkModified();
 }

@@ -111,6 +111,9 @@ private:
     void SetDomainGroupObject(TkrModelObject *v);
     // Calls f for every attribute registered with this domain, last first.
     template <class F> void ForEachAttribute(F f);
+    // Stores a different v in own and hands it on to field of the attributes
+    // that still carry the old value or none; marks the model.
+    template <class V> void HandOnToAttributes(V &own, const V &v, V TkrAttribute::*field);
 
     QString FName;
     QString FColumnName;
@@ -200,6 +203,8 @@ private:
     void SetCodeDefineObject(TkrModelObject *v);
     // Calls f for every domain registered with this group, last first.
     template <class F> void ForEachDomain(F f);
+    // The same for field of the domains.
+    template <class V> void HandOnToDomains(V &own, const V &v, V TkrDomain::*field);
 
     QString FName;
     QString FDomainName;
@@ -221,16 +226,12 @@ private:
 };
 
 // A domain's physical name is its column name.
-template <> struct TkrListNames<TkrDomain>
+template <> struct TkrListNames<TkrDomain> : TkrColumnListNames<TkrDomain>
 {
-    static QString LName(const TkrDomain *p) { return p->Name(); }
-    static QString PName(const TkrDomain *p) { return p->ColumnName(); }
 };
 // A group is found by its own name; its proposed domain name is not compared.
-template <> struct TkrListNames<TkrDomainGroup>
+template <> struct TkrListNames<TkrDomainGroup> : TkrColumnListNames<TkrDomainGroup>
 {
-    static QString LName(const TkrDomainGroup *p) { return p->Name(); }
-    static QString PName(const TkrDomainGroup *p) { return p->ColumnName(); }
 };
 
 class TkrDomainList : public TkrTypedList<TkrDomain>

@@ -232,6 +232,13 @@ template <class T> struct TkrListNames
     static QString PName(const T *p) { return p->PhysicalName(); }
 };
 
+// The names of a class whose physical name is its column name.
+template <class T> struct TkrColumnListNames
+{
+    static QString LName(const T *p) { return p->Name(); }
+    static QString PName(const T *p) { return p->ColumnName(); }
+};
+
 // A list of references to model objects. Never frees its items. Items are
 // stored as base pointers so that a list of a class that is still being
 // built (or destroyed) can take it in and out; the typed list casts on access.

@@ -85,13 +85,8 @@ QString ExtentManagementLine(TkrExtManagement v, const QString &localSize)
 
 QString SegmentManagementLine(TkrSegManagement v)
 {
-    switch (v) {
-    case smgAuto:
-        return u"SEGMENT SPACE MANAGEMENT AUTO"_s;
-    case smgManual:
-        return u"SEGMENT SPACE MANAGEMENT MANUAL"_s;
-    }
-    return QString();
+    const QString name = SegManagementName(v);
+    return name.isEmpty() ? QString() : u"SEGMENT SPACE MANAGEMENT "_s + name;
 }
 
 void AppendIfAny(QStringList &S, const QString &line)
