@@ -5,7 +5,7 @@
 
 #include "model/xmlelement.h"
 #include <QGuiApplication>
-#include <QXmlStreamWriter>
+#include "model/xmlwriter.h"
 
 #include <cmath>
 
@@ -38,7 +38,7 @@ QFont TkrFont::toQFont() const
     return f;
 }
 
-void WriteFontAttrs(const QString &prefix, const TkrFont &font, QXmlStreamWriter &writer)
+void WriteFontAttrs(const QString &prefix, const TkrFont &font, TkrXmlWriter &writer)
 {
     auto flag = [](bool b) { return b ? QStringLiteral("1") : QStringLiteral("0"); };
     writer.writeAttribute(prefix + QStringLiteral("FONTNAME"), font.Name);

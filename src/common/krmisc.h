@@ -14,7 +14,7 @@
 
 #include "model/xmlelement.h"
 
-class QXmlStreamWriter;
+class TkrXmlWriter;
 
 // The encoding of script and definition files, from the option Encoding
 // (0 Shift-JIS, 1 UTF-7, 2 UTF-8, 3 UTF-16 LE, 4 UTF-16 BE, else Shift-JIS).
@@ -39,7 +39,7 @@ struct TkrFont
 
 // Writes prefix + FONTNAME, FONTSIZE, FONTCOLOR, FONTBL, FONTIT, FONTUL,
 // FONTSO, in that order, on the element the writer has just started.
-void WriteFontAttrs(const QString &prefix, const TkrFont &font, QXmlStreamWriter &writer);
+void WriteFontAttrs(const QString &prefix, const TkrFont &font, TkrXmlWriter &writer);
 // Name, size and colour keep their values when missing or unreadable; the
 // four styles are cleared first and set only by a non-zero number.
 void ReadFontAttrs(const QString &prefix, const TkrXmlElement &element, TkrFont &font);

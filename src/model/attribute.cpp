@@ -2,7 +2,7 @@
 #include "model/typetable.h"
 
 #include <QSet>
-#include <QXmlStreamWriter>
+#include "model/xmlwriter.h"
 
 #include "common/krutils.h"
 #include "model/entity.h"
@@ -325,7 +325,7 @@ QString TkrAttribute::GetStrType() const
     return r;
 }
 
-void TkrAttribute::SaveToXML(QXmlStreamWriter &w) const
+void TkrAttribute::SaveToXML(TkrXmlWriter &w) const
 {
     FDomainID = FDomain ? FDomain->ID() : 0;
     FDefaultID = FDefault ? FDefault->ID() : 0;

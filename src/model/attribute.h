@@ -110,7 +110,7 @@ public:
     ~TkrAttribute() override;
 
     static TkrAttribute *LoadFromXML(TkrEntityInstance *AOwner, const TkrXmlElement &Node, int IDSign);
-    void SaveToXML(QXmlStreamWriter &writer) const override;
+    void SaveToXML(TkrXmlWriter &writer) const override;
     void SetPointer(bool Recurse) override;
     void NotifyObject(TkrModelObject *AObject, std::uint8_t Operation) override;
 

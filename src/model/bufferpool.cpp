@@ -33,7 +33,7 @@ TkrDB2BufferPool *TkrDB2BufferPool::LoadFromXML(TkrModelInstance *AOwner, const 
     return p;
 }
 
-void TkrDB2BufferPool::SaveToXML(QXmlStreamWriter &w) const
+void TkrDB2BufferPool::SaveToXML(TkrXmlWriter &w) const
 {
     XmlBeginObject(w, u"DB2BUFFERPOOL"_s, ID());
     w.writeAttribute(u"NAME"_s, FName);

@@ -5,7 +5,7 @@
 #include "model/xmlelement.h"
 #include <QString>
 #include <QStringList>
-#include <QXmlStreamWriter>
+#include "model/xmlwriter.h"
 
 #include "model/listindex.h"
 #include "model/modelobject.h"
@@ -20,7 +20,7 @@ public:
 
     // Reads a "DB2BUFFERPOOL" element into a new pool of AOwner; IDs as stored.
     static TkrDB2BufferPool *LoadFromXML(TkrModelInstance *AOwner, const TkrXmlElement &Node);
-    void SaveToXML(QXmlStreamWriter &writer) const override;
+    void SaveToXML(TkrXmlWriter &writer) const override;
 
     // Append the statement lines; nothing unless the model targets DB2.
     void GetSQLDrop(QStringList &S) const;

@@ -25,7 +25,7 @@ void TkrDateTable::Insert(int Index, TkrDatabaseType ADBType, const QString &ANa
     FRows.Insert(Index, std::move(row));
 }
 
-void TkrDateTable::SaveToXML(QXmlStreamWriter &w) const
+void TkrDateTable::SaveToXML(TkrXmlWriter &w) const
 {
     for (const TTypeTableItem &row : FRows.Rows()) {
         w.writeStartElement(u"DATETABLE"_s);

@@ -4,7 +4,7 @@
 
 #include "model/xmlelement.h"
 #include <QString>
-#include <QXmlStreamWriter>
+#include "model/xmlwriter.h"
 
 #include "model/typetable.h"
 
@@ -36,7 +36,7 @@ public:
     void SetName(int Index, const QString &Value) { FRows.Edit(Index).FName = Value; }
 
     // One "DATETABLE" element per row; nothing for an empty table.
-    void SaveToXML(QXmlStreamWriter &w) const;
+    void SaveToXML(TkrXmlWriter &w) const;
     // Appends the row of one "DATETABLE" element; none without a usable "DBTYPE".
     void LoadFromXML(const TkrXmlElement &Node);
 

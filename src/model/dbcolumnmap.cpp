@@ -70,7 +70,7 @@ QString TkrDBColumnMap::Convert(const QString &S, TkrDatabaseType OriDBType, Tkr
     return FRows.At(*it).FColumns[AheDBType];
 }
 
-void TkrDBColumnMap::SaveToXML(QXmlStreamWriter &w) const
+void TkrDBColumnMap::SaveToXML(TkrXmlWriter &w) const
 {
     const QString element = QString::fromUtf16(FNames.Element);
     w.writeStartElement(element);

@@ -6,7 +6,7 @@
 #include "model/xmlelement.h"
 #include <QHash>
 #include <QString>
-#include <QXmlStreamWriter>
+#include "model/xmlwriter.h"
 
 #include <array>
 
@@ -54,7 +54,7 @@ public:
     QString Convert(const QString &S, TkrDatabaseType OriDBType, TkrDatabaseType AheDBType) const;
 
     // One element holding one element per row, named element + row index.
-    void SaveToXML(QXmlStreamWriter &w) const;
+    void SaveToXML(TkrXmlWriter &w) const;
     // Appends one row per child element of the table's element.
     void LoadFromXML(const TkrXmlElement &RootNode);
 

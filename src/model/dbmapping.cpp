@@ -1,6 +1,6 @@
 #include "model/dbmapping.h"
 
-#include <QXmlStreamWriter>
+#include "model/xmlwriter.h"
 
 #include "model/modelinstance.h"
 #include "model/modelxml.h"
@@ -28,7 +28,7 @@ TkrDBMapping *TkrDBMapping::LoadFromXML(TkrModelInstance *AOwner, const TkrXmlEl
     return m;
 }
 
-void TkrDBMapping::SaveToXML(QXmlStreamWriter &w) const
+void TkrDBMapping::SaveToXML(TkrXmlWriter &w) const
 {
     XmlBeginObject(w, u"DBMAPPING"_s, ID());
     w.writeAttribute(u"NAME"_s, FName);

@@ -19,7 +19,7 @@ public:
     TkrDBMapping(TkrModelObject *AOwner, qint64 AID);
 
     static TkrDBMapping *LoadFromXML(TkrModelInstance *AOwner, const TkrXmlElement &Node);
-    void SaveToXML(QXmlStreamWriter &writer) const override;
+    void SaveToXML(TkrXmlWriter &writer) const override;
 
     const QString &Name() const { return FName; }
     void SetName(const QString &v);

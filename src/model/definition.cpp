@@ -1,6 +1,6 @@
 #include "model/definition.h"
 
-#include <QXmlStreamWriter>
+#include "model/xmlwriter.h"
 
 #include "model/domain.h"
 #include "model/modelinstance.h"
@@ -25,7 +25,7 @@ void TkrSharedDefinition::SetValue(const QString &v)
     FNotifyList.ForEachBackward([&](TkrModelObject *p) { HandOnValue(p, v); });
 }
 
-void TkrSharedDefinition::SaveToXML(QXmlStreamWriter &w) const
+void TkrSharedDefinition::SaveToXML(TkrXmlWriter &w) const
 {
     XmlBeginObject(w, QString::fromUtf16(FElement), ID());
     w.writeAttribute(u"L-NAME"_s, FName);
@@ -114,7 +114,7 @@ TkrCodeDefine::TkrCodeDefine(TkrModelObject *AOwner, qint64 AID)
 {
 }
 
-void TkrCodeDefine::SaveToXML(QXmlStreamWriter &w) const
+void TkrCodeDefine::SaveToXML(TkrXmlWriter &w) const
 {
     XmlBeginObject(w, u"CODEDEFINE"_s, ID());
     w.writeAttribute(u"NAME"_s, FName);

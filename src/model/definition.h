@@ -13,7 +13,7 @@
 #include "model/modelobject.h"
 
 class TkrModelInstance;
-class QXmlStreamWriter;
+class TkrXmlWriter;
 
 // A named value of the model root that domain groups, domains and attributes
 // share (a default or a check rule): they register with it, so a new value
@@ -21,7 +21,7 @@ class QXmlStreamWriter;
 class TkrSharedDefinition : public TkrModelObject, public TkrSharedValue
 {
 public:
-    void SaveToXML(QXmlStreamWriter &writer) const override;
+    void SaveToXML(TkrXmlWriter &writer) const override;
 
     const QString &Name() const { return FName; }
     void SetName(const QString &v) { SetField(FName, v); }
@@ -78,7 +78,7 @@ public:
     TkrCodeDefine(TkrModelObject *AOwner, qint64 AID);
 
     static TkrCodeDefine *LoadFromXML(TkrModelInstance *AOwner, const TkrXmlElement &Node);
-    void SaveToXML(QXmlStreamWriter &writer) const override;
+    void SaveToXML(TkrXmlWriter &writer) const override;
 
     const QString &Name() const { return FName; }
     void SetName(const QString &v) { SetField(FName, v); }

@@ -1,7 +1,7 @@
 #include "model/domain.h"
 #include "model/typetable.h"
 
-#include <QXmlStreamWriter>
+#include "model/xmlwriter.h"
 
 #include "common/krenv.h"
 #include "common/krutils.h"
@@ -151,7 +151,7 @@ template <class T, class F> void ForEachOfKind(TkrNotifyList &list, TkrObjectKin
     });
 }
 
-void WriteStr(QXmlStreamWriter &w, const QString &name, const QString &value)
+void WriteStr(TkrXmlWriter &w, const QString &name, const QString &value)
 {
     w.writeAttribute(name, value);
 }
@@ -374,7 +374,7 @@ void TkrDomain::SetDomainGroupObject(TkrModelObject *v)
     MarkModified();
 }
 
-void TkrDomain::SaveToXML(QXmlStreamWriter &w) const
+void TkrDomain::SaveToXML(TkrXmlWriter &w) const
 {
     FDefaultID = FDefault ? FDefault->ID() : 0;
     FRuleID = FRule ? FRule->ID() : 0;
@@ -579,7 +579,7 @@ void TkrDomainGroup::SetCodeDefineObject(TkrModelObject *v)
     MarkModified();
 }
 
-void TkrDomainGroup::SaveToXML(QXmlStreamWriter &w) const
+void TkrDomainGroup::SaveToXML(TkrXmlWriter &w) const
 {
     FDefaultID = FDefault ? FDefault->ID() : 0;
     FRuleID = FRule ? FRule->ID() : 0;

@@ -14,7 +14,7 @@
 
 class TkrModelInstance;
 class TkrDomainGroup;
-class QXmlStreamWriter;
+class TkrXmlWriter;
 
 // The length text of a domain or group: "L,S" or "L"; empty for a length of 0
 // or less; the length alone for DATETIME2, DATETIMEOFFSET and TIME.
@@ -31,7 +31,7 @@ public:
 
     // One "DOMAIN" element; the object gets the stored ID.
     static TkrDomain *LoadFromXML(TkrModelInstance *AOwner, const TkrXmlElement &Node);
-    void SaveToXML(QXmlStreamWriter &writer) const override;
+    void SaveToXML(TkrXmlWriter &writer) const override;
     // Links the stored default, rule, code set and group; hands nothing on.
     void SetPointer(bool Recurse) override;
     void NotifyObject(TkrModelObject *AObject, std::uint8_t Operation) override;
@@ -144,7 +144,7 @@ public:
 
     // One "GROUP" element; the object gets the stored ID.
     static TkrDomainGroup *LoadFromXML(TkrModelInstance *AOwner, const TkrXmlElement &Node);
-    void SaveToXML(QXmlStreamWriter &writer) const override;
+    void SaveToXML(TkrXmlWriter &writer) const override;
     void SetPointer(bool Recurse) override;
     void NotifyObject(TkrModelObject *AObject, std::uint8_t Operation) override;
 

@@ -1,7 +1,7 @@
 #include "model/entity.h"
 
 #include <QHash>
-#include <QXmlStreamWriter>
+#include "model/xmlwriter.h"
 
 #include "model/modelxml.h"
 #include "model/nameservices.h"
@@ -242,7 +242,7 @@ void TkrEntityInstance::RefreshDependent()
     }
 }
 
-void TkrEntityInstance::SaveToXML(QXmlStreamWriter &w) const
+void TkrEntityInstance::SaveToXML(TkrXmlWriter &w) const
 {
     XmlBeginObject(w, u"ENTITY"_s, ID());
     w.writeAttribute(u"L-NAME"_s, FName);

@@ -41,7 +41,7 @@ public:
     ~TkrEntityInstance() override;
 
     static TkrEntityInstance *LoadFromXML(TkrModelInstance *AOwner, const TkrXmlElement &Node, int IDSign);
-    void SaveToXML(QXmlStreamWriter &writer) const override;
+    void SaveToXML(TkrXmlWriter &writer) const override;
     void NotifyObject(TkrModelObject *AObject, std::uint8_t Operation) override;
 
     const QString &Name() const { return FName; }

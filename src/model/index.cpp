@@ -1,6 +1,6 @@
 #include "model/index.h"
 
-#include <QXmlStreamWriter>
+#include "model/xmlwriter.h"
 
 #include <limits>
 
@@ -54,7 +54,7 @@ void TkrIndex::RemoveAttribute(const TkrModelObject *Attr)
     }
 }
 
-void TkrIndex::SaveToXML(QXmlStreamWriter &w) const
+void TkrIndex::SaveToXML(TkrXmlWriter &w) const
 {
     XmlBeginObject(w, u"INDEX"_s, ID());
     w.writeAttribute(u"L-NAME"_s, FName);

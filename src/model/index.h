@@ -28,7 +28,7 @@ public:
     // index and no longer refills the key.
     static TkrIndex *LoadFromXML(TkrEntityInstance *AOwner, const TkrXmlElement &Node, int IDSign,
                                  bool *PrimaryKeyRead = nullptr);
-    void SaveToXML(QXmlStreamWriter &writer) const override;
+    void SaveToXML(TkrXmlWriter &writer) const override;
 
     TkrEntityInstance *Entity() const { return FEntity; }
 

@@ -19,7 +19,7 @@ TkrInMemoryTbl::TkrInMemoryTbl()
     FDetail = {none, none, none, none};
 }
 
-void TkrInMemoryTbl::SaveToXML(QXmlStreamWriter &w) const
+void TkrInMemoryTbl::SaveToXML(TkrXmlWriter &w) const
 {
     w.writeStartElement(u"INMEMORY-TABLE"_s);
     XmlWriteBool(w, u"USED-TABLE"_s, FUsedTbl);
@@ -48,7 +48,7 @@ TkrInMemoryCol::TkrInMemoryCol()
     FDetail.Comp = InMemoryNotSpecified();
 }
 
-void TkrInMemoryCol::SaveToXML(QXmlStreamWriter &w, const QString &ColName) const
+void TkrInMemoryCol::SaveToXML(TkrXmlWriter &w, const QString &ColName) const
 {
     w.writeStartElement(u"INMEMORY-COLUMN"_s);
     w.writeAttribute(u"COLNAME"_s, ColName);

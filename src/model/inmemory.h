@@ -8,7 +8,7 @@
 #include "model/xmlelement.h"
 #include <QString>
 #include <QStringList>
-#include <QXmlStreamWriter>
+#include "model/xmlwriter.h"
 
 #include <cstdint>
 
@@ -62,7 +62,7 @@ public:
     const TkrInMemoryDetail &Detail() const { return FDetail; }
 
     // Appends "INMEMORY-TABLE" (no ID, every attribute written).
-    void SaveToXML(QXmlStreamWriter &writer) const;
+    void SaveToXML(TkrXmlWriter &writer) const;
     // Reads an "INMEMORY-TABLE" element; missing texts read empty.
     void LoadFromXML(const TkrXmlElement &Node);
 
@@ -84,7 +84,7 @@ public:
     void SetComp(const QString &v) { FDetail.Comp = v; }
 
     // Appends "INMEMORY-COLUMN"; ColName is the owning column's physical name.
-    void SaveToXML(QXmlStreamWriter &writer, const QString &ColName) const;
+    void SaveToXML(TkrXmlWriter &writer, const QString &ColName) const;
     // Reads "USED" and "COMPRESSION"; the entity matches "COLNAME".
     void LoadFromXML(const TkrXmlElement &Node);
 

@@ -5,7 +5,7 @@
 #include <QSet>
 #include <QSaveFile>
 #include <QXmlStreamReader>
-#include <QXmlStreamWriter>
+#include "model/xmlwriter.h"
 
 #include <cmath>
 #include <limits>
@@ -90,7 +90,7 @@ void KeepStr(const TkrXmlElement &e, const QString &name, QString &field)
 const QString kFontGroups[6] = {u"HEADER-L"_s, u"HEADER-C"_s, u"HEADER-R"_s,
                                 u"Footer-L"_s, u"Footer-C"_s, u"Footer-R"_s};
 
-void WritePrintOption(QXmlStreamWriter &w, const TkrPrintOption &p)
+void WritePrintOption(TkrXmlWriter &w, const TkrPrintOption &p)
 {
     w.writeStartElement(u"DEF-PRINTOPT"_s);
     XmlWriteInt(w, u"PAPERSIZE"_s, p.PaperIndex);
@@ -147,7 +147,7 @@ void ReadPrintOption(const TkrXmlElement &e, TkrPrintOption &p)
     KeepInt(e, u"BORDERWIDTH"_s, p.BorderWidth);
 }
 
-void WriteDBOption(QXmlStreamWriter &w, const TkrDBOption &o)
+void WriteDBOption(TkrXmlWriter &w, const TkrDBOption &o)
 {
     w.writeStartElement(u"DBOPTION"_s);
     XmlWriteInt(w, u"DBTYPE"_s, o.DBType);
@@ -221,7 +221,7 @@ void ReadDBOption(const TkrXmlElement &e, TkrDBOption &o)
     KeepBool(e, u"PRE-POSTSQL"_s, o.PrePostSQL);
 }
 
-void WriteDBSize(QXmlStreamWriter &w, const TkrDBSize &s)
+void WriteDBSize(TkrXmlWriter &w, const TkrDBSize &s)
 {
     w.writeStartElement(u"DBSIZE"_s);
     XmlWriteInt(w, u"ANINCVALUE"_s, s.AnincValue);
@@ -250,7 +250,7 @@ void ReadDBSize(const TkrXmlElement &e, TkrDBSize &s)
     KeepStr(e, u"DBSMEMO"_s, s.DBSMemo);
 }
 
-void WriteDataMig(QXmlStreamWriter &w, const TkrDataMig &m)
+void WriteDataMig(TkrXmlWriter &w, const TkrDataMig &m)
 {
     w.writeStartElement(u"DataMIG"_s);
     XmlWriteBoolText(w, u"DELDATA"_s, m.DelData);
@@ -328,7 +328,7 @@ bool TkrModelInstance::ReadsElement(QStringView name)
     return names.contains(name.toString());
 }
 
-void TkrModelInstance::SaveToXML(QXmlStreamWriter &w) const
+void TkrModelInstance::SaveToXML(TkrXmlWriter &w) const
 {
     XmlWriteInt(w, u"ID"_s, ID());
     XmlWriteInt(w, u"MAXID"_s, FMaxID);
@@ -528,7 +528,7 @@ TkrXmlElement ReadElement(QXmlStreamReader &r)
 QString CaptureElement(QXmlStreamReader &r)
 {
     QString out;
-    QXmlStreamWriter w(&out);
+    TkrXmlWriter w(&out);
     int depth = 0;
     for (;;) {
         switch (r.tokenType()) {
@@ -560,7 +560,7 @@ QString CaptureElement(QXmlStreamReader &r)
 }
 
 // Writes an element kept by CaptureElement; the writer indents it in place.
-void ReplayElement(QXmlStreamWriter &w, const QString &xml)
+void ReplayElement(TkrXmlWriter &w, const QString &xml)
 {
     QXmlStreamReader r(xml);
     r.setNamespaceProcessing(false);
@@ -741,7 +741,7 @@ TkrModelDocumentData LoadFromBytes(const QByteArray &bytes)
     return LoadFromReader(r);
 }
 
-void WriteDocument(QXmlStreamWriter &w, const TkrModelDocumentData &doc, int version)
+void WriteDocument(TkrXmlWriter &w, const TkrModelDocumentData &doc, int version)
 {
     if (!IsModelFileVersion(version) || !doc.Model)
         RaiseInternalError();
@@ -785,7 +785,7 @@ TkrModelDocumentData LoadModelDocument(const QString &path)
 QByteArray ModelDocumentBytes(const TkrModelDocumentData &doc, int version)
 {
     QByteArray out;
-    QXmlStreamWriter w(&out);
+    TkrXmlWriter w(&out);
     WriteDocument(w, doc, version);
     return out;
 }
@@ -795,7 +795,7 @@ void SaveModelDocument(const TkrModelDocumentData &doc, const QString &path, int
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly))
         throw EkrError(f.errorString());
-    QXmlStreamWriter w(&f);
+    TkrXmlWriter w(&f);
     WriteDocument(w, doc, version);
     if (w.hasError() || f.error() != QFileDevice::NoError) {
         const QString text = f.errorString();

@@ -173,7 +173,7 @@ public:
     // On the "ERD" element the writer has open: the root's attributes "ID" to
     // "COMMENT", then the option elements, the conversion tables and every
     // object, list by list.
-    void SaveToXML(QXmlStreamWriter &writer) const override;
+    void SaveToXML(TkrXmlWriter &writer) const override;
     // Reads a whole "ERD" element into this root, which holds no objects yet.
     // The caller has checked the version and set the document version in
     // force. Relationships left out are reported in Skipped (when given).

@@ -211,7 +211,7 @@ void TkrModelObject::NotifyObject(TkrModelObject *AObject, std::uint8_t Operatio
     }
 }
 
-void TkrModelObject::SaveToXML(QXmlStreamWriter &) const {}
+void TkrModelObject::SaveToXML(TkrXmlWriter &) const {}
 
 void TkrModelObject::SetPointer(bool Recurse)
 {

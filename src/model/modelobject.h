@@ -30,7 +30,7 @@ class TkrModelInstance;
 class TkrModelObject;
 class TkrDrawObjectIntf;
 class TkrModelView;
-class QXmlStreamWriter;
+class TkrXmlWriter;
 
 // The class family an object is filed under by its owner.
 enum TkrObjectKind : std::uint8_t {
@@ -162,7 +162,7 @@ public:
     // owner's remove the object frees itself (unless it is being destroyed).
     virtual void NotifyObject(TkrModelObject *AObject, std::uint8_t Operation);
     // Appends the object's element; the base writes nothing.
-    virtual void SaveToXML(QXmlStreamWriter &writer) const;
+    virtual void SaveToXML(TkrXmlWriter &writer) const;
     // Resolves IDs stored by a load; the base visits the owned objects, last first.
     virtual void SetPointer(bool Recurse);
 

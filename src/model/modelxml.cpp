@@ -94,23 +94,23 @@ qint64 XmlReadRefID(const TkrXmlElement &e, const QString &name, int IDSign)
     return XmlReadInt64(e, name, 0) * IDSignOf(IDSign);
 }
 
-void XmlBeginObject(QXmlStreamWriter &w, const QString &name, qint64 id)
+void XmlBeginObject(TkrXmlWriter &w, const QString &name, qint64 id)
 {
     w.writeStartElement(name);
     w.writeAttribute(QStringLiteral("ID"), QString::number(id));
 }
 
-void XmlWriteInt(QXmlStreamWriter &w, const QString &name, qint64 value)
+void XmlWriteInt(TkrXmlWriter &w, const QString &name, qint64 value)
 {
     w.writeAttribute(name, QString::number(value));
 }
 
-void XmlWriteBool(QXmlStreamWriter &w, const QString &name, bool value)
+void XmlWriteBool(TkrXmlWriter &w, const QString &name, bool value)
 {
     w.writeAttribute(name, value ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
-void XmlWriteBoolText(QXmlStreamWriter &w, const QString &name, bool value)
+void XmlWriteBoolText(TkrXmlWriter &w, const QString &name, bool value)
 {
     w.writeAttribute(name, value ? QStringLiteral("true") : QStringLiteral("false"));
 }

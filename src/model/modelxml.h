@@ -9,7 +9,7 @@
 // Booleans as "0"/"1" unless the element's rules say "true"/"false".
 
 #include <QString>
-#include <QXmlStreamWriter>
+#include "model/xmlwriter.h"
 #include <QtGlobal>
 
 #include "model/xmlelement.h"
@@ -41,9 +41,9 @@ template <class E, class F> void XmlForEachChild(const E &parent, F f)
 // --- Writing ---
 
 // Opens element name and writes "ID" as its first attribute; the caller ends it.
-void XmlBeginObject(QXmlStreamWriter &w, const QString &name, qint64 id);
-void XmlWriteInt(QXmlStreamWriter &w, const QString &name, qint64 value);
+void XmlBeginObject(TkrXmlWriter &w, const QString &name, qint64 id);
+void XmlWriteInt(TkrXmlWriter &w, const QString &name, qint64 value);
 // "0" / "1".
-void XmlWriteBool(QXmlStreamWriter &w, const QString &name, bool value);
+void XmlWriteBool(TkrXmlWriter &w, const QString &name, bool value);
 // "true" / "false", for the few attributes stored that way.
-void XmlWriteBoolText(QXmlStreamWriter &w, const QString &name, bool value);
+void XmlWriteBoolText(TkrXmlWriter &w, const QString &name, bool value);

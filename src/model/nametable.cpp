@@ -70,7 +70,7 @@ QString TkrNameTable::PNameToLName(const QString &S, bool &changed) const
     return result;
 }
 
-void TkrNameTable::SaveToXML(QXmlStreamWriter &w) const
+void TkrNameTable::SaveToXML(TkrXmlWriter &w) const
 {
     w.writeStartElement(u"NAMETABLE"_s);
     const auto &rows = FRows.Rows();

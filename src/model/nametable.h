@@ -4,7 +4,7 @@
 
 #include "model/xmlelement.h"
 #include <QString>
-#include <QXmlStreamWriter>
+#include "model/xmlwriter.h"
 
 #include <cstdint>
 
@@ -58,7 +58,7 @@ public:
     QString PNameToLName(const QString &S, bool &changed) const;
 
     // "NAMETABLE" holding one element per row ("NAMETABLE0", ...), also when empty.
-    void SaveToXML(QXmlStreamWriter &w) const;
+    void SaveToXML(TkrXmlWriter &w) const;
     // Appends one row per child element of the "NAMETABLE" element.
     void LoadFromXML(const TkrXmlElement &RootNode);
 

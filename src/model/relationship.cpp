@@ -2,7 +2,7 @@
 
 #include <QHash>
 #include <QSet>
-#include <QXmlStreamWriter>
+#include "model/xmlwriter.h"
 
 #include "common/kroption.h"
 #include "model/attribute.h"
@@ -525,7 +525,7 @@ void TkrRelationInstance::LinkParentColumnGone(const TkrAttribute *Column)
     }
 }
 
-void TkrRelationInstance::SaveToXML(QXmlStreamWriter &w) const
+void TkrRelationInstance::SaveToXML(TkrXmlWriter &w) const
 {
     XmlBeginObject(w, u"RELATION"_s, ID());
     w.writeAttribute(u"P-NAME"_s, FPhysicalName);

@@ -34,7 +34,7 @@ public:
     // model; for a file load it appends a message to Skipped (when given).
     static TkrRelationInstance *LoadFromXML(TkrModelInstance *AOwner, const TkrXmlElement &Node, int IDSign,
                                             QStringList *Skipped = nullptr);
-    void SaveToXML(QXmlStreamWriter &writer) const override;
+    void SaveToXML(TkrXmlWriter &writer) const override;
     void NotifyObject(TkrModelObject *AObject, std::uint8_t Operation) override;
 
     const QString &PhysicalName() const { return FPhysicalName; }

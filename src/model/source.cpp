@@ -1,6 +1,6 @@
 #include "model/source.h"
 
-#include <QXmlStreamWriter>
+#include "model/xmlwriter.h"
 
 #include "common/krutils.h"
 #include "common/sqltext.h"
@@ -112,7 +112,7 @@ TkrSource *TkrSource::LoadFromXML(TkrModelInstance *AOwner, const TkrXmlElement 
     return s;
 }
 
-void TkrSource::SaveToXML(QXmlStreamWriter &w) const
+void TkrSource::SaveToXML(TkrXmlWriter &w) const
 {
     XmlBeginObject(w, u"SOURCE"_s, ID());
     w.writeAttribute(u"NAME"_s, FName);

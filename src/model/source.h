@@ -34,7 +34,7 @@ public:
     TkrSource(TkrModelObject *AOwner, qint64 AID);
 
     static TkrSource *LoadFromXML(TkrModelInstance *AOwner, const TkrXmlElement &Node);
-    void SaveToXML(QXmlStreamWriter &writer) const override;
+    void SaveToXML(TkrXmlWriter &writer) const override;
 
     // The CREATE text as one entry (AppendDDLStatements), then the target's
     // terminator line; nothing for a blank text.

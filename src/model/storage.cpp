@@ -53,7 +53,7 @@ template <class E> E ReadEnum(const TkrXmlElement &e, const QString &name, int c
     return v >= 0 && v < count ? E(v) : E(0);
 }
 
-void WriteInMemoryAttrs(QXmlStreamWriter &w, const TkrInMemoryInf &inf)
+void WriteInMemoryAttrs(TkrXmlWriter &w, const TkrInMemoryInf &inf)
 {
     XmlWriteBool(w, u"USED"_s, inf.bUsed);
     w.writeAttribute(u"COMPRESSION"_s, inf.wDetail.Comp);
@@ -74,7 +74,7 @@ TkrInMemoryInf ReadInMemoryAttrs(const TkrXmlElement &e)
 }
 
 // The eleven space and extent texts, in their written order.
-void WriteSpaceAttrs(QXmlStreamWriter &w, const TkrSpaceParams &p)
+void WriteSpaceAttrs(TkrXmlWriter &w, const TkrSpaceParams &p)
 {
     w.writeAttribute(u"PCTFREE"_s, p.PctFree);
     w.writeAttribute(u"PCTUSED"_s, p.PctUsed);
@@ -264,7 +264,7 @@ void TkrStorage::Assign(const TkrStorage &Source)
         FSubPartitions.Add(std::make_unique<TkrSubPartition>(*p));
 }
 
-void TkrStorage::SaveToXML(QXmlStreamWriter &w) const
+void TkrStorage::SaveToXML(TkrXmlWriter &w) const
 {
     w.writeStartElement(u"STORAGE"_s);
     XmlWriteInt(w, u"S-TYPE"_s, FStorageType);

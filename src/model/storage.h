@@ -11,7 +11,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
-#include <QXmlStreamWriter>
+#include "model/xmlwriter.h"
 
 #include <cstdint>
 #include <memory>
@@ -241,7 +241,7 @@ public:
     void Assign(const TkrStorage &Source);
 
     // Appends "STORAGE" with its PARTITION and SUB-PARTITION children.
-    void SaveToXML(QXmlStreamWriter &writer) const;
+    void SaveToXML(TkrXmlWriter &writer) const;
     // Reads a "STORAGE" element; files of document version 1.0 get their
     // "0" parameters emptied and huge MAXEXTENTS made "UNLIMITED".
     void LoadFromXML(const TkrXmlElement &Node);

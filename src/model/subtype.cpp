@@ -1,6 +1,6 @@
 #include "model/subtype.h"
 
-#include <QXmlStreamWriter>
+#include "model/xmlwriter.h"
 
 #include "model/attribute.h"
 #include "model/entity.h"
@@ -132,7 +132,7 @@ void TkrSubTypeInstance::SetShowType(TkrShowType v)
     ChangedModelType();
 }
 
-void TkrSubTypeInstance::SaveToXML(QXmlStreamWriter &w) const
+void TkrSubTypeInstance::SaveToXML(TkrXmlWriter &w) const
 {
     XmlBeginObject(w, u"SUBTYPE"_s, ID());
     XmlWriteInt(w, u"S-TYPE"_s, FSubTypeType);

@@ -25,7 +25,7 @@ public:
     ~TkrSubTypeInstance() override;
 
     static TkrSubTypeInstance *LoadFromXML(TkrModelInstance *AOwner, const TkrXmlElement &Node, int IDSign);
-    void SaveToXML(QXmlStreamWriter &writer) const override;
+    void SaveToXML(TkrXmlWriter &writer) const override;
     // A member relationship that goes is taken out; the subtype frees itself
     // with its last member. The parent or the discriminator going is forgotten.
     void NotifyObject(TkrModelObject *AObject, std::uint8_t Operation) override;

@@ -221,7 +221,7 @@ TkrTableSpace *TkrTableSpace::LoadFromXML(TkrModelInstance *AOwner, const TkrXml
     return t;
 }
 
-void TkrTableSpace::SaveToXML(QXmlStreamWriter &w) const
+void TkrTableSpace::SaveToXML(TkrXmlWriter &w) const
 {
     XmlBeginObject(w, u"TBS"_s, ID());
     w.writeAttribute(u"NAME"_s, FName);

@@ -6,7 +6,7 @@
 #include "model/xmlelement.h"
 #include <QString>
 #include <QStringList>
-#include <QXmlStreamWriter>
+#include "model/xmlwriter.h"
 
 #include <cstdint>
 
@@ -37,7 +37,7 @@ public:
 
     // Reads a "TBS" element into a new tablespace of AOwner; IDs as stored.
     static TkrTableSpace *LoadFromXML(TkrModelInstance *AOwner, const TkrXmlElement &Node);
-    void SaveToXML(QXmlStreamWriter &writer) const override;
+    void SaveToXML(TkrXmlWriter &writer) const override;
 
     // Append the statement lines for the model's target type; nothing for a
     // target type without tablespaces.

@@ -1,6 +1,6 @@
 #include "model/trigger.h"
 
-#include <QXmlStreamWriter>
+#include "model/xmlwriter.h"
 
 #include "common/sqltext.h"
 #include "model/entity.h"
@@ -54,7 +54,7 @@ TkrTrigger *TkrTrigger::LoadFromXML(TkrEntityInstance *AOwner, const TkrXmlEleme
     return t;
 }
 
-void TkrTrigger::SaveToXML(QXmlStreamWriter &w) const
+void TkrTrigger::SaveToXML(TkrXmlWriter &w) const
 {
     XmlBeginObject(w, u"TRIGGER"_s, ID());
     w.writeAttribute(u"NAME"_s, FName);

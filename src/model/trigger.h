@@ -21,7 +21,7 @@ public:
     // The stored ID is multiplied by the sign of IDSign (pasted entities
     // bring their triggers); DBMAPPINGID is read as stored.
     static TkrTrigger *LoadFromXML(TkrEntityInstance *AOwner, const TkrXmlElement &Node, int IDSign);
-    void SaveToXML(QXmlStreamWriter &writer) const override;
+    void SaveToXML(TkrXmlWriter &writer) const override;
 
     // The CREATE text as one entry (AppendDDLStatements), then the target's
     // terminator line; nothing for a blank text.

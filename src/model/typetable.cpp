@@ -126,7 +126,7 @@ void TkrTypeTable::AddCompletionRows()
     }
 }
 
-void TkrTypeTable::SaveToXML(QXmlStreamWriter &w) const
+void TkrTypeTable::SaveToXML(TkrXmlWriter &w) const
 {
     for (const TTypeTableItem &row : FRows.Rows()) {
         w.writeStartElement(u"TYPETABLE"_s);

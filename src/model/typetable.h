@@ -5,7 +5,7 @@
 #include "model/xmlelement.h"
 #include <QHash>
 #include <QString>
-#include <QXmlStreamWriter>
+#include "model/xmlwriter.h"
 
 #include <array>
 
@@ -77,7 +77,7 @@ public:
     void AddCompletionRows();
 
     // One "TYPETABLE" element per row; nothing for an empty table.
-    void SaveToXML(QXmlStreamWriter &w) const;
+    void SaveToXML(TkrXmlWriter &w) const;
     // Appends the row of one "TYPETABLE" element; none without a usable "DBTYPE".
     void LoadFromXML(const TkrXmlElement &Node);
 

@@ -1,6 +1,6 @@
 #include "model/view.h"
 
-#include <QXmlStreamWriter>
+#include "model/xmlwriter.h"
 
 #include <algorithm>
 #include <utility>
@@ -225,7 +225,7 @@ qsizetype TkrViewInstance::IndexOfName(const QString &ColName) const
     return -1;
 }
 
-void TkrViewInstance::SaveToXML(QXmlStreamWriter &w) const
+void TkrViewInstance::SaveToXML(TkrXmlWriter &w) const
 {
     XmlBeginObject(w, u"VIEW"_s, ID());
     w.writeAttribute(u"L-NAME"_s, FName);

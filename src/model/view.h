@@ -171,7 +171,7 @@ public:
     ~TkrViewInstance() override;
 
     static TkrViewInstance *LoadFromXML(TkrModelInstance *AOwner, const TkrXmlElement &Node, int IDSign);
-    void SaveToXML(QXmlStreamWriter &writer) const override;
+    void SaveToXML(TkrXmlWriter &writer) const override;
     // An entity or view of the FROM list that goes leaves its physical name
     // behind as the item's text.
     void NotifyObject(TkrModelObject *AObject, std::uint8_t Operation) override;

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QDomDocument>
-#include <QXmlStreamWriter>
+#include "model/xmlwriter.h"
 
 #include "common/krmisc.h"
 #include "common/kroption.h"
@@ -13,7 +13,7 @@ QDomElement writeAndParse(const QString &prefix, const TkrFont &font, QDomDocume
                           QString *xml = nullptr)
 {
     QString text;
-    QXmlStreamWriter w(&text);
+    TkrXmlWriter w(&text);
     w.writeStartElement(QStringLiteral("F"));
     WriteFontAttrs(prefix, font, w);
     w.writeEndElement();

@@ -6,7 +6,7 @@
 #include <QList>
 #include <QStringList>
 #include <QXmlStreamReader>
-#include <QXmlStreamWriter>
+#include "model/xmlwriter.h"
 
 #include <gtest/gtest.h>
 
@@ -37,7 +37,7 @@ template <class T> T *Make(TkrModelInstance &root, const QString &name)
 inline QString SaveAll(const QList<const TkrModelObject *> &objects)
 {
     QString out;
-    QXmlStreamWriter w(&out);
+    TkrXmlWriter w(&out);
     w.writeStartElement(QStringLiteral("ERD"));
     for (const TkrModelObject *o : objects)
         o->SaveToXML(w);
@@ -49,7 +49,7 @@ inline QString SaveAll(const QList<const TkrModelObject *> &objects)
 template <class O> QString Save(const O &o)
 {
     QString out;
-    QXmlStreamWriter w(&out);
+    TkrXmlWriter w(&out);
     w.writeStartElement(QStringLiteral("ERD"));
     o.SaveToXML(w);
     w.writeEndElement();

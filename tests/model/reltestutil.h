@@ -6,7 +6,7 @@
 #include <QDomDocument>
 #include <QSet>
 #include <QStringList>
-#include <QXmlStreamWriter>
+#include "model/xmlwriter.h"
 
 #include "common/kroption.h"
 #include "model/attribute.h"
@@ -158,7 +158,7 @@ inline QString CheckModel(const TkrModelInstance &root)
 inline QString SaveModel(const TkrModelInstance &root)
 {
     QString out;
-    QXmlStreamWriter w(&out);
+    TkrXmlWriter w(&out);
     w.writeStartElement(QStringLiteral("MODEL"));
     for (TkrEntityInstance *e : root.Entities())
         e->SaveToXML(w);

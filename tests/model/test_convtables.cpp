@@ -2,7 +2,7 @@
 
 #include <QDomDocument>
 #include <QSet>
-#include <QXmlStreamWriter>
+#include "model/xmlwriter.h"
 
 #include <array>
 #include <functional>
@@ -28,11 +28,11 @@ QString S(const char16_t *s)
 }
 
 // Writes what write() produces under a root "ERD" and parses it back.
-QDomElement WriteAndParse(const std::function<void(QXmlStreamWriter &)> &write, QDomDocument &doc,
+QDomElement WriteAndParse(const std::function<void(TkrXmlWriter &)> &write, QDomDocument &doc,
                           QString *text = nullptr)
 {
     QString xml;
-    QXmlStreamWriter w(&xml);
+    TkrXmlWriter w(&xml);
     w.writeStartDocument();
     w.writeStartElement(u"ERD"_s);
     write(w);
@@ -425,7 +425,7 @@ TEST(NameTable, XmlRoundTrip)
     t.Add(u""_s, u"空"_s, TkrConvertType(9));
     QDomDocument doc;
     QString text;
-    const QDomElement root = WriteAndParse([&](QXmlStreamWriter &w) { t.SaveToXML(w); }, doc, &text);
+    const QDomElement root = WriteAndParse([&](TkrXmlWriter &w) { t.SaveToXML(w); }, doc, &text);
     EXPECT_TRUE(text.contains(u"<NAMETABLE0 P-NAME=\"CUST\" L-NAME=\"顧客\" CONV-TYPE=\"2\"/>"_s))
         << text.toStdString();
     const QDomElement e = root.firstChildElement(u"NAMETABLE"_s);
@@ -444,7 +444,7 @@ TEST(NameTable, XmlRoundTrip)
 
     // An empty dictionary still writes its element.
     TkrNameTable empty;
-    const QDomElement r2 = WriteAndParse([&](QXmlStreamWriter &w) { empty.SaveToXML(w); }, doc);
+    const QDomElement r2 = WriteAndParse([&](TkrXmlWriter &w) { empty.SaveToXML(w); }, doc);
     EXPECT_FALSE(r2.firstChildElement(u"NAMETABLE"_s).isNull());
 
     // Any child name counts; missing attributes give the defaults; a type
@@ -586,7 +586,7 @@ TEST(DataMap, XmlRoundTrip)
     map.SetMySDataType(3, u"A&B \"x\""_s);
     QDomDocument doc;
     QString text;
-    const QDomElement root = WriteAndParse([&](QXmlStreamWriter &w) { map.SaveToXML(w); }, doc, &text);
+    const QDomElement root = WriteAndParse([&](TkrXmlWriter &w) { map.SaveToXML(w); }, doc, &text);
     EXPECT_TRUE(text.contains(
         u"<DATAMAP0 DBTYPE=\"0\" ORADATA-TYPE=\"BLOB\" SQLDATA-TYPE=\"IMAGE\" PgsDATA-TYPE=\"BYTEA\" "
         "MysDATA-TYPE=\"BLOB\" DB2DATA-TYPE=\"BLOB\" AZRDATA-TYPE=\"VARBINARY\" HiRDATA-TYPE=\"BINARY\" "
@@ -610,7 +610,7 @@ TEST(DataMap, XmlRoundTrip)
     EXPECT_EQ(odd.GetDBType(2), dtSQLAzure);
 
     odd.Clear();
-    const QDomElement r2 = WriteAndParse([&](QXmlStreamWriter &w) { odd.SaveToXML(w); }, doc);
+    const QDomElement r2 = WriteAndParse([&](TkrXmlWriter &w) { odd.SaveToXML(w); }, doc);
     EXPECT_FALSE(r2.firstChildElement(u"DATAMAP"_s).isNull());
 }
 
@@ -620,7 +620,7 @@ TEST(DateMap, XmlRoundTrip)
     map.Add(TkrDatabaseType(12), u"a"_s, u"b"_s, u"c"_s, u"d"_s, u"e"_s, u"f"_s, u"g"_s, u"h"_s);
     QDomDocument doc;
     QString text;
-    const QDomElement root = WriteAndParse([&](QXmlStreamWriter &w) { map.SaveToXML(w); }, doc, &text);
+    const QDomElement root = WriteAndParse([&](TkrXmlWriter &w) { map.SaveToXML(w); }, doc, &text);
     EXPECT_TRUE(text.contains(u"<DEFAULTDATEMAP24 DBTYPE=\"12\" ORADATE-FUNC=\"a\" SQLDATE-FUNC=\"b\" "
                               "PgsDATE-FUNC=\"c\" MysDATE-FUNC=\"d\" DB2DATE-FUNC=\"e\" AZRDATE-FUNC=\"f\" "
                               "HiRDATE-FUNC=\"g\" SfwDATE-FUNC=\"h\"/>"_s));
@@ -788,7 +788,7 @@ TEST(TypeTable, XmlRoundTrip)
     t.Add(dtPostgreSQL, u"MY \"TYPE\""_s, ltMandatory, ltOptional, 12, -3);
     QDomDocument doc;
     QString text;
-    const QDomElement root = WriteAndParse([&](QXmlStreamWriter &w) { t.SaveToXML(w); }, doc, &text);
+    const QDomElement root = WriteAndParse([&](TkrXmlWriter &w) { t.SaveToXML(w); }, doc, &text);
     EXPECT_TRUE(text.contains(
         u"<TYPETABLE DBTYPE=\"0\" NAME=\"BFILE\" LEN-TYPE=\"0\" SCL-TYPE=\"0\" LENGTH=\"0\" SCALE=\"0\"/>"_s));
     EXPECT_TRUE(text.contains(u"<TYPETABLE DBTYPE=\"2\" NAME=\"MY &quot;TYPE&quot;\" LEN-TYPE=\"2\" "
@@ -808,7 +808,7 @@ TEST(TypeTable, XmlRoundTrip)
 
     TkrTypeTable empty;
     empty.Clear();
-    const QDomElement r2 = WriteAndParse([&](QXmlStreamWriter &w) { empty.SaveToXML(w); }, doc);
+    const QDomElement r2 = WriteAndParse([&](TkrXmlWriter &w) { empty.SaveToXML(w); }, doc);
     EXPECT_TRUE(r2.firstChildElement().isNull());
 
     // Without a usable DBTYPE no row; DBTYPE alone gives an empty row.
@@ -843,7 +843,7 @@ TEST(DateTable, RowsAndXml)
 
     QDomDocument doc;
     QString text;
-    const QDomElement root = WriteAndParse([&](QXmlStreamWriter &w) { t.SaveToXML(w); }, doc, &text);
+    const QDomElement root = WriteAndParse([&](TkrXmlWriter &w) { t.SaveToXML(w); }, doc, &text);
     EXPECT_TRUE(text.contains(u"<DATETABLE DBTYPE=\"2\" NAME=\"NOW(6)\"/>"_s));
     TkrDateTable back;
     back.Clear();
@@ -856,7 +856,7 @@ TEST(DateTable, RowsAndXml)
 
     TkrDateTable empty;
     empty.Clear();
-    const QDomElement r2 = WriteAndParse([&](QXmlStreamWriter &w) { empty.SaveToXML(w); }, doc);
+    const QDomElement r2 = WriteAndParse([&](TkrXmlWriter &w) { empty.SaveToXML(w); }, doc);
     EXPECT_TRUE(r2.firstChildElement().isNull());
     const QDomElement odd = Parse(u"<ERD><DATETABLE NAME=\"A\"/><DATETABLE DBTYPE=\"-1\" NAME=\"B\"/>"
                                   u"<DATETABLE DBTYPE=\"4\"/></ERD>"_s,

@@ -10,7 +10,7 @@
 #include <QHash>
 #include <QSet>
 #include <QXmlStreamReader>
-#include <QXmlStreamWriter>
+#include "model/xmlwriter.h"
 
 #include <functional>
 
@@ -156,7 +156,7 @@ void LoadElements(TkrModelInstance &root, const QString &xml, int IDSign = 1, QS
 QString SaveElements(const TkrModelInstance &root)
 {
     QString out;
-    QXmlStreamWriter w(&out);
+    TkrXmlWriter w(&out);
     w.setAutoFormatting(true);
     w.writeStartElement(u"ERD"_s);
     auto all = [&w](const auto &list) {

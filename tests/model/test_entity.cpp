@@ -2,7 +2,7 @@
 
 #include <QBuffer>
 #include <QDomDocument>
-#include <QXmlStreamWriter>
+#include "model/xmlwriter.h"
 
 #include "model/attribute.h"
 #include "model/entity.h"

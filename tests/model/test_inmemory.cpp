@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QDomDocument>
-#include <QXmlStreamWriter>
+#include "model/xmlwriter.h"
 
 #include "model/attribute.h"
 #include "model/entity.h"
@@ -16,7 +16,7 @@ const QString kNone = u"未指定"_s;
 template <class F> QString Write(F f)
 {
     QString out;
-    QXmlStreamWriter w(&out);
+    TkrXmlWriter w(&out);
     f(w);
     return out;
 }
@@ -41,12 +41,12 @@ TEST(InMemory, NewTableOptionsWriteNotSpecifiedAndGiveNoClause)
 {
     TkrInMemoryTbl t;
     EXPECT_EQ(
-        Write([&](QXmlStreamWriter &w) { t.SaveToXML(w); }),
+        Write([&](TkrXmlWriter &w) { t.SaveToXML(w); }),
         u"<INMEMORY-TABLE USED-TABLE=\"0\" USED-COLUMN=\"0\" COMPRESSION=\"未指定\" PRIORITY=\"未指定\" "
         "DISTRIBUTE=\"未指定\" DUPLICATE=\"未指定\"/>"_s);
     EXPECT_TRUE(Clause(TIMObjectType::TABLE, &t).isEmpty());
     TkrInMemoryCol c;
-    EXPECT_EQ(Write([&](QXmlStreamWriter &w) { c.SaveToXML(w, u"C1"_s); }),
+    EXPECT_EQ(Write([&](TkrXmlWriter &w) { c.SaveToXML(w, u"C1"_s); }),
               u"<INMEMORY-COLUMN COLNAME=\"C1\" USED=\"0\" COMPRESSION=\"未指定\"/>"_s);
 }
 
@@ -59,11 +59,11 @@ TEST(InMemory, ElementsRoundTripAndMissingTextsReadEmpty)
     t.SetPriority(u"LOW"_s);
     t.SetDistribute(u"BY ROWID RANGE"_s);
     t.SetDuplicate(u"DUPLICATE ALL"_s);
-    const QString xml = Write([&](QXmlStreamWriter &w) { t.SaveToXML(w); });
+    const QString xml = Write([&](TkrXmlWriter &w) { t.SaveToXML(w); });
     QDomDocument doc;
     TkrInMemoryTbl back;
     back.LoadFromXML(Parse(doc, xml));
-    EXPECT_EQ(Write([&](QXmlStreamWriter &w) { back.SaveToXML(w); }), xml);
+    EXPECT_EQ(Write([&](TkrXmlWriter &w) { back.SaveToXML(w); }), xml);
 
     back.LoadFromXML(Parse(doc, u"<INMEMORY-TABLE USED-TABLE=\"1\"/>"_s));
     EXPECT_TRUE(back.UsedTbl());

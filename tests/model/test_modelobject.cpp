@@ -599,7 +599,7 @@ TEST(ModelXml, IdSignAndMissingId)
 TEST(ModelXml, WriterPutsIdFirstAndChildrenAreVisitedInOrder)
 {
     QString out;
-    QXmlStreamWriter w(&out);
+    TkrXmlWriter w(&out);
     XmlBeginObject(w, u"ENTITY"_s, -3);
     XmlWriteInt(w, u"N"_s, 5);
     XmlWriteBool(w, u"B"_s, true);

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QDomDocument>
-#include <QXmlStreamWriter>
+#include "model/xmlwriter.h"
 
 #include "model/dbmapping.h"
 #include "model/entity.h"
@@ -152,7 +152,7 @@ QStringList LinkItems(const TkrViewInstance *v)
 QString SaveViews(const TkrModelInstance &root)
 {
     QString out;
-    QXmlStreamWriter w(&out);
+    TkrXmlWriter w(&out);
     w.writeStartElement(u"MODEL"_s);
     for (TkrEntityInstance *e : root.Entities())
         e->SaveToXML(w);
@@ -655,7 +655,7 @@ TEST(ViewXml, LoadRules)
     for (const Case &c : cases) {
         Model m(c.type);
         QString xml;
-        QXmlStreamWriter x(&xml);
+        TkrXmlWriter x(&xml);
         x.writeStartElement(u"MODEL"_s);
         x.writeStartElement(u"VIEW"_s);
         x.writeAttribute(u"ID"_s, u"5"_s);

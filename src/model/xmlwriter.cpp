@@ -1,0 +1,360 @@
+#include "model/xmlwriter.h"
+
+#include <QIODevice>
+#include <QXmlStreamReader>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr qsizetype kFlushSize = 1 << 20;
+
+inline void PutUtf8(char *&p, char32_t c)
+{
+    if (c < 0x80) {
+        *p++ = char(c);
+    } else if (c < 0x800) {
+        *p++ = char(0xC0 | (c >> 6));
+        *p++ = char(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        *p++ = char(0xE0 | (c >> 12));
+        *p++ = char(0x80 | ((c >> 6) & 0x3F));
+        *p++ = char(0x80 | (c & 0x3F));
+    } else {
+        *p++ = char(0xF0 | (c >> 18));
+        *p++ = char(0x80 | ((c >> 12) & 0x3F));
+        *p++ = char(0x80 | ((c >> 6) & 0x3F));
+        *p++ = char(0x80 | (c & 0x3F));
+    }
+}
+
+} // namespace
+
+TkrXmlWriter::TkrXmlWriter(QByteArray *array)
+    : m_buf(array)
+{
+}
+
+TkrXmlWriter::TkrXmlWriter(QString *string)
+    : m_buf(&m_own)
+    , m_string(string)
+{
+}
+
+TkrXmlWriter::TkrXmlWriter(QIODevice *device)
+    : m_buf(&m_own)
+    , m_device(device)
+{
+    m_own.reserve(kFlushSize + 4096);
+}
+
+TkrXmlWriter::~TkrXmlWriter()
+{
+    flush();
+}
+
+void TkrXmlWriter::flush()
+{
+    if (m_string) {
+        m_string->append(QString::fromUtf8(m_own));
+        m_own.clear();
+    } else if (m_device) {
+        if (!m_own.isEmpty() && !m_ioError && m_device->write(m_own) != m_own.size())
+            m_ioError = true;
+        m_own.clear();
+    }
+}
+
+// Text targets see every call at once, as with the stream writer; a device gets large blocks.
+void TkrXmlWriter::Sync()
+{
+    if (m_string || (m_device && m_own.size() >= kFlushSize))
+        flush();
+}
+
+// Names, comments and the like go out as they are; a lone surrogate loses the piece and breaks
+// everything text written after it, like the stream writer's encoder.
+void TkrXmlWriter::Raw(QStringView s)
+{
+    if (m_encoderBroken)
+        return;
+    const qsizetype start = m_buf->size();
+    m_buf->resize(start + s.size() * 3);
+    char *const begin = m_buf->data() + start;
+    char *p = begin;
+    const char16_t *u = s.utf16();
+    const qsizetype n = s.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        char32_t c = u[i];
+        if (QChar::isSurrogate(c)) {
+            if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(u[i + 1])) {
+                c = QChar::surrogateToUcs4(char16_t(c), u[++i]);
+            } else {
+                m_encoderBroken = m_encodingError = true;
+                m_buf->resize(start);
+                return;
+            }
+        }
+        PutUtf8(p, c);
+    }
+    m_buf->resize(start + (p - begin));
+}
+
+void TkrXmlWriter::Escaped(QStringView s, bool attribute)
+{
+    if (m_encoderBroken)
+        return;
+    const qsizetype start = m_buf->size();
+    m_buf->resize(start + s.size() * 6);
+    char *const begin = m_buf->data() + start;
+    char *p = begin;
+    const char16_t *u = s.utf16();
+    const qsizetype n = s.size();
+    auto put = [&p](const char *lit, int len) {
+        memcpy(p, lit, size_t(len));
+        p += len;
+    };
+    for (qsizetype i = 0; i < n; ++i) {
+        char32_t c = u[i];
+        if (c < 0x80) {
+            switch (c) {
+            case '<':
+                put("&lt;", 4);
+                break;
+            case '>':
+                put("&gt;", 4);
+                break;
+            case '&':
+                put("&amp;", 5);
+                break;
+            case '"':
+                put("&quot;", 6);
+                break;
+            case '\t':
+                if (attribute)
+                    put("&#9;", 4);
+                else
+                    *p++ = '\t';
+                break;
+            case '\n':
+                if (attribute)
+                    put("&#10;", 5);
+                else
+                    *p++ = '\n';
+                break;
+            case '\r':
+                if (attribute)
+                    put("&#13;", 5);
+                else
+                    *p++ = '\r';
+                break;
+            default:
+                if (c < 0x20)
+                    m_encodingError = true; // not allowed in XML: dropped
+                else
+                    *p++ = char(c);
+            }
+            continue;
+        }
+        if (c >= 0xFFFE) {
+            m_encodingError = true;
+            continue;
+        }
+        if (QChar::isSurrogate(c)) {
+            if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(u[i + 1])) {
+                c = QChar::surrogateToUcs4(char16_t(c), u[++i]);
+            } else {
+                m_encoderBroken = m_encodingError = true;
+                m_buf->resize(start);
+                return;
+            }
+        }
+        PutUtf8(p, c);
+    }
+    m_buf->resize(start + (p - begin));
+}
+
+bool TkrXmlWriter::FinishStartElement(bool contents)
+{
+    const bool hadSomethingWritten = m_wroteSomething;
+    m_wroteSomething = contents;
+    if (!m_inStartElement)
+        return hadSomethingWritten;
+    if (m_inEmptyElement) {
+        Lit("/>");
+        m_tags.pop_back();
+        m_lastWasStartElement = false;
+    } else {
+        Lit(">");
+    }
+    m_inStartElement = m_inEmptyElement = false;
+    return hadSomethingWritten;
+}
+
+void TkrXmlWriter::Indent(qsizetype level)
+{
+    Lit("\n");
+    for (qsizetype i = 0; i < level; ++i)
+        Lit("    ");
+}
+
+void TkrXmlWriter::writeStartDocument()
+{
+    FinishStartElement(false);
+    if (m_string)
+        Lit("<?xml version=\"1.0\"?>");
+    else
+        Lit("<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
+    Sync();
+}
+
+void TkrXmlWriter::writeEndDocument()
+{
+    while (!m_tags.empty())
+        writeEndElement();
+    Lit("\n");
+    flush();
+}
+
+void TkrXmlWriter::writeStartElement(const QString &name)
+{
+    if (!FinishStartElement(false) && m_autoFormatting)
+        Indent(qsizetype(m_tags.size()));
+    Lit("<");
+    const qsizetype start = m_buf->size();
+    Raw(name);
+    m_tags.emplace_back(m_buf->constData() + start, m_buf->size() - start);
+    m_inStartElement = m_lastWasStartElement = true;
+    Sync();
+}
+
+void TkrXmlWriter::writeEmptyElement(const QString &name)
+{
+    writeStartElement(name);
+    m_inEmptyElement = true;
+}
+
+void TkrXmlWriter::writeEndElement()
+{
+    if (m_tags.empty())
+        return;
+    if (m_inStartElement && !m_inEmptyElement) { // nothing inside: close as an empty tag
+        Lit("/>");
+        m_lastWasStartElement = m_inStartElement = false;
+        m_tags.pop_back();
+        Sync();
+        return;
+    }
+    if (!FinishStartElement(false) && !m_lastWasStartElement && m_autoFormatting)
+        Indent(qsizetype(m_tags.size()) - 1);
+    if (m_tags.empty())
+        return;
+    m_lastWasStartElement = false;
+    Lit("</");
+    if (!m_encoderBroken)
+        m_buf->append(m_tags.back());
+    m_tags.pop_back();
+    Lit(">");
+    Sync();
+}
+
+void TkrXmlWriter::writeAttribute(const QString &name, const QString &value)
+{
+    Lit(" ");
+    Raw(name);
+    Lit("=\"");
+    Escaped(value, true);
+    Lit("\"");
+    Sync();
+}
+
+void TkrXmlWriter::writeCharacters(const QString &text)
+{
+    FinishStartElement();
+    Escaped(text, false);
+    Sync();
+}
+
+void TkrXmlWriter::writeCDATA(const QString &text)
+{
+    FinishStartElement();
+    QString copy = text;
+    copy.replace(u"]]>"_s, u"]]]]><![CDATA[>"_s);
+    Lit("<![CDATA[");
+    Raw(copy);
+    Lit("]]>");
+    Sync();
+}
+
+void TkrXmlWriter::writeComment(const QString &text)
+{
+    if (!FinishStartElement(false) && m_autoFormatting)
+        Indent(qsizetype(m_tags.size()));
+    Lit("<!--");
+    Raw(text);
+    Lit("-->");
+    m_inStartElement = m_lastWasStartElement = false;
+    Sync();
+}
+
+void TkrXmlWriter::writeProcessingInstruction(const QString &target, const QString &data)
+{
+    if (!FinishStartElement(false) && m_autoFormatting)
+        Indent(qsizetype(m_tags.size()));
+    Lit("<?");
+    Raw(target);
+    if (!data.isNull()) {
+        Lit(" ");
+        Raw(data);
+    }
+    Lit("?>");
+    Sync();
+}
+
+void TkrXmlWriter::writeEntityReference(const QString &name)
+{
+    FinishStartElement();
+    Lit("&");
+    Raw(name);
+    Lit(";");
+    Sync();
+}
+
+// Replays what a reader without namespace processing stands on.
+void TkrXmlWriter::writeCurrentToken(const QXmlStreamReader &reader)
+{
+    switch (reader.tokenType()) {
+    case QXmlStreamReader::StartElement:
+        writeStartElement(reader.qualifiedName().toString());
+        for (const QXmlStreamNamespaceDeclaration &d : reader.namespaceDeclarations()) {
+            if (d.prefix().isEmpty())
+                writeAttribute(u"xmlns"_s, d.namespaceUri().toString());
+            else
+                writeAttribute(u"xmlns:"_s + d.prefix().toString(), d.namespaceUri().toString());
+        }
+        for (const QXmlStreamAttribute &a : reader.attributes())
+            writeAttribute(a.qualifiedName().toString(), a.value().toString());
+        break;
+    case QXmlStreamReader::EndElement:
+        writeEndElement();
+        break;
+    case QXmlStreamReader::Characters:
+        if (reader.isCDATA())
+            writeCDATA(reader.text().toString());
+        else
+            writeCharacters(reader.text().toString());
+        break;
+    case QXmlStreamReader::Comment:
+        writeComment(reader.text().toString());
+        break;
+    case QXmlStreamReader::ProcessingInstruction:
+        writeProcessingInstruction(reader.processingInstructionTarget().toString(),
+                                   reader.processingInstructionData().toString());
+        break;
+    case QXmlStreamReader::EntityReference:
+        writeEntityReference(reader.name().toString());
+        break;
+    default:
+        break;
+    }
+}
