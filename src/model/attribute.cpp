@@ -2,6 +2,7 @@
 #include "model/typetable.h"
 
 #include <QSet>
+#include <algorithm>
 #include "model/xmlwriter.h"
 
 #include "common/krutils.h"
@@ -28,6 +29,78 @@ TkrModelObject *FindRootObject(const TkrModelInstance *root, qint64 id, TkrObjec
         return nullptr;
     TkrModelObject *o = root->FindID(id);
     return o != nullptr && o->Kind() == kind ? o : nullptr;
+}
+
+// s.toUpper() == upper for an upper-case ASCII word, without a copy when s
+// is ASCII (the usual case: the type text is written for every column).
+bool UpperEquals(const QString &s, QLatin1StringView upper)
+{
+    for (const QChar c : s) {
+        if (c.unicode() >= 0x80)
+            return s.toUpper() == upper;
+    }
+    if (s.size() != upper.size())
+        return false;
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        char16_t u = s.at(i).unicode();
+        if (u >= u'a' && u <= u'z')
+            u = char16_t(u - 32);
+        if (u != char16_t(uchar(upper.at(i).toLatin1())))
+            return false;
+    }
+    return true;
+}
+
+// Decimal text of v written at p; returns the end.
+char16_t *PutInt(char16_t *p, int v)
+{
+    unsigned u = v < 0 ? 0u - unsigned(v) : unsigned(v);
+    if (v < 0)
+        *p++ = u'-';
+    char16_t digits[10];
+    int n = 0;
+    do {
+        digits[n++] = char16_t(u'0' + u % 10);
+        u /= 10;
+    } while (u != 0);
+    while (n > 0)
+        *p++ = digits[--n];
+    return p;
+}
+
+// Room for "-2147483648,-2147483648".
+constexpr int kLenTextSize = 24;
+
+// The length text into buf; returns its size (0: no length).
+qsizetype LengthText(char16_t *buf, TkrDatabaseType db, const QString &type, int length, int scale,
+                     const TkrModelInstance *model)
+{
+    if ((db == dtSQLServer || db == dtSQLAzure) &&
+        (UpperEquals(type, "DATETIME2"_L1) || UpperEquals(type, "DATETIMEOFFSET"_L1) ||
+         UpperEquals(type, "TIME"_L1)))
+        return PutInt(buf, length) - buf;
+    if (length <= 0)
+        return 0;
+    char16_t *p = PutInt(buf, length);
+    // A scale of its own needs no look-up in the type table.
+    if (scale > 0 || (model != nullptr && model->TypeTable().FindScaleType(type) != ltNone)) {
+        *p++ = u',';
+        p = PutInt(p, scale);
+    }
+    return p - buf;
+}
+
+// MySQL types that take no length even when the column has one.
+bool MySQLTypeWithoutLength(const QString &t)
+{
+    switch (t.size()) {
+    case 4:
+        return t == u"BLOB" || t == u"TEXT";
+    case 8:
+        return t == u"LONGBLOB" || t == u"TINYBLOB" || t == u"LONGTEXT" || t == u"TINYTEXT";
+    default:
+        return false;
+    }
 }
 
 } // namespace
@@ -276,41 +349,16 @@ void TkrAttribute::RebuildPrimaryKey()
 
 QString TkrAttribute::GetStrLen() const
 {
-    const TkrDatabaseType db = DBType();
-    if (db == dtSQLServer || db == dtSQLAzure) {
-        const QString t = FDataType.toUpper();
-        if (t == u"DATETIME2" || t == u"DATETIMEOFFSET" || t == u"TIME")
-            return QString::number(FDataLength);
-    }
-    if (FDataLength <= 0)
-        return QString();
-    const TkrLengthType scaleType = FModel ? FModel->TypeTable().FindScaleType(FDataType) : ltNone;
-    if (FDataScale > 0 || scaleType != ltNone)
-        return QString::number(FDataLength) + u',' + QString::number(FDataScale);
-    return QString::number(FDataLength);
+    char16_t buf[kLenTextSize];
+    const qsizetype n = LengthText(buf, DBType(), FDataType, FDataLength, FDataScale, FModel);
+    return n > 0 ? QString(reinterpret_cast<const QChar *>(buf), n) : QString();
 }
 
 QString TkrAttribute::GetStrType() const
 {
     const bool mysql = DBType() == dtMySQL;
-    QString L = GetStrLen();
-    if (mysql) {
-        static const QSet<QString> noLength = {u"BLOB"_s, u"LONGBLOB"_s, u"TINYBLOB"_s,
-                                               u"TEXT"_s, u"LONGTEXT"_s, u"TINYTEXT"_s};
-        if (noLength.contains(FDataType))
-            L.clear();
-    }
-    QString r = L.isEmpty() ? FDataType : FDataType + u'(' + L + u')';
-    if (FDataType.contains(u"UNSIGNED")) {
-        if (!L.isEmpty()) {
-            QString t = FDataType;
-            t.remove(u"UNSIGNED"_s);
-            r = t + u'(' + L + u") UNSIGNED "_s;
-        } else {
-            r = FDataType;
-        }
-    }
-    if (mysql && (FDataType == u"ENUM" || FDataType == u"SET")) {
+    if (mysql &&
+        ((FDataType.size() == 4 && FDataType == u"ENUM") || (FDataType.size() == 3 && FDataType == u"SET"))) {
         // The value list of a restricting code set is built here for the
         // text only; the model is left as it is.
         QString values = FRuleValue;
@@ -320,8 +368,27 @@ QString TkrAttribute::GetStrType() const
                 quoted.append(SqlLiteral(code));
             values = u'(' + quoted.join(u',') + u')';
         }
-        r = FDataType + values;
+        return FDataType + values;
     }
+    char16_t buf[kLenTextSize];
+    qsizetype n = LengthText(buf, DBType(), FDataType, FDataLength, FDataScale, FModel);
+    if (n > 0 && mysql && MySQLTypeWithoutLength(FDataType))
+        n = 0;
+    if (n == 0)
+        return FDataType;
+    if (FDataType.contains(u"UNSIGNED")) {
+        QString t = FDataType;
+        t.remove(u"UNSIGNED"_s);
+        return t + u'(' + QString(reinterpret_cast<const QChar *>(buf), n) + u") UNSIGNED "_s;
+    }
+    // "TYPE(LEN)" in one allocation: this runs for every column of a script.
+    const qsizetype typeSize = FDataType.size();
+    QString r(typeSize + n + 2, Qt::Uninitialized);
+    QChar *d = r.data();
+    std::copy_n(FDataType.constData(), typeSize, d);
+    d[typeSize] = u'(';
+    std::copy_n(reinterpret_cast<const QChar *>(buf), n, d + typeSize + 1);
+    d[typeSize + 1 + n] = u')';
     return r;
 }
 

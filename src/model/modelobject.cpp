@@ -20,11 +20,19 @@ void SetFigureFactory(TkrFigureFactory *factory)
 
 QString FoldAZ(const QString &s)
 {
+    // Most names are upper case already: share the text then, no copy.
+    const QChar *src = s.constData();
+    qsizetype i = 0;
+    while (i < s.size() && !(src[i].unicode() >= u'a' && src[i].unicode() <= u'z'))
+        ++i;
+    if (i == s.size())
+        return s;
     QString r = s;
-    for (QChar &c : r) {
-        const char16_t u = c.unicode();
+    QChar *d = r.data();
+    for (; i < r.size(); ++i) {
+        const char16_t u = d[i].unicode();
         if (u >= u'a' && u <= u'z')
-            c = QChar(char16_t(u - 32));
+            d[i] = QChar(char16_t(u - 32));
     }
     return r;
 }
