@@ -15,13 +15,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QString SqlLiteral(const QString &s)
-{
-    QString r = s;
-    r.replace(u'\'', u"''"_s);
-    return u'\'' + r + u'\'';
-}
-
 // A root-owned object of that kind with that ID; none for ID 0.
 TkrModelObject *FindRootObject(const TkrModelInstance *root, qint64 id, TkrObjectKind kind)
 {
@@ -365,7 +358,7 @@ QString TkrAttribute::GetStrType() const
         if (const auto *c = dynamic_cast<const TkrCodeSetValues *>(FCodeDefine); c && c->CodeSeiyaku()) {
             QStringList quoted;
             for (const QString &code : c->CodeValues())
-                quoted.append(SqlLiteral(code));
+                quoted.append(QuoteSQLStr(code));
             values = u'(' + quoted.join(u',') + u')';
         }
         return FDataType + values;
