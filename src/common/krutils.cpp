@@ -372,3 +372,39 @@ double GetFileAgeDate(const QString &fileName)
 {
     return GetFileDate(fileName);
 }
+
+QString FoldAZ(const QString &s)
+{
+    // Most names are upper case already: share the text then, no copy.
+    const QChar *src = s.constData();
+    qsizetype i = 0;
+    while (i < s.size() && !(src[i].unicode() >= u'a' && src[i].unicode() <= u'z'))
+        ++i;
+    if (i == s.size())
+        return s;
+    QString r = s;
+    QChar *d = r.data();
+    for (; i < r.size(); ++i) {
+        const char16_t u = d[i].unicode();
+        if (u >= u'a' && u <= u'z')
+            d[i] = QChar(char16_t(u - 32));
+    }
+    return r;
+}
+
+bool SameTextAZ(const QString &a, const QString &b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        char16_t x = a.at(i).unicode();
+        char16_t y = b.at(i).unicode();
+        if (x >= u'a' && x <= u'z')
+            x -= 32;
+        if (y >= u'a' && y <= u'z')
+            y -= 32;
+        if (x != y)
+            return false;
+    }
+    return true;
+}

@@ -74,3 +74,8 @@ bool IsFileLocked(const QString &fileName);
 // the file does not exist.
 double GetFileDate(const QString &fileName);
 double GetFileAgeDate(const QString &fileName);
+
+// Upper-cases the ASCII letters a-z only.
+QString FoldAZ(const QString &s);
+// Equal ignoring the case of a-z only; Japanese and full-width letters must match.
+bool SameTextAZ(const QString &a, const QString &b);

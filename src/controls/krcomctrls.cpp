@@ -1,4 +1,5 @@
 #include "controls/krcomctrls.h"
+#include "common/krutils.h"
 
 #include "controls/krstdctl.h"
 
@@ -176,22 +177,6 @@ void TkrTreeNode::SetSubItem(int index, const QString &text)
 
 namespace {
 
-bool sameNameAscii(const QString &a, const QString &b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (qsizetype i = 0; i < a.size(); ++i) {
-        char16_t x = a[i].unicode(), y = b[i].unicode();
-        if (x >= u'a' && x <= u'z')
-            x -= 32;
-        if (y >= u'a' && y <= u'z')
-            y -= 32;
-        if (x != y)
-            return false;
-    }
-    return true;
-}
-
 template <typename Match>
 TkrTreeNode *findChild(const QTreeWidgetItem *node, bool recurse, const Match &match)
 {
@@ -212,7 +197,7 @@ TkrTreeNode *findChild(const QTreeWidgetItem *node, bool recurse, const Match &m
 
 TkrTreeNode *TkrTreeNode::FindName(const QString &s, bool recurse) const
 {
-    return findChild(this, recurse, [&](TkrTreeNode *n) { return sameNameAscii(n->text(0), s); });
+    return findChild(this, recurse, [&](TkrTreeNode *n) { return SameTextAZ(n->text(0), s); });
 }
 
 TkrTreeNode *TkrTreeNode::FindData(const void *p, bool recurse) const

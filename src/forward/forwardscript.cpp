@@ -1,4 +1,5 @@
 #include "forward/forwardscript.h"
+#include "common/krutils.h"
 
 #include <QFileInfo>
 #include <QHash>
@@ -321,12 +322,8 @@ QString ViewDDLForType(const TkrViewInstance &view, TkrDatabaseType oldType, Tkr
         return ForwardScriptText(lines);
     }
     if (oldType == dtSQLServer) {
-        // Upper-casing a-z only keeps the positions of the original text.
-        QString upper = view.DDL();
-        for (QChar &c : upper)
-            if (c >= u'a' && c <= u'z')
-                c = QChar(c.unicode() - 0x20);
-        const int pos = PosSQLKeyword(upper, u"SELECT"_s);
+        // Folding a-z only keeps the positions of the original text.
+        const int pos = PosSQLKeyword(FoldAZ(view.DDL()), u"SELECT"_s);
         return pos > 0 ? view.DDL().mid(pos - 1) : view.DDL();
     }
     return view.DDL();

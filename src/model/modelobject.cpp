@@ -18,42 +18,6 @@ void SetFigureFactory(TkrFigureFactory *factory)
     gFigureFactory = factory;
 }
 
-QString FoldAZ(const QString &s)
-{
-    // Most names are upper case already: share the text then, no copy.
-    const QChar *src = s.constData();
-    qsizetype i = 0;
-    while (i < s.size() && !(src[i].unicode() >= u'a' && src[i].unicode() <= u'z'))
-        ++i;
-    if (i == s.size())
-        return s;
-    QString r = s;
-    QChar *d = r.data();
-    for (; i < r.size(); ++i) {
-        const char16_t u = d[i].unicode();
-        if (u >= u'a' && u <= u'z')
-            d[i] = QChar(char16_t(u - 32));
-    }
-    return r;
-}
-
-bool SameTextAZ(const QString &a, const QString &b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (qsizetype i = 0; i < a.size(); ++i) {
-        char16_t x = a.at(i).unicode();
-        char16_t y = b.at(i).unicode();
-        if (x >= u'a' && x <= u'z')
-            x -= 32;
-        if (y >= u'a' && y <= u'z')
-            y -= 32;
-        if (x != y)
-            return false;
-    }
-    return true;
-}
-
 bool SameName(const QString &a, const QString &b, bool ignoreCase)
 {
     // The flag's name says the opposite of what True does; callers rely on it.

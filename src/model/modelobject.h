@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "common/krutils.h"
 #include "platform/abort.h"
 
 class TkrModelInstance;
@@ -59,10 +60,6 @@ enum : std::uint8_t { noInsert = 0, noRemove = 1 };
 
 // --- Name comparisons of the model ---
 
-// Upper-cases the ASCII letters a-z only.
-QString FoldAZ(const QString &s);
-// Equal ignoring the case of a-z only; Japanese and full-width letters must match.
-bool SameTextAZ(const QString &a, const QString &b);
 // The caller's ignoreCase flag: True asks for the case-sensitive comparison.
 bool SameName(const QString &a, const QString &b, bool ignoreCase);
 
