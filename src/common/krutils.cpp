@@ -1,5 +1,7 @@
 #include "common/krutils.h"
 
+#include <algorithm>
+
 #include "platform/filelock.h"
 #include "platform/textcodec.h"
 
@@ -407,4 +409,20 @@ bool SameTextAZ(const QString &a, const QString &b)
             return false;
     }
     return true;
+}
+
+QString LinesText(const QStringList &lines)
+{
+    qsizetype size = 0;
+    for (const QString &s : lines)
+        size += s.size() + 2;
+    // Copied straight into place: a script runs to millions of characters.
+    QString text(size, Qt::Uninitialized);
+    QChar *out = text.data();
+    for (const QString &s : lines) {
+        out = std::copy(s.cbegin(), s.cend(), out);
+        *out++ = u'\r';
+        *out++ = u'\n';
+    }
+    return text;
 }

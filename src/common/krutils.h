@@ -79,3 +79,5 @@ double GetFileAgeDate(const QString &fileName);
 QString FoldAZ(const QString &s);
 // Equal ignoring the case of a-z only; Japanese and full-width letters must match.
 bool SameTextAZ(const QString &a, const QString &b);
+// Every line followed by CR LF, as scripts and stored texts are written.
+QString LinesText(const QStringList &lines);

@@ -292,18 +292,7 @@ QStringList ForwardPartFileNames()
 
 QString ForwardScriptText(const QStringList &S)
 {
-    qsizetype size = 0;
-    for (const QString &s : S)
-        size += s.size() + 2;
-    // Copied straight into place: the script runs to millions of characters.
-    QString text(size, Qt::Uninitialized);
-    QChar *out = text.data();
-    for (const QString &s : S) {
-        out = std::copy(s.cbegin(), s.cend(), out);
-        *out++ = u'\r';
-        *out++ = u'\n';
-    }
-    return text;
+    return LinesText(S);
 }
 
 bool SaveForwardScript(const QString &path, const QStringList &S, QString *error)

@@ -11,16 +11,6 @@
 
 using namespace Qt::StringLiterals;
 
-QString LinesText(const QStringList &lines)
-{
-    QString text;
-    for (const QString &line : lines) {
-        text += line;
-        text += u"\r\n"_s;
-    }
-    return text;
-}
-
 QString DDLAttributeText(const QStringList &lines)
 {
     return TrimCtl(LinesText(lines));

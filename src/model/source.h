@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "common/krutils.h"
 #include "model/listindex.h"
 #include "model/modelobject.h"
 
@@ -14,8 +15,6 @@ class TkrModelInstance;
 
 enum TkrSourceType : std::uint8_t { stProc = 0, stFunc = 1 };
 
-// The text of a line list: every entry followed by CR LF.
-QString LinesText(const QStringList &lines);
 // The "DDL" attribute of sources and triggers: the text of the lines without
 // blanks, line breaks and control characters at both ends.
 QString DDLAttributeText(const QStringList &lines);

@@ -112,12 +112,7 @@ QString RemoveComments(const QString &SQL)
     text.replace(u'\r', u'\n');
     QStringList lines = text.split(u'\n');
     RemoveScriptComments(lines, true);
-    QString result;
-    for (const QString &line : lines) {
-        result += line;
-        result += u"\r\n";
-    }
-    return result;
+    return LinesText(lines);
 }
 
 // --- ParseStatement ---

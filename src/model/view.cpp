@@ -1,4 +1,5 @@
 #include "model/view.h"
+#include "common/krutils.h"
 
 #include "model/xmlwriter.h"
 
@@ -289,10 +290,7 @@ TkrViewInstance *TkrViewInstance::LoadFromXML(TkrModelInstance *AOwner, const Tk
         QStringList lines;
         v->GetSQLCreateClause(lines);
         lines << u"AS"_s << v->FDDL;
-        QString ddl;
-        for (const QString &l : std::as_const(lines))
-            ddl += l + u"\r\n"_s;
-        v->FDDL = ddl;
+        v->FDDL = LinesText(lines);
     }
     return v;
 }

@@ -9,18 +9,6 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-QString JoinLines(const QStringList &lines)
-{
-    QString r;
-    for (const QString &l : lines)
-        r += l + u"\r\n"_s;
-    return r;
-}
-
-} // namespace
-
 QString TkrViewInstance::RemoveQuote(const QString &S) const
 {
     QChar open = u'"';
@@ -130,7 +118,7 @@ void TkrViewInstance::CreateDDL()
     if (!items.isEmpty())
         lines << u"FROM "_s + items.join(u", "_s);
 
-    FDDL = JoinLines(lines) + FWhere;
+    FDDL = LinesText(lines) + FWhere;
 }
 
 TkrModelObject *TkrViewInstance::LookUpTable(const QString &N) const
