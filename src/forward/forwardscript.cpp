@@ -304,12 +304,8 @@ QString ViewDDLForType(const TkrViewInstance &view, TkrDatabaseType oldType, Tkr
 {
     if (oldType == newType)
         return view.DDL();
-    if (newType == dtSQLServer) {
-        QStringList lines;
-        view.GetSQLCreateClause(lines);
-        lines << u"AS"_s << view.DDL();
-        return ForwardScriptText(lines);
-    }
+    if (newType == dtSQLServer)
+        return view.DDLWithCreateHead();
     if (oldType == dtSQLServer) {
         // Folding a-z only keeps the positions of the original text.
         const int pos = PosSQLKeyword(FoldAZ(view.DDL()), u"SELECT"_s);

@@ -287,10 +287,7 @@ TkrViewInstance *TkrViewInstance::LoadFromXML(TkrModelInstance *AOwner, const Tk
     // Older files of SQL Server models hold the SELECT alone; the text of
     // such a model is the whole statement.
     if (AOwner->DBOption.DBType == dtSQLServer && v->FDDL.startsWith(u"SELECT")) {
-        QStringList lines;
-        v->GetSQLCreateClause(lines);
-        lines << u"AS"_s << v->FDDL;
-        v->FDDL = LinesText(lines);
+        v->FDDL = v->DDLWithCreateHead();
     }
     return v;
 }

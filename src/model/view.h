@@ -223,6 +223,8 @@ public:
     QString RemoveQuote(const QString &S) const;
     // The head of the CREATE VIEW statement: the name line and the column names.
     void GetSQLCreateClause(QStringList &S) const;
+    // The text SQL Server models keep: the CREATE VIEW head, "AS" and the stored SELECT.
+    QString DDLWithCreateHead() const;
 
     // --- DDL (forward/ddl_view.cpp) ---
 

@@ -68,6 +68,14 @@ void TkrViewInstance::GetSQLCreateClause(QStringList &S) const
     S << line;
 }
 
+QString TkrViewInstance::DDLWithCreateHead() const
+{
+    QStringList lines;
+    GetSQLCreateClause(lines);
+    lines << u"AS"_s << FDDL;
+    return LinesText(lines);
+}
+
 void TkrViewInstance::CreateDDL()
 {
     const TkrDatabaseType db = FModel->DBOption.DBType;
