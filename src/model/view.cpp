@@ -1,5 +1,4 @@
 #include "model/view.h"
-#include "common/krutils.h"
 
 #include "model/xmlwriter.h"
 
