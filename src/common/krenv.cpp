@@ -2,7 +2,7 @@
 
 #include "common/kroption.h"
 #include "common/reservedwords.h"
-#include "controls/krreg.h"
+#include "common/krreg.h"
 
 #include <QCoreApplication>
 #include <QDir>

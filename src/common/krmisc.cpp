@@ -3,9 +3,9 @@
 #include "common/kroption.h"
 #include "common/krutils.h"
 
-#include "model/xmlelement.h"
+#include "common/xmlelement.h"
 #include <QGuiApplication>
-#include "model/xmlwriter.h"
+#include "common/xmlwriter.h"
 
 #include <cmath>
 

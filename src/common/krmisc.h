@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "model/xmlelement.h"
+#include "common/xmlelement.h"
 
 class TkrXmlWriter;
 

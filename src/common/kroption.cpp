@@ -2,7 +2,7 @@
 
 #include "common/krenv.h"
 #include "common/reservedwords.h"
-#include "controls/krreg.h"
+#include "common/krreg.h"
 
 #include <QDir>
 #include <QGuiApplication>

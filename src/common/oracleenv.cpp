@@ -1,6 +1,6 @@
 #include "common/oracleenv.h"
 
-#include "controls/krreg.h"
+#include "common/krreg.h"
 #include "platform/msgbox.h"
 
 #include <QDir>

@@ -3,7 +3,7 @@
 
 #include <QSet>
 #include <algorithm>
-#include "model/xmlwriter.h"
+#include "common/xmlwriter.h"
 
 #include "common/krutils.h"
 #include "model/entity.h"

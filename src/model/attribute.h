@@ -2,7 +2,7 @@
 // An entity's column, the list of columns and the foreign-key items that tie a
 // column to the parent key columns it inherits.
 
-#include "model/xmlelement.h"
+#include "common/xmlelement.h"
 #include <QList>
 #include <QString>
 #include <QStringList>

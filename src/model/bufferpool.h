@@ -2,10 +2,10 @@
 // A DB2 buffer pool of a model and its statements. Tablespaces name their
 // pool by text, so a pool owns nothing and nothing points at it.
 
-#include "model/xmlelement.h"
+#include "common/xmlelement.h"
 #include <QString>
 #include <QStringList>
-#include "model/xmlwriter.h"
+#include "common/xmlwriter.h"
 
 #include "model/listindex.h"
 #include "model/modelobject.h"

@@ -2,9 +2,9 @@
 // The expressions that give the current date or time, per target database
 // type; offered as date defaults and accepted by the model check.
 
-#include "model/xmlelement.h"
+#include "common/xmlelement.h"
 #include <QString>
-#include "model/xmlwriter.h"
+#include "common/xmlwriter.h"
 
 #include "model/typetable.h"
 

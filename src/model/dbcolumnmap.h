@@ -3,10 +3,10 @@
 // type whose column is the row's key. The data-type map and the date-default
 // map are such tables; they differ in their names only.
 
-#include "model/xmlelement.h"
+#include "common/xmlelement.h"
 #include <QHash>
 #include <QString>
-#include "model/xmlwriter.h"
+#include "common/xmlwriter.h"
 
 #include <array>
 

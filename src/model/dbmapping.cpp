@@ -1,6 +1,6 @@
 #include "model/dbmapping.h"
 
-#include "model/xmlwriter.h"
+#include "common/xmlwriter.h"
 
 #include "model/modelinstance.h"
 #include "model/modelxml.h"

@@ -2,7 +2,7 @@
 // A DB mapping: one database of a model that spans several. Entities, views,
 // sources and triggers refer to it by ID; it refers to nothing.
 
-#include "model/xmlelement.h"
+#include "common/xmlelement.h"
 #include <QString>
 
 #include "common/krtypes.h"

@@ -1,6 +1,6 @@
 #include "model/definition.h"
 
-#include "model/xmlwriter.h"
+#include "common/xmlwriter.h"
 
 #include "model/domain.h"
 #include "model/modelinstance.h"

@@ -3,7 +3,7 @@
 // groups, domains and attributes register with the ones they use, so a new
 // value of a default or rule reaches every user through the notify list.
 
-#include "model/xmlelement.h"
+#include "common/xmlelement.h"
 #include <QList>
 #include <QString>
 #include <QStringList>

@@ -1,7 +1,7 @@
 #include "model/domain.h"
 #include "model/typetable.h"
 
-#include "model/xmlwriter.h"
+#include "common/xmlwriter.h"
 
 #include "common/krenv.h"
 #include "common/krutils.h"

@@ -5,7 +5,7 @@
 // a change of a group to its domains, but only to those that still carry the
 // old value: whoever overrode a setting keeps their own.
 
-#include "model/xmlelement.h"
+#include "common/xmlelement.h"
 #include <QString>
 
 #include "model/attribute.h"

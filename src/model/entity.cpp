@@ -1,7 +1,7 @@
 #include "model/entity.h"
 
 #include <QHash>
-#include "model/xmlwriter.h"
+#include "common/xmlwriter.h"
 
 #include "model/modelxml.h"
 #include "model/nameservices.h"

@@ -1,7 +1,7 @@
 #pragma once
 // An entity: one table of the model with its columns, keys, indexes and rules.
 
-#include "model/xmlelement.h"
+#include "common/xmlelement.h"
 #include <QSet>
 #include <QString>
 

@@ -1,6 +1,6 @@
 #include "model/index.h"
 
-#include "model/xmlwriter.h"
+#include "common/xmlwriter.h"
 
 #include <limits>
 

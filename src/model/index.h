@@ -1,7 +1,7 @@
 #pragma once
 // Keys and indexes of an entity, and the entity's table check rules.
 
-#include "model/xmlelement.h"
+#include "common/xmlelement.h"
 #include <QList>
 #include <QString>
 #include <QStringList>

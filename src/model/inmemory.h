@@ -5,10 +5,10 @@
 // Every choice is kept as the text the DDL carries; "未指定" leaves the option
 // out. An empty text is not "未指定": it writes its keyword with nothing after.
 
-#include "model/xmlelement.h"
+#include "common/xmlelement.h"
 #include <QString>
 #include <QStringList>
-#include "model/xmlwriter.h"
+#include "common/xmlwriter.h"
 
 #include <cstdint>
 

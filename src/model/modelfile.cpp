@@ -5,7 +5,7 @@
 #include <QSet>
 #include <QSaveFile>
 #include <QXmlStreamReader>
-#include "model/xmlwriter.h"
+#include "common/xmlwriter.h"
 
 #include <cmath>
 #include <limits>
@@ -21,7 +21,7 @@
 #include "model/domain.h"
 #include "model/entity.h"
 #include "model/modelxml.h"
-#include "model/xmlscanner.h"
+#include "common/xmlscanner.h"
 #include "model/nametable.h"
 #include "model/relationship.h"
 #include "model/source.h"

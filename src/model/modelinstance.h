@@ -20,7 +20,7 @@
 #include "model/trigger.h"
 #include "model/tablespace.h"
 #include "model/bufferpool.h"
-#include "model/xmlelement.h"
+#include "common/xmlelement.h"
 
 class TkrDefault;
 class TkrRule;

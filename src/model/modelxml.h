@@ -9,10 +9,10 @@
 // Booleans as "0"/"1" unless the element's rules say "true"/"false".
 
 #include <QString>
-#include "model/xmlwriter.h"
+#include "common/xmlwriter.h"
 #include <QtGlobal>
 
-#include "model/xmlelement.h"
+#include "common/xmlelement.h"
 
 // --- Reading ---
 

@@ -2,9 +2,9 @@
 // The name dictionary: rows pairing a logical word with a physical word, which
 // turn logical names into physical names and back.
 
-#include "model/xmlelement.h"
+#include "common/xmlelement.h"
 #include <QString>
-#include "model/xmlwriter.h"
+#include "common/xmlwriter.h"
 
 #include <cstdint>
 

@@ -2,7 +2,7 @@
 
 #include <QHash>
 #include <QSet>
-#include "model/xmlwriter.h"
+#include "common/xmlwriter.h"
 
 #include "common/kroption.h"
 #include "model/attribute.h"

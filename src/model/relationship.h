@@ -2,7 +2,7 @@
 // A relationship between a parent and a child entity, and the propagation of
 // the parent's key columns into the child as foreign-key columns.
 
-#include "model/xmlelement.h"
+#include "common/xmlelement.h"
 #include <QString>
 #include <QStringList>
 

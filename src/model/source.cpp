@@ -1,6 +1,6 @@
 #include "model/source.h"
 
-#include "model/xmlwriter.h"
+#include "common/xmlwriter.h"
 
 #include "common/krutils.h"
 #include "common/sqltext.h"

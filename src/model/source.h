@@ -3,7 +3,7 @@
 // what a catalogue reader learnt about it. The model keeps the text as given
 // and never parses it.
 
-#include "model/xmlelement.h"
+#include "common/xmlelement.h"
 #include <QString>
 #include <QStringList>
 

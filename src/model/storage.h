@@ -7,11 +7,11 @@
 // it. Its setters only store; they never mark the model modified, so whoever
 // edits a storage marks the model itself.
 
-#include "model/xmlelement.h"
+#include "common/xmlelement.h"
 #include <QList>
 #include <QString>
 #include <QStringList>
-#include "model/xmlwriter.h"
+#include "common/xmlwriter.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,6 +1,6 @@
 #include "model/subtype.h"
 
-#include "model/xmlwriter.h"
+#include "common/xmlwriter.h"
 
 #include "model/attribute.h"
 #include "model/entity.h"

@@ -2,7 +2,7 @@
 // A subtype: child entities that specialise one parent entity, each joined
 // to it by an identifying relationship that the subtype creates and frees.
 
-#include "model/xmlelement.h"
+#include "common/xmlelement.h"
 #include <QString>
 
 #include "common/krtypes.h"

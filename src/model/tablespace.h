@@ -3,10 +3,10 @@
 // data files and In-Memory defaults, and the statements that create and drop
 // it. Tables and indexes refer to it by name, never by ID.
 
-#include "model/xmlelement.h"
+#include "common/xmlelement.h"
 #include <QString>
 #include <QStringList>
-#include "model/xmlwriter.h"
+#include "common/xmlwriter.h"
 
 #include <cstdint>
 

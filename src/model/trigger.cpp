@@ -1,6 +1,6 @@
 #include "model/trigger.h"
 
-#include "model/xmlwriter.h"
+#include "common/xmlwriter.h"
 
 #include "common/sqltext.h"
 #include "model/entity.h"

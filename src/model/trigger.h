@@ -2,7 +2,7 @@
 // A trigger of one entity: its CREATE TRIGGER text as lines. The entity owns
 // it and frees it with itself.
 
-#include "model/xmlelement.h"
+#include "common/xmlelement.h"
 #include <QString>
 #include <QStringList>
 

@@ -2,10 +2,10 @@
 // The catalogue of the data types a model may use, per target database type:
 // whether a type takes a length and a scale, and their defaults.
 
-#include "model/xmlelement.h"
+#include "common/xmlelement.h"
 #include <QHash>
 #include <QString>
-#include "model/xmlwriter.h"
+#include "common/xmlwriter.h"
 
 #include <array>
 

@@ -1,6 +1,6 @@
 #include "model/view.h"
 
-#include "model/xmlwriter.h"
+#include "common/xmlwriter.h"
 
 #include <algorithm>
 #include <utility>

@@ -4,7 +4,7 @@
 // with every entity or view of its FROM list and keeps the link figures drawn
 // from its boxes to theirs.
 
-#include "model/xmlelement.h"
+#include "common/xmlelement.h"
 #include <QHash>
 #include <QList>
 #include <QString>

@@ -3,7 +3,7 @@
 #include "app/fmain.h"
 #include "common/krenv.h"
 #include "common/kroption.h"
-#include "controls/krreg.h"
+#include "common/krreg.h"
 
 #include <QCloseEvent>
 

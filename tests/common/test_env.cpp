@@ -1,5 +1,5 @@
 #include "common/krenv.h"
-#include "controls/krreg.h"
+#include "common/krreg.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "common/newscheck.h"
 
-#include "controls/krreg.h"
+#include "common/krreg.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "common/krenv.h"
 #include "common/kroption.h"
 #include "common/reservedwords.h"
-#include "controls/krreg.h"
+#include "common/krreg.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "common/commitinput.h"
-#include "common/gridclip_gui.h"
+#include "controls/commitinput.h"
+#include "controls/gridclip_gui.h"
 #include "gridtestutil.h"
 
 #include <QClipboard>

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "common/krenv.h"
-#include "common/krmisc_gui.h"
+#include "controls/krmisc_gui.h"
 #include "common/reservedwords.h"
 #include "controls/kreditcmd.h"
 #include "controls/krmemo.h"

@@ -6,7 +6,7 @@
 #include <QList>
 #include <QStringList>
 #include <QXmlStreamReader>
-#include "model/xmlwriter.h"
+#include "common/xmlwriter.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include <QDomDocument>
 #include <QSet>
 #include <QStringList>
-#include "model/xmlwriter.h"
+#include "common/xmlwriter.h"
 
 #include "common/kroption.h"
 #include "model/attribute.h"

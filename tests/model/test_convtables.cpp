@@ -2,7 +2,7 @@
 
 #include <QDomDocument>
 #include <QSet>
-#include "model/xmlwriter.h"
+#include "common/xmlwriter.h"
 
 #include <array>
 #include <functional>

@@ -10,7 +10,7 @@
 #include <QHash>
 #include <QSet>
 #include <QXmlStreamReader>
-#include "model/xmlwriter.h"
+#include "common/xmlwriter.h"
 
 #include <functional>
 

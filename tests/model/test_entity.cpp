@@ -2,7 +2,7 @@
 
 #include <QBuffer>
 #include <QDomDocument>
-#include "model/xmlwriter.h"
+#include "common/xmlwriter.h"
 
 #include "model/attribute.h"
 #include "model/entity.h"

@@ -2,7 +2,7 @@
 
 #include <QDomDocument>
 #include <QXmlStreamReader>
-#include "model/xmlwriter.h"
+#include "common/xmlwriter.h"
 
 #include "common/krenv.h"
 #include "model/attribute.h"

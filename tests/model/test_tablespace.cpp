@@ -3,7 +3,7 @@
 #include <QDomDocument>
 #include <QGuiApplication>
 #include <QXmlStreamReader>
-#include "model/xmlwriter.h"
+#include "common/xmlwriter.h"
 
 #include "common/kroption.h"
 #include "model/bufferpool.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QDomDocument>
-#include "model/xmlwriter.h"
+#include "common/xmlwriter.h"
 
 #include "model/dbmapping.h"
 #include "model/entity.h"

@@ -1,4 +1,4 @@
-#include "common/gridclip_gui.h"
+#include "controls/gridclip_gui.h"
 
 #include "common/gridclip.h"
 #include "controls/krgrid.h"

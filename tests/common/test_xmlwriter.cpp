@@ -4,7 +4,7 @@
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
-#include "model/xmlwriter.h"
+#include "common/xmlwriter.h"
 
 using namespace Qt::StringLiterals;
 

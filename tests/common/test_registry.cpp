@@ -1,4 +1,4 @@
-#include "controls/krreg.h"
+#include "common/krreg.h"
 
 #include <gtest/gtest.h>
 

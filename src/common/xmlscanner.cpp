@@ -1,4 +1,4 @@
-#include "model/xmlscanner.h"
+#include "common/xmlscanner.h"
 
 #include <QByteArray>
 

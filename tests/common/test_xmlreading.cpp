@@ -9,8 +9,8 @@
 
 #include "model/modelfile.h"
 #include "model/modelxml.h"
-#include "model/xmlelement.h"
-#include "model/xmlscanner.h"
+#include "common/xmlelement.h"
+#include "common/xmlscanner.h"
 #include "platform/abort.h"
 
 using namespace Qt::StringLiterals;

@@ -1,4 +1,4 @@
-#include "common/krmisc_gui.h"
+#include "controls/krmisc_gui.h"
 
 #include "common/krenv.h"
 #include "controls/krmemo.h"

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "model/xmlelement.h"
+#include "common/xmlelement.h"
 
 class TkrXmlScanner
 {

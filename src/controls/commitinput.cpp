@@ -1,4 +1,4 @@
-#include "common/commitinput.h"
+#include "controls/commitinput.h"
 
 #include "controls/krgrid.h"
 #include "controls/krgridedit.h"

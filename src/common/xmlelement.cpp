@@ -1,4 +1,4 @@
-#include "model/xmlelement.h"
+#include "common/xmlelement.h"
 
 #include <QDomElement>
 #include <QDomNamedNodeMap>

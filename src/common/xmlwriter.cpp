@@ -1,4 +1,4 @@
-#include "model/xmlwriter.h"
+#include "common/xmlwriter.h"
 
 #include <QIODevice>
 #include <QXmlStreamReader>

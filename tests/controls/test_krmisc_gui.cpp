@@ -3,7 +3,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 
-#include "common/krmisc_gui.h"
+#include "controls/krmisc_gui.h"
 
 TEST(KrMiscGui, RequiredColourFollowsTheText)
 {
