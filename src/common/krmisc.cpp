@@ -38,6 +38,27 @@ QFont TkrFont::toQFont() const
     return f;
 }
 
+void InstallFontSubstitutions()
+{
+    static const char16_t *const fixedFaces[] = {
+        u"ＭＳ ゴシック", u"MS ゴシック", u"ＭＳ 明朝",   u"MS 明朝", u"MS Gothic",      u"MS Mincho",
+        u"FixedSys",      u"Terminal",    u"Courier New", u"Courier", u"Lucida Console", u"Consolas",
+    };
+    static const char16_t *const proportionalFaces[] = {
+        u"ＭＳ Ｐゴシック", u"MS Pゴシック", u"ＭＳ Ｐ明朝",    u"MS P明朝",  u"MS PGothic",
+        u"MS PMincho",      u"MS UI Gothic", u"Meiryo",         u"メイリオ",  u"Meiryo UI",
+        u"Yu Gothic",       u"游ゴシック",   u"Yu Gothic UI",   u"Yu Mincho", u"游明朝",
+        u"MS Sans Serif",   u"MS Shell Dlg", u"MS Shell Dlg 2", u"System",
+    };
+    const QString sans = QStringLiteral("Noto Sans CJK JP");
+    // The proportional face stands in where the mono one is missing.
+    const QStringList fixed = {QStringLiteral("Noto Sans Mono CJK JP"), sans};
+    for (const char16_t *face : fixedFaces)
+        QFont::insertSubstitutions(QString::fromUtf16(face), fixed);
+    for (const char16_t *face : proportionalFaces)
+        QFont::insertSubstitution(QString::fromUtf16(face), sans);
+}
+
 void WriteFontAttrs(const QString &prefix, const TkrFont &font, TkrXmlWriter &writer)
 {
     auto flag = [](bool b) { return b ? QStringLiteral("1") : QStringLiteral("0"); };

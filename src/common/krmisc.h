@@ -44,6 +44,12 @@ void WriteFontAttrs(const QString &prefix, const TkrFont &font, TkrXmlWriter &wr
 // four styles are cleared first and set only by a non-zero number.
 void ReadFontAttrs(const QString &prefix, const TkrXmlElement &element, TkrFont &font);
 
+// Models and settings made on Windows name faces this system lacks
+// ("ＭＳ ゴシック", "FixedSys", ...). Maps them to the Noto CJK faces, fixed
+// pitch to fixed pitch, so Japanese text never falls back to a face without
+// its glyphs. Idempotent; InitCommonServices calls it.
+void InstallFontSubstitutions();
+
 enum TkrPrintOrientation : std::uint8_t { poPortrait = 0, poLandscape = 1 };
 // Pen styles with the numbers stored in model files.
 enum TkrPenStyle : std::uint8_t {

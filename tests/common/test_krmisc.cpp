@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QDomDocument>
+#include <QFontInfo>
+#include <QRawFont>
 #include "common/xmlwriter.h"
 
 #include "common/krmisc.h"
@@ -101,6 +103,34 @@ TEST(KrMisc, ReadFontKeepsNameSizeColourButClearsStyles)
     EXPECT_TRUE(font.Bold);
     EXPECT_FALSE(font.Italic);
     EXPECT_FALSE(font.Underline);
+}
+
+// Face names stored on Windows resolve to a face with Japanese glyphs, the
+// fixed-pitch ones to the mono face (the SQL memo lines up its columns).
+TEST(KrMisc, WindowsFaceNamesResolveToNotoCjk)
+{
+    InstallFontSubstitutions();
+    const struct
+    {
+        const char16_t *stored;
+        bool fixed;
+    } cases[] = {
+        {u"ＭＳ ゴシック", true}, {u"MS ゴシック", true},   {u"ＭＳ 明朝", true}, {u"FixedSys", true},
+        {u"fixedsys", true},      {u"Courier New", true},   {u"Terminal", true},  {u"ＭＳ Ｐゴシック", false},
+        {u"ＭＳ Ｐ明朝", false},  {u"MS UI Gothic", false}, {u"Meiryo", false},   {u"メイリオ", false},
+    };
+    for (const auto &c : cases) {
+        const QString stored = QString::fromUtf16(c.stored);
+        SCOPED_TRACE(stored.toStdString());
+        QFont font(stored);
+        font.setPointSize(10);
+        EXPECT_EQ(QFontInfo(font).family(),
+                  c.fixed ? QStringLiteral("Noto Sans Mono CJK JP") : QStringLiteral("Noto Sans CJK JP"));
+        const QRawFont raw = QRawFont::fromFont(font);
+        ASSERT_TRUE(raw.isValid());
+        for (const QChar ch : QStringView(u"あア漢ｱ"))
+            EXPECT_TRUE(raw.supportsCharacter(ch)) << int(ch.unicode());
+    }
 }
 
 TEST(KrMisc, InitPrintOption)
