@@ -1,5 +1,6 @@
 #include "common/krenv.h"
 
+#include "common/krmisc.h"
 #include "common/kroption.h"
 #include "common/reservedwords.h"
 #include "common/krreg.h"
@@ -43,6 +44,8 @@ void InitCommonServices()
 
     delete gRegistry;
     gRegistry = new TkrRegistry;
+
+    InstallFontSubstitutions();
 }
 
 void DoneCommonServices()
@@ -76,10 +79,10 @@ void LoadRecentFiles()
     gRegistry->CloseKey();
 }
 
-void SaveRecentFiles()
+bool SaveRecentFiles()
 {
     if (!gRegistry->OpenKey(kFilesKey, true))
-        return;
+        return false;
     // Write the new list first so a failing store never leaves it half-empty,
     // then drop the values the new list does not use.
     QSet<QString> written;
@@ -93,7 +96,7 @@ void SaveRecentFiles()
         if (!written.contains(name))
             gRegistry->DeleteValue(name);
     }
-    gRegistry->CloseKey();
+    return gRegistry->CloseKey();
 }
 
 void AddRecentFile(QStringList &list, const QString &fileName)

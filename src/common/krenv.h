@@ -31,8 +31,9 @@ void DoneCommonServices();
 
 // Replaces gRecentFiles by the stored list (ordered by value name).
 void LoadRecentFiles();
-// Replaces the stored list by gRecentFiles (values "0" .. n-1, nothing else).
-void SaveRecentFiles();
+// Replaces the stored list by gRecentFiles (values "0" .. n-1, nothing else);
+// false when the settings store could not be written.
+bool SaveRecentFiles();
 
 // Puts fileName (trimmed) at the top of list: an entry equal to it ignoring
 // letter case is removed first, otherwise the list is cut to make room, so at

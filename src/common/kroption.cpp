@@ -486,7 +486,18 @@ void LoadOptions()
     }
 }
 
-void SaveOptions()
+bool SaveShortcuts()
+{
+    TkrRegistry &reg = *gRegistry;
+    if (!reg.OpenKey(kShortcutKey, true))
+        return false;
+    for (int i = 0; i < kShortcutCount; ++i)
+        reg.WriteString(QLatin1String(kShortcutDefs[i].valueName),
+                        gOption.Shortcuts[i].toString(QKeySequence::PortableText));
+    return reg.CloseKey();
+}
+
+bool SaveOptions()
 {
     TkrRegistry &reg = *gRegistry;
     Saver<TkrOption> save{reg, gOption};
@@ -511,12 +522,7 @@ void SaveOptions()
         reg.CloseKey();
     }
 
-    if (reg.OpenKey(kShortcutKey, true)) {
-        for (int i = 0; i < kShortcutCount; ++i)
-            reg.WriteString(QLatin1String(kShortcutDefs[i].valueName),
-                            gOption.Shortcuts[i].toString(QKeySequence::PortableText));
-        reg.CloseKey();
-    }
+    SaveShortcuts();
 
     if (reg.OpenKey(kEditorKey, true)) {
         Saver<TkrMemoPropData> editorSave{reg, gOption.Editor};
@@ -561,4 +567,7 @@ void SaveOptions()
             reg.CloseKey();
         }
     }
+    // A write group that failed stays pending and is retried by each later
+    // sync, so the last one tells whether everything reached the disk.
+    return reg.Sync();
 }

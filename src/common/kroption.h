@@ -216,7 +216,11 @@ extern TkrOption gOption;
 // temp and script folders. Needs InitCommonServices.
 void LoadOptions();
 // Writes them back (not the product key's values, not "OPTION\CUSTOM").
-void SaveOptions();
+// False when the settings store could not be written: the caller tells the
+// user (TkrRegistry::SaveErrorMessage); the values stay in memory.
+bool SaveOptions();
+// Writes the shortcuts alone; false as for SaveOptions.
+bool SaveShortcuts();
 
 // The RGB value (0x00BBGGRR) of a colour; system colours are resolved through
 // the application palette, clNone stays clNone.

@@ -1,5 +1,6 @@
 #include "common/krreg.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <QDate>
@@ -137,14 +138,15 @@ bool TkrRegistry::OpenKey(const QString &path, bool canCreate)
     return true;
 }
 
-void TkrRegistry::CloseKey()
+bool TkrRegistry::CloseKey()
 {
     if (!m_open)
-        return;
-    SyncPrivate();
+        return true;
+    const bool stored = SyncPrivate();
     m_open = false;
     m_group.clear();
     m_names.clear();
+    return stored;
 }
 
 bool TkrRegistry::KeyExists(const QString &path) const
@@ -371,16 +373,37 @@ qint64 TkrRegistry::GetCurrency(const QString &name, qint64 defaultValue) const
 
 bool TkrRegistry::Sync()
 {
-    SyncPrivate();
-    return m_settings->status() == QSettings::NoError;
+    return SyncPrivate();
 }
 
-// The store holds scrambled connection passwords, which are only obfuscated:
-// keep the file readable by its owner alone.
-void TkrRegistry::SyncPrivate()
+QString TkrRegistry::FileName() const
+{
+    return m_settings->fileName();
+}
+
+QString TkrRegistry::SaveErrorMessage() const
+{
+    return QStringLiteral(u"設定を保存できませんでした。\r\n%1\r\n"
+                          u"このフォルダーに書き込めるか、ディスクに空きがあるかを確認してください。")
+        .arg(QDir::toNativeSeparators(FileName()));
+}
+
+bool TkrRegistry::SyncPrivate()
 {
     m_settings->sync();
     const QString fileName = m_settings->fileName();
-    if (QFile::exists(fileName))
+    // A settings object keeps its first error for good. Once it has one, ask a
+    // fresh object on the same file: it shares the pending changes, writes
+    // them again and tells whether this attempt got through.
+    bool stored = m_settings->status() == QSettings::NoError;
+    if (!stored) {
+        QSettings retry(fileName, QSettings::IniFormat);
+        retry.sync();
+        stored = retry.status() == QSettings::NoError;
+    }
+    // The store holds scrambled connection passwords, which are only
+    // obfuscated: keep the file readable by its owner alone.
+    if (stored && QFile::exists(fileName))
         QFile::setPermissions(fileName, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    return stored;
 }

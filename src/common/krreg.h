@@ -26,8 +26,9 @@ public:
     // Makes path the current key. Without canCreate a key that holds no value
     // and no sub-key counts as missing and the call fails.
     bool OpenKey(const QString &path, bool canCreate);
-    // Writes pending changes to disk and leaves no key current.
-    void CloseKey();
+    // Writes pending changes to disk and leaves no key current; false when
+    // the store could not be written (see Sync).
+    bool CloseKey();
     bool HasCurrentKey() const { return m_open; }
     QString CurrentPath() const;
 
@@ -63,8 +64,15 @@ public:
     // value gives defaultValue. For settings that may be cleared on purpose.
     QString GetStoredString(const QString &name, const QString &defaultValue) const;
 
-    // Flushes to disk; false when the store could not be written.
+    // Flushes to disk; false when the store could not be written (its folder
+    // cannot be made, the file is read-only, the disk is full). Changes that
+    // did not reach the disk stay pending and every later sync retries them,
+    // so true means the whole store is on disk.
     bool Sync();
+    // The file that holds the store.
+    QString FileName() const;
+    // The message for a failed sync, naming the file.
+    QString SaveErrorMessage() const;
 
 private:
     // The stored text of a value of the current key; nullopt-like: ok false when missing.
@@ -74,7 +82,7 @@ private:
     void write(const QString &name, const QString &text);
     void loadNames();
 
-    void SyncPrivate();
+    bool SyncPrivate();
 
     std::unique_ptr<QSettings> m_settings; // owned
     QString m_group;                       // "GUI/MAIN"; empty for the product key

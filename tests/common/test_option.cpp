@@ -8,6 +8,7 @@
 #include "support/testenv.h"
 
 #include <QDir>
+#include <QFile>
 #include <QSettings>
 
 #include <functional>
@@ -464,3 +465,37 @@ TEST_F(OptionTest, SavingReserveWordsKeepsOnlyTheCurrentSet)
 }
 
 } // namespace
+
+// Each writer of the settings tells its caller when the store cannot be
+// written (here below a regular file, which stops root too), and reports
+// success once the same values reach the file.
+TEST(SettingsWriters, ReportAStoreThatCannotBeWritten)
+{
+    const struct
+    {
+        const char *name;
+        std::function<bool()> save;
+        const char *written; // text the file holds after the save
+    } cases[] = {
+        {"SaveOptions", [] { return SaveOptions(); }, "HistoryCnt=42"},
+        {"SaveShortcuts", [] { return SaveShortcuts(); }, "Ctrl+Shift+F12"},
+        {"SaveRecentFiles", [] { return SaveRecentFiles(); }, "/models/kept.erd"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        krtest::UnwritableSettingsStore blocked;
+        InitCommonServices();
+        gOption.HistoryCnt = 42;
+        gOption.Shortcuts[3] = QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F12);
+        gRecentFiles = {QStringLiteral("/models/kept.erd")};
+        const QString fileName = gRegistry->FileName();
+
+        EXPECT_FALSE(c.save());
+        blocked.Unblock();
+        EXPECT_TRUE(c.save());
+        QFile file(fileName);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(file.readAll().contains(c.written));
+        DoneCommonServices();
+    }
+}

@@ -4,6 +4,7 @@
 
 #include "support/testenv.h"
 
+#include <QDir>
 #include <QFile>
 #include <QSettings>
 
@@ -267,4 +268,40 @@ TEST(RegistryFile, IsReadableByItsOwnerOnly)
                        QFileDevice::WriteOther),
               QFileDevice::Permissions());
     EXPECT_TRUE(perms & QFileDevice::ReadOwner);
+}
+
+namespace {
+
+QByteArray fileText(const QString &fileName)
+{
+    QFile file(fileName);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+// A store below a regular file cannot be written even by root: every sync
+// says so, and once the folder can be made the next sync writes what is
+// pending and says so too, although the store failed before.
+TEST(RegistryFile, FailedWritesAreReportedAndRetried)
+{
+    krtest::UnwritableSettingsStore blocked;
+    TkrRegistry reg;
+    EXPECT_TRUE(reg.FileName().startsWith(blocked.blocker() + u'/'));
+    const QString key = QStringLiteral("\\Software\\Zentavo\\KRER20\\GUI\\TEST");
+    ASSERT_TRUE(reg.OpenKey(key, true));
+    reg.WriteString(QStringLiteral("First"), QStringLiteral("one"));
+    EXPECT_FALSE(reg.CloseKey());
+    EXPECT_FALSE(reg.Sync());
+    EXPECT_TRUE(reg.SaveErrorMessage().startsWith(QStringLiteral(u"設定を保存できませんでした。")));
+    EXPECT_TRUE(reg.SaveErrorMessage().contains(QDir::toNativeSeparators(reg.FileName())));
+
+    blocked.Unblock();
+    ASSERT_TRUE(reg.OpenKey(key, true));
+    reg.WriteString(QStringLiteral("Second"), QStringLiteral("two"));
+    EXPECT_TRUE(reg.CloseKey());
+    const QByteArray text = fileText(reg.FileName());
+    EXPECT_TRUE(text.contains("First=one")) << text.constData();
+    EXPECT_TRUE(text.contains("Second=two")) << text.constData();
+    EXPECT_TRUE(reg.Sync());
 }

@@ -1,6 +1,8 @@
 #include "support/testenv.h"
 
 #include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
 #include <QSettings>
 #include <cstdlib>
 
@@ -46,6 +48,42 @@ void clearSettingsStore()
     auto s = rawSettingsStore();
     s->clear();
     s->sync();
+}
+
+namespace {
+
+int gBlockerCount = 0;
+
+void setUserSettingsPath(const QString &path)
+{
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, path);
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, path);
+}
+
+} // namespace
+
+// A fresh name each time: the settings store caches files by name.
+UnwritableSettingsStore::UnwritableSettingsStore()
+    : m_blocker(tempRoot() + QStringLiteral("/settings-blocker-%1").arg(++gBlockerCount))
+{
+    QDir(m_blocker).removeRecursively();
+    QFile::remove(m_blocker);
+    QFile file(m_blocker);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    setUserSettingsPath(m_blocker + QStringLiteral("/config"));
+}
+
+UnwritableSettingsStore::~UnwritableSettingsStore()
+{
+    setUserSettingsPath(tempRoot() + QStringLiteral("/config"));
+    QDir(m_blocker).removeRecursively();
+    QFile::remove(m_blocker);
+}
+
+void UnwritableSettingsStore::Unblock()
+{
+    QFile::remove(m_blocker);
+    EXPECT_TRUE(QDir().mkpath(m_blocker + QStringLiteral("/config")));
 }
 
 DbParams dbParams(const char *envName)

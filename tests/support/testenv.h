@@ -18,6 +18,24 @@ QString tempRoot();
 std::unique_ptr<QSettings> rawSettingsStore();
 void clearSettingsStore();
 
+// While it lives, settings stores made afterwards lie below a regular file,
+// so no write can reach them, not even as root (which ignores permission
+// bits). Unblock() turns the file into a folder: later writes get through.
+// Make it before the accessor (InitCommonServices), drop it after the accessor.
+class UnwritableSettingsStore
+{
+public:
+    UnwritableSettingsStore();
+    ~UnwritableSettingsStore();
+    UnwritableSettingsStore(const UnwritableSettingsStore &) = delete;
+    UnwritableSettingsStore &operator=(const UnwritableSettingsStore &) = delete;
+    void Unblock();
+    QString blocker() const { return m_blocker; }
+
+private:
+    QString m_blocker;
+};
+
 // Connection data of the throw-away servers that tools/test.sh starts, from
 // KR_TEST_PG / KR_TEST_MYSQL ("host=... port=... user=... password=... dbname=...").
 struct DbParams
