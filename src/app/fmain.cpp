@@ -3,6 +3,7 @@
 #include "common/krenv.h"
 #include "common/krmisc.h"
 #include "common/kroption.h"
+#include "common/krreg.h"
 #include "platform/msgbox.h"
 
 #include <QCloseEvent>
@@ -36,17 +37,24 @@ void TfrmMain::FormCreate()
     resize(1024, 768);
 }
 
-// Errors while saving on the way out are ignored: the user is leaving and
-// nothing could be done about them any more.
+// A settings store that cannot be written would lose every change of this
+// session without a word: the user hears of it once, before the program goes.
 void TfrmMain::FormClose()
 {
+    bool stored = true;
     try {
-        SaveOptions();
+        stored = SaveOptions();
     } catch (...) {
+        stored = false;
     }
     try {
-        SaveRecentFiles();
+        stored = SaveRecentFiles() && stored;
     } catch (...) {
+        stored = false;
+    }
+    if (!stored && !m_settingsErrorShown) {
+        m_settingsErrorShown = true;
+        MsgBox(gRegistry->SaveErrorMessage(), MB_OK | MB_ICONERROR);
     }
 }
 

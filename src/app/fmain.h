@@ -15,6 +15,8 @@ protected:
 private:
     void FormCreate();
     void FormClose();
+
+    bool m_settingsErrorShown = false;
 };
 
 extern TfrmMain *frmMain;

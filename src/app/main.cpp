@@ -9,6 +9,7 @@ int main(int argc, char **argv)
     TkrApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Krerano"));
     krSetApplicationTitle(QStringLiteral("Krerano"));
+    krLoadQtTranslations();
     krInstallGuiMsgBoxHandler();
     InitCommonServices();
     int result = 0;

@@ -4,8 +4,26 @@
 #include "common/krenv.h"
 #include "common/kroption.h"
 #include "common/krreg.h"
+#include "platform/msgbox.h"
+#include "support/testenv.h"
 
 #include <QCloseEvent>
+#include <QDir>
+
+namespace {
+
+// Records the message boxes shown while it lives.
+struct Recorder
+{
+    QList<TkrMsgRequest> seen;
+    TkrMsgBoxHandler previous = krSetMsgBoxHandler([this](const TkrMsgRequest &r) {
+        seen.append(r);
+        return IDOK;
+    });
+    ~Recorder() { krSetMsgBoxHandler(previous); }
+};
+
+} // namespace
 
 class MainWindowTest : public ::testing::Test
 {
@@ -25,6 +43,7 @@ TEST_F(MainWindowTest, LoadsAndSavesSettings)
     gRegistry->WriteInteger(QStringLiteral("HistoryCnt"), 7);
     gRegistry->CloseKey();
 
+    Recorder boxes;
     {
         TfrmMain window;
         EXPECT_EQ(window.windowTitle(), QStringLiteral("Krerano"));
@@ -36,6 +55,7 @@ TEST_F(MainWindowTest, LoadsAndSavesSettings)
         gOption.HistoryCnt = 3;
         window.close();
     }
+    EXPECT_TRUE(boxes.seen.isEmpty());
 
     gRecentFiles.clear();
     gOption = TkrOption();
@@ -43,4 +63,26 @@ TEST_F(MainWindowTest, LoadsAndSavesSettings)
     LoadOptions();
     EXPECT_EQ(gRecentFiles, (QStringList{QStringLiteral("/models/b.zev"), QStringLiteral("/models/a.zev")}));
     EXPECT_EQ(gOption.HistoryCnt, 3);
+}
+
+// Settings that cannot be stored are reported when the window closes, once,
+// with the file that could not be written.
+TEST(MainWindowSettings, AStoreThatCannotBeWrittenIsReportedOnceAtClose)
+{
+    krtest::UnwritableSettingsStore blocked;
+    InitCommonServices();
+    Recorder boxes;
+    {
+        TfrmMain window;
+        AddRecentFile(gRecentFiles, QStringLiteral("/models/c.zev"));
+        window.close();
+        window.close();
+    }
+    ASSERT_EQ(boxes.seen.size(), 1);
+    const TkrMsgRequest &box = boxes.seen.first();
+    EXPECT_TRUE(box.text.startsWith(QStringLiteral(u"設定を保存できませんでした。")))
+        << box.text.toStdString();
+    EXPECT_TRUE(box.text.contains(QDir::toNativeSeparators(gRegistry->FileName())));
+    EXPECT_EQ(box.flags & MB_ICONMASK, MB_ICONERROR);
+    DoneCommonServices();
 }
