@@ -17,3 +17,8 @@ public:
     // Shows the text of an exception in the standard error box.
     static void ShowException(const std::exception &error);
 };
+
+// Installs Qt's own Japanese texts (standard buttons, the context menus of
+// the edit controls and of the SQL memo) from the translations folder of the Qt installation. Once,
+// after the application object exists; false when the file is missing.
+bool krLoadQtTranslations();

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QDir>
 #include <QFontDatabase>
@@ -19,12 +21,17 @@
 #include <QHBoxLayout>
 #include <QImage>
 #include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
 #include <QPixmap>
 #include <QRawFont>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTextLayout>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -141,10 +148,10 @@ bool familySupportsJapanese(const QString &family)
     return QFontDatabase::writingSystems(family).contains(QFontDatabase::Japanese);
 }
 
-// The fonts the text engine really uses for a label's text, after fallback.
-QList<QRawFont> fontsUsedFor(const QLabel *label)
+// The fonts the text engine really uses for a text, after fallback.
+QList<QRawFont> fontsUsedFor(const QString &text, const QFont &font)
 {
-    QTextLayout layout(label->text(), label->font());
+    QTextLayout layout(text, font);
     layout.beginLayout();
     layout.createLine();
     layout.endLayout();
@@ -152,11 +159,19 @@ QList<QRawFont> fontsUsedFor(const QLabel *label)
     for (const QGlyphRun &run : layout.glyphRuns()) {
         // Glyph 0 is the "missing glyph" box of a font.
         for (const quint32 glyph : run.glyphIndexes())
-            EXPECT_NE(glyph, 0u) << label->text().toStdString() << " in "
-                                 << run.rawFont().familyName().toStdString();
+            EXPECT_NE(glyph, 0u) << text.toStdString() << " in " << run.rawFont().familyName().toStdString();
         fonts.append(run.rawFont());
     }
     return fonts;
+}
+
+// Whether some font the text is drawn in has Japanese glyphs.
+bool drawnInJapaneseFont(const QString &text, const QFont &font)
+{
+    const QList<QRawFont> fonts = fontsUsedFor(text, font);
+    EXPECT_FALSE(fonts.isEmpty()) << text.toStdString();
+    return std::any_of(fonts.begin(), fonts.end(),
+                       [](const QRawFont &f) { return familySupportsJapanese(f.familyName()); });
 }
 
 // Dark pixels of an area and the number of distinct columns they fall in.
@@ -205,12 +220,7 @@ TEST(ControlsScreenshot, JapaneseCaptionsRenderInACjkFont)
     image.save(QDir::temp().filePath(QStringLiteral("krerano-controls.png")), "PNG");
 
     for (const QLabel *label : std::as_const(form.labels)) {
-        const QList<QRawFont> fonts = fontsUsedFor(label);
-        ASSERT_FALSE(fonts.isEmpty()) << label->text().toStdString();
-        bool japanese = false;
-        for (const QRawFont &font : fonts)
-            japanese = japanese || familySupportsJapanese(font.familyName());
-        EXPECT_TRUE(japanese) << label->text().toStdString();
+        EXPECT_TRUE(drawnInJapaneseFont(label->text(), label->font())) << label->text().toStdString();
 
         // The caption is drawn: ink spread over most of its width, not one blot.
         const QRect area(label->mapTo(&form.dialog, QPoint(0, 0)), label->size());
@@ -234,4 +244,56 @@ TEST(ControlsScreenshot, JapaneseCaptionsRenderInACjkFont)
     const QImage entity = crop(form.entityLabel);
     const QImage key = crop(form.keyLabel);
     EXPECT_NE(entity.copy(0, 0, key.width(), key.height()), key);
+}
+
+// Qt's own texts are Japanese: the standard buttons of a message box, drawn
+// in a font with Japanese glyphs, and the edit controls' context menus.
+TEST(ControlsScreenshot, StandardButtonsAndMenusAreJapanese)
+{
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Krerano"), QStringLiteral("変更を保存しますか？"),
+                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    box.show();
+    const QImage image = box.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(image.isNull());
+    // Left in the build tree for a person to look at.
+    const QString path = QCoreApplication::applicationDirPath() + QStringLiteral("/krerano-msgbox.png");
+    ASSERT_TRUE(image.save(path, "PNG"));
+
+    const struct
+    {
+        QMessageBox::StandardButton button;
+        const char16_t *text;
+    } buttons[] = {{QMessageBox::Yes, u"はい(&Y)"},
+                   {QMessageBox::No, u"いいえ(&N)"},
+                   {QMessageBox::Cancel, u"キャンセル"}};
+    for (const auto &b : buttons) {
+        const QAbstractButton *button = box.button(b.button);
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->text(), QString::fromUtf16(b.text));
+        const QString shown = QString(button->text()).remove(u'&');
+        EXPECT_TRUE(drawnInJapaneseFont(shown, button->font())) << shown.toStdString();
+        // The caption is drawn across its width in the middle of the button.
+        const QRect area(button->mapTo(&box, QPoint(0, 0)), button->size());
+        const int textWidth = button->fontMetrics().horizontalAdvance(shown);
+        const int textHeight = button->fontMetrics().height();
+        const QRect textArea(area.center().x() - textWidth / 2, area.center().y() - textHeight / 2, textWidth,
+                             textHeight);
+        EXPECT_GT(inkIn(image, textArea).columns, textWidth / 2) << shown.toStdString();
+    }
+
+    // The context menus of a plain edit and of the SQL memo.
+    TkrStrEdit edit;
+    TkrMemo memo;
+    const std::unique_ptr<QMenu> menus[] = {std::unique_ptr<QMenu>(edit.createStandardContextMenu()),
+                                            std::unique_ptr<QMenu>(memo.createStandardContextMenu())};
+    for (const auto &menu : menus) {
+        QStringList texts;
+        for (const QAction *action : menu->actions())
+            if (!action->isSeparator())
+                texts.append(action->text().section(u'\t', 0, 0));
+        const QString all = texts.join(u' ');
+        for (const char16_t *want :
+             {u"元に戻す(&U)", u"切り取り(&T)", u"貼り付け(&P)", u"削除", u"すべてを選択"})
+            EXPECT_TRUE(texts.contains(QString::fromUtf16(want))) << all.toStdString();
+    }
 }
