@@ -5,25 +5,11 @@
 #include "common/kroption.h"
 #include "common/krreg.h"
 #include "platform/msgbox.h"
+#include "support/msgboxrecorder.h"
 #include "support/testenv.h"
 
 #include <QCloseEvent>
 #include <QDir>
-
-namespace {
-
-// Records the message boxes shown while it lives.
-struct Recorder
-{
-    QList<TkrMsgRequest> seen;
-    TkrMsgBoxHandler previous = krSetMsgBoxHandler([this](const TkrMsgRequest &r) {
-        seen.append(r);
-        return IDOK;
-    });
-    ~Recorder() { krSetMsgBoxHandler(previous); }
-};
-
-} // namespace
 
 class MainWindowTest : public ::testing::Test
 {
@@ -43,7 +29,7 @@ TEST_F(MainWindowTest, LoadsAndSavesSettings)
     gRegistry->WriteInteger(QStringLiteral("HistoryCnt"), 7);
     gRegistry->CloseKey();
 
-    Recorder boxes;
+    krtest::MsgBoxRecorder boxes;
     {
         TfrmMain window;
         EXPECT_EQ(window.windowTitle(), QStringLiteral("Krerano"));
@@ -71,7 +57,7 @@ TEST(MainWindowSettings, AStoreThatCannotBeWrittenIsReportedOnceAtClose)
 {
     krtest::UnwritableSettingsStore blocked;
     InitCommonServices();
-    Recorder boxes;
+    krtest::MsgBoxRecorder boxes;
     {
         TfrmMain window;
         AddRecentFile(gRecentFiles, QStringLiteral("/models/c.zev"));

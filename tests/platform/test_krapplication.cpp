@@ -6,6 +6,7 @@
 #include "platform/abort.h"
 #include "platform/krapplication.h"
 #include "platform/msgbox.h"
+#include "support/msgboxrecorder.h"
 #include "support/testenv.h"
 
 #include <stdexcept>
@@ -31,21 +32,11 @@ protected:
     }
 };
 
-struct Recorder
-{
-    QList<TkrMsgRequest> seen;
-    TkrMsgBoxHandler previous = krSetMsgBoxHandler([this](const TkrMsgRequest &r) {
-        seen.append(r);
-        return IDOK;
-    });
-    ~Recorder() { krSetMsgBoxHandler(previous); }
-};
-
 } // namespace
 
 TEST(KrApplication, AbortIsSilentOtherErrorsAreShown)
 {
-    Recorder recorder;
+    krtest::MsgBoxRecorder recorder;
     Thrower target;
     const std::function<void()> raises[] = {
         [] { Abort(); },
@@ -66,7 +57,7 @@ TEST(KrApplication, AbortIsSilentOtherErrorsAreShown)
 
 TEST(KrApplication, PostedEventsKeepTheLoopRunning)
 {
-    Recorder recorder;
+    krtest::MsgBoxRecorder recorder;
     Thrower target;
     target.raise = [] { Abort(); };
     QCoreApplication::postEvent(&target, new QEvent(QEvent::User));
