@@ -307,9 +307,12 @@ void TkrEntityInstance::GetSQLCreate(QStringList &S)
             S << u","_s << u"CONSTRAINT "_s + name + u" CHECK ("_s + check.Condition(column) + u')';
         }
         for (qsizetype i = 0; i < FRules.Count(); ++i) {
-            if (TrimBlank(FRules.GetValue(i)).isEmpty() || TrimBlank(FRules.GetName(i)).isEmpty())
+            if (TrimBlank(FRules.GetValue(i)).isEmpty())
                 continue;
-            S << u","_s << u"CONSTRAINT "_s + FRules.GetName(i) + u" CHECK ("_s + FRules.GetValue(i) + u')';
+            // A rule without a name is still a check: the server names it.
+            const QString check = u"CHECK ("_s + FRules.GetValue(i) + u')';
+            const QString name = FRules.GetName(i);
+            S << u","_s << (TrimBlank(name).isEmpty() ? check : u"CONSTRAINT "_s + name + u' ' + check);
         }
         if (o.ShowFK) {
             auto shown = [](TkrShowType t) { return t == stAll || t == stPhysical; };
