@@ -209,8 +209,8 @@ void DDLLiveTest::Build()
         m.Source(u"KRD_TOUCH"_s, stFunc,
                  {u"CREATE OR REPLACE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS $$"_s.arg(
                       Q(u"KRD_TOUCH"_s)),
-                  u"BEGIN"_s, u"    NEW.%1 := now()"_s.arg(Q(u"UPD_AT"_s)), u";"_s, u"    RETURN NEW;"_s, u"END"_s,
-                  u"$$"_s, u";"_s});
+                  u"BEGIN"_s, u"    NEW.%1 := now()"_s.arg(Q(u"UPD_AT"_s)), u";"_s, u"    RETURN NEW;"_s,
+                  u"END"_s, u"$$"_s, u";"_s});
         m.Source(u"KRD_PROC"_s, stProc,
                  {u"CREATE OR REPLACE PROCEDURE %1(a integer) LANGUAGE SQL AS $$"_s.arg(Q(u"KRD_PROC"_s)),
                   u"    SELECT a + 1;"_s, u"$$"_s});

@@ -471,8 +471,9 @@ TEST(KeyDDL, SymfowareUnnamedPrimaryKeysGetNamesOfTheirTables)
     for (TkrEntityInstance *e : {a, b})
         e->PrimaryKey()->Storage().SetDBSP(u"IXSP"_s);
     EXPECT_EQ(Create(a->PrimaryKey()),
-              (QStringList{u"CREATE DSO PK_DEPT"_s, u"INDEX ON DEPT(ID)"_s, u"TYPE BTREE(PAGESIZE1(8), PAGESIZE2(8))"_s,
-                           u";"_s, u"CREATE DSI PK_DEPT INDEX DSO PK_DEPT"_s,
+              (QStringList{u"CREATE DSO PK_DEPT"_s, u"INDEX ON DEPT(ID)"_s,
+                           u"TYPE BTREE(PAGESIZE1(8), PAGESIZE2(8))"_s, u";"_s,
+                           u"CREATE DSI PK_DEPT INDEX DSO PK_DEPT"_s,
                            u"ALLOCATE BASE ON IXSP SIZE 30720K, "_s, u"INDEX ON IXSP SIZE 1024K"_s, u";"_s}));
     EXPECT_EQ(Create(b->PrimaryKey()).first(), u"CREATE DSO PK_EMP"_s);
     // The older form names the index inside its table.
@@ -495,7 +496,8 @@ TEST(KeyDDL, SymfowareIndexWithoutSpace)
     for (const QString &space : {QString(), u"  "_s}) {
         ix->Storage().SetDBSP(space);
         m.Options().DBVersion = 90000;
-        EXPECT_EQ(Create(ix), (QStringList{u"CREATE INDEX ORDERS.IX_ORDERS_CL"_s, u"KEY (LINE_NO)"_s, u";"_s}));
+        EXPECT_EQ(Create(ix),
+                  (QStringList{u"CREATE INDEX ORDERS.IX_ORDERS_CL"_s, u"KEY (LINE_NO)"_s, u";"_s}));
         m.Options().DBVersion = 100000;
         EXPECT_EQ(Create(ix), (QStringList{u"CREATE DSO IX_ORDERS_CL"_s, u"INDEX ON ORDERS(LINE_NO)"_s,
                                            u"TYPE BTREE(PAGESIZE1(8), PAGESIZE2(8))"_s, u";"_s,

@@ -57,10 +57,11 @@ TEST(ProgramDDL, StatementsPerTarget)
         // A line holding only the terminator inside the body belongs to it;
         // only the closing ones go.
         TkrSource *inner = m.Source(u"INNER_T"_s, stProc,
-                                    {u"CREATE PROCEDURE INNER_T()"_s, u"BEGIN"_s, u"  UPDATE STOCK SET QTY = 0"_s,
-                                     u" "_s + term.toUpper() + u" "_s, u"  DELETE FROM CACHE;"_s, u"END"_s,
-                                     term, u""_s, term});
-        add(u"text with a terminator line inside its body"_s, [&](QStringList &S) { inner->GetSQLCreate(S); });
+                                    {u"CREATE PROCEDURE INNER_T()"_s, u"BEGIN"_s,
+                                     u"  UPDATE STOCK SET QTY = 0"_s, u" "_s + term.toUpper() + u" "_s,
+                                     u"  DELETE FROM CACHE;"_s, u"END"_s, term, u""_s, term});
+        add(u"text with a terminator line inside its body"_s,
+            [&](QStringList &S) { inner->GetSQLCreate(S); });
         TkrSource *empty = m.Source(u"EMPTY"_s, stProc, {});
         add(u"empty text"_s, [&](QStringList &S) { empty->GetSQLCreate(S); });
 

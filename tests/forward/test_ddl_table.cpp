@@ -476,8 +476,9 @@ TEST(TableDDLCreate, HiRDBTableRulesNamedAndUnnamed)
                                .Get();
     EXPECT_EQ(CreateStatement(e),
               (QStringList{u"CREATE TABLE T"_s, u"("_s, u"    A"_s + QString(30, u' ') + u" INTEGER,"_s,
-                           u"    B"_s + QString(30, u' ') + u" INTEGER"_s, u","_s, u"CONSTRAINT CK_AB CHECK (A < B)"_s,
-                           u","_s, u"CHECK (A >= 0)"_s, u","_s, u"CHECK (B >= 0)"_s, u")"_s, u"/"_s}));
+                           u"    B"_s + QString(30, u' ') + u" INTEGER"_s, u","_s,
+                           u"CONSTRAINT CK_AB CHECK (A < B)"_s, u","_s, u"CHECK (A >= 0)"_s, u","_s,
+                           u"CHECK (B >= 0)"_s, u")"_s, u"/"_s}));
 }
 
 // HiRDB foreign keys inside the table: a self reference, a relation whose
