@@ -153,24 +153,32 @@ void TkrIndex::GetSQLCreate(QStringList &S)
     };
 
     auto writeSymfowareIndex = [&]() {
-        const QString dbsp = FStorage.DBSP();
-        const QString qualified = t.schemaPrefix + m.DQuote(FEntity->PhysicalName()) + u'.' + t.key;
+        // Without a database space there is nothing to place the index on:
+        // the server then takes its default rather than an empty name.
+        const QString dbsp = TrimBlank(FStorage.DBSP());
+        // The index of an unnamed primary key is a schema object of its own:
+        // its name comes from the table, so no two tables share it.
+        const QString key = primary && !t.named ? m.DQuote(u"PK_"_s + FEntity->PhysicalName()) : t.key;
+        const QString qualified = t.schemaPrefix + m.DQuote(FEntity->PhysicalName()) + u'.' + key;
         if (o.DBVersion < 100000) {
             L << u"CREATE INDEX "_s + qualified << u"KEY ("_s + t.columns + u")"_s;
-            L << u"ON "_s + dbsp;
+            if (!dbsp.isEmpty())
+                L << u"ON "_s + dbsp;
         } else if (o.IsSymfoLE) {
             // The LE edition keeps the primary key's index itself.
             if (primary)
                 return;
             L << u"CREATE INDEX "_s + qualified << u"KEY ("_s + t.columns + u")"_s;
         } else {
-            L << u"CREATE DSO "_s + t.key;
+            L << u"CREATE DSO "_s + key;
             L << u"INDEX ON "_s + t.table + u"("_s + t.columns + u")"_s;
             L << u"TYPE BTREE(PAGESIZE1(8), PAGESIZE2(8))"_s;
             L << GetTerminator(t.db);
-            L << u"CREATE DSI "_s + t.key + u" INDEX DSO "_s + t.key;
-            L << u"ALLOCATE BASE ON "_s + dbsp + u" SIZE 30720K, "_s;
-            L << u"INDEX ON "_s + dbsp + u" SIZE 1024K"_s;
+            L << u"CREATE DSI "_s + key + u" INDEX DSO "_s + key;
+            if (!dbsp.isEmpty()) {
+                L << u"ALLOCATE BASE ON "_s + dbsp + u" SIZE 30720K, "_s;
+                L << u"INDEX ON "_s + dbsp + u" SIZE 1024K"_s;
+            }
         }
     };
 
@@ -179,8 +187,6 @@ void TkrIndex::GetSQLCreate(QStringList &S)
         if (t.db == dtHiRDB) // inline in its CREATE TABLE
             return;
         if (t.db == dtSymfoware) {
-            if (!t.hasName) // an index needs a name
-                return;
             writeSymfowareIndex();
             break;
         }
@@ -312,7 +318,9 @@ void TkrIndex::GetSQLDrop(QStringList &S) const
             break;
         case dtDB2:
         case dtHiRDB:
-            L << u"DROP INDEX "_s + key;
+            // The index was created in the table's schema; without it the
+            // drop would look in the user's own.
+            L << u"DROP INDEX "_s + schemaPrefix + key;
             break;
         case dtSymfoware:
             // No DROP form for its index statements: an empty statement

@@ -33,14 +33,6 @@ bool LogicalOnly(const TkrAttribute *a)
     return a->ColumnType() == stLogical;
 }
 
-bool HasPhysicalColumn(const TkrEntityInstance *e)
-{
-    for (const TkrAttribute *a : e->Attributes())
-        if (!LogicalOnly(a))
-            return true;
-    return false;
-}
-
 // What a column's default makes of it: identity and auto-increment are
 // column attributes written as they stand, anything else is a DEFAULT value.
 struct TDefault
@@ -180,6 +172,14 @@ void AppendUserText(QStringList &S, const QString &text, TkrDatabaseType db, Qt:
 
 } // namespace
 
+bool DDLHasPhysicalColumn(const TkrEntityInstance *E)
+{
+    for (const TkrAttribute *a : E->Attributes())
+        if (!LogicalOnly(a))
+            return true;
+    return false;
+}
+
 void TkrEntityInstance::GetSQLDrop(QStringList &S) const
 {
     TkrSQLWaitCursor wait;
@@ -227,7 +227,7 @@ void TkrEntityInstance::GetSQLCreate(QStringList &S)
 
     // A table without a single physical column has no valid CREATE TABLE in
     // most dialects, and its keys, checks and comments would all fail.
-    if (!HasPhysicalColumn(this)) {
+    if (!DDLHasPhysicalColumn(this)) {
         S << u"-- テーブル "_s + table + u" には物理カラムがないため、DDL を出力しません。"_s;
         return;
     }
@@ -307,9 +307,12 @@ void TkrEntityInstance::GetSQLCreate(QStringList &S)
             S << u","_s << u"CONSTRAINT "_s + name + u" CHECK ("_s + check.Condition(column) + u')';
         }
         for (qsizetype i = 0; i < FRules.Count(); ++i) {
-            if (TrimBlank(FRules.GetValue(i)).isEmpty() || TrimBlank(FRules.GetName(i)).isEmpty())
+            if (TrimBlank(FRules.GetValue(i)).isEmpty())
                 continue;
-            S << u","_s << u"CONSTRAINT "_s + FRules.GetName(i) + u" CHECK ("_s + FRules.GetValue(i) + u')';
+            // A rule without a name is still a check: the server names it.
+            const QString check = u"CHECK ("_s + FRules.GetValue(i) + u')';
+            const QString name = FRules.GetName(i);
+            S << u","_s << (TrimBlank(name).isEmpty() ? check : u"CONSTRAINT "_s + name + u' ' + check);
         }
         if (o.ShowFK) {
             auto shown = [](TkrShowType t) { return t == stAll || t == stPhysical; };

@@ -14,6 +14,10 @@ class TkrModelInstance;
 // Schema prefix (when shown) and the quoted physical name.
 QString DDLTableName(const TkrEntityInstance *E);
 
+// Whether the table has a column that is not logical-only. A table without
+// one cannot be created, so a script leaves it out altogether.
+bool DDLHasPhysicalColumn(const TkrEntityInstance *E);
+
 // The comment texts the model's comment options give for a table or column.
 QString DDLTableCommentText(const TkrEntityInstance *E);
 QString DDLColumnCommentText(const TkrEntityInstance *E, const TkrAttribute *Attr);

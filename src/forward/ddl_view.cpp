@@ -69,7 +69,7 @@ void TkrViewInstance::GetSQLCreate(QStringList &S, bool IsAddVComment, bool IsAd
     const QString terminator = GetTerminator(o.DBType);
     // Without its SELECT the statement would be invalid, and so would the
     // comments on a view that was not created.
-    const QStringList body = DDLStatements(FDDL, terminator);
+    const QString body = DDLStatementText(FDDL, terminator);
     if (body.isEmpty())
         return;
 
@@ -82,10 +82,7 @@ void TkrViewInstance::GetSQLCreate(QStringList &S, bool IsAddVComment, bool IsAd
     }
     if (o.DBType != dtSQLServer)
         S << u"AS"_s;
-    // A terminator line inside the text would reach the server as part of
-    // the statement: the text's statements are written one by one.
-    for (const QString &part : body)
-        S << part << terminator;
+    S << body << terminator;
 
     if (IsAddVComment)
         GetSQLViewComment(S, false);

@@ -16,47 +16,52 @@ QString DDLAttributeText(const QStringList &lines)
     return TrimCtl(LinesText(lines));
 }
 
-QStringList DDLStatements(const QString &text, const QString &terminator)
+QString DDLStatementText(const QString &text, const QString &terminator)
 {
-    QStringList parts;
-    auto keep = [&parts](const QString &part) {
-        if (!TrimBlank(part).isEmpty())
-            parts << part;
+    // Where each line starts and where its text ends, before its break.
+    struct Line
+    {
+        qsizetype start, end;
     };
-    // An empty terminator would make every empty line a cut.
-    if (TrimBlank(terminator).isEmpty()) {
-        keep(text);
-        return parts;
-    }
-    const QString term = TrimBlank(terminator);
-    qsizetype partStart = 0;
-    qsizetype lineStart = 0;
+    QList<Line> lines;
     const qsizetype n = text.size();
-    while (lineStart < n) {
+    for (qsizetype lineStart = 0; lineStart < n;) {
         qsizetype lineEnd = lineStart;
         while (lineEnd < n && text.at(lineEnd) != u'\r' && text.at(lineEnd) != u'\n')
             ++lineEnd;
+        lines.append({lineStart, lineEnd});
         qsizetype next = lineEnd;
         if (next < n && text.at(next) == u'\r')
             ++next;
         if (next < n && text.at(next) == u'\n')
             ++next;
-        if (TrimBlank(text.mid(lineStart, lineEnd - lineStart)).compare(term, Qt::CaseInsensitive) == 0) {
-            keep(text.mid(partStart, lineStart - partStart));
-            partStart = next;
-        }
         lineStart = next;
     }
-    keep(text.mid(partStart));
-    return parts;
+    // Only terminator lines at the very end go (blank lines between them
+    // too); one inside the text belongs to the body. An empty terminator
+    // would make every empty line one.
+    const QString term = TrimBlank(terminator);
+    qsizetype keep = n;
+    if (!term.isEmpty()) {
+        for (qsizetype i = lines.size() - 1; i >= 0; --i) {
+            const QString line = TrimBlank(text.mid(lines.at(i).start, lines.at(i).end - lines.at(i).start));
+            if (line.compare(term, Qt::CaseInsensitive) == 0)
+                keep = lines.at(i).start;
+            else if (!line.isEmpty())
+                break;
+        }
+    }
+    const QString body = text.left(keep);
+    return TrimBlank(body).isEmpty() ? QString() : body;
 }
 
-void AppendDDLStatements(QStringList &S, const QString &text, const QString &terminator)
+void AppendDDLStatement(QStringList &S, const QString &text, const QString &terminator)
 {
-    for (const QString &part : DDLStatements(text, terminator)) {
-        S.append(part);
-        S.append(terminator);
-    }
+    const QString body = DDLStatementText(text, terminator);
+    if (body.isEmpty())
+        return;
+    S.append(body);
+    S.append(terminator);
 }
 
 TkrSource::TkrSource(TkrModelObject *AOwner, qint64 AID)
@@ -120,7 +125,7 @@ void TkrSource::SaveToXML(TkrXmlWriter &w) const
 void TkrSource::GetSQLCreate(QStringList &S) const
 {
     TkrSQLWaitCursor wait;
-    AppendDDLStatements(S, LinesText(FDDL), GetTerminator(FModel->DBOption.DBType));
+    AppendDDLStatement(S, LinesText(FDDL), GetTerminator(FModel->DBOption.DBType));
 }
 
 void TkrSource::GetSQLDrop(QStringList &S) const

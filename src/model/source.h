@@ -18,13 +18,15 @@ enum TkrSourceType : std::uint8_t { stProc = 0, stFunc = 1 };
 // The "DDL" attribute of sources and triggers: the text of the lines without
 // blanks, line breaks and control characters at both ends.
 QString DDLAttributeText(const QStringList &lines);
-// A stored DDL text as the statements a script holds: the text is cut at
-// every line that holds only the terminator (any letter case, blanks around
-// it), and each part that is not blank becomes one entry. A script runner
-// sends an entry whole, so a terminator kept inside it would reach the server.
-QStringList DDLStatements(const QString &text, const QString &terminator);
-// Each statement of DDLStatements followed by a terminator line.
-void AppendDDLStatements(QStringList &S, const QString &text, const QString &terminator);
+// A stored DDL text as the one statement a script holds: lines at its end
+// that hold only the terminator (any letter case, blanks around it) are cut,
+// since the script adds its own. Such a line inside the text stays: it is
+// part of the body (a procedure's inner statements), and cutting there would
+// leave two broken statements. Empty when what is left is blank.
+QString DDLStatementText(const QString &text, const QString &terminator);
+// DDLStatementText as one entry followed by a terminator line; nothing for a
+// blank text.
+void AppendDDLStatement(QStringList &S, const QString &text, const QString &terminator);
 
 class TkrSource : public TkrModelObject
 {
@@ -35,7 +37,7 @@ public:
     static TkrSource *LoadFromXML(TkrModelInstance *AOwner, const TkrXmlElement &Node);
     void SaveToXML(TkrXmlWriter &writer) const override;
 
-    // The CREATE text as one entry (AppendDDLStatements), then the target's
+    // The CREATE text as one entry (AppendDDLStatement), then the target's
     // terminator line; nothing for a blank text.
     void GetSQLCreate(QStringList &S) const;
     // The DROP statement for the target, then the terminator line; nothing

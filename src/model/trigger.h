@@ -23,7 +23,7 @@ public:
     static TkrTrigger *LoadFromXML(TkrEntityInstance *AOwner, const TkrXmlElement &Node, int IDSign);
     void SaveToXML(TkrXmlWriter &writer) const override;
 
-    // The CREATE text as one entry (AppendDDLStatements), then the target's
+    // The CREATE text as one entry (AppendDDLStatement), then the target's
     // terminator line; nothing for a blank text.
     void GetSQLCreate(QStringList &S) const;
     // A trigger goes with its table: nothing to append.

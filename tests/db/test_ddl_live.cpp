@@ -6,7 +6,6 @@
 
 #include <QCoreApplication>
 #include <QHash>
-#include <QRegularExpression>
 #include <QSet>
 
 #include <gtest/gtest.h>
@@ -98,8 +97,10 @@ protected:
     void Build();
     void DropLeftovers();
     QStringList DropScript() const;
-    // Runs the script statement by statement as the script runner splits it;
-    // answers the failures.
+    // Runs the script statement by statement as the script runner splits the
+    // list it is handed: an entry holding only the terminator ends a
+    // statement; a stored program text is one entry, inner lines and all.
+    // Answers the failures.
     QStringList Run(const QStringList &script);
     QSet<QString> Rows(const QString &sql, const QStringList &fields);
 
@@ -203,11 +204,13 @@ void DDLLiveTest::Build()
     // A trigger with the function it calls, and a procedure.
     triggerTable = root->PhysicalName();
     if (pg) {
+        // A line holding only the terminator inside the body (it ends the
+        // assignment) and one closing the text.
         m.Source(u"KRD_TOUCH"_s, stFunc,
                  {u"CREATE OR REPLACE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS $$"_s.arg(
                       Q(u"KRD_TOUCH"_s)),
-                  u"BEGIN"_s, u"    NEW.%1 := now();"_s.arg(Q(u"UPD_AT"_s)), u"    RETURN NEW;"_s, u"END"_s,
-                  u"$$"_s});
+                  u"BEGIN"_s, u"    NEW.%1 := now()"_s.arg(Q(u"UPD_AT"_s)), u";"_s, u"    RETURN NEW;"_s,
+                  u"END"_s, u"$$"_s, u";"_s});
         m.Source(u"KRD_PROC"_s, stProc,
                  {u"CREATE OR REPLACE PROCEDURE %1(a integer) LANGUAGE SQL AS $$"_s.arg(Q(u"KRD_PROC"_s)),
                   u"    SELECT a + 1;"_s, u"$$"_s});
@@ -219,7 +222,8 @@ void DDLLiveTest::Build()
                  {u"CREATE FUNCTION %1(a INT) RETURNS INT DETERMINISTIC"_s.arg(Q(u"KRD_ADD1"_s)),
                   u"    RETURN a + 1"_s});
         m.Source(u"KRD_PROC"_s, stProc,
-                 {u"CREATE PROCEDURE %1(IN a INT)"_s.arg(Q(u"KRD_PROC"_s)), u"    SELECT a + 1"_s});
+                 {u"CREATE PROCEDURE %1(IN a INT)"_s.arg(Q(u"KRD_PROC"_s)), u"BEGIN"_s, u"    SELECT a + 1"_s,
+                  u";"_s, u"    SELECT a + 2;"_s, u"END"_s, u";"_s});
         TestModel::Edit(root).Trigger(u"KRD_TR"_s,
                                       {u"CREATE TRIGGER KRD_TR BEFORE UPDATE ON %1"_s.arg(Q(triggerTable)),
                                        u"    FOR EACH ROW SET NEW.%1 = NOW()"_s.arg(Q(u"UPD_AT"_s))});
@@ -288,12 +292,11 @@ QStringList DDLLiveTest::Run(const QStringList &script)
         if (!session.execute(sql))
             failures << sql + u"\n  -> "_s + session.lastError().text;
     };
-    static const QRegularExpression breaks(u"\r\n|\r|\n"_s);
-    for (const QString &line : ForwardScriptText(script).split(breaks)) {
-        if (line.trimmed().compare(terminator, Qt::CaseInsensitive) == 0)
+    for (const QString &entry : script) {
+        if (entry.trimmed().compare(terminator, Qt::CaseInsensitive) == 0)
             flush();
         else
-            lines << line;
+            lines << entry;
     }
     flush();
     return failures;

@@ -293,7 +293,7 @@ TEST(KeyDDL, HiRDBUniqueConstraintIsAUniqueIndex)
     TkrIndex *uq = FindIndex(t, u"UQ_ORDERS_CUST"_s);
     EXPECT_EQ(Create(uq), (QStringList{u"CREATE UNIQUE INDEX APP.UQ_ORDERS_CUST"_s,
                                        u"    ON APP.ORDERS (CUST)"_s, u"/"_s}));
-    EXPECT_EQ(Drop(uq), (QStringList{u"DROP INDEX UQ_ORDERS_CUST"_s, u"/"_s}));
+    EXPECT_EQ(Drop(uq), (QStringList{u"DROP INDEX APP.UQ_ORDERS_CUST"_s, u"/"_s}));
     uq->SetPhysicalName(QString());
     EXPECT_TRUE(Create(uq).isEmpty());
 }
@@ -456,4 +456,91 @@ TEST(ForeignKeyDDL, MySQLDropAndQuotedNames)
     f.toCustomer->SetPhysicalName(u"FK`X"_s);
     EXPECT_EQ(Drop(f.toCustomer),
               (QStringList{u"ALTER TABLE `APP`.`ORDER_ITEM`"_s, u"    DROP FOREIGN KEY  `FK``X`"_s, u";"_s}));
+}
+
+// Symfoware keeps a key's index as a schema object of its own: every
+// unnamed primary key (empty or the display name) gets a name derived from
+// its table, so the second table's index does not clash with the first's.
+TEST(KeyDDL, SymfowareUnnamedPrimaryKeysGetNamesOfTheirTables)
+{
+    TerminatorGuard guard;
+    TestModel m(dtSymfoware);
+    m.Options().DBVersion = 100000;
+    TkrEntityInstance *a = m.Table(u"DEPT"_s).Col(u"ID"_s, u"INTEGER"_s).Key().Get();
+    TkrEntityInstance *b = m.Table(u"EMP"_s).Col(u"ID"_s, u"INTEGER"_s).Key().PK(u"主キー"_s).Get();
+    for (TkrEntityInstance *e : {a, b})
+        e->PrimaryKey()->Storage().SetDBSP(u"IXSP"_s);
+    EXPECT_EQ(Create(a->PrimaryKey()),
+              (QStringList{u"CREATE DSO PK_DEPT"_s, u"INDEX ON DEPT(ID)"_s,
+                           u"TYPE BTREE(PAGESIZE1(8), PAGESIZE2(8))"_s, u";"_s,
+                           u"CREATE DSI PK_DEPT INDEX DSO PK_DEPT"_s,
+                           u"ALLOCATE BASE ON IXSP SIZE 30720K, "_s, u"INDEX ON IXSP SIZE 1024K"_s, u";"_s}));
+    EXPECT_EQ(Create(b->PrimaryKey()).first(), u"CREATE DSO PK_EMP"_s);
+    // The older form names the index inside its table.
+    m.Options().DBVersion = 90000;
+    EXPECT_EQ(Create(b->PrimaryKey()),
+              (QStringList{u"CREATE INDEX EMP.PK_EMP"_s, u"KEY (ID)"_s, u"ON IXSP"_s, u";"_s}));
+    // A name of its own stays.
+    b->PrimaryKey()->SetPhysicalName(u"EMP_KEY"_s);
+    EXPECT_EQ(Create(b->PrimaryKey()).first(), u"CREATE INDEX EMP.EMP_KEY"_s);
+}
+
+// An index without a database space gets no placement clause rather than
+// one naming an empty space.
+TEST(KeyDDL, SymfowareIndexWithoutSpace)
+{
+    TerminatorGuard guard;
+    TestModel m(dtSymfoware);
+    TkrEntityInstance *t = OrdersTable(m);
+    TkrIndex *ix = FindIndex(t, u"IX_ORDERS_CL"_s);
+    for (const QString &space : {QString(), u"  "_s}) {
+        ix->Storage().SetDBSP(space);
+        m.Options().DBVersion = 90000;
+        EXPECT_EQ(Create(ix),
+                  (QStringList{u"CREATE INDEX ORDERS.IX_ORDERS_CL"_s, u"KEY (LINE_NO)"_s, u";"_s}));
+        m.Options().DBVersion = 100000;
+        EXPECT_EQ(Create(ix), (QStringList{u"CREATE DSO IX_ORDERS_CL"_s, u"INDEX ON ORDERS(LINE_NO)"_s,
+                                           u"TYPE BTREE(PAGESIZE1(8), PAGESIZE2(8))"_s, u";"_s,
+                                           u"CREATE DSI IX_ORDERS_CL INDEX DSO IX_ORDERS_CL"_s, u";"_s}));
+    }
+}
+
+// An index created in the table's schema is dropped there too.
+TEST(KeyDDL, IndexDropNamesTheSchemaItWasCreatedIn)
+{
+    TerminatorGuard guard;
+    const struct
+    {
+        TkrDatabaseType db;
+        bool showSchema;
+        QString create;
+        QString drop;
+    } cases[] = {
+        {dtDB2, true, u"CREATE INDEX APP.IX_ORDERS_CL"_s, u"DROP INDEX APP.IX_ORDERS_CL"_s},
+        {dtHiRDB, true, u"CREATE INDEX APP.IX_ORDERS_CL"_s, u"DROP INDEX APP.IX_ORDERS_CL"_s},
+        {dtDB2, false, u"CREATE INDEX IX_ORDERS_CL"_s, u"DROP INDEX IX_ORDERS_CL"_s},
+        {dtHiRDB, false, u"CREATE INDEX IX_ORDERS_CL"_s, u"DROP INDEX IX_ORDERS_CL"_s},
+    };
+    for (const auto &c : cases) {
+        TestModel m(c.db);
+        m.Options().ShowSchema = c.showSchema;
+        TkrEntityInstance *t = OrdersTable(m);
+        for (const QString &name : {u"IX_ORDERS_CL"_s, u"UK_ORDERS_NOTE"_s, u"UQ_ORDERS_CUST"_s}) {
+            TkrIndex *x = FindIndex(t, name);
+            // DB2 keeps its unique constraints as constraints; HiRDB makes
+            // them unique indexes.
+            if (c.db == dtDB2 && x->IndexType() == itUniqueC)
+                continue;
+            QString create = c.create, drop = c.drop;
+            create.replace(u"IX_ORDERS_CL"_s, name);
+            drop.replace(u"IX_ORDERS_CL"_s, name);
+            if (x->IndexType() != itNonUnique)
+                create.replace(u"CREATE INDEX"_s, u"CREATE UNIQUE INDEX"_s);
+            const QStringList created = Create(x);
+            const QStringList dropped = Drop(x);
+            ASSERT_FALSE(created.isEmpty()) << qPrintable(name);
+            EXPECT_EQ(created.first(), create) << int(c.db) << qPrintable(name);
+            EXPECT_EQ(dropped.first(), drop) << int(c.db) << qPrintable(name);
+        }
+    }
 }

@@ -54,10 +54,14 @@ TEST(ProgramDDL, StatementsPerTarget)
         TkrSource *ended =
             m.Source(u"ENDED"_s, stProc, {u"CREATE PROCEDURE ENDED AS BEGIN NULL; END;"_s, term, u""_s});
         add(u"text ending with its own terminator line"_s, [&](QStringList &S) { ended->GetSQLCreate(S); });
-        TkrSource *two = m.Source(u"PKG"_s, stProc,
-                                  {u"CREATE PACKAGE PKG AS END;"_s, u" "_s + term.toUpper() + u" "_s,
-                                   u"CREATE PACKAGE BODY PKG AS END;"_s});
-        add(u"text holding two statements"_s, [&](QStringList &S) { two->GetSQLCreate(S); });
+        // A line holding only the terminator inside the body belongs to it;
+        // only the closing ones go.
+        TkrSource *inner = m.Source(u"INNER_T"_s, stProc,
+                                    {u"CREATE PROCEDURE INNER_T()"_s, u"BEGIN"_s,
+                                     u"  UPDATE STOCK SET QTY = 0"_s, u" "_s + term.toUpper() + u" "_s,
+                                     u"  DELETE FROM CACHE;"_s, u"END"_s, term, u""_s, term});
+        add(u"text with a terminator line inside its body"_s,
+            [&](QStringList &S) { inner->GetSQLCreate(S); });
         TkrSource *empty = m.Source(u"EMPTY"_s, stProc, {});
         add(u"empty text"_s, [&](QStringList &S) { empty->GetSQLCreate(S); });
 
@@ -101,26 +105,33 @@ TEST(ProgramDDL, HiRDBDropForms)
     }
 }
 
-TEST(ProgramDDL, StatementsOfAStoredText)
+TEST(ProgramDDL, StatementOfAStoredText)
 {
     const struct
     {
         QString text;
         QString terminator;
-        QStringList expected;
+        QString expected;
     } cases[] = {
-        {u"A\r\nB\r\n"_s, u"/"_s, {u"A\r\nB\r\n"_s}},
-        {u"A\r\n/\r\n"_s, u"/"_s, {u"A\r\n"_s}},
-        {u"A\n/\nB\n/"_s, u"/"_s, {u"A\n"_s, u"B\n"_s}},
-        {u"A\r/\rB"_s, u"/"_s, {u"A\r"_s, u"B"_s}},
-        {u"A\r\n  Go \r\nB\r\n"_s, u"go"_s, {u"A\r\n"_s, u"B\r\n"_s}},
+        {u"A\r\nB\r\n"_s, u"/"_s, u"A\r\nB\r\n"_s},
+        {u"A\r\n/\r\n"_s, u"/"_s, u"A\r\n"_s},
+        // A terminator line inside the body stays: cutting there would make
+        // two broken statements of one.
+        {u"A\n/\nB\n/"_s, u"/"_s, u"A\n/\nB\n"_s},
+        {u"A\r/\rB"_s, u"/"_s, u"A\r/\rB"_s},
+        {u"BEGIN\r\n  SELECT 1\r\n;\r\n  SELECT 2;\r\nEND\r\n;\r\n"_s, u";"_s,
+         u"BEGIN\r\n  SELECT 1\r\n;\r\n  SELECT 2;\r\nEND\r\n"_s},
+        // Every closing terminator line goes, with the blank lines among them.
+        {u"A\r\n  Go \r\nB\r\n go\r\n\r\nGO \r\n \r\n"_s, u"go"_s, u"A\r\n  Go \r\nB\r\n"_s},
+        // Blank lines before the closing terminator are the user's.
+        {u"A\r\n\r\n/\r\n"_s, u"/"_s, u"A\r\n\r\n"_s},
         // Only whole lines count: a terminator inside a line stays.
-        {u"SELECT 4 / 2 FROM DUAL\r\n"_s, u"/"_s, {u"SELECT 4 / 2 FROM DUAL\r\n"_s}},
-        {u"/\r\n/\r\n \r\n"_s, u"/"_s, {}},
-        {QString(), u";"_s, {}},
+        {u"SELECT 4 / 2 FROM DUAL\r\n"_s, u"/"_s, u"SELECT 4 / 2 FROM DUAL\r\n"_s},
+        {u"/\r\n/\r\n \r\n"_s, u"/"_s, QString()},
+        {QString(), u";"_s, QString()},
         // An empty terminator cuts nothing.
-        {u"A\r\n\r\nB"_s, QString(), {u"A\r\n\r\nB"_s}},
+        {u"A\r\n\r\nB\r\n\r\n"_s, QString(), u"A\r\n\r\nB\r\n\r\n"_s},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(DDLStatements(c.text, c.terminator), c.expected) << qPrintable(c.text);
+        EXPECT_EQ(DDLStatementText(c.text, c.terminator), c.expected) << qPrintable(c.text);
 }

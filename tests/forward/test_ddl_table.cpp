@@ -460,6 +460,27 @@ TEST(TableDDLCreate, HiRDBInlineLinesLeaveEarlierEntries)
                            u"PRIMARY KEY (A)"_s, u","_s, u"CONSTRAINT CK_T_A CHECK (A > 0)"_s, u")"_s}));
 }
 
+// HiRDB takes its table rules inside the table: a rule without a name is
+// still written, as a check the server names; a blank rule is not.
+TEST(TableDDLCreate, HiRDBTableRulesNamedAndUnnamed)
+{
+    Options options;
+    TestModel m(dtHiRDB);
+    TkrEntityInstance *e = m.Table(u"T"_s)
+                               .Col(u"A"_s, u"INTEGER"_s)
+                               .Col(u"B"_s, u"INTEGER"_s)
+                               .Check(u"CK_AB"_s, u"A < B"_s)
+                               .Check(QString(), u"A >= 0"_s)
+                               .Check(u"  "_s, u"B >= 0"_s)
+                               .Check(QString(), u"  "_s)
+                               .Get();
+    EXPECT_EQ(CreateStatement(e),
+              (QStringList{u"CREATE TABLE T"_s, u"("_s, u"    A"_s + QString(30, u' ') + u" INTEGER,"_s,
+                           u"    B"_s + QString(30, u' ') + u" INTEGER"_s, u","_s,
+                           u"CONSTRAINT CK_AB CHECK (A < B)"_s, u","_s, u"CHECK (A >= 0)"_s, u","_s,
+                           u"CHECK (B >= 0)"_s, u")"_s, u"/"_s}));
+}
+
 // HiRDB foreign keys inside the table: a self reference, a relation whose
 // child column is logical-only and a relation to a unique key.
 TEST(TableDDLCreate, HiRDBForeignKeys)

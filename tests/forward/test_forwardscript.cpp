@@ -573,3 +573,45 @@ TEST(ForwardScript, ViewTextFollowsASwitchToAndFromSQLServer)
     RewriteViewDDLForType(m.Root(), dtSQLAzure);
     EXPECT_EQ(v->DDL(), before);
 }
+
+// A table without a physical column cannot be created, so the script leaves
+// it out altogether: no drop, no pre or post text, no note, no trigger, no
+// foreign key to or from it.
+TEST(ForwardScript, TableWithoutPhysicalColumnsIsLeftOutThroughout)
+{
+    for (TkrDatabaseType type : {dtPostgreSQL, dtOracle, dtHiRDB, dtSymfoware}) {
+        Fixture f(type);
+        f.m.Options().DropSQL = true;
+        f.m.Options().PrePostSQL = true;
+        TkrEntityInstance *hollow = f.m.Table(u"HOLLOW"_s)
+                                        .Definition(u"論理だけの表"_s)
+                                        .Col(u"H_ID"_s, u"integer"_s)
+                                        .Key()
+                                        .ColumnShow(stLogical)
+                                        .Col(u"H_NOTE"_s, u"varchar"_s, 10)
+                                        .Comment(u"メモ"_s)
+                                        .ColumnShow(stLogical)
+                                        .Pre(u"-- before HOLLOW"_s)
+                                        .Post(u"-- after HOLLOW"_s)
+                                        .Trigger(u"TR_HOLLOW"_s, {u"CREATE TRIGGER TR_HOLLOW"_s})
+                                        .Index(u"IX_HOLLOW"_s, {u"H_NOTE"_s})
+                                        .Get();
+        TkrEntityInstance *user = f.m.Table(u"ASSIGNMENT"_s).Col(u"A_ID"_s, u"integer"_s).Key().Get();
+        f.m.Relate(f.dept, hollow, rtNonIdentifying, u"FK_H_DEPT"_s);
+        f.m.Relate(hollow, user, rtNonIdentifying, u"FK_ASSIGN_H"_s);
+        for (TkrAttribute *a : hollow->Attributes())
+            a->SetColumnType(stLogical);
+
+        const TkrForwardSelection all = f.All();
+        ASSERT_TRUE(all.Tables.contains(hollow));
+        TkrForwardSelection without = all;
+        without.Tables.removeAll(hollow);
+        const QStringList S = f.Script(all);
+        EXPECT_EQ(S, f.Script(without)) << qPrintable(ddlt::TargetFileName(type));
+        EXPECT_FALSE(S.join(u'\n').contains(u"HOLLOW"_s)) << qPrintable(S.join(u'\n'));
+
+        TkrForwardFiles files;
+        MakeForwardSQLFiles(f.m.Root(), all, files);
+        EXPECT_FALSE(files.All().join(u'\n').contains(u"HOLLOW"_s));
+    }
+}
