@@ -1,11 +1,13 @@
 // Building and freeing a generated model: N entities of 20 columns each and
 // 1.2 N relationships, half of them identifying (parents always earlier
-// entities, so there is no cycle), created in random order.
+// entities, so there is no cycle), created in random order. And a paste-like
+// loop of renumbering and lookups by ID.
 #include <benchmark/benchmark.h>
 
 #include <QElapsedTimer>
 #include <QList>
 
+#include <cstdlib>
 #include <random>
 
 #include "model/attribute.h"
@@ -79,8 +81,58 @@ void BM_ModelBuildAndFree(benchmark::State &state)
     state.counters["teardown_s"] = sum.teardown / iterations;
 }
 
+// N entities of 5 columns, as a base for the paste loop.
+void AddEntities(TkrModelInstance *root, int n)
+{
+    for (int i = 0; i < n; ++i) {
+        auto *e = new TkrEntityInstance(root, root->MaxID());
+        for (int c = 0; c < 5; ++c)
+            new TkrAttribute(e, root->MaxID());
+    }
+}
+
+// A paste of N entities into a model of N, the way a paste or an import
+// goes: each object arrives with a placeholder ID, is looked up by it, gets
+// its real ID and is looked up again; a second open model is looked up too.
+// Every step must stay O(1), so the time per entity does not grow with N.
+double PasteLoop(int n)
+{
+    auto *root = new TkrModelInstance;
+    auto *other = new TkrModelInstance;
+    AddEntities(root, n);
+    AddEntities(other, n);
+    std::mt19937 rng(4711);
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; i < n; ++i) {
+        const qint64 placeholder = -qint64(i + 1) * 10;
+        auto *e = new TkrEntityInstance(root, placeholder);
+        for (int c = 1; c <= 5; ++c)
+            new TkrAttribute(e, placeholder - c);
+        if (root->FindID<TkrEntityInstance>(placeholder) != e || e->FindID(placeholder - 3) == nullptr)
+            std::abort();
+        e->ResetID(true);
+        if (root->FindID<TkrEntityInstance>(e->ID()) != e)
+            std::abort();
+        benchmark::DoNotOptimize(other->FindID(1 + qint64(rng() % unsigned(n))));
+    }
+    const double seconds = clock.nsecsElapsed() / 1e9;
+    delete root;
+    delete other;
+    return seconds;
+}
+
+void BM_PasteRenumber(benchmark::State &state)
+{
+    double sum = 0;
+    for (auto _ : state)
+        sum += PasteLoop(int(state.range(0)));
+    state.counters["us_per_entity"] = sum / double(state.iterations()) / double(state.range(0)) * 1e6;
+}
+
 } // namespace
 
 BENCHMARK(BM_ModelBuildAndFree)->Arg(500)->Arg(1000)->Arg(2000)->Arg(5000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PasteRenumber)->Arg(500)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

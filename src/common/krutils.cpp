@@ -426,3 +426,62 @@ QString LinesText(const QStringList &lines)
     }
     return text;
 }
+
+// --- Text an XML 1.0 file can hold ---
+
+namespace {
+
+// Length of the allowed character at s[i] (2 for a surrogate pair), 0 when not allowed.
+inline qsizetype XmlCharLength(QStringView s, qsizetype i)
+{
+    const char16_t u = s[i].unicode();
+    if (u < 0x20)
+        return u == u'\t' || u == u'\n' || u == u'\r' ? 1 : 0;
+    if (u >= 0xFFFE)
+        return 0;
+    if (QChar::isHighSurrogate(u))
+        return i + 1 < s.size() && QChar::isLowSurrogate(s[i + 1].unicode()) ? 2 : 0;
+    return QChar::isLowSurrogate(u) ? 0 : 1;
+}
+
+} // namespace
+
+qsizetype XmlUnsafePos(QStringView s)
+{
+    for (qsizetype i = 0; i < s.size();) {
+        const qsizetype n = XmlCharLength(s, i);
+        if (n == 0)
+            return i + 1;
+        i += n;
+    }
+    return 0;
+}
+
+QString XmlSafeText(const QString &s)
+{
+    const qsizetype first = XmlUnsafePos(s);
+    if (first == 0)
+        return s;
+    QString r;
+    r.reserve(s.size());
+    r.append(QStringView(s).left(first - 1));
+    for (qsizetype i = first - 1; i < s.size();) {
+        const qsizetype n = XmlCharLength(s, i);
+        if (n == 0) {
+            ++i;
+            continue;
+        }
+        r.append(QStringView(s).mid(i, n));
+        i += n;
+    }
+    return r;
+}
+
+QStringList XmlSafeLines(const QStringList &lines)
+{
+    QStringList r = lines; // shared until a line needs cleaning
+    for (qsizetype i = 0; i < r.size(); ++i)
+        if (XmlUnsafePos(r.at(i)) != 0)
+            r[i] = XmlSafeText(r.at(i));
+    return r;
+}

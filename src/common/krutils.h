@@ -8,6 +8,7 @@
 #include <QChar>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 #include <QVariant>
 #include <QtGlobal>
 
@@ -81,3 +82,13 @@ QString FoldAZ(const QString &s);
 bool SameTextAZ(const QString &a, const QString &b);
 // Every line followed by CR LF, as scripts and stored texts are written.
 QString LinesText(const QStringList &lines);
+
+// --- Text an XML 1.0 file can hold ---
+
+// s without the characters XML 1.0 cannot carry: controls other than TAB, LF
+// and CR, U+FFFE, U+FFFF and unpaired surrogates. Model texts pass through it
+// so that every model can be saved; a clean text is shared, not copied.
+QString XmlSafeText(const QString &s);
+QStringList XmlSafeLines(const QStringList &lines);
+// The 1-based position of the first such character; 0 when there is none.
+qsizetype XmlUnsafePos(QStringView s);

@@ -3,6 +3,8 @@
 #include <QIODevice>
 #include <QXmlStreamReader>
 
+#include "common/krutils.h"
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -100,10 +102,11 @@ void TkrXmlWriter::Raw(QStringView s)
     m_buf->resize(start + (p - begin));
 }
 
-void TkrXmlWriter::Escaped(QStringView s, bool attribute)
+bool TkrXmlWriter::Escaped(QStringView s, bool attribute)
 {
     if (m_encoderBroken)
-        return;
+        return true;
+    bool bad = false;
     const qsizetype start = m_buf->size();
     m_buf->resize(start + s.size() * 6);
     char *const begin = m_buf->data() + start;
@@ -150,14 +153,14 @@ void TkrXmlWriter::Escaped(QStringView s, bool attribute)
                 break;
             default:
                 if (c < 0x20)
-                    m_encodingError = true; // not allowed in XML: dropped
+                    bad = true; // not allowed in XML: dropped
                 else
                     *p++ = char(c);
             }
             continue;
         }
         if (c >= 0xFFFE) {
-            m_encodingError = true;
+            bad = true;
             continue;
         }
         if (QChar::isSurrogate(c)) {
@@ -166,12 +169,26 @@ void TkrXmlWriter::Escaped(QStringView s, bool attribute)
             } else {
                 m_encoderBroken = m_encodingError = true;
                 m_buf->resize(start);
-                return;
+                return false;
             }
         }
         PutUtf8(p, c);
     }
     m_buf->resize(start + (p - begin));
+    m_encodingError = m_encodingError || bad;
+    return !bad;
+}
+
+void TkrXmlWriter::NoteBadText(const QString &attribute)
+{
+    if (!m_badText.Element.isEmpty() || m_tags.empty())
+        return;
+    m_badText.Element = QString::fromUtf8(m_tags.back());
+    m_badText.Attribute = attribute;
+    if (m_inStartElement) {
+        m_badText.ObjectID = m_curID;
+        m_badText.ObjectName = m_curName;
+    }
 }
 
 bool TkrXmlWriter::FinishStartElement(bool contents)
@@ -225,6 +242,8 @@ void TkrXmlWriter::writeStartElement(const QString &name)
     Raw(name);
     m_tags.emplace_back(m_buf->constData() + start, m_buf->size() - start);
     m_inStartElement = m_lastWasStartElement = true;
+    m_curID.clear();
+    m_curName.clear();
     Sync();
 }
 
@@ -260,10 +279,17 @@ void TkrXmlWriter::writeEndElement()
 
 void TkrXmlWriter::writeAttribute(const QString &name, const QString &value)
 {
+    if (m_inStartElement) {
+        if (name == u"ID")
+            m_curID = value;
+        else if (name == u"L-NAME" || (name == u"NAME" && m_curName.isEmpty()))
+            m_curName = XmlSafeText(value);
+    }
     Lit(" ");
     Raw(name);
     Lit("=\"");
-    Escaped(value, true);
+    if (!Escaped(value, true))
+        NoteBadText(name);
     Lit("\"");
     Sync();
 }
@@ -271,7 +297,8 @@ void TkrXmlWriter::writeAttribute(const QString &name, const QString &value)
 void TkrXmlWriter::writeCharacters(const QString &text)
 {
     FinishStartElement();
-    Escaped(text, false);
+    if (!Escaped(text, false))
+        NoteBadText(QString());
     Sync();
 }
 

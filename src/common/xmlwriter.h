@@ -25,6 +25,19 @@ public:
     QIODevice *device() const { return m_device; }
     // True after a device write failed or text held characters XML cannot carry (they are dropped).
     bool hasError() const { return m_ioError || m_encodingError; }
+    bool hasEncodingError() const { return m_encodingError; }
+
+    // Where the first character XML cannot carry was met: the element, the
+    // attribute (empty for element text), and the element's "ID" and "L-NAME"
+    // (or "NAME") when they were written before it, so a caller can name the object.
+    struct BadText
+    {
+        QString Element;
+        QString Attribute;
+        QString ObjectID;
+        QString ObjectName;
+    };
+    const BadText &badText() const { return m_badText; }
 
     void writeStartDocument();
     void writeEndDocument();
@@ -44,7 +57,9 @@ private:
     void Lit(const char *s, qsizetype n) { m_buf->append(s, n); }
     template <qsizetype N> void Lit(const char (&s)[N]) { m_buf->append(s, N - 1); }
     void Raw(QStringView s);
-    void Escaped(QStringView s, bool attribute);
+    // False when s held a character XML cannot carry.
+    bool Escaped(QStringView s, bool attribute);
+    void NoteBadText(const QString &attribute);
     bool FinishStartElement(bool contents = true);
     void Indent(qsizetype level);
     void Sync();
@@ -62,4 +77,7 @@ private:
     bool m_encodingError = false;
     bool m_encoderBroken = false; // a lone surrogate: text written after it is lost, as Qt does
     bool m_ioError = false;
+    QString m_curID;   // "ID" of the open start tag
+    QString m_curName; // "L-NAME" or "NAME" of the open start tag
+    BadText m_badText;
 };

@@ -259,8 +259,9 @@ void TkrAttribute::SetCodeDefineObject(TkrModelObject *v)
     SetRef(FCodeDefine, v);
 }
 
-void TkrAttribute::SetDefaultValue(const QString &v)
+void TkrAttribute::SetDefaultValue(const QString &value)
 {
+    const QString v = XmlSafeText(value);
     if (FDefaultValue == v)
         return;
     if (FDefault) {
@@ -272,8 +273,9 @@ void TkrAttribute::SetDefaultValue(const QString &v)
     MarkModified();
 }
 
-void TkrAttribute::SetRuleValue(const QString &v)
+void TkrAttribute::SetRuleValue(const QString &value)
 {
+    const QString v = XmlSafeText(value);
     if (FRuleValue == v)
         return;
     if (FRule) {

@@ -137,7 +137,7 @@ public:
     const QString &MigSetParam() const { return FMigSetParam; }
     void SetMigSetParam(const QString &v) { SetField(FMigSetParam, v); }
     const QString &RuleName() const { return FRuleName; }
-    void SetRuleName(const QString &v) { FRuleName = v; }
+    void SetRuleName(const QString &v) { FRuleName = XmlSafeText(v); }
     bool FKCreate() const { return FFKCreate; }
     void SetFKCreate(bool v) { FFKCreate = v; }
     qint64 GroupID() const { return FGroupID; }

@@ -12,8 +12,9 @@ TkrDB2BufferPool::TkrDB2BufferPool(TkrModelObject *AOwner, qint64 AID)
 {
 }
 
-void TkrDB2BufferPool::SetName(const QString &v)
+void TkrDB2BufferPool::SetName(const QString &value)
 {
+    const QString v = XmlSafeText(value);
     if (FName == v)
         return;
     FName = v;

@@ -21,7 +21,7 @@ void TkrDateTable::Insert(int Index, TkrDatabaseType ADBType, const QString &ANa
 {
     TTypeTableItem row;
     row.FDBType = ADBType;
-    row.FName = AName;
+    row.FName = XmlSafeText(AName);
     FRows.Insert(Index, std::move(row));
 }
 

@@ -33,7 +33,7 @@ public:
     TkrDatabaseType GetDBType(int Index) const { return FRows.At(Index).FDBType; }
     void SetDBType(int Index, TkrDatabaseType Value) { FRows.Edit(Index).FDBType = Value; }
     QString GetName(int Index) const { return FRows.At(Index).FName; }
-    void SetName(int Index, const QString &Value) { FRows.Edit(Index).FName = Value; }
+    void SetName(int Index, const QString &Value) { FRows.Edit(Index).FName = XmlSafeText(Value); }
 
     // One "DATETABLE" element per row; nothing for an empty table.
     void SaveToXML(TkrXmlWriter &w) const;

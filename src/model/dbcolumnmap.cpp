@@ -24,6 +24,8 @@ void TkrDBColumnMap::Insert(int Index, TkrDatabaseType ADBType, const QString &O
     TDBColumnMapItem row;
     row.FDBType = ADBType;
     row.FColumns = {Ora, SQL, Pgs, MyS, DB2, AZR, HiR, Sfw};
+    for (QString &c : row.FColumns)
+        c = XmlSafeText(c);
     FRows.Insert(Index, std::move(row));
 }
 
@@ -39,7 +41,7 @@ void TkrDBColumnMap::SetColumn(int Index, TkrDatabaseType Column, const QString 
 {
     if (Column >= kDatabaseTypeCount)
         RaiseListIndexError(Column);
-    FRows.Edit(Index).FColumns[Column] = Value;
+    FRows.Edit(Index).FColumns[Column] = XmlSafeText(Value);
 }
 
 void TkrDBColumnMap::RefreshIndex() const

@@ -48,7 +48,10 @@ TkrDBMapping *TkrDBMappingList::FindName(const QString &AName) const
 
 TkrDBMapping *TkrDBMappingList::FindID(qint64 AID) const
 {
-    return static_cast<TkrDBMapping *>(FByID.Find(FItems, AID, [](TkrModelObject *p) { return p->ID(); }));
+    // Every mapping is filed with the model root, whose ID index stays current.
+    if (FItems.isEmpty() || AID == 0)
+        return nullptr;
+    return FItems.first()->Owner()->FindID<TkrDBMapping>(AID);
 }
 
 QString TkrDBMappingList::GetUniqueName(const TkrDBMapping *ADBMapping, const QString &AName,

@@ -43,12 +43,11 @@ class TkrDBMappingList : public TkrTypedList<TkrDBMapping>
 public:
     // The first mapping whose name matches with a-z folded; none.
     TkrDBMapping *FindName(const QString &AName) const;
-    // The first mapping with that ID; none.
+    // The mapping with that ID; none.
     TkrDBMapping *FindID(qint64 AID) const;
     QString GetUniqueName(const TkrDBMapping *ADBMapping, const QString &AName, int StartNumber) const;
     void AddToStrings(TkrNamedItems<TkrDBMapping> &S) const;
 
 private:
     TkrListIndex<QString> FByName;
-    TkrListIndex<qint64> FByID;
 };

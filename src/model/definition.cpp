@@ -17,8 +17,9 @@ TkrSharedDefinition::TkrSharedDefinition(TkrModelObject *AOwner, qint64 AID, Tkr
 {
 }
 
-void TkrSharedDefinition::SetValue(const QString &v)
+void TkrSharedDefinition::SetValue(const QString &value)
 {
+    const QString v = XmlSafeText(value);
     if (!SetField(FValue, v))
         return;
     // Users are registered and whole.

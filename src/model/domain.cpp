@@ -234,8 +234,9 @@ QString TkrDomain::GetStrType() const
     return DomainStrType(FModel, FDataType, FDataLength, FDataScale);
 }
 
-void TkrDomain::SetName(const QString &v)
+void TkrDomain::SetName(const QString &value)
 {
+    const QString v = XmlSafeText(value);
     // The attributes' names stay unique within their entity.
     if (StoreHandingOn(FName, v, [&](const QString &old) {
             ForEachAttribute([&](TkrAttribute *a) {
@@ -246,8 +247,9 @@ void TkrDomain::SetName(const QString &v)
         MarkModified();
 }
 
-void TkrDomain::SetColumnName(const QString &v)
+void TkrDomain::SetColumnName(const QString &value)
 {
+    const QString v = XmlSafeText(value);
     if (StoreHandingOn(FColumnName, v, [&](const QString &old) {
             ForEachAttribute([&](TkrAttribute *a) {
                 if (UnsetOrOld(a->ColumnName(), old))
@@ -257,8 +259,9 @@ void TkrDomain::SetColumnName(const QString &v)
         MarkModified();
 }
 
-void TkrDomain::SetDataType(const QString &v)
+void TkrDomain::SetDataType(const QString &value)
 {
+    const QString v = XmlSafeText(value);
     HandOnToAttributes(FDataType, v, &TkrAttribute::FDataType);
 }
 
@@ -284,8 +287,9 @@ void TkrDomain::SetNotNull(bool v)
         MarkModified();
 }
 
-void TkrDomain::SetDefinition(const QString &v)
+void TkrDomain::SetDefinition(const QString &value)
 {
+    const QString v = XmlSafeText(value);
     HandOnToAttributes(FDefinition, v, &TkrAttribute::FDefinition);
 }
 
@@ -294,16 +298,18 @@ void TkrDomain::SetGroupID(qint64 v)
     HandOnToAttributes(FGroupID, v, &TkrAttribute::FGroupID);
 }
 
-void TkrDomain::SetDefaultValue(const QString &v)
+void TkrDomain::SetDefaultValue(const QString &value)
 {
+    const QString v = XmlSafeText(value);
     if (StoreSharedText(FDefaultValue, v, FDefault, [this] { SetDefaultObject(nullptr); },
                         [this](auto f) { ForEachAttribute(f); }, &TkrAttribute::DefaultValue,
                         &TkrAttribute::SetDefaultValue))
         MarkModified();
 }
 
-void TkrDomain::SetRuleValue(const QString &v)
+void TkrDomain::SetRuleValue(const QString &value)
 {
+    const QString v = XmlSafeText(value);
     if (StoreSharedText(FRuleValue, v, FRule, [this] { SetRuleObject(nullptr); },
                         [this](auto f) { ForEachAttribute(f); }, &TkrAttribute::RuleValue,
                         &TkrAttribute::SetRuleValue))
@@ -419,7 +425,10 @@ TkrDomain *TkrDomain::LoadFromXML(TkrModelInstance *AOwner, const TkrXmlElement 
         if (!groupName.isEmpty()) {
             TkrDomainGroup *g = AOwner->DomainGroups().FindLName(groupName, false);
             if (g == nullptr) {
-                g = new TkrDomainGroup(AOwner, AOwner->MaxID());
+                // The stored counter may lie below IDs still to be read: a
+                // placeholder ID, renumbered at the end of the load, cannot
+                // collide with them.
+                g = new TkrDomainGroup(AOwner, -(AOwner->DomainGroups().Count() + 1));
                 g->SetName(groupName);
             }
             d->FGroupID = g->ID();
@@ -491,8 +500,9 @@ QString TkrDomainGroup::GetStrType() const
 }
 
 // The group's field writes reach the domains only, not their attributes.
-void TkrDomainGroup::SetDataType(const QString &v)
+void TkrDomainGroup::SetDataType(const QString &value)
 {
+    const QString v = XmlSafeText(value);
     // An emptied type is not handed on.
     if (StoreHandingOn(FDataType, v, [&](const QString &old) {
             if (!v.isEmpty())
@@ -522,21 +532,24 @@ void TkrDomainGroup::SetNotNull(bool v)
         MarkModified();
 }
 
-void TkrDomainGroup::SetDefinition(const QString &v)
+void TkrDomainGroup::SetDefinition(const QString &value)
 {
+    const QString v = XmlSafeText(value);
     HandOnToDomains(FDefinition, v, &TkrDomain::FDefinition);
 }
 
-void TkrDomainGroup::SetDefaultValue(const QString &v)
+void TkrDomainGroup::SetDefaultValue(const QString &value)
 {
+    const QString v = XmlSafeText(value);
     if (StoreSharedText(FDefaultValue, v, FDefault, [this] { SetDefaultObject(nullptr); },
                         [this](auto f) { ForEachDomain(f); }, &TkrDomain::DefaultValue,
                         &TkrDomain::SetDefaultValue))
         MarkModified();
 }
 
-void TkrDomainGroup::SetRuleValue(const QString &v)
+void TkrDomainGroup::SetRuleValue(const QString &value)
 {
+    const QString v = XmlSafeText(value);
     if (StoreSharedText(FRuleValue, v, FRule, [this] { SetRuleObject(nullptr); },
                         [this](auto f) { ForEachDomain(f); }, &TkrDomain::RuleValue,
                         &TkrDomain::SetRuleValue))

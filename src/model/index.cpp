@@ -179,7 +179,7 @@ void TkrTabRuleList::Insert(qsizetype Index, const QString &AName, const QString
 {
     if (Index < 0 || Index > FItems.size())
         RaiseListIndexError(Index);
-    FItems.insert(Index, TTabRuleItem{AName, AValue, ADeferrable});
+    FItems.insert(Index, TTabRuleItem{XmlSafeText(AName), XmlSafeText(AValue), ADeferrable});
 }
 
 void TkrTabRuleList::Delete(qsizetype Index)

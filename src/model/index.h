@@ -120,9 +120,9 @@ public:
     // The first rule named AName (a-z folded); -1 when none.
     qsizetype IndexOf(const QString &AName) const;
     QString GetName(qsizetype Index) const { return At(Index).FName; }
-    void SetName(qsizetype Index, const QString &S) { At(Index).FName = S; }
+    void SetName(qsizetype Index, const QString &S) { At(Index).FName = XmlSafeText(S); }
     QString GetValue(qsizetype Index) const { return At(Index).FValue; }
-    void SetValue(qsizetype Index, const QString &S) { At(Index).FValue = S; }
+    void SetValue(qsizetype Index, const QString &S) { At(Index).FValue = XmlSafeText(S); }
     bool GetDeferrable(qsizetype Index) const { return At(Index).FDeferrable; }
     void SetDeferrable(qsizetype Index, bool Value) { At(Index).FDeferrable = Value; }
 

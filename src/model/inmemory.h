@@ -3,11 +3,12 @@
 // partitions, and the builder of their INMEMORY clause lines.
 //
 // Every choice is kept as the text the DDL carries; "未指定" leaves the option
-// out. An empty text is not "未指定": it writes its keyword with nothing after.
+// out, and so does an empty or blank text (a file element without the choice).
 
 #include "common/xmlelement.h"
 #include <QString>
 #include <QStringList>
+#include "common/krutils.h"
 #include "common/xmlwriter.h"
 
 #include <cstdint>
@@ -52,13 +53,13 @@ public:
     bool UsedCol() const { return FUsedCol; }
     void SetUsedCol(bool v) { FUsedCol = v; }
     const QString &Comp() const { return FDetail.Comp; }
-    void SetComp(const QString &v) { FDetail.Comp = v; }
+    void SetComp(const QString &v) { FDetail.Comp = XmlSafeText(v); }
     const QString &Priority() const { return FDetail.Priority; }
-    void SetPriority(const QString &v) { FDetail.Priority = v; }
+    void SetPriority(const QString &v) { FDetail.Priority = XmlSafeText(v); }
     const QString &Distribute() const { return FDetail.Distribute; }
-    void SetDistribute(const QString &v) { FDetail.Distribute = v; }
+    void SetDistribute(const QString &v) { FDetail.Distribute = XmlSafeText(v); }
     const QString &Duplicate() const { return FDetail.Duplicate; }
-    void SetDuplicate(const QString &v) { FDetail.Duplicate = v; }
+    void SetDuplicate(const QString &v) { FDetail.Duplicate = XmlSafeText(v); }
     const TkrInMemoryDetail &Detail() const { return FDetail; }
 
     // Appends "INMEMORY-TABLE" (no ID, every attribute written).
@@ -81,7 +82,7 @@ public:
     bool Used() const { return FUsed; }
     void SetUsed(bool v) { FUsed = v; }
     const QString &Comp() const { return FDetail.Comp; }
-    void SetComp(const QString &v) { FDetail.Comp = v; }
+    void SetComp(const QString &v) { FDetail.Comp = XmlSafeText(v); }
 
     // Appends "INMEMORY-COLUMN"; ColName is the owning column's physical name.
     void SaveToXML(TkrXmlWriter &writer, const QString &ColName) const;

@@ -16,7 +16,8 @@
 #include "model/modelobject.h"
 
 // Bumped by every write of a name, schema or catalogue ID that a list index
-// keys on; together with the ID epoch it tells an index that it is stale.
+// keys on; it tells an index that it is stale. (Lookups by object ID go
+// through the notify lists, whose ID indexes follow each change.)
 quint64 ListKeyEpoch();
 void BumpListKeyEpoch();
 
@@ -30,7 +31,7 @@ public:
     template <class KeyOf>
     TkrModelObject *Find(const QList<TkrModelObject *> &items, const Key &key, KeyOf keyOf) const
     {
-        const quint64 epoch = ListKeyEpoch() + TkrModelObject::IDEpoch();
+        const quint64 epoch = ListKeyEpoch();
         if (!FValid || FEpoch != epoch || FSnapshot.size() != items.size() ||
             FSnapshot.constData() != items.constData()) {
             FHash.clear();

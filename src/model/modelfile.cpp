@@ -279,6 +279,10 @@ template <class F> void ForEachOwned(const TkrModelObject *o, F f)
 
 } // namespace
 
+namespace {
+[[noreturn]] void RaiseFormatError();
+} // namespace
+
 // --- Messages and versions ---
 
 QString ModelFileVersionErrorText()
@@ -294,6 +298,49 @@ QString ModelFileFormatErrorText()
 QString ModelFileMissingErrorText()
 {
     return u"指定されたファイルが存在しないか、既に使用中です。"_s;
+}
+
+// Names the object and field of the first text a save could not write, in
+// the words the editors use where there are some.
+static QString UnsavableTextText(const TkrXmlWriter::BadText &b)
+{
+    static const QHash<QString, QString> objects = {
+        {u"ERD"_s, u"モデル"_s},
+        {u"ENTITY"_s, u"エンティティ"_s},
+        {u"ATTR"_s, u"属性"_s},
+        {u"INDEX"_s, u"インデックス"_s},
+        {u"RELATION"_s, u"リレーションシップ"_s},
+        {u"SUBTYPE"_s, u"サブタイプ"_s},
+        {u"VIEW"_s, u"ビュー"_s},
+        {u"DOMAIN"_s, u"ドメイン"_s},
+        {u"GROUP"_s, u"ドメイングループ"_s},
+        {u"DEF"_s, u"デフォルト"_s},
+        {u"RULE"_s, u"ルール"_s},
+        {u"CODEDEFINE"_s, u"コード定義"_s},
+        {u"DBMAPPING"_s, u"DB マッピング"_s},
+        {u"SOURCE"_s, u"ソース"_s},
+        {u"TRIGGER"_s, u"トリガー"_s},
+        {u"TBS"_s, u"表領域"_s},
+        {u"DB2BUFFERPOOL"_s, u"バッファプール"_s},
+        {u"STORAGE"_s, u"ストレージ"_s},
+        {u"PARTITION"_s, u"パーティション"_s},
+        {u"SUB-PARTITION"_s, u"サブパーティション"_s},
+        {u"DBOPTION"_s, u"データベースオプション"_s},
+        {u"DEF-PRINTOPT"_s, u"印刷設定"_s},
+    };
+    static const QHash<QString, QString> fields = {
+        {u"L-NAME"_s, u"論理名"_s},    {u"P-NAME"_s, u"物理名"_s},   {u"NAME"_s, u"名前"_s},
+        {u"COMMENT"_s, u"コメント"_s}, {u"SCHEMA"_s, u"スキーマ"_s}, {u"DATATYPE"_s, u"データ型"_s},
+    };
+    QString object = objects.value(b.Element, b.Element);
+    if (!b.ObjectName.isEmpty())
+        object += u"「"_s + b.ObjectName + u"」"_s;
+    if (!b.ObjectID.isEmpty() && b.Element != u"ERD")
+        object += u" (ID: "_s + b.ObjectID + u')';
+    QString field = b.Attribute.isEmpty() ? u"テキスト"_s : b.Attribute;
+    if (fields.contains(b.Attribute))
+        field = fields.value(b.Attribute) + u" ("_s + b.Attribute + u')';
+    return u"保存できない文字が含まれています: %1 の %2"_s.arg(object, field);
 }
 
 static QString DuplicateIDText(qint64 id)
@@ -442,16 +489,23 @@ void TkrModelInstance::EndLoadFromXML()
     // at random: such a file is refused. The counter must end above every ID
     // read, or new objects would take IDs that are in use.
     QSet<qint64> seen;
-    qint64 highest = FMaxID;
+    qint64 highest = std::max<qint64>(FMaxID, 0);
+    qint64 placeholders = 0;
     ForEachOwned(this, [&](const TkrModelObject *o) {
         const qint64 id = o->ID();
-        if (id <= 0)
-            return; // a placeholder, numbered below
+        if (id <= 0) {
+            ++placeholders; // numbered below
+            return;
+        }
         if (seen.contains(id))
             throw EkrError(DuplicateIDText(id));
         seen.insert(id);
         highest = std::max(highest, id);
     });
+    // A counter at the top of its range leaves no ID for the next object: the
+    // file is damaged, and counting on would wrap into IDs in use.
+    if (highest >= std::numeric_limits<qint64>::max() - placeholders)
+        RaiseFormatError();
     FMaxID = highest;
 
     SetPointer(true);
@@ -787,6 +841,8 @@ QByteArray ModelDocumentBytes(const TkrModelDocumentData &doc, int version)
     QByteArray out;
     TkrXmlWriter w(&out);
     WriteDocument(w, doc, version);
+    if (w.hasEncodingError())
+        throw EkrError(UnsavableTextText(w.badText()));
     return out;
 }
 
@@ -797,6 +853,12 @@ void SaveModelDocument(const TkrModelDocumentData &doc, const QString &path, int
         throw EkrError(f.errorString());
     TkrXmlWriter w(&f);
     WriteDocument(w, doc, version);
+    // A text the file cannot hold would be lost or cut the file short: the
+    // old file stays.
+    if (w.hasEncodingError()) {
+        f.cancelWriting();
+        throw EkrError(UnsavableTextText(w.badText()));
+    }
     if (w.hasError() || f.error() != QFileDevice::NoError) {
         const QString text = f.errorString();
         f.cancelWriting();

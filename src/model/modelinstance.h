@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QStringView>
 
+#include <limits>
 #include <memory>
 
 #include "common/krmisc.h"
@@ -102,8 +103,14 @@ public:
     // marks the model modified, then the base behaviour.
     void NotifyObject(TkrModelObject *AObject, std::uint8_t Operation) override;
 
-    // Increments the ID counter and returns the new value.
-    qint64 MaxID() { return ++FMaxID; }
+    // Increments the ID counter and returns the new value; raises the
+    // internal error rather than wrap into IDs in use.
+    qint64 MaxID()
+    {
+        if (FMaxID == std::numeric_limits<qint64>::max())
+            RaiseInternalError();
+        return ++FMaxID;
+    }
     qint64 CurrentMaxID() const { return FMaxID; }
     // For the model-file reader, which restores the stored counter.
     void SetMaxIDCounter(qint64 value) { FMaxID = value; }
@@ -124,13 +131,13 @@ public:
 
     // Store the text and nothing else (no modified mark).
     const QString &Title() const { return FTitle; }
-    void SetTitle(const QString &v) { FTitle = v; }
+    void SetTitle(const QString &v) { FTitle = XmlSafeText(v); }
     const QString &Author() const { return FAuthor; }
-    void SetAuthor(const QString &v) { FAuthor = v; }
+    void SetAuthor(const QString &v) { FAuthor = XmlSafeText(v); }
     const QString &Version() const { return FVersion; }
-    void SetVersion(const QString &v) { FVersion = v; }
+    void SetVersion(const QString &v) { FVersion = XmlSafeText(v); }
     const QString &Definition() const { return FDefinition; }
-    void SetDefinition(const QString &v) { FDefinition = v; }
+    void SetDefinition(const QString &v) { FDefinition = XmlSafeText(v); }
 
     const TkrDefaultList &Defaults() const { return FDefaults; }
     const TkrRuleList &Rules() const { return FRules; }

@@ -4,7 +4,6 @@
 #include "model/modelinstance.h"
 
 namespace {
-quint64 gIDEpoch = 1;
 TkrFigureFactory *gFigureFactory = nullptr;
 } // namespace
 
@@ -43,12 +42,21 @@ TkrModelObject *RequireOwner(TkrModelObject *AOwner, TkrObjectKind AKind, bool M
 
 // --- TkrNotifyList ---
 
+TkrNotifyList::~TkrNotifyList()
+{
+    // Items still listed outlive the list: they must forget it.
+    for (TkrModelObject *p : m_items)
+        if (p)
+            p->FListedIn.removeOne(this);
+}
+
 bool TkrNotifyList::Add(TkrModelObject *p)
 {
     if (p == nullptr || m_pos.contains(p))
         return false;
     m_pos.insert(p, qsizetype(m_items.size()));
     m_items.push_back(p);
+    p->FListedIn.append(this);
     if (m_idsValid)
         m_ids.insert(p->ID(), p);
     return true;
@@ -61,12 +69,9 @@ bool TkrNotifyList::Remove(TkrModelObject *p)
         return false;
     const qsizetype pos = it.value();
     m_pos.erase(it);
-    if (m_idsValid) {
-        if (m_idsEpoch == TkrModelObject::IDEpoch())
-            m_ids.remove(p->ID(), p);
-        else
-            m_idsValid = false;
-    }
+    p->FListedIn.removeOne(this);
+    if (m_idsValid)
+        m_ids.remove(p->ID(), p);
     m_items[size_t(pos)] = nullptr;
     ++m_holes;
     // Trailing holes go at once so Last() stays O(1); walks index-check.
@@ -104,9 +109,17 @@ QList<TkrModelObject *> TkrNotifyList::Items() const
     return r;
 }
 
+void TkrNotifyList::IDChanged(TkrModelObject *p, qint64 oldID)
+{
+    if (!m_idsValid)
+        return;
+    m_ids.remove(oldID, p);
+    m_ids.insert(p->ID(), p);
+}
+
 void TkrNotifyList::EnsureIDIndex() const
 {
-    if (m_idsValid && m_idsEpoch == TkrModelObject::IDEpoch())
+    if (m_idsValid)
         return;
     m_ids.clear();
     m_ids.reserve(Count());
@@ -114,7 +127,6 @@ void TkrNotifyList::EnsureIDIndex() const
         if (p)
             m_ids.insert(p->ID(), p);
     m_idsValid = true;
-    m_idsEpoch = TkrModelObject::IDEpoch();
 }
 
 // --- TkrModelObject ---
@@ -141,6 +153,13 @@ TkrModelObject::TkrModelObject(TkrModelObject *AOwner, qint64 AID, TkrObjectKind
 TkrModelObject::~TkrModelObject()
 {
     BeginDestroy();
+    // A list that still holds this object (one it registered with and did not
+    // leave) must not keep a freed pointer.
+    while (!FListedIn.isEmpty()) {
+        TkrNotifyList *list = FListedIn.last();
+        if (!list->Remove(this))
+            FListedIn.removeLast();
+    }
 }
 
 void TkrModelObject::BeginDestroy()
@@ -253,17 +272,15 @@ void TkrModelObject::ResetID(bool Recurse)
     });
 }
 
-quint64 TkrModelObject::IDEpoch()
-{
-    return gIDEpoch;
-}
-
 void TkrModelObject::SetIDDirect(qint64 AID)
 {
     if (FID == AID)
         return;
+    const qint64 oldID = FID;
     FID = AID;
-    ++gIDEpoch;
+    // Only the lists that hold this object index it: each is updated in place.
+    for (TkrNotifyList *list : FListedIn)
+        list->IDChanged(this, oldID);
 }
 
 void TkrModelObject::MarkModified()

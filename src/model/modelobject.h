@@ -19,6 +19,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QVarLengthArray>
 #include <QtGlobal>
 
 #include <cstdint>
@@ -75,10 +76,16 @@ TkrModelObject *RequireOwner(TkrModelObject *AOwner, TkrObjectKind AKind, bool M
 
 // The notify list: ordered, without duplicates, O(1) insert and remove, safe
 // against removal while it is walked (removed slots become holes that are
-// squeezed out only when no walk is running).
+// squeezed out only when no walk is running). Each item knows the lists that
+// hold it, so a change of its ID updates their ID indexes in place.
 class TkrNotifyList
 {
 public:
+    TkrNotifyList() = default;
+    ~TkrNotifyList();
+    TkrNotifyList(const TkrNotifyList &) = delete;
+    TkrNotifyList &operator=(const TkrNotifyList &) = delete;
+
     qsizetype Count() const { return m_pos.size(); }
     bool IsEmpty() const { return m_pos.isEmpty(); }
     bool Contains(const TkrModelObject *p) const { return m_pos.contains(const_cast<TkrModelObject *>(p)); }
@@ -106,7 +113,7 @@ public:
     }
 
     // The first item, in list order, with that ID that passes accept; none
-    // for ID 0. Backed by a hash built on first use.
+    // for ID 0. Backed by a hash built on first use and kept current after.
     template <class Pred> TkrModelObject *FindID(qint64 id, Pred accept) const
     {
         if (id == 0 || IsEmpty())
@@ -126,8 +133,11 @@ public:
     }
 
 private:
+    friend class TkrModelObject;
     void EnsureIDIndex() const;
     void Squeeze();
+    // p, an item, changed its ID from oldID.
+    void IDChanged(TkrModelObject *p, qint64 oldID);
 
     std::vector<TkrModelObject *> m_items; // nullptr = removed slot
     QHash<TkrModelObject *, qsizetype> m_pos;
@@ -135,7 +145,6 @@ private:
     int m_walking = 0;
     mutable QMultiHash<qint64, TkrModelObject *> m_ids;
     mutable bool m_idsValid = false;
-    mutable quint64 m_idsEpoch = 0;
 };
 
 class TkrModelObject
@@ -187,9 +196,6 @@ public:
     // Objects this one owns or that registered with it, in order of arrival.
     const TkrNotifyList &NotifyList() const { return FNotifyList; }
 
-    // Bumped whenever an existing object's ID changes; ID indexes rebuild on it.
-    static quint64 IDEpoch();
-
 protected:
     // Destruction steps of the base: mark, free figures, tell every object of
     // the notify list (last first), tell the owner. Runs once; the base
@@ -208,6 +214,16 @@ protected:
         MarkModified();
         return true;
     }
+    // Texts drop what an XML 1.0 file cannot hold, so every model can be saved
+    // whatever a paste, an import or a catalogue brought in.
+    bool SetField(QString &field, const QString &value)
+    {
+        return SetField<QString>(field, XmlSafeText(value));
+    }
+    bool SetField(QStringList &field, const QStringList &value)
+    {
+        return SetField<QStringList>(field, XmlSafeLines(value));
+    }
 
     TkrNotifyList FNotifyList;
     TkrModelInstance *FModel = nullptr; // not owned
@@ -215,10 +231,14 @@ protected:
 private:
     bool FDestroying = false;
     bool FDestroyed = false;
+    friend class TkrNotifyList;
+
     TkrObjectKind FKind;
     qint64 FID;
     TkrModelObject *FOwner;                  // not owned: the owner owns this object
     QList<TkrDrawObjectIntf *> FDrawObjects; // not owned
+    // The notify lists that hold this object (their owners' members; not owned).
+    QVarLengthArray<TkrNotifyList *, 2> FListedIn;
 };
 
 // How FindLName and FindPName read an item's names; specialise for classes

@@ -46,7 +46,7 @@ int TkrNameTable::Add(const QString &PName, const QString &LName, TkrConvertType
 
 void TkrNameTable::Insert(int Index, const QString &PName, const QString &LName, TkrConvertType ConvertType)
 {
-    FRows.Insert(Index, TNameTableItem{LName, PName, ConvertType});
+    FRows.Insert(Index, TNameTableItem{XmlSafeText(LName), XmlSafeText(PName), ConvertType});
 }
 
 // The flag tells whether the name was converted: callers overwrite the other

@@ -46,9 +46,9 @@ public:
     void Assign(const TkrNameTable &Source) { FRows.Assign(Source.FRows); }
 
     QString GetPhysicalName(int Index) const { return FRows.At(Index).FPName; }
-    void SetPhysicalName(int Index, const QString &Value) { FRows.Edit(Index).FPName = Value; }
+    void SetPhysicalName(int Index, const QString &Value) { FRows.Edit(Index).FPName = XmlSafeText(Value); }
     QString GetLogicalName(int Index) const { return FRows.At(Index).FLName; }
-    void SetLogicalName(int Index, const QString &Value) { FRows.Edit(Index).FLName = Value; }
+    void SetLogicalName(int Index, const QString &Value) { FRows.Edit(Index).FLName = XmlSafeText(Value); }
     TkrConvertType GetConvertType(int Index) const { return FRows.At(Index).FConvertType; }
     void SetConvertType(int Index, TkrConvertType Value) { FRows.Edit(Index).FConvertType = Value; }
 

@@ -109,6 +109,12 @@ QString RelationSkippedText(qint64 AID)
         .arg(AID);
 }
 
+QString RelationTypeUnknownText(qint64 AID)
+{
+    return u"リレーションシップ (ID: %1) の種類を読み取れないため、非依存リレーションシップとして読み込みました。"_s
+        .arg(AID);
+}
+
 TkrRelationInstance::TkrRelationInstance(TkrModelObject *AOwner, qint64 AID, TkrEntityInstance *PEntity,
                                          TkrEntityInstance *CEntity)
     : TkrModelObject(RequireRoot(AOwner, PEntity, CEntity), AID, okRelation)
@@ -571,6 +577,12 @@ TkrRelationInstance *TkrRelationInstance::LoadFromXML(TkrModelInstance *AOwner, 
     auto *r = new TkrRelationInstance(AOwner, id, parent, child);
     r->FPhysicalName = XmlReadStr(Node, u"P-NAME"_s);
     r->FRelationType = ReadEnum<TkrRelationType>(Node, u"R-TYPE"_s, rtView);
+    if (Node.hasAttribute(u"R-TYPE"_s) && XmlReadInt64(Node, u"R-TYPE"_s, -1) != r->FRelationType) {
+        // A damaged type must not move columns into the child's key.
+        r->FRelationType = rtNonIdentifying;
+        if (IDSign > 0 && Skipped)
+            Skipped->append(RelationTypeUnknownText(id));
+    }
     r->FNotNulls = XmlReadBool(Node, u"NULL"_s);
     r->FCardinality = ReadEnum<TkrCardinality>(Node, u"CARDINALITY"_s, cdConst);
     r->FCardinalityConst = XmlReadInt(Node, u"CARDINALITYC"_s);

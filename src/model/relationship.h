@@ -31,7 +31,8 @@ public:
     [[noreturn]] static TkrRelationInstance *Create(TkrModelObject *AOwner, qint64 AID);
 
     // Returns none for an element whose parent or child entity is not in the
-    // model; for a file load it appends a message to Skipped (when given).
+    // model; for a file load it appends a message to Skipped (when given),
+    // as it does for a type out of range, which reads as non-identifying.
     static TkrRelationInstance *LoadFromXML(TkrModelInstance *AOwner, const TkrXmlElement &Node, int IDSign,
                                             QStringList *Skipped = nullptr);
     void SaveToXML(TkrXmlWriter &writer) const override;
@@ -144,3 +145,6 @@ private:
 
 // Message of a stored relationship that the loader skipped.
 QString RelationSkippedText(qint64 AID);
+// Message of a stored relationship whose type was out of range and was read
+// as non-identifying.
+QString RelationTypeUnknownText(qint64 AID);

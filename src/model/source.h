@@ -61,9 +61,9 @@ public:
     int OID() const { return FOID; }
     void SetOID(int v);
     const QString &ArgType() const { return FArgType; }
-    void SetArgType(const QString &v) { FArgType = v; }
+    void SetArgType(const QString &v) { FArgType = XmlSafeText(v); }
     const QString &FncType() const { return FFncType; }
-    void SetFncType(const QString &v) { FFncType = v; }
+    void SetFncType(const QString &v) { FFncType = XmlSafeText(v); }
 
 private:
     QString FName;

@@ -257,39 +257,39 @@ public:
     // stDefault and stTemporary discard every partition and sub-partition.
     void SetStorageType(TkrStorageType v);
     const QString &TableSpace() const { return FTableSpace; }
-    void SetTableSpace(const QString &v) { FTableSpace = v; }
+    void SetTableSpace(const QString &v) { FTableSpace = XmlSafeText(v); }
     bool Logging() const { return FLogging; }
     void SetLogging(bool v) { FLogging = v; }
     const QString &PctFree() const { return FPctFree; }
-    void SetPctFree(const QString &v) { FPctFree = v; }
+    void SetPctFree(const QString &v) { FPctFree = XmlSafeText(v); }
     const QString &PctUsed() const { return FPctUsed; }
-    void SetPctUsed(const QString &v) { FPctUsed = v; }
+    void SetPctUsed(const QString &v) { FPctUsed = XmlSafeText(v); }
     const QString &IniTrans() const { return FIniTrans; }
-    void SetIniTrans(const QString &v) { FIniTrans = v; }
+    void SetIniTrans(const QString &v) { FIniTrans = XmlSafeText(v); }
     const QString &MaxTrans() const { return FMaxTrans; }
-    void SetMaxTrans(const QString &v) { FMaxTrans = v; }
+    void SetMaxTrans(const QString &v) { FMaxTrans = XmlSafeText(v); }
     const QString &InitExtent() const { return FInitExtent; }
-    void SetInitExtent(const QString &v) { FInitExtent = v; }
+    void SetInitExtent(const QString &v) { FInitExtent = XmlSafeText(v); }
     const QString &NextExtent() const { return FNextExtent; }
-    void SetNextExtent(const QString &v) { FNextExtent = v; }
+    void SetNextExtent(const QString &v) { FNextExtent = XmlSafeText(v); }
     const QString &PctIncrease() const { return FPctIncrease; }
-    void SetPctIncrease(const QString &v) { FPctIncrease = v; }
+    void SetPctIncrease(const QString &v) { FPctIncrease = XmlSafeText(v); }
     const QString &MinExtent() const { return FMinExtent; }
-    void SetMinExtent(const QString &v) { FMinExtent = v; }
+    void SetMinExtent(const QString &v) { FMinExtent = XmlSafeText(v); }
     const QString &MaxExtent() const { return FMaxExtent; }
-    void SetMaxExtent(const QString &v) { FMaxExtent = v; }
+    void SetMaxExtent(const QString &v) { FMaxExtent = XmlSafeText(v); }
     const QString &FreeLists() const { return FFreeLists; }
-    void SetFreeLists(const QString &v) { FFreeLists = v; }
+    void SetFreeLists(const QString &v) { FFreeLists = XmlSafeText(v); }
     const QString &FreeGroup() const { return FFreeGroup; }
-    void SetFreeGroup(const QString &v) { FFreeGroup = v; }
+    void SetFreeGroup(const QString &v) { FFreeGroup = XmlSafeText(v); }
     TkrBufferPool BufferPool() const { return FBufferPool; }
     void SetBufferPool(TkrBufferPool v) { FBufferPool = v; }
     bool Cache() const { return FCache; }
     void SetCache(bool v) { FCache = v; }
     const QString &PartitionKey() const { return FPartitionKey; }
-    void SetPartitionKey(const QString &v) { FPartitionKey = v; }
+    void SetPartitionKey(const QString &v) { FPartitionKey = XmlSafeText(v); }
     const QString &SubPartitionKey() const { return FSubPartitionKey; }
-    void SetSubPartitionKey(const QString &v) { FSubPartitionKey = v; }
+    void SetSubPartitionKey(const QString &v) { FSubPartitionKey = XmlSafeText(v); }
     TkrPartitionList &Partitions() { return FPartitions; }
     const TkrPartitionList &Partitions() const { return FPartitions; }
     TkrSubPartitionList &SubPartitions() { return FSubPartitions; }
@@ -297,35 +297,35 @@ public:
     TkrOnCommit OnCommit() const { return FOnCommit; }
     void SetOnCommit(TkrOnCommit v) { FOnCommit = v; }
     const QString &FileGroup() const { return FFileGroup; }
-    void SetFileGroup(const QString &v) { FFileGroup = v; }
+    void SetFileGroup(const QString &v) { FFileGroup = XmlSafeText(v); }
     const QString &PartitionScheme() const { return FPartitionScheme; }
-    void SetPartitionScheme(const QString &v) { FPartitionScheme = v; }
+    void SetPartitionScheme(const QString &v) { FPartitionScheme = XmlSafeText(v); }
     const QString &PartitionColumn() const { return FPartitionColumn; }
-    void SetPartitionColumn(const QString &v) { FPartitionColumn = v; }
+    void SetPartitionColumn(const QString &v) { FPartitionColumn = XmlSafeText(v); }
     const QString &DB2TableSpace() const { return FDB2TableSpace; }
-    void SetDB2TableSpace(const QString &v) { FDB2TableSpace = v; }
+    void SetDB2TableSpace(const QString &v) { FDB2TableSpace = XmlSafeText(v); }
     const QString &DB2IndexSpace() const { return FDB2IndexSpace; }
-    void SetDB2IndexSpace(const QString &v) { FDB2IndexSpace = v; }
+    void SetDB2IndexSpace(const QString &v) { FDB2IndexSpace = XmlSafeText(v); }
     const QString &DB2LargeSpace() const { return FDB2LargeSpace; }
-    void SetDB2LargeSpace(const QString &v) { FDB2LargeSpace = v; }
+    void SetDB2LargeSpace(const QString &v) { FDB2LargeSpace = XmlSafeText(v); }
     const QString &HiRRDArea() const { return FHiRRDArea; }
-    void SetHiRRDArea(const QString &v) { FHiRRDArea = v; }
+    void SetHiRRDArea(const QString &v) { FHiRRDArea = XmlSafeText(v); }
     const QString &HiRPct() const { return FHiRPct; }
-    void SetHiRPct(const QString &v) { FHiRPct = v; }
+    void SetHiRPct(const QString &v) { FHiRPct = XmlSafeText(v); }
     const QString &HiRPctUse() const { return FHiRPctUse; }
-    void SetHiRPctUse(const QString &v) { FHiRPctUse = v; }
+    void SetHiRPctUse(const QString &v) { FHiRPctUse = XmlSafeText(v); }
     const QString &HiRReUse() const { return FHiRReUse; }
-    void SetHiRReUse(const QString &v) { FHiRReUse = v; }
+    void SetHiRReUse(const QString &v) { FHiRReUse = XmlSafeText(v); }
     const QString &HiRSegMax() const { return FHiRSegMax; }
-    void SetHiRSegMax(const QString &v) { FHiRSegMax = v; }
+    void SetHiRSegMax(const QString &v) { FHiRSegMax = XmlSafeText(v); }
     const QString &HiRLock() const { return FHiRLock; }
-    void SetHiRLock(const QString &v) { FHiRLock = v; }
+    void SetHiRLock(const QString &v) { FHiRLock = XmlSafeText(v); }
     const QString &HiRFix() const { return FHiRFix; }
-    void SetHiRFix(const QString &v) { FHiRFix = v; }
+    void SetHiRFix(const QString &v) { FHiRFix = XmlSafeText(v); }
     const QString &DBSP() const { return FDBSP; }
-    void SetDBSP(const QString &v) { FDBSP = v; }
+    void SetDBSP(const QString &v) { FDBSP = XmlSafeText(v); }
     const QString &FillFactor() const { return FFillFactor; }
-    void SetFillFactor(const QString &v) { FFillFactor = v; }
+    void SetFillFactor(const QString &v) { FFillFactor = XmlSafeText(v); }
     bool AllowPageLocks() const { return FAllowPageLocks; }
     void SetAllowPageLocks(bool v) { FAllowPageLocks = v; }
     bool IgnoreDupKey() const { return FIgnoreDupKey; }

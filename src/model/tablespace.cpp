@@ -164,8 +164,9 @@ TkrTableSpace::~TkrTableSpace()
     BeginDestroy();
 }
 
-void TkrTableSpace::SetName(const QString &v)
+void TkrTableSpace::SetName(const QString &value)
 {
+    const QString v = XmlSafeText(value);
     if (FName == v)
         return;
     FName = v;

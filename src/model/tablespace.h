@@ -56,22 +56,22 @@ public:
     bool ReadOnly() const { return FReadOnly; }
     void SetReadOnly(bool v) { FReadOnly = v; }
     const QString &InitExtent() const { return FInitExtent; }
-    void SetInitExtent(const QString &v) { FInitExtent = v; }
+    void SetInitExtent(const QString &v) { FInitExtent = XmlSafeText(v); }
     const QString &NextExtent() const { return FNextExtent; }
-    void SetNextExtent(const QString &v) { FNextExtent = v; }
+    void SetNextExtent(const QString &v) { FNextExtent = XmlSafeText(v); }
     const QString &MinExtent() const { return FMinExtent; }
-    void SetMinExtent(const QString &v) { FMinExtent = v; }
+    void SetMinExtent(const QString &v) { FMinExtent = XmlSafeText(v); }
     const QString &MaxExtent() const { return FMaxExtent; }
-    void SetMaxExtent(const QString &v) { FMaxExtent = v; }
+    void SetMaxExtent(const QString &v) { FMaxExtent = XmlSafeText(v); }
     const QString &PctIncrease() const { return FPctIncrease; }
-    void SetPctIncrease(const QString &v) { FPctIncrease = v; }
+    void SetPctIncrease(const QString &v) { FPctIncrease = XmlSafeText(v); }
     const QString &Minimum() const { return FMinimum; }
-    void SetMinimum(const QString &v) { FMinimum = v; }
+    void SetMinimum(const QString &v) { FMinimum = XmlSafeText(v); }
     const QString &BlockSize() const { return FBlockSize; }
-    void SetBlockSize(const QString &v) { FBlockSize = v; }
+    void SetBlockSize(const QString &v) { FBlockSize = XmlSafeText(v); }
     // Empty: AUTOALLOCATE.
     const QString &LocalSize() const { return FLocalSize; }
-    void SetLocalSize(const QString &v) { FLocalSize = v; }
+    void SetLocalSize(const QString &v) { FLocalSize = XmlSafeText(v); }
     TkrExtManagement ExtManagement() const { return FExtManagement; }
     void SetExtManagement(TkrExtManagement v) { FExtManagement = v; }
     TkrSegManagement SegManagement() const { return FSegManagement; }
@@ -82,14 +82,14 @@ public:
     bool Default() const { return FDefault; }
     void SetDefault(bool v) { FDefault = v; }
     const QString &DB2SpaceType() const { return FDB2SpaceType; }
-    void SetDB2SpaceType(const QString &v) { FDB2SpaceType = v; }
+    void SetDB2SpaceType(const QString &v) { FDB2SpaceType = XmlSafeText(v); }
     int DB2ExtentSize() const { return FDB2ExtentSize; }
     void SetDB2ExtentSize(int v) { FDB2ExtentSize = v; }
     int DB2PreFetchSize() const { return FDB2PreFetchSize; }
     void SetDB2PreFetchSize(int v) { FDB2PreFetchSize = v; }
     // The buffer pool by name; a pool deleted later leaves the name behind.
     const QString &DB2BufferPool() const { return FDB2BufferPool; }
-    void SetDB2BufferPool(const QString &v) { FDB2BufferPool = v; }
+    void SetDB2BufferPool(const QString &v) { FDB2BufferPool = XmlSafeText(v); }
     TkrInMemoryTbl &InMemory() { return FInMemory; }
     const TkrInMemoryTbl &InMemory() const { return FInMemory; }
 

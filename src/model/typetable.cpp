@@ -40,7 +40,8 @@ int TkrTypeTable::Add(TkrDatabaseType ADBType, const QString &AName, TkrLengthTy
 void TkrTypeTable::Insert(int Index, TkrDatabaseType ADBType, const QString &AName, TkrLengthType LengthType,
                           TkrLengthType ScaleType, qint32 DefaultLength, qint32 DefaultScale)
 {
-    FRows.Insert(Index, TTypeTableItem{ADBType, AName, LengthType, ScaleType, DefaultLength, DefaultScale});
+    FRows.Insert(Index, TTypeTableItem{ADBType, XmlSafeText(AName), LengthType, ScaleType, DefaultLength,
+                                       DefaultScale});
 }
 
 TkrDatabaseType TkrTypeTable::CurrentDBType() const

@@ -51,7 +51,7 @@ public:
     TkrDatabaseType GetDBType(int Index) const { return FRows.At(Index).FDBType; }
     void SetDBType(int Index, TkrDatabaseType Value) { FRows.Edit(Index).FDBType = Value; }
     QString GetName(int Index) const { return FRows.At(Index).FName; }
-    void SetName(int Index, const QString &Value) { FRows.Edit(Index).FName = Value; }
+    void SetName(int Index, const QString &Value) { FRows.Edit(Index).FName = XmlSafeText(Value); }
     TkrLengthType GetLengthType(int Index) const { return FRows.At(Index).FLengthType; }
     void SetLengthType(int Index, TkrLengthType Value) { FRows.Edit(Index).FLengthType = Value; }
     TkrLengthType GetScaleType(int Index) const { return FRows.At(Index).FScaleType; }

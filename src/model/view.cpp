@@ -68,7 +68,7 @@ void TkrViewTableList::Insert(qsizetype Index, TkrModelObject *ATable, const QSt
                               const QString &Alias, qint64 AID)
 {
     PrepareInsert(Index);
-    FList.insert(Index, TViewTabItem{ATable, ASubQuery, Alias, AID});
+    FList.insert(Index, TViewTabItem{ATable, XmlSafeText(ASubQuery), XmlSafeText(Alias), AID});
     Attach(ATable);
 }
 
@@ -115,7 +115,8 @@ void TkrViewColumnList::Insert(qsizetype Index, const QString &AName, const QStr
                                const QString &Alias, const QString &Definition)
 {
     PrepareInsert(Index);
-    FList.insert(Index, TViewColItem{AName, Value, Alias, Definition});
+    FList.insert(Index, TViewColItem{XmlSafeText(AName), XmlSafeText(Value), XmlSafeText(Alias),
+                                     XmlSafeText(Definition)});
 }
 
 void TkrViewColumnList::Delete(qsizetype Index)
@@ -167,8 +168,10 @@ void TkrViewInstance::SetPhysicalName(const QString &v)
         RecountTableName(FModel, old, FPhysicalName);
 }
 
-void TkrViewInstance::SetTableNames(const QString &AName, const QString &APhysicalName)
+void TkrViewInstance::SetTableNames(const QString &ALName, const QString &APName)
 {
+    const QString AName = XmlSafeText(ALName);
+    const QString APhysicalName = XmlSafeText(APName);
     RecountTableName(FModel, FName, AName);
     RecountTableName(FModel, FPhysicalName, APhysicalName);
     FName = AName;

@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <type_traits>
 
 #include "common/krtypes.h"
 #include "model/modelinstance.h"
@@ -73,7 +74,10 @@ protected:
     template <class V> void SetFieldAt(qsizetype Index, V TItem::*Field, const V &Value)
     {
         CheckIndex(Index);
-        FList[Index].*Field = Value;
+        if constexpr (std::is_same_v<V, QString>)
+            FList[Index].*Field = XmlSafeText(Value); // item texts are saved with the view
+        else
+            FList[Index].*Field = Value;
     }
 
     QList<TItem> FList;

@@ -106,13 +106,10 @@ void TkrViewInstance::CreateDDL()
             const auto *n = dynamic_cast<const TkrTableNames *>(t.FTable);
             if (n == nullptr)
                 continue;
-            // Qualified with the object's own schema: the view's schema
-            // would name a different table.
-            const QString schema = n->TableSchema();
+            // Qualified, when the model shows schemas, with the object's own
+            // schema: the view's schema would name a different table.
             const QString name = n->TablePName();
-            if (!schema.isEmpty())
-                text = FModel->DQuote(schema) + u'.';
-            text += FModel->DQuote(name);
+            text = FModel->GetSchema(n->TableSchema()) + FModel->DQuote(name);
             if (!t.FAlias.isEmpty() && !SameTextAZ(t.FAlias, name))
                 text += as + FModel->DQuote(t.FAlias);
         } else if (!t.FSubQuery.isEmpty()) {

@@ -90,6 +90,37 @@ TEST(KrUtilsText, TrimBlank)
     EXPECT_EQ(TrimBlank(QStringLiteral("\va b\f")), QStringLiteral("\va b\f"));
 }
 
+// Only what XML 1.0 cannot carry goes; TAB, LF, CR and surrogate pairs stay,
+// and a clean text is shared, not copied.
+TEST(KrUtilsText, XmlSafeText)
+{
+    const QChar hi(0xD83D), lo(0xDE00); // a pair: U+1F600
+    const struct
+    {
+        QString in;
+        QString out;
+        qsizetype firstBad;
+    } cases[] = {
+        {QString(), QString(), 0},
+        {QStringLiteral("a\tb\r\nc"), QStringLiteral("a\tb\r\nc"), 0},
+        {QString(hi) + lo, QString(hi) + lo, 0},
+        {QStringLiteral("\u00ff\ufffd\ue000"), QStringLiteral("\u00ff\ufffd\ue000"), 0},
+        {QString(QChar(0)) + QStringLiteral("a"), QStringLiteral("a"), 1},
+        {QStringLiteral("a\x01\x08\x0b\x0c\x0e\x1f") + QStringLiteral("b"), QStringLiteral("ab"), 2},
+        {QStringLiteral("x") + QChar(0xFFFE) + QChar(0xFFFF) + QStringLiteral("y"), QStringLiteral("xy"), 2},
+        {QStringLiteral("a") + hi, QStringLiteral("a"), 2},
+        {QString(lo) + QStringLiteral("a") + hi + lo, QStringLiteral("a") + hi + lo, 1},
+        {QString(hi) + hi + lo, QString(hi) + lo, 1},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(XmlSafeText(c.in), c.out);
+        EXPECT_EQ(XmlUnsafePos(c.in), c.firstBad);
+    }
+    const QString clean = QString::fromLatin1("clean text");
+    EXPECT_EQ(XmlSafeText(clean).constData(), clean.constData());
+    EXPECT_EQ(XmlSafeLines({QStringLiteral("a\x02"), clean}), (QStringList{QStringLiteral("a"), clean}));
+}
+
 TEST(KrUtilsText, StrInArray)
 {
     const QStringList items{QStringLiteral("NO"), QStringLiteral("ID")};

@@ -222,3 +222,65 @@ TEST(XmlWriter, DeviceGetsTheSameBytesAndWriteFailuresAreReported)
     f(w);
     EXPECT_TRUE(w.hasError());
 }
+
+// The first character the file cannot carry is located: its element, its
+// attribute, and the object's ID and name when they came before it.
+TEST(XmlWriter, FirstUnwritableTextIsLocated)
+{
+    const struct
+    {
+        const char *name;
+        void (*write)(TkrXmlWriter &);
+        TkrXmlWriter::BadText expected;
+    } cases[] = {
+        {"clean",
+         [](TkrXmlWriter &w) {
+             w.writeStartElement(u"E"_s);
+             w.writeAttribute(u"ID"_s, u"1"_s);
+             w.writeAttribute(u"A"_s, u"tab\tcr\rlf\n"_s);
+         },
+         {}},
+        {"attribute after ID and name",
+         [](TkrXmlWriter &w) {
+             w.writeStartElement(u"ROOT"_s);
+             w.writeStartElement(u"ENTITY"_s);
+             w.writeAttribute(u"ID"_s, u"12"_s);
+             w.writeAttribute(u"L-NAME"_s, u"顧客"_s);
+             w.writeAttribute(u"COMMENT"_s, u"x"_s + QChar(0x07));
+             w.writeAttribute(u"OTHER"_s, QString(QChar(0xFFFF))); // only the first counts
+         },
+         {u"ENTITY"_s, u"COMMENT"_s, u"12"_s, u"顧客"_s}},
+        {"the name itself, shown clean",
+         [](TkrXmlWriter &w) {
+             w.writeStartElement(u"TBS"_s);
+             w.writeAttribute(u"NAME"_s, u"T"_s + QChar(0x01) + u"S"_s);
+         },
+         {u"TBS"_s, u"NAME"_s, QString(), u"TS"_s}},
+        {"element text after a child",
+         [](TkrXmlWriter &w) {
+             w.writeStartElement(u"P"_s);
+             w.writeAttribute(u"ID"_s, u"3"_s);
+             w.writeEmptyElement(u"C"_s);
+             w.writeCharacters(u"a"_s + QChar(0xFFFE));
+         },
+         {u"P"_s, QString(), QString(), QString()}},
+        {"unpaired surrogate",
+         [](TkrXmlWriter &w) {
+             w.writeStartElement(u"V"_s);
+             w.writeAttribute(u"SQL"_s, QString(QChar(0xDC00)) + u"x"_s);
+         },
+         {u"V"_s, u"SQL"_s, QString(), QString()}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray out;
+        TkrXmlWriter w(&out);
+        c.write(w);
+        const TkrXmlWriter::BadText &b = w.badText();
+        EXPECT_EQ(w.hasEncodingError(), !c.expected.Element.isEmpty());
+        EXPECT_EQ(b.Element, c.expected.Element);
+        EXPECT_EQ(b.Attribute, c.expected.Attribute);
+        EXPECT_EQ(b.ObjectID, c.expected.ObjectID);
+        EXPECT_EQ(b.ObjectName, c.expected.ObjectName);
+    }
+}

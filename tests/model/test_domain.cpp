@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <QDomDocument>
+#include <QSet>
 #include "common/xmlwriter.h"
 
 #include <algorithm>
 #include <array>
+#include <initializer_list>
 
 #include "common/krenv.h"
 #include "model/attribute.h"
@@ -735,12 +737,16 @@ TEST(DomainXml, FirstFormatNamesTheGroup)
     ASSERT_EQ(root.DomainGroups().Count(), 2);
     TkrDomainGroup *created = root.DomainGroups()[1];
     EXPECT_EQ(created->Name(), u"G1"_s);
-    EXPECT_EQ(created->ID(), 11);
+    // A placeholder until the load renumbers at its end: the stored counter
+    // may lie below IDs still to be read.
+    EXPECT_LT(created->ID(), 0);
     const TkrDomainList &ds = root.Domains();
     EXPECT_EQ(ds[0]->DomainGroup(), created);
     EXPECT_EQ(ds[1]->DomainGroup(), created);
     EXPECT_EQ(ds[2]->DomainGroup(), root.DomainGroups()[0]);
     EXPECT_EQ(ds[3]->DomainGroup(), nullptr);
+    root.ResetID(true);
+    EXPECT_EQ(created->ID(), 11);
     EXPECT_EQ(ds[3]->GroupID(), 0);
 
     // Any other version reads a number.
@@ -772,8 +778,75 @@ TEST(DomainXml, BadIDFailsTheLoad)
     }
 }
 
-// Every order of deleting the linked objects leaves no dangling reference;
-// the sanitizer build catches any use after free.
+namespace {
+
+// The shared definitions, groups, domains and entities of root in file order.
+QList<const TkrModelObject *> DomainObjects(const TkrModelInstance &root)
+{
+    QList<const TkrModelObject *> r;
+    for (const TkrObjectListBase *list : std::initializer_list<const TkrObjectListBase *>{
+             &root.Defaults(), &root.Rules(), &root.CodeDefines(), &root.DomainGroups(), &root.Domains(),
+             &root.Entities()})
+        for (const TkrModelObject *o : list->RawItems())
+            r << o;
+    return r;
+}
+
+// Every link between shared definitions, groups, domains and attributes
+// points at an object still in the model that knows its user, and the model
+// writes, reads back and writes the same text. The first problem found, or
+// empty. Pointers are compared before any is followed, so a lost object is
+// caught without a sanitizer.
+QString DomainLinksProblem(const TkrModelInstance &root)
+{
+    QSet<const TkrModelObject *> live;
+    for (const TkrModelObject *o : DomainObjects(root))
+        live.insert(o);
+    for (const TkrEntityInstance *e : root.Entities())
+        for (const TkrAttribute *a : e->Attributes())
+            live.insert(a);
+    auto check = [&](const TkrModelObject *user, const TkrModelObject *target,
+                     const QString &what) -> QString {
+        if (target == nullptr)
+            return QString();
+        if (!live.contains(target))
+            return what + u" links an object no longer in the model"_s;
+        if (!target->NotifyList().Contains(user))
+            return what + u" links an object it is not registered with"_s;
+        return QString();
+    };
+    QStringList problems;
+    for (const TkrDomainGroup *g : root.DomainGroups())
+        problems << check(g, g->DefaultObject(), u"group default"_s)
+                 << check(g, g->RuleObject(), u"group rule"_s)
+                 << check(g, g->CodeDefineObject(), u"group code set"_s);
+    for (const TkrDomain *d : root.Domains())
+        problems << check(d, d->DefaultObject(), u"domain default"_s)
+                 << check(d, d->RuleObject(), u"domain rule"_s)
+                 << check(d, d->CodeDefineObject(), u"domain code set"_s)
+                 << check(d, d->DomainGroupObject(), u"domain group"_s);
+    for (const TkrEntityInstance *e : root.Entities())
+        for (const TkrAttribute *a : e->Attributes())
+            problems << check(a, a->DomainObject(), u"attribute domain"_s)
+                     << check(a, a->DefaultObject(), u"attribute default"_s)
+                     << check(a, a->RuleObject(), u"attribute rule"_s)
+                     << check(a, a->CodeDefineObject(), u"attribute code set"_s);
+    problems.removeAll(QString());
+    if (!problems.isEmpty())
+        return problems.first();
+
+    const QString xml = SaveAll(DomainObjects(root));
+    TkrModelInstance back;
+    LoadAll(back, xml);
+    if (SaveAll(DomainObjects(back)) != xml)
+        return u"save, load and save differ"_s;
+    return QString();
+}
+
+} // namespace
+
+// Every order of deleting the linked objects leaves a consistent model after
+// each step; the sanitizer build also catches any use after free.
 TEST(DomainLifetime, DeletingInAnyOrder)
 {
     enum { kDef, kRule, kCode, kGroup, kDomain, kEntity, kCount };
@@ -814,6 +887,9 @@ TEST(DomainLifetime, DeletingInAnyOrder)
                 root.DomainGroups()[0]->SetDefaultValue(QString::number(i + 10));
             if (root.Domains().Count() == 1)
                 root.Domains()[0]->SetName(QString::number(i));
+            const QString problem = DomainLinksProblem(root);
+            ASSERT_TRUE(problem.isEmpty())
+                << qPrintable(problem) << " after step " << i << " of run " << runs;
             // Half of the runs leave the rest to the root.
             if (i == 2 && runs % 2 == 1)
                 break;

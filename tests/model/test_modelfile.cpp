@@ -18,11 +18,19 @@
 #include "model/datamap.h"
 #include "model/datefunctable.h"
 #include "model/datemap.h"
+#include "model/dbcolumnmap.h"
 #include "model/domain.h"
 #include "model/entity.h"
+#include "model/definition.h"
+#include "model/index.h"
 #include "model/modelfile.h"
+#include "model/nametable.h"
 #include "model/relationship.h"
+#include "model/source.h"
+#include "model/tablespace.h"
+#include "model/trigger.h"
 #include "model/typetable.h"
+#include "model/view.h"
 #include "platform/abort.h"
 
 using namespace Qt::StringLiterals;
@@ -71,18 +79,6 @@ struct DocVersionGuard
     ~DocVersionGuard() { gDocVersion = saved; }
 };
 
-int BuiltInDataMapRows()
-{
-    TkrModelInstance m;
-    return m.DataMap().Count();
-}
-
-int BuiltInDateMapRows()
-{
-    TkrModelInstance m;
-    return m.DefaultDateMap().Count();
-}
-
 QList<TkrDatabaseType> TypesInTable(const TkrTypeTable &t)
 {
     QList<TkrDatabaseType> types;
@@ -92,12 +88,44 @@ QList<TkrDatabaseType> TypesInTable(const TkrTypeTable &t)
     return types;
 }
 
+// One row of each map, as the file stores it: the owner type, then one text
+// per target type ("X1" to "X8", "Y1" to "Y8" in the order of the types).
 const QString kDataMapRow =
-    u"<DATAMAP><DATAMAP ORACLE=\"X1\" SQLSERVER=\"X2\" POSTGRESQL=\"X3\" MYSQL=\"X4\" DB2=\"X5\" "
-    u"SQLAZURE=\"X6\" HIRDB=\"X7\" SYMFOWARE=\"X8\"/></DATAMAP>"_s;
+    u"<DATAMAP><DATAMAP0 DBTYPE=\"2\" ORADATA-TYPE=\"X1\" SQLDATA-TYPE=\"X2\" PgsDATA-TYPE=\"X3\" "
+    u"MysDATA-TYPE=\"X4\" DB2DATA-TYPE=\"X5\" AZRDATA-TYPE=\"X6\" HiRDATA-TYPE=\"X7\" "
+    u"SfwDATA-TYPE=\"X8\"/></DATAMAP>"_s;
 const QString kDateMapRow =
-    u"<DEFAULTDATEMAP><DEFAULTDATEMAP ORACLE=\"Y1\" SQLSERVER=\"Y2\" POSTGRESQL=\"Y3\" MYSQL=\"Y4\" "
-    u"DB2=\"Y5\" SQLAZURE=\"Y6\" HIRDB=\"Y7\" SYMFOWARE=\"Y8\"/></DEFAULTDATEMAP>"_s;
+    u"<DEFAULTDATEMAP><DEFAULTDATEMAP0 DBTYPE=\"3\" ORADATE-FUNC=\"Y1\" SQLDATE-FUNC=\"Y2\" "
+    u"PgsDATE-FUNC=\"Y3\" MysDATE-FUNC=\"Y4\" DB2DATE-FUNC=\"Y5\" AZRDATE-FUNC=\"Y6\" "
+    u"HiRDATE-FUNC=\"Y7\" SfwDATE-FUNC=\"Y8\"/></DEFAULTDATEMAP>"_s;
+
+// A map's rows as "owner:text1,...,text8", to compare whole maps by value.
+QStringList MapRows(const TkrDBColumnMap &map)
+{
+    QStringList rows;
+    for (int i = 0; i < map.Count(); ++i) {
+        QStringList texts;
+        for (int t = 0; t < kDatabaseTypeCount; ++t)
+            texts << map.GetColumn(i, TkrDatabaseType(t));
+        rows << QString::number(map.GetDBType(i)) + u':' + texts.join(u',');
+    }
+    return rows;
+}
+
+const QStringList kFileDataMap{u"2:X1,X2,X3,X4,X5,X6,X7,X8"_s};
+const QStringList kFileDateMap{u"3:Y1,Y2,Y3,Y4,Y5,Y6,Y7,Y8"_s};
+
+QStringList BuiltInDataMap()
+{
+    TkrModelInstance m;
+    return MapRows(m.DataMap());
+}
+
+QStringList BuiltInDateMap()
+{
+    TkrModelInstance m;
+    return MapRows(m.DefaultDateMap());
+}
 
 } // namespace
 
@@ -245,8 +273,27 @@ TEST(ModelFile, OlderFormatsTakeBuiltInMaps)
         SCOPED_TRACE(c.version.toStdString());
         const auto doc =
             LoadModelDocumentBytes(Doc(kDataMapRow + kDateMapRow, u"ERD-VERSION=\""_s + c.version + u"\""_s));
-        EXPECT_EQ(doc.Model->DataMap().Count(), c.dataMapBuiltIn ? BuiltInDataMapRows() : 1);
-        EXPECT_EQ(doc.Model->DefaultDateMap().Count(), c.dateMapBuiltIn ? BuiltInDateMapRows() : 1);
+        EXPECT_EQ(MapRows(doc.Model->DataMap()), c.dataMapBuiltIn ? BuiltInDataMap() : kFileDataMap);
+        EXPECT_EQ(MapRows(doc.Model->DefaultDateMap()), c.dateMapBuiltIn ? BuiltInDateMap() : kFileDateMap);
+    }
+    // The stored files of those formats, whose maps a reader of each version
+    // takes or ignores.
+    const struct
+    {
+        const char *file;
+        QStringList dataMap;
+        QStringList dateMap;
+    } files[] = {
+        {"modelfile_v1.zev", BuiltInDataMap(), BuiltInDateMap()},
+        {"modelfile_v8.zev", BuiltInDataMap(), BuiltInDateMap()},
+        {"modelfile_v9.zev", kFileDataMap, kFileDateMap},
+        {"modelfile_v18.zev", kFileDataMap, kFileDateMap},
+    };
+    for (const auto &f : files) {
+        SCOPED_TRACE(f.file);
+        const auto doc = LoadModelDocument(FixtureDir() + u'/' + QString::fromLatin1(f.file));
+        EXPECT_EQ(MapRows(doc.Model->DataMap()), f.dataMap);
+        EXPECT_EQ(MapRows(doc.Model->DefaultDateMap()), f.dateMap);
     }
     // A current file without the maps has empty maps.
     const auto bare = LoadModelDocumentBytes(Doc({}));
@@ -513,6 +560,239 @@ TEST(ModelFile, FirstFormatFile)
     EXPECT_EQ(m.Domains()[0]->DomainGroup(), m.DomainGroups()[0]);
     EXPECT_EQ(m.Domains()[1]->DomainGroup()->Name(), u"flags"_s);
     EXPECT_EQ(m.DomainGroups()[1]->ID(), 13);
-    EXPECT_EQ(m.DataMap().Count(), BuiltInDataMapRows());
+    EXPECT_EQ(MapRows(m.DataMap()), BuiltInDataMap());
     EXPECT_EQ(m.Entities()[0]->Attributes()[0]->DomainObject(), m.Domains()[0]);
+}
+
+// Texts that reach the file drop what XML 1.0 cannot hold, whatever brought
+// them in, so the model saves and reads back; TAB, CR and LF stay.
+TEST(ModelFile, SettersDropWhatTheFileCannotHold)
+{
+    // Controls, U+FFFE, U+FFFF and unpaired surrogates, around the three that stay.
+    const QString bad = u"a"_s + QChar(0x01) + u"\t"_s + QChar(0x0B) + u"\r\n"_s + QChar(0x1F) +
+                        QChar(0xFFFE) + QChar(0xD800) + u"b"_s + QChar(0xDC00) + QChar(0xFFFF) + u"😀"_s;
+    const QString good = u"a\t\r\nb😀"_s;
+
+    TkrModelDocumentData doc;
+    doc.Model = std::make_unique<TkrModelInstance>();
+    TkrModelInstance &m = *doc.Model;
+    m.SetTitle(bad);
+    auto *e = new TkrEntityInstance(&m, m.MaxID());
+    e->SetName(bad + u"E"_s);
+    e->SetDefinition(bad);
+    e->Storage().SetTableSpace(bad);
+    auto *a = new TkrAttribute(e, m.MaxID());
+    a->SetName(bad);
+    a->SetDefaultValue(bad);
+    e->PrimaryKey()->SetName(bad);
+    e->Rules().Add(bad, bad, false);
+    auto *g = new TkrDomainGroup(&m, m.MaxID());
+    g->SetDefinition(bad);
+    auto *d = new TkrDomain(&m, m.MaxID());
+    d->SetName(bad + u"D"_s);
+    auto *r = new TkrRule(&m, m.MaxID());
+    r->SetValue(bad);
+    auto *v = new TkrViewInstance(&m, m.MaxID());
+    v->SetWhere(bad);
+    v->Columns().Add(bad, bad, QString(), QString());
+    v->Columns().SetDefinition(0, bad);
+    auto *src = new TkrSource(&m, m.MaxID());
+    src->SetDDL({bad, u"ok"_s});
+    auto *t = new TkrTrigger(e, m.MaxID());
+    t->SetName(bad);
+    auto *ts = new TkrTableSpace(&m, m.MaxID());
+    ts->SetName(bad);
+    m.NameTable().Add(bad, bad, TkrConvertType(0));
+
+    EXPECT_EQ(m.Title(), good);
+    EXPECT_EQ(e->Name(), good + u"E"_s);
+    EXPECT_EQ(e->Definition(), good);
+    EXPECT_EQ(e->Storage().TableSpace(), good);
+    EXPECT_EQ(a->Name(), good);
+    EXPECT_EQ(a->DefaultValue(), good);
+    EXPECT_EQ(e->PrimaryKey()->Name(), good);
+    EXPECT_EQ(e->Rules().GetValue(0), good);
+    EXPECT_EQ(g->Definition(), good);
+    EXPECT_EQ(d->Name(), good + u"D"_s);
+    EXPECT_EQ(r->Value(), good);
+    EXPECT_EQ(v->Where(), good);
+    EXPECT_EQ(v->Columns().GetValue(0), good);
+    EXPECT_EQ(v->Columns().GetDefinition(0), good);
+    EXPECT_EQ(src->DDL(), (QStringList{good, u"ok"_s}));
+    EXPECT_EQ(t->Name(), good);
+    EXPECT_EQ(ts->Name(), good);
+    EXPECT_EQ(m.NameTable().GetPhysicalName(0), good);
+
+    // A domain hands the clean text on to its attributes.
+    a->SetDomain(d);
+    d->SetDefinition(bad + u"X"_s);
+    EXPECT_EQ(a->Definition(), good + u"X"_s);
+
+    const QByteArray saved = ModelDocumentBytes(doc);
+    EXPECT_EQ(ModelDocumentBytes(LoadModelDocumentBytes(saved)), saved);
+}
+
+// A text the setters never saw (the plain option and partition records) is
+// refused by the save with the object and field named; the old file stays
+// byte for byte and no temporary file is left behind.
+TEST(ModelFile, SaveRefusesTextTheFileCannotHold)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(u"model.zev"_s);
+    const QString prefix = u"保存できない文字が含まれています: "_s;
+
+    const struct
+    {
+        const char *name;
+        void (*spoil)(TkrModelInstance &);
+        QString where;
+    } cases[] = {
+        {"control in an option",
+         [](TkrModelInstance &m) { m.DBOption.UserName = u"us"_s + QChar(0x02) + u"er"_s; },
+         u"データベースオプション の USER"_s},
+        {"U+FFFF in the print header",
+         [](TkrModelInstance &m) { m.PrintOption.HeaderL = u"h"_s + QChar(0xFFFF); },
+         u"印刷設定 の HEADER-L"_s},
+        {"lone surrogate in a size memo",
+         [](TkrModelInstance &m) { m.DBSize.DBSMemo = QString(QChar(0xDBFF)); }, u"DBSIZE の DBSMEMO"_s},
+        {"partition value of an entity",
+         [](TkrModelInstance &m) {
+             auto *e = new TkrEntityInstance(&m, m.MaxID());
+             e->SetName(u"顧客"_s);
+             TkrPartition *p = e->Storage().Partitions().Add();
+             p->PartitionName = u"P1"_s;
+             p->HighValue = u"10"_s + QChar(0x1B);
+         },
+         u"パーティション「P1」 の HIGHVAL"_s},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TkrModelDocumentData doc;
+        doc.Model = std::make_unique<TkrModelInstance>();
+        auto *e = new TkrEntityInstance(doc.Model.get(), doc.Model->MaxID());
+        e->SetName(u"E"_s);
+        SaveModelDocument(doc, path);
+        const QByteArray old = ReadAll(path);
+
+        c.spoil(*doc.Model);
+        try {
+            SaveModelDocument(doc, path);
+            ADD_FAILURE() << "the save should be refused";
+        } catch (const EkrError &err) {
+            EXPECT_EQ(err.message(), prefix + c.where);
+        }
+        EXPECT_EQ(ReadAll(path), old);
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{u"model.zev"_s});
+        try {
+            ModelDocumentBytes(doc);
+            ADD_FAILURE() << "the bytes should be refused too";
+        } catch (const EkrError &err) {
+            EXPECT_EQ(err.message(), prefix + c.where);
+        }
+    }
+}
+
+// A first-format domain naming a group the file lacks makes that group
+// without taking an ID the file still holds, however low the stored counter.
+TEST(ModelFile, FirstFormatGroupsTakeNoIDInUse)
+{
+    DocVersionGuard guard;
+    const auto doc = LoadModelDocumentBytes(
+        Doc(u"<DOMAIN ID=\"3\" L-NAME=\"d1\" P-NAME=\"D1\" GROUP=\"g\"/>"
+            u"<DOMAIN ID=\"4\" L-NAME=\"d2\" P-NAME=\"D2\" GROUP=\"h\"/>"
+            u"<DOMAIN ID=\"5\" L-NAME=\"d3\" P-NAME=\"D3\" GROUP=\"g\"/>"
+            u"<ENTITY ID=\"2\" L-NAME=\"E\" P-NAME=\"E\"><INDEX ID=\"6\" I-TYPE=\"0\"/></ENTITY>"_s,
+            u"ERD-VERSION=\"1\" MAXID=\"1\""_s));
+    const TkrModelInstance &m = *doc.Model;
+    ASSERT_EQ(m.DomainGroups().Count(), 2);
+    const TkrDomainGroup *g = m.DomainGroups()[0];
+    const TkrDomainGroup *h = m.DomainGroups()[1];
+    EXPECT_EQ(g->Name(), u"g"_s);
+    EXPECT_EQ(h->Name(), u"h"_s);
+    EXPECT_EQ(m.Domains()[0]->DomainGroup(), g);
+    EXPECT_EQ(m.Domains()[1]->DomainGroup(), h);
+    EXPECT_EQ(m.Domains()[2]->DomainGroup(), g);
+    EXPECT_GT(g->ID(), 6);
+    EXPECT_GT(h->ID(), 6);
+    EXPECT_NE(g->ID(), h->ID());
+    EXPECT_EQ(m.CurrentMaxID(), std::max(g->ID(), h->ID()));
+    // The groups are written with their new IDs and read back linked.
+    const QByteArray saved = ModelDocumentBytes(doc);
+    const auto again = LoadModelDocumentBytes(saved);
+    EXPECT_EQ(again.Model->Domains()[1]->DomainGroup()->Name(), u"h"_s);
+    EXPECT_EQ(ModelDocumentBytes(again), saved);
+}
+
+// A stored relationship type outside its range reads as non-identifying and
+// is reported; the child's key stays its own.
+TEST(ModelFile, RelationshipTypeOutOfRangeReadsAsNonIdentifying)
+{
+    const QString entities =
+        u"<ENTITY ID=\"1\" L-NAME=\"P\" P-NAME=\"P\"><ATTR ID=\"2\" L-NAME=\"K\" P-NAME=\"K\" PK=\"1\"/>"
+        u"<INDEX ID=\"3\" I-TYPE=\"0\"><COLUMN ID=\"2\"/></INDEX></ENTITY>"
+        u"<ENTITY ID=\"4\" L-NAME=\"C\" P-NAME=\"C\"><ATTR ID=\"5\" L-NAME=\"CK\" P-NAME=\"CK\" PK=\"1\"/>"
+        u"<INDEX ID=\"6\" I-TYPE=\"0\"><COLUMN ID=\"5\"/></INDEX></ENTITY>"_s;
+    const struct
+    {
+        QString type;
+        TkrRelationType read;
+        bool reported;
+    } cases[] = {
+        {u"0"_s, rtIdentifying, false},    {u"1"_s, rtNonIdentifying, false},
+        {u"3"_s, rtView, false},           {u"4"_s, rtNonIdentifying, true},
+        {u"-1"_s, rtNonIdentifying, true}, {u"256"_s, rtNonIdentifying, true},
+        {u"x"_s, rtNonIdentifying, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.type.toStdString());
+        const auto doc = LoadModelDocumentBytes(
+            Doc(entities + u"<RELATION ID=\"7\" P-ENTITY=\"1\" C-ENTITY=\"4\" INDEX=\"3\" R-TYPE=\""_s +
+                c.type + u"\"/>"_s));
+        ASSERT_EQ(doc.Model->Relations().Count(), 1);
+        EXPECT_EQ(doc.Model->Relations()[0]->RelationType(), c.read);
+        EXPECT_EQ(doc.Warnings, c.reported ? QStringList{RelationTypeUnknownText(7)} : QStringList{});
+        if (c.read == rtView)
+            continue;
+        // A refresh moves the parent's key into the child's only for an identifying one.
+        doc.Model->Relations()[0]->RefreshForeignKey(true);
+        const TkrEntityInstance *child = doc.Model->Entities()[1];
+        EXPECT_EQ(child->PrimaryKey()->Columns().Count(), c.read == rtIdentifying ? 2 : 1);
+    }
+}
+
+// A stored counter at the top of its range cannot give the next object an
+// ID: the file is refused as damaged instead of wrapping into IDs in use.
+TEST(ModelFile, CounterAtTheTopOfItsRangeIsRefused)
+{
+    const QString top = QString::number(std::numeric_limits<qint64>::max());
+    const QString below = QString::number(std::numeric_limits<qint64>::max() - 1);
+    const QString entity =
+        u"<ENTITY ID=\"7\" L-NAME=\"E\" P-NAME=\"E\"><INDEX ID=\"8\" I-TYPE=\"0\"/></ENTITY>"_s;
+    const QString format = ModelFileFormatErrorText();
+    const struct
+    {
+        QString rootAttrs;
+        QString body;
+        QString error;
+    } cases[] = {
+        {u"ERD-VERSION=\"20\" MAXID=\""_s + top + u"\""_s, entity, format},
+        {u"ERD-VERSION=\"20\" MAXID=\"5\""_s, u"<ENTITY ID=\""_s + top + u"\" L-NAME=\"E\" P-NAME=\"E\"/>"_s,
+         format},
+        // A key without its element still needs an ID of its own.
+        {u"ERD-VERSION=\"20\" MAXID=\""_s + below + u"\""_s,
+         u"<ENTITY ID=\"7\" L-NAME=\"E\" P-NAME=\"E\"/>"_s, format},
+        {u"ERD-VERSION=\"20\" MAXID=\""_s + below + u"\""_s, entity, QString()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.rootAttrs.toStdString());
+        EXPECT_EQ(LoadError(Doc(c.body, c.rootAttrs)), c.error);
+    }
+    // The counter itself never wraps.
+    auto doc = LoadModelDocumentBytes(Doc(entity, u"ERD-VERSION=\"20\" MAXID=\""_s + below + u"\""_s));
+    EXPECT_EQ(doc.Model->MaxID(), std::numeric_limits<qint64>::max());
+    EXPECT_THROW(doc.Model->MaxID(), EkrError);
+    EXPECT_EQ(doc.Model->CurrentMaxID(), std::numeric_limits<qint64>::max());
+    // A negative counter counts from the IDs read, never below 1.
+    EXPECT_EQ(LoadModelDocumentBytes(Doc({}, u"ERD-VERSION=\"20\" MAXID=\"-5\""_s)).Model->MaxID(), 1);
 }

@@ -323,6 +323,43 @@ TEST_F(ModelObjectTest, ResetIDRenumbersOnlyNegativeIDsLastFirst)
     EXPECT_EQ(loose.ID(), -3);
 }
 
+// Every notify list that holds an object, its owner's and those it registered
+// with, follows a change of its ID in place; another model is not touched.
+TEST_F(ModelObjectTest, IDIndexesFollowEachChangeInEveryListHoldingTheObject)
+{
+    TkrModelInstance root;
+    TkrModelInstance other;
+    auto *t1 = new Obj(&root, root.MaxID(), okEntity, u"t1"_s);
+    auto *t2 = new Obj(&root, root.MaxID(), okEntity, u"t2"_s);
+    auto *x = new Obj(&other, other.MaxID(), okEntity, u"x"_s);
+    auto *v = new Ref(&root, -4, okView, u"v"_s, false);
+    v->AddTarget(t1);
+    EXPECT_EQ(t1->FindID(-4), v); // built before the next registration
+    v->AddTarget(t2);
+    const QList<const TkrModelObject *> lists{&root, t1, t2};
+    for (const TkrModelObject *l : lists)
+        EXPECT_EQ(l->FindID(-4), v);
+    EXPECT_EQ(other.FindID(x->ID()), x);
+
+    v->ResetID(false);
+    const qint64 id = v->ID();
+    EXPECT_EQ(id, 3);
+    for (const TkrModelObject *l : lists) {
+        EXPECT_EQ(l->FindID(-4), nullptr);
+        EXPECT_EQ(l->FindID(id), v);
+    }
+    EXPECT_EQ(other.FindID(x->ID()), x);
+
+    // Leaving a list takes the object out of that list's index only.
+    t1->NotifyObject(v, noRemove);
+    v->FTargets.removeOne(t1);
+    EXPECT_EQ(t1->FindID(id), nullptr);
+    EXPECT_EQ(t2->FindID(id), v);
+    delete v;
+    for (const TkrModelObject *l : lists)
+        EXPECT_EQ(l->FindID(id), nullptr);
+}
+
 TEST_F(ModelObjectTest, SetPointerVisitsOwnedObjectsLastFirstAndSkipsRegistered)
 {
     TkrModelInstance root;

@@ -356,7 +356,11 @@ TEST(ViewDDL, CreateDDLFromListEdgeCases)
     v->Tables().Add(nullptr, u"PLAIN"_s, QString(), 0); // text without alias
     v->Tables().Add(other, QString(), u"O"_s, 0);
     v->CreateDDL();
-    // The table keeps its own schema, not the view's.
+    // Schemas only when the model shows them.
+    EXPECT_EQ(v->DDL(), u"SELECT\r\nFROM TBL, (SELECT 1 FROM X) AS Q, PLAIN, OV AS O\r\n"_s);
+    // Then the table keeps its own schema, not the view's.
+    m.root.DBOption.ShowSchema = true;
+    v->CreateDDL();
     EXPECT_EQ(v->DDL(), u"SELECT\r\nFROM S2.TBL, (SELECT 1 FROM X) AS Q, PLAIN, OV AS O\r\n"_s);
 }
 
@@ -429,6 +433,9 @@ TEST(ViewDDL, QuotedNamesAndMultiDatabaseLookups)
         ASSERT_TRUE(v->ParseDDL());
         EXPECT_EQ(FromItems(v), (QStringList{u"@T|A"_s, u"\"NOPE\"|"_s}));
         EXPECT_EQ(ColumnItems(v), QStringList{u"|X|LOW|"_s});
+        v->CreateDDL();
+        EXPECT_EQ(v->DDL(), u"SELECT\r\nX LOW\r\nFROM T A, \"NOPE\"\r\n\n"_s);
+        m.root.DBOption.ShowSchema = true;
         v->CreateDDL();
         EXPECT_EQ(v->DDL(), u"SELECT\r\nX LOW\r\nFROM S.T A, \"NOPE\"\r\n\n"_s);
     }
