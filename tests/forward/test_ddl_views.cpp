@@ -256,8 +256,8 @@ TEST(ViewDDL, PreAndPostSQL)
     }
 }
 
-// The view's own text: a terminator line in it is not sent as part of the
-// statement, and a view without text writes nothing.
+// The view's own text: its closing terminator line is not sent as part of
+// the statement, and a view without text writes nothing.
 TEST(ViewDDL, StoredTextAndTerminators)
 {
     ViewModel f(dtOracle);
@@ -268,6 +268,13 @@ TEST(ViewDDL, StoredTextAndTerminators)
     ViewModel s(dtSQLServer);
     s.view->SetDDL(u"CREATE VIEW V_ORDERS AS SELECT 1 X\r\nGO"_s);
     EXPECT_EQ(s.Create(false, false), (QStringList{u"CREATE VIEW V_ORDERS AS SELECT 1 X\r\n"_s, u"go"_s}));
+
+    // A terminator line inside the text (here inside a literal) is part of
+    // the SELECT; only the closing one goes.
+    ViewModel p(dtPostgreSQL);
+    p.view->SetDDL(u"SELECT 'a\r\n;\r\nb' AS X\r\n;\r\n"_s);
+    EXPECT_EQ(p.Create(false, false).mid(2),
+              (QStringList{u"AS"_s, u"SELECT 'a\r\n;\r\nb' AS X\r\n"_s, u";"_s}));
 
     for (const QString &blank : {QString(), u" \r\n"_s, u"/"_s}) {
         f.view->SetDDL(blank);
