@@ -97,6 +97,8 @@ int Generate(int n, const QString &out)
             const QString col = e->Attributes()[c]->ColumnName();
             v->Columns().Add(col, QStringLiteral("t.") + col, QString(), QString());
         }
+        // The SELECT text the view editor would build from the lists.
+        v->CreateDDL();
     }
     SaveModelDocument(doc, out);
     Report("gen", t.nsecsElapsed() / 1e9, CountItems(m));
