@@ -3,6 +3,7 @@
 # benchmark job. Prints one "job=<name> seconds=<wall> items=<count>" line per
 # job on stdout (build output goes to stderr).
 #   tools/bench.sh [N]   N: entities of the generated model (default 2000)
+#   KR_BUILD_DIR, KR_JOBS: build folder and parallel build jobs
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -11,8 +12,9 @@ kr_need_packages "${KR_BUILD_PACKAGES[@]}" libbenchmark-dev python3
 
 n=${1:-2000}
 build=${KR_BUILD_DIR:-$root/build-release}
+jobs=${KR_JOBS:-$(nproc)}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKR_TESTS=OFF -DKR_BENCH=ON >&2
-cmake --build "$build" -j "$(nproc)" >&2
+cmake --build "$build" -j "$jobs" >&2
 
 work=$(mktemp -d /tmp/krbench-XXXXXX)
 cleanup() {
