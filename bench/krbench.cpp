@@ -92,11 +92,13 @@ int Generate(int n, const QString &out)
         auto *v = new TkrViewInstance(&m, m.MaxID());
         v->SetName(QStringLiteral("ビュー%1").arg(i));
         v->SetPhysicalName(QStringLiteral("V_TABLE_%1").arg(i));
-        v->Tables().Add(e, QString(), QStringLiteral("t"), e->ID());
+        v->Tables().Add(e, QString(), QStringLiteral("T"), e->ID());
         for (int c = 0; c < 5; ++c) {
             const QString col = e->Attributes()[c]->ColumnName();
-            v->Columns().Add(col, QStringLiteral("t.") + col, QString(), QString());
+            v->Columns().Add(col, QStringLiteral("T.") + col, col, QString());
         }
+        // The SELECT text the view editor would build from the lists.
+        v->CreateDDL();
     }
     SaveModelDocument(doc, out);
     Report("gen", t.nsecsElapsed() / 1e9, CountItems(m));

@@ -41,7 +41,10 @@ int RunDDLJob(const QString &file, const QString &typeName, const QString &out)
     TkrModelInstance &model = *doc.Model;
     // The script of the file's model as if it targeted TYPE: statements follow
     // the type, the data types stay as the model holds them.
+    const TkrDatabaseType stored = model.DBOption.DBType;
     model.DBOption.DBType = type;
+    // As a type change does: SQL Server keeps the CREATE VIEW head in the text.
+    RewriteViewDDLForType(model, stored);
     QElapsedTimer t;
     t.start();
     TkrForwardSelection sel = TkrForwardSelection::AllObjects(model, true, true);

@@ -1,4 +1,3 @@
-#include <gtest/gtest.h>
 #include <QGuiApplication>
 
 #include "support/testenv.h"
@@ -7,6 +6,5 @@ int main(int argc, char **argv)
 {
     krtest::prepareEnvironment();
     QGuiApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    return krtest::runTests(&argc, argv);
 }

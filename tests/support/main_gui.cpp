@@ -1,4 +1,3 @@
-#include <gtest/gtest.h>
 #include <QApplication>
 
 #include "platform/krapplication.h"
@@ -9,6 +8,5 @@ int main(int argc, char **argv)
     krtest::prepareEnvironment();
     QApplication app(argc, argv);
     krLoadQtTranslations();
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    return krtest::runTests(&argc, argv);
 }

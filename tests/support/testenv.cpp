@@ -2,9 +2,13 @@
 
 #include <QDir>
 #include <QFile>
-#include <gtest/gtest.h>
+#include <QFileInfo>
 #include <QSettings>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <string>
 
 namespace krtest {
 
@@ -28,6 +32,39 @@ void prepareEnvironment()
     qputenv("XDG_DATA_HOME", (root + QStringLiteral("/data")).toLocal8Bit());
     qputenv("XDG_DATA_DIRS", (root + QStringLiteral("/data")).toLocal8Bit());
     qputenv("HOME", root.toLocal8Bit());
+}
+
+int runTests(int *argc, char **argv)
+{
+    ::testing::InitGoogleTest(argc, argv);
+    static const char kSource[] = "--kr_source=";
+    const char *source = nullptr;
+    for (int i = 1; i < *argc; ++i)
+        if (std::strncmp(argv[i], kSource, sizeof kSource - 1) == 0)
+            source = argv[i] + sizeof kSource - 1;
+    if (source) {
+        // Parameterised tests are registered by InitGoogleTest, so the list
+        // is complete here.
+        const ::testing::UnitTest &all = *::testing::UnitTest::GetInstance();
+        std::string filter;
+        for (int s = 0; s < all.total_test_suite_count(); ++s) {
+            const ::testing::TestSuite &suite = *all.GetTestSuite(s);
+            for (int t = 0; t < suite.total_test_count(); ++t) {
+                const ::testing::TestInfo &info = *suite.GetTestInfo(t);
+                if (QFileInfo(QString::fromUtf8(info.file())).fileName() != QString::fromUtf8(source))
+                    continue;
+                if (!filter.empty())
+                    filter += ':';
+                filter += std::string(info.test_suite_name()) + '.' + info.name();
+            }
+        }
+        if (filter.empty()) {
+            std::fprintf(stderr, "no tests are defined in %s\n", source);
+            return 1;
+        }
+        GTEST_FLAG_SET(filter, filter);
+    }
+    return RUN_ALL_TESTS();
 }
 
 QString tempRoot()

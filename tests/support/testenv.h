@@ -10,6 +10,11 @@ namespace krtest {
 // folder and selects the offscreen platform, before the application exists.
 void prepareEnvironment();
 
+// Initialises GoogleTest and runs the tests. "--kr_source=FILE" runs only the
+// tests defined in the source file named FILE, so ctest runs each file of a
+// folder's test program as its own test; a file that defines none fails.
+int runTests(int *argc, char **argv);
+
 // The temporary root made by prepareEnvironment (lives for the whole run).
 QString tempRoot();
 
