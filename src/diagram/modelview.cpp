@@ -191,6 +191,77 @@ void TkrModelView::RemoveShape(TkrDrawObject *item)
     RemoveFromBack(FShapes, item);
 }
 
+TkrDrawObject *TkrModelView::HitTest(int X, int Y) const
+{
+    for (qsizetype i = FRItems.size() - 1; i >= 0; --i)
+        if (FRItems[i]->HitTest(X, Y))
+            return FRItems[i];
+    for (qsizetype i = FLItems.size() - 1; i >= 0; --i)
+        if (FLItems[i]->HitTest(X, Y))
+            return FLItems[i];
+    for (qsizetype i = FShapes.size() - 1; i >= 0; --i)
+        if (FShapes[i]->HitTest(X, Y))
+            return FShapes[i];
+    return nullptr;
+}
+
+TRect TkrModelView::GetModelSize() const
+{
+    TRect r;
+    auto grow = [&r](const TkrDrawObject *o) {
+        r.Right = std::max(r.Right, o->OrgRight());
+        r.Bottom = std::max(r.Bottom, o->OrgBottom());
+    };
+    for (const TkrLineObject *o : FLItems)
+        grow(o);
+    for (const TkrRectObject *o : FRItems)
+        grow(o);
+    for (const TkrDrawObject *o : FShapes)
+        grow(o);
+    return r;
+}
+
+void TkrModelView::GetFreePos(const TkrRectObject *RectObject, int &X, int &Y) const
+{
+    int limit = std::max(X, 600);
+    int x0 = 16, y0 = 16, gap = 32, row = 32;
+    if (FAjustGrid) {
+        auto steps = [](int units, int grid) {
+            return grid * std::max<int>(1, int(KrRound(double(units) / grid)));
+        };
+        x0 = steps(16, FGridSizeX);
+        y0 = steps(16, FGridSizeY);
+        gap = steps(32, FGridSizeX);
+        row = steps(32, FGridSizeY);
+    }
+    const int w = RectObject ? RectObject->OrgWidth() : 0;
+    const int h = RectObject ? RectObject->OrgHeight() : 0;
+    // Model units throughout, so the search places boxes alike at every zoom.
+    for (bool moved = true; moved;) {
+        moved = false;
+        for (qsizetype i = FRItems.size() - 1; i >= 0; --i) {
+            const TkrRectObject *b = FRItems[i];
+            if (b == RectObject || !b->Visible())
+                continue;
+            const TRect &r = b->OrgRect();
+            if (r.Left > X + w + 10 || r.Right < X - 10 || r.Top > Y + h + 10 || r.Bottom < Y - 10)
+                continue;
+            X = r.Right + gap;
+            if (X > limit) {
+                Y += row;
+                X = x0;
+                if (Y > limit) {
+                    limit = Y + row;
+                    X = x0;
+                    Y = y0;
+                }
+            }
+            moved = true;
+            break;
+        }
+    }
+}
+
 void TkrModelView::SetCaption(const QString &value)
 {
     FCaption = value;

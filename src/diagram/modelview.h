@@ -93,6 +93,16 @@ public:
     void RemoveShape(TkrDrawObject *item);
     void InsertShape(qsizetype index, TkrDrawObject *item) { FShapes.insert(index, item); }
 
+    // The topmost figure at a pixel point: boxes, then links, then shapes,
+    // each list from its last item; null for none.
+    TkrDrawObject *HitTest(int X, int Y) const;
+    // (0, 0, largest right, largest bottom) over every figure, model units.
+    TRect GetModelSize() const;
+    // Moves (X, Y) to a place where a box of RectObject's size (none: 0 x 0)
+    // keeps 10 units away from every visible box, going right by gaps and
+    // down by rows. Works in model units at every zoom.
+    void GetFreePos(const TkrRectObject *RectObject, int &X, int &Y) const;
+
     // --- Display settings: a setter given the value held does nothing ---
     QString Caption() const { return FCaption; }
     void SetCaption(const QString &value); // no modified mark: the tab's owner decides

@@ -540,6 +540,60 @@ TEST_F(DiagramTest, RoundToGrid)
     EXPECT_EQ(v->RoundToGridX(25, 0.5), 24);
 }
 
+TEST_F(DiagramTest, HitTestPrefersBoxesThenTheLaterOne)
+{
+    TkrModelView *v = NewView();
+    auto *a = new TestBox(v, {0, 0, 100, 60});
+    auto *b = new TestBox(v, {200, 0, 300, 60});
+    auto *l = new TestLine(v, a, b);
+    auto *over = new TestBox(v, {140, 20, 180, 40});
+    EXPECT_EQ(v->HitTest(150, 30), over); // the box above the link
+    EXPECT_EQ(v->HitTest(120, 30), l);
+    auto *top = new TestBox(v, {50, 10, 90, 50});
+    EXPECT_EQ(v->HitTest(60, 20), top);
+    EXPECT_EQ(v->HitTest(10, 10), a);
+    EXPECT_EQ(v->HitTest(500, 500), nullptr);
+    EXPECT_EQ(v->GetModelSize(), (TRect{0, 0, 300, 60}));
+    EXPECT_EQ(NewView()->GetModelSize(), TRect{});
+}
+
+TEST_F(DiagramTest, FreePositionSearch)
+{
+    TkrModelView *v = NewView();
+    int x = 0, y = 0;
+    v->GetFreePos(nullptr, x, y);
+    EXPECT_EQ(QPoint(x, y), QPoint(0, 0));
+
+    auto *a = new TestBox(v, {0, 0, 100, 50});
+    v->GetFreePos(nullptr, x, y);
+    EXPECT_EQ(QPoint(x, y), QPoint(132, 0));
+
+    // A margin of 10: a box 11 units away is free, one 10 units away is not.
+    TestBox probe(v, {0, 300, 40, 330});
+    for (const auto &[gapRight, moves] : {std::pair{11, false}, std::pair{10, true}}) {
+        a->SetOrgRect(Bounds(1000 + 40 + gapRight, 500, 100, 50));
+        x = 1000;
+        y = 500;
+        v->GetFreePos(&probe, x, y);
+        EXPECT_EQ(x != 1000, moves) << gapRight;
+    }
+
+    // Past the row limit the search goes down a row, and past it again
+    // starts over at the top with a larger limit.
+    a->SetOrgRect({560, 0, 700, 700});
+    x = 550;
+    y = 0;
+    v->GetFreePos(nullptr, x, y);
+    EXPECT_EQ(QPoint(x, y), QPoint(16, 32));
+    a->SetOrgRect({0, 0, 16000, 600});
+    x = 0;
+    y = 600;
+    v->GetFreePos(nullptr, x, y);
+    // 632 passed the limit 600: from (16, 16) again, row by row, with the
+    // limit 664, to the first row clear of the box.
+    EXPECT_EQ(QPoint(x, y), QPoint(16, 624));
+}
+
 // --- Style ---
 
 TEST(DiagramStyle, NewStyleWritesItsDefaults)
