@@ -553,6 +553,14 @@ TkrDiagram::~TkrDiagram()
         FModelViews.pop_back();
 }
 
+TkrModelView *TkrDiagram::FindName(const QString &name) const
+{
+    for (const auto &v : FModelViews)
+        if (SameTextAZ(v->Caption(), name))
+            return v.get();
+    return nullptr;
+}
+
 void TkrDiagram::DeleteModelView(TkrModelView *view)
 {
     const auto it = std::find_if(FModelViews.begin(), FModelViews.end(),

@@ -243,6 +243,9 @@ public:
     qsizetype ModelViewCount() const { return qsizetype(FModelViews.size()); }
     TkrModelView *ModelView(qsizetype index) const { return FModelViews[size_t(index)].get(); }
     TkrModelView *MainModel() const { return FModelViews.empty() ? nullptr : FModelViews.front().get(); }
+    // The first page whose caption equals name, a-z matching A-Z and every
+    // other character exactly; null for none.
+    TkrModelView *FindName(const QString &name) const;
     // Frees a page and its figures.
     void DeleteModelView(TkrModelView *view);
 

@@ -770,6 +770,22 @@ TEST_F(DiagramTest, FigureElementsKeptInOrderOthersSkipped)
         << out.toStdString();
 }
 
+TEST_F(DiagramTest, PagesFoundByNameIgnoringAsciiCaseOnly)
+{
+    TkrModelView *sub = NewView();
+    sub->SetCaption(u"SUB"_s);
+    TkrModelView *wide = NewView();
+    wide->SetCaption(u"Ａ"_s);
+    TkrModelView *unnamed = NewView();
+    EXPECT_EQ(diagram.FindName(u"Sub"_s), sub);
+    EXPECT_EQ(diagram.FindName(u"ａ"_s), nullptr);
+    EXPECT_EQ(diagram.FindName(u"Ａ"_s), wide);
+    EXPECT_EQ(diagram.FindName(QString()), unnamed);
+    EXPECT_EQ(diagram.MainModel(), sub);
+    EXPECT_TRUE(sub->IsMainModel());
+    EXPECT_FALSE(wide->IsMainModel());
+}
+
 // --- The diagram in the model file ---
 
 TEST_F(DiagramTest, ModelFileLoadsAndSavesByteIdentical)
