@@ -1,11 +1,13 @@
 #pragma once
 // What the model needs of the diagram figures that show its objects.
 //
-// The figures live in krgui; the model only sees this interface. Every figure
-// class implements it, links itself to its model object with AddDrawObject in
-// its constructor and unlinks itself with RemoveDrawObject in its destructor.
+// The figures live in diagram/ (krcore, no widgets) and are owned by the page
+// of one sub-model, TkrModelView, which the canvas widget shows; the model
+// only sees this interface. Every figure class implements it, links itself to
+// its model object with AddDrawObject in its constructor and unlinks itself
+// with RemoveDrawObject in its destructor.
 
-class TkrModelView; // the canvas of one sub-model (krgui)
+class TkrModelView; // the page of one sub-model, owner of its figures (diagram/modelview.h)
 class TkrModelObject;
 
 class TkrDrawObjectIntf

@@ -43,16 +43,7 @@ const QString kContentAttr = u"ERD-CONTENT"_s;
 
 bool TryReadInt(const TkrXmlElement &e, const QString &name, qint64 &out)
 {
-    if (!e.hasAttribute(name))
-        return false;
-    // The reader gives its default for a text that does not convert: two
-    // different defaults tell that case apart.
-    const qint64 a = XmlReadInt64(e, name, 0);
-    const qint64 b = XmlReadInt64(e, name, 1);
-    if (a != b)
-        return false;
-    out = a;
-    return true;
+    return XmlTryReadInt(e, name, out);
 }
 
 void KeepInt(const TkrXmlElement &e, const QString &name, int &field)
@@ -90,9 +81,10 @@ void KeepStr(const TkrXmlElement &e, const QString &name, QString &field)
 const QString kFontGroups[6] = {u"HEADER-L"_s, u"HEADER-C"_s, u"HEADER-R"_s,
                                 u"Footer-L"_s, u"Footer-C"_s, u"Footer-R"_s};
 
-void WritePrintOption(TkrXmlWriter &w, const TkrPrintOption &p)
+} // namespace
+
+void WritePrintOptionAttrs(TkrXmlWriter &w, const TkrPrintOption &p)
 {
-    w.writeStartElement(u"DEF-PRINTOPT"_s);
     XmlWriteInt(w, u"PAPERSIZE"_s, p.PaperIndex);
     XmlWriteInt(w, u"ORIENTATION"_s, p.Orientation);
     XmlWriteInt(w, u"L-MARGIN"_s, p.MMLeftMargin);
@@ -115,10 +107,9 @@ void WritePrintOption(TkrXmlWriter &w, const TkrPrintOption &p)
     XmlWriteInt(w, u"BORDERCOLOR"_s, p.BorderColor);
     XmlWriteInt(w, u"BORDERSTYLE"_s, p.BorderStyle);
     XmlWriteInt(w, u"BORDERWIDTH"_s, p.BorderWidth);
-    w.writeEndElement();
 }
 
-void ReadPrintOption(const TkrXmlElement &e, TkrPrintOption &p)
+void ReadPrintOptionAttrs(const TkrXmlElement &e, TkrPrintOption &p)
 {
     p.PaperIndex = 9;
     KeepInt(e, u"PAPERSIZE"_s, p.PaperIndex);
@@ -145,6 +136,15 @@ void ReadPrintOption(const TkrXmlElement &e, TkrPrintOption &p)
     p.BorderStyle = psSolid;
     KeepRange(e, u"BORDERSTYLE"_s, p.BorderStyle, psSolid, psInsideFrame);
     KeepInt(e, u"BORDERWIDTH"_s, p.BorderWidth);
+}
+
+namespace {
+
+void WritePrintOption(TkrXmlWriter &w, const TkrPrintOption &p)
+{
+    w.writeStartElement(u"DEF-PRINTOPT"_s);
+    WritePrintOptionAttrs(w, p);
+    w.writeEndElement();
 }
 
 void WriteDBOption(TkrXmlWriter &w, const TkrDBOption &o)
@@ -457,7 +457,7 @@ bool TkrModelInstance::LoadChildFromXML(const TkrXmlElement &c, QStringList *Ski
     else if (tag == u"DEFAULTDATEMAP")
         FDefaultDateMap->LoadFromXML(c);
     else if (tag == u"DEF-PRINTOPT")
-        ReadPrintOption(c, PrintOption);
+        ReadPrintOptionAttrs(c, PrintOption);
     else if (tag == u"DBOPTION")
         ReadDBOption(c, DBOption);
     else if (tag == u"DBSIZE")

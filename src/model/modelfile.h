@@ -53,6 +53,16 @@ struct TkrModelDocumentData
     QStringList Warnings;
 };
 
+class TkrXmlWriter;
+class TkrXmlElement;
+struct TkrPrintOption;
+// The print settings' attributes, shared by "DEF-PRINTOPT" and the pages'
+// elements. Reading: paper and orientation default to 9 and 0, the texts to
+// empty; every other value and each font keeps its current one when missing
+// or unreadable.
+void WritePrintOptionAttrs(TkrXmlWriter &w, const TkrPrintOption &p);
+void ReadPrintOptionAttrs(const TkrXmlElement &e, TkrPrintOption &p);
+
 // "ERD-VERSION" text as a number: 99.9 when missing, not a number or not finite.
 double ParseDocVersion(const QString &text, bool present = true);
 

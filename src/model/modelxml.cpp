@@ -56,6 +56,20 @@ qint64 XmlReadInt64(const TkrXmlElement &e, const QString &name, qint64 defaultV
     return KrRound(d);
 }
 
+bool XmlTryReadInt(const TkrXmlElement &e, const QString &name, qint64 &out)
+{
+    if (!e.hasAttribute(name))
+        return false;
+    // The reader gives its default for a text that does not convert: two
+    // different defaults tell that case apart.
+    const qint64 a = XmlReadInt64(e, name, 0);
+    const qint64 b = XmlReadInt64(e, name, 1);
+    if (a != b)
+        return false;
+    out = a;
+    return true;
+}
+
 int XmlReadInt(const TkrXmlElement &e, const QString &name, int defaultValue)
 {
     const qint64 v = XmlReadInt64(e, name, defaultValue);

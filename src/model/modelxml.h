@@ -21,6 +21,8 @@ int XmlReadInt(const TkrXmlElement &e, const QString &name, int defaultValue = 0
 // 0 is False, any other number True (older writers stored True as -1).
 bool XmlReadBool(const TkrXmlElement &e, const QString &name, bool defaultValue = false);
 QString XmlReadStr(const TkrXmlElement &e, const QString &name);
+// The attribute as a number; false when it is missing or does not convert.
+bool XmlTryReadInt(const TkrXmlElement &e, const QString &name, qint64 &out);
 
 // -1, 0 or +1.
 int IDSignOf(int IDSign);

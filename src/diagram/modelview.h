@@ -1,0 +1,273 @@
+#pragma once
+// One diagram page (sub-model) of a model and the diagram part of a model
+// document: the colour and font style and the pages in tab order.
+//
+// A page owns every figure shown on it and keeps them in three lists: boxes in
+// RItems (also their drawing order, topmost last), links in LItems, free
+// shapes, lines and connectors in Shapes. It holds the display and print
+// settings, zoom and grid, and reads and writes its element "MODELVIEW". It
+// has no window: the canvas widget shows a page and overrides the hooks below
+// (repaint, selection, undo recording) that a page alone answers with nothing.
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <vector>
+
+#include "common/krmisc.h"
+#include "common/krtypes.h"
+#include "common/xmlelement.h"
+#include "diagram/basestyle.h"
+#include "diagram/geometry.h"
+
+class TkrXmlWriter;
+class TkrModelInstance;
+class TkrDrawObject;
+class TkrRectObject;
+class TkrLineObject;
+class TkrDiagram;
+struct TkrModelDocumentData;
+
+enum TkrModelType : std::uint8_t { mtLogical = 0, mtPhysical = 1 };
+
+enum TkrModelViewState : std::uint8_t {
+    msNormal = 0,
+    msSizing,
+    msMoving,
+    msMultiSelect,
+    msSelecting,
+    msShapeCreating,
+    msShapeCreatingL,
+    msRelationing,
+    msRelationSizingC,
+    msRelationSizingL,
+    msScroll,
+    msCopySelecting
+};
+
+// A page's print settings: the stored ones and those that live only while the
+// page is open.
+struct TkrPagePrintOption : TkrPrintOption
+{
+    int RangeIndex = 0;
+    int ZoomIndex = 0;
+    int Copies = 0;
+    bool Collate = false;
+    bool Color = false;
+};
+
+class TkrModelView
+{
+public:
+    // Appends the page to the owner's pages; settings start from the options.
+    explicit TkrModelView(TkrDiagram *AOwner);
+    // Frees every figure (shapes, then boxes with their lines, then the rest).
+    virtual ~TkrModelView();
+    TkrModelView(const TkrModelView &) = delete;
+    TkrModelView &operator=(const TkrModelView &) = delete;
+
+    // Reads a "MODELVIEW" element into a new page of AOwner. Missing or
+    // unreadable attributes take their defaults; nothing is reported.
+    static TkrModelView *LoadFromXML(TkrDiagram *AOwner, const TkrXmlElement &Node);
+    // Appends "MODELVIEW" with its settings and figures.
+    void SaveToXML(TkrXmlWriter &w) const;
+
+    TkrDiagram *Model() const { return FModel; }
+    // The model root the figures show; null for a page without a model.
+    TkrModelInstance *Instance() const;
+    bool IsMainModel() const;
+    bool Destroying() const { return FDestroying; }
+
+    // --- Figures (not owned by the lists; the page owns the figures) ---
+    const QList<TkrRectObject *> &RItems() const { return FRItems; }
+    const QList<TkrLineObject *> &LItems() const { return FLItems; }
+    const QList<TkrDrawObject *> &Shapes() const { return FShapes; }
+    // Used by the figures as they join and leave the page.
+    void AddRItem(TkrRectObject *item) { FRItems.append(item); }
+    void RemoveRItem(TkrRectObject *item);
+    void AddLItem(TkrLineObject *item) { FLItems.append(item); }
+    void RemoveLItem(TkrLineObject *item);
+    void AddShape(TkrDrawObject *item) { FShapes.append(item); }
+    void RemoveShape(TkrDrawObject *item);
+    void InsertShape(qsizetype index, TkrDrawObject *item) { FShapes.insert(index, item); }
+
+    // The topmost figure at a pixel point: boxes, then links, then shapes,
+    // each list from its last item; null for none.
+    TkrDrawObject *HitTest(int X, int Y) const;
+    // (0, 0, largest right, largest bottom) over every figure, model units.
+    TRect GetModelSize() const;
+    // Moves (X, Y) to a place where a box of RectObject's size (none: 0 x 0)
+    // keeps 10 units away from every visible box, going right by gaps and
+    // down by rows. Works in model units at every zoom.
+    void GetFreePos(const TkrRectObject *RectObject, int &X, int &Y) const;
+
+    // --- Display settings: a setter given the value held does nothing ---
+    QString Caption() const { return FCaption; }
+    void SetCaption(const QString &value); // no modified mark: the tab's owner decides
+    TkrModelType ModelType() const { return FModelType; }
+    void SetModelType(TkrModelType value);
+    TkrERDType ERDType() const { return FModelType == mtLogical ? FLERDType : FPERDType; }
+    TColor LColor() const { return FLColor; }
+    void SetLColor(TColor value);
+    TColor PColor() const { return FPColor; }
+    void SetPColor(TColor value);
+    TkrERDType LERDType() const { return FLERDType; }
+    void SetLERDType(TkrERDType value);
+    TkrERDType PERDType() const { return FPERDType; }
+    void SetPERDType(TkrERDType value);
+    TkrShowLevel ShowLevel() const { return FShowLevel; }
+    void SetShowLevel(TkrShowLevel value);
+    bool ShowGrid() const { return FShowGrid; }
+    void SetShowGrid(bool value);
+    bool AjustGrid() const { return FAjustGrid; }
+    void SetAjustGrid(bool value);
+    int GridSizeX() const { return FGridSizeX; }
+    void SetGridSizeX(int value); // at least 1
+    int GridSizeY() const { return FGridSizeY; }
+    void SetGridSizeY(int value);
+    bool ShowShadow() const { return FShowShadow; }
+    void SetShowShadow(bool value);
+    bool ShowPage() const { return FShowPage; }
+    void SetShowPage(bool value);
+    bool ShowCardinality() const { return FShowCardinality; }
+    void SetShowCardinality(bool value);
+    bool ShowVerb() const { return FShowVerb; }
+    void SetShowVerb(bool value);
+    bool ShowViewRelation() const { return FShowViewRelation; }
+    void SetShowViewRelation(bool value);
+    bool ShowHighlight() const { return FShowHighlight; }
+    void SetShowHighlight(bool value);
+
+    // Zoom, 0.1 to 4.0 (bounds included) in single precision; other values
+    // are ignored. A change rescales every figure's pixel geometry.
+    float Zoom() const { return FZoom; }
+    void SetZoom(float value);
+    void ZoomUp();
+    void ZoomDown();
+    // The pixel coordinate of the grid line nearest to c at zoom.
+    int RoundToGridX(int c, double zoom) const;
+    int RoundToGridY(int c, double zoom) const;
+    // A model coordinate snapped to the grid when the page snaps to it.
+    int SnapX(int c) const { return FAjustGrid ? RoundToGridX(c, 1.0) : c; }
+    int SnapY(int c) const { return FAjustGrid ? RoundToGridY(c, 1.0) : c; }
+
+    TkrModelViewState State() const { return FState; }
+    void SetState(TkrModelViewState value) { FState = value; }
+
+    TkrPagePrintOption PrintOption;
+
+    // --- Hooks of the canvas widget; a page alone has no window ---
+    // Whether the page is shown in a window; figures repaint only then.
+    virtual bool HasWindow() const { return false; }
+    // Scroll position in pixels.
+    virtual int ViewLeft() const { return 0; }
+    virtual int ViewTop() const { return 0; }
+    // Repaints an area in window coordinates.
+    virtual void InvalidateRect(const TRect &, bool /*erase*/) {}
+    // Repaints the whole page.
+    virtual void Repaint() {}
+    // The current (first) selected figure, and whether a figure is selected.
+    virtual TkrDrawObject *SelectItem() const { return nullptr; }
+    virtual bool IsSelected(const TkrDrawObject *) const { return false; }
+    // Puts the grab handles on the current selection again.
+    virtual void SetGrabPos() {}
+    // Undo of geometry: a group brackets the records of one change.
+    virtual void BeginUpdate() {}
+    virtual void EndUpdate() {}
+    virtual void RecordRectObject(TkrRectObject *) {}
+    virtual void RecordLineObject(TkrLineObject *) {}
+    virtual void ClearUndo() {}
+    // A figure is going away: the canvas drops it from its selection and from
+    // every undo record, so no record outlives its figure.
+    virtual void ForgetFigure(TkrDrawObject *) {}
+
+    // Marks the owning document modified (nothing without an owner).
+    void SetModified();
+
+private:
+    // Stores a changed setting and marks the document modified; false when
+    // the value was held already.
+    template <class T> bool Change(T &field, T value);
+    void ForEachFigureChangedModelType();
+    void CalcSizeBoxes();
+    // Figure elements whose figure kinds this program does not build yet; they
+    // are written back as read so that no figure is lost.
+    QList<TkrXmlElement> FPendingFigures;
+
+    TkrDiagram *FModel; // owner
+    bool FDestroying = false;
+    QList<TkrRectObject *> FRItems;
+    QList<TkrLineObject *> FLItems;
+    QList<TkrDrawObject *> FShapes;
+    QString FCaption;
+    TkrModelViewState FState = msNormal;
+    bool FShowGrid = false;
+    bool FAjustGrid = false;
+    int FGridSizeX = 16;
+    int FGridSizeY = 16;
+    bool FShowShadow = true;
+    bool FShowPage = false;
+    bool FShowCardinality = true;
+    bool FShowVerb = true;
+    bool FShowViewRelation = true;
+    bool FShowHighlight = true;
+    TkrModelType FModelType = mtLogical;
+    TkrShowLevel FShowLevel = slDefine;
+    TColor FLColor = clWindow;
+    TColor FPColor = clWindow;
+    TkrERDType FLERDType = etIDEF1X;
+    TkrERDType FPERDType = etIDEF1X;
+    float FZoom = 0;
+};
+
+// The diagram part of one model document: its style and its pages. It does
+// not own the model root, which must outlive it (the figures unlink from the
+// model objects when they go).
+class TkrDiagram
+{
+public:
+    explicit TkrDiagram(TkrModelInstance *instance = nullptr);
+    ~TkrDiagram();
+    TkrDiagram(const TkrDiagram &) = delete;
+    TkrDiagram &operator=(const TkrDiagram &) = delete;
+
+    TkrModelInstance *Instance() const { return FInstance; }
+    TkrBaseStyle &BaseStyle() { return FBaseStyle; }
+    const TkrBaseStyle &BaseStyle() const { return FBaseStyle; }
+    bool Modified() const { return FModified; }
+    void SetModified(bool value) { FModified = value; }
+
+    // Pages in tab order; the first is the main sub-model.
+    qsizetype ModelViewCount() const { return qsizetype(FModelViews.size()); }
+    TkrModelView *ModelView(qsizetype index) const { return FModelViews[size_t(index)].get(); }
+    TkrModelView *MainModel() const { return FModelViews.empty() ? nullptr : FModelViews.front().get(); }
+    // The first page whose caption equals name, a-z matching A-Z and every
+    // other character exactly; null for none.
+    TkrModelView *FindName(const QString &name) const;
+    // Frees a page and its figures.
+    void DeleteModelView(TkrModelView *view);
+
+    // Reads the diagram's elements ("COLORS", "MODELVIEW") from the root
+    // children the model file keeps for other layers and keeps the rest. A
+    // "COLORS" read twice keeps the later values. Raises EkrError as the
+    // figure readers do; the caller then drops the whole document.
+    void ReadElements(const QStringList &elements);
+    // The root children to write after the model data: "COLORS", the pages in
+    // tab order, then the other elements kept from the file.
+    QStringList WriteElements() const;
+
+private:
+    friend class TkrModelView;
+    TkrModelInstance *FInstance; // not owned
+    TkrBaseStyle FBaseStyle;
+    std::vector<std::unique_ptr<TkrModelView>> FModelViews;
+    QStringList FOtherElements; // root children of other layers, as read
+    bool FModified = false;
+};
+
+// The diagram of a loaded model file, read from its kept root children.
+std::unique_ptr<TkrDiagram> LoadDiagram(const TkrModelDocumentData &doc);
+// Puts the diagram's elements back among them for the save.
+void StoreDiagram(const TkrDiagram &diagram, TkrModelDocumentData &doc);
