@@ -8,6 +8,7 @@
 #include <QList>
 
 #include <cstdlib>
+#include <ctime>
 #include <random>
 
 #include "model/attribute.h"
@@ -81,6 +82,13 @@ void BM_ModelBuildAndFree(benchmark::State &state)
     state.counters["teardown_s"] = sum.teardown / iterations;
 }
 
+double ThreadSeconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
+
 // N entities of 5 columns, as a base for the paste loop.
 void AddEntities(TkrModelInstance *root, int n)
 {
@@ -102,8 +110,8 @@ double PasteLoop(int n)
     AddEntities(root, n);
     AddEntities(other, n);
     std::mt19937 rng(4711);
-    QElapsedTimer clock;
-    clock.start();
+    // CPU time of this thread: the machine may be shared with other jobs.
+    const double start = ThreadSeconds();
     for (int i = 0; i < n; ++i) {
         const qint64 placeholder = -qint64(i + 1) * 10;
         auto *e = new TkrEntityInstance(root, placeholder);
@@ -116,7 +124,7 @@ double PasteLoop(int n)
             std::abort();
         benchmark::DoNotOptimize(other->FindID(1 + qint64(rng() % unsigned(n))));
     }
-    const double seconds = clock.nsecsElapsed() / 1e9;
+    const double seconds = ThreadSeconds() - start;
     delete root;
     delete other;
     return seconds;
