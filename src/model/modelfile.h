@@ -47,8 +47,9 @@ struct TkrModelDocumentData
     // writes them back unchanged after the model's part. The diagram layer
     // reads these and replaces them with what it writes itself.
     QStringList OtherElements;
-    // What the load left out, one message each (relationships whose entities
-    // are missing). Empty for a clean file.
+    // What the load left out or found wrong, one message each (relationships
+    // whose entities are missing, cycles of identifying relationships). Empty
+    // for a clean file.
     QStringList Warnings;
 };
 
