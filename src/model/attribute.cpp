@@ -96,6 +96,24 @@ bool MySQLTypeWithoutLength(const QString &t)
     }
 }
 
+// The parent column an item of rel names by its ID, as the reader resolves
+// it: a column of the key of a relationship whose child is entity; none when
+// the item cannot be resolved. The writer keeps only items it resolves, so
+// that a save, a load and a save write the same items.
+TkrAttribute *ResolveFKColumn(const TkrEntityInstance *entity, const TkrModelObject *rel, qint64 columnID)
+{
+    const auto *link = dynamic_cast<const TkrRelationLink *>(rel);
+    if (link == nullptr || link->LinkChildEntity() != entity)
+        return nullptr;
+    const TkrIndex *key = link->LinkKeyIndex();
+    if (key == nullptr)
+        return nullptr;
+    for (TkrAttribute *c : key->Columns())
+        if (c->ID() == columnID)
+            return c;
+    return nullptr;
+}
+
 } // namespace
 
 // --- TkrFKList ---
@@ -417,7 +435,7 @@ void TkrAttribute::SaveToXML(TkrXmlWriter &w) const
     for (qsizetype i = 0; i < FFKItems.Count(); ++i) {
         TkrModelObject *rel = FFKItems.GetRelation(i);
         TkrAttribute *parent = FFKItems.GetAttr(i);
-        if (rel == nullptr || parent == nullptr)
+        if (rel == nullptr || parent == nullptr || ResolveFKColumn(FEntity, rel, parent->ID()) != parent)
             continue;
         w.writeStartElement(u"FK"_s);
         XmlWriteInt(w, u"RELATION"_s, rel->ID());
@@ -504,19 +522,7 @@ void TkrAttribute::SetPointer(bool Recurse)
     for (qsizetype i = FFKItems.Count() - 1; i >= 0; --i) {
         TkrModelObject *rel = FindRootObject(root, FFKItems.GetRelationID(i), okRelation);
         FFKItems.SetRelation(i, rel);
-        TkrAttribute *parent = nullptr;
-        const auto *link = dynamic_cast<const TkrRelationLink *>(rel);
-        if (link && FEntity->Relations().Contains(rel)) {
-            if (TkrIndex *key = link->LinkKeyIndex()) {
-                for (TkrAttribute *c : key->Columns()) {
-                    if (c->ID() == FFKItems.GetAttrID(i)) {
-                        parent = c;
-                        break;
-                    }
-                }
-            }
-        }
-        if (parent)
+        if (TkrAttribute *parent = ResolveFKColumn(FEntity, rel, FFKItems.GetAttrID(i)))
             FFKItems.SetAttr(i, parent);
         else
             FFKItems.Delete(i);

@@ -112,10 +112,13 @@ void HandOnThrough(ForEach forEach, const V &old, const V &v, Get get, Set set)
 // The setter of a text a shared default or rule may carry: a different v is
 // stored in own; a linked shared object whose value no longer matches is
 // dropped through unlink, then the users still on the old text take v.
+// While the shared object stays linked the text is its exact value, as the
+// reader makes it: a text that differs from it only by blanks takes it.
 template <class User, class ForEach, class Unlink>
-bool StoreSharedText(QString &own, const QString &v, TkrModelObject *const &shared, Unlink unlink,
+bool StoreSharedText(QString &own, const QString &typed, TkrModelObject *const &shared, Unlink unlink,
                      ForEach forEach, const QString &(User::*get)() const, void (User::*set)(const QString &))
 {
+    const QString v = shared != nullptr && !DiffersTrimmed(shared, typed) ? SharedValueOf(shared) : typed;
     return StoreHandingOn(own, v, [&](const QString &old) {
         if (shared != nullptr && DiffersTrimmed(shared, v))
             unlink();

@@ -729,6 +729,7 @@ TkrModelDocumentData LoadFromReader(QXmlStreamReader &r)
         if (!RestIsWellFormed(r))
             RaiseFormatError();
         m.EndLoadFromXML();
+        doc.Warnings += IdentifyingCycleTexts(m);
     } catch (const EkrError &) {
         // A loader may stop on content that a truncation cut short: the file
         // is then reported as unreadable, as the whole-file parse would.
@@ -776,6 +777,7 @@ TkrModelDocumentData LoadFromScanner(std::string_view bytes)
         }
         s.ReadEnd();
         m.EndLoadFromXML();
+        doc.Warnings += IdentifyingCycleTexts(m);
     } catch (const EkrError &) {
         // Only a well-formed rest keeps the loader's message.
         s.ReadEnd();

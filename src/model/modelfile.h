@@ -49,7 +49,7 @@ struct TkrModelDocumentData
     QStringList OtherElements;
     // What the load left out or read otherwise than stored, one message each
     // (relationships whose entities are missing, relationship types out of
-    // range). Empty for a clean file.
+    // range, cycles of identifying relationships). Empty for a clean file.
     QStringList Warnings;
 };
 

@@ -2,6 +2,9 @@
 
 #include <QHash>
 #include <QSet>
+
+#include <algorithm>
+#include <utility>
 #include "common/xmlwriter.h"
 
 #include "common/kroption.h"
@@ -24,6 +27,13 @@ struct TkrRefreshPass
     QHash<const TkrRelationInstance *, quint64> ranAt;
     QHash<const TkrEntityInstance *, quint64> changedAt;
     quint64 clock = 0;
+    // The parents through identifying relationships, read once per entity
+    // and pass (refreshes never add, remove or retype relationships).
+    QHash<const TkrEntityInstance *, QList<const TkrEntityInstance *>> identifyingParents;
+    // Relationships on the path whose parent's keys a refresh below them
+    // changed: they run again once the path is done.
+    QList<TkrRelationInstance *> deferred;
+    QSet<const TkrRelationInstance *> isDeferred;
 };
 
 namespace {
@@ -101,6 +111,108 @@ bool HasEntryOf(const TkrAttribute *a, const TkrModelObject *rel)
     return false;
 }
 
+const TkrRelationLink *LinkOf(const TkrModelObject *o)
+{
+    return dynamic_cast<const TkrRelationLink *>(o);
+}
+
+// An item of an identifying relationship other than rel: the column belongs
+// to that relationship's key as well.
+bool HasOtherIdentifyingEntry(const TkrAttribute *a, const TkrModelObject *rel)
+{
+    const TkrFKList &fk = a->FKItems();
+    for (qsizetype j = 0; j < fk.Count(); ++j) {
+        const TkrModelObject *r = fk.GetRelation(j);
+        if (r != rel && r != nullptr && LinkOf(r) && LinkOf(r)->LinkIdentifying())
+            return true;
+    }
+    return false;
+}
+
+// The IDs of the columns of every index of an entity, index by index: when
+// they change, the relationships that carry them need a refresh. IDs, not
+// pointers: a freed column's address may come back for a new one.
+QList<qint64> IndexColumnIDs(const TkrEntityInstance *e)
+{
+    QList<qint64> ids;
+    for (TkrIndex *x : e->Indexes()) {
+        ids << x->ID() << x->Columns().Count();
+        for (const TkrModelObject *c : x->Columns().RawItems())
+            ids << c->ID();
+    }
+    return ids;
+}
+
+const QList<const TkrEntityInstance *> &IdentifyingParents(TkrRefreshPass &pass, const TkrEntityInstance *e)
+{
+    auto it = pass.identifyingParents.constFind(e);
+    if (it != pass.identifyingParents.cend())
+        return it.value();
+    QList<const TkrEntityInstance *> parents;
+    for (const TkrModelObject *o : e->Relations().RawItems()) {
+        const auto *r = dynamic_cast<const TkrRelationInstance *>(o);
+        if (r && !r->Freeing() && r->LinkIdentifying() && r->ChildEntity() == e)
+            parents.append(r->ParentEntity());
+    }
+    return pass.identifyingParents.insert(e, parents).value();
+}
+
+// True when an identifying relationship from parent to child closes a cycle:
+// child already reaches parent through identifying relationships.
+bool ClosesIdentifyingCycle(TkrRefreshPass &pass, const TkrEntityInstance *parent,
+                            const TkrEntityInstance *child)
+{
+    if (parent == child)
+        return true;
+    QSet<const TkrEntityInstance *> seen{parent};
+    QList<const TkrEntityInstance *> pending{parent};
+    while (!pending.isEmpty()) {
+        const TkrEntityInstance *e = pending.takeLast();
+        for (const TkrEntityInstance *p : IdentifyingParents(pass, e)) {
+            if (p == child)
+                return true;
+            if (!seen.contains(p)) {
+                seen.insert(p);
+                pending.append(p);
+            }
+        }
+    }
+    return false;
+}
+
+// The key columns the parent holds through the cycle: following their items
+// of identifying relationships upwards reaches a column of the child.
+// Carrying them back into the child would add a column at every refresh.
+QSet<const TkrAttribute *> HeldThroughCycle(const QList<TkrAttribute *> &keyColumns,
+                                            const TkrEntityInstance *child)
+{
+    QSet<const TkrAttribute *> held;
+    for (const TkrAttribute *K : keyColumns) {
+        QSet<const TkrAttribute *> seen{K};
+        QList<const TkrAttribute *> pending{K};
+        bool reached = false;
+        while (!pending.isEmpty() && !reached) {
+            const TkrFKList &fk = pending.takeLast()->FKItems();
+            for (qsizetype j = 0; j < fk.Count() && !reached; ++j) {
+                const auto *r = dynamic_cast<const TkrRelationInstance *>(fk.GetRelation(j));
+                // The columns of a parent on its way out may be gone already.
+                if (r == nullptr || r->Freeing() || r->RelationType() != rtIdentifying ||
+                    r->ParentEntity()->Destroying())
+                    continue;
+                const TkrAttribute *up = fk.GetAttr(j);
+                if (up == nullptr || seen.contains(up))
+                    continue;
+                reached = up->Entity() == child;
+                seen.insert(up);
+                pending.append(up);
+            }
+        }
+        if (reached)
+            held.insert(K);
+    }
+    return held;
+}
+
 } // namespace
 
 QString RelationSkippedText(qint64 AID)
@@ -113,6 +225,89 @@ QString RelationTypeUnknownText(qint64 AID)
 {
     return u"リレーションシップ (ID: %1) の種類を読み取れないため、非依存リレーションシップとして読み込みました。"_s
         .arg(AID);
+}
+
+QStringList IdentifyingCycleTexts(const TkrModelInstance &root)
+{
+    using Entity = const TkrEntityInstance *;
+    QHash<Entity, QList<Entity>> children;
+    QSet<Entity> selfReferencing;
+    for (TkrRelationInstance *r : root.Relations()) {
+        if (r->RelationType() != rtIdentifying)
+            continue;
+        if (r->ParentEntity() == r->ChildEntity())
+            selfReferencing.insert(r->ParentEntity());
+        else
+            children[r->ParentEntity()].append(r->ChildEntity());
+    }
+    QHash<Entity, qsizetype> position;
+    for (TkrEntityInstance *e : root.Entities())
+        position.insert(e, position.size());
+
+    // The strongly connected parts of the identifying graph (Tarjan, without
+    // recursion: chains may be long).
+    struct Frame
+    {
+        Entity e;
+        qsizetype next;
+    };
+    QHash<Entity, int> order, low;
+    QSet<Entity> onStack;
+    QList<Entity> stack;
+    QList<QList<Entity>> cycles;
+    const QList<Entity> none;
+    auto enter = [&](Entity e, QList<Frame> &frames) {
+        order.insert(e, int(order.size()));
+        low.insert(e, order.value(e));
+        stack.append(e);
+        onStack.insert(e);
+        frames.append({e, 0});
+    };
+    for (TkrEntityInstance *start : root.Entities()) {
+        if (order.contains(start))
+            continue;
+        QList<Frame> frames;
+        enter(start, frames);
+        while (!frames.isEmpty()) {
+            const Entity e = frames.last().e;
+            const auto found = children.constFind(e);
+            const QList<Entity> &next = found == children.cend() ? none : found.value();
+            if (frames.last().next < next.size()) {
+                const Entity w = next.at(frames.last().next++);
+                if (!order.contains(w))
+                    enter(w, frames);
+                else if (onStack.contains(w))
+                    low[e] = std::min(low.value(e), order.value(w));
+                continue;
+            }
+            frames.removeLast();
+            if (!frames.isEmpty())
+                low[frames.last().e] = std::min(low.value(frames.last().e), low.value(e));
+            if (low.value(e) != order.value(e))
+                continue;
+            QList<Entity> part;
+            Entity w = nullptr;
+            do {
+                w = stack.takeLast();
+                onStack.remove(w);
+                part.append(w);
+            } while (w != e);
+            if (part.size() > 1 || selfReferencing.contains(e))
+                cycles.append(part);
+        }
+    }
+
+    QStringList texts;
+    for (QList<Entity> &part : cycles) {
+        std::sort(part.begin(), part.end(),
+                  [&](Entity a, Entity b) { return position.value(a) < position.value(b); });
+        QStringList names;
+        for (Entity e : part)
+            names.append(e->Name().isEmpty() ? e->PhysicalName() : e->Name());
+        texts.append(u"識別リレーションシップが循環しています (エンティティ: %1)。"
+                     u"この循環を通しては主キーを子に反映しません。"_s.arg(names.join(u"、"_s)));
+    }
+    return texts;
 }
 
 TkrRelationInstance::TkrRelationInstance(TkrModelObject *AOwner, qint64 AID, TkrEntityInstance *PEntity,
@@ -275,14 +470,28 @@ TkrAttribute *TkrRelationInstance::GetChildAttr(const TkrAttribute *ParentAttr) 
 bool TkrRelationInstance::CanPropagate() const
 {
     return !FFreeing && !Destroying() && FModel != nullptr && !FModel->Updating() && !FModel->Destroying() &&
-           FParentEntity != nullptr && FChildEntity != nullptr && FIndex != nullptr &&
-           !FParentEntity->Destroying() && !FChildEntity->Destroying() && !FIndex->Destroying();
+           FParentEntity != nullptr && FChildEntity != nullptr && !FParentEntity->Destroying() &&
+           !FChildEntity->Destroying() && (FIndex == nullptr || !FIndex->Destroying());
 }
 
 void TkrRelationInstance::RefreshForeignKey(bool RefreshAll)
 {
     TkrRefreshPass pass;
     RefreshPass(RefreshAll, pass);
+    RunDeferred(RefreshAll, pass);
+}
+
+void TkrRelationInstance::RunDeferred(bool RefreshAll, TkrRefreshPass &pass)
+{
+    // A cycle through a non-identifying relationship may take a column out
+    // of a key that a relationship earlier on the path carries. Bounded: a
+    // model that keeps changing its keys stops after a few rounds.
+    for (int round = 0; round < 8 && !pass.deferred.isEmpty(); ++round) {
+        const QList<TkrRelationInstance *> again = std::exchange(pass.deferred, {});
+        pass.isDeferred.clear();
+        for (TkrRelationInstance *r : again)
+            r->RefreshPass(RefreshAll, pass);
+    }
 }
 
 bool TkrRelationInstance::RefreshPass(bool RefreshAll, TkrRefreshPass &pass)
@@ -291,67 +500,112 @@ bool TkrRelationInstance::RefreshPass(bool RefreshAll, TkrRefreshPass &pass)
         return false;
     pass.onPath.insert(this);
     pass.ranAt.insert(this, ++pass.clock);
-
-    QSet<const TkrModelObject *> keySet;
-    for (TkrModelObject *c : FIndex->Columns().RawItems())
-        keySet.insert(c);
-    bool changed = UnlinkColumns(keySet);
-    if (FRelationType != rtMoreToMore) {
-        // Taken after the unlinking (which may free columns) and copied, as
-        // new key columns of the child may join a key being read.
-        QList<TkrAttribute *> keyColumns;
-        for (TkrAttribute *c : FIndex->Columns())
-            keyColumns.append(c);
-        changed = LinkColumns(keyColumns, RefreshAll) || changed;
+    const QList<qint64> childKeysBefore = IndexColumnIDs(FChildEntity);
+    bool changed = CarryKey(RefreshAll, pass);
+    // A self reference may change the very key it carries (a column taken
+    // out of it or put into it): carried again until the key holds still.
+    for (int again = 0; again < 3 && FParentEntity == FChildEntity && FIndex != nullptr; ++again) {
+        const QList<qint64> keyBefore = IndexColumnIDs(FParentEntity);
+        if (!CarryKey(false, pass) && IndexColumnIDs(FParentEntity) == keyBefore)
+            break;
+        changed = true;
     }
     if (changed)
         pass.changedAt.insert(FChildEntity, ++pass.clock);
 
-    if (FRelationType == rtIdentifying)
-        RefreshChildRelations(RefreshAll, pass);
+    // A change of the child's keys reaches the relationships that carry
+    // them, whatever this relationship's type.
+    const bool keysChanged = IndexColumnIDs(FChildEntity) != childKeysBefore;
+    if (FRelationType == rtIdentifying || keysChanged)
+        RefreshChildRelations(RefreshAll, keysChanged, pass);
     FChildEntity->Invalidate();
     NameChildKey();
     pass.onPath.remove(this);
     return changed;
 }
 
-bool TkrRelationInstance::UnlinkColumns(const QSet<const TkrModelObject *> &keySet)
+bool TkrRelationInstance::CarryKey(bool RefreshAll, TkrRefreshPass &pass)
 {
-    bool changed = false;
-    const bool keepKeyColumns = FRelationType != rtMoreToMore;
+    // The key columns this relationship carries; none for many-to-many or
+    // without a key.
+    QList<TkrAttribute *> keyColumns;
+    if (FIndex != nullptr && FRelationType != rtMoreToMore) {
+        for (TkrAttribute *c : FIndex->Columns())
+            keyColumns.append(c);
+        if (FRelationType == rtIdentifying && ClosesIdentifyingCycle(pass, FParentEntity, FChildEntity)) {
+            const QSet<const TkrAttribute *> held = HeldThroughCycle(keyColumns, FChildEntity);
+            keyColumns.removeIf([&](const TkrAttribute *c) { return held.contains(c); });
+        }
+    }
+    QSet<const TkrModelObject *> keySet;
+    for (TkrAttribute *c : keyColumns)
+        keySet.insert(c);
+    // Without a key the items go but the columns stay, as the relationship
+    // propagates nothing (and the file keeps no item without a key).
+    bool changed = UnlinkColumns(keySet, FIndex == nullptr);
+    if (!keyColumns.isEmpty()) {
+        // Read again after the unlinking, which may free columns of a
+        // self-referencing parent; copied, as new key columns of the child
+        // may join a key being read.
+        QList<TkrAttribute *> current;
+        for (TkrAttribute *c : FIndex->Columns())
+            if (keySet.contains(c))
+                current.append(c);
+        changed = LinkColumns(current, keySet, RefreshAll) || changed;
+    }
+    return changed;
+}
+
+bool TkrRelationInstance::UnlinkColumns(const QSet<const TkrModelObject *> &keySet, bool keepColumns)
+{
     const TkrAttributeList &attrs = FChildEntity->Attributes();
+    // One item per key column and one key column per child column: the first
+    // item of this relationship (in list order) naming a key column no other
+    // column claimed yet stays; every other item of this relationship goes.
+    // A column still in the key keeps its link, shared or not.
+    QHash<const TkrAttribute *, qsizetype> kept;
+    QSet<const TkrModelObject *> claimed;
+    for (TkrAttribute *a : attrs) {
+        const TkrFKList &fk = a->FKItems();
+        for (qsizetype j = 0; j < fk.Count(); ++j) {
+            const TkrAttribute *column = fk.GetAttr(j);
+            if (fk.GetRelation(j) != this || column == nullptr || !keySet.contains(column) ||
+                claimed.contains(column))
+                continue;
+            claimed.insert(column);
+            kept.insert(a, j);
+            break;
+        }
+    }
+
+    bool changed = false;
     for (qsizetype i = attrs.Count() - 1; i >= 0; --i) {
         if (i >= attrs.Count())
             continue;
         TkrAttribute *a = attrs.GetItem(i);
         TkrFKList &fk = a->FKItems();
+        const qsizetype keep = kept.value(a, -1);
         for (qsizetype j = fk.Count() - 1; j >= 0; --j) {
-            if (fk.GetRelation(j) != this)
-                continue;
-            TkrAttribute *column = fk.GetAttr(j);
-            // A column still in the key keeps its link, shared or not: an
-            // attribute shared by two relationships must not lose the link
-            // of one and be relinked to another key column.
-            if (column != nullptr && keepKeyColumns && keySet.contains(column))
+            if (fk.GetRelation(j) != this || (j == keep && fk.GetAttr(j) != nullptr))
                 continue;
             // An item without column from a load names none; one whose
             // column was freed still carries its ID and goes like a column
             // taken out of the key.
-            const bool noColumn = column == nullptr && fk.GetAttrID(j) == 0;
-            if (fk.Count() > 1 || noColumn || !a->FKCreate()) {
+            const bool noColumn = fk.GetAttr(j) == nullptr && fk.GetAttrID(j) == 0;
+            changed = true;
+            if (keepColumns || fk.Count() > 1 || noColumn || !a->FKCreate()) {
                 fk.Delete(j);
-                changed = true;
                 continue;
             }
             delete a;
-            changed = true;
             break;
         }
     }
     return changed;
 }
 
-bool TkrRelationInstance::LinkColumns(const QList<TkrAttribute *> &keyColumns, bool RefreshAll)
+bool TkrRelationInstance::LinkColumns(const QList<TkrAttribute *> &keyColumns,
+                                      const QSet<const TkrModelObject *> &keySet, bool RefreshAll)
 {
     bool changed = false;
     const TkrAttributeList &attrs = FChildEntity->Attributes();
@@ -389,8 +643,10 @@ bool TkrRelationInstance::LinkColumns(const QList<TkrAttribute *> &keyColumns, b
         TkrAttribute *target = linked.value(K);
         bool created = false;
         if (target == nullptr) {
+            // A column that carries a key column of this relationship already,
+            // or is one (a self reference), is never linked to another.
             for (TkrAttribute *a : byName.value(FoldAZ(K->Name()))) {
-                if (a != K) {
+                if (!keySet.contains(a) && !HasEntryOf(a, this)) {
                     target = a;
                     break;
                 }
@@ -415,7 +671,13 @@ bool TkrRelationInstance::LinkColumns(const QList<TkrAttribute *> &keyColumns, b
             const QString lname = taken.Unique(K->Name());
             target->SetName(lname);
             target->SetColumnName(lname != K->Name() ? taken.Unique(K->ColumnName()) : K->ColumnName());
-            target->SetIsPrimaryKey(FRelationType != rtNonIdentifying);
+            // A non-identifying refresh takes out of the key only a column it
+            // created and no identifying relationship carries: the child's own
+            // key columns stay.
+            if (FRelationType != rtNonIdentifying)
+                target->SetIsPrimaryKey(true);
+            else if (fkCreate && !HasOtherIdentifyingEntry(target, this))
+                target->SetIsPrimaryKey(false);
             target->SetDataType(K->DataType());
             target->SetDataLength(K->DataLength());
             target->SetDataScale(K->DataScale());
@@ -437,6 +699,12 @@ bool TkrRelationInstance::LinkColumns(const QList<TkrAttribute *> &keyColumns, b
                 fileByName(target);
             }
         }
+        // The columns of an identifying relationship belong to the child's
+        // key, whether they were created or found.
+        if (FRelationType == rtIdentifying && !target->IsPrimaryKey()) {
+            target->SetIsPrimaryKey(true);
+            changed = true;
+        }
         if (!HasEntryOf(target, this)) {
             target->FKItems().Add(this, K, ID(), K->ID());
             changed = true;
@@ -446,7 +714,7 @@ bool TkrRelationInstance::LinkColumns(const QList<TkrAttribute *> &keyColumns, b
     return changed;
 }
 
-void TkrRelationInstance::RefreshChildRelations(bool RefreshAll, TkrRefreshPass &pass)
+void TkrRelationInstance::RefreshChildRelations(bool RefreshAll, bool keysChanged, TkrRefreshPass &pass)
 {
     // Refreshes create and free columns only, never relationships, so the
     // copy stays valid.
@@ -454,8 +722,15 @@ void TkrRelationInstance::RefreshChildRelations(bool RefreshAll, TkrRefreshPass 
     const quint64 childChanged = pass.changedAt.value(FChildEntity, 0);
     for (qsizetype i = relations.size() - 1; i >= 0; --i) {
         auto *r = dynamic_cast<TkrRelationInstance *>(relations.at(i));
-        if (r == nullptr || r->FParentEntity != FChildEntity || pass.onPath.contains(r))
+        if (r == nullptr || r->FParentEntity != FChildEntity || r->FFreeing)
             continue;
+        if (pass.onPath.contains(r)) {
+            if (keysChanged && !pass.isDeferred.contains(r)) {
+                pass.isDeferred.insert(r);
+                pass.deferred.append(r);
+            }
+            continue;
+        }
         const auto ran = pass.ranAt.constFind(r);
         if (ran != pass.ranAt.cend() && childChanged < ran.value())
             continue;
@@ -490,6 +765,7 @@ void TkrRelationInstance::DeleteForeignKey()
     // A child or model on its way out only needs the items gone.
     const bool unlinkOnly = FChildEntity->Destroying() || (FModel && FModel->Destroying());
     const bool keepColumns = gOption.RelEraseMode == rmNotErase;
+    const QList<qint64> childKeysBefore = unlinkOnly ? QList<qint64>() : IndexColumnIDs(FChildEntity);
     const TkrAttributeList &attrs = FChildEntity->Attributes();
     for (qsizetype i = attrs.Count() - 1; i >= 0; --i) {
         if (i >= attrs.Count())
@@ -509,10 +785,15 @@ void TkrRelationInstance::DeleteForeignKey()
     }
     if (unlinkOnly)
         return;
-    if (FRelationType == rtIdentifying) {
+    // Freed columns may have left the child's keys (a column the user made a
+    // key column, one in a unique key): the relationships carrying them follow.
+    const bool keysChanged = IndexColumnIDs(FChildEntity) != childKeysBefore;
+    if (FRelationType == rtIdentifying || keysChanged) {
         TkrRefreshPass pass;
         pass.onPath.insert(this);
-        RefreshChildRelations(false, pass);
+        RefreshChildRelations(false, keysChanged, pass);
+        pass.onPath.remove(this);
+        RunDeferred(false, pass);
     }
     FChildEntity->Invalidate();
 }

@@ -82,6 +82,8 @@ public:
     TkrShowType ShowType() const { return FShowType; }
     void SetShowType(TkrShowType v);
     TkrSubTypeInstance *SubType() const { return FSubType; }
+    // Set first in the destructor: the relationship no longer counts.
+    bool Freeing() const { return FFreeing; }
 
     // The last child attribute linked to ParentAttr through this relationship.
     TkrAttribute *GetChildAttr(const TkrAttribute *ParentAttr) const;
@@ -115,9 +117,16 @@ private:
     bool CanPropagate() const;
     // Answers whether the child's columns changed.
     bool RefreshPass(bool RefreshAll, TkrRefreshPass &pass);
-    bool UnlinkColumns(const QSet<const TkrModelObject *> &keyColumns);
-    bool LinkColumns(const QList<TkrAttribute *> &keyColumns, bool RefreshAll);
-    void RefreshChildRelations(bool RefreshAll, TkrRefreshPass &pass);
+    // One unlinking and linking of the key's columns.
+    bool CarryKey(bool RefreshAll, TkrRefreshPass &pass);
+    // keySet: the key columns carried; keepColumns: only the items go.
+    bool UnlinkColumns(const QSet<const TkrModelObject *> &keySet, bool keepColumns);
+    bool LinkColumns(const QList<TkrAttribute *> &keyColumns, const QSet<const TkrModelObject *> &keySet,
+                     bool RefreshAll);
+    // keysChanged: the child's keys changed, so a relationship on the path
+    // whose parent is the child runs again after it.
+    void RefreshChildRelations(bool RefreshAll, bool keysChanged, TkrRefreshPass &pass);
+    void RunDeferred(bool RefreshAll, TkrRefreshPass &pass);
     void NameChildKey();
 
     QString FPhysicalName;
@@ -148,3 +157,6 @@ QString RelationSkippedText(qint64 AID);
 // Message of a stored relationship whose type was out of range and was read
 // as non-identifying.
 QString RelationTypeUnknownText(qint64 AID);
+// One message per cycle of identifying relationships (a self reference
+// included), naming its entities in model order; the load reports them.
+QStringList IdentifyingCycleTexts(const TkrModelInstance &root);

@@ -4,6 +4,7 @@
 // an XML round trip of entities, relationships and subtypes.
 
 #include <QDomDocument>
+#include <QPair>
 #include <QSet>
 #include <QStringList>
 #include "common/xmlwriter.h"
@@ -12,11 +13,14 @@
 #include "model/attribute.h"
 #include "model/entity.h"
 #include "model/index.h"
+#include "model/modelfile.h"
 #include "model/modelinstance.h"
 #include "model/relationship.h"
 #include "model/subtype.h"
 
 namespace rt {
+
+using namespace Qt::StringLiterals;
 
 // Restores the global options at the end of a test.
 struct OptionGuard
@@ -154,6 +158,55 @@ inline QString CheckModel(const TkrModelInstance &root)
     return QString();
 }
 
+// The foreign-key items agree with the keys: every item names an existing
+// relationship of its column's entity and a column of that relationship's
+// key; a child column carries at most one key column of a relationship and
+// a key column reaches at most one child column; the columns of an
+// identifying relationship are in the child's key; the key flags match the
+// primary keys. Returns the first problem found.
+inline QString CheckKeys(const TkrModelInstance &root)
+{
+    QSet<const TkrModelObject *> relations;
+    for (TkrRelationInstance *r : root.Relations())
+        relations.insert(r);
+    QSet<QPair<const TkrModelObject *, const TkrModelObject *>> claimed;
+    for (TkrEntityInstance *e : root.Entities()) {
+        QSet<const TkrModelObject *> key;
+        for (TkrModelObject *c : e->PrimaryKey()->Columns().RawItems())
+            key.insert(c);
+        for (TkrAttribute *a : e->Attributes()) {
+            const QString at = e->Name() + u'.' + a->Name() + u": "_s;
+            if (a->IsPrimaryKey() != key.contains(a))
+                return at + u"key flag differs from the primary key"_s;
+            QSet<const TkrModelObject *> seen;
+            const TkrFKList &fk = a->FKItems();
+            for (qsizetype i = 0; i < fk.Count(); ++i) {
+                const auto *r = static_cast<const TkrRelationInstance *>(fk.GetRelation(i));
+                const TkrAttribute *col = fk.GetAttr(i);
+                if (!relations.contains(r))
+                    return at + u"item of a lost relationship"_s;
+                if (r->ChildEntity() != e)
+                    return at + u"item of a relationship of another child"_s;
+                if (col == nullptr)
+                    return at + u"item naming no column"_s;
+                if (r->Index() == nullptr || !r->Index()->Columns().Contains(col))
+                    return at + u"item naming a column outside the key"_s;
+                if (r->RelationType() == rtMoreToMore)
+                    return at + u"item of a many-to-many relationship"_s;
+                if (seen.contains(r))
+                    return at + u"linked to two key columns of one relationship"_s;
+                seen.insert(r);
+                if (claimed.contains({r, col}))
+                    return at + u"key column carried by two columns"_s;
+                claimed.insert({r, col});
+                if (r->RelationType() == rtIdentifying && !a->IsPrimaryKey())
+                    return at + u"identifying column outside the child's key"_s;
+            }
+        }
+    }
+    return QString();
+}
+
 // Entities, relationships and subtypes of a model in file order.
 inline QString SaveModel(const TkrModelInstance &root)
 {
@@ -189,6 +242,30 @@ inline void LoadModel(TkrModelInstance &root, const QString &xml, int IDSign = 1
     root.SetPointer(true);
     for (TkrEntityInstance *e : root.Entities())
         e->RefreshDependent();
+}
+
+// A new document with an empty model.
+inline TkrModelDocumentData NewDocument()
+{
+    TkrModelDocumentData doc;
+    doc.Model = std::make_unique<TkrModelInstance>();
+    return doc;
+}
+
+// The document's file, and the file a load of it saves again.
+struct SavedTwice
+{
+    QByteArray first, second;
+    QStringList warnings; // of the load
+};
+inline SavedTwice SaveLoadSave(const TkrModelDocumentData &doc)
+{
+    SavedTwice r;
+    r.first = ModelDocumentBytes(doc);
+    const TkrModelDocumentData back = LoadModelDocumentBytes(r.first);
+    r.second = ModelDocumentBytes(back);
+    r.warnings = back.Warnings;
+    return r;
 }
 
 } // namespace rt

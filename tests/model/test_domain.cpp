@@ -13,6 +13,7 @@
 #include "model/definition.h"
 #include "model/domain.h"
 #include "model/entity.h"
+#include "model/modelfile.h"
 #include "model/modelinstance.h"
 #include "model/modelxml.h"
 #include "modeltestutil.h"
@@ -292,12 +293,13 @@ TEST(Domain, DefaultTextDropsADifferentSharedDefault)
     TkrAttribute *own = m.Follow(u"B"_s);
     own->SetDefaultValue(u"'own'"_s);
 
-    // Equal after trimming: the domain keeps the link.
+    // Equal after trimming: the domain keeps the link, and its text stays the
+    // shared value, as a load makes it; the attributes keep theirs too.
     m.domain->SetDefaultValue(u"'a'\r\n"_s);
     EXPECT_EQ(m.domain->Default(), def);
-    EXPECT_EQ(m.domain->DefaultValue(), u"'a'\r\n"_s);
-    EXPECT_EQ(follows->DefaultValue(), u"'a'\r\n"_s);
-    EXPECT_EQ(follows->DefaultObject(), nullptr) << "the attribute compares exactly";
+    EXPECT_EQ(m.domain->DefaultValue(), u"'a'"_s);
+    EXPECT_EQ(follows->DefaultValue(), u"'a'"_s);
+    EXPECT_EQ(follows->DefaultObject(), def);
     EXPECT_EQ(own->DefaultValue(), u"'own'"_s);
 
     m.domain->SetDefaultValue(u"'b'"_s);
@@ -718,6 +720,42 @@ TEST(DomainXml, AttributeWithItsOwnTextKeepsItThroughSaveAndLoad)
     d->SetRuleValue(u"X > 1"_s);
     EXPECT_EQ(b->RuleValue(), u"X > 1"_s);
     EXPECT_EQ(a->RuleValue(), u"X > 9"_s);
+}
+
+// A text that differs from the linked shared one only by blanks: the link
+// and the text in memory are what a load of the saved file gives.
+TEST(DomainXml, BlankDifferencesSaveAndLoadAlike)
+{
+    TkrModelDocumentData doc;
+    doc.Model = std::make_unique<TkrModelInstance>();
+    TkrModelInstance &root = *doc.Model;
+    auto *def = MakeValue<TkrDefault>(root, u"D"_s, u"0"_s);
+    auto *rule = MakeValue<TkrRule>(root, u"R"_s, u"X > 0"_s);
+    auto *g = Make<TkrDomainGroup>(root, u"G"_s);
+    auto *d = Make<TkrDomain>(root, u"DOM"_s);
+    d->SetDomainGroup(g);
+    g->SetDefault(def);
+    g->SetRule(rule);
+    d->SetDefaultID(1);
+    d->SetRuleID(1);
+    d->SetDefault(def);
+    d->SetRule(rule);
+    auto *e = new TkrEntityInstance(&root, root.MaxID());
+    AddAttr(e, u"A"_s)->SetDomain(d);
+    g->SetRuleValue(u" X > 0\n"_s);
+    d->SetDefaultValue(u"\t0 "_s);
+    EXPECT_EQ(g->Rule(), rule);
+    EXPECT_EQ(g->RuleValue(), u"X > 0"_s);
+    EXPECT_EQ(d->Rule(), rule);
+    EXPECT_EQ(d->RuleValue(), u"X > 0"_s);
+    EXPECT_EQ(d->Default(), def);
+    EXPECT_EQ(d->DefaultValue(), u"0"_s);
+    EXPECT_EQ(e->Attributes()[0]->RuleObject(), rule);
+
+    const QByteArray first = ModelDocumentBytes(doc);
+    const TkrModelDocumentData back = LoadModelDocumentBytes(first);
+    EXPECT_EQ(ModelDocumentBytes(back), first);
+    EXPECT_EQ(back.Model->Domains()[0]->RuleValue(), u"X > 0"_s);
 }
 
 TEST(DomainXml, FirstFormatNamesTheGroup)

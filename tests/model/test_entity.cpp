@@ -683,11 +683,13 @@ TEST(AttributeXml, ForeignKeyItemsResolveThroughTheEntitysRelations)
     ca->FKItems().Add(rel, pa, rel->ID(), pa->ID());
     ca->FKItems().Add(foreign, pa, foreign->ID(), pa->ID());
     QDomDocument doc;
+    // The item of a relationship of another entity is dropped, by the reader
+    // and already by the writer, so that a save of the loaded column is the same.
     const QString xml = Save(*ca);
-    EXPECT_EQ(xml.count(u"<FK "_s), 2);
+    EXPECT_EQ(xml.count(u"<FK "_s), 1);
     TkrAttribute *back = TkrAttribute::LoadFromXML(c, FirstChild(doc, xml), 1);
     back->SetPointer(false);
-    // The item of a relationship of another entity is dropped.
+    EXPECT_EQ(Save(*back), xml);
     ASSERT_EQ(back->FKItems().Count(), 1);
     EXPECT_EQ(back->FKItems().GetRelation(0), rel);
     EXPECT_EQ(back->FKItems().GetAttr(0), pa);

@@ -543,3 +543,232 @@ TEST(RelationshipXml, PasteSignAndCycleInFile)
     delete pasted.Entities()[0];
     EXPECT_EQ(CheckModel(pasted), QString());
 }
+
+// The parent's key columns CODE and CODE1 reach a child that already has a
+// column with the physical name CODE: the new column for CODE is named CODE1,
+// and must not then be taken for the parent's CODE1 by its name.
+TEST(RelationshipKeys, OneChildColumnPerKeyColumn)
+{
+    for (TkrRelationType type : {rtIdentifying, rtNonIdentifying}) {
+        SCOPED_TRACE(int(type));
+        TkrModelInstance root;
+        TkrEntityInstance *p = MakeEntity(root, u"P"_s, {u"CODE"_s, u"CODE1"_s});
+        TkrEntityInstance *c = MakeEntity(root, u"C"_s, {u"CID"_s}, {u"X"_s});
+        Attr(c, u"X"_s)->SetColumnName(u"CODE"_s);
+        auto *r = Named(Relate(root, p, c, type), u"PC"_s);
+        TkrAttribute *forCode = r->GetChildAttr(Attr(p, u"CODE"_s));
+        TkrAttribute *forCode1 = r->GetChildAttr(Attr(p, u"CODE1"_s));
+        ASSERT_NE(forCode, nullptr);
+        ASSERT_NE(forCode1, nullptr);
+        EXPECT_NE(forCode, forCode1);
+        EXPECT_EQ(Links(forCode), QStringList{u"PC->P.CODE"_s});
+        EXPECT_EQ(Links(forCode1), QStringList{u"PC->P.CODE1"_s});
+        for (bool all : {false, true}) {
+            r->RefreshForeignKey(all);
+            EXPECT_EQ(CheckKeys(root), QString());
+            EXPECT_EQ(r->GetChildAttr(Attr(p, u"CODE"_s)), forCode);
+            EXPECT_EQ(r->GetChildAttr(Attr(p, u"CODE1"_s)), forCode1);
+        }
+    }
+}
+
+// Items that link one column to two key columns of a relationship (from an
+// older file) are taken apart by the next refresh.
+TEST(RelationshipKeys, RefreshSplitsAColumnLinkedTwice)
+{
+    TkrModelInstance root;
+    TkrEntityInstance *p = MakeEntity(root, u"P"_s, {u"A"_s, u"B"_s});
+    TkrEntityInstance *c = MakeEntity(root, u"C"_s, {u"CID"_s});
+    auto *r = Named(Relate(root, p, c, rtNonIdentifying), u"PC"_s);
+    TkrAttribute *a = Attr(c, u"A"_s);
+    delete Attr(c, u"B"_s);
+    a->FKItems().Add(r, Attr(p, u"B"_s), r->ID(), Attr(p, u"B"_s)->ID());
+    ASSERT_NE(CheckKeys(root), QString());
+    r->RefreshForeignKey(false);
+    EXPECT_EQ(CheckKeys(root), QString());
+    EXPECT_EQ(Links(a), QStringList{u"PC->P.A"_s});
+    EXPECT_EQ(Links(r->GetChildAttr(Attr(p, u"B"_s))), QStringList{u"PC->P.B"_s});
+}
+
+// A non-identifying refresh with key resetting leaves the child's own key
+// columns in its key, and those an identifying relationship carries too.
+TEST(RelationshipKeys, NonIdentifyingRefreshKeepsTheChildKey)
+{
+    {
+        TkrModelInstance root;
+        TkrEntityInstance *customer = MakeEntity(root, u"CUSTOMER"_s, {u"ID"_s});
+        TkrEntityInstance *orders = MakeEntity(root, u"ORDERS"_s, {u"ID"_s}, {u"NOTE"_s});
+        auto *r = Relate(root, customer, orders, rtNonIdentifying);
+        EXPECT_EQ(Names(orders), (QStringList{u"ID"_s, u"NOTE"_s}));
+        r->RefreshForeignKey(true);
+        EXPECT_EQ(KeyNames(orders), QStringList{u"ID"_s});
+        EXPECT_EQ(CheckKeys(root), QString());
+    }
+    {
+        // The same column shared with an identifying relationship between the
+        // same tables, whose grandchild keeps its items in the key.
+        TkrModelInstance root;
+        TkrEntityInstance *customer = MakeEntity(root, u"CUSTOMER"_s, {u"ID"_s});
+        TkrEntityInstance *orders = MakeEntity(root, u"ORDERS"_s, {u"ONO"_s}, {u"NOTE"_s});
+        TkrEntityInstance *line = MakeEntity(root, u"LINE"_s, {u"LNO"_s});
+        Relate(root, customer, orders, rtIdentifying);
+        Relate(root, orders, line, rtIdentifying);
+        auto *n = Relate(root, customer, orders, rtNonIdentifying);
+        EXPECT_EQ(Links(Attr(orders, u"ID"_s)).size(), 2);
+        n->RefreshForeignKey(true);
+        EXPECT_EQ(KeyNames(orders), (QStringList{u"ONO"_s, u"ID"_s}));
+        EXPECT_EQ(KeyNames(line), (QStringList{u"LNO"_s, u"ONO"_s, u"ID"_s}));
+        EXPECT_EQ(CheckKeys(root), QString());
+    }
+}
+
+// Identifying self references (a file can hold them) never grow the key:
+// what the key holds through the cycle adds nothing.
+TEST(RelationshipKeys, CyclesDoNotGrowTheKey)
+{
+    struct Case
+    {
+        int selfReferences;
+        QStringList key;
+    } cases[] = {{1, {u"ID"_s, u"ID1"_s}}, {2, {u"ID"_s, u"ID1"_s, u"ID2"_s}}};
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.selfReferences);
+        TkrModelInstance root;
+        TkrEntityInstance *e = MakeEntity(root, u"E"_s, {u"ID"_s});
+        QList<TkrRelationInstance *> rels;
+        for (int i = 0; i < k.selfReferences; ++i)
+            rels << Relate(root, e, e, rtIdentifying);
+        EXPECT_EQ(KeyNames(e), k.key);
+        for (int round = 0; round < 7; ++round)
+            for (TkrRelationInstance *r : rels)
+                r->RefreshForeignKey(round % 2 == 0);
+        EXPECT_EQ(KeyNames(e), k.key);
+        EXPECT_EQ(Names(e), k.key);
+        EXPECT_EQ(CheckKeys(root), QString());
+    }
+    // A cycle through two entities: each carries the other's own column once.
+    TkrModelInstance root;
+    TkrEntityInstance *a = MakeEntity(root, u"A"_s, {u"AID"_s});
+    TkrEntityInstance *b = MakeEntity(root, u"B"_s, {u"BID"_s});
+    auto *ab = Relate(root, a, b, rtIdentifying);
+    auto *ba = Relate(root, b, a, rtIdentifying);
+    for (int round = 0; round < 5; ++round) {
+        ab->RefreshForeignKey(round % 2 == 0);
+        ba->RefreshForeignKey(round % 2 == 1);
+        EXPECT_EQ(KeyNames(a), (QStringList{u"AID"_s, u"BID"_s}));
+        EXPECT_EQ(KeyNames(b), (QStringList{u"BID"_s, u"AID"_s}));
+    }
+    EXPECT_EQ(CheckKeys(root), QString());
+}
+
+TEST(RelationshipKeys, LoadNamesTheIdentifyingCycles)
+{
+    TkrModelDocumentData doc = NewDocument();
+    TkrModelInstance &root = *doc.Model;
+    TkrEntityInstance *a = MakeEntity(root, u"A"_s, {u"AID"_s});
+    TkrEntityInstance *b = MakeEntity(root, u"B"_s, {u"BID"_s});
+    TkrEntityInstance *c = MakeEntity(root, u"C"_s, {u"CID"_s});
+    TkrEntityInstance *d = MakeEntity(root, u"D"_s, {u"DID"_s});
+    Relate(root, b, a, rtIdentifying);
+    Relate(root, a, b, rtIdentifying);
+    Relate(root, c, c, rtIdentifying);
+    Relate(root, a, d, rtIdentifying);
+    Relate(root, d, c, rtNonIdentifying);
+    const SavedTwice files = SaveLoadSave(doc);
+    EXPECT_EQ(files.second, files.first);
+    ASSERT_EQ(files.warnings.size(), 2) << qPrintable(files.warnings.join(u'\n'));
+    EXPECT_TRUE(files.warnings[0].contains(u"A、B"_s)) << qPrintable(files.warnings[0]);
+    EXPECT_TRUE(files.warnings[1].contains(u"(エンティティ: C)"_s)) << qPrintable(files.warnings[1]);
+
+    TkrModelDocumentData clean = NewDocument();
+    Relate(*clean.Model, MakeEntity(*clean.Model, u"P"_s, {u"ID"_s}), MakeEntity(*clean.Model, u"Q"_s),
+           rtIdentifying);
+    EXPECT_EQ(SaveLoadSave(clean).warnings, QStringList());
+}
+
+// A change of a child's key that a relationship caused reaches the
+// relationships below it: no item is left naming a column that went.
+TEST(RelationshipKeys, KeyChangesPassDown)
+{
+    {
+        // P→C gives C.PID, which the user puts into C's key; C→G carries it.
+        TkrModelDocumentData doc = NewDocument();
+        TkrModelInstance &root = *doc.Model;
+        TkrEntityInstance *p = MakeEntity(root, u"P"_s, {u"PID"_s});
+        TkrEntityInstance *c = MakeEntity(root, u"C"_s, {u"CID"_s});
+        TkrEntityInstance *g = MakeEntity(root, u"G"_s, {u"GID"_s});
+        auto *pc = Relate(root, p, c, rtNonIdentifying);
+        Attr(c, u"PID"_s)->SetIsPrimaryKey(true);
+        Relate(root, c, g, rtIdentifying);
+        EXPECT_EQ(KeyNames(g), (QStringList{u"GID"_s, u"CID"_s, u"PID"_s}));
+        delete pc;
+        EXPECT_EQ(KeyNames(c), QStringList{u"CID"_s});
+        EXPECT_EQ(KeyNames(g), (QStringList{u"GID"_s, u"CID"_s}));
+        EXPECT_EQ(CheckKeys(root), QString());
+        const SavedTwice files = SaveLoadSave(doc);
+        EXPECT_EQ(files.second, files.first);
+    }
+    {
+        // A→B identifying, B→C non-identifying; A→B becomes many-to-many.
+        TkrModelDocumentData doc = NewDocument();
+        TkrModelInstance &root = *doc.Model;
+        TkrEntityInstance *a = MakeEntity(root, u"A"_s, {u"AID"_s});
+        TkrEntityInstance *b = MakeEntity(root, u"B"_s, {u"BID"_s});
+        TkrEntityInstance *c = MakeEntity(root, u"C"_s, {u"CID"_s});
+        auto *ab = Relate(root, a, b, rtIdentifying);
+        Relate(root, b, c, rtNonIdentifying);
+        EXPECT_EQ(Names(c), (QStringList{u"CID"_s, u"BID"_s, u"AID"_s}));
+        ab->SetRelationType(rtMoreToMore);
+        EXPECT_EQ(Names(b), QStringList{u"BID"_s});
+        EXPECT_EQ(Names(c), (QStringList{u"CID"_s, u"BID"_s}));
+        EXPECT_EQ(CheckKeys(root), QString());
+        const SavedTwice files = SaveLoadSave(doc);
+        EXPECT_EQ(files.second, files.first);
+    }
+}
+
+// The stored model: P→C non-identifying gives C.PID, which a unique key of C
+// holds; C→G uses that unique key. Deleting P→C must take G's column along.
+TEST(RelationshipKeys, DeletingARelationshipRefreshesTheUniqueKeyUsers)
+{
+    TkrModelDocumentData doc = LoadModelDocument(qEnvironmentVariable("KR_TEST_FIXTURES") +
+                                                 u"/models/fk_unique_key_grandchild.zev"_s);
+    TkrModelInstance &root = *doc.Model;
+    ASSERT_EQ(root.Relations().Count(), 2);
+    TkrEntityInstance *c = root.Entities().FindLName(u"C"_s, true);
+    TkrEntityInstance *g = root.Entities().FindLName(u"G"_s, true);
+    ASSERT_TRUE(c && g);
+    EXPECT_EQ(Names(g), (QStringList{u"GID"_s, u"PID"_s}));
+    ASSERT_EQ(CheckKeys(root), QString());
+    delete root.Relations().FindPName(u"FK_P_C"_s, true);
+    EXPECT_EQ(Names(c), QStringList{u"CID"_s});
+    EXPECT_EQ(Names(g), QStringList{u"GID"_s});
+    EXPECT_EQ(CheckKeys(root), QString());
+    const SavedTwice files = SaveLoadSave(doc);
+    EXPECT_EQ(files.second, files.first);
+}
+
+// A relationship whose key is cleared carries nothing: its items leave the
+// child (the columns stay), so memory, file and a reload agree.
+TEST(RelationshipKeys, ClearedKeyAgreesWithTheFile)
+{
+    TkrModelDocumentData doc = NewDocument();
+    TkrModelInstance &root = *doc.Model;
+    TkrEntityInstance *p = MakeEntity(root, u"P"_s, {u"ID"_s});
+    TkrEntityInstance *c = MakeEntity(root, u"C"_s, {u"CID"_s});
+    TkrEntityInstance *g = MakeEntity(root, u"G"_s, {u"GID"_s});
+    auto *pc = Relate(root, p, c, rtIdentifying);
+    Relate(root, c, g, rtIdentifying);
+    pc->SetIndex(nullptr);
+    EXPECT_EQ(Names(c), (QStringList{u"CID"_s, u"ID"_s}));
+    EXPECT_EQ(Attr(c, u"ID"_s)->FKItems().Count(), 0);
+    EXPECT_EQ(CheckKeys(root), QString());
+    const SavedTwice files = SaveLoadSave(doc);
+    EXPECT_EQ(files.second, files.first);
+    // A key again links the column that is there.
+    pc->SetIndex(p->PrimaryKey());
+    EXPECT_EQ(Names(c), (QStringList{u"CID"_s, u"ID"_s}));
+    EXPECT_EQ(Links(Attr(c, u"ID"_s)).size(), 1);
+    EXPECT_EQ(Names(g).size(), 3);
+    EXPECT_EQ(CheckKeys(root), QString());
+}
