@@ -180,37 +180,61 @@ bool ClosesIdentifyingCycle(TkrRefreshPass &pass, const TkrEntityInstance *paren
     return false;
 }
 
-// The key columns the parent holds through the cycle: following their items
-// of identifying relationships upwards reaches a column of the child.
-// Carrying them back into the child would add a column at every refresh.
+// The child columns a key column derives from: following its items
+// upwards (of identifying relationships only, or of all) reaches them.
+QList<const TkrAttribute *> ChildColumnsBehind(const TkrAttribute *K, const TkrEntityInstance *child,
+                                               bool identifyingOnly)
+{
+    QList<const TkrAttribute *> reached;
+    QSet<const TkrAttribute *> seen{K};
+    QList<const TkrAttribute *> pending{K};
+    while (!pending.isEmpty()) {
+        const TkrFKList &fk = pending.takeLast()->FKItems();
+        for (qsizetype j = 0; j < fk.Count(); ++j) {
+            const auto *r = dynamic_cast<const TkrRelationInstance *>(fk.GetRelation(j));
+            // The columns of a parent on its way out may be gone already.
+            if (r == nullptr || r->Freeing() || r->ParentEntity()->Destroying() ||
+                (identifyingOnly && r->RelationType() != rtIdentifying))
+                continue;
+            const TkrAttribute *up = fk.GetAttr(j);
+            if (up == nullptr || seen.contains(up))
+                continue;
+            if (up->Entity() == child)
+                reached.append(up);
+            seen.insert(up);
+            pending.append(up);
+        }
+    }
+    return reached;
+}
+
+// The key columns the parent holds through an identifying cycle: carrying
+// them back into the child would add a column at every refresh.
 QSet<const TkrAttribute *> HeldThroughCycle(const QList<TkrAttribute *> &keyColumns,
                                             const TkrEntityInstance *child)
 {
     QSet<const TkrAttribute *> held;
-    for (const TkrAttribute *K : keyColumns) {
-        QSet<const TkrAttribute *> seen{K};
-        QList<const TkrAttribute *> pending{K};
-        bool reached = false;
-        while (!pending.isEmpty() && !reached) {
-            const TkrFKList &fk = pending.takeLast()->FKItems();
-            for (qsizetype j = 0; j < fk.Count() && !reached; ++j) {
-                const auto *r = dynamic_cast<const TkrRelationInstance *>(fk.GetRelation(j));
-                // The columns of a parent on its way out may be gone already.
-                if (r == nullptr || r->Freeing() || r->RelationType() != rtIdentifying ||
-                    r->ParentEntity()->Destroying())
-                    continue;
-                const TkrAttribute *up = fk.GetAttr(j);
-                if (up == nullptr || seen.contains(up))
-                    continue;
-                reached = up->Entity() == child;
-                seen.insert(up);
-                pending.append(up);
-            }
-        }
-        if (reached)
+    for (const TkrAttribute *K : keyColumns)
+        if (!ChildColumnsBehind(K, child, true).isEmpty())
             held.insert(K);
-    }
     return held;
+}
+
+// The pairs (key column ID, child column ID) where the key column derives
+// from the child column through a cycle of any relationships. Linking the
+// two would make the column carry itself: every refresh would go round the
+// cycle again, renaming and re-keying the column on each turn.
+QSet<QPair<qint64, qint64>> DerivedPairs(const QList<TkrAttribute *> &keyColumns,
+                                         const TkrEntityInstance *child)
+{
+    QSet<QPair<qint64, qint64>> pairs;
+    for (const TkrAttribute *K : keyColumns) {
+        if (K->FKItems().Count() == 0)
+            continue;
+        for (const TkrAttribute *a : ChildColumnsBehind(K, child, false))
+            pairs.insert({K->ID(), a->ID()});
+    }
+    return pairs;
 }
 
 } // namespace
@@ -492,6 +516,22 @@ void TkrRelationInstance::RunDeferred(bool RefreshAll, TkrRefreshPass &pass)
         for (TkrRelationInstance *r : again)
             r->RefreshPass(RefreshAll, pass);
     }
+    // Those left over keep their columns, but no item naming a column that
+    // went: nothing may read a parent column through it.
+    for (TkrRelationInstance *r : std::exchange(pass.deferred, {}))
+        if (r->CanPropagate())
+            r->DropItemsWithoutColumn();
+    pass.isDeferred.clear();
+}
+
+void TkrRelationInstance::DropItemsWithoutColumn()
+{
+    for (TkrAttribute *a : FChildEntity->Attributes()) {
+        TkrFKList &fk = a->FKItems();
+        for (qsizetype j = fk.Count() - 1; j >= 0; --j)
+            if (fk.GetRelation(j) == this && fk.GetAttr(j) == nullptr)
+                fk.Delete(j);
+    }
 }
 
 bool TkrRelationInstance::RefreshPass(bool RefreshAll, TkrRefreshPass &pass)
@@ -540,9 +580,10 @@ bool TkrRelationInstance::CarryKey(bool RefreshAll, TkrRefreshPass &pass)
     QSet<const TkrModelObject *> keySet;
     for (TkrAttribute *c : keyColumns)
         keySet.insert(c);
+    const QSet<QPair<qint64, qint64>> derived = DerivedPairs(keyColumns, FChildEntity);
     // Without a key the items go but the columns stay, as the relationship
     // propagates nothing (and the file keeps no item without a key).
-    bool changed = UnlinkColumns(keySet, FIndex == nullptr);
+    bool changed = UnlinkColumns(keySet, derived, FIndex == nullptr);
     if (!keyColumns.isEmpty()) {
         // Read again after the unlinking, which may free columns of a
         // self-referencing parent; copied, as new key columns of the child
@@ -551,12 +592,13 @@ bool TkrRelationInstance::CarryKey(bool RefreshAll, TkrRefreshPass &pass)
         for (TkrAttribute *c : FIndex->Columns())
             if (keySet.contains(c))
                 current.append(c);
-        changed = LinkColumns(current, keySet, RefreshAll) || changed;
+        changed = LinkColumns(current, keySet, derived, RefreshAll) || changed;
     }
     return changed;
 }
 
-bool TkrRelationInstance::UnlinkColumns(const QSet<const TkrModelObject *> &keySet, bool keepColumns)
+bool TkrRelationInstance::UnlinkColumns(const QSet<const TkrModelObject *> &keySet,
+                                        const QSet<QPair<qint64, qint64>> &derived, bool keepColumns)
 {
     const TkrAttributeList &attrs = FChildEntity->Attributes();
     // One item per key column and one key column per child column: the first
@@ -570,7 +612,7 @@ bool TkrRelationInstance::UnlinkColumns(const QSet<const TkrModelObject *> &keyS
         for (qsizetype j = 0; j < fk.Count(); ++j) {
             const TkrAttribute *column = fk.GetAttr(j);
             if (fk.GetRelation(j) != this || column == nullptr || !keySet.contains(column) ||
-                claimed.contains(column))
+                claimed.contains(column) || derived.contains({column->ID(), a->ID()}))
                 continue;
             claimed.insert(column);
             kept.insert(a, j);
@@ -605,7 +647,8 @@ bool TkrRelationInstance::UnlinkColumns(const QSet<const TkrModelObject *> &keyS
 }
 
 bool TkrRelationInstance::LinkColumns(const QList<TkrAttribute *> &keyColumns,
-                                      const QSet<const TkrModelObject *> &keySet, bool RefreshAll)
+                                      const QSet<const TkrModelObject *> &keySet,
+                                      const QSet<QPair<qint64, qint64>> &derived, bool RefreshAll)
 {
     bool changed = false;
     const TkrAttributeList &attrs = FChildEntity->Attributes();
@@ -644,9 +687,10 @@ bool TkrRelationInstance::LinkColumns(const QList<TkrAttribute *> &keyColumns,
         bool created = false;
         if (target == nullptr) {
             // A column that carries a key column of this relationship already,
-            // or is one (a self reference), is never linked to another.
+            // is one (a self reference) or is where the key column comes
+            // from is never linked to it.
             for (TkrAttribute *a : byName.value(FoldAZ(K->Name()))) {
-                if (!keySet.contains(a) && !HasEntryOf(a, this)) {
+                if (!keySet.contains(a) && !HasEntryOf(a, this) && !derived.contains({K->ID(), a->ID()})) {
                     target = a;
                     break;
                 }

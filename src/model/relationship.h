@@ -3,6 +3,8 @@
 // the parent's key columns into the child as foreign-key columns.
 
 #include "common/xmlelement.h"
+#include <QPair>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -119,14 +121,18 @@ private:
     bool RefreshPass(bool RefreshAll, TkrRefreshPass &pass);
     // One unlinking and linking of the key's columns.
     bool CarryKey(bool RefreshAll, TkrRefreshPass &pass);
-    // keySet: the key columns carried; keepColumns: only the items go.
-    bool UnlinkColumns(const QSet<const TkrModelObject *> &keySet, bool keepColumns);
+    // keySet: the key columns carried; derived: (key column, child column)
+    // ID pairs never linked, the key column deriving from the child column;
+    // keepColumns: only the items go.
+    bool UnlinkColumns(const QSet<const TkrModelObject *> &keySet, const QSet<QPair<qint64, qint64>> &derived,
+                       bool keepColumns);
     bool LinkColumns(const QList<TkrAttribute *> &keyColumns, const QSet<const TkrModelObject *> &keySet,
-                     bool RefreshAll);
+                     const QSet<QPair<qint64, qint64>> &derived, bool RefreshAll);
     // keysChanged: the child's keys changed, so a relationship on the path
     // whose parent is the child runs again after it.
     void RefreshChildRelations(bool RefreshAll, bool keysChanged, TkrRefreshPass &pass);
     void RunDeferred(bool RefreshAll, TkrRefreshPass &pass);
+    void DropItemsWithoutColumn();
     void NameChildKey();
 
     QString FPhysicalName;

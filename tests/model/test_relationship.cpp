@@ -661,6 +661,38 @@ TEST(RelationshipKeys, CyclesDoNotGrowTheKey)
     EXPECT_EQ(CheckKeys(root), QString());
 }
 
+// A→B identifying, B→A non-identifying: B's copy of A.ID comes back to A,
+// where a column of its name is the very column it derives from. Linking
+// the two would make A.ID carry itself round the cycle at every refresh.
+TEST(RelationshipKeys, MixedCycleDoesNotLinkAColumnToItself)
+{
+    for (const bool all : {false, true}) {
+        SCOPED_TRACE(all);
+        TkrModelDocumentData doc = NewDocument();
+        TkrModelInstance &root = *doc.Model;
+        TkrEntityInstance *a = MakeEntity(root, u"A"_s, {u"ID"_s});
+        TkrEntityInstance *b = MakeEntity(root, u"B"_s, {u"BID"_s});
+        auto *ab = Relate(root, a, b, rtIdentifying);
+        auto *ba = Relate(root, b, a, rtNonIdentifying);
+        ab->SetPhysicalName(u"AB"_s);
+        ba->SetPhysicalName(u"BA"_s);
+        EXPECT_EQ(Links(Attr(a, u"ID"_s)), QStringList());
+        EXPECT_EQ(Links(Attr(a, u"ID1"_s)), QStringList{u"BA->B.ID"_s});
+        // A key change of A with refreshes going round the cycle.
+        AddAttr(a, u"ID2"_s, true);
+        for (int round = 0; round < 4; ++round) {
+            ab->RefreshForeignKey(all);
+            ba->RefreshForeignKey(all);
+        }
+        EXPECT_EQ(KeyNames(a), (QStringList{u"ID"_s, u"ID2"_s}));
+        EXPECT_EQ(Names(a), (QStringList{u"ID"_s, u"BID"_s, u"ID1"_s, u"ID2"_s, u"ID21"_s}));
+        EXPECT_EQ(KeyNames(b), (QStringList{u"BID"_s, u"ID"_s, u"ID2"_s}));
+        EXPECT_EQ(CheckKeys(root), QString());
+        const SavedTwice files = SaveLoadSave(doc);
+        EXPECT_EQ(files.second, files.first);
+    }
+}
+
 TEST(RelationshipKeys, LoadNamesTheIdentifyingCycles)
 {
     TkrModelDocumentData doc = NewDocument();
