@@ -142,7 +142,7 @@ bool TkrRegistry::CloseKey()
 {
     if (!m_open)
         return true;
-    const bool stored = SyncPrivate();
+    const bool stored = Sync();
     m_open = false;
     m_group.clear();
     m_names.clear();
@@ -371,11 +371,6 @@ qint64 TkrRegistry::GetCurrency(const QString &name, qint64 defaultValue) const
     return parsedOr(found, text, defaultValue, [](const QString &t, bool *ok) { return t.toLongLong(ok); });
 }
 
-bool TkrRegistry::Sync()
-{
-    return SyncPrivate();
-}
-
 QString TkrRegistry::FileName() const
 {
     return m_settings->fileName();
@@ -388,7 +383,7 @@ QString TkrRegistry::SaveErrorMessage() const
         .arg(QDir::toNativeSeparators(FileName()));
 }
 
-bool TkrRegistry::SyncPrivate()
+bool TkrRegistry::Sync()
 {
     m_settings->sync();
     const QString fileName = m_settings->fileName();

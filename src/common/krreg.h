@@ -82,8 +82,6 @@ private:
     void write(const QString &name, const QString &text);
     void loadNames();
 
-    bool SyncPrivate();
-
     std::unique_ptr<QSettings> m_settings; // owned
     QString m_group;                       // "GUI/MAIN"; empty for the product key
     bool m_open = false;

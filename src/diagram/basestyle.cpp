@@ -1,7 +1,5 @@
 #include "diagram/basestyle.h"
 
-#include <limits>
-
 #include "common/xmlwriter.h"
 #include "model/modelxml.h"
 
@@ -12,14 +10,6 @@ namespace {
 void WriteColor(TkrXmlWriter &w, const QString &name, TColor value)
 {
     XmlWriteInt(w, name, value);
-}
-
-template <class T> void KeepInt32(const TkrXmlElement &e, const QString &name, T &field)
-{
-    qint64 v = 0;
-    if (XmlTryReadInt(e, name, v) && v >= std::numeric_limits<qint32>::min() &&
-        v <= std::numeric_limits<qint32>::max())
-        field = T(v);
 }
 
 // The six colour attributes of a kind: plain, "L" and "P" pairs.
@@ -36,12 +26,12 @@ void WriteColorPairs(TkrXmlWriter &w, TColor b, TColor p, TColor bL, TColor pL, 
 void ReadColorPairs(const TkrXmlElement &e, TColor &b, TColor &p, TColor &bL, TColor &pL, TColor &bP,
                     TColor &pP)
 {
-    KeepInt32(e, u"BRUSHCOLOR"_s, b);
-    KeepInt32(e, u"PENCOLOR"_s, p);
-    KeepInt32(e, u"BRUSHCOLORL"_s, bL);
-    KeepInt32(e, u"PENCOLORL"_s, pL);
-    KeepInt32(e, u"BRUSHCOLORP"_s, bP);
-    KeepInt32(e, u"PENCOLORP"_s, pP);
+    XmlKeepInt32(e, u"BRUSHCOLOR"_s, b);
+    XmlKeepInt32(e, u"PENCOLOR"_s, p);
+    XmlKeepInt32(e, u"BRUSHCOLORL"_s, bL);
+    XmlKeepInt32(e, u"PENCOLORL"_s, pL);
+    XmlKeepInt32(e, u"BRUSHCOLORP"_s, bP);
+    XmlKeepInt32(e, u"PENCOLORP"_s, pP);
 }
 
 } // namespace
@@ -118,11 +108,11 @@ void TkrBaseStyle::LoadFromXML(const TkrXmlElement &node)
                            RelationPenP);
             ReadFontAttrs(QString(), e, RelationFont);
         } else if (tag == u"SHAPE") {
-            KeepInt32(e, u"BRUSHCOLOR"_s, ShapeBrush.Color);
-            KeepInt32(e, u"BRUSHSTYLE"_s, ShapeBrush.Style);
-            KeepInt32(e, u"PENCOLOR"_s, ShapePen.Color);
-            KeepInt32(e, u"PENSTYLE"_s, ShapePen.Style);
-            KeepInt32(e, u"PENWIDTH"_s, ShapePen.Width);
+            XmlKeepInt32(e, u"BRUSHCOLOR"_s, ShapeBrush.Color);
+            XmlKeepInt32(e, u"BRUSHSTYLE"_s, ShapeBrush.Style);
+            XmlKeepInt32(e, u"PENCOLOR"_s, ShapePen.Color);
+            XmlKeepInt32(e, u"PENSTYLE"_s, ShapePen.Style);
+            XmlKeepInt32(e, u"PENWIDTH"_s, ShapePen.Width);
             ReadFontAttrs(QString(), e, ShapeFont);
         }
     });

@@ -41,17 +41,9 @@ const QString kContentAttr = u"ERD-CONTENT"_s;
 
 // --- Reading values that keep the current one when missing or unreadable ---
 
-bool TryReadInt(const TkrXmlElement &e, const QString &name, qint64 &out)
-{
-    return XmlTryReadInt(e, name, out);
-}
-
 void KeepInt(const TkrXmlElement &e, const QString &name, int &field)
 {
-    qint64 v = 0;
-    if (TryReadInt(e, name, v) && v >= std::numeric_limits<int>::min() &&
-        v <= std::numeric_limits<int>::max())
-        field = int(v);
+    XmlKeepInt32(e, name, field);
 }
 
 // Only values in [lo, hi]; others count as unreadable (an ordinal outside the
@@ -59,14 +51,14 @@ void KeepInt(const TkrXmlElement &e, const QString &name, int &field)
 template <class T> void KeepRange(const TkrXmlElement &e, const QString &name, T &field, int lo, int hi)
 {
     qint64 v = 0;
-    if (TryReadInt(e, name, v) && v >= lo && v <= hi)
+    if (XmlTryReadInt(e, name, v) && v >= lo && v <= hi)
         field = T(v);
 }
 
 void KeepBool(const TkrXmlElement &e, const QString &name, bool &field)
 {
     qint64 v = 0;
-    if (TryReadInt(e, name, v))
+    if (XmlTryReadInt(e, name, v))
         field = v != 0;
 }
 

@@ -14,6 +14,8 @@
 
 #include "common/xmlelement.h"
 
+#include <limits>
+
 // --- Reading ---
 
 qint64 XmlReadInt64(const TkrXmlElement &e, const QString &name, qint64 defaultValue = 0);
@@ -23,6 +25,15 @@ bool XmlReadBool(const TkrXmlElement &e, const QString &name, bool defaultValue 
 QString XmlReadStr(const TkrXmlElement &e, const QString &name);
 // The attribute as a number; false when it is missing or does not convert.
 bool XmlTryReadInt(const TkrXmlElement &e, const QString &name, qint64 &out);
+// Stores the attribute in field when it is a number in the 32-bit range;
+// a missing or unreadable value keeps the current one.
+template <class T> void XmlKeepInt32(const TkrXmlElement &e, const QString &name, T &field)
+{
+    qint64 v = 0;
+    if (XmlTryReadInt(e, name, v) && v >= std::numeric_limits<qint32>::min() &&
+        v <= std::numeric_limits<qint32>::max())
+        field = T(v);
+}
 
 // -1, 0 or +1.
 int IDSignOf(int IDSign);
