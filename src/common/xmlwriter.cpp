@@ -187,7 +187,8 @@ void TkrXmlWriter::NoteBadText(const QString &attribute)
     m_badText.Attribute = attribute;
     if (m_inStartElement) {
         m_badText.ObjectID = m_curID;
-        m_badText.ObjectName = m_curName;
+        // Cleaned only here: the save itself never needs it.
+        m_badText.ObjectName = XmlSafeText(m_curName);
     }
 }
 
@@ -283,7 +284,7 @@ void TkrXmlWriter::writeAttribute(const QString &name, const QString &value)
         if (name == u"ID")
             m_curID = value;
         else if (name == u"L-NAME" || (name == u"NAME" && m_curName.isEmpty()))
-            m_curName = XmlSafeText(value);
+            m_curName = value;
     }
     Lit(" ");
     Raw(name);
