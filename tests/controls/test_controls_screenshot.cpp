@@ -9,6 +9,8 @@
 #include "controls/krstdctl.h"
 #include "controls/krstsbar.h"
 
+#include "support/cjkcheck.h"
+
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -34,6 +36,11 @@
 #include <memory>
 
 namespace {
+
+using krtest::drawnInJapaneseFont;
+using krtest::fontsUsedFor;
+using krtest::Ink;
+using krtest::inkIn;
 
 struct ControlsDialog
 {
@@ -142,61 +149,6 @@ struct ControlsDialog
         dialog.resize(720, 640);
     }
 };
-
-bool familySupportsJapanese(const QString &family)
-{
-    return QFontDatabase::writingSystems(family).contains(QFontDatabase::Japanese);
-}
-
-// The fonts the text engine really uses for a text, after fallback.
-QList<QRawFont> fontsUsedFor(const QString &text, const QFont &font)
-{
-    QTextLayout layout(text, font);
-    layout.beginLayout();
-    layout.createLine();
-    layout.endLayout();
-    QList<QRawFont> fonts;
-    for (const QGlyphRun &run : layout.glyphRuns()) {
-        // Glyph 0 is the "missing glyph" box of a font.
-        for (const quint32 glyph : run.glyphIndexes())
-            EXPECT_NE(glyph, 0u) << text.toStdString() << " in " << run.rawFont().familyName().toStdString();
-        fonts.append(run.rawFont());
-    }
-    return fonts;
-}
-
-// Whether some font the text is drawn in has Japanese glyphs.
-bool drawnInJapaneseFont(const QString &text, const QFont &font)
-{
-    const QList<QRawFont> fonts = fontsUsedFor(text, font);
-    EXPECT_FALSE(fonts.isEmpty()) << text.toStdString();
-    return std::any_of(fonts.begin(), fonts.end(),
-                       [](const QRawFont &f) { return familySupportsJapanese(f.familyName()); });
-}
-
-// Dark pixels of an area and the number of distinct columns they fall in.
-struct Ink
-{
-    int pixels = 0;
-    int columns = 0;
-};
-
-Ink inkIn(const QImage &image, const QRect &area)
-{
-    Ink ink;
-    const QRect r = area.intersected(image.rect());
-    for (int x = r.left(); x <= r.right(); ++x) {
-        bool any = false;
-        for (int y = r.top(); y <= r.bottom(); ++y) {
-            if (qGray(image.pixel(x, y)) < 128) {
-                ++ink.pixels;
-                any = true;
-            }
-        }
-        ink.columns += any ? 1 : 0;
-    }
-    return ink;
-}
 
 } // namespace
 
