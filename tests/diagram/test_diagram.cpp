@@ -15,6 +15,7 @@
 #include "diagram/drawobject.h"
 #include "diagram/geometry.h"
 #include "diagram/modelview.h"
+#include "diagram/textmetrics.h"
 #include "model/modelfile.h"
 
 using namespace Qt::StringLiterals;
@@ -829,4 +830,27 @@ TEST_F(DiagramTest, NewModelWritesStyleAndPages)
     EXPECT_EQ(ModelDocumentBytes(again), bytes);
     d.reset();
     d2.reset();
+}
+
+// --- Text metrics ---
+
+TEST(TextMetrics, FontPixelSizeFollowsTheZoomedResolution)
+{
+    TkrFont f;
+    f.Name = u"Noto Sans CJK JP"_s;
+    f.Size = 9;
+    const struct
+    {
+        double zoom;
+        int ppi;
+        int pixels;
+    } cases[] = {{1.0, 96, 12}, {0.5, 48, 6}, {0.25, 24, 3}, {2.0, 192, 24}, {0.1, 10, 1}, {1.5, 144, 18}};
+    for (const auto &c : cases) {
+        EXPECT_EQ(ZoomPixelsPerInch(c.zoom), c.ppi) << c.zoom;
+        EXPECT_EQ(ZoomFont(f, c.zoom).pixelSize(), c.pixels) << c.zoom;
+    }
+    // The cache hands out one object per font and zoom.
+    EXPECT_EQ(&ZoomFontMetrics(f, 1.0), &ZoomFontMetrics(f, 1.0));
+    EXPECT_NE(&ZoomFontMetrics(f, 1.0), &ZoomFontMetrics(f, 0.5));
+    EXPECT_GT(ZoomTextWidth(f, 1.0, u"エンティティ"_s), ZoomTextWidth(f, 0.5, u"エンティティ"_s));
 }
