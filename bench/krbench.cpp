@@ -1,11 +1,13 @@
 // Times whole jobs the way a user meets them. Each job prints one line
 // "job=<name> seconds=<wall> items=<count>" and exits non-zero on failure.
-#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QStringList>
 #include <cstdint>
 #include <cstdio>
 
+#include "common/krmisc.h"
+#include "diagram/modelview.h"
 #include "model/attribute.h"
 #include "model/entity.h"
 #include "model/index.h"
@@ -15,6 +17,7 @@
 #include "platform/abort.h"
 
 #include "krbench_ddl.h"
+#include "krbench_paint.h"
 
 namespace {
 
@@ -100,6 +103,9 @@ int Generate(int n, const QString &out)
         // The SELECT text the view editor would build from the lists.
         v->CreateDDL();
     }
+    std::unique_ptr<TkrDiagram> diagram = BuildBoxPage(doc);
+    StoreDiagram(*diagram, doc);
+    diagram.reset(); // the page goes before the model
     SaveModelDocument(doc, out);
     Report("gen", t.nsecsElapsed() / 1e9, CountItems(m));
     return 0;
@@ -132,12 +138,17 @@ int Save(const QString &file, const QString &out)
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    // Boxes measure and paint text: fonts need the GUI side of Qt, offscreen.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    InstallFontSubstitutions();
     const QStringList args = app.arguments().mid(1);
     if (args.isEmpty()) {
         std::fprintf(stderr,
                      "usage: krbench JOB [ARGS...]\n"
-                     "  gen N OUT.zev | load FILE.zev | save FILE.zev OUT.zev | ddl FILE.zev TYPE OUT.sql\n");
+                     "  gen N OUT.zev | load FILE.zev | save FILE.zev OUT.zev | ddl FILE.zev TYPE OUT.sql\n"
+                     "  paint FILE.zev\n");
         return 2;
     }
     const QString job = args.first();
@@ -157,6 +168,8 @@ int main(int argc, char **argv)
             return Save(args[1], args[2]);
         if (job == u"ddl" && args.size() == 4)
             return RunDDLJob(args[1], args[2], args[3]);
+        if (job == u"paint" && args.size() == 2)
+            return RunPaintJob(args[1]);
     } catch (const EkrError &e) {
         std::fprintf(stderr, "krbench %s: %s\n", qPrintable(job), e.what());
         return 1;

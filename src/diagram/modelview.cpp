@@ -10,6 +10,7 @@
 #include "common/xmlwriter.h"
 #include "diagram/connectline.h"
 #include "diagram/drawobject.h"
+#include "diagram/entitybox.h"
 #include "model/modelfile.h"
 #include "model/modelxml.h"
 #include "platform/abort.h"
@@ -500,9 +501,15 @@ TkrModelView *TkrModelView::LoadFromXML(TkrDiagram *AOwner, const TkrXmlElement 
     p.BorderWidth = 1;
     ReadPrintOptionAttrs(e, p);
 
-    for (TkrXmlElement c = e.firstChildElement(); !c.isNull(); c = c.nextSiblingElement())
-        if (IsFigureElement(c.tagName()))
+    for (TkrXmlElement c = e.firstChildElement(); !c.isNull(); c = c.nextSiblingElement()) {
+        const QString tag = c.tagName();
+        if (tag == u"ENTITY")
+            TkrEntity::LoadFromXML(v, c, 1);
+        else if (tag == u"VIEW")
+            TkrView::LoadFromXML(v, c, 1);
+        else if (IsFigureElement(tag))
             v->FPendingFigures.append(c);
+    }
     return v;
 }
 

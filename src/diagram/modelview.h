@@ -20,6 +20,7 @@
 #include "common/krtypes.h"
 #include "common/xmlelement.h"
 #include "diagram/basestyle.h"
+#include "diagram/figurelist.h"
 #include "diagram/geometry.h"
 
 class TkrXmlWriter;
@@ -92,6 +93,11 @@ public:
     void AddShape(TkrDrawObject *item) { FShapes.append(item); }
     void RemoveShape(TkrDrawObject *item);
     void InsertShape(qsizetype index, TkrDrawObject *item) { FShapes.insert(index, item); }
+    // The entity and view boxes among RItems, in order of creation.
+    TkrEntityList &Entities() { return FEntities; }
+    const TkrEntityList &Entities() const { return FEntities; }
+    TkrViewList &Views() { return FViews; }
+    const TkrViewList &Views() const { return FViews; }
 
     // The topmost figure at a pixel point: boxes, then links, then shapes,
     // each list from its last item; null for none.
@@ -171,6 +177,9 @@ public:
     // The current (first) selected figure, and whether a figure is selected.
     virtual TkrDrawObject *SelectItem() const { return nullptr; }
     virtual bool IsSelected(const TkrDrawObject *) const { return false; }
+    // Whether a row of the current figure is selected: -1 the title, else
+    // the index of an attribute or view column.
+    virtual bool IsAttrSelected(int /*index*/) const { return false; }
     // Puts the grab handles on the current selection again.
     virtual void SetGrabPos() {}
     // Undo of geometry: a group brackets the records of one change.
@@ -201,6 +210,8 @@ private:
     QList<TkrRectObject *> FRItems;
     QList<TkrLineObject *> FLItems;
     QList<TkrDrawObject *> FShapes;
+    TkrEntityList FEntities;
+    TkrViewList FViews;
     QString FCaption;
     TkrModelViewState FState = msNormal;
     bool FShowGrid = false;

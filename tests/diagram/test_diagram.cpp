@@ -763,11 +763,11 @@ TEST_F(DiagramTest, FigureElementsKeptInOrderOthersSkipped)
 {
     const QString xml =
         u"<MODELVIEW L-NAME=\"p\"><SHAPE ID=\"1\"/><OTHER A=\"1\"/><SHAPECONNECT ID=\"2\"><POS LEFT=\"1\"/>"
-        "</SHAPECONNECT><ENTITY ID=\"3\"/></MODELVIEW>"_s;
+        "</SHAPECONNECT><SUBTYPE ID=\"3\"/></MODELVIEW>"_s;
     TkrModelView *v = TkrModelView::LoadFromXML(&diagram, Parse(xml));
     const QString out = Xml([&](TkrXmlWriter &w) { v->SaveToXML(w); });
     EXPECT_TRUE(out.endsWith(u"<SHAPE ID=\"1\"/><SHAPECONNECT ID=\"2\"><POS LEFT=\"1\"/></SHAPECONNECT>"
-                             "<ENTITY ID=\"3\"/></MODELVIEW>"_s))
+                             "<SUBTYPE ID=\"3\"/></MODELVIEW>"_s))
         << out.toStdString();
 }
 
