@@ -281,12 +281,43 @@ TRect ReadOrgRect(const TkrXmlElement &e)
             XmlReadInt(e, u"BOTTOM"_s)};
 }
 
-void WriteOrgRect(TkrXmlWriter &w, const TRect &r)
+// Opens the element with what entity and view boxes store alike: ID,
+// rectangle, the colours of the show type's set, title and row fonts.
+void WriteBoxElement(TkrXmlWriter &w, const QString &name, qint64 id, const TkrDrawObject &box,
+                     TkrShowType st)
 {
+    XmlBeginObject(w, name, id);
+    const TRect &r = box.OrgRect();
     XmlWriteInt(w, u"LEFT"_s, r.Left);
     XmlWriteInt(w, u"TOP"_s, r.Top);
     XmlWriteInt(w, u"RIGHT"_s, r.Right);
     XmlWriteInt(w, u"BOTTOM"_s, r.Bottom);
+    WriteBoxColors(w, box, st);
+    WriteFontAttrs(u"NAME"_s, box.Font(), w);
+    WriteFontAttrs(u"ATTR"_s, box.AttrFont(), w);
+}
+
+// The stored rectangle is taken as it stands (no snapping, no clamping),
+// then colours and the title and row fonts.
+void ReadBoxElement(const TkrXmlElement &e, TkrDrawObject &box, TkrShowType st, TRect &orgRect, TRect &rect,
+                    TkrFont &font, TkrFont &attrFont)
+{
+    orgRect = ReadOrgRect(e);
+    rect = ZoomRect(orgRect, box.OwnerView()->Zoom());
+    ReadBoxColors(e, box, st);
+    ReadFontAttrs(u"NAME"_s, e, font);
+    ReadFontAttrs(u"ATTR"_s, e, attrFont);
+}
+
+// The object a new box shows: the one given, else a new one in the model.
+template <class T> T *ShownOrNew(TkrModelView *view, T *instance)
+{
+    if (instance)
+        return instance;
+    TkrModelInstance *root = view->Instance();
+    if (!root)
+        RaiseInternalError();
+    return new T(root, root->MaxID());
 }
 
 template <class T> T *FindInstance(const TkrModelView *view, const TkrXmlElement &e, int IDSign)
@@ -334,12 +365,7 @@ TkrEntity::TkrEntity(TkrModelView *AOwner, TkrEntityInstance *AInstance)
     : TkrRectObject(AOwner)
     , FInstance(AInstance)
 {
-    if (!FInstance) {
-        TkrModelInstance *root = AOwner->Instance();
-        if (!root)
-            RaiseInternalError();
-        FInstance = new TkrEntityInstance(root, root->MaxID());
-    }
+    FInstance = ShownOrNew(AOwner, FInstance);
     FOwnerView->Entities().Add(this);
     FInstance->AddDrawObject(this);
     SetDefaultStyle();
@@ -588,11 +614,8 @@ TRect TkrEntity::GetAttrRect(int Index) const
 TkrEntity *TkrEntity::LoadFromXML(TkrModelView *AOwner, const TkrXmlElement &Node, int IDSign)
 {
     auto *box = new TkrEntity(AOwner, FindInstance<TkrEntityInstance>(AOwner, Node, IDSign));
-    box->FOrgRect = ReadOrgRect(Node);
-    box->FRect = ZoomRect(box->FOrgRect, AOwner->Zoom());
-    ReadBoxColors(Node, *box, box->FInstance->ShowType());
-    ReadFontAttrs(u"NAME"_s, Node, box->FFont);
-    ReadFontAttrs(u"ATTR"_s, Node, box->FAttrFont);
+    ReadBoxElement(Node, *box, box->FInstance->ShowType(), box->FOrgRect, box->FRect, box->FFont,
+                   box->FAttrFont);
     ReadFontAttrs(u"FK"_s, Node, box->FFKFont);
     box->ChangedModelType();
     return box;
@@ -600,11 +623,7 @@ TkrEntity *TkrEntity::LoadFromXML(TkrModelView *AOwner, const TkrXmlElement &Nod
 
 void TkrEntity::SaveToXML(TkrXmlWriter &w) const
 {
-    XmlBeginObject(w, u"ENTITY"_s, FInstance->ID());
-    WriteOrgRect(w, FOrgRect);
-    WriteBoxColors(w, *this, FInstance->ShowType());
-    WriteFontAttrs(u"NAME"_s, FFont, w);
-    WriteFontAttrs(u"ATTR"_s, FAttrFont, w);
+    WriteBoxElement(w, u"ENTITY"_s, FInstance->ID(), *this, FInstance->ShowType());
     WriteFontAttrs(u"FK"_s, FFKFont, w);
     w.writeEndElement();
 }
@@ -615,12 +634,7 @@ TkrView::TkrView(TkrModelView *AOwner, TkrViewInstance *AInstance)
     : TkrRectObject(AOwner)
     , FInstance(AInstance)
 {
-    if (!FInstance) {
-        TkrModelInstance *root = AOwner->Instance();
-        if (!root)
-            RaiseInternalError();
-        FInstance = new TkrViewInstance(root, root->MaxID());
-    }
+    FInstance = ShownOrNew(AOwner, FInstance);
     FOwnerView->Views().Add(this);
     FInstance->AddDrawObject(this);
     SetDefaultStyle();
@@ -747,21 +761,14 @@ TRect TkrView::GetAttrRect(int Index) const
 TkrView *TkrView::LoadFromXML(TkrModelView *AOwner, const TkrXmlElement &Node, int IDSign)
 {
     auto *box = new TkrView(AOwner, FindInstance<TkrViewInstance>(AOwner, Node, IDSign));
-    box->FOrgRect = ReadOrgRect(Node);
-    box->FRect = ZoomRect(box->FOrgRect, AOwner->Zoom());
-    ReadBoxColors(Node, *box, box->FInstance->ShowType());
-    ReadFontAttrs(u"NAME"_s, Node, box->FFont);
-    ReadFontAttrs(u"ATTR"_s, Node, box->FAttrFont);
+    ReadBoxElement(Node, *box, box->FInstance->ShowType(), box->FOrgRect, box->FRect, box->FFont,
+                   box->FAttrFont);
     box->ChangedModelType();
     return box;
 }
 
 void TkrView::SaveToXML(TkrXmlWriter &w) const
 {
-    XmlBeginObject(w, u"VIEW"_s, FInstance->ID());
-    WriteOrgRect(w, FOrgRect);
-    WriteBoxColors(w, *this, FInstance->ShowType());
-    WriteFontAttrs(u"NAME"_s, FFont, w);
-    WriteFontAttrs(u"ATTR"_s, FAttrFont, w);
+    WriteBoxElement(w, u"VIEW"_s, FInstance->ID(), *this, FInstance->ShowType());
     w.writeEndElement();
 }

@@ -27,35 +27,14 @@
 #include "platform/abort.h"
 #include "support/cjkcheck.h"
 
+#include "diagramtestutil.h"
+
 using namespace Qt::StringLiterals;
 
 namespace {
 
-QString Xml(const std::function<void(TkrXmlWriter &)> &write)
-{
-    QString out;
-    TkrXmlWriter w(&out);
-    write(w);
-    return out;
-}
-
-TkrXmlElement Parse(const QString &xml)
-{
-    QXmlStreamReader r(xml);
-    TkrXmlTreeBuilder b;
-    while (!r.atEnd()) {
-        const auto t = r.readNext();
-        if (t == QXmlStreamReader::StartElement) {
-            b.StartElement(r.qualifiedName().toString());
-            for (const auto &a : r.attributes())
-                b.AddAttribute(a.qualifiedName().toString(), a.value().toString());
-        } else if (t == QXmlStreamReader::EndElement) {
-            b.EndElement();
-        }
-    }
-    EXPECT_FALSE(r.hasError()) << xml.toStdString();
-    return b.Take();
-}
+using krtest::Parse;
+using krtest::Xml;
 
 // A page that reports one figure as current with some rows selected.
 class SelectingView : public TkrModelView
