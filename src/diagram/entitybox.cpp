@@ -162,8 +162,8 @@ QPainterPath RoundedPath(const QRect &r, int Rc)
     return path;
 }
 
-// The shadow darkens what lies beneath (grey 128 multiplied), or is filled
-// with the system's shadow colour.
+// The shadow darkens what lies beneath to half, or is filled with the
+// system's shadow colour.
 void PaintShadow(QPainter &p, const BoxMeasures &m, bool rounded, bool fill)
 {
     if (m.S <= 0)
@@ -171,16 +171,19 @@ void PaintShadow(QPainter &p, const BoxMeasures &m, bool rounded, bool fill)
     const QRect r(QPoint(m.S, m.T + m.S), QPoint(m.W - 1, m.H - 1));
     if (r.isEmpty())
         return;
-    p.save();
-    if (rounded)
-        p.setClipPath(RoundedPath(r, m.Rc), Qt::IntersectClip);
-    if (fill) {
-        p.fillRect(r, ColorToQColor(clBtnShadow));
+    // On the opaque page, black at alpha 127 over it darkens each channel to
+    // 128/255 exactly as multiplying by grey 128 would, on Qt's fast blend path.
+    const QColor color = fill ? ColorToQColor(clBtnShadow) : QColor(0, 0, 0, 127);
+    if (rounded) {
+        // The rounded shape filled directly: a clip path would cost far more.
+        p.save();
+        p.setPen(Qt::NoPen);
+        p.setBrush(color);
+        p.drawPath(RoundedPath(r, m.Rc));
+        p.restore();
     } else {
-        p.setCompositionMode(QPainter::CompositionMode_Multiply);
-        p.fillRect(r, QColor(128, 128, 128));
+        p.fillRect(r, color);
     }
-    p.restore();
 }
 
 // The outline rectangle of the box (0, T, W - S, H - S), right and bottom
