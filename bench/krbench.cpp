@@ -15,6 +15,7 @@
 #include "platform/abort.h"
 
 #include "krbench_ddl.h"
+#include "krbench_route.h"
 
 namespace {
 
@@ -137,7 +138,8 @@ int main(int argc, char **argv)
     if (args.isEmpty()) {
         std::fprintf(stderr,
                      "usage: krbench JOB [ARGS...]\n"
-                     "  gen N OUT.zev | load FILE.zev | save FILE.zev OUT.zev | ddl FILE.zev TYPE OUT.sql\n");
+                     "  gen N OUT.zev | load FILE.zev | save FILE.zev OUT.zev | ddl FILE.zev TYPE OUT.sql\n"
+                     "  route FILE.zev\n");
         return 2;
     }
     const QString job = args.first();
@@ -155,6 +157,8 @@ int main(int argc, char **argv)
             return Load(args[1]);
         if (job == u"save" && args.size() == 3)
             return Save(args[1], args[2]);
+        if (job == u"route" && args.size() == 2)
+            return RunRouteJob(args[1]);
         if (job == u"ddl" && args.size() == 4)
             return RunDDLJob(args[1], args[2], args[3]);
     } catch (const EkrError &e) {

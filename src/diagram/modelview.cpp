@@ -10,6 +10,9 @@
 #include "common/xmlwriter.h"
 #include "diagram/connectline.h"
 #include "diagram/drawobject.h"
+#include "diagram/relationline.h"
+#include "diagram/sublinks.h"
+#include "diagram/subtypebox.h"
 #include "model/modelfile.h"
 #include "model/modelxml.h"
 #include "platform/abort.h"
@@ -500,9 +503,19 @@ TkrModelView *TkrModelView::LoadFromXML(TkrDiagram *AOwner, const TkrXmlElement 
     p.BorderWidth = 1;
     ReadPrintOptionAttrs(e, p);
 
-    for (TkrXmlElement c = e.firstChildElement(); !c.isNull(); c = c.nextSiblingElement())
-        if (IsFigureElement(c.tagName()))
+    for (TkrXmlElement c = e.firstChildElement(); !c.isNull(); c = c.nextSiblingElement()) {
+        const QString tag = c.tagName();
+        if (tag == u"SUBTYPE")
+            TkrSubType::LoadFromXML(v, c, 1);
+        else if (tag == u"RELATION")
+            TkrRelation::LoadFromXML(v, c, 1);
+        else if (tag == u"SRELATION")
+            TkrSubTypeRelation::LoadFromXML(v, c, 1);
+        else if (tag == u"VRELATION")
+            TkrViewRelation::LoadFromXML(v, c, 1);
+        else if (IsFigureElement(tag))
             v->FPendingFigures.append(c);
+    }
     return v;
 }
 
@@ -544,6 +557,8 @@ void TkrModelView::SaveToXML(TkrXmlWriter &w) const
 TkrDiagram::TkrDiagram(TkrModelInstance *instance)
     : FInstance(instance)
 {
+    // The model creates view links through it.
+    InstallDiagramFigureFactory();
 }
 
 TkrDiagram::~TkrDiagram()
