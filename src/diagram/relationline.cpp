@@ -188,9 +188,11 @@ void WidenForVerbs(TkrLineObject &line, const QString &verbPtoC, const QString &
 {
     if ((verbPtoC.isEmpty() && verbCtoP.isEmpty()) || line.Line().Points().isEmpty())
         return;
+    // The wider text, not the one of more characters: a short kanji verb is
+    // wider than a longer latin one and would be cut off at the area's edge.
     const double zoom = line.OwnerView()->Zoom();
-    const QString &longer = verbPtoC.size() > verbCtoP.size() ? verbPtoC : verbCtoP;
-    const int half = ZoomTextWidth(line.Font(), zoom, longer) / 2 + 1;
+    const int w = std::max(ZoomTextWidth(line.Font(), zoom, verbPtoC), ZoomTextWidth(line.Font(), zoom, verbCtoP));
+    const int half = w / 2 + 1;
     const QPoint C = GetPolyLineCenter(line.Line().Points());
     const TRect r = line.BoundsRect();
     line.SetBoundsRect({std::min(r.Left, C.x() - half), r.Top, std::max(r.Right, C.x() + half), r.Bottom});

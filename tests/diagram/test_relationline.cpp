@@ -462,6 +462,17 @@ TEST_F(RelationLineTest, VerbsAboveAndBelowTheMiddle)
 
     view->SetShowVerb(false);
     EXPECT_TRUE(Record(f, 1).of(PaintCall::Text).isEmpty());
+
+    // The area covers the wider verb even when the other has more characters.
+    // A vertical line's own area is 30 pixels wide around x = 250.
+    f->Line().StoreGeometry(akBottom, akTop, {{250, 160}, {250, 300}}, true);
+    r->SetVerbCtoP(u"ii"_s);
+    r->SetVerbPtoC(u"所属"_s);
+    f->CalcRect();
+    const int wide = ZoomTextWidth(font, 1, u"所属"_s);
+    ASSERT_GT(wide / 2 + 1, 10);
+    ASSERT_LT(ZoomTextWidth(font, 1, u"ii"_s) / 2 + 1, 10);
+    EXPECT_EQ(f->Left(), 250 - (wide / 2 + 1));
 }
 
 TEST_F(RelationLineTest, VisibilityNeedsTheRelationshipAndBothEntities)
