@@ -48,6 +48,18 @@ void ReadFigureColors(const TkrXmlElement &e, TkrDrawObject &figure, TkrShowType
     }
 }
 
+void ReadFigurePenWidth(const TkrXmlElement &e, TkrDrawObject &figure)
+{
+    const int width = XmlReadInt(e, u"PENWIDTH"_s, 0);
+    for (auto [get, set] : {std::pair(&TkrDrawObject::Pen, &TkrDrawObject::SetPen),
+                            std::pair(&TkrDrawObject::PenL, &TkrDrawObject::SetPenL),
+                            std::pair(&TkrDrawObject::PenP, &TkrDrawObject::SetPenP)}) {
+        TkrPen pen = (figure.*get)();
+        pen.Width = width;
+        (figure.*set)(pen);
+    }
+}
+
 void WriteFigureColors(TkrXmlWriter &w, const TkrDrawObject &figure, TkrShowType showType)
 {
     const TkrBrush &brush = showType == stLogical    ? figure.BrushL()

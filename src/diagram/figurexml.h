@@ -19,6 +19,8 @@ int XmlRequiredInt(const TkrXmlElement &e, const QString &name);
 // "BRUSHCOLOR" and "PENCOLOR" into the pair of the show type; files before
 // version 3 keep them in the plain pair. Missing colours read as 0.
 void ReadFigureColors(const TkrXmlElement &e, TkrDrawObject &figure, TkrShowType showType);
+// "PENWIDTH" (missing: 0) into the pens of all three pairs.
+void ReadFigurePenWidth(const TkrXmlElement &e, TkrDrawObject &figure);
 void WriteFigureColors(TkrXmlWriter &w, const TkrDrawObject &figure, TkrShowType showType);
 
 // "P-ANCHOR", "C-ANCHOR" and the "POS" children, all required.

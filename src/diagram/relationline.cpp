@@ -169,6 +169,26 @@ bool ShownIn(TkrShowType t, TkrModelType model)
 
 } // namespace
 
+void TakeRelationStyle(TkrDrawObject &figure)
+{
+    const TkrBaseStyle &s = figure.OwnerView()->Model()->BaseStyle();
+    auto brush = [](TkrBrush b, TColor c) {
+        b.Color = c;
+        return b;
+    };
+    auto pen = [](TkrPen p, TColor c) {
+        p.Color = c;
+        return p;
+    };
+    figure.SetBrush(brush(figure.Brush(), s.RelationBrush));
+    figure.SetPen(pen(figure.Pen(), s.RelationPen));
+    figure.SetBrushL(brush(figure.BrushL(), s.RelationBrushL));
+    figure.SetPenL(pen(figure.PenL(), s.RelationPenL));
+    figure.SetBrushP(brush(figure.BrushP(), s.RelationBrushP));
+    figure.SetPenP(pen(figure.PenP(), s.RelationPenP));
+    figure.SetFont(s.RelationFont);
+}
+
 void PaintVerbs(QPainter &painter, const TkrFont &font, double zoom, const TPointList &P,
                 const QString &verbPtoC, const QString &verbCtoP)
 {
@@ -191,7 +211,8 @@ void WidenForVerbs(TkrLineObject &line, const QString &verbPtoC, const QString &
     // The wider text, not the one of more characters: a short kanji verb is
     // wider than a longer latin one and would be cut off at the area's edge.
     const double zoom = line.OwnerView()->Zoom();
-    const int w = std::max(ZoomTextWidth(line.Font(), zoom, verbPtoC), ZoomTextWidth(line.Font(), zoom, verbCtoP));
+    const int w =
+        std::max(ZoomTextWidth(line.Font(), zoom, verbPtoC), ZoomTextWidth(line.Font(), zoom, verbCtoP));
     const int half = w / 2 + 1;
     const QPoint C = GetPolyLineCenter(line.Line().Points());
     const TRect r = line.BoundsRect();
@@ -227,15 +248,7 @@ TkrRelation::~TkrRelation()
 
 void TkrRelation::SetDefaultStyle()
 {
-    const TkrBaseStyle &s = FOwnerView->Model()->BaseStyle();
-    FBrush.Color = s.RelationBrush;
-    FPen.Color = s.RelationPen;
-    FBrushL.Color = s.RelationBrushL;
-    FPenL.Color = s.RelationPenL;
-    FBrushP.Color = s.RelationBrushP;
-    FPenP.Color = s.RelationPenP;
-    FFont = s.RelationFont;
-    Invalidate();
+    TakeRelationStyle(*this);
 }
 
 void TkrRelation::ChangedModelType()
@@ -339,8 +352,7 @@ TkrRelation *TkrRelation::LoadFromXML(TkrModelView *AOwner, const TkrXmlElement 
         f = new TkrRelation(AOwner, rel);
     }
     ReadFigureColors(Node, *f, rel->ShowType());
-    const int width = XmlReadInt(Node, u"PENWIDTH"_s, 0);
-    f->FPen.Width = f->FPenL.Width = f->FPenP.Width = width;
+    ReadFigurePenWidth(Node, *f);
     ReadFontAttrs(QString(), Node, f->FFont);
     // A line of more than six points is routed afresh; fewer keep them and their ends.
     const bool reconnect = stored.Points.size() > 6;

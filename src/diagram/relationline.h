@@ -36,6 +36,10 @@ private:
     TkrRelationInstance *FInstance; // not owned
 };
 
+// The colours (not the styles and widths) and the font of the model's
+// relation style: relationship lines, junctions and structure links wear them.
+void TakeRelationStyle(TkrDrawObject &figure);
+
 // Shared with the subtype links: the verbs centred above and below the
 // middle of the pixel polyline, and the line's area widened to cover them.
 void PaintVerbs(QPainter &painter, const TkrFont &font, double zoom, const TPointList &P,

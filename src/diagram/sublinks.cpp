@@ -24,19 +24,6 @@ bool ShownIn(TkrShowType t, TkrModelType model)
     return gOption.RelShowMode || (model == mtLogical ? t != stPhysical : t != stLogical);
 }
 
-// The colours and font every structure link takes from the relation style.
-void RelationStyle(const TkrBaseStyle &s, TkrBrush &b, TkrPen &p, TkrBrush &bl, TkrPen &pl, TkrBrush &bp,
-                   TkrPen &pp, TkrFont &font)
-{
-    b.Color = s.RelationBrush;
-    p.Color = s.RelationPen;
-    bl.Color = s.RelationBrushL;
-    pl.Color = s.RelationPenL;
-    bp.Color = s.RelationBrushP;
-    pp.Color = s.RelationPenP;
-    font = s.RelationFont;
-}
-
 void WriteEndID(TkrXmlWriter &w, const QString &name, const TkrRectObject *box)
 {
     qint64 id = 0;
@@ -90,8 +77,7 @@ TkrSubTypeRelation::~TkrSubTypeRelation()
 
 void TkrSubTypeRelation::SetDefaultStyle()
 {
-    RelationStyle(FOwnerView->Model()->BaseStyle(), FBrush, FPen, FBrushL, FPenL, FBrushP, FPenP, FFont);
-    Invalidate();
+    TakeRelationStyle(*this);
 }
 
 void TkrSubTypeRelation::ChangedModelType()
@@ -193,8 +179,7 @@ TkrViewRelation::~TkrViewRelation()
 
 void TkrViewRelation::SetDefaultStyle()
 {
-    RelationStyle(FOwnerView->Model()->BaseStyle(), FBrush, FPen, FBrushL, FPenL, FBrushP, FPenP, FFont);
-    Invalidate();
+    TakeRelationStyle(*this);
 }
 
 void TkrViewRelation::ChangedModelType()
@@ -245,8 +230,7 @@ TkrViewRelation *TkrViewRelation::LoadFromXML(TkrModelView *AOwner, const TkrXml
         f = new TkrViewRelation(AOwner, view, parent, child);
     }
     ReadFigureColors(Node, *f, view->ShowType());
-    const int width = XmlReadInt(Node, u"PENWIDTH"_s, 0);
-    f->FPen.Width = f->FPenL.Width = f->FPenP.Width = width;
+    ReadFigurePenWidth(Node, *f);
     ReadFontAttrs(QString(), Node, f->FFont);
     f->Line().StoreGeometry(stored.ParentAnchor, stored.ChildAnchor, stored.Points, true);
     f->CalcRect();

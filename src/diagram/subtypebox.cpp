@@ -10,6 +10,7 @@
 #include "diagram/figurexml.h"
 #include "diagram/markpaint.h"
 #include "diagram/modelview.h"
+#include "diagram/relationline.h"
 #include "diagram/sublinks.h"
 #include "diagram/textmetrics.h"
 #include "model/attribute.h"
@@ -91,15 +92,7 @@ void TkrSubType::RemoveChildEntity(TkrRectObject *AEntity)
 
 void TkrSubType::SetDefaultStyle()
 {
-    const TkrBaseStyle &s = FOwnerView->Model()->BaseStyle();
-    FBrush.Color = s.RelationBrush;
-    FPen.Color = s.RelationPen;
-    FBrushL.Color = s.RelationBrushL;
-    FPenL.Color = s.RelationPenL;
-    FBrushP.Color = s.RelationBrushP;
-    FPenP.Color = s.RelationPenP;
-    FFont = s.RelationFont;
-    Invalidate();
+    TakeRelationStyle(*this);
 }
 
 void TkrSubType::ChangedModelType()

@@ -53,6 +53,23 @@ inline TkrXmlElement Parse(const QString &xml)
     return b.Take();
 }
 
+// The figure's visibility on a logical and on a physical page, with and
+// without the option that shows every relationship.
+inline void ExpectShown(TkrModelView *view, TkrDrawObject *figure, bool logical, bool physical,
+                        bool optionShowsAll = true)
+{
+    for (bool relShowMode : {false, true}) {
+        gOption.RelShowMode = relShowMode;
+        const bool all = relShowMode && optionShowsAll;
+        view->SetModelType(mtLogical);
+        figure->ChangedModelType();
+        EXPECT_EQ(figure->Visible(), all || logical) << "logical, option " << relShowMode;
+        view->SetModelType(mtPhysical);
+        figure->ChangedModelType();
+        EXPECT_EQ(figure->Visible(), all || physical) << "physical, option " << relShowMode;
+    }
+}
+
 // A box showing a model object, without content of its own.
 class ObjectBox : public TkrRectObject
 {

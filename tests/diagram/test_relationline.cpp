@@ -492,15 +492,7 @@ TEST_F(RelationLineTest, VisibilityNeedsTheRelationshipAndBothEntities)
         r->SetShowType(c.rel);
         parent->SetShowType(c.p);
         child->SetShowType(c.c);
-        for (bool relShowMode : {false, true}) {
-            gOption.RelShowMode = relShowMode;
-            view->SetModelType(mtLogical);
-            f->ChangedModelType();
-            EXPECT_EQ(f->Visible(), relShowMode || c.logical);
-            view->SetModelType(mtPhysical);
-            f->ChangedModelType();
-            EXPECT_EQ(f->Visible(), relShowMode || c.physical);
-        }
+        ExpectShown(view, f, c.logical, c.physical);
     }
 }
 

@@ -130,15 +130,7 @@ TEST_F(SubLinksTest, SubtypeLinkVisibilityFollowsTheGroup)
     sub->SetShowType(stPhysical); // the entities do not count
     for (const Case &c : cases) {
         group->SetShowType(c.show);
-        for (bool relShowMode : {false, true}) {
-            gOption.RelShowMode = relShowMode;
-            view->SetModelType(mtLogical);
-            toSub->ChangedModelType();
-            EXPECT_EQ(toSub->Visible(), relShowMode || c.logical);
-            view->SetModelType(mtPhysical);
-            toSub->ChangedModelType();
-            EXPECT_EQ(toSub->Visible(), relShowMode || c.physical);
-        }
+        ExpectShown(view, toSub, c.logical, c.physical);
     }
 }
 
@@ -171,18 +163,11 @@ TEST_F(SubLinksTest, ViewLinkVisibility)
     } cases[] = {{stAll, true, true}, {stLogical, true, false}, {stPhysical, false, true}};
     for (const Case &c : cases) {
         viewObj->SetShowType(c.show);
-        for (bool relShowMode : {false, true}) {
-            gOption.RelShowMode = relShowMode;
-            for (bool shown : {true, false}) {
-                view->SetShowViewRelation(shown);
-                view->SetModelType(mtLogical);
-                link->ChangedModelType();
-                EXPECT_EQ(link->Visible(), shown && (relShowMode || c.logical));
-                view->SetModelType(mtPhysical);
-                link->ChangedModelType();
-                EXPECT_EQ(link->Visible(), shown && (relShowMode || c.physical));
-            }
-        }
+        view->SetShowViewRelation(true);
+        ExpectShown(view, link, c.logical, c.physical);
+        // Switched off, no view link shows, whatever the option says.
+        view->SetShowViewRelation(false);
+        ExpectShown(view, link, false, false, false);
     }
 }
 

@@ -203,15 +203,7 @@ TEST_F(SubTypeBoxTest, VisibilityByShowTypeModelAndOption)
     auto *j = new TkrSubType(view, nullptr);
     for (const Case &c : cases) {
         j->Instance()->SetShowType(c.show);
-        for (bool relShowMode : {false, true}) {
-            gOption.RelShowMode = relShowMode;
-            view->SetModelType(mtLogical);
-            j->ChangedModelType();
-            EXPECT_EQ(j->Visible(), relShowMode || c.logical);
-            view->SetModelType(mtPhysical);
-            j->ChangedModelType();
-            EXPECT_EQ(j->Visible(), relShowMode || c.physical);
-        }
+        ExpectShown(view, j, c.logical, c.physical);
     }
 }
 
