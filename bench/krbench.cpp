@@ -18,6 +18,7 @@
 
 #include "krbench_ddl.h"
 #include "krbench_paint.h"
+#include "krbench_route.h"
 
 namespace {
 
@@ -148,7 +149,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr,
                      "usage: krbench JOB [ARGS...]\n"
                      "  gen N OUT.zev | load FILE.zev | save FILE.zev OUT.zev | ddl FILE.zev TYPE OUT.sql\n"
-                     "  paint FILE.zev\n");
+                     "  paint FILE.zev | route FILE.zev\n");
         return 2;
     }
     const QString job = args.first();
@@ -166,6 +167,8 @@ int main(int argc, char **argv)
             return Load(args[1]);
         if (job == u"save" && args.size() == 3)
             return Save(args[1], args[2]);
+        if (job == u"route" && args.size() == 2)
+            return RunRouteJob(args[1]);
         if (job == u"ddl" && args.size() == 4)
             return RunDDLJob(args[1], args[2], args[3]);
         if (job == u"paint" && args.size() == 2)

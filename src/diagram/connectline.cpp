@@ -176,6 +176,18 @@ void TkrConnectLine::SetZoom(double value)
     FPoints = ZoomPoints(FOrgPoints, FZoom);
 }
 
+void TkrConnectLine::StoreGeometry(TAnchorKind pa, TAnchorKind ca, const TPointList &points, bool takeEnds)
+{
+    FParentAnchor = pa;
+    FChildAnchor = ca;
+    FOrgPoints = points;
+    if (takeEnds && !points.isEmpty()) {
+        FParentPos = points.first();
+        FChildPos = points.last();
+    }
+    FPoints = ZoomPoints(FOrgPoints, FZoom);
+}
+
 void TkrConnectLine::EndUpdate()
 {
     if (FUpdateCount <= 0)

@@ -49,6 +49,11 @@ public:
     // The same in pixels at Zoom.
     const TPointList &Points() const { return FPoints; }
 
+    // Sides and polyline as a stored file gives them, without routing; with
+    // takeEnds the ends become the first and last point. The last-calculation
+    // fields stay, so the next calculation decides afresh whether to keep them.
+    void StoreGeometry(TAnchorKind pa, TAnchorKind ca, const TPointList &points, bool takeEnds);
+
     void BeginUpdate() { ++FUpdateCount; }
     void EndUpdate();
     // Adapts the stored polyline to the ends, or routes afresh.

@@ -281,13 +281,18 @@ void TkrRectObject::ChangingRect()
         FOwnerView->RecordLineObject(line);
 }
 
-void TkrRectObject::ChangedRect()
+void TkrRectObject::KeepMinimumSize()
 {
-    // The resizes below run the hooks again, nested inside these.
+    // The resizes run the hooks again, nested inside these.
     if (Width() < 5)
         SetWidth(6);
     if (Height() < 5)
         SetHeight(6);
+}
+
+void TkrRectObject::ChangedRect()
+{
+    KeepMinimumSize();
     if (FOwnerView->SelectItem() == this)
         FOwnerView->SetGrabPos();
     // By index: a self link stands twice and routes twice, as it should.

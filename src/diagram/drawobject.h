@@ -146,6 +146,11 @@ public:
     void AddConnect(TkrLineObject *line) { FConnects.append(line); }
     void RemoveConnect(TkrLineObject *line);
 
+protected:
+    // First step of ChangedRect: a box under 5 pixels either way gets 6.
+    // A box of fixed model size skips it, or the resize would never settle.
+    virtual void KeepMinimumSize();
+
 private:
     QList<TkrLineObject *> FConnects;
 };

@@ -11,6 +11,9 @@
 #include "diagram/connectline.h"
 #include "diagram/drawobject.h"
 #include "diagram/entitybox.h"
+#include "diagram/relationline.h"
+#include "diagram/sublinks.h"
+#include "diagram/subtypebox.h"
 #include "model/modelfile.h"
 #include "model/modelxml.h"
 #include "platform/abort.h"
@@ -507,6 +510,14 @@ TkrModelView *TkrModelView::LoadFromXML(TkrDiagram *AOwner, const TkrXmlElement 
             TkrEntity::LoadFromXML(v, c, 1);
         else if (tag == u"VIEW")
             TkrView::LoadFromXML(v, c, 1);
+        else if (tag == u"SUBTYPE")
+            TkrSubType::LoadFromXML(v, c, 1);
+        else if (tag == u"RELATION")
+            TkrRelation::LoadFromXML(v, c, 1);
+        else if (tag == u"SRELATION")
+            TkrSubTypeRelation::LoadFromXML(v, c, 1);
+        else if (tag == u"VRELATION")
+            TkrViewRelation::LoadFromXML(v, c, 1);
         else if (IsFigureElement(tag))
             v->FPendingFigures.append(c);
     }
@@ -551,6 +562,8 @@ void TkrModelView::SaveToXML(TkrXmlWriter &w) const
 TkrDiagram::TkrDiagram(TkrModelInstance *instance)
     : FInstance(instance)
 {
+    // The model creates view links through it.
+    InstallDiagramFigureFactory();
 }
 
 TkrDiagram::~TkrDiagram()

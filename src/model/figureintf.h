@@ -34,6 +34,9 @@ public:
     virtual bool IsViewBox() const { return false; }
     // A line figure: the box at its child end; none for boxes.
     virtual TkrDrawObjectIntf *GetChildItem() const { return nullptr; }
+    // A box: the model object it shows (entity, view, subtype); none for free
+    // shapes and lines. Links store their ends by this object's ID.
+    virtual TkrModelObject *ModelObject() const { return nullptr; }
 };
 
 // Creates figures on behalf of the model (view links, drawn when a view's

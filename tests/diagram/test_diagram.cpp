@@ -16,6 +16,7 @@
 #include "diagram/geometry.h"
 #include "diagram/modelview.h"
 #include "diagram/textmetrics.h"
+#include "figuretestutil.h"
 #include "model/modelfile.h"
 
 #include "diagramtestutil.h"
