@@ -771,6 +771,44 @@ TEST_F(EntityBoxTest, DependentEntitiesHaveRoundedCorners)
     }
 }
 
+TEST_F(EntityBoxTest, ShadowDarkensWhatLiesBeneath)
+{
+    TkrEntityInstance *e = Entity(u"E"_s);
+    TkrViewInstance *vi = View(u"V"_s, 1);
+    TkrModelView *v = Page(slEntity);
+    v->SetShowShadow(true);
+    auto *eb = new TkrEntity(v, e);
+    auto *vb = new TkrView(v, vi);
+    eb->SetOrgRect({10, 10, 210, 60});
+    vb->SetOrgRect({10, 100, 210, 150});
+    for (bool fill : {false, true}) {
+        gOption.FillShadow = fill;
+        QImage img(260, 200, QImage::Format_RGB32);
+        img.fill(QColor(200, 100, 50));
+        QPainter p(&img);
+        eb->Draw(p);
+        vb->Draw(p);
+        p.end();
+        // Inside the 4-pixel band right of the box, halfway down.
+        const QColor entityShadow = img.pixelColor(eb->Right() - 2, eb->CenterY());
+        const QColor viewShadow = img.pixelColor(vb->Right() - 2, vb->CenterY());
+        const QColor half(100, 50, 25);
+        if (fill)
+            EXPECT_EQ(entityShadow, ColorToQColor(TColor(0xFF000010u)));
+        else
+            EXPECT_LE(std::abs(entityShadow.red() - half.red()) + std::abs(entityShadow.green() - half.green()) +
+                          std::abs(entityShadow.blue() - half.blue()),
+                      3);
+        // Views always darken.
+        EXPECT_LE(std::abs(viewShadow.red() - half.red()) + std::abs(viewShadow.green() - half.green()) +
+                      std::abs(viewShadow.blue() - half.blue()),
+                  3)
+            << fill;
+        // Left of the shadow's offset nothing is darkened.
+        EXPECT_EQ(img.pixelColor(eb->Left() + 1, eb->Bottom() - 1), QColor(200, 100, 50));
+    }
+}
+
 // --- A rendered page ---
 
 TEST_F(EntityBoxTest, RenderedBoxesAtEveryLevelAsPng)
