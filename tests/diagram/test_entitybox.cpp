@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <QXmlStreamReader>
@@ -242,6 +243,31 @@ TEST_F(EntityBoxTest, WidthsFromTitleRowsAndDataTypes)
     EXPECT_EQ(box->OrgHeight(), 5 * LH + 4);
 }
 
+TEST_F(EntityBoxTest, GridOf16TurnsMeasuredWidths160And161Into176)
+{
+    // Titles whose measured width (title + "00") is exactly 160 and 161 units.
+    auto titleOfWidth = [&](int width) {
+        for (int wide = 0; wide < 14; ++wide)
+            for (const char16_t narrow : {u'i', u'l', u'.', u'a', u'0'})
+                for (int n = 0; n < 12; ++n) {
+                    const QString t = QString(wide, u'あ') + QString(n, QChar(narrow));
+                    if (TW(t + u"00"_s) == width)
+                        return t;
+                }
+        return QString();
+    };
+    TkrModelView *v = Page(slEntity);
+    v->SetGridSizeX(16);
+    v->SetGridSizeY(16);
+    v->SetAjustGrid(true);
+    for (int width : {160, 161}) {
+        const QString title = titleOfWidth(width);
+        ASSERT_FALSE(title.isEmpty()) << width;
+        auto *box = new TkrEntity(v, Entity(title));
+        EXPECT_EQ(box->OrgWidth(), 176) << width;
+    }
+}
+
 TEST_F(EntityBoxTest, GridRoundsThePlaceAndAddsAWholeStep)
 {
     TkrEntityInstance *e = Entity(u"E"_s);
@@ -343,6 +369,36 @@ TEST_F(EntityBoxTest, RowSpacingWithTheZoomCorrection)
             EXPECT_EQ(rows[i].first - rows[i - 1].first, lh - c.correction) << c.zoom << " row " << i;
         // Between the key rows and the others: the separator's LH div 10 + LH div 5.
         EXPECT_EQ(rows[2].first - rows[1].first, lh + lh / 10 + lh / 5) << c.zoom;
+    }
+}
+
+TEST_F(EntityBoxTest, MarkersOnlyAtTheDataTypeLevel)
+{
+    TkrEntityInstance *e = Entity(QString());
+    Attr(e, u"■"_s, true);             // key: always marked
+    Attr(e, u"■"_s)->SetNotNull(true); // marked
+    Attr(e, u"■"_s);                   // not marked
+    for (TkrShowLevel level : {slDataType, slDefine}) {
+        TkrModelView *v = Page(level);
+        auto *box = new TkrEntity(v, e);
+        TkrPen none = box->Pen();
+        none.Style = psClear;
+        box->SetPen(none);
+        box->SetOrgRect({10, 10, 310, 300});
+        const QImage img = PaintAlone(v, box, 1.0);
+        const QList<QPair<int, int>> rows = InkRows(img, box->Left(), box->Right());
+        ASSERT_EQ(rows.size(), 3) << int(level);
+        // The marker column: from X0 to where the row text starts.
+        const int x0 = box->Left() + LH / 2;
+        const int marker = TW(u"* "_s);
+        for (int i = 0; i < 3; ++i) {
+            bool ink = false;
+            for (int y = rows[i].first; y <= rows[i].second; ++y)
+                for (int x = x0; x < x0 + marker - 1; ++x)
+                    ink = ink || qGray(img.pixel(x, y)) < 220;
+            EXPECT_EQ(ink, level == slDataType ? i < 2 : true) << int(level) << " row " << i;
+        }
+        diagram->DeleteModelView(v);
     }
 }
 
@@ -681,6 +737,29 @@ TEST_F(EntityBoxTest, MissingObjectFailsTheDiagramLoad)
                  EkrError);
 }
 
+TEST_F(EntityBoxTest, ModelFileBoxesBecomeFigures)
+{
+    QFile f(qEnvironmentVariable("KR_TEST_FIXTURES") + u"/models/modelfile_sample.zev"_s);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    TkrModelDocumentData doc = LoadModelDocumentBytes(f.readAll());
+    std::unique_ptr<TkrDiagram> d = LoadDiagram(doc);
+    ASSERT_EQ(d->ModelViewCount(), 2);
+    const TkrModelView *main = d->MainModel();
+    ASSERT_EQ(main->Entities().Count(), 2);
+    EXPECT_EQ(main->Entities().GetItem(0)->Name(), u"customer"_s);
+    EXPECT_EQ(main->Entities().GetItem(0)->OrgRect(), (TRect{16, 32, 176, 144}));
+    EXPECT_EQ(main->Entities().GetItem(1)->OrgRect(), (TRect{288, 32, 448, 160}));
+    EXPECT_TRUE(main->Entities().GetItem(1)->FKFont().Bold);
+    const TkrModelView *sub = d->ModelView(1);
+    ASSERT_EQ(sub->Entities().Count(), 1);
+    const TkrEntity *line = sub->Entities().GetItem(0);
+    EXPECT_TRUE(line->Instance()->Dependent());
+    EXPECT_EQ(line->BoundsRect(), ZoomRect({40, 40, 200, 120}, 0.33f));
+    EXPECT_EQ(line->Instance()->FindDrawObject(sub), line);
+    EXPECT_EQ(line->Instance()->DrawObjects().size(), 1);
+    d.reset(); // the pages go before the model
+}
+
 // --- Painting ---
 
 TEST_F(EntityBoxTest, PaintUsesTheOwningModelsStyle)
@@ -768,6 +847,45 @@ TEST_F(EntityBoxTest, DependentEntitiesHaveRoundedCorners)
         EXPECT_LT(qGray(square.pixel(pb->Left(), pb->Bottom() - 1)), 128) << int(notation);
         EXPECT_GT(qGray(round.pixel(cb->Left(), cb->Bottom() - 1)), 200) << int(notation);
         diagram->DeleteModelView(v);
+    }
+}
+
+TEST_F(EntityBoxTest, ShadowDarkensWhatLiesBeneath)
+{
+    TkrEntityInstance *e = Entity(u"E"_s);
+    TkrViewInstance *vi = View(u"V"_s, 1);
+    TkrModelView *v = Page(slEntity);
+    v->SetShowShadow(true);
+    auto *eb = new TkrEntity(v, e);
+    auto *vb = new TkrView(v, vi);
+    eb->SetOrgRect({10, 10, 210, 60});
+    vb->SetOrgRect({10, 100, 210, 150});
+    for (bool fill : {false, true}) {
+        gOption.FillShadow = fill;
+        QImage img(260, 200, QImage::Format_RGB32);
+        img.fill(QColor(200, 100, 50));
+        QPainter p(&img);
+        eb->Draw(p);
+        vb->Draw(p);
+        p.end();
+        // Inside the 4-pixel band right of the box, halfway down.
+        const QColor entityShadow = img.pixelColor(eb->Right() - 2, eb->CenterY());
+        const QColor viewShadow = img.pixelColor(vb->Right() - 2, vb->CenterY());
+        const QColor half(100, 50, 25);
+        if (fill)
+            EXPECT_EQ(entityShadow, ColorToQColor(TColor(0xFF000010u)));
+        else
+            EXPECT_LE(std::abs(entityShadow.red() - half.red()) +
+                          std::abs(entityShadow.green() - half.green()) +
+                          std::abs(entityShadow.blue() - half.blue()),
+                      3);
+        // Views always darken.
+        EXPECT_LE(std::abs(viewShadow.red() - half.red()) + std::abs(viewShadow.green() - half.green()) +
+                      std::abs(viewShadow.blue() - half.blue()),
+                  3)
+            << fill;
+        // Left of the shadow's offset nothing is darkened.
+        EXPECT_EQ(img.pixelColor(eb->Left() + 1, eb->Bottom() - 1), QColor(200, 100, 50));
     }
 }
 
