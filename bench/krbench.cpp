@@ -1,6 +1,6 @@
 // Times whole jobs the way a user meets them. Each job prints one line
 // "job=<name> seconds=<wall> items=<count>" and exits non-zero on failure.
-#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QElapsedTimer>
 #include <QStringList>
 #include <cstdint>
@@ -133,7 +133,10 @@ int Save(const QString &file, const QString &out)
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    // Figures measure text, which needs the GUI's fonts; no display is needed.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
     if (args.isEmpty()) {
         std::fprintf(stderr,
