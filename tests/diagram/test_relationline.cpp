@@ -21,41 +21,16 @@ using krtest::Recording;
 
 namespace {
 
-QString Pt(QPointF p)
-{
-    return u"%1,%2"_s.arg(p.x()).arg(p.y());
-}
-
-// The shapes drawn after the line itself, in order: segments as given,
-// ellipses and rectangles by their corners with the right and bottom edge outside.
+// The shapes drawn after the line itself, in order.
 QStringList Marks(const Recording &d)
 {
     QStringList out;
     bool afterLine = false;
     for (const PaintCall &c : d.calls) {
-        if (c.kind == PaintCall::Polyline && !afterLine) {
+        if (c.kind == PaintCall::Polyline)
             afterLine = true;
-            continue;
-        }
-        if (!afterLine)
-            continue;
-        switch (c.kind) {
-        case PaintCall::Line:
-            out << u"L %1 %2"_s.arg(Pt(c.points[0]), Pt(c.points[1]));
-            break;
-        case PaintCall::Ellipse:
-            out << u"E %1 %2"_s.arg(Pt(c.rect.topLeft()), Pt(c.rect.bottomRight() + QPointF(1, 1)));
-            break;
-        case PaintCall::Polygon: {
-            QStringList pts;
-            for (const QPointF &p : c.points)
-                pts << Pt(p);
-            out << u"G "_s + pts.join(u' ');
-            break;
-        }
-        default:
-            break;
-        }
+        else if (afterLine && !krtest::Describe(c).isEmpty())
+            out << krtest::Describe(c);
     }
     return out;
 }
