@@ -105,6 +105,7 @@ int Generate(int n, const QString &out)
         v->CreateDDL();
     }
     std::unique_ptr<TkrDiagram> diagram = BuildBoxPage(doc);
+    AddRelationLines(diagram->MainModel());
     StoreDiagram(*diagram, doc);
     diagram.reset(); // the page goes before the model
     SaveModelDocument(doc, out);

@@ -1,6 +1,7 @@
 #include "diagram/connectline.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 
 #include "common/kroption.h"
@@ -560,30 +561,82 @@ void TkrLineObject::CalcConnect()
     ArrangeConnects(child, ca);
 }
 
+namespace {
+
+struct ArrangeEntry
+{
+    TkrLineObject *line;
+    int key;
+    bool operator==(const ArrangeEntry &) const = default;
+};
+
+// An exchange sort, whose order of equal keys the stored diagrams show. With
+// distinct keys any sort gives that order, in n log n.
+void ExchangeSort(std::vector<ArrangeEntry> &lines)
+{
+    std::vector<ArrangeEntry> sorted = lines;
+    std::sort(sorted.begin(), sorted.end(),
+              [](const ArrangeEntry &a, const ArrangeEntry &b) { return a.key < b.key; });
+    if (std::adjacent_find(sorted.begin(), sorted.end(), [](const ArrangeEntry &a, const ArrangeEntry &b) {
+            return a.key == b.key;
+        }) == sorted.end()) {
+        lines = std::move(sorted);
+        return;
+    }
+    for (size_t i = 0; i + 1 < lines.size(); ++i)
+        for (size_t j = i + 1; j < lines.size(); ++j)
+            if (lines[j].key < lines[i].key)
+                std::swap(lines[i], lines[j]);
+}
+
+// The sorted order of the last sides arranged. Routing the lines of a box
+// arranges each of its sides once per line, with the same lines and keys
+// every time; the order is a function of that sequence alone.
+struct ArrangeMemo
+{
+    std::vector<ArrangeEntry> input, output;
+};
+std::array<ArrangeMemo, 16> gArrangeMemo;
+size_t gArrangeMemoNext = 0;
+
+void SortForArrange(std::vector<ArrangeEntry> &lines)
+{
+    if (lines.size() < 8) {
+        ExchangeSort(lines);
+        return;
+    }
+    for (const ArrangeMemo &m : gArrangeMemo) {
+        if (m.input == lines) {
+            lines = m.output;
+            return;
+        }
+    }
+    ArrangeMemo &m = gArrangeMemo[gArrangeMemoNext];
+    gArrangeMemoNext = (gArrangeMemoNext + 1) % gArrangeMemo.size();
+    m.input = lines;
+    ExchangeSort(lines);
+    m.output = lines;
+}
+
+} // namespace
+
 void TkrLineObject::ArrangeConnects(TkrRectObject *Box, TAnchorKind Side)
 {
-    struct Entry
-    {
-        TkrLineObject *line;
-        int key;
-    };
     const bool horizontalSide = Side == akTop || Side == akBottom;
-    std::vector<Entry> lines;
+    std::vector<ArrangeEntry> lines;
     for (TkrLineObject *l : Box->Connects()) {
         const bool asParent = l->ParentItem() == Box && l->FLine.ParentAnchor() == Side;
         const bool asChild = l->ChildItem() == Box && l->FLine.ChildAnchor() == Side;
         if (!asParent && !asChild)
             continue;
-        if (std::any_of(lines.begin(), lines.end(), [l](const Entry &e) { return e.line == l; }))
+        // Only a link from the box to itself stands in the list twice.
+        if (l->ParentItem() == l->ChildItem() &&
+            std::any_of(lines.begin(), lines.end(), [l](const ArrangeEntry &e) { return e.line == l; }))
             continue;
         const TkrRectObject *other = asParent ? l->ChildItem() : l->ParentItem();
         lines.push_back({l, horizontalSide ? other->OrgCenterX() : other->OrgCenterY()});
     }
-    // An exchange sort: equal keys keep the order this gives.
-    for (size_t i = 0; i + 1 < lines.size(); ++i)
-        for (size_t j = i + 1; j < lines.size(); ++j)
-            if (lines[j].key < lines[i].key)
-                std::swap(lines[i], lines[j]);
+    SortForArrange(lines);
 
     const TRect &r = Box->OrgRect();
     const int n = int(lines.size());
@@ -597,7 +650,7 @@ void TkrLineObject::ArrangeConnects(TkrRectObject *Box, TAnchorKind Side)
         if (l->ChildItem() == Box && l->FLine.ChildAnchor() == Side)
             l->FLine.SetChildPos(EndOnSide(r, Side, q, false));
     }
-    for (const Entry &e : lines)
+    for (const ArrangeEntry &e : lines)
         e.line->CalcRect();
 }
 

@@ -21,41 +21,16 @@ using krtest::Recording;
 
 namespace {
 
-QString Pt(QPointF p)
-{
-    return u"%1,%2"_s.arg(p.x()).arg(p.y());
-}
-
-// The shapes drawn after the line itself, in order: segments as given,
-// ellipses and rectangles by their corners with the right and bottom edge outside.
+// The shapes drawn after the line itself, in order.
 QStringList Marks(const Recording &d)
 {
     QStringList out;
     bool afterLine = false;
     for (const PaintCall &c : d.calls) {
-        if (c.kind == PaintCall::Polyline && !afterLine) {
+        if (c.kind == PaintCall::Polyline)
             afterLine = true;
-            continue;
-        }
-        if (!afterLine)
-            continue;
-        switch (c.kind) {
-        case PaintCall::Line:
-            out << u"L %1 %2"_s.arg(Pt(c.points[0]), Pt(c.points[1]));
-            break;
-        case PaintCall::Ellipse:
-            out << u"E %1 %2"_s.arg(Pt(c.rect.topLeft()), Pt(c.rect.bottomRight() + QPointF(1, 1)));
-            break;
-        case PaintCall::Polygon: {
-            QStringList pts;
-            for (const QPointF &p : c.points)
-                pts << Pt(p);
-            out << u"G "_s + pts.join(u' ');
-            break;
-        }
-        default:
-            break;
-        }
+        else if (afterLine && !krtest::Describe(c).isEmpty())
+            out << krtest::Describe(c);
     }
     return out;
 }
@@ -672,4 +647,35 @@ TEST_F(RelationLineTest, PageReadsAndWritesItsRelationLines)
     EXPECT_TRUE(page.contains(Xml(*f)));
     // Without the entity boxes on the new page the file is inconsistent.
     EXPECT_THROW(TkrModelView::LoadFromXML(diagram.get(), Parse(page)), EkrError);
+}
+
+TEST_F(RelationLineTest, ManyLinesOnOneSideKeepTheOrderOfEqualKeys)
+{
+    // Nine children to the right of a tall box, several at the same height:
+    // lines of equal keys take the order the exchange sort of the side gives,
+    // not the order of creation, on every re-route.
+    TkrEntityInstance *hub = Entity(u"中心"_s);
+    ObjectBox *hubBox = Box(hub, {0, 0, 100, 1000});
+    const int keys[] = {300, 100, 300, 100, 200, 100, 300, 200, 100};
+    QList<TkrRelation *> lines;
+    for (int i = 0; i < 9; ++i) {
+        TkrEntityInstance *e = Entity();
+        Box(e, {300 + 150 * i, keys[i] - 60, 400 + 150 * i, keys[i] + 60});
+        lines << new TkrRelation(view, Relation(hub, e));
+    }
+    const int expected[] = {900, 100, 800, 200, 600, 300, 700, 500, 400};
+    auto ends = [&]() {
+        QList<int> ys;
+        for (TkrRelation *l : lines) {
+            EXPECT_EQ(l->Line().ParentAnchor(), akRight);
+            ys << l->Line().ParentPos().y();
+        }
+        return ys;
+    };
+    EXPECT_EQ(ends(), QList<int>(std::begin(expected), std::end(expected)));
+    hubBox->SetOrgRect({0, 10, 100, 1010});
+    QList<int> moved;
+    for (int y : expected)
+        moved << y + 10;
+    EXPECT_EQ(ends(), moved);
 }

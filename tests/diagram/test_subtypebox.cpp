@@ -22,38 +22,16 @@ using krtest::Recording;
 
 namespace {
 
-QString Pt(QPointF p)
-{
-    return u"%1,%2"_s.arg(p.x()).arg(p.y());
-}
-
-// The junction's shapes relative to its corner: ellipses and rectangles by
-// their corners with the right and bottom edge outside, segments as given,
-// the chord by "C" (its coordinates are checked apart).
+// The junction's shapes relative to its corner; whether a clip was in force
+// for the last segment.
 QStringList Shapes(const Recording &d, QPointF corner, bool *xClipped = nullptr)
 {
     QStringList out;
     for (const PaintCall &c : d.calls) {
-        switch (c.kind) {
-        case PaintCall::Line:
-            out << u"L %1 %2"_s.arg(Pt(c.points[0] - corner), Pt(c.points[1] - corner));
-            if (xClipped)
-                *xClipped = c.clipped;
-            break;
-        case PaintCall::Ellipse:
-            out << u"E %1 %2"_s.arg(Pt(c.rect.topLeft() - corner),
-                                    Pt(c.rect.bottomRight() + QPointF(1, 1) - corner));
-            break;
-        case PaintCall::Rect:
-            out << u"R %1 %2"_s.arg(Pt(c.rect.topLeft() - corner),
-                                    Pt(c.rect.bottomRight() + QPointF(1, 1) - corner));
-            break;
-        case PaintCall::Path:
-            out << u"C"_s;
-            break;
-        default:
-            break;
-        }
+        if (c.kind == PaintCall::Line && xClipped)
+            *xClipped = c.clipped;
+        if (!krtest::Describe(c, corner).isEmpty())
+            out << krtest::Describe(c, corner);
     }
     return out;
 }

@@ -184,6 +184,31 @@ int RecordingDevice::metric(PaintDeviceMetric m) const
     }
 }
 
+QString Describe(const PaintCall &c, QPointF origin)
+{
+    auto pt = [origin](QPointF p) {
+        return QStringLiteral("%1,%2").arg(p.x() - origin.x()).arg(p.y() - origin.y());
+    };
+    switch (c.kind) {
+    case PaintCall::Line:
+        return QStringLiteral("L %1 %2").arg(pt(c.points[0]), pt(c.points[1]));
+    case PaintCall::Ellipse:
+    case PaintCall::Rect:
+        return (c.kind == PaintCall::Ellipse ? QStringLiteral("E %1 %2") : QStringLiteral("R %1 %2"))
+            .arg(pt(c.rect.topLeft()), pt(c.rect.bottomRight() + QPointF(1, 1)));
+    case PaintCall::Polygon: {
+        QStringList pts;
+        for (const QPointF &p : c.points)
+            pts << pt(p);
+        return QStringLiteral("G ") + pts.join(u' ');
+    }
+    case PaintCall::Path:
+        return QStringLiteral("C");
+    default:
+        return {};
+    }
+}
+
 Recording record(const std::function<void(QPainter &)> &paint)
 {
     RecordingDevice device;

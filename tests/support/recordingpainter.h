@@ -85,6 +85,12 @@ private:
     std::unique_ptr<RecordingEngine> m_engine;
 };
 
+// A shape as a short text, its coordinates relative to origin: "L x1,y1 x2,y2"
+// for a segment, "E" and "R" with the corners of an ellipse or rectangle (the
+// right and bottom edge outside, as figures give them), "G" with the corners
+// of a polygon, "C" for a path (a chord or other curve); empty for the rest.
+QString Describe(const PaintCall &call, QPointF origin = {});
+
 // What one paint drew.
 struct Recording
 {
