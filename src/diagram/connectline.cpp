@@ -176,6 +176,24 @@ void TkrConnectLine::SetZoom(double value)
     FPoints = ZoomPoints(FOrgPoints, FZoom);
 }
 
+void TkrConnectLine::LoadStored(TAnchorKind parentAnchor, TAnchorKind childAnchor,
+                                const TPointList &orgPoints)
+{
+    FParentAnchor = parentAnchor;
+    FChildAnchor = childAnchor;
+    FOrgPoints = orgPoints;
+    if (!FOrgPoints.isEmpty()) {
+        FParentPos = FOrgPoints.first();
+        FChildPos = FOrgPoints.last();
+    }
+    FPoints = ZoomPoints(FOrgPoints, FZoom);
+    // As calculated: the next change of an end adapts this polyline.
+    FSaveParentAnchor = FParentAnchor;
+    FSaveChildAnchor = FChildAnchor;
+    FSaveParentPos = FParentPos;
+    FSaveChildPos = FChildPos;
+}
+
 void TkrConnectLine::EndUpdate()
 {
     if (FUpdateCount <= 0)

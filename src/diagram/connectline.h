@@ -55,6 +55,9 @@ public:
     void CalcPoints();
     // Routes afresh.
     void RefreshPoints();
+    // Takes sides and polyline as a file stores them, without routing: the
+    // ends become the first and last point (none keeps them).
+    void LoadStored(TAnchorKind parentAnchor, TAnchorKind childAnchor, const TPointList &orgPoints);
 
     int SetRedo = 0; // the undo buffer's mark on its copies
 

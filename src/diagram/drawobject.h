@@ -16,6 +16,7 @@
 class TkrXmlWriter;
 class TkrModelView;
 class TkrLineObject;
+class TkrModelObject;
 
 // The colour a stored value stands for, system colours resolved.
 QColor ColorToQColor(TColor color);
@@ -139,6 +140,8 @@ public:
     bool HitTest(int X, int Y) const override;
     // Paints the content with (0, 0) at the box's top-left corner.
     virtual void Paint(QPainter &painter, const TRect &R, double Zoom) = 0;
+    // The model object the box shows; none for a free shape.
+    virtual TkrModelObject *BoxObject() const { return nullptr; }
 
     // The lines that end at the box, in the order they were attached; a link
     // from the box to itself stands twice. Not owned.

@@ -10,6 +10,7 @@
 #include "common/xmlwriter.h"
 #include "diagram/connectline.h"
 #include "diagram/drawobject.h"
+#include "diagram/shapes.h"
 #include "model/modelfile.h"
 #include "model/modelxml.h"
 #include "platform/abort.h"
@@ -500,9 +501,35 @@ TkrModelView *TkrModelView::LoadFromXML(TkrDiagram *AOwner, const TkrXmlElement 
     p.BorderWidth = 1;
     ReadPrintOptionAttrs(e, p);
 
-    for (TkrXmlElement c = e.firstChildElement(); !c.isNull(); c = c.nextSiblingElement())
-        if (IsFigureElement(c.tagName()))
+    // Figures in document order, which becomes their drawing order again.
+    for (TkrXmlElement c = e.firstChildElement(); !c.isNull(); c = c.nextSiblingElement()) {
+        const QString tag = c.tagName();
+        if (tag == u"SHAPE")
+            TkrShape::LoadFromXML(v, c, 1);
+        else if (tag == u"SHAPELINE")
+            TkrShapeLine::LoadFromXML(v, c);
+        else if (tag != u"SHAPECONNECT" && IsFigureElement(tag))
             v->FPendingFigures.append(c);
+    }
+    // Connectors join figures read above; each goes back to its place among
+    // the shape elements. Counting every child instead would put it after the
+    // shapes whenever boxes or links come first, as they are written, and
+    // change the drawing order of the shapes on every load.
+    qsizetype index = 0;
+    for (TkrXmlElement c = e.firstChildElement(); !c.isNull(); c = c.nextSiblingElement()) {
+        const QString tag = c.tagName();
+        if (tag != u"SHAPECONNECT") {
+            if (tag == u"SHAPE" || tag == u"SHAPELINE")
+                ++index;
+            continue;
+        }
+        TkrShapeConnect *line = TkrShapeConnect::LoadFromXML(v, c, 1);
+        if (line && index < v->FShapes.size()) {
+            v->RemoveShape(line);
+            v->InsertShape(index, line);
+        }
+        ++index;
+    }
     return v;
 }
 
@@ -532,10 +559,11 @@ void TkrModelView::SaveToXML(TkrXmlWriter &w) const
         o->SaveToXML(w);
     for (const TkrLineObject *o : FLItems)
         o->SaveToXML(w);
-    for (const TkrDrawObject *o : FShapes)
-        o->SaveToXML(w);
+    // The kept elements are boxes and links: they go before the shapes.
     for (const TkrXmlElement &c : FPendingFigures)
         WriteElementCopy(w, c);
+    for (const TkrDrawObject *o : FShapes)
+        o->SaveToXML(w);
     w.writeEndElement();
 }
 

@@ -10,6 +10,7 @@
 // (repaint, selection, undo recording) that a page alone answers with nothing.
 
 #include <QList>
+#include <QMultiHash>
 #include <QString>
 #include <QStringList>
 
@@ -92,6 +93,15 @@ public:
     void AddShape(TkrDrawObject *item) { FShapes.append(item); }
     void RemoveShape(TkrDrawObject *item);
     void InsertShape(qsizetype index, TkrDrawObject *item) { FShapes.insert(index, item); }
+    // Free shapes by ShapeID, so connectors find their boxes without a scan.
+    void AddShapeID(qint64 id, TkrRectObject *shape) { FShapeIDs.insert(id, shape); }
+    void RemoveShapeID(qint64 id, TkrRectObject *shape) { FShapeIDs.remove(id, shape); }
+    // The shape made first among those with that ID; null for none.
+    TkrRectObject *FindShapeID(qint64 id) const
+    {
+        const QList<TkrRectObject *> found = FShapeIDs.values(id);
+        return found.isEmpty() ? nullptr : found.last();
+    }
 
     // The topmost figure at a pixel point: boxes, then links, then shapes,
     // each list from its last item; null for none.
@@ -201,6 +211,7 @@ private:
     QList<TkrRectObject *> FRItems;
     QList<TkrLineObject *> FLItems;
     QList<TkrDrawObject *> FShapes;
+    QMultiHash<qint64, TkrRectObject *> FShapeIDs;
     QString FCaption;
     TkrModelViewState FState = msNormal;
     bool FShowGrid = false;

@@ -762,12 +762,12 @@ TEST_F(DiagramTest, PageZoomReadingRules)
 TEST_F(DiagramTest, FigureElementsKeptInOrderOthersSkipped)
 {
     const QString xml =
-        u"<MODELVIEW L-NAME=\"p\"><SHAPE ID=\"1\"/><OTHER A=\"1\"/><SHAPECONNECT ID=\"2\"><POS LEFT=\"1\"/>"
-        "</SHAPECONNECT><ENTITY ID=\"3\"/></MODELVIEW>"_s;
+        u"<MODELVIEW L-NAME=\"p\"><ENTITY ID=\"1\"/><OTHER A=\"1\"/><RELATION ID=\"2\"><POS LEFT=\"1\"/>"
+        "</RELATION><VIEW ID=\"3\"/></MODELVIEW>"_s;
     TkrModelView *v = TkrModelView::LoadFromXML(&diagram, Parse(xml));
     const QString out = Xml([&](TkrXmlWriter &w) { v->SaveToXML(w); });
-    EXPECT_TRUE(out.endsWith(u"<SHAPE ID=\"1\"/><SHAPECONNECT ID=\"2\"><POS LEFT=\"1\"/></SHAPECONNECT>"
-                             "<ENTITY ID=\"3\"/></MODELVIEW>"_s))
+    EXPECT_TRUE(out.endsWith(u"<ENTITY ID=\"1\"/><RELATION ID=\"2\"><POS LEFT=\"1\"/></RELATION>"
+                             "<VIEW ID=\"3\"/></MODELVIEW>"_s))
         << out.toStdString();
 }
 
