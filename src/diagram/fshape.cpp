@@ -50,7 +50,7 @@ QGroupBox *NewRadioGroup(QWidget *owner, const char *name, const QString &captio
     auto *box = new QGroupBox(caption, owner);
     box->setObjectName(QLatin1String(name));
     auto *grid = new QGridLayout(box);
-    grid->setContentsMargins(6, 2, 6, 2);
+    grid->setContentsMargins(6, 0, 6, 0);
     group = new QButtonGroup(box);
     for (int i = 0; i < items.size(); ++i) {
         auto *b = new QRadioButton(items[i], box);
