@@ -97,6 +97,15 @@ QStringList TextLines(const QString &text)
     return out;
 }
 
+// Copies of the model style's shape brush, pen and font.
+void TakeShapeStyle(const TkrModelView *view, TkrBrush &brush, TkrPen &pen, TkrFont &font)
+{
+    const TkrBaseStyle &s = view->Model()->BaseStyle();
+    brush = s.ShapeBrush;
+    pen = s.ShapePen;
+    font = s.ShapeFont;
+}
+
 QRect ToQRect(const TRect &r)
 {
     return QRect(r.Left, r.Top, r.Width(), r.Height());
@@ -297,10 +306,7 @@ void TkrShape::SetShowType(TkrShowType value)
 
 void TkrShape::SetDefaultStyle()
 {
-    const TkrBaseStyle &s = FOwnerView->Model()->BaseStyle();
-    FBrush = s.ShapeBrush;
-    FPen = s.ShapePen;
-    FFont = s.ShapeFont;
+    TakeShapeStyle(FOwnerView, FBrush, FPen, FFont);
 }
 
 void TkrShape::ChangedModelType()
@@ -435,10 +441,7 @@ void TkrShapeLineBase::SetShowType(TkrShowType value)
 
 void TkrShapeLineBase::SetDefaultStyle()
 {
-    const TkrBaseStyle &s = FOwnerView->Model()->BaseStyle();
-    FBrush = s.ShapeBrush;
-    FPen = s.ShapePen;
-    FFont = s.ShapeFont;
+    TakeShapeStyle(FOwnerView, FBrush, FPen, FFont);
 }
 
 void TkrShapeLineBase::CalcRect()

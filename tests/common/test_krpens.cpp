@@ -30,6 +30,14 @@ QImage blank(int w = 120, int h = 60)
     return img;
 }
 
+// The three shapes, each over (10, 10)-(110, 50).
+using ShapeFn = void (*)(QPainter &);
+const ShapeFn kShapes[] = {
+    [](QPainter &p) { StyledRectangle(p, 10, 10, 110, 50); },
+    [](QPainter &p) { StyledRoundRect(p, 10, 10, 110, 50, 20, 20); },
+    [](QPainter &p) { StyledEllipse(p, 10, 10, 110, 50); },
+};
+
 } // namespace
 
 TEST(KrPens, PatternLengthsScaleWithWidth)
@@ -172,13 +180,7 @@ TEST(KrPens, DrawingKeepsThePenAndDrawsGaps)
 
 TEST(KrPens, ShapesFillFirstAndKeepTheDottedPen)
 {
-    using Fn = void (*)(QPainter &);
-    const Fn shapes[] = {
-        [](QPainter &p) { StyledRectangle(p, 10, 10, 110, 50); },
-        [](QPainter &p) { StyledRoundRect(p, 10, 10, 110, 50, 20, 20); },
-        [](QPainter &p) { StyledEllipse(p, 10, 10, 110, 50); },
-    };
-    for (Fn draw : shapes) {
+    for (ShapeFn draw : kShapes) {
         QImage img = blank();
         QPainter p(&img);
         const QPen pen(Qt::red, 3, Qt::DotLine);
@@ -215,13 +217,7 @@ TEST(KrPens, SolidWidePenUsesThePaintersOwnShape)
 // clipped to itself keeps all four edges.
 TEST(KrPens, ShapesEndInsideTheirRightAndBottom)
 {
-    using Fn = void (*)(QPainter &);
-    const Fn shapes[] = {
-        [](QPainter &p) { StyledRectangle(p, 10, 10, 110, 50); },
-        [](QPainter &p) { StyledRoundRect(p, 10, 10, 110, 50, 20, 20); },
-        [](QPainter &p) { StyledEllipse(p, 10, 10, 110, 50); },
-    };
-    for (Fn draw : shapes) {
+    for (ShapeFn draw : kShapes) {
         QImage img = blank();
         QPainter p(&img);
         p.setPen(QPen(Qt::black, 1));

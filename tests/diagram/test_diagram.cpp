@@ -15,6 +15,7 @@
 #include "diagram/drawobject.h"
 #include "diagram/geometry.h"
 #include "diagram/modelview.h"
+#include "diagram/diagramtestutil.h"
 #include "diagram/textmetrics.h"
 #include "model/modelfile.h"
 
@@ -78,31 +79,8 @@ protected:
     TkrDiagram diagram;
 };
 
-QString Xml(const std::function<void(TkrXmlWriter &)> &write)
-{
-    QString out;
-    TkrXmlWriter w(&out);
-    write(w);
-    return out;
-}
-
-TkrXmlElement Parse(const QString &xml)
-{
-    QXmlStreamReader r(xml);
-    TkrXmlTreeBuilder b;
-    while (!r.atEnd()) {
-        const auto t = r.readNext();
-        if (t == QXmlStreamReader::StartElement) {
-            b.StartElement(r.qualifiedName().toString());
-            for (const auto &a : r.attributes())
-                b.AddAttribute(a.qualifiedName().toString(), a.value().toString());
-        } else if (t == QXmlStreamReader::EndElement) {
-            b.EndElement();
-        }
-    }
-    EXPECT_FALSE(r.hasError()) << xml.toStdString();
-    return b.Take();
-}
+using krtest::Parse;
+using krtest::Xml;
 
 std::string Str(const TRect &r)
 {
