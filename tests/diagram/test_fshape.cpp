@@ -6,6 +6,9 @@
 #include <QAction>
 #include <QButtonGroup>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QGroupBox>
 #include <QImage>
 #include <QInputMethodEvent>
@@ -19,6 +22,7 @@
 #include "common/krmisc.h"
 #include "common/kroption.h"
 #include "controls/krcomctrls.h"
+#include "controls/krhhelp.h"
 #include "controls/krmemo.h"
 #include "diagram/fshape.h"
 #include "diagram/modelview.h"
@@ -377,6 +381,28 @@ TEST_F(ShapeDialogTest, WithoutAShapeItShowsDefaultsAndCannotRegister)
     EXPECT_EQ(answers.seen[0].flags & MB_ICONMASK, MB_ICONERROR);
     EXPECT_TRUE(dlg->isVisible());
     EXPECT_FALSE(diagram.Modified());
+}
+
+TEST_F(ShapeDialogTest, F1OpensTheDialogsHelpTopic)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkdir(u"help"_s));
+    QFile page(dir.filePath(u"help/10700.html"_s));
+    ASSERT_TRUE(page.open(QIODevice::WriteOnly));
+    page.close();
+    THTMLHelp help;
+    help.SetHelpFile(dir.filePath(u"app.chm"_s));
+    QList<QUrl> opened;
+    help.SetViewer({[&opened](const QUrl &url) {
+                        opened.append(url);
+                        return true;
+                    },
+                    {}});
+    auto dlg = Open(shape);
+    QTest::keyClick(dlg.get(), Qt::Key_F1);
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened[0], QUrl::fromLocalFile(dir.filePath(u"help/10700.html"_s)));
+    EXPECT_TRUE(dlg->isVisible());
 }
 
 // --- Rendering with Japanese texts ---

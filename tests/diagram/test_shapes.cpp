@@ -372,6 +372,32 @@ TEST_F(ShapesTest, ConnectorsFollowTheVisibilityOfTheirBoxes)
     EXPECT_EQ(ShapeConnectBoxID(c), c->ShapeID());
 }
 
+TEST_F(ShapesTest, HitTests)
+{
+    TkrModelView *v = NewView();
+    TkrShape *s = NewShape(v, {100, 100, 200, 150});
+    auto *l = new TkrShapeLine(v);
+    l->Line().LoadStored(akLeft, akLeft, {{300, 100}, {400, 100}, {400, 200}});
+    l->CalcRect();
+    const struct
+    {
+        int x, y;
+        TkrDrawObject *hit;
+    } cases[] = {
+        {100, 100, s}, {200, 150, s},       {201, 150, nullptr}, // a box's edges count
+        {350, 103, l}, {350, 104, nullptr},                      // 3 pixels either side of a segment
+        {397, 150, l}, {396, 150, nullptr},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(v->HitTest(c.x, c.y), c.hit) << c.x << "," << c.y;
+    // Hidden figures are not hit.
+    v->SetModelType(mtPhysical);
+    s->SetShowType(stLogical);
+    l->SetShowType(stLogical);
+    EXPECT_EQ(v->HitTest(150, 120), nullptr);
+    EXPECT_EQ(v->HitTest(350, 100), nullptr);
+}
+
 TEST_F(ShapesTest, DestroyingAShapeTakesItsConnectors)
 {
     TkrModelView *v = NewView();
