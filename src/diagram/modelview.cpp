@@ -502,34 +502,33 @@ TkrModelView *TkrModelView::LoadFromXML(TkrDiagram *AOwner, const TkrXmlElement 
     ReadPrintOptionAttrs(e, p);
 
     // Figures in document order, which becomes their drawing order again.
+    QList<TkrDrawObject *> shapes; // the shape elements' figures in document order
     for (TkrXmlElement c = e.firstChildElement(); !c.isNull(); c = c.nextSiblingElement()) {
         const QString tag = c.tagName();
         if (tag == u"SHAPE")
-            TkrShape::LoadFromXML(v, c, 1);
+            shapes.append(TkrShape::LoadFromXML(v, c, 1));
         else if (tag == u"SHAPELINE")
-            TkrShapeLine::LoadFromXML(v, c);
+            shapes.append(TkrShapeLine::LoadFromXML(v, c));
         else if (tag != u"SHAPECONNECT" && IsFigureElement(tag))
             v->FPendingFigures.append(c);
     }
     // Connectors join figures read above; each goes back to its place among
     // the shape elements. Counting every child instead would put it after the
     // shapes whenever boxes or links come first, as they are written, and
-    // change the drawing order of the shapes on every load.
-    qsizetype index = 0;
+    // change the drawing order of the shapes on every load. Inserting each at
+    // its place in turn gives the document order, which is built at once here.
+    QList<TkrDrawObject *> order;
+    order.reserve(v->FShapes.size());
+    qsizetype next = 0;
     for (TkrXmlElement c = e.firstChildElement(); !c.isNull(); c = c.nextSiblingElement()) {
         const QString tag = c.tagName();
-        if (tag != u"SHAPECONNECT") {
-            if (tag == u"SHAPE" || tag == u"SHAPELINE")
-                ++index;
-            continue;
-        }
-        TkrShapeConnect *line = TkrShapeConnect::LoadFromXML(v, c, 1);
-        if (line && index < v->FShapes.size()) {
-            v->RemoveShape(line);
-            v->InsertShape(index, line);
-        }
-        ++index;
+        if (tag == u"SHAPE" || tag == u"SHAPELINE")
+            order.append(shapes[next++]);
+        else if (tag == u"SHAPECONNECT")
+            order.append(TkrShapeConnect::LoadFromXML(v, c, 1)); // never null in a file
     }
+    if (order.size() == v->FShapes.size())
+        v->FShapes = order;
     return v;
 }
 
