@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/kroption.h"
 #include "common/xmlelement.h"
 #include "common/xmlwriter.h"
 
@@ -40,5 +41,24 @@ inline TkrXmlElement Parse(const QString &xml)
     EXPECT_FALSE(r.hasError()) << xml.toStdString();
     return b.Take();
 }
+
+// Routing and grid options as a new installation has them, restored when
+// the test ends; each test changes what it needs.
+class DiagramOptionsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        saved = gOption;
+        gOption.AjustGrid = false;
+        gOption.AjustLine = true;
+        gOption.AjustAnchor = true;
+        gOption.GridX = gOption.GridY = 10;
+        gOption.ZoomSize = 1.0;
+    }
+    void TearDown() override { gOption = saved; }
+
+    TkrOption saved;
+};
 
 } // namespace krtest

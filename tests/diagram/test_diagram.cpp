@@ -58,24 +58,12 @@ public:
     int records = 0;
 };
 
-// Options as a new installation has them; each test changes what it needs.
-class DiagramTest : public ::testing::Test
+// Pages of one diagram, with the options of a new installation.
+class DiagramTest : public krtest::DiagramOptionsTest
 {
 protected:
-    void SetUp() override
-    {
-        saved = gOption;
-        gOption.AjustGrid = false;
-        gOption.AjustLine = true;
-        gOption.AjustAnchor = true;
-        gOption.GridX = gOption.GridY = 10;
-        gOption.ZoomSize = 1.0;
-    }
-    void TearDown() override { gOption = saved; }
-
     TkrModelView *NewView() { return new TkrModelView(&diagram); }
 
-    TkrOption saved;
     TkrDiagram diagram;
 };
 

@@ -46,20 +46,14 @@ private:
     TkrEntityInstance *FEntity; // owned by the model root
 };
 
-class ShapesTest : public ::testing::Test
+class ShapesTest : public krtest::DiagramOptionsTest
 {
 protected:
     void SetUp() override
     {
-        saved = gOption;
-        gOption.AjustGrid = false;
-        gOption.AjustLine = true;
-        gOption.AjustAnchor = true;
-        gOption.GridX = gOption.GridY = 10;
-        gOption.ZoomSize = 1.0;
+        DiagramOptionsTest::SetUp();
         gOption.RelShowMode = false;
     }
-    void TearDown() override { gOption = saved; }
 
     TkrModelView *NewView() { return new TkrModelView(&diagram); }
     TkrShape *NewShape(TkrModelView *v, const TRect &r)
@@ -69,7 +63,6 @@ protected:
         return s;
     }
 
-    TkrOption saved;
     TkrModelInstance root; // outlives the diagram
     TkrDiagram diagram{&root};
 };
