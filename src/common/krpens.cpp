@@ -152,9 +152,12 @@ private:
     QPen m_pen;
 };
 
+// The rectangle the painter strokes so that the outline runs through x2 - 1
+// and y2 - 1 as the walked outlines do: a stroked QRect reaches one pixel
+// past its right and bottom, which a box's clip would cut away.
 QRect shapeRect(int x1, int y1, int x2, int y2)
 {
-    return QRect(QPoint(x1, y1), QPoint(x2 - 1, y2 - 1));
+    return QRect(QPoint(x1, y1), QPoint(x2 - 2, y2 - 2));
 }
 
 } // namespace

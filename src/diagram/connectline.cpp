@@ -187,6 +187,11 @@ void TkrConnectLine::StoreGeometry(TAnchorKind pa, TAnchorKind ca, const TPointL
         FChildPos = points.last();
     }
     FPoints = ZoomPoints(FOrgPoints, FZoom);
+    // As calculated: the next change of an end adapts this polyline.
+    FSaveParentAnchor = FParentAnchor;
+    FSaveChildAnchor = FChildAnchor;
+    FSaveParentPos = FParentPos;
+    FSaveChildPos = FChildPos;
 }
 
 void TkrConnectLine::EndUpdate()

@@ -50,8 +50,8 @@ public:
     const TPointList &Points() const { return FPoints; }
 
     // Sides and polyline as a stored file gives them, without routing; with
-    // takeEnds the ends become the first and last point. The last-calculation
-    // fields stay, so the next calculation decides afresh whether to keep them.
+    // takeEnds the ends become the first and last point. Taken as calculated:
+    // the next change of an end adapts this polyline.
     void StoreGeometry(TAnchorKind pa, TAnchorKind ca, const TPointList &points, bool takeEnds);
 
     void BeginUpdate() { ++FUpdateCount; }

@@ -16,6 +16,7 @@
 class TkrXmlWriter;
 class TkrModelView;
 class TkrLineObject;
+class TkrModelObject;
 
 // The colour a stored value stands for, system colours resolved.
 QColor ColorToQColor(TColor color);

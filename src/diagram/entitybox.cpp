@@ -775,3 +775,13 @@ void TkrView::SaveToXML(TkrXmlWriter &w) const
     WriteBoxElement(w, u"VIEW"_s, FInstance->ID(), *this, FInstance->ShowType());
     w.writeEndElement();
 }
+
+TkrModelObject *TkrEntity::ModelObject() const
+{
+    return FInstance;
+}
+
+TkrModelObject *TkrView::ModelObject() const
+{
+    return FInstance;
+}

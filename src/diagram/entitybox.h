@@ -35,6 +35,7 @@ public:
     // rectangle for a row not drawn at the current level.
     TRect GetAttrRect(int Index) const;
 
+    TkrModelObject *ModelObject() const override;
     TkrEntityInstance *Instance() const { return FInstance; }
     QString Name() const;
 
@@ -59,6 +60,7 @@ public:
     int HitTestAttr(int X, int Y) const;
     TRect GetAttrRect(int Index) const;
 
+    TkrModelObject *ModelObject() const override;
     TkrViewInstance *Instance() const { return FInstance; }
     QString Name() const;
 

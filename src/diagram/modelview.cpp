@@ -14,6 +14,7 @@
 #include "diagram/relationline.h"
 #include "diagram/sublinks.h"
 #include "diagram/subtypebox.h"
+#include "diagram/shapes.h"
 #include "model/modelfile.h"
 #include "model/modelxml.h"
 #include "platform/abort.h"
@@ -28,16 +29,6 @@ constexpr double kMaxZoom = 4.0;
 bool ZoomInRange(float z)
 {
     return double(z) >= kMinZoom && double(z) <= kMaxZoom;
-}
-
-// The figure elements a page holds; "SHAPECONNECT" is read after the others
-// because it joins figures read before it.
-bool IsFigureElement(const QString &tag)
-{
-    static const QStringList names = {u"ENTITY"_s,    u"VIEW"_s,      u"SHAPE"_s,
-                                      u"SUBTYPE"_s,   u"RELATION"_s,  u"SRELATION"_s,
-                                      u"VRELATION"_s, u"SHAPELINE"_s, u"SHAPECONNECT"_s};
-    return names.contains(tag);
 }
 
 // The zoom as text: the single-precision value widened to double, 15
@@ -59,17 +50,6 @@ bool ParseZoom(const QString &text, float &out)
         return false;
     out = float(d);
     return true;
-}
-
-// Writes a kept element with its attributes and children as read.
-void WriteElementCopy(TkrXmlWriter &w, const TkrXmlElement &e)
-{
-    w.writeStartElement(e.tagName());
-    for (int i = 0; i < e.attributeCount(); ++i)
-        w.writeAttribute(e.attributeName(i), e.attributeValue(i));
-    for (TkrXmlElement c = e.firstChildElement(); !c.isNull(); c = c.nextSiblingElement())
-        WriteElementCopy(w, c);
-    w.writeEndElement();
 }
 
 // One root child kept as XML text, as an element tree.
@@ -504,12 +484,16 @@ TkrModelView *TkrModelView::LoadFromXML(TkrDiagram *AOwner, const TkrXmlElement 
     p.BorderWidth = 1;
     ReadPrintOptionAttrs(e, p);
 
+    // Figures in document order, which becomes their drawing order again.
+    QList<TkrDrawObject *> shapes; // the shape elements' figures in document order
     for (TkrXmlElement c = e.firstChildElement(); !c.isNull(); c = c.nextSiblingElement()) {
         const QString tag = c.tagName();
         if (tag == u"ENTITY")
             TkrEntity::LoadFromXML(v, c, 1);
         else if (tag == u"VIEW")
             TkrView::LoadFromXML(v, c, 1);
+        else if (tag == u"SHAPE")
+            shapes.append(TkrShape::LoadFromXML(v, c, 1));
         else if (tag == u"SUBTYPE")
             TkrSubType::LoadFromXML(v, c, 1);
         else if (tag == u"RELATION")
@@ -518,9 +502,26 @@ TkrModelView *TkrModelView::LoadFromXML(TkrDiagram *AOwner, const TkrXmlElement 
             TkrSubTypeRelation::LoadFromXML(v, c, 1);
         else if (tag == u"VRELATION")
             TkrViewRelation::LoadFromXML(v, c, 1);
-        else if (IsFigureElement(tag))
-            v->FPendingFigures.append(c);
+        else if (tag == u"SHAPELINE")
+            shapes.append(TkrShapeLine::LoadFromXML(v, c));
     }
+    // Connectors join figures read above; each goes back to its place among
+    // the shape elements. Counting every child instead would put it after the
+    // shapes whenever boxes or links come first, as they are written, and
+    // change the drawing order of the shapes on every load. Inserting each at
+    // its place in turn gives the document order, which is built at once here.
+    QList<TkrDrawObject *> order;
+    order.reserve(v->FShapes.size());
+    qsizetype next = 0;
+    for (TkrXmlElement c = e.firstChildElement(); !c.isNull(); c = c.nextSiblingElement()) {
+        const QString tag = c.tagName();
+        if (tag == u"SHAPE" || tag == u"SHAPELINE")
+            order.append(shapes[next++]);
+        else if (tag == u"SHAPECONNECT")
+            order.append(TkrShapeConnect::LoadFromXML(v, c, 1)); // never null in a file
+    }
+    if (order.size() == v->FShapes.size())
+        v->FShapes = order;
     return v;
 }
 
@@ -552,8 +553,6 @@ void TkrModelView::SaveToXML(TkrXmlWriter &w) const
         o->SaveToXML(w);
     for (const TkrDrawObject *o : FShapes)
         o->SaveToXML(w);
-    for (const TkrXmlElement &c : FPendingFigures)
-        WriteElementCopy(w, c);
     w.writeEndElement();
 }
 

@@ -10,6 +10,7 @@
 // (repaint, selection, undo recording) that a page alone answers with nothing.
 
 #include <QList>
+#include <QMultiHash>
 #include <QString>
 #include <QStringList>
 
@@ -98,6 +99,15 @@ public:
     const TkrEntityList &Entities() const { return FEntities; }
     TkrViewList &Views() { return FViews; }
     const TkrViewList &Views() const { return FViews; }
+    // Free shapes by ShapeID, so connectors find their boxes without a scan.
+    void AddShapeID(qint64 id, TkrRectObject *shape) { FShapeIDs.insert(id, shape); }
+    void RemoveShapeID(qint64 id, TkrRectObject *shape) { FShapeIDs.remove(id, shape); }
+    // The shape made first among those with that ID; null for none.
+    TkrRectObject *FindShapeID(qint64 id) const
+    {
+        const QList<TkrRectObject *> found = FShapeIDs.values(id);
+        return found.isEmpty() ? nullptr : found.last();
+    }
 
     // The topmost figure at a pixel point: boxes, then links, then shapes,
     // each list from its last item; null for none.
@@ -201,9 +211,6 @@ private:
     template <class T> bool Change(T &field, T value);
     void ForEachFigureChangedModelType();
     void CalcSizeBoxes();
-    // Figure elements whose figure kinds this program does not build yet; they
-    // are written back as read so that no figure is lost.
-    QList<TkrXmlElement> FPendingFigures;
 
     TkrDiagram *FModel; // owner
     bool FDestroying = false;
@@ -212,6 +219,7 @@ private:
     QList<TkrDrawObject *> FShapes;
     TkrEntityList FEntities;
     TkrViewList FViews;
+    QMultiHash<qint64, TkrRectObject *> FShapeIDs;
     QString FCaption;
     TkrModelViewState FState = msNormal;
     bool FShowGrid = false;

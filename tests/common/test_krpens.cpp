@@ -30,6 +30,14 @@ QImage blank(int w = 120, int h = 60)
     return img;
 }
 
+// The three shapes, each over (10, 10)-(110, 50).
+using ShapeFn = void (*)(QPainter &);
+const ShapeFn kShapes[] = {
+    [](QPainter &p) { StyledRectangle(p, 10, 10, 110, 50); },
+    [](QPainter &p) { StyledRoundRect(p, 10, 10, 110, 50, 20, 20); },
+    [](QPainter &p) { StyledEllipse(p, 10, 10, 110, 50); },
+};
+
 } // namespace
 
 TEST(KrPens, PatternLengthsScaleWithWidth)
@@ -172,13 +180,7 @@ TEST(KrPens, DrawingKeepsThePenAndDrawsGaps)
 
 TEST(KrPens, ShapesFillFirstAndKeepTheDottedPen)
 {
-    using Fn = void (*)(QPainter &);
-    const Fn shapes[] = {
-        [](QPainter &p) { StyledRectangle(p, 10, 10, 110, 50); },
-        [](QPainter &p) { StyledRoundRect(p, 10, 10, 110, 50, 20, 20); },
-        [](QPainter &p) { StyledEllipse(p, 10, 10, 110, 50); },
-    };
-    for (Fn draw : shapes) {
+    for (ShapeFn draw : kShapes) {
         QImage img = blank();
         QPainter p(&img);
         const QPen pen(Qt::red, 3, Qt::DotLine);
@@ -209,4 +211,28 @@ TEST(KrPens, SolidWidePenUsesThePaintersOwnShape)
     p.end();
     for (int x = 30; x < 90; ++x)
         ASSERT_EQ(img.pixel(x, 10), qRgb(255, 0, 0)) << x;
+}
+
+// Right and bottom lie outside the shape, as for the walked outlines: a box
+// clipped to itself keeps all four edges.
+TEST(KrPens, ShapesEndInsideTheirRightAndBottom)
+{
+    for (ShapeFn draw : kShapes) {
+        QImage img = blank();
+        QPainter p(&img);
+        p.setPen(QPen(Qt::black, 1));
+        p.setBrush(Qt::NoBrush);
+        draw(p);
+        p.end();
+        int left = INT_MAX, top = INT_MAX, right = -1, bottom = -1;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                if (img.pixel(x, y) != qRgb(255, 255, 255)) {
+                    left = std::min(left, x);
+                    top = std::min(top, y);
+                    right = std::max(right, x);
+                    bottom = std::max(bottom, y);
+                }
+        EXPECT_EQ(QRect(QPoint(left, top), QPoint(right, bottom)), QRect(QPoint(10, 10), QPoint(109, 49)));
+    }
 }

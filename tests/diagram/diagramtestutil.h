@@ -1,5 +1,5 @@
 #pragma once
-// Element text helpers shared by the diagram tests.
+// Element text helpers of the diagram tests.
 
 #include <QString>
 #include <QXmlStreamReader>
@@ -8,12 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include "common/kroption.h"
 #include "common/xmlelement.h"
 #include "common/xmlwriter.h"
 
 namespace krtest {
 
-// What a writer function writes, as text.
+// What write puts out, as text.
 inline QString Xml(const std::function<void(TkrXmlWriter &)> &write)
 {
     QString out;
@@ -22,7 +23,7 @@ inline QString Xml(const std::function<void(TkrXmlWriter &)> &write)
     return out;
 }
 
-// An element tree of a well-formed text.
+// The element tree of an XML text; a text that is not well-formed fails the test.
 inline TkrXmlElement Parse(const QString &xml)
 {
     QXmlStreamReader r(xml);
@@ -40,5 +41,24 @@ inline TkrXmlElement Parse(const QString &xml)
     EXPECT_FALSE(r.hasError()) << xml.toStdString();
     return b.Take();
 }
+
+// Routing and grid options as a new installation has them, restored when
+// the test ends; each test changes what it needs.
+class DiagramOptionsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        saved = gOption;
+        gOption.AjustGrid = false;
+        gOption.AjustLine = true;
+        gOption.AjustAnchor = true;
+        gOption.GridX = gOption.GridY = 10;
+        gOption.ZoomSize = 1.0;
+    }
+    void TearDown() override { gOption = saved; }
+
+    TkrOption saved;
+};
 
 } // namespace krtest

@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QXmlStreamReader>
-
 #include <functional>
 
 #include "common/krenv.h"
@@ -15,6 +13,7 @@
 #include "common/xmlwriter.h"
 #include "diagram/drawobject.h"
 #include "diagram/modelview.h"
+#include "diagramtestutil.h"
 #include "model/entity.h"
 #include "model/modelinstance.h"
 #include "model/relationship.h"
@@ -22,35 +21,12 @@
 
 namespace figtest {
 
-inline QString Xml(const std::function<void(TkrXmlWriter &)> &write)
-{
-    QString out;
-    TkrXmlWriter w(&out);
-    write(w);
-    return out;
-}
+using krtest::Parse;
+using krtest::Xml;
 
 inline QString Xml(const TkrDrawObject &figure)
 {
     return Xml([&figure](TkrXmlWriter &w) { figure.SaveToXML(w); });
-}
-
-inline TkrXmlElement Parse(const QString &xml)
-{
-    QXmlStreamReader r(xml);
-    TkrXmlTreeBuilder b;
-    while (!r.atEnd()) {
-        const auto t = r.readNext();
-        if (t == QXmlStreamReader::StartElement) {
-            b.StartElement(r.qualifiedName().toString());
-            for (const auto &a : r.attributes())
-                b.AddAttribute(a.qualifiedName().toString(), a.value().toString());
-        } else if (t == QXmlStreamReader::EndElement) {
-            b.EndElement();
-        }
-    }
-    EXPECT_FALSE(r.hasError()) << xml.toStdString();
-    return b.Take();
 }
 
 // The figure's visibility on a logical and on a physical page, with and

@@ -60,24 +60,12 @@ public:
     int records = 0;
 };
 
-// Options as a new installation has them; each test changes what it needs.
-class DiagramTest : public ::testing::Test
+// Pages of one diagram, with the options of a new installation.
+class DiagramTest : public krtest::DiagramOptionsTest
 {
 protected:
-    void SetUp() override
-    {
-        saved = gOption;
-        gOption.AjustGrid = false;
-        gOption.AjustLine = true;
-        gOption.AjustAnchor = true;
-        gOption.GridX = gOption.GridY = 10;
-        gOption.ZoomSize = 1.0;
-    }
-    void TearDown() override { gOption = saved; }
-
     TkrModelView *NewView() { return new TkrModelView(&diagram); }
 
-    TkrOption saved;
     TkrDiagram diagram;
 };
 
@@ -739,15 +727,13 @@ TEST_F(DiagramTest, PageZoomReadingRules)
     }
 }
 
-TEST_F(DiagramTest, FigureElementsKeptInOrderOthersSkipped)
+TEST_F(DiagramTest, UnknownChildElementsAreSkipped)
 {
     const QString xml =
-        u"<MODELVIEW L-NAME=\"p\"><SHAPE ID=\"1\"/><OTHER A=\"1\"/><SHAPECONNECT ID=\"2\"><POS LEFT=\"1\"/>"
-        "</SHAPECONNECT><SUBTYPE ID=\"3\"/></MODELVIEW>"_s;
+        u"<MODELVIEW L-NAME=\"p\"><OTHER A=\"1\"><ENTITY ID=\"1\"/></OTHER><COLORS/></MODELVIEW>"_s;
     TkrModelView *v = TkrModelView::LoadFromXML(&diagram, Parse(xml));
     const QString out = Xml([&](TkrXmlWriter &w) { v->SaveToXML(w); });
-    EXPECT_TRUE(out.endsWith(u"<SHAPE ID=\"1\"/><SHAPECONNECT ID=\"2\"><POS LEFT=\"1\"/></SHAPECONNECT>"
-                             "<SUBTYPE ID=\"3\"/></MODELVIEW>"_s))
+    EXPECT_TRUE(out.endsWith(u"BORDERWIDTH=\"1\"/>"_s))
         << out.toStdString();
 }
 
