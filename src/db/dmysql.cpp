@@ -343,7 +343,8 @@ void TdmMySQL::ReverseConstraints(TkrModelInstance *AModel, TkrEntityInstance *A
     // Index name -> its rows, in the order of their columns.
     QHash<QString, QList<const Row *>> byIndex;
     QStringList nonUnique;
-    for (const Row &row : c.statistics.value(AEntity->PhysicalName())) {
+    const QList<Row> statistics = c.statistics.value(AEntity->PhysicalName());
+    for (const Row &row : statistics) {
         const QString index = Str(row, 1);
         if (!byIndex.contains(index) && row.value(2).toInt() == 1)
             nonUnique << index;

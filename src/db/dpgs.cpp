@@ -644,8 +644,10 @@ TkrSource *TdmPostgreSQL::ReverseSource(TkrModelInstance *AModel, const QString 
         S->SetFncType(Str(row, 3));
     S->SetSType(AType == kObjTypeProcedure ? stProc : stFunc);
     S->SetDBMappingID(ADBMapID);
+    // Line by line as a text list reads it: CR LF, CR and LF each end a line.
+    static const QRegularExpression breaks(u"\r\n|\r|\n"_s);
     QString text;
-    for (const QString &line : Str(row, 1).split(u'\n'))
+    for (const QString &line : Str(row, 1).split(breaks))
         text += line + u"\r\n"_s;
     S->SetDDL({text});
     return S;
