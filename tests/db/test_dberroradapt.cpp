@@ -6,6 +6,8 @@
 #include "db/dberroradapt.h"
 #include "db/dbmodule.h"
 #include "db/dmysql.h"
+#include "db/dpgs.h"
+#include "platform/dbsession_replay.h"
 
 using namespace Qt::StringLiterals;
 
@@ -137,6 +139,43 @@ TEST(DbErrorAdaptTest, StatementTextsAndNames)
     EXPECT_EQ(p.user, u"postgres"_s);
     EXPECT_TRUE(p.password.isEmpty());
     EXPECT_EQ(p.database, u"shop"_s);
+}
+
+// Servers that are not here: the replies are recorded.
+std::unique_ptr<TkrReplaySession> Replay(const QByteArray &json)
+{
+    auto session = std::make_unique<TkrReplaySession>();
+    EXPECT_TRUE(session->loadFixtureJson(json)) << session->lastError().text.toStdString();
+    EXPECT_TRUE(session->connect({}));
+    return session;
+}
+
+TEST(DbErrorAdaptTest, ModulesReadTheVersionOfServersNotHere)
+{
+    TdmPostgreSQL pg;
+    pg.UseSession(Replay(R"j([{"sql": "SELECT version()", "columns": ["version"],
+        "rows": [["EnterpriseDB 9.5.0.5 on x86_64-pc-linux-gnu, compiled by gcc"]]
+}])j"));
+    EXPECT_EQ(pg.GetDBVersion(0), 90500);
+    EXPECT_TRUE(pg.bPostgresPlus());
+    // A question that fails gives the mark and leaves the flag as it was.
+    pg.UseSession(Replay(R"j([{"sql": "SELECT version()", "error": {
+    "text" : "gone", "code" : "08006"}
+    }])j"));
+    EXPECT_EQ(pg.GetDBVersion(0), 999999);
+    EXPECT_TRUE(pg.bPostgresPlus());
+    pg.UseSession(Replay(R"j([{"sql": "SELECT version()", "columns": ["version"], "rows": []
+    }])j"));
+    EXPECT_EQ(pg.GetDBVersion(0), 999999);
+    EXPECT_FALSE(pg.bPostgresPlus());
+
+    TdmMySQL my;
+    my.UseSession(Replay(R"j([{"sql": "select version();", "columns": ["v"], "rows": [["5.7.33-log"]]}])j"));
+    EXPECT_EQ(my.GetDBVersion(0), 5);
+    EXPECT_FALSE(my.IsMariaDB());
+    // MySQL lets the failure through.
+    my.UseSession(Replay(R"j([{"sql": "select version();", "error": {"text": "gone", "code": "2006"}}])j"));
+    EXPECT_THROW(my.GetDBVersion(0), EkrError);
 }
 
 } // namespace

@@ -84,9 +84,10 @@ protected:
 
 TEST_F(PgCatalogueTest, ReadsEveryObjectOfTheFixture)
 {
+    model->DBOption.InferPK = true;
     const TkrReadSchemaResult r = ReadSchema(module, *model, u"public"_s);
     EXPECT_TRUE(r.log.isEmpty()) << r.log.join(u'\n').toStdString();
-    EXPECT_EQ(r.tables, 6);
+    EXPECT_EQ(r.tables, 7);
     EXPECT_EQ(r.views, 1);
     EXPECT_EQ(r.sources, 4);
     const QString dump = Dump(*model);
@@ -117,6 +118,8 @@ TEST_F(PgCatalogueTest, ReadsEveryObjectOfTheFixture)
         u"  COL status [status] VARCHAR(10,0) nn=1 pk=0 default='new'::character varying"_s,
         u"  COL qty [qty] INTEGER(0,0) nn=1 pk=0 default=1 rule=(qty > 0) rulename=order_line_qty_check"_s,
         // The key keeps its columns although a column before them was dropped.
+        // The inferred key takes the unique constraint, which goes.
+        u"  INDEX uq_tag_code type=0 func=0 [] cols=code deferrable=0\nREL"_s,
         u"  INDEX orders_pkey type=0 func=0 [] cols=shop_id,order_no deferrable=0"_s,
         u"  INDEX order_line_pkey type=0 func=0 [] cols=shop_id,order_no,line_no"_s,
         // Fired on insert only, whatever the name says; arguments quoted one by one.
@@ -164,7 +167,7 @@ TEST_F(PgCatalogueTest, OneQuestionPerCatalogueKindNotPerTable)
     module.Connect(Params(db, u"QPSQL"_s, name));
     auto again = NewModel();
     const TkrReadSchemaResult r = ReadSchema(module, *again, u"public"_s);
-    EXPECT_EQ(r.tables, 26);
+    EXPECT_EQ(r.tables, 27);
     EXPECT_EQ(module.StatementCount(), few);
     EXPECT_LE(few, 12);
 }
