@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 
 #include "common/krutils.h"
+#include "db/catalogrows.h"
 #include "db/dberroradapt.h"
 #include "db/reversehelpers.h"
 #include "model/attribute.h"
@@ -45,25 +46,6 @@ const QString kTriggersSql =
 
 const QString kViewsSql =
     u"select TABLE_NAME, VIEW_DEFINITION from information_schema.VIEWS where TABLE_SCHEMA = ?"_s;
-
-QString Str(const QVariantList &row, int i)
-{
-    return i < row.size() ? row.at(i).toString() : QString();
-}
-
-bool IsNull(const QVariantList &row, int i)
-{
-    return i >= row.size() || row.at(i).isNull();
-}
-
-QVariantList ReadRow(const TkrDbQuery &q)
-{
-    QVariantList row;
-    row.reserve(q.fieldCount());
-    for (int i = 0; i < q.fieldCount(); ++i)
-        row << (q.isNull(i) ? QVariant() : q.value(i));
-    return row;
-}
 
 bool IsIntegerKind(const QString &t)
 {
@@ -198,8 +180,8 @@ void TdmMySQL::ReadGrouped(QHash<QString, QList<Row>> &into, const QString &sql,
     QHash<QString, QList<Row>> rows;
     auto q = Open(sql, {schema});
     while (q->next()) {
-        Row row = ReadRow(*q);
-        rows[Str(row, 0)].append(std::move(row));
+        Row row = ReadCatalogueRow(*q);
+        rows[RowText(row, 0)].append(std::move(row));
     }
     into = std::move(rows);
 }
@@ -213,8 +195,8 @@ TkrEntityInstance *TdmMySQL::ReverseEntity(TkrModelInstance *AModel, const QStri
         QHash<QString, Row> tables;
         auto q = Open(kTablesSql, {ASchema});
         while (q->next()) {
-            Row row = ReadRow(*q);
-            tables.insert(Str(row, 0), row);
+            Row row = ReadCatalogueRow(*q);
+            tables.insert(RowText(row, 0), row);
         }
         c.tables = std::move(tables);
         c.tablesRead = true;
@@ -222,20 +204,10 @@ TkrEntityInstance *TdmMySQL::ReverseEntity(TkrModelInstance *AModel, const QStri
     const auto it = c.tables.constFind(AName);
     if (it == c.tables.constEnd())
         throw EkrDBError(EntityNotFoundText(ASchema, AName));
-    const QString comment = Str(*it, 1);
-    const TkrDBOption &o = AModel->DBOption;
-    auto *E = new TkrEntityInstance(AModel, AModel->MaxID());
+    const QString comment = RowText(*it, 1);
+    auto *E = NewReversedEntity(*AModel, ASchema, AName, comment, ADBMapID);
     TkrPartialObjectGuard guard(E);
-    E->SetName(
-        AModel->GetUniqueName(E,
-                              LogicalNameFromComment(o.EntityNameType, o.EntityDefType, AModel->NameTable(),
-                                                     o.TabCommentStr, AName, comment),
-                              0));
-    E->SetDefinition(DefinitionFromComment(o.EntityDefType, o.TabCommentStr, comment));
-    E->SetPhysicalName(AName);
-    E->SetSchema(ASchema);
-    E->SetDBMappingID(ADBMapID);
-    E->SetEngine(Str(*it, 2));
+    E->SetEngine(RowText(*it, 2));
 
     if (!c.columnsRead) {
         ReadGrouped(c.columns, kColumnsSql, ASchema);
@@ -248,8 +220,8 @@ TkrEntityInstance *TdmMySQL::ReverseEntity(TkrModelInstance *AModel, const QStri
     // The prefix length of a text column, from the first index that has one.
     QHash<QString, int> prefix;
     for (const Row &row : c.statistics.value(AName))
-        if (!IsNull(row, 4) && !prefix.contains(Str(row, 3)))
-            prefix.insert(Str(row, 3), Str(row, 4).toInt());
+        if (!RowIsNull(row, 4) && !prefix.contains(RowText(row, 3)))
+            prefix.insert(RowText(row, 3), RowText(row, 4).toInt());
 
     static const QStringList lengthByIndex = {u"BLOB"_s, u"LONGBLOB"_s, u"TINYBLOB"_s,
                                               u"TEXT"_s, u"LONGTEXT"_s, u"TINYTEXT"_s};
@@ -258,51 +230,47 @@ TkrEntityInstance *TdmMySQL::ReverseEntity(TkrModelInstance *AModel, const QStri
                                                u"LONGBLOB"_s, u"LONGTEXT"_s, u"ENUM"_s,       u"SET"_s};
     static const QStringList timeKinds = {u"DATETIME"_s, u"TIMESTAMP"_s, u"TIME"_s, u"YEAR"_s};
     for (const Row &row : c.columns.value(AName)) {
-        const QString column = Str(row, 1);
-        const QString colComment = Str(row, 9);
-        const QString width = Str(row, 11).trimmed();
-        auto *a = new TkrAttribute(E, AModel->MaxID());
-        a->SetName(LogicalNameFromComment(o.AttrNameType, o.AttrDefType, AModel->NameTable(), o.ColCommentStr,
-                                          column, colComment));
-        a->SetDefinition(DefinitionFromComment(o.AttrDefType, o.ColCommentStr, colComment));
-        a->SetColumnName(column);
-        QString type = Str(row, 2).toUpper();
+        const QString column = RowText(row, 1);
+        const QString colComment = RowText(row, 9);
+        const QString width = RowText(row, 11).trimmed();
+        TkrAttribute *a = NewReversedAttribute(*AModel, E, column, colComment);
+        QString type = RowText(row, 2).toUpper();
         if (row.value(3).toInt() != 0)
             type += u" UNSIGNED"_s;
         a->SetDataType(type);
         if (type == u"ENUM")
-            a->SetRuleValue(Str(row, 10).mid(4));
+            a->SetRuleValue(RowText(row, 10).mid(4));
         else if (type == u"SET")
-            a->SetRuleValue(Str(row, 10).mid(3));
+            a->SetRuleValue(RowText(row, 10).mid(3));
         int length = 0;
         int scale = 0;
         const TkrLengthType lt = AModel->TypeTable().FindLengthType(type);
         if (lt == ltOptional || lt == ltMandatory) {
-            const bool hasPrec = !IsNull(row, 4);
-            const bool hasScale = !IsNull(row, 5);
+            const bool hasPrec = !RowIsNull(row, 4);
+            const bool hasScale = !RowIsNull(row, 5);
             const bool floating = type == u"FLOAT" || type == u"DOUBLE";
             if (type == u"CHAR" || type == u"VARCHAR") {
-                length = Str(row, 6).toInt();
+                length = RowText(row, 6).toInt();
             } else if (hasPrec && IsIntegerKind(type)) {
                 // A zerofill width reads "11 zerofill": the digits count.
                 length = LeadingNumber(width);
             } else if (hasPrec && floating) {
                 if (!width.isEmpty()) {
-                    length = Str(row, 4).toInt();
-                    scale = hasScale ? Str(row, 5).toInt() : 0;
+                    length = RowText(row, 4).toInt();
+                    scale = hasScale ? RowText(row, 5).toInt() : 0;
                 }
             } else if (hasPrec) {
-                length = Str(row, 4).toInt();
-                scale = hasScale ? Str(row, 5).toInt() : 0;
+                length = RowText(row, 4).toInt();
+                scale = hasScale ? RowText(row, 5).toInt() : 0;
             }
         }
         if (lengthByIndex.contains(type)) {
             length = prefix.value(column, 0);
             scale = 0;
         }
-        a->SetNotNull(Str(row, 7) != u"YES");
-        if (!IsNull(row, 8) && !Str(row, 8).isEmpty()) {
-            const QString def = Str(row, 8);
+        a->SetNotNull(RowText(row, 7) != u"YES");
+        if (!RowIsNull(row, 8) && !RowText(row, 8).isEmpty()) {
+            const QString def = RowText(row, 8);
             if (m_mariaDB) {
                 // MariaDB writes string defaults as quoted literals already,
                 // and a NULL default as the word NULL.
@@ -312,7 +280,7 @@ TkrEntityInstance *TdmMySQL::ReverseEntity(TkrModelInstance *AModel, const QStri
                 a->SetDefaultValue(quotedDefaults.contains(type) ? QuoteSQLStr(def) : def);
             }
         }
-        if (Str(row, 13).toUpper() == u"AUTO_INCREMENT")
+        if (RowText(row, 13).toUpper() == u"AUTO_INCREMENT")
             a->SetDefaultValue(u"AUTO_INCREMENT"_s);
         if (timeKinds.contains(type))
             length = LeadingNumber(width);
@@ -345,22 +313,22 @@ void TdmMySQL::ReverseConstraints(TkrModelInstance *AModel, TkrEntityInstance *A
     QStringList nonUnique;
     const QList<Row> statistics = c.statistics.value(AEntity->PhysicalName());
     for (const Row &row : statistics) {
-        const QString index = Str(row, 1);
+        const QString index = RowText(row, 1);
         if (!byIndex.contains(index) && row.value(2).toInt() == 1)
             nonUnique << index;
         byIndex[index].append(&row);
     }
     auto addColumns = [&](TkrIndex *x, const QString &index) {
         for (const Row *row : byIndex.value(index)) {
-            if (TkrAttribute *a = AEntity->Attributes().FindPName(Str(*row, 3), true)) {
+            if (TkrAttribute *a = AEntity->Attributes().FindPName(RowText(*row, 3), true)) {
                 x->Columns().Add(a);
                 x->IsDescending() << u"0"_s;
             }
         }
     };
     for (const Row &row : c.constraints.value(AEntity->PhysicalName())) {
-        const QString name = Str(row, 1);
-        const QString type = Str(row, 2);
+        const QString name = RowText(row, 1);
+        const QString type = RowText(row, 2);
         if (type == u"PRIMARY KEY") {
             TkrIndex *pk = AEntity->PrimaryKey();
             pk->SetName(name);
@@ -406,7 +374,7 @@ QList<TdmMySQL::Row> TdmMySQL::ShowCreate(const QString &what, const QString &sc
     }
     QList<Row> rows;
     while (q->next())
-        rows << ReadRow(*q);
+        rows << ReadCatalogueRow(*q);
     *missing = rows.isEmpty();
     return rows;
 }
@@ -419,13 +387,13 @@ void TdmMySQL::ReverseTriggers(TkrModelInstance *AModel, TkrEntityInstance *AEnt
         c.triggersRead = true;
     }
     for (const Row &row : c.triggers.value(AEntity->PhysicalName())) {
-        const QString schema = Str(row, 1);
-        const QString name = Str(row, 2);
+        const QString schema = RowText(row, 1);
+        const QString name = RowText(row, 2);
         bool missing = false;
         const QList<Row> rows = ShowCreate(u"TRIGGER"_s, schema, name, &missing);
         QStringList lines;
         for (const Row &r : rows)
-            lines << Str(r, 2);
+            lines << RowText(r, 2);
         auto *t = new TkrTrigger(AEntity, AModel->MaxID());
         t->SetName(name);
         t->Setschema(schema);
@@ -442,8 +410,8 @@ TkrViewInstance *TdmMySQL::ReverseView(TkrModelInstance *AModel, const QString &
         QHash<QString, Row> views;
         auto q = Open(kViewsSql, {ASchema});
         while (q->next()) {
-            Row row = ReadRow(*q);
-            views.insert(Str(row, 0), row);
+            Row row = ReadCatalogueRow(*q);
+            views.insert(RowText(row, 0), row);
         }
         c.views = std::move(views);
         c.viewsRead = true;
@@ -451,38 +419,24 @@ TkrViewInstance *TdmMySQL::ReverseView(TkrModelInstance *AModel, const QString &
     const auto it = c.views.constFind(AName);
     if (it == c.views.constEnd())
         throw EkrDBError(ViewNotFoundText(ASchema, AName));
-    QString text = Str(*it, 1);
+    QString text = RowText(*it, 1);
     if (const qsizetype at = text.indexOf(u"select"_s); at > 0)
         text = text.mid(at);
     // The server names the view's own schema before every table; the view
     // keeps its quoting, but not the name of the database it was read from.
     text.replace(MySqlQuoteName(ASchema) + u'.', QString());
-    const TkrDBOption &o = AModel->DBOption;
-    auto *V = new TkrViewInstance(AModel, AModel->MaxID());
-    TkrPartialObjectGuard guard(V);
     // Views carry no comment here; the name is not taken for one.
-    V->SetName(AModel->GetUniqueName(V,
-                                     LogicalNameFromComment(o.EntityNameType, o.EntityDefType,
-                                                            AModel->NameTable(), o.TabCommentStr, AName, {}),
-                                     0));
-    V->SetDefinition(QString());
-    V->SetPhysicalName(AName);
-    if (ASchema != o.UserName)
-        V->SetSchema(ASchema);
-    V->SetDBMappingID(ADBMapID);
+    auto *V = NewReversedView(*AModel, ASchema, AName, QString(), ADBMapID);
+    TkrPartialObjectGuard guard(V);
+    if (ASchema == AModel->DBOption.UserName)
+        V->SetSchema(QString());
     V->SetDDL(text);
     if (!c.columnsRead) {
         ReadGrouped(c.columns, kColumnsSql, ASchema);
         c.columnsRead = true;
     }
-    for (const Row &row : c.columns.value(AName)) {
-        const QString column = Str(row, 1);
-        const QString colComment = Str(row, 9);
-        V->Columns().Add(LogicalNameFromComment(o.AttrNameType, o.AttrDefType, AModel->NameTable(),
-                                                o.ColCommentStr, column, colComment),
-                         QString(), column,
-                         DefinitionFromComment(o.AttrDefType, o.ColCommentStr, colComment));
-    }
+    for (const Row &row : c.columns.value(AName))
+        AddReversedViewColumn(*AModel, V, RowText(row, 1), RowText(row, 9));
     V->SetPhysicalName(AModel->GetUniquePName(AModel, V, ADBNm, ASchema, AName, 0));
     guard.Release();
     return V;
@@ -517,22 +471,22 @@ void TdmMySQL::ReverseRelation(TkrModelInstance *AModel)
                  params);
         QString currentKey;
         while (q->next()) {
-            const Row row = ReadRow(*q);
-            const QString key = Str(row, 0) + QChar(0) + Str(row, 1) + QChar(0) + Str(row, 2);
+            const Row row = ReadCatalogueRow(*q);
+            const QString key = RowText(row, 0) + QChar(0) + RowText(row, 1) + QChar(0) + RowText(row, 2);
             if (key != currentKey) {
                 currentKey = key;
                 TkrForeignKeyRow fk;
-                fk.childSchema = Str(row, 0);
-                fk.childTable = Str(row, 1);
-                fk.name = Str(row, 2);
-                fk.remove = MySqlAction(Str(row, 3), &fk.hasDelete);
-                fk.parentSchema = Str(row, 4);
-                fk.parentTable = Str(row, 5);
-                fk.update = MySqlAction(Str(row, 6), &fk.hasUpdate);
+                fk.childSchema = RowText(row, 0);
+                fk.childTable = RowText(row, 1);
+                fk.name = RowText(row, 2);
+                fk.remove = MySqlAction(RowText(row, 3), &fk.hasDelete);
+                fk.parentSchema = RowText(row, 4);
+                fk.parentTable = RowText(row, 5);
+                fk.update = MySqlAction(RowText(row, 6), &fk.hasUpdate);
                 rows << fk;
             }
-            rows.last().childColumns << Str(row, 7);
-            rows.last().parentColumns << Str(row, 8);
+            rows.last().childColumns << RowText(row, 7);
+            rows.last().parentColumns << RowText(row, 8);
         }
     }
     ApplyForeignKeys(*AModel, rows);
@@ -549,7 +503,7 @@ TkrSource *TdmMySQL::ReverseSource(TkrModelInstance *AModel, const QString &ASch
         throw EkrDBError(SourceNotFoundText(AName));
     QString text;
     for (const Row &row : rows) {
-        QString part = Str(row, 2);
+        QString part = RowText(row, 2);
         if (part.endsWith(u'\n'))
             part.chop(1);
         text += part + u"\r\n"_s;

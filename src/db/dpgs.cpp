@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 
 #include "common/krutils.h"
+#include "db/catalogrows.h"
 #include "db/dberroradapt.h"
 #include "db/reversehelpers.h"
 #include "model/attribute.h"
@@ -89,36 +90,6 @@ const QString kForeignKeysSql =
     u"inner join pg_attribute a1 on a1.attrelid = f.conrelid and a1.attnum = k.ck "
     u"inner join pg_attribute a2 on a2.attrelid = f.confrelid and a2.attnum = k.pk "
     u"where f.contype = 'f' order by f.oid, k.ord"_s;
-
-QString Str(const QVariantList &row, int i)
-{
-    return i < row.size() ? row.at(i).toString() : QString();
-}
-
-qint64 Int(const QVariantList &row, int i)
-{
-    return i < row.size() ? row.at(i).toLongLong() : 0;
-}
-
-bool Flag(const QVariantList &row, int i)
-{
-    if (i >= row.size())
-        return false;
-    const QVariant &v = row.at(i);
-    if (v.typeId() == QMetaType::Bool)
-        return v.toBool();
-    const QString s = v.toString();
-    return s == u"t" || s == u"true" || s == u"1";
-}
-
-QVariantList ReadRow(const TkrDbQuery &q)
-{
-    QVariantList row;
-    row.reserve(q.fieldCount());
-    for (int i = 0; i < q.fieldCount(); ++i)
-        row << (q.isNull(i) ? QVariant() : q.value(i));
-    return row;
-}
 
 // The PostgreSQL name of a catalogue type as the model writes it.
 QString ModelTypeName(const QString &typname, const QString &defaultExpr)
@@ -261,8 +232,8 @@ void TdmPostgreSQL::ReadGrouped(QHash<qint64, QList<Row>> &into, const QString &
     QHash<qint64, QList<Row>> rows;
     auto q = Open(sql, {schema});
     while (q->next()) {
-        Row row = ReadRow(*q);
-        rows[Int(row, 0)].append(std::move(row));
+        Row row = ReadCatalogueRow(*q);
+        rows[RowInt(row, 0)].append(std::move(row));
     }
     into = std::move(rows);
 }
@@ -275,8 +246,8 @@ TkrEntityInstance *TdmPostgreSQL::ReverseEntity(TkrModelInstance *AModel, const 
         QHash<QString, Row> tables;
         auto q = Open(kTablesSql, {ASchema});
         while (q->next()) {
-            Row row = ReadRow(*q);
-            tables.insert(Str(row, 0), row);
+            Row row = ReadCatalogueRow(*q);
+            tables.insert(RowText(row, 0), row);
         }
         c.tables = std::move(tables);
         c.tablesRead = true;
@@ -284,23 +255,13 @@ TkrEntityInstance *TdmPostgreSQL::ReverseEntity(TkrModelInstance *AModel, const 
     const auto it = c.tables.constFind(AName);
     if (it == c.tables.constEnd())
         throw EkrDBError(EntityNotFoundText(ASchema, AName));
-    const qint64 oid = Int(*it, 1);
-    const QString comment = Str(*it, 2);
+    const qint64 oid = RowInt(*it, 1);
+    const QString comment = RowText(*it, 2);
 
-    const TkrDBOption &o = AModel->DBOption;
-    auto *E = new TkrEntityInstance(AModel, AModel->MaxID());
+    auto *E = NewReversedEntity(*AModel, ASchema, AName, comment, ADBMapID);
     // A table that fails part-way leaves nothing behind: a half-read table
     // would make a comparison drop what it did not read.
     TkrPartialObjectGuard guard(E);
-    E->SetName(
-        AModel->GetUniqueName(E,
-                              LogicalNameFromComment(o.EntityNameType, o.EntityDefType, AModel->NameTable(),
-                                                     o.TabCommentStr, AName, comment),
-                              0));
-    E->SetDBMappingID(ADBMapID);
-    E->SetDefinition(DefinitionFromComment(o.EntityDefType, o.TabCommentStr, comment));
-    E->SetPhysicalName(AName);
-    E->SetSchema(ASchema);
 
     if (!c.columnsRead) {
         ReadGrouped(c.columns, kColumnsSql, ASchema);
@@ -320,19 +281,14 @@ TkrEntityInstance *TdmPostgreSQL::ReverseEntity(TkrModelInstance *AModel, const 
 
 void TdmPostgreSQL::ReadColumns(TkrModelInstance *AModel, TkrEntityInstance *E, const QList<Row> &rows)
 {
-    const TkrDBOption &o = AModel->DBOption;
     m_attnums.clear();
     for (const Row &row : rows) {
-        const QString column = Str(row, 1);
-        const QString comment = Str(row, 7);
-        const QString defaultExpr = Str(row, 6);
-        const int typmod = int(Int(row, 3));
-        auto *a = new TkrAttribute(E, AModel->MaxID());
-        a->SetName(LogicalNameFromComment(o.AttrNameType, o.AttrDefType, AModel->NameTable(), o.ColCommentStr,
-                                          column, comment));
-        a->SetDefinition(DefinitionFromComment(o.AttrDefType, o.ColCommentStr, comment));
-        a->SetColumnName(column);
-        const QString type = ModelTypeName(Str(row, 2), defaultExpr);
+        const QString column = RowText(row, 1);
+        const QString comment = RowText(row, 7);
+        const QString defaultExpr = RowText(row, 6);
+        const int typmod = int(RowInt(row, 3));
+        TkrAttribute *a = NewReversedAttribute(*AModel, E, column, comment);
+        const QString type = ModelTypeName(RowText(row, 2), defaultExpr);
         a->SetDataType(type);
         int length = 0;
         int scale = 0;
@@ -353,11 +309,11 @@ void TdmPostgreSQL::ReadColumns(TkrModelInstance *AModel, TkrEntityInstance *E, 
         }
         a->SetDataLength(length);
         a->SetDataScale(scale);
-        a->SetNotNull(Flag(row, 4));
-        if (Flag(row, 5) && type != u"BIGSERIAL" && type != u"SERIAL")
+        a->SetNotNull(RowFlag(row, 4));
+        if (RowFlag(row, 5) && type != u"BIGSERIAL" && type != u"SERIAL")
             a->SetDefaultValue(defaultExpr);
         a->SetIsPrimaryKey(false);
-        m_attnums.insert(int(Int(row, 8)), a);
+        m_attnums.insert(int(RowInt(row, 8)), a);
     }
 }
 
@@ -384,16 +340,16 @@ void TdmPostgreSQL::ReverseConstraints(TkrModelInstance *AModel, TkrEntityInstan
     };
     QSet<QString> keyNames;
     for (const Row &row : c.constraints.value(tblid)) {
-        const QString name = Str(row, 1);
-        const QString kind = Str(row, 2);
-        const bool deferrable = Flag(row, 4);
+        const QString name = RowText(row, 1);
+        const QString kind = RowText(row, 2);
+        const bool deferrable = RowFlag(row, 4);
         if (kind == u"p") {
             TkrIndex *pk = AEntity->PrimaryKey();
             pk->SetName(name);
             pk->SetPhysicalName(name);
             pk->Columns().Clear();
             pk->IsDescending().clear();
-            addColumns(pk, Str(row, 3));
+            addColumns(pk, RowText(row, 3));
             AEntity->RefreshPrimaryKey();
             pk->SetDeferrable(deferrable);
             keyNames.insert(name.toLower());
@@ -403,16 +359,16 @@ void TdmPostgreSQL::ReverseConstraints(TkrModelInstance *AModel, TkrEntityInstan
             x->SetPhysicalName(name);
             x->SetIndexType(itUniqueC);
             x->IsDescending().clear();
-            addColumns(x, Str(row, 3));
+            addColumns(x, RowText(row, 3));
             x->SetDeferrable(deferrable);
             keyNames.insert(name.toLower());
         } else if (kind == u"c") {
-            const QString expr = Str(row, 5);
+            const QString expr = RowText(row, 5);
             if (expr.toUpper().contains(u"IS NOT NULL"_s))
                 continue;
             // A check on one column is that column's rule; the catalogue says
             // which columns a check reads.
-            const QList<int> cols = ColumnNumbers(Str(row, 3));
+            const QList<int> cols = ColumnNumbers(RowText(row, 3));
             TkrAttribute *only = cols.size() == 1 ? m_attnums.value(cols.first()) : nullptr;
             if (only != nullptr && only->RuleValue().isEmpty()) {
                 only->SetRuleValue(expr);
@@ -423,26 +379,26 @@ void TdmPostgreSQL::ReverseConstraints(TkrModelInstance *AModel, TkrEntityInstan
         }
     }
     for (const Row &row : c.indexes.value(tblid)) {
-        const QString name = Str(row, 1);
+        const QString name = RowText(row, 1);
         if (keyNames.contains(name.toLower()))
             continue;
         auto *x = new TkrIndex(AEntity, AModel->MaxID());
         x->SetName(name);
         x->SetPhysicalName(name);
         x->IsDescending().clear();
-        x->SetIndexType(Flag(row, 2) ? itUniqueK : itNonUnique);
-        const QList<int> numbers = ColumnNumbers(Str(row, 3));
-        const int keyCount = int(Int(row, 6));
+        x->SetIndexType(RowFlag(row, 2) ? itUniqueK : itNonUnique);
+        const QList<int> numbers = ColumnNumbers(RowText(row, 3));
+        const int keyCount = int(RowInt(row, 6));
         bool plainOrder = true;
-        for (int opt : ColumnNumbers(Str(row, 8)))
+        for (int opt : ColumnNumbers(RowText(row, 8)))
             plainOrder = plainOrder && opt == 0;
-        const bool plain = !Flag(row, 4) && !Flag(row, 5) && keyCount == Int(row, 7) && plainOrder;
+        const bool plain = !RowFlag(row, 4) && !RowFlag(row, 5) && keyCount == RowInt(row, 7) && plainOrder;
         if (!plain) {
             // Expressions, a WHERE part, INCLUDE columns or a sort order: the
             // server's own text from the column list on, which the DDL writes
             // back between the parentheses.
-            const QString def = Str(row, 9);
-            const QString head = u" USING "_s + Str(row, 10) + u" ("_s;
+            const QString def = RowText(row, 9);
+            const QString head = u" USING "_s + RowText(row, 10) + u" ("_s;
             const qsizetype at = def.indexOf(head);
             QString text = at < 0 ? QString() : def.mid(at + head.size());
             if (text.endsWith(u')')) {
@@ -477,11 +433,11 @@ void TdmPostgreSQL::ReverseTriggers(TkrModelInstance *AModel, TkrEntityInstance 
     }
     if (!c.tablesRead)
         return;
-    const qint64 tblid = Int(c.tables.value(AEntity->PhysicalName()), 1);
+    const qint64 tblid = RowInt(c.tables.value(AEntity->PhysicalName()), 1);
     auto Q = [AModel](const QString &s) { return AModel->DQuote(s); };
     for (const Row &row : c.triggers.value(tblid)) {
-        const QString name = Str(row, 1);
-        const int type = int(Int(row, 2));
+        const QString name = RowText(row, 1);
+        const int type = int(RowInt(row, 2));
         // The trigger's kind comes from its type bits, never from words in its text.
         const bool rowLevel = type & 1;
         const bool before = type & 2;
@@ -493,14 +449,14 @@ void TdmPostgreSQL::ReverseTriggers(TkrModelInstance *AModel, TkrEntityInstance 
             events << u"DELETE "_s;
         if (type & 16) {
             QStringList cols;
-            for (int n : ColumnNumbers(Str(row, 3)))
+            for (int n : ColumnNumbers(RowText(row, 3)))
                 if (TkrAttribute *a = m_attnums.value(n))
                     cols << Q(a->ColumnName());
             events << (cols.isEmpty() ? u"UPDATE "_s : u"UPDATE OF "_s + cols.join(u", "_s) + u' ');
         }
         if (type & 32)
             events << u"TRUNCATE "_s;
-        const QString def = Str(row, 9);
+        const QString def = RowText(row, 9);
         QString when;
         const qsizetype w = def.indexOf(u" WHEN ("_s);
         const qsizetype x = def.lastIndexOf(u" EXECUTE "_s);
@@ -508,27 +464,27 @@ void TdmPostgreSQL::ReverseTriggers(TkrModelInstance *AModel, TkrEntityInstance 
             when = def.mid(w + 6, x - w - 6).trimmed();
         // The arguments arrive NUL-separated; each becomes a literal.
         QStringList args;
-        const int nargs = int(Int(row, 13));
+        const int nargs = int(RowInt(row, 13));
         const QList<QByteArray> parts = row.value(12).toByteArray().split('\0');
         for (int i = 0; i < nargs && i < parts.size(); ++i)
             args << QuoteSQLStr(QString::fromUtf8(parts.at(i)));
 
         QStringList ddl;
-        ddl << (Flag(row, 4) ? u"CREATE CONSTRAINT TRIGGER "_s : u"CREATE TRIGGER "_s) + Q(name);
+        ddl << (RowFlag(row, 4) ? u"CREATE CONSTRAINT TRIGGER "_s : u"CREATE TRIGGER "_s) + Q(name);
         ddl << (instead ? u"INSTEAD OF "_s : before ? u"BEFORE "_s : u"AFTER "_s) + events.join(u"OR "_s);
         ddl << u"ON "_s + Q(AEntity->Schema()) + u'.' + Q(AEntity->PhysicalName());
-        if (!Str(row, 5).isEmpty())
-            ddl << u"FROM "_s + Q(Str(row, 6)) + u'.' + Q(Str(row, 5));
-        if (Flag(row, 7)) {
+        if (!RowText(row, 5).isEmpty())
+            ddl << u"FROM "_s + Q(RowText(row, 6)) + u'.' + Q(RowText(row, 5));
+        if (RowFlag(row, 7)) {
             ddl << u"DEFERRABLE "_s;
-            if (Flag(row, 8))
+            if (RowFlag(row, 8))
                 ddl << u"INITIALLY DEFERRED"_s;
         }
         if (rowLevel)
             ddl << u"FOR EACH ROW"_s;
         if (!when.isEmpty())
             ddl << u"WHEN "_s + when;
-        ddl << u"EXECUTE PROCEDURE "_s + Q(Str(row, 11)) + u'.' + Q(Str(row, 10)) + u'(' +
+        ddl << u"EXECUTE PROCEDURE "_s + Q(RowText(row, 11)) + u'.' + Q(RowText(row, 10)) + u'(' +
                    args.join(u", "_s) + u')';
         auto *t = new TkrTrigger(AEntity, AModel->MaxID());
         t->SetName(name);
@@ -546,8 +502,8 @@ TkrViewInstance *TdmPostgreSQL::ReverseView(TkrModelInstance *AModel, const QStr
         QHash<QString, Row> views;
         auto q = Open(kViewsSql, {ASchema});
         while (q->next()) {
-            Row row = ReadRow(*q);
-            views.insert(Str(row, 0), row);
+            Row row = ReadCatalogueRow(*q);
+            views.insert(RowText(row, 0), row);
         }
         c.views = std::move(views);
         c.viewsRead = true;
@@ -555,33 +511,17 @@ TkrViewInstance *TdmPostgreSQL::ReverseView(TkrModelInstance *AModel, const QStr
     const auto it = c.views.constFind(AName);
     if (it == c.views.constEnd())
         throw EkrDBError(ViewNotFoundText(ASchema, AName));
-    const qint64 oid = Int(*it, 1);
-    const QString comment = Str(*it, 3);
-    const TkrDBOption &o = AModel->DBOption;
-    auto *V = new TkrViewInstance(AModel, AModel->MaxID());
+    const qint64 oid = RowInt(*it, 1);
+    const QString comment = RowText(*it, 3);
+    auto *V = NewReversedView(*AModel, ASchema, AName, comment, ADBMapID);
     TkrPartialObjectGuard guard(V);
-    V->SetName(
-        AModel->GetUniqueName(V,
-                              LogicalNameFromComment(o.EntityNameType, o.EntityDefType, AModel->NameTable(),
-                                                     o.TabCommentStr, AName, comment),
-                              0));
-    V->SetDefinition(DefinitionFromComment(o.EntityDefType, o.TabCommentStr, comment));
-    V->SetPhysicalName(AName);
-    V->SetSchema(ASchema);
-    V->SetDBMappingID(ADBMapID);
-    V->SetDDL(Str(*it, 2));
+    V->SetDDL(RowText(*it, 2));
     if (!c.columnsRead) {
         ReadGrouped(c.columns, kColumnsSql, ASchema);
         c.columnsRead = true;
     }
-    for (const Row &row : c.columns.value(oid)) {
-        const QString column = Str(row, 1);
-        const QString colComment = Str(row, 7);
-        V->Columns().Add(LogicalNameFromComment(o.AttrNameType, o.AttrDefType, AModel->NameTable(),
-                                                o.ColCommentStr, column, colComment),
-                         QString(), column,
-                         DefinitionFromComment(o.AttrDefType, o.ColCommentStr, colComment));
-    }
+    for (const Row &row : c.columns.value(oid))
+        AddReversedViewColumn(*AModel, V, RowText(row, 1), RowText(row, 7));
     V->SetPhysicalName(AModel->GetUniquePName(AModel, V, ADBNm, ASchema, AName, 0));
     guard.Release();
     return V;
@@ -593,22 +533,22 @@ void TdmPostgreSQL::ReverseRelation(TkrModelInstance *AModel)
     qint64 current = -1;
     auto q = Open(kForeignKeysSql);
     while (q->next()) {
-        const Row row = ReadRow(*q);
-        if (Int(row, 0) != current) {
-            current = Int(row, 0);
+        const Row row = ReadCatalogueRow(*q);
+        if (RowInt(row, 0) != current) {
+            current = RowInt(row, 0);
             TkrForeignKeyRow fk;
-            fk.name = Str(row, 1);
-            fk.childSchema = Str(row, 2);
-            fk.childTable = Str(row, 3);
-            fk.parentSchema = Str(row, 4);
-            fk.parentTable = Str(row, 5);
-            fk.deferrable = Flag(row, 6);
-            fk.update = PgAction(Str(row, 7), &fk.hasUpdate);
-            fk.remove = PgAction(Str(row, 8), &fk.hasDelete);
+            fk.name = RowText(row, 1);
+            fk.childSchema = RowText(row, 2);
+            fk.childTable = RowText(row, 3);
+            fk.parentSchema = RowText(row, 4);
+            fk.parentTable = RowText(row, 5);
+            fk.deferrable = RowFlag(row, 6);
+            fk.update = PgAction(RowText(row, 7), &fk.hasUpdate);
+            fk.remove = PgAction(RowText(row, 8), &fk.hasDelete);
             rows << fk;
         }
-        rows.last().childColumns << Str(row, 9);
-        rows.last().parentColumns << Str(row, 10);
+        rows.last().childColumns << RowText(row, 9);
+        rows.last().parentColumns << RowText(row, 10);
     }
     q.reset();
     ApplyForeignKeys(*AModel, rows);
@@ -622,8 +562,8 @@ TkrSource *TdmPostgreSQL::ReverseSource(TkrModelInstance *AModel, const QString 
         QHash<qint64, Row> routines;
         auto q = Open(kRoutinesSql, {ASchema});
         while (q->next()) {
-            Row row = ReadRow(*q);
-            routines.insert(Int(row, 0), row);
+            Row row = ReadCatalogueRow(*q);
+            routines.insert(RowInt(row, 0), row);
         }
         c.routines = std::move(routines);
         c.routinesRead = true;
@@ -637,17 +577,17 @@ TkrSource *TdmPostgreSQL::ReverseSource(TkrModelInstance *AModel, const QString 
     S->SetSchema(ASchema);
     // The model keeps OIDs in 32 bits; above 2^31 they wrap alike everywhere.
     S->SetOID(static_cast<int>(static_cast<quint32>(AOID)));
-    S->SetArgType(Str(row, 2));
+    S->SetArgType(RowText(row, 2));
     if (AType == kObjTypeProcedure)
-        S->SetFncType(Flag(row, 4) ? u"True"_s : u"False"_s);
+        S->SetFncType(RowFlag(row, 4) ? u"True"_s : u"False"_s);
     else
-        S->SetFncType(Str(row, 3));
+        S->SetFncType(RowText(row, 3));
     S->SetSType(AType == kObjTypeProcedure ? stProc : stFunc);
     S->SetDBMappingID(ADBMapID);
     // Line by line as a text list reads it: CR LF, CR and LF each end a line.
     static const QRegularExpression breaks(u"\r\n|\r|\n"_s);
     QString text;
-    for (const QString &line : Str(row, 1).split(breaks))
+    for (const QString &line : RowText(row, 1).split(breaks))
         text += line + u"\r\n"_s;
     S->SetDDL({text});
     return S;

@@ -11,6 +11,7 @@
 #include "model/modelinstance.h"
 #include "model/nametable.h"
 #include "model/relationship.h"
+#include "model/view.h"
 
 namespace {
 
@@ -246,6 +247,61 @@ void InferPrimaryKey(TkrModelInstance &AModel, TkrEntityInstance *AEntity)
         AEntity->RefreshPrimaryKey();
         return;
     }
+}
+
+TkrEntityInstance *NewReversedEntity(TkrModelInstance &AModel, const QString &ASchema, const QString &AName,
+                                     const QString &Comment, qint64 ADBMapID)
+{
+    const TkrDBOption &o = AModel.DBOption;
+    auto *E = new TkrEntityInstance(&AModel, AModel.MaxID());
+    E->SetName(
+        AModel.GetUniqueName(E,
+                             LogicalNameFromComment(o.EntityNameType, o.EntityDefType, AModel.NameTable(),
+                                                    o.TabCommentStr, AName, Comment),
+                             0));
+    E->SetDBMappingID(ADBMapID);
+    E->SetDefinition(DefinitionFromComment(o.EntityDefType, o.TabCommentStr, Comment));
+    E->SetPhysicalName(AName);
+    E->SetSchema(ASchema);
+    return E;
+}
+
+TkrViewInstance *NewReversedView(TkrModelInstance &AModel, const QString &ASchema, const QString &AName,
+                                 const QString &Comment, qint64 ADBMapID)
+{
+    const TkrDBOption &o = AModel.DBOption;
+    auto *V = new TkrViewInstance(&AModel, AModel.MaxID());
+    V->SetName(
+        AModel.GetUniqueName(V,
+                             LogicalNameFromComment(o.EntityNameType, o.EntityDefType, AModel.NameTable(),
+                                                    o.TabCommentStr, AName, Comment),
+                             0));
+    V->SetDefinition(DefinitionFromComment(o.EntityDefType, o.TabCommentStr, Comment));
+    V->SetPhysicalName(AName);
+    V->SetSchema(ASchema);
+    V->SetDBMappingID(ADBMapID);
+    return V;
+}
+
+TkrAttribute *NewReversedAttribute(TkrModelInstance &AModel, TkrEntityInstance *AEntity,
+                                   const QString &Column, const QString &Comment)
+{
+    const TkrDBOption &o = AModel.DBOption;
+    auto *a = new TkrAttribute(AEntity, AModel.MaxID());
+    a->SetName(LogicalNameFromComment(o.AttrNameType, o.AttrDefType, AModel.NameTable(), o.ColCommentStr,
+                                      Column, Comment));
+    a->SetDefinition(DefinitionFromComment(o.AttrDefType, o.ColCommentStr, Comment));
+    a->SetColumnName(Column);
+    return a;
+}
+
+void AddReversedViewColumn(TkrModelInstance &AModel, TkrViewInstance *AView, const QString &Column,
+                           const QString &Comment)
+{
+    const TkrDBOption &o = AModel.DBOption;
+    AView->Columns().Add(LogicalNameFromComment(o.AttrNameType, o.AttrDefType, AModel.NameTable(),
+                                                o.ColCommentStr, Column, Comment),
+                         QString(), Column, DefinitionFromComment(o.AttrDefType, o.ColCommentStr, Comment));
 }
 
 QString TableKey(const QString &ASchema, const QString &AName)

@@ -76,5 +76,16 @@ private:
     class TkrModelObject *m_object; // owned by its model until released
 };
 
+// New objects of a reverse run, named and defined from their database
+// comments by the model's options; the entity and view names are made unique.
+TkrEntityInstance *NewReversedEntity(TkrModelInstance &AModel, const QString &ASchema, const QString &AName,
+                                     const QString &Comment, qint64 ADBMapID);
+class TkrViewInstance *NewReversedView(TkrModelInstance &AModel, const QString &ASchema, const QString &AName,
+                                       const QString &Comment, qint64 ADBMapID);
+class TkrAttribute *NewReversedAttribute(TkrModelInstance &AModel, TkrEntityInstance *AEntity,
+                                         const QString &Column, const QString &Comment);
+void AddReversedViewColumn(TkrModelInstance &AModel, class TkrViewInstance *AView, const QString &Column,
+                           const QString &Comment);
+
 // Key of a table within a model for foreign-key lookups (a-z folded).
 QString TableKey(const QString &ASchema, const QString &AName);
