@@ -38,6 +38,8 @@ done
 # Reverse engineering from the live servers, timed against the servers' own
 # dump tools on the same generated schema (200 and 1000 tables, so that the
 # growth shows too). Prints a "job=ratio-..." line with our time over theirs.
+# The server runs as its own user, which must reach the data folder.
+chmod o+x "$work"
 "$root/tools/dbservers.sh" start "$work/db" >&2
 source "$work/db/env"
 conn_field() { sed -n "s/.*\b$2=\([^ ]*\).*/\1/p" <<<"$1"; }
