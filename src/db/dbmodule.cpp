@@ -133,6 +133,57 @@ std::unique_ptr<TkrDbQuery> TkrDbModule::Open(const QString &sql, const TkrDbPar
     return q;
 }
 
+QHash<QString, QList<TkrCatalogueRow>> TkrDbModule::ReadRowsByName(const QString &sql, const QString &schema)
+{
+    QHash<QString, QList<TkrCatalogueRow>> rows;
+    auto q = Open(sql, {schema});
+    while (q->next()) {
+        TkrCatalogueRow row = ReadCatalogueRow(*q);
+        rows[RowText(row, 0)].append(std::move(row));
+    }
+    return rows;
+}
+
+QHash<qint64, QList<TkrCatalogueRow>> TkrDbModule::ReadRowsByNumber(const QString &sql, const QString &schema)
+{
+    QHash<qint64, QList<TkrCatalogueRow>> rows;
+    auto q = Open(sql, {schema});
+    while (q->next()) {
+        TkrCatalogueRow row = ReadCatalogueRow(*q);
+        rows[RowInt(row, 0)].append(std::move(row));
+    }
+    return rows;
+}
+
+QHash<QString, TkrCatalogueRow> TkrDbModule::ReadRowByName(const QString &sql, const QString &schema)
+{
+    QHash<QString, TkrCatalogueRow> rows;
+    auto q = Open(sql, {schema});
+    while (q->next()) {
+        TkrCatalogueRow row = ReadCatalogueRow(*q);
+        const QString name = RowText(row, 0);
+        if (!rows.contains(name))
+            rows.insert(name, std::move(row));
+    }
+    return rows;
+}
+
+void TkrDbModule::AppendObjects(QList<TkrDbObjectRef> &out, const QString &sql, const QString &schema,
+                                TkrDbObjectRef::Kind kind, bool withOID,
+                                const std::function<TkrDbObjectRef::Kind(const TkrCatalogueRow &)> &kindOf)
+{
+    auto q = Open(sql, {schema});
+    while (q->next()) {
+        const TkrCatalogueRow row = ReadCatalogueRow(*q);
+        TkrDbObjectRef r;
+        r.kind = kindOf ? kindOf(row) : kind;
+        r.schema = schema;
+        r.name = RowText(row, 0);
+        r.oid = withOID ? RowInt(row, 1) : 0;
+        out << r;
+    }
+}
+
 TkrDbSession &TkrDbModule::RequireSession() const
 {
     if (!m_session || !m_session->connected())

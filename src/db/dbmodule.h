@@ -14,6 +14,7 @@
 
 #include "common/ddbmanager.h"
 #include "common/krtypes.h"
+#include "db/catalogrows.h"
 #include "platform/abort.h"
 #include "platform/dbsession.h"
 
@@ -114,6 +115,16 @@ public:
 protected:
     // Opens a question with bound values; raises the session's error.
     std::unique_ptr<TkrDbQuery> Open(const QString &sql, const TkrDbParams &params = {});
+    // Every row of a question on one schema, by the text or the number of its first column.
+    QHash<QString, QList<TkrCatalogueRow>> ReadRowsByName(const QString &sql, const QString &schema);
+    QHash<qint64, QList<TkrCatalogueRow>> ReadRowsByNumber(const QString &sql, const QString &schema);
+    // One row per name: the first the question returns.
+    QHash<QString, TkrCatalogueRow> ReadRowByName(const QString &sql, const QString &schema);
+    // Objects of a schema listing: the name in the first column; the OID, when
+    // asked for, in the second; kindOf may tell the kind from the row.
+    void AppendObjects(QList<TkrDbObjectRef> &out, const QString &sql, const QString &schema,
+                       TkrDbObjectRef::Kind kind, bool withOID,
+                       const std::function<TkrDbObjectRef::Kind(const TkrCatalogueRow &)> &kindOf = {});
     TkrDbSession &RequireSession() const;
     void Status(const QString &text) const;
     void Hook(const QString &stage) const;

@@ -145,28 +145,20 @@ void TdmMySQL::GetUsers(QStringList &S)
 QList<TkrDbObjectRef> TdmMySQL::ListObjects(const QString &ASchema)
 {
     QList<TkrDbObjectRef> out;
-    auto add = [&](const QString &sql, TkrDbObjectRef::Kind kind) {
-        auto q = Open(sql, {ASchema});
-        while (q->next()) {
-            TkrDbObjectRef r;
-            r.kind = kind;
-            if (q->fieldCount() > 1)
-                r.kind = q->value(1).toString() == u"PROCEDURE" ? TkrDbObjectRef::Procedure
-                                                                : TkrDbObjectRef::Function;
-            r.schema = ASchema;
-            r.name = q->value(0).toString();
-            out << r;
-        }
-    };
-    add(u"select TABLE_NAME from information_schema.TABLES where TABLE_SCHEMA = ? and TABLE_TYPE = 'BASE "
-        u"TABLE' "
-        u"order by TABLE_NAME"_s,
-        TkrDbObjectRef::Table);
-    add(u"select TABLE_NAME from information_schema.VIEWS where TABLE_SCHEMA = ? order by TABLE_NAME"_s,
-        TkrDbObjectRef::View);
-    add(u"select ROUTINE_NAME, ROUTINE_TYPE from information_schema.ROUTINES where ROUTINE_SCHEMA = ? "
+    AppendObjects(out,
+                  u"select TABLE_NAME from information_schema.TABLES "
+                  u"where TABLE_SCHEMA = ? and TABLE_TYPE = 'BASE TABLE' order by TABLE_NAME"_s,
+                  ASchema, TkrDbObjectRef::Table, false);
+    AppendObjects(
+        out, u"select TABLE_NAME from information_schema.VIEWS where TABLE_SCHEMA = ? order by TABLE_NAME"_s,
+        ASchema, TkrDbObjectRef::View, false);
+    AppendObjects(
+        out,
+        u"select ROUTINE_NAME, ROUTINE_TYPE from information_schema.ROUTINES where ROUTINE_SCHEMA = ? "
         u"order by ROUTINE_NAME"_s,
-        TkrDbObjectRef::Function);
+        ASchema, TkrDbObjectRef::Function, false, [](const TkrCatalogueRow &row) {
+            return RowText(row, 1) == u"PROCEDURE" ? TkrDbObjectRef::Procedure : TkrDbObjectRef::Function;
+        });
     return out;
 }
 
@@ -175,30 +167,13 @@ TdmMySQL::SchemaCache &TdmMySQL::Cache(const QString &schema)
     return m_cache[schema];
 }
 
-void TdmMySQL::ReadGrouped(QHash<QString, QList<Row>> &into, const QString &sql, const QString &schema)
-{
-    QHash<QString, QList<Row>> rows;
-    auto q = Open(sql, {schema});
-    while (q->next()) {
-        Row row = ReadCatalogueRow(*q);
-        rows[RowText(row, 0)].append(std::move(row));
-    }
-    into = std::move(rows);
-}
-
 TkrEntityInstance *TdmMySQL::ReverseEntity(TkrModelInstance *AModel, const QString &ASchema,
                                            const QString &AName, qint64 ADBMapID, const QString &ADBNm)
 {
     SetSQL();
     SchemaCache &c = Cache(ASchema);
     if (!c.tablesRead) {
-        QHash<QString, Row> tables;
-        auto q = Open(kTablesSql, {ASchema});
-        while (q->next()) {
-            Row row = ReadCatalogueRow(*q);
-            tables.insert(RowText(row, 0), row);
-        }
-        c.tables = std::move(tables);
+        c.tables = ReadRowByName(kTablesSql, ASchema);
         c.tablesRead = true;
     }
     const auto it = c.tables.constFind(AName);
@@ -210,11 +185,11 @@ TkrEntityInstance *TdmMySQL::ReverseEntity(TkrModelInstance *AModel, const QStri
     E->SetEngine(RowText(*it, 2));
 
     if (!c.columnsRead) {
-        ReadGrouped(c.columns, kColumnsSql, ASchema);
+        c.columns = ReadRowsByName(kColumnsSql, ASchema);
         c.columnsRead = true;
     }
     if (!c.statisticsRead) {
-        ReadGrouped(c.statistics, kStatisticsSql, ASchema);
+        c.statistics = ReadRowsByName(kStatisticsSql, ASchema);
         c.statisticsRead = true;
     }
     // The prefix length of a text column, from the first index that has one.
@@ -301,11 +276,11 @@ void TdmMySQL::ReverseConstraints(TkrModelInstance *AModel, TkrEntityInstance *A
 {
     SchemaCache &c = Cache(AEntity->Schema());
     if (!c.constraintsRead) {
-        ReadGrouped(c.constraints, kConstraintsSql, AEntity->Schema());
+        c.constraints = ReadRowsByName(kConstraintsSql, AEntity->Schema());
         c.constraintsRead = true;
     }
     if (!c.statisticsRead) {
-        ReadGrouped(c.statistics, kStatisticsSql, AEntity->Schema());
+        c.statistics = ReadRowsByName(kStatisticsSql, AEntity->Schema());
         c.statisticsRead = true;
     }
     // Index name -> its rows, in the order of their columns.
@@ -383,7 +358,7 @@ void TdmMySQL::ReverseTriggers(TkrModelInstance *AModel, TkrEntityInstance *AEnt
 {
     SchemaCache &c = Cache(AEntity->Schema());
     if (!c.triggersRead) {
-        ReadGrouped(c.triggers, kTriggersSql, AEntity->Schema());
+        c.triggers = ReadRowsByName(kTriggersSql, AEntity->Schema());
         c.triggersRead = true;
     }
     for (const Row &row : c.triggers.value(AEntity->PhysicalName())) {
@@ -407,13 +382,7 @@ TkrViewInstance *TdmMySQL::ReverseView(TkrModelInstance *AModel, const QString &
 {
     SchemaCache &c = Cache(ASchema);
     if (!c.viewsRead) {
-        QHash<QString, Row> views;
-        auto q = Open(kViewsSql, {ASchema});
-        while (q->next()) {
-            Row row = ReadCatalogueRow(*q);
-            views.insert(RowText(row, 0), row);
-        }
-        c.views = std::move(views);
+        c.views = ReadRowByName(kViewsSql, ASchema);
         c.viewsRead = true;
     }
     const auto it = c.views.constFind(AName);
@@ -432,7 +401,7 @@ TkrViewInstance *TdmMySQL::ReverseView(TkrModelInstance *AModel, const QString &
         V->SetSchema(QString());
     V->SetDDL(text);
     if (!c.columnsRead) {
-        ReadGrouped(c.columns, kColumnsSql, ASchema);
+        c.columns = ReadRowsByName(kColumnsSql, ASchema);
         c.columnsRead = true;
     }
     for (const Row &row : c.columns.value(AName))

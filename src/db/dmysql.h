@@ -52,7 +52,6 @@ private:
     };
 
     SchemaCache &Cache(const QString &schema);
-    void ReadGrouped(QHash<QString, QList<Row>> &into, const QString &sql, const QString &schema);
     // "SHOW CREATE ..." of one object; no row when the server knows none.
     QList<Row> ShowCreate(const QString &what, const QString &schema, const QString &name, bool *missing);
 

@@ -196,29 +196,23 @@ void TdmPostgreSQL::GetSchema(QStringList &S, const QString &UserID)
 QList<TkrDbObjectRef> TdmPostgreSQL::ListObjects(const QString &ASchema)
 {
     QList<TkrDbObjectRef> out;
-    auto add = [&](const QString &sql, TkrDbObjectRef::Kind kind) {
-        auto q = Open(sql, {ASchema});
-        while (q->next()) {
-            TkrDbObjectRef r;
-            r.kind = kind;
-            r.schema = ASchema;
-            r.name = q->value(0).toString();
-            r.oid = q->value(1).toLongLong();
-            if (q->fieldCount() > 2 && q->value(2).toString() == u"p")
-                r.kind = TkrDbObjectRef::Procedure;
-            out << r;
-        }
-    };
-    add(u"select c.relname, c.oid from pg_class c inner join pg_namespace n on c.relnamespace = n.oid "
+    AppendObjects(
+        out,
+        u"select c.relname, c.oid from pg_class c inner join pg_namespace n on c.relnamespace = n.oid "
         u"where n.nspname = ? and c.relkind in ('r', 'p') order by c.relname"_s,
-        TkrDbObjectRef::Table);
-    add(u"select c.relname, c.oid from pg_class c inner join pg_namespace n on c.relnamespace = n.oid "
+        ASchema, TkrDbObjectRef::Table, true);
+    AppendObjects(
+        out,
+        u"select c.relname, c.oid from pg_class c inner join pg_namespace n on c.relnamespace = n.oid "
         u"where n.nspname = ? and c.relkind = 'v' order by c.relname"_s,
-        TkrDbObjectRef::View);
-    add(u"select p.proname, p.oid, p.prokind from pg_proc p inner join pg_namespace n on n.oid = "
-        u"p.pronamespace "
-        u"where n.nspname = ? and p.prokind in ('f', 'p') order by p.proname, p.oid"_s,
-        TkrDbObjectRef::Function);
+        ASchema, TkrDbObjectRef::View, true);
+    AppendObjects(out,
+                  u"select p.proname, p.oid, p.prokind from pg_proc p "
+                  u"inner join pg_namespace n on n.oid = p.pronamespace "
+                  u"where n.nspname = ? and p.prokind in ('f', 'p') order by p.proname, p.oid"_s,
+                  ASchema, TkrDbObjectRef::Function, true, [](const TkrCatalogueRow &row) {
+                      return RowText(row, 2) == u"p" ? TkrDbObjectRef::Procedure : TkrDbObjectRef::Function;
+                  });
     return out;
 }
 
@@ -227,29 +221,12 @@ TdmPostgreSQL::SchemaCache &TdmPostgreSQL::Cache(const QString &schema)
     return m_cache[schema];
 }
 
-void TdmPostgreSQL::ReadGrouped(QHash<qint64, QList<Row>> &into, const QString &sql, const QString &schema)
-{
-    QHash<qint64, QList<Row>> rows;
-    auto q = Open(sql, {schema});
-    while (q->next()) {
-        Row row = ReadCatalogueRow(*q);
-        rows[RowInt(row, 0)].append(std::move(row));
-    }
-    into = std::move(rows);
-}
-
 TkrEntityInstance *TdmPostgreSQL::ReverseEntity(TkrModelInstance *AModel, const QString &ASchema,
                                                 const QString &AName, qint64 ADBMapID, const QString &ADBNm)
 {
     SchemaCache &c = Cache(ASchema);
     if (!c.tablesRead) {
-        QHash<QString, Row> tables;
-        auto q = Open(kTablesSql, {ASchema});
-        while (q->next()) {
-            Row row = ReadCatalogueRow(*q);
-            tables.insert(RowText(row, 0), row);
-        }
-        c.tables = std::move(tables);
+        c.tables = ReadRowByName(kTablesSql, ASchema);
         c.tablesRead = true;
     }
     const auto it = c.tables.constFind(AName);
@@ -264,7 +241,7 @@ TkrEntityInstance *TdmPostgreSQL::ReverseEntity(TkrModelInstance *AModel, const 
     TkrPartialObjectGuard guard(E);
 
     if (!c.columnsRead) {
-        ReadGrouped(c.columns, kColumnsSql, ASchema);
+        c.columns = ReadRowsByNumber(kColumnsSql, ASchema);
         c.columnsRead = true;
     }
     ReadColumns(AModel, E, c.columns.value(oid));
@@ -321,11 +298,11 @@ void TdmPostgreSQL::ReverseConstraints(TkrModelInstance *AModel, TkrEntityInstan
 {
     SchemaCache &c = Cache(AEntity->Schema());
     if (!c.constraintsRead) {
-        ReadGrouped(c.constraints, kConstraintsSql, AEntity->Schema());
+        c.constraints = ReadRowsByNumber(kConstraintsSql, AEntity->Schema());
         c.constraintsRead = true;
     }
     if (!c.indexesRead) {
-        ReadGrouped(c.indexes, kIndexesSql, AEntity->Schema());
+        c.indexes = ReadRowsByNumber(kIndexesSql, AEntity->Schema());
         c.indexesRead = true;
     }
     // Column numbers go through the table's own numbering, which keeps its
@@ -428,7 +405,7 @@ void TdmPostgreSQL::ReverseTriggers(TkrModelInstance *AModel, TkrEntityInstance 
 {
     SchemaCache &c = Cache(AEntity->Schema());
     if (!c.triggersRead) {
-        ReadGrouped(c.triggers, kTriggersSql, AEntity->Schema());
+        c.triggers = ReadRowsByNumber(kTriggersSql, AEntity->Schema());
         c.triggersRead = true;
     }
     if (!c.tablesRead)
@@ -499,13 +476,7 @@ TkrViewInstance *TdmPostgreSQL::ReverseView(TkrModelInstance *AModel, const QStr
 {
     SchemaCache &c = Cache(ASchema);
     if (!c.viewsRead) {
-        QHash<QString, Row> views;
-        auto q = Open(kViewsSql, {ASchema});
-        while (q->next()) {
-            Row row = ReadCatalogueRow(*q);
-            views.insert(RowText(row, 0), row);
-        }
-        c.views = std::move(views);
+        c.views = ReadRowByName(kViewsSql, ASchema);
         c.viewsRead = true;
     }
     const auto it = c.views.constFind(AName);
@@ -517,7 +488,7 @@ TkrViewInstance *TdmPostgreSQL::ReverseView(TkrModelInstance *AModel, const QStr
     TkrPartialObjectGuard guard(V);
     V->SetDDL(RowText(*it, 2));
     if (!c.columnsRead) {
-        ReadGrouped(c.columns, kColumnsSql, ASchema);
+        c.columns = ReadRowsByNumber(kColumnsSql, ASchema);
         c.columnsRead = true;
     }
     for (const Row &row : c.columns.value(oid))

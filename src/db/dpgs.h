@@ -59,8 +59,6 @@ private:
     };
 
     SchemaCache &Cache(const QString &schema);
-    // Reads every row of a question into lists keyed by its first column.
-    void ReadGrouped(QHash<qint64, QList<Row>> &into, const QString &sql, const QString &schema);
     void ReadColumns(TkrModelInstance *AModel, TkrEntityInstance *E, const QList<Row> &rows);
 
     QHash<QString, SchemaCache> m_cache;
