@@ -58,17 +58,12 @@ bool IsIntegerKind(const QString &t)
 
 TkrRIAction MySqlAction(const QString &rule, bool *known)
 {
-    *known = true;
-    if (rule == u"CASCADE")
-        return raCascade;
-    if (rule == u"NO ACTION")
-        return raNone;
-    if (rule == u"SET NULL")
-        return raSetNull;
-    if (rule == u"RESTRICT")
-        return raRestrict;
-    *known = false;
-    return raNone;
+    return ActionFromCatalogue(rule,
+                               {{u"CASCADE", raCascade},
+                                {u"NO ACTION", raNone},
+                                {u"SET NULL", raSetNull},
+                                {u"RESTRICT", raRestrict}},
+                               known);
 }
 
 } // namespace

@@ -120,19 +120,11 @@ QList<int> ColumnNumbers(const QString &text)
     return out;
 }
 
+// "d" (set default) is not in the table: the options' value stays.
 TkrRIAction PgAction(const QString &code, bool *known)
 {
-    *known = true;
-    if (code == u"c")
-        return raCascade;
-    if (code == u"r")
-        return raRestrict;
-    if (code == u"n")
-        return raSetNull;
-    if (code == u"a")
-        return raNone;
-    *known = false; // set default: the options' value stays
-    return raNone;
+    return ActionFromCatalogue(
+        code, {{u"c", raCascade}, {u"r", raRestrict}, {u"n", raSetNull}, {u"a", raNone}}, known);
 }
 
 } // namespace

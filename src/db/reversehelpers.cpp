@@ -340,6 +340,18 @@ TkrIndex *KeyIndexFor(TkrEntityInstance *parent, const QStringList &columns)
 
 } // namespace
 
+TkrRIAction ActionFromCatalogue(const QString &name, std::initializer_list<TkrActionName> table, bool *known)
+{
+    for (const TkrActionName &t : table) {
+        if (name == QStringView(t.name)) {
+            *known = true;
+            return t.action;
+        }
+    }
+    *known = false;
+    return raNone;
+}
+
 void ApplyForeignKeys(TkrModelInstance &AModel, const QList<TkrForeignKeyRow> &rows, QStringList *Unlinked)
 {
     const TkrDBOption &o = AModel.DBOption;

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <initializer_list>
+
 #include "common/krtypes.h"
 
 class TkrModelInstance;
@@ -50,6 +52,15 @@ struct TkrForeignKeyRow
     TkrRIAction remove = raNone;
     bool deferrable = false;
 };
+
+// A referential action as a catalogue names it.
+struct TkrActionName
+{
+    const char16_t *name;
+    TkrRIAction action;
+};
+// The action of that name in the table; *known false (and raNone) for a name the table lacks.
+TkrRIAction ActionFromCatalogue(const QString &name, std::initializer_list<TkrActionName> table, bool *known);
 
 // Creates a relation per row whose tables are both entities of the model,
 // replacing relations of the same constraint name, then runs the inference.

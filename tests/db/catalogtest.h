@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 
 #include "common/krmisc.h"
 #include "model/attribute.h"
@@ -95,6 +96,62 @@ inline QStringList RunScript(TkrDbSession &session, const QStringList &script, c
     flush();
     return failures;
 }
+
+// A model of the target type with the plain default options.
+inline std::unique_ptr<TkrModelInstance> NewModel(TkrDatabaseType type)
+{
+    auto m = std::make_unique<TkrModelInstance>();
+    static_cast<TkrModelDefaults &>(m->DBOption) = TkrModelDefaults{};
+    m->DBOption.DBType = type;
+    return m;
+}
+
+// The databases a test makes on one server, dropped when it ends.
+class TestDatabases
+{
+public:
+    // Connects to the server's own database; false with the reason in Failure().
+    bool Open(const char *envName, const QString &driver)
+    {
+        m_driver = driver;
+        db = krtest::dbParams(envName);
+        if (!db.valid) {
+            m_failure = QString::fromLatin1(envName) + u" is not set; start the servers with tools/test.sh"_s;
+            return false;
+        }
+        if (!admin.connect(Params(db, driver, db.database))) {
+            m_failure = admin.lastError().text;
+            return false;
+        }
+        return true;
+    }
+    QString Failure() const { return m_failure; }
+
+    QString Create(const char *tag, const QString &options = QString())
+    {
+        const QString d = UniqueDbName(tag);
+        EXPECT_TRUE(admin.execute(u"CREATE DATABASE "_s + d + options))
+            << admin.lastError().text.toStdString();
+        m_names << d;
+        return d;
+    }
+    TkrDbConnectParams ParamsFor(const QString &database) const { return Params(db, m_driver, database); }
+
+    ~TestDatabases()
+    {
+        const QString force = m_driver == u"QPSQL" ? u" WITH (FORCE)"_s : QString();
+        for (const QString &d : std::as_const(m_names))
+            admin.execute(u"DROP DATABASE IF EXISTS "_s + d + force);
+    }
+
+    krtest::DbParams db;
+    TkrQtSqlSession admin;
+
+private:
+    QString m_driver;
+    QString m_failure;
+    QStringList m_names;
+};
 
 inline QString Actions(const TkrRelationInstance *r)
 {

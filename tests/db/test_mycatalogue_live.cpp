@@ -21,10 +21,7 @@ class MyCatalogueTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        db = krtest::dbParams("KR_TEST_MYSQL");
-        ASSERT_TRUE(db.valid) << "KR_TEST_MYSQL is not set; start the servers with tools/test.sh";
-        ASSERT_TRUE(admin.connect(Params(db, u"QMYSQL"_s, db.database)))
-            << admin.lastError().text.toStdString();
+        ASSERT_TRUE(dbs.Open("KR_TEST_MYSQL", u"QMYSQL"_s)) << dbs.Failure().toStdString();
         name = CreateDb();
         const QString err =
             RunClient(u"mariadb"_s,
@@ -32,7 +29,7 @@ protected:
                        db.user, u"-p"_s + db.password, name},
                       FixturePath(u"mysql_shop.sql"_s));
         ASSERT_TRUE(err.isEmpty()) << err.toStdString();
-        module.Connect(Params(db, u"QMYSQL"_s, name));
+        module.Connect(dbs.ParamsFor(name));
         model = NewModel();
     }
 
@@ -40,31 +37,15 @@ protected:
     {
         module.SetTestHook({});
         module.Disconnect();
-        for (const QString &d : std::as_const(databases))
-            admin.execute(u"DROP DATABASE IF EXISTS "_s + d);
     }
 
-    QString CreateDb()
-    {
-        const QString d = UniqueDbName("my");
-        EXPECT_TRUE(admin.execute(u"CREATE DATABASE "_s + d + u" CHARACTER SET utf8mb4"_s))
-            << admin.lastError().text.toStdString();
-        databases << d;
-        return d;
-    }
+    QString CreateDb() { return dbs.Create("my", u" CHARACTER SET utf8mb4"_s); }
+    static std::unique_ptr<TkrModelInstance> NewModel() { return cattest::NewModel(dtMySQL); }
 
-    static std::unique_ptr<TkrModelInstance> NewModel()
-    {
-        auto m = std::make_unique<TkrModelInstance>();
-        static_cast<TkrModelDefaults &>(m->DBOption) = TkrModelDefaults{};
-        m->DBOption.DBType = dtMySQL;
-        return m;
-    }
-
-    krtest::DbParams db;
-    TkrQtSqlSession admin;
+    TestDatabases dbs; // before the module, so that it is dropped after the module let go
+    krtest::DbParams &db = dbs.db;
+    TkrQtSqlSession &admin = dbs.admin;
     QString name;
-    QStringList databases;
     TdmMySQL module;
     std::unique_ptr<TkrModelInstance> model;
 };
@@ -131,7 +112,7 @@ TEST_F(MyCatalogueTest, OneQuestionPerCatalogueKindNotPerTable)
         module.ExecSQL(
             u"CREATE TABLE extra_%1 (id int primary key, v varchar(10) unique, key ix_v2 (v, id))"_s.arg(i));
     module.Disconnect();
-    module.Connect(Params(db, u"QMYSQL"_s, name));
+    module.Connect(dbs.ParamsFor(name));
     auto again = NewModel();
     const TkrReadSchemaResult r = ReadSchema(module, *again, name);
     EXPECT_EQ(r.tables, 25);
@@ -151,13 +132,13 @@ TEST_F(MyCatalogueTest, GeneratedDDLRunsOnAFreshDatabaseAndReadsBackEqual)
 
     const QString fresh = CreateDb();
     TkrQtSqlSession target;
-    ASSERT_TRUE(target.connect(Params(db, u"QMYSQL"_s, fresh)));
+    ASSERT_TRUE(target.connect(dbs.ParamsFor(fresh)));
     const QStringList failures = RunScript(target, script, GetTerminator(dtMySQL));
     EXPECT_TRUE(failures.isEmpty()) << failures.join(u"\n\n").toStdString();
     target.disconnect();
 
     TdmMySQL second;
-    second.Connect(Params(db, u"QMYSQL"_s, fresh));
+    second.Connect(dbs.ParamsFor(fresh));
     auto back = NewModel();
     const TkrReadSchemaResult r = ReadSchema(second, *back, fresh);
     second.Disconnect();

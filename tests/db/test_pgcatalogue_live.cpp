@@ -25,18 +25,15 @@ class PgCatalogueTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        db = krtest::dbParams("KR_TEST_PG");
-        ASSERT_TRUE(db.valid) << "KR_TEST_PG is not set; start the servers with tools/test.sh";
-        ASSERT_TRUE(admin.connect(Params(db, u"QPSQL"_s, db.database)))
-            << admin.lastError().text.toStdString();
-        name = CreateDb();
+        ASSERT_TRUE(dbs.Open("KR_TEST_PG", u"QPSQL"_s)) << dbs.Failure().toStdString();
+        name = dbs.Create("pg");
         const QString err = RunClient(u"psql"_s,
                                       {u"-h"_s, db.host, u"-p"_s, QString::number(db.port), u"-U"_s, db.user,
                                        u"-d"_s, name, u"-q"_s, u"-v"_s, u"ON_ERROR_STOP=1"_s, u"-f"_s,
                                        FixturePath(u"postgresql_shop.sql"_s)},
                                       {}, {u"PGPASSWORD="_s + db.password});
         ASSERT_TRUE(err.isEmpty()) << err.toStdString();
-        module.Connect(Params(db, u"QPSQL"_s, name));
+        module.Connect(dbs.ParamsFor(name));
         model = NewModel();
         DbProgramState().flgTrgReverse = true;
     }
@@ -46,25 +43,10 @@ protected:
         module.SetTestHook({});
         module.Disconnect();
         DbProgramState().flgTrgReverse = false;
-        for (const QString &d : std::as_const(databases))
-            admin.execute(u"DROP DATABASE IF EXISTS "_s + d + u" WITH (FORCE)"_s);
     }
 
-    QString CreateDb()
-    {
-        const QString d = UniqueDbName("pg");
-        EXPECT_TRUE(admin.execute(u"CREATE DATABASE "_s + d)) << admin.lastError().text.toStdString();
-        databases << d;
-        return d;
-    }
-
-    static std::unique_ptr<TkrModelInstance> NewModel()
-    {
-        auto m = std::make_unique<TkrModelInstance>();
-        static_cast<TkrModelDefaults &>(m->DBOption) = TkrModelDefaults{};
-        m->DBOption.DBType = dtPostgreSQL;
-        return m;
-    }
+    QString CreateDb() { return dbs.Create("pg"); }
+    static std::unique_ptr<TkrModelInstance> NewModel() { return cattest::NewModel(dtPostgreSQL); }
 
     TkrEntityInstance *Entity(const QString &pname) const
     {
@@ -74,10 +56,10 @@ protected:
         return nullptr;
     }
 
-    krtest::DbParams db;
-    TkrQtSqlSession admin;
+    TestDatabases dbs; // before the module, so that it is dropped after the module let go
+    krtest::DbParams &db = dbs.db;
+    TkrQtSqlSession &admin = dbs.admin;
     QString name;
-    QStringList databases;
     TdmPostgreSQL module;
     std::unique_ptr<TkrModelInstance> model;
 };
@@ -164,7 +146,7 @@ TEST_F(PgCatalogueTest, OneQuestionPerCatalogueKindNotPerTable)
     for (int i = 0; i < 20; ++i)
         module.ExecSQL(u"CREATE TABLE extra_%1 (id integer primary key, v varchar(10) unique)"_s.arg(i));
     module.Disconnect();
-    module.Connect(Params(db, u"QPSQL"_s, name));
+    module.Connect(dbs.ParamsFor(name));
     auto again = NewModel();
     const TkrReadSchemaResult r = ReadSchema(module, *again, u"public"_s);
     EXPECT_EQ(r.tables, 27);
@@ -182,13 +164,13 @@ TEST_F(PgCatalogueTest, GeneratedDDLRunsOnAFreshDatabaseAndReadsBackEqual)
 
     const QString fresh = CreateDb();
     TkrQtSqlSession target;
-    ASSERT_TRUE(target.connect(Params(db, u"QPSQL"_s, fresh)));
+    ASSERT_TRUE(target.connect(dbs.ParamsFor(fresh)));
     const QStringList failures = RunScript(target, script, GetTerminator(dtPostgreSQL));
     EXPECT_TRUE(failures.isEmpty()) << failures.join(u"\n\n").toStdString();
     target.disconnect();
 
     TdmPostgreSQL second;
-    second.Connect(Params(db, u"QPSQL"_s, fresh));
+    second.Connect(dbs.ParamsFor(fresh));
     auto back = NewModel();
     const TkrReadSchemaResult r = ReadSchema(second, *back, u"public"_s);
     second.Disconnect();
