@@ -19,6 +19,7 @@
 #include "krbench_ddl.h"
 #include "krbench_paint.h"
 #include "krbench_route.h"
+#include "krbench_reverse.h"
 
 namespace {
 
@@ -36,10 +37,27 @@ qint64 CountItems(const TkrModelInstance &m)
     return n;
 }
 
+// The column types of a generated model, in the target's own names.
+QStringList GenTypes(TkrDatabaseType type)
+{
+    switch (type) {
+    case dtPostgreSQL:
+        return {QStringLiteral("VARCHAR"), QStringLiteral("NUMERIC"), QStringLiteral("DATE"),
+                QStringLiteral("CHAR")};
+    case dtMySQL:
+        return {QStringLiteral("VARCHAR"), QStringLiteral("DECIMAL"), QStringLiteral("DATE"),
+                QStringLiteral("CHAR")};
+    default:
+        return {QStringLiteral("VARCHAR2"), QStringLiteral("NUMBER"), QStringLiteral("DATE"),
+                QStringLiteral("CHAR")};
+    }
+}
+
 // N entities of about 25 columns with keys; 1.25 N relationships, identifying
 // ones only from entities that are not dependent themselves (so keys do not
 // grow down long chains); one extra index per entity; a view per ten entities.
-int Generate(int n, const QString &out)
+// TYPE picks the column types, so that the model's DDL runs on that server.
+int Generate(int n, const QString &out, TkrDatabaseType type = dtOracle)
 {
     QElapsedTimer t;
     t.start();
@@ -47,13 +65,13 @@ int Generate(int n, const QString &out)
     doc.Model = std::make_unique<TkrModelInstance>();
     TkrModelInstance &m = *doc.Model;
     m.SetTitle(QStringLiteral("generated"));
+    m.DBOption.DBType = type;
     std::uint64_t seed = 12345;
     auto rnd = [&](int below) {
         seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
         return int((seed >> 33) % std::uint64_t(below));
     };
-    const QString types[] = {QStringLiteral("VARCHAR2"), QStringLiteral("NUMBER"), QStringLiteral("DATE"),
-                             QStringLiteral("CHAR")};
+    const QStringList types = GenTypes(type);
     QList<TkrEntityInstance *> entities;
     for (int i = 0; i < n; ++i) {
         auto *e = new TkrEntityInstance(&m, m.MaxID());
@@ -66,7 +84,13 @@ int Generate(int n, const QString &out)
             a->SetName(QStringLiteral("項目%1_%2").arg(i).arg(c));
             a->SetColumnName(QStringLiteral("COL_%1_%2").arg(i).arg(c));
             a->SetDataType(c == 0 ? types[1] : types[rnd(4)]);
-            a->SetDataLength(c == 0 ? 10 : 1 + rnd(200));
+            int length = c == 0 ? 10 : 1 + rnd(200);
+            // The open-source targets refuse a DATE length and a precision above 65.
+            if (type != dtOracle && a->DataType() == u"DATE")
+                length = 0;
+            else if (type != dtOracle && c > 0 && a->DataType() == types[1])
+                length = 1 + length % 30;
+            a->SetDataLength(length);
             a->SetDefinition(QStringLiteral("column %1 of table %2").arg(c).arg(i));
             if (c == 0)
                 a->SetIsPrimaryKey(true);
@@ -147,22 +171,28 @@ int main(int argc, char **argv)
     InstallFontSubstitutions();
     const QStringList args = app.arguments().mid(1);
     if (args.isEmpty()) {
-        std::fprintf(stderr,
-                     "usage: krbench JOB [ARGS...]\n"
-                     "  gen N OUT.zev | load FILE.zev | save FILE.zev OUT.zev | ddl FILE.zev TYPE OUT.sql\n"
-                     "  paint FILE.zev | route FILE.zev\n");
+        std::fprintf(
+            stderr,
+            "usage: krbench JOB [ARGS...]\n"
+            "  gen N OUT.zev [TYPE] | load FILE.zev | save FILE.zev OUT.zev | ddl FILE.zev TYPE OUT.sql\n"
+            "  paint FILE.zev | route FILE.zev | reverse TYPE CONNINFO [OUT.zev]\n");
         return 2;
     }
     const QString job = args.first();
     try {
-        if (job == u"gen" && args.size() == 3) {
+        if (job == u"gen" && (args.size() == 3 || args.size() == 4)) {
+            TkrDatabaseType type = dtOracle;
+            if (args.size() == 4 && !TypeFromName(args[3], type)) {
+                std::fprintf(stderr, "krbench gen: unknown target type '%s'\n", qPrintable(args[3]));
+                return 2;
+            }
             bool ok = false;
             const int n = args[1].toInt(&ok);
             if (!ok || n < 1) {
                 std::fprintf(stderr, "krbench gen: N must be a positive number\n");
                 return 2;
             }
-            return Generate(n, args[2]);
+            return Generate(n, args[2], type);
         }
         if (job == u"load" && args.size() == 2)
             return Load(args[1]);
@@ -174,6 +204,8 @@ int main(int argc, char **argv)
             return RunDDLJob(args[1], args[2], args[3]);
         if (job == u"paint" && args.size() == 2)
             return RunPaintJob(args[1]);
+        if (job == u"reverse")
+            return RunReverseJob(args.mid(1));
     } catch (const EkrError &e) {
         std::fprintf(stderr, "krbench %s: %s\n", qPrintable(job), e.what());
         return 1;

@@ -7,8 +7,6 @@
 #include "model/modelfile.h"
 #include "platform/abort.h"
 
-namespace {
-
 bool TypeFromName(const QString &name, TkrDatabaseType &type)
 {
     static const struct
@@ -26,8 +24,6 @@ bool TypeFromName(const QString &name, TkrDatabaseType &type)
     }
     return false;
 }
-
-} // namespace
 
 // Times the assembly and the write; the load before it is the load job's.
 int RunDDLJob(const QString &file, const QString &typeName, const QString &out)

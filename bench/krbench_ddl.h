@@ -4,4 +4,9 @@
 
 #include <QString>
 
+#include "common/krtypes.h"
+
+// "oracle", "sqlserver", "azure", "postgresql", "mysql", "db2", "hirdb", "symfoware".
+bool TypeFromName(const QString &name, TkrDatabaseType &type);
+
 int RunDDLJob(const QString &file, const QString &type, const QString &out);

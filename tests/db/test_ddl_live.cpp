@@ -12,6 +12,7 @@
 
 #include <functional>
 
+#include "catalogtest.h"
 #include "common/sqltext.h"
 #include "forward/ddltestmodel.h"
 #include "forward/forwardscript.h"
@@ -282,24 +283,7 @@ void DDLLiveTest::DropLeftovers()
 
 QStringList DDLLiveTest::Run(const QStringList &script)
 {
-    const QString terminator = GetTerminator(GetParam().type);
-    QStringList failures, lines;
-    auto flush = [&] {
-        const QString sql = lines.join(u"\r\n"_s);
-        lines.clear();
-        if (sql.trimmed().isEmpty())
-            return;
-        if (!session.execute(sql))
-            failures << sql + u"\n  -> "_s + session.lastError().text;
-    };
-    for (const QString &entry : script) {
-        if (entry.trimmed().compare(terminator, Qt::CaseInsensitive) == 0)
-            flush();
-        else
-            lines << entry;
-    }
-    flush();
-    return failures;
+    return cattest::RunScript(session, script, GetTerminator(GetParam().type));
 }
 
 QSet<QString> DDLLiveTest::Rows(const QString &sql, const QStringList &fields)

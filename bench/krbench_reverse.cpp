@@ -1,0 +1,50 @@
+#include "krbench_reverse.h"
+
+#include <QElapsedTimer>
+#include <cstdio>
+
+#include "db/dbmodule.h"
+#include "db/dmysql.h"
+#include "db/dpgs.h"
+#include "db/schemareader.h"
+#include "krbench_ddl.h"
+#include "model/modelfile.h"
+
+int RunReverseJob(const QStringList &args)
+{
+    // args: TYPE CONNINFO [OUT.zev]
+    TkrDatabaseType type;
+    if (args.size() < 2 || args.size() > 3 || !TypeFromName(args[0], type) ||
+        (type != dtPostgreSQL && type != dtMySQL)) {
+        std::fprintf(stderr, "krbench reverse: TYPE must be postgresql or mysql\n");
+        return 2;
+    }
+    const bool pg = type == dtPostgreSQL;
+    const TkrDbConnectParams params =
+        ParseConnInfo(args[1], pg ? QStringLiteral("QPSQL") : QStringLiteral("QMYSQL"));
+    TkrModelDocumentData doc;
+    doc.Model = std::make_unique<TkrModelInstance>();
+    TkrModelInstance &model = *doc.Model;
+    model.DBOption.DBType = type;
+    model.DBOption.UserName = params.user;
+    model.DBOption.Database = params.database;
+    // A module of the job's own: the program-wide ones outlive main().
+    TdmPostgreSQL pgModule;
+    TdmMySQL myModule;
+    TkrDbModule &module = pg ? static_cast<TkrDbModule &>(pgModule) : static_cast<TkrDbModule &>(myModule);
+    QElapsedTimer t;
+    t.start();
+    module.Connect(params);
+    model.DBOption.DBVersion = module.GetDBVersion(0);
+    const TkrReadSchemaResult r = ReadSchema(module, model, pg ? QStringLiteral("public") : params.database);
+    const double seconds = t.nsecsElapsed() / 1e9;
+    const qint64 statements = module.StatementCount();
+    module.Disconnect();
+    for (const QString &line : r.log)
+        std::fprintf(stderr, "%s\n", qPrintable(line));
+    if (args.size() == 3)
+        SaveModelDocument(doc, args[2]);
+    std::printf("job=reverse-%s seconds=%.3f items=%d statements=%lld\n", qPrintable(args[0].toLower()),
+                seconds, r.tables, static_cast<long long>(statements));
+    return r.log.isEmpty() ? 0 : 1;
+}

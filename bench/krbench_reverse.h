@@ -1,0 +1,8 @@
+#pragma once
+// krbench reverse TYPE CONNINFO [OUT.zev]: a whole database read into a model
+// by the catalogue module of the target type (postgresql, mysql).
+
+#include <QString>
+#include <QStringList>
+
+int RunReverseJob(const QStringList &args);

@@ -1,0 +1,93 @@
+#include "db/dberroradapt.h"
+
+#include "platform/abort.h"
+
+using namespace Qt::StringLiterals;
+
+bool IsKnownPgErrorText(const QString &text)
+{
+    static const std::pair<QString, QString> pairs[] = {
+        {u"ERROR: 符号化方式"_s, u"で無効なバイトシーケンスです: 0x00"_s},
+        {u"ERROR: invalid byte sequence for encoding "_s, u": 0x00"_s},
+        {u"ERROR: カーソル"_s, u"は存在しません"_s},
+        {u"ERROR: cursor "_s, u" does not exist"_s},
+    };
+    for (const auto &[first, second] : pairs)
+        if (text.contains(first) && text.contains(second))
+            return true;
+    return false;
+}
+
+bool DropDbError(const QString &driver, TkrDbErrorPhase phase, const QString &text)
+{
+    if (driver != u"QPSQL" || phase == TkrDbErrorPhase::Execute)
+        return false;
+    return IsKnownPgErrorText(text);
+}
+
+QString UnmappableTypeText()
+{
+    return u"扱うことのできないデータ型が含まれています"_s;
+}
+
+void CheckMappableValue(const QVariant &value, bool isNull)
+{
+    if (!isNull && !value.isValid())
+        throw EkrError(UnmappableTypeText());
+}
+
+QString PgVersionString(const QString &versionText)
+{
+    // The word after the first blank, up to the next comma or blank.
+    const qsizetype blank = versionText.indexOf(u' ');
+    const qsizetype start = blank < 0 ? 0 : blank + 1;
+    qsizetype end = start;
+    while (end < versionText.size() && versionText.at(end) != u',' && versionText.at(end) != u' ')
+        ++end;
+    if (end >= versionText.size())
+        return QString();
+    QString v = versionText.mid(start, end - start);
+    for (const QString &tag : {u"beta"_s, u"rc"_s}) {
+        const qsizetype p = v.indexOf(tag);
+        if (p < 0)
+            continue;
+        v.replace(tag, u"."_s);
+        v = v.left(p + 1) + u'0';
+    }
+    // At most three parts.
+    const QStringList parts = v.split(u'.');
+    if (parts.size() > 3)
+        v = parts.mid(0, 3).join(u'.');
+    return v;
+}
+
+int PgVersionFromText(const QString &versionText, bool *enterpriseDB)
+{
+    if (enterpriseDB)
+        *enterpriseDB = versionText.toLower().contains(u"enterprisedb"_s);
+    const QStringList parts = PgVersionString(versionText).split(u'.');
+    if (parts.size() < 2)
+        return 999999;
+    bool ok1 = false, ok2 = false, ok3 = true;
+    const int major = parts.at(0).toInt(&ok1);
+    const int minor = parts.at(1).toInt(&ok2);
+    const int patch = parts.size() > 2 ? parts.at(2).toInt(&ok3) : 0;
+    if (!ok1 || !ok2 || !ok3)
+        return 999999;
+    return major * 10000 + minor * 100 + patch;
+}
+
+int MySqlMajorVersion(const QString &versionText)
+{
+    const qsizetype dot = versionText.indexOf(u'.');
+    if (dot < 0)
+        return 99;
+    bool ok = false;
+    const int major = versionText.left(dot).toInt(&ok);
+    return ok ? major : 99;
+}
+
+bool IsMariaDBVersion(const QString &versionText)
+{
+    return versionText.contains(u"MariaDB"_s, Qt::CaseInsensitive);
+}

@@ -1,0 +1,37 @@
+#pragma once
+// The two adaptations of the database-access error path, and the version
+// texts of the servers turned into the numbers the program compares.
+
+#include <QString>
+#include <QVariant>
+
+// Where an error arose. Only reading rows and closing a cursor may drop one
+// of the known PostgreSQL errors: a statement the server refused is a failure
+// the caller must hear of.
+enum class TkrDbErrorPhase { Execute, Fetch, CloseCursor };
+
+// True when the text holds both fragments of one of the four known pairs
+// (invalid byte 0x00 in the client encoding; a cursor that is gone), in either
+// wording and either order.
+bool IsKnownPgErrorText(const QString &text);
+
+// True when an error of the driver in that phase is to be dropped: the
+// PostgreSQL driver only, in the fetch and cursor-close phases only.
+bool DropDbError(const QString &driver, TkrDbErrorPhase phase, const QString &text);
+
+// The message for a value of a type the access layer cannot map.
+QString UnmappableTypeText();
+// Raises EkrError with that message when the driver handed over a value of no known type.
+void CheckMappableValue(const QVariant &value, bool isNull);
+
+// PostgreSQL: the text of "SELECT version()" as major*10000 + minor*100 +
+// patch; a two-part version counts as patch 0; 999999 when it cannot be read.
+// Sets *enterpriseDB when the text names EnterpriseDB (any letter case).
+int PgVersionFromText(const QString &versionText, bool *enterpriseDB = nullptr);
+// The version string PgVersionFromText reads ("9.5beta2" gives "9.5.0").
+QString PgVersionString(const QString &versionText);
+
+// MySQL and MariaDB: the major part of "select version();" (99 when it is no number).
+int MySqlMajorVersion(const QString &versionText);
+// True when the server is MariaDB (whose catalogue quotes string defaults itself).
+bool IsMariaDBVersion(const QString &versionText);

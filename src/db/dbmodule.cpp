@@ -1,0 +1,263 @@
+#include "db/dbmodule.h"
+
+#include "common/krutils.h"
+#include "db/dmysql.h"
+#include "db/dpgs.h"
+#include "db/reversehelpers.h"
+#include "platform/dbsession_qtsql.h"
+
+using namespace Qt::StringLiterals;
+
+QString EntityNotFoundText(const QString &ASchema, const QString &AName)
+{
+    return u"%1が見つかりません。"_s.arg(ASchema + u'.' + AName);
+}
+
+QString ViewNotFoundText(const QString &ASchema, const QString &AName)
+{
+    return u"ビュー情報の取得に失敗しました。( %1 . %2 )"_s.arg(ASchema, AName);
+}
+
+QString SourceNotFoundText(const QString &AName)
+{
+    return u"PROCEDURE,FUNCTION情報の取得に失敗しました。( %1 )"_s.arg(AName);
+}
+
+TkrDbProgramState &DbProgramState()
+{
+    static TkrDbProgramState state;
+    return state;
+}
+
+TkrDbConnectParams ParseConnInfo(const QString &connInfo, const QString &driver)
+{
+    TkrDbConnectParams p;
+    p.driver = driver;
+    for (const QString &part : connInfo.split(u' ', Qt::SkipEmptyParts)) {
+        const qsizetype eq = part.indexOf(u'=');
+        if (eq < 0)
+            continue;
+        const QString key = part.left(eq).trimmed();
+        const QString value = part.mid(eq + 1);
+        if (key == u"host")
+            p.host = value;
+        else if (key == u"port")
+            p.port = value.toInt();
+        else if (key == u"user")
+            p.user = value;
+        else if (key == u"password")
+            p.password = value;
+        else if (key == u"dbname")
+            p.database = value;
+    }
+    return p;
+}
+
+QString CleanStatementText(const QString &S)
+{
+    return TrimBlank(RemoveCR(S));
+}
+
+TkrDbModule::TkrDbModule(TkrCatalogueSlot slot, QString name)
+    : m_slot(slot)
+    , m_name(std::move(name))
+{
+}
+
+TkrDbModule::~TkrDbModule()
+{
+    if (CatalogueModule(m_slot) == this)
+        RegisterCatalogueModule(m_slot, nullptr);
+}
+
+bool TkrDbModule::Connected() const
+{
+    return m_session && m_session->connected();
+}
+
+void TkrDbModule::Disconnect()
+{
+    ClearCache();
+    if (!m_session)
+        return;
+    m_session->disconnect();
+    m_session.reset();
+    Status(u"データベース未接続"_s);
+}
+
+void TkrDbModule::Connect(const TkrDbConnectParams &params)
+{
+    Disconnect();
+    auto session = std::make_unique<TkrQtSqlSession>();
+    if (!session->connect(params))
+        throw EkrError(session->lastError().text);
+    m_session = std::move(session);
+    m_statements = 0;
+    Status(ConnectedText(params));
+}
+
+void TkrDbModule::UseSession(std::unique_ptr<TkrDbSession> session)
+{
+    Disconnect();
+    m_session = std::move(session);
+    m_statements = 0;
+}
+
+QString TkrDbModule::ConnectedText(const TkrDbConnectParams &params) const
+{
+    return u"%1 @ %2 に接続"_s.arg(params.user.trimmed(), params.host.trimmed());
+}
+
+void TkrDbModule::ExecSQL(const QString &S)
+{
+    TkrDbSession &session = RequireSession();
+    // A statement may change what the catalogue holds.
+    ClearCache();
+    ++m_statements;
+    if (!session.execute(CleanStatementText(S)))
+        RaiseSessionError();
+}
+
+void TkrDbModule::ReverseDomain(TkrModelInstance *AModel)
+{
+    InferDomains(*AModel);
+}
+
+std::unique_ptr<TkrDbQuery> TkrDbModule::Open(const QString &sql, const TkrDbParams &params)
+{
+    TkrDbSession &session = RequireSession();
+    ++m_statements;
+    auto q = session.open(sql, params);
+    if (!q)
+        RaiseSessionError();
+    return q;
+}
+
+QHash<QString, QList<TkrCatalogueRow>> TkrDbModule::ReadRowsByName(const QString &sql, const QString &schema)
+{
+    QHash<QString, QList<TkrCatalogueRow>> rows;
+    auto q = Open(sql, {schema});
+    while (q->next()) {
+        TkrCatalogueRow row = ReadCatalogueRow(*q);
+        rows[RowText(row, 0)].append(std::move(row));
+    }
+    return rows;
+}
+
+QHash<qint64, QList<TkrCatalogueRow>> TkrDbModule::ReadRowsByNumber(const QString &sql, const QString &schema)
+{
+    QHash<qint64, QList<TkrCatalogueRow>> rows;
+    auto q = Open(sql, {schema});
+    while (q->next()) {
+        TkrCatalogueRow row = ReadCatalogueRow(*q);
+        rows[RowInt(row, 0)].append(std::move(row));
+    }
+    return rows;
+}
+
+QHash<QString, TkrCatalogueRow> TkrDbModule::ReadRowByName(const QString &sql, const QString &schema)
+{
+    QHash<QString, TkrCatalogueRow> rows;
+    auto q = Open(sql, {schema});
+    while (q->next()) {
+        TkrCatalogueRow row = ReadCatalogueRow(*q);
+        const QString name = RowText(row, 0);
+        if (!rows.contains(name))
+            rows.insert(name, std::move(row));
+    }
+    return rows;
+}
+
+void TkrDbModule::AppendObjects(QList<TkrDbObjectRef> &out, const QString &sql, const QString &schema,
+                                TkrDbObjectRef::Kind kind, bool withOID,
+                                const std::function<TkrDbObjectRef::Kind(const TkrCatalogueRow &)> &kindOf)
+{
+    auto q = Open(sql, {schema});
+    while (q->next()) {
+        const TkrCatalogueRow row = ReadCatalogueRow(*q);
+        TkrDbObjectRef r;
+        r.kind = kindOf ? kindOf(row) : kind;
+        r.schema = schema;
+        r.name = RowText(row, 0);
+        r.oid = withOID ? RowInt(row, 1) : 0;
+        out << r;
+    }
+}
+
+TkrDbSession &TkrDbModule::RequireSession() const
+{
+    if (!m_session || !m_session->connected())
+        throw EkrError(u"データベース未接続"_s);
+    return *m_session;
+}
+
+void TkrDbModule::Status(const QString &text) const
+{
+    if (m_status)
+        m_status(text);
+}
+
+void TkrDbModule::Hook(const QString &stage) const
+{
+    if (m_testHook)
+        m_testHook(stage);
+}
+
+void TkrDbModule::RaiseSessionError() const
+{
+    const TkrDbError e = m_session ? m_session->lastError() : TkrDbError{};
+    throw EkrError(e.text.isEmpty() ? u"データベース未接続"_s : e.text);
+}
+
+TkrCatalogueSlot CatalogueSlotFor(TkrDatabaseType type)
+{
+    switch (type) {
+    case dtOracle:
+        return TkrCatalogueSlot::Oracle;
+    case dtPostgreSQL:
+        return TkrCatalogueSlot::PostgreSQL;
+    case dtMySQL:
+        return TkrCatalogueSlot::MySQL;
+    case dtDB2:
+        return TkrCatalogueSlot::DB2;
+    case dtHiRDB:
+        return TkrCatalogueSlot::HiRDB;
+    case dtSymfoware:
+        return TkrCatalogueSlot::Symfoware;
+    case dtSQLServer:
+    case dtSQLAzure:
+    default:
+        return TkrCatalogueSlot::SQLServer;
+    }
+}
+
+TkrDbModule *CatalogueModuleFor(TkrDatabaseType type)
+{
+    // The two families built here exist once asked for.
+    if (type == dtPostgreSQL)
+        return &dmPostgreSQL();
+    if (type == dtMySQL)
+        return &dmMySQL();
+    return dynamic_cast<TkrDbModule *>(CatalogueModule(CatalogueSlotFor(type)));
+}
+
+// Only the program-wide instances take the slots; others (tests, tools) do not.
+TdmPostgreSQL &dmPostgreSQL()
+{
+    static TdmPostgreSQL *instance = [] {
+        static TdmPostgreSQL module;
+        RegisterCatalogueModule(TkrCatalogueSlot::PostgreSQL, &module);
+        return &module;
+    }();
+    return *instance;
+}
+
+TdmMySQL &dmMySQL()
+{
+    static TdmMySQL *instance = [] {
+        static TdmMySQL module;
+        RegisterCatalogueModule(TkrCatalogueSlot::MySQL, &module);
+        return &module;
+    }();
+    return *instance;
+}

@@ -1,0 +1,157 @@
+#pragma once
+// What every catalogue module offers: the shared operation names, the
+// program-wide instance per module family and the choice of module by target
+// type. The modules stay headless: they connect from parameters the caller
+// gives, report status texts through a callback and read the program flags
+// from TkrDbProgramState.
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+#include "common/ddbmanager.h"
+#include "common/krtypes.h"
+#include "db/catalogrows.h"
+#include "platform/abort.h"
+#include "platform/dbsession.h"
+
+class TkrModelInstance;
+class TkrEntityInstance;
+class TkrViewInstance;
+class TkrSource;
+
+// An object the catalogue does not return. Callers catch EkrError.
+class EkrDBError : public EkrError
+{
+public:
+    using EkrError::EkrError;
+};
+
+// The messages of EkrDBError, with their arguments already put in.
+QString EntityNotFoundText(const QString &ASchema, const QString &AName);
+QString ViewNotFoundText(const QString &ASchema, const QString &AName);
+QString SourceNotFoundText(const QString &AName);
+
+// Object-type codes of stored programs.
+constexpr int kObjTypeProcedure = 102;
+constexpr int kObjTypeFunction = 103;
+
+// Program flags the modules read; the shell sets them.
+struct TkrDbProgramState
+{
+    bool flgTrgReverse = false; // read triggers with the tables (MySQL always does)
+    bool gIsAzure = false;      // the SQL Server connection is Azure SQL Database
+};
+TkrDbProgramState &DbProgramState();
+
+// One object a schema listing returns, in the order of the reverse run.
+struct TkrDbObjectRef
+{
+    enum Kind { Table, View, Procedure, Function };
+    Kind kind = Table;
+    QString schema;
+    QString name;
+    qint64 oid = 0; // the routine's OID on PostgreSQL (tells overloads apart)
+};
+
+// "host=... port=... user=... password=... dbname=..." into session parameters.
+TkrDbConnectParams ParseConnInfo(const QString &connInfo, const QString &driver);
+
+class TkrDbModule : public TkrCatalogueModule
+{
+public:
+    using StatusCallback = std::function<void(const QString &)>;
+    // Called with a stage name at fixed points of a read (tests stop the server there).
+    using TestHook = std::function<void(const QString &)>;
+
+    TkrDbModule(TkrCatalogueSlot slot, QString name);
+    ~TkrDbModule() override;
+    TkrDbModule(const TkrDbModule &) = delete;
+    TkrDbModule &operator=(const TkrDbModule &) = delete;
+
+    QString name() const override { return m_name; }
+    bool Connected() const override;
+    void Disconnect() override;
+
+    // Opens a QtSql session with the parameters; raises EkrError with the
+    // server's text when it cannot connect.
+    void Connect(const TkrDbConnectParams &params);
+    // Takes over an open session (the replay session in tests).
+    void UseSession(std::unique_ptr<TkrDbSession> session);
+    TkrDbSession *Session() const { return m_session.get(); }
+
+    void SetStatusCallback(StatusCallback fn) { m_status = std::move(fn); }
+    void SetTestHook(TestHook fn) { m_testHook = std::move(fn); }
+
+    // Runs one statement unchanged but for the cleaning of its ends (CR
+    // removed, blanks and line breaks trimmed); raises on error.
+    virtual void ExecSQL(const QString &S);
+    virtual int GetDBVersion(int FixedVer) = 0;
+    virtual void SetSQL() {}
+    virtual void GetUsers(QStringList &S) = 0;
+    // The tables, views and routines of a schema, in the order of the reverse run.
+    virtual QList<TkrDbObjectRef> ListObjects(const QString &ASchema) = 0;
+
+    virtual TkrEntityInstance *ReverseEntity(TkrModelInstance *AModel, const QString &ASchema,
+                                             const QString &AName, qint64 ADBMapID, const QString &ADBNm) = 0;
+    virtual TkrViewInstance *ReverseView(TkrModelInstance *AModel, const QString &ASchema,
+                                         const QString &AName, qint64 ADBMapID, const QString &ADBNm) = 0;
+    virtual void ReverseRelation(TkrModelInstance *AModel) = 0;
+    virtual TkrSource *ReverseSource(TkrModelInstance *AModel, const QString &ASchema, const QString &AName,
+                                     int AType, qint64 ADBMapID, qint64 AOID) = 0;
+    virtual void ReverseDomain(TkrModelInstance *AModel);
+
+    // The catalogue is read once per kind and schema and kept until the next
+    // statement, connection or ClearCache: a reverse run of thousands of
+    // tables costs a handful of round trips per kind, not one per table.
+    virtual void ClearCache() {}
+
+    // Round trips to the server since the session was opened (benchmarks).
+    qint64 StatementCount() const { return m_statements; }
+
+protected:
+    // Opens a question with bound values; raises the session's error.
+    std::unique_ptr<TkrDbQuery> Open(const QString &sql, const TkrDbParams &params = {});
+    // Every row of a question on one schema, by the text or the number of its first column.
+    QHash<QString, QList<TkrCatalogueRow>> ReadRowsByName(const QString &sql, const QString &schema);
+    QHash<qint64, QList<TkrCatalogueRow>> ReadRowsByNumber(const QString &sql, const QString &schema);
+    // One row per name: the first the question returns.
+    QHash<QString, TkrCatalogueRow> ReadRowByName(const QString &sql, const QString &schema);
+    // Objects of a schema listing: the name in the first column; the OID, when
+    // asked for, in the second; kindOf may tell the kind from the row.
+    void AppendObjects(QList<TkrDbObjectRef> &out, const QString &sql, const QString &schema,
+                       TkrDbObjectRef::Kind kind, bool withOID,
+                       const std::function<TkrDbObjectRef::Kind(const TkrCatalogueRow &)> &kindOf = {});
+    TkrDbSession &RequireSession() const;
+    void Status(const QString &text) const;
+    void Hook(const QString &stage) const;
+    virtual QString ConnectedText(const TkrDbConnectParams &params) const;
+    // Raises the session's last error as EkrError.
+    [[noreturn]] void RaiseSessionError() const;
+
+private:
+    TkrCatalogueSlot m_slot;
+    QString m_name;
+    std::unique_ptr<TkrDbSession> m_session;
+    StatusCallback m_status;
+    TestHook m_testHook;
+    qint64 m_statements = 0;
+};
+
+// The module of a target type (1 and 5 share the SQL Server module); none
+// while that family's module is not registered.
+TkrDbModule *CatalogueModuleFor(TkrDatabaseType type);
+// The slot that serves a target type.
+TkrCatalogueSlot CatalogueSlotFor(TkrDatabaseType type);
+
+class TdmPostgreSQL;
+class TdmMySQL;
+// The program-wide instances; created on first use and registered in their slots.
+TdmPostgreSQL &dmPostgreSQL();
+TdmMySQL &dmMySQL();
+
+// ExecSQL's cleaning: every CR removed, then blanks, TAB, CR and LF trimmed.
+QString CleanStatementText(const QString &S);

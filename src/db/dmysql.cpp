@@ -1,0 +1,482 @@
+#include "db/dmysql.h"
+
+#include <QRegularExpression>
+
+#include "common/krutils.h"
+#include "db/catalogrows.h"
+#include "db/dberroradapt.h"
+#include "db/reversehelpers.h"
+#include "model/attribute.h"
+#include "model/entity.h"
+#include "model/index.h"
+#include "model/modelinstance.h"
+#include "model/source.h"
+#include "model/trigger.h"
+#include "model/typetable.h"
+#include "model/view.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kTablesSql = u"select TABLE_NAME, TABLE_COMMENT, ENGINE from information_schema.TABLES "
+                           u"where TABLE_SCHEMA = ? and TABLE_TYPE = 'BASE TABLE'"_s;
+
+// Column 11 is what stands between the parentheses of the column type.
+const QString kColumnsSql =
+    u"select TABLE_NAME, COLUMN_NAME, DATA_TYPE, instr(COLUMN_TYPE, 'unsigned'), NUMERIC_PRECISION, "
+    u"NUMERIC_SCALE, CHARACTER_MAXIMUM_LENGTH, IS_NULLABLE, COLUMN_DEFAULT, COLUMN_COMMENT, COLUMN_TYPE, "
+    u"replace(replace(replace(replace(COLUMN_TYPE, DATA_TYPE, ''), '(', ''), ')', ''), ' unsigned', ''), "
+    u"COLUMN_KEY, EXTRA from information_schema.COLUMNS where TABLE_SCHEMA = ? "
+    u"order by TABLE_NAME, ORDINAL_POSITION"_s;
+
+const QString kConstraintsSql =
+    u"select TABLE_NAME, CONSTRAINT_NAME, CONSTRAINT_TYPE from information_schema.TABLE_CONSTRAINTS "
+    u"where TABLE_SCHEMA = ? order by TABLE_NAME, CONSTRAINT_NAME"_s;
+
+// Key and index columns in their order within the index.
+const QString kStatisticsSql =
+    u"select TABLE_NAME, INDEX_NAME, NON_UNIQUE, COLUMN_NAME, SUB_PART from information_schema.STATISTICS "
+    u"where TABLE_SCHEMA = ? order by TABLE_NAME, INDEX_NAME, SEQ_IN_INDEX"_s;
+
+const QString kTriggersSql =
+    u"select EVENT_OBJECT_TABLE, TRIGGER_SCHEMA, TRIGGER_NAME from information_schema.TRIGGERS "
+    u"where EVENT_OBJECT_SCHEMA = ? order by EVENT_OBJECT_TABLE, ACTION_TIMING, EVENT_MANIPULATION, "
+    u"ACTION_ORDER"_s;
+
+const QString kViewsSql =
+    u"select TABLE_NAME, VIEW_DEFINITION from information_schema.VIEWS where TABLE_SCHEMA = ?"_s;
+
+bool IsIntegerKind(const QString &t)
+{
+    static const QStringList kinds = {u"INT"_s, u"BIGINT"_s, u"SMALLINT"_s, u"TINYINT"_s, u"MEDIUMINT"_s};
+    QString base = t;
+    if (base.endsWith(u" UNSIGNED"_s))
+        base.chop(9);
+    return kinds.contains(base);
+}
+
+TkrRIAction MySqlAction(const QString &rule, bool *known)
+{
+    return ActionFromCatalogue(rule,
+                               {{u"CASCADE", raCascade},
+                                {u"NO ACTION", raNone},
+                                {u"SET NULL", raSetNull},
+                                {u"RESTRICT", raRestrict}},
+                               known);
+}
+
+} // namespace
+
+QString MySqlQuoteName(const QString &name)
+{
+    QString q = name;
+    q.replace(u'`', u"``"_s);
+    return u'`' + q + u'`';
+}
+
+QString QualifyCreateName(const QString &text, const QString &keyword, const QString &schema,
+                          const QString &name)
+{
+    // The name right after the keyword, back-quoted or bare.
+    const QRegularExpression re(u"\\b"_s + keyword + u"\\s+("_s +
+                                    QRegularExpression::escape(MySqlQuoteName(name)) + u"|"_s +
+                                    QRegularExpression::escape(name) + u"(?![\\w$])"_s + u")"_s,
+                                QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = re.match(text);
+    if (!m.hasMatch())
+        return text;
+    QString out = text;
+    out.insert(m.capturedStart(1), MySqlQuoteName(schema) + u'.');
+    return out;
+}
+
+int LeadingNumber(const QString &text)
+{
+    const QString t = text.trimmed();
+    qsizetype n = 0;
+    while (n < t.size() && t.at(n).isDigit())
+        ++n;
+    return n == 0 ? 0 : t.left(n).toInt();
+}
+
+TdmMySQL::TdmMySQL()
+    : TkrDbModule(TkrCatalogueSlot::MySQL, u"MySQL"_s)
+{
+}
+
+TdmMySQL::~TdmMySQL() = default;
+
+void TdmMySQL::ClearCache()
+{
+    m_cache.clear();
+    m_versionRead = false;
+}
+
+int TdmMySQL::GetDBVersion(int)
+{
+    auto q = Open(u"select version();"_s);
+    const QString text = q->next() ? q->value(0).toString() : QString();
+    m_mariaDB = IsMariaDBVersion(text);
+    m_version = MySqlMajorVersion(text);
+    m_versionRead = true;
+    return m_version;
+}
+
+void TdmMySQL::SetSQL()
+{
+    if (!m_versionRead)
+        GetDBVersion(0);
+}
+
+void TdmMySQL::GetUsers(QStringList &S)
+{
+    S.clear();
+    auto q = Open(u"select SCHEMA_NAME from information_schema.SCHEMATA order by SCHEMA_NAME"_s);
+    while (q->next())
+        S << q->value(0).toString();
+}
+
+QList<TkrDbObjectRef> TdmMySQL::ListObjects(const QString &ASchema)
+{
+    QList<TkrDbObjectRef> out;
+    AppendObjects(out,
+                  u"select TABLE_NAME from information_schema.TABLES "
+                  u"where TABLE_SCHEMA = ? and TABLE_TYPE = 'BASE TABLE' order by TABLE_NAME"_s,
+                  ASchema, TkrDbObjectRef::Table, false);
+    AppendObjects(
+        out, u"select TABLE_NAME from information_schema.VIEWS where TABLE_SCHEMA = ? order by TABLE_NAME"_s,
+        ASchema, TkrDbObjectRef::View, false);
+    AppendObjects(
+        out,
+        u"select ROUTINE_NAME, ROUTINE_TYPE from information_schema.ROUTINES where ROUTINE_SCHEMA = ? "
+        u"order by ROUTINE_NAME"_s,
+        ASchema, TkrDbObjectRef::Function, false, [](const TkrCatalogueRow &row) {
+            return RowText(row, 1) == u"PROCEDURE" ? TkrDbObjectRef::Procedure : TkrDbObjectRef::Function;
+        });
+    return out;
+}
+
+TdmMySQL::SchemaCache &TdmMySQL::Cache(const QString &schema)
+{
+    return m_cache[schema];
+}
+
+TkrEntityInstance *TdmMySQL::ReverseEntity(TkrModelInstance *AModel, const QString &ASchema,
+                                           const QString &AName, qint64 ADBMapID, const QString &ADBNm)
+{
+    SetSQL();
+    SchemaCache &c = Cache(ASchema);
+    if (!c.tablesRead) {
+        c.tables = ReadRowByName(kTablesSql, ASchema);
+        c.tablesRead = true;
+    }
+    const auto it = c.tables.constFind(AName);
+    if (it == c.tables.constEnd())
+        throw EkrDBError(EntityNotFoundText(ASchema, AName));
+    const QString comment = RowText(*it, 1);
+    auto *E = NewReversedEntity(*AModel, ASchema, AName, comment, ADBMapID);
+    TkrPartialObjectGuard guard(E);
+    E->SetEngine(RowText(*it, 2));
+
+    if (!c.columnsRead) {
+        c.columns = ReadRowsByName(kColumnsSql, ASchema);
+        c.columnsRead = true;
+    }
+    if (!c.statisticsRead) {
+        c.statistics = ReadRowsByName(kStatisticsSql, ASchema);
+        c.statisticsRead = true;
+    }
+    // The prefix length of a text column, from the first index that has one.
+    QHash<QString, int> prefix;
+    for (const Row &row : c.statistics.value(AName))
+        if (!RowIsNull(row, 4) && !prefix.contains(RowText(row, 3)))
+            prefix.insert(RowText(row, 3), RowText(row, 4).toInt());
+
+    static const QStringList lengthByIndex = {u"BLOB"_s, u"LONGBLOB"_s, u"TINYBLOB"_s,
+                                              u"TEXT"_s, u"LONGTEXT"_s, u"TINYTEXT"_s};
+    static const QStringList quotedDefaults = {u"CHAR"_s,     u"VARCHAR"_s,  u"TINYBLOB"_s,   u"TINYTEXT"_s,
+                                               u"BLOB"_s,     u"TEXT"_s,     u"MEDIUMBLOB"_s, u"MEDIUMTEXT"_s,
+                                               u"LONGBLOB"_s, u"LONGTEXT"_s, u"ENUM"_s,       u"SET"_s};
+    static const QStringList timeKinds = {u"DATETIME"_s, u"TIMESTAMP"_s, u"TIME"_s, u"YEAR"_s};
+    for (const Row &row : c.columns.value(AName)) {
+        const QString column = RowText(row, 1);
+        const QString colComment = RowText(row, 9);
+        const QString width = RowText(row, 11).trimmed();
+        TkrAttribute *a = NewReversedAttribute(*AModel, E, column, colComment);
+        QString type = RowText(row, 2).toUpper();
+        if (row.value(3).toInt() != 0)
+            type += u" UNSIGNED"_s;
+        a->SetDataType(type);
+        if (type == u"ENUM")
+            a->SetRuleValue(RowText(row, 10).mid(4));
+        else if (type == u"SET")
+            a->SetRuleValue(RowText(row, 10).mid(3));
+        int length = 0;
+        int scale = 0;
+        const TkrLengthType lt = AModel->TypeTable().FindLengthType(type);
+        if (lt == ltOptional || lt == ltMandatory) {
+            const bool hasPrec = !RowIsNull(row, 4);
+            const bool hasScale = !RowIsNull(row, 5);
+            const bool floating = type == u"FLOAT" || type == u"DOUBLE";
+            if (type == u"CHAR" || type == u"VARCHAR") {
+                length = RowText(row, 6).toInt();
+            } else if (hasPrec && IsIntegerKind(type)) {
+                // A zerofill width reads "11 zerofill": the digits count.
+                length = LeadingNumber(width);
+            } else if (hasPrec && floating) {
+                if (!width.isEmpty()) {
+                    length = RowText(row, 4).toInt();
+                    scale = hasScale ? RowText(row, 5).toInt() : 0;
+                }
+            } else if (hasPrec) {
+                length = RowText(row, 4).toInt();
+                scale = hasScale ? RowText(row, 5).toInt() : 0;
+            }
+        }
+        if (lengthByIndex.contains(type)) {
+            length = prefix.value(column, 0);
+            scale = 0;
+        }
+        a->SetNotNull(RowText(row, 7) != u"YES");
+        if (!RowIsNull(row, 8) && !RowText(row, 8).isEmpty()) {
+            const QString def = RowText(row, 8);
+            if (m_mariaDB) {
+                // MariaDB writes string defaults as quoted literals already,
+                // and a NULL default as the word NULL.
+                if (def != u"NULL")
+                    a->SetDefaultValue(def);
+            } else {
+                a->SetDefaultValue(quotedDefaults.contains(type) ? QuoteSQLStr(def) : def);
+            }
+        }
+        if (RowText(row, 13).toUpper() == u"AUTO_INCREMENT")
+            a->SetDefaultValue(u"AUTO_INCREMENT"_s);
+        if (timeKinds.contains(type))
+            length = LeadingNumber(width);
+        a->SetDataLength(length);
+        a->SetDataScale(scale);
+        a->SetIsPrimaryKey(false);
+    }
+    Hook(u"entity-columns"_s);
+    ReverseConstraints(AModel, E);
+    ReverseTriggers(AModel, E, ADBMapID);
+    E->SetPhysicalName(AModel->GetUniquePName(AModel, E, ADBNm, ASchema, AName, 0));
+    InferPrimaryKey(*AModel, E);
+    guard.Release();
+    return E;
+}
+
+void TdmMySQL::ReverseConstraints(TkrModelInstance *AModel, TkrEntityInstance *AEntity)
+{
+    SchemaCache &c = Cache(AEntity->Schema());
+    if (!c.constraintsRead) {
+        c.constraints = ReadRowsByName(kConstraintsSql, AEntity->Schema());
+        c.constraintsRead = true;
+    }
+    if (!c.statisticsRead) {
+        c.statistics = ReadRowsByName(kStatisticsSql, AEntity->Schema());
+        c.statisticsRead = true;
+    }
+    // Index name -> its rows, in the order of their columns.
+    QHash<QString, QList<const Row *>> byIndex;
+    QStringList nonUnique;
+    const QList<Row> statistics = c.statistics.value(AEntity->PhysicalName());
+    for (const Row &row : statistics) {
+        const QString index = RowText(row, 1);
+        if (!byIndex.contains(index) && row.value(2).toInt() == 1)
+            nonUnique << index;
+        byIndex[index].append(&row);
+    }
+    auto addColumns = [&](TkrIndex *x, const QString &index) {
+        for (const Row *row : byIndex.value(index)) {
+            if (TkrAttribute *a = AEntity->Attributes().FindPName(RowText(*row, 3), true)) {
+                x->Columns().Add(a);
+                x->IsDescending() << u"0"_s;
+            }
+        }
+    };
+    for (const Row &row : c.constraints.value(AEntity->PhysicalName())) {
+        const QString name = RowText(row, 1);
+        const QString type = RowText(row, 2);
+        if (type == u"PRIMARY KEY") {
+            TkrIndex *pk = AEntity->PrimaryKey();
+            pk->SetName(name);
+            pk->SetPhysicalName(name);
+            pk->Columns().Clear();
+            pk->IsDescending().clear();
+            addColumns(pk, name);
+            AEntity->RefreshPrimaryKey();
+        } else if (type == u"UNIQUE") {
+            auto *x = new TkrIndex(AEntity, AModel->MaxID());
+            x->SetName(name);
+            x->SetPhysicalName(name);
+            x->SetIndexType(itUniqueC);
+            x->IsDescending().clear();
+            addColumns(x, name);
+        }
+    }
+    for (const QString &index : std::as_const(nonUnique)) {
+        auto *x = new TkrIndex(AEntity, AModel->MaxID());
+        x->SetName(index);
+        x->SetPhysicalName(index);
+        x->SetIndexType(itNonUnique);
+        x->IsDescending().clear();
+        addColumns(x, index);
+    }
+}
+
+QList<TdmMySQL::Row> TdmMySQL::ShowCreate(const QString &what, const QString &schema, const QString &name,
+                                          bool *missing)
+{
+    TkrDbSession &session = RequireSession();
+    *missing = false;
+    auto q =
+        session.open(u"SHOW CREATE "_s + what + u' ' + MySqlQuoteName(schema) + u'.' + MySqlQuoteName(name));
+    if (!q) {
+        // 1305: no such routine; 1360: no such trigger.
+        const QString code = session.lastError().nativeCode;
+        if (code == u"1305" || code == u"1360") {
+            *missing = true;
+            return {};
+        }
+        RaiseSessionError();
+    }
+    QList<Row> rows;
+    while (q->next())
+        rows << ReadCatalogueRow(*q);
+    *missing = rows.isEmpty();
+    return rows;
+}
+
+void TdmMySQL::ReverseTriggers(TkrModelInstance *AModel, TkrEntityInstance *AEntity, qint64 ADBMapID)
+{
+    SchemaCache &c = Cache(AEntity->Schema());
+    if (!c.triggersRead) {
+        c.triggers = ReadRowsByName(kTriggersSql, AEntity->Schema());
+        c.triggersRead = true;
+    }
+    for (const Row &row : c.triggers.value(AEntity->PhysicalName())) {
+        const QString schema = RowText(row, 1);
+        const QString name = RowText(row, 2);
+        bool missing = false;
+        const QList<Row> rows = ShowCreate(u"TRIGGER"_s, schema, name, &missing);
+        QStringList lines;
+        for (const Row &r : rows)
+            lines << RowText(r, 2);
+        auto *t = new TkrTrigger(AEntity, AModel->MaxID());
+        t->SetName(name);
+        t->Setschema(schema);
+        t->SetDBMappingID(ADBMapID);
+        t->SetDDL({QualifyCreateName(lines.join(u"\r\n"_s), u"TRIGGER"_s, schema, name)});
+    }
+}
+
+TkrViewInstance *TdmMySQL::ReverseView(TkrModelInstance *AModel, const QString &ASchema, const QString &AName,
+                                       qint64 ADBMapID, const QString &ADBNm)
+{
+    SchemaCache &c = Cache(ASchema);
+    if (!c.viewsRead) {
+        c.views = ReadRowByName(kViewsSql, ASchema);
+        c.viewsRead = true;
+    }
+    const auto it = c.views.constFind(AName);
+    if (it == c.views.constEnd())
+        throw EkrDBError(ViewNotFoundText(ASchema, AName));
+    QString text = RowText(*it, 1);
+    if (const qsizetype at = text.indexOf(u"select"_s); at > 0)
+        text = text.mid(at);
+    // The server names the view's own schema before every table; the view
+    // keeps its quoting, but not the name of the database it was read from.
+    text.replace(MySqlQuoteName(ASchema) + u'.', QString());
+    // Views carry no comment here; the name is not taken for one.
+    auto *V = NewReversedView(*AModel, ASchema, AName, QString(), ADBMapID);
+    TkrPartialObjectGuard guard(V);
+    if (ASchema == AModel->DBOption.UserName)
+        V->SetSchema(QString());
+    V->SetDDL(text);
+    if (!c.columnsRead) {
+        c.columns = ReadRowsByName(kColumnsSql, ASchema);
+        c.columnsRead = true;
+    }
+    for (const Row &row : c.columns.value(AName))
+        AddReversedViewColumn(*AModel, V, RowText(row, 1), RowText(row, 9));
+    V->SetPhysicalName(AModel->GetUniquePName(AModel, V, ADBNm, ASchema, AName, 0));
+    guard.Release();
+    return V;
+}
+
+void TdmMySQL::ReverseRelation(TkrModelInstance *AModel)
+{
+    // Only the schemas the model's tables come from.
+    QStringList schemas;
+    for (TkrEntityInstance *e : AModel->Entities())
+        if (!schemas.contains(e->Schema()))
+            schemas << e->Schema();
+    QList<TkrForeignKeyRow> rows;
+    if (!schemas.isEmpty()) {
+        TkrDbParams params;
+        QStringList marks;
+        for (const QString &s : std::as_const(schemas)) {
+            params.add(s);
+            marks << u"?"_s;
+        }
+        // Joined on the schema too: constraint names repeat across databases.
+        auto q =
+            Open(u"select k.TABLE_SCHEMA, k.TABLE_NAME, k.CONSTRAINT_NAME, r.DELETE_RULE, "
+                 u"k.REFERENCED_TABLE_SCHEMA, k.REFERENCED_TABLE_NAME, r.UPDATE_RULE, k.COLUMN_NAME, "
+                 u"k.REFERENCED_COLUMN_NAME from information_schema.KEY_COLUMN_USAGE k "
+                 u"inner join information_schema.REFERENTIAL_CONSTRAINTS r "
+                 u"on r.CONSTRAINT_SCHEMA = k.CONSTRAINT_SCHEMA and r.CONSTRAINT_NAME = k.CONSTRAINT_NAME "
+                 u"and r.TABLE_NAME = k.TABLE_NAME "
+                 u"where k.REFERENCED_TABLE_NAME is not null and k.TABLE_SCHEMA in ("_s +
+                     marks.join(u", "_s) +
+                     u") order by k.TABLE_SCHEMA, k.TABLE_NAME, k.CONSTRAINT_NAME, k.ORDINAL_POSITION"_s,
+                 params);
+        QString currentKey;
+        while (q->next()) {
+            const Row row = ReadCatalogueRow(*q);
+            const QString key = RowText(row, 0) + QChar(0) + RowText(row, 1) + QChar(0) + RowText(row, 2);
+            if (key != currentKey) {
+                currentKey = key;
+                TkrForeignKeyRow fk;
+                fk.childSchema = RowText(row, 0);
+                fk.childTable = RowText(row, 1);
+                fk.name = RowText(row, 2);
+                fk.remove = MySqlAction(RowText(row, 3), &fk.hasDelete);
+                fk.parentSchema = RowText(row, 4);
+                fk.parentTable = RowText(row, 5);
+                fk.update = MySqlAction(RowText(row, 6), &fk.hasUpdate);
+                rows << fk;
+            }
+            rows.last().childColumns << RowText(row, 7);
+            rows.last().parentColumns << RowText(row, 8);
+        }
+    }
+    ApplyForeignKeys(*AModel, rows);
+}
+
+TkrSource *TdmMySQL::ReverseSource(TkrModelInstance *AModel, const QString &ASchema, const QString &AName,
+                                   int AType, qint64 ADBMapID, qint64)
+{
+    const bool procedure = AType == kObjTypeProcedure;
+    const QString keyword = procedure ? u"PROCEDURE"_s : u"FUNCTION"_s;
+    bool missing = false;
+    const QList<Row> rows = ShowCreate(keyword, ASchema, AName, &missing);
+    if (missing)
+        throw EkrDBError(SourceNotFoundText(AName));
+    QString text;
+    for (const Row &row : rows) {
+        QString part = RowText(row, 2);
+        if (part.endsWith(u'\n'))
+            part.chop(1);
+        text += part + u"\r\n"_s;
+    }
+    auto *S = new TkrSource(AModel, AModel->MaxID());
+    S->SetName(AName);
+    S->SetSchema(ASchema);
+    S->SetDBMappingID(ADBMapID);
+    S->SetSType(procedure ? stProc : stFunc);
+    S->SetDDL({QualifyCreateName(text, keyword, ASchema, AName)});
+    return S;
+}

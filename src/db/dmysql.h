@@ -1,0 +1,71 @@
+#pragma once
+// The catalogue module of MySQL and MariaDB.
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QVariant>
+
+#include "db/dbmodule.h"
+
+class TdmMySQL final : public TkrDbModule
+{
+public:
+    TdmMySQL();
+    ~TdmMySQL() override;
+
+    int GetDBVersion(int FixedVer) override;
+    // Reads the server's version once per connection; the other operations call it themselves.
+    void SetSQL() override;
+    void GetUsers(QStringList &S) override;
+    QList<TkrDbObjectRef> ListObjects(const QString &ASchema) override;
+
+    TkrEntityInstance *ReverseEntity(TkrModelInstance *AModel, const QString &ASchema, const QString &AName,
+                                     qint64 ADBMapID, const QString &ADBNm) override;
+    void ReverseConstraints(TkrModelInstance *AModel, TkrEntityInstance *AEntity);
+    void ReverseTriggers(TkrModelInstance *AModel, TkrEntityInstance *AEntity, qint64 ADBMapID);
+    TkrViewInstance *ReverseView(TkrModelInstance *AModel, const QString &ASchema, const QString &AName,
+                                 qint64 ADBMapID, const QString &ADBNm) override;
+    void ReverseRelation(TkrModelInstance *AModel) override;
+    TkrSource *ReverseSource(TkrModelInstance *AModel, const QString &ASchema, const QString &AName,
+                             int AType, qint64 ADBMapID, qint64 AOID) override;
+
+    void ClearCache() override;
+    bool IsMariaDB() const { return m_mariaDB; }
+
+private:
+    using Row = QVariantList;
+    struct SchemaCache
+    {
+        bool tablesRead = false;
+        QHash<QString, Row> tables; // name -> name, comment, engine
+        bool columnsRead = false;
+        QHash<QString, QList<Row>> columns; // table or view -> columns in order
+        bool constraintsRead = false;
+        QHash<QString, QList<Row>> constraints;
+        bool statisticsRead = false;
+        QHash<QString, QList<Row>> statistics; // table -> index columns by index and position
+        bool triggersRead = false;
+        QHash<QString, QList<Row>> triggers;
+        bool viewsRead = false;
+        QHash<QString, Row> views;
+    };
+
+    SchemaCache &Cache(const QString &schema);
+    // "SHOW CREATE ..." of one object; no row when the server knows none.
+    QList<Row> ShowCreate(const QString &what, const QString &schema, const QString &name, bool *missing);
+
+    QHash<QString, SchemaCache> m_cache;
+    bool m_versionRead = false;
+    bool m_mariaDB = false;
+    int m_version = 0;
+};
+
+// "`name`" with back quotes inside doubled.
+QString MySqlQuoteName(const QString &name);
+// The CREATE text with the object after KEYWORD (TRIGGER, PROCEDURE,
+// FUNCTION) qualified by its schema; other occurrences of the name stay.
+QString QualifyCreateName(const QString &text, const QString &keyword, const QString &schema,
+                          const QString &name);
+// The digits a column type's parentheses begin with ("11 zerofill" gives 11); 0 for none.
+int LeadingNumber(const QString &text);

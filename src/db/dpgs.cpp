@@ -1,0 +1,557 @@
+#include "db/dpgs.h"
+
+#include <QRegularExpression>
+
+#include "common/krutils.h"
+#include "db/catalogrows.h"
+#include "db/dberroradapt.h"
+#include "db/reversehelpers.h"
+#include "model/attribute.h"
+#include "model/entity.h"
+#include "model/index.h"
+#include "model/modelinstance.h"
+#include "model/relationship.h"
+#include "model/source.h"
+#include "model/trigger.h"
+#include "model/typetable.h"
+#include "model/view.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Every question reads one schema's objects of one kind at once; the values
+// are bound, never pasted.
+const QString kTablesSql = u"select c.relname, c.oid, obj_description(c.oid, 'pg_class') from pg_class c "
+                           u"inner join pg_namespace n on c.relnamespace = n.oid "
+                           u"where n.nspname = ? and c.relkind in ('r', 'p')"_s;
+
+const QString kColumnsSql =
+    u"select a.attrelid, a.attname, p.typname, a.atttypmod, a.attnotnull, a.atthasdef, "
+    u"pg_get_expr(d.adbin, d.adrelid), col_description(a.attrelid, a.attnum), a.attnum "
+    u"from pg_attribute a inner join pg_class c on c.oid = a.attrelid "
+    u"inner join pg_namespace n on c.relnamespace = n.oid "
+    u"left outer join pg_type p on p.oid = a.atttypid "
+    u"left outer join pg_attrdef d on d.adrelid = a.attrelid and d.adnum = a.attnum "
+    u"where n.nspname = ? and c.relkind in ('r', 'p', 'v') and a.attnum > 0 and not a.attisdropped "
+    u"order by a.attrelid, a.attnum"_s;
+
+const QString kConstraintsSql =
+    u"select c.conrelid, c.conname, c.contype, array_to_string(c.conkey, ','), c.condeferrable, "
+    u"pg_get_expr(c.conbin, c.conrelid) from pg_constraint c "
+    u"inner join pg_class t on t.oid = c.conrelid inner join pg_namespace n on t.relnamespace = n.oid "
+    u"where n.nspname = ? and c.contype in ('p', 'u', 'c') order by c.conrelid, c.conname"_s;
+
+const QString kIndexesSql =
+    u"select i.indrelid, c.relname, i.indisunique, array_to_string(i.indkey, ','), "
+    u"i.indexprs is not null, i.indpred is not null, i.indnkeyatts, i.indnatts, "
+    u"array_to_string(i.indoption, ','), pg_get_indexdef(i.indexrelid), am.amname "
+    u"from pg_index i inner join pg_class c on i.indexrelid = c.oid "
+    u"inner join pg_class t on t.oid = i.indrelid inner join pg_namespace n on t.relnamespace = n.oid "
+    u"inner join pg_am am on am.oid = c.relam "
+    u"where n.nspname = ? order by i.indrelid, c.relname"_s;
+
+// Triggers the server keeps for its own foreign keys are no user's triggers.
+const QString kTriggersSql =
+    u"select t.tgrelid, t.tgname, t.tgtype, array_to_string(t.tgattr, ','), t.tgconstraint <> 0, "
+    u"rc.relname, rn.nspname, t.tgdeferrable, t.tginitdeferred, pg_get_triggerdef(t.oid, true), "
+    u"p.proname, pn.nspname, t.tgargs, t.tgnargs "
+    u"from pg_trigger t inner join pg_class c on c.oid = t.tgrelid "
+    u"inner join pg_namespace n on c.relnamespace = n.oid "
+    u"left outer join pg_class rc on rc.oid = t.tgconstrrelid "
+    u"left outer join pg_namespace rn on rc.relnamespace = rn.oid "
+    u"left outer join pg_proc p on p.oid = t.tgfoid "
+    u"left outer join pg_namespace pn on p.pronamespace = pn.oid "
+    u"where n.nspname = ? and not t.tgisinternal order by t.tgrelid, t.tgname"_s;
+
+const QString kViewsSql =
+    u"select c.relname, c.oid, pg_get_viewdef(c.oid), obj_description(c.oid, 'pg_class') "
+    u"from pg_class c inner join pg_namespace n on c.relnamespace = n.oid "
+    u"where n.nspname = ? and c.relkind = 'v'"_s;
+
+const QString kRoutinesSql =
+    u"select p.oid, pg_get_functiondef(p.oid), "
+    u"(select string_agg(case when tn.nspname in ('pg_catalog', n.nspname) then ty.typname "
+    u"else tn.nspname || '.' || ty.typname end, ',' order by a.ord) "
+    u"from unnest(coalesce(p.proallargtypes, p.proargtypes::oid[])) with ordinality a(typ, ord) "
+    u"inner join pg_type ty on ty.oid = a.typ inner join pg_namespace tn on tn.oid = ty.typnamespace), "
+    u"rt.typname, p.prosecdef, p.prokind "
+    u"from pg_proc p inner join pg_namespace n on n.oid = p.pronamespace "
+    u"left outer join pg_type rt on rt.oid = p.prorettype "
+    u"where n.nspname = ? and p.prokind in ('f', 'p')"_s;
+
+const QString kForeignKeysSql =
+    u"select f.oid, f.conname, n1.nspname, c1.relname, n2.nspname, c2.relname, f.condeferrable, "
+    u"f.confupdtype, f.confdeltype, a1.attname, a2.attname "
+    u"from pg_constraint f "
+    u"inner join pg_class c1 on c1.oid = f.conrelid inner join pg_namespace n1 on n1.oid = c1.relnamespace "
+    u"inner join pg_class c2 on c2.oid = f.confrelid inner join pg_namespace n2 on n2.oid = c2.relnamespace "
+    u"cross join lateral unnest(f.conkey, f.confkey) with ordinality k(ck, pk, ord) "
+    u"inner join pg_attribute a1 on a1.attrelid = f.conrelid and a1.attnum = k.ck "
+    u"inner join pg_attribute a2 on a2.attrelid = f.confrelid and a2.attnum = k.pk "
+    u"where f.contype = 'f' order by f.oid, k.ord"_s;
+
+// The PostgreSQL name of a catalogue type as the model writes it.
+QString ModelTypeName(const QString &typname, const QString &defaultExpr)
+{
+    const QString t = typname.toUpper();
+    const bool sequence = defaultExpr.startsWith(u"nextval("_s);
+    if (t == u"INT8")
+        return sequence ? u"BIGSERIAL"_s : u"BIGINT"_s;
+    if (t == u"INT4")
+        return sequence ? u"SERIAL"_s : u"INTEGER"_s;
+    if (t == u"INT2")
+        return u"SMALLINT"_s;
+    if (t == u"FLOAT4")
+        return u"REAL"_s;
+    if (t == u"BPCHAR")
+        return u"CHAR"_s;
+    return t;
+}
+
+QList<int> ColumnNumbers(const QString &text)
+{
+    QList<int> out;
+    for (const QString &part : text.split(u',', Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const int n = part.trimmed().toInt(&ok);
+        out << (ok ? n : 0);
+    }
+    return out;
+}
+
+// "d" (set default) is not in the table: the options' value stays.
+TkrRIAction PgAction(const QString &code, bool *known)
+{
+    return ActionFromCatalogue(
+        code, {{u"c", raCascade}, {u"r", raRestrict}, {u"n", raSetNull}, {u"a", raNone}}, known);
+}
+
+} // namespace
+
+TdmPostgreSQL::TdmPostgreSQL()
+    : TkrDbModule(TkrCatalogueSlot::PostgreSQL, u"PostgreSQL"_s)
+{
+}
+
+TdmPostgreSQL::~TdmPostgreSQL() = default;
+
+void TdmPostgreSQL::ClearCache()
+{
+    m_cache.clear();
+}
+
+int TdmPostgreSQL::GetDBVersion(int)
+{
+    try {
+        auto q = Open(u"SELECT version()"_s);
+        if (!q->next()) {
+            m_postgresPlus = false;
+            return 999999;
+        }
+        bool plus = false;
+        const int v = PgVersionFromText(q->value(0).toString(), &plus);
+        m_postgresPlus = plus;
+        return v;
+    } catch (const EkrError &) {
+        return 999999;
+    }
+}
+
+void TdmPostgreSQL::GetUsers(QStringList &S)
+{
+    S.clear();
+    auto q = Open(u"select usename from pg_user order by usename"_s);
+    while (q->next())
+        S << q->value(0).toString();
+}
+
+void TdmPostgreSQL::GetSchema(QStringList &S, const QString &UserID)
+{
+    S.clear();
+    const int version = GetDBVersion(0);
+    // Owned or usable, the schemas granted to PUBLIC included; each once.
+    QString sql = u"select n.nspname from pg_namespace n "
+                  u"where (n.nspname not like 'pg\\_%' or n.nspname = 'pg_catalog') "
+                  u"and (pg_get_userbyid(n.nspowner) = ? or "
+                  u"(exists (select 1 from pg_roles r where r.rolname = ?) "
+                  u"and has_schema_privilege(?, n.oid, 'USAGE')))"_s;
+    if (m_postgresPlus)
+        sql += version > 90199 ? u" and not (n.nspparent <> 0 and n.nspobjecttype = 0)"_s
+                               : u" and not (n.nspparent <> 0)"_s;
+    sql += u" order by n.nspname"_s;
+    auto q = Open(sql, {UserID, UserID, UserID});
+    while (q->next())
+        S << q->value(0).toString();
+}
+
+QList<TkrDbObjectRef> TdmPostgreSQL::ListObjects(const QString &ASchema)
+{
+    QList<TkrDbObjectRef> out;
+    AppendObjects(
+        out,
+        u"select c.relname, c.oid from pg_class c inner join pg_namespace n on c.relnamespace = n.oid "
+        u"where n.nspname = ? and c.relkind in ('r', 'p') order by c.relname"_s,
+        ASchema, TkrDbObjectRef::Table, true);
+    AppendObjects(
+        out,
+        u"select c.relname, c.oid from pg_class c inner join pg_namespace n on c.relnamespace = n.oid "
+        u"where n.nspname = ? and c.relkind = 'v' order by c.relname"_s,
+        ASchema, TkrDbObjectRef::View, true);
+    AppendObjects(out,
+                  u"select p.proname, p.oid, p.prokind from pg_proc p "
+                  u"inner join pg_namespace n on n.oid = p.pronamespace "
+                  u"where n.nspname = ? and p.prokind in ('f', 'p') order by p.proname, p.oid"_s,
+                  ASchema, TkrDbObjectRef::Function, true, [](const TkrCatalogueRow &row) {
+                      return RowText(row, 2) == u"p" ? TkrDbObjectRef::Procedure : TkrDbObjectRef::Function;
+                  });
+    return out;
+}
+
+TdmPostgreSQL::SchemaCache &TdmPostgreSQL::Cache(const QString &schema)
+{
+    return m_cache[schema];
+}
+
+TkrEntityInstance *TdmPostgreSQL::ReverseEntity(TkrModelInstance *AModel, const QString &ASchema,
+                                                const QString &AName, qint64 ADBMapID, const QString &ADBNm)
+{
+    SchemaCache &c = Cache(ASchema);
+    if (!c.tablesRead) {
+        c.tables = ReadRowByName(kTablesSql, ASchema);
+        c.tablesRead = true;
+    }
+    const auto it = c.tables.constFind(AName);
+    if (it == c.tables.constEnd())
+        throw EkrDBError(EntityNotFoundText(ASchema, AName));
+    const qint64 oid = RowInt(*it, 1);
+    const QString comment = RowText(*it, 2);
+
+    auto *E = NewReversedEntity(*AModel, ASchema, AName, comment, ADBMapID);
+    // A table that fails part-way leaves nothing behind: a half-read table
+    // would make a comparison drop what it did not read.
+    TkrPartialObjectGuard guard(E);
+
+    if (!c.columnsRead) {
+        c.columns = ReadRowsByNumber(kColumnsSql, ASchema);
+        c.columnsRead = true;
+    }
+    ReadColumns(AModel, E, c.columns.value(oid));
+    Hook(u"entity-columns"_s);
+    ReverseConstraints(AModel, E, oid);
+    if (DbProgramState().flgTrgReverse)
+        ReverseTriggers(AModel, E, ADBMapID);
+    E->SetPhysicalName(AModel->GetUniquePName(AModel, E, ADBNm, ASchema, AName, 0));
+    InferPrimaryKey(*AModel, E);
+    m_attnums.clear();
+    guard.Release();
+    return E;
+}
+
+void TdmPostgreSQL::ReadColumns(TkrModelInstance *AModel, TkrEntityInstance *E, const QList<Row> &rows)
+{
+    m_attnums.clear();
+    for (const Row &row : rows) {
+        const QString column = RowText(row, 1);
+        const QString comment = RowText(row, 7);
+        const QString defaultExpr = RowText(row, 6);
+        const int typmod = int(RowInt(row, 3));
+        TkrAttribute *a = NewReversedAttribute(*AModel, E, column, comment);
+        const QString type = ModelTypeName(RowText(row, 2), defaultExpr);
+        a->SetDataType(type);
+        int length = 0;
+        int scale = 0;
+        const TkrLengthType lt = AModel->TypeTable().FindLengthType(type);
+        // A type modifier of -1 means the column was declared without one.
+        if ((lt == ltOptional || lt == ltMandatory) && typmod >= 0) {
+            static const QStringList sized = {u"BIT"_s,       u"CHAR"_s,    u"VARCHAR2"_s, u"NCHAR"_s,
+                                              u"NVARCHAR2"_s, u"VARCHAR"_s, u"NVARCHAR"_s, u"VARBIT"_s};
+            static const QStringList timed = {u"TIMESTAMP"_s, u"TIMESTAMPTZ"_s, u"TIME"_s, u"TIMETZ"_s};
+            if (sized.contains(type)) {
+                length = typmod - 4;
+            } else if (type == u"NUMERIC" || type == u"DECIMAL") {
+                length = (typmod - 4) / 65536;
+                scale = (typmod - 4) % 65536;
+            } else if (timed.contains(type)) {
+                length = typmod; // the fractional-second digits
+            }
+        }
+        a->SetDataLength(length);
+        a->SetDataScale(scale);
+        a->SetNotNull(RowFlag(row, 4));
+        if (RowFlag(row, 5) && type != u"BIGSERIAL" && type != u"SERIAL")
+            a->SetDefaultValue(defaultExpr);
+        a->SetIsPrimaryKey(false);
+        m_attnums.insert(int(RowInt(row, 8)), a);
+    }
+}
+
+void TdmPostgreSQL::ReverseConstraints(TkrModelInstance *AModel, TkrEntityInstance *AEntity, qint64 tblid)
+{
+    SchemaCache &c = Cache(AEntity->Schema());
+    if (!c.constraintsRead) {
+        c.constraints = ReadRowsByNumber(kConstraintsSql, AEntity->Schema());
+        c.constraintsRead = true;
+    }
+    if (!c.indexesRead) {
+        c.indexes = ReadRowsByNumber(kIndexesSql, AEntity->Schema());
+        c.indexesRead = true;
+    }
+    // Column numbers go through the table's own numbering, which keeps its
+    // gaps where columns were dropped.
+    auto addColumns = [this](TkrIndex *x, const QString &numbers) {
+        for (int n : ColumnNumbers(numbers)) {
+            if (TkrAttribute *a = m_attnums.value(n)) {
+                x->Columns().Add(a);
+                x->IsDescending() << u"0"_s;
+            }
+        }
+    };
+    QSet<QString> keyNames;
+    for (const Row &row : c.constraints.value(tblid)) {
+        const QString name = RowText(row, 1);
+        const QString kind = RowText(row, 2);
+        const bool deferrable = RowFlag(row, 4);
+        if (kind == u"p") {
+            TkrIndex *pk = AEntity->PrimaryKey();
+            pk->SetName(name);
+            pk->SetPhysicalName(name);
+            pk->Columns().Clear();
+            pk->IsDescending().clear();
+            addColumns(pk, RowText(row, 3));
+            AEntity->RefreshPrimaryKey();
+            pk->SetDeferrable(deferrable);
+            keyNames.insert(name.toLower());
+        } else if (kind == u"u") {
+            auto *x = new TkrIndex(AEntity, AModel->MaxID());
+            x->SetName(name);
+            x->SetPhysicalName(name);
+            x->SetIndexType(itUniqueC);
+            x->IsDescending().clear();
+            addColumns(x, RowText(row, 3));
+            x->SetDeferrable(deferrable);
+            keyNames.insert(name.toLower());
+        } else if (kind == u"c") {
+            const QString expr = RowText(row, 5);
+            if (expr.toUpper().contains(u"IS NOT NULL"_s))
+                continue;
+            // A check on one column is that column's rule; the catalogue says
+            // which columns a check reads.
+            const QList<int> cols = ColumnNumbers(RowText(row, 3));
+            TkrAttribute *only = cols.size() == 1 ? m_attnums.value(cols.first()) : nullptr;
+            if (only != nullptr && only->RuleValue().isEmpty()) {
+                only->SetRuleValue(expr);
+                only->SetRuleName(name);
+            } else {
+                AEntity->Rules().Add(name, expr, deferrable);
+            }
+        }
+    }
+    for (const Row &row : c.indexes.value(tblid)) {
+        const QString name = RowText(row, 1);
+        if (keyNames.contains(name.toLower()))
+            continue;
+        auto *x = new TkrIndex(AEntity, AModel->MaxID());
+        x->SetName(name);
+        x->SetPhysicalName(name);
+        x->IsDescending().clear();
+        x->SetIndexType(RowFlag(row, 2) ? itUniqueK : itNonUnique);
+        const QList<int> numbers = ColumnNumbers(RowText(row, 3));
+        const int keyCount = int(RowInt(row, 6));
+        bool plainOrder = true;
+        for (int opt : ColumnNumbers(RowText(row, 8)))
+            plainOrder = plainOrder && opt == 0;
+        const bool plain = !RowFlag(row, 4) && !RowFlag(row, 5) && keyCount == RowInt(row, 7) && plainOrder;
+        if (!plain) {
+            // Expressions, a WHERE part, INCLUDE columns or a sort order: the
+            // server's own text from the column list on, which the DDL writes
+            // back between the parentheses.
+            const QString def = RowText(row, 9);
+            const QString head = u" USING "_s + RowText(row, 10) + u" ("_s;
+            const qsizetype at = def.indexOf(head);
+            QString text = at < 0 ? QString() : def.mid(at + head.size());
+            if (text.endsWith(u')')) {
+                text.chop(1);
+            } else if (const qsizetype where = text.lastIndexOf(u") WHERE "_s); where >= 0) {
+                // A bare condition gets the parenthesis the DDL closes.
+                text.insert(where + 8, u'(');
+            } else {
+                text.clear();
+            }
+            if (!text.isEmpty()) {
+                x->SetFuncIdx(true);
+                x->SetFuncIdxDefinition(text);
+            }
+        }
+        // The plain key columns stay known to the model, expression or not.
+        for (qsizetype i = 0; i < numbers.size() && i < keyCount; ++i) {
+            if (TkrAttribute *a = m_attnums.value(numbers.at(i))) {
+                x->Columns().Add(a);
+                x->IsDescending() << u"0"_s;
+            }
+        }
+    }
+}
+
+void TdmPostgreSQL::ReverseTriggers(TkrModelInstance *AModel, TkrEntityInstance *AEntity, qint64 ADBMapID)
+{
+    SchemaCache &c = Cache(AEntity->Schema());
+    if (!c.triggersRead) {
+        c.triggers = ReadRowsByNumber(kTriggersSql, AEntity->Schema());
+        c.triggersRead = true;
+    }
+    if (!c.tablesRead)
+        return;
+    const qint64 tblid = RowInt(c.tables.value(AEntity->PhysicalName()), 1);
+    auto Q = [AModel](const QString &s) { return AModel->DQuote(s); };
+    for (const Row &row : c.triggers.value(tblid)) {
+        const QString name = RowText(row, 1);
+        const int type = int(RowInt(row, 2));
+        // The trigger's kind comes from its type bits, never from words in its text.
+        const bool rowLevel = type & 1;
+        const bool before = type & 2;
+        const bool instead = type & 64;
+        QStringList events;
+        if (type & 4)
+            events << u"INSERT "_s;
+        if (type & 8)
+            events << u"DELETE "_s;
+        if (type & 16) {
+            QStringList cols;
+            for (int n : ColumnNumbers(RowText(row, 3)))
+                if (TkrAttribute *a = m_attnums.value(n))
+                    cols << Q(a->ColumnName());
+            events << (cols.isEmpty() ? u"UPDATE "_s : u"UPDATE OF "_s + cols.join(u", "_s) + u' ');
+        }
+        if (type & 32)
+            events << u"TRUNCATE "_s;
+        const QString def = RowText(row, 9);
+        QString when;
+        const qsizetype w = def.indexOf(u" WHEN ("_s);
+        const qsizetype x = def.lastIndexOf(u" EXECUTE "_s);
+        if (w >= 0 && x > w)
+            when = def.mid(w + 6, x - w - 6).trimmed();
+        // The arguments arrive NUL-separated; each becomes a literal.
+        QStringList args;
+        const int nargs = int(RowInt(row, 13));
+        const QList<QByteArray> parts = row.value(12).toByteArray().split('\0');
+        for (int i = 0; i < nargs && i < parts.size(); ++i)
+            args << QuoteSQLStr(QString::fromUtf8(parts.at(i)));
+
+        QStringList ddl;
+        ddl << (RowFlag(row, 4) ? u"CREATE CONSTRAINT TRIGGER "_s : u"CREATE TRIGGER "_s) + Q(name);
+        ddl << (instead ? u"INSTEAD OF "_s : before ? u"BEFORE "_s : u"AFTER "_s) + events.join(u"OR "_s);
+        ddl << u"ON "_s + Q(AEntity->Schema()) + u'.' + Q(AEntity->PhysicalName());
+        if (!RowText(row, 5).isEmpty())
+            ddl << u"FROM "_s + Q(RowText(row, 6)) + u'.' + Q(RowText(row, 5));
+        if (RowFlag(row, 7)) {
+            ddl << u"DEFERRABLE "_s;
+            if (RowFlag(row, 8))
+                ddl << u"INITIALLY DEFERRED"_s;
+        }
+        if (rowLevel)
+            ddl << u"FOR EACH ROW"_s;
+        if (!when.isEmpty())
+            ddl << u"WHEN "_s + when;
+        ddl << u"EXECUTE PROCEDURE "_s + Q(RowText(row, 11)) + u'.' + Q(RowText(row, 10)) + u'(' +
+                   args.join(u", "_s) + u')';
+        auto *t = new TkrTrigger(AEntity, AModel->MaxID());
+        t->SetName(name);
+        t->Setschema(AEntity->Schema());
+        t->SetDBMappingID(ADBMapID);
+        t->SetDDL(ddl);
+    }
+}
+
+TkrViewInstance *TdmPostgreSQL::ReverseView(TkrModelInstance *AModel, const QString &ASchema,
+                                            const QString &AName, qint64 ADBMapID, const QString &ADBNm)
+{
+    SchemaCache &c = Cache(ASchema);
+    if (!c.viewsRead) {
+        c.views = ReadRowByName(kViewsSql, ASchema);
+        c.viewsRead = true;
+    }
+    const auto it = c.views.constFind(AName);
+    if (it == c.views.constEnd())
+        throw EkrDBError(ViewNotFoundText(ASchema, AName));
+    const qint64 oid = RowInt(*it, 1);
+    const QString comment = RowText(*it, 3);
+    auto *V = NewReversedView(*AModel, ASchema, AName, comment, ADBMapID);
+    TkrPartialObjectGuard guard(V);
+    V->SetDDL(RowText(*it, 2));
+    if (!c.columnsRead) {
+        c.columns = ReadRowsByNumber(kColumnsSql, ASchema);
+        c.columnsRead = true;
+    }
+    for (const Row &row : c.columns.value(oid))
+        AddReversedViewColumn(*AModel, V, RowText(row, 1), RowText(row, 7));
+    V->SetPhysicalName(AModel->GetUniquePName(AModel, V, ADBNm, ASchema, AName, 0));
+    guard.Release();
+    return V;
+}
+
+void TdmPostgreSQL::ReverseRelation(TkrModelInstance *AModel)
+{
+    QList<TkrForeignKeyRow> rows;
+    qint64 current = -1;
+    auto q = Open(kForeignKeysSql);
+    while (q->next()) {
+        const Row row = ReadCatalogueRow(*q);
+        if (RowInt(row, 0) != current) {
+            current = RowInt(row, 0);
+            TkrForeignKeyRow fk;
+            fk.name = RowText(row, 1);
+            fk.childSchema = RowText(row, 2);
+            fk.childTable = RowText(row, 3);
+            fk.parentSchema = RowText(row, 4);
+            fk.parentTable = RowText(row, 5);
+            fk.deferrable = RowFlag(row, 6);
+            fk.update = PgAction(RowText(row, 7), &fk.hasUpdate);
+            fk.remove = PgAction(RowText(row, 8), &fk.hasDelete);
+            rows << fk;
+        }
+        rows.last().childColumns << RowText(row, 9);
+        rows.last().parentColumns << RowText(row, 10);
+    }
+    q.reset();
+    ApplyForeignKeys(*AModel, rows);
+}
+
+TkrSource *TdmPostgreSQL::ReverseSource(TkrModelInstance *AModel, const QString &ASchema,
+                                        const QString &AName, int AType, qint64 ADBMapID, qint64 AOID)
+{
+    SchemaCache &c = Cache(ASchema);
+    if (!c.routinesRead) {
+        QHash<qint64, Row> routines;
+        auto q = Open(kRoutinesSql, {ASchema});
+        while (q->next()) {
+            Row row = ReadCatalogueRow(*q);
+            routines.insert(RowInt(row, 0), row);
+        }
+        c.routines = std::move(routines);
+        c.routinesRead = true;
+    }
+    const auto it = c.routines.constFind(AOID);
+    if (it == c.routines.constEnd())
+        throw EkrDBError(SourceNotFoundText(AName));
+    const Row &row = *it;
+    auto *S = new TkrSource(AModel, AModel->MaxID());
+    S->SetName(AName);
+    S->SetSchema(ASchema);
+    // The model keeps OIDs in 32 bits; above 2^31 they wrap alike everywhere.
+    S->SetOID(static_cast<int>(static_cast<quint32>(AOID)));
+    S->SetArgType(RowText(row, 2));
+    if (AType == kObjTypeProcedure)
+        S->SetFncType(RowFlag(row, 4) ? u"True"_s : u"False"_s);
+    else
+        S->SetFncType(RowText(row, 3));
+    S->SetSType(AType == kObjTypeProcedure ? stProc : stFunc);
+    S->SetDBMappingID(ADBMapID);
+    // Line by line as a text list reads it: CR LF, CR and LF each end a line.
+    static const QRegularExpression breaks(u"\r\n|\r|\n"_s);
+    QString text;
+    for (const QString &line : RowText(row, 1).split(breaks))
+        text += line + u"\r\n"_s;
+    S->SetDDL({text});
+    return S;
+}

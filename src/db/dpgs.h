@@ -1,0 +1,68 @@
+#pragma once
+// The catalogue module of PostgreSQL.
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QVariant>
+
+#include "db/dbmodule.h"
+
+class TkrAttribute;
+
+class TdmPostgreSQL final : public TkrDbModule
+{
+public:
+    TdmPostgreSQL();
+    ~TdmPostgreSQL() override;
+
+    int GetDBVersion(int FixedVer) override;
+    void GetUsers(QStringList &S) override;
+    // The schemas UserID owns or may use, in name order, each once.
+    void GetSchema(QStringList &S, const QString &UserID);
+    QList<TkrDbObjectRef> ListObjects(const QString &ASchema) override;
+
+    TkrEntityInstance *ReverseEntity(TkrModelInstance *AModel, const QString &ASchema, const QString &AName,
+                                     qint64 ADBMapID, const QString &ADBNm) override;
+    void ReverseConstraints(TkrModelInstance *AModel, TkrEntityInstance *AEntity, qint64 tblid);
+    void ReverseTriggers(TkrModelInstance *AModel, TkrEntityInstance *AEntity, qint64 ADBMapID);
+    TkrViewInstance *ReverseView(TkrModelInstance *AModel, const QString &ASchema, const QString &AName,
+                                 qint64 ADBMapID, const QString &ADBNm) override;
+    void ReverseViewDependent(TkrModelInstance *) {}
+    void ReverseRelation(TkrModelInstance *AModel) override;
+    TkrSource *ReverseSource(TkrModelInstance *AModel, const QString &ASchema, const QString &AName,
+                             int AType, qint64 ADBMapID, qint64 AOID) override;
+
+    void ClearCache() override;
+
+    bool bPostgresPlus() const { return m_postgresPlus; }
+
+private:
+    using Row = QVariantList;
+    // One schema's catalogue, read kind by kind as first needed.
+    struct SchemaCache
+    {
+        bool tablesRead = false;
+        QHash<QString, Row> tables; // relname -> oid, comment
+        bool columnsRead = false;
+        QHash<qint64, QList<Row>> columns; // relation oid -> columns in attnum order
+        bool constraintsRead = false;
+        QHash<qint64, QList<Row>> constraints;
+        bool indexesRead = false;
+        QHash<qint64, QList<Row>> indexes;
+        bool triggersRead = false;
+        QHash<qint64, QList<Row>> triggers;
+        bool viewsRead = false;
+        QHash<QString, Row> views; // viewname -> oid, definition, comment
+        bool routinesRead = false;
+        QHash<qint64, Row> routines; // oid -> definition, arg types, return type, security flag
+    };
+
+    SchemaCache &Cache(const QString &schema);
+    void ReadColumns(TkrModelInstance *AModel, TkrEntityInstance *E, const QList<Row> &rows);
+
+    QHash<QString, SchemaCache> m_cache;
+    // Per entity being read: column number -> attribute.
+    QHash<int, TkrAttribute *> m_attnums;
+    bool m_postgresPlus = false;
+};

@@ -1,0 +1,435 @@
+#include "db/reversehelpers.h"
+
+#include <QSet>
+
+#include "common/krutils.h"
+#include "model/attribute.h"
+#include "model/dbmapping.h"
+#include "model/domain.h"
+#include "model/entity.h"
+#include "model/index.h"
+#include "model/modelinstance.h"
+#include "model/nametable.h"
+#include "model/relationship.h"
+#include "model/view.h"
+
+namespace {
+
+bool IsBlankCtl(const QString &s)
+{
+    for (QChar c : s)
+        if (c.unicode() > 32)
+            return false;
+    return true;
+}
+
+QString FoldName(const QString &s)
+{
+    return s.toLower();
+}
+
+void CreateInferred(TkrModelInstance &m, TkrEntityInstance *P, TkrEntityInstance *C, bool identifying)
+{
+    auto *r = new TkrRelationInstance(&m, m.MaxID(), P, C);
+    if (identifying) {
+        r->SetRelationType(rtIdentifying);
+    } else {
+        r->SetRelationType(rtNonIdentifying);
+        r->SetNotNulls(false);
+    }
+    r->SetShowType(stLogical);
+}
+
+bool SameColumnShape(const TkrAttribute *a, const TkrAttribute *b)
+{
+    return a->ColumnName() == b->ColumnName() && a->DataType() == b->DataType() &&
+           a->DataLength() == b->DataLength() && a->DataScale() == b->DataScale();
+}
+
+bool MayRelate(TkrEntityInstance *P, TkrEntityInstance *C)
+{
+    return P != C && !C->CheckRecurrence(P) && P->IsRelationing(C) == nullptr;
+}
+
+} // namespace
+
+QString LogicalNameFromComment(TkrNameType NameType, TkrDefType DefType, const TkrNameTable &NameTable,
+                               const QString &Separator, const QString &PName, const QString &Comment)
+{
+    if (NameType == ntNameTable) {
+        bool changed = false;
+        return NameTable.PNameToLName(PName, changed);
+    }
+    if (NameType != ntComment || IsBlankCtl(Comment))
+        return PName;
+    QString result = Comment;
+    if (DefType == dtCommentCR) {
+        if (const qsizetype lf = result.indexOf(u'\n'); lf >= 0)
+            result.truncate(lf);
+        if (const qsizetype cr = result.indexOf(u'\r'); cr >= 0)
+            result.truncate(cr);
+    } else if (DefType == dtCommentStr && !Separator.isEmpty()) {
+        if (const qsizetype at = result.indexOf(Separator); at >= 0)
+            result.truncate(at);
+    }
+    return result.isEmpty() ? PName : result;
+}
+
+QString DefinitionFromComment(TkrDefType DefType, const QString &Separator, const QString &Comment)
+{
+    switch (DefType) {
+    case dtComment:
+        return TrimBlank(Comment);
+    case dtCommentCR: {
+        if (!Comment.contains(u'\r') && !Comment.contains(u'\n'))
+            return QString();
+        QString rest = Comment;
+        if (const qsizetype cr = rest.indexOf(u'\r'); cr >= 0)
+            rest = rest.mid(cr + 1);
+        if (const qsizetype lf = rest.indexOf(u'\n'); lf >= 0)
+            rest = rest.mid(lf + 1);
+        return TrimBlank(rest);
+    }
+    case dtCommentStr: {
+        if (Separator.isEmpty())
+            return QString();
+        const qsizetype at = Comment.indexOf(Separator);
+        return at < 0 ? QString() : TrimBlank(Comment.mid(at + Separator.size()));
+    }
+    case dtNone:
+        break;
+    }
+    return QString();
+}
+
+qint64 FindDBMappingID(const TkrModelInstance &AModel)
+{
+    for (TkrDBMapping *d : AModel.DBMappings())
+        if (d->Database() == AModel.DBOption.Database)
+            return d->ID();
+    return 0;
+}
+
+void InferRelationByIndex(TkrModelInstance &AModel, TkrEntityInstance *P, TkrEntityInstance *C)
+{
+    const TkrIndex *pk = P->PrimaryKey();
+    const qsizetype k = pk ? pk->Columns().Count() : 0;
+    if (k == 0 || P == C)
+        return;
+    for (TkrIndex *x : C->Indexes()) {
+        const qsizetype n = x->Columns().Count();
+        if (n < k)
+            continue;
+        // Every start position is tried: a run that fails part-way may still
+        // begin one column later (key (A,B) in index (A,A,B)).
+        for (qsizetype j = 0; j + k <= n; ++j) {
+            qsizetype i = 0;
+            while (i < k && SameColumnShape(pk->Columns().GetItem(i), x->Columns().GetItem(j + i)))
+                ++i;
+            if (i < k || !MayRelate(P, C))
+                continue;
+            CreateInferred(AModel, P, C, x->IndexType() == itPrimary);
+            return;
+        }
+    }
+}
+
+void InferRelationByName(TkrModelInstance &AModel, TkrEntityInstance *P, TkrEntityInstance *C)
+{
+    const TkrIndex *pk = P->PrimaryKey();
+    const qsizetype k = pk ? pk->Columns().Count() : 0;
+    if (k == 0 || C->Attributes().Count() < k || !MayRelate(P, C))
+        return;
+    QHash<QString, QList<const TkrAttribute *>> byColumn;
+    for (const TkrAttribute *a : C->Attributes())
+        byColumn[a->ColumnName()].append(a);
+    qsizetype count = 0;
+    for (const TkrAttribute *key : pk->Columns()) {
+        for (const TkrAttribute *a : byColumn.value(key->ColumnName())) {
+            if (SameColumnShape(key, a)) {
+                ++count;
+                break;
+            }
+        }
+    }
+    if (count == k)
+        CreateInferred(AModel, P, C, false);
+}
+
+void InferRelations(TkrModelInstance &AModel)
+{
+    const TkrDBOption &o = AModel.DBOption;
+    if (!o.InferFKIndex && !o.InferFKName)
+        return;
+    AModel.BeginUpdate();
+    QList<TkrEntityInstance *> entities;
+    for (TkrEntityInstance *e : AModel.Entities())
+        entities << e;
+    for (TkrEntityInstance *P : std::as_const(entities)) {
+        if (P->PrimaryKey() == nullptr || P->PrimaryKey()->Columns().Count() == 0)
+            continue;
+        for (TkrEntityInstance *C : std::as_const(entities)) {
+            if (C == P)
+                continue;
+            if (o.InferFKIndex)
+                InferRelationByIndex(AModel, P, C);
+            if (o.InferFKName)
+                InferRelationByName(AModel, P, C);
+        }
+    }
+    AModel.EndUpdate();
+}
+
+void InferDomains(TkrModelInstance &AModel)
+{
+    QHash<QString, TkrDomain *> byName;
+    for (TkrDomain *d : AModel.Domains()) {
+        const QString key = FoldName(d->Name());
+        if (!byName.contains(key))
+            byName.insert(key, d);
+    }
+    QList<TkrEntityInstance *> entities;
+    for (TkrEntityInstance *e : AModel.Entities())
+        entities << e;
+    for (TkrEntityInstance *e : std::as_const(entities)) {
+        QList<TkrAttribute *> attrs;
+        for (TkrAttribute *a : e->Attributes())
+            attrs << a;
+        for (TkrAttribute *A : std::as_const(attrs)) {
+            const QString key = FoldName(A->Name());
+            TkrDomain *D = byName.value(key);
+            if (D != nullptr) {
+                const bool same = D->ColumnName() == A->ColumnName() && D->DataType() == A->DataType() &&
+                                  D->DataLength() == A->DataLength() && D->DataScale() == A->DataScale() &&
+                                  D->NotNull() == A->NotNull() &&
+                                  static_cast<TkrModelObject *>(D->Default()) == A->DefaultObject() &&
+                                  D->DefaultValue() == A->DefaultValue() &&
+                                  static_cast<TkrModelObject *>(D->Rule()) == A->RuleObject() &&
+                                  D->RuleValue() == A->RuleValue();
+                if (!same)
+                    continue;
+            } else {
+                D = new TkrDomain(&AModel, AModel.MaxID());
+                D->SetName(A->Name());
+                D->SetColumnName(A->ColumnName());
+                D->SetDataType(A->DataType());
+                D->SetDataLength(A->DataLength());
+                D->SetDataScale(A->DataScale());
+                D->SetNotNull(A->NotNull());
+                D->SetDefault(A->Default());
+                D->SetDefaultValue(A->DefaultValue());
+                D->SetRule(A->Rule());
+                D->SetRuleValue(A->RuleValue());
+                D->SetDefinition(A->Definition());
+                byName.insert(key, D);
+            }
+            A->SetDomain(D);
+        }
+    }
+}
+
+void InferPrimaryKey(TkrModelInstance &AModel, TkrEntityInstance *AEntity)
+{
+    Q_UNUSED(AModel);
+    TkrIndex *pk = AEntity->PrimaryKey();
+    if (!AEntity->OwnerModel()->DBOption.InferPK || pk == nullptr || pk->Columns().Count() > 0)
+        return;
+    for (TkrIndex *x : AEntity->Indexes()) {
+        if (x->IndexType() != itUniqueC && x->IndexType() != itUniqueK)
+            continue;
+        pk->SetName(x->Name());
+        pk->SetPhysicalName(x->PhysicalName());
+        for (TkrAttribute *a : x->Columns()) {
+            pk->Columns().Add(a);
+            pk->IsDescending() << QStringLiteral("0");
+        }
+        delete x;
+        AEntity->RefreshPrimaryKey();
+        return;
+    }
+}
+
+TkrEntityInstance *NewReversedEntity(TkrModelInstance &AModel, const QString &ASchema, const QString &AName,
+                                     const QString &Comment, qint64 ADBMapID)
+{
+    const TkrDBOption &o = AModel.DBOption;
+    auto *E = new TkrEntityInstance(&AModel, AModel.MaxID());
+    E->SetName(
+        AModel.GetUniqueName(E,
+                             LogicalNameFromComment(o.EntityNameType, o.EntityDefType, AModel.NameTable(),
+                                                    o.TabCommentStr, AName, Comment),
+                             0));
+    E->SetDBMappingID(ADBMapID);
+    E->SetDefinition(DefinitionFromComment(o.EntityDefType, o.TabCommentStr, Comment));
+    E->SetPhysicalName(AName);
+    E->SetSchema(ASchema);
+    return E;
+}
+
+TkrViewInstance *NewReversedView(TkrModelInstance &AModel, const QString &ASchema, const QString &AName,
+                                 const QString &Comment, qint64 ADBMapID)
+{
+    const TkrDBOption &o = AModel.DBOption;
+    auto *V = new TkrViewInstance(&AModel, AModel.MaxID());
+    V->SetName(
+        AModel.GetUniqueName(V,
+                             LogicalNameFromComment(o.EntityNameType, o.EntityDefType, AModel.NameTable(),
+                                                    o.TabCommentStr, AName, Comment),
+                             0));
+    V->SetDefinition(DefinitionFromComment(o.EntityDefType, o.TabCommentStr, Comment));
+    V->SetPhysicalName(AName);
+    V->SetSchema(ASchema);
+    V->SetDBMappingID(ADBMapID);
+    return V;
+}
+
+TkrAttribute *NewReversedAttribute(TkrModelInstance &AModel, TkrEntityInstance *AEntity,
+                                   const QString &Column, const QString &Comment)
+{
+    const TkrDBOption &o = AModel.DBOption;
+    auto *a = new TkrAttribute(AEntity, AModel.MaxID());
+    a->SetName(LogicalNameFromComment(o.AttrNameType, o.AttrDefType, AModel.NameTable(), o.ColCommentStr,
+                                      Column, Comment));
+    a->SetDefinition(DefinitionFromComment(o.AttrDefType, o.ColCommentStr, Comment));
+    a->SetColumnName(Column);
+    return a;
+}
+
+void AddReversedViewColumn(TkrModelInstance &AModel, TkrViewInstance *AView, const QString &Column,
+                           const QString &Comment)
+{
+    const TkrDBOption &o = AModel.DBOption;
+    AView->Columns().Add(LogicalNameFromComment(o.AttrNameType, o.AttrDefType, AModel.NameTable(),
+                                                o.ColCommentStr, Column, Comment),
+                         QString(), Column, DefinitionFromComment(o.AttrDefType, o.ColCommentStr, Comment));
+}
+
+QString TableKey(const QString &ASchema, const QString &AName)
+{
+    return FoldName(ASchema) + QChar(0) + FoldName(AName);
+}
+
+namespace {
+
+// The parent index whose columns are the referenced ones: in key order
+// first, then in any order; none.
+TkrIndex *KeyIndexFor(TkrEntityInstance *parent, const QStringList &columns)
+{
+    QList<TkrAttribute *> wanted;
+    for (const QString &c : columns) {
+        TkrAttribute *a = parent->Attributes().FindPName(c, true);
+        if (a == nullptr)
+            return nullptr;
+        wanted << a;
+    }
+    TkrIndex *anyOrder = nullptr;
+    const QSet<TkrAttribute *> wantedSet(wanted.begin(), wanted.end());
+    for (TkrIndex *x : parent->Indexes()) {
+        if (x->Columns().Count() != wanted.size() || x->FuncIdx())
+            continue;
+        QList<TkrAttribute *> cols;
+        for (TkrAttribute *a : x->Columns())
+            cols << a;
+        if (cols == wanted)
+            return x;
+        if (anyOrder == nullptr && QSet<TkrAttribute *>(cols.begin(), cols.end()) == wantedSet)
+            anyOrder = x;
+    }
+    return anyOrder;
+}
+
+} // namespace
+
+TkrRIAction ActionFromCatalogue(const QString &name, std::initializer_list<TkrActionName> table, bool *known)
+{
+    for (const TkrActionName &t : table) {
+        if (name == QStringView(t.name)) {
+            *known = true;
+            return t.action;
+        }
+    }
+    *known = false;
+    return raNone;
+}
+
+void ApplyForeignKeys(TkrModelInstance &AModel, const QList<TkrForeignKeyRow> &rows, QStringList *Unlinked)
+{
+    const TkrDBOption &o = AModel.DBOption;
+    const qint64 dbMapID = o.DBMulti ? FindDBMappingID(AModel) : 0;
+    QHash<QString, TkrEntityInstance *> tables;
+    for (TkrEntityInstance *e : AModel.Entities()) {
+        if (o.DBMulti && e->DBMappingID() != dbMapID)
+            continue;
+        const QString key = TableKey(e->Schema(), e->PhysicalName());
+        if (!tables.contains(key))
+            tables.insert(key, e);
+    }
+    // The relations are put together here, column by column: the model must
+    // not carry keys into the children meanwhile.
+    AModel.BeginUpdate();
+    for (const TkrForeignKeyRow &row : rows) {
+        TkrEntityInstance *P = tables.value(TableKey(row.parentSchema, row.parentTable));
+        TkrEntityInstance *C = tables.value(TableKey(row.childSchema, row.childTable));
+        if (P == nullptr || C == nullptr)
+            continue;
+        QList<TkrAttribute *> childCols;
+        bool identifying = P != C && !row.childColumns.isEmpty();
+        for (const QString &c : row.childColumns) {
+            TkrAttribute *a = C->Attributes().FindPName(c, true);
+            childCols << a;
+            if (a == nullptr || !a->IsPrimaryKey())
+                identifying = false;
+        }
+        // A foreign key read again replaces the relation read before.
+        for (TkrEntityInstance *side : {P, C}) {
+            QList<TkrRelationInstance *> same;
+            for (TkrRelationInstance *r : side->Relations())
+                if (r->PhysicalName().compare(row.name, Qt::CaseInsensitive) == 0)
+                    same << r;
+            for (TkrRelationInstance *r : std::as_const(same))
+                delete r;
+        }
+        auto *rel = new TkrRelationInstance(&AModel, AModel.MaxID(), P, C);
+        rel->SetPhysicalName(row.name);
+        if (identifying) {
+            rel->SetRelationType(rtIdentifying);
+        } else {
+            rel->SetRelationType(rtNonIdentifying);
+            rel->SetNotNulls(false);
+        }
+        TkrIndex *key = KeyIndexFor(P, row.parentColumns);
+        for (TkrAttribute *a : C->Attributes()) {
+            TkrFKList &fk = a->FKItems();
+            for (qsizetype j = fk.Count() - 1; j >= 0; --j)
+                if (fk.GetRelation(j) == rel) {
+                    fk.Delete(j);
+                    break;
+                }
+        }
+        if (key != nullptr) {
+            // Child column i refers to referenced column i; the key may list them in another order.
+            for (qsizetype i = 0; i < key->Columns().Count(); ++i) {
+                TkrAttribute *keyCol = key->Columns().GetItem(i);
+                const qsizetype at = row.parentColumns.indexOf(keyCol->ColumnName());
+                TkrAttribute *child = at >= 0 && at < childCols.size() ? childCols.at(at) : nullptr;
+                if (child != nullptr && child->FKItems().IndexOf(rel) == nullptr)
+                    child->FKItems().Add(rel, keyCol, rel->ID(), keyCol->ID());
+            }
+        } else if (Unlinked != nullptr) {
+            Unlinked->append(row.name);
+        }
+        rel->SetIndex(key);
+        if (row.hasUpdate)
+            rel->SetParentUpdate(row.update);
+        if (row.hasDelete)
+            rel->SetParentDelete(row.remove);
+        rel->SetDeferrable(row.deferrable);
+    }
+    AModel.EndUpdate();
+    InferRelations(AModel);
+}
+
+TkrPartialObjectGuard::~TkrPartialObjectGuard()
+{
+    delete m_object;
+}

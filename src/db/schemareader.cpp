@@ -1,0 +1,76 @@
+#include "db/schemareader.h"
+
+#include "db/dbmodule.h"
+#include "model/modelinstance.h"
+
+using namespace Qt::StringLiterals;
+
+QString ConnectionLostText(const QString &detail)
+{
+    return u"データベースとの接続が切れました。( %1 )"_s.arg(detail.trimmed());
+}
+
+namespace {
+
+// After a failure: a connection that no longer answers ends the run.
+void CheckAlive(TkrDbModule &module, const EkrError &e)
+{
+    TkrDbSession *s = module.Session();
+    if (s == nullptr || !s->connected() || !s->open(u"select 1"_s))
+        throw EkrError(ConnectionLostText(e.message()));
+}
+
+} // namespace
+
+TkrReadSchemaResult ReadSchema(TkrDbModule &module, TkrModelInstance &model, const QString &schema,
+                               bool relations, qint64 dbMapID, const QString &dbName)
+{
+    TkrReadSchemaResult result;
+    module.ClearCache();
+    module.SetSQL();
+    const QList<TkrDbObjectRef> objects = module.ListObjects(schema);
+    model.BeginUpdate();
+    struct EndUpdate
+    {
+        TkrModelInstance &m;
+        ~EndUpdate() { m.EndUpdate(); }
+    } end{model};
+    auto run = [&](const TkrDbObjectRef &o, auto read) {
+        try {
+            read();
+            return true;
+        } catch (const EkrDBError &e) {
+            result.log << o.name + u": "_s + e.message();
+        } catch (const EkrError &e) {
+            CheckAlive(module, e);
+            result.log << o.name + u": "_s + e.message();
+        }
+        return false;
+    };
+    for (const TkrDbObjectRef &o : objects)
+        if (o.kind == TkrDbObjectRef::Table &&
+            run(o, [&] { module.ReverseEntity(&model, o.schema, o.name, dbMapID, dbName); }))
+            ++result.tables;
+    for (const TkrDbObjectRef &o : objects)
+        if (o.kind == TkrDbObjectRef::View &&
+            run(o, [&] { module.ReverseView(&model, o.schema, o.name, dbMapID, dbName); }))
+            ++result.views;
+    if (relations) {
+        try {
+            module.ReverseRelation(&model);
+        } catch (const EkrError &e) {
+            CheckAlive(module, e);
+            result.log << e.message();
+        }
+    }
+    for (const TkrDbObjectRef &o : objects) {
+        if (o.kind != TkrDbObjectRef::Procedure && o.kind != TkrDbObjectRef::Function)
+            continue;
+        const int type = o.kind == TkrDbObjectRef::Procedure ? kObjTypeProcedure : kObjTypeFunction;
+        if (run(o, [&] { module.ReverseSource(&model, o.schema, o.name, type, dbMapID, o.oid); }))
+            ++result.sources;
+    }
+    if (model.DBOption.InferDomain)
+        module.ReverseDomain(&model);
+    return result;
+}

@@ -1,0 +1,26 @@
+#pragma once
+// Reads a whole schema into a model in the order of the reverse run:
+// listing, tables (with keys, indexes and triggers), views, relations,
+// stored programs, then domains when the model infers them.
+
+#include <QString>
+#include <QStringList>
+
+class TkrDbModule;
+class TkrModelInstance;
+
+struct TkrReadSchemaResult
+{
+    int tables = 0;
+    int views = 0;
+    int sources = 0;
+    QStringList log; // one line per object that could not be read
+};
+
+// An object that fails is logged and the run goes on; a connection that is
+// lost stops the run with EkrError. Objects are whole or absent.
+TkrReadSchemaResult ReadSchema(TkrDbModule &module, TkrModelInstance &model, const QString &schema,
+                               bool relations = true, qint64 dbMapID = 0, const QString &dbName = QString());
+
+// The text of that EkrError.
+QString ConnectionLostText(const QString &detail);

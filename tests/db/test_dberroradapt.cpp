@@ -1,0 +1,181 @@
+// The error adaptations of the access layer, the version texts of the
+// servers, and the small text rules of the modules.
+
+#include <gtest/gtest.h>
+
+#include "db/dberroradapt.h"
+#include "db/dbmodule.h"
+#include "db/dmysql.h"
+#include "db/dpgs.h"
+#include "platform/dbsession_replay.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+TEST(DbErrorAdaptTest, KnownPostgreSQLErrorsNeedBothFragmentsOfOnePair)
+{
+    const struct
+    {
+        QString text;
+        bool known;
+    } cases[] = {
+        {u"ERROR: invalid byte sequence for encoding \"UTF8\": 0x00"_s, true},
+        {u"ERROR: 符号化方式\"UTF8\"で無効なバイトシーケンスです: 0x00"_s, true},
+        {u"ERROR: cursor \"c1\" does not exist"_s, true},
+        {u"ERROR: カーソル\"c1\"は存在しません"_s, true},
+        // Both fragments in the other order count too.
+        {u" does not exist, said ERROR: cursor "_s, true},
+        // One fragment alone is an ordinary error.
+        {u"ERROR: cursor \"c1\" is busy"_s, false},
+        {u"ERROR: invalid byte sequence for encoding \"UTF8\": 0xe3 0x81"_s, false},
+        {u"ERROR: relation \"t\" does not exist"_s, false},
+        // The fragments are compared with their letter case.
+        {u"error: cursor \"c1\" does not exist"_s, false},
+        {QString(), false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(IsKnownPgErrorText(c.text), c.known) << c.text.toStdString();
+}
+
+TEST(DbErrorAdaptTest, OnlyReadsOfThePostgreSQLDriverDropAKnownError)
+{
+    const QString known = u"ERROR: cursor \"c1\" does not exist"_s;
+    // A statement the server refused is always a failure the caller hears of.
+    EXPECT_FALSE(DropDbError(u"QPSQL"_s, TkrDbErrorPhase::Execute, known));
+    EXPECT_TRUE(DropDbError(u"QPSQL"_s, TkrDbErrorPhase::Fetch, known));
+    EXPECT_TRUE(DropDbError(u"QPSQL"_s, TkrDbErrorPhase::CloseCursor, known));
+    // Another driver's error with the same words is raised.
+    EXPECT_FALSE(DropDbError(u"QMYSQL"_s, TkrDbErrorPhase::Fetch, known));
+    EXPECT_FALSE(DropDbError(u"QODBC"_s, TkrDbErrorPhase::CloseCursor, known));
+    EXPECT_FALSE(DropDbError(u"QPSQL"_s, TkrDbErrorPhase::Fetch, u"ERROR: deadlock detected"_s));
+}
+
+TEST(DbErrorAdaptTest, UnmappableValuesFailWithTheirMessage)
+{
+    try {
+        CheckMappableValue(QVariant(), false);
+        FAIL();
+    } catch (const EkrError &e) {
+        EXPECT_EQ(e.message(), u"扱うことのできないデータ型が含まれています"_s);
+    }
+    EXPECT_NO_THROW(CheckMappableValue(QVariant(), true)); // a NULL is no unknown type
+    EXPECT_NO_THROW(CheckMappableValue(QVariant(5), false));
+}
+
+TEST(DbErrorAdaptTest, PostgreSQLVersionTexts)
+{
+    const struct
+    {
+        QString text;
+        QString versionString;
+        int version;
+        bool enterpriseDB;
+    } cases[] = {
+        {u"PostgreSQL 9.6.3 on x86_64-pc-linux-gnu, compiled by gcc"_s, u"9.6.3"_s, 90603, false},
+        {u"EnterpriseDB 9.5.0.5 on x86_64-pc-linux-gnu, compiled by gcc"_s, u"9.5.0"_s, 90500, true},
+        {u"PostgreSQL 9.5beta2 on x86_64"_s, u"9.5.0"_s, 90500, false},
+        {u"PostgreSQL 9.4rc1 on x86_64"_s, u"9.4.0"_s, 90400, false},
+        // Two-part versions (every server from 10 on) count their patch as 0.
+        {u"PostgreSQL 10.5 on x86_64"_s, u"10.5"_s, 100500, false},
+        {u"PostgreSQL 10beta1 on x86_64"_s, u"10.0"_s, 100000, false},
+        {u"PostgreSQL 12.1 (Ubuntu 12.1-1.pgdg18.04+1) on x86_64"_s, u"12.1"_s, 120100, false},
+        {u"PostgreSQL 15.5 (Debian 15.5-0+deb12u1) on x86_64-pc-linux-gnu"_s, u"15.5"_s, 150500, false},
+        {u"postgres enterprisedb 9.6.1 on x"_s, u"enterprisedb"_s, 999999, true},
+        // No comma or blank after the version: nothing to read.
+        {u"PostgreSQL 9.6.3"_s, QString(), 999999, false},
+        {QString(), QString(), 999999, false},
+        {u"PostgreSQL abc.def on x"_s, u"abc.def"_s, 999999, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        bool edb = !c.enterpriseDB;
+        EXPECT_EQ(PgVersionString(c.text), c.versionString);
+        EXPECT_EQ(PgVersionFromText(c.text, &edb), c.version);
+        EXPECT_EQ(edb, c.enterpriseDB);
+    }
+}
+
+TEST(DbErrorAdaptTest, MySQLVersionTexts)
+{
+    EXPECT_EQ(MySqlMajorVersion(u"5.7.33-log"_s), 5);
+    EXPECT_EQ(MySqlMajorVersion(u"8.0.28"_s), 8);
+    EXPECT_EQ(MySqlMajorVersion(u"10.5.8-MariaDB"_s), 10);
+    EXPECT_EQ(MySqlMajorVersion(u"11"_s), 99);
+    EXPECT_EQ(MySqlMajorVersion(u"x.1"_s), 99);
+    EXPECT_EQ(MySqlMajorVersion(QString()), 99);
+    EXPECT_TRUE(IsMariaDBVersion(u"10.11.6-MariaDB-0+deb12u1"_s));
+    EXPECT_FALSE(IsMariaDBVersion(u"8.0.28"_s));
+}
+
+TEST(DbErrorAdaptTest, StatementTextsAndNames)
+{
+    EXPECT_EQ(CleanStatementText(u"\r\n  \tSELECT 1\r\nFROM t :x &y {fn now()}\r\n  "_s),
+              u"SELECT 1\nFROM t :x &y {fn now()}"_s);
+    EXPECT_EQ(MySqlQuoteName(u"a`b"_s), u"`a``b`"_s);
+    // The routine after its keyword gets the schema, not the definer of the same name.
+    EXPECT_EQ(QualifyCreateName(u"CREATE DEFINER=`p1`@`%` PROCEDURE `p1`(IN a INT)"_s, u"PROCEDURE"_s,
+                                u"db1"_s, u"p1"_s),
+              u"CREATE DEFINER=`p1`@`%` PROCEDURE `db1`.`p1`(IN a INT)"_s);
+    EXPECT_EQ(
+        QualifyCreateName(u"create trigger `trg1` after insert on `t`"_s, u"TRIGGER"_s, u"db1"_s, u"trg1"_s),
+        u"create trigger `db1`.`trg1` after insert on `t`"_s);
+    EXPECT_EQ(QualifyCreateName(u"CREATE DEFINER=`a`@`%` TRIGGER trg1 AFTER INSERT ON trg1x"_s, u"TRIGGER"_s,
+                                u"db1"_s, u"trg1"_s),
+              u"CREATE DEFINER=`a`@`%` TRIGGER `db1`.trg1 AFTER INSERT ON trg1x"_s);
+    EXPECT_EQ(QualifyCreateName(u"CREATE TRIGGER trg10 AFTER INSERT"_s, u"TRIGGER"_s, u"d"_s, u"trg1"_s),
+              u"CREATE TRIGGER trg10 AFTER INSERT"_s);
+    EXPECT_EQ(QualifyCreateName(u"CREATE FUNCTION `f`()"_s, u"PROCEDURE"_s, u"d"_s, u"f"_s),
+              u"CREATE FUNCTION `f`()"_s);
+    EXPECT_EQ(LeadingNumber(u"11 zerofill"_s), 11);
+    EXPECT_EQ(LeadingNumber(u" 6"_s), 6);
+    EXPECT_EQ(LeadingNumber(u"zerofill"_s), 0);
+    EXPECT_EQ(LeadingNumber(QString()), 0);
+    const TkrDbConnectParams p =
+        ParseConnInfo(u"host=127.0.0.1 port=5432 user=postgres password= dbname=shop"_s, u"QPSQL"_s);
+    EXPECT_EQ(p.driver, u"QPSQL"_s);
+    EXPECT_EQ(p.host, u"127.0.0.1"_s);
+    EXPECT_EQ(p.port, 5432);
+    EXPECT_EQ(p.user, u"postgres"_s);
+    EXPECT_TRUE(p.password.isEmpty());
+    EXPECT_EQ(p.database, u"shop"_s);
+}
+
+// Servers that are not here: the replies are recorded.
+std::unique_ptr<TkrReplaySession> Replay(const QByteArray &json)
+{
+    auto session = std::make_unique<TkrReplaySession>();
+    EXPECT_TRUE(session->loadFixtureJson(json)) << session->lastError().text.toStdString();
+    EXPECT_TRUE(session->connect({}));
+    return session;
+}
+
+TEST(DbErrorAdaptTest, ModulesReadTheVersionOfServersNotHere)
+{
+    TdmPostgreSQL pg;
+    pg.UseSession(Replay(R"j([{"sql": "SELECT version()", "columns": ["version"],
+        "rows": [["EnterpriseDB 9.5.0.5 on x86_64-pc-linux-gnu, compiled by gcc"]]
+}])j"));
+    EXPECT_EQ(pg.GetDBVersion(0), 90500);
+    EXPECT_TRUE(pg.bPostgresPlus());
+    // A question that fails gives the mark and leaves the flag as it was.
+    pg.UseSession(Replay(R"j([{"sql": "SELECT version()", "error": {
+    "text" : "gone", "code" : "08006"}
+    }])j"));
+    EXPECT_EQ(pg.GetDBVersion(0), 999999);
+    EXPECT_TRUE(pg.bPostgresPlus());
+    pg.UseSession(Replay(R"j([{"sql": "SELECT version()", "columns": ["version"], "rows": []
+    }])j"));
+    EXPECT_EQ(pg.GetDBVersion(0), 999999);
+    EXPECT_FALSE(pg.bPostgresPlus());
+
+    TdmMySQL my;
+    my.UseSession(Replay(R"j([{"sql": "select version();", "columns": ["v"], "rows": [["5.7.33-log"]]}])j"));
+    EXPECT_EQ(my.GetDBVersion(0), 5);
+    EXPECT_FALSE(my.IsMariaDB());
+    // MySQL lets the failure through.
+    my.UseSession(Replay(R"j([{"sql": "select version();", "error": {"text": "gone", "code": "2006"}}])j"));
+    EXPECT_THROW(my.GetDBVersion(0), EkrError);
+}
+
+} // namespace
