@@ -15,6 +15,7 @@
 #include "platform/abort.h"
 
 #include "krbench_ddl.h"
+#include "krbench_xlsx.h"
 
 namespace {
 
@@ -137,7 +138,8 @@ int main(int argc, char **argv)
     if (args.isEmpty()) {
         std::fprintf(stderr,
                      "usage: krbench JOB [ARGS...]\n"
-                     "  gen N OUT.zev | load FILE.zev | save FILE.zev OUT.zev | ddl FILE.zev TYPE OUT.sql\n");
+                     "  gen N OUT.zev | load FILE.zev | save FILE.zev OUT.zev | ddl FILE.zev TYPE OUT.sql\n"
+                     "  xlsx-write FORM.xlsx N OUT.xlsx | xlsx-read FILE.xlsx\n");
         return 2;
     }
     const QString job = args.first();
@@ -157,6 +159,10 @@ int main(int argc, char **argv)
             return Save(args[1], args[2]);
         if (job == u"ddl" && args.size() == 4)
             return RunDDLJob(args[1], args[2], args[3]);
+        if (job == u"xlsx-write" && args.size() == 4)
+            return RunXlsxWriteJob(args[1], args[2], args[3]);
+        if (job == u"xlsx-read" && args.size() == 2)
+            return RunXlsxReadJob(args[1]);
     } catch (const EkrError &e) {
         std::fprintf(stderr, "krbench %s: %s\n", qPrintable(job), e.what());
         return 1;

@@ -129,6 +129,8 @@ void TkrXlsxBookData::Load(TkrWorkbook *book)
     if (typesXml.isNull())
         throw EkrWorkbookError(QStringLiteral("ブックの部品 [Content_Types].xml がありません。"));
     Types = krXlsxParseDom(typesXml, QStringLiteral("[Content_Types].xml"));
+    for (const QDomElement &o : krXlsxChildren(Types.documentElement(), u"Override"))
+        Overrides.insert(o.attribute(QStringLiteral("PartName")).mid(1).toLower(), o);
     const QString rootRels = QStringLiteral("_rels/.rels");
     const QList<TkrXlsxRel> rels = krXlsxParseRels(Package.Data(rootRels), rootRels);
     for (const TkrXlsxRel &rel : rels)
@@ -141,10 +143,13 @@ void TkrXlsxBookData::Load(TkrWorkbook *book)
     BookRels = krXlsxParseRels(Package.Data(bookRelsPart), bookRelsPart);
     QHash<QString, QString> relTargets;
     for (const TkrXlsxRel &rel : BookRels) {
+        if (rel.Id.startsWith(u"rId"))
+            NextRelNumber = qMax(NextRelNumber, rel.Id.mid(3).toInt() + 1);
         if (rel.External)
             continue;
         const QString target = krXlsxResolveTarget(BookPart, rel.Target);
         relTargets.insert(rel.Id, target);
+        BookLevelParts.insert(target.toLower());
         if (RelIs(rel, u"sharedStrings")) {
             const QByteArray sst = Package.Data(target);
             if (sst.isNull())
@@ -163,6 +168,11 @@ void TkrXlsxBookData::Load(TkrWorkbook *book)
     Date1904 = AttrByLocal(krXlsxChild(root, u"workbookPr"), u"date1904") == u"1" ||
                AttrByLocal(krXlsxChild(root, u"workbookPr"), u"date1904") == u"true";
     LoadStyles();
+    for (const QDomElement &n : krXlsxChildren(krXlsxChild(root, u"definedNames"), u"definedName")) {
+        bool local = false;
+        const int id = n.attribute(QStringLiteral("localSheetId")).toInt(&local);
+        Names.push_back({n, local ? id : -1, n.text(), false});
+    }
     const QDomElement view = krXlsxChild(krXlsxChild(root, u"bookViews"), u"workbookView");
     const int activeTab = AttrByLocal(view, u"activeTab").toInt();
     const QList<QDomElement> entries = krXlsxChildren(krXlsxChild(root, u"sheets"), u"sheet");
@@ -182,6 +192,10 @@ void TkrXlsxBookData::Load(TkrWorkbook *book)
         if (s.Part.isEmpty() || xml.isNull())
             throw EkrWorkbookError(QStringLiteral("シート %1 の部品がありません。").arg(s.Name));
         s.Parse(xml, s.Part, Shared.size());
+        MaxSheetId = qMax(MaxSheetId, s.SheetId.toInt());
+        if (ByName.contains(NameKey(s.Name)))
+            throw EkrWorkbookError(QStringLiteral("シート名 %1 が二つあります。").arg(s.Name));
+        ByName.insert(NameKey(s.Name), sheet.get());
         Sheets.push_back(std::move(sheet));
     }
     Active = qBound(0, activeTab, int(Sheets.size()) - 1);
@@ -223,7 +237,8 @@ QString TkrXlsxBookData::DateStyle(const QString &style)
     if (StylesPart.isEmpty() || !Package.Contains(StylesPart)) {
         StylesPart = krXlsxResolveTarget(BookPart, QStringLiteral("styles.xml"));
         Package.SetData(StylesPart, kNewStyles);
-        BookRels.append({krXlsxFreeRelId(BookRels), kRelBase + QStringLiteral("/styles"),
+        BookLevelParts.insert(StylesPart.toLower());
+        BookRels.append({NewRelId(), kRelBase + QStringLiteral("/styles"),
                          krXlsxRelativeTarget(BookPart, StylesPart), false});
         BookRelsDirty = true;
         SetOverride(StylesPart, kStylesType);
@@ -256,13 +271,11 @@ int TkrXlsxBookData::IndexOf(const TkrWorksheet *sheet) const
 
 QString TkrXlsxBookData::ContentTypeOf(const QString &part) const
 {
-    const QDomElement root = Types.documentElement();
-    const QString name = u'/' + part;
-    for (const QDomElement &o : krXlsxChildren(root, u"Override"))
-        if (o.attribute(QStringLiteral("PartName")).compare(name, Qt::CaseInsensitive) == 0)
-            return o.attribute(QStringLiteral("ContentType"));
+    const auto it = Overrides.constFind(part.toLower());
+    if (it != Overrides.cend())
+        return it->attribute(QStringLiteral("ContentType"));
     const QString ext = part.mid(part.lastIndexOf(u'.') + 1);
-    for (const QDomElement &d : krXlsxChildren(root, u"Default"))
+    for (const QDomElement &d : krXlsxChildren(Types.documentElement(), u"Default"))
         if (d.attribute(QStringLiteral("Extension")).compare(ext, Qt::CaseInsensitive) == 0)
             return d.attribute(QStringLiteral("ContentType"));
     return QString();
@@ -270,28 +283,34 @@ QString TkrXlsxBookData::ContentTypeOf(const QString &part) const
 
 void TkrXlsxBookData::SetOverride(const QString &part, const QString &type)
 {
-    RemoveOverride(part);
-    QDomElement root = Types.documentElement();
+    TypesDirty = true;
+    const auto it = Overrides.constFind(part.toLower());
+    if (it != Overrides.cend()) {
+        QDomElement o = *it;
+        o.setAttribute(QStringLiteral("ContentType"), type);
+        return;
+    }
     QDomElement o = Types.createElement(QStringLiteral("Override"));
     o.setAttribute(QStringLiteral("PartName"), u'/' + part);
     o.setAttribute(QStringLiteral("ContentType"), type);
-    root.appendChild(o);
-    TypesDirty = true;
+    Types.documentElement().appendChild(o);
+    Overrides.insert(part.toLower(), o);
 }
 
 void TkrXlsxBookData::RemoveOverride(const QString &part)
 {
-    QDomElement root = Types.documentElement();
-    for (QDomElement &o : krXlsxChildren(root, u"Override"))
-        if (o.attribute(QStringLiteral("PartName")).compare(u'/' + part, Qt::CaseInsensitive) == 0) {
-            root.removeChild(o);
-            TypesDirty = true;
-        }
+    const auto it = Overrides.constFind(part.toLower());
+    if (it == Overrides.cend())
+        return;
+    QDomElement o = *it;
+    o.parentNode().removeChild(o);
+    Overrides.erase(it);
+    TypesDirty = true;
 }
 
-QList<QDomElement> TkrXlsxBookData::DefinedNames() const
+QString TkrXlsxBookData::NewRelId()
 {
-    return krXlsxChildren(krXlsxChild(Book.documentElement(), u"definedNames"), u"definedName");
+    return QStringLiteral("rId%1").arg(NextRelNumber++);
 }
 
 void TkrXlsxBookData::CheckSheetName(const QString &name, const TkrWorksheet *self) const
@@ -310,9 +329,9 @@ void TkrXlsxBookData::CheckSheetName(const QString &name, const TkrWorksheet *se
         refuse(QStringLiteral("先頭と末尾にアポストロフィは使えません。"));
     if (name.compare(u"History", Qt::CaseInsensitive) == 0)
         refuse(QStringLiteral("この名前は予約されています。"));
-    for (const auto &s : Sheets)
-        if (s.get() != self && s->d->Name.compare(name, Qt::CaseInsensitive) == 0)
-            refuse(QStringLiteral("同じ名前のシートがあります。"));
+    const TkrWorksheet *other = ByName.value(NameKey(name));
+    if (other && other != self)
+        refuse(QStringLiteral("同じ名前のシートがあります。"));
 }
 
 QString TkrXlsxBookData::DuplicateRels(const QString &from, const QString &to, QHash<QString, QString> &done)
@@ -321,17 +340,13 @@ QString TkrXlsxBookData::DuplicateRels(const QString &from, const QString &to, Q
     if (!Package.Contains(relsPart))
         return QString();
     QList<TkrXlsxRel> rels = krXlsxParseRels(Package.Data(relsPart), relsPart);
-    QSet<QString> bookParts;
-    for (const TkrXlsxRel &r : BookRels)
-        if (!r.External)
-            bookParts.insert(krXlsxResolveTarget(BookPart, r.Target).toLower());
     for (TkrXlsxRel &rel : rels) {
         if (rel.External)
             continue;
         const QString target = krXlsxResolveTarget(from, rel.Target);
         // Pictures and the workbook's own parts are shared; what belongs to
         // the sheet (drawings, comments, printer settings, tables) is copied.
-        if (target.isEmpty() || !Package.Contains(target) || bookParts.contains(target.toLower()) ||
+        if (target.isEmpty() || !Package.Contains(target) || BookLevelParts.contains(target.toLower()) ||
             ContentTypeOf(target).startsWith(u"image/"))
             continue;
         rel.Target = krXlsxRelativeTarget(to, DuplicatePart(target, done));
@@ -375,11 +390,8 @@ QString TkrXlsxBookData::DuplicatePart(const QString &part, QHash<QString, QStri
         data = krXlsxDomBytes(doc);
     }
     Package.SetData(copy, data);
-    for (const QDomElement &o : krXlsxChildren(Types.documentElement(), u"Override"))
-        if (o.attribute(QStringLiteral("PartName")).compare(u'/' + part, Qt::CaseInsensitive) == 0) {
-            SetOverride(copy, type);
-            break;
-        }
+    if (Overrides.contains(part.toLower()))
+        SetOverride(copy, type);
     DuplicateRels(part, copy, done);
     return copy;
 }
@@ -387,13 +399,10 @@ QString TkrXlsxBookData::DuplicatePart(const QString &part, QHash<QString, QStri
 void TkrXlsxBookData::InsertSheet(int index, std::unique_ptr<TkrWorksheet> sheet)
 {
     // Sheet-level names follow their sheets.
-    for (QDomElement &n : DefinedNames()) {
-        if (!n.hasAttribute(QStringLiteral("localSheetId")))
-            continue;
-        const int id = n.attribute(QStringLiteral("localSheetId")).toInt();
-        if (id >= index)
-            n.setAttribute(QStringLiteral("localSheetId"), QString::number(id + 1));
-    }
+    for (TkrXlsxDefinedName &n : Names)
+        if (n.Local >= index)
+            ++n.Local;
+    ByName.insert(NameKey(sheet->d->Name), sheet.get());
     Sheets.insert(Sheets.begin() + index, std::move(sheet));
     BookDirty = true;
 }
@@ -462,6 +471,16 @@ void TkrXlsxBookData::Commit()
     }
     if (BookDirty) {
         QDomElement root = Book.documentElement();
+        for (TkrXlsxDefinedName &n : Names) {
+            if (n.Local >= 0)
+                n.Element.setAttribute(QStringLiteral("localSheetId"), QString::number(n.Local));
+            if (n.Changed) {
+                while (n.Element.hasChildNodes())
+                    n.Element.removeChild(n.Element.firstChild());
+                n.Element.appendChild(Book.createTextNode(n.Text));
+                n.Changed = false;
+            }
+        }
         QDomElement list = krXlsxChild(root, u"sheets");
         for (QDomElement &e : krXlsxChildren(list, u"sheet"))
             list.removeChild(e);
@@ -568,10 +587,7 @@ TkrWorksheet *TkrWorkbook::Sheets(int index) const
 
 TkrWorksheet *TkrWorkbook::Sheets(const QString &name) const
 {
-    for (const auto &s : d->Sheets)
-        if (s->d->Name.compare(name, Qt::CaseInsensitive) == 0)
-            return s.get();
-    return nullptr;
+    return d->ByName.value(TkrXlsxBookData::NameKey(name));
 }
 
 TkrWorksheet *TkrWorkbook::ActiveSheet() const
@@ -588,15 +604,12 @@ TkrWorksheet *TkrWorkbook::AddSheet()
         if (!Sheets(s.Name))
             break;
     }
-    int maxId = 0;
-    for (const auto &o : d->Sheets)
-        maxId = qMax(maxId, o->d->SheetId.toInt());
-    s.SheetId = QString::number(maxId + 1);
+    s.SheetId = QString::number(++d->MaxSheetId);
     s.Part =
         d->Package.FreeName(QStringLiteral("xl/worksheets"), QStringLiteral("sheet"), QStringLiteral(".xml"));
     s.Parse(kNewSheet, s.Part, 0);
     s.Dirty = true;
-    s.RelId = krXlsxFreeRelId(d->BookRels);
+    s.RelId = d->NewRelId();
     d->BookRels.append(
         {s.RelId, kRelBase + QStringLiteral("/worksheet"), krXlsxRelativeTarget(d->BookPart, s.Part), false});
     d->BookRelsDirty = true;
@@ -664,14 +677,15 @@ void TkrWorksheet::SetName(const QString &name)
     b.CheckSheetName(name, this);
     const QString old = d->Name;
     d->Name = name;
+    b.ByName.remove(TkrXlsxBookData::NameKey(old));
+    b.ByName.insert(TkrXlsxBookData::NameKey(name), this);
+    b.CopyHint.clear(); // a number of a copy may be free again
     b.BookDirty = true;
-    for (QDomElement &n : b.DefinedNames()) {
-        const QString text = n.text();
-        const QString renamed = krXlsxRenameSheetRefs(text, old, name);
-        if (renamed != text) {
-            while (n.hasChildNodes())
-                n.removeChild(n.firstChild());
-            n.appendChild(b.Book.createTextNode(renamed));
+    for (TkrXlsxDefinedName &n : b.Names) {
+        const QString renamed = krXlsxRenameSheetRefs(n.Text, old, name);
+        if (renamed != n.Text) {
+            n.Text = renamed;
+            n.Changed = true;
         }
     }
     for (const auto &sheet : b.Sheets) {
@@ -727,16 +741,17 @@ TkrWorksheet *TkrWorksheet::Copy(TkrWorksheet *before)
     static const QRegularExpression numbered(QStringLiteral("^(.*) \\(\\d+\\)$"));
     const auto m = numbered.match(d->Name);
     const QString base = m.hasMatch() ? m.captured(1) : d->Name;
-    for (int n = 2;; ++n) {
+    // Numbers below the hint are taken: no name has been freed since.
+    const QString hintKey = TkrXlsxBookData::NameKey(base);
+    for (int n = qMax(2, b.CopyHint.value(hintKey));; ++n) {
         const QString suffix = QStringLiteral(" (%1)").arg(n);
         s.Name = base.left(31 - suffix.size()) + suffix;
-        if (!m_book->Sheets(s.Name))
+        if (!m_book->Sheets(s.Name)) {
+            b.CopyHint.insert(hintKey, n + 1);
             break;
+        }
     }
-    int maxId = 0;
-    for (const auto &o : b.Sheets)
-        maxId = qMax(maxId, o->d->SheetId.toInt());
-    s.SheetId = QString::number(maxId + 1);
+    s.SheetId = QString::number(++b.MaxSheetId);
     s.Part =
         b.Package.FreeName(QStringLiteral("xl/worksheets"), QStringLiteral("sheet"), QStringLiteral(".xml"));
     b.Package.SetData(s.Part, QByteArray()); // reserves the name
@@ -744,7 +759,7 @@ TkrWorksheet *TkrWorksheet::Copy(TkrWorksheet *before)
     b.SetOverride(s.Part, type.isEmpty() ? kWorksheetType : type);
     QHash<QString, QString> done;
     b.DuplicateRels(d->Part, s.Part, done);
-    s.RelId = krXlsxFreeRelId(b.BookRels);
+    s.RelId = b.NewRelId();
     b.BookRels.append(
         {s.RelId, kRelBase + QStringLiteral("/worksheet"), krXlsxRelativeTarget(b.BookPart, s.Part), false});
     b.BookRelsDirty = true;
@@ -768,17 +783,13 @@ TkrWorksheet *TkrWorksheet::Copy(TkrWorksheet *before)
     b.InsertSheet(at, std::move(sheet));
     // The source's own names (print area, print titles) for the copy.
     const int from = b.IndexOf(this);
-    for (QDomElement &n : b.DefinedNames()) {
-        if (!n.hasAttribute(QStringLiteral("localSheetId")) ||
-            n.attribute(QStringLiteral("localSheetId")).toInt() != from)
+    const size_t count = b.Names.size();
+    for (size_t i = 0; i < count; ++i) {
+        if (b.Names[i].Local != from)
             continue;
-        QDomElement c = n.cloneNode(true).toElement();
-        c.setAttribute(QStringLiteral("localSheetId"), QString::number(at));
-        const QString text = krXlsxRenameSheetRefs(n.text(), d->Name, copyName);
-        while (c.hasChildNodes())
-            c.removeChild(c.firstChild());
-        c.appendChild(b.Book.createTextNode(text));
-        n.parentNode().insertBefore(c, n);
+        QDomElement c = b.Names[i].Element.cloneNode(true).toElement();
+        b.Names[i].Element.parentNode().insertBefore(c, b.Names[i].Element);
+        b.Names.push_back({c, at, krXlsxRenameSheetRefs(b.Names[i].Text, d->Name, copyName), true});
     }
     b.Active = at;
     b.ActiveChanged = true;
@@ -791,15 +802,18 @@ void TkrWorksheet::Delete()
     if (b.Sheets.size() <= 1)
         throw EkrError(QStringLiteral("ブックには少なくとも 1 枚のシートが必要です。"));
     const int at = b.IndexOf(this);
-    for (QDomElement &n : b.DefinedNames()) {
-        if (!n.hasAttribute(QStringLiteral("localSheetId")))
+    for (auto it = b.Names.begin(); it != b.Names.end();) {
+        if (it->Local == at) {
+            it->Element.parentNode().removeChild(it->Element);
+            it = b.Names.erase(it);
             continue;
-        const int id = n.attribute(QStringLiteral("localSheetId")).toInt();
-        if (id == at)
-            n.parentNode().removeChild(n);
-        else if (id > at)
-            n.setAttribute(QStringLiteral("localSheetId"), QString::number(id - 1));
+        }
+        if (it->Local > at)
+            --it->Local;
+        ++it;
     }
+    b.ByName.remove(TkrXlsxBookData::NameKey(d->Name));
+    b.CopyHint.clear();
     for (qsizetype i = 0; i < b.BookRels.size(); ++i)
         if (b.BookRels[i].Id == d->RelId) {
             b.BookRels.removeAt(i);
@@ -829,7 +843,7 @@ QVariant TkrWorksheet::Value(int row, int col) const
     case TkrXlsxCell::Blank:
         return QVariant();
     case TkrXlsxCell::Number: {
-        const double v = c->Value.toDouble();
+        const double v = c->Num;
         if (!b.DateFormatOf(c->Style).isEmpty())
             return krXlsxSerialToDateTime(v, b.Date1904);
         return v;
@@ -856,7 +870,7 @@ QString TkrWorksheet::Text(int row, int col) const
     const TkrXlsxBookData &b = *m_book->d;
     switch (c->kind) {
     case TkrXlsxCell::Number: {
-        const double v = c->Value.toDouble();
+        const double v = c->Num;
         const QString format = b.DateFormatOf(c->Style);
         return format.isEmpty() ? krXlsxGeneralText(v) : krXlsxFormatDate(v, format, b.Date1904);
     }
@@ -938,6 +952,7 @@ void TkrWorksheet::SetValue(int row, int col, const QVariant &value)
     case QMetaType::ULong:
         c.kind = TkrXlsxCell::Number;
         c.Value = value.toString();
+        c.Num = value.toDouble();
         break;
     case QMetaType::Double:
     case QMetaType::Float: {
@@ -948,6 +963,7 @@ void TkrWorksheet::SetValue(int row, int col, const QVariant &value)
         } else {
             c.kind = TkrXlsxCell::Number;
             c.Value = QString::number(v, 'g', QLocale::FloatingPointShortest);
+            c.Num = v;
         }
         break;
     }

@@ -4,6 +4,7 @@
 
 #include <QDomDocument>
 #include <QHash>
+#include <QSet>
 #include <QList>
 #include <QString>
 #include <map>
@@ -12,7 +13,18 @@
 
 #include "platform/workbook.h"
 
-// The workbook's shared parts and its sheets.
+// A name of the workbook part: its element, the sheet it belongs to (-1 for
+// the workbook) and its text, written back to the element on save.
+struct TkrXlsxDefinedName
+{
+    QDomElement Element;
+    int Local = -1;
+    QString Text;
+    bool Changed = false;
+};
+
+// The workbook's shared parts and its sheets. Lookups by name go through
+// hashes: workbooks with thousands of sheets are written.
 class TkrXlsxBookData
 {
 public:
@@ -35,6 +47,13 @@ public:
     std::vector<QString> XfDateFormat;  // per cell format: its date format code, or empty
     QHash<QString, QString> DateStyles; // cell format -> the same with a date format
     bool DropCalcChain = false;
+    std::vector<TkrXlsxDefinedName> Names;
+    QHash<QString, TkrWorksheet *> ByName; // case-folded sheet name
+    QHash<QString, int> CopyHint;          // case-folded base name -> next number of a copy
+    QHash<QString, QDomElement> Overrides; // lower-case part name -> its content type element
+    QSet<QString> BookLevelParts;          // lower-case names of the workbook's own parts
+    int MaxSheetId = 0;
+    int NextRelNumber = 1;
 
     void Load(TkrWorkbook *book);
     void Commit(); // puts every changed part into the package
@@ -42,7 +61,8 @@ public:
     QString ContentTypeOf(const QString &part) const;
     void SetOverride(const QString &part, const QString &type);
     void RemoveOverride(const QString &part);
-    QList<QDomElement> DefinedNames() const;
+    QString NewRelId();
+    static QString NameKey(const QString &name) { return name.toCaseFolded(); }
     QString DateStyle(const QString &style);
     QString DateFormatOf(const QString &style) const;
     void CheckSheetName(const QString &name, const TkrWorksheet *self) const;
@@ -59,6 +79,7 @@ struct TkrXlsxCell
     enum Kind : quint8 { Blank, Number, Shared, Inline, Str, Bool, Error, IsoDate };
     int Col = 0;
     Kind kind = Blank;
+    double Num = 0;  // the value of a Number
     QString Style;   // the "s" attribute as stored; empty for none
     QString Value;   // number text, shared index, inline text, "0"/"1", error or ISO date text
     QString Formula; // the whole <f> element as stored; empty for none

@@ -206,10 +206,15 @@ QStringList TkrXlsxPackage::Names() const
 
 QString TkrXlsxPackage::FreeName(const QString &folder, const QString &base, const QString &ext) const
 {
-    for (int n = 1;; ++n) {
+    // Numbers below the hint were taken when it was set; one freed since
+    // is simply not reused.
+    const QString key = (folder + u'/' + base + u'|' + ext).toLower();
+    for (int n = m_freeHint.value(key, 1);; ++n) {
         const QString name = folder + u'/' + base + QString::number(n) + ext;
-        if (!Contains(name))
+        if (!Contains(name)) {
+            m_freeHint.insert(key, n + 1);
             return name;
+        }
     }
 }
 
@@ -296,16 +301,4 @@ QByteArray krXlsxWriteRels(const QList<TkrXlsxRel> &rels)
     w.writeEndElement();
     w.writeEndDocument();
     return out;
-}
-
-QString krXlsxFreeRelId(const QList<TkrXlsxRel> &rels)
-{
-    QSet<QString> ids;
-    for (const TkrXlsxRel &r : rels)
-        ids.insert(r.Id);
-    for (int n = int(rels.size()) + 1;; ++n) {
-        const QString id = QStringLiteral("rId%1").arg(n);
-        if (!ids.contains(id))
-            return id;
-    }
 }

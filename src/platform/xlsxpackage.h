@@ -57,7 +57,8 @@ private:
     // Writes the parts into an open, seekable device; false on failure.
     bool WriteTo(QIODevice *device) const;
     std::vector<Part> m_parts;
-    QHash<QString, qsizetype> m_index; // lower-case name -> m_parts index
+    QHash<QString, qsizetype> m_index;      // lower-case name -> m_parts index
+    mutable QHash<QString, int> m_freeHint; // FreeName's next number per pattern
 };
 
 // One relationship of a part.
@@ -80,5 +81,3 @@ QString krXlsxRelativeTarget(const QString &sourcePart, const QString &targetPar
 // Throws EkrWorkbookError when the XML is not well formed.
 QList<TkrXlsxRel> krXlsxParseRels(const QByteArray &xml, const QString &partName);
 QByteArray krXlsxWriteRels(const QList<TkrXlsxRel> &rels);
-// A relationship id no relationship of the list has.
-QString krXlsxFreeRelId(const QList<TkrXlsxRel> &rels);

@@ -1,8 +1,11 @@
 #include "platform/xlsxmodel.h"
 
+#include <QRegularExpression>
 #include <QXmlStreamReader>
 #include <algorithm>
+#include <cctype>
 
+#include "platform/xlsxscan.h"
 #include "platform/xlsxvalues.h"
 
 QStringView krXlsxLocal(QStringView qualified)
@@ -125,50 +128,6 @@ namespace {
     throw EkrWorkbookError(QStringLiteral("ブックの部品 %1 が壊れています。").arg(part));
 }
 
-QString RawAttrs(const QXmlStreamAttributes &attrs, std::initializer_list<QStringView> skip)
-{
-    QString out;
-    for (const QXmlStreamAttribute &a : attrs) {
-        if (std::find(skip.begin(), skip.end(), a.qualifiedName()) != skip.end())
-            continue;
-        QByteArray value;
-        krXlsxAppendEscaped(value, a.value().toString());
-        out += u' ' + a.qualifiedName().toString() + QStringLiteral("=\"") + QString::fromUtf8(value) + u'"';
-    }
-    return out;
-}
-
-// Reads tokens and knows where each one began in the text.
-class Reader
-{
-public:
-    explicit Reader(const QString &text)
-        : r(text)
-    {
-    }
-    QXmlStreamReader::TokenType next()
-    {
-        start = r.characterOffset();
-        return r.readNext();
-    }
-    // Skips the current element; returns its whole text.
-    QStringView skipElement(const QString &text)
-    {
-        const qint64 begin = start;
-        int depth = 1;
-        while (depth > 0 && !r.atEnd()) {
-            const auto t = next();
-            if (t == QXmlStreamReader::StartElement)
-                ++depth;
-            else if (t == QXmlStreamReader::EndElement)
-                --depth;
-        }
-        return QStringView(text).mid(begin, r.characterOffset() - begin);
-    }
-    QXmlStreamReader r;
-    qint64 start = 0;
-};
-
 // The text of an inline or shared string item: its runs joined, the
 // phonetic runs left out.
 QString StringItemText(QXmlStreamReader &r, bool *rich)
@@ -244,149 +203,226 @@ QString krXlsxStringItem(QXmlStreamReader &r)
     return StringItemText(r, nullptr);
 }
 
+namespace {
+
+// The text of a string item the scanner stands on (<is>): its runs joined,
+// the phonetic runs left out.
+bool ScanStringItem(TkrXlsxScanner &sc, QString *text, bool *rich)
+{
+    text->clear();
+    const int depth = sc.Depth();
+    int phonetic = 0;
+    while (sc.Depth() >= depth) {
+        const auto t = sc.Next();
+        if (t == TkrXlsxScanner::Error || t == TkrXlsxScanner::Done)
+            return false;
+        if (t == TkrXlsxScanner::End) {
+            if (sc.Name() == "rPh")
+                --phonetic;
+            continue;
+        }
+        if (t != TkrXlsxScanner::Start)
+            continue;
+        if (sc.Name() == "rPh") {
+            ++phonetic;
+        } else if (sc.Name() == "r") {
+            *rich = true;
+        } else if (sc.Name() == "t") {
+            QString run;
+            if (!sc.ElementText(&run))
+                return false;
+            if (phonetic == 0)
+                *text += run;
+        }
+    }
+    *text = krXlsxDecodeText(*text);
+    return true;
+}
+
+// Whether the sheet without its rows is well formed, with the rows' place
+// right below the root.
+bool ShellIsSheet(const QString &shell)
+{
+    QXmlStreamReader r(shell);
+    int depth = 0;
+    bool rowsPlace = false;
+    while (!r.atEnd()) {
+        const auto t = r.readNext();
+        if (t == QXmlStreamReader::StartElement) {
+            ++depth;
+            if (depth == 2 && r.name() == u"sheetData")
+                rowsPlace = true;
+        } else if (t == QXmlStreamReader::EndElement) {
+            --depth;
+        }
+    }
+    return !r.hasError() && rowsPlace;
+}
+
+} // namespace
+
 void TkrXlsxSheetData::Parse(const QByteArray &bytes, const QString &partName, qsizetype sharedCount)
 {
-    const QString text = QString::fromUtf8(bytes);
-    Reader rd(text);
-    QXmlStreamReader &r = rd.r;
     Rows.clear();
     HasFormulas = false;
-    qint64 dataStart = -1, dataEnd = -1;
-    int depth = 0;
-    while (!r.atEnd()) {
-        const auto t = rd.next();
-        if (t == QXmlStreamReader::EndElement) {
-            --depth;
+    // The rows' element: the first sheetData tag, whatever its prefix.
+    qsizetype dataStart = -1;
+    for (qsizetype at = bytes.indexOf("sheetData"); at > 0 && dataStart < 0;
+         at = bytes.indexOf("sheetData", at + 1)) {
+        const qsizetype after = at + 9;
+        if (after >= bytes.size() || !(bytes[after] == '/' || bytes[after] == '>' || bytes[after] == ' ' ||
+                                       bytes[after] == '\t' || bytes[after] == '\n' || bytes[after] == '\r'))
             continue;
-        }
-        if (t != QXmlStreamReader::StartElement)
-            continue;
-        ++depth;
-        if (depth != 2 || r.name() != u"sheetData" || dataStart >= 0)
-            continue;
-        dataStart = rd.start;
-        Prefix = r.prefix().isEmpty() ? QString() : r.prefix().toString() + u':';
-        int lastRow = 0;
-        while (!r.atEnd()) {
-            const auto rt = rd.next();
-            if (rt == QXmlStreamReader::EndElement)
-                break; // </sheetData>
-            if (rt != QXmlStreamReader::StartElement)
-                continue;
-            if (r.name() != u"row") {
-                rd.skipElement(text);
-                continue;
-            }
-            const QXmlStreamAttributes ra = r.attributes();
-            int rowNo = lastRow + 1;
-            if (ra.hasAttribute(QLatin1String("r"))) {
-                bool ok = false;
-                rowNo = ra.value(QLatin1String("r")).toInt(&ok);
-                if (!ok || rowNo < 1 || rowNo > TkrWorksheet::kMaxRows)
-                    Broken(partName);
-            }
-            lastRow = rowNo;
-            TkrXlsxRow &row = Rows[rowNo];
-            row.Attrs = RawAttrs(ra, {u"r", u"spans"});
-            int lastCol = 0;
-            while (!r.atEnd()) {
-                const auto ct = rd.next();
-                if (ct == QXmlStreamReader::EndElement)
-                    break; // </row>
-                if (ct != QXmlStreamReader::StartElement)
-                    continue;
-                if (r.name() != u"c") {
-                    rd.skipElement(text);
-                    continue;
-                }
-                const QXmlStreamAttributes ca = r.attributes();
-                TkrXlsxCell cell;
-                cell.Col = lastCol + 1;
-                if (ca.hasAttribute(QLatin1String("r"))) {
-                    int cr, cc;
-                    if (!krXlsxParseRef(ca.value(QLatin1String("r")), &cr, &cc) || cr != rowNo)
-                        Broken(partName);
-                    cell.Col = cc;
-                }
-                if (cell.Col > TkrWorksheet::kMaxColumns)
-                    Broken(partName);
-                lastCol = cell.Col;
-                cell.Style = ca.value(QLatin1String("s")).toString();
-                cell.kind = KindOf(ca.value(QLatin1String("t")));
-                if (cell.kind == TkrXlsxCell::Blank)
-                    Broken(partName);
-                cell.Extra = RawAttrs(ca, {u"r", u"s", u"t"});
-                bool hasValue = false;
-                while (!r.atEnd()) {
-                    const auto vt = rd.next();
-                    if (vt == QXmlStreamReader::EndElement)
-                        break; // </c>
-                    if (vt != QXmlStreamReader::StartElement)
-                        continue;
-                    const QStringView name = r.name();
-                    if (name == u"v") {
-                        cell.Value = r.readElementText();
-                        hasValue = true;
-                    } else if (name == u"f") {
-                        cell.Formula = rd.skipElement(text).toString();
-                        HasFormulas = true;
-                    } else if (name == u"is") {
-                        const qint64 begin = rd.start;
-                        bool rich = false;
-                        cell.Value = StringItemText(r, &rich);
-                        hasValue = true;
-                        if (rich)
-                            cell.RichIs =
-                                QStringView(text).mid(begin, r.characterOffset() - begin).toString();
-                    } else {
-                        cell.Kept += rd.skipElement(text);
-                    }
-                }
-                // A formula not yet calculated may have an empty value.
-                if (cell.kind != TkrXlsxCell::Str && cell.kind != TkrXlsxCell::Inline && cell.Value.isEmpty())
-                    cell.kind = TkrXlsxCell::Blank;
-                if (cell.kind == TkrXlsxCell::Inline && !hasValue)
-                    cell.kind = TkrXlsxCell::Blank;
-                if (cell.kind == TkrXlsxCell::Shared) {
-                    bool ok = false;
-                    const qsizetype index = cell.Value.toLongLong(&ok);
-                    if (!ok || index < 0 || index >= sharedCount)
-                        throw EkrWorkbookError(
-                            QStringLiteral(
-                                "ブックの部品 %1 が共有文字列 %2 を指していますが、共有文字列がありません。")
-                                .arg(partName, cell.Value));
-                } else if (cell.kind == TkrXlsxCell::Number) {
-                    bool ok = false;
-                    cell.Value.toDouble(&ok);
-                    if (!ok)
-                        Broken(partName);
-                }
-                if (row.Cells.empty() || row.Cells.back().Col < cell.Col) {
-                    row.Cells.push_back(std::move(cell));
-                } else {
-                    auto it = std::lower_bound(row.Cells.begin(), row.Cells.end(), cell.Col,
-                                               [](const TkrXlsxCell &c, int col) { return c.Col < col; });
-                    if (it != row.Cells.end() && it->Col == cell.Col)
-                        *it = std::move(cell);
-                    else
-                        row.Cells.insert(it, std::move(cell));
-                }
-            }
-        }
-        dataEnd = r.characterOffset();
-        --depth;
+        qsizetype lt = at - 1;
+        if (bytes[lt] == ':') // a prefix
+            for (--lt; lt >= 0 && (std::isalnum(uchar(bytes[lt])) || bytes[lt] == '_' || bytes[lt] == '-' ||
+                                   bytes[lt] == '.');)
+                --lt;
+        if (lt >= 0 && bytes[lt] == '<')
+            dataStart = lt;
     }
-    if (r.hasError())
-        Broken(partName);
     if (dataStart < 0) {
-        // A sheet without rows: they go before the end of the root element.
+        // A sheet without rows: they would go before the end of the root.
+        const QString text = QString::fromUtf8(bytes);
         const qsizetype close = text.lastIndexOf(u"</");
-        if (close < 0)
+        QXmlStreamReader r(text);
+        while (!r.atEnd())
+            r.readNext();
+        if (close < 0 || r.hasError())
             Broken(partName);
-        dataStart = dataEnd = close;
+        Prefix.clear();
+        Head = text.left(close);
+        Tail = text.mid(close);
+        return;
     }
-    Head = text.left(dataStart);
-    Tail = text.mid(dataEnd);
+    Prefix =
+        QString::fromUtf8(bytes.mid(dataStart + 1, bytes.indexOf("sheetData", dataStart) - dataStart - 1));
+    TkrXlsxScanner sc(bytes, dataStart);
+    if (sc.Next() != TkrXlsxScanner::Start)
+        Broken(partName);
+    int lastRow = 0;
+    for (;;) {
+        auto t = sc.Next();
+        if (t == TkrXlsxScanner::End)
+            break; // </sheetData>
+        if (t == TkrXlsxScanner::Text)
+            continue;
+        if (t != TkrXlsxScanner::Start)
+            Broken(partName);
+        if (sc.Name() != "row") {
+            if (!sc.SkipElement())
+                Broken(partName);
+            continue;
+        }
+        int rowNo = lastRow + 1;
+        if (sc.HasAttribute("r")) {
+            bool ok = false;
+            rowNo = sc.Attribute("r").toInt(&ok);
+            if (!ok || rowNo < 1 || rowNo > TkrWorksheet::kMaxRows)
+                Broken(partName);
+        }
+        lastRow = rowNo;
+        TkrXlsxRow &row = Rows[rowNo];
+        row.Attrs = sc.OtherAttributes({"r", "spans"});
+        int lastCol = 0;
+        for (;;) {
+            t = sc.Next();
+            if (t == TkrXlsxScanner::End)
+                break; // </row>
+            if (t == TkrXlsxScanner::Text)
+                continue;
+            if (t != TkrXlsxScanner::Start)
+                Broken(partName);
+            if (sc.Name() != "c") {
+                if (!sc.SkipElement())
+                    Broken(partName);
+                continue;
+            }
+            TkrXlsxCell cell;
+            cell.Col = lastCol + 1;
+            if (sc.HasAttribute("r")) {
+                int cr, cc;
+                if (!krXlsxParseRef(sc.Attribute("r"), &cr, &cc) || cr != rowNo)
+                    Broken(partName);
+                cell.Col = cc;
+            }
+            if (cell.Col > TkrWorksheet::kMaxColumns)
+                Broken(partName);
+            lastCol = cell.Col;
+            cell.Style = sc.Attribute("s");
+            cell.kind = KindOf(sc.Attribute("t"));
+            if (cell.kind == TkrXlsxCell::Blank)
+                Broken(partName);
+            cell.Extra = sc.OtherAttributes({"r", "s", "t"});
+            bool hasValue = false;
+            for (;;) {
+                t = sc.Next();
+                if (t == TkrXlsxScanner::End)
+                    break; // </c>
+                if (t == TkrXlsxScanner::Text)
+                    continue;
+                if (t != TkrXlsxScanner::Start)
+                    Broken(partName);
+                const qsizetype begin = sc.TokenStart();
+                if (sc.Name() == "v") {
+                    if (!sc.ElementText(&cell.Value))
+                        Broken(partName);
+                    hasValue = true;
+                } else if (sc.Name() == "f") {
+                    if (!sc.SkipElement())
+                        Broken(partName);
+                    cell.Formula = QString::fromUtf8(bytes.mid(begin, sc.TokenEnd() - begin));
+                    HasFormulas = true;
+                } else if (sc.Name() == "is") {
+                    bool rich = false;
+                    if (!ScanStringItem(sc, &cell.Value, &rich))
+                        Broken(partName);
+                    hasValue = true;
+                    if (rich)
+                        cell.RichIs = QString::fromUtf8(bytes.mid(begin, sc.TokenEnd() - begin));
+                } else {
+                    if (!sc.SkipElement())
+                        Broken(partName);
+                    cell.Kept += QString::fromUtf8(bytes.mid(begin, sc.TokenEnd() - begin));
+                }
+            }
+            // A formula not yet calculated may have an empty value.
+            if (cell.kind != TkrXlsxCell::Str && cell.kind != TkrXlsxCell::Inline && cell.Value.isEmpty())
+                cell.kind = TkrXlsxCell::Blank;
+            if (cell.kind == TkrXlsxCell::Inline && !hasValue)
+                cell.kind = TkrXlsxCell::Blank;
+            if (cell.kind == TkrXlsxCell::Shared) {
+                bool ok = false;
+                const qsizetype index = cell.Value.toLongLong(&ok);
+                if (!ok || index < 0 || index >= sharedCount)
+                    throw EkrWorkbookError(
+                        QStringLiteral(
+                            "ブックの部品 %1 が共有文字列 %2 を指していますが、共有文字列がありません。")
+                            .arg(partName, cell.Value));
+            } else if (cell.kind == TkrXlsxCell::Number) {
+                bool ok = false;
+                cell.Num = cell.Value.toDouble(&ok);
+                if (!ok)
+                    Broken(partName);
+            }
+            if (row.Cells.empty() || row.Cells.back().Col < cell.Col) {
+                row.Cells.push_back(std::move(cell));
+            } else {
+                auto it = std::lower_bound(row.Cells.begin(), row.Cells.end(), cell.Col,
+                                           [](const TkrXlsxCell &c, int col) { return c.Col < col; });
+                if (it != row.Cells.end() && it->Col == cell.Col)
+                    *it = std::move(cell);
+                else
+                    row.Cells.insert(it, std::move(cell));
+            }
+        }
+    }
+    if (sc.Next() != TkrXlsxScanner::Done)
+        Broken(partName);
+    Head = QString::fromUtf8(bytes.left(dataStart));
+    Tail = QString::fromUtf8(bytes.mid(sc.TokenEnd()));
+    if (!ShellIsSheet(Head + u'<' + Prefix + QStringLiteral("sheetData/>") + Tail))
+        Broken(partName);
 }
 
 QByteArray TkrXlsxSheetData::Serialize() const

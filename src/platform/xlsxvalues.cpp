@@ -1,5 +1,6 @@
 #include "platform/xlsxvalues.h"
 
+#include <QHash>
 #include <QRegularExpression>
 #include <cmath>
 #include <cstdio>
@@ -237,7 +238,15 @@ QString krXlsxFormatDate(double serial, const QString &code, bool date1904)
     const QDateTime dt = krXlsxSerialToDateTime(serial, date1904);
     const QDate d = dt.date();
     const QTime t = dt.time();
-    const QList<Token> tokens = Tokenize(code);
+    // A column of dates shares one format: read it once.
+    thread_local QHash<QString, QList<Token>> cache;
+    auto cached = cache.constFind(code);
+    if (cached == cache.cend()) {
+        if (cache.size() > 256)
+            cache.clear();
+        cached = cache.insert(code, Tokenize(code));
+    }
+    const QList<Token> &tokens = *cached;
     bool twelve = false;
     for (const Token &tk : tokens)
         twelve = twelve || tk.kind == Token::AmPm;

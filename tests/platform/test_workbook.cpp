@@ -280,6 +280,66 @@ TEST(Workbook, ReadsRareCellKinds)
     EXPECT_EQ(s->MergedCells(), QList<TkrCellRange>({{1, 1, 1, 2}}));
 }
 
+// The rows of a sheet are read by a scanner of our own: what XML allows
+// reads, what it does not is refused.
+TEST(Workbook, SheetRowsAsXmlAllowsThem)
+{
+    QTemporaryDir dir;
+    const auto parts = xlsxtest::PackageParts(Fixture(u"handmade.xlsx"_s));
+    auto withRows = [&](const QByteArray &rows) {
+        QByteArray sheet = parts.value(u"xl/sheets/data.xml"_s);
+        const qsizetype from = sheet.indexOf("<x:sheetData>");
+        const qsizetype to = sheet.indexOf("</x:sheetData>") + 14;
+        sheet.replace(from, to - from, rows);
+        QList<QPair<QString, QByteArray>> list;
+        for (auto it = parts.cbegin(); it != parts.cend(); ++it)
+            list.append({it.key(), it.key() == u"xl/sheets/data.xml"_s ? sheet : it.value()});
+        const QString path = dir.filePath(u"rows.xlsx"_s);
+        QFile::remove(path);
+        xlsxtest::WritePackage(path, list);
+        return path;
+    };
+    const struct
+    {
+        const char *rows;
+        const char16_t *a1; // nullptr: refused
+    } cases[] = {
+        {"<x:sheetData><x:row r='1'><x:c r = \"A1\" "
+         "t='inlineStr'><x:is><x:t>a&amp;b&#x41;&#12354;</x:t></x:is></x:c>"
+         "</x:row></x:sheetData>",
+         u"a&bAあ"},
+        {"<x:sheetData>\r\n<!-- note --><x:row><x:c t=\"inlineStr\"><x:is><x:t><![CDATA[<raw> & "
+         "]]></x:t></x:is></x:c>"
+         "</x:row></x:sheetData>",
+         u"<raw> & "},
+        {"<x:sheetData><x:row r=\"1\"><x:c r=\"A1\" "
+         "t=\"str\"><x:v>line\r\nend</x:v></x:c></x:row></x:sheetData>",
+         u"line\nend"},
+        {"<x:sheetData/>", u""},
+        {"<x:sheetData><x:row r=\"1\"><x:c r=\"A1\"><x:v>1</x:v></x:row></x:sheetData>", nullptr},
+        {"<x:sheetData><x:row r=\"1\"><x:c r=\"A1\" t=\"str\"><x:v>&nbsp;</x:v></x:c></x:row></x:sheetData>",
+         nullptr},
+        {"<x:sheetData><x:row r=1><x:c r=\"A1\"><x:v>1</x:v></x:c></x:row></x:sheetData>", nullptr},
+        {"<x:sheetData><x:row r=\"1\" r=\"2\"/></x:sheetData>", nullptr},
+        {"<x:sheetData><x:row r=\"1\"><x:c r=\"A1\" t=\"str\"><x:v>&#0;</x:v></x:c></x:row></x:sheetData>",
+         nullptr},
+        {"<x:sheetData><x:row r=\"1\"><x:c r=\"A1\"><x:v>1</x:v></x:c></x:row>", nullptr},
+        {"<x:sheetData><x:row r=\"1\"><x:c r=\"A1\"><x:v>1</x:v></x:c></x:row></x:sheetData></x:sheetData>",
+         nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.rows);
+        const QString path = withRows(QByteArray(c.rows));
+        try {
+            auto book = TkrWorkbook::Open(path);
+            ASSERT_TRUE(c.a1) << "read";
+            EXPECT_EQ(book->Sheets(1)->Text(1, 1), QString::fromUtf16(c.a1));
+        } catch (const EkrWorkbookError &e) {
+            EXPECT_FALSE(c.a1) << e.what();
+        }
+    }
+}
+
 TEST(Workbook, UnknownPartsAndUntouchedPartsStayAsTheyWere)
 {
     QTemporaryDir dir;
