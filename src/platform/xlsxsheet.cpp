@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 #include <QXmlStreamReader>
 #include <algorithm>
+#include <iterator>
 #include <cctype>
 
 #include "platform/xlsxscan.h"
@@ -301,6 +302,7 @@ void TkrXlsxSheetData::Parse(const QByteArray &bytes, const QString &partName, q
     if (sc.Next() != TkrXlsxScanner::Start)
         Broken(partName);
     int lastRow = 0;
+    std::vector<TkrXlsxCell> scratch;
     for (;;) {
         auto t = sc.Next();
         if (t == TkrXlsxScanner::End)
@@ -405,9 +407,18 @@ void TkrXlsxSheetData::Parse(const QByteArray &bytes, const QString &partName, q
                 if (!ok)
                     Broken(partName);
             }
-            if (row.Cells.empty() || row.Cells.back().Col < cell.Col) {
-                row.Cells.push_back(std::move(cell));
-            } else {
+            scratch.push_back(std::move(cell));
+        }
+        // One allocation of the row's size: growing each row's cells one by
+        // one costs more than reading them.
+        const bool ordered =
+            std::is_sorted(scratch.begin(), scratch.end(),
+                           [](const TkrXlsxCell &a, const TkrXlsxCell &b) { return a.Col <= b.Col; });
+        if (row.Cells.empty() && ordered) {
+            row.Cells.reserve(scratch.size());
+            std::move(scratch.begin(), scratch.end(), std::back_inserter(row.Cells));
+        } else {
+            for (TkrXlsxCell &cell : scratch) {
                 auto it = std::lower_bound(row.Cells.begin(), row.Cells.end(), cell.Col,
                                            [](const TkrXlsxCell &c, int col) { return c.Col < col; });
                 if (it != row.Cells.end() && it->Col == cell.Col)
@@ -416,6 +427,7 @@ void TkrXlsxSheetData::Parse(const QByteArray &bytes, const QString &partName, q
                     row.Cells.insert(it, std::move(cell));
             }
         }
+        scratch.clear();
     }
     if (sc.Next() != TkrXlsxScanner::Done)
         Broken(partName);

@@ -211,15 +211,36 @@ bool krXlsxIsDateFormat(const QString &code)
     return false;
 }
 
-QDateTime krXlsxSerialToDateTime(double serial, bool date1904)
+namespace {
+
+// The day and time of a serial, without a time zone: formatting a column of
+// dates must not ask the system for its zone once per cell.
+std::pair<QDate, QTime> SerialToDayTime(double serial, bool date1904)
 {
     // The 1900 system counts the day 1900-02-29 that never was: serials
     // before it count from one day later.
-    QDate base = date1904 ? QDate(1904, 1, 1) : (serial < 61 ? QDate(1899, 12, 31) : QDate(1899, 12, 30));
+    const QDate base =
+        date1904 ? QDate(1904, 1, 1) : (serial < 61 ? QDate(1899, 12, 31) : QDate(1899, 12, 30));
     const qint64 ms = qint64(std::llround(serial * 86400000.0));
     const qint64 days = ms >= 0 ? ms / 86400000 : -((-ms + 86399999) / 86400000);
     const qint64 rest = ms - days * 86400000;
-    return QDateTime(base.addDays(days), QTime::fromMSecsSinceStartOfDay(int(rest)));
+    return {base.addDays(days), QTime::fromMSecsSinceStartOfDay(int(rest))};
+}
+
+} // namespace
+
+// Serials of the days spreadsheet programs show: 1900-01-01 to 9999-12-31.
+static bool InDateRange(double serial)
+{
+    return serial >= 0 && serial < 2958466;
+}
+
+QDateTime krXlsxSerialToDateTime(double serial, bool date1904)
+{
+    if (!InDateRange(serial))
+        return QDateTime();
+    const auto [d, t] = SerialToDayTime(serial, date1904);
+    return QDateTime(d, t);
 }
 
 double krXlsxDateTimeToSerial(const QDateTime &value, bool date1904)
@@ -235,9 +256,9 @@ double krXlsxDateTimeToSerial(const QDateTime &value, bool date1904)
 
 QString krXlsxFormatDate(double serial, const QString &code, bool date1904)
 {
-    const QDateTime dt = krXlsxSerialToDateTime(serial, date1904);
-    const QDate d = dt.date();
-    const QTime t = dt.time();
+    if (!InDateRange(serial))
+        return krXlsxGeneralText(serial);
+    const auto [d, t] = SerialToDayTime(serial, date1904);
     // A column of dates shares one format: read it once.
     thread_local QHash<QString, QList<Token>> cache;
     auto cached = cache.constFind(code);
