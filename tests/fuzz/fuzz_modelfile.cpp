@@ -103,16 +103,8 @@ int Replay(const QByteArray &bytes)
         CheckOne(b);
         ++runs;
     };
-    run(bytes);
-    // Cut short at a spread of places.
-    for (int i = 1; i < 40; ++i)
-        run(bytes.left(bytes.size() * i / 40));
-    KrFuzzLcg rng{std::uint64_t(bytes.size()) * 2654435761ULL + 1};
-    for (int i = 0; i < 200; ++i) {
-        QByteArray b = bytes;
-        krFuzzMutate(b, rng, kTokens);
-        run(b);
-    }
+    // Cut short at a spread of places, and mutated.
+    krFuzzVariants(bytes, 40, 200, kTokens, run);
     return runs;
 }
 

@@ -166,15 +166,7 @@ int Replay(const QByteArray &bytes)
         CheckOne(b);
         ++runs;
     };
-    run(bytes);
-    for (int i = 1; i < 20; ++i)
-        run(bytes.left(bytes.size() * i / 20));
-    KrFuzzLcg rng{std::uint64_t(bytes.size()) * 2654435761ULL + 1};
-    for (int i = 0; i < 60; ++i) {
-        QByteArray b = bytes;
-        krFuzzMutate(b, rng, kTokens);
-        run(b);
-    }
+    KrFuzzLcg rng = krFuzzVariants(bytes, 20, 60, kTokens, run);
     // The parts as text: most byte changes above only break the zip.
     const QMap<QString, QByteArray> parts = Unpack(bytes);
     for (auto it = parts.cbegin(); it != parts.cend(); ++it) {

@@ -56,6 +56,24 @@ template <std::size_t N> void krFuzzMutate(QByteArray &b, KrFuzzLcg &rng, const 
     }
 }
 
+// Runs the input, the input cut short at `cuts` places and `mutations`
+// mutated copies of it; returns the generator for further variants.
+template <std::size_t N, typename Run>
+KrFuzzLcg krFuzzVariants(const QByteArray &bytes, int cuts, int mutations, const char *const (&tokens)[N],
+                         Run run)
+{
+    run(bytes);
+    for (int i = 1; i < cuts; ++i)
+        run(bytes.left(bytes.size() * i / cuts));
+    KrFuzzLcg rng{std::uint64_t(bytes.size()) * 2654435761ULL + 1};
+    for (int i = 0; i < mutations; ++i) {
+        QByteArray b = bytes;
+        krFuzzMutate(b, rng, tokens);
+        run(b);
+    }
+    return rng;
+}
+
 // Replays every file named, or found below a folder named, that matches the
 // filters; prints the count of inputs. `replay` returns the inputs it ran.
 inline int krFuzzReplayMain(int argc, char **argv, const char *program, const QStringList &filters,
