@@ -937,6 +937,7 @@ void TkrWorksheet::SetValue(int row, int col, const QVariant &value)
     DropFormula(b, *d, c);
     c.RichIs.clear();
     c.Kept.clear();
+    c.Extra.clear(); // metadata of the old value ("cm", "vm") would point at what is gone
     switch (value.typeId()) {
     case QMetaType::Bool:
         c.kind = TkrXlsxCell::Bool;

@@ -424,6 +424,76 @@ TEST(Workbook, CopiedSheetKeepsTheForm)
     EXPECT_EQ(selected, 1);
 }
 
+// What belongs to a sheet is copied with it; pictures are shared; a table
+// gets a name of its own, since table names are unique in a workbook.
+TEST(Workbook, CopiedSheetTakesItsOwnParts)
+{
+    QTemporaryDir dir;
+    auto parts = xlsxtest::PackageParts(Fixture(u"handmade.xlsx"_s));
+    const QByteArray rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+    QByteArray types = parts.value(u"[Content_Types].xml"_s);
+    types.replace(
+        "</Types>",
+        "<Default Extension=\"bin\" ContentType=\"application/"
+        "vnd.openxmlformats-officedocument.spreadsheetml.printerSettings\"/>"
+        "<Default Extension=\"png\" ContentType=\"image/png\"/>"
+        "<Override PartName=\"/xl/drawings/drawing1.xml\" "
+        "ContentType=\"application/vnd.openxmlformats-officedocument.drawing+xml\"/>"
+        "<Override PartName=\"/xl/tables/table1.xml\" "
+        "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.table+xml\"/></Types>");
+    QList<QPair<QString, QByteArray>> list;
+    for (auto it = parts.cbegin(); it != parts.cend(); ++it)
+        list.append({it.key(), it.key() == u"[Content_Types].xml"_s ? types : it.value()});
+    list.append({u"xl/sheets/_rels/data.xml.rels"_s,
+                 "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                 "<Relationship Id=\"rId1\" Type=\"" +
+                     rel +
+                     "/printerSettings\" Target=\"../printer/settings1.bin\"/>"
+                     "<Relationship Id=\"rId2\" Type=\"" +
+                     rel +
+                     "/drawing\" Target=\"../drawings/drawing1.xml\"/>"
+                     "<Relationship Id=\"rId3\" Type=\"" +
+                     rel +
+                     "/table\" Target=\"/xl/tables/table1.xml\"/>"
+                     "<Relationship Id=\"rId4\" Type=\"" +
+                     rel +
+                     "/hyperlink\" Target=\"https://example.com/\" "
+                     "TargetMode=\"External\"/></Relationships>"});
+    list.append({u"xl/printer/settings1.bin"_s, QByteArray("\x01\x02printer", 9)});
+    list.append({u"xl/drawings/drawing1.xml"_s, "<xdr:wsDr xmlns:xdr=\"urn:d\"/>"});
+    list.append({u"xl/drawings/_rels/drawing1.xml.rels"_s,
+                 "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                 "<Relationship Id=\"rId1\" Type=\"" +
+                     rel +
+                     "/image\" Target=\"../media/logo.png\"/>"
+                     "</Relationships>"});
+    list.append({u"xl/media/logo.png"_s, QByteArray("\x89PNG", 4)});
+    list.append({u"xl/tables/table1.xml"_s,
+                 "<table xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" id=\"1\" "
+                 "name=\"Items\" displayName=\"Items\" ref=\"A1:B2\"/>"});
+    const QString in = dir.filePath(u"parts.xlsx"_s);
+    xlsxtest::WritePackage(in, list);
+    ASSERT_EQ(xlsxtest::PackageProblems(in).join(u'\n').toStdString(), "");
+
+    auto book = TkrWorkbook::Open(in);
+    book->Sheets(1)->Copy(book->Sheets(1));
+    const QString out = dir.filePath(u"copied.xlsx"_s);
+    book->SaveAs(out);
+    EXPECT_EQ(xlsxtest::PackageProblems(out).join(u'\n').toStdString(), "");
+    const auto after = xlsxtest::PackageParts(out);
+    EXPECT_EQ(after.value(u"xl/printer/settings2.bin"_s), QByteArray("\x01\x02printer", 9));
+    EXPECT_TRUE(after.contains(u"xl/drawings/drawing2.xml"_s));
+    EXPECT_TRUE(after.value(u"xl/drawings/_rels/drawing2.xml.rels"_s).contains("../media/logo.png"));
+    EXPECT_EQ(after.keys().filter(u"media/"_s).size(), 1) << "the picture is shared";
+    const QByteArray table = after.value(u"xl/tables/table2.xml"_s);
+    EXPECT_TRUE(table.contains("id=\"2\"")) << table.toStdString();
+    EXPECT_TRUE(table.contains("name=\"Items_2\"")) << table.toStdString();
+    const QByteArray rels = after.value(u"xl/worksheets/_rels/sheet1.xml.rels"_s);
+    EXPECT_TRUE(rels.contains("https://example.com/")) << rels.toStdString();
+    EXPECT_TRUE(rels.contains("../printer/settings2.bin")) << rels.toStdString();
+    EXPECT_EQ(TkrWorkbook::Open(out)->Sheets(1)->Text(1, 1), u"太字 と普通"_s);
+}
+
 TEST(Workbook, AddAndDeleteSheets)
 {
     QTemporaryDir dir;
