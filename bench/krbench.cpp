@@ -20,6 +20,7 @@
 #include "krbench_paint.h"
 #include "krbench_route.h"
 #include "krbench_reverse.h"
+#include "krbench_xlsx.h"
 
 namespace {
 
@@ -175,7 +176,8 @@ int main(int argc, char **argv)
             stderr,
             "usage: krbench JOB [ARGS...]\n"
             "  gen N OUT.zev [TYPE] | load FILE.zev | save FILE.zev OUT.zev | ddl FILE.zev TYPE OUT.sql\n"
-            "  paint FILE.zev | route FILE.zev | reverse TYPE CONNINFO [OUT.zev]\n");
+            "  paint FILE.zev | route FILE.zev | reverse TYPE CONNINFO [OUT.zev]\n"
+            "  xlsx-write FORM.xlsx N OUT.xlsx | xlsx-read FILE.xlsx\n");
         return 2;
     }
     const QString job = args.first();
@@ -206,6 +208,10 @@ int main(int argc, char **argv)
             return RunPaintJob(args[1]);
         if (job == u"reverse")
             return RunReverseJob(args.mid(1));
+        if (job == u"xlsx-write" && args.size() == 4)
+            return RunXlsxWriteJob(args[1], args[2], args[3]);
+        if (job == u"xlsx-read" && args.size() == 2)
+            return RunXlsxReadJob(args[1]);
     } catch (const EkrError &e) {
         std::fprintf(stderr, "krbench %s: %s\n", qPrintable(job), e.what());
         return 1;

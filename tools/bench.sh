@@ -8,7 +8,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 source tools/deps.sh
-kr_need_packages "${KR_BUILD_PACKAGES[@]}" libbenchmark-dev python3
+kr_need_packages "${KR_BUILD_PACKAGES[@]}" libbenchmark-dev python3 python3-openpyxl
 
 n=${1:-2000}
 build=${KR_BUILD_DIR:-$root/build-release}
@@ -33,6 +33,14 @@ model=$work/model.zev
 for type in oracle sqlserver azure postgresql mysql db2 hirdb symfoware; do
   # One ddl line per target type.
   "$krbench" ddl "$model" "$type" "$work/$type.sql" | sed "s/^job=ddl /job=ddl-$type /"
+done
+
+# Diagram: painting the generated page, and routing every link anew at three
+# model sizes so that the growth shows.
+"$krbench" paint "$model"
+for size in 500 1000 2000; do
+  "$krbench" gen "$size" "$work/route-$size.zev" >/dev/null
+  "$krbench" route "$work/route-$size.zev" | sed "s/^job=route /job=route-$size /"
 done
 
 # Reverse engineering from the live servers, timed against the servers' own
@@ -73,6 +81,51 @@ for target in postgresql mysql; do
       "$target" "$tables" "$(sed -n 's/.*seconds=\([0-9.]*\).*/\1/p' <<<"$ours")" "$theirs"
   done
 done
+
+# Workbooks: a form copied into 2,000 filled sheets, and a workbook of 50,000
+# rows read cell by cell. openpyxl makes both (Debian's python has it).
+py=python3
+[ -x /usr/bin/python3 ] && py=/usr/bin/python3
+"$py" - "$work/form.xlsx" "$work/rows.xlsx" <<'PY'
+import datetime, sys, openpyxl
+from openpyxl.styles import Alignment, Border, Font, PatternFill, Side
+wb = openpyxl.Workbook()
+ws = wb.active
+ws.title = "様式"
+thin = Side(style="thin")
+box = Border(left=thin, right=thin, top=thin, bottom=thin)
+ws["A1"] = "エンティティ定義書"
+ws["A1"].font = Font(bold=True, size=14)
+ws.merge_cells("A1:E1")
+for row, title in ((2, "論理名"), (3, "物理名")):
+    ws.cell(row, 1, title)
+    ws.merge_cells(start_row=row, start_column=2, end_row=row, end_column=5)
+for col, title in enumerate(["No", "属性名", "列名", "型", "必須"], 1):
+    c = ws.cell(4, col, title)
+    c.fill = PatternFill("solid", fgColor="DDEEFF")
+    c.border = box
+    c.alignment = Alignment(horizontal="center")
+for r in range(5, 35):
+    for col in range(1, 6):
+        ws.cell(r, col).border = box
+for col, w in zip("ABCDE", [6, 24, 24, 14, 8]):
+    ws.column_dimensions[col].width = w
+ws.print_area = "A1:E34"
+ws.page_setup.orientation = "landscape"
+wb.save(sys.argv[1])
+
+rows = openpyxl.Workbook(write_only=True)
+data = rows.create_sheet("rows")
+data.append(["ID", "名前", "コード", "数量", "単価", "有効", "登録日", "備考", "区分", "比率"])
+day = datetime.date(2024, 1, 1)
+for i in range(1, 50001):
+    data.append([i, f"顧客{i}", f"C{i:06d}", i % 97, i * 1.25, i % 2 == 0,
+                 day + datetime.timedelta(days=i % 365), "備考テキスト" if i % 3 else None, f"区分{i % 7}", i / 50000])
+rows.save(sys.argv[2])
+PY
+"$krbench" xlsx-write "$work/form.xlsx" 2000 "$work/written.xlsx"
+"$krbench" xlsx-read "$work/rows.xlsx"
+"$krbench" xlsx-read "$work/written.xlsx" | sed "s/^job=xlsx-read /job=xlsx-read-sheets /"
 
 # The Google Benchmark programs: one line per case, with the real time of one
 # iteration, the case's last argument as its item count, and its counters.

@@ -74,19 +74,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
 #ifndef KR_LIBFUZZER
 
-namespace {
+#include "fuzzreplay.h"
 
-// A small fixed generator: the same variants on every run.
-struct Lcg
-{
-    std::uint64_t s;
-    std::uint32_t next()
-    {
-        s = s * 6364136223846793005ULL + 1442695040888963407ULL;
-        return std::uint32_t(s >> 33);
-    }
-    qsizetype below(qsizetype n) { return n <= 0 ? 0 : qsizetype(next() % std::uint64_t(n)); }
-};
+namespace {
 
 const char *const kTokens[] = {"<",
                                ">",
@@ -113,39 +103,8 @@ int Replay(const QByteArray &bytes)
         CheckOne(b);
         ++runs;
     };
-    run(bytes);
-    // Cut short at a spread of places.
-    for (int i = 1; i < 40; ++i)
-        run(bytes.left(bytes.size() * i / 40));
-    Lcg rng{std::uint64_t(bytes.size()) * 2654435761ULL + 1};
-    for (int i = 0; i < 200; ++i) {
-        QByteArray b = bytes;
-        const int edits = 1 + int(rng.below(4));
-        for (int k = 0; k < edits && !b.isEmpty(); ++k) {
-            const qsizetype at = rng.below(b.size());
-            switch (rng.below(5)) {
-            case 0: // flip a byte
-                b[at] = char(b[at] ^ char(1 << rng.below(8)));
-                break;
-            case 1: // drop a stretch
-                b.remove(at, 1 + rng.below(64));
-                break;
-            case 2: // repeat a stretch
-                b.insert(at, b.mid(rng.below(b.size()), 1 + rng.below(256)));
-                break;
-            case 3: // put in a token
-                b.insert(at, kTokens[rng.below(qsizetype(std::size(kTokens)))]);
-                break;
-            default: // change a digit
-                for (qsizetype j = at; j < b.size(); ++j)
-                    if (b[j] >= '0' && b[j] <= '9') {
-                        b[j] = char('0' + rng.below(10));
-                        break;
-                    }
-            }
-        }
-        run(b);
-    }
+    // Cut short at a spread of places, and mutated.
+    krFuzzVariants(bytes, 40, 200, kTokens, run);
     return runs;
 }
 
@@ -153,33 +112,7 @@ int Replay(const QByteArray &bytes)
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    QStringList files;
-    for (const QString &arg : app.arguments().mid(1)) {
-        if (QFileInfo(arg).isDir()) {
-            QDirIterator it(arg, QDir::Files, QDirIterator::Subdirectories);
-            while (it.hasNext())
-                files << it.next();
-        } else {
-            files << arg;
-        }
-    }
-    files.sort();
-    if (files.isEmpty()) {
-        std::fprintf(stderr, "usage: fuzz_modelfile FILE-OR-FOLDER...\n");
-        return 2;
-    }
-    int runs = 0;
-    for (const QString &path : files) {
-        QFile f(path);
-        if (!f.open(QIODevice::ReadOnly)) {
-            std::fprintf(stderr, "cannot read %s\n", qPrintable(path));
-            return 2;
-        }
-        runs += Replay(f.readAll());
-    }
-    std::printf("%lld files, %d inputs\n", static_cast<long long>(files.size()), runs);
-    return 0;
+    return krFuzzReplayMain(argc, argv, "fuzz_modelfile", {}, Replay);
 }
 
 #endif

@@ -1,0 +1,1222 @@
+#include "platform/workbook.h"
+
+#include <QRegularExpression>
+#include <QSet>
+#include <QXmlStreamReader>
+#include <cmath>
+
+#include "platform/xlsxmodel.h"
+#include "platform/xlsxvalues.h"
+
+namespace {
+
+const QString kRelBase =
+    QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships");
+const QString kWorksheetType =
+    QStringLiteral("application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml");
+const QString kTableType =
+    QStringLiteral("application/vnd.openxmlformats-officedocument.spreadsheetml.table+xml");
+const QString kStylesType =
+    QStringLiteral("application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml");
+// The padding a column width holds beyond its characters (standard font).
+constexpr double kWidthPadding = 0.7109375;
+
+bool RelIs(const TkrXlsxRel &rel, QStringView kind)
+{
+    return rel.Type.endsWith(u'/' + kind.toString());
+}
+
+QString AttrByLocal(const QDomElement &e, QStringView local, QString *qualified = nullptr)
+{
+    const QDomNamedNodeMap attrs = e.attributes();
+    for (int i = 0; i < attrs.count(); ++i) {
+        const QDomAttr a = attrs.item(i).toAttr();
+        if (krXlsxLocal(a.name()) == local && !a.name().startsWith(QStringLiteral("xmlns"))) {
+            if (qualified)
+                *qualified = a.name();
+            return a.value();
+        }
+    }
+    return QString();
+}
+
+QString FileName(const QString &part)
+{
+    return part.mid(part.lastIndexOf(u'/') + 1);
+}
+
+void CheckCell(int row, int col)
+{
+    if (row < 1 || col < 1 || row > TkrWorksheet::kMaxRows || col > TkrWorksheet::kMaxColumns)
+        throw EkrError(QStringLiteral("セルの位置が正しくありません (行 %1, 列 %2)。").arg(row).arg(col));
+}
+
+void CheckRange(const TkrCellRange &r)
+{
+    CheckCell(r.Top, r.Left);
+    CheckCell(r.Bottom, r.Right);
+    if (r.Bottom < r.Top || r.Right < r.Left)
+        throw EkrError(QStringLiteral("セル範囲が正しくありません。"));
+}
+
+// A formula's <f> element parts.
+struct FormulaInfo
+{
+    QString text;
+    QString type; // "shared", "array", ... or empty
+    QString si;
+    bool master = false;
+};
+
+FormulaInfo ReadFormula(const QString &raw)
+{
+    FormulaInfo info;
+    QXmlStreamReader r(raw);
+    r.setNamespaceProcessing(false);
+    while (!r.atEnd()) {
+        if (r.readNext() == QXmlStreamReader::StartElement) {
+            info.type = r.attributes().value(QLatin1String("t")).toString();
+            info.si = r.attributes().value(QLatin1String("si")).toString();
+            info.master = r.attributes().hasAttribute(QLatin1String("ref"));
+            info.text = r.readElementText();
+            break;
+        }
+    }
+    return info;
+}
+
+QString FormulaElement(const QString &prefix, const QString &text)
+{
+    QByteArray out = "<" + prefix.toUtf8() + "f>";
+    krXlsxAppendEscaped(out, text);
+    out += "</" + prefix.toUtf8() + "f>";
+    return QString::fromUtf8(out);
+}
+
+const char kNewStyles[] =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+    "<styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+    "<fonts count=\"1\"><font><sz val=\"11\"/><color theme=\"1\"/><name val=\"游ゴシック\"/><family "
+    "val=\"3\"/>"
+    "<charset val=\"128\"/><scheme val=\"minor\"/></font></fonts>"
+    "<fills count=\"2\"><fill><patternFill patternType=\"none\"/></fill><fill><patternFill "
+    "patternType=\"gray125\"/>"
+    "</fill></fills>"
+    "<borders count=\"1\"><border><left/><right/><top/><bottom/><diagonal/></border></borders>"
+    "<cellStyleXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\">"
+    "<alignment vertical=\"center\"/></xf></cellStyleXfs>"
+    "<cellXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\">"
+    "<alignment vertical=\"center\"/></xf></cellXfs>"
+    "<cellStyles count=\"1\"><cellStyle name=\"標準\" xfId=\"0\" builtinId=\"0\"/></cellStyles>"
+    "</styleSheet>";
+
+const char kNewSheet[] =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+    "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+    "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
+    "<sheetViews><sheetView workbookViewId=\"0\"/></sheetViews>"
+    "<sheetFormatPr defaultRowHeight=\"18.75\"/><sheetData/>"
+    "<pageMargins left=\"0.7\" right=\"0.7\" top=\"0.75\" bottom=\"0.75\" header=\"0.3\" "
+    "footer=\"0.3\"/></worksheet>";
+
+} // namespace
+
+// Book ---------------------------------------------------------------------
+
+void TkrXlsxBookData::Load(TkrWorkbook *book)
+{
+    const QByteArray typesXml = Package.Data(QStringLiteral("[Content_Types].xml"));
+    if (typesXml.isNull())
+        throw EkrWorkbookError(QStringLiteral("ブックの部品 [Content_Types].xml がありません。"));
+    Types = krXlsxParseDom(typesXml, QStringLiteral("[Content_Types].xml"));
+    for (const QDomElement &o : krXlsxChildren(Types.documentElement(), u"Override"))
+        Overrides.insert(o.attribute(QStringLiteral("PartName")).mid(1).toLower(), o);
+    const QString rootRels = QStringLiteral("_rels/.rels");
+    const QList<TkrXlsxRel> rels = krXlsxParseRels(Package.Data(rootRels), rootRels);
+    for (const TkrXlsxRel &rel : rels)
+        if (!rel.External && RelIs(rel, u"officeDocument"))
+            BookPart = krXlsxResolveTarget(QString(), rel.Target);
+    if (BookPart.isEmpty() || !Package.Contains(BookPart))
+        throw EkrWorkbookError(QStringLiteral("ブックの本体がありません。"));
+    Book = krXlsxParseDom(Package.Data(BookPart), BookPart);
+    const QString bookRelsPart = krXlsxRelsPartOf(BookPart);
+    BookRels = krXlsxParseRels(Package.Data(bookRelsPart), bookRelsPart);
+    QHash<QString, QString> relTargets;
+    for (const TkrXlsxRel &rel : BookRels) {
+        if (rel.Id.startsWith(u"rId"))
+            NextRelNumber = qMax(NextRelNumber, rel.Id.mid(3).toInt() + 1);
+        if (rel.External)
+            continue;
+        const QString target = krXlsxResolveTarget(BookPart, rel.Target);
+        relTargets.insert(rel.Id, target);
+        BookLevelParts.insert(target.toLower());
+        if (RelIs(rel, u"sharedStrings")) {
+            const QByteArray sst = Package.Data(target);
+            if (sst.isNull())
+                throw EkrWorkbookError(QStringLiteral("共有文字列の部品 %1 がありません。").arg(target));
+            QXmlStreamReader r(sst);
+            while (!r.atEnd())
+                if (r.readNext() == QXmlStreamReader::StartElement && r.name() == u"si")
+                    Shared << krXlsxStringItem(r);
+            if (r.hasError())
+                throw EkrWorkbookError(QStringLiteral("ブックの部品 %1 が壊れています。").arg(target));
+        } else if (RelIs(rel, u"styles")) {
+            StylesPart = target;
+        }
+    }
+    const QDomElement root = Book.documentElement();
+    Date1904 = AttrByLocal(krXlsxChild(root, u"workbookPr"), u"date1904") == u"1" ||
+               AttrByLocal(krXlsxChild(root, u"workbookPr"), u"date1904") == u"true";
+    LoadStyles();
+    for (const QDomElement &n : krXlsxChildren(krXlsxChild(root, u"definedNames"), u"definedName")) {
+        bool local = false;
+        const int id = n.attribute(QStringLiteral("localSheetId")).toInt(&local);
+        Names.push_back({n, local ? id : -1, n.text(), false});
+    }
+    const QDomElement view = krXlsxChild(krXlsxChild(root, u"bookViews"), u"workbookView");
+    const int activeTab = AttrByLocal(view, u"activeTab").toInt();
+    const QList<QDomElement> entries = krXlsxChildren(krXlsxChild(root, u"sheets"), u"sheet");
+    if (entries.isEmpty())
+        throw EkrWorkbookError(QStringLiteral("ブックにシートがありません。"));
+    for (const QDomElement &e : entries) {
+        std::unique_ptr<TkrWorksheet> sheet(new TkrWorksheet(book));
+        TkrXlsxSheetData &s = *sheet->d;
+        s.Entry = e;
+        s.Name = e.attribute(QStringLiteral("name"));
+        s.SheetId = e.attribute(QStringLiteral("sheetId"));
+        s.RelId = AttrByLocal(e, u"id");
+        const QString state = e.attribute(QStringLiteral("state"));
+        s.Hidden = state == u"hidden" || state == u"veryHidden";
+        s.Part = relTargets.value(s.RelId);
+        const QByteArray xml = Package.Data(s.Part);
+        if (s.Part.isEmpty() || xml.isNull())
+            throw EkrWorkbookError(QStringLiteral("シート %1 の部品がありません。").arg(s.Name));
+        s.Parse(xml, s.Part, Shared.size());
+        MaxSheetId = qMax(MaxSheetId, s.SheetId.toInt());
+        if (ByName.contains(NameKey(s.Name)))
+            throw EkrWorkbookError(QStringLiteral("シート名 %1 が二つあります。").arg(s.Name));
+        ByName.insert(NameKey(s.Name), sheet.get());
+        Sheets.push_back(std::move(sheet));
+    }
+    Active = qBound(0, activeTab, int(Sheets.size()) - 1);
+}
+
+void TkrXlsxBookData::LoadStyles()
+{
+    XfDateFormat.clear();
+    if (StylesPart.isEmpty() || !Package.Contains(StylesPart))
+        return;
+    Styles = krXlsxParseDom(Package.Data(StylesPart), StylesPart);
+    const QDomElement root = Styles.documentElement();
+    QHash<int, QString> custom;
+    for (const QDomElement &f : krXlsxChildren(krXlsxChild(root, u"numFmts"), u"numFmt"))
+        custom.insert(f.attribute(QStringLiteral("numFmtId")).toInt(),
+                      f.attribute(QStringLiteral("formatCode")));
+    for (const QDomElement &xf : krXlsxChildren(krXlsxChild(root, u"cellXfs"), u"xf")) {
+        const int id = xf.attribute(QStringLiteral("numFmtId")).toInt();
+        QString code = custom.contains(id) ? custom.value(id) : krXlsxBuiltinDateFormat(id);
+        if (!code.isEmpty() && !krXlsxIsDateFormat(code))
+            code.clear();
+        XfDateFormat.push_back(code);
+    }
+}
+
+QString TkrXlsxBookData::DateFormatOf(const QString &style) const
+{
+    const qsizetype i = style.isEmpty() ? 0 : style.toLongLong();
+    return i >= 0 && size_t(i) < XfDateFormat.size() ? XfDateFormat[size_t(i)] : QString();
+}
+
+QString TkrXlsxBookData::DateStyle(const QString &style)
+{
+    if (!DateFormatOf(style).isEmpty())
+        return style;
+    const QString key = style.isEmpty() ? QStringLiteral("0") : style;
+    if (DateStyles.contains(key))
+        return DateStyles.value(key);
+    if (StylesPart.isEmpty() || !Package.Contains(StylesPart)) {
+        StylesPart = krXlsxResolveTarget(BookPart, QStringLiteral("styles.xml"));
+        Package.SetData(StylesPart, kNewStyles);
+        BookLevelParts.insert(StylesPart.toLower());
+        BookRels.append({NewRelId(), kRelBase + QStringLiteral("/styles"),
+                         krXlsxRelativeTarget(BookPart, StylesPart), false});
+        BookRelsDirty = true;
+        SetOverride(StylesPart, kStylesType);
+        LoadStyles();
+    }
+    QDomElement xfs = krXlsxChild(Styles.documentElement(), u"cellXfs");
+    const QList<QDomElement> list = krXlsxChildren(xfs, u"xf");
+    if (list.isEmpty())
+        return style; // no formats to base one on: the number stays plain
+    const qsizetype base = qBound<qsizetype>(0, key.toLongLong(), list.size() - 1);
+    QDomElement xf = list[base].cloneNode(true).toElement();
+    xf.setAttribute(QStringLiteral("numFmtId"), QStringLiteral("14"));
+    xf.setAttribute(QStringLiteral("applyNumberFormat"), QStringLiteral("1"));
+    xfs.appendChild(xf);
+    xfs.setAttribute(QStringLiteral("count"), QString::number(list.size() + 1));
+    XfDateFormat.push_back(krXlsxBuiltinDateFormat(14));
+    StylesDirty = true;
+    const QString made = QString::number(list.size());
+    DateStyles.insert(key, made);
+    return made;
+}
+
+int TkrXlsxBookData::IndexOf(const TkrWorksheet *sheet) const
+{
+    for (size_t i = 0; i < Sheets.size(); ++i)
+        if (Sheets[i].get() == sheet)
+            return int(i);
+    return -1;
+}
+
+QString TkrXlsxBookData::ContentTypeOf(const QString &part) const
+{
+    const auto it = Overrides.constFind(part.toLower());
+    if (it != Overrides.cend())
+        return it->attribute(QStringLiteral("ContentType"));
+    const QString ext = part.mid(part.lastIndexOf(u'.') + 1);
+    for (const QDomElement &d : krXlsxChildren(Types.documentElement(), u"Default"))
+        if (d.attribute(QStringLiteral("Extension")).compare(ext, Qt::CaseInsensitive) == 0)
+            return d.attribute(QStringLiteral("ContentType"));
+    return QString();
+}
+
+void TkrXlsxBookData::SetOverride(const QString &part, const QString &type)
+{
+    TypesDirty = true;
+    const auto it = Overrides.constFind(part.toLower());
+    if (it != Overrides.cend()) {
+        QDomElement o = *it;
+        o.setAttribute(QStringLiteral("ContentType"), type);
+        return;
+    }
+    QDomElement o = Types.createElement(QStringLiteral("Override"));
+    o.setAttribute(QStringLiteral("PartName"), u'/' + part);
+    o.setAttribute(QStringLiteral("ContentType"), type);
+    Types.documentElement().appendChild(o);
+    Overrides.insert(part.toLower(), o);
+}
+
+void TkrXlsxBookData::RemoveOverride(const QString &part)
+{
+    const auto it = Overrides.constFind(part.toLower());
+    if (it == Overrides.cend())
+        return;
+    QDomElement o = *it;
+    o.parentNode().removeChild(o);
+    Overrides.erase(it);
+    TypesDirty = true;
+}
+
+QString TkrXlsxBookData::NewRelId()
+{
+    return QStringLiteral("rId%1").arg(NextRelNumber++);
+}
+
+void TkrXlsxBookData::CheckSheetName(const QString &name, const TkrWorksheet *self) const
+{
+    auto refuse = [&](const QString &why) {
+        throw EkrError(QStringLiteral("シート名 \"%1\" は使えません。%2").arg(name, why));
+    };
+    if (name.isEmpty())
+        refuse(QStringLiteral("シート名が空です。"));
+    if (name.size() > 31)
+        refuse(QStringLiteral("31 文字を超えています。"));
+    for (QChar c : name)
+        if (QStringView(u"[]:*?/\\").contains(c))
+            refuse(QStringLiteral("次の文字は使えません: [ ] : * ? / \\"));
+    if (name.startsWith(u'\'') || name.endsWith(u'\''))
+        refuse(QStringLiteral("先頭と末尾にアポストロフィは使えません。"));
+    if (name.compare(u"History", Qt::CaseInsensitive) == 0)
+        refuse(QStringLiteral("この名前は予約されています。"));
+    const TkrWorksheet *other = ByName.value(NameKey(name));
+    if (other && other != self)
+        refuse(QStringLiteral("同じ名前のシートがあります。"));
+}
+
+QString TkrXlsxBookData::DuplicateRels(const QString &from, const QString &to, QHash<QString, QString> &done)
+{
+    const QString relsPart = krXlsxRelsPartOf(from);
+    if (!Package.Contains(relsPart))
+        return QString();
+    QList<TkrXlsxRel> rels = krXlsxParseRels(Package.Data(relsPart), relsPart);
+    for (TkrXlsxRel &rel : rels) {
+        if (rel.External)
+            continue;
+        const QString target = krXlsxResolveTarget(from, rel.Target);
+        // Pictures and the workbook's own parts are shared; what belongs to
+        // the sheet (drawings, comments, printer settings, tables) is copied.
+        if (target.isEmpty() || !Package.Contains(target) || BookLevelParts.contains(target.toLower()) ||
+            ContentTypeOf(target).startsWith(u"image/"))
+            continue;
+        rel.Target = krXlsxRelativeTarget(to, DuplicatePart(target, done));
+    }
+    const QString out = krXlsxRelsPartOf(to);
+    Package.SetData(out, krXlsxWriteRels(rels));
+    return out;
+}
+
+QString TkrXlsxBookData::DuplicatePart(const QString &part, QHash<QString, QString> &done)
+{
+    if (done.contains(part))
+        return done.value(part);
+    const QString file = FileName(part);
+    const qsizetype dot = file.lastIndexOf(u'.');
+    QString stem = dot < 0 ? file : file.left(dot);
+    const QString ext = dot < 0 ? QString() : file.mid(dot);
+    while (!stem.isEmpty() && stem.back().isDigit())
+        stem.chop(1);
+    const QString folder = part.left(part.size() - file.size() - 1);
+    const QString copy = Package.FreeName(folder, stem, ext);
+    done.insert(part, copy);
+    QByteArray data = Package.Data(part);
+    const QString type = ContentTypeOf(part);
+    if (type == kTableType) {
+        // Table names are unique in a workbook.
+        int maxId = 0;
+        for (const QString &name : Package.Names())
+            if (ContentTypeOf(name) == kTableType)
+                maxId = qMax(maxId, krXlsxParseDom(Package.Data(name), name)
+                                        .documentElement()
+                                        .attribute(QStringLiteral("id"))
+                                        .toInt());
+        QDomDocument doc = krXlsxParseDom(data, part);
+        QDomElement root = doc.documentElement();
+        const QString id = QString::number(maxId + 1);
+        root.setAttribute(QStringLiteral("id"), id);
+        root.setAttribute(QStringLiteral("name"), root.attribute(QStringLiteral("name")) + u'_' + id);
+        root.setAttribute(QStringLiteral("displayName"),
+                          root.attribute(QStringLiteral("displayName")) + u'_' + id);
+        data = krXlsxDomBytes(doc);
+    }
+    Package.SetData(copy, data);
+    if (Overrides.contains(part.toLower()))
+        SetOverride(copy, type);
+    DuplicateRels(part, copy, done);
+    return copy;
+}
+
+void TkrXlsxBookData::InsertSheet(int index, std::unique_ptr<TkrWorksheet> sheet)
+{
+    // Sheet-level names follow their sheets.
+    for (TkrXlsxDefinedName &n : Names)
+        if (n.Local >= index)
+            ++n.Local;
+    ByName.insert(NameKey(sheet->d->Name), sheet.get());
+    Sheets.insert(Sheets.begin() + index, std::move(sheet));
+    BookDirty = true;
+}
+
+void TkrXlsxBookData::Commit()
+{
+    if (ActiveChanged) {
+        QDomElement root = Book.documentElement();
+        QDomElement views = krXlsxChild(root, u"bookViews");
+        QDomElement view = krXlsxChild(views, u"workbookView");
+        if (!view.isNull()) {
+            view.setAttribute(QStringLiteral("activeTab"), QString::number(Active));
+            if (view.attribute(QStringLiteral("firstSheet")).toInt() > Active)
+                view.removeAttribute(QStringLiteral("firstSheet"));
+        }
+        BookDirty = true;
+        // One selected tab, else the sheets open grouped.
+        static const QRegularExpression selected(QStringLiteral("tabSelected\\s*=\\s*[\"'](1|true)[\"']"));
+        for (size_t i = 0; i < Sheets.size(); ++i) {
+            TkrXlsxSheetData &s = *Sheets[i]->d;
+            const bool want = int(i) == Active;
+            if (s.Head.contains(selected) == want)
+                continue;
+            QDomDocument shell = s.Shell();
+            QDomElement sv = krXlsxChild(krXlsxChild(shell.documentElement(), u"sheetViews"), u"sheetView");
+            if (sv.isNull())
+                continue;
+            if (want)
+                sv.setAttribute(QStringLiteral("tabSelected"), QStringLiteral("1"));
+            else
+                sv.removeAttribute(QStringLiteral("tabSelected"));
+            s.SetShell(shell);
+        }
+        ActiveChanged = false;
+    }
+    for (const auto &sheet : Sheets) {
+        TkrXlsxSheetData &s = *sheet->d;
+        if (!s.Dirty)
+            continue;
+        // The used range, which readers may trust to find the rows.
+        static const QRegularExpression dimension(
+            QStringLiteral("<([A-Za-z_][\\w.-]*:)?dimension\\b[^>]*/>"));
+        const auto m = dimension.match(s.Head);
+        if (m.hasMatch()) {
+            const TkrCellRange used = sheet->UsedRange();
+            s.Head.replace(m.capturedStart(), m.capturedLength(),
+                           u'<' + m.captured(1) + QStringLiteral("dimension ref=\"") + krXlsxRangeRef(used) +
+                               QStringLiteral("\"/>"));
+        }
+        Package.SetData(s.Part, s.Serialize());
+        s.Dirty = false;
+    }
+    if (DropCalcChain) {
+        // The calculation order lists formula cells that are gone; the
+        // spreadsheet program rebuilds it when it is missing.
+        for (qsizetype i = BookRels.size() - 1; i >= 0; --i) {
+            if (!RelIs(BookRels[i], u"calcChain"))
+                continue;
+            const QString part = krXlsxResolveTarget(BookPart, BookRels[i].Target);
+            Package.Remove(part);
+            RemoveOverride(part);
+            BookRels.removeAt(i);
+            BookRelsDirty = true;
+        }
+        DropCalcChain = false;
+    }
+    if (BookDirty) {
+        QDomElement root = Book.documentElement();
+        for (TkrXlsxDefinedName &n : Names) {
+            if (n.Local >= 0)
+                n.Element.setAttribute(QStringLiteral("localSheetId"), QString::number(n.Local));
+            if (n.Changed) {
+                while (n.Element.hasChildNodes())
+                    n.Element.removeChild(n.Element.firstChild());
+                n.Element.appendChild(Book.createTextNode(n.Text));
+                n.Changed = false;
+            }
+        }
+        QDomElement list = krXlsxChild(root, u"sheets");
+        for (QDomElement &e : krXlsxChildren(list, u"sheet"))
+            list.removeChild(e);
+        for (const auto &sheet : Sheets) {
+            TkrXlsxSheetData &s = *sheet->d;
+            s.Entry.setAttribute(QStringLiteral("name"), s.Name);
+            list.appendChild(s.Entry);
+        }
+        // Names sorted as spreadsheet programs keep them do not matter to
+        // readers; an empty list is not allowed.
+        QDomElement names = krXlsxChild(root, u"definedNames");
+        if (!names.isNull() && names.firstChildElement().isNull())
+            root.removeChild(names);
+        Package.SetData(BookPart, krXlsxDomBytes(Book));
+        BookDirty = false;
+    }
+    if (BookRelsDirty) {
+        Package.SetData(krXlsxRelsPartOf(BookPart), krXlsxWriteRels(BookRels));
+        BookRelsDirty = false;
+    }
+    if (StylesDirty) {
+        Package.SetData(StylesPart, krXlsxDomBytes(Styles));
+        StylesDirty = false;
+    }
+    if (TypesDirty) {
+        Package.SetData(QStringLiteral("[Content_Types].xml"), krXlsxDomBytes(Types));
+        TypesDirty = false;
+    }
+}
+
+// Workbook -----------------------------------------------------------------
+
+TkrWorkbook::TkrWorkbook()
+    : d(std::make_unique<TkrXlsxBookData>())
+{
+}
+
+TkrWorkbook::~TkrWorkbook() = default;
+
+std::unique_ptr<TkrWorkbook> TkrWorkbook::Open(const QString &path)
+{
+    std::unique_ptr<TkrWorkbook> book(new TkrWorkbook);
+    book->d->Package.Read(path);
+    book->d->Load(book.get());
+    return book;
+}
+
+std::unique_ptr<TkrWorkbook> TkrWorkbook::OpenBytes(const QByteArray &bytes)
+{
+    std::unique_ptr<TkrWorkbook> book(new TkrWorkbook);
+    book->d->Package.ReadBytes(bytes);
+    book->d->Load(book.get());
+    return book;
+}
+
+std::unique_ptr<TkrWorkbook> TkrWorkbook::Add()
+{
+    std::unique_ptr<TkrWorkbook> book(new TkrWorkbook);
+    TkrXlsxPackage &p = book->d->Package;
+    p.SetData(QStringLiteral("[Content_Types].xml"),
+              "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+              "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+              "<Default Extension=\"rels\" "
+              "ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+              "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+              "<Override PartName=\"/xl/workbook.xml\" "
+              "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/>"
+              "<Override PartName=\"/xl/worksheets/sheet1.xml\" "
+              "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>"
+              "<Override PartName=\"/xl/styles.xml\" "
+              "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml\"/>"
+              "</Types>");
+    p.SetData(QStringLiteral("_rels/.rels"),
+              krXlsxWriteRels({{QStringLiteral("rId1"), kRelBase + QStringLiteral("/officeDocument"),
+                                QStringLiteral("xl/workbook.xml"), false}}));
+    p.SetData(QStringLiteral("xl/workbook.xml"),
+              "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+              "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+              "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
+              "<bookViews><workbookView activeTab=\"0\"/></bookViews>"
+              "<sheets><sheet name=\"Sheet1\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>");
+    p.SetData(QStringLiteral("xl/_rels/workbook.xml.rels"),
+              krXlsxWriteRels({{QStringLiteral("rId1"), kRelBase + QStringLiteral("/worksheet"),
+                                QStringLiteral("worksheets/sheet1.xml"), false},
+                               {QStringLiteral("rId2"), kRelBase + QStringLiteral("/styles"),
+                                QStringLiteral("styles.xml"), false}}));
+    p.SetData(QStringLiteral("xl/styles.xml"), kNewStyles);
+    p.SetData(QStringLiteral("xl/worksheets/sheet1.xml"), kNewSheet);
+    book->d->Load(book.get());
+    return book;
+}
+
+int TkrWorkbook::SheetCount() const
+{
+    return int(d->Sheets.size());
+}
+
+TkrWorksheet *TkrWorkbook::Sheets(int index) const
+{
+    if (index < 1 || index > SheetCount())
+        throw EkrError(QStringLiteral("シート %1 はありません。").arg(index));
+    return d->Sheets[size_t(index - 1)].get();
+}
+
+TkrWorksheet *TkrWorkbook::Sheets(const QString &name) const
+{
+    return d->ByName.value(TkrXlsxBookData::NameKey(name));
+}
+
+TkrWorksheet *TkrWorkbook::ActiveSheet() const
+{
+    return d->Sheets[size_t(d->Active)].get();
+}
+
+TkrWorksheet *TkrWorkbook::AddSheet()
+{
+    std::unique_ptr<TkrWorksheet> sheet(new TkrWorksheet(this));
+    TkrXlsxSheetData &s = *sheet->d;
+    for (int n = SheetCount() + 1;; ++n) {
+        s.Name = QStringLiteral("Sheet%1").arg(n);
+        if (!Sheets(s.Name))
+            break;
+    }
+    s.SheetId = QString::number(++d->MaxSheetId);
+    s.Part =
+        d->Package.FreeName(QStringLiteral("xl/worksheets"), QStringLiteral("sheet"), QStringLiteral(".xml"));
+    s.Parse(kNewSheet, s.Part, 0);
+    s.Dirty = true;
+    s.RelId = d->NewRelId();
+    d->BookRels.append(
+        {s.RelId, kRelBase + QStringLiteral("/worksheet"), krXlsxRelativeTarget(d->BookPart, s.Part), false});
+    d->BookRelsDirty = true;
+    d->SetOverride(s.Part, kWorksheetType);
+    QDomElement root = d->Book.documentElement();
+    QString relAttr = QStringLiteral("r:id");
+    AttrByLocal(d->Sheets.front()->d->Entry, u"id", &relAttr);
+    const QString prefix = relAttr.left(relAttr.indexOf(u':'));
+    if (!root.hasAttribute(QStringLiteral("xmlns:") + prefix))
+        root.setAttribute(QStringLiteral("xmlns:") + prefix, kRelBase);
+    s.Entry = d->Book.createElement(d->Sheets.front()->d->Entry.tagName());
+    s.Entry.setAttribute(QStringLiteral("name"), s.Name);
+    s.Entry.setAttribute(QStringLiteral("sheetId"), s.SheetId);
+    s.Entry.setAttribute(relAttr, s.RelId);
+    TkrWorksheet *made = sheet.get();
+    const int at = d->Active;
+    d->InsertSheet(at, std::move(sheet));
+    d->Active = at;
+    d->ActiveChanged = true;
+    return made;
+}
+
+void TkrWorkbook::SaveAs(const QString &path)
+{
+    d->Commit();
+    d->Package.Write(path);
+}
+
+QByteArray TkrWorkbook::SaveBytes()
+{
+    d->Commit();
+    return d->Package.WriteBytes();
+}
+
+// Worksheet ----------------------------------------------------------------
+
+TkrWorksheet::TkrWorksheet(TkrWorkbook *book)
+    : m_book(book)
+    , d(std::make_unique<TkrXlsxSheetData>())
+{
+}
+
+TkrWorksheet::~TkrWorksheet() = default;
+
+int TkrWorksheet::Index() const
+{
+    return m_book->d->IndexOf(this) + 1;
+}
+
+QString TkrWorksheet::Name() const
+{
+    return d->Name;
+}
+
+bool TkrWorksheet::Visible() const
+{
+    return !d->Hidden;
+}
+
+void TkrWorksheet::SetName(const QString &name)
+{
+    if (name == d->Name)
+        return;
+    TkrXlsxBookData &b = *m_book->d;
+    b.CheckSheetName(name, this);
+    const QString old = d->Name;
+    d->Name = name;
+    b.ByName.remove(TkrXlsxBookData::NameKey(old));
+    b.ByName.insert(TkrXlsxBookData::NameKey(name), this);
+    b.CopyHint.clear(); // a number of a copy may be free again
+    b.BookDirty = true;
+    for (TkrXlsxDefinedName &n : b.Names) {
+        const QString renamed = krXlsxRenameSheetRefs(n.Text, old, name);
+        if (renamed != n.Text) {
+            n.Text = renamed;
+            n.Changed = true;
+        }
+    }
+    for (const auto &sheet : b.Sheets) {
+        TkrXlsxSheetData &s = *sheet->d;
+        if (!s.HasFormulas)
+            continue;
+        for (auto &[r, row] : s.Rows)
+            for (TkrXlsxCell &c : row.Cells) {
+                if (c.Formula.isEmpty() || !c.Formula.contains(old, Qt::CaseInsensitive))
+                    continue;
+                FormulaInfo f = ReadFormula(c.Formula);
+                const QString renamed = krXlsxRenameSheetRefs(f.text, old, name);
+                if (renamed == f.text)
+                    continue;
+                // Keep the element's attributes: replace its text only.
+                const qsizetype open = c.Formula.indexOf(u'>');
+                const qsizetype close = c.Formula.lastIndexOf(u"</");
+                if (open < 0 || close < open)
+                    continue;
+                QByteArray text;
+                krXlsxAppendEscaped(text, renamed);
+                c.Formula = c.Formula.left(open + 1) + QString::fromUtf8(text) + c.Formula.mid(close);
+                s.Dirty = true;
+            }
+    }
+}
+
+void TkrWorksheet::Activate()
+{
+    TkrXlsxBookData &b = *m_book->d;
+    const int i = b.IndexOf(this);
+    if (i != b.Active) {
+        b.Active = i;
+        b.ActiveChanged = true;
+    }
+}
+
+TkrWorksheet *TkrWorksheet::Copy(TkrWorksheet *before)
+{
+    TkrXlsxBookData &b = *m_book->d;
+    if (!before || before->m_book != m_book)
+        throw EkrError(QStringLiteral("シートのコピー先が正しくありません。"));
+    std::unique_ptr<TkrWorksheet> sheet(new TkrWorksheet(m_book));
+    TkrXlsxSheetData &s = *sheet->d;
+    s.Rows = d->Rows;
+    s.Head = d->Head;
+    s.Tail = d->Tail;
+    s.Prefix = d->Prefix;
+    s.Hidden = d->Hidden;
+    s.HasFormulas = d->HasFormulas;
+    s.Dirty = true;
+    // "Name (2)", "Name (3)", ... as spreadsheet programs name copies.
+    static const QRegularExpression numbered(QStringLiteral("^(.*) \\(\\d+\\)$"));
+    const auto m = numbered.match(d->Name);
+    const QString base = m.hasMatch() ? m.captured(1) : d->Name;
+    // Numbers below the hint are taken: no name has been freed since.
+    const QString hintKey = TkrXlsxBookData::NameKey(base);
+    for (int n = qMax(2, b.CopyHint.value(hintKey));; ++n) {
+        const QString suffix = QStringLiteral(" (%1)").arg(n);
+        s.Name = base.left(31 - suffix.size()) + suffix;
+        if (!m_book->Sheets(s.Name)) {
+            b.CopyHint.insert(hintKey, n + 1);
+            break;
+        }
+    }
+    s.SheetId = QString::number(++b.MaxSheetId);
+    s.Part =
+        b.Package.FreeName(QStringLiteral("xl/worksheets"), QStringLiteral("sheet"), QStringLiteral(".xml"));
+    b.Package.SetData(s.Part, QByteArray()); // reserves the name
+    const QString type = b.ContentTypeOf(d->Part);
+    b.SetOverride(s.Part, type.isEmpty() ? kWorksheetType : type);
+    QHash<QString, QString> done;
+    b.DuplicateRels(d->Part, s.Part, done);
+    s.RelId = b.NewRelId();
+    b.BookRels.append(
+        {s.RelId, kRelBase + QStringLiteral("/worksheet"), krXlsxRelativeTarget(b.BookPart, s.Part), false});
+    b.BookRelsDirty = true;
+    s.Entry = d->Entry.cloneNode(true).toElement();
+    QString relAttr = QStringLiteral("r:id");
+    AttrByLocal(s.Entry, u"id", &relAttr);
+    s.Entry.setAttribute(relAttr, s.RelId);
+    s.Entry.setAttribute(QStringLiteral("sheetId"), s.SheetId);
+    // References of the sheet to itself by name now point at the copy.
+    if (s.HasFormulas)
+        for (auto &[r, row] : s.Rows)
+            for (TkrXlsxCell &c : row.Cells)
+                if (!c.Formula.isEmpty() && c.Formula.contains(d->Name, Qt::CaseInsensitive)) {
+                    const FormulaInfo f = ReadFormula(c.Formula);
+                    if (f.type.isEmpty())
+                        c.Formula = FormulaElement(s.Prefix, krXlsxRenameSheetRefs(f.text, d->Name, s.Name));
+                }
+    const int at = b.IndexOf(before);
+    const QString copyName = s.Name;
+    TkrWorksheet *made = sheet.get();
+    b.InsertSheet(at, std::move(sheet));
+    // The source's own names (print area, print titles) for the copy.
+    const int from = b.IndexOf(this);
+    const size_t count = b.Names.size();
+    for (size_t i = 0; i < count; ++i) {
+        if (b.Names[i].Local != from)
+            continue;
+        QDomElement c = b.Names[i].Element.cloneNode(true).toElement();
+        b.Names[i].Element.parentNode().insertBefore(c, b.Names[i].Element);
+        b.Names.push_back({c, at, krXlsxRenameSheetRefs(b.Names[i].Text, d->Name, copyName), true});
+    }
+    b.Active = at;
+    b.ActiveChanged = true;
+    return made;
+}
+
+void TkrWorksheet::Delete()
+{
+    TkrXlsxBookData &b = *m_book->d;
+    if (b.Sheets.size() <= 1)
+        throw EkrError(QStringLiteral("ブックには少なくとも 1 枚のシートが必要です。"));
+    const int at = b.IndexOf(this);
+    for (auto it = b.Names.begin(); it != b.Names.end();) {
+        if (it->Local == at) {
+            it->Element.parentNode().removeChild(it->Element);
+            it = b.Names.erase(it);
+            continue;
+        }
+        if (it->Local > at)
+            --it->Local;
+        ++it;
+    }
+    b.ByName.remove(TkrXlsxBookData::NameKey(d->Name));
+    b.CopyHint.clear();
+    for (qsizetype i = 0; i < b.BookRels.size(); ++i)
+        if (b.BookRels[i].Id == d->RelId) {
+            b.BookRels.removeAt(i);
+            break;
+        }
+    b.Package.Remove(d->Part);
+    b.Package.Remove(krXlsxRelsPartOf(d->Part));
+    b.RemoveOverride(d->Part);
+    b.BookRelsDirty = true;
+    b.BookDirty = true;
+    if (d->HasFormulas)
+        b.DropCalcChain = true;
+    if (b.Active >= at && b.Active > 0)
+        --b.Active;
+    b.ActiveChanged = true;
+    b.Sheets.erase(b.Sheets.begin() + at); // destroys this
+}
+
+QVariant TkrWorksheet::Value(int row, int col) const
+{
+    CheckCell(row, col);
+    const TkrXlsxCell *c = d->Find(row, col);
+    if (!c)
+        return QVariant();
+    const TkrXlsxBookData &b = *m_book->d;
+    switch (c->kind) {
+    case TkrXlsxCell::Blank:
+        return QVariant();
+    case TkrXlsxCell::Number: {
+        const double v = c->Num;
+        if (!b.DateFormatOf(c->Style).isEmpty())
+            return krXlsxSerialToDateTime(v, b.Date1904);
+        return v;
+    }
+    case TkrXlsxCell::Shared:
+        return b.Shared.value(c->Value.toLongLong());
+    case TkrXlsxCell::Bool:
+        return c->Value == u"1" || c->Value == u"true";
+    case TkrXlsxCell::IsoDate:
+        return QDateTime::fromString(c->Value, Qt::ISODateWithMs);
+    case TkrXlsxCell::Str:
+        return krXlsxDecodeText(c->Value);
+    default:
+        return c->Value;
+    }
+}
+
+QString TkrWorksheet::Text(int row, int col) const
+{
+    CheckCell(row, col);
+    const TkrXlsxCell *c = d->Find(row, col);
+    if (!c)
+        return QString();
+    const TkrXlsxBookData &b = *m_book->d;
+    switch (c->kind) {
+    case TkrXlsxCell::Number: {
+        const double v = c->Num;
+        const QString format = b.DateFormatOf(c->Style);
+        return format.isEmpty() ? krXlsxGeneralText(v) : krXlsxFormatDate(v, format, b.Date1904);
+    }
+    case TkrXlsxCell::Bool:
+        return c->Value == u"1" || c->Value == u"true" ? QStringLiteral("True") : QStringLiteral("False");
+    case TkrXlsxCell::IsoDate: {
+        const QDateTime dt = QDateTime::fromString(c->Value, Qt::ISODateWithMs);
+        const QString format = b.DateFormatOf(c->Style);
+        return krXlsxFormatDate(krXlsxDateTimeToSerial(dt, b.Date1904),
+                                format.isEmpty() ? krXlsxBuiltinDateFormat(22) : format, b.Date1904);
+    }
+    default:
+        return Value(row, col).toString();
+    }
+}
+
+namespace {
+
+// Leaves a cell without its formula. A shared formula's other cells keep
+// their cached values: they lose the text they borrowed.
+void DropFormula(TkrXlsxBookData &b, TkrXlsxSheetData &s, TkrXlsxCell &cell)
+{
+    if (cell.Formula.isEmpty())
+        return;
+    const FormulaInfo f = ReadFormula(cell.Formula);
+    cell.Formula.clear();
+    b.DropCalcChain = true;
+    if (f.type != u"shared" || !f.master)
+        return;
+    for (auto &[r, row] : s.Rows)
+        for (TkrXlsxCell &c : row.Cells)
+            if (!c.Formula.isEmpty() && c.Formula.contains(u"shared")) {
+                const FormulaInfo o = ReadFormula(c.Formula);
+                if (o.type == u"shared" && o.si == f.si)
+                    c.Formula.clear();
+            }
+}
+
+} // namespace
+
+void TkrWorksheet::SetValue(int row, int col, const QVariant &value)
+{
+    CheckCell(row, col);
+    TkrXlsxBookData &b = *m_book->d;
+    d->Dirty = true;
+    const bool clear = !value.isValid() || value.isNull() ||
+                       (value.typeId() == QMetaType::QString && value.toString().isEmpty());
+    if (clear) {
+        TkrXlsxCell *existing = const_cast<TkrXlsxCell *>(d->Find(row, col));
+        if (!existing)
+            return;
+        DropFormula(b, *d, *existing);
+        if (existing->Style.isEmpty()) {
+            d->Erase(row, col);
+            return;
+        }
+        existing->kind = TkrXlsxCell::Blank;
+        existing->Value.clear();
+        existing->RichIs.clear();
+        existing->Kept.clear();
+        return;
+    }
+    TkrXlsxCell &c = d->Ensure(row, col);
+    DropFormula(b, *d, c);
+    c.RichIs.clear();
+    c.Kept.clear();
+    c.Extra.clear(); // metadata of the old value ("cm", "vm") would point at what is gone
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        c.kind = TkrXlsxCell::Bool;
+        c.Value = value.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+        break;
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+        c.kind = TkrXlsxCell::Number;
+        c.Value = value.toString();
+        c.Num = value.toDouble();
+        break;
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        const double v = value.toDouble();
+        if (!std::isfinite(v)) {
+            c.kind = TkrXlsxCell::Error;
+            c.Value = QStringLiteral("#NUM!");
+        } else {
+            c.kind = TkrXlsxCell::Number;
+            c.Value = QString::number(v, 'g', QLocale::FloatingPointShortest);
+            c.Num = v;
+        }
+        break;
+    }
+    case QMetaType::QDate:
+    case QMetaType::QDateTime: {
+        const QDateTime dt =
+            value.typeId() == QMetaType::QDate ? value.toDate().startOfDay() : value.toDateTime();
+        c.kind = TkrXlsxCell::Number;
+        c.Value =
+            QString::number(krXlsxDateTimeToSerial(dt, b.Date1904), 'g', QLocale::FloatingPointShortest);
+        c.Style = b.DateStyle(c.Style);
+        break;
+    }
+    default:
+        c.kind = TkrXlsxCell::Inline;
+        c.Value = value.toString();
+        break;
+    }
+}
+
+QList<QVariantList> TkrWorksheet::Values(const TkrCellRange &range) const
+{
+    CheckRange(range);
+    QList<QVariantList> out;
+    out.reserve(range.Rows());
+    for (int r = range.Top; r <= range.Bottom; ++r) {
+        QVariantList row;
+        row.reserve(range.Columns());
+        for (int c = range.Left; c <= range.Right; ++c)
+            row << Value(r, c);
+        out << row;
+    }
+    return out;
+}
+
+void TkrWorksheet::SetValues(const TkrCellRange &range, const QList<QVariantList> &values)
+{
+    CheckRange(range);
+    for (int r = range.Top; r <= range.Bottom; ++r) {
+        const qsizetype ri = r - range.Top;
+        for (int c = range.Left; c <= range.Right; ++c) {
+            const qsizetype ci = c - range.Left;
+            const bool has = ri < values.size() && ci < values[ri].size();
+            SetValue(r, c, has ? values[ri][ci] : QVariant());
+        }
+    }
+}
+
+TkrCellRange TkrWorksheet::UsedRange() const
+{
+    TkrCellRange used;
+    bool any = false;
+    for (const auto &[r, row] : d->Rows) {
+        if (row.Cells.empty())
+            continue;
+        if (!any) {
+            used = {r, row.Cells.front().Col, r, row.Cells.back().Col};
+            any = true;
+        }
+        used.Bottom = r;
+        used.Left = qMin(used.Left, row.Cells.front().Col);
+        used.Right = qMax(used.Right, row.Cells.back().Col);
+    }
+    return used;
+}
+
+QList<TkrCellRange> TkrWorksheet::MergedCells() const
+{
+    QList<TkrCellRange> out;
+    if (!d->Tail.contains(u"mergeCell"))
+        return out;
+    const QDomDocument shell = d->Shell();
+    for (const QDomElement &m :
+         krXlsxChildren(krXlsxChild(shell.documentElement(), u"mergeCells"), u"mergeCell")) {
+        TkrCellRange r;
+        if (krXlsxParseRange(m.attribute(QStringLiteral("ref")), &r))
+            out << r;
+    }
+    return out;
+}
+
+void TkrWorksheet::CopyRange(const TkrCellRange &source, int destRow, int destCol)
+{
+    CheckRange(source);
+    const TkrCellRange dest{destRow, destCol, destRow + source.Rows() - 1, destCol + source.Columns() - 1};
+    CheckRange(dest);
+    TkrXlsxBookData &b = *m_book->d;
+    const int dr = dest.Top - source.Top;
+    const int dc = dest.Left - source.Left;
+    // Take the source first: the two ranges may overlap.
+    std::vector<std::pair<int, TkrXlsxCell>> cells;
+    for (auto it = d->Rows.lower_bound(source.Top); it != d->Rows.end() && it->first <= source.Bottom; ++it)
+        for (const TkrXlsxCell &c : it->second.Cells)
+            if (c.Col >= source.Left && c.Col <= source.Right)
+                cells.emplace_back(it->first, c);
+    const QList<TkrCellRange> merged = MergedCells();
+    // Clear the destination.
+    for (auto it = d->Rows.lower_bound(dest.Top); it != d->Rows.end() && it->first <= dest.Bottom;) {
+        auto &row = it->second.Cells;
+        for (auto c = row.begin(); c != row.end();) {
+            if (c->Col >= dest.Left && c->Col <= dest.Right) {
+                DropFormula(b, *d, *c);
+                c = row.erase(c);
+            } else {
+                ++c;
+            }
+        }
+        if (row.empty() && it->second.Attrs.isEmpty())
+            it = d->Rows.erase(it);
+        else
+            ++it;
+    }
+    for (auto &[r, cell] : cells) {
+        TkrXlsxCell &c = d->Ensure(r + dr, cell.Col + dc);
+        const int col = c.Col;
+        c = std::move(cell);
+        c.Col = col;
+        if (!c.Formula.isEmpty()) {
+            const FormulaInfo f = ReadFormula(c.Formula);
+            if (f.type.isEmpty() || f.type == u"normal")
+                c.Formula = FormulaElement(d->Prefix, krXlsxShiftFormula(f.text, dr, dc));
+            else
+                c.Formula.clear(); // shared and array formulas stay where they are; the copy keeps the value
+            d->HasFormulas = true;
+        }
+    }
+    d->Dirty = true;
+    // Merged areas: those in the way go, those inside the source come along.
+    bool changed = false;
+    QList<TkrCellRange> keep;
+    for (const TkrCellRange &m : merged) {
+        if (m.Intersects(dest))
+            changed = true;
+        else
+            keep << m;
+    }
+    for (const TkrCellRange &m : merged)
+        if (source.Contains(m.Top, m.Left) && source.Contains(m.Bottom, m.Right)) {
+            keep << TkrCellRange{m.Top + dr, m.Left + dc, m.Bottom + dr, m.Right + dc};
+            changed = true;
+        }
+    if (!changed)
+        return;
+    QDomDocument shell = d->Shell();
+    QDomElement root = shell.documentElement();
+    QDomElement list = krXlsxChild(root, u"mergeCells");
+    if (list.isNull()) {
+        // After sheetData and the elements that follow it up to mergeCells.
+        list = shell.createElement(d->Prefix + QStringLiteral("mergeCells"));
+        QDomElement after = krXlsxChild(root, u"sheetData");
+        for (const char16_t *name : {u"sheetCalcPr", u"sheetProtection", u"protectedRanges", u"scenarios",
+                                     u"autoFilter", u"sortState", u"dataConsolidate", u"customSheetViews"}) {
+            const QDomElement e = krXlsxChild(root, name);
+            if (!e.isNull())
+                after = e;
+        }
+        root.insertAfter(list, after);
+    }
+    while (list.hasChildNodes())
+        list.removeChild(list.firstChild());
+    for (const TkrCellRange &m : keep) {
+        QDomElement e = shell.createElement(d->Prefix + QStringLiteral("mergeCell"));
+        e.setAttribute(QStringLiteral("ref"), krXlsxRangeRef(m));
+        list.appendChild(e);
+    }
+    list.setAttribute(QStringLiteral("count"), QString::number(keep.size()));
+    if (keep.isEmpty())
+        root.removeChild(list);
+    d->SetShell(shell);
+}
+
+double TkrWorksheet::ColumnWidth(int col) const
+{
+    CheckCell(1, col);
+    const QDomDocument shell = d->Shell();
+    const QDomElement root = shell.documentElement();
+    for (const QDomElement &c : krXlsxChildren(krXlsxChild(root, u"cols"), u"col")) {
+        const int min = c.attribute(QStringLiteral("min")).toInt();
+        const int max = c.attribute(QStringLiteral("max")).toInt();
+        if (col >= min && col <= max && c.hasAttribute(QStringLiteral("width")))
+            return qMax(0.0, c.attribute(QStringLiteral("width")).toDouble() - kWidthPadding);
+    }
+    const QDomElement format = krXlsxChild(root, u"sheetFormatPr");
+    if (format.hasAttribute(QStringLiteral("defaultColWidth")))
+        return qMax(0.0, format.attribute(QStringLiteral("defaultColWidth")).toDouble() - kWidthPadding);
+    return format.hasAttribute(QStringLiteral("baseColWidth"))
+               ? format.attribute(QStringLiteral("baseColWidth")).toDouble()
+               : 8.38;
+}
+
+void TkrWorksheet::SetColumnWidth(int col, double width)
+{
+    CheckCell(1, col);
+    if (!(width >= 0 && width <= 255))
+        throw EkrError(QStringLiteral("列幅が正しくありません (%1)。").arg(width));
+    QDomDocument shell = d->Shell();
+    QDomElement root = shell.documentElement();
+    QDomElement cols = krXlsxChild(root, u"cols");
+    if (cols.isNull()) {
+        cols = shell.createElement(d->Prefix + QStringLiteral("cols"));
+        root.insertBefore(cols, krXlsxChild(root, u"sheetData"));
+    }
+    const double stored = std::floor((width + kWidthPadding) * 256.0 + 0.5) / 256.0;
+    auto setWidth = [&](QDomElement e) {
+        e.setAttribute(QStringLiteral("width"), QString::number(stored, 'g', QLocale::FloatingPointShortest));
+        e.setAttribute(QStringLiteral("customWidth"), QStringLiteral("1"));
+    };
+    QDomElement next;
+    for (QDomElement &c : krXlsxChildren(cols, u"col")) {
+        const int min = c.attribute(QStringLiteral("min")).toInt();
+        const int max = c.attribute(QStringLiteral("max")).toInt();
+        if (col < min) {
+            next = c;
+            break;
+        }
+        if (col > max)
+            continue;
+        // Split the span so that only this column changes.
+        if (min < col) {
+            QDomElement left = c.cloneNode(true).toElement();
+            left.setAttribute(QStringLiteral("max"), QString::number(col - 1));
+            cols.insertBefore(left, c);
+        }
+        if (max > col) {
+            QDomElement right = c.cloneNode(true).toElement();
+            right.setAttribute(QStringLiteral("min"), QString::number(col + 1));
+            cols.insertAfter(right, c);
+        }
+        c.setAttribute(QStringLiteral("min"), QString::number(col));
+        c.setAttribute(QStringLiteral("max"), QString::number(col));
+        setWidth(c);
+        d->SetShell(shell);
+        return;
+    }
+    QDomElement e = shell.createElement(d->Prefix + QStringLiteral("col"));
+    e.setAttribute(QStringLiteral("min"), QString::number(col));
+    e.setAttribute(QStringLiteral("max"), QString::number(col));
+    setWidth(e);
+    if (next.isNull())
+        cols.appendChild(e);
+    else
+        cols.insertBefore(e, next);
+    d->SetShell(shell);
+}
+
+double TkrWorksheet::RowHeight(int row) const
+{
+    CheckCell(row, 1);
+    const auto it = d->Rows.find(row);
+    if (it == d->Rows.end())
+        return 0;
+    static const QRegularExpression ht(QStringLiteral("\\bht=\"([^\"]*)\""));
+    const auto m = ht.match(it->second.Attrs);
+    return m.hasMatch() ? m.captured(1).toDouble() : 0;
+}

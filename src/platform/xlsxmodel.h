@@ -1,0 +1,152 @@
+#pragma once
+// The inside of the workbook layer: sheets and the workbook's shared parts as
+// the cells and XML they hold. Only the workbook's own sources include this.
+
+#include <QDomDocument>
+#include <QHash>
+#include <QSet>
+#include <QList>
+#include <QString>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "platform/workbook.h"
+
+// A name of the workbook part: its element, the sheet it belongs to (-1 for
+// the workbook) and its text, written back to the element on save.
+struct TkrXlsxDefinedName
+{
+    QDomElement Element;
+    int Local = -1;
+    QString Text;
+    bool Changed = false;
+};
+
+// The workbook's shared parts and its sheets. Lookups by name go through
+// hashes: workbooks with thousands of sheets are written.
+class TkrXlsxBookData
+{
+public:
+    TkrXlsxPackage Package;
+    QDomDocument Types;
+    QString BookPart;
+    QDomDocument Book;
+    QList<TkrXlsxRel> BookRels;
+    std::vector<std::unique_ptr<TkrWorksheet>> Sheets; // in tab order
+    int Active = 0;                                    // index into Sheets
+    bool ActiveChanged = false;
+    bool TypesDirty = false;
+    bool BookDirty = false;
+    bool BookRelsDirty = false;
+    QStringList Shared;
+    bool Date1904 = false;
+    QString StylesPart;
+    QDomDocument Styles;
+    bool StylesDirty = false;
+    std::vector<QString> XfDateFormat;  // per cell format: its date format code, or empty
+    QHash<QString, QString> DateStyles; // cell format -> the same with a date format
+    bool DropCalcChain = false;
+    std::vector<TkrXlsxDefinedName> Names;
+    QHash<QString, TkrWorksheet *> ByName; // case-folded sheet name
+    QHash<QString, int> CopyHint;          // case-folded base name -> next number of a copy
+    QHash<QString, QDomElement> Overrides; // lower-case part name -> its content type element
+    QSet<QString> BookLevelParts;          // lower-case names of the workbook's own parts
+    int MaxSheetId = 0;
+    int NextRelNumber = 1;
+
+    void Load(TkrWorkbook *book);
+    void Commit(); // puts every changed part into the package
+    int IndexOf(const TkrWorksheet *sheet) const;
+    QString ContentTypeOf(const QString &part) const;
+    void SetOverride(const QString &part, const QString &type);
+    void RemoveOverride(const QString &part);
+    QString NewRelId();
+    static QString NameKey(const QString &name) { return name.toCaseFolded(); }
+    QString DateStyle(const QString &style);
+    QString DateFormatOf(const QString &style) const;
+    void CheckSheetName(const QString &name, const TkrWorksheet *self) const;
+    QString DuplicatePart(const QString &part, QHash<QString, QString> &done);
+    QString DuplicateRels(const QString &from, const QString &to, QHash<QString, QString> &done);
+    void InsertSheet(int index, std::unique_ptr<TkrWorksheet> sheet);
+
+private:
+    void LoadStyles();
+};
+
+struct TkrXlsxCell
+{
+    enum Kind : quint8 { Blank, Number, Shared, Inline, Str, Bool, Error, IsoDate };
+    int Col = 0;
+    Kind kind = Blank;
+    double Num = 0;  // the value of a Number
+    QString Style;   // the "s" attribute as stored; empty for none
+    QString Value;   // number text, shared index, inline text, "0"/"1", error or ISO date text
+    QString Formula; // the whole <f> element as stored; empty for none
+    QString RichIs;  // the <is> element of a rich inline string, kept while the value stays
+    QString Kept;    // other children kept as stored (extensions)
+    QString Extra;   // other attributes as stored, each with a leading space
+};
+
+struct TkrXlsxRow
+{
+    QString Attrs;                  // attributes but "r" and "spans", each with a leading space
+    std::vector<TkrXlsxCell> Cells; // by column
+};
+
+// The sheet's part: the rows of sheetData, and the text before and after
+// them, kept as it was until something there changes.
+class TkrXlsxSheetData
+{
+public:
+    QString Name;
+    QString SheetId;
+    QString RelId;
+    QString Part;
+    bool Hidden = false;
+    bool Dirty = false; // the part is written anew on save
+    bool HasFormulas = false;
+    QDomElement Entry; // the sheet's element in the workbook part
+
+    std::map<int, TkrXlsxRow> Rows;
+    QString Head, Tail; // text around sheetData
+    QString Prefix;     // namespace prefix of the sheet's elements ("" or "x:")
+
+    // Throws EkrWorkbookError when the part is not a readable sheet.
+    void Parse(const QByteArray &bytes, const QString &partName, qsizetype sharedCount);
+    QByteArray Serialize() const;
+
+    const TkrXlsxCell *Find(int row, int col) const;
+    TkrXlsxCell &Ensure(int row, int col);
+    void Erase(int row, int col);
+
+    // The sheet's XML without its rows (they stand as an empty sheetData
+    // element), for edits of columns, merged cells and views.
+    QDomDocument Shell() const;
+    void SetShell(const QDomDocument &shell);
+};
+
+// Local name of an element or attribute name, without its prefix.
+QStringView krXlsxLocal(QStringView qualified);
+// The first child element with a local name; null when none.
+QDomElement krXlsxChild(const QDomElement &parent, QStringView local);
+QList<QDomElement> krXlsxChildren(const QDomElement &parent, QStringView local);
+QDomDocument krXlsxParseDom(const QByteArray &xml, const QString &partName);
+QByteArray krXlsxDomBytes(const QDomDocument &doc);
+// "B3" -> row 3, column 2; false when it is not a cell reference.
+bool krXlsxParseRef(QStringView ref, int *row, int *col);
+QString krXlsxRef(int row, int col);
+QString krXlsxColumnName(int col);
+bool krXlsxParseRange(QStringView ref, TkrCellRange *range);
+QString krXlsxRangeRef(const TkrCellRange &range);
+
+class QXmlStreamReader;
+// The text of a string item (<si> or <is>) the reader stands on.
+QString krXlsxStringItem(QXmlStreamReader &r);
+
+// Formula helpers.
+// Moves the relative references of a formula by rows and columns; a reference
+// moved off the sheet becomes #REF!.
+QString krXlsxShiftFormula(const QString &formula, int rows, int cols);
+// Replaces references to sheet oldName by newName.
+QString krXlsxRenameSheetRefs(const QString &formula, const QString &oldName, const QString &newName);

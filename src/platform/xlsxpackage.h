@@ -1,0 +1,83 @@
+#pragma once
+// The zip package under a workbook: its parts in memory, read with limits that
+// keep a damaged or hostile file from exhausting memory, written atomically.
+
+#include <QByteArray>
+#include <QHash>
+#include <QIODevice>
+#include <QList>
+#include <QString>
+#include <vector>
+
+#include "platform/abort.h"
+
+// A workbook that cannot be opened or read. The message starts with the text
+// the import shows for a file it cannot open; a second line tells why.
+class EkrWorkbookError : public EkrError
+{
+public:
+    explicit EkrWorkbookError(const QString &detail);
+    static QString OpenFailedText();
+};
+
+class TkrXlsxPackage
+{
+public:
+    // A part above this size, or one packed tighter than kMaxRatio to one
+    // once it is larger than kRatioFloor, is refused: such parts are bombs.
+    static constexpr qint64 kMaxPartSize = qint64(256) * 1024 * 1024;
+    static constexpr qint64 kMaxRatio = 100;
+    static constexpr qint64 kRatioFloor = 1024 * 1024;
+
+    void Read(const QString &path);
+    void ReadBytes(const QByteArray &bytes);
+    // Writes to a temporary file in the target's folder and renames it over
+    // the target, so a failure leaves the old file as it was.
+    void Write(const QString &path) const;
+    QByteArray WriteBytes() const;
+
+    bool Contains(const QString &name) const { return m_index.contains(name.toLower()); }
+    // The part's bytes; null when there is no such part.
+    QByteArray Data(const QString &name) const;
+    // Replaces the part's bytes, or adds the part after the others.
+    void SetData(const QString &name, const QByteArray &data);
+    void Remove(const QString &name);
+    QStringList Names() const;
+    // A name of the form Folder/BaseN.Ext that no part has, N from 1 up.
+    QString FreeName(const QString &folder, const QString &base, const QString &ext) const;
+
+private:
+    struct Part
+    {
+        QString name;
+        QByteArray data;
+        bool removed = false;
+    };
+    void ReadFrom(class QuaZip &zip, qint64 archiveSize);
+    // Writes the parts into an open, seekable device; false on failure.
+    bool WriteTo(QIODevice *device) const;
+    std::vector<Part> m_parts;
+    QHash<QString, qsizetype> m_index;      // lower-case name -> m_parts index
+    mutable QHash<QString, int> m_freeHint; // FreeName's next number per pattern
+};
+
+// One relationship of a part.
+struct TkrXlsxRel
+{
+    QString Id;
+    QString Type;
+    QString Target;
+    bool External = false;
+};
+
+// The part that holds the relationships of a part ("xl/workbook.xml" ->
+// "xl/_rels/workbook.xml.rels"; "" -> "_rels/.rels").
+QString krXlsxRelsPartOf(const QString &part);
+// The part a relative target names from a source part; empty when it points
+// outside the package.
+QString krXlsxResolveTarget(const QString &sourcePart, const QString &target);
+// The target that names a part from a source part.
+QString krXlsxRelativeTarget(const QString &sourcePart, const QString &targetPart);
+// Throws EkrWorkbookError when the XML is not well formed.
+QList<TkrXlsxRel> krXlsxParseRels(const QByteArray &xml, const QString &partName);
+QByteArray krXlsxWriteRels(const QList<TkrXlsxRel> &rels);
