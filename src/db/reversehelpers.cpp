@@ -165,10 +165,25 @@ void InferRelations(TkrModelInstance &AModel)
     QList<TkrEntityInstance *> entities;
     for (TkrEntityInstance *e : AModel.Entities())
         entities << e;
+    // Both rules need the child to hold a column named as the parent's first
+    // key column, so only those children are tried, in model order: the same
+    // relationships as trying every pair, without the cost of every pair.
+    QHash<QString, QList<qsizetype>> holders;
+    for (qsizetype i = 0; i < entities.size(); ++i) {
+        QSet<QString> names;
+        for (const TkrAttribute *a : entities[i]->Attributes())
+            if (!names.contains(a->ColumnName())) {
+                names.insert(a->ColumnName());
+                holders[a->ColumnName()].append(i);
+            }
+    }
     for (TkrEntityInstance *P : std::as_const(entities)) {
         if (P->PrimaryKey() == nullptr || P->PrimaryKey()->Columns().Count() == 0)
             continue;
-        for (TkrEntityInstance *C : std::as_const(entities)) {
+        const QList<qsizetype> candidates =
+            holders.value(P->PrimaryKey()->Columns().GetItem(0)->ColumnName());
+        for (const qsizetype ci : candidates) {
+            TkrEntityInstance *C = entities[ci];
             if (C == P)
                 continue;
             if (o.InferFKIndex)

@@ -249,3 +249,69 @@ TEST(ReverseHelpersTest, StatusTextsFollowTheConnection)
 }
 
 } // namespace
+
+// The inference tries only children that hold the parent's first key column;
+// it must make the same relationships, in the same order, as trying every
+// pair of tables in model order.
+TEST(ReverseHelpersTest, InferenceMakesWhatEveryPairWouldMake)
+{
+    const QString names[] = {u"ID"_s, u"CODE"_s, u"NO"_s, u"KIND"_s, u"NAME"_s, u"A"_s};
+    const QString types[] = {u"INTEGER"_s, u"INTEGER"_s, u"VARCHAR"_s};
+    auto build = [&](TestModel &m) {
+        m.Options().InferFKIndex = true;
+        m.Options().InferFKName = true;
+        std::uint32_t seed = 7;
+        auto rnd = [&seed](int n) {
+            seed = seed * 1103515245u + 12345u;
+            return int((seed >> 16) % std::uint32_t(n));
+        };
+        for (int t = 0; t < 60; ++t) {
+            auto e = m.Table(u"T%1"_s.arg(t));
+            const int cols = 1 + rnd(4);
+            QStringList used;
+            for (int c = 0; c < cols; ++c) {
+                const QString n = names[rnd(6)];
+                if (used.contains(n))
+                    continue;
+                used << n;
+                e.Col(n, types[rnd(3)], 10);
+                if (c < 2 && rnd(2) == 0)
+                    e.Key();
+            }
+            if (used.size() > 1 && rnd(3) == 0)
+                e.Index(u"IX_T%1"_s.arg(t), {used.last(), used.first()});
+        }
+    };
+    auto made = [](TestModel &m) {
+        QStringList out;
+        for (const TkrRelationInstance *r : m->Relations())
+            out << r->ParentEntity()->PhysicalName() + u"->"_s + r->ChildEntity()->PhysicalName() + u':' +
+                       QString::number(r->RelationType());
+        return out;
+    };
+    TestModel fast(dtPostgreSQL);
+    build(fast);
+    InferRelations(fast.Root());
+
+    TestModel every(dtPostgreSQL);
+    build(every);
+    TkrModelInstance &root = every.Root();
+    QList<TkrEntityInstance *> entities;
+    for (TkrEntityInstance *e : root.Entities())
+        entities << e;
+    root.BeginUpdate();
+    for (TkrEntityInstance *P : std::as_const(entities)) {
+        if (P->PrimaryKey() == nullptr || P->PrimaryKey()->Columns().Count() == 0)
+            continue;
+        for (TkrEntityInstance *C : std::as_const(entities)) {
+            if (C == P)
+                continue;
+            InferRelationByIndex(root, P, C);
+            InferRelationByName(root, P, C);
+        }
+    }
+    root.EndUpdate();
+    const QStringList expected = made(every);
+    EXPECT_GT(expected.size(), 20);
+    EXPECT_EQ(made(fast), expected);
+}
