@@ -11,6 +11,30 @@
 
 #include <QSet>
 
+namespace {
+
+// A new table or view takes a free name, or in add mode with overwrite the
+// name of the object it replaces once the statement was read. True then.
+template <class T> bool NameNewObject(TkrModelInstance &M, T *obj, T *old, const TkrScriptName &n)
+{
+    obj->SetSchema(n.schema);
+    const bool replace = old != nullptr && M.DBOption.AddReverse && M.DBOption.AddRevReplace;
+    const QString name = replace ? n.name : M.GetUniqueName(obj, n.name, 0);
+    obj->SetName(name);
+    obj->SetPhysicalName(name);
+    return replace;
+}
+
+template <class T> void ReplaceNamesake(QList<T *> &created, T *old, T *obj, const QString &name)
+{
+    created.removeAll(old);
+    delete old; // with what depends on it
+    obj->SetName(name);
+    obj->SetPhysicalName(name);
+}
+
+} // namespace
+
 TkrScriptTarget::TkrScriptTarget(TkrModelInstance &m)
     : model(m)
 {
@@ -249,19 +273,11 @@ TkrEntityInstance *TkrScriptGrammar::NewTable(const TkrScriptName &n)
     TkrModelInstance &M = m_target.model;
     auto *E = new TkrEntityInstance(&M, M.MaxID());
     Created(E);
-    E->SetSchema(n.schema);
     TkrEntityInstance *old = m_target.FindTable(n.schema, n.name);
-    const bool replace = old != nullptr && M.DBOption.AddReverse && M.DBOption.AddRevReplace;
-    const QString unique = replace ? n.name : M.GetUniqueName(E, n.name, 0);
-    E->SetName(unique);
-    E->SetPhysicalName(unique);
+    const bool replace = NameNewObject(M, E, old, n);
     Later([this, E, old, replace, n] {
-        if (replace) {
-            m_target.newEntities.removeAll(old);
-            delete old;
-            E->SetName(n.name);
-            E->SetPhysicalName(n.name);
-        }
+        if (replace)
+            ReplaceNamesake(m_target.newEntities, old, E, n.name);
         m_target.tables.insert(TableKey(E->Schema(), E->PhysicalName()), E);
         m_target.newEntities << E;
     });
@@ -667,20 +683,12 @@ void TkrScriptGrammar::ReadCreateView()
     m_at = m_tokens->size();
     auto *V = new TkrViewInstance(&M, M.MaxID());
     Created(V);
-    V->SetSchema(n.schema);
     TkrViewInstance *old = m_target.FindView(n.schema, n.name);
-    const bool replace = old != nullptr && M.DBOption.AddReverse && M.DBOption.AddRevReplace;
-    const QString unique = replace ? n.name : M.GetUniqueName(V, n.name, 0);
-    V->SetName(unique);
-    V->SetPhysicalName(unique);
+    const bool replace = NameNewObject(M, V, old, n);
     V->SetDDL(ddl + u' '); // the view text ends with a blank, as the view parser reads it
     Later([this, V, old, replace, n, names] {
-        if (replace) {
-            m_target.newViews.removeAll(old);
-            delete old;
-            V->SetName(n.name);
-            V->SetPhysicalName(n.name);
-        }
+        if (replace)
+            ReplaceNamesake(m_target.newViews, old, V, n.name);
         // The text is parsed against the tables as they are after the statement.
         V->ParseDDL();
         // Names of the column list, as far as both reach.

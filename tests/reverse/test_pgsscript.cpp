@@ -251,3 +251,126 @@ TEST(PgsScriptTest, SameNameIsNumberedOrReplacedInAddMode)
 }
 
 } // namespace
+
+namespace {
+
+// The layout a schema dump writes: settings, ownership, sequences, function
+// bodies, keys and foreign keys added after all tables.
+TEST(PgsScriptTest, DumpLayoutReadsTablesKeysAndRelationships)
+{
+    const QString dump = uR"(--
+-- PostgreSQL database dump
+--
+SET statement_timeout = 0;
+SET client_encoding = 'UTF8';
+SELECT pg_catalog.set_config('search_path', '', false);
+
+CREATE FUNCTION public.touch() RETURNS trigger
+    LANGUAGE plpgsql
+    AS $$
+BEGIN
+  NEW.updated := now();
+  RETURN NEW;
+END;
+$$;
+
+ALTER FUNCTION public.touch() OWNER TO postgres;
+
+CREATE TABLE public.dept (
+    id integer NOT NULL,
+    name character varying(40) NOT NULL
+);
+
+ALTER TABLE public.dept OWNER TO postgres;
+
+CREATE SEQUENCE public.dept_id_seq
+    AS integer
+    START WITH 1
+    INCREMENT BY 1
+    NO MINVALUE
+    NO MAXVALUE
+    CACHE 1;
+
+ALTER SEQUENCE public.dept_id_seq OWNED BY public.dept.id;
+
+CREATE TABLE public.emp (
+    id integer NOT NULL,
+    dept_id integer,
+    salary numeric(10,2) DEFAULT 0,
+    updated timestamp without time zone
+);
+
+ALTER TABLE ONLY public.dept ALTER COLUMN id SET DEFAULT nextval('public.dept_id_seq'::regclass);
+
+ALTER TABLE ONLY public.dept
+    ADD CONSTRAINT dept_pkey PRIMARY KEY (id);
+
+ALTER TABLE ONLY public.emp
+    ADD CONSTRAINT emp_pkey PRIMARY KEY (id);
+
+CREATE INDEX emp_dept_idx ON public.emp USING btree (dept_id);
+
+CREATE TRIGGER emp_touch BEFORE UPDATE ON public.emp FOR EACH ROW EXECUTE FUNCTION public.touch();
+
+ALTER TABLE ONLY public.emp
+    ADD CONSTRAINT emp_dept_fkey FOREIGN KEY (dept_id) REFERENCES public.dept(id) ON DELETE SET NULL;
+
+COMMENT ON TABLE public.emp IS 'Employees';
+
+GRANT SELECT ON TABLE public.emp TO PUBLIC;
+)"_s;
+    TestModel m(dtPostgreSQL);
+    int errors = -1;
+    QStringList log;
+    const QStringList d = Import(dump, m, &errors, &log);
+    EXPECT_EQ(errors, 0) << scripttest::Text(log);
+    EXPECT_EQ(
+        scripttest::Text(d),
+        scripttest::Text({
+            u"T public.dept: id INTEGER NN D=nextval('public.dept_id_seq'::regclass); name VARCHAR(40,0) NN"_s,
+            u"  PK dept_pkey/dept_pkey(id)"_s,
+            u"T public.emp C=Employees: id INTEGER NN; dept_id INTEGER; salary NUMERIC(10,2) D=0; updated TIMESTAMP"_s,
+            u"  PK emp_pkey/emp_pkey(id)"_s,
+            u"  IX emp_dept_idx(dept_id)"_s,
+            u"R emp_dept_fkey dept->emp nonid del=setnull upd=none [dept_id=id]"_s,
+        }));
+}
+
+// Statements that are not text of this grammar never crash the reader.
+TEST(PgsScriptTest, GarbageFailsCleanly)
+{
+    const QString inputs[] = {
+        u"CREATE"_s,
+        u"CREATE TABLE"_s,
+        u"CREATE TABLE t ("_s,
+        u"CREATE TABLE t (a"_s,
+        u"CREATE TABLE t (a int,"_s,
+        u"CREATE TABLE t (a int))"_s,
+        u"CREATE TABLE t (a int CHECK"_s,
+        u"CREATE TABLE t (a int DEFAULT)"_s,
+        u"CREATE TABLE t (a int, CONSTRAINT)"_s,
+        u"CREATE TABLE t (a int, FOREIGN KEY (a) REFERENCES)"_s,
+        u"CREATE TABLE t (a int REFERENCES p ON DELETE)"_s,
+        u"CREATE INDEX ON"_s,
+        u"CREATE INDEX i ON t ()"_s,
+        u"CREATE VIEW"_s,
+        u"CREATE VIEW v AS"_s,
+        u"ALTER TABLE"_s,
+        u"ALTER TABLE t ADD"_s,
+        u"COMMENT ON TABLE t IS"_s,
+        u"COMMENT ON COLUMN IS 'x'"_s,
+        u")))((("_s,
+        u"'"_s,
+        u"\""_s,
+        u"$$"_s,
+        u"/*"_s,
+    };
+    for (const QString &in : inputs) {
+        SCOPED_TRACE(in.toStdString());
+        TestModel m(dtPostgreSQL);
+        ImportScriptText(m.Root(), u"CREATE TABLE t (a int);\n"_s + in, dtPostgreSQL);
+        EXPECT_EQ(scripttest::Text(scripttest::Dump(m.Root())), "T t: a INT");
+    }
+}
+
+} // namespace
