@@ -10,6 +10,7 @@
 #include "model/entity.h"
 #include "model/index.h"
 #include "model/modelinstance.h"
+#include "model/nametable.h"
 #include "platform/abort.h"
 #include "reverse/scriptgrammar.h"
 
@@ -151,6 +152,18 @@ struct Run
                 result.Log << QStringLiteral("参照先テーブルが見つかりませんでした: %1").arg(r.parentTable);
         if (o.InferFKIndex || o.InferFKName)
             result.Log << QStringLiteral("《正常終了》");
+        // Logical names through the name dictionary, for the objects of this
+        // run only: names the user gave to tables already there stay.
+        if (o.EntityNameType == ntNameTable || o.AttrNameType == ntNameTable) {
+            bool changed = false;
+            for (TkrEntityInstance *e : std::as_const(target.newEntities)) {
+                if (o.EntityNameType == ntNameTable)
+                    e->SetName(model.NameTable().PNameToLName(e->PhysicalName(), changed));
+                if (o.AttrNameType == ntNameTable)
+                    for (TkrAttribute *a : e->Attributes())
+                        a->SetName(model.NameTable().PNameToLName(a->ColumnName(), changed));
+            }
+        }
         if (o.InferDomain) {
             result.Log << QStringLiteral("ドメイン情報を推定中...");
             InferDomains(model);
@@ -176,6 +189,8 @@ QString TkrScriptImportResult::EndMessage() const
 TkrScriptImportResult RunScriptImport(TkrModelInstance &model, const TkrScriptImportOptions &options,
                                       const std::function<bool()> &StopRequested)
 {
+    if (model.DBOption.AddReverse && !model.DBOption.AddRevReplace)
+        throw EkrError(QStringLiteral("既存オブジェクトは上書きで設定してください"));
     Run run(model, options.DBType, options.ErrStop, options.Terminator);
     for (const QString &path : options.Files) {
         QString text;

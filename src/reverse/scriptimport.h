@@ -39,7 +39,8 @@ struct TkrScriptImportResult
 
 // Reads the files into the model (whose DBOption the caller has set up) and
 // completes it by inference unless the run was stopped. StopRequested is
-// asked between statements.
+// asked between statements. Add mode without overwrite is refused before
+// anything changes (EkrError).
 TkrScriptImportResult RunScriptImport(TkrModelInstance &model, const TkrScriptImportOptions &options,
                                       const std::function<bool()> &StopRequested = {});
 

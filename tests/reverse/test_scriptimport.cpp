@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 
 #include "forward/ddltestmodel.h"
+#include "model/nametable.h"
 #include "platform/abort.h"
 #include "reverse/scriptgrammar.h"
 #include "reverse/scriptimport.h"
@@ -194,6 +195,39 @@ TEST(ScriptImportTest, CompletionInfersKeysAndRelationships)
     EXPECT_TRUE(d.value(3).startsWith(u"R  p->c nonid"_s)) << scripttest::Text(d);
     EXPECT_TRUE(r.Log.contains(u"主キーを推定中..."_s));
     EXPECT_TRUE(r.Log.contains(u"リレーションを推定中..."_s));
+}
+
+TEST(ScriptImportTest, NameDictionaryNamesOnlyTheRunsObjects)
+{
+    TestModel m(dtPostgreSQL);
+    m.Table(u"OLD_EMP"_s, u"手で付けた名前"_s);
+    m->NameTable().Add(u"EMP"_s, u"社員"_s, ctPart);
+    m->NameTable().Add(u"NAME"_s, u"氏名"_s, ctAll);
+    m.Options().EntityNameType = ntNameTable;
+    m.Options().AttrNameType = ntNameTable;
+    QTemporaryDir dir;
+    TkrScriptImportOptions o;
+    o.Files = {WriteFile(dir, u"a.sql"_s, "CREATE TABLE EMP (NAME text);")};
+    RunScriptImport(m.Root(), o);
+    EXPECT_EQ(scripttest::Text(scripttest::Dump(m.Root())),
+              scripttest::Text({u"T OLD_EMP/手で付けた名前: "_s, u"T EMP/社員: NAME/氏名 TEXT"_s}));
+}
+
+TEST(ScriptImportTest, AddModeWithoutOverwriteIsRefused)
+{
+    TestModel m(dtPostgreSQL);
+    m.Options().AddReverse = true;
+    m.Options().AddRevReplace = false;
+    QTemporaryDir dir;
+    TkrScriptImportOptions o;
+    o.Files = {WriteFile(dir, u"a.sql"_s, "CREATE TABLE t (a int);")};
+    try {
+        RunScriptImport(m.Root(), o);
+        ADD_FAILURE() << "not refused";
+    } catch (const EkrError &e) {
+        EXPECT_EQ(e.message(), u"既存オブジェクトは上書きで設定してください"_s);
+    }
+    EXPECT_EQ(m->Entities().Count(), 0);
 }
 
 TEST(ScriptImportTest, TypesWithoutAGrammarAreRefused)
