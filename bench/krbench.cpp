@@ -15,6 +15,7 @@
 #include "platform/abort.h"
 
 #include "krbench_ddl.h"
+#include "krbench_import.h"
 #include "krbench_reverse.h"
 
 namespace {
@@ -163,7 +164,7 @@ int main(int argc, char **argv)
             stderr,
             "usage: krbench JOB [ARGS...]\n"
             "  gen N OUT.zev [TYPE] | load FILE.zev | save FILE.zev OUT.zev | ddl FILE.zev TYPE OUT.sql\n"
-            "  reverse TYPE CONNINFO [OUT.zev]\n");
+            "  reverse TYPE CONNINFO [OUT.zev] | import FILE.sql TYPE [OUT.zev]\n");
         return 2;
     }
     const QString job = args.first();
@@ -190,6 +191,8 @@ int main(int argc, char **argv)
             return RunDDLJob(args[1], args[2], args[3]);
         if (job == u"reverse")
             return RunReverseJob(args.mid(1));
+        if (job == u"import")
+            return RunImportJob(args.mid(1));
     } catch (const EkrError &e) {
         std::fprintf(stderr, "krbench %s: %s\n", qPrintable(job), e.what());
         return 1;

@@ -1,5 +1,6 @@
 #include "reverse/scriptimport.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
@@ -192,6 +193,8 @@ TkrScriptImportResult RunScriptImport(TkrModelInstance &model, const TkrScriptIm
     if (model.DBOption.AddReverse && !model.DBOption.AddRevReplace)
         throw EkrError(QStringLiteral("既存オブジェクトは上書きで設定してください"));
     Run run(model, options.DBType, options.ErrStop, options.Terminator);
+    QElapsedTimer timer;
+    timer.start();
     for (const QString &path : options.Files) {
         QString text;
         if (!LoadScript(path, options.Encoding, text)) {
@@ -207,9 +210,11 @@ TkrScriptImportResult RunScriptImport(TkrModelInstance &model, const TkrScriptIm
         if (!go)
             break;
     }
+    run.result.ReadNanoseconds = timer.nsecsElapsed();
     // Whatever was read stays; the completion steps only after a whole run.
     if (!run.result.LoadFailed && !run.result.Stopped)
         run.Complete();
+    run.result.CompleteNanoseconds = timer.nsecsElapsed() - run.result.ReadNanoseconds;
     run.result.NewEntities = run.target.newEntities;
     run.result.NewViews = run.target.newViews;
     return std::move(run.result);

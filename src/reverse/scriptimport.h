@@ -33,6 +33,8 @@ struct TkrScriptImportResult
     bool Stopped = false; // the stop request or the stop-on-error option ended it
     QList<TkrEntityInstance *> NewEntities;
     QList<TkrViewInstance *> NewViews;
+    qint64 ReadNanoseconds = 0;     // loading and statements
+    qint64 CompleteNanoseconds = 0; // relationships and the inferences
     // The message the window shows at the end.
     QString EndMessage() const;
 };
