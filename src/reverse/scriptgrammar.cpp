@@ -1,6 +1,7 @@
 #include "reverse/scriptgrammar.h"
 
 #include "common/kroption.h"
+#include "common/krutils.h"
 #include "model/attribute.h"
 #include "model/entity.h"
 #include "model/index.h"
@@ -15,13 +16,17 @@ namespace {
 
 // A new table or view takes a free name, or in add mode with overwrite the
 // name of the object it replaces once the statement was read. True then.
-template <class T> bool NameNewObject(TkrModelInstance &M, T *obj, T *old, const TkrScriptName &n)
+template <class T> bool NameNewObject(TkrScriptTarget &target, T *obj, T *old, const TkrScriptName &n)
 {
+    TkrModelInstance &M = target.model;
     obj->SetSchema(n.schema);
     const bool replace = old != nullptr && M.DBOption.AddReverse && M.DBOption.AddRevReplace;
-    const QString name = replace ? n.name : M.GetUniqueName(obj, n.name, 0);
+    // The model's own search looks at every table; it is asked only when the name may be taken.
+    const bool free = !target.names.contains(FoldAZ(n.name));
+    const QString name = replace || free ? n.name : M.GetUniqueName(obj, n.name, 0);
     obj->SetName(name);
     obj->SetPhysicalName(name);
+    target.names.insert(FoldAZ(name));
     return replace;
 }
 
@@ -38,10 +43,14 @@ template <class T> void ReplaceNamesake(QList<T *> &created, T *old, T *obj, con
 TkrScriptTarget::TkrScriptTarget(TkrModelInstance &m)
     : model(m)
 {
-    for (TkrEntityInstance *e : model.Entities())
+    for (TkrEntityInstance *e : model.Entities()) {
         tables.insert(TableKey(e->Schema(), e->PhysicalName()), e);
-    for (TkrViewInstance *v : model.Views())
+        names << FoldAZ(e->Name()) << FoldAZ(e->PhysicalName());
+    }
+    for (TkrViewInstance *v : model.Views()) {
         views.insert(TableKey(v->Schema(), v->PhysicalName()), v);
+        names << FoldAZ(v->Name()) << FoldAZ(v->PhysicalName());
+    }
 }
 
 TkrEntityInstance *TkrScriptTarget::FindTable(const QString &schema, const QString &name) const
@@ -274,7 +283,7 @@ TkrEntityInstance *TkrScriptGrammar::NewTable(const TkrScriptName &n)
     auto *E = new TkrEntityInstance(&M, M.MaxID());
     Created(E);
     TkrEntityInstance *old = m_target.FindTable(n.schema, n.name);
-    const bool replace = NameNewObject(M, E, old, n);
+    const bool replace = NameNewObject(m_target, E, old, n);
     Later([this, E, old, replace, n] {
         if (replace)
             ReplaceNamesake(m_target.newEntities, old, E, n.name);
@@ -684,7 +693,7 @@ void TkrScriptGrammar::ReadCreateView()
     auto *V = new TkrViewInstance(&M, M.MaxID());
     Created(V);
     TkrViewInstance *old = m_target.FindView(n.schema, n.name);
-    const bool replace = NameNewObject(M, V, old, n);
+    const bool replace = NameNewObject(m_target, V, old, n);
     V->SetDDL(ddl + u' '); // the view text ends with a blank, as the view parser reads it
     Later([this, V, old, replace, n, names] {
         if (replace)
@@ -753,11 +762,12 @@ void TkrScriptGrammar::ReadCommentOn()
     }
     TkrEntityInstance *E = kind == Table ? m_target.FindTable(n.schema, n.name) : nullptr;
     TkrViewInstance *V = E == nullptr ? m_target.FindView(n.schema, n.name) : nullptr;
-    Later([&M, &o, E, V, text] {
+    Later([this, &M, &o, E, V, text] {
         const QString pname = E ? E->PhysicalName() : V ? V->PhysicalName() : QString();
         const QString lname = LogicalNameFromComment(o.EntityNameType, o.EntityDefType, M.NameTable(),
                                                      o.TabCommentStr, pname, text);
         const QString def = DefinitionFromComment(o.EntityDefType, o.TabCommentStr, text);
+        m_target.names.insert(FoldAZ(lname));
         if (E) {
             E->SetName(lname);
             E->SetDefinition(def);

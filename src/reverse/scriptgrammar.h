@@ -10,6 +10,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -45,6 +46,7 @@ struct TkrScriptTarget
     TkrModelInstance &model;
     QHash<QString, TkrEntityInstance *> tables; // by TableKey
     QHash<QString, TkrViewInstance *> views;
+    QSet<QString> names; // logical and physical names of tables and views, a-z folded
     QList<TkrForeignKeyRow> foreignKeys;
     QList<TkrEntityInstance *> newEntities; // created by the run, in order
     QList<TkrViewInstance *> newViews;
