@@ -19,6 +19,7 @@
 #include "krbench_ddl.h"
 #include "krbench_paint.h"
 #include "krbench_route.h"
+#include "krbench_import.h"
 #include "krbench_reverse.h"
 #include "krbench_xlsx.h"
 
@@ -177,7 +178,7 @@ int main(int argc, char **argv)
             "usage: krbench JOB [ARGS...]\n"
             "  gen N OUT.zev [TYPE] | load FILE.zev | save FILE.zev OUT.zev | ddl FILE.zev TYPE OUT.sql\n"
             "  paint FILE.zev | route FILE.zev | reverse TYPE CONNINFO [OUT.zev]\n"
-            "  xlsx-write FORM.xlsx N OUT.xlsx | xlsx-read FILE.xlsx\n");
+            "  xlsx-write FORM.xlsx N OUT.xlsx | xlsx-read FILE.xlsx | import FILE.sql TYPE [OUT.zev]\n");
         return 2;
     }
     const QString job = args.first();
@@ -212,6 +213,8 @@ int main(int argc, char **argv)
             return RunXlsxWriteJob(args[1], args[2], args[3]);
         if (job == u"xlsx-read" && args.size() == 2)
             return RunXlsxReadJob(args[1]);
+        if (job == u"import")
+            return RunImportJob(args.mid(1));
     } catch (const EkrError &e) {
         std::fprintf(stderr, "krbench %s: %s\n", qPrintable(job), e.what());
         return 1;

@@ -1,0 +1,16 @@
+#pragma once
+// The PostgreSQL statements of the DDL script import.
+
+#include "reverse/scriptgrammar.h"
+
+class TkrPgsScriptGrammar : public TkrScriptGrammar
+{
+public:
+    using TkrScriptGrammar::TkrScriptGrammar;
+    TkrLexerSyntax Syntax() const override;
+
+protected:
+    void ReadStatement() override;
+    void ReadDataType(TkrAttribute *a) override;
+    bool ReadAlterAction(const TkrScriptName &table) override;
+};

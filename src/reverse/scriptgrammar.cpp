@@ -1,0 +1,820 @@
+#include "reverse/scriptgrammar.h"
+
+#include "common/kroption.h"
+#include "common/krutils.h"
+#include "model/attribute.h"
+#include "model/entity.h"
+#include "model/index.h"
+#include "model/modelinstance.h"
+#include "model/view.h"
+#include "platform/abort.h"
+#include "reverse/pgsgrammar.h"
+
+#include <QSet>
+
+namespace {
+
+// A new table or view takes a free name, or in add mode with overwrite the
+// name of the object it replaces once the statement was read. True then.
+template <class T> bool NameNewObject(TkrScriptTarget &target, T *obj, T *old, const TkrScriptName &n)
+{
+    TkrModelInstance &M = target.model;
+    obj->SetSchema(n.schema);
+    const bool replace = old != nullptr && M.DBOption.AddReverse && M.DBOption.AddRevReplace;
+    // The model's own search looks at every table; it is asked only when the name may be taken.
+    const bool free = !target.names.contains(FoldAZ(n.name));
+    const QString name = replace || free ? n.name : M.GetUniqueName(obj, n.name, 0);
+    obj->SetName(name);
+    obj->SetPhysicalName(name);
+    target.names.insert(FoldAZ(name));
+    return replace;
+}
+
+template <class T> void ReplaceNamesake(QList<T *> &created, T *old, T *obj, const QString &name)
+{
+    created.removeAll(old);
+    delete old; // with what depends on it
+    obj->SetName(name);
+    obj->SetPhysicalName(name);
+}
+
+} // namespace
+
+TkrScriptTarget::TkrScriptTarget(TkrModelInstance &m)
+    : model(m)
+{
+    for (TkrEntityInstance *e : model.Entities()) {
+        tables.insert(TableKey(e->Schema(), e->PhysicalName()), e);
+        names << FoldAZ(e->Name()) << FoldAZ(e->PhysicalName());
+    }
+    for (TkrViewInstance *v : model.Views()) {
+        views.insert(TableKey(v->Schema(), v->PhysicalName()), v);
+        names << FoldAZ(v->Name()) << FoldAZ(v->PhysicalName());
+    }
+}
+
+TkrEntityInstance *TkrScriptTarget::FindTable(const QString &schema, const QString &name) const
+{
+    return tables.value(TableKey(schema, name));
+}
+
+TkrViewInstance *TkrScriptTarget::FindView(const QString &schema, const QString &name) const
+{
+    return views.value(TableKey(schema, name));
+}
+
+TkrScriptGrammar::TkrScriptGrammar(TkrScriptTarget &target)
+    : m_target(target)
+{
+}
+
+void TkrScriptGrammar::ReadBatch(QStringView text, const TkrScriptBatch &batch)
+{
+    m_text = text;
+    m_tokens = &batch.tokens;
+    m_at = 0;
+    m_later.clear();
+    m_created.clear();
+    try {
+        for (const TkrScriptToken &t : batch.tokens)
+            if (t.kind == TkrTokenKind::Error) {
+                const QChar c = text[t.pos];
+                m_at = size_t(&t - batch.tokens.data());
+                Fail(c == u'/' ? QStringLiteral("コメントが閉じられていません")
+                               : QStringLiteral("引用符が閉じられていません"));
+            }
+        ReadStatement();
+    } catch (...) {
+        // Newest first: an index goes before the table that owns it.
+        for (auto it = m_created.rbegin(); it != m_created.rend(); ++it)
+            delete *it;
+        m_created.clear();
+        m_later.clear();
+        throw;
+    }
+    for (auto &f : m_later)
+        f();
+    m_later.clear();
+    m_created.clear();
+}
+
+const TkrScriptToken &TkrScriptGrammar::Tok(size_t ahead) const
+{
+    if (m_at + ahead >= m_tokens->size())
+        Fail(QStringLiteral("文が途中で終わっています"));
+    return (*m_tokens)[m_at + ahead];
+}
+
+QString TkrScriptGrammar::Text(size_t ahead) const
+{
+    const TkrScriptToken &t = Tok(ahead);
+    return m_text.mid(t.pos, t.len).toString();
+}
+
+bool TkrScriptGrammar::Is(const char *word, size_t ahead) const
+{
+    if (m_at + ahead >= m_tokens->size())
+        return false;
+    const TkrScriptToken &t = (*m_tokens)[m_at + ahead];
+    if (t.kind != TkrTokenKind::Word && t.kind != TkrTokenKind::Symbol)
+        return false;
+    return m_text.mid(t.pos, t.len).compare(QLatin1StringView(word), Qt::CaseInsensitive) == 0;
+}
+
+bool TkrScriptGrammar::Accept(const char *word)
+{
+    if (!Is(word))
+        return false;
+    ++m_at;
+    return true;
+}
+
+void TkrScriptGrammar::Expect(const char *word)
+{
+    if (!Accept(word))
+        Fail(AtEnd() ? QStringLiteral("文が途中で終わっています")
+                     : QStringLiteral("%1 がありません").arg(QLatin1StringView(word)));
+}
+
+void TkrScriptGrammar::Fail(const QString &detail) const
+{
+    int line = 0;
+    QString near;
+    if (!m_tokens->empty()) {
+        const TkrScriptToken &t = (*m_tokens)[std::min(m_at, m_tokens->size() - 1)];
+        line = t.line;
+        near = m_text.mid(t.pos, std::min<qsizetype>(t.len, 40)).toString();
+    }
+    throw EkrError(krscript::kFailed + u'\n' +
+                   QStringLiteral("（%1行目 %2: %3）").arg(line).arg(near, detail));
+}
+
+QString TkrScriptGrammar::ReadIdentifier()
+{
+    const TkrScriptToken &t = Tok();
+    if (t.kind == TkrTokenKind::Name) {
+        ++m_at;
+        const QChar close = m_text[t.pos + t.len - 1];
+        QString s = m_text.mid(t.pos + 1, t.len - 2).toString();
+        return s.replace(QString(2, close), QString(close));
+    }
+    if (t.kind != TkrTokenKind::Word)
+        Fail(QStringLiteral("名前がありません"));
+    ++m_at;
+    return m_text.mid(t.pos, t.len).toString();
+}
+
+TkrScriptName TkrScriptGrammar::ReadQualifiedName()
+{
+    QStringList parts{ReadIdentifier()};
+    while (Is(".") && parts.size() < 4) {
+        ++m_at;
+        parts << ReadIdentifier();
+    }
+    TkrScriptName n;
+    if (parts.size() == 1) {
+        n.name = parts[0];
+    } else if (parts.size() == 2) {
+        n.schema = parts[0];
+        n.name = parts[1];
+    } else {
+        // database.schema.table, or schema.table.column for COMMENT ON COLUMN
+        n.schema = parts[parts.size() - 3];
+        n.name = parts[parts.size() - 2];
+        n.column = parts.back();
+    }
+    return n;
+}
+
+void TkrScriptGrammar::SkipGroup()
+{
+    Expect("(");
+    int depth = 1;
+    while (depth > 0) {
+        if (AtEnd())
+            Fail(QStringLiteral("括弧が閉じられていません"));
+        if (Is("("))
+            ++depth;
+        else if (Is(")"))
+            --depth;
+        ++m_at;
+    }
+}
+
+void TkrScriptGrammar::SkipToListEnd(const QStringList &stops)
+{
+    while (!AtEnd() && !Is(",") && !Is(")")) {
+        if (Is("(")) {
+            SkipGroup();
+            continue;
+        }
+        const TkrScriptToken &t = Tok();
+        if (t.kind == TkrTokenKind::Word && stops.contains(Text().toUpper()))
+            return;
+        ++m_at;
+    }
+}
+
+QString TkrScriptGrammar::SourceText(size_t from, size_t to) const
+{
+    if (to <= from)
+        return {};
+    const TkrScriptToken &a = (*m_tokens)[from];
+    const TkrScriptToken &b = (*m_tokens)[to - 1];
+    return m_text.mid(a.pos, b.pos + b.len - a.pos).toString();
+}
+
+QString TkrScriptGrammar::LiteralText(const TkrScriptToken &t) const
+{
+    QString s = m_text.mid(t.pos + 1, t.len - 2).toString();
+    return s.replace(QStringLiteral("''"), QStringLiteral("'"));
+}
+
+QStringList TkrScriptGrammar::ReadColumnList()
+{
+    Expect("(");
+    QStringList cols;
+    for (;;) {
+        cols << ReadIdentifier();
+        while (Accept("ASC") || Accept("DESC")) {
+        }
+        if (Accept(")"))
+            return cols;
+        Expect(",");
+    }
+}
+
+void TkrScriptGrammar::ReadDataType(TkrAttribute *a)
+{
+    a->SetDataType(ReadIdentifier().toUpper());
+    if (Is("(")) {
+        ++m_at;
+        if (Tok().kind == TkrTokenKind::Number) {
+            a->SetDataLength(Text().toInt());
+            ++m_at;
+            if (Accept(",")) {
+                if (Tok().kind == TkrTokenKind::Number)
+                    a->SetDataScale(Text().toInt());
+                ++m_at;
+            }
+        }
+        while (!Accept(")")) {
+            if (AtEnd())
+                Fail(QStringLiteral("括弧が閉じられていません"));
+            if (Is("("))
+                SkipGroup();
+            else
+                ++m_at;
+        }
+    }
+}
+
+TkrEntityInstance *TkrScriptGrammar::TableOrFail(const TkrScriptName &n) const
+{
+    TkrEntityInstance *E = m_target.FindTable(n.schema, n.name);
+    if (E == nullptr)
+        throw EkrError(krscript::kTableNotFound);
+    return E;
+}
+
+TkrEntityInstance *TkrScriptGrammar::NewTable(const TkrScriptName &n)
+{
+    TkrModelInstance &M = m_target.model;
+    auto *E = new TkrEntityInstance(&M, M.MaxID());
+    Created(E);
+    TkrEntityInstance *old = m_target.FindTable(n.schema, n.name);
+    const bool replace = NameNewObject(m_target, E, old, n);
+    Later([this, E, old, replace, n] {
+        if (replace)
+            ReplaceNamesake(m_target.newEntities, old, E, n.name);
+        m_target.tables.insert(TableKey(E->Schema(), E->PhysicalName()), E);
+        m_target.newEntities << E;
+    });
+    return E;
+}
+
+void TkrScriptGrammar::ReadCreateTable()
+{
+    Log(krscript::kReadingTable);
+    if (Is("IF") && Is("NOT", 1) && Is("EXISTS", 2))
+        m_at += 3;
+    const TkrScriptName n = ReadQualifiedName();
+    if (Is("AS") || Is("PARTITION") || Is("OF")) {
+        Fail(QStringLiteral("この形の CREATE TABLE は読めません"));
+    }
+    TkrEntityInstance *E = NewTable(n);
+    Expect("(");
+    if (!Accept(")")) {
+        for (;;) {
+            ReadTableElement(E);
+            if (Accept(")"))
+                break;
+            if (AtEnd())
+                Fail(QStringLiteral("括弧が閉じられていません"));
+            Expect(",");
+        }
+    }
+    // Storage and other options after the element list change nothing here;
+    // their groups must still be balanced.
+    while (!AtEnd()) {
+        if (Is("("))
+            SkipGroup();
+        else if (Is(")"))
+            Fail(QStringLiteral("括弧の対応が取れていません"));
+        else
+            ++m_at;
+    }
+}
+
+void TkrScriptGrammar::ReadTableElement(TkrEntityInstance *E)
+{
+    if (Accept("CONSTRAINT")) {
+        const QString name = ReadIdentifier();
+        ReadTableConstraint(E, name);
+    } else if (Is("PRIMARY") || Is("UNIQUE") || Is("CHECK") || Is("FOREIGN") || Is("EXCLUDE")) {
+        ReadTableConstraint(E, QString());
+    } else if (Is("LIKE")) {
+        SkipToListEnd();
+    } else {
+        ReadColumn(E);
+    }
+}
+
+void TkrScriptGrammar::ReadColumn(TkrEntityInstance *E)
+{
+    TkrModelInstance &M = m_target.model;
+    const QString name = ReadIdentifier();
+    auto *a = new TkrAttribute(E, M.MaxID());
+    Created(a);
+    a->SetName(name);
+    a->SetColumnName(name);
+    ReadDataType(a);
+    QString constraintName;
+    while (!AtEnd() && !Is(",") && !Is(")")) {
+        if (Accept("CONSTRAINT")) {
+            constraintName = ReadIdentifier();
+        } else if (Is("NOT") && Is("NULL", 1)) {
+            m_at += 2;
+            a->SetNotNull(true);
+        } else if (Accept("NULL")) {
+            a->SetNotNull(false);
+        } else if (Is("PRIMARY") && Is("KEY", 1)) {
+            m_at += 2;
+            NamePrimaryKey(E, constraintName, true);
+            a->SetIsPrimaryKey(true);
+            E->RefreshPrimaryKey();
+            constraintName.clear();
+        } else if (Accept("UNIQUE")) {
+            TkrIndex *x = NewUniqueKey(E, constraintName, true);
+            x->Columns().Add(a);
+            x->IsDescending() << QStringLiteral("0");
+            constraintName.clear();
+        } else if (Accept("CHECK")) {
+            const size_t from = m_at;
+            SkipGroup();
+            AddCheck(E, a, constraintName, SourceText(from, m_at));
+            constraintName.clear();
+        } else if (Accept("DEFAULT")) {
+            static const QStringList stops = {u"CONSTRAINT"_qs, u"NOT"_qs,     u"NULL"_qs,
+                                              u"PRIMARY"_qs,    u"UNIQUE"_qs,  u"CHECK"_qs,
+                                              u"REFERENCES"_qs, u"COLLATE"_qs, u"GENERATED"_qs};
+            const size_t from = m_at;
+            SkipToListEnd(stops);
+            if (m_at == from)
+                Fail(QStringLiteral("DEFAULT の値がありません"));
+            a->SetDefaultValue(SourceText(from, m_at));
+        } else if (Accept("REFERENCES")) {
+            --m_at;
+            ReadReferences(E, {name}, constraintName);
+            constraintName.clear();
+        } else if (!ReadColumnOption(a)) {
+            if (Is("("))
+                SkipGroup();
+            else
+                ++m_at;
+        }
+    }
+}
+
+void TkrScriptGrammar::NamePrimaryKey(TkrEntityInstance *E, const QString &constraintName, bool byOption)
+{
+    TkrIndex *pk = E->PrimaryKey();
+    if (!byOption) {
+        pk->SetName(constraintName);
+        pk->SetPhysicalName(constraintName);
+        return;
+    }
+    const int kind = gOption.PKeyType;
+    const QString &v = gOption.PKeyValue;
+    if (kind != 0 && kind != 1)
+        return;
+    if (!constraintName.isEmpty()) {
+        pk->SetName(constraintName);
+        pk->SetPhysicalName(constraintName);
+    } else {
+        pk->SetName(kind == 0 ? v + E->Name() : E->Name() + v);
+        pk->SetPhysicalName(kind == 0 ? v + E->PhysicalName() : E->PhysicalName() + v);
+    }
+}
+
+TkrIndex *TkrScriptGrammar::NewUniqueKey(TkrEntityInstance *E, const QString &constraintName, bool byOption)
+{
+    TkrModelInstance &M = m_target.model;
+    auto *x = new TkrIndex(E, M.MaxID());
+    Created(x);
+    x->SetIndexType(itUniqueC);
+    x->IsDescending().clear();
+    if (!byOption) {
+        x->SetName(constraintName);
+        x->SetPhysicalName(constraintName);
+        return x;
+    }
+    const int kind = gOption.IndexType;
+    const QString &v = gOption.IndexValue;
+    if (kind != 0 && kind != 1)
+        return x;
+    x->SetName(kind == 0 ? v + E->Name() : E->Name() + v);
+    x->SetPhysicalName(!constraintName.isEmpty()
+                           ? constraintName
+                           : (kind == 0 ? v + E->PhysicalName() : E->PhysicalName() + v));
+    return x;
+}
+
+void TkrScriptGrammar::SetKeyColumns(TkrEntityInstance *E, TkrIndex *x, const QStringList &columns)
+{
+    x->Columns().Clear();
+    x->IsDescending().clear();
+    for (const QString &c : columns) {
+        TkrAttribute *a = E->Attributes().FindPName(c, true);
+        if (a == nullptr)
+            Fail(QStringLiteral("列 %1 がありません").arg(c));
+        x->Columns().Add(a);
+        x->IsDescending() << QStringLiteral("0");
+    }
+}
+
+void TkrScriptGrammar::AddCheck(TkrEntityInstance *E, TkrAttribute *column, const QString &name,
+                                const QString &expr)
+{
+    if (column == nullptr) {
+        // A table check on exactly one column, unnamed, is that column's rule.
+        TkrAttribute *only = nullptr;
+        int hits = 0;
+        TkrScriptLexer lx(expr, Syntax());
+        TkrScriptToken t;
+        QSet<QString> words;
+        while (lx.Next(t))
+            if (t.kind == TkrTokenKind::Word || t.kind == TkrTokenKind::Name)
+                words.insert(QStringView(expr).mid(t.pos, t.len).toString().remove(u'"').toLower());
+        for (TkrAttribute *a : E->Attributes())
+            if (words.contains(a->ColumnName().toLower())) {
+                only = a;
+                ++hits;
+            }
+        if (hits == 1 && name.isEmpty())
+            column = only;
+    }
+    if (column != nullptr && column->RuleValue().isEmpty()) {
+        column->SetRuleValue(expr);
+        if (!name.isEmpty())
+            column->SetRuleName(name);
+    } else {
+        E->Rules().Add(name, expr, false);
+    }
+}
+
+void TkrScriptGrammar::ReadTableConstraint(TkrEntityInstance *E, const QString &name)
+{
+    if (Is("PRIMARY") && Is("KEY", 1)) {
+        m_at += 2;
+        const QStringList cols = ReadColumnList();
+        NamePrimaryKey(E, name, name.isEmpty());
+        TkrIndex *pk = E->PrimaryKey();
+        for (TkrAttribute *a : E->Attributes())
+            if (a->IsPrimaryKey())
+                a->SetIsPrimaryKey(false);
+        SetKeyColumns(E, pk, cols);
+        for (TkrAttribute *a : pk->Columns())
+            a->SetNotNull(true);
+        E->RefreshPrimaryKey();
+    } else if (Accept("UNIQUE")) {
+        if (Is("NULLS"))
+            m_at += Is("NOT", 1) ? 3 : 2;
+        const QStringList cols = ReadColumnList();
+        TkrIndex *x = NewUniqueKey(E, name, name.isEmpty());
+        SetKeyColumns(E, x, cols);
+    } else if (Accept("CHECK")) {
+        const size_t from = m_at;
+        SkipGroup();
+        AddCheck(E, nullptr, name, SourceText(from, m_at));
+    } else if (Is("FOREIGN") && Is("KEY", 1)) {
+        m_at += 2;
+        const QStringList cols = ReadColumnList();
+        ReadReferences(E, cols, name);
+    } else {
+        SkipToListEnd();
+        return;
+    }
+    SkipToListEnd(); // DEFERRABLE, USING INDEX TABLESPACE and the like
+}
+
+void TkrScriptGrammar::ReadReferences(TkrEntityInstance *E, const QStringList &columns, const QString &name)
+{
+    Expect("REFERENCES");
+    const TkrScriptName parent = ReadQualifiedName();
+    TkrForeignKeyRow row;
+    row.name = name;
+    row.childSchema = E->Schema();
+    row.childTable = E->PhysicalName();
+    row.parentSchema = parent.schema;
+    row.parentTable = parent.name;
+    row.childColumns = columns;
+    if (Is("("))
+        row.parentColumns = ReadColumnList();
+    auto action = [this](TkrRIAction &out) {
+        if (Is("SET") && Is("NULL", 1)) {
+            m_at += 2;
+            out = raSetNull;
+        } else if (Is("SET") && Is("DEFAULT", 1)) {
+            m_at += 2;
+            out = raNone; // the model has no "set default" action
+        } else if (Accept("CASCADE")) {
+            out = raCascade;
+        } else if (Accept("RESTRICT")) {
+            out = raRestrict;
+        } else if (Is("NO") && Is("ACTION", 1)) {
+            m_at += 2;
+            out = raNone;
+        } else {
+            Fail(QStringLiteral("参照動作が読めません"));
+        }
+    };
+    for (;;) {
+        if (Accept("MATCH")) {
+            ++m_at;
+        } else if (Is("ON") && Is("DELETE", 1)) {
+            m_at += 2;
+            row.hasDelete = true;
+            action(row.remove);
+        } else if (Is("ON") && Is("UPDATE", 1)) {
+            m_at += 2;
+            row.hasUpdate = true;
+            action(row.update);
+        } else if (Is("NOT") && Is("DEFERRABLE", 1)) {
+            m_at += 2;
+            row.deferrable = false;
+        } else if (Accept("DEFERRABLE")) {
+            row.deferrable = true;
+        } else if (Is("INITIALLY")) {
+            m_at += 2;
+        } else {
+            break;
+        }
+    }
+    Later([this, row, E] {
+        TkrForeignKeyRow r = row;
+        r.childTable = E->PhysicalName(); // the final name after a replacement
+        m_target.foreignKeys << r;
+    });
+}
+
+void TkrScriptGrammar::ReadCreateIndex(bool unique)
+{
+    Log(krscript::kReadingIndex);
+    Accept("CONCURRENTLY");
+    if (Is("IF") && Is("NOT", 1) && Is("EXISTS", 2))
+        m_at += 3;
+    QString name;
+    if (!Is("ON"))
+        name = ReadQualifiedName().name;
+    Expect("ON");
+    Accept("ONLY");
+    const TkrScriptName tn = ReadQualifiedName();
+    TkrEntityInstance *E = TableOrFail(tn);
+    if (Accept("USING"))
+        ReadIdentifier();
+    Expect("(");
+    QList<TkrAttribute *> cols;
+    QStringList desc;
+    bool expression = false;
+    const size_t listFrom = m_at;
+    for (;;) {
+        // A plain column, with its sort words and operator class; anything
+        // else makes an expression index.
+        TkrAttribute *a = nullptr;
+        if ((Tok().kind == TkrTokenKind::Word || Tok().kind == TkrTokenKind::Name) && !Is("(", 1))
+            a = E->Attributes().FindPName(ReadIdentifier(), true);
+        bool plain = a != nullptr;
+        bool descending = false;
+        while (!AtEnd() && !Is(",") && !Is(")")) {
+            if (Is("(")) {
+                SkipGroup();
+                plain = false;
+            } else if (Accept("DESC")) {
+                descending = true;
+            } else if (Accept("ASC") || Accept("NULLS") || Accept("FIRST") || Accept("LAST")) {
+            } else if (Accept("COLLATE")) {
+                ReadQualifiedName();
+            } else {
+                plain = plain && Tok().kind == TkrTokenKind::Word;
+                ++m_at;
+            }
+        }
+        if (plain) {
+            cols << a;
+            desc << (descending ? QStringLiteral("1") : QStringLiteral("0"));
+        } else {
+            expression = true;
+        }
+        if (Accept(")"))
+            break;
+        if (AtEnd())
+            Fail(QStringLiteral("括弧が閉じられていません"));
+        Expect(",");
+    }
+    const QString listText = SourceText(listFrom, m_at - 1);
+    while (!AtEnd()) {
+        if (Is("("))
+            SkipGroup();
+        else
+            ++m_at;
+    }
+    if (listText.trimmed().isEmpty())
+        Fail(QStringLiteral("索引の列がありません"));
+    auto *x = new TkrIndex(E, m_target.model.MaxID());
+    Created(x);
+    x->SetName(name);
+    x->SetPhysicalName(name);
+    x->SetIndexType(unique ? itUniqueK : itNonUnique);
+    x->IsDescending().clear();
+    for (TkrAttribute *a : cols)
+        x->Columns().Add(a);
+    x->IsDescending() = desc;
+    if (expression) {
+        x->SetFuncIdx(true);
+        x->SetFuncIdxDefinition(listText);
+    }
+}
+
+void TkrScriptGrammar::ReadCreateView()
+{
+    Log(krscript::kReadingView);
+    TkrModelInstance &M = m_target.model;
+    const TkrScriptName n = ReadQualifiedName();
+    QStringList names;
+    if (Is("("))
+        names = ReadColumnList();
+    while (!AtEnd() && !Is("AS")) {
+        if (Is("("))
+            SkipGroup();
+        else
+            ++m_at;
+    }
+    Expect("AS");
+    const size_t from = m_at;
+    size_t to = m_tokens->size();
+    while (to > from && (*m_tokens)[to - 1].kind == TkrTokenKind::Symbol &&
+           m_text.mid((*m_tokens)[to - 1].pos, 1) == u";")
+        --to;
+    if (to == from)
+        Fail(QStringLiteral("ビューの問い合わせがありません"));
+    int depth = 0;
+    for (size_t i = from; i < to; ++i) {
+        const QStringView s = m_text.mid((*m_tokens)[i].pos, (*m_tokens)[i].len);
+        if ((*m_tokens)[i].kind == TkrTokenKind::Symbol && s == u"(")
+            ++depth;
+        else if ((*m_tokens)[i].kind == TkrTokenKind::Symbol && s == u")" && --depth < 0)
+            Fail(QStringLiteral("括弧の対応が取れていません"));
+    }
+    if (depth != 0)
+        Fail(QStringLiteral("括弧が閉じられていません"));
+    const QString ddl = SourceText(from, to);
+    m_at = m_tokens->size();
+    auto *V = new TkrViewInstance(&M, M.MaxID());
+    Created(V);
+    TkrViewInstance *old = m_target.FindView(n.schema, n.name);
+    const bool replace = NameNewObject(m_target, V, old, n);
+    V->SetDDL(ddl + u' '); // the view text ends with a blank, as the view parser reads it
+    Later([this, V, old, replace, n, names] {
+        if (replace)
+            ReplaceNamesake(m_target.newViews, old, V, n.name);
+        // The text is parsed against the tables as they are after the statement.
+        V->ParseDDL();
+        // Names of the column list, as far as both reach.
+        for (qsizetype i = 0; i < names.size() && i < V->Columns().Count(); ++i)
+            V->Columns().SetName(i, names[i]);
+        m_target.views.insert(TableKey(V->Schema(), V->PhysicalName()), V);
+        m_target.newViews << V;
+    });
+}
+
+void TkrScriptGrammar::ReadCommentOn()
+{
+    Log(krscript::kReadingComment);
+    Expect("ON");
+    enum { Table, View, Column, Other } kind = Other;
+    if (Accept("TABLE"))
+        kind = Table;
+    else if (Accept("VIEW"))
+        kind = View;
+    else if (Accept("COLUMN"))
+        kind = Column;
+    if (kind == Other) {
+        m_at = m_tokens->size();
+        return;
+    }
+    TkrScriptName n = ReadQualifiedName();
+    if (kind == Column && n.column.isEmpty()) {
+        n.column = n.name;
+        n.name = n.schema;
+        n.schema.clear();
+    }
+    Expect("IS");
+    QString text;
+    if (Accept("NULL")) {
+        text.clear();
+    } else {
+        const TkrScriptToken &t = Tok();
+        if (t.kind == TkrTokenKind::String) {
+            text = LiteralText(t);
+        } else if (t.kind == TkrTokenKind::Word && (Text() == u"E" || Text() == u"e") &&
+                   m_at + 1 < m_tokens->size() && (*m_tokens)[m_at + 1].kind == TkrTokenKind::String) {
+            ++m_at;
+            text = LiteralText(Tok()).replace(QStringLiteral("\\n"), QStringLiteral("\n"));
+        } else {
+            Fail(QStringLiteral("コメントの文字列がありません"));
+        }
+        ++m_at;
+    }
+    TkrModelInstance &M = m_target.model;
+    const TkrDBOption &o = M.DBOption;
+    if (kind == Column) {
+        TkrEntityInstance *E = m_target.FindTable(n.schema, n.name);
+        TkrAttribute *a = E ? E->Attributes().FindPName(n.column, true) : nullptr;
+        if (a == nullptr)
+            return;
+        Later([&M, &o, a, text] {
+            a->SetName(LogicalNameFromComment(o.AttrNameType, o.AttrDefType, M.NameTable(), o.ColCommentStr,
+                                              a->ColumnName(), text));
+            a->SetDefinition(DefinitionFromComment(o.AttrDefType, o.ColCommentStr, text));
+        });
+        return;
+    }
+    TkrEntityInstance *E = kind == Table ? m_target.FindTable(n.schema, n.name) : nullptr;
+    TkrViewInstance *V = E == nullptr ? m_target.FindView(n.schema, n.name) : nullptr;
+    Later([this, &M, &o, E, V, text] {
+        const QString pname = E ? E->PhysicalName() : V ? V->PhysicalName() : QString();
+        const QString lname = LogicalNameFromComment(o.EntityNameType, o.EntityDefType, M.NameTable(),
+                                                     o.TabCommentStr, pname, text);
+        const QString def = DefinitionFromComment(o.EntityDefType, o.TabCommentStr, text);
+        m_target.names.insert(FoldAZ(lname));
+        if (E) {
+            E->SetName(lname);
+            E->SetDefinition(def);
+        } else if (V) {
+            V->SetName(lname);
+            V->SetDefinition(def);
+        }
+    });
+}
+
+void TkrScriptGrammar::ReadAlterTable()
+{
+    Log(krscript::kReadingAlter);
+    if (Is("IF") && Is("EXISTS", 1))
+        m_at += 2;
+    Accept("ONLY");
+    const TkrScriptName n = ReadQualifiedName();
+    for (;;) {
+        if (!ReadAlterAction(n))
+            SkipToListEnd();
+        if (AtEnd())
+            break;
+        if (Is(")"))
+            Fail(QStringLiteral("括弧の対応が取れていません"));
+        Expect(",");
+    }
+}
+
+bool TkrScriptGrammar::ReadAlterAction(const TkrScriptName &n)
+{
+    if (Accept("ADD")) {
+        if (Accept("CONSTRAINT")) {
+            const QString name = ReadIdentifier();
+            TkrEntityInstance *E = TableOrFail(n);
+            ReadTableConstraint(E, name);
+            return true;
+        }
+        if (Is("PRIMARY") || Is("UNIQUE") || Is("CHECK") || Is("FOREIGN")) {
+            ReadTableConstraint(TableOrFail(n), QString());
+            return true;
+        }
+        Accept("COLUMN");
+        if (Is("IF") && Is("NOT", 1) && Is("EXISTS", 2))
+            m_at += 3;
+        TkrEntityInstance *E = TableOrFail(n);
+        ReadColumn(E);
+        return true;
+    }
+    return false;
+}

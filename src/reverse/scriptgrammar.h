@@ -1,0 +1,141 @@
+#pragma once
+// Statement grammars of the DDL script import. A grammar reads one batch with
+// a cursor over its tokens and builds model objects; the base class holds
+// what the dialects share (CREATE TABLE elements, key naming, views,
+// COMMENT ON, foreign keys) and asks the dialect for what differs.
+//
+// A batch that fails leaves nothing it created: new tables and indexes are
+// freed, and changes to existing objects are applied only after the whole
+// statement was read.
+
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "db/reversehelpers.h"
+#include "reverse/scriptlexer.h"
+
+class TkrModelInstance;
+class TkrEntityInstance;
+class TkrViewInstance;
+class TkrAttribute;
+class TkrIndex;
+class TkrModelObject;
+
+// Log texts of the import.
+namespace krscript {
+inline const QString kFailed = QStringLiteral("スクリプトの取り込みに失敗しました。");
+inline const QString kTableNotFound = QStringLiteral("対象テーブルが見つかりませんでした");
+inline const QString kReadingTable = QStringLiteral("テーブル情報を読込中...");
+inline const QString kReadingIndex = QStringLiteral("インデックス情報を読込中...");
+inline const QString kReadingView = QStringLiteral("ビュー情報を読込中...");
+inline const QString kReadingAlter = QStringLiteral("変更情報を読込中...");
+inline const QString kReadingComment = QStringLiteral("コメント情報を読込中...");
+} // namespace krscript
+
+// What a grammar shares with the run: the target model, the objects of the
+// run and the foreign keys read so far (made into relationships at the end).
+struct TkrScriptTarget
+{
+    explicit TkrScriptTarget(TkrModelInstance &model);
+    TkrModelInstance &model;
+    QHash<QString, TkrEntityInstance *> tables; // by TableKey
+    QHash<QString, TkrViewInstance *> views;
+    QSet<QString> names; // logical and physical names of tables and views, a-z folded
+    QList<TkrForeignKeyRow> foreignKeys;
+    QList<TkrEntityInstance *> newEntities; // created by the run, in order
+    QList<TkrViewInstance *> newViews;
+    QStringList log;
+    TkrEntityInstance *FindTable(const QString &schema, const QString &name) const;
+    TkrViewInstance *FindView(const QString &schema, const QString &name) const;
+};
+
+// A qualified name as written: up to three parts, last part the object.
+struct TkrScriptName
+{
+    QString schema;
+    QString name;
+    QString column; // third part of a column name
+};
+
+class TkrScriptGrammar
+{
+public:
+    explicit TkrScriptGrammar(TkrScriptTarget &target);
+    virtual ~TkrScriptGrammar() = default;
+    virtual TkrLexerSyntax Syntax() const = 0;
+    // Reads one batch; raises EkrError when the statement cannot be read.
+    void ReadBatch(QStringView text, const TkrScriptBatch &batch);
+
+protected:
+    // The dialect's statement dispatch, at the first token.
+    virtual void ReadStatement() = 0;
+    // The data type of a column: type name upper-cased, length and scale.
+    virtual void ReadDataType(TkrAttribute *a);
+    // A column option the shared reader does not know; false to skip a word.
+    virtual bool ReadColumnOption(TkrAttribute *) { return false; }
+
+    // Cursor over the batch's tokens.
+    bool AtEnd() const { return m_at >= m_tokens->size(); }
+    const TkrScriptToken &Tok(size_t ahead = 0) const;
+    QString Text(size_t ahead = 0) const;              // raw source text of the token
+    bool Is(const char *word, size_t ahead = 0) const; // keyword or symbol, case-insensitive
+    bool Accept(const char *word);
+    void Expect(const char *word);
+    void Advance() { ++m_at; }
+    [[noreturn]] void Fail(const QString &detail) const;
+    // An identifier: a word as written or a quoted name without its quotes.
+    QString ReadIdentifier();
+    TkrScriptName ReadQualifiedName();
+    // Passes a parenthesised group, the cursor on its "("; fails when it is not closed.
+    void SkipGroup();
+    // Passes tokens up to a "," or ")" at the current level, or a word of stops at level 0.
+    void SkipToListEnd(const QStringList &stops = {});
+    // The source text from token index from up to (not including) index to.
+    QString SourceText(size_t from, size_t to) const;
+    // A string literal's text without quotes, doubled quotes undone.
+    QString LiteralText(const TkrScriptToken &tok) const;
+    // Column names of a "( a, b )" list; sort words are passed over.
+    QStringList ReadColumnList();
+
+    // Shared statements.
+    void ReadCreateTable();
+    void ReadTableElement(TkrEntityInstance *E);
+    void ReadColumn(TkrEntityInstance *E);
+    void ReadTableConstraint(TkrEntityInstance *E, const QString &name);
+    void ReadReferences(TkrEntityInstance *E, const QStringList &columns, const QString &name);
+    void ReadCreateView();
+    void ReadCommentOn();
+    void ReadCreateIndex(bool unique);
+    void ReadAlterTable();
+    virtual bool ReadAlterAction(const TkrScriptName &table);
+
+    TkrEntityInstance *TableOrFail(const TkrScriptName &n) const;
+    TkrEntityInstance *NewTable(const TkrScriptName &n);
+    void NamePrimaryKey(TkrEntityInstance *E, const QString &constraintName, bool byOption);
+    TkrIndex *NewUniqueKey(TkrEntityInstance *E, const QString &constraintName, bool byOption);
+    void SetKeyColumns(TkrEntityInstance *E, TkrIndex *x, const QStringList &columns);
+    void AddCheck(TkrEntityInstance *E, TkrAttribute *column, const QString &name, const QString &expr);
+    void Log(const QString &line) { m_target.log << line; }
+    // Runs after the statement was read in full; the model changes then.
+    void Later(std::function<void()> f) { m_later.push_back(std::move(f)); }
+    // A new object freed when the batch fails.
+    void Created(TkrModelObject *o) { m_created.push_back(o); }
+
+    TkrScriptTarget &m_target;
+    QStringView m_text;
+    const std::vector<TkrScriptToken> *m_tokens = nullptr;
+    size_t m_at = 0;
+
+private:
+    std::vector<std::function<void()>> m_later;
+    std::vector<TkrModelObject *> m_created;
+};
+
+// The grammar of a database type; null for a type without one yet.
+std::unique_ptr<TkrScriptGrammar> NewScriptGrammar(TkrDatabaseType type, TkrScriptTarget &target);

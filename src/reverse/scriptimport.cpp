@@ -1,0 +1,234 @@
+#include "reverse/scriptimport.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringDecoder>
+
+#include "common/sqltext.h"
+#include "db/reversehelpers.h"
+#include "model/attribute.h"
+#include "model/entity.h"
+#include "model/index.h"
+#include "model/modelinstance.h"
+#include "model/nametable.h"
+#include "platform/abort.h"
+#include "reverse/scriptgrammar.h"
+
+namespace {
+
+const QString kLoadFailed = QStringLiteral("テキストでないか、ファイルが使用中です。");
+
+// The file's text in the chosen encoding; false when it is not text in it.
+bool LoadScript(const QString &path, int encoding, QString &text)
+{
+    if (QFileInfo(path).isDir())
+        return false;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = f.readAll();
+    QStringDecoder::Encoding enc = QStringDecoder::Utf8;
+    const char *name = nullptr;
+    switch (encoding) {
+    case 0:
+        name = "Shift_JIS";
+        break;
+    case 3:
+        enc = QStringDecoder::Utf16LE;
+        break;
+    case 4:
+        enc = QStringDecoder::Utf16BE;
+        break;
+    case 1:
+        name = "UTF-7";
+        break;
+    default:
+        break;
+    }
+    QStringDecoder dec = name ? QStringDecoder(name, QStringDecoder::Flag::Stateless)
+                              : QStringDecoder(enc, QStringDecoder::Flag::Stateless);
+    if (!dec.isValid())
+        return false;
+    if ((encoding == 3 || encoding == 4) && bytes.size() % 2 != 0)
+        return false;
+    text = dec.decode(bytes);
+    if (dec.hasError())
+        return false;
+    // Control characters other than layout ones do not occur in a script.
+    for (QChar c : std::as_const(text))
+        if (c.unicode() < 0x20 && c != u'\t' && c != u'\n' && c != u'\r' && c != u'\f')
+            return false;
+    if (text.startsWith(QChar(0xFEFF)))
+        text.remove(0, 1);
+    return true;
+}
+
+struct Run
+{
+    TkrModelInstance &model;
+    TkrScriptTarget target;
+    std::unique_ptr<TkrScriptGrammar> grammar;
+    TkrScriptImportResult result;
+    bool errStop;
+    QString terminator;
+
+    Run(TkrModelInstance &m, TkrDatabaseType type, bool stop, const QString &term)
+        : model(m)
+        , target(m)
+        , grammar(NewScriptGrammar(type, target))
+        , errStop(stop)
+        , terminator(term.isEmpty() ? GetTerminator(type) : term)
+    {
+        if (!grammar)
+            throw EkrError(QStringLiteral("このデータベースのスクリプトは取り込めません。"));
+    }
+
+    // False when the run must stop.
+    bool ReadText(const QString &fileName, const QString &text, const std::function<bool()> &stop,
+                  bool &completed)
+    {
+        Q_UNUSED(fileName);
+        TkrBatchCutter cutter(text, grammar->Syntax(), terminator);
+        TkrScriptBatch batch;
+        while (cutter.Next(batch)) {
+            if (stop && stop()) {
+                result.Stopped = true;
+                return false;
+            }
+            target.log.clear();
+            try {
+                grammar->ReadBatch(text, batch);
+                result.Log << target.log << QStringLiteral("《正常終了》");
+            } catch (const EkrError &e) {
+                result.Log << target.log;
+                result.ErrorRows << int(result.Log.size());
+                result.Log << QStringLiteral("《エラー》");
+                result.Log << QStringLiteral("%1 (%2行目)").arg(fileName).arg(batch.firstLine);
+                const QStringList lines = BatchSourceLines(text, batch);
+                if (lines.size() <= 4) {
+                    result.Log << lines;
+                } else {
+                    result.Log << lines.mid(0, 3) << QStringLiteral("  -- (中略) --") << lines.last();
+                }
+                result.Log << e.message().split(u'\n');
+                ++result.ErrorCount;
+                completed = false;
+                if (errStop) {
+                    result.Stopped = true;
+                    return false;
+                }
+            }
+        }
+        return true;
+    }
+
+    void Complete()
+    {
+        const TkrDBOption &o = model.DBOption;
+        if (o.InferPK) {
+            for (TkrEntityInstance *e : model.Entities()) {
+                if (e->PrimaryKey() == nullptr || e->PrimaryKey()->Columns().Count() > 0)
+                    continue;
+                result.Log << QStringLiteral("主キーを推定中...");
+                InferPrimaryKey(model, e);
+                result.Log << QStringLiteral("《正常終了》");
+            }
+        }
+        if (o.InferFKIndex || o.InferFKName)
+            result.Log << QStringLiteral("リレーションを推定中...");
+        // The script's foreign keys, now that every table is known; then the inference.
+        // REFERENCES without a column list means the parent's primary key.
+        for (TkrForeignKeyRow &r : target.foreignKeys) {
+            TkrEntityInstance *P = target.FindTable(r.parentSchema, r.parentTable);
+            if (r.parentColumns.isEmpty() && P != nullptr && P->PrimaryKey() != nullptr)
+                for (TkrAttribute *a : P->PrimaryKey()->Columns())
+                    r.parentColumns << a->ColumnName();
+        }
+        QStringList unlinked;
+        ApplyForeignKeys(model, target.foreignKeys, &unlinked);
+        for (const TkrForeignKeyRow &r : std::as_const(target.foreignKeys))
+            if (!target.FindTable(r.parentSchema, r.parentTable) ||
+                !target.FindTable(r.childSchema, r.childTable))
+                result.Log << QStringLiteral("参照先テーブルが見つかりませんでした: %1").arg(r.parentTable);
+        if (o.InferFKIndex || o.InferFKName)
+            result.Log << QStringLiteral("《正常終了》");
+        // Logical names through the name dictionary, for the objects of this
+        // run only: names the user gave to tables already there stay.
+        if (o.EntityNameType == ntNameTable || o.AttrNameType == ntNameTable) {
+            bool changed = false;
+            for (TkrEntityInstance *e : std::as_const(target.newEntities)) {
+                if (o.EntityNameType == ntNameTable)
+                    e->SetName(model.NameTable().PNameToLName(e->PhysicalName(), changed));
+                if (o.AttrNameType == ntNameTable)
+                    for (TkrAttribute *a : e->Attributes())
+                        a->SetName(model.NameTable().PNameToLName(a->ColumnName(), changed));
+            }
+        }
+        if (o.InferDomain) {
+            result.Log << QStringLiteral("ドメイン情報を推定中...");
+            InferDomains(model);
+            result.Log << QStringLiteral("《正常終了》");
+        }
+    }
+};
+
+} // namespace
+
+QString TkrScriptImportResult::EndMessage() const
+{
+    if (ErrorCount > 0)
+        return QStringLiteral("スクリプトの取り込みを終了しました。\r\n( %1個のエラーが発生しました )")
+            .arg(ErrorCount);
+    if (LoadFailed)
+        return kLoadFailed;
+    if (Stopped)
+        return QStringLiteral("スクリプトの取り込みを中断しました。");
+    return QStringLiteral("スクリプトの取り込みを終了しました。");
+}
+
+TkrScriptImportResult RunScriptImport(TkrModelInstance &model, const TkrScriptImportOptions &options,
+                                      const std::function<bool()> &StopRequested)
+{
+    if (model.DBOption.AddReverse && !model.DBOption.AddRevReplace)
+        throw EkrError(QStringLiteral("既存オブジェクトは上書きで設定してください"));
+    Run run(model, options.DBType, options.ErrStop, options.Terminator);
+    QElapsedTimer timer;
+    timer.start();
+    for (const QString &path : options.Files) {
+        QString text;
+        if (!LoadScript(path, options.Encoding, text)) {
+            run.result.LoadFailed = true;
+            run.result.Log << QString() << kLoadFailed + u' ' + path;
+            break;
+        }
+        run.result.Log << QString()
+                       << QStringLiteral("スクリプト取込 [ %1 ]").arg(QFileInfo(path).fileName());
+        bool completed = true;
+        const bool go = run.ReadText(QFileInfo(path).fileName(), text, StopRequested, completed);
+        run.result.FileCompleted << completed;
+        if (!go)
+            break;
+    }
+    run.result.ReadNanoseconds = timer.nsecsElapsed();
+    // Whatever was read stays; the completion steps only after a whole run.
+    if (!run.result.LoadFailed && !run.result.Stopped)
+        run.Complete();
+    run.result.CompleteNanoseconds = timer.nsecsElapsed() - run.result.ReadNanoseconds;
+    run.result.NewEntities = run.target.newEntities;
+    run.result.NewViews = run.target.newViews;
+    return std::move(run.result);
+}
+
+TkrScriptImportResult ImportScriptText(TkrModelInstance &model, const QString &text, TkrDatabaseType type,
+                                       bool errStop)
+{
+    Run run(model, type, errStop, QString());
+    bool completed = true;
+    if (run.ReadText(QStringLiteral("script"), text, {}, completed))
+        run.Complete();
+    run.result.FileCompleted << completed;
+    run.result.NewEntities = run.target.newEntities;
+    run.result.NewViews = run.target.newViews;
+    return std::move(run.result);
+}

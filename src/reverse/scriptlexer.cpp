@@ -1,0 +1,230 @@
+#include "reverse/scriptlexer.h"
+
+#include <QStringList>
+
+namespace {
+
+bool IsWordStart(QChar c)
+{
+    return c.isLetter() || c == u'_' || c.unicode() > 0x7f;
+}
+
+bool IsWordPart(QChar c)
+{
+    return IsWordStart(c) || c.isDigit() || c == u'$' || c == u'#';
+}
+
+} // namespace
+
+TkrScriptLexer::TkrScriptLexer(QStringView text, const TkrLexerSyntax &syntax)
+    : m_text(text)
+    , m_syntax(syntax)
+{
+}
+
+void TkrScriptLexer::SkipBlanksAndComments()
+{
+    const qsizetype n = m_text.size();
+    while (m_pos < n) {
+        const QChar c = m_text[m_pos];
+        if (c == u'\n') {
+            ++m_line;
+            ++m_pos;
+        } else if (c.isSpace()) {
+            ++m_pos;
+        } else if (c == u'-' && m_pos + 1 < n && m_text[m_pos + 1] == u'-') {
+            while (m_pos < n && m_text[m_pos] != u'\n')
+                ++m_pos;
+        } else if (c == u'/' && m_pos + 1 < n && m_text[m_pos + 1] == u'*') {
+            const qsizetype start = m_pos;
+            const int startLine = m_line;
+            int depth = 1;
+            m_pos += 2;
+            while (m_pos < n && depth > 0) {
+                const QChar d = m_text[m_pos];
+                if (d == u'\n')
+                    ++m_line;
+                if (d == u'*' && m_pos + 1 < n && m_text[m_pos + 1] == u'/') {
+                    --depth;
+                    m_pos += 2;
+                } else if (m_syntax.nestedComments && d == u'/' && m_pos + 1 < n &&
+                           m_text[m_pos + 1] == u'*') {
+                    ++depth;
+                    m_pos += 2;
+                } else {
+                    ++m_pos;
+                }
+            }
+            if (depth > 0) {
+                m_unterminatedComment = true;
+                m_commentStart = start;
+                m_commentLine = startLine;
+            }
+        } else {
+            return;
+        }
+    }
+}
+
+bool TkrScriptLexer::Next(TkrScriptToken &tok)
+{
+    SkipBlanksAndComments();
+    const qsizetype n = m_text.size();
+    if (m_unterminatedComment) {
+        m_unterminatedComment = false;
+        tok = {TkrTokenKind::Error, m_commentStart, n - m_commentStart, m_commentLine};
+        return true;
+    }
+    if (m_pos >= n)
+        return false;
+    tok.pos = m_pos;
+    tok.line = m_line;
+    const QChar c = m_text[m_pos];
+    // Quoted text: a doubled quote stands for itself; line breaks inside count.
+    auto quoted = [&](QChar close, TkrTokenKind kind) {
+        ++m_pos;
+        while (m_pos < n) {
+            const QChar d = m_text[m_pos];
+            if (d == close) {
+                if (m_pos + 1 < n && m_text[m_pos + 1] == close) {
+                    m_pos += 2;
+                    continue;
+                }
+                ++m_pos;
+                tok.kind = kind;
+                tok.len = m_pos - tok.pos;
+                return;
+            }
+            if (d == u'\n')
+                ++m_line;
+            ++m_pos;
+        }
+        tok.kind = TkrTokenKind::Error;
+        tok.len = n - tok.pos;
+    };
+    if (c == u'\'') {
+        quoted(u'\'', TkrTokenKind::String);
+    } else if (c == m_syntax.openQuote) {
+        quoted(m_syntax.closeQuote, TkrTokenKind::Name);
+    } else if (m_syntax.dollarQuotes && c == u'$' &&
+               (m_pos + 1 < n && (m_text[m_pos + 1] == u'$' || IsWordStart(m_text[m_pos + 1])))) {
+        qsizetype e = m_pos + 1;
+        while (e < n && m_text[e] != u'$' && IsWordPart(m_text[e]) && m_text[e] != u'$')
+            ++e;
+        if (e < n && m_text[e] == u'$') {
+            const QStringView tag = m_text.mid(m_pos, e - m_pos + 1);
+            const qsizetype close = m_text.indexOf(tag, e + 1);
+            const qsizetype end = close < 0 ? n : close + tag.size();
+            m_line += int(m_text.mid(m_pos, end - m_pos).count(u'\n'));
+            tok.kind = close < 0 ? TkrTokenKind::Error : TkrTokenKind::Dollar;
+            tok.len = end - m_pos;
+            m_pos = end;
+        } else {
+            tok.kind = TkrTokenKind::Symbol;
+            tok.len = 1;
+            ++m_pos;
+        }
+    } else if (IsWordStart(c)) {
+        while (m_pos < n && IsWordPart(m_text[m_pos]))
+            ++m_pos;
+        tok.kind = TkrTokenKind::Word;
+        tok.len = m_pos - tok.pos;
+    } else if (c.isDigit() || (c == u'.' && m_pos + 1 < n && m_text[m_pos + 1].isDigit())) {
+        while (m_pos < n && (m_text[m_pos].isDigit() || m_text[m_pos] == u'.'))
+            ++m_pos;
+        if (m_pos < n && (m_text[m_pos] == u'e' || m_text[m_pos] == u'E')) {
+            qsizetype e = m_pos + 1;
+            if (e < n && (m_text[e] == u'+' || m_text[e] == u'-'))
+                ++e;
+            if (e < n && m_text[e].isDigit()) {
+                m_pos = e;
+                while (m_pos < n && m_text[m_pos].isDigit())
+                    ++m_pos;
+            }
+        }
+        tok.kind = TkrTokenKind::Number;
+        tok.len = m_pos - tok.pos;
+    } else {
+        tok.kind = TkrTokenKind::Symbol;
+        tok.len = (c == u':' && m_pos + 1 < n && m_text[m_pos + 1] == u':') ? 2 : 1;
+        m_pos += tok.len;
+    }
+    return true;
+}
+
+TkrBatchCutter::TkrBatchCutter(QStringView text, const TkrLexerSyntax &syntax, const QString &terminator)
+    : m_text(text)
+    , m_lexer(text, syntax)
+    , m_terminator(terminator.trimmed())
+    , m_semicolon(m_terminator == u";")
+{
+}
+
+bool TkrBatchCutter::Pull(TkrScriptToken &tok)
+{
+    if (m_haveAhead) {
+        tok = m_ahead;
+        m_haveAhead = false;
+        return true;
+    }
+    return m_lexer.Next(tok);
+}
+
+bool TkrBatchCutter::IsTerminator(const TkrScriptToken &tok) const
+{
+    if (tok.kind == TkrTokenKind::Error || tok.kind == TkrTokenKind::String ||
+        tok.kind == TkrTokenKind::Name || tok.kind == TkrTokenKind::Dollar)
+        return false;
+    return m_text.mid(tok.pos, tok.len).compare(m_terminator, Qt::CaseInsensitive) == 0;
+}
+
+bool TkrBatchCutter::Next(TkrScriptBatch &batch)
+{
+    batch.tokens.clear();
+    batch.firstLine = batch.lastLine = 0;
+    TkrScriptToken tok;
+    while (!m_end) {
+        if (!Pull(tok)) {
+            m_end = true;
+            break;
+        }
+        const bool firstOnLine = tok.line > m_prevLine;
+        m_prevLine = tok.line;
+        if (IsTerminator(tok)) {
+            TkrScriptToken next;
+            const bool haveNext = m_lexer.Next(next);
+            if (haveNext) {
+                m_ahead = next;
+                m_haveAhead = true;
+            }
+            const bool lastOnLine = !haveNext || next.line > tok.line;
+            if (lastOnLine && (firstOnLine || m_semicolon)) {
+                if (batch.tokens.empty())
+                    continue; // an empty statement
+                return true;
+            }
+        }
+        if (batch.tokens.empty())
+            batch.firstLine = tok.line;
+        batch.tokens.push_back(tok);
+        batch.lastLine = tok.line + int(m_text.mid(tok.pos, tok.len).count(u'\n'));
+    }
+    return !batch.tokens.empty();
+}
+
+QStringList BatchSourceLines(QStringView text, const TkrScriptBatch &batch)
+{
+    if (batch.tokens.empty())
+        return {};
+    qsizetype from = batch.tokens.front().pos;
+    while (from > 0 && text[from - 1] != u'\n')
+        --from;
+    const TkrScriptToken &last = batch.tokens.back();
+    qsizetype to = last.pos + last.len;
+    while (to < text.size() && text[to] != u'\n')
+        ++to;
+    QStringList lines;
+    for (QStringView l : text.mid(from, to - from).split(u'\n'))
+        lines << l.trimmed().toString();
+    return lines;
+}

@@ -1,0 +1,85 @@
+#pragma once
+// Tokens and statement batches of a DDL script. The lexer walks the whole
+// text once; tokens point into it and are turned into strings only when a
+// grammar asks, so reading a script costs time in proportion to its size.
+
+#include <QString>
+#include <QStringView>
+#include <vector>
+
+enum class TkrTokenKind : std::uint8_t {
+    Word,   // keyword or plain identifier
+    Name,   // quoted identifier
+    String, // single-quoted literal, quotes included in the source range
+    Number,
+    Symbol, // one character, or "::"
+    Dollar, // a PostgreSQL dollar-quoted body, delimiters included
+    Error,  // an unterminated literal, quoted name or comment: up to the end of the text
+};
+
+struct TkrScriptToken
+{
+    TkrTokenKind kind = TkrTokenKind::Word;
+    qsizetype pos = 0; // in the script text
+    qsizetype len = 0;
+    int line = 0; // 1-based line of the token's first character
+};
+
+struct TkrLexerSyntax
+{
+    QChar openQuote = u'"';
+    QChar closeQuote = u'"';
+    bool dollarQuotes = false;   // $tag$ ... $tag$ bodies
+    bool nestedComments = false; // /* /* */ */
+};
+
+class TkrScriptLexer
+{
+public:
+    TkrScriptLexer(QStringView text, const TkrLexerSyntax &syntax);
+    // The next token; false at the end of the text. Comments are passed over.
+    bool Next(TkrScriptToken &tok);
+
+private:
+    void SkipBlanksAndComments();
+    QStringView m_text;
+    TkrLexerSyntax m_syntax;
+    qsizetype m_pos = 0;
+    int m_line = 1;
+    bool m_unterminatedComment = false;
+    qsizetype m_commentStart = 0;
+    int m_commentLine = 0;
+};
+
+// One statement batch: its tokens and the lines it spans.
+struct TkrScriptBatch
+{
+    std::vector<TkrScriptToken> tokens;
+    int firstLine = 0;
+    int lastLine = 0;
+};
+
+// Cuts the token stream into batches. A line holding only the terminator
+// ends a batch; with the terminator ";" so does a ";" that is the last token
+// of its line, as dump tools write statements.
+class TkrBatchCutter
+{
+public:
+    TkrBatchCutter(QStringView text, const TkrLexerSyntax &syntax, const QString &terminator);
+    bool Next(TkrScriptBatch &batch);
+
+private:
+    bool Pull(TkrScriptToken &tok);
+    bool IsTerminator(const TkrScriptToken &tok) const;
+    QStringView m_text;
+    TkrScriptLexer m_lexer;
+    QString m_terminator;
+    bool m_semicolon;
+    TkrScriptToken m_ahead;
+    bool m_haveAhead = false;
+    bool m_end = false;
+    int m_prevLine = 0; // line of the token before the current one
+};
+
+// The source text of a token range's lines, for the log.
+QStringList BatchSourceLines(QStringView text, const TkrScriptBatch &batch);

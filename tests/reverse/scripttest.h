@@ -1,0 +1,116 @@
+#pragma once
+// A canonical text of what a script import built, for table tests.
+
+#include <QString>
+#include <QStringList>
+
+#include "model/attribute.h"
+#include "model/entity.h"
+#include "model/index.h"
+#include "model/modelinstance.h"
+#include "model/relationship.h"
+#include "model/view.h"
+
+namespace scripttest {
+
+inline QString Cols(const TkrAttributeList &list)
+{
+    QStringList out;
+    for (TkrAttribute *a : list)
+        out << a->ColumnName();
+    return out.join(u',');
+}
+
+inline QString Column(const TkrAttribute *a)
+{
+    QString s = a->ColumnName();
+    if (a->Name() != a->ColumnName())
+        s += u'/' + a->Name();
+    s += u' ' + a->DataType();
+    if (a->DataLength() != 0 || a->DataScale() != 0)
+        s += QStringLiteral("(%1,%2)").arg(a->DataLength()).arg(a->DataScale());
+    if (a->NotNull())
+        s += QStringLiteral(" NN");
+    if (!a->DefaultValue().isEmpty())
+        s += QStringLiteral(" D=") + a->DefaultValue();
+    if (!a->RuleValue().isEmpty())
+        s += QStringLiteral(" R=") + a->RuleValue();
+    if (!a->Definition().isEmpty())
+        s += QStringLiteral(" C=") + a->Definition();
+    return s;
+}
+
+// One line per table, key, index, rule, relationship and view.
+inline QStringList Dump(const TkrModelInstance &m)
+{
+    QStringList out;
+    for (TkrEntityInstance *e : m.Entities()) {
+        QString t = QStringLiteral("T ") + (e->Schema().isEmpty() ? QString() : e->Schema() + u'.') +
+                    e->PhysicalName();
+        if (e->Name() != e->PhysicalName())
+            t += u'/' + e->Name();
+        if (!e->Definition().isEmpty())
+            t += QStringLiteral(" C=") + e->Definition();
+        QStringList cols;
+        for (TkrAttribute *a : e->Attributes())
+            cols << Column(a);
+        out << t + QStringLiteral(": ") + cols.join(QStringLiteral("; "));
+        if (TkrIndex *pk = e->PrimaryKey(); pk && pk->Columns().Count() > 0)
+            out << QStringLiteral("  PK %1/%2(%3)").arg(pk->PhysicalName(), pk->Name(), Cols(pk->Columns()));
+        for (TkrIndex *x : e->Indexes()) {
+            if (x == e->PrimaryKey())
+                continue;
+            static const char *kinds[] = {"P", "UC", "UK", "IX"};
+            QString line =
+                QStringLiteral("  %1 %2(%3)")
+                    .arg(QLatin1StringView(kinds[x->IndexType()]), x->PhysicalName(), Cols(x->Columns()));
+            if (x->Name() != x->PhysicalName())
+                line += QStringLiteral(" L=") + x->Name();
+            if (x->IsDescending().contains(QStringLiteral("1")))
+                line += QStringLiteral(" desc=") + x->IsDescending().join(u',');
+            if (x->FuncIdx())
+                line += QStringLiteral(" F=") + x->FuncIdxDefinition();
+            out << line;
+        }
+        for (qsizetype i = 0; i < e->Rules().Count(); ++i)
+            out << QStringLiteral("  CK %1 %2").arg(e->Rules().GetName(i), e->Rules().GetValue(i));
+    }
+    static const char *actions[] = {"none", "cascade", "restrict", "setnull"};
+    for (TkrRelationInstance *r : m.Relations()) {
+        QStringList links;
+        for (TkrAttribute *a : r->ChildEntity()->Attributes())
+            for (qsizetype i = 0; i < a->FKItems().Count(); ++i)
+                if (a->FKItems().GetRelation(i) == r)
+                    links << a->ColumnName() + u'=' + a->FKItems().GetAttr(i)->ColumnName();
+        out << QStringLiteral("R %1 %2->%3 %4 del=%5 upd=%6 [%7]")
+                   .arg(r->PhysicalName(), r->ParentEntity()->PhysicalName(),
+                        r->ChildEntity()->PhysicalName(),
+                        r->RelationType() == rtIdentifying ? QStringLiteral("id") : QStringLiteral("nonid"),
+                        QLatin1StringView(actions[r->ParentDelete()]),
+                        QLatin1StringView(actions[r->ParentUpdate()]), links.join(u','));
+    }
+    for (TkrViewInstance *v : m.Views()) {
+        QStringList cols;
+        for (qsizetype i = 0; i < v->Columns().Count(); ++i) {
+            // Columns the view parser found carry no name yet: their alias or expression.
+            const TkrViewColumnList &c = v->Columns();
+            cols << (!c.GetName(i).isEmpty()    ? c.GetName(i)
+                     : !c.GetAlias(i).isEmpty() ? u'~' + c.GetAlias(i)
+                                                : u'~' + c.GetValue(i));
+        }
+        out << QStringLiteral("V %1%2 [%3] %4")
+                   .arg(v->Schema().isEmpty() ? QString() : v->Schema() + u'.', v->PhysicalName(),
+                        cols.join(u','), v->DDL());
+        if (!v->Definition().isEmpty())
+            out.last() += QStringLiteral(" C=") + v->Definition();
+    }
+    return out;
+}
+
+// Lines joined, for readable test failures.
+inline std::string Text(const QStringList &lines)
+{
+    return lines.join(u'\n').toStdString();
+}
+
+} // namespace scripttest

@@ -1,0 +1,239 @@
+// The import run without its window: files, encodings, batches that fail,
+// the log and the completion steps.
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "forward/ddltestmodel.h"
+#include "model/nametable.h"
+#include "platform/abort.h"
+#include "reverse/scriptgrammar.h"
+#include "reverse/scriptimport.h"
+#include "reverse/scripttest.h"
+
+using namespace Qt::StringLiterals;
+using ddlt::TestModel;
+
+namespace {
+
+QString WriteFile(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes)
+{
+    const QString path = dir.filePath(name);
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    return path;
+}
+
+struct BadCase
+{
+    const char *what;
+    QString script; // the second statement is the bad one
+    int line;       // its first line
+};
+
+TEST(ScriptImportTest, BadInputFailsItsBatchAndLeavesNothingOfIt)
+{
+    const QString good = u"CREATE TABLE ok (a int);\n"_s;
+    const BadCase cases[] = {
+        {"unterminated string",
+         good + u"CREATE TABLE bad (a varchar(4) DEFAULT 'x);\nCREATE TABLE t2 (b int);"_s, 2},
+        {"unbalanced parenthesis", good + u"CREATE TABLE bad (a numeric(10, 2);\n"_s, 2},
+        {"truncated script", good + u"\nCREATE TABLE bad (a int,\n b"_s, 3},
+        {"missing list", good + u"CREATE TABLE bad;"_s, 2},
+        {"unclosed view query", good + u"CREATE VIEW bad AS SELECT (1;"_s, 2},
+        {"unterminated comment", good + u"CREATE TABLE bad (a int) /* ...;"_s, 2},
+        {"index on an unknown table", good + u"CREATE INDEX bad ON nowhere (a);"_s, 2},
+        {"column list names an unknown column", good + u"CREATE TABLE bad (a int, PRIMARY KEY (b));"_s, 2},
+        {"bad type length", good + u"CREATE TABLE bad (a varchar(x));"_s, 2},
+    };
+    for (const BadCase &c : cases) {
+        SCOPED_TRACE(c.what);
+        TestModel m(dtPostgreSQL);
+        const TkrScriptImportResult r = ImportScriptText(m.Root(), c.script, dtPostgreSQL);
+        EXPECT_EQ(r.ErrorCount, 1);
+        EXPECT_EQ(scripttest::Dump(m.Root()), QStringList{u"T ok: a INT"_s})
+            << r.Log.join(u'\n').toStdString();
+        ASSERT_EQ(r.ErrorRows.size(), 1);
+        const int row = r.ErrorRows.first();
+        EXPECT_EQ(r.Log.value(row), u"《エラー》"_s);
+        EXPECT_EQ(r.Log.value(row + 1), QStringLiteral("script (%1行目)").arg(c.line));
+        if (c.what != std::string_view("index on an unknown table"))
+            EXPECT_TRUE(r.Log.contains(krscript::kFailed)) << r.Log.join(u'\n').toStdString();
+        else
+            EXPECT_TRUE(r.Log.contains(krscript::kTableNotFound));
+        EXPECT_FALSE(r.FileCompleted.value(0));
+    }
+}
+
+TEST(ScriptImportTest, ALongFailingBatchIsShortenedInTheLog)
+{
+    TestModel m(dtPostgreSQL);
+    const TkrScriptImportResult r = ImportScriptText(
+        m.Root(), u"CREATE TABLE t (\na int,\nb int,\nc int,\nd int,\ne int"_s, dtPostgreSQL);
+    const int row = r.ErrorRows.value(0);
+    EXPECT_EQ(r.Log.mid(row + 2, 5), (QStringList{u"CREATE TABLE t ("_s, u"a int,"_s, u"b int,"_s,
+                                                  u"  -- (中略) --"_s, u"e int"_s}));
+    EXPECT_EQ(r.Log.value(row + 7), krscript::kFailed);
+}
+
+TEST(ScriptImportTest, ALaterStatementOfAFailedBatchDoesNotChangeTheModel)
+{
+    // The ALTER fails at its second action: the default of the first is not applied.
+    TestModel m(dtPostgreSQL);
+    const TkrScriptImportResult r = ImportScriptText(
+        m.Root(), u"CREATE TABLE t (a int);\nALTER TABLE t ALTER a SET DEFAULT 1, ALTER nope SET NOT NULL;"_s,
+        dtPostgreSQL);
+    EXPECT_EQ(r.ErrorCount, 1);
+    EXPECT_EQ(scripttest::Dump(m.Root()), QStringList{u"T t: a INT"_s});
+}
+
+TEST(ScriptImportTest, FilesInEncodingsAndStatementsAcrossThem)
+{
+    QTemporaryDir dir;
+    const QString a = WriteFile(dir, u"a.sql"_s, u"CREATE TABLE 顧客 (id int PRIMARY KEY);\n"_s.toUtf8());
+    QByteArray utf16;
+    const QString text = u"CREATE TABLE 注文 (id int, 顧客id int REFERENCES 顧客 (id));\n"_s;
+    for (QChar ch : text) {
+        utf16.append(char(ch.unicode() & 0xff));
+        utf16.append(char(ch.unicode() >> 8));
+    }
+    const QString b = WriteFile(dir, u"b.sql"_s, utf16);
+    TestModel m(dtPostgreSQL);
+    TkrScriptImportOptions o;
+    o.Files = {a};
+    o.Encoding = 2;
+    RunScriptImport(m.Root(), o);
+    o.Files = {b};
+    o.Encoding = 3;
+    const TkrScriptImportResult r = RunScriptImport(m.Root(), o);
+    EXPECT_EQ(r.ErrorCount, 0) << r.Log.join(u'\n').toStdString();
+    // The second run knows the first run's table; its foreign key is made.
+    const QStringList d = scripttest::Dump(m.Root());
+    EXPECT_TRUE(d.contains(u"R  顧客->注文 nonid del=none upd=none [顧客id=id]"_s))
+        << d.join(u'\n').toStdString();
+    EXPECT_EQ(r.Log.mid(0, 4), (QStringList{QString(), u"スクリプト取込 [ b.sql ]"_s,
+                                            u"テーブル情報を読込中..."_s, u"《正常終了》"_s}));
+    EXPECT_EQ(r.EndMessage(), u"スクリプトの取り込みを終了しました。"_s);
+}
+
+TEST(ScriptImportTest, AFileThatIsNotTextStopsTheRun)
+{
+    QTemporaryDir dir;
+    const QString good = WriteFile(dir, u"good.sql"_s, "CREATE TABLE t (a int);");
+    const QString binary = WriteFile(dir, u"bin.sql"_s, QByteArray("\x00\x01\xff\xfe\x00", 5));
+    const QString later = WriteFile(dir, u"later.sql"_s, "CREATE TABLE u (a int);");
+    for (int encoding : {2, 3}) {
+        SCOPED_TRACE(encoding);
+        TestModel m(dtPostgreSQL);
+        TkrScriptImportOptions o;
+        o.Files = {good, binary, later};
+        o.Encoding = encoding;
+        const TkrScriptImportResult r = RunScriptImport(m.Root(), o);
+        EXPECT_TRUE(r.LoadFailed);
+        EXPECT_EQ(r.EndMessage(), u"テキストでないか、ファイルが使用中です。"_s);
+        EXPECT_EQ(m->Entities().Count(), encoding == 2 ? 1 : 0);
+    }
+    TestModel m(dtPostgreSQL);
+    TkrScriptImportOptions o;
+    o.Files = {dir.path()}; // a folder
+    EXPECT_TRUE(RunScriptImport(m.Root(), o).LoadFailed);
+}
+
+TEST(ScriptImportTest, StopOnErrorAndStopRequest)
+{
+    QTemporaryDir dir;
+    const QString f =
+        WriteFile(dir, u"f.sql"_s, "CREATE TABLE a (x int);\nCREATE TABLE b (x;\nCREATE TABLE c (x int);");
+    {
+        TestModel m(dtPostgreSQL);
+        TkrScriptImportOptions o;
+        o.Files = {f};
+        const TkrScriptImportResult r = RunScriptImport(m.Root(), o);
+        EXPECT_EQ(r.ErrorCount, 1);
+        EXPECT_EQ(m->Entities().Count(), 2);
+        EXPECT_EQ(r.FileCompleted, QList<bool>{false});
+        EXPECT_EQ(r.EndMessage(), u"スクリプトの取り込みを終了しました。\r\n( 1個のエラーが発生しました )"_s);
+    }
+    {
+        TestModel m(dtPostgreSQL);
+        TkrScriptImportOptions o;
+        o.Files = {f};
+        o.ErrStop = true;
+        const TkrScriptImportResult r = RunScriptImport(m.Root(), o);
+        EXPECT_TRUE(r.Stopped);
+        EXPECT_EQ(m->Entities().Count(), 1);
+    }
+    {
+        TestModel m(dtPostgreSQL);
+        m.Options().InferPK = true;
+        TkrScriptImportOptions o;
+        o.Files = {f};
+        int asked = 0;
+        const TkrScriptImportResult r = RunScriptImport(m.Root(), o, [&asked] { return ++asked > 1; });
+        EXPECT_TRUE(r.Stopped);
+        EXPECT_EQ(m->Entities().Count(), 1);
+        EXPECT_FALSE(r.Log.contains(u"主キーを推定中..."_s)); // no completion after a stop
+        EXPECT_EQ(r.EndMessage(), u"スクリプトの取り込みを中断しました。"_s);
+    }
+}
+
+TEST(ScriptImportTest, CompletionInfersKeysAndRelationships)
+{
+    TestModel m(dtPostgreSQL);
+    m.Options().InferPK = true;
+    m.Options().InferFKName = true;
+    const TkrScriptImportResult r = ImportScriptText(
+        m.Root(),
+        u"CREATE TABLE p (id int NOT NULL, CONSTRAINT p_uk UNIQUE (id));\nCREATE TABLE c (id int);"_s,
+        dtPostgreSQL);
+    const QStringList d = scripttest::Dump(m.Root());
+    EXPECT_EQ(scripttest::Text(d.mid(0, 3)),
+              scripttest::Text({u"T p: id INT NN"_s, u"  PK p_uk/p_uk(id)"_s, u"T c: id INT"_s}));
+    EXPECT_TRUE(d.value(3).startsWith(u"R  p->c nonid"_s)) << scripttest::Text(d);
+    EXPECT_TRUE(r.Log.contains(u"主キーを推定中..."_s));
+    EXPECT_TRUE(r.Log.contains(u"リレーションを推定中..."_s));
+}
+
+TEST(ScriptImportTest, NameDictionaryNamesOnlyTheRunsObjects)
+{
+    TestModel m(dtPostgreSQL);
+    m.Table(u"OLD_EMP"_s, u"手で付けた名前"_s);
+    m->NameTable().Add(u"EMP"_s, u"社員"_s, ctPart);
+    m->NameTable().Add(u"NAME"_s, u"氏名"_s, ctAll);
+    m.Options().EntityNameType = ntNameTable;
+    m.Options().AttrNameType = ntNameTable;
+    QTemporaryDir dir;
+    TkrScriptImportOptions o;
+    o.Files = {WriteFile(dir, u"a.sql"_s, "CREATE TABLE EMP (NAME text);")};
+    RunScriptImport(m.Root(), o);
+    EXPECT_EQ(scripttest::Text(scripttest::Dump(m.Root())),
+              scripttest::Text({u"T OLD_EMP/手で付けた名前: "_s, u"T EMP/社員: NAME/氏名 TEXT"_s}));
+}
+
+TEST(ScriptImportTest, AddModeWithoutOverwriteIsRefused)
+{
+    TestModel m(dtPostgreSQL);
+    m.Options().AddReverse = true;
+    m.Options().AddRevReplace = false;
+    QTemporaryDir dir;
+    TkrScriptImportOptions o;
+    o.Files = {WriteFile(dir, u"a.sql"_s, "CREATE TABLE t (a int);")};
+    try {
+        RunScriptImport(m.Root(), o);
+        ADD_FAILURE() << "not refused";
+    } catch (const EkrError &e) {
+        EXPECT_EQ(e.message(), u"既存オブジェクトは上書きで設定してください"_s);
+    }
+    EXPECT_EQ(m->Entities().Count(), 0);
+}
+
+TEST(ScriptImportTest, TypesWithoutAGrammarAreRefused)
+{
+    TestModel m(dtOracle);
+    EXPECT_THROW(ImportScriptText(m.Root(), u"CREATE TABLE t (a int)\n/"_s, dtOracle), EkrError);
+}
+
+} // namespace

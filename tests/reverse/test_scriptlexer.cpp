@@ -1,0 +1,142 @@
+// Tokens and statement batches of a DDL script.
+
+#include <gtest/gtest.h>
+
+#include "reverse/scriptlexer.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+TkrLexerSyntax Pgs()
+{
+    TkrLexerSyntax s;
+    s.dollarQuotes = true;
+    s.nestedComments = true;
+    return s;
+}
+
+// Every batch as its tokens joined by "|".
+QStringList Batches(const QString &text, const QString &terminator, const TkrLexerSyntax &syntax = Pgs())
+{
+    TkrBatchCutter cutter(text, syntax, terminator);
+    TkrScriptBatch b;
+    QStringList out;
+    while (cutter.Next(b)) {
+        QStringList toks;
+        for (const TkrScriptToken &t : b.tokens)
+            toks << QStringView(text).mid(t.pos, t.len).toString();
+        out << QStringLiteral("%1:%2").arg(b.firstLine).arg(toks.join(u'|'));
+    }
+    return out;
+}
+
+struct BatchCase
+{
+    const char *what;
+    QString text;
+    QString terminator;
+    QStringList batches;
+};
+
+TEST(ScriptLexerTest, BatchesEndAtTerminators)
+{
+    const BatchCase cases[] = {
+        {"statements ending in ; on their own line",
+         u"CREATE TABLE a (x int);\nDROP TABLE b;\n"_s,
+         u";"_s,
+         {u"1:CREATE|TABLE|a|(|x|int|)"_s, u"2:DROP|TABLE|b"_s}},
+        {"; alone on a line",
+         u"DROP TABLE a\n;\nDROP TABLE b"_s,
+         u";"_s,
+         {u"1:DROP|TABLE|a"_s, u"3:DROP|TABLE|b"_s}},
+        {"; inside a line does not cut", u"SELECT 1; SELECT 2\n"_s, u";"_s, {u"1:SELECT|1|;|SELECT|2"_s}},
+        {"; in a literal",
+         u"COMMENT ON TABLE t IS 'a;\nb';\n"_s,
+         u";"_s,
+         {u"1:COMMENT|ON|TABLE|t|IS|'a;\nb'"_s}},
+        {"; in a quoted name", u"DROP TABLE \"a;\"\n;"_s, u";"_s, {u"1:DROP|TABLE|\"a;\""_s}},
+        {"; in a dollar-quoted body",
+         u"CREATE FUNCTION f() RETURNS int AS $$\nBEGIN\n RETURN 1;\nEND;\n$$ LANGUAGE sql;\nDROP TABLE x;"_s,
+         u";"_s,
+         {u"1:CREATE|FUNCTION|f|(|)|RETURNS|int|AS|$$\nBEGIN\n RETURN 1;\nEND;\n$$|LANGUAGE|sql"_s,
+          u"6:DROP|TABLE|x"_s}},
+        {"a tagged dollar body",
+         u"DO $x$ a; $$ b; $x$;\nDROP TABLE y;"_s,
+         u";"_s,
+         {u"1:DO|$x$ a; $$ b; $x$"_s, u"2:DROP|TABLE|y"_s}},
+        {"comments are passed over",
+         u"-- a;\nDROP /* b;\n */ TABLE c; -- d\n/* e */"_s,
+         u";"_s,
+         {u"2:DROP|TABLE|c"_s}},
+        {"nested comments", u"/* a /* b */ ; */ DROP TABLE c;"_s, u";"_s, {u"1:DROP|TABLE|c"_s}},
+        {"empty statements", u";\n;\nDROP TABLE a;\n;"_s, u";"_s, {u"3:DROP|TABLE|a"_s}},
+        {"last statement without terminator",
+         u"DROP TABLE a;\nDROP TABLE b"_s,
+         u";"_s,
+         {u"1:DROP|TABLE|a"_s, u"2:DROP|TABLE|b"_s}},
+        {"a / line for Oracle; ; at line end does not cut",
+         u"CREATE TABLE a (x int);\nDROP b;\n/\nDROP c\n"_s,
+         u"/"_s,
+         {u"1:CREATE|TABLE|a|(|x|int|)|;|DROP|b|;"_s, u"4:DROP|c"_s}},
+        {"/ inside a line is no terminator", u"SELECT 4 / 2\n/"_s, u"/"_s, {u"1:SELECT|4|/|2"_s}},
+        {"go in any case", u"DROP a\nGO\nDROP b\n  go  \n"_s, u"go"_s, {u"1:DROP|a"_s, u"3:DROP|b"_s}},
+        {"numbers and casts", u"x DEFAULT 1.5e3::numeric;"_s, u";"_s, {u"1:x|DEFAULT|1.5e3|::|numeric"_s}},
+    };
+    for (const BatchCase &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(Batches(c.text, c.terminator), c.batches);
+    }
+}
+
+TEST(ScriptLexerTest, SqlServerBracketsQuoteNames)
+{
+    TkrLexerSyntax s;
+    s.openQuote = u'[';
+    s.closeQuote = u']';
+    EXPECT_EQ(Batches(u"DROP TABLE [My Table;]\ngo"_s, u"go"_s, s),
+              QStringList{u"1:DROP|TABLE|[My Table;]"_s});
+}
+
+TEST(ScriptLexerTest, UnterminatedTextRunsToTheEndAsAnError)
+{
+    struct Case
+    {
+        QString text;
+        QString errorStart; // the error token's first characters
+        int line;
+    } cases[] = {
+        {u"DROP a;\nCOMMENT ON TABLE t IS 'abc;\nDROP b;"_s, u"'abc"_s, 2},
+        {u"DROP \"a;\nDROP b;"_s, u"\"a;"_s, 1},
+        {u"DROP a /* no end;\nDROP b;"_s, u"/* no end"_s, 1},
+        {u"DO $$ body;\nmore;"_s, u"$$ body"_s, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        TkrBatchCutter cutter(c.text, Pgs(), u";"_s);
+        TkrScriptBatch b;
+        TkrScriptBatch last;
+        while (cutter.Next(b))
+            last = b;
+        ASSERT_FALSE(last.tokens.empty());
+        const TkrScriptToken &t = last.tokens.back();
+        EXPECT_EQ(t.kind, TkrTokenKind::Error);
+        EXPECT_TRUE(QStringView(c.text).mid(t.pos).startsWith(c.errorStart));
+        EXPECT_EQ(t.pos + t.len, c.text.size());
+        EXPECT_EQ(t.line, c.line);
+    }
+}
+
+TEST(ScriptLexerTest, LinesOfABatchForTheLog)
+{
+    const QString text = u"DROP a;\n  CREATE TABLE t (\n  x int\n  );\n"_s;
+    TkrBatchCutter cutter(text, Pgs(), u";"_s);
+    TkrScriptBatch b;
+    ASSERT_TRUE(cutter.Next(b));
+    ASSERT_TRUE(cutter.Next(b));
+    EXPECT_EQ(b.firstLine, 2);
+    EXPECT_EQ(b.lastLine, 4);
+    EXPECT_EQ(BatchSourceLines(text, b), (QStringList{u"CREATE TABLE t ("_s, u"x int"_s, u");"_s}));
+}
+
+} // namespace
