@@ -2,6 +2,7 @@
 
 #include "common/krutils.h"
 #include "db/dmysql.h"
+#include "db/doracle.h"
 #include "db/dpgs.h"
 #include "db/reversehelpers.h"
 #include "platform/dbsession_qtsql.h"
@@ -233,11 +234,13 @@ TkrCatalogueSlot CatalogueSlotFor(TkrDatabaseType type)
 
 TkrDbModule *CatalogueModuleFor(TkrDatabaseType type)
 {
-    // The two families built here exist once asked for.
+    // The families built here exist once asked for.
     if (type == dtPostgreSQL)
         return &dmPostgreSQL();
     if (type == dtMySQL)
         return &dmMySQL();
+    if (type == dtOracle)
+        return &dmOracle();
     return dynamic_cast<TkrDbModule *>(CatalogueModule(CatalogueSlotFor(type)));
 }
 
