@@ -185,6 +185,16 @@ void TkrDbModule::AppendObjects(QList<TkrDbObjectRef> &out, const QString &sql, 
     }
 }
 
+QString TkrDbModule::BindList(const QStringList &values, TkrDbParams &params)
+{
+    QStringList marks;
+    for (const QString &v : values) {
+        params.add(v);
+        marks << u"?"_s;
+    }
+    return marks.join(u", "_s);
+}
+
 TkrDbSession &TkrDbModule::RequireSession() const
 {
     if (!m_session || !m_session->connected())

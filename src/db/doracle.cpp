@@ -149,6 +149,33 @@ std::unique_ptr<TkrPartition> ReadPartition(const TkrCatalogueRow &row)
     return p;
 }
 
+// The space parameters from position at on, PCT_USED only where the row has
+// it; answers the position after LOGGING.
+int ReadSpace(TkrStorage &st, const TkrCatalogueRow &row, int at, bool withPctUsed)
+{
+    st.SetPctFree(RowText(row, at++));
+    if (withPctUsed)
+        st.SetPctUsed(RowText(row, at++));
+    st.SetIniTrans(RowText(row, at++));
+    st.SetMaxTrans(RowText(row, at++));
+    st.SetTableSpace(RowText(row, at++));
+    st.SetInitExtent(ExtentKB(row, at++));
+    st.SetNextExtent(ExtentKB(row, at++));
+    st.SetMinExtent(RowText(row, at++));
+    st.SetMaxExtent(NumOrUnlimited(RowText(row, at++)));
+    st.SetPctIncrease(RowText(row, at++));
+    st.SetFreeLists(RowText(row, at++));
+    st.SetFreeGroup(RowText(row, at++));
+    st.SetBufferPool(StrToBufferPool(RowText(row, at++)));
+    st.SetLogging(RowText(row, at++) == u"YES");
+    return at;
+}
+
+TkrOnCommit OnCommitOf(const QString &duration)
+{
+    return duration == u"SYS$SESSION" ? ocSession : ocTransaction;
+}
+
 std::unique_ptr<TkrSubPartition> ReadSubPartition(const TkrCatalogueRow &row)
 {
     auto p = std::make_unique<TkrSubPartition>();
@@ -441,22 +468,9 @@ TkrEntityInstance *TdmOracle::ReverseEntity(TkrModelInstance *AModel, const QStr
     const bool readIM = AModel->DBOption.DBVersionEx > 12010001;
     TkrStorage &st = E->Storage();
     st.SetStorageType(stDefault);
-    st.SetPctFree(RowText(trow, 3));
-    st.SetPctUsed(RowText(trow, 4));
-    st.SetIniTrans(RowText(trow, 5));
-    st.SetMaxTrans(RowText(trow, 6));
-    st.SetTableSpace(RowText(trow, 7));
-    st.SetInitExtent(ExtentKB(trow, 8));
-    st.SetNextExtent(ExtentKB(trow, 9));
-    st.SetMinExtent(RowText(trow, 10));
-    st.SetMaxExtent(NumOrUnlimited(RowText(trow, 11)));
-    st.SetPctIncrease(RowText(trow, 12));
-    st.SetFreeLists(RowText(trow, 13));
-    st.SetFreeGroup(RowText(trow, 14));
-    st.SetBufferPool(StrToBufferPool(RowText(trow, 15)));
-    st.SetLogging(RowText(trow, 16) == u"YES");
-    st.SetCache(RowText(trow, 17).trimmed() == u"Y");
-    st.SetOnCommit(RowText(trow, 18) == u"SYS$SESSION" ? ocSession : ocTransaction);
+    const int cache = ReadSpace(st, trow, 3, true);
+    st.SetCache(RowText(trow, cache).trimmed() == u"Y");
+    st.SetOnCommit(OnCommitOf(RowText(trow, cache + 1)));
     if (readIM) {
         TkrInMemoryTbl &im = E->InMemory();
         im.SetUsedTbl(RowText(trow, 19) == u"ENABLED");
@@ -654,20 +668,7 @@ void TdmOracle::ReverseIndexStorage(TkrModelInstance *AModel, TkrIndex *AIndex, 
         return; // nothing known: no kind is guessed from a missing row
     const Row &row = found.first();
     st.SetStorageType(stDefault);
-    st.SetPctFree(RowText(row, 1));
-    st.SetIniTrans(RowText(row, 2));
-    st.SetMaxTrans(RowText(row, 3));
-    st.SetTableSpace(RowText(row, 4));
-    st.SetInitExtent(ExtentKB(row, 5));
-    st.SetNextExtent(ExtentKB(row, 6));
-    st.SetMinExtent(RowText(row, 7));
-    st.SetMaxExtent(NumOrUnlimited(RowText(row, 8)));
-    st.SetPctIncrease(RowText(row, 9));
-    st.SetFreeLists(RowText(row, 10));
-    st.SetFreeGroup(RowText(row, 11));
-    st.SetBufferPool(StrToBufferPool(RowText(row, 12)));
-    st.SetLogging(RowText(row, 13) == u"YES");
-    st.SetOnCommit(RowText(row, 14) == u"SYS$SESSION" ? ocSession : ocTransaction);
+    st.SetOnCommit(OnCommitOf(RowText(row, ReadSpace(st, row, 1, false))));
     const int V = AModel->DBOption.DBVersion;
     if (V > 79999) {
         st.SetPartitionKey(PartitionKey(AModel, c.partKey, m_sql.partKey, IdxSchema, IdxName, u"INDEX"_s));
@@ -769,30 +770,23 @@ TkrViewInstance *TdmOracle::ReverseView(TkrModelInstance *AModel, const QString 
 void TdmOracle::ReverseRelation(TkrModelInstance *AModel)
 {
     // Only foreign keys of the schemas the model's tables come from.
-    QStringList schemas;
-    for (TkrEntityInstance *e : AModel->Entities())
-        if (!schemas.contains(e->Schema()))
-            schemas << e->Schema();
+    const QStringList schemas = EntitySchemas(*AModel);
     QList<TkrForeignKeyRow> rows;
     if (!schemas.isEmpty()) {
         TkrDbParams params;
-        QStringList marks;
-        for (const QString &s : std::as_const(schemas)) {
-            params.add(s);
-            marks << u"?"_s;
-        }
+        const QString marks = BindList(schemas, params);
         // The i-th foreign-key column pairs with the i-th referenced column.
-        auto q = Open(
-            u"SELECT A.OWNER, A.TABLE_NAME, A.CONSTRAINT_NAME, A.DELETE_RULE, B.OWNER, B.TABLE_NAME, "
-            u"B.CONSTRAINT_NAME, A.DEFERRED, C.COLUMN_NAME, D.COLUMN_NAME "
-            u"FROM ALL_CONSTRAINTS A, ALL_CONSTRAINTS B, ALL_CONS_COLUMNS C, ALL_CONS_COLUMNS D "
-            u"WHERE A.CONSTRAINT_TYPE = 'R' AND A.R_OWNER = B.OWNER "
-            u"AND A.R_CONSTRAINT_NAME = B.CONSTRAINT_NAME AND C.OWNER = A.OWNER "
-            u"AND C.CONSTRAINT_NAME = A.CONSTRAINT_NAME AND C.TABLE_NAME = A.TABLE_NAME "
-            u"AND D.OWNER = B.OWNER AND D.CONSTRAINT_NAME = B.CONSTRAINT_NAME "
-            u"AND D.TABLE_NAME = B.TABLE_NAME AND D.POSITION = C.POSITION AND A.OWNER IN ("_s +
-                marks.join(u", "_s) + u") ORDER BY A.OWNER, A.TABLE_NAME, A.CONSTRAINT_NAME, C.POSITION"_s,
-            params);
+        auto q =
+            Open(u"SELECT A.OWNER, A.TABLE_NAME, A.CONSTRAINT_NAME, A.DELETE_RULE, B.OWNER, B.TABLE_NAME, "
+                 u"B.CONSTRAINT_NAME, A.DEFERRED, C.COLUMN_NAME, D.COLUMN_NAME "
+                 u"FROM ALL_CONSTRAINTS A, ALL_CONSTRAINTS B, ALL_CONS_COLUMNS C, ALL_CONS_COLUMNS D "
+                 u"WHERE A.CONSTRAINT_TYPE = 'R' AND A.R_OWNER = B.OWNER "
+                 u"AND A.R_CONSTRAINT_NAME = B.CONSTRAINT_NAME AND C.OWNER = A.OWNER "
+                 u"AND C.CONSTRAINT_NAME = A.CONSTRAINT_NAME AND C.TABLE_NAME = A.TABLE_NAME "
+                 u"AND D.OWNER = B.OWNER AND D.CONSTRAINT_NAME = B.CONSTRAINT_NAME "
+                 u"AND D.TABLE_NAME = B.TABLE_NAME AND D.POSITION = C.POSITION AND A.OWNER IN ("_s +
+                     marks + u") ORDER BY A.OWNER, A.TABLE_NAME, A.CONSTRAINT_NAME, C.POSITION"_s,
+                 params);
         QString currentKey;
         while (q->next()) {
             const Row row = ReadCatalogueRow(*q);
