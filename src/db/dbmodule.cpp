@@ -2,6 +2,7 @@
 
 #include "common/krutils.h"
 #include "db/dmysql.h"
+#include "db/doracle.h"
 #include "db/dpgs.h"
 #include "db/reversehelpers.h"
 #include "platform/dbsession_qtsql.h"
@@ -184,6 +185,16 @@ void TkrDbModule::AppendObjects(QList<TkrDbObjectRef> &out, const QString &sql, 
     }
 }
 
+QString TkrDbModule::BindList(const QStringList &values, TkrDbParams &params)
+{
+    QStringList marks;
+    for (const QString &v : values) {
+        params.add(v);
+        marks << u"?"_s;
+    }
+    return marks.join(u", "_s);
+}
+
 TkrDbSession &TkrDbModule::RequireSession() const
 {
     if (!m_session || !m_session->connected())
@@ -233,11 +244,13 @@ TkrCatalogueSlot CatalogueSlotFor(TkrDatabaseType type)
 
 TkrDbModule *CatalogueModuleFor(TkrDatabaseType type)
 {
-    // The two families built here exist once asked for.
+    // The families built here exist once asked for.
     if (type == dtPostgreSQL)
         return &dmPostgreSQL();
     if (type == dtMySQL)
         return &dmMySQL();
+    if (type == dtOracle)
+        return &dmOracle();
     return dynamic_cast<TkrDbModule *>(CatalogueModule(CatalogueSlotFor(type)));
 }
 

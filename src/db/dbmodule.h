@@ -125,6 +125,8 @@ protected:
     void AppendObjects(QList<TkrDbObjectRef> &out, const QString &sql, const QString &schema,
                        TkrDbObjectRef::Kind kind, bool withOID,
                        const std::function<TkrDbObjectRef::Kind(const TkrCatalogueRow &)> &kindOf = {});
+    // "?, ?, ..." for the values, which are bound in order.
+    static QString BindList(const QStringList &values, TkrDbParams &params);
     TkrDbSession &RequireSession() const;
     void Status(const QString &text) const;
     void Hook(const QString &stage) const;

@@ -409,30 +409,22 @@ TkrViewInstance *TdmMySQL::ReverseView(TkrModelInstance *AModel, const QString &
 void TdmMySQL::ReverseRelation(TkrModelInstance *AModel)
 {
     // Only the schemas the model's tables come from.
-    QStringList schemas;
-    for (TkrEntityInstance *e : AModel->Entities())
-        if (!schemas.contains(e->Schema()))
-            schemas << e->Schema();
+    const QStringList schemas = EntitySchemas(*AModel);
     QList<TkrForeignKeyRow> rows;
     if (!schemas.isEmpty()) {
         TkrDbParams params;
-        QStringList marks;
-        for (const QString &s : std::as_const(schemas)) {
-            params.add(s);
-            marks << u"?"_s;
-        }
+        const QString marks = BindList(schemas, params);
         // Joined on the schema too: constraint names repeat across databases.
-        auto q =
-            Open(u"select k.TABLE_SCHEMA, k.TABLE_NAME, k.CONSTRAINT_NAME, r.DELETE_RULE, "
-                 u"k.REFERENCED_TABLE_SCHEMA, k.REFERENCED_TABLE_NAME, r.UPDATE_RULE, k.COLUMN_NAME, "
-                 u"k.REFERENCED_COLUMN_NAME from information_schema.KEY_COLUMN_USAGE k "
-                 u"inner join information_schema.REFERENTIAL_CONSTRAINTS r "
-                 u"on r.CONSTRAINT_SCHEMA = k.CONSTRAINT_SCHEMA and r.CONSTRAINT_NAME = k.CONSTRAINT_NAME "
-                 u"and r.TABLE_NAME = k.TABLE_NAME "
-                 u"where k.REFERENCED_TABLE_NAME is not null and k.TABLE_SCHEMA in ("_s +
-                     marks.join(u", "_s) +
-                     u") order by k.TABLE_SCHEMA, k.TABLE_NAME, k.CONSTRAINT_NAME, k.ORDINAL_POSITION"_s,
-                 params);
+        auto q = Open(
+            u"select k.TABLE_SCHEMA, k.TABLE_NAME, k.CONSTRAINT_NAME, r.DELETE_RULE, "
+            u"k.REFERENCED_TABLE_SCHEMA, k.REFERENCED_TABLE_NAME, r.UPDATE_RULE, k.COLUMN_NAME, "
+            u"k.REFERENCED_COLUMN_NAME from information_schema.KEY_COLUMN_USAGE k "
+            u"inner join information_schema.REFERENTIAL_CONSTRAINTS r "
+            u"on r.CONSTRAINT_SCHEMA = k.CONSTRAINT_SCHEMA and r.CONSTRAINT_NAME = k.CONSTRAINT_NAME "
+            u"and r.TABLE_NAME = k.TABLE_NAME "
+            u"where k.REFERENCED_TABLE_NAME is not null and k.TABLE_SCHEMA in ("_s +
+                marks + u") order by k.TABLE_SCHEMA, k.TABLE_NAME, k.CONSTRAINT_NAME, k.ORDINAL_POSITION"_s,
+            params);
         QString currentKey;
         while (q->next()) {
             const Row row = ReadCatalogueRow(*q);

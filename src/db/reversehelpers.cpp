@@ -448,3 +448,15 @@ TkrPartialObjectGuard::~TkrPartialObjectGuard()
 {
     delete m_object;
 }
+
+QStringList EntitySchemas(const TkrModelInstance &AModel)
+{
+    QStringList schemas;
+    QSet<QString> seen;
+    for (TkrEntityInstance *e : AModel.Entities())
+        if (!seen.contains(e->Schema())) {
+            seen.insert(e->Schema());
+            schemas << e->Schema();
+        }
+    return schemas;
+}

@@ -98,5 +98,8 @@ class TkrAttribute *NewReversedAttribute(TkrModelInstance &AModel, TkrEntityInst
 void AddReversedViewColumn(TkrModelInstance &AModel, class TkrViewInstance *AView, const QString &Column,
                            const QString &Comment);
 
+// The schemas of the model's entities, each once, in order of first use.
+QStringList EntitySchemas(const TkrModelInstance &AModel);
+
 // Key of a table within a model for foreign-key lookups (a-z folded).
 QString TableKey(const QString &ASchema, const QString &AName);

@@ -1,0 +1,632 @@
+// The Oracle module on recorded catalogue replies: no Oracle server runs
+// here, and the replay session refuses any question it has no reply for, so
+// a changed question text fails here instead of reading stale rows.
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include "catalogtest.h"
+#include "db/doracle.h"
+#include "db/schemareader.h"
+#include "model/storage.h"
+#include "platform/dbsession_replay.h"
+
+using namespace Qt::StringLiterals;
+using cattest::Dump;
+
+namespace {
+
+QString ReplayPath(const QString &name)
+{
+    return QString::fromLocal8Bit(qgetenv("KR_TEST_FIXTURES")) + u"/replay/"_s + name;
+}
+
+std::unique_ptr<TkrReplaySession> ReplayFile(const QString &name)
+{
+    auto s = std::make_unique<TkrReplaySession>();
+    EXPECT_TRUE(s->loadFixture(ReplayPath(name))) << s->lastError().text.toStdString();
+    s->connect({});
+    return s;
+}
+
+std::unique_ptr<TkrReplaySession> ReplayJson(const QByteArray &json)
+{
+    auto s = std::make_unique<TkrReplaySession>();
+    EXPECT_TRUE(s->loadFixtureJson(json)) << s->lastError().text.toStdString();
+    s->connect({});
+    return s;
+}
+
+QString Storage(const TkrStorage &st)
+{
+    QStringList out;
+    out << u"type=%1 ts=%2 pf=%3 pu=%4 it=%5 mt=%6 ie=%7 ne=%8 mn=%9"_s.arg(int(st.StorageType()))
+                   .arg(st.TableSpace(), st.PctFree(), st.PctUsed(), st.IniTrans(), st.MaxTrans(),
+                        st.InitExtent(), st.NextExtent(), st.MinExtent()) +
+               u" mx=%1 pi=%2 fl=%3 fg=%4 bp=%5 log=%6 cache=%7 oc=%8 key=%9"_s
+                   .arg(st.MaxExtent(), st.PctIncrease(), st.FreeLists(), st.FreeGroup())
+                   .arg(int(st.BufferPool()))
+                   .arg(st.Logging())
+                   .arg(st.Cache())
+                   .arg(int(st.OnCommit()))
+                   .arg(st.PartitionKey()) +
+               u" subkey="_s + st.SubPartitionKey();
+    auto im = [](const TkrInMemoryInf &i) {
+        return u"%1/%2/%3/%4/%5"_s.arg(i.bUsed).arg(i.wDetail.Comp, i.wDetail.Priority, i.wDetail.Distribute,
+                                                    i.wDetail.Duplicate);
+    };
+    for (const TkrPartition *p : st.Partitions())
+        out << u"  PART %1 [%2] ts=%3 ie=%4 ne=%5 mx=%6 bp=%7 im=%8"_s
+                   .arg(p->PartitionName, p->HighValue, p->TableSpace, p->InitExtent, p->NextExtent,
+                        p->MaxExtent)
+                   .arg(int(p->BufferPool))
+                   .arg(im(p->InMemoryInf));
+    for (const TkrSubPartition *p : st.SubPartitions())
+        out << u"  SUB %1/%2 ts=%3 im=%4"_s.arg(p->PartitionName, p->SubPartitionName, p->TableSpace,
+                                                im(p->InMemoryInf));
+    return out.join(u'\n');
+}
+
+// Storage and In-Memory options of every table and index, tables by name.
+QString StorageDump(const TkrModelInstance &m)
+{
+    QMap<QString, const TkrEntityInstance *> byName;
+    for (const TkrEntityInstance *e : m.Entities())
+        byName.insert(e->PhysicalName(), e);
+    QStringList out;
+    for (const TkrEntityInstance *e : std::as_const(byName)) {
+        const TkrInMemoryTbl &im = e->InMemory();
+        out << u"TABLE %1 %2"_s.arg(e->PhysicalName(), Storage(e->Storage()));
+        out << u"  IM %1/%2/%3/%4/%5/%6"_s.arg(im.UsedTbl())
+                   .arg(im.UsedCol())
+                   .arg(im.Comp(), im.Priority(), im.Distribute(), im.Duplicate());
+        for (const TkrAttribute *a : e->Attributes())
+            if (a->InMemory().Used() || a->InMemory().Comp() != u"未指定")
+                out << u"  COLIM %1 %2/%3"_s.arg(a->ColumnName())
+                           .arg(a->InMemory().Used())
+                           .arg(a->InMemory().Comp());
+        QMap<QString, const TkrIndex *> indexes;
+        for (const TkrIndex *x : e->Indexes())
+            indexes.insert(x->PhysicalName(), x);
+        for (const TkrIndex *x : std::as_const(indexes))
+            out << u"  INDEX %1 %2"_s.arg(x->PhysicalName(), Storage(x->Storage()));
+    }
+    return out.join(u'\n');
+}
+
+class OraCatalogueTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { DbProgramState().flgTrgReverse = true; }
+    void TearDown() override
+    {
+        module.Disconnect();
+        DbProgramState().flgTrgReverse = false;
+    }
+
+    // The model's versions come from the server, as the logon stores them.
+    void Open(const QString &fixture)
+    {
+        module.UseSession(ReplayFile(fixture));
+        model = cattest::NewModel(dtOracle);
+        model->DBOption.DBVersion = module.GetDBVersion(0);
+        model->DBOption.DBVersionEx = module.GetDBVersionEx(0);
+    }
+
+    TkrEntityInstance *Entity(const QString &pname) const
+    {
+        for (TkrEntityInstance *e : model->Entities())
+            if (e->PhysicalName() == pname)
+                return e;
+        return nullptr;
+    }
+
+    TdmOracle module;
+    std::unique_ptr<TkrModelInstance> model;
+};
+
+TEST_F(OraCatalogueTest, ReadsEveryObjectOfA12cServerWithoutTheInMemoryView)
+{
+    Open(u"catalogue_oracle_12010002.json"_s);
+    EXPECT_EQ(model->DBOption.DBVersion, 120100);
+    EXPECT_EQ(model->DBOption.DBVersionEx, 12010002);
+    const TkrReadSchemaResult r = ReadSchema(module, *model, u"SALES"_s);
+    EXPECT_TRUE(r.log.isEmpty()) << r.log.join(u'\n').toStdString();
+    EXPECT_EQ(r.tables, 5);
+    EXPECT_EQ(r.views, 1);
+    EXPECT_EQ(r.sources, 3);
+
+    const QStringList expected = {
+        u"TABLE CUSTOMERS [CUSTOMERS] def=顧客の一覧 engine="_s,
+        u"  COL CUST_ID [CUST_ID] NUMBER(10,0) nn=1 pk=1 default= rule= rulename= def=顧客番号"_s,
+        // Characters, not the 80 bytes the column takes.
+        u"  COL NAME [NAME] VARCHAR2(20,0) nn=1 pk=0 default= rule= rulename= def="_s,
+        // The default keeps its trailing blank; the check on the column alone becomes its rule.
+        u"  COL STATUS [STATUS] CHAR(1,0) nn=1 pk=0 default='A'  rule=STATUS IN ('A','B') rulename=CK_STATUS def="_s,
+        // A default of NULL is no default.
+        u"  COL NOTE [NOTE] NVARCHAR2(100,0) nn=0 pk=0 default= rule= rulename= def="_s,
+        // NUMBER without precision has no length; CREDIT>0 names the column as a whole word.
+        u"  COL CREDIT [CREDIT] NUMBER(0,0) nn=0 pk=0 default=0 rule=CREDIT>0 rulename=CK_CREDIT def="_s,
+        u"  COL RATE [RATE] NUMBER(10,2) nn=0 pk=0 default= rule= rulename= def="_s,
+        u"  COL START_DATE [START_DATE] DATE(0,0) nn=0 pk=0 default=SYSDATE\n rule= rulename= def="_s,
+        u"  COL END_DATE [END_DATE] DATE(0,0) nn=0 pk=0 default= rule= rulename= def="_s,
+        // A type whose length is mandatory takes DATA_LENGTH.
+        u"  COL PHOTO [PHOTO] RAW(16,0) nn=0 pk=0 default= rule= rulename= def="_s,
+        u"  INDEX IX_CUST_STATUS type=3 func=0 [] cols=STATUS,CUST_ID deferrable=0"_s,
+        u"  INDEX IX_CUST_UPPER type=3 func=1 [UPPER(\"NAME\"),TRIM(\"NOTE\")] cols= deferrable=0"_s,
+        u"  INDEX PK_CUSTOMERS type=0 func=0 [] cols=CUST_ID deferrable=0"_s,
+        u"  INDEX UQ_CUST_NAME type=1 func=0 [] cols=NAME deferrable=0"_s,
+        u"  INDEX UX_CUST_RATE type=2 func=0 [] cols=RATE deferrable=0"_s,
+        // Two columns; a second check on STATUS (the other name is a literal); a deferred one.
+        u"  CHECK CK_DATES START_DATE <= END_DATE"_s,
+        u"  CHECK CK_STATUS2 \"STATUS\" <> 'END_DATE'"_s,
+        u"  CHECK CK_RATE RATE < 100"_s,
+        u"  TRIGGER TRG_CUST_AUDIT CREATE TRIGGER SALES.TRG_CUST_AUDIT | AFTER DELETE  | ON SALES.CUSTOMERS "
+        u"| "
+        u"REFERENCING NEW AS NEW OLD AS OLD | BEGIN |   NULL; | END;"_s,
+        u"TABLE EMPLOYEES [EMPLOYEES] def= engine="_s,
+        u"  COL EMP_ID [EMP_ID] NUMBER(6,0) nn=1 pk=1 default= rule= rulename= def="_s,
+        u"  COL MANAGER_ID [MANAGER_ID] NUMBER(6,0) nn=0 pk=0 default= rule= rulename= def="_s,
+        u"  INDEX PK_EMP type=0 func=0 [] cols=EMP_ID deferrable=0"_s,
+        u"TABLE ORDERS [ORDERS] def= engine="_s,
+        u"  COL CUST_ID [CUST_ID] NUMBER(10,0) nn=1 pk=1 default= rule= rulename= def="_s,
+        u"  COL ORDER_ID [ORDER_ID] NUMBER(10,0) nn=1 pk=1 default= rule= rulename= def="_s,
+        u"  COL ORDER_DATE [ORDER_DATE] DATE(0,0) nn=1 pk=0 default= rule= rulename= def="_s,
+        // The key's own index SYS_IDX_9 is no index of its own.
+        u"  INDEX IX_ORDERS_DATE type=3 func=0 [] cols=ORDER_DATE deferrable=0"_s,
+        u"  INDEX ORDERS_PK type=0 func=0 [] cols=CUST_ID,ORDER_ID deferrable=0"_s,
+        u"  TRIGGER TRG_ORDERS CREATE TRIGGER SALES.TRG_ORDERS | BEFORE INSERT OR UPDATE OF ORDER_DATE, "
+        u"CUST_ID | "
+        u"ON SALES.ORDERS | REFERENCING NEW AS NEW OLD AS OLD | FOR EACH ROW WHEN (new.CUST_ID > 0) | BEGIN "
+        u"|   "
+        u":new.ORDER_DATE := SYSDATE; | END;"_s,
+        u"TABLE SALES_HIST [SALES_HIST] def= engine="_s,
+        u"  COL SALE_DATE [SALE_DATE] DATE(0,0) nn=1 pk=0 default= rule= rulename= def="_s,
+        u"  COL CUST_ID [CUST_ID] NUMBER(10,0) nn=1 pk=0 default= rule= rulename= def="_s,
+        u"  COL REGION [REGION] VARCHAR2(10,0) nn=0 pk=0 default= rule= rulename= def="_s,
+        u"  INDEX  type=0 func=0 [] cols= deferrable=0"_s,
+        u"TABLE TMP_WORK [TMP_WORK] def= engine="_s,
+        u"  COL ID [ID] NUMBER(10,0) nn=1 pk=1 default= rule= rulename= def="_s,
+        u"  INDEX PK_TMP type=0 func=0 [] cols=ID deferrable=0"_s,
+        // Self reference: never identifying. All key columns of ORDERS: identifying.
+        // The key of another owner's table is not in the model: skipped.
+        u"REL FK_EMP_MGR EMPLOYEES->EMPLOYEES type=1 notnulls=0 actions=2/3 key=PK_EMP deferrable=0 "
+        u"pairs=MANAGER_ID->EMP_ID"_s,
+        u"REL FK_HIST_CUST CUSTOMERS->SALES_HIST type=1 notnulls=0 actions=0/0 key=PK_CUSTOMERS deferrable=0 "
+        u"pairs=CUST_ID->CUST_ID"_s,
+        u"REL FK_ORDERS_CUST CUSTOMERS->ORDERS type=0 notnulls=1 actions=2/1 key=PK_CUSTOMERS deferrable=1 "
+        u"pairs=CUST_ID->CUST_ID"_s,
+        u"VIEW V_CUST [V_CUST] def=顧客ビュー ddl=select CUST_ID, NAME as 名前 from CUSTOMERS where STATUS = "
+        u"'A' "
+        u"cols=CUST_ID[CUST_ID|顧客番号],名前[名前|]"_s,
+        // Aligned blanks give up room for the schema; only the name after the keyword is qualified.
+        u"SOURCE ALIGNED type=0 args= ret= ddl=CREATE PROCEDURE SALES.ALIGNED IS\r\nBEGIN\r\n  NULL;\r\nEND;"_s,
+        u"SOURCE GET_RATE type=1 args= ret= ddl=CREATE FUNCTION SALES.GET_RATE RETURN NUMBER IS\r\nBEGIN\r\n "
+        u" "
+        u"RETURN 1;\r\nEND;"_s,
+        u"SOURCE PROC type=0 args= ret= ddl=CREATE procedure SALES.PROC(p in number) is\r\nbegin\r\n  "
+        u"null;\r\nend;"_s,
+    };
+    EXPECT_EQ(Dump(*model).toStdString(), expected.join(u'\n').toStdString());
+
+    const TkrEntityInstance *cust = Entity(u"CUSTOMERS"_s);
+    ASSERT_NE(cust, nullptr);
+    ASSERT_EQ(cust->Rules().Count(), 3);
+    EXPECT_FALSE(cust->Rules().GetDeferrable(0));
+    EXPECT_TRUE(cust->Rules().GetDeferrable(2));
+
+    const QString bound =
+        u"TO_DATE(' 2024-01-01 00:00:00', 'SYYYY-MM-DD HH24:MI:SS', 'NLS_CALENDAR=GREGORIAN')"_s;
+    const QStringList storage = {
+        // 64 KB, 1 MB, UNLIMITED from 2147483645, CACHE with leading blanks.
+        u"TABLE CUSTOMERS type=0 ts=USERS pf=10 pu=40 it=1 mt=255 ie=64 ne=1024 mn=1 mx=UNLIMITED pi= fl=1 "
+        u"fg=1 "
+        u"bp=0 log=1 cache=1 oc=0 key= subkey="_s,
+        u"  IM 1/0/FOR QUERY LOW/未指定/AUTO/NO DUPLICATE"_s,
+        u"  COLIM CUST_ID 0/NO INMEMORY"_s,
+        u"  COLIM NAME 0/NO INMEMORY"_s,
+        u"  COLIM STATUS 0/NO INMEMORY"_s,
+        u"  COLIM NOTE 0/NO INMEMORY"_s,
+        u"  COLIM CREDIT 0/NO INMEMORY"_s,
+        u"  COLIM RATE 0/NO INMEMORY"_s,
+        u"  COLIM START_DATE 0/NO INMEMORY"_s,
+        u"  COLIM END_DATE 0/NO INMEMORY"_s,
+        u"  COLIM PHOTO 0/NO INMEMORY"_s,
+        u"  INDEX IX_CUST_STATUS type=0 ts=IDX pf=10 pu= it=2 mt=255 ie=64 ne=64 mn=1 mx=UNLIMITED pi= fl=1 "
+        u"fg=1 "
+        u"bp=0 log=1 cache=0 oc=0 key= subkey="_s,
+        u"  INDEX IX_CUST_UPPER type=0 ts=IDX pf=10 pu= it=2 mt=255 ie=64 ne=64 mn=1 mx=UNLIMITED pi= fl=1 "
+        u"fg=1 "
+        u"bp=0 log=1 cache=0 oc=0 key= subkey="_s,
+        u"  INDEX PK_CUSTOMERS type=0 ts=IDX pf=10 pu= it=2 mt=255 ie=128 ne= mn=1 mx=UNLIMITED pi= fl=1 "
+        u"fg=1 "
+        u"bp=2 log=0 cache=0 oc=0 key= subkey="_s,
+        u"  INDEX UQ_CUST_NAME type=0 ts=IDX pf=10 pu= it=2 mt=255 ie=64 ne= mn=1 mx=UNLIMITED pi= fl=1 fg=1 "
+        u"bp=0 log=1 cache=0 oc=0 key= subkey="_s,
+        u"  INDEX UX_CUST_RATE type=0 ts=IDX pf=10 pu= it=2 mt=255 ie=64 ne= mn=1 mx=UNLIMITED pi= fl=1 fg=1 "
+        u"bp=0 log=1 cache=0 oc=0 key= subkey="_s,
+        // 2147483644 is still a number.
+        u"TABLE EMPLOYEES type=0 ts=USERS pf=10 pu=40 it=1 mt=255 ie=64 ne= mn=1 mx=2147483644 pi=0 fl=1 "
+        u"fg=1 "
+        u"bp=1 log=0 cache=0 oc=0 key= subkey="_s,
+        u"  IM 0/0/未指定/未指定/未指定/未指定"_s,
+        u"  COLIM EMP_ID 0/NO INMEMORY"_s,
+        u"  COLIM MANAGER_ID 0/NO INMEMORY"_s,
+        u"  INDEX PK_EMP type=0 ts=USERS pf=10 pu= it=2 mt=255 ie=64 ne= mn=1 mx=UNLIMITED pi= fl=1 fg=1 "
+        u"bp=0 log=1 cache=0 oc=0 key= subkey="_s,
+        // Range partitions in position order; 4 GB gives 4194304 KB.
+        u"TABLE ORDERS type=1 ts= pf= pu= it= mt= ie= ne= mn= mx= pi= fl= fg= bp=0 log=0 cache=0 oc=0 "
+        u"key=ORDER_DATE subkey="_s,
+        u"  PART P2023 ["_s + bound +
+            u"] ts=USERS ie=4194304 ne=1024 mx=UNLIMITED bp=0 im=0/未指定/未指定/未指定/未指定"_s,
+        u"  PART P_MAX [MAXVALUE] ts=USERS ie=64 ne= mx=2147483644 bp=1 im=0/未指定/未指定/未指定/未指定"_s,
+        u"  IM 0/0/未指定/未指定/未指定/未指定"_s,
+        u"  COLIM CUST_ID 0/NO INMEMORY"_s,
+        u"  COLIM ORDER_ID 0/NO INMEMORY"_s,
+        u"  COLIM ORDER_DATE 0/NO INMEMORY"_s,
+        // A local partitioned index; its partitions carry no In-Memory options.
+        u"  INDEX IX_ORDERS_DATE type=10 ts= pf= pu= it= mt= ie= ne= mn= mx= pi= fl= fg= bp=0 log=0 cache=0 "
+        u"oc=0 "
+        u"key=ORDER_DATE subkey="_s,
+        u"  PART P2023 ["_s + bound + u"] ts=IDX ie=64 ne=64 mx=UNLIMITED bp=0 im=0////"_s,
+        u"  PART P_MAX [MAXVALUE] ts=IDX ie=64 ne=64 mx=UNLIMITED bp=0 im=0////"_s,
+        // The key's storage comes from its index of another name.
+        u"  INDEX ORDERS_PK type=0 ts=USERS pf=10 pu= it=2 mt=255 ie=4194304 ne= mn=1 mx=UNLIMITED pi= fl=1 "
+        u"fg=1 "
+        u"bp=1 log=1 cache=0 oc=0 key= subkey="_s,
+        // Range-hash with keys of one and two columns; sub-partitions in partition order.
+        u"TABLE SALES_HIST type=6 ts= pf= pu= it= mt= ie= ne= mn= mx= pi= fl= fg= bp=0 log=0 cache=0 oc=0 "
+        u"key=SALE_DATE subkey=CUST_ID, REGION"_s,
+        u"  PART P1 ["_s + bound + u"] ts= ie= ne= mx= bp=0 im=1/未指定/HIGH/AUTO/NO DUPLICATE"_s,
+        u"  PART P2 [MAXVALUE] ts= ie= ne= mx= bp=0 im=0/未指定/未指定/未指定/未指定"_s,
+        u"  SUB P1/SYS_SUBP1 ts=USERS im=1/FOR QUERY LOW/未指定/未指定/未指定"_s,
+        u"  SUB P1/SYS_SUBP2 ts=USERS im=0/未指定/未指定/未指定/未指定"_s,
+        u"  SUB P2/SYS_SUBP3 ts=USERS im=0/未指定/未指定/未指定/未指定"_s,
+        u"  IM 0/0/未指定/未指定/未指定/未指定"_s,
+        u"  COLIM SALE_DATE 0/NO INMEMORY"_s,
+        u"  COLIM CUST_ID 0/NO INMEMORY"_s,
+        u"  COLIM REGION 0/NO INMEMORY"_s,
+        u"  INDEX  type=0 ts= pf= pu= it= mt= ie= ne= mn= mx= pi= fl= fg= bp=0 log=0 cache=0 oc=0 key= subkey="_s,
+        // A global temporary table and its key: no tablespace, rows kept per session.
+        u"TABLE TMP_WORK type=12 ts= pf= pu= it= mt= ie= ne= mn= mx= pi= fl= fg= bp=0 log=0 cache=0 oc=1 "
+        u"key= "
+        u"subkey="_s,
+        u"  IM 0/0/未指定/未指定/未指定/未指定"_s,
+        u"  COLIM ID 0/NO INMEMORY"_s,
+        u"  INDEX PK_TMP type=12 ts= pf=10 pu= it=2 mt=255 ie= ne= mn= mx= pi= fl= fg= bp=0 log=0 cache=0 "
+        u"oc=1 "
+        u"key= subkey="_s,
+    };
+    EXPECT_EQ(StorageDump(*model).toStdString(), storage.join(u'\n').toStdString());
+}
+
+// What older servers change in the same catalogue.
+TEST_F(OraCatalogueTest, OlderServersReadTheirOwnColumns)
+{
+    struct Case
+    {
+        const char *fixture;
+        int ver;
+        int verEx;
+        QStringList dumpLines;    // lines of Dump that must be there
+        QStringList storageLines; // lines of StorageDump that must be there
+    };
+    const QList<Case> cases = {
+        {"catalogue_oracle_90000.json",
+         90000,
+         9000000,
+         {u"  COL NAME [NAME] VARCHAR2(20,0) nn=1 pk=0 default= rule= rulename= def="_s,
+          u"  INDEX ORDERS_PK type=0 func=0 [] cols=CUST_ID,ORDER_ID deferrable=0"_s},
+         // No In-Memory options below 12.1.0.2: the tables and columns keep theirs.
+         {u"  IM 0/0/未指定/未指定/未指定/未指定"_s,
+          u"  PART P1 [TO_DATE(' 2024-01-01 00:00:00', 'SYYYY-MM-DD HH24:MI:SS', 'NLS_CALENDAR=GREGORIAN')] "
+          u"ts= "
+          u"ie= ne= mx= bp=0 im=0////"_s}},
+        {"catalogue_oracle_81704.json",
+         80107,
+         8010704,
+         // Before 9 the length is the byte length.
+         {u"  COL NAME [NAME] VARCHAR2(80,0) nn=1 pk=0 default= rule= rulename= def="_s,
+          u"  COL NOTE [NOTE] NVARCHAR2(200,0) nn=0 pk=0 default= rule= rulename= def="_s,
+          u"  COL REGION [REGION] VARCHAR2(40,0) nn=0 pk=0 default= rule= rulename= def="_s,
+          // The catalogue does not name the key's index: it stays an index of its own.
+          u"  INDEX SYS_IDX_9 type=2 func=0 [] cols=CUST_ID,ORDER_ID deferrable=0"_s},
+         // A key whose storage row is missing keeps its storage; nothing marks it temporary.
+         {u"  INDEX ORDERS_PK type=0 ts= pf= pu= it= mt= ie= ne= mn= mx= pi= fl= fg= bp=0 log=0 cache=0 oc=0 "
+          u"key= subkey="_s,
+          u"TABLE TMP_WORK type=12 ts= pf= pu= it= mt= ie= ne= mn= mx= pi= fl= fg= bp=0 log=0 cache=0 oc=1 "
+          u"key= "
+          u"subkey="_s}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.fixture);
+        Open(QString::fromLatin1(c.fixture));
+        EXPECT_EQ(model->DBOption.DBVersion, c.ver);
+        EXPECT_EQ(model->DBOption.DBVersionEx, c.verEx);
+        const TkrReadSchemaResult r = ReadSchema(module, *model, u"SALES"_s);
+        EXPECT_TRUE(r.log.isEmpty()) << r.log.join(u'\n').toStdString();
+        EXPECT_EQ(r.tables, 5);
+        const QStringList dump = Dump(*model).split(u'\n');
+        for (const QString &line : c.dumpLines)
+            EXPECT_TRUE(dump.contains(line)) << line.toStdString() << "\n" << Dump(*model).toStdString();
+        const QStringList storage = StorageDump(*model).split(u'\n');
+        for (const QString &line : c.storageLines)
+            EXPECT_TRUE(storage.contains(line)) << line.toStdString() << "\n"
+                                                << StorageDump(*model).toStdString();
+        module.Disconnect();
+    }
+}
+
+TEST_F(OraCatalogueTest, MissingObjectsRaiseAndCreateNothing)
+{
+    Open(u"catalogue_oracle_12010002.json"_s);
+    module.SetSQL();
+    try {
+        module.ReverseEntity(model.get(), u"SALES"_s, u"NOPE"_s, 0, QString());
+        ADD_FAILURE() << "no error";
+    } catch (const EkrDBError &e) {
+        EXPECT_EQ(e.message(), u"SALES.NOPEが見つかりません。"_s);
+    }
+    try {
+        module.ReverseView(model.get(), u"SALES"_s, u"NOPE"_s, 0, QString());
+        ADD_FAILURE() << "no error";
+    } catch (const EkrDBError &e) {
+        EXPECT_EQ(e.message(), u"ビュー情報の取得に失敗しました。( SALES . NOPE )"_s);
+    }
+    // A procedure asked for as a function is not there.
+    try {
+        module.ReverseSource(model.get(), u"SALES"_s, u"PROC"_s, kObjTypeFunction, 0, 0);
+        ADD_FAILURE() << "no error";
+    } catch (const EkrDBError &e) {
+        EXPECT_EQ(e.message(), u"PROCEDURE,FUNCTION情報の取得に失敗しました。( PROC )"_s);
+    }
+    EXPECT_EQ(model->Entities().Count(), 0);
+    EXPECT_EQ(model->Views().Count(), 0);
+    EXPECT_EQ(model->Sources().Count(), 0);
+}
+
+// A catalogue of n tables, each with a key column and a key, in the texts the
+// module asks for a 12.1.0.2 server.
+QByteArray Catalogue(int n)
+{
+    const TdmOracle::Questions q = TdmOracle::BuildQuestions(120100, 12010002, false);
+    QJsonArray replies;
+    // Rows are read by position: the columns only need their number.
+    auto columnsOf = [](const QJsonArray &rows) {
+        QJsonArray cols;
+        for (qsizetype i = 0; !rows.isEmpty() && i < rows.first().toArray().size(); ++i)
+            cols.append(u"C%1"_s.arg(i));
+        return cols;
+    };
+    auto reply = [&](const QString &sql, const QJsonArray &rows) {
+        replies.append(QJsonObject{{u"sql"_s, sql},
+                                   {u"params"_s, QJsonArray{u"S"_s}},
+                                   {u"columns"_s, columnsOf(rows)},
+                                   {u"rows"_s, rows}});
+    };
+    replies.append(QJsonObject{{u"sql"_s, u"SELECT * FROM V$IM_COLUMN_LEVEL WHERE 1 = 0"_s},
+                               {u"error"_s, QJsonObject{{u"text"_s, u"ORA-00942"_s}}}});
+    replies.append(QJsonObject{
+        {u"sql"_s,
+         u"SELECT MAX(VERSION) FROM PRODUCT_COMPONENT_VERSION WHERE UPPER(PRODUCT) LIKE '%ORACLE%'"_s},
+        {u"columns"_s, QJsonArray{u"V"_s}},
+        {u"rows"_s, QJsonArray{QJsonArray{u"12.1.0.2.0"_s}}}});
+    QJsonArray names, tables, columns, cons, consCols, indexes, idxCols, storage;
+    for (int i = 0; i < n; ++i) {
+        const QString t = u"T%1"_s.arg(i, 3, 10, QLatin1Char('0'));
+        const QString pk = u"PK_"_s + t;
+        names.append(QJsonArray{t});
+        QJsonArray row{t, QJsonValue()};
+        for (int k = 2; k < 24; ++k)
+            row.append(k == 7 ? QJsonValue(u"USERS"_s) : QJsonValue());
+        row.append(u"N"_s);
+        tables.append(row);
+        columns.append(
+            QJsonArray{t, u"ID"_s, u"NUMBER"_s, 22, 10, 0, 0, u"N"_s, QJsonValue(), QJsonValue(), u" "_s});
+        cons.append(QJsonArray{t, pk, u"P"_s, QJsonValue(), u"IMMEDIATE"_s, pk});
+        consCols.append(QJsonArray{t, pk, u"ID"_s});
+        indexes.append(QJsonArray{t, u"S"_s, pk, u"UNIQUE"_s, u"NORMAL"_s});
+        idxCols.append(QJsonArray{t, u"S"_s, pk, u"ID"_s});
+        storage.append(QJsonArray{pk, 10, 2, 255, u"USERS"_s, 65536, QJsonValue(), 1, 2147483645,
+                                  QJsonValue(), 1, 1, u"DEFAULT"_s, u"YES"_s, QJsonValue()});
+    }
+    reply(u"SELECT TABLE_NAME FROM ALL_TABLES WHERE OWNER = ? ORDER BY TABLE_NAME"_s, names);
+    reply(u"SELECT VIEW_NAME FROM ALL_VIEWS WHERE OWNER = ? ORDER BY VIEW_NAME"_s, {});
+    reply(
+        u"SELECT OBJECT_NAME, OBJECT_TYPE FROM ALL_OBJECTS WHERE OWNER = ? AND OBJECT_TYPE IN ('PROCEDURE', "
+        u"'FUNCTION') ORDER BY OBJECT_NAME"_s,
+        {});
+    reply(q.entity, tables);
+    reply(q.attr, columns);
+    reply(q.cons, cons);
+    reply(q.consCols, consCols);
+    reply(q.indexes, indexes);
+    reply(q.idxCols, idxCols);
+    reply(q.idxExpression, {});
+    reply(q.indexStorage, storage);
+    for (const QString &sql : {q.partKey, q.subPartKey, q.tabPart, q.tabSubPart, q.idxPart, q.idxSubPart,
+                               q.localPart, q.triggers, q.triggerCols})
+        reply(sql, {});
+    return QJsonDocument(replies).toJson(QJsonDocument::Compact);
+}
+
+TEST_F(OraCatalogueTest, AReverseAsksOneQuestionPerCatalogueKindWhateverTheNumberOfTables)
+{
+    auto statements = [&](int n) {
+        module.UseSession(ReplayJson(Catalogue(n)));
+        model = cattest::NewModel(dtOracle);
+        model->DBOption.DBVersion = 120100;
+        model->DBOption.DBVersionEx = 12010002;
+        const TkrReadSchemaResult r = ReadSchema(module, *model, u"S"_s, false);
+        EXPECT_TRUE(r.log.isEmpty()) << r.log.join(u'\n').toStdString();
+        EXPECT_EQ(r.tables, n);
+        return module.StatementCount();
+    };
+    const qint64 one = statements(1);
+    EXPECT_EQ(statements(100), one);
+    // Probe, version, three listings, and per kind: tables, columns, keys,
+    // key columns, indexes, index columns, expressions, index storage,
+    // partition keys, table partitions, index partitions, triggers, trigger columns.
+    EXPECT_EQ(one, 18);
+}
+
+TEST(OraCatalogueTexts, VersionNumbers)
+{
+    struct Case
+    {
+        const char16_t *text;
+        int ver;
+        int verEx;
+    };
+    const Case cases[] = {
+        {u"12.1.0.2.0", 120100, 12010002}, {u"8.1.7.4.1", 80107, 8010704},    {u"9.2.0.1.0", 90200, 9020001},
+        {u"11.2.0.4", 110200, 99999999},   {u"10.2", 999999, 99999999},       {u"", 999999, 99999999},
+        {u"12.x.0.2.0", 999999, 99999999}, {u"19.0.0.0.0", 190000, 19000000},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(OracleVersionFromText(QString::fromUtf16(c.text)), c.ver)
+            << QString::fromUtf16(c.text).toStdString();
+        EXPECT_EQ(OracleVersionExFromText(QString::fromUtf16(c.text)), c.verEx)
+            << QString::fromUtf16(c.text).toStdString();
+    }
+}
+
+TEST(OraCatalogueTexts, VersionQuestionsFailingGiveZero)
+{
+    TdmOracle module;
+    module.UseSession(ReplayJson(
+        R"j([{"sql": "SELECT MAX(VERSION) FROM PRODUCT_COMPONENT_VERSION WHERE UPPER(PRODUCT) LIKE '%ORACLE%'",
+        "error": {"text": "ORA-00942: table or view does not exist"}}])j"));
+    EXPECT_EQ(module.GetDBVersion(0), 0);
+    EXPECT_EQ(module.GetDBVersionEx(0), 0);
+    EXPECT_EQ(module.GetDBVersion(5), 5);
+}
+
+TEST(OraCatalogueTexts, QuestionVariantsFollowTheServerVersion)
+{
+    struct Case
+    {
+        int ver;
+        int verEx;
+        bool im;
+        QStringList entity; // fragments of the table question
+        QStringList attr;   // fragments of the column question
+        QStringList other;  // fragments of the key and index storage questions
+    };
+    const QList<Case> cases = {
+        {70100,
+         7010000,
+         true,
+         {u"' ' FREELISTS, ' ' FREELIST_GROUPS, ' ' BUFFER_POOL, ' ' LOGGING, A.CACHE, ' ' DURATION"_s,
+          u"' ' INMEMORY_DUPLICATE, A.TEMPORARY"_s},
+         {u"A.DATA_SCALE, A.DATA_LENGTH, A.NULLABLE"_s,
+          u"' ' INMEMORY_COMPRESSION FROM ALL_TAB_COLUMNS A, ALL_COL_COMMENTS B WHERE"_s},
+         {u"DEFERRED, ' ' INDEX_NAME FROM"_s, u"' ' FREELISTS, ' ' FREELIST_GROUPS, ' ' BUFFER_POOL"_s}},
+        {80000,
+         8000000,
+         false,
+         {u"A.FREELISTS, A.FREELIST_GROUPS, A.BUFFER_POOL, A.LOGGING, A.CACHE, ' ' DURATION"_s},
+         {u"A.DATA_SCALE, A.DATA_LENGTH, A.NULLABLE"_s},
+         {u"BUFFER_POOL, LOGGING, ' ' DURATION FROM ALL_INDEXES"_s}},
+        {80107,
+         8010704,
+         false,
+         {u"A.CACHE, A.DURATION, ' ' INMEMORY,"_s},
+         {u"A.DATA_SCALE, A.DATA_LENGTH, A.NULLABLE"_s},
+         {u"DEFERRED, ' ' INDEX_NAME FROM"_s, u"LOGGING, DURATION FROM ALL_INDEXES"_s}},
+        {90000,
+         9000000,
+         false,
+         {u"' ' INMEMORY, ' ' INMEMORY_COMPRESSION"_s},
+         {u"A.DATA_SCALE, A.CHAR_LENGTH, A.NULLABLE"_s},
+         {u"DEFERRED, INDEX_NAME FROM"_s}},
+        {120100,
+         12010001,
+         true,
+         {u"' ' INMEMORY, ' ' INMEMORY_COMPRESSION"_s},
+         {u"' ' INMEMORY_COMPRESSION FROM"_s},
+         {}},
+        {120100,
+         12010002,
+         false,
+         {u"A.INMEMORY, A.INMEMORY_COMPRESSION, A.INMEMORY_PRIORITY, A.INMEMORY_DISTRIBUTE, A.INMEMORY_DUPLICATE"_s},
+         {u"' ' INMEMORY_COMPRESSION FROM ALL_TAB_COLUMNS A, ALL_COL_COMMENTS B WHERE"_s},
+         {u"PAT.INMEMORY, PAT.INMEMORY_COMPRESSION"_s}},
+        {120100,
+         12010002,
+         true,
+         {u"A.INMEMORY, A.INMEMORY_COMPRESSION"_s},
+         {u"C.INMEMORY_COMPRESSION INMEMORY_COMPRESSION FROM ALL_TAB_COLUMNS A, ALL_COL_COMMENTS B, V$IM_COLUMN_LEVEL C"_s,
+          u"AND C.COLUMN_NAME(+) = A.COLUMN_NAME ORDER BY"_s},
+         {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.verEx);
+        const TdmOracle::Questions q = TdmOracle::BuildQuestions(c.ver, c.verEx, c.im);
+        for (const QString &f : c.entity)
+            EXPECT_TRUE(q.entity.contains(f)) << f.toStdString() << "\n" << q.entity.toStdString();
+        for (const QString &f : c.attr)
+            EXPECT_TRUE(q.attr.contains(f)) << f.toStdString() << "\n" << q.attr.toStdString();
+        const QString other = q.cons + u'\n' + q.indexStorage + u'\n' + q.tabPart;
+        for (const QString &f : c.other)
+            EXPECT_TRUE(other.contains(f)) << f.toStdString() << "\n" << other.toStdString();
+    }
+}
+
+TEST(OraCatalogueTexts, ProgramNamesAreQualifiedAfterTheirKeyword)
+{
+    struct Case
+    {
+        QString text, schema, name, expected;
+    };
+    const QList<Case> cases = {
+        // Five-letter schema: seven blanks give up six.
+        {u"PROCEDURE       ALIGNED IS"_s, u"SCOTT"_s, u"ALIGNED"_s, u"PROCEDURE SCOTT.ALIGNED IS"_s},
+        {u"PROCEDURE aligned IS"_s, u"SCOTT"_s, u"ALIGNED"_s, u"PROCEDURE SCOTT.ALIGNED IS"_s},
+        // The name inside the keyword is left alone.
+        {u"PROCEDURE PROC IS"_s, u"SCOTT"_s, u"PROC"_s, u"PROCEDURE SCOTT.PROC IS"_s},
+        {u"FUNCTION FUNC RETURN NUMBER"_s, u"SCOTT"_s, u"FUNC"_s, u"FUNCTION SCOTT.FUNC RETURN NUMBER"_s},
+        {u"PROCEDURE \"Mixed\" IS"_s, u"SCOTT"_s, u"Mixed"_s, u"PROCEDURE SCOTT.Mixed IS"_s},
+        // A longer name that starts with the routine's name is another routine.
+        {u"PROCEDURE PROC_X IS"_s, u"SCOTT"_s, u"PROC"_s, u"PROCEDURE PROC_X IS"_s},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(QualifyOracleCreateName(c.text, c.schema, c.name, c.schema + u'.' + c.name).toStdString(),
+                  c.expected.toStdString());
+}
+
+TEST(OraCatalogueTexts, ShiftJISDatabases)
+{
+    struct Case
+    {
+        const char *reply;
+        bool sjis;
+    };
+    const Case cases[] = {
+        {R"j([["NLS_CHARACTERSET", "JA16SJIS"]])j", true},
+        {R"j([["NLS_CHARACTERSET", "JA16SJISTILDE"]])j", true},
+        {R"j([["NLS_CHARACTERSET", "AL32UTF8"]])j", false},
+        {R"j([["NLS_CHARACTERSET", "SJIS"]])j", false},
+        {R"j([])j", false},
+    };
+    for (const Case &c : cases) {
+        TdmOracle module;
+        module.UseSession(ReplayJson(
+            R"j([{"sql": "select * from nls_database_parameters where parameter ='NLS_CHARACTERSET'", "columns": ["PARAMETER", "VALUE"], "rows": )j" +
+            QByteArray(c.reply) + "}]"));
+        EXPECT_EQ(module.IsSJIS(), c.sjis) << c.reply;
+    }
+    TdmOracle module;
+    module.UseSession(ReplayJson("[]"));
+    EXPECT_FALSE(module.IsSJIS());
+}
+
+TEST(OraCatalogueTexts, TheProgramWideModuleServesOracleModels)
+{
+    EXPECT_EQ(CatalogueModuleFor(dtOracle), &dmOracle());
+    EXPECT_EQ(CatalogueModule(TkrCatalogueSlot::Oracle), &dmOracle());
+}
+
+} // namespace
