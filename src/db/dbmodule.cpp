@@ -1,6 +1,7 @@
 #include "db/dbmodule.h"
 
 #include "common/krutils.h"
+#include "db/ddb2.h"
 #include "db/dmysql.h"
 #include "db/dpgs.h"
 #include "db/reversehelpers.h"
@@ -238,6 +239,8 @@ TkrDbModule *CatalogueModuleFor(TkrDatabaseType type)
         return &dmPostgreSQL();
     if (type == dtMySQL)
         return &dmMySQL();
+    if (type == dtDB2)
+        return &dmDB2();
     return dynamic_cast<TkrDbModule *>(CatalogueModule(CatalogueSlotFor(type)));
 }
 
