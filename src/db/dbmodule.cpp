@@ -1,6 +1,7 @@
 #include "db/dbmodule.h"
 
 #include "common/krutils.h"
+#include "db/ddb2.h"
 #include "db/dmysql.h"
 #include "db/doracle.h"
 #include "db/dpgs.h"
@@ -251,6 +252,8 @@ TkrDbModule *CatalogueModuleFor(TkrDatabaseType type)
         return &dmMySQL();
     if (type == dtOracle)
         return &dmOracle();
+    if (type == dtDB2)
+        return &dmDB2();
     return dynamic_cast<TkrDbModule *>(CatalogueModule(CatalogueSlotFor(type)));
 }
 
