@@ -12,23 +12,24 @@ CMAKE = {
     "platform": "target_sources(krcore PRIVATE msgbox.cpp)\ntarget_sources(krgui PRIVATE msgbox_gui.cpp)\n",
     "controls": "target_sources(krgui PRIVATE memo.cpp)\n",
     "model": "target_sources(krcore PRIVATE entity.cpp)\n",
-    "diagram": "target_sources(krcore PRIVATE shapes.cpp)\ntarget_sources(krgui PRIVATE fshape.cpp)\n",
+    "diagram": "target_sources(krcore PRIVATE shapes.cpp)\n",
+    "editors": "target_sources(krgui PRIVATE fshape.cpp)\n",
     "app": "target_sources(krgui PRIVATE fmain.cpp)\n",
 }
 FILES = ["platform/msgbox.h", "platform/msgbox.cpp", "platform/msgbox_gui.h", "platform/msgbox_gui.cpp",
          "controls/memo.h", "controls/memo.cpp", "model/entity.h", "model/entity.cpp", "diagram/shapes.h",
-         "diagram/shapes.cpp", "diagram/fshape.h", "diagram/fshape.cpp", "app/fmain.h", "app/fmain.cpp"]
+         "diagram/shapes.cpp", "editors/fshape.h", "editors/fshape.cpp", "app/fmain.h", "app/fmain.cpp"]
 
 # (file, the include added to it, whether the check must pass)
 CASES = [
-    ("diagram/fshape.cpp", "controls/memo.h", True),  # a dialog beside the figures uses controls
-    ("diagram/fshape.cpp", "diagram/shapes.h", True),
-    ("diagram/fshape.h", "controls/memo.h", True),
-    ("app/fmain.cpp", "diagram/fshape.h", True),  # windows include one another
+    ("editors/fshape.cpp", "controls/memo.h", True),  # a dialog uses controls
+    ("editors/fshape.cpp", "diagram/shapes.h", True),
+    ("editors/fshape.h", "controls/memo.h", True),
+    ("app/fmain.cpp", "editors/fshape.h", True),  # windows include one another
     ("controls/memo.cpp", "platform/msgbox_gui.h", True),  # the platform's gui part stays low
-    ("diagram/shapes.cpp", "diagram/fshape.h", False),  # krcore never includes krgui
+    ("diagram/shapes.cpp", "editors/fshape.h", False),  # krcore never includes a window
     ("diagram/shapes.h", "controls/memo.h", False),
-    ("controls/memo.cpp", "diagram/fshape.h", False),  # a control below a window
+    ("controls/memo.cpp", "editors/fshape.h", False),  # a control below a window
     ("model/entity.cpp", "diagram/shapes.h", False),
     ("platform/msgbox.cpp", "platform/msgbox_gui.h", False),
 ]

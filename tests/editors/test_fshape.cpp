@@ -24,7 +24,7 @@
 #include "controls/krcomctrls.h"
 #include "controls/krhhelp.h"
 #include "controls/krmemo.h"
-#include "diagram/fshape.h"
+#include "editors/fshape.h"
 #include "diagram/modelview.h"
 #include "diagram/shapes.h"
 #include "diagram/textmetrics.h"

@@ -1,4 +1,4 @@
-#include "diagram/fshape.h"
+#include "editors/fshape.h"
 
 #include <QAction>
 #include <QButtonGroup>
