@@ -68,28 +68,23 @@ private:
     TkrModelObject *FObject;
 };
 
-class FigureTest : public ::testing::Test
+class FigureTest : public krtest::DiagramOptionsTest
 {
 protected:
     void SetUp() override
     {
-        savedOption = gOption;
+        krtest::DiagramOptionsTest::SetUp();
         savedVersion = gDocVersion;
         gDocVersion = 20;
-        gOption.AjustGrid = false;
-        gOption.AjustLine = true;
-        gOption.AjustAnchor = true;
         gOption.RelShowMode = false;
-        gOption.GridX = gOption.GridY = 10;
-        gOption.ZoomSize = 1.0;
         diagram = std::make_unique<TkrDiagram>(&root);
         view = new TkrModelView(diagram.get());
     }
     void TearDown() override
     {
         diagram.reset();
-        gOption = savedOption;
         gDocVersion = savedVersion;
+        krtest::DiagramOptionsTest::TearDown();
     }
 
     TkrEntityInstance *Entity(const QString &name = QString())
@@ -111,7 +106,6 @@ protected:
         return r;
     }
 
-    TkrOption savedOption;
     double savedVersion = 0;
     TkrModelInstance root;
     std::unique_ptr<TkrDiagram> diagram;
