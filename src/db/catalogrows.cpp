@@ -1,13 +1,22 @@
 #include "db/catalogrows.h"
 
+#include "db/dberroradapt.h"
 #include "platform/dbsession.h"
 
-TkrCatalogueRow ReadCatalogueRow(const TkrDbQuery &q)
+TkrCatalogueRow ReadCatalogueRow(const TkrDbQuery &q, bool *unmappable)
 {
     TkrCatalogueRow row;
     row.reserve(q.fieldCount());
-    for (int i = 0; i < q.fieldCount(); ++i)
-        row << (q.isNull(i) ? QVariant() : q.value(i));
+    for (int i = 0; i < q.fieldCount(); ++i) {
+        const bool isNull = q.isNull(i);
+        const QVariant v = isNull ? QVariant() : q.value(i);
+        if (!isNull && !v.isValid()) {
+            if (unmappable == nullptr)
+                CheckMappableValue(v, isNull);
+            *unmappable = true;
+        }
+        row << v;
+    }
     return row;
 }
 

@@ -10,8 +10,10 @@ class TkrDbQuery;
 
 using TkrCatalogueRow = QVariantList;
 
-// The current row of the query (a NULL stays a null QVariant).
-TkrCatalogueRow ReadCatalogueRow(const TkrDbQuery &q);
+// The current row of the query (a NULL stays a null QVariant). A value of a
+// type the driver could not map raises EkrError with UnmappableTypeText();
+// with unmappable given, it sets *unmappable instead and the cell stays null.
+TkrCatalogueRow ReadCatalogueRow(const TkrDbQuery &q, bool *unmappable = nullptr);
 QString RowText(const TkrCatalogueRow &row, int i);
 qint64 RowInt(const TkrCatalogueRow &row, int i);
 // A Boolean column in any of the forms drivers hand over ("t", "true", 1).

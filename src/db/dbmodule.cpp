@@ -125,6 +125,16 @@ void TkrDbModule::ReverseDomain(TkrModelInstance *AModel)
     InferDomains(*AModel);
 }
 
+TkrTableSpace *TkrDbModule::ReverseTBS(TkrModelInstance *, const QString &)
+{
+    return nullptr;
+}
+
+QStringList TkrDbModule::TableSpacesToRead(const TkrModelInstance &)
+{
+    return {};
+}
+
 std::unique_ptr<TkrDbQuery> TkrDbModule::Open(const QString &sql, const TkrDbParams &params)
 {
     TkrDbSession &session = RequireSession();

@@ -22,6 +22,7 @@ class TkrModelInstance;
 class TkrEntityInstance;
 class TkrViewInstance;
 class TkrSource;
+class TkrTableSpace;
 
 // An object the catalogue does not return. Callers catch EkrError.
 class EkrDBError : public EkrError
@@ -103,6 +104,11 @@ public:
     virtual TkrSource *ReverseSource(TkrModelInstance *AModel, const QString &ASchema, const QString &AName,
                                      int AType, qint64 ADBMapID, qint64 AOID) = 0;
     virtual void ReverseDomain(TkrModelInstance *AModel);
+    // The tablespace (file group) AName with its files, created in the
+    // model; a target without tablespaces creates none.
+    virtual TkrTableSpace *ReverseTBS(TkrModelInstance *AModel, const QString &AName);
+    // The tablespaces a whole-schema read takes along; none by default.
+    virtual QStringList TableSpacesToRead(const TkrModelInstance &AModel);
 
     // The catalogue is read once per kind and schema and kept until the next
     // statement, connection or ClearCache: a reverse run of thousands of

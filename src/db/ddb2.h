@@ -38,7 +38,7 @@ public:
     TkrSource *ReverseSource(TkrModelInstance *AModel, const QString &ASchema, const QString &AName,
                              int AType, qint64 ADBMapID, qint64 AOID) override;
     TkrDB2BufferPool *ReverseDB2BufferPool(TkrModelInstance *AModel, const QString &AName);
-    TkrTableSpace *ReverseTBS(TkrModelInstance *AModel, const QString &AName);
+    TkrTableSpace *ReverseTBS(TkrModelInstance *AModel, const QString &AName) override;
 
     void ClearCache() override;
 

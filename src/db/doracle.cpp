@@ -5,12 +5,15 @@
 
 #include "common/krutils.h"
 #include "db/catalogrows.h"
+#include "db/dberroradapt.h"
+#include "db/dependenttable.h"
 #include "db/reversehelpers.h"
 #include "model/attribute.h"
 #include "model/entity.h"
 #include "model/index.h"
 #include "model/modelinstance.h"
 #include "model/storage.h"
+#include "model/tablespace.h"
 #include "model/source.h"
 #include "model/trigger.h"
 #include "model/typetable.h"
@@ -331,6 +334,46 @@ TdmOracle::Questions TdmOracle::BuildQuestions(int Ver, int VerEx, bool IM)
         u"AND A.PARTITION_NAME = B.PARTITION_NAME "
         u"ORDER BY B.INDEX_NAME, A.PARTITION_POSITION, B.SUBPARTITION_POSITION"_s;
     q.localPart = u"SELECT INDEX_NAME, LOCALITY FROM ALL_PART_INDEXES WHERE OWNER = ?"_s;
+    // Tablespaces and their files are few: the whole database at once.
+    q.tbs = u"SELECT TABLESPACE_NAME, "_s + Col(u"CONTENTS"_s, u"CONTENTS"_s, v80) + u", STATUS, "_s +
+            Col(u"LOGGING"_s, u"LOGGING"_s, v80) +
+            u", INITIAL_EXTENT, NEXT_EXTENT, MIN_EXTENTS, MAX_EXTENTS, PCT_INCREASE, "_s +
+            Col(u"MIN_EXTLEN"_s, u"MIN_EXTLEN"_s, v80) + u", "_s +
+            (v90 ? u"BLOCK_SIZE"_s : u"0 BLOCK_SIZE"_s) + u", "_s +
+            Col(u"EXTENT_MANAGEMENT"_s, u"EXTENT_MANAGEMENT"_s, v81) + u", "_s +
+            Col(u"ALLOCATION_TYPE"_s, u"ALLOCATION_TYPE"_s, v81) + u", "_s +
+            Col(u"SEGMENT_SPACE_MANAGEMENT"_s, u"SEGMENT_SPACE_MANAGEMENT"_s, v90) + u", "_s +
+            Col(u"DEF_INMEMORY"_s, u"DEF_INMEMORY"_s, im) + u", "_s +
+            Col(u"DEF_INMEMORY_COMPRESSION"_s, u"DEF_INMEMORY_COMPRESSION"_s, im) + u", "_s +
+            Col(u"DEF_INMEMORY_PRIORITY"_s, u"DEF_INMEMORY_PRIORITY"_s, im) + u", "_s +
+            Col(u"DEF_INMEMORY_DISTRIBUTE"_s, u"DEF_INMEMORY_DISTRIBUTE"_s, im) + u", "_s +
+            Col(u"DEF_INMEMORY_DUPLICATE"_s, u"DEF_INMEMORY_DUPLICATE"_s, im) +
+            u" FROM DBA_TABLESPACES ORDER BY TABLESPACE_NAME"_s;
+    // Per file: free KB, size KB, status, autoextend increment KB, maximum KB
+    // and maximum blocks; the extension table came with 7.2, block sizes with
+    // 8.0, temporary files with 8.1.
+    const QString growth =
+        v80   ? u"F.INC * V.BLOCK_SIZE / 1024, F.MAXEXTEND * V.BLOCK_SIZE / 1024, D.MAXBLOCKS"_s
+        : v72 ? u"F.INC * 2, F.MAXEXTEND * 2, 0"_s
+              : u"0, 0, 0"_s;
+    const QString groupBy = v80   ? u", F.INC, F.MAXEXTEND, V.BLOCK_SIZE, D.MAXBLOCKS"_s
+                            : v72 ? u", F.INC, F.MAXEXTEND"_s
+                                  : QString();
+    q.dataFile = u"SELECT D.TABLESPACE_NAME, D.FILE_NAME, SUM(S.BYTES) / 1024, D.BYTES / 1024, V.STATUS, "_s +
+                 growth + u" FROM DBA_DATA_FILES D, DBA_FREE_SPACE S, V$DATAFILE V"_s +
+                 (v72 ? u", SYS.FILEXT$ F"_s : QString()) +
+                 u" WHERE D.FILE_ID = S.FILE_ID(+) AND D.FILE_NAME = V.NAME"_s +
+                 (v72 ? u" AND D.FILE_ID = F.FILE#(+)"_s : QString()) +
+                 u" GROUP BY D.TABLESPACE_NAME, D.FILE_NAME, D.BYTES, V.STATUS"_s + groupBy;
+    if (v81)
+        q.dataFile += u" UNION ALL SELECT D.TABLESPACE_NAME, D.FILE_NAME, "
+                      u"(D.BYTES - SUM(NVL(S.BYTES_CACHED, 0))) / 1024, D.BYTES / 1024, V.STATUS, "_s +
+                      growth +
+                      u" FROM DBA_TEMP_FILES D, V$TEMPFILE V, V$TEMP_EXTENT_POOL S, SYS.FILEXT$ F "
+                      u"WHERE D.FILE_NAME = V.NAME AND D.FILE_ID = S.FILE_ID(+) AND D.FILE_ID = F.FILE#(+) "
+                      u"GROUP BY D.TABLESPACE_NAME, D.FILE_NAME, D.BYTES, V.STATUS"_s +
+                      groupBy;
+    q.dataFile += u" ORDER BY 1, 2"_s;
     return q;
 }
 
@@ -350,16 +393,35 @@ QString TdmOracle::ConnectedText(const TkrDbConnectParams &params) const
 void TdmOracle::ClearCache()
 {
     m_cache.clear();
+    m_tableSpaces = {};
+    m_dataFiles = {};
     m_sqlSet = false;
 }
 
-const TdmOracle::Rows &TdmOracle::Read(Kind &kind, const QString &sql, const QString &schema)
+const QList<TdmOracle::Row> &TdmOracle::Rows(Kind &kind, const QString &sql, const QString &schema,
+                                             const QString &name)
 {
     if (!kind.read) {
-        kind.rows = ReadRowsByName(sql, schema);
+        // A null schema: a question over the whole database.
+        auto q = schema.isNull() ? Open(sql) : Open(sql, {schema});
+        kind.rows.clear();
+        kind.unmappable.clear();
+        while (q->next()) {
+            bool unmappable = false;
+            Row row = ReadCatalogueRow(*q, &unmappable);
+            const QString key = RowText(row, 0);
+            // Only the object whose row holds the value fails, not the schema.
+            if (unmappable)
+                kind.unmappable.insert(key);
+            kind.rows[key].append(std::move(row));
+        }
         kind.read = true;
     }
-    return kind.rows;
+    if (kind.unmappable.contains(name))
+        throw EkrError(UnmappableTypeText());
+    static const QList<Row> none;
+    const auto it = kind.rows.constFind(name);
+    return it == kind.rows.constEnd() ? none : *it;
 }
 
 QString TdmOracle::VersionText(bool *failed)
@@ -457,11 +519,10 @@ TkrEntityInstance *TdmOracle::ReverseEntity(TkrModelInstance *AModel, const QStr
     if (!m_sqlSet)
         SetSQL();
     SchemaCache &c = Cache(ASchema);
-    const Rows &tables = Read(c.tables, m_sql.entity, ASchema);
-    const auto it = tables.constFind(AName);
-    if (it == tables.constEnd() || it->isEmpty())
+    const QList<Row> &tables = Rows(c.tables, m_sql.entity, ASchema, AName);
+    if (tables.isEmpty())
         throw EkrDBError(EntityNotFoundText(ASchema, AName));
-    const Row &trow = it->first();
+    const Row &trow = tables.first();
     auto *E = NewReversedEntity(*AModel, ASchema, AName, RowText(trow, 1), ADBMapID);
     TkrPartialObjectGuard guard(E);
     const int V = AModel->DBOption.DBVersion;
@@ -483,7 +544,7 @@ TkrEntityInstance *TdmOracle::ReverseEntity(TkrModelInstance *AModel, const QStr
     const bool temporary = RowText(trow, 24) == u"Y";
     if (V > 79999) {
         st.SetPartitionKey(PartitionKey(AModel, c.partKey, m_sql.partKey, ASchema, AName, u"TABLE"_s));
-        for (const Row &p : Read(c.tabPart, m_sql.tabPart, ASchema).value(AName)) {
+        for (const Row &p : Rows(c.tabPart, m_sql.tabPart, ASchema, AName)) {
             st.SetStorageType(PartitionType(RowText(p, 16), RowText(p, 17), st.StorageType()));
             std::unique_ptr<TkrPartition> part = ReadPartition(p);
             if (readIM)
@@ -493,7 +554,7 @@ TkrEntityInstance *TdmOracle::ReverseEntity(TkrModelInstance *AModel, const QStr
         if (IsComposite(st.StorageType())) {
             st.SetSubPartitionKey(
                 PartitionKey(AModel, c.subPartKey, m_sql.subPartKey, ASchema, AName, u"TABLE"_s));
-            for (const Row &p : Read(c.tabSubPart, m_sql.tabSubPart, ASchema).value(AName)) {
+            for (const Row &p : Rows(c.tabSubPart, m_sql.tabSubPart, ASchema, AName)) {
                 std::unique_ptr<TkrSubPartition> sub = ReadSubPartition(p);
                 if (readIM)
                     ReadInMemoryInf(sub->InMemoryInf, p, 5);
@@ -505,7 +566,7 @@ TkrEntityInstance *TdmOracle::ReverseEntity(TkrModelInstance *AModel, const QStr
     }
 
     static const QStringList charKinds = {u"CHAR"_s, u"VARCHAR2"_s, u"NCHAR"_s, u"NVARCHAR2"_s};
-    for (const Row &row : Read(c.columns, m_sql.attr, ASchema).value(AName)) {
+    for (const Row &row : Rows(c.columns, m_sql.attr, ASchema, AName)) {
         TkrAttribute *a = NewReversedAttribute(*AModel, E, RowText(row, 1), RowText(row, 9));
         const QString type = RowText(row, 2);
         a->SetDataType(type);
@@ -560,7 +621,7 @@ void TdmOracle::ReverseConstraints(TkrModelInstance *AModel, TkrEntityInstance *
     SchemaCache &c = Cache(S);
     // Constraint name -> its columns in key order.
     QHash<QString, QStringList> consCols;
-    for (const Row &row : Read(c.consCols, m_sql.consCols, S).value(T))
+    for (const Row &row : Rows(c.consCols, m_sql.consCols, S, T))
         consCols[RowText(row, 1)] << RowText(row, 2);
     auto addColumns = [&](TkrIndex *x, const QStringList &columns) {
         for (const QString &col : columns)
@@ -570,7 +631,7 @@ void TdmOracle::ReverseConstraints(TkrModelInstance *AModel, TkrEntityInstance *
             }
     };
     QSet<QString> keysRead; // upper-cased names
-    for (const Row &row : Read(c.constraints, m_sql.cons, S).value(T)) {
+    for (const Row &row : Rows(c.constraints, m_sql.cons, S, T)) {
         const QString name = RowText(row, 1);
         const QString type = RowText(row, 2);
         const bool deferred = RowText(row, 4) == u"DEFERRED";
@@ -624,10 +685,9 @@ void TdmOracle::ReverseConstraints(TkrModelInstance *AModel, TkrEntityInstance *
             out[RowText(row, 1) + QChar(0) + RowText(row, 2)] << RowText(row, 3);
         return out;
     };
-    const QHash<QString, QStringList> idxCols = byIndex(Read(c.idxCols, m_sql.idxCols, S).value(T));
-    const QHash<QString, QStringList> idxExprs =
-        byIndex(Read(c.idxExpressions, m_sql.idxExpression, S).value(T));
-    for (const Row &row : Read(c.indexes, m_sql.indexes, S).value(T)) {
+    const QHash<QString, QStringList> idxCols = byIndex(Rows(c.idxCols, m_sql.idxCols, S, T));
+    const QHash<QString, QStringList> idxExprs = byIndex(Rows(c.idxExpressions, m_sql.idxExpression, S, T));
+    for (const Row &row : Rows(c.indexes, m_sql.indexes, S, T)) {
         const QString owner = RowText(row, 1);
         const QString name = RowText(row, 2);
         if (keysRead.contains(name.toUpper()))
@@ -652,7 +712,7 @@ QString TdmOracle::PartitionKey(TkrModelInstance *AModel, Kind &kind, const QStr
                                 const QString &schema, const QString &name, const QString &objectType)
 {
     QStringList cols;
-    for (const Row &row : Read(kind, sql, schema).value(name))
+    for (const Row &row : Rows(kind, sql, schema, name))
         if (RowText(row, 1).trimmed() == objectType)
             cols << AModel->DQuote(RowText(row, 2));
     return cols.join(u", "_s);
@@ -663,7 +723,7 @@ void TdmOracle::ReverseIndexStorage(TkrModelInstance *AModel, TkrIndex *AIndex, 
 {
     SchemaCache &c = Cache(IdxSchema);
     TkrStorage &st = AIndex->Storage();
-    const QList<Row> found = Read(c.indexStorage, m_sql.indexStorage, IdxSchema).value(IdxName);
+    const QList<Row> found = Rows(c.indexStorage, m_sql.indexStorage, IdxSchema, IdxName);
     if (found.isEmpty())
         return; // nothing known: no kind is guessed from a missing row
     const Row &row = found.first();
@@ -672,18 +732,18 @@ void TdmOracle::ReverseIndexStorage(TkrModelInstance *AModel, TkrIndex *AIndex, 
     const int V = AModel->DBOption.DBVersion;
     if (V > 79999) {
         st.SetPartitionKey(PartitionKey(AModel, c.partKey, m_sql.partKey, IdxSchema, IdxName, u"INDEX"_s));
-        for (const Row &p : Read(c.idxPart, m_sql.idxPart, IdxSchema).value(IdxName)) {
+        for (const Row &p : Rows(c.idxPart, m_sql.idxPart, IdxSchema, IdxName)) {
             st.SetStorageType(PartitionType(RowText(p, 16), RowText(p, 17), st.StorageType()));
             st.Partitions().Add(ReadPartition(p));
         }
         if (IsComposite(st.StorageType())) {
             st.SetSubPartitionKey(
                 PartitionKey(AModel, c.subPartKey, m_sql.subPartKey, IdxSchema, IdxName, u"INDEX"_s));
-            for (const Row &p : Read(c.idxSubPart, m_sql.idxSubPart, IdxSchema).value(IdxName))
+            for (const Row &p : Rows(c.idxSubPart, m_sql.idxSubPart, IdxSchema, IdxName))
                 st.SubPartitions().Add(ReadSubPartition(p));
         }
         if (IsPartitioned(st.StorageType())) {
-            const QList<Row> local = Read(c.localPart, m_sql.localPart, IdxSchema).value(IdxName);
+            const QList<Row> local = Rows(c.localPart, m_sql.localPart, IdxSchema, IdxName);
             if (!local.isEmpty() && RowText(local.first(), 1) == u"LOCAL")
                 st.SetStorageType(stLocal);
         }
@@ -700,9 +760,9 @@ void TdmOracle::ReverseTriggers(TkrModelInstance *AModel, TkrEntityInstance *AEn
     const QString T = AEntity->PhysicalName();
     SchemaCache &c = Cache(S);
     QHash<QString, QStringList> cols; // owner and trigger name -> listed columns
-    for (const Row &row : Read(c.triggerCols, m_sql.triggerCols, S).value(T))
+    for (const Row &row : Rows(c.triggerCols, m_sql.triggerCols, S, T))
         cols[RowText(row, 1) + QChar(0) + RowText(row, 2)] << AModel->DQuote(RowText(row, 3));
-    for (const Row &row : Read(c.triggers, m_sql.triggers, S).value(T)) {
+    for (const Row &row : Rows(c.triggers, m_sql.triggers, S, T)) {
         const QString owner = RowText(row, 1);
         const QString name = RowText(row, 2);
         const QString type = RowText(row, 3);
@@ -753,14 +813,13 @@ TkrViewInstance *TdmOracle::ReverseView(TkrModelInstance *AModel, const QString 
     if (!m_sqlSet)
         SetSQL();
     SchemaCache &c = Cache(ASchema);
-    const Rows &views = Read(c.views, m_sql.views, ASchema);
-    const auto it = views.constFind(AName);
-    if (it == views.constEnd() || it->isEmpty())
+    const QList<Row> &views = Rows(c.views, m_sql.views, ASchema, AName);
+    if (views.isEmpty())
         throw EkrDBError(ViewNotFoundText(ASchema, AName));
-    auto *V = NewReversedView(*AModel, ASchema, AName, RowText(it->first(), 1), ADBMapID);
+    auto *V = NewReversedView(*AModel, ASchema, AName, RowText(views.first(), 1), ADBMapID);
     TkrPartialObjectGuard guard(V);
-    V->SetDDL(RowText(it->first(), 2));
-    for (const Row &row : Read(c.columns, m_sql.attr, ASchema).value(AName))
+    V->SetDDL(RowText(views.first(), 2));
+    for (const Row &row : Rows(c.columns, m_sql.attr, ASchema, AName))
         AddReversedViewColumn(*AModel, V, RowText(row, 1), RowText(row, 9));
     V->SetPhysicalName(AModel->GetUniquePName(AModel, V, ADBNm, ASchema, AName, 0));
     guard.Release();
@@ -828,18 +887,22 @@ TkrSource *TdmOracle::ReverseSource(TkrModelInstance *AModel, const QString &ASc
     const bool procedure = AType == kObjTypeProcedure;
     const QString type = procedure ? u"PROCEDURE"_s : u"FUNCTION"_s;
     SchemaCache &c = Cache(ASchema);
-    QStringList lines;
-    for (const Row &row : Read(c.sources, m_sql.sources, ASchema).value(AName)) {
+    // Each row is one stored line with its own LF; a line longer than a row
+    // holds goes on in the next row without one, and must not be broken.
+    QString body;
+    bool found = false;
+    for (const Row &row : Rows(c.sources, m_sql.sources, ASchema, AName)) {
         if (RowText(row, 1) != type)
             continue;
-        QString line = RowText(row, 2);
-        if (line.endsWith(u'\n'))
-            line.chop(1);
-        lines << line;
+        found = true;
+        body += RowText(row, 2);
     }
-    if (lines.isEmpty())
+    if (!found)
         throw EkrDBError(SourceNotFoundText(AName));
-    const QString text = u"CREATE "_s + lines.join(u"\r\n"_s);
+    body = RemoveCR(body);
+    if (body.endsWith(u'\n'))
+        body.chop(1);
+    const QString text = u"CREATE "_s + body.replace(u'\n', u"\r\n"_s);
     auto *S = new TkrSource(AModel, AModel->MaxID());
     S->SetName(AName);
     S->SetSchema(ASchema);
@@ -848,6 +911,122 @@ TkrSource *TdmOracle::ReverseSource(TkrModelInstance *AModel, const QString &ASc
     const QString qualified = AModel->DQuote(ASchema) + u'.' + AModel->DQuote(AName);
     S->SetDDL({QualifyOracleCreateName(text, ASchema, AName, qualified)});
     return S;
+}
+
+QStringList TdmOracle::TableSpacesToRead(const TkrModelInstance &AModel)
+{
+    // Those the tables, keys, indexes and their partitions name, in order of
+    // first use; a tablespace the model already holds is kept as it is.
+    QStringList out;
+    QSet<QString> seen;
+    auto take = [&](const QString &name) {
+        const QString n = name.trimmed();
+        if (n.isEmpty() || seen.contains(n))
+            return;
+        seen.insert(n);
+        if (AModel.TableSpaces().FindName(n) == nullptr)
+            out << n;
+    };
+    auto takeStorage = [&](const TkrStorage &st) {
+        take(st.TableSpace());
+        for (const TkrPartition *p : st.Partitions())
+            take(p->TableSpace);
+        for (const TkrSubPartition *p : st.SubPartitions())
+            take(p->TableSpace);
+    };
+    for (TkrEntityInstance *e : AModel.Entities()) {
+        takeStorage(e->Storage());
+        for (TkrIndex *x : e->Indexes())
+            takeStorage(x->Storage());
+    }
+    return out;
+}
+
+TkrTableSpace *TdmOracle::ReverseTBS(TkrModelInstance *AModel, const QString &AName)
+{
+    if (!m_sqlSet)
+        SetSQL();
+    const QList<Row> &found = Rows(m_tableSpaces, m_sql.tbs, QString(), AName);
+    if (found.isEmpty())
+        throw EkrDBError(u"表領域情報の取得に失敗しました。( %1 )"_s.arg(AName));
+    const QList<Row> &files = Rows(m_dataFiles, m_sql.dataFile, QString(), AName);
+    const Row &row = found.first();
+    auto *T = new TkrTableSpace(AModel, AModel->MaxID());
+    TkrPartialObjectGuard guard(T);
+    T->SetName(AName);
+    const QString contents = RowText(row, 1);
+    if (contents == u"PERMANENT")
+        T->SetTBSType(ttPermanent);
+    else if (contents == u"TEMPORARY")
+        T->SetTBSType(ttTemporary);
+    else if (contents == u"UNDO")
+        T->SetTBSType(ttUndo);
+    const QString status = RowText(row, 2);
+    T->SetOnLine(status == u"ONLINE");
+    T->SetLogging(RowText(row, 3) == u"LOGGING");
+    T->SetReadOnly(status == u"READ ONLY");
+    // Bytes as the catalogue gives them.
+    T->SetInitExtent(RowText(row, 4));
+    T->SetNextExtent(RowText(row, 5));
+    T->SetMinExtent(RowText(row, 6));
+    T->SetMaxExtent(RowText(row, 7));
+    T->SetPctIncrease(RowText(row, 8));
+    T->SetMinimum(RowText(row, 9));
+    T->SetBlockSize(RowText(row, 10));
+    // Uniform extents of 1 MB are the server's default: no size is written.
+    if (RowText(row, 12) == u"UNIFORM" && RowText(row, 5).trimmed().toLongLong() != 1048576)
+        T->SetLocalSize(RowText(row, 5));
+    const QString ext = RowText(row, 11);
+    if (ext == u"DICTIONARY")
+        T->SetExtManagement(emgDictionary);
+    else if (ext == u"LOCAL")
+        T->SetExtManagement(emgLocal);
+    const QString seg = RowText(row, 13);
+    if (seg == u"AUTO")
+        T->SetSegManagement(smgAuto);
+    else if (seg == u"MANUAL")
+        T->SetSegManagement(smgManual);
+    if (AModel->DBOption.DBVersionEx > 12010001) {
+        // Only an absent value is unspecified here; an empty one stays empty.
+        auto imText = [&](int i) { return RowIsNull(row, i) ? u"未指定"_s : RowText(row, i); };
+        TkrInMemoryTbl &im = T->InMemory();
+        im.SetUsedTbl(RowText(row, 14) == u"ENABLED");
+        im.SetUsedCol(false);
+        im.SetComp(imText(15));
+        im.SetPriority(imText(16));
+        im.SetDistribute(imText(17));
+        im.SetDuplicate(imText(18));
+    }
+    for (const Row &f : files) {
+        auto d = std::make_unique<TkrDataFile>();
+        d->FileName = RowText(f, 1);
+        d->Size = RowText(f, 3);
+        d->Next = RowText(f, 5);
+        // From 4194302 blocks on a file grows without limit. Otherwise the
+        // limit in KB, the unit the tablespace statement writes (the block
+        // count would shrink the limit by the block size).
+        d->Max = RowText(f, 7).trimmed().toLongLong() > 4194301 ? u"UNLIMITED"_s : RowText(f, 6);
+        T->DataFiles().Add(std::move(d));
+    }
+    guard.Release();
+    return T;
+}
+
+void TdmOracle::ReverseViewDependent(TkrModelInstance *AModel)
+{
+    ::ReverseViewDependent(*AModel, [this](TDependentTable &list) {
+        TkrDbParams params;
+        const QString marks = BindList(list.Schema(), params);
+        auto q = Open(u"SELECT OWNER, NAME, TYPE, REFERENCED_OWNER, REFERENCED_NAME, REFERENCED_TYPE "
+                      u"FROM ALL_DEPENDENCIES WHERE OWNER IN ("_s +
+                          marks + u")"_s,
+                      params);
+        while (q->next()) {
+            const Row row = ReadCatalogueRow(*q);
+            list.Add(RowText(row, 0), RowText(row, 1), RowText(row, 2), RowText(row, 3), RowText(row, 4),
+                     RowText(row, 5));
+        }
+    });
 }
 
 TdmOracle &dmOracle()

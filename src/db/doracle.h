@@ -6,6 +6,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QVariant>
 
@@ -43,6 +44,15 @@ public:
     TkrSource *ReverseSource(TkrModelInstance *AModel, const QString &ASchema, const QString &AName,
                              int AType, qint64 ADBMapID, qint64 AOID) override;
 
+    // The tablespace AName with its data and temporary files.
+    TkrTableSpace *ReverseTBS(TkrModelInstance *AModel, const QString &AName) override;
+    // The tablespaces the model's tables, keys, indexes and partitions name
+    // that the model does not hold yet.
+    QStringList TableSpacesToRead(const TkrModelInstance &AModel) override;
+    // Appends to the views' FROM lists the tables and views the dictionary
+    // records them depending on (one question for every view).
+    void ReverseViewDependent(TkrModelInstance *AModel);
+
     // True when the database character set is a Shift-JIS set (JA16SJIS ...).
     bool IsSJIS();
     // True when the current user may select from the table.
@@ -72,6 +82,8 @@ public:
         QString idxPart;
         QString idxSubPart;
         QString localPart;
+        QString tbs;
+        QString dataFile;
     };
     const Questions &CurrentQuestions() const { return m_sql; }
     // The texts for those versions and probe, without asking the server.
@@ -82,11 +94,11 @@ protected:
 
 private:
     using Row = QVariantList;
-    using Rows = QHash<QString, QList<Row>>;
     struct Kind
     {
         bool read = false;
-        Rows rows; // by the table (or view, or program) name in column 0
+        QHash<QString, QList<Row>> rows; // by the table (or view, or program) name in column 0
+        QSet<QString> unmappable;        // names whose rows hold a value of no known type
     };
     struct SchemaCache
     {
@@ -95,7 +107,10 @@ private:
             localPart;
     };
 
-    const Rows &Read(Kind &kind, const QString &sql, const QString &schema);
+    // The rows of one object of a catalogue kind, the kind read once per
+    // schema (a null schema: once per database). An object whose rows hold a
+    // value of no known type raises EkrError.
+    const QList<Row> &Rows(Kind &kind, const QString &sql, const QString &schema, const QString &name);
     SchemaCache &Cache(const QString &schema) { return m_cache[schema]; }
     QString VersionText(bool *failed);
     // The partition key (or sub-partition key) columns of a table or index, quoted and joined.
@@ -103,6 +118,7 @@ private:
                          const QString &name, const QString &objectType);
 
     std::map<QString, SchemaCache> m_cache; // stable references while another schema is added
+    Kind m_tableSpaces, m_dataFiles;        // of the whole database
     Questions m_sql;
     bool m_sqlSet = false;
 };

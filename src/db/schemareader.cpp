@@ -72,5 +72,10 @@ TkrReadSchemaResult ReadSchema(TkrDbModule &module, TkrModelInstance &model, con
     }
     if (model.DBOption.InferDomain)
         module.ReverseDomain(&model);
+    for (const QString &name : module.TableSpacesToRead(model)) {
+        const TkrDbObjectRef o{TkrDbObjectRef::Table, QString(), name, 0};
+        if (run(o, [&] { module.ReverseTBS(&model, name); }))
+            ++result.tablespaces;
+    }
     return result;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // Reads a whole schema into a model in the order of the reverse run:
 // listing, tables (with keys, indexes and triggers), views, relations,
-// stored programs, then domains when the model infers them.
+// stored programs, domains when the model infers them, then the tablespaces
+// the tables and indexes name.
 
 #include <QString>
 #include <QStringList>
@@ -14,6 +15,7 @@ struct TkrReadSchemaResult
     int tables = 0;
     int views = 0;
     int sources = 0;
+    int tablespaces = 0;
     QStringList log; // one line per object that could not be read
 };
 

@@ -10,7 +10,11 @@
 #include "catalogtest.h"
 #include "db/doracle.h"
 #include "db/schemareader.h"
+#include "db/dependenttable.h"
+#include "forward/ddlgolden.h"
+#include "forward/forwardscript.h"
 #include "model/storage.h"
+#include "model/tablespace.h"
 #include "platform/dbsession_replay.h"
 
 using namespace Qt::StringLiterals;
@@ -94,6 +98,45 @@ QString StorageDump(const TkrModelInstance &m)
             out << u"  INDEX %1 %2"_s.arg(x->PhysicalName(), Storage(x->Storage()));
     }
     return out.join(u'\n');
+}
+
+QString TableSpaceDump(const TkrModelInstance &m)
+{
+    QStringList out;
+    for (const TkrTableSpace *t : m.TableSpaces()) {
+        const TkrInMemoryTbl &im = t->InMemory();
+        out << u"TBS %1 type=%2 online=%3 log=%4 ro=%5 ie=%6 ne=%7 mn=%8 mx=%9"_s.arg(t->Name())
+                       .arg(int(t->TBSType()))
+                       .arg(t->OnLine())
+                       .arg(t->Logging())
+                       .arg(t->ReadOnly())
+                       .arg(t->InitExtent(), t->NextExtent(), t->MinExtent(), t->MaxExtent()) +
+                   u" pi=%1 min=%2 bs=%3 local=%4 ext=%5 seg=%6 im=%7/%8/%9"_s
+                       .arg(t->PctIncrease(), t->Minimum(), t->BlockSize(), t->LocalSize())
+                       .arg(int(t->ExtManagement()))
+                       .arg(int(t->SegManagement()))
+                       .arg(im.UsedTbl())
+                       .arg(im.Comp(), im.Priority() + u'/' + im.Distribute() + u'/' + im.Duplicate());
+        for (const TkrDataFile *f : t->DataFiles())
+            out << u"  FILE %1 size=%2 next=%3 max=%4 path=%5 uni=%6"_s.arg(f->FileName, f->Size, f->Next,
+                                                                            f->Max, f->Path, f->UniNext);
+    }
+    return out.join(u'\n');
+}
+
+// The whole creating script of a read model, tablespaces, every storage
+// clause and triggers included.
+QStringList ForwardScript(TkrModelInstance &m)
+{
+    TkrDBOption &o = m.DBOption;
+    o.ShowExtent = o.ShowExtentPct = o.ShowExtentTrn = o.ShowExtentTBS = o.ShowExtentStorage =
+        o.ShowExtentCacheLog = true;
+    TkrForwardSelection sel = TkrForwardSelection::AllObjects(m, true, true);
+    sel.Triggers = true;
+    sel.CreateTBS = true;
+    QStringList S;
+    MakeForwardSQL(m, sel, S);
+    return S;
 }
 
 class OraCatalogueTest : public ::testing::Test
@@ -300,45 +343,151 @@ TEST_F(OraCatalogueTest, ReadsEveryObjectOfA12cServerWithoutTheInMemoryView)
         u"key= subkey="_s,
     };
     EXPECT_EQ(StorageDump(*model).toStdString(), storage.join(u'\n').toStdString());
+
+    // The tablespaces the tables and indexes name, in order of first use.
+    EXPECT_EQ(r.tablespaces, 2);
+    const QStringList spaces = {
+        // Sizes in bytes as the catalogue gives them; system-sized extents write no size.
+        u"TBS USERS type=0 online=1 log=1 ro=0 ie=65536 ne= mn=1 mx=2147483645 pi= min=65536 bs=8192 local= "
+        u"ext=1 seg=0 im=0/未指定/未指定/未指定/未指定"_s,
+        // 4194302 blocks and more: no limit; below, the limit in KB.
+        u"  FILE /u01/oradata/ORCL/users01.dbf size=5120 next=1280 max=UNLIMITED path= uni="_s,
+        u"  FILE /u01/oradata/ORCL/users02.dbf size=1024 next=0 max=0 path= uni="_s,
+        // Uniform 4 MB extents; an empty default compression stays empty.
+        u"TBS IDX type=0 online=1 log=0 ro=0 ie=4194304 ne=4194304 mn=1 mx=2147483645 pi=0 min=4194304 "
+        u"bs=8192 "
+        u"local=4194304 ext=1 seg=0 im=1//HIGH/AUTO/NO DUPLICATE"_s,
+        u"  FILE /u01/oradata/ORCL/idx01.dbf size=2048 next=640 max=204800 path= uni="_s,
+    };
+    EXPECT_EQ(TableSpaceDump(*model).toStdString(), spaces.join(u'\n').toStdString());
+    ddlt::ExpectGolden(u"reverse_12010002"_s, dtOracle, ForwardScript(*model));
 }
 
-// What older servers change in the same catalogue.
-TEST_F(OraCatalogueTest, OlderServersReadTheirOwnColumns)
+// The tablespace lines of one version: what the server reports of USERS and
+// IDX and of their files.
+struct SpaceCase
 {
+    QString usersLog, usersMin, idxMin, blockSize, ext, idxLocal, idxIM;
+    QString users01, idx01; // next and max of the growing files
+};
+
+QString Spaces(const SpaceCase &c)
+{
+    return QStringList{
+        u"TBS USERS type=0 online=1 log=%1 ro=0 ie=65536 ne= mn=1 mx=2147483645 pi= min=%2 bs=%3 local= "
+        u"ext=%4 seg=0 im=0/未指定/未指定/未指定/未指定"_s.arg(c.usersLog, c.usersMin, c.blockSize, c.ext),
+        u"  FILE /u01/oradata/ORCL/users01.dbf size=5120 %1 path= uni="_s.arg(c.users01),
+        u"  FILE /u01/oradata/ORCL/users02.dbf size=1024 next=0 max=0 path= uni="_s,
+        u"TBS IDX type=0 online=1 log=0 ro=0 ie=4194304 ne=4194304 mn=1 mx=2147483645 pi=0 min=%1 bs=%2 "
+        u"local=%3 ext=%4 seg=0 im=%5"_s.arg(c.idxMin, c.blockSize, c.idxLocal, c.ext, c.idxIM),
+        u"  FILE /u01/oradata/ORCL/idx01.dbf size=2048 %1 path= uni="_s.arg(c.idx01),
+    }
+        .join(u'\n');
+}
+
+// What other servers change in the same catalogue: one reply set per branch
+// of the questions.
+TEST_F(OraCatalogueTest, EachServerVersionReadsItsOwnColumns)
+{
+    const QString bound =
+        u"TO_DATE(' 2024-01-01 00:00:00', 'SYYYY-MM-DD HH24:MI:SS', 'NLS_CALENDAR=GREGORIAN')"_s;
+    const QString noIM = u"0/未指定/未指定/未指定/未指定"_s;
+    // 8.0 on: the growth of files in KB; from 4194302 blocks on unlimited.
+    const QString grows = u"next=1280 max=UNLIMITED"_s;
+    const QString idxGrows = u"next=640 max=204800"_s;
     struct Case
     {
         const char *fixture;
+        const char *golden;
         int ver;
         int verEx;
         QStringList dumpLines;    // lines of Dump that must be there
         QStringList storageLines; // lines of StorageDump that must be there
+        QStringList absent;       // texts StorageDump must not hold
+        SpaceCase spaces;
     };
     const QList<Case> cases = {
+        {"catalogue_oracle_70100.json",
+         "reverse_70100",
+         70100,
+         7010000,
+         // Byte lengths; the key's index is not named: an index of its own.
+         {u"  COL NAME [NAME] VARCHAR2(80,0) nn=1 pk=0 default= rule= rulename= def="_s,
+          u"  INDEX SYS_IDX_9 type=2 func=0 [] cols=CUST_ID,ORDER_ID deferrable=0"_s},
+         // No partitions before 8.0, no temporary tables before 8.1; the
+         // columns the server lacks arrive as a blank.
+         {u"TABLE ORDERS type=0 ts= pf= pu= it= mt= ie= ne= mn= mx= pi= fl=  fg=  bp=0 log=0 cache=0 oc=0 "
+          u"key= "
+          u"subkey="_s,
+          u"TABLE TMP_WORK type=0 ts= pf= pu= it= mt= ie= ne= mn= mx= pi= fl=  fg=  bp=0 log=0 cache=0 oc=0 "
+          u"key= subkey="_s},
+         {u"PART"_s, u"COLIM"_s},
+         {u"0"_s, u" "_s, u" "_s, u"0"_s, u"0"_s, QString(), noIM, u"next=0 max=0"_s, u"next=0 max=0"_s}},
+        {"catalogue_oracle_80000.json",
+         "reverse_80000",
+         80000,
+         8000000,
+         {u"  COL NAME [NAME] VARCHAR2(80,0) nn=1 pk=0 default= rule= rulename= def="_s},
+         // Partitions and local indexes from 8.0; DURATION and the temporary rule not yet.
+         {u"TABLE ORDERS type=1 ts= pf= pu= it= mt= ie= ne= mn= mx= pi= fl= fg= bp=0 log=0 cache=0 oc=0 "
+          u"key=ORDER_DATE subkey="_s,
+          u"  PART P2023 ["_s + bound + u"] ts=USERS ie=4194304 ne=1024 mx=UNLIMITED bp=0 im=0////"_s,
+          u"  INDEX IX_ORDERS_DATE type=10 ts= pf= pu= it= mt= ie= ne= mn= mx= pi= fl= fg= bp=0 log=0 "
+          u"cache=0 "
+          u"oc=0 key=ORDER_DATE subkey="_s,
+          u"  SUB P2/SYS_SUBP3 ts=USERS im=0////"_s,
+          u"TABLE TMP_WORK type=0 ts= pf= pu= it= mt= ie= ne= mn= mx= pi= fl= fg= bp=0 log=0 cache=0 oc=0 "
+          u"key= subkey="_s},
+         {u"COLIM"_s},
+         {u"1"_s, u"65536"_s, u"4194304"_s, u"0"_s, u"0"_s, QString(), noIM, grows, idxGrows}},
+        {"catalogue_oracle_81704.json",
+         "reverse_81704",
+         80107,
+         8010704,
+         {u"  COL NAME [NAME] VARCHAR2(80,0) nn=1 pk=0 default= rule= rulename= def="_s,
+          u"  COL NOTE [NOTE] NVARCHAR2(200,0) nn=0 pk=0 default= rule= rulename= def="_s,
+          u"  COL REGION [REGION] VARCHAR2(40,0) nn=0 pk=0 default= rule= rulename= def="_s,
+          u"  INDEX SYS_IDX_9 type=2 func=0 [] cols=CUST_ID,ORDER_ID deferrable=0"_s},
+         // A key whose storage row is missing keeps its storage; nothing marks it temporary.
+         {u"  INDEX ORDERS_PK type=0 ts= pf= pu= it= mt= ie= ne= mn= mx= pi= fl= fg= bp=0 log=0 cache=0 oc=0 "
+          u"key= subkey="_s,
+          u"TABLE TMP_WORK type=12 ts= pf= pu= it= mt= ie= ne= mn= mx= pi= fl= fg= bp=0 log=0 cache=0 oc=1 "
+          u"key= subkey="_s},
+         {u"COLIM"_s},
+         // Extent management from 8.1: uniform 4 MB extents write their size.
+         {u"1"_s, u"65536"_s, u"4194304"_s, u"0"_s, u"1"_s, u"4194304"_s, noIM, grows, idxGrows}},
         {"catalogue_oracle_90000.json",
+         "reverse_90000",
          90000,
          9000000,
          {u"  COL NAME [NAME] VARCHAR2(20,0) nn=1 pk=0 default= rule= rulename= def="_s,
           u"  INDEX ORDERS_PK type=0 func=0 [] cols=CUST_ID,ORDER_ID deferrable=0"_s},
          // No In-Memory options below 12.1.0.2: the tables and columns keep theirs.
          {u"  IM 0/0/未指定/未指定/未指定/未指定"_s,
-          u"  PART P1 [TO_DATE(' 2024-01-01 00:00:00', 'SYYYY-MM-DD HH24:MI:SS', 'NLS_CALENDAR=GREGORIAN')] "
-          u"ts= "
-          u"ie= ne= mx= bp=0 im=0////"_s}},
-        {"catalogue_oracle_81704.json",
-         80107,
-         8010704,
-         // Before 9 the length is the byte length.
-         {u"  COL NAME [NAME] VARCHAR2(80,0) nn=1 pk=0 default= rule= rulename= def="_s,
-          u"  COL NOTE [NOTE] NVARCHAR2(200,0) nn=0 pk=0 default= rule= rulename= def="_s,
-          u"  COL REGION [REGION] VARCHAR2(40,0) nn=0 pk=0 default= rule= rulename= def="_s,
-          // The catalogue does not name the key's index: it stays an index of its own.
-          u"  INDEX SYS_IDX_9 type=2 func=0 [] cols=CUST_ID,ORDER_ID deferrable=0"_s},
-         // A key whose storage row is missing keeps its storage; nothing marks it temporary.
-         {u"  INDEX ORDERS_PK type=0 ts= pf= pu= it= mt= ie= ne= mn= mx= pi= fl= fg= bp=0 log=0 cache=0 oc=0 "
-          u"key= subkey="_s,
-          u"TABLE TMP_WORK type=12 ts= pf= pu= it= mt= ie= ne= mn= mx= pi= fl= fg= bp=0 log=0 cache=0 oc=1 "
-          u"key= "
-          u"subkey="_s}},
+          u"  PART P1 ["_s + bound + u"] ts= ie= ne= mx= bp=0 im=0////"_s},
+         {u"COLIM"_s},
+         {u"1"_s, u"65536"_s, u"4194304"_s, u"8192"_s, u"1"_s, u"4194304"_s, noIM, grows, idxGrows}},
+        {"catalogue_oracle_12010001.json",
+         "reverse_12010001",
+         120100,
+         12010001,
+         {u"  COL NAME [NAME] VARCHAR2(20,0) nn=1 pk=0 default= rule= rulename= def="_s},
+         // The In-Memory view may be read, but 12.1.0.1 has no In-Memory options.
+         {u"  PART P1 ["_s + bound + u"] ts= ie= ne= mx= bp=0 im=0////"_s},
+         {u"COLIM"_s, u"IM 1"_s},
+         {u"1"_s, u"65536"_s, u"4194304"_s, u"8192"_s, u"1"_s, u"4194304"_s, noIM, grows, idxGrows}},
+        {"catalogue_oracle_12010002_im.json",
+         "reverse_12010002_im",
+         120100,
+         12010002,
+         {u"  COL NAME [NAME] VARCHAR2(20,0) nn=1 pk=0 default= rule= rulename= def="_s},
+         // Column compression from the In-Memory view, only in a table kept in memory.
+         {u"  IM 1/1/FOR QUERY LOW/未指定/AUTO/NO DUPLICATE"_s, u"  COLIM NAME 1/FOR QUERY HIGH"_s,
+          u"  COLIM CUST_ID 0/NO INMEMORY"_s, u"  COLIM NOTE 0/NO INMEMORY"_s,
+          u"  COLIM EMP_ID 0/NO INMEMORY"_s},
+         {},
+         {u"1"_s, u"65536"_s, u"4194304"_s, u"8192"_s, u"1"_s, u"4194304"_s, u"1//HIGH/AUTO/NO DUPLICATE"_s,
+          grows, idxGrows}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.fixture);
@@ -348,13 +497,20 @@ TEST_F(OraCatalogueTest, OlderServersReadTheirOwnColumns)
         const TkrReadSchemaResult r = ReadSchema(module, *model, u"SALES"_s);
         EXPECT_TRUE(r.log.isEmpty()) << r.log.join(u'\n').toStdString();
         EXPECT_EQ(r.tables, 5);
+        EXPECT_EQ(r.views, 1);
+        EXPECT_EQ(r.sources, 3);
+        EXPECT_EQ(r.tablespaces, 2);
         const QStringList dump = Dump(*model).split(u'\n');
         for (const QString &line : c.dumpLines)
             EXPECT_TRUE(dump.contains(line)) << line.toStdString() << "\n" << Dump(*model).toStdString();
-        const QStringList storage = StorageDump(*model).split(u'\n');
+        const QString storageText = StorageDump(*model);
+        const QStringList storage = storageText.split(u'\n');
         for (const QString &line : c.storageLines)
-            EXPECT_TRUE(storage.contains(line)) << line.toStdString() << "\n"
-                                                << StorageDump(*model).toStdString();
+            EXPECT_TRUE(storage.contains(line)) << line.toStdString() << "\n" << storageText.toStdString();
+        for (const QString &text : c.absent)
+            EXPECT_FALSE(storageText.contains(text)) << text.toStdString();
+        EXPECT_EQ(TableSpaceDump(*model).toStdString(), Spaces(c.spaces).toStdString());
+        ddlt::ExpectGolden(QString::fromLatin1(c.golden), dtOracle, ForwardScript(*model));
         module.Disconnect();
     }
 }
@@ -449,6 +605,15 @@ QByteArray Catalogue(int n)
     for (const QString &sql : {q.partKey, q.subPartKey, q.tabPart, q.tabSubPart, q.idxPart, q.idxSubPart,
                                q.localPart, q.triggers, q.triggerCols})
         reply(sql, {});
+    // The one tablespace every table names, asked for once.
+    QJsonArray space{u"USERS"_s, u"PERMANENT"_s, u"ONLINE"_s, u"LOGGING"_s};
+    for (int k = 4; k < 19; ++k)
+        space.append(QJsonValue());
+    auto wholeDb = [&](const QString &sql, const QJsonArray &rows) {
+        replies.append(QJsonObject{{u"sql"_s, sql}, {u"columns"_s, columnsOf(rows)}, {u"rows"_s, rows}});
+    };
+    wholeDb(q.tbs, QJsonArray{QJsonValue(space)});
+    wholeDb(q.dataFile, {QJsonArray{u"USERS"_s, u"/u01/users01.dbf"_s, 0, 1024, u"AVAILABLE"_s, 0, 0, 0}});
     return QJsonDocument(replies).toJson(QJsonDocument::Compact);
 }
 
@@ -462,14 +627,16 @@ TEST_F(OraCatalogueTest, AReverseAsksOneQuestionPerCatalogueKindWhateverTheNumbe
         const TkrReadSchemaResult r = ReadSchema(module, *model, u"S"_s, false);
         EXPECT_TRUE(r.log.isEmpty()) << r.log.join(u'\n').toStdString();
         EXPECT_EQ(r.tables, n);
+        EXPECT_EQ(r.tablespaces, 1);
         return module.StatementCount();
     };
     const qint64 one = statements(1);
     EXPECT_EQ(statements(100), one);
     // Probe, version, three listings, and per kind: tables, columns, keys,
     // key columns, indexes, index columns, expressions, index storage,
-    // partition keys, table partitions, index partitions, triggers, trigger columns.
-    EXPECT_EQ(one, 18);
+    // partition keys, table partitions, index partitions, triggers, trigger
+    // columns; tablespaces and data files once for the database.
+    EXPECT_EQ(one, 20);
 }
 
 TEST(OraCatalogueTexts, VersionNumbers)
