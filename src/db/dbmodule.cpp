@@ -135,6 +135,11 @@ QStringList TkrDbModule::TableSpacesToRead(const TkrModelInstance &)
     return {};
 }
 
+bool TkrDbModule::IsAlive()
+{
+    return m_session != nullptr && m_session->connected() && m_session->open(u"select 1"_s) != nullptr;
+}
+
 std::unique_ptr<TkrDbQuery> TkrDbModule::Open(const QString &sql, const TkrDbParams &params)
 {
     TkrDbSession &session = RequireSession();

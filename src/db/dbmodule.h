@@ -109,6 +109,8 @@ public:
     virtual TkrTableSpace *ReverseTBS(TkrModelInstance *AModel, const QString &AName);
     // The tablespaces a whole-schema read takes along; none by default.
     virtual QStringList TableSpacesToRead(const TkrModelInstance &AModel);
+    // Whether the server still answers a trivial question (after a failure).
+    virtual bool IsAlive();
 
     // The catalogue is read once per kind and schema and kept until the next
     // statement, connection or ClearCache: a reverse run of thousands of

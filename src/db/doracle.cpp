@@ -398,6 +398,12 @@ void TdmOracle::ClearCache()
     m_sqlSet = false;
 }
 
+bool TdmOracle::IsAlive()
+{
+    TkrDbSession *s = Session();
+    return s != nullptr && s->connected() && s->open(u"SELECT 1 FROM DUAL"_s) != nullptr;
+}
+
 const QList<TdmOracle::Row> &TdmOracle::Rows(Kind &kind, const QString &sql, const QString &schema,
                                              const QString &name)
 {

@@ -59,6 +59,8 @@ public:
     bool IsTableAuthorized(const QString &ATableName);
 
     void ClearCache() override;
+    // Oracle wants a FROM in every SELECT.
+    bool IsAlive() override;
 
     // The question texts SetSQL chose (tests compare them with recorded replies).
     struct Questions

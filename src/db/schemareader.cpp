@@ -15,8 +15,7 @@ namespace {
 // After a failure: a connection that no longer answers ends the run.
 void CheckAlive(TkrDbModule &module, const EkrError &e)
 {
-    TkrDbSession *s = module.Session();
-    if (s == nullptr || !s->connected() || !s->open(u"select 1"_s))
+    if (!module.IsAlive())
         throw EkrError(ConnectionLostText(e.message()));
 }
 

@@ -543,6 +543,141 @@ TEST_F(OraCatalogueTest, MissingObjectsRaiseAndCreateNothing)
     EXPECT_EQ(model->Sources().Count(), 0);
 }
 
+TEST_F(OraCatalogueTest, TablespacesOfEveryKindAndAMissingOne)
+{
+    Open(u"catalogue_oracle_12010002.json"_s);
+    module.SetSQL();
+    module.ReverseTBS(model.get(), u"RO_TS"_s);
+    module.ReverseTBS(model.get(), u"TEMP"_s);
+    try {
+        module.ReverseTBS(model.get(), u"NOPE"_s);
+        ADD_FAILURE() << "no error";
+    } catch (const EkrDBError &e) {
+        EXPECT_EQ(e.message(), u"表領域情報の取得に失敗しました。( NOPE )"_s);
+    }
+    const QStringList expected = {
+        // Read only, dictionary managed, manual segments; a file that does not grow.
+        u"TBS RO_TS type=0 online=0 log=1 ro=1 ie=40960 ne=40960 mn=1 mx=505 pi=50 min=0 bs=8192 local= ext=0 "
+        u"seg=1 im=0/未指定/未指定/未指定/未指定"_s,
+        u"  FILE /u01/oradata/ORCL/ro01.dbf size=1024 next=0 max=0 path= uni="_s,
+        // Uniform extents of 1 MB are the default: no size; 4194301 blocks still have a limit.
+        u"TBS TEMP type=1 online=1 log=0 ro=0 ie=1048576 ne=1048576 mn=1 mx= pi=0 min=1048576 bs=8192 local= "
+        u"ext=1 seg=1 im=0/未指定/未指定/未指定/未指定"_s,
+        u"  FILE /u01/oradata/ORCL/temp01.dbf size=20480 next=1024 max=33554408 path= uni="_s,
+    };
+    EXPECT_EQ(TableSpaceDump(*model).toStdString(), expected.join(u'\n').toStdString());
+    // Both kinds were asked once, whatever the number of tablespaces.
+    const qint64 before = module.StatementCount();
+    module.ReverseTBS(model.get(), u"USERS"_s);
+    EXPECT_EQ(module.StatementCount(), before);
+}
+
+TEST_F(OraCatalogueTest, ViewsTakeTheTablesTheDictionaryRecords)
+{
+    Open(u"catalogue_oracle_12010002.json"_s);
+    ReadSchema(module, *model, u"SALES"_s);
+    ASSERT_EQ(model->Views().Count(), 1);
+    const TkrViewInstance *v = model->Views()[0];
+    const qsizetype before = v->Tables().Count();
+    module.ReverseViewDependent(model.get());
+    // CUSTOMERS only: a package is no table, and rows of other objects are not the view's.
+    ASSERT_EQ(v->Tables().Count(), before + 1);
+    EXPECT_EQ(v->Tables().GetTable(before), Entity(u"CUSTOMERS"_s));
+    EXPECT_EQ(v->Tables().GetAlias(before), u"CUSTOMERS"_s);
+}
+
+// The reply set of a 12.1.0.2 server with the rows of one question changed.
+QByteArray Patched(const QString &sql, const std::function<void(QJsonArray &)> &patch)
+{
+    QFile f(ReplayPath(u"catalogue_oracle_12010002.json"_s));
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+    QJsonObject root = QJsonDocument::fromJson(f.readAll()).object();
+    QJsonArray replies = root.value(u"replies"_s).toArray();
+    bool found = false;
+    for (qsizetype i = 0; i < replies.size(); ++i) {
+        QJsonObject r = replies.at(i).toObject();
+        if (r.value(u"sql"_s).toString() != sql)
+            continue;
+        QJsonArray rows = r.value(u"rows"_s).toArray();
+        patch(rows);
+        r.insert(u"rows"_s, rows);
+        replies.replace(i, r);
+        found = true;
+    }
+    EXPECT_TRUE(found) << sql.toStdString();
+    // The question after a failure whether the server still answers.
+    replies.append(QJsonObject{{u"sql"_s, u"SELECT 1 FROM DUAL"_s},
+                               {u"columns"_s, QJsonArray{u"1"_s}},
+                               {u"rows"_s, QJsonArray{QJsonArray{1}}}});
+    root.insert(u"replies"_s, replies);
+    return QJsonDocument(root).toJson(QJsonDocument::Compact);
+}
+
+TEST_F(OraCatalogueTest, AValueOfNoKnownTypeFailsOnlyItsTable)
+{
+    const TdmOracle::Questions q = TdmOracle::BuildQuestions(120100, 12010002, false);
+    module.UseSession(ReplayJson(Patched(q.attr, [](QJsonArray &rows) {
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            QJsonArray row = rows.at(i).toArray();
+            if (row.at(0).toString() == u"EMPLOYEES" && row.at(1).toString() == u"MANAGER_ID") {
+                row.replace(8, QJsonObject{{u"unmappable"_s, u"SDO_GEOMETRY"_s}});
+                rows.replace(i, row);
+            }
+        }
+    })));
+    model = cattest::NewModel(dtOracle);
+    model->DBOption.DBVersion = 120100;
+    model->DBOption.DBVersionEx = 12010002;
+    const TkrReadSchemaResult r = ReadSchema(module, *model, u"SALES"_s);
+    EXPECT_EQ(r.log, QStringList{u"EMPLOYEES: 扱うことのできないデータ型が含まれています"_s});
+    EXPECT_EQ(r.tables, 4);
+    EXPECT_EQ(Entity(u"EMPLOYEES"_s), nullptr); // nothing half read stays
+    ASSERT_NE(Entity(u"CUSTOMERS"_s), nullptr);
+    EXPECT_EQ(Entity(u"CUSTOMERS"_s)->Attributes().Count(), 9);
+}
+
+TEST_F(OraCatalogueTest, LongProgramLinesInSeveralRowsAreJoinedWhole)
+{
+    const TdmOracle::Questions q = TdmOracle::BuildQuestions(120100, 12010002, false);
+    const QString longLine = u"  x := '"_s + QString(5000, u'あ') + u"';"_s;
+    module.UseSession(ReplayJson(Patched(q.sources, [&](QJsonArray &rows) {
+        QJsonArray out;
+        for (const QJsonValue &v : std::as_const(rows)) {
+            const QJsonArray row = v.toArray();
+            if (row.at(0).toString() != u"GET_RATE") {
+                out.append(row);
+                continue;
+            }
+            const QString text = row.at(2).toString();
+            if (text.startsWith(u"BEGIN")) {
+                out.append(row);
+                // A line longer than a row holds: two rows, only the last with its LF.
+                out.append(QJsonArray{u"GET_RATE"_s, u"FUNCTION"_s, longLine.left(4000)});
+                out.append(QJsonArray{u"GET_RATE"_s, u"FUNCTION"_s, QString(longLine.mid(4000) + u'\n')});
+            } else if (text.startsWith(u"END")) {
+                // The last line without its LF.
+                out.append(QJsonArray{u"GET_RATE"_s, u"FUNCTION"_s, u"END;"_s});
+            } else {
+                out.append(row);
+            }
+        }
+        rows = out;
+    })));
+    model = cattest::NewModel(dtOracle);
+    model->DBOption.DBVersion = 120100;
+    model->DBOption.DBVersionEx = 12010002;
+    const TkrReadSchemaResult r = ReadSchema(module, *model, u"SALES"_s);
+    EXPECT_TRUE(r.log.isEmpty()) << r.log.join(u'\n').toStdString();
+    const TkrSource *f = nullptr;
+    for (const TkrSource *s : model->Sources())
+        if (s->Name() == u"GET_RATE")
+            f = s;
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(f->DDL().size(), 1);
+    EXPECT_EQ(f->DDL().first(), u"CREATE FUNCTION SALES.GET_RATE RETURN NUMBER IS\r\nBEGIN\r\n"_s + longLine +
+                                    u"\r\n  RETURN 1;\r\nEND;"_s);
+}
+
 // A catalogue of n tables, each with a key column and a key, in the texts the
 // module asks for a 12.1.0.2 server.
 QByteArray Catalogue(int n)
@@ -739,6 +874,54 @@ TEST(OraCatalogueTexts, QuestionVariantsFollowTheServerVersion)
         const QString other = q.cons + u'\n' + q.indexStorage + u'\n' + q.tabPart;
         for (const QString &f : c.other)
             EXPECT_TRUE(other.contains(f)) << f.toStdString() << "\n" << other.toStdString();
+    }
+}
+
+TEST(OraCatalogueTexts, TablespaceQuestionsFollowTheServerVersion)
+{
+    struct Case
+    {
+        int ver;
+        int verEx;
+        QStringList tbs;      // fragments of the tablespace question
+        QStringList dataFile; // fragments of the data file question
+        QStringList notInDataFile;
+    };
+    const QList<Case> cases = {
+        {70100,
+         7010000,
+         {u"SELECT TABLESPACE_NAME, ' ' CONTENTS, STATUS, ' ' LOGGING"_s,
+          u"' ' MIN_EXTLEN, 0 BLOCK_SIZE, ' ' EXTENT_MANAGEMENT, ' ' ALLOCATION_TYPE, ' ' SEGMENT_SPACE_MANAGEMENT"_s},
+         {u"V.STATUS, 0, 0, 0 FROM DBA_DATA_FILES D, DBA_FREE_SPACE S, V$DATAFILE V WHERE"_s},
+         {u"FILEXT$"_s, u"UNION ALL"_s}},
+        {70300,
+         7030000,
+         {u"0 BLOCK_SIZE"_s},
+         {u"F.INC * 2, F.MAXEXTEND * 2, 0 FROM"_s, u"AND D.FILE_ID = F.FILE#(+)"_s},
+         {u"UNION ALL"_s, u"MAXBLOCKS"_s}},
+        {80000,
+         8000000,
+         {u"CONTENTS, STATUS, LOGGING"_s, u"MIN_EXTLEN, 0 BLOCK_SIZE, ' ' EXTENT_MANAGEMENT"_s},
+         {u"F.INC * V.BLOCK_SIZE / 1024, F.MAXEXTEND * V.BLOCK_SIZE / 1024, D.MAXBLOCKS FROM"_s},
+         {u"UNION ALL"_s}},
+        {80107,
+         8010704,
+         {u"EXTENT_MANAGEMENT, ALLOCATION_TYPE, ' ' SEGMENT_SPACE_MANAGEMENT"_s},
+         {u"UNION ALL SELECT"_s, u"(D.BYTES - SUM(NVL(S.BYTES_CACHED, 0))) / 1024"_s,
+          u"FROM DBA_TEMP_FILES D, V$TEMPFILE V, V$TEMP_EXTENT_POOL S, SYS.FILEXT$ F"_s},
+         {}},
+        {90000, 9000000, {u"MIN_EXTLEN, BLOCK_SIZE, EXTENT_MANAGEMENT"_s, u"' ' DEF_INMEMORY,"_s}, {}, {}},
+        {120100, 12010002, {u"DEF_INMEMORY, DEF_INMEMORY_COMPRESSION"_s}, {}, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.ver);
+        const TdmOracle::Questions q = TdmOracle::BuildQuestions(c.ver, c.verEx, false);
+        for (const QString &f : c.tbs)
+            EXPECT_TRUE(q.tbs.contains(f)) << f.toStdString() << "\n" << q.tbs.toStdString();
+        for (const QString &f : c.dataFile)
+            EXPECT_TRUE(q.dataFile.contains(f)) << f.toStdString() << "\n" << q.dataFile.toStdString();
+        for (const QString &f : c.notInDataFile)
+            EXPECT_FALSE(q.dataFile.contains(f)) << f.toStdString() << "\n" << q.dataFile.toStdString();
     }
 }
 
