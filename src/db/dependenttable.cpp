@@ -115,7 +115,9 @@ void ReverseViewDependent(TkrModelInstance &AModel, const TDependentTable::Loade
     // One pass over the rows and the model instead of a scan per view: the
     // rows of each dependent view in their order, and the model's tables and
     // views by schema and name (the first of a name wins).
-    const auto rowKey = [](const QString &owner, const QString &name) -> QString { return owner + QChar(0) + name; };
+    const auto rowKey = [](const QString &owner, const QString &name) -> QString {
+        return owner + QChar(0) + name;
+    };
     QHash<QString, QList<int>> rowsOfView;
     for (int i = 0; i < list.Count(); ++i)
         if (list.GetAType(i) == u"VIEW")

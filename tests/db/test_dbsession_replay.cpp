@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "db/catalogrows.h"
+#include "platform/abort.h"
+
 namespace {
 
 QString fixture(const char *name)
@@ -126,6 +129,33 @@ TEST(ReplaySession, BadFixturesAreReported)
     ASSERT_TRUE(query);
     ASSERT_TRUE(query->next());
     EXPECT_EQ(query->value(QStringLiteral("one")).toInt(), 1);
+}
+
+// A value of a type the driver cannot map: neither a value nor NULL. Reading
+// it into a catalogue row raises the message users see, or marks the row.
+TEST(ReplaySessionValues, AValueOfNoKnownTypeIsNoValueAndNoNull)
+{
+    TkrReplaySession session;
+    ASSERT_TRUE(session.loadFixtureJson(
+        R"j([{"sql": "SELECT A, B, C FROM T", "columns": ["A", "B", "C"],
+              "rows": [["x", {"unmappable": "SDO_GEOMETRY"}, null]]}])j"));
+    session.connect({});
+    auto q = session.open(QStringLiteral("SELECT A, B, C FROM T"));
+    ASSERT_TRUE(q && q->next());
+    EXPECT_FALSE(q->isNull(1));
+    EXPECT_FALSE(q->value(1).isValid());
+    EXPECT_TRUE(q->isNull(2));
+    try {
+        ReadCatalogueRow(*q);
+        ADD_FAILURE() << "no error";
+    } catch (const EkrError &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("扱うことのできないデータ型が含まれています"));
+    }
+    bool unmappable = false;
+    const TkrCatalogueRow row = ReadCatalogueRow(*q, &unmappable);
+    EXPECT_TRUE(unmappable);
+    EXPECT_EQ(RowText(row, 0), QStringLiteral("x"));
+    EXPECT_TRUE(RowIsNull(row, 2));
 }
 
 } // namespace

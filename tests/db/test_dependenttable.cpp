@@ -120,8 +120,8 @@ protected:
     {
         QStringList out;
         for (qsizetype i = 0; i < v->Tables().Count(); ++i)
-            out << v->Tables().GetAlias(i) + u'=' + (v->Tables().GetTable(i) ? u"obj"_s : u"none"_s) +
-                       u'/' + v->Tables().GetSubQuery(i) + u'/' + QString::number(v->Tables().GetTableID(i));
+            out << v->Tables().GetAlias(i) + u'=' + (v->Tables().GetTable(i) ? u"obj"_s : u"none"_s) + u'/' +
+                       v->Tables().GetSubQuery(i) + u'/' + QString::number(v->Tables().GetTableID(i));
         return out.join(u',');
     }
 

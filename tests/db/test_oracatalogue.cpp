@@ -557,7 +557,8 @@ TEST_F(OraCatalogueTest, TablespacesOfEveryKindAndAMissingOne)
     }
     const QStringList expected = {
         // Read only, dictionary managed, manual segments; a file that does not grow.
-        u"TBS RO_TS type=0 online=0 log=1 ro=1 ie=40960 ne=40960 mn=1 mx=505 pi=50 min=0 bs=8192 local= ext=0 "
+        u"TBS RO_TS type=0 online=0 log=1 ro=1 ie=40960 ne=40960 mn=1 mx=505 pi=50 min=0 bs=8192 local= "
+        u"ext=0 "
         u"seg=1 im=0/未指定/未指定/未指定/未指定"_s,
         u"  FILE /u01/oradata/ORCL/ro01.dbf size=1024 next=0 max=0 path= uni="_s,
         // Uniform extents of 1 MB are the default: no size; 4194301 blocks still have a limit.
@@ -586,8 +587,8 @@ TEST_F(OraCatalogueTest, ViewsTakeTheTablesTheDictionaryRecords)
     EXPECT_EQ(v->Tables().GetAlias(before), u"CUSTOMERS"_s);
 }
 
-// The reply set of a 12.1.0.2 server with the rows of one question changed.
-QByteArray Patched(const QString &sql, const std::function<void(QJsonArray &)> &patch)
+// The reply set of a 12.1.0.2 server with the reply to one question changed.
+QByteArray PatchedReply(const QString &sql, const std::function<void(QJsonObject &)> &patch)
 {
     QFile f(ReplayPath(u"catalogue_oracle_12010002.json"_s));
     EXPECT_TRUE(f.open(QIODevice::ReadOnly));
@@ -598,9 +599,7 @@ QByteArray Patched(const QString &sql, const std::function<void(QJsonArray &)> &
         QJsonObject r = replies.at(i).toObject();
         if (r.value(u"sql"_s).toString() != sql)
             continue;
-        QJsonArray rows = r.value(u"rows"_s).toArray();
-        patch(rows);
-        r.insert(u"rows"_s, rows);
+        patch(r);
         replies.replace(i, r);
         found = true;
     }
@@ -611,6 +610,34 @@ QByteArray Patched(const QString &sql, const std::function<void(QJsonArray &)> &
                                {u"rows"_s, QJsonArray{QJsonArray{1}}}});
     root.insert(u"replies"_s, replies);
     return QJsonDocument(root).toJson(QJsonDocument::Compact);
+}
+
+// ... with the rows of one question changed.
+QByteArray Patched(const QString &sql, const std::function<void(QJsonArray &)> &patch)
+{
+    return PatchedReply(sql, [&](QJsonObject &r) {
+        QJsonArray rows = r.value(u"rows"_s).toArray();
+        patch(rows);
+        r.insert(u"rows"_s, rows);
+    });
+}
+
+TEST_F(OraCatalogueTest, AUserWithoutTheDictionaryViewsGetsTheTablesWithoutTablespaces)
+{
+    const TdmOracle::Questions q = TdmOracle::BuildQuestions(120100, 12010002, false);
+    module.UseSession(ReplayJson(PatchedReply(q.tbs, [](QJsonObject &r) {
+        r = QJsonObject{{u"sql"_s, r.value(u"sql"_s)},
+                        {u"error"_s, QJsonObject{{u"text"_s, u"ORA-00942: table or view does not exist"_s}}}};
+    })));
+    model = cattest::NewModel(dtOracle);
+    model->DBOption.DBVersion = 120100;
+    model->DBOption.DBVersionEx = 12010002;
+    const TkrReadSchemaResult r = ReadSchema(module, *model, u"SALES"_s);
+    EXPECT_EQ(r.tables, 5);
+    EXPECT_EQ(r.tablespaces, 0);
+    EXPECT_EQ(r.log, (QStringList{u"USERS: ORA-00942: table or view does not exist"_s,
+                                  u"IDX: ORA-00942: table or view does not exist"_s}));
+    EXPECT_EQ(model->TableSpaces().Count(), 0);
 }
 
 TEST_F(OraCatalogueTest, AValueOfNoKnownTypeFailsOnlyItsTable)
