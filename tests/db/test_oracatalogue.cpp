@@ -467,8 +467,9 @@ TEST_F(OraCatalogueTest, EachServerVersionReadsItsOwnColumns)
           u"  PART P1 ["_s + bound + u"] ts= ie= ne= mx= bp=0 im=0////"_s},
          {u"COLIM"_s},
          {u"1"_s, u"65536"_s, u"4194304"_s, u"8192"_s, u"1"_s, u"4194304"_s, noIM, grows, idxGrows}},
+        // Without In-Memory options a 12.1.0.1 model writes what a 9.0 one does.
         {"catalogue_oracle_12010001.json",
-         "reverse_12010001",
+         "reverse_90000",
          120100,
          12010001,
          {u"  COL NAME [NAME] VARCHAR2(20,0) nn=1 pk=0 default= rule= rulename= def="_s},
