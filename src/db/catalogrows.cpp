@@ -1,13 +1,18 @@
 #include "db/catalogrows.h"
 
+#include "db/dberroradapt.h"
 #include "platform/dbsession.h"
 
 TkrCatalogueRow ReadCatalogueRow(const TkrDbQuery &q)
 {
     TkrCatalogueRow row;
     row.reserve(q.fieldCount());
-    for (int i = 0; i < q.fieldCount(); ++i)
-        row << (q.isNull(i) ? QVariant() : q.value(i));
+    for (int i = 0; i < q.fieldCount(); ++i) {
+        const bool null = q.isNull(i);
+        const QVariant v = null ? QVariant() : q.value(i);
+        CheckMappableValue(v, null);
+        row << v;
+    }
     return row;
 }
 

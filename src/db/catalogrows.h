@@ -10,7 +10,8 @@ class TkrDbQuery;
 
 using TkrCatalogueRow = QVariantList;
 
-// The current row of the query (a NULL stays a null QVariant).
+// The current row of the query (a NULL stays a null QVariant); a value of a
+// type the driver could not map raises EkrError with the message for it.
 TkrCatalogueRow ReadCatalogueRow(const TkrDbQuery &q);
 QString RowText(const TkrCatalogueRow &row, int i);
 qint64 RowInt(const TkrCatalogueRow &row, int i);

@@ -37,17 +37,28 @@ public:
     }
     QVariant value(int index) const override
     {
+        const QVariant v = cell(index);
+        return isUnmappable(v) ? QVariant() : v;
+    }
+    bool isNull(int index) const override
+    {
+        const QVariant v = cell(index);
+        return !isUnmappable(v) && (!v.isValid() || v.isNull());
+    }
+
+private:
+    QVariant cell(int index) const
+    {
         if (m_row < 0 || m_row >= m_rows.size())
             return {};
         return m_rows.at(m_row).value(index);
     }
-    bool isNull(int index) const override
+    // A value of a type the driver could not map: no value, yet not NULL.
+    static bool isUnmappable(const QVariant &v)
     {
-        const QVariant v = value(index);
-        return !v.isValid() || v.isNull();
+        return v.typeId() == QMetaType::QVariantMap && v.toMap().contains(QStringLiteral("unmappable"));
     }
 
-private:
     QStringList m_columns;
     QList<QVariantList> m_rows;
     qsizetype m_row = -1;

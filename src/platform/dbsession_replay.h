@@ -6,6 +6,8 @@
 //           "rows": [[...], ...], "error": {"text": "...", "code": "..."}}.
 // Statements are matched with runs of white space collapsed; "params" must equal
 // the bound values (absent means none). The first matching reply answers.
+// A cell {"unmappable": "type"} stands for a value of a type the driver
+// cannot map: it has no value and is not NULL.
 
 #include "platform/dbsession.h"
 
