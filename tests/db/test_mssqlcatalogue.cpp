@@ -56,6 +56,20 @@ QByteArray WithAnswer(const QString &name, const QString &sql, const QJsonArray 
     return QJsonDocument(replies).toJson(QJsonDocument::Compact);
 }
 
+// The replies of a fixture with one question refused by the server.
+QByteArray WithError(const QString &name, const QString &sql)
+{
+    QJsonArray replies = FixtureReplies(name);
+    for (qsizetype i = 0; i < replies.size(); ++i) {
+        QJsonObject r = replies.at(i).toObject();
+        if (r.value(u"sql"_s).toString() == sql) {
+            r.insert(u"error"_s, QJsonObject{{u"text"_s, u"Invalid object name"_s}, {u"code"_s, 208}});
+            replies.replace(i, r);
+        }
+    }
+    return QJsonDocument(replies).toJson(QJsonDocument::Compact);
+}
+
 const QString kVersionSql = u"SELECT SERVERPROPERTY('productversion')"_s;
 
 // One row of one value.
@@ -504,8 +518,9 @@ TEST_F(MssqlCatalogueTest, ConnectionStateAndSchemas)
     EXPECT_THROW(module.GetUsers(users), EkrError);
 }
 
-// A catalogue of n tables, each with a key, answered to the questions of a current server.
-QByteArray Catalogue(int n)
+// A catalogue of n tables, each with a key (a primary key, or else a unique
+// constraint), answered to the questions of a current server.
+QByteArray Catalogue(int n, bool primaryKeys = true)
 {
     const TdmSQLServer::Questions q = TdmSQLServer::BuildQuestions(15, false);
     QJsonArray replies;
@@ -533,10 +548,10 @@ QByteArray Catalogue(int n)
         columns.append(QJsonArray{t, u"PARENT_ID"_s, u"int"_s, QJsonValue(), 10, 0, QJsonValue(), u"Y"_s,
                                   QJsonValue(), QJsonValue(), QJsonValue(), 0, QJsonValue(), QJsonValue(),
                                   QJsonValue()});
-        indexes.append(QJsonArray{t, 1, QString(u"PK_"_s + t), true, 0, true, false, 1, true, false, u"FG"_s,
-                                  u"PRIMARY"_s, QJsonValue()});
+        indexes.append(QJsonArray{t, 1, QString((primaryKeys ? u"PK_"_s : u"UQ_"_s) + t), true, 0, true,
+                                  false, 1, primaryKeys, !primaryKeys, u"FG"_s, u"PRIMARY"_s, QJsonValue()});
         indexColumns.append(QJsonArray{t, 1, u"ID"_s, false, false});
-        if (i > 0)
+        if (i > 0 && primaryKeys)
             relations.append(QJsonArray{u"S"_s, t, QString(u"FK_"_s + t), u"S"_s, u"T000"_s, u"NO ACTION"_s,
                                         u"NO ACTION"_s, u"PARENT_ID"_s, u"ID"_s});
     }
@@ -565,6 +580,55 @@ TEST_F(MssqlCatalogueTest, AReverseAsksOneQuestionPerCatalogueKindWhateverTheNum
     // Edition, version, listing, and per kind: tables, columns, indexes,
     // index columns, checks, foreign keys.
     EXPECT_EQ(one, 9);
+}
+
+TEST_F(MssqlCatalogueTest, WithInferPKAUniqueConstraintBecomesTheMissingPrimaryKey)
+{
+    OpenJson(Catalogue(2, false));
+    model->DBOption.InferPK = true;
+    const TkrReadSchemaResult r = ReadSchema(module, *model, u"S"_s, false);
+    EXPECT_TRUE(r.log.isEmpty()) << r.log.join(u'\n').toStdString();
+    for (TkrEntityInstance *e : model->Entities()) {
+        SCOPED_TRACE(e->PhysicalName().toStdString());
+        EXPECT_EQ(e->PrimaryKey()->PhysicalName(), u"UQ_"_s + e->PhysicalName());
+        ASSERT_EQ(e->PrimaryKey()->Columns().Count(), 1);
+        EXPECT_TRUE(e->Attributes().FindPName(u"ID"_s, false)->IsPrimaryKey());
+        // The constraint's own index is gone.
+        EXPECT_EQ(e->Indexes().Count(), 1);
+    }
+}
+
+TEST_F(MssqlCatalogueTest, ATableWhoseChecksCannotBeReadIsNotLeftHalfRead)
+{
+    OpenJson(WithError(u"catalogue_mssql_15.json"_s, TdmSQLServer::BuildQuestions(15, false).checks));
+    module.SetSQL();
+    try {
+        module.ReverseEntity(model.get(), u"sales"_s, u"CUSTOMER"_s, 0, {});
+        ADD_FAILURE() << "the refused question went unnoticed";
+    } catch (const EkrDBError &) {
+        ADD_FAILURE() << "a refused question is no missing table";
+    } catch (const EkrError &e) {
+        EXPECT_TRUE(e.message().contains(u"Invalid object name"_s)) << e.message().toStdString();
+    }
+    EXPECT_EQ(model->Entities().Count(), 0);
+}
+
+TEST_F(MssqlCatalogueTest, ConnectingRunsInAutocommitAndAFailedConnectLeavesNothingOpen)
+{
+    Open(u"catalogue_mssql_15.json"_s);
+    // No transaction is left open to hold the locks of later statements.
+    EXPECT_FALSE(module.Session()->inTransaction());
+    module.Disconnect();
+
+    TdmSQLServer other;
+    TkrDbConnectParams p;
+    p.host = u"127.0.0.1"_s;
+    p.port = 1;
+    p.database = u"nowhere"_s;
+    p.user = u"sa"_s;
+    EXPECT_THROW(other.ConnectODBC(p), EkrError);
+    EXPECT_FALSE(other.Connected());
+    EXPECT_FALSE(DbProgramState().gIsAzure);
 }
 
 TEST(MssqlCatalogueTexts, MajorVersion)
