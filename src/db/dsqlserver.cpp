@@ -81,6 +81,19 @@ QString JoinedText(const QList<QVariantList> &rows, int column)
     return text;
 }
 
+// A file group, or a partition scheme with its partitioning column, from a row of the index question.
+void ReadDataSpace(TkrStorage &s, const QVariantList &row)
+{
+    if (RowText(row, ix::SpaceType).trimmed() == u"PS") {
+        s.SetStorageType(stPartition);
+        s.SetPartitionScheme(RowText(row, ix::SpaceName));
+        s.SetPartitionColumn(RowText(row, ix::PartitionColumn));
+    } else {
+        s.SetStorageType(stDefault);
+        s.SetFileGroup(RowText(row, ix::SpaceName));
+    }
+}
+
 TkrDbObjectRef::Kind ObjectKind(const TkrCatalogueRow &row)
 {
     const QString type = RowText(row, 1).trimmed();
@@ -377,23 +390,10 @@ TkrEntityInstance *TdmSQLServer::ReverseEntity(TkrModelInstance *AModel, const Q
     auto *E = NewReversedEntity(*AModel, ASchema, AName, RowText(tableRows.first(), 1), ADBMapID);
     TkrPartialObjectGuard guard(E);
 
-    // The table's storage: its heap or clustered index row.
-    if (!m_azure) {
-        for (const Row &row : indexes.value(AName)) {
-            if (RowInt(row, ix::Id) > 1)
-                break;
-            TkrStorage &s = E->Storage();
-            if (RowText(row, ix::SpaceType).trimmed() == u"PS") {
-                s.SetStorageType(stPartition);
-                s.SetPartitionScheme(RowText(row, ix::SpaceName));
-                s.SetPartitionColumn(RowText(row, ix::PartitionColumn));
-            } else {
-                s.SetStorageType(stDefault);
-                s.SetFileGroup(RowText(row, ix::SpaceName));
-            }
-            break;
-        }
-    }
+    // The table's storage: its heap or clustered index row, the first in index id order.
+    const QList<Row> tableIndexes = indexes.value(AName);
+    if (!m_azure && !tableIndexes.isEmpty() && RowInt(tableIndexes.first(), ix::Id) <= 1)
+        ReadDataSpace(E->Storage(), tableIndexes.first());
 
     for (const Row &row : columns.value(AName)) {
         TkrAttribute *a =
@@ -446,16 +446,8 @@ void TdmSQLServer::ReadIndexRow(TkrIndex *X, const Row &row) const
     s.SetFillFactor(fill == u"0" ? QString() : fill);
     s.SetAllowPageLocks(RowFlag(row, ix::AllowPageLocks));
     s.SetIgnoreDupKey(RowFlag(row, ix::IgnoreDupKey));
-    if (m_azure)
-        return;
-    if (RowText(row, ix::SpaceType).trimmed() == u"PS") {
-        s.SetStorageType(stPartition);
-        s.SetPartitionScheme(RowText(row, ix::SpaceName));
-        s.SetPartitionColumn(RowText(row, ix::PartitionColumn));
-    } else {
-        s.SetStorageType(stDefault);
-        s.SetFileGroup(RowText(row, ix::SpaceName));
-    }
+    if (!m_azure)
+        ReadDataSpace(s, row);
 }
 
 void TdmSQLServer::ReadIndexColumns(TkrEntityInstance *AEntity, TkrIndex *X, const QList<Row> &columns) const

@@ -253,9 +253,8 @@ TEST_F(MssqlCatalogueTest, ReadsASqlServerSchemaIntoTheExpectedModel)
         u"REL FK_ORDERS_CUSTOMER CUSTOMER->ORDERS type=1 notnulls=0 actions=0/1 key=PK_CUSTOMER deferrable=0 "
         u"pairs=CUST_ID->CUST_ID"_s,
         // The whole stored text, CREATE head included.
-        u"VIEW V_CUSTOMER [顧客ビュー] def=有効な顧客 ddl=CREATE VIEW sales.V_CUSTOMER\r\nAS\r\nSELECT "
-        u"CUST_ID, "
-        u"NAME FROM sales.CUSTOMER WHERE STATUS = 'A' cols=CUST_ID[顧客番号|],NAME[NAME|]"_s,
+        u"VIEW V_CUSTOMER [顧客ビュー] def=有効な顧客 ddl=CREATE VIEW sales.V_CUSTOMER\r\nAS\r\n"
+        u"SELECT CUST_ID, NAME FROM sales.CUSTOMER WHERE STATUS = 'A' cols=CUST_ID[顧客番号|],NAME[NAME|]"_s,
         u"SOURCE F_TOTAL type=1 args= ret= ddl=CREATE FUNCTION sales.F_TOTAL(@id int) RETURNS money "
         u"AS\r\nBEGIN\r\n  RETURN (SELECT SUM(AMOUNT) FROM sales.ORDERS WHERE CUST_ID = @id)\r\nEND\r\n"_s,
         u"SOURCE P_ADD_ORDER type=0 args= ret= ddl=CREATE PROCEDURE sales.P_ADD_ORDER @cust int "
@@ -394,31 +393,23 @@ TEST_F(MssqlCatalogueTest, MissingObjectsRaiseTheirMessagesAndCreateNothing)
 {
     Open(u"catalogue_mssql_15.json"_s);
     module.SetSQL();
-    auto expectMessage = [](auto read, const QString &text) {
-        try {
-            read();
-            ADD_FAILURE() << "no error for " << text.toStdString();
-        } catch (const EkrDBError &e) {
-            EXPECT_EQ(e.message(), text);
-        }
-    };
     TkrModelInstance *m = model.get();
-    expectMessage([&] { module.ReverseEntity(m, u"sales"_s, u"NOPE"_s, 0, {}); },
+    ExpectDBError([&] { module.ReverseEntity(m, u"sales"_s, u"NOPE"_s, 0, {}); },
                   u"sales.NOPEが見つかりません。"_s);
     // A view is no table, and a table no view.
-    expectMessage([&] { module.ReverseEntity(m, u"sales"_s, u"V_CUSTOMER"_s, 0, {}); },
+    ExpectDBError([&] { module.ReverseEntity(m, u"sales"_s, u"V_CUSTOMER"_s, 0, {}); },
                   u"sales.V_CUSTOMERが見つかりません。"_s);
-    expectMessage([&] { module.ReverseView(m, u"sales"_s, u"CUSTOMER"_s, 0, {}); },
+    ExpectDBError([&] { module.ReverseView(m, u"sales"_s, u"CUSTOMER"_s, 0, {}); },
                   u"ビュー情報の取得に失敗しました。( sales . CUSTOMER )"_s);
-    expectMessage([&] { module.ReverseView(m, u"sales"_s, u"V_SECRET"_s, 0, {}); },
+    ExpectDBError([&] { module.ReverseView(m, u"sales"_s, u"V_SECRET"_s, 0, {}); },
                   u"ビュー情報の取得に失敗しました。( sales . V_SECRET )"_s);
     // A program that is not there is reported, not read as an empty text;
     // a procedure is not found among the functions.
-    expectMessage([&] { module.ReverseSource(m, u"sales"_s, u"NOPE"_s, kObjTypeProcedure, 0, 0); },
+    ExpectDBError([&] { module.ReverseSource(m, u"sales"_s, u"NOPE"_s, kObjTypeProcedure, 0, 0); },
                   u"PROCEDURE,FUNCTION情報の取得に失敗しました。( NOPE )"_s);
-    expectMessage([&] { module.ReverseSource(m, u"sales"_s, u"P_ADD_ORDER"_s, kObjTypeFunction, 0, 0); },
+    ExpectDBError([&] { module.ReverseSource(m, u"sales"_s, u"P_ADD_ORDER"_s, kObjTypeFunction, 0, 0); },
                   u"PROCEDURE,FUNCTION情報の取得に失敗しました。( P_ADD_ORDER )"_s);
-    expectMessage([&] { module.ReverseTBS(m, u"NOPE"_s); }, u"表領域情報の取得に失敗しました。( NOPE )"_s);
+    ExpectDBError([&] { module.ReverseTBS(m, u"NOPE"_s); }, u"表領域情報の取得に失敗しました。( NOPE )"_s);
     EXPECT_EQ(m->Entities().Count(), 0);
     EXPECT_EQ(m->Views().Count(), 0);
     EXPECT_EQ(m->Sources().Count(), 0);
