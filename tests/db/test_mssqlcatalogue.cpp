@@ -467,11 +467,14 @@ TEST_F(MssqlCatalogueTest, ServersBeforeVersion9AreRefused)
         EXPECT_THROW(module.ReverseEntity(model.get(), u"sales"_s, u"CUSTOMER"_s, 0, {}), EkrError);
         EXPECT_EQ(model->Entities().Count(), 0);
     }
-    // A version without a point is unknown (99): read like a current server.
-    OpenJson(WithAnswer(u"catalogue_mssql_15.json"_s, kVersionSql, OneRow(u"15"_s)));
-    EXPECT_EQ(module.GetDBVersion(0), 99);
-    EXPECT_NO_THROW(module.SetSQL());
-    EXPECT_EQ(module.Version(), 99);
+    // A version without a point, or a refused question, is unknown (99): read like a current server.
+    for (const QByteArray &json : {WithAnswer(u"catalogue_mssql_15.json"_s, kVersionSql, OneRow(u"15"_s)),
+                                   WithError(u"catalogue_mssql_15.json"_s, kVersionSql)}) {
+        OpenJson(json);
+        EXPECT_EQ(module.GetDBVersion(0), 99);
+        EXPECT_NO_THROW(module.SetSQL());
+        EXPECT_EQ(module.Version(), 99);
+    }
 }
 
 TEST_F(MssqlCatalogueTest, ColumnStoreColumnsFromVersion11)
