@@ -5,6 +5,7 @@
 #include "db/dmysql.h"
 #include "db/doracle.h"
 #include "db/dpgs.h"
+#include "db/dsqlserver.h"
 #include "db/reversehelpers.h"
 #include "platform/dbsession_qtsql.h"
 
@@ -269,6 +270,8 @@ TkrDbModule *CatalogueModuleFor(TkrDatabaseType type)
         return &dmOracle();
     if (type == dtDB2)
         return &dmDB2();
+    if (type == dtSQLServer || type == dtSQLAzure)
+        return &dmSQLServer();
     return dynamic_cast<TkrDbModule *>(CatalogueModule(CatalogueSlotFor(type)));
 }
 

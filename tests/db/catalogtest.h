@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "common/krmisc.h"
+#include "db/dbmodule.h"
 #include "model/attribute.h"
 #include "model/entity.h"
 #include "model/index.h"
@@ -152,6 +153,17 @@ private:
     QString m_failure;
     QStringList m_names;
 };
+
+// Runs read, which must raise EkrDBError with exactly that message.
+template <class Read> void ExpectDBError(Read read, const QString &text)
+{
+    try {
+        read();
+        ADD_FAILURE() << "no error for " << text.toStdString();
+    } catch (const EkrDBError &e) {
+        EXPECT_EQ(e.message(), text);
+    }
+}
 
 inline QString Actions(const TkrRelationInstance *r)
 {

@@ -103,6 +103,20 @@ TEST_F(ReplaySessionTest, ProceduresAndTransactions)
     EXPECT_FALSE(session.inTransaction());
 }
 
+TEST(ReplaySession, UnmappableCellsHaveNoValueAndAreNotNull)
+{
+    TkrReplaySession session;
+    ASSERT_TRUE(session.loadFixtureJson(
+        R"j([{"sql": "select v", "columns": ["a", "b"], "rows": [[{"unmappable": "sql_variant"}, null]]}])j"));
+    ASSERT_TRUE(session.connect({}));
+    auto query = session.open(QStringLiteral("select v"));
+    ASSERT_TRUE(query);
+    ASSERT_TRUE(query->next());
+    EXPECT_FALSE(query->value(0).isValid());
+    EXPECT_FALSE(query->isNull(0));
+    EXPECT_TRUE(query->isNull(1));
+}
+
 TEST(ReplaySession, DisconnectedSessionAnswersNothing)
 {
     TkrReplaySession session;
