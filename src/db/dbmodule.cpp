@@ -2,6 +2,7 @@
 
 #include "common/krutils.h"
 #include "db/ddb2.h"
+#include "db/dhirdb.h"
 #include "db/dmysql.h"
 #include "db/doracle.h"
 #include "db/dpgs.h"
@@ -254,6 +255,8 @@ TkrDbModule *CatalogueModuleFor(TkrDatabaseType type)
         return &dmOracle();
     if (type == dtDB2)
         return &dmDB2();
+    if (type == dtHiRDB)
+        return &dmHiRDB();
     return dynamic_cast<TkrDbModule *>(CatalogueModule(CatalogueSlotFor(type)));
 }
 
