@@ -3,6 +3,7 @@
 #include "common/krutils.h"
 #include "db/ddb2.h"
 #include "db/dhirdb.h"
+#include "db/dsymfoware.h"
 #include "db/dmysql.h"
 #include "db/doracle.h"
 #include "db/dpgs.h"
@@ -257,6 +258,8 @@ TkrDbModule *CatalogueModuleFor(TkrDatabaseType type)
         return &dmDB2();
     if (type == dtHiRDB)
         return &dmHiRDB();
+    if (type == dtSymfoware)
+        return &dmSymfoware();
     return dynamic_cast<TkrDbModule *>(CatalogueModule(CatalogueSlotFor(type)));
 }
 

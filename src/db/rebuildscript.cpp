@@ -29,6 +29,12 @@ QString BackupWithoutColumnsText(const QString &AOwner, const QString &AName)
         AOwner.isEmpty() ? AName : AOwner + u'.' + AName);
 }
 
+QString BackupUnknownTypeText(const QString &AOwner, const QString &AName, const QString &AColumn)
+{
+    return u"バックアップ表を作成できません。列のデータ型が不明です。( %1.%2 )"_s.arg(
+        AOwner.isEmpty() ? AName : AOwner + u'.' + AName, AColumn);
+}
+
 void AppendBackupScript(const TkrModelInstance &AModel, QStringList &ASQL, const QString &AOwner,
                         const QString &AName, const QString &BKName, const QList<TkrBackupColumn> &columns,
                         const QString &onLine)
@@ -37,6 +43,11 @@ void AppendBackupScript(const TkrModelInstance &AModel, QStringList &ASQL, const
     // it would drop the table with its rows.
     if (columns.isEmpty())
         throw EkrError(BackupWithoutColumnsText(AOwner, AName));
+    // A column whose type the dictionary names in no known way would make
+    // the backup fail as well.
+    for (const TkrBackupColumn &c : columns)
+        if (c.type.trimmed().isEmpty())
+            throw EkrError(BackupUnknownTypeText(AOwner, AName, c.name));
     const QString owner = AModel.GetSchema(AOwner);
     ASQL << u"CREATE TABLE "_s + owner + AModel.DQuote(BKName) << u"("_s;
     for (qsizetype i = 0; i < columns.size(); ++i) {

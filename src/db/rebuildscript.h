@@ -24,7 +24,8 @@ struct TkrBackupColumn
 
 // "CREATE TABLE", the aligned column lines, ")", the DB-space line when given,
 // the terminator and the INSERT ... SELECT. Raises EkrError when there are no
-// columns: a table the dictionary does not know has no backup.
+// columns (a table the dictionary does not know) or a column has no type: a
+// backup that cannot run must stop the script before the table is dropped.
 void AppendBackupScript(const TkrModelInstance &AModel, QStringList &ASQL, const QString &AOwner,
                         const QString &AName, const QString &BKName, const QList<TkrBackupColumn> &columns,
                         const QString &onLine = QString());
@@ -35,5 +36,6 @@ void CreateInsertScript(const TkrModelInstance &AModel, const TkrEntityInstance 
                         const TkrEntityInstance *DBEntity, QStringList &ASQL, const QString &AOwner,
                         const QString &AName, const QString &BKName);
 
-// The message of a backup without columns.
+// The messages of a backup that cannot be written.
 QString BackupWithoutColumnsText(const QString &AOwner, const QString &AName);
+QString BackupUnknownTypeText(const QString &AOwner, const QString &AName, const QString &AColumn);
