@@ -43,6 +43,11 @@ public:
     TkrSource *ReverseSource(TkrModelInstance *AModel, const QString &ASchema, const QString &AName,
                              int AType, qint64 ADBMapID, qint64 AOID) override;
 
+    // Rebuilding an object: the GRANT statements held on the table, and the
+    // CREATE TRIGGER statements of a table or view, each followed by "/".
+    void GetGrantSQL(TkrModelInstance *AModel, const QString &ASchema, const QString &AName, QStringList &ASQL);
+    void GetTriggerSQL(TkrModelInstance *AModel, const QString &ASchema, const QString &AName, QStringList &ASQL);
+
     // True when the database character set is a Shift-JIS set (JA16SJIS ...).
     bool IsSJIS();
     // True when the current user may select from the table.

@@ -8,6 +8,7 @@
 #include "catalogtest.h"
 #include "common/kroption.h"
 #include "db/dhirdb.h"
+#include "db/doracle.h"
 #include "db/rebuildscript.h"
 #include "platform/dbsession_replay.h"
 #include "platform/textcodec.h"
@@ -142,6 +143,48 @@ TEST(RebuildScriptTest, RestoreCopiesTheColumnsBothTablesHave)
     const QString owner = m->GetSchema(u"APP"_s);
     EXPECT_EQ(sql, (QStringList{u"INSERT INTO "_s + owner + m->DQuote(u"T1"_s), u"    ("_s + cols + u")"_s,
                                 u"    SELECT "_s + cols + u" FROM "_s + owner + m->DQuote(u"T1_BK"_s)}));
+}
+
+} // namespace
+
+namespace {
+
+class OracleRebuildTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        auto session = std::make_unique<TkrReplaySession>();
+        ASSERT_TRUE(session->loadFixture(QString::fromLocal8Bit(qgetenv("KR_TEST_FIXTURES")) +
+                                         u"/replay/rebuild_oracle.json"_s))
+            << session->lastError().text.toStdString();
+        ASSERT_TRUE(session->connect({}));
+        module.UseSession(std::move(session));
+        model = NewModel(dtOracle);
+    }
+    TdmOracle module;
+    std::unique_ptr<TkrModelInstance> model;
+};
+
+TEST_F(OracleRebuildTest, GrantsOfTheTable)
+{
+    QStringList sql = {u"-- kept"_s};
+    module.GetGrantSQL(model.get(), u"SALES"_s, u"ORDERS"_s, sql);
+    ddlt::ExpectGolden(u"rebuild_grants"_s, dtOracle, sql);
+    // A name with "_" matches itself only.
+    QStringList none;
+    module.GetGrantSQL(model.get(), u"SALES"_s, u"ORDER_X"_s, none);
+    EXPECT_TRUE(none.isEmpty());
+}
+
+TEST_F(OracleRebuildTest, TriggersOfATableAndAView)
+{
+    QStringList sql;
+    module.GetTriggerSQL(model.get(), u"SALES"_s, u"ORDERS"_s, sql);
+    module.GetTriggerSQL(model.get(), u"SALES"_s, u"V_ORDERS"_s, sql);
+    ddlt::ExpectGolden(u"rebuild_triggers"_s, dtOracle, sql);
+    // The model is not touched.
+    EXPECT_EQ(model->Entities().Count(), 0);
 }
 
 } // namespace
