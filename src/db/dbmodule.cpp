@@ -127,6 +127,26 @@ void TkrDbModule::ReverseDomain(TkrModelInstance *AModel)
     InferDomains(*AModel);
 }
 
+QList<TkrDbObjectRef> TkrDbModule::StorageObjects(const TkrModelInstance &)
+{
+    return {};
+}
+
+TkrDB2BufferPool *TkrDbModule::ReverseDB2BufferPool(TkrModelInstance *, const QString &)
+{
+    return nullptr;
+}
+
+TkrTableSpace *TkrDbModule::ReverseTBS(TkrModelInstance *, const QString &)
+{
+    return nullptr;
+}
+
+QString TkrDbModule::AliveProbeSQL() const
+{
+    return u"select 1"_s;
+}
+
 std::unique_ptr<TkrDbQuery> TkrDbModule::Open(const QString &sql, const TkrDbParams &params)
 {
     TkrDbSession &session = RequireSession();

@@ -578,6 +578,11 @@ void TdmHiRDB::CreateBackupScript(TkrModelInstance *AModel, QStringList &ASQL, c
     AppendBackupScript(*AModel, ASQL, AOwner, AName, BKName, columns);
 }
 
+QString TdmHiRDB::AliveProbeSQL() const
+{
+    return u"SELECT COUNT(*) FROM MASTER.SQL_USERS WITHOUT LOCK"_s;
+}
+
 TdmHiRDB &dmHiRDB()
 {
     static TdmHiRDB *instance = [] {

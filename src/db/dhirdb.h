@@ -50,7 +50,8 @@ public:
     TkrSource *ReverseSource(TkrModelInstance *AModel, const QString &ASchema, const QString &AName,
                              int AType, qint64 ADBMapID, qint64 AOID) override;
     // HiRDB models hold no tablespaces.
-    TkrTableSpace *ReverseTBS(TkrModelInstance *AModel, const QString &AName);
+    TkrTableSpace *ReverseTBS(TkrModelInstance *AModel, const QString &AName) override;
+    QString AliveProbeSQL() const override;
 
     // Rebuilding a table: the statements that copy it into a backup table
     // (BKName is made when empty) and the one that copies the rows back.

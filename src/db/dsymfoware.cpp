@@ -790,6 +790,11 @@ void TdmSymfoware::CreateBackupScript(TkrModelInstance *AModel, QStringList &ASQ
     AppendBackupScript(*AModel, ASQL, AOwner, AName, BKName, columns, on);
 }
 
+QString TdmSymfoware::AliveProbeSQL() const
+{
+    return u"SELECT COUNT(*) FROM RDBII_SYSTEM.RDBII_SCHEMA"_s;
+}
+
 TdmSymfoware &dmSymfoware()
 {
     static TdmSymfoware *instance = [] {

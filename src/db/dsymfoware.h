@@ -45,7 +45,8 @@ public:
     void ReverseRelation(TkrModelInstance *AModel) override;
     TkrSource *ReverseSource(TkrModelInstance *AModel, const QString &ASchema, const QString &AName,
                              int AType, qint64 ADBMapID, qint64 AOID) override;
-    TkrTableSpace *ReverseTBS(TkrModelInstance *AModel, const QString &AName);
+    TkrTableSpace *ReverseTBS(TkrModelInstance *AModel, const QString &AName) override;
+    QString AliveProbeSQL() const override;
 
     // The backup statements of a table rebuild; BKDBSP puts the backup
     // table into a database space. Raises when the table has no columns.

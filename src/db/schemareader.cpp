@@ -16,7 +16,7 @@ namespace {
 void CheckAlive(TkrDbModule &module, const EkrError &e)
 {
     TkrDbSession *s = module.Session();
-    if (s == nullptr || !s->connected() || !s->open(u"select 1"_s))
+    if (s == nullptr || !s->connected() || !s->open(module.AliveProbeSQL()))
         throw EkrError(ConnectionLostText(e.message()));
 }
 
@@ -72,5 +72,15 @@ TkrReadSchemaResult ReadSchema(TkrDbModule &module, TkrModelInstance &model, con
     }
     if (model.DBOption.InferDomain)
         module.ReverseDomain(&model);
+    for (const TkrDbObjectRef &o : module.StorageObjects(model)) {
+        const bool pool = o.kind == TkrDbObjectRef::BufferPool;
+        if (run(o, [&] {
+                if (pool)
+                    module.ReverseDB2BufferPool(&model, o.name);
+                else
+                    module.ReverseTBS(&model, o.name);
+            }))
+            ++result.storageObjects;
+    }
     return result;
 }
