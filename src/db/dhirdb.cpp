@@ -4,7 +4,6 @@
 
 #include "common/krutils.h"
 #include "db/catalogrows.h"
-#include "db/ddb2.h"
 #include "db/rebuildscript.h"
 #include "db/reversehelpers.h"
 #include "model/attribute.h"
@@ -167,7 +166,7 @@ QString HiRDBFunctionDrop(const TkrModelInstance &AModel, const QString &ASchema
 }
 
 TdmHiRDB::TdmHiRDB()
-    : TkrDbModule(TkrCatalogueSlot::HiRDB, u"HiRDB"_s)
+    : TkrOdbcLogonModule(TkrCatalogueSlot::HiRDB, u"HiRDB"_s)
 {
 }
 
@@ -178,22 +177,9 @@ void TdmHiRDB::ClearCache()
     m_cache.clear();
 }
 
-void TdmHiRDB::ConnectODBC(const TkrDbConnectParams &params)
+QString TdmHiRDB::ConnectedText(const TkrDbConnectParams &) const
 {
-    TkrDbConnectParams p = params;
-    p.driver = u"QODBC"_s;
-    p.database = Db2OdbcConnectString(params.database, params.user.trimmed(), params.password.trimmed());
-    // The driver manager would put these in again without quoting.
-    p.user.clear();
-    p.password.clear();
-    Connect(p);
-    UserName = params.user.trimmed();
-    DataBaseName = params.database.trimmed();
-}
-
-QString TdmHiRDB::ConnectedText(const TkrDbConnectParams &params) const
-{
-    return u"%1 に接続"_s.arg(params.database.trimmed());
+    return u"%1 に接続"_s.arg(DataBaseName);
 }
 
 int TdmHiRDB::GetDBVersion(int)

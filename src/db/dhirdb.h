@@ -8,24 +8,17 @@
 #include <QStringList>
 #include <QVariant>
 
-#include "db/dbmodule.h"
+#include "db/odbclogonmodule.h"
 
 class TkrIndex;
 class TkrTableSpace;
 
-class TdmHiRDB final : public TkrDbModule
+class TdmHiRDB final : public TkrOdbcLogonModule
 {
 public:
     TdmHiRDB();
     ~TdmHiRDB() override;
 
-    // Connects over QODBC: params.database is the data-source name; user and
-    // password go into the connection string quoted.
-    void ConnectODBC(const TkrDbConnectParams &params);
-
-    // The logged-on user and data source (the logon sets them).
-    QString UserName;
-    QString DataBaseName;
     bool DBAUser = false;
     bool Routins = false;
 

@@ -6,7 +6,6 @@
 #include "common/krutils.h"
 #include "common/sqltext.h"
 #include "db/catalogrows.h"
-#include "db/ddb2.h"
 #include "db/rebuildscript.h"
 #include "db/reversehelpers.h"
 #include "db/symfotool.h"
@@ -413,7 +412,7 @@ QStringList SymfoFunctionText(const QString &ASchema, const QString &AName,
 }
 
 TdmSymfoware::TdmSymfoware()
-    : TkrDbModule(TkrCatalogueSlot::Symfoware, u"Symfoware"_s)
+    : TkrOdbcLogonModule(TkrCatalogueSlot::Symfoware, u"Symfoware"_s)
 {
 }
 
@@ -426,22 +425,9 @@ void TdmSymfoware::ClearCache()
     m_dsi.clear();
 }
 
-void TdmSymfoware::ConnectODBC(const TkrDbConnectParams &params)
+QString TdmSymfoware::ConnectedText(const TkrDbConnectParams &) const
 {
-    TkrDbConnectParams p = params;
-    p.driver = u"QODBC"_s;
-    p.database = Db2OdbcConnectString(params.database, params.user.trimmed(), params.password.trimmed());
-    // The driver manager would put these in again without quoting.
-    p.user.clear();
-    p.password.clear();
-    UserName = params.user.trimmed();
-    DataBaseName = params.database.trimmed();
-    Connect(p);
-}
-
-QString TdmSymfoware::ConnectedText(const TkrDbConnectParams &params) const
-{
-    return u"%1 @ %2 に接続"_s.arg(params.user.trimmed(), params.database.trimmed());
+    return u"%1 @ %2 に接続"_s.arg(UserName, DataBaseName);
 }
 
 int TdmSymfoware::GetDBVersion(int)

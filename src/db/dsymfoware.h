@@ -10,23 +10,16 @@
 #include <QStringList>
 #include <QVariant>
 
-#include "db/dbmodule.h"
+#include "db/odbclogonmodule.h"
 
 class TkrTableSpace;
 
-class TdmSymfoware final : public TkrDbModule
+class TdmSymfoware final : public TkrOdbcLogonModule
 {
 public:
     TdmSymfoware();
     ~TdmSymfoware() override;
 
-    // Connects over QODBC to the data source params.database; user and
-    // password go into the connection string quoted.
-    void ConnectODBC(const TkrDbConnectParams &params);
-
-    QString UserName;
-    // The data source, the database of every question and of the tools.
-    QString DataBaseName;
     bool IsSymfoLE = false;
 
     // 90000, 100000 or 110000 from the dictionary tables present; 999999 when

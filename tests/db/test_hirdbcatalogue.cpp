@@ -299,6 +299,27 @@ TEST_F(HiRDBCatalogueTest, UsersVersionAndFlags)
     EXPECT_EQ(module.GetDBVersion(0), 8);
 }
 
+TEST_F(HiRDBCatalogueTest, NamesFollowTheConnection)
+{
+    QStringList status;
+    module.SetStatusCallback([&](const QString &s) { status << s; });
+    module.UserName = u"APP"_s;
+    module.DataBaseName = u"HIRDB1"_s;
+    module.Disconnect();
+    EXPECT_TRUE(module.UserName.isEmpty());
+    EXPECT_TRUE(module.DataBaseName.isEmpty());
+    EXPECT_EQ(status, QStringList{u"データベース未接続"_s});
+    // A logon that fails keeps no names.
+    TkrDbConnectParams p;
+    p.user = u" u "_s;
+    p.password = u"p;w}d"_s;
+    p.database = u"KR_NO_SUCH_DATA_SOURCE"_s;
+    EXPECT_THROW(module.ConnectODBC(p), EkrError);
+    EXPECT_FALSE(module.Connected());
+    EXPECT_TRUE(module.UserName.isEmpty());
+    EXPECT_TRUE(module.DataBaseName.isEmpty());
+}
+
 TEST(HiRDBTextsTest, TheProgramWideModuleServesHiRDB)
 {
     EXPECT_EQ(CatalogueModuleFor(dtHiRDB), &dmHiRDB());

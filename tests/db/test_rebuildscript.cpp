@@ -9,6 +9,7 @@
 #include "common/kroption.h"
 #include "db/dhirdb.h"
 #include "db/doracle.h"
+#include "db/dsymfoware.h"
 #include "db/rebuildscript.h"
 #include "platform/dbsession_replay.h"
 #include "platform/textcodec.h"
@@ -139,6 +140,14 @@ TEST(RebuildScriptTest, RestoreCopiesTheColumnsBothTablesHave)
     attr(dbEntity, u"MEMO"_s);
     QStringList sql;
     CreateInsertScript(*m, modelEntity, dbEntity, sql, u"APP"_s, u"T1"_s, u"T1_BK"_s);
+    // Both modules write the same statement.
+    QStringList viaHiRDB, viaSymfoware;
+    TdmHiRDB hirdb;
+    hirdb.CreateInsertScript(m.get(), modelEntity, dbEntity, viaHiRDB, u"APP"_s, u"T1"_s, u"T1_BK"_s);
+    TdmSymfoware symfoware;
+    symfoware.CreateInsertScript(m.get(), modelEntity, dbEntity, viaSymfoware, u"APP"_s, u"T1"_s, u"T1_BK"_s);
+    EXPECT_EQ(viaHiRDB, sql);
+    EXPECT_EQ(viaSymfoware, sql);
     const QString cols = m->DQuote(u"ID"_s) + u", "_s + m->DQuote(u"Name"_s);
     const QString owner = m->GetSchema(u"APP"_s);
     EXPECT_EQ(sql, (QStringList{u"INSERT INTO "_s + owner + m->DQuote(u"T1"_s), u"    ("_s + cols + u")"_s,
