@@ -21,7 +21,9 @@
 #include "model/source.h"
 #include "model/trigger.h"
 #include "model/view.h"
+#include "db/dbmodule.h"
 #include "platform/dbsession_qtsql.h"
+#include "platform/dbsession_replay.h"
 #include "support/testenv.h"
 
 namespace cattest {
@@ -95,6 +97,34 @@ inline QStringList RunScript(TkrDbSession &session, const QStringList &script, c
     }
     flush();
     return failures;
+}
+
+// A replay session on tests/fixtures/replay/<name>, or on replies given as JSON, connected.
+inline std::unique_ptr<TkrReplaySession> ReplayOf(const QString &name)
+{
+    auto s = std::make_unique<TkrReplaySession>();
+    EXPECT_TRUE(s->loadFixture(QString::fromLocal8Bit(qgetenv("KR_TEST_FIXTURES")) + u"/replay/"_s + name))
+        << s->lastError().text.toStdString();
+    s->connect({});
+    return s;
+}
+inline std::unique_ptr<TkrReplaySession> ReplayOfJson(const QByteArray &json)
+{
+    auto s = std::make_unique<TkrReplaySession>();
+    EXPECT_TRUE(s->loadFixtureJson(json)) << s->lastError().text.toStdString();
+    s->connect({});
+    return s;
+}
+
+// read() must raise EkrDBError with exactly that text.
+template <class Read> void ExpectDBError(Read read, const QString &text)
+{
+    try {
+        read();
+        ADD_FAILURE() << "no error for " << text.toStdString();
+    } catch (const EkrDBError &e) {
+        EXPECT_EQ(e.message(), text);
+    }
 }
 
 // A model of the target type with the plain default options.

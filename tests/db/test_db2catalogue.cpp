@@ -21,20 +21,12 @@ using namespace cattest;
 
 namespace {
 
-QString ReplayFixture()
-{
-    return QString::fromLocal8Bit(qgetenv("KR_TEST_FIXTURES")) + u"/replay/catalogue_db2.json"_s;
-}
-
 class Db2CatalogueTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        auto session = std::make_unique<TkrReplaySession>();
-        ASSERT_TRUE(session->loadFixture(ReplayFixture())) << session->lastError().text.toStdString();
-        ASSERT_TRUE(session->connect({}));
-        module.UseSession(std::move(session));
+        module.UseSession(ReplayOf(u"catalogue_db2.json"_s));
         model = NewModel(dtDB2);
     }
 
@@ -201,25 +193,17 @@ TEST_F(Db2CatalogueTest, ReadsBufferPoolsAndTablespaces)
 
 TEST_F(Db2CatalogueTest, MissingObjectsRaiseTheirMessagesAndCreateNothing)
 {
-    auto expectMessage = [](auto read, const QString &text) {
-        try {
-            read();
-            ADD_FAILURE() << "no error for " << text.toStdString();
-        } catch (const EkrDBError &e) {
-            EXPECT_EQ(e.message(), text);
-        }
-    };
     TkrModelInstance *m = model.get();
-    expectMessage([&] { module.ReverseEntity(m, u"APP"_s, u"NOPE"_s, 0, {}); },
+    ExpectDBError([&] { module.ReverseEntity(m, u"APP"_s, u"NOPE"_s, 0, {}); },
                   u"APP.NOPEが見つかりません。"_s);
-    expectMessage([&] { module.ReverseView(m, u"APP"_s, u"NOPE"_s, 0, {}); },
+    ExpectDBError([&] { module.ReverseView(m, u"APP"_s, u"NOPE"_s, 0, {}); },
                   u"ビュー情報の取得に失敗しました。( APP . NOPE )"_s);
     // A procedure is not found among the functions.
-    expectMessage([&] { module.ReverseSource(m, u"APP"_s, u"P1"_s, kObjTypeFunction, 0, 0); },
+    ExpectDBError([&] { module.ReverseSource(m, u"APP"_s, u"P1"_s, kObjTypeFunction, 0, 0); },
                   u"PROCEDURE,FUNCTION情報の取得に失敗しました。( P1 )"_s);
-    expectMessage([&] { module.ReverseDB2BufferPool(m, u"NOPE"_s); },
+    ExpectDBError([&] { module.ReverseDB2BufferPool(m, u"NOPE"_s); },
                   u"バッファプール情報の取得に失敗しました。( NOPE )"_s);
-    expectMessage([&] { module.ReverseTBS(m, u"NOPE"_s); }, u"表領域情報の取得に失敗しました。( NOPE )"_s);
+    ExpectDBError([&] { module.ReverseTBS(m, u"NOPE"_s); }, u"表領域情報の取得に失敗しました。( NOPE )"_s);
     EXPECT_EQ(m->Entities().Count(), 0);
     EXPECT_EQ(m->Views().Count(), 0);
     EXPECT_EQ(m->Sources().Count(), 0);
@@ -257,10 +241,7 @@ TEST_F(Db2CatalogueTest, AFailingTableIsLoggedWhileTheConnectionAnswers)
         R"j({"sql": "SELECT 1 FROM SYSIBM.SYSDUMMY1", "columns": ["1"], "rows": [[1]]})j";
     for (const bool answers : {true, false}) {
         SCOPED_TRACE(answers);
-        auto session = std::make_unique<TkrReplaySession>();
-        ASSERT_TRUE(session->loadFixtureJson("[" + listing + (answers ? "," + probe : QByteArray()) + "]"));
-        ASSERT_TRUE(session->connect({}));
-        module.UseSession(std::move(session));
+        module.UseSession(ReplayOfJson("[" + listing + (answers ? "," + probe : QByteArray()) + "]"));
         auto m = NewModel(dtDB2);
         if (answers) {
             const TkrReadSchemaResult r = ReadSchema(module, *m, u"APP"_s, false);

@@ -20,36 +20,18 @@ using namespace cattest;
 
 namespace {
 
-QString ReplayFixture()
-{
-    return QString::fromLocal8Bit(qgetenv("KR_TEST_FIXTURES")) + u"/replay/catalogue_hirdb.json"_s;
-}
-
 class HiRDBCatalogueTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        UseFixture(ReplayFixture());
+        module.UseSession(ReplayOf(u"catalogue_hirdb.json"_s));
         model = NewModel(dtHiRDB);
         DbProgramState().flgTrgReverse = true;
     }
     void TearDown() override { DbProgramState().flgTrgReverse = false; }
 
-    void UseFixture(const QString &file)
-    {
-        auto session = std::make_unique<TkrReplaySession>();
-        ASSERT_TRUE(session->loadFixture(file)) << session->lastError().text.toStdString();
-        ASSERT_TRUE(session->connect({}));
-        module.UseSession(std::move(session));
-    }
-    void UseJson(const QByteArray &json)
-    {
-        auto session = std::make_unique<TkrReplaySession>();
-        ASSERT_TRUE(session->loadFixtureJson(json)) << session->lastError().text.toStdString();
-        ASSERT_TRUE(session->connect({}));
-        module.UseSession(std::move(session));
-    }
+    void UseJson(const QByteArray &json) { module.UseSession(ReplayOfJson(json)); }
 
     TdmHiRDB module;
     std::unique_ptr<TkrModelInstance> model;
@@ -217,20 +199,12 @@ TEST_F(HiRDBCatalogueTest, FunctionDropTextAndProcedures)
 
 TEST_F(HiRDBCatalogueTest, MissingObjectsRaiseTheirMessagesAndCreateNothing)
 {
-    auto expectMessage = [](auto read, const QString &text) {
-        try {
-            read();
-            ADD_FAILURE() << "no error for " << text.toStdString();
-        } catch (const EkrDBError &e) {
-            EXPECT_EQ(e.message(), text);
-        }
-    };
     TkrModelInstance *m = model.get();
-    expectMessage([&] { module.ReverseEntity(m, u"APP"_s, u"NOPE"_s, 0, {}); },
+    ExpectDBError([&] { module.ReverseEntity(m, u"APP"_s, u"NOPE"_s, 0, {}); },
                   u"APP.NOPEが見つかりません。"_s);
-    expectMessage([&] { module.ReverseView(m, u"APP"_s, u"NOPE"_s, 0, {}); },
+    ExpectDBError([&] { module.ReverseView(m, u"APP"_s, u"NOPE"_s, 0, {}); },
                   u"ビュー情報の取得に失敗しました。( APP . NOPE )"_s);
-    expectMessage([&] { module.ReverseSource(m, u"APP"_s, u"NOPE"_s, kObjTypeProcedure, 0, 0); },
+    ExpectDBError([&] { module.ReverseSource(m, u"APP"_s, u"NOPE"_s, kObjTypeProcedure, 0, 0); },
                   u"PROCEDURE,FUNCTION情報の取得に失敗しました。( NOPE )"_s);
     EXPECT_EQ(module.ReverseTBS(m, u"RU01"_s), nullptr);
     EXPECT_EQ(m->Entities().Count(), 0);

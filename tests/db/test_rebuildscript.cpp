@@ -89,12 +89,8 @@ TEST(RebuildScriptTest, ABackupWithoutColumnsIsRefused)
 
 TEST(RebuildScriptTest, HiRDBBackupFromTheDictionary)
 {
-    auto session = std::make_unique<TkrReplaySession>();
-    ASSERT_TRUE(session->loadFixture(QString::fromLocal8Bit(qgetenv("KR_TEST_FIXTURES")) +
-                                     u"/replay/catalogue_hirdb.json"_s));
-    ASSERT_TRUE(session->connect({}));
     TdmHiRDB module;
-    module.UseSession(std::move(session));
+    module.UseSession(ReplayOf(u"catalogue_hirdb.json"_s));
     auto m = HiRDBModel();
     QStringList sql;
     QString bk = u"CUSTOMER_0304050607089"_s;
@@ -163,12 +159,7 @@ class OracleRebuildTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        auto session = std::make_unique<TkrReplaySession>();
-        ASSERT_TRUE(session->loadFixture(QString::fromLocal8Bit(qgetenv("KR_TEST_FIXTURES")) +
-                                         u"/replay/rebuild_oracle.json"_s))
-            << session->lastError().text.toStdString();
-        ASSERT_TRUE(session->connect({}));
-        module.UseSession(std::move(session));
+        module.UseSession(ReplayOf(u"rebuild_oracle.json"_s));
         model = NewModel(dtOracle);
     }
     TdmOracle module;

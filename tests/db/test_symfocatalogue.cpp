@@ -34,11 +34,6 @@ using namespace cattest;
 
 namespace {
 
-QString ReplayFixture()
-{
-    return QString::fromLocal8Bit(qgetenv("KR_TEST_FIXTURES")) + u"/replay/catalogue_symfoware.json"_s;
-}
-
 // Scripts named like the tools in a folder put first on the PATH; they print
 // the files the test writes (KRT points at the folder) and note their
 // arguments. Message boxes are answered and recorded.
@@ -121,10 +116,7 @@ class SymfoCatalogueTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        auto session = std::make_unique<TkrReplaySession>();
-        ASSERT_TRUE(session->loadFixture(ReplayFixture())) << session->lastError().text.toStdString();
-        ASSERT_TRUE(session->connect({}));
-        module.UseSession(std::move(session));
+        module.UseSession(ReplayOf(u"catalogue_symfoware.json"_s));
         module.DataBaseName = u"SFDB"_s;
         model = NewModel(dtSymfoware);
         model->DBOption.DBVersion = 110000;
@@ -279,22 +271,14 @@ TEST_F(SymfoCatalogueTest, OlderEditionsReadTheToolsPrint)
 
 TEST_F(SymfoCatalogueTest, MissingObjectsRaiseTheirMessagesAndCreateNothing)
 {
-    auto expectMessage = [](auto read, const QString &text) {
-        try {
-            read();
-            ADD_FAILURE() << "no error for " << text.toStdString();
-        } catch (const EkrDBError &e) {
-            EXPECT_EQ(e.message(), text);
-        }
-    };
     TkrModelInstance *m = model.get();
-    expectMessage([&] { module.ReverseEntity(m, u"APP"_s, u"NOPE"_s, 0, {}); },
+    ExpectDBError([&] { module.ReverseEntity(m, u"APP"_s, u"NOPE"_s, 0, {}); },
                   u"APP.NOPEが見つかりません。"_s);
-    expectMessage([&] { module.ReverseView(m, u"APP"_s, u"NOPE"_s, 0, {}); },
+    ExpectDBError([&] { module.ReverseView(m, u"APP"_s, u"NOPE"_s, 0, {}); },
                   u"ビュー情報の取得に失敗しました。( APP . NOPE )"_s);
-    expectMessage([&] { module.ReverseSource(m, u"APP"_s, u"NOPE"_s, kObjTypeFunction, 0, 0); },
+    ExpectDBError([&] { module.ReverseSource(m, u"APP"_s, u"NOPE"_s, kObjTypeFunction, 0, 0); },
                   u"PROCEDURE,FUNCTION情報の取得に失敗しました。( NOPE )"_s);
-    expectMessage([&] { module.ReverseSource(m, u"APP"_s, u"P_LOG"_s, 104, 0, 0); },
+    ExpectDBError([&] { module.ReverseSource(m, u"APP"_s, u"P_LOG"_s, 104, 0, 0); },
                   u"PROCEDURE,FUNCTION情報の取得に失敗しました。( P_LOG )"_s);
     EXPECT_EQ(module.ReverseTBS(m, u"X"_s), nullptr);
     EXPECT_EQ(m->Entities().Count(), 0);
@@ -331,12 +315,9 @@ TEST(SymfoEditionTest, LevelFromTheDictionaryTables)
             replies.append(QJsonObject{{u"sql"_s, sql},
                                        {u"columns"_s, QJsonArray{u"TABLE_COUNT"_s}},
                                        {u"rows"_s, QJsonArray{QJsonArray{n}}}});
-        auto session = std::make_unique<TkrReplaySession>();
-        ASSERT_TRUE(session->loadFixtureJson(QJsonDocument(replies).toJson()));
-        ASSERT_TRUE(session->connect({}));
         TdmSymfoware module;
         module.IsSymfoLE = true;
-        module.UseSession(std::move(session));
+        module.UseSession(ReplayOfJson(QJsonDocument(replies).toJson()));
         EXPECT_EQ(module.GetDBVersion(0), c.level) << c.counts.size();
         EXPECT_EQ(module.IsSymfoLE, c.le) << c.counts.size();
     }
@@ -555,11 +536,8 @@ TEST(SymfoToolTest, ParameterFileAndColumns)
 TEST(SymfoRebuildTest, BackupStatementsWithTheDatabaseSpace)
 {
     FakeTools tools;
-    auto session = std::make_unique<TkrReplaySession>();
-    ASSERT_TRUE(session->loadFixture(ReplayFixture()));
-    ASSERT_TRUE(session->connect({}));
     TdmSymfoware module;
-    module.UseSession(std::move(session));
+    module.UseSession(ReplayOf(u"catalogue_symfoware.json"_s));
     module.DataBaseName = u"SFDB"_s;
     auto m = NewModel(dtSymfoware);
     QStringList sql;
