@@ -261,6 +261,12 @@ TEST_F(HiRDBCatalogueTest, UsersVersionAndFlags)
     module.GetRoutinsTbl();
     EXPECT_TRUE(module.Routins);
 
+    // A first routine row without a schema is no routine table.
+    UseJson(R"j([{"sql": "SELECT ROUTINE_SCHEMA FROM MASTER.SQL_ROUTINES WITHOUT LOCK",
+                  "columns": ["ROUTINE_SCHEMA"], "rows": [[""], ["APP"]]}])j");
+    module.GetRoutinsTbl();
+    EXPECT_FALSE(module.Routins);
+
     // A dictionary that cannot be read: the logged-on user alone, flags false.
     UseJson("[]");
     module.UserName = u"ME"_s;

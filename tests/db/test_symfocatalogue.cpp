@@ -197,6 +197,18 @@ TEST_F(SymfoCatalogueTest, ReadsTheSchemaIntoTheExpectedModel)
     ddlt::ExpectGolden(u"reverse_catalogue"_s, dtSymfoware, script);
 }
 
+TEST_F(SymfoCatalogueTest, AFailedToolRunShowsItsLineAndTheTableIsStillRead)
+{
+    tools.Output(u"rdbinf_DSI_CUST1.out"_s,
+                 {u"  DBspace : DBSP01"_s, u"rdbinf 復帰コード 04 (DSI not found)"_s});
+    TkrEntityInstance *e = module.ReverseEntity(model.get(), u"APP"_s, u"CUSTOMER"_s, 0, {});
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->Storage().DBSP(), u"DBSP02"_s);
+    EXPECT_EQ(e->Attributes().Count(), 10);
+    EXPECT_EQ(tools.messages,
+              QStringList{u"コマンドの実行に失敗しました。\r\nrdbinf 復帰コード 04 (DSI not found)"_s});
+}
+
 TEST_F(SymfoCatalogueTest, ARemoteOrLightEditionRunsNoTool)
 {
     for (const bool remote : {true, false}) {
