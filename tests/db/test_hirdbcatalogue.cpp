@@ -114,6 +114,15 @@ TEST_F(HiRDBCatalogueTest, ReadsTheSchemaIntoTheExpectedModel)
     EXPECT_EQ(cs.HiRLock(), u"1"_s);
     EXPECT_EQ(cs.HiRFix(), u"N"_s);
     EXPECT_EQ(byName.value(u"ORDERS"_s)->Storage().HiRLock(), u"0"_s);
+    // An index's RD area and free space, read again by its name; an unknown name changes nothing.
+    for (TkrIndex *x : byName.value(u"CUSTOMER"_s)->Indexes())
+        if (x->PhysicalName() == u"IX_NAME") {
+            x->Storage().SetHiRRDArea(QString());
+            module.ReverseIndexStorage(model.get(), x, u"APP"_s, u"UX_CODE"_s);
+            EXPECT_EQ(x->Storage().HiRRDArea(), u"RX02"_s);
+            module.ReverseIndexStorage(model.get(), x, u"APP"_s, u"NOPE"_s);
+            EXPECT_EQ(x->Storage().HiRRDArea(), u"RX02"_s);
+        }
     for (const TkrIndex *x : byName.value(u"CUSTOMER"_s)->Indexes())
         if (x->PhysicalName() == u"UX_CODE") {
             EXPECT_EQ(x->Storage().HiRRDArea(), u"RX02"_s);
