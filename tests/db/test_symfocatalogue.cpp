@@ -473,6 +473,14 @@ TEST(SymfoToolTest, RunsJudgeTheReturnCode)
     QStringList lines;
     EXPECT_FALSE(ExecCommand(u"no-such-tool-here"_s, lines, false));
     EXPECT_TRUE(lines.isEmpty());
+    // The silent runner expands environment variables in the command first.
+    tools.Bytes(u"out"_s, QByteArray("ok\r\n"));
+    qputenv("KR_TOOL_NAME", "krtool");
+    EXPECT_TRUE(ExecCommandNM(u" ${KR_TOOL_NAME} "_s, lines, true));
+    EXPECT_TRUE(ExecCommandNM(u"%KR_TOOL_NAME%"_s, lines, true));
+    EXPECT_FALSE(ExecCommand(u"${KR_TOOL_NAME}"_s, lines, false));
+    qunsetenv("KR_TOOL_NAME");
+    EXPECT_EQ(lines, (QStringList{u"ok"_s, u"ok"_s}));
 }
 
 TEST(SymfoToolTest, LegacyJapaneseOutput)
