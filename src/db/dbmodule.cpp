@@ -2,6 +2,8 @@
 
 #include "common/krutils.h"
 #include "db/ddb2.h"
+#include "db/dhirdb.h"
+#include "db/dsymfoware.h"
 #include "db/dmysql.h"
 #include "db/doracle.h"
 #include "db/dpgs.h"
@@ -126,19 +128,24 @@ void TkrDbModule::ReverseDomain(TkrModelInstance *AModel)
     InferDomains(*AModel);
 }
 
+QList<TkrDbObjectRef> TkrDbModule::StorageObjects(const TkrModelInstance &)
+{
+    return {};
+}
+
+TkrDB2BufferPool *TkrDbModule::ReverseDB2BufferPool(TkrModelInstance *, const QString &)
+{
+    return nullptr;
+}
+
 TkrTableSpace *TkrDbModule::ReverseTBS(TkrModelInstance *, const QString &)
 {
     return nullptr;
 }
 
-QStringList TkrDbModule::TableSpacesToRead(const TkrModelInstance &)
+QString TkrDbModule::AliveProbeSQL() const
 {
-    return {};
-}
-
-bool TkrDbModule::IsAlive()
-{
-    return m_session != nullptr && m_session->connected() && m_session->open(u"select 1"_s) != nullptr;
+    return u"select 1"_s;
 }
 
 std::unique_ptr<TkrDbQuery> TkrDbModule::Open(const QString &sql, const TkrDbParams &params)
@@ -272,6 +279,10 @@ TkrDbModule *CatalogueModuleFor(TkrDatabaseType type)
         return &dmDB2();
     if (type == dtSQLServer || type == dtSQLAzure)
         return &dmSQLServer();
+    if (type == dtHiRDB)
+        return &dmHiRDB();
+    if (type == dtSymfoware)
+        return &dmSymfoware();
     return dynamic_cast<TkrDbModule *>(CatalogueModule(CatalogueSlotFor(type)));
 }
 

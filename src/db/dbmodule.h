@@ -23,6 +23,7 @@ class TkrEntityInstance;
 class TkrViewInstance;
 class TkrSource;
 class TkrTableSpace;
+class TkrDB2BufferPool;
 
 // An object the catalogue does not return. Callers catch EkrError.
 class EkrDBError : public EkrError
@@ -51,7 +52,7 @@ TkrDbProgramState &DbProgramState();
 // One object a schema listing returns, in the order of the reverse run.
 struct TkrDbObjectRef
 {
-    enum Kind { Table, View, Procedure, Function };
+    enum Kind { Table, View, Procedure, Function, BufferPool, TableSpace };
     Kind kind = Table;
     QString schema;
     QString name;
@@ -104,13 +105,14 @@ public:
     virtual TkrSource *ReverseSource(TkrModelInstance *AModel, const QString &ASchema, const QString &AName,
                                      int AType, qint64 ADBMapID, qint64 AOID) = 0;
     virtual void ReverseDomain(TkrModelInstance *AModel);
-    // The tablespace (file group) AName with its files, created in the
-    // model; a target without tablespaces creates none.
+    // The buffer pools and tablespaces a schema read brings along (those its
+    // tables name and the model lacks), buffer pools first; none by default.
+    virtual QList<TkrDbObjectRef> StorageObjects(const TkrModelInstance &AModel);
+    virtual TkrDB2BufferPool *ReverseDB2BufferPool(TkrModelInstance *AModel, const QString &AName);
     virtual TkrTableSpace *ReverseTBS(TkrModelInstance *AModel, const QString &AName);
-    // The tablespaces a whole-schema read takes along; none by default.
-    virtual QStringList TableSpacesToRead(const TkrModelInstance &AModel);
-    // Whether the server still answers a trivial question (after a failure).
-    virtual bool IsAlive();
+    // A question any connection of the type answers: a read that fails
+    // asks it to tell a lost connection from a bad object.
+    virtual QString AliveProbeSQL() const;
 
     // The catalogue is read once per kind and schema and kept until the next
     // statement, connection or ClearCache: a reverse run of thousands of

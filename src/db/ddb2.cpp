@@ -606,6 +606,46 @@ TkrTableSpace *Tdmdb2::ReverseTBS(TkrModelInstance *AModel, const QString &AName
     return T;
 }
 
+QList<TkrDbObjectRef> Tdmdb2::StorageObjects(const TkrModelInstance &AModel)
+{
+    QStringList spaces;
+    QSet<QString> seen;
+    for (const TkrEntityInstance *e : AModel.Entities()) {
+        const TkrStorage &st = e->Storage();
+        for (const QString &name : {st.DB2TableSpace(), st.DB2IndexSpace(), st.DB2LargeSpace()})
+            if (!name.isEmpty() && !seen.contains(name)) {
+                seen.insert(name);
+                if (AModel.TableSpaces().FindName(name) == nullptr)
+                    spaces << name;
+            }
+    }
+    QList<TkrDbObjectRef> out;
+    if (spaces.isEmpty())
+        return out;
+    // The pools the tablespaces use come first: a tablespace names its pool.
+    if (!m_tableSpacesRead) {
+        m_tableSpaces = ReadAllByName(kTableSpacesSql);
+        m_tableSpacesRead = true;
+    }
+    QSet<QString> pools;
+    for (const QString &space : std::as_const(spaces)) {
+        const QString pool = RowText(m_tableSpaces.value(space), 4);
+        if (!pool.isEmpty() && !pools.contains(pool) && AModel.DB2BufferPools().FindName(pool) == nullptr) {
+            pools.insert(pool);
+            out << TkrDbObjectRef{TkrDbObjectRef::BufferPool, QString(), pool, 0};
+        }
+    }
+    for (const QString &space : std::as_const(spaces))
+        out << TkrDbObjectRef{TkrDbObjectRef::TableSpace, QString(), space, 0};
+    return out;
+}
+
+QString Tdmdb2::AliveProbeSQL() const
+{
+    // DB2 has no SELECT without FROM.
+    return u"SELECT 1 FROM SYSIBM.SYSDUMMY1"_s;
+}
+
 Tdmdb2 &dmDB2()
 {
     static Tdmdb2 *instance = [] {

@@ -37,8 +37,11 @@ public:
     void ReverseRelation(TkrModelInstance *AModel) override;
     TkrSource *ReverseSource(TkrModelInstance *AModel, const QString &ASchema, const QString &AName,
                              int AType, qint64 ADBMapID, qint64 AOID) override;
-    TkrDB2BufferPool *ReverseDB2BufferPool(TkrModelInstance *AModel, const QString &AName);
+    TkrDB2BufferPool *ReverseDB2BufferPool(TkrModelInstance *AModel, const QString &AName) override;
     TkrTableSpace *ReverseTBS(TkrModelInstance *AModel, const QString &AName) override;
+    // The tablespaces the model's tables name and the buffer pools of those.
+    QList<TkrDbObjectRef> StorageObjects(const TkrModelInstance &AModel) override;
+    QString AliveProbeSQL() const override;
 
     void ClearCache() override;
 

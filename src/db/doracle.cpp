@@ -398,10 +398,9 @@ void TdmOracle::ClearCache()
     m_sqlSet = false;
 }
 
-bool TdmOracle::IsAlive()
+QString TdmOracle::AliveProbeSQL() const
 {
-    TkrDbSession *s = Session();
-    return s != nullptr && s->connected() && s->open(u"SELECT 1 FROM DUAL"_s) != nullptr;
+    return u"SELECT 1 FROM DUAL"_s;
 }
 
 const QList<TdmOracle::Row> &TdmOracle::Rows(Kind &kind, const QString &sql, const QString &schema,
@@ -919,11 +918,11 @@ TkrSource *TdmOracle::ReverseSource(TkrModelInstance *AModel, const QString &ASc
     return S;
 }
 
-QStringList TdmOracle::TableSpacesToRead(const TkrModelInstance &AModel)
+QList<TkrDbObjectRef> TdmOracle::StorageObjects(const TkrModelInstance &AModel)
 {
     // Those the tables, keys, indexes and their partitions name, in order of
     // first use; a tablespace the model already holds is kept as it is.
-    QStringList out;
+    QList<TkrDbObjectRef> out;
     QSet<QString> seen;
     auto take = [&](const QString &name) {
         const QString n = name.trimmed();
@@ -931,7 +930,7 @@ QStringList TdmOracle::TableSpacesToRead(const TkrModelInstance &AModel)
             return;
         seen.insert(n);
         if (AModel.TableSpaces().FindName(n) == nullptr)
-            out << n;
+            out << TkrDbObjectRef{TkrDbObjectRef::TableSpace, QString(), n, 0};
     };
     auto takeStorage = [&](const TkrStorage &st) {
         take(st.TableSpace());

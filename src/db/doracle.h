@@ -48,10 +48,14 @@ public:
     TkrTableSpace *ReverseTBS(TkrModelInstance *AModel, const QString &AName) override;
     // The tablespaces the model's tables, keys, indexes and partitions name
     // that the model does not hold yet.
-    QStringList TableSpacesToRead(const TkrModelInstance &AModel) override;
+    QList<TkrDbObjectRef> StorageObjects(const TkrModelInstance &AModel) override;
     // Appends to the views' FROM lists the tables and views the dictionary
     // records them depending on (one question for every view).
     void ReverseViewDependent(TkrModelInstance *AModel);
+    // Rebuilding an object: the GRANT statements held on the table, and the
+    // CREATE TRIGGER statements of a table or view, each followed by "/".
+    void GetGrantSQL(TkrModelInstance *AModel, const QString &ASchema, const QString &AName, QStringList &ASQL);
+    void GetTriggerSQL(TkrModelInstance *AModel, const QString &ASchema, const QString &AName, QStringList &ASQL);
 
     // True when the database character set is a Shift-JIS set (JA16SJIS ...).
     bool IsSJIS();
@@ -60,7 +64,7 @@ public:
 
     void ClearCache() override;
     // Oracle wants a FROM in every SELECT.
-    bool IsAlive() override;
+    QString AliveProbeSQL() const override;
 
     // The question texts SetSQL chose (tests compare them with recorded replies).
     struct Questions

@@ -3,6 +3,7 @@
 #include <QSet>
 
 #include "common/krutils.h"
+#include "db/ddb2.h"
 #include "model/attribute.h"
 #include "model/dbmapping.h"
 #include "model/domain.h"
@@ -447,6 +448,16 @@ void ApplyForeignKeys(TkrModelInstance &AModel, const QList<TkrForeignKeyRow> &r
 TkrPartialObjectGuard::~TkrPartialObjectGuard()
 {
     delete m_object;
+}
+
+QString ViewSelectPart(const QString &text)
+{
+    QString body = Db2ViewBody(text);
+    if (body == text) {
+        const qsizetype at = text.indexOf(u"SELECT", 0, Qt::CaseInsensitive);
+        body = at < 0 ? QString() : text.mid(at);
+    }
+    return body.contains(u"SELECT", Qt::CaseInsensitive) ? body : QString();
 }
 
 QStringList EntitySchemas(const TkrModelInstance &AModel)

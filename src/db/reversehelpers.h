@@ -98,6 +98,11 @@ class TkrAttribute *NewReversedAttribute(TkrModelInstance &AModel, TkrEntityInst
 void AddReversedViewColumn(TkrModelInstance &AModel, class TkrViewInstance *AView, const QString &Column,
                            const QString &Comment);
 
+// The query of a view's stored text: what follows the CREATE VIEW header, or
+// from the first SELECT in any case when there is no header; empty when the
+// text holds no SELECT.
+QString ViewSelectPart(const QString &text);
+
 // The schemas of the model's entities, each once, in order of first use.
 QStringList EntitySchemas(const TkrModelInstance &AModel);
 

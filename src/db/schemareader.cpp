@@ -15,7 +15,8 @@ namespace {
 // After a failure: a connection that no longer answers ends the run.
 void CheckAlive(TkrDbModule &module, const EkrError &e)
 {
-    if (!module.IsAlive())
+    TkrDbSession *s = module.Session();
+    if (s == nullptr || !s->connected() || !s->open(module.AliveProbeSQL()))
         throw EkrError(ConnectionLostText(e.message()));
 }
 
@@ -71,10 +72,15 @@ TkrReadSchemaResult ReadSchema(TkrDbModule &module, TkrModelInstance &model, con
     }
     if (model.DBOption.InferDomain)
         module.ReverseDomain(&model);
-    for (const QString &name : module.TableSpacesToRead(model)) {
-        const TkrDbObjectRef o{TkrDbObjectRef::Table, QString(), name, 0};
-        if (run(o, [&] { module.ReverseTBS(&model, name); }))
-            ++result.tablespaces;
+    for (const TkrDbObjectRef &o : module.StorageObjects(model)) {
+        const bool pool = o.kind == TkrDbObjectRef::BufferPool;
+        if (run(o, [&] {
+                if (pool)
+                    module.ReverseDB2BufferPool(&model, o.name);
+                else
+                    module.ReverseTBS(&model, o.name);
+            }))
+            ++result.storageObjects;
     }
     return result;
 }

@@ -1,8 +1,8 @@
 #pragma once
 // Reads a whole schema into a model in the order of the reverse run:
 // listing, tables (with keys, indexes and triggers), views, relations,
-// stored programs, domains when the model infers them, then the tablespaces
-// the tables and indexes name.
+// stored programs, domains when the model infers them, then the buffer pools
+// and tablespaces the tables use.
 
 #include <QString>
 #include <QStringList>
@@ -15,8 +15,8 @@ struct TkrReadSchemaResult
     int tables = 0;
     int views = 0;
     int sources = 0;
-    int tablespaces = 0;
-    QStringList log; // one line per object that could not be read
+    int storageObjects = 0; // buffer pools and tablespaces
+    QStringList log;        // one line per object that could not be read
 };
 
 // An object that fails is logged and the run goes on; a connection that is

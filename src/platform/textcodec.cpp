@@ -203,6 +203,11 @@ QByteArray krEncodeAnsi(const QString &text)
     return icuEncode(kAnsiName, text, true);
 }
 
+QString krDecodeEucJp(const QByteArray &bytes)
+{
+    return icuDecode("EUC-JP", bytes);
+}
+
 QString krDecodeAnsi(const QByteArray &bytes)
 {
     return icuDecode(kAnsiName, bytes);

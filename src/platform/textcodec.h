@@ -27,6 +27,8 @@ QString krDecodeText(const QByteArray &bytes, TkrTextEncoding enc);
 // The ANSI code page (CP932).
 QByteArray krEncodeAnsi(const QString &text);
 QString krDecodeAnsi(const QByteArray &bytes);
+// EUC-JP, the legacy Japanese encoding of Unix tools; bad bytes become U+FFFD.
+QString krDecodeEucJp(const QByteArray &bytes);
 // Lead byte of a CP932 double-byte character (0x81-0x9F, 0xE0-0xFC).
 bool krIsAnsiLeadByte(unsigned char b);
 

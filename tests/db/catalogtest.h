@@ -22,7 +22,9 @@
 #include "model/source.h"
 #include "model/trigger.h"
 #include "model/view.h"
+#include "db/dbmodule.h"
 #include "platform/dbsession_qtsql.h"
+#include "platform/dbsession_replay.h"
 #include "support/testenv.h"
 
 namespace cattest {
@@ -98,6 +100,34 @@ inline QStringList RunScript(TkrDbSession &session, const QStringList &script, c
     return failures;
 }
 
+// A replay session on tests/fixtures/replay/<name>, or on replies given as JSON, connected.
+inline std::unique_ptr<TkrReplaySession> ReplayOf(const QString &name)
+{
+    auto s = std::make_unique<TkrReplaySession>();
+    EXPECT_TRUE(s->loadFixture(QString::fromLocal8Bit(qgetenv("KR_TEST_FIXTURES")) + u"/replay/"_s + name))
+        << s->lastError().text.toStdString();
+    s->connect({});
+    return s;
+}
+inline std::unique_ptr<TkrReplaySession> ReplayOfJson(const QByteArray &json)
+{
+    auto s = std::make_unique<TkrReplaySession>();
+    EXPECT_TRUE(s->loadFixtureJson(json)) << s->lastError().text.toStdString();
+    s->connect({});
+    return s;
+}
+
+// read() must raise EkrDBError with exactly that text.
+template <class Read> void ExpectDBError(Read read, const QString &text)
+{
+    try {
+        read();
+        ADD_FAILURE() << "no error for " << text.toStdString();
+    } catch (const EkrDBError &e) {
+        EXPECT_EQ(e.message(), text);
+    }
+}
+
 // A model of the target type with the plain default options.
 inline std::unique_ptr<TkrModelInstance> NewModel(TkrDatabaseType type)
 {
@@ -153,17 +183,6 @@ private:
     QString m_failure;
     QStringList m_names;
 };
-
-// Runs read, which must raise EkrDBError with exactly that message.
-template <class Read> void ExpectDBError(Read read, const QString &text)
-{
-    try {
-        read();
-        ADD_FAILURE() << "no error for " << text.toStdString();
-    } catch (const EkrDBError &e) {
-        EXPECT_EQ(e.message(), text);
-    }
-}
 
 inline QString Actions(const TkrRelationInstance *r)
 {

@@ -6,9 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include "../forward/ddlgolden.h"
 #include "catalogtest.h"
 #include "db/ddb2.h"
 #include "db/schemareader.h"
+#include "forward/forwardscript.h"
 #include "model/bufferpool.h"
 #include "model/storage.h"
 #include "model/tablespace.h"
@@ -19,20 +21,12 @@ using namespace cattest;
 
 namespace {
 
-QString ReplayFixture()
-{
-    return QString::fromLocal8Bit(qgetenv("KR_TEST_FIXTURES")) + u"/replay/catalogue_db2.json"_s;
-}
-
 class Db2CatalogueTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        auto session = std::make_unique<TkrReplaySession>();
-        ASSERT_TRUE(session->loadFixture(ReplayFixture())) << session->lastError().text.toStdString();
-        ASSERT_TRUE(session->connect({}));
-        module.UseSession(std::move(session));
+        module.UseSession(ReplayOf(u"catalogue_db2.json"_s));
         model = NewModel(dtDB2);
     }
 
@@ -47,6 +41,16 @@ TEST_F(Db2CatalogueTest, ReadsTheSchemaIntoTheExpectedModel)
     EXPECT_EQ(r.tables, 2);
     EXPECT_EQ(r.views, 2);
     EXPECT_EQ(r.sources, 3);
+    // The tablespaces the tables name, after the pools those use.
+    EXPECT_EQ(r.storageObjects, 5);
+    QStringList pools, spaces;
+    for (const TkrDB2BufferPool *b : model->DB2BufferPools())
+        pools << b->Name();
+    for (const TkrTableSpace *t : model->TableSpaces())
+        spaces << t->Name() + u'/' + t->DB2BufferPool();
+    EXPECT_EQ(pools, (QStringList{u"IBMDEFAULTBP"_s, u"BP8K"_s}));
+    EXPECT_EQ(spaces,
+              (QStringList{u"USERSPACE1/IBMDEFAULTBP"_s, u"IDXSPACE/BP8K"_s, u"LOBSPACE/IBMDEFAULTBP"_s}));
     const QStringList expected = {
         u"TABLE CUSTOMER [CUSTOMER] def=顧客の一覧 engine="_s,
         // Only types with a length rule keep a length; the default NULL is none.
@@ -115,8 +119,21 @@ TEST_F(Db2CatalogueTest, ReadsTheSchemaIntoTheExpectedModel)
 
     // Three listings, then one question per catalogue kind of the schema:
     // tables, columns, constraints, key columns, indexes, index columns,
-    // triggers, views, foreign keys and routines.
-    EXPECT_EQ(module.StatementCount(), 13);
+    // triggers, views, foreign keys and routines; then all tablespaces and
+    // all buffer pools.
+    EXPECT_EQ(module.StatementCount(), 15);
+
+    TkrForwardSelection sel = TkrForwardSelection::AllObjects(*model, true, true);
+    sel.Triggers = true;
+    sel.CreateTBS = true;
+    QStringList script;
+    MakeForwardSQL(*model, sel, script);
+    ddlt::ExpectGolden(u"reverse_catalogue"_s, dtDB2, script);
+
+    // A schema read again into the same model brings no second tablespace.
+    auto again = ReadSchema(module, *model, u"APP"_s);
+    EXPECT_EQ(again.storageObjects, 0);
+    EXPECT_EQ(model->TableSpaces().Count(), 3);
 }
 
 TEST_F(Db2CatalogueTest, TheTablesOfASchemaCostOneQuestionPerKind)
@@ -206,6 +223,40 @@ TEST_F(Db2CatalogueTest, AFailingQuestionLeavesNoHalfTable)
     module.UseSession(std::move(session));
     EXPECT_THROW(module.ReverseEntity(model.get(), u"APP"_s, u"T1"_s, 0, {}), EkrError);
     EXPECT_EQ(model->Entities().Count(), 0);
+}
+
+TEST_F(Db2CatalogueTest, AFailingTableIsLoggedWhileTheConnectionAnswers)
+{
+    const QByteArray listing =
+        R"j({"sql": "SELECT NAME FROM SYSIBM.SYSTABLES WHERE CREATOR = ? AND TYPE = 'T' ORDER BY NAME",
+             "params": ["APP"], "columns": ["NAME"], "rows": [["T1"]]},
+            {"sql": "SELECT NAME FROM SYSIBM.SYSTABLES WHERE CREATOR = ? AND TYPE = 'V' ORDER BY NAME",
+             "params": ["APP"], "columns": ["NAME"], "rows": []},
+            {"sql": "SELECT DISTINCT ROUTINENAME, ROUTINETYPE FROM SYSCAT.ROUTINES WHERE ROUTINESCHEMA = ? AND ROUTINETYPE IN ('P', 'F') ORDER BY ROUTINENAME",
+             "params": ["APP"], "columns": ["ROUTINENAME", "ROUTINETYPE"], "rows": []},
+            {"sql": "SELECT NAME, REMARKS, TBSPACE, INDEX_TBSPACE, LONG_TBSPACE FROM SYSIBM.SYSTABLES WHERE CREATOR = ?",
+             "params": ["APP"], "error": {"text": "SQL0551N no privilege", "code": "-551"}})j";
+    // DB2 answers its own probe; "select 1" would fail there.
+    const QByteArray probe =
+        R"j({"sql": "SELECT 1 FROM SYSIBM.SYSDUMMY1", "columns": ["1"], "rows": [[1]]})j";
+    for (const bool answers : {true, false}) {
+        SCOPED_TRACE(answers);
+        module.UseSession(ReplayOfJson("[" + listing + (answers ? "," + probe : QByteArray()) + "]"));
+        auto m = NewModel(dtDB2);
+        if (answers) {
+            const TkrReadSchemaResult r = ReadSchema(module, *m, u"APP"_s, false);
+            EXPECT_EQ(r.log, QStringList{u"T1: SQL0551N no privilege"_s});
+        } else {
+            try {
+                ReadSchema(module, *m, u"APP"_s, false);
+                ADD_FAILURE() << "no error";
+            } catch (const EkrDBError &) {
+                ADD_FAILURE() << "not a lost connection";
+            } catch (const EkrError &e) {
+                EXPECT_EQ(e.message(), ConnectionLostText(u"SQL0551N no privilege"_s));
+            }
+        }
+    }
 }
 
 TEST_F(Db2CatalogueTest, VersionSchemasAndReorg)

@@ -345,7 +345,7 @@ TEST_F(OraCatalogueTest, ReadsEveryObjectOfA12cServerWithoutTheInMemoryView)
     EXPECT_EQ(StorageDump(*model).toStdString(), storage.join(u'\n').toStdString());
 
     // The tablespaces the tables and indexes name, in order of first use.
-    EXPECT_EQ(r.tablespaces, 2);
+    EXPECT_EQ(r.storageObjects, 2);
     const QStringList spaces = {
         // Sizes in bytes as the catalogue gives them; system-sized extents write no size.
         u"TBS USERS type=0 online=1 log=1 ro=0 ie=65536 ne= mn=1 mx=2147483645 pi= min=65536 bs=8192 local= "
@@ -500,7 +500,7 @@ TEST_F(OraCatalogueTest, EachServerVersionReadsItsOwnColumns)
         EXPECT_EQ(r.tables, 5);
         EXPECT_EQ(r.views, 1);
         EXPECT_EQ(r.sources, 3);
-        EXPECT_EQ(r.tablespaces, 2);
+        EXPECT_EQ(r.storageObjects, 2);
         const QStringList dump = Dump(*model).split(u'\n');
         for (const QString &line : c.dumpLines)
             EXPECT_TRUE(dump.contains(line)) << line.toStdString() << "\n" << Dump(*model).toStdString();
@@ -635,7 +635,7 @@ TEST_F(OraCatalogueTest, AUserWithoutTheDictionaryViewsGetsTheTablesWithoutTable
     model->DBOption.DBVersionEx = 12010002;
     const TkrReadSchemaResult r = ReadSchema(module, *model, u"SALES"_s);
     EXPECT_EQ(r.tables, 5);
-    EXPECT_EQ(r.tablespaces, 0);
+    EXPECT_EQ(r.storageObjects, 0);
     EXPECT_EQ(r.log, (QStringList{u"USERS: ORA-00942: table or view does not exist"_s,
                                   u"IDX: ORA-00942: table or view does not exist"_s}));
     EXPECT_EQ(model->TableSpaces().Count(), 0);
@@ -790,7 +790,7 @@ TEST_F(OraCatalogueTest, AReverseAsksOneQuestionPerCatalogueKindWhateverTheNumbe
         const TkrReadSchemaResult r = ReadSchema(module, *model, u"S"_s, false);
         EXPECT_TRUE(r.log.isEmpty()) << r.log.join(u'\n').toStdString();
         EXPECT_EQ(r.tables, n);
-        EXPECT_EQ(r.tablespaces, 1);
+        EXPECT_EQ(r.storageObjects, 1);
         return module.StatementCount();
     };
     const qint64 one = statements(1);
