@@ -12,6 +12,8 @@
 
 #include <QSet>
 
+#include <limits>
+
 namespace {
 
 // A new table or view takes a free name, or in add mode with overwrite the
@@ -244,6 +246,69 @@ QStringList TkrScriptGrammar::ReadColumnList()
     }
 }
 
+QString TkrScriptGrammar::ReadTypeWords()
+{
+    QString type = ReadIdentifier().toUpper();
+    auto join = [&] {
+        type += u' ' + Text().toUpper();
+        ++m_at;
+    };
+    if (type == u"LONG" && (Is("VARCHAR") || Is("VARGRAPHIC") || Is("RAW")))
+        join();
+    if (type == u"NATIONAL" && (Is("CHARACTER") || Is("CHAR")))
+        join();
+    if (type == u"INTERVAL") {
+        static const char *units[] = {"YEAR", "MONTH", "DAY", "HOUR", "MINUTE", "SECOND"};
+        for (const char *u : units)
+            if (Is(u)) {
+                join();
+                break;
+            }
+        if (Is("TO"))
+            for (const char *u : units)
+                if (Is(u, 1)) {
+                    join();
+                    join();
+                    break;
+                }
+    }
+    if (Is("VARYING") || Is("PRECISION"))
+        join();
+    return type;
+}
+
+void TkrScriptGrammar::ReadTypeLength(TkrAttribute *a)
+{
+    if (!Accept("("))
+        return;
+    auto number = [this]() -> qint64 {
+        if (AtEnd() || Tok().kind != TkrTokenKind::Number)
+            Fail(QStringLiteral("型の長さが読めません"));
+        bool ok = false;
+        qint64 n = Text().toLongLong(&ok);
+        if (!ok)
+            Fail(QStringLiteral("型の長さが読めません"));
+        ++m_at;
+        // A LOB size in kilo-, mega- or gigabytes counts its bytes.
+        if (Accept("K"))
+            n *= 1024;
+        else if (Accept("M"))
+            n *= 1024 * 1024;
+        else if (Accept("G"))
+            n *= 1024 * 1024 * 1024;
+        if (n > std::numeric_limits<int>::max())
+            Fail(QStringLiteral("型の長さが大きすぎます"));
+        return n;
+    };
+    a->SetDataLength(int(number()));
+    if (Accept(","))
+        a->SetDataScale(int(number()));
+    // Length units (OCTETS, CODEUNITS32, BYTE, CHAR) name how the length counts.
+    while (!AtEnd() && Tok().kind == TkrTokenKind::Word)
+        ++m_at;
+    Expect(")");
+}
+
 void TkrScriptGrammar::ReadDataType(TkrAttribute *a)
 {
     a->SetDataType(ReadIdentifier().toUpper());
@@ -314,6 +379,11 @@ void TkrScriptGrammar::ReadCreateTable()
             Expect(",");
         }
     }
+    ReadTableOptions(E);
+}
+
+void TkrScriptGrammar::ReadTableOptions(TkrEntityInstance *)
+{
     // Storage and other options after the element list change nothing here;
     // their groups must still be balanced.
     while (!AtEnd()) {
@@ -454,8 +524,9 @@ void TkrScriptGrammar::SetKeyColumns(TkrEntityInstance *E, TkrIndex *x, const QS
 }
 
 void TkrScriptGrammar::AddCheck(TkrEntityInstance *E, TkrAttribute *column, const QString &name,
-                                const QString &expr)
+                                const QString &source)
 {
+    const QString expr = CheckText(source);
     if (column == nullptr) {
         // A table check on exactly one column, unnamed, is that column's rule.
         TkrAttribute *only = nullptr;
@@ -633,12 +704,6 @@ void TkrScriptGrammar::ReadCreateIndex(bool unique)
         Expect(",");
     }
     const QString listText = SourceText(listFrom, m_at - 1);
-    while (!AtEnd()) {
-        if (Is("("))
-            SkipGroup();
-        else
-            ++m_at;
-    }
     if (listText.trimmed().isEmpty())
         Fail(QStringLiteral("索引の列がありません"));
     auto *x = new TkrIndex(E, m_target.model.MaxID());
@@ -654,6 +719,39 @@ void TkrScriptGrammar::ReadCreateIndex(bool unique)
         x->SetFuncIdx(true);
         x->SetFuncIdxDefinition(listText);
     }
+    ReadIndexOptions(x);
+}
+
+void TkrScriptGrammar::ReadIndexOptions(TkrIndex *)
+{
+    while (!AtEnd()) {
+        if (Is("("))
+            SkipGroup();
+        else
+            ++m_at;
+    }
+}
+
+QString CheckWithoutParentheses(const QString &source)
+{
+    const QString s = source.trimmed();
+    if (!s.startsWith(u'(') || !s.endsWith(u')'))
+        return s;
+    // Only when the first "(" closes at the very end: (a > 0) AND (b > 0) keeps its own.
+    int depth = 0;
+    bool quoted = false;
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        const QChar c = s[i];
+        if (c == u'\'')
+            quoted = !quoted;
+        if (quoted)
+            continue;
+        if (c == u'(')
+            ++depth;
+        else if (c == u')' && --depth == 0 && i != s.size() - 1)
+            return s;
+    }
+    return s.mid(1, s.size() - 2).trimmed();
 }
 
 void TkrScriptGrammar::ReadCreateView()
@@ -817,4 +915,47 @@ bool TkrScriptGrammar::ReadAlterAction(const TkrScriptName &n)
         return true;
     }
     return false;
+}
+
+bool TkrScriptGrammar::ReadAlterColumn(const TkrScriptName &n)
+{
+    const bool modify = Accept("MODIFY");
+    if (!modify && !Accept("ALTER"))
+        return false;
+    if (!modify)
+        Accept("COLUMN");
+    const QString column = ReadIdentifier();
+    TkrEntityInstance *E = TableOrFail(n);
+    TkrAttribute *a = E->Attributes().FindPName(column, true);
+    if (a == nullptr)
+        Fail(QStringLiteral("列 %1 がありません").arg(column));
+    while (!AtEnd() && !Is(",")) {
+        if (Is("SET") && Is("DEFAULT", 1))
+            ++m_at;
+        if (Accept("DEFAULT")) {
+            static const QStringList stops = {u"NOT"_qs, u"NULL"_qs, u"SET"_qs, u"DROP"_qs};
+            const size_t from = m_at;
+            SkipToListEnd(stops);
+            if (m_at == from)
+                Fail(QStringLiteral("DEFAULT の値がありません"));
+            const QString value = SourceText(from, m_at);
+            Later([a, value] { a->SetDefaultValue(value); });
+        } else if (Is("SET") && Is("NOT", 1) && Is("NULL", 2)) {
+            m_at += 3;
+            Later([a] { a->SetNotNull(true); });
+        } else if (Is("NOT") && Is("NULL", 1)) {
+            m_at += 2;
+            Later([a] { a->SetNotNull(true); });
+        } else if (Is("DROP") && Is("NOT", 1) && Is("NULL", 2)) {
+            m_at += 3;
+            Later([a] { a->SetNotNull(false); });
+        } else if (Is("DROP") && Is("DEFAULT", 1)) {
+            m_at += 2;
+            Later([a] { a->SetDefaultValue(QString()); });
+        } else {
+            SkipToListEnd();
+            break;
+        }
+    }
+    return true;
 }

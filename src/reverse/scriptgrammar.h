@@ -79,6 +79,13 @@ protected:
     virtual void ReadDataType(TkrAttribute *a);
     // A column option the shared reader does not know; false to skip a word.
     virtual bool ReadColumnOption(TkrAttribute *) { return false; }
+    // The words after the element list of CREATE TABLE; the default passes them over.
+    virtual void ReadTableOptions(TkrEntityInstance *E);
+    // The words after the column list of CREATE INDEX, the new index at hand;
+    // the default passes them over.
+    virtual void ReadIndexOptions(TkrIndex *x);
+    // The condition a CHECK stores, from its source text with the parentheses.
+    virtual QString CheckText(const QString &source) const { return source; }
 
     // Cursor over the batch's tokens.
     bool AtEnd() const { return m_at >= m_tokens->size(); }
@@ -120,7 +127,15 @@ protected:
     void NamePrimaryKey(TkrEntityInstance *E, const QString &constraintName, bool byOption);
     TkrIndex *NewUniqueKey(TkrEntityInstance *E, const QString &constraintName, bool byOption);
     void SetKeyColumns(TkrEntityInstance *E, TkrIndex *x, const QStringList &columns);
-    void AddCheck(TkrEntityInstance *E, TkrAttribute *column, const QString &name, const QString &expr);
+    virtual void AddCheck(TkrEntityInstance *E, TkrAttribute *column, const QString &name,
+                          const QString &expr);
+    // ALTER [COLUMN] c or MODIFY c with SET/DROP DEFAULT and NOT NULL; false when it is neither.
+    bool ReadAlterColumn(const TkrScriptName &table);
+    // A type name of one or more words (CHAR VARYING, LONG VARCHAR, INTERVAL
+    // DAY TO SECOND), upper-cased, words joined by one blank.
+    QString ReadTypeWords();
+    // "(n)", "(n, s)", "(n K|M|G)" or "(n OCTETS)"; sizes with a unit become bytes.
+    void ReadTypeLength(TkrAttribute *a);
     void Log(const QString &line) { m_target.log << line; }
     // Runs after the statement was read in full; the model changes then.
     void Later(std::function<void()> f) { m_later.push_back(std::move(f)); }
@@ -136,6 +151,9 @@ private:
     std::vector<std::function<void()>> m_later;
     std::vector<TkrModelObject *> m_created;
 };
+
+// A CHECK condition without the one pair of parentheses around it all.
+QString CheckWithoutParentheses(const QString &source);
 
 // The grammar of a database type; null for a type without one yet.
 std::unique_ptr<TkrScriptGrammar> NewScriptGrammar(TkrDatabaseType type, TkrScriptTarget &target);
