@@ -166,6 +166,15 @@ QString TkrScriptGrammar::ReadIdentifier()
     return m_text.mid(t.pos, t.len).toString();
 }
 
+TkrScriptName TkrScriptGrammar::ReadObjectName()
+{
+    // database.schema.table names a table, not a column.
+    TkrScriptName n = ReadQualifiedName();
+    if (!n.column.isEmpty())
+        n = {n.name, n.column, QString()};
+    return n;
+}
+
 TkrScriptName TkrScriptGrammar::ReadQualifiedName()
 {
     QStringList parts{ReadIdentifier()};
@@ -363,7 +372,7 @@ void TkrScriptGrammar::ReadCreateTable()
     Log(krscript::kReadingTable);
     if (Is("IF") && Is("NOT", 1) && Is("EXISTS", 2))
         m_at += 3;
-    const TkrScriptName n = ReadQualifiedName();
+    const TkrScriptName n = ReadObjectName();
     if (Is("AS") || Is("PARTITION") || Is("OF")) {
         Fail(QStringLiteral("この形の CREATE TABLE は読めません"));
     }
@@ -592,7 +601,7 @@ void TkrScriptGrammar::ReadTableConstraint(TkrEntityInstance *E, const QString &
 void TkrScriptGrammar::ReadReferences(TkrEntityInstance *E, const QStringList &columns, const QString &name)
 {
     Expect("REFERENCES");
-    const TkrScriptName parent = ReadQualifiedName();
+    const TkrScriptName parent = ReadObjectName();
     TkrForeignKeyRow row;
     row.name = name;
     row.childSchema = E->Schema();
@@ -660,7 +669,7 @@ void TkrScriptGrammar::ReadCreateIndex(bool unique)
         name = ReadQualifiedName().name;
     Expect("ON");
     Accept("ONLY");
-    const TkrScriptName tn = ReadQualifiedName();
+    const TkrScriptName tn = ReadObjectName();
     TkrEntityInstance *E = TableOrFail(tn);
     if (Accept("USING"))
         ReadIdentifier();
@@ -758,7 +767,7 @@ void TkrScriptGrammar::ReadCreateView()
 {
     Log(krscript::kReadingView);
     TkrModelInstance &M = m_target.model;
-    const TkrScriptName n = ReadQualifiedName();
+    const TkrScriptName n = ReadObjectName();
     QStringList names;
     if (Is("("))
         names = ReadColumnList();
@@ -882,7 +891,7 @@ void TkrScriptGrammar::ReadAlterTable()
     if (Is("IF") && Is("EXISTS", 1))
         m_at += 2;
     Accept("ONLY");
-    const TkrScriptName n = ReadQualifiedName();
+    const TkrScriptName n = ReadObjectName();
     for (;;) {
         if (!ReadAlterAction(n))
             SkipToListEnd();
@@ -890,7 +899,9 @@ void TkrScriptGrammar::ReadAlterTable()
             break;
         if (Is(")"))
             Fail(QStringLiteral("括弧の対応が取れていません"));
-        Expect(",");
+        // Some dialects write one clause after the other without a comma.
+        if (!Is("ALTER") && !Is("ADD"))
+            Expect(",");
     }
 }
 
@@ -929,11 +940,11 @@ bool TkrScriptGrammar::ReadAlterColumn(const TkrScriptName &n)
     TkrAttribute *a = E->Attributes().FindPName(column, true);
     if (a == nullptr)
         Fail(QStringLiteral("列 %1 がありません").arg(column));
-    while (!AtEnd() && !Is(",")) {
+    while (!AtEnd() && !Is(",") && !Is("ALTER") && !Is("ADD")) {
         if (Is("SET") && Is("DEFAULT", 1))
             ++m_at;
         if (Accept("DEFAULT")) {
-            static const QStringList stops = {u"NOT"_qs, u"NULL"_qs, u"SET"_qs, u"DROP"_qs};
+            static const QStringList stops = {u"NOT"_qs, u"NULL"_qs, u"SET"_qs, u"DROP"_qs, u"ALTER"_qs, u"ADD"_qs};
             const size_t from = m_at;
             SkipToListEnd(stops);
             if (m_at == from)

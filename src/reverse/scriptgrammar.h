@@ -99,6 +99,8 @@ protected:
     // An identifier: a word as written or a quoted name without its quotes.
     QString ReadIdentifier();
     TkrScriptName ReadQualifiedName();
+    // A table or view name: of three parts, the last two.
+    TkrScriptName ReadObjectName();
     // Passes a parenthesised group, the cursor on its "("; fails when it is not closed.
     void SkipGroup();
     // Passes tokens up to a "," or ")" at the current level, or a word of stops at level 0.
