@@ -568,7 +568,7 @@ void TkrScriptGrammar::ReadTableConstraint(TkrEntityInstance *E, const QString &
     if (Is("PRIMARY") && Is("KEY", 1)) {
         m_at += 2;
         const QStringList cols = ReadColumnList();
-        NamePrimaryKey(E, name, name.isEmpty());
+        NamePrimaryKey(E, name, name.isEmpty() && UnnamedKeysByOption());
         TkrIndex *pk = E->PrimaryKey();
         for (TkrAttribute *a : E->Attributes())
             if (a->IsPrimaryKey())
@@ -581,7 +581,7 @@ void TkrScriptGrammar::ReadTableConstraint(TkrEntityInstance *E, const QString &
         if (Is("NULLS"))
             m_at += Is("NOT", 1) ? 3 : 2;
         const QStringList cols = ReadColumnList();
-        TkrIndex *x = NewUniqueKey(E, name, name.isEmpty());
+        TkrIndex *x = NewUniqueKey(E, name, name.isEmpty() && UnnamedKeysByOption());
         SetKeyColumns(E, x, cols);
     } else if (Accept("CHECK")) {
         const size_t from = m_at;

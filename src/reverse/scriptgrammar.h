@@ -84,6 +84,9 @@ protected:
     // The words after the column list of CREATE INDEX, the new index at hand;
     // the default passes them over.
     virtual void ReadIndexOptions(TkrIndex *x);
+    // Whether a table's PRIMARY KEY or UNIQUE element without a name takes
+    // one from the key options.
+    virtual bool UnnamedKeysByOption() const { return true; }
     // The condition a CHECK stores, from its source text with the parentheses.
     virtual QString CheckText(const QString &source) const { return source; }
 

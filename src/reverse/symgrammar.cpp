@@ -76,7 +76,9 @@ void TkrSymScriptGrammar::ReadDataType(TkrAttribute *a)
     else if (type == u"CHARACTER VARYING" || type == u"VARCHAR")
         type = u"CHAR VARYING"_s;
     else if (type == u"NATIONAL CHARACTER" || type == u"NATIONAL CHAR")
-        type = Accept("VARYING") ? u"NCHAR VARYING"_s : u"NCHAR"_s;
+        type = u"NCHAR"_s;
+    else if (type == u"NATIONAL CHARACTER VARYING" || type == u"NATIONAL CHAR VARYING")
+        type = u"NCHAR VARYING"_s;
     else if (type == u"INT")
         type = u"INTEGER"_s;
     else if (type == u"DEC")

@@ -19,6 +19,8 @@ protected:
     bool ReadColumnOption(TkrAttribute *a) override;
     void ReadTableOptions(TkrEntityInstance *E) override;
     QString CheckText(const QString &source) const override;
+    // A DSO names the keys of the table's element list.
+    bool UnnamedKeysByOption() const override { return false; }
 
 private:
     void ReadCreateDSO();
