@@ -456,7 +456,7 @@ void TkrScriptGrammar::ReadColumn(TkrEntityInstance *E)
         } else if (Accept("DEFAULT")) {
             static const QStringList stops = {u"CONSTRAINT"_qs, u"NOT"_qs,     u"NULL"_qs,
                                               u"PRIMARY"_qs,    u"UNIQUE"_qs,  u"CHECK"_qs,
-                                              u"REFERENCES"_qs, u"COLLATE"_qs, u"GENERATED"_qs};
+                                              u"REFERENCES"_qs, u"COLLATE"_qs, u"GENERATED"_qs,  u"COMMENT"_qs};
             const size_t from = m_at;
             SkipToListEnd(stops);
             if (m_at == from)

@@ -69,20 +69,8 @@ void TkrSymScriptGrammar::ReadStatement()
 
 void TkrSymScriptGrammar::ReadDataType(TkrAttribute *a)
 {
+    // Types as written, words joined: CHARACTER VARYING stays what it is.
     QString type = ReadTypeWords();
-    // The long forms of the type list's names.
-    if (type == u"CHARACTER")
-        type = u"CHAR"_s;
-    else if (type == u"CHARACTER VARYING" || type == u"VARCHAR")
-        type = u"CHAR VARYING"_s;
-    else if (type == u"NATIONAL CHARACTER" || type == u"NATIONAL CHAR")
-        type = u"NCHAR"_s;
-    else if (type == u"NATIONAL CHARACTER VARYING" || type == u"NATIONAL CHAR VARYING")
-        type = u"NCHAR VARYING"_s;
-    else if (type == u"INT")
-        type = u"INTEGER"_s;
-    else if (type == u"DEC")
-        type = u"DECIMAL"_s;
     a->SetDataType(type);
     ReadTypeLength(a);
 }

@@ -43,11 +43,11 @@ TEST_F(SymScriptTest, CreateTable)
 {
     RunCases({
         {"schema, columns, keys and the database space", kEmp, kEmpModel + QStringList{u"S EMP dbsp=DBSP1"_s}},
-        {"several-word types and their long forms",
+        {"several-word types as written",
          u"CREATE TABLE T (A DOUBLE PRECISION, B CHARACTER VARYING(10), C NATIONAL CHARACTER VARYING(10),\n"
          u"  D NCHAR VARYING(5), E INTERVAL DAY, F CHARACTER(2), G VARCHAR(4));"_s,
-         {u"T T: A DOUBLE PRECISION; B CHAR VARYING(10,0); C NCHAR VARYING(10,0); D NCHAR VARYING(5,0); "
-          u"E INTERVAL DAY; F CHAR(2,0); G CHAR VARYING(4,0)"_s}},
+         {u"T T: A DOUBLE PRECISION; B CHARACTER VARYING(10,0); C NATIONAL CHARACTER VARYING(10,0); "
+          u"D NCHAR VARYING(5,0); E INTERVAL DAY; F CHARACTER(2,0); G VARCHAR(4,0)"_s}},
         {"LOB size with a unit, later columns read", u"CREATE TABLE T (DATA BLOB(10M), ID INTEGER);"_s,
          {u"T T: DATA BLOB(10485760,0); ID INTEGER"_s}},
         {"default and NOT NULL", u"CREATE TABLE T (A DECIMAL(10,2) DEFAULT 0 NOT NULL);"_s,
