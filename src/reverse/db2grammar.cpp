@@ -91,6 +91,7 @@ QString TkrDb2ScriptGrammar::CheckText(const QString &source) const
 
 bool TkrDb2ScriptGrammar::ReadAlterAction(const TkrScriptName &n)
 {
+    TableOrFail(n); // also for a clause that changes nothing here
     if (TkrScriptGrammar::ReadAlterAction(n))
         return true;
     return ReadAlterColumn(n);

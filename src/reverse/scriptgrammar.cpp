@@ -595,7 +595,9 @@ void TkrScriptGrammar::ReadTableConstraint(TkrEntityInstance *E, const QString &
         SkipToListEnd();
         return;
     }
-    SkipToListEnd(); // DEFERRABLE, USING INDEX TABLESPACE and the like
+    // DEFERRABLE, USING INDEX TABLESPACE and the like, up to the next
+    // clause of an ALTER TABLE that writes no comma between its clauses.
+    SkipToListEnd({u"ADD"_qs, u"ALTER"_qs});
 }
 
 void TkrScriptGrammar::ReadReferences(TkrEntityInstance *E, const QStringList &columns, const QString &name)

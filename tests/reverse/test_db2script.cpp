@@ -126,6 +126,12 @@ TEST_F(Db2ScriptTest, IndexViewAlterComment)
         {"view with a column list over lines",
          emp + u"CREATE OR REPLACE VIEW ADMIN.V_EMP (A, B) AS\nSELECT ID, NAME\nFROM ADMIN.EMP;"_s,
          {empLine, u"V ADMIN.V_EMP [A,B] SELECT ID, NAME\nFROM ADMIN.EMP "_s}},
+        {"view with fewer names than columns names those it has",
+         emp + u"CREATE VIEW V (A) AS SELECT ID, NAME FROM ADMIN.EMP;"_s,
+         {empLine, u"V V [A,~NAME] SELECT ID, NAME FROM ADMIN.EMP "_s}},
+        {"view in parentheses ending on a line of its own",
+         emp + u"CREATE VIEW V AS (\nSELECT ID FROM ADMIN.EMP\n);"_s,
+         {empLine, u"V V [] (\nSELECT ID FROM ADMIN.EMP\n) "_s}},
         {"view keeps WITH CHECK OPTION and quoted names",
          emp + u"CREATE VIEW V AS SELECT \"ID\" FROM ADMIN.EMP WHERE QTY > 0 WITH CHECK OPTION;"_s,
          {empLine, u"V V [~ID] SELECT \"ID\" FROM ADMIN.EMP WHERE QTY > 0 WITH CHECK OPTION "_s}},
@@ -139,6 +145,11 @@ TEST_F(Db2ScriptTest, IndexViewAlterComment)
                u"ALTER TABLE ADMIN.EMP ADD CHECK (SEQ < 9);"_s,
          {u"T ADMIN.EMP: ID INTEGER NN; SEQ INTEGER NN R=SEQ < 9; NAME VARCHAR(40,0); QTY INTEGER; DEPT_ID INTEGER"_s,
           u"  CK CK_QTY QTY > 0"_s}},
+        {"ALTER clauses without commas",
+         emp + u"ALTER TABLE ADMIN.EMP\n  ADD CONSTRAINT PK_EMP PRIMARY KEY (ID) NOT ENFORCED\n  ADD CONSTRAINT UQ UNIQUE (NAME)\n"
+               u"  ALTER COLUMN QTY SET DEFAULT 1;"_s,
+         {u"T ADMIN.EMP: ID INTEGER NN; SEQ INTEGER NN; NAME VARCHAR(40,0); QTY INTEGER D=1; DEPT_ID INTEGER"_s,
+          u"  PK PK_EMP/PK_EMP(ID)"_s, u"  UC UQ(NAME)"_s}},
         {"ALTER adds a unique constraint",
          emp + u"ALTER TABLE ADMIN.EMP ADD CONSTRAINT UQ UNIQUE (NAME);"_s, {empLine, u"  UC UQ(NAME)"_s}},
         {"ALTER adds a foreign key",
@@ -221,6 +232,7 @@ TEST_F(Db2ScriptTest, BadStatementsFailAndLeaveNothingOfThem)
     const QString notFound = u"対象テーブルが見つかりませんでした"_s;
     scripttest::ExpectFailure(dtDB2, before, u"CREATE INDEX IX ON NONE (ID);"_s, notFound);
     scripttest::ExpectFailure(dtDB2, before, u"ALTER TABLE NONE ADD PRIMARY KEY (ID);"_s, notFound);
+    scripttest::ExpectFailure(dtDB2, before, u"ALTER TABLE NONE DROP CONSTRAINT C1;"_s, notFound);
     scripttest::ExpectFailure(dtDB2, before, u"ALTER TABLE EMP ADD PRIMARY KEY (NOPE);"_s, u"NOPE"_s);
     scripttest::ExpectFailure(dtDB2, before, u"CREATE TABLE T2 (A DECIMAL(1,2,3));"_s, u"失敗"_s);
     scripttest::ExpectFailure(dtDB2, before, u"CREATE TABLE T2 (A CLOB(1.5M));"_s, u"型の長さ"_s);
