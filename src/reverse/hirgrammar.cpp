@@ -73,7 +73,7 @@ void TkrHirScriptGrammar::ReadTableOptions(TkrEntityInstance *E)
     TkrStorage &s = E->Storage();
     if (m_fix)
         s.SetHiRFix(u"F"_s);
-    while (!AtEnd()) {
+    while (!AtStatementEnd()) {
         if (Accept("IN")) {
             if (Is("("))
                 SkipGroup(); // the RD areas of a partitioned table
@@ -84,9 +84,10 @@ void TkrHirScriptGrammar::ReadTableOptions(TkrEntityInstance *E)
         } else if (Is("SEGMENT") && Is("REUSE", 1)) {
             m_at += 2;
             s.SetHiRReUse(u"Y"_s);
-            if (!AtEnd() && (Tok().kind == TkrTokenKind::Number || Tok().kind == TkrTokenKind::Word))
+            if (!AtEnd() && (Tok().kind == TkrTokenKind::Number || Tok().kind == TkrTokenKind::Word)) {
                 s.SetHiRSegMax(Text());
-            ++m_at;
+                ++m_at;
+            }
         } else if (Accept("LOCK")) {
             if (Accept("ROW"))
                 s.SetHiRLock(u"0"_s);
@@ -105,7 +106,7 @@ void TkrHirScriptGrammar::ReadTableOptions(TkrEntityInstance *E)
 void TkrHirScriptGrammar::ReadIndexOptions(TkrIndex *x)
 {
     TkrStorage &s = x->Storage();
-    while (!AtEnd()) {
+    while (!AtStatementEnd()) {
         if (Accept("IN")) {
             if (Is("("))
                 SkipGroup();

@@ -92,6 +92,8 @@ protected:
 
     // Cursor over the batch's tokens.
     bool AtEnd() const { return m_at >= m_tokens->size(); }
+    // The batch's end or a ";": one batch may hold several statements.
+    bool AtStatementEnd() const { return AtEnd() || Is(";"); }
     const TkrScriptToken &Tok(size_t ahead = 0) const;
     QString Text(size_t ahead = 0) const;              // raw source text of the token
     bool Is(const char *word, size_t ahead = 0) const; // keyword or symbol, case-insensitive

@@ -98,7 +98,7 @@ bool TkrSymScriptGrammar::ReadColumnOption(TkrAttribute *a)
 
 void TkrSymScriptGrammar::ReadTableOptions(TkrEntityInstance *E)
 {
-    while (!AtEnd()) {
+    while (!AtStatementEnd()) {
         if (Accept("ON")) {
             E->Storage().SetDBSP(ReadIdentifier());
         } else if (Is("(")) {
@@ -185,7 +185,7 @@ void TkrSymScriptGrammar::ReadCreateDSO()
     TkrEntityInstance *E = TableOrFail(ReadQualifiedName());
     Accept("KEY");
     const QStringList columns = ReadColumnList();
-    while (!AtEnd()) { // TYPE BTREE(...) and the like
+    while (!AtStatementEnd()) { // TYPE BTREE(...) and the like
         if (Is("("))
             SkipGroup();
         else
@@ -210,7 +210,7 @@ void TkrSymScriptGrammar::ReadCreateIndexKey()
     QString dbsp;
     if (Accept("ON"))
         dbsp = ReadIdentifier();
-    while (!AtEnd())
+    while (!AtStatementEnd())
         ++m_at;
     NameKeyIndex(E, key, columns, dbsp);
 }
@@ -240,7 +240,7 @@ void TkrSymScriptGrammar::ReadCreateDSI()
     if (x == nullptr)
         throw EkrError(kDsoNotFound);
     QString dbsp;
-    while (!AtEnd()) {
+    while (!AtStatementEnd()) {
         if (Is("ALLOCATE") && Is("BASE", 1) && Is("ON", 2)) {
             m_at += 3;
             dbsp = ReadIdentifier();
@@ -263,7 +263,7 @@ void TkrSymScriptGrammar::ReadAlterComment()
     }
     Log(krscript::kReadingComment);
     const QString text = ReadCommentLiteral();
-    if (!AtEnd())
+    if (!AtStatementEnd())
         Fail(QStringLiteral("文の終わりがありません"));
     Later([this, E, text] {
         const TkrDBOption &o = m_target.model.DBOption;
