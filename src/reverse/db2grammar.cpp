@@ -10,20 +10,10 @@ void TkrDb2ScriptGrammar::ReadStatement()
     if (Accept("CREATE")) {
         if (Is("OR") && Is("REPLACE", 1))
             m_at += 2;
-        if (Accept("TABLE")) {
-            ReadCreateTable();
-        } else if (Accept("UNIQUE")) {
-            Expect("INDEX");
-            ReadCreateIndex(true);
-        } else if (Accept("INDEX")) {
-            ReadCreateIndex(false);
-        } else if (Accept("VIEW")) {
-            ReadCreateView();
-        } else {
-            // Table spaces, buffer pools, aliases, triggers, routines...: not
-            // model objects here, and none of their words may start one.
+        // Table spaces, buffer pools, aliases, triggers, routines...: not
+        // model objects here, and none of their words may start one.
+        if (!ReadCreateObject())
             m_at = m_tokens->size();
-        }
     } else if (Is("ALTER") && Is("TABLE", 1)) {
         m_at += 2;
         ReadAlterTable();
@@ -55,10 +45,10 @@ void TkrDb2ScriptGrammar::ReadDataType(TkrAttribute *a)
 
 bool TkrDb2ScriptGrammar::ReadColumnOption(TkrAttribute *a)
 {
-    static const QStringList stops = {u"CONSTRAINT"_s, u"NOT"_s,        u"NULL"_s,  u"PRIMARY"_s,
-                                      u"UNIQUE"_s,     u"CHECK"_s,      u"REFERENCES"_s,
-                                      u"GENERATED"_s,  u"INLINE"_s,     u"LOGGED"_s, u"COMPACT"_s,
-                                      u"IMPLICITLY"_s, u"COMPRESS"_s};
+    static const QStringList stops = {u"CONSTRAINT"_s, u"NOT"_s,    u"NULL"_s,       u"PRIMARY"_s,
+                                      u"UNIQUE"_s,     u"CHECK"_s,  u"REFERENCES"_s, u"GENERATED"_s,
+                                      u"INLINE"_s,     u"LOGGED"_s, u"COMPACT"_s,    u"IMPLICITLY"_s,
+                                      u"COMPRESS"_s};
     if (Is("WITH") && Is("DEFAULT", 1)) {
         // WITH DEFAULT alone takes the type's own default: no value to keep.
         m_at += 2;
@@ -74,7 +64,8 @@ bool TkrDb2ScriptGrammar::ReadColumnOption(TkrAttribute *a)
         const size_t from = m_at;
         ++m_at;
         SkipToListEnd({u"CONSTRAINT"_s, u"NOT"_s, u"PRIMARY"_s, u"UNIQUE"_s, u"CHECK"_s, u"REFERENCES"_s});
-        a->SetDefaultValue(SourceText(from, m_at).replace(u"IDENTITY ("_s, u"IDENTITY("_s, Qt::CaseInsensitive));
+        a->SetDefaultValue(
+            SourceText(from, m_at).replace(u"IDENTITY ("_s, u"IDENTITY("_s, Qt::CaseInsensitive));
         return true;
     }
     if (Is("INLINE") && Is("LENGTH", 1)) {

@@ -12,20 +12,10 @@ void TkrHirScriptGrammar::ReadStatement()
     m_fix = false;
     if (Accept("CREATE")) {
         m_fix = Accept("FIX");
-        if (Accept("TABLE")) {
-            ReadCreateTable();
-        } else if (Accept("UNIQUE")) {
-            Expect("INDEX");
-            ReadCreateIndex(true);
-        } else if (Accept("INDEX")) {
-            ReadCreateIndex(false);
-        } else if (Is("VIEW") || (Is("OR") && Is("REPLACE", 1) && Is("VIEW", 2))) {
-            while (!Accept("VIEW"))
-                ++m_at;
-            ReadCreateView();
-        } else {
+        if (Is("OR") && Is("REPLACE", 1))
+            m_at += 2;
+        if (!ReadCreateObject())
             m_at = m_tokens->size();
-        }
     } else if (Is("COMMENT") && Is("ON", 1)) {
         ++m_at;
         ReadCommentOn();

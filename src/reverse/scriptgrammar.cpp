@@ -367,6 +367,23 @@ TkrEntityInstance *TkrScriptGrammar::NewTable(const TkrScriptName &n)
     return E;
 }
 
+bool TkrScriptGrammar::ReadCreateObject()
+{
+    if (Accept("TABLE")) {
+        ReadCreateTable();
+    } else if (Accept("UNIQUE")) {
+        Expect("INDEX");
+        ReadCreateIndex(true);
+    } else if (Accept("INDEX")) {
+        ReadCreateIndex(false);
+    } else if (Accept("VIEW")) {
+        ReadCreateView();
+    } else {
+        return false;
+    }
+    return true;
+}
+
 void TkrScriptGrammar::ReadCreateTable()
 {
     Log(krscript::kReadingTable);
@@ -454,9 +471,9 @@ void TkrScriptGrammar::ReadColumn(TkrEntityInstance *E)
             AddCheck(E, a, constraintName, SourceText(from, m_at));
             constraintName.clear();
         } else if (Accept("DEFAULT")) {
-            static const QStringList stops = {u"CONSTRAINT"_qs, u"NOT"_qs,     u"NULL"_qs,
-                                              u"PRIMARY"_qs,    u"UNIQUE"_qs,  u"CHECK"_qs,
-                                              u"REFERENCES"_qs, u"COLLATE"_qs, u"GENERATED"_qs,  u"COMMENT"_qs};
+            static const QStringList stops = {u"CONSTRAINT"_qs, u"NOT"_qs,    u"NULL"_qs,       u"PRIMARY"_qs,
+                                              u"UNIQUE"_qs,     u"CHECK"_qs,  u"REFERENCES"_qs, u"COLLATE"_qs,
+                                              u"GENERATED"_qs,  u"COMMENT"_qs};
             const size_t from = m_at;
             SkipToListEnd(stops);
             if (m_at == from)
@@ -568,7 +585,8 @@ void TkrScriptGrammar::ReadTableConstraint(TkrEntityInstance *E, const QString &
     if (Is("PRIMARY") && Is("KEY", 1)) {
         m_at += 2;
         const QStringList cols = ReadColumnList();
-        NamePrimaryKey(E, name, name.isEmpty() && UnnamedKeysByOption());
+        if (!name.isEmpty() || UnnamedKeysByOption())
+            NamePrimaryKey(E, name, name.isEmpty());
         TkrIndex *pk = E->PrimaryKey();
         for (TkrAttribute *a : E->Attributes())
             if (a->IsPrimaryKey())
@@ -973,7 +991,8 @@ bool TkrScriptGrammar::ReadAlterColumn(const TkrScriptName &n)
         if (Is("SET") && Is("DEFAULT", 1))
             ++m_at;
         if (Accept("DEFAULT")) {
-            static const QStringList stops = {u"NOT"_qs, u"NULL"_qs, u"SET"_qs, u"DROP"_qs, u"ALTER"_qs, u"ADD"_qs};
+            static const QStringList stops = {u"NOT"_qs,  u"NULL"_qs,  u"SET"_qs,
+                                              u"DROP"_qs, u"ALTER"_qs, u"ADD"_qs};
             const size_t from = m_at;
             SkipToListEnd(stops);
             if (m_at == from)

@@ -118,6 +118,9 @@ protected:
     QStringList ReadColumnList();
 
     // Shared statements.
+    // After CREATE and the dialect's own words: TABLE, [UNIQUE] INDEX or
+    // VIEW and the statement; false for any other kind (nothing read).
+    bool ReadCreateObject();
     void ReadCreateTable();
     void ReadTableElement(TkrEntityInstance *E);
     void ReadColumn(TkrEntityInstance *E);

@@ -42,7 +42,8 @@ inline QStringList DumpWithStorage(const TkrModelInstance &m, const StorageDump 
 }
 
 inline QStringList ImportDump(TkrDatabaseType type, const QString &script, ddlt::TestModel &m,
-                              const StorageDump &storage = {}, int *errors = nullptr, QStringList *log = nullptr)
+                              const StorageDump &storage = {}, int *errors = nullptr,
+                              QStringList *log = nullptr)
 {
     const TkrScriptImportResult r = ImportScriptText(m.Root(), script, type);
     if (errors)

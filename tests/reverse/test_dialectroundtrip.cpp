@@ -115,8 +115,8 @@ QStringList StorageDump(const TkrModelInstance &m)
 {
     QStringList out;
     auto line = [](const QString &owner, const TkrStorage &s) {
-        return QStringList{owner,          s.HiRFix(),    s.HiRRDArea(), s.HiRPct(), s.HiRPctUse(),
-                           s.HiRReUse(),   s.HiRSegMax(), s.HiRLock(),   s.DBSP()}
+        return QStringList{owner,        s.HiRFix(),    s.HiRRDArea(), s.HiRPct(), s.HiRPctUse(),
+                           s.HiRReUse(), s.HiRSegMax(), s.HiRLock(),   s.DBSP()}
             .join(u'|');
     };
     for (TkrEntityInstance *e : m.Entities()) {

@@ -49,9 +49,11 @@ protected:
 TEST_F(HirScriptTest, CreateTableColumnsAndStorage)
 {
     RunCases({
-        {"FIX table", u"CREATE FIX TABLE T1 (C1 INTEGER)\n/\nCREATE TABLE T2 (C1 INTEGER)\n/"_s,
+        {"FIX table",
+         u"CREATE FIX TABLE T1 (C1 INTEGER)\n/\nCREATE TABLE T2 (C1 INTEGER)\n/"_s,
          {u"T T1: C1 INTEGER"_s, u"T T2: C1 INTEGER"_s, u"S T1 fix=F"_s}},
-        {"a column named FIX stays a column", u"CREATE TABLE T1 (FIX CHAR(1))\n/"_s,
+        {"a column named FIX stays a column",
+         u"CREATE TABLE T1 (FIX CHAR(1))\n/"_s,
          {u"T T1: FIX CHAR(1,0)"_s}},
         {"type, length, scale, NOT NULL, default",
          u"CREATE TABLE T1 (C1 DECIMAL(10,2) NOT NULL DEFAULT 0, C2 MVARCHAR(20) DEFAULT 'a''b')\n/"_s,
@@ -71,17 +73,20 @@ TEST_F(HirScriptTest, CreateTableColumnsAndStorage)
         {"PCTFREE of two values without parentheses, or with the second left out",
          u"CREATE TABLE T1 (C1 INTEGER) PCTFREE = 10, 20\n/\nCREATE TABLE T2 (C1 INTEGER) PCTFREE = (30,)\n/"_s,
          {u"T T1: C1 INTEGER"_s, u"T T2: C1 INTEGER"_s, u"S T1 pct=10 use=20"_s, u"S T2 pct=30"_s}},
-        {"LOCK with another word leaves the lock", u"CREATE TABLE T1 (C1 INTEGER) LOCK TABLE\n/"_s,
+        {"LOCK with another word leaves the lock",
+         u"CREATE TABLE T1 (C1 INTEGER) LOCK TABLE\n/"_s,
          {u"T T1: C1 INTEGER"_s}},
         {"a statement ending in ; before its terminator line",
-         u"CREATE TABLE T1 (C1 INTEGER) IN RDA01;\n/"_s, {u"T T1: C1 INTEGER"_s, u"S T1 rd=RDA01"_s}},
+         u"CREATE TABLE T1 (C1 INTEGER) IN RDA01;\n/"_s,
+         {u"T T1: C1 INTEGER"_s, u"S T1 rd=RDA01"_s}},
     });
 }
 
 TEST_F(HirScriptTest, CreateTableKeysChecksAndForeignKeys)
 {
     RunCases({
-        {"column primary key named by the option", u"CREATE TABLE T1 (C1 INTEGER, C2 CHAR(10) PRIMARY KEY)\n/"_s,
+        {"column primary key named by the option",
+         u"CREATE TABLE T1 (C1 INTEGER, C2 CHAR(10) PRIMARY KEY)\n/"_s,
          {u"T T1: C1 INTEGER; C2 CHAR(10,0) NN"_s, u"  PK T1_PK/T1_PK(C2)"_s}},
         {"primary key as the last element",
          u"CREATE TABLE T1 (C1 INTEGER, C2 INTEGER,\n PRIMARY KEY(C1,C2))\n/"_s,
@@ -89,7 +94,8 @@ TEST_F(HirScriptTest, CreateTableKeysChecksAndForeignKeys)
         {"elements after the primary key stay columns",
          u"CREATE TABLE T1 (C1 INTEGER, PRIMARY KEY (C1), C2 INTEGER)\n/"_s,
          {u"T T1: C1 INTEGER NN; C2 INTEGER"_s, u"  PK T1_PK/T1_PK(C1)"_s}},
-        {"named primary key", u"CREATE TABLE T1 (C1 INTEGER, CONSTRAINT PK1 PRIMARY KEY (C1))\n/"_s,
+        {"named primary key",
+         u"CREATE TABLE T1 (C1 INTEGER, CONSTRAINT PK1 PRIMARY KEY (C1))\n/"_s,
          {u"T T1: C1 INTEGER NN"_s, u"  PK PK1/PK1(C1)"_s}},
         {"named check is a table rule",
          u"CREATE TABLE T1 (P INTEGER, PRICE INTEGER,\n CONSTRAINT CK1 CHECK (PRICE > 0))\n/"_s,
@@ -103,7 +109,8 @@ TEST_F(HirScriptTest, CreateTableKeysChecksAndForeignKeys)
          {u"T P: ID INTEGER NN"_s, u"  PK P_PK/P_PK(ID)"_s, u"T C: ID INTEGER; PID INTEGER"_s,
           u"R FK1 P->C nonid del=cascade upd=none [PID=ID]"_s}},
         {"ALTER and other statements change nothing",
-         u"CREATE TABLE T1 (C1 INTEGER)\n/\nALTER TABLE T1 ADD C2 INTEGER\n/\nGRANT SELECT, INSERT ON T1 TO PUBLIC\n/\n"
+         u"CREATE TABLE T1 (C1 INTEGER)\n/\nALTER TABLE T1 ADD C2 INTEGER\n/\nGRANT SELECT, INSERT ON T1 TO "
+         u"PUBLIC\n/\n"
          u"CREATE SCHEMA\n/\nDROP TABLE T1\n/"_s,
          {u"T T1: C1 INTEGER"_s}},
     });
@@ -119,8 +126,11 @@ TEST_F(HirScriptTest, IndexViewComment)
          {t1Line, u"  UK IX1(C1,C2) desc=1,0"_s, u"S T1.IX1 rd=RDA03 pct=20"_s}},
         {"index", t1 + u"CREATE INDEX IX2 ON T1 (X ASC)\n/"_s, {t1Line, u"  IX IX2(X)"_s}},
         {"view with a column list",
-         t1 + u"CREATE VIEW V1 (A, B) AS\nSELECT C1, C2 FROM T1\n/"_s, {t1Line, u"V V1 [A,B] SELECT C1, C2 FROM T1 "_s}},
-        {"view on one line", t1 + u"CREATE VIEW V2 AS SELECT X FROM T1\n/"_s, {t1Line, u"V V2 [~X] SELECT X FROM T1 "_s}},
+         t1 + u"CREATE VIEW V1 (A, B) AS\nSELECT C1, C2 FROM T1\n/"_s,
+         {t1Line, u"V V1 [A,B] SELECT C1, C2 FROM T1 "_s}},
+        {"view on one line",
+         t1 + u"CREATE VIEW V2 AS SELECT X FROM T1\n/"_s,
+         {t1Line, u"V V2 [~X] SELECT X FROM T1 "_s}},
     });
     TestModel m(dtHiRDB);
     m.Options().EntityNameType = ntComment;
@@ -136,8 +146,9 @@ TEST_F(HirScriptTest, IndexViewComment)
              u"COMMENT ON COLUMN X.C1 IS 'a'\n/"_s,
         m, {}, &errors, &log);
     EXPECT_EQ(errors, 0) << scripttest::Text(log);
-    EXPECT_EQ(scripttest::Text(d), scripttest::Text({u"T T1/売上 C=売上: C1/数量 INTEGER C=数量; C2 INTEGER; X INTEGER"_s,
-                                                     u"V V1 [~C1] SELECT C1 FROM T1  C=ビュー"_s}));
+    EXPECT_EQ(scripttest::Text(d),
+              scripttest::Text({u"T T1/売上 C=売上: C1/数量 INTEGER C=数量; C2 INTEGER; X INTEGER"_s,
+                                u"V V1 [~C1] SELECT C1 FROM T1  C=ビュー"_s}));
 }
 
 TEST_F(HirScriptTest, BadStatementsFailAndLeaveNothingOfThem)
@@ -149,10 +160,18 @@ TEST_F(HirScriptTest, BadStatementsFailAndLeaveNothingOfThem)
     scripttest::ExpectFailure(dtHiRDB, before, u"CREATE TABLE T2 (C1 INTEGER) PCTFREE = (10, 20\n/"_s,
                               u"失敗"_s);
     const QString inputs[] = {
-        u"CREATE FIX"_s, u"CREATE FIX TABLE"_s, u"CREATE TABLE T2 (C1"_s, u"CREATE TABLE T2 (C1 INTEGER) IN"_s,
-        u"CREATE TABLE T2 (C1 INTEGER) PCTFREE ="_s, u"CREATE TABLE T2 (C1 INTEGER, PRIMARY KEY ("_s,
-        u"CREATE TABLE T2 (C1 INTEGER, CONSTRAINT C CHECK"_s, u"CREATE UNIQUE INDEX"_s,
-        u"CREATE INDEX I ON T1 (C1) IN"_s, u"CREATE VIEW V AS"_s, u"COMMENT ON TABLE T1 IS"_s, u"'"_s,
+        u"CREATE FIX"_s,
+        u"CREATE FIX TABLE"_s,
+        u"CREATE TABLE T2 (C1"_s,
+        u"CREATE TABLE T2 (C1 INTEGER) IN"_s,
+        u"CREATE TABLE T2 (C1 INTEGER) PCTFREE ="_s,
+        u"CREATE TABLE T2 (C1 INTEGER, PRIMARY KEY ("_s,
+        u"CREATE TABLE T2 (C1 INTEGER, CONSTRAINT C CHECK"_s,
+        u"CREATE UNIQUE INDEX"_s,
+        u"CREATE INDEX I ON T1 (C1) IN"_s,
+        u"CREATE VIEW V AS"_s,
+        u"COMMENT ON TABLE T1 IS"_s,
+        u"'"_s,
     };
     for (const QString &in : inputs) {
         SCOPED_TRACE(in.toStdString());

@@ -34,28 +34,33 @@ protected:
     ddlt::OptionGuard guard;
 };
 
-const QString kEmp = u"CREATE TABLE S1.EMP (\n  ID INTEGER NOT NULL,\n  CODE CHAR(3),\n  NAME CHAR VARYING(20),\n"
-                     u"  PRIMARY KEY (ID),\n  UNIQUE (CODE)\n) ON DBSP1;\n"_s;
+const QString kEmp =
+    u"CREATE TABLE S1.EMP (\n  ID INTEGER NOT NULL,\n  CODE CHAR(3),\n  NAME CHAR VARYING(20),\n"
+    u"  PRIMARY KEY (ID),\n  UNIQUE (CODE)\n) ON DBSP1;\n"_s;
 const QStringList kEmpModel = {u"T S1.EMP: ID INTEGER NN; CODE CHAR(3,0); NAME CHAR VARYING(20,0)"_s,
-                               u"  PK /(ID)"_s, u"  UC (CODE)"_s};
+                               u"  PK /主キー(ID)"_s, u"  UC (CODE)"_s};
 
 TEST_F(SymScriptTest, CreateTable)
 {
     RunCases({
-        {"schema, columns, keys and the database space", kEmp, kEmpModel + QStringList{u"S EMP dbsp=DBSP1"_s}},
+        {"schema, columns, keys and the database space", kEmp,
+         kEmpModel + QStringList{u"S EMP dbsp=DBSP1"_s}},
         {"several-word types as written",
          u"CREATE TABLE T (A DOUBLE PRECISION, B CHARACTER VARYING(10), C NATIONAL CHARACTER VARYING(10),\n"
          u"  D NCHAR VARYING(5), E INTERVAL DAY, F CHARACTER(2), G VARCHAR(4));"_s,
          {u"T T: A DOUBLE PRECISION; B CHARACTER VARYING(10,0); C NATIONAL CHARACTER VARYING(10,0); "
           u"D NCHAR VARYING(5,0); E INTERVAL DAY; F CHARACTER(2,0); G VARCHAR(4,0)"_s}},
-        {"LOB size with a unit, later columns read", u"CREATE TABLE T (DATA BLOB(10M), ID INTEGER);"_s,
+        {"LOB size with a unit, later columns read",
+         u"CREATE TABLE T (DATA BLOB(10M), ID INTEGER);"_s,
          {u"T T: DATA BLOB(10485760,0); ID INTEGER"_s}},
-        {"default and NOT NULL", u"CREATE TABLE T (A DECIMAL(10,2) DEFAULT 0 NOT NULL);"_s,
+        {"default and NOT NULL",
+         u"CREATE TABLE T (A DECIMAL(10,2) DEFAULT 0 NOT NULL);"_s,
          {u"T T: A DECIMAL(10,2) NN D=0"_s}},
         {"a column's comment names it by the model's options",
          u"CREATE TABLE T (NAME CHAR(20) COMMENT 'Name''s', ID INTEGER);"_s,
          {u"T T: NAME CHAR(20,0) C=Name's; ID INTEGER"_s}},
-        {"CONSTRAINT PRIMARY KEY is a key", u"CREATE TABLE T (A INTEGER, CONSTRAINT PK PRIMARY KEY (A));"_s,
+        {"CONSTRAINT PRIMARY KEY is a key",
+         u"CREATE TABLE T (A INTEGER, CONSTRAINT PK PRIMARY KEY (A));"_s,
          {u"T T: A INTEGER NN"_s, u"  PK PK/PK(A)"_s}},
     });
 }
@@ -76,9 +81,10 @@ TEST_F(SymScriptTest, ColumnCommentsByTheModelOptions)
         u"CREATE VIEW S1.V (A) COMMENT 'ビュー' AS SELECT ID FROM S1.EMP;"_s,
         m, {}, &errors, &log);
     EXPECT_EQ(errors, 0) << scripttest::Text(log);
-    EXPECT_EQ(scripttest::Text(d),
-              scripttest::Text({u"T S1.EMP/Employee C=Employee: ID INTEGER; NAME/Name's CHAR(20,0) C=full name"_s,
-                                u"V S1.V [A] SELECT ID FROM S1.EMP  C=ビュー"_s}));
+    EXPECT_EQ(
+        scripttest::Text(d),
+        scripttest::Text({u"T S1.EMP/Employee C=Employee: ID INTEGER; NAME/Name's CHAR(20,0) C=full name"_s,
+                          u"V S1.V [A] SELECT ID FROM S1.EMP  C=ビュー"_s}));
     EXPECT_EQ(m->Views()[0]->Name(), u"ビュー"_s);
 }
 
@@ -89,21 +95,22 @@ TEST_F(SymScriptTest, DsoNamesKeysAndIndexesAndDsiPlacesThem)
         {"DSO over the key's columns names the key",
          kEmp + dso.arg(u"EMP_PK"_s, QString(), u"ID"_s),
          {kEmpModel[0], u"  PK EMP_PK/EMP_PK(ID)"_s, kEmpModel[2], u"S EMP dbsp=DBSP1"_s}},
-        {"with KEY before the list", kEmp + dso.arg(u"EMP_PK"_s, u" KEY "_s, u"ID"_s),
+        {"with KEY before the list",
+         kEmp + dso.arg(u"EMP_PK"_s, u" KEY "_s, u"ID"_s),
          {kEmpModel[0], u"  PK EMP_PK/EMP_PK(ID)"_s, kEmpModel[2], u"S EMP dbsp=DBSP1"_s}},
-        {"DSO over a unique constraint's columns names it", kEmp + dso.arg(u"EMP_UQ"_s, QString(), u"CODE"_s),
+        {"DSO over a unique constraint's columns names it",
+         kEmp + dso.arg(u"EMP_UQ"_s, QString(), u"CODE"_s),
          {kEmpModel[0], kEmpModel[1], u"  UC EMP_UQ(CODE)"_s, u"S EMP dbsp=DBSP1"_s}},
-        {"DSO over other columns makes an index",
-         kEmp + dso.arg(u"EMP_IX"_s, QString(), u"NAME, CODE"_s),
+        {"DSO over other columns makes an index", kEmp + dso.arg(u"EMP_IX"_s, QString(), u"NAME, CODE"_s),
          kEmpModel + QStringList{u"  IX EMP_IX(NAME,CODE)"_s, u"S EMP dbsp=DBSP1"_s}},
         {"DSI gives the index its space; the DSO's name in any case",
          kEmp + dso.arg(u"EMP_PK"_s, QString(), u"ID"_s) +
              u"CREATE DSI EMP_PK_DSI INDEX DSO emp_pk\nALLOCATE BASE ON DBSP2 SIZE 30720K,\nINDEX ON DBSP2 SIZE 1024K;"_s,
          {kEmpModel[0], u"  PK EMP_PK/EMP_PK(ID)"_s, kEmpModel[2], u"S EMP dbsp=DBSP1"_s,
           u"S EMP.EMP_PK dbsp=DBSP2"_s}},
-        {"the index form before DSOs",
-         kEmp + u"CREATE INDEX S1.EMP.EMP_IX KEY (NAME) ON DBSP3;"_s,
-         kEmpModel + QStringList{u"  IX EMP_IX(NAME)"_s, u"S EMP dbsp=DBSP1"_s, u"S EMP.EMP_IX dbsp=DBSP3"_s}},
+        {"the index form before DSOs", kEmp + u"CREATE INDEX S1.EMP.EMP_IX KEY (NAME) ON DBSP3;"_s,
+         kEmpModel +
+             QStringList{u"  IX EMP_IX(NAME)"_s, u"S EMP dbsp=DBSP1"_s, u"S EMP.EMP_IX dbsp=DBSP3"_s}},
         {"DSO and DSI of a table's data change nothing",
          kEmp + u"CREATE DSO EMP_DSO FROM S1.EMP TYPE SEQUENTIAL(PAGESIZE(4));\n"
                 u"CREATE DSI EMP_DSI TABLE DSO EMP_DSO ALLOCATE DATA ON DBSP1 SIZE 100K;"_s,
@@ -120,23 +127,32 @@ TEST_F(SymScriptTest, BadStatementsFailAndLeaveNothingOfThem)
     const QString before = u"CREATE TABLE S1.EMP (ID INTEGER, PRIMARY KEY (ID));"_s;
     scripttest::ExpectFailure(dtSymfoware, before, u"CREATE DSO X INDEX ON S1.NONE (ID) TYPE BTREE;"_s,
                               u"対象テーブルが見つかりませんでした"_s);
-    scripttest::ExpectFailure(dtSymfoware, before, u"CREATE DSO X INDEX ON S1.EMP (NOPE) TYPE BTREE;"_s, u"NOPE"_s);
-    scripttest::ExpectFailure(dtSymfoware, before, u"CREATE DSI X INDEX DSO NONE ALLOCATE BASE ON D SIZE 1K;"_s,
+    scripttest::ExpectFailure(dtSymfoware, before, u"CREATE DSO X INDEX ON S1.EMP (NOPE) TYPE BTREE;"_s,
+                              u"NOPE"_s);
+    scripttest::ExpectFailure(dtSymfoware, before,
+                              u"CREATE DSI X INDEX DSO NONE ALLOCATE BASE ON D SIZE 1K;"_s,
                               u"対応するDSOが見つかりませんでした"_s);
     scripttest::ExpectFailure(dtSymfoware, before, u"ALTER TABLE S1.NONE COMMENT 'x';"_s,
                               u"対象テーブルが見つかりませんでした"_s);
     const QString inputs[] = {
-        u"CREATE DSO"_s, u"CREATE DSO X INDEX"_s, u"CREATE DSO X INDEX ON S1.EMP (ID"_s, u"CREATE DSI"_s,
-        u"CREATE DSI X INDEX DSO"_s, u"CREATE INDEX S1.EMP.X KEY"_s, u"CREATE TABLE T (A INTEGER) ON"_s,
-        u"CREATE TABLE T (A CHAR(1) COMMENT)"_s, u"ALTER TABLE S1.EMP COMMENT"_s,
-        u"CREATE VIEW V COMMENT 'x' AS"_s, u"'"_s,
+        u"CREATE DSO"_s,
+        u"CREATE DSO X INDEX"_s,
+        u"CREATE DSO X INDEX ON S1.EMP (ID"_s,
+        u"CREATE DSI"_s,
+        u"CREATE DSI X INDEX DSO"_s,
+        u"CREATE INDEX S1.EMP.X KEY"_s,
+        u"CREATE TABLE T (A INTEGER) ON"_s,
+        u"CREATE TABLE T (A CHAR(1) COMMENT)"_s,
+        u"ALTER TABLE S1.EMP COMMENT"_s,
+        u"CREATE VIEW V COMMENT 'x' AS"_s,
+        u"'"_s,
     };
     for (const QString &in : inputs) {
         SCOPED_TRACE(in.toStdString());
         TestModel m(dtSymfoware);
         ImportScriptText(m.Root(), before + u'\n' + in, dtSymfoware);
         EXPECT_EQ(scripttest::Text(scripttest::Dump(m.Root())),
-                  scripttest::Text({u"T S1.EMP: ID INTEGER NN"_s, u"  PK /(ID)"_s}));
+                  scripttest::Text({u"T S1.EMP: ID INTEGER NN"_s, u"  PK /主キー(ID)"_s}));
     }
 }
 
