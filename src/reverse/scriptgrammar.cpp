@@ -27,7 +27,9 @@ template <class T> bool NameNewObject(TkrScriptTarget &target, T *obj, T *old, c
     const bool free = !target.names.contains(FoldAZ(n.name));
     const QString name = replace || free ? n.name : M.GetUniqueName(obj, n.name, 0);
     obj->SetName(name);
-    obj->SetPhysicalName(name);
+    // The physical name is the database's own: a namesake in another schema
+    // (ADMIN.EMP beside HR.EMP) changes only the logical name.
+    obj->SetPhysicalName(old == nullptr ? n.name : name);
     target.names.insert(FoldAZ(name));
     return replace;
 }

@@ -227,6 +227,26 @@ TEST_F(Db2ScriptTest, CommentsGiveNamesByTheModelOptions)
     EXPECT_TRUE(log.contains(u"コメント情報を読込中..."_s));
 }
 
+TEST_F(Db2ScriptTest, NamesakesInOtherSchemasKeepTheirPhysicalName)
+{
+    const QString script = u"CREATE TABLE ADMIN.EMP (A INTEGER);\nCREATE TABLE HR.EMP (B INTEGER);\n"
+                           u"CREATE TABLE ADMIN.EMP (C INTEGER);"_s;
+    {
+        TestModel m(dtDB2);
+        EXPECT_EQ(scripttest::Text(scripttest::ImportDump(dtDB2, script, m)),
+                  scripttest::Text({u"T ADMIN.EMP: A INTEGER"_s, u"T HR.EMP/EMP1: B INTEGER"_s,
+                                    u"T ADMIN.EMP2: C INTEGER"_s}));
+    }
+    {
+        // Add mode with overwrite: the namesake of the same schema is replaced.
+        TestModel m(dtDB2);
+        m.Options().AddReverse = true;
+        m.Options().AddRevReplace = true;
+        EXPECT_EQ(scripttest::Text(scripttest::ImportDump(dtDB2, script, m)),
+                  scripttest::Text({u"T HR.EMP/EMP1: B INTEGER"_s, u"T ADMIN.EMP: C INTEGER"_s}));
+    }
+}
+
 TEST_F(Db2ScriptTest, StatementsEndAtTheTerminatorOnTheirLastLine)
 {
     // As export tools write them: the terminator closes the statement's last line.
