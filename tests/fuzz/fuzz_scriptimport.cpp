@@ -1,5 +1,5 @@
-// Feeds arbitrary text to the DDL script import, as a PostgreSQL and as an
-// Oracle script. The run must end with its log, never with an exception or a
+// Feeds arbitrary text to the DDL script import, as a script of every
+// database type whose statements it reads. The run must end with its log, never with an exception or a
 // crash, and leave a model whose keys, indexes and relationships point at
 // its own columns; the same text read again gives the same model.
 //
@@ -15,6 +15,8 @@
 
 #include "forward/ddltestmodel.h"
 #include "platform/abort.h"
+#include "model/modelinstance.h"
+#include "reverse/scriptgrammar.h"
 #include "reverse/scriptimport.h"
 #include "support/roundtripmodel.h"
 
@@ -65,10 +67,27 @@ QStringList ReadInto(ddlt::TestModel &m, const QString &text, TkrDatabaseType ty
     return krtest::CanonicalDump(m.Root());
 }
 
+// Every database type the import has a grammar for.
+const QList<TkrDatabaseType> &ReadTypes()
+{
+    static const QList<TkrDatabaseType> types = [] {
+        QList<TkrDatabaseType> out;
+        for (TkrDatabaseType t :
+             {dtOracle, dtSQLServer, dtSQLAzure, dtPostgreSQL, dtMySQL, dtDB2, dtHiRDB, dtSymfoware}) {
+            TkrModelInstance m;
+            TkrScriptTarget target(m);
+            if (NewScriptGrammar(t, target))
+                out << t;
+        }
+        return out;
+    }();
+    return types;
+}
+
 void CheckOne(const QByteArray &bytes)
 {
     const QString text = QString::fromUtf8(bytes);
-    for (TkrDatabaseType type : {dtPostgreSQL, dtOracle}) {
+    for (TkrDatabaseType type : ReadTypes()) {
         ddlt::TestModel first(type), second(type);
         if (ReadInto(first, text, type) != ReadInto(second, text, type))
             Fail("the same text gave two models");
@@ -119,6 +138,16 @@ const char *const kTokens[] = {"(",
                                " IS '",
                                "CREATE VIEW v AS SELECT ",
                                "CREATE INDEX i ON ",
+                               "CREATE FIX TABLE t (",
+                               "PCTFREE = (",
+                               " FOR BIT DATA",
+                               "WITH DEFAULT ",
+                               "GENERATED ALWAYS AS IDENTITY (",
+                               "CLOB(1M)",
+                               "CREATE DSO d INDEX ON ",
+                               "CREATE DSI i INDEX DSO ",
+                               " ALLOCATE BASE ON ",
+                               " COMMENT '",
                                "\xff\xfe",
                                "\xe3\x81\x82"};
 

@@ -53,6 +53,19 @@ inline QStringList ImportDump(TkrDatabaseType type, const QString &script, ddlt:
     return DumpWithStorage(m.Root(), storage);
 }
 
+// A script of tests/fixtures/sql read as the file of a run.
+inline QStringList ImportFixture(TkrDatabaseType type, const QString &name, ddlt::TestModel &m,
+                                 const StorageDump &storage, int *errors, QStringList *log)
+{
+    TkrScriptImportOptions o;
+    o.DBType = type;
+    o.Files << qEnvironmentVariable("KR_TEST_FIXTURES") + u"/sql/"_qs + name;
+    const TkrScriptImportResult r = RunScriptImport(m.Root(), o);
+    *errors = r.ErrorCount + (r.LoadFailed ? 1 : 0);
+    *log = r.Log;
+    return DumpWithStorage(m.Root(), storage);
+}
+
 inline void RunCases(TkrDatabaseType type, std::initializer_list<Case> cases, const StorageDump &storage = {})
 {
     for (const Case &c : cases) {

@@ -317,4 +317,28 @@ TEST_F(Db2ScriptTest, BadStatementsFailAndLeaveNothingOfThem)
     }
 }
 
+// A whole script as the database's tools write it, statements the import
+// passes over among them, reads without an error.
+TEST_F(Db2ScriptTest, ShopScriptReadsWhole)
+{
+    TestModel m(dtDB2);
+    int errors = -1;
+    QStringList log;
+    const QStringList d = scripttest::ImportFixture(dtDB2, u"db2_shop.sql"_s, m, {}, &errors, &log);
+    EXPECT_EQ(errors, 0) << scripttest::Text(log);
+    EXPECT_EQ(
+        scripttest::Text(d),
+        scripttest::Text(
+            {u"T SHOP.CUSTOMER C=顧客'の\"一覧\": CUSTOMER_ID INTEGER NN D=GENERATED ALWAYS AS IDENTITY(START WITH 1, INCREMENT BY 1, NO CACHE); CODE CHAR(8,0) NN; NAME VARCHAR(40,0) NN C=氏名 '正式'; NOTE CLOB(1048576,0); CREDIT DECIMAL(10,2) NN D=0; FLAG CHAR(1,0) NN; CREATED_AT TIMESTAMP NN D=CURRENT TIMESTAMP"_s,
+             u"  PK PK_CUSTOMER/PK_CUSTOMER(CUSTOMER_ID)"_s, u"  UC UQ_CUSTOMER_CODE(CODE)"_s,
+             u"  CK CK_CREDIT \"CREDIT\" >= 0"_s,
+             u"T SHOP.ORDERS: ORDER_ID BIGINT NN; CUSTOMER_ID INTEGER NN; ORDERED DATE NN; AMOUNT DOUBLE; MEMO LONG VARCHAR D='なし'"_s,
+             u"  PK PK_ORDERS/PK_ORDERS(ORDER_ID)"_s, u"  UK IX_ORDERS_DATE(ORDERED,ORDER_ID) desc=1,0"_s,
+             u"T SHOP.ORDER_LINE: ORDER_ID BIGINT NN; LINE_NO SMALLINT NN; QTY INTEGER NN R=QTY > 0; TITLE VARCHAR(60,0)"_s,
+             u"  PK PK_ORDER_LINE/PK_ORDER_LINE(ORDER_ID,LINE_NO)"_s, u"  IX IX_LINE_TITLE(TITLE)"_s,
+             u"R FK_LINE_ORDER ORDERS->ORDER_LINE id del=cascade upd=none [ORDER_ID=ORDER_ID]"_s,
+             u"R FK_ORDER_CUSTOMER CUSTOMER->ORDERS nonid del=restrict upd=none [CUSTOMER_ID=CUSTOMER_ID]"_s,
+             u"V SHOP.V_ORDER_TOTAL [CUSTOMER_ID,TOTAL] SELECT O.CUSTOMER_ID, SUM(O.AMOUNT)\nFROM SHOP.ORDERS O\nGROUP BY O.CUSTOMER_ID  C=合計"_s}));
+}
+
 } // namespace

@@ -181,4 +181,29 @@ TEST_F(HirScriptTest, BadStatementsFailAndLeaveNothingOfThem)
     }
 }
 
+// A whole script as the database's tools write it, statements the import
+// passes over among them, reads without an error.
+TEST_F(HirScriptTest, ShopScriptReadsWhole)
+{
+    TestModel m(dtHiRDB);
+    int errors = -1;
+    QStringList log;
+    const QStringList d =
+        scripttest::ImportFixture(dtHiRDB, u"hirdb_shop.sql"_s, m, HirStorage, &errors, &log);
+    EXPECT_EQ(errors, 0) << scripttest::Text(log);
+    EXPECT_EQ(
+        scripttest::Text(d),
+        scripttest::Text(
+            {u"T CUSTOMER C=顧客'の\"一覧\": CUSTOMER_ID INTEGER NN; CODE CHAR(8,0) NN; NAME MVARCHAR(40,0) NN D='未設定' C=氏名; CREDIT DECIMAL(10,2) D=0 R=CREDIT >= 0"_s,
+             u"  PK CUSTOMER_PK/CUSTOMER_PK(CUSTOMER_ID)"_s, u"  UK IX_CUSTOMER_CODE(CODE) desc=1"_s,
+             u"T ORDERS: ORDER_ID INTEGER NN; CUSTOMER_ID INTEGER NN; AMOUNT DOUBLE PRECISION; PERIOD INTERVAL YEAR TO DAY; PHOTO BLOB(10485760,0)"_s,
+             u"  PK ORDERS_PK/ORDERS_PK(ORDER_ID)"_s, u"  IX IX_ORDERS_CUSTOMER(CUSTOMER_ID,ORDER_ID)"_s,
+             u"R FK_ORDER_CUSTOMER CUSTOMER->ORDERS nonid del=cascade upd=none [CUSTOMER_ID=CUSTOMER_ID]"_s,
+             u"V V_ORDERS [ORDER_ID,NAME] SELECT O.ORDER_ID, C.NAME FROM ORDERS O, CUSTOMER C\nWHERE O.CUSTOMER_ID = C.CUSTOMER_ID "_s,
+             u"S CUSTOMER fix=F rd=RDDATA01 pct=10 use=20 lock=0"_s,
+             u"S CUSTOMER.IX_CUSTOMER_CODE rd=RDIDX01 pct=20"_s,
+             u"S ORDERS rd=RDDATA02 pct=10 use=30 reuse=Y seg=5 lock=1"_s,
+             u"S ORDERS.IX_ORDERS_CUSTOMER rd=RDIDX02"_s}));
+}
+
 } // namespace

@@ -156,4 +156,28 @@ TEST_F(SymScriptTest, BadStatementsFailAndLeaveNothingOfThem)
     }
 }
 
+// A whole script as the database's tools write it, statements the import
+// passes over among them, reads without an error.
+TEST_F(SymScriptTest, ShopScriptReadsWhole)
+{
+    TestModel m(dtSymfoware);
+    int errors = -1;
+    QStringList log;
+    const QStringList d =
+        scripttest::ImportFixture(dtSymfoware, u"symfoware_shop.sql"_s, m, SymStorage, &errors, &log);
+    EXPECT_EQ(errors, 0) << scripttest::Text(log);
+    EXPECT_EQ(
+        scripttest::Text(d),
+        scripttest::Text(
+            {u"T SHOP.CUSTOMER C=顧客'の\"一覧\": CUSTOMER_ID INTEGER NN; CODE CHAR(8,0) NN C=コード; NAME NCHAR VARYING(40,0) D=N'未設定' C=氏名 '正式'; CREDIT DECIMAL(10,2) D=0"_s,
+             u"  PK PK_CUSTOMER/PK_CUSTOMER(CUSTOMER_ID)"_s, u"  UC UQ_CUSTOMER_CODE(CODE)"_s,
+             u"T SHOP.ORDERS: ORDER_ID INTEGER NN; CUSTOMER_ID INTEGER NN; AMOUNT DOUBLE PRECISION; PHOTO BLOB(10485760,0)"_s,
+             u"  PK /主キー(ORDER_ID)"_s, u"  IX IX_ORDERS_CUSTOMER(CUSTOMER_ID,ORDER_ID)"_s,
+             u"  IX IX_ORDERS_AMOUNT(AMOUNT)"_s,
+             u"V SHOP.V_ORDERS [ORDER_ID,NAME] SELECT O.ORDER_ID, C.NAME FROM SHOP.ORDERS O, SHOP.CUSTOMER C\nWHERE O.CUSTOMER_ID = C.CUSTOMER_ID  C=注文一覧"_s,
+             u"S CUSTOMER dbsp=DBSP_DATA"_s, u"S CUSTOMER.PK_CUSTOMER dbsp=DBSP_IDX"_s,
+             u"S ORDERS dbsp=DBSP_DATA"_s, u"S ORDERS.IX_ORDERS_CUSTOMER dbsp=DBSP_IDX"_s,
+             u"S ORDERS.IX_ORDERS_AMOUNT dbsp=DBSP_IDX"_s}));
+}
+
 } // namespace
