@@ -183,7 +183,8 @@ bool TkrBatchCutter::IsTerminator(const TkrScriptToken &tok) const
 bool TkrBatchCutter::IsTerminatorLine(const TkrScriptToken &tok) const
 {
     // A terminator of several tokens ("@@", "END;") on a line of its own.
-    if (tok.len >= m_terminator.size() || tok.kind != TkrTokenKind::Symbol)
+    if (tok.len >= m_terminator.size() ||
+        (tok.kind != TkrTokenKind::Symbol && tok.kind != TkrTokenKind::Word))
         return false;
     qsizetype end = m_text.indexOf(u'\n', tok.pos);
     if (end < 0)

@@ -184,8 +184,9 @@ TEST_F(Db2ScriptTest, IndexViewAlterComment)
               u"R FK_DEPT DEPT->EMP nonid del=setnull upd=none [DEPT_ID=ID]"_s}},
             {"ALTER COLUMN sets the default and NOT NULL of its own column",
              emp + u"ALTER TABLE ADMIN.EMP ALTER COLUMN NAME SET DEFAULT 'x' ALTER COLUMN QTY SET NOT NULL;\n"
-                   u"ALTER TABLE ADMIN.EMP ALTER COLUMN QTY SET DATA TYPE BIGINT;"_s,
-             {u"T ADMIN.EMP: ID INTEGER NN; SEQ INTEGER NN; NAME VARCHAR(40,0) D='x'; QTY INTEGER NN; DEPT_ID INTEGER"_s}},
+                   u"ALTER TABLE ADMIN.EMP ALTER COLUMN QTY SET DATA TYPE BIGINT;\n"
+                   u"ALTER TABLE ADMIN.EMP MODIFY DEPT_ID DEFAULT 0 NOT NULL;"_s,
+             {u"T ADMIN.EMP: ID INTEGER NN; SEQ INTEGER NN; NAME VARCHAR(40,0) D='x'; QTY INTEGER NN; DEPT_ID INTEGER NN D=0"_s}},
             {"ALTER adds a column",
              emp + u"ALTER TABLE ADMIN.EMP ADD COLUMN BONUS DECIMAL(9,2);"_s,
              {empLine + u"; BONUS DECIMAL(9,2)"_s}},
@@ -266,14 +267,18 @@ TEST_F(Db2ScriptTest, StatementsEndAtTheTerminatorOnTheirLastLine)
                   scripttest::Text({u"T A: X INTEGER"_s, u"T B: Y INTEGER; Z INTEGER"_s, u"  IX IX_B(Y)"_s}));
     }
     // A terminator of several characters on a line of its own.
-    gOption.Db2Delimiter = u"@@"_s;
-    TestModel m(dtDB2);
-    const TkrScriptImportResult r = ImportScriptText(
-        m.Root(),
-        u"CREATE TABLE A (X INTEGER)\n@@\nCREATE PROCEDURE P () BEGIN SET X = 1; END\n@@\nCREATE TABLE B (Y INTEGER)\n@@"_s,
-        dtDB2);
-    EXPECT_EQ(r.ErrorCount, 0) << scripttest::Text(r.Log);
-    EXPECT_EQ(scripttest::Text(scripttest::Dump(m.Root())), "T A: X INTEGER\nT B: Y INTEGER");
+    for (const QString &term : {u"@@"_s, u"END;"_s}) {
+        SCOPED_TRACE(term.toStdString());
+        gOption.Db2Delimiter = term;
+        TestModel m(dtDB2);
+        const TkrScriptImportResult r = ImportScriptText(
+            m.Root(),
+            u"CREATE TABLE A (X INTEGER)\n%1\nCREATE PROCEDURE P () BEGIN SET X = 1; END\n  %1  \n"
+            u"CREATE TABLE B (Y INTEGER)\n%1"_s.arg(term),
+            dtDB2);
+        EXPECT_EQ(r.ErrorCount, 0) << scripttest::Text(r.Log);
+        EXPECT_EQ(scripttest::Text(scripttest::Dump(m.Root())), "T A: X INTEGER\nT B: Y INTEGER");
+    }
 }
 
 TEST_F(Db2ScriptTest, BadStatementsFailAndLeaveNothingOfThem)
