@@ -58,6 +58,14 @@ void TkrHirScriptGrammar::ReadPctFree(TkrStorage &s, bool table)
         s.SetHiRPctUse(values.value(1));
 }
 
+void TkrHirScriptGrammar::ReadRDArea(TkrStorage &s)
+{
+    if (Is("("))
+        SkipGroup(); // the RD areas of a partitioned table or index
+    else
+        s.SetHiRRDArea(ReadIdentifier());
+}
+
 void TkrHirScriptGrammar::ReadTableOptions(TkrEntityInstance *E)
 {
     TkrStorage &s = E->Storage();
@@ -65,10 +73,7 @@ void TkrHirScriptGrammar::ReadTableOptions(TkrEntityInstance *E)
         s.SetHiRFix(u"F"_s);
     while (!AtStatementEnd()) {
         if (Accept("IN")) {
-            if (Is("("))
-                SkipGroup(); // the RD areas of a partitioned table
-            else
-                s.SetHiRRDArea(ReadIdentifier());
+            ReadRDArea(s);
         } else if (Accept("PCTFREE")) {
             ReadPctFree(s, true);
         } else if (Is("SEGMENT") && Is("REUSE", 1)) {
@@ -83,12 +88,8 @@ void TkrHirScriptGrammar::ReadTableOptions(TkrEntityInstance *E)
                 s.SetHiRLock(u"0"_s);
             else if (Accept("PAGE"))
                 s.SetHiRLock(u"1"_s);
-        } else if (Is("(")) {
-            SkipGroup();
-        } else if (Is(")")) {
-            Fail(QStringLiteral("括弧の対応が取れていません"));
         } else {
-            ++m_at;
+            SkipOptionWord();
         }
     }
 }
@@ -97,18 +98,12 @@ void TkrHirScriptGrammar::ReadIndexOptions(TkrIndex *x)
 {
     TkrStorage &s = x->Storage();
     while (!AtStatementEnd()) {
-        if (Accept("IN")) {
-            if (Is("("))
-                SkipGroup();
-            else
-                s.SetHiRRDArea(ReadIdentifier());
-        } else if (Accept("PCTFREE")) {
+        if (Accept("IN"))
+            ReadRDArea(s);
+        else if (Accept("PCTFREE"))
             ReadPctFree(s, false);
-        } else if (Is("(")) {
-            SkipGroup();
-        } else {
-            ++m_at;
-        }
+        else
+            SkipOptionWord();
     }
 }
 

@@ -24,5 +24,7 @@ protected:
 private:
     // PCTFREE = n, PCTFREE = (n, m) or PCTFREE = n, m; the cursor after PCTFREE.
     void ReadPctFree(TkrStorage &s, bool table);
+    // The RD area after IN; a partition list is passed over.
+    void ReadRDArea(TkrStorage &s);
     bool m_fix = false; // CREATE FIX TABLE
 };

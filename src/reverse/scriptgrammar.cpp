@@ -214,6 +214,16 @@ void TkrScriptGrammar::SkipGroup()
     }
 }
 
+void TkrScriptGrammar::SkipOptionWord()
+{
+    if (Is("("))
+        SkipGroup();
+    else if (Is(")"))
+        Fail(QStringLiteral("括弧の対応が取れていません"));
+    else
+        ++m_at;
+}
+
 void TkrScriptGrammar::SkipToListEnd(const QStringList &stops)
 {
     while (!AtEnd() && !Is(",") && !Is(")")) {

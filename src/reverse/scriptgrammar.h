@@ -108,6 +108,8 @@ protected:
     TkrScriptName ReadObjectName();
     // Passes a parenthesised group, the cursor on its "("; fails when it is not closed.
     void SkipGroup();
+    // Passes one word or group of a statement's options; fails at a ")" that closes nothing.
+    void SkipOptionWord();
     // Passes tokens up to a "," or ")" at the current level, or a word of stops at level 0.
     void SkipToListEnd(const QStringList &stops = {});
     // The source text from token index from up to (not including) index to.

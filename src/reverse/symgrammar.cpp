@@ -99,15 +99,10 @@ bool TkrSymScriptGrammar::ReadColumnOption(TkrAttribute *a)
 void TkrSymScriptGrammar::ReadTableOptions(TkrEntityInstance *E)
 {
     while (!AtStatementEnd()) {
-        if (Accept("ON")) {
+        if (Accept("ON"))
             E->Storage().SetDBSP(ReadIdentifier());
-        } else if (Is("(")) {
-            SkipGroup();
-        } else if (Is(")")) {
-            Fail(QStringLiteral("括弧の対応が取れていません"));
-        } else {
-            ++m_at;
-        }
+        else
+            SkipOptionWord();
     }
 }
 
@@ -182,15 +177,11 @@ void TkrSymScriptGrammar::ReadCreateDSO()
         return;
     }
     Expect("ON");
-    TkrEntityInstance *E = TableOrFail(ReadQualifiedName());
+    TkrEntityInstance *E = TableOrFail(ReadObjectName());
     Accept("KEY");
     const QStringList columns = ReadColumnList();
-    while (!AtStatementEnd()) { // TYPE BTREE(...) and the like
-        if (Is("("))
-            SkipGroup();
-        else
-            ++m_at;
-    }
+    while (!AtStatementEnd()) // TYPE BTREE(...) and the like
+        SkipOptionWord();
     NameKeyIndex(E, name, columns, QString());
 }
 
