@@ -1,5 +1,9 @@
 #include "reverse/pgsgrammar.h"
 
+#include "reverse/db2grammar.h"
+#include "reverse/hirgrammar.h"
+#include "reverse/symgrammar.h"
+
 #include "model/attribute.h"
 #include "model/entity.h"
 
@@ -97,50 +101,18 @@ bool TkrPgsScriptGrammar::ReadAlterAction(const TkrScriptName &n)
         ReadIdentifier();
         return true;
     }
-    const bool modify = Accept("MODIFY");
-    if (!modify && !Accept("ALTER"))
-        return false;
-    if (!modify)
-        Accept("COLUMN");
-    const QString column = ReadIdentifier();
-    TkrEntityInstance *E = TableOrFail(n);
-    TkrAttribute *a = E->Attributes().FindPName(column, true);
-    if (a == nullptr)
-        Fail(QStringLiteral("列 %1 がありません").arg(column));
-    while (!AtEnd() && !Is(",")) {
-        if (Is("SET") && Is("DEFAULT", 1))
-            ++m_at;
-        if (Accept("DEFAULT")) {
-            static const QStringList stops = {u"NOT"_qs, u"NULL"_qs, u"SET"_qs, u"DROP"_qs};
-            const size_t from = m_at;
-            SkipToListEnd(stops);
-            if (m_at == from)
-                Fail(QStringLiteral("DEFAULT の値がありません"));
-            const QString value = SourceText(from, m_at);
-            Later([a, value] { a->SetDefaultValue(value); });
-        } else if (Is("SET") && Is("NOT", 1) && Is("NULL", 2)) {
-            m_at += 3;
-            Later([a] { a->SetNotNull(true); });
-        } else if (Is("NOT") && Is("NULL", 1)) {
-            m_at += 2;
-            Later([a] { a->SetNotNull(true); });
-        } else if (Is("DROP") && Is("NOT", 1) && Is("NULL", 2)) {
-            m_at += 3;
-            Later([a] { a->SetNotNull(false); });
-        } else if (Is("DROP") && Is("DEFAULT", 1)) {
-            m_at += 2;
-            Later([a] { a->SetDefaultValue(QString()); });
-        } else {
-            SkipToListEnd();
-            break;
-        }
-    }
-    return true;
+    return ReadAlterColumn(n);
 }
 
 std::unique_ptr<TkrScriptGrammar> NewScriptGrammar(TkrDatabaseType type, TkrScriptTarget &target)
 {
     if (type == dtPostgreSQL)
         return std::make_unique<TkrPgsScriptGrammar>(target);
+    if (type == dtDB2)
+        return std::make_unique<TkrDb2ScriptGrammar>(target);
+    if (type == dtHiRDB)
+        return std::make_unique<TkrHirScriptGrammar>(target);
+    if (type == dtSymfoware)
+        return std::make_unique<TkrSymScriptGrammar>(target);
     return nullptr;
 }

@@ -12,6 +12,8 @@
 
 #include <QSet>
 
+#include <limits>
+
 namespace {
 
 // A new table or view takes a free name, or in add mode with overwrite the
@@ -25,7 +27,9 @@ template <class T> bool NameNewObject(TkrScriptTarget &target, T *obj, T *old, c
     const bool free = !target.names.contains(FoldAZ(n.name));
     const QString name = replace || free ? n.name : M.GetUniqueName(obj, n.name, 0);
     obj->SetName(name);
-    obj->SetPhysicalName(name);
+    // The physical name is the database's own: a namesake in another schema
+    // (ADMIN.EMP beside HR.EMP) changes only the logical name.
+    obj->SetPhysicalName(old == nullptr ? n.name : name);
     target.names.insert(FoldAZ(name));
     return replace;
 }
@@ -164,6 +168,15 @@ QString TkrScriptGrammar::ReadIdentifier()
     return m_text.mid(t.pos, t.len).toString();
 }
 
+TkrScriptName TkrScriptGrammar::ReadObjectName()
+{
+    // database.schema.table names a table, not a column.
+    TkrScriptName n = ReadQualifiedName();
+    if (!n.column.isEmpty())
+        n = {n.name, n.column, QString()};
+    return n;
+}
+
 TkrScriptName TkrScriptGrammar::ReadQualifiedName()
 {
     QStringList parts{ReadIdentifier()};
@@ -199,6 +212,16 @@ void TkrScriptGrammar::SkipGroup()
             --depth;
         ++m_at;
     }
+}
+
+void TkrScriptGrammar::SkipOptionWord()
+{
+    if (Is("("))
+        SkipGroup();
+    else if (Is(")"))
+        Fail(QStringLiteral("括弧の対応が取れていません"));
+    else
+        ++m_at;
 }
 
 void TkrScriptGrammar::SkipToListEnd(const QStringList &stops)
@@ -242,6 +265,69 @@ QStringList TkrScriptGrammar::ReadColumnList()
             return cols;
         Expect(",");
     }
+}
+
+QString TkrScriptGrammar::ReadTypeWords()
+{
+    QString type = ReadIdentifier().toUpper();
+    auto join = [&] {
+        type += u' ' + Text().toUpper();
+        ++m_at;
+    };
+    if (type == u"LONG" && (Is("VARCHAR") || Is("VARGRAPHIC") || Is("RAW")))
+        join();
+    if (type == u"NATIONAL" && (Is("CHARACTER") || Is("CHAR")))
+        join();
+    if (type == u"INTERVAL") {
+        static const char *units[] = {"YEAR", "MONTH", "DAY", "HOUR", "MINUTE", "SECOND"};
+        for (const char *u : units)
+            if (Is(u)) {
+                join();
+                break;
+            }
+        if (Is("TO"))
+            for (const char *u : units)
+                if (Is(u, 1)) {
+                    join();
+                    join();
+                    break;
+                }
+    }
+    if (Is("VARYING") || Is("PRECISION"))
+        join();
+    return type;
+}
+
+void TkrScriptGrammar::ReadTypeLength(TkrAttribute *a)
+{
+    if (!Accept("("))
+        return;
+    auto number = [this]() -> qint64 {
+        if (AtEnd() || Tok().kind != TkrTokenKind::Number)
+            Fail(QStringLiteral("型の長さが読めません"));
+        bool ok = false;
+        qint64 n = Text().toLongLong(&ok);
+        if (!ok)
+            Fail(QStringLiteral("型の長さが読めません"));
+        ++m_at;
+        // A LOB size in kilo-, mega- or gigabytes counts its bytes.
+        if (Accept("K"))
+            n *= 1024;
+        else if (Accept("M"))
+            n *= 1024 * 1024;
+        else if (Accept("G"))
+            n *= 1024 * 1024 * 1024;
+        if (n > std::numeric_limits<int>::max())
+            Fail(QStringLiteral("型の長さが大きすぎます"));
+        return n;
+    };
+    a->SetDataLength(int(number()));
+    if (Accept(","))
+        a->SetDataScale(int(number()));
+    // Length units (OCTETS, CODEUNITS32, BYTE, CHAR) name how the length counts.
+    while (!AtEnd() && Tok().kind == TkrTokenKind::Word)
+        ++m_at;
+    Expect(")");
 }
 
 void TkrScriptGrammar::ReadDataType(TkrAttribute *a)
@@ -293,12 +379,29 @@ TkrEntityInstance *TkrScriptGrammar::NewTable(const TkrScriptName &n)
     return E;
 }
 
+bool TkrScriptGrammar::ReadCreateObject()
+{
+    if (Accept("TABLE")) {
+        ReadCreateTable();
+    } else if (Accept("UNIQUE")) {
+        Expect("INDEX");
+        ReadCreateIndex(true);
+    } else if (Accept("INDEX")) {
+        ReadCreateIndex(false);
+    } else if (Accept("VIEW")) {
+        ReadCreateView();
+    } else {
+        return false;
+    }
+    return true;
+}
+
 void TkrScriptGrammar::ReadCreateTable()
 {
     Log(krscript::kReadingTable);
     if (Is("IF") && Is("NOT", 1) && Is("EXISTS", 2))
         m_at += 3;
-    const TkrScriptName n = ReadQualifiedName();
+    const TkrScriptName n = ReadObjectName();
     if (Is("AS") || Is("PARTITION") || Is("OF")) {
         Fail(QStringLiteral("この形の CREATE TABLE は読めません"));
     }
@@ -314,6 +417,11 @@ void TkrScriptGrammar::ReadCreateTable()
             Expect(",");
         }
     }
+    ReadTableOptions(E);
+}
+
+void TkrScriptGrammar::ReadTableOptions(TkrEntityInstance *)
+{
     // Storage and other options after the element list change nothing here;
     // their groups must still be balanced.
     while (!AtEnd()) {
@@ -375,9 +483,9 @@ void TkrScriptGrammar::ReadColumn(TkrEntityInstance *E)
             AddCheck(E, a, constraintName, SourceText(from, m_at));
             constraintName.clear();
         } else if (Accept("DEFAULT")) {
-            static const QStringList stops = {u"CONSTRAINT"_qs, u"NOT"_qs,     u"NULL"_qs,
-                                              u"PRIMARY"_qs,    u"UNIQUE"_qs,  u"CHECK"_qs,
-                                              u"REFERENCES"_qs, u"COLLATE"_qs, u"GENERATED"_qs};
+            static const QStringList stops = {u"CONSTRAINT"_qs, u"NOT"_qs,    u"NULL"_qs,       u"PRIMARY"_qs,
+                                              u"UNIQUE"_qs,     u"CHECK"_qs,  u"REFERENCES"_qs, u"COLLATE"_qs,
+                                              u"GENERATED"_qs,  u"COMMENT"_qs};
             const size_t from = m_at;
             SkipToListEnd(stops);
             if (m_at == from)
@@ -454,8 +562,9 @@ void TkrScriptGrammar::SetKeyColumns(TkrEntityInstance *E, TkrIndex *x, const QS
 }
 
 void TkrScriptGrammar::AddCheck(TkrEntityInstance *E, TkrAttribute *column, const QString &name,
-                                const QString &expr)
+                                const QString &source)
 {
+    const QString expr = CheckText(source);
     if (column == nullptr) {
         // A table check on exactly one column, unnamed, is that column's rule.
         TkrAttribute *only = nullptr;
@@ -488,7 +597,8 @@ void TkrScriptGrammar::ReadTableConstraint(TkrEntityInstance *E, const QString &
     if (Is("PRIMARY") && Is("KEY", 1)) {
         m_at += 2;
         const QStringList cols = ReadColumnList();
-        NamePrimaryKey(E, name, name.isEmpty());
+        if (!name.isEmpty() || UnnamedKeysByOption())
+            NamePrimaryKey(E, name, name.isEmpty());
         TkrIndex *pk = E->PrimaryKey();
         for (TkrAttribute *a : E->Attributes())
             if (a->IsPrimaryKey())
@@ -501,7 +611,7 @@ void TkrScriptGrammar::ReadTableConstraint(TkrEntityInstance *E, const QString &
         if (Is("NULLS"))
             m_at += Is("NOT", 1) ? 3 : 2;
         const QStringList cols = ReadColumnList();
-        TkrIndex *x = NewUniqueKey(E, name, name.isEmpty());
+        TkrIndex *x = NewUniqueKey(E, name, name.isEmpty() && UnnamedKeysByOption());
         SetKeyColumns(E, x, cols);
     } else if (Accept("CHECK")) {
         const size_t from = m_at;
@@ -515,13 +625,15 @@ void TkrScriptGrammar::ReadTableConstraint(TkrEntityInstance *E, const QString &
         SkipToListEnd();
         return;
     }
-    SkipToListEnd(); // DEFERRABLE, USING INDEX TABLESPACE and the like
+    // DEFERRABLE, USING INDEX TABLESPACE and the like, up to the next
+    // clause of an ALTER TABLE that writes no comma between its clauses.
+    SkipToListEnd({u"ADD"_qs, u"ALTER"_qs});
 }
 
 void TkrScriptGrammar::ReadReferences(TkrEntityInstance *E, const QStringList &columns, const QString &name)
 {
     Expect("REFERENCES");
-    const TkrScriptName parent = ReadQualifiedName();
+    const TkrScriptName parent = ReadObjectName();
     TkrForeignKeyRow row;
     row.name = name;
     row.childSchema = E->Schema();
@@ -589,7 +701,7 @@ void TkrScriptGrammar::ReadCreateIndex(bool unique)
         name = ReadQualifiedName().name;
     Expect("ON");
     Accept("ONLY");
-    const TkrScriptName tn = ReadQualifiedName();
+    const TkrScriptName tn = ReadObjectName();
     TkrEntityInstance *E = TableOrFail(tn);
     if (Accept("USING"))
         ReadIdentifier();
@@ -633,12 +745,6 @@ void TkrScriptGrammar::ReadCreateIndex(bool unique)
         Expect(",");
     }
     const QString listText = SourceText(listFrom, m_at - 1);
-    while (!AtEnd()) {
-        if (Is("("))
-            SkipGroup();
-        else
-            ++m_at;
-    }
     if (listText.trimmed().isEmpty())
         Fail(QStringLiteral("索引の列がありません"));
     auto *x = new TkrIndex(E, m_target.model.MaxID());
@@ -654,13 +760,46 @@ void TkrScriptGrammar::ReadCreateIndex(bool unique)
         x->SetFuncIdx(true);
         x->SetFuncIdxDefinition(listText);
     }
+    ReadIndexOptions(x);
+}
+
+void TkrScriptGrammar::ReadIndexOptions(TkrIndex *)
+{
+    while (!AtEnd()) {
+        if (Is("("))
+            SkipGroup();
+        else
+            ++m_at;
+    }
+}
+
+QString CheckWithoutParentheses(const QString &source)
+{
+    const QString s = source.trimmed();
+    if (!s.startsWith(u'(') || !s.endsWith(u')'))
+        return s;
+    // Only when the first "(" closes at the very end: (a > 0) AND (b > 0) keeps its own.
+    int depth = 0;
+    bool quoted = false;
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        const QChar c = s[i];
+        if (c == u'\'')
+            quoted = !quoted;
+        if (quoted)
+            continue;
+        if (c == u'(')
+            ++depth;
+        else if (c == u')' && --depth == 0 && i != s.size() - 1)
+            return s;
+    }
+    return s.mid(1, s.size() - 2).trimmed();
 }
 
 void TkrScriptGrammar::ReadCreateView()
 {
     Log(krscript::kReadingView);
     TkrModelInstance &M = m_target.model;
-    const TkrScriptName n = ReadQualifiedName();
+    const TkrScriptName n = ReadObjectName();
     QStringList names;
     if (Is("("))
         names = ReadColumnList();
@@ -708,6 +847,23 @@ void TkrScriptGrammar::ReadCreateView()
     });
 }
 
+namespace {
+
+// The view column of that name, exact first, then ignoring case; -1 for none.
+qsizetype ViewColumnIndex(const TkrViewInstance *V, const QString &column)
+{
+    const TkrViewColumnList &c = V->Columns();
+    for (qsizetype i = 0; i < c.Count(); ++i)
+        if (c.GetName(i) == column)
+            return i;
+    for (qsizetype i = 0; i < c.Count(); ++i)
+        if (c.GetName(i).compare(column, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+} // namespace
+
 void TkrScriptGrammar::ReadCommentOn()
 {
     Log(krscript::kReadingComment);
@@ -751,8 +907,18 @@ void TkrScriptGrammar::ReadCommentOn()
     if (kind == Column) {
         TkrEntityInstance *E = m_target.FindTable(n.schema, n.name);
         TkrAttribute *a = E ? E->Attributes().FindPName(n.column, true) : nullptr;
-        if (a == nullptr)
+        if (a == nullptr) {
+            // A view's column comment is that column's definition.
+            if (TkrViewInstance *V = E ? nullptr : m_target.FindView(n.schema, n.name)) {
+                const qsizetype i = ViewColumnIndex(V, n.column);
+                if (i >= 0)
+                    Later([&o, V, i, text] {
+                        V->Columns().SetDefinition(
+                            i, DefinitionFromComment(o.AttrDefType, o.ColCommentStr, text));
+                    });
+            }
             return;
+        }
         Later([&M, &o, a, text] {
             a->SetName(LogicalNameFromComment(o.AttrNameType, o.AttrDefType, M.NameTable(), o.ColCommentStr,
                                               a->ColumnName(), text));
@@ -784,7 +950,7 @@ void TkrScriptGrammar::ReadAlterTable()
     if (Is("IF") && Is("EXISTS", 1))
         m_at += 2;
     Accept("ONLY");
-    const TkrScriptName n = ReadQualifiedName();
+    const TkrScriptName n = ReadObjectName();
     for (;;) {
         if (!ReadAlterAction(n))
             SkipToListEnd();
@@ -792,7 +958,9 @@ void TkrScriptGrammar::ReadAlterTable()
             break;
         if (Is(")"))
             Fail(QStringLiteral("括弧の対応が取れていません"));
-        Expect(",");
+        // Some dialects write one clause after the other without a comma.
+        if (!Is("ALTER") && !Is("ADD"))
+            Expect(",");
     }
 }
 
@@ -817,4 +985,48 @@ bool TkrScriptGrammar::ReadAlterAction(const TkrScriptName &n)
         return true;
     }
     return false;
+}
+
+bool TkrScriptGrammar::ReadAlterColumn(const TkrScriptName &n)
+{
+    const bool modify = Accept("MODIFY");
+    if (!modify && !Accept("ALTER"))
+        return false;
+    if (!modify)
+        Accept("COLUMN");
+    const QString column = ReadIdentifier();
+    TkrEntityInstance *E = TableOrFail(n);
+    TkrAttribute *a = E->Attributes().FindPName(column, true);
+    if (a == nullptr)
+        Fail(QStringLiteral("列 %1 がありません").arg(column));
+    while (!AtEnd() && !Is(",") && !Is("ALTER") && !Is("ADD")) {
+        if (Is("SET") && Is("DEFAULT", 1))
+            ++m_at;
+        if (Accept("DEFAULT")) {
+            static const QStringList stops = {u"NOT"_qs,  u"NULL"_qs,  u"SET"_qs,
+                                              u"DROP"_qs, u"ALTER"_qs, u"ADD"_qs};
+            const size_t from = m_at;
+            SkipToListEnd(stops);
+            if (m_at == from)
+                Fail(QStringLiteral("DEFAULT の値がありません"));
+            const QString value = SourceText(from, m_at);
+            Later([a, value] { a->SetDefaultValue(value); });
+        } else if (Is("SET") && Is("NOT", 1) && Is("NULL", 2)) {
+            m_at += 3;
+            Later([a] { a->SetNotNull(true); });
+        } else if (Is("NOT") && Is("NULL", 1)) {
+            m_at += 2;
+            Later([a] { a->SetNotNull(true); });
+        } else if (Is("DROP") && Is("NOT", 1) && Is("NULL", 2)) {
+            m_at += 3;
+            Later([a] { a->SetNotNull(false); });
+        } else if (Is("DROP") && Is("DEFAULT", 1)) {
+            m_at += 2;
+            Later([a] { a->SetDefaultValue(QString()); });
+        } else {
+            SkipToListEnd();
+            break;
+        }
+    }
+    return true;
 }

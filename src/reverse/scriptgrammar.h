@@ -79,9 +79,21 @@ protected:
     virtual void ReadDataType(TkrAttribute *a);
     // A column option the shared reader does not know; false to skip a word.
     virtual bool ReadColumnOption(TkrAttribute *) { return false; }
+    // The words after the element list of CREATE TABLE; the default passes them over.
+    virtual void ReadTableOptions(TkrEntityInstance *E);
+    // The words after the column list of CREATE INDEX, the new index at hand;
+    // the default passes them over.
+    virtual void ReadIndexOptions(TkrIndex *x);
+    // Whether a table's PRIMARY KEY or UNIQUE element without a name takes
+    // one from the key options.
+    virtual bool UnnamedKeysByOption() const { return true; }
+    // The condition a CHECK stores, from its source text with the parentheses.
+    virtual QString CheckText(const QString &source) const { return source; }
 
     // Cursor over the batch's tokens.
     bool AtEnd() const { return m_at >= m_tokens->size(); }
+    // The batch's end or a ";": one batch may hold several statements.
+    bool AtStatementEnd() const { return AtEnd() || Is(";"); }
     const TkrScriptToken &Tok(size_t ahead = 0) const;
     QString Text(size_t ahead = 0) const;              // raw source text of the token
     bool Is(const char *word, size_t ahead = 0) const; // keyword or symbol, case-insensitive
@@ -92,8 +104,12 @@ protected:
     // An identifier: a word as written or a quoted name without its quotes.
     QString ReadIdentifier();
     TkrScriptName ReadQualifiedName();
+    // A table or view name: of three parts, the last two.
+    TkrScriptName ReadObjectName();
     // Passes a parenthesised group, the cursor on its "("; fails when it is not closed.
     void SkipGroup();
+    // Passes one word or group of a statement's options; fails at a ")" that closes nothing.
+    void SkipOptionWord();
     // Passes tokens up to a "," or ")" at the current level, or a word of stops at level 0.
     void SkipToListEnd(const QStringList &stops = {});
     // The source text from token index from up to (not including) index to.
@@ -104,6 +120,9 @@ protected:
     QStringList ReadColumnList();
 
     // Shared statements.
+    // After CREATE and the dialect's own words: TABLE, [UNIQUE] INDEX or
+    // VIEW and the statement; false for any other kind (nothing read).
+    bool ReadCreateObject();
     void ReadCreateTable();
     void ReadTableElement(TkrEntityInstance *E);
     void ReadColumn(TkrEntityInstance *E);
@@ -120,7 +139,15 @@ protected:
     void NamePrimaryKey(TkrEntityInstance *E, const QString &constraintName, bool byOption);
     TkrIndex *NewUniqueKey(TkrEntityInstance *E, const QString &constraintName, bool byOption);
     void SetKeyColumns(TkrEntityInstance *E, TkrIndex *x, const QStringList &columns);
-    void AddCheck(TkrEntityInstance *E, TkrAttribute *column, const QString &name, const QString &expr);
+    virtual void AddCheck(TkrEntityInstance *E, TkrAttribute *column, const QString &name,
+                          const QString &expr);
+    // ALTER [COLUMN] c or MODIFY c with SET/DROP DEFAULT and NOT NULL; false when it is neither.
+    bool ReadAlterColumn(const TkrScriptName &table);
+    // A type name of one or more words (CHAR VARYING, LONG VARCHAR, INTERVAL
+    // DAY TO SECOND), upper-cased, words joined by one blank.
+    QString ReadTypeWords();
+    // "(n)", "(n, s)", "(n K|M|G)" or "(n OCTETS)"; sizes with a unit become bytes.
+    void ReadTypeLength(TkrAttribute *a);
     void Log(const QString &line) { m_target.log << line; }
     // Runs after the statement was read in full; the model changes then.
     void Later(std::function<void()> f) { m_later.push_back(std::move(f)); }
@@ -136,6 +163,9 @@ private:
     std::vector<std::function<void()>> m_later;
     std::vector<TkrModelObject *> m_created;
 };
+
+// A CHECK condition without the one pair of parentheses around it all.
+QString CheckWithoutParentheses(const QString &source);
 
 // The grammar of a database type; null for a type without one yet.
 std::unique_ptr<TkrScriptGrammar> NewScriptGrammar(TkrDatabaseType type, TkrScriptTarget &target);

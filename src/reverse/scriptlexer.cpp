@@ -156,7 +156,9 @@ TkrBatchCutter::TkrBatchCutter(QStringView text, const TkrLexerSyntax &syntax, c
     : m_text(text)
     , m_lexer(text, syntax)
     , m_terminator(terminator.trimmed())
-    , m_semicolon(m_terminator == u";")
+    // A one-character terminator other than "/" (which also divides) ends a
+    // statement at the end of its line too, as ";" does in dump output.
+    , m_semicolon(m_terminator.size() == 1 && !m_terminator[0].isLetterOrNumber() && m_terminator != u"/")
 {
 }
 
@@ -178,6 +180,18 @@ bool TkrBatchCutter::IsTerminator(const TkrScriptToken &tok) const
     return m_text.mid(tok.pos, tok.len).compare(m_terminator, Qt::CaseInsensitive) == 0;
 }
 
+bool TkrBatchCutter::IsTerminatorLine(const TkrScriptToken &tok) const
+{
+    // A terminator of several tokens ("@@", "END;") on a line of its own.
+    if (tok.len >= m_terminator.size() ||
+        (tok.kind != TkrTokenKind::Symbol && tok.kind != TkrTokenKind::Word))
+        return false;
+    qsizetype end = m_text.indexOf(u'\n', tok.pos);
+    if (end < 0)
+        end = m_text.size();
+    return m_text.mid(tok.pos, end - tok.pos).trimmed().compare(m_terminator, Qt::CaseInsensitive) == 0;
+}
+
 bool TkrBatchCutter::Next(TkrScriptBatch &batch)
 {
     batch.tokens.clear();
@@ -190,6 +204,18 @@ bool TkrBatchCutter::Next(TkrScriptBatch &batch)
         }
         const bool firstOnLine = tok.line > m_prevLine;
         m_prevLine = tok.line;
+        if (firstOnLine && IsTerminatorLine(tok)) {
+            TkrScriptToken next;
+            while (m_lexer.Next(next))
+                if (next.line > tok.line) {
+                    m_ahead = next;
+                    m_haveAhead = true;
+                    break;
+                }
+            if (batch.tokens.empty())
+                continue;
+            return true;
+        }
         if (IsTerminator(tok)) {
             TkrScriptToken next;
             const bool haveNext = m_lexer.Next(next);

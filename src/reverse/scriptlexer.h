@@ -60,8 +60,9 @@ struct TkrScriptBatch
 };
 
 // Cuts the token stream into batches. A line holding only the terminator
-// ends a batch; with the terminator ";" so does a ";" that is the last token
-// of its line, as dump tools write statements.
+// ends a batch; with a one-character terminator such as ";" or "@" (not "/")
+// so does the terminator as the last token of its line, as dump tools write
+// statements.
 class TkrBatchCutter
 {
 public:
@@ -71,6 +72,7 @@ public:
 private:
     bool Pull(TkrScriptToken &tok);
     bool IsTerminator(const TkrScriptToken &tok) const;
+    bool IsTerminatorLine(const TkrScriptToken &tok) const;
     QStringView m_text;
     TkrScriptLexer m_lexer;
     QString m_terminator;

@@ -1,0 +1,96 @@
+#pragma once
+// Table tests of one dialect's statements: a script, the model it builds
+// (scripttest::Dump, storage lines added by the caller) and no error.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "forward/ddltestmodel.h"
+#include "model/storage.h"
+#include "reverse/scriptimport.h"
+#include "reverse/scripttest.h"
+
+namespace scripttest {
+
+struct Case
+{
+    const char *rule;
+    QString script;
+    QStringList model;
+};
+
+// Storage lines of the tables and indexes a dialect keeps, "" for none.
+using StorageDump = std::function<QString(const QString &owner, const TkrStorage &)>;
+
+inline QStringList DumpWithStorage(const TkrModelInstance &m, const StorageDump &storage)
+{
+    QStringList out = Dump(m);
+    if (!storage)
+        return out;
+    for (TkrEntityInstance *e : m.Entities()) {
+        const QString t = storage(e->PhysicalName(), e->Storage());
+        if (!t.isEmpty())
+            out << u"S "_qs + t;
+        for (TkrIndex *x : e->Indexes()) {
+            const QString i = storage(e->PhysicalName() + u'.' + x->PhysicalName(), x->Storage());
+            if (!i.isEmpty())
+                out << u"S "_qs + i;
+        }
+    }
+    return out;
+}
+
+inline QStringList ImportDump(TkrDatabaseType type, const QString &script, ddlt::TestModel &m,
+                              const StorageDump &storage = {}, int *errors = nullptr,
+                              QStringList *log = nullptr)
+{
+    const TkrScriptImportResult r = ImportScriptText(m.Root(), script, type);
+    if (errors)
+        *errors = r.ErrorCount;
+    if (log)
+        *log = r.Log;
+    return DumpWithStorage(m.Root(), storage);
+}
+
+// A script of tests/fixtures/sql read as the file of a run.
+inline QStringList ImportFixture(TkrDatabaseType type, const QString &name, ddlt::TestModel &m,
+                                 const StorageDump &storage, int *errors, QStringList *log)
+{
+    TkrScriptImportOptions o;
+    o.DBType = type;
+    o.Files << qEnvironmentVariable("KR_TEST_FIXTURES") + u"/sql/"_qs + name;
+    const TkrScriptImportResult r = RunScriptImport(m.Root(), o);
+    *errors = r.ErrorCount + (r.LoadFailed ? 1 : 0);
+    *log = r.Log;
+    return DumpWithStorage(m.Root(), storage);
+}
+
+inline void RunCases(TkrDatabaseType type, std::initializer_list<Case> cases, const StorageDump &storage = {})
+{
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.rule);
+        ddlt::TestModel m(type);
+        int errors = -1;
+        QStringList log;
+        EXPECT_EQ(Text(ImportDump(type, c.script, m, storage, &errors, &log)), Text(c.model));
+        EXPECT_EQ(errors, 0) << Text(log);
+    }
+}
+
+// The batch fails with the message and leaves the model as the script before it left it.
+inline void ExpectFailure(TkrDatabaseType type, const QString &before, const QString &statement,
+                          const QString &message)
+{
+    SCOPED_TRACE(statement.toStdString());
+    ddlt::TestModel m(type);
+    const TkrScriptImportResult r0 = ImportScriptText(m.Root(), before, type);
+    ASSERT_EQ(r0.ErrorCount, 0) << Text(r0.Log);
+    const QStringList model = Dump(m.Root());
+    const TkrScriptImportResult r = ImportScriptText(m.Root(), statement, type);
+    EXPECT_EQ(r.ErrorCount, 1) << Text(r.Log);
+    EXPECT_TRUE(r.Log.join(u'\n').contains(message)) << Text(r.Log);
+    EXPECT_EQ(Text(Dump(m.Root())), Text(model));
+}
+
+} // namespace scripttest
