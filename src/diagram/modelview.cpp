@@ -130,6 +130,7 @@ TkrModelView::TkrModelView(TkrDiagram *AOwner)
     // that every pixel conversion divides by.
     const float z = float(o.ZoomSize);
     SetZoom(ZoomInRange(z) ? z : 1.0f);
+    FModel->ModelViewAdded(this);
 }
 
 TkrModelView::~TkrModelView()
@@ -567,9 +568,17 @@ TkrDiagram::TkrDiagram(TkrModelInstance *instance)
 
 TkrDiagram::~TkrDiagram()
 {
+    DeleteModelViews();
+}
+
+void TkrDiagram::DeleteModelViews()
+{
     // Pages go before the style; the model root outlives the diagram.
-    while (!FModelViews.empty())
+    while (!FModelViews.empty()) {
+        ModelViewRemoving(FModelViews.back().get());
+        FModelViews.back().reset();
         FModelViews.pop_back();
+    }
 }
 
 TkrModelView *TkrDiagram::FindName(const QString &name) const
@@ -586,6 +595,7 @@ void TkrDiagram::DeleteModelView(TkrModelView *view)
                                  [view](const std::unique_ptr<TkrModelView> &p) { return p.get() == view; });
     if (it == FModelViews.end())
         return;
+    ModelViewRemoving(view);
     // The page goes while it is still listed, so its figures can reach the document.
     it->reset();
     FModelViews.erase(it);
