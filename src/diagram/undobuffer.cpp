@@ -124,36 +124,38 @@ void TkrUndoBuffer::Undo()
     Lock();
     UnlockGuard unlock{*this};
     const int last = int(FList.size()) - 1;
-    // The geometry the figures have now, which a redo returns to.
+    // The geometry the figures have now, which a redo returns to; by record.
     TkrUndoBuffer snapshot;
+    std::vector<int> at(FList.size(), -1);
     for (int i = last; i > FUndoPoint; --i) {
         TkrUndoItem &item = FList[size_t(i)];
         if (!item.DrawObject)
             continue;
+        at[size_t(i)] = snapshot.Count();
         if (item.Line)
             snapshot.AddLineObject(static_cast<TkrLineObject *>(item.DrawObject));
         else
             snapshot.AddRectObject(static_cast<TkrRectObject *>(item.DrawObject));
     }
     // From the last record back: a figure recorded twice in a group ends
-    // with its earliest geometry. Groups undone before keep their state.
-    size_t k = 0;
+    // with its earliest geometry. Boxes go first: moving a box re-routes its
+    // links, which would otherwise spoil the links put back before it.
+    // Groups undone before keep their state.
     for (int i = last; i > FUndoPoint; --i) {
         TkrUndoItem &item = FList[size_t(i)];
-        if (!item.DrawObject)
+        if (!item.DrawObject || item.Line)
             continue;
-        const TkrUndoItem &now = snapshot.FList[k++];
-        if (item.Line) {
-            if (item.Line->SetRedo == 1)
-                continue;
-            ApplyLine(static_cast<TkrLineObject *>(item.DrawObject), *item.Line);
-            item.Line->Assign(*now.Line);
-            item.Line->SetRedo = 1;
-        } else {
-            item.DrawObject->SetOrgRect(item.Rect);
-            if (item.RectR.Right == 0)
-                item.RectR = now.Rect;
-        }
+        item.DrawObject->SetOrgRect(item.Rect);
+        if (item.RectR.Right == 0)
+            item.RectR = snapshot.FList[size_t(at[size_t(i)])].Rect;
+    }
+    for (int i = last; i > FUndoPoint; --i) {
+        TkrUndoItem &item = FList[size_t(i)];
+        if (!item.DrawObject || !item.Line || item.Line->SetRedo == 1)
+            continue;
+        ApplyLine(static_cast<TkrLineObject *>(item.DrawObject), *item.Line);
+        item.Line->Assign(*snapshot.FList[size_t(at[size_t(i)])].Line);
+        item.Line->SetRedo = 1;
     }
 }
 
@@ -176,18 +178,21 @@ void TkrUndoBuffer::Redo()
             else
                 snapshot.AddRectObject(static_cast<TkrRectObject *>(item.DrawObject));
         }
-        size_t k = 0;
+        // Boxes first, as in Undo.
         for (int i = FUndoPoint + 1; i < end; ++i) {
             TkrUndoItem &item = FList[size_t(i)];
-            const TkrUndoItem &now = snapshot.FList[k++];
-            if (item.Line) {
-                ApplyLine(static_cast<TkrLineObject *>(item.DrawObject), *item.Line);
-                item.Line->SetRedo = 0;
-                item.Line->Assign(*now.Line);
-            } else {
-                item.DrawObject->SetOrgRect(item.RectR);
-                item.Rect = now.Rect;
-            }
+            if (item.Line)
+                continue;
+            item.DrawObject->SetOrgRect(item.RectR);
+            item.Rect = snapshot.FList[size_t(i - FUndoPoint - 1)].Rect;
+        }
+        for (int i = FUndoPoint + 1; i < end; ++i) {
+            TkrUndoItem &item = FList[size_t(i)];
+            if (!item.Line)
+                continue;
+            ApplyLine(static_cast<TkrLineObject *>(item.DrawObject), *item.Line);
+            item.Line->SetRedo = 0;
+            item.Line->Assign(*snapshot.FList[size_t(i - FUndoPoint - 1)].Line);
         }
     }
     // On to the group's mark, or past the last record.
