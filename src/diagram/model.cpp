@@ -260,6 +260,10 @@ void TkrModel::ReadDocument(TkrModelDocumentData &doc)
     delete old;
     FActive = nullptr;
     ReadElements(doc.OtherElements);
+    // A file without pages (as an import writes it) still opens on its main
+    // page, where every object then gets a figure.
+    if (ModelViewCount() == 0)
+        (new TkrModelView(this))->SetCaption(u"メインモデル"_s);
     if (TkrModelView *main = MainModel()) {
         SetActiveModelView(main);
         for (qsizetype i = 0; i < ModelViewCount(); ++i) {
@@ -360,7 +364,7 @@ void TkrModel::PlaceMissingFigures()
             shown.insert(o);
     for (TkrLineObject *l : main->LItems())
         if (auto *rel = dynamic_cast<TkrRelation *>(l))
-            shown.insert(rel->ModelObject());
+            shown.insert(rel->Instance());
 
     int missing = 0;
     for (TkrEntityInstance *e : m->Entities())

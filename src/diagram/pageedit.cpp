@@ -42,6 +42,23 @@ void WidenPens(TkrDrawObject *F, int delta)
     F->SetPenP(p);
 }
 
+// The model object a figure stands for; none for free shapes and view links.
+TkrModelObject *FigureObject(TkrDrawObject *F)
+{
+    if (auto *r = dynamic_cast<TkrRelation *>(F))
+        return r->Instance();
+    if (auto *link = dynamic_cast<TkrSubTypeRelation *>(F)) {
+        // The child-side link stands for that child, the parent-side link
+        // for the whole subtype.
+        if (link->RelationInstance())
+            return link->RelationInstance();
+        return link->SubTypeInstance();
+    }
+    if (dynamic_cast<TkrViewRelation *>(F))
+        return nullptr;
+    return F->ModelObject();
+}
+
 } // namespace
 
 void TkrModelView::SetSelectItem(TkrDrawObject *F)
@@ -231,15 +248,7 @@ void TkrModelView::DeleteSelection(bool DelInstance)
     if (!RowsSelected()) {
         while (!FSelection.IsEmpty()) {
             TkrDrawObject *F = FSelection.GetItem(0);
-            TkrModelObject *object = DelInstance ? F->ModelObject() : nullptr;
-            if (auto *link = dynamic_cast<TkrSubTypeRelation *>(F); link && DelInstance) {
-                // The child-side link stands for that child, the parent-side
-                // link for the whole subtype.
-                object = link->RelationInstance() ? static_cast<TkrModelObject *>(link->RelationInstance())
-                                                  : static_cast<TkrModelObject *>(link->SubTypeInstance());
-            } else if (dynamic_cast<TkrViewRelation *>(F)) {
-                object = nullptr;
-            }
+            TkrModelObject *object = DelInstance ? FigureObject(F) : nullptr;
             if (object)
                 delete object; // frees its figures on every page
             else
