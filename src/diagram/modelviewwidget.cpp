@@ -1605,10 +1605,17 @@ TkrModelViewWidget::FigureRef TkrModelViewWidget::RefOf(TkrDrawObject *F) const
 
 TkrDrawObject *TkrModelViewWidget::Resolve(const FigureRef &ref) const
 {
-    TkrDrawObject *F = ref.Figure;
-    const bool listed = (F->IsRectObject() && FPage->RItems().contains(static_cast<TkrRectObject *>(F))) ||
-                        FPage->LItems().contains(static_cast<TkrLineObject *>(F)) || FPage->Shapes().contains(F);
-    if (!listed)
+    // Compared as addresses first: the figure may be gone.
+    TkrDrawObject *F = nullptr;
+    for (TkrRectObject *o : FPage->RItems())
+        if (static_cast<TkrDrawObject *>(o) == ref.Figure)
+            F = o;
+    for (TkrLineObject *o : FPage->LItems())
+        if (static_cast<TkrDrawObject *>(o) == ref.Figure)
+            F = o;
+    if (FPage->Shapes().contains(ref.Figure))
+        F = ref.Figure;
+    if (!F)
         return nullptr;
     // A new figure at a freed figure's address shows something else.
     if (F->ModelObject() != ref.Object || (ref.Object && ref.Object->ID() != ref.ObjectID))
