@@ -53,9 +53,9 @@ struct DefinitionNames
     void Note(const TkrAttribute *a)
     {
         if (const TkrDomain *d = a->Domain())
-            domains.insert(a->DomainID(), d->Name());
+            domains.insert(d->ID(), d->Name());
         if (const TkrCodeDefine *c = a->CodeDefine())
-            codes.insert(a->CodeDefineID(), c->Name());
+            codes.insert(c->ID(), c->Name());
     }
     void NoteEntity(const TkrEntityInstance *e)
     {
@@ -205,18 +205,6 @@ private:
     TkrModel *FDoc;
     double FVersion;
 };
-
-// Next free name: the name followed by the smallest number from 1 not in use.
-QString NumberedName(const QSet<QString> &taken, const QString &name)
-{
-    if (!taken.contains(name.toUpper()))
-        return name;
-    for (int k = 1;; ++k) {
-        const QString c = name + QString::number(k);
-        if (!taken.contains(c.toUpper()))
-            return c;
-    }
-}
 
 } // namespace
 
@@ -393,18 +381,14 @@ QStringList TkrModelView::PasteFromText(const QString &text)
 
         if (target && !rows.isEmpty()) {
             // Pasted rows take free names within the entity.
-            QSet<QString> taken;
-            for (TkrAttribute *a : target->Instance()->Attributes())
-                if (!rows.contains(a))
-                    taken.insert(a->Name().toUpper());
+            const TkrAttributeList &attrs = target->Instance()->Attributes();
             for (TkrAttribute *a : std::as_const(rows)) {
-                const QString name = NumberedName(taken, a->Name());
+                const QString name = attrs.GetUniqueName(a, a->Name(), 0);
                 if (name != a->Name()) {
                     const QString oldL = a->Name();
                     a->SetName(name);
                     a->SetColumnName(m->LNameToPName(name, oldL, a->ColumnName()));
                 }
-                taken.insert(name.toUpper());
             }
             for (TkrDrawObjectIntf *f : target->Instance()->DrawObjects())
                 f->CalcSize();
@@ -425,21 +409,21 @@ QStringList TkrModelView::PasteFromText(const QString &text)
     for (TkrDrawObject *F : std::as_const(P)) {
         if (auto *e = dynamic_cast<TkrEntity *>(F)) {
             TkrEntityInstance *ei = e->Instance();
-            const QString name = m->GetUniqueName(ei, ei->Name(), 1);
+            const QString name = m->GetUniqueName(ei, ei->Name(), 0);
             if (name != ei->Name()) {
                 const QString oldL = ei->Name();
                 const QString oldP = ei->PhysicalName();
                 ei->SetName(name);
-                ei->SetPhysicalName(m->GetUniqueName(ei, m->LNameToPName(name, oldL, oldP), 1));
+                ei->SetPhysicalName(m->GetUniqueName(ei, m->LNameToPName(name, oldL, oldP), 0));
             }
         } else if (auto *v = dynamic_cast<TkrView *>(F)) {
             TkrViewInstance *vi = v->Instance();
-            const QString name = m->GetUniqueName(vi, vi->Name(), 1);
+            const QString name = m->GetUniqueName(vi, vi->Name(), 0);
             if (name != vi->Name()) {
                 const QString oldL = vi->Name();
                 const QString oldP = vi->PhysicalName();
                 vi->SetName(name);
-                vi->SetPhysicalName(m->GetUniqueName(vi, m->LNameToPName(name, oldL, oldP), 1));
+                vi->SetPhysicalName(m->GetUniqueName(vi, m->LNameToPName(name, oldL, oldP), 0));
             }
         }
         FSelection.Add(F);
