@@ -89,16 +89,6 @@ void TkrModelView::SetState(TkrModelViewState value)
     SetGrabVisible(FState == msNormal && SelectItem() != nullptr);
 }
 
-TkrDrawObject *TkrModelView::ConnectFigures(TkrDrawObject *, TkrDrawObject *, TkrModelViewMode)
-{
-    return nullptr;
-}
-
-TkrDrawObject *TkrModelView::CreateShapeFromDrag(TkrModelViewMode, QPoint, QPoint)
-{
-    return nullptr;
-}
-
 void TkrModelView::BringToFront(TkrRectObject *F)
 {
     if (!F || (!FRItems.isEmpty() && FRItems.last() == F))

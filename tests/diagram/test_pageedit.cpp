@@ -352,4 +352,70 @@ TEST_F(PageEditTest, CreatingAnEntityOnASubModelAddsItToTheMainPage)
     EXPECT_FALSE(sub->CanUndo());
 }
 
+TEST_F(PageEditTest, ConnectingEntitiesChecksIdentifyingCycles)
+{
+    TkrEntity *orders = BoxOf(main, u"注文"_s);
+    TkrEntity *items = BoxOf(main, u"注文明細"_s);
+    const qsizetype relations = src.Instance()->Relations().Count();
+    struct Case
+    {
+        const char *what;
+        TkrEntity *from, *to;
+        TkrModelViewMode mode;
+        bool refused;
+    } cases[] = {
+        {"identifying to itself", orders, orders, mmRelationIdent, true},
+        {"identifying back from a descendant", items, orders, mmRelationIdent, true},
+        {"subtype back from a descendant", items, orders, mmSubType, true},
+        {"non-identifying to itself", orders, orders, mmRelationNonIdent, false},
+        {"many-to-many back", items, orders, mmRelationMtoM, false},
+    };
+    qsizetype made = 0;
+    for (const Case &c : cases) {
+        krtest::MsgBoxRecorder boxes;
+        TkrDrawObject *f = main->ConnectFigures(c.from, c.to, c.mode);
+        EXPECT_EQ(f == nullptr, c.refused) << c.what;
+        ASSERT_EQ(boxes.seen.size(), c.refused ? 1 : 0) << c.what;
+        if (c.refused) {
+            EXPECT_EQ(boxes.seen[0].text, u"依存型リレーションシップの参照が循環しています。"_s);
+        } else {
+            ++made;
+            EXPECT_EQ(main->SelectItem(), f) << c.what;
+            EXPECT_FALSE(main->CanUndo()) << c.what;
+        }
+        EXPECT_EQ(src.Instance()->Relations().Count(), relations + made) << c.what;
+    }
+}
+
+TEST_F(PageEditTest, ARelationshipDrawnOnASubModelAppearsOnEveryPageShowingBoth)
+{
+    TkrModelView *sub = src.ModelView(1);
+    TkrEntity *a = sub->Entities().GetItem(0);
+    TkrEntity *b = sub->Entities().GetItem(1);
+    auto *line = dynamic_cast<TkrRelation *>(sub->ConnectFigures(a, b, mmRelationNonIdent));
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->Instance()->RelationType(), rtNonIdentifying);
+    EXPECT_NE(line->Instance()->FindDrawObject(main), nullptr);
+}
+
+TEST_F(PageEditTest, ShapesAndLinesFromADrag)
+{
+    TkrModelView *page = NewPage(other, u"メインモデル"_s);
+    auto *shape = dynamic_cast<TkrShape *>(page->CreateShapeFromDrag(mmShapeEllipse, {100, 100}, {101, 102}));
+    ASSERT_NE(shape, nullptr);
+    EXPECT_EQ(shape->ShapeType(), stEllipse);
+    EXPECT_EQ(shape->BoundsRect(), (TRect{100, 100, 124, 124}));
+    EXPECT_EQ(page->SelectItem(), shape);
+
+    auto *line = dynamic_cast<TkrShapeLine *>(page->CreateShapeFromDrag(mmShapeLine, {50, 60}, {50, 60}));
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->Line().OrgPoints(), (TPointList{{50, 60}, {56, 60}}));
+
+    TkrRectObject *a = page->CreateEntityAt(300, 300);
+    auto *c = dynamic_cast<TkrShapeConnect *>(page->ConnectFigures(shape, a, mmShapeConnect));
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->EndConnectStyle(), lcArrow2);
+    EXPECT_EQ(page->SelectItem(), c);
+}
+
 } // namespace
