@@ -373,10 +373,12 @@ TkrEntity::TkrEntity(TkrModelView *AOwner, TkrEntityInstance *AInstance)
     FInstance->AddDrawObject(this);
     SetDefaultStyle();
     CalcSize();
+    FOwnerView->ChildCreated(this);
 }
 
 TkrEntity::~TkrEntity()
 {
+    FOwnerView->ChildDestroying(this);
     FInstance->RemoveDrawObject(this);
     FOwnerView->Entities().Remove(this);
 }
@@ -642,10 +644,12 @@ TkrView::TkrView(TkrModelView *AOwner, TkrViewInstance *AInstance)
     FInstance->AddDrawObject(this);
     SetDefaultStyle();
     CalcSize();
+    FOwnerView->ChildCreated(this);
 }
 
 TkrView::~TkrView()
 {
+    FOwnerView->ChildDestroying(this);
     FInstance->RemoveDrawObject(this);
     FOwnerView->Views().Remove(this);
 }

@@ -123,6 +123,18 @@ void TkrModel::ModelViewAdded(TkrModelView *page)
     SetModified(true);
 }
 
+void TkrModel::ChildCreated(TkrModelView *page, TkrDrawObject *F)
+{
+    if (OnChildCreate)
+        OnChildCreate(page, F);
+}
+
+void TkrModel::ChildDestroying(TkrModelView *page, TkrDrawObject *F)
+{
+    if (OnChildDestroy)
+        OnChildDestroy(page, F);
+}
+
 void TkrModel::ModelViewRemoving(TkrModelView *page)
 {
     if (FActive == page)

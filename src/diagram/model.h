@@ -141,6 +141,8 @@ public:
     TkrModelViewEvent OnChangedZoom;
 
     void ModelViewAdded(TkrModelView *page) override;
+    void ChildCreated(TkrModelView *page, TkrDrawObject *F) override;
+    void ChildDestroying(TkrModelView *page, TkrDrawObject *F) override;
     void ModelViewRemoving(TkrModelView *page) override;
 
 private:

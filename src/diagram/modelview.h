@@ -298,6 +298,11 @@ public:
     // Moves a box to the top of the drawing order.
     void BringToFront(TkrRectObject *F);
 
+    // An entity, view, subtype or relationship figure joined the page, or is
+    // leaving it: the document tells its window (object tree).
+    void ChildCreated(TkrDrawObject *F);
+    void ChildDestroying(TkrDrawObject *F);
+
     // Marks the owning document modified (nothing without an owner).
     void SetModified();
 
@@ -362,6 +367,9 @@ public:
     // A page joined the diagram (already listed), or is about to leave it.
     virtual void ModelViewAdded(TkrModelView *) {}
     virtual void ModelViewRemoving(TkrModelView *) {}
+    // A figure of a model object joined a page, or is leaving it.
+    virtual void ChildCreated(TkrModelView *, TkrDrawObject *) {}
+    virtual void ChildDestroying(TkrModelView *, TkrDrawObject *) {}
 
     // Pages in tab order; the first is the main sub-model.
     qsizetype ModelViewCount() const { return qsizetype(FModelViews.size()); }

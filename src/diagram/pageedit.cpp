@@ -89,6 +89,19 @@ void TkrModelView::SetState(TkrModelViewState value)
     SetGrabVisible(FState == msNormal && SelectItem() != nullptr);
 }
 
+void TkrModelView::ChildCreated(TkrDrawObject *F)
+{
+    if (FModel)
+        FModel->ChildCreated(this, F);
+}
+
+void TkrModelView::ChildDestroying(TkrDrawObject *F)
+{
+    // Not while the page itself goes: its document may be going too.
+    if (FModel && !FDestroying)
+        FModel->ChildDestroying(this, F);
+}
+
 void TkrModelView::BringToFront(TkrRectObject *F)
 {
     if (!F || (!FRItems.isEmpty() && FRItems.last() == F))

@@ -418,4 +418,25 @@ TEST_F(PageEditTest, ShapesAndLinesFromADrag)
     EXPECT_EQ(page->SelectItem(), c);
 }
 
+TEST_F(PageEditTest, TheDocumentHearsOfFiguresComingAndGoing)
+{
+    TkrModelView *page = NewPage(other, u"メインモデル"_s);
+    QList<TkrDrawObject *> created, destroyed;
+    other.OnChildCreate = [&](TkrModelView *v, TkrDrawObject *f) {
+        EXPECT_EQ(v, page);
+        created.append(f);
+    };
+    other.OnChildDestroy = [&](TkrModelView *, TkrDrawObject *f) { destroyed.append(f); };
+    TkrRectObject *a = page->CreateEntityAt(0, 0);
+    TkrRectObject *b = page->CreateEntityAt(400, 0);
+    TkrDrawObject *r = page->ConnectFigures(a, b, mmRelationNonIdent);
+    EXPECT_EQ(created, (QList<TkrDrawObject *>{a, b, r}));
+    page->SetSelectItem(b);
+    page->DeleteSelection(true);
+    EXPECT_EQ(destroyed.size(), 2) << "the box and its line";
+    EXPECT_TRUE(destroyed.contains(b));
+    EXPECT_TRUE(destroyed.contains(r));
+}
+
 } // namespace
+
