@@ -2,6 +2,9 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDrag>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -21,6 +24,7 @@
 #include "diagram/inplacename.h"
 #include "diagram/linedrag.h"
 #include "diagram/model.h"
+#include "diagram/pagedrop.h"
 #include "diagram/relationline.h"
 #include "diagram/shapes.h"
 #include "diagram/subtypebox.h"
@@ -35,7 +39,10 @@ namespace {
 constexpr int kGrabSize = 6;
 // The system colour of button shadows: grid dots and page lines.
 constexpr TColor kBtnShadow = static_cast<TColor>(0xFF000010u);
-constexpr int kScrollTick = 30; // ms between steps of edge and middle-button scrolling
+constexpr int kScrollTick = 30;
+// Drags inside the program: an object of the tree, and rows of a canvas.
+const QString kObjectMime = QStringLiteral("application/x-krerano-object");
+const QString kRowsMime = QStringLiteral("application/x-krerano-rows"); // ms between steps of edge and middle-button scrolling
 
 QRect ToQRect(const TRect &r)
 {
@@ -226,6 +233,7 @@ TkrModelViewWidget::TkrModelViewWidget(TkrModelView *page, QWidget *parent)
     viewport()->setMouseTracking(true);
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
     FClock.start();
     FScrollTimer.setInterval(kScrollTick);
     connect(&FScrollTimer, &QTimer::timeout, this, &TkrModelViewWidget::ScrollStep);
@@ -773,6 +781,7 @@ void TkrModelViewWidget::mouseDoubleClickEvent(QMouseEvent *e)
 void TkrModelViewWidget::PressAt(Qt::MouseButton button, Qt::KeyboardModifiers mods, const QPoint &client,
                                  bool second)
 {
+    FRowDragPending = false;
     HideEditor();
     setFocus();
     if (button == Qt::LeftButton) {
@@ -827,6 +836,10 @@ void TkrModelViewWidget::PressAt(Qt::MouseButton button, Qt::KeyboardModifiers m
     if (F) {
         if (mode == mmAttribute || alt) {
             PressRow(F, P, mods);
+            if (!second && dynamic_cast<TkrEntity *>(FPage->SelectItem()) && FPage->RowsSelected()) {
+                FRowDragPending = true;
+                FRowDragFrom = client;
+            }
             return;
         }
         switch (mode) {
@@ -841,8 +854,12 @@ void TkrModelViewWidget::PressAt(Qt::MouseButton button, Qt::KeyboardModifiers m
                     FPage->Selection().Add(F);
                 return;
             }
-            if (FPage->SelectItem() == F && dynamic_cast<TkrEntity *>(F) && FPage->RowsSelected() && !second)
-                return; // rows are dragged by the tree and row drop, not moved
+            if (FPage->SelectItem() == F && dynamic_cast<TkrEntity *>(F) && FPage->RowsSelected() && !second) {
+                // The selected rows go where the pointer takes them.
+                FRowDragPending = true;
+                FRowDragFrom = client;
+                return;
+            }
             FPage->SelectAttrs().clear();
             if (mods & Qt::ControlModifier) {
                 FPage->SetSelectItem(nullptr);
@@ -968,6 +985,12 @@ void TkrModelViewWidget::mouseMoveEvent(QMouseEvent *e)
 {
     FPointer = e->position().toPoint();
     FPointerMods = e->modifiers();
+    if (FRowDragPending && (e->buttons() & Qt::LeftButton) &&
+        (FPointer - FRowDragFrom).manhattanLength() >= QApplication::startDragDistance()) {
+        FRowDragPending = false;
+        StartRowDrag();
+        return;
+    }
     MoveTo(e->modifiers(), FPointer);
 }
 
@@ -1064,6 +1087,7 @@ QPoint TkrModelViewWidget::MoveDelta() const
 
 void TkrModelViewWidget::mouseReleaseEvent(QMouseEvent *e)
 {
+    FRowDragPending = false;
     FPointer = e->position().toPoint();
     FButtonHeld = false;
     FScrollTimer.stop();
@@ -1762,4 +1786,117 @@ void TkrModelViewWidget::RestoreBeforeDelete()
     const QString path = m->DelFileName();
     if (QFileInfo::exists(path))
         Q_EMIT RestoreRequested(path);
+}
+
+// ---------------------------------------------------------------------------
+// Drag and drop: objects of the tree, rows between entity boxes
+
+QMimeData *TkrModelViewWidget::ObjectDragData(const TkrModel *doc, const TkrModelObject *object)
+{
+    auto *data = new QMimeData;
+    // An attribute lives in its entity, not among the model's top objects.
+    const auto *attr = dynamic_cast<const TkrAttribute *>(object);
+    const qint64 owner = attr && attr->Entity() ? attr->Entity()->ID() : 0;
+    data->setData(kObjectMime, QStringLiteral("%1 %2 %3").arg(doc->ModelID()).arg(object->ID()).arg(owner).toLatin1());
+    return data;
+}
+
+TkrModelObject *TkrModelViewWidget::DraggedObject(const TkrModel *doc, const QMimeData *data)
+{
+    if (!doc || !data || !data->hasFormat(kObjectMime))
+        return nullptr;
+    const QList<QByteArray> parts = data->data(kObjectMime).split(' ');
+    if (parts.size() != 3 || parts[0].toInt() != doc->ModelID())
+        return nullptr;
+    const qint64 id = parts[1].toLongLong(), owner = parts[2].toLongLong();
+    TkrModelInstance *root = doc->Instance();
+    if (owner == 0)
+        return root->FindID(id);
+    auto *entity = root->FindID<TkrEntityInstance>(owner);
+    if (!entity)
+        return nullptr;
+    const TkrAttributeList &attrs = entity->Attributes();
+    for (qsizetype i = 0; i < attrs.Count(); ++i)
+        if (attrs.GetItem(i)->ID() == id)
+            return attrs.GetItem(i);
+    return nullptr;
+}
+
+void TkrModelViewWidget::StartRowDrag()
+{
+    auto *drag = new QDrag(this);
+    auto *data = new QMimeData;
+    data->setData(kRowsMime, QByteArray::number(quintptr(this)));
+    drag->setMimeData(data);
+    FRowDragging = true;
+    drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::MoveAction);
+    FRowDragging = false;
+}
+
+bool TkrModelViewWidget::AcceptsDrop(const QDropEvent *e, TkrDrawObject **target) const
+{
+    const QPoint P = ScreenPos(e->position().toPoint());
+    TkrDrawObject *T = FPage->HitTest(P.x(), P.y());
+    *target = T;
+    const QMimeData *data = e->mimeData();
+    if (data->hasFormat(kRowsMime)) {
+        // Rows only go between boxes of the canvas they started on.
+        return FRowDragging && data->data(kRowsMime) == QByteArray::number(quintptr(this)) &&
+               FPage->RowsSelected() && dynamic_cast<TkrEntity *>(T);
+    }
+    return CanDropObject(FPage, DraggedObject(Model(), data), T);
+}
+
+void TkrModelViewWidget::dragEnterEvent(QDragEnterEvent *e)
+{
+    if (e->mimeData()->hasFormat(kRowsMime) || e->mimeData()->hasFormat(kObjectMime))
+        e->acceptProposedAction();
+    else
+        e->ignore();
+}
+
+void TkrModelViewWidget::dragMoveEvent(QDragMoveEvent *e)
+{
+    TkrDrawObject *T = nullptr;
+    if (!AcceptsDrop(e, &T)) {
+        e->ignore();
+        return;
+    }
+    const bool copy = e->modifiers() & Qt::ControlModifier;
+    if (e->mimeData()->hasFormat(kRowsMime)) {
+        SetCursorName(copy ? QStringLiteral("DOMAINPLUS") : QStringLiteral("DOMAIN"));
+        e->setDropAction(copy ? Qt::CopyAction : Qt::MoveAction);
+        e->accept();
+        return;
+    }
+    e->acceptProposedAction();
+}
+
+void TkrModelViewWidget::dropEvent(QDropEvent *e)
+{
+    TkrDrawObject *T = nullptr;
+    if (!AcceptsDrop(e, &T)) {
+        e->ignore();
+        return;
+    }
+    HideEditor();
+    if (e->mimeData()->hasFormat(kRowsMime)) {
+        const bool copy = e->modifiers() & Qt::ControlModifier;
+        try {
+            const QString text = DropRows(FPage, static_cast<TkrEntity *>(T), copy);
+            if (!text.isEmpty())
+                QGuiApplication::clipboard()->setText(text);
+        } catch (const EkrError &err) {
+            MsgBox(err.message(), MB_ICONERROR | MB_OK);
+        }
+        e->setDropAction(copy ? Qt::CopyAction : Qt::MoveAction);
+        e->accept();
+        SettleState();
+        Repaint();
+        return;
+    }
+    const QPoint P = ScreenPos(e->position().toPoint());
+    DropObject(FPage, DraggedObject(Model(), e->mimeData()), T, P.x(), P.y());
+    e->acceptProposedAction();
+    Repaint();
 }

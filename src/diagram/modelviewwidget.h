@@ -21,6 +21,8 @@
 class TkrModel;
 class TkrModelViewWidget;
 class TkrEntityInstance;
+class TkrModelObject;
+class QMimeData;
 
 // The kind of grab set placed: eight handles around a box, or the start,
 // centre and end of a link.
@@ -124,6 +126,14 @@ public:
     // The working copy of a selected link's route while its ends are dragged.
     const TkrConnectLine &DragLine() const { return FDragLine; }
 
+    // What the object tree puts on a drag of a model object (a domain, a
+    // domain group, an attribute, an entity or a view) so a canvas of the
+    // same document can take it.
+    static QMimeData *ObjectDragData(const TkrModel *doc, const TkrModelObject *object);
+    // The model object such drag data names in doc; none for another
+    // document's or a vanished object.
+    static TkrModelObject *DraggedObject(const TkrModel *doc, const QMimeData *data);
+
     // The zoom used by pictures of the page (image copy).
     double ImageZoom = 1.0;
 
@@ -150,6 +160,9 @@ protected:
     void resizeEvent(QResizeEvent *e) override;
     void scrollContentsBy(int dx, int dy) override;
     bool event(QEvent *e) override;
+    void dragEnterEvent(QDragEnterEvent *e) override;
+    void dragMoveEvent(QDragMoveEvent *e) override;
+    void dropEvent(QDropEvent *e) override;
 
 private:
     friend class TInplaceEdit;
@@ -191,6 +204,9 @@ private:
     TkrDrawObject *Resolve(const FigureRef &ref) const;
     bool OnSubModel() const;
     bool AskDelete(bool &all);
+    // Whether a drag may land at a viewport point; the figure there.
+    bool AcceptsDrop(const QDropEvent *e, TkrDrawObject **target) const;
+    void StartRowDrag();
 
     TkrModelView *FPage; // not owned
     TkrModelViewMode FMode = mmArrow;
@@ -218,4 +234,7 @@ private:
     QWidget *FMouseMovePanel = nullptr; // child while middle-scrolling
     QString FCursorName;
     QElapsedTimer FClock;
+    bool FRowDragPending = false; // a press on selected rows may start a row drag
+    QPoint FRowDragFrom;
+    bool FRowDragging = false; // a row drag of this canvas is under way
 };

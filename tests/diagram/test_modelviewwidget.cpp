@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QImage>
 #include <QInputMethodEvent>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QTest>
@@ -22,11 +23,13 @@
 #include "diagram/linedrag.h"
 #include "diagram/model.h"
 #include "diagram/modelviewwidget.h"
+#include "diagram/pagedrop.h"
 #include "diagram/relationline.h"
 #include "diagram/shapes.h"
 #include "diagram/subtypebox.h"
 #include "diagramtestutil.h"
 #include "model/attribute.h"
+#include "model/domain.h"
 #include "model/entity.h"
 #include "model/modelinstance.h"
 #include "model/relationship.h"
@@ -864,6 +867,132 @@ TEST_F(CanvasTest, DeleteOnASubModelAsksWithTheCheckBoxAndKeepsTheEntityWhenClea
     EXPECT_TRUE(sub->RItems().isEmpty());
     EXPECT_EQ(Root()->Entities().Count(), 1);
     EXPECT_EQ(page->RItems().size(), 1);
+}
+
+// --- Drag and drop ---
+
+// Drops what the object tree would drag, as the platform delivers it.
+bool DropOn(QWidget *vp, QMimeData *data, QPoint at, Qt::KeyboardModifiers mods = Qt::NoModifier)
+{
+    QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, data, Qt::LeftButton, mods);
+    QApplication::sendEvent(vp, &enter);
+    QDragMoveEvent move(at, Qt::CopyAction | Qt::MoveAction, data, Qt::LeftButton, mods);
+    QApplication::sendEvent(vp, &move);
+    if (!move.isAccepted())
+        return false;
+    QDropEvent drop(QPointF(at), Qt::CopyAction | Qt::MoveAction, data, Qt::LeftButton, mods);
+    QApplication::sendEvent(vp, &drop);
+    return drop.isAccepted();
+}
+
+TEST_F(CanvasTest, DomainsAndAttributesDroppedOnAnEntityBecomeColumns)
+{
+    TkrEntity *a = Box(u"会員"_s, 100, 100);
+    auto *group = new TkrDomainGroup(Root(), Root()->MaxID());
+    group->SetName(u"住所系"_s);
+    auto *d1 = new TkrDomain(Root(), Root()->MaxID());
+    d1->SetName(u"郵便番号"_s);
+    d1->SetColumnName(u"zip"_s);
+    d1->SetDomainGroup(group);
+    auto *other = new TkrDomain(Root(), Root()->MaxID());
+    other->SetName(u"金額"_s);
+    auto *d2 = new TkrDomain(Root(), Root()->MaxID());
+    d2->SetName(u"住所"_s);
+    d2->SetDomainGroup(group);
+    const TkrAttributeList &cols = a->Instance()->Attributes();
+    std::unique_ptr<QMimeData> data(TkrModelViewWidget::ObjectDragData(doc.get(), d1));
+    // Nowhere but on an entity.
+    EXPECT_FALSE(DropOn(Vp(), data.get(), At(700, 500)));
+    ASSERT_TRUE(DropOn(Vp(), data.get(), Centre(a)));
+    ASSERT_TRUE(DropOn(Vp(), data.get(), Centre(a)));
+    ASSERT_EQ(cols.Count(), 4);
+    EXPECT_EQ(cols.GetItem(2)->Name(), u"郵便番号"_s);
+    EXPECT_EQ(cols.GetItem(2)->ColumnName(), u"ZIP"_s) << "cased by the option";
+    EXPECT_EQ(cols.GetItem(2)->Domain(), d1);
+    EXPECT_EQ(cols.GetItem(3)->Name(), u"郵便番号1"_s);
+    data.reset(TkrModelViewWidget::ObjectDragData(doc.get(), group));
+    ASSERT_TRUE(DropOn(Vp(), data.get(), Centre(a)));
+    ASSERT_EQ(cols.Count(), 6);
+    EXPECT_EQ(cols.GetItem(4)->Domain(), d1) << "the group's domains in the model's order";
+    EXPECT_EQ(cols.GetItem(5)->Domain(), d2);
+    // An attribute of another entity arrives with its values.
+    TkrEntity *b = Box(u"会社"_s, 400, 100);
+    TkrAttribute *src = b->Instance()->Attributes().GetItem(1);
+    src->SetDefinition(u"説明"_s);
+    data.reset(TkrModelViewWidget::ObjectDragData(doc.get(), src));
+    ASSERT_TRUE(DropOn(Vp(), data.get(), Centre(a)));
+    ASSERT_EQ(cols.Count(), 7);
+    EXPECT_EQ(cols.GetItem(6)->Name(), u"会社名"_s);
+    EXPECT_EQ(cols.GetItem(6)->ColumnName(), src->ColumnName());
+    EXPECT_EQ(cols.GetItem(6)->DataType(), src->DataType());
+    EXPECT_EQ(cols.GetItem(6)->Definition(), u"説明"_s);
+    EXPECT_GT(a->OrgHeight(), 0);
+}
+
+TEST_F(CanvasTest, AnEntityDroppedOnASubModelLandsAtThePointWithItsLinks)
+{
+    TkrEntity *p = Box(u"得意先"_s, 40, 40);
+    TkrEntity *c = Box(u"売上"_s, 400, 40);
+    Link(p, c);
+    auto *sub = new TkrModelView(doc.get());
+    auto *shown = new TkrEntity(sub, c->Instance());
+    shown->SetOrgRect(Bounds(300, 300, shown->OrgWidth(), shown->OrgHeight()));
+    TkrModelViewWidget subCanvas(sub);
+    subCanvas.resize(700, 500);
+    subCanvas.show();
+    std::unique_ptr<QMimeData> data(TkrModelViewWidget::ObjectDragData(doc.get(), c->Instance()));
+    EXPECT_FALSE(DropOn(subCanvas.viewport(), data.get(), QPoint(50, 50))) << "already on that page";
+    data.reset(TkrModelViewWidget::ObjectDragData(doc.get(), p->Instance()));
+    ASSERT_TRUE(DropOn(subCanvas.viewport(), data.get(), QPoint(60, 70)));
+    auto *placed = dynamic_cast<TkrEntity *>(p->Instance()->FindDrawObject(sub));
+    ASSERT_NE(placed, nullptr);
+    EXPECT_EQ(placed->OrgLeft(), 60);
+    EXPECT_EQ(placed->OrgTop(), 70);
+    ASSERT_EQ(sub->LItems().size(), 1) << "its relationship to the entity already there";
+    EXPECT_EQ(sub->LItems().first()->ChildItem(), shown);
+    // Another document's object is no drop at all.
+    TkrModel other;
+    auto *stranger = new TkrEntityInstance(other.Instance(), other.Instance()->MaxID());
+    data.reset(TkrModelViewWidget::ObjectDragData(&other, stranger));
+    EXPECT_FALSE(DropOn(subCanvas.viewport(), data.get(), QPoint(400, 400)));
+}
+
+TEST_F(CanvasTest, RowsMoveBetweenEntitiesAndForeignKeyRowsStay)
+{
+    TkrEntity *p = Box(u"親"_s, 40, 40);
+    TkrEntity *a = Box(u"元"_s, 40, 300);
+    TkrEntity *b = Box(u"先"_s, 400, 300);
+    Link(p, a);
+    const TkrAttributeList &from = a->Instance()->Attributes();
+    const TkrAttributeList &to = b->Instance()->Attributes();
+    ASSERT_EQ(from.Count(), 3);
+    ASSERT_GT(from.GetItem(2)->FKItems().Count(), 0);
+    const int before = int(to.Count());
+    page->SetSelectItem(a);
+    page->SelectAttrs() = {1, 2}; // a plain row and the foreign-key row
+    const QString text = DropRows(page, b, false);
+    EXPECT_FALSE(text.isEmpty());
+    ASSERT_EQ(to.Count(), before + 2);
+    EXPECT_EQ(to.GetItem(before)->Name(), u"元名"_s);
+    EXPECT_FALSE(to.GetItem(before)->IsPrimaryKey());
+    EXPECT_EQ(from.Count(), 2) << "the foreign-key row stays in the source";
+    EXPECT_GT(from.GetItem(1)->FKItems().Count(), 0);
+    EXPECT_EQ(page->SelectItem(), b);
+    // A copy keeps the source rows; a drop on the source itself does nothing.
+    page->SetSelectItem(a);
+    page->SelectAttrs() = {0};
+    DropRows(page, b, true);
+    EXPECT_EQ(from.Count(), 2);
+    EXPECT_EQ(to.Count(), before + 3);
+    EXPECT_EQ(to.GetItem(before + 2)->Name(), u"元ID"_s);
+    page->SetSelectItem(a);
+    page->SelectAttrs() = {0};
+    EXPECT_TRUE(DropRows(page, a, false).isEmpty());
+    EXPECT_EQ(from.Count(), 2);
+    // Another canvas's rows are refused.
+    QMimeData foreign;
+    foreign.setData(u"application/x-krerano-rows"_s, "12345");
+    EXPECT_FALSE(DropOn(Vp(), &foreign, Centre(b)));
 }
 
 // --- A picture of the canvas ---
