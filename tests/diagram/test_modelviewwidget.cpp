@@ -212,7 +212,7 @@ TEST_F(CanvasTest, ContinueModeKeepsTheToolAfterAFigure)
     EXPECT_EQ(canvas->Mode(), mmEntity);
 }
 
-TEST_F(CanvasTest, DISABLED_RelationshipToolsDrawEachKindFromParentToChild)
+TEST_F(CanvasTest, RelationshipToolsDrawEachKindFromParentToChild)
 {
     struct Case
     {
@@ -249,7 +249,7 @@ TEST_F(CanvasTest, DISABLED_RelationshipToolsDrawEachKindFromParentToChild)
     EXPECT_EQ(Root()->Relations().Count(), 3);
 }
 
-TEST_F(CanvasTest, DISABLED_IdentifyingSelfRelationshipWarnsAndCreatesNothing)
+TEST_F(CanvasTest, IdentifyingSelfRelationshipWarnsAndCreatesNothing)
 {
     TkrEntity *a = Box(u"部署"_s, 40, 40);
     canvas->SetMode(mmRelationIdent);
@@ -275,7 +275,7 @@ TEST_F(CanvasTest, ReleaseOnTheEmptyPageOrAPressBesideAFigureCreatesNoLink)
     EXPECT_EQ(canvas->Mode(), mmArrow);
 }
 
-TEST_F(CanvasTest, DISABLED_SubtypeToolMakesAJunctionBetweenSupertypeAndSubtype)
+TEST_F(CanvasTest, SubtypeToolMakesAJunctionBetweenSupertypeAndSubtype)
 {
     TkrEntity *super = Box(u"社員"_s, 40, 40);
     TkrEntity *sub = Box(u"正社員"_s, 40, 400);
@@ -292,7 +292,7 @@ TEST_F(CanvasTest, DISABLED_SubtypeToolMakesAJunctionBetweenSupertypeAndSubtype)
     EXPECT_EQ(junction->CenterX() / 4, ((super->CenterX() + sub->CenterX()) / 2) / 4);
 }
 
-TEST_F(CanvasTest, DISABLED_ShapeToolsDrawFromTheDraggedRectangle)
+TEST_F(CanvasTest, ShapeToolsDrawFromTheDraggedRectangle)
 {
     struct Case
     {
@@ -326,7 +326,7 @@ TEST_F(CanvasTest, DISABLED_ShapeToolsDrawFromTheDraggedRectangle)
     EXPECT_EQ(s->OrgHeight(), 24);
 }
 
-TEST_F(CanvasTest, DISABLED_LineToolClickGivesAShortLevelLineAndConnectorJoinsTwoBoxes)
+TEST_F(CanvasTest, LineToolClickGivesAShortLevelLineAndConnectorJoinsTwoBoxes)
 {
     canvas->SetMode(mmShapeLine);
     Press(At(300, 300));
