@@ -209,9 +209,10 @@ void TInplaceEdit::keyPressEvent(QKeyEvent *e)
 void TInplaceEdit::mousePressEvent(QMouseEvent *e)
 {
     // The second press of the double click that opened the editor selects a word.
-    if (e->button() == Qt::LeftButton && FClickTime >= 0 &&
-        FOwnerView->FClock.elapsed() - FClickTime <= QGuiApplication::styleHints()->mouseDoubleClickInterval()) {
-        FClickTime = -1;
+    qint64 &last = FOwnerView->FLastLeftPress;
+    if (e->button() == Qt::LeftButton && last >= 0 &&
+        FOwnerView->FClock.elapsed() - last <= QGuiApplication::styleHints()->mouseDoubleClickInterval()) {
+        last = -1;
         QLineEdit::mouseDoubleClickEvent(e);
         return;
     }
@@ -784,11 +785,8 @@ void TkrModelViewWidget::PressAt(Qt::MouseButton button, Qt::KeyboardModifiers m
     FRowDragPending = false;
     HideEditor();
     setFocus();
-    if (button == Qt::LeftButton) {
-        FClock.elapsed();
-        if (FInplaceEdit)
-            FInplaceEdit->SetClickTime(FClock.elapsed());
-    }
+    if (button == Qt::LeftButton)
+        FLastLeftPress = FClock.elapsed();
     const TkrModelViewState s = State();
     const bool dragging = s == msMoving || s == msSelecting || s == msShapeCreating || s == msShapeCreatingL ||
                           s == msRelationing || s == msRelationSizingC || s == msRelationSizingL ||

@@ -42,9 +42,6 @@ public:
     void Hide();
     // Caret after the last character, nothing selected.
     void Deselect();
-    // When the last left press on the canvas was, so that a quick press on
-    // the editor completes a double click.
-    void SetClickTime(qint64 msecs) { FClickTime = msecs; }
     // Whether a key of the editor is the canvas's (per the modifier rules).
     bool KeyGoesToCanvas(const QKeyEvent *e) const;
 
@@ -55,7 +52,6 @@ protected:
 
 private:
     TkrModelViewWidget *FOwnerView; // parent
-    qint64 FClickTime = -1;
 };
 
 class TkrModelViewWidget : public QAbstractScrollArea, public TkrPageHost, public TkrEditCommandTarget
@@ -234,6 +230,9 @@ private:
     QWidget *FMouseMovePanel = nullptr; // child while middle-scrolling
     QString FCursorName;
     QElapsedTimer FClock;
+    // When the last left press on the canvas was (FClock), so that a quick
+    // press on the editor completes a double click; -1 when used up.
+    qint64 FLastLeftPress = -1;
     bool FRowDragPending = false; // a press on selected rows may start a row drag
     QPoint FRowDragFrom;
     bool FRowDragging = false; // a row drag of this canvas is under way

@@ -37,6 +37,7 @@
 #include "model/view.h"
 #include "platform/msgbox.h"
 #include "support/cjkcheck.h"
+#include "support/testenv.h"
 
 using namespace Qt::StringLiterals;
 
@@ -867,6 +868,72 @@ TEST_F(CanvasTest, DeleteOnASubModelAsksWithTheCheckBoxAndKeepsTheEntityWhenClea
     EXPECT_TRUE(sub->RItems().isEmpty());
     EXPECT_EQ(Root()->Entities().Count(), 1);
     EXPECT_EQ(page->RItems().size(), 1);
+}
+
+TEST_F(CanvasTest, CopyAndPasteThroughTheClipboardWithinAndBetweenModels)
+{
+    TkrEntity *a = Box(u"顧客"_s, 100, 100);
+    page->SetSelectItem(a);
+    ASSERT_TRUE(canvas->EditCommand(TkrEditCommand::Copy));
+    ASSERT_TRUE(canvas->EditCommand(TkrEditCommand::Paste));
+    ASSERT_EQ(Root()->Entities().Count(), 2);
+    auto *copy = dynamic_cast<TkrEntity *>(page->SelectItem());
+    ASSERT_NE(copy, nullptr);
+    EXPECT_NE(copy, a);
+    EXPECT_EQ(copy->Instance()->Name(), u"顧客1"_s);
+    EXPECT_EQ(copy->OrgLeft(), 116) << "a paste onto the copied box moves aside";
+    EXPECT_EQ(copy->OrgTop(), 116);
+    EXPECT_EQ(page->Selection().Count(), 1);
+    EXPECT_GT(copy->Instance()->ID(), a->Instance()->ID());
+
+    // Into another model: its own canvas takes it.
+    TkrModel other;
+    auto *otherPage = new TkrModelView(&other);
+    TkrModelViewWidget otherCanvas(otherPage);
+    otherCanvas.resize(600, 400);
+    otherCanvas.show();
+    ASSERT_TRUE(otherCanvas.EditCommand(TkrEditCommand::Paste));
+    ASSERT_EQ(other.Instance()->Entities().Count(), 1);
+    EXPECT_EQ(other.Instance()->Entities().GetItem(0)->Name(), u"顧客"_s);
+    EXPECT_EQ(otherPage->RItems().size(), 1);
+    EXPECT_TRUE(boxes.isEmpty());
+}
+
+TEST_F(CanvasTest, RestoreAsksTheWindowOnlyWhenABackupExists)
+{
+    QStringList asked;
+    QObject::connect(canvas.get(), &TkrModelViewWidget::RestoreRequested, [&](const QString &p) { asked << p; });
+    gOption.TempFolder = krtest::tempRoot() + u"/"_s;
+    TkrEntity *a = Box(u"削除"_s, 100, 100);
+    canvas->EditCommand(TkrEditCommand::Restore);
+    EXPECT_TRUE(asked.isEmpty()) << "no backup yet";
+    page->SetSelectItem(a);
+    answer = IDYES;
+    canvas->EditCommand(TkrEditCommand::Clear);
+    EXPECT_EQ(Root()->Entities().Count(), 0);
+    canvas->EditCommand(TkrEditCommand::Restore);
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked.first(), doc->DelFileName());
+    gOption.DelBackMode = false;
+    canvas->EditCommand(TkrEditCommand::Restore);
+    EXPECT_EQ(asked.size(), 1) << "with the backup option off the command does nothing";
+}
+
+TEST_F(CanvasTest, APressOnTheEditorRightAfterTheOpeningClickSelectsAWord)
+{
+    TkrEntity *a = Box(u"Sales Order"_s, 100, 100);
+    canvas->SetMode(mmAttribute);
+    const TRect title = a->GetAttrRect(-1);
+    const QPoint at(title.Left + 4, (title.Top + title.Bottom) / 2);
+    Press(at);
+    Release(at);
+    Press(at); // opens the editor on the title
+    Release(at);
+    ASSERT_TRUE(canvas->EditorMode());
+    TInplaceEdit *ed = canvas->InplaceEdit();
+    QTest::mousePress(ed, Qt::LeftButton, Qt::NoModifier, QPoint(6, ed->height() / 2));
+    EXPECT_EQ(ed->selectedText(), u"Sales"_s);
+    EXPECT_EQ(a->Instance()->Name(), u"Sales Order"_s);
 }
 
 // --- Drag and drop ---
