@@ -17,6 +17,7 @@
 #include <algorithm>
 
 #include "common/krenv.h"
+#include "common/krutils.h"
 #include "common/xmlwriter.h"
 #include "diagram/entitybox.h"
 #include "diagram/model.h"
@@ -406,26 +407,42 @@ QStringList TkrModelView::PasteFromText(const QString &text)
         return map.notes;
     }
     FSelection.Clear();
-    for (TkrDrawObject *F : std::as_const(P)) {
-        if (auto *e = dynamic_cast<TkrEntity *>(F)) {
-            TkrEntityInstance *ei = e->Instance();
-            const QString name = m->GetUniqueName(ei, ei->Name(), 0);
-            if (name != ei->Name()) {
-                const QString oldL = ei->Name();
-                const QString oldP = ei->PhysicalName();
-                ei->SetName(name);
-                ei->SetPhysicalName(m->GetUniqueName(ei, m->LNameToPName(name, oldL, oldP), 0));
-            }
-        } else if (auto *v = dynamic_cast<TkrView *>(F)) {
-            TkrViewInstance *vi = v->Instance();
-            const QString name = m->GetUniqueName(vi, vi->Name(), 0);
-            if (name != vi->Name()) {
-                const QString oldL = vi->Name();
-                const QString oldP = vi->PhysicalName();
-                vi->SetName(name);
-                vi->SetPhysicalName(m->GetUniqueName(vi, m->LNameToPName(name, oldL, oldP), 0));
-            }
+    // The names of every entity and view, counted once for the whole paste
+    // (asking the model per pasted box would scan the model each time).
+    QHash<QString, int> taken;
+    auto count = [&taken](const QString &l, const QString &p, int d) {
+        taken[FoldAZ(l)] += d;
+        taken[FoldAZ(p)] += d;
+    };
+    for (TkrEntityInstance *e : m->Entities())
+        count(e->Name(), e->PhysicalName(), 1);
+    for (TkrViewInstance *v : m->Views())
+        count(v->Name(), v->PhysicalName(), 1);
+    auto freeName = [&taken](const QString &name) {
+        for (int n = 0;; ++n) {
+            const QString c = n == 0 ? name : name + QString::number(n);
+            if (taken.value(FoldAZ(c)) <= 0)
+                return c;
         }
+    };
+    // A pasted entity or view whose name is taken takes the next free one and
+    // a physical name made from it.
+    auto rename = [&](auto *o) {
+        count(o->Name(), o->PhysicalName(), -1);
+        const QString name = freeName(o->Name());
+        if (name != o->Name()) {
+            const QString oldL = o->Name();
+            const QString oldP = o->PhysicalName();
+            o->SetName(name);
+            o->SetPhysicalName(freeName(m->LNameToPName(name, oldL, oldP)));
+        }
+        count(o->Name(), o->PhysicalName(), 1);
+    };
+    for (TkrDrawObject *F : std::as_const(P)) {
+        if (auto *e = dynamic_cast<TkrEntity *>(F))
+            rename(e->Instance());
+        else if (auto *v = dynamic_cast<TkrView *>(F))
+            rename(v->Instance());
         FSelection.Add(F);
     }
     // A paste over its original moves aside once, so both stay visible.
