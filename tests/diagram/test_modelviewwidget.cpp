@@ -1062,6 +1062,67 @@ TEST_F(CanvasTest, RowsMoveBetweenEntitiesAndForeignKeyRowsStay)
     EXPECT_FALSE(DropOn(Vp(), &foreign, Centre(b)));
 }
 
+TEST_F(CanvasTest, GridDotsFromTheGridLineBeforeTheAreaAndNoneCloserThanEightPixels)
+{
+    page->SetLColor(0x00FFFFFF);
+    page->SetShowGrid(true);
+    page->SetGridSizeX(16);
+    page->SetGridSizeY(16);
+    auto grab = [&] {
+        QImage img(Vp()->size(), QImage::Format_RGB32);
+        Vp()->render(&img);
+        return img;
+    };
+    QImage img = grab();
+    const QColor white(255, 255, 255);
+    EXPECT_NE(img.pixelColor(16, 16), white);
+    EXPECT_NE(img.pixelColor(32, 48), white);
+    EXPECT_EQ(img.pixelColor(17, 16), white);
+    EXPECT_EQ(img.pixelColor(24, 24), white);
+    page->SetGridSizeX(4);
+    page->SetGridSizeY(4);
+    img = grab();
+    EXPECT_EQ(img.pixelColor(16, 16), white) << "4 pixels apart: no grid at all";
+    page->SetZoom(2.0f);
+    img = grab();
+    EXPECT_NE(img.pixelColor(16, 16), white) << "at zoom 2 the dots are 8 pixels apart";
+    EXPECT_NE(img.pixelColor(24, 16), white);
+    EXPECT_EQ(img.pixelColor(20, 16), white);
+}
+
+TEST_F(CanvasTest, DraggingASegmentOfASelectedLinkMovesItWithinTheBoxes)
+{
+    TkrEntity *a = Box(u"左"_s, 40, 100);
+    TkrEntity *b = Box(u"右"_s, 500, 300);
+    TkrRelation *r = Link(a, b);
+    const TPointList before = r->Line().OrgPoints();
+    ASSERT_GE(before.size(), 4) << "a route with a bend";
+    // The middle segment of a left-right route is upright.
+    const int n = 1;
+    ASSERT_EQ(before[n].x(), before[n + 1].x());
+    page->SetSelectItem(r);
+    const QPoint mid = At(before[n].x(), (before[n].y() + before[n + 1].y()) / 2);
+    Press(mid);
+    EXPECT_EQ(canvas->State(), msRelationSizingL);
+    MoveTo(mid + QPoint(30, 0));
+    Release(mid + QPoint(30, 0));
+    EXPECT_EQ(r->Line().OrgPoints()[n].x(), before[n].x() + 30);
+    EXPECT_EQ(r->Line().OrgPoints()[n + 1].x(), before[n].x() + 30);
+    EXPECT_EQ(r->Line().OrgPoints().first(), before.first());
+    ASSERT_TRUE(page->CanUndo());
+    page->Undo();
+    EXPECT_EQ(r->Line().OrgPoints(), before);
+}
+
+TEST_F(CanvasTest, ACanvasOnAPageWithoutAValidZoomTakesFullSize)
+{
+    gOption.ZoomSize = 7.5;
+    auto *odd = new TkrModelView(doc.get());
+    TkrModelViewWidget w(odd);
+    EXPECT_FLOAT_EQ(odd->Zoom(), 1.0f);
+    EXPECT_EQ(w.horizontalScrollBar()->maximum() + w.viewport()->width(), 16384);
+}
+
 // --- A picture of the canvas ---
 
 TEST_F(CanvasTest, CanvasRendersWithHandlesAHighlightedLinkAndTheEditorOpen)
