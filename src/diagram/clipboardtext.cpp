@@ -17,6 +17,7 @@
 #include <algorithm>
 
 #include "common/krenv.h"
+#include "common/kroption.h"
 #include "common/krutils.h"
 #include "common/xmlwriter.h"
 #include "diagram/entitybox.h"
@@ -29,6 +30,7 @@
 #include "model/definition.h"
 #include "model/domain.h"
 #include "model/entity.h"
+#include "model/index.h"
 #include "model/modelfile.h"
 #include "model/modelinstance.h"
 #include "model/modelxml.h"
@@ -438,11 +440,50 @@ QStringList TkrModelView::PasteFromText(const QString &text)
         }
         count(o->Name(), o->PhysicalName(), 1);
     };
+    // Every table rule name of the model, folded, made once when needed.
+    QSet<QString> ruleNames;
+    bool ruleNamesMade = false;
+    // A renamed entity's indexes and table rules follow its new name.
+    auto renameParts = [&](TkrEntityInstance *e) {
+        const QString pname = e->PhysicalName();
+        for (TkrIndex *x : e->Indexes()) {
+            const bool pk = x->IndexType() == itPrimary;
+            const QString affix = pk ? gOption.PKeyValue : gOption.IndexValue;
+            const bool after = (pk ? gOption.PKeyType : gOption.IndexType) != 0;
+            const QString name = e->GetUniqueIndexPName(e->Indexes(), after ? pname + affix : affix + pname, 1);
+            if (!name.isEmpty())
+                x->SetPhysicalName(name);
+        }
+        TkrTabRuleList &rules = e->Rules();
+        if (rules.Count() == 0)
+            return;
+        if (!ruleNamesMade) {
+            for (TkrEntityInstance *o : m->Entities())
+                for (qsizetype i = 0; i < o->Rules().Count(); ++i)
+                    ruleNames.insert(FoldAZ(o->Rules().GetName(i)));
+            ruleNamesMade = true;
+        }
+        for (qsizetype i = 0; i < rules.Count(); ++i) {
+            const QString base = rules.GetName(i);
+            for (int k = 1;; ++k) {
+                const QString c = base + QString::number(k);
+                if (!ruleNames.contains(FoldAZ(c))) {
+                    rules.SetName(i, c);
+                    ruleNames.insert(FoldAZ(c));
+                    break;
+                }
+            }
+        }
+    };
     for (TkrDrawObject *F : std::as_const(P)) {
-        if (auto *e = dynamic_cast<TkrEntity *>(F))
+        if (auto *e = dynamic_cast<TkrEntity *>(F)) {
+            const QString before = e->Instance()->Name();
             rename(e->Instance());
-        else if (auto *v = dynamic_cast<TkrView *>(F))
+            if (e->Instance()->Name() != before)
+                renameParts(e->Instance());
+        } else if (auto *v = dynamic_cast<TkrView *>(F)) {
             rename(v->Instance());
+        }
         FSelection.Add(F);
     }
     // A paste over its original moves aside once, so both stay visible.
