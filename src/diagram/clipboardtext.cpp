@@ -21,6 +21,7 @@
 #include "common/krutils.h"
 #include "common/xmlwriter.h"
 #include "diagram/entitybox.h"
+#include "diagram/figurexml.h"
 #include "diagram/model.h"
 #include "diagram/relationline.h"
 #include "diagram/shapes.h"
@@ -143,40 +144,18 @@ DefinitionMap MapDefinitions(const QString &text, const TkrModelInstance &m)
 // dropped as well: its target is unknown). Throws with the parser's message.
 TkrXmlElement ParseClipboard(const QString &text, const DefinitionMap &map)
 {
-    QXmlStreamReader r(text);
-    r.setNamespaceProcessing(false);
-    TkrXmlTreeBuilder b;
-    bool started = false;
-    while (!r.atEnd()) {
-        switch (r.readNext()) {
-        case QXmlStreamReader::StartElement: {
-            started = true;
-            const QString tag = r.qualifiedName().toString();
-            b.StartElement(tag);
-            const bool attr = tag == u"ATTR";
-            for (const QXmlStreamAttribute &a : r.attributes()) {
-                const QString name = a.qualifiedName().toString();
-                QString value = a.value().toString();
-                if (attr && (name == kDomainRef || name == kCodeRef)) {
-                    const qint64 id = value.toLongLong();
-                    const auto &ids = name == kDomainRef ? map.domains : map.codes;
-                    if (id != 0)
-                        value = QString::number(ids.value(id, 0));
-                }
-                b.AddAttribute(name, value);
-            }
-            break;
-        }
-        case QXmlStreamReader::EndElement:
-            b.EndElement();
-            break;
-        default:
-            break;
-        }
-    }
-    if (r.hasError() || !started)
-        throw EkrError(r.hasError() ? r.errorString() : ModelFileFormatErrorText());
-    return b.Take();
+    QString error;
+    const TkrXmlElement root = ParseXmlText(text, &error, [&map](const QString &tag, const QString &name,
+                                                                 const QString &value) {
+        if (tag != u"ATTR" || (name != kDomainRef && name != kCodeRef))
+            return value;
+        const qint64 id = value.toLongLong();
+        const auto &ids = name == kDomainRef ? map.domains : map.codes;
+        return id != 0 ? QString::number(ids.value(id, 0)) : value;
+    });
+    if (root.isNull())
+        throw EkrError(error.isEmpty() ? ModelFileFormatErrorText() : error);
+    return root;
 }
 
 // Holds the model root's update mode, the object tree and the document
@@ -250,22 +229,18 @@ QString TkrModelView::CopyToText() const
                     r->SaveToXML(w);
                 s->Instance()->SaveToXML(w);
             }
+        // Figures grouped by kind, each group in selection order.
+        auto writeAll = [&](auto kind) {
+            for (TkrDrawObject *F : sel)
+                if (kind(F))
+                    F->SaveToXML(w);
+        };
         w.writeStartElement(u"MODELVIEW"_s);
-        for (TkrDrawObject *F : sel)
-            if (dynamic_cast<TkrShape *>(F))
-                F->SaveToXML(w);
-        for (TkrDrawObject *F : sel)
-            if (dynamic_cast<TkrEntity *>(F))
-                F->SaveToXML(w);
-        for (TkrDrawObject *F : sel)
-            if (dynamic_cast<TkrView *>(F))
-                F->SaveToXML(w);
-        for (TkrDrawObject *F : sel)
-            if (dynamic_cast<TkrSubType *>(F))
-                F->SaveToXML(w);
-        for (TkrDrawObject *F : sel)
-            if (!F->IsRectObject())
-                F->SaveToXML(w);
+        writeAll([](TkrDrawObject *F) { return dynamic_cast<TkrShape *>(F) != nullptr; });
+        writeAll([](TkrDrawObject *F) { return dynamic_cast<TkrEntity *>(F) != nullptr; });
+        writeAll([](TkrDrawObject *F) { return dynamic_cast<TkrView *>(F) != nullptr; });
+        writeAll([](TkrDrawObject *F) { return dynamic_cast<TkrSubType *>(F) != nullptr; });
+        writeAll([](TkrDrawObject *F) { return !F->IsRectObject(); });
         w.writeEndElement();
         names.Write(w);
     }
