@@ -194,6 +194,8 @@ private:
     void ScrollStep();
     void ScrollBy(int dx, int dy);
     void SyncZoom();
+    // Ends in-place editing; apply: the text goes to the model once more.
+    void EndEditing(bool apply);
     void SyncScrollBars();
     void PostChild(TkrDrawObject *F, bool dbl);
     FigureRef RefOf(TkrDrawObject *F) const;
@@ -207,6 +209,7 @@ private:
     TkrModelView *FPage; // not owned
     TkrModelViewMode FMode = mmArrow;
     double FShownZoom = 0;
+    int FShownSettings = -1; // model type, show level and shadows last painted
     bool FGrabVisible = false;
     TkrGrabType FGrabType = gtRect;
     TRect FGrabRect;

@@ -128,15 +128,18 @@ protected:
     {
         const Qt::MouseButtons held =
             type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button);
-        QMouseEvent e(type, QPointF(pos), QPointF(Vp()->mapToGlobal(pos)), type == QEvent::MouseMove ? Qt::NoButton : button,
-                      held, mods);
+        QMouseEvent e(type, QPointF(pos), QPointF(Vp()->mapToGlobal(pos)),
+                      type == QEvent::MouseMove ? Qt::NoButton : button, held, mods);
         QApplication::sendEvent(Vp(), &e);
     }
     void Press(QPoint p, Qt::KeyboardModifiers m = Qt::NoModifier, Qt::MouseButton b = Qt::LeftButton)
     {
         Mouse(QEvent::MouseButtonPress, p, b, m);
     }
-    void MoveTo(QPoint p, Qt::KeyboardModifiers m = Qt::NoModifier) { Mouse(QEvent::MouseMove, p, Qt::LeftButton, m); }
+    void MoveTo(QPoint p, Qt::KeyboardModifiers m = Qt::NoModifier)
+    {
+        Mouse(QEvent::MouseMove, p, Qt::LeftButton, m);
+    }
     void Release(QPoint p, Qt::KeyboardModifiers m = Qt::NoModifier, Qt::MouseButton b = Qt::LeftButton)
     {
         Mouse(QEvent::MouseButtonRelease, p, b, m);
@@ -180,7 +183,8 @@ TEST_F(CanvasTest, EntityAndViewToolsCreateABoxAtThePressAndReturnToTheArrow)
     };
     for (const Case c : {Case{mmEntity, true}, Case{mmView, false}}) {
         canvas->SetMode(c.mode);
-        EXPECT_TRUE(canvas->CursorName() == (c.entity ? u"ENTITY"_s : u"VIEW"_s)) << canvas->CursorName().toStdString();
+        EXPECT_TRUE(canvas->CursorName() == (c.entity ? u"ENTITY"_s : u"VIEW"_s))
+            << canvas->CursorName().toStdString();
         const qsizetype boxesBefore = page->RItems().size();
         Press(At(120, 80));
         Release(At(120, 80));
@@ -722,9 +726,25 @@ TEST_F(CanvasTest, EditingAtHalfZoomFirstSwitchesToFullSize)
     Key(Qt::Key_F2);
     EXPECT_FLOAT_EQ(page->Zoom(), 1.0f);
     EXPECT_TRUE(canvas->EditorMode());
-    // A change of the tool ends editing.
+    // A change of the tool, of the model shown or of the detail ends editing.
     canvas->SetMode(mmEntity);
     EXPECT_FALSE(canvas->EditorMode());
+    canvas->SetMode(mmArrow);
+    for (const std::function<void()> &change :
+         {std::function<void()>([&] { page->SetModelType(mtPhysical); }),
+          std::function<void()>([&] { page->SetShowShadow(true); })}) {
+        page->SetSelectItem(a);
+        page->SelectAttrs() = {-1};
+        Key(Qt::Key_F2);
+        ASSERT_TRUE(canvas->EditorMode());
+        const QString logical = a->Instance()->Name(), physical = a->Instance()->PhysicalName();
+        change();
+        EXPECT_FALSE(canvas->EditorMode());
+        EXPECT_FALSE(canvas->InplaceEdit()->isVisible());
+        EXPECT_EQ(a->Instance()->Name(), logical);
+        EXPECT_EQ(a->Instance()->PhysicalName(), physical)
+            << "the editor's text does not land in the other name";
+    }
 }
 
 // --- Clicks reach the document with a figure that still exists ---
@@ -902,7 +922,8 @@ TEST_F(CanvasTest, CopyAndPasteThroughTheClipboardWithinAndBetweenModels)
 TEST_F(CanvasTest, RestoreAsksTheWindowOnlyWhenABackupExists)
 {
     QStringList asked;
-    QObject::connect(canvas.get(), &TkrModelViewWidget::RestoreRequested, [&](const QString &p) { asked << p; });
+    QObject::connect(canvas.get(), &TkrModelViewWidget::RestoreRequested,
+                     [&](const QString &p) { asked << p; });
     gOption.TempFolder = krtest::tempRoot() + u"/"_s;
     TkrEntity *a = Box(u"削除"_s, 100, 100);
     canvas->EditCommand(TkrEditCommand::Restore);
