@@ -1144,6 +1144,47 @@ TEST_F(CanvasTest, ACanvasOnAPageWithoutAValidZoomTakesFullSize)
     EXPECT_EQ(w.horizontalScrollBar()->maximum() + w.viewport()->width(), 16384);
 }
 
+TEST_F(CanvasTest, DraggedLinkEndsChangeSidesBeyondTheBoxAndFreeEndsStayLevelWithShift)
+{
+    TkrEntity *a = Box(u"甲"_s, 40, 200);
+    TkrEntity *b = Box(u"乙"_s, 500, 200);
+    TkrRelation *r = Link(a, b);
+    TkrConnectLine line(page);
+    line.Assign(r->Line());
+    ASSERT_EQ(line.ChildAnchor(), akLeft);
+    // Far above the child box: more beyond its top than beyond its left side.
+    DragLinePoint(page, line, msRelationSizingC, 2, false, b->Left() + 5, b->Top() - 80);
+    EXPECT_EQ(line.ChildAnchor(), akTop);
+    // Along the top side the end slides with the pointer.
+    DragLinePoint(page, line, msRelationSizingC, 2, false, b->Left() + 20, b->Top() - 2);
+    EXPECT_EQ(line.ChildAnchor(), akTop);
+    EXPECT_EQ(line.ChildPos().x(), b->OrgLeft() + 20);
+    // The centre handle moves nothing.
+    const TPointList before = line.OrgPoints();
+    DragLinePoint(page, line, msRelationSizingC, 1, false, 0, 0);
+    EXPECT_EQ(line.OrgPoints(), before);
+
+    auto *free = new TkrShapeLine(page);
+    TkrConnectLine fl(page);
+    fl.Assign(free->Line());
+    fl.SetParentPos({100, 100});
+    DragLinePoint(page, fl, msRelationSizingC, 2, true, 300, 110);
+    EXPECT_EQ(fl.ChildPos(), QPoint(300, 100)) << "Shift keeps the line level";
+    DragLinePoint(page, fl, msRelationSizingC, 2, true, 105, 400);
+    EXPECT_EQ(fl.ChildPos(), QPoint(100, 400)) << "or upright";
+    DragLinePoint(page, fl, msRelationSizingC, 2, false, 20000, -5);
+    EXPECT_EQ(fl.ChildPos(), QPoint(16384, 0)) << "free ends stay on the page";
+}
+
+TEST_F(CanvasTest, TheHintNamesTheBoxUnderThePointer)
+{
+    TkrEntity *a = Box(u"Order"_s, 100, 100);
+    MoveTo(Centre(a));
+    EXPECT_EQ(Vp()->toolTip(), u"Order - ORDER"_s);
+    MoveTo(At(700, 500));
+    EXPECT_TRUE(Vp()->toolTip().isEmpty());
+}
+
 // --- A picture of the canvas ---
 
 TEST_F(CanvasTest, CanvasRendersWithHandlesAHighlightedLinkAndTheEditorOpen)
