@@ -614,40 +614,14 @@ void TkrModelViewWidget::UpdateCursor(Qt::KeyboardModifiers mods)
         SetCursorName(QStringLiteral("arrow"));
         return;
     }
-    const bool ie = FPage->ERDType() == etIE;
-    const QString prefix = ie ? QStringLiteral("IE_") : QStringLiteral("IDEF1X_");
-    switch (mode) {
-    case mmAttribute:
-        SetCursorName(QStringLiteral("hand point"));
-        break;
-    case mmEntity:
-        SetCursorName(QStringLiteral("ENTITY"));
-        break;
-    case mmView:
-        SetCursorName(QStringLiteral("VIEW"));
-        break;
-    case mmSubType:
-        SetCursorName(prefix + u"SUBTYPE");
-        break;
-    case mmRelationIdent:
-        SetCursorName(prefix + u"RELATION1");
-        break;
-    case mmRelationNonIdent:
-        SetCursorName(prefix + u"RELATION2");
-        break;
-    case mmRelationMtoM:
-        SetCursorName(prefix + u"RELATION3");
-        break;
-    case mmShapeConnect:
-        SetCursorName(QStringLiteral("SHAPE_CONNECT"));
-        break;
-    case mmCopySelect:
-        SetCursorName(QStringLiteral("cross"));
-        break;
-    default:
-        SetCursorName(QStringLiteral("SHAPE"));
-        break;
-    }
+    // By tool; the subtype and relationship tools show the page's notation.
+    static const char *const kToolCursors[] = {
+        "arrow", "hand point", "ENTITY", "VIEW",  "*SUBTYPE", "*RELATION1",    "*RELATION2", "*RELATION3",
+        "SHAPE", "SHAPE",      "SHAPE",  "SHAPE", "SHAPE",    "SHAPE_CONNECT", "cross"};
+    QString name = QString::fromLatin1(kToolCursors[mode]);
+    if (name.startsWith(u'*'))
+        name.replace(0, 1, FPage->ERDType() == etIE ? QStringLiteral("IE_") : QStringLiteral("IDEF1X_"));
+    SetCursorName(name);
 }
 
 // ---------------------------------------------------------------------------
