@@ -823,6 +823,43 @@ TEST_F(CanvasTest, ABandHeldPastTheEdgeScrollsOnTheTimer)
     EXPECT_EQ(canvas->ViewLeft(), left) << "scrolling stops with the release";
 }
 
+TEST_F(CanvasTest, CopyAreaToolHandsTheBandInModelUnitsAndReturnsToTheArrow)
+{
+    QList<QRect> areas;
+    QObject::connect(canvas.get(), &TkrModelViewWidget::CopyToImage, [&](const QRect &r) { areas << r; });
+    TkrEntity *a = Box(u"画像"_s, 100, 100);
+    page->SetSelectItem(a);
+    page->SetZoom(0.5f);
+    canvas->SetMode(mmCopySelect);
+    EXPECT_EQ(canvas->CursorName(), u"cross"_s);
+    Press(At(a->Left() + 5, a->Top() + 5)); // figures are ignored
+    EXPECT_EQ(canvas->State(), msCopySelecting);
+    EXPECT_EQ(page->SelectItem(), nullptr);
+    MoveTo(At(20, 30));
+    Release(At(100, 80));
+    ASSERT_EQ(areas.size(), 1);
+    // Pixels (55, 55) - (100, 80) at zoom 0.5.
+    EXPECT_EQ(areas.first(), QRect(QPoint(110, 110), QPoint(200, 160)));
+    EXPECT_EQ(canvas->Mode(), mmArrow);
+}
+
+TEST_F(CanvasTest, MiddleButtonDragScrollingMakesThePageFollowThePointer)
+{
+    gOption.ScrollMode = smDrag;
+    canvas->ScrollTo(300, 300);
+    Press(QPoint(200, 200), Qt::NoModifier, Qt::MiddleButton);
+    EXPECT_EQ(canvas->State(), msScroll);
+    EXPECT_EQ(canvas->findChild<QWidget *>(u"ScrollMarker"_s), nullptr)
+        << "the marker belongs to auto-scrolling";
+    MoveTo(QPoint(150, 180));
+    QTest::qWait(80);
+    EXPECT_EQ(canvas->ViewLeft(), 350);
+    EXPECT_EQ(canvas->ViewTop(), 320);
+    EXPECT_EQ(canvas->CursorName(), u"HAND"_s);
+    Release(QPoint(150, 180), Qt::NoModifier, Qt::MiddleButton);
+    EXPECT_EQ(canvas->State(), msNormal);
+}
+
 // --- Edit commands ---
 
 TEST_F(CanvasTest, CopyPutsTheSelectionOnTheClipboardAndSelectAllTakesEveryFigure)
