@@ -333,12 +333,15 @@ TEST_F(ModelTest, LoaderWarningsReachTheUserAsOneMessage)
                 "<RELATION ID=\"5\" P-ENTITY=\"1\" C-ENTITY=\"7\" R-TYPE=\"1\"/>"
                 "<RELATION ID=\"6\" P-ENTITY=\"7\" C-ENTITY=\"1\" R-TYPE=\"1\"/>"
                 "</ERD>");
+    krtest::MsgBoxRecorder boxes;
     TkrModel m;
     m.LoadFromFile(path);
     ASSERT_EQ(m.LoadWarnings().size(), 2);
     const QString text = m.LoadWarningsText();
     EXPECT_TRUE(text.contains(u"(ID: 5)"_s));
     EXPECT_TRUE(text.contains(u"(ID: 6)"_s));
+    ASSERT_EQ(boxes.seen.size(), 1) << "one message for all of them";
+    EXPECT_EQ(boxes.seen[0].text, text);
 
     TkrModel clean;
     clean.LoadFromFile(sample);
