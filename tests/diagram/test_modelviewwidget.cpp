@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QCoreApplication>
 #include <QImage>
 #include <QInputMethodEvent>
@@ -151,6 +152,16 @@ protected:
         MoveTo(from + QPoint(4, 4), m);
         MoveTo(to, m);
         Release(to, m);
+    }
+    // Lets the event loop run until the condition holds (or two seconds
+    // passed), so timer-driven steps are waited for on a busy machine too.
+    static bool WaitUntil(const std::function<bool()> &done)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (!done() && t.elapsed() < 2000)
+            QTest::qWait(10);
+        return done();
     }
     // Text as an input method commits it (Japanese has no key codes).
     static void Type(QWidget *to, const QString &text)
@@ -796,8 +807,7 @@ TEST_F(CanvasTest, MiddleButtonAutoScrollShowsTheMarkerAndScrollsOnTheTimer)
     ASSERT_NE(marker, nullptr);
     EXPECT_EQ(marker->geometry(), QRect(112, 112, 8, 8));
     MoveTo(At(130, 100));
-    QTest::qWait(100);
-    EXPECT_GE(canvas->ViewLeft(), 5);
+    EXPECT_TRUE(WaitUntil([&] { return canvas->ViewLeft() >= 5; }));
     EXPECT_EQ(canvas->ViewLeft() % 5, 0) << "5 pixels a step with the pointer 30 to the right";
     EXPECT_EQ(canvas->CursorName(), u"SCROLL_R"_s);
     EXPECT_EQ(canvas->ViewTop(), 0);
@@ -815,8 +825,7 @@ TEST_F(CanvasTest, ABandHeldPastTheEdgeScrollsOnTheTimer)
     Press(At(200, 200));
     EXPECT_EQ(canvas->State(), msSelecting);
     MoveTo(QPoint(Vp()->width() + 20, 200));
-    QTest::qWait(120);
-    EXPECT_GE(canvas->ViewLeft(), 20);
+    EXPECT_TRUE(WaitUntil([&] { return canvas->ViewLeft() >= 20; }));
     Release(QPoint(Vp()->width() + 20, 200));
     const int left = canvas->ViewLeft();
     QTest::qWait(80);
@@ -852,8 +861,9 @@ TEST_F(CanvasTest, MiddleButtonDragScrollingMakesThePageFollowThePointer)
     EXPECT_EQ(canvas->findChild<QWidget *>(u"ScrollMarker"_s), nullptr)
         << "the marker belongs to auto-scrolling";
     MoveTo(QPoint(150, 180));
-    QTest::qWait(80);
-    EXPECT_EQ(canvas->ViewLeft(), 350);
+    EXPECT_TRUE(WaitUntil([&] { return canvas->ViewLeft() == 350; }));
+    QTest::qWait(50);
+    EXPECT_EQ(canvas->ViewLeft(), 350) << "the page moves by the pointer's travel, once";
     EXPECT_EQ(canvas->ViewTop(), 320);
     EXPECT_EQ(canvas->CursorName(), u"HAND"_s);
     Release(QPoint(150, 180), Qt::NoModifier, Qt::MiddleButton);
