@@ -210,6 +210,7 @@ private:
     TkrModelViewMode FMode = mmArrow;
     double FShownZoom = 0;
     int FShownSettings = -1; // model type, show level and shadows last painted
+    bool FShownPageLines = false;
     bool FGrabVisible = false;
     TkrGrabType FGrabType = gtRect;
     TRect FGrabRect;
