@@ -17,6 +17,7 @@
 #include "platform/abort.h"
 
 #include "krbench_ddl.h"
+#include "krbench_doc.h"
 #include "krbench_paint.h"
 #include "krbench_route.h"
 #include "krbench_import.h"
@@ -178,7 +179,8 @@ int main(int argc, char **argv)
             "usage: krbench JOB [ARGS...]\n"
             "  gen N OUT.zev [TYPE] | load FILE.zev | save FILE.zev OUT.zev | ddl FILE.zev TYPE OUT.sql\n"
             "  paint FILE.zev | route FILE.zev | reverse TYPE CONNINFO [OUT.zev]\n"
-            "  xlsx-write FORM.xlsx N OUT.xlsx | xlsx-read FILE.xlsx | import FILE.sql TYPE [OUT.zev]\n");
+            "  xlsx-write FORM.xlsx N OUT.xlsx | xlsx-read FILE.xlsx | import FILE.sql TYPE [OUT.zev]\n"
+            "  open FILE.zev | place FILE.zev | move FILE.zev N | paste FILE.zev N\n");
         return 2;
     }
     const QString job = args.first();
@@ -215,6 +217,11 @@ int main(int argc, char **argv)
             return RunXlsxReadJob(args[1]);
         if (job == u"import")
             return RunImportJob(args.mid(1));
+        if (job == u"open" || job == u"place" || job == u"move" || job == u"paste") {
+            const int rc = RunDocJob(job, args.mid(1));
+            if (rc >= 0)
+                return rc;
+        }
     } catch (const EkrError &e) {
         std::fprintf(stderr, "krbench %s: %s\n", qPrintable(job), e.what());
         return 1;

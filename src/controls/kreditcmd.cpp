@@ -8,6 +8,18 @@
 
 namespace {
 
+void removeSelection(QLineEdit *e)
+{
+    e->del();
+}
+
+template <typename TextEditor> void removeSelection(TextEditor *e)
+{
+    QTextCursor c = e->textCursor();
+    c.removeSelectedText();
+    e->setTextCursor(c);
+}
+
 template <typename Editor> bool runOn(Editor *e, TkrEditCommand command)
 {
     switch (command) {
@@ -23,6 +35,17 @@ template <typename Editor> bool runOn(Editor *e, TkrEditCommand command)
     case TkrEditCommand::Copy:
         e->copy();
         return true;
+    case TkrEditCommand::Cut:
+        e->cut();
+        return true;
+    case TkrEditCommand::Paste:
+        e->paste();
+        return true;
+    case TkrEditCommand::Clear:
+        removeSelection(e);
+        return true;
+    case TkrEditCommand::Restore:
+        return false;
     }
     return false;
 }

@@ -1,11 +1,11 @@
 #pragma once
-// Edit commands of the main menu (select all, undo, redo, copy) reach the
-// focused control through this interface; plain Qt editors are served
-// through their own slots.
+// Edit commands of the main menu (select all, undo, redo, copy, cut, paste,
+// delete, restore before delete) reach the focused control through this
+// interface; plain Qt editors are served through their own slots.
 
 class QWidget;
 
-enum class TkrEditCommand { SelectAll, Undo, Redo, Copy };
+enum class TkrEditCommand { SelectAll, Undo, Redo, Copy, Cut, Paste, Clear, Restore };
 
 class TkrEditCommandTarget
 {

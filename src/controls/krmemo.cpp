@@ -265,6 +265,20 @@ bool TkrMemo::EditCommand(TkrEditCommand command)
     case TkrEditCommand::Copy:
         copy();
         return true;
+    case TkrEditCommand::Cut:
+    case TkrEditCommand::Paste:
+    case TkrEditCommand::Clear:
+        if (isReadOnly())
+            return false;
+        if (command == TkrEditCommand::Cut)
+            cut();
+        else if (command == TkrEditCommand::Paste)
+            paste();
+        else
+            removeSelectedText();
+        return true;
+    case TkrEditCommand::Restore:
+        return false;
     }
     return false;
 }

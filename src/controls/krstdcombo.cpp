@@ -125,7 +125,7 @@ bool TkrComboBox::eventFilter(QObject *watched, QEvent *e)
 bool TkrComboBox::EditCommand(TkrEditCommand command)
 {
     QLineEdit *edit = lineEdit();
-    if (FReadOnly && (command == TkrEditCommand::Undo || command == TkrEditCommand::Redo))
+    if (FReadOnly && command != TkrEditCommand::SelectAll && command != TkrEditCommand::Copy)
         return true; // swallowed
     return edit ? SendEditCommand(edit, command) : false;
 }

@@ -48,6 +48,8 @@ public:
     const TPointList &OrgPoints() const { return FOrgPoints; }
     // The same in pixels at Zoom.
     const TPointList &Points() const { return FPoints; }
+    // The pixel polyline again after OrgPoints were edited in place.
+    void ZoomPointsAgain() { FPoints = ZoomPoints(FOrgPoints, FZoom); }
 
     // Sides and polyline as a stored file gives them, without routing; with
     // takeEnds the ends become the first and last point. Taken as calculated:

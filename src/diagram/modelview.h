@@ -23,6 +23,9 @@
 #include "diagram/basestyle.h"
 #include "diagram/figurelist.h"
 #include "diagram/geometry.h"
+#include "diagram/pagehost.h"
+#include "diagram/selectitems.h"
+#include "diagram/undobuffer.h"
 
 class TkrXmlWriter;
 class TkrModelInstance;
@@ -33,6 +36,25 @@ class TkrDiagram;
 struct TkrModelDocumentData;
 
 enum TkrModelType : std::uint8_t { mtLogical = 0, mtPhysical = 1 };
+
+// The tool of a page.
+enum TkrModelViewMode : std::uint8_t {
+    mmArrow = 0,
+    mmAttribute,
+    mmEntity,
+    mmView,
+    mmSubType,
+    mmRelationIdent,
+    mmRelationNonIdent,
+    mmRelationMtoM,
+    mmShapeRectangle,
+    mmShapeRoundRect,
+    mmShapeEllipse,
+    mmShapeLine,
+    mmShapeText,
+    mmShapeConnect,
+    mmCopySelect
+};
 
 enum TkrModelViewState : std::uint8_t {
     msNormal = 0,
@@ -170,37 +192,116 @@ public:
     int SnapY(int c) const { return FAjustGrid ? RoundToGridY(c, 1.0) : c; }
 
     TkrModelViewState State() const { return FState; }
-    void SetState(TkrModelViewState value) { FState = value; }
+    // Entering a state other than moving or selecting cuts the selection to
+    // its current figure; the grab handles show only in msNormal.
+    void SetState(TkrModelViewState value);
 
     TkrPagePrintOption PrintOption;
 
-    // --- Hooks of the canvas widget; a page alone has no window ---
+    // --- The window that shows the page (none: nothing is repainted) ---
+    TkrPageHost *Host() const { return FHost; }
+    void SetHost(TkrPageHost *host) { FHost = host; }
     // Whether the page is shown in a window; figures repaint only then.
-    virtual bool HasWindow() const { return false; }
+    virtual bool HasWindow() const { return FHost != nullptr; }
     // Scroll position in pixels.
-    virtual int ViewLeft() const { return 0; }
-    virtual int ViewTop() const { return 0; }
+    virtual int ViewLeft() const { return FHost ? FHost->ViewLeft() : 0; }
+    virtual int ViewTop() const { return FHost ? FHost->ViewTop() : 0; }
     // Repaints an area in window coordinates.
-    virtual void InvalidateRect(const TRect &, bool /*erase*/) {}
+    virtual void InvalidateRect(const TRect &R, bool erase)
+    {
+        if (FHost)
+            FHost->InvalidateRect(R, erase);
+    }
     // Repaints the whole page.
-    virtual void Repaint() {}
+    virtual void Repaint()
+    {
+        if (FHost)
+            FHost->Repaint();
+    }
+
+    // --- Selection ---
+    TkrSelectItems &Selection() { return FSelection; }
+    const TkrSelectItems &Selection() const { return FSelection; }
     // The current (first) selected figure, and whether a figure is selected.
-    virtual TkrDrawObject *SelectItem() const { return nullptr; }
-    virtual bool IsSelected(const TkrDrawObject *) const { return false; }
-    // Whether a row of the current figure is selected: -1 the title, else
-    // the index of an attribute or view column.
-    virtual bool IsAttrSelected(int /*index*/) const { return false; }
+    virtual TkrDrawObject *SelectItem() const { return FSelection.IsEmpty() ? nullptr : FSelection.GetItem(0); }
+    virtual bool IsSelected(const TkrDrawObject *F) const { return FSelection.Contains(F); }
+    // Makes F the only selected figure (null: none); a box or link of a model
+    // object moves to the top of the drawing order.
+    void SetSelectItem(TkrDrawObject *F);
+    // Rows of the current entity or view box: -1 the title, else the index of
+    // an attribute or view column. Emptied whenever the selection changes.
+    QList<int> &SelectAttrs() { return FSelectAttrs; }
+    const QList<int> &SelectAttrs() const { return FSelectAttrs; }
+    // Whether attribute rows (not the title) are selected.
+    bool RowsSelected() const { return !FSelectAttrs.isEmpty() && FSelectAttrs.first() != -1; }
+    virtual bool IsAttrSelected(int index) const { return FSelectAttrs.contains(index); }
     // Puts the grab handles on the current selection again.
-    virtual void SetGrabPos() {}
-    // Undo of geometry: a group brackets the records of one change.
-    virtual void BeginUpdate() {}
-    virtual void EndUpdate() {}
-    virtual void RecordRectObject(TkrRectObject *) {}
-    virtual void RecordLineObject(TkrLineObject *) {}
-    virtual void ClearUndo() {}
-    // A figure is going away: the canvas drops it from its selection and from
-    // every undo record, so no record outlives its figure.
-    virtual void ForgetFigure(TkrDrawObject *) {}
+    virtual void SetGrabPos()
+    {
+        if (FHost)
+            FHost->SetGrabPos(SelectItem());
+    }
+    void SetGrabVisible(bool value)
+    {
+        if (FHost)
+            FHost->SetGrabVisible(value);
+    }
+
+    // --- Undo of geometry: a group brackets the records of one change ---
+    TkrUndoBuffer &UndoBuffer() { return FUndoBuffer; }
+    virtual void BeginUpdate() { ++FUpdateCount; }
+    // The outermost end closes the group.
+    virtual void EndUpdate();
+    virtual void RecordRectObject(TkrRectObject *F) { FUndoBuffer.AddRectObject(F); }
+    virtual void RecordLineObject(TkrLineObject *F) { FUndoBuffer.AddLineObject(F); }
+    virtual void ClearUndo() { FUndoBuffer.ClearAll(); }
+    // Only while the document is modified and no group is open.
+    bool CanUndo() const;
+    bool CanRedo() const;
+    void Undo() { FUndoBuffer.Undo(); }
+    void Redo() { FUndoBuffer.Redo(); }
+    // A figure is going away: it leaves the selection and the undo records,
+    // so nothing outlives it.
+    virtual void ForgetFigure(TkrDrawObject *F);
+
+    // --- Edit operations (pageedit.cpp, clipboardtext.cpp) ---
+    // The selection as clipboard text: attribute rows of the current entity,
+    // or the model objects of the selected figures and one "MODELVIEW".
+    QString CopyToText() const;
+    // Reads clipboard text into the model and this page. All or nothing: on
+    // any error the model and the page are as before and EkrError carries
+    // the message. Returns notes for the user (definitions whose link was
+    // dropped); empty when there is nothing to say.
+    QStringList PasteFromText(const QString &text);
+    // Removes the selected figures, with DelInstance their model objects on
+    // every page; or the selected attribute rows (foreign-key rows stay).
+    void DeleteSelection(bool DelInstance);
+    // Selects every visible figure (one figure: that one, visible or not).
+    void SelectAll();
+    // Moves the selection by (dx, dy) model units in one undo group; links
+    // between selected boxes keep their bends.
+    void MoveSelection(int dx, int dy);
+    // A new entity or view with its box at (X, Y) pixels, the only selection;
+    // on a sub-model the main page gets a box too. Returns the new box.
+    TkrRectObject *CreateEntityAt(int X, int Y);
+    TkrRectObject *CreateViewAt(int X, int Y);
+    // Links two figures as the tool says: a relationship, a subtype junction
+    // or child, or a connector. A cycle of identifying relationships shows
+    // its warning and creates nothing. Returns the new figure, or null.
+    TkrDrawObject *ConnectFigures(TkrDrawObject *Start, TkrDrawObject *Target, TkrModelViewMode mode);
+    // A free shape or line from a drag between two pixel points.
+    TkrDrawObject *CreateShapeFromDrag(TkrModelViewMode mode, QPoint P1, QPoint P2);
+    // Widens the pens of the selected entity or view box and its neighbours.
+    void HighlightSelectItem();
+    void ClearHighlight(int delta = 2);
+    void RaiseHighlighted();
+    // Moves a box to the top of the drawing order.
+    void BringToFront(TkrRectObject *F);
+
+    // An entity, view, subtype or relationship figure joined the page, or is
+    // leaving it: the document tells its window (object tree).
+    void ChildCreated(TkrDrawObject *F);
+    void ChildDestroying(TkrDrawObject *F);
 
     // Marks the owning document modified (nothing without an owner).
     void SetModified();
@@ -213,7 +314,13 @@ private:
     void CalcSizeBoxes();
 
     TkrDiagram *FModel; // owner
+    TkrPageHost *FHost = nullptr; // not owned; the window detaches itself
     bool FDestroying = false;
+    TkrSelectItems FSelection{this};
+    QList<int> FSelectAttrs;
+    TkrUndoBuffer FUndoBuffer;
+    int FUpdateCount = 0;
+    QList<TkrDrawObject *> FHighlighted; // figures with widened pens
     QList<TkrRectObject *> FRItems;
     QList<TkrLineObject *> FLItems;
     QList<TkrDrawObject *> FShapes;
@@ -248,15 +355,21 @@ class TkrDiagram
 {
 public:
     explicit TkrDiagram(TkrModelInstance *instance = nullptr);
-    ~TkrDiagram();
+    virtual ~TkrDiagram();
     TkrDiagram(const TkrDiagram &) = delete;
     TkrDiagram &operator=(const TkrDiagram &) = delete;
 
     TkrModelInstance *Instance() const { return FInstance; }
     TkrBaseStyle &BaseStyle() { return FBaseStyle; }
     const TkrBaseStyle &BaseStyle() const { return FBaseStyle; }
-    bool Modified() const { return FModified; }
-    void SetModified(bool value) { FModified = value; }
+    virtual bool Modified() const { return FModified; }
+    virtual void SetModified(bool value) { FModified = value; }
+    // A page joined the diagram (already listed), or is about to leave it.
+    virtual void ModelViewAdded(TkrModelView *) {}
+    virtual void ModelViewRemoving(TkrModelView *) {}
+    // A figure of a model object joined a page, or is leaving it.
+    virtual void ChildCreated(TkrModelView *, TkrDrawObject *) {}
+    virtual void ChildDestroying(TkrModelView *, TkrDrawObject *) {}
 
     // Pages in tab order; the first is the main sub-model.
     qsizetype ModelViewCount() const { return qsizetype(FModelViews.size()); }
@@ -276,6 +389,14 @@ public:
     // The root children to write after the model data: "COLORS", the pages in
     // tab order, then the other elements kept from the file.
     QStringList WriteElements() const;
+
+protected:
+    // Frees every page, last first; a derived document calls it before its
+    // model root goes.
+    void DeleteModelViews();
+    // A document that loads a file takes the file's model root; only while
+    // it has no page.
+    void SetInstance(TkrModelInstance *instance) { FInstance = instance; }
 
 private:
     friend class TkrModelView;

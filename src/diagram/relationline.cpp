@@ -239,10 +239,12 @@ TkrRelation::TkrRelation(TkrModelView *AOwner, TkrRelationInstance *AInstance, T
     SetDefaultStyle();
     if (!Line().OrgPoints().isEmpty())
         CalcRect();
+    FOwnerView->ChildCreated(this);
 }
 
 TkrRelation::~TkrRelation()
 {
+    FOwnerView->ChildDestroying(this);
     FInstance->RemoveDrawObject(this);
 }
 

@@ -642,3 +642,10 @@ void TkrShapeConnect::SaveToXML(TkrXmlWriter &w) const
     SavePoints(w);
     w.writeEndElement();
 }
+
+void TkrShape::RenumberShapeID(qint64 id)
+{
+    FOwnerView->RemoveShapeID(FShapeID, this);
+    FShapeID = id;
+    FOwnerView->AddShapeID(FShapeID, this);
+}

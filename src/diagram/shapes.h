@@ -70,6 +70,8 @@ public:
     void Paint(QPainter &painter, const TRect &R, double Zoom) override;
 
     qint64 ShapeID() const { return FShapeID; }
+    // A pasted shape's stored ID is replaced by a new one of the model.
+    void RenumberShapeID(qint64 id);
     TkrAlignHorz AlignHorz() const { return FAlignHorz; }
     void SetAlignHorz(TkrAlignHorz value) { FAlignHorz = value; }
     TkrAlignVert AlignVert() const { return FAlignVert; }

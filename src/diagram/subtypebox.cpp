@@ -49,10 +49,12 @@ TkrSubType::TkrSubType(TkrModelView *AOwner, TkrSubTypeInstance *AInstance)
     }
     FInstance->AddDrawObject(this);
     SetDefaultStyle();
+    FOwnerView->ChildCreated(this);
 }
 
 TkrSubType::~TkrSubType()
 {
+    FOwnerView->ChildDestroying(this);
     FInstance->RemoveDrawObject(this);
 }
 

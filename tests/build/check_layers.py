@@ -7,7 +7,9 @@ include its own folder and the folders below it; window folders may include
 one another. Besides, no file of krcore (a source listed in
 target_sources(krcore ...) or its header) may include a file of krgui: the
 folders controls/ and app/, a source listed for krgui or its header, or a
-header alone in a folder whose sources are all krgui's.
+header alone in a folder whose sources are all krgui's. A krgui source (and
+its header) in a krcore folder above platform/, such as the canvas widget kept
+beside the page it shows, ranks as a window file.
 
 usage: check_layers.py SRC-DIR
 """
@@ -30,6 +32,14 @@ def folder_of(rel):
 
 def rank(folder):
     return RANKS.get(folder, WINDOW_RANK)
+
+
+def file_rank(rel, lib):
+    """The rank a file includes from and is included at."""
+    folder = folder_of(rel)
+    if lib == "krgui" and folder not in GUI_FOLDERS and RANKS["platform"] < rank(folder) < rank("controls"):
+        return WINDOW_RANK
+    return rank(folder)
 
 
 def stem(rel):
@@ -100,9 +110,11 @@ def main():
             else:
                 continue  # not ours
             to = folder_of(target)
-            if rank(to) > rank(folder):
-                faults.append(f"{rel}: includes {target} ({to}/ is above {folder}/)")
-            elif lib == "krcore" and library_of(target, targets, folder_libs) == "krgui":
+            to_lib = library_of(target, targets, folder_libs)
+            if file_rank(target, to_lib) > file_rank(rel, lib):
+                what = "a window file" if file_rank(target, to_lib) > rank(to) else f"{to}/"
+                faults.append(f"{rel}: includes {target} ({what} is above {folder}/)")
+            elif lib == "krcore" and to_lib == "krgui":
                 faults.append(f"{rel}: a krcore file includes {target}, which belongs to krgui")
     for fault in faults:
         print(fault)

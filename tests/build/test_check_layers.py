@@ -12,13 +12,14 @@ CMAKE = {
     "platform": "target_sources(krcore PRIVATE msgbox.cpp)\ntarget_sources(krgui PRIVATE msgbox_gui.cpp)\n",
     "controls": "target_sources(krgui PRIVATE memo.cpp)\n",
     "model": "target_sources(krcore PRIVATE entity.cpp)\n",
-    "diagram": "target_sources(krcore PRIVATE shapes.cpp)\n",
+    "diagram": "target_sources(krcore PRIVATE shapes.cpp)\ntarget_sources(krgui PRIVATE canvas.cpp)\n",
     "editors": "target_sources(krgui PRIVATE fshape.cpp)\n",
     "app": "target_sources(krgui PRIVATE fmain.cpp)\n",
 }
 FILES = ["platform/msgbox.h", "platform/msgbox.cpp", "platform/msgbox_gui.h", "platform/msgbox_gui.cpp",
          "controls/memo.h", "controls/memo.cpp", "model/entity.h", "model/entity.cpp", "diagram/shapes.h",
-         "diagram/shapes.cpp", "editors/fshape.h", "editors/fshape.cpp", "app/fmain.h", "app/fmain.cpp"]
+         "diagram/shapes.cpp", "diagram/canvas.h", "diagram/canvas.cpp", "editors/fshape.h", "editors/fshape.cpp",
+         "app/fmain.h", "app/fmain.cpp"]
 
 # (file, the include added to it, whether the check must pass)
 CASES = [
@@ -32,6 +33,12 @@ CASES = [
     ("controls/memo.cpp", "editors/fshape.h", False),  # a control below a window
     ("model/entity.cpp", "diagram/shapes.h", False),
     ("platform/msgbox.cpp", "platform/msgbox_gui.h", False),
+    ("diagram/canvas.cpp", "controls/memo.h", True),  # the canvas widget beside its page uses controls
+    ("diagram/canvas.h", "controls/memo.h", True),
+    ("diagram/canvas.cpp", "diagram/shapes.h", True),
+    ("app/fmain.cpp", "diagram/canvas.h", True),
+    ("diagram/shapes.cpp", "diagram/canvas.h", False),  # the page never includes its widget
+    ("controls/memo.cpp", "diagram/canvas.h", False),
 ]
 
 

@@ -1,0 +1,403 @@
+#include "diagram/model.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <algorithm>
+
+#include "common/kroption.h"
+#include "common/krutils.h"
+#include "diagram/entitybox.h"
+#include "diagram/freeplace.h"
+#include "diagram/relationline.h"
+#include "diagram/subtypebox.h"
+#include "model/entity.h"
+#include "model/modelfile.h"
+#include "model/modelinstance.h"
+#include "model/relationship.h"
+#include "model/subtype.h"
+#include "model/view.h"
+#include "model/waitcursor.h"
+#include "platform/abort.h"
+#include "platform/msgbox.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString ReadOnlyOpenText()
+{
+    return u"読み取り専用であるか別のユーザーが展開しているため、読み取り専用で開きます。"_s;
+}
+
+QString FileInUseText()
+{
+    return u"そのファイルは他のユーザーが既に展開しています。"_s;
+}
+
+} // namespace
+
+TkrModelCounter &ModelCounter()
+{
+    static TkrModelCounter counter;
+    return counter;
+}
+
+TkrModel *DocumentOf(const TkrModelView *page)
+{
+    return page ? dynamic_cast<TkrModel *>(page->Model()) : nullptr;
+}
+
+TkrTreeHold::TkrTreeHold(const TkrModel *doc)
+    : FWindow(doc ? doc->Window() : nullptr)
+{
+    if (FWindow)
+        FWindow->TreeBeginUpdate();
+}
+
+TkrTreeHold::~TkrTreeHold()
+{
+    if (FWindow)
+        FWindow->TreeEndUpdate();
+}
+
+TkrModelRootHolder::TkrModelRootHolder()
+    : FRoot(std::make_unique<TkrModelInstance>())
+{
+}
+
+TkrModelRootHolder::~TkrModelRootHolder() = default;
+
+TkrModel::TkrModel()
+    : TkrDiagram(FRoot.get())
+{
+    TkrModelCounter &c = ModelCounter();
+    // A document reloaded from its delete backup keeps the number of the one
+    // it replaces, so the counter does not advance for it.
+    if (!c.FlgDelBK)
+        ++c.ModelID;
+    c.FlgDelBK = false;
+    FModelID = c.ModelID;
+    SetModified(false);
+}
+
+TkrModel::~TkrModel()
+{
+    // The pages unlink their figures from the model objects, which must
+    // still be there.
+    DeleteModelViews();
+    FLock.unlock();
+}
+
+bool TkrModel::Modified() const
+{
+    return Instance() && Instance()->Modified();
+}
+
+void TkrModel::SetModified(bool value)
+{
+    if (Instance())
+        Instance()->SetModified(value);
+}
+
+void TkrModel::ModelViewAdded(TkrModelView *page)
+{
+    FActive = page;
+    if (FWindow) {
+        FWindow->PageAdded(page);
+        FWindow->SetActivePage(page);
+    }
+    SetModified(true);
+}
+
+void TkrModel::ChildCreated(TkrModelView *page, TkrDrawObject *F)
+{
+    if (OnChildCreate)
+        OnChildCreate(page, F);
+}
+
+void TkrModel::ChildDestroying(TkrModelView *page, TkrDrawObject *F)
+{
+    if (OnChildDestroy)
+        OnChildDestroy(page, F);
+}
+
+void TkrModel::ModelViewRemoving(TkrModelView *page)
+{
+    if (FActive == page)
+        FActive = nullptr;
+    if (FWindow)
+        FWindow->PageRemoving(page);
+}
+
+TkrModelView *TkrModel::ActiveModelView() const
+{
+    if (FWindow)
+        return FWindow->ActivePage();
+    return FActive;
+}
+
+void TkrModel::SetActiveModelView(TkrModelView *page)
+{
+    FActive = page;
+    if (FWindow)
+        FWindow->SetActivePage(page);
+}
+
+void TkrModel::SetTabVisible(bool value)
+{
+    FTabVisible = value;
+    if (FWindow) {
+        TkrModelView *active = FWindow->ActivePage();
+        FWindow->SetTabVisible(value);
+        if (active)
+            FWindow->SetActivePage(active);
+    }
+}
+
+QString TkrModel::LoadWarningsText() const
+{
+    if (FLoadWarnings.isEmpty())
+        return QString();
+    return u"モデルファイルの読み込みで次の点を変更しました。\n\n"_s + FLoadWarnings.join(u'\n');
+}
+
+QString TkrModel::DelFileName() const
+{
+    // A folder of this instance alone: model numbers restart in every
+    // instance, and another instance must neither restore nor sweep ours.
+    const QString base = gOption.TempFolder.isEmpty() ? QDir::tempPath() : gOption.TempFolder;
+    const QString folder =
+        QDir(base).filePath(u"delbk-%1"_s.arg(QCoreApplication::applicationPid()));
+    return QDir(folder).filePath(u"delbk_%1%2"_s.arg(FModelID).arg(QFileInfo(FFileName).fileName()));
+}
+
+QByteArray TkrModel::DocumentBytes(int version) const
+{
+    TkrModelDocumentData doc;
+    doc.Model.reset(Instance());
+    struct Release
+    {
+        TkrModelDocumentData &d;
+        ~Release() { (void)d.Model.release(); }
+    } release{doc};
+    const TkrModelView *active = ActiveModelView();
+    doc.ActiveView = active ? active->Caption() : QString();
+    QStringList elements = WriteElements();
+    // Pages in tab order: entries 1 .. n are the pages in list order.
+    const qsizetype n = ModelViewCount();
+    if (FWindow && n > 1) {
+        std::vector<qsizetype> order(size_t(n), 0);
+        for (qsizetype i = 0; i < n; ++i)
+            order[size_t(i)] = i;
+        auto key = [this](qsizetype i) {
+            const int tab = FWindow->PageIndex(ModelView(i));
+            return tab >= 0 ? tab : int(i);
+        };
+        std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) { return key(a) < key(b); });
+        QStringList pages;
+        for (qsizetype i : order)
+            pages.append(elements[1 + i]);
+        for (qsizetype i = 0; i < n; ++i)
+            elements[1 + i] = pages[i];
+    }
+    doc.OtherElements = elements;
+    return ModelDocumentBytes(doc, version);
+}
+
+void TkrModel::WriteDocument(const QString &AFileName, int version) const
+{
+    const QByteArray bytes = DocumentBytes(version);
+    QSaveFile f(AFileName);
+    if (!f.open(QIODevice::WriteOnly))
+        throw EkrError(f.errorString());
+    if (f.write(bytes) != bytes.size() || !f.commit()) {
+        const QString text = f.errorString();
+        f.cancelWriting();
+        throw EkrError(text);
+    }
+}
+
+void TkrModel::SaveToFile(const QString &AFileName, int version)
+{
+    TkrSQLWaitCursor wait;
+    const QString target = QFileInfo(AFileName).absoluteFilePath();
+    const bool ours = FLock.isLocked() && QFileInfo(FLock.path()).absoluteFilePath() == target;
+    // Another instance has the file open: overwriting would lose its work.
+    if (!ours && QFileInfo::exists(target) && IsFileLocked(target))
+        throw EkrError(FileInUseText());
+    // No widened pen may reach the file.
+    for (qsizetype i = 0; i < ModelViewCount(); ++i)
+        ModelView(i)->ClearHighlight(2);
+    WriteDocument(target, version);
+    FFileName = AFileName;
+    SetModified(false);
+    // The rename gave the file a new inode: lock that one.
+    FLock.lock(target);
+    FReadOnly = false;
+}
+
+void TkrModel::SaveToDelFile(const QString &AFileName, bool force)
+{
+    if (!force && !gOption.DelBackMode)
+        return;
+    TkrModelCounter &c = ModelCounter();
+    c.DelPasteFileName = FFileName;
+    c.DelPasteModelID = FModelID;
+    QDir().mkpath(QFileInfo(AFileName).absolutePath());
+    WriteDocument(AFileName, kModelFileVersion);
+}
+
+void TkrModel::ReadDocument(TkrModelDocumentData &doc)
+{
+    // The document brings its own model root; a new document has no page.
+    DeleteModelViews();
+    FLoadWarnings = doc.Warnings;
+    TkrModelInstance *old = FRoot.release();
+    FRoot = std::move(doc.Model);
+    SetInstance(FRoot.get());
+    delete old;
+    FActive = nullptr;
+    ReadElements(doc.OtherElements);
+    // A file without pages (as an import writes it) still opens on its main
+    // page, where every object then gets a figure.
+    if (ModelViewCount() == 0)
+        (new TkrModelView(this))->SetCaption(u"メインモデル"_s);
+    if (TkrModelView *main = MainModel()) {
+        SetActiveModelView(main);
+        for (qsizetype i = 0; i < ModelViewCount(); ++i) {
+            if (ModelView(i)->Caption() == doc.ActiveView) {
+                SetActiveModelView(ModelView(i));
+                break;
+            }
+        }
+    }
+}
+
+void TkrModel::LoadDocument(const QString &AFileName, bool takeLock)
+{
+    TkrSQLWaitCursor wait;
+    TkrTreeHold hold(this);
+    if (!QFileInfo::exists(AFileName))
+        throw EkrError(ModelFileMissingErrorText());
+    TkrModelDocumentData doc;
+    try {
+        doc = LoadModelDocument(AFileName);
+    } catch (const EkrError &e) {
+        if (e.message() == ModelFileFormatErrorText()) {
+            MsgBox(e.message(), MB_ICONERROR | MB_OK);
+            throw EAbort();
+        }
+        throw;
+    }
+    if (takeLock) {
+        const bool writable = QFileInfo(AFileName).isWritable();
+        if (!writable || FLock.lock(AFileName) != TkrFileLock::Result::Locked) {
+            FLock.unlock();
+            MsgBox(ReadOnlyOpenText(), MB_ICONWARNING | MB_OK);
+            FReadOnly = true;
+        } else {
+            FReadOnly = false;
+        }
+    }
+    try {
+        {
+        TkrModelInstance &m = *doc.Model;
+        m.BeginUpdate();
+        struct End
+        {
+            TkrModelInstance &m;
+            ~End() { m.EndUpdate(); }
+        } end{m};
+        ReadDocument(doc);
+        }
+        // Outside the update, so the new lines route themselves.
+        PlaceMissingFigures();
+    } catch (...) {
+        // Nothing of a failed load stays locked: the same session would
+        // otherwise find its own file in use.
+        FLock.unlock();
+        FReadOnly = false;
+        throw;
+    }
+}
+
+void TkrModel::LoadFromFile(const QString &AFileName)
+{
+    LoadDocument(AFileName, true);
+    FFileName = AFileName;
+    SetModified(false);
+    // What the load left out or changed is said once, so nothing goes unseen.
+    if (!FLoadWarnings.isEmpty())
+        MsgBox(LoadWarningsText(), MB_ICONWARNING | MB_OK);
+}
+
+void TkrModel::LoadFromDelFile(const QString &AFileName)
+{
+    LoadDocument(AFileName, false);
+    const TkrModelCounter &c = ModelCounter();
+    FFileName = c.DelPasteFileName;
+    FModelID = c.DelPasteModelID;
+    // The document replaced gave up its lock when it closed: take it again,
+    // or mark the file read-only when someone else has it now.
+    FLock.unlock();
+    FReadOnly = false;
+    if (!FFileName.isEmpty() && QFileInfo::exists(FFileName))
+        FReadOnly = FLock.lock(FFileName) != TkrFileLock::Result::Locked;
+    SetModified(false);
+}
+
+void TkrModel::ReleaseFile()
+{
+    FLock.unlock();
+    FReadOnly = false;
+}
+
+void TkrModel::PlaceMissingFigures()
+{
+    TkrModelView *main = MainModel();
+    TkrModelInstance *m = Instance();
+    if (!main || !m)
+        return;
+    // Which objects the main page shows already, in one pass.
+    QSet<const TkrModelObject *> shown;
+    for (TkrRectObject *r : main->RItems())
+        if (TkrModelObject *o = r->ModelObject())
+            shown.insert(o);
+    for (TkrLineObject *l : main->LItems())
+        if (auto *rel = dynamic_cast<TkrRelation *>(l))
+            shown.insert(rel->Instance());
+
+    int missing = 0;
+    for (TkrEntityInstance *e : m->Entities())
+        missing += shown.contains(e) ? 0 : 1;
+    for (TkrViewInstance *v : m->Views())
+        missing += shown.contains(v) ? 0 : 1;
+    if (missing > 0) {
+        TkrFreePlacer placer(main, missing);
+        for (TkrEntityInstance *e : m->Entities())
+            if (!shown.contains(e))
+                placer.Place(new TkrEntity(main, e));
+        for (TkrViewInstance *v : m->Views())
+            if (!shown.contains(v))
+                placer.Place(new TkrView(main, v));
+    }
+    for (TkrRelationInstance *r : m->Relations()) {
+        if (shown.contains(r) || r->SubType())
+            continue;
+        if (!r->ParentEntity() || !r->ChildEntity() || !r->ParentEntity()->FindDrawObject(main) ||
+            !r->ChildEntity()->FindDrawObject(main))
+            continue;
+        auto *line = new TkrRelation(main, r);
+        if (line->Line().OrgPoints().isEmpty())
+            line->CalcConnect();
+    }
+    for (TkrSubTypeInstance *s : m->SubTypes()) {
+        if (shown.contains(s) || !s->ParentEntity() || !s->ParentEntity()->FindDrawObject(main))
+            continue;
+        new TkrSubType(main, s);
+    }
+}
