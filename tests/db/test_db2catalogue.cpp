@@ -130,6 +130,16 @@ TEST_F(Db2CatalogueTest, ReadsTheSchemaIntoTheExpectedModel)
     MakeForwardSQL(*model, sel, script);
     ddlt::ExpectGolden(u"reverse_catalogue"_s, dtDB2, script);
 
+    // The three spaces read follow the column list once storage clauses are chosen.
+    model->DBOption.ShowExtent = true;
+    QStringList create;
+    const_cast<TkrEntityInstance *>(customer)->GetSQLCreate(create);
+    const qsizetype close = create.indexOf(u")"_s);
+    ASSERT_GE(close, 0);
+    EXPECT_EQ(create.mid(close, 5), (QStringList{u")"_s, u"IN USERSPACE1"_s, u"INDEX IN IDXSPACE"_s,
+                                                 u"LONG IN LOBSPACE"_s, u";"_s}));
+    model->DBOption.ShowExtent = false;
+
     // A schema read again into the same model brings no second tablespace.
     auto again = ReadSchema(module, *model, u"APP"_s);
     EXPECT_EQ(again.storageObjects, 0);

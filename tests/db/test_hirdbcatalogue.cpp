@@ -139,6 +139,21 @@ TEST_F(HiRDBCatalogueTest, ReadsTheSchemaIntoTheExpectedModel)
     QStringList script;
     MakeForwardSQL(*model, sel, script);
     ddlt::ExpectGolden(u"reverse_catalogue"_s, dtHiRDB, script);
+
+    // The RD areas and free space read follow the table's column list and the
+    // index's column list once storage clauses are chosen.
+    model->DBOption.ShowExtent = true;
+    QStringList create;
+    byName.value(u"CUSTOMER"_s)->GetSQLCreate(create);
+    const qsizetype close = create.indexOf(u")"_s);
+    ASSERT_GE(close, 0);
+    EXPECT_EQ(create.mid(close, 6), (QStringList{u")"_s, u"IN RU01"_s, u"PCTFREE = (30,10)"_s,
+                                                 u"SEGMENT REUSE 10S"_s, u"LOCK PAGE"_s, u"/"_s}));
+    const qsizetype unique = create.indexOf(u"CREATE UNIQUE INDEX UX_CODE"_s);
+    ASSERT_GE(unique, 0);
+    EXPECT_EQ(create.mid(unique + 1, 4), (QStringList{u"    ON CUSTOMER (CODE)"_s, u"        IN RX02"_s,
+                                                      u"        PCTFREE = 15"_s, u"/"_s}));
+    model->DBOption.ShowExtent = false;
 }
 
 TEST_F(HiRDBCatalogueTest, TheTablesOfASchemaCostOneQuestionPerKind)
