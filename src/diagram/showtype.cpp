@@ -81,7 +81,8 @@ void MarkLogicalRelations(TkrModelInstance *model)
         if (!key)
             continue;
         for (const TkrAttribute *k : key->Columns()) {
-            const TkrAttribute *c = r->ChildEntity()->Attributes().FindLName(k->Name(), false); // false: a-z folded
+            // false: a-z folded, as names compare everywhere.
+            const TkrAttribute *c = r->ChildEntity()->Attributes().FindLName(k->Name(), false);
             if (!c)
                 continue;
             if (k->ColumnType() == stLogical || c->ColumnType() == stLogical) {
