@@ -39,6 +39,20 @@ public:
     virtual void TreeEndUpdate() = 0;
 };
 
+// Holds the object tree of a document's window while it lives (a paste, a
+// deletion, a load); nothing for a document without a window.
+class TkrTreeHold
+{
+public:
+    explicit TkrTreeHold(const TkrModel *doc);
+    ~TkrTreeHold();
+    TkrTreeHold(const TkrTreeHold &) = delete;
+    TkrTreeHold &operator=(const TkrTreeHold &) = delete;
+
+private:
+    TkrModelWindow *FWindow; // not owned
+};
+
 using TChildControlEvent = std::function<void(TkrModelView *, TkrDrawObject *)>;
 using TkrModelViewEvent = std::function<void(TkrModelView *)>;
 
@@ -95,6 +109,7 @@ public:
     // user's text: missing file, not well-formed (after its own error box,
     // then the silent abort), refused version, inconsistent content. A file
     // another program instance holds is opened read-only after a warning.
+    // What the loader left out or changed is shown in one warning at the end.
     // Nothing stays locked when the load fails.
     void LoadFromFile(const QString &AFileName);
     // Writes the document to a temporary file and renames it over the
