@@ -176,6 +176,8 @@ private:
 
     // Interaction
     QPoint ScreenPos(const QPoint &client) const;
+    // Enters a drag state at page pixel P and shows its outline.
+    void StartDrag(TkrModelViewState state, const QPoint &P);
     void PressAt(Qt::MouseButton button, Qt::KeyboardModifiers mods, const QPoint &client, bool second);
     void MoveTo(Qt::KeyboardModifiers mods, const QPoint &client);
     void ReleaseAt(Qt::KeyboardModifiers mods, const QPoint &client);
