@@ -103,6 +103,17 @@ TEST_F(DiagramPrintTest, GridAddsAColumnAtAnExactEdge)
     }
     // An empty diagram is one page.
     EXPECT_EQ(ComputePageGrid(*view, m, view->PrintOption, 100).CountX, 1);
+    // Margins wider than the paper leave no printable width: the grid still
+    // has whole positive pages instead of dividing by zero.
+    Box(u"a"_s, 100, 100);
+    TkrPrintOption wide = view->PrintOption;
+    wide.MMLeftMargin = wide.MMRightMargin = 200;
+    wide.MMTopMargin = wide.MMBottomMargin = 300;
+    const TkrPageGrid g = ComputePageGrid(*view, m, wide, 100);
+    EXPECT_GE(g.W, 1);
+    EXPECT_GE(g.H, 1);
+    EXPECT_GE(g.CountX, 1);
+    EXPECT_GE(g.CountY, 1);
 }
 
 TEST_F(DiagramPrintTest, WideFrameIsScaledAndLiesInside)
