@@ -29,22 +29,13 @@ QString PagePair(QPoint p)
     return QStringLiteral("%1,%2").arg(p.x()).arg(p.y());
 }
 
-Qt::PenStyle QtPenStyle(TkrPenStyle s)
+// Stored line styles 0 to 8, drawn as the figures draw them (7 and 8 as dots).
+Qt::PenStyle QtPenStyle(int s)
 {
-    switch (s) {
-    case psDash:
-        return Qt::DashLine;
-    case psDot:
-        return Qt::DotLine;
-    case psDashDot:
-        return Qt::DashDotLine;
-    case psDashDotDot:
-        return Qt::DashDotDotLine;
-    case psClear:
-        return Qt::NoPen;
-    default:
-        return Qt::SolidLine;
-    }
+    static const Qt::PenStyle styles[] = {Qt::SolidLine,      Qt::DashLine, Qt::DotLine, Qt::DashDotLine,
+                                          Qt::DashDotDotLine, Qt::NoPen,    Qt::SolidLine, Qt::DotLine,
+                                          Qt::DotLine};
+    return s >= 0 && s < 9 ? styles[s] : Qt::SolidLine;
 }
 
 } // namespace
@@ -186,7 +177,7 @@ void DrawBorder(QPainter &p, const TkrPrintOption &o, const TkrPaperMetrics &m, 
     }
     p.save();
     QPen pen(ColorToQColor(o.BorderColor));
-    pen.setStyle(QtPenStyle(o.BorderStyle));
+    pen.setStyle(QtPenStyle(int(o.BorderStyle)));
     pen.setWidth(width);
     pen.setJoinStyle(Qt::MiterJoin);
     p.setPen(pen);

@@ -16,23 +16,14 @@
 #include "common/history.h"
 #include "controls/krcomctrls.h"
 #include "platform/msgbox.h"
+#include "support/msgboxrecorder.h"
 #include "support/testenv.h"
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-// Answers message boxes from a script and records them.
-struct Answerer
-{
-    QList<int> answers;
-    QStringList seen;
-    TkrMsgBoxHandler previous = krSetMsgBoxHandler([this](const TkrMsgRequest &r) {
-        seen << r.text;
-        return answers.isEmpty() ? IDOK : answers.takeFirst();
-    });
-    ~Answerer() { krSetMsgBoxHandler(previous); }
-};
+using Answerer = krtest::MsgBoxScript;
 
 class HistoryWindowTest : public ::testing::Test
 {

@@ -18,21 +18,13 @@
 #include "diagram/stylefile.h"
 #include "model/modelinstance.h"
 #include "platform/msgbox.h"
+#include "support/msgboxrecorder.h"
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-struct Answerer
-{
-    QList<int> answers;
-    QStringList seen;
-    TkrMsgBoxHandler previous = krSetMsgBoxHandler([this](const TkrMsgRequest &r) {
-        seen << r.text;
-        return answers.isEmpty() ? IDOK : answers.takeFirst();
-    });
-    ~Answerer() { krSetMsgBoxHandler(previous); }
-};
+using Answerer = krtest::MsgBoxScript;
 
 class StyleBaseTest : public ::testing::Test
 {
