@@ -114,8 +114,9 @@ TfrmHistory::TfrmHistory(const TkrHistoryHost &host, const QString &historyFolde
     popHistory->addAction(actComp);
     popHistory->addAction(actRollBack);
     popHistory->addAction(actDelete);
-    connect(lstZevList, &QWidget::customContextMenuRequested, this,
-            [this, popHistory](const QPoint &p) { popHistory->popup(lstZevList->viewport()->mapToGlobal(p)); });
+    connect(lstZevList, &QWidget::customContextMenuRequested, this, [this, popHistory](const QPoint &p) {
+        popHistory->popup(lstZevList->viewport()->mapToGlobal(p));
+    });
 
     connect(actComp, &QAction::triggered, this, &TfrmHistory::actCompExecute);
     connect(actRollBack, &QAction::triggered, this, &TfrmHistory::actRollBackExecute);
@@ -236,8 +237,8 @@ void TfrmHistory::LoadLayout()
     TkrRegistry reg;
     if (!reg.KeyExists(kLayoutKey) || !reg.OpenKey(kLayoutKey, false))
         return;
-    setGeometry(reg.GetInteger(u"Left"_s, x()), reg.GetInteger(u"Top"_s, y()), reg.GetInteger(u"Width"_s, width()),
-                reg.GetInteger(u"Height"_s, height()));
+    setGeometry(reg.GetInteger(u"Left"_s, x()), reg.GetInteger(u"Top"_s, y()),
+                reg.GetInteger(u"Width"_s, width()), reg.GetInteger(u"Height"_s, height()));
     for (int i = 0; i < 3; ++i)
         lstZevList->setColumnWidth(i, reg.GetInteger(u"COL%1"_s.arg(i), lstZevList->columnWidth(i)));
     reg.CloseKey();

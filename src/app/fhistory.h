@@ -15,8 +15,8 @@ class TkrListView;
 // What the window needs of the model window it was opened for.
 struct TkrHistoryHost
 {
-    QString FileName;                           // the model's file, with folder
-    std::function<bool()> IsModified;           // unsaved edits?
+    QString FileName;                              // the model's file, with folder
+    std::function<bool()> IsModified;              // unsaved edits?
     std::function<void(const QString &)> RollBack; // reload the model from a generation
 };
 

@@ -254,15 +254,16 @@ TfrmStyleBase::TfrmStyleBase(TkrDiagram *model, QWidget *parent)
     connect(ok, &QPushButton::clicked, this, &TfrmStyleBase::accept);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(imp, &QPushButton::clicked, this, [this] {
-        const QString path = QFileDialog::getOpenFileName(
-            this, u"基本色情報のインポート"_s, u"colors.xml"_s,
-            u"XMLファイル(*.xml);;KR/ERモデル(*.zev);;すべてのファイル(*.*)"_s);
+        const QString path =
+            QFileDialog::getOpenFileName(this, u"基本色情報のインポート"_s, u"colors.xml"_s,
+                                         u"XMLファイル(*.xml);;KR/ERモデル(*.zev);;すべてのファイル(*.*)"_s);
         if (!path.isEmpty())
             Import(path);
     });
     connect(exp, &QPushButton::clicked, this, [this] {
-        const QString path = QFileDialog::getSaveFileName(this, u"基本色情報のエクスポート"_s, u"colors.xml"_s,
-                                                          u"XMLファイル(*.xml);;すべてのファイル(*.*)"_s);
+        const QString path =
+            QFileDialog::getSaveFileName(this, u"基本色情報のエクスポート"_s, u"colors.xml"_s,
+                                         u"XMLファイル(*.xml);;すべてのファイル(*.*)"_s);
         if (!path.isEmpty())
             Export(path);
     });

@@ -421,8 +421,9 @@ void SpaceFiguresEvenly(TkrModelView *view, bool horizontal)
     if (n < 3)
         return;
     auto centre = [horizontal](const TkrDrawObject *b) { return horizontal ? CenterX(b) : CenterY(b); };
-    std::stable_sort(boxes.begin(), boxes.end(),
-                     [&centre](const TkrDrawObject *a, const TkrDrawObject *b) { return centre(a) < centre(b); });
+    std::stable_sort(boxes.begin(), boxes.end(), [&centre](const TkrDrawObject *a, const TkrDrawObject *b) {
+        return centre(a) < centre(b);
+    });
     const int cmin = centre(boxes.first());
     const int step = (centre(boxes.last()) - cmin) / int(n - 1);
     UpdateGroup group(view);

@@ -32,9 +32,9 @@ QString PagePair(QPoint p)
 // Stored line styles 0 to 8, drawn as the figures draw them (7 and 8 as dots).
 Qt::PenStyle QtPenStyle(int s)
 {
-    static const Qt::PenStyle styles[] = {Qt::SolidLine,      Qt::DashLine, Qt::DotLine, Qt::DashDotLine,
-                                          Qt::DashDotDotLine, Qt::NoPen,    Qt::SolidLine, Qt::DotLine,
-                                          Qt::DotLine};
+    static const Qt::PenStyle styles[] = {Qt::SolidLine,   Qt::DashLine,       Qt::DotLine,
+                                          Qt::DashDotLine, Qt::DashDotDotLine, Qt::NoPen,
+                                          Qt::SolidLine,   Qt::DotLine,        Qt::DotLine};
     return s >= 0 && s < 9 ? styles[s] : Qt::SolidLine;
 }
 

@@ -50,7 +50,10 @@ protected:
         for (int r : rows)
             w.List()->topLevelItem(r)->setSelected(true);
     }
-    QAction *Action(TfrmHistory &w, const char *name) { return w.findChild<QAction *>(QString::fromLatin1(name)); }
+    QAction *Action(TfrmHistory &w, const char *name)
+    {
+        return w.findChild<QAction *>(QString::fromLatin1(name));
+    }
     QStringList Numbers(TfrmHistory &w)
     {
         QStringList out;
@@ -72,7 +75,8 @@ TEST_F(HistoryWindowTest, ListsGenerationsWithSizes)
     EXPECT_EQ(Numbers(w), (QStringList{u"001"_s, u"002"_s, u"003"_s, u"004"_s, u"005"_s}));
     EXPECT_EQ(w.List()->topLevelItem(0)->text(2), u"1KB"_s);
     EXPECT_EQ(w.windowTitle(), u"ZEVファイルの保存履歴"_s);
-    for (const char *name : {"tolCmd", "btnComp", "btnDelete", "btnRollBack", "btnClose", "lstZevList", "stsMain"})
+    for (const char *name :
+         {"tolCmd", "btnComp", "btnDelete", "btnRollBack", "btnClose", "lstZevList", "stsMain"})
         EXPECT_TRUE(w.findChild<QWidget *>(QString::fromLatin1(name))) << name;
 }
 
@@ -110,14 +114,17 @@ TEST_F(HistoryWindowTest, CompareGoesToTheOneDispatchPoint)
     EXPECT_FALSE(Action(w, "actComp")->isEnabled());
     ASSERT_EQ(calls.size(), 2);
     EXPECT_EQ(calls[0], (QStringList{model, HistoryFileName(folder, model, 2), u"history"_s}));
-    EXPECT_EQ(calls[1], (QStringList{HistoryFileName(folder, model, 1), HistoryFileName(folder, model, 3), u"history"_s}));
+    EXPECT_EQ(calls[1], (QStringList{HistoryFileName(folder, model, 1), HistoryFileName(folder, model, 3),
+                                     u"history"_s}));
     // A modified model is not compared with its file.
     modified = true;
     Answerer a;
     Select(w, {0});
     Action(w, "actComp")->trigger();
     EXPECT_EQ(calls.size(), 2);
-    EXPECT_EQ(a.seen, QStringList{u"展開中のファイルは変更されています。ファイルを保存後、比較を行なってください。"_s});
+    EXPECT_EQ(
+        a.seen,
+        QStringList{u"展開中のファイルは変更されています。ファイルを保存後、比較を行なってください。"_s});
 }
 
 TEST_F(HistoryWindowTest, DeleteRenumbersAndRefills)

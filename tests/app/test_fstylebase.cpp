@@ -145,7 +145,8 @@ TEST_F(StyleBaseTest, RendersEachTabNotBlank)
     for (int i = 0; i < pag->count(); ++i) {
         pag->setCurrentIndex(i);
         const QImage img = w.grab().toImage();
-        ASSERT_TRUE(img.save(QCoreApplication::applicationDirPath() + u"/krerano-style-base-%1.png"_s.arg(i)));
+        ASSERT_TRUE(
+            img.save(QCoreApplication::applicationDirPath() + u"/krerano-style-base-%1.png"_s.arg(i)));
         int dark = 0;
         for (int y = 0; y < img.height(); y += 2)
             for (int x = 0; x < img.width(); x += 2)

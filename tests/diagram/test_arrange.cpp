@@ -49,8 +49,13 @@ struct AlignCase
 TEST_F(ArrangeTest, AlignmentsMoveBoxesToAnEdgeOrTheMiddle)
 {
     const QList<AlignCase> cases = {
-        {"left", TkrAlignKind::Left, {{40, 0, 30, 20}, {100, 50, 30, 20}, {70, 100, 50, 20}}, {{40, 0}, {40, 50}, {40, 100}}},
-        {"right keeps widths", TkrAlignKind::Right, {{40, 0, 30, 20}, {100, 50, 30, 20}, {70, 100, 50, 20}},
+        {"left",
+         TkrAlignKind::Left,
+         {{40, 0, 30, 20}, {100, 50, 30, 20}, {70, 100, 50, 20}},
+         {{40, 0}, {40, 50}, {40, 100}}},
+        {"right keeps widths",
+         TkrAlignKind::Right,
+         {{40, 0, 30, 20}, {100, 50, 30, 20}, {70, 100, 50, 20}},
          {{100, 0}, {100, 50}, {80, 100}}},
         // Spanning 0 to 101: centre 101 + (0 - 101) / 2 = 51.
         {"horizontal centre", TkrAlignKind::HCenter, {{0, 0, 41, 20}, {60, 50, 41, 20}}, {{31, 0}, {31, 50}}},
@@ -92,8 +97,9 @@ TEST_F(ArrangeTest, LinesInTheSelectionAreIgnored)
 {
     ObjectBox *a = At(40, 0);
     ObjectBox *b = At(100, 50, 40, 30, false);
-    auto *line = new TkrRelation(view, Relation(static_cast<TkrEntityInstance *>(a->ModelObject()),
-                                                static_cast<TkrEntityInstance *>(b->ModelObject())),
+    auto *line = new TkrRelation(view,
+                                 Relation(static_cast<TkrEntityInstance *>(a->ModelObject()),
+                                          static_cast<TkrEntityInstance *>(b->ModelObject())),
                                  a, b);
     view->Selection().Add(line);
     AlignFigures(view, TkrAlignKind::Right);
@@ -225,8 +231,8 @@ protected:
                 a->SetName(u"属性%1_%2"_s.arg(k).arg(QString(int(rnd.bounded(20)), u'x')));
             }
             auto *box = new TkrEntity(view, e);
-            box->SetOrgRect(Bounds(int(rnd.bounded(3000)), int(rnd.bounded(3000)), box->OrgWidth(),
-                                   box->OrgHeight()));
+            box->SetOrgRect(
+                Bounds(int(rnd.bounded(3000)), int(rnd.bounded(3000)), box->OrgWidth(), box->OrgHeight()));
         }
         for (int i = 0; i < fixed; ++i)
             Box(new TkrEntityInstance(Root(), Root()->MaxID()),

@@ -51,9 +51,23 @@ TEST_F(ShowTypeTest, NamelessRelationshipsGetFreeNames)
     const QString longName = QString(70, u'T');
     const QString fkLong = u"FK_"_s + longName + u"_EMP"_s;
     const QList<Case> cases = {
-        {"prefix", u"FK_"_s, 0, dtOracle, u"DEPT"_s, {u"FK_DEPT_EMP"_s, u"FK_DEPT_EMP2"_s, u"FK_DEPT_EMP3"_s}},
-        {"suffix", u"FK_"_s, 1, dtOracle, u"DEPT"_s, {u"DEPT_EMPFK_"_s, u"DEPT_EMPFK_2"_s, u"DEPT_EMPFK_3"_s}},
-        {"cut to 63 on PostgreSQL, numbers fit", u"FK_"_s, 0, dtPostgreSQL, longName,
+        {"prefix",
+         u"FK_"_s,
+         0,
+         dtOracle,
+         u"DEPT"_s,
+         {u"FK_DEPT_EMP"_s, u"FK_DEPT_EMP2"_s, u"FK_DEPT_EMP3"_s}},
+        {"suffix",
+         u"FK_"_s,
+         1,
+         dtOracle,
+         u"DEPT"_s,
+         {u"DEPT_EMPFK_"_s, u"DEPT_EMPFK_2"_s, u"DEPT_EMPFK_3"_s}},
+        {"cut to 63 on PostgreSQL, numbers fit",
+         u"FK_"_s,
+         0,
+         dtPostgreSQL,
+         longName,
          {fkLong.left(63), fkLong.left(62) + u"2"_s, fkLong.left(62) + u"3"_s}},
     };
     for (const Case &c : cases) {

@@ -74,7 +74,8 @@ TEST(ColorStyleFile, RefusedFilesLeaveTheStyleAlone)
         {"not XML", "colors, really", u"指定されたファイルの形式を認識できません。"_s},
         {"broken inside COLORS", "<ERD><COLORS><ENTITY BRUSHCOLOR=\"5\"></COLORS></ERD>",
          u"指定されたファイルの形式を認識できません。"_s},
-        {"another root", "<STYLE><COLORS/></STYLE>", u"このバージョンの ZEV ファイルには対応していません。"_s},
+        {"another root", "<STYLE><COLORS/></STYLE>",
+         u"このバージョンの ZEV ファイルには対応していません。"_s},
         {"no COLORS", "<ERD ERD-VERSION=\"1\"><MODEL/></ERD>", QString()},
     };
     QTemporaryDir dir;
