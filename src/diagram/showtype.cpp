@@ -81,8 +81,14 @@ void MarkLogicalRelations(TkrModelInstance *model)
         if (!key)
             continue;
         for (const TkrAttribute *k : key->Columns()) {
-            // false: a-z folded, as names compare everywhere.
-            const TkrAttribute *c = r->ChildEntity()->Attributes().FindLName(k->Name(), false);
+            // The child's attribute of that logical name, a-z folded; by
+            // reference, so thousands of relationships copy no names.
+            const TkrAttribute *c = nullptr;
+            for (const TkrAttribute *a : r->ChildEntity()->Attributes())
+                if (SameTextAZ(a->Name(), k->Name())) {
+                    c = a;
+                    break;
+                }
             if (!c)
                 continue;
             if (k->ColumnType() == stLogical || c->ColumnType() == stLogical) {
