@@ -16,6 +16,7 @@
 #include "common/history.h"
 #include "controls/krcomctrls.h"
 #include "platform/msgbox.h"
+#include "support/cjkcheck.h"
 #include "support/msgboxrecorder.h"
 #include "support/testenv.h"
 
@@ -187,11 +188,9 @@ TEST_F(HistoryWindowTest, RendersNotBlank)
     w.show();
     const QImage img = w.grab().toImage();
     ASSERT_TRUE(img.save(QCoreApplication::applicationDirPath() + u"/krerano-history.png"_s));
-    int dark = 0;
-    for (int y = 0; y < img.height(); y += 2)
-        for (int x = 0; x < img.width(); x += 2)
-            dark += qGray(img.pixel(x, y)) < 128 ? 1 : 0;
-    EXPECT_GT(dark, 50);
+    EXPECT_GT(krtest::inkIn(img, img.rect()).pixels, 200);
+    // The Japanese captions come out in a font that has their glyphs.
+    EXPECT_TRUE(krtest::drawnInJapaneseFont(u"保存日時"_s, w.List()->font()));
 }
 
 } // namespace

@@ -18,6 +18,7 @@
 #include "diagram/stylefile.h"
 #include "model/modelinstance.h"
 #include "platform/msgbox.h"
+#include "support/cjkcheck.h"
 #include "support/msgboxrecorder.h"
 
 using namespace Qt::StringLiterals;
@@ -147,11 +148,8 @@ TEST_F(StyleBaseTest, RendersEachTabNotBlank)
         const QImage img = w.grab().toImage();
         ASSERT_TRUE(
             img.save(QCoreApplication::applicationDirPath() + u"/krerano-style-base-%1.png"_s.arg(i)));
-        int dark = 0;
-        for (int y = 0; y < img.height(); y += 2)
-            for (int x = 0; x < img.width(); x += 2)
-                dark += qGray(img.pixel(x, y)) < 128 ? 1 : 0;
-        EXPECT_GT(dark, 50) << i;
+        EXPECT_GT(krtest::inkIn(img, img.rect()).pixels, 200) << i;
+        EXPECT_TRUE(krtest::drawnInJapaneseFont(pag->tabText(i), pag->font())) << i;
     }
 }
 

@@ -15,6 +15,7 @@
 #include "diagram/shapes.h"
 #include "model/entity.h"
 #include "model/modelinstance.h"
+#include "support/cjkcheck.h"
 #include "support/msgboxrecorder.h"
 
 using namespace Qt::StringLiterals;
@@ -84,11 +85,7 @@ TEST_F(StyleSelectDialogTest, RendersNotBlank)
     w.show();
     const QImage img = w.grab().toImage();
     ASSERT_TRUE(img.save(QCoreApplication::applicationDirPath() + u"/krerano-style-select.png"_s));
-    int dark = 0;
-    for (int y = 0; y < img.height(); y += 2)
-        for (int x = 0; x < img.width(); x += 2)
-            dark += qGray(img.pixel(x, y)) < 128 ? 1 : 0;
-    EXPECT_GT(dark, 50);
+    EXPECT_GT(krtest::inkIn(img, img.rect()).pixels, 200);
 }
 
 } // namespace
