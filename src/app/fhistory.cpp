@@ -11,6 +11,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "app/formgeometry.h"
 #include "common/history.h"
 #include "common/kroption.h"
 #include "common/krreg.h"
@@ -234,11 +235,10 @@ void TfrmHistory::actDeleteExecute()
 
 void TfrmHistory::LoadLayout()
 {
+    LoadFormGeometry(this, kLayoutKey);
     TkrRegistry reg;
     if (!reg.KeyExists(kLayoutKey) || !reg.OpenKey(kLayoutKey, false))
         return;
-    setGeometry(reg.GetInteger(u"Left"_s, x()), reg.GetInteger(u"Top"_s, y()),
-                reg.GetInteger(u"Width"_s, width()), reg.GetInteger(u"Height"_s, height()));
     for (int i = 0; i < 3; ++i)
         lstZevList->setColumnWidth(i, reg.GetInteger(u"COL%1"_s.arg(i), lstZevList->columnWidth(i)));
     reg.CloseKey();
@@ -246,13 +246,10 @@ void TfrmHistory::LoadLayout()
 
 void TfrmHistory::SaveLayout() const
 {
+    SaveFormGeometry(this, kLayoutKey);
     TkrRegistry reg;
     if (!reg.OpenKey(kLayoutKey, true))
         return;
-    reg.WriteInteger(u"Left"_s, x());
-    reg.WriteInteger(u"Top"_s, y());
-    reg.WriteInteger(u"Width"_s, width());
-    reg.WriteInteger(u"Height"_s, height());
     for (int i = 0; i < 3; ++i)
         reg.WriteInteger(u"COL%1"_s.arg(i), lstZevList->columnWidth(i));
     reg.CloseKey();

@@ -6,7 +6,7 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 
-#include "common/krreg.h"
+#include "app/formgeometry.h"
 #include "common/reservedwords.h"
 #include "controls/krmemo.h"
 #include "platform/msgbox.h"
@@ -108,22 +108,10 @@ bool TfrmReserve::FindNext(const QString &text, bool forward, bool matchCase)
 
 void TfrmReserve::LoadLayout()
 {
-    TkrRegistry reg;
-    if (!reg.KeyExists(kLayoutKey) || !reg.OpenKey(kLayoutKey, false))
-        return;
-    setGeometry(reg.GetInteger(u"Left"_s, x()), reg.GetInteger(u"Top"_s, y()),
-                reg.GetInteger(u"Width"_s, width()), reg.GetInteger(u"Height"_s, height()));
-    reg.CloseKey();
+    LoadFormGeometry(this, kLayoutKey);
 }
 
 void TfrmReserve::SaveLayout() const
 {
-    TkrRegistry reg;
-    if (!reg.OpenKey(kLayoutKey, true))
-        return;
-    reg.WriteInteger(u"Left"_s, x());
-    reg.WriteInteger(u"Top"_s, y());
-    reg.WriteInteger(u"Width"_s, width());
-    reg.WriteInteger(u"Height"_s, height());
-    reg.CloseKey();
+    SaveFormGeometry(this, kLayoutKey);
 }

@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include "app/freserve.h"
+#include "common/krreg.h"
 #include "common/reservedwords.h"
 #include "controls/krmemo.h"
 #include "support/cjkcheck.h"
@@ -82,6 +83,11 @@ TEST_F(ReserveTest, CancelKeepsTheListOkReplacesIt)
     typeAndClose("btnOk");
     EXPECT_EQ(TfrmReserve::ShowWindow(dtOracle, words), int(QDialog::Accepted));
     EXPECT_EQ(words, (QStringList{u"NEW"_s, u"WORDS"_s}));
+    // The window's place is kept for the next opening.
+    TkrRegistry reg;
+    ASSERT_TRUE(reg.OpenKey(u"GUI\\RESERVE"_s, false));
+    for (const QString &name : {u"Left"_s, u"Top"_s, u"Width"_s, u"Height"_s})
+        EXPECT_TRUE(reg.ValueExists(name)) << name.toStdString();
 }
 
 TEST_F(ReserveTest, FindSaysWhenAWordIsMissing)
