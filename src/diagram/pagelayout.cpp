@@ -91,6 +91,17 @@ TkrPageGrid ComputePageGrid(const TkrModelView &view, const TkrPaperMetrics &m, 
     return g;
 }
 
+int PrintFitZoom(const TkrModelView &view, const TkrPaperMetrics &m, const TkrPrintOption &o)
+{
+    const TRect area = m.PrintableArea(o);
+    const TRect size = view.GetModelSize();
+    const double s = m.DPI.height() / 96.0;
+    if (size.Right <= 0 || size.Bottom <= 0 || s <= 0)
+        return 100;
+    const double v = std::min(area.Height() / (size.Bottom * s), area.Width() / (size.Right * s));
+    return std::clamp(int(v * 100), 1, 100);
+}
+
 void DrawPageFigures(const TkrModelView &view, QPainter &p, const TkrPageGrid &g, int col, int row)
 {
     const QRect page(col * g.W, row * g.H, g.W, g.H);

@@ -52,6 +52,10 @@ struct TkrPageGrid
 // Cuts the page's diagram into paper pages at zoom per cent.
 TkrPageGrid ComputePageGrid(const TkrModelView &view, const TkrPaperMetrics &m, const TkrPrintOption &o,
                             int zoom);
+// The percentage that fits the whole diagram on one paper page with the
+// option's margins: never above 100 (a fit never enlarges), 100 for an
+// empty diagram.
+int PrintFitZoom(const TkrModelView &view, const TkrPaperMetrics &m, const TkrPrintOption &o);
 // Draws the figures that meet paper page (col, row), 0-based, with the page's
 // printable corner at the painter's origin.
 void DrawPageFigures(const TkrModelView &view, QPainter &p, const TkrPageGrid &g, int col, int row);

@@ -116,6 +116,27 @@ TEST_F(DiagramPrintTest, GridAddsAColumnAtAnExactEdge)
     EXPECT_GE(g.CountY, 1);
 }
 
+TEST_F(DiagramPrintTest, FitZoomNeverEnlarges)
+{
+    TkrPaperMetrics m;
+    m.PW = 2000 + 2 * 236;
+    m.PH = 3000 + 2 * 236;
+    m.DPI = {300, 300};
+    const TkrPrintOption &o = view->PrintOption;
+    EXPECT_EQ(PrintFitZoom(*view, m, o), 100); // empty diagram
+    TkrEntity *b = Box(u"a"_s, 0, 0);
+    b->SetOrgRect({0, 0, 100, 100}); // far smaller than a page
+    EXPECT_EQ(PrintFitZoom(*view, m, o), 100);
+    // 1280 units are 4000 dots at 300 dpi: twice the width, so 50%.
+    b->SetOrgRect({1180, 0, 1280, 100});
+    EXPECT_EQ(PrintFitZoom(*view, m, o), 50);
+    // Just under: the fitted diagram takes one page (ending exactly on the
+    // edge would add an empty column).
+    b->SetOrgRect({1179, 0, 1279, 100});
+    const TkrPageGrid g = ComputePageGrid(*view, m, o, PrintFitZoom(*view, m, o));
+    EXPECT_EQ(g.CountX * g.CountY, 1);
+}
+
 TEST_F(DiagramPrintTest, WideFrameIsScaledAndLiesInside)
 {
     TkrPaperMetrics m;
