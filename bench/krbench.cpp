@@ -17,6 +17,7 @@
 #include "platform/abort.h"
 
 #include "krbench_ddl.h"
+#include "krbench_arrange.h"
 #include "krbench_doc.h"
 #include "krbench_paint.h"
 #include "krbench_route.h"
@@ -180,7 +181,8 @@ int main(int argc, char **argv)
             "  gen N OUT.zev [TYPE] | load FILE.zev | save FILE.zev OUT.zev | ddl FILE.zev TYPE OUT.sql\n"
             "  paint FILE.zev | route FILE.zev | reverse TYPE CONNINFO [OUT.zev]\n"
             "  xlsx-write FORM.xlsx N OUT.xlsx | xlsx-read FILE.xlsx | import FILE.sql TYPE [OUT.zev]\n"
-            "  open FILE.zev | place FILE.zev | move FILE.zev N | paste FILE.zev N\n");
+            "  open FILE.zev | place FILE.zev | move FILE.zev N | paste FILE.zev N\n"
+            "  arrange FILE.zev | showtype FILE.zev\n");
         return 2;
     }
     const QString job = args.first();
@@ -217,6 +219,10 @@ int main(int argc, char **argv)
             return RunXlsxReadJob(args[1]);
         if (job == u"import")
             return RunImportJob(args.mid(1));
+        if (job == u"arrange" && args.size() == 2)
+            return RunArrangeJob(args[1]);
+        if (job == u"showtype" && args.size() == 2)
+            return RunShowTypeJob(args[1]);
         if (job == u"open" || job == u"place" || job == u"move" || job == u"paste") {
             const int rc = RunDocJob(job, args.mid(1));
             if (rc >= 0)

@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <QSet>
 
 namespace {
 
@@ -91,4 +93,54 @@ bool SaveModelHistory(const QString &modelFileName, const TkrHistoryWriter &writ
     if (!gOption.HistoryRec)
         return true;
     return SaveModelHistory(modelFileName, gOption.HistoryCnt, gOption.HistoryFolder, writer, error);
+}
+
+QList<TkrHistoryEntry> ListModelHistory(const QString &historyFolder, const QString &modelFileName)
+{
+    QList<TkrHistoryEntry> out;
+    const QDir dir(historyFolder);
+    if (historyFolder.isEmpty() || modelFileName.isEmpty() || !dir.exists())
+        return out;
+    const QRegularExpression pattern(QStringLiteral("^hist(\\d{3})_")
+                                     + QRegularExpression::escape(HistoryFolderTag(modelFileName) + u'_'
+                                                                  + QFileInfo(modelFileName).fileName())
+                                     + u'$');
+    const QFileInfoList files = dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QFileInfo &f : files) {
+        const QRegularExpressionMatch m = pattern.match(f.fileName());
+        if (!m.hasMatch())
+            continue;
+        out.append({m.captured(1).toInt(), f.absoluteFilePath(), f.lastModified(), f.size()});
+    }
+    std::sort(out.begin(), out.end(),
+              [](const TkrHistoryEntry &a, const TkrHistoryEntry &b) { return a.Generation < b.Generation; });
+    return out;
+}
+
+QString HistorySizeText(qint64 bytes)
+{
+    return QString::number(bytes / 1024 + 1) + QStringLiteral("KB");
+}
+
+void DeleteModelHistory(const QString &historyFolder, const QString &modelFileName, const QList<int> &generations,
+                        QStringList *failed)
+{
+    const QSet<int> chosen(generations.cbegin(), generations.cend());
+    const QList<TkrHistoryEntry> entries = ListModelHistory(historyFolder, modelFileName);
+    int removed = 0;
+    for (const TkrHistoryEntry &e : entries) {
+        if (chosen.contains(e.Generation)) {
+            if (QFile::remove(e.Path))
+                ++removed;
+            else if (failed)
+                failed->append(e.Path);
+            continue;
+        }
+        // Ascending order: the new number below is always free by now.
+        if (removed == 0)
+            continue;
+        const QString to = HistoryFileName(historyFolder, modelFileName, e.Generation - removed);
+        if (!QFile::rename(e.Path, to) && failed)
+            failed->append(e.Path);
+    }
 }

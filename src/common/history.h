@@ -5,7 +5,10 @@
 // generation (001 = newest) and tag eight hex digits naming the model's
 // folder, so equal file names from different folders keep separate histories.
 
+#include <QDateTime>
+#include <QList>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 // Writes the whole model document to the given path; false when it failed.
@@ -30,3 +33,24 @@ bool SaveModelHistory(const QString &modelFileName, int historyCount, const QStr
 // history option is off.
 bool SaveModelHistory(const QString &modelFileName, const TkrHistoryWriter &writer,
                       QString *error = nullptr);
+
+// One stored generation of a model file.
+struct TkrHistoryEntry
+{
+    int Generation = 0;
+    QString Path;
+    QDateTime Modified;
+    qint64 Size = 0;
+};
+
+// The generations of a model file in a history folder, newest first. Only
+// names of the exact pattern count, so a stray file can never upset the
+// renumbering of a delete.
+QList<TkrHistoryEntry> ListModelHistory(const QString &historyFolder, const QString &modelFileName);
+// The size as the history list shows it: whole KB plus one.
+QString HistorySizeText(qint64 bytes);
+// Deletes the given generations and renumbers the rest without gaps, in the
+// same order. Files that could not be deleted or renamed are listed in
+// *failed (the rest of the work goes on).
+void DeleteModelHistory(const QString &historyFolder, const QString &modelFileName, const QList<int> &generations,
+                        QStringList *failed = nullptr);

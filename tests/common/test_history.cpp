@@ -232,3 +232,59 @@ TEST_F(HistoryTest, OptionsDecide)
     EXPECT_EQ(fileCount(), 2);
     gOption = saved;
 }
+
+namespace {
+
+TEST_F(HistoryTest, ListShowsOnlyThisModelsGenerationsInOrder)
+{
+    seed({3, 1, 2});
+    put(gen(1, root.filePath(QStringLiteral("other/sales.zev"))), "other folder");
+    put(folder + QStringLiteral("histABC_") + HistoryFolderTag(model) + QStringLiteral("_sales.zev"), "stray");
+    put(gen(4) + QStringLiteral(".bak"), "stray");
+    const QList<TkrHistoryEntry> list = ListModelHistory(folder, model);
+    ASSERT_EQ(list.size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(list[i].Generation, i + 1);
+        EXPECT_EQ(list[i].Path, gen(i + 1));
+        EXPECT_EQ(list[i].Size, 2);
+    }
+    EXPECT_TRUE(ListModelHistory(root.filePath(QStringLiteral("none")), model).isEmpty());
+}
+
+TEST_F(HistoryTest, SizeTextIsWholeKilobytesPlusOne)
+{
+    EXPECT_EQ(HistorySizeText(0), QStringLiteral("1KB"));
+    EXPECT_EQ(HistorySizeText(1023), QStringLiteral("1KB"));
+    EXPECT_EQ(HistorySizeText(1024), QStringLiteral("2KB"));
+}
+
+TEST_F(HistoryTest, DeleteRenumbersWithoutGaps)
+{
+    struct Case
+    {
+        QList<int> remove;
+        QList<QByteArray> left; // contents of 001, 002 ... afterwards
+    };
+    const QList<Case> cases = {
+        {{2, 4}, {"g1", "g3", "g5"}},
+        {{1}, {"g2", "g3", "g4", "g5"}},
+        {{5}, {"g1", "g2", "g3", "g4"}},
+        {{1, 2, 3, 4, 5}, {}},
+    };
+    for (const Case &c : cases) {
+        for (const TkrHistoryEntry &e : ListModelHistory(folder, model))
+            QFile::remove(e.Path);
+        seed({1, 2, 3, 4, 5});
+        QStringList failed;
+        DeleteModelHistory(folder, model, c.remove, &failed);
+        EXPECT_TRUE(failed.isEmpty());
+        const QList<TkrHistoryEntry> list = ListModelHistory(folder, model);
+        ASSERT_EQ(list.size(), c.left.size());
+        for (int i = 0; i < list.size(); ++i) {
+            EXPECT_EQ(list[i].Generation, i + 1);
+            EXPECT_EQ(content(list[i].Path), c.left[i]);
+        }
+    }
+}
+
+} // namespace

@@ -1,0 +1,122 @@
+#include "app/diagramprint.h"
+
+#include <QFileInfo>
+#include <QPainter>
+#include <QPrinter>
+
+#include "controls/krprinter.h"
+#include "diagram/modelview.h"
+
+TkrPaperMetrics PaperMetrics(const TkrPrinter &printer)
+{
+    TkrPaperMetrics m;
+    m.PW = printer.PaperSize().width();
+    m.PH = printer.PaperSize().height();
+    m.PL = printer.LeftMargin();
+    m.PT = printer.TopMargin();
+    m.PR = printer.RightMargin();
+    m.PB = printer.BottomMargin();
+    m.DPI = printer.DPI();
+    return m;
+}
+
+void ApplyPageSetup(TkrPrinter &printer, const TkrPrintOption &o)
+{
+    printer.SetPaperIndex(o.PaperIndex);
+    printer.SetOrientation(o.Orientation);
+    printer.Refresh();
+}
+
+void PrintTo(const TkrModelView &view, TkrPrintdata &data, TkrPrinter &printer, int zoom)
+{
+    printer.Refresh();
+    const TkrPageGrid g = ComputePageGrid(view, PaperMetrics(printer), view.PrintOption, zoom);
+    data.SetPageCountX(g.CountX);
+    data.SetPageCountY(g.CountY);
+    data.BeginDoc();
+    try {
+        for (int row = 0; row < g.CountY; ++row)
+            for (int col = 0; col < g.CountX; ++col) {
+                if (row || col)
+                    data.NewPage();
+                DrawPageFigures(view, *data.Canvas(), g, col, row);
+            }
+    } catch (...) {
+        data.EndDoc();
+        throw;
+    }
+    data.EndDoc();
+}
+
+void PutPageOnPaper(QPainter &p, const TkrModelView &view, const TMetafileEx &page, const TkrPaperMetrics &m,
+                    int x0, int y0, int index, QPoint count, const TkrPrintContext &ctx)
+{
+    const TkrPrintOption &o = view.PrintOption;
+    const TRect area = m.PrintableArea(o);
+    page.Draw(p, QPointF(x0 + area.Left, y0 + area.Top));
+    const QPoint current(index % count.x() + 1, index / count.x() + 1);
+    DrawHeader(p, o, m, x0, y0, current, count, ctx);
+    DrawBorder(p, o, m, x0, y0);
+}
+
+void DrawPaperPage(QPainter &p, const TkrModelView &view, const TkrPageGrid &g, const TkrPaperMetrics &m,
+                   int x0, int y0, int index, const TkrPrintContext &ctx)
+{
+    const TkrPrintOption &o = view.PrintOption;
+    const TRect area = m.PrintableArea(o);
+    const QPoint count(g.CountX, g.CountY);
+    p.save();
+    p.translate(x0 + area.Left, y0 + area.Top);
+    p.setClipRect(QRect(0, 0, g.W, g.H));
+    DrawPageFigures(view, p, g, index % g.CountX, index / g.CountX);
+    p.restore();
+    const QPoint current(index % g.CountX + 1, index / g.CountX + 1);
+    DrawHeader(p, o, m, x0, y0, current, count, ctx);
+    DrawBorder(p, o, m, x0, y0);
+}
+
+void PrintToPdf(const TkrModelView &view, const TkrPrintContext &ctx, const QString &file)
+{
+    TkrPrinter &printer = KrPrinter();
+    ApplyPageSetup(printer, view.PrintOption);
+    const TkrPaperMetrics m = PaperMetrics(printer);
+    const TkrPageGrid g = ComputePageGrid(view, m, view.PrintOption, view.PrintOption.Zoom);
+
+    QPrinter &device = printer.Printer();
+    const QPrinter::OutputFormat oldFormat = device.outputFormat();
+    const QString oldFile = device.outputFileName();
+    // Written beside the target and renamed over it, so a failed job never
+    // leaves half a file.
+    const QString part = file + QStringLiteral(".part");
+    device.setOutputFormat(QPrinter::PdfFormat);
+    device.setOutputFileName(part);
+    struct Restore
+    {
+        QPrinter &d;
+        QPrinter::OutputFormat f;
+        QString n;
+        ~Restore()
+        {
+            d.setOutputFormat(f);
+            if (f == QPrinter::PdfFormat)
+                d.setOutputFileName(n);
+        }
+    } restore{device, oldFormat, oldFile};
+    {
+        QPainter p;
+        if (!p.begin(&device))
+            throw EkrError(QStringLiteral("%1 を作成できません。").arg(file));
+        for (int i = 0; i < g.CountX * g.CountY; ++i) {
+            if (i)
+                device.newPage();
+            // The device's origin is its printable corner.
+            DrawPaperPage(p, view, g, m, -m.PL, -m.PT, i, ctx);
+        }
+        p.end();
+    }
+    QFile::remove(file);
+    if (!QFile::rename(part, file)) {
+        QFile::remove(part);
+        throw EkrError(QStringLiteral("%1 を作成できません。").arg(file));
+    }
+}

@@ -1,0 +1,38 @@
+#pragma once
+// Printing a diagram page: recording its paper pages once against the
+// printer, putting a recorded page on paper with its header, footer and
+// frame (the print loop and the preview do it alike), and printing to PDF.
+
+#include <QString>
+
+#include "diagram/pagelayout.h"
+
+class QPainter;
+class TkrModelView;
+class TkrPrintdata;
+class TkrPrinter;
+class TMetafileEx;
+
+// The printer's paper in dots, after Refresh.
+TkrPaperMetrics PaperMetrics(const TkrPrinter &printer);
+// Gives the printer the page's paper and orientation and refreshes it.
+void ApplyPageSetup(TkrPrinter &printer, const TkrPrintOption &o);
+
+// Cuts the page into paper pages at zoom per cent and records them row by
+// row into data; sets its page counts. The recording is closed also when
+// drawing fails.
+void PrintTo(const TkrModelView &view, TkrPrintdata &data, TkrPrinter &printer, int zoom);
+
+// One recorded page with header, footer and frame, the paper's corner at
+// (x0, y0) of the painter; index counts from 0, row by row.
+void PutPageOnPaper(QPainter &p, const TkrModelView &view, const TMetafileEx &page, const TkrPaperMetrics &m,
+                    int x0, int y0, int index, QPoint count, const TkrPrintContext &ctx);
+
+// The same, drawing the figures of paper page index straight onto the
+// painter instead of playing a recording: what goes to the device.
+void DrawPaperPage(QPainter &p, const TkrModelView &view, const TkrPageGrid &g, const TkrPaperMetrics &m,
+                   int x0, int y0, int index, const TkrPrintContext &ctx);
+
+// Draws the page with its own settings and writes every paper page into a
+// PDF file; raises EkrError when the file cannot be written.
+void PrintToPdf(const TkrModelView &view, const TkrPrintContext &ctx, const QString &file);

@@ -1,0 +1,13 @@
+#pragma once
+// Window position and size kept under a registry key ("Left", "Top",
+// "Width", "Height"), as the dialogs that remember their place store them.
+
+#include <QString>
+
+class QWidget;
+
+// Restores the geometry when the key exists; each missing value keeps the
+// window's current one.
+void LoadFormGeometry(QWidget *form, const QString &key);
+// Writes the geometry, creating the key.
+void SaveFormGeometry(const QWidget *form, const QString &key);

@@ -1,0 +1,117 @@
+#include "app/freserve.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QShortcut>
+#include <QVBoxLayout>
+
+#include "app/formgeometry.h"
+#include "common/reservedwords.h"
+#include "controls/krmemo.h"
+#include "platform/msgbox.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kLayoutKey = u"GUI/RESERVE"_s;
+
+} // namespace
+
+TfrmReserve::TfrmReserve(TkrDatabaseType dbType, const QStringList &words, QWidget *parent)
+    : QDialog(parent)
+    , FDBType(dbType)
+{
+    setObjectName(u"frmReserve"_s);
+    setWindowTitle(u"予約語"_s);
+    resize(392, 266);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(new QLabel(u"※設定は次回起動時から反映されます。"_s, this));
+    txtReserve = new TkrMemo(this);
+    txtReserve->setObjectName(u"txtReserve"_s);
+    txtReserve->setWrapMode(QsciScintilla::WrapNone);
+    txtReserve->setMarginWidth(0, 0);
+    txtReserve->setText(words.join(u'\n'));
+    layout->addWidget(txtReserve, 1);
+    auto *buttons = new QHBoxLayout;
+    auto button = [this, buttons](const char *name, const QString &caption) {
+        auto *b = new QPushButton(caption, this);
+        b->setObjectName(QString::fromLatin1(name));
+        buttons->addWidget(b);
+        return b;
+    };
+    QPushButton *reset = button("btnReset", u"初期化"_s);
+    buttons->addStretch();
+    QPushButton *ok = button("btnOk", u"OK"_s);
+    QPushButton *cancel = button("btnCancel", u"キャンセル"_s);
+    layout->addLayout(buttons);
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(reset, &QPushButton::clicked, this, &TfrmReserve::btnResetClick);
+    // F3 and Shift+F3 search again for the selected word.
+    auto *next = new QShortcut(QKeySequence(Qt::Key_F3), txtReserve);
+    connect(next, &QShortcut::activated, this, [this] { FindNext(txtReserve->selectedText()); });
+    auto *prev = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F3), txtReserve);
+    connect(prev, &QShortcut::activated, this, [this] { FindNext(txtReserve->selectedText(), false); });
+    LoadLayout();
+}
+
+int TfrmReserve::ShowWindow(TkrDatabaseType dbType, QStringList &words, QWidget *parent)
+{
+    TfrmReserve form(dbType, words, parent);
+    const int result = form.exec();
+    if (result == QDialog::Accepted)
+        words = form.Words();
+    form.SaveLayout();
+    return result;
+}
+
+QStringList TfrmReserve::Words() const
+{
+    // Stored as registry value names: a blank or padded line would become a
+    // nameless or unmatched word.
+    QStringList out;
+    for (const QString &line : txtReserve->text().split(u'\n')) {
+        const QString w = line.trimmed();
+        if (!w.isEmpty())
+            out << w;
+    }
+    return out;
+}
+
+void TfrmReserve::btnResetClick()
+{
+    if (MsgBox(u"予約語を初期値に戻しますか？"_s, MB_YESNO | MB_ICONQUESTION) != IDYES)
+        return;
+    QStringList words;
+    SetDefaultReserveWords(words, FDBType);
+    words.sort();
+    txtReserve->setText(words.join(u'\n'));
+}
+
+bool TfrmReserve::FindNext(const QString &text, bool forward, bool matchCase)
+{
+    if (text.isEmpty())
+        return true;
+    int line = 0, index = 0;
+    txtReserve->getCursorPosition(&line, &index);
+    if (!forward && txtReserve->hasSelectedText()) {
+        int l2 = 0, i2 = 0;
+        txtReserve->getSelection(&line, &index, &l2, &i2);
+    }
+    if (txtReserve->findFirst(text, false, matchCase, false, false, forward, line, index))
+        return true;
+    MsgBox(u"検索文字列 "_s + text + u" は見つかりませんでした。"_s, MB_ICONEXCLAMATION);
+    return false;
+}
+
+void TfrmReserve::LoadLayout()
+{
+    LoadFormGeometry(this, kLayoutKey);
+}
+
+void TfrmReserve::SaveLayout() const
+{
+    SaveFormGeometry(this, kLayoutKey);
+}

@@ -1,0 +1,528 @@
+#include "diagram/arrange.h"
+
+#include <QHash>
+#include <QList>
+
+#include <algorithm>
+#include <climits>
+#include <map>
+#include <set>
+#include <vector>
+
+#include "common/krutils.h"
+#include "diagram/drawobject.h"
+#include "diagram/entitybox.h"
+#include "diagram/modelview.h"
+
+namespace {
+
+// The selected box figures in selection order.
+QList<TkrDrawObject *> SelectedBoxes(const TkrModelView *view)
+{
+    QList<TkrDrawObject *> boxes;
+    for (TkrDrawObject *f : view->Selection().Items())
+        if (f->IsRectObject())
+            boxes.append(f);
+    return boxes;
+}
+
+// Brackets one command as one undo group, also when a setter throws.
+class UpdateGroup
+{
+public:
+    explicit UpdateGroup(TkrModelView *view)
+        : FView(view)
+    {
+        FView->BeginUpdate();
+    }
+    ~UpdateGroup() { FView->EndUpdate(); }
+    UpdateGroup(const UpdateGroup &) = delete;
+    UpdateGroup &operator=(const UpdateGroup &) = delete;
+
+private:
+    TkrModelView *FView;
+};
+
+int CenterX(const TkrDrawObject *f)
+{
+    return (f->Left() + f->Right()) / 2;
+}
+
+int CenterY(const TkrDrawObject *f)
+{
+    return (f->Top() + f->Bottom()) / 2;
+}
+
+bool Intersects(const TRect &a, const TRect &b)
+{
+    return std::max(a.Left, b.Left) < std::min(a.Right, b.Right) &&
+           std::max(a.Top, b.Top) < std::min(a.Bottom, b.Bottom);
+}
+
+// --- Automatic arrangement ---
+
+constexpr int kMargin = 10;
+constexpr int kStartX = 16, kStartY = 16, kGap = 32, kRowStep = 32;
+constexpr int kNone = INT_MAX;
+
+// The page's free-position search for many boxes in a row, with the same
+// answers as asking the page once per box from (0, 0).
+//
+// Asked literally, each search walks every occupied row again and again as
+// its row limit grows, which is cubic in the number of boxes. Two facts keep
+// this close to linear without changing a single answer:
+// - A row's walk (jump past the colliding box nearest the top, by the gap)
+//   does not depend on the limit; the limit only cuts it off. So a row yields
+//   its first free place F in the first pass whose limit is at least F and
+//   the row's own Y, and the answer is the first such row of that pass.
+// - A place free for a box is free for any smaller box, so each row keeps,
+//   for the smallest box of the run, the union of the spans its obstacles
+//   block; the first point past it is a lower bound of F for every box, and
+//   rows whose bound is too high are never walked.
+class ArrangePlacer
+{
+public:
+    ArrangePlacer(const TkrModelView *view, int minWidth, int minHeight)
+        : FMinW(minWidth)
+        , FMinH(minHeight)
+    {
+        int order = 0;
+        for (const TkrRectObject *b : view->RItems())
+            FOrder.insert(b, order++);
+    }
+
+    // A box that stays where it is (a subtype junction, a box not arranged).
+    void AddFixed(const TkrRectObject *b) { AddObstacle(b->OrgRect(), FOrder.value(b), true); }
+    // A box waiting for its place, in the strip along the top edge.
+    void AddWaiting(const TkrRectObject *b)
+    {
+        FWaiting.insert(b, AddObstacle(b->OrgRect(), FOrder.value(b), false));
+        FWaitBottom = std::max(FWaitBottom, b->OrgBottom());
+    }
+    // The box leaves its strip before its own search.
+    void TakeWaiting(const TkrRectObject *b)
+    {
+        const auto it = FWaiting.constFind(b);
+        if (it != FWaiting.cend())
+            FObst[*it].Alive = false;
+    }
+    void AddPlaced(const TkrRectObject *b) { AddObstacle(b->OrgRect(), FOrder.value(b), true); }
+
+    // Where a box of w x h goes, as the page's search from (0, 0) finds it.
+    QPoint Find(int w, int h)
+    {
+        // The first pass starts at (0, 0) with the limit 600; its rows are
+        // 0, 32, 64 ... and do not recur, so they are walked as they are.
+        int L = 600;
+        int Y = 0;
+        int X = 0;
+        for (;;) {
+            const int f = Walk(X, Y, w, h, L);
+            if (f != kNone)
+                return {f, Y};
+            Y += kRowStep;
+            X = kStartX;
+            if (Y > L)
+                break;
+        }
+        L = Y + kRowStep;
+
+        // Later passes walk the rows 16, 48, 80 ... under a growing limit.
+        const bool bounded = w >= FMinW && h >= FMinH;
+        UpdateRows();
+        FWalked.clear();
+        const int tail = FTailRow;
+        const int tailValue = std::max(RowY(tail), kStartX);
+        int best = tailValue;
+        for (auto it = FByBound.cbegin(); it != FByBound.cend(); ++it) {
+            if (bounded && it->first >= best)
+                break;
+            const int v = RowValue(it->second, w, h, best);
+            if (v != kNone)
+                best = std::min(best, v);
+        }
+        while (L < best) {
+            int y = kStartY;
+            while (y <= L)
+                y += kRowStep;
+            L = y + kRowStep;
+        }
+        // The first row of that pass whose value fits the limit.
+        int ansRow = RowY(tail) <= L ? tail : kNone;
+        for (auto it = FByBound.cbegin(); it != FByBound.cend(); ++it) {
+            if (bounded && it->first > L)
+                break;
+            if (it->second >= ansRow)
+                continue;
+            if (RowValue(it->second, w, h, L) != kNone)
+                ansRow = it->second;
+        }
+        if (ansRow == tail)
+            return {kStartX, RowY(tail)};
+        return {FWalked.value(ansRow).second, RowY(ansRow)};
+    }
+
+private:
+    struct Obstacle
+    {
+        TRect R;
+        int Order;
+        bool Alive;
+    };
+    static constexpr int kCell = 256;
+
+    static int RowY(int row) { return kStartY + kRowStep * row; }
+    static int CellOf(int c) { return c >= 0 ? c / kCell : -((-c + kCell - 1) / kCell); }
+    static quint64 Key(int cx, int cy) { return (quint64(quint32(cx)) << 32) | quint32(cy); }
+
+    int AddObstacle(const TRect &r, int order, bool permanent)
+    {
+        const int index = int(FObst.size());
+        FObst.push_back({r, order, true});
+        for (int cx = CellOf(r.Left); cx <= CellOf(r.Right); ++cx)
+            for (int cy = CellOf(r.Top); cy <= CellOf(r.Bottom); ++cy)
+                FCells[Key(cx, cy)].push_back(index);
+        FMaxBottom = std::max(FMaxBottom, r.Bottom);
+        if (permanent)
+            FPending.push_back(index);
+        return index;
+    }
+
+    // The colliding box nearest the top of the drawing order; -1 for none.
+    int Collider(int X, int Y, int w, int h) const
+    {
+        const TRect q{X - kMargin, Y - kMargin, X + w + kMargin, Y + h + kMargin};
+        int found = -1;
+        int foundOrder = -1;
+        for (int cx = CellOf(q.Left); cx <= CellOf(q.Right); ++cx)
+            for (int cy = CellOf(q.Top); cy <= CellOf(q.Bottom); ++cy) {
+                const auto it = FCells.constFind(Key(cx, cy));
+                if (it == FCells.cend())
+                    continue;
+                for (int i : *it) {
+                    const Obstacle &o = FObst[i];
+                    if (!o.Alive || o.Order <= foundOrder)
+                        continue;
+                    if (o.R.Left > q.Right || o.R.Right < q.Left || o.R.Top > q.Bottom || o.R.Bottom < q.Top)
+                        continue;
+                    found = i;
+                    foundOrder = o.Order;
+                }
+            }
+        return found;
+    }
+
+    // The first free X of the row from X on; kNone once a jump passes cap.
+    int Walk(int X, int Y, int w, int h, int cap) const
+    {
+        for (;;) {
+            const int c = Collider(X, Y, w, h);
+            if (c < 0)
+                return X;
+            X = FObst[c].R.Right + kGap;
+            if (X > cap)
+                return kNone;
+        }
+    }
+
+    // max(row Y, first free X) when it is at most cap, else kNone; a row is
+    // walked once per search unless a larger cap needs it again.
+    int RowValue(int row, int w, int h, int cap)
+    {
+        const auto it = FWalked.constFind(row);
+        int f;
+        if (it != FWalked.cend() && (it->second != kNone || it->first >= cap)) {
+            f = it->second;
+        } else {
+            f = Walk(kStartX, RowY(row), w, h, cap);
+            FWalked.insert(row, {cap, f});
+        }
+        if (f == kNone)
+            return kNone;
+        const int v = std::max(RowY(row), f);
+        return v <= cap ? v : kNone;
+    }
+
+    // Brings the rows' bounds up to date with the obstacles added since.
+    void UpdateRows()
+    {
+        // Rows below every obstacle are free at their start; the first of
+        // them stands for all the others.
+        int tail = 0;
+        while (RowY(tail) - kMargin <= FMaxBottom)
+            ++tail;
+        for (int row = int(FRows.size()); row < tail; ++row) {
+            FRows.push_back({});
+            FBound.push_back(kNone);
+            SetBound(row);
+        }
+        FTailRow = tail;
+        for (int index : FPending) {
+            const TRect &r = FObst[index].R;
+            const int first = std::max(0, (r.Top - FMinH - kMargin - kStartY + kRowStep - 1) / kRowStep);
+            for (int row = first; row < tail && RowY(row) <= r.Bottom + kMargin; ++row) {
+                if (RowY(row) < r.Top - FMinH - kMargin)
+                    continue;
+                Block(FRows[row], r.Left - kMargin - FMinW, r.Right + kMargin);
+                SetBound(row);
+            }
+        }
+        FPending.clear();
+    }
+
+    static void Block(std::map<int, int> &spans, int a, int b)
+    {
+        auto it = spans.upper_bound(a);
+        if (it != spans.begin()) {
+            auto prev = std::prev(it);
+            if (prev->second >= a - 1)
+                it = prev;
+        }
+        while (it != spans.end() && it->first <= b + 1) {
+            a = std::min(a, it->first);
+            b = std::max(b, it->second);
+            it = spans.erase(it);
+        }
+        spans.emplace(a, b);
+    }
+
+    void SetBound(int row)
+    {
+        int lb = kStartX;
+        // Rows the waiting strips reach come and go; they get no bound.
+        if (RowY(row) - kMargin > FWaitBottom) {
+            const std::map<int, int> &spans = FRows[row];
+            auto it = spans.upper_bound(kStartX);
+            if (it != spans.begin()) {
+                --it;
+                if (it->first <= kStartX && it->second >= kStartX)
+                    lb = it->second + 1;
+            }
+        }
+        const int value = std::max(RowY(row), lb);
+        if (FBound[row] == value)
+            return;
+        if (FBound[row] != kNone)
+            FByBound.erase({FBound[row], row});
+        FBound[row] = value;
+        FByBound.insert({value, row});
+    }
+
+    int FMinW, FMinH;
+    QHash<const TkrRectObject *, int> FOrder;
+    QHash<const TkrRectObject *, int> FWaiting;
+    std::vector<Obstacle> FObst;
+    QHash<quint64, std::vector<int>> FCells;
+    std::vector<int> FPending;
+    int FMaxBottom = INT_MIN;
+    int FWaitBottom = INT_MIN;
+    std::vector<std::map<int, int>> FRows;
+    std::vector<int> FBound;
+    std::set<std::pair<int, int>> FByBound;
+    int FTailRow = 0;
+    QHash<int, std::pair<int, int>> FWalked; // row -> (cap, first free X)
+};
+
+// The new order of a list after moving its selected members.
+template <class T> void Reorder(QList<T *> &list, const TkrModelView *view, TkrZOrderKind kind)
+{
+    auto selected = [view](const T *f) { return view->IsSelected(f); };
+    QList<T *> set;
+    for (T *f : list)
+        if (selected(f))
+            set.append(f);
+    if (set.isEmpty())
+        return;
+    switch (kind) {
+    case TkrZOrderKind::FrontAll:
+    case TkrZOrderKind::BackAll: {
+        QList<T *> rest;
+        for (T *f : list)
+            if (!selected(f))
+                rest.append(f);
+        list = kind == TkrZOrderKind::FrontAll ? rest + set : set + rest;
+        break;
+    }
+    case TkrZOrderKind::Front:
+        for (T *f : set) {
+            const qsizetype i = list.indexOf(f);
+            list.removeAt(i);
+            qsizetype at = list.size();
+            for (qsizetype k = i; k < list.size(); ++k)
+                if (!selected(list[k]) && Intersects(list[k]->BoundsRect(), f->BoundsRect())) {
+                    at = k + 1;
+                    break;
+                }
+            list.insert(at, f);
+        }
+        break;
+    case TkrZOrderKind::Back:
+        for (qsizetype s = set.size() - 1; s >= 0; --s) {
+            T *f = set[s];
+            const qsizetype i = list.indexOf(f);
+            list.removeAt(i);
+            qsizetype at = 0;
+            for (qsizetype k = i - 1; k >= 0; --k)
+                if (!selected(list[k]) && Intersects(list[k]->BoundsRect(), f->BoundsRect())) {
+                    at = k;
+                    break;
+                }
+            list.insert(at, f);
+        }
+        break;
+    }
+}
+
+} // namespace
+
+void AlignFigures(TkrModelView *view, TkrAlignKind kind)
+{
+    const QList<TkrDrawObject *> boxes = SelectedBoxes(view);
+    if (boxes.isEmpty())
+        return;
+    int minL = INT_MAX, minT = INT_MAX, maxR = INT_MIN, maxB = INT_MIN;
+    for (const TkrDrawObject *b : boxes) {
+        minL = std::min(minL, b->Left());
+        minT = std::min(minT, b->Top());
+        maxR = std::max(maxR, b->Right());
+        maxB = std::max(maxB, b->Bottom());
+    }
+    const int cx = maxR + (minL - maxR) / 2;
+    const int cy = maxB + (minT - maxB) / 2;
+    UpdateGroup group(view);
+    for (TkrDrawObject *b : boxes) {
+        switch (kind) {
+        case TkrAlignKind::Left:
+            b->SetLeft(minL);
+            break;
+        case TkrAlignKind::Right:
+            b->SetLeft(maxR - b->Width());
+            break;
+        case TkrAlignKind::HCenter:
+            b->SetLeft(cx - b->Width() / 2);
+            break;
+        case TkrAlignKind::Top:
+            b->SetTop(minT);
+            break;
+        case TkrAlignKind::Bottom:
+            b->SetTop(maxB - b->Height());
+            break;
+        case TkrAlignKind::VCenter:
+            b->SetTop(cy - b->Height() / 2);
+            break;
+        }
+    }
+}
+
+void SpaceFiguresEvenly(TkrModelView *view, bool horizontal)
+{
+    QList<TkrDrawObject *> boxes = SelectedBoxes(view);
+    const qsizetype n = boxes.size();
+    if (n < 3)
+        return;
+    auto centre = [horizontal](const TkrDrawObject *b) { return horizontal ? CenterX(b) : CenterY(b); };
+    std::stable_sort(boxes.begin(), boxes.end(), [&centre](const TkrDrawObject *a, const TkrDrawObject *b) {
+        return centre(a) < centre(b);
+    });
+    const int cmin = centre(boxes.first());
+    const int step = (centre(boxes.last()) - cmin) / int(n - 1);
+    UpdateGroup group(view);
+    for (qsizetype i = 1; i < n - 1; ++i) {
+        TkrDrawObject *b = boxes[i];
+        if (horizontal)
+            b->SetLeft(cmin + step * int(i) - b->Width() / 2);
+        else
+            b->SetTop(cmin + step * int(i) - b->Height() / 2);
+    }
+}
+
+void FitFigureSizes(TkrModelView *view)
+{
+    const QList<TkrDrawObject *> boxes = SelectedBoxes(view);
+    UpdateGroup group(view);
+    for (TkrDrawObject *b : boxes)
+        b->CalcSize();
+}
+
+bool ArrangeAllBoxes(TkrModelView *view)
+{
+    if (view->AjustGrid())
+        return false;
+    QList<TkrRectObject *> boxes;
+    for (TkrEntity *e : view->Entities())
+        boxes.append(e);
+    for (TkrView *v : view->Views())
+        boxes.append(v);
+
+    UpdateGroup group(view);
+    int L = 0, T = 0, R = 0, B = 0;
+    int minW = INT_MAX, minH = INT_MAX;
+    for (TkrRectObject *b : boxes) {
+        b->CalcSize();
+        // The smallest box bounds where any box can go; the search measures
+        // each box again and falls back to full walks for a smaller one.
+        minW = std::min(minW, b->OrgWidth());
+        minH = std::min(minH, b->OrgHeight());
+        L = std::min(L, b->Left());
+        T = std::min(T, b->Top());
+        R = std::max(R, b->Right());
+        B = std::max(B, b->Bottom());
+    }
+    // Out of the way: the setters keep each box on the page as a strip 6
+    // high along the top edge, where the search still sees it.
+    for (TkrRectObject *b : boxes) {
+        b->SetTop(L - R - 100);
+        b->SetHeight(T - B - 100);
+    }
+
+    QHash<const TkrRectObject *, bool> arranged;
+    for (TkrRectObject *b : boxes)
+        arranged.insert(b, true);
+    ArrangePlacer placer(view, std::max(minW, 0), std::max(minH, 0));
+    for (const TkrRectObject *b : view->RItems()) {
+        if (!b->Visible())
+            continue;
+        if (arranged.contains(b))
+            placer.AddWaiting(b);
+        else
+            placer.AddFixed(b);
+    }
+    const double zoom = view->Zoom();
+    for (TkrRectObject *b : boxes) {
+        placer.TakeWaiting(b);
+        b->CalcSize();
+        const QPoint p = placer.Find(b->OrgWidth(), b->OrgHeight());
+        b->SetLeft(int(KrRound(p.x() * zoom)));
+        b->SetTop(int(KrRound(p.y() * zoom)));
+        if (b->Visible())
+            placer.AddPlaced(b);
+    }
+    return true;
+}
+
+void MoveDrawingOrder(TkrModelView *view, TkrZOrderKind kind)
+{
+    QList<TkrRectObject *> rItems = view->RItems();
+    QList<TkrDrawObject *> shapes = view->Shapes();
+    const QList<TkrRectObject *> oldR = rItems;
+    const QList<TkrDrawObject *> oldS = shapes;
+    Reorder(rItems, view, kind);
+    Reorder(shapes, view, kind);
+    // The page's lists take members one by one: taking them from the back
+    // costs nothing, then they come back in the new order.
+    if (rItems != oldR) {
+        for (qsizetype i = oldR.size() - 1; i >= 0; --i)
+            view->RemoveRItem(oldR[i]);
+        for (TkrRectObject *b : rItems)
+            view->AddRItem(b);
+    }
+    if (shapes != oldS) {
+        for (qsizetype i = oldS.size() - 1; i >= 0; --i)
+            view->RemoveShape(oldS[i]);
+        for (TkrDrawObject *s : shapes)
+            view->AddShape(s);
+    }
+    for (TkrDrawObject *f : view->Selection().Items())
+        f->Invalidate();
+    view->SetModified();
+}

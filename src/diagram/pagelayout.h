@@ -1,0 +1,69 @@
+#pragma once
+// Printing a diagram page as a grid of paper pages: the grid, the figures of
+// one paper page, the header and footer with their macros, the frame, and
+// the schematic of the whole diagram. Everything draws on a QPainter in
+// printer dots; the printer and the page recorder live in the GUI layer.
+
+#include <QDateTime>
+#include <QPoint>
+#include <QSize>
+#include <QString>
+
+#include "common/krmisc.h"
+#include "diagram/geometry.h"
+
+class QPainter;
+class TkrModelView;
+
+// The paper in device dots: size, unprintable offsets and resolution.
+struct TkrPaperMetrics
+{
+    int PW = 0, PH = 0;
+    int PL = 0, PT = 0, PR = 0, PB = 0;
+    QSize DPI{96, 96};
+
+    int MMToDotsX(double mm) const;
+    int MMToDotsY(double mm) const;
+    // The printable area for the option's margins.
+    TRect PrintableArea(const TkrPrintOption &o) const;
+};
+
+// What the header and footer macros stand for, besides the page numbers.
+struct TkrPrintContext
+{
+    QString FileName; // with or without folder; empty for a model not yet saved
+    QString Title;
+    QString Author;
+    QString ModelName;
+    QDateTime Now = QDateTime::currentDateTime();
+};
+
+// Replaces the macros in their fixed order, so a value holding a later macro
+// is expanded too. page and count are (column, row), 1-based.
+QString ExpandPrintMacros(const QString &text, const TkrPrintContext &ctx, QPoint page, QPoint count);
+
+struct TkrPageGrid
+{
+    int W = 0, H = 0; // one paper page's printable size, dots
+    double Rate = 1;  // model units to dots
+    int CountX = 1, CountY = 1;
+};
+
+// Cuts the page's diagram into paper pages at zoom per cent.
+TkrPageGrid ComputePageGrid(const TkrModelView &view, const TkrPaperMetrics &m, const TkrPrintOption &o,
+                            int zoom);
+// The percentage that fits the whole diagram on one paper page with the
+// option's margins: never above 100 (a fit never enlarges), 100 for an
+// empty diagram.
+int PrintFitZoom(const TkrModelView &view, const TkrPaperMetrics &m, const TkrPrintOption &o);
+// Draws the figures that meet paper page (col, row), 0-based, with the page's
+// printable corner at the painter's origin.
+void DrawPageFigures(const TkrModelView &view, QPainter &p, const TkrPageGrid &g, int col, int row);
+// Header and footer on a painter whose origin is (-offsetX, -offsetY) from
+// the paper's corner.
+void DrawHeader(QPainter &p, const TkrPrintOption &o, const TkrPaperMetrics &m, int offsetX, int offsetY,
+                QPoint page, QPoint count, const TkrPrintContext &ctx);
+void DrawBorder(QPainter &p, const TkrPrintOption &o, const TkrPaperMetrics &m, int offsetX, int offsetY);
+// Outlines of every visible figure scaled by rate, with the painter's pen
+// and brush.
+void PreviewTo(const TkrModelView &view, QPainter &p, double rate);

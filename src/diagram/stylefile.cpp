@@ -1,0 +1,98 @@
+#include "diagram/stylefile.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <QXmlStreamReader>
+
+#include "common/xmlelement.h"
+#include "common/xmlwriter.h"
+#include "diagram/basestyle.h"
+#include "platform/abort.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString UnknownFormatText()
+{
+    return u"指定されたファイルの形式を認識できません。"_s;
+}
+
+// The element the reader stands on, with everything inside it.
+TkrXmlElement ReadSubtree(QXmlStreamReader &r)
+{
+    TkrXmlTreeBuilder b;
+    int depth = 0;
+    do {
+        if (r.isStartElement()) {
+            ++depth;
+            b.StartElement(r.qualifiedName().toString());
+            for (const QXmlStreamAttribute &a : r.attributes())
+                b.AddAttribute(a.qualifiedName().toString(), a.value().toString());
+        } else if (r.isEndElement()) {
+            --depth;
+            b.EndElement();
+            if (depth == 0)
+                break;
+        }
+        r.readNext();
+    } while (!r.atEnd());
+    return b.Take();
+}
+
+} // namespace
+
+void ExportColorStyle(const TkrBaseStyle &style, const QString &path)
+{
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        throw EkrError(f.errorString());
+    {
+        TkrXmlWriter w(&f);
+        w.setAutoFormatting(true);
+        w.writeStartDocument();
+        w.writeStartElement(u"ERD"_s);
+        w.writeAttribute(u"ERD-VERSION"_s, u"1"_s);
+        style.SaveToXML(w);
+        w.writeEndElement();
+        w.writeEndDocument();
+        if (w.hasError()) {
+            f.cancelWriting();
+            throw EkrError(f.errorString());
+        }
+    }
+    if (!f.commit())
+        throw EkrError(f.errorString());
+}
+
+TkrStyleImport ImportColorStyle(TkrBaseStyle &style, const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        throw EkrError(UnknownFormatText());
+    QXmlStreamReader r(&f);
+    while (!r.atEnd() && !r.isStartElement())
+        r.readNext();
+    if (r.hasError() || !r.isStartElement())
+        throw EkrError(UnknownFormatText());
+    if (r.qualifiedName() != u"ERD")
+        throw EkrError(u"このバージョンの ZEV ファイルには対応していません。"_s);
+    // Only the style is wanted: other children of a model file are skipped
+    // unread, and the style changes only once "COLORS" was read whole.
+    while (r.readNextStartElement()) {
+        if (r.qualifiedName() != u"COLORS") {
+            r.skipCurrentElement();
+            continue;
+        }
+        const TkrXmlElement colors = ReadSubtree(r);
+        if (r.hasError())
+            throw EkrError(UnknownFormatText());
+        TkrBaseStyle read = style;
+        read.LoadFromXML(colors);
+        style = read;
+        return TkrStyleImport::Imported;
+    }
+    if (r.hasError())
+        throw EkrError(UnknownFormatText());
+    return TkrStyleImport::NoColors;
+}

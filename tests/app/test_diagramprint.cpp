@@ -1,0 +1,230 @@
+// Printing a diagram page: the page grid, header and footer macros, the
+// frame, and a whole job written to PDF and read back with pdftotext.
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QImage>
+#include <QPainter>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include "app/diagramprint.h"
+#include "common/kroption.h"
+#include "controls/krprinter.h"
+#include "diagram/entitybox.h"
+#include "diagram/model.h"
+#include "diagram/modelview.h"
+#include "model/entity.h"
+#include "model/modelinstance.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class DiagramPrintTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        diagram = std::make_unique<TkrDiagram>(&root);
+        view = new TkrModelView(diagram.get());
+        view->SetCaption(u"メインモデル"_s);
+        view->SetZoom(1.0f);
+        root.SetTitle(u"販売管理"_s);
+        root.SetAuthor(u"設計者"_s);
+    }
+    TkrEntity *Box(const QString &name, int x, int y)
+    {
+        auto *e = new TkrEntityInstance(&root, root.MaxID());
+        e->SetName(name);
+        e->SetPhysicalName(name.toUpper());
+        auto *b = new TkrEntity(view, e);
+        b->SetOrgRect(Bounds(x, y, b->OrgWidth(), b->OrgHeight()));
+        return b;
+    }
+    TkrPrintContext Context() const
+    {
+        TkrPrintContext c;
+        c.FileName = u"/home/user/models/販売.zev"_s;
+        c.Title = root.Title();
+        c.Author = root.Author();
+        c.ModelName = view->Caption();
+        return c;
+    }
+
+    TkrModelInstance root;
+    std::unique_ptr<TkrDiagram> diagram;
+    TkrModelView *view = nullptr;
+};
+
+TEST(PrintMacros, ExpandInOrderAndCaseSensitively)
+{
+    TkrPrintContext c;
+    c.FileName = u"C:\\work\\a.zev"_s;
+    c.Title = u"T &日付"_s; // a later macro inside a value is expanded too
+    c.Author = u"A"_s;
+    c.ModelName = u"メインモデル"_s;
+    c.Now = QDateTime(QDate(2026, 12, 12), QTime(9, 5, 7));
+    const QString date = QLocale::system().toString(c.Now.date(), QLocale::ShortFormat);
+    struct Case
+    {
+        QString text, expected;
+    };
+    const QList<Case> cases = {
+        {u"&ファイル名 - &タイトル < &モデル名 > "_s, u"a.zev - T "_s + date + u" < メインモデル > "_s},
+        {u"&ページ番号 / &総ページ数"_s, u"2,2 / 3,2"_s},
+        {u"&作成者&作成者"_s, u"AA"_s},
+        {u"&日付"_s, date},
+        {u"plain"_s, u"plain"_s},
+    };
+    for (const Case &k : cases)
+        EXPECT_EQ(ExpandPrintMacros(k.text, c, {2, 2}, {3, 2}), k.expected) << k.text.toStdString();
+    c.FileName.clear();
+    EXPECT_EQ(ExpandPrintMacros(u"&ファイル名"_s, c, {1, 1}, {1, 1}), u"(無題)"_s);
+}
+
+TEST_F(DiagramPrintTest, GridAddsAColumnAtAnExactEdge)
+{
+    TkrPaperMetrics m;
+    m.PW = 2000 + 2 * 236; // 20 mm margins at 300 dpi are 236 dots
+    m.PH = 3508;
+    m.DPI = {300, 300};
+    // rate 3.125: 640 units are 2000 dots, exactly one page width.
+    for (const auto &[right, columns] : {std::pair{640, 2}, std::pair{639, 1}}) {
+        TkrEntity *b = Box(u"a"_s, 0, 0);
+        b->SetOrgRect({right - 50, 0, right, 40});
+        const TkrPageGrid g = ComputePageGrid(*view, m, view->PrintOption, 100);
+        EXPECT_EQ(g.W, 2000);
+        EXPECT_EQ(g.CountX, columns) << right;
+        EXPECT_EQ(g.CountY, 1);
+        delete b;
+    }
+    // An empty diagram is one page.
+    EXPECT_EQ(ComputePageGrid(*view, m, view->PrintOption, 100).CountX, 1);
+    // Margins wider than the paper leave no printable width: the grid still
+    // has whole positive pages instead of dividing by zero.
+    Box(u"a"_s, 100, 100);
+    TkrPrintOption wide = view->PrintOption;
+    wide.MMLeftMargin = wide.MMRightMargin = 200;
+    wide.MMTopMargin = wide.MMBottomMargin = 300;
+    const TkrPageGrid g = ComputePageGrid(*view, m, wide, 100);
+    EXPECT_GE(g.W, 1);
+    EXPECT_GE(g.H, 1);
+    EXPECT_GE(g.CountX, 1);
+    EXPECT_GE(g.CountY, 1);
+}
+
+TEST_F(DiagramPrintTest, FitZoomNeverEnlarges)
+{
+    TkrPaperMetrics m;
+    m.PW = 2000 + 2 * 236;
+    m.PH = 3000 + 2 * 236;
+    m.DPI = {300, 300};
+    const TkrPrintOption &o = view->PrintOption;
+    EXPECT_EQ(PrintFitZoom(*view, m, o), 100); // empty diagram
+    TkrEntity *b = Box(u"a"_s, 0, 0);
+    b->SetOrgRect({0, 0, 100, 100}); // far smaller than a page
+    EXPECT_EQ(PrintFitZoom(*view, m, o), 100);
+    // 1280 units are 4000 dots at 300 dpi: twice the width, so 50%.
+    b->SetOrgRect({1180, 0, 1280, 100});
+    EXPECT_EQ(PrintFitZoom(*view, m, o), 50);
+    // Just under: the fitted diagram takes one page (ending exactly on the
+    // edge would add an empty column).
+    b->SetOrgRect({1179, 0, 1279, 100});
+    const TkrPageGrid g = ComputePageGrid(*view, m, o, PrintFitZoom(*view, m, o));
+    EXPECT_EQ(g.CountX * g.CountY, 1);
+}
+
+TEST_F(DiagramPrintTest, WideFrameIsScaledAndLiesInside)
+{
+    TkrPaperMetrics m;
+    m.PW = 1000;
+    m.PH = 1000;
+    m.DPI = {300, 300};
+    TkrPrintOption o;
+    o.MMLeftMargin = o.MMTopMargin = o.MMRightMargin = o.MMBottomMargin = 0;
+    o.BorderWidth = 4; // 4 x 300 / 96 / 2 = 6.25: a 6-dot line, 3 dots inside
+    QImage img(1000, 1000, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    {
+        QPainter p(&img);
+        DrawBorder(p, o, m, 0, 0);
+    }
+    auto dark = [&img](int x, int y) { return qGray(img.pixel(x, y)) < 128; };
+    EXPECT_FALSE(dark(500, 0) && dark(500, 6));
+    EXPECT_TRUE(dark(500, 3));
+    int thickness = 0;
+    for (int y = 0; y < 20; ++y)
+        thickness += dark(500, y) ? 1 : 0;
+    EXPECT_EQ(thickness, 6);
+}
+
+TEST_F(DiagramPrintTest, ThreeByTwoPagesToPdfWithExpandedHeaders)
+{
+    // A4 portrait, 20 mm margins: a page holds about 642 x 971 units.
+    Box(u"Customer"_s, 40, 40);
+    Box(u"Order"_s, 700, 500);
+    Box(u"Product"_s, 1500, 1200);
+    view->PrintOption.HeaderR = u"&作成者"_s;
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(u"out.pdf"_s);
+    PrintToPdf(*view, Context(), pdf);
+    ASSERT_TRUE(QFile::exists(pdf));
+    EXPECT_FALSE(QFile::exists(pdf + u".part"_s));
+
+    QProcess info;
+    info.start(u"pdfinfo"_s, {pdf});
+    ASSERT_TRUE(info.waitForFinished(30000));
+    EXPECT_TRUE(
+        QString::fromUtf8(info.readAllStandardOutput()).contains(QRegularExpression(u"Pages:\\s+6\\b"_s)));
+
+    QProcess text;
+    text.start(u"pdftotext"_s, {u"-layout"_s, pdf, u"-"_s});
+    ASSERT_TRUE(text.waitForFinished(30000));
+    const QStringList pages = QString::fromUtf8(text.readAllStandardOutput()).split(u'\f');
+    ASSERT_GE(pages.size(), 6);
+    int index = 0;
+    for (int row = 1; row <= 2; ++row)
+        for (int col = 1; col <= 3; ++col) {
+            const QString page = pages[index++].simplified();
+            EXPECT_TRUE(page.contains(u"販売.zev - 販売管理 < メインモデル >"_s)) << page.toStdString();
+            EXPECT_TRUE(page.contains(u"%1,%2 / 3,2"_s.arg(col).arg(row))) << page.toStdString();
+            EXPECT_TRUE(page.contains(u"設計者"_s)) << page.toStdString();
+            EXPECT_FALSE(page.contains(u'&')) << page.toStdString();
+        }
+    // The boxes land on their pages: the first on page 1, the last on page 6.
+    EXPECT_TRUE(pages[0].contains(u"Customer"_s)) << pages[0].toStdString();
+    EXPECT_TRUE(pages[5].contains(u"Product"_s)) << pages[5].toStdString();
+
+    // Page 1 on paper, for a look; and the recording has the same pages.
+    TkrPrinter &printer = KrPrinter();
+    ApplyPageSetup(printer, view->PrintOption);
+    TkrPrintdata data(&printer);
+    PrintTo(*view, data, printer, 100);
+    EXPECT_EQ(data.PageCount(), 6);
+    EXPECT_EQ(QPoint(data.PageCountX(), data.PageCountY()), QPoint(3, 2));
+    const TkrPaperMetrics m = PaperMetrics(printer);
+    const TkrPageGrid g = ComputePageGrid(*view, m, view->PrintOption, 100);
+    const double scale = 800.0 / m.PH;
+    QImage img(int(m.PW * scale), 800, QImage::Format_RGB32);
+    // Point sizes come out as on the printer, then shrink with the rest.
+    img.setDotsPerMeterX(int(m.DPI.width() / 0.0254));
+    img.setDotsPerMeterY(int(m.DPI.height() / 0.0254));
+    img.fill(Qt::white);
+    {
+        QPainter p(&img);
+        p.scale(scale, scale);
+        DrawPaperPage(p, *view, g, m, 0, 0, 0, Context());
+    }
+    const QString png = QCoreApplication::applicationDirPath() + u"/krerano-print-page1.png"_s;
+    ASSERT_TRUE(img.save(png));
+    int dark = 0;
+    for (int y = 0; y < img.height(); y += 2)
+        for (int x = 0; x < img.width(); x += 2)
+            dark += qGray(img.pixel(x, y)) < 200 ? 1 : 0;
+    EXPECT_GT(dark, 200);
+}
+
+} // namespace

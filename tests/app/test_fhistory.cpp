@@ -1,0 +1,196 @@
+// The save history window: the list of generations, delete with
+// renumbering, roll-back with its questions, and the compare command that
+// waits for the comparison.
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+#include "app/fhistory.h"
+#include "common/history.h"
+#include "controls/krcomctrls.h"
+#include "platform/msgbox.h"
+#include "support/cjkcheck.h"
+#include "support/msgboxrecorder.h"
+#include "support/testenv.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+using Answerer = krtest::MsgBoxScript;
+
+class HistoryWindowTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        krtest::clearSettingsStore();
+        ASSERT_TRUE(QDir(root.path()).mkpath(u"hist"_s));
+        folder = root.filePath(u"hist"_s) + u'/';
+        model = root.filePath(u"販売.zev"_s);
+        host.FileName = model;
+        host.IsModified = [this] { return modified; };
+        host.RollBack = [this](const QString &path) { rolledBackFrom << path; };
+        for (int g = 1; g <= 5; ++g) {
+            QFile f(HistoryFileName(folder, model, g));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("g" + QByteArray::number(g));
+        }
+    }
+    void TearDown() override { SetZevCompareHandler({}); }
+    void Select(TfrmHistory &w, std::initializer_list<int> rows)
+    {
+        w.List()->clearSelection();
+        for (int r : rows)
+            w.List()->topLevelItem(r)->setSelected(true);
+    }
+    QAction *Action(TfrmHistory &w, const char *name)
+    {
+        return w.findChild<QAction *>(QString::fromLatin1(name));
+    }
+    QStringList Numbers(TfrmHistory &w)
+    {
+        QStringList out;
+        for (int i = 0; i < w.List()->topLevelItemCount(); ++i)
+            out << w.List()->topLevelItem(i)->text(0);
+        return out;
+    }
+
+    QTemporaryDir root;
+    QString folder, model;
+    bool modified = false;
+    QStringList rolledBackFrom;
+    TkrHistoryHost host;
+};
+
+TEST_F(HistoryWindowTest, ListsGenerationsWithSizes)
+{
+    TfrmHistory w(host, folder);
+    EXPECT_EQ(Numbers(w), (QStringList{u"001"_s, u"002"_s, u"003"_s, u"004"_s, u"005"_s}));
+    EXPECT_EQ(w.List()->topLevelItem(0)->text(2), u"1KB"_s);
+    EXPECT_EQ(w.windowTitle(), u"ZEVファイルの保存履歴"_s);
+    for (const char *name :
+         {"tolCmd", "btnComp", "btnDelete", "btnRollBack", "btnClose", "lstZevList", "stsMain"})
+        EXPECT_TRUE(w.findChild<QWidget *>(QString::fromLatin1(name))) << name;
+}
+
+TEST_F(HistoryWindowTest, CommandsFollowTheSelection)
+{
+    TfrmHistory w(host, folder);
+    struct Case
+    {
+        std::initializer_list<int> rows;
+        bool rollBack, del;
+    };
+    for (const Case &c : {Case{{}, false, false}, Case{{0}, true, true}, Case{{0, 2}, false, true}}) {
+        Select(w, c.rows);
+        EXPECT_EQ(Action(w, "actRollBack")->isEnabled(), c.rollBack);
+        EXPECT_EQ(Action(w, "actDelete")->isEnabled(), c.del);
+        // No comparison yet: present, but disabled.
+        ASSERT_TRUE(Action(w, "actComp"));
+        EXPECT_FALSE(Action(w, "actComp")->isEnabled());
+    }
+}
+
+TEST_F(HistoryWindowTest, CompareGoesToTheOneDispatchPoint)
+{
+    QList<QStringList> calls;
+    SetZevCompareHandler([&calls](const QString &a, const QString &b, bool h) {
+        calls << QStringList{a, b, h ? u"history"_s : u""_s};
+    });
+    TfrmHistory w(host, folder);
+    Select(w, {1});
+    ASSERT_TRUE(Action(w, "actComp")->isEnabled());
+    Action(w, "actComp")->trigger();
+    Select(w, {0, 2});
+    Action(w, "actComp")->trigger();
+    Select(w, {0, 1, 2});
+    EXPECT_FALSE(Action(w, "actComp")->isEnabled());
+    ASSERT_EQ(calls.size(), 2);
+    EXPECT_EQ(calls[0], (QStringList{model, HistoryFileName(folder, model, 2), u"history"_s}));
+    EXPECT_EQ(calls[1], (QStringList{HistoryFileName(folder, model, 1), HistoryFileName(folder, model, 3),
+                                     u"history"_s}));
+    // A modified model is not compared with its file.
+    modified = true;
+    Answerer a;
+    Select(w, {0});
+    Action(w, "actComp")->trigger();
+    EXPECT_EQ(calls.size(), 2);
+    EXPECT_EQ(
+        a.seen,
+        QStringList{u"展開中のファイルは変更されています。ファイルを保存後、比較を行なってください。"_s});
+}
+
+TEST_F(HistoryWindowTest, DeleteRenumbersAndRefills)
+{
+    TfrmHistory w(host, folder);
+    Select(w, {1, 3});
+    {
+        Answerer a;
+        a.answers = {IDNO};
+        Action(w, "actDelete")->trigger();
+    }
+    EXPECT_EQ(Numbers(w).size(), 5);
+    Select(w, {1, 3});
+    Answerer a;
+    a.answers = {IDYES, IDOK};
+    Action(w, "actDelete")->trigger();
+    EXPECT_EQ(a.seen, (QStringList{u"履歴を削除します。よろしいですか？"_s, u"削除が完了しました。"_s}));
+    EXPECT_EQ(Numbers(w), (QStringList{u"001"_s, u"002"_s, u"003"_s}));
+    QFile f(HistoryFileName(folder, model, 3));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), "g5");
+}
+
+TEST_F(HistoryWindowTest, RollBackAsksAndAsksAgainWhenModified)
+{
+    TfrmHistory w(host, folder);
+    Select(w, {2});
+    struct Case
+    {
+        const char *what;
+        bool modified;
+        QList<int> answers;
+        bool rolledBack;
+        int questions;
+    };
+    const QList<Case> cases = {
+        {"declined", false, {IDNO}, false, 1},
+        {"confirmed", false, {IDYES, IDOK}, true, 2},
+        {"modified, keep the edits", true, {IDYES, IDNO}, false, 2},
+        {"modified, discard them", true, {IDYES, IDYES, IDOK}, true, 3},
+    };
+    for (const Case &c : cases) {
+        rolledBackFrom.clear();
+        modified = c.modified;
+        Answerer a;
+        a.answers = c.answers;
+        Action(w, "actRollBack")->trigger();
+        EXPECT_EQ(rolledBackFrom.size(), c.rolledBack ? 1 : 0) << c.what;
+        if (c.rolledBack) {
+            EXPECT_EQ(rolledBackFrom.first(), HistoryFileName(folder, model, 3)) << c.what;
+            EXPECT_EQ(a.seen.last(), u"ロールバックが完了しました。"_s) << c.what;
+        }
+        EXPECT_EQ(a.seen.size(), c.questions) << c.what;
+    }
+}
+
+TEST_F(HistoryWindowTest, RendersNotBlank)
+{
+    TfrmHistory w(host, folder);
+    w.show();
+    const QImage img = w.grab().toImage();
+    ASSERT_TRUE(img.save(QCoreApplication::applicationDirPath() + u"/krerano-history.png"_s));
+    EXPECT_GT(krtest::inkIn(img, img.rect()).pixels, 200);
+    // The Japanese captions come out in a font that has their glyphs.
+    EXPECT_TRUE(krtest::drawnInJapaneseFont(u"保存日時"_s, w.List()->font()));
+}
+
+} // namespace

@@ -1,0 +1,111 @@
+// The diagram as a picture on the clipboard: SVG and PNG of one drawing at
+// the sizes the scale gives.
+
+#include <gtest/gtest.h>
+
+#include <QClipboard>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QImage>
+#include <QMimeData>
+#include <QSvgRenderer>
+
+#include "app/imagecopy.h"
+#include "diagram/entitybox.h"
+#include "diagram/model.h"
+#include "diagram/modelview.h"
+#include "model/entity.h"
+#include "model/modelinstance.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class ImageCopyTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        diagram = std::make_unique<TkrDiagram>(&root);
+        view = new TkrModelView(diagram.get());
+        view->SetZoom(1.0f);
+    }
+    TkrEntity *Box(const QString &name, const TRect &r)
+    {
+        auto *e = new TkrEntityInstance(&root, root.MaxID());
+        e->SetName(name);
+        auto *b = new TkrEntity(view, e);
+        b->SetOrgRect(r);
+        return b;
+    }
+
+    TkrModelInstance root;
+    std::unique_ptr<TkrDiagram> diagram;
+    TkrModelView *view = nullptr;
+};
+
+TEST_F(ImageCopyTest, BothFormatsAtTheScaledSize)
+{
+    Box(u"顧客"_s, {100, 100, 300, 250});
+    Box(u"受注"_s, {600, 450, 800, 600});
+    view->SetZoom(0.67f);
+    const TRect whole = view->GetModelSize();
+    ASSERT_EQ(whole.Right, 800);
+    ASSERT_EQ(whole.Bottom, 600);
+    struct Case
+    {
+        const char *what;
+        TRect r;
+        double z;
+        QSize size;
+    };
+    const QList<Case> cases = {
+        {"whole at 100%", whole, 1.0, {801, 601}},
+        {"whole at 50%", whole, 0.5, {401, 301}},
+        {"whole at the display zoom", whole, 0.67, {537, 403}},
+        {"whole at 400%", whole, 4.0, {3201, 2401}},
+        {"a rectangle at 100%", {50, 50, 350, 200}, 1.0, {301, 151}},
+        {"a rectangle at 400%", {50, 50, 350, 200}, 4.0, {1201, 601}},
+    };
+    for (const Case &c : cases) {
+        CopyToImage(*view, c.r, c.z);
+        const QMimeData *mime = QGuiApplication::clipboard()->mimeData();
+        ASSERT_TRUE(mime) << c.what;
+        ASSERT_TRUE(mime->hasImage()) << c.what;
+        ASSERT_TRUE(mime->hasFormat(u"image/svg+xml"_s)) << c.what;
+        const QImage img = qvariant_cast<QImage>(mime->imageData());
+        EXPECT_EQ(img.size(), c.size) << c.what;
+        QSvgRenderer svg(mime->data(u"image/svg+xml"_s));
+        ASSERT_TRUE(svg.isValid()) << c.what;
+        EXPECT_EQ(svg.viewBox().size(), c.size) << c.what;
+    }
+}
+
+TEST_F(ImageCopyTest, RectangleShiftsFiguresToItsCorner)
+{
+    Box(u"顧客"_s, {100, 100, 300, 250});
+    // Only part of the box is in the rectangle; it is drawn all the same,
+    // shifted by the rectangle's corner.
+    const TRect r{200, 150, 400, 300};
+    QImage img(ImageCopySize(r, 1.0), QImage::Format_RGB32);
+    img.fill(Qt::white);
+    {
+        QPainter p(&img);
+        DrawImageCopy(*view, p, r, 1.0);
+    }
+    int inkLeft = 0, inkRight = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if (qGray(img.pixel(x, y)) < 200)
+                (x < 100 ? inkLeft : inkRight) += 1;
+    EXPECT_GT(inkLeft, 0);
+    EXPECT_EQ(inkRight, 0); // the box ends at x 300, 100 into the picture
+    ASSERT_TRUE(img.save(QCoreApplication::applicationDirPath() + u"/krerano-image-copy.png"_s));
+}
+
+TEST_F(ImageCopyTest, EmptyDiagramIsOnePixel)
+{
+    EXPECT_EQ(ImageCopySize(view->GetModelSize(), 1.0), QSize(1, 1));
+}
+
+} // namespace

@@ -1,0 +1,315 @@
+// Alignment, equal spacing, automatic arrangement and drawing order of the
+// figures of a page.
+
+#include <gtest/gtest.h>
+
+#include <QRandomGenerator>
+
+#include "diagram/arrange.h"
+#include "diagram/entitybox.h"
+#include "diagram/modelview.h"
+#include "figuretestutil.h"
+#include "diagram/relationline.h"
+#include "diagram/shapes.h"
+#include "model/attribute.h"
+
+using namespace Qt::StringLiterals;
+using namespace figtest;
+
+namespace {
+
+class ArrangeTest : public FigureTest
+{
+protected:
+    ObjectBox *At(int left, int top, int w = 40, int h = 30, bool select = true)
+    {
+        ObjectBox *b = Box(Entity(), Bounds(left, top, w, h));
+        if (select)
+            view->Selection().Add(b);
+        return b;
+    }
+    int Groups() const
+    {
+        int n = 0;
+        TkrUndoBuffer &u = view->UndoBuffer();
+        for (int i = 0; i < u.Count(); ++i)
+            n += u.Item(i).DrawObject ? 0 : 1;
+        return n;
+    }
+};
+
+struct AlignCase
+{
+    const char *what;
+    TkrAlignKind kind;
+    QList<TRect> before; // x, y, w, h of the selected boxes, selection order
+    QList<QPoint> after; // their top-left corners afterwards
+};
+
+TEST_F(ArrangeTest, AlignmentsMoveBoxesToAnEdgeOrTheMiddle)
+{
+    const QList<AlignCase> cases = {
+        {"left",
+         TkrAlignKind::Left,
+         {{40, 0, 30, 20}, {100, 50, 30, 20}, {70, 100, 50, 20}},
+         {{40, 0}, {40, 50}, {40, 100}}},
+        {"right keeps widths",
+         TkrAlignKind::Right,
+         {{40, 0, 30, 20}, {100, 50, 30, 20}, {70, 100, 50, 20}},
+         {{100, 0}, {100, 50}, {80, 100}}},
+        // Spanning 0 to 101: centre 101 + (0 - 101) / 2 = 51.
+        {"horizontal centre", TkrAlignKind::HCenter, {{0, 0, 41, 20}, {60, 50, 41, 20}}, {{31, 0}, {31, 50}}},
+        {"top", TkrAlignKind::Top, {{0, 30, 30, 20}, {50, 10, 30, 40}}, {{0, 10}, {50, 10}}},
+        {"bottom", TkrAlignKind::Bottom, {{0, 30, 30, 20}, {50, 10, 30, 60}}, {{0, 50}, {50, 10}}},
+        // Spanning 0 to 101: centre 51, halves truncated.
+        {"vertical centre", TkrAlignKind::VCenter, {{0, 0, 30, 20}, {50, 80, 30, 21}}, {{0, 41}, {50, 41}}},
+    };
+    for (const AlignCase &c : cases) {
+        view->Selection().Clear();
+        QList<ObjectBox *> boxes;
+        for (const TRect &r : c.before)
+            boxes.append(At(r.Left, r.Top, r.Right, r.Bottom));
+        view->ClearUndo();
+        AlignFigures(view, c.kind);
+        for (int i = 0; i < boxes.size(); ++i) {
+            EXPECT_EQ(QPoint(boxes[i]->OrgLeft(), boxes[i]->OrgTop()), c.after[i]) << c.what << " box " << i;
+            EXPECT_EQ(boxes[i]->OrgWidth(), c.before[i].Right) << c.what;
+        }
+        EXPECT_EQ(Groups(), 1) << c.what;
+        for (ObjectBox *b : boxes)
+            delete b;
+    }
+}
+
+TEST_F(ArrangeTest, AlignmentSnapsMovedBoxesToTheGrid)
+{
+    ObjectBox *a = At(43, 0);
+    ObjectBox *b = At(100, 50);
+    view->SetGridSizeX(10);
+    view->SetAjustGrid(true);
+    AlignFigures(view, TkrAlignKind::Left);
+    // The box at the target stays off the grid; the moved one snaps.
+    EXPECT_EQ(a->OrgLeft(), 43);
+    EXPECT_EQ(b->OrgLeft(), 40);
+}
+
+TEST_F(ArrangeTest, LinesInTheSelectionAreIgnored)
+{
+    ObjectBox *a = At(40, 0);
+    ObjectBox *b = At(100, 50, 40, 30, false);
+    auto *line = new TkrRelation(view,
+                                 Relation(static_cast<TkrEntityInstance *>(a->ModelObject()),
+                                          static_cast<TkrEntityInstance *>(b->ModelObject())),
+                                 a, b);
+    view->Selection().Add(line);
+    AlignFigures(view, TkrAlignKind::Right);
+    EXPECT_EQ(a->OrgLeft(), 40);
+    view->Selection().Add(b);
+    SpaceFiguresEvenly(view, true); // two boxes and a line: nothing moves
+    EXPECT_EQ(b->OrgLeft(), 100);
+}
+
+TEST_F(ArrangeTest, EqualSpacingPutsInnerCentresOnSteps)
+{
+    struct Case
+    {
+        const char *what;
+        bool horizontal;
+        QList<int> centres; // in selection order
+        QList<int> expected;
+    };
+    const QList<Case> cases = {
+        {"0 10 100", true, {0, 100, 10}, {0, 100, 50}},
+        {"0 0 5: step 2", true, {0, 5, 0}, {0, 5, 2}},
+        {"vertical, four boxes", false, {300, 0, 20, 250}, {300, 0, 100, 200}},
+    };
+    for (const Case &c : cases) {
+        view->Selection().Clear();
+        QList<ObjectBox *> boxes;
+        for (int centre : c.centres)
+            boxes.append(c.horizontal ? At(centre + 100 - 20, 500) : At(500, centre + 100 - 15));
+        SpaceFiguresEvenly(view, c.horizontal);
+        for (int i = 0; i < boxes.size(); ++i) {
+            const TRect &r = boxes[i]->OrgRect();
+            const int centre = c.horizontal ? (r.Left + r.Right) / 2 : (r.Top + r.Bottom) / 2;
+            EXPECT_EQ(centre - 100, c.expected[i]) << c.what << " box " << i;
+        }
+        for (ObjectBox *b : boxes)
+            delete b;
+    }
+}
+
+// The drawing order after a command, as letters of RItems.
+QString Order(const TkrModelView *view, const QHash<const TkrDrawObject *, QChar> &names)
+{
+    QString s;
+    for (const TkrRectObject *b : view->RItems())
+        s += names.value(b);
+    return s;
+}
+
+TEST_F(ArrangeTest, DrawingOrderMoves)
+{
+    struct Case
+    {
+        const char *what;
+        TkrZOrderKind kind;
+        QString selected;
+        QString expected;
+    };
+    // a, b, c overlap in a chain; d stands apart; e overlaps a.
+    const QList<Case> cases = {
+        {"front all", TkrZOrderKind::FrontAll, u"ac"_s, u"bdeac"_s},
+        {"back all", TkrZOrderKind::BackAll, u"ce"_s, u"ceabd"_s},
+        {"one step forward passes the nearest overlapping", TkrZOrderKind::Front, u"a"_s, u"bacde"_s},
+        {"forward past nothing goes to the end", TkrZOrderKind::Front, u"d"_s, u"abced"_s},
+        {"selected figures are no obstacles", TkrZOrderKind::Front, u"ab"_s, u"cbdea"_s},
+        {"one step back", TkrZOrderKind::Back, u"e"_s, u"aebcd"_s},
+        {"back past nothing goes to the start", TkrZOrderKind::Back, u"d"_s, u"dabce"_s},
+        {"back over the nearest overlapping", TkrZOrderKind::Back, u"c"_s, u"acbde"_s},
+    };
+    for (const Case &c : cases) {
+        view->Selection().Clear();
+        QHash<QChar, ObjectBox *> boxes;
+        QHash<const TkrDrawObject *, QChar> names;
+        auto add = [&](QChar n, const TRect &r) {
+            boxes.insert(n, At(r.Left, r.Top, r.Right, r.Bottom, false));
+            names.insert(boxes.value(n), n);
+        };
+        add(u'a', {0, 0, 50, 50});
+        add(u'b', {40, 0, 50, 50});
+        add(u'c', {80, 0, 50, 50});
+        add(u'd', {500, 500, 50, 50});
+        add(u'e', {0, 40, 50, 50});
+        for (QChar n : c.selected)
+            view->Selection().Add(boxes.value(n));
+        diagram->SetModified(false);
+        MoveDrawingOrder(view, c.kind);
+        EXPECT_EQ(Order(view, names), c.expected) << c.what;
+        EXPECT_TRUE(diagram->Modified()) << c.what;
+        view->Selection().Clear();
+        for (ObjectBox *b : std::as_const(boxes))
+            delete b;
+    }
+}
+
+TEST_F(ArrangeTest, FreeShapesStayBehindModelFigures)
+{
+    auto *s1 = new TkrShape(view, 1);
+    auto *s2 = new TkrShape(view, 2);
+    s1->SetOrgRect({0, 0, 50, 50});
+    s2->SetOrgRect({10, 10, 60, 60});
+    ObjectBox *a = At(0, 0, 50, 50, false);
+    view->Selection().Add(s1);
+    MoveDrawingOrder(view, TkrZOrderKind::FrontAll);
+    EXPECT_EQ(view->Shapes(), (QList<TkrDrawObject *>{s2, s1}));
+    EXPECT_EQ(view->RItems().last(), a);
+}
+
+TEST_F(ArrangeTest, ArrangementRefusesWhileSnappingToTheGrid)
+{
+    ObjectBox *a = At(300, 300);
+    view->SetAjustGrid(true);
+    EXPECT_FALSE(ArrangeAllBoxes(view));
+    EXPECT_EQ(a->OrgLeft(), 300);
+}
+
+// Entities with their boxes at random places and random sizes, plus fixed
+// boxes that are no entities (they stand for subtype junctions).
+class ArrangeFixture : public FigureTest
+{
+protected:
+    void Build(quint32 seed, int entities, int fixed)
+    {
+        QRandomGenerator rnd(seed);
+        for (int i = 0; i < entities; ++i) {
+            auto *e = new TkrEntityInstance(Root(), Root()->MaxID());
+            e->SetName(u"E%1"_s.arg(i));
+            const int attrs = int(rnd.bounded(12));
+            for (int k = 0; k < attrs; ++k) {
+                auto *a = new TkrAttribute(e, Root()->MaxID());
+                a->SetName(u"属性%1_%2"_s.arg(k).arg(QString(int(rnd.bounded(20)), u'x')));
+            }
+            auto *box = new TkrEntity(view, e);
+            box->SetOrgRect(
+                Bounds(int(rnd.bounded(3000)), int(rnd.bounded(3000)), box->OrgWidth(), box->OrgHeight()));
+        }
+        for (int i = 0; i < fixed; ++i)
+            Box(new TkrEntityInstance(Root(), Root()->MaxID()),
+                Bounds(int(rnd.bounded(1500)), int(rnd.bounded(1500)), 24, 24));
+    }
+    // An empty model and page again.
+    void Fresh()
+    {
+        diagram.reset();
+        model = std::make_unique<TkrModelInstance>();
+        diagram = std::make_unique<TkrDiagram>(model.get());
+        view = new TkrModelView(diagram.get());
+    }
+    TkrModelInstance *Root() { return model ? model.get() : &root; }
+    std::unique_ptr<TkrModelInstance> model;
+
+    QList<TRect> Rects() const
+    {
+        QList<TRect> out;
+        for (const TkrRectObject *b : view->RItems())
+            out.append(b->OrgRect());
+        return out;
+    }
+    // The arrangement done literally: one free-position search per box.
+    void ArrangeLiterally()
+    {
+        QList<TkrRectObject *> boxes;
+        for (TkrEntity *e : view->Entities())
+            boxes.append(e);
+        int L = 0, T = 0, R = 0, B = 0;
+        for (TkrRectObject *b : boxes) {
+            b->CalcSize();
+            L = std::min(L, b->Left());
+            T = std::min(T, b->Top());
+            R = std::max(R, b->Right());
+            B = std::max(B, b->Bottom());
+        }
+        for (TkrRectObject *b : boxes) {
+            b->SetTop(L - R - 100);
+            b->SetHeight(T - B - 100);
+        }
+        for (TkrRectObject *b : boxes) {
+            b->CalcSize();
+            int x = 0, y = 0;
+            view->GetFreePos(b, x, y);
+            b->SetLeft(x);
+            b->SetTop(y);
+        }
+    }
+};
+
+TEST_F(ArrangeFixture, ArrangementPlacesExactlyAsTheFreePositionSearch)
+{
+    struct Case
+    {
+        quint32 seed;
+        int entities, fixed;
+    };
+    for (const Case &c : {Case{1, 5, 0}, Case{2, 40, 3}, Case{3, 120, 10}, Case{4, 160, 20}}) {
+        Build(c.seed, c.entities, c.fixed);
+        ArrangeLiterally();
+        const QList<TRect> expected = Rects();
+        Fresh();
+        Build(c.seed, c.entities, c.fixed);
+        view->ClearUndo();
+        diagram->SetModified(true);
+        ASSERT_TRUE(ArrangeAllBoxes(view));
+        const QList<TRect> got = Rects();
+        ASSERT_EQ(got.size(), expected.size());
+        for (int i = 0; i < got.size(); ++i)
+            ASSERT_EQ(got[i], expected[i]) << "seed " << c.seed << " box " << i;
+        // One undo step puts every box back.
+        EXPECT_TRUE(view->CanUndo());
+        view->Undo();
+        EXPECT_FALSE(view->CanUndo());
+        Fresh();
+    }
+}
+
+} // namespace
