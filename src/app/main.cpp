@@ -4,6 +4,8 @@
 #include "platform/msgbox.h"
 #include "platform/msgbox_gui.h"
 
+#include <QTimer>
+
 int main(int argc, char **argv)
 {
     TkrApplication app(argc, argv);
@@ -16,6 +18,9 @@ int main(int argc, char **argv)
     {
         TfrmMain mainWindow;
         mainWindow.showMaximized();
+        // The files named on the command line open once the window shows.
+        const QStringList files = QCoreApplication::arguments().mid(1);
+        QTimer::singleShot(0, &mainWindow, [&mainWindow, files] { mainWindow.OpenStartupFiles(files); });
         result = app.exec();
     }
     DoneCommonServices();

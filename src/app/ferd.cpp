@@ -1,0 +1,418 @@
+#include "app/ferd.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+#include "app/findhistory.h"
+#include "common/kroption.h"
+#include "common/krreg.h"
+#include "diagram/modelviewwidget.h"
+#include "model/modelinstance.h"
+#include "platform/msgbox.h"
+
+namespace {
+
+const QString kERDKey = QStringLiteral("\\Software\\Zentavo\\KRER20\\GUI\\ERD");
+// The values of the branch buttons, in button order.
+const char *const kBranchValues[7] = {"ShowDictionary", "ShowEntity",   "ShowView",       "ShowPrc",
+                                      "ShowFnc",        "ShowAllModel", "ShowActiveModel"};
+
+// The search box upper-cases what is typed.
+class TUpperValidator : public QValidator
+{
+public:
+    using QValidator::QValidator;
+    State validate(QString &input, int &) const override
+    {
+        input = input.toUpper();
+        return Acceptable;
+    }
+};
+
+} // namespace
+
+TfrmERD::TfrmERD(QWidget *parent) : QWidget(parent), FModel(std::make_unique<TkrModel>())
+{
+    setObjectName(QStringLiteral("frmERD"));
+    resize(990, 486);
+    FTree = new TkrObjectTree(this);
+
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    FSplit = new QSplitter(Qt::Horizontal, this);
+    FSplit->setObjectName(QStringLiteral("spl1"));
+    layout->addWidget(FSplit);
+
+    FTreePanel = new QWidget(FSplit);
+    FTreePanel->setObjectName(QStringLiteral("pnlTree"));
+    auto *treeLayout = new QVBoxLayout(FTreePanel);
+    treeLayout->setContentsMargins(0, 0, 0, 0);
+    treeLayout->setSpacing(0);
+    auto *findPanel = new QWidget(FTreePanel);
+    findPanel->setObjectName(QStringLiteral("pnlFind"));
+    auto *findLayout = new QHBoxLayout(findPanel);
+    findLayout->setContentsMargins(0, 0, 0, 0);
+    auto *findButton = new QToolButton(findPanel);
+    findButton->setObjectName(QStringLiteral("btnFind"));
+    findButton->setToolTip(QStringLiteral("オブジェクト名検索"));
+    findButton->setText(QStringLiteral("検索"));
+    FFind = new QComboBox(findPanel);
+    FFind->setObjectName(QStringLiteral("cmbFind"));
+    FFind->setEditable(true);
+    FFind->setMaxVisibleItems(kFindHistoryMax);
+    FFind->setInsertPolicy(QComboBox::NoInsert);
+    FFind->setCompleter(nullptr);
+    FFind->lineEdit()->setValidator(new TUpperValidator(FFind));
+    FFind->setStyleSheet(QStringLiteral("QComboBox { background: #FFFFB0; }"));
+    findLayout->addWidget(findButton);
+    findLayout->addWidget(FFind, 1);
+    treeLayout->addWidget(findPanel);
+    connect(findButton, &QToolButton::clicked, this, [this] { btnFindClick(); });
+    connect(FFind->lineEdit(), &QLineEdit::returnPressed, this, [this] { btnFindClick(); });
+    connect(FFind, &QComboBox::activated, this, [this] { btnFindClick(); });
+
+    FTreeView = new QTreeView(FTreePanel);
+    FTreeView->setObjectName(QStringLiteral("lstERDTree"));
+    FTreeView->setHeaderHidden(true);
+    FTreeView->setIndentation(19);
+    FTreeView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    FTreeView->setSelectionMode(QAbstractItemView::SingleSelection);
+    FTreeView->setUniformRowHeights(true);
+    FTreeView->setModel(FTree);
+    treeLayout->addWidget(FTreeView, 1);
+    connect(FTree, &TkrObjectTree::TreeChanged, this, &TfrmERD::ApplyExpanded);
+    connect(FTree, &TkrObjectTree::ScrollToTop, FTreeView, &QTreeView::scrollToTop);
+    connect(FTreeView, &QTreeView::expanded, this, [this](const QModelIndex &i) {
+        if (TkrObjectNode *n = FTree->NodeOf(i))
+            n->Expanded = true;
+    });
+    connect(FTreeView, &QTreeView::collapsed, this, [this](const QModelIndex &i) {
+        if (TkrObjectNode *n = FTree->NodeOf(i))
+            n->Expanded = false;
+    });
+
+    auto *bar = new QToolBar(FTreePanel);
+    bar->setObjectName(QStringLiteral("pnlShowTree"));
+    bar->setIconSize(QSize(16, 16));
+    FBranchButtons[0] = BranchButton("btnDictionary", QStringLiteral("ディクショナリの表示"), tkDictionary, true);
+    FBranchButtons[1] = BranchButton("btnEntity", QStringLiteral("全てのエンティティを表示"), tkEntities, true);
+    FBranchButtons[2] = BranchButton("btnView", QStringLiteral("全てのビューを表示"), tkViews, true);
+    FBranchButtons[3] = BranchButton("btnPrc", QStringLiteral("全てのプロシージャの表示"), tkSourcePrcs, true);
+    FBranchButtons[4] = BranchButton("btnFnc", QStringLiteral("全てのファンクションの表示"), tkSourceFncs, true);
+    FBranchButtons[5] = BranchButton("btnAllModel", QStringLiteral("全てのデータモデルを表示"), tkModels, false);
+    FBranchButtons[6] = BranchButton("btnActiveModel", QStringLiteral("現在編集中のデータモデルのみ表示"), tkModel, false);
+    for (int i = 0; i < 7; ++i) {
+        if (i == 5)
+            bar->addSeparator();
+        bar->addWidget(FBranchButtons[i]);
+    }
+    treeLayout->addWidget(bar);
+
+    FPages = new QTabWidget(FSplit);
+    FPages->setObjectName(QStringLiteral("pagERD"));
+    FPages->setTabPosition(QTabWidget::South);
+    FPages->setFocusPolicy(Qt::NoFocus);
+    FPages->tabBar()->setVisible(false);
+    connect(FPages, &QTabWidget::currentChanged, this, [this] {
+        if (!FClosed)
+            FormActivate();
+    });
+    FSplit->addWidget(FTreePanel);
+    FSplit->addWidget(FPages);
+    FSplit->setStretchFactor(1, 1);
+    FSplit->setSizes({184, 806});
+    setStyleSheet(QStringLiteral("#pnlTree, #pnlFind, #spl1 { background: #D0EAD0; }"));
+
+    FModel->SetWindow(this);
+    FModel->OnChildCreate = [this](TkrModelView *p, TkrDrawObject *f) { FTree->ModelChildCreate(p, f); };
+    FModel->OnChildDestroy = [this](TkrModelView *p, TkrDrawObject *f) { FTree->ModelChildDestroy(p, f); };
+    FModel->OnChangedModelType = [this](TkrModelView *) { FTree->ModelChangedModelType(); };
+    FModel->OnChangedMode = [this](TkrModelView *p) {
+        if (p == ActivePage())
+            if (TkrModelViewWidget *c = Canvas(p))
+                Q_EMIT ModeChanged(c->Mode());
+    };
+    FModel->OnChangedZoom = [this](TkrModelView *p) {
+        if (p == ActivePage())
+            Q_EMIT ZoomChanged(p->Zoom());
+    };
+    FTree->SetDocument(FModel.get());
+    GetPosition();
+}
+
+TfrmERD::~TfrmERD()
+{
+    SetPosition();
+    FClosed = true;
+    // Canvases and tree let go of the pages before the document frees them.
+    FTree->SetDocument(nullptr);
+    FModel->SetWindow(nullptr);
+    FModel->OnChildCreate = nullptr;
+    FModel->OnChildDestroy = nullptr;
+    while (FPages->count() > 0) {
+        QWidget *w = FPages->widget(0);
+        FPages->removeTab(0);
+        delete w;
+    }
+    FModel.reset();
+}
+
+QToolButton *TfrmERD::BranchButton(const char *name, const QString &hint, TkrTreeNodeKind branch, bool down)
+{
+    auto *b = new QToolButton(this);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setToolTip(hint);
+    b->setCheckable(true);
+    b->setChecked(down);
+    b->setText(hint.left(1));
+    connect(b, &QToolButton::clicked, this, [this, branch](bool checked) { btnShowTreeClick(branch, checked); });
+    return b;
+}
+
+TkrModelViewWidget *TfrmERD::Canvas(const TkrModelView *page) const
+{
+    for (int i = 0; i < FPages->count(); ++i)
+        if (auto *c = qobject_cast<TkrModelViewWidget *>(FPages->widget(i)); c && c->Page() == page)
+            return c;
+    return nullptr;
+}
+
+TkrModelViewWidget *TfrmERD::ActiveCanvas() const
+{
+    return qobject_cast<TkrModelViewWidget *>(FPages->currentWidget());
+}
+
+// --- Pages ---
+
+void TfrmERD::PageAdded(TkrModelView *page)
+{
+    auto *canvas = new TkrModelViewWidget(page, FPages);
+    canvas->setObjectName(QStringLiteral("ModelView%1").arg(FPages->count()));
+    connect(canvas, &TkrModelViewWidget::RestoreRequested, this, &TfrmERD::RestoreRequested);
+    const QSignalBlocker block(FPages);
+    FPages->addTab(canvas, page->Caption());
+    FPages->tabBar()->setVisible(FModel->TabVisible() || FPages->count() > 1);
+}
+
+void TfrmERD::PageRemoving(TkrModelView *page)
+{
+    if (TkrModelViewWidget *c = Canvas(page)) {
+        FPages->removeTab(FPages->indexOf(c));
+        delete c;
+    }
+}
+
+TkrModelView *TfrmERD::ActivePage() const
+{
+    TkrModelViewWidget *c = ActiveCanvas();
+    return c ? c->Page() : nullptr;
+}
+
+void TfrmERD::SetActivePage(TkrModelView *page)
+{
+    if (TkrModelViewWidget *c = Canvas(page)) {
+        const QSignalBlocker block(FPages);
+        FPages->setCurrentWidget(c);
+    }
+}
+
+int TfrmERD::PageIndex(const TkrModelView *page) const
+{
+    TkrModelViewWidget *c = Canvas(page);
+    return c ? FPages->indexOf(c) : -1;
+}
+
+void TfrmERD::SetTabVisible(bool value)
+{
+    FPages->tabBar()->setVisible(value || FPages->count() > 1);
+}
+
+// --- Caption and activation ---
+
+QString TfrmERD::CaptionText() const
+{
+    const TkrModelView *page = ActivePage();
+    const QString c = page ? page->Caption() : QString();
+    if (FModel->FileName().isEmpty())
+        return QStringLiteral("(無題) - ") + c;
+    const QString name = QFileInfo(FModel->FileName()).fileName();
+    return (FModel->ReadOnly() ? QStringLiteral("(読取専用)") : QString()) + name + QStringLiteral(" - ") + c;
+}
+
+void TfrmERD::SetCaption()
+{
+    setWindowTitle(CaptionText());
+    if (QWidget *sub = parentWidget())
+        sub->setWindowTitle(CaptionText());
+    krSetApplicationTitle(FModel->FileName().isEmpty() ? QStringLiteral("Krerano")
+                                                       : QFileInfo(FModel->FileName()).fileName());
+}
+
+void TfrmERD::FormActivate()
+{
+    if (FBranchButtons[6]->isChecked())
+        FTree->SetTreeModels();
+    SetCaption();
+    Q_EMIT Activated(this);
+}
+
+// --- Tree panel ---
+
+void TfrmERD::ApplyExpanded()
+{
+    // Folders the operations opened stay open; the rest keeps its state.
+    for (TkrObjectNode *n : FTree->FlatNodes())
+        if (n->Expanded && n->Count() > 0)
+            FTreeView->setExpanded(FTree->IndexOf(n), true);
+}
+
+void TfrmERD::btnShowTreeClick(TkrTreeNodeKind branch, bool down)
+{
+    TkrTreeBranches &b = FTree->Branches();
+    switch (branch) {
+    case tkDictionary:
+        b.Dictionary = down;
+        FTree->SetTreeDictionary();
+        break;
+    case tkEntities:
+        b.Entity = down;
+        FTree->SetTreeEntities();
+        break;
+    case tkViews:
+        b.View = down;
+        FTree->SetTreeViews();
+        break;
+    case tkSourcePrcs:
+        b.Prc = down;
+        FTree->SetTreeSourcePrcs();
+        break;
+    case tkSourceFncs:
+        b.Fnc = down;
+        FTree->SetTreeSourceFncs();
+        break;
+    default:
+        // The two page buttons: at most one is down.
+        b.AllModel = branch == tkModels && down;
+        b.ActiveModel = branch == tkModel && down;
+        FBranchButtons[5]->setChecked(b.AllModel);
+        FBranchButtons[6]->setChecked(b.ActiveModel);
+        FTree->SetTreeModels();
+    }
+}
+
+void TfrmERD::btnFindClick()
+{
+    const QString text = FFind->currentText();
+    if (!text.isEmpty()) {
+        QStringList history;
+        for (int i = 0; i < FFind->count(); ++i)
+            history << FFind->itemText(i);
+        AddFindHistory(history, text);
+        const QSignalBlocker block(FFind);
+        FFind->clear();
+        FFind->addItems(history);
+        FFind->setCurrentIndex(0);
+        FFind->setEditText(text);
+        SaveFindHistory(FindHistoryFileName(), history);
+    }
+    FTree->SetFilterText(text);
+    FTree->SetTreeAll();
+}
+
+void TfrmERD::cmbFindDropDown()
+{
+    QStringList history;
+    if (LoadFindHistory(FindHistoryFileName(), history)) {
+        const QString text = FFind->currentText();
+        const QSignalBlocker block(FFind);
+        FFind->clear();
+        FFind->addItems(history);
+        FFind->setEditText(text);
+    }
+}
+
+// --- Close ---
+
+bool TfrmERD::FormCloseQuery()
+{
+    if (!FModel->Modified())
+        return true;
+    const QString name =
+        FModel->FileName().isEmpty() ? QStringLiteral("(無題)") : QFileInfo(FModel->FileName()).fileName();
+    raise();
+    const int answer = MsgBoxFmt(QStringLiteral("%s は変更されています。保存しますか？"), {name},
+                                 MB_YESNOCANCEL | MB_ICONQUESTION);
+    if (answer == IDCANCEL)
+        return false;
+    if (answer == IDYES) {
+        Q_EMIT SaveRequested(this);
+        return !FModel->Modified();
+    }
+    return true;
+}
+
+void TfrmERD::FormClose()
+{
+    const QString backup = FModel->DelFileName();
+    if (QFile::exists(backup))
+        QFile::remove(backup);
+    FModel->ReleaseFile();
+    krSetApplicationTitle(QStringLiteral("Krerano"));
+}
+
+void TfrmERD::closeEvent(QCloseEvent *event)
+{
+    if (!FormCloseQuery()) {
+        event->ignore();
+        return;
+    }
+    FormClose();
+    event->accept();
+}
+
+// --- Layout ---
+
+void TfrmERD::GetPosition()
+{
+    if (!gRegistry || !gRegistry->OpenKey(kERDKey, false))
+        return;
+    const int width = std::max(2, gRegistry->GetInteger(QStringLiteral("TreeWidth"), 184));
+    bool down[7];
+    for (int i = 0; i < 7; ++i)
+        down[i] = gRegistry->GetBool(QString::fromLatin1(kBranchValues[i]), i < 5);
+    gRegistry->CloseKey();
+    if (down[5] && down[6])
+        down[6] = false;
+    FSplit->setSizes({width, std::max(1, this->width() - width)});
+    for (int i = 0; i < 7; ++i)
+        FBranchButtons[i]->setChecked(down[i]);
+    TkrTreeBranches &b = FTree->Branches();
+    b.Dictionary = down[0];
+    b.Entity = down[1];
+    b.View = down[2];
+    b.Prc = down[3];
+    b.Fnc = down[4];
+    b.AllModel = down[5];
+    b.ActiveModel = down[6];
+}
+
+void TfrmERD::SetPosition()
+{
+    if (!gRegistry || !gRegistry->OpenKey(kERDKey, true))
+        return;
+    gRegistry->WriteInteger(QStringLiteral("TreeWidth"), FTreePanel->width());
+    for (int i = 0; i < 7; ++i)
+        gRegistry->WriteBool(QString::fromLatin1(kBranchValues[i]), FBranchButtons[i]->isChecked());
+    gRegistry->CloseKey();
+}

@@ -1,0 +1,96 @@
+#pragma once
+// The model window: one open model, its object tree on the left and a tab
+// per page holding the canvas on the right. It owns the document.
+
+#include <QWidget>
+
+#include <memory>
+
+#include "app/objecttree.h"
+#include "diagram/model.h"
+
+class QComboBox;
+class QSplitter;
+class QTabWidget;
+class QToolButton;
+class QTreeView;
+class TkrModelViewWidget;
+
+class TfrmERD : public QWidget, public TkrModelWindow
+{
+    Q_OBJECT
+
+public:
+    // A new window with an empty document (no page yet): the caller adds the
+    // main page or loads a file, then calls SetTreeAll and FormActivate.
+    explicit TfrmERD(QWidget *parent = nullptr);
+    ~TfrmERD() override;
+
+    TkrModel *Model() const { return FModel.get(); }
+    TkrObjectTree *Tree() const { return FTree; }
+    QTreeView *TreeView() const { return FTreeView; }
+    QTabWidget *Pages() const { return FPages; }
+    QComboBox *FindBox() const { return FFind; }
+    // The canvas of a page; null when the page has no tab.
+    TkrModelViewWidget *Canvas(const TkrModelView *page) const;
+    TkrModelViewWidget *ActiveCanvas() const;
+
+    // The caption from the file name and the active page; also the title
+    // message boxes use.
+    void SetCaption();
+    QString CaptionText() const;
+    // Activation: caption, the page branch of the tree; the main window
+    // follows through Activated.
+    void FormActivate();
+    void SetTreeAll() { FTree->SetTreeAll(); }
+    // The close question of a modified model; false keeps the window.
+    bool FormCloseQuery();
+    // Backup removed, lock released, title reset.
+    void FormClose();
+
+    // The search of the tree panel: history, then a full rebuild with the filter.
+    void btnFindClick();
+    void cmbFindDropDown();
+    void btnShowTreeClick(TkrTreeNodeKind branch, bool down);
+
+    // Layout under "GUI\ERD".
+    void GetPosition();
+    void SetPosition();
+
+    // --- TkrModelWindow ---
+    void PageAdded(TkrModelView *page) override;
+    void PageRemoving(TkrModelView *page) override;
+    TkrModelView *ActivePage() const override;
+    void SetActivePage(TkrModelView *page) override;
+    int PageIndex(const TkrModelView *page) const override;
+    void SetTabVisible(bool value) override;
+    void TreeBeginUpdate() override { FTree->BeginUpdate(); }
+    void TreeEndUpdate() override { FTree->EndUpdate(); }
+
+Q_SIGNALS:
+    void Activated(TfrmERD *window);
+    void ModeChanged(TkrModelViewMode mode);
+    void ZoomChanged(float zoom);
+    void RestoreRequested(const QString &path);
+    // The close question was answered Yes: the main window saves this model.
+    void SaveRequested(TfrmERD *window);
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void ApplyExpanded();
+    QToolButton *BranchButton(const char *name, const QString &hint, TkrTreeNodeKind branch, bool down);
+
+    // Declared first so it goes last: the canvases and the tree let go of
+    // the pages before the document frees them.
+    std::unique_ptr<TkrModel> FModel;
+    TkrObjectTree *FTree = nullptr; // child QObject
+    QSplitter *FSplit = nullptr;
+    QWidget *FTreePanel = nullptr;
+    QTreeView *FTreeView = nullptr;
+    QComboBox *FFind = nullptr;
+    QTabWidget *FPages = nullptr;
+    QToolButton *FBranchButtons[7] = {};
+    bool FClosed = false;
+};
