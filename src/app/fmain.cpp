@@ -735,11 +735,13 @@ void TfrmMain::WindowActivated(TfrmERD *window)
     if (!page) {
         FZoom->setCurrentIndex(2);
         FShowModel->setCurrentIndex(0);
+        UpdateActions();
         return;
     }
     SelectZoomRow(page->Zoom());
     FShowModel->setCurrentIndex(page->ModelType() == mtLogical ? 0 : 1);
     actDiagramExecute();
+    UpdateActions();
 }
 
 void TfrmMain::SelectZoomRow(float zoom)
@@ -965,6 +967,11 @@ void TfrmMain::dropEvent(QDropEvent *event)
 {
     const QList<QUrl> urls = event->mimeData()->urls();
     event->acceptProposedAction();
+    OpenDroppedFiles(urls);
+}
+
+void TfrmMain::OpenDroppedFiles(const QList<QUrl> &urls)
+{
     for (const QUrl &u : urls) {
         if (!u.isLocalFile())
             continue;

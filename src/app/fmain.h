@@ -1,6 +1,7 @@
 #pragma once
 #include <QHash>
 #include <QMainWindow>
+#include <QUrl>
 
 #include <functional>
 
@@ -89,6 +90,9 @@ public:
     // A file that fails stops the rest.
     void OpenStartupFiles(const QStringList &files);
     void RefreshRecentMenu();
+    // Local files dropped on the window open as models; a failing one shows
+    // its message and the others still open.
+    void OpenDroppedFiles(const QList<QUrl> &urls);
 
     // The version each Save As file type writes, by 1-based entry.
     static int SaveAsVersion(int entry);

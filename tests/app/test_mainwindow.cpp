@@ -1,0 +1,409 @@
+// The main window with model windows, as a user drives it: the command
+// table, the enable rules, new/open/save/Save As with the version table,
+// recent files, dropped files, the start-up files and the tree of the window.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeView>
+
+#include "app/ferd.h"
+#include "app/fmain.h"
+#include "common/krenv.h"
+#include "common/kroption.h"
+#include "diagram/modelviewwidget.h"
+#include "model/entity.h"
+#include "model/modelinstance.h"
+#include "support/msgboxrecorder.h"
+#include "support/testenv.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString Fixture(const QString &name)
+{
+    return qEnvironmentVariable("KR_TEST_FIXTURES") + u"/models/"_s + name;
+}
+
+QByteArray Read(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QByteArray VersionOf(const QString &path)
+{
+    const QByteArray bytes = Read(path);
+    const qsizetype at = bytes.indexOf("ERD-VERSION=\"");
+    if (at < 0)
+        return {};
+    const qsizetype from = at + 13;
+    return bytes.mid(from, bytes.indexOf('"', from) - from);
+}
+
+class MainWindowScenario : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        InitCommonServices();
+        gRecentFiles.clear();
+        gOption.TempFolder = dir.path() + u"/temp/"_s;
+        gOption.HistoryRec = false;
+        gOption.AjustZoom = false;
+        savedOpen = TfrmMain::OpenDialog;
+        savedSave = TfrmMain::SaveDialog;
+        TfrmMain::SaveDialog = [this](int *entry) {
+            *entry = saveEntry;
+            return saveName;
+        };
+        TfrmMain::OpenDialog = [this] { return openName; };
+        main = std::make_unique<TfrmMain>();
+        main->resize(1200, 800);
+        main->show();
+    }
+    void TearDown() override
+    {
+        // Every model closes without a question.
+        for (TfrmERD *w : main->ModelWindows())
+            w->Model()->SetModified(false);
+        main.reset();
+        TfrmMain::OpenDialog = savedOpen;
+        TfrmMain::SaveDialog = savedSave;
+        DoneCommonServices();
+    }
+
+    QString Copy(const QString &fixture, const QString &as)
+    {
+        const QString to = dir.path() + u'/' + as;
+        QFile::remove(to);
+        EXPECT_TRUE(QFile::copy(Fixture(fixture), to));
+        QFile(to).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        return to;
+    }
+
+    QTemporaryDir dir;
+    krtest::MsgBoxRecorder boxes;
+    std::unique_ptr<TfrmMain> main;
+    std::function<QString()> savedOpen;
+    std::function<QString(int *)> savedSave;
+    QString saveName, openName;
+    int saveEntry = 1;
+};
+
+// Commands this window does not carry out itself yet: present, captioned,
+// with their shortcut, and disabled.
+const QStringList kWaiting = {
+    u"actScriptReverse"_s, u"actExcelReverse"_s,  u"actHistory"_s,      u"actFilePrint"_s,
+    u"actFilePreview"_s,   u"actReportOutput"_s,  u"actEditOpen"_s,     u"actEditCopyImage"_s,
+    u"actModelEntity"_s,   u"actModelView"_s,     u"actModelAttr"_s,    u"actModelIndex"_s,
+    u"actModelStored"_s,   u"actModelRelation"_s, u"actModelDomain"_s,  u"actModelDefault"_s,
+    u"actModelRule"_s,     u"actModelCode"_s,     u"actModelDBMapping"_s, u"actModelTBS"_s,
+    u"actModelBufferPool"_s, u"actModelSubModel"_s, u"actModelNewModel"_s, u"actModelProperty"_s,
+    u"actDBForward"_s,     u"actDBReverse"_s,     u"actDBComp"_s,       u"actInsertOutPut"_s,
+    u"actDataMigrate"_s,   u"actDBLogon"_s,       u"actDBLogoff"_s,     u"actToolRename"_s,
+    u"actDataMap"_s,       u"actDefaultDateMap"_s, u"actToolDBSize"_s,  u"actTypeTable"_s,
+    u"actDateTable"_s,     u"actNameTable"_s,     u"actBaseStyle"_s,    u"actToolZEVComp"_s,
+    u"actReport"_s,        u"actModelValidation"_s, u"actOption"_s,     u"actEditorOption"_s,
+    u"actHelpContents"_s,  u"actAbort"_s,
+};
+
+TEST_F(MainWindowScenario, EveryCommandHasItsCaptionShortcutAndHint)
+{
+    struct Case
+    {
+        const char *name;
+        QString caption, shortcut, tip, status;
+    } cases[] = {
+        {"actFileNew", u"新規作成(&N)..."_s, u"Ctrl+N"_s, u"新規作成"_s, u"モデルを新たに作成します。"_s},
+        {"actFileOpen", u"開く(&O)..."_s, u"Ctrl+O"_s, u"開く"_s, u"既存のモデルを開きます。"_s},
+        {"actFileSave", u"上書き保存(&S)"_s, u"Ctrl+S"_s, u"上書き保存"_s, u"現在編集中のモデルを保存します。"_s},
+        {"actFileSaveAs", u"名前を付けて保存(&A)..."_s, u""_s, u"名前を付けて保存"_s,
+         u"現在編集中のモデルを名前を付けて保存します。"_s},
+        {"actFilePrint", u"印刷(&P)..."_s, u"Ctrl+P"_s, u"印刷"_s, u"現在のモデルを印刷します。"_s},
+        {"actEditUndo", u"元に戻す(&U)"_s, u"Ctrl+Z"_s, u"元に戻す"_s, u"元に戻す"_s},
+        {"actEditRedo", u"やり直し(&R)"_s, u"Ctrl+Y"_s, u"やり直し"_s, u"やり直し"_s},
+        {"actEditCut", u"切り取り(&T)"_s, u"Ctrl+X"_s, u"切り取り"_s, u"切り取り"_s},
+        {"actEditCopy", u"コピー(&C)"_s, u"Ctrl+C"_s, u"コピー"_s, u"コピー"_s},
+        {"actEditPaste", u"貼り付け(&P)"_s, u"Ctrl+V"_s, u"貼り付け"_s, u"貼り付け"_s},
+        {"actEditDelete", u"削除(&D)"_s, u""_s, u"削除"_s, u"削除"_s},
+        {"actEditDelPaste", u"削除前に戻る(&T)"_s, u"Ctrl+T"_s, u"削除前に戻る"_s, u"削除前に戻る"_s},
+        {"actEditSelectAll", u"全て選択(&A)"_s, u"Ctrl+A"_s, u"全て選択"_s, u"全て選択"_s},
+        {"actModelTBS", u"表領域リスト(&S)"_s, u""_s, u"表領域リスト"_s, u"表領域の一覧画面を表示します。"_s},
+        {"actDataMigrate", u"actDataMigrate"_s, u""_s, u""_s, u""_s},
+        {"actWindowTileH", u"上下に並べて表示(&H)"_s, u""_s, u"上下に並べる"_s, u"ウィンドウを垂直方向に並べます。"_s},
+        {"actDiagramRelationI", u"依存型リレーションシップ(&I)"_s, u""_s, u"依存型リレーションシップ"_s,
+         u"依存型リレーションシップを作成します。"_s},
+        {"actZoomNormal", u"等倍(&N)"_s, u""_s, u"等倍"_s, u"モデルの拡大率を100%にします。"_s},
+        {"actChangeModelType", u"論理モデル／ 物理モデルの切り替え"_s, u"Ctrl+M"_s, u""_s, u""_s},
+    };
+    for (const Case &c : cases) {
+        QAction *a = main->Action(QString::fromLatin1(c.name));
+        ASSERT_TRUE(a) << c.name;
+        EXPECT_EQ(a->text(), c.caption) << c.name;
+        EXPECT_EQ(a->shortcut().toString(), c.shortcut) << c.name;
+        if (!c.tip.isEmpty())
+            EXPECT_EQ(a->toolTip(), c.tip) << c.name;
+        EXPECT_EQ(a->statusTip(), c.status) << c.name;
+    }
+    // Every action of the table exists once, named as in the table.
+    for (const TkrActionDef &d : kMainActions)
+        EXPECT_EQ(main->findChildren<QAction *>(QString::fromLatin1(d.Name)).size(), 1) << d.Name;
+
+    QStringList titles;
+    for (QAction *m : main->menuBar()->actions())
+        titles << m->text();
+    EXPECT_EQ(titles, (QStringList{u"ファイル(&F)"_s, u"編集(&E)"_s, u"表示(&V)"_s, u"挿入(&I)"_s, u"モデル(&M)"_s,
+                                   u"データベース(&D)"_s, u"ツール(&T)"_s, u"ウィンドウ(&W)"_s, u"ヘルプ(&H)"_s,
+                                   u"新機能(&N)"_s, u"ERミラ(&U)"_s}));
+}
+
+TEST_F(MainWindowScenario, EnableRulesFollowTheActiveModel)
+{
+    main->UpdateActions();
+    // No model window: the model's commands are off, File > New and Open on.
+    for (const char *name : {"actFileSave", "actFileSaveAs", "actZoomUp", "actDiagramEntity", "actWindowClose",
+                             "actEditPaste", "actEditSelectAll"})
+        EXPECT_FALSE(main->Action(QString::fromLatin1(name))->isEnabled()) << name;
+    for (const char *name : {"actFileNew", "actFileOpen", "actFileExit"})
+        EXPECT_TRUE(main->Action(QString::fromLatin1(name))->isEnabled()) << name;
+
+    TfrmERD *w = main->NewModel();
+    main->UpdateActions();
+    for (const char *name : {"actFileSave", "actFileSaveAs", "actZoomUp", "actDiagramEntity", "actWindowClose",
+                             "actEditPaste", "actEditSelectAll"})
+        EXPECT_TRUE(main->Action(QString::fromLatin1(name))->isEnabled()) << name;
+    for (const char *name : {"actEditCut", "actEditCopy", "actEditDelete", "actEditUndo", "actEditDelPaste"})
+        EXPECT_FALSE(main->Action(QString::fromLatin1(name))->isEnabled()) << name << " without a selection";
+    for (const QString &name : kWaiting)
+        EXPECT_FALSE(main->Action(name)->isEnabled()) << name.toStdString() << " waits for its window";
+
+    // The tablespace wording follows the target type.
+    struct Case
+    {
+        TkrDatabaseType type;
+        QString caption;
+    } cases[] = {{dtSQLServer, u"ファイルグループリスト(&S)"_s}, {dtOracle, u"表領域リスト(&S)"_s},
+                 {dtPostgreSQL, u"表領域リスト(&S)"_s}};
+    for (const Case &c : cases) {
+        w->Model()->Instance()->DBOption.DBType = c.type;
+        main->UpdateActions();
+        EXPECT_EQ(main->Action(u"actModelTBS"_s)->text(), c.caption);
+    }
+    // A handler installed later enables a waiting command by its rule.
+    bool ran = false;
+    main->SetCommand(u"actModelBufferPool"_s, [&] { ran = true; });
+    w->Model()->Instance()->DBOption.DBType = dtOracle;
+    main->UpdateActions();
+    EXPECT_FALSE(main->Action(u"actModelBufferPool"_s)->isEnabled());
+    w->Model()->Instance()->DBOption.DBType = dtDB2;
+    main->UpdateActions();
+    EXPECT_TRUE(main->Action(u"actModelBufferPool"_s)->isEnabled());
+    main->Action(u"actModelBufferPool"_s)->trigger();
+    EXPECT_TRUE(ran);
+}
+
+TEST_F(MainWindowScenario, NewModelShowsCaptionTreeAndCanvas)
+{
+    TfrmERD *w = main->NewModel();
+    EXPECT_EQ(w->CaptionText(), u"(無題) - メインモデル"_s);
+    EXPECT_EQ(w->Pages()->count(), 1);
+    ASSERT_TRUE(w->ActiveCanvas());
+    EXPECT_EQ(w->TreeView()->model()->rowCount(), 5);
+    EXPECT_EQ(w->TreeView()->model()->index(0, 0).data().toString(), u"ディクショナリ"_s);
+    EXPECT_TRUE(w->TreeView()->isExpanded(w->TreeView()->model()->index(0, 0)));
+    EXPECT_FALSE(w->Model()->Modified());
+    EXPECT_EQ(main->ZoomBox()->currentText(), u"100%"_s);
+}
+
+TEST_F(MainWindowScenario, SaveAsWritesTheVersionOfItsEntryAndPlainSaveTheCurrentOne)
+{
+    struct Case
+    {
+        int entry;
+        QByteArray version;
+    } cases[] = {{1, "20"}, {2, "20"}, {3, "1"}, {10, "8"}, {11, "9"}, {12, "18"}};
+    TfrmERD *w = main->NewModel();
+    int n = 0;
+    for (const Case &c : cases) {
+        saveName = dir.path() + u"/v%1.zev"_s.arg(++n);
+        saveEntry = c.entry;
+        ASSERT_TRUE(main->SaveFile(w));
+        EXPECT_EQ(VersionOf(saveName), c.version) << c.entry;
+        main->SaveWindow(w);
+        EXPECT_EQ(VersionOf(saveName), QByteArray("20")) << "plain save after entry " << c.entry;
+    }
+    EXPECT_EQ(w->CaptionText(), u"v6.zev - メインモデル"_s);
+    EXPECT_EQ(gRecentFiles.first(), saveName);
+    EXPECT_EQ(TfrmMain::SaveAsVersion(0), 20);
+    EXPECT_EQ(TfrmMain::SaveAsFilter().count(u'|'), 23);
+}
+
+TEST_F(MainWindowScenario, SaveAsOntoItsOwnFileIsRefusedAndWritesNothing)
+{
+    TfrmERD *w = main->NewModel();
+    saveName = dir.path() + u"/own.zev"_s;
+    ASSERT_TRUE(main->SaveFile(w));
+    const QByteArray before = Read(saveName);
+    w->Model()->SetModified(true);
+    saveEntry = 10;
+    EXPECT_FALSE(main->SaveFile(w));
+    ASSERT_FALSE(boxes.seen.isEmpty());
+    EXPECT_EQ(boxes.seen.last().text, u"そのファイルは他のユーザーが既に展開しています。"_s);
+    EXPECT_EQ(Read(saveName), before);
+    EXPECT_TRUE(w->Model()->Modified());
+    // A cancelled dialog writes nothing either.
+    saveName.clear();
+    EXPECT_FALSE(main->SaveFile(w));
+}
+
+TEST_F(MainWindowScenario, OpeningAFileTwiceBringsItsWindowBack)
+{
+    const QString file = Copy(u"diagram_pages.zev"_s, u"pages.zev"_s);
+    TfrmERD *w = main->LoadFile(file);
+    ASSERT_TRUE(w);
+    EXPECT_EQ(gRecentFiles, QStringList{file});
+    EXPECT_EQ(main->LoadFile(u"  "_s + file + u" "_s), nullptr);
+    EXPECT_EQ(main->ModelWindows().size(), 1);
+    EXPECT_EQ(w->Pages()->count(), w->Model()->ModelViewCount());
+    EXPECT_GE(w->Pages()->count(), 3);
+    EXPECT_TRUE(w->Pages()->tabBar()->isVisible());
+    EXPECT_EQ(w->CaptionText(), u"pages.zev - "_s + w->ActivePage()->Caption());
+
+    // A file that cannot be read: no window, the list as it was.
+    EXPECT_ANY_THROW(main->LoadFile(dir.path() + u"/missing.zev"_s));
+    EXPECT_EQ(main->ModelWindows().size(), 1);
+    EXPECT_EQ(gRecentFiles, QStringList{file});
+}
+
+TEST_F(MainWindowScenario, RecentMenuKeepsTenAndMovesAReopenedFileUp)
+{
+    QStringList files;
+    for (int i = 0; i < 11; ++i)
+        files << Copy(u"diagram_pages.zev"_s, u"m%1.zev"_s.arg(i));
+    for (const QString &f : files) {
+        TfrmERD *w = main->LoadFile(f);
+        ASSERT_TRUE(w);
+        delete w->parentWidget();
+    }
+    ASSERT_EQ(gRecentFiles.size(), 10);
+    EXPECT_EQ(gRecentFiles.first(), files[10]);
+    QAction *third = main->findChild<QAction *>(u"mnuUseFile2"_s);
+    ASSERT_TRUE(third && third->isVisible());
+    EXPECT_EQ(third->text(), files[8]);
+    third->trigger();
+    EXPECT_EQ(gRecentFiles.first(), files[8]);
+    EXPECT_EQ(gRecentFiles.size(), 10);
+    EXPECT_FALSE(main->findChild<QAction *>(u"mnuUseFile9"_s)->text().isEmpty());
+}
+
+TEST_F(MainWindowScenario, DroppedFilesAndStartupFilesOpen)
+{
+    const QString a = Copy(u"diagram_pages.zev"_s, u"drop_a.zev"_s);
+    const QString b = Copy(u"sales.zev"_s, u"drop_b.zev"_s);
+    main->OpenStartupFiles({});
+    ASSERT_EQ(main->ModelWindows().size(), 1) << "a new model without files";
+
+    EXPECT_TRUE(main->acceptDrops());
+    main->OpenDroppedFiles({QUrl::fromLocalFile(a), QUrl(u"https://example.org/x.zev"_s), QUrl::fromLocalFile(b)});
+    // The empty new model went; both files are open.
+    QStringList names;
+    for (TfrmERD *w : main->ModelWindows())
+        names << w->Model()->FileName();
+    EXPECT_EQ(names, (QStringList{a, b}));
+
+    // The start-up list stops at a file that fails.
+    main.reset();
+    main = std::make_unique<TfrmMain>();
+    const QString c = Copy(u"sales.zev"_s, u"start_c.zev"_s);
+    main->OpenStartupFiles({dir.path() + u"/none.zev"_s, c});
+    EXPECT_EQ(main->ModelWindows().size(), 0);
+    EXPECT_FALSE(boxes.seen.isEmpty());
+}
+
+TEST_F(MainWindowScenario, ReadOnlySaveGoesToSaveAs)
+{
+    const QString file = Copy(u"sales.zev"_s, u"ro.zev"_s);
+    TfrmERD *w = main->LoadFile(file);
+    ASSERT_TRUE(w);
+    w->Model()->SetReadOnly(true);
+    EXPECT_TRUE(w->CaptionText().startsWith(u"(読取専用)ro.zev - "_s));
+    saveName = dir.path() + u"/copy.zev"_s;
+    EXPECT_TRUE(main->SaveWindow(w));
+    ASSERT_FALSE(boxes.seen.isEmpty());
+    EXPECT_EQ(boxes.seen.first().text, u"読み取り専用のため上書き保存できません。別名で保存してください。"_s);
+    EXPECT_EQ(w->Model()->FileName(), saveName);
+    EXPECT_FALSE(w->Model()->ReadOnly());
+}
+
+TEST_F(MainWindowScenario, CloseQuestionCancelAndYesWithCancelledSaveAsKeepTheWindow)
+{
+    TfrmERD *w = main->NewModel();
+    w->Model()->SetModified(true);
+    for (int answer : {IDCANCEL, IDYES}) {
+        TkrMsgBoxHandler prev = krSetMsgBoxHandler([&](const TkrMsgRequest &r) {
+            EXPECT_EQ(r.text, u"(無題) は変更されています。保存しますか？"_s);
+            return answer;
+        });
+        saveName.clear(); // the Save As dialog is cancelled
+        EXPECT_FALSE(w->parentWidget()->close());
+        krSetMsgBoxHandler(prev);
+        EXPECT_EQ(main->ModelWindows().size(), 1);
+    }
+    TkrMsgBoxHandler prev = krSetMsgBoxHandler([](const TkrMsgRequest &) { return IDNO; });
+    EXPECT_TRUE(w->parentWidget()->close());
+    krSetMsgBoxHandler(prev);
+    QApplication::processEvents();
+    EXPECT_EQ(main->ModelWindows().size(), 0);
+}
+
+TEST_F(MainWindowScenario, ZoomStepsAlongThePresets)
+{
+    TfrmERD *w = main->NewModel();
+    TkrModelView *page = w->ActivePage();
+    main->actZoomUpExecute();
+    EXPECT_FLOAT_EQ(page->Zoom(), 1.5f);
+    main->actZoomUpExecute();
+    main->actZoomUpExecute();
+    EXPECT_FLOAT_EQ(page->Zoom(), 2.0f) << "nothing above 200%";
+    for (int i = 0; i < 10; ++i)
+        main->actZoomDownExecute();
+    EXPECT_FLOAT_EQ(page->Zoom(), 0.2f);
+    EXPECT_EQ(main->ZoomBox()->currentText(), u"20%"_s);
+    main->actZoomNormalExecute();
+    EXPECT_FLOAT_EQ(page->Zoom(), 1.0f);
+    // An empty page fits at 100%.
+    main->actZoomAjustExecute();
+    EXPECT_EQ(main->ZoomBox()->currentText(), u"100%"_s);
+
+    // Ctrl+M switches the model type and the tree texts follow.
+    main->actChangeModelTypeExecute();
+    EXPECT_EQ(page->ModelType(), mtPhysical);
+    EXPECT_EQ(main->ShowModelBox()->currentIndex(), 1);
+    main->actChangeModelTypeExecute();
+    EXPECT_EQ(page->ModelType(), mtLogical);
+}
+
+TEST_F(MainWindowScenario, ToolsGoToTheCanvasAndFollowIt)
+{
+    TfrmERD *w = main->NewModel();
+    main->Action(u"actDiagramEntity"_s)->trigger();
+    EXPECT_EQ(w->ActiveCanvas()->Mode(), mmEntity);
+    w->ActiveCanvas()->SetMode(mmView);
+    EXPECT_TRUE(main->Action(u"actDiagramView"_s)->isChecked());
+    // A second window takes the ticked tool when it becomes active.
+    TfrmERD *w2 = main->NewModel();
+    EXPECT_EQ(w2->ActiveCanvas()->Mode(), mmView);
+}
+
+} // namespace
