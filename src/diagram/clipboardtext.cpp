@@ -17,8 +17,11 @@
 #include <algorithm>
 
 #include "common/krenv.h"
+#include "common/kroption.h"
+#include "common/krutils.h"
 #include "common/xmlwriter.h"
 #include "diagram/entitybox.h"
+#include "diagram/figurexml.h"
 #include "diagram/model.h"
 #include "diagram/relationline.h"
 #include "diagram/shapes.h"
@@ -28,6 +31,7 @@
 #include "model/definition.h"
 #include "model/domain.h"
 #include "model/entity.h"
+#include "model/index.h"
 #include "model/modelfile.h"
 #include "model/modelinstance.h"
 #include "model/modelxml.h"
@@ -140,40 +144,18 @@ DefinitionMap MapDefinitions(const QString &text, const TkrModelInstance &m)
 // dropped as well: its target is unknown). Throws with the parser's message.
 TkrXmlElement ParseClipboard(const QString &text, const DefinitionMap &map)
 {
-    QXmlStreamReader r(text);
-    r.setNamespaceProcessing(false);
-    TkrXmlTreeBuilder b;
-    bool started = false;
-    while (!r.atEnd()) {
-        switch (r.readNext()) {
-        case QXmlStreamReader::StartElement: {
-            started = true;
-            const QString tag = r.qualifiedName().toString();
-            b.StartElement(tag);
-            const bool attr = tag == u"ATTR";
-            for (const QXmlStreamAttribute &a : r.attributes()) {
-                const QString name = a.qualifiedName().toString();
-                QString value = a.value().toString();
-                if (attr && (name == kDomainRef || name == kCodeRef)) {
-                    const qint64 id = value.toLongLong();
-                    const auto &ids = name == kDomainRef ? map.domains : map.codes;
-                    if (id != 0)
-                        value = QString::number(ids.value(id, 0));
-                }
-                b.AddAttribute(name, value);
-            }
-            break;
-        }
-        case QXmlStreamReader::EndElement:
-            b.EndElement();
-            break;
-        default:
-            break;
-        }
-    }
-    if (r.hasError() || !started)
-        throw EkrError(r.hasError() ? r.errorString() : ModelFileFormatErrorText());
-    return b.Take();
+    QString error;
+    const TkrXmlElement root = ParseXmlText(text, &error, [&map](const QString &tag, const QString &name,
+                                                                 const QString &value) {
+        if (tag != u"ATTR" || (name != kDomainRef && name != kCodeRef))
+            return value;
+        const qint64 id = value.toLongLong();
+        const auto &ids = name == kDomainRef ? map.domains : map.codes;
+        return id != 0 ? QString::number(ids.value(id, 0)) : value;
+    });
+    if (root.isNull())
+        throw EkrError(error.isEmpty() ? ModelFileFormatErrorText() : error);
+    return root;
 }
 
 // Holds the model root's update mode, the object tree and the document
@@ -247,22 +229,18 @@ QString TkrModelView::CopyToText() const
                     r->SaveToXML(w);
                 s->Instance()->SaveToXML(w);
             }
+        // Figures grouped by kind, each group in selection order.
+        auto writeAll = [&](auto kind) {
+            for (TkrDrawObject *F : sel)
+                if (kind(F))
+                    F->SaveToXML(w);
+        };
         w.writeStartElement(u"MODELVIEW"_s);
-        for (TkrDrawObject *F : sel)
-            if (dynamic_cast<TkrShape *>(F))
-                F->SaveToXML(w);
-        for (TkrDrawObject *F : sel)
-            if (dynamic_cast<TkrEntity *>(F))
-                F->SaveToXML(w);
-        for (TkrDrawObject *F : sel)
-            if (dynamic_cast<TkrView *>(F))
-                F->SaveToXML(w);
-        for (TkrDrawObject *F : sel)
-            if (dynamic_cast<TkrSubType *>(F))
-                F->SaveToXML(w);
-        for (TkrDrawObject *F : sel)
-            if (!F->IsRectObject())
-                F->SaveToXML(w);
+        writeAll([](TkrDrawObject *F) { return dynamic_cast<TkrShape *>(F) != nullptr; });
+        writeAll([](TkrDrawObject *F) { return dynamic_cast<TkrEntity *>(F) != nullptr; });
+        writeAll([](TkrDrawObject *F) { return dynamic_cast<TkrView *>(F) != nullptr; });
+        writeAll([](TkrDrawObject *F) { return dynamic_cast<TkrSubType *>(F) != nullptr; });
+        writeAll([](TkrDrawObject *F) { return !F->IsRectObject(); });
         w.writeEndElement();
         names.Write(w);
     }
@@ -406,25 +384,80 @@ QStringList TkrModelView::PasteFromText(const QString &text)
         return map.notes;
     }
     FSelection.Clear();
+    // The names of every entity and view, counted once for the whole paste
+    // (asking the model per pasted box would scan the model each time).
+    QHash<QString, int> taken;
+    auto count = [&taken](const QString &l, const QString &p, int d) {
+        taken[FoldAZ(l)] += d;
+        taken[FoldAZ(p)] += d;
+    };
+    for (TkrEntityInstance *e : m->Entities())
+        count(e->Name(), e->PhysicalName(), 1);
+    for (TkrViewInstance *v : m->Views())
+        count(v->Name(), v->PhysicalName(), 1);
+    auto freeName = [&taken](const QString &name) {
+        for (int n = 0;; ++n) {
+            const QString c = n == 0 ? name : name + QString::number(n);
+            if (taken.value(FoldAZ(c)) <= 0)
+                return c;
+        }
+    };
+    // A pasted entity or view whose name is taken takes the next free one and
+    // a physical name made from it.
+    auto rename = [&](auto *o) {
+        count(o->Name(), o->PhysicalName(), -1);
+        const QString name = freeName(o->Name());
+        if (name != o->Name()) {
+            const QString oldL = o->Name();
+            const QString oldP = o->PhysicalName();
+            o->SetName(name);
+            o->SetPhysicalName(freeName(m->LNameToPName(name, oldL, oldP)));
+        }
+        count(o->Name(), o->PhysicalName(), 1);
+    };
+    // Every table rule name of the model, folded, made once when needed.
+    QSet<QString> ruleNames;
+    bool ruleNamesMade = false;
+    // A renamed entity's indexes and table rules follow its new name.
+    auto renameParts = [&](TkrEntityInstance *e) {
+        const QString pname = e->PhysicalName();
+        for (TkrIndex *x : e->Indexes()) {
+            const bool pk = x->IndexType() == itPrimary;
+            const QString affix = pk ? gOption.PKeyValue : gOption.IndexValue;
+            const bool after = (pk ? gOption.PKeyType : gOption.IndexType) != 0;
+            const QString name = e->GetUniqueIndexPName(e->Indexes(), after ? pname + affix : affix + pname, 1);
+            if (!name.isEmpty())
+                x->SetPhysicalName(name);
+        }
+        TkrTabRuleList &rules = e->Rules();
+        if (rules.Count() == 0)
+            return;
+        if (!ruleNamesMade) {
+            for (TkrEntityInstance *o : m->Entities())
+                for (qsizetype i = 0; i < o->Rules().Count(); ++i)
+                    ruleNames.insert(FoldAZ(o->Rules().GetName(i)));
+            ruleNamesMade = true;
+        }
+        for (qsizetype i = 0; i < rules.Count(); ++i) {
+            const QString base = rules.GetName(i);
+            for (int k = 1;; ++k) {
+                const QString c = base + QString::number(k);
+                if (!ruleNames.contains(FoldAZ(c))) {
+                    rules.SetName(i, c);
+                    ruleNames.insert(FoldAZ(c));
+                    break;
+                }
+            }
+        }
+    };
     for (TkrDrawObject *F : std::as_const(P)) {
         if (auto *e = dynamic_cast<TkrEntity *>(F)) {
-            TkrEntityInstance *ei = e->Instance();
-            const QString name = m->GetUniqueName(ei, ei->Name(), 0);
-            if (name != ei->Name()) {
-                const QString oldL = ei->Name();
-                const QString oldP = ei->PhysicalName();
-                ei->SetName(name);
-                ei->SetPhysicalName(m->GetUniqueName(ei, m->LNameToPName(name, oldL, oldP), 0));
-            }
+            const QString before = e->Instance()->Name();
+            rename(e->Instance());
+            if (e->Instance()->Name() != before)
+                renameParts(e->Instance());
         } else if (auto *v = dynamic_cast<TkrView *>(F)) {
-            TkrViewInstance *vi = v->Instance();
-            const QString name = m->GetUniqueName(vi, vi->Name(), 0);
-            if (name != vi->Name()) {
-                const QString oldL = vi->Name();
-                const QString oldP = vi->PhysicalName();
-                vi->SetName(name);
-                vi->SetPhysicalName(m->GetUniqueName(vi, m->LNameToPName(name, oldL, oldP), 0));
-            }
+            rename(v->Instance());
         }
         FSelection.Add(F);
     }

@@ -364,7 +364,7 @@ void ShapeLinksChangedModelType(TkrModelView *view)
 
 // --- TkrEntity ---
 
-TkrEntity::TkrEntity(TkrModelView *AOwner, TkrEntityInstance *AInstance)
+TkrEntity::TkrEntity(TkrModelView *AOwner, TkrEntityInstance *AInstance, bool measure)
     : TkrRectObject(AOwner)
     , FInstance(AInstance)
 {
@@ -372,7 +372,8 @@ TkrEntity::TkrEntity(TkrModelView *AOwner, TkrEntityInstance *AInstance)
     FOwnerView->Entities().Add(this);
     FInstance->AddDrawObject(this);
     SetDefaultStyle();
-    CalcSize();
+    if (measure)
+        CalcSize();
     FOwnerView->ChildCreated(this);
 }
 
@@ -618,7 +619,7 @@ TRect TkrEntity::GetAttrRect(int Index) const
 
 TkrEntity *TkrEntity::LoadFromXML(TkrModelView *AOwner, const TkrXmlElement &Node, int IDSign)
 {
-    auto *box = new TkrEntity(AOwner, FindInstance<TkrEntityInstance>(AOwner, Node, IDSign));
+    auto *box = new TkrEntity(AOwner, FindInstance<TkrEntityInstance>(AOwner, Node, IDSign), false);
     ReadBoxElement(Node, *box, box->FInstance->ShowType(), box->FOrgRect, box->FRect, box->FFont,
                    box->FAttrFont);
     ReadFontAttrs(u"FK"_s, Node, box->FFKFont);
@@ -635,7 +636,7 @@ void TkrEntity::SaveToXML(TkrXmlWriter &w) const
 
 // --- TkrView ---
 
-TkrView::TkrView(TkrModelView *AOwner, TkrViewInstance *AInstance)
+TkrView::TkrView(TkrModelView *AOwner, TkrViewInstance *AInstance, bool measure)
     : TkrRectObject(AOwner)
     , FInstance(AInstance)
 {
@@ -643,7 +644,8 @@ TkrView::TkrView(TkrModelView *AOwner, TkrViewInstance *AInstance)
     FOwnerView->Views().Add(this);
     FInstance->AddDrawObject(this);
     SetDefaultStyle();
-    CalcSize();
+    if (measure)
+        CalcSize();
     FOwnerView->ChildCreated(this);
 }
 
@@ -767,7 +769,7 @@ TRect TkrView::GetAttrRect(int Index) const
 
 TkrView *TkrView::LoadFromXML(TkrModelView *AOwner, const TkrXmlElement &Node, int IDSign)
 {
-    auto *box = new TkrView(AOwner, FindInstance<TkrViewInstance>(AOwner, Node, IDSign));
+    auto *box = new TkrView(AOwner, FindInstance<TkrViewInstance>(AOwner, Node, IDSign), false);
     ReadBoxElement(Node, *box, box->FInstance->ShowType(), box->FOrgRect, box->FRect, box->FFont,
                    box->FAttrFont);
     box->ChangedModelType();

@@ -16,7 +16,10 @@ class TkrEntity : public TkrRectObject
 public:
     // Shows AInstance on AOwner; none creates a new entity in the model with
     // the next ID. Joins RItems and Entities, takes the style and sizes itself.
-    TkrEntity(TkrModelView *AOwner, TkrEntityInstance *AInstance);
+    TkrEntity(TkrModelView *AOwner, TkrEntityInstance *AInstance)
+        : TkrEntity(AOwner, AInstance, true)
+    {
+    }
     ~TkrEntity() override;
 
     // Creates the box an "ENTITY" element describes. Raises the internal
@@ -40,13 +43,20 @@ public:
     QString Name() const;
 
 private:
+    // A box read from a file takes its stored size: measuring it first would
+    // be work thrown away on every open.
+    TkrEntity(TkrModelView *AOwner, TkrEntityInstance *AInstance, bool measure);
+
     TkrEntityInstance *FInstance; // not owned
 };
 
 class TkrView : public TkrRectObject
 {
 public:
-    TkrView(TkrModelView *AOwner, TkrViewInstance *AInstance);
+    TkrView(TkrModelView *AOwner, TkrViewInstance *AInstance)
+        : TkrView(AOwner, AInstance, true)
+    {
+    }
     ~TkrView() override;
 
     static TkrView *LoadFromXML(TkrModelView *AOwner, const TkrXmlElement &Node, int IDSign);
@@ -65,5 +75,7 @@ public:
     QString Name() const;
 
 private:
+    TkrView(TkrModelView *AOwner, TkrViewInstance *AInstance, bool measure);
+
     TkrViewInstance *FInstance; // not owned
 };

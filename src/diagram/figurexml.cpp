@@ -1,5 +1,7 @@
 #include "diagram/figurexml.h"
 
+#include <QXmlStreamReader>
+
 #include "common/krenv.h"
 #include "common/xmlwriter.h"
 #include "diagram/drawobject.h"
@@ -126,6 +128,40 @@ bool BoxObjectID(const TkrRectObject *box, qint64 &id)
         return false;
     id = o->ID();
     return true;
+}
+
+TkrXmlElement ParseXmlText(const QString &xml, QString *error, const TkrXmlAttributeFilter &filter)
+{
+    QXmlStreamReader r(xml);
+    r.setNamespaceProcessing(false);
+    TkrXmlTreeBuilder b;
+    bool started = false;
+    while (!r.atEnd()) {
+        switch (r.readNext()) {
+        case QXmlStreamReader::StartElement: {
+            started = true;
+            const QString tag = r.qualifiedName().toString();
+            b.StartElement(tag);
+            for (const QXmlStreamAttribute &a : r.attributes()) {
+                const QString name = a.qualifiedName().toString();
+                const QString value = a.value().toString();
+                b.AddAttribute(name, filter ? filter(tag, name, value) : value);
+            }
+            break;
+        }
+        case QXmlStreamReader::EndElement:
+            b.EndElement();
+            break;
+        default:
+            break;
+        }
+    }
+    if (r.hasError() || !started) {
+        if (error)
+            *error = r.hasError() ? r.errorString() : QString();
+        return TkrXmlElement();
+    }
+    return b.Take();
 }
 
 void MissingReference(int IDSign)

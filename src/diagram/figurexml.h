@@ -3,6 +3,8 @@
 // pair of an object's show type, required numbers, the sides and points of a
 // link, and the model objects and boxes a figure element names.
 
+#include <functional>
+
 #include "common/krtypes.h"
 #include "common/xmlelement.h"
 #include "diagram/connectline.h"
@@ -32,6 +34,12 @@ struct TkrStoredLink
 };
 TkrStoredLink ReadStoredLink(const TkrXmlElement &e);
 void WriteStoredLink(TkrXmlWriter &w, const TkrConnectLine &line);
+
+// An XML text as an element tree; filter, when given, may replace each
+// attribute's value as it is read (tag, name, value). A text that is not
+// well-formed gives a null element and the parser's message in *error.
+using TkrXmlAttributeFilter = std::function<QString(const QString &, const QString &, const QString &)>;
+TkrXmlElement ParseXmlText(const QString &xml, QString *error, const TkrXmlAttributeFilter &filter = {});
 
 // The box on a page of the object a stored ID names (times the sign of
 // IDSign); none when the object or its box is missing.

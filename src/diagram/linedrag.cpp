@@ -96,8 +96,8 @@ void DragSegment(const TkrModelView *page, TkrConnectLine &line, int n, int X, i
 
 } // namespace
 
-void DragLinePoint(const TkrModelView *page, TkrConnectLine &line, TkrModelViewState state, int handle, bool shift,
-                   int X, int Y)
+void DragLinePoint(const TkrModelView *page, TkrConnectLine &line, TkrModelViewState state, int handle,
+                   bool shift, int X, int Y)
 {
     if (state == msRelationSizingL) {
         DragSegment(page, line, handle, X, Y);

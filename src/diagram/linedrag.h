@@ -11,5 +11,5 @@ class TkrConnectLine;
 // in msRelationSizingL it is the index of the dragged segment. (X, Y) is the
 // pointer in pixels; with shift a free line's end keeps the line level or
 // upright.
-void DragLinePoint(const TkrModelView *page, TkrConnectLine &line, TkrModelViewState state, int handle, bool shift,
-                   int X, int Y);
+void DragLinePoint(const TkrModelView *page, TkrConnectLine &line, TkrModelViewState state, int handle,
+                   bool shift, int X, int Y);

@@ -340,6 +340,9 @@ void TkrModel::LoadFromFile(const QString &AFileName)
     LoadDocument(AFileName, true);
     FFileName = AFileName;
     SetModified(false);
+    // What the load left out or changed is said once, so nothing goes unseen.
+    if (!FLoadWarnings.isEmpty())
+        MsgBox(LoadWarningsText(), MB_ICONWARNING | MB_OK);
 }
 
 void TkrModel::LoadFromDelFile(const QString &AFileName)

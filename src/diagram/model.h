@@ -95,6 +95,7 @@ public:
     // user's text: missing file, not well-formed (after its own error box,
     // then the silent abort), refused version, inconsistent content. A file
     // another program instance holds is opened read-only after a warning.
+    // What the loader left out or changed is shown in one warning at the end.
     // Nothing stays locked when the load fails.
     void LoadFromFile(const QString &AFileName);
     // Writes the document to a temporary file and renames it over the

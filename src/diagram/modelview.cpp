@@ -1,7 +1,5 @@
 #include "diagram/modelview.h"
 
-#include <QXmlStreamReader>
-
 #include <algorithm>
 #include <functional>
 
@@ -11,6 +9,7 @@
 #include "diagram/connectline.h"
 #include "diagram/drawobject.h"
 #include "diagram/entitybox.h"
+#include "diagram/figurexml.h"
 #include "diagram/relationline.h"
 #include "diagram/sublinks.h"
 #include "diagram/subtypebox.h"
@@ -55,28 +54,10 @@ bool ParseZoom(const QString &text, float &out)
 // One root child kept as XML text, as an element tree.
 TkrXmlElement ParseElementText(const QString &xml)
 {
-    QXmlStreamReader r(xml);
-    r.setNamespaceProcessing(false);
-    TkrXmlTreeBuilder b;
-    bool started = false;
-    while (!r.atEnd()) {
-        switch (r.readNext()) {
-        case QXmlStreamReader::StartElement:
-            started = true;
-            b.StartElement(r.qualifiedName().toString());
-            for (const QXmlStreamAttribute &a : r.attributes())
-                b.AddAttribute(a.qualifiedName().toString(), a.value().toString());
-            break;
-        case QXmlStreamReader::EndElement:
-            b.EndElement();
-            break;
-        default:
-            break;
-        }
-    }
-    if (r.hasError() || !started)
+    const TkrXmlElement e = ParseXmlText(xml, nullptr);
+    if (e.isNull())
         throw EkrError(ModelFileFormatErrorText());
-    return b.Take();
+    return e;
 }
 
 QString ElementText(const std::function<void(TkrXmlWriter &)> &write)

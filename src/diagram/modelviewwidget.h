@@ -42,9 +42,6 @@ public:
     void Hide();
     // Caret after the last character, nothing selected.
     void Deselect();
-    // When the last left press on the canvas was, so that a quick press on
-    // the editor completes a double click.
-    void SetClickTime(qint64 msecs) { FClickTime = msecs; }
     // Whether a key of the editor is the canvas's (per the modifier rules).
     bool KeyGoesToCanvas(const QKeyEvent *e) const;
 
@@ -55,7 +52,6 @@ protected:
 
 private:
     TkrModelViewWidget *FOwnerView; // parent
-    qint64 FClickTime = -1;
 };
 
 class TkrModelViewWidget : public QAbstractScrollArea, public TkrPageHost, public TkrEditCommandTarget
@@ -198,6 +194,8 @@ private:
     void ScrollStep();
     void ScrollBy(int dx, int dy);
     void SyncZoom();
+    // Ends in-place editing; apply: the text goes to the model once more.
+    void EndEditing(bool apply);
     void SyncScrollBars();
     void PostChild(TkrDrawObject *F, bool dbl);
     FigureRef RefOf(TkrDrawObject *F) const;
@@ -211,6 +209,7 @@ private:
     TkrModelView *FPage; // not owned
     TkrModelViewMode FMode = mmArrow;
     double FShownZoom = 0;
+    int FShownSettings = -1; // model type, show level and shadows last painted
     bool FGrabVisible = false;
     TkrGrabType FGrabType = gtRect;
     TRect FGrabRect;
@@ -234,6 +233,9 @@ private:
     QWidget *FMouseMovePanel = nullptr; // child while middle-scrolling
     QString FCursorName;
     QElapsedTimer FClock;
+    // When the last left press on the canvas was (FClock), so that a quick
+    // press on the editor completes a double click; -1 when used up.
+    qint64 FLastLeftPress = -1;
     bool FRowDragPending = false; // a press on selected rows may start a row drag
     QPoint FRowDragFrom;
     bool FRowDragging = false; // a row drag of this canvas is under way

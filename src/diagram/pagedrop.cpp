@@ -12,6 +12,7 @@
 #include "model/domain.h"
 #include "model/entity.h"
 #include "model/modelinstance.h"
+#include "model/nameservices.h"
 #include "model/relationship.h"
 #include "model/subtype.h"
 #include "model/view.h"
@@ -20,14 +21,7 @@ namespace {
 
 QString CaseName(const QString &name)
 {
-    switch (gOption.LNameCase) {
-    case ecUpperCase:
-        return name.toUpper();
-    case ecLowerCase:
-        return name.toLower();
-    default:
-        return name;
-    }
+    return ApplyCharCase(name, gOption.LNameCase);
 }
 
 // The entity box on the page that shows e; none when it has none.

@@ -218,32 +218,30 @@ void TkrModelView::MoveSelection(int dx, int dy)
         SetGrabPos();
 }
 
-TkrRectObject *TkrModelView::CreateEntityAt(int X, int Y)
+// A new box of a new object at (X, Y) pixels as the only selection; on a
+// sub-model the main page shows the object as well, at the same place.
+template <class Box> TkrRectObject *CreateBoxAt(TkrModelView *view, int X, int Y)
 {
-    auto *box = new TkrEntity(this, nullptr);
+    auto *box = new Box(view, nullptr);
     box->SetBoundsRect(Bounds(X, Y, box->Width(), box->Height()));
-    SetSelectItem(box);
-    if (FModel && !IsMainModel() && FModel->MainModel()) {
-        TkrModelView *main = FModel->MainModel();
-        auto *second = new TkrEntity(main, box->Instance());
+    view->SetSelectItem(box);
+    TkrModelView *main = view->Model() ? view->Model()->MainModel() : nullptr;
+    if (main && main != view) {
+        auto *second = new Box(main, box->Instance());
         second->SetOrgRect(Bounds(box->OrgLeft(), box->OrgTop(), second->OrgWidth(), second->OrgHeight()));
     }
-    ClearUndo();
+    view->ClearUndo();
     return box;
+}
+
+TkrRectObject *TkrModelView::CreateEntityAt(int X, int Y)
+{
+    return CreateBoxAt<TkrEntity>(this, X, Y);
 }
 
 TkrRectObject *TkrModelView::CreateViewAt(int X, int Y)
 {
-    auto *box = new TkrView(this, nullptr);
-    box->SetBoundsRect(Bounds(X, Y, box->Width(), box->Height()));
-    SetSelectItem(box);
-    if (FModel && !IsMainModel() && FModel->MainModel()) {
-        TkrModelView *main = FModel->MainModel();
-        auto *second = new TkrView(main, box->Instance());
-        second->SetOrgRect(Bounds(box->OrgLeft(), box->OrgTop(), second->OrgWidth(), second->OrgHeight()));
-    }
-    ClearUndo();
-    return box;
+    return CreateBoxAt<TkrView>(this, X, Y);
 }
 
 void TkrModelView::DeleteSelection(bool DelInstance)

@@ -44,7 +44,7 @@ void TkrUndoBuffer::Append(TkrUndoItem item)
     FUndoPoint = int(FList.size()) - 1;
 }
 
-void TkrUndoBuffer::AddRectObject(TkrRectObject *AObject)
+void TkrUndoBuffer::Record(TkrDrawObject *AObject, std::unique_ptr<TkrConnectLine> line)
 {
     if (Locked())
         return;
@@ -52,19 +52,19 @@ void TkrUndoBuffer::AddRectObject(TkrRectObject *AObject)
     TkrUndoItem item;
     item.DrawObject = AObject;
     item.Rect = AObject->OrgRect();
+    item.Line = std::move(line);
     Append(std::move(item));
+}
+
+void TkrUndoBuffer::AddRectObject(TkrRectObject *AObject)
+{
+    Record(AObject, nullptr);
 }
 
 void TkrUndoBuffer::AddLineObject(TkrLineObject *AObject)
 {
-    if (Locked())
-        return;
-    ClearAfter();
-    TkrUndoItem item;
-    item.DrawObject = AObject;
-    item.Rect = AObject->OrgRect();
-    item.Line = CopyLine(AObject);
-    Append(std::move(item));
+    if (!Locked())
+        Record(AObject, CopyLine(AObject));
 }
 
 void TkrUndoBuffer::AddTerminate()

@@ -65,6 +65,7 @@ public:
     const TkrUndoItem &Item(int index) const { return FList[size_t(index)]; }
 
 private:
+    void Record(TkrDrawObject *AObject, std::unique_ptr<TkrConnectLine> line);
     void Append(TkrUndoItem item);
     void ClearList();
 

@@ -58,18 +58,6 @@ QString Enclose(const QString &s, QChar open, QChar close)
     return open + inner + close;
 }
 
-QString ApplyCase(const QString &s, TEditCharCase c)
-{
-    switch (c) {
-    case ecUpperCase:
-        return s.toUpper();
-    case ecLowerCase:
-        return s.toLower();
-    default:
-        return s;
-    }
-}
-
 // The sync rules shared by both directions: choose between the new text and
 // the kept one.
 QString ChooseSynced(TkrNameSyncType mode, const QString &newName, const QString &oldSame,
@@ -90,6 +78,18 @@ QString ChooseSynced(TkrNameSyncType mode, const QString &newName, const QString
 }
 
 } // namespace
+
+QString ApplyCharCase(const QString &s, TEditCharCase c)
+{
+    switch (c) {
+    case ecUpperCase:
+        return s.toUpper();
+    case ecLowerCase:
+        return s.toLower();
+    default:
+        return s;
+    }
+}
 
 QString TrimCtl(const QString &s)
 {
@@ -294,14 +294,14 @@ QString TkrModelInstance::LNameToPName(const QString &NewName, const QString &Ol
                                        const QString &OldPName) const
 {
     const QString chosen = ChooseSynced(gOption.LNameSync, NewName, OldLName, OldPName);
-    return ApplyCase(CutUnits(TrimCtl(chosen), GetPNameSize()), gOption.PNameCase);
+    return ApplyCharCase(CutUnits(TrimCtl(chosen), GetPNameSize()), gOption.PNameCase);
 }
 
 QString TkrModelInstance::PNameToLName(const QString &NewName, const QString &OldPName,
                                        const QString &OldLName) const
 {
     const QString chosen = ChooseSynced(gOption.PNameSync, NewName, OldPName, OldLName);
-    return ApplyCase(CutUnits(TrimCtl(chosen), GetLNameSize()), gOption.LNameCase);
+    return ApplyCharCase(CutUnits(TrimCtl(chosen), GetLNameSize()), gOption.LNameCase);
 }
 
 namespace {

@@ -12,6 +12,9 @@
 class TkrModelObject;
 class TkrObjectListBase;
 
+// A name in the letter case an option asks for (ecNormal: as it is).
+QString ApplyCharCase(const QString &s, TEditCharCase c);
+
 class TkrTableNames
 {
 public:

@@ -11,6 +11,8 @@
 #include <QInputMethodEvent>
 #include <QMenu>
 #include <QSignalSpy>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QTest>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -523,6 +525,30 @@ TEST_F(KrMemo, UndoRedoAndSelectAllCommands)
     EXPECT_EQ(memo->text(), "ab");
     EXPECT_TRUE(SendEditCommand(memo, TkrEditCommand::SelectAll));
     EXPECT_EQ(memo->selectedText(), "ab");
+    // A read-only memo lets nothing be cut, pasted or deleted.
+    for (TkrEditCommand c : {TkrEditCommand::Cut, TkrEditCommand::Paste, TkrEditCommand::Clear})
+        EXPECT_FALSE(SendEditCommand(memo, c));
+    EXPECT_EQ(memo->text(), "ab");
+}
+
+TEST_F(KrMemo, CutPasteAndDeleteCommands)
+{
+    Form form;
+    TkrMemo *memo = form.add();
+    form.showActive();
+    memo->setFocus();
+    QTest::keyClicks(memo, "abc");
+    memo->setSelection(0, 0, 0, 1);
+    EXPECT_TRUE(SendEditCommand(memo, TkrEditCommand::Cut));
+    EXPECT_EQ(memo->text(), "bc");
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "a");
+    memo->setCursorPosition(0, 2);
+    EXPECT_TRUE(SendEditCommand(memo, TkrEditCommand::Paste));
+    EXPECT_EQ(memo->text(), "bca");
+    memo->setSelection(0, 0, 0, 1);
+    EXPECT_TRUE(SendEditCommand(memo, TkrEditCommand::Clear));
+    EXPECT_EQ(memo->text(), "ca");
+    EXPECT_FALSE(SendEditCommand(memo, TkrEditCommand::Restore));
 }
 
 TEST_F(KrMemo, WheelMovesOneRowPerNotch)

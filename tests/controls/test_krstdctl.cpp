@@ -7,6 +7,9 @@
 #include <QApplication>
 #include <QPainter>
 #include <QSignalSpy>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QPlainTextEdit>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -349,6 +352,12 @@ TEST(KrStdCombo, ReadOnlyEditableBoxRefusesTyping)
     EXPECT_EQ(combo->currentText(), QStringLiteral("one"));
     EXPECT_TRUE(SendEditCommand(combo, TkrEditCommand::Undo));
     EXPECT_FALSE(combo->IsChanged());
+    // Cut, paste and delete are swallowed too.
+    QGuiApplication::clipboard()->setText(QStringLiteral("pasted"));
+    combo->lineEdit()->selectAll();
+    for (TkrEditCommand c : {TkrEditCommand::Cut, TkrEditCommand::Paste, TkrEditCommand::Clear})
+        EXPECT_TRUE(SendEditCommand(combo, c));
+    EXPECT_EQ(combo->currentText(), QStringLiteral("one"));
 }
 
 TEST(KrStdCombo, ReadOnlyListClosesAndRestoresTheItem)
@@ -560,4 +569,24 @@ TEST(KrStdCtl, EditCommandsReachPlainEdits)
     EXPECT_TRUE(SendEditCommand(&edit, TkrEditCommand::Redo));
     EXPECT_EQ(edit.text(), QStringLiteral("x"));
     EXPECT_FALSE(SendEditCommand(nullptr, TkrEditCommand::Copy));
+
+    edit.setText(QStringLiteral("abc"));
+    edit.setSelection(0, 1);
+    EXPECT_TRUE(SendEditCommand(&edit, TkrEditCommand::Cut));
+    EXPECT_EQ(edit.text(), QStringLiteral("bc"));
+    edit.setCursorPosition(2);
+    EXPECT_TRUE(SendEditCommand(&edit, TkrEditCommand::Paste));
+    EXPECT_EQ(edit.text(), QStringLiteral("bca"));
+    edit.setSelection(0, 1);
+    EXPECT_TRUE(SendEditCommand(&edit, TkrEditCommand::Clear));
+    EXPECT_EQ(edit.text(), QStringLiteral("ca"));
+    EXPECT_FALSE(SendEditCommand(&edit, TkrEditCommand::Restore)) << "no delete backup behind a plain edit";
+
+    QPlainTextEdit memo(QStringLiteral("xyz"));
+    QTextCursor c = memo.textCursor();
+    c.setPosition(0);
+    c.setPosition(2, QTextCursor::KeepAnchor);
+    memo.setTextCursor(c);
+    EXPECT_TRUE(SendEditCommand(&memo, TkrEditCommand::Clear));
+    EXPECT_EQ(memo.toPlainText(), QStringLiteral("z"));
 }

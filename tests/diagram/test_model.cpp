@@ -333,12 +333,15 @@ TEST_F(ModelTest, LoaderWarningsReachTheUserAsOneMessage)
                 "<RELATION ID=\"5\" P-ENTITY=\"1\" C-ENTITY=\"7\" R-TYPE=\"1\"/>"
                 "<RELATION ID=\"6\" P-ENTITY=\"7\" C-ENTITY=\"1\" R-TYPE=\"1\"/>"
                 "</ERD>");
+    krtest::MsgBoxRecorder boxes;
     TkrModel m;
     m.LoadFromFile(path);
     ASSERT_EQ(m.LoadWarnings().size(), 2);
     const QString text = m.LoadWarningsText();
     EXPECT_TRUE(text.contains(u"(ID: 5)"_s));
     EXPECT_TRUE(text.contains(u"(ID: 6)"_s));
+    ASSERT_EQ(boxes.seen.size(), 1) << "one message for all of them";
+    EXPECT_EQ(boxes.seen[0].text, text);
 
     TkrModel clean;
     clean.LoadFromFile(sample);
@@ -355,4 +358,66 @@ TEST_F(ModelTest, DestroyingTheDocumentReleasesTheLock)
     EXPECT_FALSE(Locked(sample));
 }
 
+// The model window as the document sees it: tabs in an order of their own.
+class FakeWindow : public TkrModelWindow
+{
+public:
+    void PageAdded(TkrModelView *page) override { tabs.append(page); }
+    void PageRemoving(TkrModelView *page) override { tabs.removeOne(page); }
+    TkrModelView *ActivePage() const override { return active; }
+    void SetActivePage(TkrModelView *page) override { active = page; }
+    int PageIndex(const TkrModelView *page) const override
+    {
+        return int(tabs.indexOf(const_cast<TkrModelView *>(page)));
+    }
+    void SetTabVisible(bool value) override { tabsShown = value; }
+    void TreeBeginUpdate() override
+    {
+        ++treeHeld;
+        ++treeHolds;
+    }
+    void TreeEndUpdate() override { --treeHeld; }
+
+    QList<TkrModelView *> tabs;
+    TkrModelView *active = nullptr;
+    bool tabsShown = false;
+    int treeHeld = 0;
+    int treeHolds = 0;
+};
+
+TEST_F(ModelTest, TheWindowsTabsGiveThePageOrderAndTheActivePage)
+{
+    FakeWindow window;
+    TkrModel m;
+    m.SetWindow(&window);
+    m.LoadFromFile(sample);
+    EXPECT_EQ(window.tabs.size(), 3);
+    EXPECT_EQ(window.treeHeld, 0);
+    EXPECT_GE(window.treeHolds, 1) << "the tree waits while the file loads";
+    EXPECT_EQ(m.ActiveModelView(), m.MainModel());
+
+    // The user drags the last tab to the front: the save follows the tabs.
+    window.tabs.move(2, 0);
+    window.SetActivePage(m.ModelView(1));
+    const QString out = dir.filePath(u"tabs.zev"_s);
+    m.SaveToFile(out);
+    TkrModel again;
+    again.LoadFromFile(out);
+    ASSERT_EQ(again.ModelViewCount(), 3);
+    EXPECT_EQ(again.MainModel()->Caption(), m.ModelView(2)->Caption());
+    EXPECT_EQ(again.ModelView(1)->Caption(), m.ModelView(0)->Caption());
+    EXPECT_EQ(again.ActiveModelView()->Caption(), m.ModelView(1)->Caption()) << "ACTIVE-VIEW";
+
+    m.SetTabVisible(true);
+    EXPECT_TRUE(window.tabsShown);
+    EXPECT_EQ(window.active, m.ModelView(1)) << "the active tab stays";
+
+    const int holds = window.treeHolds;
+    m.MainModel()->PasteFromText(u"<ERD ERD-VERSION=\"20\"><MODELVIEW/></ERD>"_s);
+    EXPECT_EQ(window.treeHolds, holds + 1);
+    EXPECT_EQ(window.treeHeld, 0);
+    m.SetWindow(nullptr);
+}
+
 } // namespace
+

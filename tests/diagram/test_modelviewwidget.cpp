@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QCoreApplication>
 #include <QImage>
 #include <QInputMethodEvent>
@@ -37,6 +38,7 @@
 #include "model/view.h"
 #include "platform/msgbox.h"
 #include "support/cjkcheck.h"
+#include "support/testenv.h"
 
 using namespace Qt::StringLiterals;
 
@@ -127,15 +129,18 @@ protected:
     {
         const Qt::MouseButtons held =
             type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button);
-        QMouseEvent e(type, QPointF(pos), QPointF(Vp()->mapToGlobal(pos)), type == QEvent::MouseMove ? Qt::NoButton : button,
-                      held, mods);
+        QMouseEvent e(type, QPointF(pos), QPointF(Vp()->mapToGlobal(pos)),
+                      type == QEvent::MouseMove ? Qt::NoButton : button, held, mods);
         QApplication::sendEvent(Vp(), &e);
     }
     void Press(QPoint p, Qt::KeyboardModifiers m = Qt::NoModifier, Qt::MouseButton b = Qt::LeftButton)
     {
         Mouse(QEvent::MouseButtonPress, p, b, m);
     }
-    void MoveTo(QPoint p, Qt::KeyboardModifiers m = Qt::NoModifier) { Mouse(QEvent::MouseMove, p, Qt::LeftButton, m); }
+    void MoveTo(QPoint p, Qt::KeyboardModifiers m = Qt::NoModifier)
+    {
+        Mouse(QEvent::MouseMove, p, Qt::LeftButton, m);
+    }
     void Release(QPoint p, Qt::KeyboardModifiers m = Qt::NoModifier, Qt::MouseButton b = Qt::LeftButton)
     {
         Mouse(QEvent::MouseButtonRelease, p, b, m);
@@ -147,6 +152,16 @@ protected:
         MoveTo(from + QPoint(4, 4), m);
         MoveTo(to, m);
         Release(to, m);
+    }
+    // Lets the event loop run until the condition holds (or two seconds
+    // passed), so timer-driven steps are waited for on a busy machine too.
+    static bool WaitUntil(const std::function<bool()> &done)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (!done() && t.elapsed() < 2000)
+            QTest::qWait(10);
+        return done();
     }
     // Text as an input method commits it (Japanese has no key codes).
     static void Type(QWidget *to, const QString &text)
@@ -179,7 +194,8 @@ TEST_F(CanvasTest, EntityAndViewToolsCreateABoxAtThePressAndReturnToTheArrow)
     };
     for (const Case c : {Case{mmEntity, true}, Case{mmView, false}}) {
         canvas->SetMode(c.mode);
-        EXPECT_TRUE(canvas->CursorName() == (c.entity ? u"ENTITY"_s : u"VIEW"_s)) << canvas->CursorName().toStdString();
+        EXPECT_TRUE(canvas->CursorName() == (c.entity ? u"ENTITY"_s : u"VIEW"_s))
+            << canvas->CursorName().toStdString();
         const qsizetype boxesBefore = page->RItems().size();
         Press(At(120, 80));
         Release(At(120, 80));
@@ -212,7 +228,7 @@ TEST_F(CanvasTest, ContinueModeKeepsTheToolAfterAFigure)
     EXPECT_EQ(canvas->Mode(), mmEntity);
 }
 
-TEST_F(CanvasTest, DISABLED_RelationshipToolsDrawEachKindFromParentToChild)
+TEST_F(CanvasTest, RelationshipToolsDrawEachKindFromParentToChild)
 {
     struct Case
     {
@@ -249,7 +265,7 @@ TEST_F(CanvasTest, DISABLED_RelationshipToolsDrawEachKindFromParentToChild)
     EXPECT_EQ(Root()->Relations().Count(), 3);
 }
 
-TEST_F(CanvasTest, DISABLED_IdentifyingSelfRelationshipWarnsAndCreatesNothing)
+TEST_F(CanvasTest, IdentifyingSelfRelationshipWarnsAndCreatesNothing)
 {
     TkrEntity *a = Box(u"部署"_s, 40, 40);
     canvas->SetMode(mmRelationIdent);
@@ -275,7 +291,7 @@ TEST_F(CanvasTest, ReleaseOnTheEmptyPageOrAPressBesideAFigureCreatesNoLink)
     EXPECT_EQ(canvas->Mode(), mmArrow);
 }
 
-TEST_F(CanvasTest, DISABLED_SubtypeToolMakesAJunctionBetweenSupertypeAndSubtype)
+TEST_F(CanvasTest, SubtypeToolMakesAJunctionBetweenSupertypeAndSubtype)
 {
     TkrEntity *super = Box(u"社員"_s, 40, 40);
     TkrEntity *sub = Box(u"正社員"_s, 40, 400);
@@ -292,7 +308,7 @@ TEST_F(CanvasTest, DISABLED_SubtypeToolMakesAJunctionBetweenSupertypeAndSubtype)
     EXPECT_EQ(junction->CenterX() / 4, ((super->CenterX() + sub->CenterX()) / 2) / 4);
 }
 
-TEST_F(CanvasTest, DISABLED_ShapeToolsDrawFromTheDraggedRectangle)
+TEST_F(CanvasTest, ShapeToolsDrawFromTheDraggedRectangle)
 {
     struct Case
     {
@@ -326,7 +342,7 @@ TEST_F(CanvasTest, DISABLED_ShapeToolsDrawFromTheDraggedRectangle)
     EXPECT_EQ(s->OrgHeight(), 24);
 }
 
-TEST_F(CanvasTest, DISABLED_LineToolClickGivesAShortLevelLineAndConnectorJoinsTwoBoxes)
+TEST_F(CanvasTest, LineToolClickGivesAShortLevelLineAndConnectorJoinsTwoBoxes)
 {
     canvas->SetMode(mmShapeLine);
     Press(At(300, 300));
@@ -721,9 +737,25 @@ TEST_F(CanvasTest, EditingAtHalfZoomFirstSwitchesToFullSize)
     Key(Qt::Key_F2);
     EXPECT_FLOAT_EQ(page->Zoom(), 1.0f);
     EXPECT_TRUE(canvas->EditorMode());
-    // A change of the tool ends editing.
+    // A change of the tool, of the model shown or of the detail ends editing.
     canvas->SetMode(mmEntity);
     EXPECT_FALSE(canvas->EditorMode());
+    canvas->SetMode(mmArrow);
+    for (const std::function<void()> &change :
+         {std::function<void()>([&] { page->SetModelType(mtPhysical); }),
+          std::function<void()>([&] { page->SetShowShadow(true); })}) {
+        page->SetSelectItem(a);
+        page->SelectAttrs() = {-1};
+        Key(Qt::Key_F2);
+        ASSERT_TRUE(canvas->EditorMode());
+        const QString logical = a->Instance()->Name(), physical = a->Instance()->PhysicalName();
+        change();
+        EXPECT_FALSE(canvas->EditorMode());
+        EXPECT_FALSE(canvas->InplaceEdit()->isVisible());
+        EXPECT_EQ(a->Instance()->Name(), logical);
+        EXPECT_EQ(a->Instance()->PhysicalName(), physical)
+            << "the editor's text does not land in the other name";
+    }
 }
 
 // --- Clicks reach the document with a figure that still exists ---
@@ -775,8 +807,7 @@ TEST_F(CanvasTest, MiddleButtonAutoScrollShowsTheMarkerAndScrollsOnTheTimer)
     ASSERT_NE(marker, nullptr);
     EXPECT_EQ(marker->geometry(), QRect(112, 112, 8, 8));
     MoveTo(At(130, 100));
-    QTest::qWait(100);
-    EXPECT_GE(canvas->ViewLeft(), 5);
+    EXPECT_TRUE(WaitUntil([&] { return canvas->ViewLeft() >= 5; }));
     EXPECT_EQ(canvas->ViewLeft() % 5, 0) << "5 pixels a step with the pointer 30 to the right";
     EXPECT_EQ(canvas->CursorName(), u"SCROLL_R"_s);
     EXPECT_EQ(canvas->ViewTop(), 0);
@@ -794,12 +825,49 @@ TEST_F(CanvasTest, ABandHeldPastTheEdgeScrollsOnTheTimer)
     Press(At(200, 200));
     EXPECT_EQ(canvas->State(), msSelecting);
     MoveTo(QPoint(Vp()->width() + 20, 200));
-    QTest::qWait(120);
-    EXPECT_GE(canvas->ViewLeft(), 20);
+    EXPECT_TRUE(WaitUntil([&] { return canvas->ViewLeft() >= 20; }));
     Release(QPoint(Vp()->width() + 20, 200));
     const int left = canvas->ViewLeft();
     QTest::qWait(80);
     EXPECT_EQ(canvas->ViewLeft(), left) << "scrolling stops with the release";
+}
+
+TEST_F(CanvasTest, CopyAreaToolHandsTheBandInModelUnitsAndReturnsToTheArrow)
+{
+    QList<QRect> areas;
+    QObject::connect(canvas.get(), &TkrModelViewWidget::CopyToImage, [&](const QRect &r) { areas << r; });
+    TkrEntity *a = Box(u"画像"_s, 100, 100);
+    page->SetSelectItem(a);
+    page->SetZoom(0.5f);
+    canvas->SetMode(mmCopySelect);
+    EXPECT_EQ(canvas->CursorName(), u"cross"_s);
+    Press(At(a->Left() + 5, a->Top() + 5)); // figures are ignored
+    EXPECT_EQ(canvas->State(), msCopySelecting);
+    EXPECT_EQ(page->SelectItem(), nullptr);
+    MoveTo(At(20, 30));
+    Release(At(100, 80));
+    ASSERT_EQ(areas.size(), 1);
+    // Pixels (55, 55) - (100, 80) at zoom 0.5.
+    EXPECT_EQ(areas.first(), QRect(QPoint(110, 110), QPoint(200, 160)));
+    EXPECT_EQ(canvas->Mode(), mmArrow);
+}
+
+TEST_F(CanvasTest, MiddleButtonDragScrollingMakesThePageFollowThePointer)
+{
+    gOption.ScrollMode = smDrag;
+    canvas->ScrollTo(300, 300);
+    Press(QPoint(200, 200), Qt::NoModifier, Qt::MiddleButton);
+    EXPECT_EQ(canvas->State(), msScroll);
+    EXPECT_EQ(canvas->findChild<QWidget *>(u"ScrollMarker"_s), nullptr)
+        << "the marker belongs to auto-scrolling";
+    MoveTo(QPoint(150, 180));
+    EXPECT_TRUE(WaitUntil([&] { return canvas->ViewLeft() == 350; }));
+    QTest::qWait(50);
+    EXPECT_EQ(canvas->ViewLeft(), 350) << "the page moves by the pointer's travel, once";
+    EXPECT_EQ(canvas->ViewTop(), 320);
+    EXPECT_EQ(canvas->CursorName(), u"HAND"_s);
+    Release(QPoint(150, 180), Qt::NoModifier, Qt::MiddleButton);
+    EXPECT_EQ(canvas->State(), msNormal);
 }
 
 // --- Edit commands ---
@@ -867,6 +935,73 @@ TEST_F(CanvasTest, DeleteOnASubModelAsksWithTheCheckBoxAndKeepsTheEntityWhenClea
     EXPECT_TRUE(sub->RItems().isEmpty());
     EXPECT_EQ(Root()->Entities().Count(), 1);
     EXPECT_EQ(page->RItems().size(), 1);
+}
+
+TEST_F(CanvasTest, CopyAndPasteThroughTheClipboardWithinAndBetweenModels)
+{
+    TkrEntity *a = Box(u"顧客"_s, 100, 100);
+    page->SetSelectItem(a);
+    ASSERT_TRUE(canvas->EditCommand(TkrEditCommand::Copy));
+    ASSERT_TRUE(canvas->EditCommand(TkrEditCommand::Paste));
+    ASSERT_EQ(Root()->Entities().Count(), 2);
+    auto *copy = dynamic_cast<TkrEntity *>(page->SelectItem());
+    ASSERT_NE(copy, nullptr);
+    EXPECT_NE(copy, a);
+    EXPECT_EQ(copy->Instance()->Name(), u"顧客1"_s);
+    EXPECT_EQ(copy->OrgLeft(), 116) << "a paste onto the copied box moves aside";
+    EXPECT_EQ(copy->OrgTop(), 116);
+    EXPECT_EQ(page->Selection().Count(), 1);
+    EXPECT_GT(copy->Instance()->ID(), a->Instance()->ID());
+
+    // Into another model: its own canvas takes it.
+    TkrModel other;
+    auto *otherPage = new TkrModelView(&other);
+    TkrModelViewWidget otherCanvas(otherPage);
+    otherCanvas.resize(600, 400);
+    otherCanvas.show();
+    ASSERT_TRUE(otherCanvas.EditCommand(TkrEditCommand::Paste));
+    ASSERT_EQ(other.Instance()->Entities().Count(), 1);
+    EXPECT_EQ(other.Instance()->Entities().GetItem(0)->Name(), u"顧客"_s);
+    EXPECT_EQ(otherPage->RItems().size(), 1);
+    EXPECT_TRUE(boxes.isEmpty());
+}
+
+TEST_F(CanvasTest, RestoreAsksTheWindowOnlyWhenABackupExists)
+{
+    QStringList asked;
+    QObject::connect(canvas.get(), &TkrModelViewWidget::RestoreRequested,
+                     [&](const QString &p) { asked << p; });
+    gOption.TempFolder = krtest::tempRoot() + u"/"_s;
+    TkrEntity *a = Box(u"削除"_s, 100, 100);
+    canvas->EditCommand(TkrEditCommand::Restore);
+    EXPECT_TRUE(asked.isEmpty()) << "no backup yet";
+    page->SetSelectItem(a);
+    answer = IDYES;
+    canvas->EditCommand(TkrEditCommand::Clear);
+    EXPECT_EQ(Root()->Entities().Count(), 0);
+    canvas->EditCommand(TkrEditCommand::Restore);
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked.first(), doc->DelFileName());
+    gOption.DelBackMode = false;
+    canvas->EditCommand(TkrEditCommand::Restore);
+    EXPECT_EQ(asked.size(), 1) << "with the backup option off the command does nothing";
+}
+
+TEST_F(CanvasTest, APressOnTheEditorRightAfterTheOpeningClickSelectsAWord)
+{
+    TkrEntity *a = Box(u"Sales Order"_s, 100, 100);
+    canvas->SetMode(mmAttribute);
+    const TRect title = a->GetAttrRect(-1);
+    const QPoint at(title.Left + 4, (title.Top + title.Bottom) / 2);
+    Press(at);
+    Release(at);
+    Press(at); // opens the editor on the title
+    Release(at);
+    ASSERT_TRUE(canvas->EditorMode());
+    TInplaceEdit *ed = canvas->InplaceEdit();
+    QTest::mousePress(ed, Qt::LeftButton, Qt::NoModifier, QPoint(6, ed->height() / 2));
+    EXPECT_EQ(ed->selectedText(), u"Sales"_s);
+    EXPECT_EQ(a->Instance()->Name(), u"Sales Order"_s);
 }
 
 // --- Drag and drop ---
@@ -993,6 +1128,108 @@ TEST_F(CanvasTest, RowsMoveBetweenEntitiesAndForeignKeyRowsStay)
     QMimeData foreign;
     foreign.setData(u"application/x-krerano-rows"_s, "12345");
     EXPECT_FALSE(DropOn(Vp(), &foreign, Centre(b)));
+}
+
+TEST_F(CanvasTest, GridDotsFromTheGridLineBeforeTheAreaAndNoneCloserThanEightPixels)
+{
+    page->SetLColor(0x00FFFFFF);
+    page->SetShowGrid(true);
+    page->SetGridSizeX(16);
+    page->SetGridSizeY(16);
+    auto grab = [&] {
+        QImage img(Vp()->size(), QImage::Format_RGB32);
+        Vp()->render(&img);
+        return img;
+    };
+    QImage img = grab();
+    const QColor white(255, 255, 255);
+    EXPECT_NE(img.pixelColor(16, 16), white);
+    EXPECT_NE(img.pixelColor(32, 48), white);
+    EXPECT_EQ(img.pixelColor(17, 16), white);
+    EXPECT_EQ(img.pixelColor(24, 24), white);
+    page->SetGridSizeX(4);
+    page->SetGridSizeY(4);
+    img = grab();
+    EXPECT_EQ(img.pixelColor(16, 16), white) << "4 pixels apart: no grid at all";
+    page->SetZoom(2.0f);
+    img = grab();
+    EXPECT_NE(img.pixelColor(16, 16), white) << "at zoom 2 the dots are 8 pixels apart";
+    EXPECT_NE(img.pixelColor(24, 16), white);
+    EXPECT_EQ(img.pixelColor(20, 16), white);
+}
+
+TEST_F(CanvasTest, DraggingASegmentOfASelectedLinkMovesItWithinTheBoxes)
+{
+    TkrEntity *a = Box(u"左"_s, 40, 100);
+    TkrEntity *b = Box(u"右"_s, 500, 300);
+    TkrRelation *r = Link(a, b);
+    const TPointList before = r->Line().OrgPoints();
+    ASSERT_GE(before.size(), 4) << "a route with a bend";
+    // The middle segment of a left-right route is upright.
+    const int n = 1;
+    ASSERT_EQ(before[n].x(), before[n + 1].x());
+    page->SetSelectItem(r);
+    const QPoint mid = At(before[n].x(), (before[n].y() + before[n + 1].y()) / 2);
+    Press(mid);
+    EXPECT_EQ(canvas->State(), msRelationSizingL);
+    MoveTo(mid + QPoint(30, 0));
+    Release(mid + QPoint(30, 0));
+    EXPECT_EQ(r->Line().OrgPoints()[n].x(), before[n].x() + 30);
+    EXPECT_EQ(r->Line().OrgPoints()[n + 1].x(), before[n].x() + 30);
+    EXPECT_EQ(r->Line().OrgPoints().first(), before.first());
+    ASSERT_TRUE(page->CanUndo());
+    page->Undo();
+    EXPECT_EQ(r->Line().OrgPoints(), before);
+}
+
+TEST_F(CanvasTest, ACanvasOnAPageWithoutAValidZoomTakesFullSize)
+{
+    gOption.ZoomSize = 7.5;
+    auto *odd = new TkrModelView(doc.get());
+    TkrModelViewWidget w(odd);
+    EXPECT_FLOAT_EQ(odd->Zoom(), 1.0f);
+    EXPECT_EQ(w.horizontalScrollBar()->maximum() + w.viewport()->width(), 16384);
+}
+
+TEST_F(CanvasTest, DraggedLinkEndsChangeSidesBeyondTheBoxAndFreeEndsStayLevelWithShift)
+{
+    TkrEntity *a = Box(u"甲"_s, 40, 200);
+    TkrEntity *b = Box(u"乙"_s, 500, 200);
+    TkrRelation *r = Link(a, b);
+    TkrConnectLine line(page);
+    line.Assign(r->Line());
+    ASSERT_EQ(line.ChildAnchor(), akLeft);
+    // Far above the child box: more beyond its top than beyond its left side.
+    DragLinePoint(page, line, msRelationSizingC, 2, false, b->Left() + 5, b->Top() - 80);
+    EXPECT_EQ(line.ChildAnchor(), akTop);
+    // Along the top side the end slides with the pointer.
+    DragLinePoint(page, line, msRelationSizingC, 2, false, b->Left() + 20, b->Top() - 2);
+    EXPECT_EQ(line.ChildAnchor(), akTop);
+    EXPECT_EQ(line.ChildPos().x(), b->OrgLeft() + 20);
+    // The centre handle moves nothing.
+    const TPointList before = line.OrgPoints();
+    DragLinePoint(page, line, msRelationSizingC, 1, false, 0, 0);
+    EXPECT_EQ(line.OrgPoints(), before);
+
+    auto *free = new TkrShapeLine(page);
+    TkrConnectLine fl(page);
+    fl.Assign(free->Line());
+    fl.SetParentPos({100, 100});
+    DragLinePoint(page, fl, msRelationSizingC, 2, true, 300, 110);
+    EXPECT_EQ(fl.ChildPos(), QPoint(300, 100)) << "Shift keeps the line level";
+    DragLinePoint(page, fl, msRelationSizingC, 2, true, 105, 400);
+    EXPECT_EQ(fl.ChildPos(), QPoint(100, 400)) << "or upright";
+    DragLinePoint(page, fl, msRelationSizingC, 2, false, 20000, -5);
+    EXPECT_EQ(fl.ChildPos(), QPoint(16384, 0)) << "free ends stay on the page";
+}
+
+TEST_F(CanvasTest, TheHintNamesTheBoxUnderThePointer)
+{
+    TkrEntity *a = Box(u"Order"_s, 100, 100);
+    MoveTo(Centre(a));
+    EXPECT_EQ(Vp()->toolTip(), u"Order - ORDER"_s);
+    MoveTo(At(700, 500));
+    EXPECT_TRUE(Vp()->toolTip().isEmpty());
 }
 
 // --- A picture of the canvas ---

@@ -17,6 +17,7 @@
 #include "model/definition.h"
 #include "model/domain.h"
 #include "model/entity.h"
+#include "model/index.h"
 #include "model/modelinstance.h"
 #include "model/relationship.h"
 #include "platform/abort.h"
@@ -84,6 +85,9 @@ TEST_F(PageEditTest, CopyAndPasteOneEntityInItsPage)
 {
     TkrEntity *box = BoxOf(main, u"商品"_s);
     ASSERT_NE(box, nullptr);
+    box->Instance()->Rules().Add(u"CK_PRICE"_s, u"PRICE > 0"_s, false);
+    box->Instance()->Rules().Add(u"CK_NAME"_s, u"NAME <> ''"_s, false);
+    BoxOf(main, u"顧客"_s)->Instance()->Rules().Add(u"ck_price1"_s, u"1 = 1"_s, false);
     const qint64 maxBefore = src.Instance()->CurrentMaxID();
     const int entities = int(src.Instance()->Entities().Count());
     main->SetSelectItem(box);
@@ -104,6 +108,12 @@ TEST_F(PageEditTest, CopyAndPasteOneEntityInItsPage)
     EXPECT_EQ(pasted->OrgLeft(), box->OrgLeft() + 16);
     EXPECT_EQ(pasted->OrgTop(), box->OrgTop() + 16);
     EXPECT_TRUE(src.Modified());
+    // The copy's key and rules take names of their own.
+    ASSERT_NE(copy->PrimaryKey(), nullptr);
+    EXPECT_EQ(copy->PrimaryKey()->PhysicalName(), gOption.PKeyValue + copy->PhysicalName());
+    ASSERT_EQ(copy->Rules().Count(), 2);
+    EXPECT_EQ(copy->Rules().GetName(0), u"CK_PRICE2"_s) << "CK_PRICE1 is taken, in any case";
+    EXPECT_EQ(copy->Rules().GetName(1), u"CK_NAME1"_s);
 }
 
 TEST_F(PageEditTest, PasteIntoAnotherModelResolvesDefinitionsByName)

@@ -28,6 +28,12 @@ protected:
         const TRect r = box->OrgRect();
         box->SetOrgRect({r.Left + dx, r.Top + dy, r.Right + dx, r.Bottom + dy});
     }
+    // A relationship line from one box's entity to another's.
+    TkrRelation *Link(ObjectBox *p, ObjectBox *c)
+    {
+        return new TkrRelation(view, Relation(static_cast<TkrEntityInstance *>(p->ModelObject()),
+                                              static_cast<TkrEntityInstance *>(c->ModelObject())));
+    }
     int Marks() const
     {
         int n = 0;
@@ -76,10 +82,8 @@ TEST_F(UndoTest, TwoMovesUndoneAndRedoneInTurn)
 
 TEST_F(UndoTest, BoxWithTwoLinksIsOneGroupOfThree)
 {
-    auto *l1 = new TkrRelation(view, Relation(static_cast<TkrEntityInstance *>(a->ModelObject()),
-                                              static_cast<TkrEntityInstance *>(b->ModelObject())));
-    auto *l2 = new TkrRelation(view, Relation(static_cast<TkrEntityInstance *>(a->ModelObject()),
-                                              static_cast<TkrEntityInstance *>(c->ModelObject())));
+    auto *l1 = Link(a, b);
+    auto *l2 = Link(a, c);
     view->ClearUndo();
     const TPointList p1 = l1->Line().OrgPoints(), p2 = l2->Line().OrgPoints();
     const TRect a0 = a->OrgRect();
@@ -95,8 +99,7 @@ TEST_F(UndoTest, BoxWithTwoLinksIsOneGroupOfThree)
 
 TEST_F(UndoTest, LinkDragThenBoxMove)
 {
-    auto *l = new TkrRelation(view, Relation(static_cast<TkrEntityInstance *>(a->ModelObject()),
-                                             static_cast<TkrEntityInstance *>(b->ModelObject())));
+    auto *l = Link(a, b);
     view->ClearUndo();
     const TPointList before = l->Line().OrgPoints();
     // The user drags the route: one group with the link, recorded first.
@@ -192,10 +195,8 @@ TEST_F(UndoTest, LockedMovesAreNotRecorded)
 
 TEST_F(UndoTest, MoveSelectionIsOneGroupAndKeepsLinksBetweenSelectedBoxes)
 {
-    auto *l = new TkrRelation(view, Relation(static_cast<TkrEntityInstance *>(a->ModelObject()),
-                                             static_cast<TkrEntityInstance *>(b->ModelObject())));
-    auto *outside = new TkrRelation(view, Relation(static_cast<TkrEntityInstance *>(a->ModelObject()),
-                                                   static_cast<TkrEntityInstance *>(c->ModelObject())));
+    auto *l = Link(a, b);
+    auto *outside = Link(a, c);
     view->ClearUndo();
     const TPointList before = l->Line().OrgPoints();
     const TPointList outsideBefore = outside->Line().OrgPoints();
