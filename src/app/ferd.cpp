@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QToolBar>
@@ -17,7 +18,11 @@
 #include "app/findhistory.h"
 #include "common/kroption.h"
 #include "common/krreg.h"
+#include "diagram/entitybox.h"
 #include "diagram/modelviewwidget.h"
+#include "diagram/pagedrop.h"
+#include "model/entity.h"
+#include "model/view.h"
 #include "model/modelinstance.h"
 #include "platform/msgbox.h"
 
@@ -200,6 +205,12 @@ void TfrmERD::PageAdded(TkrModelView *page)
     auto *canvas = new TkrModelViewWidget(page, FPages);
     canvas->setObjectName(QStringLiteral("ModelView%1").arg(FPages->count()));
     connect(canvas, &TkrModelViewWidget::RestoreRequested, this, &TfrmERD::RestoreRequested);
+    canvas->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(canvas, &QWidget::customContextMenuRequested, this, [this, canvas](const QPoint &pos) {
+        QMenu *menu = BuildCanvasMenu();
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(canvas->viewport()->mapToGlobal(pos));
+    });
     const QSignalBlocker block(FPages);
     FPages->addTab(canvas, page->Caption());
     FPages->tabBar()->setVisible(FModel->TabVisible() || FPages->count() > 1);
@@ -261,6 +272,10 @@ void TfrmERD::SetCaption()
 
 void TfrmERD::FormActivate()
 {
+    // Pages read from a file get their captions after their tabs were made.
+    for (int i = 0; i < FPages->count(); ++i)
+        if (auto *c = qobject_cast<TkrModelViewWidget *>(FPages->widget(i)))
+            FPages->setTabText(i, c->Page()->Caption());
     if (FBranchButtons[6]->isChecked())
         FTree->SetTreeModels();
     SetCaption();
@@ -340,6 +355,113 @@ void TfrmERD::cmbFindDropDown()
         FFind->addItems(history);
         FFind->setEditText(text);
     }
+}
+
+// --- Copy to another page ---
+
+bool TfrmERD::CanAddToModel() const
+{
+    const TkrModelView *page = ActivePage();
+    if (!page)
+        return false;
+    const TkrSelectItems &sel = page->Selection();
+    for (qsizetype i = 0; i < sel.Count(); ++i)
+        if (dynamic_cast<TkrEntity *>(sel.GetItem(i)) || dynamic_cast<TkrView *>(sel.GetItem(i)))
+            return true;
+    return false;
+}
+
+namespace {
+// The look of a copied box: bounds, brushes, pens and font colours.
+void CopyLook(TkrRectObject *to, const TkrRectObject *from)
+{
+    to->SetOrgRect(from->OrgRect());
+    to->SetBrush(from->Brush());
+    to->SetPen(from->Pen());
+    to->SetBrushL(from->BrushL());
+    to->SetPenL(from->PenL());
+    to->SetBrushP(from->BrushP());
+    to->SetPenP(from->PenP());
+    auto colour = [](TkrFont f, const TkrFont &c) {
+        f.Color = c.Color;
+        return f;
+    };
+    to->SetFont(colour(to->Font(), from->Font()));
+    to->SetAttrFont(colour(to->AttrFont(), from->AttrFont()));
+    to->SetFKFont(colour(to->FKFont(), from->FKFont()));
+}
+} // namespace
+
+QMenu *TfrmERD::BuildCanvasMenu()
+{
+    auto *menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("popERD"));
+    for (QAction *a : FCanvasActions) {
+        if (a)
+            menu->addAction(a);
+        else
+            menu->addSeparator();
+    }
+    if (!FCanvasActions.isEmpty())
+        menu->addSeparator();
+    QMenu *add = menu->addMenu(QStringLiteral("既存のサブモデルへの追加"));
+    add->menuAction()->setObjectName(QStringLiteral("mnuAddModel"));
+    add->menuAction()->setToolTip(QStringLiteral("既存のサブモデルへの追加"));
+    add->menuAction()->setStatusTip(QStringLiteral("選択中のオブジェクトを既存のサブモデルへ追加します。"));
+    const bool enabled = CanAddToModel();
+    add->setEnabled(enabled);
+    const TkrModelView *active = ActivePage();
+    for (qsizetype i = 0; i < FModel->ModelViewCount(); ++i) {
+        const TkrModelView *page = FModel->ModelView(i);
+        QAction *item = add->addAction(page->Caption());
+        item->setEnabled(enabled && page != active);
+        const QString caption = page->Caption();
+        connect(item, &QAction::triggered, this, [this, caption] { mnuAddModelClick(caption); });
+    }
+    return menu;
+}
+
+void TfrmERD::mnuAddModelClick(const QString &caption)
+{
+    TkrModelView *source = ActivePage();
+    TkrModelView *target = nullptr;
+    for (qsizetype i = 0; i < FModel->ModelViewCount() && !target; ++i)
+        if (FModel->ModelView(i)->Caption() == caption)
+            target = FModel->ModelView(i);
+    if (!source || !target || target == source)
+        return;
+    target->Selection().Clear();
+    QList<TkrDrawObject *> picked;
+    const TkrSelectItems &sel = source->Selection();
+    for (qsizetype i = 0; i < sel.Count(); ++i)
+        picked << sel.GetItem(i);
+    FTree->BeginUpdate();
+    QList<TkrRectObject *> made;
+    for (TkrDrawObject *f : picked) {
+        TkrRectObject *box = nullptr;
+        if (auto *e = dynamic_cast<TkrEntity *>(f)) {
+            if (!e->Instance()->FindDrawObject(target))
+                box = new TkrEntity(target, e->Instance());
+        } else if (auto *v = dynamic_cast<TkrView *>(f)) {
+            if (!v->Instance()->FindDrawObject(target))
+                box = new TkrView(target, v->Instance());
+        }
+        if (!box)
+            continue;
+        CopyLook(box, static_cast<TkrRectObject *>(f));
+        target->Selection().Add(box);
+        made << box;
+    }
+    RefreshRelation(target, nullptr);
+    for (TkrView *v : target->Views())
+        v->Instance()->RefreshViewRelation(v);
+    FTree->AddTreeModel(target, true);
+    FTree->EndUpdate();
+    FModel->SetActiveModelView(target);
+    if (TkrModelViewWidget *c = Canvas(target); c && !made.isEmpty())
+        c->ScrollInView(made.first());
+    FModel->SetModified(true);
+    FormActivate();
 }
 
 // --- Close ---

@@ -9,7 +9,9 @@
 #include "app/objecttree.h"
 #include "diagram/model.h"
 
+class QAction;
 class QComboBox;
+class QMenu;
 class QSplitter;
 class QTabWidget;
 class QToolButton;
@@ -53,6 +55,18 @@ public:
     void cmbFindDropDown();
     void btnShowTreeClick(TkrTreeNodeKind branch, bool down);
 
+    // Copies the selected entity and view boxes of the active page to the
+    // page captioned caption ("既存のサブモデルへの追加"): only objects the
+    // target does not show yet, with their links; the target becomes active.
+    void mnuAddModelClick(const QString &caption);
+    // Whether the add command is offered: the selection holds a box of an
+    // entity or a view.
+    bool CanAddToModel() const;
+    // The canvas menu: the main window's commands it shows (null: a
+    // separator), then the add-to-page sub-menu. The caller owns the menu.
+    void SetCanvasMenuActions(const QList<QAction *> &actions) { FCanvasActions = actions; }
+    QMenu *BuildCanvasMenu();
+
     // Layout under "GUI\ERD".
     void GetPosition();
     void SetPosition();
@@ -92,5 +106,6 @@ private:
     QComboBox *FFind = nullptr;
     QTabWidget *FPages = nullptr;
     QToolButton *FBranchButtons[7] = {};
+    QList<QAction *> FCanvasActions; // not owned
     bool FClosed = false;
 };

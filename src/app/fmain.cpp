@@ -556,6 +556,12 @@ TfrmERD *TfrmMain::AddModelWindow()
     connect(erd, &TfrmERD::SaveRequested, this, [this](TfrmERD *w) { SaveWindow(w); });
     connect(erd, &TfrmERD::RestoreRequested, this, [this](const QString &path) { LoadDelFile(path, true); });
     erd->setProperty("krMaximized", maximized);
+    QList<QAction *> menu;
+    for (const char *name : {"actEditOpen", "actDiagramArrow", "actDiagramAttribute", "", "actEditUndo",
+                             "actEditRedo", "", "actEditCut", "actEditCopy", "actEditPaste", "actEditDelete",
+                             "actEditDelPaste", "", "actModelNewModel"})
+        menu << (*name ? FActions.value(QString::fromLatin1(name)) : nullptr);
+    erd->SetCanvasMenuActions(menu);
     return erd;
 }
 
