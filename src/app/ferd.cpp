@@ -95,6 +95,7 @@ TfrmERD::TfrmERD(QWidget *parent) : QWidget(parent), FModel(std::make_unique<Tkr
     FTreeView->setSelectionMode(QAbstractItemView::SingleSelection);
     FTreeView->setUniformRowHeights(true);
     FTreeView->setModel(FTree);
+    FTreeView->installEventFilter(this);
     treeLayout->addWidget(FTreeView, 1);
     connect(FTree, &TkrObjectTree::TreeChanged, this, &TfrmERD::ApplyExpanded);
     connect(FTree, &TkrObjectTree::ScrollToTop, FTreeView, &QTreeView::scrollToTop);
@@ -205,6 +206,7 @@ void TfrmERD::PageAdded(TkrModelView *page)
     auto *canvas = new TkrModelViewWidget(page, FPages);
     canvas->setObjectName(QStringLiteral("ModelView%1").arg(FPages->count()));
     connect(canvas, &TkrModelViewWidget::RestoreRequested, this, &TfrmERD::RestoreRequested);
+    canvas->installEventFilter(this);
     canvas->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(canvas, &QWidget::customContextMenuRequested, this, [this, canvas](const QPoint &pos) {
         QMenu *menu = BuildCanvasMenu();
@@ -247,6 +249,22 @@ int TfrmERD::PageIndex(const TkrModelView *page) const
 void TfrmERD::SetTabVisible(bool value)
 {
     FPages->tabBar()->setVisible(value || FPages->count() > 1);
+}
+
+// The window sees Ctrl+PgUp/PgDn before its controls: they walk the pages,
+// and the tab change runs the activation, so caption, zoom, model type and
+// tool follow the page now shown.
+bool TfrmERD::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        auto *k = static_cast<QKeyEvent *>(event);
+        if ((k->modifiers() & Qt::ControlModifier) && (k->key() == Qt::Key_PageUp || k->key() == Qt::Key_PageDown)) {
+            const int step = k->key() == Qt::Key_PageUp ? -1 : 1;
+            FPages->setCurrentIndex(std::clamp(FPages->currentIndex() + step, 0, std::max(0, FPages->count() - 1)));
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 // --- Caption and activation ---

@@ -653,10 +653,11 @@ bool TfrmMain::SaveFile(TfrmERD *window)
         return false;
     const int version = SaveAsVersion(entry);
     TkrModel *doc = window->Model();
-    // The model's own file is held by its lock, so it is refused here too.
-    if (IsFileLocked(file) || SameTextAZ(QFileInfo(file).absoluteFilePath(),
-                                         doc->FileName().isEmpty() ? QString()
-                                                                   : QFileInfo(doc->FileName()).absoluteFilePath())) {
+    // The model's own file is saved again with the chosen version (its lock
+    // is the model's own); another file in use is refused.
+    const bool ownFile = !doc->FileName().isEmpty() &&
+                         SameTextAZ(QFileInfo(file).absoluteFilePath(), QFileInfo(doc->FileName()).absoluteFilePath());
+    if (!ownFile && IsFileLocked(file)) {
         MsgBox(QStringLiteral("そのファイルは他のユーザーが既に展開しています。"), MB_OK | MB_ICONEXCLAMATION);
         return false;
     }
@@ -806,8 +807,23 @@ void TfrmMain::actZoomUpExecute()
 
 void TfrmMain::actZoomDownExecute()
 {
-    if (FZoom->currentIndex() >= 0 && FZoom->currentIndex() < FZoom->count() - 1) {
-        FZoom->setCurrentIndex(FZoom->currentIndex() + 1);
+    int row = FZoom->currentIndex();
+    if (row < 0) {
+        // A zoom between the presets steps to the next one below it, never up.
+        TfrmERD *w = GetActiveWindow();
+        const TkrModelView *page = w ? w->ActivePage() : nullptr;
+        const double z = page ? double(page->Zoom()) * 100.0 : 100.0;
+        for (int i = 0; i < FZoom->count() && row < 0; ++i)
+            if (FZoom->itemText(i).section(u'%', 0, 0).toInt() < z)
+                row = i;
+        if (row < 0)
+            return;
+        FZoom->setCurrentIndex(row);
+        cmbZoomSelect();
+        return;
+    }
+    if (row < FZoom->count() - 1) {
+        FZoom->setCurrentIndex(row + 1);
         cmbZoomSelect();
     }
 }

@@ -249,22 +249,31 @@ TEST_F(MainWindowScenario, SaveAsWritesTheVersionOfItsEntryAndPlainSaveTheCurren
     EXPECT_EQ(TfrmMain::SaveAsFilter().count(u'|'), 23);
 }
 
-TEST_F(MainWindowScenario, SaveAsOntoItsOwnFileIsRefusedAndWritesNothing)
+TEST_F(MainWindowScenario, SaveAsOntoItsOwnFileWritesTheChosenVersionAndAFileInUseIsRefused)
 {
     TfrmERD *w = main->NewModel();
     saveName = dir.path() + u"/own.zev"_s;
     ASSERT_TRUE(main->SaveFile(w));
-    const QByteArray before = Read(saveName);
     w->Model()->SetModified(true);
     saveEntry = 10;
-    EXPECT_FALSE(main->SaveFile(w));
+    EXPECT_TRUE(main->SaveFile(w));
+    EXPECT_EQ(VersionOf(saveName), QByteArray("8"));
+    EXPECT_FALSE(w->Model()->Modified());
+    EXPECT_TRUE(boxes.seen.isEmpty());
+
+    // The file of another open model is in use: refused, nothing written.
+    TfrmERD *other = main->NewModel();
+    other->Model()->SetModified(true);
+    saveEntry = 1;
+    const QByteArray before = Read(saveName);
+    EXPECT_FALSE(main->SaveFile(other));
     ASSERT_FALSE(boxes.seen.isEmpty());
     EXPECT_EQ(boxes.seen.last().text, u"そのファイルは他のユーザーが既に展開しています。"_s);
     EXPECT_EQ(Read(saveName), before);
-    EXPECT_TRUE(w->Model()->Modified());
+    EXPECT_TRUE(other->Model()->Modified());
     // A cancelled dialog writes nothing either.
     saveName.clear();
-    EXPECT_FALSE(main->SaveFile(w));
+    EXPECT_FALSE(main->SaveFile(other));
 }
 
 TEST_F(MainWindowScenario, OpeningAFileTwiceBringsItsWindowBack)
@@ -284,6 +293,23 @@ TEST_F(MainWindowScenario, OpeningAFileTwiceBringsItsWindowBack)
     EXPECT_ANY_THROW(main->LoadFile(dir.path() + u"/missing.zev"_s));
     EXPECT_EQ(main->ModelWindows().size(), 1);
     EXPECT_EQ(gRecentFiles, QStringList{file});
+}
+
+TEST_F(MainWindowScenario, CtrlPageKeysWalkThePagesAndActivateThem)
+{
+    TfrmERD *w = main->LoadFile(Copy(u"diagram_pages.zev"_s, u"walk.zev"_s));
+    ASSERT_TRUE(w);
+    w->Pages()->setCurrentIndex(0);
+    const int last = w->Pages()->count() - 1;
+    QTest::keyClick(w->ActiveCanvas(), Qt::Key_PageUp, Qt::ControlModifier);
+    EXPECT_EQ(w->Pages()->currentIndex(), 0) << "not before the first page";
+    for (int i = 1; i <= last + 1; ++i) {
+        QTest::keyClick(w->ActiveCanvas(), Qt::Key_PageDown, Qt::ControlModifier);
+        EXPECT_EQ(w->Pages()->currentIndex(), std::min(i, last));
+    }
+    // The caption follows the page now shown.
+    EXPECT_EQ(w->CaptionText(), u"walk.zev - "_s + w->ActivePage()->Caption());
+    EXPECT_EQ(main->ShowModelBox()->currentIndex(), w->ActivePage()->ModelType() == mtLogical ? 0 : 1);
 }
 
 TEST_F(MainWindowScenario, RecentMenuKeepsTenAndMovesAReopenedFileUp)
@@ -382,6 +408,12 @@ TEST_F(MainWindowScenario, ZoomStepsAlongThePresets)
     EXPECT_EQ(main->ZoomBox()->currentText(), u"20%"_s);
     main->actZoomNormalExecute();
     EXPECT_FLOAT_EQ(page->Zoom(), 1.0f);
+    // Between presets zoom out goes to the next preset below, never up.
+    page->SetZoom(0.9f);
+    EXPECT_EQ(main->ZoomBox()->currentIndex(), -1);
+    main->actZoomDownExecute();
+    EXPECT_FLOAT_EQ(page->Zoom(), 0.75f);
+    main->actZoomNormalExecute();
     // An empty page fits at 100%.
     main->actZoomAjustExecute();
     EXPECT_EQ(main->ZoomBox()->currentText(), u"100%"_s);
