@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMimeData>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QToolBar>
@@ -21,6 +22,8 @@
 #include "diagram/entitybox.h"
 #include "diagram/modelviewwidget.h"
 #include "diagram/pagedrop.h"
+#include "model/attribute.h"
+#include "model/domain.h"
 #include "model/entity.h"
 #include "model/view.h"
 #include "model/modelinstance.h"
@@ -96,6 +99,47 @@ TfrmERD::TfrmERD(QWidget *parent) : QWidget(parent), FModel(std::make_unique<Tkr
     FTreeView->setUniformRowHeights(true);
     FTreeView->setModel(FTree);
     FTreeView->installEventFilter(this);
+    FTreeView->setDragEnabled(true);
+    FTreeView->setAcceptDrops(true);
+    FTreeView->setDropIndicatorShown(true);
+    FTreeView->setDragDropMode(QAbstractItemView::DragDrop);
+    FTreeView->setDefaultDropAction(Qt::CopyAction);
+    // A drag from the tree also carries what the canvases take.
+    FTree->SetDragDataHook([this](const TkrObjectNode *n, QMimeData *data) {
+        // The node keeps the object's own address: cast back by its kind.
+        const TkrModelObject *object = nullptr;
+        switch (n->Kind) {
+        case tkEntityFigure:
+            object = n->Object<TkrEntity>()->Instance();
+            break;
+        case tkEntity:
+            object = n->Object<TkrEntityInstance>();
+            break;
+        case tkView:
+            object = n->Object<TkrViewInstance>();
+            break;
+        case tkDomain:
+            object = n->Object<TkrDomain>();
+            break;
+        case tkDomainGroup:
+            object = n->Object<TkrDomainGroup>();
+            break;
+        case tkAttribute:
+            object = n->Object<TkrAttribute>();
+            break;
+        default:
+            break;
+        }
+        if (!object)
+            return;
+        std::unique_ptr<QMimeData> canvas(TkrModelViewWidget::ObjectDragData(FModel.get(), object));
+        if (canvas)
+            for (const QString &format : canvas->formats())
+                data->setData(format, canvas->data(format));
+        if (n->Kind == tkEntity || n->Kind == tkView)
+            if (TkrModelView *page = ActivePage())
+                page->HighlightSelectItem();
+    });
     treeLayout->addWidget(FTreeView, 1);
     connect(FTree, &TkrObjectTree::TreeChanged, this, &TfrmERD::ApplyExpanded);
     connect(FTree, &TkrObjectTree::ScrollToTop, FTreeView, &QTreeView::scrollToTop);

@@ -1,9 +1,11 @@
 #include "app/objecttree.h"
 
+#include <QMimeData>
 #include <QSet>
 
 #include <algorithm>
 
+#include "app/treedrop.h"
 #include "common/kroption.h"
 #include "diagram/entitybox.h"
 #include "diagram/model.h"
@@ -1267,4 +1269,104 @@ QVariant TkrObjectTree::data(const QModelIndex &index, int role) const
     default:
         return {};
     }
+}
+
+// --- Drag and drop ---
+
+namespace {
+const QString kNodeMime = QStringLiteral("application/x-krerano-tree-node");
+
+bool Draggable(const TkrObjectNode *n)
+{
+    switch (n->Kind) {
+    case tkDomain:
+    case tkAttribute:
+    case tkEntity:
+    case tkEntityFigure:
+    case tkDomainGroup:
+    case tkView:
+        return true;
+    default:
+        return false;
+    }
+}
+} // namespace
+
+Qt::ItemFlags TkrObjectTree::flags(const QModelIndex &index) const
+{
+    const TkrObjectNode *n = NodeOf(index);
+    if (!n)
+        return Qt::NoItemFlags;
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    if (Draggable(n))
+        f |= Qt::ItemIsDragEnabled;
+    if (n->Kind == tkModel || n->Kind == tkDomain || n->Kind == tkDomainGroup || n->Kind == tkDomains)
+        f |= Qt::ItemIsDropEnabled;
+    return f;
+}
+
+QStringList TkrObjectTree::mimeTypes() const
+{
+    return {kNodeMime};
+}
+
+QMimeData *TkrObjectTree::mimeData(const QModelIndexList &indexes) const
+{
+    const TkrObjectNode *n = indexes.isEmpty() ? nullptr : NodeOf(indexes.first());
+    if (!n || !Draggable(n))
+        return nullptr;
+    auto *data = new QMimeData;
+    // The object's address and the node kind; read back only through the
+    // index, so a node gone meanwhile is never touched.
+    data->setData(kNodeMime, QByteArray::number(quintptr(n->Data)) + ' ' + QByteArray::number(int(n->Kind)));
+    if (FDragHook)
+        FDragHook(n, data);
+    return data;
+}
+
+TkrObjectNode *TkrObjectTree::DraggedNode(const QMimeData *data) const
+{
+    if (!data || !data->hasFormat(kNodeMime))
+        return nullptr;
+    const QList<QByteArray> parts = data->data(kNodeMime).split(' ');
+    if (parts.size() != 2)
+        return nullptr;
+    const auto *object = reinterpret_cast<const void *>(quintptr(parts[0].toULongLong()));
+    const int kind = parts[1].toInt();
+    for (TkrObjectNode *n : NodesOf(object))
+        if (int(n->Kind) == kind)
+            return n;
+    return nullptr;
+}
+
+bool TkrObjectTree::canDropMimeData(const QMimeData *data, Qt::DropAction, int, int, const QModelIndex &parent) const
+{
+    return TreeDropAction(DraggedNode(data), NodeOf(parent)) != TkrTreeDrop::None;
+}
+
+bool TkrObjectTree::dropMimeData(const QMimeData *data, Qt::DropAction, int, int, const QModelIndex &parent)
+{
+    TkrObjectNode *source = DraggedNode(data);
+    TkrObjectNode *target = NodeOf(parent);
+    if (TreeDropAction(source, target) == TkrTreeDrop::None)
+        return false;
+    // The drop rebuilds nodes: carry it out once the view is done with the
+    // indexes it holds.
+    const QByteArray bytes = data->data(kNodeMime);
+    const void *targetData = target->Data;
+    const TkrTreeNodeKind targetKind = target->Kind;
+    QMetaObject::invokeMethod(
+        this,
+        [this, bytes, targetData, targetKind] {
+            QMimeData again;
+            again.setData(kNodeMime, bytes);
+            TkrObjectNode *s = DraggedNode(&again);
+            TkrObjectNode *t = targetData ? nullptr : Folder(targetKind);
+            for (TkrObjectNode *n : NodesOf(targetData))
+                if (n->Kind == targetKind)
+                    t = n;
+            PerformTreeDrop(*this, s, t);
+        },
+        Qt::QueuedConnection);
+    return true;
 }

@@ -242,6 +242,21 @@ public:
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    // Drag and drop: nodes of domains, attributes, entities, entity boxes,
+    // domain groups and views can be dragged; drops as TreeDropAction says.
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+    QStringList mimeTypes() const override;
+    QMimeData *mimeData(const QModelIndexList &indexes) const override;
+    bool canDropMimeData(const QMimeData *data, Qt::DropAction action, int row, int column,
+                         const QModelIndex &parent) const override;
+    bool dropMimeData(const QMimeData *data, Qt::DropAction action, int row, int column,
+                      const QModelIndex &parent) override;
+    Qt::DropActions supportedDropActions() const override { return Qt::CopyAction | Qt::MoveAction; }
+    Qt::DropActions supportedDragActions() const override { return Qt::CopyAction | Qt::MoveAction; }
+    // The window adds what the canvases read from a drag of the node.
+    void SetDragDataHook(std::function<void(const TkrObjectNode *, QMimeData *)> hook) { FDragHook = std::move(hook); }
+    // The node a drag of this tree carries; null for other data or a node gone.
+    TkrObjectNode *DraggedNode(const QMimeData *data) const;
 
 Q_SIGNALS:
     // After the outermost update: expanded flags are to be applied.
@@ -284,6 +299,7 @@ private:
     TkrTreeBranches FBranches;
     QString FFilterText;
     std::function<bool()> FEscape;
+    std::function<void(const TkrObjectNode *, QMimeData *)> FDragHook;
     QSet<TkrObjectNode *> FPendingSort;
     int FUpdateCount = 0;
     qsizetype FNodeCount = 0;

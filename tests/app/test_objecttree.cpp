@@ -7,6 +7,8 @@
 
 #include "app/findhistory.h"
 #include "app/objecttree.h"
+#include "app/treedrop.h"
+#include <QMimeData>
 #include "common/kroption.h"
 #include "diagram/entitybox.h"
 #include "diagram/model.h"
@@ -415,6 +417,98 @@ TEST(FindHistory, FileIsUtf8WithBomAndCrLf)
     QStringList kept{u"keep"_s};
     EXPECT_FALSE(LoadFindHistory(dir.path() + u"/none.txt"_s, kept));
     EXPECT_EQ(kept, QStringList{u"keep"_s});
+}
+
+} // namespace
+
+// --- Drops on the tree ---
+
+namespace {
+
+TEST_F(ObjectTreeTest, DropsDecideByKindAndCarryOut)
+{
+    gOption.ShowAttr = true;
+    auto *g = new TkrDomainGroup(&Root(), Root().MaxID());
+    g->SetName(u"群"_s);
+    auto *d = new TkrDomain(&Root(), Root().MaxID());
+    d->SetName(u"金額"_s);
+    d->SetColumnName(u"AMOUNT"_s);
+    TkrEntityInstance *e = Entity(u"顧客"_s, u"CUSTOMER"_s, {u"金額"_s});
+    TkrAttribute *attr = e->Attributes()[0];
+    attr->SetDataType(u"NUMBER"_s);
+    attr->SetDataLength(12);
+    auto *page2 = new TkrModelView(&doc);
+    page2->SetCaption(u"営業"_s);
+    auto *fig = new TkrEntity(main, e);
+    fig->SetOrgRect(Bounds(120, 80, fig->OrgWidth(), fig->OrgHeight()));
+    tree.Branches().AllModel = true;
+    tree.SetTreeAll();
+
+    auto node = [&](const void *object, TkrTreeNodeKind kind) -> TkrObjectNode * {
+        for (TkrObjectNode *n : tree.NodesOf(object))
+            if (n->Kind == kind)
+                return n;
+        return nullptr;
+    };
+    TkrObjectNode *figNode = node(fig, tkEntityFigure), *page2Node = tree.FindTreeModel(page2),
+                  *mainNode = tree.FindTreeModel(main), *attrNode = tree.NodesOf(attr).first(),
+                  *domainNode = node(d, tkDomain), *groupNode = node(g, tkDomainGroup),
+                  *domains = tree.Folder(tkDomains), *entNode = node(e, tkEntity);
+    ASSERT_TRUE(figNode && page2Node && mainNode && attrNode && domainNode && groupNode && entNode);
+    struct Case
+    {
+        TkrObjectNode *source, *target;
+        TkrTreeDrop action;
+    } cases[] = {
+        {figNode, page2Node, TkrTreeDrop::FigureToPage},
+        {figNode, mainNode, TkrTreeDrop::None}, // its own page shows it
+        {figNode, domains, TkrTreeDrop::None},
+        {attrNode, domainNode, TkrTreeDrop::AttributeToDomains},
+        {attrNode, groupNode, TkrTreeDrop::AttributeToDomains},
+        {attrNode, page2Node, TkrTreeDrop::None},
+        {domainNode, groupNode, TkrTreeDrop::DomainToGroup},
+        {domainNode, domains, TkrTreeDrop::DomainToGroup},
+        {domainNode, domainNode, TkrTreeDrop::None},
+        {entNode, page2Node, TkrTreeDrop::None}, // canvases take entities, not page nodes
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(TreeDropAction(c.source, c.target), c.action) << c.source->Text.toStdString() << " -> "
+                                                                << c.target->Text.toStdString();
+
+    // An entity box onto the second page: same place, node under the page.
+    ASSERT_TRUE(PerformTreeDrop(tree, figNode, page2Node));
+    TkrDrawObjectIntf *copy = e->FindDrawObject(page2);
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(static_cast<TkrEntity *>(copy)->OrgLeft(), 120);
+    EXPECT_EQ(Texts(tree.FindTreeModel(page2)), QStringList{u"顧客"_s});
+    EXPECT_EQ(TreeDropAction(node(fig, tkEntityFigure), tree.FindTreeModel(page2)), TkrTreeDrop::None);
+
+    // An attribute onto a group: a new domain outside every group, names made unique.
+    ASSERT_TRUE(PerformTreeDrop(tree, tree.NodesOf(attr).first(), node(g, tkDomainGroup)));
+    TkrDomain *made = Root().Domains()[1];
+    EXPECT_EQ(made->Name(), u"金額1"_s);
+    EXPECT_EQ(made->ColumnName(), u"金額1"_s) << "unique against names and column names";
+    EXPECT_EQ(made->DataLength(), 12);
+    EXPECT_EQ(made->DomainGroup(), nullptr);
+    EXPECT_EQ(node(made, tkDomain)->Parent, tree.Folder(tkDomains));
+
+    // A domain into the group and out again.
+    ASSERT_TRUE(PerformTreeDrop(tree, node(d, tkDomain), node(g, tkDomainGroup)));
+    EXPECT_EQ(d->DomainGroup(), g);
+    EXPECT_EQ(node(d, tkDomain)->Parent, node(g, tkDomainGroup));
+    ASSERT_TRUE(PerformTreeDrop(tree, node(d, tkDomain), tree.Folder(tkDomains)));
+    EXPECT_EQ(d->DomainGroup(), nullptr);
+    EXPECT_TRUE(doc.Modified());
+
+    // Through the item model: the drag data names the node, a stale one nothing.
+    std::unique_ptr<QMimeData> data(tree.mimeData({tree.IndexOf(node(d, tkDomain))}));
+    ASSERT_TRUE(data);
+    EXPECT_EQ(tree.DraggedNode(data.get()), node(d, tkDomain));
+    EXPECT_TRUE(tree.canDropMimeData(data.get(), Qt::CopyAction, -1, -1, tree.IndexOf(node(g, tkDomainGroup))));
+    EXPECT_FALSE(tree.canDropMimeData(data.get(), Qt::CopyAction, -1, -1, tree.IndexOf(tree.FindTreeModel(main))));
+    EXPECT_FALSE(tree.flags(tree.IndexOf(tree.Folder(tkEntities))) & Qt::ItemIsDragEnabled);
+    tree.DelTreeDomain(d);
+    EXPECT_EQ(tree.DraggedNode(data.get()), nullptr);
 }
 
 } // namespace
