@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 
 #include "app/findhistory.h"
+#include "app/treedrop.h"
 #include "common/kroption.h"
 #include "common/krreg.h"
 #include "diagram/entitybox.h"
@@ -49,6 +50,9 @@ public:
 };
 
 } // namespace
+
+std::function<void(TfrmERD *, const QString &, const GTSelectedObjectList &)> TfrmERD::ReportExec;
+std::function<void(TfrmERD *, const QString &, TkrObjectNode *)> TfrmERD::TreeCommand;
 
 TfrmERD::TfrmERD(QWidget *parent) : QWidget(parent), FModel(std::make_unique<TkrModel>())
 {
@@ -198,7 +202,21 @@ TfrmERD::TfrmERD(QWidget *parent) : QWidget(parent), FModel(std::make_unique<Tkr
             Q_EMIT ZoomChanged(p->Zoom());
     };
     FTree->SetDocument(FModel.get());
+    FTreeView->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(FTreeView, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
+        const QModelIndex at = FTreeView->indexAt(pos);
+        if (at.isValid())
+            FTreeView->setCurrentIndex(at); // a right click selects
+        QMenu *menu = BuildTreeMenu();
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(FTreeView->viewport()->mapToGlobal(pos));
+    });
+    connect(FTreeView, &QTreeView::doubleClicked, this, [this] {
+        if (TreeCommand && SelectedNode() && SelectedNode()->Data)
+            TreeCommand(this, QStringLiteral("mnuTreeOpen"), SelectedNode());
+    });
     GetPosition();
+    GetPrintMenu();
 }
 
 TfrmERD::~TfrmERD()
@@ -466,6 +484,13 @@ QMenu *TfrmERD::BuildCanvasMenu()
     }
     if (!FCanvasActions.isEmpty())
         menu->addSeparator();
+    QMenu *report = menu->addMenu(QStringLiteral("レポート出力"));
+    report->menuAction()->setObjectName(QStringLiteral("mnuReport"));
+    for (const QString &r : FReports) {
+        QAction *item = report->addAction(r);
+        item->setEnabled(bool(ReportExec));
+        connect(item, &QAction::triggered, this, [this, r] { mnuReportClick(r, RigthModel); });
+    }
     QMenu *add = menu->addMenu(QStringLiteral("既存のサブモデルへの追加"));
     add->menuAction()->setObjectName(QStringLiteral("mnuAddModel"));
     add->menuAction()->setToolTip(QStringLiteral("既存のサブモデルへの追加"));
@@ -524,6 +549,115 @@ void TfrmERD::mnuAddModelClick(const QString &caption)
         c->ScrollInView(made.first());
     FModel->SetModified(true);
     FormActivate();
+}
+
+// --- Tree menu and reports ---
+
+TkrObjectNode *TfrmERD::SelectedNode() const
+{
+    return FTree->NodeOf(FTreeView->currentIndex());
+}
+
+void TfrmERD::GetPrintMenu()
+{
+    FReports = ReportMenuCaptions(gOption.ReportFolder);
+}
+
+void TfrmERD::mnuReportClick(const QString &report, GTSelectedMenu menu)
+{
+    if (ReportExec)
+        ReportExec(this, report, TreeReportSelection(SelectedNode(), menu));
+}
+
+QMenu *TfrmERD::BuildTreeMenu()
+{
+    TkrObjectNode *n = SelectedNode();
+    const int image = n ? n->ImageIndex : -1;
+    static const QList<int> kNewImages = {62, 63, 64, 65, 66, 67, 68, 69, 70, 71, 76, 77, 96, 97, 102, 103, 106};
+    auto *menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("popERDTree"));
+    auto item = [&](const char *name, const QString &caption, const QString &hint, bool visible) {
+        QAction *a = menu->addAction(caption);
+        a->setObjectName(QString::fromLatin1(name));
+        a->setToolTip(hint.section(u'|', 0, 0));
+        a->setStatusTip(hint.section(u'|', 1));
+        a->setVisible(visible);
+        // Editor commands wait for their windows.
+        a->setEnabled(bool(TreeCommand));
+        const QString itemName = QString::fromLatin1(name);
+        connect(a, &QAction::triggered, this, [this, itemName, n] {
+            if (TreeCommand)
+                TreeCommand(this, itemName, n);
+        });
+        return a;
+    };
+    item("mnuTreeNew", QStringLiteral("新規作成(&N)"), QStringLiteral("新規作成|新たにオブジェクトを作成します。"),
+         kNewImages.contains(image));
+    QAction *refresh = menu->addAction(QStringLiteral("最新の情報に更新(&R)"));
+    refresh->setObjectName(QStringLiteral("mnuTreeRefresh"));
+    refresh->setToolTip(QStringLiteral("最新の情報に更新"));
+    refresh->setStatusTip(QStringLiteral("ツリーの情報をリフレッシュします。"));
+    refresh->setVisible(image == 67 || image == 69 || image == 76);
+    connect(refresh, &QAction::triggered, this, [this] { mnuTreeRefreshClick(); });
+    item("mnuTreeNewDomain", QStringLiteral("ドメイングループの作成"),
+         QStringLiteral("ドメインングループの作成|ドメイングループを新たに作成します。"),
+         n && n->Kind == tkDomains);
+    item("mnuTreeOpen", QStringLiteral("開く(&O)"), QStringLiteral("オブジェクトの編集|選択中のオブジェクトを編集します。"),
+         n && n->Data);
+    QAction *list = item("mnuTreeList", QStringLiteral("一覧表示(&L)"),
+                         QStringLiteral("一覧表示|オブジェクトの一覧を表示します。"), kNewImages.contains(image));
+    Q_UNUSED(list);
+    item("mnuTreeDelete", QStringLiteral("削除(&D)"), QStringLiteral("削除|選択中のオブジェクトを削除します。"),
+         n && n->Data && !(n->Kind == tkModel && n->Object<TkrModelView>()->IsMainModel()));
+    QAction *copy = menu->addAction(QStringLiteral("コピーの作成(&C)"));
+    copy->setObjectName(QStringLiteral("mnuTreeCopy"));
+    copy->setVisible(n && n->Kind == tkDomain);
+    connect(copy, &QAction::triggered, this, [this] { mnuTreeCopyClick(); });
+    menu->addSeparator();
+    QMenu *report = menu->addMenu(QStringLiteral("レポート出力"));
+    report->menuAction()->setObjectName(QStringLiteral("mnuTreeReport"));
+    for (const QString &r : FReports) {
+        QAction *a = report->addAction(r);
+        a->setEnabled(bool(ReportExec));
+        connect(a, &QAction::triggered, this, [this, r] { mnuReportClick(r, LeftTree); });
+    }
+    for (QAction *a : FCanvasActions)
+        if (a && a->objectName() == u"actModelNewModel")
+            menu->addAction(a);
+    // The add-to-page sub-menu, as the canvas menu has it.
+    std::unique_ptr<QMenu> canvasMenu(BuildCanvasMenu());
+    if (QAction *add = canvasMenu->findChild<QAction *>(QStringLiteral("mnuAddModel"))) {
+        QMenu *twin = menu->addMenu(add->text());
+        twin->menuAction()->setObjectName(QStringLiteral("mnuTreeAddModel"));
+        twin->setEnabled(add->isEnabled());
+        for (QAction *sub : add->menu()->actions()) {
+            QAction *a = twin->addAction(sub->text());
+            a->setEnabled(sub->isEnabled());
+            const QString caption = sub->text();
+            connect(a, &QAction::triggered, this, [this, caption] { mnuAddModelClick(caption); });
+        }
+    }
+    return menu;
+}
+
+void TfrmERD::mnuTreeRefreshClick()
+{
+    FTree->BeginUpdate();
+    FTree->SetTreeEntities();
+    FTree->SetTreeViews();
+    FTree->EndUpdate();
+}
+
+void TfrmERD::mnuTreeCopyClick()
+{
+    TkrObjectNode *n = SelectedNode();
+    if (!n || n->Kind != tkDomain)
+        return;
+    TkrDomain *d = CopyDomain(*FModel->Instance(), n->Object<TkrDomain>());
+    FTree->AddTreeDomain(d, true);
+    if (TkrObjectNode *f = FTree->Folder(tkDomains))
+        f->Expanded = true;
+    FModel->SetModified(true);
 }
 
 // --- Close ---

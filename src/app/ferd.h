@@ -4,9 +4,11 @@
 
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 #include "app/objecttree.h"
+#include "app/reportmenu.h"
 #include "diagram/model.h"
 
 class QAction;
@@ -66,6 +68,23 @@ public:
     // separator), then the add-to-page sub-menu. The caller owns the menu.
     void SetCanvasMenuActions(const QList<QAction *> &actions) { FCanvasActions = actions; }
     QMenu *BuildCanvasMenu();
+    // The tree's menu for its selected node.
+    QMenu *BuildTreeMenu();
+
+    // Report definitions of the report folder, read again (GetPrintMenu);
+    // both report menus show them.
+    void GetPrintMenu();
+    QStringList ReportCaptions() const { return FReports; }
+    void mnuReportClick(const QString &report, GTSelectedMenu menu);
+    // The report window and the tree's editor commands (新規作成, 開く,
+    // 一覧表示, 削除, ドメイングループの作成) come with their windows: until a
+    // handler is installed their items are disabled.
+    static std::function<void(TfrmERD *, const QString &, const GTSelectedObjectList &)> ReportExec;
+    static std::function<void(TfrmERD *, const QString &item, TkrObjectNode *node)> TreeCommand;
+    // コピーの作成 on a domain node.
+    void mnuTreeCopyClick();
+    void mnuTreeRefreshClick();
+    TkrObjectNode *SelectedNode() const;
 
     // Layout under "GUI\ERD".
     void GetPosition();
@@ -108,5 +127,6 @@ private:
     QTabWidget *FPages = nullptr;
     QToolButton *FBranchButtons[7] = {};
     QList<QAction *> FCanvasActions; // not owned
+    QStringList FReports;
     bool FClosed = false;
 };

@@ -37,20 +37,36 @@ TkrTreeDrop TreeDropAction(const TkrObjectNode *source, const TkrObjectNode *tar
     }
 }
 
-TkrDomain *MakeDomainFromAttribute(TkrModelInstance &model, const TkrAttribute *attr)
+namespace {
+// A new domain with unique names after src and src's values; src is a
+// domain or an attribute, which carry the same fields.
+template <class Src> TkrDomain *NewDomainFrom(TkrModelInstance &model, const Src *src)
 {
     auto *d = new TkrDomain(&model, model.MaxID());
-    d->SetName(model.Domains().GetUniqueName(d, attr->Name(), 1));
-    d->SetColumnName(model.Domains().GetUniqueName(d, attr->ColumnName(), 1));
-    d->SetDataType(attr->DataType());
-    d->SetDataLength(attr->DataLength());
-    d->SetDataScale(attr->DataScale());
-    d->SetNotNull(attr->NotNull());
-    d->SetDefaultValue(attr->DefaultValue());
-    d->SetRule(attr->Rule());
-    d->SetRuleValue(attr->RuleValue());
-    d->SetCodeDefine(attr->CodeDefine());
-    d->SetDefinition(attr->Definition());
+    d->SetName(model.Domains().GetUniqueName(d, src->Name(), 1));
+    d->SetColumnName(model.Domains().GetUniqueName(d, src->ColumnName(), 1));
+    d->SetDataType(src->DataType());
+    d->SetDataLength(src->DataLength());
+    d->SetDataScale(src->DataScale());
+    d->SetNotNull(src->NotNull());
+    d->SetDefaultValue(src->DefaultValue());
+    d->SetRule(src->Rule());
+    d->SetRuleValue(src->RuleValue());
+    d->SetCodeDefine(src->CodeDefine());
+    d->SetDefinition(src->Definition());
+    return d;
+}
+} // namespace
+
+TkrDomain *MakeDomainFromAttribute(TkrModelInstance &model, const TkrAttribute *attr)
+{
+    return NewDomainFrom(model, attr);
+}
+
+TkrDomain *CopyDomain(TkrModelInstance &model, const TkrDomain *source)
+{
+    TkrDomain *d = NewDomainFrom(model, source);
+    d->SetDomainGroup(source->DomainGroup());
     return d;
 }
 

@@ -18,3 +18,5 @@ bool PerformTreeDrop(TkrObjectTree &tree, const TkrObjectNode *source, const Tkr
 // A new domain outside every group from an attribute's names and values;
 // names made unique among the domains.
 TkrDomain *MakeDomainFromAttribute(TkrModelInstance &model, const TkrAttribute *attr);
+// コピーの作成: a new domain like source, in source's group.
+TkrDomain *CopyDomain(TkrModelInstance &model, const TkrDomain *source);

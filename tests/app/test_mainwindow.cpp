@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -17,6 +18,10 @@
 #include <QTreeView>
 
 #include "app/ferd.h"
+#include "app/findhistory.h"
+#include "model/domain.h"
+#include <QLineEdit>
+#include <QMenu>
 #include "app/fmain.h"
 #include "common/krenv.h"
 #include "common/kroption.h"
@@ -436,6 +441,125 @@ TEST_F(MainWindowScenario, ToolsGoToTheCanvasAndFollowIt)
     // A second window takes the ticked tool when it becomes active.
     TfrmERD *w2 = main->NewModel();
     EXPECT_EQ(w2->ActiveCanvas()->Mode(), mmView);
+}
+
+TEST_F(MainWindowScenario, TreeMenuItemsFollowTheNodeAndCopyMakesADomain)
+{
+    TfrmERD *w = main->NewModel();
+    TkrModelInstance *root = w->Model()->Instance();
+    auto *d = new TkrDomain(root, root->MaxID());
+    d->SetName(u"金額"_s);
+    d->SetColumnName(u"AMOUNT"_s);
+    w->Tree()->Branches().AllModel = true;
+    w->SetTreeAll();
+    auto visible = [&](TkrObjectNode *n) {
+        w->TreeView()->setCurrentIndex(w->Tree()->IndexOf(n));
+        std::unique_ptr<QMenu> menu(w->BuildTreeMenu());
+        QStringList out;
+        for (QAction *a : menu->actions())
+            if (a->isVisible() && !a->isSeparator())
+                out << a->objectName();
+        return out;
+    };
+    const QStringList always{u"mnuTreeReport"_s, u"actModelNewModel"_s, u"mnuTreeAddModel"_s};
+    struct Case
+    {
+        TkrObjectNode *node;
+        QStringList items;
+    } cases[] = {
+        {w->Tree()->Folder(tkEntities), QStringList{u"mnuTreeNew"_s, u"mnuTreeRefresh"_s, u"mnuTreeList"_s} + always},
+        {w->Tree()->Folder(tkDomains), QStringList{u"mnuTreeNew"_s, u"mnuTreeNewDomain"_s, u"mnuTreeList"_s} + always},
+        {w->Tree()->NodesOf(d).first(), QStringList{u"mnuTreeNew"_s, u"mnuTreeOpen"_s, u"mnuTreeList"_s,
+                                                    u"mnuTreeDelete"_s, u"mnuTreeCopy"_s} + always},
+        {w->Tree()->FindTreeModel(w->ActivePage()),
+         QStringList{u"mnuTreeNew"_s, u"mnuTreeRefresh"_s, u"mnuTreeOpen"_s, u"mnuTreeList"_s} + always},
+        {w->Tree()->Folder(tkDictionary), always},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(visible(c.node), c.items) << c.node->Text.toStdString();
+
+    // コピーの作成: a new domain with unique names, in the tree.
+    w->TreeView()->setCurrentIndex(w->Tree()->IndexOf(w->Tree()->NodesOf(d).first()));
+    std::unique_ptr<QMenu> menu(w->BuildTreeMenu());
+    menu->findChild<QAction *>(u"mnuTreeCopy"_s)->trigger();
+    ASSERT_EQ(root->Domains().Count(), 2);
+    EXPECT_EQ(root->Domains()[1]->Name(), u"金額1"_s);
+    EXPECT_EQ(root->Domains()[1]->ColumnName(), u"AMOUNT1"_s);
+    EXPECT_EQ(w->Tree()->NodesOf(root->Domains()[1]).size(), 1);
+    EXPECT_TRUE(w->Model()->Modified());
+}
+
+TEST_F(MainWindowScenario, ReportMenusListDefinitionsAndHandTheTreeSelection)
+{
+    gOption.ReportFolder = dir.path() + u"/reports/"_s;
+    QDir().mkpath(gOption.ReportFolder);
+    QFile f(gOption.ReportFolder + u"定義書.rpd"_s);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(R"(<ERD ERD-VERSION="20"><REPORT/></ERD>)");
+    f.close();
+    TfrmERD *w = main->NewModel();
+    TkrModelInstance *root = w->Model()->Instance();
+    auto *e = new TkrEntityInstance(root, root->MaxID());
+    e->SetName(u"顧客"_s);
+    e->SetPhysicalName(u"CUSTOMER"_s);
+    w->GetPrintMenu();
+    w->SetTreeAll();
+    EXPECT_EQ(w->ReportCaptions(), QStringList{u"定義書"_s});
+    std::unique_ptr<QMenu> canvasMenu(w->BuildCanvasMenu());
+    QAction *report = canvasMenu->findChild<QAction *>(u"mnuReport"_s);
+    ASSERT_TRUE(report);
+    ASSERT_EQ(report->menu()->actions().size(), 1);
+    EXPECT_FALSE(report->menu()->actions().first()->isEnabled()) << "the report window comes later";
+
+    QString name;
+    GTSelectedObjectList got;
+    TfrmERD::ReportExec = [&](TfrmERD *, const QString &n, const GTSelectedObjectList &l) {
+        name = n;
+        got = l;
+    };
+    w->TreeView()->setCurrentIndex(w->Tree()->IndexOf(w->Tree()->NodesOf(e).first()));
+    std::unique_ptr<QMenu> treeMenu(w->BuildTreeMenu());
+    QAction *item = treeMenu->findChild<QAction *>(u"mnuTreeReport"_s)->menu()->actions().first();
+    ASSERT_TRUE(item->isEnabled());
+    item->trigger();
+    TfrmERD::ReportExec = nullptr;
+    EXPECT_EQ(name, u"定義書"_s);
+    ASSERT_EQ(got.size(), 1);
+    EXPECT_EQ(got[0].wSelMenu, LeftTree);
+    EXPECT_EQ(got[0].sPhysicalName, u"CUSTOMER"_s);
+}
+
+TEST_F(MainWindowScenario, SearchFiltersTheTreeAndKeepsItsHistory)
+{
+    gOption.ShowAttr = false;
+    TfrmERD *w = main->NewModel();
+    TkrModelInstance *root = w->Model()->Instance();
+    for (const QString &n : {u"CUSTOMER"_s, u"ORDERS"_s, u"CUST_RANK"_s}) {
+        auto *e = new TkrEntityInstance(root, root->MaxID());
+        e->SetName(n);
+        e->SetPhysicalName(n);
+    }
+    w->SetTreeAll();
+    QLineEdit *box = w->FindBox()->lineEdit();
+    box->setFocus();
+    QTest::keyClicks(box, u"cust"_s);
+    EXPECT_EQ(box->text(), u"CUST"_s) << "typed letters are upper-cased";
+    QTest::keyClick(box, Qt::Key_Return);
+    QAbstractItemModel *m = w->TreeView()->model();
+    const QModelIndex ents = m->index(1, 0);
+    ASSERT_EQ(ents.data().toString(), u"エンティティ"_s);
+    QStringList shown;
+    for (int i = 0; i < m->rowCount(ents); ++i)
+        shown << m->index(i, 0, ents).data().toString();
+    EXPECT_EQ(shown, (QStringList{u"CUSTOMER"_s, u"CUST_RANK"_s}));
+    EXPECT_TRUE(w->TreeView()->isExpanded(ents));
+    QStringList history;
+    ASSERT_TRUE(LoadFindHistory(FindHistoryFileName(), history));
+    EXPECT_EQ(history, QStringList{u"CUST"_s});
+    // An empty search shows the whole tree again.
+    box->clear();
+    w->btnFindClick();
+    EXPECT_EQ(m->rowCount(m->index(1, 0)), 3);
 }
 
 } // namespace

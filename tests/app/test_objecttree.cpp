@@ -8,6 +8,7 @@
 #include "app/findhistory.h"
 #include "app/objecttree.h"
 #include "app/treedrop.h"
+#include "app/reportmenu.h"
 #include <QMimeData>
 #include "common/kroption.h"
 #include "diagram/entitybox.h"
@@ -509,6 +510,72 @@ TEST_F(ObjectTreeTest, DropsDecideByKindAndCarryOut)
     EXPECT_FALSE(tree.flags(tree.IndexOf(tree.Folder(tkEntities))) & Qt::ItemIsDragEnabled);
     tree.DelTreeDomain(d);
     EXPECT_EQ(tree.DraggedNode(data.get()), nullptr);
+}
+
+} // namespace
+
+// --- Report menus ---
+
+namespace {
+
+void WriteFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+TEST(ReportMenu, OnlyReadableDefinitionsOfKnownVersionsGiveItems)
+{
+    QTemporaryDir dir;
+    const QString d = dir.path() + u'/';
+    WriteFile(d + u"a.rpd"_s, R"(<?xml version="1.0"?><ERD ERD-VERSION="20"><REPORT/></ERD>)");
+    WriteFile(d + u"b.RPD"_s, R"(<ERD ERD-VERSION="20"><REPORT/></ERD>)");
+    WriteFile(d + u"c.rpd"_s, R"(<ERD ERD-VERSION="21"><REPORT/></ERD>)");
+    WriteFile(d + u"two.rpd"_s, R"(<ERD ERD-VERSION="9"><REPORT/><X/><REPORT><Y/></REPORT></ERD>)");
+    WriteFile(d + u"noversion.rpd"_s, R"(<ERD><REPORT/></ERD>)");
+    WriteFile(d + u"other.rpd"_s, R"(<MODEL ERD-VERSION="20"><REPORT/></MODEL>)");
+    WriteFile(d + u"broken.rpd"_s, R"(<ERD ERD-VERSION="20"><REPORT>)");
+    WriteFile(d + u"x.txt"_s, R"(<ERD ERD-VERSION="20"><REPORT/></ERD>)");
+    QStringList got = ReportMenuCaptions(d);
+    got.sort();
+    EXPECT_EQ(got, (QStringList{u"a"_s, u"two"_s, u"two"_s}));
+    EXPECT_TRUE(ReportMenuCaptions(QString()).isEmpty());
+}
+
+TEST_F(ObjectTreeTest, ReportSelectionPerNodeKind)
+{
+    TkrEntityInstance *e = Entity(u"顧客"_s, u"CUSTOMER"_s, {u"ID"_s});
+    e->SetSchema(u"SALES"_s);
+    new TkrEntity(main, e);
+    auto *d = new TkrDomain(&Root(), Root().MaxID());
+    d->SetName(u"金額"_s);
+    d->SetColumnName(u"AMOUNT"_s);
+    gOption.ShowAttr = true;
+    tree.Branches().AllModel = true;
+    tree.SetTreeAll();
+    auto first = [&](const void *o, TkrTreeNodeKind k) -> TkrObjectNode * {
+        for (TkrObjectNode *n : tree.NodesOf(o))
+            if (n->Kind == k)
+                return n;
+        return nullptr;
+    };
+    GTSelectedObjectList r = TreeReportSelection(first(e, tkEntity), LeftTree);
+    ASSERT_EQ(r.size(), 1);
+    EXPECT_EQ(r[0].wSelMenu, LeftTree);
+    EXPECT_EQ(r[0].iImegeIndex, 66);
+    EXPECT_EQ(r[0].sSchema, u"SALES"_s);
+    EXPECT_EQ(r[0].sPhysicalName, u"CUSTOMER"_s);
+    EXPECT_EQ(r[0].sName, u"顧客"_s);
+    EXPECT_EQ(TreeReportSelection(first(e, tkEntity), RigthModel)[0].wSelMenu, RigthModel);
+    r = TreeReportSelection(first(d, tkDomain), LeftTree);
+    ASSERT_EQ(r.size(), 1);
+    EXPECT_EQ(r[0].sPhysicalName, u"金額"_s);
+    EXPECT_EQ(r[0].sName, u"AMOUNT"_s);
+    // Folders, figures and attributes hand nothing.
+    EXPECT_TRUE(TreeReportSelection(tree.Folder(tkEntities), LeftTree).isEmpty());
+    EXPECT_TRUE(TreeReportSelection(tree.FindTreeModel(main)->Child(0), LeftTree).isEmpty());
+    EXPECT_TRUE(TreeReportSelection(tree.NodesOf(e->Attributes()[0]).first(), LeftTree).isEmpty());
 }
 
 } // namespace
