@@ -1,4 +1,5 @@
 #include "controls/krgrid.h"
+#include "controls/gridclip_gui.h"
 #include <QStylePainter>
 #include <QStyleOptionHeader>
 #include <QAbstractButton>
@@ -1260,4 +1261,25 @@ void TkrStringGrid::EditorTextChanged()
 {
     if (OnDataChanged)
         OnDataChanged(this);
+}
+
+bool TkrStringGrid::EditCommand(TkrEditCommand command)
+{
+    switch (command) {
+    case TkrEditCommand::SelectAll:
+        if (!(m_options & goRangeSelect) || RowCount() <= m_fixedRows || ColCount() <= m_fixedCols)
+            return false;
+        SetSelection({m_fixedCols, m_fixedRows, ColCount() - 1, RowCount() - 1});
+        return true;
+    case TkrEditCommand::Copy:
+        CopyGridCells(this);
+        return true;
+    case TkrEditCommand::Paste:
+        if (!(m_options & goEditing))
+            return false;
+        PasteGridCells(this, ColCount() - 1, false, true);
+        return true;
+    default:
+        return false;
+    }
 }

@@ -8,6 +8,7 @@
 // vertical header, so they stay in place while the data scrolls.
 
 #include "common/krtypes.h"
+#include "controls/kreditcmd.h"
 
 #include <QFlags>
 #include <QList>
@@ -57,7 +58,7 @@ struct TGridRect
     bool operator==(const TGridRect &) const = default;
 };
 
-class TkrStringGrid : public QTableView
+class TkrStringGrid : public QTableView, public TkrEditCommandTarget
 {
     Q_OBJECT
     friend class TkrInplaceEditor;
@@ -79,6 +80,11 @@ public:
 
     explicit TkrStringGrid(QWidget *parent = nullptr);
     ~TkrStringGrid() override;
+
+    // The main menu's commands: select all (with range selection), copy the
+    // selected cells, paste a block of cells (with editing). The rest belong
+    // to the cell editor while it is open.
+    bool EditCommand(TkrEditCommand command) override;
 
     // --- cells and dimensions
     int RowCount() const;
@@ -227,7 +233,7 @@ private:
     bool FocusIsInside(QWidget *w) const;
     void EditorTextChanged();
 
-    TkrGridModel *m_model; // owned (child)
+    TkrGridModel *m_model;       // owned (child)
     QWidget *m_corner = nullptr; // the view's corner button, owned by the view
     TkrInplaceEditor *m_editor = nullptr;
     int m_fixedRows = 1;

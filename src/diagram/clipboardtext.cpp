@@ -165,18 +165,14 @@ class PasteScope
 public:
     PasteScope(TkrModelView *view)
         : FModel(view->Instance())
-        , FDoc(DocumentOf(view))
+        , FTree(DocumentOf(view))
         , FVersion(gDocVersion)
     {
         FModel->BeginUpdate();
-        if (FDoc && FDoc->Window())
-            FDoc->Window()->TreeBeginUpdate();
     }
     ~PasteScope()
     {
         gDocVersion = FVersion;
-        if (FDoc && FDoc->Window())
-            FDoc->Window()->TreeEndUpdate();
         FModel->EndUpdate();
     }
     PasteScope(const PasteScope &) = delete;
@@ -184,7 +180,7 @@ public:
 
 private:
     TkrModelInstance *FModel;
-    TkrModel *FDoc;
+    TkrTreeHold FTree;
     double FVersion;
 };
 

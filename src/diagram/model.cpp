@@ -38,29 +38,6 @@ QString FileInUseText()
     return u"そのファイルは他のユーザーが既に展開しています。"_s;
 }
 
-// Holds the root's update mode (no foreign-key refreshing) and the object
-// tree's updates for the length of a load.
-class LoadScope
-{
-public:
-    LoadScope(TkrModel &doc)
-        : FDoc(doc)
-    {
-        if (FDoc.Window())
-            FDoc.Window()->TreeBeginUpdate();
-    }
-    ~LoadScope()
-    {
-        if (FDoc.Window())
-            FDoc.Window()->TreeEndUpdate();
-    }
-    LoadScope(const LoadScope &) = delete;
-    LoadScope &operator=(const LoadScope &) = delete;
-
-private:
-    TkrModel &FDoc;
-};
-
 } // namespace
 
 TkrModelCounter &ModelCounter()
@@ -72,6 +49,19 @@ TkrModelCounter &ModelCounter()
 TkrModel *DocumentOf(const TkrModelView *page)
 {
     return page ? dynamic_cast<TkrModel *>(page->Model()) : nullptr;
+}
+
+TkrTreeHold::TkrTreeHold(const TkrModel *doc)
+    : FWindow(doc ? doc->Window() : nullptr)
+{
+    if (FWindow)
+        FWindow->TreeBeginUpdate();
+}
+
+TkrTreeHold::~TkrTreeHold()
+{
+    if (FWindow)
+        FWindow->TreeEndUpdate();
 }
 
 TkrModelRootHolder::TkrModelRootHolder()
@@ -290,7 +280,7 @@ void TkrModel::ReadDocument(TkrModelDocumentData &doc)
 void TkrModel::LoadDocument(const QString &AFileName, bool takeLock)
 {
     TkrSQLWaitCursor wait;
-    LoadScope scope(*this);
+    TkrTreeHold hold(this);
     if (!QFileInfo::exists(AFileName))
         throw EkrError(ModelFileMissingErrorText());
     TkrModelDocumentData doc;

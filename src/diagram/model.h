@@ -39,6 +39,20 @@ public:
     virtual void TreeEndUpdate() = 0;
 };
 
+// Holds the object tree of a document's window while it lives (a paste, a
+// deletion, a load); nothing for a document without a window.
+class TkrTreeHold
+{
+public:
+    explicit TkrTreeHold(const TkrModel *doc);
+    ~TkrTreeHold();
+    TkrTreeHold(const TkrTreeHold &) = delete;
+    TkrTreeHold &operator=(const TkrTreeHold &) = delete;
+
+private:
+    TkrModelWindow *FWindow; // not owned
+};
+
 using TChildControlEvent = std::function<void(TkrModelView *, TkrDrawObject *)>;
 using TkrModelViewEvent = std::function<void(TkrModelView *)>;
 

@@ -34,6 +34,13 @@ QPoint TkrModelViewWidget::ScreenPos(const QPoint &client) const
     return client + QPoint(ViewLeft(), ViewTop());
 }
 
+void TkrModelViewWidget::StartDrag(TkrModelViewState state, const QPoint &P)
+{
+    SetState(state);
+    FDragStartPos = FDragEndPos = P;
+    DrawDragImage(true);
+}
+
 bool TkrModelViewWidget::event(QEvent *e)
 {
     if (QKeyEvent *k = TabPress(e)) {
@@ -100,9 +107,7 @@ void TkrModelViewWidget::PressAt(Qt::MouseButton button, Qt::KeyboardModifiers m
     const TkrModelViewMode mode = Mode();
     if (mode == mmCopySelect) {
         FPage->SetSelectItem(nullptr);
-        SetState(msCopySelecting);
-        FDragStartPos = FDragEndPos = P;
-        DrawDragImage(true);
+        StartDrag(msCopySelecting, P);
         return;
     }
     if (mode == mmEntity || mode == mmView) {
@@ -147,9 +152,7 @@ void TkrModelViewWidget::PressAt(Qt::MouseButton button, Qt::KeyboardModifiers m
             FPage->SelectAttrs().clear();
             if (mods & Qt::ControlModifier) {
                 FPage->SetSelectItem(nullptr);
-                SetState(msSelecting);
-                FDragStartPos = FDragEndPos = P;
-                DrawDragImage(true);
+                StartDrag(msSelecting, P);
                 return;
             }
             if (!FPage->IsSelected(F))
@@ -177,10 +180,8 @@ void TkrModelViewWidget::PressAt(Qt::MouseButton button, Qt::KeyboardModifiers m
             [[fallthrough]];
         case mmShapeConnect:
             FPage->SetSelectItem(F);
-            FDragStartPos = FDragEndPos = P;
             FDragStartRect = F->BoundsRect();
-            SetState(msRelationing);
-            DrawDragImage(true);
+            StartDrag(msRelationing, P);
             return;
         default:
             return; // the shape tools draw on the empty page only
@@ -191,9 +192,7 @@ void TkrModelViewWidget::PressAt(Qt::MouseButton button, Qt::KeyboardModifiers m
     switch (mode) {
     case mmArrow:
         FPage->SetSelectItem(nullptr);
-        SetState(msSelecting);
-        FDragStartPos = FDragEndPos = P;
-        DrawDragImage(true);
+        StartDrag(msSelecting, P);
         return;
     case mmSubType:
     case mmRelationIdent:
@@ -210,9 +209,7 @@ void TkrModelViewWidget::PressAt(Qt::MouseButton button, Qt::KeyboardModifiers m
     case mmShapeLine:
     case mmShapeText:
         FPage->SetSelectItem(nullptr);
-        SetState(mode == mmShapeLine ? msShapeCreatingL : msShapeCreating);
-        FDragStartPos = FDragEndPos = P;
-        DrawDragImage(true);
+        StartDrag(mode == mmShapeLine ? msShapeCreatingL : msShapeCreating, P);
         return;
     default:
         return;

@@ -343,6 +343,12 @@ void TkrModelViewWidget::SyncZoom()
 {
     // The model shown, the detail and the shadows change the rows under the
     // editor: editing ends with them.
+    // Page lines switched on read the current printer's metrics afresh.
+    if (FPage->ShowPage() != FShownPageLines) {
+        FShownPageLines = FPage->ShowPage();
+        if (FShownPageLines && KrPrinter().HasPrinter())
+            KrPrinter().Refresh();
+    }
     const int shown = FPage->ModelType() | FPage->ShowLevel() << 1 | int(FPage->ShowShadow()) << 4;
     if (shown != FShownSettings) {
         FShownSettings = shown;

@@ -176,6 +176,8 @@ private:
 
     // Interaction
     QPoint ScreenPos(const QPoint &client) const;
+    // Enters a drag state at page pixel P and shows its outline.
+    void StartDrag(TkrModelViewState state, const QPoint &P);
     void PressAt(Qt::MouseButton button, Qt::KeyboardModifiers mods, const QPoint &client, bool second);
     void MoveTo(Qt::KeyboardModifiers mods, const QPoint &client);
     void ReleaseAt(Qt::KeyboardModifiers mods, const QPoint &client);
@@ -210,6 +212,7 @@ private:
     TkrModelViewMode FMode = mmArrow;
     double FShownZoom = 0;
     int FShownSettings = -1; // model type, show level and shadows last painted
+    bool FShownPageLines = false;
     bool FGrabVisible = false;
     TkrGrabType FGrabType = gtRect;
     TRect FGrabRect;

@@ -10,6 +10,7 @@
 #include "diagram/connectline.h"
 #include "diagram/drawobject.h"
 #include "diagram/entitybox.h"
+#include "diagram/model.h"
 #include "diagram/relationline.h"
 #include "diagram/shapes.h"
 #include "diagram/sublinks.h"
@@ -246,6 +247,7 @@ TkrRectObject *TkrModelView::CreateViewAt(int X, int Y)
 
 void TkrModelView::DeleteSelection(bool DelInstance)
 {
+    TkrTreeHold hold(DocumentOf(this));
     if (!RowsSelected()) {
         while (!FSelection.IsEmpty()) {
             TkrDrawObject *F = FSelection.GetItem(0);
@@ -288,8 +290,9 @@ void TkrModelView::SelectAll()
     QList<TkrDrawObject *> all;
     all.reserve(FShapes.size() + FLItems.size() + FRItems.size());
     all += FShapes;
+    // Free lines and connectors stand in both lists: listed once.
     for (TkrLineObject *l : std::as_const(FLItems))
-        if (!FShapes.contains(l))
+        if (!dynamic_cast<TkrShapeLineBase *>(l))
             all.append(l);
     for (TkrRectObject *r : std::as_const(FRItems))
         if (!dynamic_cast<TkrShape *>(r))

@@ -641,3 +641,29 @@ TEST(KrGrid, CornerCellShowsItsText)
     const QImage withText = corner->grab().toImage();
     EXPECT_NE(empty, withText);
 }
+
+TEST(KrGrid, MenuCommandsSelectCopyAndPasteCells)
+{
+    GridWindow w;
+    w.fill();
+    TkrStringGrid *g = w.grid;
+    // Select all needs range selection; the header row stays out.
+    g->SetOptions({});
+    EXPECT_FALSE(SendEditCommand(g, TkrEditCommand::SelectAll));
+    g->SetOptions(goRangeSelect);
+    ASSERT_TRUE(SendEditCommand(g, TkrEditCommand::SelectAll));
+    EXPECT_EQ(g->Selection(), (TGridRect{0, 1, 2, 3}));
+    ASSERT_TRUE(SendEditCommand(g, TkrEditCommand::Copy));
+    EXPECT_TRUE(QGuiApplication::clipboard()->text().startsWith(u"a1\tb1\tc1"_qs));
+    // Pasting needs editing; it writes from the current cell on.
+    QGuiApplication::clipboard()->setText(u"x\ty"_qs);
+    g->FocusCell(1, 2);
+    EXPECT_FALSE(SendEditCommand(g, TkrEditCommand::Paste));
+    EXPECT_EQ(g->Cells(1, 2), u"b2"_qs);
+    g->SetOptions(goEditing | goRangeSelect);
+    g->FocusCell(1, 2);
+    ASSERT_TRUE(SendEditCommand(g, TkrEditCommand::Paste));
+    EXPECT_EQ(g->Cells(1, 2), u"x"_qs);
+    EXPECT_EQ(g->Cells(2, 2), u"y"_qs);
+    EXPECT_FALSE(SendEditCommand(g, TkrEditCommand::Clear)) << "deleting belongs to the form's own command";
+}

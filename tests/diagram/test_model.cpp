@@ -415,6 +415,9 @@ TEST_F(ModelTest, TheWindowsTabsGiveThePageOrderAndTheActivePage)
     const int holds = window.treeHolds;
     m.MainModel()->PasteFromText(u"<ERD ERD-VERSION=\"20\"><MODELVIEW/></ERD>"_s);
     EXPECT_EQ(window.treeHolds, holds + 1);
+    m.MainModel()->SetSelectItem(m.MainModel()->RItems().first());
+    m.MainModel()->DeleteSelection(true);
+    EXPECT_EQ(window.treeHolds, holds + 2);
     EXPECT_EQ(window.treeHeld, 0);
     m.SetWindow(nullptr);
 }

@@ -1156,6 +1156,13 @@ TEST_F(CanvasTest, GridDotsFromTheGridLineBeforeTheAreaAndNoneCloserThanEightPix
     EXPECT_NE(img.pixelColor(16, 16), white) << "at zoom 2 the dots are 8 pixels apart";
     EXPECT_NE(img.pixelColor(24, 16), white);
     EXPECT_EQ(img.pixelColor(20, 16), white);
+    // Page lines without an installed printer: none, and nothing fails.
+    page->SetShowGrid(false);
+    page->SetShowPage(true);
+    page->PrintOption.Zoom = 0;
+    img = grab();
+    EXPECT_EQ(img.pixelColor(0, 50), white);
+    EXPECT_EQ(img.pixelColor(50, 0), white);
 }
 
 TEST_F(CanvasTest, DraggingASegmentOfASelectedLinkMovesItWithinTheBoxes)
