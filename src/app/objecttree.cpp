@@ -943,23 +943,17 @@ void TkrObjectTree::DelTreeDomain(const TkrDomain *domain)
 
 void TkrObjectTree::DelTreeDefault(const TkrDefault *object)
 {
-    BeginUpdate();
-    RemoveNode(FindTreeDefault(object));
-    EndUpdate();
+    DelChildNode(FFolders[tkDefaults], object);
 }
 
 void TkrObjectTree::DelTreeRule(const TkrRule *object)
 {
-    BeginUpdate();
-    RemoveNode(FindTreeRule(object));
-    EndUpdate();
+    DelChildNode(FFolders[tkRules], object);
 }
 
 void TkrObjectTree::DelTreeCodeDefine(const TkrCodeDefine *object)
 {
-    BeginUpdate();
-    RemoveNode(FindTreeCodeDefine(object));
-    EndUpdate();
+    DelChildNode(FFolders[tkCodeDefines], object);
 }
 
 void TkrObjectTree::DelTreeDBMapping(TkrDBMapping *mapping)
@@ -997,78 +991,66 @@ void TkrObjectTree::FigureNodeDel(const void *figure)
         RemoveNode(n);
 }
 
-void TkrObjectTree::DelTreeEntity(const TkrEntityInstance *entity)
+void TkrObjectTree::DelObjectNodes(TkrTreeNodeKind folder, const void *object,
+                                   const QList<TkrDrawObjectIntf *> &figures)
 {
-    if (!entity)
-        return;
     BeginUpdate();
-    RemoveNode(ChildOf(FFolders[tkEntities], entity));
+    RemoveNode(ChildOf(FFolders[folder], object));
     if (FFolders[tkModels])
-        for (TkrDrawObjectIntf *d : entity->DrawObjects())
+        for (TkrDrawObjectIntf *d : figures)
             FigureNodeDel(static_cast<TkrDrawObject *>(d));
     EndUpdate();
+}
+
+void TkrObjectTree::DelChildNode(TkrObjectNode *rootNode, const void *object)
+{
+    BeginUpdate();
+    RemoveNode(ChildOf(rootNode, object));
+    EndUpdate();
+}
+
+void TkrObjectTree::DelTreeEntity(const TkrEntityInstance *entity)
+{
+    if (entity)
+        DelObjectNodes(tkEntities, entity, entity->DrawObjects());
 }
 
 void TkrObjectTree::DelTreeEntity(TkrObjectNode *rootNode, const TkrEntity *figure)
 {
-    if (!figure)
-        return;
-    if (!rootNode)
-        rootNode = FindTreeModel(figure->OwnerView());
-    BeginUpdate();
-    RemoveNode(ChildOf(rootNode, figure));
-    EndUpdate();
+    if (figure)
+        DelChildNode(rootNode ? rootNode : FindTreeModel(figure->OwnerView()), figure);
 }
 
 void TkrObjectTree::DelTreeView(const TkrViewInstance *view)
 {
-    if (!view)
-        return;
-    BeginUpdate();
-    RemoveNode(ChildOf(FFolders[tkViews], view));
-    if (FFolders[tkModels])
-        for (TkrDrawObjectIntf *d : view->DrawObjects())
-            FigureNodeDel(static_cast<TkrDrawObject *>(d));
-    EndUpdate();
+    if (view)
+        DelObjectNodes(tkViews, view, view->DrawObjects());
 }
 
 void TkrObjectTree::DelTreeView(TkrObjectNode *rootNode, const TkrView *figure)
 {
-    if (!figure)
-        return;
-    if (!rootNode)
-        rootNode = FindTreeModel(figure->OwnerView());
-    BeginUpdate();
-    RemoveNode(ChildOf(rootNode, figure));
-    EndUpdate();
+    if (figure)
+        DelChildNode(rootNode ? rootNode : FindTreeModel(figure->OwnerView()), figure);
 }
 
 void TkrObjectTree::DelTreeSourcePrc(const TkrSource *source)
 {
-    BeginUpdate();
-    RemoveNode(ChildOf(FFolders[tkSourcePrcs], source));
-    EndUpdate();
+    DelChildNode(FFolders[tkSourcePrcs], source);
 }
 
 void TkrObjectTree::DelTreeSourcePrc(TkrObjectNode *rootNode, const TkrSource *source)
 {
-    BeginUpdate();
-    RemoveNode(ChildOf(rootNode, source));
-    EndUpdate();
+    DelChildNode(rootNode, source);
 }
 
 void TkrObjectTree::DelTreeSourceFnc(const TkrSource *source)
 {
-    BeginUpdate();
-    RemoveNode(ChildOf(FFolders[tkSourceFncs], source));
-    EndUpdate();
+    DelChildNode(FFolders[tkSourceFncs], source);
 }
 
 void TkrObjectTree::DelTreeSourceFnc(TkrObjectNode *rootNode, const TkrSource *source)
 {
-    BeginUpdate();
-    RemoveNode(ChildOf(rootNode, source));
-    EndUpdate();
+    DelChildNode(rootNode, source);
 }
 
 void TkrObjectTree::DelTreeIndex(TkrObjectNode *rootNode, const TkrIndex *index)

@@ -39,6 +39,7 @@ class TkrCodeDefine;
 class TkrDBMapping;
 class TkrEntity;
 class TkrView;
+class TkrDrawObjectIntf;
 
 enum TkrTreeNodeKind : std::uint8_t {
     tkDictionary,
@@ -291,6 +292,9 @@ private:
     QString NodeText(const TkrObjectNode *node) const;
     void RefreshTreeEntity(TkrEntityInstance *entity, QSet<const TkrEntityInstance *> &seen);
     void FigureNodeDel(const void *figure);
+    // The object's node in a folder and its figures' nodes under the pages.
+    void DelObjectNodes(TkrTreeNodeKind folder, const void *object, const QList<TkrDrawObjectIntf *> &figures);
+    void DelChildNode(TkrObjectNode *rootNode, const void *object);
 
     TkrModel *FDoc = nullptr; // not owned
     std::unique_ptr<TkrObjectNode> FRoot;

@@ -30,15 +30,11 @@
 #include "model/modelinstance.h"
 #include "support/msgboxrecorder.h"
 #include "support/testenv.h"
+#include "apptestutil.h"
 
 using namespace Qt::StringLiterals;
 
 namespace {
-
-QString Fixture(const QString &name)
-{
-    return qEnvironmentVariable("KR_TEST_FIXTURES") + u"/models/"_s + name;
-}
 
 QByteArray Read(const QString &path)
 {
@@ -56,55 +52,7 @@ QByteArray VersionOf(const QString &path)
     return bytes.mid(from, bytes.indexOf('"', from) - from);
 }
 
-class MainWindowScenario : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        InitCommonServices();
-        gRecentFiles.clear();
-        gOption.TempFolder = dir.path() + u"/temp/"_s;
-        gOption.HistoryRec = false;
-        gOption.AjustZoom = false;
-        savedOpen = TfrmMain::OpenDialog;
-        savedSave = TfrmMain::SaveDialog;
-        TfrmMain::SaveDialog = [this](int *entry) {
-            *entry = saveEntry;
-            return saveName;
-        };
-        TfrmMain::OpenDialog = [this] { return openName; };
-        main = std::make_unique<TfrmMain>();
-        main->resize(1200, 800);
-        main->show();
-    }
-    void TearDown() override
-    {
-        // Every model closes without a question.
-        for (TfrmERD *w : main->ModelWindows())
-            w->Model()->SetModified(false);
-        main.reset();
-        TfrmMain::OpenDialog = savedOpen;
-        TfrmMain::SaveDialog = savedSave;
-        DoneCommonServices();
-    }
-
-    QString Copy(const QString &fixture, const QString &as)
-    {
-        const QString to = dir.path() + u'/' + as;
-        QFile::remove(to);
-        EXPECT_TRUE(QFile::copy(Fixture(fixture), to));
-        QFile(to).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        return to;
-    }
-
-    QTemporaryDir dir;
-    krtest::MsgBoxRecorder boxes;
-    std::unique_ptr<TfrmMain> main;
-    std::function<QString()> savedOpen;
-    std::function<QString(int *)> savedSave;
-    QString saveName, openName;
-    int saveEntry = 1;
-};
+using MainWindowScenario = krtest::MainWindowFixture;
 
 // Commands this window does not carry out itself yet: present, captioned,
 // with their shortcut, and disabled.

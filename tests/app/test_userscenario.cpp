@@ -28,39 +28,20 @@
 #include "model/relationship.h"
 #include "support/cjkcheck.h"
 #include "support/msgboxrecorder.h"
+#include "apptestutil.h"
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-class UserScenario : public ::testing::Test
+class UserScenario : public krtest::MainWindowFixture
 {
 protected:
     void SetUp() override
     {
-        InitCommonServices();
-        gRecentFiles.clear();
-        gOption.TempFolder = dir.path() + u"/temp/"_s;
-        gOption.HistoryRec = false;
-        gOption.AjustZoom = false;
+        MainWindowFixture::SetUp();
         gOption.ShowAttr = false;
-        savedSave = TfrmMain::SaveDialog;
-        TfrmMain::SaveDialog = [this](int *entry) {
-            *entry = 1;
-            return saveName;
-        };
-        main = std::make_unique<TfrmMain>();
-        main->resize(1280, 860);
-        main->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(main.get()));
-    }
-    void TearDown() override
-    {
-        for (TfrmERD *w : main->ModelWindows())
-            w->Model()->SetModified(false);
-        main.reset();
-        TfrmMain::SaveDialog = savedSave;
-        DoneCommonServices();
     }
 
     void Trigger(const char *name)
@@ -124,11 +105,6 @@ protected:
         return {u"(no page)"_s};
     }
 
-    QTemporaryDir dir;
-    krtest::MsgBoxRecorder boxes;
-    std::unique_ptr<TfrmMain> main;
-    std::function<QString(int *)> savedSave;
-    QString saveName;
 };
 
 TEST_F(UserScenario, DrawSaveCopyToAPageReopenFromTheRecentMenu)
