@@ -2,6 +2,7 @@
 
 #include <QMimeData>
 #include <QSet>
+#include <QStringMatcher>
 
 #include <algorithm>
 
@@ -1180,6 +1181,7 @@ void TkrObjectTree::FilterTree(const QString &text)
     // Children are judged before their parent, so a node whose children all
     // went is judged as a leaf; what remains is expanded throughout. Both
     // sides ignore case, so a typed lower-case or pasted text matches too.
+    const QStringMatcher matcher(text, Qt::CaseInsensitive);
     std::function<void(TkrObjectNode *)> prune = [&](TkrObjectNode *node) {
         auto &kids = node->Children;
         size_t keep = 0;
@@ -1187,7 +1189,7 @@ void TkrObjectTree::FilterTree(const QString &text)
             TkrObjectNode *c = kids[i].get();
             prune(c);
             const bool drop =
-                !c->IsWindowFolder() && c->Children.empty() && !c->Text.contains(text, Qt::CaseInsensitive);
+                !c->IsWindowFolder() && c->Children.empty() && matcher.indexIn(c->Text) < 0;
             if (drop)
                 Unindex(c);
             else {
