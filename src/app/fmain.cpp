@@ -1008,10 +1008,30 @@ void TfrmMain::OpenDroppedFiles(const QList<QUrl> &urls)
     actDiagramExecute();
 }
 
+QString TfrmMain::DeleteBackupFolder()
+{
+    // The folder TkrModel::DelFileName writes to: this instance's own, so
+    // the sweep never takes the backups of another running instance.
+    const QString base = gOption.TempFolder.isEmpty() ? QDir::tempPath() : gOption.TempFolder;
+    return QDir(base).filePath(QStringLiteral("delbk-%1").arg(QCoreApplication::applicationPid()));
+}
+
+void TfrmMain::SweepDeleteBackups()
+{
+    QDir dir(DeleteBackupFolder());
+    if (!dir.exists())
+        return;
+    for (const QFileInfo &fi : dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System))
+        if (fi.fileName().startsWith(QStringLiteral("delbk_"))) // case matters
+            QFile::remove(fi.absoluteFilePath());
+    dir.rmdir(dir.absolutePath()); // only when nothing else is left
+}
+
 // A settings store that cannot be written would lose every change of this
 // session without a word: the user hears of it once, before the program goes.
 void TfrmMain::FormClose()
 {
+    SweepDeleteBackups();
     bool stored = true;
     try {
         stored = SaveOptions();

@@ -90,6 +90,9 @@ public:
     // A file that fails stops the rest.
     void OpenStartupFiles(const QStringList &files);
     void RefreshRecentMenu();
+    // This instance's delete-backup folder, emptied of its backups at shutdown.
+    static QString DeleteBackupFolder();
+    void SweepDeleteBackups();
     // Local files dropped on the window open as models; a failing one shows
     // its message and the others still open.
     void OpenDroppedFiles(const QList<QUrl> &urls);

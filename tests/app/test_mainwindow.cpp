@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
@@ -508,6 +509,31 @@ TEST_F(MainWindowScenario, SearchFiltersTheTreeAndKeepsItsHistory)
     box->clear();
     w->btnFindClick();
     EXPECT_EQ(m->rowCount(m->index(1, 0)), 3);
+}
+
+TEST_F(MainWindowScenario, ShutdownSweepsOnlyThisInstancesDeleteBackups)
+{
+    TfrmERD *w = main->NewModel();
+    const QString folder = TfrmMain::DeleteBackupFolder();
+    EXPECT_EQ(QFileInfo(w->Model()->DelFileName()).absolutePath(), QFileInfo(folder).absoluteFilePath());
+    QDir().mkpath(folder);
+    const QString other = gOption.TempFolder + u"delbk-1/delbk_1a.zev"_s;
+    QDir().mkpath(QFileInfo(other).absolutePath());
+    struct Case
+    {
+        QString path;
+        bool kept;
+    } cases[] = {{folder + u"/delbk_1a.zev"_s, false},
+                 {folder + u"/DELBK_1a.zev"_s, true},
+                 {folder + u"/hist001_a.zev"_s, true},
+                 {other, true}}; // another instance's
+    for (const Case &c : cases) {
+        QFile f(c.path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    EXPECT_TRUE(main->close());
+    for (const Case &c : cases)
+        EXPECT_EQ(QFile::exists(c.path), c.kept) << c.path.toStdString();
 }
 
 } // namespace
