@@ -680,15 +680,20 @@ TfrmERD *TfrmMain::LoadDelFile(const QString &fileName, bool callBK)
     TfrmERD *old = GetActiveWindow();
     if (!old)
         return nullptr;
+    auto *oldSub = qobject_cast<QMdiSubWindow *>(old->parentWidget());
+    // A backup that is not there fails before the active model is touched.
+    if (!QFileInfo(fileName).isReadable())
+        throw EkrError(QStringLiteral("指定されたファイルが存在しないか、既に使用中です。"));
     TkrModelCounter &counter = ModelCounter();
     counter.FlgDelBK = true;
     counter.DelPasteFileName = old->Model()->FileName();
     counter.DelPasteModelID = old->Model()->ModelID();
     // The new window loads first; the old one goes only when that worked,
-    // so a failing reload loses nothing.
+    // so a failing reload keeps the model the user had.
     TfrmERD *erd = nullptr;
     try {
         erd = AddModelWindow();
+        // The reloaded model takes the file's lock over.
         old->Model()->ReleaseFile();
         erd->Model()->LoadFromDelFile(fileName);
         erd->SetTreeAll();
@@ -696,10 +701,11 @@ TfrmERD *TfrmMain::LoadDelFile(const QString &fileName, bool callBK)
         counter.FlgDelBK = false;
         if (erd)
             delete erd->parentWidget();
+        FMdi->setActiveSubWindow(oldSub);
         throw;
     }
     counter.FlgDelBK = false;
-    delete old->parentWidget();
+    delete oldSub;
     if (callBK)
         QFile::remove(fileName);
     ShowModelWindow(FMdi, erd);

@@ -21,6 +21,7 @@
 #include "app/ferd.h"
 #include "app/findhistory.h"
 #include "model/domain.h"
+#include "diagram/model.h"
 #include <QLineEdit>
 #include <QMenu>
 #include "app/fmain.h"
@@ -509,6 +510,37 @@ TEST_F(MainWindowScenario, SearchFiltersTheTreeAndKeepsItsHistory)
     box->clear();
     w->btnFindClick();
     EXPECT_EQ(m->rowCount(m->index(1, 0)), 3);
+}
+
+TEST_F(MainWindowScenario, RestoreFromTheDeleteBackupReplacesTheActiveModel)
+{
+    const QString file = Copy(u"sales.zev"_s, u"restore.zev"_s);
+    main->NewModel();
+    TfrmERD *w = main->LoadFile(file);
+    ASSERT_TRUE(w);
+    const int id = w->Model()->ModelID();
+    const qsizetype entities = w->Model()->Instance()->Entities().Count();
+    const QString backup = w->Model()->DelFileName();
+    QDir().mkpath(QFileInfo(backup).absolutePath());
+    w->Model()->SaveToDelFile(backup, true);
+    const int counter = ModelCounter().ModelID;
+
+    // A backup that cannot be read leaves the active model as it was.
+    EXPECT_ANY_THROW(main->LoadDelFile(backup + u".none"_s, true));
+    EXPECT_EQ(main->GetActiveWindow(), w);
+    EXPECT_EQ(main->ModelWindows().size(), 2);
+
+    TfrmERD *r = main->LoadDelFile(backup, true);
+    ASSERT_TRUE(r);
+    QApplication::processEvents();
+    EXPECT_EQ(main->ModelWindows().size(), 2) << "the active window was replaced";
+    EXPECT_EQ(r->Model()->ModelID(), id);
+    EXPECT_EQ(r->Model()->FileName(), file);
+    EXPECT_EQ(r->Model()->Instance()->Entities().Count(), entities);
+    EXPECT_TRUE(r->Model()->Modified());
+    EXPECT_EQ(ModelCounter().ModelID, counter) << "the counter does not advance";
+    EXPECT_FALSE(r->Model()->ReadOnly()) << "the lock went over to the reloaded model";
+    EXPECT_FALSE(QFile::exists(backup));
 }
 
 TEST_F(MainWindowScenario, ShutdownSweepsOnlyThisInstancesDeleteBackups)
