@@ -290,6 +290,8 @@ void TfrmMain::FormCreate()
     CreateActions();
     CreateMenus();
     CreateToolBars();
+    statusBar()->setObjectName(QStringLiteral("stsMain"));
+    LoadLayout();
     RefreshRecentMenu();
     menuBar()->setStyleSheet(QStringLiteral("QMenuBar { background: #D0EAD0; }"));
     statusBar()->showMessage(QString());
@@ -483,33 +485,104 @@ void TfrmMain::CreateMenus()
     menuBar()->addAction(QStringLiteral("ERミラ(&U)"))->setObjectName(QStringLiteral("mnuKrInfo"));
 }
 
+// The eight tool bars in their order; "|" separates, "cmbZoom" and
+// "cmbShowModel" are the two combo boxes.
+const struct
+{
+    const char *Name;
+    const char16_t *Caption;
+    const char *Items;
+} kToolBars[] = {
+    {"pnlFile", u"ファイル", "actFileNew actFileOpen actFileSave | actFilePrint actFilePreview"},
+    {"pnlEdit", u"編集", "actEditCut actEditCopy actEditPaste actEditUndo actEditRedo actEditDelete actEditDelPaste"},
+    {"pnlZoom", u"ズーム", "actZoomUp actZoomDown actZoomAjust | cmbZoom"},
+    {"pnlShowModel", u"表示モデル", "cmbShowModel"},
+    {"pnlDB", u"データベース操作", "actDBForward actDBReverse actDBComp"},
+    {"pnlAlign", u"整列", ""},
+    {"pnlDiagram", u"ダイアグラムツール",
+     "actDiagramArrow actDiagramAttribute | actDiagramEntity actDiagramView actDiagramSubtype actDiagramRelationI "
+     "actDiagramRelationN actDiagramRelationM | actShapeRectangle actShapeRoundRect actShapeEllipse actShapeLine "
+     "actShapeConnect actShapeText"},
+    {"pnlModelObject", u"モデルオブジェクト",
+     "actModelEntity actModelView actModelAttr actModelIndex actModelRelation actModelStored | actModelDomain "
+     "actModelDefault actModelRule actModelCode actModelDBMapping | actModelSubModel"},
+};
+
 void TfrmMain::CreateToolBars()
 {
-    QToolBar *tools = addToolBar(QStringLiteral("ダイアグラムツール"));
-    tools->setObjectName(QStringLiteral("tbrDiagram"));
-    for (const auto &t : kTools)
-        tools->addAction(FActions.value(QString::fromLatin1(t.Name)));
-    QToolBar *zoom = addToolBar(QStringLiteral("ズーム"));
-    zoom->setObjectName(QStringLiteral("tbrZoom"));
-    zoom->addAction(FActions.value(QStringLiteral("actZoomUp")));
-    zoom->addAction(FActions.value(QStringLiteral("actZoomDown")));
-    zoom->addAction(FActions.value(QStringLiteral("actZoomAjust")));
-    FZoom = new QComboBox(zoom);
+    FZoom = new QComboBox(this);
     FZoom->setObjectName(QStringLiteral("cmbZoom"));
     FZoom->setFocusPolicy(Qt::NoFocus);
     FZoom->setMaxVisibleItems(20);
     for (const char16_t *row : kZoomRows)
         FZoom->addItem(QString::fromUtf16(row));
     FZoom->setCurrentIndex(2);
-    zoom->addWidget(FZoom);
     connect(FZoom, &QComboBox::activated, this, [this] { cmbZoomSelect(); });
-    QToolBar *show = addToolBar(QStringLiteral("表示モデル"));
-    show->setObjectName(QStringLiteral("pnlShowModel"));
-    FShowModel = new QComboBox(show);
+    FShowModel = new QComboBox(this);
     FShowModel->setObjectName(QStringLiteral("cmbShowModel"));
     FShowModel->addItems({QStringLiteral("論理モデル"), QStringLiteral("物理モデル")});
-    show->addWidget(FShowModel);
     connect(FShowModel, &QComboBox::activated, this, [this] { cmbShowModelSelect(); });
+    int n = 0;
+    for (const auto &t : kToolBars) {
+        // The first five stand in the first row, the others in the second.
+        if (n++ == 5)
+            addToolBarBreak();
+        QToolBar *bar = addToolBar(QString::fromUtf16(t.Caption));
+        bar->setObjectName(QString::fromLatin1(t.Name));
+        for (const QString &item : QString::fromLatin1(t.Items).split(u' ', Qt::SkipEmptyParts)) {
+            if (item == u"|")
+                bar->addSeparator();
+            else if (item == u"cmbZoom")
+                bar->addWidget(FZoom);
+            else if (item == u"cmbShowModel")
+                bar->addWidget(FShowModel);
+            else if (QAction *a = FActions.value(item))
+                bar->addAction(a);
+        }
+    }
+}
+
+// --- Layout ---
+
+namespace {
+const QString kMainKey = QStringLiteral("\\Software\\Zentavo\\KRER20\\GUI\\MAIN");
+}
+
+void TfrmMain::LoadLayout()
+{
+    if (!gRegistry || !gRegistry->OpenKey(kMainKey, false))
+        return;
+    FWindowState = gRegistry->GetInteger(QStringLiteral("WindowState"), 2);
+    statusBar()->setVisible(gRegistry->GetBool(QStringLiteral("StatusBar"), true));
+    FPageTab = gRegistry->GetBool(QStringLiteral("PageTab"), true);
+    for (const auto &t : kToolBars) {
+        const QString name = QString::fromLatin1(t.Name);
+        QToolBar *bar = findChild<QToolBar *>(name);
+        if (!bar)
+            continue;
+        bar->setVisible(gRegistry->GetBool(name + QStringLiteral("Visible"), true));
+        if (gRegistry->GetBool(name + QStringLiteral("Float"), false))
+            bar->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
+    }
+    gRegistry->CloseKey();
+}
+
+void TfrmMain::SaveLayout()
+{
+    if (!gRegistry || !gRegistry->OpenKey(kMainKey, true))
+        return;
+    gRegistry->WriteInteger(QStringLiteral("WindowState"),
+                            isMaximized() ? 2 : isMinimized() ? 1 : 0);
+    gRegistry->WriteBool(QStringLiteral("StatusBar"), !statusBar()->isHidden());
+    gRegistry->WriteBool(QStringLiteral("PageTab"), FPageTab);
+    for (const auto &t : kToolBars) {
+        const QString name = QString::fromLatin1(t.Name);
+        if (QToolBar *bar = findChild<QToolBar *>(name)) {
+            gRegistry->WriteBool(name + QStringLiteral("Visible"), !bar->isHidden());
+            gRegistry->WriteBool(name + QStringLiteral("Float"), bar->isFloating());
+        }
+    }
+    gRegistry->CloseKey();
 }
 
 void TfrmMain::SetCommand(const QString &name, std::function<void()> handler)
@@ -717,6 +790,10 @@ TfrmERD *TfrmMain::LoadDelFile(const QString &fileName, bool callBK)
 void TfrmMain::OpenStartupFiles(const QStringList &files)
 {
     for (const QString &f : files) {
+        // Options are left to the program; on this system a leading "/" is
+        // the root of a path, so only "-" marks an option.
+        if (f.startsWith(u'-'))
+            continue;
         try {
             LoadFile(f);
         } catch (const EAbort &) {
@@ -726,7 +803,7 @@ void TfrmMain::OpenStartupFiles(const QStringList &files)
             return;
         }
     }
-    if (files.isEmpty())
+    if (FMdi->subWindowList().isEmpty())
         NewModel();
     actDiagramExecute();
 }
@@ -1039,6 +1116,10 @@ void TfrmMain::FormClose()
 {
     SweepDeleteBackups();
     bool stored = true;
+    try {
+        SaveLayout();
+    } catch (...) {
+    }
     try {
         stored = SaveOptions();
     } catch (...) {

@@ -66,6 +66,8 @@ public:
     QAction *Action(const QString &name) const { return FActions.value(name); }
     QComboBox *ZoomBox() const { return FZoom; }
     QComboBox *ShowModelBox() const { return FShowModel; }
+    // The window state the layout asks for at start-up (0, 1 or 2).
+    int StoredWindowState() const { return FWindowState; }
     // The model window of the active MDI child; null for none.
     TfrmERD *GetActiveWindow() const;
     QList<TfrmERD *> ModelWindows() const;
@@ -123,6 +125,10 @@ private:
     void CreateActions();
     void CreateMenus();
     void CreateToolBars();
+    // The frame's layout under "GUI\MAIN": window state, status bar, page
+    // tabs and each tool bar's visibility and floating state.
+    void LoadLayout();
+    void SaveLayout();
     QAction *AddAction(const TkrActionDef &def);
     TfrmERD *AddModelWindow();
     void WindowActivated(TfrmERD *window);
@@ -143,6 +149,8 @@ private:
     QAction *FRecentSeparator = nullptr;
     QComboBox *FZoom = nullptr;
     QComboBox *FShowModel = nullptr;
+    int FWindowState = 2; // as stored: 0 normal, 1 minimised, 2 maximised
+    bool FPageTab = true;
     bool m_settingsErrorShown = false;
 };
 

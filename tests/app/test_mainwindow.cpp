@@ -24,6 +24,8 @@
 #include "diagram/model.h"
 #include <QLineEdit>
 #include <QMenu>
+#include <QStatusBar>
+#include <QToolBar>
 #include "app/fmain.h"
 #include "common/krenv.h"
 #include "common/kroption.h"
@@ -541,6 +543,30 @@ TEST_F(MainWindowScenario, RestoreFromTheDeleteBackupReplacesTheActiveModel)
     EXPECT_EQ(ModelCounter().ModelID, counter) << "the counter does not advance";
     EXPECT_FALSE(r->Model()->ReadOnly()) << "the lock went over to the reloaded model";
     EXPECT_FALSE(QFile::exists(backup));
+}
+
+TEST_F(MainWindowScenario, ToolBarsAndTheirLayoutRoundTrip)
+{
+    QStringList bars;
+    for (QToolBar *b : main->findChildren<QToolBar *>())
+        bars << b->objectName();
+    bars.sort();
+    EXPECT_EQ(bars, (QStringList{u"pnlAlign"_s, u"pnlDB"_s, u"pnlDiagram"_s, u"pnlEdit"_s, u"pnlFile"_s,
+                                 u"pnlModelObject"_s, u"pnlShowModel"_s, u"pnlZoom"_s}));
+    EXPECT_EQ(main->findChild<QToolBar *>(u"pnlZoom"_s)->windowTitle(), u"ズーム"_s);
+    EXPECT_EQ(main->StoredWindowState(), 2) << "no stored layout: maximised";
+    main->findChild<QToolBar *>(u"pnlDB"_s)->hide();
+    main->statusBar()->hide();
+    main->showNormal();
+    ASSERT_TRUE(main->close());
+    main = std::make_unique<TfrmMain>();
+    EXPECT_TRUE(main->findChild<QToolBar *>(u"pnlDB"_s)->isHidden());
+    EXPECT_FALSE(main->findChild<QToolBar *>(u"pnlFile"_s)->isHidden());
+    EXPECT_TRUE(main->statusBar()->isHidden());
+    EXPECT_EQ(main->StoredWindowState(), 0);
+    // Options are skipped; without a file a new model opens.
+    main->OpenStartupFiles({u"-nologo"_s});
+    EXPECT_EQ(main->ModelWindows().size(), 1);
 }
 
 TEST_F(MainWindowScenario, ShutdownSweepsOnlyThisInstancesDeleteBackups)
