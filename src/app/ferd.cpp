@@ -182,6 +182,12 @@ TfrmERD::TfrmERD(QWidget *parent) : QWidget(parent), FModel(std::make_unique<Tkr
         if (!FClosed)
             FormActivate();
     });
+    FPages->tabBar()->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(FPages->tabBar(), &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
+        QMenu *menu = BuildTabMenu(pos);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(FPages->tabBar()->mapToGlobal(pos));
+    });
     FSplit->addWidget(FTreePanel);
     FSplit->addWidget(FPages);
     FSplit->setStretchFactor(1, 1);
@@ -477,10 +483,10 @@ QMenu *TfrmERD::BuildCanvasMenu()
     auto *menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("popERD"));
     for (QAction *a : FCanvasActions) {
-        if (a)
-            menu->addAction(a);
-        else
+        if (!a)
             menu->addSeparator();
+        else if (a->objectName() != u"actModelSubModel") // the tab menu's
+            menu->addAction(a);
     }
     if (!FCanvasActions.isEmpty())
         menu->addSeparator();
@@ -658,6 +664,83 @@ void TfrmERD::mnuTreeCopyClick()
     if (TkrObjectNode *f = FTree->Folder(tkDomains))
         f->Expanded = true;
     FModel->SetModified(true);
+}
+
+// --- Tab menu ---
+
+QMenu *TfrmERD::BuildTabMenu(const QPoint &pos)
+{
+    const int tab = FPages->tabBar()->tabAt(pos);
+    if (tab >= 0)
+        FPages->setCurrentIndex(tab);
+    auto *menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("popERDTab"));
+    auto item = [&](const char *name, const QString &caption, const QString &hint) {
+        QAction *a = menu->addAction(caption);
+        a->setObjectName(QString::fromLatin1(name));
+        if (!hint.isEmpty()) {
+            a->setToolTip(hint.section(u'|', 0, 0));
+            a->setStatusTip(hint.section(u'|', 1));
+        }
+        return a;
+    };
+    // The sub-model editor and list come with their windows.
+    auto dispatch = [this](QAction *a) {
+        a->setEnabled(a->isEnabled() && bool(TreeCommand));
+        const QString name = a->objectName();
+        connect(a, &QAction::triggered, this, [this, name] {
+            if (TreeCommand)
+                TreeCommand(this, name, FTree->FindTreeModel(ActivePage()));
+        });
+    };
+    QAction *open = item("mnuSubModelOpen", QStringLiteral("オブジェクトの追加・削除(&E)"), QString());
+    QAction *get = item("mnuSubModelGet", QStringLiteral("サブモデルの抽出(&S)"), QString());
+    menu->addSeparator();
+    QAction *add = item("mnuSubModelAdd", QStringLiteral("サブモデルの追加(&A)"),
+                        QStringLiteral("サブモデルの追加|サブモデルを新たに作成します。"));
+    QAction *del = item("mnuSubModelDelete", QStringLiteral("サブモデルの削除(&D)"),
+                        QStringLiteral("サブモデルの削除|選択中のサブモデルを削除します。"));
+    QAction *rename = item("mnuSubModelRename", QStringLiteral("名前の変更(&R)"),
+                           QStringLiteral("名前の変更|選択中のサブモデルの名前を変更します。"));
+    menu->addSeparator();
+    for (QAction *a : FCanvasActions)
+        if (a && a->objectName() == u"actModelSubModel")
+            menu->addAction(a);
+    // On the first tab everything but adding is off; extraction needs a saved model.
+    const bool onMain = tab == 0;
+    for (QAction *a : {open, get, del, rename})
+        a->setEnabled(!onMain);
+    if (!onMain && FModel->Modified())
+        get->setEnabled(false);
+    for (QAction *a : {open, get, add, rename})
+        dispatch(a);
+    connect(del, &QAction::triggered, this, [this] { mnuSubModelDeleteExecute(); });
+    return menu;
+}
+
+void TfrmERD::mnuSubModelDeleteExecute()
+{
+    TkrModelView *page = ActivePage();
+    if (!page)
+        return;
+    if (page->IsMainModel()) {
+        MsgBox(QStringLiteral("メインモデルは削除出来ません。"), MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
+    if (MsgBoxFmt(QStringLiteral("この%sを削除しますか？"),
+                  QVariantList{QString(QStringLiteral("サブモデル [ ") + page->Caption() + QStringLiteral(" ] "))},
+                  MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES)
+        return;
+    // The page's node goes first; the figures leave without touching the
+    // tree node by node.
+    FTree->BeginUpdate();
+    if (TkrObjectNode *n = FTree->FindTreeModel(page))
+        FTree->DelTreeModelNode(n);
+    FModel->DeleteModelView(page);
+    FTree->EndUpdate();
+    FModel->SetModified(true);
+    Q_EMIT ArrowRequested();
+    FormActivate();
 }
 
 // --- Close ---

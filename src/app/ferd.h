@@ -70,6 +70,11 @@ public:
     QMenu *BuildCanvasMenu();
     // The tree's menu for its selected node.
     QMenu *BuildTreeMenu();
+    // The tab strip's menu for the tab at pos (tab bar coordinates): that
+    // tab's page becomes active; beside the tabs the active page stays.
+    QMenu *BuildTabMenu(const QPoint &pos);
+    // サブモデルの削除 on the active page; the main page is refused.
+    void mnuSubModelDeleteExecute();
 
     // Report definitions of the report folder, read again (GetPrintMenu);
     // both report menus show them.
@@ -107,6 +112,8 @@ Q_SIGNALS:
     void RestoreRequested(const QString &path);
     // The close question was answered Yes: the main window saves this model.
     void SaveRequested(TfrmERD *window);
+    // A page went: the main window selects the arrow tool.
+    void ArrowRequested();
 
 protected:
     void closeEvent(QCloseEvent *event) override;

@@ -627,12 +627,14 @@ TfrmERD *TfrmMain::AddModelWindow()
     connect(erd, &TfrmERD::ModeChanged, this, &TfrmMain::ModeChanged);
     connect(erd, &TfrmERD::ZoomChanged, this, &TfrmMain::ZoomChanged);
     connect(erd, &TfrmERD::SaveRequested, this, [this](TfrmERD *w) { SaveWindow(w); });
+    connect(erd, &TfrmERD::ArrowRequested, this,
+            [this] { actDiagramExecute(FActions.value(QStringLiteral("actDiagramArrow"))); });
     connect(erd, &TfrmERD::RestoreRequested, this, [this](const QString &path) { LoadDelFile(path, true); });
     erd->setProperty("krMaximized", maximized);
     QList<QAction *> menu;
     for (const char *name : {"actEditOpen", "actDiagramArrow", "actDiagramAttribute", "", "actEditUndo",
                              "actEditRedo", "", "actEditCut", "actEditCopy", "actEditPaste", "actEditDelete",
-                             "actEditDelPaste", "", "actModelNewModel"})
+                             "actEditDelPaste", "", "actModelNewModel", "actModelSubModel"})
         menu << (*name ? FActions.value(QString::fromLatin1(name)) : nullptr);
     erd->SetCanvasMenuActions(menu);
     return erd;

@@ -1077,6 +1077,15 @@ void TkrObjectTree::DelTreeIndex(TkrObjectNode *rootNode, const TkrIndex *index)
     EndUpdate();
 }
 
+void TkrObjectTree::DelTreeModelNode(TkrObjectNode *node)
+{
+    if (!node || node->Kind != tkModel)
+        return;
+    BeginUpdate();
+    RemoveNode(node);
+    EndUpdate();
+}
+
 void TkrObjectTree::RefreshTreeEntity(TkrEntityInstance *entity)
 {
     QSet<const TkrEntityInstance *> seen;

@@ -220,6 +220,8 @@ public:
     void DelTreeSourceFnc(TkrObjectNode *rootNode, const TkrSource *source);
     void DelTreeIndex(TkrObjectNode *rootNode, const TkrIndex *index);
     void RefreshTreeEntity(TkrEntityInstance *entity);
+    // Removes a page's node (the page is about to go).
+    void DelTreeModelNode(TkrObjectNode *node);
 
     // --- Events of the document ---
     void ModelChildCreate(TkrModelView *page, TkrDrawObject *figure);

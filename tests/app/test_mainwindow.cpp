@@ -13,6 +13,7 @@
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -567,6 +568,55 @@ TEST_F(MainWindowScenario, ToolBarsAndTheirLayoutRoundTrip)
     // Options are skipped; without a file a new model opens.
     main->OpenStartupFiles({u"-nologo"_s});
     EXPECT_EQ(main->ModelWindows().size(), 1);
+}
+
+TEST_F(MainWindowScenario, TabMenuEnablesByTabAndDeletesASubModel)
+{
+    TfrmERD *w = main->LoadFile(Copy(u"diagram_pages.zev"_s, u"tabs.zev"_s));
+    ASSERT_TRUE(w);
+    w->Tree()->Branches().AllModel = true;
+    w->SetTreeAll();
+    QTabBar *bar = w->Pages()->tabBar();
+    auto enabled = [&](int tab) {
+        std::unique_ptr<QMenu> menu(w->BuildTabMenu(bar->tabRect(tab).center()));
+        QStringList on;
+        for (const char *n : {"mnuSubModelOpen", "mnuSubModelGet", "mnuSubModelAdd", "mnuSubModelDelete",
+                              "mnuSubModelRename"})
+            if (menu->findChild<QAction *>(QString::fromLatin1(n))->isEnabled())
+                on << QString::fromLatin1(n);
+        return on;
+    };
+    // The editor commands wait for the sub-model windows; deleting is here.
+    TfrmERD::TreeCommand = [](TfrmERD *, const QString &, TkrObjectNode *) {};
+    EXPECT_EQ(enabled(0), QStringList{u"mnuSubModelAdd"_s});
+    EXPECT_EQ(enabled(1), (QStringList{u"mnuSubModelOpen"_s, u"mnuSubModelGet"_s, u"mnuSubModelAdd"_s,
+                                       u"mnuSubModelDelete"_s, u"mnuSubModelRename"_s}));
+    EXPECT_EQ(w->Pages()->currentIndex(), 1) << "the tab under the pointer becomes active";
+    w->Model()->SetModified(true);
+    EXPECT_FALSE(enabled(1).contains(u"mnuSubModelGet"_s)) << "extraction only for a saved model";
+    TfrmERD::TreeCommand = nullptr;
+
+    // The main page cannot go.
+    w->Pages()->setCurrentIndex(0);
+    w->mnuSubModelDeleteExecute();
+    ASSERT_FALSE(boxes.seen.isEmpty());
+    EXPECT_EQ(boxes.seen.last().text, u"メインモデルは削除出来ません。"_s);
+    const qsizetype pages = w->Model()->ModelViewCount();
+    // Another one goes after Yes, with its tab and tree node; its objects stay.
+    w->Pages()->setCurrentIndex(1);
+    const QString caption = w->ActivePage()->Caption();
+    const qsizetype entities = w->Model()->Instance()->Entities().Count();
+    TkrMsgBoxHandler prev = krSetMsgBoxHandler([&](const TkrMsgRequest &r) {
+        EXPECT_EQ(r.text, u"このサブモデル [ "_s + caption + u" ] を削除しますか？"_s);
+        return IDYES;
+    });
+    w->mnuSubModelDeleteExecute();
+    krSetMsgBoxHandler(prev);
+    EXPECT_EQ(w->Model()->ModelViewCount(), pages - 1);
+    EXPECT_EQ(w->Pages()->count(), pages - 1);
+    EXPECT_EQ(w->Tree()->Folder(tkModels)->Count(), pages - 1);
+    EXPECT_EQ(w->Model()->Instance()->Entities().Count(), entities);
+    EXPECT_TRUE(main->Action(u"actDiagramArrow"_s)->isChecked());
 }
 
 TEST_F(MainWindowScenario, ShutdownSweepsOnlyThisInstancesDeleteBackups)
