@@ -53,6 +53,7 @@ public:
 
 std::function<void(TfrmERD *, const QString &, const GTSelectedObjectList &)> TfrmERD::ReportExec;
 std::function<void(TfrmERD *, const QString &, TkrObjectNode *)> TfrmERD::TreeCommand;
+std::function<bool(TfrmERD *, TkrModelView *, TkrDrawObject *)> TfrmERD::FigureEditor;
 
 TfrmERD::TfrmERD(QWidget *parent) : QWidget(parent), FModel(std::make_unique<TkrModel>())
 {
@@ -275,6 +276,8 @@ void TfrmERD::PageAdded(TkrModelView *page)
     canvas->setObjectName(QStringLiteral("ModelView%1").arg(FPages->count()));
     connect(canvas, &TkrModelViewWidget::RestoreRequested, this, &TfrmERD::RestoreRequested);
     canvas->installEventFilter(this);
+    connect(canvas, &TkrModelViewWidget::ChildDblClick, this,
+            [this, canvas](TkrDrawObject *f) { ModelChildDblClick(canvas->Page(), f); });
     canvas->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(canvas, &QWidget::customContextMenuRequested, this, [this, canvas](const QPoint &pos) {
         QMenu *menu = BuildCanvasMenu();
@@ -664,6 +667,17 @@ void TfrmERD::mnuTreeCopyClick()
     if (TkrObjectNode *f = FTree->Folder(tkDomains))
         f->Expanded = true;
     FModel->SetModified(true);
+}
+
+void TfrmERD::ModelChildDblClick(TkrModelView *page, TkrDrawObject *figure)
+{
+    if (!page || !figure || (FModel->Instance() && FModel->Instance()->Updating()))
+        return;
+    if (!FigureEditor || !FigureEditor(this, page, figure))
+        return;
+    // The editor may have closed the page's window meanwhile.
+    if (TkrModelViewWidget *c = Canvas(page))
+        c->SetMode(mmArrow);
 }
 
 // --- Tab menu ---

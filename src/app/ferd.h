@@ -86,6 +86,11 @@ public:
     // handler is installed their items are disabled.
     static std::function<void(TfrmERD *, const QString &, const GTSelectedObjectList &)> ReportExec;
     static std::function<void(TfrmERD *, const QString &item, TkrObjectNode *node)> TreeCommand;
+    // The editor of a figure (entity, view, relationship, subtype, shape,
+    // line style); false when it has none for that figure.
+    static std::function<bool(TfrmERD *, TkrModelView *, TkrDrawObject *)> FigureEditor;
+    // A double click on a figure: its editor, then the arrow tool again.
+    void ModelChildDblClick(TkrModelView *page, TkrDrawObject *figure);
     // コピーの作成 on a domain node.
     void mnuTreeCopyClick();
     void mnuTreeRefreshClick();

@@ -23,6 +23,7 @@
 #include "app/findhistory.h"
 #include "model/domain.h"
 #include "diagram/model.h"
+#include "diagram/entitybox.h"
 #include <QLineEdit>
 #include <QMenu>
 #include <QStatusBar>
@@ -617,6 +618,37 @@ TEST_F(MainWindowScenario, TabMenuEnablesByTabAndDeletesASubModel)
     EXPECT_EQ(w->Tree()->Folder(tkModels)->Count(), pages - 1);
     EXPECT_EQ(w->Model()->Instance()->Entities().Count(), entities);
     EXPECT_TRUE(main->Action(u"actDiagramArrow"_s)->isChecked());
+}
+
+TEST_F(MainWindowScenario, NewWindowsTakeTheStateOfTheActiveOne)
+{
+    TfrmERD *first = main->NewModel();
+    EXPECT_TRUE(first->parentWidget()->isMaximized()) << "the first opens maximised";
+    first->parentWidget()->showNormal();
+    TfrmERD *second = main->NewModel();
+    EXPECT_FALSE(second->parentWidget()->isMaximized());
+}
+
+TEST_F(MainWindowScenario, DoubleClickOpensTheFigureEditorThenTheArrow)
+{
+    TfrmERD *w = main->NewModel();
+    TkrModelViewWidget *c = w->ActiveCanvas();
+    auto *e = new TkrEntity(c->Page(), nullptr);
+    c->SetMode(mmEntity);
+    TkrDrawObject *seen = nullptr;
+    TfrmERD::FigureEditor = [&](TfrmERD *, TkrModelView *, TkrDrawObject *f) {
+        seen = f;
+        return true;
+    };
+    w->ModelChildDblClick(c->Page(), e);
+    TfrmERD::FigureEditor = nullptr;
+    EXPECT_EQ(seen, e);
+    EXPECT_EQ(c->Mode(), mmArrow);
+    EXPECT_TRUE(main->Action(u"actDiagramArrow"_s)->isChecked());
+    // Without an editor the tool stays.
+    c->SetMode(mmView);
+    w->ModelChildDblClick(c->Page(), e);
+    EXPECT_EQ(c->Mode(), mmView);
 }
 
 TEST_F(MainWindowScenario, ShutdownSweepsOnlyThisInstancesDeleteBackups)
