@@ -334,6 +334,13 @@ bool TfrmERD::eventFilter(QObject *watched, QEvent *event)
             FPages->setCurrentIndex(std::clamp(FPages->currentIndex() + step, 0, std::max(0, FPages->count() - 1)));
             return true;
         }
+        // Enter opens the tree's node, Delete deletes it (editor commands).
+        if (watched == FTreeView && k->modifiers() == Qt::NoModifier && TreeCommand && SelectedNode() &&
+            (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter || k->key() == Qt::Key_Delete)) {
+            TreeCommand(this, k->key() == Qt::Key_Delete ? QStringLiteral("mnuTreeDelete") : QStringLiteral("mnuTreeOpen"),
+                        SelectedNode());
+            return true;
+        }
     }
     return QWidget::eventFilter(watched, event);
 }

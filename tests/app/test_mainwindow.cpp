@@ -28,6 +28,7 @@
 #include <QMenu>
 #include <QStatusBar>
 #include <QToolBar>
+#include <QToolButton>
 #include "app/fmain.h"
 #include "common/krenv.h"
 #include "common/kroption.h"
@@ -649,6 +650,34 @@ TEST_F(MainWindowScenario, DoubleClickOpensTheFigureEditorThenTheArrow)
     c->SetMode(mmView);
     w->ModelChildDblClick(c->Page(), e);
     EXPECT_EQ(c->Mode(), mmView);
+}
+
+TEST_F(MainWindowScenario, ActivePageButtonShowsOnlyTheActivePage)
+{
+    TfrmERD *w = main->LoadFile(Copy(u"diagram_pages.zev"_s, u"active.zev"_s));
+    ASSERT_TRUE(w);
+    w->findChild<QToolButton *>(u"btnActiveModel"_s)->click();
+    for (int tab : {0, 2, 1}) {
+        w->Pages()->setCurrentIndex(tab);
+        TkrObjectNode *models = w->Tree()->Folder(tkModels);
+        ASSERT_TRUE(models);
+        ASSERT_EQ(models->Count(), 1);
+        EXPECT_EQ(models->Child(0)->Text, w->ActivePage()->Caption());
+    }
+    // The two page buttons: at most one down.
+    w->findChild<QToolButton *>(u"btnAllModel"_s)->click();
+    EXPECT_FALSE(w->findChild<QToolButton *>(u"btnActiveModel"_s)->isChecked());
+    EXPECT_EQ(w->Tree()->Folder(tkModels)->Count(), w->Pages()->count());
+    w->findChild<QToolButton *>(u"btnAllModel"_s)->click();
+    EXPECT_EQ(w->Tree()->Folder(tkModels), nullptr);
+    // Enter and Delete on the tree reach the editor commands.
+    QStringList asked;
+    TfrmERD::TreeCommand = [&](TfrmERD *, const QString &item, TkrObjectNode *) { asked << item; };
+    w->TreeView()->setCurrentIndex(w->Tree()->IndexOf(w->Tree()->Folder(tkEntities)->Child(0)));
+    QTest::keyClick(w->TreeView(), Qt::Key_Return);
+    QTest::keyClick(w->TreeView(), Qt::Key_Delete);
+    TfrmERD::TreeCommand = nullptr;
+    EXPECT_EQ(asked, (QStringList{u"mnuTreeOpen"_s, u"mnuTreeDelete"_s}));
 }
 
 TEST_F(MainWindowScenario, ShutdownSweepsOnlyThisInstancesDeleteBackups)
