@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QItemSelectionModel>
 #include <QMenu>
 #include <QMimeData>
 #include <QSplitter>
@@ -218,6 +219,8 @@ TfrmERD::TfrmERD(QWidget *parent) : QWidget(parent), FModel(std::make_unique<Tkr
         menu->setAttribute(Qt::WA_DeleteOnClose);
         menu->popup(FTreeView->viewport()->mapToGlobal(pos));
     });
+    connect(FTreeView->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex &current) { lstERDTreeChange(FTree->NodeOf(current)); });
     connect(FTreeView, &QTreeView::doubleClicked, this, [this] {
         if (TreeCommand && SelectedNode() && SelectedNode()->Data)
             TreeCommand(this, QStringLiteral("mnuTreeOpen"), SelectedNode());
@@ -572,6 +575,45 @@ void TfrmERD::mnuAddModelClick(const QString &caption)
 TkrObjectNode *TfrmERD::SelectedNode() const
 {
     return FTree->NodeOf(FTreeView->currentIndex());
+}
+
+void TfrmERD::lstERDTreeChange(TkrObjectNode *node)
+{
+    if (!node || FTree->Updating())
+        return;
+    if (node->Kind == tkModel) {
+        FModel->SetActiveModelView(node->Object<TkrModelView>());
+        FormActivate();
+        return;
+    }
+    TkrRectObject *box = nullptr;
+    TkrModelView *active = ActivePage();
+    switch (node->Kind) {
+    case tkEntityFigure:
+        box = node->Object<TkrEntity>();
+        break;
+    case tkViewFigure:
+        box = node->Object<TkrView>();
+        break;
+    case tkEntity:
+        box = dynamic_cast<TkrEntity *>(node->Object<TkrEntityInstance>()->FindDrawObject(active));
+        break;
+    case tkView:
+        box = dynamic_cast<TkrView *>(node->Object<TkrViewInstance>()->FindDrawObject(active));
+        break;
+    default:
+        return;
+    }
+    if (!box)
+        return;
+    TkrModelView *page = box->OwnerView();
+    if (page != active) {
+        FModel->SetActiveModelView(page);
+        FormActivate();
+    }
+    page->SetSelectItem(box);
+    if (TkrModelViewWidget *c = Canvas(page))
+        c->ScrollInView(box);
 }
 
 void TfrmERD::GetPrintMenu()

@@ -95,6 +95,10 @@ public:
     void mnuTreeCopyClick();
     void mnuTreeRefreshClick();
     TkrObjectNode *SelectedNode() const;
+    // The tree's selection moved to node: a page node activates its page, an
+    // entity or view node selects its box (on the active page, or the page
+    // of a box node) and scrolls it into view.
+    void lstERDTreeChange(TkrObjectNode *node);
 
     // Layout under "GUI\ERD".
     void GetPosition();

@@ -680,6 +680,36 @@ TEST_F(MainWindowScenario, ActivePageButtonShowsOnlyTheActivePage)
     EXPECT_EQ(asked, (QStringList{u"mnuTreeOpen"_s, u"mnuTreeDelete"_s}));
 }
 
+TEST_F(MainWindowScenario, ChoosingATreeNodeSelectsItsBoxOrPage)
+{
+    TfrmERD *w = main->LoadFile(Copy(u"diagram_pages.zev"_s, u"select.zev"_s));
+    ASSERT_TRUE(w);
+    w->Tree()->Branches().AllModel = true;
+    w->SetTreeAll();
+    w->Pages()->setCurrentIndex(0);
+    TkrModelView *second = w->Model()->ModelView(1);
+    // A page node activates its page.
+    w->TreeView()->setCurrentIndex(w->Tree()->IndexOf(w->Tree()->FindTreeModel(second)));
+    EXPECT_EQ(w->ActivePage(), second);
+    EXPECT_EQ(w->CaptionText(), u"select.zev - "_s + second->Caption());
+    // A box node under the first page goes back there and selects the box.
+    TkrModelView *first = w->Model()->ModelView(0);
+    TkrObjectNode *boxNode = w->Tree()->FindTreeModel(first)->Child(0);
+    w->TreeView()->setCurrentIndex(w->Tree()->IndexOf(boxNode));
+    EXPECT_EQ(w->ActivePage(), first);
+    EXPECT_EQ(first->SelectItem(), boxNode->Object<TkrEntity>());
+    // An entity node selects the entity's box on the active page.
+    TkrEntityInstance *e = boxNode->Object<TkrEntity>()->Instance();
+    first->SetSelectItem(nullptr);
+    TkrObjectNode *entityNode = nullptr;
+    for (TkrObjectNode *n : w->Tree()->NodesOf(e))
+        if (n->Kind == tkEntity)
+            entityNode = n;
+    ASSERT_TRUE(entityNode);
+    w->TreeView()->setCurrentIndex(w->Tree()->IndexOf(entityNode));
+    EXPECT_EQ(first->SelectItem(), boxNode->Object<TkrEntity>());
+}
+
 TEST_F(MainWindowScenario, ShutdownSweepsOnlyThisInstancesDeleteBackups)
 {
     TfrmERD *w = main->NewModel();
