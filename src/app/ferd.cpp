@@ -26,7 +26,12 @@
 #include "diagram/pagedrop.h"
 #include "model/attribute.h"
 #include "model/domain.h"
+#include "model/dbmapping.h"
+#include "model/definition.h"
 #include "model/entity.h"
+#include "model/index.h"
+#include "model/relationship.h"
+#include "model/source.h"
 #include "model/view.h"
 #include "model/modelinstance.h"
 #include "platform/msgbox.h"
@@ -337,12 +342,16 @@ bool TfrmERD::eventFilter(QObject *watched, QEvent *event)
             FPages->setCurrentIndex(std::clamp(FPages->currentIndex() + step, 0, std::max(0, FPages->count() - 1)));
             return true;
         }
-        // Enter opens the tree's node, Delete deletes it (editor commands).
-        if (watched == FTreeView && k->modifiers() == Qt::NoModifier && TreeCommand && SelectedNode() &&
-            (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter || k->key() == Qt::Key_Delete)) {
-            TreeCommand(this, k->key() == Qt::Key_Delete ? QStringLiteral("mnuTreeDelete") : QStringLiteral("mnuTreeOpen"),
-                        SelectedNode());
-            return true;
+        // Delete deletes the tree's node; Enter opens it (its editor).
+        if (watched == FTreeView && k->modifiers() == Qt::NoModifier && SelectedNode()) {
+            if (k->key() == Qt::Key_Delete) {
+                mnuTreeDeleteClick();
+                return true;
+            }
+            if (TreeCommand && (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter)) {
+                TreeCommand(this, QStringLiteral("mnuTreeOpen"), SelectedNode());
+                return true;
+            }
         }
     }
     return QWidget::eventFilter(watched, event);
@@ -665,8 +674,12 @@ QMenu *TfrmERD::BuildTreeMenu()
     QAction *list = item("mnuTreeList", QStringLiteral("一覧表示(&L)"),
                          QStringLiteral("一覧表示|オブジェクトの一覧を表示します。"), kNewImages.contains(image));
     Q_UNUSED(list);
-    item("mnuTreeDelete", QStringLiteral("削除(&D)"), QStringLiteral("削除|選択中のオブジェクトを削除します。"),
-         n && n->Data && !(n->Kind == tkModel && n->Object<TkrModelView>()->IsMainModel()));
+    QAction *del = menu->addAction(QStringLiteral("削除(&D)"));
+    del->setObjectName(QStringLiteral("mnuTreeDelete"));
+    del->setToolTip(QStringLiteral("削除"));
+    del->setStatusTip(QStringLiteral("選択中のオブジェクトを削除します。"));
+    del->setVisible(n && n->Data && !(n->Kind == tkModel && n->Object<TkrModelView>()->IsMainModel()));
+    connect(del, &QAction::triggered, this, [this] { mnuTreeDeleteClick(); });
     QAction *copy = menu->addAction(QStringLiteral("コピーの作成(&C)"));
     copy->setObjectName(QStringLiteral("mnuTreeCopy"));
     copy->setVisible(n && n->Kind == tkDomain);
@@ -696,6 +709,164 @@ QMenu *TfrmERD::BuildTreeMenu()
         }
     }
     return menu;
+}
+
+namespace {
+// A relationship of the model keys on the index.
+bool UsedByRelationship(const TkrModelInstance &m, const TkrIndex *index)
+{
+    for (const TkrRelationInstance *r : m.Relations())
+        if (r->Index() == index)
+            return true;
+    return false;
+}
+} // namespace
+
+void TfrmERD::mnuTreeDeleteClick()
+{
+    TkrObjectNode *n = SelectedNode();
+    if (!n || !n->Data || (n->Kind == tkModel && n->Object<TkrModelView>()->IsMainModel()))
+        return;
+    const bool figure = n->Kind == tkEntityFigure || n->Kind == tkViewFigure;
+    const bool onSubPage = figure && !n->Object<TkrDrawObject>()->OwnerView()->IsMainModel();
+    bool everywhere = true;
+    TkrCheckItems items;
+    if (onSubPage)
+        items << TkrCheckItem{QStringLiteral("全てのモデルから削除する"), &everywhere};
+    if (MsgDlgCheck(QStringLiteral("選択中のオブジェクトを削除しますか？"), MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2,
+                    items) != IDYES)
+        return;
+    TkrModelInstance &m = *FModel->Instance();
+    // Refusals come before the backup and before anything changes.
+    auto refuse = [](const QString &text) {
+        MsgBox(text, MB_OK | MB_ICONEXCLAMATION);
+        return;
+    };
+    if (n->Kind == tkIndex && UsedByRelationship(m, n->Object<TkrIndex>()))
+        return refuse(QStringLiteral("リレーションで使用しているため、削除できません。"));
+    if (n->Kind == tkAttribute && (!n->Parent || n->Parent->Kind != tkIndex)) {
+        const auto *a = n->Object<TkrAttribute>();
+        const TkrEntityInstance *e = a->Entity();
+        for (const TkrIndex *i : e->Indexes())
+            if (i != e->PrimaryKey() && i->Columns().Contains(a))
+                return refuse(QStringLiteral("この属性はインデックス列として使用されているので削除できません。"));
+    }
+    FModel->SaveToDelFile(FModel->DelFileName());
+    // The node goes with its object: what is needed of it is read first.
+    const TkrTreeNodeKind kind = n->Kind;
+    FTree->BeginUpdate();
+    switch (kind) {
+    case tkModel: {
+        auto *page = n->Object<TkrModelView>();
+        FTree->DelTreeModelNode(n);
+        FModel->DeleteModelView(page);
+        break;
+    }
+    case tkIndex: {
+        auto *index = n->Object<TkrIndex>();
+        TkrEntityInstance *e = index->Entity();
+        if (index == e->PrimaryKey()) {
+            // The primary key always exists: it only loses its columns.
+            index->Columns().Clear();
+            index->SetPhysicalName(QString());
+            e->RefreshPrimaryKey();
+            FTree->AddTreeEntity(e, true);
+        } else {
+            FTree->DelTreeIndex(nullptr, index);
+            delete index;
+        }
+        break;
+    }
+    case tkAttribute: {
+        auto *a = n->Object<TkrAttribute>();
+        TkrEntityInstance *e = a->Entity();
+        if (n->Parent && n->Parent->Kind == tkIndex) {
+            auto *index = n->Parent->Object<TkrIndex>();
+            index->Columns().Remove(a);
+            e->RefreshPrimaryKey();
+            if (index->Columns().Count() == 0 && index != e->PrimaryKey() && !UsedByRelationship(m, index))
+                delete index;
+        } else {
+            delete a;
+            for (TkrDrawObjectIntf *f : e->DrawObjects())
+                f->CalcSize();
+        }
+        FTree->AddTreeEntity(e, true);
+        break;
+    }
+    case tkSourcePrc:
+    case tkSourceFnc: {
+        auto *src = n->Object<TkrSource>();
+        FTree->DelTreeSourcePrc(src);
+        FTree->DelTreeSourceFnc(src);
+        delete src;
+        break;
+    }
+    case tkDomain: {
+        auto *d = n->Object<TkrDomain>();
+        FTree->DelTreeDomain(d);
+        delete d;
+        break;
+    }
+    case tkDomainGroup:
+        delete n->Object<TkrDomainGroup>();
+        FTree->SetTreeDomains();
+        break;
+    case tkRule: {
+        auto *r = n->Object<TkrRule>();
+        FTree->DelTreeRule(r);
+        delete r;
+        break;
+    }
+    case tkCodeDefine: {
+        auto *c = n->Object<TkrCodeDefine>();
+        FTree->DelTreeCodeDefine(c);
+        delete c;
+        break;
+    }
+    case tkDefault: {
+        auto *d = n->Object<TkrDefault>();
+        FTree->DelTreeDefault(d);
+        delete d;
+        break;
+    }
+    case tkDBMapping: {
+        auto *d = n->Object<TkrDBMapping>();
+        FTree->DelTreeDBMapping(d);
+        delete d;
+        break;
+    }
+    case tkEntityFigure:
+        if (everywhere)
+            delete n->Object<TkrEntity>()->Instance(); // frees its figures on every page
+        else
+            delete n->Object<TkrEntity>();
+        break;
+    case tkViewFigure:
+        if (everywhere)
+            delete n->Object<TkrView>()->Instance();
+        else
+            delete n->Object<TkrView>();
+        break;
+    case tkEntity:
+        delete n->Object<TkrEntityInstance>();
+        break;
+    case tkView:
+        delete n->Object<TkrViewInstance>();
+        break;
+    default:
+        break;
+    }
+    // Foreign-key columns of other entities may have gone with the object:
+    // their detail nodes are built again.
+    if (gOption.ShowAttr && kind != tkModel)
+        FTree->SetTreeAll();
+    FTree->EndUpdate();
+    FModel->SetModified(true);
+    if (TkrModelViewWidget *c = ActiveCanvas()) {
+        c->viewport()->update();
+        c->setFocus();
+    }
 }
 
 void TfrmERD::mnuTreeRefreshClick()

@@ -94,6 +94,10 @@ public:
     // コピーの作成 on a domain node.
     void mnuTreeCopyClick();
     void mnuTreeRefreshClick();
+    // 削除 on the selected node (also the Delete key): asks, writes the
+    // delete backup, then removes the object. An index a relationship uses
+    // is refused and the primary key is emptied rather than freed.
+    void mnuTreeDeleteClick();
     TkrObjectNode *SelectedNode() const;
     // The tree's selection moved to node: a page node activates its page, an
     // entity or view node selects its box (on the active page, or the page

@@ -22,6 +22,8 @@
 #include "app/ferd.h"
 #include "app/findhistory.h"
 #include "model/domain.h"
+#include "model/index.h"
+#include "model/reltestutil.h"
 #include "diagram/model.h"
 #include "diagram/entitybox.h"
 #include <QLineEdit>
@@ -670,14 +672,16 @@ TEST_F(MainWindowScenario, ActivePageButtonShowsOnlyTheActivePage)
     EXPECT_EQ(w->Tree()->Folder(tkModels)->Count(), w->Pages()->count());
     w->findChild<QToolButton *>(u"btnAllModel"_s)->click();
     EXPECT_EQ(w->Tree()->Folder(tkModels), nullptr);
-    // Enter and Delete on the tree reach the editor commands.
+    // Enter on the tree reaches the editor command; Delete asks to delete.
     QStringList asked;
     TfrmERD::TreeCommand = [&](TfrmERD *, const QString &item, TkrObjectNode *) { asked << item; };
     w->TreeView()->setCurrentIndex(w->Tree()->IndexOf(w->Tree()->Folder(tkEntities)->Child(0)));
     QTest::keyClick(w->TreeView(), Qt::Key_Return);
     QTest::keyClick(w->TreeView(), Qt::Key_Delete);
     TfrmERD::TreeCommand = nullptr;
-    EXPECT_EQ(asked, (QStringList{u"mnuTreeOpen"_s, u"mnuTreeDelete"_s}));
+    EXPECT_EQ(asked, QStringList{u"mnuTreeOpen"_s});
+    ASSERT_FALSE(boxes.seen.isEmpty());
+    EXPECT_EQ(boxes.seen.last().text.left(18), u"選択中のオブジェクトを削除しますか？"_s);
 }
 
 TEST_F(MainWindowScenario, ChoosingATreeNodeSelectsItsBoxOrPage)
@@ -708,6 +712,82 @@ TEST_F(MainWindowScenario, ChoosingATreeNodeSelectsItsBoxOrPage)
     ASSERT_TRUE(entityNode);
     w->TreeView()->setCurrentIndex(w->Tree()->IndexOf(entityNode));
     EXPECT_EQ(first->SelectItem(), boxNode->Object<TkrEntity>());
+}
+
+TEST_F(MainWindowScenario, TreeDeleteByKindWithItsRefusals)
+{
+    gOption.ShowAttr = true;
+    gOption.DelBackMode = true;
+    TfrmERD *w = main->NewModel();
+    TkrModelInstance *root = w->Model()->Instance();
+    TkrEntityInstance *parent = rt::MakeEntity(*root, u"PARENT"_s, {u"P_ID"_s}, {u"NAME"_s});
+    TkrEntityInstance *child = rt::MakeEntity(*root, u"CHILD"_s, {u"C_ID"_s}, {u"MEMO"_s});
+    rt::Relate(*root, parent, child, rtNonIdentifying);
+    auto *ix = new TkrIndex(parent, root->MaxID());
+    ix->SetName(u"IX_NAME"_s);
+    ix->Columns().Add(parent->Attributes()[1]);
+    TkrModelView *page2 = new TkrModelView(w->Model());
+    page2->SetCaption(u"営業"_s);
+    auto *onMain = new TkrEntity(w->Model()->MainModel(), child);
+    auto *onPage2 = new TkrEntity(page2, child);
+    Q_UNUSED(onMain);
+    w->Tree()->Branches().AllModel = true;
+    w->SetTreeAll();
+    auto select = [&](TkrObjectNode *n) { w->TreeView()->setCurrentIndex(w->Tree()->IndexOf(n)); };
+    auto node = [&](const void *o, TkrTreeNodeKind k, TkrTreeNodeKind parentKind = tkDictionary) {
+        for (TkrObjectNode *n : w->Tree()->NodesOf(o))
+            if (n->Kind == k && (parentKind == tkDictionary || (n->Parent && n->Parent->Kind == parentKind)))
+                return n;
+        return static_cast<TkrObjectNode *>(nullptr);
+    };
+    bool untick = false;
+    QStringList texts;
+    TkrMsgBoxHandler prev = krSetMsgBoxHandler([&](const TkrMsgRequest &r) {
+        texts << r.text;
+        if (untick && !r.items.isEmpty())
+            *r.items[0].value = false;
+        return r.checkDialog ? IDYES : IDOK;
+    });
+
+    // An index column elsewhere than the key: refused, nothing written.
+    select(node(parent->Attributes()[1], tkAttribute, tkAttrFolder));
+    w->mnuTreeDeleteClick();
+    EXPECT_EQ(texts.last(), u"この属性はインデックス列として使用されているので削除できません。"_s);
+    EXPECT_EQ(parent->Attributes().Count(), 2);
+    EXPECT_FALSE(QFile::exists(w->Model()->DelFileName()));
+    // The key index a relationship uses: refused.
+    ASSERT_TRUE(parent->PrimaryKey());
+    select(node(parent->PrimaryKey(), tkIndex));
+    w->mnuTreeDeleteClick();
+    EXPECT_EQ(texts.last(), u"リレーションで使用しているため、削除できません。"_s);
+    EXPECT_EQ(parent->PrimaryKey()->Columns().Count(), 1);
+    // Another index goes, and its node with it.
+    select(node(ix, tkIndex));
+    w->mnuTreeDeleteClick();
+    EXPECT_EQ(parent->Indexes().Count(), 1);
+    EXPECT_TRUE(w->Tree()->NodesOf(ix).isEmpty());
+    EXPECT_TRUE(QFile::exists(w->Model()->DelFileName())) << "the delete backup was written first";
+    // The box on the second page only, with the check box cleared.
+    untick = true;
+    select(node(onPage2, tkEntityFigure));
+    w->mnuTreeDeleteClick();
+    untick = false;
+    EXPECT_EQ(child->FindDrawObject(page2), nullptr);
+    EXPECT_EQ(root->Entities().Count(), 2);
+    // An entity goes with its relationships and nodes.
+    select(node(child, tkEntity));
+    w->mnuTreeDeleteClick();
+    EXPECT_EQ(root->Entities().Count(), 1);
+    EXPECT_EQ(root->Relations().Count(), 0);
+    EXPECT_TRUE(w->Tree()->NodesOf(child).isEmpty());
+    // The main page's node asks nothing and stays.
+    const int asked = int(texts.size());
+    select(w->Tree()->FindTreeModel(w->Model()->MainModel()));
+    w->mnuTreeDeleteClick();
+    EXPECT_EQ(texts.size(), asked);
+    EXPECT_EQ(w->Model()->ModelViewCount(), 2);
+    krSetMsgBoxHandler(prev);
+    EXPECT_TRUE(w->Model()->Modified());
 }
 
 TEST_F(MainWindowScenario, ShutdownSweepsOnlyThisInstancesDeleteBackups)
