@@ -471,94 +471,81 @@ void TkrObjectTree::SetTreeDictionary()
     EndUpdate();
 }
 
-void TkrObjectTree::SetTreeEntities()
+void TkrObjectTree::RefreshFolder(TkrTreeNodeKind kind, bool shown, const QSet<const void *> &alive,
+                                  const std::function<void()> &addAll)
 {
-    TkrModelInstance *inst = Instance();
     BeginUpdate();
-    if (FBranches.Entity && inst) {
-        bool made = false;
-        TkrObjectNode *folder = MakeRootFolder(tkEntities, &made);
-        const bool empty = folder->Count() == 0;
-        QSet<const void *> alive;
-        alive.reserve(inst->Entities().Count());
-        for (TkrEntityInstance *e : inst->Entities())
-            alive.insert(e);
-        for (qsizetype i = folder->Count() - 1; i >= 0; --i)
-            if (!alive.contains(folder->Child(i)->Data))
-                RemoveNode(folder->Child(i));
-        for (TkrEntityInstance *e : inst->Entities()) {
-            if (Escaped())
-                break;
-            AddTreeEntity(e, false);
-        }
-        SortLater(folder);
-        if (!made && empty)
-            folder->Expanded = true;
-    } else
-        RemoveFolder(tkEntities);
-    EndUpdate();
-}
-
-void TkrObjectTree::SetTreeViews()
-{
-    TkrModelInstance *inst = Instance();
-    BeginUpdate();
-    if (FBranches.View && inst) {
-        bool made = false;
-        TkrObjectNode *folder = MakeRootFolder(tkViews, &made);
-        const bool empty = folder->Count() == 0;
-        QSet<const void *> alive;
-        for (TkrViewInstance *v : inst->Views())
-            alive.insert(v);
-        for (qsizetype i = folder->Count() - 1; i >= 0; --i)
-            if (!alive.contains(folder->Child(i)->Data))
-                RemoveNode(folder->Child(i));
-        for (TkrViewInstance *v : inst->Views()) {
-            if (Escaped())
-                break;
-            AddTreeView(v, false);
-        }
-        SortLater(folder);
-        if (!made && empty)
-            folder->Expanded = true;
-    } else
-        RemoveFolder(tkViews);
-    EndUpdate();
-}
-
-void TkrObjectTree::SetTreeSources(bool functions)
-{
-    TkrModelInstance *inst = Instance();
-    const TkrTreeNodeKind kind = functions ? tkSourceFncs : tkSourcePrcs;
-    BeginUpdate();
-    if ((functions ? FBranches.Fnc : FBranches.Prc) && inst) {
+    if (shown) {
         bool made = false;
         TkrObjectNode *folder = MakeRootFolder(kind, &made);
         const bool empty = folder->Count() == 0;
-        const TkrSourceType type = functions ? stFunc : stProc;
-        QSet<const void *> alive;
-        for (TkrSource *s : inst->Sources())
-            if (s->SType() == type)
-                alive.insert(s);
+        // Stale nodes by a pointer lookup, then every object anew in list order.
         for (qsizetype i = folder->Count() - 1; i >= 0; --i)
             if (!alive.contains(folder->Child(i)->Data))
                 RemoveNode(folder->Child(i));
-        for (TkrSource *s : inst->Sources()) {
-            if (s->SType() != type)
-                continue;
-            if (Escaped())
-                break;
-            if (functions)
-                AddTreeSourceFnc(s, false, inst->DBOption.DBType);
-            else
-                AddTreeSourcePrc(s, false);
-        }
+        addAll();
         SortLater(folder);
         if (!made && empty)
             folder->Expanded = true;
     } else
         RemoveFolder(kind);
     EndUpdate();
+}
+
+void TkrObjectTree::SetTreeEntities()
+{
+    TkrModelInstance *inst = Instance();
+    QSet<const void *> alive;
+    if (inst)
+        for (TkrEntityInstance *e : inst->Entities())
+            alive.insert(e);
+    RefreshFolder(tkEntities, FBranches.Entity && inst, alive, [&] {
+        for (TkrEntityInstance *e : inst->Entities()) {
+            if (Escaped())
+                break;
+            AddTreeEntity(e, false);
+        }
+    });
+}
+
+void TkrObjectTree::SetTreeViews()
+{
+    TkrModelInstance *inst = Instance();
+    QSet<const void *> alive;
+    if (inst)
+        for (TkrViewInstance *v : inst->Views())
+            alive.insert(v);
+    RefreshFolder(tkViews, FBranches.View && inst, alive, [&] {
+        for (TkrViewInstance *v : inst->Views()) {
+            if (Escaped())
+                break;
+            AddTreeView(v, false);
+        }
+    });
+}
+
+void TkrObjectTree::SetTreeSources(bool functions)
+{
+    TkrModelInstance *inst = Instance();
+    const TkrSourceType type = functions ? stFunc : stProc;
+    QSet<const void *> alive;
+    if (inst)
+        for (TkrSource *s : inst->Sources())
+            if (s->SType() == type)
+                alive.insert(s);
+    RefreshFolder(functions ? tkSourceFncs : tkSourcePrcs, (functions ? FBranches.Fnc : FBranches.Prc) && inst,
+                  alive, [&] {
+                      for (TkrSource *s : inst->Sources()) {
+                          if (s->SType() != type)
+                              continue;
+                          if (Escaped())
+                              break;
+                          if (functions)
+                              AddTreeSourceFnc(s, false, inst->DBOption.DBType);
+                          else
+                              AddTreeSourcePrc(s, false);
+                      }
+                  });
 }
 
 void TkrObjectTree::SetTreeSourcePrcs()

@@ -287,6 +287,10 @@ private:
     template <class List>
     void SetTreeDefinitions(TkrTreeNodeKind kind, TkrTreeNodeKind itemKind, int image, const List &list);
     void SetTreeSources(bool functions);
+    // A root folder's branch: shown, its stale nodes go and addAll fills it;
+    // hidden, the folder goes.
+    void RefreshFolder(TkrTreeNodeKind kind, bool shown, const QSet<const void *> &alive,
+                       const std::function<void()> &addAll);
     // Sorts at the end of the outermost update, once per node.
     void SortLater(TkrObjectNode *node);
     QString EntityText(const TkrEntityInstance *e) const;
