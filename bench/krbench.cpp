@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "common/krmisc.h"
+#include "diagram/entitybox.h"
 #include "diagram/modelview.h"
 #include "model/attribute.h"
 #include "model/entity.h"
@@ -19,6 +20,7 @@
 #include "krbench_ddl.h"
 #include "krbench_arrange.h"
 #include "krbench_doc.h"
+#include "krbench_tree.h"
 #include "krbench_paint.h"
 #include "krbench_route.h"
 #include "krbench_import.h"
@@ -61,8 +63,16 @@ QStringList GenTypes(TkrDatabaseType type)
 // ones only from entities that are not dependent themselves (so keys do not
 // grow down long chains); one extra index per entity; a view per ten entities.
 // TYPE picks the column types, so that the model's DDL runs on that server.
-int Generate(int n, const QString &out, TkrDatabaseType type = dtOracle)
+struct GenOptions
 {
+    TkrDatabaseType type = dtOracle;
+    int indexes = 1; // per entity
+    int pages = 1;   // the main page and pages - 1 more, each with a share of the boxes
+};
+
+int Generate(int n, const QString &out, const GenOptions &opt = {})
+{
+    const TkrDatabaseType type = opt.type;
     QElapsedTimer t;
     t.start();
     TkrModelDocumentData doc;
@@ -107,6 +117,14 @@ int Generate(int n, const QString &out, TkrDatabaseType type = dtOracle)
         x->SetIndexType(itNonUnique);
         x->Columns().Add(e->Attributes()[2]);
         x->Columns().Add(e->Attributes()[3]);
+        for (int k = 1; k < opt.indexes; ++k) {
+            auto *y = new TkrIndex(e, m.MaxID());
+            y->SetName(QStringLiteral("索引%1_%2").arg(i).arg(k));
+            y->SetPhysicalName(QStringLiteral("IX_TABLE_%1_%2").arg(i).arg(k));
+            y->SetIndexType(itNonUnique);
+            y->Columns().Add(e->Attributes()[3 + k]);
+            y->Columns().Add(e->Attributes()[4 + k]);
+        }
         entities << e;
     }
     const int relations = n + n / 4;
@@ -134,6 +152,16 @@ int Generate(int n, const QString &out, TkrDatabaseType type = dtOracle)
     }
     std::unique_ptr<TkrDiagram> diagram = BuildBoxPage(doc);
     AddRelationLines(diagram->MainModel());
+    for (int p = 1; p < opt.pages; ++p) {
+        auto *page = new TkrModelView(diagram.get());
+        page->SetCaption(QStringLiteral("ページ%1").arg(p));
+        page->SetShowLevel(slKey_FK);
+        page->SetAjustGrid(false);
+        QList<TkrRectObject *> boxes;
+        for (int i = p - 1; i < n; i += opt.pages - 1)
+            boxes << new TkrEntity(page, entities[i]);
+        LayoutBoxes(boxes);
+    }
     StoreDiagram(*diagram, doc);
     diagram.reset(); // the page goes before the model
     SaveModelDocument(doc, out);
@@ -178,7 +206,8 @@ int main(int argc, char **argv)
         std::fprintf(
             stderr,
             "usage: krbench JOB [ARGS...]\n"
-            "  gen N OUT.zev [TYPE] | load FILE.zev | save FILE.zev OUT.zev | ddl FILE.zev TYPE OUT.sql\n"
+            "  gen N OUT.zev [TYPE] [--indexes K] [--pages P] | tree FILE.zev [TEXT]\n"
+            "  load FILE.zev | save FILE.zev OUT.zev | ddl FILE.zev TYPE OUT.sql\n"
             "  paint FILE.zev | route FILE.zev | reverse TYPE CONNINFO [OUT.zev]\n"
             "  xlsx-write FORM.xlsx N OUT.xlsx | xlsx-read FILE.xlsx | import FILE.sql TYPE [OUT.zev]\n"
             "  open FILE.zev | place FILE.zev | move FILE.zev N | paste FILE.zev N\n"
@@ -187,20 +216,40 @@ int main(int argc, char **argv)
     }
     const QString job = args.first();
     try {
-        if (job == u"gen" && (args.size() == 3 || args.size() == 4)) {
-            TkrDatabaseType type = dtOracle;
-            if (args.size() == 4 && !TypeFromName(args[3], type)) {
-                std::fprintf(stderr, "krbench gen: unknown target type '%s'\n", qPrintable(args[3]));
-                return 2;
+        if (job == u"gen") {
+            // gen N OUT.zev [TYPE] [--indexes K] [--pages P]
+            GenOptions opt;
+            QStringList plain;
+            for (qsizetype i = 1; i < args.size(); ++i) {
+                if ((args[i] == u"--indexes" || args[i] == u"--pages") && i + 1 < args.size()) {
+                    bool ok = false;
+                    const int v = args[i + 1].toInt(&ok);
+                    const int most = args[i] == u"--indexes" ? 15 : 100;
+                    if (!ok || v < 1 || v > most) {
+                        std::fprintf(stderr, "krbench gen: %s takes 1 to %d\n", qPrintable(args[i]), most);
+                        return 2;
+                    }
+                    (args[i] == u"--indexes" ? opt.indexes : opt.pages) = v;
+                    ++i;
+                } else
+                    plain << args[i];
             }
-            bool ok = false;
-            const int n = args[1].toInt(&ok);
-            if (!ok || n < 1) {
-                std::fprintf(stderr, "krbench gen: N must be a positive number\n");
-                return 2;
+            if (plain.size() == 2 || plain.size() == 3) {
+                if (plain.size() == 3 && !TypeFromName(plain[2], opt.type)) {
+                    std::fprintf(stderr, "krbench gen: unknown target type '%s'\n", qPrintable(plain[2]));
+                    return 2;
+                }
+                bool ok = false;
+                const int n = plain[0].toInt(&ok);
+                if (!ok || n < 1) {
+                    std::fprintf(stderr, "krbench gen: N must be a positive number\n");
+                    return 2;
+                }
+                return Generate(n, plain[1], opt);
             }
-            return Generate(n, args[2], type);
         }
+        if (job == u"tree" && (args.size() == 2 || args.size() == 3))
+            return RunTreeJob(args[1], args.size() == 3 ? args[2] : QString());
         if (job == u"load" && args.size() == 2)
             return Load(args[1]);
         if (job == u"save" && args.size() == 3)

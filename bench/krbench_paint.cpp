@@ -47,20 +47,8 @@ int PaintArea(TkrModelView &page, QImage &image, const QRect &area)
 
 } // namespace
 
-std::unique_ptr<TkrDiagram> BuildBoxPage(TkrModelDocumentData &doc)
+void LayoutBoxes(const QList<TkrRectObject *> &boxes)
 {
-    auto diagram = LoadDiagram(doc);
-    auto *page = new TkrModelView(diagram.get());
-    page->SetCaption(QStringLiteral("メイン"));
-    page->SetShowLevel(slKey_FK);
-    page->SetAjustGrid(false);
-    page->SetZoom(1.0f);
-    const TkrModelInstance &m = *doc.Model;
-    QList<TkrRectObject *> boxes;
-    for (TkrEntityInstance *e : m.Entities())
-        boxes << new TkrEntity(page, e);
-    for (TkrViewInstance *v : m.Views())
-        boxes << new TkrView(page, v);
     constexpr int kGap = 32;
     int x = kGap, y = kGap, rowHeight = 0;
     for (TkrRectObject *b : boxes) {
@@ -75,6 +63,23 @@ std::unique_ptr<TkrDiagram> BuildBoxPage(TkrModelDocumentData &doc)
         x += b->OrgWidth() + kGap;
         rowHeight = std::max(rowHeight, b->OrgHeight());
     }
+}
+
+std::unique_ptr<TkrDiagram> BuildBoxPage(TkrModelDocumentData &doc)
+{
+    auto diagram = LoadDiagram(doc);
+    auto *page = new TkrModelView(diagram.get());
+    page->SetCaption(QStringLiteral("メイン"));
+    page->SetShowLevel(slKey_FK);
+    page->SetAjustGrid(false);
+    page->SetZoom(1.0f);
+    const TkrModelInstance &m = *doc.Model;
+    QList<TkrRectObject *> boxes;
+    for (TkrEntityInstance *e : m.Entities())
+        boxes << new TkrEntity(page, e);
+    for (TkrViewInstance *v : m.Views())
+        boxes << new TkrView(page, v);
+    LayoutBoxes(boxes);
     return diagram;
 }
 

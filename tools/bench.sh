@@ -43,6 +43,13 @@ for size in 500 1000 2000; do
   "$krbench" route "$work/route-$size.zev" | sed "s/^job=route /job=route-$size /"
 done
 
+# The object tree of a model window with attributes and indexes shown and
+# every page branch, built and filtered, at three sizes so the growth shows.
+for size in 500 2000 5000; do
+  "$krbench" gen "$size" "$work/tree-$size.zev" --indexes 3 --pages 5 >/dev/null
+  "$krbench" tree "$work/tree-$size.zev" 項目1 | sed "s/^job=tree\(-filter\)\? /job=tree\1-$size /"
+done
+
 # Reverse engineering from the live servers, timed against the servers' own
 # dump tools on the same generated schema (200 and 1000 tables, so that the
 # growth shows too). Prints a "job=ratio-..." line with our time over theirs.

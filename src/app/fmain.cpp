@@ -1,29 +1,282 @@
 #include "app/fmain.h"
 
+#include "app/ferd.h"
+#include "common/history.h"
 #include "common/krenv.h"
 #include "common/krmisc.h"
 #include "common/kroption.h"
 #include "common/krreg.h"
+#include "common/krutils.h"
+#include "controls/kreditcmd.h"
+#include "diagram/drawobject.h"
+#include "diagram/modelviewwidget.h"
+#include "model/modelinstance.h"
+#include "platform/abort.h"
 #include "platform/msgbox.h"
 
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
 #include <QCloseEvent>
+#include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QSaveFile>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
+
+#include <cmath>
 
 TfrmMain *frmMain = nullptr;
 
-TfrmMain::TfrmMain(QWidget *parent)
-    : QMainWindow(parent)
+using R = TkrActionRule;
+
+// Captions, shortcuts and hints of the main window's commands.
+const QList<TkrActionDef> kMainActions = {
+    // File
+    {"actFileNew", u"新規作成(&N)...", "Ctrl+N", u"新規作成|モデルを新たに作成します。", R::Always},
+    {"actFileOpen", u"開く(&O)...", "Ctrl+O", u"開く|既存のモデルを開きます。", R::Always},
+    {"actScriptReverse", u"スクリプト取込(&R)", "", u"", R::Always},
+    {"actExcelReverse", u"EXCEL取込(&E)", "", u"", R::Always},
+    {"actFileSave", u"上書き保存(&S)", "Ctrl+S", u"上書き保存|現在編集中のモデルを保存します。", R::Diagram},
+    {"actFileSaveAs", u"名前を付けて保存(&A)...", "", u"名前を付けて保存|現在編集中のモデルを名前を付けて保存します。",
+     R::Diagram},
+    {"actHistory", u"ZEVファイルの保存履歴", "", u"ZEVファイル保存履歴管理|ZEVファイルの保存履歴を管理します。",
+     R::History},
+    {"actFilePrint", u"印刷(&P)...", "Ctrl+P", u"印刷|現在のモデルを印刷します。", R::Diagram},
+    {"actFilePreview", u"印刷プレビュー(&V)", "", u"印刷プレビュー|印刷結果を画面にプレビュー表示します。", R::Diagram},
+    {"actReportOutput", u"レポート出力(&R)", "", u"", R::Diagram},
+    {"actFileExit", u"終了(&X)", "", u"終了|アプリケーションを終了します。", R::Always},
+    // Edit
+    {"actEditOpen", u"オブジェクトの編集(&O)", "", u"オブジェクトの編集|選択中のオブジェクトを編集します。", R::Select},
+    {"actEditUndo", u"元に戻す(&U)", "Ctrl+Z", u"元に戻す", R::Undo},
+    {"actEditRedo", u"やり直し(&R)", "Ctrl+Y", u"やり直し", R::Redo},
+    {"actEditCut", u"切り取り(&T)", "Ctrl+X", u"切り取り", R::CutDelete},
+    {"actEditCopy", u"コピー(&C)", "Ctrl+C", u"コピー", R::Copy},
+    {"actEditPaste", u"貼り付け(&P)", "Ctrl+V", u"貼り付け", R::Paste},
+    {"actEditDelete", u"削除(&D)", "", u"削除", R::CutDelete},
+    {"actEditDelPaste", u"削除前に戻る(&T)", "Ctrl+T", u"削除前に戻る", R::DelPaste},
+    {"actEditSelectAll", u"全て選択(&A)", "Ctrl+A", u"全て選択", R::SelectAll},
+    {"actEditCopyImage", u"画像イメージとしてコピー(&I)...", "",
+     u"画像イメージとしてコピー|モデルを画像データとしてクリップボードにコピーします。", R::Diagram},
+    // Model
+    {"actModelEntity", u"エンティティリスト(&E)", "", u"エンティティリスト|エンティティ一覧画面を開きます。", R::Diagram},
+    {"actModelView", u"ビューリスト(&V)", "", u"ビューリスト|ビュー一覧画面を開きます。", R::Diagram},
+    {"actModelAttr", u"属性リスト(&A)", "", u"属性リスト|属性一覧画面を開きます。", R::Diagram},
+    {"actModelIndex", u"インデックスリスト(&I)", "", u"インデックスリスト|インデックス一覧画面を開きます。", R::Diagram},
+    {"actModelStored", u"ストアドリスト(&T)", "",
+     u"ストアドリスト|プロシージャ／ファンクション／トリガーの一覧画面を開きます。", R::Diagram},
+    {"actModelRelation", u"リレーションリスト(&R)", "", u"リレーションリスト|リレーションシップ一覧画面を開きます。",
+     R::Diagram},
+    {"actModelDomain", u"ドメインリスト(&D)", "", u"ドメインリスト|ドメイン一覧画面を開きます。", R::Diagram},
+    {"actModelDefault", u"デフォルト編集(&F)", "", u"デフォルト編集|デフォルト編集画面を開きます。", R::Diagram},
+    {"actModelRule", u"制約編集(&C)", "", u"制約編集|制約編集画面を開きます。", R::Diagram},
+    {"actModelCode", u"コード定義編集(&K)", "", u"コード定義リスト|コード定義の一覧画面を表示します。", R::Diagram},
+    {"actModelDBMapping", u"DBマッピング編集(&M)", "", u"DBマッピングリスト|DBマッピングの一覧画面を表示します。",
+     R::DBMapping},
+    {"actModelTBS", u"表領域リスト(&S)", "", u"表領域リスト|表領域の一覧画面を表示します。", R::OraSQL},
+    {"actModelBufferPool", u"バッファプールリスト(&B)", "", u"バッファプールリスト|バッファプールの一覧画面を表示します。",
+     R::BufferPool},
+    {"actModelSubModel", u"サブモデルリスト(&M)", "", u"サブモデルリスト|サブモデル一覧画面を開きます。", R::Diagram},
+    {"actModelNewModel", u"サブモデル作成(&S)", "", u"サブモデル作成|サブモデルを作成します。", R::Diagram},
+    {"actModelProperty", u"モデルのプロパティ(&P)", "", u"モデルプロパティ|モデルのプロパティを編集します。", R::Diagram},
+    // Database
+    {"actDBForward", u"フォワードエンジニアリング(&F)", "",
+     u"フォワードエンジニアリング|モデルの情報を元にデータベースオブジェクトを生成します。", R::Diagram},
+    {"actDBReverse", u"リバースエンジニアリング(&R)", "",
+     u"リバースエンジニアリング|データベースオブジェクトを元にモデル情報を生成します。", R::Always},
+    {"actDBComp", u"データベース同期(&D)", "",
+     u"データベース同期|データベースオブジェクトとモデル情報との同期をとります。", R::Diagram},
+    {"actInsertOutPut", u"データ取込(Insert文生成)(&I)", "", u"データ取込(Insert文生成)|インサート文を生成します。",
+     R::Diagram},
+    {"actDataMigrate", u"actDataMigrate", "", u"", R::Always},
+    {"actDBLogon", u"データベース接続", "", u"データベース接続|データベースに接続します。", R::Always},
+    {"actDBLogoff", u"データベース切断", "", u"データベース切断|データベースから切断します。", R::Logoff},
+    // Tools
+    {"actToolRename", u"オブジェクト名一括変換(&R)", "",
+     u"オブジェクト名一括変換|モデルに含まれるオブジェクトの名称等を一括で変換します。", R::Diagram},
+    {"actDataMap", u"データ型一括変換(&M)", "", u"データ型マッピング|モデル上のデータ型を一括で変換します。",
+     R::Diagram},
+    {"actDefaultDateMap", u"日付型関数一括変換(&H)", "", u"日付型関数マッピング|モデル上の日付型関数を一括で変換します。",
+     R::Diagram},
+    {"actToolDBSize", u"データサイズの見積(&Q)", "",
+     u"データサイズの見積|各テーブルが、データベース上でどれくらいのサイズになるのかを計算し、表示します。",
+     R::Diagram},
+    {"actTypeTable", u"データ型テーブル(&T)", "", u"データ型テーブル|アプリケーションで使用するデータ型を編集します。",
+     R::Always},
+    {"actDateTable", u"日付型関数テーブル(&J)", "", u"日付型関数テーブル|日付型関数を編集します。", R::Always},
+    {"actNameTable", u"論理名変換テーブル(&N)", "", u"論理名変換テーブル|論理名変換テーブルを修正します。", R::Always},
+    {"actBaseStyle", u"基本色の設定(&B)", "", u"基本色の設定|モデルオブジェクトの基本色・フォントを設定します。",
+     R::Always},
+    {"actToolZEVComp", u"ZEVファイルの統合", "",
+     u"ZEVファイルの統合|２つのZEVファイルを統合し、新しいZEVファイルを生成します。", R::Always},
+    {"actReport", u"レポート定義", "", u"レポート定義|レポートの定義を行います。", R::Always},
+    {"actModelValidation", u"モデル検証", "", u"モデル検証|モデリング内容を検証します。", R::Diagram},
+    {"actOption", u"オプション(&P)...", "", u"オプション|アプリケーションの環境設定を行います。", R::Always},
+    {"actEditorOption", u"エディタオプション(&E)...", "", u"エディタオプション|テキストエディタ部の環境設定を行います。",
+     R::Always},
+    // Window
+    {"actWindowCascade", u"重ねて表示(&C)", "", u"重ねて表示|ウィンドウを重ねて表示します。", R::Diagram},
+    {"actWindowTileH", u"上下に並べて表示(&H)", "", u"上下に並べる|ウィンドウを垂直方向に並べます。", R::Diagram},
+    {"actWindowTileV", u"左右に並べて表示(&V)", "", u"左右に並べる|ウィンドウを水平方向に並べます。", R::Diagram},
+    {"actWindowMinimizeAll", u"全てを最小化(&M)", "", u"最小化|ウィンドウを最小化します。", R::Diagram},
+    {"actWindowArrange", u"アイコンの整列(&A)", "", u"アイコンの整列|ウィンドウアイコンを整列します。", R::Diagram},
+    {"actWindowClose", u"閉じる(&L)", "", u"閉じる|ウィンドウを閉じます。", R::Diagram},
+    // Help
+    {"actHelpContents", u"Krerano ヘルプ(&C)", "", u"ヘルプ|ヘルプを開きます。", R::Always},
+    {"actAbort", u"バージョン情報(&A)...", "", u"バージョン情報|バージョン情報を表示します。", R::Always},
+    // Diagram tools
+    {"actDiagramArrow", u"選択(&S)", "", u"選択|エンティティを選択・操作します。", R::Diagram},
+    {"actDiagramAttribute", u"属性操作(&A)", "", u"属性操作|属性を操作します。", R::Diagram},
+    {"actDiagramEntity", u"エンティティ(&E)", "", u"エンティティ|エンティティを作成します。", R::Diagram},
+    {"actDiagramView", u"ビュー(&V)", "", u"ビュー|ビューを作成します。", R::Diagram},
+    {"actDiagramSubtype", u"サブタイプリレーションシップ(&B)", "",
+     u"サブタイプリレーションシップ|確定型サブタイプリレーションシップを作成します。", R::Diagram},
+    {"actDiagramRelationI", u"依存型リレーションシップ(&I)", "",
+     u"依存型リレーションシップ|依存型リレーションシップを作成します。", R::Diagram},
+    {"actDiagramRelationN", u"非依存型リレーションシップ(&N)", "",
+     u"非依存型リレーションシップ|非依存型リレーションシップを作成します。", R::Diagram},
+    {"actDiagramRelationM", u"多対多型リレーションシップ(&M)", "",
+     u"多対多型リレーションシップ|多対多型リレーションシップを作成します。", R::Diagram},
+    {"actShapeRectangle", u"四角形(&S)", "", u"四角形|四角形を描画します。", R::Diagram},
+    {"actShapeRoundRect", u"角の丸い四角形(&R)", "", u"角の丸い四角形|角の丸い四角形を描画します。", R::Diagram},
+    {"actShapeEllipse", u"楕円(&E)", "", u"楕円|楕円を描画します。", R::Diagram},
+    {"actShapeLine", u"線(&L)", "", u"線|直線を描画します。", R::Diagram},
+    {"actShapeConnect", u"連結線(&C)", "", u"連結線|オブジェクト同士を連結する線を描画します。", R::Diagram},
+    {"actShapeText", u"テキスト(&T)", "", u"テキスト|テキストを描画します。", R::Diagram},
+    // Zoom and model type
+    {"actZoomUp", u"拡大(&I)", "", u"拡大|モデルを拡大します。", R::Diagram},
+    {"actZoomDown", u"縮小(&D)", "", u"縮小|モデルを縮小します。", R::Diagram},
+    {"actZoomNormal", u"等倍(&N)", "", u"等倍|モデルの拡大率を100%にします。", R::Diagram},
+    {"actZoomAjust", u"モデルに合わせる(&J)", "", u"モデルに合わせる|モデル全体がウィンドウに収まるように拡大します。",
+     R::Diagram},
+    {"actChangeModelType", u"論理モデル／ 物理モデルの切り替え", "Ctrl+M", u"", R::Diagram},
+};
+
+namespace {
+
+// The fourteen tools in menu order with the canvas mode each sets.
+const struct
+{
+    const char *Name;
+    TkrModelViewMode Mode;
+} kTools[] = {
+    {"actDiagramArrow", mmArrow},
+    {"actDiagramAttribute", mmAttribute},
+    {"actDiagramEntity", mmEntity},
+    {"actDiagramView", mmView},
+    {"actDiagramSubtype", mmSubType},
+    {"actDiagramRelationI", mmRelationIdent},
+    {"actDiagramRelationN", mmRelationNonIdent},
+    {"actDiagramRelationM", mmRelationMtoM},
+    {"actShapeRectangle", mmShapeRectangle},
+    {"actShapeRoundRect", mmShapeRoundRect},
+    {"actShapeEllipse", mmShapeEllipse},
+    {"actShapeLine", mmShapeLine},
+    {"actShapeConnect", mmShapeConnect},
+    {"actShapeText", mmShapeText},
+};
+
+// Save As file types: filter text and the version each writes.
+const struct
+{
+    const char16_t *Filter;
+    int Version;
+} kSaveTypes[] = {
+    {u"KR/ERモデル(*.zev)|*.zev", 20},
+    {u"すべてのファイル(*.*)|*.*", 20},
+    {u"KR/ERモデル Ver.1形式 (*.zev)|*.zev", 1},
+    {u"KR/ERモデル Ver.2形式 (*.zev)|*.zev", 2},
+    {u"KR/ERモデル Ver.3形式 (*.zev)|*.zev", 3},
+    {u"KR/ERモデル Ver.4形式 (*.zev)|*.zev", 4},
+    {u"KR/ERモデル Ver.5形式 (*.zev)|*.zev", 5},
+    {u"KR/ERモデル Ver.6形式 (*.zev)|*.zev", 6},
+    {u"KR/ERモデル Ver.7形式 (*.zev)|*.zev", 7},
+    {u"KR/ERモデル Ver.8形式 (*.zev)|*.zev", 8},
+    {u"KR/ERモデル Ver.9形式 (*.zev)|*.zev", 9},
+    {u"KR/ERモデル Ver.18形式 (*.zev)|*.zev", 18},
+};
+
+const char16_t *const kZoomRows[] = {u"200%", u"150%", u"100%", u"75%", u"67%", u"50%", u"33%", u"25%", u"20%"};
+
+// "Desc (*.x)|*.x" entries as a Qt dialog filter "Desc (*.x)".
+QStringList QtFilters(int count)
+{
+    QStringList out;
+    for (int i = 0; i < count; ++i) {
+        const QString f = QString::fromUtf16(kSaveTypes[i].Filter);
+        const QString desc = f.section(u'|', 0, 0), pattern = f.section(u'|', 1, 1);
+        out << (desc.contains(pattern) ? desc : desc + u" (" + pattern + u')');
+    }
+    return out;
+}
+
+QString FolderOf(const QString &file)
+{
+    return QFileInfo(file).absolutePath() + u'/';
+}
+
+} // namespace
+
+std::function<QString()> TfrmMain::OpenDialog = [] {
+    return QFileDialog::getOpenFileName(frmMain, QString(), gOption.ERDFolder, QtFilters(2).join(u";;"));
+};
+
+std::function<QString(int *)> TfrmMain::SaveDialog = [](int *entry) {
+    const QStringList filters = QtFilters(12);
+    QString chosen = filters.first();
+    const QString file =
+        QFileDialog::getSaveFileName(frmMain, QString(), gOption.ERDFolder, filters.join(u";;"), &chosen);
+    *entry = int(filters.indexOf(chosen)) + 1;
+    if (!file.isEmpty() && QFileInfo(file).suffix().isEmpty() && *entry != 2)
+        return QString(file + QStringLiteral(".zev"));
+    return file;
+};
+
+int TfrmMain::SaveAsVersion(int entry)
+{
+    return entry >= 1 && entry <= 12 ? kSaveTypes[entry - 1].Version : 20;
+}
+
+QString TfrmMain::SaveAsFilter()
+{
+    QStringList parts;
+    for (const auto &t : kSaveTypes)
+        parts << QString::fromUtf16(t.Filter);
+    return parts.join(u'|');
+}
+
+TfrmMain::TfrmMain(QWidget *parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("frmMain"));
     frmMain = this;
-    auto *mdi = new QMdiArea(this);
-    mdi->setObjectName(QStringLiteral("MDIClient"));
-    setCentralWidget(mdi);
+    FMdi = new QMdiArea(this);
+    FMdi->setObjectName(QStringLiteral("MDIClient"));
+    setCentralWidget(FMdi);
+    setAcceptDrops(true);
+    connect(FMdi, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow *w) {
+        if (auto *erd = w ? qobject_cast<TfrmERD *>(w->widget()) : nullptr)
+            erd->FormActivate();
+        else
+            WindowActivated(nullptr);
+    });
     FormCreate();
+    auto *idle = new QTimer(this);
+    connect(idle, &QTimer::timeout, this, &TfrmMain::UpdateActions);
+    idle->start(200);
 }
 
 TfrmMain::~TfrmMain()
 {
+    // The model windows go before the actions they report to.
+    for (QMdiSubWindow *w : FMdi->subWindowList())
+        delete w;
     if (frmMain == this)
         frmMain = nullptr;
 }
@@ -34,14 +287,841 @@ void TfrmMain::FormCreate()
     InitPrintOption();
     LoadRecentFiles();
     setWindowTitle(krApplicationTitle());
+    CreateActions();
+    CreateMenus();
+    CreateToolBars();
+    statusBar()->setObjectName(QStringLiteral("stsMain"));
+    LoadLayout();
+    RefreshRecentMenu();
+    menuBar()->setStyleSheet(QStringLiteral("QMenuBar { background: #D0EAD0; }"));
+    statusBar()->showMessage(QString());
     resize(1024, 768);
+    UpdateActions();
+}
+
+QAction *TfrmMain::AddAction(const TkrActionDef &def)
+{
+    auto *a = new QAction(QString::fromUtf16(def.Caption), this);
+    const QString name = QString::fromLatin1(def.Name);
+    a->setObjectName(name);
+    if (*def.Shortcut)
+        a->setShortcut(QKeySequence(QString::fromLatin1(def.Shortcut)));
+    const QString hint = QString::fromUtf16(def.Hint);
+    a->setToolTip(hint.section(u'|', 0, 0));
+    a->setStatusTip(hint.contains(u'|') ? hint.section(u'|', 1) : hint);
+    FActions.insert(name, a);
+    FRules.insert(a, def.Rule);
+    connect(a, &QAction::triggered, this, [this, name] { RunCommand(name); });
+    return a;
+}
+
+void TfrmMain::CreateActions()
+{
+    for (const TkrActionDef &def : kMainActions)
+        AddAction(def);
+    // The commands this window carries out itself; the others wait for
+    // their windows (SetCommand) and stay disabled until then.
+    SetCommand(QStringLiteral("actFileNew"), [this] {
+        NewModel();
+        actDiagramExecute();
+    });
+    SetCommand(QStringLiteral("actFileOpen"), [this] {
+        const QString file = OpenDialog();
+        if (file.isEmpty())
+            return;
+        CloseEmptyActiveWindow();
+        try {
+            LoadFile(file);
+        } catch (...) {
+            gOption.ERDFolder = FolderOf(file);
+            throw;
+        }
+        gOption.ERDFolder = FolderOf(file);
+        actDiagramExecute();
+    });
+    SetCommand(QStringLiteral("actFileSave"), [this] {
+        if (TfrmERD *w = GetActiveWindow())
+            SaveWindow(w);
+    });
+    SetCommand(QStringLiteral("actFileSaveAs"), [this] {
+        if (TfrmERD *w = GetActiveWindow())
+            SaveFile(w);
+    });
+    SetCommand(QStringLiteral("actFileExit"), [this] { close(); });
+    const struct
+    {
+        const char *name;
+        TkrEditCommand cmd;
+    } edits[] = {{"actEditUndo", TkrEditCommand::Undo},   {"actEditRedo", TkrEditCommand::Redo},
+                 {"actEditCut", TkrEditCommand::Cut},     {"actEditCopy", TkrEditCommand::Copy},
+                 {"actEditPaste", TkrEditCommand::Paste}, {"actEditDelete", TkrEditCommand::Clear},
+                 {"actEditSelectAll", TkrEditCommand::SelectAll}};
+    for (const auto &e : edits)
+        SetCommand(QString::fromLatin1(e.name), [this, c = e.cmd] { EditCommand(int(c)); });
+    SetCommand(QStringLiteral("actEditDelPaste"), [this] {
+        if (TfrmERD *w = GetActiveWindow())
+            if (TkrModelViewWidget *c = w->ActiveCanvas()) {
+                c->setFocus();
+                c->EditCommand(TkrEditCommand::Restore);
+            }
+    });
+    SetCommand(QStringLiteral("actWindowCascade"), [this] { FMdi->cascadeSubWindows(); });
+    SetCommand(QStringLiteral("actWindowTileH"), [this] {
+        // One above the other, full width.
+        const QList<QMdiSubWindow *> list = FMdi->subWindowList();
+        const int h = list.isEmpty() ? 0 : FMdi->viewport()->height() / int(list.size());
+        for (int i = 0; i < list.size(); ++i) {
+            list[i]->showNormal();
+            list[i]->setGeometry(0, i * h, FMdi->viewport()->width(), h);
+        }
+    });
+    SetCommand(QStringLiteral("actWindowTileV"), [this] {
+        const QList<QMdiSubWindow *> list = FMdi->subWindowList();
+        const int w = list.isEmpty() ? 0 : FMdi->viewport()->width() / int(list.size());
+        for (int i = 0; i < list.size(); ++i) {
+            list[i]->showNormal();
+            list[i]->setGeometry(i * w, 0, w, FMdi->viewport()->height());
+        }
+    });
+    SetCommand(QStringLiteral("actWindowMinimizeAll"), [this] {
+        const QList<QMdiSubWindow *> list = FMdi->subWindowList();
+        for (qsizetype i = list.size() - 1; i >= 0; --i)
+            list[i]->showMinimized();
+    });
+    SetCommand(QStringLiteral("actWindowArrange"), [] {});
+    SetCommand(QStringLiteral("actWindowClose"), [this] {
+        if (QMdiSubWindow *w = FMdi->currentSubWindow())
+            w->close();
+    });
+
+    FTools = new QActionGroup(this);
+    FTools->setExclusive(true);
+    for (const auto &t : kTools) {
+        QAction *a = FActions.value(QString::fromLatin1(t.Name));
+        a->setCheckable(true);
+        FTools->addAction(a);
+        SetCommand(QString::fromLatin1(t.Name), [this, a] { actDiagramExecute(a); });
+    }
+    FActions.value(QStringLiteral("actDiagramArrow"))->setChecked(true);
+    SetCommand(QStringLiteral("actZoomUp"), [this] { actZoomUpExecute(); });
+    SetCommand(QStringLiteral("actZoomDown"), [this] { actZoomDownExecute(); });
+    SetCommand(QStringLiteral("actZoomNormal"), [this] { actZoomNormalExecute(); });
+    SetCommand(QStringLiteral("actZoomAjust"), [this] { actZoomAjustExecute(); });
+    SetCommand(QStringLiteral("actChangeModelType"), [this] { actChangeModelTypeExecute(); });
+    addAction(FActions.value(QStringLiteral("actChangeModelType")));
+}
+
+void TfrmMain::CreateMenus()
+{
+    auto add = [this](QMenu *menu, const QStringList &names) {
+        for (const QString &n : names) {
+            if (n == u"-")
+                menu->addSeparator();
+            else
+                menu->addAction(FActions.value(n));
+        }
+    };
+    QMenu *file = menuBar()->addMenu(QStringLiteral("ファイル(&F)"));
+    file->setObjectName(QStringLiteral("mnuFile"));
+    add(file, {u"actFileNew"_qs, u"actFileOpen"_qs, u"actScriptReverse"_qs, u"actExcelReverse"_qs,
+               u"actFileSave"_qs, u"actFileSaveAs"_qs, u"actHistory"_qs, u"-"_qs, u"actFilePrint"_qs,
+               u"actFilePreview"_qs, u"actReportOutput"_qs, u"-"_qs});
+    for (int i = 0; i < 10; ++i) {
+        FRecent[i] = file->addAction(QString());
+        FRecent[i]->setObjectName(QStringLiteral("mnuUseFile%1").arg(i));
+        connect(FRecent[i], &QAction::triggered, this, [this, i] {
+            const QString name = FRecent[i]->text();
+            CloseEmptyActiveWindow();
+            LoadFile(name);
+            actDiagramExecute();
+        });
+    }
+    FRecentSeparator = file->addSeparator();
+    FRecentSeparator->setObjectName(QStringLiteral("mnuFB3"));
+    add(file, {u"actFileExit"_qs});
+
+    QMenu *edit = menuBar()->addMenu(QStringLiteral("編集(&E)"));
+    add(edit, {u"actEditOpen"_qs, u"-"_qs, u"actEditUndo"_qs, u"actEditRedo"_qs, u"-"_qs, u"actEditCut"_qs,
+               u"actEditCopy"_qs, u"actEditPaste"_qs, u"actEditDelete"_qs, u"actEditDelPaste"_qs,
+               u"actEditSelectAll"_qs, u"-"_qs, u"actEditCopyImage"_qs});
+
+    QMenu *view = menuBar()->addMenu(QStringLiteral("表示(&V)"));
+    QMenu *zoom = view->addMenu(QStringLiteral("ズーム(&Z)"));
+    add(zoom, {u"actZoomUp"_qs, u"actZoomDown"_qs, u"actZoomNormal"_qs, u"actZoomAjust"_qs});
+
+    QMenu *insert = menuBar()->addMenu(QStringLiteral("挿入(&I)"));
+    add(insert, {u"actDiagramArrow"_qs, u"actDiagramAttribute"_qs, u"-"_qs, u"actDiagramEntity"_qs,
+                 u"actDiagramView"_qs, u"actDiagramSubtype"_qs, u"actDiagramRelationI"_qs, u"actDiagramRelationN"_qs,
+                 u"actDiagramRelationM"_qs, u"-"_qs, u"actShapeRectangle"_qs, u"actShapeRoundRect"_qs,
+                 u"actShapeEllipse"_qs, u"actShapeLine"_qs, u"actShapeConnect"_qs, u"actShapeText"_qs});
+
+    QMenu *model = menuBar()->addMenu(QStringLiteral("モデル(&M)"));
+    add(model, {u"actModelEntity"_qs, u"actModelView"_qs, u"actModelAttr"_qs, u"actModelIndex"_qs,
+                u"actModelStored"_qs, u"actModelRelation"_qs, u"actModelDomain"_qs, u"actModelDefault"_qs,
+                u"actModelRule"_qs, u"actModelCode"_qs, u"actModelDBMapping"_qs, u"actModelTBS"_qs,
+                u"actModelBufferPool"_qs, u"-"_qs, u"actModelSubModel"_qs, u"-"_qs, u"actModelProperty"_qs});
+    // Menu items with captions of their own.
+    for (QAction *item : model->actions()) {
+        if (item->objectName() == u"actModelCode")
+            item->setText(QStringLiteral("コード定義リスト(&K)"));
+        if (item->objectName() == u"actModelDBMapping")
+            item->setText(QStringLiteral("DBマッピングリスト(&M)"));
+    }
+
+    QMenu *db = menuBar()->addMenu(QStringLiteral("データベース(&D)"));
+    add(db, {u"actDBForward"_qs, u"actDBReverse"_qs, u"actDBComp"_qs, u"actInsertOutPut"_qs, u"actDataMigrate"_qs,
+             u"-"_qs, u"actDBLogon"_qs, u"actDBLogoff"_qs});
+    QMenu *tools = menuBar()->addMenu(QStringLiteral("ツール(&T)"));
+    add(tools, {u"actToolRename"_qs, u"actDataMap"_qs, u"actDefaultDateMap"_qs, u"actToolDBSize"_qs,
+                u"actTypeTable"_qs, u"actDateTable"_qs, u"actNameTable"_qs, u"actBaseStyle"_qs, u"-"_qs,
+                u"actToolZEVComp"_qs, u"actReport"_qs, u"actModelValidation"_qs, u"-"_qs, u"actOption"_qs,
+                u"actEditorOption"_qs});
+    QMenu *window = menuBar()->addMenu(QStringLiteral("ウィンドウ(&W)"));
+    add(window, {u"actWindowCascade"_qs, u"actWindowTileH"_qs, u"actWindowTileV"_qs, u"actWindowMinimizeAll"_qs,
+                 u"actWindowArrange"_qs, u"-"_qs, u"actWindowClose"_qs});
+    QMenu *help = menuBar()->addMenu(QStringLiteral("ヘルプ(&H)"));
+    add(help, {u"actHelpContents"_qs, u"-"_qs, u"actAbort"_qs});
+    menuBar()->addAction(QStringLiteral("新機能(&N)"))->setObjectName(QStringLiteral("mnuNewFeatures"));
+    menuBar()->addAction(QStringLiteral("ERミラ(&U)"))->setObjectName(QStringLiteral("mnuKrInfo"));
+}
+
+// The eight tool bars in their order; "|" separates, "cmbZoom" and
+// "cmbShowModel" are the two combo boxes.
+const struct
+{
+    const char *Name;
+    const char16_t *Caption;
+    const char *Items;
+} kToolBars[] = {
+    {"pnlFile", u"ファイル", "actFileNew actFileOpen actFileSave | actFilePrint actFilePreview"},
+    {"pnlEdit", u"編集", "actEditCut actEditCopy actEditPaste actEditUndo actEditRedo actEditDelete actEditDelPaste"},
+    {"pnlZoom", u"ズーム", "actZoomUp actZoomDown actZoomAjust | cmbZoom"},
+    {"pnlShowModel", u"表示モデル", "cmbShowModel"},
+    {"pnlDB", u"データベース操作", "actDBForward actDBReverse actDBComp"},
+    {"pnlAlign", u"整列", ""},
+    {"pnlDiagram", u"ダイアグラムツール",
+     "actDiagramArrow actDiagramAttribute | actDiagramEntity actDiagramView actDiagramSubtype actDiagramRelationI "
+     "actDiagramRelationN actDiagramRelationM | actShapeRectangle actShapeRoundRect actShapeEllipse actShapeLine "
+     "actShapeConnect actShapeText"},
+    {"pnlModelObject", u"モデルオブジェクト",
+     "actModelEntity actModelView actModelAttr actModelIndex actModelRelation actModelStored | actModelDomain "
+     "actModelDefault actModelRule actModelCode actModelDBMapping | actModelSubModel"},
+};
+
+void TfrmMain::CreateToolBars()
+{
+    FZoom = new QComboBox(this);
+    FZoom->setObjectName(QStringLiteral("cmbZoom"));
+    FZoom->setFocusPolicy(Qt::NoFocus);
+    FZoom->setMaxVisibleItems(20);
+    for (const char16_t *row : kZoomRows)
+        FZoom->addItem(QString::fromUtf16(row));
+    FZoom->setCurrentIndex(2);
+    connect(FZoom, &QComboBox::activated, this, [this] { cmbZoomSelect(); });
+    FShowModel = new QComboBox(this);
+    FShowModel->setObjectName(QStringLiteral("cmbShowModel"));
+    FShowModel->addItems({QStringLiteral("論理モデル"), QStringLiteral("物理モデル")});
+    connect(FShowModel, &QComboBox::activated, this, [this] { cmbShowModelSelect(); });
+    int n = 0;
+    for (const auto &t : kToolBars) {
+        // The first five stand in the first row, the others in the second.
+        if (n++ == 5)
+            addToolBarBreak();
+        QToolBar *bar = addToolBar(QString::fromUtf16(t.Caption));
+        bar->setObjectName(QString::fromLatin1(t.Name));
+        for (const QString &item : QString::fromLatin1(t.Items).split(u' ', Qt::SkipEmptyParts)) {
+            if (item == u"|")
+                bar->addSeparator();
+            else if (item == u"cmbZoom")
+                bar->addWidget(FZoom);
+            else if (item == u"cmbShowModel")
+                bar->addWidget(FShowModel);
+            else if (QAction *a = FActions.value(item))
+                bar->addAction(a);
+        }
+    }
+}
+
+// --- Layout ---
+
+namespace {
+const QString kMainKey = QStringLiteral("\\Software\\Zentavo\\KRER20\\GUI\\MAIN");
+}
+
+void TfrmMain::LoadLayout()
+{
+    if (!gRegistry || !gRegistry->OpenKey(kMainKey, false))
+        return;
+    FWindowState = gRegistry->GetInteger(QStringLiteral("WindowState"), 2);
+    statusBar()->setVisible(gRegistry->GetBool(QStringLiteral("StatusBar"), true));
+    FPageTab = gRegistry->GetBool(QStringLiteral("PageTab"), true);
+    for (const auto &t : kToolBars) {
+        const QString name = QString::fromLatin1(t.Name);
+        QToolBar *bar = findChild<QToolBar *>(name);
+        if (!bar)
+            continue;
+        bar->setVisible(gRegistry->GetBool(name + QStringLiteral("Visible"), true));
+        if (gRegistry->GetBool(name + QStringLiteral("Float"), false))
+            bar->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
+    }
+    gRegistry->CloseKey();
+}
+
+void TfrmMain::SaveLayout()
+{
+    if (!gRegistry || !gRegistry->OpenKey(kMainKey, true))
+        return;
+    gRegistry->WriteInteger(QStringLiteral("WindowState"),
+                            isMaximized() ? 2 : isMinimized() ? 1 : 0);
+    gRegistry->WriteBool(QStringLiteral("StatusBar"), !statusBar()->isHidden());
+    gRegistry->WriteBool(QStringLiteral("PageTab"), FPageTab);
+    for (const auto &t : kToolBars) {
+        const QString name = QString::fromLatin1(t.Name);
+        if (QToolBar *bar = findChild<QToolBar *>(name)) {
+            gRegistry->WriteBool(name + QStringLiteral("Visible"), !bar->isHidden());
+            gRegistry->WriteBool(name + QStringLiteral("Float"), bar->isFloating());
+        }
+    }
+    gRegistry->CloseKey();
+}
+
+void TfrmMain::SetCommand(const QString &name, std::function<void()> handler)
+{
+    FCommands.insert(name, std::move(handler));
+}
+
+void TfrmMain::RunCommand(const QString &name)
+{
+    const auto it = FCommands.constFind(name);
+    if (it != FCommands.cend() && *it)
+        (*it)();
+}
+
+// --- Model windows ---
+
+TfrmERD *TfrmMain::GetActiveWindow() const
+{
+    QMdiSubWindow *w = FMdi->activeSubWindow();
+    if (!w)
+        w = FMdi->currentSubWindow();
+    return w ? qobject_cast<TfrmERD *>(w->widget()) : nullptr;
+}
+
+QList<TfrmERD *> TfrmMain::ModelWindows() const
+{
+    QList<TfrmERD *> out;
+    for (QMdiSubWindow *w : FMdi->subWindowList())
+        if (auto *erd = qobject_cast<TfrmERD *>(w->widget()))
+            out << erd;
+    return out;
+}
+
+TfrmERD *TfrmMain::AddModelWindow()
+{
+    // A new window opens maximised when the active one is, or when it is the first.
+    const bool maximized = !FMdi->currentSubWindow() || FMdi->currentSubWindow()->isMaximized();
+    auto *erd = new TfrmERD;
+    QMdiSubWindow *sub = FMdi->addSubWindow(erd);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    connect(erd, &TfrmERD::Activated, this, &TfrmMain::WindowActivated);
+    connect(erd, &TfrmERD::ModeChanged, this, &TfrmMain::ModeChanged);
+    connect(erd, &TfrmERD::ZoomChanged, this, &TfrmMain::ZoomChanged);
+    connect(erd, &TfrmERD::SaveRequested, this, [this](TfrmERD *w) { SaveWindow(w); });
+    connect(erd, &TfrmERD::ArrowRequested, this,
+            [this] { actDiagramExecute(FActions.value(QStringLiteral("actDiagramArrow"))); });
+    connect(erd, &TfrmERD::RestoreRequested, this, [this](const QString &path) { LoadDelFile(path, true); });
+    erd->setProperty("krMaximized", maximized);
+    QList<QAction *> menu;
+    for (const char *name : {"actEditOpen", "actDiagramArrow", "actDiagramAttribute", "", "actEditUndo",
+                             "actEditRedo", "", "actEditCut", "actEditCopy", "actEditPaste", "actEditDelete",
+                             "actEditDelPaste", "", "actModelNewModel", "actModelSubModel"})
+        menu << (*name ? FActions.value(QString::fromLatin1(name)) : nullptr);
+    erd->SetCanvasMenuActions(menu);
+    return erd;
+}
+
+static void ShowModelWindow(QMdiArea *mdi, TfrmERD *erd)
+{
+    QMdiSubWindow *sub = qobject_cast<QMdiSubWindow *>(erd->parentWidget());
+    if (erd->property("krMaximized").toBool())
+        sub->showMaximized();
+    else
+        sub->show();
+    mdi->setActiveSubWindow(sub);
+}
+
+TfrmERD *TfrmMain::NewModel()
+{
+    TfrmERD *erd = AddModelWindow();
+    TkrModel *doc = erd->Model();
+    doc->Instance()->DBOption.DBType = gOption.DatabaseType;
+    auto *page = new TkrModelView(doc);
+    page->SetCaption(QStringLiteral("メインモデル"));
+    erd->SetTreeAll();
+    ShowModelWindow(FMdi, erd);
+    erd->FormActivate();
+    doc->SetModified(false);
+    return erd;
+}
+
+TfrmERD *TfrmMain::LoadFile(const QString &fileName)
+{
+    const QString wanted = fileName.trimmed();
+    for (TfrmERD *w : ModelWindows())
+        if (SameTextAZ(w->Model()->FileName().trimmed(), wanted)) {
+            FMdi->setActiveSubWindow(qobject_cast<QMdiSubWindow *>(w->parentWidget()));
+            return nullptr;
+        }
+    TfrmERD *erd = AddModelWindow();
+    QWidget *sub = erd->parentWidget();
+    try {
+        ModelCounter().DelPasteFileName = fileName;
+        erd->Model()->LoadFromFile(fileName);
+        erd->SetTreeAll();
+    } catch (...) {
+        delete sub;
+        throw;
+    }
+    ShowModelWindow(FMdi, erd);
+    if (gOption.AjustZoom)
+        actZoomAjustExecute();
+    erd->FormActivate();
+    erd->Model()->SetModified(false);
+    AddRecentFile(gRecentFiles, fileName);
+    RefreshRecentMenu();
+    const QString warnings = erd->Model()->LoadWarningsText();
+    if (!warnings.isEmpty())
+        MsgBox(warnings, MB_OK | MB_ICONWARNING);
+    return erd;
+}
+
+void TfrmMain::CloseEmptyActiveWindow()
+{
+    TfrmERD *w = GetActiveWindow();
+    if (w && !w->Model()->Modified() && w->Model()->Instance()->Entities().Count() == 0)
+        delete w->parentWidget();
+}
+
+bool TfrmMain::SaveWindow(TfrmERD *window)
+{
+    TkrModel *doc = window->Model();
+    if (doc->ReadOnly()) {
+        MsgBox(QStringLiteral("読み取り専用のため上書き保存できません。別名で保存してください。"),
+               MB_OK | MB_ICONEXCLAMATION);
+        return SaveFile(window);
+    }
+    if (doc->FileName().isEmpty())
+        return SaveFile(window);
+    doc->SaveToFile(doc->FileName(), 20);
+    SaveModelHistory(doc->FileName(), [doc](const QString &path) {
+        QSaveFile f(path);
+        return f.open(QIODevice::WriteOnly) && f.write(doc->DocumentBytes(20)) >= 0 && f.commit();
+    });
+    return true;
+}
+
+bool TfrmMain::SaveFile(TfrmERD *window)
+{
+    int entry = 1;
+    const QString file = SaveDialog(&entry);
+    if (file.isEmpty())
+        return false;
+    const int version = SaveAsVersion(entry);
+    TkrModel *doc = window->Model();
+    // The model's own file is saved again with the chosen version (its lock
+    // is the model's own); another file in use is refused.
+    const bool ownFile = !doc->FileName().isEmpty() &&
+                         SameTextAZ(QFileInfo(file).absoluteFilePath(), QFileInfo(doc->FileName()).absoluteFilePath());
+    if (!ownFile && IsFileLocked(file)) {
+        MsgBox(QStringLiteral("そのファイルは他のユーザーが既に展開しています。"), MB_OK | MB_ICONEXCLAMATION);
+        return false;
+    }
+    doc->SaveToFile(file, version);
+    doc->SetReadOnly(false);
+    SaveModelHistory(file, [doc, version](const QString &path) {
+        QSaveFile f(path);
+        return f.open(QIODevice::WriteOnly) && f.write(doc->DocumentBytes(version)) >= 0 && f.commit();
+    });
+    window->SetCaption();
+    doc->SetModified(false);
+    AddRecentFile(gRecentFiles, file);
+    RefreshRecentMenu();
+    gOption.ERDFolder = FolderOf(file);
+    return true;
+}
+
+TfrmERD *TfrmMain::LoadDelFile(const QString &fileName, bool callBK)
+{
+    TfrmERD *old = GetActiveWindow();
+    if (!old)
+        return nullptr;
+    auto *oldSub = qobject_cast<QMdiSubWindow *>(old->parentWidget());
+    // A backup that is not there fails before the active model is touched.
+    if (!QFileInfo(fileName).isReadable())
+        throw EkrError(QStringLiteral("指定されたファイルが存在しないか、既に使用中です。"));
+    TkrModelCounter &counter = ModelCounter();
+    counter.FlgDelBK = true;
+    counter.DelPasteFileName = old->Model()->FileName();
+    counter.DelPasteModelID = old->Model()->ModelID();
+    // The new window loads first; the old one goes only when that worked,
+    // so a failing reload keeps the model the user had.
+    TfrmERD *erd = nullptr;
+    try {
+        erd = AddModelWindow();
+        // The reloaded model takes the file's lock over.
+        old->Model()->ReleaseFile();
+        erd->Model()->LoadFromDelFile(fileName);
+        erd->SetTreeAll();
+    } catch (...) {
+        counter.FlgDelBK = false;
+        if (erd)
+            delete erd->parentWidget();
+        FMdi->setActiveSubWindow(oldSub);
+        throw;
+    }
+    counter.FlgDelBK = false;
+    delete oldSub;
+    if (callBK)
+        QFile::remove(fileName);
+    ShowModelWindow(FMdi, erd);
+    erd->FormActivate();
+    erd->Model()->SetModified(true);
+    return erd;
+}
+
+void TfrmMain::OpenStartupFiles(const QStringList &files)
+{
+    for (const QString &f : files) {
+        // Options are left to the program; on this system a leading "/" is
+        // the root of a path, so only "-" marks an option.
+        if (f.startsWith(u'-'))
+            continue;
+        try {
+            LoadFile(f);
+        } catch (const EAbort &) {
+            return;
+        } catch (const std::exception &e) {
+            MsgBox(QString::fromUtf8(e.what()), MB_OK | MB_ICONERROR);
+            return;
+        }
+    }
+    if (FMdi->subWindowList().isEmpty())
+        NewModel();
+    actDiagramExecute();
+}
+
+void TfrmMain::RefreshRecentMenu()
+{
+    for (int i = 0; i < 10; ++i) {
+        FRecent[i]->setVisible(i < gRecentFiles.size());
+        FRecent[i]->setText(i < gRecentFiles.size() ? gRecentFiles[i] : QString());
+    }
+    FRecentSeparator->setVisible(!gRecentFiles.isEmpty());
+}
+
+// --- Activation and canvas events ---
+
+void TfrmMain::WindowActivated(TfrmERD *window)
+{
+    TkrModelView *page = window ? window->ActivePage() : nullptr;
+    if (!page) {
+        FZoom->setCurrentIndex(2);
+        FShowModel->setCurrentIndex(0);
+        UpdateActions();
+        return;
+    }
+    SelectZoomRow(page->Zoom());
+    FShowModel->setCurrentIndex(page->ModelType() == mtLogical ? 0 : 1);
+    actDiagramExecute();
+    UpdateActions();
+}
+
+void TfrmMain::SelectZoomRow(float zoom)
+{
+    const QString text = QStringLiteral("%1%").arg(qRound(double(zoom) * 100));
+    FZoom->setCurrentIndex(FZoom->findText(text));
+}
+
+void TfrmMain::ZoomChanged(float zoom)
+{
+    SelectZoomRow(zoom);
+}
+
+void TfrmMain::ModeChanged(TkrModelViewMode mode)
+{
+    for (const auto &t : kTools)
+        if (t.Mode == mode && mode != mmShapeConnect)
+            FActions.value(QString::fromLatin1(t.Name))->setChecked(true);
+}
+
+void TfrmMain::actDiagramExecute(QAction *sender)
+{
+    if (sender)
+        sender->setChecked(true);
+    TfrmERD *w = GetActiveWindow();
+    TkrModelViewWidget *canvas = w ? w->ActiveCanvas() : nullptr;
+    if (!canvas)
+        return;
+    QAction *ticked = FTools->checkedAction();
+    for (const auto &t : kTools)
+        if (ticked && ticked->objectName() == QLatin1String(t.Name))
+            canvas->SetMode(t.Mode);
+}
+
+void TfrmMain::cmbZoomSelect()
+{
+    TfrmERD *w = GetActiveWindow();
+    TkrModelViewWidget *canvas = w ? w->ActiveCanvas() : nullptr;
+    if (!canvas)
+        return;
+    bool ok = false;
+    int n = FZoom->currentText().section(u'%', 0, 0).toInt(&ok);
+    if (!ok)
+        n = 100;
+    canvas->Page()->SetZoom(float(n) / 100.0f);
+    canvas->setFocus();
+}
+
+void TfrmMain::actZoomUpExecute()
+{
+    if (FZoom->currentIndex() > 0) {
+        FZoom->setCurrentIndex(FZoom->currentIndex() - 1);
+        cmbZoomSelect();
+    }
+}
+
+void TfrmMain::actZoomDownExecute()
+{
+    int row = FZoom->currentIndex();
+    if (row < 0) {
+        // A zoom between the presets steps to the next one below it, never up.
+        TfrmERD *w = GetActiveWindow();
+        const TkrModelView *page = w ? w->ActivePage() : nullptr;
+        const double z = page ? double(page->Zoom()) * 100.0 : 100.0;
+        for (int i = 0; i < FZoom->count() && row < 0; ++i)
+            if (FZoom->itemText(i).section(u'%', 0, 0).toInt() < z)
+                row = i;
+        if (row < 0)
+            return;
+        FZoom->setCurrentIndex(row);
+        cmbZoomSelect();
+        return;
+    }
+    if (row < FZoom->count() - 1) {
+        FZoom->setCurrentIndex(row + 1);
+        cmbZoomSelect();
+    }
+}
+
+void TfrmMain::actZoomNormalExecute()
+{
+    if (FZoom->currentText() == u"100%")
+        return;
+    FZoom->setCurrentIndex(2);
+    cmbZoomSelect();
+}
+
+void TfrmMain::actZoomAjustExecute()
+{
+    TfrmERD *w = GetActiveWindow();
+    TkrModelViewWidget *canvas = w ? w->ActiveCanvas() : nullptr;
+    if (!canvas)
+        return;
+    const TkrModelView *page = canvas->Page();
+    const double W = canvas->ClientWidth(), H = canvas->ClientHeight();
+    double R = W, B = H;
+    auto take = [&](const TkrDrawObject *f) {
+        R = std::max(R, double(f->OrgRect().Right));
+        B = std::max(B, double(f->OrgRect().Bottom));
+    };
+    for (const TkrDrawObject *f : page->Shapes())
+        take(f);
+    for (const TkrDrawObject *f : page->RItems())
+        take(f);
+    for (const TkrDrawObject *f : page->LItems())
+        take(f);
+    const double z = (R > 0 && B > 0) ? 100.0 * std::min(W / R, H / B) : 100.0;
+    if (z >= 100.0) {
+        actZoomNormalExecute();
+        return;
+    }
+    canvas->SetViewLeft(0);
+    canvas->SetViewTop(0);
+    int row = FZoom->count() - 1;
+    for (int i = 0; i < FZoom->count(); ++i)
+        if (FZoom->itemText(i).section(u'%', 0, 0).toInt() < z) {
+            row = i;
+            break;
+        }
+    FZoom->setCurrentIndex(row);
+    cmbZoomSelect();
+}
+
+void TfrmMain::cmbShowModelSelect()
+{
+    TfrmERD *w = GetActiveWindow();
+    TkrModelView *page = w ? w->ActivePage() : nullptr;
+    if (!page)
+        return;
+    page->SetModelType(FShowModel->currentIndex() == 1 ? mtPhysical : mtLogical);
+}
+
+void TfrmMain::actChangeModelTypeExecute()
+{
+    FShowModel->setCurrentIndex(FShowModel->currentIndex() == 1 ? 0 : 1);
+    cmbShowModelSelect();
+}
+
+// --- Edit commands ---
+
+void TfrmMain::EditCommand(int command)
+{
+    QWidget *focus = QApplication::focusWidget();
+    if (!focus)
+        if (TfrmERD *w = GetActiveWindow())
+            focus = w->ActiveCanvas();
+    SendEditCommand(focus, TkrEditCommand(command));
+}
+
+// --- Update handlers ---
+
+bool TfrmMain::Enabled(TkrActionRule rule, TfrmERD *w) const
+{
+    const TkrModel *doc = w ? w->Model() : nullptr;
+    const TkrDatabaseType type = doc ? doc->Instance()->DBOption.DBType : gOption.DatabaseType;
+    const TkrModelView *page = w ? w->ActivePage() : nullptr;
+    const qsizetype selected = page ? page->Selection().Count() : 0;
+    switch (rule) {
+    case R::Always:
+        return true;
+    case R::Diagram:
+        return w;
+    case R::History:
+        return w && !doc->FileName().isEmpty();
+    case R::DBMapping:
+        return w && doc->Instance()->DBOption.DBMulti && type == dtSQLServer;
+    case R::OraSQL:
+        return w && (type == dtOracle || type == dtSQLServer || type == dtDB2);
+    case R::BufferPool:
+        return w && type == dtDB2;
+    case R::Select:
+    case R::Copy:
+    case R::CutDelete:
+        return selected >= 1;
+    case R::Select2:
+        return selected >= 2;
+    case R::Select3:
+        return selected >= 3;
+    case R::Undo:
+        return page && page->CanUndo();
+    case R::Redo:
+        return page && page->CanRedo();
+    case R::Paste:
+    case R::SelectAll:
+        return w;
+    case R::DelPaste:
+        return w && gOption.DelBackMode && QFile::exists(doc->DelFileName());
+    case R::Logoff:
+        return false;
+    }
+    return false;
+}
+
+void TfrmMain::UpdateActions()
+{
+    TfrmERD *w = GetActiveWindow();
+    for (auto it = FActions.cbegin(); it != FActions.cend(); ++it) {
+        QAction *a = it.value();
+        // Commands without a handler wait for their window.
+        if (!FCommands.contains(it.key())) {
+            a->setEnabled(false);
+            continue;
+        }
+        a->setEnabled(Enabled(FRules.value(a), w));
+    }
+    // The edit commands follow a focused text editor where there is one.
+    if (auto *focus = QApplication::focusWidget(); focus && !qobject_cast<TkrModelViewWidget *>(focus)) {
+        const QVariant ro = focus->property("readOnly");
+        const bool readOnly = ro.isValid() && ro.toBool();
+        const bool hasSel = focus->property("selectedText").toString().size() > 0 ||
+                            focus->property("hasSelectedText").toBool();
+        if (focus->inherits("QLineEdit") || focus->inherits("QPlainTextEdit") || focus->inherits("QTextEdit")) {
+            FActions.value(QStringLiteral("actEditCopy"))->setEnabled(hasSel);
+            FActions.value(QStringLiteral("actEditCut"))->setEnabled(hasSel && !readOnly);
+            FActions.value(QStringLiteral("actEditDelete"))->setEnabled(hasSel && !readOnly);
+            FActions.value(QStringLiteral("actEditPaste"))->setEnabled(!readOnly);
+            FActions.value(QStringLiteral("actEditSelectAll"))->setEnabled(true);
+        }
+    }
+    // The tablespace command speaks of file groups for SQL Server.
+    QAction *tbs = FActions.value(QStringLiteral("actModelTBS"));
+    const bool sqlServer = w && w->Model()->Instance()->DBOption.DBType == dtSQLServer;
+    tbs->setText(sqlServer ? QStringLiteral("ファイルグループリスト(&S)") : QStringLiteral("表領域リスト(&S)"));
+    tbs->setToolTip(sqlServer ? QStringLiteral("ファイルグループリスト") : QStringLiteral("表領域リスト"));
+    tbs->setStatusTip(sqlServer ? QStringLiteral("ファイルグループの一覧画面を表示します。")
+                                : QStringLiteral("表領域の一覧画面を表示します。"));
+}
+
+// --- Drops and shutdown ---
+
+void TfrmMain::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void TfrmMain::dropEvent(QDropEvent *event)
+{
+    const QList<QUrl> urls = event->mimeData()->urls();
+    event->acceptProposedAction();
+    OpenDroppedFiles(urls);
+}
+
+void TfrmMain::OpenDroppedFiles(const QList<QUrl> &urls)
+{
+    for (const QUrl &u : urls) {
+        if (!u.isLocalFile())
+            continue;
+        try {
+            CloseEmptyActiveWindow();
+            LoadFile(u.toLocalFile());
+        } catch (const EAbort &) {
+        } catch (const std::exception &e) {
+            MsgBox(QString::fromUtf8(e.what()), MB_OK | MB_ICONERROR);
+        }
+    }
+    actDiagramExecute();
+}
+
+QString TfrmMain::DeleteBackupFolder()
+{
+    // The folder TkrModel::DelFileName writes to: this instance's own, so
+    // the sweep never takes the backups of another running instance.
+    const QString base = gOption.TempFolder.isEmpty() ? QDir::tempPath() : gOption.TempFolder;
+    return QDir(base).filePath(QStringLiteral("delbk-%1").arg(QCoreApplication::applicationPid()));
+}
+
+void TfrmMain::SweepDeleteBackups()
+{
+    QDir dir(DeleteBackupFolder());
+    if (!dir.exists())
+        return;
+    for (const QFileInfo &fi : dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System))
+        if (fi.fileName().startsWith(QStringLiteral("delbk_"))) // case matters
+            QFile::remove(fi.absoluteFilePath());
+    dir.rmdir(dir.absolutePath()); // only when nothing else is left
 }
 
 // A settings store that cannot be written would lose every change of this
 // session without a word: the user hears of it once, before the program goes.
 void TfrmMain::FormClose()
 {
+    SweepDeleteBackups();
     bool stored = true;
+    try {
+        SaveLayout();
+    } catch (...) {
+    }
     try {
         stored = SaveOptions();
     } catch (...) {
@@ -60,6 +1140,12 @@ void TfrmMain::FormClose()
 
 void TfrmMain::closeEvent(QCloseEvent *event)
 {
+    // Each modified model asks before the program goes; a Cancel keeps it.
+    for (QMdiSubWindow *w : FMdi->subWindowList())
+        if (!w->close()) {
+            event->ignore();
+            return;
+        }
     FormClose();
     event->accept();
 }

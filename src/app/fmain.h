@@ -1,5 +1,53 @@
 #pragma once
+#include <QHash>
 #include <QMainWindow>
+#include <QUrl>
+
+#include <functional>
+
+#include "diagram/modelview.h"
+
+class QAction;
+class QActionGroup;
+class QComboBox;
+class QMdiArea;
+class QMenu;
+class TfrmERD;
+
+// What the update handlers of an action ask before enabling it.
+enum class TkrActionRule {
+    Always,       // no update handler
+    Diagram,      // a model window is active
+    History,      // ... and its model has a file name
+    DBMapping,    // ... and targets SQL Server with several databases
+    OraSQL,       // ... and targets Oracle, SQL Server or DB2
+    BufferPool,   // ... and targets DB2
+    Select,       // ... and its canvas has a selected figure
+    Select2,      // ... two of them
+    Select3,      // ... three of them
+    Undo,
+    Redo,
+    CutDelete,
+    Copy,
+    Paste,
+    SelectAll,
+    DelPaste,
+    Logoff,       // a catalogue connection is open
+};
+
+// One command of the main window: its name, caption, shortcut, hint
+// ("short|long"), the menu it stands in and its enable rule. Commands whose
+// windows come later have no handler yet: they stay disabled until one is
+// installed with SetCommand.
+struct TkrActionDef
+{
+    const char *Name;
+    const char16_t *Caption;
+    const char *Shortcut;
+    const char16_t *Hint;
+    TkrActionRule Rule;
+};
+extern const QList<TkrActionDef> kMainActions;
 
 // The program's main window: the MDI frame that holds the model windows.
 class TfrmMain : public QMainWindow
@@ -9,13 +57,100 @@ public:
     explicit TfrmMain(QWidget *parent = nullptr);
     ~TfrmMain() override;
 
+    // File dialogs go through these, so tests can answer them. The save
+    // dialog also returns the file type entry (1-based) the user chose.
+    static std::function<QString()> OpenDialog;
+    static std::function<QString(int *entry)> SaveDialog;
+
+    QMdiArea *MdiArea() const { return FMdi; }
+    QAction *Action(const QString &name) const { return FActions.value(name); }
+    QComboBox *ZoomBox() const { return FZoom; }
+    QComboBox *ShowModelBox() const { return FShowModel; }
+    // The window state the layout asks for at start-up (0, 1 or 2).
+    int StoredWindowState() const { return FWindowState; }
+    // The model window of the active MDI child; null for none.
+    TfrmERD *GetActiveWindow() const;
+    QList<TfrmERD *> ModelWindows() const;
+
+    // Installs the handler of a command; the command is enabled by its rule from then on.
+    void SetCommand(const QString &name, std::function<void()> handler);
+    // Runs the update handlers now (the idle timer also runs them).
+    void UpdateActions();
+
+    // --- Files ---
+    TfrmERD *NewModel();
+    // Opens a file in a new model window; null when a window of that file
+    // was already open (it comes to the front). Load errors go on to the caller.
+    TfrmERD *LoadFile(const QString &fileName);
+    // Save As for a window; true when written.
+    bool SaveFile(TfrmERD *window);
+    // Plain save of a window (read-only and new models go to Save As).
+    bool SaveWindow(TfrmERD *window);
+    // Replaces the active model window by the model of a delete backup.
+    TfrmERD *LoadDelFile(const QString &fileName, bool callBK);
+    // The files named on the command line; a new model when there are none.
+    // A file that fails stops the rest.
+    void OpenStartupFiles(const QStringList &files);
+    void RefreshRecentMenu();
+    // This instance's delete-backup folder, emptied of its backups at shutdown.
+    static QString DeleteBackupFolder();
+    void SweepDeleteBackups();
+    // Local files dropped on the window open as models; a failing one shows
+    // its message and the others still open.
+    void OpenDroppedFiles(const QList<QUrl> &urls);
+
+    // The version each Save As file type writes, by 1-based entry.
+    static int SaveAsVersion(int entry);
+    static QString SaveAsFilter();
+
+    // --- Diagram tools ---
+    // Pushes the ticked tool onto the active canvas.
+    void actDiagramExecute(QAction *sender = nullptr);
+    void cmbZoomSelect();
+    void actZoomUpExecute();
+    void actZoomDownExecute();
+    void actZoomNormalExecute();
+    void actZoomAjustExecute();
+    void cmbShowModelSelect();
+    void actChangeModelTypeExecute();
+
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
 
 private:
     void FormCreate();
     void FormClose();
+    void CreateActions();
+    void CreateMenus();
+    void CreateToolBars();
+    // The frame's layout under "GUI\MAIN": window state, status bar, page
+    // tabs and each tool bar's visibility and floating state.
+    void LoadLayout();
+    void SaveLayout();
+    QAction *AddAction(const TkrActionDef &def);
+    TfrmERD *AddModelWindow();
+    void WindowActivated(TfrmERD *window);
+    void ModeChanged(TkrModelViewMode mode);
+    void ZoomChanged(float zoom);
+    void SelectZoomRow(float zoom);
+    bool Enabled(TkrActionRule rule, TfrmERD *window) const;
+    void CloseEmptyActiveWindow();
+    void EditCommand(int command);
+    void RunCommand(const QString &name);
 
+    QMdiArea *FMdi = nullptr;
+    QHash<QString, QAction *> FActions;
+    QHash<QString, std::function<void()>> FCommands;
+    QHash<QAction *, TkrActionRule> FRules;
+    QActionGroup *FTools = nullptr;
+    QAction *FRecent[10] = {};
+    QAction *FRecentSeparator = nullptr;
+    QComboBox *FZoom = nullptr;
+    QComboBox *FShowModel = nullptr;
+    int FWindowState = 2; // as stored: 0 normal, 1 minimised, 2 maximised
+    bool FPageTab = true;
     bool m_settingsErrorShown = false;
 };
 

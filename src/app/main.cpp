@@ -4,6 +4,8 @@
 #include "platform/msgbox.h"
 #include "platform/msgbox_gui.h"
 
+#include <QTimer>
+
 int main(int argc, char **argv)
 {
     TkrApplication app(argc, argv);
@@ -15,7 +17,15 @@ int main(int argc, char **argv)
     int result = 0;
     {
         TfrmMain mainWindow;
-        mainWindow.showMaximized();
+        if (mainWindow.StoredWindowState() == 2)
+            mainWindow.showMaximized();
+        else if (mainWindow.StoredWindowState() == 1)
+            mainWindow.showMinimized();
+        else
+            mainWindow.show();
+        // The files named on the command line open once the window shows.
+        const QStringList files = QCoreApplication::arguments().mid(1);
+        QTimer::singleShot(0, &mainWindow, [&mainWindow, files] { mainWindow.OpenStartupFiles(files); });
         result = app.exec();
     }
     DoneCommonServices();

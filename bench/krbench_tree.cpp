@@ -1,0 +1,32 @@
+#include "krbench_tree.h"
+
+#include <QElapsedTimer>
+
+#include <cstdio>
+
+#include "app/objecttree.h"
+#include "common/kroption.h"
+#include "diagram/model.h"
+
+int RunTreeJob(const QString &file, const QString &text)
+{
+    TkrModel doc;
+    doc.LoadFromFile(file);
+    gOption.ShowAttr = true;
+    TkrObjectTree tree;
+    tree.SetDocument(&doc);
+    tree.Branches().AllModel = true;
+    QElapsedTimer t;
+    t.start();
+    tree.SetTreeAll();
+    std::printf("job=tree seconds=%.3f items=%lld\n", t.nsecsElapsed() / 1e9,
+                static_cast<long long>(tree.NodeCount()));
+    if (!text.isEmpty()) {
+        tree.SetFilterText(text);
+        t.restart();
+        tree.SetTreeAll();
+        std::printf("job=tree-filter seconds=%.3f items=%lld\n", t.nsecsElapsed() / 1e9,
+                    static_cast<long long>(tree.NodeCount()));
+    }
+    return 0;
+}

@@ -1,0 +1,152 @@
+#pragma once
+// The model window: one open model, its object tree on the left and a tab
+// per page holding the canvas on the right. It owns the document.
+
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+#include "app/objecttree.h"
+#include "app/reportmenu.h"
+#include "diagram/model.h"
+
+class QAction;
+class QComboBox;
+class QMenu;
+class QSplitter;
+class QTabWidget;
+class QToolButton;
+class QTreeView;
+class TkrModelViewWidget;
+
+class TfrmERD : public QWidget, public TkrModelWindow
+{
+    Q_OBJECT
+
+public:
+    // A new window with an empty document (no page yet): the caller adds the
+    // main page or loads a file, then calls SetTreeAll and FormActivate.
+    explicit TfrmERD(QWidget *parent = nullptr);
+    ~TfrmERD() override;
+
+    TkrModel *Model() const { return FModel.get(); }
+    TkrObjectTree *Tree() const { return FTree; }
+    QTreeView *TreeView() const { return FTreeView; }
+    QTabWidget *Pages() const { return FPages; }
+    QComboBox *FindBox() const { return FFind; }
+    // The canvas of a page; null when the page has no tab.
+    TkrModelViewWidget *Canvas(const TkrModelView *page) const;
+    TkrModelViewWidget *ActiveCanvas() const;
+
+    // The caption from the file name and the active page; also the title
+    // message boxes use.
+    void SetCaption();
+    QString CaptionText() const;
+    // Activation: caption, the page branch of the tree; the main window
+    // follows through Activated.
+    void FormActivate();
+    void SetTreeAll() { FTree->SetTreeAll(); }
+    // The close question of a modified model; false keeps the window.
+    bool FormCloseQuery();
+    // Backup removed, lock released, title reset.
+    void FormClose();
+
+    // The search of the tree panel: history, then a full rebuild with the filter.
+    void btnFindClick();
+    void cmbFindDropDown();
+    void btnShowTreeClick(TkrTreeNodeKind branch, bool down);
+
+    // Copies the selected entity and view boxes of the active page to the
+    // page captioned caption ("既存のサブモデルへの追加"): only objects the
+    // target does not show yet, with their links; the target becomes active.
+    void mnuAddModelClick(const QString &caption);
+    // Whether the add command is offered: the selection holds a box of an
+    // entity or a view.
+    bool CanAddToModel() const;
+    // The canvas menu: the main window's commands it shows (null: a
+    // separator), then the add-to-page sub-menu. The caller owns the menu.
+    void SetCanvasMenuActions(const QList<QAction *> &actions) { FCanvasActions = actions; }
+    QMenu *BuildCanvasMenu();
+    // The tree's menu for its selected node.
+    QMenu *BuildTreeMenu();
+    // The tab strip's menu for the tab at pos (tab bar coordinates): that
+    // tab's page becomes active; beside the tabs the active page stays.
+    QMenu *BuildTabMenu(const QPoint &pos);
+    // サブモデルの削除 on the active page; the main page is refused.
+    void mnuSubModelDeleteExecute();
+
+    // Report definitions of the report folder, read again (GetPrintMenu);
+    // both report menus show them.
+    void GetPrintMenu();
+    QStringList ReportCaptions() const { return FReports; }
+    void mnuReportClick(const QString &report, GTSelectedMenu menu);
+    // The report window and the tree's editor commands (新規作成, 開く,
+    // 一覧表示, 削除, ドメイングループの作成) come with their windows: until a
+    // handler is installed their items are disabled.
+    static std::function<void(TfrmERD *, const QString &, const GTSelectedObjectList &)> ReportExec;
+    static std::function<void(TfrmERD *, const QString &item, TkrObjectNode *node)> TreeCommand;
+    // The editor of a figure (entity, view, relationship, subtype, shape,
+    // line style); false when it has none for that figure.
+    static std::function<bool(TfrmERD *, TkrModelView *, TkrDrawObject *)> FigureEditor;
+    // A double click on a figure: its editor, then the arrow tool again.
+    void ModelChildDblClick(TkrModelView *page, TkrDrawObject *figure);
+    // コピーの作成 on a domain node.
+    void mnuTreeCopyClick();
+    void mnuTreeRefreshClick();
+    // 削除 on the selected node (also the Delete key): asks, writes the
+    // delete backup, then removes the object. An index a relationship uses
+    // is refused and the primary key is emptied rather than freed.
+    void mnuTreeDeleteClick();
+    TkrObjectNode *SelectedNode() const;
+    // The tree's selection moved to node: a page node activates its page, an
+    // entity or view node selects its box (on the active page, or the page
+    // of a box node) and scrolls it into view.
+    void lstERDTreeChange(TkrObjectNode *node);
+
+    // Layout under "GUI\ERD".
+    void GetPosition();
+    void SetPosition();
+
+    // --- TkrModelWindow ---
+    void PageAdded(TkrModelView *page) override;
+    void PageRemoving(TkrModelView *page) override;
+    TkrModelView *ActivePage() const override;
+    void SetActivePage(TkrModelView *page) override;
+    int PageIndex(const TkrModelView *page) const override;
+    void SetTabVisible(bool value) override;
+    void TreeBeginUpdate() override { FTree->BeginUpdate(); }
+    void TreeEndUpdate() override { FTree->EndUpdate(); }
+
+Q_SIGNALS:
+    void Activated(TfrmERD *window);
+    void ModeChanged(TkrModelViewMode mode);
+    void ZoomChanged(float zoom);
+    void RestoreRequested(const QString &path);
+    // The close question was answered Yes: the main window saves this model.
+    void SaveRequested(TfrmERD *window);
+    // A page went: the main window selects the arrow tool.
+    void ArrowRequested();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void ApplyExpanded();
+    QToolButton *BranchButton(const char *name, const QString &hint, TkrTreeNodeKind branch, bool down);
+
+    // Declared first so it goes last: the canvases and the tree let go of
+    // the pages before the document frees them.
+    std::unique_ptr<TkrModel> FModel;
+    TkrObjectTree *FTree = nullptr; // child QObject
+    QSplitter *FSplit = nullptr;
+    QWidget *FTreePanel = nullptr;
+    QTreeView *FTreeView = nullptr;
+    QComboBox *FFind = nullptr;
+    QTabWidget *FPages = nullptr;
+    QToolButton *FBranchButtons[7] = {};
+    QList<QAction *> FCanvasActions; // not owned
+    QStringList FReports;
+    bool FClosed = false;
+};

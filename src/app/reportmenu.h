@@ -1,0 +1,32 @@
+#pragma once
+// The report menus of the model window: the report definitions found in the
+// report folder, and what the object tree hands the report window.
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+struct TkrObjectNode;
+
+// One caption per "REPORT" element of each readable definition file
+// ("*.rpd", lower case) whose root is "ERD" of version 20 or less, in the
+// order the folder lists them; files that fail give nothing, silently.
+QStringList ReportMenuCaptions(const QString &folder);
+
+// Which menu started a report.
+enum GTSelectedMenu { LeftTree = 0, RigthModel = 1 };
+
+// An object the report window preselects.
+struct GTSelectedObjectInf
+{
+    GTSelectedMenu wSelMenu = LeftTree;
+    int iImegeIndex = 0;
+    QString sSchema;
+    QString sPhysicalName;
+    QString sName;
+};
+using GTSelectedObjectList = QList<GTSelectedObjectInf>;
+
+// The record for the selected tree node; empty for folders, figures,
+// attributes, indexes, groups and mappings.
+GTSelectedObjectList TreeReportSelection(const TkrObjectNode *node, GTSelectedMenu menu);

@@ -1,0 +1,79 @@
+#pragma once
+// A shown main window for the window tests, with the file dialogs answered
+// by the test and every message box recorded.
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+#include "app/ferd.h"
+#include "app/fmain.h"
+#include "common/krenv.h"
+#include "common/kroption.h"
+#include "support/msgboxrecorder.h"
+
+namespace krtest {
+
+using namespace Qt::StringLiterals;
+
+inline QString Fixture(const QString &name)
+{
+    return qEnvironmentVariable("KR_TEST_FIXTURES") + u"/models/"_s + name;
+}
+
+class MainWindowFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        InitCommonServices();
+        gRecentFiles.clear();
+        gOption.TempFolder = dir.path() + u"/temp/"_s;
+        gOption.HistoryRec = false;
+        gOption.AjustZoom = false;
+        savedOpen = TfrmMain::OpenDialog;
+        savedSave = TfrmMain::SaveDialog;
+        TfrmMain::SaveDialog = [this](int *entry) {
+            *entry = saveEntry;
+            return saveName;
+        };
+        TfrmMain::OpenDialog = [this] { return openName; };
+        main = std::make_unique<TfrmMain>();
+        main->resize(1280, 860);
+        main->show();
+    }
+    void TearDown() override
+    {
+        // Every model closes without a question.
+        for (TfrmERD *w : main->ModelWindows())
+            w->Model()->SetModified(false);
+        main.reset();
+        TfrmMain::OpenDialog = savedOpen;
+        TfrmMain::SaveDialog = savedSave;
+        DoneCommonServices();
+    }
+
+    QString Copy(const QString &fixture, const QString &as)
+    {
+        const QString to = dir.path() + u'/' + as;
+        QFile::remove(to);
+        EXPECT_TRUE(QFile::copy(Fixture(fixture), to));
+        QFile(to).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        return to;
+    }
+
+    QTemporaryDir dir;
+    krtest::MsgBoxRecorder boxes;
+    std::unique_ptr<TfrmMain> main;
+    std::function<QString()> savedOpen;
+    std::function<QString(int *)> savedSave;
+    QString saveName, openName;
+    int saveEntry = 1;
+};
+
+
+} // namespace krtest

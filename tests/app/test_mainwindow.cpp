@@ -1,0 +1,818 @@
+// The main window with model windows, as a user drives it: the command
+// table, the enable rules, new/open/save/Save As with the version table,
+// recent files, dropped files, the start-up files and the tree of the window.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeView>
+
+#include "app/ferd.h"
+#include "app/findhistory.h"
+#include "model/domain.h"
+#include "model/index.h"
+#include "model/reltestutil.h"
+#include "diagram/model.h"
+#include "diagram/entitybox.h"
+#include <QLineEdit>
+#include <QMenu>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QToolButton>
+#include "app/fmain.h"
+#include "common/krenv.h"
+#include "common/kroption.h"
+#include "diagram/modelviewwidget.h"
+#include "model/entity.h"
+#include "model/modelinstance.h"
+#include "support/msgboxrecorder.h"
+#include "support/testenv.h"
+#include "apptestutil.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QByteArray Read(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QByteArray VersionOf(const QString &path)
+{
+    const QByteArray bytes = Read(path);
+    const qsizetype at = bytes.indexOf("ERD-VERSION=\"");
+    if (at < 0)
+        return {};
+    const qsizetype from = at + 13;
+    return bytes.mid(from, bytes.indexOf('"', from) - from);
+}
+
+using MainWindowScenario = krtest::MainWindowFixture;
+
+// Commands this window does not carry out itself yet: present, captioned,
+// with their shortcut, and disabled.
+const QStringList kWaiting = {
+    u"actScriptReverse"_s, u"actExcelReverse"_s,  u"actHistory"_s,      u"actFilePrint"_s,
+    u"actFilePreview"_s,   u"actReportOutput"_s,  u"actEditOpen"_s,     u"actEditCopyImage"_s,
+    u"actModelEntity"_s,   u"actModelView"_s,     u"actModelAttr"_s,    u"actModelIndex"_s,
+    u"actModelStored"_s,   u"actModelRelation"_s, u"actModelDomain"_s,  u"actModelDefault"_s,
+    u"actModelRule"_s,     u"actModelCode"_s,     u"actModelDBMapping"_s, u"actModelTBS"_s,
+    u"actModelBufferPool"_s, u"actModelSubModel"_s, u"actModelNewModel"_s, u"actModelProperty"_s,
+    u"actDBForward"_s,     u"actDBReverse"_s,     u"actDBComp"_s,       u"actInsertOutPut"_s,
+    u"actDataMigrate"_s,   u"actDBLogon"_s,       u"actDBLogoff"_s,     u"actToolRename"_s,
+    u"actDataMap"_s,       u"actDefaultDateMap"_s, u"actToolDBSize"_s,  u"actTypeTable"_s,
+    u"actDateTable"_s,     u"actNameTable"_s,     u"actBaseStyle"_s,    u"actToolZEVComp"_s,
+    u"actReport"_s,        u"actModelValidation"_s, u"actOption"_s,     u"actEditorOption"_s,
+    u"actHelpContents"_s,  u"actAbort"_s,
+};
+
+TEST_F(MainWindowScenario, EveryCommandHasItsCaptionShortcutAndHint)
+{
+    struct Case
+    {
+        const char *name;
+        QString caption, shortcut, tip, status;
+    } cases[] = {
+        {"actFileNew", u"新規作成(&N)..."_s, u"Ctrl+N"_s, u"新規作成"_s, u"モデルを新たに作成します。"_s},
+        {"actFileOpen", u"開く(&O)..."_s, u"Ctrl+O"_s, u"開く"_s, u"既存のモデルを開きます。"_s},
+        {"actFileSave", u"上書き保存(&S)"_s, u"Ctrl+S"_s, u"上書き保存"_s, u"現在編集中のモデルを保存します。"_s},
+        {"actFileSaveAs", u"名前を付けて保存(&A)..."_s, u""_s, u"名前を付けて保存"_s,
+         u"現在編集中のモデルを名前を付けて保存します。"_s},
+        {"actFilePrint", u"印刷(&P)..."_s, u"Ctrl+P"_s, u"印刷"_s, u"現在のモデルを印刷します。"_s},
+        {"actEditUndo", u"元に戻す(&U)"_s, u"Ctrl+Z"_s, u"元に戻す"_s, u"元に戻す"_s},
+        {"actEditRedo", u"やり直し(&R)"_s, u"Ctrl+Y"_s, u"やり直し"_s, u"やり直し"_s},
+        {"actEditCut", u"切り取り(&T)"_s, u"Ctrl+X"_s, u"切り取り"_s, u"切り取り"_s},
+        {"actEditCopy", u"コピー(&C)"_s, u"Ctrl+C"_s, u"コピー"_s, u"コピー"_s},
+        {"actEditPaste", u"貼り付け(&P)"_s, u"Ctrl+V"_s, u"貼り付け"_s, u"貼り付け"_s},
+        {"actEditDelete", u"削除(&D)"_s, u""_s, u"削除"_s, u"削除"_s},
+        {"actEditDelPaste", u"削除前に戻る(&T)"_s, u"Ctrl+T"_s, u"削除前に戻る"_s, u"削除前に戻る"_s},
+        {"actEditSelectAll", u"全て選択(&A)"_s, u"Ctrl+A"_s, u"全て選択"_s, u"全て選択"_s},
+        {"actModelTBS", u"表領域リスト(&S)"_s, u""_s, u"表領域リスト"_s, u"表領域の一覧画面を表示します。"_s},
+        {"actDataMigrate", u"actDataMigrate"_s, u""_s, u""_s, u""_s},
+        {"actWindowTileH", u"上下に並べて表示(&H)"_s, u""_s, u"上下に並べる"_s, u"ウィンドウを垂直方向に並べます。"_s},
+        {"actDiagramRelationI", u"依存型リレーションシップ(&I)"_s, u""_s, u"依存型リレーションシップ"_s,
+         u"依存型リレーションシップを作成します。"_s},
+        {"actZoomNormal", u"等倍(&N)"_s, u""_s, u"等倍"_s, u"モデルの拡大率を100%にします。"_s},
+        {"actChangeModelType", u"論理モデル／ 物理モデルの切り替え"_s, u"Ctrl+M"_s, u""_s, u""_s},
+    };
+    for (const Case &c : cases) {
+        QAction *a = main->Action(QString::fromLatin1(c.name));
+        ASSERT_TRUE(a) << c.name;
+        EXPECT_EQ(a->text(), c.caption) << c.name;
+        EXPECT_EQ(a->shortcut().toString(), c.shortcut) << c.name;
+        if (!c.tip.isEmpty())
+            EXPECT_EQ(a->toolTip(), c.tip) << c.name;
+        EXPECT_EQ(a->statusTip(), c.status) << c.name;
+    }
+    // Every action of the table exists once, named as in the table.
+    for (const TkrActionDef &d : kMainActions)
+        EXPECT_EQ(main->findChildren<QAction *>(QString::fromLatin1(d.Name)).size(), 1) << d.Name;
+
+    QStringList titles;
+    for (QAction *m : main->menuBar()->actions())
+        titles << m->text();
+    EXPECT_EQ(titles, (QStringList{u"ファイル(&F)"_s, u"編集(&E)"_s, u"表示(&V)"_s, u"挿入(&I)"_s, u"モデル(&M)"_s,
+                                   u"データベース(&D)"_s, u"ツール(&T)"_s, u"ウィンドウ(&W)"_s, u"ヘルプ(&H)"_s,
+                                   u"新機能(&N)"_s, u"ERミラ(&U)"_s}));
+}
+
+TEST_F(MainWindowScenario, EnableRulesFollowTheActiveModel)
+{
+    main->UpdateActions();
+    // No model window: the model's commands are off, File > New and Open on.
+    for (const char *name : {"actFileSave", "actFileSaveAs", "actZoomUp", "actDiagramEntity", "actWindowClose",
+                             "actEditPaste", "actEditSelectAll"})
+        EXPECT_FALSE(main->Action(QString::fromLatin1(name))->isEnabled()) << name;
+    for (const char *name : {"actFileNew", "actFileOpen", "actFileExit"})
+        EXPECT_TRUE(main->Action(QString::fromLatin1(name))->isEnabled()) << name;
+
+    TfrmERD *w = main->NewModel();
+    main->UpdateActions();
+    for (const char *name : {"actFileSave", "actFileSaveAs", "actZoomUp", "actDiagramEntity", "actWindowClose",
+                             "actEditPaste", "actEditSelectAll"})
+        EXPECT_TRUE(main->Action(QString::fromLatin1(name))->isEnabled()) << name;
+    for (const char *name : {"actEditCut", "actEditCopy", "actEditDelete", "actEditUndo", "actEditDelPaste"})
+        EXPECT_FALSE(main->Action(QString::fromLatin1(name))->isEnabled()) << name << " without a selection";
+    for (const QString &name : kWaiting)
+        EXPECT_FALSE(main->Action(name)->isEnabled()) << name.toStdString() << " waits for its window";
+
+    // The tablespace wording follows the target type.
+    struct Case
+    {
+        TkrDatabaseType type;
+        QString caption;
+    } cases[] = {{dtSQLServer, u"ファイルグループリスト(&S)"_s}, {dtOracle, u"表領域リスト(&S)"_s},
+                 {dtPostgreSQL, u"表領域リスト(&S)"_s}};
+    for (const Case &c : cases) {
+        w->Model()->Instance()->DBOption.DBType = c.type;
+        main->UpdateActions();
+        EXPECT_EQ(main->Action(u"actModelTBS"_s)->text(), c.caption);
+    }
+    // A handler installed later enables a waiting command by its rule.
+    bool ran = false;
+    main->SetCommand(u"actModelBufferPool"_s, [&] { ran = true; });
+    w->Model()->Instance()->DBOption.DBType = dtOracle;
+    main->UpdateActions();
+    EXPECT_FALSE(main->Action(u"actModelBufferPool"_s)->isEnabled());
+    w->Model()->Instance()->DBOption.DBType = dtDB2;
+    main->UpdateActions();
+    EXPECT_TRUE(main->Action(u"actModelBufferPool"_s)->isEnabled());
+    main->Action(u"actModelBufferPool"_s)->trigger();
+    EXPECT_TRUE(ran);
+}
+
+TEST_F(MainWindowScenario, NewModelShowsCaptionTreeAndCanvas)
+{
+    TfrmERD *w = main->NewModel();
+    EXPECT_EQ(w->CaptionText(), u"(無題) - メインモデル"_s);
+    EXPECT_EQ(w->Pages()->count(), 1);
+    ASSERT_TRUE(w->ActiveCanvas());
+    EXPECT_EQ(w->TreeView()->model()->rowCount(), 5);
+    EXPECT_EQ(w->TreeView()->model()->index(0, 0).data().toString(), u"ディクショナリ"_s);
+    EXPECT_TRUE(w->TreeView()->isExpanded(w->TreeView()->model()->index(0, 0)));
+    EXPECT_FALSE(w->Model()->Modified());
+    EXPECT_EQ(main->ZoomBox()->currentText(), u"100%"_s);
+}
+
+TEST_F(MainWindowScenario, SaveAsWritesTheVersionOfItsEntryAndPlainSaveTheCurrentOne)
+{
+    struct Case
+    {
+        int entry;
+        QByteArray version;
+    } cases[] = {{1, "20"}, {2, "20"}, {3, "1"}, {10, "8"}, {11, "9"}, {12, "18"}};
+    TfrmERD *w = main->NewModel();
+    int n = 0;
+    for (const Case &c : cases) {
+        saveName = dir.path() + u"/v%1.zev"_s.arg(++n);
+        saveEntry = c.entry;
+        ASSERT_TRUE(main->SaveFile(w));
+        EXPECT_EQ(VersionOf(saveName), c.version) << c.entry;
+        main->SaveWindow(w);
+        EXPECT_EQ(VersionOf(saveName), QByteArray("20")) << "plain save after entry " << c.entry;
+    }
+    EXPECT_EQ(w->CaptionText(), u"v6.zev - メインモデル"_s);
+    EXPECT_EQ(gRecentFiles.first(), saveName);
+    EXPECT_EQ(TfrmMain::SaveAsVersion(0), 20);
+    EXPECT_EQ(TfrmMain::SaveAsFilter().count(u'|'), 23);
+}
+
+TEST_F(MainWindowScenario, SaveAsOntoItsOwnFileWritesTheChosenVersionAndAFileInUseIsRefused)
+{
+    TfrmERD *w = main->NewModel();
+    saveName = dir.path() + u"/own.zev"_s;
+    ASSERT_TRUE(main->SaveFile(w));
+    w->Model()->SetModified(true);
+    saveEntry = 10;
+    EXPECT_TRUE(main->SaveFile(w));
+    EXPECT_EQ(VersionOf(saveName), QByteArray("8"));
+    EXPECT_FALSE(w->Model()->Modified());
+    EXPECT_TRUE(boxes.seen.isEmpty());
+
+    // The file of another open model is in use: refused, nothing written.
+    TfrmERD *other = main->NewModel();
+    other->Model()->SetModified(true);
+    saveEntry = 1;
+    const QByteArray before = Read(saveName);
+    EXPECT_FALSE(main->SaveFile(other));
+    ASSERT_FALSE(boxes.seen.isEmpty());
+    EXPECT_EQ(boxes.seen.last().text, u"そのファイルは他のユーザーが既に展開しています。"_s);
+    EXPECT_EQ(Read(saveName), before);
+    EXPECT_TRUE(other->Model()->Modified());
+    // A cancelled dialog writes nothing either.
+    saveName.clear();
+    EXPECT_FALSE(main->SaveFile(other));
+}
+
+TEST_F(MainWindowScenario, OpeningAFileTwiceBringsItsWindowBack)
+{
+    const QString file = Copy(u"diagram_pages.zev"_s, u"pages.zev"_s);
+    TfrmERD *w = main->LoadFile(file);
+    ASSERT_TRUE(w);
+    EXPECT_EQ(gRecentFiles, QStringList{file});
+    EXPECT_EQ(main->LoadFile(u"  "_s + file + u" "_s), nullptr);
+    EXPECT_EQ(main->ModelWindows().size(), 1);
+    EXPECT_EQ(w->Pages()->count(), w->Model()->ModelViewCount());
+    EXPECT_GE(w->Pages()->count(), 3);
+    EXPECT_TRUE(w->Pages()->tabBar()->isVisible());
+    EXPECT_EQ(w->CaptionText(), u"pages.zev - "_s + w->ActivePage()->Caption());
+
+    // A file that cannot be read: no window, the list as it was.
+    EXPECT_ANY_THROW(main->LoadFile(dir.path() + u"/missing.zev"_s));
+    EXPECT_EQ(main->ModelWindows().size(), 1);
+    EXPECT_EQ(gRecentFiles, QStringList{file});
+}
+
+TEST_F(MainWindowScenario, CtrlPageKeysWalkThePagesAndActivateThem)
+{
+    TfrmERD *w = main->LoadFile(Copy(u"diagram_pages.zev"_s, u"walk.zev"_s));
+    ASSERT_TRUE(w);
+    w->Pages()->setCurrentIndex(0);
+    const int last = w->Pages()->count() - 1;
+    QTest::keyClick(w->ActiveCanvas(), Qt::Key_PageUp, Qt::ControlModifier);
+    EXPECT_EQ(w->Pages()->currentIndex(), 0) << "not before the first page";
+    for (int i = 1; i <= last + 1; ++i) {
+        QTest::keyClick(w->ActiveCanvas(), Qt::Key_PageDown, Qt::ControlModifier);
+        EXPECT_EQ(w->Pages()->currentIndex(), std::min(i, last));
+    }
+    // The caption follows the page now shown.
+    EXPECT_EQ(w->CaptionText(), u"walk.zev - "_s + w->ActivePage()->Caption());
+    EXPECT_EQ(main->ShowModelBox()->currentIndex(), w->ActivePage()->ModelType() == mtLogical ? 0 : 1);
+}
+
+TEST_F(MainWindowScenario, RecentMenuKeepsTenAndMovesAReopenedFileUp)
+{
+    QStringList files;
+    for (int i = 0; i < 11; ++i)
+        files << Copy(u"diagram_pages.zev"_s, u"m%1.zev"_s.arg(i));
+    for (const QString &f : files) {
+        TfrmERD *w = main->LoadFile(f);
+        ASSERT_TRUE(w);
+        delete w->parentWidget();
+    }
+    ASSERT_EQ(gRecentFiles.size(), 10);
+    EXPECT_EQ(gRecentFiles.first(), files[10]);
+    QAction *third = main->findChild<QAction *>(u"mnuUseFile2"_s);
+    ASSERT_TRUE(third && third->isVisible());
+    EXPECT_EQ(third->text(), files[8]);
+    third->trigger();
+    EXPECT_EQ(gRecentFiles.first(), files[8]);
+    EXPECT_EQ(gRecentFiles.size(), 10);
+    EXPECT_FALSE(main->findChild<QAction *>(u"mnuUseFile9"_s)->text().isEmpty());
+}
+
+TEST_F(MainWindowScenario, DroppedFilesAndStartupFilesOpen)
+{
+    const QString a = Copy(u"diagram_pages.zev"_s, u"drop_a.zev"_s);
+    const QString b = Copy(u"sales.zev"_s, u"drop_b.zev"_s);
+    main->OpenStartupFiles({});
+    ASSERT_EQ(main->ModelWindows().size(), 1) << "a new model without files";
+
+    EXPECT_TRUE(main->acceptDrops());
+    main->OpenDroppedFiles({QUrl::fromLocalFile(a), QUrl(u"https://example.org/x.zev"_s), QUrl::fromLocalFile(b)});
+    // The empty new model went; both files are open.
+    QStringList names;
+    for (TfrmERD *w : main->ModelWindows())
+        names << w->Model()->FileName();
+    EXPECT_EQ(names, (QStringList{a, b}));
+
+    // The start-up list stops at a file that fails.
+    main.reset();
+    main = std::make_unique<TfrmMain>();
+    const QString c = Copy(u"sales.zev"_s, u"start_c.zev"_s);
+    main->OpenStartupFiles({dir.path() + u"/none.zev"_s, c});
+    EXPECT_EQ(main->ModelWindows().size(), 0);
+    EXPECT_FALSE(boxes.seen.isEmpty());
+}
+
+TEST_F(MainWindowScenario, ReadOnlySaveGoesToSaveAs)
+{
+    const QString file = Copy(u"sales.zev"_s, u"ro.zev"_s);
+    TfrmERD *w = main->LoadFile(file);
+    ASSERT_TRUE(w);
+    w->Model()->SetReadOnly(true);
+    EXPECT_TRUE(w->CaptionText().startsWith(u"(読取専用)ro.zev - "_s));
+    saveName = dir.path() + u"/copy.zev"_s;
+    EXPECT_TRUE(main->SaveWindow(w));
+    ASSERT_FALSE(boxes.seen.isEmpty());
+    EXPECT_EQ(boxes.seen.first().text, u"読み取り専用のため上書き保存できません。別名で保存してください。"_s);
+    EXPECT_EQ(w->Model()->FileName(), saveName);
+    EXPECT_FALSE(w->Model()->ReadOnly());
+}
+
+TEST_F(MainWindowScenario, CloseQuestionCancelAndYesWithCancelledSaveAsKeepTheWindow)
+{
+    TfrmERD *w = main->NewModel();
+    w->Model()->SetModified(true);
+    for (int answer : {IDCANCEL, IDYES}) {
+        TkrMsgBoxHandler prev = krSetMsgBoxHandler([&](const TkrMsgRequest &r) {
+            EXPECT_EQ(r.text, u"(無題) は変更されています。保存しますか？"_s);
+            return answer;
+        });
+        saveName.clear(); // the Save As dialog is cancelled
+        EXPECT_FALSE(w->parentWidget()->close());
+        krSetMsgBoxHandler(prev);
+        EXPECT_EQ(main->ModelWindows().size(), 1);
+    }
+    TkrMsgBoxHandler prev = krSetMsgBoxHandler([](const TkrMsgRequest &) { return IDNO; });
+    EXPECT_TRUE(w->parentWidget()->close());
+    krSetMsgBoxHandler(prev);
+    QApplication::processEvents();
+    EXPECT_EQ(main->ModelWindows().size(), 0);
+}
+
+TEST_F(MainWindowScenario, ZoomStepsAlongThePresets)
+{
+    TfrmERD *w = main->NewModel();
+    TkrModelView *page = w->ActivePage();
+    main->actZoomUpExecute();
+    EXPECT_FLOAT_EQ(page->Zoom(), 1.5f);
+    main->actZoomUpExecute();
+    main->actZoomUpExecute();
+    EXPECT_FLOAT_EQ(page->Zoom(), 2.0f) << "nothing above 200%";
+    for (int i = 0; i < 10; ++i)
+        main->actZoomDownExecute();
+    EXPECT_FLOAT_EQ(page->Zoom(), 0.2f);
+    EXPECT_EQ(main->ZoomBox()->currentText(), u"20%"_s);
+    main->actZoomNormalExecute();
+    EXPECT_FLOAT_EQ(page->Zoom(), 1.0f);
+    // Between presets zoom out goes to the next preset below, never up.
+    page->SetZoom(0.9f);
+    EXPECT_EQ(main->ZoomBox()->currentIndex(), -1);
+    main->actZoomDownExecute();
+    EXPECT_FLOAT_EQ(page->Zoom(), 0.75f);
+    main->actZoomNormalExecute();
+    // An empty page fits at 100%.
+    main->actZoomAjustExecute();
+    EXPECT_EQ(main->ZoomBox()->currentText(), u"100%"_s);
+
+    // Ctrl+M switches the model type and the tree texts follow.
+    main->actChangeModelTypeExecute();
+    EXPECT_EQ(page->ModelType(), mtPhysical);
+    EXPECT_EQ(main->ShowModelBox()->currentIndex(), 1);
+    main->actChangeModelTypeExecute();
+    EXPECT_EQ(page->ModelType(), mtLogical);
+}
+
+TEST_F(MainWindowScenario, ToolsGoToTheCanvasAndFollowIt)
+{
+    TfrmERD *w = main->NewModel();
+    main->Action(u"actDiagramEntity"_s)->trigger();
+    EXPECT_EQ(w->ActiveCanvas()->Mode(), mmEntity);
+    w->ActiveCanvas()->SetMode(mmView);
+    EXPECT_TRUE(main->Action(u"actDiagramView"_s)->isChecked());
+    // A second window takes the ticked tool when it becomes active.
+    TfrmERD *w2 = main->NewModel();
+    EXPECT_EQ(w2->ActiveCanvas()->Mode(), mmView);
+}
+
+TEST_F(MainWindowScenario, TreeMenuItemsFollowTheNodeAndCopyMakesADomain)
+{
+    TfrmERD *w = main->NewModel();
+    TkrModelInstance *root = w->Model()->Instance();
+    auto *d = new TkrDomain(root, root->MaxID());
+    d->SetName(u"金額"_s);
+    d->SetColumnName(u"AMOUNT"_s);
+    w->Tree()->Branches().AllModel = true;
+    w->SetTreeAll();
+    auto visible = [&](TkrObjectNode *n) {
+        w->TreeView()->setCurrentIndex(w->Tree()->IndexOf(n));
+        std::unique_ptr<QMenu> menu(w->BuildTreeMenu());
+        QStringList out;
+        for (QAction *a : menu->actions())
+            if (a->isVisible() && !a->isSeparator())
+                out << a->objectName();
+        return out;
+    };
+    const QStringList always{u"mnuTreeReport"_s, u"actModelNewModel"_s, u"mnuTreeAddModel"_s};
+    struct Case
+    {
+        TkrObjectNode *node;
+        QStringList items;
+    } cases[] = {
+        {w->Tree()->Folder(tkEntities), QStringList{u"mnuTreeNew"_s, u"mnuTreeRefresh"_s, u"mnuTreeList"_s} + always},
+        {w->Tree()->Folder(tkDomains), QStringList{u"mnuTreeNew"_s, u"mnuTreeNewDomain"_s, u"mnuTreeList"_s} + always},
+        {w->Tree()->NodesOf(d).first(), QStringList{u"mnuTreeNew"_s, u"mnuTreeOpen"_s, u"mnuTreeList"_s,
+                                                    u"mnuTreeDelete"_s, u"mnuTreeCopy"_s} + always},
+        {w->Tree()->FindTreeModel(w->ActivePage()),
+         QStringList{u"mnuTreeNew"_s, u"mnuTreeRefresh"_s, u"mnuTreeOpen"_s, u"mnuTreeList"_s} + always},
+        {w->Tree()->Folder(tkDictionary), always},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(visible(c.node), c.items) << c.node->Text.toStdString();
+
+    // コピーの作成: a new domain with unique names, in the tree.
+    w->TreeView()->setCurrentIndex(w->Tree()->IndexOf(w->Tree()->NodesOf(d).first()));
+    std::unique_ptr<QMenu> menu(w->BuildTreeMenu());
+    menu->findChild<QAction *>(u"mnuTreeCopy"_s)->trigger();
+    ASSERT_EQ(root->Domains().Count(), 2);
+    EXPECT_EQ(root->Domains()[1]->Name(), u"金額1"_s);
+    EXPECT_EQ(root->Domains()[1]->ColumnName(), u"AMOUNT1"_s);
+    EXPECT_EQ(w->Tree()->NodesOf(root->Domains()[1]).size(), 1);
+    EXPECT_TRUE(w->Model()->Modified());
+}
+
+TEST_F(MainWindowScenario, ReportMenusListDefinitionsAndHandTheTreeSelection)
+{
+    gOption.ReportFolder = dir.path() + u"/reports/"_s;
+    QDir().mkpath(gOption.ReportFolder);
+    QFile f(gOption.ReportFolder + u"定義書.rpd"_s);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(R"(<ERD ERD-VERSION="20"><REPORT/></ERD>)");
+    f.close();
+    TfrmERD *w = main->NewModel();
+    TkrModelInstance *root = w->Model()->Instance();
+    auto *e = new TkrEntityInstance(root, root->MaxID());
+    e->SetName(u"顧客"_s);
+    e->SetPhysicalName(u"CUSTOMER"_s);
+    w->GetPrintMenu();
+    w->SetTreeAll();
+    EXPECT_EQ(w->ReportCaptions(), QStringList{u"定義書"_s});
+    std::unique_ptr<QMenu> canvasMenu(w->BuildCanvasMenu());
+    QAction *report = canvasMenu->findChild<QAction *>(u"mnuReport"_s);
+    ASSERT_TRUE(report);
+    ASSERT_EQ(report->menu()->actions().size(), 1);
+    EXPECT_FALSE(report->menu()->actions().first()->isEnabled()) << "the report window comes later";
+
+    QString name;
+    GTSelectedObjectList got;
+    TfrmERD::ReportExec = [&](TfrmERD *, const QString &n, const GTSelectedObjectList &l) {
+        name = n;
+        got = l;
+    };
+    w->TreeView()->setCurrentIndex(w->Tree()->IndexOf(w->Tree()->NodesOf(e).first()));
+    std::unique_ptr<QMenu> treeMenu(w->BuildTreeMenu());
+    QAction *item = treeMenu->findChild<QAction *>(u"mnuTreeReport"_s)->menu()->actions().first();
+    ASSERT_TRUE(item->isEnabled());
+    item->trigger();
+    TfrmERD::ReportExec = nullptr;
+    EXPECT_EQ(name, u"定義書"_s);
+    ASSERT_EQ(got.size(), 1);
+    EXPECT_EQ(got[0].wSelMenu, LeftTree);
+    EXPECT_EQ(got[0].sPhysicalName, u"CUSTOMER"_s);
+}
+
+TEST_F(MainWindowScenario, SearchFiltersTheTreeAndKeepsItsHistory)
+{
+    gOption.ShowAttr = false;
+    TfrmERD *w = main->NewModel();
+    TkrModelInstance *root = w->Model()->Instance();
+    for (const QString &n : {u"CUSTOMER"_s, u"ORDERS"_s, u"CUST_RANK"_s}) {
+        auto *e = new TkrEntityInstance(root, root->MaxID());
+        e->SetName(n);
+        e->SetPhysicalName(n);
+    }
+    w->SetTreeAll();
+    QLineEdit *box = w->FindBox()->lineEdit();
+    box->setFocus();
+    QTest::keyClicks(box, u"cust"_s);
+    EXPECT_EQ(box->text(), u"CUST"_s) << "typed letters are upper-cased";
+    QTest::keyClick(box, Qt::Key_Return);
+    QAbstractItemModel *m = w->TreeView()->model();
+    const QModelIndex ents = m->index(1, 0);
+    ASSERT_EQ(ents.data().toString(), u"エンティティ"_s);
+    QStringList shown;
+    for (int i = 0; i < m->rowCount(ents); ++i)
+        shown << m->index(i, 0, ents).data().toString();
+    EXPECT_EQ(shown, (QStringList{u"CUSTOMER"_s, u"CUST_RANK"_s}));
+    EXPECT_TRUE(w->TreeView()->isExpanded(ents));
+    QStringList history;
+    ASSERT_TRUE(LoadFindHistory(FindHistoryFileName(), history));
+    EXPECT_EQ(history, QStringList{u"CUST"_s});
+    // An empty search shows the whole tree again.
+    box->clear();
+    w->btnFindClick();
+    EXPECT_EQ(m->rowCount(m->index(1, 0)), 3);
+}
+
+TEST_F(MainWindowScenario, RestoreFromTheDeleteBackupReplacesTheActiveModel)
+{
+    const QString file = Copy(u"sales.zev"_s, u"restore.zev"_s);
+    main->NewModel();
+    TfrmERD *w = main->LoadFile(file);
+    ASSERT_TRUE(w);
+    const int id = w->Model()->ModelID();
+    const qsizetype entities = w->Model()->Instance()->Entities().Count();
+    const QString backup = w->Model()->DelFileName();
+    QDir().mkpath(QFileInfo(backup).absolutePath());
+    w->Model()->SaveToDelFile(backup, true);
+    const int counter = ModelCounter().ModelID;
+
+    // A backup that cannot be read leaves the active model as it was.
+    EXPECT_ANY_THROW(main->LoadDelFile(backup + u".none"_s, true));
+    EXPECT_EQ(main->GetActiveWindow(), w);
+    EXPECT_EQ(main->ModelWindows().size(), 2);
+
+    TfrmERD *r = main->LoadDelFile(backup, true);
+    ASSERT_TRUE(r);
+    QApplication::processEvents();
+    EXPECT_EQ(main->ModelWindows().size(), 2) << "the active window was replaced";
+    EXPECT_EQ(r->Model()->ModelID(), id);
+    EXPECT_EQ(r->Model()->FileName(), file);
+    EXPECT_EQ(r->Model()->Instance()->Entities().Count(), entities);
+    EXPECT_TRUE(r->Model()->Modified());
+    EXPECT_EQ(ModelCounter().ModelID, counter) << "the counter does not advance";
+    EXPECT_FALSE(r->Model()->ReadOnly()) << "the lock went over to the reloaded model";
+    EXPECT_FALSE(QFile::exists(backup));
+}
+
+TEST_F(MainWindowScenario, ToolBarsAndTheirLayoutRoundTrip)
+{
+    QStringList bars;
+    for (QToolBar *b : main->findChildren<QToolBar *>())
+        bars << b->objectName();
+    bars.sort();
+    EXPECT_EQ(bars, (QStringList{u"pnlAlign"_s, u"pnlDB"_s, u"pnlDiagram"_s, u"pnlEdit"_s, u"pnlFile"_s,
+                                 u"pnlModelObject"_s, u"pnlShowModel"_s, u"pnlZoom"_s}));
+    EXPECT_EQ(main->findChild<QToolBar *>(u"pnlZoom"_s)->windowTitle(), u"ズーム"_s);
+    EXPECT_EQ(main->StoredWindowState(), 2) << "no stored layout: maximised";
+    main->findChild<QToolBar *>(u"pnlDB"_s)->hide();
+    main->statusBar()->hide();
+    main->showNormal();
+    ASSERT_TRUE(main->close());
+    main = std::make_unique<TfrmMain>();
+    EXPECT_TRUE(main->findChild<QToolBar *>(u"pnlDB"_s)->isHidden());
+    EXPECT_FALSE(main->findChild<QToolBar *>(u"pnlFile"_s)->isHidden());
+    EXPECT_TRUE(main->statusBar()->isHidden());
+    EXPECT_EQ(main->StoredWindowState(), 0);
+    // Options are skipped; without a file a new model opens.
+    main->OpenStartupFiles({u"-nologo"_s});
+    EXPECT_EQ(main->ModelWindows().size(), 1);
+}
+
+TEST_F(MainWindowScenario, TabMenuEnablesByTabAndDeletesASubModel)
+{
+    TfrmERD *w = main->LoadFile(Copy(u"diagram_pages.zev"_s, u"tabs.zev"_s));
+    ASSERT_TRUE(w);
+    w->Tree()->Branches().AllModel = true;
+    w->SetTreeAll();
+    QTabBar *bar = w->Pages()->tabBar();
+    auto enabled = [&](int tab) {
+        std::unique_ptr<QMenu> menu(w->BuildTabMenu(bar->tabRect(tab).center()));
+        QStringList on;
+        for (const char *n : {"mnuSubModelOpen", "mnuSubModelGet", "mnuSubModelAdd", "mnuSubModelDelete",
+                              "mnuSubModelRename"})
+            if (menu->findChild<QAction *>(QString::fromLatin1(n))->isEnabled())
+                on << QString::fromLatin1(n);
+        return on;
+    };
+    // The editor commands wait for the sub-model windows; deleting is here.
+    TfrmERD::TreeCommand = [](TfrmERD *, const QString &, TkrObjectNode *) {};
+    EXPECT_EQ(enabled(0), QStringList{u"mnuSubModelAdd"_s});
+    EXPECT_EQ(enabled(1), (QStringList{u"mnuSubModelOpen"_s, u"mnuSubModelGet"_s, u"mnuSubModelAdd"_s,
+                                       u"mnuSubModelDelete"_s, u"mnuSubModelRename"_s}));
+    EXPECT_EQ(w->Pages()->currentIndex(), 1) << "the tab under the pointer becomes active";
+    w->Model()->SetModified(true);
+    EXPECT_FALSE(enabled(1).contains(u"mnuSubModelGet"_s)) << "extraction only for a saved model";
+    TfrmERD::TreeCommand = nullptr;
+
+    // The main page cannot go.
+    w->Pages()->setCurrentIndex(0);
+    w->mnuSubModelDeleteExecute();
+    ASSERT_FALSE(boxes.seen.isEmpty());
+    EXPECT_EQ(boxes.seen.last().text, u"メインモデルは削除出来ません。"_s);
+    const qsizetype pages = w->Model()->ModelViewCount();
+    // Another one goes after Yes, with its tab and tree node; its objects stay.
+    w->Pages()->setCurrentIndex(1);
+    const QString caption = w->ActivePage()->Caption();
+    const qsizetype entities = w->Model()->Instance()->Entities().Count();
+    TkrMsgBoxHandler prev = krSetMsgBoxHandler([&](const TkrMsgRequest &r) {
+        EXPECT_EQ(r.text, u"このサブモデル [ "_s + caption + u" ] を削除しますか？"_s);
+        return IDYES;
+    });
+    w->mnuSubModelDeleteExecute();
+    krSetMsgBoxHandler(prev);
+    EXPECT_EQ(w->Model()->ModelViewCount(), pages - 1);
+    EXPECT_EQ(w->Pages()->count(), pages - 1);
+    EXPECT_EQ(w->Tree()->Folder(tkModels)->Count(), pages - 1);
+    EXPECT_EQ(w->Model()->Instance()->Entities().Count(), entities);
+    EXPECT_TRUE(main->Action(u"actDiagramArrow"_s)->isChecked());
+}
+
+TEST_F(MainWindowScenario, NewWindowsTakeTheStateOfTheActiveOne)
+{
+    TfrmERD *first = main->NewModel();
+    EXPECT_TRUE(first->parentWidget()->isMaximized()) << "the first opens maximised";
+    first->parentWidget()->showNormal();
+    TfrmERD *second = main->NewModel();
+    EXPECT_FALSE(second->parentWidget()->isMaximized());
+}
+
+TEST_F(MainWindowScenario, DoubleClickOpensTheFigureEditorThenTheArrow)
+{
+    TfrmERD *w = main->NewModel();
+    TkrModelViewWidget *c = w->ActiveCanvas();
+    auto *e = new TkrEntity(c->Page(), nullptr);
+    c->SetMode(mmEntity);
+    TkrDrawObject *seen = nullptr;
+    TfrmERD::FigureEditor = [&](TfrmERD *, TkrModelView *, TkrDrawObject *f) {
+        seen = f;
+        return true;
+    };
+    w->ModelChildDblClick(c->Page(), e);
+    TfrmERD::FigureEditor = nullptr;
+    EXPECT_EQ(seen, e);
+    EXPECT_EQ(c->Mode(), mmArrow);
+    EXPECT_TRUE(main->Action(u"actDiagramArrow"_s)->isChecked());
+    // Without an editor the tool stays.
+    c->SetMode(mmView);
+    w->ModelChildDblClick(c->Page(), e);
+    EXPECT_EQ(c->Mode(), mmView);
+}
+
+TEST_F(MainWindowScenario, ActivePageButtonShowsOnlyTheActivePage)
+{
+    TfrmERD *w = main->LoadFile(Copy(u"diagram_pages.zev"_s, u"active.zev"_s));
+    ASSERT_TRUE(w);
+    w->findChild<QToolButton *>(u"btnActiveModel"_s)->click();
+    for (int tab : {0, 2, 1}) {
+        w->Pages()->setCurrentIndex(tab);
+        TkrObjectNode *models = w->Tree()->Folder(tkModels);
+        ASSERT_TRUE(models);
+        ASSERT_EQ(models->Count(), 1);
+        EXPECT_EQ(models->Child(0)->Text, w->ActivePage()->Caption());
+    }
+    // The two page buttons: at most one down.
+    w->findChild<QToolButton *>(u"btnAllModel"_s)->click();
+    EXPECT_FALSE(w->findChild<QToolButton *>(u"btnActiveModel"_s)->isChecked());
+    EXPECT_EQ(w->Tree()->Folder(tkModels)->Count(), w->Pages()->count());
+    w->findChild<QToolButton *>(u"btnAllModel"_s)->click();
+    EXPECT_EQ(w->Tree()->Folder(tkModels), nullptr);
+    // Enter on the tree reaches the editor command; Delete asks to delete.
+    QStringList asked;
+    TfrmERD::TreeCommand = [&](TfrmERD *, const QString &item, TkrObjectNode *) { asked << item; };
+    w->TreeView()->setCurrentIndex(w->Tree()->IndexOf(w->Tree()->Folder(tkEntities)->Child(0)));
+    QTest::keyClick(w->TreeView(), Qt::Key_Return);
+    QTest::keyClick(w->TreeView(), Qt::Key_Delete);
+    TfrmERD::TreeCommand = nullptr;
+    EXPECT_EQ(asked, QStringList{u"mnuTreeOpen"_s});
+    ASSERT_FALSE(boxes.seen.isEmpty());
+    EXPECT_EQ(boxes.seen.last().text.left(18), u"選択中のオブジェクトを削除しますか？"_s);
+}
+
+TEST_F(MainWindowScenario, ChoosingATreeNodeSelectsItsBoxOrPage)
+{
+    TfrmERD *w = main->LoadFile(Copy(u"diagram_pages.zev"_s, u"select.zev"_s));
+    ASSERT_TRUE(w);
+    w->Tree()->Branches().AllModel = true;
+    w->SetTreeAll();
+    w->Pages()->setCurrentIndex(0);
+    TkrModelView *second = w->Model()->ModelView(1);
+    // A page node activates its page.
+    w->TreeView()->setCurrentIndex(w->Tree()->IndexOf(w->Tree()->FindTreeModel(second)));
+    EXPECT_EQ(w->ActivePage(), second);
+    EXPECT_EQ(w->CaptionText(), u"select.zev - "_s + second->Caption());
+    // A box node under the first page goes back there and selects the box.
+    TkrModelView *first = w->Model()->ModelView(0);
+    TkrObjectNode *boxNode = w->Tree()->FindTreeModel(first)->Child(0);
+    w->TreeView()->setCurrentIndex(w->Tree()->IndexOf(boxNode));
+    EXPECT_EQ(w->ActivePage(), first);
+    EXPECT_EQ(first->SelectItem(), boxNode->Object<TkrEntity>());
+    // An entity node selects the entity's box on the active page.
+    TkrEntityInstance *e = boxNode->Object<TkrEntity>()->Instance();
+    first->SetSelectItem(nullptr);
+    TkrObjectNode *entityNode = nullptr;
+    for (TkrObjectNode *n : w->Tree()->NodesOf(e))
+        if (n->Kind == tkEntity)
+            entityNode = n;
+    ASSERT_TRUE(entityNode);
+    w->TreeView()->setCurrentIndex(w->Tree()->IndexOf(entityNode));
+    EXPECT_EQ(first->SelectItem(), boxNode->Object<TkrEntity>());
+}
+
+TEST_F(MainWindowScenario, TreeDeleteByKindWithItsRefusals)
+{
+    gOption.ShowAttr = true;
+    gOption.DelBackMode = true;
+    TfrmERD *w = main->NewModel();
+    TkrModelInstance *root = w->Model()->Instance();
+    TkrEntityInstance *parent = rt::MakeEntity(*root, u"PARENT"_s, {u"P_ID"_s}, {u"NAME"_s});
+    TkrEntityInstance *child = rt::MakeEntity(*root, u"CHILD"_s, {u"C_ID"_s}, {u"MEMO"_s});
+    rt::Relate(*root, parent, child, rtNonIdentifying);
+    auto *ix = new TkrIndex(parent, root->MaxID());
+    ix->SetName(u"IX_NAME"_s);
+    ix->Columns().Add(parent->Attributes()[1]);
+    TkrModelView *page2 = new TkrModelView(w->Model());
+    page2->SetCaption(u"営業"_s);
+    auto *onMain = new TkrEntity(w->Model()->MainModel(), child);
+    auto *onPage2 = new TkrEntity(page2, child);
+    Q_UNUSED(onMain);
+    w->Tree()->Branches().AllModel = true;
+    w->SetTreeAll();
+    auto select = [&](TkrObjectNode *n) { w->TreeView()->setCurrentIndex(w->Tree()->IndexOf(n)); };
+    auto node = [&](const void *o, TkrTreeNodeKind k, TkrTreeNodeKind parentKind = tkDictionary) {
+        for (TkrObjectNode *n : w->Tree()->NodesOf(o))
+            if (n->Kind == k && (parentKind == tkDictionary || (n->Parent && n->Parent->Kind == parentKind)))
+                return n;
+        return static_cast<TkrObjectNode *>(nullptr);
+    };
+    bool untick = false;
+    QStringList texts;
+    TkrMsgBoxHandler prev = krSetMsgBoxHandler([&](const TkrMsgRequest &r) {
+        texts << r.text;
+        if (untick && !r.items.isEmpty())
+            *r.items[0].value = false;
+        return r.checkDialog ? IDYES : IDOK;
+    });
+
+    // An index column elsewhere than the key: refused, nothing written.
+    select(node(parent->Attributes()[1], tkAttribute, tkAttrFolder));
+    w->mnuTreeDeleteClick();
+    EXPECT_EQ(texts.last(), u"この属性はインデックス列として使用されているので削除できません。"_s);
+    EXPECT_EQ(parent->Attributes().Count(), 2);
+    EXPECT_FALSE(QFile::exists(w->Model()->DelFileName()));
+    // The key index a relationship uses: refused.
+    ASSERT_TRUE(parent->PrimaryKey());
+    select(node(parent->PrimaryKey(), tkIndex));
+    w->mnuTreeDeleteClick();
+    EXPECT_EQ(texts.last(), u"リレーションで使用しているため、削除できません。"_s);
+    EXPECT_EQ(parent->PrimaryKey()->Columns().Count(), 1);
+    // Another index goes, and its node with it.
+    select(node(ix, tkIndex));
+    w->mnuTreeDeleteClick();
+    EXPECT_EQ(parent->Indexes().Count(), 1);
+    EXPECT_TRUE(w->Tree()->NodesOf(ix).isEmpty());
+    EXPECT_TRUE(QFile::exists(w->Model()->DelFileName())) << "the delete backup was written first";
+    // The box on the second page only, with the check box cleared.
+    untick = true;
+    select(node(onPage2, tkEntityFigure));
+    w->mnuTreeDeleteClick();
+    untick = false;
+    EXPECT_EQ(child->FindDrawObject(page2), nullptr);
+    EXPECT_EQ(root->Entities().Count(), 2);
+    // An entity goes with its relationships and nodes.
+    select(node(child, tkEntity));
+    w->mnuTreeDeleteClick();
+    EXPECT_EQ(root->Entities().Count(), 1);
+    EXPECT_EQ(root->Relations().Count(), 0);
+    EXPECT_TRUE(w->Tree()->NodesOf(child).isEmpty());
+    // The main page's node asks nothing and stays.
+    const int asked = int(texts.size());
+    select(w->Tree()->FindTreeModel(w->Model()->MainModel()));
+    w->mnuTreeDeleteClick();
+    EXPECT_EQ(texts.size(), asked);
+    EXPECT_EQ(w->Model()->ModelViewCount(), 2);
+    krSetMsgBoxHandler(prev);
+    EXPECT_TRUE(w->Model()->Modified());
+}
+
+TEST_F(MainWindowScenario, ShutdownSweepsOnlyThisInstancesDeleteBackups)
+{
+    TfrmERD *w = main->NewModel();
+    const QString folder = TfrmMain::DeleteBackupFolder();
+    EXPECT_EQ(QFileInfo(w->Model()->DelFileName()).absolutePath(), QFileInfo(folder).absoluteFilePath());
+    QDir().mkpath(folder);
+    const QString other = gOption.TempFolder + u"delbk-1/delbk_1a.zev"_s;
+    QDir().mkpath(QFileInfo(other).absolutePath());
+    struct Case
+    {
+        QString path;
+        bool kept;
+    } cases[] = {{folder + u"/delbk_1a.zev"_s, false},
+                 {folder + u"/DELBK_1a.zev"_s, true},
+                 {folder + u"/hist001_a.zev"_s, true},
+                 {other, true}}; // another instance's
+    for (const Case &c : cases) {
+        QFile f(c.path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    EXPECT_TRUE(main->close());
+    for (const Case &c : cases)
+        EXPECT_EQ(QFile::exists(c.path), c.kept) << c.path.toStdString();
+}
+
+} // namespace

@@ -1,0 +1,272 @@
+// A designer's session from start to reopening, clicked and typed through the
+// main window, and a picture of the main window with a three-page model.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QInputMethodEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <QTreeView>
+
+#include "app/ferd.h"
+#include "app/fmain.h"
+#include "common/krenv.h"
+#include "common/kroption.h"
+#include "diagram/entitybox.h"
+#include "diagram/modelviewwidget.h"
+#include "diagram/relationline.h"
+#include "model/entity.h"
+#include "model/modelinstance.h"
+#include "model/relationship.h"
+#include "support/cjkcheck.h"
+#include "support/msgboxrecorder.h"
+#include "apptestutil.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class UserScenario : public krtest::MainWindowFixture
+{
+protected:
+    void SetUp() override
+    {
+        MainWindowFixture::SetUp();
+        gOption.ShowAttr = false;
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(main.get()));
+    }
+
+    void Trigger(const char *name)
+    {
+        main->UpdateActions();
+        QAction *a = main->Action(QString::fromLatin1(name));
+        ASSERT_TRUE(a && a->isEnabled()) << name;
+        a->trigger();
+    }
+
+    static void Mouse(TkrModelViewWidget *c, QEvent::Type type, QPoint pos)
+    {
+        QWidget *vp = c->viewport();
+        const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+        QMouseEvent e(type, QPointF(pos), QPointF(vp->mapToGlobal(pos)),
+                      type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, held, Qt::NoModifier);
+        QApplication::sendEvent(vp, &e);
+    }
+    static QPoint Centre(TkrModelViewWidget *c, const TkrDrawObject *f)
+    {
+        return {f->CenterX() - c->ViewLeft(), f->CenterY() - c->ViewTop()};
+    }
+    static void Click(TkrModelViewWidget *c, QPoint p)
+    {
+        Mouse(c, QEvent::MouseButtonPress, p);
+        Mouse(c, QEvent::MouseButtonRelease, p);
+    }
+    static void Type(QWidget *to, const QString &text)
+    {
+        QInputMethodEvent e;
+        e.setCommitString(text);
+        QApplication::sendEvent(to, &e);
+    }
+    static QStringList Children(QTreeView *view, const QString &folder)
+    {
+        QAbstractItemModel *m = view->model();
+        for (int r = 0; r < m->rowCount(); ++r) {
+            const QModelIndex f = m->index(r, 0);
+            if (f.data().toString() == folder) {
+                QStringList out;
+                for (int i = 0; i < m->rowCount(f); ++i)
+                    out << m->index(i, 0, f).data().toString();
+                return out;
+            }
+        }
+        return {u"(no folder)"_s};
+    }
+    static QStringList PageChildren(QTreeView *view, const QString &page)
+    {
+        QAbstractItemModel *m = view->model();
+        const QModelIndex models = m->index(m->rowCount() - 1, 0);
+        for (int i = 0; i < m->rowCount(models); ++i) {
+            const QModelIndex p = m->index(i, 0, models);
+            if (p.data().toString() == page) {
+                QStringList out;
+                for (int j = 0; j < m->rowCount(p); ++j)
+                    out << m->index(j, 0, p).data().toString();
+                return out;
+            }
+        }
+        return {u"(no page)"_s};
+    }
+
+};
+
+TEST_F(UserScenario, DrawSaveCopyToAPageReopenFromTheRecentMenu)
+{
+    // A new model; two entities placed with the tool.
+    Trigger("actFileNew");
+    TfrmERD *w = main->GetActiveWindow();
+    ASSERT_TRUE(w);
+    TkrModelViewWidget *canvas = w->ActiveCanvas();
+    TkrModelView *page = canvas->Page();
+    for (QPoint at : {QPoint(60, 60), QPoint(420, 60)}) {
+        Trigger("actDiagramEntity");
+        EXPECT_EQ(canvas->Mode(), mmEntity);
+        Click(canvas, at);
+        EXPECT_TRUE(main->Action(u"actDiagramArrow"_s)->isChecked()) << "the tool returns to the arrow";
+    }
+    TkrModelInstance *root = w->Model()->Instance();
+    ASSERT_EQ(root->Entities().Count(), 2);
+    ASSERT_EQ(page->Entities().Count(), 2);
+    TkrEntity *parent = page->Entities().GetItem(0);
+    TkrEntity *child = page->Entities().GetItem(1);
+
+    // Joined by an identifying relationship.
+    Trigger("actDiagramRelationI");
+    Mouse(canvas, QEvent::MouseButtonPress, Centre(canvas, parent));
+    Mouse(canvas, QEvent::MouseMove, Centre(canvas, parent) + QPoint(10, 10));
+    Mouse(canvas, QEvent::MouseMove, Centre(canvas, child));
+    Mouse(canvas, QEvent::MouseButtonRelease, Centre(canvas, child));
+    ASSERT_EQ(root->Relations().Count(), 1);
+    EXPECT_EQ(root->Relations()[0]->RelationType(), rtIdentifying);
+
+    // Renamed in place: select the child's title, F2, type, Enter.
+    Click(canvas, Centre(canvas, child));
+    page->SelectAttrs() = {-1};
+    QTest::keyClick(canvas, Qt::Key_F2);
+    ASSERT_TRUE(canvas->EditorMode());
+    QTest::keyClick(canvas->InplaceEdit(), Qt::Key_A, Qt::ControlModifier);
+    Type(canvas->InplaceEdit(), u"受注明細"_s);
+    QTest::keyClick(canvas->InplaceEdit(), Qt::Key_Return);
+    EXPECT_EQ(child->Instance()->Name(), u"受注明細"_s);
+    const QString parentName = parent->Instance()->Name();
+
+    // Saved: a model never saved goes through Save As.
+    const QString drawn = dir.path() + u"/drawn.zev"_s;
+    saveName = drawn;
+    Trigger("actFileSave");
+    EXPECT_EQ(w->Model()->FileName(), drawn);
+    EXPECT_FALSE(w->Model()->Modified());
+    EXPECT_EQ(w->CaptionText(), u"drawn.zev - メインモデル"_s);
+
+    // A model with pages: a box of the first page copied to the second.
+    const QString pages = dir.path() + u"/pages.zev"_s;
+    ASSERT_TRUE(QFile::copy(qEnvironmentVariable("KR_TEST_FIXTURES") + u"/models/diagram_pages.zev"_s, pages));
+    QFile(pages).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    TfrmERD *pw = main->LoadFile(pages);
+    ASSERT_TRUE(pw);
+    TkrModel *doc = pw->Model();
+    ASSERT_GE(doc->ModelViewCount(), 2);
+    TkrModelView *first = doc->ModelView(0), *second = doc->ModelView(1);
+    pw->Pages()->setCurrentIndex(0);
+    TkrEntity *box = nullptr;
+    for (TkrEntity *e : first->Entities())
+        if (!e->Instance()->FindDrawObject(second)) {
+            box = e;
+            break;
+        }
+    ASSERT_TRUE(box) << "the first page shows an entity the second does not";
+    const QStringList boxNames{box->Instance()->Name(), box->Instance()->PhysicalName()};
+    const QString boxName = boxNames.first();
+    TkrModelViewWidget *firstCanvas = pw->Canvas(first);
+    firstCanvas->ScrollInView(box);
+    Click(firstCanvas, Centre(firstCanvas, box));
+    ASSERT_EQ(first->SelectItem(), box);
+    std::unique_ptr<QMenu> menu(pw->BuildCanvasMenu());
+    QAction *add = menu->findChild<QAction *>(u"mnuAddModel"_s);
+    ASSERT_TRUE(add && add->isEnabled());
+    QAction *target = nullptr;
+    for (QAction *a : add->menu()->actions())
+        if (a->text() == second->Caption())
+            target = a;
+    ASSERT_TRUE(target && target->isEnabled());
+    target->trigger();
+    ASSERT_TRUE(box->Instance()->FindDrawObject(second));
+    EXPECT_EQ(doc->ActiveModelView(), second);
+    EXPECT_TRUE(doc->Modified());
+    const qsizetype secondBoxes = second->RItems().size(), secondLinks = second->LItems().size();
+    Trigger("actFileSave");
+    EXPECT_FALSE(doc->Modified());
+
+    // Both closed and reopened from the recent-file menu.
+    Trigger("actWindowClose");
+    Trigger("actWindowClose");
+    QApplication::processEvents();
+    ASSERT_EQ(main->ModelWindows().size(), 0);
+    ASSERT_EQ(gRecentFiles, (QStringList{pages, drawn}));
+    for (const char *item : {"mnuUseFile1", "mnuUseFile1"})
+        main->findChild<QAction *>(QString::fromLatin1(item))->trigger();
+    ASSERT_EQ(main->ModelWindows().size(), 2);
+
+    TfrmERD *again = nullptr, *pagesAgain = nullptr;
+    for (TfrmERD *x : main->ModelWindows())
+        (x->Model()->FileName() == drawn ? again : pagesAgain) = x;
+    ASSERT_TRUE(again && pagesAgain);
+    TkrModelInstance *r = again->Model()->Instance();
+    ASSERT_EQ(r->Entities().Count(), 2);
+    ASSERT_EQ(r->Relations().Count(), 1);
+    EXPECT_EQ(r->Relations()[0]->RelationType(), rtIdentifying);
+    EXPECT_EQ(r->Relations()[0]->ChildEntity()->Name(), u"受注明細"_s);
+    EXPECT_EQ(r->Relations()[0]->ParentEntity()->Name(), parentName);
+    TkrModelView *main2 = again->Model()->MainModel();
+    EXPECT_EQ(main2->Entities().Count(), 2);
+    EXPECT_EQ(main2->LItems().size(), 1);
+    EXPECT_EQ(Children(again->TreeView(), u"エンティティ"_s), (QStringList{parentName, u"受注明細"_s}));
+
+    TkrModel *doc2 = pagesAgain->Model();
+    TkrModelView *second2 = doc2->ModelView(1);
+    EXPECT_EQ(second2->RItems().size(), secondBoxes);
+    EXPECT_EQ(second2->LItems().size(), secondLinks);
+    bool shown = false;
+    for (TkrEntity *e : second2->Entities())
+        shown = shown || e->Instance()->Name() == boxName;
+    EXPECT_TRUE(shown);
+    // The page branch of the tree lists the copied box under the second page.
+    pagesAgain->findChild<QToolButton *>(u"btnAllModel"_s)->click();
+    // Logical or physical name, as the active page shows its model.
+    const QStringList listed = PageChildren(pagesAgain->TreeView(), second2->Caption());
+    EXPECT_TRUE(listed.contains(boxNames[0]) || listed.contains(boxNames[1])) << listed.join(u',').toStdString();
+    EXPECT_TRUE(boxes.seen.isEmpty()) << boxes.seen.first().text.toStdString();
+}
+
+// The main window with the model window of a three-page model: diagram,
+// object tree and page tabs, with Japanese captions in a CJK font.
+TEST_F(UserScenario, MainWindowPicture)
+{
+    const QString family = krtest::registerNotoSansCjk();
+    ASSERT_FALSE(family.isEmpty());
+    QApplication::setFont(QFont(family, 9));
+    const QString pages = dir.path() + u"/pages.zev"_s;
+    ASSERT_TRUE(QFile::copy(qEnvironmentVariable("KR_TEST_FIXTURES") + u"/models/diagram_pages.zev"_s, pages));
+    QFile(pages).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    main->OpenStartupFiles({pages});
+    TfrmERD *w = main->GetActiveWindow();
+    ASSERT_TRUE(w);
+    EXPECT_GE(w->Pages()->count(), 3);
+    EXPECT_TRUE(w->Pages()->tabBar()->isVisible());
+    w->findChild<QToolButton *>(u"btnAllModel"_s)->click();
+    QApplication::processEvents();
+    const QImage image = main->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QString path = QCoreApplication::applicationDirPath() + u"/krerano-mainwindow.png"_s;
+    ASSERT_TRUE(image.save(path, "PNG"));
+
+    // Captions of the menu, the tree and the tabs come out in a Japanese font.
+    for (const QString &text : {u"ファイル(&F)"_s, u"エンティティ"_s, w->Pages()->tabText(0)})
+        EXPECT_TRUE(krtest::drawnInJapaneseFont(text, QApplication::font())) << text.toStdString();
+    EXPECT_EQ(w->Pages()->tabText(0), w->Model()->ModelView(0)->Caption());
+    // The tree and the canvas really drew something.
+    const QRect tree = w->TreeView()->viewport()->rect().translated(
+        w->TreeView()->viewport()->mapTo(main.get(), QPoint(0, 0)));
+    EXPECT_GT(krtest::inkIn(image, tree).pixels, 200);
+    QWidget *canvas = w->ActiveCanvas()->viewport();
+    const QRect area = canvas->rect().translated(canvas->mapTo(main.get(), QPoint(0, 0)));
+    EXPECT_GT(krtest::inkIn(image, area).pixels, 500);
+}
+
+} // namespace
