@@ -2,6 +2,7 @@
 
 #include "model/attribute.h"
 #include "model/entity.h"
+#include "reverse/oragrammar.h"
 
 TkrLexerSyntax TkrPgsScriptGrammar::Syntax() const
 {
@@ -29,7 +30,7 @@ void TkrPgsScriptGrammar::ReadStatement()
         } else if (Accept("VIEW")) {
             ReadCreateView();
         } else {
-            m_at = m_tokens->size(); // functions, sequences, types...: not read
+            SkipStatement(); // functions, sequences, types...: not read
         }
     } else if (Is("ALTER") && Is("TABLE", 1)) {
         m_at += 2;
@@ -38,7 +39,7 @@ void TkrPgsScriptGrammar::ReadStatement()
         ++m_at;
         ReadCommentOn();
     } else {
-        m_at = m_tokens->size();
+        SkipStatement();
     }
 }
 
@@ -142,5 +143,7 @@ std::unique_ptr<TkrScriptGrammar> NewScriptGrammar(TkrDatabaseType type, TkrScri
 {
     if (type == dtPostgreSQL)
         return std::make_unique<TkrPgsScriptGrammar>(target);
+    if (type == dtOracle)
+        return std::make_unique<TkrOraScriptGrammar>(target);
     return nullptr;
 }

@@ -6,6 +6,7 @@
 #include "model/entity.h"
 #include "model/index.h"
 #include "model/modelinstance.h"
+#include "model/storage.h"
 #include "model/view.h"
 #include "platform/abort.h"
 #include "reverse/pgsgrammar.h"
@@ -83,7 +84,14 @@ void TkrScriptGrammar::ReadBatch(QStringView text, const TkrScriptBatch &batch)
                 Fail(c == u'/' ? QStringLiteral("コメントが閉じられていません")
                                : QStringLiteral("引用符が閉じられていません"));
             }
+        m_statementStart = 0;
         ReadStatement();
+        while (Accept(";")) {
+            if (AtEnd())
+                break;
+            m_statementStart = m_at;
+            ReadStatement();
+        }
     } catch (...) {
         // Newest first: an index goes before the table that owns it.
         for (auto it = m_created.rbegin(); it != m_created.rend(); ++it)
@@ -314,9 +322,14 @@ void TkrScriptGrammar::ReadCreateTable()
             Expect(",");
         }
     }
+    ReadTableOptions(E);
+}
+
+void TkrScriptGrammar::ReadTableOptions(TkrEntityInstance *)
+{
     // Storage and other options after the element list change nothing here;
     // their groups must still be balanced.
-    while (!AtEnd()) {
+    while (!AtStatementEnd()) {
         if (Is("("))
             SkipGroup();
         else if (Is(")"))
@@ -324,6 +337,141 @@ void TkrScriptGrammar::ReadCreateTable()
         else
             ++m_at;
     }
+}
+
+void TkrScriptGrammar::ReadKeyOptions(TkrIndex *)
+{
+    SkipToListEnd(); // DEFERRABLE, USING INDEX TABLESPACE and the like
+}
+
+void TkrScriptGrammar::ReadIndexOptions(TkrIndex *)
+{
+    while (!AtStatementEnd()) {
+        if (Is("("))
+            SkipGroup();
+        else if (Is(")"))
+            Fail(QStringLiteral("括弧の対応が取れていません"));
+        else
+            ++m_at;
+    }
+}
+
+namespace {
+
+// An extent size as written (65536, 64K, 1.5M, 2G) in kilobytes, as the
+// model keeps it; bytes are cut to whole kilobytes like the catalogue's.
+QString ExtentKB(const QString &value, const QString &unit)
+{
+    bool ok = false;
+    const double n = value.toDouble(&ok);
+    if (!ok)
+        return value;
+    const QString u = unit.toUpper();
+    const double kb = u == u"K"   ? n
+                      : u == u"M" ? n * 1024
+                      : u == u"G" ? n * 1024 * 1024
+                      : u == u"T" ? n * 1024 * 1024 * 1024
+                                  : n / 1024;
+    return QString::number(qint64(kb));
+}
+
+} // namespace
+
+void TkrScriptGrammar::ReadPhysicalAttributes(TkrStorage &st)
+{
+    // A value: one word or number; a size may carry its unit letter.
+    auto value = [this]() -> QString {
+        if (AtStatementEnd() || Is(",") || Is("(") || Is(")"))
+            Fail(QStringLiteral("値がありません"));
+        if (Tok().kind == TkrTokenKind::Name)
+            return ReadIdentifier();
+        const QString v = Text();
+        ++m_at;
+        return v;
+    };
+    auto size = [this]() -> QString {
+        if (AtStatementEnd() || Tok().kind != TkrTokenKind::Number)
+            Fail(QStringLiteral("大きさが読めません"));
+        const TkrScriptToken &t = Tok();
+        const QString n = Text();
+        ++m_at;
+        QString unit;
+        if (!AtEnd() && Tok().kind == TkrTokenKind::Word && Tok().pos == t.pos + t.len && Tok().len == 1) {
+            unit = Text();
+            ++m_at;
+        }
+        return ExtentKB(n, unit);
+    };
+    while (!AtStatementEnd() && !Is(",") && !Is(")")) {
+        if (Accept("PCTFREE")) {
+            st.SetPctFree(value());
+        } else if (Accept("PCTUSED")) {
+            st.SetPctUsed(value());
+        } else if (Accept("INITRANS")) {
+            st.SetIniTrans(value());
+        } else if (Accept("MAXTRANS")) {
+            st.SetMaxTrans(value());
+        } else if (Accept("TABLESPACE")) {
+            st.SetTableSpace(value());
+        } else if (Accept("CACHE")) {
+            st.SetCache(true);
+        } else if (Accept("NOCACHE")) {
+            st.SetCache(false);
+        } else if (Accept("LOGGING")) {
+            st.SetLogging(true);
+        } else if (Accept("NOLOGGING")) {
+            st.SetLogging(false);
+        } else if (Is("STORAGE") && Is("(", 1)) {
+            m_at += 2;
+            while (!Accept(")")) {
+                if (AtStatementEnd())
+                    Fail(QStringLiteral("括弧が閉じられていません"));
+                if (Accept("INITIAL")) {
+                    st.SetInitExtent(size());
+                } else if (Accept("NEXT")) {
+                    st.SetNextExtent(size());
+                } else if (Accept("MINEXTENTS")) {
+                    st.SetMinExtent(value());
+                } else if (Accept("MAXEXTENTS")) {
+                    st.SetMaxExtent(value().toUpper());
+                } else if (Accept("PCTINCREASE")) {
+                    st.SetPctIncrease(value());
+                } else if (Accept("FREELISTS")) {
+                    st.SetFreeLists(value());
+                } else if (Is("FREELIST") && Is("GROUPS", 1)) {
+                    m_at += 2;
+                    st.SetFreeGroup(value());
+                } else if (Accept("BUFFER_POOL")) {
+                    st.SetBufferPool(StrToBufferPool(value().toUpper()));
+                } else if (Is("(")) {
+                    SkipGroup();
+                } else {
+                    ++m_at;
+                }
+            }
+        } else if (Is("(")) {
+            SkipGroup(); // partitions, LOB storage and the like
+        } else {
+            ++m_at;
+        }
+    }
+}
+
+void TkrScriptGrammar::SkipStatement(bool toBatchEnd)
+{
+    const size_t from = m_statementStart;
+    size_t words = from;
+    while (
+        words < m_tokens->size() && words < from + 3 &&
+        !((*m_tokens)[words].kind == TkrTokenKind::Symbol && m_text.mid((*m_tokens)[words].pos, 1) == u";"))
+        ++words;
+    Log(krscript::kSkipped.arg(SourceText(from, words).simplified()));
+    if (toBatchEnd) {
+        m_at = m_tokens->size();
+        return;
+    }
+    while (!AtStatementEnd())
+        ++m_at;
 }
 
 void TkrScriptGrammar::ReadTableElement(TkrEntityInstance *E)
@@ -497,12 +645,16 @@ void TkrScriptGrammar::ReadTableConstraint(TkrEntityInstance *E, const QString &
         for (TkrAttribute *a : pk->Columns())
             a->SetNotNull(true);
         E->RefreshPrimaryKey();
+        ReadKeyOptions(pk);
+        return;
     } else if (Accept("UNIQUE")) {
         if (Is("NULLS"))
             m_at += Is("NOT", 1) ? 3 : 2;
         const QStringList cols = ReadColumnList();
         TkrIndex *x = NewUniqueKey(E, name, name.isEmpty());
         SetKeyColumns(E, x, cols);
+        ReadKeyOptions(x);
+        return;
     } else if (Accept("CHECK")) {
         const size_t from = m_at;
         SkipGroup();
@@ -633,12 +785,6 @@ void TkrScriptGrammar::ReadCreateIndex(bool unique)
         Expect(",");
     }
     const QString listText = SourceText(listFrom, m_at - 1);
-    while (!AtEnd()) {
-        if (Is("("))
-            SkipGroup();
-        else
-            ++m_at;
-    }
     if (listText.trimmed().isEmpty())
         Fail(QStringLiteral("索引の列がありません"));
     auto *x = new TkrIndex(E, m_target.model.MaxID());
@@ -654,6 +800,7 @@ void TkrScriptGrammar::ReadCreateIndex(bool unique)
         x->SetFuncIdx(true);
         x->SetFuncIdxDefinition(listText);
     }
+    ReadIndexOptions(x);
 }
 
 void TkrScriptGrammar::ReadCreateView()
@@ -672,10 +819,31 @@ void TkrScriptGrammar::ReadCreateView()
     }
     Expect("AS");
     const size_t from = m_at;
-    size_t to = m_tokens->size();
+    size_t to = from;
+    while (to < m_tokens->size() &&
+           !((*m_tokens)[to].kind == TkrTokenKind::Symbol && m_text.mid((*m_tokens)[to].pos, 1) == u";"))
+        ++to;
+    const size_t end = to;
     while (to > from && (*m_tokens)[to - 1].kind == TkrTokenKind::Symbol &&
            m_text.mid((*m_tokens)[to - 1].pos, 1) == u";")
         --to;
+    // WITH READ ONLY and WITH CHECK OPTION belong to the view, not to its query.
+    for (size_t i = from, level = 0; i + 1 < to; ++i) {
+        const TkrScriptToken &t = (*m_tokens)[i];
+        const QStringView s = m_text.mid(t.pos, t.len);
+        if (t.kind == TkrTokenKind::Symbol && s == u"(")
+            ++level;
+        else if (t.kind == TkrTokenKind::Symbol && s == u")" && level > 0)
+            --level;
+        else if (level == 0 && i > from && t.kind == TkrTokenKind::Word &&
+                 s.compare(u"WITH", Qt::CaseInsensitive) == 0) {
+            const TkrScriptToken &u = (*m_tokens)[i + 1];
+            const QStringView w = m_text.mid(u.pos, u.len);
+            for (const char16_t *k : {u"READ", u"CHECK", u"CASCADED", u"LOCAL"})
+                if (w.compare(QStringView(k), Qt::CaseInsensitive) == 0)
+                    to = i;
+        }
+    }
     if (to == from)
         Fail(QStringLiteral("ビューの問い合わせがありません"));
     int depth = 0;
@@ -689,7 +857,7 @@ void TkrScriptGrammar::ReadCreateView()
     if (depth != 0)
         Fail(QStringLiteral("括弧が閉じられていません"));
     const QString ddl = SourceText(from, to);
-    m_at = m_tokens->size();
+    m_at = end;
     auto *V = new TkrViewInstance(&M, M.MaxID());
     Created(V);
     TkrViewInstance *old = m_target.FindView(n.schema, n.name);
@@ -737,7 +905,7 @@ void TkrScriptGrammar::ReadCommentOn()
     else if (Accept("COLUMN"))
         kind = Column;
     if (kind == Other) {
-        m_at = m_tokens->size();
+        SkipStatement();
         return;
     }
     TkrScriptName n = ReadQualifiedName();
@@ -815,7 +983,7 @@ void TkrScriptGrammar::ReadAlterTable()
     for (;;) {
         if (!ReadAlterAction(n))
             SkipToListEnd();
-        if (AtEnd())
+        if (AtStatementEnd())
             break;
         if (Is(")"))
             Fail(QStringLiteral("括弧の対応が取れていません"));

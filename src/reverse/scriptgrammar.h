@@ -26,6 +26,7 @@ class TkrViewInstance;
 class TkrAttribute;
 class TkrIndex;
 class TkrModelObject;
+class TkrStorage;
 
 // Log texts of the import.
 namespace krscript {
@@ -36,6 +37,7 @@ inline const QString kReadingIndex = QStringLiteral("インデックス情報を
 inline const QString kReadingView = QStringLiteral("ビュー情報を読込中...");
 inline const QString kReadingAlter = QStringLiteral("変更情報を読込中...");
 inline const QString kReadingComment = QStringLiteral("コメント情報を読込中...");
+inline const QString kSkipped = QStringLiteral("読み込まない文を読み飛ばしました: %1");
 } // namespace krscript
 
 // What a grammar shares with the run: the target model, the objects of the
@@ -79,9 +81,20 @@ protected:
     virtual void ReadDataType(TkrAttribute *a);
     // A column option the shared reader does not know; false to skip a word.
     virtual bool ReadColumnOption(TkrAttribute *) { return false; }
+    // What follows a table's element list, up to the statement's end.
+    virtual void ReadTableOptions(TkrEntityInstance *E);
+    // What follows a key's column list (USING INDEX, DEFERRABLE ...), up to the element's end.
+    virtual void ReadKeyOptions(TkrIndex *x);
+    // What follows an index's column list, up to the statement's end.
+    virtual void ReadIndexOptions(TkrIndex *x);
 
     // Cursor over the batch's tokens.
     bool AtEnd() const { return m_at >= m_tokens->size(); }
+    // The batch's end or a ";": one batch may hold several statements.
+    bool AtStatementEnd() const { return AtEnd() || Is(";"); }
+    // Passes a statement the grammar does not read, up to its ";" or the batch's
+    // end (toBatchEnd: a program body, whose own ";" do not end it), and logs it.
+    void SkipStatement(bool toBatchEnd = false);
     const TkrScriptToken &Tok(size_t ahead = 0) const;
     QString Text(size_t ahead = 0) const;              // raw source text of the token
     bool Is(const char *word, size_t ahead = 0) const; // keyword or symbol, case-insensitive
@@ -114,6 +127,10 @@ protected:
     void ReadCreateIndex(bool unique);
     void ReadAlterTable();
     virtual bool ReadAlterAction(const TkrScriptName &table);
+    // Storage words of a table, key or index (PCTFREE, TABLESPACE,
+    // STORAGE (...), LOGGING ...) up to the end of the element or statement;
+    // words it does not know are passed over, groups balanced.
+    void ReadPhysicalAttributes(TkrStorage &st);
 
     TkrEntityInstance *TableOrFail(const TkrScriptName &n) const;
     TkrEntityInstance *NewTable(const TkrScriptName &n);
@@ -133,6 +150,7 @@ protected:
     size_t m_at = 0;
 
 private:
+    size_t m_statementStart = 0;
     std::vector<std::function<void()>> m_later;
     std::vector<TkrModelObject *> m_created;
 };

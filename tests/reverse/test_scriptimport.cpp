@@ -232,8 +232,8 @@ TEST(ScriptImportTest, AddModeWithoutOverwriteIsRefused)
 
 TEST(ScriptImportTest, TypesWithoutAGrammarAreRefused)
 {
-    TestModel m(dtOracle);
-    EXPECT_THROW(ImportScriptText(m.Root(), u"CREATE TABLE t (a int)\n/"_s, dtOracle), EkrError);
+    TestModel m(dtSymfoware);
+    EXPECT_THROW(ImportScriptText(m.Root(), u"CREATE TABLE t (a int)\n/"_s, dtSymfoware), EkrError);
 }
 
 } // namespace

@@ -258,7 +258,10 @@ QStringList CanonicalDump(const TkrModelInstance &m, const DumpOptions &options)
             for (TkrTrigger *tr : e->Triggers())
                 out << u"%1 TRIGGER %2"_s.arg(t, d.N(tr->Name()));
     }
-    static const char *actions[] = {"NO ACTION", "CASCADE", "RESTRICT", "SET NULL"};
+    auto Action = [&options](TkrRIAction a) {
+        static const char *actions[] = {"NO ACTION", "CASCADE", "RESTRICT", "SET NULL"};
+        return QString::fromLatin1(actions[a == raRestrict && !options.restrict ? raNone : a]);
+    };
     for (TkrRelationInstance *r : m.Relations()) {
         // Column pairs in the child's column order, so the dump does not
         // depend on the order the links were made in.
@@ -272,7 +275,7 @@ QStringList CanonicalDump(const TkrModelInstance &m, const DumpOptions &options)
             d.Qualified(r->ParentEntity()->Schema(), r->ParentEntity()->PhysicalName()),
             d.Qualified(r->ChildEntity()->Schema(), r->ChildEntity()->PhysicalName()),
             r->RelationType() == rtIdentifying ? u"IDENTIFYING"_s : u"NON-IDENTIFYING"_s,
-            QString::fromLatin1(actions[r->ParentDelete()]), QString::fromLatin1(actions[r->ParentUpdate()]),
+            Action(r->ParentDelete()), options.updateActions ? Action(r->ParentUpdate()) : u"-"_s,
             links.join(u','));
     }
     for (TkrViewInstance *v : m.Views()) {
