@@ -89,6 +89,8 @@ void TkrScriptGrammar::ReadBatch(QStringView text, const TkrScriptBatch &batch)
         while (Accept(";")) {
             if (AtEnd())
                 break;
+            // Each statement of the batch is kept once read, so the next one finds its tables.
+            Commit();
             m_statementStart = m_at;
             ReadStatement();
         }
@@ -100,6 +102,11 @@ void TkrScriptGrammar::ReadBatch(QStringView text, const TkrScriptBatch &batch)
         m_later.clear();
         throw;
     }
+    Commit();
+}
+
+void TkrScriptGrammar::Commit()
+{
     for (auto &f : m_later)
         f();
     m_later.clear();
@@ -531,6 +538,18 @@ void TkrScriptGrammar::ReadColumn(TkrEntityInstance *E)
             if (m_at == from)
                 Fail(QStringLiteral("DEFAULT の値がありません"));
             a->SetDefaultValue(SourceText(from, m_at));
+        } else if (Accept("GENERATED")) {
+            // GENERATED {ALWAYS | BY DEFAULT [ON NULL]} AS {IDENTITY [(...)] | (expression) ...}:
+            // its DEFAULT is no default value.
+            if (Is("BY") && Is("DEFAULT", 1))
+                m_at += 2;
+            if (Is("ON") && Is("NULL", 1))
+                m_at += 2;
+            Accept("ALWAYS");
+            Expect("AS");
+            Accept("IDENTITY");
+            if (Is("("))
+                SkipGroup();
         } else if (Accept("REFERENCES")) {
             --m_at;
             ReadReferences(E, {name}, constraintName);

@@ -102,6 +102,8 @@ protected:
     void Expect(const char *word);
     void Advance() { ++m_at; }
     [[noreturn]] void Fail(const QString &detail) const;
+    // Applies what the statement read so far left for later; a failure then keeps it.
+    void Commit();
     // An identifier: a word as written or a quoted name without its quotes.
     QString ReadIdentifier();
     TkrScriptName ReadQualifiedName();

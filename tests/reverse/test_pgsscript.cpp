@@ -14,33 +14,16 @@ using ddlt::TestModel;
 
 namespace {
 
-struct Case
-{
-    const char *rule;
-    QString script;
-    QStringList model; // scripttest::Dump of the model afterwards
-};
+using scripttest::Case;
 
 QStringList Import(const QString &script, TestModel &m, int *errors = nullptr, QStringList *log = nullptr)
 {
-    const TkrScriptImportResult r = ImportScriptText(m.Root(), script, dtPostgreSQL);
-    if (errors)
-        *errors = r.ErrorCount;
-    if (log)
-        *log = r.Log;
-    return scripttest::Dump(m.Root());
+    return scripttest::Import(dtPostgreSQL, script, m, errors, log);
 }
 
 void RunCases(const Case *begin, const Case *end)
 {
-    for (const Case *c = begin; c != end; ++c) {
-        SCOPED_TRACE(c->rule);
-        TestModel m(dtPostgreSQL);
-        int errors = -1;
-        QStringList log;
-        EXPECT_EQ(scripttest::Text(Import(c->script, m, &errors, &log)), scripttest::Text(c->model));
-        EXPECT_EQ(errors, 0) << log.join(u'\n').toStdString();
-    }
+    scripttest::RunCases(dtPostgreSQL, begin, end);
 }
 
 TEST(PgsScriptTest, CreateTableColumns)
