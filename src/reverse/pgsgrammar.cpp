@@ -14,6 +14,15 @@ TkrLexerSyntax TkrPgsScriptGrammar::Syntax() const
 
 void TkrPgsScriptGrammar::ReadStatement()
 {
+    // psql commands (\connect, \restrict ...) end at their line.
+    while (Is("\\")) {
+        const int line = Tok().line;
+        while (!AtEnd() && Tok().line == line)
+            ++m_at;
+        if (AtEnd())
+            return;
+        m_statementStart = m_at;
+    }
     if (Accept("CREATE")) {
         if (Is("OR") && Is("REPLACE", 1))
             m_at += 2;

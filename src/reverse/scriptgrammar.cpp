@@ -466,13 +466,21 @@ void TkrScriptGrammar::ReadPhysicalAttributes(TkrStorage &st)
 
 void TkrScriptGrammar::SkipStatement(bool toBatchEnd)
 {
-    const size_t from = m_statementStart;
-    size_t words = from;
-    while (
-        words < m_tokens->size() && words < from + 3 &&
-        !((*m_tokens)[words].kind == TkrTokenKind::Symbol && m_text.mid((*m_tokens)[words].pos, 1) == u";"))
-        ++words;
-    Log(krscript::kSkipped.arg(SourceText(from, words).simplified()));
+    if (m_tokens->empty())
+        return;
+    // The log names the statement by its first line, up to a "(".
+    const size_t from = std::min(m_statementStart, m_tokens->size() - 1);
+    size_t to = from;
+    while (to < m_tokens->size() && (*m_tokens)[to].line == (*m_tokens)[from].line && to < from + 12) {
+        const TkrScriptToken &t = (*m_tokens)[to];
+        if (t.kind == TkrTokenKind::Symbol && (m_text[t.pos] == u';' || m_text[t.pos] == u'('))
+            break;
+        if (t.kind != TkrTokenKind::Word && t.kind != TkrTokenKind::Name && t.kind != TkrTokenKind::Symbol &&
+            t.kind != TkrTokenKind::Number)
+            break;
+        ++to;
+    }
+    Log(krscript::kSkipped.arg(SourceText(from, to).simplified()));
     if (toBatchEnd) {
         m_at = m_tokens->size();
         return;
@@ -1012,6 +1020,8 @@ void TkrScriptGrammar::ReadAlterTable()
 
 bool TkrScriptGrammar::ReadAlterAction(const TkrScriptName &n)
 {
+    if (Is("DROP") && ReadDropColumns(n))
+        return true;
     if (Accept("ADD")) {
         if (Accept("CONSTRAINT")) {
             const QString name = ReadIdentifier();
@@ -1031,4 +1041,48 @@ bool TkrScriptGrammar::ReadAlterAction(const TkrScriptName &n)
         return true;
     }
     return false;
+}
+
+bool TkrScriptGrammar::ReadDropColumns(const TkrScriptName &n)
+{
+    // DROP [COLUMN] [IF EXISTS] c, and DROP (c, ...); DROP CONSTRAINT and the
+    // like are no columns.
+    static const QStringList notColumns = {
+        u"CONSTRAINT"_qs, u"PRIMARY"_qs,      u"UNIQUE"_qs,       u"FOREIGN"_qs,
+        u"CHECK"_qs,      u"PARTITION"_qs,    u"SUBPARTITION"_qs, u"INDEX"_qs,
+        u"KEY"_qs,        u"SUPPLEMENTAL"_qs, u"PERIOD"_qs,       u"IDENTITY"_qs,
+        u"DEFAULT"_qs,    u"NOT"_qs,          u"EXPRESSION"_qs,   u"UNUSED"_qs};
+    const size_t at = m_at;
+    ++m_at; // DROP
+    QStringList columns;
+    bool ifExists = false;
+    if (Accept("COLUMN")) {
+        if (Is("IF") && Is("EXISTS", 1)) {
+            m_at += 2;
+            ifExists = true;
+        }
+        columns << ReadIdentifier();
+    } else if (Is("(")) {
+        columns = ReadColumnList();
+    } else if (!AtEnd() && (Tok().kind == TkrTokenKind::Name ||
+                            (Tok().kind == TkrTokenKind::Word && !notColumns.contains(Text().toUpper())))) {
+        if (Is("IF") && Is("EXISTS", 1)) {
+            m_at += 2;
+            ifExists = true;
+        }
+        columns << ReadIdentifier();
+    } else {
+        m_at = at;
+        return false;
+    }
+    TkrEntityInstance *E = TableOrFail(n);
+    for (const QString &c : std::as_const(columns)) {
+        TkrAttribute *a = E->Attributes().FindPName(c, true);
+        if (a == nullptr && !ifExists)
+            Fail(QStringLiteral("列 %1 がありません").arg(c));
+        if (a != nullptr)
+            Later([a] { delete a; }); // it leaves its keys and indexes
+    }
+    SkipToListEnd(); // CASCADE, CASCADE CONSTRAINTS ...
+    return true;
 }

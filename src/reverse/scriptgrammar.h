@@ -129,6 +129,8 @@ protected:
     void ReadCreateIndex(bool unique);
     void ReadAlterTable();
     virtual bool ReadAlterAction(const TkrScriptName &table);
+    // DROP of columns; false (nothing read) for another DROP.
+    bool ReadDropColumns(const TkrScriptName &table);
     // Storage words of a table, key or index (PCTFREE, TABLESPACE,
     // STORAGE (...), LOGGING ...) up to the end of the element or statement;
     // words it does not know are passed over, groups balanced.
@@ -151,8 +153,9 @@ protected:
     const std::vector<TkrScriptToken> *m_tokens = nullptr;
     size_t m_at = 0;
 
+    size_t m_statementStart = 0; // first token of the statement being read
+
 private:
-    size_t m_statementStart = 0;
     std::vector<std::function<void()>> m_later;
     std::vector<TkrModelObject *> m_created;
 };

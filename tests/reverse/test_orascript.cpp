@@ -62,8 +62,9 @@ TEST(OraScriptTest, SkippedStatementsAreLogged)
     scripttest::Import(dtOracle, u"CREATE SEQUENCE S START WITH 1;\nGRANT SELECT ON A TO B;"_s, m, &errors,
                        &log);
     EXPECT_EQ(errors, 0);
-    EXPECT_TRUE(log.contains(krscript::kSkipped.arg(u"CREATE SEQUENCE S"_s))) << scripttest::Text(log);
-    EXPECT_TRUE(log.contains(krscript::kSkipped.arg(u"GRANT SELECT ON"_s))) << scripttest::Text(log);
+    EXPECT_TRUE(log.contains(krscript::kSkipped.arg(u"CREATE SEQUENCE S START WITH 1"_s)))
+        << scripttest::Text(log);
+    EXPECT_TRUE(log.contains(krscript::kSkipped.arg(u"GRANT SELECT ON A TO B"_s))) << scripttest::Text(log);
 }
 
 TEST(OraScriptTest, ColumnsAndTypes)
@@ -270,7 +271,7 @@ TEST(OraScriptTest, IndexViewAlterComment)
           u"R FK_EMP D->EMP nonid del=none upd=none [DEPT=DEPT]"_s}},
         {"other alter statements are passed over",
          emp +
-             u"ALTER INDEX IX REBUILD;\nALTER TABLE SCOTT.EMP DROP COLUMN QTY;\nALTER TABLE SCOTT.EMP ENABLE ROW MOVEMENT;"_s,
+             u"ALTER INDEX IX REBUILD;\nALTER TABLE SCOTT.EMP DROP CONSTRAINT X;\nALTER TABLE SCOTT.EMP ENABLE ROW MOVEMENT;"_s,
          {empDump}},
         {"comment on table, quotes undoubled",
          emp + u"COMMENT ON TABLE SCOTT.EMP IS 'it''s'\n/"_s,
@@ -329,7 +330,8 @@ TEST(OraScriptTest, AFailingStatementOfABatchKeepsTheOnesBeforeIt)
 {
     TestModel m(dtOracle);
     const TkrScriptImportResult r = ImportScriptText(
-        m.Root(), u"CREATE TABLE A (X NUMBER);\nCREATE INDEX IX ON A (X);\nCREATE TABLE B (Y NUMBER(;"_s, dtOracle);
+        m.Root(), u"CREATE TABLE A (X NUMBER);\nCREATE INDEX IX ON A (X);\nCREATE TABLE B (Y NUMBER(;"_s,
+        dtOracle);
     EXPECT_EQ(r.ErrorCount, 1);
     EXPECT_EQ(scripttest::Dump(m.Root()), (QStringList{u"T A: X NUMBER"_s, u"  IX IX(X)"_s}))
         << scripttest::Text(r.Log);
