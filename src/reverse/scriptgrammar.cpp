@@ -56,12 +56,28 @@ TkrScriptTarget::TkrScriptTarget(TkrModelInstance &m)
 
 TkrEntityInstance *TkrScriptTarget::FindTable(const QString &schema, const QString &name) const
 {
-    return tables.value(TableKey(schema, name));
+    if (m_lastTable != nullptr && name == m_lastName && schema == m_lastSchema)
+        return m_lastTable;
+    TkrEntityInstance *e = tables.value(TableKey(schema, name));
+    if (e != nullptr) {
+        m_lastSchema = schema;
+        m_lastName = name;
+        m_lastTable = e;
+    }
+    return e;
 }
 
 TkrViewInstance *TkrScriptTarget::FindView(const QString &schema, const QString &name) const
 {
     return views.value(TableKey(schema, name));
+}
+
+TkrModelObject *TkrScriptTarget::FindTableOrView(const QString &schema, const QString &name) const
+{
+    const QString key = TableKey(schema, name);
+    if (TkrEntityInstance *e = tables.value(key))
+        return e;
+    return views.value(key);
 }
 
 TkrScriptGrammar::TkrScriptGrammar(TkrScriptTarget &target)
@@ -300,6 +316,7 @@ TkrEntityInstance *TkrScriptGrammar::NewTable(const TkrScriptName &n)
     TkrEntityInstance *old = m_target.FindTable(n.schema, n.name);
     const bool replace = NameNewObject(m_target, E, old, n);
     Later([this, E, old, replace, n] {
+        m_target.TablesChanged();
         if (replace)
             ReplaceNamesake(m_target.newEntities, old, E, n.name);
         m_target.tables.insert(TableKey(E->Schema(), E->PhysicalName()), E);
@@ -893,12 +910,13 @@ void TkrScriptGrammar::ReadCreateView()
     Later([this, V, old, replace, n, names] {
         if (replace)
             ReplaceNamesake(m_target.newViews, old, V, n.name);
+        // In the index first: the entry of a view it replaced is gone.
+        m_target.views.insert(TableKey(V->Schema(), V->PhysicalName()), V);
         // The text is parsed against the tables as they are after the statement.
-        V->ParseDDL();
+        V->ParseDDL(&m_target);
         // Names of the column list, as far as both reach.
         for (qsizetype i = 0; i < names.size() && i < V->Columns().Count(); ++i)
             V->Columns().SetName(i, names[i]);
-        m_target.views.insert(TableKey(V->Schema(), V->PhysicalName()), V);
         m_target.newViews << V;
     });
 }

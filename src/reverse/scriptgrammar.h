@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "db/reversehelpers.h"
+#include "model/view.h"
 #include "reverse/scriptlexer.h"
 
 class TkrModelInstance;
@@ -42,7 +43,7 @@ inline const QString kSkipped = QStringLiteral("読み込まない文を読み�
 
 // What a grammar shares with the run: the target model, the objects of the
 // run and the foreign keys read so far (made into relationships at the end).
-struct TkrScriptTarget
+struct TkrScriptTarget : TkrViewTableFinder
 {
     explicit TkrScriptTarget(TkrModelInstance &model);
     TkrModelInstance &model;
@@ -54,7 +55,17 @@ struct TkrScriptTarget
     QList<TkrViewInstance *> newViews;
     QStringList log;
     TkrEntityInstance *FindTable(const QString &schema, const QString &name) const;
+    // Forgets the table found last; whenever the tables change.
+    void TablesChanged() { m_lastTable = nullptr; }
     TkrViewInstance *FindView(const QString &schema, const QString &name) const;
+    // For the view parser: the run's index instead of a search per name.
+    TkrModelObject *FindTableOrView(const QString &schema, const QString &name) const override;
+
+private:
+    // Comments and indexes name the table just made, one statement after the
+    // other: the last table found is kept as written.
+    mutable QString m_lastSchema, m_lastName;
+    mutable TkrEntityInstance *m_lastTable = nullptr;
 };
 
 // A qualified name as written: up to three parts, last part the object.
