@@ -308,6 +308,9 @@ TEST(OraScriptTest, BadStatementsFailTheirBatchOnly)
         {"storage size without a number", u"CREATE TABLE BAD (A NUMBER) STORAGE (INITIAL NEXT 1)"_s},
         {"modify of an unknown column", u"ALTER TABLE OK MODIFY (NOPE NOT NULL)"_s},
         {"unterminated string", u"CREATE TABLE BAD (A VARCHAR2(4) DEFAULT 'x)"_s},
+        {"unbalanced parenthesis", u"CREATE TABLE BAD (A NUMBER(10, 2)"_s},
+        {"truncated script", u"CREATE TABLE BAD (A NUMBER,\n B"_s},
+        {"unclosed view query", u"CREATE VIEW BAD AS SELECT (A FROM OK"_s},
     };
     for (const Bad &c : cases) {
         SCOPED_TRACE(c.what);

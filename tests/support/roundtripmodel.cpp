@@ -184,6 +184,15 @@ QString Simplified(const QString &text)
     return text.simplified();
 }
 
+// An alias as a name, whichever quotes the script put around it.
+QString Unquoted(const QString &name)
+{
+    static const QString quotes = u"\"[]`"_s;
+    if (name.size() >= 2 && quotes.contains(name.front()) && quotes.contains(name.back()))
+        return name.mid(1, name.size() - 2);
+    return name;
+}
+
 struct Dumper
 {
     const DumpOptions &o;
@@ -282,6 +291,13 @@ QStringList CanonicalDump(const TkrModelInstance &m, const DumpOptions &options)
         const QString name = u"V "_s + d.Qualified(v->Schema(), v->PhysicalName());
         out << name + u" AS "_s + Simplified(v->DDL()) +
                    (v->Definition().isEmpty() ? QString() : u" C="_s + v->Definition());
+        // The FROM items as the view parser resolved them.
+        const TkrViewTableList &from = v->Tables();
+        for (qsizetype i = 0; i < from.Count(); ++i) {
+            const auto *t = dynamic_cast<const TkrTableNames *>(from.GetTable(i));
+            out << u"%1 FROM %2 %3"_s.arg(name, t ? d.Qualified(t->TableSchema(), t->TablePName()) : from.GetSubQuery(i),
+                                          Unquoted(from.GetAlias(i)));
+        }
         const TkrViewColumnList &c = v->Columns();
         for (qsizetype i = 0; i < c.Count(); ++i)
             if (!c.GetDefinition(i).isEmpty())
