@@ -1,6 +1,8 @@
 // Oracle statements of the DDL script import, one grammar rule per case with
 // the smallest statement that shows it.
 
+#include <QFile>
+
 #include <gtest/gtest.h>
 
 #include "common/kroption.h"
@@ -339,6 +341,51 @@ TEST(OraScriptTest, AFailingStatementOfABatchKeepsTheOnesBeforeIt)
     EXPECT_EQ(scripttest::Dump(m.Root()), (QStringList{u"T A: X NUMBER"_s, u"  IX IX(X)"_s}))
         << scripttest::Text(r.Log);
     EXPECT_TRUE(r.Log.contains(krscript::kFailed)) << scripttest::Text(r.Log);
+}
+
+} // namespace
+
+namespace {
+
+// A script in the layout Oracle users keep: SQL*Plus lines, statements ended
+// by ";" and by "/", storage, keys added later, a force view and a trigger.
+TEST(OraScriptTest, ShopScriptReadsWhole)
+{
+    QFile f(QString::fromLocal8Bit(qgetenv("KR_TEST_FIXTURES")) + u"/sql/oracle_shop.sql"_s);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << f.fileName().toStdString();
+    TestModel m(dtOracle);
+    const TkrScriptImportResult r = ImportScriptText(m.Root(), QString::fromUtf8(f.readAll()), dtOracle);
+    EXPECT_EQ(r.ErrorCount, 0) << scripttest::Text(r.Log);
+    const QStringList d = scripttest::Dump(m.Root());
+    const QStringList expected = {
+        u"T SHOP.CUSTOMER C=顧客'の\"一覧\": CUSTOMER_ID NUMBER(10,0) NN; CODE CHAR(8,0) NN; "
+        u"NAME VARCHAR2(40,0) NN D='未設定' C=氏名; CREDIT NUMBER(10,2) D=0 R=(CREDIT >= 0); "
+        u"CREATED_AT TIMESTAMP(3) WITH TIME ZONE D=SYSTIMESTAMP"_s,
+        u"  PK PK_CUSTOMER/PK_CUSTOMER(CUSTOMER_ID)"_s,
+        u"  UC UQ_CUSTOMER_CODE(CODE)"_s,
+        u"  IX IX_CUSTOMER_NAME() F=UPPER(NAME)"_s,
+        u"T SHOP.ORDERS: SHOP_ID NUMBER(9,0) NN; ORDER_NO NUMBER(9,0) NN; CUSTOMER_ID NUMBER(10,0); "
+        u"ORDERED_ON DATE NN; STATUS VARCHAR2(10,0) NN D='new'"_s,
+        u"  PK PK_ORDERS/PK_ORDERS(SHOP_ID,ORDER_NO)"_s,
+        u"  UK UK_ORDERS_NO(ORDER_NO,SHOP_ID) desc=1,0"_s,
+        u"T SHOP.ORDER_LINE: SHOP_ID NUMBER(9,0) NN; ORDER_NO NUMBER(9,0) NN; LINE_NO NUMBER(4,0) NN; "
+        u"QTY NUMBER NN D=1 R=(QTY > 0); NOTE LONG RAW"_s,
+        u"  PK PK_ORDER_LINE/PK_ORDER_LINE(SHOP_ID,ORDER_NO,LINE_NO)"_s,
+        u"R FK_ORDERS_CUSTOMER CUSTOMER->ORDERS nonid del=setnull upd=none [CUSTOMER_ID=CUSTOMER_ID]"_s,
+        u"R FK_LINE_ORDERS ORDERS->ORDER_LINE id del=cascade upd=none [SHOP_ID=SHOP_ID,ORDER_NO=ORDER_NO]"_s,
+    };
+    ASSERT_GE(d.size(), expected.size() + 1) << scripttest::Text(d);
+    EXPECT_EQ(scripttest::Text(d.mid(0, expected.size())), scripttest::Text(expected));
+    EXPECT_TRUE(d.last().startsWith(u"V SHOP.V_ORDER_TOTAL [SHOP_ID,ORDER_NO,QTY_TOTAL] SELECT"_s))
+        << scripttest::Text(d);
+    EXPECT_FALSE(d.last().contains(u"READ ONLY"_s));
+    EXPECT_TRUE(d.last().endsWith(u"C=受注合計"_s)) << scripttest::Text(d);
+    // Its FROM tables are the model's.
+    const TkrViewInstance *v = m->Views()[0];
+    ASSERT_EQ(v->Tables().Count(), 2);
+    EXPECT_EQ(v->Tables().GetTable(0), m->Entities()[1]);
+    EXPECT_EQ(v->Tables().GetTable(1), m->Entities()[2]);
+    EXPECT_EQ(m->Entities()[0]->Storage().NextExtent(), u"1024"_s);
 }
 
 } // namespace
