@@ -28,7 +28,9 @@ const char *const kCreateWords[] = {"FORCE",      "NOFORCE",    "EDITIONABLE", "
 
 TkrLexerSyntax TkrOraScriptGrammar::Syntax() const
 {
-    return {};
+    TkrLexerSyntax s;
+    s.programBlocks = true;
+    return s;
 }
 
 void TkrOraScriptGrammar::ReadStatement()
@@ -59,19 +61,10 @@ void TkrOraScriptGrammar::ReadStatement()
                 more = true;
             }
         }
-        if (Accept("TABLE")) {
-            ReadCreateTable();
-        } else if (Accept("UNIQUE")) {
-            Expect("INDEX");
-            ReadCreateIndex(true);
-        } else if (Accept("BITMAP") || Accept("MULTIVALUE")) {
+        if (Accept("BITMAP") || Accept("MULTIVALUE")) {
             Expect("INDEX");
             ReadCreateIndex(false);
-        } else if (Accept("INDEX")) {
-            ReadCreateIndex(false);
-        } else if (Accept("VIEW")) {
-            ReadCreateView();
-        } else {
+        } else if (!ReadCreateObject()) {
             bool program = false;
             for (const char *w : kProgramKinds)
                 program = program || Is(w);

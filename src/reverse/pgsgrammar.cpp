@@ -29,18 +29,8 @@ void TkrPgsScriptGrammar::ReadStatement()
         while (Accept("TEMPORARY") || Accept("TEMP") || Accept("UNLOGGED") || Accept("GLOBAL") ||
                Accept("LOCAL") || Accept("RECURSIVE")) {
         }
-        if (Accept("TABLE")) {
-            ReadCreateTable();
-        } else if (Accept("UNIQUE")) {
-            Expect("INDEX");
-            ReadCreateIndex(true);
-        } else if (Accept("INDEX")) {
-            ReadCreateIndex(false);
-        } else if (Accept("VIEW")) {
-            ReadCreateView();
-        } else {
+        if (!ReadCreateObject())
             SkipStatement(); // functions, sequences, types...: not read
-        }
     } else if (Is("ALTER") && Is("TABLE", 1)) {
         m_at += 2;
         ReadAlterTable();

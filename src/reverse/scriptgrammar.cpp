@@ -325,6 +325,23 @@ TkrEntityInstance *TkrScriptGrammar::NewTable(const TkrScriptName &n)
     return E;
 }
 
+bool TkrScriptGrammar::ReadCreateObject()
+{
+    if (Accept("TABLE")) {
+        ReadCreateTable();
+    } else if (Accept("UNIQUE")) {
+        Expect("INDEX");
+        ReadCreateIndex(true);
+    } else if (Accept("INDEX")) {
+        ReadCreateIndex(false);
+    } else if (Accept("VIEW")) {
+        ReadCreateView();
+    } else {
+        return false;
+    }
+    return true;
+}
+
 void TkrScriptGrammar::ReadCreateTable()
 {
     Log(krscript::kReadingTable);
@@ -426,42 +443,49 @@ void TkrScriptGrammar::ReadPhysicalAttributes(TkrStorage &st)
         }
         return ExtentKB(n, unit);
     };
+    // Words whose value is kept as written, outside and inside STORAGE ( ).
+    using Setter = void (TkrStorage::*)(const QString &);
+    struct Word
+    {
+        const char *word;
+        Setter set;
+    };
+    static const Word outside[] = {{"PCTFREE", &TkrStorage::SetPctFree},
+                                   {"PCTUSED", &TkrStorage::SetPctUsed},
+                                   {"INITRANS", &TkrStorage::SetIniTrans},
+                                   {"MAXTRANS", &TkrStorage::SetMaxTrans},
+                                   {"TABLESPACE", &TkrStorage::SetTableSpace}};
+    static const Word inside[] = {{"MINEXTENTS", &TkrStorage::SetMinExtent},
+                                  {"PCTINCREASE", &TkrStorage::SetPctIncrease},
+                                  {"FREELISTS", &TkrStorage::SetFreeLists}};
+    auto valueOf = [&](const auto &words) {
+        for (const Word &w : words)
+            if (Accept(w.word)) {
+                (st.*w.set)(value());
+                return true;
+            }
+        return false;
+    };
     while (!AtStatementEnd() && !Is(",") && !Is(")")) {
-        if (Accept("PCTFREE")) {
-            st.SetPctFree(value());
-        } else if (Accept("PCTUSED")) {
-            st.SetPctUsed(value());
-        } else if (Accept("INITRANS")) {
-            st.SetIniTrans(value());
-        } else if (Accept("MAXTRANS")) {
-            st.SetMaxTrans(value());
-        } else if (Accept("TABLESPACE")) {
-            st.SetTableSpace(value());
-        } else if (Accept("CACHE")) {
-            st.SetCache(true);
-        } else if (Accept("NOCACHE")) {
-            st.SetCache(false);
-        } else if (Accept("LOGGING")) {
-            st.SetLogging(true);
-        } else if (Accept("NOLOGGING")) {
-            st.SetLogging(false);
+        if (valueOf(outside)) {
+        } else if (Is("CACHE") || Is("NOCACHE")) {
+            st.SetCache(Is("CACHE"));
+            ++m_at;
+        } else if (Is("LOGGING") || Is("NOLOGGING")) {
+            st.SetLogging(Is("LOGGING"));
+            ++m_at;
         } else if (Is("STORAGE") && Is("(", 1)) {
             m_at += 2;
             while (!Accept(")")) {
                 if (AtStatementEnd())
                     Fail(QStringLiteral("括弧が閉じられていません"));
-                if (Accept("INITIAL")) {
+                if (valueOf(inside)) {
+                } else if (Accept("INITIAL")) {
                     st.SetInitExtent(size());
                 } else if (Accept("NEXT")) {
                     st.SetNextExtent(size());
-                } else if (Accept("MINEXTENTS")) {
-                    st.SetMinExtent(value());
                 } else if (Accept("MAXEXTENTS")) {
                     st.SetMaxExtent(value().toUpper());
-                } else if (Accept("PCTINCREASE")) {
-                    st.SetPctIncrease(value());
-                } else if (Accept("FREELISTS")) {
-                    st.SetFreeLists(value());
                 } else if (Is("FREELIST") && Is("GROUPS", 1)) {
                     m_at += 2;
                     st.SetFreeGroup(value());

@@ -130,6 +130,9 @@ protected:
     QStringList ReadColumnList();
 
     // Shared statements.
+    // After CREATE and the dialect's words: TABLE, [UNIQUE] INDEX or VIEW;
+    // false, nothing read, for another kind.
+    bool ReadCreateObject();
     void ReadCreateTable();
     void ReadTableElement(TkrEntityInstance *E);
     void ReadColumn(TkrEntityInstance *E);
