@@ -329,17 +329,20 @@ TEST(OraScriptTest, BadStatementsFailTheirBatchOnly)
 
 namespace {
 
-// Statements of one batch are kept one by one: a later one that fails takes
-// only itself back.
-TEST(OraScriptTest, AFailingStatementOfABatchKeepsTheOnesBeforeIt)
+// A statement that fails takes back only itself: the ones before it and
+// after it stay, also when no "/" line stands between them.
+TEST(OraScriptTest, AFailingStatementLosesNothingAroundIt)
 {
     TestModel m(dtOracle);
     const TkrScriptImportResult r = ImportScriptText(
-        m.Root(), u"CREATE TABLE A (X NUMBER);\nCREATE INDEX IX ON A (X);\nCREATE TABLE B (Y NUMBER(;"_s,
+        m.Root(),
+        u"CREATE TABLE A (X NUMBER);\nCREATE INDEX IX ON A (X);\nCREATE TABLE B (Y NUMBER(;\nCREATE TABLE C (Z DATE);"_s,
         dtOracle);
     EXPECT_EQ(r.ErrorCount, 1);
-    EXPECT_EQ(scripttest::Dump(m.Root()), (QStringList{u"T A: X NUMBER"_s, u"  IX IX(X)"_s}))
+    EXPECT_EQ(scripttest::Dump(m.Root()),
+              (QStringList{u"T A: X NUMBER"_s, u"  IX IX(X)"_s, u"T C: Z DATE"_s}))
         << scripttest::Text(r.Log);
+    EXPECT_TRUE(r.Log.contains(u"script (3行目)"_s)) << scripttest::Text(r.Log);
     EXPECT_TRUE(r.Log.contains(krscript::kFailed)) << scripttest::Text(r.Log);
 }
 
