@@ -43,6 +43,17 @@ for size in 500 1000 2000; do
   "$krbench" route "$work/route-$size.zev" | sed "s/^job=route /job=route-$size /"
 done
 
+# Script import: our own DDL of generated models read back with the
+# inferences on, at two sizes so that the growth shows (sizes on stderr).
+for size in 1000 8000; do
+  "$krbench" gen "$size" "$work/import-$size.zev" postgresql >/dev/null
+  for type in postgresql oracle; do
+    "$krbench" ddl "$work/import-$size.zev" "$type" "$work/import-$size-$type.sql" >/dev/null
+    echo "import-$type-$size: $(stat -c %s "$work/import-$size-$type.sql") bytes" >&2
+    "$krbench" import "$work/import-$size-$type.sql" "$type" | sed "s/^job=import /job=import-$type-$size /"
+  done
+done
+
 # Reverse engineering from the live servers, timed against the servers' own
 # dump tools on the same generated schema (200 and 1000 tables, so that the
 # growth shows too). Prints a "job=ratio-..." line with our time over theirs.

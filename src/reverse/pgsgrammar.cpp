@@ -1,11 +1,11 @@
 #include "reverse/pgsgrammar.h"
 
-#include "reverse/db2grammar.h"
-#include "reverse/hirgrammar.h"
-#include "reverse/symgrammar.h"
-
 #include "model/attribute.h"
 #include "model/entity.h"
+#include "reverse/db2grammar.h"
+#include "reverse/hirgrammar.h"
+#include "reverse/oragrammar.h"
+#include "reverse/symgrammar.h"
 
 TkrLexerSyntax TkrPgsScriptGrammar::Syntax() const
 {
@@ -17,24 +17,23 @@ TkrLexerSyntax TkrPgsScriptGrammar::Syntax() const
 
 void TkrPgsScriptGrammar::ReadStatement()
 {
+    // psql commands (\connect, \restrict ...) end at their line.
+    while (Is("\\")) {
+        const int line = Tok().line;
+        while (!AtEnd() && Tok().line == line)
+            ++m_at;
+        if (AtEnd())
+            return;
+        m_statementStart = m_at;
+    }
     if (Accept("CREATE")) {
         if (Is("OR") && Is("REPLACE", 1))
             m_at += 2;
         while (Accept("TEMPORARY") || Accept("TEMP") || Accept("UNLOGGED") || Accept("GLOBAL") ||
                Accept("LOCAL") || Accept("RECURSIVE")) {
         }
-        if (Accept("TABLE")) {
-            ReadCreateTable();
-        } else if (Accept("UNIQUE")) {
-            Expect("INDEX");
-            ReadCreateIndex(true);
-        } else if (Accept("INDEX")) {
-            ReadCreateIndex(false);
-        } else if (Accept("VIEW")) {
-            ReadCreateView();
-        } else {
-            m_at = m_tokens->size(); // functions, sequences, types...: not read
-        }
+        if (!ReadCreateObject())
+            SkipStatement(); // functions, sequences, types...: not read
     } else if (Is("ALTER") && Is("TABLE", 1)) {
         m_at += 2;
         ReadAlterTable();
@@ -42,7 +41,7 @@ void TkrPgsScriptGrammar::ReadStatement()
         ++m_at;
         ReadCommentOn();
     } else {
-        m_at = m_tokens->size();
+        SkipStatement();
     }
 }
 
@@ -108,6 +107,8 @@ std::unique_ptr<TkrScriptGrammar> NewScriptGrammar(TkrDatabaseType type, TkrScri
 {
     if (type == dtPostgreSQL)
         return std::make_unique<TkrPgsScriptGrammar>(target);
+    if (type == dtOracle)
+        return std::make_unique<TkrOraScriptGrammar>(target);
     if (type == dtDB2)
         return std::make_unique<TkrDb2ScriptGrammar>(target);
     if (type == dtHiRDB)

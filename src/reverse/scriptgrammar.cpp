@@ -6,6 +6,7 @@
 #include "model/entity.h"
 #include "model/index.h"
 #include "model/modelinstance.h"
+#include "model/storage.h"
 #include "model/view.h"
 #include "platform/abort.h"
 #include "reverse/pgsgrammar.h"
@@ -59,12 +60,28 @@ TkrScriptTarget::TkrScriptTarget(TkrModelInstance &m)
 
 TkrEntityInstance *TkrScriptTarget::FindTable(const QString &schema, const QString &name) const
 {
-    return tables.value(TableKey(schema, name));
+    if (m_lastTable != nullptr && name == m_lastName && schema == m_lastSchema)
+        return m_lastTable;
+    TkrEntityInstance *e = tables.value(TableKey(schema, name));
+    if (e != nullptr) {
+        m_lastSchema = schema;
+        m_lastName = name;
+        m_lastTable = e;
+    }
+    return e;
 }
 
 TkrViewInstance *TkrScriptTarget::FindView(const QString &schema, const QString &name) const
 {
     return views.value(TableKey(schema, name));
+}
+
+TkrModelObject *TkrScriptTarget::FindTableOrView(const QString &schema, const QString &name) const
+{
+    const QString key = TableKey(schema, name);
+    if (TkrEntityInstance *e = tables.value(key))
+        return e;
+    return views.value(key);
 }
 
 TkrScriptGrammar::TkrScriptGrammar(TkrScriptTarget &target)
@@ -87,7 +104,16 @@ void TkrScriptGrammar::ReadBatch(QStringView text, const TkrScriptBatch &batch)
                 Fail(c == u'/' ? QStringLiteral("コメントが閉じられていません")
                                : QStringLiteral("引用符が閉じられていません"));
             }
+        m_statementStart = 0;
         ReadStatement();
+        while (Accept(";")) {
+            if (AtEnd())
+                break;
+            // Each statement of the batch is kept once read, so the next one finds its tables.
+            Commit();
+            m_statementStart = m_at;
+            ReadStatement();
+        }
     } catch (...) {
         // Newest first: an index goes before the table that owns it.
         for (auto it = m_created.rbegin(); it != m_created.rend(); ++it)
@@ -96,6 +122,11 @@ void TkrScriptGrammar::ReadBatch(QStringView text, const TkrScriptBatch &batch)
         m_later.clear();
         throw;
     }
+    Commit();
+}
+
+void TkrScriptGrammar::Commit()
+{
     for (auto &f : m_later)
         f();
     m_later.clear();
@@ -226,7 +257,7 @@ void TkrScriptGrammar::SkipOptionWord()
 
 void TkrScriptGrammar::SkipToListEnd(const QStringList &stops)
 {
-    while (!AtEnd() && !Is(",") && !Is(")")) {
+    while (!AtStatementEnd() && !Is(",") && !Is(")")) {
         if (Is("(")) {
             SkipGroup();
             continue;
@@ -371,6 +402,7 @@ TkrEntityInstance *TkrScriptGrammar::NewTable(const TkrScriptName &n)
     TkrEntityInstance *old = m_target.FindTable(n.schema, n.name);
     const bool replace = NameNewObject(m_target, E, old, n);
     Later([this, E, old, replace, n] {
+        m_target.TablesChanged();
         if (replace)
             ReplaceNamesake(m_target.newEntities, old, E, n.name);
         m_target.tables.insert(TableKey(E->Schema(), E->PhysicalName()), E);
@@ -424,7 +456,7 @@ void TkrScriptGrammar::ReadTableOptions(TkrEntityInstance *)
 {
     // Storage and other options after the element list change nothing here;
     // their groups must still be balanced.
-    while (!AtEnd()) {
+    while (!AtStatementEnd()) {
         if (Is("("))
             SkipGroup();
         else if (Is(")"))
@@ -432,6 +464,158 @@ void TkrScriptGrammar::ReadTableOptions(TkrEntityInstance *)
         else
             ++m_at;
     }
+}
+
+void TkrScriptGrammar::ReadKeyOptions(TkrIndex *)
+{
+    // DEFERRABLE, USING INDEX TABLESPACE and the like, up to the next clause
+    // of an ALTER TABLE that writes no comma between its clauses.
+    SkipToListEnd({u"ADD"_qs, u"ALTER"_qs});
+}
+
+void TkrScriptGrammar::ReadIndexOptions(TkrIndex *)
+{
+    while (!AtStatementEnd()) {
+        if (Is("("))
+            SkipGroup();
+        else if (Is(")"))
+            Fail(QStringLiteral("括弧の対応が取れていません"));
+        else
+            ++m_at;
+    }
+}
+
+namespace {
+
+// An extent size as written (65536, 64K, 1.5M, 2G) in kilobytes, as the
+// model keeps it; bytes are cut to whole kilobytes like the catalogue's.
+QString ExtentKB(const QString &value, const QString &unit)
+{
+    bool ok = false;
+    const double n = value.toDouble(&ok);
+    if (!ok)
+        return value;
+    const QString u = unit.toUpper();
+    const double kb = u == u"K"   ? n
+                      : u == u"M" ? n * 1024
+                      : u == u"G" ? n * 1024 * 1024
+                      : u == u"T" ? n * 1024 * 1024 * 1024
+                                  : n / 1024;
+    return QString::number(qint64(kb));
+}
+
+} // namespace
+
+void TkrScriptGrammar::ReadPhysicalAttributes(TkrStorage &st)
+{
+    // A value: one word or number; a size may carry its unit letter.
+    auto value = [this]() -> QString {
+        if (AtStatementEnd() || Is(",") || Is("(") || Is(")"))
+            Fail(QStringLiteral("値がありません"));
+        if (Tok().kind == TkrTokenKind::Name)
+            return ReadIdentifier();
+        const QString v = Text();
+        ++m_at;
+        return v;
+    };
+    auto size = [this]() -> QString {
+        if (AtStatementEnd() || Tok().kind != TkrTokenKind::Number)
+            Fail(QStringLiteral("大きさが読めません"));
+        const TkrScriptToken &t = Tok();
+        const QString n = Text();
+        ++m_at;
+        QString unit;
+        if (!AtEnd() && Tok().kind == TkrTokenKind::Word && Tok().pos == t.pos + t.len && Tok().len == 1) {
+            unit = Text();
+            ++m_at;
+        }
+        return ExtentKB(n, unit);
+    };
+    // Words whose value is kept as written, outside and inside STORAGE ( ).
+    using Setter = void (TkrStorage::*)(const QString &);
+    struct Word
+    {
+        const char *word;
+        Setter set;
+    };
+    static const Word outside[] = {{"PCTFREE", &TkrStorage::SetPctFree},
+                                   {"PCTUSED", &TkrStorage::SetPctUsed},
+                                   {"INITRANS", &TkrStorage::SetIniTrans},
+                                   {"MAXTRANS", &TkrStorage::SetMaxTrans},
+                                   {"TABLESPACE", &TkrStorage::SetTableSpace}};
+    static const Word inside[] = {{"MINEXTENTS", &TkrStorage::SetMinExtent},
+                                  {"PCTINCREASE", &TkrStorage::SetPctIncrease},
+                                  {"FREELISTS", &TkrStorage::SetFreeLists}};
+    auto valueOf = [&](const auto &words) {
+        for (const Word &w : words)
+            if (Accept(w.word)) {
+                (st.*w.set)(value());
+                return true;
+            }
+        return false;
+    };
+    while (!AtStatementEnd() && !Is(",") && !Is(")")) {
+        if (valueOf(outside)) {
+        } else if (Is("CACHE") || Is("NOCACHE")) {
+            st.SetCache(Is("CACHE"));
+            ++m_at;
+        } else if (Is("LOGGING") || Is("NOLOGGING")) {
+            st.SetLogging(Is("LOGGING"));
+            ++m_at;
+        } else if (Is("STORAGE") && Is("(", 1)) {
+            m_at += 2;
+            while (!Accept(")")) {
+                if (AtStatementEnd())
+                    Fail(QStringLiteral("括弧が閉じられていません"));
+                if (valueOf(inside)) {
+                } else if (Accept("INITIAL")) {
+                    st.SetInitExtent(size());
+                } else if (Accept("NEXT")) {
+                    st.SetNextExtent(size());
+                } else if (Accept("MAXEXTENTS")) {
+                    st.SetMaxExtent(value().toUpper());
+                } else if (Is("FREELIST") && Is("GROUPS", 1)) {
+                    m_at += 2;
+                    st.SetFreeGroup(value());
+                } else if (Accept("BUFFER_POOL")) {
+                    st.SetBufferPool(StrToBufferPool(value().toUpper()));
+                } else if (Is("(")) {
+                    SkipGroup();
+                } else {
+                    ++m_at;
+                }
+            }
+        } else if (Is("(")) {
+            SkipGroup(); // partitions, LOB storage and the like
+        } else {
+            ++m_at;
+        }
+    }
+}
+
+void TkrScriptGrammar::SkipStatement(bool toBatchEnd)
+{
+    if (m_tokens->empty())
+        return;
+    // The log names the statement by its first line, up to a "(".
+    const size_t from = std::min(m_statementStart, m_tokens->size() - 1);
+    size_t to = from;
+    while (to < m_tokens->size() && (*m_tokens)[to].line == (*m_tokens)[from].line && to < from + 12) {
+        const TkrScriptToken &t = (*m_tokens)[to];
+        if (t.kind == TkrTokenKind::Symbol && (m_text[t.pos] == u';' || m_text[t.pos] == u'('))
+            break;
+        if (t.kind != TkrTokenKind::Word && t.kind != TkrTokenKind::Name && t.kind != TkrTokenKind::Symbol &&
+            t.kind != TkrTokenKind::Number)
+            break;
+        ++to;
+    }
+    Log(krscript::kSkipped.arg(SourceText(from, to).simplified()));
+    if (toBatchEnd) {
+        m_at = m_tokens->size();
+        return;
+    }
+    while (!AtStatementEnd())
+        ++m_at;
 }
 
 void TkrScriptGrammar::ReadTableElement(TkrEntityInstance *E)
@@ -491,6 +675,21 @@ void TkrScriptGrammar::ReadColumn(TkrEntityInstance *E)
             if (m_at == from)
                 Fail(QStringLiteral("DEFAULT の値がありません"));
             a->SetDefaultValue(SourceText(from, m_at));
+        } else if (Is("GENERATED")) {
+            // GENERATED {ALWAYS | BY DEFAULT [ON NULL]} AS {IDENTITY [(...)] | (expression) ...}:
+            // its DEFAULT is no default value, unless the dialect keeps the clause.
+            if (!ReadColumnOption(a)) {
+                ++m_at;
+                if (Is("BY") && Is("DEFAULT", 1))
+                    m_at += 2;
+                if (Is("ON") && Is("NULL", 1))
+                    m_at += 2;
+                Accept("ALWAYS");
+                Expect("AS");
+                Accept("IDENTITY");
+                if (Is("("))
+                    SkipGroup();
+            }
         } else if (Accept("REFERENCES")) {
             --m_at;
             ReadReferences(E, {name}, constraintName);
@@ -607,12 +806,16 @@ void TkrScriptGrammar::ReadTableConstraint(TkrEntityInstance *E, const QString &
         for (TkrAttribute *a : pk->Columns())
             a->SetNotNull(true);
         E->RefreshPrimaryKey();
+        ReadKeyOptions(pk);
+        return;
     } else if (Accept("UNIQUE")) {
         if (Is("NULLS"))
             m_at += Is("NOT", 1) ? 3 : 2;
         const QStringList cols = ReadColumnList();
         TkrIndex *x = NewUniqueKey(E, name, name.isEmpty() && UnnamedKeysByOption());
         SetKeyColumns(E, x, cols);
+        ReadKeyOptions(x);
+        return;
     } else if (Accept("CHECK")) {
         const size_t from = m_at;
         SkipGroup();
@@ -763,16 +966,6 @@ void TkrScriptGrammar::ReadCreateIndex(bool unique)
     ReadIndexOptions(x);
 }
 
-void TkrScriptGrammar::ReadIndexOptions(TkrIndex *)
-{
-    while (!AtEnd()) {
-        if (Is("("))
-            SkipGroup();
-        else
-            ++m_at;
-    }
-}
-
 QString CheckWithoutParentheses(const QString &source)
 {
     const QString s = source.trimmed();
@@ -811,10 +1004,31 @@ void TkrScriptGrammar::ReadCreateView()
     }
     Expect("AS");
     const size_t from = m_at;
-    size_t to = m_tokens->size();
+    size_t to = from;
+    while (to < m_tokens->size() &&
+           !((*m_tokens)[to].kind == TkrTokenKind::Symbol && m_text.mid((*m_tokens)[to].pos, 1) == u";"))
+        ++to;
+    const size_t end = to;
     while (to > from && (*m_tokens)[to - 1].kind == TkrTokenKind::Symbol &&
            m_text.mid((*m_tokens)[to - 1].pos, 1) == u";")
         --to;
+    // WITH READ ONLY and WITH CHECK OPTION belong to the view, not to its query.
+    for (size_t i = from, level = 0; i + 1 < to; ++i) {
+        const TkrScriptToken &t = (*m_tokens)[i];
+        const QStringView s = m_text.mid(t.pos, t.len);
+        if (t.kind == TkrTokenKind::Symbol && s == u"(")
+            ++level;
+        else if (t.kind == TkrTokenKind::Symbol && s == u")" && level > 0)
+            --level;
+        else if (level == 0 && i > from && t.kind == TkrTokenKind::Word &&
+                 s.compare(u"WITH", Qt::CaseInsensitive) == 0) {
+            const TkrScriptToken &u = (*m_tokens)[i + 1];
+            const QStringView w = m_text.mid(u.pos, u.len);
+            for (const char16_t *k : {u"READ", u"CHECK", u"CASCADED", u"LOCAL"})
+                if (w.compare(QStringView(k), Qt::CaseInsensitive) == 0)
+                    to = i;
+        }
+    }
     if (to == from)
         Fail(QStringLiteral("ビューの問い合わせがありません"));
     int depth = 0;
@@ -828,7 +1042,7 @@ void TkrScriptGrammar::ReadCreateView()
     if (depth != 0)
         Fail(QStringLiteral("括弧が閉じられていません"));
     const QString ddl = SourceText(from, to);
-    m_at = m_tokens->size();
+    m_at = end;
     auto *V = new TkrViewInstance(&M, M.MaxID());
     Created(V);
     TkrViewInstance *old = m_target.FindView(n.schema, n.name);
@@ -837,12 +1051,13 @@ void TkrScriptGrammar::ReadCreateView()
     Later([this, V, old, replace, n, names] {
         if (replace)
             ReplaceNamesake(m_target.newViews, old, V, n.name);
+        // In the index first: the entry of a view it replaced is gone.
+        m_target.views.insert(TableKey(V->Schema(), V->PhysicalName()), V);
         // The text is parsed against the tables as they are after the statement.
-        V->ParseDDL();
+        V->ParseDDL(&m_target);
         // Names of the column list, as far as both reach.
         for (qsizetype i = 0; i < names.size() && i < V->Columns().Count(); ++i)
             V->Columns().SetName(i, names[i]);
-        m_target.views.insert(TableKey(V->Schema(), V->PhysicalName()), V);
         m_target.newViews << V;
     });
 }
@@ -876,7 +1091,7 @@ void TkrScriptGrammar::ReadCommentOn()
     else if (Accept("COLUMN"))
         kind = Column;
     if (kind == Other) {
-        m_at = m_tokens->size();
+        SkipStatement();
         return;
     }
     TkrScriptName n = ReadQualifiedName();
@@ -954,7 +1169,7 @@ void TkrScriptGrammar::ReadAlterTable()
     for (;;) {
         if (!ReadAlterAction(n))
             SkipToListEnd();
-        if (AtEnd())
+        if (AtStatementEnd())
             break;
         if (Is(")"))
             Fail(QStringLiteral("括弧の対応が取れていません"));
@@ -966,6 +1181,8 @@ void TkrScriptGrammar::ReadAlterTable()
 
 bool TkrScriptGrammar::ReadAlterAction(const TkrScriptName &n)
 {
+    if (Is("DROP") && ReadDropColumns(n))
+        return true;
     if (Accept("ADD")) {
         if (Accept("CONSTRAINT")) {
             const QString name = ReadIdentifier();
@@ -999,7 +1216,7 @@ bool TkrScriptGrammar::ReadAlterColumn(const TkrScriptName &n)
     TkrAttribute *a = E->Attributes().FindPName(column, true);
     if (a == nullptr)
         Fail(QStringLiteral("列 %1 がありません").arg(column));
-    while (!AtEnd() && !Is(",") && !Is("ALTER") && !Is("ADD")) {
+    while (!AtStatementEnd() && !Is(",") && !Is("ALTER") && !Is("ADD")) {
         if (Is("SET") && Is("DEFAULT", 1))
             ++m_at;
         if (Accept("DEFAULT")) {
@@ -1028,5 +1245,49 @@ bool TkrScriptGrammar::ReadAlterColumn(const TkrScriptName &n)
             break;
         }
     }
+    return true;
+}
+
+bool TkrScriptGrammar::ReadDropColumns(const TkrScriptName &n)
+{
+    // DROP [COLUMN] [IF EXISTS] c, and DROP (c, ...); DROP CONSTRAINT and the
+    // like are no columns.
+    static const QStringList notColumns = {
+        u"CONSTRAINT"_qs, u"PRIMARY"_qs,      u"UNIQUE"_qs,       u"FOREIGN"_qs,
+        u"CHECK"_qs,      u"PARTITION"_qs,    u"SUBPARTITION"_qs, u"INDEX"_qs,
+        u"KEY"_qs,        u"SUPPLEMENTAL"_qs, u"PERIOD"_qs,       u"IDENTITY"_qs,
+        u"DEFAULT"_qs,    u"NOT"_qs,          u"EXPRESSION"_qs,   u"UNUSED"_qs};
+    const size_t at = m_at;
+    ++m_at; // DROP
+    QStringList columns;
+    bool ifExists = false;
+    if (Accept("COLUMN")) {
+        if (Is("IF") && Is("EXISTS", 1)) {
+            m_at += 2;
+            ifExists = true;
+        }
+        columns << ReadIdentifier();
+    } else if (Is("(")) {
+        columns = ReadColumnList();
+    } else if (!AtEnd() && (Tok().kind == TkrTokenKind::Name ||
+                            (Tok().kind == TkrTokenKind::Word && !notColumns.contains(Text().toUpper())))) {
+        if (Is("IF") && Is("EXISTS", 1)) {
+            m_at += 2;
+            ifExists = true;
+        }
+        columns << ReadIdentifier();
+    } else {
+        m_at = at;
+        return false;
+    }
+    TkrEntityInstance *E = TableOrFail(n);
+    for (const QString &c : std::as_const(columns)) {
+        TkrAttribute *a = E->Attributes().FindPName(c, true);
+        if (a == nullptr && !ifExists)
+            Fail(QStringLiteral("列 %1 がありません").arg(c));
+        if (a != nullptr)
+            Later([a] { delete a; }); // it leaves its keys and indexes
+    }
+    SkipToListEnd(); // CASCADE, CASCADE CONSTRAINTS ...
     return true;
 }

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "db/reversehelpers.h"
+#include "model/view.h"
 #include "reverse/scriptlexer.h"
 
 class TkrModelInstance;
@@ -26,6 +27,7 @@ class TkrViewInstance;
 class TkrAttribute;
 class TkrIndex;
 class TkrModelObject;
+class TkrStorage;
 
 // Log texts of the import.
 namespace krscript {
@@ -36,11 +38,12 @@ inline const QString kReadingIndex = QStringLiteral("インデックス情報を
 inline const QString kReadingView = QStringLiteral("ビュー情報を読込中...");
 inline const QString kReadingAlter = QStringLiteral("変更情報を読込中...");
 inline const QString kReadingComment = QStringLiteral("コメント情報を読込中...");
+inline const QString kSkipped = QStringLiteral("読み込まない文を読み飛ばしました: %1");
 } // namespace krscript
 
 // What a grammar shares with the run: the target model, the objects of the
 // run and the foreign keys read so far (made into relationships at the end).
-struct TkrScriptTarget
+struct TkrScriptTarget : TkrViewTableFinder
 {
     explicit TkrScriptTarget(TkrModelInstance &model);
     TkrModelInstance &model;
@@ -52,7 +55,17 @@ struct TkrScriptTarget
     QList<TkrViewInstance *> newViews;
     QStringList log;
     TkrEntityInstance *FindTable(const QString &schema, const QString &name) const;
+    // Forgets the table found last; whenever the tables change.
+    void TablesChanged() { m_lastTable = nullptr; }
     TkrViewInstance *FindView(const QString &schema, const QString &name) const;
+    // For the view parser: the run's index instead of a search per name.
+    TkrModelObject *FindTableOrView(const QString &schema, const QString &name) const override;
+
+private:
+    // Comments and indexes name the table just made, one statement after the
+    // other: the last table found is kept as written.
+    mutable QString m_lastSchema, m_lastName;
+    mutable TkrEntityInstance *m_lastTable = nullptr;
 };
 
 // A qualified name as written: up to three parts, last part the object.
@@ -77,12 +90,17 @@ protected:
     virtual void ReadStatement() = 0;
     // The data type of a column: type name upper-cased, length and scale.
     virtual void ReadDataType(TkrAttribute *a);
-    // A column option the shared reader does not know; false to skip a word.
+    // A column option the shared reader does not know, and GENERATED, whose
+    // clause a dialect may keep; false to read it the shared way.
     virtual bool ReadColumnOption(TkrAttribute *) { return false; }
-    // The words after the element list of CREATE TABLE; the default passes them over.
+    // What follows a table's element list, up to the statement's end; the
+    // default passes it over.
     virtual void ReadTableOptions(TkrEntityInstance *E);
-    // The words after the column list of CREATE INDEX, the new index at hand;
-    // the default passes them over.
+    // What follows a key's column list (USING INDEX, DEFERRABLE ...), up to
+    // the element's end.
+    virtual void ReadKeyOptions(TkrIndex *x);
+    // What follows an index's column list, up to the statement's end, the new
+    // index at hand; the default passes it over.
     virtual void ReadIndexOptions(TkrIndex *x);
     // Whether a table's PRIMARY KEY or UNIQUE element without a name takes
     // one from the key options.
@@ -94,6 +112,9 @@ protected:
     bool AtEnd() const { return m_at >= m_tokens->size(); }
     // The batch's end or a ";": one batch may hold several statements.
     bool AtStatementEnd() const { return AtEnd() || Is(";"); }
+    // Passes a statement the grammar does not read, up to its ";" or the batch's
+    // end (toBatchEnd: a program body, whose own ";" do not end it), and logs it.
+    void SkipStatement(bool toBatchEnd = false);
     const TkrScriptToken &Tok(size_t ahead = 0) const;
     QString Text(size_t ahead = 0) const;              // raw source text of the token
     bool Is(const char *word, size_t ahead = 0) const; // keyword or symbol, case-insensitive
@@ -101,6 +122,8 @@ protected:
     void Expect(const char *word);
     void Advance() { ++m_at; }
     [[noreturn]] void Fail(const QString &detail) const;
+    // Applies what the statement read so far left for later; a failure then keeps it.
+    void Commit();
     // An identifier: a word as written or a quoted name without its quotes.
     QString ReadIdentifier();
     TkrScriptName ReadQualifiedName();
@@ -133,6 +156,12 @@ protected:
     void ReadCreateIndex(bool unique);
     void ReadAlterTable();
     virtual bool ReadAlterAction(const TkrScriptName &table);
+    // DROP of columns; false (nothing read) for another DROP.
+    bool ReadDropColumns(const TkrScriptName &table);
+    // Storage words of a table, key or index (PCTFREE, TABLESPACE,
+    // STORAGE (...), LOGGING ...) up to the end of the element or statement;
+    // words it does not know are passed over, groups balanced.
+    void ReadPhysicalAttributes(TkrStorage &st);
 
     TkrEntityInstance *TableOrFail(const TkrScriptName &n) const;
     TkrEntityInstance *NewTable(const TkrScriptName &n);
@@ -158,6 +187,8 @@ protected:
     QStringView m_text;
     const std::vector<TkrScriptToken> *m_tokens = nullptr;
     size_t m_at = 0;
+
+    size_t m_statementStart = 0; // first token of the statement being read
 
 private:
     std::vector<std::function<void()>> m_later;

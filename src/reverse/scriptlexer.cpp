@@ -159,7 +159,39 @@ TkrBatchCutter::TkrBatchCutter(QStringView text, const TkrLexerSyntax &syntax, c
     // A one-character terminator other than "/" (which also divides) ends a
     // statement at the end of its line too, as ";" does in dump output.
     , m_semicolon(m_terminator.size() == 1 && !m_terminator[0].isLetterOrNumber() && m_terminator != u"/")
+    , m_programBlocks(syntax.programBlocks && !m_semicolon)
 {
+}
+
+bool TkrBatchCutter::IsWord(const TkrScriptToken &tok, QStringView word) const
+{
+    return tok.kind == TkrTokenKind::Word &&
+           m_text.mid(tok.pos, tok.len).compare(word, Qt::CaseInsensitive) == 0;
+}
+
+bool TkrBatchCutter::InProgramBlock(const TkrScriptBatch &batch) const
+{
+    const std::vector<TkrScriptToken> &t = batch.tokens;
+    if (t.empty())
+        return false;
+    if (IsWord(t[0], u"BEGIN") || IsWord(t[0], u"DECLARE"))
+        return true;
+    if (!IsWord(t[0], u"CREATE"))
+        return false;
+    size_t i = 1;
+    if (i + 1 < t.size() && IsWord(t[i], u"OR") && IsWord(t[i + 1], u"REPLACE"))
+        i += 2;
+    while (i < t.size() && (IsWord(t[i], u"EDITIONABLE") || IsWord(t[i], u"NONEDITIONABLE") ||
+                            IsWord(t[i], u"EDITIONING") || IsWord(t[i], u"AND") || IsWord(t[i], u"RESOLVE") ||
+                            IsWord(t[i], u"COMPILE") || IsWord(t[i], u"NOFORCE")))
+        ++i;
+    if (i >= t.size())
+        return false;
+    for (const char16_t *kind :
+         {u"PROCEDURE", u"FUNCTION", u"PACKAGE", u"TRIGGER", u"TYPE", u"LIBRARY", u"JAVA"})
+        if (IsWord(t[i], kind))
+            return true;
+    return false;
 }
 
 bool TkrBatchCutter::Pull(TkrScriptToken &tok)
@@ -216,7 +248,8 @@ bool TkrBatchCutter::Next(TkrScriptBatch &batch)
                 continue;
             return true;
         }
-        if (IsTerminator(tok)) {
+        const bool semicolon = m_programBlocks && tok.kind == TkrTokenKind::Symbol && m_text[tok.pos] == u';';
+        if (IsTerminator(tok) || semicolon) {
             TkrScriptToken next;
             const bool haveNext = m_lexer.Next(next);
             if (haveNext) {
@@ -224,7 +257,9 @@ bool TkrBatchCutter::Next(TkrScriptBatch &batch)
                 m_haveAhead = true;
             }
             const bool lastOnLine = !haveNext || next.line > tok.line;
-            if (lastOnLine && (firstOnLine || m_semicolon)) {
+            const bool ends =
+                semicolon ? lastOnLine && !InProgramBlock(batch) : lastOnLine && (firstOnLine || m_semicolon);
+            if (ends) {
                 if (batch.tokens.empty())
                     continue; // an empty statement
                 return true;

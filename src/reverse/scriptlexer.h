@@ -31,6 +31,10 @@ struct TkrLexerSyntax
     QChar closeQuote = u'"';
     bool dollarQuotes = false;   // $tag$ ... $tag$ bodies
     bool nestedComments = false; // /* /* */ */
+    // A ";" last on its line also ends a statement, except in a program
+    // block (CREATE PROCEDURE ..., BEGIN ...), which only the terminator
+    // line ends: SQL*Plus reads scripts so.
+    bool programBlocks = false;
 };
 
 class TkrScriptLexer
@@ -73,10 +77,14 @@ private:
     bool Pull(TkrScriptToken &tok);
     bool IsTerminator(const TkrScriptToken &tok) const;
     bool IsTerminatorLine(const TkrScriptToken &tok) const;
+    bool IsWord(const TkrScriptToken &tok, QStringView word) const;
+    // The batch so far starts a program block.
+    bool InProgramBlock(const TkrScriptBatch &batch) const;
     QStringView m_text;
     TkrScriptLexer m_lexer;
     QString m_terminator;
     bool m_semicolon;
+    bool m_programBlocks;
     TkrScriptToken m_ahead;
     bool m_haveAhead = false;
     bool m_end = false;

@@ -4,6 +4,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <gtest/gtest.h>
+
+#include "forward/ddltestmodel.h"
+#include "reverse/scriptimport.h"
+
 #include "model/attribute.h"
 #include "model/entity.h"
 #include "model/index.h"
@@ -111,6 +116,38 @@ inline QStringList Dump(const TkrModelInstance &m)
 inline std::string Text(const QStringList &lines)
 {
     return lines.join(u'\n').toStdString();
+}
+
+// One grammar rule: a script and the Dump of the model it gives.
+struct Case
+{
+    const char *rule;
+    QString script;
+    QStringList model;
+};
+
+inline QStringList Import(TkrDatabaseType type, const QString &script, ddlt::TestModel &m,
+                          int *errors = nullptr, QStringList *log = nullptr)
+{
+    const TkrScriptImportResult r = ImportScriptText(m.Root(), script, type);
+    if (errors)
+        *errors = r.ErrorCount;
+    if (log)
+        *log = r.Log;
+    return Dump(m.Root());
+}
+
+// Each case into a new model of the type, read without a failure.
+inline void RunCases(TkrDatabaseType type, const Case *begin, const Case *end)
+{
+    for (const Case *c = begin; c != end; ++c) {
+        SCOPED_TRACE(c->rule);
+        ddlt::TestModel m(type);
+        int errors = -1;
+        QStringList log;
+        EXPECT_EQ(Text(Import(type, c->script, m, &errors, &log)), Text(c->model));
+        EXPECT_EQ(errors, 0) << log.join(u'\n').toStdString();
+    }
 }
 
 } // namespace scripttest

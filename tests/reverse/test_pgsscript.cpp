@@ -14,33 +14,16 @@ using ddlt::TestModel;
 
 namespace {
 
-struct Case
-{
-    const char *rule;
-    QString script;
-    QStringList model; // scripttest::Dump of the model afterwards
-};
+using scripttest::Case;
 
 QStringList Import(const QString &script, TestModel &m, int *errors = nullptr, QStringList *log = nullptr)
 {
-    const TkrScriptImportResult r = ImportScriptText(m.Root(), script, dtPostgreSQL);
-    if (errors)
-        *errors = r.ErrorCount;
-    if (log)
-        *log = r.Log;
-    return scripttest::Dump(m.Root());
+    return scripttest::Import(dtPostgreSQL, script, m, errors, log);
 }
 
 void RunCases(const Case *begin, const Case *end)
 {
-    for (const Case *c = begin; c != end; ++c) {
-        SCOPED_TRACE(c->rule);
-        TestModel m(dtPostgreSQL);
-        int errors = -1;
-        QStringList log;
-        EXPECT_EQ(scripttest::Text(Import(c->script, m, &errors, &log)), scripttest::Text(c->model));
-        EXPECT_EQ(errors, 0) << log.join(u'\n').toStdString();
-    }
+    scripttest::RunCases(dtPostgreSQL, begin, end);
 }
 
 TEST(PgsScriptTest, CreateTableColumns)
@@ -193,6 +176,12 @@ TEST(PgsScriptTest, IndexViewAlterComment)
         {"add column",
          emp + u"ALTER TABLE public.emp ADD COLUMN age int NOT NULL;"_s,
          {u"T public.emp: id INT; name TEXT; age INT NN"_s}},
+        {"drop a column, if it exists",
+         emp + u"ALTER TABLE public.emp DROP COLUMN name CASCADE, DROP IF EXISTS gone, DROP CONSTRAINT x;"_s,
+         {u"T public.emp: id INT"_s}},
+        {"psql commands end at their line",
+         u"\\restrict abc\n"_s + emp + u"\\connect other\nCOMMENT ON TABLE public.emp IS 'x';"_s,
+         {u"T public.emp C=x: id INT; name TEXT"_s}},
         {"owner of a table or a sequence",
          emp + u"ALTER TABLE public.emp_seq OWNER TO me;"_s,
          {u"T public.emp: id INT; name TEXT"_s}},

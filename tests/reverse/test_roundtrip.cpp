@@ -48,9 +48,12 @@ TEST_P(RoundTripTest, OurDDLImportsBackIntoAnEqualModel)
     const TkrScriptImportResult r = ImportScriptText(back.Root(), script.join(u'\n'), trip.type);
     EXPECT_EQ(r.ErrorCount, 0) << r.Log.join(u'\n').toStdString();
 
-    // Neither target's DDL writes the order of index columns.
+    // Neither target's DDL writes the order of index columns; Oracle knows
+    // no update actions and no RESTRICT.
     krtest::DumpOptions o;
     o.descending = false;
+    o.updateActions = trip.type != dtOracle;
+    o.restrict = trip.type != dtOracle;
     const QStringList want = krtest::CanonicalDump(source.Root(), o);
     const QStringList got = krtest::CanonicalDump(back.Root(), o);
     EXPECT_EQ(got.size(), want.size());
@@ -97,6 +100,8 @@ TEST(CanonicalDumpTest, SeesEachKindOfChange)
 }
 
 INSTANTIATE_TEST_SUITE_P(Targets, RoundTripTest,
-                         ::testing::Values(Trip{dtPostgreSQL, false}, Trip{dtPostgreSQL, true}), TripName);
+                         ::testing::Values(Trip{dtPostgreSQL, false}, Trip{dtPostgreSQL, true},
+                                           Trip{dtOracle, false}, Trip{dtOracle, true}),
+                         TripName);
 
 } // namespace

@@ -89,6 +89,37 @@ TEST(ScriptLexerTest, BatchesEndAtTerminators)
     }
 }
 
+// Oracle scripts as SQL*Plus reads them: ";" at a line's end ends a
+// statement, but a program block runs to its "/" line.
+TEST(ScriptLexerTest, ProgramBlocksEndOnlyAtTheTerminatorLine)
+{
+    TkrLexerSyntax ora;
+    ora.programBlocks = true;
+    const BatchCase cases[] = {
+        {"statements ended by ;",
+         u"CREATE TABLE a (x int);\nDROP b;\n/\nDROP c\n"_s,
+         u"/"_s,
+         {u"1:CREATE|TABLE|a|(|x|int|)"_s, u"2:DROP|b"_s, u"4:DROP|c"_s}},
+        {"; inside a line does not cut", u"DROP a; DROP b;\n"_s, u"/"_s, {u"1:DROP|a|;|DROP|b"_s}},
+        {"a procedure runs to its / line",
+         u"CREATE OR REPLACE EDITIONABLE PROCEDURE p AS\nBEGIN\n  NULL;\nEND;\n/\nDROP c;"_s,
+         u"/"_s,
+         {u"1:CREATE|OR|REPLACE|EDITIONABLE|PROCEDURE|p|AS|BEGIN|NULL|;|END|;"_s, u"6:DROP|c"_s}},
+        {"an anonymous block and a type",
+         u"BEGIN\n  x;\nEND;\n/\nCREATE TYPE t AS OBJECT (a int);\n/"_s,
+         u"/"_s,
+         {u"1:BEGIN|x|;|END|;"_s, u"5:CREATE|TYPE|t|AS|OBJECT|(|a|int|)|;"_s}},
+        {"; in a literal at a line's end",
+         u"COMMENT ON TABLE t IS 'a;\nb';\nDROP c;"_s,
+         u"/"_s,
+         {u"1:COMMENT|ON|TABLE|t|IS|'a;\nb'"_s, u"3:DROP|c"_s}},
+    };
+    for (const BatchCase &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(Batches(c.text, c.terminator, ora), c.batches);
+    }
+}
+
 TEST(ScriptLexerTest, SqlServerBracketsQuoteNames)
 {
     TkrLexerSyntax s;

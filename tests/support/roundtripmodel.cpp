@@ -184,6 +184,15 @@ QString Simplified(const QString &text)
     return text.simplified();
 }
 
+// An alias as a name, whichever quotes the script put around it.
+QString Unquoted(const QString &name)
+{
+    static const QString quotes = u"\"[]`"_s;
+    if (name.size() >= 2 && quotes.contains(name.front()) && quotes.contains(name.back()))
+        return name.mid(1, name.size() - 2);
+    return name;
+}
+
 struct Dumper
 {
     const DumpOptions &o;
@@ -258,7 +267,10 @@ QStringList CanonicalDump(const TkrModelInstance &m, const DumpOptions &options)
             for (TkrTrigger *tr : e->Triggers())
                 out << u"%1 TRIGGER %2"_s.arg(t, d.N(tr->Name()));
     }
-    static const char *actions[] = {"NO ACTION", "CASCADE", "RESTRICT", "SET NULL"};
+    auto Action = [&options](TkrRIAction a) {
+        static const char *actions[] = {"NO ACTION", "CASCADE", "RESTRICT", "SET NULL"};
+        return QString::fromLatin1(actions[a == raRestrict && !options.restrict ? raNone : a]);
+    };
     for (TkrRelationInstance *r : m.Relations()) {
         // Column pairs in the child's column order, so the dump does not
         // depend on the order the links were made in.
@@ -272,13 +284,20 @@ QStringList CanonicalDump(const TkrModelInstance &m, const DumpOptions &options)
             d.Qualified(r->ParentEntity()->Schema(), r->ParentEntity()->PhysicalName()),
             d.Qualified(r->ChildEntity()->Schema(), r->ChildEntity()->PhysicalName()),
             r->RelationType() == rtIdentifying ? u"IDENTIFYING"_s : u"NON-IDENTIFYING"_s,
-            QString::fromLatin1(actions[r->ParentDelete()]), QString::fromLatin1(actions[r->ParentUpdate()]),
+            Action(r->ParentDelete()), options.updateActions ? Action(r->ParentUpdate()) : u"-"_s,
             links.join(u','));
     }
     for (TkrViewInstance *v : m.Views()) {
         const QString name = u"V "_s + d.Qualified(v->Schema(), v->PhysicalName());
         out << name + u" AS "_s + Simplified(v->DDL()) +
                    (v->Definition().isEmpty() ? QString() : u" C="_s + v->Definition());
+        // The FROM items as the view parser resolved them.
+        const TkrViewTableList &from = v->Tables();
+        for (qsizetype i = 0; i < from.Count(); ++i) {
+            const auto *t = dynamic_cast<const TkrTableNames *>(from.GetTable(i));
+            out << u"%1 FROM %2 %3"_s.arg(name, t ? d.Qualified(t->TableSchema(), t->TablePName()) : from.GetSubQuery(i),
+                                          Unquoted(from.GetAlias(i)));
+        }
         const TkrViewColumnList &c = v->Columns();
         for (qsizetype i = 0; i < c.Count(); ++i)
             if (!c.GetDefinition(i).isEmpty())

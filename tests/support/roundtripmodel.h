@@ -59,6 +59,8 @@ struct DumpOptions
     bool logicalNames = false; // logical names of tables and columns (when comments carry them)
     bool sources = false;      // stored programs and triggers by name
     bool descending = true;    // index column order (a target whose DDL carries it)
+    bool updateActions = true; // ON UPDATE actions (a target that has them)
+    bool restrict = true;      // false: RESTRICT counts as NO ACTION (a target without it)
 };
 
 // A canonical text of a model: one line per table, column, key, index, rule,
