@@ -579,6 +579,8 @@ void TkrScriptGrammar::ReadColumn(TkrEntityInstance *E)
             AddCheck(E, a, constraintName, SourceText(from, m_at));
             constraintName.clear();
         } else if (Accept("DEFAULT")) {
+            if (Is("ON") && Is("NULL", 1)) // Oracle: the default also stands in for an explicit NULL
+                m_at += 2;
             static const QStringList stops = {u"CONSTRAINT"_qs, u"NOT"_qs,     u"NULL"_qs,
                                               u"PRIMARY"_qs,    u"UNIQUE"_qs,  u"CHECK"_qs,
                                               u"REFERENCES"_qs, u"COLLATE"_qs, u"GENERATED"_qs};
