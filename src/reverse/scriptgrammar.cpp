@@ -325,6 +325,20 @@ TkrEntityInstance *TkrScriptGrammar::NewTable(const TkrScriptName &n)
     return E;
 }
 
+bool TkrScriptGrammar::ReadAlterOrComment()
+{
+    if (Is("ALTER") && Is("TABLE", 1)) {
+        m_at += 2;
+        ReadAlterTable();
+    } else if (Is("COMMENT") && Is("ON", 1)) {
+        ++m_at;
+        ReadCommentOn();
+    } else {
+        return false;
+    }
+    return true;
+}
+
 bool TkrScriptGrammar::ReadCreateObject()
 {
     if (Accept("TABLE")) {
@@ -368,8 +382,12 @@ void TkrScriptGrammar::ReadCreateTable()
 
 void TkrScriptGrammar::ReadTableOptions(TkrEntityInstance *)
 {
-    // Storage and other options after the element list change nothing here;
-    // their groups must still be balanced.
+    // Storage and other options after the element list change nothing here.
+    SkipBalancedToStatementEnd();
+}
+
+void TkrScriptGrammar::SkipBalancedToStatementEnd()
+{
     while (!AtStatementEnd()) {
         if (Is("("))
             SkipGroup();
@@ -387,14 +405,7 @@ void TkrScriptGrammar::ReadKeyOptions(TkrIndex *)
 
 void TkrScriptGrammar::ReadIndexOptions(TkrIndex *)
 {
-    while (!AtStatementEnd()) {
-        if (Is("("))
-            SkipGroup();
-        else if (Is(")"))
-            Fail(QStringLiteral("括弧の対応が取れていません"));
-        else
-            ++m_at;
-    }
+    SkipBalancedToStatementEnd();
 }
 
 namespace {
