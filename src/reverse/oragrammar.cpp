@@ -70,13 +70,7 @@ void TkrOraScriptGrammar::ReadStatement()
                 program = program || Is(w);
             SkipStatement(program);
         }
-    } else if (Is("ALTER") && Is("TABLE", 1)) {
-        m_at += 2;
-        ReadAlterTable();
-    } else if (Is("COMMENT") && Is("ON", 1)) {
-        ++m_at;
-        ReadCommentOn();
-    } else {
+    } else if (!ReadAlterOrComment()) {
         SkipStatement(Is("BEGIN") || Is("DECLARE"));
     }
 }

@@ -34,13 +34,7 @@ void TkrPgsScriptGrammar::ReadStatement()
         }
         if (!ReadCreateObject())
             SkipStatement(); // functions, sequences, types...: not read
-    } else if (Is("ALTER") && Is("TABLE", 1)) {
-        m_at += 2;
-        ReadAlterTable();
-    } else if (Is("COMMENT") && Is("ON", 1)) {
-        ++m_at;
-        ReadCommentOn();
-    } else {
+    } else if (!ReadAlterOrComment()) {
         SkipStatement();
     }
 }

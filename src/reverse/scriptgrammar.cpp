@@ -411,6 +411,20 @@ TkrEntityInstance *TkrScriptGrammar::NewTable(const TkrScriptName &n)
     return E;
 }
 
+bool TkrScriptGrammar::ReadAlterOrComment()
+{
+    if (Is("ALTER") && Is("TABLE", 1)) {
+        m_at += 2;
+        ReadAlterTable();
+    } else if (Is("COMMENT") && Is("ON", 1)) {
+        ++m_at;
+        ReadCommentOn();
+    } else {
+        return false;
+    }
+    return true;
+}
+
 bool TkrScriptGrammar::ReadCreateObject()
 {
     if (Accept("TABLE")) {
@@ -454,8 +468,12 @@ void TkrScriptGrammar::ReadCreateTable()
 
 void TkrScriptGrammar::ReadTableOptions(TkrEntityInstance *)
 {
-    // Storage and other options after the element list change nothing here;
-    // their groups must still be balanced.
+    // Storage and other options after the element list change nothing here.
+    SkipBalancedToStatementEnd();
+}
+
+void TkrScriptGrammar::SkipBalancedToStatementEnd()
+{
     while (!AtStatementEnd()) {
         if (Is("("))
             SkipGroup();
@@ -475,14 +493,7 @@ void TkrScriptGrammar::ReadKeyOptions(TkrIndex *)
 
 void TkrScriptGrammar::ReadIndexOptions(TkrIndex *)
 {
-    while (!AtStatementEnd()) {
-        if (Is("("))
-            SkipGroup();
-        else if (Is(")"))
-            Fail(QStringLiteral("括弧の対応が取れていません"));
-        else
-            ++m_at;
-    }
+    SkipBalancedToStatementEnd();
 }
 
 namespace {
@@ -667,6 +678,8 @@ void TkrScriptGrammar::ReadColumn(TkrEntityInstance *E)
             AddCheck(E, a, constraintName, SourceText(from, m_at));
             constraintName.clear();
         } else if (Accept("DEFAULT")) {
+            if (Is("ON") && Is("NULL", 1)) // Oracle: the default also stands in for an explicit NULL
+                m_at += 2;
             static const QStringList stops = {u"CONSTRAINT"_qs, u"NOT"_qs,    u"NULL"_qs,       u"PRIMARY"_qs,
                                               u"UNIQUE"_qs,     u"CHECK"_qs,  u"REFERENCES"_qs, u"COLLATE"_qs,
                                               u"GENERATED"_qs,  u"COMMENT"_qs};

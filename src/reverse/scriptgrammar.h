@@ -135,6 +135,8 @@ protected:
     void SkipOptionWord();
     // Passes tokens up to a "," or ")" at the current level, or a word of stops at level 0.
     void SkipToListEnd(const QStringList &stops = {});
+    // Passes tokens to the statement's end; their groups must be balanced.
+    void SkipBalancedToStatementEnd();
     // The source text from token index from up to (not including) index to.
     QString SourceText(size_t from, size_t to) const;
     // A string literal's text without quotes, doubled quotes undone.
@@ -146,6 +148,8 @@ protected:
     // After CREATE and the dialect's own words: TABLE, [UNIQUE] INDEX or
     // VIEW and the statement; false for any other kind (nothing read).
     bool ReadCreateObject();
+    // ALTER TABLE or COMMENT ON; false, nothing read, for another statement.
+    bool ReadAlterOrComment();
     void ReadCreateTable();
     void ReadTableElement(TkrEntityInstance *E);
     void ReadColumn(TkrEntityInstance *E);

@@ -8,6 +8,7 @@
 
 #include "forward/ddltestmodel.h"
 #include "reverse/scriptimport.h"
+#include "support/roundtripmodel.h"
 
 #include "model/attribute.h"
 #include "model/entity.h"
@@ -82,11 +83,7 @@ inline QStringList Dump(const TkrModelInstance &m)
     }
     static const char *actions[] = {"none", "cascade", "restrict", "setnull"};
     for (TkrRelationInstance *r : m.Relations()) {
-        QStringList links;
-        for (TkrAttribute *a : r->ChildEntity()->Attributes())
-            for (qsizetype i = 0; i < a->FKItems().Count(); ++i)
-                if (a->FKItems().GetRelation(i) == r)
-                    links << a->ColumnName() + u'=' + a->FKItems().GetAttr(i)->ColumnName();
+        const QStringList links = krtest::ColumnPairs(r);
         out << QStringLiteral("R %1 %2->%3 %4 del=%5 upd=%6 [%7]")
                    .arg(r->PhysicalName(), r->ParentEntity()->PhysicalName(),
                         r->ChildEntity()->PhysicalName(),

@@ -15,6 +15,7 @@
 #include "model/index.h"
 #include "reverse/scriptgrammar.h"
 #include "reverse/scriptimport.h"
+#include "support/roundtripmodel.h"
 
 using namespace Qt::StringLiterals;
 using ddlt::TestModel;
@@ -50,11 +51,7 @@ QStringList Shape(const TkrModelInstance &m)
                            .arg(x->PhysicalName(), cols(x->Columns()), x->FuncIdx() ? u" F"_s : QString());
     }
     for (TkrRelationInstance *r : m.Relations()) {
-        QStringList links;
-        for (TkrAttribute *a : r->ChildEntity()->Attributes())
-            for (qsizetype i = 0; i < a->FKItems().Count(); ++i)
-                if (a->FKItems().GetRelation(i) == r)
-                    links << a->ColumnName() + u'=' + a->FKItems().GetAttr(i)->ColumnName();
+        const QStringList links = krtest::ColumnPairs(r);
         out << u"R %1 %2->%3 %4 %5 [%6]"_s
                    .arg(r->PhysicalName(), r->ParentEntity()->PhysicalName(),
                         r->ChildEntity()->PhysicalName())

@@ -275,10 +275,8 @@ QStringList CanonicalDump(const TkrModelInstance &m, const DumpOptions &options)
         // Column pairs in the child's column order, so the dump does not
         // depend on the order the links were made in.
         QStringList links;
-        for (TkrAttribute *a : r->ChildEntity()->Attributes())
-            for (qsizetype i = 0; i < a->FKItems().Count(); ++i)
-                if (a->FKItems().GetRelation(i) == r)
-                    links << d.N(a->ColumnName()) + u'=' + d.N(a->FKItems().GetAttr(i)->ColumnName());
+        for (const QString &pair : ColumnPairs(r))
+            links << d.N(pair);
         out << u"R %1 %2 -> %3 %4 ON DELETE %5 ON UPDATE %6 (%7)"_s.arg(
             d.N(r->PhysicalName()),
             d.Qualified(r->ParentEntity()->Schema(), r->ParentEntity()->PhysicalName()),
@@ -295,8 +293,9 @@ QStringList CanonicalDump(const TkrModelInstance &m, const DumpOptions &options)
         const TkrViewTableList &from = v->Tables();
         for (qsizetype i = 0; i < from.Count(); ++i) {
             const auto *t = dynamic_cast<const TkrTableNames *>(from.GetTable(i));
-            out << u"%1 FROM %2 %3"_s.arg(name, t ? d.Qualified(t->TableSchema(), t->TablePName()) : from.GetSubQuery(i),
-                                          Unquoted(from.GetAlias(i)));
+            out << u"%1 FROM %2 %3"_s.arg(
+                name, t ? d.Qualified(t->TableSchema(), t->TablePName()) : from.GetSubQuery(i),
+                Unquoted(from.GetAlias(i)));
         }
         const TkrViewColumnList &c = v->Columns();
         for (qsizetype i = 0; i < c.Count(); ++i)
@@ -308,6 +307,16 @@ QStringList CanonicalDump(const TkrModelInstance &m, const DumpOptions &options)
             out << u"S "_s + d.Qualified(s->Schema(), s->Name());
     std::sort(out.begin(), out.end());
     return out;
+}
+
+QStringList ColumnPairs(const TkrRelationInstance *r)
+{
+    QStringList links;
+    for (TkrAttribute *a : r->ChildEntity()->Attributes())
+        for (qsizetype i = 0; i < a->FKItems().Count(); ++i)
+            if (a->FKItems().GetRelation(i) == r)
+                links << a->ColumnName() + u'=' + a->FKItems().GetAttr(i)->ColumnName();
+    return links;
 }
 
 QString DumpDifference(const QStringList &a, const QStringList &b)

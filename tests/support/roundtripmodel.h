@@ -17,6 +17,7 @@
 
 class TkrModelInstance;
 class TkrEntityInstance;
+class TkrRelationInstance;
 struct TTypeTableItem;
 
 namespace ddlt {
@@ -68,6 +69,9 @@ struct DumpOptions
 // different ways compare as equal when they describe the same database.
 // View texts are compared with their white space collapsed.
 QStringList CanonicalDump(const TkrModelInstance &m, const DumpOptions &options = {});
+
+// A relationship's column pairs "child=parent", in the child's column order.
+QStringList ColumnPairs(const TkrRelationInstance *r);
 
 // Lines of a that b lacks (prefixed "-") and of b that a lacks ("+"), for a
 // readable failure.
