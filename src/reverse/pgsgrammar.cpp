@@ -2,6 +2,8 @@
 
 #include "model/attribute.h"
 #include "model/entity.h"
+#include "reverse/mssgrammar.h"
+#include "reverse/mysgrammar.h"
 
 TkrLexerSyntax TkrPgsScriptGrammar::Syntax() const
 {
@@ -142,5 +144,9 @@ std::unique_ptr<TkrScriptGrammar> NewScriptGrammar(TkrDatabaseType type, TkrScri
 {
     if (type == dtPostgreSQL)
         return std::make_unique<TkrPgsScriptGrammar>(target);
+    if (type == dtSQLServer || type == dtSQLAzure)
+        return std::make_unique<TkrMssScriptGrammar>(target);
+    if (type == dtMySQL)
+        return std::make_unique<TkrMysScriptGrammar>(target);
     return nullptr;
 }

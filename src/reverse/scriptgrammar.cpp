@@ -173,6 +173,7 @@ TkrScriptName TkrScriptGrammar::ReadQualifiedName()
     }
     TkrScriptName n;
     if (parts.size() == 1) {
+        n.schema = DefaultSchema();
         n.name = parts[0];
     } else if (parts.size() == 2) {
         n.schema = parts[0];
@@ -314,9 +315,11 @@ void TkrScriptGrammar::ReadCreateTable()
             Expect(",");
         }
     }
-    // Storage and other options after the element list change nothing here;
-    // their groups must still be balanced.
+    // Storage and other options after the element list change nothing here
+    // unless the dialect reads them; their groups must still be balanced.
     while (!AtEnd()) {
+        if (ReadTableOption(E))
+            continue;
         if (Is("("))
             SkipGroup();
         else if (Is(")"))
@@ -328,6 +331,8 @@ void TkrScriptGrammar::ReadCreateTable()
 
 void TkrScriptGrammar::ReadTableElement(TkrEntityInstance *E)
 {
+    if (ReadDialectElement(E))
+        return;
     if (Accept("CONSTRAINT")) {
         const QString name = ReadIdentifier();
         ReadTableConstraint(E, name);
@@ -364,11 +369,15 @@ void TkrScriptGrammar::ReadColumn(TkrEntityInstance *E)
             a->SetIsPrimaryKey(true);
             E->RefreshPrimaryKey();
             constraintName.clear();
+            ReadKeyHead(E->PrimaryKey());
+            ReadKeyTail(E->PrimaryKey());
         } else if (Accept("UNIQUE")) {
             TkrIndex *x = NewUniqueKey(E, constraintName, true);
             x->Columns().Add(a);
             x->IsDescending() << QStringLiteral("0");
             constraintName.clear();
+            ReadKeyHead(x);
+            ReadKeyTail(x);
         } else if (Accept("CHECK")) {
             const size_t from = m_at;
             SkipGroup();
@@ -382,7 +391,7 @@ void TkrScriptGrammar::ReadColumn(TkrEntityInstance *E)
             SkipToListEnd(stops);
             if (m_at == from)
                 Fail(QStringLiteral("DEFAULT の値がありません"));
-            a->SetDefaultValue(SourceText(from, m_at));
+            a->SetDefaultValue(DefaultText(SourceText(from, m_at)));
         } else if (Accept("REFERENCES")) {
             --m_at;
             ReadReferences(E, {name}, constraintName);
@@ -487,9 +496,10 @@ void TkrScriptGrammar::ReadTableConstraint(TkrEntityInstance *E, const QString &
 {
     if (Is("PRIMARY") && Is("KEY", 1)) {
         m_at += 2;
+        TkrIndex *pk = E->PrimaryKey();
+        ReadKeyHead(pk);
         const QStringList cols = ReadColumnList();
         NamePrimaryKey(E, name, name.isEmpty());
-        TkrIndex *pk = E->PrimaryKey();
         for (TkrAttribute *a : E->Attributes())
             if (a->IsPrimaryKey())
                 a->SetIsPrimaryKey(false);
@@ -497,12 +507,15 @@ void TkrScriptGrammar::ReadTableConstraint(TkrEntityInstance *E, const QString &
         for (TkrAttribute *a : pk->Columns())
             a->SetNotNull(true);
         E->RefreshPrimaryKey();
+        ReadKeyTail(pk);
     } else if (Accept("UNIQUE")) {
         if (Is("NULLS"))
             m_at += Is("NOT", 1) ? 3 : 2;
-        const QStringList cols = ReadColumnList();
         TkrIndex *x = NewUniqueKey(E, name, name.isEmpty());
+        ReadKeyHead(x);
+        const QStringList cols = ReadColumnList();
         SetKeyColumns(E, x, cols);
+        ReadKeyTail(x);
     } else if (Accept("CHECK")) {
         const size_t from = m_at;
         SkipGroup();
@@ -746,22 +759,33 @@ void TkrScriptGrammar::ReadCommentOn()
         }
         ++m_at;
     }
-    TkrModelInstance &M = m_target.model;
-    const TkrDBOption &o = M.DBOption;
     if (kind == Column) {
         TkrEntityInstance *E = m_target.FindTable(n.schema, n.name);
         TkrAttribute *a = E ? E->Attributes().FindPName(n.column, true) : nullptr;
-        if (a == nullptr)
-            return;
-        Later([&M, &o, a, text] {
-            a->SetName(LogicalNameFromComment(o.AttrNameType, o.AttrDefType, M.NameTable(), o.ColCommentStr,
-                                              a->ColumnName(), text));
-            a->SetDefinition(DefinitionFromComment(o.AttrDefType, o.ColCommentStr, text));
-        });
+        if (a != nullptr)
+            CommentColumn(a, text);
         return;
     }
     TkrEntityInstance *E = kind == Table ? m_target.FindTable(n.schema, n.name) : nullptr;
     TkrViewInstance *V = E == nullptr ? m_target.FindView(n.schema, n.name) : nullptr;
+    CommentTable(E, V, text);
+}
+
+void TkrScriptGrammar::CommentColumn(TkrAttribute *a, const QString &text)
+{
+    TkrModelInstance &M = m_target.model;
+    const TkrDBOption &o = M.DBOption;
+    Later([&M, &o, a, text] {
+        a->SetName(LogicalNameFromComment(o.AttrNameType, o.AttrDefType, M.NameTable(), o.ColCommentStr,
+                                          a->ColumnName(), text));
+        a->SetDefinition(DefinitionFromComment(o.AttrDefType, o.ColCommentStr, text));
+    });
+}
+
+void TkrScriptGrammar::CommentTable(TkrEntityInstance *E, TkrViewInstance *V, const QString &text)
+{
+    TkrModelInstance &M = m_target.model;
+    const TkrDBOption &o = M.DBOption;
     Later([this, &M, &o, E, V, text] {
         const QString pname = E ? E->PhysicalName() : V ? V->PhysicalName() : QString();
         const QString lname = LogicalNameFromComment(o.EntityNameType, o.EntityDefType, M.NameTable(),
@@ -817,4 +841,60 @@ bool TkrScriptGrammar::ReadAlterAction(const TkrScriptName &n)
         return true;
     }
     return false;
+}
+
+void TkrScriptGrammar::ReadEachStatement(const std::function<void()> &readOne)
+{
+    const std::vector<TkrScriptToken> *all = m_tokens;
+    // The batch's tokens come back whatever a statement raises.
+    struct Restore
+    {
+        TkrScriptGrammar *g;
+        const std::vector<TkrScriptToken> *all;
+        ~Restore() { g->m_tokens = all; }
+    } restore{this, all};
+    auto word = [&](size_t i, const char *w) {
+        const TkrScriptToken &t = (*all)[i];
+        return t.kind == TkrTokenKind::Word &&
+               m_text.mid(t.pos, t.len).compare(QLatin1StringView(w), Qt::CaseInsensitive) == 0;
+    };
+    size_t from = 0;
+    while (from < all->size()) {
+        size_t to = from;
+        bool routine = false;
+        for (size_t i = from; i < all->size() && i < from + 12 && word(from, "CREATE"); ++i)
+            if (word(i, "PROCEDURE") || word(i, "PROC") || word(i, "FUNCTION") || word(i, "TRIGGER") ||
+                word(i, "EVENT") || word(i, "PACKAGE") || word(i, "TYPE")) {
+                routine = true;
+                break;
+            } else if (word(i, "TABLE") || word(i, "VIEW") || word(i, "INDEX") || word(i, "AS")) {
+                break;
+            }
+        if (routine) {
+            to = all->size();
+        } else {
+            int depth = 0;
+            for (; to < all->size(); ++to) {
+                const TkrScriptToken &t = (*all)[to];
+                if (t.kind != TkrTokenKind::Symbol)
+                    continue;
+                const QChar c = m_text[t.pos];
+                if (c == u'(')
+                    ++depth;
+                else if (c == u')')
+                    --depth;
+                else if (c == u';' && depth <= 0)
+                    break;
+            }
+        }
+        if (to > from) {
+            std::vector<TkrScriptToken> part(all->begin() + qsizetype(from), all->begin() + qsizetype(to));
+            m_tokens = &part;
+            m_at = 0;
+            readOne();
+            m_tokens = all;
+        }
+        from = to + 1;
+    }
+    m_at = all->size();
 }

@@ -79,6 +79,19 @@ protected:
     virtual void ReadDataType(TkrAttribute *a);
     // A column option the shared reader does not know; false to skip a word.
     virtual bool ReadColumnOption(TkrAttribute *) { return false; }
+    // A table element of the dialect's own (keys with options, indexes);
+    // false, with the cursor where it was, for the shared reader.
+    virtual bool ReadDialectElement(TkrEntityInstance *) { return false; }
+    // Words of a key between PRIMARY KEY or UNIQUE and its column list, and
+    // the key's options after it (in a column: after the key words).
+    virtual void ReadKeyHead(TkrIndex *) {}
+    virtual void ReadKeyTail(TkrIndex *) {}
+    // A table option after the element list; false to pass a word.
+    virtual bool ReadTableOption(TkrEntityInstance *) { return false; }
+    // A column default as the model keeps it, from its source text.
+    virtual QString DefaultText(const QString &text) const { return text; }
+    // The schema of a name written without one.
+    virtual QString DefaultSchema() const { return {}; }
 
     // Cursor over the batch's tokens.
     bool AtEnd() const { return m_at >= m_tokens->size(); }
@@ -114,6 +127,12 @@ protected:
     void ReadCreateIndex(bool unique);
     void ReadAlterTable();
     virtual bool ReadAlterAction(const TkrScriptName &table);
+    // Reads the statements of a batch one by one, cut at ";" outside
+    // parentheses; a routine (its body holds ";") runs to the batch's end.
+    void ReadEachStatement(const std::function<void()> &readOne);
+    // Comments as the model's options turn them into names and definitions.
+    void CommentTable(TkrEntityInstance *E, TkrViewInstance *V, const QString &text);
+    void CommentColumn(TkrAttribute *a, const QString &text);
 
     TkrEntityInstance *TableOrFail(const TkrScriptName &n) const;
     TkrEntityInstance *NewTable(const TkrScriptName &n);

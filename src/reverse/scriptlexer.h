@@ -31,6 +31,9 @@ struct TkrLexerSyntax
     QChar closeQuote = u'"';
     bool dollarQuotes = false;   // $tag$ ... $tag$ bodies
     bool nestedComments = false; // /* /* */ */
+    QChar altQuote;              // a second identifier quote that closes itself ("" in T-SQL)
+    bool backslashEscapes = false; // \' inside a string literal does not end it
+    bool delimiterCommand = false; // "DELIMITER xx" lines change the terminator
 };
 
 class TkrScriptLexer
@@ -39,6 +42,8 @@ public:
     TkrScriptLexer(QStringView text, const TkrLexerSyntax &syntax);
     // The next token; false at the end of the text. Comments are passed over.
     bool Next(TkrScriptToken &tok);
+    // The text from the current position to the end of its line, which is passed.
+    QStringView RestOfLine();
 
 private:
     void SkipBlanksAndComments();
@@ -79,6 +84,8 @@ private:
     bool m_haveAhead = false;
     bool m_end = false;
     int m_prevLine = 0; // line of the token before the current one
+    bool m_delimiterCommand = false;
+    QString m_delimiter; // set by a DELIMITER line; empty: the terminator rules above
 };
 
 // The source text of a token range's lines, for the log.
