@@ -21,6 +21,7 @@ protected:
     bool ReadTableOption(TkrEntityInstance *E) override;
     QString DefaultText(const QString &text) const override;
     QString DefaultSchema() const override { return QStringLiteral("dbo"); }
+    bool DatabaseQualifiedNames() const override { return true; }
     bool ReadAlterAction(const TkrScriptName &table) override;
 
 private:

@@ -178,6 +178,9 @@ TkrScriptName TkrScriptGrammar::ReadQualifiedName()
     } else if (parts.size() == 2) {
         n.schema = parts[0];
         n.name = parts[1];
+    } else if (DatabaseQualifiedNames()) {
+        n.schema = parts[parts.size() - 2];
+        n.name = parts.back();
     } else {
         // database.schema.table, or schema.table.column for COMMENT ON COLUMN
         n.schema = parts[parts.size() - 3];

@@ -92,6 +92,9 @@ protected:
     virtual QString DefaultText(const QString &text) const { return text; }
     // The schema of a name written without one.
     virtual QString DefaultSchema() const { return {}; }
+    // Whether three parts name database, schema and object (else schema,
+    // table and column).
+    virtual bool DatabaseQualifiedNames() const { return false; }
 
     // Cursor over the batch's tokens.
     bool AtEnd() const { return m_at >= m_tokens->size(); }

@@ -1,7 +1,10 @@
 #pragma once
 // A canonical text of what a script import built, for table tests.
 
+#include <gtest/gtest.h>
+
 #include <QString>
+#include <functional>
 #include <QStringList>
 
 #include "model/attribute.h"
@@ -9,7 +12,10 @@
 #include "model/index.h"
 #include "model/modelinstance.h"
 #include "model/relationship.h"
+#include "model/storage.h"
 #include "model/view.h"
+#include "forward/ddltestmodel.h"
+#include "reverse/scriptimport.h"
 
 namespace scripttest {
 
@@ -40,6 +46,17 @@ inline QString Column(const TkrAttribute *a)
     return s;
 }
 
+// Clustering and file group of a key, where a script gave them.
+inline QString Physical(const TkrIndex *x)
+{
+    QString s;
+    if (x->Clustered())
+        s += QStringLiteral(" CL");
+    if (!x->Storage().FileGroup().isEmpty())
+        s += QStringLiteral(" FG=") + x->Storage().FileGroup();
+    return s;
+}
+
 // One line per table, key, index, rule, relationship and view.
 inline QStringList Dump(const TkrModelInstance &m)
 {
@@ -51,12 +68,17 @@ inline QStringList Dump(const TkrModelInstance &m)
             t += u'/' + e->Name();
         if (!e->Definition().isEmpty())
             t += QStringLiteral(" C=") + e->Definition();
+        if (!e->Engine().isEmpty())
+            t += QStringLiteral(" E=") + e->Engine();
+        if (!e->Storage().FileGroup().isEmpty())
+            t += QStringLiteral(" FG=") + e->Storage().FileGroup();
         QStringList cols;
         for (TkrAttribute *a : e->Attributes())
             cols << Column(a);
         out << t + QStringLiteral(": ") + cols.join(QStringLiteral("; "));
         if (TkrIndex *pk = e->PrimaryKey(); pk && pk->Columns().Count() > 0)
-            out << QStringLiteral("  PK %1/%2(%3)").arg(pk->PhysicalName(), pk->Name(), Cols(pk->Columns()));
+            out << QStringLiteral("  PK %1/%2(%3)").arg(pk->PhysicalName(), pk->Name(), Cols(pk->Columns())) +
+                       Physical(pk);
         for (TkrIndex *x : e->Indexes()) {
             if (x == e->PrimaryKey())
                 continue;
@@ -70,6 +92,7 @@ inline QStringList Dump(const TkrModelInstance &m)
                 line += QStringLiteral(" desc=") + x->IsDescending().join(u',');
             if (x->FuncIdx())
                 line += QStringLiteral(" F=") + x->FuncIdxDefinition();
+            line += Physical(x);
             out << line;
         }
         for (qsizetype i = 0; i < e->Rules().Count(); ++i)
@@ -111,6 +134,30 @@ inline QStringList Dump(const TkrModelInstance &m)
 inline std::string Text(const QStringList &lines)
 {
     return lines.join(u'\n').toStdString();
+}
+
+// One grammar rule: the smallest script that shows it and the model after it.
+struct Case
+{
+    const char *rule;
+    QString script;
+    QStringList model; // Dump of the model afterwards
+};
+
+// Imports the script of each case into a fresh model of the type; every
+// statement must succeed.
+inline void RunCases(TkrDatabaseType type, const Case *begin, const Case *end,
+                     const std::function<void(TkrModelInstance &)> &setUp = {})
+{
+    for (const Case *c = begin; c != end; ++c) {
+        SCOPED_TRACE(c->rule);
+        ddlt::TestModel m(type);
+        if (setUp)
+            setUp(m.Root());
+        const TkrScriptImportResult r = ImportScriptText(m.Root(), c->script, type);
+        EXPECT_EQ(Text(Dump(m.Root())), Text(c->model));
+        EXPECT_EQ(r.ErrorCount, 0) << Text(r.Log);
+    }
 }
 
 } // namespace scripttest
