@@ -387,11 +387,14 @@ void TkrScriptGrammar::ReadColumn(TkrEntityInstance *E)
             AddCheck(E, a, constraintName, SourceText(from, m_at));
             constraintName.clear();
         } else if (Accept("DEFAULT")) {
-            static const QStringList stops = {u"CONSTRAINT"_qs, u"NOT"_qs,     u"NULL"_qs,
-                                              u"PRIMARY"_qs,    u"UNIQUE"_qs,  u"CHECK"_qs,
-                                              u"REFERENCES"_qs, u"COLLATE"_qs, u"GENERATED"_qs};
+            static const QStringList stops = {u"CONSTRAINT"_qs, u"NOT"_qs,     u"NULL"_qs,      u"PRIMARY"_qs,
+                                              u"UNIQUE"_qs,     u"CHECK"_qs,   u"REFERENCES"_qs, u"COLLATE"_qs,
+                                              u"GENERATED"_qs,  u"ON"_qs,      u"COMMENT"_qs,    u"AUTO_INCREMENT"_qs};
             const size_t from = m_at;
-            SkipToListEnd(stops);
+            if (Is("NULL"))
+                ++m_at; // DEFAULT NULL
+            else
+                SkipToListEnd(stops);
             if (m_at == from)
                 Fail(QStringLiteral("DEFAULT の値がありません"));
             a->SetDefaultValue(DefaultText(SourceText(from, m_at)));
