@@ -76,6 +76,26 @@ void TkrMysScriptGrammar::ReadOne()
     }
 }
 
+QString TkrMysScriptGrammar::DefaultText(const QString &text) const
+{
+    // A dump writes DEFAULT NULL for every nullable column; the catalogue
+    // reads that as no default, and so does the model.
+    return text.compare(u"NULL", Qt::CaseInsensitive) == 0 ? QString() : text;
+}
+
+void TkrMysScriptGrammar::CompleteForeignKey(TkrForeignKeyRow &row)
+{
+    // The server's default action is RESTRICT, and its dumps leave it out.
+    if (!row.hasDelete) {
+        row.hasDelete = true;
+        row.remove = raRestrict;
+    }
+    if (!row.hasUpdate) {
+        row.hasUpdate = true;
+        row.update = raRestrict;
+    }
+}
+
 QString TkrMysScriptGrammar::Literal()
 {
     const TkrScriptToken &t = Tok();

@@ -18,6 +18,8 @@ protected:
     bool ReadDialectElement(TkrEntityInstance *E) override;
     bool ReadTableOption(TkrEntityInstance *E) override;
     bool ReadAlterAction(const TkrScriptName &table) override;
+    QString DefaultText(const QString &text) const override;
+    void CompleteForeignKey(TkrForeignKeyRow &row) override;
 
 private:
     struct KeyPart

@@ -590,6 +590,7 @@ void TkrScriptGrammar::ReadReferences(TkrEntityInstance *E, const QStringList &c
             break;
         }
     }
+    CompleteForeignKey(row);
     Later([this, row, E] {
         TkrForeignKeyRow r = row;
         r.childTable = E->PhysicalName(); // the final name after a replacement

@@ -86,6 +86,8 @@ protected:
     // the key's options after it (in a column: after the key words).
     virtual void ReadKeyHead(TkrIndex *) {}
     virtual void ReadKeyTail(TkrIndex *) {}
+    // A foreign key read in full, before it is kept for the end of the run.
+    virtual void CompleteForeignKey(TkrForeignKeyRow &) {}
     // A table option after the element list; false to pass a word.
     virtual bool ReadTableOption(TkrEntityInstance *) { return false; }
     // A column default as the model keeps it, from its source text.

@@ -24,8 +24,8 @@ TEST(MysScriptTest, CreateTableColumns)
     const Case cases[] = {
         {"auto increment", u"CREATE TABLE t (id int(11) NOT NULL AUTO_INCREMENT, b int);"_s,
          {u"T t: id INT(11,0) NN D=AUTO_INCREMENT; b INT"_s}},
-        {"length and scale, default null",
-         u"CREATE TABLE t (price decimal(10,2) DEFAULT NULL);"_s, {u"T t: price DECIMAL(10,2) D=NULL"_s}},
+        {"length and scale; default null is no default, as the catalogue reads it",
+         u"CREATE TABLE t (price decimal(10,2) DEFAULT NULL);"_s, {u"T t: price DECIMAL(10,2)"_s}},
         {"enum values are the rule", u"CREATE TABLE t (kind enum('a','b','it''s') DEFAULT 'a');"_s,
          {u"T t: kind ENUM D='a' R=('a','b','it''s')"_s}},
         {"set values", u"CREATE TABLE t (f set('x','y'));"_s, {u"T t: f SET R=('x','y')"_s}},
@@ -117,7 +117,7 @@ TEST(MysScriptTest, Keys)
          u"CREATE TABLE p (id int PRIMARY KEY);\n"
          "CREATE TABLE c (pid int, FOREIGN KEY ix_p (pid) REFERENCES p (id));"_s,
          {u"T p: id INT NN"_s, u"  PK PK_p/PK_p(id)"_s, u"T c: pid INT"_s,
-          u"R  p->c nonid del=none upd=none [pid=id]"_s}},
+          u"R  p->c nonid del=restrict upd=restrict [pid=id]"_s}},
         {"a check element", u"CREATE TABLE t (a int, b int, CONSTRAINT ck CHECK (a < b), CHECK (a > 0));"_s,
          {u"T t: a INT R=(a > 0); b INT"_s, u"  CK ck (a < b)"_s}},
     };
@@ -152,7 +152,7 @@ TEST(MysScriptTest, IndexesViewsAndAlter)
         {"keys and a foreign key added in one statement",
          t + u"CREATE TABLE p (id int, PRIMARY KEY (id));\n"
              "ALTER TABLE t ADD KEY k (a), ADD CONSTRAINT fk FOREIGN KEY (a) REFERENCES p (id);"_s,
-         {cols, u"  IX k(a)"_s, u"T p: id INT NN"_s, u"  PK PRIMARY/PRIMARY(id)"_s, u"R fk p->t nonid del=none upd=none [a=id]"_s}},
+         {cols, u"  IX k(a)"_s, u"T p: id INT NN"_s, u"  PK PRIMARY/PRIMARY(id)"_s, u"R fk p->t nonid del=restrict upd=restrict [a=id]"_s}},
         {"modify: null rule, default and comment, not the type",
          t + u"ALTER TABLE t MODIFY b bigint NOT NULL DEFAULT 0 COMMENT 'x';"_s,
          {u"T t: a INT; b/x INT NN D=0 C=x; c TEXT"_s}},
