@@ -728,6 +728,23 @@ void TkrScriptGrammar::ReadCreateView()
     });
 }
 
+namespace {
+
+// The view column of that name, exact first, then ignoring case; -1 for none.
+qsizetype ViewColumnIndex(const TkrViewInstance *V, const QString &column)
+{
+    const TkrViewColumnList &c = V->Columns();
+    for (qsizetype i = 0; i < c.Count(); ++i)
+        if (c.GetName(i) == column)
+            return i;
+    for (qsizetype i = 0; i < c.Count(); ++i)
+        if (c.GetName(i).compare(column, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+} // namespace
+
 void TkrScriptGrammar::ReadCommentOn()
 {
     Log(krscript::kReadingComment);
@@ -769,8 +786,20 @@ void TkrScriptGrammar::ReadCommentOn()
     if (kind == Column) {
         TkrEntityInstance *E = m_target.FindTable(n.schema, n.name);
         TkrAttribute *a = E ? E->Attributes().FindPName(n.column, true) : nullptr;
-        if (a != nullptr)
-            CommentColumn(a, text);
+        if (a == nullptr) {
+            // A view's column comment is that column's definition.
+            if (TkrViewInstance *V = E ? nullptr : m_target.FindView(n.schema, n.name)) {
+                const qsizetype i = ViewColumnIndex(V, n.column);
+                const TkrDBOption &o = m_target.model.DBOption;
+                if (i >= 0)
+                    Later([&o, V, i, text] {
+                        V->Columns().SetDefinition(
+                            i, DefinitionFromComment(o.AttrDefType, o.ColCommentStr, text));
+                    });
+            }
+            return;
+        }
+        CommentColumn(a, text);
         return;
     }
     TkrEntityInstance *E = kind == Table ? m_target.FindTable(n.schema, n.name) : nullptr;

@@ -18,10 +18,10 @@
 #include "forward/forwardscript.h"
 #include "model/typetable.h"
 #include "platform/dbsession_qtsql.h"
+#include "support/roundtripmodel.h"
 #include "support/testenv.h"
 
 using namespace Qt::StringLiterals;
-using ddlt::EntityBuilder;
 using ddlt::TestModel;
 
 namespace {
@@ -38,29 +38,6 @@ std::string TargetName(const ::testing::TestParamInfo<Target> &info)
 {
     return std::string(info.param.type == dtPostgreSQL ? "PostgreSQL" : "MySQL") +
            (info.param.quote ? "Quoted" : "Plain");
-}
-
-// A length and scale that the type accepts, by its length and scale rules.
-std::pair<int, int> SizeFor(const TTypeTableItem &t)
-{
-    const QString n = t.FName.toUpper();
-    if (t.FLengthType == ltNone)
-        return {0, 0};
-    if (n.contains(u"DECIMAL") || n.contains(u"NUMERIC"))
-        return {12, 3};
-    if (n.contains(u"FLOAT") || n.contains(u"DOUBLE"))
-        return {10, 2};
-    if (n.contains(u"CHAR"))
-        return {30, 0};
-    if (n.contains(u"TIME") || n.contains(u"INTERVAL"))
-        return {3, 0};
-    if (n.contains(u"BIT"))
-        return {8, 0};
-    if (n == u"YEAR")
-        return {4, 0};
-    if (n.contains(u"INT"))
-        return {9, 0};
-    return {t.FLengthType == ltMandatory ? 20 : 0, 0};
 }
 
 class DDLLiveTest : public ::testing::TestWithParam<Target>
@@ -114,121 +91,10 @@ protected:
 
 void DDLLiveTest::Build()
 {
-    TestModel &m = *model;
-    const bool pg = IsPG();
-    const QString intType = pg ? u"INTEGER"_s : u"INT"_s;
-    const QString decType = pg ? u"NUMERIC"_s : u"DECIMAL"_s;
-    const QString tsType = pg ? u"TIMESTAMP"_s : u"DATETIME"_s;
-
-    // Six groups of five tables: a root, an identifying child and grandchild
-    // (keys of two and three columns), a mandatory and an optional
-    // non-identifying reference.
-    for (int g = 0; g < 6; ++g) {
-        const QString p = u"KRD_G%1_"_s.arg(g);
-        auto root = m.Table(p + u"ROOT"_s, u"ルート%1"_s.arg(g))
-                        .Definition(u"ルート表 %1 の説明 (It's a root)"_s.arg(g))
-                        .Col(u"ROOT_ID"_s, intType, 0, 0, u"ルートID"_s)
-                        .Key()
-                        .Comment(u"主キー 'ID'"_s)
-                        .Col(u"NAME"_s, u"VARCHAR"_s, 40, 0, u"名称"_s)
-                        .NotNull()
-                        .Default(u"'未設定'"_s)
-                        .Comment(u"名前の説明"_s)
-                        .Col(u"CODE"_s, u"CHAR"_s, 8)
-                        .Col(u"UPD_AT"_s, tsType)
-                        .Index(p + u"IX_NAME"_s, {u"NAME"_s})
-                        .Unique(p + u"UK_CODE"_s, {u"CODE"_s})
-                        .PK(p + u"PK_ROOT"_s);
-        auto child = m.Table(p + u"CHILD"_s)
-                         .Col(u"CHILD_NO"_s, u"SMALLINT"_s)
-                         .Key()
-                         .Col(u"AMOUNT"_s, decType, 10, 2)
-                         .Default(u"0"_s)
-                         .Comment(u"金額"_s)
-                         .PK(p + u"PK_CHILD"_s);
-        auto grand = m.Table(p + u"GRAND"_s)
-                         .Col(u"GRAND_NO"_s, intType)
-                         .Key()
-                         .Col(u"LABEL"_s, u"VARCHAR"_s, 20)
-                         .PK(p + u"PK_GRAND"_s);
-        auto ref = m.Table(p + u"REF"_s)
-                       .Col(u"REF_ID"_s, intType)
-                       .Key()
-                       .Col(u"NOTE"_s, u"VARCHAR"_s, 100)
-                       .PK(p + u"PK_REF"_s);
-        auto opt = m.Table(p + u"OPT"_s).Col(u"OPT_ID"_s, intType).Key().PK(p + u"PK_OPT"_s);
-        m.Relate(root, child, rtIdentifying, p + u"FK_CHILD"_s, raCascade);
-        m.Relate(child, grand, rtIdentifying, p + u"FK_GRAND"_s, raCascade);
-        m.Relate(root, ref, rtNonIdentifying, p + u"FK_REF"_s, raRestrict, raCascade);
-        m.Relate(grand, opt, rtNonIdentifying, p + u"FK_OPT"_s, raSetNull, raNone, false);
-        // An index over the inherited composite key.
-        TestModel::Edit(opt).Index(p + u"IX_OPT_GRAND"_s, {u"ROOT_ID"_s, u"CHILD_NO"_s, u"GRAND_NO"_s},
-                                   itNonUnique, {u"GRAND_NO"_s});
-        tables << root << child << grand << ref << opt;
-    }
-
-    // Every built-in type of the target, ten columns a table (both servers
-    // take them all).
-    const TkrTypeTable &types = m->TypeTable();
-    EntityBuilder *current = nullptr;
-    std::unique_ptr<EntityBuilder> gallery;
-    int column = 0;
-    for (int i = 0; i < types.Count(); ++i) {
-        const TTypeTableItem *t = types.FindType(GetParam().type, types.GetName(i));
-        if (types.GetDBType(i) != GetParam().type || t == nullptr)
-            continue;
-        if (column % 10 == 0) {
-            gallery = std::make_unique<EntityBuilder>(
-                m.Table(u"KRD_TYPES_%1"_s.arg(column / 10 + 1)).Col(u"ID"_s, intType).Key());
-            current = gallery.get();
-            tables << current->Get();
-        }
-        const auto [length, scale] = SizeFor(*t);
-        current->Col(u"C_"_s + QString(t->FName).replace(u' ', u'_'), t->FName, length, scale);
-        if (t->FName == u"ENUM" || t->FName == u"SET")
-            current->Rule(u"('A','B','C')"_s);
-        galleryTypes << t->FName;
-        ++column;
-    }
-
-    // A view with column comments over a root and its child.
-    TkrEntityInstance *root = tables.at(0), *child = tables.at(1);
-    auto col = [this](const QString &alias, const QString &c) -> QString { return Q(alias) + u'.' + Q(c); };
-    TkrViewInstance *v =
-        m.View(u"KRD_V_ROOT"_s, {{root, u"R"_s}, {child, u"C"_s}},
-               {{col(u"R"_s, u"ROOT_ID"_s), u"ROOT_ID"_s, u"ルートID"_s},
-                {col(u"R"_s, u"NAME"_s), u"ROOT_NAME"_s, u"名称 'view'"_s},
-                {col(u"C"_s, u"AMOUNT"_s), u"AMOUNT"_s, QString()}},
-               u"WHERE "_s + col(u"R"_s, u"ROOT_ID"_s) + u" = "_s + col(u"C"_s, u"ROOT_ID"_s));
-    v->SetDefinition(u"ビューの説明"_s);
-
-    // A trigger with the function it calls, and a procedure.
-    triggerTable = root->PhysicalName();
-    if (pg) {
-        // A line holding only the terminator inside the body (it ends the
-        // assignment) and one closing the text.
-        m.Source(u"KRD_TOUCH"_s, stFunc,
-                 {u"CREATE OR REPLACE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS $$"_s.arg(
-                      Q(u"KRD_TOUCH"_s)),
-                  u"BEGIN"_s, u"    NEW.%1 := now()"_s.arg(Q(u"UPD_AT"_s)), u";"_s, u"    RETURN NEW;"_s,
-                  u"END"_s, u"$$"_s, u";"_s});
-        m.Source(u"KRD_PROC"_s, stProc,
-                 {u"CREATE OR REPLACE PROCEDURE %1(a integer) LANGUAGE SQL AS $$"_s.arg(Q(u"KRD_PROC"_s)),
-                  u"    SELECT a + 1;"_s, u"$$"_s});
-        TestModel::Edit(root).Trigger(u"KRD_TR"_s,
-                                      {u"CREATE TRIGGER KRD_TR BEFORE UPDATE ON %1"_s.arg(Q(triggerTable)),
-                                       u"    FOR EACH ROW EXECUTE FUNCTION %1()"_s.arg(Q(u"KRD_TOUCH"_s))});
-    } else {
-        m.Source(u"KRD_ADD1"_s, stFunc,
-                 {u"CREATE FUNCTION %1(a INT) RETURNS INT DETERMINISTIC"_s.arg(Q(u"KRD_ADD1"_s)),
-                  u"    RETURN a + 1"_s});
-        m.Source(u"KRD_PROC"_s, stProc,
-                 {u"CREATE PROCEDURE %1(IN a INT)"_s.arg(Q(u"KRD_PROC"_s)), u"BEGIN"_s, u"    SELECT a + 1"_s,
-                  u";"_s, u"    SELECT a + 2;"_s, u"END"_s, u";"_s});
-        TestModel::Edit(root).Trigger(u"KRD_TR"_s,
-                                      {u"CREATE TRIGGER KRD_TR BEFORE UPDATE ON %1"_s.arg(Q(triggerTable)),
-                                       u"    FOR EACH ROW SET NEW.%1 = NOW()"_s.arg(Q(u"UPD_AT"_s))});
-    }
+    krtest::RoundTripModel built = krtest::BuildRoundTripModel(*model);
+    tables = built.tables;
+    galleryTypes = built.galleryTypes;
+    triggerTable = built.triggerTable;
 }
 
 // Children before parents, so that no foreign key holds a drop back.
