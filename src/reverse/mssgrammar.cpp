@@ -31,6 +31,15 @@ void TkrMssScriptGrammar::ReadOne()
             ReadCreateTable();
         } else if (Accept("VIEW")) {
             ReadCreateView();
+            // A SQL Server model keeps a view's whole statement as its text
+            // (its DDL writes it as it stands); Azure keeps the query.
+            if (m_target.model.DBOption.DBType == dtSQLServer) {
+                const QString statement = SourceText(0, m_tokens->size());
+                Later([this, statement] {
+                    if (!m_target.newViews.isEmpty())
+                        m_target.newViews.last()->SetDDL(statement + u' ');
+                });
+            }
         } else {
             const bool unique = Accept("UNIQUE");
             const size_t head = m_at;
@@ -66,8 +75,8 @@ void TkrMssScriptGrammar::ReadDataType(TkrAttribute *a)
 {
     if (Accept("AS")) {
         // A computed column has no type of its own: its expression is passed.
-        static const QStringList stops = {u"PERSISTED"_qs, u"NOT"_qs, u"NULL"_qs, u"CONSTRAINT"_qs,
-                                          u"PRIMARY"_qs, u"UNIQUE"_qs};
+        static const QStringList stops = {u"PERSISTED"_qs,  u"NOT"_qs,     u"NULL"_qs,
+                                          u"CONSTRAINT"_qs, u"PRIMARY"_qs, u"UNIQUE"_qs};
         SkipToListEnd(stops);
         return;
     }
@@ -226,6 +235,13 @@ QString TkrMssScriptGrammar::DefaultText(const QString &text) const
             return text;
     }
     return text.mid(1, text.size() - 2).trimmed();
+}
+
+void TkrMssScriptGrammar::CompleteForeignKey(TkrForeignKeyRow &row)
+{
+    // NO ACTION is written out for a reference without one; a reference
+    // that leaves its action out restricts, as our DDL writes RESTRICT.
+    AbsentActionsRestrict(row);
 }
 
 bool TkrMssScriptGrammar::ReadAlterAction(const TkrScriptName &n)

@@ -86,14 +86,7 @@ QString TkrMysScriptGrammar::DefaultText(const QString &text) const
 void TkrMysScriptGrammar::CompleteForeignKey(TkrForeignKeyRow &row)
 {
     // The server's default action is RESTRICT, and its dumps leave it out.
-    if (!row.hasDelete) {
-        row.hasDelete = true;
-        row.remove = raRestrict;
-    }
-    if (!row.hasUpdate) {
-        row.hasUpdate = true;
-        row.update = raRestrict;
-    }
+    AbsentActionsRestrict(row);
 }
 
 QString TkrMysScriptGrammar::Literal()
@@ -112,8 +105,11 @@ QString TkrMysScriptGrammar::Literal()
             ++i;
         } else if (c == u'\\' && i + 1 < body.size()) {
             const QChar e = body[++i];
-            out += e == u'n' ? QChar(u'\n') : e == u'r' ? QChar(u'\r') : e == u't' ? QChar(u'\t')
-                 : e == u'0' ? QChar(u'\0') : e;
+            out += e == u'n'   ? QChar(u'\n')
+                   : e == u'r' ? QChar(u'\r')
+                   : e == u't' ? QChar(u'\t')
+                   : e == u'0' ? QChar(u'\0')
+                               : e;
         } else {
             out += c;
         }
@@ -416,8 +412,8 @@ void TkrMysScriptGrammar::ReadModify(const TkrScriptName &n, bool change)
         } else if (Accept("NULL")) {
             Later([a] { a->SetNotNull(false); });
         } else if (Accept("DEFAULT")) {
-            static const QStringList stops = {u"NOT"_qs, u"NULL"_qs, u"COMMENT"_qs, u"AUTO_INCREMENT"_qs,
-                                              u"ON"_qs, u"FIRST"_qs, u"AFTER"_qs};
+            static const QStringList stops = {u"NOT"_qs, u"NULL"_qs,  u"COMMENT"_qs, u"AUTO_INCREMENT"_qs,
+                                              u"ON"_qs,  u"FIRST"_qs, u"AFTER"_qs};
             const size_t from = m_at;
             SkipToListEnd(stops);
             if (m_at == from)

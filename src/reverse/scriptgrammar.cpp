@@ -387,9 +387,10 @@ void TkrScriptGrammar::ReadColumn(TkrEntityInstance *E)
             AddCheck(E, a, constraintName, SourceText(from, m_at));
             constraintName.clear();
         } else if (Accept("DEFAULT")) {
-            static const QStringList stops = {u"CONSTRAINT"_qs, u"NOT"_qs,     u"NULL"_qs,      u"PRIMARY"_qs,
-                                              u"UNIQUE"_qs,     u"CHECK"_qs,   u"REFERENCES"_qs, u"COLLATE"_qs,
-                                              u"GENERATED"_qs,  u"ON"_qs,      u"COMMENT"_qs,    u"AUTO_INCREMENT"_qs};
+            static const QStringList stops = {u"CONSTRAINT"_qs, u"NOT"_qs,     u"NULL"_qs,
+                                              u"PRIMARY"_qs,    u"UNIQUE"_qs,  u"CHECK"_qs,
+                                              u"REFERENCES"_qs, u"COLLATE"_qs, u"GENERATED"_qs,
+                                              u"ON"_qs,         u"COMMENT"_qs, u"AUTO_INCREMENT"_qs};
             const size_t from = m_at;
             if (Is("NULL"))
                 ++m_at; // DEFAULT NULL
@@ -933,4 +934,16 @@ void TkrScriptGrammar::ReadEachStatement(const std::function<void()> &readOne)
         from = to + 1;
     }
     m_at = all->size();
+}
+
+void TkrScriptGrammar::AbsentActionsRestrict(TkrForeignKeyRow &row)
+{
+    if (!row.hasDelete) {
+        row.hasDelete = true;
+        row.remove = raRestrict;
+    }
+    if (!row.hasUpdate) {
+        row.hasUpdate = true;
+        row.update = raRestrict;
+    }
 }

@@ -29,9 +29,9 @@ struct TkrLexerSyntax
 {
     QChar openQuote = u'"';
     QChar closeQuote = u'"';
-    bool dollarQuotes = false;   // $tag$ ... $tag$ bodies
-    bool nestedComments = false; // /* /* */ */
-    QChar altQuote;              // a second identifier quote that closes itself ("" in T-SQL)
+    bool dollarQuotes = false;     // $tag$ ... $tag$ bodies
+    bool nestedComments = false;   // /* /* */ */
+    QChar altQuote;                // a second identifier quote that closes itself ("" in T-SQL)
     bool backslashEscapes = false; // \' inside a string literal does not end it
     bool delimiterCommand = false; // "DELIMITER xx" lines change the terminator
 };

@@ -52,18 +52,17 @@ TEST(ScriptDumpTest, MysqldumpOfTheShopSchemaReadsLikeTheCatalogue)
     ASSERT_TRUE(dbs.Open("KR_TEST_MYSQL", u"QMYSQL"_s)) << dbs.Failure().toStdString();
     const QString name = dbs.Create("mydump", u" CHARACTER SET utf8mb4"_s);
     const krtest::DbParams &db = dbs.db;
-    const QStringList login = {u"--no-defaults"_s, u"-h"_s, db.host, u"-P"_s, QString::number(db.port),
-                               u"-u"_s, db.user, u"-p"_s + db.password};
-    const QString err =
-        cattest::RunClient(u"mariadb"_s, login + QStringList{name}, cattest::FixturePath(u"mysql_shop.sql"_s));
+    const QStringList login = {u"--no-defaults"_s,       u"-h"_s, db.host, u"-P"_s,
+                               QString::number(db.port), u"-u"_s, db.user, u"-p"_s + db.password};
+    const QString err = cattest::RunClient(u"mariadb"_s, login + QStringList{name},
+                                           cattest::FixturePath(u"mysql_shop.sql"_s));
     ASSERT_TRUE(err.isEmpty()) << err.toStdString();
 
     QTemporaryDir dir;
     const QString file = dir.filePath(u"dump.sql"_s);
     QProcess dump;
     dump.setStandardOutputFile(file);
-    dump.start(u"mysqldump"_s,
-               login + QStringList{u"--no-data"_s, u"--routines"_s, u"--triggers"_s, name});
+    dump.start(u"mysqldump"_s, login + QStringList{u"--no-data"_s, u"--routines"_s, u"--triggers"_s, name});
     ASSERT_TRUE(dump.waitForFinished(120000));
     ASSERT_EQ(dump.exitCode(), 0) << dump.readAllStandardError().toStdString();
 
@@ -102,36 +101,39 @@ TEST(ScriptDumpTest, AGeneratedSqlServerScriptImportsWhole)
         o.Files = {cattest::FixturePath(u"sqlserver_shop.sql"_s)};
         const TkrScriptImportResult r = RunScriptImport(*m, o);
         EXPECT_EQ(r.ErrorCount, 0) << scripttest::Text(r.Log);
-        EXPECT_EQ(scripttest::Text(scripttest::Dump(*m)),
-                  scripttest::Text({
-                      u"T dbo.customer/顧客 C=顧客 FG=PRIMARY: customer_id INT NN D=IDENTITY(1,1); "
-                      "code/顧客コード CHAR(8,0) NN C=顧客コード; "
-                      "name/氏名 NVARCHAR(40,0) NN C=氏名; credit DECIMAL(10,2) D=(0); memo NVARCHAR(MAX); "
-                      "created_at DATETIME2(7,0) NN D=sysdatetime()"_s,
-                      u"  PK PK_customer/PK_customer(customer_id) CL FG=PRIMARY"_s,
-                      u"  UC UQ_customer_code(code) FG=INDEXES"_s,
-                      u"  CK CK_customer_code (([code] like '[A-Z][0-9]%'))"_s,
-                      u"T sales.orders/受注 C=受注 FG=PRIMARY: shop_id INT NN; order_no INT NN; customer_id INT; "
-                      "ordered_on DATE NN; status VARCHAR(10,0) NN D=N'new'"_s,
-                      u"  PK PK_orders/PK_orders(shop_id,order_no) FG=PRIMARY"_s,
-                      u"  IX IX_orders_date(ordered_on,status) desc=1,0 FG=INDEXES"_s,
-                      u"T sales.order_line/受注明細 C=受注明細 FG=PRIMARY: shop_id INT NN; order_no INT NN; "
-                      "line_no SMALLINT NN; product_code VARCHAR(20,0) NN; qty/数量 INT NN D=(1) C=数量; "
-                      "note XML"_s,
-                      u"  PK PK_order_line/PK_order_line(shop_id,order_no,line_no) CL FG=PRIMARY"_s,
-                      u"  UK UX_order_line_product(shop_id,order_no,product_code) FG=PRIMARY"_s,
-                      u"  CK CK_order_line_qty (([qty]>(0)))"_s,
-                      u"R FK_order_line_orders orders->order_line id del=cascade upd=none "
-                      "[shop_id=shop_id,order_no=order_no]"_s,
-                      u"R FK_orders_customer customer->orders nonid del=setnull upd=cascade "
-                      "[customer_id=customer_id]"_s,
-                      // The text keeps its brackets; the comment given at level VIEW reaches the view.
-                      u"V sales.v_order_total [~o.shop_id,~o.order_no,~[line count]] "
-                      "SELECT o.[shop_id], o.[order_no], COUNT(*) AS [line count]\n"
-                      "FROM [sales].[orders] o, [sales].[order_line] l\n"
-                      "WHERE l.[shop_id] = o.[shop_id] AND l.[order_no] = o.[order_no]\n"
-                      "GROUP BY o.[shop_id], o.[order_no]  C=受注の集計"_s,
-                  }));
+        // A SQL Server model keeps a view's whole statement, an Azure one its query.
+        const QString head = type == dtSQLServer ? u"CREATE VIEW [sales].[v_order_total]\nAS\n"_s : QString();
+        EXPECT_EQ(
+            scripttest::Text(scripttest::Dump(*m)),
+            scripttest::Text({
+                u"T dbo.customer/顧客 C=顧客 FG=PRIMARY: customer_id INT NN D=IDENTITY(1,1); "
+                "code/顧客コード CHAR(8,0) NN C=顧客コード; "
+                "name/氏名 NVARCHAR(40,0) NN C=氏名; credit DECIMAL(10,2) D=(0); memo NVARCHAR(MAX); "
+                "created_at DATETIME2(7,0) NN D=sysdatetime()"_s,
+                u"  PK PK_customer/PK_customer(customer_id) CL FG=PRIMARY"_s,
+                u"  UC UQ_customer_code(code) FG=INDEXES"_s,
+                u"  CK CK_customer_code (([code] like '[A-Z][0-9]%'))"_s,
+                u"T sales.orders/受注 C=受注 FG=PRIMARY: shop_id INT NN; order_no INT NN; customer_id INT; "
+                "ordered_on DATE NN; status VARCHAR(10,0) NN D=N'new'"_s,
+                u"  PK PK_orders/PK_orders(shop_id,order_no) FG=PRIMARY"_s,
+                u"  IX IX_orders_date(ordered_on,status) desc=1,0 FG=INDEXES"_s,
+                u"T sales.order_line/受注明細 C=受注明細 FG=PRIMARY: shop_id INT NN; order_no INT NN; "
+                "line_no SMALLINT NN; product_code VARCHAR(20,0) NN; qty/数量 INT NN D=(1) C=数量; "
+                "note XML"_s,
+                u"  PK PK_order_line/PK_order_line(shop_id,order_no,line_no) CL FG=PRIMARY"_s,
+                u"  UK UX_order_line_product(shop_id,order_no,product_code) FG=PRIMARY"_s,
+                u"  CK CK_order_line_qty (([qty]>(0)))"_s,
+                u"R FK_order_line_orders orders->order_line id del=cascade upd=restrict "
+                "[shop_id=shop_id,order_no=order_no]"_s,
+                u"R FK_orders_customer customer->orders nonid del=setnull upd=cascade "
+                "[customer_id=customer_id]"_s,
+                // The text keeps its brackets; the comment given at level VIEW reaches the view.
+                u"V sales.v_order_total [~o.shop_id,~o.order_no,~[line count]] "_s + head +
+                    u"SELECT o.[shop_id], o.[order_no], COUNT(*) AS [line count]\n"
+                    "FROM [sales].[orders] o, [sales].[order_line] l\n"
+                    "WHERE l.[shop_id] = o.[shop_id] AND l.[order_no] = o.[order_no]\n"
+                    "GROUP BY o.[shop_id], o.[order_no]  C=受注の集計"_s,
+            }));
     }
 }
 

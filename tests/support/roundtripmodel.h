@@ -59,6 +59,12 @@ struct DumpOptions
     bool logicalNames = false; // logical names of tables and columns (when comments carry them)
     bool sources = false;      // stored programs and triggers by name
     bool descending = true;    // index column order (a target whose DDL carries it)
+
+    // What a target's scripts can say at all.
+    bool comments = true;           // of tables, columns and views
+    bool viewComments = true;       // of views
+    bool viewColumnComments = true; // of view columns
+    bool primaryKeyNames = true;    // a target that keeps them
 };
 
 // A canonical text of a model: one line per table, column, key, index, rule,
