@@ -328,3 +328,51 @@ TEST(MssScriptTest, OtherStatementsPass)
 }
 
 } // namespace
+
+namespace {
+
+// A bad statement fails its batch, leaves nothing of it and the run goes on.
+TEST(MssScriptTest, BadInputFailsItsBatchOnly)
+{
+    const QString inputs[] = {
+        u"CREATE TABLE"_s,
+        u"CREATE TABLE t ("_s,
+        u"CREATE TABLE t (a [int"_s,
+        u"CREATE TABLE t (a int,"_s,
+        u"CREATE TABLE t (a int))"_s,
+        u"CREATE TABLE t (a decimal(10, x))"_s,
+        u"CREATE TABLE t (a int IDENTITY(1,1)"_s,
+        u"CREATE TABLE t (a int, CONSTRAINT pk PRIMARY KEY CLUSTERED)"_s,
+        u"CREATE TABLE t (a int, PRIMARY KEY (nope))"_s,
+        u"CREATE TABLE t (a int DEFAULT)"_s,
+        u"CREATE TABLE t (a int) ON"_s,
+        u"CREATE INDEX i ON nowhere (a)"_s,
+        u"CREATE UNIQUE CLUSTERED INDEX i ON ok"_s,
+        u"CREATE VIEW v AS"_s,
+        u"ALTER TABLE nowhere ADD CONSTRAINT pk PRIMARY KEY (a)"_s,
+        u"ALTER TABLE ok ADD CONSTRAINT df DEFAULT 0 FOR nope"_s,
+        u"ALTER TABLE ok ADD DEFAULT FOR a"_s,
+        u"ALTER TABLE ok WITH CHECK ADD CONSTRAINT fk FOREIGN KEY (a) REFERENCES"_s,
+        u"EXEC sp_addextendedproperty @name="_s,
+        u"EXEC sp_addextendedproperty 'MS_Description', N'x"_s,
+        u"CREATE TABLE [t (a int)"_s,
+        u"CREATE TABLE \"t (a int)"_s,
+        u"/*"_s,
+    };
+    for (const QString &in : inputs) {
+        SCOPED_TRACE(in.toStdString());
+        TestModel m(dtSQLServer);
+        const TkrScriptImportResult r = ImportScriptText(
+            m.Root(), u"CREATE TABLE ok (a int)\nGO\n"_s + in + u"\nGO\nCREATE TABLE ok2 (b int)"_s,
+            dtSQLServer);
+        EXPECT_EQ(r.ErrorCount, 1) << scripttest::Text(r.Log);
+        const QStringList d = scripttest::Dump(m.Root());
+        EXPECT_EQ(d.value(0), u"T dbo.ok: a INT"_s);
+        // An unterminated quote or comment runs to the end of the text.
+        if (!in.startsWith(u"CREATE TABLE [") && !in.startsWith(u"CREATE TABLE \"") && in != u"/*" &&
+            !in.endsWith(u"N'x") && !in.contains(u"[int"))
+            EXPECT_EQ(scripttest::Text(d), scripttest::Text({u"T dbo.ok: a INT"_s, u"T dbo.ok2: b INT"_s}));
+    }
+}
+
+} // namespace

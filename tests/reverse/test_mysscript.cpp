@@ -217,3 +217,49 @@ TEST(MysScriptTest, BatchesOfAClient)
 }
 
 } // namespace
+
+namespace {
+
+// A bad statement fails its batch, leaves nothing of it and the run goes on.
+TEST(MysScriptTest, BadInputFailsItsBatchOnly)
+{
+    const QString inputs[] = {
+        u"CREATE TABLE"_s,
+        u"CREATE TABLE t ("_s,
+        u"CREATE TABLE t (a int,"_s,
+        u"CREATE TABLE t (a int))"_s,
+        u"CREATE TABLE t (a decimal(10, x))"_s,
+        u"CREATE TABLE t (a enum('x',)"_s,
+        u"CREATE TABLE t (a int COMMENT)"_s,
+        u"CREATE TABLE t (a int COMMENT x)"_s,
+        u"CREATE TABLE t (a text, KEY k (a(x)))"_s,
+        u"CREATE TABLE t (a int, PRIMARY KEY (nope))"_s,
+        u"CREATE TABLE t (a int, KEY k (nope))"_s,
+        u"CREATE TABLE t (a int) COMMENT="_s,
+        u"CREATE TABLE t (a int) ENGINE="_s,
+        u"CREATE INDEX i ON nowhere (a)"_s,
+        u"CREATE INDEX i ON ok ((a)"_s,
+        u"CREATE VIEW v AS"_s,
+        u"ALTER TABLE nowhere ADD PRIMARY KEY (a)"_s,
+        u"ALTER TABLE ok MODIFY nope int NOT NULL"_s,
+        u"ALTER TABLE ok MODIFY a int DEFAULT"_s,
+        u"ALTER TABLE ok COMMENT"_s,
+        u"CREATE TABLE `t (a int)"_s,
+        u"CREATE TABLE t (a int COMMENT 'x\\')"_s,
+        u"/*"_s,
+    };
+    for (const QString &in : inputs) {
+        SCOPED_TRACE(in.toStdString());
+        TestModel m(dtMySQL);
+        const TkrScriptImportResult r = ImportScriptText(
+            m.Root(), u"CREATE TABLE ok (a int);\n"_s + in + u";\nCREATE TABLE ok2 (b int);"_s, dtMySQL);
+        EXPECT_EQ(r.ErrorCount, 1) << scripttest::Text(r.Log);
+        const QStringList d = scripttest::Dump(m.Root());
+        EXPECT_EQ(d.value(0), u"T ok: a INT"_s);
+        // An unterminated quote or comment runs to the end of the text.
+        if (!in.startsWith(u"CREATE TABLE `") && in != u"/*" && !in.endsWith(u"\\')"))
+            EXPECT_EQ(scripttest::Text(d), scripttest::Text({u"T ok: a INT"_s, u"T ok2: b INT"_s}));
+    }
+}
+
+} // namespace
