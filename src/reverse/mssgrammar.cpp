@@ -93,16 +93,7 @@ void TkrMssScriptGrammar::ReadDataType(TkrAttribute *a)
             m_at += 3;
             type += QStringLiteral("(MAX)");
         } else if (Tok(1).kind == TkrTokenKind::Number) {
-            ++m_at;
-            a->SetDataLength(Text().toInt());
-            ++m_at;
-            if (Accept(",")) {
-                if (Tok().kind != TkrTokenKind::Number)
-                    Fail(QStringLiteral("型の長さが読めません"));
-                a->SetDataScale(Text().toInt());
-                ++m_at;
-            }
-            Expect(")");
+            ReadLengthAndScale(a);
         } else {
             SkipGroup(); // xml(CONTENT schema collection)
         }

@@ -133,18 +133,7 @@ void TkrMysScriptGrammar::ReadDataType(TkrAttribute *a)
             SkipGroup();
             a->SetRuleValue(SourceText(from, m_at));
         } else {
-            ++m_at;
-            if (Tok().kind != TkrTokenKind::Number)
-                Fail(QStringLiteral("型の長さが読めません"));
-            a->SetDataLength(Text().toInt());
-            ++m_at;
-            if (Accept(",")) {
-                if (Tok().kind != TkrTokenKind::Number)
-                    Fail(QStringLiteral("型の長さが読めません"));
-                a->SetDataScale(Text().toInt());
-                ++m_at;
-            }
-            Expect(")");
+            ReadLengthAndScale(a);
         }
     }
     // UNSIGNED belongs to the type, as the catalogue reads it; ZEROFILL implies it.

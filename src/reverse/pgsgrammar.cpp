@@ -62,19 +62,8 @@ void TkrPgsScriptGrammar::ReadDataType(TkrAttribute *a)
     else if (type == u"BIT" && Accept("VARYING"))
         type = QStringLiteral("VARBIT");
     a->SetDataType(type);
-    if (Accept("(")) {
-        if (Tok().kind != TkrTokenKind::Number)
-            Fail(QStringLiteral("型の長さが読めません"));
-        a->SetDataLength(Text().toInt());
-        ++m_at;
-        if (Accept(",")) {
-            if (Tok().kind != TkrTokenKind::Number)
-                Fail(QStringLiteral("型の長さが読めません"));
-            a->SetDataScale(Text().toInt());
-            ++m_at;
-        }
-        Expect(")");
-    }
+    if (Is("("))
+        ReadLengthAndScale(a);
     if ((type == u"TIMESTAMP" || type == u"TIME") && (Is("WITH") || Is("WITHOUT")) && Is("TIME", 1) &&
         Is("ZONE", 2)) {
         if (Is("WITH"))

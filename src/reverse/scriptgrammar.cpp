@@ -234,6 +234,22 @@ QString TkrScriptGrammar::LiteralText(const TkrScriptToken &t) const
     return s.replace(QStringLiteral("''"), QStringLiteral("'"));
 }
 
+void TkrScriptGrammar::ReadLengthAndScale(TkrAttribute *a)
+{
+    Expect("(");
+    if (Tok().kind != TkrTokenKind::Number)
+        Fail(QStringLiteral("型の長さが読めません"));
+    a->SetDataLength(Text().toInt());
+    ++m_at;
+    if (Accept(",")) {
+        if (Tok().kind != TkrTokenKind::Number)
+            Fail(QStringLiteral("型の長さが読めません"));
+        a->SetDataScale(Text().toInt());
+        ++m_at;
+    }
+    Expect(")");
+}
+
 QStringList TkrScriptGrammar::ReadColumnList()
 {
     Expect("(");

@@ -118,6 +118,8 @@ protected:
     QString SourceText(size_t from, size_t to) const;
     // A string literal's text without quotes, doubled quotes undone.
     QString LiteralText(const TkrScriptToken &tok) const;
+    // A type's "( length [, scale] )", the cursor on its "(".
+    void ReadLengthAndScale(TkrAttribute *a);
     // Column names of a "( a, b )" list; sort words are passed over.
     QStringList ReadColumnList();
 
