@@ -35,6 +35,15 @@ for type in oracle sqlserver azure postgresql mysql db2 hirdb symfoware; do
   "$krbench" ddl "$model" "$type" "$work/$type.sql" | sed "s/^job=ddl /job=ddl-$type /"
 done
 
+# Script import: our DDL of a generated model of 1000 tables read back, per
+# dialect (the read rate in MB/s goes to stderr).
+for type in sqlserver azure mysql; do
+  gen=sqlserver; [ "$type" = mysql ] && gen=mysql
+  [ -f "$work/import-$gen.zev" ] || "$krbench" gen 1000 "$work/import-$gen.zev" "$gen" >/dev/null
+  "$krbench" ddl "$work/import-$gen.zev" "$type" "$work/import-$type.sql" >/dev/null
+  "$krbench" import "$work/import-$type.sql" "$type" | sed "s/^job=import /job=import-$type /"
+done
+
 # Diagram: painting the generated page, and routing every link anew at three
 # model sizes so that the growth shows.
 "$krbench" paint "$model"
@@ -77,6 +86,10 @@ for target in postgresql mysql; do
     "${dump[@]}" >"$work/$dbname.dump"
     theirs=$(python3 -c "import sys; print(f'{float(sys.argv[2]) - float(sys.argv[1]):.3f}')" "$start" "$(now)")
     echo "job=dump-$target-$tables seconds=$theirs items=$tables"
+    # The dump tool's text read back by the script import.
+    if [ "$target" = mysql ]; then
+      "$krbench" import "$work/$dbname.dump" mysql | sed "s/^job=import /job=import-dump-mysql-$tables /"
+    fi
     python3 -c "import sys; print(f'job=ratio-{sys.argv[1]}-{sys.argv[2]} seconds=0 items={sys.argv[2]} ratio={float(sys.argv[3]) / max(float(sys.argv[4]), 1e-6):.2f}')" \
       "$target" "$tables" "$(sed -n 's/.*seconds=\([0-9.]*\).*/\1/p' <<<"$ours")" "$theirs"
   done
