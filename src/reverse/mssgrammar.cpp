@@ -228,13 +228,6 @@ QString TkrMssScriptGrammar::DefaultText(const QString &text) const
     return text.mid(1, text.size() - 2).trimmed();
 }
 
-void TkrMssScriptGrammar::CompleteForeignKey(TkrForeignKeyRow &row)
-{
-    // NO ACTION is written out for a reference without one; a reference
-    // that leaves its action out restricts, as our DDL writes RESTRICT.
-    AbsentActionsRestrict(row);
-}
-
 bool TkrMssScriptGrammar::ReadAlterAction(const TkrScriptName &n)
 {
     // WITH CHECK / WITH NOCHECK say whether rows already there are checked.

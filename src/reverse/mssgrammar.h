@@ -23,7 +23,6 @@ protected:
     QString DefaultSchema() const override { return QStringLiteral("dbo"); }
     bool DatabaseQualifiedNames() const override { return true; }
     bool ReadAlterAction(const TkrScriptName &table) override;
-    void CompleteForeignKey(TkrForeignKeyRow &row) override;
 
 private:
     void ReadOne();

@@ -86,7 +86,14 @@ QString TkrMysScriptGrammar::DefaultText(const QString &text) const
 void TkrMysScriptGrammar::CompleteForeignKey(TkrForeignKeyRow &row)
 {
     // The server's default action is RESTRICT, and its dumps leave it out.
-    AbsentActionsRestrict(row);
+    if (!row.hasDelete) {
+        row.hasDelete = true;
+        row.remove = raRestrict;
+    }
+    if (!row.hasUpdate) {
+        row.hasUpdate = true;
+        row.update = raRestrict;
+    }
 }
 
 QString TkrMysScriptGrammar::Literal()

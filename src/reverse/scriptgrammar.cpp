@@ -951,15 +951,3 @@ void TkrScriptGrammar::ReadEachStatement(const std::function<void()> &readOne)
     }
     m_at = all->size();
 }
-
-void TkrScriptGrammar::AbsentActionsRestrict(TkrForeignKeyRow &row)
-{
-    if (!row.hasDelete) {
-        row.hasDelete = true;
-        row.remove = raRestrict;
-    }
-    if (!row.hasUpdate) {
-        row.hasUpdate = true;
-        row.update = raRestrict;
-    }
-}

@@ -140,8 +140,6 @@ protected:
     // Comments as the model's options turn them into names and definitions.
     void CommentTable(TkrEntityInstance *E, TkrViewInstance *V, const QString &text);
     void CommentColumn(TkrAttribute *a, const QString &text);
-    // For targets whose default action is RESTRICT and whose scripts leave it out.
-    static void AbsentActionsRestrict(TkrForeignKeyRow &row);
 
     TkrEntityInstance *TableOrFail(const TkrScriptName &n) const;
     TkrEntityInstance *NewTable(const TkrScriptName &n);

@@ -150,7 +150,7 @@ TEST(MssScriptTest, KeysAndChecks)
          "CASCADE)\n"
          "GO"_s,
          {u"T dbo.P: ID INT NN"_s, u"  PK PK_P/PK_P(ID)"_s, u"T dbo.C: ID INT; P_ID INT"_s,
-          u"R FK_C_P P->C nonid del=cascade upd=restrict [P_ID=ID]"_s}},
+          u"R FK_C_P P->C nonid del=cascade upd=none [P_ID=ID]"_s}},
     };
     RunCases(std::begin(cases), std::end(cases), options);
 }
@@ -240,13 +240,13 @@ TEST(MssScriptTest, AlterTable)
               "REFERENCES [dbo].[P] ([ID])\nGO\n"
               "ALTER TABLE [dbo].[T] CHECK CONSTRAINT [FK_T_P]\nGO"_s,
          {p, u"  PK PK_P/PK_P(ID)"_s, u"T dbo.T: A INT; B INT; D DATETIME"_s,
-          u"R FK_T_P P->T nonid del=restrict upd=restrict [A=ID]"_s}},
+          u"R FK_T_P P->T nonid del=none upd=none [A=ID]"_s}},
         {"with nocheck add",
          tp + u"ALTER TABLE P ADD CONSTRAINT PK_P PRIMARY KEY (ID)\nGO\n"
               "ALTER TABLE T WITH NOCHECK ADD CONSTRAINT FK_T_P FOREIGN KEY (A) REFERENCES P (ID) ON UPDATE "
               "CASCADE\nGO"_s,
          {p, u"  PK PK_P/PK_P(ID)"_s, u"T dbo.T: A INT; B INT; D DATETIME"_s,
-          u"R FK_T_P P->T nonid del=restrict upd=cascade [A=ID]"_s}},
+          u"R FK_T_P P->T nonid del=none upd=cascade [A=ID]"_s}},
         {"one ADD, two constraints",
          tp + u"ALTER TABLE T ADD CONSTRAINT UQ_A UNIQUE (A), CONSTRAINT CK_B CHECK (B > 0)"_s,
          {p, u"T dbo.T: A INT; B INT; D DATETIME"_s, u"  UC UQ_A(A)"_s, u"  CK CK_B (B > 0)"_s}},

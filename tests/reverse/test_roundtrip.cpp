@@ -59,8 +59,9 @@ TEST_P(RoundTripTest, OurDDLImportsBackIntoAnEqualModel)
     krtest::DumpOptions o;
     o.descending = false;
     // What a type's scripts cannot say cannot come back: Azure scripts carry
-    // no comments, SQL Server ones none on view columns, MySQL ones none on
-    // views, and MySQL names every primary key PRIMARY.
+    // no comments, SQL Server ones none on view columns and no RESTRICT,
+    // MySQL ones no comments on views, and MySQL names every primary key PRIMARY.
+    o.restrict = trip.type != dtSQLServer && trip.type != dtSQLAzure;
     o.comments = trip.type != dtSQLAzure;
     o.viewColumnComments = trip.type != dtSQLServer;
     o.viewComments = trip.type != dtMySQL;

@@ -123,7 +123,7 @@ TEST(ScriptDumpTest, AGeneratedSqlServerScriptImportsWhole)
                 u"  PK PK_order_line/PK_order_line(shop_id,order_no,line_no) CL FG=PRIMARY"_s,
                 u"  UK UX_order_line_product(shop_id,order_no,product_code) FG=PRIMARY"_s,
                 u"  CK CK_order_line_qty (([qty]>(0)))"_s,
-                u"R FK_order_line_orders orders->order_line id del=cascade upd=restrict "
+                u"R FK_order_line_orders orders->order_line id del=cascade upd=none "
                 "[shop_id=shop_id,order_no=order_no]"_s,
                 u"R FK_orders_customer customer->orders nonid del=setnull upd=cascade "
                 "[customer_id=customer_id]"_s,

@@ -267,6 +267,7 @@ QStringList CanonicalDump(const TkrModelInstance &m, const DumpOptions &options)
                 out << u"%1 TRIGGER %2"_s.arg(t, d.N(tr->Name()));
     }
     static const char *actions[] = {"NO ACTION", "CASCADE", "RESTRICT", "SET NULL"};
+    auto action = [&options](TkrRIAction a) { return !options.restrict && a == raRestrict ? raNone : a; };
     for (TkrRelationInstance *r : m.Relations()) {
         // Column pairs in the child's column order, so the dump does not
         // depend on the order the links were made in.
@@ -280,8 +281,8 @@ QStringList CanonicalDump(const TkrModelInstance &m, const DumpOptions &options)
             d.Qualified(r->ParentEntity()->Schema(), r->ParentEntity()->PhysicalName()),
             d.Qualified(r->ChildEntity()->Schema(), r->ChildEntity()->PhysicalName()),
             r->RelationType() == rtIdentifying ? u"IDENTIFYING"_s : u"NON-IDENTIFYING"_s,
-            QString::fromLatin1(actions[r->ParentDelete()]), QString::fromLatin1(actions[r->ParentUpdate()]),
-            links.join(u','));
+            QString::fromLatin1(actions[action(r->ParentDelete())]),
+            QString::fromLatin1(actions[action(r->ParentUpdate())]), links.join(u','));
     }
     for (TkrViewInstance *v : m.Views()) {
         const QString name = u"V "_s + d.Qualified(v->Schema(), v->PhysicalName());

@@ -65,6 +65,7 @@ struct DumpOptions
     bool viewComments = true;       // of views
     bool viewColumnComments = true; // of view columns
     bool primaryKeyNames = true;    // a target that keeps them
+    bool restrict = true;           // a target with RESTRICT, else it is NO ACTION
 };
 
 // A canonical text of a model: one line per table, column, key, index, rule,
