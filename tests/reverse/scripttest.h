@@ -144,6 +144,15 @@ struct Case
     QStringList model; // Dump of the model afterwards
 };
 
+// Logical names and definitions of tables and columns from their comments.
+inline void NamesFromComments(TkrModelInstance &m)
+{
+    m.DBOption.EntityNameType = ntComment;
+    m.DBOption.AttrNameType = ntComment;
+    m.DBOption.EntityDefType = dtComment;
+    m.DBOption.AttrDefType = dtComment;
+}
+
 // Imports the script of each case into a fresh model of the type; every
 // statement must succeed.
 inline void RunCases(TkrDatabaseType type, const Case *begin, const Case *end,

@@ -262,12 +262,6 @@ TEST(MssScriptTest, AlterTable)
 
 TEST(MssScriptTest, ExtendedPropertiesCommentTheirObject)
 {
-    auto names = [](TkrModelInstance &m) {
-        m.DBOption.EntityNameType = ntComment;
-        m.DBOption.AttrNameType = ntComment;
-        m.DBOption.EntityDefType = dtComment;
-        m.DBOption.AttrDefType = dtComment;
-    };
     const QString t = u"CREATE TABLE T1 (C1 int, C2 int)\nGO\nCREATE TABLE T2 (C1 int)\nGO\n"
                       "CREATE VIEW V AS SELECT C1 FROM T1\nGO\n"_s;
     auto prop = [](const QString &value, const QString &level1, const QString &name,
@@ -308,7 +302,7 @@ TEST(MssScriptTest, ExtendedPropertiesCommentTheirObject)
              prop(u"x"_s, u"TABLE"_s, u"NOWHERE"_s) + u"EXEC dbo.other_proc 1, 2\nGO"_s,
          {u"T dbo.T1: C1 INT; C2 INT"_s, u"T dbo.T2: C1 INT"_s, v}},
     };
-    scripttest::RunCases(dtSQLServer, std::begin(cases), std::end(cases), names);
+    scripttest::RunCases(dtSQLServer, std::begin(cases), std::end(cases), scripttest::NamesFromComments);
 }
 
 TEST(MssScriptTest, OtherStatementsPass)

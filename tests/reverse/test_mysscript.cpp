@@ -58,12 +58,6 @@ TEST(MysScriptTest, CreateTableColumns)
 
 TEST(MysScriptTest, CommentsAndTableOptions)
 {
-    auto names = [](TkrModelInstance &m) {
-        m.DBOption.EntityNameType = ntComment;
-        m.DBOption.AttrNameType = ntComment;
-        m.DBOption.EntityDefType = dtComment;
-        m.DBOption.AttrDefType = dtComment;
-    };
     const Case cases[] = {
         {"a column comment names the column",
          u"CREATE TABLE t (note text COMMENT 'メモ');"_s,
@@ -82,7 +76,7 @@ TEST(MysScriptTest, CommentsAndTableOptions)
          u"CREATE TABLE t (a int) ENGINE=InnoDB PARTITION BY HASH (a) PARTITIONS 4;"_s,
          {u"T t E=InnoDB: a INT"_s}},
     };
-    RunCases(std::begin(cases), std::end(cases), names);
+    RunCases(std::begin(cases), std::end(cases), scripttest::NamesFromComments);
 }
 
 TEST(MysScriptTest, Keys)
@@ -140,12 +134,6 @@ TEST(MysScriptTest, Keys)
 
 TEST(MysScriptTest, IndexesViewsAndAlter)
 {
-    auto names = [](TkrModelInstance &m) {
-        m.DBOption.EntityNameType = ntComment;
-        m.DBOption.AttrNameType = ntComment;
-        m.DBOption.EntityDefType = dtComment;
-        m.DBOption.AttrDefType = dtComment;
-    };
     const QString t = u"CREATE TABLE t (a int, b int, c text);\n"_s;
     const QString cols = u"T t: a INT; b INT; c TEXT"_s;
     const Case cases[] = {
@@ -184,7 +172,7 @@ TEST(MysScriptTest, IndexesViewsAndAlter)
          t + u"ALTER TABLE t DROP COLUMN x, RENAME TO u, ENGINE=InnoDB, DISABLE KEYS;"_s,
          {cols}},
     };
-    RunCases(std::begin(cases), std::end(cases), names);
+    RunCases(std::begin(cases), std::end(cases), scripttest::NamesFromComments);
 }
 
 TEST(MysScriptTest, BatchesOfAClient)

@@ -92,10 +92,7 @@ TEST(ScriptDumpTest, AGeneratedSqlServerScriptImportsWhole)
     for (TkrDatabaseType type : {dtSQLServer, dtSQLAzure}) {
         SCOPED_TRACE(int(type));
         auto m = cattest::NewModel(type);
-        m->DBOption.EntityNameType = ntComment;
-        m->DBOption.EntityDefType = dtComment;
-        m->DBOption.AttrNameType = ntComment;
-        m->DBOption.AttrDefType = dtComment;
+        scripttest::NamesFromComments(*m);
         TkrScriptImportOptions o;
         o.DBType = type;
         o.Files = {cattest::FixturePath(u"sqlserver_shop.sql"_s)};
