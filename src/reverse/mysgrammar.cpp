@@ -24,6 +24,7 @@ TkrLexerSyntax TkrMysScriptGrammar::Syntax() const
     s.closeQuote = u'`';
     s.backslashEscapes = true;
     s.delimiterCommand = true;
+    s.versionComments = true;
     return s;
 }
 
@@ -71,6 +72,8 @@ void TkrMysScriptGrammar::ReadOne()
     } else if (Is("ALTER") && (Is("TABLE", 1) || (Is("IGNORE", 1) && Is("TABLE", 2)))) {
         m_at += Is("IGNORE", 1) ? 3 : 2;
         ReadAlterTable();
+    } else if (Accept("DROP")) {
+        ReadDrop();
     } else {
         m_at = m_tokens->size();
     }
@@ -426,4 +429,44 @@ void TkrMysScriptGrammar::ReadModify(const TkrScriptName &n, bool change)
             ++m_at;
         }
     }
+}
+
+void TkrMysScriptGrammar::ReadDrop()
+{
+    // A dump creates a stand-in for each view first and drops it before the
+    // view itself. Only objects this run made are dropped: a model's own
+    // tables are replaced by their CREATE, never removed by a script.
+    Accept("TEMPORARY");
+    const bool view = Accept("VIEW");
+    if (!view && !Accept("TABLE")) {
+        m_at = m_tokens->size();
+        return;
+    }
+    if (Is("IF") && Is("EXISTS", 1))
+        m_at += 2;
+    for (;;) {
+        const TkrScriptName n = ReadQualifiedName();
+        const QString key = TableKey(n.schema, n.name);
+        Later([this, view, key] {
+            if (view) {
+                TkrViewInstance *V = m_target.views.value(key);
+                if (V != nullptr && m_target.newViews.contains(V)) {
+                    m_target.views.remove(key);
+                    m_target.newViews.removeAll(V);
+                    delete V;
+                }
+            } else {
+                TkrEntityInstance *E = m_target.tables.value(key);
+                if (E != nullptr && m_target.newEntities.contains(E)) {
+                    m_target.tables.remove(key);
+                    m_target.newEntities.removeAll(E);
+                    delete E;
+                }
+            }
+        });
+        if (!Accept(","))
+            break;
+    }
+    while (!AtEnd()) // RESTRICT, CASCADE
+        ++m_at;
 }

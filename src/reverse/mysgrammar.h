@@ -31,6 +31,7 @@ private:
     void ReadOne();
     void ReadIndex(int kind);
     void ReadModify(const TkrScriptName &table, bool change);
+    void ReadDrop();
     // The column list of a key, with prefix lengths; null parts for expressions.
     QList<KeyPart> ReadKeyParts(QString *expression = nullptr);
     void SetKeyParts(TkrEntityInstance *E, TkrIndex *x, const QList<KeyPart> &parts);

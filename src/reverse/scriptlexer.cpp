@@ -35,6 +35,17 @@ void TkrScriptLexer::SkipBlanksAndComments()
         } else if (c == u'-' && m_pos + 1 < n && m_text[m_pos + 1] == u'-') {
             while (m_pos < n && m_text[m_pos] != u'\n')
                 ++m_pos;
+        } else if (m_syntax.versionComments && c == u'/' && m_pos + 2 < n && m_text[m_pos + 1] == u'*' &&
+                   m_text[m_pos + 2] == u'!') {
+            // Dump tools wrap statements for servers from a version on in
+            // such comments; the server runs them, and so are they read.
+            m_pos += 3;
+            while (m_pos < n && m_text[m_pos].isDigit())
+                ++m_pos;
+            m_inVersionComment = true;
+        } else if (m_inVersionComment && c == u'*' && m_pos + 1 < n && m_text[m_pos + 1] == u'/') {
+            m_pos += 2;
+            m_inVersionComment = false;
         } else if (c == u'/' && m_pos + 1 < n && m_text[m_pos + 1] == u'*') {
             const qsizetype start = m_pos;
             const int startLine = m_line;

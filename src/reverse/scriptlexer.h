@@ -34,6 +34,7 @@ struct TkrLexerSyntax
     QChar altQuote;                // a second identifier quote that closes itself ("" in T-SQL)
     bool backslashEscapes = false; // \' inside a string literal does not end it
     bool delimiterCommand = false; // "DELIMITER xx" lines change the terminator
+    bool versionComments = false;  // the text of /*!NNNNN ... */ is read as statements
 };
 
 class TkrScriptLexer
@@ -52,6 +53,7 @@ private:
     qsizetype m_pos = 0;
     int m_line = 1;
     bool m_unterminatedComment = false;
+    bool m_inVersionComment = false; // its closing */ is passed over
     qsizetype m_commentStart = 0;
     int m_commentLine = 0;
 };

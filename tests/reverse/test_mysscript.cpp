@@ -175,16 +175,41 @@ TEST(MysScriptTest, IndexesViewsAndAlter)
     RunCases(std::begin(cases), std::end(cases), scripttest::NamesFromComments);
 }
 
+TEST(MysScriptTest, ADropLeavesTheModelsOwnTables)
+{
+    TestModel m(dtMySQL);
+    m.Table(u"kept"_s);
+    m.Options().AddReverse = true;
+    m.Options().AddRevReplace = true;
+    const TkrScriptImportResult r = ImportScriptText(
+        m.Root(), u"DROP TABLE IF EXISTS kept, made;\nCREATE TABLE made (a int);\nDROP TABLE made;\n"_s,
+        dtMySQL);
+    EXPECT_EQ(r.ErrorCount, 0) << scripttest::Text(r.Log);
+    EXPECT_EQ(scripttest::Text(scripttest::Dump(m.Root())), "T kept: ");
+}
+
 TEST(MysScriptTest, BatchesOfAClient)
 {
     const Case cases[] = {
         {"statements ending on their last line, several on one line",
          u"CREATE TABLE a (x int); CREATE TABLE b (y int);\nCREATE TABLE c (\n  z int\n);"_s,
          {u"T a: x INT"_s, u"T b: y INT"_s, u"T c: z INT"_s}},
-        {"conditional comments are passed",
-         u"/*!40101 SET NAMES utf8mb4 */;\n/*!50001 CREATE TABLE v (x int) */;\nCREATE TABLE t (a int) "
-         "/*!50100 PARTITION BY HASH (a) */;"_s,
-         {u"T t: a INT"_s}},
+        {"version comments are read as the server runs them",
+         u"/*!40101 SET NAMES utf8mb4 */;\n/*M!100616 CREATE TABLE m (x int) */;\n/*!50001 CREATE TABLE v (x "
+         u"int) */;\n"
+         "CREATE TABLE t (a int) /*!50100 PARTITION BY HASH (a) */;"_s,
+         {u"T v: x INT"_s, u"T t: a INT"_s}},
+        {"a dump's stand-ins for views are dropped before the views",
+         u"CREATE TABLE t (a int);\nDROP TABLE IF EXISTS `v1`;\n/*!50001 DROP VIEW IF EXISTS `v1`*/;\n"
+         "/*!50001 CREATE VIEW `v1` AS SELECT\n 1 AS `a` */;\n/*!50001 DROP TABLE IF EXISTS `v2`*/;\n"
+         "/*!50001 CREATE TABLE `v2` (`a` tinyint NOT NULL) ENGINE=MyISAM */;\n"
+         "/*!50001 DROP VIEW IF EXISTS `v1`*/;\n/*!50001 CREATE ALGORITHM=UNDEFINED */\n"
+         "/*!50013 DEFINER=`root`@`localhost` SQL SECURITY DEFINER */\n/*!50001 VIEW `v1` AS select `t`.`a` "
+         "AS `a` "
+         "from `t` */;\n/*!50001 DROP TABLE IF EXISTS `v2`*/;\n/*!50001 DROP VIEW IF EXISTS `v2`*/;\n"
+         "/*!50001 CREATE VIEW `v2` AS select `t`.`a` AS `a` from `t` */;"_s,
+         {u"T t: a INT"_s, u"V v1 [~`a`] select `t`.`a` AS `a` from `t` "_s,
+          u"V v2 [~`a`] select `t`.`a` AS `a` from `t` "_s}},
         {"delimiter blocks hide the bodies' semicolons",
          u"DELIMITER ;;\nCREATE DEFINER=`root`@`localhost` PROCEDURE p()\nBEGIN\n  CREATE TABLE x (a int);\n"
          "  SELECT 1;\nEND ;;\nDELIMITER ;\nCREATE TABLE t (a int);\nDELIMITER //\n"

@@ -81,6 +81,12 @@ TEST(ScriptDumpTest, MysqldumpOfTheShopSchemaReadsLikeTheCatalogue)
 
     EXPECT_EQ(scripttest::Text(TablesKeysAndRelationships(*fromScript, name)),
               scripttest::Text(TablesKeysAndRelationships(*fromCatalogue, name)));
+    // The view, which the dump writes in version comments after a stand-in.
+    ASSERT_EQ(fromScript->Views().Count(), 1);
+    const TkrViewInstance *v = fromScript->Views()[0];
+    EXPECT_EQ(v->PhysicalName(), u"v_order_total"_s);
+    EXPECT_TRUE(v->DDL().startsWith(u"select `o`.`shop_id` AS `shop_id`"_s)) << v->DDL().toStdString();
+    EXPECT_FALSE(v->DDL().contains(u"*/"_s));
 }
 
 } // namespace

@@ -114,6 +114,7 @@ TEST(ScriptLexerTest, MySqlClientSyntax)
     my.openQuote = my.closeQuote = u'`';
     my.backslashEscapes = true;
     my.delimiterCommand = true;
+    my.versionComments = true;
     const BatchCase cases[] = {
         {"an escaped quote does not end a literal",
          u"COMMENT 'it\\'s; \\\\';\nDROP b;"_s,
@@ -131,6 +132,10 @@ TEST(ScriptLexerTest, MySqlClientSyntax)
          u"DELIMITER $$\nSELECT '$$' /* $$ */ $$\nDELIMITER ;"_s,
          u";"_s,
          {u"2:SELECT|'$$'"_s}},
+        {"version comments hold statements; other comments do not",
+         u"/*!40101 SET a=1 */;\n/* SET b=2 */;\n/*!50001 CREATE VIEW v AS\nSELECT 1 */;"_s,
+         u";"_s,
+         {u"1:SET|a|=|1"_s, u"3:CREATE|VIEW|v|AS|SELECT|1"_s}},
         {"DELIMITER is a word elsewhere",
          u"SELECT delimiter FROM t;"_s,
          u";"_s,
