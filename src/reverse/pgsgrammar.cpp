@@ -4,6 +4,8 @@
 #include "model/entity.h"
 #include "reverse/db2grammar.h"
 #include "reverse/hirgrammar.h"
+#include "reverse/mssgrammar.h"
+#include "reverse/mysgrammar.h"
 #include "reverse/oragrammar.h"
 #include "reverse/symgrammar.h"
 
@@ -57,19 +59,8 @@ void TkrPgsScriptGrammar::ReadDataType(TkrAttribute *a)
     else if (type == u"BIT" && Accept("VARYING"))
         type = QStringLiteral("VARBIT");
     a->SetDataType(type);
-    if (Accept("(")) {
-        if (Tok().kind != TkrTokenKind::Number)
-            Fail(QStringLiteral("型の長さが読めません"));
-        a->SetDataLength(Text().toInt());
-        ++m_at;
-        if (Accept(",")) {
-            if (Tok().kind != TkrTokenKind::Number)
-                Fail(QStringLiteral("型の長さが読めません"));
-            a->SetDataScale(Text().toInt());
-            ++m_at;
-        }
-        Expect(")");
-    }
+    if (Is("("))
+        ReadLengthAndScale(a);
     if ((type == u"TIMESTAMP" || type == u"TIME") && (Is("WITH") || Is("WITHOUT")) && Is("TIME", 1) &&
         Is("ZONE", 2)) {
         if (Is("WITH"))
@@ -109,5 +100,9 @@ std::unique_ptr<TkrScriptGrammar> NewScriptGrammar(TkrDatabaseType type, TkrScri
         return std::make_unique<TkrHirScriptGrammar>(target);
     if (type == dtSymfoware)
         return std::make_unique<TkrSymScriptGrammar>(target);
+    if (type == dtSQLServer || type == dtSQLAzure)
+        return std::make_unique<TkrMssScriptGrammar>(target);
+    if (type == dtMySQL)
+        return std::make_unique<TkrMysScriptGrammar>(target);
     return nullptr;
 }

@@ -217,10 +217,14 @@ TkrScriptName TkrScriptGrammar::ReadQualifiedName()
     }
     TkrScriptName n;
     if (parts.size() == 1) {
+        n.schema = DefaultSchema();
         n.name = parts[0];
     } else if (parts.size() == 2) {
         n.schema = parts[0];
         n.name = parts[1];
+    } else if (DatabaseQualifiedNames()) {
+        n.schema = parts[parts.size() - 2];
+        n.name = parts.back();
     } else {
         // database.schema.table, or schema.table.column for COMMENT ON COLUMN
         n.schema = parts[parts.size() - 3];
@@ -282,6 +286,22 @@ QString TkrScriptGrammar::LiteralText(const TkrScriptToken &t) const
 {
     QString s = m_text.mid(t.pos + 1, t.len - 2).toString();
     return s.replace(QStringLiteral("''"), QStringLiteral("'"));
+}
+
+void TkrScriptGrammar::ReadLengthAndScale(TkrAttribute *a)
+{
+    Expect("(");
+    if (Tok().kind != TkrTokenKind::Number)
+        Fail(QStringLiteral("型の長さが読めません"));
+    a->SetDataLength(Text().toInt());
+    ++m_at;
+    if (Accept(",")) {
+        if (Tok().kind != TkrTokenKind::Number)
+            Fail(QStringLiteral("型の長さが読めません"));
+        a->SetDataScale(Text().toInt());
+        ++m_at;
+    }
+    Expect(")");
 }
 
 QStringList TkrScriptGrammar::ReadColumnList()
@@ -466,22 +486,19 @@ void TkrScriptGrammar::ReadCreateTable()
     ReadTableOptions(E);
 }
 
-void TkrScriptGrammar::ReadTableOptions(TkrEntityInstance *)
+void TkrScriptGrammar::ReadTableOptions(TkrEntityInstance *E)
 {
-    // Storage and other options after the element list change nothing here.
-    SkipBalancedToStatementEnd();
+    // Storage and other options after the element list change nothing here
+    // unless the dialect reads them.
+    while (!AtStatementEnd())
+        if (!ReadTableOption(E))
+            SkipOptionWord();
 }
 
 void TkrScriptGrammar::SkipBalancedToStatementEnd()
 {
-    while (!AtStatementEnd()) {
-        if (Is("("))
-            SkipGroup();
-        else if (Is(")"))
-            Fail(QStringLiteral("括弧の対応が取れていません"));
-        else
-            ++m_at;
-    }
+    while (!AtStatementEnd())
+        SkipOptionWord();
 }
 
 void TkrScriptGrammar::ReadKeyOptions(TkrIndex *)
@@ -631,6 +648,8 @@ void TkrScriptGrammar::SkipStatement(bool toBatchEnd)
 
 void TkrScriptGrammar::ReadTableElement(TkrEntityInstance *E)
 {
+    if (ReadDialectElement(E))
+        return;
     if (Accept("CONSTRAINT")) {
         const QString name = ReadIdentifier();
         ReadTableConstraint(E, name);
@@ -667,11 +686,15 @@ void TkrScriptGrammar::ReadColumn(TkrEntityInstance *E)
             a->SetIsPrimaryKey(true);
             E->RefreshPrimaryKey();
             constraintName.clear();
+            ReadKeyHead(E->PrimaryKey());
+            ReadKeyTail(E->PrimaryKey());
         } else if (Accept("UNIQUE")) {
             TkrIndex *x = NewUniqueKey(E, constraintName, true);
             x->Columns().Add(a);
             x->IsDescending() << QStringLiteral("0");
             constraintName.clear();
+            ReadKeyHead(x);
+            ReadKeyTail(x);
         } else if (Accept("CHECK")) {
             const size_t from = m_at;
             SkipGroup();
@@ -680,14 +703,18 @@ void TkrScriptGrammar::ReadColumn(TkrEntityInstance *E)
         } else if (Accept("DEFAULT")) {
             if (Is("ON") && Is("NULL", 1)) // Oracle: the default also stands in for an explicit NULL
                 m_at += 2;
-            static const QStringList stops = {u"CONSTRAINT"_qs, u"NOT"_qs,    u"NULL"_qs,       u"PRIMARY"_qs,
-                                              u"UNIQUE"_qs,     u"CHECK"_qs,  u"REFERENCES"_qs, u"COLLATE"_qs,
-                                              u"GENERATED"_qs,  u"COMMENT"_qs};
+            static const QStringList stops = {u"CONSTRAINT"_qs, u"NOT"_qs,     u"NULL"_qs,
+                                              u"PRIMARY"_qs,    u"UNIQUE"_qs,  u"CHECK"_qs,
+                                              u"REFERENCES"_qs, u"COLLATE"_qs, u"GENERATED"_qs,
+                                              u"ON"_qs,         u"COMMENT"_qs, u"AUTO_INCREMENT"_qs};
             const size_t from = m_at;
-            SkipToListEnd(stops);
+            if (Is("NULL"))
+                ++m_at; // DEFAULT NULL
+            else
+                SkipToListEnd(stops);
             if (m_at == from)
                 Fail(QStringLiteral("DEFAULT の値がありません"));
-            a->SetDefaultValue(SourceText(from, m_at));
+            a->SetDefaultValue(DefaultText(SourceText(from, m_at)));
         } else if (Is("GENERATED")) {
             // GENERATED {ALWAYS | BY DEFAULT [ON NULL]} AS {IDENTITY [(...)] | (expression) ...}:
             // its DEFAULT is no default value, unless the dialect keeps the clause.
@@ -808,10 +835,11 @@ void TkrScriptGrammar::ReadTableConstraint(TkrEntityInstance *E, const QString &
 {
     if (Is("PRIMARY") && Is("KEY", 1)) {
         m_at += 2;
+        TkrIndex *pk = E->PrimaryKey();
+        ReadKeyHead(pk);
         const QStringList cols = ReadColumnList();
         if (!name.isEmpty() || UnnamedKeysByOption())
             NamePrimaryKey(E, name, name.isEmpty());
-        TkrIndex *pk = E->PrimaryKey();
         for (TkrAttribute *a : E->Attributes())
             if (a->IsPrimaryKey())
                 a->SetIsPrimaryKey(false);
@@ -819,14 +847,17 @@ void TkrScriptGrammar::ReadTableConstraint(TkrEntityInstance *E, const QString &
         for (TkrAttribute *a : pk->Columns())
             a->SetNotNull(true);
         E->RefreshPrimaryKey();
+        ReadKeyTail(pk);
         ReadKeyOptions(pk);
         return;
     } else if (Accept("UNIQUE")) {
         if (Is("NULLS"))
             m_at += Is("NOT", 1) ? 3 : 2;
-        const QStringList cols = ReadColumnList();
         TkrIndex *x = NewUniqueKey(E, name, name.isEmpty() && UnnamedKeysByOption());
+        ReadKeyHead(x);
+        const QStringList cols = ReadColumnList();
         SetKeyColumns(E, x, cols);
+        ReadKeyTail(x);
         ReadKeyOptions(x);
         return;
     } else if (Accept("CHECK")) {
@@ -899,6 +930,7 @@ void TkrScriptGrammar::ReadReferences(TkrEntityInstance *E, const QStringList &c
             break;
         }
     }
+    CompleteForeignKey(row);
     Later([this, row, E] {
         TkrForeignKeyRow r = row;
         r.childTable = E->PhysicalName(); // the final name after a replacement
@@ -1130,8 +1162,6 @@ void TkrScriptGrammar::ReadCommentOn()
         }
         ++m_at;
     }
-    TkrModelInstance &M = m_target.model;
-    const TkrDBOption &o = M.DBOption;
     if (kind == Column) {
         TkrEntityInstance *E = m_target.FindTable(n.schema, n.name);
         TkrAttribute *a = E ? E->Attributes().FindPName(n.column, true) : nullptr;
@@ -1139,6 +1169,7 @@ void TkrScriptGrammar::ReadCommentOn()
             // A view's column comment is that column's definition.
             if (TkrViewInstance *V = E ? nullptr : m_target.FindView(n.schema, n.name)) {
                 const qsizetype i = ViewColumnIndex(V, n.column);
+                const TkrDBOption &o = m_target.model.DBOption;
                 if (i >= 0)
                     Later([&o, V, i, text] {
                         V->Columns().SetDefinition(
@@ -1147,15 +1178,29 @@ void TkrScriptGrammar::ReadCommentOn()
             }
             return;
         }
-        Later([&M, &o, a, text] {
-            a->SetName(LogicalNameFromComment(o.AttrNameType, o.AttrDefType, M.NameTable(), o.ColCommentStr,
-                                              a->ColumnName(), text));
-            a->SetDefinition(DefinitionFromComment(o.AttrDefType, o.ColCommentStr, text));
-        });
+        CommentColumn(a, text);
         return;
     }
     TkrEntityInstance *E = kind == Table ? m_target.FindTable(n.schema, n.name) : nullptr;
     TkrViewInstance *V = E == nullptr ? m_target.FindView(n.schema, n.name) : nullptr;
+    CommentTable(E, V, text);
+}
+
+void TkrScriptGrammar::CommentColumn(TkrAttribute *a, const QString &text)
+{
+    TkrModelInstance &M = m_target.model;
+    const TkrDBOption &o = M.DBOption;
+    Later([&M, &o, a, text] {
+        a->SetName(LogicalNameFromComment(o.AttrNameType, o.AttrDefType, M.NameTable(), o.ColCommentStr,
+                                          a->ColumnName(), text));
+        a->SetDefinition(DefinitionFromComment(o.AttrDefType, o.ColCommentStr, text));
+    });
+}
+
+void TkrScriptGrammar::CommentTable(TkrEntityInstance *E, TkrViewInstance *V, const QString &text)
+{
+    TkrModelInstance &M = m_target.model;
+    const TkrDBOption &o = M.DBOption;
     Later([this, &M, &o, E, V, text] {
         const QString pname = E ? E->PhysicalName() : V ? V->PhysicalName() : QString();
         const QString lname = LogicalNameFromComment(o.EntityNameType, o.EntityDefType, M.NameTable(),
@@ -1303,4 +1348,63 @@ bool TkrScriptGrammar::ReadDropColumns(const TkrScriptName &n)
     }
     SkipToListEnd(); // CASCADE, CASCADE CONSTRAINTS ...
     return true;
+}
+
+void TkrScriptGrammar::ReadEachStatement(const std::function<void()> &readOne)
+{
+    const std::vector<TkrScriptToken> *all = m_tokens;
+    // The batch's tokens come back whatever a statement raises.
+    struct Restore
+    {
+        TkrScriptGrammar *g;
+        const std::vector<TkrScriptToken> *all;
+        ~Restore() { g->m_tokens = all; }
+    } restore{this, all};
+    auto word = [&](size_t i, const char *w) {
+        const TkrScriptToken &t = (*all)[i];
+        return t.kind == TkrTokenKind::Word &&
+               m_text.mid(t.pos, t.len).compare(QLatin1StringView(w), Qt::CaseInsensitive) == 0;
+    };
+    size_t from = 0;
+    while (from < all->size()) {
+        size_t to = from;
+        bool routine = false;
+        for (size_t i = from; i < all->size() && i < from + 12 && word(from, "CREATE"); ++i)
+            if (word(i, "PROCEDURE") || word(i, "PROC") || word(i, "FUNCTION") || word(i, "TRIGGER") ||
+                word(i, "EVENT") || word(i, "PACKAGE") || word(i, "TYPE")) {
+                routine = true;
+                break;
+            } else if (word(i, "TABLE") || word(i, "VIEW") || word(i, "INDEX") || word(i, "AS")) {
+                break;
+            }
+        if (routine) {
+            to = all->size();
+        } else {
+            int depth = 0;
+            for (; to < all->size(); ++to) {
+                const TkrScriptToken &t = (*all)[to];
+                if (t.kind != TkrTokenKind::Symbol)
+                    continue;
+                const QChar c = m_text[t.pos];
+                if (c == u'(')
+                    ++depth;
+                else if (c == u')')
+                    --depth;
+                else if (c == u';' && depth <= 0)
+                    break;
+            }
+        }
+        if (to > from) {
+            std::vector<TkrScriptToken> part(all->begin() + qsizetype(from), all->begin() + qsizetype(to));
+            m_tokens = &part;
+            m_at = 0;
+            m_statementStart = 0;
+            readOne();
+            // Each statement is kept once read, so the next one finds its tables.
+            Commit();
+            m_tokens = all;
+        }
+        from = to + 1;
+    }
+    m_at = all->size();
 }

@@ -107,6 +107,24 @@ protected:
     virtual bool UnnamedKeysByOption() const { return true; }
     // The condition a CHECK stores, from its source text with the parentheses.
     virtual QString CheckText(const QString &source) const { return source; }
+    // A table element of the dialect's own (keys with options, indexes);
+    // false, with the cursor where it was, for the shared reader.
+    virtual bool ReadDialectElement(TkrEntityInstance *) { return false; }
+    // Words of a key between PRIMARY KEY or UNIQUE and its column list, and
+    // the key's options after it (in a column: after the key words).
+    virtual void ReadKeyHead(TkrIndex *) {}
+    virtual void ReadKeyTail(TkrIndex *) {}
+    // A foreign key read in full, before it is kept for the end of the run.
+    virtual void CompleteForeignKey(TkrForeignKeyRow &) {}
+    // A table option after the element list; false to pass a word.
+    virtual bool ReadTableOption(TkrEntityInstance *) { return false; }
+    // A column default as the model keeps it, from its source text.
+    virtual QString DefaultText(const QString &text) const { return text; }
+    // The schema of a name written without one.
+    virtual QString DefaultSchema() const { return {}; }
+    // Whether three parts name database, schema and object (else schema,
+    // table and column).
+    virtual bool DatabaseQualifiedNames() const { return false; }
 
     // Cursor over the batch's tokens.
     bool AtEnd() const { return m_at >= m_tokens->size(); }
@@ -141,6 +159,8 @@ protected:
     QString SourceText(size_t from, size_t to) const;
     // A string literal's text without quotes, doubled quotes undone.
     QString LiteralText(const TkrScriptToken &tok) const;
+    // A type's "( length [, scale] )", the cursor on its "(".
+    void ReadLengthAndScale(TkrAttribute *a);
     // Column names of a "( a, b )" list; sort words are passed over.
     QStringList ReadColumnList();
 
@@ -166,6 +186,12 @@ protected:
     // STORAGE (...), LOGGING ...) up to the end of the element or statement;
     // words it does not know are passed over, groups balanced.
     void ReadPhysicalAttributes(TkrStorage &st);
+    // Reads the statements of a batch one by one, cut at ";" outside
+    // parentheses; a routine (its body holds ";") runs to the batch's end.
+    void ReadEachStatement(const std::function<void()> &readOne);
+    // Comments as the model's options turn them into names and definitions.
+    void CommentTable(TkrEntityInstance *E, TkrViewInstance *V, const QString &text);
+    void CommentColumn(TkrAttribute *a, const QString &text);
 
     TkrEntityInstance *TableOrFail(const TkrScriptName &n) const;
     TkrEntityInstance *NewTable(const TkrScriptName &n);

@@ -3,6 +3,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -15,7 +16,10 @@
 #include "model/index.h"
 #include "model/modelinstance.h"
 #include "model/relationship.h"
+#include "model/storage.h"
 #include "model/view.h"
+#include "forward/ddltestmodel.h"
+#include "reverse/scriptimport.h"
 
 namespace scripttest {
 
@@ -46,6 +50,17 @@ inline QString Column(const TkrAttribute *a)
     return s;
 }
 
+// Clustering and file group of a key, where a script gave them.
+inline QString Physical(const TkrIndex *x)
+{
+    QString s;
+    if (x->Clustered())
+        s += QStringLiteral(" CL");
+    if (!x->Storage().FileGroup().isEmpty())
+        s += QStringLiteral(" FG=") + x->Storage().FileGroup();
+    return s;
+}
+
 // One line per table, key, index, rule, relationship and view.
 inline QStringList Dump(const TkrModelInstance &m)
 {
@@ -57,12 +72,17 @@ inline QStringList Dump(const TkrModelInstance &m)
             t += u'/' + e->Name();
         if (!e->Definition().isEmpty())
             t += QStringLiteral(" C=") + e->Definition();
+        if (!e->Engine().isEmpty())
+            t += QStringLiteral(" E=") + e->Engine();
+        if (!e->Storage().FileGroup().isEmpty())
+            t += QStringLiteral(" FG=") + e->Storage().FileGroup();
         QStringList cols;
         for (TkrAttribute *a : e->Attributes())
             cols << Column(a);
         out << t + QStringLiteral(": ") + cols.join(QStringLiteral("; "));
         if (TkrIndex *pk = e->PrimaryKey(); pk && pk->Columns().Count() > 0)
-            out << QStringLiteral("  PK %1/%2(%3)").arg(pk->PhysicalName(), pk->Name(), Cols(pk->Columns()));
+            out << QStringLiteral("  PK %1/%2(%3)").arg(pk->PhysicalName(), pk->Name(), Cols(pk->Columns())) +
+                       Physical(pk);
         for (TkrIndex *x : e->Indexes()) {
             if (x == e->PrimaryKey())
                 continue;
@@ -76,6 +96,7 @@ inline QStringList Dump(const TkrModelInstance &m)
                 line += QStringLiteral(" desc=") + x->IsDescending().join(u',');
             if (x->FuncIdx())
                 line += QStringLiteral(" F=") + x->FuncIdxDefinition();
+            line += Physical(x);
             out << line;
         }
         for (qsizetype i = 0; i < e->Rules().Count(); ++i)
@@ -115,12 +136,12 @@ inline std::string Text(const QStringList &lines)
     return lines.join(u'\n').toStdString();
 }
 
-// One grammar rule: a script and the Dump of the model it gives.
+// One grammar rule: the smallest script that shows it and the model after it.
 struct Case
 {
     const char *rule;
     QString script;
-    QStringList model;
+    QStringList model; // Dump of the model afterwards
 };
 
 inline QStringList Import(TkrDatabaseType type, const QString &script, ddlt::TestModel &m,
@@ -134,16 +155,29 @@ inline QStringList Import(TkrDatabaseType type, const QString &script, ddlt::Tes
     return Dump(m.Root());
 }
 
-// Each case into a new model of the type, read without a failure.
-inline void RunCases(TkrDatabaseType type, const Case *begin, const Case *end)
+// Logical names and definitions of tables and columns from their comments.
+inline void NamesFromComments(TkrModelInstance &m)
+{
+    m.DBOption.EntityNameType = ntComment;
+    m.DBOption.AttrNameType = ntComment;
+    m.DBOption.EntityDefType = dtComment;
+    m.DBOption.AttrDefType = dtComment;
+}
+
+// Imports the script of each case into a fresh model of the type; every
+// statement must succeed.
+inline void RunCases(TkrDatabaseType type, const Case *begin, const Case *end,
+                     const std::function<void(TkrModelInstance &)> &setUp = {})
 {
     for (const Case *c = begin; c != end; ++c) {
         SCOPED_TRACE(c->rule);
         ddlt::TestModel m(type);
+        if (setUp)
+            setUp(m.Root());
         int errors = -1;
         QStringList log;
         EXPECT_EQ(Text(Import(type, c->script, m, &errors, &log)), Text(c->model));
-        EXPECT_EQ(errors, 0) << log.join(u'\n').toStdString();
+        EXPECT_EQ(errors, 0) << Text(log);
     }
 }
 

@@ -56,6 +56,7 @@ TEST(PgsScriptTest, CreateTableColumns)
         {"default kept whole",
          u"CREATE TABLE t (a int DEFAULT nextval('s'::regclass) NOT NULL);"_s,
          {u"T t: a INT NN D=nextval('s'::regclass)"_s}},
+        {"default null", u"CREATE TABLE t (a int DEFAULT NULL);"_s, {u"T t: a INT D=NULL"_s}},
         {"literal default",
          u"CREATE TABLE t (a varchar(4) DEFAULT 'x, y');"_s,
          {u"T t: a VARCHAR(4,0) D='x, y'"_s}},

@@ -234,6 +234,11 @@ TEST(ScriptImportTest, TypesWithoutAGrammarAreRefused)
 {
     // Every type of the program has a grammar; a type number a damaged
     // model file may carry has none.
+    for (int t = 0; t < kDatabaseTypeCount; ++t) {
+        TkrModelInstance model;
+        TkrScriptTarget target(model);
+        EXPECT_NE(NewScriptGrammar(TkrDatabaseType(t), target), nullptr) << t;
+    }
     TestModel m(dtOracle);
     const auto unknown = TkrDatabaseType(kDatabaseTypeCount);
     EXPECT_THROW(ImportScriptText(m.Root(), u"CREATE TABLE t (a int)\n/"_s, unknown), EkrError);

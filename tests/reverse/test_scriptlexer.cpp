@@ -129,6 +129,55 @@ TEST(ScriptLexerTest, SqlServerBracketsQuoteNames)
               QStringList{u"1:DROP|TABLE|[My Table;]"_s});
 }
 
+TEST(ScriptLexerTest, SqlServerDoubleQuotesQuoteNamesToo)
+{
+    TkrLexerSyntax s;
+    s.openQuote = u'[';
+    s.closeQuote = u']';
+    s.altQuote = u'"';
+    EXPECT_EQ(Batches(u"DROP TABLE \"a\"\"go\n\"\ngo\nDROP [b]"_s, u"go"_s, s),
+              (QStringList{u"1:DROP|TABLE|\"a\"\"go\n\""_s, u"4:DROP|[b]"_s}));
+}
+
+TEST(ScriptLexerTest, MySqlClientSyntax)
+{
+    TkrLexerSyntax my;
+    my.openQuote = my.closeQuote = u'`';
+    my.backslashEscapes = true;
+    my.delimiterCommand = true;
+    my.versionComments = true;
+    const BatchCase cases[] = {
+        {"an escaped quote does not end a literal",
+         u"COMMENT 'it\\'s; \\\\';\nDROP b;"_s,
+         u";"_s,
+         {u"1:COMMENT|'it\\'s; \\\\'"_s, u"2:DROP|b"_s}},
+        {"a delimiter line changes the terminator until the next one",
+         u"DELIMITER ;;\nCREATE PROCEDURE p()\nBEGIN\n  SELECT 1;\nEND ;;\nDELIMITER ;\nDROP a;"_s,
+         u";"_s,
+         {u"2:CREATE|PROCEDURE|p|(|)|BEGIN|SELECT|1|;|END"_s, u"7:DROP|a"_s}},
+        {"a delimiter ends a statement inside a line",
+         u"delimiter //\nDROP a// DROP b //\nDELIMITER ;\nDROP c;"_s,
+         u";"_s,
+         {u"2:DROP|a"_s, u"2:DROP|b"_s, u"4:DROP|c"_s}},
+        {"a delimiter inside a literal or a comment is text",
+         u"DELIMITER $$\nSELECT '$$' /* $$ */ $$\nDELIMITER ;"_s,
+         u";"_s,
+         {u"2:SELECT|'$$'"_s}},
+        {"version comments hold statements; other comments do not",
+         u"/*!40101 SET a=1 */;\n/* SET b=2 */;\n/*!50001 CREATE VIEW v AS\nSELECT 1 */;"_s,
+         u";"_s,
+         {u"1:SET|a|=|1"_s, u"3:CREATE|VIEW|v|AS|SELECT|1"_s}},
+        {"DELIMITER is a word elsewhere",
+         u"SELECT delimiter FROM t;"_s,
+         u";"_s,
+         {u"1:SELECT|delimiter|FROM|t"_s}},
+    };
+    for (const BatchCase &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(Batches(c.text, c.terminator, my), c.batches);
+    }
+}
+
 TEST(ScriptLexerTest, UnterminatedTextRunsToTheEndAsAnError)
 {
     struct Case

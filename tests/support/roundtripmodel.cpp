@@ -1,6 +1,7 @@
 #include "support/roundtripmodel.h"
 
 #include <QHash>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <memory>
@@ -128,7 +129,12 @@ RoundTripModel BuildRoundTripModel(ddlt::TestModel &m)
             out.tables << gallery->Get();
         }
         const auto [length, scale] = GallerySize(*t);
-        gallery->Col(u"C_"_s + QString(t->FName).replace(u' ', u'_'), t->FName, length, scale);
+        // A plain name for every type: NVARCHAR(MAX) gives C_NVARCHAR_MAX.
+        QString name = u"C_"_s + t->FName;
+        name.replace(QRegularExpression(u"[^A-Za-z0-9_]+"_s), u"_"_s);
+        if (name.endsWith(u'_'))
+            name.chop(1);
+        gallery->Col(name, t->FName, length, scale);
         if (t->FName == u"ENUM" || t->FName == u"SET")
             gallery->Rule(u"('A','B','C')"_s);
         out.galleryTypes << t->FName;
@@ -226,7 +232,7 @@ QStringList CanonicalDump(const TkrModelInstance &m, const DumpOptions &options)
         QString head = t;
         if (options.logicalNames)
             head += u" L="_s + e->Name();
-        if (!e->Definition().isEmpty())
+        if (options.comments && !e->Definition().isEmpty())
             head += u" C="_s + e->Definition();
         out << head;
         int position = 0;
@@ -244,12 +250,13 @@ QStringList CanonicalDump(const TkrModelInstance &m, const DumpOptions &options)
                 c += u" RULE "_s + Simplified(a->RuleValue());
             if (options.logicalNames)
                 c += u" L="_s + a->Name();
-            if (!a->Definition().isEmpty())
+            if (options.comments && !a->Definition().isEmpty())
                 c += u" C="_s + a->Definition();
             out << c;
         }
         if (TkrIndex *pk = e->PrimaryKey(); pk && pk->Columns().Count() > 0)
-            out << u"%1 PK %2 (%3)"_s.arg(t, d.N(pk->PhysicalName()), d.Cols(pk->Columns()));
+            out << u"%1 PK %2 (%3)"_s.arg(t, options.primaryKeyNames ? d.N(pk->PhysicalName()) : QString(),
+                                          d.Cols(pk->Columns()));
         for (TkrIndex *x : e->Indexes()) {
             if (x == e->PrimaryKey())
                 continue;
@@ -288,7 +295,9 @@ QStringList CanonicalDump(const TkrModelInstance &m, const DumpOptions &options)
     for (TkrViewInstance *v : m.Views()) {
         const QString name = u"V "_s + d.Qualified(v->Schema(), v->PhysicalName());
         out << name + u" AS "_s + Simplified(v->DDL()) +
-                   (v->Definition().isEmpty() ? QString() : u" C="_s + v->Definition());
+                   (!options.comments || !options.viewComments || v->Definition().isEmpty()
+                        ? QString()
+                        : u" C="_s + v->Definition());
         // The FROM items as the view parser resolved them.
         const TkrViewTableList &from = v->Tables();
         for (qsizetype i = 0; i < from.Count(); ++i) {
@@ -299,7 +308,8 @@ QStringList CanonicalDump(const TkrModelInstance &m, const DumpOptions &options)
         }
         const TkrViewColumnList &c = v->Columns();
         for (qsizetype i = 0; i < c.Count(); ++i)
-            if (!c.GetDefinition(i).isEmpty())
+            if (options.comments && options.viewComments && options.viewColumnComments &&
+                !c.GetDefinition(i).isEmpty())
                 out << u"%1 #%2 C=%3"_s.arg(name).arg(i + 1, 3, 10, QChar(u'0')).arg(c.GetDefinition(i));
     }
     if (options.sources)

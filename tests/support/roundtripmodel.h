@@ -61,7 +61,13 @@ struct DumpOptions
     bool sources = false;      // stored programs and triggers by name
     bool descending = true;    // index column order (a target whose DDL carries it)
     bool updateActions = true; // ON UPDATE actions (a target that has them)
-    bool restrict = true;      // false: RESTRICT counts as NO ACTION (a target without it)
+
+    // What a target's scripts can say at all.
+    bool comments = true;           // of tables, columns and views
+    bool viewComments = true;       // of views
+    bool viewColumnComments = true; // of view columns
+    bool primaryKeyNames = true;    // a target that keeps them
+    bool restrict = true;           // a target with RESTRICT, else it is NO ACTION
 };
 
 // A canonical text of a model: one line per table, column, key, index, rule,
