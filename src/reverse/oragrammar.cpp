@@ -162,7 +162,9 @@ void TkrOraScriptGrammar::ReadTableOptions(TkrEntityInstance *E)
 
 void TkrOraScriptGrammar::ReadKeyOptions(TkrIndex *x)
 {
-    while (!AtStatementEnd() && !Is(",") && !Is(")")) {
+    // Up to the element's end, or the next clause of an ALTER TABLE that
+    // writes no comma between its clauses.
+    while (!AtStatementEnd() && !Is(",") && !Is(")") && !Is("ADD") && !Is("ALTER")) {
         if (Accept("DEFERRABLE")) {
             x->SetDeferrable(true);
         } else if (Is("NOT") && Is("DEFERRABLE", 1)) {

@@ -582,7 +582,7 @@ void TkrScriptGrammar::ReadPhysicalAttributes(TkrStorage &st)
             }
         return false;
     };
-    while (!AtStatementEnd() && !Is(",") && !Is(")")) {
+    while (!AtStatementEnd() && !Is(",") && !Is(")") && !Is("ADD") && !Is("ALTER")) {
         if (valueOf(outside)) {
         } else if (Is("CACHE") || Is("NOCACHE")) {
             st.SetCache(Is("CACHE"));

@@ -183,8 +183,9 @@ protected:
     // DROP of columns; false (nothing read) for another DROP.
     bool ReadDropColumns(const TkrScriptName &table);
     // Storage words of a table, key or index (PCTFREE, TABLESPACE,
-    // STORAGE (...), LOGGING ...) up to the end of the element or statement;
-    // words it does not know are passed over, groups balanced.
+    // STORAGE (...), LOGGING ...) up to the end of the element or statement,
+    // or an ADD or ALTER clause after it; words it does not know are passed
+    // over, groups balanced.
     void ReadPhysicalAttributes(TkrStorage &st);
     // Reads the statements of a batch one by one, cut at ";" outside
     // parentheses; a routine (its body holds ";") runs to the batch's end.

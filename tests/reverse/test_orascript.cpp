@@ -256,6 +256,11 @@ TEST(OraScriptTest, IndexViewAlterComment)
          emp + u"ALTER TABLE SCOTT.EMP ADD (CONSTRAINT PK_EMP PRIMARY KEY (EMP_NO), UNIQUE (NAME));"_s,
          {u"T SCOTT.EMP: EMP_NO NUMBER NN; DEPT NUMBER; NAME VARCHAR2(20,0); QTY NUMBER"_s,
           u"  PK PK_EMP/PK_EMP(EMP_NO)"_s, u"  UC UK_EMP(NAME)"_s}},
+        {"key clauses one after the other, without a comma",
+         emp + u"ALTER TABLE SCOTT.EMP ADD CONSTRAINT PK_EMP PRIMARY KEY (EMP_NO) USING INDEX TABLESPACE IDX\n"
+               u"  ADD CONSTRAINT UQ_NAME UNIQUE (NAME) ENABLE ADD CONSTRAINT UQ_QTY UNIQUE (QTY);"_s,
+         {u"T SCOTT.EMP: EMP_NO NUMBER NN; DEPT NUMBER; NAME VARCHAR2(20,0); QTY NUMBER"_s,
+          u"  PK PK_EMP/PK_EMP(EMP_NO)"_s, u"  UC UQ_NAME(NAME)"_s, u"  UC UQ_QTY(QTY)"_s}},
         {"modify default and not null",
          emp + u"ALTER TABLE SCOTT.EMP MODIFY (NAME DEFAULT 'X' NOT NULL);"_s,
          {u"T SCOTT.EMP: EMP_NO NUMBER; DEPT NUMBER; NAME VARCHAR2(20,0) NN D='X'; QTY NUMBER"_s}},
