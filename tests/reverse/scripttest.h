@@ -164,6 +164,19 @@ inline void NamesFromComments(TkrModelInstance &m)
     m.DBOption.AttrDefType = dtComment;
 }
 
+// Keys without a name take "PK_" and "UQ_" before the table's name, as the
+// options may say; the options come back when it goes.
+struct PrefixedKeyNames : ddlt::OptionGuard
+{
+    PrefixedKeyNames()
+    {
+        gOption.PKeyType = 0;
+        gOption.PKeyValue = QStringLiteral("PK_");
+        gOption.IndexType = 0;
+        gOption.IndexValue = QStringLiteral("UQ_");
+    }
+};
+
 // Imports the script of each case into a fresh model of the type; every
 // statement must succeed.
 inline void RunCases(TkrDatabaseType type, const Case *begin, const Case *end,

@@ -99,12 +99,7 @@ TEST(MssScriptTest, Defaults)
 
 TEST(MssScriptTest, KeysAndChecks)
 {
-    auto options = [](TkrModelInstance &) {
-        gOption.PKeyType = 0;
-        gOption.PKeyValue = u"PK_"_s;
-        gOption.IndexType = 0;
-        gOption.IndexValue = u"UQ_"_s;
-    };
+    scripttest::PrefixedKeyNames keyNames;
     const Case cases[] = {
         {"column key named by the option",
          u"CREATE TABLE T (C INT PRIMARY KEY)"_s,
@@ -152,7 +147,7 @@ TEST(MssScriptTest, KeysAndChecks)
          {u"T dbo.P: ID INT NN"_s, u"  PK PK_P/PK_P(ID)"_s, u"T dbo.C: ID INT; P_ID INT"_s,
           u"R FK_C_P P->C nonid del=cascade upd=none [P_ID=ID]"_s}},
     };
-    RunCases(std::begin(cases), std::end(cases), options);
+    RunCases(std::begin(cases), std::end(cases));
 }
 
 TEST(MssScriptTest, Indexes)
@@ -219,10 +214,9 @@ TEST(MssScriptTest, AlterTable)
     const QString tp =
         u"CREATE TABLE P (ID int NOT NULL)\nGO\nCREATE TABLE T (A int, B int, D datetime)\nGO\n"_s;
     const QString p = u"T dbo.P: ID INT NN"_s;
-    auto options = [](TkrModelInstance &) {
-        gOption.PKeyType = 1;
-        gOption.PKeyValue = u"_PK"_s;
-    };
+    ddlt::OptionGuard guard;
+    gOption.PKeyType = 1;
+    gOption.PKeyValue = u"_PK"_s;
     const Case cases[] = {
         {"a named clustered primary key",
          tp + u"ALTER TABLE T ADD CONSTRAINT PK_T PRIMARY KEY CLUSTERED (A, B)"_s,
@@ -257,7 +251,7 @@ TEST(MssScriptTest, AlterTable)
          tp + u"ALTER TABLE T DROP CONSTRAINT X\nGO\nALTER TABLE T ALTER COLUMN A bigint NOT NULL"_s,
          {p, u"T dbo.T: A INT; B INT; D DATETIME"_s}},
     };
-    RunCases(std::begin(cases), std::end(cases), options);
+    RunCases(std::begin(cases), std::end(cases));
 }
 
 TEST(MssScriptTest, ExtendedPropertiesCommentTheirObject)

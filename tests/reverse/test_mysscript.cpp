@@ -81,12 +81,7 @@ TEST(MysScriptTest, CommentsAndTableOptions)
 
 TEST(MysScriptTest, Keys)
 {
-    auto options = [](TkrModelInstance &) {
-        gOption.PKeyType = 0;
-        gOption.PKeyValue = u"PK_"_s;
-        gOption.IndexType = 0;
-        gOption.IndexValue = u"UQ_"_s;
-    };
+    scripttest::PrefixedKeyNames keyNames;
     const Case cases[] = {
         {"column key named by the option",
          u"CREATE TABLE t (id int PRIMARY KEY);"_s,
@@ -129,7 +124,7 @@ TEST(MysScriptTest, Keys)
          u"CREATE TABLE t (a int, b int, CONSTRAINT ck CHECK (a < b), CHECK (a > 0));"_s,
          {u"T t: a INT R=(a > 0); b INT"_s, u"  CK ck (a < b)"_s}},
     };
-    RunCases(std::begin(cases), std::end(cases), options);
+    RunCases(std::begin(cases), std::end(cases));
 }
 
 TEST(MysScriptTest, IndexesViewsAndAlter)
