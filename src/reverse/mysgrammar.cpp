@@ -271,13 +271,7 @@ bool TkrMysScriptGrammar::ReadDialectElement(TkrEntityInstance *E)
         TkrIndex *pk = E->PrimaryKey();
         pk->SetName(QStringLiteral("PRIMARY"));
         pk->SetPhysicalName(QStringLiteral("PRIMARY"));
-        for (TkrAttribute *a : E->Attributes())
-            if (a->IsPrimaryKey())
-                a->SetIsPrimaryKey(false);
-        SetKeyParts(E, pk, parts);
-        for (TkrAttribute *a : pk->Columns())
-            a->SetNotNull(true);
-        E->RefreshPrimaryKey();
+        ReplacePrimaryKey(E, [&](TkrIndex *x) { SetKeyParts(E, x, parts); });
         SkipIndexOptions();
         return true;
     }

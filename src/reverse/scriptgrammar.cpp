@@ -787,6 +787,18 @@ TkrIndex *TkrScriptGrammar::NewUniqueKey(TkrEntityInstance *E, const QString &co
     return x;
 }
 
+void TkrScriptGrammar::ReplacePrimaryKey(TkrEntityInstance *E, const std::function<void(TkrIndex *)> &setColumns)
+{
+    for (TkrAttribute *a : E->Attributes())
+        if (a->IsPrimaryKey())
+            a->SetIsPrimaryKey(false);
+    TkrIndex *pk = E->PrimaryKey();
+    setColumns(pk);
+    for (TkrAttribute *a : pk->Columns())
+        a->SetNotNull(true);
+    E->RefreshPrimaryKey();
+}
+
 void TkrScriptGrammar::SetKeyColumns(TkrEntityInstance *E, TkrIndex *x, const QStringList &columns)
 {
     x->Columns().Clear();
@@ -840,13 +852,7 @@ void TkrScriptGrammar::ReadTableConstraint(TkrEntityInstance *E, const QString &
         const QStringList cols = ReadColumnList();
         if (!name.isEmpty() || UnnamedKeysByOption())
             NamePrimaryKey(E, name, name.isEmpty());
-        for (TkrAttribute *a : E->Attributes())
-            if (a->IsPrimaryKey())
-                a->SetIsPrimaryKey(false);
-        SetKeyColumns(E, pk, cols);
-        for (TkrAttribute *a : pk->Columns())
-            a->SetNotNull(true);
-        E->RefreshPrimaryKey();
+        ReplacePrimaryKey(E, [&](TkrIndex *x) { SetKeyColumns(E, x, cols); });
         ReadKeyTail(pk);
         ReadKeyOptions(pk);
         return;

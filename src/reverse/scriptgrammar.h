@@ -199,6 +199,9 @@ protected:
     void NamePrimaryKey(TkrEntityInstance *E, const QString &constraintName, bool byOption);
     TkrIndex *NewUniqueKey(TkrEntityInstance *E, const QString &constraintName, bool byOption);
     void SetKeyColumns(TkrEntityInstance *E, TkrIndex *x, const QStringList &columns);
+    // The table's primary key gets the columns setColumns gives it instead of
+    // those it had; they become NOT NULL.
+    void ReplacePrimaryKey(TkrEntityInstance *E, const std::function<void(TkrIndex *)> &setColumns);
     virtual void AddCheck(TkrEntityInstance *E, TkrAttribute *column, const QString &name,
                           const QString &expr);
     // ALTER [COLUMN] c or MODIFY c with SET/DROP DEFAULT and NOT NULL; false when it is neither.
