@@ -50,6 +50,21 @@ for size in 500 2000 5000; do
   "$krbench" tree "$work/tree-$size.zev" 項目1 | sed "s/^job=tree\(-filter\)\? /job=tree\1-$size /"
 done
 
+# Script import: our own DDL of generated models read back with the
+# inferences on, per dialect, at two sizes so that the growth shows (sizes
+# and read rates on stderr). SQL Server and MySQL DDL comes from a model of
+# their own type.
+for size in 1000 8000; do
+  for type in postgresql oracle sqlserver azure mysql; do
+    gen=postgresql
+    case "$type" in sqlserver | azure) gen=sqlserver ;; mysql) gen=mysql ;; esac
+    [ -f "$work/import-$size-$gen.zev" ] || "$krbench" gen "$size" "$work/import-$size-$gen.zev" "$gen" >/dev/null
+    "$krbench" ddl "$work/import-$size-$gen.zev" "$type" "$work/import-$size-$type.sql" >/dev/null
+    echo "import-$type-$size: $(stat -c %s "$work/import-$size-$type.sql") bytes" >&2
+    "$krbench" import "$work/import-$size-$type.sql" "$type" | sed "s/^job=import /job=import-$type-$size /"
+  done
+done
+
 # Reverse engineering from the live servers, timed against the servers' own
 # dump tools on the same generated schema (200 and 1000 tables, so that the
 # growth shows too). Prints a "job=ratio-..." line with our time over theirs.
@@ -84,6 +99,10 @@ for target in postgresql mysql; do
     "${dump[@]}" >"$work/$dbname.dump"
     theirs=$(python3 -c "import sys; print(f'{float(sys.argv[2]) - float(sys.argv[1]):.3f}')" "$start" "$(now)")
     echo "job=dump-$target-$tables seconds=$theirs items=$tables"
+    # The dump tool's text read back by the script import.
+    if [ "$target" = mysql ]; then
+      "$krbench" import "$work/$dbname.dump" mysql | sed "s/^job=import /job=import-dump-mysql-$tables /"
+    fi
     python3 -c "import sys; print(f'job=ratio-{sys.argv[1]}-{sys.argv[2]} seconds=0 items={sys.argv[2]} ratio={float(sys.argv[3]) / max(float(sys.argv[4]), 1e-6):.2f}')" \
       "$target" "$tables" "$(sed -n 's/.*seconds=\([0-9.]*\).*/\1/p' <<<"$ours")" "$theirs"
   done

@@ -169,15 +169,18 @@ void InferRelations(TkrModelInstance &AModel)
     // Both rules need the child to hold a column named as the parent's first
     // key column, so only those children are tried, in model order: the same
     // relationships as trying every pair, without the cost of every pair.
+    // Only names that start some key are indexed: a table of thousands holds
+    // far more columns than keys.
     QHash<QString, QList<qsizetype>> holders;
-    for (qsizetype i = 0; i < entities.size(); ++i) {
-        QSet<QString> names;
-        for (const TkrAttribute *a : entities[i]->Attributes())
-            if (!names.contains(a->ColumnName())) {
-                names.insert(a->ColumnName());
-                holders[a->ColumnName()].append(i);
-            }
-    }
+    for (TkrEntityInstance *P : std::as_const(entities))
+        if (P->PrimaryKey() != nullptr && P->PrimaryKey()->Columns().Count() > 0)
+            holders.insert(P->PrimaryKey()->Columns().GetItem(0)->ColumnName(), {});
+    for (qsizetype i = 0; i < entities.size(); ++i)
+        for (const TkrAttribute *a : entities[i]->Attributes()) {
+            const auto it = holders.find(a->ColumnName());
+            if (it != holders.end() && (it->isEmpty() || it->last() != i))
+                it->append(i);
+        }
     for (TkrEntityInstance *P : std::as_const(entities)) {
         if (P->PrimaryKey() == nullptr || P->PrimaryKey()->Columns().Count() == 0)
             continue;

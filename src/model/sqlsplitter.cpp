@@ -370,9 +370,10 @@ TkrStatementKind StatementSplitter::Run(int &firstClausePos)
         if (!Quote.isNull()) {
             if (c == Quote) {
                 Quote = QChar();
-                if (D == 0) {
-                    if (InConditions())
-                        AddTo(Conditions(), Sub(T, P));
+                // In a list a quoted name is a word like any other: the item's
+                // last word (its alias) starts after a blank, not after a quote.
+                if (D == 0 && InConditions()) {
+                    AddTo(Conditions(), Sub(T, P));
                     T = P + 1;
                 }
             }
@@ -382,9 +383,8 @@ TkrStatementKind StatementSplitter::Run(int &firstClausePos)
 
         if (c == u'\'' || c == u'"') {
             Quote = c;
-            if (D == 0) {
-                if (InConditions())
-                    AddTo(Conditions(), Sub(T, P - 1));
+            if (D == 0 && InConditions()) {
+                AddTo(Conditions(), Sub(T, P - 1));
                 T = P;
             }
             ++P;

@@ -166,6 +166,16 @@ public:
     }
 };
 
+// Finds a table or view of the model by schema and physical name (a-z
+// folded), tables first; a caller that keeps such an index hands it to
+// ParseDDL instead of a search through every table per FROM item.
+class TkrViewTableFinder
+{
+public:
+    virtual ~TkrViewTableFinder() = default;
+    virtual TkrModelObject *FindTableOrView(const QString &schema, const QString &name) const = 0;
+};
+
 class TkrViewInstance : public TkrModelObject, public TkrTableNames
 {
 public:
@@ -222,7 +232,7 @@ public:
     void CreateDDL();
     // Splits DDL into the lists and Where. False when the text could not be
     // split: the view is then DDL-only (no FROM items, no column values).
-    bool ParseDDL();
+    bool ParseDDL(const TkrViewTableFinder *finder = nullptr);
     // S without the identifier quote characters of the target type.
     QString RemoveQuote(const QString &S) const;
     // The head of the CREATE VIEW statement: the name line and the column names.
@@ -267,7 +277,7 @@ private:
     // A loader's write of both names, the name counts kept; marks nothing.
     void SetTableNames(const QString &AName, const QString &APhysicalName);
     // The FROM item's object for name N; none.
-    TkrModelObject *LookUpTable(const QString &N) const;
+    TkrModelObject *LookUpTable(const QString &N, const TkrViewTableFinder *finder) const;
     void LinkBox(TkrDrawObjectIntf *box);
 
     QString FName;

@@ -126,7 +126,7 @@ void TkrViewInstance::CreateDDL()
     FDDL = LinesText(lines) + FWhere;
 }
 
-TkrModelObject *TkrViewInstance::LookUpTable(const QString &N) const
+TkrModelObject *TkrViewInstance::LookUpTable(const QString &N, const TkrViewTableFinder *finder) const
 {
     const qsizetype dot = N.indexOf(u'.');
     const bool qualified = dot >= 0;
@@ -140,13 +140,20 @@ TkrModelObject *TkrViewInstance::LookUpTable(const QString &N) const
     const QString mapDB = multi ? FModel->GetDBMapPName(FDBMappingID) : QString();
     const TkrDBMappingList *maps = multi ? &FModel->DBMappings() : nullptr;
 
-    TkrModelObject *found = FindEntityPName(FModel->Entities(), S, M, mapID, mapDB, maps, 0, multi);
-    if (!found)
-        found = FindViewPName(FModel->Views(), S, M, mapID, mapDB, maps, 0, multi);
-    if (!found)
-        found = FindEntityPName(FModel->Entities(), S2, M2, mapID, mapDB, maps, 0, multi);
-    if (!found)
-        found = FindViewPName(FModel->Views(), S2, M2, mapID, mapDB, maps, 0, multi);
+    TkrModelObject *found = nullptr;
+    if (finder != nullptr && !multi) {
+        found = finder->FindTableOrView(S, M);
+        if (!found)
+            found = finder->FindTableOrView(S2, M2);
+    } else {
+        found = FindEntityPName(FModel->Entities(), S, M, mapID, mapDB, maps, 0, multi);
+        if (!found)
+            found = FindViewPName(FModel->Views(), S, M, mapID, mapDB, maps, 0, multi);
+        if (!found)
+            found = FindEntityPName(FModel->Entities(), S2, M2, mapID, mapDB, maps, 0, multi);
+        if (!found)
+            found = FindViewPName(FModel->Views(), S2, M2, mapID, mapDB, maps, 0, multi);
+    }
     if (!found)
         return nullptr;
 
@@ -158,7 +165,7 @@ TkrModelObject *TkrViewInstance::LookUpTable(const QString &N) const
     return found;
 }
 
-bool TkrViewInstance::ParseDDL()
+bool TkrViewInstance::ParseDDL(const TkrViewTableFinder *finder)
 {
     const QString clean = RemoveComments(FDDL);
     int P = int(clean.size());
@@ -229,7 +236,7 @@ bool TkrViewInstance::ParseDDL()
         for (qsizetype k = 0; k < tabs.Count(); ++k) {
             const QString N = tabs.GetObjectName(k);
             const QString A = tabs.GetAlias(k);
-            if (TkrModelObject *found = LookUpTable(N))
+            if (TkrModelObject *found = LookUpTable(N, finder))
                 FTables.Add(found, QString(), A, 0);
             else
                 FTables.Add(nullptr, N, A, 0);

@@ -14,13 +14,7 @@ void TkrDb2ScriptGrammar::ReadStatement()
         // model objects here, and none of their words may start one.
         if (!ReadCreateObject())
             m_at = m_tokens->size();
-    } else if (Is("ALTER") && Is("TABLE", 1)) {
-        m_at += 2;
-        ReadAlterTable();
-    } else if (Is("COMMENT") && Is("ON", 1)) {
-        ++m_at;
-        ReadCommentOn();
-    } else {
+    } else if (!ReadAlterOrComment()) {
         m_at = m_tokens->size();
     }
 }

@@ -1,11 +1,13 @@
 #include "reverse/pgsgrammar.h"
 
-#include "reverse/db2grammar.h"
-#include "reverse/hirgrammar.h"
-#include "reverse/symgrammar.h"
-
 #include "model/attribute.h"
 #include "model/entity.h"
+#include "reverse/db2grammar.h"
+#include "reverse/hirgrammar.h"
+#include "reverse/mssgrammar.h"
+#include "reverse/mysgrammar.h"
+#include "reverse/oragrammar.h"
+#include "reverse/symgrammar.h"
 
 TkrLexerSyntax TkrPgsScriptGrammar::Syntax() const
 {
@@ -17,32 +19,25 @@ TkrLexerSyntax TkrPgsScriptGrammar::Syntax() const
 
 void TkrPgsScriptGrammar::ReadStatement()
 {
+    // psql commands (\connect, \restrict ...) end at their line.
+    while (Is("\\")) {
+        const int line = Tok().line;
+        while (!AtEnd() && Tok().line == line)
+            ++m_at;
+        if (AtEnd())
+            return;
+        m_statementStart = m_at;
+    }
     if (Accept("CREATE")) {
         if (Is("OR") && Is("REPLACE", 1))
             m_at += 2;
         while (Accept("TEMPORARY") || Accept("TEMP") || Accept("UNLOGGED") || Accept("GLOBAL") ||
                Accept("LOCAL") || Accept("RECURSIVE")) {
         }
-        if (Accept("TABLE")) {
-            ReadCreateTable();
-        } else if (Accept("UNIQUE")) {
-            Expect("INDEX");
-            ReadCreateIndex(true);
-        } else if (Accept("INDEX")) {
-            ReadCreateIndex(false);
-        } else if (Accept("VIEW")) {
-            ReadCreateView();
-        } else {
-            m_at = m_tokens->size(); // functions, sequences, types...: not read
-        }
-    } else if (Is("ALTER") && Is("TABLE", 1)) {
-        m_at += 2;
-        ReadAlterTable();
-    } else if (Is("COMMENT") && Is("ON", 1)) {
-        ++m_at;
-        ReadCommentOn();
-    } else {
-        m_at = m_tokens->size();
+        if (!ReadCreateObject())
+            SkipStatement(); // functions, sequences, types...: not read
+    } else if (!ReadAlterOrComment()) {
+        SkipStatement();
     }
 }
 
@@ -64,19 +59,8 @@ void TkrPgsScriptGrammar::ReadDataType(TkrAttribute *a)
     else if (type == u"BIT" && Accept("VARYING"))
         type = QStringLiteral("VARBIT");
     a->SetDataType(type);
-    if (Accept("(")) {
-        if (Tok().kind != TkrTokenKind::Number)
-            Fail(QStringLiteral("型の長さが読めません"));
-        a->SetDataLength(Text().toInt());
-        ++m_at;
-        if (Accept(",")) {
-            if (Tok().kind != TkrTokenKind::Number)
-                Fail(QStringLiteral("型の長さが読めません"));
-            a->SetDataScale(Text().toInt());
-            ++m_at;
-        }
-        Expect(")");
-    }
+    if (Is("("))
+        ReadLengthAndScale(a);
     if ((type == u"TIMESTAMP" || type == u"TIME") && (Is("WITH") || Is("WITHOUT")) && Is("TIME", 1) &&
         Is("ZONE", 2)) {
         if (Is("WITH"))
@@ -108,11 +92,17 @@ std::unique_ptr<TkrScriptGrammar> NewScriptGrammar(TkrDatabaseType type, TkrScri
 {
     if (type == dtPostgreSQL)
         return std::make_unique<TkrPgsScriptGrammar>(target);
+    if (type == dtOracle)
+        return std::make_unique<TkrOraScriptGrammar>(target);
     if (type == dtDB2)
         return std::make_unique<TkrDb2ScriptGrammar>(target);
     if (type == dtHiRDB)
         return std::make_unique<TkrHirScriptGrammar>(target);
     if (type == dtSymfoware)
         return std::make_unique<TkrSymScriptGrammar>(target);
+    if (type == dtSQLServer || type == dtSQLAzure)
+        return std::make_unique<TkrMssScriptGrammar>(target);
+    if (type == dtMySQL)
+        return std::make_unique<TkrMysScriptGrammar>(target);
     return nullptr;
 }

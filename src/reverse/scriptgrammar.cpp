@@ -6,6 +6,7 @@
 #include "model/entity.h"
 #include "model/index.h"
 #include "model/modelinstance.h"
+#include "model/storage.h"
 #include "model/view.h"
 #include "platform/abort.h"
 #include "reverse/pgsgrammar.h"
@@ -59,12 +60,28 @@ TkrScriptTarget::TkrScriptTarget(TkrModelInstance &m)
 
 TkrEntityInstance *TkrScriptTarget::FindTable(const QString &schema, const QString &name) const
 {
-    return tables.value(TableKey(schema, name));
+    if (m_lastTable != nullptr && name == m_lastName && schema == m_lastSchema)
+        return m_lastTable;
+    TkrEntityInstance *e = tables.value(TableKey(schema, name));
+    if (e != nullptr) {
+        m_lastSchema = schema;
+        m_lastName = name;
+        m_lastTable = e;
+    }
+    return e;
 }
 
 TkrViewInstance *TkrScriptTarget::FindView(const QString &schema, const QString &name) const
 {
     return views.value(TableKey(schema, name));
+}
+
+TkrModelObject *TkrScriptTarget::FindTableOrView(const QString &schema, const QString &name) const
+{
+    const QString key = TableKey(schema, name);
+    if (TkrEntityInstance *e = tables.value(key))
+        return e;
+    return views.value(key);
 }
 
 TkrScriptGrammar::TkrScriptGrammar(TkrScriptTarget &target)
@@ -87,7 +104,16 @@ void TkrScriptGrammar::ReadBatch(QStringView text, const TkrScriptBatch &batch)
                 Fail(c == u'/' ? QStringLiteral("コメントが閉じられていません")
                                : QStringLiteral("引用符が閉じられていません"));
             }
+        m_statementStart = 0;
         ReadStatement();
+        while (Accept(";")) {
+            if (AtEnd())
+                break;
+            // Each statement of the batch is kept once read, so the next one finds its tables.
+            Commit();
+            m_statementStart = m_at;
+            ReadStatement();
+        }
     } catch (...) {
         // Newest first: an index goes before the table that owns it.
         for (auto it = m_created.rbegin(); it != m_created.rend(); ++it)
@@ -96,6 +122,11 @@ void TkrScriptGrammar::ReadBatch(QStringView text, const TkrScriptBatch &batch)
         m_later.clear();
         throw;
     }
+    Commit();
+}
+
+void TkrScriptGrammar::Commit()
+{
     for (auto &f : m_later)
         f();
     m_later.clear();
@@ -186,10 +217,14 @@ TkrScriptName TkrScriptGrammar::ReadQualifiedName()
     }
     TkrScriptName n;
     if (parts.size() == 1) {
+        n.schema = DefaultSchema();
         n.name = parts[0];
     } else if (parts.size() == 2) {
         n.schema = parts[0];
         n.name = parts[1];
+    } else if (DatabaseQualifiedNames()) {
+        n.schema = parts[parts.size() - 2];
+        n.name = parts.back();
     } else {
         // database.schema.table, or schema.table.column for COMMENT ON COLUMN
         n.schema = parts[parts.size() - 3];
@@ -226,7 +261,7 @@ void TkrScriptGrammar::SkipOptionWord()
 
 void TkrScriptGrammar::SkipToListEnd(const QStringList &stops)
 {
-    while (!AtEnd() && !Is(",") && !Is(")")) {
+    while (!AtStatementEnd() && !Is(",") && !Is(")")) {
         if (Is("(")) {
             SkipGroup();
             continue;
@@ -251,6 +286,22 @@ QString TkrScriptGrammar::LiteralText(const TkrScriptToken &t) const
 {
     QString s = m_text.mid(t.pos + 1, t.len - 2).toString();
     return s.replace(QStringLiteral("''"), QStringLiteral("'"));
+}
+
+void TkrScriptGrammar::ReadLengthAndScale(TkrAttribute *a)
+{
+    Expect("(");
+    if (Tok().kind != TkrTokenKind::Number)
+        Fail(QStringLiteral("型の長さが読めません"));
+    a->SetDataLength(Text().toInt());
+    ++m_at;
+    if (Accept(",")) {
+        if (Tok().kind != TkrTokenKind::Number)
+            Fail(QStringLiteral("型の長さが読めません"));
+        a->SetDataScale(Text().toInt());
+        ++m_at;
+    }
+    Expect(")");
 }
 
 QStringList TkrScriptGrammar::ReadColumnList()
@@ -371,12 +422,27 @@ TkrEntityInstance *TkrScriptGrammar::NewTable(const TkrScriptName &n)
     TkrEntityInstance *old = m_target.FindTable(n.schema, n.name);
     const bool replace = NameNewObject(m_target, E, old, n);
     Later([this, E, old, replace, n] {
+        m_target.TablesChanged();
         if (replace)
             ReplaceNamesake(m_target.newEntities, old, E, n.name);
         m_target.tables.insert(TableKey(E->Schema(), E->PhysicalName()), E);
         m_target.newEntities << E;
     });
     return E;
+}
+
+bool TkrScriptGrammar::ReadAlterOrComment()
+{
+    if (Is("ALTER") && Is("TABLE", 1)) {
+        m_at += 2;
+        ReadAlterTable();
+    } else if (Is("COMMENT") && Is("ON", 1)) {
+        ++m_at;
+        ReadCommentOn();
+    } else {
+        return false;
+    }
+    return true;
 }
 
 bool TkrScriptGrammar::ReadCreateObject()
@@ -420,22 +486,170 @@ void TkrScriptGrammar::ReadCreateTable()
     ReadTableOptions(E);
 }
 
-void TkrScriptGrammar::ReadTableOptions(TkrEntityInstance *)
+void TkrScriptGrammar::ReadTableOptions(TkrEntityInstance *E)
 {
-    // Storage and other options after the element list change nothing here;
-    // their groups must still be balanced.
-    while (!AtEnd()) {
-        if (Is("("))
-            SkipGroup();
-        else if (Is(")"))
-            Fail(QStringLiteral("括弧の対応が取れていません"));
-        else
+    // Storage and other options after the element list change nothing here
+    // unless the dialect reads them.
+    while (!AtStatementEnd())
+        if (!ReadTableOption(E))
+            SkipOptionWord();
+}
+
+void TkrScriptGrammar::SkipBalancedToStatementEnd()
+{
+    while (!AtStatementEnd())
+        SkipOptionWord();
+}
+
+void TkrScriptGrammar::ReadKeyOptions(TkrIndex *)
+{
+    // DEFERRABLE, USING INDEX TABLESPACE and the like, up to the next clause
+    // of an ALTER TABLE that writes no comma between its clauses.
+    SkipToListEnd({u"ADD"_qs, u"ALTER"_qs});
+}
+
+void TkrScriptGrammar::ReadIndexOptions(TkrIndex *)
+{
+    SkipBalancedToStatementEnd();
+}
+
+namespace {
+
+// An extent size as written (65536, 64K, 1.5M, 2G) in kilobytes, as the
+// model keeps it; bytes are cut to whole kilobytes like the catalogue's.
+QString ExtentKB(const QString &value, const QString &unit)
+{
+    bool ok = false;
+    const double n = value.toDouble(&ok);
+    if (!ok)
+        return value;
+    const QString u = unit.toUpper();
+    const double kb = u == u"K"   ? n
+                      : u == u"M" ? n * 1024
+                      : u == u"G" ? n * 1024 * 1024
+                      : u == u"T" ? n * 1024 * 1024 * 1024
+                                  : n / 1024;
+    return QString::number(qint64(kb));
+}
+
+} // namespace
+
+void TkrScriptGrammar::ReadPhysicalAttributes(TkrStorage &st)
+{
+    // A value: one word or number; a size may carry its unit letter.
+    auto value = [this]() -> QString {
+        if (AtStatementEnd() || Is(",") || Is("(") || Is(")"))
+            Fail(QStringLiteral("値がありません"));
+        if (Tok().kind == TkrTokenKind::Name)
+            return ReadIdentifier();
+        const QString v = Text();
+        ++m_at;
+        return v;
+    };
+    auto size = [this]() -> QString {
+        if (AtStatementEnd() || Tok().kind != TkrTokenKind::Number)
+            Fail(QStringLiteral("大きさが読めません"));
+        const TkrScriptToken &t = Tok();
+        const QString n = Text();
+        ++m_at;
+        QString unit;
+        if (!AtEnd() && Tok().kind == TkrTokenKind::Word && Tok().pos == t.pos + t.len && Tok().len == 1) {
+            unit = Text();
             ++m_at;
+        }
+        return ExtentKB(n, unit);
+    };
+    // Words whose value is kept as written, outside and inside STORAGE ( ).
+    using Setter = void (TkrStorage::*)(const QString &);
+    struct Word
+    {
+        const char *word;
+        Setter set;
+    };
+    static const Word outside[] = {{"PCTFREE", &TkrStorage::SetPctFree},
+                                   {"PCTUSED", &TkrStorage::SetPctUsed},
+                                   {"INITRANS", &TkrStorage::SetIniTrans},
+                                   {"MAXTRANS", &TkrStorage::SetMaxTrans},
+                                   {"TABLESPACE", &TkrStorage::SetTableSpace}};
+    static const Word inside[] = {{"MINEXTENTS", &TkrStorage::SetMinExtent},
+                                  {"PCTINCREASE", &TkrStorage::SetPctIncrease},
+                                  {"FREELISTS", &TkrStorage::SetFreeLists}};
+    auto valueOf = [&](const auto &words) {
+        for (const Word &w : words)
+            if (Accept(w.word)) {
+                (st.*w.set)(value());
+                return true;
+            }
+        return false;
+    };
+    while (!AtStatementEnd() && !Is(",") && !Is(")") && !Is("ADD") && !Is("ALTER")) {
+        if (valueOf(outside)) {
+        } else if (Is("CACHE") || Is("NOCACHE")) {
+            st.SetCache(Is("CACHE"));
+            ++m_at;
+        } else if (Is("LOGGING") || Is("NOLOGGING")) {
+            st.SetLogging(Is("LOGGING"));
+            ++m_at;
+        } else if (Is("STORAGE") && Is("(", 1)) {
+            m_at += 2;
+            while (!Accept(")")) {
+                if (AtStatementEnd())
+                    Fail(QStringLiteral("括弧が閉じられていません"));
+                if (valueOf(inside)) {
+                } else if (Accept("INITIAL")) {
+                    st.SetInitExtent(size());
+                } else if (Accept("NEXT")) {
+                    st.SetNextExtent(size());
+                } else if (Accept("MAXEXTENTS")) {
+                    st.SetMaxExtent(value().toUpper());
+                } else if (Is("FREELIST") && Is("GROUPS", 1)) {
+                    m_at += 2;
+                    st.SetFreeGroup(value());
+                } else if (Accept("BUFFER_POOL")) {
+                    st.SetBufferPool(StrToBufferPool(value().toUpper()));
+                } else if (Is("(")) {
+                    SkipGroup();
+                } else {
+                    ++m_at;
+                }
+            }
+        } else if (Is("(")) {
+            SkipGroup(); // partitions, LOB storage and the like
+        } else {
+            ++m_at;
+        }
     }
+}
+
+void TkrScriptGrammar::SkipStatement(bool toBatchEnd)
+{
+    if (m_tokens->empty())
+        return;
+    // The log names the statement by its first line, up to a "(".
+    const size_t from = std::min(m_statementStart, m_tokens->size() - 1);
+    size_t to = from;
+    while (to < m_tokens->size() && (*m_tokens)[to].line == (*m_tokens)[from].line && to < from + 12) {
+        const TkrScriptToken &t = (*m_tokens)[to];
+        if (t.kind == TkrTokenKind::Symbol && (m_text[t.pos] == u';' || m_text[t.pos] == u'('))
+            break;
+        if (t.kind != TkrTokenKind::Word && t.kind != TkrTokenKind::Name && t.kind != TkrTokenKind::Symbol &&
+            t.kind != TkrTokenKind::Number)
+            break;
+        ++to;
+    }
+    Log(krscript::kSkipped.arg(SourceText(from, to).simplified()));
+    if (toBatchEnd) {
+        m_at = m_tokens->size();
+        return;
+    }
+    while (!AtStatementEnd())
+        ++m_at;
 }
 
 void TkrScriptGrammar::ReadTableElement(TkrEntityInstance *E)
 {
+    if (ReadDialectElement(E))
+        return;
     if (Accept("CONSTRAINT")) {
         const QString name = ReadIdentifier();
         ReadTableConstraint(E, name);
@@ -472,25 +686,50 @@ void TkrScriptGrammar::ReadColumn(TkrEntityInstance *E)
             a->SetIsPrimaryKey(true);
             E->RefreshPrimaryKey();
             constraintName.clear();
+            ReadKeyHead(E->PrimaryKey());
+            ReadKeyTail(E->PrimaryKey());
         } else if (Accept("UNIQUE")) {
             TkrIndex *x = NewUniqueKey(E, constraintName, true);
             x->Columns().Add(a);
             x->IsDescending() << QStringLiteral("0");
             constraintName.clear();
+            ReadKeyHead(x);
+            ReadKeyTail(x);
         } else if (Accept("CHECK")) {
             const size_t from = m_at;
             SkipGroup();
             AddCheck(E, a, constraintName, SourceText(from, m_at));
             constraintName.clear();
         } else if (Accept("DEFAULT")) {
-            static const QStringList stops = {u"CONSTRAINT"_qs, u"NOT"_qs,    u"NULL"_qs,       u"PRIMARY"_qs,
-                                              u"UNIQUE"_qs,     u"CHECK"_qs,  u"REFERENCES"_qs, u"COLLATE"_qs,
-                                              u"GENERATED"_qs,  u"COMMENT"_qs};
+            if (Is("ON") && Is("NULL", 1)) // Oracle: the default also stands in for an explicit NULL
+                m_at += 2;
+            static const QStringList stops = {u"CONSTRAINT"_qs, u"NOT"_qs,     u"NULL"_qs,
+                                              u"PRIMARY"_qs,    u"UNIQUE"_qs,  u"CHECK"_qs,
+                                              u"REFERENCES"_qs, u"COLLATE"_qs, u"GENERATED"_qs,
+                                              u"ON"_qs,         u"COMMENT"_qs, u"AUTO_INCREMENT"_qs};
             const size_t from = m_at;
-            SkipToListEnd(stops);
+            if (Is("NULL"))
+                ++m_at; // DEFAULT NULL
+            else
+                SkipToListEnd(stops);
             if (m_at == from)
                 Fail(QStringLiteral("DEFAULT の値がありません"));
-            a->SetDefaultValue(SourceText(from, m_at));
+            a->SetDefaultValue(DefaultText(SourceText(from, m_at)));
+        } else if (Is("GENERATED")) {
+            // GENERATED {ALWAYS | BY DEFAULT [ON NULL]} AS {IDENTITY [(...)] | (expression) ...}:
+            // its DEFAULT is no default value, unless the dialect keeps the clause.
+            if (!ReadColumnOption(a)) {
+                ++m_at;
+                if (Is("BY") && Is("DEFAULT", 1))
+                    m_at += 2;
+                if (Is("ON") && Is("NULL", 1))
+                    m_at += 2;
+                Accept("ALWAYS");
+                Expect("AS");
+                Accept("IDENTITY");
+                if (Is("("))
+                    SkipGroup();
+            }
         } else if (Accept("REFERENCES")) {
             --m_at;
             ReadReferences(E, {name}, constraintName);
@@ -548,6 +787,18 @@ TkrIndex *TkrScriptGrammar::NewUniqueKey(TkrEntityInstance *E, const QString &co
     return x;
 }
 
+void TkrScriptGrammar::ReplacePrimaryKey(TkrEntityInstance *E, const std::function<void(TkrIndex *)> &setColumns)
+{
+    for (TkrAttribute *a : E->Attributes())
+        if (a->IsPrimaryKey())
+            a->SetIsPrimaryKey(false);
+    TkrIndex *pk = E->PrimaryKey();
+    setColumns(pk);
+    for (TkrAttribute *a : pk->Columns())
+        a->SetNotNull(true);
+    E->RefreshPrimaryKey();
+}
+
 void TkrScriptGrammar::SetKeyColumns(TkrEntityInstance *E, TkrIndex *x, const QStringList &columns)
 {
     x->Columns().Clear();
@@ -596,23 +847,25 @@ void TkrScriptGrammar::ReadTableConstraint(TkrEntityInstance *E, const QString &
 {
     if (Is("PRIMARY") && Is("KEY", 1)) {
         m_at += 2;
+        TkrIndex *pk = E->PrimaryKey();
+        ReadKeyHead(pk);
         const QStringList cols = ReadColumnList();
         if (!name.isEmpty() || UnnamedKeysByOption())
             NamePrimaryKey(E, name, name.isEmpty());
-        TkrIndex *pk = E->PrimaryKey();
-        for (TkrAttribute *a : E->Attributes())
-            if (a->IsPrimaryKey())
-                a->SetIsPrimaryKey(false);
-        SetKeyColumns(E, pk, cols);
-        for (TkrAttribute *a : pk->Columns())
-            a->SetNotNull(true);
-        E->RefreshPrimaryKey();
+        ReplacePrimaryKey(E, [&](TkrIndex *x) { SetKeyColumns(E, x, cols); });
+        ReadKeyTail(pk);
+        ReadKeyOptions(pk);
+        return;
     } else if (Accept("UNIQUE")) {
         if (Is("NULLS"))
             m_at += Is("NOT", 1) ? 3 : 2;
-        const QStringList cols = ReadColumnList();
         TkrIndex *x = NewUniqueKey(E, name, name.isEmpty() && UnnamedKeysByOption());
+        ReadKeyHead(x);
+        const QStringList cols = ReadColumnList();
         SetKeyColumns(E, x, cols);
+        ReadKeyTail(x);
+        ReadKeyOptions(x);
+        return;
     } else if (Accept("CHECK")) {
         const size_t from = m_at;
         SkipGroup();
@@ -683,6 +936,7 @@ void TkrScriptGrammar::ReadReferences(TkrEntityInstance *E, const QStringList &c
             break;
         }
     }
+    CompleteForeignKey(row);
     Later([this, row, E] {
         TkrForeignKeyRow r = row;
         r.childTable = E->PhysicalName(); // the final name after a replacement
@@ -763,16 +1017,6 @@ void TkrScriptGrammar::ReadCreateIndex(bool unique)
     ReadIndexOptions(x);
 }
 
-void TkrScriptGrammar::ReadIndexOptions(TkrIndex *)
-{
-    while (!AtEnd()) {
-        if (Is("("))
-            SkipGroup();
-        else
-            ++m_at;
-    }
-}
-
 QString CheckWithoutParentheses(const QString &source)
 {
     const QString s = source.trimmed();
@@ -811,10 +1055,31 @@ void TkrScriptGrammar::ReadCreateView()
     }
     Expect("AS");
     const size_t from = m_at;
-    size_t to = m_tokens->size();
+    size_t to = from;
+    while (to < m_tokens->size() &&
+           !((*m_tokens)[to].kind == TkrTokenKind::Symbol && m_text.mid((*m_tokens)[to].pos, 1) == u";"))
+        ++to;
+    const size_t end = to;
     while (to > from && (*m_tokens)[to - 1].kind == TkrTokenKind::Symbol &&
            m_text.mid((*m_tokens)[to - 1].pos, 1) == u";")
         --to;
+    // WITH READ ONLY and WITH CHECK OPTION belong to the view, not to its query.
+    for (size_t i = from, level = 0; i + 1 < to; ++i) {
+        const TkrScriptToken &t = (*m_tokens)[i];
+        const QStringView s = m_text.mid(t.pos, t.len);
+        if (t.kind == TkrTokenKind::Symbol && s == u"(")
+            ++level;
+        else if (t.kind == TkrTokenKind::Symbol && s == u")" && level > 0)
+            --level;
+        else if (level == 0 && i > from && t.kind == TkrTokenKind::Word &&
+                 s.compare(u"WITH", Qt::CaseInsensitive) == 0) {
+            const TkrScriptToken &u = (*m_tokens)[i + 1];
+            const QStringView w = m_text.mid(u.pos, u.len);
+            for (const char16_t *k : {u"READ", u"CHECK", u"CASCADED", u"LOCAL"})
+                if (w.compare(QStringView(k), Qt::CaseInsensitive) == 0)
+                    to = i;
+        }
+    }
     if (to == from)
         Fail(QStringLiteral("ビューの問い合わせがありません"));
     int depth = 0;
@@ -828,7 +1093,7 @@ void TkrScriptGrammar::ReadCreateView()
     if (depth != 0)
         Fail(QStringLiteral("括弧が閉じられていません"));
     const QString ddl = SourceText(from, to);
-    m_at = m_tokens->size();
+    m_at = end;
     auto *V = new TkrViewInstance(&M, M.MaxID());
     Created(V);
     TkrViewInstance *old = m_target.FindView(n.schema, n.name);
@@ -837,12 +1102,13 @@ void TkrScriptGrammar::ReadCreateView()
     Later([this, V, old, replace, n, names] {
         if (replace)
             ReplaceNamesake(m_target.newViews, old, V, n.name);
+        // In the index first: the entry of a view it replaced is gone.
+        m_target.views.insert(TableKey(V->Schema(), V->PhysicalName()), V);
         // The text is parsed against the tables as they are after the statement.
-        V->ParseDDL();
+        V->ParseDDL(&m_target);
         // Names of the column list, as far as both reach.
         for (qsizetype i = 0; i < names.size() && i < V->Columns().Count(); ++i)
             V->Columns().SetName(i, names[i]);
-        m_target.views.insert(TableKey(V->Schema(), V->PhysicalName()), V);
         m_target.newViews << V;
     });
 }
@@ -876,7 +1142,7 @@ void TkrScriptGrammar::ReadCommentOn()
     else if (Accept("COLUMN"))
         kind = Column;
     if (kind == Other) {
-        m_at = m_tokens->size();
+        SkipStatement();
         return;
     }
     TkrScriptName n = ReadQualifiedName();
@@ -902,8 +1168,6 @@ void TkrScriptGrammar::ReadCommentOn()
         }
         ++m_at;
     }
-    TkrModelInstance &M = m_target.model;
-    const TkrDBOption &o = M.DBOption;
     if (kind == Column) {
         TkrEntityInstance *E = m_target.FindTable(n.schema, n.name);
         TkrAttribute *a = E ? E->Attributes().FindPName(n.column, true) : nullptr;
@@ -911,6 +1175,7 @@ void TkrScriptGrammar::ReadCommentOn()
             // A view's column comment is that column's definition.
             if (TkrViewInstance *V = E ? nullptr : m_target.FindView(n.schema, n.name)) {
                 const qsizetype i = ViewColumnIndex(V, n.column);
+                const TkrDBOption &o = m_target.model.DBOption;
                 if (i >= 0)
                     Later([&o, V, i, text] {
                         V->Columns().SetDefinition(
@@ -919,15 +1184,29 @@ void TkrScriptGrammar::ReadCommentOn()
             }
             return;
         }
-        Later([&M, &o, a, text] {
-            a->SetName(LogicalNameFromComment(o.AttrNameType, o.AttrDefType, M.NameTable(), o.ColCommentStr,
-                                              a->ColumnName(), text));
-            a->SetDefinition(DefinitionFromComment(o.AttrDefType, o.ColCommentStr, text));
-        });
+        CommentColumn(a, text);
         return;
     }
     TkrEntityInstance *E = kind == Table ? m_target.FindTable(n.schema, n.name) : nullptr;
     TkrViewInstance *V = E == nullptr ? m_target.FindView(n.schema, n.name) : nullptr;
+    CommentTable(E, V, text);
+}
+
+void TkrScriptGrammar::CommentColumn(TkrAttribute *a, const QString &text)
+{
+    TkrModelInstance &M = m_target.model;
+    const TkrDBOption &o = M.DBOption;
+    Later([&M, &o, a, text] {
+        a->SetName(LogicalNameFromComment(o.AttrNameType, o.AttrDefType, M.NameTable(), o.ColCommentStr,
+                                          a->ColumnName(), text));
+        a->SetDefinition(DefinitionFromComment(o.AttrDefType, o.ColCommentStr, text));
+    });
+}
+
+void TkrScriptGrammar::CommentTable(TkrEntityInstance *E, TkrViewInstance *V, const QString &text)
+{
+    TkrModelInstance &M = m_target.model;
+    const TkrDBOption &o = M.DBOption;
     Later([this, &M, &o, E, V, text] {
         const QString pname = E ? E->PhysicalName() : V ? V->PhysicalName() : QString();
         const QString lname = LogicalNameFromComment(o.EntityNameType, o.EntityDefType, M.NameTable(),
@@ -954,7 +1233,7 @@ void TkrScriptGrammar::ReadAlterTable()
     for (;;) {
         if (!ReadAlterAction(n))
             SkipToListEnd();
-        if (AtEnd())
+        if (AtStatementEnd())
             break;
         if (Is(")"))
             Fail(QStringLiteral("括弧の対応が取れていません"));
@@ -966,6 +1245,8 @@ void TkrScriptGrammar::ReadAlterTable()
 
 bool TkrScriptGrammar::ReadAlterAction(const TkrScriptName &n)
 {
+    if (Is("DROP") && ReadDropColumns(n))
+        return true;
     if (Accept("ADD")) {
         if (Accept("CONSTRAINT")) {
             const QString name = ReadIdentifier();
@@ -999,7 +1280,7 @@ bool TkrScriptGrammar::ReadAlterColumn(const TkrScriptName &n)
     TkrAttribute *a = E->Attributes().FindPName(column, true);
     if (a == nullptr)
         Fail(QStringLiteral("列 %1 がありません").arg(column));
-    while (!AtEnd() && !Is(",") && !Is("ALTER") && !Is("ADD")) {
+    while (!AtStatementEnd() && !Is(",") && !Is("ALTER") && !Is("ADD")) {
         if (Is("SET") && Is("DEFAULT", 1))
             ++m_at;
         if (Accept("DEFAULT")) {
@@ -1029,4 +1310,107 @@ bool TkrScriptGrammar::ReadAlterColumn(const TkrScriptName &n)
         }
     }
     return true;
+}
+
+bool TkrScriptGrammar::ReadDropColumns(const TkrScriptName &n)
+{
+    // DROP [COLUMN] [IF EXISTS] c, and DROP (c, ...); DROP CONSTRAINT and the
+    // like are no columns.
+    static const QStringList notColumns = {
+        u"CONSTRAINT"_qs, u"PRIMARY"_qs,      u"UNIQUE"_qs,       u"FOREIGN"_qs,
+        u"CHECK"_qs,      u"PARTITION"_qs,    u"SUBPARTITION"_qs, u"INDEX"_qs,
+        u"KEY"_qs,        u"SUPPLEMENTAL"_qs, u"PERIOD"_qs,       u"IDENTITY"_qs,
+        u"DEFAULT"_qs,    u"NOT"_qs,          u"EXPRESSION"_qs,   u"UNUSED"_qs};
+    const size_t at = m_at;
+    ++m_at; // DROP
+    QStringList columns;
+    bool ifExists = false;
+    if (Accept("COLUMN")) {
+        if (Is("IF") && Is("EXISTS", 1)) {
+            m_at += 2;
+            ifExists = true;
+        }
+        columns << ReadIdentifier();
+    } else if (Is("(")) {
+        columns = ReadColumnList();
+    } else if (!AtEnd() && (Tok().kind == TkrTokenKind::Name ||
+                            (Tok().kind == TkrTokenKind::Word && !notColumns.contains(Text().toUpper())))) {
+        if (Is("IF") && Is("EXISTS", 1)) {
+            m_at += 2;
+            ifExists = true;
+        }
+        columns << ReadIdentifier();
+    } else {
+        m_at = at;
+        return false;
+    }
+    TkrEntityInstance *E = TableOrFail(n);
+    for (const QString &c : std::as_const(columns)) {
+        TkrAttribute *a = E->Attributes().FindPName(c, true);
+        if (a == nullptr && !ifExists)
+            Fail(QStringLiteral("列 %1 がありません").arg(c));
+        if (a != nullptr)
+            Later([a] { delete a; }); // it leaves its keys and indexes
+    }
+    SkipToListEnd(); // CASCADE, CASCADE CONSTRAINTS ...
+    return true;
+}
+
+void TkrScriptGrammar::ReadEachStatement(const std::function<void()> &readOne)
+{
+    const std::vector<TkrScriptToken> *all = m_tokens;
+    // The batch's tokens come back whatever a statement raises.
+    struct Restore
+    {
+        TkrScriptGrammar *g;
+        const std::vector<TkrScriptToken> *all;
+        ~Restore() { g->m_tokens = all; }
+    } restore{this, all};
+    auto word = [&](size_t i, const char *w) {
+        const TkrScriptToken &t = (*all)[i];
+        return t.kind == TkrTokenKind::Word &&
+               m_text.mid(t.pos, t.len).compare(QLatin1StringView(w), Qt::CaseInsensitive) == 0;
+    };
+    size_t from = 0;
+    while (from < all->size()) {
+        size_t to = from;
+        bool routine = false;
+        for (size_t i = from; i < all->size() && i < from + 12 && word(from, "CREATE"); ++i)
+            if (word(i, "PROCEDURE") || word(i, "PROC") || word(i, "FUNCTION") || word(i, "TRIGGER") ||
+                word(i, "EVENT") || word(i, "PACKAGE") || word(i, "TYPE")) {
+                routine = true;
+                break;
+            } else if (word(i, "TABLE") || word(i, "VIEW") || word(i, "INDEX") || word(i, "AS")) {
+                break;
+            }
+        if (routine) {
+            to = all->size();
+        } else {
+            int depth = 0;
+            for (; to < all->size(); ++to) {
+                const TkrScriptToken &t = (*all)[to];
+                if (t.kind != TkrTokenKind::Symbol)
+                    continue;
+                const QChar c = m_text[t.pos];
+                if (c == u'(')
+                    ++depth;
+                else if (c == u')')
+                    --depth;
+                else if (c == u';' && depth <= 0)
+                    break;
+            }
+        }
+        if (to > from) {
+            std::vector<TkrScriptToken> part(all->begin() + qsizetype(from), all->begin() + qsizetype(to));
+            m_tokens = &part;
+            m_at = 0;
+            m_statementStart = 0;
+            readOne();
+            // Each statement is kept once read, so the next one finds its tables.
+            Commit();
+            m_tokens = all;
+        }
+        from = to + 1;
+    }
+    m_at = all->size();
 }

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "db/reversehelpers.h"
+#include "model/view.h"
 #include "reverse/scriptlexer.h"
 
 class TkrModelInstance;
@@ -26,6 +27,7 @@ class TkrViewInstance;
 class TkrAttribute;
 class TkrIndex;
 class TkrModelObject;
+class TkrStorage;
 
 // Log texts of the import.
 namespace krscript {
@@ -36,11 +38,12 @@ inline const QString kReadingIndex = QStringLiteral("インデックス情報を
 inline const QString kReadingView = QStringLiteral("ビュー情報を読込中...");
 inline const QString kReadingAlter = QStringLiteral("変更情報を読込中...");
 inline const QString kReadingComment = QStringLiteral("コメント情報を読込中...");
+inline const QString kSkipped = QStringLiteral("読み込まない文を読み飛ばしました: %1");
 } // namespace krscript
 
 // What a grammar shares with the run: the target model, the objects of the
 // run and the foreign keys read so far (made into relationships at the end).
-struct TkrScriptTarget
+struct TkrScriptTarget : TkrViewTableFinder
 {
     explicit TkrScriptTarget(TkrModelInstance &model);
     TkrModelInstance &model;
@@ -52,7 +55,17 @@ struct TkrScriptTarget
     QList<TkrViewInstance *> newViews;
     QStringList log;
     TkrEntityInstance *FindTable(const QString &schema, const QString &name) const;
+    // Forgets the table found last; whenever the tables change.
+    void TablesChanged() { m_lastTable = nullptr; }
     TkrViewInstance *FindView(const QString &schema, const QString &name) const;
+    // For the view parser: the run's index instead of a search per name.
+    TkrModelObject *FindTableOrView(const QString &schema, const QString &name) const override;
+
+private:
+    // Comments and indexes name the table just made, one statement after the
+    // other: the last table found is kept as written.
+    mutable QString m_lastSchema, m_lastName;
+    mutable TkrEntityInstance *m_lastTable = nullptr;
 };
 
 // A qualified name as written: up to three parts, last part the object.
@@ -77,23 +90,49 @@ protected:
     virtual void ReadStatement() = 0;
     // The data type of a column: type name upper-cased, length and scale.
     virtual void ReadDataType(TkrAttribute *a);
-    // A column option the shared reader does not know; false to skip a word.
+    // A column option the shared reader does not know, and GENERATED, whose
+    // clause a dialect may keep; false to read it the shared way.
     virtual bool ReadColumnOption(TkrAttribute *) { return false; }
-    // The words after the element list of CREATE TABLE; the default passes them over.
+    // What follows a table's element list, up to the statement's end; the
+    // default passes it over.
     virtual void ReadTableOptions(TkrEntityInstance *E);
-    // The words after the column list of CREATE INDEX, the new index at hand;
-    // the default passes them over.
+    // What follows a key's column list (USING INDEX, DEFERRABLE ...), up to
+    // the element's end.
+    virtual void ReadKeyOptions(TkrIndex *x);
+    // What follows an index's column list, up to the statement's end, the new
+    // index at hand; the default passes it over.
     virtual void ReadIndexOptions(TkrIndex *x);
     // Whether a table's PRIMARY KEY or UNIQUE element without a name takes
     // one from the key options.
     virtual bool UnnamedKeysByOption() const { return true; }
     // The condition a CHECK stores, from its source text with the parentheses.
     virtual QString CheckText(const QString &source) const { return source; }
+    // A table element of the dialect's own (keys with options, indexes);
+    // false, with the cursor where it was, for the shared reader.
+    virtual bool ReadDialectElement(TkrEntityInstance *) { return false; }
+    // Words of a key between PRIMARY KEY or UNIQUE and its column list, and
+    // the key's options after it (in a column: after the key words).
+    virtual void ReadKeyHead(TkrIndex *) {}
+    virtual void ReadKeyTail(TkrIndex *) {}
+    // A foreign key read in full, before it is kept for the end of the run.
+    virtual void CompleteForeignKey(TkrForeignKeyRow &) {}
+    // A table option after the element list; false to pass a word.
+    virtual bool ReadTableOption(TkrEntityInstance *) { return false; }
+    // A column default as the model keeps it, from its source text.
+    virtual QString DefaultText(const QString &text) const { return text; }
+    // The schema of a name written without one.
+    virtual QString DefaultSchema() const { return {}; }
+    // Whether three parts name database, schema and object (else schema,
+    // table and column).
+    virtual bool DatabaseQualifiedNames() const { return false; }
 
     // Cursor over the batch's tokens.
     bool AtEnd() const { return m_at >= m_tokens->size(); }
     // The batch's end or a ";": one batch may hold several statements.
     bool AtStatementEnd() const { return AtEnd() || Is(";"); }
+    // Passes a statement the grammar does not read, up to its ";" or the batch's
+    // end (toBatchEnd: a program body, whose own ";" do not end it), and logs it.
+    void SkipStatement(bool toBatchEnd = false);
     const TkrScriptToken &Tok(size_t ahead = 0) const;
     QString Text(size_t ahead = 0) const;              // raw source text of the token
     bool Is(const char *word, size_t ahead = 0) const; // keyword or symbol, case-insensitive
@@ -101,6 +140,8 @@ protected:
     void Expect(const char *word);
     void Advance() { ++m_at; }
     [[noreturn]] void Fail(const QString &detail) const;
+    // Applies what the statement read so far left for later; a failure then keeps it.
+    void Commit();
     // An identifier: a word as written or a quoted name without its quotes.
     QString ReadIdentifier();
     TkrScriptName ReadQualifiedName();
@@ -112,10 +153,14 @@ protected:
     void SkipOptionWord();
     // Passes tokens up to a "," or ")" at the current level, or a word of stops at level 0.
     void SkipToListEnd(const QStringList &stops = {});
+    // Passes tokens to the statement's end; their groups must be balanced.
+    void SkipBalancedToStatementEnd();
     // The source text from token index from up to (not including) index to.
     QString SourceText(size_t from, size_t to) const;
     // A string literal's text without quotes, doubled quotes undone.
     QString LiteralText(const TkrScriptToken &tok) const;
+    // A type's "( length [, scale] )", the cursor on its "(".
+    void ReadLengthAndScale(TkrAttribute *a);
     // Column names of a "( a, b )" list; sort words are passed over.
     QStringList ReadColumnList();
 
@@ -123,6 +168,8 @@ protected:
     // After CREATE and the dialect's own words: TABLE, [UNIQUE] INDEX or
     // VIEW and the statement; false for any other kind (nothing read).
     bool ReadCreateObject();
+    // ALTER TABLE or COMMENT ON; false, nothing read, for another statement.
+    bool ReadAlterOrComment();
     void ReadCreateTable();
     void ReadTableElement(TkrEntityInstance *E);
     void ReadColumn(TkrEntityInstance *E);
@@ -133,12 +180,28 @@ protected:
     void ReadCreateIndex(bool unique);
     void ReadAlterTable();
     virtual bool ReadAlterAction(const TkrScriptName &table);
+    // DROP of columns; false (nothing read) for another DROP.
+    bool ReadDropColumns(const TkrScriptName &table);
+    // Storage words of a table, key or index (PCTFREE, TABLESPACE,
+    // STORAGE (...), LOGGING ...) up to the end of the element or statement,
+    // or an ADD or ALTER clause after it; words it does not know are passed
+    // over, groups balanced.
+    void ReadPhysicalAttributes(TkrStorage &st);
+    // Reads the statements of a batch one by one, cut at ";" outside
+    // parentheses; a routine (its body holds ";") runs to the batch's end.
+    void ReadEachStatement(const std::function<void()> &readOne);
+    // Comments as the model's options turn them into names and definitions.
+    void CommentTable(TkrEntityInstance *E, TkrViewInstance *V, const QString &text);
+    void CommentColumn(TkrAttribute *a, const QString &text);
 
     TkrEntityInstance *TableOrFail(const TkrScriptName &n) const;
     TkrEntityInstance *NewTable(const TkrScriptName &n);
     void NamePrimaryKey(TkrEntityInstance *E, const QString &constraintName, bool byOption);
     TkrIndex *NewUniqueKey(TkrEntityInstance *E, const QString &constraintName, bool byOption);
     void SetKeyColumns(TkrEntityInstance *E, TkrIndex *x, const QStringList &columns);
+    // The table's primary key gets the columns setColumns gives it instead of
+    // those it had; they become NOT NULL.
+    void ReplacePrimaryKey(TkrEntityInstance *E, const std::function<void(TkrIndex *)> &setColumns);
     virtual void AddCheck(TkrEntityInstance *E, TkrAttribute *column, const QString &name,
                           const QString &expr);
     // ALTER [COLUMN] c or MODIFY c with SET/DROP DEFAULT and NOT NULL; false when it is neither.
@@ -158,6 +221,8 @@ protected:
     QStringView m_text;
     const std::vector<TkrScriptToken> *m_tokens = nullptr;
     size_t m_at = 0;
+
+    size_t m_statementStart = 0; // first token of the statement being read
 
 private:
     std::vector<std::function<void()>> m_later;

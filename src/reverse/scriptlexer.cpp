@@ -35,6 +35,17 @@ void TkrScriptLexer::SkipBlanksAndComments()
         } else if (c == u'-' && m_pos + 1 < n && m_text[m_pos + 1] == u'-') {
             while (m_pos < n && m_text[m_pos] != u'\n')
                 ++m_pos;
+        } else if (m_syntax.versionComments && c == u'/' && m_pos + 2 < n && m_text[m_pos + 1] == u'*' &&
+                   m_text[m_pos + 2] == u'!') {
+            // Dump tools wrap statements for servers from a version on in
+            // such comments; the server runs them, and so are they read.
+            m_pos += 3;
+            while (m_pos < n && m_text[m_pos].isDigit())
+                ++m_pos;
+            m_inVersionComment = true;
+        } else if (m_inVersionComment && c == u'*' && m_pos + 1 < n && m_text[m_pos + 1] == u'/') {
+            m_pos += 2;
+            m_inVersionComment = false;
         } else if (c == u'/' && m_pos + 1 < n && m_text[m_pos + 1] == u'*') {
             const qsizetype start = m_pos;
             const int startLine = m_line;
@@ -85,6 +96,12 @@ bool TkrScriptLexer::Next(TkrScriptToken &tok)
         ++m_pos;
         while (m_pos < n) {
             const QChar d = m_text[m_pos];
+            if (kind == TkrTokenKind::String && m_syntax.backslashEscapes && d == u'\\') {
+                if (m_pos + 1 < n && m_text[m_pos + 1] == u'\n')
+                    ++m_line;
+                m_pos += 2;
+                continue;
+            }
             if (d == close) {
                 if (m_pos + 1 < n && m_text[m_pos + 1] == close) {
                     m_pos += 2;
@@ -106,6 +123,8 @@ bool TkrScriptLexer::Next(TkrScriptToken &tok)
         quoted(u'\'', TkrTokenKind::String);
     } else if (c == m_syntax.openQuote) {
         quoted(m_syntax.closeQuote, TkrTokenKind::Name);
+    } else if (!m_syntax.altQuote.isNull() && c == m_syntax.altQuote) {
+        quoted(m_syntax.altQuote, TkrTokenKind::Name);
     } else if (m_syntax.dollarQuotes && c == u'$' &&
                (m_pos + 1 < n && (m_text[m_pos + 1] == u'$' || IsWordStart(m_text[m_pos + 1])))) {
         qsizetype e = m_pos + 1;
@@ -152,6 +171,14 @@ bool TkrScriptLexer::Next(TkrScriptToken &tok)
     return true;
 }
 
+QStringView TkrScriptLexer::RestOfLine()
+{
+    const qsizetype from = m_pos;
+    while (m_pos < m_text.size() && m_text[m_pos] != u'\n')
+        ++m_pos;
+    return m_text.mid(from, m_pos - from);
+}
+
 TkrBatchCutter::TkrBatchCutter(QStringView text, const TkrLexerSyntax &syntax, const QString &terminator)
     : m_text(text)
     , m_lexer(text, syntax)
@@ -159,7 +186,40 @@ TkrBatchCutter::TkrBatchCutter(QStringView text, const TkrLexerSyntax &syntax, c
     // A one-character terminator other than "/" (which also divides) ends a
     // statement at the end of its line too, as ";" does in dump output.
     , m_semicolon(m_terminator.size() == 1 && !m_terminator[0].isLetterOrNumber() && m_terminator != u"/")
+    , m_programBlocks(syntax.programBlocks && !m_semicolon)
+    , m_delimiterCommand(syntax.delimiterCommand)
 {
+}
+
+bool TkrBatchCutter::IsWord(const TkrScriptToken &tok, QStringView word) const
+{
+    return tok.kind == TkrTokenKind::Word &&
+           m_text.mid(tok.pos, tok.len).compare(word, Qt::CaseInsensitive) == 0;
+}
+
+bool TkrBatchCutter::InProgramBlock(const TkrScriptBatch &batch) const
+{
+    const std::vector<TkrScriptToken> &t = batch.tokens;
+    if (t.empty())
+        return false;
+    if (IsWord(t[0], u"BEGIN") || IsWord(t[0], u"DECLARE"))
+        return true;
+    if (!IsWord(t[0], u"CREATE"))
+        return false;
+    size_t i = 1;
+    if (i + 1 < t.size() && IsWord(t[i], u"OR") && IsWord(t[i + 1], u"REPLACE"))
+        i += 2;
+    while (i < t.size() && (IsWord(t[i], u"EDITIONABLE") || IsWord(t[i], u"NONEDITIONABLE") ||
+                            IsWord(t[i], u"EDITIONING") || IsWord(t[i], u"AND") || IsWord(t[i], u"RESOLVE") ||
+                            IsWord(t[i], u"COMPILE") || IsWord(t[i], u"NOFORCE")))
+        ++i;
+    if (i >= t.size())
+        return false;
+    for (const char16_t *kind :
+         {u"PROCEDURE", u"FUNCTION", u"PACKAGE", u"TRIGGER", u"TYPE", u"LIBRARY", u"JAVA"})
+        if (IsWord(t[i], kind))
+            return true;
+    return false;
 }
 
 bool TkrBatchCutter::Pull(TkrScriptToken &tok)
@@ -204,6 +264,35 @@ bool TkrBatchCutter::Next(TkrScriptBatch &batch)
         }
         const bool firstOnLine = tok.line > m_prevLine;
         m_prevLine = tok.line;
+        // A client's DELIMITER line: the rest of the line is the new
+        // terminator, which then ends a statement wherever it stands.
+        if (m_delimiterCommand && firstOnLine && batch.tokens.empty() && tok.kind == TkrTokenKind::Word &&
+            m_text.mid(tok.pos, tok.len).compare(u"DELIMITER", Qt::CaseInsensitive) == 0) {
+            const QString d = m_lexer.RestOfLine().trimmed().toString();
+            if (!d.isEmpty())
+                m_delimiter = d == m_terminator ? QString() : d;
+            continue;
+        }
+        if (!m_delimiter.isEmpty()) {
+            if ((tok.kind == TkrTokenKind::Symbol || tok.kind == TkrTokenKind::Word) &&
+                m_text.mid(tok.pos).startsWith(m_delimiter, Qt::CaseInsensitive)) {
+                // Pass the further tokens the delimiter spans ("//", ";;").
+                const qsizetype end = tok.pos + m_delimiter.size();
+                TkrScriptToken more;
+                while (tok.pos + tok.len < end && m_lexer.Next(more)) {
+                    tok = more;
+                    m_prevLine = tok.line;
+                }
+                if (batch.tokens.empty())
+                    continue;
+                return true;
+            }
+            if (batch.tokens.empty())
+                batch.firstLine = tok.line;
+            batch.tokens.push_back(tok);
+            batch.lastLine = tok.line + int(m_text.mid(tok.pos, tok.len).count(u'\n'));
+            continue;
+        }
         if (firstOnLine && IsTerminatorLine(tok)) {
             TkrScriptToken next;
             while (m_lexer.Next(next))
@@ -216,7 +305,8 @@ bool TkrBatchCutter::Next(TkrScriptBatch &batch)
                 continue;
             return true;
         }
-        if (IsTerminator(tok)) {
+        const bool semicolon = m_programBlocks && tok.kind == TkrTokenKind::Symbol && m_text[tok.pos] == u';';
+        if (IsTerminator(tok) || semicolon) {
             TkrScriptToken next;
             const bool haveNext = m_lexer.Next(next);
             if (haveNext) {
@@ -224,7 +314,9 @@ bool TkrBatchCutter::Next(TkrScriptBatch &batch)
                 m_haveAhead = true;
             }
             const bool lastOnLine = !haveNext || next.line > tok.line;
-            if (lastOnLine && (firstOnLine || m_semicolon)) {
+            const bool ends =
+                semicolon ? lastOnLine && !InProgramBlock(batch) : lastOnLine && (firstOnLine || m_semicolon);
+            if (ends) {
                 if (batch.tokens.empty())
                     continue; // an empty statement
                 return true;

@@ -29,8 +29,16 @@ struct TkrLexerSyntax
 {
     QChar openQuote = u'"';
     QChar closeQuote = u'"';
-    bool dollarQuotes = false;   // $tag$ ... $tag$ bodies
-    bool nestedComments = false; // /* /* */ */
+    bool dollarQuotes = false;     // $tag$ ... $tag$ bodies
+    bool nestedComments = false;   // /* /* */ */
+    QChar altQuote;                // a second identifier quote that closes itself ("" in T-SQL)
+    bool backslashEscapes = false; // \' inside a string literal does not end it
+    bool delimiterCommand = false; // "DELIMITER xx" lines change the terminator
+    bool versionComments = false;  // the text of /*!NNNNN ... */ is read as statements
+    // A ";" last on its line also ends a statement, except in a program
+    // block (CREATE PROCEDURE ..., BEGIN ...), which only the terminator
+    // line ends: SQL*Plus reads scripts so.
+    bool programBlocks = false;
 };
 
 class TkrScriptLexer
@@ -39,6 +47,8 @@ public:
     TkrScriptLexer(QStringView text, const TkrLexerSyntax &syntax);
     // The next token; false at the end of the text. Comments are passed over.
     bool Next(TkrScriptToken &tok);
+    // The text from the current position to the end of its line, which is passed.
+    QStringView RestOfLine();
 
 private:
     void SkipBlanksAndComments();
@@ -47,6 +57,7 @@ private:
     qsizetype m_pos = 0;
     int m_line = 1;
     bool m_unterminatedComment = false;
+    bool m_inVersionComment = false; // its closing */ is passed over
     qsizetype m_commentStart = 0;
     int m_commentLine = 0;
 };
@@ -73,14 +84,20 @@ private:
     bool Pull(TkrScriptToken &tok);
     bool IsTerminator(const TkrScriptToken &tok) const;
     bool IsTerminatorLine(const TkrScriptToken &tok) const;
+    bool IsWord(const TkrScriptToken &tok, QStringView word) const;
+    // The batch so far starts a program block.
+    bool InProgramBlock(const TkrScriptBatch &batch) const;
     QStringView m_text;
     TkrScriptLexer m_lexer;
     QString m_terminator;
     bool m_semicolon;
+    bool m_programBlocks;
     TkrScriptToken m_ahead;
     bool m_haveAhead = false;
     bool m_end = false;
     int m_prevLine = 0; // line of the token before the current one
+    bool m_delimiterCommand = false;
+    QString m_delimiter; // set by a DELIMITER line; empty: the terminator rules above
 };
 
 // The source text of a token range's lines, for the log.

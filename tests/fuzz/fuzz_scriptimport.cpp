@@ -1,7 +1,8 @@
 // Feeds arbitrary text to the DDL script import, as a script of every
-// database type whose statements it reads. The run must end with its log, never with an exception or a
-// crash, and leave a model whose keys, indexes and relationships point at
-// its own columns; the same text read again gives the same model.
+// database type whose statements it reads. The run must end with its log,
+// never with an exception or a crash, and leave a model whose keys, indexes
+// and relationships point at its own columns; the same text read again gives
+// the same model.
 //
 // Built with libFuzzer (KR_LIBFUZZER) it is an ordinary fuzz target. Otherwise
 // its own main replays the scripts named on the command line, each cut short
@@ -148,6 +149,14 @@ const char *const kTokens[] = {"(",
                                "CREATE DSI i INDEX DSO ",
                                " ALLOCATE BASE ON ",
                                " COMMENT '",
+                               "[",
+                               "`",
+                               "\nGO\n",
+                               " CLUSTERED ",
+                               "\nDELIMITER //\n",
+                               "/*!40101 ",
+                               " ENGINE=InnoDB",
+                               "CREATE OR REPLACE PROCEDURE p AS BEGIN ",
                                "\xff\xfe",
                                "\xe3\x81\x82"};
 

@@ -13,19 +13,12 @@
 
 namespace scripttest {
 
-struct Case
-{
-    const char *rule;
-    QString script;
-    QStringList model;
-};
-
 // Storage lines of the tables and indexes a dialect keeps, "" for none.
 using StorageDump = std::function<QString(const QString &owner, const TkrStorage &)>;
 
-inline QStringList DumpWithStorage(const TkrModelInstance &m, const StorageDump &storage)
+inline QStringList StorageLines(const TkrModelInstance &m, const StorageDump &storage)
 {
-    QStringList out = Dump(m);
+    QStringList out;
     if (!storage)
         return out;
     for (TkrEntityInstance *e : m.Entities()) {
@@ -41,16 +34,17 @@ inline QStringList DumpWithStorage(const TkrModelInstance &m, const StorageDump 
     return out;
 }
 
+inline QStringList DumpWithStorage(const TkrModelInstance &m, const StorageDump &storage)
+{
+    return Dump(m) + StorageLines(m, storage);
+}
+
 inline QStringList ImportDump(TkrDatabaseType type, const QString &script, ddlt::TestModel &m,
                               const StorageDump &storage = {}, int *errors = nullptr,
                               QStringList *log = nullptr)
 {
-    const TkrScriptImportResult r = ImportScriptText(m.Root(), script, type);
-    if (errors)
-        *errors = r.ErrorCount;
-    if (log)
-        *log = r.Log;
-    return DumpWithStorage(m.Root(), storage);
+    const QStringList model = Import(type, script, m, errors, log);
+    return model + StorageLines(m.Root(), storage);
 }
 
 // A script of tests/fixtures/sql read as the file of a run.

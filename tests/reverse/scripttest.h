@@ -3,13 +3,23 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
+
+#include <gtest/gtest.h>
+
+#include "forward/ddltestmodel.h"
+#include "reverse/scriptimport.h"
+#include "support/roundtripmodel.h"
 
 #include "model/attribute.h"
 #include "model/entity.h"
 #include "model/index.h"
 #include "model/modelinstance.h"
 #include "model/relationship.h"
+#include "model/storage.h"
 #include "model/view.h"
+#include "forward/ddltestmodel.h"
+#include "reverse/scriptimport.h"
 
 namespace scripttest {
 
@@ -40,6 +50,17 @@ inline QString Column(const TkrAttribute *a)
     return s;
 }
 
+// Clustering and file group of a key, where a script gave them.
+inline QString Physical(const TkrIndex *x)
+{
+    QString s;
+    if (x->Clustered())
+        s += QStringLiteral(" CL");
+    if (!x->Storage().FileGroup().isEmpty())
+        s += QStringLiteral(" FG=") + x->Storage().FileGroup();
+    return s;
+}
+
 // One line per table, key, index, rule, relationship and view.
 inline QStringList Dump(const TkrModelInstance &m)
 {
@@ -51,12 +72,17 @@ inline QStringList Dump(const TkrModelInstance &m)
             t += u'/' + e->Name();
         if (!e->Definition().isEmpty())
             t += QStringLiteral(" C=") + e->Definition();
+        if (!e->Engine().isEmpty())
+            t += QStringLiteral(" E=") + e->Engine();
+        if (!e->Storage().FileGroup().isEmpty())
+            t += QStringLiteral(" FG=") + e->Storage().FileGroup();
         QStringList cols;
         for (TkrAttribute *a : e->Attributes())
             cols << Column(a);
         out << t + QStringLiteral(": ") + cols.join(QStringLiteral("; "));
         if (TkrIndex *pk = e->PrimaryKey(); pk && pk->Columns().Count() > 0)
-            out << QStringLiteral("  PK %1/%2(%3)").arg(pk->PhysicalName(), pk->Name(), Cols(pk->Columns()));
+            out << QStringLiteral("  PK %1/%2(%3)").arg(pk->PhysicalName(), pk->Name(), Cols(pk->Columns())) +
+                       Physical(pk);
         for (TkrIndex *x : e->Indexes()) {
             if (x == e->PrimaryKey())
                 continue;
@@ -70,6 +96,7 @@ inline QStringList Dump(const TkrModelInstance &m)
                 line += QStringLiteral(" desc=") + x->IsDescending().join(u',');
             if (x->FuncIdx())
                 line += QStringLiteral(" F=") + x->FuncIdxDefinition();
+            line += Physical(x);
             out << line;
         }
         for (qsizetype i = 0; i < e->Rules().Count(); ++i)
@@ -77,11 +104,7 @@ inline QStringList Dump(const TkrModelInstance &m)
     }
     static const char *actions[] = {"none", "cascade", "restrict", "setnull"};
     for (TkrRelationInstance *r : m.Relations()) {
-        QStringList links;
-        for (TkrAttribute *a : r->ChildEntity()->Attributes())
-            for (qsizetype i = 0; i < a->FKItems().Count(); ++i)
-                if (a->FKItems().GetRelation(i) == r)
-                    links << a->ColumnName() + u'=' + a->FKItems().GetAttr(i)->ColumnName();
+        const QStringList links = krtest::ColumnPairs(r);
         out << QStringLiteral("R %1 %2->%3 %4 del=%5 upd=%6 [%7]")
                    .arg(r->PhysicalName(), r->ParentEntity()->PhysicalName(),
                         r->ChildEntity()->PhysicalName(),
@@ -111,6 +134,64 @@ inline QStringList Dump(const TkrModelInstance &m)
 inline std::string Text(const QStringList &lines)
 {
     return lines.join(u'\n').toStdString();
+}
+
+// One grammar rule: the smallest script that shows it and the model after it.
+struct Case
+{
+    const char *rule;
+    QString script;
+    QStringList model; // Dump of the model afterwards
+};
+
+inline QStringList Import(TkrDatabaseType type, const QString &script, ddlt::TestModel &m,
+                          int *errors = nullptr, QStringList *log = nullptr)
+{
+    const TkrScriptImportResult r = ImportScriptText(m.Root(), script, type);
+    if (errors)
+        *errors = r.ErrorCount;
+    if (log)
+        *log = r.Log;
+    return Dump(m.Root());
+}
+
+// Logical names and definitions of tables and columns from their comments.
+inline void NamesFromComments(TkrModelInstance &m)
+{
+    m.DBOption.EntityNameType = ntComment;
+    m.DBOption.AttrNameType = ntComment;
+    m.DBOption.EntityDefType = dtComment;
+    m.DBOption.AttrDefType = dtComment;
+}
+
+// Keys without a name take "PK_" and "UQ_" before the table's name, as the
+// options may say; the options come back when it goes.
+struct PrefixedKeyNames : ddlt::OptionGuard
+{
+    PrefixedKeyNames()
+    {
+        gOption.PKeyType = 0;
+        gOption.PKeyValue = QStringLiteral("PK_");
+        gOption.IndexType = 0;
+        gOption.IndexValue = QStringLiteral("UQ_");
+    }
+};
+
+// Imports the script of each case into a fresh model of the type; every
+// statement must succeed.
+inline void RunCases(TkrDatabaseType type, const Case *begin, const Case *end,
+                     const std::function<void(TkrModelInstance &)> &setUp = {})
+{
+    for (const Case *c = begin; c != end; ++c) {
+        SCOPED_TRACE(c->rule);
+        ddlt::TestModel m(type);
+        if (setUp)
+            setUp(m.Root());
+        int errors = -1;
+        QStringList log;
+        EXPECT_EQ(Text(Import(type, c->script, m, &errors, &log)), Text(c->model));
+        EXPECT_EQ(errors, 0) << Text(log);
+    }
 }
 
 } // namespace scripttest

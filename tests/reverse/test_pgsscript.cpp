@@ -14,33 +14,16 @@ using ddlt::TestModel;
 
 namespace {
 
-struct Case
-{
-    const char *rule;
-    QString script;
-    QStringList model; // scripttest::Dump of the model afterwards
-};
+using scripttest::Case;
 
 QStringList Import(const QString &script, TestModel &m, int *errors = nullptr, QStringList *log = nullptr)
 {
-    const TkrScriptImportResult r = ImportScriptText(m.Root(), script, dtPostgreSQL);
-    if (errors)
-        *errors = r.ErrorCount;
-    if (log)
-        *log = r.Log;
-    return scripttest::Dump(m.Root());
+    return scripttest::Import(dtPostgreSQL, script, m, errors, log);
 }
 
 void RunCases(const Case *begin, const Case *end)
 {
-    for (const Case *c = begin; c != end; ++c) {
-        SCOPED_TRACE(c->rule);
-        TestModel m(dtPostgreSQL);
-        int errors = -1;
-        QStringList log;
-        EXPECT_EQ(scripttest::Text(Import(c->script, m, &errors, &log)), scripttest::Text(c->model));
-        EXPECT_EQ(errors, 0) << log.join(u'\n').toStdString();
-    }
+    scripttest::RunCases(dtPostgreSQL, begin, end);
 }
 
 TEST(PgsScriptTest, CreateTableColumns)
@@ -73,6 +56,7 @@ TEST(PgsScriptTest, CreateTableColumns)
         {"default kept whole",
          u"CREATE TABLE t (a int DEFAULT nextval('s'::regclass) NOT NULL);"_s,
          {u"T t: a INT NN D=nextval('s'::regclass)"_s}},
+        {"default null", u"CREATE TABLE t (a int DEFAULT NULL);"_s, {u"T t: a INT D=NULL"_s}},
         {"literal default",
          u"CREATE TABLE t (a varchar(4) DEFAULT 'x, y');"_s,
          {u"T t: a VARCHAR(4,0) D='x, y'"_s}},
@@ -193,6 +177,15 @@ TEST(PgsScriptTest, IndexViewAlterComment)
         {"add column",
          emp + u"ALTER TABLE public.emp ADD COLUMN age int NOT NULL;"_s,
          {u"T public.emp: id INT; name TEXT; age INT NN"_s}},
+        {"drop a column, if it exists",
+         emp + u"ALTER TABLE public.emp DROP COLUMN name CASCADE, DROP IF EXISTS gone, DROP CONSTRAINT x;"_s,
+         {u"T public.emp: id INT"_s}},
+        {"psql commands end at their line",
+         u"\\restrict abc\n"_s + emp + u"\\connect other\nCOMMENT ON TABLE public.emp IS 'x';"_s,
+         {u"T public.emp C=x: id INT; name TEXT"_s}},
+        {"a key's options end at the ';' of a statement with another after it on its line",
+         emp + u"ALTER TABLE public.emp ADD CONSTRAINT ck CHECK (id > 0) NOT VALID; CREATE TABLE u (b int);"_s,
+         {u"T public.emp: id INT; name TEXT"_s, u"  CK ck (id > 0)"_s, u"T u: b INT"_s}},
         {"owner of a table or a sequence",
          emp + u"ALTER TABLE public.emp_seq OWNER TO me;"_s,
          {u"T public.emp: id INT; name TEXT"_s}},

@@ -39,6 +39,13 @@ TEST_P(RoundTripTest, OurDDLImportsBackIntoAnEqualModel)
     TestModel source(trip.type);
     source.Options().DQuote = trip.quote;
     krtest::BuildRoundTripModel(source);
+    // A SQL Server script's name without a schema is in dbo, as the server keeps it.
+    if (trip.type == dtSQLServer || trip.type == dtSQLAzure) {
+        for (TkrEntityInstance *e : source->Entities())
+            e->SetSchema(u"dbo"_s);
+        for (TkrViewInstance *v : source->Views())
+            v->SetSchema(u"dbo"_s);
+    }
     TkrForwardSelection sel = TkrForwardSelection::AllObjects(source.Root(), true, true);
     sel.Triggers = true;
     QStringList script;
@@ -51,6 +58,16 @@ TEST_P(RoundTripTest, OurDDLImportsBackIntoAnEqualModel)
     // Neither target's DDL writes the order of index columns.
     krtest::DumpOptions o;
     o.descending = false;
+    // What a type's scripts cannot say cannot come back: Oracle knows no
+    // update actions and no RESTRICT, Azure scripts carry no comments,
+    // SQL Server ones none on view columns and no RESTRICT, MySQL ones no
+    // comments on views, and MySQL names every primary key PRIMARY.
+    o.updateActions = trip.type != dtOracle;
+    o.restrict = trip.type != dtOracle && trip.type != dtSQLServer && trip.type != dtSQLAzure;
+    o.comments = trip.type != dtSQLAzure;
+    o.viewColumnComments = trip.type != dtSQLServer;
+    o.viewComments = trip.type != dtMySQL;
+    o.primaryKeyNames = trip.type != dtMySQL;
     const QStringList want = krtest::CanonicalDump(source.Root(), o);
     const QStringList got = krtest::CanonicalDump(back.Root(), o);
     EXPECT_EQ(got.size(), want.size());
@@ -97,6 +114,25 @@ TEST(CanonicalDumpTest, SeesEachKindOfChange)
 }
 
 INSTANTIATE_TEST_SUITE_P(Targets, RoundTripTest,
-                         ::testing::Values(Trip{dtPostgreSQL, false}, Trip{dtPostgreSQL, true}), TripName);
+                         ::testing::Values(Trip{dtPostgreSQL, false}, Trip{dtPostgreSQL, true},
+                                           Trip{dtOracle, false}, Trip{dtOracle, true}),
+                         TripName);
+
+} // namespace
+
+namespace {
+
+std::string DialectTripName(const ::testing::TestParamInfo<Trip> &info)
+{
+    const char *name = info.param.type == dtSQLServer  ? "SQLServer"
+                       : info.param.type == dtSQLAzure ? "Azure"
+                                                       : "MySQL";
+    return std::string(name) + (info.param.quote ? "Quoted" : "Plain");
+}
+
+INSTANTIATE_TEST_SUITE_P(Dialects, RoundTripTest,
+                         ::testing::Values(Trip{dtSQLServer, false}, Trip{dtSQLServer, true},
+                                           Trip{dtSQLAzure, true}, Trip{dtMySQL, false}, Trip{dtMySQL, true}),
+                         DialectTripName);
 
 } // namespace

@@ -232,8 +232,17 @@ TEST(ScriptImportTest, AddModeWithoutOverwriteIsRefused)
 
 TEST(ScriptImportTest, TypesWithoutAGrammarAreRefused)
 {
+    // Every type of the program has a grammar; a type number a damaged
+    // model file may carry has none.
+    for (int t = 0; t < kDatabaseTypeCount; ++t) {
+        TkrModelInstance model;
+        TkrScriptTarget target(model);
+        EXPECT_NE(NewScriptGrammar(TkrDatabaseType(t), target), nullptr) << t;
+    }
     TestModel m(dtOracle);
-    EXPECT_THROW(ImportScriptText(m.Root(), u"CREATE TABLE t (a int)\n/"_s, dtOracle), EkrError);
+    const auto unknown = TkrDatabaseType(kDatabaseTypeCount);
+    EXPECT_THROW(ImportScriptText(m.Root(), u"CREATE TABLE t (a int)\n/"_s, unknown), EkrError);
+    EXPECT_EQ(m.Root().Entities().Count(), 0);
 }
 
 } // namespace

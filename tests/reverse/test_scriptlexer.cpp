@@ -89,6 +89,37 @@ TEST(ScriptLexerTest, BatchesEndAtTerminators)
     }
 }
 
+// Oracle scripts as SQL*Plus reads them: ";" at a line's end ends a
+// statement, but a program block runs to its "/" line.
+TEST(ScriptLexerTest, ProgramBlocksEndOnlyAtTheTerminatorLine)
+{
+    TkrLexerSyntax ora;
+    ora.programBlocks = true;
+    const BatchCase cases[] = {
+        {"statements ended by ;",
+         u"CREATE TABLE a (x int);\nDROP b;\n/\nDROP c\n"_s,
+         u"/"_s,
+         {u"1:CREATE|TABLE|a|(|x|int|)"_s, u"2:DROP|b"_s, u"4:DROP|c"_s}},
+        {"; inside a line does not cut", u"DROP a; DROP b;\n"_s, u"/"_s, {u"1:DROP|a|;|DROP|b"_s}},
+        {"a procedure runs to its / line",
+         u"CREATE OR REPLACE EDITIONABLE PROCEDURE p AS\nBEGIN\n  NULL;\nEND;\n/\nDROP c;"_s,
+         u"/"_s,
+         {u"1:CREATE|OR|REPLACE|EDITIONABLE|PROCEDURE|p|AS|BEGIN|NULL|;|END|;"_s, u"6:DROP|c"_s}},
+        {"an anonymous block and a type",
+         u"BEGIN\n  x;\nEND;\n/\nCREATE TYPE t AS OBJECT (a int);\n/"_s,
+         u"/"_s,
+         {u"1:BEGIN|x|;|END|;"_s, u"5:CREATE|TYPE|t|AS|OBJECT|(|a|int|)|;"_s}},
+        {"; in a literal at a line's end",
+         u"COMMENT ON TABLE t IS 'a;\nb';\nDROP c;"_s,
+         u"/"_s,
+         {u"1:COMMENT|ON|TABLE|t|IS|'a;\nb'"_s, u"3:DROP|c"_s}},
+    };
+    for (const BatchCase &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(Batches(c.text, c.terminator, ora), c.batches);
+    }
+}
+
 TEST(ScriptLexerTest, SqlServerBracketsQuoteNames)
 {
     TkrLexerSyntax s;
@@ -96,6 +127,55 @@ TEST(ScriptLexerTest, SqlServerBracketsQuoteNames)
     s.closeQuote = u']';
     EXPECT_EQ(Batches(u"DROP TABLE [My Table;]\ngo"_s, u"go"_s, s),
               QStringList{u"1:DROP|TABLE|[My Table;]"_s});
+}
+
+TEST(ScriptLexerTest, SqlServerDoubleQuotesQuoteNamesToo)
+{
+    TkrLexerSyntax s;
+    s.openQuote = u'[';
+    s.closeQuote = u']';
+    s.altQuote = u'"';
+    EXPECT_EQ(Batches(u"DROP TABLE \"a\"\"go\n\"\ngo\nDROP [b]"_s, u"go"_s, s),
+              (QStringList{u"1:DROP|TABLE|\"a\"\"go\n\""_s, u"4:DROP|[b]"_s}));
+}
+
+TEST(ScriptLexerTest, MySqlClientSyntax)
+{
+    TkrLexerSyntax my;
+    my.openQuote = my.closeQuote = u'`';
+    my.backslashEscapes = true;
+    my.delimiterCommand = true;
+    my.versionComments = true;
+    const BatchCase cases[] = {
+        {"an escaped quote does not end a literal",
+         u"COMMENT 'it\\'s; \\\\';\nDROP b;"_s,
+         u";"_s,
+         {u"1:COMMENT|'it\\'s; \\\\'"_s, u"2:DROP|b"_s}},
+        {"a delimiter line changes the terminator until the next one",
+         u"DELIMITER ;;\nCREATE PROCEDURE p()\nBEGIN\n  SELECT 1;\nEND ;;\nDELIMITER ;\nDROP a;"_s,
+         u";"_s,
+         {u"2:CREATE|PROCEDURE|p|(|)|BEGIN|SELECT|1|;|END"_s, u"7:DROP|a"_s}},
+        {"a delimiter ends a statement inside a line",
+         u"delimiter //\nDROP a// DROP b //\nDELIMITER ;\nDROP c;"_s,
+         u";"_s,
+         {u"2:DROP|a"_s, u"2:DROP|b"_s, u"4:DROP|c"_s}},
+        {"a delimiter inside a literal or a comment is text",
+         u"DELIMITER $$\nSELECT '$$' /* $$ */ $$\nDELIMITER ;"_s,
+         u";"_s,
+         {u"2:SELECT|'$$'"_s}},
+        {"version comments hold statements; other comments do not",
+         u"/*!40101 SET a=1 */;\n/* SET b=2 */;\n/*!50001 CREATE VIEW v AS\nSELECT 1 */;"_s,
+         u";"_s,
+         {u"1:SET|a|=|1"_s, u"3:CREATE|VIEW|v|AS|SELECT|1"_s}},
+        {"DELIMITER is a word elsewhere",
+         u"SELECT delimiter FROM t;"_s,
+         u";"_s,
+         {u"1:SELECT|delimiter|FROM|t"_s}},
+    };
+    for (const BatchCase &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(Batches(c.text, c.terminator, my), c.batches);
+    }
 }
 
 TEST(ScriptLexerTest, UnterminatedTextRunsToTheEndAsAnError)

@@ -1,6 +1,7 @@
 #include "support/roundtripmodel.h"
 
 #include <QHash>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <memory>
@@ -128,7 +129,12 @@ RoundTripModel BuildRoundTripModel(ddlt::TestModel &m)
             out.tables << gallery->Get();
         }
         const auto [length, scale] = GallerySize(*t);
-        gallery->Col(u"C_"_s + QString(t->FName).replace(u' ', u'_'), t->FName, length, scale);
+        // A plain name for every type: NVARCHAR(MAX) gives C_NVARCHAR_MAX.
+        QString name = u"C_"_s + t->FName;
+        name.replace(QRegularExpression(u"[^A-Za-z0-9_]+"_s), u"_"_s);
+        if (name.endsWith(u'_'))
+            name.chop(1);
+        gallery->Col(name, t->FName, length, scale);
         if (t->FName == u"ENUM" || t->FName == u"SET")
             gallery->Rule(u"('A','B','C')"_s);
         out.galleryTypes << t->FName;
@@ -184,6 +190,15 @@ QString Simplified(const QString &text)
     return text.simplified();
 }
 
+// An alias as a name, whichever quotes the script put around it.
+QString Unquoted(const QString &name)
+{
+    static const QString quotes = u"\"[]`"_s;
+    if (name.size() >= 2 && quotes.contains(name.front()) && quotes.contains(name.back()))
+        return name.mid(1, name.size() - 2);
+    return name;
+}
+
 struct Dumper
 {
     const DumpOptions &o;
@@ -217,7 +232,7 @@ QStringList CanonicalDump(const TkrModelInstance &m, const DumpOptions &options)
         QString head = t;
         if (options.logicalNames)
             head += u" L="_s + e->Name();
-        if (!e->Definition().isEmpty())
+        if (options.comments && !e->Definition().isEmpty())
             head += u" C="_s + e->Definition();
         out << head;
         int position = 0;
@@ -235,12 +250,13 @@ QStringList CanonicalDump(const TkrModelInstance &m, const DumpOptions &options)
                 c += u" RULE "_s + Simplified(a->RuleValue());
             if (options.logicalNames)
                 c += u" L="_s + a->Name();
-            if (!a->Definition().isEmpty())
+            if (options.comments && !a->Definition().isEmpty())
                 c += u" C="_s + a->Definition();
             out << c;
         }
         if (TkrIndex *pk = e->PrimaryKey(); pk && pk->Columns().Count() > 0)
-            out << u"%1 PK %2 (%3)"_s.arg(t, d.N(pk->PhysicalName()), d.Cols(pk->Columns()));
+            out << u"%1 PK %2 (%3)"_s.arg(t, options.primaryKeyNames ? d.N(pk->PhysicalName()) : QString(),
+                                          d.Cols(pk->Columns()));
         for (TkrIndex *x : e->Indexes()) {
             if (x == e->PrimaryKey())
                 continue;
@@ -258,30 +274,42 @@ QStringList CanonicalDump(const TkrModelInstance &m, const DumpOptions &options)
             for (TkrTrigger *tr : e->Triggers())
                 out << u"%1 TRIGGER %2"_s.arg(t, d.N(tr->Name()));
     }
-    static const char *actions[] = {"NO ACTION", "CASCADE", "RESTRICT", "SET NULL"};
+    auto Action = [&options](TkrRIAction a) {
+        static const char *actions[] = {"NO ACTION", "CASCADE", "RESTRICT", "SET NULL"};
+        return QString::fromLatin1(actions[a == raRestrict && !options.restrict ? raNone : a]);
+    };
     for (TkrRelationInstance *r : m.Relations()) {
         // Column pairs in the child's column order, so the dump does not
         // depend on the order the links were made in.
         QStringList links;
-        for (TkrAttribute *a : r->ChildEntity()->Attributes())
-            for (qsizetype i = 0; i < a->FKItems().Count(); ++i)
-                if (a->FKItems().GetRelation(i) == r)
-                    links << d.N(a->ColumnName()) + u'=' + d.N(a->FKItems().GetAttr(i)->ColumnName());
+        for (const QString &pair : ColumnPairs(r))
+            links << d.N(pair);
         out << u"R %1 %2 -> %3 %4 ON DELETE %5 ON UPDATE %6 (%7)"_s.arg(
             d.N(r->PhysicalName()),
             d.Qualified(r->ParentEntity()->Schema(), r->ParentEntity()->PhysicalName()),
             d.Qualified(r->ChildEntity()->Schema(), r->ChildEntity()->PhysicalName()),
             r->RelationType() == rtIdentifying ? u"IDENTIFYING"_s : u"NON-IDENTIFYING"_s,
-            QString::fromLatin1(actions[r->ParentDelete()]), QString::fromLatin1(actions[r->ParentUpdate()]),
+            Action(r->ParentDelete()), options.updateActions ? Action(r->ParentUpdate()) : u"-"_s,
             links.join(u','));
     }
     for (TkrViewInstance *v : m.Views()) {
         const QString name = u"V "_s + d.Qualified(v->Schema(), v->PhysicalName());
         out << name + u" AS "_s + Simplified(v->DDL()) +
-                   (v->Definition().isEmpty() ? QString() : u" C="_s + v->Definition());
+                   (!options.comments || !options.viewComments || v->Definition().isEmpty()
+                        ? QString()
+                        : u" C="_s + v->Definition());
+        // The FROM items as the view parser resolved them.
+        const TkrViewTableList &from = v->Tables();
+        for (qsizetype i = 0; i < from.Count(); ++i) {
+            const auto *t = dynamic_cast<const TkrTableNames *>(from.GetTable(i));
+            out << u"%1 FROM %2 %3"_s.arg(
+                name, t ? d.Qualified(t->TableSchema(), t->TablePName()) : from.GetSubQuery(i),
+                Unquoted(from.GetAlias(i)));
+        }
         const TkrViewColumnList &c = v->Columns();
         for (qsizetype i = 0; i < c.Count(); ++i)
-            if (!c.GetDefinition(i).isEmpty())
+            if (options.comments && options.viewComments && options.viewColumnComments &&
+                !c.GetDefinition(i).isEmpty())
                 out << u"%1 #%2 C=%3"_s.arg(name).arg(i + 1, 3, 10, QChar(u'0')).arg(c.GetDefinition(i));
     }
     if (options.sources)
@@ -289,6 +317,16 @@ QStringList CanonicalDump(const TkrModelInstance &m, const DumpOptions &options)
             out << u"S "_s + d.Qualified(s->Schema(), s->Name());
     std::sort(out.begin(), out.end());
     return out;
+}
+
+QStringList ColumnPairs(const TkrRelationInstance *r)
+{
+    QStringList links;
+    for (TkrAttribute *a : r->ChildEntity()->Attributes())
+        for (qsizetype i = 0; i < a->FKItems().Count(); ++i)
+            if (a->FKItems().GetRelation(i) == r)
+                links << a->ColumnName() + u'=' + a->FKItems().GetAttr(i)->ColumnName();
+    return links;
 }
 
 QString DumpDifference(const QStringList &a, const QStringList &b)

@@ -17,6 +17,7 @@
 
 class TkrModelInstance;
 class TkrEntityInstance;
+class TkrRelationInstance;
 struct TTypeTableItem;
 
 namespace ddlt {
@@ -59,6 +60,14 @@ struct DumpOptions
     bool logicalNames = false; // logical names of tables and columns (when comments carry them)
     bool sources = false;      // stored programs and triggers by name
     bool descending = true;    // index column order (a target whose DDL carries it)
+    bool updateActions = true; // ON UPDATE actions (a target that has them)
+
+    // What a target's scripts can say at all.
+    bool comments = true;           // of tables, columns and views
+    bool viewComments = true;       // of views
+    bool viewColumnComments = true; // of view columns
+    bool primaryKeyNames = true;    // a target that keeps them
+    bool restrict = true;           // a target with RESTRICT, else it is NO ACTION
 };
 
 // A canonical text of a model: one line per table, column, key, index, rule,
@@ -66,6 +75,9 @@ struct DumpOptions
 // different ways compare as equal when they describe the same database.
 // View texts are compared with their white space collapsed.
 QStringList CanonicalDump(const TkrModelInstance &m, const DumpOptions &options = {});
+
+// A relationship's column pairs "child=parent", in the child's column order.
+QStringList ColumnPairs(const TkrRelationInstance *r);
 
 // Lines of a that b lacks (prefixed "-") and of b that a lacks ("+"), for a
 // readable failure.

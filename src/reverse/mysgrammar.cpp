@@ -1,0 +1,466 @@
+#include "reverse/mysgrammar.h"
+
+#include "model/attribute.h"
+#include "model/entity.h"
+#include "model/index.h"
+#include "model/view.h"
+
+namespace {
+
+// Text types whose length a key's prefix gives, as the catalogue reads them.
+bool TakesPrefixLength(const QString &type)
+{
+    static const QStringList types = {u"BLOB"_qs, u"LONGBLOB"_qs, u"TINYBLOB"_qs,
+                                      u"TEXT"_qs, u"LONGTEXT"_qs, u"TINYTEXT"_qs};
+    return types.contains(type);
+}
+
+} // namespace
+
+TkrLexerSyntax TkrMysScriptGrammar::Syntax() const
+{
+    TkrLexerSyntax s;
+    s.openQuote = u'`';
+    s.closeQuote = u'`';
+    s.backslashEscapes = true;
+    s.delimiterCommand = true;
+    s.versionComments = true;
+    return s;
+}
+
+void TkrMysScriptGrammar::ReadStatement()
+{
+    ReadEachStatement([this] { ReadOne(); });
+}
+
+void TkrMysScriptGrammar::ReadOne()
+{
+    if (Accept("CREATE")) {
+        if (Is("OR") && Is("REPLACE", 1))
+            m_at += 2;
+        // Words a view or a routine carries before its kind.
+        for (;;) {
+            if (Accept("TEMPORARY")) {
+            } else if (Accept("ALGORITHM") || Accept("DEFINER") || Accept("SECURITY")) {
+                Accept("=");
+                ReadIdentifier();
+                if (Accept("@"))
+                    ReadIdentifier();
+                if (Is("("))
+                    SkipGroup(); // CURRENT_USER()
+            } else if (Is("SQL") && Is("SECURITY", 1)) {
+                ++m_at;
+            } else {
+                break;
+            }
+        }
+        if (Accept("TABLE")) {
+            ReadCreateTable();
+        } else if (Accept("VIEW")) {
+            ReadCreateView();
+        } else if (Is("INDEX")) {
+            ReadIndex(itNonUnique);
+        } else if (Is("UNIQUE") && Is("INDEX", 1)) {
+            ++m_at;
+            ReadIndex(itUniqueK);
+        } else if ((Is("FULLTEXT") || Is("SPATIAL")) && Is("INDEX", 1)) {
+            ++m_at;
+            ReadIndex(itNonUnique);
+        } else {
+            m_at = m_tokens->size(); // databases, routines, triggers...: not read
+        }
+    } else if (Is("ALTER") && (Is("TABLE", 1) || (Is("IGNORE", 1) && Is("TABLE", 2)))) {
+        m_at += Is("IGNORE", 1) ? 3 : 2;
+        ReadAlterTable();
+    } else if (Accept("DROP")) {
+        ReadDrop();
+    } else {
+        m_at = m_tokens->size();
+    }
+}
+
+QString TkrMysScriptGrammar::DefaultText(const QString &text) const
+{
+    // A dump writes DEFAULT NULL for every nullable column; the catalogue
+    // reads that as no default, and so does the model.
+    return text.compare(u"NULL", Qt::CaseInsensitive) == 0 ? QString() : text;
+}
+
+void TkrMysScriptGrammar::CompleteForeignKey(TkrForeignKeyRow &row)
+{
+    // The server's default action is RESTRICT, and its dumps leave it out.
+    if (!row.hasDelete) {
+        row.hasDelete = true;
+        row.remove = raRestrict;
+    }
+    if (!row.hasUpdate) {
+        row.hasUpdate = true;
+        row.update = raRestrict;
+    }
+}
+
+QString TkrMysScriptGrammar::Literal()
+{
+    const TkrScriptToken &t = Tok();
+    if (t.kind != TkrTokenKind::String)
+        Fail(QStringLiteral("コメントの文字列がありません"));
+    ++m_at;
+    const QStringView body = m_text.mid(t.pos + 1, t.len - 2);
+    QString out;
+    out.reserve(body.size());
+    for (qsizetype i = 0; i < body.size(); ++i) {
+        const QChar c = body[i];
+        if (c == u'\'' && i + 1 < body.size() && body[i + 1] == u'\'') {
+            out += c;
+            ++i;
+        } else if (c == u'\\' && i + 1 < body.size()) {
+            const QChar e = body[++i];
+            out += e == u'n'   ? QChar(u'\n')
+                   : e == u'r' ? QChar(u'\r')
+                   : e == u't' ? QChar(u'\t')
+                   : e == u'0' ? QChar(u'\0')
+                               : e;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+void TkrMysScriptGrammar::ReadDataType(TkrAttribute *a)
+{
+    QString type = ReadIdentifier().toUpper();
+    if (type == u"DOUBLE" && Accept("PRECISION"))
+        type = QStringLiteral("DOUBLE");
+    else if ((type == u"CHARACTER" || type == u"CHAR") && Accept("VARYING"))
+        type = QStringLiteral("VARCHAR");
+    else if (type == u"CHARACTER")
+        type = QStringLiteral("CHAR");
+    if (Is("(")) {
+        if (type == u"ENUM" || type == u"SET") {
+            // The value list is the column's rule, quotes and all.
+            const size_t from = m_at;
+            SkipGroup();
+            a->SetRuleValue(SourceText(from, m_at));
+        } else {
+            ReadLengthAndScale(a);
+        }
+    }
+    // UNSIGNED belongs to the type, as the catalogue reads it; ZEROFILL implies it.
+    bool isUnsigned = false;
+    for (;;) {
+        if (Accept("UNSIGNED") || Accept("ZEROFILL"))
+            isUnsigned = true;
+        else if (!Accept("SIGNED"))
+            break;
+    }
+    a->SetDataType(isUnsigned ? type + QStringLiteral(" UNSIGNED") : type);
+}
+
+bool TkrMysScriptGrammar::ReadColumnOption(TkrAttribute *a)
+{
+    if (Accept("AUTO_INCREMENT")) {
+        a->SetDefaultValue(QStringLiteral("AUTO_INCREMENT"));
+        return true;
+    }
+    if (Accept("COMMENT")) {
+        CommentColumn(a, Literal());
+        return true;
+    }
+    if (Is("ON") && Is("UPDATE", 1)) {
+        m_at += 2;
+        ReadIdentifier();
+        if (Is("("))
+            SkipGroup();
+        return true;
+    }
+    if (Accept("KEY"))
+        return true; // of PRIMARY KEY or UNIQUE KEY
+    if (Accept("COLLATE") || ((Is("CHARACTER") && Is("SET", 1)) && (++m_at, Accept("SET"))) ||
+        Accept("CHARSET")) {
+        ReadIdentifier();
+        return true;
+    }
+    return false;
+}
+
+TkrIndex *TkrMysScriptGrammar::NewIndex(TkrEntityInstance *E, int kind, const QString &name)
+{
+    auto *x = new TkrIndex(E, m_target.model.MaxID());
+    Created(x);
+    x->SetIndexType(TkrIndexType(kind));
+    x->SetName(name);
+    x->SetPhysicalName(name);
+    x->IsDescending().clear();
+    return x;
+}
+
+QList<TkrMysScriptGrammar::KeyPart> TkrMysScriptGrammar::ReadKeyParts(QString *expression)
+{
+    Expect("(");
+    const size_t from = m_at;
+    QList<KeyPart> parts;
+    bool hasExpression = false;
+    for (;;) {
+        KeyPart p;
+        if (Is("(")) { // a functional key part
+            SkipGroup();
+            hasExpression = true;
+        } else {
+            p.column = ReadIdentifier();
+            if (Is("(")) {
+                ++m_at;
+                if (Tok().kind != TkrTokenKind::Number)
+                    Fail(QStringLiteral("索引の列が読めません"));
+                p.prefix = Text().toInt();
+                ++m_at;
+                Expect(")");
+            }
+        }
+        if (Accept("DESC"))
+            p.descending = true;
+        else
+            Accept("ASC");
+        if (!p.column.isEmpty())
+            parts << p;
+        if (Accept(")"))
+            break;
+        Expect(",");
+    }
+    if (hasExpression) {
+        if (expression == nullptr)
+            Fail(QStringLiteral("索引の列が読めません"));
+        *expression = SourceText(from, m_at - 1);
+    }
+    return parts;
+}
+
+void TkrMysScriptGrammar::SetKeyParts(TkrEntityInstance *E, TkrIndex *x, const QList<KeyPart> &parts)
+{
+    x->Columns().Clear();
+    x->IsDescending().clear();
+    for (const KeyPart &p : parts) {
+        TkrAttribute *a = E->Attributes().FindPName(p.column, true);
+        if (a == nullptr)
+            Fail(QStringLiteral("列 %1 がありません").arg(p.column));
+        x->Columns().Add(a);
+        x->IsDescending() << (p.descending ? QStringLiteral("1") : QStringLiteral("0"));
+        if (p.prefix > 0 && TakesPrefixLength(a->DataType()) && a->DataLength() == 0)
+            Later([a, n = p.prefix] { a->SetDataLength(n); });
+    }
+}
+
+void TkrMysScriptGrammar::SkipIndexOptions()
+{
+    // USING BTREE, COMMENT '...', KEY_BLOCK_SIZE=n and the like.
+    SkipToListEnd();
+}
+
+bool TkrMysScriptGrammar::ReadDialectElement(TkrEntityInstance *E)
+{
+    const size_t start = m_at;
+    QString name;
+    if (Accept("CONSTRAINT") && !Is("PRIMARY") && !Is("UNIQUE") && !Is("FOREIGN") && !Is("CHECK"))
+        name = ReadIdentifier();
+    if (Is("PRIMARY") && Is("KEY", 1)) {
+        // The server names every primary key PRIMARY, whatever the script says.
+        m_at += 2;
+        if (Accept("USING"))
+            ReadIdentifier();
+        const QList<KeyPart> parts = ReadKeyParts();
+        TkrIndex *pk = E->PrimaryKey();
+        pk->SetName(QStringLiteral("PRIMARY"));
+        pk->SetPhysicalName(QStringLiteral("PRIMARY"));
+        ReplacePrimaryKey(E, [&](TkrIndex *x) { SetKeyParts(E, x, parts); });
+        SkipIndexOptions();
+        return true;
+    }
+    int kind = -1;
+    if (Accept("UNIQUE")) {
+        kind = itUniqueC;
+        if (!Accept("KEY"))
+            Accept("INDEX");
+    } else if (Accept("KEY") || Accept("INDEX")) {
+        kind = itNonUnique;
+    } else if (Accept("FULLTEXT") || Accept("SPATIAL")) {
+        kind = itNonUnique;
+        if (!Accept("KEY"))
+            Accept("INDEX");
+    }
+    if (kind >= 0) {
+        if (!Is("(") && !Is("USING"))
+            name = ReadIdentifier();
+        if (Accept("USING"))
+            ReadIdentifier();
+        const QList<KeyPart> parts = ReadKeyParts();
+        SetKeyParts(E, NewIndex(E, kind, name), parts);
+        SkipIndexOptions();
+        return true;
+    }
+    if (Is("FOREIGN") && Is("KEY", 1)) {
+        m_at += 2;
+        if (!Is("("))
+            ReadIdentifier(); // the name of the index the server makes for it
+        const QStringList cols = ReadColumnList();
+        ReadReferences(E, cols, name);
+        SkipToListEnd();
+        return true;
+    }
+    if (Is("CHECK")) {
+        ReadTableConstraint(E, name);
+        return true;
+    }
+    m_at = start;
+    return false;
+}
+
+bool TkrMysScriptGrammar::ReadTableOption(TkrEntityInstance *E)
+{
+    if (Accept("ENGINE") || Accept("TYPE")) {
+        Accept("=");
+        const QString engine = ReadIdentifier();
+        Later([E, engine] { E->SetEngine(engine); });
+        return true;
+    }
+    if (Accept("COMMENT")) {
+        Accept("=");
+        CommentTable(E, nullptr, Literal());
+        return true;
+    }
+    if (Is("PARTITION") && Is("BY", 1)) {
+        m_at = m_tokens->size(); // partitions are not read
+        return true;
+    }
+    return false;
+}
+
+void TkrMysScriptGrammar::ReadIndex(int kind)
+{
+    Log(krscript::kReadingIndex);
+    Expect("INDEX");
+    const QString name = ReadIdentifier();
+    if (Accept("USING"))
+        ReadIdentifier();
+    Expect("ON");
+    TkrEntityInstance *E = TableOrFail(ReadQualifiedName());
+    QString expression;
+    const QList<KeyPart> parts = ReadKeyParts(&expression);
+    TkrIndex *x = NewIndex(E, kind, name);
+    SetKeyParts(E, x, parts);
+    if (!expression.isEmpty()) {
+        x->SetFuncIdx(true);
+        x->SetFuncIdxDefinition(expression);
+    }
+    while (!AtEnd()) {
+        if (Is("("))
+            SkipGroup();
+        else
+            ++m_at;
+    }
+}
+
+bool TkrMysScriptGrammar::ReadAlterAction(const TkrScriptName &n)
+{
+    if (Accept("ADD")) {
+        Accept("COLUMN");
+        if (ReadDialectElement(TableOrFail(n)))
+            return true;
+        ReadTableElement(TableOrFail(n));
+        return true;
+    }
+    if (Accept("MODIFY")) {
+        ReadModify(n, false);
+        return true;
+    }
+    if (Accept("CHANGE")) {
+        ReadModify(n, true);
+        return true;
+    }
+    if (Accept("COMMENT")) {
+        Accept("=");
+        CommentTable(TableOrFail(n), nullptr, Literal());
+        return true;
+    }
+    return false;
+}
+
+void TkrMysScriptGrammar::ReadModify(const TkrScriptName &n, bool change)
+{
+    // The column keeps its type and name; its null rule, default and comment change.
+    Accept("COLUMN");
+    TkrEntityInstance *E = TableOrFail(n);
+    const QString column = ReadIdentifier();
+    TkrAttribute *a = E->Attributes().FindPName(column, true);
+    if (a == nullptr)
+        Fail(QStringLiteral("列 %1 がありません").arg(column));
+    if (change)
+        ReadIdentifier(); // the new name
+    ReadIdentifier();     // the type
+    if (Is("("))
+        SkipGroup();
+    while (!AtEnd() && !Is(",")) {
+        if (Is("NOT") && Is("NULL", 1)) {
+            m_at += 2;
+            Later([a] { a->SetNotNull(true); });
+        } else if (Accept("NULL")) {
+            Later([a] { a->SetNotNull(false); });
+        } else if (Accept("DEFAULT")) {
+            static const QStringList stops = {u"NOT"_qs, u"NULL"_qs,  u"COMMENT"_qs, u"AUTO_INCREMENT"_qs,
+                                              u"ON"_qs,  u"FIRST"_qs, u"AFTER"_qs};
+            const size_t from = m_at;
+            SkipToListEnd(stops);
+            if (m_at == from)
+                Fail(QStringLiteral("DEFAULT の値がありません"));
+            const QString value = SourceText(from, m_at);
+            Later([a, value] { a->SetDefaultValue(value); });
+        } else if (Accept("AUTO_INCREMENT")) {
+            Later([a] { a->SetDefaultValue(QStringLiteral("AUTO_INCREMENT")); });
+        } else if (Accept("COMMENT")) {
+            CommentColumn(a, Literal());
+        } else if (Is("(")) {
+            SkipGroup();
+        } else {
+            ++m_at;
+        }
+    }
+}
+
+void TkrMysScriptGrammar::ReadDrop()
+{
+    // A dump creates a stand-in for each view first and drops it before the
+    // view itself. Only objects this run made are dropped: a model's own
+    // tables are replaced by their CREATE, never removed by a script.
+    Accept("TEMPORARY");
+    const bool view = Accept("VIEW");
+    if (!view && !Accept("TABLE")) {
+        m_at = m_tokens->size();
+        return;
+    }
+    if (Is("IF") && Is("EXISTS", 1))
+        m_at += 2;
+    for (;;) {
+        const TkrScriptName n = ReadQualifiedName();
+        const QString key = TableKey(n.schema, n.name);
+        Later([this, view, key] {
+            if (view) {
+                TkrViewInstance *V = m_target.views.value(key);
+                if (V != nullptr && m_target.newViews.contains(V)) {
+                    m_target.views.remove(key);
+                    m_target.newViews.removeAll(V);
+                    delete V;
+                }
+            } else {
+                TkrEntityInstance *E = m_target.tables.value(key);
+                if (E != nullptr && m_target.newEntities.contains(E)) {
+                    m_target.tables.remove(key);
+                    m_target.newEntities.removeAll(E);
+                    delete E;
+                }
+            }
+        });
+        if (!Accept(","))
+            break;
+    }
+    while (!AtEnd()) // RESTRICT, CASCADE
+        ++m_at;
+}

@@ -1,0 +1,42 @@
+#pragma once
+// The MySQL statements of the DDL script import: backquoted names, KEY and
+// INDEX elements with prefix lengths, ENUM and SET value lists, column and
+// table comments, ENGINE, and the dump tools' DELIMITER blocks.
+
+#include "reverse/scriptgrammar.h"
+
+class TkrMysScriptGrammar : public TkrScriptGrammar
+{
+public:
+    using TkrScriptGrammar::TkrScriptGrammar;
+    TkrLexerSyntax Syntax() const override;
+
+protected:
+    void ReadStatement() override;
+    void ReadDataType(TkrAttribute *a) override;
+    bool ReadColumnOption(TkrAttribute *a) override;
+    bool ReadDialectElement(TkrEntityInstance *E) override;
+    bool ReadTableOption(TkrEntityInstance *E) override;
+    bool ReadAlterAction(const TkrScriptName &table) override;
+    QString DefaultText(const QString &text) const override;
+    void CompleteForeignKey(TkrForeignKeyRow &row) override;
+
+private:
+    struct KeyPart
+    {
+        QString column;
+        int prefix = 0;
+        bool descending = false;
+    };
+    void ReadOne();
+    void ReadIndex(int kind);
+    void ReadModify(const TkrScriptName &table, bool change);
+    void ReadDrop();
+    // The column list of a key, with prefix lengths; null parts for expressions.
+    QList<KeyPart> ReadKeyParts(QString *expression = nullptr);
+    void SetKeyParts(TkrEntityInstance *E, TkrIndex *x, const QList<KeyPart> &parts);
+    TkrIndex *NewIndex(TkrEntityInstance *E, int kind, const QString &name);
+    // A string literal with the client's escapes undone.
+    QString Literal();
+    void SkipIndexOptions();
+};

@@ -1,0 +1,289 @@
+#include "reverse/oragrammar.h"
+
+#include "model/attribute.h"
+#include "model/entity.h"
+#include "model/index.h"
+#include "model/modelinstance.h"
+#include "model/typetable.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// SQL*Plus commands: they end at their line, not at a ";".
+const char *const kLineCommands[] = {"PROMPT", "REM",     "REMARK",  "SET",    "SPOOL",  "WHENEVER",
+                                     "EXEC",   "EXECUTE", "CONNECT", "CONN",   "DEFINE", "UNDEFINE",
+                                     "SHOW",   "COLUMN",  "TTITLE",  "BTITLE", "PAUSE",  "ACCEPT"};
+
+// Statements holding PL/SQL: their own ";" do not end them, the batch does.
+const char *const kProgramKinds[] = {"PROCEDURE", "FUNCTION", "PACKAGE", "TRIGGER",
+                                     "TYPE",      "LIBRARY",  "JAVA"};
+
+// Words between CREATE [OR REPLACE] and the object kind.
+const char *const kCreateWords[] = {"FORCE",      "NOFORCE",    "EDITIONABLE", "NONEDITIONABLE",
+                                    "EDITIONING", "GLOBAL",     "PRIVATE",     "TEMPORARY",
+                                    "SHARDED",    "DUPLICATED", "IMMUTABLE",   "BLOCKCHAIN"};
+
+} // namespace
+
+TkrLexerSyntax TkrOraScriptGrammar::Syntax() const
+{
+    TkrLexerSyntax s;
+    s.programBlocks = true;
+    return s;
+}
+
+void TkrOraScriptGrammar::ReadStatement()
+{
+    // SQL*Plus lines (and a "@file" call) before the statement.
+    for (;;) {
+        bool command = Is("@");
+        for (const char *w : kLineCommands)
+            command = command || Is(w);
+        if (!command)
+            break;
+        const int line = Tok().line;
+        while (!AtEnd() && Tok().line == line)
+            ++m_at;
+        if (AtEnd())
+            return;
+    }
+    if (Accept("CREATE")) {
+        if (Is("OR") && Is("REPLACE", 1))
+            m_at += 2;
+        for (bool more = true; more;) {
+            more = false;
+            for (const char *w : kCreateWords)
+                if (Accept(w))
+                    more = true;
+            if (Is("NO") && Is("FORCE", 1)) {
+                m_at += 2;
+                more = true;
+            }
+        }
+        if (Accept("BITMAP") || Accept("MULTIVALUE")) {
+            Expect("INDEX");
+            ReadCreateIndex(false);
+        } else if (!ReadCreateObject()) {
+            bool program = false;
+            for (const char *w : kProgramKinds)
+                program = program || Is(w);
+            SkipStatement(program);
+        }
+    } else if (!ReadAlterOrComment()) {
+        SkipStatement(Is("BEGIN") || Is("DECLARE"));
+    }
+}
+
+void TkrOraScriptGrammar::ReadDataType(TkrAttribute *a)
+{
+    QString type = ReadIdentifier().toUpper();
+    if (Is(".")) { // an object type of a schema
+        ++m_at;
+        type = ReadIdentifier().toUpper();
+    }
+    // Types of more than one word are joined, so they survive the trip.
+    if (type == u"LONG" && Accept("RAW"))
+        type = u"LONG RAW"_s;
+    else if (type == u"DOUBLE" && Accept("PRECISION"))
+        type = u"DOUBLE PRECISION"_s;
+    else if (type == u"NATIONAL" && (Accept("CHARACTER") || Accept("CHAR")))
+        type = Accept("VARYING") ? u"NVARCHAR2"_s : u"NCHAR"_s;
+    else if ((type == u"CHARACTER" || type == u"CHAR") && Accept("VARYING"))
+        type = u"VARCHAR2"_s;
+    else if (type == u"CHARACTER")
+        type = u"CHAR"_s;
+    else if (type == u"INTERVAL" && (Is("YEAR") || Is("DAY")))
+        type += u' ' + ReadIdentifier().toUpper();
+
+    // The group: a precision or length with its BYTE or CHAR semantics, "*"
+    // for the largest precision, and a scale that may be negative.
+    int length = 0, scale = 0;
+    bool group = false;
+    QString groupText;
+    if (Is("(")) {
+        const size_t from = m_at;
+        ++m_at;
+        group = true;
+        if (!Accept("*")) {
+            if (AtEnd() || Tok().kind != TkrTokenKind::Number)
+                Fail(u"型の長さが読めません"_s);
+            length = Text().toInt();
+            ++m_at;
+        }
+        if (!Accept("BYTE"))
+            Accept("CHAR");
+        if (Accept(",")) {
+            const bool negative = Accept("-");
+            if (AtEnd() || Tok().kind != TkrTokenKind::Number)
+                Fail(u"型の桁数が読めません"_s);
+            scale = negative ? -Text().toInt() : Text().toInt();
+            ++m_at;
+        }
+        Expect(")");
+        groupText = SourceText(from, m_at).remove(u' ');
+    }
+    // TIMESTAMP(6) WITH [LOCAL] TIME ZONE, INTERVAL DAY(2) TO SECOND(6).
+    QString tail;
+    if (type == u"TIMESTAMP" && Is("WITH")) {
+        ++m_at;
+        tail = Accept("LOCAL") ? u" WITH LOCAL TIME ZONE"_s : u" WITH TIME ZONE"_s;
+        Expect("TIME");
+        Expect("ZONE");
+    } else if (type.startsWith(u"INTERVAL ") && Accept("TO")) {
+        tail = u" TO "_s + ReadIdentifier().toUpper();
+        if (Is("(")) {
+            const size_t from = m_at;
+            SkipGroup();
+            tail += SourceText(from, m_at).remove(u' ');
+        }
+    }
+    // Types the type table sizes keep length and scale apart; any other
+    // keeps its group in the name, as the catalogue names them.
+    const TTypeTableItem *known = m_target.model.TypeTable().FindType(dtOracle, type);
+    if (tail.isEmpty() && known != nullptr && (known->FLengthType != ltNone || !group)) {
+        a->SetDataType(type);
+        a->SetDataLength(length);
+        a->SetDataScale(known->FScaleType == ltNone ? 0 : scale);
+    } else {
+        a->SetDataType(type + groupText + tail);
+    }
+}
+
+void TkrOraScriptGrammar::ReadTableOptions(TkrEntityInstance *E)
+{
+    while (!AtStatementEnd()) {
+        ReadPhysicalAttributes(E->Storage());
+        if (Is(")"))
+            Fail(u"括弧の対応が取れていません"_s);
+        Accept(",");
+    }
+}
+
+void TkrOraScriptGrammar::ReadKeyOptions(TkrIndex *x)
+{
+    // Up to the element's end, or the next clause of an ALTER TABLE that
+    // writes no comma between its clauses.
+    while (!AtStatementEnd() && !Is(",") && !Is(")") && !Is("ADD") && !Is("ALTER")) {
+        if (Accept("DEFERRABLE")) {
+            x->SetDeferrable(true);
+        } else if (Is("NOT") && Is("DEFERRABLE", 1)) {
+            m_at += 2;
+            x->SetDeferrable(false);
+        } else if (Is("USING") && Is("INDEX", 1)) {
+            m_at += 2;
+            ReadPhysicalAttributes(x->Storage());
+        } else if (Is("(")) {
+            SkipGroup();
+        } else {
+            ++m_at; // ENABLE, VALIDATE, INITIALLY DEFERRED ...
+        }
+    }
+}
+
+void TkrOraScriptGrammar::ReadIndexOptions(TkrIndex *x)
+{
+    while (!AtStatementEnd()) {
+        ReadPhysicalAttributes(x->Storage());
+        if (Is(")"))
+            Fail(u"括弧の対応が取れていません"_s);
+        Accept(",");
+    }
+}
+
+bool TkrOraScriptGrammar::ReadAlterAction(const TkrScriptName &n)
+{
+    if (Is("ADD") && Is("(", 1)) {
+        // ADD (element, element ...): columns and constraints alike.
+        m_at += 2;
+        TkrEntityInstance *E = TableOrFail(n);
+        for (;;) {
+            ReadTableElement(E);
+            if (Accept(")"))
+                break;
+            if (AtStatementEnd())
+                Fail(u"括弧が閉じられていません"_s);
+            Expect(",");
+        }
+        return true;
+    }
+    if (TkrScriptGrammar::ReadAlterAction(n))
+        return true;
+    if (!Accept("MODIFY"))
+        return false;
+    TkrEntityInstance *E = TableOrFail(n);
+    if (Is("CONSTRAINT") || Is("PRIMARY") || Is("UNIQUE")) {
+        SkipToListEnd(); // a constraint's state
+    } else if (Accept("(")) {
+        for (;;) {
+            ReadModifyColumn(E);
+            if (Accept(")"))
+                break;
+            if (AtStatementEnd())
+                Fail(u"括弧が閉じられていません"_s);
+            Expect(",");
+        }
+    } else {
+        ReadModifyColumn(E);
+    }
+    return true;
+}
+
+void TkrOraScriptGrammar::ReadModifyColumn(TkrEntityInstance *E)
+{
+    const QString column = ReadIdentifier();
+    TkrAttribute *a = E->Attributes().FindPName(column, true);
+    if (a == nullptr)
+        Fail(u"列 %1 がありません"_s.arg(column));
+    static const QStringList options = {u"DEFAULT"_s,   u"NOT"_s,       u"NULL"_s,    u"CONSTRAINT"_s,
+                                        u"CHECK"_s,     u"ENABLE"_s,    u"DISABLE"_s, u"VISIBLE"_s,
+                                        u"INVISIBLE"_s, u"GENERATED"_s, u"COLLATE"_s, u"ENCRYPT"_s,
+                                        u"DECRYPT"_s,   u"PRIMARY"_s,   u"UNIQUE"_s,  u"REFERENCES"_s};
+    // A new data type: read on the column, then put back until the
+    // statement was read in full.
+    if (!AtStatementEnd() && Tok().kind == TkrTokenKind::Word && !options.contains(Text().toUpper())) {
+        const QString oldType = a->DataType();
+        const int oldLength = a->DataLength(), oldScale = a->DataScale();
+        a->SetDataLength(0);
+        a->SetDataScale(0);
+        ReadDataType(a);
+        const QString type = a->DataType();
+        const int length = a->DataLength(), scale = a->DataScale();
+        a->SetDataType(oldType);
+        a->SetDataLength(oldLength);
+        a->SetDataScale(oldScale);
+        Later([a, type, length, scale] {
+            a->SetDataType(type);
+            a->SetDataLength(length);
+            a->SetDataScale(scale);
+        });
+    }
+    QString constraintName;
+    while (!AtStatementEnd() && !Is(",") && !Is(")")) {
+        if (Accept("DEFAULT")) {
+            static const QStringList stops = {u"CONSTRAINT"_s, u"NOT"_s, u"NULL"_s, u"CHECK"_s, u"ENABLE"_s};
+            const size_t from = m_at;
+            SkipToListEnd(stops);
+            if (m_at == from)
+                Fail(u"DEFAULT の値がありません"_s);
+            const QString value = SourceText(from, m_at);
+            Later([a, value] { a->SetDefaultValue(value); });
+        } else if (Is("NOT") && Is("NULL", 1)) {
+            m_at += 2;
+            Later([a] { a->SetNotNull(true); });
+        } else if (Accept("NULL")) {
+            Later([a] { a->SetNotNull(false); });
+        } else if (Accept("CONSTRAINT")) {
+            constraintName = ReadIdentifier();
+        } else if (Accept("CHECK")) {
+            const size_t from = m_at;
+            SkipGroup();
+            const QString expr = SourceText(from, m_at);
+            Later([this, E, a, constraintName, expr] { AddCheck(E, a, constraintName, expr); });
+        } else if (Is("(")) {
+            SkipGroup();
+        } else {
+            ++m_at;
+        }
+    }
+}

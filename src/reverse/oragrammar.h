@@ -1,0 +1,22 @@
+#pragma once
+// The Oracle statements of the DDL script import.
+
+#include "reverse/scriptgrammar.h"
+
+class TkrOraScriptGrammar : public TkrScriptGrammar
+{
+public:
+    using TkrScriptGrammar::TkrScriptGrammar;
+    TkrLexerSyntax Syntax() const override;
+
+protected:
+    void ReadStatement() override;
+    void ReadDataType(TkrAttribute *a) override;
+    void ReadTableOptions(TkrEntityInstance *E) override;
+    void ReadKeyOptions(TkrIndex *x) override;
+    void ReadIndexOptions(TkrIndex *x) override;
+    bool ReadAlterAction(const TkrScriptName &table) override;
+
+private:
+    void ReadModifyColumn(TkrEntityInstance *E);
+};
