@@ -330,13 +330,31 @@ QString TableKey(const QString &ASchema, const QString &AName)
 
 namespace {
 
+// A column as a catalogue or script names it: the exact name first, then one
+// in another letter case, since unquoted names fold.
+TkrAttribute *ColumnNamed(const TkrEntityInstance *E, const QString &name)
+{
+    TkrAttribute *a = E->Attributes().FindPName(name, true); // true: case-sensitive
+    return a != nullptr ? a : E->Attributes().FindPName(name, false);
+}
+
+// The position of the referenced column that is keyCol; -1 when none is.
+qsizetype ReferencedAt(const TkrEntityInstance *parent, const QStringList &columns,
+                       const TkrAttribute *keyCol)
+{
+    for (qsizetype i = 0; i < columns.size(); ++i)
+        if (ColumnNamed(parent, columns.at(i)) == keyCol)
+            return i;
+    return -1;
+}
+
 // The parent index whose columns are the referenced ones: in key order
 // first, then in any order; none.
 TkrIndex *KeyIndexFor(TkrEntityInstance *parent, const QStringList &columns)
 {
     QList<TkrAttribute *> wanted;
     for (const QString &c : columns) {
-        TkrAttribute *a = parent->Attributes().FindPName(c, true);
+        TkrAttribute *a = ColumnNamed(parent, c);
         if (a == nullptr)
             return nullptr;
         wanted << a;
@@ -394,7 +412,7 @@ void ApplyForeignKeys(TkrModelInstance &AModel, const QList<TkrForeignKeyRow> &r
         QList<TkrAttribute *> childCols;
         bool identifying = P != C && !row.childColumns.isEmpty();
         for (const QString &c : row.childColumns) {
-            TkrAttribute *a = C->Attributes().FindPName(c, true);
+            TkrAttribute *a = ColumnNamed(C, c);
             childCols << a;
             if (a == nullptr || !a->IsPrimaryKey())
                 identifying = false;
@@ -429,7 +447,7 @@ void ApplyForeignKeys(TkrModelInstance &AModel, const QList<TkrForeignKeyRow> &r
             // Child column i refers to referenced column i; the key may list them in another order.
             for (qsizetype i = 0; i < key->Columns().Count(); ++i) {
                 TkrAttribute *keyCol = key->Columns().GetItem(i);
-                const qsizetype at = row.parentColumns.indexOf(keyCol->ColumnName());
+                const qsizetype at = ReferencedAt(P, row.parentColumns, keyCol);
                 TkrAttribute *child = at >= 0 && at < childCols.size() ? childCols.at(at) : nullptr;
                 if (child != nullptr && child->FKItems().IndexOf(rel) == nullptr)
                     child->FKItems().Add(rel, keyCol, rel->ID(), keyCol->ID());

@@ -210,6 +210,52 @@ TEST(ReverseHelpersTest, ForeignKeysPairColumnsAndReplaceTheirNamesake)
     EXPECT_EQ(c->Attributes().Count(), 3);
 }
 
+// Unquoted names fold: a script or a dictionary may name a column in another
+// letter case than the table declared it.
+TEST(ReverseHelpersTest, ForeignKeyColumnsAreFoundInAnotherLetterCase)
+{
+    TestModel m(dtPostgreSQL);
+    auto p = m.Table(u"p"_s).Col(u"a"_s, u"INTEGER"_s).Key().Col(u"b"_s, u"INTEGER"_s).Key();
+    auto c = m.Table(u"c"_s).Col(u"x"_s, u"INTEGER"_s).Key().Col(u"y"_s, u"INTEGER"_s).Key();
+    // Two columns whose names differ in case only: the exact one wins.
+    auto d = m.Table(u"d"_s).Col(u"X"_s, u"INTEGER"_s).Col(u"x"_s, u"INTEGER"_s).Col(u"y"_s, u"INTEGER"_s);
+    TkrForeignKeyRow row;
+    row.name = u"fk_c"_s;
+    row.childTable = u"c"_s;
+    row.parentTable = u"p"_s;
+    row.childColumns = {u"Y"_s, u"X"_s};
+    row.parentColumns = {u"B"_s, u"A"_s};
+    TkrForeignKeyRow exact = row;
+    exact.name = u"fk_d"_s;
+    exact.childTable = u"d"_s;
+    exact.childColumns = {u"x"_s, u"y"_s};
+    exact.parentColumns = {u"a"_s, u"b"_s};
+    QStringList unlinked;
+    ApplyForeignKeys(m.Root(), {row, exact}, &unlinked);
+    EXPECT_TRUE(unlinked.isEmpty()) << unlinked.join(u' ').toStdString();
+    ASSERT_EQ(m->Relations().Count(), 2);
+    auto pairsOf = [](TkrEntityInstance *E, const TkrRelationInstance *r) {
+        QStringList pairs;
+        for (const TkrAttribute *a : E->Attributes())
+            for (qsizetype i = 0; i < a->FKItems().Count(); ++i)
+                if (a->FKItems().GetRelation(i) == r)
+                    pairs << a->ColumnName() + u"->"_s + a->FKItems().GetAttr(i)->ColumnName();
+        return pairs;
+    };
+    for (const TkrRelationInstance *r : m->Relations()) {
+        EXPECT_EQ(r->Index(), p->PrimaryKey());
+        if (r->PhysicalName() == u"fk_c") {
+            EXPECT_EQ(pairsOf(c, r), QStringList({u"x->a"_s, u"y->b"_s}));
+            // Every child column is a key column of the child.
+            EXPECT_EQ(r->RelationType(), rtIdentifying);
+        } else {
+            EXPECT_EQ(pairsOf(d, r), QStringList({u"x->a"_s, u"y->b"_s}));
+        }
+    }
+    EXPECT_EQ(c->Attributes().Count(), 2);
+    EXPECT_EQ(d->Attributes().Count(), 3);
+}
+
 TEST(ReverseHelpersTest, ModulesAreChosenByTargetType)
 {
     EXPECT_EQ(CatalogueModuleFor(dtPostgreSQL), &dmPostgreSQL());
