@@ -44,6 +44,22 @@ const QString kHirP = u"CREATE TABLE P (id INTEGER PRIMARY KEY)\n/\n"_s;
 const QString kSymT = u"CREATE TABLE S1.T (id INTEGER NOT NULL, N INTEGER);\n"_s;
 const QString kSymP = u"CREATE TABLE S1.P (id INTEGER NOT NULL PRIMARY KEY);\n"_s;
 
+// What one script made of a fresh model of the type.
+struct Outcome
+{
+    QStringList model;
+    int errors = -1;
+    QStringList log;
+};
+
+Outcome ImportInto(TkrDatabaseType type, const QString &script)
+{
+    TestModel m(type);
+    Outcome o;
+    o.model = scripttest::Import(type, script, m, &o.errors, &o.log);
+    return o;
+}
+
 } // namespace
 
 TEST(NameCase, ColumnsAndTablesNamedInAnotherCaseAreFound)
@@ -129,12 +145,9 @@ TEST(NameCase, ColumnsAndTablesNamedInAnotherCaseAreFound)
     };
     for (const CaseRow &r : rows) {
         SCOPED_TRACE(std::to_string(int(r.type)) + " " + r.construct);
-        TestModel m(r.type);
-        int errors = -1;
-        QStringList log;
-        const QStringList d = scripttest::Import(r.type, r.script, m, &errors, &log);
-        EXPECT_EQ(errors, 0) << scripttest::Text(log);
-        EXPECT_TRUE(d.contains(r.line)) << scripttest::Text(d);
+        const Outcome o = ImportInto(r.type, r.script);
+        EXPECT_EQ(o.errors, 0) << scripttest::Text(o.log);
+        EXPECT_TRUE(o.model.contains(r.line)) << scripttest::Text(o.model);
     }
 }
 
@@ -142,45 +155,32 @@ TEST(NameCase, ColumnsAndTablesNamedInAnotherCaseAreFound)
 // column written exactly as it names it.
 TEST(NameCase, ExactNameWinsOverOneInAnotherCase)
 {
-    TestModel m(dtPostgreSQL);
-    int errors = -1;
-    QStringList log;
-    const QStringList d = scripttest::Import(dtPostgreSQL,
-                                             u"CREATE TABLE t (\"a\" int, \"A\" int);\n"
-                                             u"CREATE INDEX ix ON t (\"A\");\n"
-                                             u"COMMENT ON COLUMN t.\"A\" IS 'x';\n"
-                                             u"ALTER TABLE t ALTER COLUMN \"A\" SET NOT NULL;"_s,
-                                             m, &errors, &log);
-    EXPECT_EQ(errors, 0) << scripttest::Text(log);
-    EXPECT_EQ(scripttest::Text(d), scripttest::Text({u"T t: a INT; A INT NN C=x"_s, u"  IX ix(A)"_s}));
+    const Outcome o = ImportInto(dtPostgreSQL, u"CREATE TABLE t (\"a\" int, \"A\" int);\n"
+                                               u"CREATE INDEX ix ON t (\"A\");\n"
+                                               u"COMMENT ON COLUMN t.\"A\" IS 'x';\n"
+                                               u"ALTER TABLE t ALTER COLUMN \"A\" SET NOT NULL;"_s);
+    EXPECT_EQ(o.errors, 0) << scripttest::Text(o.log);
+    EXPECT_EQ(scripttest::Text(o.model), scripttest::Text({u"T t: a INT; A INT NN C=x"_s, u"  IX ix(A)"_s}));
 }
 
 // A column missing in every case is still an error, and the statement leaves nothing.
 TEST(NameCase, ColumnMissingInEveryCaseFails)
 {
-    TestModel m(dtPostgreSQL);
-    int errors = -1;
-    QStringList log;
-    const QStringList d = scripttest::Import(
-        dtPostgreSQL, u"CREATE TABLE t (ID int);\nALTER TABLE t ADD PRIMARY KEY (idx);"_s, m, &errors, &log);
-    EXPECT_GE(errors, 1);
-    EXPECT_TRUE(log.join(u'\n').contains(u"列 idx がありません"_s)) << scripttest::Text(log);
-    EXPECT_EQ(scripttest::Text(d), scripttest::Text({u"T t: ID INT"_s}));
+    const Outcome o =
+        ImportInto(dtPostgreSQL, u"CREATE TABLE t (ID int);\nALTER TABLE t ADD PRIMARY KEY (idx);"_s);
+    EXPECT_GE(o.errors, 1);
+    EXPECT_TRUE(o.log.join(u'\n').contains(u"列 idx がありません"_s)) << scripttest::Text(o.log);
+    EXPECT_EQ(scripttest::Text(o.model), scripttest::Text({u"T t: ID INT"_s}));
 }
 
 // A table dropped after statements named it is gone for the ones after the
 // drop, in any letter case.
 TEST(NameCase, DroppedTableIsNotFoundAgain)
 {
-    TestModel m(dtMySQL);
-    int errors = -1;
-    QStringList log;
-    const QStringList d = scripttest::Import(dtMySQL,
-                                             u"CREATE TABLE t (a int);\nALTER TABLE t ADD KEY k (a);\n"
-                                             u"DROP TABLE T;\nCREATE INDEX ix ON t (a);\n"
-                                             u"CREATE TABLE u (b int);"_s,
-                                             m, &errors, &log);
-    EXPECT_EQ(errors, 1) << scripttest::Text(log);
-    EXPECT_TRUE(log.join(u'\n').contains(krscript::kTableNotFound)) << scripttest::Text(log);
-    EXPECT_EQ(scripttest::Text(d), scripttest::Text({u"T u: b INT"_s}));
+    const Outcome o = ImportInto(dtMySQL, u"CREATE TABLE t (a int);\nALTER TABLE t ADD KEY k (a);\n"
+                                          u"DROP TABLE T;\nCREATE INDEX ix ON t (a);\n"
+                                          u"CREATE TABLE u (b int);"_s);
+    EXPECT_EQ(o.errors, 1) << scripttest::Text(o.log);
+    EXPECT_TRUE(o.log.join(u'\n').contains(krscript::kTableNotFound)) << scripttest::Text(o.log);
+    EXPECT_EQ(scripttest::Text(o.model), scripttest::Text({u"T u: b INT"_s}));
 }
