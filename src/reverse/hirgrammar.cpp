@@ -120,7 +120,7 @@ void TkrHirScriptGrammar::AddCheck(TkrEntityInstance *E, TkrAttribute *column, c
     // column's rule, without the made-up name.
     const QString prefix = u"CK_"_s + E->PhysicalName() + u'_';
     if (column == nullptr && name.startsWith(prefix, Qt::CaseInsensitive))
-        if (TkrAttribute *a = E->Attributes().FindPName(name.mid(prefix.size()), true);
+        if (TkrAttribute *a = ColumnOf(E, name.mid(prefix.size()));
             a != nullptr && a->RuleValue().isEmpty()) {
             TkrScriptGrammar::AddCheck(E, a, QString(), expr);
             return;

@@ -263,7 +263,7 @@ bool TkrMssScriptGrammar::ReadAddItem(const TkrScriptName &n)
         Expect("FOR");
         const QString column = ReadIdentifier();
         TkrEntityInstance *E = TableOrFail(n);
-        if (TkrAttribute *a = E->Attributes().FindPName(column, true))
+        if (TkrAttribute *a = ColumnOf(E, column))
             Later([a, value] { a->SetDefaultValue(value); });
         else
             Fail(QStringLiteral("列 %1 がありません").arg(column));
@@ -370,7 +370,7 @@ void TkrMssScriptGrammar::ReadExtendedProperty()
         if (E || V)
             CommentTable(E, V, text);
     } else if (kind2 == u"COLUMN" && E != nullptr) {
-        if (TkrAttribute *a = E->Attributes().FindPName(args.value(u"level2name"_qs), true))
+        if (TkrAttribute *a = ColumnOf(E, args.value(u"level2name"_qs)))
             CommentColumn(a, text);
     }
 }

@@ -240,7 +240,7 @@ void TkrMysScriptGrammar::SetKeyParts(TkrEntityInstance *E, TkrIndex *x, const Q
     x->Columns().Clear();
     x->IsDescending().clear();
     for (const KeyPart &p : parts) {
-        TkrAttribute *a = E->Attributes().FindPName(p.column, true);
+        TkrAttribute *a = ColumnOf(E, p.column);
         if (a == nullptr)
             Fail(QStringLiteral("列 %1 がありません").arg(p.column));
         x->Columns().Add(a);
@@ -390,7 +390,7 @@ void TkrMysScriptGrammar::ReadModify(const TkrScriptName &n, bool change)
     Accept("COLUMN");
     TkrEntityInstance *E = TableOrFail(n);
     const QString column = ReadIdentifier();
-    TkrAttribute *a = E->Attributes().FindPName(column, true);
+    TkrAttribute *a = ColumnOf(E, column);
     if (a == nullptr)
         Fail(QStringLiteral("列 %1 がありません").arg(column));
     if (change)
@@ -441,7 +441,7 @@ void TkrMysScriptGrammar::ReadDrop()
     for (;;) {
         const TkrScriptName n = ReadQualifiedName();
         const QString key = TableKey(n.schema, n.name);
-        Later([this, view, key] {
+        Later([this, view, key, n] {
             if (view) {
                 TkrViewInstance *V = m_target.views.value(key);
                 if (V != nullptr && m_target.newViews.contains(V)) {
@@ -450,9 +450,9 @@ void TkrMysScriptGrammar::ReadDrop()
                     delete V;
                 }
             } else {
-                TkrEntityInstance *E = m_target.tables.value(key);
+                TkrEntityInstance *E = m_target.FindTable(n.schema, n.name);
                 if (E != nullptr && m_target.newEntities.contains(E)) {
-                    m_target.tables.remove(key);
+                    m_target.RemoveTable(E);
                     m_target.newEntities.removeAll(E);
                     delete E;
                 }

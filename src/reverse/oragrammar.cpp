@@ -232,7 +232,7 @@ bool TkrOraScriptGrammar::ReadAlterAction(const TkrScriptName &n)
 void TkrOraScriptGrammar::ReadModifyColumn(TkrEntityInstance *E)
 {
     const QString column = ReadIdentifier();
-    TkrAttribute *a = E->Attributes().FindPName(column, true);
+    TkrAttribute *a = ColumnOf(E, column);
     if (a == nullptr)
         Fail(u"列 %1 がありません"_s.arg(column));
     static const QStringList options = {u"DEFAULT"_s,   u"NOT"_s,       u"NULL"_s,    u"CONSTRAINT"_s,

@@ -17,6 +17,11 @@
 
 namespace {
 
+QString ExactKey(const QString &schema, const QString &name)
+{
+    return schema + QChar(0) + name;
+}
+
 // A new table or view takes a free name, or in add mode with overwrite the
 // name of the object it replaces once the statement was read. True then.
 template <class T> bool NameNewObject(TkrScriptTarget &target, T *obj, T *old, const TkrScriptName &n)
@@ -49,7 +54,7 @@ TkrScriptTarget::TkrScriptTarget(TkrModelInstance &m)
     : model(m)
 {
     for (TkrEntityInstance *e : model.Entities()) {
-        tables.insert(TableKey(e->Schema(), e->PhysicalName()), e);
+        AddTable(e);
         names << FoldAZ(e->Name()) << FoldAZ(e->PhysicalName());
     }
     for (TkrViewInstance *v : model.Views()) {
@@ -62,13 +67,33 @@ TkrEntityInstance *TkrScriptTarget::FindTable(const QString &schema, const QStri
 {
     if (m_lastTable != nullptr && name == m_lastName && schema == m_lastSchema)
         return m_lastTable;
-    TkrEntityInstance *e = tables.value(TableKey(schema, name));
+    TkrEntityInstance *e = m_exactTables.value(ExactKey(schema, name));
+    if (e == nullptr)
+        e = tables.value(TableKey(schema, name));
     if (e != nullptr) {
         m_lastSchema = schema;
         m_lastName = name;
         m_lastTable = e;
     }
     return e;
+}
+
+void TkrScriptTarget::AddTable(TkrEntityInstance *e)
+{
+    tables.insert(TableKey(e->Schema(), e->PhysicalName()), e);
+    m_exactTables.insert(ExactKey(e->Schema(), e->PhysicalName()), e);
+    TablesChanged();
+}
+
+void TkrScriptTarget::RemoveTable(TkrEntityInstance *e)
+{
+    const QString key = TableKey(e->Schema(), e->PhysicalName());
+    if (tables.value(key) == e)
+        tables.remove(key);
+    const QString exact = ExactKey(e->Schema(), e->PhysicalName());
+    if (m_exactTables.value(exact) == e)
+        m_exactTables.remove(exact);
+    TablesChanged();
 }
 
 TkrViewInstance *TkrScriptTarget::FindView(const QString &schema, const QString &name) const
@@ -422,10 +447,11 @@ TkrEntityInstance *TkrScriptGrammar::NewTable(const TkrScriptName &n)
     TkrEntityInstance *old = m_target.FindTable(n.schema, n.name);
     const bool replace = NameNewObject(m_target, E, old, n);
     Later([this, E, old, replace, n] {
-        m_target.TablesChanged();
-        if (replace)
+        if (replace) {
+            m_target.RemoveTable(old);
             ReplaceNamesake(m_target.newEntities, old, E, n.name);
-        m_target.tables.insert(TableKey(E->Schema(), E->PhysicalName()), E);
+        }
+        m_target.AddTable(E);
         m_target.newEntities << E;
     });
     return E;
@@ -787,7 +813,8 @@ TkrIndex *TkrScriptGrammar::NewUniqueKey(TkrEntityInstance *E, const QString &co
     return x;
 }
 
-void TkrScriptGrammar::ReplacePrimaryKey(TkrEntityInstance *E, const std::function<void(TkrIndex *)> &setColumns)
+void TkrScriptGrammar::ReplacePrimaryKey(TkrEntityInstance *E,
+                                         const std::function<void(TkrIndex *)> &setColumns)
 {
     for (TkrAttribute *a : E->Attributes())
         if (a->IsPrimaryKey())
@@ -799,12 +826,18 @@ void TkrScriptGrammar::ReplacePrimaryKey(TkrEntityInstance *E, const std::functi
     E->RefreshPrimaryKey();
 }
 
+TkrAttribute *TkrScriptGrammar::ColumnOf(const TkrEntityInstance *E, const QString &name)
+{
+    TkrAttribute *a = E->Attributes().FindPName(name, true); // true: exact
+    return a != nullptr ? a : E->Attributes().FindPName(name, false);
+}
+
 void TkrScriptGrammar::SetKeyColumns(TkrEntityInstance *E, TkrIndex *x, const QStringList &columns)
 {
     x->Columns().Clear();
     x->IsDescending().clear();
     for (const QString &c : columns) {
-        TkrAttribute *a = E->Attributes().FindPName(c, true);
+        TkrAttribute *a = ColumnOf(E, c);
         if (a == nullptr)
             Fail(QStringLiteral("列 %1 がありません").arg(c));
         x->Columns().Add(a);
@@ -969,7 +1002,7 @@ void TkrScriptGrammar::ReadCreateIndex(bool unique)
         // else makes an expression index.
         TkrAttribute *a = nullptr;
         if ((Tok().kind == TkrTokenKind::Word || Tok().kind == TkrTokenKind::Name) && !Is("(", 1))
-            a = E->Attributes().FindPName(ReadIdentifier(), true);
+            a = ColumnOf(E, ReadIdentifier());
         bool plain = a != nullptr;
         bool descending = false;
         while (!AtEnd() && !Is(",") && !Is(")")) {
@@ -1170,7 +1203,7 @@ void TkrScriptGrammar::ReadCommentOn()
     }
     if (kind == Column) {
         TkrEntityInstance *E = m_target.FindTable(n.schema, n.name);
-        TkrAttribute *a = E ? E->Attributes().FindPName(n.column, true) : nullptr;
+        TkrAttribute *a = E ? ColumnOf(E, n.column) : nullptr;
         if (a == nullptr) {
             // A view's column comment is that column's definition.
             if (TkrViewInstance *V = E ? nullptr : m_target.FindView(n.schema, n.name)) {
@@ -1277,7 +1310,7 @@ bool TkrScriptGrammar::ReadAlterColumn(const TkrScriptName &n)
         Accept("COLUMN");
     const QString column = ReadIdentifier();
     TkrEntityInstance *E = TableOrFail(n);
-    TkrAttribute *a = E->Attributes().FindPName(column, true);
+    TkrAttribute *a = ColumnOf(E, column);
     if (a == nullptr)
         Fail(QStringLiteral("列 %1 がありません").arg(column));
     while (!AtStatementEnd() && !Is(",") && !Is("ALTER") && !Is("ADD")) {
@@ -1346,7 +1379,7 @@ bool TkrScriptGrammar::ReadDropColumns(const TkrScriptName &n)
     }
     TkrEntityInstance *E = TableOrFail(n);
     for (const QString &c : std::as_const(columns)) {
-        TkrAttribute *a = E->Attributes().FindPName(c, true);
+        TkrAttribute *a = ColumnOf(E, c);
         if (a == nullptr && !ifExists)
             Fail(QStringLiteral("列 %1 がありません").arg(c));
         if (a != nullptr)

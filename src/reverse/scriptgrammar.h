@@ -54,7 +54,12 @@ struct TkrScriptTarget : TkrViewTableFinder
     QList<TkrEntityInstance *> newEntities; // created by the run, in order
     QList<TkrViewInstance *> newViews;
     QStringList log;
+    // The table of that name: written exactly so first, else in another
+    // letter case (unquoted names fold).
     TkrEntityInstance *FindTable(const QString &schema, const QString &name) const;
+    // Keeps a table under its name, and forgets one about to be freed.
+    void AddTable(TkrEntityInstance *e);
+    void RemoveTable(TkrEntityInstance *e);
     // Forgets the table found last; whenever the tables change.
     void TablesChanged() { m_lastTable = nullptr; }
     TkrViewInstance *FindView(const QString &schema, const QString &name) const;
@@ -62,6 +67,8 @@ struct TkrScriptTarget : TkrViewTableFinder
     TkrModelObject *FindTableOrView(const QString &schema, const QString &name) const override;
 
 private:
+    // Tables by schema and name as written; tables (folded) finds the others.
+    QHash<QString, TkrEntityInstance *> m_exactTables;
     // Comments and indexes name the table just made, one statement after the
     // other: the last table found is kept as written.
     mutable QString m_lastSchema, m_lastName;
@@ -199,6 +206,9 @@ protected:
     void NamePrimaryKey(TkrEntityInstance *E, const QString &constraintName, bool byOption);
     TkrIndex *NewUniqueKey(TkrEntityInstance *E, const QString &constraintName, bool byOption);
     void SetKeyColumns(TkrEntityInstance *E, TkrIndex *x, const QStringList &columns);
+    // A column as a statement names it: the exact name first, else one in
+    // another letter case, since the databases fold unquoted names.
+    static TkrAttribute *ColumnOf(const TkrEntityInstance *E, const QString &name);
     // The table's primary key gets the columns setColumns gives it instead of
     // those it had; they become NOT NULL.
     void ReplacePrimaryKey(TkrEntityInstance *E, const std::function<void(TkrIndex *)> &setColumns);

@@ -117,7 +117,7 @@ void TkrSymScriptGrammar::NameKeyIndex(TkrEntityInstance *E, const QString &name
     Log(krscript::kReadingIndex);
     QList<TkrAttribute *> attrs;
     for (const QString &c : columns) {
-        TkrAttribute *a = E->Attributes().FindPName(c, true);
+        TkrAttribute *a = ColumnOf(E, c);
         if (a == nullptr)
             Fail(QStringLiteral("列 %1 がありません").arg(c));
         attrs << a;
