@@ -291,7 +291,7 @@ void TfrmERD::PageAdded(TkrModelView *page)
         r.Top = area.top();
         r.Right = area.right();
         r.Bottom = area.bottom();
-        ::CopyToImage(*canvas->Page(), r, 1.0);
+        ::CopyToImage(*canvas->Page(), r, canvas->ImageZoom);
     });
     canvas->installEventFilter(this);
     connect(canvas, &TkrModelViewWidget::ChildDblClick, this,

@@ -1,6 +1,7 @@
 #include "app/fmain.h"
 
 #include "app/diagramprint.h"
+#include "app/fcopyimage.h"
 #include "app/feoption.h"
 #include "app/ferd.h"
 #include "app/fhistory.h"
@@ -628,12 +629,10 @@ void TfrmMain::CreateDiagramCommands()
         if (!file.isEmpty())
             PrintToPdf(*v, PrintContextOf(*w->Model(), *v), file);
     });
-    onView("actEditCopyImage", [](TkrModelView *v) {
-        // The whole diagram at its own scale, from the origin.
-        TRect r = v->GetModelSize();
-        r.Left = 0;
-        r.Top = 0;
-        CopyToImage(*v, r, 1.0);
+    SetCommand(QStringLiteral("actEditCopyImage"), [this] {
+        TfrmERD *w = GetActiveWindow();
+        if (TkrModelViewWidget *c = w ? w->ActiveCanvas() : nullptr)
+            TfrmCopyImage::ShowWindow(c, this);
     });
 }
 
@@ -770,6 +769,14 @@ void TfrmMain::CreateMenus()
                 t->setVisible(on);
         });
     }
+    bars->addSeparator();
+    QAction *init = bars->addAction(QStringLiteral("位置の初期化(&I)"));
+    init->setObjectName(QStringLiteral("mnuInitToolBar"));
+    connect(init, &QAction::triggered, this, [this] {
+        if (MsgBox(QStringLiteral("ツールバーの位置を初期化します。よろしいですか？"),
+                   MB_YESNO | MB_ICONINFORMATION) == IDYES)
+            ResetToolBars();
+    });
     QAction *status = view->addAction(QStringLiteral("ステータスバー(&S)"));
     status->setObjectName(QStringLiteral("mnuStatusBar"));
     status->setCheckable(true);
@@ -878,6 +885,31 @@ void TfrmMain::CreateToolBars()
             else if (QAction *a = FActions.value(item))
                 bar->addAction(a);
         }
+    }
+}
+
+void TfrmMain::ResetToolBars()
+{
+    // The default rows: file, edit, zoom, model type, database and model
+    // objects above; diagram tools and alignment below.
+    const char *rows[] = {"pnlFile", "pnlEdit", "pnlZoom", "pnlShowModel", "pnlDB", "pnlModelObject", "",
+                          "pnlDiagram", "pnlAlign"};
+    QList<QToolBar *> order;
+    for (const char *name : rows)
+        order << (*name ? findChild<QToolBar *>(QString::fromLatin1(name)) : nullptr);
+    for (QToolBar *bar : order)
+        if (bar) {
+            removeToolBarBreak(bar);
+            removeToolBar(bar);
+        }
+    for (QToolBar *bar : order) {
+        if (!bar) {
+            addToolBarBreak();
+            continue;
+        }
+        addToolBar(Qt::TopToolBarArea, bar);
+        bar->setWindowFlags(Qt::Widget);
+        bar->show();
     }
 }
 

@@ -148,6 +148,10 @@ private:
     // tabs and each tool bar's visibility and floating state.
     void LoadLayout();
     void SaveLayout();
+public:
+    // Docks the eight tool bars at their default places and shows them.
+    void ResetToolBars();
+private:
     QAction *AddAction(const TkrActionDef &def);
     TfrmERD *AddModelWindow();
     void WindowActivated(TfrmERD *window);

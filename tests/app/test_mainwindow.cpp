@@ -21,6 +21,8 @@
 
 #include "app/ferd.h"
 #include "app/findhistory.h"
+#include "app/fcopyimage.h"
+#include "app/imagecopy.h"
 #include "app/menubarstyle.h"
 #include "model/attribute.h"
 #include <QClipboard>
@@ -42,6 +44,7 @@
 #include "diagram/modelviewwidget.h"
 #include "model/entity.h"
 #include "model/modelinstance.h"
+#include "support/cjkcheck.h"
 #include "support/msgboxrecorder.h"
 #include "support/testenv.h"
 #include "apptestutil.h"
@@ -1137,17 +1140,61 @@ TEST_F(MainWindowScenario, DialogCommandsOpenTheirWindowsOnTheActiveModel)
     EXPECT_EQ(seen, u"TfrmStyleSelect"_s);
 }
 
-TEST_F(MainWindowScenario, CopyImagePutsTheWholeDiagramOnTheClipboard)
+TEST_F(MainWindowScenario, CopyImageCopiesTheWholeDiagramAtTheChosenResolution)
 {
     TfrmERD *w = main->NewModel();
-    Box(w->ActivePage(), u"顧客"_s, {0, 0, 120, 80});
-    QApplication::clipboard()->clear();
-    main->UpdateActions();
-    main->Action(u"actEditCopyImage"_s)->trigger();
-    const QImage image = QApplication::clipboard()->image();
-    ASSERT_FALSE(image.isNull());
-    EXPECT_GE(image.width(), 121);
-    EXPECT_GE(image.height(), 81);
+    TkrModelView *page = w->ActivePage();
+    TkrEntity *box = Box(page, u"顧客"_s, {0, 0, 120, 80});
+    const TRect size = page->GetModelSize();
+    krtest::MsgBoxScript script;
+    struct Case
+    {
+        QString rate;
+        bool copied;
+    } cases[] = {{u"500"_s, false}, {u"9"_s, false}, {u"abc"_s, false}, {u"50"_s, true}};
+    for (const Case &c : cases) {
+        QApplication::clipboard()->clear();
+        script.seen.clear();
+        bool stayedOpen = false;
+        QTimer::singleShot(0, [&] {
+            auto *d = qobject_cast<TfrmCopyImage *>(QApplication::activeModalWidget());
+            ASSERT_TRUE(d);
+            d->SetCopyRate(2);
+            d->RateEdit()->setText(c.rate);
+            d->accept();
+            stayedOpen = d->isVisible();
+            if (stayedOpen)
+                d->reject();
+        });
+        main->UpdateActions();
+        main->Action(u"actEditCopyImage"_s)->trigger();
+        EXPECT_EQ(stayedOpen, !c.copied) << c.rate.toStdString();
+        const QImage image = QApplication::clipboard()->image();
+        EXPECT_EQ(!image.isNull(), c.copied) << c.rate.toStdString();
+        if (c.copied) {
+            EXPECT_TRUE(script.seen.isEmpty());
+            EXPECT_EQ(image.size(), ImageCopySize({0, 0, size.Right, size.Bottom}, 0.5));
+        } else {
+            EXPECT_EQ(script.seen, QStringList{u"解像度は 10 ～ 400 の範囲内で指定して下さい。"_s});
+        }
+    }
+    // The displayed resolution, and the rectangle choice arms the copy tool.
+    page->SetZoom(0.67f);
+    TfrmCopyImage dialog(w->ActiveCanvas());
+    dialog.SetCopyRate(1);
+    EXPECT_EQ(dialog.RateEdit()->text(), u"67"_s);
+    EXPECT_FALSE(dialog.RateEdit()->isEnabled());
+    dialog.SetCopySize(1);
+    ASSERT_TRUE(dialog.Apply());
+    EXPECT_EQ(w->ActiveCanvas()->Mode(), mmCopySelect);
+    EXPECT_DOUBLE_EQ(w->ActiveCanvas()->ImageZoom, 0.67);
+    Q_UNUSED(box);
+
+    dialog.show();
+    const QImage img = dialog.grab().toImage();
+    ASSERT_TRUE(img.save(QCoreApplication::applicationDirPath() + u"/krerano-copyimage.png"_s));
+    EXPECT_GT(krtest::inkIn(img, img.rect()).pixels, 200);
+    EXPECT_TRUE(krtest::drawnInJapaneseFont(u"クリップボードにコピーします。"_s, dialog.font()));
 }
 
 TEST_F(MainWindowScenario, NewsCheckRunsOnceAtFirstPaintWhenAllowed)
@@ -1171,4 +1218,30 @@ TEST_F(MainWindowScenario, NewsCheckRunsOnceAtFirstPaintWhenAllowed)
     QCoreApplication::processEvents();
     EXPECT_EQ(newsProbes, 0);
     EXPECT_TRUE(qobject_cast<TkrMenuBarStyle *>(main->menuBar()->style())) << "the bar in the application colour";
+}
+
+TEST_F(MainWindowScenario, ToolBarPositionsResetOnlyWhenConfirmed)
+{
+    QToolBar *align = main->findChild<QToolBar *>(u"pnlAlign"_s);
+    QToolBar *file = main->findChild<QToolBar *>(u"pnlFile"_s);
+    align->hide();
+    main->addToolBar(Qt::LeftToolBarArea, file);
+    {
+        krtest::MsgBoxScript script;
+        script.answers = {IDNO};
+        Click(main.get(), {u"表示(&V)"_s, u"ツールバー(&T)"_s}, u"mnuInitToolBar"_s);
+        EXPECT_EQ(script.seen, QStringList{u"ツールバーの位置を初期化します。よろしいですか？"_s});
+        EXPECT_TRUE(align->isHidden());
+        EXPECT_EQ(main->toolBarArea(file), Qt::LeftToolBarArea);
+    }
+    krtest::MsgBoxScript script;
+    script.answers = {IDYES};
+    Click(main.get(), {u"表示(&V)"_s, u"ツールバー(&T)"_s}, u"mnuInitToolBar"_s);
+    for (QToolBar *bar : main->findChildren<QToolBar *>()) {
+        EXPECT_FALSE(bar->isHidden()) << bar->objectName().toStdString();
+        EXPECT_EQ(main->toolBarArea(bar), Qt::TopToolBarArea) << bar->objectName().toStdString();
+    }
+    // Diagram tools and alignment share the second row.
+    EXPECT_EQ(align->y(), main->findChild<QToolBar *>(u"pnlDiagram"_s)->y());
+    EXPECT_GT(align->y(), file->y());
 }
