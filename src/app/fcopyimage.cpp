@@ -1,13 +1,12 @@
 #include "app/fcopyimage.h"
 
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "app/formgeometry.h"
 #include "app/imagecopy.h"
 #include "diagram/modelview.h"
 #include "diagram/modelviewwidget.h"
@@ -48,18 +47,7 @@ TfrmCopyImage::TfrmCopyImage(TkrModelViewWidget *canvas, QWidget *parent)
     layout->addWidget(rate);
     SetCopyRate(0);
 
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    auto *ok = new QPushButton(u"OK"_s, this);
-    ok->setObjectName(u"btnOK"_s);
-    ok->setDefault(true);
-    auto *cancel = new QPushButton(u"キャンセル"_s, this);
-    cancel->setObjectName(u"btnCancel"_s);
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
-    layout->addLayout(buttons);
-    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    AddOkCancelRow(this, layout);
 }
 
 void TfrmCopyImage::ShowWindow(TkrModelViewWidget *canvas, QWidget *parent)

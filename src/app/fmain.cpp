@@ -343,20 +343,6 @@ TfrmMain::~TfrmMain()
     delete FNews;
 }
 
-void TfrmMain::showEvent(QShowEvent *event)
-{
-    QMainWindow::showEvent(event);
-    // The news check waits for the window's first paint, so a slow probe
-    // never holds up the window appearing.
-    if (FNewsChecked)
-        return;
-    FNewsChecked = true;
-    QTimer::singleShot(0, this, [this] {
-        if (gOption.CheckInternet)
-            FNews->KrInfoCheck();
-    });
-}
-
 void TfrmMain::FormCreate()
 {
     LoadOptions();
@@ -1181,6 +1167,10 @@ void TfrmMain::OpenStartupFiles(const QStringList &files)
     if (FMdi->subWindowList().isEmpty())
         NewModel();
     actDiagramExecute();
+    // The news check comes last, once the files are open; a file that
+    // failed above ends the start-up work before it.
+    if (gOption.CheckInternet)
+        FNews->KrInfoCheck();
 }
 
 void TfrmMain::RefreshRecentMenu()

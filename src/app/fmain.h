@@ -97,8 +97,9 @@ public:
     bool SaveWindow(TfrmERD *window);
     // Replaces the active model window by the model of a delete backup.
     TfrmERD *LoadDelFile(const QString &fileName, bool callBK);
-    // The files named on the command line; a new model when there are none.
-    // A file that fails stops the rest.
+    // The files named on the command line; a new model when there are none;
+    // then the news check when the options allow it. A file that fails
+    // stops the rest.
     void OpenStartupFiles(const QStringList &files);
     void RefreshRecentMenu();
     // This instance's delete-backup folder, emptied of its backups at shutdown.
@@ -131,7 +132,6 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
-    void showEvent(QShowEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dropEvent(QDropEvent *event) override;
 
@@ -175,7 +175,6 @@ private:
     int FWindowState = 2; // as stored: 0 normal, 1 minimised, 2 maximised
     bool FPageTab = true;
     bool m_settingsErrorShown = false;
-    bool FNewsChecked = false;
     TkrNewsInfo *FNews = nullptr;
     QList<QAction *> FShowLevels;
     QHash<QAction *, int> FToggles; // menu item -> TkrDisplayToggle

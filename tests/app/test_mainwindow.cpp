@@ -1197,26 +1197,28 @@ TEST_F(MainWindowScenario, CopyImageCopiesTheWholeDiagramAtTheChosenResolution)
     EXPECT_TRUE(krtest::drawnInJapaneseFont(u"クリップボードにコピーします。"_s, dialog.font()));
 }
 
-TEST_F(MainWindowScenario, NewsCheckRunsOnceAtFirstPaintWhenAllowed)
+TEST_F(MainWindowScenario, NewsCheckEndsTheStartUpWhenAllowed)
 {
-    // The fixture's window was shown: its check runs with the first events.
-    QCoreApplication::processEvents();
-    EXPECT_EQ(newsProbes, gOption.CheckInternet ? 1 : 0);
-    const int after = newsProbes;
-    main->hide();
-    main->show();
-    QCoreApplication::processEvents();
-    EXPECT_EQ(newsProbes, after) << "only the first paint checks";
-
-    // Switched off, a new window does not probe at all.
-    gOption.CheckInternet = false;
-    main.reset();
-    newsProbes = 0;
-    main = std::make_unique<TfrmMain>();
-    gOption.CheckInternet = false;
-    main->show();
-    QCoreApplication::processEvents();
-    EXPECT_EQ(newsProbes, 0);
+    struct Case
+    {
+        const char *what;
+        bool allowed;
+        QStringList files;
+        int probes;
+    } cases[] = {
+        {"allowed", true, {}, 1},
+        {"switched off", false, {}, 0},
+        {"a start-up file failed", true, {u"/no/such/model.zev"_s}, 0},
+    };
+    for (const Case &c : cases) {
+        // A fresh window each time: the check runs once per start.
+        main.reset();
+        main = std::make_unique<TfrmMain>();
+        newsProbes = 0;
+        gOption.CheckInternet = c.allowed;
+        main->OpenStartupFiles(c.files);
+        EXPECT_EQ(newsProbes, c.probes) << c.what;
+    }
     EXPECT_TRUE(qobject_cast<TkrMenuBarStyle *>(main->menuBar()->style())) << "the bar in the application colour";
 }
 
