@@ -1,4 +1,5 @@
 #include "app/ferd.h"
+#include "app/imagecopy.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -283,6 +284,15 @@ void TfrmERD::PageAdded(TkrModelView *page)
     auto *canvas = new TkrModelViewWidget(page, FPages);
     canvas->setObjectName(QStringLiteral("ModelView%1").arg(FPages->count()));
     connect(canvas, &TkrModelViewWidget::RestoreRequested, this, &TfrmERD::RestoreRequested);
+    // The copy-select tool's rectangle (model units) goes to the clipboard as a picture.
+    connect(canvas, &TkrModelViewWidget::CopyToImage, this, [canvas](const QRect &area) {
+        TRect r;
+        r.Left = area.left();
+        r.Top = area.top();
+        r.Right = area.right();
+        r.Bottom = area.bottom();
+        ::CopyToImage(*canvas->Page(), r, canvas->ImageZoom);
+    });
     canvas->installEventFilter(this);
     connect(canvas, &TkrModelViewWidget::ChildDblClick, this,
             [this, canvas](TkrDrawObject *f) { ModelChildDblClick(canvas->Page(), f); });

@@ -1,12 +1,26 @@
 #include "app/fmain.h"
 
+#include "app/diagramprint.h"
+#include "app/fcopyimage.h"
+#include "app/feoption.h"
 #include "app/ferd.h"
+#include "app/fhistory.h"
+#include "app/fpreview.h"
+#include "app/fstylebase.h"
+#include "app/fstyleselect.h"
+#include "app/imagecopy.h"
+#include "app/menubarstyle.h"
+#include "app/newsinfo.h"
+#include "diagram/arrange.h"
+#include "diagram/displaytoggle.h"
+#include "diagram/showtype.h"
 #include "common/history.h"
 #include "common/krenv.h"
 #include "common/krmisc.h"
 #include "common/kroption.h"
 #include "common/krreg.h"
 #include "common/krutils.h"
+#include "common/newscheck.h"
 #include "controls/kreditcmd.h"
 #include "diagram/drawobject.h"
 #include "diagram/modelviewwidget.h"
@@ -18,6 +32,8 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QColorDialog>
+#include <QDesktopServices>
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
@@ -26,6 +42,8 @@
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QPainter>
+#include <QPixmap>
 #include <QSaveFile>
 #include <QStatusBar>
 #include <QTimer>
@@ -157,6 +175,39 @@ const QList<TkrActionDef> kMainActions = {
     {"actZoomAjust", u"モデルに合わせる(&J)", "", u"モデルに合わせる|モデル全体がウィンドウに収まるように拡大します。",
      R::Diagram},
     {"actChangeModelType", u"論理モデル／ 物理モデルの切り替え", "Ctrl+M", u"", R::Diagram},
+    // Arrangement
+    {"actAlignLeft", u"左揃え(&L)", "", u"左揃え|選択中のオブジェクトを左揃えにします。", R::Select2},
+    {"actAlignRight", u"右揃え(&R)", "", u"右揃え|選択中のオブジェクトを右揃えにします。", R::Select2},
+    {"actAlignHCenter", u"水平センタリング(&H)", "",
+     u"水平センタリング|選択中のオブジェクトを水平方向にセンタリングします。", R::Select2},
+    {"actAlignTop", u"上揃え(&U)", "", u"上揃え|選択中のオブジェクトを上揃えにします。", R::Select2},
+    {"actAlignBottom", u"下揃え(&D)", "", u"下揃え|選択中のオブジェクトを下揃えにします。", R::Select2},
+    {"actAlignVCenter", u"垂直センタリング(&V)", "",
+     u"垂直センタリング|選択中のオブジェクトを垂直方向にセンタリングします。", R::Select2},
+    {"actIntervalHorz", u"水平方向に等間隔配置", "",
+     u"水平方向に等間隔配置|選択中のオブジェクトを水平方向に等間隔配置します。", R::Select3},
+    {"actIntervalVert", u"垂直方向に等間隔配置", "",
+     u"垂直方向に等間隔配置|選択中のオブジェクトを垂直方向に等間隔配置します。", R::Select3},
+    {"actAlignAllEntities", u"自動配置", "", u"自動配置|選択中のモデル上のオブジェクトを等間隔に配置します。",
+     R::Diagram},
+    {"actCalcSize", u"オブジェクトサイズ最適化(&F)", "",
+     u"オブジェクトサイズ最適化|選択中のオブジェクトを最適なサイズに調整します。", R::Select},
+    {"actZOrderFrontAll", u"最前面に移動(&T)", "", u"最前面に移動", R::Select},
+    {"actZOrderFront", u"前面へ移動(&F)", "", u"前面へ移動", R::Select},
+    {"actZOrderBack", u"背面へ移動(&B)", "", u"背面へ移動", R::Select},
+    {"actZOrderBackAll", u"最背面へ移動(&K)", "", u"最背面へ移動", R::Select},
+    // Show types
+    {"actShowAll", u"物理・論理モデル(&A)", "", u"物理・論理モデル", R::Select},
+    {"actShowLogical", u"論理モデルのみ(&L)", "", u"論理モデルのみ", R::Select},
+    {"actShowPhysical", u"物理モデルのみ(&P)", "", u"物理モデルのみ", R::Select},
+    {"actShowAllAttr", u"物理・論理モデル(&A)", "", u"物理・論理モデル", R::SelectAttr},
+    {"actShowLogicalAttr", u"論理モデルのみ(&L)", "", u"論理モデルのみ", R::SelectAttr},
+    {"actShowPhysicalAttr", u"物理モデルのみ(&P)", "", u"物理モデルのみ", R::SelectAttr},
+    // Colours
+    {"actColorChange", u"色・フォントの変更(&C)...", "",
+     u"色・フォントの変更|選択中のオブジェクトの色・フォントを変更します。", R::Select},
+    {"actColorBack", u"背景色の変更(&D)...", "", u"背景色の変更|現在編集中のモデルの背景色を変更します。",
+     R::Diagram},
 };
 
 namespace {
@@ -239,6 +290,16 @@ std::function<QString(int *)> TfrmMain::SaveDialog = [](int *entry) {
     return file;
 };
 
+std::function<QString()> TfrmMain::PdfDialog = [] {
+    return QFileDialog::getSaveFileName(frmMain, QString(), gOption.ERDFolder, QStringLiteral("PDF (*.pdf)"));
+};
+
+std::function<QColor(const QColor &)> TfrmMain::ColorDialog = [](const QColor &initial) {
+    return QColorDialog::getColor(initial, frmMain);
+};
+
+std::function<bool()> TfrmMain::NewsProbe;
+
 int TfrmMain::SaveAsVersion(int entry)
 {
     return entry >= 1 && entry <= 12 ? kSaveTypes[entry - 1].Version : 20;
@@ -279,6 +340,7 @@ TfrmMain::~TfrmMain()
         delete w;
     if (frmMain == this)
         frmMain = nullptr;
+    delete FNews;
 }
 
 void TfrmMain::FormCreate()
@@ -293,7 +355,26 @@ void TfrmMain::FormCreate()
     statusBar()->setObjectName(QStringLiteral("stsMain"));
     LoadLayout();
     RefreshRecentMenu();
-    menuBar()->setStyleSheet(QStringLiteral("QMenuBar { background: #D0EAD0; }"));
+    ApplyMenuBarStyle(menuBar());
+    QAction *info = menuBar()->findChild<QAction *>(QStringLiteral("mnuKrInfo"));
+    TkrNewsInfo::Hooks hooks;
+    hooks.SetMark = [info](bool on) {
+        // The "new" mark: a dot before the caption's item.
+        QPixmap mark(10, 10);
+        mark.fill(Qt::transparent);
+        if (on) {
+            QPainter p(&mark);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setBrush(Qt::red);
+            p.setPen(Qt::NoPen);
+            p.drawEllipse(1, 1, 8, 8);
+        }
+        info->setIcon(on ? QIcon(mark) : QIcon());
+    };
+    hooks.OpenPage = [](const QString &url) { QDesktopServices::openUrl(QUrl(url)); };
+    hooks.IsConnected = [] { return NewsProbe ? NewsProbe() : IsInternetConnected(); };
+    FNews = new TkrNewsInfo(std::move(hooks));
+    connect(info, &QAction::triggered, this, [this] { FNews->mnuKrInfoClick(); });
     statusBar()->showMessage(QString());
     resize(1024, 768);
     UpdateActions();
@@ -409,6 +490,142 @@ void TfrmMain::CreateActions()
     SetCommand(QStringLiteral("actZoomAjust"), [this] { actZoomAjustExecute(); });
     SetCommand(QStringLiteral("actChangeModelType"), [this] { actChangeModelTypeExecute(); });
     addAction(FActions.value(QStringLiteral("actChangeModelType")));
+    CreateDiagramCommands();
+}
+
+TkrModelView *TfrmMain::ActiveView() const
+{
+    TfrmERD *w = GetActiveWindow();
+    return w ? w->ActivePage() : nullptr;
+}
+
+namespace {
+
+TkrPrintContext PrintContextOf(const TkrModel &doc, const TkrModelView &page)
+{
+    TkrPrintContext ctx;
+    ctx.FileName = doc.FileName();
+    ctx.Title = doc.Instance()->Title();
+    ctx.Author = doc.Instance()->Author();
+    ctx.ModelName = page.Caption();
+    return ctx;
+}
+
+} // namespace
+
+void TfrmMain::CreateDiagramCommands()
+{
+    // Each command works on the active page; none ends silently.
+    auto onView = [this](const char *name, std::function<void(TkrModelView *)> fn) {
+        SetCommand(QString::fromLatin1(name), [this, fn = std::move(fn)] {
+            if (TkrModelView *v = ActiveView())
+                fn(v);
+        });
+    };
+    const struct
+    {
+        const char *name;
+        TkrAlignKind kind;
+    } aligns[] = {{"actAlignLeft", TkrAlignKind::Left},     {"actAlignRight", TkrAlignKind::Right},
+                  {"actAlignHCenter", TkrAlignKind::HCenter}, {"actAlignTop", TkrAlignKind::Top},
+                  {"actAlignBottom", TkrAlignKind::Bottom}, {"actAlignVCenter", TkrAlignKind::VCenter}};
+    for (const auto &a : aligns)
+        onView(a.name, [k = a.kind](TkrModelView *v) { AlignFigures(v, k); });
+    onView("actIntervalHorz", [](TkrModelView *v) { SpaceFiguresEvenly(v, true); });
+    onView("actIntervalVert", [](TkrModelView *v) { SpaceFiguresEvenly(v, false); });
+    onView("actCalcSize", [](TkrModelView *v) { FitFigureSizes(v); });
+    onView("actAlignAllEntities", [](TkrModelView *v) {
+        if (!ArrangeAllBoxes(v))
+            MsgBox(QStringLiteral("モデルのプロパティ「グリッドに合わせる」をOFFにしてください。"),
+                   MB_OK | MB_ICONEXCLAMATION);
+    });
+    const struct
+    {
+        const char *name;
+        TkrZOrderKind kind;
+    } orders[] = {{"actZOrderFrontAll", TkrZOrderKind::FrontAll},
+                  {"actZOrderFront", TkrZOrderKind::Front},
+                  {"actZOrderBack", TkrZOrderKind::Back},
+                  {"actZOrderBackAll", TkrZOrderKind::BackAll}};
+    for (const auto &o : orders)
+        onView(o.name, [k = o.kind](TkrModelView *v) { MoveDrawingOrder(v, k); });
+
+    const struct
+    {
+        const char *name, *attrName;
+        TkrShowType value;
+    } shows[] = {{"actShowAll", "actShowAllAttr", stAll},
+                 {"actShowLogical", "actShowLogicalAttr", stLogical},
+                 {"actShowPhysical", "actShowPhysicalAttr", stPhysical}};
+    for (const auto &t : shows) {
+        onView(t.name, [v = t.value](TkrModelView *page) {
+            SetSelectionShowType(page, v);
+            page->Repaint();
+        });
+        onView(t.attrName, [v = t.value](TkrModelView *page) {
+            if (!CanSetAttrShowType(page))
+                return;
+            SetSelectedAttrShowType(page, v);
+            page->Repaint();
+        });
+    }
+
+    onView("actColorChange", [this](TkrModelView *v) {
+        if (v->Selection().Count() > 0)
+            TfrmStyleSelect::ShowWindow(v, this);
+    });
+    onView("actColorBack", [this](TkrModelView *v) {
+        const TColor now = v->ModelType() == mtLogical ? v->LColor() : v->PColor();
+        const QColor chosen = ColorDialog(ColorToQColor(now));
+        if (chosen.isValid())
+            ChangeBackColor(*v, TColor(chosen.red() | (chosen.green() << 8) | (chosen.blue() << 16)));
+    });
+    SetCommand(QStringLiteral("actBaseStyle"), [this] {
+        TfrmERD *w = GetActiveWindow();
+        TfrmStyleBase::ShowWindow(w ? w->Model() : nullptr, this);
+    });
+    SetCommand(QStringLiteral("actEditorOption"), [this] { TfrmEditorOption::ShowWindow(gOption.Editor, this); });
+
+    SetCommand(QStringLiteral("actHistory"), [this] {
+        TfrmERD *w = GetActiveWindow();
+        if (!w || w->Model()->FileName().isEmpty())
+            return;
+        TkrModel *doc = w->Model();
+        TkrHistoryHost host;
+        host.FileName = doc->FileName();
+        host.IsModified = [doc] { return doc->Modified(); };
+        // A roll-back reloads the model from the generation and keeps the file.
+        host.RollBack = [this](const QString &path) { LoadDelFile(path, false); };
+        TfrmHistory::ShowWindow(host, this);
+    });
+    SetCommand(QStringLiteral("actFilePreview"), [this] {
+        TfrmERD *w = GetActiveWindow();
+        TkrModelView *v = w ? w->ActivePage() : nullptr;
+        if (!v)
+            return;
+        TfrmPreview form(w->Model(), v, PrintContextOf(*w->Model(), *v), {}, this);
+        form.exec();
+    });
+    SetCommand(QStringLiteral("actFilePrint"), [this] {
+        TfrmERD *w = GetActiveWindow();
+        TkrModelView *v = w ? w->ActivePage() : nullptr;
+        if (!v)
+            return;
+        const QString file = PdfDialog();
+        if (!file.isEmpty())
+            PrintToPdf(*v, PrintContextOf(*w->Model(), *v), file);
+    });
+    SetCommand(QStringLiteral("actEditCopyImage"), [this] {
+        TfrmERD *w = GetActiveWindow();
+        if (TkrModelViewWidget *c = w ? w->ActiveCanvas() : nullptr)
+            TfrmCopyImage::ShowWindow(c, this);
+    });
+}
+
+void TfrmMain::ChangeRelationShowType()
+{
+    if (TfrmERD *w = GetActiveWindow())
+        ::ChangeRelationShowType(w->Model()->Instance());
 }
 
 void TfrmMain::CreateMenus()
@@ -446,8 +663,121 @@ void TfrmMain::CreateMenus()
                u"actEditSelectAll"_qs, u"-"_qs, u"actEditCopyImage"_qs});
 
     QMenu *view = menuBar()->addMenu(QStringLiteral("表示(&V)"));
+    view->setObjectName(QStringLiteral("mnuView"));
+    connect(view, &QMenu::aboutToShow, this, &TfrmMain::mnuViewClick);
+    QMenu *level = view->addMenu(QStringLiteral("表示レベル(&V)"));
+    level->setObjectName(QStringLiteral("mnuShowLevel"));
+    auto *levels = new QActionGroup(this);
+    const struct
+    {
+        const char *name;
+        const char16_t *caption;
+    } levelItems[] = {{"mnuShowEntity", u"エンティティレベル(&E)"},
+                      {"mnuShowKey", u"主キーレベル(&K)"},
+                      {"mnuShowDefine", u"定義レベル(&D)"},
+                      {"mnuShowDataType", u"定義レベル・データ型表示(&C)"},
+                      {"mnuShowKey_FK", u"主キー＆FKレベル(&F)"}};
+    for (const auto &l : levelItems) {
+        QAction *a = level->addAction(QString::fromUtf16(l.caption));
+        a->setObjectName(QString::fromLatin1(l.name));
+        a->setCheckable(true);
+        levels->addAction(a);
+        const auto value = TkrShowLevel(FShowLevels.size());
+        connect(a, &QAction::triggered, this, [this, value] {
+            if (TkrModelView *v = ActiveView())
+                ChangeShowLevel(*v, value);
+        });
+        FShowLevels << a;
+    }
+    FShowLevels[slDefine]->setChecked(true);
+    // The toggles flip the page's flag whatever their mark says; the mark is
+    // set when the menu opens.
+    auto toggle = [this](QMenu *menu, const char *name, const char16_t *caption, const char16_t *hint,
+                         TkrDisplayToggle which) {
+        QAction *a = menu->addAction(QString::fromUtf16(caption));
+        a->setObjectName(QString::fromLatin1(name));
+        a->setCheckable(true);
+        a->setStatusTip(QString::fromUtf16(hint).section(u'|', -1));
+        FToggles.insert(a, int(which));
+        connect(a, &QAction::triggered, this, [this, which] {
+            if (TkrModelView *v = ActiveView())
+                ToggleDisplay(*v, which);
+        });
+    };
+    QMenu *rel = view->addMenu(QStringLiteral("リレーションシップ表示(&R)"));
+    toggle(rel, "mnuShowCardinality", u"カーディナリティの表示(&C)", u"カーディナリティの表示",
+           TkrDisplayToggle::Cardinality);
+    toggle(rel, "mnuShowVerb", u"動詞句の表示(&V)", u"動詞句の表示", TkrDisplayToggle::Verb);
+    toggle(rel, "mnuShowViewRelation", u"ビューリレーションシップの表示(&W)", u"", TkrDisplayToggle::ViewRelation);
+    toggle(view, "mnuShowShadow", u"影表示(&S)", u"影表示|エンティティ・ビューに陰影をつけます。",
+           TkrDisplayToggle::Shadow);
+    toggle(view, "mnuShowPage", u"用紙枠の表示(&A)", u"用紙枠の表示", TkrDisplayToggle::Page);
+    toggle(view, "mnuShowGrid", u"グリッド表示(&G)", u"グリッド表示", TkrDisplayToggle::Grid);
+    toggle(view, "mnuAjustGrid", u"グリッドに合わせる(&J)", u"グリッドに合わせる", TkrDisplayToggle::AjustGrid);
     QMenu *zoom = view->addMenu(QStringLiteral("ズーム(&Z)"));
     add(zoom, {u"actZoomUp"_qs, u"actZoomDown"_qs, u"actZoomNormal"_qs, u"actZoomAjust"_qs});
+    view->addSeparator();
+    add(view->addMenu(QStringLiteral("順序(&O)")),
+        {u"actZOrderFrontAll"_qs, u"actZOrderFront"_qs, u"actZOrderBack"_qs, u"actZOrderBackAll"_qs});
+    add(view->addMenu(QStringLiteral("オブジェクトの整列(&A)")),
+        {u"actAlignLeft"_qs, u"actAlignHCenter"_qs, u"actAlignRight"_qs, u"-"_qs, u"actAlignTop"_qs,
+         u"actAlignVCenter"_qs, u"actAlignBottom"_qs, u"-"_qs, u"actIntervalHorz"_qs, u"actIntervalVert"_qs, u"-"_qs,
+         u"actAlignAllEntities"_qs});
+    QMenu *showModel = view->addMenu(QStringLiteral("対象モデルの変更(&M)"));
+    showModel->setObjectName(QStringLiteral("mnuShowModel"));
+    add(showModel, {u"actShowAll"_qs, u"actShowLogical"_qs, u"actShowPhysical"_qs});
+    QMenu *showAttr = view->addMenu(QStringLiteral("対象モデルの変更(属性)(&N)"));
+    showAttr->setObjectName(QStringLiteral("mnuShowModelAttr"));
+    add(showAttr, {u"actShowAllAttr"_qs, u"actShowLogicalAttr"_qs, u"actShowPhysicalAttr"_qs});
+    add(view, {u"actCalcSize"_qs, u"actColorChange"_qs, u"actColorBack"_qs, u"-"_qs});
+    QMenu *bars = view->addMenu(QStringLiteral("ツールバー(&T)"));
+    bars->setObjectName(QStringLiteral("mnuToolBar"));
+    const struct
+    {
+        const char *name, *bar;
+        const char16_t *caption;
+    } barItems[] = {{"mnuToolBarFile", "pnlFile", u"ファイル(&F)"},
+                    {"mnuToolBarEdit", "pnlEdit", u"編集(&E)"},
+                    {"mnuToolBarZoom", "pnlZoom", u"ズーム(&Z)"},
+                    {"mnuToolBarShowModel", "pnlShowModel", u"表示モデル(&S)"},
+                    {"mnuToolBarDB", "pnlDB", u"データベース(&D)"},
+                    {"mnuToolBarAlign", "pnlAlign", u"整列(&A)"},
+                    {"mnuToolBarDiagram", "pnlDiagram", u"ダイアグラムツール(&T)"},
+                    {"mnuToolBarModelObject", "pnlModelObject", u"モデルオブジェクト(&M)"}};
+    for (const auto &b : barItems) {
+        QAction *a = bars->addAction(QString::fromUtf16(b.caption));
+        a->setObjectName(QString::fromLatin1(b.name));
+        a->setCheckable(true);
+        a->setChecked(true);
+        a->setProperty("krBar", QString::fromLatin1(b.bar));
+        connect(a, &QAction::toggled, this, [this, bar = QString::fromLatin1(b.bar)](bool on) {
+            if (auto *t = findChild<QToolBar *>(bar))
+                t->setVisible(on);
+        });
+    }
+    bars->addSeparator();
+    QAction *init = bars->addAction(QStringLiteral("位置の初期化(&I)"));
+    init->setObjectName(QStringLiteral("mnuInitToolBar"));
+    connect(init, &QAction::triggered, this, [this] {
+        if (MsgBox(QStringLiteral("ツールバーの位置を初期化します。よろしいですか？"),
+                   MB_YESNO | MB_ICONINFORMATION) == IDYES)
+            ResetToolBars();
+    });
+    QAction *status = view->addAction(QStringLiteral("ステータスバー(&S)"));
+    status->setObjectName(QStringLiteral("mnuStatusBar"));
+    status->setCheckable(true);
+    status->setChecked(true);
+    connect(status, &QAction::toggled, this, [this](bool on) { statusBar()->setVisible(on); });
+    QAction *tabs = view->addAction(QStringLiteral("ページタブ(&B)"));
+    tabs->setObjectName(QStringLiteral("mnuPageTab"));
+    tabs->setCheckable(true);
+    tabs->setChecked(true);
+    connect(tabs, &QAction::toggled, this, [this](bool on) {
+        // The tabs of every open model window go together; later windows follow.
+        FPageTab = on;
+        for (TfrmERD *w : ModelWindows())
+            w->Model()->SetTabVisible(on);
+    });
 
     QMenu *insert = menuBar()->addMenu(QStringLiteral("挿入(&I)"));
     add(insert, {u"actDiagramArrow"_qs, u"actDiagramAttribute"_qs, u"-"_qs, u"actDiagramEntity"_qs,
@@ -498,7 +828,9 @@ const struct
     {"pnlZoom", u"ズーム", "actZoomUp actZoomDown actZoomAjust | cmbZoom"},
     {"pnlShowModel", u"表示モデル", "cmbShowModel"},
     {"pnlDB", u"データベース操作", "actDBForward actDBReverse actDBComp"},
-    {"pnlAlign", u"整列", ""},
+    {"pnlAlign", u"整列",
+     "actAlignLeft actAlignRight actAlignHCenter | actAlignTop actAlignBottom actAlignVCenter | actIntervalHorz "
+     "actIntervalVert | actAlignAllEntities"},
     {"pnlDiagram", u"ダイアグラムツール",
      "actDiagramArrow actDiagramAttribute | actDiagramEntity actDiagramView actDiagramSubtype actDiagramRelationI "
      "actDiagramRelationN actDiagramRelationM | actShapeRectangle actShapeRoundRect actShapeEllipse actShapeLine "
@@ -539,6 +871,31 @@ void TfrmMain::CreateToolBars()
             else if (QAction *a = FActions.value(item))
                 bar->addAction(a);
         }
+    }
+}
+
+void TfrmMain::ResetToolBars()
+{
+    // The default rows: file, edit, zoom, model type, database and model
+    // objects above; diagram tools and alignment below.
+    const char *rows[] = {"pnlFile", "pnlEdit", "pnlZoom", "pnlShowModel", "pnlDB", "pnlModelObject", "",
+                          "pnlDiagram", "pnlAlign"};
+    QList<QToolBar *> order;
+    for (const char *name : rows)
+        order << (*name ? findChild<QToolBar *>(QString::fromLatin1(name)) : nullptr);
+    for (QToolBar *bar : order)
+        if (bar) {
+            removeToolBarBreak(bar);
+            removeToolBar(bar);
+        }
+    for (QToolBar *bar : order) {
+        if (!bar) {
+            addToolBarBreak();
+            continue;
+        }
+        addToolBar(Qt::TopToolBarArea, bar);
+        bar->setWindowFlags(Qt::Widget);
+        bar->show();
     }
 }
 
@@ -631,6 +988,8 @@ TfrmERD *TfrmMain::AddModelWindow()
             [this] { actDiagramExecute(FActions.value(QStringLiteral("actDiagramArrow"))); });
     connect(erd, &TfrmERD::RestoreRequested, this, [this](const QString &path) { LoadDelFile(path, true); });
     erd->setProperty("krMaximized", maximized);
+    if (!FPageTab)
+        erd->Model()->SetTabVisible(false);
     QList<QAction *> menu;
     for (const char *name : {"actEditOpen", "actDiagramArrow", "actDiagramAttribute", "", "actEditUndo",
                              "actEditRedo", "", "actEditCut", "actEditCopy", "actEditPaste", "actEditDelete",
@@ -808,6 +1167,10 @@ void TfrmMain::OpenStartupFiles(const QStringList &files)
     if (FMdi->subWindowList().isEmpty())
         NewModel();
     actDiagramExecute();
+    // The news check comes last, once the files are open; a file that
+    // failed above ends the start-up work before it.
+    if (gOption.CheckInternet)
+        FNews->KrInfoCheck();
 }
 
 void TfrmMain::RefreshRecentMenu()
@@ -972,6 +1335,29 @@ void TfrmMain::actChangeModelTypeExecute()
     cmbShowModelSelect();
 }
 
+void TfrmMain::mnuViewClick()
+{
+    if (TkrModelView *v = ActiveView()) {
+        FShowLevels[v->ShowLevel()]->setChecked(true);
+        for (auto it = FToggles.cbegin(); it != FToggles.cend(); ++it)
+            it.key()->setChecked(DisplayFlag(*v, TkrDisplayToggle(it.value())));
+    }
+    for (QAction *a : findChildren<QAction *>())
+        if (const QString bar = a->property("krBar").toString(); !bar.isEmpty())
+            if (auto *t = findChild<QToolBar *>(bar)) {
+                const QSignalBlocker quiet(a);
+                a->setChecked(!t->isHidden());
+            }
+    if (QAction *status = findChild<QAction *>(QStringLiteral("mnuStatusBar"))) {
+        const QSignalBlocker quiet(status);
+        status->setChecked(!statusBar()->isHidden());
+    }
+    if (QAction *tabs = findChild<QAction *>(QStringLiteral("mnuPageTab"))) {
+        const QSignalBlocker quiet(tabs);
+        tabs->setChecked(FPageTab);
+    }
+}
+
 // --- Edit commands ---
 
 void TfrmMain::EditCommand(int command)
@@ -1012,6 +1398,8 @@ bool TfrmMain::Enabled(TkrActionRule rule, TfrmERD *w) const
         return selected >= 2;
     case R::Select3:
         return selected >= 3;
+    case R::SelectAttr:
+        return page && CanSetAttrShowType(page);
     case R::Undo:
         return page && page->CanUndo();
     case R::Redo:

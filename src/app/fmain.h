@@ -13,6 +13,7 @@ class QComboBox;
 class QMdiArea;
 class QMenu;
 class TfrmERD;
+class TkrNewsInfo;
 
 // What the update handlers of an action ask before enabling it.
 enum class TkrActionRule {
@@ -25,6 +26,7 @@ enum class TkrActionRule {
     Select,       // ... and its canvas has a selected figure
     Select2,      // ... two of them
     Select3,      // ... three of them
+    SelectAttr,   // ... an attribute row of an entity shown in both models
     Undo,
     Redo,
     CutDelete,
@@ -61,6 +63,13 @@ public:
     // dialog also returns the file type entry (1-based) the user chose.
     static std::function<QString()> OpenDialog;
     static std::function<QString(int *entry)> SaveDialog;
+    // The PDF file a print goes to; empty cancels.
+    static std::function<QString()> PdfDialog;
+    // The background colour dialog: the chosen colour, or invalid on cancel.
+    static std::function<QColor(const QColor &initial)> ColorDialog;
+    // Whether the internet can be reached, for the news check; none: the
+    // system's answer.
+    static std::function<bool()> NewsProbe;
 
     QMdiArea *MdiArea() const { return FMdi; }
     QAction *Action(const QString &name) const { return FActions.value(name); }
@@ -88,8 +97,9 @@ public:
     bool SaveWindow(TfrmERD *window);
     // Replaces the active model window by the model of a delete backup.
     TfrmERD *LoadDelFile(const QString &fileName, bool callBK);
-    // The files named on the command line; a new model when there are none.
-    // A file that fails stops the rest.
+    // The files named on the command line; a new model when there are none;
+    // then the news check when the options allow it. A file that fails
+    // stops the rest.
     void OpenStartupFiles(const QStringList &files);
     void RefreshRecentMenu();
     // This instance's delete-backup folder, emptied of its backups at shutdown.
@@ -113,6 +123,12 @@ public:
     void actZoomAjustExecute();
     void cmbShowModelSelect();
     void actChangeModelTypeExecute();
+    // Names the nameless relationships of the active model and marks the
+    // logical-only ones (after entity edits and new relationship lines).
+    void ChangeRelationShowType();
+    // Sets the check marks of the view menu from the active page.
+    void mnuViewClick();
+    TkrNewsInfo *NewsInfo() const { return FNews; }
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -125,10 +141,17 @@ private:
     void CreateActions();
     void CreateMenus();
     void CreateToolBars();
+    void CreateDiagramCommands();
+    // The active page, for commands on the diagram; null without a model window.
+    TkrModelView *ActiveView() const;
     // The frame's layout under "GUI\MAIN": window state, status bar, page
     // tabs and each tool bar's visibility and floating state.
     void LoadLayout();
     void SaveLayout();
+public:
+    // Docks the eight tool bars at their default places and shows them.
+    void ResetToolBars();
+private:
     QAction *AddAction(const TkrActionDef &def);
     TfrmERD *AddModelWindow();
     void WindowActivated(TfrmERD *window);
@@ -152,6 +175,9 @@ private:
     int FWindowState = 2; // as stored: 0 normal, 1 minimised, 2 maximised
     bool FPageTab = true;
     bool m_settingsErrorShown = false;
+    TkrNewsInfo *FNews = nullptr;
+    QList<QAction *> FShowLevels;
+    QHash<QAction *, int> FToggles; // menu item -> TkrDisplayToggle
 };
 
 extern TfrmMain *frmMain;

@@ -1,5 +1,9 @@
 #include "app/formgeometry.h"
 
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QPushButton>
+
 #include <QWidget>
 
 #include "common/krreg.h"
@@ -26,4 +30,20 @@ void SaveFormGeometry(const QWidget *form, const QString &key)
     reg.WriteInteger(u"Width"_s, form->width());
     reg.WriteInteger(u"Height"_s, form->height());
     reg.CloseKey();
+}
+
+void AddOkCancelRow(QDialog *form, QBoxLayout *layout)
+{
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    auto *ok = new QPushButton(QStringLiteral("OK"), form);
+    ok->setObjectName(QStringLiteral("btnOK"));
+    ok->setDefault(true);
+    auto *cancel = new QPushButton(QStringLiteral("キャンセル"), form);
+    cancel->setObjectName(QStringLiteral("btnCancel"));
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    layout->addLayout(buttons);
+    QObject::connect(ok, &QPushButton::clicked, form, &QDialog::accept);
+    QObject::connect(cancel, &QPushButton::clicked, form, &QDialog::reject);
 }

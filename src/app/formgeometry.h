@@ -11,3 +11,9 @@ class QWidget;
 void LoadFormGeometry(QWidget *form, const QString &key);
 // Writes the geometry, creating the key.
 void SaveFormGeometry(const QWidget *form, const QString &key);
+
+class QBoxLayout;
+class QDialog;
+// The dialogs' bottom row: "OK" (btnOK, the default button) and "キャンセル"
+// (btnCancel), right-aligned; OK runs the dialog's accept, Cancel rejects.
+void AddOkCancelRow(QDialog *form, QBoxLayout *layout);

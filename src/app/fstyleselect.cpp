@@ -1,4 +1,5 @@
 #include "app/fstyleselect.h"
+#include "app/formgeometry.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -48,18 +49,7 @@ TfrmStyleSelect::TfrmStyleSelect(TkrModelView *view, QWidget *parent)
     fraFontFK->setObjectName(u"fraFontFK"_s);
     for (TfraFont *f : {fraFontName, fraFontAttr, fraFontFK})
         layout->addWidget(f);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    auto *ok = new QPushButton(u"OK"_s, this);
-    ok->setObjectName(u"btnOK"_s);
-    ok->setDefault(true);
-    auto *cancel = new QPushButton(u"キャンセル"_s, this);
-    cancel->setObjectName(u"btnCancel"_s);
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
-    layout->addLayout(buttons);
-    connect(ok, &QPushButton::clicked, this, &TfrmStyleSelect::accept);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    AddOkCancelRow(this, layout);
 
     // Controls by the kinds in the selection, values from its first figure.
     const TkrStyleControls c = StyleControlsFor(*FView);

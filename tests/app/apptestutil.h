@@ -12,6 +12,7 @@
 
 #include "app/ferd.h"
 #include "app/fmain.h"
+#include "app/newsinfo.h"
 #include "common/krenv.h"
 #include "common/kroption.h"
 #include "support/msgboxrecorder.h"
@@ -42,6 +43,13 @@ protected:
             return saveName;
         };
         TfrmMain::OpenDialog = [this] { return openName; };
+        // The news check at first paint stays off the network.
+        savedNewsUrl = TkrNewsInfo::FileUrl();
+        TkrNewsInfo::FileUrl().clear();
+        TfrmMain::NewsProbe = [this] {
+            ++newsProbes;
+            return true;
+        };
         main = std::make_unique<TfrmMain>();
         main->resize(1280, 860);
         main->show();
@@ -54,6 +62,8 @@ protected:
         main.reset();
         TfrmMain::OpenDialog = savedOpen;
         TfrmMain::SaveDialog = savedSave;
+        TfrmMain::NewsProbe = nullptr;
+        TkrNewsInfo::FileUrl() = savedNewsUrl;
         DoneCommonServices();
     }
 
@@ -72,6 +82,8 @@ protected:
     std::function<QString()> savedOpen;
     std::function<QString(int *)> savedSave;
     QString saveName, openName;
+    QString savedNewsUrl;
+    int newsProbes = 0;
     int saveEntry = 1;
 };
 

@@ -21,6 +21,13 @@
 
 #include "app/ferd.h"
 #include "app/findhistory.h"
+#include "app/fcopyimage.h"
+#include "app/imagecopy.h"
+#include "app/menubarstyle.h"
+#include "model/attribute.h"
+#include <QClipboard>
+#include <QImage>
+#include <QTimer>
 #include "model/domain.h"
 #include "model/index.h"
 #include "model/reltestutil.h"
@@ -37,6 +44,7 @@
 #include "diagram/modelviewwidget.h"
 #include "model/entity.h"
 #include "model/modelinstance.h"
+#include "support/cjkcheck.h"
 #include "support/msgboxrecorder.h"
 #include "support/testenv.h"
 #include "apptestutil.h"
@@ -66,18 +74,16 @@ using MainWindowScenario = krtest::MainWindowFixture;
 // Commands this window does not carry out itself yet: present, captioned,
 // with their shortcut, and disabled.
 const QStringList kWaiting = {
-    u"actScriptReverse"_s, u"actExcelReverse"_s,  u"actHistory"_s,      u"actFilePrint"_s,
-    u"actFilePreview"_s,   u"actReportOutput"_s,  u"actEditOpen"_s,     u"actEditCopyImage"_s,
-    u"actModelEntity"_s,   u"actModelView"_s,     u"actModelAttr"_s,    u"actModelIndex"_s,
-    u"actModelStored"_s,   u"actModelRelation"_s, u"actModelDomain"_s,  u"actModelDefault"_s,
-    u"actModelRule"_s,     u"actModelCode"_s,     u"actModelDBMapping"_s, u"actModelTBS"_s,
-    u"actModelBufferPool"_s, u"actModelSubModel"_s, u"actModelNewModel"_s, u"actModelProperty"_s,
-    u"actDBForward"_s,     u"actDBReverse"_s,     u"actDBComp"_s,       u"actInsertOutPut"_s,
-    u"actDataMigrate"_s,   u"actDBLogon"_s,       u"actDBLogoff"_s,     u"actToolRename"_s,
-    u"actDataMap"_s,       u"actDefaultDateMap"_s, u"actToolDBSize"_s,  u"actTypeTable"_s,
-    u"actDateTable"_s,     u"actNameTable"_s,     u"actBaseStyle"_s,    u"actToolZEVComp"_s,
-    u"actReport"_s,        u"actModelValidation"_s, u"actOption"_s,     u"actEditorOption"_s,
-    u"actHelpContents"_s,  u"actAbort"_s,
+    u"actScriptReverse"_s,  u"actExcelReverse"_s,    u"actReportOutput"_s,  u"actEditOpen"_s,
+    u"actModelEntity"_s,    u"actModelView"_s,       u"actModelAttr"_s,     u"actModelIndex"_s,
+    u"actModelStored"_s,    u"actModelRelation"_s,   u"actModelDomain"_s,   u"actModelDefault"_s,
+    u"actModelRule"_s,      u"actModelCode"_s,       u"actModelDBMapping"_s, u"actModelTBS"_s,
+    u"actModelBufferPool"_s, u"actModelSubModel"_s,  u"actModelNewModel"_s, u"actModelProperty"_s,
+    u"actDBForward"_s,      u"actDBReverse"_s,       u"actDBComp"_s,        u"actInsertOutPut"_s,
+    u"actDataMigrate"_s,    u"actDBLogon"_s,         u"actDBLogoff"_s,      u"actToolRename"_s,
+    u"actDataMap"_s,        u"actDefaultDateMap"_s,  u"actToolDBSize"_s,    u"actTypeTable"_s,
+    u"actDateTable"_s,      u"actNameTable"_s,       u"actToolZEVComp"_s,   u"actReport"_s,
+    u"actModelValidation"_s, u"actOption"_s,         u"actHelpContents"_s,  u"actAbort"_s,
 };
 
 TEST_F(MainWindowScenario, EveryCommandHasItsCaptionShortcutAndHint)
@@ -816,3 +822,428 @@ TEST_F(MainWindowScenario, ShutdownSweepsOnlyThisInstancesDeleteBackups)
 }
 
 } // namespace
+
+// --- Diagram commands of the view menu ---
+
+namespace {
+
+// The item of a command in the menu bar, found through the menu titles.
+QAction *MenuItem(TfrmMain *main, const QStringList &path, const QString &name)
+{
+    QList<QAction *> items = main->menuBar()->actions();
+    for (const QString &title : path) {
+        QMenu *menu = nullptr;
+        for (QAction *a : items)
+            if (a->text() == title && a->menu())
+                menu = a->menu();
+        if (!menu)
+            return nullptr;
+        items = menu->actions();
+    }
+    for (QAction *a : items)
+        if (a->objectName() == name)
+            return a;
+    return nullptr;
+}
+
+// Opens the menu's item as a user does: the view menu refreshes its marks
+// first, the update handlers ran, then the item is clicked.
+void Click(TfrmMain *main, const QStringList &path, const QString &name)
+{
+    QAction *a = MenuItem(main, path, name);
+    ASSERT_TRUE(a) << name.toStdString();
+    main->mnuViewClick();
+    main->UpdateActions();
+    ASSERT_TRUE(a->isEnabled()) << name.toStdString();
+    a->trigger();
+}
+
+TkrEntity *Box(TkrModelView *page, const QString &name, const TRect &r)
+{
+    TkrModelInstance *root = DocumentOf(page)->Instance();
+    auto *e = new TkrEntityInstance(root, root->MaxID());
+    e->SetName(name);
+    e->SetPhysicalName(name.toUpper());
+    auto *box = new TkrEntity(page, e);
+    box->SetOrgRect(r);
+    return box;
+}
+
+const QStringList kView = {u"表示(&V)"_s};
+const QStringList kAlign = {u"表示(&V)"_s, u"オブジェクトの整列(&A)"_s};
+
+// Every command of the arrangement, show-type and colour families with the
+// least selection that enables it.
+const struct
+{
+    const char *name;
+    int least; // selected figures; 0: a model window is enough
+} kSelectionRules[] = {
+    {"actAlignLeft", 2},      {"actAlignRight", 2},     {"actAlignHCenter", 2},  {"actAlignTop", 2},
+    {"actAlignBottom", 2},    {"actAlignVCenter", 2},   {"actIntervalHorz", 3},  {"actIntervalVert", 3},
+    {"actAlignAllEntities", 0}, {"actCalcSize", 1},     {"actZOrderFrontAll", 1}, {"actZOrderFront", 1},
+    {"actZOrderBack", 1},     {"actZOrderBackAll", 1},  {"actShowAll", 1},       {"actShowLogical", 1},
+    {"actShowPhysical", 1},   {"actColorChange", 1},    {"actColorBack", 0},     {"actFilePrint", 0},
+    {"actFilePreview", 0},    {"actEditCopyImage", 0},
+};
+
+} // namespace
+
+TEST_F(MainWindowScenario, DiagramCommandsAreEnabledBySelectionCount)
+{
+    main->UpdateActions();
+    for (const auto &r : kSelectionRules)
+        EXPECT_FALSE(main->Action(QString::fromLatin1(r.name))->isEnabled()) << r.name << " without a window";
+    // Commands that need no model window.
+    for (const char *name : {"actBaseStyle", "actEditorOption"})
+        EXPECT_TRUE(main->Action(QString::fromLatin1(name))->isEnabled()) << name;
+
+    TfrmERD *w = main->NewModel();
+    TkrModelView *page = w->ActivePage();
+    QList<TkrEntity *> boxes;
+    for (int i = 0; i < 3; ++i)
+        boxes << Box(page, u"E%1"_s.arg(i), {i * 100, 0, i * 100 + 60, 40});
+    for (int selected = 0; selected <= 3; ++selected) {
+        page->Selection().Clear();
+        for (int i = 0; i < selected; ++i)
+            page->Selection().Add(boxes[i]);
+        main->UpdateActions();
+        for (const auto &r : kSelectionRules)
+            EXPECT_EQ(main->Action(QString::fromLatin1(r.name))->isEnabled(), selected >= r.least)
+                << r.name << " with " << selected << " selected";
+    }
+    // The save history needs a file name.
+    EXPECT_FALSE(main->Action(u"actHistory"_s)->isEnabled());
+    saveName = dir.path() + u"/hist.zev"_s;
+    ASSERT_TRUE(main->SaveFile(w));
+    main->UpdateActions();
+    EXPECT_TRUE(main->Action(u"actHistory"_s)->isEnabled());
+}
+
+TEST_F(MainWindowScenario, AttributeShowTypeNeedsARowOfAnEntityShownInBoth)
+{
+    TfrmERD *w = main->NewModel();
+    TkrModelView *page = w->ActivePage();
+    TkrEntity *box = Box(page, u"E"_s, {0, 0, 80, 60});
+    TkrEntityInstance *e = box->Instance();
+    QList<TkrAttribute *> attrs;
+    for (const QString &n : {u"a"_s, u"b"_s}) {
+        auto *a = new TkrAttribute(e, w->Model()->Instance()->MaxID());
+        a->SetName(n);
+        attrs << a;
+    }
+    QAction *logical = main->Action(u"actShowLogicalAttr"_s);
+    page->Selection().Add(box);
+    main->UpdateActions();
+    EXPECT_FALSE(logical->isEnabled()) << "no row selected";
+    page->SelectAttrs() = {1, 0};
+    main->UpdateActions();
+    EXPECT_TRUE(logical->isEnabled());
+    Click(main.get(), {u"表示(&V)"_s, u"対象モデルの変更(属性)(&N)"_s}, u"actShowLogicalAttr"_s);
+    // Only the first selected row changes.
+    EXPECT_EQ(attrs[1]->ColumnType(), stLogical);
+    EXPECT_EQ(attrs[0]->ColumnType(), stAll);
+    EXPECT_EQ(e->ShowType(), stAll);
+
+    // The object command takes the entity and all its rows; then the rows
+    // of a logical-only entity are no longer offered.
+    Click(main.get(), {u"表示(&V)"_s, u"対象モデルの変更(&M)"_s}, u"actShowPhysical"_s);
+    EXPECT_EQ(e->ShowType(), stPhysical);
+    EXPECT_EQ(attrs[0]->ColumnType(), stPhysical);
+    EXPECT_EQ(attrs[1]->ColumnType(), stPhysical);
+    main->UpdateActions();
+    EXPECT_FALSE(logical->isEnabled());
+}
+
+TEST_F(MainWindowScenario, AlignAndSpaceThroughTheMenuAreOneUndoStepEach)
+{
+    TfrmERD *w = main->NewModel();
+    TkrModelView *page = w->ActivePage();
+    page->SetAjustGrid(false);
+    TkrEntity *a = Box(page, u"A"_s, {40, 0, 100, 40});
+    TkrEntity *b = Box(page, u"B"_s, {100, 80, 160, 120});
+    page->Selection().Add(a);
+    page->Selection().Add(b);
+    Click(main.get(), kAlign, u"actAlignLeft"_s);
+    EXPECT_EQ(a->OrgRect().Left, 40);
+    EXPECT_EQ(b->OrgRect().Left, 40);
+    EXPECT_EQ(b->OrgRect().Width(), 60);
+    EXPECT_TRUE(w->Model()->Modified());
+    ASSERT_TRUE(page->CanUndo());
+    page->Undo();
+    EXPECT_EQ(b->OrgRect().Left, 100);
+
+    // Spacing: centres 0, 10, 100 put the middle one at 50.
+    TkrEntity *c = Box(page, u"C"_s, {-10 + 300, 200, 10 + 300, 220});
+    a->SetOrgRect({-20 + 300, 0, 20 + 300, 40});
+    b->SetOrgRect({-10 + 310, 80, 10 + 310, 120});
+    c->SetOrgRect({-10 + 400, 200, 10 + 400, 220});
+    page->Selection().Clear();
+    for (TkrEntity *x : {a, b, c})
+        page->Selection().Add(x);
+    Click(main.get(), kAlign, u"actIntervalHorz"_s);
+    EXPECT_EQ((b->OrgRect().Left + b->OrgRect().Right) / 2, 350);
+}
+
+TEST_F(MainWindowScenario, AutoArrangeRefusesWhileSnappingAndOrderCommandsMarkModified)
+{
+    TfrmERD *w = main->NewModel();
+    TkrModelView *page = w->ActivePage();
+    TkrEntity *a = Box(page, u"A"_s, {500, 500, 560, 540});
+    TkrEntity *b = Box(page, u"B"_s, {520, 510, 580, 550});
+    page->SetAjustGrid(true);
+    Click(main.get(), kAlign, u"actAlignAllEntities"_s);
+    ASSERT_EQ(boxes.seen.size(), 1);
+    EXPECT_EQ(boxes.seen.first().text, u"モデルのプロパティ「グリッドに合わせる」をOFFにしてください。"_s);
+    EXPECT_EQ(a->OrgRect().Left, 500);
+
+    page->SetAjustGrid(false);
+    Click(main.get(), kAlign, u"actAlignAllEntities"_s);
+    EXPECT_LT(a->OrgRect().Left, 500) << "placed from the top-left corner";
+    EXPECT_FALSE(a->OrgRect().Left == b->OrgRect().Left && a->OrgRect().Top == b->OrgRect().Top);
+
+    // To the back: the selected box goes first in its list.
+    w->Model()->SetModified(false);
+    page->Selection().Clear();
+    page->Selection().Add(b);
+    Click(main.get(), {u"表示(&V)"_s, u"順序(&O)"_s}, u"actZOrderBackAll"_s);
+    EXPECT_EQ(page->RItems().first(), b);
+    EXPECT_TRUE(w->Model()->Modified());
+}
+
+TEST_F(MainWindowScenario, ViewTogglesFlipThePageAndOnTheMainPageTheOption)
+{
+    TfrmERD *w = main->NewModel();
+    TkrModelView *page = w->ActivePage();
+    ASSERT_TRUE(page->IsMainModel());
+    const bool shadow = page->ShowShadow();
+    // The mark follows the page when the menu opens.
+    main->mnuViewClick();
+    QAction *item = MenuItem(main.get(), kView, u"mnuShowShadow"_s);
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->isChecked(), shadow);
+    Click(main.get(), kView, u"mnuShowShadow"_s);
+    EXPECT_EQ(page->ShowShadow(), !shadow);
+    EXPECT_EQ(gOption.ShowShadow, !shadow);
+    // A stale mark plays no part: two clicks give the flag back.
+    item->trigger();
+    EXPECT_EQ(page->ShowShadow(), shadow);
+
+    struct Case
+    {
+        const char *item;
+        bool (TkrModelView::*flag)() const;
+        bool TkrOption::*option;
+    } cases[] = {
+        {"mnuShowGrid", &TkrModelView::ShowGrid, &TkrOption::ShowGrid},
+        {"mnuAjustGrid", &TkrModelView::AjustGrid, &TkrOption::AjustGrid},
+        {"mnuShowPage", &TkrModelView::ShowPage, &TkrOption::ShowPage},
+    };
+    for (const Case &c : cases) {
+        const bool before = (page->*c.flag)();
+        Click(main.get(), kView, QString::fromLatin1(c.item));
+        EXPECT_EQ((page->*c.flag)(), !before) << c.item;
+        EXPECT_EQ(gOption.*c.option, !before) << c.item;
+    }
+    Click(main.get(), {u"表示(&V)"_s, u"リレーションシップ表示(&R)"_s}, u"mnuShowVerb"_s);
+    EXPECT_EQ(gOption.ShowVerb, page->ShowVerb());
+
+    Click(main.get(), {u"表示(&V)"_s, u"表示レベル(&V)"_s}, u"mnuShowKey"_s);
+    EXPECT_EQ(page->ShowLevel(), slKey);
+    EXPECT_EQ(gOption.ShowLevel, slKey);
+
+    // The background of the model shown; cancel changes nothing.
+    TfrmMain::ColorDialog = [](const QColor &) { return QColor(); };
+    const TColor before = page->LColor();
+    Click(main.get(), kView, u"actColorBack"_s);
+    EXPECT_EQ(page->LColor(), before);
+    TfrmMain::ColorDialog = [](const QColor &) { return QColor(0x10, 0x20, 0x30); };
+    Click(main.get(), kView, u"actColorBack"_s);
+    EXPECT_EQ(page->LColor(), TColor(0x302010));
+    EXPECT_EQ(gOption.LColor, TColor(0x302010));
+}
+
+TEST_F(MainWindowScenario, PageTabsGoTogetherAndLaterWindowsFollow)
+{
+    TfrmERD *w1 = main->NewModel();
+    TfrmERD *w2 = main->NewModel();
+    Click(main.get(), kView, u"mnuPageTab"_s);
+    EXPECT_FALSE(w1->Model()->TabVisible());
+    EXPECT_FALSE(w2->Model()->TabVisible());
+    TfrmERD *w3 = main->NewModel();
+    EXPECT_FALSE(w3->Model()->TabVisible());
+
+    Click(main.get(), {u"表示(&V)"_s, u"ツールバー(&T)"_s}, u"mnuToolBarAlign"_s);
+    EXPECT_TRUE(main->findChild<QToolBar *>(u"pnlAlign"_s)->isHidden());
+    // The status bar flips from whatever the stored layout gave it.
+    const bool shown = !main->statusBar()->isHidden();
+    Click(main.get(), kView, u"mnuStatusBar"_s);
+    EXPECT_EQ(main->statusBar()->isHidden(), shown);
+    main->mnuViewClick();
+    EXPECT_EQ(MenuItem(main.get(), kView, u"mnuStatusBar"_s)->isChecked(), !shown);
+}
+
+TEST_F(MainWindowScenario, PrintGoesToThePdfTheUserNames)
+{
+    TfrmERD *w = main->NewModel();
+    Box(w->ActivePage(), u"顧客"_s, {0, 0, 120, 80});
+    const QString pdf = dir.path() + u"/out.pdf"_s;
+    int asked = 0;
+    TfrmMain::PdfDialog = [&] {
+        ++asked;
+        return asked == 1 ? QString() : pdf;
+    };
+    main->UpdateActions();
+    main->Action(u"actFilePrint"_s)->trigger();
+    EXPECT_FALSE(QFile::exists(pdf)) << "cancelled";
+    main->Action(u"actFilePrint"_s)->trigger();
+    TfrmMain::PdfDialog = nullptr;
+    EXPECT_TRUE(Read(pdf).startsWith("%PDF"));
+}
+
+TEST_F(MainWindowScenario, DialogCommandsOpenTheirWindowsOnTheActiveModel)
+{
+    TfrmERD *w = main->NewModel();
+    Box(w->ActivePage(), u"顧客"_s, {0, 0, 120, 80});
+    saveName = dir.path() + u"/dlg.zev"_s;
+    ASSERT_TRUE(main->SaveFile(w));
+    main->UpdateActions();
+    struct Case
+    {
+        const char *action;
+        const char *dialogClass;
+    } cases[] = {
+        {"actFilePreview", "TfrmPreview"},       {"actHistory", "TfrmHistory"},
+        {"actBaseStyle", "TfrmStyleBase"},       {"actEditorOption", "TfrmEditorOption"},
+    };
+    for (const Case &c : cases) {
+        QString seen;
+        QTimer::singleShot(0, [&] {
+            if (QWidget *d = QApplication::activeModalWidget()) {
+                seen = QString::fromLatin1(d->metaObject()->className());
+                d->close();
+            }
+        });
+        main->Action(QString::fromLatin1(c.action))->trigger();
+        EXPECT_EQ(seen, QString::fromLatin1(c.dialogClass)) << c.action;
+    }
+    // The colour dialog of the selection opens only with a selection.
+    QString seen;
+    w->ActivePage()->Selection().Add(w->ActivePage()->RItems().first());
+    QTimer::singleShot(0, [&] {
+        if (QWidget *d = QApplication::activeModalWidget()) {
+            seen = QString::fromLatin1(d->metaObject()->className());
+            d->close();
+        }
+    });
+    Click(main.get(), kView, u"actColorChange"_s);
+    EXPECT_EQ(seen, u"TfrmStyleSelect"_s);
+}
+
+TEST_F(MainWindowScenario, CopyImageCopiesTheWholeDiagramAtTheChosenResolution)
+{
+    TfrmERD *w = main->NewModel();
+    TkrModelView *page = w->ActivePage();
+    TkrEntity *box = Box(page, u"顧客"_s, {0, 0, 120, 80});
+    const TRect size = page->GetModelSize();
+    krtest::MsgBoxScript script;
+    struct Case
+    {
+        QString rate;
+        bool copied;
+    } cases[] = {{u"500"_s, false}, {u"9"_s, false}, {u"abc"_s, false}, {u"50"_s, true}};
+    for (const Case &c : cases) {
+        QApplication::clipboard()->clear();
+        script.seen.clear();
+        bool stayedOpen = false;
+        QTimer::singleShot(0, [&] {
+            auto *d = qobject_cast<TfrmCopyImage *>(QApplication::activeModalWidget());
+            ASSERT_TRUE(d);
+            d->SetCopyRate(2);
+            d->RateEdit()->setText(c.rate);
+            d->accept();
+            stayedOpen = d->isVisible();
+            if (stayedOpen)
+                d->reject();
+        });
+        main->UpdateActions();
+        main->Action(u"actEditCopyImage"_s)->trigger();
+        EXPECT_EQ(stayedOpen, !c.copied) << c.rate.toStdString();
+        const QImage image = QApplication::clipboard()->image();
+        EXPECT_EQ(!image.isNull(), c.copied) << c.rate.toStdString();
+        if (c.copied) {
+            EXPECT_TRUE(script.seen.isEmpty());
+            EXPECT_EQ(image.size(), ImageCopySize({0, 0, size.Right, size.Bottom}, 0.5));
+        } else {
+            EXPECT_EQ(script.seen, QStringList{u"解像度は 10 ～ 400 の範囲内で指定して下さい。"_s});
+        }
+    }
+    // The displayed resolution, and the rectangle choice arms the copy tool.
+    page->SetZoom(0.67f);
+    TfrmCopyImage dialog(w->ActiveCanvas());
+    dialog.SetCopyRate(1);
+    EXPECT_EQ(dialog.RateEdit()->text(), u"67"_s);
+    EXPECT_FALSE(dialog.RateEdit()->isEnabled());
+    dialog.SetCopySize(1);
+    ASSERT_TRUE(dialog.Apply());
+    EXPECT_EQ(w->ActiveCanvas()->Mode(), mmCopySelect);
+    EXPECT_DOUBLE_EQ(w->ActiveCanvas()->ImageZoom, 0.67);
+    Q_UNUSED(box);
+
+    dialog.show();
+    const QImage img = dialog.grab().toImage();
+    ASSERT_TRUE(img.save(QCoreApplication::applicationDirPath() + u"/krerano-copyimage.png"_s));
+    EXPECT_GT(krtest::inkIn(img, img.rect()).pixels, 200);
+    EXPECT_TRUE(krtest::drawnInJapaneseFont(u"クリップボードにコピーします。"_s, dialog.font()));
+}
+
+TEST_F(MainWindowScenario, NewsCheckEndsTheStartUpWhenAllowed)
+{
+    struct Case
+    {
+        const char *what;
+        bool allowed;
+        QStringList files;
+        int probes;
+    } cases[] = {
+        {"allowed", true, {}, 1},
+        {"switched off", false, {}, 0},
+        {"a start-up file failed", true, {u"/no/such/model.zev"_s}, 0},
+    };
+    for (const Case &c : cases) {
+        // A fresh window each time: the check runs once per start.
+        main.reset();
+        main = std::make_unique<TfrmMain>();
+        newsProbes = 0;
+        gOption.CheckInternet = c.allowed;
+        main->OpenStartupFiles(c.files);
+        EXPECT_EQ(newsProbes, c.probes) << c.what;
+    }
+    EXPECT_TRUE(qobject_cast<TkrMenuBarStyle *>(main->menuBar()->style())) << "the bar in the application colour";
+}
+
+TEST_F(MainWindowScenario, ToolBarPositionsResetOnlyWhenConfirmed)
+{
+    QToolBar *align = main->findChild<QToolBar *>(u"pnlAlign"_s);
+    QToolBar *file = main->findChild<QToolBar *>(u"pnlFile"_s);
+    align->hide();
+    main->addToolBar(Qt::LeftToolBarArea, file);
+    {
+        krtest::MsgBoxScript script;
+        script.answers = {IDNO};
+        Click(main.get(), {u"表示(&V)"_s, u"ツールバー(&T)"_s}, u"mnuInitToolBar"_s);
+        EXPECT_EQ(script.seen, QStringList{u"ツールバーの位置を初期化します。よろしいですか？"_s});
+        EXPECT_TRUE(align->isHidden());
+        EXPECT_EQ(main->toolBarArea(file), Qt::LeftToolBarArea);
+    }
+    krtest::MsgBoxScript script;
+    script.answers = {IDYES};
+    Click(main.get(), {u"表示(&V)"_s, u"ツールバー(&T)"_s}, u"mnuInitToolBar"_s);
+    for (QToolBar *bar : main->findChildren<QToolBar *>()) {
+        EXPECT_FALSE(bar->isHidden()) << bar->objectName().toStdString();
+        EXPECT_EQ(main->toolBarArea(bar), Qt::TopToolBarArea) << bar->objectName().toStdString();
+    }
+    // Diagram tools and alignment share the second row.
+    EXPECT_EQ(align->y(), main->findChild<QToolBar *>(u"pnlDiagram"_s)->y());
+    EXPECT_GT(align->y(), file->y());
+}
