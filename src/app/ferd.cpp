@@ -418,7 +418,8 @@ bool TfrmERD::TabBarMouse(QEvent *event)
         const int to = bar->tabAt(m->position().toPoint());
         if (to > 0 && to != FPages->currentIndex())
             MovePage(FPages->currentIndex(), to);
-        return true;
+        // The tab bar still sees the release, so its pressed state ends.
+        return false;
     }
     default:
         return false;
