@@ -1,6 +1,7 @@
 #include "app/ferd.h"
 #include "app/imagecopy.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFile>
@@ -11,7 +12,9 @@
 #include <QItemSelectionModel>
 #include <QMenu>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QSplitter>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QToolButton>
@@ -190,6 +193,7 @@ TfrmERD::TfrmERD(QWidget *parent) : QWidget(parent), FModel(std::make_unique<Tkr
         if (!FClosed)
             FormActivate();
     });
+    FPages->tabBar()->installEventFilter(this);
     FPages->tabBar()->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(FPages->tabBar(), &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
         QMenu *menu = BuildTabMenu(pos);
@@ -294,6 +298,10 @@ void TfrmERD::PageAdded(TkrModelView *page)
         ::CopyToImage(*canvas->Page(), r, canvas->ImageZoom);
     });
     canvas->installEventFilter(this);
+    connect(canvas, &TkrModelViewWidget::ObjectRenamed, this, [this](TkrModelObject *object) {
+        if (!FClosed)
+            FTree->RenameTreeObject(object);
+    });
     connect(canvas, &TkrModelViewWidget::ChildDblClick, this,
             [this, canvas](TkrDrawObject *f) { ModelChildDblClick(canvas->Page(), f); });
     canvas->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -345,6 +353,8 @@ void TfrmERD::SetTabVisible(bool value)
 // tool follow the page now shown.
 bool TfrmERD::eventFilter(QObject *watched, QEvent *event)
 {
+    if (FPages && watched == FPages->tabBar() && TabBarMouse(event))
+        return true;
     if (event->type() == QEvent::KeyPress) {
         auto *k = static_cast<QKeyEvent *>(event);
         if ((k->modifiers() & Qt::ControlModifier) && (k->key() == Qt::Key_PageUp || k->key() == Qt::Key_PageDown)) {
@@ -365,6 +375,65 @@ bool TfrmERD::eventFilter(QObject *watched, QEvent *event)
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+bool TfrmERD::MovePage(int from, int to)
+{
+    if (from < 0 || to < 0 || from >= FPages->count() || to >= FPages->count())
+        return false;
+    // Tabs are made in the document's page order, so the indexes agree.
+    if (!FModel->MoveModelView(from, to))
+        return false;
+    // The tab widget moves the canvas along with its tab.
+    FPages->tabBar()->moveTab(from, to);
+    return true;
+}
+
+// The first tab is the main page: a drag never starts on it and is never
+// dropped on it. The press itself goes on to the tab bar, which makes the
+// pressed tab the active one, so the drop moves the active page.
+bool TfrmERD::TabBarMouse(QEvent *event)
+{
+    QTabBar *bar = FPages->tabBar();
+    switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+        auto *m = static_cast<QMouseEvent *>(event);
+        const QPoint pos = m->position().toPoint();
+        FTabDragging = false;
+        FTabPress = m->button() == Qt::LeftButton && bar->tabAt(pos) > 0 ? pos : QPoint(-1, -1);
+        return false;
+    }
+    case QEvent::MouseMove: {
+        auto *m = static_cast<QMouseEvent *>(event);
+        if (FTabPress.x() < 0 || !(m->buttons() & Qt::LeftButton))
+            return false;
+        const QPoint pos = m->position().toPoint();
+        if (!FTabDragging &&
+            (pos - FTabPress).manhattanLength() >= QApplication::startDragDistance())
+            FTabDragging = true;
+        if (FTabDragging)
+            bar->setCursor(bar->tabAt(pos) > 0 ? Qt::DragMoveCursor : Qt::ForbiddenCursor);
+        return FTabDragging;
+    }
+    case QEvent::MouseButtonRelease: {
+        auto *m = static_cast<QMouseEvent *>(event);
+        if (m->button() != Qt::LeftButton || FTabPress.x() < 0)
+            return false;
+        const bool dragged = FTabDragging;
+        FTabPress = QPoint(-1, -1);
+        FTabDragging = false;
+        if (!dragged)
+            return false;
+        bar->unsetCursor();
+        const int to = bar->tabAt(m->position().toPoint());
+        if (to > 0 && to != FPages->currentIndex())
+            MovePage(FPages->currentIndex(), to);
+        // The tab bar still sees the release, so its pressed state ends.
+        return false;
+    }
+    default:
+        return false;
+    }
 }
 
 // --- Caption and activation ---

@@ -75,6 +75,10 @@ public:
     QMenu *BuildTabMenu(const QPoint &pos);
     // サブモデルの削除 on the active page; the main page is refused.
     void mnuSubModelDeleteExecute();
+    // Tab reordering: the page of tab from moves to tab to, in the document
+    // too (the saved order) and the model is marked modified. The main page
+    // stays first: false, and nothing moves, when either index is 0.
+    bool MovePage(int from, int to);
 
     // Report definitions of the report folder, read again (GetPrintMenu);
     // both report menus show them.
@@ -134,6 +138,8 @@ protected:
 
 private:
     void ApplyExpanded();
+    // The tab strip's mouse: a drag of any tab but the first ends in MovePage.
+    bool TabBarMouse(QEvent *event);
     QToolButton *BranchButton(const char *name, const QString &hint, TkrTreeNodeKind branch, bool down);
 
     // Declared first so it goes last: the canvases and the tree let go of
@@ -149,4 +155,8 @@ private:
     QList<QAction *> FCanvasActions; // not owned
     QStringList FReports;
     bool FClosed = false;
+    // A tab drag: where the left button went down, and whether the mouse has
+    // since moved far enough for it to be a drag.
+    QPoint FTabPress{-1, -1};
+    bool FTabDragging = false;
 };

@@ -1167,6 +1167,55 @@ void TkrObjectTree::ModelChangedModelType()
     EndUpdate();
 }
 
+void TkrObjectTree::RenameTreeObject(const TkrModelObject *object)
+{
+    if (!object)
+        return;
+    // The object's own nodes, and the nodes of its boxes under the pages.
+    QList<TkrObjectNode *> nodes = NodesOf(dynamic_cast<const void *>(object));
+    for (TkrDrawObjectIntf *d : object->DrawObjects()) {
+        if (auto *e = dynamic_cast<TkrEntity *>(d))
+            nodes += NodesOf(e);
+        else if (auto *v = dynamic_cast<TkrView *>(d))
+            nodes += NodesOf(v);
+    }
+    if (nodes.isEmpty())
+        return;
+    QSet<TkrObjectNode *> parents;
+    for (TkrObjectNode *n : nodes) {
+        const QString text = NodeText(n);
+        if (n->Text == text)
+            continue;
+        n->Text = text;
+        if (n->Parent)
+            parents.insert(n->Parent);
+        if (!Updating()) {
+            const QModelIndex at = IndexOf(n);
+            Q_EMIT dataChanged(at, at, {Qt::DisplayRole, Qt::EditRole});
+        }
+    }
+    if (Updating()) {
+        for (TkrObjectNode *p : parents)
+            SortLater(p);
+        return;
+    }
+    if (parents.isEmpty())
+        return;
+    // A sort moves rows: the view keeps its selection and expansion through
+    // the persistent indexes, moved to where their nodes went.
+    Q_EMIT layoutAboutToBeChanged();
+    const QModelIndexList before = persistentIndexList();
+    QList<TkrObjectNode *> held;
+    held.reserve(before.size());
+    for (const QModelIndex &i : before)
+        held.append(NodeOf(i));
+    for (TkrObjectNode *p : parents)
+        SortNode(p);
+    for (qsizetype i = 0; i < before.size(); ++i)
+        changePersistentIndex(before[i], held[i] ? IndexOf(held[i]).siblingAtColumn(before[i].column()) : QModelIndex());
+    Q_EMIT layoutChanged();
+}
+
 // --- Filter ---
 
 void TkrObjectTree::FilterTree(const QString &text)

@@ -222,6 +222,11 @@ public:
     void RefreshTreeEntity(TkrEntityInstance *entity);
     // Removes a page's node (the page is about to go).
     void DelTreeModelNode(TkrObjectNode *node);
+    // An entity, a view or an attribute was renamed: its nodes (and those of
+    // its boxes on the pages) take the new name in place and their parents
+    // are sorted again, found through the object index; selection and
+    // expansion stay.
+    void RenameTreeObject(const TkrModelObject *object);
 
     // --- Events of the document ---
     void ModelChildCreate(TkrModelView *page, TkrDrawObject *figure);

@@ -580,7 +580,22 @@ void TkrDiagram::DeleteModelView(TkrModelView *view)
     // The page goes while it is still listed, so its figures can reach the document.
     it->reset();
     FModelViews.erase(it);
-    FModified = true;
+    // Through the override: a document keeps Modified in its model root.
+    SetModified(true);
+}
+
+bool TkrDiagram::MoveModelView(qsizetype from, qsizetype to)
+{
+    const qsizetype n = ModelViewCount();
+    if (from < 1 || to < 1 || from >= n || to >= n || from == to)
+        return false;
+    const auto first = FModelViews.begin();
+    if (from < to)
+        std::rotate(first + from, first + from + 1, first + to + 1);
+    else
+        std::rotate(first + to, first + from, first + from + 1);
+    SetModified(true);
+    return true;
 }
 
 void TkrDiagram::ReadElements(const QStringList &elements)

@@ -380,6 +380,11 @@ public:
     TkrModelView *FindName(const QString &name) const;
     // Frees a page and its figures.
     void DeleteModelView(TkrModelView *view);
+    // Moves the page at index from to index to, the pages between shifting
+    // by one; the saved file follows this order. The main page neither moves
+    // nor is displaced: false, and nothing changes, for index 0, an index
+    // out of range or from == to. A move marks the diagram modified.
+    bool MoveModelView(qsizetype from, qsizetype to);
 
     // Reads the diagram's elements ("COLORS", "MODELVIEW") from the root
     // children the model file keeps for other layers and keeps the rest. A

@@ -779,6 +779,12 @@ void TkrModelViewWidget::EndEditing(bool apply)
     if (attr)
         FOldAttrName = attr->Name();
     F->Invalidate();
+    // Typing renames as it goes, so the name may have changed even when this
+    // last apply did not; a view's column aliases have no node of their own.
+    if (row < 0 && F->ModelObject())
+        Q_EMIT ObjectRenamed(F->ModelObject());
+    else if (attr)
+        Q_EMIT ObjectRenamed(attr);
 }
 
 // ---------------------------------------------------------------------------

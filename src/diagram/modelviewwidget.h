@@ -142,6 +142,9 @@ Q_SIGNALS:
     void CopyToImage(const QRect &area);
     // The restore command found a delete backup at path.
     void RestoreRequested(const QString &path);
+    // An in-place edit that ended renamed object (an entity, a view or an
+    // attribute); the object tree follows with the new name.
+    void ObjectRenamed(TkrModelObject *object);
 
 protected:
     void paintEvent(QPaintEvent *e) override;

@@ -385,6 +385,56 @@ public:
     int treeHolds = 0;
 };
 
+TEST_F(ModelTest, MovingAPageKeepsTheMainPageFirstAndTheSaveFollows)
+{
+    TkrModel m;
+    m.LoadFromFile(sample);
+    ASSERT_EQ(m.ModelViewCount(), 3);
+    TkrModelView *main = m.ModelView(0), *second = m.ModelView(1), *third = m.ModelView(2);
+    // Refused: nothing moves and the model stays unmodified.
+    const std::pair<qsizetype, qsizetype> refused[] = {{0, 1}, {2, 0}, {1, 1}, {1, 3}, {3, 1}, {-1, 2}};
+    for (const auto &[from, to] : refused) {
+        EXPECT_FALSE(m.MoveModelView(from, to)) << from << " -> " << to;
+        EXPECT_EQ(m.ModelView(0), main);
+        EXPECT_EQ(m.ModelView(1), second);
+        EXPECT_EQ(m.ModelView(2), third);
+        EXPECT_FALSE(m.Modified());
+    }
+    EXPECT_TRUE(m.MoveModelView(2, 1));
+    EXPECT_EQ(m.ModelView(0), main);
+    EXPECT_EQ(m.ModelView(1), third);
+    EXPECT_EQ(m.ModelView(2), second);
+    EXPECT_TRUE(m.Modified());
+    EXPECT_TRUE(main->IsMainModel());
+    EXPECT_FALSE(third->IsMainModel());
+
+    const QString out = dir.filePath(u"moved.zev"_s);
+    m.SaveToFile(out);
+    TkrModel again;
+    again.LoadFromFile(out);
+    ASSERT_EQ(again.ModelViewCount(), 3);
+    EXPECT_EQ(again.ModelView(0)->Caption(), main->Caption());
+    EXPECT_EQ(again.ModelView(1)->Caption(), third->Caption());
+    EXPECT_EQ(again.ModelView(2)->Caption(), second->Caption());
+    // Moving back gives the original file again.
+    EXPECT_TRUE(again.MoveModelView(1, 2));
+    const QString back = dir.filePath(u"back.zev"_s);
+    again.SaveToFile(back);
+    QByteArray expected = Read(sample);
+    expected.replace("ACTIVE-VIEW=\"メイン\"", "ACTIVE-VIEW=\"全体図\"");
+    EXPECT_EQ(FirstDifference(Read(back), expected), "");
+}
+
+TEST_F(ModelTest, DeletingAPageMarksTheModelModified)
+{
+    TkrModel m;
+    m.LoadFromFile(sample);
+    ASSERT_FALSE(m.Modified());
+    m.DeleteModelView(m.ModelView(2));
+    EXPECT_EQ(m.ModelViewCount(), 2);
+    EXPECT_TRUE(m.Modified());
+}
+
 TEST_F(ModelTest, TheWindowsTabsGiveThePageOrderAndTheActivePage)
 {
     FakeWindow window;
