@@ -1,6 +1,7 @@
 #include "app/fmain.h"
 
 #include "app/ferd.h"
+#include "app/foption.h"
 #include "common/history.h"
 #include "common/krenv.h"
 #include "common/krmisc.h"
@@ -408,6 +409,7 @@ void TfrmMain::CreateActions()
     SetCommand(QStringLiteral("actZoomNormal"), [this] { actZoomNormalExecute(); });
     SetCommand(QStringLiteral("actZoomAjust"), [this] { actZoomAjustExecute(); });
     SetCommand(QStringLiteral("actChangeModelType"), [this] { actChangeModelTypeExecute(); });
+    SetCommand(QStringLiteral("actOption"), [this] { TfrmOption::ShowWindow(this); });
     addAction(FActions.value(QStringLiteral("actChangeModelType")));
 }
 
