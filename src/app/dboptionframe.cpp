@@ -11,15 +11,15 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-QCheckBox *Check(const char *name, const QString &caption, QWidget *parent)
+QCheckBox *OptionCheck(const char *name, const QString &caption, QWidget *parent)
 {
     auto *c = new QCheckBox(caption, parent);
     c->setObjectName(QString::fromLatin1(name));
     return c;
 }
 
+namespace {
+const auto Check = OptionCheck;
 } // namespace
 
 TfraDBOption::TfraDBOption(QWidget *parent) : QWidget(parent)

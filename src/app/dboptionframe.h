@@ -11,6 +11,9 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
+// A named tick box, as the option pages build them.
+QCheckBox *OptionCheck(const char *name, const QString &caption, QWidget *parent);
+
 class TfraDBOption : public QWidget
 {
     Q_OBJECT

@@ -23,6 +23,7 @@
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -33,6 +34,8 @@
 #include <QSlider>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTableWidget>
+#include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -41,6 +44,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr quintptr kHelpContext = 13800;
+const QString kCustomKey = u"\\Software\\Zentavo\\KRER20\\OPTION\\CUSTOM"_s;
 const char *const kEditColor = "background: #FFFFB0;";
 
 // The commands of the shortcut page, by menu.
@@ -134,13 +138,16 @@ TfrmOption::TfrmOption(QWidget *owner, TfrmMain *main) : QDialog(owner), FOwner(
                           Page{"tabShortCut", u"ショートカット", &TfrmOption::BuildShortcutPage},
                           Page{"tabDatabase", u"データベース", &TfrmOption::BuildDatabasePage},
                           Page{"tabFolder", u"フォルダ", &TfrmOption::BuildFolderPage},
+                          Page{"tabCustom", u"カスタム", &TfrmOption::BuildCustomPage},
                           Page{"tabOther", u"詳細設定", &TfrmOption::BuildOtherPage}}) {
         QWidget *w = (this->*p.build)();
         w->setObjectName(QString::fromLatin1(p.name));
         pagOption->addTab(w, QString::fromUtf16(p.caption));
     }
-    // The default referential actions are kept and written back but not offered.
+    // The default referential actions and the start-up parameters are kept
+    // and written back but not offered.
     pagOption->setTabVisible(3, false);
+    pagOption->setTabVisible(7, false);
     pagOption->setCurrentIndex(0);
 
     auto *buttons = new QHBoxLayout;
@@ -171,9 +178,7 @@ TfrmOption::TfrmOption(QWidget *owner, TfrmMain *main) : QDialog(owner), FOwner(
 
 QCheckBox *TfrmOption::Check(const char *name, const QString &caption, QWidget *parent)
 {
-    auto *c = new QCheckBox(caption, parent);
-    c->setObjectName(QString::fromLatin1(name));
-    return c;
+    return OptionCheck(name, caption, parent);
 }
 
 QWidget *TfrmOption::RadioBox(const char *name, const QString &caption, const QStringList &items, QWidget *parent)
@@ -210,6 +215,12 @@ template <class T> void TfrmOption::BindIndex(QComboBox *combo, T TkrOption::*fi
                              if (combo->currentIndex() >= 0)
                                  o.*field = T(combo->currentIndex());
                          }});
+}
+
+template <class W> void TfrmOption::BindValue(W *control, int TkrOption::*field)
+{
+    FBindings.push_back({[control, field](const TkrOption &o) { control->setValue(o.*field); },
+                         [control, field](TkrOption &o) { o.*field = control->value(); }});
 }
 
 void TfrmOption::BindCheck(QCheckBox *box, bool TkrOption::*field)
@@ -254,9 +265,8 @@ QWidget *TfrmOption::BuildDiagramPage()
     BindIndex(f->cmbShowLevel, &TkrOption::ShowLevel);
     BindCheck(f->chkShowGrid, &TkrOption::ShowGrid);
     BindCheck(f->chkAjustGrid, &TkrOption::AjustGrid);
-    for (auto [edit, field] : {std::pair{f->txtGridX, &TkrOption::GridX}, std::pair{f->txtGridY, &TkrOption::GridY}})
-        FBindings.push_back({[edit, field](const TkrOption &o) { edit->setValue(o.*field); },
-                             [edit, field](TkrOption &o) { o.*field = edit->value(); }});
+    BindValue(f->txtGridX, &TkrOption::GridX);
+    BindValue(f->txtGridY, &TkrOption::GridY);
     BindCheck(f->chkShowShadow, &TkrOption::ShowShadow);
     BindCheck(f->chkShowPage, &TkrOption::ShowPage);
     // A zoom that is no list entry shows no selection and stays as it is.
@@ -356,10 +366,8 @@ QWidget *TfrmOption::BuildOperationPage()
     BindCheck(show, &TkrOption::RelShowMode);
     BindIndex(FGroups[u"rdoRelEraseMode"_s], &TkrOption::RelEraseMode);
     BindIndex(FGroups[u"rdoScrollMode"_s], &TkrOption::ScrollMode);
-    for (auto [s, field] :
-         {std::pair{amount, &TkrOption::ScrollAmount}, std::pair{size, &TkrOption::ScrollSize}})
-        FBindings.push_back({[s, field](const TkrOption &o) { s->setValue(o.*field); },
-                             [s, field](TkrOption &o) { o.*field = s->value(); }});
+    BindValue(amount, &TkrOption::ScrollAmount);
+    BindValue(size, &TkrOption::ScrollSize);
     BindCheck(chkShowAttr, &TkrOption::ShowAttr);
     BindCheck(hint, &TkrOption::ShowHint);
     BindCheck(resize, &TkrOption::AutoResize);
@@ -747,6 +755,78 @@ QWidget *TfrmOption::BuildOtherPage()
     return page;
 }
 
+QWidget *TfrmOption::BuildCustomPage()
+{
+    auto *page = new QWidget;
+    auto *l = new QVBoxLayout(page);
+    l->addWidget(new QLabel(u"アプリケーションへの追加パラメータを入力します ( 設定は次回起動時より有効 ) 。"_s, page));
+    auto *bold = new QLabel(u"通常使用時には、パラメータを入力する必要はありません。"_s, page);
+    QFont f = bold->font();
+    f.setBold(true);
+    bold->setFont(f);
+    l->addWidget(bold);
+    auto *bar = new QToolBar(page);
+    QAction *add = bar->addAction(u"追加"_s);
+    add->setObjectName(u"btnAdd"_s);
+    QAction *del = bar->addAction(u"削除"_s);
+    del->setObjectName(u"btnDelete"_s);
+    l->addWidget(bar);
+    grdCustom = new QTableWidget(1, 2, page);
+    grdCustom->setObjectName(u"grdCustom"_s);
+    grdCustom->setHorizontalHeaderLabels({u"パラメータ"_s, u"値"_s});
+    grdCustom->horizontalHeader()->setStretchLastSection(true);
+    l->addWidget(grdCustom);
+    // Names are upper case; typing into the last row opens a new empty one.
+    connect(grdCustom, &QTableWidget::itemChanged, this, [this](QTableWidgetItem *item) {
+        if (item->column() == 0 && item->text() != item->text().toUpper())
+            item->setText(item->text().toUpper());
+        if (item->row() == grdCustom->rowCount() - 1 && !item->text().isEmpty())
+            grdCustom->insertRow(grdCustom->rowCount());
+    });
+    connect(add, &QAction::triggered, this, [this] {
+        const int row = std::max(0, grdCustom->currentRow());
+        grdCustom->insertRow(row);
+        grdCustom->setCurrentCell(row, 0);
+    });
+    connect(del, &QAction::triggered, this, [this] {
+        const int row = grdCustom->currentRow();
+        if (row >= 0 && row < grdCustom->rowCount() - 1)
+            grdCustom->removeRow(row);
+    });
+    return page;
+}
+
+void TfrmOption::FillCustom()
+{
+    TkrRegistry reg;
+    if (!reg.OpenKey(kCustomKey, false))
+        return;
+    QStringList names = reg.GetValueNames();
+    names.sort();
+    const QSignalBlocker block(grdCustom);
+    grdCustom->clearContents();
+    grdCustom->setRowCount(int(names.size()) + 1);
+    for (int i = 0; i < names.size(); ++i) {
+        grdCustom->setItem(i, 0, new QTableWidgetItem(names[i]));
+        grdCustom->setItem(i, 1, new QTableWidgetItem(reg.GetStoredString(names[i], QString())));
+    }
+}
+
+void TfrmOption::StoreCustom()
+{
+    TkrRegistry reg;
+    reg.DeleteKey(kCustomKey);
+    if (!reg.OpenKey(kCustomKey, true))
+        return;
+    for (int i = 0; i < grdCustom->rowCount(); ++i) {
+        const QTableWidgetItem *name = grdCustom->item(i, 0);
+        const QTableWidgetItem *value = grdCustom->item(i, 1);
+        if (name && value && !name->text().isEmpty() && !value->text().isEmpty())
+            reg.WriteString(name->text().trimmed(), value->text());
+    }
+    reg.CloseKey();
+}
+
 void TfrmOption::FillShortcuts()
 {
     lstShortCut->setUpdatesEnabled(false);
@@ -772,6 +852,7 @@ void TfrmOption::GetValues()
         b.get(gOption);
     fraDBOption->UpdateEnabled();
     FillShortcuts();
+    FillCustom();
 }
 
 bool TfrmOption::SetValues()
@@ -794,6 +875,7 @@ bool TfrmOption::SetValues()
         if (QAction *a = byName.value(QString::fromLatin1(kShortcutDefs[i].actionName)))
             gOption.Shortcuts[i] = a->shortcut();
 
+    StoreCustom();
     const bool saved = SaveOptions();
     if (!saved && gRegistry)
         MsgBox(gRegistry->SaveErrorMessage(), MB_OK | MB_ICONERROR);

@@ -18,6 +18,7 @@ class QLineEdit;
 class QPushButton;
 class QSlider;
 class QTabWidget;
+class QTableWidget;
 class TfraDBOption;
 class TfraShowOption;
 class TfrmMain;
@@ -59,6 +60,7 @@ public:
     TkrTreeView *ShortcutTree() const { return lstShortCut; }
     TfraShowOption *ShowFrame() const { return fraShowOption; }
     TfraDBOption *DBFrame() const { return fraDBOption; }
+    QTableWidget *CustomGrid() const { return grdCustom; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -76,11 +78,16 @@ private:
     QWidget *BuildShortcutPage();
     QWidget *BuildDatabasePage();
     QWidget *BuildFolderPage();
+    QWidget *BuildCustomPage();
     QWidget *BuildOtherPage();
+    void FillCustom();
+    void StoreCustom();
     QWidget *RadioBox(const char *name, const QString &caption, const QStringList &items, QWidget *parent);
     QCheckBox *Check(const char *name, const QString &caption, QWidget *parent);
     template <class T> void BindIndex(QButtonGroup *group, T TkrOption::*field);
     template <class T> void BindIndex(QComboBox *combo, T TkrOption::*field);
+    // A spin box or slider.
+    template <class W> void BindValue(W *control, int TkrOption::*field);
     void BindCheck(QCheckBox *box, bool TkrOption::*field);
     void BindText(QLineEdit *edit, QString TkrOption::*field);
     void BindNumber(TkrNumEdit *edit, int TkrOption::*field);
@@ -98,6 +105,7 @@ private:
     TkrComboBox *cmbAttrDataType;
     QButtonGroup *FPKeyType, *FFKeyType, *FIndexType;
     TkrTreeView *lstShortCut;
+    QTableWidget *grdCustom;
     QComboBox *cmbDatabaseType;
     QPushButton *btnModelDiagram, *btnModelDB;
     QList<QLineEdit *> FFolders;

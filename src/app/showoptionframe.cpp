@@ -1,5 +1,7 @@
 #include "app/showoptionframe.h"
 
+#include "app/dboptionframe.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
@@ -18,12 +20,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QCheckBox *Check(const char *name, const QString &caption, QWidget *parent)
-{
-    auto *c = new QCheckBox(caption, parent);
-    c->setObjectName(QString::fromLatin1(name));
-    return c;
-}
+const auto Check = OptionCheck;
 
 QComboBox *Combo(const char *name, const QStringList &items, QWidget *parent)
 {

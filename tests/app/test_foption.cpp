@@ -19,6 +19,7 @@
 #include <QSlider>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 
@@ -476,12 +477,45 @@ TEST_F(OptionTest, ReservedWordButtonEditsTheChosenTypesList)
     EXPECT_EQ(gReserveWords[dtPostgreSQL], QStringList{u"OLD"_s});
 }
 
+TEST_F(OptionTest, CustomParametersAreRewrittenWithoutEmptyValues)
+{
+    {
+        TkrRegistry reg;
+        ASSERT_TRUE(reg.OpenKey(u"\\Software\\Zentavo\\KRER20\\OPTION\\CUSTOM"_s, true));
+        reg.WriteString(u"ZETA"_s, u"2"_s);
+        reg.WriteString(u"ALPHA"_s, u"1"_s);
+        reg.CloseKey();
+    }
+    RunDialog([](TfrmOption &dlg) {
+        QTableWidget *grid = dlg.CustomGrid();
+        ASSERT_EQ(grid->rowCount(), 3);
+        EXPECT_EQ(grid->item(0, 0)->text(), u"ALPHA"_s);
+        EXPECT_EQ(grid->item(1, 1)->text(), u"2"_s);
+        // Delete on the empty last row does nothing; typing there opens a new one.
+        grid->setCurrentCell(2, 0);
+        dlg.findChild<QAction *>(u"btnDelete"_s)->trigger();
+        EXPECT_EQ(grid->rowCount(), 3);
+        grid->setItem(2, 0, new QTableWidgetItem(u"trace"_s));
+        EXPECT_EQ(grid->rowCount(), 4);
+        EXPECT_EQ(grid->item(2, 0)->text(), u"TRACE"_s);
+        grid->setItem(2, 1, new QTableWidgetItem(u"on"_s));
+        grid->setItem(1, 1, new QTableWidgetItem(QString()));
+    });
+    TkrRegistry reg;
+    ASSERT_TRUE(reg.OpenKey(u"\\Software\\Zentavo\\KRER20\\OPTION\\CUSTOM"_s, false));
+    QStringList names = reg.GetValueNames();
+    names.sort();
+    EXPECT_EQ(names, (QStringList{u"ALPHA"_s, u"TRACE"_s}));
+    EXPECT_EQ(reg.GetString(u"TRACE"_s, QString()), u"on"_s);
+}
+
 TEST_F(OptionTest, PagesRenderNotBlank)
 {
     TfrmOption dlg(main.get(), main.get());
     dlg.show();
     QTabWidget *pages = dlg.Pages();
-    EXPECT_FALSE(pages->isTabVisible(pages->indexOf(dlg.findChild<QWidget *>(u"tabRelation"_s))));
+    for (const QString &hidden : {u"tabRelation"_s, u"tabCustom"_s})
+        EXPECT_FALSE(pages->isTabVisible(pages->indexOf(dlg.findChild<QWidget *>(hidden))));
     for (int i = 0; i < pages->count(); ++i) {
         if (!pages->isTabVisible(i))
             continue;
