@@ -22,14 +22,16 @@ namespace {
 const auto Check = OptionCheck;
 } // namespace
 
-TfraDBOption::TfraDBOption(QWidget *parent) : QWidget(parent)
+TfraDBOption::TfraDBOption(QWidget *parent)
+    : QWidget(parent)
 {
     setObjectName(u"fraDBOption"_s);
     auto *grid = new QGridLayout(this);
     grid->setContentsMargins(0, 0, 0, 0);
 
-    auto comment = [this](const QString &caption, const char *name, const QStringList &kinds, QComboBox *&combo,
-                          const char *lblName, QLabel *&label, const char *txtName, QLineEdit *&edit) {
+    auto comment = [this](const QString &caption, const char *name, const QStringList &kinds,
+                          QComboBox *&combo, const char *lblName, QLabel *&label, const char *txtName,
+                          QLineEdit *&edit) {
         auto *box = new QGroupBox(caption, this);
         auto *l = new QGridLayout(box);
         combo = new QComboBox(box);
@@ -44,10 +46,12 @@ TfraDBOption::TfraDBOption(QWidget *parent) : QWidget(parent)
         l->addWidget(edit, 1, 1);
         return box;
     };
-    const QString def = u"定義情報をセット"_s, name = u"論理名をセット"_s, cr = u"論理名 + 定義情報 ( 改行コード区切り )"_s,
+    const QString def = u"定義情報をセット"_s, name = u"論理名をセット"_s,
+                  cr = u"論理名 + 定義情報 ( 改行コード区切り )"_s,
                   sep = u"論理名 + 定義情報 ( 区切り文字指定 )"_s, none = u"セットしない"_s;
     grid->addWidget(comment(u" テーブルコメントの設定方法 "_s, "cmbEntityDefine", {def, name, cr, sep, none},
-                            cmbEntityDefine, "lblEntityDefine", lblEntityDefine, "txtEntityDefine", txtEntityDefine),
+                            cmbEntityDefine, "lblEntityDefine", lblEntityDefine, "txtEntityDefine",
+                            txtEntityDefine),
                     0, 0);
     grid->addWidget(comment(u" カラムコメントの設定方法 "_s, "cmbAttrDefine",
                             {def, name, cr, sep, u"論理名 + コード定義情報 ( 改行コード区切り )"_s,
@@ -57,7 +61,8 @@ TfraDBOption::TfraDBOption(QWidget *parent) : QWidget(parent)
 
     auto *reverse = new QGroupBox(u" リバースオプション "_s, this);
     auto *rl = new QVBoxLayout(reverse);
-    chkEntityNameTable = Check("chkEntityNameTable", u"エンティティ名取得に名称変換テーブルを使う"_s, reverse);
+    chkEntityNameTable =
+        Check("chkEntityNameTable", u"エンティティ名取得に名称変換テーブルを使う"_s, reverse);
     chkAttrNameTable = Check("chkAttrNameTable", u"属性名の取得に名称変換テーブルを使う"_s, reverse);
     rl->addWidget(chkEntityNameTable);
     rl->addWidget(chkAttrNameTable);

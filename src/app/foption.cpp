@@ -60,17 +60,17 @@ const QList<ShortcutCategory> &ShortcutCategories()
          {"actFileNew", "actFileOpen", "actScriptReverse", "actExcelReverse", "actFileSave", "actFileSaveAs",
           "actHistory", "actFilePrint", "actFilePreview", "actFileExit"}},
         {u"編集メニュー",
-         {"actEditOpen", "actEditUndo", "actEditRedo", "actEditCut", "actEditCopy", "actEditPaste", "actEditDelete",
-          "actEditDelPaste", "actEditSelectAll", "actEditCopyImage"}},
+         {"actEditOpen", "actEditUndo", "actEditRedo", "actEditCut", "actEditCopy", "actEditPaste",
+          "actEditDelete", "actEditDelPaste", "actEditSelectAll", "actEditCopyImage"}},
         {u"表示メニュー", {"actChangeModelType", "actCalcSize", "actColorChange"}},
         {u"挿入メニュー",
          {"actDiagramArrow", "actDiagramAttribute", "actDiagramEntity", "actDiagramView", "actDiagramSubtype",
           "actDiagramRelationI", "actDiagramRelationN", "actDiagramRelationM", "actShapeRectangle",
           "actShapeRoundRect", "actShapeEllipse", "actShapeLine", "actShapeConnect", "actShapeText"}},
         {u"モデルメニュー",
-         {"actModelEntity", "actModelView", "actModelAttr", "actModelIndex", "actModelRelation", "actModelDomain",
-          "actModelDefault", "actModelRule", "actModelCode", "actModelDBMapping", "actModelTBS",
-          "actModelBufferPool", "actModelSubModel", "actModelProperty"}},
+         {"actModelEntity", "actModelView", "actModelAttr", "actModelIndex", "actModelRelation",
+          "actModelDomain", "actModelDefault", "actModelRule", "actModelCode", "actModelDBMapping",
+          "actModelTBS", "actModelBufferPool", "actModelSubModel", "actModelProperty"}},
         {u"データベースメニュー",
          {"actDBForward", "actDBReverse", "actDBComp", "actInsertOutPut", "actDBLogon", "actDBLogoff"}},
     };
@@ -108,15 +108,19 @@ void SetKeyText(QTreeWidgetItem *row, const QString &text)
 
 std::function<void(TfrmMain *, int)> TfrmOption::ModelProperties;
 std::function<QString(QWidget *, const QString &)> TfrmOption::FolderDialog = [](QWidget *parent,
-                                                                                   const QString &start) {
+                                                                                 const QString &start) {
     return QFileDialog::getExistingDirectory(parent, u"フォルダを選択して下さい。"_s, start);
 };
 std::function<QString(QWidget *, const QString &, const QString &, const QString &)> TfrmOption::FileDialog =
     [](QWidget *parent, const QString &title, const QString &filter, const QString &start) {
-        return QFileDialog::getOpenFileName(parent, title, start, filter, nullptr, QFileDialog::DontUseNativeDialog);
+        return QFileDialog::getOpenFileName(parent, title, start, filter, nullptr,
+                                            QFileDialog::DontUseNativeDialog);
     };
 
-TfrmOption::TfrmOption(QWidget *owner, TfrmMain *main) : QDialog(owner), FOwner(owner), FMain(main)
+TfrmOption::TfrmOption(QWidget *owner, TfrmMain *main)
+    : QDialog(owner)
+    , FOwner(owner)
+    , FMain(main)
 {
     setObjectName(u"frmOption"_s);
     setWindowTitle(u"オプション"_s);
@@ -181,7 +185,8 @@ QCheckBox *TfrmOption::Check(const char *name, const QString &caption, QWidget *
     return OptionCheck(name, caption, parent);
 }
 
-QWidget *TfrmOption::RadioBox(const char *name, const QString &caption, const QStringList &items, QWidget *parent)
+QWidget *TfrmOption::RadioBox(const char *name, const QString &caption, const QStringList &items,
+                              QWidget *parent)
 {
     auto *box = new QGroupBox(caption, parent);
     box->setObjectName(QString::fromLatin1(name));
@@ -322,7 +327,8 @@ QWidget *TfrmOption::BuildOperationPage()
     auto *scroll = new QGroupBox(u" スクロール "_s, page);
     auto *sl = new QGridLayout(scroll);
     sl->addWidget(RadioBox("rdoScrollMode", u" マウス中央ボタンによるスクロール "_s,
-                           {u"基準点からの移動量に応じてスクロール"_s, u"ドラッグに合わせてスクロール"_s, u"使用しない"_s},
+                           {u"基準点からの移動量に応じてスクロール"_s, u"ドラッグに合わせてスクロール"_s,
+                            u"使用しない"_s},
                            scroll),
                   0, 0, 1, 2);
     auto slider = [scroll, sl](const char *name, const QString &caption, int min, int max, int row) {
@@ -385,8 +391,8 @@ QWidget *TfrmOption::BuildObjectPage()
     const QStringList syncs{u"常に変更する"_s, u"名前が同じ場合は変更する"_s, u"ブランクの場合は変更する"_s,
                             u"何もしない"_s};
     const QStringList imes{u"IME をオンにする"_s, u"IME をオフにする"_s, u"何もしない"_s};
-    auto names = [&](const QString &caption, const char *caseName, const char *syncName, const QString &syncCaption,
-                     const char *imeName) {
+    auto names = [&](const QString &caption, const char *caseName, const char *syncName,
+                     const QString &syncCaption, const char *imeName) {
         auto *box = new QGroupBox(caption, page);
         auto *l = new QHBoxLayout(box);
         l->addWidget(RadioBox(caseName, u" 英字の扱い "_s, cases, box));
@@ -394,8 +400,10 @@ QWidget *TfrmOption::BuildObjectPage()
         l->addWidget(RadioBox(imeName, u" IMEの動作 "_s, imes, box));
         return box;
     };
-    g->addWidget(names(u" 論理名 "_s, "rdoLNameCase", "rdoLNameSync", u" 物理名の同期 "_s, "rdoLNameIME"), 0, 0, 1, 2);
-    g->addWidget(names(u" 物理名 "_s, "rdoPNameCase", "rdoPNameSync", u" 論理名の同期 "_s, "rdoPNameIME"), 1, 0, 1, 2);
+    g->addWidget(names(u" 論理名 "_s, "rdoLNameCase", "rdoLNameSync", u" 物理名の同期 "_s, "rdoLNameIME"), 0,
+                 0, 1, 2);
+    g->addWidget(names(u" 物理名 "_s, "rdoPNameCase", "rdoPNameSync", u" 論理名の同期 "_s, "rdoPNameIME"), 1,
+                 0, 1, 2);
 
     auto *type = new QGroupBox(u" デフォルトのデータ型 "_s, page);
     auto *tl = new QGridLayout(type);
@@ -462,8 +470,10 @@ QWidget *TfrmOption::BuildObjectPage()
         FBindings.push_back({[p, s, kind](const TkrOption &o) { (o.*kind == 0 ? p : s)->setChecked(true); },
                              [p, kind](TkrOption &o) { o.*kind = p->isChecked() ? 0 : 1; }});
     };
-    rule(1, u"主キー"_s, "txtPKey", "rdoPKeyPrefix", "rdoPKeySuffix", &TkrOption::PKeyValue, &TkrOption::PKeyType);
-    rule(2, u"外部キー"_s, "txtFKey", "rdoFKeyPrefix", "rdoFKeySuffix", &TkrOption::FKeyValue, &TkrOption::FKeyType);
+    rule(1, u"主キー"_s, "txtPKey", "rdoPKeyPrefix", "rdoPKeySuffix", &TkrOption::PKeyValue,
+         &TkrOption::PKeyType);
+    rule(2, u"外部キー"_s, "txtFKey", "rdoFKeyPrefix", "rdoFKeySuffix", &TkrOption::FKeyValue,
+         &TkrOption::FKeyType);
     rule(3, u"インデックス"_s, "txtIndex", "rdoIndexPrefix", "rdoIndexSuffix", &TkrOption::IndexValue,
          &TkrOption::IndexType);
     g->addWidget(naming, 2, 1);
@@ -515,7 +525,8 @@ QWidget *TfrmOption::BuildRelationPage()
     const char *const columns[] = {"Indent", "NonIndent", "NonIndentNull"};
     const char16_t *const heads[] = {u"依存リレーション", u"非依存リレーション(必須)", u"非依存リレーション"};
     const char *const rows[] = {"PIns", "PUpd", "PDel", "CIns", "CUpd", "CDel"};
-    const char16_t *const rowCaptions[] = {u"親の挿入", u"親の更新", u"親の削除", u"子の挿入", u"子の更新", u"子の削除"};
+    const char16_t *const rowCaptions[] = {u"親の挿入", u"親の更新", u"親の削除",
+                                           u"子の挿入", u"子の更新", u"子の削除"};
     // Fields in rows x columns order.
     TkrRIAction TkrOption::*const fields[6][3] = {
         {&TkrOption::RelPInsIndent, &TkrOption::RelPInsNonIndent, &TkrOption::RelPInsNonIndentNull},
@@ -551,10 +562,12 @@ QWidget *TfrmOption::BuildShortcutPage()
     lstShortCut->SetHeaderControl({{u"機能"_s, 340}, {u"ショートカット"_s, 180}});
     lstShortCut->setSelectionBehavior(QAbstractItemView::SelectRows);
     lstShortCut->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    lstShortCut->setStyleSheet(u"QTreeView::item:selected { color: white; background: palette(highlight); }"_s);
+    lstShortCut->setStyleSheet(
+        u"QTreeView::item:selected { color: white; background: palette(highlight); }"_s);
     lstShortCut->installEventFilter(this);
     l->addWidget(lstShortCut);
-    l->addWidget(new QLabel(u"項目を選択し、割り当てたいショートカットキーを入力して下さい。(削除はスペースキー)"_s, page));
+    l->addWidget(new QLabel(
+        u"項目を選択し、割り当てたいショートカットキーを入力して下さい。(削除はスペースキー)"_s, page));
     return page;
 }
 
@@ -615,45 +628,45 @@ QWidget *TfrmOption::BuildDatabasePage()
 
     BindIndex(cmbDatabaseType, &TkrOption::DatabaseType);
     TfraDBOption *f = fraDBOption;
-    FBindings.push_back({[f](const TkrOption &o) {
-                             f->cmbEntityDefine->setCurrentIndex(o.TabCommentType <= 4 ? int(o.TabCommentType) : -1);
-                             f->txtEntityDefine->setText(o.TabCommentStr);
-                             f->cmbAttrDefine->setCurrentIndex(int(o.ColCommentType));
-                             f->txtAttrDefine->setText(o.ColCommentStr);
-                             f->chkEntityNameTable->setChecked(o.EntityNameType == ntNameTable);
-                             f->chkAttrNameTable->setChecked(o.AttrNameType == ntNameTable);
-                         },
-                         [f](TkrOption &o) {
-                             // A kind with no selection keeps the stored kind and sources.
-                             const int tab = f->cmbEntityDefine->currentIndex();
-                             if (tab >= 0) {
-                                 o.TabCommentType = TkrCommentType(tab);
-                                 if (tab == 0) {
-                                     o.EntityNameType =
-                                         f->chkEntityNameTable->isChecked() ? ntNameTable : ntPhysicalName;
-                                     o.EntityDefType = dtComment;
-                                 } else if (tab <= 3) {
-                                     o.EntityNameType = ntComment;
-                                     o.EntityDefType = tab == 3 ? dtCommentStr : dtCommentCR;
-                                 }
-                             }
-                             o.TabCommentStr = f->txtEntityDefine->text();
-                             const int col = f->cmbAttrDefine->currentIndex();
-                             if (col >= 0) {
-                                 o.ColCommentType = TkrCommentType(col);
-                                 if (col == 0) {
-                                     o.AttrNameType = f->chkAttrNameTable->isChecked() ? ntNameTable : ntPhysicalName;
-                                     o.AttrDefType = dtComment;
-                                 } else if (col <= 3) {
-                                     o.AttrNameType = ntComment;
-                                     o.AttrDefType = col == 3 ? dtCommentStr : dtCommentCR;
-                                 } else if (col == 6) {
-                                     o.AttrNameType = ntNone;
-                                     o.AttrDefType = dtNone;
-                                 }
-                             }
-                             o.ColCommentStr = f->txtAttrDefine->text();
-                         }});
+    FBindings.push_back(
+        {[f](const TkrOption &o) {
+             f->cmbEntityDefine->setCurrentIndex(o.TabCommentType <= 4 ? int(o.TabCommentType) : -1);
+             f->txtEntityDefine->setText(o.TabCommentStr);
+             f->cmbAttrDefine->setCurrentIndex(int(o.ColCommentType));
+             f->txtAttrDefine->setText(o.ColCommentStr);
+             f->chkEntityNameTable->setChecked(o.EntityNameType == ntNameTable);
+             f->chkAttrNameTable->setChecked(o.AttrNameType == ntNameTable);
+         },
+         [f](TkrOption &o) {
+             // A kind with no selection keeps the stored kind and sources.
+             const int tab = f->cmbEntityDefine->currentIndex();
+             if (tab >= 0) {
+                 o.TabCommentType = TkrCommentType(tab);
+                 if (tab == 0) {
+                     o.EntityNameType = f->chkEntityNameTable->isChecked() ? ntNameTable : ntPhysicalName;
+                     o.EntityDefType = dtComment;
+                 } else if (tab <= 3) {
+                     o.EntityNameType = ntComment;
+                     o.EntityDefType = tab == 3 ? dtCommentStr : dtCommentCR;
+                 }
+             }
+             o.TabCommentStr = f->txtEntityDefine->text();
+             const int col = f->cmbAttrDefine->currentIndex();
+             if (col >= 0) {
+                 o.ColCommentType = TkrCommentType(col);
+                 if (col == 0) {
+                     o.AttrNameType = f->chkAttrNameTable->isChecked() ? ntNameTable : ntPhysicalName;
+                     o.AttrDefType = dtComment;
+                 } else if (col <= 3) {
+                     o.AttrNameType = ntComment;
+                     o.AttrDefType = col == 3 ? dtCommentStr : dtCommentCR;
+                 } else if (col == 6) {
+                     o.AttrNameType = ntNone;
+                     o.AttrDefType = dtNone;
+                 }
+             }
+             o.ColCommentStr = f->txtAttrDefine->text();
+         }});
     const std::pair<QCheckBox *, bool TkrOption::*> boxes[] = {
         {f->chkInferDomain, &TkrOption::InferDomain},
         {f->chkInferPK, &TkrOption::InferPK},
@@ -696,12 +709,15 @@ QWidget *TfrmOption::BuildFolderPage()
     const Row rows[] = {
         {"txtERDFolder", u"ERD出力先フォルダ", &TkrOption::ERDFolder, nullptr},
         {"txtScriptFolder", u"スクリプト出力先フォルダ", &TkrOption::ScriptFolder, nullptr},
-        {"txtReportFolder", u"レポート定義保存フォルダ (移行する場合は、本フォルダの内容物をコピーしてください。)",
+        {"txtReportFolder",
+         u"レポート定義保存フォルダ (移行する場合は、本フォルダの内容物をコピーしてください。)",
          &TkrOption::ReportFolder, nullptr},
         {"txtTempFolder", u"作業フォルダ", &TkrOption::TempFolder, nullptr},
         {"txtHistoryFolder", u"保存履歴管理フォルダ", &TkrOption::HistoryFolder, nullptr},
-        {"txtDefTypeTable", u"データ型テーブルのデフォルト", &TkrOption::DefTypeTable, u"データ型テーブルの選択"},
-        {"txtDefNameTable", u"論理名変換テーブルのデフォルト", &TkrOption::DefNameTable, u"論理名変換テーブルの選択"},
+        {"txtDefTypeTable", u"データ型テーブルのデフォルト", &TkrOption::DefTypeTable,
+         u"データ型テーブルの選択"},
+        {"txtDefNameTable", u"論理名変換テーブルのデフォルト", &TkrOption::DefNameTable,
+         u"論理名変換テーブルの選択"},
         {"txtDefStyle", u"基本色情報のデフォルト", &TkrOption::DefStyle, u"基本色情報の選択"},
     };
     int r = 0;
@@ -747,9 +763,11 @@ QWidget *TfrmOption::BuildOtherPage()
 {
     auto *page = new QWidget;
     auto *l = new QVBoxLayout(page);
-    QCheckBox *check = Check("chkCheckInternet", u"Krerano起動時にインターネットに接続可能かチェックする"_s, page);
+    QCheckBox *check =
+        Check("chkCheckInternet", u"Krerano起動時にインターネットに接続可能かチェックする"_s, page);
     l->addWidget(check);
-    l->addWidget(new QLabel(u"チェックすると起動時にインターネットに接続してERミラの更新状況を確認できます"_s, page));
+    l->addWidget(
+        new QLabel(u"チェックすると起動時にインターネットに接続してERミラの更新状況を確認できます"_s, page));
     l->addStretch();
     BindCheck(check, &TkrOption::CheckInternet);
     return page;
@@ -759,7 +777,8 @@ QWidget *TfrmOption::BuildCustomPage()
 {
     auto *page = new QWidget;
     auto *l = new QVBoxLayout(page);
-    l->addWidget(new QLabel(u"アプリケーションへの追加パラメータを入力します ( 設定は次回起動時より有効 ) 。"_s, page));
+    l->addWidget(new QLabel(
+        u"アプリケーションへの追加パラメータを入力します ( 設定は次回起動時より有効 ) 。"_s, page));
     auto *bold = new QLabel(u"通常使用時には、パラメータを入力する必要はありません。"_s, page);
     QFont f = bold->font();
     f.setBold(true);
@@ -867,7 +886,8 @@ bool TfrmOption::SetValues()
         QTreeWidgetItem *category = lstShortCut->topLevelItem(i);
         for (int j = 0; j < category->childCount(); ++j)
             if (QAction *a = RowAction(category->child(j))) {
-                a->setShortcut(QKeySequence::fromString(KeyText(category->child(j)), QKeySequence::PortableText));
+                a->setShortcut(
+                    QKeySequence::fromString(KeyText(category->child(j)), QKeySequence::PortableText));
                 byName.insert(a->objectName(), a);
             }
     }
@@ -914,13 +934,15 @@ void TfrmOption::ShortcutKey(int key, Qt::KeyboardModifiers modifiers)
     modifiers &= Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier;
     if (modifiers == Qt::NoModifier || modifiers == Qt::ShiftModifier)
         return;
-    const QString text = QKeySequence(QKeyCombination(modifiers, Qt::Key(key))).toString(QKeySequence::PortableText);
+    const QString text =
+        QKeySequence(QKeyCombination(modifiers, Qt::Key(key))).toString(QKeySequence::PortableText);
     for (int i = 0; i < lstShortCut->topLevelItemCount(); ++i) {
         QTreeWidgetItem *category = lstShortCut->topLevelItem(i);
         for (int j = 0; j < category->childCount(); ++j) {
             QTreeWidgetItem *other = category->child(j);
             if (other != row && KeyText(other) == text) {
-                MsgBoxFmt(u"同じ%sが既に存在しています。"_s, {u"ショートカット"_s}, MB_OK | MB_ICONEXCLAMATION);
+                MsgBoxFmt(u"同じ%sが既に存在しています。"_s, {u"ショートカット"_s},
+                          MB_OK | MB_ICONEXCLAMATION);
                 return;
             }
         }
@@ -933,7 +955,8 @@ bool TfrmOption::eventFilter(QObject *watched, QEvent *event)
     if (watched == lstShortCut && event->type() == QEvent::KeyPress) {
         const auto *k = static_cast<QKeyEvent *>(event);
         const int key = k->key();
-        if (key == Qt::Key_Space || (key >= Qt::Key_0 && key <= Qt::Key_9) || (key >= Qt::Key_A && key <= Qt::Key_Z)) {
+        if (key == Qt::Key_Space || (key >= Qt::Key_0 && key <= Qt::Key_9) ||
+            (key >= Qt::Key_A && key <= Qt::Key_Z)) {
             ShortcutKey(key, k->modifiers());
             return true;
         }

@@ -44,7 +44,8 @@ public:
     // Picks a folder or a file for the folder page, starting at a path;
     // an empty result keeps the edit. Tests replace them.
     static std::function<QString(QWidget *, const QString &start)> FolderDialog;
-    static std::function<QString(QWidget *, const QString &title, const QString &filter, const QString &start)>
+    static std::function<QString(QWidget *, const QString &title, const QString &filter,
+                                 const QString &start)>
         FileDialog;
 
     // Record to controls; controls to record, store and apply. SetValues

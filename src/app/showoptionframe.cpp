@@ -48,10 +48,10 @@ struct NamedColor
 };
 // TColor values are 0x00BBGGRR.
 const NamedColor kColors[] = {
-    {u"黒", 0x000000},     {u"栗色", 0x000080}, {u"緑", 0x008000},   {u"オリーブ", 0x008080},
-    {u"紺", 0x800000},     {u"紫", 0x800080},   {u"青緑", 0x808000}, {u"灰色", 0x808080},
-    {u"銀色", 0xC0C0C0},   {u"赤", 0x0000FF},   {u"ライム", 0x00FF00}, {u"黄", 0x00FFFF},
-    {u"青", 0xFF0000},     {u"赤紫", 0xFF00FF}, {u"水色", 0xFFFF00}, {u"白", 0xFFFFFF},
+    {u"黒", 0x000000},       {u"栗色", 0x000080},       {u"緑", 0x008000},     {u"オリーブ", 0x008080},
+    {u"紺", 0x800000},       {u"紫", 0x800080},         {u"青緑", 0x808000},   {u"灰色", 0x808080},
+    {u"銀色", 0xC0C0C0},     {u"赤", 0x0000FF},         {u"ライム", 0x00FF00}, {u"黄", 0x00FFFF},
+    {u"青", 0xFF0000},       {u"赤紫", 0xFF00FF},       {u"水色", 0xFFFF00},   {u"白", 0xFFFFFF},
     {u"クリーム", 0xF0FBFF}, {u"ウィンドウ", clWindow}, {u"なし", clNone},
 };
 
@@ -67,7 +67,9 @@ QIcon Swatch(TColor color)
 
 } // namespace
 
-TkrColorCombo::TkrColorCombo(QWidget *parent) : QWidget(parent), FCombo(new QComboBox(this))
+TkrColorCombo::TkrColorCombo(QWidget *parent)
+    : QWidget(parent)
+    , FCombo(new QComboBox(this))
 {
     auto *l = new QHBoxLayout(this);
     l->setContentsMargins(0, 0, 0, 0);
@@ -104,16 +106,17 @@ int TfraShowOption::ZoomIndex(double zoom)
     return int(ZoomTexts().indexOf(QString::number(qRound(zoom * 100)) + u'%'));
 }
 
-TfraShowOption::TfraShowOption(QWidget *parent) : QWidget(parent)
+TfraShowOption::TfraShowOption(QWidget *parent)
+    : QWidget(parent)
 {
     setObjectName(u"fraShowOption"_s);
     auto *grid = new QGridLayout(this);
 
     auto *show = new QGroupBox(u" 表示方法 "_s, this);
     auto *sl = new QGridLayout(show);
-    cmbShowLevel = Combo("cmbShowLevel",
-                         {u"エンティティレベル"_s, u"主キーレベル"_s, u"定義レベル"_s, u"定義レベル・データ型表示"_s},
-                         show);
+    cmbShowLevel = Combo(
+        "cmbShowLevel",
+        {u"エンティティレベル"_s, u"主キーレベル"_s, u"定義レベル"_s, u"定義レベル・データ型表示"_s}, show);
     sl->addWidget(new QLabel(u"表示レベル"_s, show), 0, 0);
     sl->addWidget(cmbShowLevel, 0, 1);
 

@@ -112,8 +112,8 @@ void SetControl(TfrmOption &dlg, const QString &name, const QVariant &value)
 struct ControlCase
 {
     const char *control;
-    QVariant value;                     // what the user sets
-    std::function<QVariant()> field;    // the option field after OK
+    QVariant value;                  // what the user sets
+    std::function<QVariant()> field; // the option field after OK
     QVariant expected;
 };
 
@@ -350,11 +350,11 @@ TEST_F(OptionTest, ShortcutKeysRefuseAConflictAndReachTheCommandOnOk)
             int messages;
         };
         const Key keys[] = {
-            {openRow, Qt::Key_N, Qt::ControlModifier, u"Ctrl+O"_s, 1},                       // Ctrl+N is taken
-            {newRow, Qt::Key_N, Qt::ControlModifier, u"Ctrl+N"_s, 0},                        // its own key
-            {openRow, Qt::Key_A, Qt::ShiftModifier, u"Ctrl+O"_s, 0},                         // Shift alone
-            {openRow, Qt::Key_F5, Qt::ControlModifier, u"Ctrl+O"_s, 0},                      // no letter
-            {openRow, Qt::Key_A, Qt::NoModifier, u"Ctrl+O"_s, 0},                            // no modifier
+            {openRow, Qt::Key_N, Qt::ControlModifier, u"Ctrl+O"_s, 1},  // Ctrl+N is taken
+            {newRow, Qt::Key_N, Qt::ControlModifier, u"Ctrl+N"_s, 0},   // its own key
+            {openRow, Qt::Key_A, Qt::ShiftModifier, u"Ctrl+O"_s, 0},    // Shift alone
+            {openRow, Qt::Key_F5, Qt::ControlModifier, u"Ctrl+O"_s, 0}, // no letter
+            {openRow, Qt::Key_A, Qt::NoModifier, u"Ctrl+O"_s, 0},       // no modifier
             {openRow, Qt::Key_K, Qt::ControlModifier | Qt::ShiftModifier, u"Ctrl+Shift+K"_s, 0},
             {newRow, Qt::Key_Space, Qt::NoModifier, QString(), 0},
             {tree->topLevelItem(0)->child(2), Qt::Key_7, Qt::AltModifier, u"Alt+7"_s, 0},
@@ -434,8 +434,8 @@ TEST_F(OptionTest, FrameEnablingRules)
         int kind;
         bool separator, nameTable;
     };
-    for (const Case &c : {Case{0, false, true}, Case{3, true, false}, Case{4, false, false}, Case{5, true, false},
-                          Case{6, false, false}}) {
+    for (const Case &c : {Case{0, false, true}, Case{3, true, false}, Case{4, false, false},
+                          Case{5, true, false}, Case{6, false, false}}) {
         f->cmbAttrDefine->setCurrentIndex(c.kind);
         f->cmbAttrDefineSelect();
         EXPECT_EQ(f->txtAttrDefine->isEnabled(), c.separator) << c.kind;
@@ -523,7 +523,8 @@ TEST_F(OptionTest, PagesRenderNotBlank)
         QApplication::processEvents();
         const QImage img = dlg.grab().toImage();
         const QString name = pages->widget(i)->objectName();
-        ASSERT_TRUE(img.save(QCoreApplication::applicationDirPath() + u"/krerano-option-"_s + name + u".png"_s));
+        ASSERT_TRUE(
+            img.save(QCoreApplication::applicationDirPath() + u"/krerano-option-"_s + name + u".png"_s));
         EXPECT_GT(krtest::inkIn(img, pages->widget(i)->geometry()).pixels, 200) << name.toStdString();
         EXPECT_TRUE(krtest::drawnInJapaneseFont(pages->tabText(i), dlg.font())) << name.toStdString();
     }
