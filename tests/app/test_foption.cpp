@@ -22,6 +22,7 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 #include "apptestutil.h"
 #include "app/dboptionframe.h"
@@ -507,6 +508,41 @@ TEST_F(OptionTest, CustomParametersAreRewrittenWithoutEmptyValues)
     names.sort();
     EXPECT_EQ(names, (QStringList{u"ALPHA"_s, u"TRACE"_s}));
     EXPECT_EQ(reg.GetString(u"TRACE"_s, QString()), u"on"_s);
+}
+
+TEST_F(OptionTest, BrowseButtonsFillTheirEdits)
+{
+    const auto savedFolder = TfrmOption::FolderDialog;
+    const auto savedFile = TfrmOption::FileDialog;
+    QString start, title, filter;
+    TfrmOption::FolderDialog = [&](QWidget *, const QString &from) {
+        start = from;
+        return u"/chosen/erd"_s;
+    };
+    TfrmOption::FileDialog = [&](QWidget *, const QString &t, const QString &f, const QString &from) {
+        start = from;
+        title = t;
+        filter = f;
+        return t.startsWith(u"基本色"_s) ? QString() : u"/chosen/types.xml"_s;
+    };
+    gOption.DefStyle = u"/keep/style.xml"_s;
+    RunDialog([&](TfrmOption &dlg) {
+        const QString erd = dlg.findChild<QLineEdit *>(u"txtERDFolder"_s)->text();
+        dlg.findChild<QToolButton *>(u"btnERDFolder"_s)->click();
+        EXPECT_EQ(start, erd);
+        dlg.findChild<QToolButton *>(u"btnDefTypeTable"_s)->click();
+        EXPECT_EQ(title, u"データ型テーブルの選択"_s);
+        EXPECT_TRUE(filter.contains(u"CSV(カンマ区切り)(*.csv)"_s));
+        // A cancelled file dialog keeps the edit.
+        dlg.findChild<QToolButton *>(u"btnDefStyle"_s)->click();
+        EXPECT_EQ(title, u"基本色情報の選択"_s);
+        EXPECT_FALSE(filter.contains(u"*.csv"_s));
+    });
+    TfrmOption::FolderDialog = savedFolder;
+    TfrmOption::FileDialog = savedFile;
+    EXPECT_EQ(gOption.ERDFolder, u"/chosen/erd/"_s);
+    EXPECT_EQ(gOption.DefTypeTable, u"/chosen/types.xml"_s);
+    EXPECT_EQ(gOption.DefStyle, u"/keep/style.xml"_s);
 }
 
 TEST_F(OptionTest, PagesRenderNotBlank)
