@@ -5,6 +5,7 @@
 #include "app/feoption.h"
 #include "app/ferd.h"
 #include "app/fhistory.h"
+#include "app/foption.h"
 #include "app/fpreview.h"
 #include "app/fstylebase.h"
 #include "app/fstyleselect.h"
@@ -489,8 +490,13 @@ void TfrmMain::CreateActions()
     SetCommand(QStringLiteral("actZoomNormal"), [this] { actZoomNormalExecute(); });
     SetCommand(QStringLiteral("actZoomAjust"), [this] { actZoomAjustExecute(); });
     SetCommand(QStringLiteral("actChangeModelType"), [this] { actChangeModelTypeExecute(); });
+    SetCommand(QStringLiteral("actOption"), [this] { TfrmOption::ShowWindow(this); });
     addAction(FActions.value(QStringLiteral("actChangeModelType")));
     CreateDiagramCommands();
+    // The keys chosen in the options dialog and stored replace the built-in ones.
+    for (int i = 0; i < kShortcutCount; ++i)
+        if (QAction *a = FActions.value(QString::fromLatin1(kShortcutDefs[i].actionName)))
+            a->setShortcut(gOption.Shortcuts[i]);
 }
 
 TkrModelView *TfrmMain::ActiveView() const

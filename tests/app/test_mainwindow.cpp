@@ -83,7 +83,7 @@ const QStringList kWaiting = {
     u"actDataMigrate"_s,    u"actDBLogon"_s,         u"actDBLogoff"_s,      u"actToolRename"_s,
     u"actDataMap"_s,        u"actDefaultDateMap"_s,  u"actToolDBSize"_s,    u"actTypeTable"_s,
     u"actDateTable"_s,      u"actNameTable"_s,       u"actToolZEVComp"_s,   u"actReport"_s,
-    u"actModelValidation"_s, u"actOption"_s,         u"actHelpContents"_s,  u"actAbort"_s,
+    u"actModelValidation"_s, u"actHelpContents"_s,  u"actAbort"_s,
 };
 
 TEST_F(MainWindowScenario, EveryCommandHasItsCaptionShortcutAndHint)
