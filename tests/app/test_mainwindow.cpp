@@ -136,6 +136,24 @@ TEST_F(MainWindowScenario, EveryCommandHasItsCaptionShortcutAndHint)
                                    u"新機能(&N)"_s, u"ERミラ(&U)"_s}));
 }
 
+// A key the user chose in the options dialog is stored and comes back with
+// the next start of the program.
+TEST_F(MainWindowScenario, StoredShortcutsReplaceTheBuiltInOnesAtStart)
+{
+    int i = 0;
+    while (i < kShortcutCount && qstrcmp(kShortcutDefs[i].actionName, "actFileNew") != 0)
+        ++i;
+    ASSERT_LT(i, kShortcutCount);
+    main.reset();
+    gOption.Shortcuts[i] = QKeySequence(u"Ctrl+Shift+N"_s);
+    ASSERT_TRUE(SaveShortcuts());
+    gOption.Shortcuts[i] = QKeySequence(u"Ctrl+N"_s);
+    main = std::make_unique<TfrmMain>();
+    EXPECT_EQ(main->Action(u"actFileNew"_s)->shortcut().toString(), u"Ctrl+Shift+N"_s);
+    gOption.Shortcuts[i] = QKeySequence(u"Ctrl+N"_s);
+    EXPECT_TRUE(SaveShortcuts());
+}
+
 TEST_F(MainWindowScenario, EnableRulesFollowTheActiveModel)
 {
     main->UpdateActions();
