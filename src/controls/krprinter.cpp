@@ -416,7 +416,8 @@ public:
     {
         FTarget.drawTiledPixmap(r, pm, offset);
     }
-    void drawImage(const QRectF &r, const QImage &image, const QRectF &sr, Qt::ImageConversionFlags flags) override
+    void drawImage(const QRectF &r, const QImage &image, const QRectF &sr,
+                   Qt::ImageConversionFlags flags) override
     {
         FTarget.drawImage(r, image, sr, flags);
     }

@@ -143,7 +143,9 @@ TEST_F(ImageCopyTest, DiscriminatorLabelBesideItsJunction)
         EXPECT_LT(label->points[0].y(), c.at.y() + 30 * c.z) << c.what;
     }
     // A rectangle away from junction and label shows neither.
-    const krtest::Recording away = krtest::record([&](QPainter &p) { DrawImageCopy(*view, p, {0, 280, 90, 300}, 1); });
+    const krtest::Recording away = krtest::record([&](QPainter &p) {
+        DrawImageCopy(*view, p, {0, 280, 90, 300}, 1);
+    });
     EXPECT_TRUE(away.of(krtest::PaintCall::Text).isEmpty());
 }
 
