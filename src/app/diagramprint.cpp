@@ -59,28 +59,14 @@ void PutPageOnPaper(QPainter &p, const TkrModelView &view, const TMetafileEx &pa
     DrawBorder(p, o, m, x0, y0);
 }
 
-void DrawPaperPage(QPainter &p, const TkrModelView &view, const TkrPageGrid &g, const TkrPaperMetrics &m,
-                   int x0, int y0, int index, const TkrPrintContext &ctx)
-{
-    const TkrPrintOption &o = view.PrintOption;
-    const TRect area = m.PrintableArea(o);
-    const QPoint count(g.CountX, g.CountY);
-    p.save();
-    p.translate(x0 + area.Left, y0 + area.Top);
-    p.setClipRect(QRect(0, 0, g.W, g.H));
-    DrawPageFigures(view, p, g, index % g.CountX, index / g.CountX);
-    p.restore();
-    const QPoint current(index % g.CountX + 1, index / g.CountX + 1);
-    DrawHeader(p, o, m, x0, y0, current, count, ctx);
-    DrawBorder(p, o, m, x0, y0);
-}
-
 void PrintToPdf(const TkrModelView &view, const TkrPrintContext &ctx, const QString &file)
 {
     TkrPrinter &printer = KrPrinter();
     ApplyPageSetup(printer, view.PrintOption);
     const TkrPaperMetrics m = PaperMetrics(printer);
-    const TkrPageGrid g = ComputePageGrid(view, m, view.PrintOption, view.PrintOption.Zoom);
+    TkrPrintdata data(&printer);
+    PrintTo(view, data, printer, view.PrintOption.Zoom);
+    const QPoint count(data.PageCountX(), data.PageCountY());
 
     QPrinter &device = printer.Printer();
     const QPrinter::OutputFormat oldFormat = device.outputFormat();
@@ -106,11 +92,11 @@ void PrintToPdf(const TkrModelView &view, const TkrPrintContext &ctx, const QStr
         QPainter p;
         if (!p.begin(&device))
             throw EkrError(QStringLiteral("%1 を作成できません。").arg(file));
-        for (int i = 0; i < g.CountX * g.CountY; ++i) {
+        for (int i = 0; i < data.PageCount(); ++i) {
             if (i)
                 device.newPage();
             // The device's origin is its printable corner.
-            DrawPaperPage(p, view, g, m, -m.PL, -m.PT, i, ctx);
+            PutPageOnPaper(p, view, *data.GetPage(i), m, -m.PL, -m.PT, i, count, ctx);
         }
         p.end();
     }

@@ -28,11 +28,6 @@ void PrintTo(const TkrModelView &view, TkrPrintdata &data, TkrPrinter &printer, 
 void PutPageOnPaper(QPainter &p, const TkrModelView &view, const TMetafileEx &page, const TkrPaperMetrics &m,
                     int x0, int y0, int index, QPoint count, const TkrPrintContext &ctx);
 
-// The same, drawing the figures of paper page index straight onto the
-// painter instead of playing a recording: what goes to the device.
-void DrawPaperPage(QPainter &p, const TkrModelView &view, const TkrPageGrid &g, const TkrPaperMetrics &m,
-                   int x0, int y0, int index, const TkrPrintContext &ctx);
-
 // Draws the page with its own settings and writes every paper page into a
 // PDF file; raises EkrError when the file cannot be written.
 void PrintToPdf(const TkrModelView &view, const TkrPrintContext &ctx, const QString &file);

@@ -81,12 +81,17 @@ TfrmPreview::TfrmPreview(TkrDiagram *model, TkrModelView *view, const TkrPrintCo
     DrawPage();
 }
 
+TfrmPreview::~TfrmPreview() = default;
+
 void TfrmPreview::Record()
 {
     TkrPrinter &printer = KrPrinter();
     ApplyPageSetup(printer, FModelView->PrintOption);
     FMetrics = PaperMetrics(printer);
     FGrid = ComputePageGrid(*FModelView, FMetrics, FModelView->PrintOption, FModelView->PrintOption.Zoom);
+    auto data = std::make_unique<TkrPrintdata>(&printer);
+    PrintTo(*FModelView, *data, printer, FModelView->PrintOption.Zoom);
+    FData = std::move(data);
 }
 
 QImage TfrmPreview::PageImage() const
@@ -107,8 +112,9 @@ QImage TfrmPreview::PageImage() const
     p.setBrush(Qt::white);
     p.drawRect(QRect(50, 50, FMetrics.PW, FMetrics.PH));
     // Pages past the grid (a list from another sub-model) show blank paper.
-    if (FPage >= 1 && FPage <= PageCount())
-        DrawPaperPage(p, *FModelView, FGrid, FMetrics, 50, 50, FPage - 1, FContext);
+    if (FPage >= 1 && FPage <= FData->PageCount())
+        PutPageOnPaper(p, *FModelView, *FData->GetPage(FPage - 1), FMetrics, 50, 50, FPage - 1,
+                       {FGrid.CountX, FGrid.CountY}, FContext);
     return img;
 }
 

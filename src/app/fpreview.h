@@ -6,6 +6,8 @@
 #include <QDialog>
 #include <QList>
 
+#include <memory>
+
 #include "diagram/pagelayout.h"
 
 class QAction;
@@ -14,6 +16,7 @@ class QLabel;
 class QScrollArea;
 class TkrDiagram;
 class TkrModelView;
+class TkrPrintdata;
 
 class TfrmPreview : public QDialog
 {
@@ -23,6 +26,7 @@ public:
     // pages: 1-based page numbers to step through; empty for all pages.
     TfrmPreview(TkrDiagram *model, TkrModelView *view, const TkrPrintContext &ctx, const QList<int> &pages,
                 QWidget *parent = nullptr);
+    ~TfrmPreview() override;
 
     int Page() const { return FPage; }
     double Rate() const { return FRate; }
@@ -53,6 +57,7 @@ private:
     double FRate = 1.0;
     TkrPaperMetrics FMetrics;
     TkrPageGrid FGrid;
+    std::unique_ptr<TkrPrintdata> FData; // the recorded pages shown
     QComboBox *cmbModelList;
     QAction *actPrint, *actPrevPage, *actNextPage, *actZoomUp, *actZoomDown, *actExit;
     QScrollArea *scrPreview;

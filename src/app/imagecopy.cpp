@@ -12,6 +12,7 @@
 #include "diagram/connectline.h"
 #include "diagram/drawobject.h"
 #include "diagram/modelview.h"
+#include "diagram/subtypebox.h"
 
 namespace {
 
@@ -36,6 +37,7 @@ void DrawImageCopy(const TkrModelView &view, QPainter &p, const TRect &R, double
 {
     const int dx = RoundInt(R.Left * z);
     const int dy = RoundInt(R.Top * z);
+    const TRect picture{0, 0, RoundInt((R.Right - R.Left) * z), RoundInt((R.Bottom - R.Top) * z)};
     auto line = [&](TkrLineObject *l) {
         if (!l->Visible() || !Meets(l->OrgRect(), R) || l->Line().OrgPoints().isEmpty())
             return;
@@ -48,11 +50,19 @@ void DrawImageCopy(const TkrModelView &view, QPainter &p, const TRect &R, double
         p.restore();
     };
     auto box = [&](TkrRectObject *b) {
-        if (!b->Visible() || !Meets(b->OrgRect(), R))
+        if (!b->Visible())
             return;
         const TRect &o = b->OrgRect();
         const TRect r{RoundInt((o.Left - R.Left) * z), RoundInt((o.Top - R.Top) * z),
                       RoundInt((o.Right - R.Left) * z), RoundInt((o.Bottom - R.Top) * z)};
+        // The discriminator's label lies beside the junction, outside its box.
+        if (auto *st = dynamic_cast<TkrSubType *>(b)) {
+            const TRect l = st->LabelRect(r.Right, r.Top, z);
+            if (l.Right > l.Left && Meets(l, picture))
+                st->PaintLabel(p, r.Right, r.Top, z);
+        }
+        if (!Meets(o, R))
+            return;
         p.save();
         p.translate(r.Left, r.Top);
         p.setClipRect(QRect(0, 0, r.Width(), r.Height()));

@@ -3,14 +3,19 @@
 #include "common/krutils.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QPageLayout>
+#include <QPaintEngine>
+#include <QPainterPath>
 #include <QPageSize>
 #include <QPainter>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QScreen>
 #include <QSet>
 
 #include <algorithm>
+#include <climits>
 
 namespace {
 
@@ -329,6 +334,162 @@ int TMetafileEx::metric(PaintDeviceMetric m) const
     }
 }
 
+namespace {
+
+// Plays a recorded page onto another painter. Played straight onto a device,
+// a picture sizes its text by that device's resolution over the screen's, so
+// a page came out several times too large on the printer. Here the picture
+// plays onto a screen-resolution stand-in, which hands every call on to the
+// target with the fonts sized in the page's own units.
+class TReplayEngine : public QPaintEngine
+{
+public:
+    TReplayEngine(QPainter &target, double pageDpiY)
+        : QPaintEngine(AllFeatures)
+        , FTarget(target)
+        , FBase(target.transform())
+        , FPageDpiY(pageDpiY)
+    {
+    }
+    bool begin(QPaintDevice *) override { return true; }
+    bool end() override { return true; }
+    Type type() const override { return User; }
+
+    void updateState(const QPaintEngineState &s) override
+    {
+        QPainter &t = FTarget;
+        const DirtyFlags f = s.state();
+        if (f & DirtyPen)
+            t.setPen(s.pen());
+        if (f & DirtyBrush)
+            t.setBrush(s.brush());
+        if (f & DirtyBrushOrigin)
+            t.setBrushOrigin(s.brushOrigin());
+        if (f & DirtyBackground)
+            t.setBackground(s.backgroundBrush());
+        if (f & DirtyBackgroundMode)
+            t.setBackgroundMode(s.backgroundMode());
+        if (f & DirtyHints)
+            t.setRenderHints(s.renderHints());
+        if (f & DirtyCompositionMode)
+            t.setCompositionMode(s.compositionMode());
+        if (f & DirtyOpacity)
+            t.setOpacity(s.opacity());
+        if (f & DirtyTransform)
+            t.setTransform(s.transform() * FBase);
+        // A clip is given in the coordinates in force when it was set.
+        if (f & (DirtyClipPath | DirtyClipRegion | DirtyClipEnabled)) {
+            if (!s.isClipEnabled() || s.clipOperation() == Qt::NoClip)
+                t.setClipping(false);
+            else if (f & DirtyClipPath)
+                t.setClipPath(s.clipPath(), s.clipOperation());
+            else if (f & DirtyClipRegion)
+                t.setClipRegion(s.clipRegion(), s.clipOperation());
+            else
+                t.setClipping(true);
+        }
+    }
+
+    void drawPath(const QPainterPath &path) override { FTarget.drawPath(path); }
+    void drawLines(const QLineF *lines, int count) override { FTarget.drawLines(lines, count); }
+    void drawRects(const QRectF *rects, int count) override { FTarget.drawRects(rects, count); }
+    void drawEllipse(const QRectF &r) override { FTarget.drawEllipse(r); }
+    void drawPoints(const QPointF *points, int count) override { FTarget.drawPoints(points, count); }
+    void drawPolygon(const QPointF *points, int count, PolygonDrawMode mode) override
+    {
+        switch (mode) {
+        case PolylineMode:
+            FTarget.drawPolyline(points, count);
+            break;
+        case ConvexMode:
+            FTarget.drawConvexPolygon(points, count);
+            break;
+        default:
+            FTarget.drawPolygon(points, count, mode == WindingMode ? Qt::WindingFill : Qt::OddEvenFill);
+        }
+    }
+    void drawPixmap(const QRectF &r, const QPixmap &pm, const QRectF &sr) override
+    {
+        FTarget.drawPixmap(r, pm, sr);
+    }
+    void drawTiledPixmap(const QRectF &r, const QPixmap &pm, const QPointF &offset) override
+    {
+        FTarget.drawTiledPixmap(r, pm, offset);
+    }
+    void drawImage(const QRectF &r, const QImage &image, const QRectF &sr,
+                   Qt::ImageConversionFlags flags) override
+    {
+        FTarget.drawImage(r, image, sr, flags);
+    }
+    void drawTextItem(const QPointF &p, const QTextItem &ti) override
+    {
+        QFont font = ti.font();
+        if (font.pixelSize() <= 0 && font.pointSizeF() > 0) {
+            // Point sizes were taken at the page's resolution: the same
+            // height in page units on a device of another resolution.
+            const QPaintDevice *d = FTarget.device();
+            const double targetDpi = d && d->logicalDpiY() > 0 ? d->logicalDpiY() : FPageDpiY;
+            font.setPointSizeF(font.pointSizeF() * FPageDpiY / targetDpi);
+        }
+        FTarget.setFont(font);
+        FTarget.drawText(p, ti.text());
+    }
+
+private:
+    QPainter &FTarget;
+    QTransform FBase;
+    double FPageDpiY;
+};
+
+class TReplayDevice : public QPaintDevice
+{
+public:
+    TReplayDevice(QPainter &target, double pageDpiY, QSize size)
+        : FEngine(target, pageDpiY)
+        , FSize(size)
+    {
+    }
+    QPaintEngine *paintEngine() const override { return &FEngine; }
+
+protected:
+    int metric(PaintDeviceMetric m) const override
+    {
+        const QScreen *screen = QGuiApplication::primaryScreen();
+        const int dpi = screen ? int(KrRound(screen->logicalDotsPerInchY())) : 96;
+        switch (m) {
+        case PdmWidth:
+            return FSize.width();
+        case PdmHeight:
+            return FSize.height();
+        case PdmWidthMM:
+            return int(KrRound(FSize.width() * 25.4 / dpi));
+        case PdmHeightMM:
+            return int(KrRound(FSize.height() * 25.4 / dpi));
+        case PdmNumColors:
+            return INT_MAX;
+        case PdmDepth:
+            return 32;
+        case PdmDpiX:
+        case PdmDpiY:
+        case PdmPhysicalDpiX:
+        case PdmPhysicalDpiY:
+            return dpi;
+        case PdmDevicePixelRatio:
+            return 1;
+        case PdmDevicePixelRatioScaled:
+            return int(QPaintDevice::devicePixelRatioFScale());
+        default:
+            return 0;
+        }
+    }
+
+private:
+    mutable TReplayEngine FEngine;
+    QSize FSize;
+};
+
+} // namespace
+
 void TMetafileEx::Draw(QPainter &painter, const QPointF &at) const
 {
     // A page always plays back whole: the target's clipping is off while it
@@ -341,7 +502,11 @@ void TMetafileEx::Draw(QPainter &painter, const QPointF &at) const
     painter.save();
     Restore restore{painter};
     painter.setClipping(false);
-    painter.drawPicture(at, *this);
+    painter.translate(at);
+    TReplayDevice device(painter, FDpi.height() > 0 ? FDpi.height() : 96, FPageSize);
+    QPainter replay(&device);
+    replay.drawPicture(QPointF(0, 0), *this);
+    replay.end();
 }
 
 // --- TkrPrintdata

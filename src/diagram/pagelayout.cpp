@@ -10,6 +10,7 @@
 #include "diagram/connectline.h"
 #include "diagram/drawobject.h"
 #include "diagram/modelview.h"
+#include "diagram/subtypebox.h"
 
 namespace {
 
@@ -121,7 +122,21 @@ void DrawPageFigures(const TkrModelView &view, QPainter &p, const TkrPageGrid &g
     };
     auto drawBox = [&](TkrRectObject *b) {
         const QRect r = Scaled(b->OrgRect(), g.Rate);
-        if (!b->Visible() || !r.intersects(page))
+        if (!b->Visible())
+            return;
+        if (auto *st = dynamic_cast<TkrSubType *>(b)) {
+            // The discriminator's label lies beside the junction, maybe on
+            // the next page.
+            const TRect l = st->LabelRect(r.right() + 1, r.top(), g.Rate);
+            const QRect lr(QPoint(l.Left, l.Top), QPoint(l.Right - 1, l.Bottom - 1));
+            if (!lr.isEmpty() && lr.intersects(page)) {
+                p.save();
+                p.setClipRect(clipOf(lr));
+                st->PaintLabel(p, lr.left() - page.left(), lr.top() - page.top(), g.Rate);
+                p.restore();
+            }
+        }
+        if (!r.intersects(page))
             return;
         p.save();
         p.setClipRect(clipOf(r));

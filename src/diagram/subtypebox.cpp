@@ -142,18 +142,30 @@ void TkrSubType::ChangedRect()
     TkrRectObject::ChangedRect();
 }
 
-void TkrSubType::Draw(QPainter &painter)
+TRect TkrSubType::LabelRect(int x, int y, double Zoom) const
 {
     const QString label = LabelText();
-    if (!label.isEmpty()) {
-        painter.save();
-        const double zoom = FOwnerView->Zoom();
-        painter.translate(FRect.Right, FRect.Top);
-        painter.setClipRect(QRect(0, 0, ZoomTextWidth(FFont, zoom, label), ZoomTextHeight(FFont, zoom)),
-                            Qt::IntersectClip);
-        DrawTextTopLeft(painter, FFont, zoom, 0, 0, label);
-        painter.restore();
-    }
+    if (label.isEmpty())
+        return {x, y, x, y};
+    return Bounds(x, y, ZoomTextWidth(FFont, Zoom, label), ZoomTextHeight(FFont, Zoom));
+}
+
+void TkrSubType::PaintLabel(QPainter &painter, int x, int y, double Zoom) const
+{
+    const QString label = LabelText();
+    if (label.isEmpty())
+        return;
+    painter.save();
+    painter.translate(x, y);
+    painter.setClipRect(QRect(0, 0, ZoomTextWidth(FFont, Zoom, label), ZoomTextHeight(FFont, Zoom)),
+                        Qt::IntersectClip);
+    DrawTextTopLeft(painter, FFont, Zoom, 0, 0, label);
+    painter.restore();
+}
+
+void TkrSubType::Draw(QPainter &painter)
+{
+    PaintLabel(painter, FRect.Right, FRect.Top, FOwnerView->Zoom());
     TkrRectObject::Draw(painter);
 }
 

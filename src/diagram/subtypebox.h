@@ -43,6 +43,13 @@ public:
 
     // The discriminator's name as the page shows it; empty for none.
     QString LabelText() const;
+    // The label's box at the given zoom with its top-left corner at (x, y);
+    // empty for no label.
+    TRect LabelRect(int x, int y, double Zoom) const;
+    // Draws the label with its top-left corner at (x, y), beside the box's
+    // top-right corner. The canvas, paper and image copies all draw it here,
+    // after the figures, since it lies outside the junction's own box.
+    void PaintLabel(QPainter &painter, int x, int y, double Zoom) const;
 
 protected:
     // The junction's size is fixed in model units.

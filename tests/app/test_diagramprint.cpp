@@ -16,8 +16,12 @@
 #include "diagram/entitybox.h"
 #include "diagram/model.h"
 #include "diagram/modelview.h"
+#include "diagram/subtypebox.h"
+#include "model/attribute.h"
 #include "model/entity.h"
 #include "model/modelinstance.h"
+#include "model/subtype.h"
+#include "support/recordingpainter.h"
 
 using namespace Qt::StringLiterals;
 
@@ -161,6 +165,51 @@ TEST_F(DiagramPrintTest, WideFrameIsScaledAndLiesInside)
     EXPECT_EQ(thickness, 6);
 }
 
+TEST_F(DiagramPrintTest, DiscriminatorLabelOnThePageItLiesOn)
+{
+    // The supertype's box, which lists the attribute too, lies below the
+    // pages looked at.
+    TkrEntity *parent = Box(u"顧客"_s, 100, 1000);
+    auto *attr = new TkrAttribute(parent->Instance(), root.MaxID());
+    attr->SetName(u"区分"_s);
+    auto *j = new TkrSubType(view, nullptr);
+    j->Instance()->SetParentEntity(parent->Instance());
+    j->Instance()->SetSubTypeAttribute(attr);
+    TkrPageGrid g;
+    g.W = g.H = 1000;
+    g.Rate = 2;
+    g.CountX = 2;
+    struct Case
+    {
+        const char *what;
+        TRect junction;
+        QList<double> labelX; // on pages 1 and 2; negative for none
+    };
+    const QList<Case> cases = {
+        {"inside the first page", {100, 40, 124, 64}, {248, -1}},
+        // The junction ends on the first page's edge: its label starts the
+        // second page.
+        {"at the page edge", {476, 40, 500, 64}, {-1, 0}},
+    };
+    for (const Case &c : cases) {
+        j->SetOrgRect(c.junction);
+        for (int col = 0; col < 2; ++col) {
+            const krtest::Recording rec =
+                krtest::record([&](QPainter &p) { DrawPageFigures(*view, p, g, col, 0); });
+            const QList<krtest::PaintCall> texts = rec.of(krtest::PaintCall::Text);
+            const auto label = std::find_if(texts.begin(), texts.end(),
+                                            [](const krtest::PaintCall &t) { return t.text == u"区分"_s; });
+            if (c.labelX[col] < 0) {
+                EXPECT_EQ(label, texts.end()) << c.what << " page " << col + 1;
+                continue;
+            }
+            ASSERT_NE(label, texts.end()) << c.what << " page " << col + 1;
+            EXPECT_NEAR(label->points[0].x(), c.labelX[col], 1) << c.what;
+            EXPECT_TRUE(label->clipped) << c.what;
+        }
+    }
+}
+
 TEST_F(DiagramPrintTest, ThreeByTwoPagesToPdfWithExpandedHeaders)
 {
     // A4 portrait, 20 mm margins: a page holds about 642 x 971 units.
@@ -216,7 +265,7 @@ TEST_F(DiagramPrintTest, ThreeByTwoPagesToPdfWithExpandedHeaders)
     {
         QPainter p(&img);
         p.scale(scale, scale);
-        DrawPaperPage(p, *view, g, m, 0, 0, 0, Context());
+        PutPageOnPaper(p, *view, *data.GetPage(0), m, 0, 0, 0, {g.CountX, g.CountY}, Context());
     }
     const QString png = QCoreApplication::applicationDirPath() + u"/krerano-print-page1.png"_s;
     ASSERT_TRUE(img.save(png));

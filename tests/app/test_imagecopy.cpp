@@ -14,8 +14,12 @@
 #include "diagram/entitybox.h"
 #include "diagram/model.h"
 #include "diagram/modelview.h"
+#include "diagram/subtypebox.h"
+#include "model/attribute.h"
 #include "model/entity.h"
 #include "model/modelinstance.h"
+#include "model/subtype.h"
+#include "support/recordingpainter.h"
 
 using namespace Qt::StringLiterals;
 
@@ -101,6 +105,48 @@ TEST_F(ImageCopyTest, RectangleShiftsFiguresToItsCorner)
     EXPECT_GT(inkLeft, 0);
     EXPECT_EQ(inkRight, 0); // the box ends at x 300, 100 into the picture
     ASSERT_TRUE(img.save(QCoreApplication::applicationDirPath() + u"/krerano-image-copy.png"_s));
+}
+
+TEST_F(ImageCopyTest, DiscriminatorLabelBesideItsJunction)
+{
+    // The supertype's box, which lists the attribute too, lies outside
+    // every rectangle below.
+    TkrEntity *parent = Box(u"顧客"_s, {1000, 600, 1200, 750});
+    auto *attr = new TkrAttribute(parent->Instance(), root.MaxID());
+    attr->SetName(u"区分"_s);
+    auto *j = new TkrSubType(view, nullptr);
+    j->SetOrgRect({470, 40, 494, 64});
+    j->Instance()->SetParentEntity(parent->Instance());
+    j->Instance()->SetSubTypeAttribute(attr);
+    struct Case
+    {
+        const char *what;
+        TRect r;
+        double z;
+        QPointF at; // the label's top-left corner in the picture
+    };
+    // The label lies right of the junction: a rectangle that holds only the
+    // label still shows it.
+    const QList<Case> cases = {
+        {"whole at 100%", {0, 0, 800, 300}, 1.0, {494, 40}},
+        {"whole at 200%", {0, 0, 800, 300}, 2.0, {988, 80}},
+        {"the label only", {496, 30, 700, 100}, 1.0, {-2, 10}},
+    };
+    for (const Case &c : cases) {
+        const krtest::Recording rec = krtest::record([&](QPainter &p) { DrawImageCopy(*view, p, c.r, c.z); });
+        const QList<krtest::PaintCall> texts = rec.of(krtest::PaintCall::Text);
+        const auto label = std::find_if(texts.begin(), texts.end(),
+                                        [](const krtest::PaintCall &t) { return t.text == u"区分"_s; });
+        ASSERT_NE(label, texts.end()) << c.what;
+        EXPECT_NEAR(label->points[0].x(), c.at.x(), 1) << c.what;
+        EXPECT_GT(label->points[0].y(), c.at.y()) << c.what; // the baseline is below the top
+        EXPECT_LT(label->points[0].y(), c.at.y() + 30 * c.z) << c.what;
+    }
+    // A rectangle away from junction and label shows neither.
+    const krtest::Recording away = krtest::record([&](QPainter &p) {
+        DrawImageCopy(*view, p, {0, 280, 90, 300}, 1);
+    });
+    EXPECT_TRUE(away.of(krtest::PaintCall::Text).isEmpty());
 }
 
 TEST_F(ImageCopyTest, EmptyDiagramIsOnePixel)

@@ -350,6 +350,83 @@ TEST(TMetafileEx, PlaysWholeWhateverTheClipping)
     EXPECT_EQ(image.pixel(110, 110), qRgb(255, 255, 255));
 }
 
+TEST(TMetafileEx, TextKeepsItsPageSizeOnDevicesOfAnyResolution)
+{
+    // Recorded at 300 dpi, a 12 pt text is 50 page units high whatever the
+    // resolution of the device the page plays on; a preview that scales the
+    // page down scales the text with it.
+    auto printer = pdfPrinter(300);
+    TkrPrintdata data(printer.get());
+    data.BeginDoc();
+    QFont font = data.Canvas()->font();
+    font.setPointSize(12);
+    data.Canvas()->setFont(font);
+    data.Canvas()->setPen(Qt::black);
+    data.Canvas()->drawText(QPoint(20, 100), QStringLiteral("MMMMMMMM"));
+    data.EndDoc();
+
+    auto image = [](int dpi) {
+        QImage img = whiteImage(1200, 200);
+        img.setDotsPerMeterX(int(dpi / 0.0254));
+        img.setDotsPerMeterY(int(dpi / 0.0254));
+        return img;
+    };
+    QImage direct = image(300);
+    {
+        QPainter p(&direct);
+        p.setFont(font);
+        p.setPen(Qt::black);
+        p.drawText(QPoint(20, 100), QStringLiteral("MMMMMMMM"));
+    }
+    const QRect expected = inkBox(direct);
+    ASSERT_GT(expected.width(), 200);
+    struct Case
+    {
+        int dpi;
+        double scale;
+    };
+    for (const Case &c : {Case{300, 1}, Case{96, 1}, Case{600, 1}, Case{1200, 1}, Case{300, 0.5}}) {
+        QImage played = image(c.dpi);
+        {
+            QPainter p(&played);
+            p.scale(c.scale, c.scale);
+            data.GetPage(0)->Draw(p);
+        }
+        const QRect ink = inkBox(played);
+        EXPECT_NEAR(ink.width(), expected.width() * c.scale, 3 + expected.width() * 0.02)
+            << c.dpi << " dpi at " << c.scale;
+        EXPECT_NEAR(ink.bottom(), expected.bottom() * c.scale, 3) << c.dpi << " dpi at " << c.scale;
+    }
+}
+
+TEST(TMetafileEx, RecordedClipsAndTransformsPlayBack)
+{
+    auto printer = pdfPrinter(300);
+    TkrPrintdata data(printer.get());
+    data.BeginDoc();
+    QPainter &c = *data.Canvas();
+    c.save();
+    c.translate(100, 50);
+    c.setClipRect(QRect(0, 0, 40, 30));
+    c.fillRect(QRect(0, 0, 200, 200), Qt::blue); // only the clip's 40 x 30 shows
+    c.restore();
+    c.setPen(QPen(Qt::red, 1));
+    c.drawLine(10, 150, 60, 150); // after the clip is gone
+    data.EndDoc();
+
+    QImage image = whiteImage(300, 200);
+    image.setDotsPerMeterX(int(300 / 0.0254));
+    image.setDotsPerMeterY(int(300 / 0.0254));
+    {
+        QPainter p(&image);
+        data.GetPage(0)->Draw(p, QPointF(5, 5));
+    }
+    EXPECT_EQ(image.pixel(105 + 20, 55 + 15), QColor(Qt::blue).rgb());
+    EXPECT_EQ(image.pixel(105 + 45, 55 + 15), qRgb(255, 255, 255));
+    EXPECT_EQ(image.pixel(105 + 20, 55 + 35), qRgb(255, 255, 255));
+    EXPECT_EQ(image.pixel(15 + 20, 155), QColor(Qt::red).rgb());
+}
+
 TEST(TkrPrintdata, PrintsRecordedPagesToAPdfFile)
 {
     QTemporaryDir dir;
