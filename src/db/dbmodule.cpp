@@ -169,6 +169,16 @@ QHash<QString, QList<TkrCatalogueRow>> TkrDbModule::ReadRowsByName(const QString
     return rows;
 }
 
+const QHash<QString, QList<TkrCatalogueRow>> &TkrDbModule::ReadOnce(CatalogueKind &kind, const QString &sql,
+                                                                    const QString &schema)
+{
+    if (!kind.read) {
+        kind.rows = ReadRowsByName(sql, schema);
+        kind.read = true;
+    }
+    return kind.rows;
+}
+
 QHash<qint64, QList<TkrCatalogueRow>> TkrDbModule::ReadRowsByNumber(const QString &sql, const QString &schema)
 {
     QHash<qint64, QList<TkrCatalogueRow>> rows;
