@@ -296,23 +296,12 @@ TkrDbModule *CatalogueModuleFor(TkrDatabaseType type)
     return dynamic_cast<TkrDbModule *>(CatalogueModule(CatalogueSlotFor(type)));
 }
 
-// Only the program-wide instances take the slots; others (tests, tools) do not.
 TdmPostgreSQL &dmPostgreSQL()
 {
-    static TdmPostgreSQL *instance = [] {
-        static TdmPostgreSQL module;
-        RegisterCatalogueModule(TkrCatalogueSlot::PostgreSQL, &module);
-        return &module;
-    }();
-    return *instance;
+    return ProgramModule<TdmPostgreSQL>(TkrCatalogueSlot::PostgreSQL);
 }
 
 TdmMySQL &dmMySQL()
 {
-    static TdmMySQL *instance = [] {
-        static TdmMySQL module;
-        RegisterCatalogueModule(TkrCatalogueSlot::MySQL, &module);
-        return &module;
-    }();
-    return *instance;
+    return ProgramModule<TdmMySQL>(TkrCatalogueSlot::MySQL);
 }

@@ -168,6 +168,18 @@ TkrDbModule *CatalogueModuleFor(TkrDatabaseType type);
 // The slot that serves a target type.
 TkrCatalogueSlot CatalogueSlotFor(TkrDatabaseType type);
 
+// The program-wide instance of module T: made and given its slot on first
+// use. Only these take the slots; others (tests, tools) do not.
+template <class T> T &ProgramModule(TkrCatalogueSlot slot)
+{
+    static T *instance = [slot] {
+        static T module;
+        RegisterCatalogueModule(slot, &module);
+        return &module;
+    }();
+    return *instance;
+}
+
 class TdmPostgreSQL;
 class TdmMySQL;
 // The program-wide instances; created on first use and registered in their slots.

@@ -562,10 +562,5 @@ QString TdmHiRDB::AliveProbeSQL() const
 
 TdmHiRDB &dmHiRDB()
 {
-    static TdmHiRDB *instance = [] {
-        static TdmHiRDB module;
-        RegisterCatalogueModule(TkrCatalogueSlot::HiRDB, &module);
-        return &module;
-    }();
-    return *instance;
+    return ProgramModule<TdmHiRDB>(TkrCatalogueSlot::HiRDB);
 }

@@ -596,10 +596,5 @@ TkrTableSpace *TdmSQLServer::ReverseTBS(TkrModelInstance *AModel, const QString 
 
 TdmSQLServer &dmSQLServer()
 {
-    static TdmSQLServer *instance = [] {
-        static TdmSQLServer module;
-        RegisterCatalogueModule(TkrCatalogueSlot::SQLServer, &module);
-        return &module;
-    }();
-    return *instance;
+    return ProgramModule<TdmSQLServer>(TkrCatalogueSlot::SQLServer);
 }
