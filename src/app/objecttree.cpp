@@ -298,6 +298,17 @@ void TkrObjectTree::SortAndExpand(TkrObjectNode *node, bool sort)
     }
 }
 
+TkrObjectNode *TkrObjectTree::PutChild(TkrObjectNode *parent, TkrTreeNodeKind kind, const QString &text,
+                                       int image, const void *data, bool sort)
+{
+    BeginUpdate();
+    RemoveNode(ChildOf(parent, data));
+    TkrObjectNode *node = AddNode(parent, kind, text, image, data);
+    SortAndExpand(parent, sort);
+    EndUpdate();
+    return node;
+}
+
 // --- Texts ---
 
 QString TkrObjectTree::EntityText(const TkrEntityInstance *e) const
@@ -775,10 +786,9 @@ void TkrObjectTree::AddTreeEntity(TkrObjectNode *rootNode, TkrEntity *figure, bo
     if (!rootNode || !figure || !figure->Instance())
         return;
     BeginUpdate();
-    RemoveNode(ChildOf(rootNode, figure));
-    TkrObjectNode *node = AddNode(rootNode, tkEntityFigure, EntityText(figure->Instance()), imgTreeEntity, figure);
+    TkrObjectNode *node =
+        PutChild(rootNode, tkEntityFigure, EntityText(figure->Instance()), imgTreeEntity, figure, sort);
     AddDetailFolders(node, figure->Instance());
-    SortAndExpand(rootNode, sort);
     EndUpdate();
 }
 
@@ -803,11 +813,7 @@ void TkrObjectTree::AddTreeView(TkrObjectNode *rootNode, TkrView *figure, bool s
 {
     if (!rootNode || !figure || !figure->Instance())
         return;
-    BeginUpdate();
-    RemoveNode(ChildOf(rootNode, figure));
-    AddNode(rootNode, tkViewFigure, ViewText(figure->Instance()), imgTreeView, figure);
-    SortAndExpand(rootNode, sort);
-    EndUpdate();
+    PutChild(rootNode, tkViewFigure, ViewText(figure->Instance()), imgTreeView, figure, sort);
 }
 
 void TkrObjectTree::AddTreeSourcePrc(TkrSource *source, bool sort)
@@ -827,11 +833,7 @@ void TkrObjectTree::AddTreeSourcePrc(TkrObjectNode *rootNode, TkrSource *source,
 {
     if (!rootNode || !source)
         return;
-    BeginUpdate();
-    RemoveNode(ChildOf(rootNode, source));
-    AddNode(rootNode, tkSourcePrc, source->Name(), imgTreeSourcePrc, source);
-    SortAndExpand(rootNode, sort);
-    EndUpdate();
+    PutChild(rootNode, tkSourcePrc, source->Name(), imgTreeSourcePrc, source, sort);
 }
 
 void TkrObjectTree::AddTreeSourceFnc(TkrSource *source, bool sort, TkrDatabaseType dbType)
@@ -851,11 +853,7 @@ void TkrObjectTree::AddTreeSourceFnc(TkrObjectNode *rootNode, TkrSource *source,
 {
     if (!rootNode || !source)
         return;
-    BeginUpdate();
-    RemoveNode(ChildOf(rootNode, source));
-    AddNode(rootNode, tkSourceFnc, source->Name(), imgTreeSourceFnc, source);
-    SortAndExpand(rootNode, sort);
-    EndUpdate();
+    PutChild(rootNode, tkSourceFnc, source->Name(), imgTreeSourceFnc, source, sort);
 }
 
 namespace {

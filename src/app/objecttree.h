@@ -287,6 +287,9 @@ private:
     TkrObjectNode *MakeDictFolder(TkrTreeNodeKind kind, bool *made);
     void RemoveFolder(TkrTreeNodeKind kind);
     void SortAndExpand(TkrObjectNode *node, bool sort);
+    // A fresh node for data under parent in place of the one it had.
+    TkrObjectNode *PutChild(TkrObjectNode *parent, TkrTreeNodeKind kind, const QString &text, int image,
+                            const void *data, bool sort);
     void AddDetailFolders(TkrObjectNode *node, const TkrEntityInstance *entity);
     void AddIndexNode(TkrObjectNode *folder, const TkrIndex *index);
     template <class List>

@@ -169,6 +169,16 @@ QHash<QString, QList<TkrCatalogueRow>> TkrDbModule::ReadRowsByName(const QString
     return rows;
 }
 
+const QHash<QString, QList<TkrCatalogueRow>> &TkrDbModule::ReadOnce(CatalogueKind &kind, const QString &sql,
+                                                                    const QString &schema)
+{
+    if (!kind.read) {
+        kind.rows = ReadRowsByName(sql, schema);
+        kind.read = true;
+    }
+    return kind.rows;
+}
+
 QHash<qint64, QList<TkrCatalogueRow>> TkrDbModule::ReadRowsByNumber(const QString &sql, const QString &schema)
 {
     QHash<qint64, QList<TkrCatalogueRow>> rows;
@@ -286,23 +296,12 @@ TkrDbModule *CatalogueModuleFor(TkrDatabaseType type)
     return dynamic_cast<TkrDbModule *>(CatalogueModule(CatalogueSlotFor(type)));
 }
 
-// Only the program-wide instances take the slots; others (tests, tools) do not.
 TdmPostgreSQL &dmPostgreSQL()
 {
-    static TdmPostgreSQL *instance = [] {
-        static TdmPostgreSQL module;
-        RegisterCatalogueModule(TkrCatalogueSlot::PostgreSQL, &module);
-        return &module;
-    }();
-    return *instance;
+    return ProgramModule<TdmPostgreSQL>(TkrCatalogueSlot::PostgreSQL);
 }
 
 TdmMySQL &dmMySQL()
 {
-    static TdmMySQL *instance = [] {
-        static TdmMySQL module;
-        RegisterCatalogueModule(TkrCatalogueSlot::MySQL, &module);
-        return &module;
-    }();
-    return *instance;
+    return ProgramModule<TdmMySQL>(TkrCatalogueSlot::MySQL);
 }

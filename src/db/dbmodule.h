@@ -127,6 +127,15 @@ protected:
     std::unique_ptr<TkrDbQuery> Open(const QString &sql, const TkrDbParams &params = {});
     // Every row of a question on one schema, by the text or the number of its first column.
     QHash<QString, QList<TkrCatalogueRow>> ReadRowsByName(const QString &sql, const QString &schema);
+    // One kind of catalogue rows of a schema, by the name in column 0: read
+    // on first use, kept until the module's ClearCache drops it.
+    struct CatalogueKind
+    {
+        bool read = false;
+        QHash<QString, QList<TkrCatalogueRow>> rows;
+    };
+    const QHash<QString, QList<TkrCatalogueRow>> &ReadOnce(CatalogueKind &kind, const QString &sql,
+                                                           const QString &schema);
     QHash<qint64, QList<TkrCatalogueRow>> ReadRowsByNumber(const QString &sql, const QString &schema);
     // One row per name: the first the question returns.
     QHash<QString, TkrCatalogueRow> ReadRowByName(const QString &sql, const QString &schema);
@@ -158,6 +167,18 @@ private:
 TkrDbModule *CatalogueModuleFor(TkrDatabaseType type);
 // The slot that serves a target type.
 TkrCatalogueSlot CatalogueSlotFor(TkrDatabaseType type);
+
+// The program-wide instance of module T: made and given its slot on first
+// use. Only these take the slots; others (tests, tools) do not.
+template <class T> T &ProgramModule(TkrCatalogueSlot slot)
+{
+    static T *instance = [slot] {
+        static T module;
+        RegisterCatalogueModule(slot, &module);
+        return &module;
+    }();
+    return *instance;
+}
 
 class TdmPostgreSQL;
 class TdmMySQL;

@@ -648,10 +648,5 @@ QString Tdmdb2::AliveProbeSQL() const
 
 Tdmdb2 &dmDB2()
 {
-    static Tdmdb2 *instance = [] {
-        static Tdmdb2 module;
-        RegisterCatalogueModule(TkrCatalogueSlot::DB2, &module);
-        return &module;
-    }();
-    return *instance;
+    return ProgramModule<Tdmdb2>(TkrCatalogueSlot::DB2);
 }

@@ -247,20 +247,11 @@ QList<TkrDbObjectRef> TdmHiRDB::ListObjects(const QString &ASchema)
     return out;
 }
 
-const TdmHiRDB::Rows &TdmHiRDB::Read(Kind &kind, const QString &sql, const QString &schema)
-{
-    if (!kind.read) {
-        kind.rows = ReadRowsByName(sql, schema);
-        kind.read = true;
-    }
-    return kind.rows;
-}
-
 TkrEntityInstance *TdmHiRDB::ReverseEntity(TkrModelInstance *AModel, const QString &ASchema,
                                            const QString &AName, qint64 ADBMapID, const QString &ADBNm)
 {
     SchemaCache &c = Cache(ASchema);
-    const QList<Row> tableRows = Read(c.tables, kTablesSql, ASchema).value(AName);
+    const QList<Row> tableRows = ReadOnce(c.tables, kTablesSql, ASchema).value(AName);
     if (tableRows.isEmpty())
         throw EkrDBError(EntityNotFoundText(ASchema, AName));
     const Row &t = tableRows.first();
@@ -276,7 +267,7 @@ TkrEntityInstance *TdmHiRDB::ReverseEntity(TkrModelInstance *AModel, const QStri
     st.SetHiRLock(RowText(t, 8) == u"P" ? u"1"_s : u"0"_s);
     st.SetHiRFix(RowText(t, 9));
 
-    for (const Row &row : Read(c.columns, kColumnsSql, ASchema).value(AName)) {
+    for (const Row &row : ReadOnce(c.columns, kColumnsSql, ASchema).value(AName)) {
         TkrAttribute *a = NewReversedAttribute(*AModel, E, RowText(row, 1), RowText(row, 6));
         const QString type = RowText(row, 2);
         a->SetDataType(type);
@@ -315,10 +306,10 @@ void TdmHiRDB::ReverseConstraints(TkrModelInstance *AModel, TkrEntityInstance *A
             folded.insert(a->ColumnName().toUpper(), a);
     }
 
-    const QList<Row> checks = Read(c.checks, kChecksSql, schema).value(table);
+    const QList<Row> checks = ReadOnce(c.checks, kChecksSql, schema).value(table);
     if (!checks.isEmpty()) {
         QHash<QString, QStringList> checkCols;
-        for (const Row &row : Read(c.checkColumns, kCheckColumnsSql, schema).value(table))
+        for (const Row &row : ReadOnce(c.checkColumns, kCheckColumnsSql, schema).value(table))
             checkCols[RowText(row, 1)] << RowText(row, 2);
         for (const Row &row : checks) {
             if (RowText(row, 2) != u"C")
@@ -339,9 +330,9 @@ void TdmHiRDB::ReverseConstraints(TkrModelInstance *AModel, TkrEntityInstance *A
     }
 
     QHash<QString, QStringList> indexCols;
-    for (const Row &row : Read(c.indexColumns, kIndexColumnsSql, schema).value(table))
+    for (const Row &row : ReadOnce(c.indexColumns, kIndexColumnsSql, schema).value(table))
         indexCols[RowText(row, 1)] << RowText(row, 2);
-    for (const Row &row : Read(c.indexes, kIndexesSql, schema).value(table)) {
+    for (const Row &row : ReadOnce(c.indexes, kIndexesSql, schema).value(table)) {
         const QString name = RowText(row, 2);
         const bool primary = RowText(row, 4) == u"Y";
         TkrIndex *x = nullptr;
@@ -380,7 +371,7 @@ void TdmHiRDB::ReverseIndexStorage(TkrModelInstance *, TkrIndex *AIndex, const Q
     if (owner == nullptr)
         return;
     for (const Row &row :
-         Read(Cache(IdxSchema).indexes, kIndexesSql, IdxSchema).value(owner->PhysicalName())) {
+         ReadOnce(Cache(IdxSchema).indexes, kIndexesSql, IdxSchema).value(owner->PhysicalName())) {
         if (RowText(row, 2) != IdxName)
             continue;
         AIndex->Storage().SetStorageType(stDefault);
@@ -395,7 +386,7 @@ void TdmHiRDB::ReverseTriggers(TkrModelInstance *AModel, TkrEntityInstance *AEnt
     // A long trigger text comes in several rows: one trigger, its pieces joined in order.
     QList<std::pair<QString, QString>> order; // schema, name
     QHash<QString, QString> texts;
-    for (const Row &row : Read(Cache(AEntity->Schema()).triggers, kTriggersSql, AEntity->Schema())
+    for (const Row &row : ReadOnce(Cache(AEntity->Schema()).triggers, kTriggersSql, AEntity->Schema())
                               .value(AEntity->PhysicalName())) {
         const QString key = RowText(row, 1) + QChar(0) + RowText(row, 2);
         if (!texts.contains(key))
@@ -415,7 +406,7 @@ TkrViewInstance *TdmHiRDB::ReverseView(TkrModelInstance *AModel, const QString &
                                        qint64 ADBMapID, const QString &ADBNm)
 {
     SchemaCache &c = Cache(ASchema);
-    const QList<Row> rows = Read(c.views, kViewsSql, ASchema).value(AName);
+    const QList<Row> rows = ReadOnce(c.views, kViewsSql, ASchema).value(AName);
     if (rows.isEmpty())
         throw EkrDBError(ViewNotFoundText(ASchema, AName));
     auto *V = NewReversedView(*AModel, ASchema, AName, RowText(rows.first(), 1), ADBMapID);
@@ -424,7 +415,7 @@ TkrViewInstance *TdmHiRDB::ReverseView(TkrModelInstance *AModel, const QString &
     for (const Row &row : rows)
         text += RowText(row, 2);
     V->SetDDL(ViewSelectPart(text));
-    for (const Row &row : Read(c.columns, kColumnsSql, ASchema).value(AName))
+    for (const Row &row : ReadOnce(c.columns, kColumnsSql, ASchema).value(AName))
         AddReversedViewColumn(*AModel, V, RowText(row, 1), RowText(row, 6));
     V->SetPhysicalName(AModel->GetUniquePName(AModel, V, ADBNm, ASchema, AName, 0));
     guard.Release();
@@ -510,7 +501,7 @@ TkrSource *TdmHiRDB::ReverseSource(TkrModelInstance *AModel, const QString &ASch
     const QString kind = procedure ? u"P"_s : u"F"_s;
     SchemaCache &c = Cache(ASchema);
     const Row *found = nullptr;
-    const QList<Row> &routines = Read(c.routines, kRoutinesSql, ASchema)[AName];
+    const QList<Row> &routines = ReadOnce(c.routines, kRoutinesSql, ASchema)[AName];
     for (const Row &row : routines)
         if (RowText(row, 1).trimmed() == kind) {
             found = &row;
@@ -521,7 +512,7 @@ TkrSource *TdmHiRDB::ReverseSource(TkrModelInstance *AModel, const QString &ASch
     QString drop;
     if (!procedure) {
         QStringList args;
-        for (const Row &row : Read(c.params, kParamsSql, ASchema).value(AName)) {
+        for (const Row &row : ReadOnce(c.params, kParamsSql, ASchema).value(AName)) {
             if (RowText(row, 1).trimmed() != kind)
                 continue;
             QString arg = RowText(row, 2).trimmed();
@@ -571,10 +562,5 @@ QString TdmHiRDB::AliveProbeSQL() const
 
 TdmHiRDB &dmHiRDB()
 {
-    static TdmHiRDB *instance = [] {
-        static TdmHiRDB module;
-        RegisterCatalogueModule(TkrCatalogueSlot::HiRDB, &module);
-        return &module;
-    }();
-    return *instance;
+    return ProgramModule<TdmHiRDB>(TkrCatalogueSlot::HiRDB);
 }

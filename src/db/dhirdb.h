@@ -61,17 +61,12 @@ protected:
 private:
     using Row = QVariantList;
     using Rows = QHash<QString, QList<Row>>;
-    struct Kind
-    {
-        bool read = false;
-        Rows rows; // by the table (or view, or routine) name in column 0
-    };
+    using Kind = CatalogueKind; // by the object's name in column 0
     struct SchemaCache
     {
         Kind tables, columns, checks, checkColumns, indexes, indexColumns, triggers, views, routines, params;
     };
 
-    const Rows &Read(Kind &kind, const QString &sql, const QString &schema);
     SchemaCache &Cache(const QString &schema) { return m_cache[schema]; }
 
     QHash<QString, SchemaCache> m_cache;

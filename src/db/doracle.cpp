@@ -1036,10 +1036,5 @@ void TdmOracle::ReverseViewDependent(TkrModelInstance *AModel)
 
 TdmOracle &dmOracle()
 {
-    static TdmOracle *instance = [] {
-        static TdmOracle module;
-        RegisterCatalogueModule(TkrCatalogueSlot::Oracle, &module);
-        return &module;
-    }();
-    return *instance;
+    return ProgramModule<TdmOracle>(TkrCatalogueSlot::Oracle);
 }

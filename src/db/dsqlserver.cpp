@@ -261,25 +261,16 @@ QList<TkrDbObjectRef> TdmSQLServer::ListObjects(const QString &ASchema)
     return out;
 }
 
-const TdmSQLServer::Rows &TdmSQLServer::Read(Kind &kind, const QString &sql, const QString &schema)
-{
-    if (!kind.read) {
-        kind.rows = ReadRowsByName(sql, schema);
-        kind.read = true;
-    }
-    return kind.rows;
-}
-
 TkrEntityInstance *TdmSQLServer::ReverseEntity(TkrModelInstance *AModel, const QString &ASchema,
                                                const QString &AName, qint64 ADBMapID, const QString &ADBNm)
 {
     RequireSQL();
     SchemaCache &c = Cache(ASchema);
-    const QList<Row> tableRows = Read(c.tables, m_sql.tables, ASchema).value(AName);
+    const QList<Row> tableRows = ReadOnce(c.tables, m_sql.tables, ASchema).value(AName);
     if (tableRows.isEmpty())
         throw EkrDBError(EntityNotFoundText(ASchema, AName));
-    const Rows &columns = Read(c.columns, m_sql.columns, ASchema);
-    const Rows &indexes = Read(c.indexes, m_sql.indexes, ASchema);
+    const Rows &columns = ReadOnce(c.columns, m_sql.columns, ASchema);
+    const Rows &indexes = ReadOnce(c.indexes, m_sql.indexes, ASchema);
     auto *E = NewReversedEntity(*AModel, ASchema, AName, RowText(tableRows.first(), 1), ADBMapID);
     TkrPartialObjectGuard guard(E);
 
@@ -378,14 +369,14 @@ void TdmSQLServer::ReverseConstraints(TkrModelInstance *AModel, TkrEntityInstanc
     const QString schema = AEntity->Schema();
     const QString table = AEntity->PhysicalName();
     SchemaCache &c = Cache(schema);
-    const QList<Row> indexRows = Read(c.indexes, m_sql.indexes, schema).value(table);
+    const QList<Row> indexRows = ReadOnce(c.indexes, m_sql.indexes, schema).value(table);
     // Index id -> its columns, each row carrying the index type at position 5.
     QHash<qint64, QList<Row>> indexCols;
     {
         QHash<qint64, qint64> typeOf;
         for (const Row &row : indexRows)
             typeOf.insert(RowInt(row, ix::Id), RowInt(row, ix::Type));
-        for (const Row &row : Read(c.indexColumns, m_sql.indexColumns, schema).value(table)) {
+        for (const Row &row : ReadOnce(c.indexColumns, m_sql.indexColumns, schema).value(table)) {
             Row r = row;
             r << typeOf.value(RowInt(row, 1));
             indexCols[RowInt(row, 1)] << r;
@@ -419,7 +410,7 @@ void TdmSQLServer::ReverseConstraints(TkrModelInstance *AModel, TkrEntityInstanc
         }
     }
 
-    for (const Row &row : Read(c.checks, m_sql.checks, schema).value(table)) {
+    for (const Row &row : ReadOnce(c.checks, m_sql.checks, schema).value(table)) {
         const QString name = RowText(row, 1);
         const QString condition = RowText(row, 2);
         if (condition.toUpper().contains(u"IS NOT NULL"_s))
@@ -462,7 +453,7 @@ void TdmSQLServer::ReverseTriggers(TkrModelInstance *AModel, TkrEntityInstance *
     RequireSQL();
     SchemaCache &c = Cache(AEntity->Schema());
     const QList<Row> rows =
-        Read(c.triggers, m_sql.triggers, AEntity->Schema()).value(AEntity->PhysicalName());
+        ReadOnce(c.triggers, m_sql.triggers, AEntity->Schema()).value(AEntity->PhysicalName());
     // Rows come per trigger, its text pieces in order.
     qsizetype i = 0;
     while (i < rows.size()) {
@@ -484,12 +475,12 @@ TkrViewInstance *TdmSQLServer::ReverseView(TkrModelInstance *AModel, const QStri
 {
     RequireSQL();
     SchemaCache &c = Cache(ASchema);
-    const QList<Row> rows = Read(c.views, m_sql.views, ASchema).value(AName);
+    const QList<Row> rows = ReadOnce(c.views, m_sql.views, ASchema).value(AName);
     QString text = JoinedText(rows, 2);
     // An encrypted view carries no readable text: no view is better than an empty one.
     if (rows.isEmpty() || TrimBlank(text).isEmpty())
         throw EkrDBError(ViewNotFoundText(ASchema, AName));
-    const Rows &columns = Read(c.columns, m_sql.columns, ASchema);
+    const Rows &columns = ReadOnce(c.columns, m_sql.columns, ASchema);
     if (m_azure) {
         const int at = PosSQLKeyword(text.toUpper(), u"SELECT"_s);
         if (at > 0)
@@ -543,7 +534,7 @@ TkrSource *TdmSQLServer::ReverseSource(TkrModelInstance *AModel, const QString &
     RequireSQL();
     const bool procedure = AType == kObjTypeProcedure;
     SchemaCache &c = Cache(ASchema);
-    const QList<Row> rows = Read(c.sources, m_sql.sources, ASchema).value(AName);
+    const QList<Row> rows = ReadOnce(c.sources, m_sql.sources, ASchema).value(AName);
     // A procedure is not found among the functions, nor the other way round.
     const bool found = !rows.isEmpty() && (RowText(rows.first(), 1).trimmed() == u"P") == procedure;
     const QString text = found ? JoinedText(rows, 2) : QString();
@@ -605,10 +596,5 @@ TkrTableSpace *TdmSQLServer::ReverseTBS(TkrModelInstance *AModel, const QString 
 
 TdmSQLServer &dmSQLServer()
 {
-    static TdmSQLServer *instance = [] {
-        static TdmSQLServer module;
-        RegisterCatalogueModule(TkrCatalogueSlot::SQLServer, &module);
-        return &module;
-    }();
-    return *instance;
+    return ProgramModule<TdmSQLServer>(TkrCatalogueSlot::SQLServer);
 }

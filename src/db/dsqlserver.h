@@ -88,17 +88,12 @@ protected:
 private:
     using Row = QVariantList;
     using Rows = QHash<QString, QList<Row>>;
-    struct Kind
-    {
-        bool read = false;
-        Rows rows; // by the table (or view, or program) name in column 0
-    };
+    using Kind = CatalogueKind; // by the object's name in column 0
     struct SchemaCache
     {
         Kind tables, columns, indexes, indexColumns, checks, views, triggers, sources;
     };
 
-    const Rows &Read(Kind &kind, const QString &sql, const QString &schema);
     SchemaCache &Cache(const QString &schema) { return m_cache[schema]; }
     void RequireSQL() const;
     // Index settings and storage of a key or index from its row of the index question.

@@ -783,10 +783,5 @@ QString TdmSymfoware::AliveProbeSQL() const
 
 TdmSymfoware &dmSymfoware()
 {
-    static TdmSymfoware *instance = [] {
-        static TdmSymfoware module;
-        RegisterCatalogueModule(TkrCatalogueSlot::Symfoware, &module);
-        return &module;
-    }();
-    return *instance;
+    return ProgramModule<TdmSymfoware>(TkrCatalogueSlot::Symfoware);
 }

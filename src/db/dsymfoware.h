@@ -54,11 +54,7 @@ protected:
 private:
     using Row = QVariantList;
     using Rows = QHash<QString, QList<Row>>;
-    struct Kind
-    {
-        bool read = false;
-        Rows rows; // by the object's name (or code) in column 0
-    };
+    using Kind = CatalogueKind; // by the object's name (or code) in column 0
     struct SchemaCache
     {
         Kind tables, columns, primary, indexes, indexColumns, views, triggers, procedures, functions;

@@ -98,14 +98,8 @@ const char *const kTokens[] = {"<",
 
 int Replay(const QByteArray &bytes)
 {
-    int runs = 0;
-    auto run = [&](const QByteArray &b) {
-        CheckOne(b);
-        ++runs;
-    };
     // Cut short at a spread of places, and mutated.
-    krFuzzVariants(bytes, 40, 200, kTokens, run);
-    return runs;
+    return krFuzzCountVariants(bytes, 40, 200, kTokens, CheckOne);
 }
 
 } // namespace

@@ -162,13 +162,7 @@ const char *const kTokens[] = {"(",
 
 int Replay(const QByteArray &bytes)
 {
-    int runs = 0;
-    auto run = [&](const QByteArray &b) {
-        CheckOne(b);
-        ++runs;
-    };
-    krFuzzVariants(bytes, 30, 150, kTokens, run);
-    return runs;
+    return krFuzzCountVariants(bytes, 30, 150, kTokens, CheckOne);
 }
 
 } // namespace

@@ -74,6 +74,20 @@ KrFuzzLcg krFuzzVariants(const QByteArray &bytes, int cuts, int mutations, const
     return rng;
 }
 
+// krFuzzVariants with a check that needs no more than the bytes; returns the
+// count of inputs it ran.
+template <std::size_t N, typename Check>
+int krFuzzCountVariants(const QByteArray &bytes, int cuts, int mutations, const char *const (&tokens)[N],
+                        Check check)
+{
+    int runs = 0;
+    krFuzzVariants(bytes, cuts, mutations, tokens, [&](const QByteArray &b) {
+        check(b);
+        ++runs;
+    });
+    return runs;
+}
+
 // Replays every file named, or found below a folder named, that matches the
 // filters; prints the count of inputs. `replay` returns the inputs it ran.
 inline int krFuzzReplayMain(int argc, char **argv, const char *program, const QStringList &filters,

@@ -87,4 +87,18 @@ inline void ExpectFailure(TkrDatabaseType type, const QString &before, const QSt
     EXPECT_EQ(Text(Dump(m.Root())), Text(model));
 }
 
+// Each statement cut short after the script: the import gets over it and the
+// model is the expected one (the one the script alone builds).
+template <std::size_t N>
+void ExpectCutShortKeeps(TkrDatabaseType type, const QString &before, const QString (&inputs)[N],
+                         const std::string &model)
+{
+    for (const QString &in : inputs) {
+        SCOPED_TRACE(in.toStdString());
+        ddlt::TestModel m(type);
+        ImportScriptText(m.Root(), before + u'\n' + in, type);
+        EXPECT_EQ(Text(Dump(m.Root())), model);
+    }
+}
+
 } // namespace scripttest

@@ -314,12 +314,8 @@ TEST_F(Db2ScriptTest, BadStatementsFailAndLeaveNothingOfThem)
         u"\""_s,
         u"/*"_s,
     };
-    for (const QString &in : inputs) {
-        SCOPED_TRACE(in.toStdString());
-        TestModel m(dtDB2);
-        ImportScriptText(m.Root(), before + u'\n' + in, dtDB2);
-        EXPECT_EQ(scripttest::Text(scripttest::Dump(m.Root())), "T EMP: ID INTEGER; NAME VARCHAR(10,0)");
-    }
+    scripttest::ExpectCutShortKeeps(dtDB2, before, inputs,
+                                    std::string("T EMP: ID INTEGER; NAME VARCHAR(10,0)"));
 }
 
 // A whole script as the database's tools write it, statements the import

@@ -173,12 +173,7 @@ TEST_F(HirScriptTest, BadStatementsFailAndLeaveNothingOfThem)
         u"COMMENT ON TABLE T1 IS"_s,
         u"'"_s,
     };
-    for (const QString &in : inputs) {
-        SCOPED_TRACE(in.toStdString());
-        TestModel m(dtHiRDB);
-        ImportScriptText(m.Root(), before + u'\n' + in, dtHiRDB);
-        EXPECT_EQ(scripttest::Text(scripttest::Dump(m.Root())), "T T1: C1 INTEGER");
-    }
+    scripttest::ExpectCutShortKeeps(dtHiRDB, before, inputs, std::string("T T1: C1 INTEGER"));
 }
 
 // A whole script as the database's tools write it, statements the import

@@ -147,13 +147,8 @@ TEST_F(SymScriptTest, BadStatementsFailAndLeaveNothingOfThem)
         u"CREATE VIEW V COMMENT 'x' AS"_s,
         u"'"_s,
     };
-    for (const QString &in : inputs) {
-        SCOPED_TRACE(in.toStdString());
-        TestModel m(dtSymfoware);
-        ImportScriptText(m.Root(), before + u'\n' + in, dtSymfoware);
-        EXPECT_EQ(scripttest::Text(scripttest::Dump(m.Root())),
-                  scripttest::Text({u"T S1.EMP: ID INTEGER NN"_s, u"  PK /主キー(ID)"_s}));
-    }
+    scripttest::ExpectCutShortKeeps(dtSymfoware, before, inputs,
+                                    scripttest::Text({u"T S1.EMP: ID INTEGER NN"_s, u"  PK /主キー(ID)"_s}));
 }
 
 // A whole script as the database's tools write it, statements the import
