@@ -77,19 +77,22 @@ void DrawPaperPage(QPainter &p, const TkrModelView &view, const TkrPageGrid &g, 
 
 void PrintToPdf(const TkrModelView &view, const TkrPrintContext &ctx, const QString &file)
 {
-    TkrPrinter &printer = KrPrinter();
-    ApplyPageSetup(printer, view.PrintOption);
-    const TkrPaperMetrics m = PaperMetrics(printer);
-    const TkrPageGrid g = ComputePageGrid(view, m, view.PrintOption, view.PrintOption.Zoom);
+    TkrPdfJob job;
+    job.View = &view;
+    job.Zoom = view.PrintOption.Zoom;
+    job.Context = ctx;
+    PrintToPdf(QList<TkrPdfJob>{job}, file);
+}
 
+void PrintToPdf(const QList<TkrPdfJob> &jobs, const QString &file)
+{
+    TkrPrinter &printer = KrPrinter();
     QPrinter &device = printer.Printer();
     const QPrinter::OutputFormat oldFormat = device.outputFormat();
     const QString oldFile = device.outputFileName();
     // Written beside the target and renamed over it, so a failed job never
     // leaves half a file.
     const QString part = file + QStringLiteral(".part");
-    device.setOutputFormat(QPrinter::PdfFormat);
-    device.setOutputFileName(part);
     struct Restore
     {
         QPrinter &d;
@@ -102,17 +105,38 @@ void PrintToPdf(const TkrModelView &view, const TkrPrintContext &ctx, const QStr
                 d.setOutputFileName(n);
         }
     } restore{device, oldFormat, oldFile};
+    if (!jobs.isEmpty())
+        ApplyPageSetup(printer, jobs.first().View->PrintOption);
+    device.setOutputFormat(QPrinter::PdfFormat);
+    device.setOutputFileName(part);
     {
         QPainter p;
-        if (!p.begin(&device))
-            throw EkrError(QStringLiteral("%1 を作成できません。").arg(file));
-        for (int i = 0; i < g.CountX * g.CountY; ++i) {
-            if (i)
-                device.newPage();
-            // The device's origin is its printable corner.
-            DrawPaperPage(p, view, g, m, -m.PL, -m.PT, i, ctx);
+        bool first = true;
+        for (const TkrPdfJob &job : jobs) {
+            const TkrModelView &view = *job.View;
+            ApplyPageSetup(printer, view.PrintOption);
+            const TkrPaperMetrics m = PaperMetrics(printer);
+            const TkrPageGrid g = ComputePageGrid(view, m, view.PrintOption, job.Zoom);
+            if (!p.isActive() && !p.begin(&device))
+                throw EkrError(QStringLiteral("%1 を作成できません。").arg(file));
+            const int copies = std::max(1, job.Copies);
+            const int sets = job.Collate ? copies : 1;
+            const int repeats = job.Collate ? 1 : copies;
+            for (int set = 0; set < sets; ++set)
+                for (int i = 0; i < g.CountX * g.CountY; ++i) {
+                    if (!job.Pages.isEmpty() && !job.Pages.contains(i))
+                        continue;
+                    for (int r = 0; r < repeats; ++r) {
+                        if (!first)
+                            device.newPage();
+                        first = false;
+                        // The device's origin is its printable corner.
+                        DrawPaperPage(p, view, g, m, -m.PL, -m.PT, i, job.Context);
+                    }
+                }
         }
-        p.end();
+        if (p.isActive())
+            p.end();
     }
     QFile::remove(file);
     if (!QFile::rename(part, file)) {

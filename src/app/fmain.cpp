@@ -7,6 +7,7 @@
 #include "app/fhistory.h"
 #include "app/foption.h"
 #include "app/fpreview.h"
+#include "app/fprint.h"
 #include "app/fstylebase.h"
 #include "app/fstyleselect.h"
 #include "app/imagecopy.h"
@@ -617,9 +618,34 @@ void TfrmMain::CreateDiagramCommands()
         TkrModelView *v = w ? w->ActivePage() : nullptr;
         if (!v)
             return;
+        TfrmPrint form(w->Model(), v, {}, this);
+        form.exec();
+        if (form.Result() == TfrmPrint::Outcome::Preview) {
+            TfrmPreview preview(w->Model(), v, PrintContextOf(*w->Model(), *v), form.PrintPages(), this);
+            preview.exec();
+            return;
+        }
+        if (form.Result() != TfrmPrint::Outcome::Print)
+            return;
+        // Without a printer driver here, the pages go to the PDF file the user names.
         const QString file = PdfDialog();
-        if (!file.isEmpty())
-            PrintToPdf(*v, PrintContextOf(*w->Model(), *v), file);
+        if (file.isEmpty())
+            return;
+        QList<TkrPdfJob> jobs;
+        QList<int> pages;
+        for (int n : form.PrintPages())
+            pages.append(n - 1);
+        for (TkrModelView *page : form.PrintViews()) {
+            TkrPdfJob job;
+            job.View = page;
+            job.Zoom = form.ZoomFor(*page);
+            job.Pages = page == v ? pages : QList<int>();
+            job.Copies = v->PrintOption.Copies;
+            job.Collate = v->PrintOption.Collate;
+            job.Context = PrintContextOf(*w->Model(), *page);
+            jobs.append(job);
+        }
+        PrintToPdf(jobs, file);
     });
     SetCommand(QStringLiteral("actEditCopyImage"), [this] {
         TfrmERD *w = GetActiveWindow();
