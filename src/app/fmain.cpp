@@ -631,21 +631,8 @@ void TfrmMain::CreateDiagramCommands()
         const QString file = PdfDialog();
         if (file.isEmpty())
             return;
-        QList<TkrPdfJob> jobs;
-        QList<int> pages;
-        for (int n : form.PrintPages())
-            pages.append(n - 1);
-        for (TkrModelView *page : form.PrintViews()) {
-            TkrPdfJob job;
-            job.View = page;
-            job.Zoom = form.ZoomFor(*page);
-            job.Pages = page == v ? pages : QList<int>();
-            job.Copies = v->PrintOption.Copies;
-            job.Collate = v->PrintOption.Collate;
-            job.Context = PrintContextOf(*w->Model(), *page);
-            jobs.append(job);
-        }
-        PrintToPdf(jobs, file);
+        PrintToPdf(form.PdfJobs([&](const TkrModelView &page) { return PrintContextOf(*w->Model(), page); }),
+                   file);
     });
     SetCommand(QStringLiteral("actEditCopyImage"), [this] {
         TfrmERD *w = GetActiveWindow();

@@ -21,7 +21,6 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
-#include "app/diagramprint.h"
 #include "controls/krprinter.h"
 #include "diagram/drawobject.h"
 #include "diagram/modelview.h"
@@ -375,7 +374,7 @@ TfrmPrint::TfrmPrint(TkrDiagram *model, TkrModelView *view, const QList<int> &pa
         if (!FFilling)
             Rebuild();
     });
-    connect(qApp, &QApplication::focusChanged, this, [this] { UpdateEnabled(); });
+    FFocusWatch = connect(qApp, &QApplication::focusChanged, this, [this] { UpdateEnabled(); });
     connect(btnSetShipment, &QPushButton::clicked, this, [this] { SetShipment(); });
     connect(btnSetDef, &QPushButton::clicked, this, [this] { SetDefault(); });
     connect(btnAllModel, &QPushButton::clicked, this, [this] { ApplyToAllModels(); });
@@ -386,6 +385,12 @@ TfrmPrint::TfrmPrint(TkrDiagram *model, TkrModelView *view, const QList<int> &pa
     RangeChanged();
     UpdateEnabled();
     Rebuild();
+}
+
+TfrmPrint::~TfrmPrint()
+{
+    // Focus moves while the child controls go; this part is gone by then.
+    disconnect(FFocusWatch);
 }
 
 QWidget *TfrmPrint::PageGrid() const
@@ -436,6 +441,25 @@ int TfrmPrint::ZoomFor(const TkrModelView &view) const
     if (ZoomIndex() == 1)
         return PrintFitZoom(view, PaperMetrics(KrPrinter()), PageSetup());
     return view.PrintOption.Zoom;
+}
+
+QList<TkrPdfJob> TfrmPrint::PdfJobs(const std::function<TkrPrintContext(const TkrModelView &)> &context) const
+{
+    QList<int> pages;
+    for (int n : PrintPages())
+        pages.append(n - 1);
+    QList<TkrPdfJob> jobs;
+    for (TkrModelView *page : PrintViews()) {
+        TkrPdfJob job;
+        job.View = page;
+        job.Zoom = ZoomFor(*page);
+        job.Pages = page == FModelView ? pages : QList<int>();
+        job.Copies = txtCopies->value();
+        job.Collate = chkCollate->isEnabled() && chkCollate->isChecked();
+        job.Context = context(*page);
+        jobs.append(job);
+    }
+    return jobs;
 }
 
 TkrPrintOption TfrmPrint::PageSetup() const
@@ -558,6 +582,7 @@ void TfrmPrint::Rebuild()
     ApplyPageSetup(printer, setup);
     const TkrPaperMetrics m = PaperMetrics(printer);
     const int zoom = Zoom();
+    FBuiltZoom = zoom;
     FGrid = ComputePageGrid(*FModelView, m, setup, zoom);
     // One cell is the printable area at a tenth of its screen size, so cells
     // and the thumbnail match.
@@ -598,7 +623,7 @@ void TfrmPrint::ZoomChoiceChanged()
 void TfrmPrint::SetZoomValue(int value)
 {
     value = std::clamp(value, txtZoom->minimum(), txtZoom->maximum());
-    const bool changed = value != txtZoom->value();
+    const bool changed = value != FBuiltZoom;
     txtZoom->setValue(value);
     if (changed && !FFilling) {
         FSelectPage.clear();

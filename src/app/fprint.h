@@ -8,7 +8,10 @@
 #include <QPoint>
 #include <QSize>
 
+#include <functional>
+
 #include "diagram/modelview.h"
+#include "app/diagramprint.h"
 #include "diagram/pagelayout.h"
 
 class QButtonGroup;
@@ -36,6 +39,7 @@ public:
 
     // pages: 1-based page numbers chosen before (from the preview), or empty.
     TfrmPrint(TkrDiagram *model, TkrModelView *view, const QList<int> &pages, QWidget *parent = nullptr);
+    ~TfrmPrint() override;
 
     Outcome Result() const { return FOutcome; }
     int RangeIndex() const;
@@ -53,6 +57,9 @@ public:
     QList<TkrModelView *> PrintViews() const;
     // The percentage a canvas is printed at.
     int ZoomFor(const TkrModelView &view) const;
+    // The print job as the dialog stands after "印刷": each canvas to print
+    // with its percentage, the chosen pages, copies and collation.
+    QList<TkrPdfJob> PdfJobs(const std::function<TkrPrintContext(const TkrModelView &)> &context) const;
 
     QWidget *PageGrid() const;
 
@@ -89,6 +96,8 @@ private:
     int FPrintWidth = 0, FPrintHeight = 0;
     TkrPageGrid FGrid;
     bool FFilling = false;
+    int FBuiltZoom = 0; // the percentage the grid was last built at
+    QMetaObject::Connection FFocusWatch;
 
     QComboBox *cmbPrinterName;
     QPushButton *btnProperty;
