@@ -594,8 +594,9 @@ void TfrmPrint::Rebuild()
 
     const TRect size = FModelView->GetModelSize();
     const double rate = zoom / 100.0 * 0.1;
-    QImage thumb(std::max(1, qRound(size.Right * rate)), std::max(1, qRound(size.Bottom * rate)),
-                 QImage::Format_ARGB32_Premultiplied);
+    // At least as large as the grid, so no outline on a printed page is cut.
+    QImage thumb(std::max(pbxPageSize->width(), qRound(size.Right * rate)),
+                 std::max(pbxPageSize->height(), qRound(size.Bottom * rate)), QImage::Format_ARGB32_Premultiplied);
     thumb.fill(Qt::transparent);
     {
         QPainter p(&thumb);
