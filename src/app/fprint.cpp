@@ -45,6 +45,13 @@ QSpinBox *NumberBox(const char *name, int lo, int hi)
     return s;
 }
 
+QPushButton *Button(const QString &caption, const char *name)
+{
+    auto *b = new QPushButton(caption);
+    b->setObjectName(QLatin1String(name));
+    return b;
+}
+
 QPlainTextEdit *HeaderBox(const char *name, const QString &hint)
 {
     auto *e = new QPlainTextEdit;
@@ -128,8 +135,7 @@ TfrmPrint::TfrmPrint(TkrDiagram *model, TkrModelView *view, const QList<int> &pa
 
     cmbPrinterName = new QComboBox;
     cmbPrinterName->setObjectName(u"cmbPrinterName"_s);
-    btnProperty = new QPushButton(u"プロパティ(&P)..."_s);
-    btnProperty->setObjectName(u"btnProperty"_s);
+    btnProperty = Button(u"プロパティ(&P)..."_s, "btnProperty");
     auto *printerRow = new QHBoxLayout;
     printerRow->addWidget(new QLabel(u"プリンタ名"_s));
     printerRow->addWidget(cmbPrinterName, 1);
@@ -275,12 +281,9 @@ TfrmPrint::TfrmPrint(TkrDiagram *model, TkrModelView *view, const QList<int> &pa
     posRow->addStretch();
     headerLayout->addLayout(posRow, 3, 0, 1, 3);
 
-    btnSetShipment = new QPushButton(u"初期化"_s);
-    btnSetShipment->setObjectName(u"btnSetShipment"_s);
-    btnSetDef = new QPushButton(u"デフォルト値に設定"_s);
-    btnSetDef->setObjectName(u"btnSetDef"_s);
-    btnAllModel = new QPushButton(u"全てのモデルに反映"_s);
-    btnAllModel->setObjectName(u"btnAllModel"_s);
+    btnSetShipment = Button(u"初期化"_s, "btnSetShipment");
+    btnSetDef = Button(u"デフォルト値に設定"_s, "btnSetDef");
+    btnAllModel = Button(u"全てのモデルに反映"_s, "btnAllModel");
     btnAllModel->setEnabled(FModel && FModel->ModelViewCount() > 1);
 
     auto *paperRow = new QHBoxLayout;
@@ -304,15 +307,11 @@ TfrmPrint::TfrmPrint(TkrDiagram *model, TkrModelView *view, const QList<int> &pa
     optLayout->addLayout(optButtons);
     pagPrint->addTab(tabPageOption, u"ページ設定"_s);
 
-    btnOk = new QPushButton(u"印刷"_s);
-    btnOk->setObjectName(u"btnOk"_s);
+    btnOk = Button(u"印刷"_s, "btnOk");
     btnOk->setDefault(true);
-    btnPreview = new QPushButton(u"プレビュー"_s);
-    btnPreview->setObjectName(u"btnPreview"_s);
-    btnCancel = new QPushButton(u"キャンセル"_s);
-    btnCancel->setObjectName(u"btnCancel"_s);
-    btnHelp = new QPushButton(u"ヘルプ"_s);
-    btnHelp->setObjectName(u"btnHelp"_s);
+    btnPreview = Button(u"プレビュー"_s, "btnPreview");
+    btnCancel = Button(u"キャンセル"_s, "btnCancel");
+    btnHelp = Button(u"ヘルプ"_s, "btnHelp");
     btnHelp->setEnabled(false); // no help file ships with the program
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
