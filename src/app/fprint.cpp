@@ -68,7 +68,8 @@ QPlainTextEdit *HeaderBox(const char *name, const QString &hint)
 class TkrPageGridBox : public QWidget
 {
 public:
-    explicit TkrPageGridBox(TfrmPrint *form) : FForm(form)
+    explicit TkrPageGridBox(TfrmPrint *form)
+        : FForm(form)
     {
         setObjectName(u"pbxPageSize"_s);
         setMouseTracking(true);
@@ -127,7 +128,9 @@ private:
 };
 
 TfrmPrint::TfrmPrint(TkrDiagram *model, TkrModelView *view, const QList<int> &pages, QWidget *parent)
-    : QDialog(parent), FModel(model), FModelView(view)
+    : QDialog(parent)
+    , FModel(model)
+    , FModelView(view)
 {
     setObjectName(u"frmPrint"_s);
     setWindowTitle(u"印刷"_s);
@@ -167,10 +170,11 @@ TfrmPrint::TfrmPrint(TkrDiagram *model, TkrModelView *view, const QList<int> &pa
         }
         return box;
     };
-    rdoRange = radioGroup(u" 印刷範囲 "_s, "rdoRange",
-                          {u"すべてのページ(&A)"_s, u"選択したページ(&S)"_s, u"すべてのモデル(&M)"_s}, FRange);
-    rdoZoom = radioGroup(u" 印刷比率 "_s, "rdoZoom", {u"原寸大(100%)"_s, u"１ページに納める"_s, u"倍率指定(%)"_s},
-                         FZoomChoice);
+    rdoRange =
+        radioGroup(u" 印刷範囲 "_s, "rdoRange",
+                   {u"すべてのページ(&A)"_s, u"選択したページ(&S)"_s, u"すべてのモデル(&M)"_s}, FRange);
+    rdoZoom = radioGroup(u" 印刷比率 "_s, "rdoZoom",
+                         {u"原寸大(100%)"_s, u"１ページに納める"_s, u"倍率指定(%)"_s}, FZoomChoice);
     txtZoom = NumberBox("txtZoom", 1, 999);
     rdoZoom->layout()->addWidget(txtZoom);
 
@@ -213,8 +217,10 @@ TfrmPrint::TfrmPrint(TkrDiagram *model, TkrModelView *view, const QList<int> &pa
     txtLeftMargin = NumberBox("txtLeftMargin", 0, 999);
     txtRightMargin = NumberBox("txtRightMargin", 0, 999);
     auto *marginLayout = new QGridLayout(grpMargin);
-    const std::pair<QString, QSpinBox *> margins[] = {
-        {u"上"_s, txtTopMargin}, {u"下"_s, txtBottomMargin}, {u"左"_s, txtLeftMargin}, {u"右"_s, txtRightMargin}};
+    const std::pair<QString, QSpinBox *> margins[] = {{u"上"_s, txtTopMargin},
+                                                      {u"下"_s, txtBottomMargin},
+                                                      {u"左"_s, txtLeftMargin},
+                                                      {u"右"_s, txtRightMargin}};
     for (int i = 0; i < 4; ++i) {
         marginLayout->addWidget(new QLabel(margins[i].first), i / 2, (i % 2) * 2);
         marginLayout->addWidget(margins[i].second, i / 2, (i % 2) * 2 + 1);
@@ -253,12 +259,12 @@ TfrmPrint::TfrmPrint(TkrDiagram *model, TkrModelView *view, const QList<int> &pa
     tolHeader = new QToolBar;
     tolHeader->setObjectName(u"tolHeader"_s);
     const std::pair<const char *, QString> macros[] = {
-        {"actSetPage", u"ページ番号をセット"_s},   {"actSetTotal", u"総ページ数をセット"_s},
-        {"actSetDate", u"日付をセット"_s},         {"actSetTime", u"時刻をセット"_s},
-        {"actSetFile", u"ファイル名をセット"_s},   {"actSetModel", u"モデル名をセット"_s},
-        {"actSetTitle", u"タイトルをセット"_s},    {"actSetAuthor", u"作成者をセット"_s},
+        {"actSetPage", u"ページ番号をセット"_s}, {"actSetTotal", u"総ページ数をセット"_s},
+        {"actSetDate", u"日付をセット"_s},       {"actSetTime", u"時刻をセット"_s},
+        {"actSetFile", u"ファイル名をセット"_s}, {"actSetModel", u"モデル名をセット"_s},
+        {"actSetTitle", u"タイトルをセット"_s},  {"actSetAuthor", u"作成者をセット"_s},
     };
-    const QString macroText[] = {u"&ページ番号"_s, u"&総ページ数"_s, u"&日付"_s,   u"&時刻"_s,
+    const QString macroText[] = {u"&ページ番号"_s, u"&総ページ数"_s, u"&日付"_s,     u"&時刻"_s,
                                  u"&ファイル名"_s, u"&モデル名"_s,   u"&タイトル"_s, u"&作成者"_s};
     for (int i = 0; i < 8; ++i) {
         QAction *a = tolHeader->addAction(macros[i].second);
@@ -328,9 +334,9 @@ TfrmPrint::TfrmPrint(TkrDiagram *model, TkrModelView *view, const QList<int> &pa
         QPixmap sample(60, 12);
         sample.fill(Qt::white);
         QPainter p(&sample);
-        static const Qt::PenStyle styles[] = {Qt::SolidLine,   Qt::DashLine, Qt::DotLine,
+        static const Qt::PenStyle styles[] = {Qt::SolidLine,   Qt::DashLine,       Qt::DotLine,
                                               Qt::DashDotLine, Qt::DashDotDotLine, Qt::NoPen,
-                                              Qt::SolidLine,   Qt::DotLine,  Qt::DotLine};
+                                              Qt::SolidLine,   Qt::DotLine,        Qt::DotLine};
         p.setPen(QPen(Qt::black, 1, styles[i]));
         p.drawLine(2, 6, 58, 6);
         p.end();
@@ -595,7 +601,8 @@ void TfrmPrint::Rebuild()
     const double rate = zoom / 100.0 * 0.1;
     // At least as large as the grid, so no outline on a printed page is cut.
     QImage thumb(std::max(pbxPageSize->width(), qRound(size.Right * rate)),
-                 std::max(pbxPageSize->height(), qRound(size.Bottom * rate)), QImage::Format_ARGB32_Premultiplied);
+                 std::max(pbxPageSize->height(), qRound(size.Bottom * rate)),
+                 QImage::Format_ARGB32_Premultiplied);
     thumb.fill(Qt::transparent);
     {
         QPainter p(&thumb);
@@ -649,7 +656,8 @@ void TfrmPrint::UpdateEnabled()
                        static_cast<QWidget *>(txtLineSize)})
         w->setEnabled(chkBorderLine->isChecked());
     QWidget *focus = QApplication::focusWidget();
-    const bool inHeader = focus && focus->parentWidget() == grpHeader && qobject_cast<QPlainTextEdit *>(focus);
+    const bool inHeader =
+        focus && focus->parentWidget() == grpHeader && qobject_cast<QPlainTextEdit *>(focus);
     for (QAction *a : tolHeader->actions())
         a->setEnabled(inHeader);
 }
@@ -699,7 +707,8 @@ void TfrmPrint::SetDefault()
 
 void TfrmPrint::ApplyToAllModels()
 {
-    if (!FModel || MsgBox(u"この設定を全てのサブモデルに反映させますか？"_s, MB_YESNO | MB_ICONQUESTION) != IDYES)
+    if (!FModel ||
+        MsgBox(u"この設定を全てのサブモデルに反映させますか？"_s, MB_YESNO | MB_ICONQUESTION) != IDYES)
         return;
     FModel->SetModified(true);
     const TkrPrintOption setup = PageSetup();

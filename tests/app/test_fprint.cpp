@@ -164,9 +164,9 @@ TEST_F(PrintDialogTest, DraggingAGridLineScales)
     struct Case
     {
         const char *what;
-        int from, to;    // in cell widths along the first row
-        int zoom;        // percentage afterwards
-        bool vertical;   // drag a horizontal line instead
+        int from, to;  // in cell widths along the first row
+        int zoom;      // percentage afterwards
+        bool vertical; // drag a horizontal line instead
     } cases[] = {
         {"twice as wide", 1, 2, 50, false},
         {"half as wide", 2, 1, 200, false},
@@ -206,12 +206,14 @@ TEST_F(PrintDialogTest, PrintingWritesTheChosenPagesToPdf)
         bool collate;
         QStringList pages; // footer page numbers, in print order
     } cases[] = {
-        {"all pages", "rdoRange_0", 1, false,
-         {u"1,1"_s, u"2,1"_s, u"3,1"_s, u"1,2"_s, u"2,2"_s, u"3,2"_s}},
+        {"all pages", "rdoRange_0", 1, false, {u"1,1"_s, u"2,1"_s, u"3,1"_s, u"1,2"_s, u"2,2"_s, u"3,2"_s}},
         {"pages 3 and 1", "", 1, false, {u"1,1"_s, u"3,1"_s}},
         {"two collated sets", "", 2, true, {u"1,1"_s, u"3,1"_s, u"1,1"_s, u"3,1"_s}},
         {"each page twice", "", 2, false, {u"1,1"_s, u"1,1"_s, u"3,1"_s, u"3,1"_s}},
-        {"every sub-model", "rdoRange_2", 1, false,
+        {"every sub-model",
+         "rdoRange_2",
+         1,
+         false,
          {u"1,1"_s, u"2,1"_s, u"3,1"_s, u"1,2"_s, u"2,2"_s, u"3,2"_s, u"1,1 / 1,1 受注"_s}},
     };
     QTemporaryDir dir;
