@@ -4,6 +4,9 @@
 #include <QPainter>
 #include <QPrinter>
 
+#include <memory>
+#include <vector>
+
 #include "controls/krprinter.h"
 #include "diagram/modelview.h"
 
@@ -61,21 +64,22 @@ void PutPageOnPaper(QPainter &p, const TkrModelView &view, const TMetafileEx &pa
 
 void PrintToPdf(const TkrModelView &view, const TkrPrintContext &ctx, const QString &file)
 {
-    TkrPrinter &printer = KrPrinter();
-    ApplyPageSetup(printer, view.PrintOption);
-    const TkrPaperMetrics m = PaperMetrics(printer);
-    TkrPrintdata data(&printer);
-    PrintTo(view, data, printer, view.PrintOption.Zoom);
-    const QPoint count(data.PageCountX(), data.PageCountY());
+    TkrPdfJob job;
+    job.View = &view;
+    job.Zoom = view.PrintOption.Zoom;
+    job.Context = ctx;
+    PrintToPdf(QList<TkrPdfJob>{job}, file);
+}
 
+void PrintToPdf(const QList<TkrPdfJob> &jobs, const QString &file)
+{
+    TkrPrinter &printer = KrPrinter();
     QPrinter &device = printer.Printer();
     const QPrinter::OutputFormat oldFormat = device.outputFormat();
     const QString oldFile = device.outputFileName();
     // Written beside the target and renamed over it, so a failed job never
     // leaves half a file.
     const QString part = file + QStringLiteral(".part");
-    device.setOutputFormat(QPrinter::PdfFormat);
-    device.setOutputFileName(part);
     struct Restore
     {
         QPrinter &d;
@@ -88,17 +92,48 @@ void PrintToPdf(const TkrModelView &view, const TkrPrintContext &ctx, const QStr
                 d.setOutputFileName(n);
         }
     } restore{device, oldFormat, oldFile};
+    if (!jobs.isEmpty())
+        ApplyPageSetup(printer, jobs.first().View->PrintOption);
+    device.setOutputFormat(QPrinter::PdfFormat);
+    device.setOutputFileName(part);
     {
         QPainter p;
-        if (!p.begin(&device))
-            throw EkrError(QStringLiteral("%1 を作成できません。").arg(file));
-        for (int i = 0; i < data.PageCount(); ++i) {
-            if (i)
-                device.newPage();
-            // The device's origin is its printable corner.
-            PutPageOnPaper(p, view, *data.GetPage(i), m, -m.PL, -m.PT, i, count, ctx);
+        // Each job's pages are recorded first, against its own page setup,
+        // and then played onto the paper: what the preview shows is printed.
+        std::vector<std::unique_ptr<TkrPrintdata>> recorded;
+        for (const TkrPdfJob &job : jobs) {
+            ApplyPageSetup(printer, job.View->PrintOption);
+            recorded.push_back(std::make_unique<TkrPrintdata>(&printer));
+            PrintTo(*job.View, *recorded.back(), printer, job.Zoom);
         }
-        p.end();
+        bool first = true;
+        for (size_t k = 0; k < size_t(jobs.size()); ++k) {
+            const TkrPdfJob &job = jobs[qsizetype(k)];
+            const TkrModelView &view = *job.View;
+            const TkrPrintdata &data = *recorded[k];
+            ApplyPageSetup(printer, view.PrintOption);
+            const TkrPaperMetrics m = PaperMetrics(printer);
+            const QPoint count(data.PageCountX(), data.PageCountY());
+            if (!p.isActive() && !p.begin(&device))
+                throw EkrError(QStringLiteral("%1 を作成できません。").arg(file));
+            const int copies = std::max(1, job.Copies);
+            const int sets = job.Collate ? copies : 1;
+            const int repeats = job.Collate ? 1 : copies;
+            for (int set = 0; set < sets; ++set)
+                for (int i = 0; i < data.PageCount(); ++i) {
+                    if (!job.Pages.isEmpty() && !job.Pages.contains(i))
+                        continue;
+                    for (int r = 0; r < repeats; ++r) {
+                        if (!first)
+                            device.newPage();
+                        first = false;
+                        // The device's origin is its printable corner.
+                        PutPageOnPaper(p, view, *data.GetPage(i), m, -m.PL, -m.PT, i, count, job.Context);
+                    }
+                }
+        }
+        if (p.isActive())
+            p.end();
     }
     QFile::remove(file);
     if (!QFile::rename(part, file)) {

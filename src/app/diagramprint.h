@@ -3,6 +3,7 @@
 // printer, putting a recorded page on paper with its header, footer and
 // frame (the print loop and the preview do it alike), and printing to PDF.
 
+#include <QList>
 #include <QString>
 
 #include "diagram/pagelayout.h"
@@ -28,6 +29,23 @@ void PrintTo(const TkrModelView &view, TkrPrintdata &data, TkrPrinter &printer, 
 void PutPageOnPaper(QPainter &p, const TkrModelView &view, const TMetafileEx &page, const TkrPaperMetrics &m,
                     int x0, int y0, int index, QPoint count, const TkrPrintContext &ctx);
 
-// Draws the page with its own settings and writes every paper page into a
-// PDF file; raises EkrError when the file cannot be written.
+// One diagram page of a PDF job: at which percentage, which paper pages
+// (0-based; empty for all) and how many copies. The PDF device can neither
+// collate nor copy, so copies are repeated pages: whole sets when collated,
+// else each page in a row.
+struct TkrPdfJob
+{
+    const TkrModelView *View = nullptr;
+    int Zoom = 100;
+    QList<int> Pages;
+    int Copies = 1;
+    bool Collate = false;
+    TkrPrintContext Context;
+};
+
+// Records each job's page with its own settings and writes the chosen paper
+// pages, one job after the other, into a PDF file; raises EkrError when the
+// file cannot be written.
+void PrintToPdf(const QList<TkrPdfJob> &jobs, const QString &file);
+// Every paper page of one diagram page at its own zoom.
 void PrintToPdf(const TkrModelView &view, const TkrPrintContext &ctx, const QString &file);

@@ -7,6 +7,7 @@
 #include "app/fhistory.h"
 #include "app/foption.h"
 #include "app/fpreview.h"
+#include "app/fprint.h"
 #include "app/fstylebase.h"
 #include "app/fstyleselect.h"
 #include "app/imagecopy.h"
@@ -617,9 +618,21 @@ void TfrmMain::CreateDiagramCommands()
         TkrModelView *v = w ? w->ActivePage() : nullptr;
         if (!v)
             return;
+        TfrmPrint form(w->Model(), v, {}, this);
+        form.exec();
+        if (form.Result() == TfrmPrint::Outcome::Preview) {
+            TfrmPreview preview(w->Model(), v, PrintContextOf(*w->Model(), *v), form.PrintPages(), this);
+            preview.exec();
+            return;
+        }
+        if (form.Result() != TfrmPrint::Outcome::Print)
+            return;
+        // Without a printer driver here, the pages go to the PDF file the user names.
         const QString file = PdfDialog();
-        if (!file.isEmpty())
-            PrintToPdf(*v, PrintContextOf(*w->Model(), *v), file);
+        if (file.isEmpty())
+            return;
+        PrintToPdf(form.PdfJobs([&](const TkrModelView &page) { return PrintContextOf(*w->Model(), page); }),
+                   file);
     });
     SetCommand(QStringLiteral("actEditCopyImage"), [this] {
         TfrmERD *w = GetActiveWindow();

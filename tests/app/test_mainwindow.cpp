@@ -27,6 +27,7 @@
 #include "model/attribute.h"
 #include <QClipboard>
 #include <QImage>
+#include <QPushButton>
 #include <QTimer>
 #include "model/domain.h"
 #include "model/index.h"
@@ -1112,8 +1113,19 @@ TEST_F(MainWindowScenario, PrintGoesToThePdfTheUserNames)
         return asked == 1 ? QString() : pdf;
     };
     main->UpdateActions();
+    // The print dialog stands first; its "印刷" leads to the file question.
+    auto pressPrint = [] {
+        QTimer::singleShot(0, [] {
+            if (QWidget *d = QApplication::activeModalWidget())
+                if (auto *ok = d->findChild<QPushButton *>(u"btnOk"_s))
+                    ok->click();
+        });
+    };
+    pressPrint();
     main->Action(u"actFilePrint"_s)->trigger();
+    EXPECT_EQ(asked, 1);
     EXPECT_FALSE(QFile::exists(pdf)) << "cancelled";
+    pressPrint();
     main->Action(u"actFilePrint"_s)->trigger();
     TfrmMain::PdfDialog = nullptr;
     EXPECT_TRUE(Read(pdf).startsWith("%PDF"));
@@ -1132,6 +1144,7 @@ TEST_F(MainWindowScenario, DialogCommandsOpenTheirWindowsOnTheActiveModel)
         const char *dialogClass;
     } cases[] = {
         {"actFilePreview", "TfrmPreview"},       {"actHistory", "TfrmHistory"},
+        {"actFilePrint", "TfrmPrint"},
         {"actBaseStyle", "TfrmStyleBase"},       {"actEditorOption", "TfrmEditorOption"},
     };
     for (const Case &c : cases) {
