@@ -9,7 +9,7 @@
 #include "app/formgeometry.h"
 #include "app/imagecopy.h"
 #include "diagram/modelview.h"
-#include "diagram/modelviewwidget.h"
+#include "diagram/modelviewwidget_gui.h"
 #include "platform/msgbox.h"
 
 using namespace Qt::StringLiterals;

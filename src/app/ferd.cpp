@@ -26,7 +26,7 @@
 #include "common/kroption.h"
 #include "common/krreg.h"
 #include "diagram/entitybox.h"
-#include "diagram/modelviewwidget.h"
+#include "diagram/modelviewwidget_gui.h"
 #include "diagram/pagedrop.h"
 #include "model/attribute.h"
 #include "model/domain.h"

@@ -25,7 +25,7 @@
 #include "common/newscheck.h"
 #include "controls/kreditcmd.h"
 #include "diagram/drawobject.h"
-#include "diagram/modelviewwidget.h"
+#include "diagram/modelviewwidget_gui.h"
 #include "model/modelinstance.h"
 #include "platform/abort.h"
 #include "platform/msgbox.h"

@@ -11,7 +11,7 @@
 #include "controls/krhhelp.h"
 #include "controls/krstdcombo.h"
 #include "controls/krstdctl.h"
-#include "diagram/modelviewwidget.h"
+#include "diagram/modelviewwidget_gui.h"
 #include "model/modelinstance.h"
 #include "model/typetable.h"
 #include "platform/msgbox.h"

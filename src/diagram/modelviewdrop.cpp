@@ -1,7 +1,7 @@
 // Drag and drop onto the canvas: objects of the model window's tree, and
 // attribute rows between entity boxes of one canvas.
 
-#include "diagram/modelviewwidget.h"
+#include "diagram/modelviewwidget_gui.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -1,7 +1,7 @@
 // The canvas's pointer, wheel and key handling: the tools and the
 // interaction states, scrolling on a timer, the cursor.
 
-#include "diagram/modelviewwidget.h"
+#include "diagram/modelviewwidget_gui.h"
 
 #include <QApplication>
 #include <QGuiApplication>

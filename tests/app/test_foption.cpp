@@ -30,7 +30,7 @@
 #include "common/krreg.h"
 #include "common/reservedwords.h"
 #include "controls/krcomctrls.h"
-#include "diagram/modelviewwidget.h"
+#include "diagram/modelviewwidget_gui.h"
 #include "support/cjkcheck.h"
 #include "support/msgboxrecorder.h"
 #include "support/testenv.h"

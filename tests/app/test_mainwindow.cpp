@@ -42,7 +42,7 @@
 #include "app/fmain.h"
 #include "common/krenv.h"
 #include "common/kroption.h"
-#include "diagram/modelviewwidget.h"
+#include "diagram/modelviewwidget_gui.h"
 #include "model/entity.h"
 #include "model/modelinstance.h"
 #include "support/cjkcheck.h"

@@ -21,7 +21,7 @@
 #include "common/krenv.h"
 #include "common/kroption.h"
 #include "diagram/entitybox.h"
-#include "diagram/modelviewwidget.h"
+#include "diagram/modelviewwidget_gui.h"
 #include "diagram/relationline.h"
 #include "model/entity.h"
 #include "model/modelinstance.h"

@@ -23,7 +23,7 @@
 #include "diagram/inplacename.h"
 #include "diagram/linedrag.h"
 #include "diagram/model.h"
-#include "diagram/modelviewwidget.h"
+#include "diagram/modelviewwidget_gui.h"
 #include "diagram/pagedrop.h"
 #include "diagram/relationline.h"
 #include "diagram/shapes.h"

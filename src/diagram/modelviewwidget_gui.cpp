@@ -1,4 +1,4 @@
-#include "diagram/modelviewwidget.h"
+#include "diagram/modelviewwidget_gui.h"
 
 #include <QApplication>
 #include <QClipboard>
