@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <vector>
 
 #include "diagram/arrange.h"
 #include "diagram/model.h"
@@ -26,17 +27,31 @@ int RunArrangeJob(const QString &file)
     return 0;
 }
 
+namespace {
+// Writes over a buffer larger than the processor's caches, so every round
+// starts as a real call does, with the model out of cache. Without it a
+// small model stays cached between rounds and a larger one cannot, and the
+// comparison of sizes measures the cache instead of the pass.
+void EvictCaches()
+{
+    static std::vector<char> buffer(size_t(256) << 20);
+    for (size_t i = 0; i < buffer.size(); i += 64)
+        buffer[i] = char(buffer[i] + 1);
+}
+} // namespace
+
 int RunShowTypeJob(const QString &file)
 {
     TkrModel doc;
     doc.LoadFromFile(file);
     TkrModelInstance *model = doc.Instance();
-    // A run takes milliseconds: the best of twenty keeps cache and allocator
-    // noise out of the figure.
+    // A run takes milliseconds: the best of twenty keeps scheduling noise out
+    // of the figure, each round starting with the model out of cache.
     double best = 1e9;
     for (int round = 0; round < 20; ++round) {
         for (TkrRelationInstance *r : model->Relations())
             r->SetPhysicalName(QString());
+        EvictCaches();
         QElapsedTimer t;
         t.start();
         ChangeRelationShowType(model);

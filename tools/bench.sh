@@ -43,6 +43,18 @@ for size in 500 1000 2000; do
   "$krbench" route "$work/route-$size.zev" | sed "s/^job=route /job=route-$size /"
 done
 
+# Arrangement of 300, 1,000 and 3,000 boxes (N entities and a view per ten),
+# and relationship names and show types over 2,000 and 5,000 nameless
+# relationships (N entities carry 1.25 N relationships).
+for boxes in 300:272 1000:909 3000:2727; do
+  "$krbench" gen "${boxes#*:}" "$work/arrange.zev" >/dev/null
+  "$krbench" arrange "$work/arrange.zev" | sed "s/^job=arrange /job=arrange-${boxes%:*} /"
+done
+for relations in 2000:1600 5000:4000; do
+  "$krbench" gen "${relations#*:}" "$work/showtype.zev" >/dev/null
+  "$krbench" showtype "$work/showtype.zev" | sed "s/^job=showtype /job=showtype-${relations%:*} /"
+done
+
 # The object tree of a model window with attributes and indexes shown and
 # every page branch, built and filtered, at three sizes so the growth shows.
 for size in 500 2000 5000; do

@@ -31,8 +31,10 @@ public:
     RelationNamer(const TkrModelInstance *model, int limit)
         : FLimit(limit)
     {
+        FTaken.reserve(model->Relations().Count());
         for (const TkrRelationInstance *r : model->Relations())
-            FTaken.insert(FoldAZ(r->PhysicalName()));
+            if (!r->PhysicalName().isEmpty())
+                FTaken.insert(FoldAZ(r->PhysicalName()));
     }
 
     QString Take(const QString &base)
@@ -65,20 +67,67 @@ private:
 
 QString RelationBaseName(const TkrRelationInstance *r, int limit)
 {
-    QString name = r->ParentEntity()->PhysicalName() + u'_' + r->ChildEntity()->PhysicalName();
-    name = gOption.FKeyType == 0 ? gOption.FKeyValue + name : name + gOption.FKeyValue;
+    const QString &parent = r->ParentEntity()->PhysicalName();
+    const QString &child = r->ChildEntity()->PhysicalName();
+    const QString &affix = gOption.FKeyValue;
+    QString name;
+    name.reserve(parent.size() + child.size() + affix.size() + 1);
+    if (gOption.FKeyType == 0)
+        name += affix;
+    name += parent;
+    name += u'_';
+    name += child;
+    if (gOption.FKeyType != 0)
+        name += affix;
     if (name.size() > limit)
         name = name.left(CharByteType(name, limit - 1) == 1 ? limit - 1 : limit);
     return name;
 }
 
+// Whether an entity has an attribute shown in the logical model only, asked
+// once per entity.
+class LogicalAttributes
+{
+public:
+    bool Any(const TkrEntityInstance *e)
+    {
+        auto it = FAny.constFind(e);
+        if (it != FAny.cend())
+            return *it;
+        bool any = false;
+        for (const TkrAttribute *a : e->Attributes())
+            if (a->ColumnType() == stLogical) {
+                any = true;
+                break;
+            }
+        FAny.insert(e, any);
+        return any;
+    }
+
+private:
+    QHash<const TkrEntityInstance *, bool> FAny;
+};
+
 void MarkLogicalRelations(TkrModelInstance *model)
 {
+    LogicalAttributes logical;
     for (TkrRelationInstance *r : model->Relations()) {
         if (r->RelationType() == rtMoreToMore || !r->ParentEntity() || !r->ChildEntity())
             continue;
         const TkrIndex *key = r->ParentEntity()->PrimaryKey();
         if (!key)
+            continue;
+        // Only a logical-only column on either side can change the
+        // relationship: without one, the walk by names is skipped. Most
+        // models have few such columns, and the name walk would read every
+        // attribute of every child.
+        bool keyLogical = false;
+        for (const TkrAttribute *k : key->Columns())
+            if (k->ColumnType() == stLogical) {
+                keyLogical = true;
+                break;
+            }
+        if (!keyLogical && !logical.Any(r->ChildEntity()))
             continue;
         for (const TkrAttribute *k : key->Columns()) {
             // The child's attribute of that logical name, a-z folded; by

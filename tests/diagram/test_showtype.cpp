@@ -104,25 +104,41 @@ TEST_F(ShowTypeTest, NamesAvoidTakenNamesIgnoringCase)
 
 TEST_F(ShowTypeTest, LogicalKeyColumnsMakeRelationshipsLogicalOnly)
 {
+    // key2/child2: a second key column and its child column (stAll when the
+    // case has none); other: an unmatched child column's show type.
     struct Case
     {
         const char *what;
         TkrShowType key1, child1, relBefore;
         bool relCreateMode;
         TkrShowType expected;
+        bool twoKeys = false;
+        TkrShowType key2 = stAll, child2 = stAll, other = stAll;
     };
     const QList<Case> cases = {
         {"both physical: unchanged", stAll, stAll, stAll, false, stAll},
         {"logical key column", stLogical, stAll, stAll, false, stLogical},
         {"logical child column", stAll, stLogical, stPhysical, false, stLogical},
         {"option off the walk", stLogical, stAll, stAll, true, stAll},
+        {"logical child column that matches no key", stAll, stAll, stAll, false, stAll, false, stAll, stAll,
+         stLogical},
+        {"first match physical ends the walk", stAll, stAll, stAll, false, stAll, true, stLogical},
+        {"physical-only walks on to a later logical key", stAll, stAll, stPhysical, false, stLogical, true,
+         stLogical},
+        {"physical-only walks on to a later logical child column", stAll, stAll, stPhysical, false, stLogical,
+         true, stAll, stLogical},
     };
     for (const Case &c : cases) {
         gOption.RelCreateMode = c.relCreateMode;
         TkrEntityInstance *p = Table(u"P"_s);
         TkrEntityInstance *ch = Table(u"C"_s);
         Attr(p, u"id"_s, true, c.key1);
+        Attr(ch, u"NOTE"_s, false, c.other);
         Attr(ch, u"ID"_s, false, c.child1); // matched ignoring case
+        if (c.twoKeys) {
+            Attr(p, u"no"_s, true, c.key2);
+            Attr(ch, u"No"_s, false, c.child2);
+        }
         TkrRelationInstance *r = Relation(p, ch, rtNonIdentifying);
         r->SetPhysicalName(u"R"_s);
         r->SetShowType(c.relBefore);
