@@ -41,9 +41,15 @@ int RecordingsMade()
 
 void PrintTo(const TkrModelView &view, TkrPrintdata &data, TkrPrinter &printer, int zoom)
 {
+    PrintTo(view, view.PrintOption, data, printer, zoom);
+}
+
+void PrintTo(const TkrModelView &view, const TkrPrintOption &o, TkrPrintdata &data, TkrPrinter &printer,
+             int zoom)
+{
     ++gRecordingsMade;
     printer.Refresh();
-    const TkrPageGrid g = ComputePageGrid(view, PaperMetrics(printer), view.PrintOption, zoom);
+    const TkrPageGrid g = ComputePageGrid(view, PaperMetrics(printer), o, zoom);
     data.SetPageCountX(g.CountX);
     data.SetPageCountY(g.CountY);
     data.BeginDoc();
@@ -86,7 +92,7 @@ TkrRecordingPtr RecordPages(TkrPrinter &printer, const TkrModelView &view, const
     auto made = std::make_shared<TkrRecording>();
     made->Key = std::move(key);
     made->Data = std::make_unique<TkrPrintdata>(&printer);
-    PrintTo(view, *made->Data, printer, zoom);
+    PrintTo(view, o, *made->Data, printer, zoom);
     return made;
 }
 

@@ -25,6 +25,10 @@ void ApplyPageSetup(TkrPrinter &printer, const TkrPrintOption &o);
 // row into data; sets its page counts. The recording is closed also when
 // drawing fails.
 void PrintTo(const TkrModelView &view, TkrPrintdata &data, TkrPrinter &printer, int zoom);
+// The same with the margins of o instead of the page's own: the print dialog
+// records with the settings it shows before they are stored.
+void PrintTo(const TkrModelView &view, const TkrPrintOption &o, TkrPrintdata &data, TkrPrinter &printer,
+             int zoom);
 // How many recordings PrintTo has made in this process, so tests can see
 // which setting changes record again and which re-use what exists.
 int RecordingsMade();

@@ -335,6 +335,14 @@ TEST_F(PrintDialogTest, ASettingRecordsAgainOnlyWhatItTouches)
         {"full size again", [](TfrmPrint &w) { Find<QRadioButton>(w, "rdoZoom_0")->click(); }, 0, 0},
         {"the same percentage", [](TfrmPrint &w) { SetNumber(w, "txtZoom", 100); }, 0, 0},
         {"top margin", [](TfrmPrint &w) { Find<QSpinBox>(w, "txtTopMargin")->setValue(35); }, 1, 0},
+        // Five columns instead of three: the pages are cut with the dialog's
+        // margins, not the ones the page had when it opened.
+        {"side margins",
+         [](TfrmPrint &w) {
+             Find<QSpinBox>(w, "txtLeftMargin")->setValue(60);
+             Find<QSpinBox>(w, "txtRightMargin")->setValue(60);
+         },
+         2, 0},
         {"paper",
          [](TfrmPrint &w) {
              QComboBox *paper = Find<QComboBox>(w, "cmbPaperName");
@@ -371,7 +379,8 @@ TEST_F(PrintDialogTest, PrintingUsesTheDialogsRecordingAndPrintsTheSame)
     for (const char *range : {"rdoRange_0", "rdoRange_2"}) {
         TfrmPrint w(diagram.get(), main, {});
         Find<QRadioButton>(w, "grpOrientation_1")->click();
-        Find<QSpinBox>(w, "txtLeftMargin")->setValue(30);
+        Find<QSpinBox>(w, "txtLeftMargin")->setValue(60);
+        Find<QSpinBox>(w, "txtRightMargin")->setValue(60);
         Find<QRadioButton>(w, range)->click();
         Find<QPushButton>(w, "btnOk")->click();
         ASSERT_EQ(w.Result(), TfrmPrint::Outcome::Print);
@@ -388,7 +397,7 @@ TEST_F(PrintDialogTest, PrintingUsesTheDialogsRecordingAndPrintsTheSame)
         PrintToPdf(jobs, fresh);
         EXPECT_EQ(RecordingsMade() - before, jobs.size()) << range;
         const QStringList pages = PdfPages(reused);
-        EXPECT_EQ(pages.size(), 2 * 3 + (jobs.size() - 1)) << range << ": landscape has 2 x 3 pages";
+        EXPECT_EQ(pages.size(), 3 * 3 + (jobs.size() - 1)) << range << ": 3 x 3 pages with these margins";
         EXPECT_EQ(pages, PdfPages(fresh)) << range;
     }
 }
