@@ -22,6 +22,7 @@
 #include "krbench_doc.h"
 #include "krbench_tree.h"
 #include "krbench_paint.h"
+#include "krbench_print.h"
 #include "krbench_route.h"
 #include "krbench_import.h"
 #include "krbench_reverse.h"
@@ -211,7 +212,7 @@ int main(int argc, char **argv)
             "  paint FILE.zev | route FILE.zev | reverse TYPE CONNINFO [OUT.zev]\n"
             "  xlsx-write FORM.xlsx N OUT.xlsx | xlsx-read FILE.xlsx | import FILE.sql TYPE [OUT.zev]\n"
             "  open FILE.zev | place FILE.zev | move FILE.zev N | paste FILE.zev N\n"
-            "  arrange FILE.zev | showtype FILE.zev\n");
+            "  arrange FILE.zev | showtype FILE.zev | print FILE.zev\n");
         return 2;
     }
     const QString job = args.first();
@@ -272,6 +273,8 @@ int main(int argc, char **argv)
             return RunArrangeJob(args[1]);
         if (job == u"showtype" && args.size() == 2)
             return RunShowTypeJob(args[1]);
+        if (job == u"print" && args.size() == 2)
+            return RunPrintJob(args[1]);
         if (job == u"open" || job == u"place" || job == u"move" || job == u"paste") {
             const int rc = RunDocJob(job, args.mid(1));
             if (rc >= 0)

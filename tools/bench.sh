@@ -38,6 +38,9 @@ done
 # Diagram: painting the generated page, and routing every link anew at three
 # model sizes so that the growth shows.
 "$krbench" paint "$model"
+# Printing the generated page: recording at three scales, and the PDF job
+# with the print dialog's recording re-used and with its own.
+"$krbench" print "$model"
 for size in 500 1000 2000; do
   "$krbench" gen "$size" "$work/route-$size.zev" >/dev/null
   "$krbench" route "$work/route-$size.zev" | sed "s/^job=route /job=route-$size /"

@@ -30,10 +30,26 @@ void ApplyPageSetup(TkrPrinter &printer, const TkrPrintOption &o)
     printer.Refresh();
 }
 
+namespace {
+int gRecordingsMade = 0;
+} // namespace
+
+int RecordingsMade()
+{
+    return gRecordingsMade;
+}
+
 void PrintTo(const TkrModelView &view, TkrPrintdata &data, TkrPrinter &printer, int zoom)
 {
+    PrintTo(view, view.PrintOption, data, printer, zoom);
+}
+
+void PrintTo(const TkrModelView &view, const TkrPrintOption &o, TkrPrintdata &data, TkrPrinter &printer,
+             int zoom)
+{
+    ++gRecordingsMade;
     printer.Refresh();
-    const TkrPageGrid g = ComputePageGrid(view, PaperMetrics(printer), view.PrintOption, zoom);
+    const TkrPageGrid g = ComputePageGrid(view, PaperMetrics(printer), o, zoom);
     data.SetPageCountX(g.CountX);
     data.SetPageCountY(g.CountY);
     data.BeginDoc();
@@ -49,6 +65,35 @@ void PrintTo(const TkrModelView &view, TkrPrintdata &data, TkrPrinter &printer, 
         throw;
     }
     data.EndDoc();
+}
+
+TkrRecordKey ApplyRecordKey(TkrPrinter &printer, const TkrModelView &view, const TkrPrintOption &o, int zoom)
+{
+    ApplyPageSetup(printer, o);
+    TkrRecordKey k;
+    k.View = &view;
+    k.Zoom = zoom;
+    k.PaperIndex = printer.PaperIndex();
+    k.Orientation = printer.Orientation();
+    k.Paper = PaperMetrics(printer);
+    k.ML = k.Paper.MMToDotsX(o.MMLeftMargin);
+    k.MR = k.Paper.MMToDotsX(o.MMRightMargin);
+    k.MT = k.Paper.MMToDotsY(o.MMTopMargin);
+    k.MB = k.Paper.MMToDotsY(o.MMBottomMargin);
+    return k;
+}
+
+TkrRecordingPtr RecordPages(TkrPrinter &printer, const TkrModelView &view, const TkrPrintOption &o, int zoom,
+                            const TkrRecordingPtr &reuse)
+{
+    TkrRecordKey key = ApplyRecordKey(printer, view, o, zoom);
+    if (reuse && reuse->Key == key)
+        return reuse;
+    auto made = std::make_shared<TkrRecording>();
+    made->Key = std::move(key);
+    made->Data = std::make_unique<TkrPrintdata>(&printer);
+    PrintTo(view, o, *made->Data, printer, zoom);
+    return made;
 }
 
 void PutPageOnPaper(QPainter &p, const TkrModelView &view, const TMetafileEx &page, const TkrPaperMetrics &m,
@@ -100,17 +145,15 @@ void PrintToPdf(const QList<TkrPdfJob> &jobs, const QString &file)
         QPainter p;
         // Each job's pages are recorded first, against its own page setup,
         // and then played onto the paper: what the preview shows is printed.
-        std::vector<std::unique_ptr<TkrPrintdata>> recorded;
-        for (const TkrPdfJob &job : jobs) {
-            ApplyPageSetup(printer, job.View->PrintOption);
-            recorded.push_back(std::make_unique<TkrPrintdata>(&printer));
-            PrintTo(*job.View, *recorded.back(), printer, job.Zoom);
-        }
+        std::vector<TkrRecordingPtr> recorded;
+        for (const TkrPdfJob &job : jobs)
+            recorded.push_back(
+                RecordPages(printer, *job.View, job.View->PrintOption, job.Zoom, job.Recorded));
         bool first = true;
         for (size_t k = 0; k < size_t(jobs.size()); ++k) {
             const TkrPdfJob &job = jobs[qsizetype(k)];
             const TkrModelView &view = *job.View;
-            const TkrPrintdata &data = *recorded[k];
+            const TkrPrintdata &data = *recorded[k]->Data;
             ApplyPageSetup(printer, view.PrintOption);
             const TkrPaperMetrics m = PaperMetrics(printer);
             const QPoint count(data.PageCountX(), data.PageCountY());

@@ -6,6 +6,8 @@
 #include <QList>
 #include <QString>
 
+#include <memory>
+
 #include "diagram/pagelayout.h"
 
 class QPainter;
@@ -23,6 +25,47 @@ void ApplyPageSetup(TkrPrinter &printer, const TkrPrintOption &o);
 // row into data; sets its page counts. The recording is closed also when
 // drawing fails.
 void PrintTo(const TkrModelView &view, TkrPrintdata &data, TkrPrinter &printer, int zoom);
+// The same with the margins of o instead of the page's own: the print dialog
+// records with the settings it shows before they are stored.
+void PrintTo(const TkrModelView &view, const TkrPrintOption &o, TkrPrintdata &data, TkrPrinter &printer,
+             int zoom);
+// How many recordings PrintTo has made in this process, so tests can see
+// which setting changes record again and which re-use what exists.
+int RecordingsMade();
+
+// Everything the recorded pages of a canvas depend on: an equal key gives
+// equal pages. The figures are not in it: nothing counts their changes, and
+// the print dialog and the preview that keep recordings are modal, so the
+// diagram cannot change while a recording lives.
+struct TkrRecordKey
+{
+    const TkrModelView *View = nullptr;
+    int Zoom = 0;
+    int PaperIndex = 0; // the code the printer took, not the one asked for
+    TkrPrintOrientation Orientation = poPortrait;
+    int ML = 0, MT = 0, MR = 0, MB = 0; // margins in dots
+    TkrPaperMetrics Paper;
+
+    bool operator==(const TkrRecordKey &) const = default;
+};
+
+// The recorded paper pages of one canvas and what they were recorded for.
+struct TkrRecording
+{
+    TkrRecordKey Key;
+    std::unique_ptr<TkrPrintdata> Data;
+};
+// Shared between the dialog, the preview and the print job, so whichever
+// made it first hands it on instead of recording again.
+using TkrRecordingPtr = std::shared_ptr<const TkrRecording>;
+
+// Gives the printer the page setup o and returns the key of recording view
+// at zoom with it.
+TkrRecordKey ApplyRecordKey(TkrPrinter &printer, const TkrModelView &view, const TkrPrintOption &o, int zoom);
+// The pages of view with page setup o at zoom: reuse when it was recorded
+// for the same key, else a new recording. Leaves the printer set up for o.
+TkrRecordingPtr RecordPages(TkrPrinter &printer, const TkrModelView &view, const TkrPrintOption &o, int zoom,
+                            const TkrRecordingPtr &reuse = {});
 
 // One recorded page with header, footer and frame, the paper's corner at
 // (x0, y0) of the painter; index counts from 0, row by row.
@@ -41,9 +84,13 @@ struct TkrPdfJob
     int Copies = 1;
     bool Collate = false;
     TkrPrintContext Context;
+    // Pages recorded before (by the print dialog); used when they fit the
+    // job's page setup and zoom, else the job records its own.
+    TkrRecordingPtr Recorded;
 };
 
-// Records each job's page with its own settings and writes the chosen paper
+// Records each job's page with its own settings (unless it brings a fitting
+// recording) and writes the chosen paper
 // pages, one job after the other, into a PDF file; raises EkrError when the
 // file cannot be written.
 void PrintToPdf(const QList<TkrPdfJob> &jobs, const QString &file);

@@ -518,6 +518,44 @@ TkrPrintContext PrintContextOf(const TkrModel &doc, const TkrModelView &page)
     return ctx;
 }
 
+// The print dialog and the preview hand over to each other until the pages
+// are printed or one of them is left; each shows the pages the other
+// recorded when they fit, instead of recording them again.
+void PrintOrPreview(QWidget *parent, TfrmERD &w, bool preview)
+{
+    TkrModelView *v = w.ActivePage();
+    QList<int> pages;
+    TkrRecordingPtr recorded;
+    while (v) {
+        if (preview) {
+            TfrmPreview form(w.Model(), v, PrintContextOf(*w.Model(), *v), pages, parent, recorded);
+            if (form.exec() != QDialog::Accepted)
+                return;
+            // "印刷(&P)": the print dialog follows for the page shown.
+            if (form.ModelView() != v)
+                pages.clear();
+            v = form.ModelView();
+            recorded = form.Recording();
+        }
+        TfrmPrint form(w.Model(), v, pages, parent, recorded);
+        form.exec();
+        recorded = form.Recording();
+        if (form.Result() == TfrmPrint::Outcome::Preview) {
+            pages = form.PrintPages();
+            preview = true;
+            continue;
+        }
+        if (form.Result() != TfrmPrint::Outcome::Print)
+            return;
+        // Without a printer driver here, the pages go to the PDF file the user names.
+        const QString file = TfrmMain::PdfDialog();
+        if (!file.isEmpty())
+            PrintToPdf(form.PdfJobs([&](const TkrModelView &page) { return PrintContextOf(*w.Model(), page); }),
+                       file);
+        return;
+    }
+}
+
 } // namespace
 
 void TfrmMain::CreateDiagramCommands()
@@ -606,33 +644,12 @@ void TfrmMain::CreateDiagramCommands()
         TfrmHistory::ShowWindow(host, this);
     });
     SetCommand(QStringLiteral("actFilePreview"), [this] {
-        TfrmERD *w = GetActiveWindow();
-        TkrModelView *v = w ? w->ActivePage() : nullptr;
-        if (!v)
-            return;
-        TfrmPreview form(w->Model(), v, PrintContextOf(*w->Model(), *v), {}, this);
-        form.exec();
+        if (TfrmERD *w = GetActiveWindow())
+            PrintOrPreview(this, *w, true);
     });
     SetCommand(QStringLiteral("actFilePrint"), [this] {
-        TfrmERD *w = GetActiveWindow();
-        TkrModelView *v = w ? w->ActivePage() : nullptr;
-        if (!v)
-            return;
-        TfrmPrint form(w->Model(), v, {}, this);
-        form.exec();
-        if (form.Result() == TfrmPrint::Outcome::Preview) {
-            TfrmPreview preview(w->Model(), v, PrintContextOf(*w->Model(), *v), form.PrintPages(), this);
-            preview.exec();
-            return;
-        }
-        if (form.Result() != TfrmPrint::Outcome::Print)
-            return;
-        // Without a printer driver here, the pages go to the PDF file the user names.
-        const QString file = PdfDialog();
-        if (file.isEmpty())
-            return;
-        PrintToPdf(form.PdfJobs([&](const TkrModelView &page) { return PrintContextOf(*w->Model(), page); }),
-                   file);
+        if (TfrmERD *w = GetActiveWindow())
+            PrintOrPreview(this, *w, false);
     });
     SetCommand(QStringLiteral("actEditCopyImage"), [this] {
         TfrmERD *w = GetActiveWindow();

@@ -19,12 +19,13 @@
 using namespace Qt::StringLiterals;
 
 TfrmPreview::TfrmPreview(TkrDiagram *model, TkrModelView *view, const TkrPrintContext &ctx,
-                         const QList<int> &pages, QWidget *parent)
+                         const QList<int> &pages, QWidget *parent, TkrRecordingPtr recorded)
     : QDialog(parent)
     , FModel(model)
     , FModelView(view)
     , FContext(ctx)
     , FPages(pages)
+    , FData(std::move(recorded))
 {
     setObjectName(u"frmPreview"_s);
     setWindowTitle(u"印刷プレビュー"_s);
@@ -85,13 +86,10 @@ TfrmPreview::~TfrmPreview() = default;
 
 void TfrmPreview::Record()
 {
-    TkrPrinter &printer = KrPrinter();
-    ApplyPageSetup(printer, FModelView->PrintOption);
-    FMetrics = PaperMetrics(printer);
-    FGrid = ComputePageGrid(*FModelView, FMetrics, FModelView->PrintOption, FModelView->PrintOption.Zoom);
-    auto data = std::make_unique<TkrPrintdata>(&printer);
-    PrintTo(*FModelView, *data, printer, FModelView->PrintOption.Zoom);
-    FData = std::move(data);
+    const TkrPrintOption &o = FModelView->PrintOption;
+    FData = RecordPages(KrPrinter(), *FModelView, o, o.Zoom, FData);
+    FMetrics = FData->Key.Paper;
+    FGrid = ComputePageGrid(*FModelView, FMetrics, o, o.Zoom);
 }
 
 QImage TfrmPreview::PageImage() const
@@ -112,8 +110,8 @@ QImage TfrmPreview::PageImage() const
     p.setBrush(Qt::white);
     p.drawRect(QRect(50, 50, FMetrics.PW, FMetrics.PH));
     // Pages past the grid (a list from another sub-model) show blank paper.
-    if (FPage >= 1 && FPage <= FData->PageCount())
-        PutPageOnPaper(p, *FModelView, *FData->GetPage(FPage - 1), FMetrics, 50, 50, FPage - 1,
+    if (FPage >= 1 && FPage <= FData->Data->PageCount())
+        PutPageOnPaper(p, *FModelView, *FData->Data->GetPage(FPage - 1), FMetrics, 50, 50, FPage - 1,
                        {FGrid.CountX, FGrid.CountY}, FContext);
     return img;
 }

@@ -6,8 +6,7 @@
 #include <QDialog>
 #include <QList>
 
-#include <memory>
-
+#include "app/diagramprint.h"
 #include "diagram/pagelayout.h"
 
 class QAction;
@@ -16,7 +15,6 @@ class QLabel;
 class QScrollArea;
 class TkrDiagram;
 class TkrModelView;
-class TkrPrintdata;
 
 class TfrmPreview : public QDialog
 {
@@ -24,14 +22,18 @@ class TfrmPreview : public QDialog
 
 public:
     // pages: 1-based page numbers to step through; empty for all pages.
+    // recorded: pages the print dialog recorded, shown when they are what
+    // the preview would record.
     TfrmPreview(TkrDiagram *model, TkrModelView *view, const TkrPrintContext &ctx, const QList<int> &pages,
-                QWidget *parent = nullptr);
+                QWidget *parent = nullptr, TkrRecordingPtr recorded = {});
     ~TfrmPreview() override;
 
     int Page() const { return FPage; }
     double Rate() const { return FRate; }
     int PageCount() const { return FGrid.CountX * FGrid.CountY; }
     TkrModelView *ModelView() const { return FModelView; }
+    // The shown canvas's recorded pages, for the print dialog it hands over to.
+    TkrRecordingPtr Recording() const { return FData; }
     // The page as shown, at the current rate.
     QImage PageImage() const;
 
@@ -57,7 +59,7 @@ private:
     double FRate = 1.0;
     TkrPaperMetrics FMetrics;
     TkrPageGrid FGrid;
-    std::unique_ptr<TkrPrintdata> FData; // the recorded pages shown
+    TkrRecordingPtr FData; // the recorded pages shown
     QComboBox *cmbModelList;
     QAction *actPrint, *actPrevPage, *actNextPage, *actZoomUp, *actZoomDown, *actExit;
     QScrollArea *scrPreview;

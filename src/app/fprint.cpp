@@ -127,10 +127,12 @@ private:
     TfrmPrint *FForm;
 };
 
-TfrmPrint::TfrmPrint(TkrDiagram *model, TkrModelView *view, const QList<int> &pages, QWidget *parent)
+TfrmPrint::TfrmPrint(TkrDiagram *model, TkrModelView *view, const QList<int> &pages, QWidget *parent,
+                     TkrRecordingPtr recorded)
     : QDialog(parent)
     , FModel(model)
     , FModelView(view)
+    , FPrintData(std::move(recorded))
 {
     setObjectName(u"frmPrint"_s);
     setWindowTitle(u"印刷"_s);
@@ -462,6 +464,8 @@ QList<TkrPdfJob> TfrmPrint::PdfJobs(const std::function<TkrPrintContext(const Tk
         job.Copies = txtCopies->value();
         job.Collate = chkCollate->isEnabled() && chkCollate->isChecked();
         job.Context = context(*page);
+        if (page == FModelView)
+            job.Recorded = FPrintData;
         jobs.append(job);
     }
     return jobs;
@@ -582,12 +586,13 @@ void TfrmPrint::RefreshPrinter()
 
 void TfrmPrint::Rebuild()
 {
-    TkrPrinter &printer = KrPrinter();
     const TkrPrintOption setup = PageSetup();
-    ApplyPageSetup(printer, setup);
-    const TkrPaperMetrics m = PaperMetrics(printer);
     const int zoom = Zoom();
     FBuiltZoom = zoom;
+    // Only what the changed setting touches is made again: the recorded pages
+    // follow zoom and paper, the thumbnail the zoom alone.
+    FPrintData = RecordPages(KrPrinter(), *FModelView, setup, zoom, FPrintData);
+    const TkrPaperMetrics &m = FPrintData->Key.Paper;
     FGrid = ComputePageGrid(*FModelView, m, setup, zoom);
     // One cell is the printable area at a tenth of its screen size, so cells
     // and the thumbnail match.
@@ -596,12 +601,21 @@ void TfrmPrint::Rebuild()
     FPrintWidth = std::max(1, qRound(std::max(1, area.Right - area.Left) * toScreen));
     FPrintHeight = std::max(1, qRound(std::max(1, area.Bottom - area.Top) * toScreen));
     pbxPageSize->resize(FPrintWidth * FGrid.CountX + 1, FPrintHeight * FGrid.CountY + 1);
+    if (zoom != FThumbnailZoom)
+        DrawThumbnail(zoom);
+    // Chosen pages beyond the new grid are dropped.
+    const int count = FGrid.CountX * FGrid.CountY;
+    FSelectPage.removeIf([count](int i) { return i >= count; });
+    pbxPageSize->update();
+}
 
+void TfrmPrint::DrawThumbnail(int zoom)
+{
     const TRect size = FModelView->GetModelSize();
     const double rate = zoom / 100.0 * 0.1;
-    // At least as large as the grid, so no outline on a printed page is cut.
-    QImage thumb(std::max(pbxPageSize->width(), qRound(size.Right * rate)),
-                 std::max(pbxPageSize->height(), qRound(size.Bottom * rate)),
+    // One pixel over the diagram's extent, so its right and bottom outlines
+    // are not cut.
+    QImage thumb(qRound(size.Right * rate) + 2, qRound(size.Bottom * rate) + 2,
                  QImage::Format_ARGB32_Premultiplied);
     thumb.fill(Qt::transparent);
     {
@@ -611,10 +625,8 @@ void TfrmPrint::Rebuild()
         PreviewTo(*FModelView, p, rate);
     }
     pbxPageSize->Thumbnail = thumb;
-    // Chosen pages beyond the new grid are dropped.
-    const int count = FGrid.CountX * FGrid.CountY;
-    FSelectPage.removeIf([count](int i) { return i >= count; });
-    pbxPageSize->update();
+    FThumbnailZoom = zoom;
+    ++FThumbnailsDrawn;
 }
 
 void TfrmPrint::ZoomChoiceChanged()

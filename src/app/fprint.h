@@ -37,8 +37,10 @@ public:
     // Which grid line a drag moves.
     enum TkrDragMode { smNone, smHorz, smVert };
 
-    // pages: 1-based page numbers chosen before (from the preview), or empty.
-    TfrmPrint(TkrDiagram *model, TkrModelView *view, const QList<int> &pages, QWidget *parent = nullptr);
+    // pages: 1-based page numbers chosen before (from the preview), or empty;
+    // recorded: pages the preview recorded, taken when they fit the settings.
+    TfrmPrint(TkrDiagram *model, TkrModelView *view, const QList<int> &pages, QWidget *parent = nullptr,
+              TkrRecordingPtr recorded = {});
     ~TfrmPrint() override;
 
     Outcome Result() const { return FOutcome; }
@@ -62,6 +64,10 @@ public:
     QList<TkrPdfJob> PdfJobs(const std::function<TkrPrintContext(const TkrModelView &)> &context) const;
 
     QWidget *PageGrid() const;
+    // The active canvas's pages as last recorded, for the print job and the
+    // preview; and how often the thumbnail was drawn.
+    TkrRecordingPtr Recording() const { return FPrintData; }
+    int ThumbnailsDrawn() const { return FThumbnailsDrawn; }
 
 private:
     friend class TkrPageGridBox;
@@ -70,6 +76,7 @@ private:
     void StoreInto(TkrPagePrintOption &o) const;
     void RefreshPrinter();
     void Rebuild();
+    void DrawThumbnail(int zoom);
     void ZoomChoiceChanged();
     void SetZoomValue(int value);
     void RangeChanged();
@@ -85,8 +92,11 @@ private:
     void GridMouseMove(QPoint pos);
     void GridMouseUp(QPoint pos);
 
-    TkrDiagram *FModel;       // not owned
-    TkrModelView *FModelView; // not owned
+    TkrDiagram *FModel;         // not owned
+    TkrModelView *FModelView;   // not owned
+    TkrRecordingPtr FPrintData; // shared with the print job and the preview
+    int FThumbnailZoom = 0;     // the percentage the thumbnail was drawn at
+    int FThumbnailsDrawn = 0;
     Outcome FOutcome = Outcome::None;
     QList<int> FSelectPage;
     int FDragStartPos = 0;

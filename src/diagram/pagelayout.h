@@ -26,6 +26,8 @@ struct TkrPaperMetrics
     int MMToDotsY(double mm) const;
     // The printable area for the option's margins.
     TRect PrintableArea(const TkrPrintOption &o) const;
+
+    bool operator==(const TkrPaperMetrics &) const = default;
 };
 
 // What the header and footer macros stand for, besides the page numbers.

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QCoreApplication>
 #include <QImage>
 #include <QPainter>
@@ -274,6 +276,58 @@ TEST_F(DiagramPrintTest, ThreeByTwoPagesToPdfWithExpandedHeaders)
         for (int x = 0; x < img.width(); x += 2)
             dark += qGray(img.pixel(x, y)) < 200 ? 1 : 0;
     EXPECT_GT(dark, 200);
+}
+
+TEST_F(DiagramPrintTest, RecordingIsReusedOnlyForTheSameKey)
+{
+    Box(u"Customer"_s, 40, 40);
+    Box(u"Product"_s, 1500, 1200);
+    auto *other = new TkrModelView(diagram.get());
+    TkrPrinter &printer = KrPrinter();
+    const TkrPrintOption base = view->PrintOption;
+    const TkrRecordingPtr first = RecordPages(printer, *view, base, 100);
+    ASSERT_TRUE(first && first->Data);
+    ASSERT_EQ(first->Data->PageCount(), 6);
+    struct Case
+    {
+        const char *what;
+        std::function<void(TkrPrintOption &)> change;
+        int zoom;
+        const TkrModelView *page;
+        bool reused;
+    } cases[] = {
+        {"the same settings", [](TkrPrintOption &) {}, 100, view, true},
+        {"header, footer and frame",
+         [](TkrPrintOption &o) {
+             o.HeaderC = u"別の見出し"_s;
+             o.FooterRFont.Size = 20;
+             o.HeaderPos = 5;
+             o.BorderVisible = false;
+             o.BorderWidth = 4;
+         },
+         100, view, true},
+        // The printer keeps its paper for a code it does not know.
+        {"an unknown paper code", [](TkrPrintOption &o) { o.PaperIndex = 31999; }, 100, view, true},
+        {"the zoom", [](TkrPrintOption &) {}, 50, view, false},
+        {"the left margin", [](TkrPrintOption &o) { o.MMLeftMargin = 30; }, 100, view, false},
+        {"the bottom margin", [](TkrPrintOption &o) { o.MMBottomMargin = 10; }, 100, view, false},
+        {"the orientation", [](TkrPrintOption &o) { o.Orientation = poLandscape; }, 100, view, false},
+        {"the paper", [](TkrPrintOption &o) { o.PaperIndex = 8; }, 100, view, false},
+        {"another canvas", [](TkrPrintOption &) {}, 100, other, false},
+    };
+    for (const Case &c : cases) {
+        TkrPrintOption o = base;
+        c.change(o);
+        const int before = RecordingsMade();
+        const TkrRecordingPtr got = RecordPages(printer, *c.page, o, c.zoom, first);
+        EXPECT_EQ(got == first, c.reused) << c.what;
+        EXPECT_EQ(RecordingsMade() - before, c.reused ? 0 : 1) << c.what;
+        // What comes back always fits the settings asked for.
+        const TkrPageGrid g = ComputePageGrid(*c.page, PaperMetrics(printer), o, c.zoom);
+        EXPECT_EQ(QPoint(got->Data->PageCountX(), got->Data->PageCountY()), QPoint(g.CountX, g.CountY))
+            << c.what;
+        EXPECT_EQ(got->Key, ApplyRecordKey(printer, *c.page, o, c.zoom)) << c.what;
+    }
 }
 
 } // namespace

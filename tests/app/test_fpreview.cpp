@@ -6,8 +6,12 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QImage>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
 
 #include "app/fpreview.h"
+#include "app/fprint.h"
 #include "diagram/entitybox.h"
 #include "diagram/model.h"
 #include "diagram/modelview.h"
@@ -120,6 +124,53 @@ TEST_F(PreviewTest, RendersThePageNotBlank)
     ASSERT_TRUE(img.save(QCoreApplication::applicationDirPath() + u"/krerano-preview.png"_s));
     EXPECT_GT(krtest::inkIn(img, img.rect()).pixels, 200);
     EXPECT_TRUE(krtest::drawnInJapaneseFont(u"表示モデル"_s, w.font()));
+}
+
+TEST_F(PreviewTest, ShowsThePrintDialogsPagesWithoutRecordingThem)
+{
+    TfrmPrint dialog(diagram.get(), main, {});
+    dialog.findChild<QRadioButton *>(u"rdoZoom_2"_s)->click();
+    QSpinBox *zoom = dialog.findChild<QSpinBox *>(u"txtZoom"_s);
+    zoom->setValue(50);
+    Q_EMIT zoom->editingFinished();
+    dialog.findChild<QPushButton *>(u"btnPreview"_s)->click();
+    ASSERT_EQ(dialog.Result(), TfrmPrint::Outcome::Preview);
+
+    int before = RecordingsMade();
+    TfrmPreview w(diagram.get(), main, ctx, dialog.PrintPages(), nullptr, dialog.Recording());
+    EXPECT_EQ(RecordingsMade(), before);
+    EXPECT_EQ(w.Recording(), dialog.Recording());
+    EXPECT_EQ(w.PageCount(), 2);
+    // The same page as a preview that records its own.
+    TfrmPreview fresh(diagram.get(), main, ctx, {});
+    EXPECT_EQ(RecordingsMade(), before + 1);
+    EXPECT_NE(fresh.Recording(), w.Recording());
+    EXPECT_TRUE(w.PageImage() == fresh.PageImage());
+
+    // Its "印刷(&P)" hands the pages on to the print dialog.
+    before = RecordingsMade();
+    TfrmPrint again(diagram.get(), main, {}, nullptr, w.Recording());
+    EXPECT_EQ(RecordingsMade(), before);
+    EXPECT_EQ(again.Recording(), w.Recording());
+    EXPECT_EQ(again.PageCount(), QPoint(2, 1));
+}
+
+TEST_F(PreviewTest, RecordsItsOwnWhenTheHandedPagesDoNotFit)
+{
+    TfrmPrint dialog(diagram.get(), main, {});
+    dialog.findChild<QRadioButton *>(u"grpOrientation_1"_s)->click();
+    // Cancelled: the page keeps portrait, so the landscape pages are not it.
+    dialog.reject();
+    int before = RecordingsMade();
+    TfrmPreview w(diagram.get(), main, ctx, {}, nullptr, dialog.Recording());
+    EXPECT_EQ(RecordingsMade(), before + 1);
+    EXPECT_NE(w.Recording(), dialog.Recording());
+    EXPECT_EQ(w.PageCount(), 6);
+    // Another sub-model has pages of its own.
+    before = RecordingsMade();
+    w.SelectModel(u"受注"_s);
+    EXPECT_EQ(RecordingsMade(), before + 1);
+    EXPECT_EQ(w.Recording()->Key.View, sub);
 }
 
 } // namespace

@@ -4,8 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QCoreApplication>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QPlainTextEdit>
 #include <QImage>
 #include <QProcess>
 #include <QPushButton>
@@ -16,6 +20,7 @@
 #include <QTest>
 
 #include "app/fprint.h"
+#include "controls/krprinter.h"
 #include "diagram/entitybox.h"
 #include "diagram/model.h"
 #include "diagram/modelview.h"
@@ -293,6 +298,126 @@ TEST_F(PrintDialogTest, RendersNotBlank)
     // The thumbnail is drawn into the grid.
     const QImage grid = w.PageGrid()->grab().toImage();
     EXPECT_GT(krtest::inkIn(grid, grid.rect()).pixels, 50);
+}
+
+TEST_F(PrintDialogTest, ASettingRecordsAgainOnlyWhatItTouches)
+{
+    using Change = std::function<void(TfrmPrint &)>;
+    struct Case
+    {
+        const char *what;
+        Change change;
+        int recordings; // pages recorded anew
+        int thumbnails; // thumbnails drawn anew
+    } cases[] = {
+        {"header text", [](TfrmPrint &w) { Find<QPlainTextEdit>(w, "txtHeaderL")->setPlainText(u"&日付"_s); },
+         0, 0},
+        {"footer font",
+         [](TfrmPrint &w) {
+             QFont f = Find<QPlainTextEdit>(w, "txtFooterC")->font();
+             f.setPointSize(20);
+             Find<QPlainTextEdit>(w, "txtFooterC")->setFont(f);
+         },
+         0, 0},
+        {"header position", [](TfrmPrint &w) { Find<QSpinBox>(w, "txtHeaderPos")->setValue(30); }, 0, 0},
+        {"frame colour", [](TfrmPrint &w) { Find<QComboBox>(w, "cmbLineColor")->setCurrentIndex(3); }, 0, 0},
+        {"frame off", [](TfrmPrint &w) { Find<QCheckBox>(w, "chkBorderLine")->click(); }, 0, 0},
+        {"copies and collation",
+         [](TfrmPrint &w) {
+             Find<QSpinBox>(w, "txtCopies")->setValue(3);
+             Find<QCheckBox>(w, "chkCollate")->click();
+         },
+         0, 0},
+        {"every sub-model", [](TfrmPrint &w) { Find<QRadioButton>(w, "rdoRange_2")->click(); }, 0, 0},
+        {"a chosen page", [](TfrmPrint &w) { ClickCell(w, 1, 0); }, 0, 0},
+        // Choices that leave the pages as they are.
+        {"portrait again", [](TfrmPrint &w) { Find<QRadioButton>(w, "grpOrientation_0")->click(); }, 0, 0},
+        {"full size again", [](TfrmPrint &w) { Find<QRadioButton>(w, "rdoZoom_0")->click(); }, 0, 0},
+        {"the same percentage", [](TfrmPrint &w) { SetNumber(w, "txtZoom", 100); }, 0, 0},
+        {"top margin", [](TfrmPrint &w) { Find<QSpinBox>(w, "txtTopMargin")->setValue(35); }, 1, 0},
+        // Five columns instead of three: the pages are cut with the dialog's
+        // margins, not the ones the page had when it opened.
+        {"side margins",
+         [](TfrmPrint &w) {
+             Find<QSpinBox>(w, "txtLeftMargin")->setValue(60);
+             Find<QSpinBox>(w, "txtRightMargin")->setValue(60);
+         },
+         2, 0},
+        {"paper",
+         [](TfrmPrint &w) {
+             QComboBox *paper = Find<QComboBox>(w, "cmbPaperName");
+             paper->setCurrentIndex(paper->findData(8)); // A3
+         },
+         1, 0},
+        {"landscape", [](TfrmPrint &w) { Find<QRadioButton>(w, "grpOrientation_1")->click(); }, 1, 0},
+        {"percentage",
+         [](TfrmPrint &w) {
+             Find<QRadioButton>(w, "rdoZoom_2")->click();
+             SetNumber(w, "txtZoom", 50);
+         },
+         1, 1},
+    };
+    for (const Case &c : cases) {
+        TfrmPrint w(diagram.get(), main, {});
+        const TkrRecordingPtr opened = w.Recording();
+        ASSERT_TRUE(opened) << c.what << ": the dialog records on opening";
+        ASSERT_EQ(w.ThumbnailsDrawn(), 1) << c.what;
+        const int before = RecordingsMade();
+        c.change(w);
+        EXPECT_EQ(RecordingsMade() - before, c.recordings) << c.what;
+        EXPECT_EQ(w.ThumbnailsDrawn() - 1, c.thumbnails) << c.what;
+        EXPECT_EQ(w.Recording() == opened, c.recordings == 0) << c.what;
+        // The recording always matches the grid shown.
+        const TkrPrintdata &data = *w.Recording()->Data;
+        EXPECT_EQ(QPoint(data.PageCountX(), data.PageCountY()), w.PageCount()) << c.what;
+    }
+}
+
+TEST_F(PrintDialogTest, PrintingUsesTheDialogsRecordingAndPrintsTheSame)
+{
+    QTemporaryDir dir;
+    for (const char *range : {"rdoRange_0", "rdoRange_2"}) {
+        TfrmPrint w(diagram.get(), main, {});
+        Find<QRadioButton>(w, "grpOrientation_1")->click();
+        Find<QSpinBox>(w, "txtLeftMargin")->setValue(60);
+        Find<QSpinBox>(w, "txtRightMargin")->setValue(60);
+        Find<QRadioButton>(w, range)->click();
+        Find<QPushButton>(w, "btnOk")->click();
+        ASSERT_EQ(w.Result(), TfrmPrint::Outcome::Print);
+        QList<TkrPdfJob> jobs = Jobs(w);
+        ASSERT_EQ(jobs.first().Recorded, w.Recording()) << range;
+        const QString reused = dir.filePath(u"reused.pdf"_s), fresh = dir.filePath(u"fresh.pdf"_s);
+        int before = RecordingsMade();
+        PrintToPdf(jobs, reused);
+        // Only the other sub-model is recorded, for all of them.
+        EXPECT_EQ(RecordingsMade() - before, jobs.size() - 1) << range;
+        for (TkrPdfJob &job : jobs)
+            job.Recorded.reset();
+        before = RecordingsMade();
+        PrintToPdf(jobs, fresh);
+        EXPECT_EQ(RecordingsMade() - before, jobs.size()) << range;
+        const QStringList pages = PdfPages(reused);
+        EXPECT_EQ(pages.size(), 3 * 3 + (jobs.size() - 1)) << range << ": 3 x 3 pages with these margins";
+        EXPECT_EQ(pages, PdfPages(fresh)) << range;
+    }
+}
+
+TEST_F(PrintDialogTest, ARecordingThatNoLongerFitsIsNotPrinted)
+{
+    TfrmPrint w(diagram.get(), main, {});
+    Find<QPushButton>(w, "btnOk")->click();
+    QList<TkrPdfJob> jobs = Jobs(w);
+    ASSERT_EQ(w.PageCount(), QPoint(3, 2));
+    // The page's setup changed after the recording was made.
+    main->PrintOption.Orientation = poLandscape;
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(u"out.pdf"_s);
+    const int before = RecordingsMade();
+    PrintToPdf(jobs, pdf);
+    EXPECT_EQ(RecordingsMade() - before, 1);
+    const QStringList pages = PdfPages(pdf);
+    ASSERT_EQ(pages.size(), 6);
+    EXPECT_TRUE(pages[1].simplified().contains(u"2,1 / 2,3"_s)) << pages[1].toStdString();
 }
 
 } // namespace

@@ -13,12 +13,14 @@
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QPointer>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeView>
 
+#include "app/diagramprint.h"
 #include "app/ferd.h"
 #include "app/findhistory.h"
 #include "app/fcopyimage.h"
@@ -1277,4 +1279,57 @@ TEST_F(MainWindowScenario, ToolBarPositionsResetOnlyWhenConfirmed)
     // Diagram tools and alignment share the second row.
     EXPECT_EQ(align->y(), main->findChild<QToolBar *>(u"pnlDiagram"_s)->y());
     EXPECT_GT(align->y(), file->y());
+}
+
+TEST_F(MainWindowScenario, PrintAndPreviewHandTheirPagesToEachOther)
+{
+    TfrmERD *w = main->NewModel();
+    Box(w->ActivePage(), u"顧客"_s, {0, 0, 120, 80});
+    Box(w->ActivePage(), u"注文"_s, {900, 0, 120, 80});
+    const QString pdf = dir.path() + u"/handed.pdf"_s;
+    TfrmMain::PdfDialog = [&] { return pdf; };
+    main->UpdateActions();
+    struct Case
+    {
+        const char *action;
+        QStringList steps; // the control each modal window in turn gets pressed
+        QStringList seen;
+        bool printed;
+    } cases[] = {
+        {"actFilePrint",
+         {u"btnPreview"_s, u"actPrint"_s, u"btnOk"_s},
+         {u"TfrmPrint"_s, u"TfrmPreview"_s, u"TfrmPrint"_s},
+         true},
+        {"actFilePreview", {u"actPrint"_s, u"btnCancel"_s}, {u"TfrmPreview"_s, u"TfrmPrint"_s}, false},
+    };
+    for (const Case &c : cases) {
+        QFile::remove(pdf);
+        QStringList seen;
+        QPointer<QWidget> handled;
+        QTimer driver;
+        driver.setInterval(5);
+        QObject::connect(&driver, &QTimer::timeout, [&] {
+            QWidget *d = QApplication::activeModalWidget();
+            if (!d || d == handled || seen.size() >= c.steps.size())
+                return;
+            handled = d;
+            const QString step = c.steps[seen.size()];
+            seen.append(QString::fromLatin1(d->metaObject()->className()));
+            if (auto *b = d->findChild<QPushButton *>(step))
+                b->click();
+            else if (auto *a = d->findChild<QAction *>(step))
+                a->trigger();
+        });
+        driver.start();
+        const int before = RecordingsMade();
+        main->Action(QString::fromLatin1(c.action))->trigger();
+        driver.stop();
+        EXPECT_EQ(seen, c.seen) << c.action;
+        // The first window records the pages; the others show the same ones.
+        EXPECT_EQ(RecordingsMade() - before, 1) << c.action;
+        EXPECT_EQ(QFile::exists(pdf), c.printed) << c.action;
+    }
+    TfrmMain::PdfDialog = nullptr;
+    if (QFile::exists(pdf))
+        EXPECT_TRUE(Read(pdf).startsWith("%PDF"));
 }
