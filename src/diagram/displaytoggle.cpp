@@ -62,3 +62,17 @@ void ChangeBackColor(TkrModelView &view, TColor rgb)
             gOption.PColor = rgb;
     }
 }
+
+void ChangeERDType(TkrModelView &view, TkrERDType type)
+{
+    const bool main = view.IsMainModel();
+    if (view.ModelType() == mtLogical) {
+        view.SetLERDType(type);
+        if (main)
+            gOption.LERDType = type;
+    } else {
+        view.SetPERDType(type);
+        if (main)
+            gOption.PERDType = type;
+    }
+}
