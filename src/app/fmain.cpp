@@ -700,7 +700,8 @@ void TfrmMain::CreateMenus()
         return a;
     };
     auto *modelTypes = new QActionGroup(this);
-    FShowLogical = radio(view, modelTypes, "mnuShowLogical", u"論理モデル(&L)", u"論理モデル|論理モデルを表示します。");
+    FShowLogical =
+        radio(view, modelTypes, "mnuShowLogical", u"論理モデル(&L)", u"論理モデル|論理モデルを表示します。");
     FShowPhysical =
         radio(view, modelTypes, "mnuShowPhysical", u"物理モデル(&P)", u"物理モデル|物理モデルを表示します。");
     FShowLogical->setChecked(true);

@@ -1092,8 +1092,8 @@ const QStringList kNotation = {u"表示(&V)"_s, u"表記法(&E)"_s};
 QList<int> RelationImages(TfrmMain *main)
 {
     QList<int> out;
-    for (const char *name :
-         {"actDiagramSubtype", "actDiagramRelationI", "actDiagramRelationN", "actDiagramRelationM", "actModelRelation"})
+    for (const char *name : {"actDiagramSubtype", "actDiagramRelationI", "actDiagramRelationN",
+                             "actDiagramRelationM", "actModelRelation"})
         out << main->Action(QString::fromLatin1(name))->property("ImageIndex").toInt();
     return out;
 }
@@ -1181,9 +1181,7 @@ TEST_F(MainWindowScenario, CtrlMAfterAComboSwitchGoesByTheRadioItems)
     EXPECT_EQ(QApplication::focusWidget(), w->ActiveCanvas());
     EXPECT_TRUE(TreeShows(w->TreeView()->model(), u"DEPT"_s)) << "the tree relabels";
 
-    auto ctrlM = [&] {
-        QTest::keyClick(w->ActiveCanvas(), Qt::Key_M, Qt::ControlModifier);
-    };
+    auto ctrlM = [&] { QTest::keyClick(w->ActiveCanvas(), Qt::Key_M, Qt::ControlModifier); };
     ctrlM();
     EXPECT_EQ(page->ModelType(), mtPhysical) << "nothing visible changes";
     EXPECT_TRUE(physical->isChecked());
@@ -1312,7 +1310,8 @@ TEST_F(MainWindowScenario, WithoutAModelWindowTheModelTypeAndNotationItemsDoNoth
     main->findChild<QToolBar *>(u"pnlZoom"_s)->hide();
     main->mnuViewClick();
     EXPECT_TRUE(logical->isChecked());
-    EXPECT_FALSE(MenuItem(main.get(), {u"表示(&V)"_s, u"ツールバー(&T)"_s}, u"mnuToolBarZoom"_s)->isChecked());
+    EXPECT_FALSE(
+        MenuItem(main.get(), {u"表示(&V)"_s, u"ツールバー(&T)"_s}, u"mnuToolBarZoom"_s)->isChecked());
     EXPECT_TRUE(boxes.seen.isEmpty());
 
     main->NewModel();
