@@ -354,6 +354,7 @@ void TfrmMain::FormCreate()
     CreateActions();
     CreateMenus();
     CreateToolBars();
+    SetRelationImages(etIDEF1X);
     statusBar()->setObjectName(QStringLiteral("stsMain"));
     LoadLayout();
     RefreshRecentMenu();
@@ -701,6 +702,37 @@ void TfrmMain::CreateMenus()
     QMenu *view = menuBar()->addMenu(QStringLiteral("表示(&V)"));
     view->setObjectName(QStringLiteral("mnuView"));
     connect(view, &QMenu::aboutToShow, this, &TfrmMain::mnuViewClick);
+    // Radio items that tick themselves; the menu sets them from the page when it opens.
+    auto radio = [this](QMenu *menu, QActionGroup *group, const char *name, const char16_t *caption,
+                        const char16_t *hint) {
+        QAction *a = menu->addAction(QString::fromUtf16(caption));
+        a->setObjectName(QString::fromLatin1(name));
+        a->setCheckable(true);
+        group->addAction(a);
+        const QString h = QString::fromUtf16(hint);
+        if (!h.isEmpty()) {
+            a->setToolTip(h.section(u'|', 0, 0));
+            a->setStatusTip(h.section(u'|', -1));
+        }
+        return a;
+    };
+    auto *modelTypes = new QActionGroup(this);
+    FShowLogical =
+        radio(view, modelTypes, "mnuShowLogical", u"論理モデル(&L)", u"論理モデル|論理モデルを表示します。");
+    FShowPhysical =
+        radio(view, modelTypes, "mnuShowPhysical", u"物理モデル(&P)", u"物理モデル|物理モデルを表示します。");
+    FShowLogical->setChecked(true);
+    for (QAction *a : {FShowLogical, FShowPhysical})
+        connect(a, &QAction::triggered, this, &TfrmMain::mnuModelTypeClick);
+    view->addSeparator();
+    QMenu *erd = view->addMenu(QStringLiteral("表記法(&E)"));
+    erd->setObjectName(QStringLiteral("mnuERDType"));
+    auto *notations = new QActionGroup(this);
+    FERDIDEF1X = radio(erd, notations, "mnuERDIDEF1X", u"I&DEF1X 表記", u"");
+    FERDIE = radio(erd, notations, "mnuERDIE", u"I&E 表記", u"");
+    FERDIDEF1X->setChecked(true);
+    for (QAction *a : {FERDIDEF1X, FERDIE})
+        connect(a, &QAction::triggered, this, &TfrmMain::mnuERDClick);
     QMenu *level = view->addMenu(QStringLiteral("表示レベル(&V)"));
     level->setObjectName(QStringLiteral("mnuShowLevel"));
     auto *levels = new QActionGroup(this);
@@ -1359,21 +1391,67 @@ void TfrmMain::actZoomAjustExecute()
 void TfrmMain::cmbShowModelSelect()
 {
     TfrmERD *w = GetActiveWindow();
-    TkrModelView *page = w ? w->ActivePage() : nullptr;
+    TkrModelViewWidget *canvas = w ? w->ActiveCanvas() : nullptr;
+    if (!canvas)
+        return;
+    TkrModelView *page = canvas->Page();
+    // The radio items stay as they are: the view menu sets them when it opens.
+    page->SetModelType(FShowModel->currentIndex() == 1 ? mtPhysical : mtLogical);
+    SetRelationImages(page->ERDType());
+    canvas->setFocus();
+}
+
+void TfrmMain::mnuModelTypeClick()
+{
+    TkrModelView *page = ActiveView();
     if (!page)
         return;
-    page->SetModelType(FShowModel->currentIndex() == 1 ? mtPhysical : mtLogical);
+    const bool logical = FShowLogical->isChecked();
+    page->SetModelType(logical ? mtLogical : mtPhysical);
+    FShowModel->setCurrentIndex(logical ? 0 : 1);
+    SetRelationImages(page->ERDType());
 }
 
 void TfrmMain::actChangeModelTypeExecute()
 {
-    FShowModel->setCurrentIndex(FShowModel->currentIndex() == 1 ? 0 : 1);
-    cmbShowModelSelect();
+    // Decided by the radio items, which may lag behind a combo-box switch.
+    if (!ActiveView())
+        return;
+    (FShowLogical->isChecked() ? FShowPhysical : FShowLogical)->setChecked(true);
+    mnuModelTypeClick();
+}
+
+void TfrmMain::mnuERDClick()
+{
+    TkrModelView *page = ActiveView();
+    if (!page)
+        return;
+    ChangeERDType(*page, FERDIE->isChecked() ? etIE : etIDEF1X);
+    SetRelationImages(page->ERDType());
+}
+
+void TfrmMain::SetRelationImages(TkrERDType type)
+{
+    // Positions in the main image list by notation. No picture is drawn from
+    // them yet: the actions carry them for the tool bars.
+    const struct
+    {
+        const char *Name;
+        int IDEF1X, IE;
+    } images[] = {{"actDiagramSubtype", 4, 8},
+                  {"actDiagramRelationI", 5, 9},
+                  {"actDiagramRelationN", 6, 10},
+                  {"actDiagramRelationM", 7, 11},
+                  {"actModelRelation", 74, 75}};
+    for (const auto &i : images)
+        FActions.value(QString::fromLatin1(i.Name))->setProperty("ImageIndex", type == etIE ? i.IE : i.IDEF1X);
 }
 
 void TfrmMain::mnuViewClick()
 {
     if (TkrModelView *v = ActiveView()) {
+        (v->ModelType() == mtLogical ? FShowLogical : FShowPhysical)->setChecked(true);
+        (v->ERDType() == etIE ? FERDIE : FERDIDEF1X)->setChecked(true);
         FShowLevels[v->ShowLevel()]->setChecked(true);
         for (auto it = FToggles.cbegin(); it != FToggles.cend(); ++it)
             it.key()->setChecked(DisplayFlag(*v, TkrDisplayToggle(it.value())));
@@ -1463,6 +1541,8 @@ void TfrmMain::UpdateActions()
         }
         a->setEnabled(Enabled(FRules.value(a), w));
     }
+    for (QAction *a : {FShowLogical, FShowPhysical, FERDIDEF1X, FERDIE})
+        a->setEnabled(w != nullptr);
     // The edit commands follow a focused text editor where there is one.
     if (auto *focus = QApplication::focusWidget(); focus && !qobject_cast<TkrModelViewWidget *>(focus)) {
         const QVariant ro = focus->property("readOnly");

@@ -122,7 +122,13 @@ public:
     void actZoomNormalExecute();
     void actZoomAjustExecute();
     void cmbShowModelSelect();
+    // The model type by the ticked radio item of the view menu.
+    void mnuModelTypeClick();
+    // Flips the radio items, then shows the model they name.
     void actChangeModelTypeExecute();
+    // The notation by the ticked item of the notation sub-menu, for the model
+    // the page shows.
+    void mnuERDClick();
     // Names the nameless relationships of the active model and marks the
     // logical-only ones (after entity edits and new relationship lines).
     void ChangeRelationShowType();
@@ -157,6 +163,9 @@ private:
     void WindowActivated(TfrmERD *window);
     void ModeChanged(TkrModelViewMode mode);
     void ZoomChanged(float zoom);
+    // The relationship tools and the relationship list take the image
+    // positions of the notation.
+    void SetRelationImages(TkrERDType type);
     void SelectZoomRow(float zoom);
     bool Enabled(TkrActionRule rule, TfrmERD *window) const;
     void CloseEmptyActiveWindow();
@@ -178,6 +187,12 @@ private:
     TkrNewsInfo *FNews = nullptr;
     QList<QAction *> FShowLevels;
     QHash<QAction *, int> FToggles; // menu item -> TkrDisplayToggle
+    // The view menu's model-type and notation radio items; enabled while a
+    // model window is active.
+    QAction *FShowLogical = nullptr;
+    QAction *FShowPhysical = nullptr;
+    QAction *FERDIDEF1X = nullptr;
+    QAction *FERDIE = nullptr;
 };
 
 extern TfrmMain *frmMain;

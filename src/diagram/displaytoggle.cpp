@@ -49,16 +49,30 @@ void ChangeShowLevel(TkrModelView &view, TkrShowLevel level)
         gOption.ShowLevel = view.ShowLevel();
 }
 
+namespace {
+
+// A setting kept apart for the logical and the physical model: the one of
+// the model shown changes, and on the main page its option follows.
+template <class T>
+void ChangeForModelShown(TkrModelView &view, T value, void (TkrModelView::*setLogical)(T),
+                         void (TkrModelView::*setPhysical)(T), T TkrOption::*logical, T TkrOption::*physical)
+{
+    const bool logicalShown = view.ModelType() == mtLogical;
+    (view.*(logicalShown ? setLogical : setPhysical))(value);
+    if (view.IsMainModel())
+        gOption.*(logicalShown ? logical : physical) = value;
+}
+
+} // namespace
+
 void ChangeBackColor(TkrModelView &view, TColor rgb)
 {
-    const bool main = view.IsMainModel();
-    if (view.ModelType() == mtLogical) {
-        view.SetLColor(rgb);
-        if (main)
-            gOption.LColor = rgb;
-    } else {
-        view.SetPColor(rgb);
-        if (main)
-            gOption.PColor = rgb;
-    }
+    ChangeForModelShown(view, rgb, &TkrModelView::SetLColor, &TkrModelView::SetPColor, &TkrOption::LColor,
+                        &TkrOption::PColor);
+}
+
+void ChangeERDType(TkrModelView &view, TkrERDType type)
+{
+    ChangeForModelShown(view, type, &TkrModelView::SetLERDType, &TkrModelView::SetPERDType,
+                        &TkrOption::LERDType, &TkrOption::PERDType);
 }

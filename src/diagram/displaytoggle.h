@@ -20,3 +20,6 @@ void ChangeShowLevel(TkrModelView &view, TkrShowLevel level);
 // The background of the model the page shows (logical or physical); on the
 // main page the option follows.
 void ChangeBackColor(TkrModelView &view, TColor rgb);
+// The notation of the model the page shows (logical or physical); on the
+// main page the option follows, so the other model's notation stays apart.
+void ChangeERDType(TkrModelView &view, TkrERDType type);

@@ -182,6 +182,7 @@ TkrModelViewWidget::TkrModelViewWidget(TkrModelView *page, QWidget *parent)
     if (FPage->Zoom() <= 0)
         FPage->SetZoom(1.0f);
     FShownZoom = FPage->Zoom();
+    FShownModelType = FPage->ModelType();
     SyncScrollBars();
     FPage->SetHost(this);
     SetCursorName(QStringLiteral("arrow"));
@@ -356,6 +357,12 @@ void TkrModelViewWidget::SyncZoom()
         // would land in the other model's name.
         if (FEditorMode)
             EndEditing(false);
+    }
+    // A switch of the model shown relabels the window's tree.
+    if (FPage->ModelType() != FShownModelType) {
+        FShownModelType = FPage->ModelType();
+        if (TkrModel *m = Model(); m && m->OnChangedModelType)
+            m->OnChangedModelType(FPage);
     }
     const double z = FPage->Zoom();
     if (z == FShownZoom || z <= 0)

@@ -215,6 +215,7 @@ private:
     TkrModelViewMode FMode = mmArrow;
     double FShownZoom = 0;
     int FShownSettings = -1; // model type, show level and shadows last painted
+    int FShownModelType = -1; // the model type the document last heard of
     bool FShownPageLines = false;
     bool FGrabVisible = false;
     TkrGrabType FGrabType = gtRect;

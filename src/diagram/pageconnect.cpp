@@ -9,6 +9,7 @@
 #include "diagram/entitybox.h"
 #include "diagram/relationline.h"
 #include "diagram/shapes.h"
+#include "diagram/showtype.h"
 #include "diagram/subtypebox.h"
 #include "model/entity.h"
 #include "model/modelinstance.h"
@@ -119,6 +120,10 @@ TkrDrawObject *TkrModelView::ConnectFigures(TkrDrawObject *Start, TkrDrawObject 
     }
     if (gOption.AutoResize)
         Target->CalcSize();
+    // The new link's relationships get their constraint names and, from
+    // their key columns, their show types, as after an entity edit.
+    if (TkrModelInstance *m = Instance())
+        ::ChangeRelationShowType(m);
     // After the resize, which would record a step no one can undo sensibly.
     ClearUndo();
     return made;

@@ -1084,6 +1084,245 @@ TEST_F(MainWindowScenario, ViewTogglesFlipThePageAndOnTheMainPageTheOption)
     EXPECT_EQ(gOption.LColor, TColor(0x302010));
 }
 
+// --- Model type and notation ---
+
+namespace {
+
+const QStringList kNotation = {u"表示(&V)"_s, u"表記法(&E)"_s};
+
+// The image positions the relationship tools and the relationship list carry.
+QList<int> RelationImages(TfrmMain *main)
+{
+    QList<int> out;
+    for (const char *name : {"actDiagramSubtype", "actDiagramRelationI", "actDiagramRelationN",
+                             "actDiagramRelationM", "actModelRelation"})
+        out << main->Action(QString::fromLatin1(name))->property("ImageIndex").toInt();
+    return out;
+}
+const QList<int> kIDEF1XImages = {4, 5, 6, 7, 74};
+const QList<int> kIEImages = {8, 9, 10, 11, 75};
+
+bool TreeShows(const QAbstractItemModel *m, const QString &text, const QModelIndex &parent = {})
+{
+    for (int r = 0; r < m->rowCount(parent); ++r) {
+        const QModelIndex i = m->index(r, 0, parent);
+        if (i.data().toString() == text || TreeShows(m, text, i))
+            return true;
+    }
+    return false;
+}
+
+// Chooses a row of the model-type combo box as a user does.
+void ChooseShowModel(TfrmMain *main, int row)
+{
+    main->ShowModelBox()->setCurrentIndex(row);
+    Q_EMIT main->ShowModelBox()->activated(row);
+}
+
+} // namespace
+
+TEST_F(MainWindowScenario, ModelTypeAndNotationItemsHeadTheViewMenu)
+{
+    QMenu *view = main->findChild<QMenu *>(u"mnuView"_s);
+    ASSERT_TRUE(view);
+    QStringList items;
+    for (QAction *a : view->actions())
+        items << (a->isSeparator() ? u"-"_s : a->text());
+    EXPECT_EQ(items, (QStringList{u"論理モデル(&L)"_s, u"物理モデル(&P)"_s, u"-"_s, u"表記法(&E)"_s,
+                                  u"表示レベル(&V)"_s, u"リレーションシップ表示(&R)"_s, u"影表示(&S)"_s,
+                                  u"用紙枠の表示(&A)"_s, u"グリッド表示(&G)"_s, u"グリッドに合わせる(&J)"_s,
+                                  u"ズーム(&Z)"_s, u"-"_s, u"順序(&O)"_s, u"オブジェクトの整列(&A)"_s,
+                                  u"対象モデルの変更(&M)"_s, u"対象モデルの変更(属性)(&N)"_s,
+                                  u"オブジェクトサイズ最適化(&F)"_s, u"色・フォントの変更(&C)..."_s,
+                                  u"背景色の変更(&D)..."_s, u"-"_s, u"ツールバー(&T)"_s, u"ステータスバー(&S)"_s,
+                                  u"ページタブ(&B)"_s}));
+    QAction *logical = MenuItem(main.get(), kView, u"mnuShowLogical"_s);
+    QAction *physical = MenuItem(main.get(), kView, u"mnuShowPhysical"_s);
+    ASSERT_TRUE(logical && physical);
+    EXPECT_EQ(logical->toolTip(), u"論理モデル"_s);
+    EXPECT_EQ(logical->statusTip(), u"論理モデルを表示します。"_s);
+    EXPECT_EQ(physical->statusTip(), u"物理モデルを表示します。"_s);
+    QStringList notations;
+    for (QAction *a : main->findChild<QMenu *>(u"mnuERDType"_s)->actions())
+        notations << a->objectName() + u'=' + a->text();
+    EXPECT_EQ(notations, (QStringList{u"mnuERDIDEF1X=I&DEF1X 表記"_s, u"mnuERDIE=I&E 表記"_s}));
+    EXPECT_TRUE(logical->isChecked());
+    EXPECT_FALSE(physical->isChecked());
+    EXPECT_TRUE(MenuItem(main.get(), kNotation, u"mnuERDIDEF1X"_s)->isChecked());
+    EXPECT_EQ(RelationImages(main.get()), kIDEF1XImages);
+    // Radio items: one of each pair is ticked.
+    main->NewModel();
+    Click(main.get(), kView, u"mnuShowPhysical"_s);
+    EXPECT_FALSE(logical->isChecked());
+    Click(main.get(), kNotation, u"mnuERDIE"_s);
+    EXPECT_FALSE(MenuItem(main.get(), kNotation, u"mnuERDIDEF1X"_s)->isChecked());
+}
+
+// The combo box leaves the radio items alone, and Ctrl+M goes by them: the
+// first press after a combo switch to the physical model shows the physical
+// model again, the second the logical one.
+TEST_F(MainWindowScenario, CtrlMAfterAComboSwitchGoesByTheRadioItems)
+{
+    // Keys and focus need the window active, as the user's window is.
+    main->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main.get()));
+    TfrmERD *w = main->NewModel();
+    TkrModelView *page = w->ActivePage();
+    TkrModelInstance *root = w->Model()->Instance();
+    auto *e = new TkrEntityInstance(root, root->MaxID());
+    e->SetName(u"部署"_s);
+    e->SetPhysicalName(u"DEPT"_s);
+    new TkrEntity(page, e);
+    EXPECT_TRUE(TreeShows(w->TreeView()->model(), u"部署"_s));
+    QAction *logical = MenuItem(main.get(), kView, u"mnuShowLogical"_s);
+    QAction *physical = MenuItem(main.get(), kView, u"mnuShowPhysical"_s);
+
+    ChooseShowModel(main.get(), 1);
+    EXPECT_EQ(page->ModelType(), mtPhysical);
+    EXPECT_TRUE(logical->isChecked()) << "the combo leaves the radio items";
+    EXPECT_EQ(QApplication::focusWidget(), w->ActiveCanvas());
+    EXPECT_TRUE(TreeShows(w->TreeView()->model(), u"DEPT"_s)) << "the tree relabels";
+
+    auto ctrlM = [&] { QTest::keyClick(w->ActiveCanvas(), Qt::Key_M, Qt::ControlModifier); };
+    ctrlM();
+    EXPECT_EQ(page->ModelType(), mtPhysical) << "nothing visible changes";
+    EXPECT_TRUE(physical->isChecked());
+    EXPECT_EQ(main->ShowModelBox()->currentIndex(), 1);
+    ctrlM();
+    EXPECT_EQ(page->ModelType(), mtLogical);
+    EXPECT_TRUE(logical->isChecked());
+    EXPECT_EQ(main->ShowModelBox()->currentIndex(), 0);
+    EXPECT_TRUE(TreeShows(w->TreeView()->model(), u"部署"_s));
+
+    // The menu item sets the page and the combo box.
+    Click(main.get(), kView, u"mnuShowPhysical"_s);
+    EXPECT_EQ(page->ModelType(), mtPhysical);
+    EXPECT_EQ(main->ShowModelBox()->currentIndex(), 1);
+    EXPECT_TRUE(boxes.seen.isEmpty());
+}
+
+// Each model of a page keeps its notation; the main page's physical notation
+// reaches the option PERDType only, and the tool images follow the notation
+// in force.
+TEST_F(MainWindowScenario, NotationOfTheMainPhysicalModelChangesOnlyItsOption)
+{
+    gOption.LERDType = etIDEF1X;
+    gOption.PERDType = etIDEF1X;
+    TfrmERD *w = main->NewModel();
+    TkrModelView *page = w->ActivePage();
+    ASSERT_TRUE(page->IsMainModel());
+    w->Model()->SetModified(false);
+    Click(main.get(), kView, u"mnuShowPhysical"_s);
+    Click(main.get(), kNotation, u"mnuERDIE"_s);
+    EXPECT_EQ(page->PERDType(), etIE);
+    EXPECT_EQ(page->LERDType(), etIDEF1X);
+    EXPECT_EQ(gOption.PERDType, etIE);
+    EXPECT_EQ(gOption.LERDType, etIDEF1X);
+    EXPECT_TRUE(w->Model()->Modified());
+    EXPECT_EQ(RelationImages(main.get()), kIEImages);
+
+    // Back in the logical model: its own notation, images and menu mark.
+    Click(main.get(), kView, u"mnuShowLogical"_s);
+    EXPECT_EQ(page->ERDType(), etIDEF1X);
+    EXPECT_EQ(RelationImages(main.get()), kIDEF1XImages);
+    main->mnuViewClick();
+    EXPECT_TRUE(MenuItem(main.get(), kNotation, u"mnuERDIDEF1X"_s)->isChecked());
+    // The combo box switch shows the images of the physical notation.
+    ChooseShowModel(main.get(), 1);
+    EXPECT_EQ(RelationImages(main.get()), kIEImages);
+
+    // A model made afterwards starts from the options.
+    TfrmERD *later = main->NewModel();
+    EXPECT_EQ(later->ActivePage()->PERDType(), etIE);
+    EXPECT_EQ(later->ActivePage()->LERDType(), etIDEF1X);
+}
+
+TEST_F(MainWindowScenario, NotationOfASubModelNeverReachesTheOptions)
+{
+    gOption.LERDType = etIDEF1X;
+    gOption.PERDType = etIDEF1X;
+    TfrmERD *w = main->LoadFile(Copy(u"diagram_pages.zev"_s, u"notation.zev"_s));
+    ASSERT_TRUE(w);
+    ASSERT_GT(w->Pages()->count(), 1);
+    TkrModelView *mainPage = w->ActivePage();
+    w->Pages()->setCurrentIndex(1);
+    TkrModelView *sub = w->ActivePage();
+    ASSERT_FALSE(sub->IsMainModel());
+    const TkrERDType mainNotation = mainPage->LERDType();
+    Click(main.get(), kView, u"mnuShowLogical"_s);
+    Click(main.get(), kNotation, u"mnuERDIE"_s);
+    EXPECT_EQ(sub->LERDType(), etIE);
+    EXPECT_EQ(gOption.LERDType, etIDEF1X);
+    EXPECT_EQ(mainPage->LERDType(), mainNotation) << "the main page keeps its own";
+    Click(main.get(), kView, u"mnuShowPhysical"_s);
+    Click(main.get(), kNotation, u"mnuERDIE"_s);
+    EXPECT_EQ(sub->PERDType(), etIE);
+    EXPECT_EQ(gOption.PERDType, etIDEF1X);
+}
+
+// Opening the menu ticks the model type and notation of the active page, in
+// whichever window is active.
+TEST_F(MainWindowScenario, ViewMenuTicksModelTypeAndNotationFromTheActivePage)
+{
+    TfrmERD *first = main->NewModel();
+    first->ActivePage()->SetModelType(mtPhysical);
+    first->ActivePage()->SetPERDType(etIE);
+    TfrmERD *second = main->NewModel();
+    second->ActivePage()->SetLERDType(etIDEF1X);
+    QAction *logical = MenuItem(main.get(), kView, u"mnuShowLogical"_s);
+    QAction *physical = MenuItem(main.get(), kView, u"mnuShowPhysical"_s);
+    QAction *idef1x = MenuItem(main.get(), kNotation, u"mnuERDIDEF1X"_s);
+    QAction *ie = MenuItem(main.get(), kNotation, u"mnuERDIE"_s);
+
+    main->MdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow *>(first->parentWidget()));
+    ASSERT_EQ(main->GetActiveWindow(), first);
+    main->mnuViewClick();
+    EXPECT_TRUE(physical->isChecked());
+    EXPECT_TRUE(ie->isChecked());
+    // Ctrl+M from there goes back to the logical model.
+    main->actChangeModelTypeExecute();
+    EXPECT_EQ(first->ActivePage()->ModelType(), mtLogical);
+
+    main->MdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow *>(second->parentWidget()));
+    ASSERT_EQ(main->GetActiveWindow(), second);
+    main->mnuViewClick();
+    EXPECT_TRUE(logical->isChecked());
+    EXPECT_TRUE(idef1x->isChecked());
+}
+
+// With no model window the items are off, their handlers end silently and the
+// menu refreshes only the tool-bar and status-bar marks.
+TEST_F(MainWindowScenario, WithoutAModelWindowTheModelTypeAndNotationItemsDoNothing)
+{
+    main->UpdateActions();
+    const QStringList names = {u"mnuShowLogical"_s, u"mnuShowPhysical"_s};
+    for (const QString &n : names)
+        EXPECT_FALSE(MenuItem(main.get(), kView, n)->isEnabled()) << n.toStdString();
+    for (const QString &n : {u"mnuERDIDEF1X"_s, u"mnuERDIE"_s})
+        EXPECT_FALSE(MenuItem(main.get(), kNotation, n)->isEnabled()) << n.toStdString();
+    EXPECT_FALSE(main->Action(u"actChangeModelType"_s)->isEnabled());
+
+    QAction *logical = MenuItem(main.get(), kView, u"mnuShowLogical"_s);
+    main->actChangeModelTypeExecute();
+    EXPECT_TRUE(logical->isChecked()) << "no change without a window";
+    main->mnuModelTypeClick();
+    main->mnuERDClick();
+    ChooseShowModel(main.get(), 1);
+    main->ChangeRelationShowType();
+    main->findChild<QToolBar *>(u"pnlZoom"_s)->hide();
+    main->mnuViewClick();
+    EXPECT_TRUE(logical->isChecked());
+    EXPECT_FALSE(
+        MenuItem(main.get(), {u"表示(&V)"_s, u"ツールバー(&T)"_s}, u"mnuToolBarZoom"_s)->isChecked());
+    EXPECT_TRUE(boxes.seen.isEmpty());
+
+    main->NewModel();
+    main->UpdateActions();
+    for (const QString &n : names)
+        EXPECT_TRUE(MenuItem(main.get(), kView, n)->isEnabled()) << n.toStdString();
+    EXPECT_TRUE(MenuItem(main.get(), kNotation, u"mnuERDIE"_s)->isEnabled());
+}
+
 TEST_F(MainWindowScenario, PageTabsGoTogetherAndLaterWindowsFollow)
 {
     TfrmERD *w1 = main->NewModel();

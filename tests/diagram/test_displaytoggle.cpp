@@ -74,4 +74,29 @@ TEST_F(DisplayToggleTest, ShowLevelAndColoursFollowTheModelShown)
     EXPECT_EQ(gOption.PColor, 0x00102030);
 }
 
+TEST_F(DisplayToggleTest, NotationFollowsTheModelShownAndOnlyTheMainPageReachesTheOptions)
+{
+    gOption.LERDType = etIDEF1X;
+    gOption.PERDType = etIDEF1X;
+    TkrModelView *sub = new TkrModelView(diagram.get());
+    sub->SetModelType(mtPhysical);
+    ChangeERDType(*sub, etIE);
+    EXPECT_EQ(sub->PERDType(), etIE);
+    EXPECT_EQ(sub->LERDType(), etIDEF1X);
+    EXPECT_EQ(gOption.PERDType, etIDEF1X) << "a sub-model leaves the options";
+
+    view->SetModelType(mtPhysical);
+    diagram->SetModified(false);
+    ChangeERDType(*view, etIE);
+    EXPECT_EQ(view->ERDType(), etIE);
+    EXPECT_EQ(view->LERDType(), etIDEF1X);
+    EXPECT_EQ(gOption.PERDType, etIE);
+    EXPECT_EQ(gOption.LERDType, etIDEF1X);
+    EXPECT_TRUE(diagram->Modified());
+    view->SetModelType(mtLogical);
+    EXPECT_EQ(view->ERDType(), etIDEF1X) << "each model keeps its own notation";
+    ChangeERDType(*view, etIE);
+    EXPECT_EQ(gOption.LERDType, etIE);
+}
+
 } // namespace

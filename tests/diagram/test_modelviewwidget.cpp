@@ -265,6 +265,69 @@ TEST_F(CanvasTest, RelationshipToolsDrawEachKindFromParentToChild)
     EXPECT_EQ(Root()->Relations().Count(), 3);
 }
 
+// A link drawn on the canvas names its relationships at once, numbered when
+// the name is taken, and a logical-only key makes the relationship logical-only.
+TEST_F(CanvasTest, ADrawnLinkNamesItsRelationshipsAndTakesTheShowTypeOfTheKey)
+{
+    gOption.FKeyValue = u"FK_"_s;
+    gOption.FKeyType = 0;
+    gOption.RelCreateMode = false;
+    TkrEntity *dept = Box(u"dept"_s, 40, 40);
+    TkrEntity *emp = Box(u"emp"_s, 40, 400);
+    auto draw = [&](TkrModelViewMode mode, TkrEntity *from, TkrEntity *to) {
+        canvas->SetMode(mode);
+        Drag(Centre(from), Centre(to));
+        return page->SelectItem();
+    };
+    auto *first = dynamic_cast<TkrRelation *>(draw(mmRelationNonIdent, dept, emp));
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->Instance()->PhysicalName(), u"FK_DEPT_EMP"_s);
+    EXPECT_EQ(first->Instance()->ShowType(), stAll);
+    auto *second = dynamic_cast<TkrRelation *>(draw(mmRelationMtoM, dept, emp));
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->Instance()->PhysicalName(), u"FK_DEPT_EMP2"_s);
+    EXPECT_EQ(first->Instance()->PhysicalName(), u"FK_DEPT_EMP"_s) << "a given name stays";
+
+    // A subtype link: the junction's member relationship is named too.
+    TkrEntity *staff = Box(u"staff"_s, 400, 400);
+    auto *junction = dynamic_cast<TkrSubType *>(draw(mmSubType, emp, staff));
+    ASSERT_NE(junction, nullptr);
+    ASSERT_EQ(junction->Instance()->Relations().Count(), 1);
+    EXPECT_EQ(junction->Instance()->Relations().GetItem(0)->PhysicalName(), u"FK_EMP_STAFF"_s);
+
+    // The parent's key shown in the logical model only.
+    TkrEntity *proj = Box(u"proj"_s, 400, 40);
+    dept->Instance()->Attributes().GetItem(0)->SetColumnType(stLogical);
+    auto *third = dynamic_cast<TkrRelation *>(draw(mmRelationIdent, dept, proj));
+    ASSERT_NE(third, nullptr);
+    EXPECT_EQ(third->Instance()->PhysicalName(), u"FK_DEPT_PROJ"_s);
+    EXPECT_EQ(third->Instance()->ShowType(), stLogical);
+    EXPECT_TRUE(boxes.isEmpty());
+}
+
+// With relationships made in the logical model only, names still come (to
+// the older nameless relationships too) but no show type changes.
+TEST_F(CanvasTest, ADrawnLinkUnderLogicalOnlyCreationNamesButLeavesShowTypes)
+{
+    gOption.FKeyValue = u"FK_"_s;
+    gOption.FKeyType = 1;
+    gOption.RelCreateMode = false;
+    TkrEntity *dept = Box(u"dept"_s, 40, 40);
+    TkrEntity *emp = Box(u"emp"_s, 40, 400);
+    TkrEntity *proj = Box(u"proj"_s, 400, 40);
+    TkrRelation *older = Link(dept, emp);
+    ASSERT_TRUE(older->Instance()->PhysicalName().isEmpty());
+    dept->Instance()->Attributes().GetItem(0)->SetColumnType(stLogical);
+    gOption.RelCreateMode = true;
+    canvas->SetMode(mmRelationNonIdent);
+    Drag(Centre(dept), Centre(proj));
+    auto *line = dynamic_cast<TkrRelation *>(page->SelectItem());
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->Instance()->PhysicalName(), u"DEPT_PROJFK_"_s);
+    EXPECT_EQ(older->Instance()->PhysicalName(), u"DEPT_EMPFK_"_s);
+    EXPECT_EQ(older->Instance()->ShowType(), stAll);
+}
+
 TEST_F(CanvasTest, IdentifyingSelfRelationshipWarnsAndCreatesNothing)
 {
     TkrEntity *a = Box(u"部署"_s, 40, 40);
