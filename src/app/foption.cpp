@@ -265,11 +265,13 @@ QWidget *TfrmOption::BuildDiagramPage()
     BindValue(f->txtGridY, &TkrOption::GridY);
     BindCheck(f->chkShowShadow, &TkrOption::ShowShadow);
     BindCheck(f->chkShowPage, &TkrOption::ShowPage);
-    // A zoom that is no list entry shows no selection and stays as it is.
+    // A zoom that is no list entry shows no selection, or the entry it rounds
+    // to; it stays as it is unless another entry is chosen.
     FBindings.push_back(
         {[f](const TkrOption &o) { f->cmbZoomSize->setCurrentIndex(TfraShowOption::ZoomIndex(o.ZoomSize)); },
          [f](TkrOption &o) {
-             if (f->cmbZoomSize->currentIndex() >= 0)
+             const int chosen = f->cmbZoomSize->currentIndex();
+             if (chosen >= 0 && chosen != TfraShowOption::ZoomIndex(o.ZoomSize))
                  o.ZoomSize = f->cmbZoomSize->currentText().section(u'%', 0, 0).toInt() / 100.0;
          }});
     BindCheck(f->chkAjustZoom, &TkrOption::AjustZoom);

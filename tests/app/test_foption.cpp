@@ -300,6 +300,21 @@ TEST_F(OptionTest, UntouchedOddValuesStayAndGridStepNeverZero)
     EXPECT_EQ(gOption.HistoryFolder, gDataFolder + u"temp/");
     EXPECT_EQ(gOption.GridX, 1);
     EXPECT_EQ(gOption.GridY, 1);
+
+    // A zoom shown as the entry it rounds to stays unless another is chosen.
+    gOption.ZoomSize = 0.666;
+    {
+        TfrmOption shown(main.get(), main.get());
+        EXPECT_EQ(ControlValue(shown, u"cmbZoomSize"_s).toInt(), 4);
+        shown.SetValues();
+        EXPECT_DOUBLE_EQ(gOption.ZoomSize, 0.666);
+    }
+    {
+        TfrmOption chosen(main.get(), main.get());
+        SetControl(chosen, u"cmbZoomSize"_s, 5);
+        chosen.SetValues();
+        EXPECT_DOUBLE_EQ(gOption.ZoomSize, 0.5);
+    }
 }
 
 TEST_F(OptionTest, CancelChangesNothing)
