@@ -82,15 +82,6 @@ QAction *RowAction(const QTreeWidgetItem *row)
     return row ? qobject_cast<QAction *>(row->data(0, Qt::UserRole).value<QObject *>()) : nullptr;
 }
 
-// Folders end with a separator; an emptied edit keeps the folder it had, as
-// an empty path would send the temp sweep and the history to the root.
-void StoreFolder(const QString &text, QString &field)
-{
-    if (text.isEmpty())
-        return;
-    field = text.endsWith(u'/') || text.endsWith(u'\\') ? text : text + u'/';
-}
-
 // The key text is the row's one sub-item.
 QString KeyText(QTreeWidgetItem *row)
 {
@@ -274,11 +265,13 @@ QWidget *TfrmOption::BuildDiagramPage()
     BindValue(f->txtGridY, &TkrOption::GridY);
     BindCheck(f->chkShowShadow, &TkrOption::ShowShadow);
     BindCheck(f->chkShowPage, &TkrOption::ShowPage);
-    // A zoom that is no list entry shows no selection and stays as it is.
+    // A zoom that is no list entry shows no selection, or the entry it rounds
+    // to; it stays as it is unless another entry is chosen.
     FBindings.push_back(
         {[f](const TkrOption &o) { f->cmbZoomSize->setCurrentIndex(TfraShowOption::ZoomIndex(o.ZoomSize)); },
          [f](TkrOption &o) {
-             if (f->cmbZoomSize->currentIndex() >= 0)
+             const int chosen = f->cmbZoomSize->currentIndex();
+             if (chosen >= 0 && chosen != TfraShowOption::ZoomIndex(o.ZoomSize))
                  o.ZoomSize = f->cmbZoomSize->currentText().section(u'%', 0, 0).toInt() / 100.0;
          }});
     BindCheck(f->chkAjustZoom, &TkrOption::AjustZoom);
@@ -741,7 +734,10 @@ QWidget *TfrmOption::BuildFolderPage()
                     e->setText(chosen);
             });
             FBindings.push_back({[e, field](const TkrOption &o) { e->setText(o.*field); },
-                                 [e, field](TkrOption &o) { StoreFolder(e->text(), o.*field); }});
+                                 [e, field](TkrOption &o) {
+                                     // An emptied edit means the default, as an empty stored value does.
+                                     o.*field = NormalizeFolder(e->text(), DefaultOptions().*field);
+                                 }});
         } else {
             const QString title = QString::fromUtf16(row.fileTitle);
             const QString filter = field == &TkrOption::DefStyle

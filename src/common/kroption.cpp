@@ -262,6 +262,10 @@ template <typename Io> void exchangeFolders(Io &io)
     io.string("HistoryFolder", &O::HistoryFolder);
 }
 
+QString TkrOption::*const kFolderFields[] = {&TkrOption::ERDFolder, &TkrOption::ScriptFolder,
+                                             &TkrOption::ReportFolder, &TkrOption::TempFolder,
+                                             &TkrOption::HistoryFolder};
+
 // The fields of "OPTION" read after the folder fix-up.
 template <typename Io> void exchangeLateFields(Io &io)
 {
@@ -387,15 +391,31 @@ TColor ColorToRGB(TColor color)
     return static_cast<TColor>(c.red() | (c.green() << 8) | (c.blue() << 16));
 }
 
-void LoadOptions()
+TkrOption DefaultOptions()
 {
-    TkrRegistry &reg = *gRegistry;
     TkrOption def;
     def.ERDFolder = gDataFolder + QStringLiteral("erd/");
     def.ScriptFolder = gDataFolder + QStringLiteral("Script/");
     def.ReportFolder = gDataFolder + QStringLiteral("Report/");
     def.TempFolder = gDataFolder + QStringLiteral("temp/");
     def.HistoryFolder = gDataFolder + QStringLiteral("temp/");
+    return def;
+}
+
+QString NormalizeFolder(const QString &text, const QString &def)
+{
+    QString bare = text.trimmed();
+    bare.remove(u'/');
+    bare.remove(u'\\');
+    if (bare.isEmpty())
+        return def;
+    return text.endsWith(u'/') || text.endsWith(u'\\') ? text : text + u'/';
+}
+
+void LoadOptions()
+{
+    TkrRegistry &reg = *gRegistry;
+    const TkrOption def = DefaultOptions();
     Loader<TkrOption> load{reg, gOption, def};
 
     if (reg.OpenKey(kProductKey, true)) {
@@ -408,7 +428,12 @@ void LoadOptions()
 
     if (reg.OpenKey(kOptionKey, true)) {
         exchangeMainFields(load);
+        // Snapping divides by the grid step.
+        gOption.GridX = std::max(gOption.GridX, 1);
+        gOption.GridY = std::max(gOption.GridY, 1);
         exchangeFolders(load);
+        for (QString TkrOption::*folder : kFolderFields)
+            gOption.*folder = NormalizeFolder(gOption.*folder, def.*folder);
         createFolder(gOption.TempFolder);
         createFolder(gOption.ScriptFolder);
         // Older settings pointed into the program folder; move them to the data folder.

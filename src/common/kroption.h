@@ -211,8 +211,17 @@ struct TkrOption : TkrModelDefaults
 
 extern TkrOption gOption;
 
+// The values LoadOptions gives where the store holds none: the built-in ones,
+// with the folders below gDataFolder.
+TkrOption DefaultOptions();
+// A folder setting as kept: it ends with a separator. A blank text or a bare
+// separator gives def, so the temp sweep and the history never work in the
+// file-system root.
+QString NormalizeFolder(const QString &text, const QString &def);
+
 // Reads gOption, its shortcuts and editor settings and gReserveWords from the
-// settings store; missing or malformed values give the defaults. Creates the
+// settings store; missing or malformed values give the defaults, grid steps
+// below 1 give 1 and folders pass NormalizeFolder. Creates the
 // temp and script folders. Needs InitCommonServices.
 void LoadOptions();
 // Writes them back (not the product key's values, not "OPTION\CUSTOM").

@@ -284,16 +284,37 @@ TEST_F(OptionTest, CommentKindsSetTheReverseSources)
 TEST_F(OptionTest, UntouchedOddValuesStayAndGridStepNeverZero)
 {
     gOption.ZoomSize = 0.9;
-    const QString temp = gOption.TempFolder;
+    gOption.TempFolder = u"/old/temp/"_s;
+    gOption.HistoryFolder = u"/old/hist/"_s;
+    gOption.GridY = 0;
     TfrmOption dlg(main.get(), main.get());
     EXPECT_EQ(ControlValue(dlg, u"cmbZoomSize"_s).toInt(), -1);
     SetControl(dlg, u"txtTempFolder"_s, QString());
+    SetControl(dlg, u"txtHistoryFolder"_s, u"/"_s);
     SetControl(dlg, u"txtGridX"_s, 0);
     dlg.SetValues();
     EXPECT_DOUBLE_EQ(gOption.ZoomSize, 0.9);
-    // An emptied folder would send the temp sweep to the root: it keeps its folder.
-    EXPECT_EQ(gOption.TempFolder, temp);
+    // An emptied folder would send the temp sweep and the history to the
+    // root: it becomes the default folder, as an empty stored value does.
+    EXPECT_EQ(gOption.TempFolder, gDataFolder + u"temp/");
+    EXPECT_EQ(gOption.HistoryFolder, gDataFolder + u"temp/");
     EXPECT_EQ(gOption.GridX, 1);
+    EXPECT_EQ(gOption.GridY, 1);
+
+    // A zoom shown as the entry it rounds to stays unless another is chosen.
+    gOption.ZoomSize = 0.666;
+    {
+        TfrmOption shown(main.get(), main.get());
+        EXPECT_EQ(ControlValue(shown, u"cmbZoomSize"_s).toInt(), 4);
+        shown.SetValues();
+        EXPECT_DOUBLE_EQ(gOption.ZoomSize, 0.666);
+    }
+    {
+        TfrmOption chosen(main.get(), main.get());
+        SetControl(chosen, u"cmbZoomSize"_s, 5);
+        chosen.SetValues();
+        EXPECT_DOUBLE_EQ(gOption.ZoomSize, 0.5);
+    }
 }
 
 TEST_F(OptionTest, CancelChangesNothing)

@@ -191,6 +191,19 @@ TEST_F(HistoryTest, EqualFileNamesInOtherFoldersKeepTheirOwnHistory)
     EXPECT_EQ(fileCount(), 3);
 }
 
+// A generation named without a folder tag could belong to any model of that
+// file name: it is never listed, shifted or deleted as this model's.
+TEST_F(HistoryTest, GenerationsWithoutAFolderTagAreLeftAlone)
+{
+    const QString plain = folder + QStringLiteral("hist001_sales.zev");
+    put(plain, "unknown folder");
+    for (int i = 0; i < 2; ++i)
+        ASSERT_TRUE(SaveModelHistory(model, 1, folder, writer("mine")));
+    DeleteModelHistory(folder, model, {1});
+    EXPECT_TRUE(ListModelHistory(folder, model).isEmpty());
+    EXPECT_EQ(content(plain), "unknown folder");
+}
+
 TEST_F(HistoryTest, AFailedRenameStopsBeforeWriting)
 {
     seed({1, 2});

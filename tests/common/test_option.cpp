@@ -59,7 +59,7 @@ const std::vector<FieldCase> &fieldCases()
         OPT("ShowGrid", "1", ShowGrid, true, false),
         OPT("AjustGrid", "1", AjustGrid, true, false),
         OPT("GridX", "8", GridX, 8, 16),
-        OPT("GridY", "-3", GridY, -3, 16),
+        OPT("GridY", "24", GridY, 24, 16),
         OPT("ShowShadow", "0", ShowShadow, false, true),
         OPT("ShowPage", "1", ShowPage, true, false),
         OPT("ZoomSize", "0.75", ZoomSize, 0.75, 1.0),
@@ -318,6 +318,45 @@ TEST_F(OptionTest, UnreadableValuesGiveTheDefault)
     EXPECT_TRUE(gOption.ShowShadow);
     EXPECT_EQ(gOption.RepStrChk, u"@");
     EXPECT_EQ(gOption.HiRDelimiter, u"/");
+}
+
+TEST_F(OptionTest, GridStepsBelowOneLoadAsOne)
+{
+    const std::pair<const char *, int> cases[] = {{"0", 1}, {"-3", 1}, {"1", 1}, {"250", 250}};
+    for (const auto &[text, step] : cases) {
+        SCOPED_TRACE(text);
+        putRaw(QStringLiteral("OPTION/GridX"), QString::fromLatin1(text));
+        putRaw(QStringLiteral("OPTION/GridY"), QString::fromLatin1(text));
+        LoadOptions();
+        EXPECT_EQ(gOption.GridX, step);
+        EXPECT_EQ(gOption.GridY, step);
+    }
+}
+
+// A folder that is blank or only a separator would put the temp sweep and the
+// history into the root; a folder without its closing separator gets one.
+TEST_F(OptionTest, FoldersNeverPointAtTheRoot)
+{
+    const QString own = gDataFolder + u"own";
+    const struct
+    {
+        QString stored;
+        QString loaded;
+    } cases[] = {
+        {QStringLiteral("/"), gDataFolder + u"temp/"},
+        {QStringLiteral("\\"), gDataFolder + u"temp/"},
+        {QStringLiteral("  "), gDataFolder + u"temp/"},
+        {own, own + u'/'},
+        {own + u'/', own + u'/'},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(qPrintable(c.stored));
+        putRaw(QStringLiteral("OPTION/HistoryFolder"), c.stored);
+        putRaw(QStringLiteral("OPTION/TempFolder"), c.stored);
+        LoadOptions();
+        EXPECT_EQ(gOption.HistoryFolder, c.loaded);
+        EXPECT_EQ(gOption.TempFolder, c.loaded);
+    }
 }
 
 TEST_F(OptionTest, NameAffixesCanBeClearedButFoldersCannot)

@@ -485,6 +485,17 @@ TEST_F(DiagramTest, ZoomOptionOutOfRangeGivesOne)
     EXPECT_EQ(NewView()->Zoom(), 1.0f);
 }
 
+TEST_F(DiagramTest, GridStepOptionBelowOneGivesOne)
+{
+    gOption.GridX = 0;
+    gOption.GridY = -4;
+    TkrModelView *v = NewView();
+    EXPECT_EQ(v->GridSizeX(), 1);
+    EXPECT_EQ(v->GridSizeY(), 1);
+    EXPECT_EQ(v->RoundToGridX(7, 0.5), 7);
+    EXPECT_EQ(v->RoundToGridY(7, 1.0), 7);
+}
+
 TEST_F(DiagramTest, SettersMarkModifiedOnlyOnChange)
 {
     TkrModelView *v = NewView();

@@ -115,4 +115,30 @@ TEST_F(StyleSelectTest, RelationshipsTakeThePenAndTheWidthInEveryPair)
     EXPECT_EQ(line->PenP().Width, 3);
 }
 
+// The line-end lists show nothing unless the first figure is a free line;
+// applying must then leave every line's ends as they are.
+TEST_F(StyleSelectTest, LineEndsChangeOnlyWhenTheListsShowOne)
+{
+    auto *entity = new TkrEntity(view, Entity(u"A"_s));
+    auto *line = new TkrShapeLine(view);
+    line->SetStartConnectStyle(lcArrow1);
+    line->SetEndConnectStyle(lcArrow2);
+    view->Selection().Add(entity);
+    view->Selection().Add(line);
+    TkrStyleValues v = StyleValuesOf(entity);
+    EXPECT_EQ(v.StartStyle, -1);
+    EXPECT_EQ(v.EndStyle, -1);
+    ApplyStyleToSelection(*view, v);
+    EXPECT_EQ(line->StartConnectStyle(), lcArrow1);
+    EXPECT_EQ(line->EndConnectStyle(), lcArrow2);
+
+    v = StyleValuesOf(line);
+    EXPECT_EQ(v.StartStyle, int(lcArrow1));
+    v.StartStyle = lcNormal;
+    v.EndStyle = lcArrow1;
+    ApplyStyleToSelection(*view, v);
+    EXPECT_EQ(line->StartConnectStyle(), lcNormal);
+    EXPECT_EQ(line->EndConnectStyle(), lcArrow1);
+}
+
 } // namespace
