@@ -24,6 +24,7 @@
 #include "common/krutils.h"
 #include "common/newscheck.h"
 #include "controls/kreditcmd.h"
+#include "controls/krprinter.h"
 #include "diagram/drawobject.h"
 #include "diagram/modelviewwidget_gui.h"
 #include "model/modelinstance.h"
@@ -40,6 +41,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
@@ -54,6 +56,7 @@
 #include <cmath>
 
 TfrmMain *frmMain = nullptr;
+int gintZoomindex = 0;
 
 using R = TkrActionRule;
 
@@ -606,39 +609,70 @@ void TfrmMain::CreateDiagramCommands()
         TfrmHistory::ShowWindow(host, this);
     });
     SetCommand(QStringLiteral("actFilePreview"), [this] {
-        TfrmERD *w = GetActiveWindow();
-        TkrModelView *v = w ? w->ActivePage() : nullptr;
-        if (!v)
-            return;
-        TfrmPreview form(w->Model(), v, PrintContextOf(*w->Model(), *v), {}, this);
-        form.exec();
+        if (TfrmERD *w = GetActiveWindow())
+            PrintAndPreview(w, true, {});
     });
     SetCommand(QStringLiteral("actFilePrint"), [this] {
-        TfrmERD *w = GetActiveWindow();
-        TkrModelView *v = w ? w->ActivePage() : nullptr;
-        if (!v)
-            return;
-        TfrmPrint form(w->Model(), v, {}, this);
-        form.exec();
-        if (form.Result() == TfrmPrint::Outcome::Preview) {
-            TfrmPreview preview(w->Model(), v, PrintContextOf(*w->Model(), *v), form.PrintPages(), this);
-            preview.exec();
-            return;
-        }
-        if (form.Result() != TfrmPrint::Outcome::Print)
-            return;
-        // Without a printer driver here, the pages go to the PDF file the user names.
-        const QString file = PdfDialog();
-        if (file.isEmpty())
-            return;
-        PrintToPdf(form.PdfJobs([&](const TkrModelView &page) { return PrintContextOf(*w->Model(), page); }),
-                   file);
+        if (TfrmERD *w = GetActiveWindow())
+            PrintAndPreview(w, false, {});
     });
     SetCommand(QStringLiteral("actEditCopyImage"), [this] {
         TfrmERD *w = GetActiveWindow();
         if (TkrModelViewWidget *c = w ? w->ActiveCanvas() : nullptr)
             TfrmCopyImage::ShowWindow(c, this);
     });
+}
+
+void TfrmMain::PrintAndPreview(TfrmERD *w, bool preview, QList<int> pages)
+{
+    for (;;) {
+        TkrModelView *v = w->ActivePage();
+        if (!v)
+            return;
+        if (preview) {
+            TfrmPreview form(w->Model(), v, PrintContextOf(*w->Model(), *v), pages, this);
+            // The preview takes the main window's place while it runs.
+            form.setGeometry(geometry());
+            form.setWindowState(windowState());
+            const bool shown = isVisible();
+            hide();
+            const int result = form.exec();
+            if (shown)
+                show();
+            if (result != QDialog::Accepted)
+                return;
+            // A sub-model chosen in the preview drops the page list.
+            pages = form.SelectPages();
+            preview = false;
+            continue;
+        }
+        TfrmPrint form(w->Model(), v, pages, this);
+        form.exec();
+        if (form.Result() == TfrmPrint::Outcome::None)
+            return;
+        // The printer returns to the last printed page's paper however the print ends.
+        TkrModelView *last = form.PrintViews().last();
+        const auto restorePrinter = qScopeGuard([last] { RestorePrinterFor(*last); });
+        if (form.Result() == TfrmPrint::Outcome::Print) {
+            const bool printer = KrPrinter().HasPrinter();
+            // Without a printer the pages go to the PDF file the user names.
+            const QString file = printer ? QString() : PdfDialog();
+            if (printer || !file.isEmpty()) {
+                const QList<TkrPdfJob> jobs =
+                    form.PdfJobs([&](const TkrModelView &page) { return PrintContextOf(*w->Model(), page); });
+                QApplication::setOverrideCursor(Qt::WaitCursor);
+                const auto restoreCursor = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
+                if (printer)
+                    PrintToPrinter(jobs);
+                else
+                    PrintToPdf(jobs, file);
+            }
+        }
+        if (form.Result() != TfrmPrint::Outcome::Preview)
+            return;
+        pages = form.PrintPages();
+        preview = true;
+    }
 }
 
 void TfrmMain::ChangeRelationShowType()

@@ -142,6 +142,10 @@ private:
     void CreateMenus();
     void CreateToolBars();
     void CreateDiagramCommands();
+    // The print dialog and the preview of a model window, each handing over
+    // to the other ("プレビュー", "印刷(&P)") with the chosen pages, until
+    // one of them ends without doing so.
+    void PrintAndPreview(TfrmERD *w, bool preview, QList<int> pages);
     // The active page, for commands on the diagram; null without a model window.
     TkrModelView *ActiveView() const;
     // The frame's layout under "GUI\MAIN": window state, status bar, page
@@ -181,3 +185,7 @@ private:
 };
 
 extern TfrmMain *frmMain;
+// The print dialog's last zoom choice (0 full size, 1 fit on one page, 2 a
+// given percentage): the preview fits each sub-model it switches to while it
+// is 1.
+extern int gintZoomindex;

@@ -5,11 +5,13 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QFontDialog>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPageSetupDialog>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPrinterInfo>
@@ -21,6 +23,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include "app/fmain.h"
 #include "controls/krprinter.h"
 #include "diagram/drawobject.h"
 #include "diagram/modelview.h"
@@ -62,7 +65,36 @@ QPlainTextEdit *HeaderBox(const char *name, const QString &hint)
     return e;
 }
 
+// A chosen font as stored: the colour, which a font dialog does not choose,
+// stays.
+TkrFont StoredFont(const QFont &f, TkrFont keep)
+{
+    keep.Name = f.family();
+    if (f.pointSize() > 0)
+        keep.Size = f.pointSize();
+    keep.Bold = f.bold();
+    keep.Italic = f.italic();
+    keep.Underline = f.underline();
+    keep.StrikeOut = f.strikeOut();
+    return keep;
+}
+
 } // namespace
+
+std::function<bool(QFont &, QWidget *)> TfrmPrint::FontDialog = [](QFont &font, QWidget *parent) {
+    bool ok = false;
+    // Scalable faces only: the header is drawn at the printer's resolution.
+    const QFont chosen = QFontDialog::getFont(&ok, font, parent, QString(), QFontDialog::ScalableFonts);
+    if (ok)
+        font = chosen;
+    return ok;
+};
+
+std::function<bool(QPrinter &, QWidget *)> TfrmPrint::PrinterSetupDialog = [](QPrinter &printer,
+                                                                              QWidget *parent) {
+    QPageSetupDialog dialog(&printer, parent);
+    return dialog.exec() == QDialog::Accepted;
+};
 
 // The grid of paper pages with the diagram's outline over it.
 class TkrPageGridBox : public QWidget
@@ -264,6 +296,9 @@ TfrmPrint::TfrmPrint(TkrDiagram *model, TkrModelView *view, const QList<int> &pa
         {"actSetFile", u"ファイル名をセット"_s}, {"actSetModel", u"モデル名をセット"_s},
         {"actSetTitle", u"タイトルをセット"_s},  {"actSetAuthor", u"作成者をセット"_s},
     };
+    QAction *actSetFont = tolHeader->addAction(u"フォント指定"_s);
+    actSetFont->setObjectName(u"actSetFont"_s);
+    connect(actSetFont, &QAction::triggered, this, [this] { SetBoxFont(); });
     const QString macroText[] = {u"&ページ番号"_s, u"&総ページ数"_s, u"&日付"_s,     u"&時刻"_s,
                                  u"&ファイル名"_s, u"&モデル名"_s,   u"&タイトル"_s, u"&作成者"_s};
     for (int i = 0; i < 8; ++i) {
@@ -347,11 +382,13 @@ TfrmPrint::TfrmPrint(TkrDiagram *model, TkrModelView *view, const QList<int> &pa
     // Printers: the installed ones; without any the PDF device stands in.
     TkrPrinter &printer = KrPrinter();
     const QStringList names = QPrinterInfo::availablePrinterNames();
+    FHasPrinters = !names.isEmpty();
     cmbPrinterName->addItems(names);
-    if (names.isEmpty())
+    if (!FHasPrinters)
         cmbPrinterName->addItem(u"PDF"_s);
     cmbPrinterName->setCurrentIndex(std::max(0, printer.PrinterIndex()));
-    btnProperty->setEnabled(false); // the platform set-up dialog needs a real printer driver
+    // The platform's set-up dialog needs a printer driver.
+    btnProperty->setEnabled(FHasPrinters);
 
     FFilling = true;
     FillFrom(FModelView->PrintOption);
@@ -380,6 +417,11 @@ TfrmPrint::TfrmPrint(TkrDiagram *model, TkrModelView *view, const QList<int> &pa
             Rebuild();
     });
     FFocusWatch = connect(qApp, &QApplication::focusChanged, this, [this] { UpdateEnabled(); });
+    connect(cmbPrinterName, &QComboBox::currentIndexChanged, this, [this] {
+        if (!FFilling)
+            PrinterChanged();
+    });
+    connect(btnProperty, &QPushButton::clicked, this, [this] { ShowPrinterSetup(); });
     connect(btnSetShipment, &QPushButton::clicked, this, [this] { SetShipment(); });
     connect(btnSetDef, &QPushButton::clicked, this, [this] { SetDefault(); });
     connect(btnAllModel, &QPushButton::clicked, this, [this] { ApplyToAllModels(); });
@@ -443,9 +485,15 @@ int TfrmPrint::ZoomFor(const TkrModelView &view) const
 {
     if (&view == FModelView)
         return Zoom();
-    if (ZoomIndex() == 1)
-        return PrintFitZoom(view, PaperMetrics(KrPrinter()), PageSetup());
-    return view.PrintOption.Zoom;
+    if (ZoomIndex() != 1)
+        return view.PrintOption.Zoom;
+    // The fit of another page: on its own paper, with the dialog's margins.
+    TkrPrintOption setup = PageSetup();
+    setup.PaperIndex = view.PrintOption.PaperIndex;
+    setup.Orientation = view.PrintOption.Orientation;
+    TkrPrinter &printer = KrPrinter();
+    ApplyPageSetup(printer, setup);
+    return PrintFitZoom(view, PaperMetrics(printer), setup);
 }
 
 QList<TkrPdfJob> TfrmPrint::PdfJobs(const std::function<TkrPrintContext(const TkrModelView &)> &context) const
@@ -461,6 +509,7 @@ QList<TkrPdfJob> TfrmPrint::PdfJobs(const std::function<TkrPrintContext(const Tk
         job.Pages = page == FModelView ? pages : QList<int>();
         job.Copies = txtCopies->value();
         job.Collate = chkCollate->isEnabled() && chkCollate->isChecked();
+        job.Color = chkColor->isChecked();
         job.Context = context(*page);
         jobs.append(job);
     }
@@ -482,6 +531,12 @@ TkrPrintOption TfrmPrint::PageSetup() const
     o.FooterL = txtFooterL->toPlainText();
     o.FooterC = txtFooterC->toPlainText();
     o.FooterR = txtFooterR->toPlainText();
+    o.HeaderLFont = FBoxFonts[0];
+    o.HeaderCFont = FBoxFonts[1];
+    o.HeaderRFont = FBoxFonts[2];
+    o.FooterLFont = FBoxFonts[3];
+    o.FooterCFont = FBoxFonts[4];
+    o.FooterRFont = FBoxFonts[5];
     o.HeaderPos = txtHeaderPos->value();
     o.FooterPos = txtFooterPos->value();
     o.BorderVisible = chkBorderLine->isChecked();
@@ -509,12 +564,13 @@ void TfrmPrint::FillFrom(const TkrPagePrintOption &o)
     txtFooterL->setPlainText(o.FooterL);
     txtFooterC->setPlainText(o.FooterC);
     txtFooterR->setPlainText(o.FooterR);
-    txtHeaderL->setFont(o.HeaderLFont.toQFont());
-    txtHeaderC->setFont(o.HeaderCFont.toQFont());
-    txtHeaderR->setFont(o.HeaderRFont.toQFont());
-    txtFooterL->setFont(o.FooterLFont.toQFont());
-    txtFooterC->setFont(o.FooterCFont.toQFont());
-    txtFooterR->setFont(o.FooterRFont.toQFont());
+    const TkrFont *fonts[6] = {&o.HeaderLFont, &o.HeaderCFont, &o.HeaderRFont,
+                               &o.FooterLFont, &o.FooterCFont, &o.FooterRFont};
+    QPlainTextEdit *boxes[6] = {txtHeaderL, txtHeaderC, txtHeaderR, txtFooterL, txtFooterC, txtFooterR};
+    for (int i = 0; i < 6; ++i) {
+        FBoxFonts[i] = *fonts[i];
+        boxes[i]->setFont(fonts[i]->toQFont());
+    }
     txtHeaderPos->setValue(o.HeaderPos);
     txtFooterPos->setValue(o.FooterPos);
     chkBorderLine->setChecked(o.BorderVisible);
@@ -549,15 +605,20 @@ void TfrmPrint::StoreInto(TkrPagePrintOption &o) const
     o.Color = chkColor->isChecked();
 }
 
-void TfrmPrint::RefreshPrinter()
+void TfrmPrint::RefreshPrinter(bool keepPaper)
 {
     TkrPrinter &printer = KrPrinter();
+    const bool filling = FFilling;
+    FFilling = true;
+    if (FHasPrinters) {
+        printer.SetPrinterIndex(cmbPrinterName->currentIndex());
+        cmbPrinterName->setCurrentIndex(std::max(0, printer.PrinterIndex()));
+    }
     printer.Refresh();
     chkColor->setEnabled(printer.SupportColor());
     txtCopies->setMaximum(printer.MaxCopies() > 0 ? printer.MaxCopies() : 999);
-    const int keep = cmbPaperName->currentIndex() >= 0 ? cmbPaperName->currentData().toInt() : -1;
-    const bool filling = FFilling;
-    FFilling = true;
+    const int keep =
+        keepPaper && cmbPaperName->currentIndex() >= 0 ? cmbPaperName->currentData().toInt() : -1;
     cmbPaperName->clear();
     TPaperNumbers codes;
     TPaperNames names;
@@ -577,7 +638,52 @@ void TfrmPrint::RefreshPrinter()
         cmbPaperName->addItem(name, code);
     const int at = cmbPaperName->findData(keep >= 0 ? keep : printer.PaperIndex());
     cmbPaperName->setCurrentIndex(at >= 0 ? at : std::max(0, cmbPaperName->findData(kA4)));
+    FOrientation->button(printer.Orientation() == poLandscape ? 1 : 0)->setChecked(true);
     FFilling = filling;
+}
+
+void TfrmPrint::PrinterChanged()
+{
+    // The printer starts from its own defaults; the chosen paper stays
+    // when the new printer offers it (else A4).
+    RefreshPrinter(true);
+    FSelectPage.clear();
+    Rebuild();
+}
+
+void TfrmPrint::ShowPrinterSetup()
+{
+    if (!FHasPrinters)
+        return;
+    TkrPrinter &printer = KrPrinter();
+    ApplyPageSetup(printer, PageSetup());
+    if (PrinterSetupDialog(printer.Printer(), this)) {
+        // The set-up may have changed printer, paper and orientation.
+        RefreshPrinter(false);
+        FSelectPage.clear();
+        Rebuild();
+    }
+    pbxPageSize->update();
+}
+
+QPlainTextEdit *TfrmPrint::FocusedHeaderBox() const
+{
+    auto *e = qobject_cast<QPlainTextEdit *>(QApplication::focusWidget());
+    return e && e->parentWidget() == grpHeader ? e : nullptr;
+}
+
+void TfrmPrint::SetBoxFont()
+{
+    QPlainTextEdit *box = FocusedHeaderBox();
+    if (!box)
+        return;
+    QPlainTextEdit *const boxes[6] = {txtHeaderL, txtHeaderC, txtHeaderR, txtFooterL, txtFooterC, txtFooterR};
+    const int i = int(std::find(std::begin(boxes), std::end(boxes), box) - std::begin(boxes));
+    QFont font = box->font();
+    if (!FontDialog(font, this))
+        return;
+    FBoxFonts[i] = StoredFont(font, FBoxFonts[i]);
+    box->setFont(FBoxFonts[i].toQFont());
 }
 
 void TfrmPrint::Rebuild()
@@ -620,6 +726,8 @@ void TfrmPrint::Rebuild()
 void TfrmPrint::ZoomChoiceChanged()
 {
     const int choice = ZoomIndex();
+    // The preview fits the sub-models it switches to by this choice.
+    gintZoomindex = choice;
     txtZoom->setEnabled(choice == 2);
     if (choice == 0)
         SetZoomValue(100);
@@ -655,18 +763,15 @@ void TfrmPrint::UpdateEnabled()
     for (QWidget *w : {static_cast<QWidget *>(cmbLineColor), static_cast<QWidget *>(cmbLineStyle),
                        static_cast<QWidget *>(txtLineSize)})
         w->setEnabled(chkBorderLine->isChecked());
-    QWidget *focus = QApplication::focusWidget();
-    const bool inHeader =
-        focus && focus->parentWidget() == grpHeader && qobject_cast<QPlainTextEdit *>(focus);
+    const bool inHeader = FocusedHeaderBox() != nullptr;
     for (QAction *a : tolHeader->actions())
         a->setEnabled(inHeader);
 }
 
 void TfrmPrint::InsertMacro(const QString &macro)
 {
-    if (auto *e = qobject_cast<QPlainTextEdit *>(QApplication::focusWidget()))
-        if (e->parentWidget() == grpHeader)
-            e->insertPlainText(macro);
+    if (QPlainTextEdit *e = FocusedHeaderBox())
+        e->insertPlainText(macro);
 }
 
 void TfrmPrint::SetShipment()
@@ -817,7 +922,7 @@ void TfrmPrint::GridMouseUp(QPoint pos)
     }
     const int oldSize = mode == smHorz ? FPrintWidth : FPrintHeight;
     FZoomChoice->button(2)->setChecked(true);
-    txtZoom->setEnabled(true);
+    ZoomChoiceChanged();
     SetZoomValue(qRound(double(Zoom()) * oldSize / newSize));
     pbxPageSize->update();
 }
