@@ -832,6 +832,13 @@ void TfrmPrint::Finish(Outcome outcome)
         txtCopies->setFocus();
         return;
     }
+    // Margins that leave next to no paper would print the diagram in slivers.
+    if (!PaperMetrics(KrPrinter()).MarginsFit(PageSetup())) {
+        MsgBox(u"余白の値を小さくして下さい。"_s, MB_ICONEXCLAMATION);
+        pagPrint->setCurrentWidget(tabPageOption);
+        txtLeftMargin->setFocus();
+        return;
+    }
     FOutcome = outcome;
     if (FModel)
         FModel->SetModified(true);

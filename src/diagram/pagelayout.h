@@ -24,8 +24,12 @@ struct TkrPaperMetrics
 
     int MMToDotsX(double mm) const;
     int MMToDotsY(double mm) const;
-    // The printable area for the option's margins.
+    // The printable area for the option's margins. Margins that leave less
+    // than a quarter of the paper's printable width or height are cut back
+    // to leave that much, so no page setup cuts a diagram into slivers.
     TRect PrintableArea(const TkrPrintOption &o) const;
+    // Whether the option's margins leave that quarter as they stand.
+    bool MarginsFit(const TkrPrintOption &o) const;
 };
 
 // What the header and footer macros stand for, besides the page numbers.

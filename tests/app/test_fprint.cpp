@@ -281,6 +281,32 @@ TEST_F(PrintDialogTest, ChosenPagesGoToThePreviewInOrder)
     EXPECT_EQ(again.SelectPage(), (QList<int>{2, 0}));
 }
 
+TEST_F(PrintDialogTest, MarginsLeavingNoPaperAreRefused)
+{
+    for (const char *button : {"btnOk", "btnPreview"}) {
+        main->PrintOption.MMRightMargin = 20;
+        TfrmPrint w(diagram.get(), main, {});
+        // 150 + 60 mm of an A4 page's 210: no room for the diagram.
+        Find<QSpinBox>(w, "txtLeftMargin")->setValue(150);
+        Find<QSpinBox>(w, "txtRightMargin")->setValue(60);
+        EXPECT_LE(w.PageCount().x(), 12) << "the grid is not cut into slivers meanwhile";
+        {
+            krtest::MsgBoxScript script;
+            Find<QPushButton>(w, button)->click();
+            EXPECT_EQ(script.seen, QStringList{u"余白の値を小さくして下さい。"_s}) << button;
+        }
+        EXPECT_EQ(w.Result(), TfrmPrint::Outcome::None) << button << ": the dialog stays open";
+        EXPECT_EQ(main->PrintOption.MMRightMargin, 20) << button << ": nothing stored";
+        Find<QSpinBox>(w, "txtLeftMargin")->setValue(100);
+        Find<QSpinBox>(w, "txtRightMargin")->setValue(20);
+        krtest::MsgBoxScript none;
+        Find<QPushButton>(w, button)->click();
+        EXPECT_TRUE(none.seen.isEmpty()) << button;
+        EXPECT_NE(w.Result(), TfrmPrint::Outcome::None) << button;
+        EXPECT_EQ(main->PrintOption.MMLeftMargin, 100) << button;
+    }
+}
+
 TEST_F(PrintDialogTest, CancelKeepsThePageSettings)
 {
     const TkrPagePrintOption before = main->PrintOption;
