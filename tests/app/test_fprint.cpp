@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
@@ -343,6 +344,8 @@ TEST_F(PrintDialogTest, HeaderFontComesFromTheFontDialog)
     const QString face = QFontDatabase::families().value(0);
     int asked = 0;
     QFont offered;
+    const auto restoreDialog =
+        qScopeGuard([saved = TfrmPrint::FontDialog] { TfrmPrint::FontDialog = saved; });
     TfrmPrint::FontDialog = [&](QFont &font, QWidget *) {
         offered = font;
         if (++asked == 1)
@@ -376,7 +379,6 @@ TEST_F(PrintDialogTest, HeaderFontComesFromTheFontDialog)
     EXPECT_TRUE(footerR->font().bold());
     EXPECT_EQ(footerR->font().pointSize(), 14);
     EXPECT_FALSE(headerL->font().bold()) << "only the focused box changes";
-    TfrmPrint::FontDialog = nullptr;
 
     Find<QPushButton>(w, "btnOk")->click();
     const TkrFont stored = main->PrintOption.FooterRFont;
@@ -545,6 +547,7 @@ TEST_F(PrintScenario, AfterPrintingThePrinterFollowsTheLastPageWithPageLines)
         // Without page lines the printer keeps the dialog's paper.
         {"no page lines, cancelled", false, QString(), 9, poPortrait},
     };
+    const auto restoreDialog = qScopeGuard([saved = TfrmMain::PdfDialog] { TfrmMain::PdfDialog = saved; });
     for (const Case &c : cases) {
         second->SetShowPage(c.pageLines);
         TfrmMain::PdfDialog = [&] { return c.file; };
@@ -560,7 +563,6 @@ TEST_F(PrintScenario, AfterPrintingThePrinterFollowsTheLastPageWithPageLines)
                   c.orientation == poLandscape)
             << c.what << ": the metrics were read again";
     }
-    TfrmMain::PdfDialog = nullptr;
     EXPECT_EQ(PdfInfo(pdf).second.size(), 2) << "one page of each sub-model";
 }
 
