@@ -23,6 +23,8 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include <array>
+
 #include "app/fmain.h"
 #include "controls/krprinter.h"
 #include "diagram/drawobject.h"
@@ -63,6 +65,13 @@ QPlainTextEdit *HeaderBox(const char *name, const QString &hint)
     e->setTabChangesFocus(true);
     e->setFixedHeight(48);
     return e;
+}
+
+// The six header and footer fonts of an option, in the order of the boxes.
+template <class Option> auto BoxFonts(Option &o)
+{
+    return std::array{&o.HeaderLFont, &o.HeaderCFont, &o.HeaderRFont,
+                      &o.FooterLFont, &o.FooterCFont, &o.FooterRFont};
 }
 
 // A chosen font as stored: the colour, which a font dialog does not choose,
@@ -311,7 +320,7 @@ TfrmPrint::TfrmPrint(TkrDiagram *model, TkrModelView *view, const QList<int> &pa
     txtFooterPos = NumberBox("txtFooterPos", 0, 999);
     auto *headerLayout = new QGridLayout(grpHeader);
     headerLayout->addWidget(tolHeader, 0, 0, 1, 3);
-    QPlainTextEdit *boxes[] = {txtHeaderL, txtHeaderC, txtHeaderR, txtFooterL, txtFooterC, txtFooterR};
+    const auto boxes = HeaderBoxes();
     for (int i = 0; i < 6; ++i)
         headerLayout->addWidget(boxes[i], 1 + i / 3, i % 3);
     auto *posRow = new QHBoxLayout;
@@ -531,12 +540,9 @@ TkrPrintOption TfrmPrint::PageSetup() const
     o.FooterL = txtFooterL->toPlainText();
     o.FooterC = txtFooterC->toPlainText();
     o.FooterR = txtFooterR->toPlainText();
-    o.HeaderLFont = FBoxFonts[0];
-    o.HeaderCFont = FBoxFonts[1];
-    o.HeaderRFont = FBoxFonts[2];
-    o.FooterLFont = FBoxFonts[3];
-    o.FooterCFont = FBoxFonts[4];
-    o.FooterRFont = FBoxFonts[5];
+    const auto fonts = BoxFonts(o);
+    for (int i = 0; i < 6; ++i)
+        *fonts[i] = FBoxFonts[i];
     o.HeaderPos = txtHeaderPos->value();
     o.FooterPos = txtFooterPos->value();
     o.BorderVisible = chkBorderLine->isChecked();
@@ -564,9 +570,8 @@ void TfrmPrint::FillFrom(const TkrPagePrintOption &o)
     txtFooterL->setPlainText(o.FooterL);
     txtFooterC->setPlainText(o.FooterC);
     txtFooterR->setPlainText(o.FooterR);
-    const TkrFont *fonts[6] = {&o.HeaderLFont, &o.HeaderCFont, &o.HeaderRFont,
-                               &o.FooterLFont, &o.FooterCFont, &o.FooterRFont};
-    QPlainTextEdit *boxes[6] = {txtHeaderL, txtHeaderC, txtHeaderR, txtFooterL, txtFooterC, txtFooterR};
+    const auto fonts = BoxFonts(o);
+    const auto boxes = HeaderBoxes();
     for (int i = 0; i < 6; ++i) {
         FBoxFonts[i] = *fonts[i];
         boxes[i]->setFont(fonts[i]->toQFont());
@@ -666,6 +671,11 @@ void TfrmPrint::ShowPrinterSetup()
     pbxPageSize->update();
 }
 
+std::array<QPlainTextEdit *, 6> TfrmPrint::HeaderBoxes() const
+{
+    return {txtHeaderL, txtHeaderC, txtHeaderR, txtFooterL, txtFooterC, txtFooterR};
+}
+
 QPlainTextEdit *TfrmPrint::FocusedHeaderBox() const
 {
     auto *e = qobject_cast<QPlainTextEdit *>(QApplication::focusWidget());
@@ -677,8 +687,8 @@ void TfrmPrint::SetBoxFont()
     QPlainTextEdit *box = FocusedHeaderBox();
     if (!box)
         return;
-    QPlainTextEdit *const boxes[6] = {txtHeaderL, txtHeaderC, txtHeaderR, txtFooterL, txtFooterC, txtFooterR};
-    const int i = int(std::find(std::begin(boxes), std::end(boxes), box) - std::begin(boxes));
+    const auto boxes = HeaderBoxes();
+    const int i = int(std::find(boxes.begin(), boxes.end(), box) - boxes.begin());
     QFont font = box->font();
     if (!FontDialog(font, this))
         return;

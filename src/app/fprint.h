@@ -8,6 +8,7 @@
 #include <QPoint>
 #include <QSize>
 
+#include <array>
 #include <functional>
 
 #include "diagram/modelview.h"
@@ -84,6 +85,8 @@ private:
     void ShowPrinterSetup();
     void SetBoxFont();
     QPlainTextEdit *FocusedHeaderBox() const;
+    // The six header and footer boxes, left to right, headers first.
+    std::array<QPlainTextEdit *, 6> HeaderBoxes() const;
     void Rebuild();
     void ZoomChoiceChanged();
     void SetZoomValue(int value);
