@@ -119,60 +119,62 @@ void SendJobs(const QList<TkrPdfJob> &jobs, TkrDeviceKind kind, const QString &f
         ApplyPageSetup(printer, jobs.first().View->PrintOption);
         device.setDocName(PrintJobTitle(*jobs.first().View));
     }
-    QPainter p;
-    // Each job's pages are recorded first, against its own page setup,
-    // and then played onto the paper: what the preview shows is printed.
-    std::vector<std::unique_ptr<TkrPrintdata>> recorded;
-    for (const TkrPdfJob &job : jobs) {
-        ApplyPageSetup(printer, job.View->PrintOption);
-        recorded.push_back(std::make_unique<TkrPrintdata>(&printer));
-        PrintTo(*job.View, *recorded.back(), printer, job.Zoom);
-    }
-    bool first = true;
-    for (size_t k = 0; k < size_t(jobs.size()); ++k) {
-        const TkrPdfJob &job = jobs[qsizetype(k)];
-        const TkrModelView &view = *job.View;
-        const TkrPrintdata &data = *recorded[k];
-        ApplyPageSetup(printer, view.PrintOption);
-        const TkrPaperMetrics m = PaperMetrics(printer);
-        const QPoint count(data.PageCountX(), data.PageCountY());
-        const TkrCopyPlan plan =
-            toPrinter ? PlanCopies(job.Copies, job.Collate, printer.SupportCollate(), printer.SupportCopies())
-                      : PlanCopies(job.Copies, job.Collate, false, false);
-        if (toPrinter) {
-            device.setDocName(PrintJobTitle(view));
-            device.setCopyCount(plan.DeviceCopies);
-            device.setCollateCopies(plan.DeviceCollate);
-            if (printer.SupportColor())
-                device.setColorMode(job.Color ? QPrinter::Color : QPrinter::GrayScale);
-            first = true;
+    {
+        QPainter p;
+        // Each job's pages are recorded first, against its own page setup,
+        // and then played onto the paper: what the preview shows is printed.
+        std::vector<std::unique_ptr<TkrPrintdata>> recorded;
+        for (const TkrPdfJob &job : jobs) {
+            ApplyPageSetup(printer, job.View->PrintOption);
+            recorded.push_back(std::make_unique<TkrPrintdata>(&printer));
+            PrintTo(*job.View, *recorded.back(), printer, job.Zoom);
         }
-        if (!p.isActive() && !p.begin(&device))
-            throw EkrError(failure);
-        try {
-            for (int set = 0; set < plan.Sets; ++set)
-                for (int i = 0; i < data.PageCount(); ++i) {
-                    if (!job.Pages.isEmpty() && !job.Pages.contains(i))
-                        continue;
-                    for (int r = 0; r < plan.Repeats; ++r) {
-                        if (!first && !device.newPage())
-                            throw EkrError(failure);
-                        first = false;
-                        // The device's origin is its printable corner.
-                        PutPageOnPaper(p, view, *data.GetPage(i), m, -m.PL, -m.PT, i, count, job.Context);
+        bool first = true;
+        for (size_t k = 0; k < size_t(jobs.size()); ++k) {
+            const TkrPdfJob &job = jobs[qsizetype(k)];
+            const TkrModelView &view = *job.View;
+            const TkrPrintdata &data = *recorded[k];
+            ApplyPageSetup(printer, view.PrintOption);
+            const TkrPaperMetrics m = PaperMetrics(printer);
+            const QPoint count(data.PageCountX(), data.PageCountY());
+            const TkrCopyPlan plan = toPrinter ? PlanCopies(job.Copies, job.Collate, printer.SupportCollate(),
+                                                            printer.SupportCopies())
+                                               : PlanCopies(job.Copies, job.Collate, false, false);
+            if (toPrinter) {
+                device.setDocName(PrintJobTitle(view));
+                device.setCopyCount(plan.DeviceCopies);
+                device.setCollateCopies(plan.DeviceCollate);
+                if (printer.SupportColor())
+                    device.setColorMode(job.Color ? QPrinter::Color : QPrinter::GrayScale);
+                first = true;
+            }
+            if (!p.isActive() && !p.begin(&device))
+                throw EkrError(failure);
+            try {
+                for (int set = 0; set < plan.Sets; ++set)
+                    for (int i = 0; i < data.PageCount(); ++i) {
+                        if (!job.Pages.isEmpty() && !job.Pages.contains(i))
+                            continue;
+                        for (int r = 0; r < plan.Repeats; ++r) {
+                            if (!first && !device.newPage())
+                                throw EkrError(failure);
+                            first = false;
+                            // The device's origin is its printable corner.
+                            PutPageOnPaper(p, view, *data.GetPage(i), m, -m.PL, -m.PT, i, count, job.Context);
+                        }
                     }
-                }
-        } catch (...) {
-            if (toPrinter)
-                device.abort();
-            p.end();
-            throw;
+            } catch (...) {
+                if (toPrinter)
+                    device.abort();
+                p.end();
+                throw;
+            }
+            if (toPrinter && !p.end())
+                throw EkrError(failure);
         }
-        if (toPrinter && !p.end())
-            throw EkrError(failure);
+        if (p.isActive())
+            p.end();
     }
-    if (p.isActive())
-        p.end();
 }
 
 } // namespace

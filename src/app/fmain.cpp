@@ -511,6 +511,38 @@ TkrModelView *TfrmMain::ActiveView() const
 
 namespace {
 
+// Runs the preview modally in the main window's place: with its bounds and
+// state, the main window hidden meanwhile.
+int ExecInPlaceOf(QWidget *main, QDialog &form)
+{
+    form.setGeometry(main->geometry());
+    form.setWindowState(main->windowState());
+    const bool shown = main->isVisible();
+    main->hide();
+    const auto showAgain = qScopeGuard([main, shown] {
+        if (shown)
+            main->show();
+    });
+    return form.exec();
+}
+
+// Sends the print dialog's jobs to the installed printer, or without one
+// to the PDF file the user names (none: nothing is printed).
+void PrintJobs(const std::function<QList<TkrPdfJob>()> &jobs)
+{
+    const bool printer = KrPrinter().HasPrinter();
+    const QString file = printer ? QString() : TfrmMain::PdfDialog();
+    if (!printer && file.isEmpty())
+        return;
+    const QList<TkrPdfJob> all = jobs();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const auto restoreCursor = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
+    if (printer)
+        PrintToPrinter(all);
+    else
+        PrintToPdf(all, file);
+}
+
 TkrPrintContext PrintContextOf(const TkrModel &doc, const TkrModelView &page)
 {
     TkrPrintContext ctx;
@@ -519,6 +551,43 @@ TkrPrintContext PrintContextOf(const TkrModel &doc, const TkrModelView &page)
     ctx.Author = doc.Instance()->Author();
     ctx.ModelName = page.Caption();
     return ctx;
+}
+
+// The print dialog and the preview hand over to each other ("プレビュー",
+// "印刷(&P)") with the chosen pages, until one of them ends without doing so.
+void PrintOrPreview(QWidget *parent, TfrmERD &w, bool preview)
+{
+    QList<int> pages;
+    for (;;) {
+        TkrModelView *v = w.ActivePage();
+        if (!v)
+            return;
+        if (preview) {
+            TfrmPreview form(w.Model(), v, PrintContextOf(*w.Model(), *v), pages, parent);
+            if (ExecInPlaceOf(parent, form) != QDialog::Accepted)
+                return;
+            // A sub-model chosen in the preview drops the page list.
+            pages = form.SelectPages();
+            preview = false;
+            continue;
+        }
+        TfrmPrint form(w.Model(), v, pages, parent);
+        form.exec();
+        if (form.Result() == TfrmPrint::Outcome::None)
+            return;
+        // The printer returns to the last printed page's paper however the print ends.
+        const auto restorePrinter =
+            qScopeGuard([last = form.PrintViews().last()] { RestorePrinterFor(*last); });
+        if (form.Result() == TfrmPrint::Outcome::Print)
+            PrintJobs([&] {
+                return form.PdfJobs(
+                    [&](const TkrModelView &page) { return PrintContextOf(*w.Model(), page); });
+            });
+        if (form.Result() != TfrmPrint::Outcome::Preview)
+            return;
+        pages = form.PrintPages();
+        preview = true;
+    }
 }
 
 } // namespace
@@ -610,69 +679,17 @@ void TfrmMain::CreateDiagramCommands()
     });
     SetCommand(QStringLiteral("actFilePreview"), [this] {
         if (TfrmERD *w = GetActiveWindow())
-            PrintAndPreview(w, true, {});
+            PrintOrPreview(this, *w, true);
     });
     SetCommand(QStringLiteral("actFilePrint"), [this] {
         if (TfrmERD *w = GetActiveWindow())
-            PrintAndPreview(w, false, {});
+            PrintOrPreview(this, *w, false);
     });
     SetCommand(QStringLiteral("actEditCopyImage"), [this] {
         TfrmERD *w = GetActiveWindow();
         if (TkrModelViewWidget *c = w ? w->ActiveCanvas() : nullptr)
             TfrmCopyImage::ShowWindow(c, this);
     });
-}
-
-void TfrmMain::PrintAndPreview(TfrmERD *w, bool preview, QList<int> pages)
-{
-    for (;;) {
-        TkrModelView *v = w->ActivePage();
-        if (!v)
-            return;
-        if (preview) {
-            TfrmPreview form(w->Model(), v, PrintContextOf(*w->Model(), *v), pages, this);
-            // The preview takes the main window's place while it runs.
-            form.setGeometry(geometry());
-            form.setWindowState(windowState());
-            const bool shown = isVisible();
-            hide();
-            const int result = form.exec();
-            if (shown)
-                show();
-            if (result != QDialog::Accepted)
-                return;
-            // A sub-model chosen in the preview drops the page list.
-            pages = form.SelectPages();
-            preview = false;
-            continue;
-        }
-        TfrmPrint form(w->Model(), v, pages, this);
-        form.exec();
-        if (form.Result() == TfrmPrint::Outcome::None)
-            return;
-        // The printer returns to the last printed page's paper however the print ends.
-        TkrModelView *last = form.PrintViews().last();
-        const auto restorePrinter = qScopeGuard([last] { RestorePrinterFor(*last); });
-        if (form.Result() == TfrmPrint::Outcome::Print) {
-            const bool printer = KrPrinter().HasPrinter();
-            // Without a printer the pages go to the PDF file the user names.
-            const QString file = printer ? QString() : PdfDialog();
-            if (printer || !file.isEmpty()) {
-                const QList<TkrPdfJob> jobs =
-                    form.PdfJobs([&](const TkrModelView &page) { return PrintContextOf(*w->Model(), page); });
-                QApplication::setOverrideCursor(Qt::WaitCursor);
-                const auto restoreCursor = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
-                if (printer)
-                    PrintToPrinter(jobs);
-                else
-                    PrintToPdf(jobs, file);
-            }
-        }
-        if (form.Result() != TfrmPrint::Outcome::Preview)
-            return;
-        pages = form.PrintPages();
-        preview = true;
-    }
 }
 
 void TfrmMain::ChangeRelationShowType()

@@ -142,10 +142,6 @@ private:
     void CreateMenus();
     void CreateToolBars();
     void CreateDiagramCommands();
-    // The print dialog and the preview of a model window, each handing over
-    // to the other ("プレビュー", "印刷(&P)") with the chosen pages, until
-    // one of them ends without doing so.
-    void PrintAndPreview(TfrmERD *w, bool preview, QList<int> pages);
     // The active page, for commands on the diagram; null without a model window.
     TkrModelView *ActiveView() const;
     // The frame's layout under "GUI\MAIN": window state, status bar, page

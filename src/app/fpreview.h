@@ -31,10 +31,10 @@ public:
     int Page() const { return FPage; }
     double Rate() const { return FRate; }
     int PageCount() const { return FGrid.CountX * FGrid.CountY; }
-    TkrModelView *ModelView() const { return FModelView; }
     // The page numbers stepped through (empty for all), for the print
     // dialog that "印刷(&P)" opens.
     const QList<int> &SelectPages() const { return FPages; }
+    TkrModelView *ModelView() const { return FModelView; }
     // The page as shown, at the current rate.
     QImage PageImage() const;
 

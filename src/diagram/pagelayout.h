@@ -22,14 +22,14 @@ struct TkrPaperMetrics
     int PL = 0, PT = 0, PR = 0, PB = 0;
     QSize DPI{96, 96};
 
+    // Whether the option's margins leave at least a quarter of the paper's
+    // printable width and height. PrintableArea cuts back margins that do
+    // not, so no page setup cuts a diagram into slivers.
+    bool MarginsFit(const TkrPrintOption &o) const;
     int MMToDotsX(double mm) const;
     int MMToDotsY(double mm) const;
-    // The printable area for the option's margins. Margins that leave less
-    // than a quarter of the paper's printable width or height are cut back
-    // to leave that much, so no page setup cuts a diagram into slivers.
+    // The printable area for the option's margins.
     TRect PrintableArea(const TkrPrintOption &o) const;
-    // Whether the option's margins leave that quarter as they stand.
-    bool MarginsFit(const TkrPrintOption &o) const;
 };
 
 // What the header and footer macros stand for, besides the page numbers.
