@@ -105,6 +105,54 @@ void RestorePrinterFor(TkrModelView &view)
 namespace {
 
 enum class TkrDeviceKind { PdfFile, Printer };
+void SendJobs(const QList<TkrPdfJob> &jobs, TkrDeviceKind kind, const QString &failure);
+
+} // namespace
+
+void PrintToPrinter(const QList<TkrPdfJob> &jobs)
+{
+    KrPrinter().RequirePrinter();
+    SendJobs(jobs, TkrDeviceKind::Printer, QStringLiteral("印刷できませんでした。"));
+}
+
+void PrintToPdf(const QList<TkrPdfJob> &jobs, const QString &file)
+{
+    TkrPrinter &printer = KrPrinter();
+    QPrinter &device = printer.Printer();
+    const QPrinter::OutputFormat oldFormat = device.outputFormat();
+    const QString oldFile = device.outputFileName();
+    // Written beside the target and renamed over it, so a failed job never
+    // leaves half a file.
+    const QString part = file + QStringLiteral(".part");
+    struct Restore
+    {
+        QPrinter &d;
+        QPrinter::OutputFormat f;
+        QString n;
+        ~Restore()
+        {
+            d.setOutputFormat(f);
+            if (f == QPrinter::PdfFormat)
+                d.setOutputFileName(n);
+        }
+    } restore{device, oldFormat, oldFile};
+    device.setOutputFormat(QPrinter::PdfFormat);
+    device.setOutputFileName(part);
+    const QString failure = QStringLiteral("%1 を作成できません。").arg(file);
+    try {
+        SendJobs(jobs, TkrDeviceKind::PdfFile, failure);
+    } catch (...) {
+        QFile::remove(part);
+        throw;
+    }
+    QFile::remove(file);
+    if (!QFile::rename(part, file)) {
+        QFile::remove(part);
+        throw EkrError(failure);
+    }
+}
+
+namespace {
 
 // Records each job's pages and plays the chosen ones onto the printer's
 // device as it is set up. A PDF file takes every job as one document; a
@@ -178,46 +226,3 @@ void SendJobs(const QList<TkrPdfJob> &jobs, TkrDeviceKind kind, const QString &f
 }
 
 } // namespace
-
-void PrintToPrinter(const QList<TkrPdfJob> &jobs)
-{
-    KrPrinter().RequirePrinter();
-    SendJobs(jobs, TkrDeviceKind::Printer, QStringLiteral("印刷できませんでした。"));
-}
-
-void PrintToPdf(const QList<TkrPdfJob> &jobs, const QString &file)
-{
-    TkrPrinter &printer = KrPrinter();
-    QPrinter &device = printer.Printer();
-    const QPrinter::OutputFormat oldFormat = device.outputFormat();
-    const QString oldFile = device.outputFileName();
-    // Written beside the target and renamed over it, so a failed job never
-    // leaves half a file.
-    const QString part = file + QStringLiteral(".part");
-    struct Restore
-    {
-        QPrinter &d;
-        QPrinter::OutputFormat f;
-        QString n;
-        ~Restore()
-        {
-            d.setOutputFormat(f);
-            if (f == QPrinter::PdfFormat)
-                d.setOutputFileName(n);
-        }
-    } restore{device, oldFormat, oldFile};
-    device.setOutputFormat(QPrinter::PdfFormat);
-    device.setOutputFileName(part);
-    const QString failure = QStringLiteral("%1 を作成できません。").arg(file);
-    try {
-        SendJobs(jobs, TkrDeviceKind::PdfFile, failure);
-    } catch (...) {
-        QFile::remove(part);
-        throw;
-    }
-    QFile::remove(file);
-    if (!QFile::rename(part, file)) {
-        QFile::remove(part);
-        throw EkrError(failure);
-    }
-}
