@@ -116,6 +116,50 @@ void PrintToPdf(const TkrModelView &view, const TkrPrintContext &ctx, const QStr
     PrintToPdf(QList<TkrPdfJob>{job}, file);
 }
 
+TkrCopyPlan PlanCopies(int copies, bool collate, bool supportCollate, bool supportCopies)
+{
+    copies = std::max(1, copies);
+    TkrCopyPlan plan;
+    // A device that collates but cannot copy would print a single set.
+    const bool deviceCollates = supportCollate && supportCopies;
+    plan.DeviceCollate = deviceCollates && collate;
+    if (supportCopies)
+        plan.DeviceCopies = collate && !deviceCollates ? 1 : copies;
+    if (!deviceCollates) {
+        if (collate)
+            plan.Sets = copies;
+        else if (!supportCopies)
+            plan.Repeats = copies;
+    }
+    return plan;
+}
+
+QString PrintJobTitle(const TkrModelView &view)
+{
+    return QStringLiteral("KR/ER - ") + view.Caption();
+}
+
+void RestorePrinterFor(TkrModelView &view)
+{
+    if (!view.ShowPage())
+        return;
+    ApplyPageSetup(KrPrinter(), view.PrintOption);
+    view.Repaint();
+}
+
+namespace {
+
+enum class TkrDeviceKind { PdfFile, Printer };
+void SendJobs(const QList<TkrPdfJob> &jobs, TkrDeviceKind kind, const QString &failure);
+
+} // namespace
+
+void PrintToPrinter(const QList<TkrPdfJob> &jobs)
+{
+    KrPrinter().RequirePrinter();
+    SendJobs(jobs, TkrDeviceKind::Printer, QStringLiteral("印刷できませんでした。"));
+}
+
 void PrintToPdf(const QList<TkrPdfJob> &jobs, const QString &file)
 {
     TkrPrinter &printer = KrPrinter();
@@ -137,10 +181,37 @@ void PrintToPdf(const QList<TkrPdfJob> &jobs, const QString &file)
                 d.setOutputFileName(n);
         }
     } restore{device, oldFormat, oldFile};
-    if (!jobs.isEmpty())
-        ApplyPageSetup(printer, jobs.first().View->PrintOption);
     device.setOutputFormat(QPrinter::PdfFormat);
     device.setOutputFileName(part);
+    const QString failure = QStringLiteral("%1 を作成できません。").arg(file);
+    try {
+        SendJobs(jobs, TkrDeviceKind::PdfFile, failure);
+    } catch (...) {
+        QFile::remove(part);
+        throw;
+    }
+    QFile::remove(file);
+    if (!QFile::rename(part, file)) {
+        QFile::remove(part);
+        throw EkrError(failure);
+    }
+}
+
+namespace {
+
+// Records each job's pages and plays the chosen ones onto the printer's
+// device as it is set up. A PDF file takes every job as one document; a
+// printer gets one print job per diagram page, with its own title, copies,
+// collation and colour.
+void SendJobs(const QList<TkrPdfJob> &jobs, TkrDeviceKind kind, const QString &failure)
+{
+    TkrPrinter &printer = KrPrinter();
+    QPrinter &device = printer.Printer();
+    const bool toPrinter = kind == TkrDeviceKind::Printer;
+    if (!jobs.isEmpty()) {
+        ApplyPageSetup(printer, jobs.first().View->PrintOption);
+        device.setDocName(PrintJobTitle(*jobs.first().View));
+    }
     {
         QPainter p;
         // Each job's pages are recorded first, against its own page setup,
@@ -157,30 +228,44 @@ void PrintToPdf(const QList<TkrPdfJob> &jobs, const QString &file)
             ApplyPageSetup(printer, view.PrintOption);
             const TkrPaperMetrics m = PaperMetrics(printer);
             const QPoint count(data.PageCountX(), data.PageCountY());
+            const TkrCopyPlan plan = toPrinter ? PlanCopies(job.Copies, job.Collate, printer.SupportCollate(),
+                                                            printer.SupportCopies())
+                                               : PlanCopies(job.Copies, job.Collate, false, false);
+            if (toPrinter) {
+                device.setDocName(PrintJobTitle(view));
+                device.setCopyCount(plan.DeviceCopies);
+                device.setCollateCopies(plan.DeviceCollate);
+                if (printer.SupportColor())
+                    device.setColorMode(job.Color ? QPrinter::Color : QPrinter::GrayScale);
+                first = true;
+            }
             if (!p.isActive() && !p.begin(&device))
-                throw EkrError(QStringLiteral("%1 を作成できません。").arg(file));
-            const int copies = std::max(1, job.Copies);
-            const int sets = job.Collate ? copies : 1;
-            const int repeats = job.Collate ? 1 : copies;
-            for (int set = 0; set < sets; ++set)
-                for (int i = 0; i < data.PageCount(); ++i) {
-                    if (!job.Pages.isEmpty() && !job.Pages.contains(i))
-                        continue;
-                    for (int r = 0; r < repeats; ++r) {
-                        if (!first)
-                            device.newPage();
-                        first = false;
-                        // The device's origin is its printable corner.
-                        PutPageOnPaper(p, view, *data.GetPage(i), m, -m.PL, -m.PT, i, count, job.Context);
+                throw EkrError(failure);
+            try {
+                for (int set = 0; set < plan.Sets; ++set)
+                    for (int i = 0; i < data.PageCount(); ++i) {
+                        if (!job.Pages.isEmpty() && !job.Pages.contains(i))
+                            continue;
+                        for (int r = 0; r < plan.Repeats; ++r) {
+                            if (!first && !device.newPage())
+                                throw EkrError(failure);
+                            first = false;
+                            // The device's origin is its printable corner.
+                            PutPageOnPaper(p, view, *data.GetPage(i), m, -m.PL, -m.PT, i, count, job.Context);
+                        }
                     }
-                }
+            } catch (...) {
+                if (toPrinter)
+                    device.abort();
+                p.end();
+                throw;
+            }
+            if (toPrinter && !p.end())
+                throw EkrError(failure);
         }
         if (p.isActive())
             p.end();
     }
-    QFile::remove(file);
-    if (!QFile::rename(part, file)) {
-        QFile::remove(part);
-        throw EkrError(QStringLiteral("%1 を作成できません。").arg(file));
-    }
 }
+
+} // namespace

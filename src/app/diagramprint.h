@@ -83,6 +83,7 @@ struct TkrPdfJob
     QList<int> Pages;
     int Copies = 1;
     bool Collate = false;
+    bool Color = true; // for a printer that prints in colour
     TkrPrintContext Context;
     // Pages recorded before (by the print dialog); used when they fit the
     // job's page setup and zoom, else the job records its own.
@@ -96,3 +97,31 @@ struct TkrPdfJob
 void PrintToPdf(const QList<TkrPdfJob> &jobs, const QString &file);
 // Every paper page of one diagram page at its own zoom.
 void PrintToPdf(const TkrModelView &view, const TkrPrintContext &ctx, const QString &file);
+
+// How copies come about: what the device is told (its own copy count and
+// collation) and what the page loop repeats, whole sets or each page in a
+// row. What the device cannot do itself the loop does, so every copy asked
+// for is printed exactly once; the PDF file can do neither.
+struct TkrCopyPlan
+{
+    int DeviceCopies = 1;
+    bool DeviceCollate = false;
+    int Sets = 1;
+    int Repeats = 1;
+    bool operator==(const TkrCopyPlan &) const = default;
+};
+TkrCopyPlan PlanCopies(int copies, bool collate, bool supportCollate, bool supportCopies);
+
+// The title of the print job of a diagram page: "KR/ER - " and its caption.
+QString PrintJobTitle(const TkrModelView &view);
+
+// Sends each job to the installed printer as a print job of its own, through
+// the same page loop as the PDF file, with the device's copies, collation
+// and colour set from the job; raises EkrError when no printer is installed
+// or the device refuses the job (the job is then aborted).
+void PrintToPrinter(const QList<TkrPdfJob> &jobs);
+
+// After a print or preview: when the last page printed shows page lines,
+// the printer goes back to that page's paper and orientation and the page
+// repaints, so its page lines match its own settings.
+void RestorePrinterFor(TkrModelView &view);

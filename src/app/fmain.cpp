@@ -24,6 +24,7 @@
 #include "common/krutils.h"
 #include "common/newscheck.h"
 #include "controls/kreditcmd.h"
+#include "controls/krprinter.h"
 #include "diagram/drawobject.h"
 #include "diagram/modelviewwidget_gui.h"
 #include "model/modelinstance.h"
@@ -40,6 +41,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
@@ -54,6 +56,7 @@
 #include <cmath>
 
 TfrmMain *frmMain = nullptr;
+int gintZoomindex = 0;
 
 using R = TkrActionRule;
 
@@ -65,16 +68,18 @@ const QList<TkrActionDef> kMainActions = {
     {"actScriptReverse", u"スクリプト取込(&R)", "", u"", R::Always},
     {"actExcelReverse", u"EXCEL取込(&E)", "", u"", R::Always},
     {"actFileSave", u"上書き保存(&S)", "Ctrl+S", u"上書き保存|現在編集中のモデルを保存します。", R::Diagram},
-    {"actFileSaveAs", u"名前を付けて保存(&A)...", "", u"名前を付けて保存|現在編集中のモデルを名前を付けて保存します。",
-     R::Diagram},
-    {"actHistory", u"ZEVファイルの保存履歴", "", u"ZEVファイル保存履歴管理|ZEVファイルの保存履歴を管理します。",
-     R::History},
+    {"actFileSaveAs", u"名前を付けて保存(&A)...", "",
+     u"名前を付けて保存|現在編集中のモデルを名前を付けて保存します。", R::Diagram},
+    {"actHistory", u"ZEVファイルの保存履歴", "",
+     u"ZEVファイル保存履歴管理|ZEVファイルの保存履歴を管理します。", R::History},
     {"actFilePrint", u"印刷(&P)...", "Ctrl+P", u"印刷|現在のモデルを印刷します。", R::Diagram},
-    {"actFilePreview", u"印刷プレビュー(&V)", "", u"印刷プレビュー|印刷結果を画面にプレビュー表示します。", R::Diagram},
+    {"actFilePreview", u"印刷プレビュー(&V)", "", u"印刷プレビュー|印刷結果を画面にプレビュー表示します。",
+     R::Diagram},
     {"actReportOutput", u"レポート出力(&R)", "", u"", R::Diagram},
     {"actFileExit", u"終了(&X)", "", u"終了|アプリケーションを終了します。", R::Always},
     // Edit
-    {"actEditOpen", u"オブジェクトの編集(&O)", "", u"オブジェクトの編集|選択中のオブジェクトを編集します。", R::Select},
+    {"actEditOpen", u"オブジェクトの編集(&O)", "", u"オブジェクトの編集|選択中のオブジェクトを編集します。",
+     R::Select},
     {"actEditUndo", u"元に戻す(&U)", "Ctrl+Z", u"元に戻す", R::Undo},
     {"actEditRedo", u"やり直し(&R)", "Ctrl+Y", u"やり直し", R::Redo},
     {"actEditCut", u"切り取り(&T)", "Ctrl+X", u"切り取り", R::CutDelete},
@@ -86,26 +91,32 @@ const QList<TkrActionDef> kMainActions = {
     {"actEditCopyImage", u"画像イメージとしてコピー(&I)...", "",
      u"画像イメージとしてコピー|モデルを画像データとしてクリップボードにコピーします。", R::Diagram},
     // Model
-    {"actModelEntity", u"エンティティリスト(&E)", "", u"エンティティリスト|エンティティ一覧画面を開きます。", R::Diagram},
+    {"actModelEntity", u"エンティティリスト(&E)", "", u"エンティティリスト|エンティティ一覧画面を開きます。",
+     R::Diagram},
     {"actModelView", u"ビューリスト(&V)", "", u"ビューリスト|ビュー一覧画面を開きます。", R::Diagram},
     {"actModelAttr", u"属性リスト(&A)", "", u"属性リスト|属性一覧画面を開きます。", R::Diagram},
-    {"actModelIndex", u"インデックスリスト(&I)", "", u"インデックスリスト|インデックス一覧画面を開きます。", R::Diagram},
+    {"actModelIndex", u"インデックスリスト(&I)", "", u"インデックスリスト|インデックス一覧画面を開きます。",
+     R::Diagram},
     {"actModelStored", u"ストアドリスト(&T)", "",
      u"ストアドリスト|プロシージャ／ファンクション／トリガーの一覧画面を開きます。", R::Diagram},
-    {"actModelRelation", u"リレーションリスト(&R)", "", u"リレーションリスト|リレーションシップ一覧画面を開きます。",
-     R::Diagram},
+    {"actModelRelation", u"リレーションリスト(&R)", "",
+     u"リレーションリスト|リレーションシップ一覧画面を開きます。", R::Diagram},
     {"actModelDomain", u"ドメインリスト(&D)", "", u"ドメインリスト|ドメイン一覧画面を開きます。", R::Diagram},
-    {"actModelDefault", u"デフォルト編集(&F)", "", u"デフォルト編集|デフォルト編集画面を開きます。", R::Diagram},
+    {"actModelDefault", u"デフォルト編集(&F)", "", u"デフォルト編集|デフォルト編集画面を開きます。",
+     R::Diagram},
     {"actModelRule", u"制約編集(&C)", "", u"制約編集|制約編集画面を開きます。", R::Diagram},
-    {"actModelCode", u"コード定義編集(&K)", "", u"コード定義リスト|コード定義の一覧画面を表示します。", R::Diagram},
-    {"actModelDBMapping", u"DBマッピング編集(&M)", "", u"DBマッピングリスト|DBマッピングの一覧画面を表示します。",
-     R::DBMapping},
+    {"actModelCode", u"コード定義編集(&K)", "", u"コード定義リスト|コード定義の一覧画面を表示します。",
+     R::Diagram},
+    {"actModelDBMapping", u"DBマッピング編集(&M)", "",
+     u"DBマッピングリスト|DBマッピングの一覧画面を表示します。", R::DBMapping},
     {"actModelTBS", u"表領域リスト(&S)", "", u"表領域リスト|表領域の一覧画面を表示します。", R::OraSQL},
-    {"actModelBufferPool", u"バッファプールリスト(&B)", "", u"バッファプールリスト|バッファプールの一覧画面を表示します。",
-     R::BufferPool},
-    {"actModelSubModel", u"サブモデルリスト(&M)", "", u"サブモデルリスト|サブモデル一覧画面を開きます。", R::Diagram},
+    {"actModelBufferPool", u"バッファプールリスト(&B)", "",
+     u"バッファプールリスト|バッファプールの一覧画面を表示します。", R::BufferPool},
+    {"actModelSubModel", u"サブモデルリスト(&M)", "", u"サブモデルリスト|サブモデル一覧画面を開きます。",
+     R::Diagram},
     {"actModelNewModel", u"サブモデル作成(&S)", "", u"サブモデル作成|サブモデルを作成します。", R::Diagram},
-    {"actModelProperty", u"モデルのプロパティ(&P)", "", u"モデルプロパティ|モデルのプロパティを編集します。", R::Diagram},
+    {"actModelProperty", u"モデルのプロパティ(&P)", "", u"モデルプロパティ|モデルのプロパティを編集します。",
+     R::Diagram},
     // Database
     {"actDBForward", u"フォワードエンジニアリング(&F)", "",
      u"フォワードエンジニアリング|モデルの情報を元にデータベースオブジェクトを生成します。", R::Diagram},
@@ -113,8 +124,8 @@ const QList<TkrActionDef> kMainActions = {
      u"リバースエンジニアリング|データベースオブジェクトを元にモデル情報を生成します。", R::Always},
     {"actDBComp", u"データベース同期(&D)", "",
      u"データベース同期|データベースオブジェクトとモデル情報との同期をとります。", R::Diagram},
-    {"actInsertOutPut", u"データ取込(Insert文生成)(&I)", "", u"データ取込(Insert文生成)|インサート文を生成します。",
-     R::Diagram},
+    {"actInsertOutPut", u"データ取込(Insert文生成)(&I)", "",
+     u"データ取込(Insert文生成)|インサート文を生成します。", R::Diagram},
     {"actDataMigrate", u"actDataMigrate", "", u"", R::Always},
     {"actDBLogon", u"データベース接続", "", u"データベース接続|データベースに接続します。", R::Always},
     {"actDBLogoff", u"データベース切断", "", u"データベース切断|データベースから切断します。", R::Logoff},
@@ -123,30 +134,35 @@ const QList<TkrActionDef> kMainActions = {
      u"オブジェクト名一括変換|モデルに含まれるオブジェクトの名称等を一括で変換します。", R::Diagram},
     {"actDataMap", u"データ型一括変換(&M)", "", u"データ型マッピング|モデル上のデータ型を一括で変換します。",
      R::Diagram},
-    {"actDefaultDateMap", u"日付型関数一括変換(&H)", "", u"日付型関数マッピング|モデル上の日付型関数を一括で変換します。",
-     R::Diagram},
+    {"actDefaultDateMap", u"日付型関数一括変換(&H)", "",
+     u"日付型関数マッピング|モデル上の日付型関数を一括で変換します。", R::Diagram},
     {"actToolDBSize", u"データサイズの見積(&Q)", "",
      u"データサイズの見積|各テーブルが、データベース上でどれくらいのサイズになるのかを計算し、表示します。",
      R::Diagram},
-    {"actTypeTable", u"データ型テーブル(&T)", "", u"データ型テーブル|アプリケーションで使用するデータ型を編集します。",
+    {"actTypeTable", u"データ型テーブル(&T)", "",
+     u"データ型テーブル|アプリケーションで使用するデータ型を編集します。", R::Always},
+    {"actDateTable", u"日付型関数テーブル(&J)", "", u"日付型関数テーブル|日付型関数を編集します。",
      R::Always},
-    {"actDateTable", u"日付型関数テーブル(&J)", "", u"日付型関数テーブル|日付型関数を編集します。", R::Always},
-    {"actNameTable", u"論理名変換テーブル(&N)", "", u"論理名変換テーブル|論理名変換テーブルを修正します。", R::Always},
-    {"actBaseStyle", u"基本色の設定(&B)", "", u"基本色の設定|モデルオブジェクトの基本色・フォントを設定します。",
+    {"actNameTable", u"論理名変換テーブル(&N)", "", u"論理名変換テーブル|論理名変換テーブルを修正します。",
      R::Always},
+    {"actBaseStyle", u"基本色の設定(&B)", "",
+     u"基本色の設定|モデルオブジェクトの基本色・フォントを設定します。", R::Always},
     {"actToolZEVComp", u"ZEVファイルの統合", "",
      u"ZEVファイルの統合|２つのZEVファイルを統合し、新しいZEVファイルを生成します。", R::Always},
     {"actReport", u"レポート定義", "", u"レポート定義|レポートの定義を行います。", R::Always},
     {"actModelValidation", u"モデル検証", "", u"モデル検証|モデリング内容を検証します。", R::Diagram},
     {"actOption", u"オプション(&P)...", "", u"オプション|アプリケーションの環境設定を行います。", R::Always},
-    {"actEditorOption", u"エディタオプション(&E)...", "", u"エディタオプション|テキストエディタ部の環境設定を行います。",
-     R::Always},
+    {"actEditorOption", u"エディタオプション(&E)...", "",
+     u"エディタオプション|テキストエディタ部の環境設定を行います。", R::Always},
     // Window
     {"actWindowCascade", u"重ねて表示(&C)", "", u"重ねて表示|ウィンドウを重ねて表示します。", R::Diagram},
-    {"actWindowTileH", u"上下に並べて表示(&H)", "", u"上下に並べる|ウィンドウを垂直方向に並べます。", R::Diagram},
-    {"actWindowTileV", u"左右に並べて表示(&V)", "", u"左右に並べる|ウィンドウを水平方向に並べます。", R::Diagram},
+    {"actWindowTileH", u"上下に並べて表示(&H)", "", u"上下に並べる|ウィンドウを垂直方向に並べます。",
+     R::Diagram},
+    {"actWindowTileV", u"左右に並べて表示(&V)", "", u"左右に並べる|ウィンドウを水平方向に並べます。",
+     R::Diagram},
     {"actWindowMinimizeAll", u"全てを最小化(&M)", "", u"最小化|ウィンドウを最小化します。", R::Diagram},
-    {"actWindowArrange", u"アイコンの整列(&A)", "", u"アイコンの整列|ウィンドウアイコンを整列します。", R::Diagram},
+    {"actWindowArrange", u"アイコンの整列(&A)", "", u"アイコンの整列|ウィンドウアイコンを整列します。",
+     R::Diagram},
     {"actWindowClose", u"閉じる(&L)", "", u"閉じる|ウィンドウを閉じます。", R::Diagram},
     // Help
     {"actHelpContents", u"Krerano ヘルプ(&C)", "", u"ヘルプ|ヘルプを開きます。", R::Always},
@@ -165,7 +181,8 @@ const QList<TkrActionDef> kMainActions = {
     {"actDiagramRelationM", u"多対多型リレーションシップ(&M)", "",
      u"多対多型リレーションシップ|多対多型リレーションシップを作成します。", R::Diagram},
     {"actShapeRectangle", u"四角形(&S)", "", u"四角形|四角形を描画します。", R::Diagram},
-    {"actShapeRoundRect", u"角の丸い四角形(&R)", "", u"角の丸い四角形|角の丸い四角形を描画します。", R::Diagram},
+    {"actShapeRoundRect", u"角の丸い四角形(&R)", "", u"角の丸い四角形|角の丸い四角形を描画します。",
+     R::Diagram},
     {"actShapeEllipse", u"楕円(&E)", "", u"楕円|楕円を描画します。", R::Diagram},
     {"actShapeLine", u"線(&L)", "", u"線|直線を描画します。", R::Diagram},
     {"actShapeConnect", u"連結線(&C)", "", u"連結線|オブジェクト同士を連結する線を描画します。", R::Diagram},
@@ -174,8 +191,8 @@ const QList<TkrActionDef> kMainActions = {
     {"actZoomUp", u"拡大(&I)", "", u"拡大|モデルを拡大します。", R::Diagram},
     {"actZoomDown", u"縮小(&D)", "", u"縮小|モデルを縮小します。", R::Diagram},
     {"actZoomNormal", u"等倍(&N)", "", u"等倍|モデルの拡大率を100%にします。", R::Diagram},
-    {"actZoomAjust", u"モデルに合わせる(&J)", "", u"モデルに合わせる|モデル全体がウィンドウに収まるように拡大します。",
-     R::Diagram},
+    {"actZoomAjust", u"モデルに合わせる(&J)", "",
+     u"モデルに合わせる|モデル全体がウィンドウに収まるように拡大します。", R::Diagram},
     {"actChangeModelType", u"論理モデル／ 物理モデルの切り替え", "Ctrl+M", u"", R::Diagram},
     // Arrangement
     {"actAlignLeft", u"左揃え(&L)", "", u"左揃え|選択中のオブジェクトを左揃えにします。", R::Select2},
@@ -242,21 +259,16 @@ const struct
     const char16_t *Filter;
     int Version;
 } kSaveTypes[] = {
-    {u"KR/ERモデル(*.zev)|*.zev", 20},
-    {u"すべてのファイル(*.*)|*.*", 20},
-    {u"KR/ERモデル Ver.1形式 (*.zev)|*.zev", 1},
-    {u"KR/ERモデル Ver.2形式 (*.zev)|*.zev", 2},
-    {u"KR/ERモデル Ver.3形式 (*.zev)|*.zev", 3},
-    {u"KR/ERモデル Ver.4形式 (*.zev)|*.zev", 4},
-    {u"KR/ERモデル Ver.5形式 (*.zev)|*.zev", 5},
-    {u"KR/ERモデル Ver.6形式 (*.zev)|*.zev", 6},
-    {u"KR/ERモデル Ver.7形式 (*.zev)|*.zev", 7},
-    {u"KR/ERモデル Ver.8形式 (*.zev)|*.zev", 8},
-    {u"KR/ERモデル Ver.9形式 (*.zev)|*.zev", 9},
-    {u"KR/ERモデル Ver.18形式 (*.zev)|*.zev", 18},
+    {u"KR/ERモデル(*.zev)|*.zev", 20},           {u"すべてのファイル(*.*)|*.*", 20},
+    {u"KR/ERモデル Ver.1形式 (*.zev)|*.zev", 1}, {u"KR/ERモデル Ver.2形式 (*.zev)|*.zev", 2},
+    {u"KR/ERモデル Ver.3形式 (*.zev)|*.zev", 3}, {u"KR/ERモデル Ver.4形式 (*.zev)|*.zev", 4},
+    {u"KR/ERモデル Ver.5形式 (*.zev)|*.zev", 5}, {u"KR/ERモデル Ver.6形式 (*.zev)|*.zev", 6},
+    {u"KR/ERモデル Ver.7形式 (*.zev)|*.zev", 7}, {u"KR/ERモデル Ver.8形式 (*.zev)|*.zev", 8},
+    {u"KR/ERモデル Ver.9形式 (*.zev)|*.zev", 9}, {u"KR/ERモデル Ver.18形式 (*.zev)|*.zev", 18},
 };
 
-const char16_t *const kZoomRows[] = {u"200%", u"150%", u"100%", u"75%", u"67%", u"50%", u"33%", u"25%", u"20%"};
+const char16_t *const kZoomRows[] = {u"200%", u"150%", u"100%", u"75%", u"67%",
+                                     u"50%",  u"33%",  u"25%",  u"20%"};
 
 // "Desc (*.x)|*.x" entries as a Qt dialog filter "Desc (*.x)".
 QStringList QtFilters(int count)
@@ -315,7 +327,8 @@ QString TfrmMain::SaveAsFilter()
     return parts.join(u'|');
 }
 
-TfrmMain::TfrmMain(QWidget *parent) : QMainWindow(parent)
+TfrmMain::TfrmMain(QWidget *parent)
+    : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("frmMain"));
     frmMain = this;
@@ -436,9 +449,12 @@ void TfrmMain::CreateActions()
     {
         const char *name;
         TkrEditCommand cmd;
-    } edits[] = {{"actEditUndo", TkrEditCommand::Undo},   {"actEditRedo", TkrEditCommand::Redo},
-                 {"actEditCut", TkrEditCommand::Cut},     {"actEditCopy", TkrEditCommand::Copy},
-                 {"actEditPaste", TkrEditCommand::Paste}, {"actEditDelete", TkrEditCommand::Clear},
+    } edits[] = {{"actEditUndo", TkrEditCommand::Undo},
+                 {"actEditRedo", TkrEditCommand::Redo},
+                 {"actEditCut", TkrEditCommand::Cut},
+                 {"actEditCopy", TkrEditCommand::Copy},
+                 {"actEditPaste", TkrEditCommand::Paste},
+                 {"actEditDelete", TkrEditCommand::Clear},
                  {"actEditSelectAll", TkrEditCommand::SelectAll}};
     for (const auto &e : edits)
         SetCommand(QString::fromLatin1(e.name), [this, c = e.cmd] { EditCommand(int(c)); });
@@ -509,6 +525,38 @@ TkrModelView *TfrmMain::ActiveView() const
 
 namespace {
 
+// Runs the preview modally in the main window's place: with its bounds and
+// state, the main window hidden meanwhile.
+int ExecInPlaceOf(QWidget *main, QDialog &form)
+{
+    form.setGeometry(main->geometry());
+    form.setWindowState(main->windowState());
+    const bool shown = main->isVisible();
+    main->hide();
+    const auto showAgain = qScopeGuard([main, shown] {
+        if (shown)
+            main->show();
+    });
+    return form.exec();
+}
+
+// Sends the print dialog's jobs to the installed printer, or without one
+// to the PDF file the user names (none: nothing is printed).
+void PrintJobs(const std::function<QList<TkrPdfJob>()> &jobs)
+{
+    const bool printer = KrPrinter().HasPrinter();
+    const QString file = printer ? QString() : TfrmMain::PdfDialog();
+    if (!printer && file.isEmpty())
+        return;
+    const QList<TkrPdfJob> all = jobs();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const auto restoreCursor = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
+    if (printer)
+        PrintToPrinter(all);
+    else
+        PrintToPdf(all, file);
+}
+
 TkrPrintContext PrintContextOf(const TkrModel &doc, const TkrModelView &page)
 {
     TkrPrintContext ctx;
@@ -519,41 +567,45 @@ TkrPrintContext PrintContextOf(const TkrModel &doc, const TkrModelView &page)
     return ctx;
 }
 
-// The print dialog and the preview hand over to each other until the pages
-// are printed or one of them is left; each shows the pages the other
-// recorded when they fit, instead of recording them again.
+// The print dialog and the preview hand over to each other ("プレビュー",
+// "印刷(&P)") with the chosen pages, until one of them ends without doing so.
+// Each shows the pages the other recorded when they fit, instead of
+// recording them again.
 void PrintOrPreview(QWidget *parent, TfrmERD &w, bool preview)
 {
-    TkrModelView *v = w.ActivePage();
     QList<int> pages;
     TkrRecordingPtr recorded;
-    while (v) {
+    for (;;) {
+        TkrModelView *v = w.ActivePage();
+        if (!v)
+            return;
         if (preview) {
             TfrmPreview form(w.Model(), v, PrintContextOf(*w.Model(), *v), pages, parent, recorded);
-            if (form.exec() != QDialog::Accepted)
+            if (ExecInPlaceOf(parent, form) != QDialog::Accepted)
                 return;
-            // "印刷(&P)": the print dialog follows for the page shown.
-            if (form.ModelView() != v)
-                pages.clear();
-            v = form.ModelView();
+            // A sub-model chosen in the preview drops the page list.
+            pages = form.SelectPages();
             recorded = form.Recording();
+            preview = false;
+            continue;
         }
         TfrmPrint form(w.Model(), v, pages, parent, recorded);
         form.exec();
         recorded = form.Recording();
-        if (form.Result() == TfrmPrint::Outcome::Preview) {
-            pages = form.PrintPages();
-            preview = true;
-            continue;
-        }
-        if (form.Result() != TfrmPrint::Outcome::Print)
+        if (form.Result() == TfrmPrint::Outcome::None)
             return;
-        // Without a printer driver here, the pages go to the PDF file the user names.
-        const QString file = TfrmMain::PdfDialog();
-        if (!file.isEmpty())
-            PrintToPdf(form.PdfJobs([&](const TkrModelView &page) { return PrintContextOf(*w.Model(), page); }),
-                       file);
-        return;
+        // The printer returns to the last printed page's paper however the print ends.
+        const auto restorePrinter =
+            qScopeGuard([last = form.PrintViews().last()] { RestorePrinterFor(*last); });
+        if (form.Result() == TfrmPrint::Outcome::Print)
+            PrintJobs([&] {
+                return form.PdfJobs(
+                    [&](const TkrModelView &page) { return PrintContextOf(*w.Model(), page); });
+            });
+        if (form.Result() != TfrmPrint::Outcome::Preview)
+            return;
+        pages = form.PrintPages();
+        preview = true;
     }
 }
 
@@ -572,9 +624,9 @@ void TfrmMain::CreateDiagramCommands()
     {
         const char *name;
         TkrAlignKind kind;
-    } aligns[] = {{"actAlignLeft", TkrAlignKind::Left},     {"actAlignRight", TkrAlignKind::Right},
+    } aligns[] = {{"actAlignLeft", TkrAlignKind::Left},       {"actAlignRight", TkrAlignKind::Right},
                   {"actAlignHCenter", TkrAlignKind::HCenter}, {"actAlignTop", TkrAlignKind::Top},
-                  {"actAlignBottom", TkrAlignKind::Bottom}, {"actAlignVCenter", TkrAlignKind::VCenter}};
+                  {"actAlignBottom", TkrAlignKind::Bottom},   {"actAlignVCenter", TkrAlignKind::VCenter}};
     for (const auto &a : aligns)
         onView(a.name, [k = a.kind](TkrModelView *v) { AlignFigures(v, k); });
     onView("actIntervalHorz", [](TkrModelView *v) { SpaceFiguresEvenly(v, true); });
@@ -630,7 +682,8 @@ void TfrmMain::CreateDiagramCommands()
         TfrmERD *w = GetActiveWindow();
         TfrmStyleBase::ShowWindow(w ? w->Model() : nullptr, this);
     });
-    SetCommand(QStringLiteral("actEditorOption"), [this] { TfrmEditorOption::ShowWindow(gOption.Editor, this); });
+    SetCommand(QStringLiteral("actEditorOption"),
+               [this] { TfrmEditorOption::ShowWindow(gOption.Editor, this); });
 
     SetCommand(QStringLiteral("actHistory"), [this] {
         TfrmERD *w = GetActiveWindow();
@@ -776,12 +829,14 @@ void TfrmMain::CreateMenus()
     toggle(rel, "mnuShowCardinality", u"カーディナリティの表示(&C)", u"カーディナリティの表示",
            TkrDisplayToggle::Cardinality);
     toggle(rel, "mnuShowVerb", u"動詞句の表示(&V)", u"動詞句の表示", TkrDisplayToggle::Verb);
-    toggle(rel, "mnuShowViewRelation", u"ビューリレーションシップの表示(&W)", u"", TkrDisplayToggle::ViewRelation);
+    toggle(rel, "mnuShowViewRelation", u"ビューリレーションシップの表示(&W)", u"",
+           TkrDisplayToggle::ViewRelation);
     toggle(view, "mnuShowShadow", u"影表示(&S)", u"影表示|エンティティ・ビューに陰影をつけます。",
            TkrDisplayToggle::Shadow);
     toggle(view, "mnuShowPage", u"用紙枠の表示(&A)", u"用紙枠の表示", TkrDisplayToggle::Page);
     toggle(view, "mnuShowGrid", u"グリッド表示(&G)", u"グリッド表示", TkrDisplayToggle::Grid);
-    toggle(view, "mnuAjustGrid", u"グリッドに合わせる(&J)", u"グリッドに合わせる", TkrDisplayToggle::AjustGrid);
+    toggle(view, "mnuAjustGrid", u"グリッドに合わせる(&J)", u"グリッドに合わせる",
+           TkrDisplayToggle::AjustGrid);
     QMenu *zoom = view->addMenu(QStringLiteral("ズーム(&Z)"));
     add(zoom, {u"actZoomUp"_qs, u"actZoomDown"_qs, u"actZoomNormal"_qs, u"actZoomAjust"_qs});
     view->addSeparator();
@@ -789,8 +844,8 @@ void TfrmMain::CreateMenus()
         {u"actZOrderFrontAll"_qs, u"actZOrderFront"_qs, u"actZOrderBack"_qs, u"actZOrderBackAll"_qs});
     add(view->addMenu(QStringLiteral("オブジェクトの整列(&A)")),
         {u"actAlignLeft"_qs, u"actAlignHCenter"_qs, u"actAlignRight"_qs, u"-"_qs, u"actAlignTop"_qs,
-         u"actAlignVCenter"_qs, u"actAlignBottom"_qs, u"-"_qs, u"actIntervalHorz"_qs, u"actIntervalVert"_qs, u"-"_qs,
-         u"actAlignAllEntities"_qs});
+         u"actAlignVCenter"_qs, u"actAlignBottom"_qs, u"-"_qs, u"actIntervalHorz"_qs, u"actIntervalVert"_qs,
+         u"-"_qs, u"actAlignAllEntities"_qs});
     QMenu *showModel = view->addMenu(QStringLiteral("対象モデルの変更(&M)"));
     showModel->setObjectName(QStringLiteral("mnuShowModel"));
     add(showModel, {u"actShowAll"_qs, u"actShowLogical"_qs, u"actShowPhysical"_qs});
@@ -848,10 +903,11 @@ void TfrmMain::CreateMenus()
     });
 
     QMenu *insert = menuBar()->addMenu(QStringLiteral("挿入(&I)"));
-    add(insert, {u"actDiagramArrow"_qs, u"actDiagramAttribute"_qs, u"-"_qs, u"actDiagramEntity"_qs,
-                 u"actDiagramView"_qs, u"actDiagramSubtype"_qs, u"actDiagramRelationI"_qs, u"actDiagramRelationN"_qs,
-                 u"actDiagramRelationM"_qs, u"-"_qs, u"actShapeRectangle"_qs, u"actShapeRoundRect"_qs,
-                 u"actShapeEllipse"_qs, u"actShapeLine"_qs, u"actShapeConnect"_qs, u"actShapeText"_qs});
+    add(insert,
+        {u"actDiagramArrow"_qs, u"actDiagramAttribute"_qs, u"-"_qs, u"actDiagramEntity"_qs,
+         u"actDiagramView"_qs, u"actDiagramSubtype"_qs, u"actDiagramRelationI"_qs, u"actDiagramRelationN"_qs,
+         u"actDiagramRelationM"_qs, u"-"_qs, u"actShapeRectangle"_qs, u"actShapeRoundRect"_qs,
+         u"actShapeEllipse"_qs, u"actShapeLine"_qs, u"actShapeConnect"_qs, u"actShapeText"_qs});
 
     QMenu *model = menuBar()->addMenu(QStringLiteral("モデル(&M)"));
     add(model, {u"actModelEntity"_qs, u"actModelView"_qs, u"actModelAttr"_qs, u"actModelIndex"_qs,
@@ -867,16 +923,16 @@ void TfrmMain::CreateMenus()
     }
 
     QMenu *db = menuBar()->addMenu(QStringLiteral("データベース(&D)"));
-    add(db, {u"actDBForward"_qs, u"actDBReverse"_qs, u"actDBComp"_qs, u"actInsertOutPut"_qs, u"actDataMigrate"_qs,
-             u"-"_qs, u"actDBLogon"_qs, u"actDBLogoff"_qs});
+    add(db, {u"actDBForward"_qs, u"actDBReverse"_qs, u"actDBComp"_qs, u"actInsertOutPut"_qs,
+             u"actDataMigrate"_qs, u"-"_qs, u"actDBLogon"_qs, u"actDBLogoff"_qs});
     QMenu *tools = menuBar()->addMenu(QStringLiteral("ツール(&T)"));
     add(tools, {u"actToolRename"_qs, u"actDataMap"_qs, u"actDefaultDateMap"_qs, u"actToolDBSize"_qs,
                 u"actTypeTable"_qs, u"actDateTable"_qs, u"actNameTable"_qs, u"actBaseStyle"_qs, u"-"_qs,
                 u"actToolZEVComp"_qs, u"actReport"_qs, u"actModelValidation"_qs, u"-"_qs, u"actOption"_qs,
                 u"actEditorOption"_qs});
     QMenu *window = menuBar()->addMenu(QStringLiteral("ウィンドウ(&W)"));
-    add(window, {u"actWindowCascade"_qs, u"actWindowTileH"_qs, u"actWindowTileV"_qs, u"actWindowMinimizeAll"_qs,
-                 u"actWindowArrange"_qs, u"-"_qs, u"actWindowClose"_qs});
+    add(window, {u"actWindowCascade"_qs, u"actWindowTileH"_qs, u"actWindowTileV"_qs,
+                 u"actWindowMinimizeAll"_qs, u"actWindowArrange"_qs, u"-"_qs, u"actWindowClose"_qs});
     QMenu *help = menuBar()->addMenu(QStringLiteral("ヘルプ(&H)"));
     add(help, {u"actHelpContents"_qs, u"-"_qs, u"actAbort"_qs});
     menuBar()->addAction(QStringLiteral("新機能(&N)"))->setObjectName(QStringLiteral("mnuNewFeatures"));
@@ -892,19 +948,24 @@ const struct
     const char *Items;
 } kToolBars[] = {
     {"pnlFile", u"ファイル", "actFileNew actFileOpen actFileSave | actFilePrint actFilePreview"},
-    {"pnlEdit", u"編集", "actEditCut actEditCopy actEditPaste actEditUndo actEditRedo actEditDelete actEditDelPaste"},
+    {"pnlEdit", u"編集",
+     "actEditCut actEditCopy actEditPaste actEditUndo actEditRedo actEditDelete actEditDelPaste"},
     {"pnlZoom", u"ズーム", "actZoomUp actZoomDown actZoomAjust | cmbZoom"},
     {"pnlShowModel", u"表示モデル", "cmbShowModel"},
     {"pnlDB", u"データベース操作", "actDBForward actDBReverse actDBComp"},
     {"pnlAlign", u"整列",
-     "actAlignLeft actAlignRight actAlignHCenter | actAlignTop actAlignBottom actAlignVCenter | actIntervalHorz "
+     "actAlignLeft actAlignRight actAlignHCenter | actAlignTop actAlignBottom actAlignVCenter | "
+     "actIntervalHorz "
      "actIntervalVert | actAlignAllEntities"},
     {"pnlDiagram", u"ダイアグラムツール",
-     "actDiagramArrow actDiagramAttribute | actDiagramEntity actDiagramView actDiagramSubtype actDiagramRelationI "
-     "actDiagramRelationN actDiagramRelationM | actShapeRectangle actShapeRoundRect actShapeEllipse actShapeLine "
+     "actDiagramArrow actDiagramAttribute | actDiagramEntity actDiagramView actDiagramSubtype "
+     "actDiagramRelationI "
+     "actDiagramRelationN actDiagramRelationM | actShapeRectangle actShapeRoundRect actShapeEllipse "
+     "actShapeLine "
      "actShapeConnect actShapeText"},
     {"pnlModelObject", u"モデルオブジェクト",
-     "actModelEntity actModelView actModelAttr actModelIndex actModelRelation actModelStored | actModelDomain "
+     "actModelEntity actModelView actModelAttr actModelIndex actModelRelation actModelStored | "
+     "actModelDomain "
      "actModelDefault actModelRule actModelCode actModelDBMapping | actModelSubModel"},
 };
 
@@ -946,8 +1007,8 @@ void TfrmMain::ResetToolBars()
 {
     // The default rows: file, edit, zoom, model type, database and model
     // objects above; diagram tools and alignment below.
-    const char *rows[] = {"pnlFile", "pnlEdit", "pnlZoom", "pnlShowModel", "pnlDB", "pnlModelObject", "",
-                          "pnlDiagram", "pnlAlign"};
+    const char *rows[] = {"pnlFile",        "pnlEdit", "pnlZoom",    "pnlShowModel", "pnlDB",
+                          "pnlModelObject", "",        "pnlDiagram", "pnlAlign"};
     QList<QToolBar *> order;
     for (const char *name : rows)
         order << (*name ? findChild<QToolBar *>(QString::fromLatin1(name)) : nullptr);
@@ -996,8 +1057,7 @@ void TfrmMain::SaveLayout()
 {
     if (!gRegistry || !gRegistry->OpenKey(kMainKey, true))
         return;
-    gRegistry->WriteInteger(QStringLiteral("WindowState"),
-                            isMaximized() ? 2 : isMinimized() ? 1 : 0);
+    gRegistry->WriteInteger(QStringLiteral("WindowState"), isMaximized() ? 2 : isMinimized() ? 1 : 0);
     gRegistry->WriteBool(QStringLiteral("StatusBar"), !statusBar()->isHidden());
     gRegistry->WriteBool(QStringLiteral("PageTab"), FPageTab);
     for (const auto &t : kToolBars) {
@@ -1157,10 +1217,12 @@ bool TfrmMain::SaveFile(TfrmERD *window)
     TkrModel *doc = window->Model();
     // The model's own file is saved again with the chosen version (its lock
     // is the model's own); another file in use is refused.
-    const bool ownFile = !doc->FileName().isEmpty() &&
-                         SameTextAZ(QFileInfo(file).absoluteFilePath(), QFileInfo(doc->FileName()).absoluteFilePath());
+    const bool ownFile =
+        !doc->FileName().isEmpty() &&
+        SameTextAZ(QFileInfo(file).absoluteFilePath(), QFileInfo(doc->FileName()).absoluteFilePath());
     if (!ownFile && IsFileLocked(file)) {
-        MsgBox(QStringLiteral("そのファイルは他のユーザーが既に展開しています。"), MB_OK | MB_ICONEXCLAMATION);
+        MsgBox(QStringLiteral("そのファイルは他のユーザーが既に展開しています。"),
+               MB_OK | MB_ICONEXCLAMATION);
         return false;
     }
     doc->SaveToFile(file, version);
@@ -1444,7 +1506,8 @@ void TfrmMain::SetRelationImages(TkrERDType type)
                   {"actDiagramRelationM", 7, 11},
                   {"actModelRelation", 74, 75}};
     for (const auto &i : images)
-        FActions.value(QString::fromLatin1(i.Name))->setProperty("ImageIndex", type == etIE ? i.IE : i.IDEF1X);
+        FActions.value(QString::fromLatin1(i.Name))
+            ->setProperty("ImageIndex", type == etIE ? i.IE : i.IDEF1X);
 }
 
 void TfrmMain::mnuViewClick()
@@ -1549,7 +1612,8 @@ void TfrmMain::UpdateActions()
         const bool readOnly = ro.isValid() && ro.toBool();
         const bool hasSel = focus->property("selectedText").toString().size() > 0 ||
                             focus->property("hasSelectedText").toBool();
-        if (focus->inherits("QLineEdit") || focus->inherits("QPlainTextEdit") || focus->inherits("QTextEdit")) {
+        if (focus->inherits("QLineEdit") || focus->inherits("QPlainTextEdit") ||
+            focus->inherits("QTextEdit")) {
             FActions.value(QStringLiteral("actEditCopy"))->setEnabled(hasSel);
             FActions.value(QStringLiteral("actEditCut"))->setEnabled(hasSel && !readOnly);
             FActions.value(QStringLiteral("actEditDelete"))->setEnabled(hasSel && !readOnly);
@@ -1560,7 +1624,8 @@ void TfrmMain::UpdateActions()
     // The tablespace command speaks of file groups for SQL Server.
     QAction *tbs = FActions.value(QStringLiteral("actModelTBS"));
     const bool sqlServer = w && w->Model()->Instance()->DBOption.DBType == dtSQLServer;
-    tbs->setText(sqlServer ? QStringLiteral("ファイルグループリスト(&S)") : QStringLiteral("表領域リスト(&S)"));
+    tbs->setText(sqlServer ? QStringLiteral("ファイルグループリスト(&S)")
+                           : QStringLiteral("表領域リスト(&S)"));
     tbs->setToolTip(sqlServer ? QStringLiteral("ファイルグループリスト") : QStringLiteral("表領域リスト"));
     tbs->setStatusTip(sqlServer ? QStringLiteral("ファイルグループの一覧画面を表示します。")
                                 : QStringLiteral("表領域の一覧画面を表示します。"));

@@ -196,3 +196,7 @@ private:
 };
 
 extern TfrmMain *frmMain;
+// The print dialog's last zoom choice (0 full size, 1 fit on one page, 2 a
+// given percentage): the preview fits each sub-model it switches to while it
+// is 1.
+extern int gintZoomindex;

@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "app/diagramprint.h"
+#include "app/fmain.h"
 #include "controls/krprinter.h"
 #include "diagram/model.h"
 #include "diagram/modelview.h"
@@ -191,8 +192,17 @@ void TfrmPreview::SelectModel(const QString &caption)
         FIndex = 0;
         FPage = 1;
         FRate = 1.0;
+        if (gintZoomindex == 1) {
+            // Printed "on one page": the page is fitted on its own paper.
+            TkrPrinter &printer = KrPrinter();
+            ApplyPageSetup(printer, v->PrintOption);
+            v->PrintOption.Zoom = PrintFitZoom(*v, PaperMetrics(printer), v->PrintOption);
+        }
         Record();
         DrawPage();
+        if (auto *doc = dynamic_cast<TkrModel *>(FModel))
+            doc->SetActiveModelView(v);
+        cmbModelList->setFocus();
         return;
     }
 }

@@ -31,6 +31,9 @@ public:
     int Page() const { return FPage; }
     double Rate() const { return FRate; }
     int PageCount() const { return FGrid.CountX * FGrid.CountY; }
+    // The page numbers stepped through (empty for all), for the print
+    // dialog that "印刷(&P)" opens.
+    const QList<int> &SelectPages() const { return FPages; }
     TkrModelView *ModelView() const { return FModelView; }
     // The shown canvas's recorded pages, for the print dialog it hands over to.
     TkrRecordingPtr Recording() const { return FData; }

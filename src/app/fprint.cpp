@@ -5,11 +5,13 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QFontDialog>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPageSetupDialog>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPrinterInfo>
@@ -21,6 +23,9 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include <array>
+
+#include "app/fmain.h"
 #include "controls/krprinter.h"
 #include "diagram/drawobject.h"
 #include "diagram/modelview.h"
@@ -62,7 +67,43 @@ QPlainTextEdit *HeaderBox(const char *name, const QString &hint)
     return e;
 }
 
+// The six header and footer fonts of an option, in the order of the boxes.
+template <class Option> auto BoxFonts(Option &o)
+{
+    return std::array{&o.HeaderLFont, &o.HeaderCFont, &o.HeaderRFont,
+                      &o.FooterLFont, &o.FooterCFont, &o.FooterRFont};
+}
+
+// A chosen font as stored: the colour, which a font dialog does not choose,
+// stays.
+TkrFont StoredFont(const QFont &f, TkrFont keep)
+{
+    keep.Name = f.family();
+    if (f.pointSize() > 0)
+        keep.Size = f.pointSize();
+    keep.Bold = f.bold();
+    keep.Italic = f.italic();
+    keep.Underline = f.underline();
+    keep.StrikeOut = f.strikeOut();
+    return keep;
+}
+
 } // namespace
+
+std::function<bool(QFont &, QWidget *)> TfrmPrint::FontDialog = [](QFont &font, QWidget *parent) {
+    bool ok = false;
+    // Scalable faces only: the header is drawn at the printer's resolution.
+    const QFont chosen = QFontDialog::getFont(&ok, font, parent, QString(), QFontDialog::ScalableFonts);
+    if (ok)
+        font = chosen;
+    return ok;
+};
+
+std::function<bool(QPrinter &, QWidget *)> TfrmPrint::PrinterSetupDialog = [](QPrinter &printer,
+                                                                              QWidget *parent) {
+    QPageSetupDialog dialog(&printer, parent);
+    return dialog.exec() == QDialog::Accepted;
+};
 
 // The grid of paper pages with the diagram's outline over it.
 class TkrPageGridBox : public QWidget
@@ -266,6 +307,9 @@ TfrmPrint::TfrmPrint(TkrDiagram *model, TkrModelView *view, const QList<int> &pa
         {"actSetFile", u"ファイル名をセット"_s}, {"actSetModel", u"モデル名をセット"_s},
         {"actSetTitle", u"タイトルをセット"_s},  {"actSetAuthor", u"作成者をセット"_s},
     };
+    QAction *actSetFont = tolHeader->addAction(u"フォント指定"_s);
+    actSetFont->setObjectName(u"actSetFont"_s);
+    connect(actSetFont, &QAction::triggered, this, [this] { SetBoxFont(); });
     const QString macroText[] = {u"&ページ番号"_s, u"&総ページ数"_s, u"&日付"_s,     u"&時刻"_s,
                                  u"&ファイル名"_s, u"&モデル名"_s,   u"&タイトル"_s, u"&作成者"_s};
     for (int i = 0; i < 8; ++i) {
@@ -278,7 +322,7 @@ TfrmPrint::TfrmPrint(TkrDiagram *model, TkrModelView *view, const QList<int> &pa
     txtFooterPos = NumberBox("txtFooterPos", 0, 999);
     auto *headerLayout = new QGridLayout(grpHeader);
     headerLayout->addWidget(tolHeader, 0, 0, 1, 3);
-    QPlainTextEdit *boxes[] = {txtHeaderL, txtHeaderC, txtHeaderR, txtFooterL, txtFooterC, txtFooterR};
+    const auto boxes = HeaderBoxes();
     for (int i = 0; i < 6; ++i)
         headerLayout->addWidget(boxes[i], 1 + i / 3, i % 3);
     auto *posRow = new QHBoxLayout;
@@ -349,11 +393,13 @@ TfrmPrint::TfrmPrint(TkrDiagram *model, TkrModelView *view, const QList<int> &pa
     // Printers: the installed ones; without any the PDF device stands in.
     TkrPrinter &printer = KrPrinter();
     const QStringList names = QPrinterInfo::availablePrinterNames();
+    FHasPrinters = !names.isEmpty();
     cmbPrinterName->addItems(names);
-    if (names.isEmpty())
+    if (!FHasPrinters)
         cmbPrinterName->addItem(u"PDF"_s);
     cmbPrinterName->setCurrentIndex(std::max(0, printer.PrinterIndex()));
-    btnProperty->setEnabled(false); // the platform set-up dialog needs a real printer driver
+    // The platform's set-up dialog needs a printer driver.
+    btnProperty->setEnabled(FHasPrinters);
 
     FFilling = true;
     FillFrom(FModelView->PrintOption);
@@ -382,6 +428,11 @@ TfrmPrint::TfrmPrint(TkrDiagram *model, TkrModelView *view, const QList<int> &pa
             Rebuild();
     });
     FFocusWatch = connect(qApp, &QApplication::focusChanged, this, [this] { UpdateEnabled(); });
+    connect(cmbPrinterName, &QComboBox::currentIndexChanged, this, [this] {
+        if (!FFilling)
+            PrinterChanged();
+    });
+    connect(btnProperty, &QPushButton::clicked, this, [this] { ShowPrinterSetup(); });
     connect(btnSetShipment, &QPushButton::clicked, this, [this] { SetShipment(); });
     connect(btnSetDef, &QPushButton::clicked, this, [this] { SetDefault(); });
     connect(btnAllModel, &QPushButton::clicked, this, [this] { ApplyToAllModels(); });
@@ -445,9 +496,15 @@ int TfrmPrint::ZoomFor(const TkrModelView &view) const
 {
     if (&view == FModelView)
         return Zoom();
-    if (ZoomIndex() == 1)
-        return PrintFitZoom(view, PaperMetrics(KrPrinter()), PageSetup());
-    return view.PrintOption.Zoom;
+    if (ZoomIndex() != 1)
+        return view.PrintOption.Zoom;
+    // The fit of another page: on its own paper, with the dialog's margins.
+    TkrPrintOption setup = PageSetup();
+    setup.PaperIndex = view.PrintOption.PaperIndex;
+    setup.Orientation = view.PrintOption.Orientation;
+    TkrPrinter &printer = KrPrinter();
+    ApplyPageSetup(printer, setup);
+    return PrintFitZoom(view, PaperMetrics(printer), setup);
 }
 
 QList<TkrPdfJob> TfrmPrint::PdfJobs(const std::function<TkrPrintContext(const TkrModelView &)> &context) const
@@ -463,6 +520,7 @@ QList<TkrPdfJob> TfrmPrint::PdfJobs(const std::function<TkrPrintContext(const Tk
         job.Pages = page == FModelView ? pages : QList<int>();
         job.Copies = txtCopies->value();
         job.Collate = chkCollate->isEnabled() && chkCollate->isChecked();
+        job.Color = chkColor->isChecked();
         job.Context = context(*page);
         if (page == FModelView)
             job.Recorded = FPrintData;
@@ -486,6 +544,9 @@ TkrPrintOption TfrmPrint::PageSetup() const
     o.FooterL = txtFooterL->toPlainText();
     o.FooterC = txtFooterC->toPlainText();
     o.FooterR = txtFooterR->toPlainText();
+    const auto fonts = BoxFonts(o);
+    for (int i = 0; i < 6; ++i)
+        *fonts[i] = FBoxFonts[i];
     o.HeaderPos = txtHeaderPos->value();
     o.FooterPos = txtFooterPos->value();
     o.BorderVisible = chkBorderLine->isChecked();
@@ -513,12 +574,12 @@ void TfrmPrint::FillFrom(const TkrPagePrintOption &o)
     txtFooterL->setPlainText(o.FooterL);
     txtFooterC->setPlainText(o.FooterC);
     txtFooterR->setPlainText(o.FooterR);
-    txtHeaderL->setFont(o.HeaderLFont.toQFont());
-    txtHeaderC->setFont(o.HeaderCFont.toQFont());
-    txtHeaderR->setFont(o.HeaderRFont.toQFont());
-    txtFooterL->setFont(o.FooterLFont.toQFont());
-    txtFooterC->setFont(o.FooterCFont.toQFont());
-    txtFooterR->setFont(o.FooterRFont.toQFont());
+    const auto fonts = BoxFonts(o);
+    const auto boxes = HeaderBoxes();
+    for (int i = 0; i < 6; ++i) {
+        FBoxFonts[i] = *fonts[i];
+        boxes[i]->setFont(fonts[i]->toQFont());
+    }
     txtHeaderPos->setValue(o.HeaderPos);
     txtFooterPos->setValue(o.FooterPos);
     chkBorderLine->setChecked(o.BorderVisible);
@@ -553,15 +614,20 @@ void TfrmPrint::StoreInto(TkrPagePrintOption &o) const
     o.Color = chkColor->isChecked();
 }
 
-void TfrmPrint::RefreshPrinter()
+void TfrmPrint::RefreshPrinter(bool keepPaper)
 {
     TkrPrinter &printer = KrPrinter();
+    const bool filling = FFilling;
+    FFilling = true;
+    if (FHasPrinters) {
+        printer.SetPrinterIndex(cmbPrinterName->currentIndex());
+        cmbPrinterName->setCurrentIndex(std::max(0, printer.PrinterIndex()));
+    }
     printer.Refresh();
     chkColor->setEnabled(printer.SupportColor());
     txtCopies->setMaximum(printer.MaxCopies() > 0 ? printer.MaxCopies() : 999);
-    const int keep = cmbPaperName->currentIndex() >= 0 ? cmbPaperName->currentData().toInt() : -1;
-    const bool filling = FFilling;
-    FFilling = true;
+    const int keep =
+        keepPaper && cmbPaperName->currentIndex() >= 0 ? cmbPaperName->currentData().toInt() : -1;
     cmbPaperName->clear();
     TPaperNumbers codes;
     TPaperNames names;
@@ -581,7 +647,57 @@ void TfrmPrint::RefreshPrinter()
         cmbPaperName->addItem(name, code);
     const int at = cmbPaperName->findData(keep >= 0 ? keep : printer.PaperIndex());
     cmbPaperName->setCurrentIndex(at >= 0 ? at : std::max(0, cmbPaperName->findData(kA4)));
+    FOrientation->button(printer.Orientation() == poLandscape ? 1 : 0)->setChecked(true);
     FFilling = filling;
+}
+
+void TfrmPrint::PrinterChanged()
+{
+    // The printer starts from its own defaults; the chosen paper stays
+    // when the new printer offers it (else A4).
+    RefreshPrinter(true);
+    FSelectPage.clear();
+    Rebuild();
+}
+
+void TfrmPrint::ShowPrinterSetup()
+{
+    if (!FHasPrinters)
+        return;
+    TkrPrinter &printer = KrPrinter();
+    ApplyPageSetup(printer, PageSetup());
+    if (PrinterSetupDialog(printer.Printer(), this)) {
+        // The set-up may have changed printer, paper and orientation.
+        RefreshPrinter(false);
+        FSelectPage.clear();
+        Rebuild();
+    }
+    pbxPageSize->update();
+}
+
+std::array<QPlainTextEdit *, 6> TfrmPrint::HeaderBoxes() const
+{
+    return {txtHeaderL, txtHeaderC, txtHeaderR, txtFooterL, txtFooterC, txtFooterR};
+}
+
+QPlainTextEdit *TfrmPrint::FocusedHeaderBox() const
+{
+    auto *e = qobject_cast<QPlainTextEdit *>(QApplication::focusWidget());
+    return e && e->parentWidget() == grpHeader ? e : nullptr;
+}
+
+void TfrmPrint::SetBoxFont()
+{
+    QPlainTextEdit *box = FocusedHeaderBox();
+    if (!box)
+        return;
+    const auto boxes = HeaderBoxes();
+    const int i = int(std::find(boxes.begin(), boxes.end(), box) - boxes.begin());
+    QFont font = box->font();
+    if (!FontDialog(font, this))
+        return;
+    FBoxFonts[i] = StoredFont(font, FBoxFonts[i]);
+    box->setFont(FBoxFonts[i].toQFont());
 }
 
 void TfrmPrint::Rebuild()
@@ -632,6 +748,8 @@ void TfrmPrint::DrawThumbnail(int zoom)
 void TfrmPrint::ZoomChoiceChanged()
 {
     const int choice = ZoomIndex();
+    // The preview fits the sub-models it switches to by this choice.
+    gintZoomindex = choice;
     txtZoom->setEnabled(choice == 2);
     if (choice == 0)
         SetZoomValue(100);
@@ -667,18 +785,15 @@ void TfrmPrint::UpdateEnabled()
     for (QWidget *w : {static_cast<QWidget *>(cmbLineColor), static_cast<QWidget *>(cmbLineStyle),
                        static_cast<QWidget *>(txtLineSize)})
         w->setEnabled(chkBorderLine->isChecked());
-    QWidget *focus = QApplication::focusWidget();
-    const bool inHeader =
-        focus && focus->parentWidget() == grpHeader && qobject_cast<QPlainTextEdit *>(focus);
+    const bool inHeader = FocusedHeaderBox() != nullptr;
     for (QAction *a : tolHeader->actions())
         a->setEnabled(inHeader);
 }
 
 void TfrmPrint::InsertMacro(const QString &macro)
 {
-    if (auto *e = qobject_cast<QPlainTextEdit *>(QApplication::focusWidget()))
-        if (e->parentWidget() == grpHeader)
-            e->insertPlainText(macro);
+    if (QPlainTextEdit *e = FocusedHeaderBox())
+        e->insertPlainText(macro);
 }
 
 void TfrmPrint::SetShipment()
@@ -737,6 +852,13 @@ void TfrmPrint::Finish(Outcome outcome)
     if (outcome == Outcome::Print && txtCopies->value() > txtCopies->maximum()) {
         MsgBox(u"印刷部数の値を小さくして下さい。"_s, MB_ICONEXCLAMATION);
         txtCopies->setFocus();
+        return;
+    }
+    // Margins that leave next to no paper would print the diagram in slivers.
+    if (!PaperMetrics(KrPrinter()).MarginsFit(PageSetup())) {
+        MsgBox(u"余白の値を小さくして下さい。"_s, MB_ICONEXCLAMATION);
+        pagPrint->setCurrentWidget(tabPageOption);
+        txtLeftMargin->setFocus();
         return;
     }
     FOutcome = outcome;
@@ -829,7 +951,7 @@ void TfrmPrint::GridMouseUp(QPoint pos)
     }
     const int oldSize = mode == smHorz ? FPrintWidth : FPrintHeight;
     FZoomChoice->button(2)->setChecked(true);
-    txtZoom->setEnabled(true);
+    ZoomChoiceChanged();
     SetZoomValue(qRound(double(Zoom()) * oldSize / newSize));
     pbxPageSize->update();
 }

@@ -8,6 +8,7 @@
 #include <QPoint>
 #include <QSize>
 
+#include <array>
 #include <functional>
 
 #include "diagram/modelview.h"
@@ -17,8 +18,10 @@
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
+class QFont;
 class QGroupBox;
 class QPlainTextEdit;
+class QPrinter;
 class QPushButton;
 class QRadioButton;
 class QScrollArea;
@@ -69,12 +72,27 @@ public:
     TkrRecordingPtr Recording() const { return FPrintData; }
     int ThumbnailsDrawn() const { return FThumbnailsDrawn; }
 
+    // The font dialog of "フォント指定": true and font changed when the user
+    // chose one. Tests answer it.
+    static std::function<bool(QFont &font, QWidget *parent)> FontDialog;
+    // The platform's printer set-up dialog of "プロパティ(&P)..." on the
+    // printer; true on OK.
+    static std::function<bool(QPrinter &printer, QWidget *parent)> PrinterSetupDialog;
+
 private:
     friend class TkrPageGridBox;
     TkrPrintOption PageSetup() const;
     void FillFrom(const TkrPagePrintOption &o);
     void StoreInto(TkrPagePrintOption &o) const;
-    void RefreshPrinter();
+    // keepPaper: the paper chosen in the dialog stays chosen when the
+    // printer offers it; otherwise the printer's own paper is chosen.
+    void RefreshPrinter(bool keepPaper = true);
+    void PrinterChanged();
+    void ShowPrinterSetup();
+    void SetBoxFont();
+    QPlainTextEdit *FocusedHeaderBox() const;
+    // The six header and footer boxes, left to right, headers first.
+    std::array<QPlainTextEdit *, 6> HeaderBoxes() const;
     void Rebuild();
     void DrawThumbnail(int zoom);
     void ZoomChoiceChanged();
@@ -108,6 +126,10 @@ private:
     bool FFilling = false;
     int FBuiltZoom = 0; // the percentage the grid was last built at
     QMetaObject::Connection FFocusWatch;
+    bool FHasPrinters = false; // the list holds installed printers, not the PDF stand-in
+    // The fonts of the six header and footer boxes, as stored (the colour
+    // stays with them).
+    TkrFont FBoxFonts[6];
 
     QComboBox *cmbPrinterName;
     QPushButton *btnProperty;

@@ -51,10 +51,46 @@ int TkrPaperMetrics::MMToDotsY(double mm) const
     return RoundInt(mm * DPI.height() / 25.4);
 }
 
+namespace {
+
+// The smallest printable span the margins may leave between lowest and
+// highest, the edges of what the device can print.
+int MinSpan(int lowest, int highest)
+{
+    return std::max(1, (highest - lowest) / 4);
+}
+
+// Keeps the near margin where it can and takes the rest from the far one.
+void KeepSpan(int &lo, int &hi, int lowest, int highest)
+{
+    const int min = MinSpan(lowest, highest);
+    if (hi - lo >= min)
+        return;
+    lo = std::clamp(lo, lowest, std::max(lowest, highest - min));
+    hi = std::max(lo + 1, std::min(highest, lo + min));
+}
+
+TRect RawPrintableArea(const TkrPaperMetrics &m, const TkrPrintOption &o)
+{
+    return {std::max(m.PL, m.MMToDotsX(o.MMLeftMargin)), std::max(m.PT, m.MMToDotsY(o.MMTopMargin)),
+            m.PW - std::max(m.PR, m.MMToDotsX(o.MMRightMargin)),
+            m.PH - std::max(m.PB, m.MMToDotsY(o.MMBottomMargin))};
+}
+
+} // namespace
+
 TRect TkrPaperMetrics::PrintableArea(const TkrPrintOption &o) const
 {
-    return {std::max(PL, MMToDotsX(o.MMLeftMargin)), std::max(PT, MMToDotsY(o.MMTopMargin)),
-            PW - std::max(PR, MMToDotsX(o.MMRightMargin)), PH - std::max(PB, MMToDotsY(o.MMBottomMargin))};
+    TRect r = RawPrintableArea(*this, o);
+    KeepSpan(r.Left, r.Right, PL, PW - PR);
+    KeepSpan(r.Top, r.Bottom, PT, PH - PB);
+    return r;
+}
+
+bool TkrPaperMetrics::MarginsFit(const TkrPrintOption &o) const
+{
+    const TRect r = RawPrintableArea(*this, o);
+    return r.Right - r.Left >= MinSpan(PL, PW - PR) && r.Bottom - r.Top >= MinSpan(PT, PH - PB);
 }
 
 QString ExpandPrintMacros(const QString &text, const TkrPrintContext &ctx, QPoint page, QPoint count)

@@ -22,6 +22,10 @@ struct TkrPaperMetrics
     int PL = 0, PT = 0, PR = 0, PB = 0;
     QSize DPI{96, 96};
 
+    // Whether the option's margins leave at least a quarter of the paper's
+    // printable width and height. PrintableArea cuts back margins that do
+    // not, so no page setup cuts a diagram into slivers.
+    bool MarginsFit(const TkrPrintOption &o) const;
     int MMToDotsX(double mm) const;
     int MMToDotsY(double mm) const;
     // The printable area for the option's margins.

@@ -2,8 +2,11 @@
 // A shown main window for the window tests, with the file dialogs answered
 // by the test and every message box recorded.
 
+#include <QApplication>
 #include <QFile>
+#include <QPointer>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -25,6 +28,34 @@ inline QString Fixture(const QString &name)
 {
     return qEnvironmentVariable("KR_TEST_FIXTURES") + u"/models/"_s + name;
 }
+
+// Acts on modal windows as they open, one step per window in order, while
+// it lives; for flows in which one modal window hands over to the next.
+class ModalSteps
+{
+public:
+    explicit ModalSteps(QList<std::function<void(QWidget *)>> steps)
+        : FSteps(std::move(steps))
+    {
+        FTimer.setInterval(20);
+        QObject::connect(&FTimer, &QTimer::timeout, [this] {
+            QWidget *d = QApplication::activeModalWidget();
+            // A window freed and another made at its address counts as new.
+            if (!d || d == FLast.data() || FSteps.isEmpty())
+                return;
+            FLast = d;
+            ++Taken;
+            FSteps.takeFirst()(d);
+        });
+        FTimer.start();
+    }
+    int Taken = 0;
+
+private:
+    QList<std::function<void(QWidget *)>> FSteps;
+    QPointer<QWidget> FLast;
+    QTimer FTimer;
+};
 
 class MainWindowFixture : public ::testing::Test
 {

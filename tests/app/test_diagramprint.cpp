@@ -120,6 +120,46 @@ TEST_F(DiagramPrintTest, GridAddsAColumnAtAnExactEdge)
     EXPECT_GE(g.H, 1);
     EXPECT_GE(g.CountX, 1);
     EXPECT_GE(g.CountY, 1);
+    // Nor does it cut the diagram into slivers: a quarter of the paper stays.
+    EXPECT_FALSE(m.MarginsFit(wide));
+    EXPECT_EQ(g.W, m.PW / 4);
+    EXPECT_EQ(g.H, m.PH / 4);
+    EXPECT_LE(g.CountX * g.CountY, 4);
+}
+
+TEST(PaperMargins, OnlyMarginsLeavingTooLittleAreCutBack)
+{
+    TkrPaperMetrics m;
+    m.PW = 2400;
+    m.PH = 3600;
+    m.PL = m.PT = m.PR = m.PB = 50;
+    m.DPI = {300, 300};
+    struct Case
+    {
+        const char *what;
+        int left, right, top, bottom; // mm
+        bool fits;
+        TRect area;
+    } cases[] = {
+        {"usual", 20, 20, 20, 20, true, {236, 236, 2400 - 236, 3600 - 236}},
+        {"below the unprintable edge", 0, 0, 0, 0, true, {50, 50, 2350, 3550}},
+        // 2300 printable dots: at least 575 must stay.
+        {"right margin too wide", 20, 160, 20, 20, false, {236, 236, 236 + 575, 3600 - 236}},
+        {"left margin past the paper", 250, 10, 20, 20, false, {2350 - 575, 236, 2350, 3600 - 236}},
+        {"top and bottom overlap", 20, 20, 200, 200, false, {236, 2362, 2400 - 236, 2362 + 875}},
+    };
+    for (const Case &c : cases) {
+        TkrPrintOption o;
+        o.MMLeftMargin = c.left;
+        o.MMRightMargin = c.right;
+        o.MMTopMargin = c.top;
+        o.MMBottomMargin = c.bottom;
+        EXPECT_EQ(m.MarginsFit(o), c.fits) << c.what;
+        const TRect a = m.PrintableArea(o);
+        EXPECT_EQ(std::tuple(a.Left, a.Top, a.Right, a.Bottom),
+                  std::tuple(c.area.Left, c.area.Top, c.area.Right, c.area.Bottom))
+            << c.what;
+    }
 }
 
 TEST_F(DiagramPrintTest, FitZoomNeverEnlarges)

@@ -4,12 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QImage>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QTest>
 
+#include "apptestutil.h"
+#include "app/fmain.h"
 #include "app/fpreview.h"
 #include "app/fprint.h"
 #include "diagram/entitybox.h"
@@ -111,6 +115,111 @@ TEST_F(PreviewTest, AnotherSubModelStartsOnItsFirstPage)
     EXPECT_EQ(w.PageCount(), 1);
     EXPECT_EQ(w.Page(), 1);
     EXPECT_FALSE(Action(w, "actNextPage")->isEnabled());
+}
+
+TEST_F(PreviewTest, OnePageChoiceFitsTheSubModelChosen)
+{
+    // Far wider than one A4 page at 100%.
+    Box(sub, u"Invoice"_s, 3200, 300);
+    for (int choice : {0, 1, 2}) {
+        gintZoomindex = choice;
+        sub->PrintOption.Zoom = 100;
+        TfrmPreview w(diagram.get(), main, ctx, {});
+        auto *list = w.findChild<QComboBox *>(u"cmbModelList"_s);
+        list->setCurrentIndex(1);
+        Q_EMIT list->activated(1);
+        ASSERT_EQ(w.ModelView(), sub);
+        if (choice == 1) {
+            EXPECT_LT(sub->PrintOption.Zoom, 100) << "the fit value is stored";
+            EXPECT_EQ(w.PageCount(), 1) << "the wide diagram shows on one page";
+        } else {
+            EXPECT_EQ(sub->PrintOption.Zoom, 100) << choice;
+            EXPECT_GT(w.PageCount(), 1) << choice;
+        }
+    }
+    gintZoomindex = 0;
+}
+
+using PreviewScenario = krtest::MainWindowFixture;
+
+TEST_F(PreviewScenario, PrintButtonHandsTheChosenPagesBackToThePrintDialog)
+{
+    TfrmERD *w = main->NewModel();
+    TkrModelView *page = w->ActivePage();
+    // Three pages wide at 100%.
+    auto *e = new TkrEntityInstance(w->Model()->Instance(), w->Model()->Instance()->MaxID());
+    e->SetName(u"顧客"_s);
+    auto *b = new TkrEntity(page, e);
+    b->SetOrgRect(Bounds(1500, 40, b->OrgWidth(), b->OrgHeight()));
+    page->PrintOption.Zoom = 100;
+    page->PrintOption.ZoomIndex = 0;
+    main->UpdateActions();
+    QList<int> handedBack;
+    bool mainHidden = false;
+    QList<int> shown;
+    krtest::ModalSteps steps({
+        [](QWidget *d) {
+            auto *print = qobject_cast<TfrmPrint *>(d);
+            ASSERT_NE(print, nullptr);
+            const QSize c = print->CellSize();
+            for (int col : {2, 0})
+                QTest::mouseClick(print->PageGrid(), Qt::LeftButton, Qt::ShiftModifier,
+                                  QPoint(col * c.width() + c.width() / 2, c.height() / 2));
+            d->findChild<QPushButton *>(u"btnPreview"_s)->click();
+        },
+        [&](QWidget *d) {
+            auto *preview = qobject_cast<TfrmPreview *>(d);
+            ASSERT_NE(preview, nullptr);
+            mainHidden = !main->isVisible();
+            shown << preview->Page();
+            preview->findChild<QAction *>(u"actNextPage"_s)->trigger();
+            shown << preview->Page();
+            preview->findChild<QAction *>(u"actPrint"_s)->trigger();
+        },
+        [&](QWidget *d) {
+            auto *print = qobject_cast<TfrmPrint *>(d);
+            ASSERT_NE(print, nullptr);
+            handedBack = print->SelectPage();
+            d->findChild<QPushButton *>(u"btnCancel"_s)->click();
+        },
+    });
+    main->Action(u"actFilePrint"_s)->trigger();
+    EXPECT_EQ(steps.Taken, 3);
+    EXPECT_EQ(shown, (QList<int>{1, 3})) << "the preview steps through the chosen pages";
+    EXPECT_TRUE(mainHidden) << "the preview takes the main window's place";
+    EXPECT_TRUE(main->isVisible()) << "and gives it back";
+    EXPECT_EQ(handedBack, (QList<int>{0, 2}));
+}
+
+TEST_F(PreviewScenario, AllModelsPreviewsTheActiveSubModelAndChoosingOneActivatesIt)
+{
+    TfrmERD *w = main->NewModel();
+    TkrModelView *first = w->ActivePage();
+    auto *second = new TkrModelView(w->Model());
+    second->SetCaption(u"受注"_s);
+    w->Model()->SetActiveModelView(first);
+    main->UpdateActions();
+    TkrModelView *previewed = nullptr;
+    TkrModelView *afterChoice = nullptr;
+    krtest::ModalSteps steps({
+        [](QWidget *d) {
+            d->findChild<QRadioButton *>(u"rdoRange_2"_s)->click();
+            d->findChild<QPushButton *>(u"btnPreview"_s)->click();
+        },
+        [&](QWidget *d) {
+            auto *preview = qobject_cast<TfrmPreview *>(d);
+            ASSERT_NE(preview, nullptr);
+            previewed = preview->ModelView();
+            preview->SelectModel(u"受注"_s);
+            afterChoice = w->Model()->ActiveModelView();
+            d->close();
+        },
+    });
+    main->Action(u"actFilePrint"_s)->trigger();
+    EXPECT_EQ(steps.Taken, 2);
+    EXPECT_EQ(previewed, first);
+    EXPECT_EQ(afterChoice, second) << "the chosen sub-model becomes the active one";
+    EXPECT_EQ(w->ActivePage(), second);
 }
 
 TEST_F(PreviewTest, RendersThePageNotBlank)

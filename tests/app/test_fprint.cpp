@@ -6,19 +6,26 @@
 
 #include <functional>
 
-#include <QCoreApplication>
+#include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QFontDatabase>
 #include <QPlainTextEdit>
+#include <QPrinterInfo>
 #include <QImage>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "apptestutil.h"
+#include "app/fmain.h"
 #include "app/fprint.h"
 #include "controls/krprinter.h"
 #include "diagram/entitybox.h"
@@ -32,6 +39,24 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// Title and page sizes in points, as pdfinfo reads them.
+std::pair<QString, QList<QSizeF>> PdfInfo(const QString &pdf)
+{
+    QProcess info;
+    info.start(u"pdfinfo"_s, {u"-f"_s, u"1"_s, u"-l"_s, u"999"_s, pdf});
+    EXPECT_TRUE(info.waitForFinished(30000));
+    const QString text = QString::fromUtf8(info.readAllStandardOutput());
+    const QRegularExpression title(u"^Title:\\s*(.*)$"_s, QRegularExpression::MultilineOption);
+    const QRegularExpression size(u"^Page\\s+\\d+ size:\\s*([\\d.]+) x ([\\d.]+)"_s,
+                                  QRegularExpression::MultilineOption);
+    QList<QSizeF> sizes;
+    for (auto it = size.globalMatch(text); it.hasNext();) {
+        const auto m = it.next();
+        sizes.append({m.captured(1).toDouble(), m.captured(2).toDouble()});
+    }
+    return {title.match(text).captured(1).trimmed(), sizes};
+}
 
 class PrintDialogTest : public ::testing::Test
 {
@@ -259,6 +284,32 @@ TEST_F(PrintDialogTest, ChosenPagesGoToThePreviewInOrder)
     EXPECT_EQ(again.SelectPage(), (QList<int>{2, 0}));
 }
 
+TEST_F(PrintDialogTest, MarginsLeavingNoPaperAreRefused)
+{
+    for (const char *button : {"btnOk", "btnPreview"}) {
+        main->PrintOption.MMRightMargin = 20;
+        TfrmPrint w(diagram.get(), main, {});
+        // 150 + 60 mm of an A4 page's 210: no room for the diagram.
+        Find<QSpinBox>(w, "txtLeftMargin")->setValue(150);
+        Find<QSpinBox>(w, "txtRightMargin")->setValue(60);
+        EXPECT_LE(w.PageCount().x(), 12) << "the grid is not cut into slivers meanwhile";
+        {
+            krtest::MsgBoxScript script;
+            Find<QPushButton>(w, button)->click();
+            EXPECT_EQ(script.seen, QStringList{u"余白の値を小さくして下さい。"_s}) << button;
+        }
+        EXPECT_EQ(w.Result(), TfrmPrint::Outcome::None) << button << ": the dialog stays open";
+        EXPECT_EQ(main->PrintOption.MMRightMargin, 20) << button << ": nothing stored";
+        Find<QSpinBox>(w, "txtLeftMargin")->setValue(100);
+        Find<QSpinBox>(w, "txtRightMargin")->setValue(20);
+        krtest::MsgBoxScript none;
+        Find<QPushButton>(w, button)->click();
+        EXPECT_TRUE(none.seen.isEmpty()) << button;
+        EXPECT_NE(w.Result(), TfrmPrint::Outcome::None) << button;
+        EXPECT_EQ(main->PrintOption.MMLeftMargin, 100) << button;
+    }
+}
+
 TEST_F(PrintDialogTest, CancelKeepsThePageSettings)
 {
     const TkrPagePrintOption before = main->PrintOption;
@@ -285,6 +336,236 @@ TEST_F(PrintDialogTest, PageSetupGoesToEverySubModelOnlyWhenConfirmed)
         EXPECT_EQ(sub->PrintOption.MMTopMargin, answer == IDYES ? 33 : 20);
         EXPECT_EQ(sub->PrintOption.Zoom, 100) << "each page keeps its own scale";
     }
+}
+
+TEST_F(PrintDialogTest, HeaderFontComesFromTheFontDialog)
+{
+    main->PrintOption.HeaderLFont = {u"Noto Sans Mono"_s, 11, 0x0000FF, false, true, false, false};
+    main->PrintOption.FooterRFont = {u"Noto Sans Mono"_s, 9, 0x00FF00, false, false, false, false};
+    const TkrFont untouched = main->PrintOption.HeaderLFont;
+    const QString face = QFontDatabase::families().value(0);
+    int asked = 0;
+    QFont offered;
+    const auto restoreDialog =
+        qScopeGuard([saved = TfrmPrint::FontDialog] { TfrmPrint::FontDialog = saved; });
+    TfrmPrint::FontDialog = [&](QFont &font, QWidget *) {
+        offered = font;
+        if (++asked == 1)
+            return false; // cancelled
+        font = QFont(face, 14);
+        font.setBold(true);
+        font.setUnderline(true);
+        return true;
+    };
+    TfrmPrint w(diagram.get(), main, {});
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    QAction *setFont = Find<QAction>(w, "actSetFont");
+    EXPECT_EQ(setFont->text(), u"フォント指定"_s);
+    Find<QPushButton>(w, "btnOk")->setFocus();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(setFont->isEnabled()) << "only while a header or footer box has the focus";
+
+    // Each box shows its text in its own font.
+    auto *headerL = Find<QPlainTextEdit>(w, "txtHeaderL");
+    auto *footerR = Find<QPlainTextEdit>(w, "txtFooterR");
+    EXPECT_TRUE(headerL->font().italic());
+    EXPECT_EQ(headerL->font().pointSize(), 11);
+    footerR->setFocus();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(setFont->isEnabled());
+    setFont->trigger();
+    EXPECT_EQ(offered.pointSize(), 9) << "the dialog starts from the box's font";
+    EXPECT_FALSE(footerR->font().bold()) << "cancel keeps the font";
+    setFont->trigger();
+    EXPECT_TRUE(footerR->font().bold());
+    EXPECT_EQ(footerR->font().pointSize(), 14);
+    EXPECT_FALSE(headerL->font().bold()) << "only the focused box changes";
+
+    Find<QPushButton>(w, "btnOk")->click();
+    const TkrFont stored = main->PrintOption.FooterRFont;
+    EXPECT_EQ(stored.Name, QFont(face).family());
+    EXPECT_EQ(stored.Size, 14);
+    EXPECT_TRUE(stored.Bold);
+    EXPECT_TRUE(stored.Underline);
+    EXPECT_FALSE(stored.Italic);
+    EXPECT_EQ(stored.Color, TColor(0x00FF00)) << "the font dialog does not choose the colour";
+    EXPECT_EQ(main->PrintOption.HeaderLFont, untouched) << "fonts not chosen round trip unchanged";
+}
+
+TEST_F(PrintDialogTest, EveryZoomChoiceIsKeptForThePreview)
+{
+    main->PrintOption.ZoomIndex = 1;
+    gintZoomindex = 0;
+    TfrmPrint w(diagram.get(), main, {});
+    EXPECT_EQ(gintZoomindex, 1) << "also the choice made while filling";
+    Find<QRadioButton>(w, "rdoZoom_0")->click();
+    EXPECT_EQ(gintZoomindex, 0);
+    // A grid line drag chooses a given percentage.
+    const QSize cell = w.CellSize();
+    QTest::mousePress(w.PageGrid(), Qt::LeftButton, {}, QPoint(cell.width(), cell.height() / 2));
+    QTest::mouseMove(w.PageGrid(), QPoint(cell.width() * 2, cell.height() / 2));
+    QTest::mouseRelease(w.PageGrid(), Qt::LeftButton, {}, QPoint(cell.width() * 2, cell.height() / 2));
+    EXPECT_EQ(w.Zoom(), 50);
+    EXPECT_EQ(gintZoomindex, 2);
+    // Cancel does not take the choice back: the dialog has made it.
+    Find<QRadioButton>(w, "rdoZoom_1")->click();
+    Find<QPushButton>(w, "btnCancel")->click();
+    EXPECT_EQ(gintZoomindex, 1);
+    gintZoomindex = 0;
+}
+
+TEST_F(PrintDialogTest, EverySubModelPrintsOnItsOwnPaperAndScale)
+{
+    // The sub-model: A3 landscape at 50%, with a diagram far wider than a page.
+    sub->PrintOption.PaperIndex = 8;
+    sub->PrintOption.Orientation = poLandscape;
+    sub->PrintOption.Zoom = 50;
+    Box(sub, u"Invoice"_s, 3200, 300);
+    struct Case
+    {
+        const char *what;
+        const char *zoomChoice;
+    } cases[] = {{"own scale", "rdoZoom_0"}, {"each fitted on one page", "rdoZoom_1"}};
+    QTemporaryDir dir;
+    for (const Case &c : cases) {
+        TfrmPrint w(diagram.get(), main, {});
+        Find<QRadioButton>(w, "rdoRange_2")->click();
+        Find<QRadioButton>(w, c.zoomChoice)->click();
+        Find<QSpinBox>(w, "txtLeftMargin")->setValue(30);
+        Find<QPushButton>(w, "btnOk")->click();
+        const QList<TkrPdfJob> jobs = Jobs(w);
+        ASSERT_EQ(jobs.size(), 2) << c.what;
+        EXPECT_EQ(jobs[0].View, main);
+        EXPECT_EQ(jobs[1].View, sub);
+        // The fit of the sub-model: its own paper, the dialog's margins.
+        TkrPrintOption setup = sub->PrintOption;
+        setup.MMLeftMargin = 30;
+        ApplyPageSetup(KrPrinter(), setup);
+        const int subFit = PrintFitZoom(*sub, PaperMetrics(KrPrinter()), setup);
+        ASSERT_LT(subFit, 50) << "the fixture must need shrinking";
+        const bool fit = std::string(c.zoomChoice) == "rdoZoom_1";
+        EXPECT_EQ(jobs[1].Zoom, fit ? subFit : 50) << c.what;
+        EXPECT_EQ(jobs[0].Zoom, w.Zoom()) << c.what;
+        EXPECT_EQ(sub->PrintOption.Zoom, 50) << c.what << ": the other page keeps its own scale";
+
+        const QString pdf = dir.filePath(QString::fromLatin1(c.what) + u".pdf"_s);
+        PrintToPdf(jobs, pdf);
+        const auto [title, sizes] = PdfInfo(pdf);
+        EXPECT_EQ(title, u"KR/ER - メインモデル"_s) << c.what;
+        const QStringList pages = PdfPages(pdf);
+        ASSERT_EQ(sizes.size(), pages.size()) << c.what;
+        ASSERT_GE(sizes.size(), 2) << c.what;
+        // The main pages are A4 portrait, the sub-model's A3 landscape.
+        EXPECT_NEAR(sizes.first().width(), 595.3, 1) << c.what;
+        EXPECT_NEAR(sizes.first().height(), 841.9, 1) << c.what;
+        EXPECT_NEAR(sizes.last().width(), 1190.6, 1) << c.what;
+        EXPECT_NEAR(sizes.last().height(), 841.9, 1) << c.what;
+        const int subPages = int(std::count_if(pages.begin(), pages.end(),
+                                               [](const QString &t) { return t.contains(u"受注"_s); }));
+        EXPECT_EQ(subPages, fit ? 1 : 2) << c.what << ": fitted, the wide diagram takes one page";
+    }
+}
+
+TEST_F(PrintDialogTest, CopiesFollowWhatThePrinterCanDo)
+{
+    struct Case
+    {
+        int copies;
+        bool collate, canCollate, canCopy;
+        TkrCopyPlan plan; // device copies, device collation, sets, repeats
+    } cases[] = {
+        {1, false, false, false, {1, false, 1, 1}},
+        // The printer does everything itself.
+        {3, true, true, true, {3, true, 1, 1}},
+        {3, false, true, true, {3, false, 1, 1}},
+        // Copies but no collation: collated sets come from the loop.
+        {3, true, false, true, {1, false, 3, 1}},
+        {3, false, false, true, {3, false, 1, 1}},
+        // Neither (the PDF file): whole sets, or each page in a row.
+        {3, true, false, false, {1, false, 3, 1}},
+        {3, false, false, false, {1, false, 1, 3}},
+        // Collation without copies would give one set only: the loop copies.
+        {3, true, true, false, {1, false, 3, 1}},
+        {3, false, true, false, {1, false, 1, 3}},
+        // A count below one prints once.
+        {0, true, false, false, {1, false, 1, 1}},
+    };
+    for (const Case &c : cases) {
+        const TkrCopyPlan plan = PlanCopies(c.copies, c.collate, c.canCollate, c.canCopy);
+        EXPECT_EQ(plan, c.plan) << c.copies << c.collate << c.canCollate << c.canCopy;
+        EXPECT_EQ(std::max(1, c.copies), plan.DeviceCopies * plan.Sets * plan.Repeats)
+            << "every copy is printed once";
+    }
+}
+
+TEST_F(PrintDialogTest, PrinterListAndPropertiesWithoutAPrinter)
+{
+    const QStringList installed = QPrinterInfo::availablePrinterNames();
+    TfrmPrint w(diagram.get(), main, {});
+    auto *list = Find<QComboBox>(w, "cmbPrinterName");
+    QStringList shown;
+    for (int i = 0; i < list->count(); ++i)
+        shown << list->itemText(i);
+    EXPECT_EQ(shown, installed.isEmpty() ? QStringList{u"PDF"_s} : installed);
+    EXPECT_EQ(Find<QPushButton>(w, "btnProperty")->isEnabled(), !installed.isEmpty());
+    if (installed.isEmpty()) {
+        // Sending pages to a printer needs one; the message says so.
+        Find<QPushButton>(w, "btnOk")->click();
+        try {
+            PrintToPrinter(Jobs(w));
+            ADD_FAILURE() << "printed without a printer";
+        } catch (const EkrError &e) {
+            EXPECT_EQ(e.message(), u"プリンタがインストールされていません。"_s);
+        }
+    }
+}
+
+using PrintScenario = krtest::MainWindowFixture;
+
+TEST_F(PrintScenario, AfterPrintingThePrinterFollowsTheLastPageWithPageLines)
+{
+    TfrmERD *w = main->NewModel();
+    TkrModelView *first = w->ActivePage();
+    first->PrintOption.PaperIndex = 9;
+    first->PrintOption.Orientation = poPortrait;
+    auto *second = new TkrModelView(w->Model());
+    second->SetCaption(u"受注"_s);
+    second->PrintOption.PaperIndex = 8;
+    second->PrintOption.Orientation = poLandscape;
+    w->Model()->SetActiveModelView(first);
+    main->UpdateActions();
+    const QString pdf = dir.path() + u"/all.pdf"_s;
+    struct Case
+    {
+        const char *what;
+        bool pageLines;
+        QString file; // empty: the file question is cancelled
+        int paper;
+        TkrPrintOrientation orientation;
+    } cases[] = {
+        {"page lines, cancelled", true, QString(), 8, poLandscape},
+        {"page lines, printed", true, pdf, 8, poLandscape},
+        // Without page lines the printer keeps the dialog's paper.
+        {"no page lines, cancelled", false, QString(), 9, poPortrait},
+    };
+    const auto restoreDialog = qScopeGuard([saved = TfrmMain::PdfDialog] { TfrmMain::PdfDialog = saved; });
+    for (const Case &c : cases) {
+        second->SetShowPage(c.pageLines);
+        TfrmMain::PdfDialog = [&] { return c.file; };
+        krtest::ModalSteps steps({[](QWidget *d) {
+            d->findChild<QRadioButton *>(u"rdoRange_2"_s)->click();
+            d->findChild<QPushButton *>(u"btnOk"_s)->click();
+        }});
+        main->Action(u"actFilePrint"_s)->trigger();
+        EXPECT_EQ(steps.Taken, 1) << c.what;
+        EXPECT_EQ(KrPrinter().PaperIndex(), c.paper) << c.what;
+        EXPECT_EQ(KrPrinter().Orientation(), c.orientation) << c.what;
+        EXPECT_EQ(KrPrinter().PaperSize().width() > KrPrinter().PaperSize().height(),
+                  c.orientation == poLandscape)
+            << c.what << ": the metrics were read again";
+    }
+    EXPECT_EQ(PdfInfo(pdf).second.size(), 2) << "one page of each sub-model";
 }
 
 TEST_F(PrintDialogTest, RendersNotBlank)
