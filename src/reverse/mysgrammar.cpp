@@ -268,7 +268,7 @@ bool TkrMysScriptGrammar::ReadDialectElement(TkrEntityInstance *E)
         if (Accept("USING"))
             ReadIdentifier();
         const QList<KeyPart> parts = ReadKeyParts();
-        TkrIndex *pk = E->PrimaryKey();
+        TkrIndex *pk = PrimaryKeyToChange(E);
         pk->SetName(QStringLiteral("PRIMARY"));
         pk->SetPhysicalName(QStringLiteral("PRIMARY"));
         ReplacePrimaryKey(E, [&](TkrIndex *x) { SetKeyParts(E, x, parts); });

@@ -239,24 +239,13 @@ void TkrOraScriptGrammar::ReadModifyColumn(TkrEntityInstance *E)
                                         u"CHECK"_s,     u"ENABLE"_s,    u"DISABLE"_s, u"VISIBLE"_s,
                                         u"INVISIBLE"_s, u"GENERATED"_s, u"COLLATE"_s, u"ENCRYPT"_s,
                                         u"DECRYPT"_s,   u"PRIMARY"_s,   u"UNIQUE"_s,  u"REFERENCES"_s};
-    // A new data type: read on the column, then put back until the
-    // statement was read in full.
+    // A new data type is read on the column itself: the table is kept
+    // first, so a statement that fails puts the old type back.
     if (!AtStatementEnd() && Tok().kind == TkrTokenKind::Word && !options.contains(Text().toUpper())) {
-        const QString oldType = a->DataType();
-        const int oldLength = a->DataLength(), oldScale = a->DataScale();
+        KeepTable(E);
         a->SetDataLength(0);
         a->SetDataScale(0);
         ReadDataType(a);
-        const QString type = a->DataType();
-        const int length = a->DataLength(), scale = a->DataScale();
-        a->SetDataType(oldType);
-        a->SetDataLength(oldLength);
-        a->SetDataScale(oldScale);
-        Later([a, type, length, scale] {
-            a->SetDataType(type);
-            a->SetDataLength(length);
-            a->SetDataScale(scale);
-        });
     }
     QString constraintName;
     while (!AtStatementEnd() && !Is(",") && !Is(")")) {

@@ -119,8 +119,7 @@ void TkrScriptGrammar::ReadBatch(QStringView text, const TkrScriptBatch &batch)
     m_text = text;
     m_tokens = &batch.tokens;
     m_at = 0;
-    m_later.clear();
-    m_created.clear();
+    Commit();
     try {
         for (const TkrScriptToken &t : batch.tokens)
             if (t.kind == TkrTokenKind::Error) {
@@ -140,11 +139,7 @@ void TkrScriptGrammar::ReadBatch(QStringView text, const TkrScriptBatch &batch)
             ReadStatement();
         }
     } catch (...) {
-        // Newest first: an index goes before the table that owns it.
-        for (auto it = m_created.rbegin(); it != m_created.rend(); ++it)
-            delete *it;
-        m_created.clear();
-        m_later.clear();
+        Rollback();
         throw;
     }
     Commit();
@@ -156,6 +151,89 @@ void TkrScriptGrammar::Commit()
         f();
     m_later.clear();
     m_created.clear();
+    m_createdSet.clear();
+    m_restore.clear();
+    m_kept.clear();
+    m_maxID = m_target.model.CurrentMaxID();
+}
+
+void TkrScriptGrammar::Rollback()
+{
+    m_later.clear();
+    // Newest first: an index goes before the table that owns it.
+    for (auto it = m_created.rbegin(); it != m_created.rend(); ++it)
+        delete *it;
+    m_created.clear();
+    m_createdSet.clear();
+    // After the new columns are gone, whose key flags rebuild the key.
+    for (auto it = m_restore.rbegin(); it != m_restore.rend(); ++it)
+        (*it)();
+    m_restore.clear();
+    m_kept.clear();
+    // The IDs of the freed objects are given again.
+    m_target.model.SetMaxIDCounter(m_maxID);
+}
+
+void TkrScriptGrammar::KeepTable(TkrEntityInstance *E)
+{
+    // A table the statement made is freed as a whole, and so are its new columns.
+    if (m_kept.contains(E) || m_createdSet.contains(E))
+        return;
+    m_kept.insert(E);
+    struct Column
+    {
+        TkrAttribute *a;
+        bool key, notNull;
+        QString type, ruleName, ruleValue;
+        int length, scale;
+    };
+    QList<Column> columns;
+    for (TkrAttribute *a : E->Attributes())
+        if (!m_createdSet.contains(a))
+            columns << Column{a,
+                              a->IsPrimaryKey(),
+                              a->NotNull(),
+                              a->DataType(),
+                              a->RuleName(),
+                              a->RuleValue(),
+                              a->DataLength(),
+                              a->DataScale()};
+    TkrIndex *pk = E->PrimaryKey();
+    QList<TkrAttribute *> keyColumns;
+    for (TkrAttribute *a : pk->Columns())
+        if (!m_createdSet.contains(a))
+            keyColumns << a;
+    auto storage = std::make_shared<TkrStorage>(pk);
+    storage->Assign(pk->Storage());
+    m_restore.push_back([E, pk, columns, keyColumns, storage, rules = E->Rules(), name = pk->Name(),
+                         physicalName = pk->PhysicalName(), descending = pk->IsDescending(),
+                         deferrable = pk->Deferrable(), clustered = pk->Clustered()] {
+        for (const Column &c : columns) {
+            c.a->ApplyKeyMembership(c.key);
+            c.a->SetNotNull(c.notNull);
+            c.a->SetDataType(c.type);
+            c.a->SetDataLength(c.length);
+            c.a->SetDataScale(c.scale);
+            c.a->SetRuleValue(c.ruleValue);
+            c.a->SetRuleName(c.ruleName);
+        }
+        E->Rules() = rules;
+        pk->Columns().Clear();
+        for (TkrAttribute *a : keyColumns)
+            pk->Columns().Add(a);
+        pk->IsDescending() = descending;
+        pk->SetName(name);
+        pk->SetPhysicalName(physicalName);
+        pk->SetDeferrable(deferrable);
+        pk->SetClustered(clustered);
+        pk->Storage().Assign(*storage);
+    });
+}
+
+TkrIndex *TkrScriptGrammar::PrimaryKeyToChange(TkrEntityInstance *E)
+{
+    KeepTable(E);
+    return E->PrimaryKey();
 }
 
 const TkrScriptToken &TkrScriptGrammar::Tok(size_t ahead) const
@@ -708,6 +786,7 @@ void TkrScriptGrammar::ReadColumn(TkrEntityInstance *E)
             a->SetNotNull(false);
         } else if (Is("PRIMARY") && Is("KEY", 1)) {
             m_at += 2;
+            PrimaryKeyToChange(E);
             NamePrimaryKey(E, constraintName, true);
             a->SetIsPrimaryKey(true);
             E->RefreshPrimaryKey();
@@ -848,6 +927,7 @@ void TkrScriptGrammar::SetKeyColumns(TkrEntityInstance *E, TkrIndex *x, const QS
 void TkrScriptGrammar::AddCheck(TkrEntityInstance *E, TkrAttribute *column, const QString &name,
                                 const QString &source)
 {
+    KeepTable(E);
     const QString expr = CheckText(source);
     if (column == nullptr) {
         // A table check on exactly one column, unnamed, is that column's rule.
@@ -880,7 +960,7 @@ void TkrScriptGrammar::ReadTableConstraint(TkrEntityInstance *E, const QString &
 {
     if (Is("PRIMARY") && Is("KEY", 1)) {
         m_at += 2;
-        TkrIndex *pk = E->PrimaryKey();
+        TkrIndex *pk = PrimaryKeyToChange(E);
         ReadKeyHead(pk);
         const QStringList cols = ReadColumnList();
         if (!name.isEmpty() || UnnamedKeysByOption())

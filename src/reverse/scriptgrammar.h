@@ -6,7 +6,9 @@
 //
 // A batch that fails leaves nothing it created: new tables and indexes are
 // freed, and changes to existing objects are applied only after the whole
-// statement was read.
+// statement was read. Where a reader changes a table that was there in place
+// (its primary key, checks, a column's type), the table is kept first and
+// put back when the statement fails.
 
 #include <QHash>
 #include <QList>
@@ -225,7 +227,15 @@ protected:
     // Runs after the statement was read in full; the model changes then.
     void Later(std::function<void()> f) { m_later.push_back(std::move(f)); }
     // A new object freed when the batch fails.
-    void Created(TkrModelObject *o) { m_created.push_back(o); }
+    void Created(TkrModelObject *o)
+    {
+        m_created.push_back(o);
+        m_createdSet.insert(o);
+    }
+    // Keeps the table as it is before the statement changes it in place.
+    void KeepTable(TkrEntityInstance *E);
+    // The primary key of a table, kept before the statement changes it.
+    TkrIndex *PrimaryKeyToChange(TkrEntityInstance *E);
 
     TkrScriptTarget &m_target;
     QStringView m_text;
@@ -235,8 +245,15 @@ protected:
     size_t m_statementStart = 0; // first token of the statement being read
 
 private:
+    // Frees what the statement created and puts back what it changed.
+    void Rollback();
+
     std::vector<std::function<void()>> m_later;
     std::vector<TkrModelObject *> m_created;
+    QSet<const TkrModelObject *> m_createdSet;
+    std::vector<std::function<void()>> m_restore; // of kept tables
+    QSet<const TkrEntityInstance *> m_kept;
+    qint64 m_maxID = 0; // the model's ID counter before the statement
 };
 
 // A CHECK condition without the one pair of parentheses around it all.

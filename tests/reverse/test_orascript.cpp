@@ -257,8 +257,9 @@ TEST(OraScriptTest, IndexViewAlterComment)
          {u"T SCOTT.EMP: EMP_NO NUMBER NN; DEPT NUMBER; NAME VARCHAR2(20,0); QTY NUMBER"_s,
           u"  PK PK_EMP/PK_EMP(EMP_NO)"_s, u"  UC UK_EMP(NAME)"_s}},
         {"key clauses one after the other, without a comma",
-         emp + u"ALTER TABLE SCOTT.EMP ADD CONSTRAINT PK_EMP PRIMARY KEY (EMP_NO) USING INDEX TABLESPACE IDX\n"
-               u"  ADD CONSTRAINT UQ_NAME UNIQUE (NAME) ENABLE ADD CONSTRAINT UQ_QTY UNIQUE (QTY);"_s,
+         emp +
+             u"ALTER TABLE SCOTT.EMP ADD CONSTRAINT PK_EMP PRIMARY KEY (EMP_NO) USING INDEX TABLESPACE IDX\n"
+             u"  ADD CONSTRAINT UQ_NAME UNIQUE (NAME) ENABLE ADD CONSTRAINT UQ_QTY UNIQUE (QTY);"_s,
          {u"T SCOTT.EMP: EMP_NO NUMBER NN; DEPT NUMBER; NAME VARCHAR2(20,0); QTY NUMBER"_s,
           u"  PK PK_EMP/PK_EMP(EMP_NO)"_s, u"  UC UQ_NAME(NAME)"_s, u"  UC UQ_QTY(QTY)"_s}},
         {"modify default and not null",
@@ -397,6 +398,43 @@ TEST(OraScriptTest, ShopScriptReadsWhole)
     EXPECT_EQ(v->Tables().GetTable(0), m->Entities()[1]);
     EXPECT_EQ(v->Tables().GetTable(1), m->Entities()[2]);
     EXPECT_EQ(m->Entities()[0]->Storage().NextExtent(), u"1024"_s);
+}
+
+} // namespace
+
+namespace {
+
+// A statement that fails after it changed a table already there puts the
+// table back as it was: its key, key options, checks and column types.
+TEST(OraScriptTest, AFailingAlterLeavesTheTableAsItWas)
+{
+    scripttest::PrefixedKeyNames keyNames;
+    const QString fixture = u"CREATE TABLE T (A NUMBER NOT NULL, B NUMBER, C NUMBER(10,2) CHECK (C > 0),\n"
+                            u"  CONSTRAINT PK_T PRIMARY KEY (A) USING INDEX PCTFREE 10);"_s;
+    const scripttest::FailCase cases[] = {
+        {"options of an existing key, then a value left out",
+         u"ALTER TABLE T ADD CONSTRAINT PK_T2 PRIMARY KEY (B) DEFERRABLE USING INDEX PCTFREE;"_s,
+         u"値がありません"_s},
+        {"a deferrable key, then a bad clause",
+         u"ALTER TABLE T ADD CONSTRAINT PK_T2 PRIMARY KEY (B) DEFERRABLE INITIALLY DEFERRED\n"
+         u"  USING INDEX TABLESPACE USERS ADD CONSTRAINT U UNIQUE (NOPE);"_s,
+         u"列 NOPE がありません"_s},
+        {"a key on a column that is not there", u"ALTER TABLE T ADD PRIMARY KEY (B, NOPE);"_s,
+         u"列 NOPE がありません"_s},
+        {"table checks, then a bad clause",
+         u"ALTER TABLE T ADD CHECK (B > 0) ADD CHECK (A > B) ADD CONSTRAINT U UNIQUE (NOPE);"_s,
+         u"列 NOPE がありません"_s},
+        {"a new key column, then a bad type",
+         u"ALTER TABLE T ADD (D NUMBER PRIMARY KEY DEFERRABLE, E NUMBER(X));"_s, u"型の長さが読めません"_s},
+        {"a new column with two checks, then a bad type",
+         u"ALTER TABLE T ADD (D NUMBER CHECK (D > 0) CHECK (D < 9), E NUMBER(X));"_s,
+         u"型の長さが読めません"_s},
+        {"a new type, then a bad one", u"ALTER TABLE T MODIFY (B VARCHAR2(10), C NUMBER(X));"_s,
+         u"型の長さが読めません"_s},
+        {"a bad new type of a column with length and scale", u"ALTER TABLE T MODIFY C NUMBER(12,;"_s,
+         u"型の桁数が読めません"_s},
+    };
+    scripttest::RunFailCases(dtOracle, fixture, std::begin(cases), std::end(cases));
 }
 
 } // namespace
