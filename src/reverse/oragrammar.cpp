@@ -160,23 +160,30 @@ void TkrOraScriptGrammar::ReadTableOptions(TkrEntityInstance *E)
     }
 }
 
-void TkrOraScriptGrammar::ReadKeyOptions(TkrIndex *x)
+void TkrOraScriptGrammar::ReadKeyTail(TkrIndex *x)
 {
-    // Up to the element's end, or the next clause of an ALTER TABLE that
-    // writes no comma between its clauses.
-    while (!AtStatementEnd() && !Is(",") && !Is(")") && !Is("ADD") && !Is("ALTER")) {
+    // The key's state; a word of neither ends it, so that a column's own
+    // options after its key are read as such.
+    static const QStringList stops = {
+        u"NOT"_s,        u"NULL"_s,       u"DEFERRABLE"_s, u"INITIALLY"_s, u"ENABLE"_s,     u"DISABLE"_s,
+        u"VALIDATE"_s,   u"NOVALIDATE"_s, u"RELY"_s,       u"NORELY"_s,    u"EXCEPTIONS"_s, u"DEFAULT"_s,
+        u"CONSTRAINT"_s, u"CHECK"_s,      u"REFERENCES"_s, u"PRIMARY"_s,   u"UNIQUE"_s,     u"COLLATE"_s};
+    for (;;) {
         if (Accept("DEFERRABLE")) {
             x->SetDeferrable(true);
         } else if (Is("NOT") && Is("DEFERRABLE", 1)) {
             m_at += 2;
             x->SetDeferrable(false);
+        } else if (Accept("INITIALLY")) {
+            if (!Accept("IMMEDIATE"))
+                Accept("DEFERRED");
+        } else if (Accept("ENABLE") || Accept("DISABLE") || Accept("VALIDATE") || Accept("NOVALIDATE") ||
+                   Accept("RELY") || Accept("NORELY")) {
         } else if (Is("USING") && Is("INDEX", 1)) {
             m_at += 2;
-            ReadPhysicalAttributes(x->Storage());
-        } else if (Is("(")) {
-            SkipGroup();
+            ReadPhysicalAttributes(x->Storage(), stops);
         } else {
-            ++m_at; // ENABLE, VALIDATE, INITIALLY DEFERRED ...
+            return;
         }
     }
 }

@@ -13,7 +13,7 @@ protected:
     void ReadStatement() override;
     void ReadDataType(TkrAttribute *a) override;
     void ReadTableOptions(TkrEntityInstance *E) override;
-    void ReadKeyOptions(TkrIndex *x) override;
+    void ReadKeyTail(TkrIndex *x) override;
     void ReadIndexOptions(TkrIndex *x) override;
     bool ReadAlterAction(const TkrScriptName &table) override;
 

@@ -605,11 +605,14 @@ void TkrScriptGrammar::SkipBalancedToStatementEnd()
         SkipOptionWord();
 }
 
-void TkrScriptGrammar::ReadKeyOptions(TkrIndex *)
+void TkrScriptGrammar::ReadKeyOptions(TkrIndex *x)
 {
-    // DEFERRABLE, USING INDEX TABLESPACE and the like, up to the next clause
-    // of an ALTER TABLE that writes no comma between its clauses.
-    SkipToListEnd({u"ADD"_qs, u"ALTER"_qs});
+    while (!AtStatementEnd() && !Is(",") && !Is(")") && !Is("ADD") && !Is("ALTER")) {
+        const size_t at = m_at;
+        ReadKeyTail(x);
+        if (m_at == at)
+            SkipOptionWord();
+    }
 }
 
 void TkrScriptGrammar::ReadIndexOptions(TkrIndex *)
@@ -638,7 +641,7 @@ QString ExtentKB(const QString &value, const QString &unit)
 
 } // namespace
 
-void TkrScriptGrammar::ReadPhysicalAttributes(TkrStorage &st)
+void TkrScriptGrammar::ReadPhysicalAttributes(TkrStorage &st, const QStringList &stops)
 {
     // A value: one word or number; a size may carry its unit letter.
     auto value = [this]() -> QString {
@@ -687,6 +690,8 @@ void TkrScriptGrammar::ReadPhysicalAttributes(TkrStorage &st)
         return false;
     };
     while (!AtStatementEnd() && !Is(",") && !Is(")") && !Is("ADD") && !Is("ALTER")) {
+        if (!stops.isEmpty() && Tok().kind == TkrTokenKind::Word && stops.contains(Text().toUpper()))
+            return;
         if (valueOf(outside)) {
         } else if (Is("CACHE") || Is("NOCACHE")) {
             st.SetCache(Is("CACHE"));
@@ -966,7 +971,6 @@ void TkrScriptGrammar::ReadTableConstraint(TkrEntityInstance *E, const QString &
         if (!name.isEmpty() || UnnamedKeysByOption())
             NamePrimaryKey(E, name, name.isEmpty());
         ReplacePrimaryKey(E, [&](TkrIndex *x) { SetKeyColumns(E, x, cols); });
-        ReadKeyTail(pk);
         ReadKeyOptions(pk);
         return;
     } else if (Accept("UNIQUE")) {
@@ -976,7 +980,6 @@ void TkrScriptGrammar::ReadTableConstraint(TkrEntityInstance *E, const QString &
         ReadKeyHead(x);
         const QStringList cols = ReadColumnList();
         SetKeyColumns(E, x, cols);
-        ReadKeyTail(x);
         ReadKeyOptions(x);
         return;
     } else if (Accept("CHECK")) {

@@ -105,9 +105,6 @@ protected:
     // What follows a table's element list, up to the statement's end; the
     // default passes it over.
     virtual void ReadTableOptions(TkrEntityInstance *E);
-    // What follows a key's column list (USING INDEX, DEFERRABLE ...), up to
-    // the element's end.
-    virtual void ReadKeyOptions(TkrIndex *x);
     // What follows an index's column list, up to the statement's end, the new
     // index at hand; the default passes it over.
     virtual void ReadIndexOptions(TkrIndex *x);
@@ -120,7 +117,8 @@ protected:
     // false, with the cursor where it was, for the shared reader.
     virtual bool ReadDialectElement(TkrEntityInstance *) { return false; }
     // Words of a key between PRIMARY KEY or UNIQUE and its column list, and
-    // the key's options after it (in a column: after the key words).
+    // the key's options after it (in a column: after the key words) as far
+    // as the dialect knows them.
     virtual void ReadKeyHead(TkrIndex *) {}
     virtual void ReadKeyTail(TkrIndex *) {}
     // A foreign key read in full, before it is kept for the end of the run.
@@ -183,6 +181,10 @@ protected:
     void ReadTableElement(TkrEntityInstance *E);
     void ReadColumn(TkrEntityInstance *E);
     void ReadTableConstraint(TkrEntityInstance *E, const QString &name);
+    // A key element's options up to the element's end, or the next clause of
+    // an ALTER TABLE that writes no comma between its clauses: what the
+    // dialect's key tail does not read is passed.
+    void ReadKeyOptions(TkrIndex *x);
     void ReadReferences(TkrEntityInstance *E, const QStringList &columns, const QString &name);
     void ReadCreateView();
     void ReadCommentOn();
@@ -193,9 +195,9 @@ protected:
     bool ReadDropColumns(const TkrScriptName &table);
     // Storage words of a table, key or index (PCTFREE, TABLESPACE,
     // STORAGE (...), LOGGING ...) up to the end of the element or statement,
-    // or an ADD or ALTER clause after it; words it does not know are passed
-    // over, groups balanced.
-    void ReadPhysicalAttributes(TkrStorage &st);
+    // or an ADD or ALTER clause after it, or a word of stops; words it does
+    // not know are passed over, groups balanced.
+    void ReadPhysicalAttributes(TkrStorage &st, const QStringList &stops = {});
     // Reads the statements of a batch one by one, cut at ";" outside
     // parentheses; a routine (its body holds ";") runs to the batch's end.
     void ReadEachStatement(const std::function<void()> &readOne);

@@ -217,6 +217,38 @@ TEST(OraScriptTest, PhysicalAttributesGoToTheirStorage)
     EXPECT_EQ(ix->Storage().NextExtent(), u"2097152"_s);
 }
 
+// A key's state reads the same after a column's key words as after a key
+// element's column list; a column's own options after it stay the column's.
+TEST(OraScriptTest, KeyStateOfColumnsAndElements)
+{
+    TestModel m(dtOracle);
+    int errors = -1;
+    QStringList log;
+    scripttest::Import(
+        dtOracle,
+        u"CREATE TABLE T (ID NUMBER PRIMARY KEY DEFERRABLE INITIALLY DEFERRED\n"
+        u"    USING INDEX TABLESPACE IDX PCTFREE 5 NOT NULL,\n"
+        u"  CODE CHAR(3) CONSTRAINT UK_CODE UNIQUE USING INDEX TABLESPACE IDX2 DEFAULT 'x',\n"
+        u"  A NUMBER, B NUMBER,\n"
+        u"  CONSTRAINT UK_AB UNIQUE (A, B) USING INDEX TABLESPACE IDX3 DEFERRABLE ENABLE NOVALIDATE,\n"
+        u"  CONSTRAINT UK_BA UNIQUE (B, A) RELY NOT DEFERRABLE EXCEPTIONS INTO E);"_s,
+        m, &errors, &log);
+    ASSERT_EQ(errors, 0) << scripttest::Text(log);
+    const TkrEntityInstance *t = m->Entities()[0];
+    EXPECT_EQ(scripttest::Column(t->Attributes()[0]), u"ID NUMBER NN"_s);
+    EXPECT_EQ(scripttest::Column(t->Attributes()[1]), u"CODE CHAR(3,0) D='x'"_s);
+    const TkrIndex *pk = t->PrimaryKey();
+    EXPECT_TRUE(pk->Deferrable());
+    EXPECT_EQ(pk->Storage().TableSpace(), u"IDX"_s);
+    EXPECT_EQ(pk->Storage().PctFree(), u"5"_s);
+    ASSERT_EQ(t->Indexes().Count(), 4);
+    EXPECT_EQ(t->Indexes()[1]->Storage().TableSpace(), u"IDX2"_s);
+    EXPECT_FALSE(t->Indexes()[1]->Deferrable());
+    EXPECT_EQ(t->Indexes()[2]->Storage().TableSpace(), u"IDX3"_s);
+    EXPECT_TRUE(t->Indexes()[2]->Deferrable());
+    EXPECT_FALSE(t->Indexes()[3]->Deferrable());
+}
+
 TEST(OraScriptTest, IndexViewAlterComment)
 {
     ddlt::OptionGuard guard;
