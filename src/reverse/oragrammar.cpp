@@ -15,10 +15,6 @@ const char *const kLineCommands[] = {"PROMPT", "REM",     "REMARK",  "SET",    "
                                      "EXEC",   "EXECUTE", "CONNECT", "CONN",   "DEFINE", "UNDEFINE",
                                      "SHOW",   "COLUMN",  "TTITLE",  "BTITLE", "PAUSE",  "ACCEPT"};
 
-// Statements holding PL/SQL: their own ";" do not end them, the batch does.
-const char *const kProgramKinds[] = {"PROCEDURE", "FUNCTION", "PACKAGE", "TRIGGER",
-                                     "TYPE",      "LIBRARY",  "JAVA"};
-
 // Words between CREATE [OR REPLACE] and the object kind.
 const char *const kCreateWords[] = {"FORCE",      "NOFORCE",    "EDITIONABLE", "NONEDITIONABLE",
                                     "EDITIONING", "GLOBAL",     "PRIVATE",     "TEMPORARY",
@@ -65,10 +61,8 @@ void TkrOraScriptGrammar::ReadStatement()
             Expect("INDEX");
             ReadCreateIndex(false);
         } else if (!ReadCreateObject()) {
-            bool program = false;
-            for (const char *w : kProgramKinds)
-                program = program || Is(w);
-            SkipStatement(program);
+            // PL/SQL: its own ";" do not end it, the batch does.
+            SkipStatement(!AtEnd() && Tok().kind == TkrTokenKind::Word && IsProgramKind(Text()));
         }
     } else if (!ReadAlterOrComment()) {
         SkipStatement(Is("BEGIN") || Is("DECLARE"));

@@ -1491,14 +1491,15 @@ void TkrScriptGrammar::ReadEachStatement(const std::function<void()> &readOne)
     while (from < all->size()) {
         size_t to = from;
         bool routine = false;
-        for (size_t i = from; i < all->size() && i < from + 12 && word(from, "CREATE"); ++i)
-            if (word(i, "PROCEDURE") || word(i, "PROC") || word(i, "FUNCTION") || word(i, "TRIGGER") ||
-                word(i, "EVENT") || word(i, "PACKAGE") || word(i, "TYPE")) {
+        for (size_t i = from; i < all->size() && i < from + 12 && word(from, "CREATE"); ++i) {
+            const TkrScriptToken &t = (*all)[i];
+            if (t.kind == TkrTokenKind::Word && IsProgramKind(m_text.mid(t.pos, t.len))) {
                 routine = true;
                 break;
-            } else if (word(i, "TABLE") || word(i, "VIEW") || word(i, "INDEX") || word(i, "AS")) {
-                break;
             }
+            if (word(i, "TABLE") || word(i, "VIEW") || word(i, "INDEX") || word(i, "AS"))
+                break;
+        }
         if (routine) {
             to = all->size();
         } else {
