@@ -17,12 +17,6 @@ TkrLexerSyntax TkrMssScriptGrammar::Syntax() const
 
 void TkrMssScriptGrammar::ReadStatement()
 {
-    // Hand-written scripts put several statements into one batch.
-    ReadEachStatement([this] { ReadOne(); });
-}
-
-void TkrMssScriptGrammar::ReadOne()
-{
     m_adding = false;
     if (Accept("CREATE")) {
         if (Is("OR") && (Is("ALTER", 1) || Is("REPLACE", 1)))

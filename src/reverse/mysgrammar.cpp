@@ -30,11 +30,6 @@ TkrLexerSyntax TkrMysScriptGrammar::Syntax() const
 
 void TkrMysScriptGrammar::ReadStatement()
 {
-    ReadEachStatement([this] { ReadOne(); });
-}
-
-void TkrMysScriptGrammar::ReadOne()
-{
     if (Accept("CREATE")) {
         if (Is("OR") && Is("REPLACE", 1))
             m_at += 2;

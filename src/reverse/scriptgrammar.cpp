@@ -128,16 +128,7 @@ void TkrScriptGrammar::ReadBatch(QStringView text, const TkrScriptBatch &batch)
                 Fail(c == u'/' ? QStringLiteral("コメントが閉じられていません")
                                : QStringLiteral("引用符が閉じられていません"));
             }
-        m_statementStart = 0;
-        ReadStatement();
-        while (Accept(";")) {
-            if (AtEnd())
-                break;
-            // Each statement of the batch is kept once read, so the next one finds its tables.
-            Commit();
-            m_statementStart = m_at;
-            ReadStatement();
-        }
+        ReadEachStatement();
     } catch (...) {
         Rollback();
         throw;
@@ -1472,7 +1463,7 @@ bool TkrScriptGrammar::ReadDropColumns(const TkrScriptName &n)
     return true;
 }
 
-void TkrScriptGrammar::ReadEachStatement(const std::function<void()> &readOne)
+void TkrScriptGrammar::ReadEachStatement()
 {
     const std::vector<TkrScriptToken> *all = m_tokens;
     // The batch's tokens come back whatever a statement raises.
@@ -1487,17 +1478,16 @@ void TkrScriptGrammar::ReadEachStatement(const std::function<void()> &readOne)
         return t.kind == TkrTokenKind::Word &&
                m_text.mid(t.pos, t.len).compare(QLatin1StringView(w), Qt::CaseInsensitive) == 0;
     };
+    const bool blocks = Syntax().programBlocks;
     size_t from = 0;
     while (from < all->size()) {
         size_t to = from;
-        bool routine = false;
-        for (size_t i = from; i < all->size() && i < from + 12 && word(from, "CREATE"); ++i) {
+        bool routine = blocks && (word(from, "BEGIN") || word(from, "DECLARE"));
+        for (size_t i = from; !routine && i < all->size() && i < from + 12 && word(from, "CREATE"); ++i) {
             const TkrScriptToken &t = (*all)[i];
-            if (t.kind == TkrTokenKind::Word && IsProgramKind(m_text.mid(t.pos, t.len))) {
+            if (t.kind == TkrTokenKind::Word && IsProgramKind(m_text.mid(t.pos, t.len)))
                 routine = true;
-                break;
-            }
-            if (word(i, "TABLE") || word(i, "VIEW") || word(i, "INDEX") || word(i, "AS"))
+            else if (word(i, "TABLE") || word(i, "VIEW") || word(i, "INDEX") || word(i, "AS"))
                 break;
         }
         if (routine) {
@@ -1518,11 +1508,15 @@ void TkrScriptGrammar::ReadEachStatement(const std::function<void()> &readOne)
             }
         }
         if (to > from) {
-            std::vector<TkrScriptToken> part(all->begin() + qsizetype(from), all->begin() + qsizetype(to));
-            m_tokens = &part;
+            // A batch of one statement is read as it stands.
+            std::vector<TkrScriptToken> part;
+            if (from > 0 || to < all->size()) {
+                part.assign(all->begin() + qsizetype(from), all->begin() + qsizetype(to));
+                m_tokens = &part;
+            }
             m_at = 0;
             m_statementStart = 0;
-            readOne();
+            ReadStatement();
             // Each statement is kept once read, so the next one finds its tables.
             Commit();
             m_tokens = all;

@@ -95,7 +95,8 @@ public:
     void ReadBatch(QStringView text, const TkrScriptBatch &batch);
 
 protected:
-    // The dialect's statement dispatch, at the first token.
+    // The dialect's statement dispatch, at the first token of one statement
+    // of the batch.
     virtual void ReadStatement() = 0;
     // The data type of a column: type name upper-cased, length and scale.
     virtual void ReadDataType(TkrAttribute *a);
@@ -198,9 +199,6 @@ protected:
     // or an ADD or ALTER clause after it, or a word of stops; words it does
     // not know are passed over, groups balanced.
     void ReadPhysicalAttributes(TkrStorage &st, const QStringList &stops = {});
-    // Reads the statements of a batch one by one, cut at ";" outside
-    // parentheses; a routine (its body holds ";") runs to the batch's end.
-    void ReadEachStatement(const std::function<void()> &readOne);
     // Comments as the model's options turn them into names and definitions.
     void CommentTable(TkrEntityInstance *E, TkrViewInstance *V, const QString &text);
     void CommentColumn(TkrAttribute *a, const QString &text);
@@ -247,6 +245,9 @@ protected:
     size_t m_statementStart = 0; // first token of the statement being read
 
 private:
+    // Reads the statements of a batch one by one, cut at ";" outside
+    // parentheses; a program (its body holds ";") runs to the batch's end.
+    void ReadEachStatement();
     // Frees what the statement created and puts back what it changed.
     void Rollback();
 
