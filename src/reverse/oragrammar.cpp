@@ -144,14 +144,19 @@ void TkrOraScriptGrammar::ReadDataType(TkrAttribute *a)
     }
 }
 
-void TkrOraScriptGrammar::ReadTableOptions(TkrEntityInstance *E)
+void TkrOraScriptGrammar::ReadStorageOptions(TkrStorage &st)
 {
     while (!AtStatementEnd()) {
-        ReadPhysicalAttributes(E->Storage());
+        ReadPhysicalAttributes(st);
         if (Is(")"))
             Fail(u"括弧の対応が取れていません"_s);
         Accept(",");
     }
+}
+
+void TkrOraScriptGrammar::ReadTableOptions(TkrEntityInstance *E)
+{
+    ReadStorageOptions(E->Storage());
 }
 
 void TkrOraScriptGrammar::ReadKeyTail(TkrIndex *x)
@@ -184,12 +189,7 @@ void TkrOraScriptGrammar::ReadKeyTail(TkrIndex *x)
 
 void TkrOraScriptGrammar::ReadIndexOptions(TkrIndex *x)
 {
-    while (!AtStatementEnd()) {
-        ReadPhysicalAttributes(x->Storage());
-        if (Is(")"))
-            Fail(u"括弧の対応が取れていません"_s);
-        Accept(",");
-    }
+    ReadStorageOptions(x->Storage());
 }
 
 bool TkrOraScriptGrammar::ReadAlterAction(const TkrScriptName &n)
@@ -252,12 +252,7 @@ void TkrOraScriptGrammar::ReadModifyColumn(TkrEntityInstance *E)
     while (!AtStatementEnd() && !Is(",") && !Is(")")) {
         if (Accept("DEFAULT")) {
             static const QStringList stops = {u"CONSTRAINT"_s, u"NOT"_s, u"NULL"_s, u"CHECK"_s, u"ENABLE"_s};
-            const size_t from = m_at;
-            SkipToListEnd(stops);
-            if (m_at == from)
-                Fail(u"DEFAULT の値がありません"_s);
-            const QString value = SourceText(from, m_at);
-            Later([a, value] { a->SetDefaultValue(value); });
+            Later([a, value = ReadDefaultValue(stops)] { a->SetDefaultValue(value); });
         } else if (Is("NOT") && Is("NULL", 1)) {
             m_at += 2;
             Later([a] { a->SetNotNull(true); });

@@ -19,4 +19,6 @@ protected:
 
 private:
     void ReadModifyColumn(TkrEntityInstance *E);
+    // Storage words up to the statement's end, commas between them.
+    void ReadStorageOptions(TkrStorage &st);
 };

@@ -1393,12 +1393,7 @@ bool TkrScriptGrammar::ReadAlterColumn(const TkrScriptName &n)
         if (Accept("DEFAULT")) {
             static const QStringList stops = {u"NOT"_qs,  u"NULL"_qs,  u"SET"_qs,
                                               u"DROP"_qs, u"ALTER"_qs, u"ADD"_qs};
-            const size_t from = m_at;
-            SkipToListEnd(stops);
-            if (m_at == from)
-                Fail(QStringLiteral("DEFAULT の値がありません"));
-            const QString value = SourceText(from, m_at);
-            Later([a, value] { a->SetDefaultValue(value); });
+            Later([a, value = ReadDefaultValue(stops)] { a->SetDefaultValue(value); });
         } else if (Is("SET") && Is("NOT", 1) && Is("NULL", 2)) {
             m_at += 3;
             Later([a] { a->SetNotNull(true); });
@@ -1417,6 +1412,15 @@ bool TkrScriptGrammar::ReadAlterColumn(const TkrScriptName &n)
         }
     }
     return true;
+}
+
+QString TkrScriptGrammar::ReadDefaultValue(const QStringList &stops)
+{
+    const size_t from = m_at;
+    SkipToListEnd(stops);
+    if (m_at == from)
+        Fail(QStringLiteral("DEFAULT の値がありません"));
+    return SourceText(from, m_at);
 }
 
 bool TkrScriptGrammar::ReadDropColumns(const TkrScriptName &n)

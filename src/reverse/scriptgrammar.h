@@ -216,6 +216,8 @@ protected:
     void ReplacePrimaryKey(TkrEntityInstance *E, const std::function<void(TkrIndex *)> &setColumns);
     virtual void AddCheck(TkrEntityInstance *E, TkrAttribute *column, const QString &name,
                           const QString &expr);
+    // The value after DEFAULT, as written, up to a word of stops; fails when there is none.
+    QString ReadDefaultValue(const QStringList &stops);
     // ALTER [COLUMN] c or MODIFY c with SET/DROP DEFAULT and NOT NULL; false when it is neither.
     bool ReadAlterColumn(const TkrScriptName &table);
     // A type name of one or more words (CHAR VARYING, LONG VARCHAR, INTERVAL
