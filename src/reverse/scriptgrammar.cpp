@@ -119,7 +119,7 @@ void TkrScriptGrammar::ReadBatch(QStringView text, const TkrScriptBatch &batch)
     m_text = text;
     m_tokens = &batch.tokens;
     m_at = 0;
-    Commit();
+    Commit(); // nothing pending; the model's ID counter noted
     try {
         for (const TkrScriptToken &t : batch.tokens)
             if (t.kind == TkrTokenKind::Error) {
