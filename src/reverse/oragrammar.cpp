@@ -161,8 +161,9 @@ void TkrOraScriptGrammar::ReadTableOptions(TkrEntityInstance *E)
 
 void TkrOraScriptGrammar::ReadKeyTail(TkrIndex *x)
 {
-    // The key's state; a word of neither ends it, so that a column's own
-    // options after its key are read as such.
+    // The key's state words; any other word ends it, so that a column's own
+    // options after its key stay the column's. The index storage after
+    // USING INDEX ends at a state word or a column option.
     static const QStringList stops = {
         u"NOT"_s,        u"NULL"_s,       u"DEFERRABLE"_s, u"INITIALLY"_s, u"ENABLE"_s,     u"DISABLE"_s,
         u"VALIDATE"_s,   u"NOVALIDATE"_s, u"RELY"_s,       u"NORELY"_s,    u"EXCEPTIONS"_s, u"DEFAULT"_s,
