@@ -172,11 +172,19 @@ QHash<QString, QList<TkrCatalogueRow>> TkrDbModule::ReadRowsByName(const QString
 const QHash<QString, QList<TkrCatalogueRow>> &TkrDbModule::ReadOnce(CatalogueKind &kind, const QString &sql,
                                                                     const QString &schema)
 {
-    if (!kind.read) {
-        kind.rows = ReadRowsByName(sql, schema);
-        kind.read = true;
-    }
-    return kind.rows;
+    return ReadOnce(kind, [&] { return ReadRowsByName(sql, schema); });
+}
+
+const QHash<qint64, QList<TkrCatalogueRow>> &TkrDbModule::ReadOnce(CatalogueByNumber &kind,
+                                                                   const QString &sql, const QString &schema)
+{
+    return ReadOnce(kind, [&] { return ReadRowsByNumber(sql, schema); });
+}
+
+const QHash<QString, TkrCatalogueRow> &TkrDbModule::ReadOnce(CatalogueRowByName &kind, const QString &sql,
+                                                             const QString &schema)
+{
+    return ReadOnce(kind, [&] { return ReadRowByName(sql, schema); });
 }
 
 QHash<qint64, QList<TkrCatalogueRow>> TkrDbModule::ReadRowsByNumber(const QString &sql, const QString &schema)

@@ -127,15 +127,34 @@ protected:
     std::unique_ptr<TkrDbQuery> Open(const QString &sql, const TkrDbParams &params = {});
     // Every row of a question on one schema, by the text or the number of its first column.
     QHash<QString, QList<TkrCatalogueRow>> ReadRowsByName(const QString &sql, const QString &schema);
-    // One kind of catalogue rows of a schema, by the name in column 0: read
-    // on first use, kept until the module's ClearCache drops it.
-    struct CatalogueKind
+    // One kind of catalogue rows of a schema: read on first use, kept until
+    // the module's ClearCache drops it. Rows says how the kind is looked up.
+    template <class Rows> struct CatalogueCache
     {
         bool read = false;
-        QHash<QString, QList<TkrCatalogueRow>> rows;
+        Rows rows;
     };
+    // The kind's rows, from read() the first time; a read that fails leaves
+    // the kind unread.
+    template <class Rows, class Reader> static const Rows &ReadOnce(CatalogueCache<Rows> &kind, Reader read)
+    {
+        if (!kind.read) {
+            kind.rows = read();
+            kind.read = true;
+        }
+        return kind.rows;
+    }
+    // By the name in column 0; by the number in column 0; the first row of each name.
+    using CatalogueKind = CatalogueCache<QHash<QString, QList<TkrCatalogueRow>>>;
+    using CatalogueByNumber = CatalogueCache<QHash<qint64, QList<TkrCatalogueRow>>>;
+    using CatalogueRowByName = CatalogueCache<QHash<QString, TkrCatalogueRow>>;
+    // A kind's rows from a question on one schema, asked the first time.
     const QHash<QString, QList<TkrCatalogueRow>> &ReadOnce(CatalogueKind &kind, const QString &sql,
                                                            const QString &schema);
+    const QHash<qint64, QList<TkrCatalogueRow>> &ReadOnce(CatalogueByNumber &kind, const QString &sql,
+                                                          const QString &schema);
+    const QHash<QString, TkrCatalogueRow> &ReadOnce(CatalogueRowByName &kind, const QString &sql,
+                                                    const QString &schema);
     QHash<qint64, QList<TkrCatalogueRow>> ReadRowsByNumber(const QString &sql, const QString &schema);
     // One row per name: the first the question returns.
     QHash<QString, TkrCatalogueRow> ReadRowByName(const QString &sql, const QString &schema);

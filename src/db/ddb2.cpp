@@ -221,10 +221,8 @@ Tdmdb2::~Tdmdb2() = default;
 void Tdmdb2::ClearCache()
 {
     m_cache.clear();
-    m_bufferPoolsRead = false;
-    m_bufferPools.clear();
-    m_tableSpacesRead = false;
-    m_tableSpaces.clear();
+    m_bufferPools = {};
+    m_tableSpaces = {};
 }
 
 void Tdmdb2::ConnectODBC(const TkrDbConnectParams &params)
@@ -292,13 +290,10 @@ Tdmdb2::SchemaCache &Tdmdb2::Cache(const QString &schema)
 const QList<Tdmdb2::Row> &Tdmdb2::KeyColumns(const QString &schema, const QString &table)
 {
     SchemaCache &c = Cache(schema);
-    if (!c.keyColumnsRead) {
-        c.keyColumns = ReadRowsByName(kKeyColumnsSql, schema);
-        c.keyColumnsRead = true;
-    }
+    const auto &keyColumns = ReadOnce(c.keyColumns, kKeyColumnsSql, schema);
     static const QList<Row> none;
-    const auto it = c.keyColumns.constFind(table);
-    return it == c.keyColumns.constEnd() ? none : *it;
+    const auto it = keyColumns.constFind(table);
+    return it == keyColumns.constEnd() ? none : *it;
 }
 
 QHash<QString, Tdmdb2::Row> Tdmdb2::ReadAllByName(const QString &sql)
@@ -318,12 +313,9 @@ TkrEntityInstance *Tdmdb2::ReverseEntity(TkrModelInstance *AModel, const QString
                                          const QString &AName, qint64 ADBMapID, const QString &ADBNm)
 {
     SchemaCache &c = Cache(ASchema);
-    if (!c.tablesRead) {
-        c.tables = ReadRowByName(kTablesSql, ASchema);
-        c.tablesRead = true;
-    }
-    const auto it = c.tables.constFind(AName);
-    if (it == c.tables.constEnd())
+    const auto &tables = ReadOnce(c.tables, kTablesSql, ASchema);
+    const auto it = tables.constFind(AName);
+    if (it == tables.constEnd())
         throw EkrDBError(EntityNotFoundText(ASchema, AName));
     auto *E = NewReversedEntity(*AModel, ASchema, AName, RowText(*it, 1), ADBMapID);
     TkrPartialObjectGuard guard(E);
@@ -331,13 +323,10 @@ TkrEntityInstance *Tdmdb2::ReverseEntity(TkrModelInstance *AModel, const QString
     E->Storage().SetDB2IndexSpace(RowText(*it, 3));
     E->Storage().SetDB2LargeSpace(RowText(*it, 4));
 
-    if (!c.columnsRead) {
-        c.columns = ReadRowsByName(kColumnsSql, ASchema);
-        c.columnsRead = true;
-    }
+    ReadOnce(c.columns, kColumnsSql, ASchema);
     static const QStringList textKinds = {u"BLOB"_s,    u"CHARACTER"_s, u"CLOB"_s,      u"DBCLOB"_s,
                                           u"GRAPHIC"_s, u"VARCHAR"_s,   u"VARGRAPHIC"_s};
-    for (const Row &row : c.columns.value(AName)) {
+    for (const Row &row : c.columns.rows.value(AName)) {
         TkrAttribute *a = NewReversedAttribute(*AModel, E, RowText(row, 1), RowText(row, 8));
         const QString type = RowText(row, 2);
         a->SetDataType(type);
@@ -373,10 +362,7 @@ void Tdmdb2::ReverseConstraints(TkrModelInstance *AModel, TkrEntityInstance *AEn
     const QString schema = AEntity->Schema();
     const QString table = AEntity->PhysicalName();
     SchemaCache &c = Cache(schema);
-    if (!c.constraintsRead) {
-        c.constraints = ReadRowsByName(kConstraintsSql, schema);
-        c.constraintsRead = true;
-    }
+    ReadOnce(c.constraints, kConstraintsSql, schema);
     // Constraint name -> its columns, in key order.
     QHash<QString, QStringList> keyCols;
     for (const Row &row : KeyColumns(schema, table))
@@ -390,7 +376,7 @@ void Tdmdb2::ReverseConstraints(TkrModelInstance *AModel, TkrEntityInstance *AEn
         }
     };
     QSet<QString> keyNames; // primary and unique constraints, a-z folded
-    for (const Row &row : c.constraints.value(table)) {
+    for (const Row &row : c.constraints.rows.value(table)) {
         const QString name = RowText(row, 1);
         const QString kind = RowText(row, 2);
         if (kind == u"P") {
@@ -417,19 +403,13 @@ void Tdmdb2::ReverseConstraints(TkrModelInstance *AModel, TkrEntityInstance *AEn
         }
     }
 
-    if (!c.indexesRead) {
-        c.indexes = ReadRowsByName(kIndexesSql, schema);
-        c.indexesRead = true;
-    }
-    if (!c.indexColumnsRead) {
-        c.indexColumns = ReadRowsByName(kIndexColumnsSql, schema);
-        c.indexColumnsRead = true;
-    }
+    ReadOnce(c.indexes, kIndexesSql, schema);
+    ReadOnce(c.indexColumns, kIndexColumnsSql, schema);
     // Index schema and name -> its columns, in key order.
     QHash<QString, QStringList> indexCols;
-    for (const Row &row : c.indexColumns.value(table))
+    for (const Row &row : c.indexColumns.rows.value(table))
         indexCols[RowText(row, 1) + QChar(0) + RowText(row, 2)] << RowText(row, 3);
-    for (const Row &row : c.indexes.value(table)) {
+    for (const Row &row : c.indexes.rows.value(table)) {
         const QString name = RowText(row, 1);
         if (keyNames.contains(name.toUpper()) || !RowText(row, 3).isEmpty())
             continue;
@@ -445,11 +425,8 @@ void Tdmdb2::ReverseConstraints(TkrModelInstance *AModel, TkrEntityInstance *AEn
 void Tdmdb2::ReverseTriggers(TkrModelInstance *AModel, TkrEntityInstance *AEntity, qint64 ADBMapID)
 {
     SchemaCache &c = Cache(AEntity->Schema());
-    if (!c.triggersRead) {
-        c.triggers = ReadRowsByName(kTriggersSql, AEntity->Schema());
-        c.triggersRead = true;
-    }
-    for (const Row &row : c.triggers.value(AEntity->PhysicalName())) {
+    for (const Row &row :
+         ReadOnce(c.triggers, kTriggersSql, AEntity->Schema()).value(AEntity->PhysicalName())) {
         auto *t = new TkrTrigger(AEntity, AModel->MaxID());
         t->SetName(RowText(row, 2));
         t->Setschema(RowText(row, 1));
@@ -462,21 +439,14 @@ TkrViewInstance *Tdmdb2::ReverseView(TkrModelInstance *AModel, const QString &AS
                                      qint64 ADBMapID, const QString &ADBNm)
 {
     SchemaCache &c = Cache(ASchema);
-    if (!c.viewsRead) {
-        c.views = ReadRowByName(kViewsSql, ASchema);
-        c.viewsRead = true;
-    }
-    const auto it = c.views.constFind(AName);
-    if (it == c.views.constEnd())
+    const auto &views = ReadOnce(c.views, kViewsSql, ASchema);
+    const auto it = views.constFind(AName);
+    if (it == views.constEnd())
         throw EkrDBError(ViewNotFoundText(ASchema, AName));
     auto *V = NewReversedView(*AModel, ASchema, AName, RowText(*it, 1), ADBMapID);
     TkrPartialObjectGuard guard(V);
     V->SetDDL(Db2ViewBody(RowText(*it, 2)));
-    if (!c.columnsRead) {
-        c.columns = ReadRowsByName(kColumnsSql, ASchema);
-        c.columnsRead = true;
-    }
-    for (const Row &row : c.columns.value(AName))
+    for (const Row &row : ReadOnce(c.columns, kColumnsSql, ASchema).value(AName))
         AddReversedViewColumn(*AModel, V, RowText(row, 1), RowText(row, 8));
     V->SetPhysicalName(AModel->GetUniquePName(AModel, V, ADBNm, ASchema, AName, 0));
     guard.Release();
@@ -543,13 +513,10 @@ TkrSource *Tdmdb2::ReverseSource(TkrModelInstance *AModel, const QString &ASchem
     const bool procedure = AType == kObjTypeProcedure;
     const QString kind = procedure ? u"PROCEDURE"_s : u"FUNCTION"_s;
     SchemaCache &c = Cache(ASchema);
-    if (!c.routinesRead) {
-        c.routines = ReadRowsByName(kRoutinesSql, ASchema);
-        c.routinesRead = true;
-    }
+    ReadOnce(c.routines, kRoutinesSql, ASchema);
     QString text;
     bool found = false;
-    for (const Row &row : c.routines.value(AName)) {
+    for (const Row &row : c.routines.rows.value(AName)) {
         if (RowText(row, 1) != kind)
             continue;
         found = true;
@@ -571,12 +538,9 @@ TkrSource *Tdmdb2::ReverseSource(TkrModelInstance *AModel, const QString &ASchem
 
 TkrDB2BufferPool *Tdmdb2::ReverseDB2BufferPool(TkrModelInstance *AModel, const QString &AName)
 {
-    if (!m_bufferPoolsRead) {
-        m_bufferPools = ReadAllByName(kBufferPoolsSql);
-        m_bufferPoolsRead = true;
-    }
-    const auto it = m_bufferPools.constFind(AName);
-    if (it == m_bufferPools.constEnd())
+    const auto &bufferPools = ReadOnce(m_bufferPools, [&] { return ReadAllByName(kBufferPoolsSql); });
+    const auto it = bufferPools.constFind(AName);
+    if (it == bufferPools.constEnd())
         throw EkrDBError(u"バッファプール情報の取得に失敗しました。( %1 )"_s.arg(AName));
     auto *B = new TkrDB2BufferPool(AModel, AModel->MaxID());
     B->SetName(RowText(*it, 0));
@@ -590,12 +554,9 @@ TkrDB2BufferPool *Tdmdb2::ReverseDB2BufferPool(TkrModelInstance *AModel, const Q
 
 TkrTableSpace *Tdmdb2::ReverseTBS(TkrModelInstance *AModel, const QString &AName)
 {
-    if (!m_tableSpacesRead) {
-        m_tableSpaces = ReadAllByName(kTableSpacesSql);
-        m_tableSpacesRead = true;
-    }
-    const auto it = m_tableSpaces.constFind(AName);
-    if (it == m_tableSpaces.constEnd())
+    const auto &tableSpaces = ReadOnce(m_tableSpaces, [&] { return ReadAllByName(kTableSpacesSql); });
+    const auto it = tableSpaces.constFind(AName);
+    if (it == tableSpaces.constEnd())
         throw EkrDBError(u"表領域情報の取得に失敗しました。( %1 )"_s.arg(AName));
     auto *T = new TkrTableSpace(AModel, AModel->MaxID());
     T->SetName(AName);
@@ -623,13 +584,10 @@ QList<TkrDbObjectRef> Tdmdb2::StorageObjects(const TkrModelInstance &AModel)
     if (spaces.isEmpty())
         return out;
     // The pools the tablespaces use come first: a tablespace names its pool.
-    if (!m_tableSpacesRead) {
-        m_tableSpaces = ReadAllByName(kTableSpacesSql);
-        m_tableSpacesRead = true;
-    }
+    ReadOnce(m_tableSpaces, [&] { return ReadAllByName(kTableSpacesSql); });
     QSet<QString> pools;
     for (const QString &space : std::as_const(spaces)) {
-        const QString pool = RowText(m_tableSpaces.value(space), 4);
+        const QString pool = RowText(m_tableSpaces.rows.value(space), 4);
         if (!pool.isEmpty() && !pools.contains(pool) && AModel.DB2BufferPools().FindName(pool) == nullptr) {
             pools.insert(pool);
             out << TkrDbObjectRef{TkrDbObjectRef::BufferPool, QString(), pool, 0};

@@ -52,24 +52,15 @@ private:
     using Row = QVariantList;
     struct SchemaCache
     {
-        bool tablesRead = false;
-        QHash<QString, Row> tables; // name -> name, remarks, three tablespaces
-        bool columnsRead = false;
-        QHash<QString, QList<Row>> columns; // table or view -> columns in order
-        bool constraintsRead = false;
-        QHash<QString, QList<Row>> constraints;
-        bool keyColumnsRead = false;
-        QHash<QString, QList<Row>> keyColumns; // table -> constraint columns in key order
-        bool indexesRead = false;
-        QHash<QString, QList<Row>> indexes;
-        bool indexColumnsRead = false;
-        QHash<QString, QList<Row>> indexColumns; // table -> index columns in key order
-        bool triggersRead = false;
-        QHash<QString, QList<Row>> triggers;
-        bool viewsRead = false;
-        QHash<QString, Row> views;
-        bool routinesRead = false;
-        QHash<QString, QList<Row>> routines; // name -> type and text of each routine
+        CatalogueRowByName tables; // name -> name, remarks, three tablespaces
+        CatalogueKind columns;     // table or view -> columns in order
+        CatalogueKind constraints;
+        CatalogueKind keyColumns; // table -> constraint columns in key order
+        CatalogueKind indexes;
+        CatalogueKind indexColumns; // table -> index columns in key order
+        CatalogueKind triggers;
+        CatalogueRowByName views;
+        CatalogueKind routines; // name -> type and text of each routine
     };
 
     SchemaCache &Cache(const QString &schema);
@@ -78,10 +69,8 @@ private:
     QHash<QString, Row> ReadAllByName(const QString &sql);
 
     QHash<QString, SchemaCache> m_cache;
-    bool m_bufferPoolsRead = false;
-    QHash<QString, Row> m_bufferPools;
-    bool m_tableSpacesRead = false;
-    QHash<QString, Row> m_tableSpaces;
+    CatalogueRowByName m_bufferPools;
+    CatalogueRowByName m_tableSpaces;
     QString m_database; // what the status line names
 };
 

@@ -167,29 +167,20 @@ TkrEntityInstance *TdmMySQL::ReverseEntity(TkrModelInstance *AModel, const QStri
 {
     SetSQL();
     SchemaCache &c = Cache(ASchema);
-    if (!c.tablesRead) {
-        c.tables = ReadRowByName(kTablesSql, ASchema);
-        c.tablesRead = true;
-    }
-    const auto it = c.tables.constFind(AName);
-    if (it == c.tables.constEnd())
+    const auto &tables = ReadOnce(c.tables, kTablesSql, ASchema);
+    const auto it = tables.constFind(AName);
+    if (it == tables.constEnd())
         throw EkrDBError(EntityNotFoundText(ASchema, AName));
     const QString comment = RowText(*it, 1);
     auto *E = NewReversedEntity(*AModel, ASchema, AName, comment, ADBMapID);
     TkrPartialObjectGuard guard(E);
     E->SetEngine(RowText(*it, 2));
 
-    if (!c.columnsRead) {
-        c.columns = ReadRowsByName(kColumnsSql, ASchema);
-        c.columnsRead = true;
-    }
-    if (!c.statisticsRead) {
-        c.statistics = ReadRowsByName(kStatisticsSql, ASchema);
-        c.statisticsRead = true;
-    }
+    ReadOnce(c.columns, kColumnsSql, ASchema);
+    ReadOnce(c.statistics, kStatisticsSql, ASchema);
     // The prefix length of a text column, from the first index that has one.
     QHash<QString, int> prefix;
-    for (const Row &row : c.statistics.value(AName))
+    for (const Row &row : c.statistics.rows.value(AName))
         if (!RowIsNull(row, 4) && !prefix.contains(RowText(row, 3)))
             prefix.insert(RowText(row, 3), RowText(row, 4).toInt());
 
@@ -199,7 +190,7 @@ TkrEntityInstance *TdmMySQL::ReverseEntity(TkrModelInstance *AModel, const QStri
                                                u"BLOB"_s,     u"TEXT"_s,     u"MEDIUMBLOB"_s, u"MEDIUMTEXT"_s,
                                                u"LONGBLOB"_s, u"LONGTEXT"_s, u"ENUM"_s,       u"SET"_s};
     static const QStringList timeKinds = {u"DATETIME"_s, u"TIMESTAMP"_s, u"TIME"_s, u"YEAR"_s};
-    for (const Row &row : c.columns.value(AName)) {
+    for (const Row &row : c.columns.rows.value(AName)) {
         const QString column = RowText(row, 1);
         const QString colComment = RowText(row, 9);
         const QString width = RowText(row, 11).trimmed();
@@ -270,18 +261,12 @@ TkrEntityInstance *TdmMySQL::ReverseEntity(TkrModelInstance *AModel, const QStri
 void TdmMySQL::ReverseConstraints(TkrModelInstance *AModel, TkrEntityInstance *AEntity)
 {
     SchemaCache &c = Cache(AEntity->Schema());
-    if (!c.constraintsRead) {
-        c.constraints = ReadRowsByName(kConstraintsSql, AEntity->Schema());
-        c.constraintsRead = true;
-    }
-    if (!c.statisticsRead) {
-        c.statistics = ReadRowsByName(kStatisticsSql, AEntity->Schema());
-        c.statisticsRead = true;
-    }
+    ReadOnce(c.constraints, kConstraintsSql, AEntity->Schema());
+    ReadOnce(c.statistics, kStatisticsSql, AEntity->Schema());
     // Index name -> its rows, in the order of their columns.
     QHash<QString, QList<const Row *>> byIndex;
     QStringList nonUnique;
-    const QList<Row> statistics = c.statistics.value(AEntity->PhysicalName());
+    const QList<Row> statistics = c.statistics.rows.value(AEntity->PhysicalName());
     for (const Row &row : statistics) {
         const QString index = RowText(row, 1);
         if (!byIndex.contains(index) && row.value(2).toInt() == 1)
@@ -296,7 +281,7 @@ void TdmMySQL::ReverseConstraints(TkrModelInstance *AModel, TkrEntityInstance *A
             }
         }
     };
-    for (const Row &row : c.constraints.value(AEntity->PhysicalName())) {
+    for (const Row &row : c.constraints.rows.value(AEntity->PhysicalName())) {
         const QString name = RowText(row, 1);
         const QString type = RowText(row, 2);
         if (type == u"PRIMARY KEY") {
@@ -352,11 +337,8 @@ QList<TdmMySQL::Row> TdmMySQL::ShowCreate(const QString &what, const QString &sc
 void TdmMySQL::ReverseTriggers(TkrModelInstance *AModel, TkrEntityInstance *AEntity, qint64 ADBMapID)
 {
     SchemaCache &c = Cache(AEntity->Schema());
-    if (!c.triggersRead) {
-        c.triggers = ReadRowsByName(kTriggersSql, AEntity->Schema());
-        c.triggersRead = true;
-    }
-    for (const Row &row : c.triggers.value(AEntity->PhysicalName())) {
+    for (const Row &row :
+         ReadOnce(c.triggers, kTriggersSql, AEntity->Schema()).value(AEntity->PhysicalName())) {
         const QString schema = RowText(row, 1);
         const QString name = RowText(row, 2);
         bool missing = false;
@@ -376,12 +358,9 @@ TkrViewInstance *TdmMySQL::ReverseView(TkrModelInstance *AModel, const QString &
                                        qint64 ADBMapID, const QString &ADBNm)
 {
     SchemaCache &c = Cache(ASchema);
-    if (!c.viewsRead) {
-        c.views = ReadRowByName(kViewsSql, ASchema);
-        c.viewsRead = true;
-    }
-    const auto it = c.views.constFind(AName);
-    if (it == c.views.constEnd())
+    const auto &views = ReadOnce(c.views, kViewsSql, ASchema);
+    const auto it = views.constFind(AName);
+    if (it == views.constEnd())
         throw EkrDBError(ViewNotFoundText(ASchema, AName));
     QString text = RowText(*it, 1);
     if (const qsizetype at = text.indexOf(u"select"_s); at > 0)
@@ -395,11 +374,7 @@ TkrViewInstance *TdmMySQL::ReverseView(TkrModelInstance *AModel, const QString &
     if (ASchema == AModel->DBOption.UserName)
         V->SetSchema(QString());
     V->SetDDL(text);
-    if (!c.columnsRead) {
-        c.columns = ReadRowsByName(kColumnsSql, ASchema);
-        c.columnsRead = true;
-    }
-    for (const Row &row : c.columns.value(AName))
+    for (const Row &row : ReadOnce(c.columns, kColumnsSql, ASchema).value(AName))
         AddReversedViewColumn(*AModel, V, RowText(row, 1), RowText(row, 9));
     V->SetPhysicalName(AModel->GetUniquePName(AModel, V, ADBNm, ASchema, AName, 0));
     guard.Release();

@@ -37,18 +37,12 @@ private:
     using Row = QVariantList;
     struct SchemaCache
     {
-        bool tablesRead = false;
-        QHash<QString, Row> tables; // name -> name, comment, engine
-        bool columnsRead = false;
-        QHash<QString, QList<Row>> columns; // table or view -> columns in order
-        bool constraintsRead = false;
-        QHash<QString, QList<Row>> constraints;
-        bool statisticsRead = false;
-        QHash<QString, QList<Row>> statistics; // table -> index columns by index and position
-        bool triggersRead = false;
-        QHash<QString, QList<Row>> triggers;
-        bool viewsRead = false;
-        QHash<QString, Row> views;
+        CatalogueRowByName tables; // name -> name, comment, engine
+        CatalogueKind columns;     // table or view -> columns in order
+        CatalogueKind constraints;
+        CatalogueKind statistics; // table -> index columns by index and position
+        CatalogueKind triggers;
+        CatalogueRowByName views;
     };
 
     SchemaCache &Cache(const QString &schema);

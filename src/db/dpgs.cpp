@@ -217,12 +217,9 @@ TkrEntityInstance *TdmPostgreSQL::ReverseEntity(TkrModelInstance *AModel, const 
                                                 const QString &AName, qint64 ADBMapID, const QString &ADBNm)
 {
     SchemaCache &c = Cache(ASchema);
-    if (!c.tablesRead) {
-        c.tables = ReadRowByName(kTablesSql, ASchema);
-        c.tablesRead = true;
-    }
-    const auto it = c.tables.constFind(AName);
-    if (it == c.tables.constEnd())
+    const auto &tables = ReadOnce(c.tables, kTablesSql, ASchema);
+    const auto it = tables.constFind(AName);
+    if (it == tables.constEnd())
         throw EkrDBError(EntityNotFoundText(ASchema, AName));
     const qint64 oid = RowInt(*it, 1);
     const QString comment = RowText(*it, 2);
@@ -232,11 +229,7 @@ TkrEntityInstance *TdmPostgreSQL::ReverseEntity(TkrModelInstance *AModel, const 
     // would make a comparison drop what it did not read.
     TkrPartialObjectGuard guard(E);
 
-    if (!c.columnsRead) {
-        c.columns = ReadRowsByNumber(kColumnsSql, ASchema);
-        c.columnsRead = true;
-    }
-    ReadColumns(AModel, E, c.columns.value(oid));
+    ReadColumns(AModel, E, ReadOnce(c.columns, kColumnsSql, ASchema).value(oid));
     Hook(u"entity-columns"_s);
     ReverseConstraints(AModel, E, oid);
     if (DbProgramState().flgTrgReverse)
@@ -289,14 +282,8 @@ void TdmPostgreSQL::ReadColumns(TkrModelInstance *AModel, TkrEntityInstance *E, 
 void TdmPostgreSQL::ReverseConstraints(TkrModelInstance *AModel, TkrEntityInstance *AEntity, qint64 tblid)
 {
     SchemaCache &c = Cache(AEntity->Schema());
-    if (!c.constraintsRead) {
-        c.constraints = ReadRowsByNumber(kConstraintsSql, AEntity->Schema());
-        c.constraintsRead = true;
-    }
-    if (!c.indexesRead) {
-        c.indexes = ReadRowsByNumber(kIndexesSql, AEntity->Schema());
-        c.indexesRead = true;
-    }
+    ReadOnce(c.constraints, kConstraintsSql, AEntity->Schema());
+    ReadOnce(c.indexes, kIndexesSql, AEntity->Schema());
     // Column numbers go through the table's own numbering, which keeps its
     // gaps where columns were dropped.
     auto addColumns = [this](TkrIndex *x, const QString &numbers) {
@@ -308,7 +295,7 @@ void TdmPostgreSQL::ReverseConstraints(TkrModelInstance *AModel, TkrEntityInstan
         }
     };
     QSet<QString> keyNames;
-    for (const Row &row : c.constraints.value(tblid)) {
+    for (const Row &row : c.constraints.rows.value(tblid)) {
         const QString name = RowText(row, 1);
         const QString kind = RowText(row, 2);
         const bool deferrable = RowFlag(row, 4);
@@ -347,7 +334,7 @@ void TdmPostgreSQL::ReverseConstraints(TkrModelInstance *AModel, TkrEntityInstan
             }
         }
     }
-    for (const Row &row : c.indexes.value(tblid)) {
+    for (const Row &row : c.indexes.rows.value(tblid)) {
         const QString name = RowText(row, 1);
         if (keyNames.contains(name.toLower()))
             continue;
@@ -396,15 +383,12 @@ void TdmPostgreSQL::ReverseConstraints(TkrModelInstance *AModel, TkrEntityInstan
 void TdmPostgreSQL::ReverseTriggers(TkrModelInstance *AModel, TkrEntityInstance *AEntity, qint64 ADBMapID)
 {
     SchemaCache &c = Cache(AEntity->Schema());
-    if (!c.triggersRead) {
-        c.triggers = ReadRowsByNumber(kTriggersSql, AEntity->Schema());
-        c.triggersRead = true;
-    }
-    if (!c.tablesRead)
+    ReadOnce(c.triggers, kTriggersSql, AEntity->Schema());
+    if (!c.tables.read)
         return;
-    const qint64 tblid = RowInt(c.tables.value(AEntity->PhysicalName()), 1);
+    const qint64 tblid = RowInt(c.tables.rows.value(AEntity->PhysicalName()), 1);
     auto Q = [AModel](const QString &s) { return AModel->DQuote(s); };
-    for (const Row &row : c.triggers.value(tblid)) {
+    for (const Row &row : c.triggers.rows.value(tblid)) {
         const QString name = RowText(row, 1);
         const int type = int(RowInt(row, 2));
         // The trigger's kind comes from its type bits, never from words in its text.
@@ -467,23 +451,16 @@ TkrViewInstance *TdmPostgreSQL::ReverseView(TkrModelInstance *AModel, const QStr
                                             const QString &AName, qint64 ADBMapID, const QString &ADBNm)
 {
     SchemaCache &c = Cache(ASchema);
-    if (!c.viewsRead) {
-        c.views = ReadRowByName(kViewsSql, ASchema);
-        c.viewsRead = true;
-    }
-    const auto it = c.views.constFind(AName);
-    if (it == c.views.constEnd())
+    const auto &views = ReadOnce(c.views, kViewsSql, ASchema);
+    const auto it = views.constFind(AName);
+    if (it == views.constEnd())
         throw EkrDBError(ViewNotFoundText(ASchema, AName));
     const qint64 oid = RowInt(*it, 1);
     const QString comment = RowText(*it, 3);
     auto *V = NewReversedView(*AModel, ASchema, AName, comment, ADBMapID);
     TkrPartialObjectGuard guard(V);
     V->SetDDL(RowText(*it, 2));
-    if (!c.columnsRead) {
-        c.columns = ReadRowsByNumber(kColumnsSql, ASchema);
-        c.columnsRead = true;
-    }
-    for (const Row &row : c.columns.value(oid))
+    for (const Row &row : ReadOnce(c.columns, kColumnsSql, ASchema).value(oid))
         AddReversedViewColumn(*AModel, V, RowText(row, 1), RowText(row, 7));
     V->SetPhysicalName(AModel->GetUniquePName(AModel, V, ADBNm, ASchema, AName, 0));
     guard.Release();
@@ -521,18 +498,17 @@ TkrSource *TdmPostgreSQL::ReverseSource(TkrModelInstance *AModel, const QString 
                                         const QString &AName, int AType, qint64 ADBMapID, qint64 AOID)
 {
     SchemaCache &c = Cache(ASchema);
-    if (!c.routinesRead) {
+    ReadOnce(c.routines, [&] {
         QHash<qint64, Row> routines;
         auto q = Open(kRoutinesSql, {ASchema});
         while (q->next()) {
             Row row = ReadCatalogueRow(*q);
             routines.insert(RowInt(row, 0), row);
         }
-        c.routines = std::move(routines);
-        c.routinesRead = true;
-    }
-    const auto it = c.routines.constFind(AOID);
-    if (it == c.routines.constEnd())
+        return routines;
+    });
+    const auto it = c.routines.rows.constFind(AOID);
+    if (it == c.routines.rows.constEnd())
         throw EkrDBError(SourceNotFoundText(AName));
     const Row &row = *it;
     auto *S = new TkrSource(AModel, AModel->MaxID());

@@ -42,20 +42,14 @@ private:
     // One schema's catalogue, read kind by kind as first needed.
     struct SchemaCache
     {
-        bool tablesRead = false;
-        QHash<QString, Row> tables; // relname -> oid, comment
-        bool columnsRead = false;
-        QHash<qint64, QList<Row>> columns; // relation oid -> columns in attnum order
-        bool constraintsRead = false;
-        QHash<qint64, QList<Row>> constraints;
-        bool indexesRead = false;
-        QHash<qint64, QList<Row>> indexes;
-        bool triggersRead = false;
-        QHash<qint64, QList<Row>> triggers;
-        bool viewsRead = false;
-        QHash<QString, Row> views; // viewname -> oid, definition, comment
-        bool routinesRead = false;
-        QHash<qint64, Row> routines; // oid -> definition, arg types, return type, security flag
+        CatalogueRowByName tables; // relname -> oid, comment
+        CatalogueByNumber columns; // relation oid -> columns in attnum order
+        CatalogueByNumber constraints;
+        CatalogueByNumber indexes;
+        CatalogueByNumber triggers;
+        CatalogueRowByName views; // viewname -> oid, definition, comment
+        CatalogueCache<QHash<qint64, Row>>
+            routines; // oid -> definition, arg types, return type, security flag
     };
 
     SchemaCache &Cache(const QString &schema);

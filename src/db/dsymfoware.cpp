@@ -421,8 +421,7 @@ TdmSymfoware::~TdmSymfoware() = default;
 void TdmSymfoware::ClearCache()
 {
     m_cache.clear();
-    m_dsiRead = false;
-    m_dsi.clear();
+    m_dsi = {};
 }
 
 QString TdmSymfoware::ConnectedText(const TkrDbConnectParams &) const
@@ -491,7 +490,7 @@ QList<TkrDbObjectRef> TdmSymfoware::ListObjects(const QString &ASchema)
 
 const TdmSymfoware::Rows &TdmSymfoware::Read(Kind &kind, const QString &sql, const TkrDbParams &params)
 {
-    if (!kind.read) {
+    return ReadOnce(kind, [&] {
         auto q = Open(sql, params);
         Rows rows;
         while (q->next()) {
@@ -499,10 +498,8 @@ const TdmSymfoware::Rows &TdmSymfoware::Read(Kind &kind, const QString &sql, con
             rows[row.value(0).typeId() == QMetaType::QString ? RowText(row, 0) : CodeKey(row, 0)].append(
                 std::move(row));
         }
-        kind.rows = std::move(rows);
-        kind.read = true;
-    }
-    return kind.rows;
+        return rows;
+    });
 }
 
 const QList<TdmSymfoware::Row> &TdmSymfoware::TableRows(const QString &schema, const QString &name)
@@ -525,16 +522,17 @@ QStringList TdmSymfoware::DatabaseSpaces(const TkrModelInstance &AModel, const Q
     const bool runTools = !o.IsRemote && !o.IsSymfoLE;
     QStringList spaces;
     if (o.DBVersion >= 100000) {
-        if (!m_dsiRead) {
+        const Rows &dsis = ReadOnce(m_dsi, [&] {
+            Rows rows;
             auto q = Open(kDsiSql, {DataBaseName});
             while (q->next()) {
                 Row row = ReadCatalogueRow(*q);
-                m_dsi[RowText(row, 0)].append(std::move(row));
+                rows[RowText(row, 0)].append(std::move(row));
             }
-            m_dsiRead = true;
-        }
+            return rows;
+        });
         QSet<QString> seen;
-        for (const Row &dsi : m_dsi.value(AName)) {
+        for (const Row &dsi : dsis.value(AName)) {
             const QString cmd = u"rdbinf -i "_s + DataBaseName + u'.' + RowText(dsi, 1).trimmed();
             if (!runTools)
                 continue;

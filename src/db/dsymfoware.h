@@ -69,8 +69,7 @@ private:
     QStringList DatabaseSpaces(const TkrModelInstance &AModel, const QString &ASchema, const QString &AName);
 
     QHash<QString, SchemaCache> m_cache;
-    bool m_dsiRead = false;
-    Rows m_dsi; // by table name
+    Kind m_dsi; // by table name
 };
 
 TdmSymfoware &dmSymfoware();

@@ -17,12 +17,6 @@ TkrLexerSyntax TkrMssScriptGrammar::Syntax() const
 
 void TkrMssScriptGrammar::ReadStatement()
 {
-    // Hand-written scripts put several statements into one batch.
-    ReadEachStatement([this] { ReadOne(); });
-}
-
-void TkrMssScriptGrammar::ReadOne()
-{
     m_adding = false;
     if (Accept("CREATE")) {
         if (Is("OR") && (Is("ALTER", 1) || Is("REPLACE", 1)))
@@ -210,22 +204,7 @@ QString TkrMssScriptGrammar::DefaultText(const QString &text) const
 {
     // The catalogue writes defaults inside parentheses, ((0)) for 0 written
     // as (0): one pair goes, as far as it encloses the whole text.
-    if (text.size() < 2 || !text.startsWith(u'(') || !text.endsWith(u')'))
-        return text;
-    int depth = 0;
-    bool inString = false;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (c == u'\'')
-            inString = !inString;
-        if (inString)
-            continue;
-        if (c == u'(')
-            ++depth;
-        else if (c == u')' && --depth == 0 && i != text.size() - 1)
-            return text;
-    }
-    return text.mid(1, text.size() - 2).trimmed();
+    return CheckWithoutParentheses(text);
 }
 
 bool TkrMssScriptGrammar::ReadAlterAction(const TkrScriptName &n)
@@ -255,11 +234,7 @@ bool TkrMssScriptGrammar::ReadAddItem(const TkrScriptName &n)
     if (Accept("DEFAULT")) {
         // ADD [CONSTRAINT name] DEFAULT value FOR column
         static const QStringList stops = {u"FOR"_qs};
-        const size_t from = m_at;
-        SkipToListEnd(stops);
-        if (m_at == from)
-            Fail(QStringLiteral("DEFAULT の値がありません"));
-        const QString value = DefaultText(SourceText(from, m_at));
+        const QString value = DefaultText(ReadDefaultValue(stops));
         Expect("FOR");
         const QString column = ReadIdentifier();
         TkrEntityInstance *E = TableOrFail(n);

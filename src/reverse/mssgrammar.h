@@ -25,7 +25,6 @@ protected:
     bool ReadAlterAction(const TkrScriptName &table) override;
 
 private:
-    void ReadOne();
     void ReadIndex(bool unique);
     void ReadExtendedProperty();
     bool ReadAddItem(const TkrScriptName &table);

@@ -30,11 +30,6 @@ TkrLexerSyntax TkrMysScriptGrammar::Syntax() const
 
 void TkrMysScriptGrammar::ReadStatement()
 {
-    ReadEachStatement([this] { ReadOne(); });
-}
-
-void TkrMysScriptGrammar::ReadOne()
-{
     if (Accept("CREATE")) {
         if (Is("OR") && Is("REPLACE", 1))
             m_at += 2;
@@ -268,7 +263,7 @@ bool TkrMysScriptGrammar::ReadDialectElement(TkrEntityInstance *E)
         if (Accept("USING"))
             ReadIdentifier();
         const QList<KeyPart> parts = ReadKeyParts();
-        TkrIndex *pk = E->PrimaryKey();
+        TkrIndex *pk = PrimaryKeyToChange(E);
         pk->SetName(QStringLiteral("PRIMARY"));
         pk->SetPhysicalName(QStringLiteral("PRIMARY"));
         ReplacePrimaryKey(E, [&](TkrIndex *x) { SetKeyParts(E, x, parts); });
@@ -407,12 +402,7 @@ void TkrMysScriptGrammar::ReadModify(const TkrScriptName &n, bool change)
         } else if (Accept("DEFAULT")) {
             static const QStringList stops = {u"NOT"_qs, u"NULL"_qs,  u"COMMENT"_qs, u"AUTO_INCREMENT"_qs,
                                               u"ON"_qs,  u"FIRST"_qs, u"AFTER"_qs};
-            const size_t from = m_at;
-            SkipToListEnd(stops);
-            if (m_at == from)
-                Fail(QStringLiteral("DEFAULT の値がありません"));
-            const QString value = SourceText(from, m_at);
-            Later([a, value] { a->SetDefaultValue(value); });
+            Later([a, value = ReadDefaultValue(stops)] { a->SetDefaultValue(value); });
         } else if (Accept("AUTO_INCREMENT")) {
             Later([a] { a->SetDefaultValue(QStringLiteral("AUTO_INCREMENT")); });
         } else if (Accept("COMMENT")) {

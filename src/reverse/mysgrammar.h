@@ -28,7 +28,6 @@ private:
         int prefix = 0;
         bool descending = false;
     };
-    void ReadOne();
     void ReadIndex(int kind);
     void ReadModify(const TkrScriptName &table, bool change);
     void ReadDrop();

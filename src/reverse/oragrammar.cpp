@@ -15,10 +15,6 @@ const char *const kLineCommands[] = {"PROMPT", "REM",     "REMARK",  "SET",    "
                                      "EXEC",   "EXECUTE", "CONNECT", "CONN",   "DEFINE", "UNDEFINE",
                                      "SHOW",   "COLUMN",  "TTITLE",  "BTITLE", "PAUSE",  "ACCEPT"};
 
-// Statements holding PL/SQL: their own ";" do not end them, the batch does.
-const char *const kProgramKinds[] = {"PROCEDURE", "FUNCTION", "PACKAGE", "TRIGGER",
-                                     "TYPE",      "LIBRARY",  "JAVA"};
-
 // Words between CREATE [OR REPLACE] and the object kind.
 const char *const kCreateWords[] = {"FORCE",      "NOFORCE",    "EDITIONABLE", "NONEDITIONABLE",
                                     "EDITIONING", "GLOBAL",     "PRIVATE",     "TEMPORARY",
@@ -65,10 +61,8 @@ void TkrOraScriptGrammar::ReadStatement()
             Expect("INDEX");
             ReadCreateIndex(false);
         } else if (!ReadCreateObject()) {
-            bool program = false;
-            for (const char *w : kProgramKinds)
-                program = program || Is(w);
-            SkipStatement(program);
+            // PL/SQL: its own ";" do not end it, the batch does.
+            SkipStatement(!AtEnd() && Tok().kind == TkrTokenKind::Word && IsProgramKind(Text()));
         }
     } else if (!ReadAlterOrComment()) {
         SkipStatement(Is("BEGIN") || Is("DECLARE"));
@@ -150,45 +144,53 @@ void TkrOraScriptGrammar::ReadDataType(TkrAttribute *a)
     }
 }
 
-void TkrOraScriptGrammar::ReadTableOptions(TkrEntityInstance *E)
+void TkrOraScriptGrammar::ReadStorageOptions(TkrStorage &st)
 {
     while (!AtStatementEnd()) {
-        ReadPhysicalAttributes(E->Storage());
+        ReadPhysicalAttributes(st);
         if (Is(")"))
             Fail(u"括弧の対応が取れていません"_s);
         Accept(",");
     }
 }
 
-void TkrOraScriptGrammar::ReadKeyOptions(TkrIndex *x)
+void TkrOraScriptGrammar::ReadTableOptions(TkrEntityInstance *E)
 {
-    // Up to the element's end, or the next clause of an ALTER TABLE that
-    // writes no comma between its clauses.
-    while (!AtStatementEnd() && !Is(",") && !Is(")") && !Is("ADD") && !Is("ALTER")) {
+    ReadStorageOptions(E->Storage());
+}
+
+void TkrOraScriptGrammar::ReadKeyTail(TkrIndex *x)
+{
+    // The key's state words; any other word ends it, so that a column's own
+    // options after its key stay the column's. The index storage after
+    // USING INDEX ends at a state word or a column option.
+    static const QStringList stops = {
+        u"NOT"_s,        u"NULL"_s,       u"DEFERRABLE"_s, u"INITIALLY"_s, u"ENABLE"_s,     u"DISABLE"_s,
+        u"VALIDATE"_s,   u"NOVALIDATE"_s, u"RELY"_s,       u"NORELY"_s,    u"EXCEPTIONS"_s, u"DEFAULT"_s,
+        u"CONSTRAINT"_s, u"CHECK"_s,      u"REFERENCES"_s, u"PRIMARY"_s,   u"UNIQUE"_s,     u"COLLATE"_s};
+    for (;;) {
         if (Accept("DEFERRABLE")) {
             x->SetDeferrable(true);
         } else if (Is("NOT") && Is("DEFERRABLE", 1)) {
             m_at += 2;
             x->SetDeferrable(false);
+        } else if (Accept("INITIALLY")) {
+            if (!Accept("IMMEDIATE"))
+                Accept("DEFERRED");
+        } else if (Accept("ENABLE") || Accept("DISABLE") || Accept("VALIDATE") || Accept("NOVALIDATE") ||
+                   Accept("RELY") || Accept("NORELY")) {
         } else if (Is("USING") && Is("INDEX", 1)) {
             m_at += 2;
-            ReadPhysicalAttributes(x->Storage());
-        } else if (Is("(")) {
-            SkipGroup();
+            ReadPhysicalAttributes(x->Storage(), stops);
         } else {
-            ++m_at; // ENABLE, VALIDATE, INITIALLY DEFERRED ...
+            return;
         }
     }
 }
 
 void TkrOraScriptGrammar::ReadIndexOptions(TkrIndex *x)
 {
-    while (!AtStatementEnd()) {
-        ReadPhysicalAttributes(x->Storage());
-        if (Is(")"))
-            Fail(u"括弧の対応が取れていません"_s);
-        Accept(",");
-    }
+    ReadStorageOptions(x->Storage());
 }
 
 bool TkrOraScriptGrammar::ReadAlterAction(const TkrScriptName &n)
@@ -239,35 +241,19 @@ void TkrOraScriptGrammar::ReadModifyColumn(TkrEntityInstance *E)
                                         u"CHECK"_s,     u"ENABLE"_s,    u"DISABLE"_s, u"VISIBLE"_s,
                                         u"INVISIBLE"_s, u"GENERATED"_s, u"COLLATE"_s, u"ENCRYPT"_s,
                                         u"DECRYPT"_s,   u"PRIMARY"_s,   u"UNIQUE"_s,  u"REFERENCES"_s};
-    // A new data type: read on the column, then put back until the
-    // statement was read in full.
+    // A new data type is read on the column itself: the table is kept
+    // first, so a statement that fails puts the old type back.
     if (!AtStatementEnd() && Tok().kind == TkrTokenKind::Word && !options.contains(Text().toUpper())) {
-        const QString oldType = a->DataType();
-        const int oldLength = a->DataLength(), oldScale = a->DataScale();
+        KeepTable(E);
         a->SetDataLength(0);
         a->SetDataScale(0);
         ReadDataType(a);
-        const QString type = a->DataType();
-        const int length = a->DataLength(), scale = a->DataScale();
-        a->SetDataType(oldType);
-        a->SetDataLength(oldLength);
-        a->SetDataScale(oldScale);
-        Later([a, type, length, scale] {
-            a->SetDataType(type);
-            a->SetDataLength(length);
-            a->SetDataScale(scale);
-        });
     }
     QString constraintName;
     while (!AtStatementEnd() && !Is(",") && !Is(")")) {
         if (Accept("DEFAULT")) {
             static const QStringList stops = {u"CONSTRAINT"_s, u"NOT"_s, u"NULL"_s, u"CHECK"_s, u"ENABLE"_s};
-            const size_t from = m_at;
-            SkipToListEnd(stops);
-            if (m_at == from)
-                Fail(u"DEFAULT の値がありません"_s);
-            const QString value = SourceText(from, m_at);
-            Later([a, value] { a->SetDefaultValue(value); });
+            Later([a, value = ReadDefaultValue(stops)] { a->SetDefaultValue(value); });
         } else if (Is("NOT") && Is("NULL", 1)) {
             m_at += 2;
             Later([a] { a->SetNotNull(true); });

@@ -13,10 +13,12 @@ protected:
     void ReadStatement() override;
     void ReadDataType(TkrAttribute *a) override;
     void ReadTableOptions(TkrEntityInstance *E) override;
-    void ReadKeyOptions(TkrIndex *x) override;
+    void ReadKeyTail(TkrIndex *x) override;
     void ReadIndexOptions(TkrIndex *x) override;
     bool ReadAlterAction(const TkrScriptName &table) override;
 
 private:
     void ReadModifyColumn(TkrEntityInstance *E);
+    // Storage words up to the statement's end, commas between them.
+    void ReadStorageOptions(TkrStorage &st);
 };

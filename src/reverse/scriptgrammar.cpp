@@ -119,8 +119,7 @@ void TkrScriptGrammar::ReadBatch(QStringView text, const TkrScriptBatch &batch)
     m_text = text;
     m_tokens = &batch.tokens;
     m_at = 0;
-    m_later.clear();
-    m_created.clear();
+    Commit(); // nothing pending; the model's ID counter noted
     try {
         for (const TkrScriptToken &t : batch.tokens)
             if (t.kind == TkrTokenKind::Error) {
@@ -129,22 +128,9 @@ void TkrScriptGrammar::ReadBatch(QStringView text, const TkrScriptBatch &batch)
                 Fail(c == u'/' ? QStringLiteral("コメントが閉じられていません")
                                : QStringLiteral("引用符が閉じられていません"));
             }
-        m_statementStart = 0;
-        ReadStatement();
-        while (Accept(";")) {
-            if (AtEnd())
-                break;
-            // Each statement of the batch is kept once read, so the next one finds its tables.
-            Commit();
-            m_statementStart = m_at;
-            ReadStatement();
-        }
+        ReadEachStatement();
     } catch (...) {
-        // Newest first: an index goes before the table that owns it.
-        for (auto it = m_created.rbegin(); it != m_created.rend(); ++it)
-            delete *it;
-        m_created.clear();
-        m_later.clear();
+        Rollback();
         throw;
     }
     Commit();
@@ -156,6 +142,89 @@ void TkrScriptGrammar::Commit()
         f();
     m_later.clear();
     m_created.clear();
+    m_createdSet.clear();
+    m_restore.clear();
+    m_kept.clear();
+    m_maxID = m_target.model.CurrentMaxID();
+}
+
+void TkrScriptGrammar::Rollback()
+{
+    m_later.clear();
+    // Newest first: an index goes before the table that owns it.
+    for (auto it = m_created.rbegin(); it != m_created.rend(); ++it)
+        delete *it;
+    m_created.clear();
+    m_createdSet.clear();
+    // After the new columns are gone, whose key flags rebuild the key.
+    for (auto it = m_restore.rbegin(); it != m_restore.rend(); ++it)
+        (*it)();
+    m_restore.clear();
+    m_kept.clear();
+    // The IDs of the freed objects are given again.
+    m_target.model.SetMaxIDCounter(m_maxID);
+}
+
+void TkrScriptGrammar::KeepTable(TkrEntityInstance *E)
+{
+    // A table the statement made is freed as a whole, and so are its new columns.
+    if (m_kept.contains(E) || m_createdSet.contains(E))
+        return;
+    m_kept.insert(E);
+    struct Column
+    {
+        TkrAttribute *a;
+        bool key, notNull;
+        QString type, ruleName, ruleValue;
+        int length, scale;
+    };
+    QList<Column> columns;
+    for (TkrAttribute *a : E->Attributes())
+        if (!m_createdSet.contains(a))
+            columns << Column{a,
+                              a->IsPrimaryKey(),
+                              a->NotNull(),
+                              a->DataType(),
+                              a->RuleName(),
+                              a->RuleValue(),
+                              a->DataLength(),
+                              a->DataScale()};
+    TkrIndex *pk = E->PrimaryKey();
+    QList<TkrAttribute *> keyColumns;
+    for (TkrAttribute *a : pk->Columns())
+        if (!m_createdSet.contains(a))
+            keyColumns << a;
+    auto storage = std::make_shared<TkrStorage>(pk);
+    storage->Assign(pk->Storage());
+    m_restore.push_back([E, pk, columns, keyColumns, storage, rules = E->Rules(), name = pk->Name(),
+                         physicalName = pk->PhysicalName(), descending = pk->IsDescending(),
+                         deferrable = pk->Deferrable(), clustered = pk->Clustered()] {
+        for (const Column &c : columns) {
+            c.a->ApplyKeyMembership(c.key);
+            c.a->SetNotNull(c.notNull);
+            c.a->SetDataType(c.type);
+            c.a->SetDataLength(c.length);
+            c.a->SetDataScale(c.scale);
+            c.a->SetRuleValue(c.ruleValue);
+            c.a->SetRuleName(c.ruleName);
+        }
+        E->Rules() = rules;
+        pk->Columns().Clear();
+        for (TkrAttribute *a : keyColumns)
+            pk->Columns().Add(a);
+        pk->IsDescending() = descending;
+        pk->SetName(name);
+        pk->SetPhysicalName(physicalName);
+        pk->SetDeferrable(deferrable);
+        pk->SetClustered(clustered);
+        pk->Storage().Assign(*storage);
+    });
+}
+
+TkrIndex *TkrScriptGrammar::PrimaryKeyToChange(TkrEntityInstance *E)
+{
+    KeepTable(E);
+    return E->PrimaryKey();
 }
 
 const TkrScriptToken &TkrScriptGrammar::Tok(size_t ahead) const
@@ -527,11 +596,14 @@ void TkrScriptGrammar::SkipBalancedToStatementEnd()
         SkipOptionWord();
 }
 
-void TkrScriptGrammar::ReadKeyOptions(TkrIndex *)
+void TkrScriptGrammar::ReadKeyOptions(TkrIndex *x)
 {
-    // DEFERRABLE, USING INDEX TABLESPACE and the like, up to the next clause
-    // of an ALTER TABLE that writes no comma between its clauses.
-    SkipToListEnd({u"ADD"_qs, u"ALTER"_qs});
+    while (!AtStatementEnd() && !Is(",") && !Is(")") && !Is("ADD") && !Is("ALTER")) {
+        const size_t at = m_at;
+        ReadKeyTail(x);
+        if (m_at == at)
+            SkipOptionWord();
+    }
 }
 
 void TkrScriptGrammar::ReadIndexOptions(TkrIndex *)
@@ -560,7 +632,7 @@ QString ExtentKB(const QString &value, const QString &unit)
 
 } // namespace
 
-void TkrScriptGrammar::ReadPhysicalAttributes(TkrStorage &st)
+void TkrScriptGrammar::ReadPhysicalAttributes(TkrStorage &st, const QStringList &stops)
 {
     // A value: one word or number; a size may carry its unit letter.
     auto value = [this]() -> QString {
@@ -609,6 +681,8 @@ void TkrScriptGrammar::ReadPhysicalAttributes(TkrStorage &st)
         return false;
     };
     while (!AtStatementEnd() && !Is(",") && !Is(")") && !Is("ADD") && !Is("ALTER")) {
+        if (!stops.isEmpty() && Tok().kind == TkrTokenKind::Word && stops.contains(Text().toUpper()))
+            return;
         if (valueOf(outside)) {
         } else if (Is("CACHE") || Is("NOCACHE")) {
             st.SetCache(Is("CACHE"));
@@ -708,6 +782,7 @@ void TkrScriptGrammar::ReadColumn(TkrEntityInstance *E)
             a->SetNotNull(false);
         } else if (Is("PRIMARY") && Is("KEY", 1)) {
             m_at += 2;
+            PrimaryKeyToChange(E);
             NamePrimaryKey(E, constraintName, true);
             a->SetIsPrimaryKey(true);
             E->RefreshPrimaryKey();
@@ -848,6 +923,7 @@ void TkrScriptGrammar::SetKeyColumns(TkrEntityInstance *E, TkrIndex *x, const QS
 void TkrScriptGrammar::AddCheck(TkrEntityInstance *E, TkrAttribute *column, const QString &name,
                                 const QString &source)
 {
+    KeepTable(E);
     const QString expr = CheckText(source);
     if (column == nullptr) {
         // A table check on exactly one column, unnamed, is that column's rule.
@@ -880,13 +956,12 @@ void TkrScriptGrammar::ReadTableConstraint(TkrEntityInstance *E, const QString &
 {
     if (Is("PRIMARY") && Is("KEY", 1)) {
         m_at += 2;
-        TkrIndex *pk = E->PrimaryKey();
+        TkrIndex *pk = PrimaryKeyToChange(E);
         ReadKeyHead(pk);
         const QStringList cols = ReadColumnList();
         if (!name.isEmpty() || UnnamedKeysByOption())
             NamePrimaryKey(E, name, name.isEmpty());
         ReplacePrimaryKey(E, [&](TkrIndex *x) { SetKeyColumns(E, x, cols); });
-        ReadKeyTail(pk);
         ReadKeyOptions(pk);
         return;
     } else if (Accept("UNIQUE")) {
@@ -896,7 +971,6 @@ void TkrScriptGrammar::ReadTableConstraint(TkrEntityInstance *E, const QString &
         ReadKeyHead(x);
         const QStringList cols = ReadColumnList();
         SetKeyColumns(E, x, cols);
-        ReadKeyTail(x);
         ReadKeyOptions(x);
         return;
     } else if (Accept("CHECK")) {
@@ -1319,12 +1393,7 @@ bool TkrScriptGrammar::ReadAlterColumn(const TkrScriptName &n)
         if (Accept("DEFAULT")) {
             static const QStringList stops = {u"NOT"_qs,  u"NULL"_qs,  u"SET"_qs,
                                               u"DROP"_qs, u"ALTER"_qs, u"ADD"_qs};
-            const size_t from = m_at;
-            SkipToListEnd(stops);
-            if (m_at == from)
-                Fail(QStringLiteral("DEFAULT の値がありません"));
-            const QString value = SourceText(from, m_at);
-            Later([a, value] { a->SetDefaultValue(value); });
+            Later([a, value = ReadDefaultValue(stops)] { a->SetDefaultValue(value); });
         } else if (Is("SET") && Is("NOT", 1) && Is("NULL", 2)) {
             m_at += 3;
             Later([a] { a->SetNotNull(true); });
@@ -1343,6 +1412,15 @@ bool TkrScriptGrammar::ReadAlterColumn(const TkrScriptName &n)
         }
     }
     return true;
+}
+
+QString TkrScriptGrammar::ReadDefaultValue(const QStringList &stops)
+{
+    const size_t from = m_at;
+    SkipToListEnd(stops);
+    if (m_at == from)
+        Fail(QStringLiteral("DEFAULT の値がありません"));
+    return SourceText(from, m_at);
 }
 
 bool TkrScriptGrammar::ReadDropColumns(const TkrScriptName &n)
@@ -1389,7 +1467,7 @@ bool TkrScriptGrammar::ReadDropColumns(const TkrScriptName &n)
     return true;
 }
 
-void TkrScriptGrammar::ReadEachStatement(const std::function<void()> &readOne)
+void TkrScriptGrammar::ReadEachStatement()
 {
     const std::vector<TkrScriptToken> *all = m_tokens;
     // The batch's tokens come back whatever a statement raises.
@@ -1404,18 +1482,18 @@ void TkrScriptGrammar::ReadEachStatement(const std::function<void()> &readOne)
         return t.kind == TkrTokenKind::Word &&
                m_text.mid(t.pos, t.len).compare(QLatin1StringView(w), Qt::CaseInsensitive) == 0;
     };
+    const bool blocks = Syntax().programBlocks;
     size_t from = 0;
     while (from < all->size()) {
         size_t to = from;
-        bool routine = false;
-        for (size_t i = from; i < all->size() && i < from + 12 && word(from, "CREATE"); ++i)
-            if (word(i, "PROCEDURE") || word(i, "PROC") || word(i, "FUNCTION") || word(i, "TRIGGER") ||
-                word(i, "EVENT") || word(i, "PACKAGE") || word(i, "TYPE")) {
+        bool routine = blocks && (word(from, "BEGIN") || word(from, "DECLARE"));
+        for (size_t i = from; !routine && i < all->size() && i < from + 12 && word(from, "CREATE"); ++i) {
+            const TkrScriptToken &t = (*all)[i];
+            if (t.kind == TkrTokenKind::Word && IsProgramKind(m_text.mid(t.pos, t.len)))
                 routine = true;
+            else if (word(i, "TABLE") || word(i, "VIEW") || word(i, "INDEX") || word(i, "AS"))
                 break;
-            } else if (word(i, "TABLE") || word(i, "VIEW") || word(i, "INDEX") || word(i, "AS")) {
-                break;
-            }
+        }
         if (routine) {
             to = all->size();
         } else {
@@ -1434,11 +1512,15 @@ void TkrScriptGrammar::ReadEachStatement(const std::function<void()> &readOne)
             }
         }
         if (to > from) {
-            std::vector<TkrScriptToken> part(all->begin() + qsizetype(from), all->begin() + qsizetype(to));
-            m_tokens = &part;
+            // A batch of one statement is read as it stands.
+            std::vector<TkrScriptToken> part;
+            if (from > 0 || to < all->size()) {
+                part.assign(all->begin() + qsizetype(from), all->begin() + qsizetype(to));
+                m_tokens = &part;
+            }
             m_at = 0;
             m_statementStart = 0;
-            readOne();
+            ReadStatement();
             // Each statement is kept once read, so the next one finds its tables.
             Commit();
             m_tokens = all;

@@ -6,7 +6,9 @@
 //
 // A batch that fails leaves nothing it created: new tables and indexes are
 // freed, and changes to existing objects are applied only after the whole
-// statement was read.
+// statement was read. Where a reader changes a table that was there in place
+// (its primary key, checks, a column's type), the table is kept first and
+// put back when the statement fails.
 
 #include <QHash>
 #include <QList>
@@ -93,7 +95,8 @@ public:
     void ReadBatch(QStringView text, const TkrScriptBatch &batch);
 
 protected:
-    // The dialect's statement dispatch, at the first token.
+    // The dialect's statement dispatch, at the first token of one statement
+    // of the batch.
     virtual void ReadStatement() = 0;
     // The data type of a column: type name upper-cased, length and scale.
     virtual void ReadDataType(TkrAttribute *a);
@@ -103,9 +106,6 @@ protected:
     // What follows a table's element list, up to the statement's end; the
     // default passes it over.
     virtual void ReadTableOptions(TkrEntityInstance *E);
-    // What follows a key's column list (USING INDEX, DEFERRABLE ...), up to
-    // the element's end.
-    virtual void ReadKeyOptions(TkrIndex *x);
     // What follows an index's column list, up to the statement's end, the new
     // index at hand; the default passes it over.
     virtual void ReadIndexOptions(TkrIndex *x);
@@ -118,7 +118,8 @@ protected:
     // false, with the cursor where it was, for the shared reader.
     virtual bool ReadDialectElement(TkrEntityInstance *) { return false; }
     // Words of a key between PRIMARY KEY or UNIQUE and its column list, and
-    // the key's options after it (in a column: after the key words).
+    // the key's options after it (in a column: after the key words) as far
+    // as the dialect knows them.
     virtual void ReadKeyHead(TkrIndex *) {}
     virtual void ReadKeyTail(TkrIndex *) {}
     // A foreign key read in full, before it is kept for the end of the run.
@@ -181,6 +182,10 @@ protected:
     void ReadTableElement(TkrEntityInstance *E);
     void ReadColumn(TkrEntityInstance *E);
     void ReadTableConstraint(TkrEntityInstance *E, const QString &name);
+    // A key element's options up to the element's end, or the next clause of
+    // an ALTER TABLE that writes no comma between its clauses: what the
+    // dialect's key tail does not read is passed.
+    void ReadKeyOptions(TkrIndex *x);
     void ReadReferences(TkrEntityInstance *E, const QStringList &columns, const QString &name);
     void ReadCreateView();
     void ReadCommentOn();
@@ -191,12 +196,9 @@ protected:
     bool ReadDropColumns(const TkrScriptName &table);
     // Storage words of a table, key or index (PCTFREE, TABLESPACE,
     // STORAGE (...), LOGGING ...) up to the end of the element or statement,
-    // or an ADD or ALTER clause after it; words it does not know are passed
-    // over, groups balanced.
-    void ReadPhysicalAttributes(TkrStorage &st);
-    // Reads the statements of a batch one by one, cut at ";" outside
-    // parentheses; a routine (its body holds ";") runs to the batch's end.
-    void ReadEachStatement(const std::function<void()> &readOne);
+    // or an ADD or ALTER clause after it, or a word of stops; words it does
+    // not know are passed over, groups balanced.
+    void ReadPhysicalAttributes(TkrStorage &st, const QStringList &stops = {});
     // Comments as the model's options turn them into names and definitions.
     void CommentTable(TkrEntityInstance *E, TkrViewInstance *V, const QString &text);
     void CommentColumn(TkrAttribute *a, const QString &text);
@@ -214,6 +216,8 @@ protected:
     void ReplacePrimaryKey(TkrEntityInstance *E, const std::function<void(TkrIndex *)> &setColumns);
     virtual void AddCheck(TkrEntityInstance *E, TkrAttribute *column, const QString &name,
                           const QString &expr);
+    // The value after DEFAULT, as written, up to a word of stops; fails when there is none.
+    QString ReadDefaultValue(const QStringList &stops);
     // ALTER [COLUMN] c or MODIFY c with SET/DROP DEFAULT and NOT NULL; false when it is neither.
     bool ReadAlterColumn(const TkrScriptName &table);
     // A type name of one or more words (CHAR VARYING, LONG VARCHAR, INTERVAL
@@ -225,7 +229,15 @@ protected:
     // Runs after the statement was read in full; the model changes then.
     void Later(std::function<void()> f) { m_later.push_back(std::move(f)); }
     // A new object freed when the batch fails.
-    void Created(TkrModelObject *o) { m_created.push_back(o); }
+    void Created(TkrModelObject *o)
+    {
+        m_created.push_back(o);
+        m_createdSet.insert(o);
+    }
+    // Keeps the table as it is before the statement changes it in place.
+    void KeepTable(TkrEntityInstance *E);
+    // The primary key of a table, kept before the statement changes it.
+    TkrIndex *PrimaryKeyToChange(TkrEntityInstance *E);
 
     TkrScriptTarget &m_target;
     QStringView m_text;
@@ -235,8 +247,18 @@ protected:
     size_t m_statementStart = 0; // first token of the statement being read
 
 private:
+    // Reads the statements of a batch one by one, cut at ";" outside
+    // parentheses; a program (its body holds ";") runs to the batch's end.
+    void ReadEachStatement();
+    // Frees what the statement created and puts back what it changed.
+    void Rollback();
+
     std::vector<std::function<void()>> m_later;
     std::vector<TkrModelObject *> m_created;
+    QSet<const TkrModelObject *> m_createdSet;
+    std::vector<std::function<void()>> m_restore; // of kept tables
+    QSet<const TkrEntityInstance *> m_kept;
+    qint64 m_maxID = 0; // the model's ID counter before the statement
 };
 
 // A CHECK condition without the one pair of parentheses around it all.

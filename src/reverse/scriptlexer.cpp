@@ -213,11 +213,15 @@ bool TkrBatchCutter::InProgramBlock(const TkrScriptBatch &batch) const
                             IsWord(t[i], u"EDITIONING") || IsWord(t[i], u"AND") || IsWord(t[i], u"RESOLVE") ||
                             IsWord(t[i], u"COMPILE") || IsWord(t[i], u"NOFORCE")))
         ++i;
-    if (i >= t.size())
-        return false;
-    for (const char16_t *kind :
-         {u"PROCEDURE", u"FUNCTION", u"PACKAGE", u"TRIGGER", u"TYPE", u"LIBRARY", u"JAVA"})
-        if (IsWord(t[i], kind))
+    return i < t.size() && t[i].kind == TkrTokenKind::Word && IsProgramKind(m_text.mid(t[i].pos, t[i].len));
+}
+
+bool IsProgramKind(QStringView word)
+{
+    static const char16_t *const kinds[] = {u"PROCEDURE", u"PROC", u"FUNCTION", u"PACKAGE", u"TRIGGER",
+                                            u"EVENT",     u"TYPE", u"LIBRARY",  u"JAVA"};
+    for (const char16_t *kind : kinds)
+        if (word.compare(QStringView(kind), Qt::CaseInsensitive) == 0)
             return true;
     return false;
 }

@@ -100,5 +100,9 @@ private:
     QString m_delimiter; // set by a DELIMITER line; empty: the terminator rules above
 };
 
+// Whether a word names a kind of stored program (procedure, function,
+// trigger, package, type ...), whose body holds ";" that end nothing.
+bool IsProgramKind(QStringView word);
+
 // The source text of a token range's lines, for the log.
 QStringList BatchSourceLines(QStringView text, const TkrScriptBatch &batch);

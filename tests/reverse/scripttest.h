@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/xmlwriter.h"
 #include "forward/ddltestmodel.h"
 #include "reverse/scriptimport.h"
 #include "support/roundtripmodel.h"
@@ -191,6 +192,48 @@ inline void RunCases(TkrDatabaseType type, const Case *begin, const Case *end,
         QStringList log;
         EXPECT_EQ(Text(Import(type, c->script, m, &errors, &log)), Text(c->model));
         EXPECT_EQ(errors, 0) << Text(log);
+    }
+}
+
+// The model as its file keeps it, IDs and all.
+inline QString ModelXml(const TkrModelInstance &m)
+{
+    QString out;
+    TkrXmlWriter w(&out);
+    m.SaveToXML(w);
+    return out;
+}
+
+// A statement that fails part way, after it changed what it read so far.
+struct FailCase
+{
+    const char *what;
+    QString statement;
+    QString error; // the detail the log gives
+};
+
+// Imports the fixture, then each statement on its own: it must fail with its
+// error and leave the model exactly as the fixture made it.
+inline void RunFailCases(TkrDatabaseType type, const QString &fixture, const FailCase *begin,
+                         const FailCase *end)
+{
+    for (const FailCase *c = begin; c != end; ++c) {
+        SCOPED_TRACE(c->what);
+        ddlt::TestModel m(type);
+        int errors = -1;
+        QStringList log;
+        Import(type, fixture, m, &errors, &log);
+        ASSERT_EQ(errors, 0) << Text(log);
+        const QString before = ModelXml(m.Root());
+        Import(type, c->statement, m, &errors, &log);
+        EXPECT_EQ(errors, 1) << Text(log);
+        EXPECT_TRUE(log.join(u'\n').contains(c->error)) << Text(log);
+        const QString after = ModelXml(m.Root());
+        qsizetype at = 0;
+        while (at < before.size() && at < after.size() && before[at] == after[at])
+            ++at;
+        EXPECT_TRUE(after == before) << "before: " << before.mid(at - 120, 240).toStdString()
+                                     << "\nafter:  " << after.mid(at - 120, 240).toStdString();
     }
 }
 

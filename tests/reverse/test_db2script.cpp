@@ -281,6 +281,22 @@ TEST_F(Db2ScriptTest, StatementsEndAtTheTerminatorOnTheirLastLine)
     }
 }
 
+// A statement the import does not read ends at its ";": the statements
+// after it in the same batch are still read.
+TEST_F(Db2ScriptTest, AStatementPassedOverLeavesTheRestOfItsBatch)
+{
+    gOption.Db2Delimiter = u"@"_s;
+    TestModel m(dtDB2);
+    const TkrScriptImportResult r =
+        ImportScriptText(m.Root(),
+                         u"GRANT SELECT ON A TO U; CREATE TABLE A (X INTEGER);\n"
+                         u"SET SCHEMA S; CREATE TABLE B (Y INTEGER)\n@\n"
+                         u"CREATE PROCEDURE P () BEGIN SET X = 1; CREATE TABLE C (Z INTEGER); END@"_s,
+                         dtDB2);
+    EXPECT_EQ(r.ErrorCount, 0) << scripttest::Text(r.Log);
+    EXPECT_EQ(scripttest::Text(scripttest::Dump(m.Root())), "T A: X INTEGER\nT B: Y INTEGER");
+}
+
 TEST_F(Db2ScriptTest, BadStatementsFailAndLeaveNothingOfThem)
 {
     const QString before = u"CREATE TABLE EMP (ID INTEGER, NAME VARCHAR(10));"_s;

@@ -364,3 +364,25 @@ TEST(MssScriptTest, BadInputFailsItsBatchOnly)
 }
 
 } // namespace
+
+namespace {
+
+// An ALTER that fails after it changed the key or checks of a table that
+// was there puts the table back as it was.
+TEST(MssScriptTest, AFailingAlterLeavesTheTableAsItWas)
+{
+    const QString fixture =
+        u"CREATE TABLE t (a int NOT NULL, b int, c int, CONSTRAINT pk_t PRIMARY KEY CLUSTERED (a) ON fg1)"_s;
+    const scripttest::FailCase cases[] = {
+        {"a key with its file group, then a default of a column that is not there",
+         u"ALTER TABLE t ADD CONSTRAINT pk2 PRIMARY KEY NONCLUSTERED (b) ON fg2, "
+         u"CONSTRAINT df DEFAULT 1 FOR nope"_s,
+         u"列 nope がありません"_s},
+        {"a table check, then a default of a column that is not there",
+         u"ALTER TABLE t ADD CONSTRAINT ck CHECK (b > c), CONSTRAINT df DEFAULT 1 FOR nope"_s,
+         u"列 nope がありません"_s},
+    };
+    scripttest::RunFailCases(dtSQLServer, fixture, std::begin(cases), std::end(cases));
+}
+
+} // namespace

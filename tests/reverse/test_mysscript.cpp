@@ -271,3 +271,25 @@ TEST(MysScriptTest, BadInputFailsItsBatchOnly)
 }
 
 } // namespace
+
+namespace {
+
+// An ALTER that fails after it changed the key or checks of a table that
+// was there puts the table back as it was.
+TEST(MysScriptTest, AFailingAlterLeavesTheTableAsItWas)
+{
+    const QString fixture = u"CREATE TABLE t (a INT NOT NULL, b INT, c INT, PRIMARY KEY (a));"_s;
+    const scripttest::FailCase cases[] = {
+        {"a new primary key, then a bad clause",
+         u"ALTER TABLE t ADD PRIMARY KEY (b, c), MODIFY nope INT NOT NULL;"_s, u"列 nope がありません"_s},
+        {"a key on a column that is not there", u"ALTER TABLE t ADD PRIMARY KEY (b, nope);"_s,
+         u"列 nope がありません"_s},
+        {"a table check, then a bad clause", u"ALTER TABLE t ADD CHECK (b > c), MODIFY nope INT;"_s,
+         u"列 nope がありません"_s},
+        {"a new key column, then a bad clause",
+         u"ALTER TABLE t ADD COLUMN d INT PRIMARY KEY, MODIFY nope INT;"_s, u"列 nope がありません"_s},
+    };
+    scripttest::RunFailCases(dtMySQL, fixture, std::begin(cases), std::end(cases));
+}
+
+} // namespace

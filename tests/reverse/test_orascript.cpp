@@ -217,6 +217,38 @@ TEST(OraScriptTest, PhysicalAttributesGoToTheirStorage)
     EXPECT_EQ(ix->Storage().NextExtent(), u"2097152"_s);
 }
 
+// A key's state reads the same after a column's key words as after a key
+// element's column list; a column's own options after it stay the column's.
+TEST(OraScriptTest, KeyStateOfColumnsAndElements)
+{
+    TestModel m(dtOracle);
+    int errors = -1;
+    QStringList log;
+    scripttest::Import(
+        dtOracle,
+        u"CREATE TABLE T (ID NUMBER PRIMARY KEY DEFERRABLE INITIALLY DEFERRED\n"
+        u"    USING INDEX TABLESPACE IDX PCTFREE 5 NOT NULL,\n"
+        u"  CODE CHAR(3) CONSTRAINT UK_CODE UNIQUE USING INDEX TABLESPACE IDX2 DEFAULT 'x',\n"
+        u"  A NUMBER, B NUMBER,\n"
+        u"  CONSTRAINT UK_AB UNIQUE (A, B) USING INDEX TABLESPACE IDX3 DEFERRABLE ENABLE NOVALIDATE,\n"
+        u"  CONSTRAINT UK_BA UNIQUE (B, A) RELY NOT DEFERRABLE EXCEPTIONS INTO E);"_s,
+        m, &errors, &log);
+    ASSERT_EQ(errors, 0) << scripttest::Text(log);
+    const TkrEntityInstance *t = m->Entities()[0];
+    EXPECT_EQ(scripttest::Column(t->Attributes()[0]), u"ID NUMBER NN"_s);
+    EXPECT_EQ(scripttest::Column(t->Attributes()[1]), u"CODE CHAR(3,0) D='x'"_s);
+    const TkrIndex *pk = t->PrimaryKey();
+    EXPECT_TRUE(pk->Deferrable());
+    EXPECT_EQ(pk->Storage().TableSpace(), u"IDX"_s);
+    EXPECT_EQ(pk->Storage().PctFree(), u"5"_s);
+    ASSERT_EQ(t->Indexes().Count(), 4);
+    EXPECT_EQ(t->Indexes()[1]->Storage().TableSpace(), u"IDX2"_s);
+    EXPECT_FALSE(t->Indexes()[1]->Deferrable());
+    EXPECT_EQ(t->Indexes()[2]->Storage().TableSpace(), u"IDX3"_s);
+    EXPECT_TRUE(t->Indexes()[2]->Deferrable());
+    EXPECT_FALSE(t->Indexes()[3]->Deferrable());
+}
+
 TEST(OraScriptTest, IndexViewAlterComment)
 {
     ddlt::OptionGuard guard;
@@ -257,8 +289,9 @@ TEST(OraScriptTest, IndexViewAlterComment)
          {u"T SCOTT.EMP: EMP_NO NUMBER NN; DEPT NUMBER; NAME VARCHAR2(20,0); QTY NUMBER"_s,
           u"  PK PK_EMP/PK_EMP(EMP_NO)"_s, u"  UC UK_EMP(NAME)"_s}},
         {"key clauses one after the other, without a comma",
-         emp + u"ALTER TABLE SCOTT.EMP ADD CONSTRAINT PK_EMP PRIMARY KEY (EMP_NO) USING INDEX TABLESPACE IDX\n"
-               u"  ADD CONSTRAINT UQ_NAME UNIQUE (NAME) ENABLE ADD CONSTRAINT UQ_QTY UNIQUE (QTY);"_s,
+         emp +
+             u"ALTER TABLE SCOTT.EMP ADD CONSTRAINT PK_EMP PRIMARY KEY (EMP_NO) USING INDEX TABLESPACE IDX\n"
+             u"  ADD CONSTRAINT UQ_NAME UNIQUE (NAME) ENABLE ADD CONSTRAINT UQ_QTY UNIQUE (QTY);"_s,
          {u"T SCOTT.EMP: EMP_NO NUMBER NN; DEPT NUMBER; NAME VARCHAR2(20,0); QTY NUMBER"_s,
           u"  PK PK_EMP/PK_EMP(EMP_NO)"_s, u"  UC UQ_NAME(NAME)"_s, u"  UC UQ_QTY(QTY)"_s}},
         {"modify default and not null",
@@ -397,6 +430,43 @@ TEST(OraScriptTest, ShopScriptReadsWhole)
     EXPECT_EQ(v->Tables().GetTable(0), m->Entities()[1]);
     EXPECT_EQ(v->Tables().GetTable(1), m->Entities()[2]);
     EXPECT_EQ(m->Entities()[0]->Storage().NextExtent(), u"1024"_s);
+}
+
+} // namespace
+
+namespace {
+
+// A statement that fails after it changed a table already there puts the
+// table back as it was: its key, key options, checks and column types.
+TEST(OraScriptTest, AFailingAlterLeavesTheTableAsItWas)
+{
+    scripttest::PrefixedKeyNames keyNames;
+    const QString fixture = u"CREATE TABLE T (A NUMBER NOT NULL, B NUMBER, C NUMBER(10,2) CHECK (C > 0),\n"
+                            u"  CONSTRAINT PK_T PRIMARY KEY (A) USING INDEX PCTFREE 10);"_s;
+    const scripttest::FailCase cases[] = {
+        {"options of an existing key, then a value left out",
+         u"ALTER TABLE T ADD CONSTRAINT PK_T2 PRIMARY KEY (B) DEFERRABLE USING INDEX PCTFREE;"_s,
+         u"値がありません"_s},
+        {"a deferrable key, then a bad clause",
+         u"ALTER TABLE T ADD CONSTRAINT PK_T2 PRIMARY KEY (B) DEFERRABLE INITIALLY DEFERRED\n"
+         u"  USING INDEX TABLESPACE USERS ADD CONSTRAINT U UNIQUE (NOPE);"_s,
+         u"列 NOPE がありません"_s},
+        {"a key on a column that is not there", u"ALTER TABLE T ADD PRIMARY KEY (B, NOPE);"_s,
+         u"列 NOPE がありません"_s},
+        {"table checks, then a bad clause",
+         u"ALTER TABLE T ADD CHECK (B > 0) ADD CHECK (A > B) ADD CONSTRAINT U UNIQUE (NOPE);"_s,
+         u"列 NOPE がありません"_s},
+        {"a new key column, then a bad type",
+         u"ALTER TABLE T ADD (D NUMBER PRIMARY KEY DEFERRABLE, E NUMBER(X));"_s, u"型の長さが読めません"_s},
+        {"a new column with two checks, then a bad type",
+         u"ALTER TABLE T ADD (D NUMBER CHECK (D > 0) CHECK (D < 9), E NUMBER(X));"_s,
+         u"型の長さが読めません"_s},
+        {"a new type, then a bad one", u"ALTER TABLE T MODIFY (B VARCHAR2(10), C NUMBER(X));"_s,
+         u"型の長さが読めません"_s},
+        {"a bad new type of a column with length and scale", u"ALTER TABLE T MODIFY C NUMBER(12,;"_s,
+         u"型の桁数が読めません"_s},
+    };
+    scripttest::RunFailCases(dtOracle, fixture, std::begin(cases), std::end(cases));
 }
 
 } // namespace

@@ -184,7 +184,8 @@ TEST(PgsScriptTest, IndexViewAlterComment)
          u"\\restrict abc\n"_s + emp + u"\\connect other\nCOMMENT ON TABLE public.emp IS 'x';"_s,
          {u"T public.emp C=x: id INT; name TEXT"_s}},
         {"a key's options end at the ';' of a statement with another after it on its line",
-         emp + u"ALTER TABLE public.emp ADD CONSTRAINT ck CHECK (id > 0) NOT VALID; CREATE TABLE u (b int);"_s,
+         emp +
+             u"ALTER TABLE public.emp ADD CONSTRAINT ck CHECK (id > 0) NOT VALID; CREATE TABLE u (b int);"_s,
          {u"T public.emp: id INT; name TEXT"_s, u"  CK ck (id > 0)"_s, u"T u: b INT"_s}},
         {"owner of a table or a sequence",
          emp + u"ALTER TABLE public.emp_seq OWNER TO me;"_s,
@@ -364,6 +365,36 @@ TEST(PgsScriptTest, GarbageFailsCleanly)
         ImportScriptText(m.Root(), u"CREATE TABLE t (a int);\n"_s + in, dtPostgreSQL);
         EXPECT_EQ(scripttest::Text(scripttest::Dump(m.Root())), "T t: a INT");
     }
+}
+
+} // namespace
+
+namespace {
+
+// An ALTER that fails after it changed the key or checks of a table that
+// was there puts the table back as it was.
+TEST(PgsScriptTest, AFailingAlterLeavesTheTableAsItWas)
+{
+    scripttest::PrefixedKeyNames keyNames;
+    const QString fixture =
+        u"CREATE TABLE t (a int NOT NULL, b int, c int CHECK (c > 0), CONSTRAINT pk_t PRIMARY KEY (a));"_s;
+    const scripttest::FailCase cases[] = {
+        {"a named key, then a bad clause",
+         u"ALTER TABLE t ADD CONSTRAINT pk2 PRIMARY KEY (b) DEFERRABLE, ALTER nope SET NOT NULL;"_s,
+         u"列 nope がありません"_s},
+        {"a key on a column that is not there", u"ALTER TABLE t ADD PRIMARY KEY (b, nope);"_s,
+         u"列 nope がありません"_s},
+        {"table checks, then a bad clause",
+         u"ALTER TABLE t ADD CHECK (b > 0), ADD CHECK (b > c), ALTER nope DROP NOT NULL;"_s,
+         u"列 nope がありません"_s},
+        {"a new key column, then a bad clause",
+         u"ALTER TABLE t ADD COLUMN d int PRIMARY KEY, ALTER nope DROP DEFAULT;"_s,
+         u"列 nope がありません"_s},
+        {"a new column with two checks, then a bad clause",
+         u"ALTER TABLE t ADD COLUMN d int CHECK (d > 0) CHECK (d < 9), ALTER nope DROP DEFAULT;"_s,
+         u"列 nope がありません"_s},
+    };
+    scripttest::RunFailCases(dtPostgreSQL, fixture, std::begin(cases), std::end(cases));
 }
 
 } // namespace
