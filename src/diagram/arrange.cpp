@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QSize>
 
 #include <algorithm>
 #include <climits>
@@ -172,16 +173,24 @@ private:
     static constexpr int kCell = 256;
 
     static int RowY(int row) { return kStartY + kRowStep * row; }
-    static int CellOf(int c) { return c >= 0 ? c / kCell : -((-c + kCell - 1) / kCell); }
-    static quint64 Key(int cx, int cy) { return (quint64(quint32(cx)) << 32) | quint32(cy); }
+    // A dense grid over the page; what lies beyond its edges goes to the edge
+    // cells, where the exact test still sees it.
+    static constexpr int kGrid = 16384 / kCell;
+    static int CellOf(int c) { return std::clamp(c >= 0 ? c / kCell : -1, 0, kGrid - 1); }
+    static int Key(int cx, int cy) { return cy * kGrid + cx; }
 
     int AddObstacle(const TRect &r, int order, bool permanent)
     {
         const int index = int(FObst.size());
         FObst.push_back({r, order, true});
+        // Each cell lists its boxes from the top of the drawing order down
+        // (equal orders in arrival), so a search stops at its first hit.
+        const auto higher = [this](int value, int i) { return value > FObst[size_t(i)].Order; };
         for (int cx = CellOf(r.Left); cx <= CellOf(r.Right); ++cx)
-            for (int cy = CellOf(r.Top); cy <= CellOf(r.Bottom); ++cy)
-                FCells[Key(cx, cy)].push_back(index);
+            for (int cy = CellOf(r.Top); cy <= CellOf(r.Bottom); ++cy) {
+                std::vector<int> &cell = FCells[size_t(Key(cx, cy))];
+                cell.insert(std::upper_bound(cell.begin(), cell.end(), order, higher), index);
+            }
         FMaxBottom = std::max(FMaxBottom, r.Bottom);
         if (permanent)
             FPending.push_back(index);
@@ -196,17 +205,17 @@ private:
         int foundOrder = -1;
         for (int cx = CellOf(q.Left); cx <= CellOf(q.Right); ++cx)
             for (int cy = CellOf(q.Top); cy <= CellOf(q.Bottom); ++cy) {
-                const auto it = FCells.constFind(Key(cx, cy));
-                if (it == FCells.cend())
-                    continue;
-                for (int i : *it) {
-                    const Obstacle &o = FObst[i];
-                    if (!o.Alive || o.Order <= foundOrder)
+                for (int i : FCells[size_t(Key(cx, cy))]) {
+                    const Obstacle &o = FObst[size_t(i)];
+                    if (o.Order <= foundOrder)
+                        break;
+                    if (!o.Alive)
                         continue;
                     if (o.R.Left > q.Right || o.R.Right < q.Left || o.R.Top > q.Bottom || o.R.Bottom < q.Top)
                         continue;
                     found = i;
                     foundOrder = o.Order;
+                    break;
                 }
             }
         return found;
@@ -312,7 +321,7 @@ private:
     QHash<const TkrRectObject *, int> FOrder;
     QHash<const TkrRectObject *, int> FWaiting;
     std::vector<Obstacle> FObst;
-    QHash<quint64, std::vector<int>> FCells;
+    std::vector<std::vector<int>> FCells = std::vector<std::vector<int>>(size_t(kGrid) * kGrid);
     std::vector<int> FPending;
     int FMaxBottom = INT_MIN;
     int FWaitBottom = INT_MIN;
@@ -457,10 +466,14 @@ bool ArrangeAllBoxes(TkrModelView *view)
     UpdateGroup group(view);
     int L = 0, T = 0, R = 0, B = 0;
     int minW = INT_MAX, minH = INT_MAX;
+    // Measuring means shaping every row's text: each box is measured once and
+    // takes that size back after the strip.
+    std::vector<QSize> measured;
+    measured.reserve(size_t(boxes.size()));
     for (TkrRectObject *b : boxes) {
         b->CalcSize();
-        // The smallest box bounds where any box can go; the search measures
-        // each box again and falls back to full walks for a smaller one.
+        measured.emplace_back(b->OrgWidth(), b->OrgHeight());
+        // The smallest box bounds where any box can go.
         minW = std::min(minW, b->OrgWidth());
         minH = std::min(minH, b->OrgHeight());
         L = std::min(L, b->Left());
@@ -488,9 +501,11 @@ bool ArrangeAllBoxes(TkrModelView *view)
             placer.AddFixed(b);
     }
     const double zoom = view->Zoom();
-    for (TkrRectObject *b : boxes) {
+    for (qsizetype k = 0; k < boxes.size(); ++k) {
+        TkrRectObject *b = boxes[k];
         placer.TakeWaiting(b);
-        b->CalcSize();
+        const QSize size = measured[size_t(k)];
+        b->SetOrgRect({b->OrgLeft(), b->OrgTop(), b->OrgLeft() + size.width(), b->OrgTop() + size.height()});
         const QPoint p = placer.Find(b->OrgWidth(), b->OrgHeight());
         b->SetLeft(int(KrRound(p.x() * zoom)));
         b->SetTop(int(KrRound(p.y() * zoom)));
