@@ -157,12 +157,8 @@ TfrmOption::TfrmOption(QWidget *owner, TfrmMain *main)
     ok->setDefault(true);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     connect(button("btnCancel", u"キャンセル"_s), &QPushButton::clicked, this, &QDialog::reject);
-    connect(button("btnHelp", u"ヘルプ"_s), &QPushButton::clicked, this, [] {
-        if (THTMLHelp *help = THTMLHelp::ApplicationHelp()) {
-            bool callHelp = true;
-            help->OnApplicationHelp(HELP_CONTEXT, kHelpContext, callHelp);
-        }
-    });
+    connect(button("btnHelp", u"ヘルプ"_s), &QPushButton::clicked, this,
+            [] { ShowHelpContext(kHelpContext); });
     top->addLayout(buttons);
 
     const bool model = FMain && FMain->GetActiveWindow();

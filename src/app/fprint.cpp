@@ -26,6 +26,7 @@
 #include <array>
 
 #include "app/fmain.h"
+#include "controls/krhhelp.h"
 #include "controls/krprinter.h"
 #include "diagram/drawobject.h"
 #include "diagram/modelview.h"
@@ -364,7 +365,7 @@ TfrmPrint::TfrmPrint(TkrDiagram *model, TkrModelView *view, const QList<int> &pa
     btnPreview = Button(u"プレビュー"_s, "btnPreview");
     btnCancel = Button(u"キャンセル"_s, "btnCancel");
     btnHelp = Button(u"ヘルプ"_s, "btnHelp");
-    btnHelp->setEnabled(false); // no help file ships with the program
+    connect(btnHelp, &QPushButton::clicked, this, [] { ShowHelpContext(12000); });
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
     for (QPushButton *b : {btnOk, btnPreview, btnCancel, btnHelp})

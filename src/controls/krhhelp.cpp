@@ -132,3 +132,11 @@ bool THTMLHelp::OnApplicationHelp(quint16 Command, quintptr Data, bool &CallHelp
                MB_OK | MB_ICONERROR);
     return false;
 }
+
+void ShowHelpContext(quintptr context)
+{
+    if (THTMLHelp *help = THTMLHelp::ApplicationHelp()) {
+        bool callHelp = true;
+        help->OnApplicationHelp(HELP_CONTEXT, context, callHelp);
+    }
+}

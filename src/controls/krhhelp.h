@@ -64,3 +64,7 @@ private:
     QPoint FPopupPos;
     TkrHelpViewer FViewer;
 };
+
+// Shows the topic of a help context through the application's help handler;
+// nothing when there is none.
+void ShowHelpContext(quintptr context);

@@ -304,10 +304,7 @@ void TfrmShape::resizeEvent(QResizeEvent *e)
 void TfrmShape::keyPressEvent(QKeyEvent *e)
 {
     if (e->key() == Qt::Key_F1) {
-        if (THTMLHelp *help = THTMLHelp::ApplicationHelp()) {
-            bool callHelp = true;
-            help->OnApplicationHelp(HELP_CONTEXT, quintptr(kHelpContext), callHelp);
-        }
+        ShowHelpContext(quintptr(kHelpContext));
         return;
     }
     QDialog::keyPressEvent(e);

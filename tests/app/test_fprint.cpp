@@ -14,6 +14,9 @@
 #include <QFontDatabase>
 #include <QPlainTextEdit>
 #include <QPrinterInfo>
+#include <QDir>
+#include <QFile>
+#include <QUrl>
 #include <QImage>
 #include <QProcess>
 #include <QPushButton>
@@ -27,6 +30,7 @@
 #include "apptestutil.h"
 #include "app/fmain.h"
 #include "app/fprint.h"
+#include "controls/krhhelp.h"
 #include "controls/krprinter.h"
 #include "diagram/entitybox.h"
 #include "diagram/model.h"
@@ -320,6 +324,29 @@ TEST_F(PrintDialogTest, CancelKeepsThePageSettings)
     EXPECT_EQ(w.Result(), TfrmPrint::Outcome::None);
     EXPECT_EQ(main->PrintOption.Orientation, before.Orientation);
     EXPECT_EQ(main->PrintOption.MMTopMargin, before.MMTopMargin);
+}
+
+TEST_F(PrintDialogTest, HelpShowsThePrintTopic)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkpath(u"help"_s));
+    QFile topic(dir.filePath(u"help/12000.html"_s));
+    ASSERT_TRUE(topic.open(QIODevice::WriteOnly));
+    topic.write("<p>print</p>");
+    topic.close();
+    THTMLHelp help;
+    help.SetHelpFile(dir.filePath(u"app.chm"_s));
+    QList<QUrl> opened;
+    help.SetViewer({[&](const QUrl &url) {
+                        opened << url;
+                        return true;
+                    },
+                    {}});
+    TfrmPrint w(diagram.get(), main, {});
+    Find<QPushButton>(w, "btnHelp")->click();
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened[0], QUrl::fromLocalFile(topic.fileName()));
+    EXPECT_EQ(w.Result(), TfrmPrint::Outcome::None);
 }
 
 TEST_F(PrintDialogTest, PageSetupGoesToEverySubModelOnlyWhenConfirmed)
