@@ -6,6 +6,8 @@
 #include <QDate>
 #include <QTime>
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 
 TkrRegistry *gRegistry = nullptr;
@@ -268,6 +270,11 @@ void TkrRegistry::WriteDateTime(const QString &name, const QDateTime &value)
     write(name, QString::number(DateTimeToRegDays(value), 'g', QLocale::FloatingPointShortest));
 }
 
+void TkrRegistry::WriteBinary(const QString &name, const QByteArray &value)
+{
+    write(name, QString::fromLatin1(value.toHex()));
+}
+
 QString TkrRegistry::rawValue(const QString &name, bool *found) const
 {
     *found = false;
@@ -369,6 +376,18 @@ qint64 TkrRegistry::GetCurrency(const QString &name, qint64 defaultValue) const
     bool found = false;
     const QString text = rawValue(name, &found);
     return parsedOr(found, text, defaultValue, [](const QString &t, bool *ok) { return t.toLongLong(ok); });
+}
+
+QByteArray TkrRegistry::GetBinary(const QString &name, const QByteArray &defaultValue) const
+{
+    bool found = false;
+    const QString text = rawValue(name, &found);
+    return parsedOr(found, text, defaultValue, [](const QString &t, bool *ok) {
+        // fromHex skips what is not a digit, so check the text first.
+        const auto hexDigit = [](QChar c) { return c.unicode() < 128 && std::isxdigit(c.unicode()); };
+        *ok = t.size() % 2 == 0 && std::all_of(t.cbegin(), t.cend(), hexDigit);
+        return *ok ? QByteArray::fromHex(t.toLatin1()) : QByteArray();
+    });
 }
 
 QString TkrRegistry::FileName() const

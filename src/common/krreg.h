@@ -45,6 +45,8 @@ public:
     void WriteFloat(const QString &name, double value);
     // Stored as days since 30 December 1899, the fraction being the time of day.
     void WriteDateTime(const QString &name, const QDateTime &value);
+    // Stored as hexadecimal digits, two per byte, so the text store keeps any bytes.
+    void WriteBinary(const QString &name, const QByteArray &value);
 
     // Getters never fail: a missing or unreadable value gives defaultValue.
     // Integers must be whole 32-bit decimals; Booleans read 0 as false and any
@@ -59,6 +61,9 @@ public:
     QDateTime GetTime(const QString &name, const QDateTime &defaultValue) const; // date part dropped
     // Currency: a 64-bit count of ten-thousandths.
     qint64 GetCurrency(const QString &name, qint64 defaultValue) const;
+    // Binary data must read as pairs of hexadecimal digits; a value stored
+    // empty is an empty byte array, not the default.
+    QByteArray GetBinary(const QString &name, const QByteArray &defaultValue) const;
 
     // Like GetString, but a value stored empty stays empty: only a missing
     // value gives defaultValue. For settings that may be cleared on purpose.

@@ -145,6 +145,36 @@ TEST_F(RegistryTest, WrittenValuesReadBackWithTheirTypesAfterReopening)
     EXPECT_EQ(rawValue(QStringLiteral("GUI/TEST/Off")), u"0");
 }
 
+TEST_F(RegistryTest, BinaryValuesRoundTripAndBadTextGivesTheDefault)
+{
+    const QByteArray bytes("\x00\xff\x10-\x80", 5);
+    const QByteArray fallback("def");
+    {
+        TkrRegistry reg;
+        ASSERT_TRUE(reg.OpenKey(key, true));
+        reg.WriteBinary(QStringLiteral("Bytes"), bytes);
+        reg.WriteBinary(QStringLiteral("None"), QByteArray());
+        reg.CloseKey();
+    }
+    EXPECT_EQ(rawValue(QStringLiteral("GUI/TEST/Bytes")), u"00ff102d80");
+    const struct
+    {
+        const char *stored;
+    } bad[] = {{"abc"}, {"zz"}, {"0g"}, {"00 ff"}, {"\xef\xbc\x91\xef\xbc\x92"}};
+    TkrRegistry reg;
+    ASSERT_TRUE(reg.OpenKey(key, false));
+    EXPECT_EQ(reg.GetBinary(QStringLiteral("bytes"), fallback), bytes);
+    EXPECT_EQ(reg.GetBinary(QStringLiteral("None"), fallback), QByteArray()) << "stored empty stays empty";
+    EXPECT_EQ(reg.GetBinary(QStringLiteral("Missing"), fallback), fallback);
+    reg.CloseKey();
+    for (const auto &c : bad) {
+        putRaw(QStringLiteral("GUI/TEST/Bad"), QString::fromUtf8(c.stored));
+        TkrRegistry again;
+        ASSERT_TRUE(again.OpenKey(key, false));
+        EXPECT_EQ(again.GetBinary(QStringLiteral("Bad"), fallback), fallback) << c.stored;
+    }
+}
+
 TEST_F(RegistryTest, StoredDaysFollowTheDay1899Convention)
 {
     EXPECT_EQ(DateTimeToRegDays(QDateTime(QDate(1899, 12, 30), QTime(0, 0))), 0.0);
