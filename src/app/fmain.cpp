@@ -49,11 +49,14 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QSaveFile>
+#include <QSet>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
+#include <QtEndian>
 
 #include <cmath>
+#include <optional>
 
 TfrmMain *frmMain = nullptr;
 int gintZoomindex = 0;
@@ -983,13 +986,11 @@ void TfrmMain::CreateToolBars()
     FShowModel->setObjectName(QStringLiteral("cmbShowModel"));
     FShowModel->addItems({QStringLiteral("論理モデル"), QStringLiteral("物理モデル")});
     connect(FShowModel, &QComboBox::activated, this, [this] { cmbShowModelSelect(); });
-    int n = 0;
     for (const auto &t : kToolBars) {
-        // The first five stand in the first row, the others in the second.
-        if (n++ == 5)
-            addToolBarBreak();
-        QToolBar *bar = addToolBar(QString::fromUtf16(t.Caption));
+        auto *bar = new QToolBar(QString::fromUtf16(t.Caption), this);
         bar->setObjectName(QString::fromLatin1(t.Name));
+        // The stored layout describes places in the top band only.
+        bar->setAllowedAreas(Qt::TopToolBarArea);
         for (const QString &item : QString::fromLatin1(t.Items).split(u' ', Qt::SkipEmptyParts)) {
             if (item == u"|")
                 bar->addSeparator();
@@ -1001,37 +1002,85 @@ void TfrmMain::CreateToolBars()
                 bar->addAction(a);
         }
     }
+    DockToolBars(DefaultToolBarRows(), {});
+}
+
+QList<QList<QToolBar *>> TfrmMain::DefaultToolBarRows() const
+{
+    // File, edit, zoom, model type, database and model objects above;
+    // diagram tools and alignment below.
+    static const char *const rows[][6] = {
+        {"pnlFile", "pnlEdit", "pnlZoom", "pnlShowModel", "pnlDB", "pnlModelObject"},
+        {"pnlDiagram", "pnlAlign"}};
+    QList<QList<QToolBar *>> out;
+    for (const auto &row : rows) {
+        out.append(QList<QToolBar *>());
+        for (const char *name : row)
+            if (name)
+                out.last() << findChild<QToolBar *>(QString::fromLatin1(name));
+    }
+    return out;
+}
+
+void TfrmMain::DockToolBars(const QList<QList<QToolBar *>> &rows, const QHash<QToolBar *, bool> &visible)
+{
+    for (const auto &row : rows)
+        for (QToolBar *bar : row)
+            removeToolBar(bar); // also docks a floating bar and hides it
+    bool first = true;
+    for (const auto &row : rows) {
+        if (row.isEmpty())
+            continue;
+        if (!first)
+            addToolBarBreak(Qt::TopToolBarArea);
+        first = false;
+        for (QToolBar *bar : row) {
+            addToolBar(Qt::TopToolBarArea, bar);
+            bar->setVisible(visible.value(bar, true));
+        }
+    }
 }
 
 void TfrmMain::ResetToolBars()
 {
-    // The default rows: file, edit, zoom, model type, database and model
-    // objects above; diagram tools and alignment below.
-    const char *rows[] = {"pnlFile",        "pnlEdit", "pnlZoom",    "pnlShowModel", "pnlDB",
-                          "pnlModelObject", "",        "pnlDiagram", "pnlAlign"};
-    QList<QToolBar *> order;
-    for (const char *name : rows)
-        order << (*name ? findChild<QToolBar *>(QString::fromLatin1(name)) : nullptr);
-    for (QToolBar *bar : order)
-        if (bar) {
-            removeToolBarBreak(bar);
-            removeToolBar(bar);
-        }
-    for (QToolBar *bar : order) {
-        if (!bar) {
-            addToolBarBreak();
-            continue;
-        }
-        addToolBar(Qt::TopToolBarArea, bar);
-        bar->setWindowFlags(Qt::Widget);
-        bar->show();
-    }
+    DockToolBars(DefaultToolBarRows(), {});
 }
 
 // --- Layout ---
 
 namespace {
 const QString kMainKey = QStringLiteral("\\Software\\Zentavo\\KRER20\\GUI\\MAIN");
+
+// A tool bar's rectangle as stored: left, top, right, bottom as signed
+// 32-bit little-endian integers.
+QByteArray PackRect(const QRect &r)
+{
+    QByteArray out(16, '\0');
+    const qint32 v[] = {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+    for (int i = 0; i < 4; ++i)
+        qToLittleEndian<qint32>(v[i], out.data() + 4 * i);
+    return out;
+}
+
+// The left-top corner of a stored rectangle; nothing for a value of another
+// length or with no area. Only the corner places a docked bar.
+std::optional<QPoint> StoredCorner(const QByteArray &bytes)
+{
+    if (bytes.size() != 16)
+        return std::nullopt;
+    qint32 v[4];
+    for (int i = 0; i < 4; ++i)
+        v[i] = qFromLittleEndian<qint32>(bytes.constData() + 4 * i);
+    if (v[2] <= v[0] || v[3] <= v[1])
+        return std::nullopt;
+    return QPoint(v[0], v[1]);
+}
+} // namespace
+
+QPoint TfrmMain::ToolBarOrigin() const
+{
+    const QWidget *menu = menuWidget();
+    return QPoint(0, menu && !menu->isHidden() ? menu->geometry().bottom() + 1 : 0);
 }
 
 void TfrmMain::LoadLayout()
@@ -1041,16 +1090,75 @@ void TfrmMain::LoadLayout()
     FWindowState = gRegistry->GetInteger(QStringLiteral("WindowState"), 2);
     statusBar()->setVisible(gRegistry->GetBool(QStringLiteral("StatusBar"), true));
     FPageTab = gRegistry->GetBool(QStringLiteral("PageTab"), true);
+    struct Placed
+    {
+        QPoint Corner;
+        QToolBar *Bar;
+    };
+    QList<Placed> placed;
+    QHash<QToolBar *, bool> visible;
     for (const auto &t : kToolBars) {
         const QString name = QString::fromLatin1(t.Name);
         QToolBar *bar = findChild<QToolBar *>(name);
         if (!bar)
             continue;
-        bar->setVisible(gRegistry->GetBool(name + QStringLiteral("Visible"), true));
-        if (gRegistry->GetBool(name + QStringLiteral("Float"), false))
-            bar->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
+        visible.insert(bar, gRegistry->GetBool(name + QStringLiteral("Visible"), true));
+        // A floating bar cannot be floated again through Qt's public interface:
+        // it stays docked at its default place.
+        const auto corner = StoredCorner(gRegistry->GetBinary(name + QStringLiteral("Rect"), {}));
+        if (corner && !gRegistry->GetBool(name + QStringLiteral("Float"), false))
+            placed.append({*corner, bar});
     }
     gRegistry->CloseKey();
+    // Equal tops share a row; each row runs by the left edges.
+    std::stable_sort(placed.begin(), placed.end(), [](const Placed &a, const Placed &b) {
+        return a.Corner.y() != b.Corner.y() ? a.Corner.y() < b.Corner.y() : a.Corner.x() < b.Corner.x();
+    });
+    QList<QList<QToolBar *>> rows;
+    QSet<QToolBar *> done;
+    for (qsizetype i = 0; i < placed.size(); ++i) {
+        if (i == 0 || placed[i].Corner.y() != placed[i - 1].Corner.y())
+            rows.append(QList<QToolBar *>());
+        rows.last() << placed[i].Bar;
+        done.insert(placed[i].Bar);
+    }
+    // A bar without a usable rectangle keeps its default row and position.
+    const auto defaults = DefaultToolBarRows();
+    for (qsizetype r = 0; r < defaults.size(); ++r)
+        for (qsizetype i = 0; i < defaults[r].size(); ++i) {
+            QToolBar *bar = defaults[r][i];
+            if (done.contains(bar))
+                continue;
+            if (r >= rows.size())
+                rows.append(QList<QToolBar *>());
+            QList<QToolBar *> &row = rows[std::min(r, rows.size() - 1)];
+            row.insert(std::min(i, row.size()), bar);
+        }
+    DockToolBars(rows, visible);
+}
+
+QHash<QToolBar *, QRect> TfrmMain::ToolBarRects()
+{
+    // A hidden bar keeps its place in its row but is not laid out: show it
+    // for a moment so that its place can be read.
+    QList<QToolBar *> hidden;
+    for (QToolBar *bar : findChildren<QToolBar *>())
+        if (bar->isHidden() && !bar->isFloating())
+            hidden << bar;
+    setUpdatesEnabled(false);
+    for (QToolBar *bar : hidden)
+        bar->show();
+    layout()->activate();
+    QHash<QToolBar *, QRect> rects;
+    const QPoint origin = ToolBarOrigin();
+    for (QToolBar *bar : findChildren<QToolBar *>())
+        rects.insert(bar, bar->isFloating() ? QRect(bar->frameGeometry().topLeft(), bar->size())
+                                            : bar->geometry().translated(-origin));
+    for (QToolBar *bar : hidden)
+        bar->hide();
+    layout()->activate();
+    setUpdatesEnabled(true);
+    return rects;
 }
 
 void TfrmMain::SaveLayout()
@@ -1060,9 +1168,13 @@ void TfrmMain::SaveLayout()
     gRegistry->WriteInteger(QStringLiteral("WindowState"), isMaximized() ? 2 : isMinimized() ? 1 : 0);
     gRegistry->WriteBool(QStringLiteral("StatusBar"), !statusBar()->isHidden());
     gRegistry->WriteBool(QStringLiteral("PageTab"), FPageTab);
+    // A window never shown has laid nothing out: the stored places stay.
+    const QHash<QToolBar *, QRect> rects = isVisible() ? ToolBarRects() : QHash<QToolBar *, QRect>();
     for (const auto &t : kToolBars) {
         const QString name = QString::fromLatin1(t.Name);
         if (QToolBar *bar = findChild<QToolBar *>(name)) {
+            if (rects.contains(bar))
+                gRegistry->WriteBinary(name + QStringLiteral("Rect"), PackRect(rects.value(bar)));
             gRegistry->WriteBool(name + QStringLiteral("Visible"), !bar->isHidden());
             gRegistry->WriteBool(name + QStringLiteral("Float"), bar->isFloating());
         }

@@ -12,6 +12,7 @@ class QActionGroup;
 class QComboBox;
 class QMdiArea;
 class QMenu;
+class QToolBar;
 class TfrmERD;
 class TkrNewsInfo;
 
@@ -151,9 +152,16 @@ private:
     // The active page, for commands on the diagram; null without a model window.
     TkrModelView *ActiveView() const;
     // The frame's layout under "GUI\MAIN": window state, status bar, page
-    // tabs and each tool bar's visibility and floating state.
+    // tabs and each tool bar's place, visibility and floating state.
     void LoadLayout();
     void SaveLayout();
+    // The tool bars' places in the top band, each row left to right.
+    QList<QList<QToolBar *>> DefaultToolBarRows() const;
+    // Docks the bars row by row; a bar missing from visible is shown.
+    void DockToolBars(const QList<QList<QToolBar *>> &rows, const QHash<QToolBar *, bool> &visible);
+    // Each bar's bounds as stored: docked ones relative to the top band.
+    QHash<QToolBar *, QRect> ToolBarRects();
+    QPoint ToolBarOrigin() const;
 public:
     // Docks the eight tool bars at their default places and shows them.
     void ResetToolBars();

@@ -41,9 +41,12 @@
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
+#include <QtEndian>
+#include <QLayout>
 #include "app/fmain.h"
 #include "common/krenv.h"
 #include "common/kroption.h"
+#include "common/krreg.h"
 #include "diagram/modelviewwidget_gui.h"
 #include "model/entity.h"
 #include "model/modelinstance.h"
@@ -1494,6 +1497,53 @@ TEST_F(MainWindowScenario, NewsCheckEndsTheStartUpWhenAllowed)
     EXPECT_TRUE(qobject_cast<TkrMenuBarStyle *>(main->menuBar()->style())) << "the bar in the application colour";
 }
 
+namespace {
+
+// Rows as text: names left to right, rows top to bottom split by " | ".
+std::string RowsText(const QList<QStringList> &rows)
+{
+    QStringList out;
+    for (const QStringList &row : rows)
+        out << row.join(u' ');
+    return out.join(u" | "_s).toStdString();
+}
+
+// The docked bars as shown; hidden bars are left out.
+std::string BarRows(TfrmMain *main)
+{
+    main->layout()->activate();
+    QMap<int, QMap<int, QString>> byTop;
+    for (QToolBar *bar : main->findChildren<QToolBar *>())
+        if (!bar->isHidden() && !bar->isFloating() && main->toolBarArea(bar) == Qt::TopToolBarArea)
+            byTop[bar->y()].insert(bar->x(), bar->objectName());
+    QList<QStringList> rows;
+    for (const auto &row : std::as_const(byTop))
+        rows << row.values();
+    return RowsText(rows);
+}
+
+// Moves the bars as a user would drag them: these rows, in this order.
+void ArrangeBars(TfrmMain *main, const QList<QStringList> &rows)
+{
+    for (QToolBar *bar : main->findChildren<QToolBar *>())
+        main->removeToolBar(bar);
+    for (qsizetype r = 0; r < rows.size(); ++r) {
+        if (r > 0)
+            main->addToolBarBreak();
+        for (const QString &name : rows[r]) {
+            QToolBar *bar = main->findChild<QToolBar *>(name);
+            main->addToolBar(Qt::TopToolBarArea, bar);
+            bar->show();
+        }
+    }
+}
+
+const QList<QStringList> kDefaultRows = {
+    {u"pnlFile"_s, u"pnlEdit"_s, u"pnlZoom"_s, u"pnlShowModel"_s, u"pnlDB"_s, u"pnlModelObject"_s},
+    {u"pnlDiagram"_s, u"pnlAlign"_s}};
+
+} // namespace
+
 TEST_F(MainWindowScenario, ToolBarPositionsResetOnlyWhenConfirmed)
 {
     QToolBar *align = main->findChild<QToolBar *>(u"pnlAlign"_s);
@@ -1518,6 +1568,114 @@ TEST_F(MainWindowScenario, ToolBarPositionsResetOnlyWhenConfirmed)
     // Diagram tools and alignment share the second row.
     EXPECT_EQ(align->y(), main->findChild<QToolBar *>(u"pnlDiagram"_s)->y());
     EXPECT_GT(align->y(), file->y());
+    EXPECT_EQ(BarRows(main.get()), RowsText(kDefaultRows));
+}
+
+TEST_F(MainWindowScenario, ResettingAfterAMoveGivesTheDefaultRowsOnlyOnYes)
+{
+    const QList<QStringList> moved = {{u"pnlAlign"_s, u"pnlZoom"_s},
+                                      {u"pnlDB"_s, u"pnlFile"_s, u"pnlEdit"_s, u"pnlShowModel"_s},
+                                      {u"pnlModelObject"_s, u"pnlDiagram"_s}};
+    ArrangeBars(main.get(), moved);
+    main->findChild<QToolBar *>(u"pnlDB"_s)->hide();
+    {
+        krtest::MsgBoxScript script;
+        script.answers = {IDNO};
+        Click(main.get(), {u"表示(&V)"_s, u"ツールバー(&T)"_s}, u"mnuInitToolBar"_s);
+        main->findChild<QToolBar *>(u"pnlDB"_s)->show();
+        EXPECT_EQ(BarRows(main.get()), RowsText(moved));
+        main->findChild<QToolBar *>(u"pnlDB"_s)->hide();
+    }
+    krtest::MsgBoxScript script;
+    script.answers = {IDYES};
+    Click(main.get(), {u"表示(&V)"_s, u"ツールバー(&T)"_s}, u"mnuInitToolBar"_s);
+    EXPECT_EQ(BarRows(main.get()), RowsText(kDefaultRows));
+}
+
+TEST_F(MainWindowScenario, ToolBarRowsOrderAndVisibilityComeBackAfterARestart)
+{
+    krtest::clearSettingsStore();
+    main = std::make_unique<TfrmMain>();
+    main->resize(1280, 860);
+    main->show();
+    EXPECT_EQ(BarRows(main.get()), RowsText(kDefaultRows)) << "first start: the default rows";
+    const QList<QStringList> moved = {{u"pnlDiagram"_s, u"pnlDB"_s, u"pnlFile"_s},
+                                      {u"pnlModelObject"_s, u"pnlEdit"_s, u"pnlZoom"_s},
+                                      {u"pnlAlign"_s, u"pnlShowModel"_s}};
+    ArrangeBars(main.get(), moved);
+    ASSERT_EQ(BarRows(main.get()), RowsText(moved));
+    Click(main.get(), {u"表示(&V)"_s, u"ツールバー(&T)"_s}, u"mnuToolBarEdit"_s);
+    ASSERT_TRUE(main->findChild<QToolBar *>(u"pnlEdit"_s)->isHidden());
+    ASSERT_TRUE(main->close());
+    {
+        // Four little-endian integers: left, top, right, bottom.
+        ASSERT_TRUE(gRegistry->OpenKey(u"\\Software\\Zentavo\\KRER20\\GUI\\MAIN"_s, false));
+        const QByteArray rect = gRegistry->GetBinary(u"pnlDiagramRect"_s, {});
+        gRegistry->CloseKey();
+        ASSERT_EQ(rect.size(), 16);
+        const auto at = [&rect](int i) { return qFromLittleEndian<qint32>(rect.constData() + 4 * i); };
+        QToolBar *diagram = main->findChild<QToolBar *>(u"pnlDiagram"_s);
+        EXPECT_EQ(at(0), diagram->x());
+        EXPECT_EQ(at(1), 0) << "docked bars are placed within the tool-bar band";
+        EXPECT_EQ(at(2) - at(0), diagram->width());
+        EXPECT_EQ(at(3) - at(1), diagram->height());
+    }
+
+    // The next two starts: the hidden bar keeps its place in its row too.
+    for (int run = 0; run < 2; ++run) {
+        main = std::make_unique<TfrmMain>();
+        main->resize(1280, 860);
+        main->show();
+        QToolBar *edit = main->findChild<QToolBar *>(u"pnlEdit"_s);
+        EXPECT_TRUE(edit->isHidden()) << run;
+        EXPECT_EQ(BarRows(main.get()), RowsText({moved[0], {u"pnlModelObject"_s, u"pnlZoom"_s}, moved[2]}))
+            << run;
+        ASSERT_TRUE(main->close());
+    }
+    main = std::make_unique<TfrmMain>();
+    main->resize(1280, 860);
+    main->show();
+    Click(main.get(), {u"表示(&V)"_s, u"ツールバー(&T)"_s}, u"mnuToolBarEdit"_s);
+    EXPECT_EQ(BarRows(main.get()), RowsText(moved));
+}
+
+TEST_F(MainWindowScenario, AnUnusableStoredRectangleKeepsTheBarsDefaultPlace)
+{
+    const QString key = u"\\Software\\Zentavo\\KRER20\\GUI\\MAIN"_s;
+    const struct
+    {
+        const char *what;
+        std::function<void()> spoil;
+    } cases[] = {
+        {"short", [] { gRegistry->WriteBinary(u"pnlZoomRect"_s, QByteArray(15, '\1')); }},
+        {"not hex", [] { gRegistry->WriteString(u"pnlZoomRect"_s, u"left=3"_s); }},
+        {"no area",
+         [] {
+             QByteArray r(16, '\0');
+             qToLittleEndian<qint32>(50, r.data()); // left 50, right 0
+             gRegistry->WriteBinary(u"pnlZoomRect"_s, r);
+         }},
+        // Qt cannot float a bar again: it comes back docked at its default place.
+        {"floating", [] { gRegistry->WriteBool(u"pnlZoomFloat"_s, true); }},
+    };
+    for (const auto &c : cases) {
+        krtest::clearSettingsStore();
+        main = std::make_unique<TfrmMain>();
+        main->resize(1280, 860);
+        main->show();
+        // Zoom goes to the second row; the others keep their defaults.
+        ArrangeBars(main.get(), {{u"pnlFile"_s, u"pnlEdit"_s, u"pnlShowModel"_s, u"pnlDB"_s, u"pnlModelObject"_s},
+                                 {u"pnlDiagram"_s, u"pnlAlign"_s, u"pnlZoom"_s}});
+        ASSERT_TRUE(main->close());
+        ASSERT_TRUE(gRegistry->OpenKey(key, false));
+        c.spoil();
+        gRegistry->CloseKey();
+        main = std::make_unique<TfrmMain>();
+        main->resize(1280, 860);
+        main->show();
+        EXPECT_EQ(BarRows(main.get()), RowsText(kDefaultRows)) << c.what;
+        EXPECT_FALSE(main->findChild<QToolBar *>(u"pnlZoom"_s)->isFloating()) << c.what;
+    }
 }
 
 TEST_F(MainWindowScenario, PrintAndPreviewHandTheirPagesToEachOther)
