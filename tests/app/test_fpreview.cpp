@@ -13,6 +13,7 @@
 #include <QTest>
 
 #include "apptestutil.h"
+#include "printfixture.h"
 #include "app/fmain.h"
 #include "app/fpreview.h"
 #include "app/fprint.h"
@@ -27,40 +28,19 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-class PreviewTest : public ::testing::Test
+class PreviewTest : public ::testing::Test, protected krtest::TwoPagePrintModel
 {
 protected:
     void SetUp() override
     {
-        diagram = std::make_unique<TkrDiagram>(&root);
-        main = new TkrModelView(diagram.get());
-        main->SetCaption(u"メインモデル"_s);
-        sub = new TkrModelView(diagram.get());
-        sub->SetCaption(u"受注"_s);
-        // Spread over 3 x 2 A4 pages on the main page; one page on the other.
-        Box(main, u"Customer"_s, 40, 40);
-        Box(main, u"Order"_s, 700, 500);
-        Box(main, u"Product"_s, 1500, 1200);
-        Box(sub, u"Order"_s, 40, 40);
         ctx.FileName = u"販売.zev"_s;
         ctx.ModelName = main->Caption();
-    }
-    void Box(TkrModelView *v, const QString &name, int x, int y)
-    {
-        auto *e = new TkrEntityInstance(&root, root.MaxID());
-        e->SetName(name);
-        auto *b = new TkrEntity(v, e);
-        b->SetOrgRect(Bounds(x, y, b->OrgWidth(), b->OrgHeight()));
     }
     QAction *Action(TfrmPreview &w, const char *name)
     {
         return w.findChild<QAction *>(QString::fromLatin1(name));
     }
 
-    TkrModelInstance root;
-    std::unique_ptr<TkrDiagram> diagram;
-    TkrModelView *main = nullptr;
-    TkrModelView *sub = nullptr;
     TkrPrintContext ctx;
 };
 

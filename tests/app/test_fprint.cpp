@@ -28,6 +28,7 @@
 #include <QTest>
 
 #include "apptestutil.h"
+#include "printfixture.h"
 #include "app/fmain.h"
 #include "app/fprint.h"
 #include "controls/krhhelp.h"
@@ -62,21 +63,12 @@ std::pair<QString, QList<QSizeF>> PdfInfo(const QString &pdf)
     return {title.match(text).captured(1).trimmed(), sizes};
 }
 
-class PrintDialogTest : public ::testing::Test
+class PrintDialogTest : public ::testing::Test, protected krtest::TwoPagePrintModel
 {
 protected:
     void SetUp() override
     {
-        diagram = std::make_unique<TkrDiagram>(&root);
-        main = new TkrModelView(diagram.get());
-        main->SetCaption(u"メインモデル"_s);
-        sub = new TkrModelView(diagram.get());
-        sub->SetCaption(u"受注"_s);
         // 3 x 2 A4 portrait pages at 100% with 20 mm margins; one on the other.
-        Box(main, u"Customer"_s, 40, 40);
-        Box(main, u"Order"_s, 700, 500);
-        Box(main, u"Product"_s, 1500, 1200);
-        Box(sub, u"Order"_s, 40, 40);
         for (TkrModelView *v : {main, sub}) {
             TkrPagePrintOption &o = v->PrintOption;
             o.PaperIndex = 9;
@@ -88,13 +80,6 @@ protected:
             o.Copies = 1;
             o.FooterC = u"&ページ番号 / &総ページ数 &モデル名"_s;
         }
-    }
-    void Box(TkrModelView *v, const QString &name, int x, int y)
-    {
-        auto *e = new TkrEntityInstance(&root, root.MaxID());
-        e->SetName(name);
-        auto *b = new TkrEntity(v, e);
-        b->SetOrgRect(Bounds(x, y, b->OrgWidth(), b->OrgHeight()));
     }
     template <class T> static T *Find(const TfrmPrint &w, const char *name)
     {
@@ -133,11 +118,6 @@ protected:
             return c;
         });
     }
-
-    TkrModelInstance root;
-    std::unique_ptr<TkrDiagram> diagram;
-    TkrModelView *main = nullptr;
-    TkrModelView *sub = nullptr;
 };
 
 TEST_F(PrintDialogTest, SettingsDriveThePageCount)
