@@ -84,24 +84,25 @@ QString RelationBaseName(const TkrRelationInstance *r, int limit)
     return name;
 }
 
-// Whether an entity has an attribute shown in the logical model only, asked
-// once per entity.
+// Whether any of the attributes is shown in the logical model only.
+template <class Attributes> bool AnyLogical(const Attributes &attrs)
+{
+    for (const TkrAttribute *a : attrs)
+        if (a->ColumnType() == stLogical)
+            return true;
+    return false;
+}
+
+// AnyLogical of an entity's attributes, asked once per entity.
 class LogicalAttributes
 {
 public:
     bool Any(const TkrEntityInstance *e)
     {
         auto it = FAny.constFind(e);
-        if (it != FAny.cend())
-            return *it;
-        bool any = false;
-        for (const TkrAttribute *a : e->Attributes())
-            if (a->ColumnType() == stLogical) {
-                any = true;
-                break;
-            }
-        FAny.insert(e, any);
-        return any;
+        if (it == FAny.cend())
+            it = FAny.insert(e, AnyLogical(e->Attributes()));
+        return *it;
     }
 
 private:
@@ -119,15 +120,9 @@ void MarkLogicalRelations(TkrModelInstance *model)
             continue;
         // Only a logical-only column on either side can change the
         // relationship: without one, the walk by names is skipped. Most
-        // models have few such columns, and the name walk would read every
-        // attribute of every child.
-        bool keyLogical = false;
-        for (const TkrAttribute *k : key->Columns())
-            if (k->ColumnType() == stLogical) {
-                keyLogical = true;
-                break;
-            }
-        if (!keyLogical && !logical.Any(r->ChildEntity()))
+        // models have few such columns, and the walk compares names with the
+        // child's attributes for every relationship.
+        if (!AnyLogical(key->Columns()) && !logical.Any(r->ChildEntity()))
             continue;
         for (const TkrAttribute *k : key->Columns()) {
             // The child's attribute of that logical name, a-z folded; by
