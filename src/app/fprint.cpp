@@ -75,20 +75,6 @@ template <class Option> auto BoxFonts(Option &o)
                       &o.FooterLFont, &o.FooterCFont, &o.FooterRFont};
 }
 
-// A chosen font as stored: the colour, which a font dialog does not choose,
-// stays.
-TkrFont StoredFont(const QFont &f, TkrFont keep)
-{
-    keep.Name = f.family();
-    if (f.pointSize() > 0)
-        keep.Size = f.pointSize();
-    keep.Bold = f.bold();
-    keep.Italic = f.italic();
-    keep.Underline = f.underline();
-    keep.StrikeOut = f.strikeOut();
-    return keep;
-}
-
 } // namespace
 
 std::function<bool(QFont &, QWidget *)> TfrmPrint::FontDialog = [](QFont &font, QWidget *parent) {
@@ -697,7 +683,7 @@ void TfrmPrint::SetBoxFont()
     QFont font = box->font();
     if (!FontDialog(font, this))
         return;
-    FBoxFonts[i] = StoredFont(font, FBoxFonts[i]);
+    FBoxFonts[i].Assign(font);
     box->setFont(FBoxFonts[i].toQFont());
 }
 

@@ -38,6 +38,17 @@ QFont TkrFont::toQFont() const
     return f;
 }
 
+void TkrFont::Assign(const QFont &f)
+{
+    Name = f.family();
+    if (f.pointSize() > 0)
+        Size = f.pointSize();
+    Bold = f.bold();
+    Italic = f.italic();
+    Underline = f.underline();
+    StrikeOut = f.strikeOut();
+}
+
 void InstallFontSubstitutions()
 {
     static const char16_t *const fixedFaces[] = {

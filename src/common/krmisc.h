@@ -34,6 +34,9 @@ struct TkrFont
     // The face, size and colour a new font gets (the GUI's default font).
     static TkrFont Default();
     QFont toQFont() const;
+    // Takes face, points and styles of f; the colour, which a QFont does not
+    // carry, stays.
+    void Assign(const QFont &f);
     bool operator==(const TkrFont &) const = default;
 };
 

@@ -227,3 +227,30 @@ TEST(KrMisc, CopyIMPTObjInfIsIndependent)
     EXPECT_EQ(copy->tIMPTInf.sComp, QStringLiteral("MEMCOMPRESS FOR QUERY LOW"));
     EXPECT_EQ(copy->tIMPTInf.sSQL, QStringLiteral("INMEMORY"));
 }
+
+TEST(KrMisc, AFontTakenFromAQFontKeepsItsColour)
+{
+    TkrFont font;
+    font.Name = QStringLiteral("A");
+    font.Color = 0x00FF00;
+    QFont chosen(QStringLiteral("B"));
+    chosen.setPointSize(14);
+    chosen.setItalic(true);
+    chosen.setUnderline(true);
+    font.Assign(chosen);
+    EXPECT_EQ(font.Name, QStringLiteral("B"));
+    EXPECT_EQ(font.Size, 14);
+    EXPECT_EQ(font.Color, 0x00FF00);
+    EXPECT_TRUE(font.Italic);
+    EXPECT_TRUE(font.Underline);
+    EXPECT_FALSE(font.Bold);
+    // A size in pixels has no points: the old size stays.
+    QFont pixels(QStringLiteral("C"));
+    pixels.setPixelSize(20);
+    font.Assign(pixels);
+    EXPECT_EQ(font.Size, 14);
+    TkrFont back;
+    back.Assign(font.toQFont());
+    back.Color = font.Color;
+    EXPECT_EQ(back, font);
+}
