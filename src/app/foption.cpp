@@ -3,6 +3,7 @@
 #include "app/dboptionframe.h"
 #include "app/ferd.h"
 #include "app/fmain.h"
+#include "app/formgeometry.h"
 #include "app/freserve.h"
 #include "app/showoptionframe.h"
 #include "common/krreg.h"
@@ -148,10 +149,7 @@ TfrmOption::TfrmOption(QWidget *owner, TfrmMain *main)
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
     auto button = [this, buttons](const char *name, const QString &caption) {
-        auto *b = new QPushButton(caption, this);
-        b->setObjectName(QString::fromLatin1(name));
-        buttons->addWidget(b);
-        return b;
+        return AddNamedButton(this, buttons, name, caption);
     };
     QPushButton *ok = button("btnOk", u"OK"_s);
     ok->setDefault(true);

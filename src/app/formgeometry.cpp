@@ -32,17 +32,21 @@ void SaveFormGeometry(const QWidget *form, const QString &key)
     reg.CloseKey();
 }
 
+QPushButton *AddNamedButton(QWidget *form, QBoxLayout *row, const char *name, const QString &caption)
+{
+    auto *b = new QPushButton(caption, form);
+    b->setObjectName(QString::fromLatin1(name));
+    row->addWidget(b);
+    return b;
+}
+
 void AddOkCancelRow(QDialog *form, QBoxLayout *layout)
 {
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
-    auto *ok = new QPushButton(QStringLiteral("OK"), form);
-    ok->setObjectName(QStringLiteral("btnOK"));
+    QPushButton *ok = AddNamedButton(form, buttons, "btnOK", QStringLiteral("OK"));
     ok->setDefault(true);
-    auto *cancel = new QPushButton(QStringLiteral("キャンセル"), form);
-    cancel->setObjectName(QStringLiteral("btnCancel"));
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
+    QPushButton *cancel = AddNamedButton(form, buttons, "btnCancel", QStringLiteral("キャンセル"));
     layout->addLayout(buttons);
     QObject::connect(ok, &QPushButton::clicked, form, &QDialog::accept);
     QObject::connect(cancel, &QPushButton::clicked, form, &QDialog::reject);

@@ -14,6 +14,9 @@ void SaveFormGeometry(const QWidget *form, const QString &key);
 
 class QBoxLayout;
 class QDialog;
+class QPushButton;
+// A push button of a dialog's button row, named for the window tests.
+QPushButton *AddNamedButton(QWidget *form, QBoxLayout *row, const char *name, const QString &caption);
 // The dialogs' bottom row: "OK" (btnOK, the default button) and "キャンセル"
 // (btnCancel), right-aligned; OK runs the dialog's accept, Cancel rejects.
 void AddOkCancelRow(QDialog *form, QBoxLayout *layout);

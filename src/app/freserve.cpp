@@ -36,10 +36,7 @@ TfrmReserve::TfrmReserve(TkrDatabaseType dbType, const QStringList &words, QWidg
     layout->addWidget(txtReserve, 1);
     auto *buttons = new QHBoxLayout;
     auto button = [this, buttons](const char *name, const QString &caption) {
-        auto *b = new QPushButton(caption, this);
-        b->setObjectName(QString::fromLatin1(name));
-        buttons->addWidget(b);
-        return b;
+        return AddNamedButton(this, buttons, name, caption);
     };
     QPushButton *reset = button("btnReset", u"初期化"_s);
     buttons->addStretch();

@@ -12,6 +12,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "app/formgeometry.h"
 #include "common/kroption.h"
 #include "diagram/connectline.h"
 #include "diagram/drawobject.h"
@@ -239,10 +240,7 @@ TfrmStyleBase::TfrmStyleBase(TkrDiagram *model, QWidget *parent)
 
     auto *buttons = new QHBoxLayout;
     auto button = [this, buttons](const char *name, const QString &caption) {
-        auto *b = new QPushButton(caption, this);
-        b->setObjectName(QString::fromLatin1(name));
-        buttons->addWidget(b);
-        return b;
+        return AddNamedButton(this, buttons, name, caption);
     };
     QPushButton *ok = button("btnOK", u"OK"_s);
     QPushButton *imp = button("btnImport", u"読込(&I)"_s);
