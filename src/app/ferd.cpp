@@ -25,6 +25,7 @@
 #include "app/treedrop.h"
 #include "common/kroption.h"
 #include "common/krreg.h"
+#include "controls/krimagelist.h"
 #include "diagram/entitybox.h"
 #include "diagram/modelviewwidget_gui.h"
 #include "diagram/pagedrop.h"
@@ -68,6 +69,7 @@ std::function<bool(TfrmERD *, TkrModelView *, TkrDrawObject *)> TfrmERD::FigureE
 TfrmERD::TfrmERD(QWidget *parent) : QWidget(parent), FModel(std::make_unique<TkrModel>())
 {
     setObjectName(QStringLiteral("frmERD"));
+    setWindowIcon(MainImage(imgTreeModel));
     resize(990, 486);
     FTree = new TkrObjectTree(this);
 
@@ -90,6 +92,7 @@ TfrmERD::TfrmERD(QWidget *parent) : QWidget(parent), FModel(std::make_unique<Tkr
     findButton->setObjectName(QStringLiteral("btnFind"));
     findButton->setToolTip(QStringLiteral("オブジェクト名検索"));
     findButton->setText(QStringLiteral("検索"));
+    findButton->setIcon(MainImage(imgFind));
     FFind = new QComboBox(findPanel);
     FFind->setObjectName(QStringLiteral("cmbFind"));
     FFind->setEditable(true);
@@ -113,6 +116,7 @@ TfrmERD::TfrmERD(QWidget *parent) : QWidget(parent), FModel(std::make_unique<Tkr
     FTreeView->setSelectionMode(QAbstractItemView::SingleSelection);
     FTreeView->setUniformRowHeights(true);
     FTreeView->setModel(FTree);
+    FTreeView->setItemDelegate(new TkrImageDelegate(TkrObjectTree::ImageRole, FTreeView));
     FTreeView->installEventFilter(this);
     FTreeView->setDragEnabled(true);
     FTreeView->setAcceptDrops(true);
@@ -170,13 +174,21 @@ TfrmERD::TfrmERD(QWidget *parent) : QWidget(parent), FModel(std::make_unique<Tkr
     auto *bar = new QToolBar(FTreePanel);
     bar->setObjectName(QStringLiteral("pnlShowTree"));
     bar->setIconSize(QSize(16, 16));
-    FBranchButtons[0] = BranchButton("btnDictionary", QStringLiteral("ディクショナリの表示"), tkDictionary, true);
-    FBranchButtons[1] = BranchButton("btnEntity", QStringLiteral("全てのエンティティを表示"), tkEntities, true);
-    FBranchButtons[2] = BranchButton("btnView", QStringLiteral("全てのビューを表示"), tkViews, true);
-    FBranchButtons[3] = BranchButton("btnPrc", QStringLiteral("全てのプロシージャの表示"), tkSourcePrcs, true);
-    FBranchButtons[4] = BranchButton("btnFnc", QStringLiteral("全てのファンクションの表示"), tkSourceFncs, true);
-    FBranchButtons[5] = BranchButton("btnAllModel", QStringLiteral("全てのデータモデルを表示"), tkModels, false);
-    FBranchButtons[6] = BranchButton("btnActiveModel", QStringLiteral("現在編集中のデータモデルのみ表示"), tkModel, false);
+    bar->setMovable(false);
+    FBranchButtons[0] = BranchButton("btnDictionary", QStringLiteral("ディクショナリの表示"),
+                                     imgTreeDictionary, tkDictionary, true);
+    FBranchButtons[1] = BranchButton("btnEntity", QStringLiteral("全てのエンティティを表示"), imgTreeEntities,
+                                     tkEntities, true);
+    FBranchButtons[2] =
+        BranchButton("btnView", QStringLiteral("全てのビューを表示"), imgTreeViews, tkViews, true);
+    FBranchButtons[3] = BranchButton("btnPrc", QStringLiteral("全てのプロシージャの表示"), imgTreeSourcePrc,
+                                     tkSourcePrcs, true);
+    FBranchButtons[4] = BranchButton("btnFnc", QStringLiteral("全てのファンクションの表示"), imgTreeSourceFnc,
+                                     tkSourceFncs, true);
+    FBranchButtons[5] = BranchButton("btnAllModel", QStringLiteral("全てのデータモデルを表示"), imgTreeModels,
+                                     tkModels, false);
+    FBranchButtons[6] = BranchButton("btnActiveModel", QStringLiteral("現在編集中のデータモデルのみ表示"),
+                                     imgTreeModel, tkModel, false);
     for (int i = 0; i < 7; ++i) {
         if (i == 5)
             bar->addSeparator();
@@ -204,7 +216,9 @@ TfrmERD::TfrmERD(QWidget *parent) : QWidget(parent), FModel(std::make_unique<Tkr
     FSplit->addWidget(FPages);
     FSplit->setStretchFactor(1, 1);
     FSplit->setSizes({184, 806});
-    setStyleSheet(QStringLiteral("#pnlTree, #pnlFind, #spl1 { background: #D0EAD0; }"));
+    // The branch bar keeps no padding, so its buttons fit the panel's default width.
+    setStyleSheet(QStringLiteral("#pnlTree, #pnlFind, #spl1 { background: #D0EAD0; }"
+                                 " #pnlShowTree { padding: 0px; spacing: 0px; }"));
 
     FModel->SetWindow(this);
     FModel->OnChildCreate = [this](TkrModelView *p, TkrDrawObject *f) { FTree->ModelChildCreate(p, f); };
@@ -256,7 +270,8 @@ TfrmERD::~TfrmERD()
     FModel.reset();
 }
 
-QToolButton *TfrmERD::BranchButton(const char *name, const QString &hint, TkrTreeNodeKind branch, bool down)
+QToolButton *TfrmERD::BranchButton(const char *name, const QString &hint, int image, TkrTreeNodeKind branch,
+                                   bool down)
 {
     auto *b = new QToolButton(this);
     b->setObjectName(QString::fromLatin1(name));
@@ -264,6 +279,7 @@ QToolButton *TfrmERD::BranchButton(const char *name, const QString &hint, TkrTre
     b->setCheckable(true);
     b->setChecked(down);
     b->setText(hint.left(1));
+    b->setIcon(MainImage(image));
     connect(b, &QToolButton::clicked, this, [this, branch](bool checked) { btnShowTreeClick(branch, checked); });
     return b;
 }

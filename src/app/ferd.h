@@ -140,7 +140,8 @@ private:
     void ApplyExpanded();
     // The tab strip's mouse: a drag of any tab but the first ends in MovePage.
     bool TabBarMouse(QEvent *event);
-    QToolButton *BranchButton(const char *name, const QString &hint, TkrTreeNodeKind branch, bool down);
+    QToolButton *BranchButton(const char *name, const QString &hint, int image, TkrTreeNodeKind branch,
+                              bool down);
 
     // Declared first so it goes last: the canvases and the tree let go of
     // the pages before the document frees them.

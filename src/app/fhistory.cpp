@@ -16,6 +16,7 @@
 #include "common/kroption.h"
 #include "common/krreg.h"
 #include "controls/krcomctrls.h"
+#include "controls/krimagelist.h"
 #include "platform/msgbox.h"
 
 using namespace Qt::StringLiterals;
@@ -67,6 +68,7 @@ TfrmHistory::TfrmHistory(const TkrHistoryHost &host, const QString &historyFolde
     tolCmd = new QToolBar(this);
     tolCmd->setObjectName(u"tolCmd"_s);
     tolCmd->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    tolCmd->setIconSize(QSize(20, 20));
     auto action = [this](const char *name, const QString &text) {
         auto *a = new QAction(text, this);
         a->setObjectName(QString::fromLatin1(name));
@@ -76,6 +78,11 @@ TfrmHistory::TfrmHistory(const TkrHistoryHost &host, const QString &historyFolde
     actDelete = action("actDelete", u"履歴の削除(&D)"_s);
     actRollBack = action("actRollBack", u"ロールバック(&R)"_s);
     actClose = action("actClose", u"終了(&X)"_s);
+    setWindowIcon(MainImage(imgSaveHistory));
+    SetButtonImage(actComp, imgCompare);
+    SetButtonImage(actDelete, imgDelete);
+    SetButtonImage(actRollBack, imgRevert);
+    SetButtonImage(actClose, imgExit);
     auto button = [this](QAction *a, const char *name, const QString &caption) {
         auto *b = new QToolButton(tolCmd);
         b->setObjectName(QString::fromLatin1(name));

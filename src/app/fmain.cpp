@@ -24,6 +24,7 @@
 #include "common/krutils.h"
 #include "common/newscheck.h"
 #include "controls/kreditcmd.h"
+#include "controls/krimagelist.h"
 #include "controls/krprinter.h"
 #include "diagram/drawobject.h"
 #include "diagram/modelviewwidget_gui.h"
@@ -46,8 +47,6 @@
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QMimeData>
-#include <QPainter>
-#include <QPixmap>
 #include <QSaveFile>
 #include <QSet>
 #include <QStatusBar>
@@ -66,170 +65,177 @@ using R = TkrActionRule;
 // Captions, shortcuts and hints of the main window's commands.
 const QList<TkrActionDef> kMainActions = {
     // File
-    {"actFileNew", u"新規作成(&N)...", "Ctrl+N", u"新規作成|モデルを新たに作成します。", R::Always},
-    {"actFileOpen", u"開く(&O)...", "Ctrl+O", u"開く|既存のモデルを開きます。", R::Always},
-    {"actScriptReverse", u"スクリプト取込(&R)", "", u"", R::Always},
-    {"actExcelReverse", u"EXCEL取込(&E)", "", u"", R::Always},
-    {"actFileSave", u"上書き保存(&S)", "Ctrl+S", u"上書き保存|現在編集中のモデルを保存します。", R::Diagram},
+    {"actFileNew", u"新規作成(&N)...", "Ctrl+N", u"新規作成|モデルを新たに作成します。", R::Always, 28},
+    {"actFileOpen", u"開く(&O)...", "Ctrl+O", u"開く|既存のモデルを開きます。", R::Always, 29},
+    {"actScriptReverse", u"スクリプト取込(&R)", "", u"", R::Always, 116},
+    {"actExcelReverse", u"EXCEL取込(&E)", "", u"", R::Always, 117},
+    {"actFileSave", u"上書き保存(&S)", "Ctrl+S", u"上書き保存|現在編集中のモデルを保存します。", R::Diagram,
+     30},
     {"actFileSaveAs", u"名前を付けて保存(&A)...", "",
-     u"名前を付けて保存|現在編集中のモデルを名前を付けて保存します。", R::Diagram},
+     u"名前を付けて保存|現在編集中のモデルを名前を付けて保存します。", R::Diagram, 115},
     {"actHistory", u"ZEVファイルの保存履歴", "",
-     u"ZEVファイル保存履歴管理|ZEVファイルの保存履歴を管理します。", R::History},
-    {"actFilePrint", u"印刷(&P)...", "Ctrl+P", u"印刷|現在のモデルを印刷します。", R::Diagram},
+     u"ZEVファイル保存履歴管理|ZEVファイルの保存履歴を管理します。", R::History, 118},
+    {"actFilePrint", u"印刷(&P)...", "Ctrl+P", u"印刷|現在のモデルを印刷します。", R::Diagram, 31},
     {"actFilePreview", u"印刷プレビュー(&V)", "", u"印刷プレビュー|印刷結果を画面にプレビュー表示します。",
-     R::Diagram},
-    {"actReportOutput", u"レポート出力(&R)", "", u"", R::Diagram},
-    {"actFileExit", u"終了(&X)", "", u"終了|アプリケーションを終了します。", R::Always},
+     R::Diagram, 32},
+    {"actReportOutput", u"レポート出力(&R)", "", u"", R::Diagram, 119},
+    {"actFileExit", u"終了(&X)", "", u"終了|アプリケーションを終了します。", R::Always, 19},
     // Edit
     {"actEditOpen", u"オブジェクトの編集(&O)", "", u"オブジェクトの編集|選択中のオブジェクトを編集します。",
-     R::Select},
-    {"actEditUndo", u"元に戻す(&U)", "Ctrl+Z", u"元に戻す", R::Undo},
-    {"actEditRedo", u"やり直し(&R)", "Ctrl+Y", u"やり直し", R::Redo},
-    {"actEditCut", u"切り取り(&T)", "Ctrl+X", u"切り取り", R::CutDelete},
-    {"actEditCopy", u"コピー(&C)", "Ctrl+C", u"コピー", R::Copy},
-    {"actEditPaste", u"貼り付け(&P)", "Ctrl+V", u"貼り付け", R::Paste},
-    {"actEditDelete", u"削除(&D)", "", u"削除", R::CutDelete},
-    {"actEditDelPaste", u"削除前に戻る(&T)", "Ctrl+T", u"削除前に戻る", R::DelPaste},
-    {"actEditSelectAll", u"全て選択(&A)", "Ctrl+A", u"全て選択", R::SelectAll},
+     R::Select, 121},
+    {"actEditUndo", u"元に戻す(&U)", "Ctrl+Z", u"元に戻す", R::Undo, 33},
+    {"actEditRedo", u"やり直し(&R)", "Ctrl+Y", u"やり直し", R::Redo, 105},
+    {"actEditCut", u"切り取り(&T)", "Ctrl+X", u"切り取り", R::CutDelete, 34},
+    {"actEditCopy", u"コピー(&C)", "Ctrl+C", u"コピー", R::Copy, 35},
+    {"actEditPaste", u"貼り付け(&P)", "Ctrl+V", u"貼り付け", R::Paste, 36},
+    {"actEditDelete", u"削除(&D)", "", u"削除", R::CutDelete, 21},
+    {"actEditDelPaste", u"削除前に戻る(&T)", "Ctrl+T", u"削除前に戻る", R::DelPaste, 98},
+    {"actEditSelectAll", u"全て選択(&A)", "Ctrl+A", u"全て選択", R::SelectAll, 122},
     {"actEditCopyImage", u"画像イメージとしてコピー(&I)...", "",
-     u"画像イメージとしてコピー|モデルを画像データとしてクリップボードにコピーします。", R::Diagram},
+     u"画像イメージとしてコピー|モデルを画像データとしてクリップボードにコピーします。", R::Diagram, 123},
     // Model
     {"actModelEntity", u"エンティティリスト(&E)", "", u"エンティティリスト|エンティティ一覧画面を開きます。",
-     R::Diagram},
-    {"actModelView", u"ビューリスト(&V)", "", u"ビューリスト|ビュー一覧画面を開きます。", R::Diagram},
-    {"actModelAttr", u"属性リスト(&A)", "", u"属性リスト|属性一覧画面を開きます。", R::Diagram},
+     R::Diagram, 67},
+    {"actModelView", u"ビューリスト(&V)", "", u"ビューリスト|ビュー一覧画面を開きます。", R::Diagram, 69},
+    {"actModelAttr", u"属性リスト(&A)", "", u"属性リスト|属性一覧画面を開きます。", R::Diagram, 73},
     {"actModelIndex", u"インデックスリスト(&I)", "", u"インデックスリスト|インデックス一覧画面を開きます。",
-     R::Diagram},
+     R::Diagram, 71},
     {"actModelStored", u"ストアドリスト(&T)", "",
-     u"ストアドリスト|プロシージャ／ファンクション／トリガーの一覧画面を開きます。", R::Diagram},
+     u"ストアドリスト|プロシージャ／ファンクション／トリガーの一覧画面を開きます。", R::Diagram, 111},
     {"actModelRelation", u"リレーションリスト(&R)", "",
-     u"リレーションリスト|リレーションシップ一覧画面を開きます。", R::Diagram},
-    {"actModelDomain", u"ドメインリスト(&D)", "", u"ドメインリスト|ドメイン一覧画面を開きます。", R::Diagram},
+     u"リレーションリスト|リレーションシップ一覧画面を開きます。", R::Diagram, 74},
+    {"actModelDomain", u"ドメインリスト(&D)", "", u"ドメインリスト|ドメイン一覧画面を開きます。", R::Diagram,
+     65},
     {"actModelDefault", u"デフォルト編集(&F)", "", u"デフォルト編集|デフォルト編集画面を開きます。",
-     R::Diagram},
-    {"actModelRule", u"制約編集(&C)", "", u"制約編集|制約編集画面を開きます。", R::Diagram},
+     R::Diagram, 62},
+    {"actModelRule", u"制約編集(&C)", "", u"制約編集|制約編集画面を開きます。", R::Diagram, 63},
     {"actModelCode", u"コード定義編集(&K)", "", u"コード定義リスト|コード定義の一覧画面を表示します。",
-     R::Diagram},
+     R::Diagram, 97},
     {"actModelDBMapping", u"DBマッピング編集(&M)", "",
-     u"DBマッピングリスト|DBマッピングの一覧画面を表示します。", R::DBMapping},
-    {"actModelTBS", u"表領域リスト(&S)", "", u"表領域リスト|表領域の一覧画面を表示します。", R::OraSQL},
+     u"DBマッピングリスト|DBマッピングの一覧画面を表示します。", R::DBMapping, 106},
+    {"actModelTBS", u"表領域リスト(&S)", "", u"表領域リスト|表領域の一覧画面を表示します。", R::OraSQL, 91},
     {"actModelBufferPool", u"バッファプールリスト(&B)", "",
-     u"バッファプールリスト|バッファプールの一覧画面を表示します。", R::BufferPool},
+     u"バッファプールリスト|バッファプールの一覧画面を表示します。", R::BufferPool, 101},
     {"actModelSubModel", u"サブモデルリスト(&M)", "", u"サブモデルリスト|サブモデル一覧画面を開きます。",
-     R::Diagram},
-    {"actModelNewModel", u"サブモデル作成(&S)", "", u"サブモデル作成|サブモデルを作成します。", R::Diagram},
+     R::Diagram, 77},
+    {"actModelNewModel", u"サブモデル作成(&S)", "", u"サブモデル作成|サブモデルを作成します。", R::Diagram,
+     76},
     {"actModelProperty", u"モデルのプロパティ(&P)", "", u"モデルプロパティ|モデルのプロパティを編集します。",
-     R::Diagram},
+     R::Diagram, 124},
     // Database
     {"actDBForward", u"フォワードエンジニアリング(&F)", "",
-     u"フォワードエンジニアリング|モデルの情報を元にデータベースオブジェクトを生成します。", R::Diagram},
+     u"フォワードエンジニアリング|モデルの情報を元にデータベースオブジェクトを生成します。", R::Diagram, 49},
     {"actDBReverse", u"リバースエンジニアリング(&R)", "",
-     u"リバースエンジニアリング|データベースオブジェクトを元にモデル情報を生成します。", R::Always},
+     u"リバースエンジニアリング|データベースオブジェクトを元にモデル情報を生成します。", R::Always, 50},
     {"actDBComp", u"データベース同期(&D)", "",
-     u"データベース同期|データベースオブジェクトとモデル情報との同期をとります。", R::Diagram},
+     u"データベース同期|データベースオブジェクトとモデル情報との同期をとります。", R::Diagram, 51},
     {"actInsertOutPut", u"データ取込(Insert文生成)(&I)", "",
-     u"データ取込(Insert文生成)|インサート文を生成します。", R::Diagram},
-    {"actDataMigrate", u"actDataMigrate", "", u"", R::Always},
-    {"actDBLogon", u"データベース接続", "", u"データベース接続|データベースに接続します。", R::Always},
-    {"actDBLogoff", u"データベース切断", "", u"データベース切断|データベースから切断します。", R::Logoff},
+     u"データ取込(Insert文生成)|インサート文を生成します。", R::Diagram, 30},
+    {"actDataMigrate", u"actDataMigrate", "", u"", R::Always, 125},
+    {"actDBLogon", u"データベース接続", "", u"データベース接続|データベースに接続します。", R::Always, 126},
+    {"actDBLogoff", u"データベース切断", "", u"データベース切断|データベースから切断します。", R::Logoff,
+     127},
     // Tools
     {"actToolRename", u"オブジェクト名一括変換(&R)", "",
-     u"オブジェクト名一括変換|モデルに含まれるオブジェクトの名称等を一括で変換します。", R::Diagram},
+     u"オブジェクト名一括変換|モデルに含まれるオブジェクトの名称等を一括で変換します。", R::Diagram, 128},
     {"actDataMap", u"データ型一括変換(&M)", "", u"データ型マッピング|モデル上のデータ型を一括で変換します。",
-     R::Diagram},
+     R::Diagram, 129},
     {"actDefaultDateMap", u"日付型関数一括変換(&H)", "",
-     u"日付型関数マッピング|モデル上の日付型関数を一括で変換します。", R::Diagram},
+     u"日付型関数マッピング|モデル上の日付型関数を一括で変換します。", R::Diagram, 130},
     {"actToolDBSize", u"データサイズの見積(&Q)", "",
      u"データサイズの見積|各テーブルが、データベース上でどれくらいのサイズになるのかを計算し、表示します。",
-     R::Diagram},
+     R::Diagram, 131},
     {"actTypeTable", u"データ型テーブル(&T)", "",
-     u"データ型テーブル|アプリケーションで使用するデータ型を編集します。", R::Always},
-    {"actDateTable", u"日付型関数テーブル(&J)", "", u"日付型関数テーブル|日付型関数を編集します。",
-     R::Always},
+     u"データ型テーブル|アプリケーションで使用するデータ型を編集します。", R::Always, 132},
+    {"actDateTable", u"日付型関数テーブル(&J)", "", u"日付型関数テーブル|日付型関数を編集します。", R::Always,
+     133},
     {"actNameTable", u"論理名変換テーブル(&N)", "", u"論理名変換テーブル|論理名変換テーブルを修正します。",
-     R::Always},
+     R::Always, 134},
     {"actBaseStyle", u"基本色の設定(&B)", "",
-     u"基本色の設定|モデルオブジェクトの基本色・フォントを設定します。", R::Always},
+     u"基本色の設定|モデルオブジェクトの基本色・フォントを設定します。", R::Always, 80},
     {"actToolZEVComp", u"ZEVファイルの統合", "",
-     u"ZEVファイルの統合|２つのZEVファイルを統合し、新しいZEVファイルを生成します。", R::Always},
-    {"actReport", u"レポート定義", "", u"レポート定義|レポートの定義を行います。", R::Always},
-    {"actModelValidation", u"モデル検証", "", u"モデル検証|モデリング内容を検証します。", R::Diagram},
-    {"actOption", u"オプション(&P)...", "", u"オプション|アプリケーションの環境設定を行います。", R::Always},
+     u"ZEVファイルの統合|２つのZEVファイルを統合し、新しいZEVファイルを生成します。", R::Always, 135},
+    {"actReport", u"レポート定義", "", u"レポート定義|レポートの定義を行います。", R::Always, 120},
+    {"actModelValidation", u"モデル検証", "", u"モデル検証|モデリング内容を検証します。", R::Diagram, 112},
+    {"actOption", u"オプション(&P)...", "", u"オプション|アプリケーションの環境設定を行います。", R::Always,
+     136},
     {"actEditorOption", u"エディタオプション(&E)...", "",
-     u"エディタオプション|テキストエディタ部の環境設定を行います。", R::Always},
+     u"エディタオプション|テキストエディタ部の環境設定を行います。", R::Always, 137},
     // Window
-    {"actWindowCascade", u"重ねて表示(&C)", "", u"重ねて表示|ウィンドウを重ねて表示します。", R::Diagram},
+    {"actWindowCascade", u"重ねて表示(&C)", "", u"重ねて表示|ウィンドウを重ねて表示します。", R::Diagram, 59},
     {"actWindowTileH", u"上下に並べて表示(&H)", "", u"上下に並べる|ウィンドウを垂直方向に並べます。",
-     R::Diagram},
+     R::Diagram, 60},
     {"actWindowTileV", u"左右に並べて表示(&V)", "", u"左右に並べる|ウィンドウを水平方向に並べます。",
-     R::Diagram},
-    {"actWindowMinimizeAll", u"全てを最小化(&M)", "", u"最小化|ウィンドウを最小化します。", R::Diagram},
+     R::Diagram, 61},
+    {"actWindowMinimizeAll", u"全てを最小化(&M)", "", u"最小化|ウィンドウを最小化します。", R::Diagram, 138},
     {"actWindowArrange", u"アイコンの整列(&A)", "", u"アイコンの整列|ウィンドウアイコンを整列します。",
-     R::Diagram},
-    {"actWindowClose", u"閉じる(&L)", "", u"閉じる|ウィンドウを閉じます。", R::Diagram},
+     R::Diagram, 139},
+    {"actWindowClose", u"閉じる(&L)", "", u"閉じる|ウィンドウを閉じます。", R::Diagram, 140},
     // Help
-    {"actHelpContents", u"Krerano ヘルプ(&C)", "", u"ヘルプ|ヘルプを開きます。", R::Always},
-    {"actAbort", u"バージョン情報(&A)...", "", u"バージョン情報|バージョン情報を表示します。", R::Always},
+    {"actHelpContents", u"Krerano ヘルプ(&C)", "", u"ヘルプ|ヘルプを開きます。", R::Always, 141},
+    {"actAbort", u"バージョン情報(&A)...", "", u"バージョン情報|バージョン情報を表示します。", R::Always,
+     142},
     // Diagram tools
-    {"actDiagramArrow", u"選択(&S)", "", u"選択|エンティティを選択・操作します。", R::Diagram},
-    {"actDiagramAttribute", u"属性操作(&A)", "", u"属性操作|属性を操作します。", R::Diagram},
-    {"actDiagramEntity", u"エンティティ(&E)", "", u"エンティティ|エンティティを作成します。", R::Diagram},
-    {"actDiagramView", u"ビュー(&V)", "", u"ビュー|ビューを作成します。", R::Diagram},
+    {"actDiagramArrow", u"選択(&S)", "", u"選択|エンティティを選択・操作します。", R::Diagram, 0},
+    {"actDiagramAttribute", u"属性操作(&A)", "", u"属性操作|属性を操作します。", R::Diagram, 1},
+    {"actDiagramEntity", u"エンティティ(&E)", "", u"エンティティ|エンティティを作成します。", R::Diagram, 2},
+    {"actDiagramView", u"ビュー(&V)", "", u"ビュー|ビューを作成します。", R::Diagram, 3},
     {"actDiagramSubtype", u"サブタイプリレーションシップ(&B)", "",
-     u"サブタイプリレーションシップ|確定型サブタイプリレーションシップを作成します。", R::Diagram},
+     u"サブタイプリレーションシップ|確定型サブタイプリレーションシップを作成します。", R::Diagram, 4},
     {"actDiagramRelationI", u"依存型リレーションシップ(&I)", "",
-     u"依存型リレーションシップ|依存型リレーションシップを作成します。", R::Diagram},
+     u"依存型リレーションシップ|依存型リレーションシップを作成します。", R::Diagram, 5},
     {"actDiagramRelationN", u"非依存型リレーションシップ(&N)", "",
-     u"非依存型リレーションシップ|非依存型リレーションシップを作成します。", R::Diagram},
+     u"非依存型リレーションシップ|非依存型リレーションシップを作成します。", R::Diagram, 6},
     {"actDiagramRelationM", u"多対多型リレーションシップ(&M)", "",
-     u"多対多型リレーションシップ|多対多型リレーションシップを作成します。", R::Diagram},
-    {"actShapeRectangle", u"四角形(&S)", "", u"四角形|四角形を描画します。", R::Diagram},
+     u"多対多型リレーションシップ|多対多型リレーションシップを作成します。", R::Diagram, 7},
+    {"actShapeRectangle", u"四角形(&S)", "", u"四角形|四角形を描画します。", R::Diagram, 12},
     {"actShapeRoundRect", u"角の丸い四角形(&R)", "", u"角の丸い四角形|角の丸い四角形を描画します。",
-     R::Diagram},
-    {"actShapeEllipse", u"楕円(&E)", "", u"楕円|楕円を描画します。", R::Diagram},
-    {"actShapeLine", u"線(&L)", "", u"線|直線を描画します。", R::Diagram},
-    {"actShapeConnect", u"連結線(&C)", "", u"連結線|オブジェクト同士を連結する線を描画します。", R::Diagram},
-    {"actShapeText", u"テキスト(&T)", "", u"テキスト|テキストを描画します。", R::Diagram},
+     R::Diagram, 13},
+    {"actShapeEllipse", u"楕円(&E)", "", u"楕円|楕円を描画します。", R::Diagram, 14},
+    {"actShapeLine", u"線(&L)", "", u"線|直線を描画します。", R::Diagram, 15},
+    {"actShapeConnect", u"連結線(&C)", "", u"連結線|オブジェクト同士を連結する線を描画します。", R::Diagram,
+     17},
+    {"actShapeText", u"テキスト(&T)", "", u"テキスト|テキストを描画します。", R::Diagram, 16},
     // Zoom and model type
-    {"actZoomUp", u"拡大(&I)", "", u"拡大|モデルを拡大します。", R::Diagram},
-    {"actZoomDown", u"縮小(&D)", "", u"縮小|モデルを縮小します。", R::Diagram},
-    {"actZoomNormal", u"等倍(&N)", "", u"等倍|モデルの拡大率を100%にします。", R::Diagram},
+    {"actZoomUp", u"拡大(&I)", "", u"拡大|モデルを拡大します。", R::Diagram, 38},
+    {"actZoomDown", u"縮小(&D)", "", u"縮小|モデルを縮小します。", R::Diagram, 39},
+    {"actZoomNormal", u"等倍(&N)", "", u"等倍|モデルの拡大率を100%にします。", R::Diagram, 143},
     {"actZoomAjust", u"モデルに合わせる(&J)", "",
-     u"モデルに合わせる|モデル全体がウィンドウに収まるように拡大します。", R::Diagram},
-    {"actChangeModelType", u"論理モデル／ 物理モデルの切り替え", "Ctrl+M", u"", R::Diagram},
+     u"モデルに合わせる|モデル全体がウィンドウに収まるように拡大します。", R::Diagram, 40},
+    {"actChangeModelType", u"論理モデル／ 物理モデルの切り替え", "Ctrl+M", u"", R::Diagram, 144},
     // Arrangement
-    {"actAlignLeft", u"左揃え(&L)", "", u"左揃え|選択中のオブジェクトを左揃えにします。", R::Select2},
-    {"actAlignRight", u"右揃え(&R)", "", u"右揃え|選択中のオブジェクトを右揃えにします。", R::Select2},
+    {"actAlignLeft", u"左揃え(&L)", "", u"左揃え|選択中のオブジェクトを左揃えにします。", R::Select2, 41},
+    {"actAlignRight", u"右揃え(&R)", "", u"右揃え|選択中のオブジェクトを右揃えにします。", R::Select2, 42},
     {"actAlignHCenter", u"水平センタリング(&H)", "",
-     u"水平センタリング|選択中のオブジェクトを水平方向にセンタリングします。", R::Select2},
-    {"actAlignTop", u"上揃え(&U)", "", u"上揃え|選択中のオブジェクトを上揃えにします。", R::Select2},
-    {"actAlignBottom", u"下揃え(&D)", "", u"下揃え|選択中のオブジェクトを下揃えにします。", R::Select2},
+     u"水平センタリング|選択中のオブジェクトを水平方向にセンタリングします。", R::Select2, 43},
+    {"actAlignTop", u"上揃え(&U)", "", u"上揃え|選択中のオブジェクトを上揃えにします。", R::Select2, 44},
+    {"actAlignBottom", u"下揃え(&D)", "", u"下揃え|選択中のオブジェクトを下揃えにします。", R::Select2, 45},
     {"actAlignVCenter", u"垂直センタリング(&V)", "",
-     u"垂直センタリング|選択中のオブジェクトを垂直方向にセンタリングします。", R::Select2},
+     u"垂直センタリング|選択中のオブジェクトを垂直方向にセンタリングします。", R::Select2, 46},
     {"actIntervalHorz", u"水平方向に等間隔配置", "",
-     u"水平方向に等間隔配置|選択中のオブジェクトを水平方向に等間隔配置します。", R::Select3},
+     u"水平方向に等間隔配置|選択中のオブジェクトを水平方向に等間隔配置します。", R::Select3, 47},
     {"actIntervalVert", u"垂直方向に等間隔配置", "",
-     u"垂直方向に等間隔配置|選択中のオブジェクトを垂直方向に等間隔配置します。", R::Select3},
+     u"垂直方向に等間隔配置|選択中のオブジェクトを垂直方向に等間隔配置します。", R::Select3, 48},
     {"actAlignAllEntities", u"自動配置", "", u"自動配置|選択中のモデル上のオブジェクトを等間隔に配置します。",
-     R::Diagram},
+     R::Diagram, 107},
     {"actCalcSize", u"オブジェクトサイズ最適化(&F)", "",
-     u"オブジェクトサイズ最適化|選択中のオブジェクトを最適なサイズに調整します。", R::Select},
-    {"actZOrderFrontAll", u"最前面に移動(&T)", "", u"最前面に移動", R::Select},
-    {"actZOrderFront", u"前面へ移動(&F)", "", u"前面へ移動", R::Select},
-    {"actZOrderBack", u"背面へ移動(&B)", "", u"背面へ移動", R::Select},
-    {"actZOrderBackAll", u"最背面へ移動(&K)", "", u"最背面へ移動", R::Select},
+     u"オブジェクトサイズ最適化|選択中のオブジェクトを最適なサイズに調整します。", R::Select, 145},
+    {"actZOrderFrontAll", u"最前面に移動(&T)", "", u"最前面に移動", R::Select, 146},
+    {"actZOrderFront", u"前面へ移動(&F)", "", u"前面へ移動", R::Select, 147},
+    {"actZOrderBack", u"背面へ移動(&B)", "", u"背面へ移動", R::Select, 148},
+    {"actZOrderBackAll", u"最背面へ移動(&K)", "", u"最背面へ移動", R::Select, 149},
     // Show types
-    {"actShowAll", u"物理・論理モデル(&A)", "", u"物理・論理モデル", R::Select},
-    {"actShowLogical", u"論理モデルのみ(&L)", "", u"論理モデルのみ", R::Select},
-    {"actShowPhysical", u"物理モデルのみ(&P)", "", u"物理モデルのみ", R::Select},
-    {"actShowAllAttr", u"物理・論理モデル(&A)", "", u"物理・論理モデル", R::SelectAttr},
-    {"actShowLogicalAttr", u"論理モデルのみ(&L)", "", u"論理モデルのみ", R::SelectAttr},
-    {"actShowPhysicalAttr", u"物理モデルのみ(&P)", "", u"物理モデルのみ", R::SelectAttr},
+    {"actShowAll", u"物理・論理モデル(&A)", "", u"物理・論理モデル", R::Select, 150},
+    {"actShowLogical", u"論理モデルのみ(&L)", "", u"論理モデルのみ", R::Select, 151},
+    {"actShowPhysical", u"物理モデルのみ(&P)", "", u"物理モデルのみ", R::Select, 152},
+    {"actShowAllAttr", u"物理・論理モデル(&A)", "", u"物理・論理モデル", R::SelectAttr, 150},
+    {"actShowLogicalAttr", u"論理モデルのみ(&L)", "", u"論理モデルのみ", R::SelectAttr, 151},
+    {"actShowPhysicalAttr", u"物理モデルのみ(&P)", "", u"物理モデルのみ", R::SelectAttr, 152},
     // Colours
     {"actColorChange", u"色・フォントの変更(&C)...", "",
-     u"色・フォントの変更|選択中のオブジェクトの色・フォントを変更します。", R::Select},
+     u"色・フォントの変更|選択中のオブジェクトの色・フォントを変更します。", R::Select, 79},
     {"actColorBack", u"背景色の変更(&D)...", "", u"背景色の変更|現在編集中のモデルの背景色を変更します。",
-     R::Diagram},
+     R::Diagram, 153},
 };
 
 namespace {
@@ -367,6 +373,12 @@ void TfrmMain::FormCreate()
     InitPrintOption();
     LoadRecentFiles();
     setWindowTitle(krApplicationTitle());
+    FImgMain = new TkrImageList(QSize(16, 16), this);
+    FImgMain->LoadDefaults();
+    FImgButton = new TkrImageList(QSize(20, 20), this);
+    FImgButton->Assign(*FImgMain);
+    TkrImageList::SetProgramLists(FImgMain, FImgButton);
+    setWindowIcon(FImgMain->Icon(imgProgram));
     CreateActions();
     CreateMenus();
     CreateToolBars();
@@ -377,19 +389,7 @@ void TfrmMain::FormCreate()
     ApplyMenuBarStyle(menuBar());
     QAction *info = menuBar()->findChild<QAction *>(QStringLiteral("mnuKrInfo"));
     TkrNewsInfo::Hooks hooks;
-    hooks.SetMark = [info](bool on) {
-        // The "new" mark: a dot before the caption's item.
-        QPixmap mark(10, 10);
-        mark.fill(Qt::transparent);
-        if (on) {
-            QPainter p(&mark);
-            p.setRenderHint(QPainter::Antialiasing);
-            p.setBrush(Qt::red);
-            p.setPen(Qt::NoPen);
-            p.drawEllipse(1, 1, 8, 8);
-        }
-        info->setIcon(on ? QIcon(mark) : QIcon());
-    };
+    hooks.SetMark = [info](bool on) { info->setIcon(on ? MainImage(imgNewMark) : QIcon()); };
     hooks.OpenPage = [](const QString &url) { QDesktopServices::openUrl(QUrl(url)); };
     hooks.IsConnected = [] { return NewsProbe ? NewsProbe() : IsInternetConnected(); };
     FNews = new TkrNewsInfo(std::move(hooks));
@@ -409,6 +409,7 @@ QAction *TfrmMain::AddAction(const TkrActionDef &def)
     const QString hint = QString::fromUtf16(def.Hint);
     a->setToolTip(hint.section(u'|', 0, 0));
     a->setStatusTip(hint.contains(u'|') ? hint.section(u'|', 1) : hint);
+    SetActionImage(a, def.ImageIndex);
     FActions.insert(name, a);
     FRules.insert(a, def.Rule);
     connect(a, &QAction::triggered, this, [this, name] { RunCommand(name); });
@@ -974,6 +975,7 @@ const struct
 
 void TfrmMain::CreateToolBars()
 {
+    setIconSize(FImgMain->Size());
     FZoom = new QComboBox(this);
     FZoom->setObjectName(QStringLiteral("cmbZoom"));
     FZoom->setFocusPolicy(Qt::NoFocus);
@@ -1606,8 +1608,7 @@ void TfrmMain::mnuERDClick()
 
 void TfrmMain::SetRelationImages(TkrERDType type)
 {
-    // Positions in the main image list by notation. No picture is drawn from
-    // them yet: the actions carry them for the tool bars.
+    // Positions in the main image list by notation.
     const struct
     {
         const char *Name;
@@ -1618,8 +1619,7 @@ void TfrmMain::SetRelationImages(TkrERDType type)
                   {"actDiagramRelationM", 7, 11},
                   {"actModelRelation", 74, 75}};
     for (const auto &i : images)
-        FActions.value(QString::fromLatin1(i.Name))
-            ->setProperty("ImageIndex", type == etIE ? i.IE : i.IDEF1X);
+        SetActionImage(FActions.value(QString::fromLatin1(i.Name)), type == etIE ? i.IE : i.IDEF1X);
 }
 
 void TfrmMain::mnuViewClick()

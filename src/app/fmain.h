@@ -14,6 +14,7 @@ class QMdiArea;
 class QMenu;
 class QToolBar;
 class TfrmERD;
+class TkrImageList;
 class TkrNewsInfo;
 
 // What the update handlers of an action ask before enabling it.
@@ -39,7 +40,8 @@ enum class TkrActionRule {
 };
 
 // One command of the main window: its name, caption, shortcut, hint
-// ("short|long"), the menu it stands in and its enable rule. Commands whose
+// ("short|long"), the menu it stands in, its enable rule and its position in
+// the main image list (-1 none). Commands whose
 // windows come later have no handler yet: they stay disabled until one is
 // installed with SetCommand.
 struct TkrActionDef
@@ -49,6 +51,7 @@ struct TkrActionDef
     const char *Shortcut;
     const char16_t *Hint;
     TkrActionRule Rule;
+    int ImageIndex = -1;
 };
 extern const QList<TkrActionDef> kMainActions;
 
@@ -73,6 +76,9 @@ public:
     static std::function<bool()> NewsProbe;
 
     QMdiArea *MdiArea() const { return FMdi; }
+    // The program's pictures: icons, and the 20 px command-button copies.
+    TkrImageList *imgMain() const { return FImgMain; }
+    TkrImageList *imgButton() const { return FImgButton; }
     QAction *Action(const QString &name) const { return FActions.value(name); }
     QComboBox *ZoomBox() const { return FZoom; }
     QComboBox *ShowModelBox() const { return FShowModel; }
@@ -181,6 +187,8 @@ private:
     void RunCommand(const QString &name);
 
     QMdiArea *FMdi = nullptr;
+    TkrImageList *FImgMain = nullptr;
+    TkrImageList *FImgButton = nullptr;
     QHash<QString, QAction *> FActions;
     QHash<QString, std::function<void()>> FCommands;
     QHash<QAction *, TkrActionRule> FRules;

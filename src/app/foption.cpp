@@ -10,6 +10,7 @@
 #include "common/reservedwords.h"
 #include "controls/krcomctrls.h"
 #include "controls/krhhelp.h"
+#include "controls/krimagelist.h"
 #include "controls/krstdcombo.h"
 #include "controls/krstdctl.h"
 #include "diagram/modelviewwidget_gui.h"
@@ -116,6 +117,7 @@ TfrmOption::TfrmOption(QWidget *owner, TfrmMain *main)
 {
     setObjectName(u"frmOption"_s);
     setWindowTitle(u"オプション"_s);
+    setWindowIcon(MainImage(imgProgram));
     resize(532, 490);
     auto *top = new QVBoxLayout(this);
     pagOption = new QTabWidget(this);
@@ -777,8 +779,10 @@ QWidget *TfrmOption::BuildCustomPage()
     auto *bar = new QToolBar(page);
     QAction *add = bar->addAction(u"追加"_s);
     add->setObjectName(u"btnAdd"_s);
+    SetActionImage(add, imgAdd);
     QAction *del = bar->addAction(u"削除"_s);
     del->setObjectName(u"btnDelete"_s);
+    SetActionImage(del, imgRemove);
     l->addWidget(bar);
     grdCustom = new QTableWidget(1, 2, page);
     grdCustom->setObjectName(u"grdCustom"_s);

@@ -13,6 +13,7 @@
 
 #include "app/diagramprint.h"
 #include "app/fmain.h"
+#include "controls/krimagelist.h"
 #include "controls/krprinter.h"
 #include "diagram/model.h"
 #include "diagram/modelview.h"
@@ -35,6 +36,7 @@ TfrmPreview::TfrmPreview(TkrDiagram *model, TkrModelView *view, const TkrPrintCo
     auto *pnlButtons = new QToolBar(this);
     pnlButtons->setObjectName(u"pnlButtons"_s);
     pnlButtons->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    pnlButtons->setIconSize(QSize(20, 20));
     auto *label = new QLabel(u"　表示モデル："_s, pnlButtons);
     QFont bold = label->font();
     bold.setBold(true);
@@ -47,19 +49,21 @@ TfrmPreview::TfrmPreview(TkrDiagram *model, TkrModelView *view, const TkrPrintCo
     cmbModelList->setCurrentText(FModelView->Caption());
     pnlButtons->addWidget(cmbModelList);
     pnlButtons->addSeparator();
-    auto action = [this, pnlButtons](const char *name, const QString &text, const QString &hint) {
+    setWindowIcon(MainImage(imgPrintPreview));
+    auto action = [this, pnlButtons](const char *name, const QString &text, const QString &hint, int image) {
         auto *a = pnlButtons->addAction(text);
+        SetButtonImage(a, image);
         a->setObjectName(QString::fromLatin1(name));
         a->setToolTip(hint.section(u'|', 0, 0));
         a->setStatusTip(hint.section(u'|', 1));
         return a;
     };
-    actPrint = action("actPrint", u"印刷(&P)"_s, u"印刷|ダイアグラムを印刷します。"_s);
-    actPrevPage = action("actPrevPage", u"前頁(&R)"_s, u"前頁|前のページを表示します。"_s);
-    actNextPage = action("actNextPage", u"次頁(&N)"_s, u"次頁|次のページを表示します。"_s);
-    actZoomUp = action("actZoomUp", u"拡大(&U)"_s, u"拡大|印刷イメージを拡大します。"_s);
-    actZoomDown = action("actZoomDown", u"縮小(&D)"_s, u"縮小|印刷イメージを縮小します。"_s);
-    actExit = action("actExit", u"終了(&X)"_s, u"終了|プレビュー画面を閉じます。"_s);
+    actPrint = action("actPrint", u"印刷(&P)"_s, u"印刷|ダイアグラムを印刷します。"_s, imgPrint);
+    actPrevPage = action("actPrevPage", u"前頁(&R)"_s, u"前頁|前のページを表示します。"_s, imgPagePrevious);
+    actNextPage = action("actNextPage", u"次頁(&N)"_s, u"次頁|次のページを表示します。"_s, imgPageNext);
+    actZoomUp = action("actZoomUp", u"拡大(&U)"_s, u"拡大|印刷イメージを拡大します。"_s, imgZoomIn);
+    actZoomDown = action("actZoomDown", u"縮小(&D)"_s, u"縮小|印刷イメージを縮小します。"_s, imgZoomOut);
+    actExit = action("actExit", u"終了(&X)"_s, u"終了|プレビュー画面を閉じます。"_s, imgExit);
     layout->addWidget(pnlButtons);
     scrPreview = new QScrollArea(this);
     scrPreview->setObjectName(u"scrPreview"_s);

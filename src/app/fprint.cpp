@@ -27,6 +27,7 @@
 
 #include "app/fmain.h"
 #include "controls/krhhelp.h"
+#include "controls/krimagelist.h"
 #include "controls/krprinter.h"
 #include "diagram/drawobject.h"
 #include "diagram/modelview.h"
@@ -288,20 +289,27 @@ TfrmPrint::TfrmPrint(TkrDiagram *model, TkrModelView *view, const QList<int> &pa
     txtFooterR = HeaderBox("txtFooterR", u"右側フッタ"_s);
     tolHeader = new QToolBar;
     tolHeader->setObjectName(u"tolHeader"_s);
-    const std::pair<const char *, QString> macros[] = {
-        {"actSetPage", u"ページ番号をセット"_s}, {"actSetTotal", u"総ページ数をセット"_s},
-        {"actSetDate", u"日付をセット"_s},       {"actSetTime", u"時刻をセット"_s},
-        {"actSetFile", u"ファイル名をセット"_s}, {"actSetModel", u"モデル名をセット"_s},
-        {"actSetTitle", u"タイトルをセット"_s},  {"actSetAuthor", u"作成者をセット"_s},
+    const struct
+    {
+        const char *Name;
+        QString Hint;
+        int Image;
+    } macros[] = {
+        {"actSetPage", u"ページ番号をセット"_s, 155}, {"actSetTotal", u"総ページ数をセット"_s, 156},
+        {"actSetDate", u"日付をセット"_s, 157},       {"actSetTime", u"時刻をセット"_s, 158},
+        {"actSetFile", u"ファイル名をセット"_s, 159}, {"actSetModel", u"モデル名をセット"_s, 160},
+        {"actSetTitle", u"タイトルをセット"_s, 161},  {"actSetAuthor", u"作成者をセット"_s, 162},
     };
     QAction *actSetFont = tolHeader->addAction(u"フォント指定"_s);
     actSetFont->setObjectName(u"actSetFont"_s);
+    SetActionImage(actSetFont, 154);
     connect(actSetFont, &QAction::triggered, this, [this] { SetBoxFont(); });
     const QString macroText[] = {u"&ページ番号"_s, u"&総ページ数"_s, u"&日付"_s,     u"&時刻"_s,
                                  u"&ファイル名"_s, u"&モデル名"_s,   u"&タイトル"_s, u"&作成者"_s};
     for (int i = 0; i < 8; ++i) {
-        QAction *a = tolHeader->addAction(macros[i].second);
-        a->setObjectName(QLatin1String(macros[i].first));
+        QAction *a = tolHeader->addAction(macros[i].Hint);
+        a->setObjectName(QLatin1String(macros[i].Name));
+        SetActionImage(a, macros[i].Image);
         const QString text = macroText[i];
         connect(a, &QAction::triggered, this, [this, text] { InsertMacro(text); });
     }

@@ -8,6 +8,7 @@
 
 #include "app/formgeometry.h"
 #include "common/reservedwords.h"
+#include "controls/krimagelist.h"
 #include "controls/krmemo.h"
 #include "platform/msgbox.h"
 
@@ -25,6 +26,7 @@ TfrmReserve::TfrmReserve(TkrDatabaseType dbType, const QStringList &words, QWidg
 {
     setObjectName(u"frmReserve"_s);
     setWindowTitle(u"予約語"_s);
+    setWindowIcon(MainImage(imgProgram));
     resize(392, 266);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel(u"※設定は次回起動時から反映されます。"_s, this));

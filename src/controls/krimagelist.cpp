@@ -164,6 +164,15 @@ const struct
     {151, "show-logical"},
     {152, "show-physical"},
     {153, "background-color"},
+    {154, "font"},
+    {155, "page-number"},
+    {156, "page-count"},
+    {157, "date"},
+    {158, "time"},
+    {159, "file-name"},
+    {160, "model-name"},
+    {161, "title"},
+    {162, "author"},
 };
 
 // Position to resource path, made once.

@@ -16,6 +16,7 @@
 #include "controls/commitinput.h"
 #include "controls/krcomctrls.h"
 #include "controls/krhhelp.h"
+#include "controls/krimagelist.h"
 #include "controls/krmemo.h"
 #include "controls/krmisc_gui.h"
 #include "diagram/modelview.h"
@@ -91,6 +92,7 @@ TfrmShape::TfrmShape(QWidget *AOwner, TkrModelView *AModelView, TkrShape *AShape
     tolCmd = new TkrToolBar(this);
     tolCmd->setObjectName(u"tolCmd"_s);
     tolCmd->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    tolCmd->setIconSize(QSize(20, 20));
     actOk = NewAction(this, "actOk", u"登録(&C)"_s, u"登録|編集された情報を登録します。"_s);
     actDelete = NewAction(this, "actDelete", u"削除(&D)"_s, u"削除|選択中の図形を削除します。"_s);
     actRefresh = NewAction(this, "actRefresh", u"戻す(&R)"_s, u"戻す|編集前の状態に戻します。"_s);
@@ -99,9 +101,14 @@ TfrmShape::TfrmShape(QWidget *AOwner, TkrModelView *AModelView, TkrShape *AShape
     {
         QAction *action;
         const char *button;
-    } buttons[] = {
-        {actOk, "btnOk"}, {actDelete, "btnDelete"}, {actRefresh, "btnRefresh"}, {actExit, "btnExit"}};
+        int image;
+    } buttons[] = {{actOk, "btnOk", imgRegister},
+                   {actDelete, "btnDelete", imgDelete},
+                   {actRefresh, "btnRefresh", imgRevert},
+                   {actExit, "btnExit", imgExit}};
+    setWindowIcon(MainImage(imgShapeRectangle));
     for (const auto &b : buttons) {
+        SetButtonImage(b.action, b.image);
         tolCmd->addAction(b.action);
         if (QWidget *w = tolCmd->widgetForAction(b.action))
             w->setObjectName(QLatin1String(b.button));

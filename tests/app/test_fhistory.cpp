@@ -18,6 +18,7 @@
 #include "platform/msgbox.h"
 #include "support/cjkcheck.h"
 #include "support/msgboxrecorder.h"
+#include "support/picturecheck.h"
 #include "support/testenv.h"
 
 using namespace Qt::StringLiterals;
@@ -79,6 +80,25 @@ TEST_F(HistoryWindowTest, ListsGenerationsWithSizes)
     for (const char *name :
          {"tolCmd", "btnComp", "btnDelete", "btnRollBack", "btnClose", "lstZevList", "stsMain"})
         EXPECT_TRUE(w.findChild<QWidget *>(QString::fromLatin1(name))) << name;
+}
+
+TEST_F(HistoryWindowTest, CommandsShowTheirPicturesBesideTheCaptions)
+{
+    const krtest::ProgramImages images;
+    TfrmHistory w(host, folder);
+    const struct
+    {
+        const char *Button;
+        int Image;
+    } buttons[] = {{"btnComp", 54}, {"btnDelete", 21}, {"btnRollBack", 20}, {"btnClose", 19}};
+    for (const auto &b : buttons) {
+        auto *button = w.findChild<QToolButton *>(QString::fromLatin1(b.Button));
+        ASSERT_TRUE(button) << b.Button;
+        EXPECT_EQ(button->toolButtonStyle(), Qt::ToolButtonTextBesideIcon) << b.Button;
+        EXPECT_TRUE(krtest::samePicture(button->icon(), images.button.Icon(b.Image), 20)) << b.Button;
+    }
+    // The pop-up menu shares the actions and so their pictures.
+    EXPECT_FALSE(Action(w, "actComp")->icon().isNull());
 }
 
 TEST_F(HistoryWindowTest, CommandsFollowTheSelection)

@@ -23,6 +23,7 @@
 #include "model/entity.h"
 #include "model/modelinstance.h"
 #include "support/cjkcheck.h"
+#include "support/picturecheck.h"
 
 using namespace Qt::StringLiterals;
 
@@ -43,6 +44,22 @@ protected:
 
     TkrPrintContext ctx;
 };
+
+TEST_F(PreviewTest, CommandsShowTheirPicturesBesideTheCaptions)
+{
+    const krtest::ProgramImages images;
+    TfrmPreview w(diagram.get(), main, ctx, {});
+    EXPECT_TRUE(krtest::samePicture(w.windowIcon(), images.main.Icon(32)));
+    QList<QImage> seen;
+    for (const char *name :
+         {"actPrint", "actPrevPage", "actNextPage", "actZoomUp", "actZoomDown", "actExit"}) {
+        const QIcon icon = Action(w, name)->icon();
+        ASSERT_FALSE(icon.isNull()) << name;
+        EXPECT_FALSE(seen.contains(krtest::iconImage(icon, 20))) << name;
+        seen << krtest::iconImage(icon, 20);
+    }
+    EXPECT_TRUE(krtest::samePicture(Action(w, "actExit")->icon(), images.button.Icon(19), 20));
+}
 
 TEST_F(PreviewTest, StepsThroughAllPages)
 {

@@ -40,6 +40,7 @@
 #include "model/modelinstance.h"
 #include "support/cjkcheck.h"
 #include "support/msgboxrecorder.h"
+#include "support/picturecheck.h"
 
 using namespace Qt::StringLiterals;
 
@@ -119,6 +120,20 @@ protected:
         });
     }
 };
+
+TEST_F(PrintDialogTest, HeaderMacrosShowAPictureEach)
+{
+    const krtest::ProgramImages images;
+    TfrmPrint w(diagram.get(), main, {});
+    QList<QImage> seen;
+    for (const char *name : {"actSetFont", "actSetPage", "actSetTotal", "actSetDate", "actSetTime", "actSetFile",
+                             "actSetModel", "actSetTitle", "actSetAuthor"}) {
+        const QIcon icon = Find<QAction>(w, name)->icon();
+        ASSERT_FALSE(icon.isNull()) << name;
+        EXPECT_FALSE(seen.contains(krtest::iconImage(icon, 16))) << name;
+        seen << krtest::iconImage(icon, 16);
+    }
+}
 
 TEST_F(PrintDialogTest, SettingsDriveThePageCount)
 {

@@ -13,6 +13,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
 
@@ -245,6 +246,7 @@ TEST_F(UserScenario, MainWindowPicture)
     const QString pages = dir.path() + u"/pages.zev"_s;
     ASSERT_TRUE(QFile::copy(qEnvironmentVariable("KR_TEST_FIXTURES") + u"/models/diagram_pages.zev"_s, pages));
     QFile(pages).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    main->resize(1600, 900);
     main->OpenStartupFiles({pages});
     TfrmERD *w = main->GetActiveWindow();
     ASSERT_TRUE(w);
@@ -267,6 +269,34 @@ TEST_F(UserScenario, MainWindowPicture)
     QWidget *canvas = w->ActiveCanvas()->viewport();
     const QRect area = canvas->rect().translated(canvas->mapTo(main.get(), QPoint(0, 0)));
     EXPECT_GT(krtest::inkIn(image, area).pixels, 500);
+    // Both rows of tool bars show all their buttons, as pictures.
+    const QList<QToolBar *> bars = main->findChildren<QToolBar *>(Qt::FindDirectChildrenOnly);
+    ASSERT_EQ(bars.size(), 8);
+    for (QToolBar *bar : bars) {
+        SCOPED_TRACE(bar->objectName().toStdString());
+        auto *more = bar->findChild<QToolButton *>(u"qt_toolbar_ext_button"_s);
+        EXPECT_TRUE(!more || !more->isVisible());
+        for (QAction *a : bar->actions())
+            if (auto *b = qobject_cast<QToolButton *>(bar->widgetForAction(a))) {
+                EXPECT_TRUE(b->isVisible()) << a->objectName().toStdString();
+                EXPECT_FALSE(b->icon().isNull()) << a->objectName().toStdString();
+            }
+        // Drawn pictures, greyed ones included, stand out of the bar's background.
+        const QRect r = bar->geometry();
+        const QRgb background = image.pixel(r.topLeft());
+        int drawn = 0;
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x)
+                drawn += qGray(image.pixel(x, y)) < qGray(background) - 40;
+        EXPECT_GT(drawn, 30);
+    }
+    EXPECT_EQ(main->width(), 1600);
+    // The tree panel's branch buttons all fit beside each other too.
+    auto *branches = w->findChild<QToolBar *>(u"pnlShowTree"_s);
+    ASSERT_TRUE(branches);
+    auto *more = branches->findChild<QToolButton *>(u"qt_toolbar_ext_button"_s);
+    EXPECT_TRUE(!more || !more->isVisible());
+    EXPECT_TRUE(w->findChild<QToolButton *>(u"btnActiveModel"_s)->isVisible());
 }
 
 } // namespace

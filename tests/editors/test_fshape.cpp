@@ -32,6 +32,7 @@
 #include "platform/abort.h"
 #include "platform/msgbox.h"
 #include "support/cjkcheck.h"
+#include "support/picturecheck.h"
 
 using namespace Qt::StringLiterals;
 
@@ -193,6 +194,28 @@ TEST_F(ShapeDialogTest, CaptionsHintsAndLayout)
     EXPECT_EQ(Child<QGroupBox>(dlg.get(), "rdoAlignHorz")->width(), 300);
     EXPECT_EQ(Child<QWidget>(dlg.get(), "pnlAlign")->height(), 49);
     EXPECT_EQ(Child<QGroupBox>(dlg.get(), "rdoShowType")->height(), 41);
+}
+
+// The icon and the command pictures come from the program's image lists.
+TEST_F(ShapeDialogTest, TakesItsPicturesFromTheProgramLists)
+{
+    const krtest::ProgramImages images;
+    auto dlg = Open(shape);
+    EXPECT_TRUE(krtest::samePicture(dlg->windowIcon(), images.main.Icon(12)));
+    auto *tolCmd = Child<TkrToolBar>(dlg.get(), "tolCmd");
+    EXPECT_EQ(tolCmd->iconSize(), QSize(20, 20));
+    const struct
+    {
+        const char *Action;
+        int Image;
+    } commands[] = {{"actOk", 18}, {"actDelete", 21}, {"actRefresh", 20}, {"actExit", 19}};
+    for (const auto &c : commands) {
+        auto *b = qobject_cast<QToolButton *>(tolCmd->widgetForAction(Child<QAction>(dlg.get(), c.Action)));
+        ASSERT_TRUE(b) << c.Action;
+        // Caption beside the picture.
+        EXPECT_EQ(b->toolButtonStyle(), Qt::ToolButtonTextBesideIcon) << c.Action;
+        EXPECT_TRUE(krtest::samePicture(b->icon(), images.button.Icon(c.Image), 20)) << c.Action;
+    }
 }
 
 TEST_F(ShapeDialogTest, OpensWithTheShapeAndClosesWithoutEditsSilently)
