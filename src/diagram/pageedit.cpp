@@ -10,6 +10,7 @@
 #include "diagram/connectline.h"
 #include "diagram/drawobject.h"
 #include "diagram/entitybox.h"
+#include "diagram/inplacename.h"
 #include "diagram/model.h"
 #include "diagram/relationline.h"
 #include "diagram/shapes.h"
@@ -42,6 +43,14 @@ void WidenPens(TkrDrawObject *F, int delta)
     p = F->PenP();
     p.Width += delta;
     F->SetPenP(p);
+}
+
+// Rows of the entity went: the children's keys and the entity's boxes follow.
+void RowsRemoved(TkrEntityInstance *e)
+{
+    PropagateKeyColumns(e);
+    for (TkrDrawObjectIntf *f : e->DrawObjects())
+        f->CalcSize();
 }
 
 // The model object a figure stands for; none for free shapes and view links.
@@ -163,12 +172,7 @@ void TkrModelView::UndoPaste()
         if (auto *e = m->FindID<TkrEntityInstance>(FPasted.Target); e && !FPasted.Rows.isEmpty()) {
             for (qsizetype i = FPasted.Rows.size() - 1; i >= 0; --i)
                 delete e->FindID<TkrAttribute>(FPasted.Rows[i]);
-            const auto &rels = e->Relations();
-            for (qsizetype i = rels.Count() - 1; i >= 0; --i)
-                if (rels.GetItem(i)->ParentEntity() == e)
-                    rels.GetItem(i)->RefreshForeignKey(true);
-            for (TkrDrawObjectIntf *f : e->DrawObjects())
-                f->CalcSize();
+            RowsRemoved(e);
         }
     }
     ClearUndo();
@@ -326,12 +330,7 @@ void TkrModelView::DeleteSelection(bool DelInstance)
                 continue;
             delete a;
         }
-        const auto &rels = e->Relations();
-        for (qsizetype i = rels.Count() - 1; i >= 0; --i)
-            if (rels.GetItem(i)->ParentEntity() == e)
-                rels.GetItem(i)->RefreshForeignKey(true);
-        for (TkrDrawObjectIntf *f : e->DrawObjects())
-            f->CalcSize();
+        RowsRemoved(e);
     }
     FSelectAttrs.clear();
 }
