@@ -373,7 +373,26 @@ QStringList TkrModelView::PasteFromText(const QString &text)
         if (auto *r = dynamic_cast<TkrRelationInstance *>(o))
             r->RefreshForeignKey(true);
 
+    // What Undo right after the paste takes back.
+    auto remember = [&] {
+        ClearUndo();
+        FPasted.Valid = true;
+        QSet<const TkrModelObject *> made;
+        for (TkrModelObject *o : std::as_const(objects)) {
+            FPasted.Objects.append(o->ID());
+            made.insert(o);
+        }
+        for (TkrDrawObject *F : std::as_const(P))
+            if (!made.contains(F->ModelObject()))
+                FPasted.Figures.insert(F);
+        if (target && !rows.isEmpty()) {
+            FPasted.Target = target->Instance()->ID();
+            for (TkrAttribute *a : std::as_const(rows))
+                FPasted.Rows.append(a->ID());
+        }
+    };
     if (P.isEmpty()) {
+        remember();
         if (FHost)
             FHost->ScrollTo(0, 0);
         Repaint();
@@ -457,6 +476,15 @@ QStringList TkrModelView::PasteFromText(const QString &text)
         }
         FSelection.Add(F);
     }
+    {
+        // The paste held the window's tree back: it hears of the figures now,
+        // under their final names.
+        TkrTreeHold hold(DocumentOf(this));
+        for (TkrDrawObject *F : std::as_const(P))
+            ChildCreated(F);
+        for (TkrDrawObject *F : std::as_const(mirrors))
+            ChildCreated(F);
+    }
     // A paste over its original moves aside once, so both stay visible.
     const auto first = std::find_if(P.cbegin(), P.cend(), [](TkrDrawObject *F) { return F->IsRectObject(); });
     if (first != P.cend()) {
@@ -480,6 +508,7 @@ QStringList TkrModelView::PasteFromText(const QString &text)
             MoveSelection(dx, dy);
         }
     }
+    remember(); // after the move aside, which is part of the paste
     if (FHost) {
         int left = INT_MAX, top = INT_MAX;
         for (TkrDrawObject *F : FSelection) {

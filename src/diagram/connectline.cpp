@@ -84,6 +84,13 @@ TkrConnectLine::TkrConnectLine(TkrModelView *AOwnerView)
 {
 }
 
+bool TkrConnectLine::SameGeometry(const TkrConnectLine &Other) const
+{
+    return FParentItem == Other.FParentItem && FChildItem == Other.FChildItem &&
+           FParentAnchor == Other.FParentAnchor && FChildAnchor == Other.FChildAnchor &&
+           FParentPos == Other.FParentPos && FChildPos == Other.FChildPos && FOrgPoints == Other.FOrgPoints;
+}
+
 void TkrConnectLine::Assign(const TkrConnectLine &Source)
 {
     FParentItem = Source.FParentItem;
@@ -691,12 +698,13 @@ int TkrLineObject::HitTestLine(int X, int Y) const
 
 void TkrLineObject::Draw(QPainter &painter)
 {
-    painter.save();
+    const TkrPainterState outer(painter);
     try {
         painter.setClipRect(QRect(FRect.Left, FRect.Top, FRect.Width(), FRect.Height()), Qt::IntersectClip);
-        painter.save();
-        Paint(painter, 0, 0, FOwnerView->Zoom());
-        painter.restore();
+        {
+            const TkrPainterState inner(painter);
+            Paint(painter, 0, 0, FOwnerView->Zoom());
+        }
         const TPointList &pts = FLine.Points();
         if (FOwnerView->State() == msMultiSelect && FOwnerView->IsSelected(this) && !pts.isEmpty()) {
             const QPoint marks[3] = {pts.first(), GetPolyLineCenter(pts), pts.last()};
@@ -710,5 +718,4 @@ void TkrLineObject::Draw(QPainter &painter)
     } catch (...) {
         // A line that cannot paint is left out; painting goes on.
     }
-    painter.restore();
 }

@@ -27,6 +27,8 @@ public:
     // Copies boxes, sides, ends, both polylines, zoom and the last-calculation
     // fields; not the page, the update count or the redo mark. Nothing is recalculated.
     void Assign(const TkrConnectLine &Source);
+    // Same boxes, sides, ends and model-unit polyline.
+    bool SameGeometry(const TkrConnectLine &Other) const;
 
     TkrRectObject *ParentItem() const { return FParentItem; }
     void SetParentItem(TkrRectObject *value);

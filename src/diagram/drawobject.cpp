@@ -163,6 +163,17 @@ void TkrDrawObject::SetPenP(const TkrPen &v)
     Invalidate();
 }
 
+void TkrDrawObject::SetColors(TColor brush, TColor pen, TColor brushL, TColor penL, TColor brushP, TColor penP)
+{
+    FBrush.Color = brush;
+    FPen.Color = pen;
+    FBrushL.Color = brushL;
+    FPenL.Color = penL;
+    FBrushP.Color = brushP;
+    FPenP.Color = penP;
+    Invalidate();
+}
+
 void TkrDrawObject::SelectStyle(QPainter &painter, TkrShowType showType) const
 {
     const TkrBrush *b = &FBrush;
@@ -309,16 +320,17 @@ bool TkrRectObject::HitTest(int X, int Y) const
 
 void TkrRectObject::Draw(QPainter &painter)
 {
-    painter.save();
+    const TkrPainterState outer(painter);
     try {
         painter.translate(FRect.Left, FRect.Top);
         painter.setClipRect(QRect(0, 0, Width(), Height()), Qt::IntersectClip);
         const int dx = FOwnerView->ViewLeft();
         const int dy = FOwnerView->ViewTop();
-        painter.save();
-        Paint(painter, {FRect.Left - dx, FRect.Top - dy, FRect.Right - dx, FRect.Bottom - dy},
-              FOwnerView->Zoom());
-        painter.restore();
+        {
+            const TkrPainterState inner(painter);
+            Paint(painter, {FRect.Left - dx, FRect.Top - dy, FRect.Right - dx, FRect.Bottom - dy},
+                  FOwnerView->Zoom());
+        }
         if (FOwnerView->State() == msMultiSelect && FOwnerView->IsSelected(this)) {
             const QPoint corners[4] = {
                 {0, 0}, {Width() - 6, 0}, {0, Height() - 6}, {Width() - 6, Height() - 6}};
@@ -332,5 +344,4 @@ void TkrRectObject::Draw(QPainter &painter)
     } catch (...) {
         // A figure that cannot paint leaves its area blank; painting goes on.
     }
-    painter.restore();
 }

@@ -21,6 +21,24 @@ class TkrModelObject;
 // The colour a stored value stands for, system colours resolved.
 QColor ColorToQColor(TColor color);
 
+// Saves the painter's state and puts it back when the scope ends, also when
+// painting throws: an unmatched save would shift every figure drawn after.
+class TkrPainterState
+{
+public:
+    explicit TkrPainterState(QPainter &painter)
+        : FPainter(painter)
+    {
+        FPainter.save();
+    }
+    ~TkrPainterState() { FPainter.restore(); }
+    TkrPainterState(const TkrPainterState &) = delete;
+    TkrPainterState &operator=(const TkrPainterState &) = delete;
+
+private:
+    QPainter &FPainter;
+};
+
 class TkrDrawObject : public TkrDrawObjectIntf
 {
 public:
@@ -96,6 +114,8 @@ public:
     void SetPenL(const TkrPen &v);
     void SetBrushP(const TkrBrush &v);
     void SetPenP(const TkrPen &v);
+    // Only the colours of all three sets, with one repaint.
+    void SetColors(TColor brush, TColor pen, TColor brushL, TColor penL, TColor brushP, TColor penP);
     const TkrFont &Font() const { return FFont; }
     const TkrFont &AttrFont() const { return FAttrFont; }
     const TkrFont &FKFont() const { return FFKFont; }

@@ -108,6 +108,57 @@ TkrInplaceResult ApplyInplaceName(TkrModelView *page, TkrDrawObject *figure, int
     return TkrInplaceResult::Empty;
 }
 
+TkrInplaceNames InplaceNames(const TkrDrawObject *figure, int row)
+{
+    if (auto *box = dynamic_cast<const TkrEntity *>(figure)) {
+        const TkrEntityInstance *e = box->Instance();
+        if (row < 0)
+            return {e->Name(), e->PhysicalName()};
+        if (const TkrAttribute *a = AttrAt(e, row))
+            return {a->Name(), a->ColumnName()};
+    } else if (auto *vbox = dynamic_cast<const TkrView *>(figure)) {
+        const TkrViewInstance *v = vbox->Instance();
+        if (row < 0)
+            return {v->Name(), v->PhysicalName()};
+        if (row < v->Columns().Count())
+            return {v->Columns().GetAlias(row), QString()};
+    }
+    return {};
+}
+
+namespace {
+
+template <class T> void PutBack(T *o, const TkrInplaceNames &names)
+{
+    if (o->Name() != names.Logical)
+        o->SetName(names.Logical);
+    if (o->PhysicalName() != names.Physical)
+        o->SetPhysicalName(names.Physical);
+}
+
+} // namespace
+
+void RestoreInplaceNames(TkrDrawObject *figure, int row, const TkrInplaceNames &names)
+{
+    if (auto *box = dynamic_cast<TkrEntity *>(figure)) {
+        TkrEntityInstance *e = box->Instance();
+        if (row < 0) {
+            PutBack(e, names);
+        } else if (TkrAttribute *a = AttrAt(e, row)) {
+            if (a->Name() != names.Logical)
+                a->SetName(names.Logical);
+            if (a->ColumnName() != names.Physical)
+                a->SetColumnName(names.Physical);
+        }
+    } else if (auto *vbox = dynamic_cast<TkrView *>(figure)) {
+        TkrViewInstance *v = vbox->Instance();
+        if (row < 0)
+            PutBack(v, names);
+        else if (row < v->Columns().Count() && v->Columns().GetAlias(row) != names.Logical)
+            v->Columns().SetAlias(row, names.Logical);
+    }
+}
+
 QString InplaceFieldLabel(const TkrModelView *page, const TkrDrawObject *figure, int row)
 {
     const bool logical = Logical(page);

@@ -23,6 +23,16 @@ enum class TkrInplaceResult { Applied, Empty, Duplicate };
 // entity has, in any letter case, is refused and changes nothing.
 TkrInplaceResult ApplyInplaceName(TkrModelView *page, TkrDrawObject *figure, int row, const QString &text);
 
+// Both names of a row as they were when editing began; names follow the
+// typing, so a cancelled or refused edit puts these back.
+struct TkrInplaceNames
+{
+    QString Logical;
+    QString Physical;
+};
+TkrInplaceNames InplaceNames(const TkrDrawObject *figure, int row);
+void RestoreInplaceNames(TkrDrawObject *figure, int row, const TkrInplaceNames &names);
+
 // The label of the refused field for the duplicate message: "エンティティ名",
 // "テーブル名", "ビュー名", "属性名" or "カラム名".
 QString InplaceFieldLabel(const TkrModelView *page, const TkrDrawObject *figure, int row);

@@ -11,6 +11,7 @@
 
 #include <QList>
 #include <QMultiHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -254,11 +255,18 @@ public:
     virtual void EndUpdate();
     virtual void RecordRectObject(TkrRectObject *F) { FUndoBuffer.AddRectObject(F); }
     virtual void RecordLineObject(TkrLineObject *F) { FUndoBuffer.AddLineObject(F); }
-    virtual void ClearUndo() { FUndoBuffer.ClearAll(); }
+    virtual void ClearUndo()
+    {
+        FUndoBuffer.ClearAll();
+        if (!FUndoingPaste)
+            FPasted = {};
+    }
     // Only while the document is modified and no group is open.
     bool CanUndo() const;
     bool CanRedo() const;
-    void Undo() { FUndoBuffer.Undo(); }
+    // Undoes the last geometry step; right after a paste, removes what was
+    // pasted.
+    void Undo();
     void Redo() { FUndoBuffer.Redo(); }
     // A figure is going away: it leaves the selection and the undo records,
     // so nothing outlives it.
@@ -312,6 +320,21 @@ private:
     template <class T> bool Change(T &field, T value);
     void ForEachFigureChangedModelType();
     void CalcSizeBoxes();
+    // Whether the last change of the page was a paste that Undo can take back.
+    bool PasteUndoable() const { return FPasted.Valid && FUndoBuffer.Count() == 0; }
+    void UndoPaste();
+
+    // What the last paste made: top-level objects and attribute rows by ID
+    // (freeing one may free others), figures of no new object by pointer
+    // (each leaves the set when it goes). Any later change drops it.
+    struct PasteRecord
+    {
+        bool Valid = false;
+        QList<qint64> Objects;
+        QSet<TkrDrawObject *> Figures;
+        qint64 Target = 0; // the entity the rows went into
+        QList<qint64> Rows;
+    };
 
     TkrDiagram *FModel; // owner
     TkrPageHost *FHost = nullptr; // not owned; the window detaches itself
@@ -319,6 +342,8 @@ private:
     TkrSelectItems FSelection{this};
     QList<int> FSelectAttrs;
     TkrUndoBuffer FUndoBuffer;
+    PasteRecord FPasted;
+    bool FUndoingPaste = false;
     int FUpdateCount = 0;
     QList<TkrDrawObject *> FHighlighted; // figures with widened pens
     QList<TkrRectObject *> FRItems;
@@ -370,6 +395,15 @@ public:
     // A figure of a model object joined a page, or is leaving it.
     virtual void ChildCreated(TkrModelView *, TkrDrawObject *) {}
     virtual void ChildDestroying(TkrModelView *, TkrDrawObject *) {}
+    // While held, pages announce no new figure: a figure still being set up
+    // (a link before its keys exist) is announced once when it is finished.
+    void HoldChildCreated() { ++FChildCreatedHold; }
+    void ReleaseChildCreated()
+    {
+        if (FChildCreatedHold > 0)
+            --FChildCreatedHold;
+    }
+    bool ChildCreatedHeld() const { return FChildCreatedHold > 0; }
 
     // Pages in tab order; the first is the main sub-model.
     qsizetype ModelViewCount() const { return qsizetype(FModelViews.size()); }
@@ -410,6 +444,7 @@ private:
     std::vector<std::unique_ptr<TkrModelView>> FModelViews;
     QStringList FOtherElements; // root children of other layers, as read
     bool FModified = false;
+    int FChildCreatedHold = 0;
 };
 
 // The diagram of a loaded model file, read from its kept root children.

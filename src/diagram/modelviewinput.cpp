@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QStyleHints>
 #include <QWheelEvent>
 
 #include <cstdlib>
@@ -38,6 +39,7 @@ void TkrModelViewWidget::StartDrag(TkrModelViewState state, const QPoint &P)
 {
     SetState(state);
     FDragStartPos = FDragEndPos = P;
+    FDragged = false;
     DrawDragImage(true);
 }
 
@@ -340,6 +342,9 @@ void TkrModelViewWidget::MoveTo(Qt::KeyboardModifiers mods, const QPoint &client
     case msShapeCreatingL:
     case msRelationing:
     case msCopySelecting:
+        // The jitter of a click is no drag, as for moving.
+        if (std::abs(dx) >= 3 || std::abs(dy) >= 3)
+            FDragged = true;
         FDragEndPos = P;
         DrawDragImage(true);
         break;
@@ -413,8 +418,9 @@ void TkrModelViewWidget::ReleaseAt(Qt::KeyboardModifiers mods, const QPoint &cli
         break;
     }
     case msRelationing: {
+        // A click with a link tool draws nothing; the tool stays.
         TkrDrawObject *start = FPage->SelectItem();
-        if (!start || !start->IsRectObject())
+        if (!FDragged || !start || !start->IsRectObject())
             break;
         TkrDrawObject *target = FPage->HitTest(P.x(), P.y());
         if (!target)
@@ -433,6 +439,10 @@ void TkrModelViewWidget::ReleaseAt(Qt::KeyboardModifiers mods, const QPoint &cli
         auto *line = dynamic_cast<TkrLineObject *>(FPage->SelectItem());
         if (!line)
             break;
+        if (line->Line().SameGeometry(FDragLine)) {
+            SetGrabPos(line); // a click on the link: no step to undo
+            break;
+        }
         FPage->BeginUpdate();
         FPage->RecordLineObject(line);
         line->Line().Assign(FDragLine);
@@ -443,12 +453,18 @@ void TkrModelViewWidget::ReleaseAt(Qt::KeyboardModifiers mods, const QPoint &cli
         break;
     }
     case msShapeCreating:
-    case msShapeCreatingL:
+    case msShapeCreatingL: {
         FDragEndPos = P;
-        FPage->CreateShapeFromDrag(Mode(), FDragStartPos, FDragEndPos);
+        const TkrModelViewMode mode = Mode();
+        TkrDrawObject *made = FPage->CreateShapeFromDrag(mode, FDragStartPos, FDragEndPos);
         if (gOption.DiagramMode == dmArrow)
             SetMode(mmArrow);
+        // A text figure shows nothing but its text: it is asked for at once,
+        // as a double click on the figure would.
+        if (mode == mmShapeText && made)
+            PostChild(made, true);
         break;
+    }
     case msCopySelecting: {
         FDragEndPos = P;
         const QRect r = Normalised(FDragStartPos, FDragEndPos);
@@ -547,16 +563,36 @@ void TkrModelViewWidget::ScrollStep()
     MoveTo(FPointerMods, c);
 }
 
+int TkrModelViewWidget::WheelLine() const
+{
+    // A line of the page at its zoom: the grid step while figures snap to
+    // it, else a line of text.
+    const int unit = FPage->AjustGrid() ? FPage->GridSizeY() : fontMetrics().lineSpacing();
+    return std::max(1, int(KrRound(unit * FPage->Zoom())));
+}
+
 void TkrModelViewWidget::wheelEvent(QWheelEvent *e)
 {
-    const bool down = e->angleDelta().y() < 0;
     if (e->modifiers() & Qt::ControlModifier) {
+        const bool down = e->angleDelta().y() < 0;
         down ? FPage->ZoomDown() : FPage->ZoomUp();
         SyncZoom();
-    } else {
-        verticalScrollBar()->triggerAction(down ? QAbstractSlider::SliderSingleStepAdd
-                                                : QAbstractSlider::SliderSingleStepSub);
+        e->accept();
+        return;
     }
+    // The platform's step: so many lines per notch of 120; Shift turns a
+    // vertical wheel sideways, as everywhere on the desktop.
+    QPoint delta = e->angleDelta();
+    QPoint pixels = e->pixelDelta();
+    if ((e->modifiers() & Qt::ShiftModifier) && delta.x() == 0 && pixels.x() == 0) {
+        delta = QPoint(delta.y(), 0);
+        pixels = QPoint(pixels.y(), 0);
+    }
+    if (pixels.isNull()) {
+        const qint64 step = qint64(QGuiApplication::styleHints()->wheelScrollLines()) * WheelLine();
+        pixels = QPoint(int(delta.x() * step / 120), int(delta.y() * step / 120));
+    }
+    ScrollBy(-pixels.x(), -pixels.y());
     e->accept();
 }
 
@@ -641,6 +677,10 @@ bool TkrModelViewWidget::HandleKey(int key, Qt::KeyboardModifiers)
 {
     TkrDrawObject *F = FPage->SelectItem();
     const QList<int> &rows = FPage->SelectAttrs();
+    if (key == Qt::Key_Escape && FEditorMode) {
+        EndEditing(false, true); // the row gets its names back
+        return true;
+    }
     if (IsEnter(key)) {
         if (FEditorMode) {
             HideEditor();

@@ -722,6 +722,7 @@ void TkrModelViewWidget::ShowEditor()
             HideEditor();
         FInplaceObj = F;
         FInplaceRow = row;
+        FInplaceNames = InplaceNames(F, row);
         QFont font = F->AttrFont().toQFont();
         FInplaceEdit->setFont(font);
         FInplaceEdit->setText(InplaceEditText(FPage, F, row));
@@ -748,7 +749,7 @@ void TkrModelViewWidget::HideEditor()
     EndEditing(true);
 }
 
-void TkrModelViewWidget::EndEditing(bool apply)
+void TkrModelViewWidget::EndEditing(bool apply, bool cancel)
 {
     FEditorMode = false;
     if (!FInplaceEdit || !FInplaceObj) {
@@ -770,15 +771,20 @@ void TkrModelViewWidget::EndEditing(bool apply)
         attr = en->Instance()->Attributes().GetItem(row);
         propagate = KeyCopiesCarryName(en->Instance(), attr, FOldAttrName);
     }
-    const TkrInplaceResult result =
-        typed.isEmpty() || !apply ? TkrInplaceResult::Empty : ApplyInplaceName(FPage, F, row, typed);
+    const TkrInplaceResult result = typed.isEmpty() || !apply || cancel
+                                        ? TkrInplaceResult::Empty
+                                        : ApplyInplaceName(FPage, F, row, typed);
+    // Names follow the typing: a refused or cancelled edit puts back the
+    // names the row had before, not the last text that was accepted.
+    if (cancel || result == TkrInplaceResult::Duplicate)
+        RestoreInplaceNames(F, row, FInplaceNames);
     if (result == TkrInplaceResult::Duplicate) {
         // The model kept its name: say so, rather than let the typed text
         // pass for a rename.
         MsgBoxFmt(QStringLiteral("同じ%sが既に存在しています。"), {InplaceFieldLabel(FPage, F, row)},
                   MB_ICONEXCLAMATION | MB_OK);
     }
-    if (apply && propagate && attr->Name() != FOldAttrName) {
+    if (apply && !cancel && propagate && attr->Name() != FOldAttrName) {
         if (MsgBox(QStringLiteral("主キー項目の情報を外部キー項目に反映させますか？"),
                    MB_ICONQUESTION | MB_YESNO) == IDYES)
             PropagateKeyColumns(en->Instance());

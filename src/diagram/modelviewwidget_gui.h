@@ -16,6 +16,7 @@
 
 #include "controls/kreditcmd.h"
 #include "diagram/connectline.h"
+#include "diagram/inplacename.h"
 #include "diagram/modelview.h"
 
 class TkrModel;
@@ -198,9 +199,12 @@ private:
     void NavigateRow(bool up);
     void ScrollStep();
     void ScrollBy(int dx, int dy);
+    // Pixels of one line the wheel scrolls by.
+    int WheelLine() const;
     void SyncZoom();
-    // Ends in-place editing; apply: the text goes to the model once more.
-    void EndEditing(bool apply);
+    // Ends in-place editing; apply: the text goes to the model once more;
+    // cancel: the row takes back the names it had when editing began.
+    void EndEditing(bool apply, bool cancel = false);
     void SyncScrollBars();
     void PostChild(TkrDrawObject *F, bool dbl);
     FigureRef RefOf(TkrDrawObject *F) const;
@@ -224,11 +228,13 @@ private:
     TInplaceEdit *FInplaceEdit = nullptr; // child
     TkrDrawObject *FInplaceObj = nullptr;
     int FInplaceRow = -1;
+    TkrInplaceNames FInplaceNames; // the row's names when editing began
     bool FEditorMode = false;
     QString FOldAttrName;
     QPoint FDragStartPos, FDragEndPos;
     TRect FDragStartRect;
     int FDragNo = -1;
+    bool FDragged = false; // the pointer left the press point since StartDrag
     bool FChangeMovingMode = false;
     QElapsedTimer FChangeMovingTime;
     bool FDrawFlag = false;

@@ -10,6 +10,7 @@
 #include "diagram/relationline.h"
 #include "diagram/shapes.h"
 #include "diagram/showtype.h"
+#include "diagram/sublinks.h"
 #include "diagram/subtypebox.h"
 #include "model/entity.h"
 #include "model/modelinstance.h"
@@ -60,12 +61,26 @@ TkrDrawObject *TkrModelView::ConnectFigures(TkrDrawObject *Start, TkrDrawObject 
     auto *from = dynamic_cast<TkrEntity *>(Start);
     auto *to = dynamic_cast<TkrEntity *>(Target);
     auto *junction = dynamic_cast<TkrSubType *>(Start);
+    // A new relationship line is announced once, when it carries its type
+    // and its keys; its twins on other pages are not announced apart.
+    TkrRelation *announce = nullptr;
     if (from && to) {
         TkrEntityInstance *p = from->Instance();
         TkrEntityInstance *c = to->Instance();
         if ((mode == mmSubType || mode == mmRelationIdent) && RefuseCycle(this, p, c))
             return nullptr;
         if (mode == mmRelationIdent || mode == mmRelationNonIdent || mode == mmRelationMtoM) {
+            struct Hold
+            {
+                TkrDiagram *d;
+                ~Hold()
+                {
+                    if (d)
+                        d->ReleaseChildCreated();
+                }
+            } hold{FModel};
+            if (FModel)
+                FModel->HoldChildCreated();
             auto *line = new TkrRelation(this, nullptr, from, to);
             TkrRelationInstance *r = line->Instance();
             r->SetRelationType(mode == mmRelationIdent      ? rtIdentifying
@@ -83,7 +98,7 @@ TkrDrawObject *TkrModelView::ConnectFigures(TkrDrawObject *Start, TkrDrawObject 
                     new TkrRelation(page, r, pb, cb);
             }
             r->RefreshForeignKey(false);
-            made = line;
+            made = announce = line;
         } else if (mode == mmSubType) {
             auto *box = new TkrSubType(this, nullptr);
             const int left = (from->CenterX() + to->CenterX()) / 2 - box->Width() / 2;
@@ -98,8 +113,10 @@ TkrDrawObject *TkrModelView::ConnectFigures(TkrDrawObject *Start, TkrDrawObject 
                 TkrRectObject *mc = dynamic_cast<TkrRectObject *>(c->FindDrawObject(main));
                 auto *twin = new TkrSubType(main, box->Instance());
                 twin->SetOrgRect(Bounds(box->OrgLeft(), box->OrgTop(), twin->OrgWidth(), twin->OrgHeight()));
+                // The subtype has its parent already, so SetParentEntity
+                // would make no link: the main page gets its own here.
                 if (mp)
-                    twin->SetParentEntity(mp);
+                    new TkrSubTypeRelation(main, box->Instance(), mp, twin);
                 if (mc)
                     twin->AddChildEntity(mc);
             }
@@ -107,25 +124,33 @@ TkrDrawObject *TkrModelView::ConnectFigures(TkrDrawObject *Start, TkrDrawObject 
         } else {
             return nullptr;
         }
-        ClearUndo();
     } else if (junction && to) {
         TkrEntityInstance *parent = junction->Instance()->ParentEntity();
         if (parent && RefuseCycle(this, parent, to->Instance()))
             return nullptr;
         junction->AddChildEntity(to);
-        ClearUndo();
         made = junction;
     } else {
         return nullptr;
     }
-    if (gOption.AutoResize)
+    // Placing the new figures recorded steps no one can undo sensibly; the
+    // size the target then takes for its new key rows records none.
+    ClearUndo();
+    if (gOption.AutoResize) {
+        FUndoBuffer.Lock();
+        struct Unlock
+        {
+            TkrUndoBuffer &b;
+            ~Unlock() { b.UnLock(); }
+        } unlock{FUndoBuffer};
         Target->CalcSize();
+    }
     // The new link's relationships get their constraint names and, from
     // their key columns, their show types, as after an entity edit.
     if (TkrModelInstance *m = Instance())
         ::ChangeRelationShowType(m);
-    // After the resize, which would record a step no one can undo sensibly.
-    ClearUndo();
+    if (announce)
+        ChildCreated(announce);
     return made;
 }
 

@@ -10,11 +10,13 @@
 #include "diagram/connectline.h"
 #include "diagram/drawobject.h"
 #include "diagram/entitybox.h"
+#include "diagram/inplacename.h"
 #include "diagram/model.h"
 #include "diagram/relationline.h"
 #include "diagram/shapes.h"
 #include "diagram/sublinks.h"
 #include "diagram/subtypebox.h"
+#include "model/attribute.h"
 #include "model/entity.h"
 #include "model/modelinstance.h"
 #include "model/relationship.h"
@@ -41,6 +43,14 @@ void WidenPens(TkrDrawObject *F, int delta)
     p = F->PenP();
     p.Width += delta;
     F->SetPenP(p);
+}
+
+// Rows of the entity went: the children's keys and the entity's boxes follow.
+void RowsRemoved(TkrEntityInstance *e)
+{
+    PropagateKeyColumns(e);
+    for (TkrDrawObjectIntf *f : e->DrawObjects())
+        f->CalcSize();
 }
 
 // The model object a figure stands for; none for free shapes and view links.
@@ -92,7 +102,7 @@ void TkrModelView::SetState(TkrModelViewState value)
 
 void TkrModelView::ChildCreated(TkrDrawObject *F)
 {
-    if (FModel)
+    if (FModel && !FModel->ChildCreatedHeld())
         FModel->ChildCreated(this, F);
 }
 
@@ -122,7 +132,52 @@ void TkrModelView::EndUpdate()
 
 bool TkrModelView::CanUndo() const
 {
-    return FModel && FModel->Modified() && FUpdateCount == 0 && FUndoBuffer.CanUndo();
+    return FModel && FModel->Modified() && FUpdateCount == 0 && (FUndoBuffer.CanUndo() || PasteUndoable());
+}
+
+void TkrModelView::Undo()
+{
+    if (FUndoBuffer.CanUndo())
+        FUndoBuffer.Undo();
+    else if (PasteUndoable())
+        UndoPaste();
+}
+
+void TkrModelView::UndoPaste()
+{
+    TkrModelInstance *m = Instance();
+    if (!m)
+        return;
+    TkrTreeHold hold(DocumentOf(this));
+    FSelection.Clear();
+    FSelectAttrs.clear();
+    {
+        // Figures going empty the undo buffer: the record must stay until done.
+        const bool was = FUndoingPaste;
+        FUndoingPaste = true;
+        struct Restore
+        {
+            bool &flag;
+            bool value;
+            ~Restore() { flag = value; }
+        } restore{FUndoingPaste, was};
+        // A box takes its glued lines along: each leaves the set as it goes.
+        while (!FPasted.Figures.isEmpty()) {
+            TkrDrawObject *F = *FPasted.Figures.cbegin();
+            FPasted.Figures.erase(FPasted.Figures.cbegin());
+            delete F;
+        }
+        for (qsizetype i = FPasted.Objects.size() - 1; i >= 0; --i)
+            delete m->FindID(FPasted.Objects[i]); // frees its figures on every page
+        if (auto *e = m->FindID<TkrEntityInstance>(FPasted.Target); e && !FPasted.Rows.isEmpty()) {
+            for (qsizetype i = FPasted.Rows.size() - 1; i >= 0; --i)
+                delete e->FindID<TkrAttribute>(FPasted.Rows[i]);
+            RowsRemoved(e);
+        }
+    }
+    ClearUndo();
+    SetModified();
+    Repaint();
 }
 
 bool TkrModelView::CanRedo() const
@@ -139,6 +194,7 @@ void TkrModelView::ForgetFigure(TkrDrawObject *F)
             FSelection.Remove(F);
     }
     FUndoBuffer.Forget(F);
+    FPasted.Figures.remove(F);
     FHighlighted.removeOne(F);
     if (FHost)
         FHost->FigureGoing(F);
@@ -274,12 +330,7 @@ void TkrModelView::DeleteSelection(bool DelInstance)
                 continue;
             delete a;
         }
-        const auto &rels = e->Relations();
-        for (qsizetype i = rels.Count() - 1; i >= 0; --i)
-            if (rels.GetItem(i)->ParentEntity() == e)
-                rels.GetItem(i)->RefreshForeignKey(true);
-        for (TkrDrawObjectIntf *f : e->DrawObjects())
-            f->CalcSize();
+        RowsRemoved(e);
     }
     FSelectAttrs.clear();
 }

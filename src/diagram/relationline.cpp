@@ -172,21 +172,9 @@ bool ShownIn(TkrShowType t, TkrModelType model)
 void TakeRelationStyle(TkrDrawObject &figure)
 {
     const TkrBaseStyle &s = figure.OwnerView()->Model()->BaseStyle();
-    auto brush = [](TkrBrush b, TColor c) {
-        b.Color = c;
-        return b;
-    };
-    auto pen = [](TkrPen p, TColor c) {
-        p.Color = c;
-        return p;
-    };
-    figure.SetBrush(brush(figure.Brush(), s.RelationBrush));
-    figure.SetPen(pen(figure.Pen(), s.RelationPen));
-    figure.SetBrushL(brush(figure.BrushL(), s.RelationBrushL));
-    figure.SetPenL(pen(figure.PenL(), s.RelationPenL));
-    figure.SetBrushP(brush(figure.BrushP(), s.RelationBrushP));
-    figure.SetPenP(pen(figure.PenP(), s.RelationPenP));
     figure.SetFont(s.RelationFont);
+    figure.SetColors(s.RelationBrush, s.RelationPen, s.RelationBrushL, s.RelationPenL, s.RelationBrushP,
+                     s.RelationPenP);
 }
 
 void PaintVerbs(QPainter &painter, const TkrFont &font, double zoom, const TPointList &P,

@@ -353,10 +353,9 @@ void TkrShape::Paint(QPainter &painter, const TRect &R, double Zoom)
         const QRect r = ToQRect(l.Rect);
         if (r.isEmpty())
             continue;
-        painter.save();
+        const TkrPainterState state(painter);
         painter.setClipRect(r, Qt::IntersectClip);
         painter.drawText(r, flags, FLines[l.Index]);
-        painter.restore();
     }
 }
 

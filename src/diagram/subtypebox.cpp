@@ -155,12 +155,11 @@ void TkrSubType::PaintLabel(QPainter &painter, int x, int y, double Zoom) const
     const QString label = LabelText();
     if (label.isEmpty())
         return;
-    painter.save();
+    const TkrPainterState state(painter);
     painter.translate(x, y);
     painter.setClipRect(QRect(0, 0, ZoomTextWidth(FFont, Zoom, label), ZoomTextHeight(FFont, Zoom)),
                         Qt::IntersectClip);
     DrawTextTopLeft(painter, FFont, Zoom, 0, 0, label);
-    painter.restore();
 }
 
 void TkrSubType::Draw(QPainter &painter)
@@ -198,7 +197,7 @@ void TkrSubType::Paint(QPainter &painter, const TRect &, double Zoom)
             span += 360 * 16;
         painter.drawChord(box, from, span);
         if (FInstance->SubTypeType() == rtSubTypeD) {
-            painter.save();
+            const TkrPainterState state(painter);
             QPainterPath clip;
             clip.addEllipse(QRectF(0, a, D, D));
             QPainterPath cut;
@@ -206,7 +205,6 @@ void TkrSubType::Paint(QPainter &painter, const TRect &, double Zoom)
             painter.setClipPath(clip.intersected(cut), Qt::IntersectClip);
             painter.drawLine(a, a - 1, D - a, D - a - 1);
             painter.drawLine(D - a, a - 1, a, D - a - 1);
-            painter.restore();
         }
     }
 }

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QInputMethodEvent>
+#include <QMap>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -16,6 +17,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
+#include <QXmlStreamReader>
 
 #include "app/ferd.h"
 #include "app/fmain.h"
@@ -24,9 +26,11 @@
 #include "diagram/entitybox.h"
 #include "diagram/modelviewwidget_gui.h"
 #include "diagram/relationline.h"
+#include "model/attribute.h"
 #include "model/entity.h"
 #include "model/modelinstance.h"
 #include "model/relationship.h"
+#include "model/subtype.h"
 #include "support/cjkcheck.h"
 #include "support/msgboxrecorder.h"
 #include "apptestutil.h"
@@ -300,3 +304,229 @@ TEST_F(UserScenario, MainWindowPicture)
 }
 
 } // namespace
+
+// --- Drawing and renaming as a new user tried them: links across pages, the
+// tree with attributes, refused and cancelled renames, paste and undo ---
+
+namespace {
+
+// Draws with the active tool from one figure to another, as a drag.
+void DragBetween(TkrModelViewWidget *c, const TkrDrawObject *from, const TkrDrawObject *to)
+{
+    auto send = [c](QEvent::Type type, QPoint pos) {
+        QWidget *vp = c->viewport();
+        const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+        QMouseEvent e(type, QPointF(pos), QPointF(vp->mapToGlobal(pos)),
+                      type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, held, Qt::NoModifier);
+        QApplication::sendEvent(vp, &e);
+    };
+    const QPoint a(from->CenterX() - c->ViewLeft(), from->CenterY() - c->ViewTop());
+    const QPoint b(to->CenterX() - c->ViewLeft(), to->CenterY() - c->ViewTop());
+    send(QEvent::MouseButtonPress, a);
+    send(QEvent::MouseMove, a + QPoint(10, 10));
+    send(QEvent::MouseMove, b);
+    send(QEvent::MouseButtonRelease, b);
+}
+
+// The texts under an entity's "属性" folder in the tree.
+QStringList TreeAttributes(QTreeView *view, const QString &entity)
+{
+    QAbstractItemModel *m = view->model();
+    for (int r = 0; r < m->rowCount(); ++r) {
+        const QModelIndex folder = m->index(r, 0);
+        if (folder.data().toString() != u"エンティティ"_s)
+            continue;
+        for (int i = 0; i < m->rowCount(folder); ++i) {
+            const QModelIndex e = m->index(i, 0, folder);
+            if (e.data().toString() != entity)
+                continue;
+            for (int j = 0; j < m->rowCount(e); ++j) {
+                const QModelIndex attrs = m->index(j, 0, e);
+                if (attrs.data().toString() != u"属性"_s)
+                    continue;
+                QStringList out;
+                for (int k = 0; k < m->rowCount(attrs); ++k)
+                    out << m->index(k, 0, attrs).data().toString();
+                return out;
+            }
+        }
+    }
+    return {u"(not listed)"_s};
+}
+
+// Two entities that the page shows, and the main page too, which no
+// identifying chain joins: a subtype or a link may go from the first to the second.
+std::pair<TkrEntity *, TkrEntity *> FreePair(TkrModelView *page, TkrModelView *mainPage, bool parentWithKey)
+{
+    for (TkrEntity *a : page->Entities())
+        for (TkrEntity *b : page->Entities()) {
+            TkrEntityInstance *p = a->Instance(), *c = b->Instance();
+            if (a == b || p->CheckRecurrence(c) || c->CheckRecurrence(p) || !p->FindDrawObject(mainPage) ||
+                !c->FindDrawObject(mainPage) || (parentWithKey && !p->PrimaryKey()))
+                continue;
+            bool joined = false;
+            for (TkrRelationInstance *r : p->Relations())
+                joined = joined || r->ChildEntity() == c || r->ParentEntity() == c;
+            if (!joined)
+                return {a, b};
+        }
+    return {nullptr, nullptr};
+}
+
+} // namespace
+
+TEST_F(UserScenario, ASubtypeDrawnOnASubModelIsSavedJoinedOnBothPages)
+{
+    const QString path = Copy(u"diagram_pages.zev"_s, u"subtype.zev"_s);
+    TfrmERD *w = main->LoadFile(path);
+    ASSERT_TRUE(w);
+    TkrModel *doc = w->Model();
+    TkrModelView *mainPage = doc->ModelView(0), *second = doc->ModelView(1);
+    const auto [p, c] = FreePair(second, mainPage, false);
+    ASSERT_TRUE(p && c);
+    w->Pages()->setCurrentIndex(1);
+    TkrModelViewWidget *canvas = w->Canvas(second);
+    canvas->ScrollInView(p);
+    const qsizetype before = doc->Instance()->SubTypes().Count();
+    Trigger("actDiagramSubtype");
+    DragBetween(canvas, p, c);
+    ASSERT_EQ(doc->Instance()->SubTypes().Count(), before + 1);
+    TkrSubTypeInstance *st = doc->Instance()->SubTypes().GetItem(before);
+    EXPECT_EQ(st->ParentEntity(), p->Instance());
+    for (TkrModelView *page : {mainPage, second})
+        EXPECT_TRUE(st->FindDrawObject(page)) << page->Caption().toStdString();
+    Trigger("actFileSave");
+    EXPECT_FALSE(doc->Modified());
+
+    // Each page of the file joins its junction to the supertype and the subtype.
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QXmlStreamReader r(&f);
+    QMap<QString, QStringList> ends; // page: "parent>child" of each subtype link
+    QString pageName;
+    while (!r.atEnd()) {
+        if (r.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        if (r.name() == u"MODELVIEW")
+            pageName = r.attributes().value(u"L-NAME"_s).toString();
+        else if (r.name() == u"SRELATION" && r.attributes().value(u"ID"_s).toLongLong() == st->ID())
+            ends[pageName] << r.attributes().value(u"P-ENTITY"_s).toString() + u'>' +
+                                  r.attributes().value(u"C-ENTITY"_s).toString();
+    }
+    ASSERT_FALSE(r.hasError());
+    const QString sid = QString::number(st->ID());
+    const QStringList expected{QString::number(p->Instance()->ID()) + u'>' + sid,
+                               sid + u'>' + QString::number(c->Instance()->ID())};
+    for (TkrModelView *page : {mainPage, second}) {
+        QStringList got = ends.value(page->Caption());
+        got.sort();
+        QStringList want = expected;
+        want.sort();
+        EXPECT_EQ(got, want) << page->Caption().toStdString();
+    }
+    EXPECT_TRUE(boxes.seen.isEmpty()) << boxes.seen.first().text.toStdString();
+}
+
+TEST_F(UserScenario, ARelationshipDrawnWithAttributesShownPutsTheForeignKeyInTheTree)
+{
+    gOption.ShowAttr = true;
+    const QString path = Copy(u"diagram_pages.zev"_s, u"showattr.zev"_s);
+    TfrmERD *w = main->LoadFile(path);
+    ASSERT_TRUE(w);
+    TkrModelView *mainPage = w->Model()->ModelView(0);
+    w->Pages()->setCurrentIndex(0);
+    const auto [p, c] = FreePair(mainPage, mainPage, true);
+    ASSERT_TRUE(p && c);
+    TkrModelViewWidget *canvas = w->Canvas(mainPage);
+    canvas->ScrollInView(p);
+    const QStringList listedBefore = TreeAttributes(w->TreeView(), c->Instance()->Name());
+    Trigger("actDiagramRelationN");
+    DragBetween(canvas, p, c);
+    QApplication::processEvents();
+    QStringList keys;
+    for (TkrAttribute *a : c->Instance()->Attributes())
+        if (a->FKItems().Count() > 0 && !listedBefore.contains(a->Name()))
+            keys << a->Name();
+    ASSERT_FALSE(keys.isEmpty()) << "the child took the parent's key";
+    const QStringList listed = TreeAttributes(w->TreeView(), c->Instance()->Name());
+    for (const QString &k : keys)
+        EXPECT_TRUE(listed.contains(k)) << k.toStdString() << " in " << listed.join(u',').toStdString();
+    EXPECT_TRUE(boxes.seen.isEmpty()) << boxes.seen.first().text.toStdString();
+}
+
+TEST_F(UserScenario, RenamingToATakenNameKeepsTheOldNameAndEscapeCancelsAnEdit)
+{
+    Trigger("actFileNew");
+    TfrmERD *w = main->GetActiveWindow();
+    ASSERT_TRUE(w);
+    TkrModelViewWidget *canvas = w->ActiveCanvas();
+    TkrModelView *page = canvas->Page();
+    for (QPoint at : {QPoint(60, 60), QPoint(420, 60)}) {
+        Trigger("actDiagramEntity");
+        Click(canvas, at);
+    }
+    ASSERT_EQ(page->Entities().Count(), 2);
+    TkrEntityInstance *first = page->Entities().GetItem(0)->Instance();
+    TkrEntityInstance *second = page->Entities().GetItem(1)->Instance();
+    const QString firstName = first->Name(), secondName = second->Name();
+    ASSERT_EQ(firstName.left(firstName.size() - 1), secondName.left(secondName.size() - 1))
+        << "numbered names of one stem";
+    auto editTitle = [&](TkrEntity *box) {
+        Click(canvas, Centre(canvas, box));
+        page->SelectAttrs() = {-1};
+        QTest::keyClick(canvas, Qt::Key_F2);
+        ASSERT_TRUE(canvas->EditorMode());
+        QTest::keyClick(canvas->InplaceEdit(), Qt::Key_F2); // the caret to the end
+    };
+
+    // The second's last digit taken away, then the first's typed: refused.
+    editTitle(page->Entities().GetItem(1));
+    QTest::keyClick(canvas->InplaceEdit(), Qt::Key_Backspace);
+    QTest::keyClicks(canvas->InplaceEdit(), firstName.right(1));
+    QTest::keyClick(canvas->InplaceEdit(), Qt::Key_Return);
+    ASSERT_EQ(boxes.seen.size(), 1);
+    EXPECT_EQ(boxes.seen.first().text, u"同じエンティティ名が既に存在しています。"_s);
+    EXPECT_EQ(second->Name(), secondName);
+    EXPECT_EQ(Children(w->TreeView(), u"エンティティ"_s), (QStringList{firstName, secondName}));
+    boxes.seen.clear();
+
+    // Escape out of an edit: the name it had.
+    editTitle(page->Entities().GetItem(0));
+    Type(canvas->InplaceEdit(), u"得意先"_s);
+    QTest::keyClick(canvas->InplaceEdit(), Qt::Key_Escape);
+    EXPECT_FALSE(canvas->EditorMode());
+    EXPECT_EQ(first->Name(), firstName);
+    EXPECT_EQ(Children(w->TreeView(), u"エンティティ"_s), (QStringList{firstName, secondName}));
+    EXPECT_TRUE(boxes.seen.isEmpty());
+}
+
+TEST_F(UserScenario, UndoAfterAPasteRemovesTheCopyFromPageAndTree)
+{
+    Trigger("actFileNew");
+    TfrmERD *w = main->GetActiveWindow();
+    ASSERT_TRUE(w);
+    TkrModelViewWidget *canvas = w->ActiveCanvas();
+    TkrModelView *page = canvas->Page();
+    Trigger("actDiagramEntity");
+    Click(canvas, QPoint(60, 60));
+    ASSERT_EQ(page->Entities().Count(), 1);
+    TkrEntity *box = page->Entities().GetItem(0);
+    const QString name = box->Instance()->Name();
+    const TRect at = box->OrgRect();
+    Click(canvas, Centre(canvas, box));
+    Trigger("actEditCopy");
+    Trigger("actEditPaste");
+    QApplication::processEvents();
+    ASSERT_EQ(page->Entities().Count(), 2);
+    EXPECT_EQ(Children(w->TreeView(), u"エンティティ"_s).size(), 2);
+    Trigger("actEditUndo");
+    QApplication::processEvents();
+    ASSERT_EQ(page->Entities().Count(), 1);
+    EXPECT_EQ(page->Entities().GetItem(0), box);
+    EXPECT_EQ(box->OrgRect(), at);
+    EXPECT_EQ(w->Model()->Instance()->Entities().Count(), 1);
+    EXPECT_EQ(Children(w->TreeView(), u"エンティティ"_s), QStringList{name});
+    main->UpdateActions();
+    EXPECT_FALSE(main->Action(u"actEditUndo"_s)->isEnabled());
+    EXPECT_TRUE(boxes.seen.isEmpty());
+}

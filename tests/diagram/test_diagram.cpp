@@ -7,6 +7,7 @@
 #include <QXmlStreamReader>
 
 #include <memory>
+#include <stdexcept>
 
 #include "common/kroption.h"
 #include "common/xmlwriter.h"
@@ -244,6 +245,51 @@ TEST_F(DiagramTest, BoxDrawsClippedToItself)
     EXPECT_EQ(img.pixelColor(19, 19), QColor(Qt::black));
     EXPECT_EQ(img.pixelColor(20, 20), QColor(Qt::white));
     EXPECT_EQ(img.pixelColor(9, 9), QColor(Qt::white));
+}
+
+// A box and a line whose painting fails halfway, after a state change.
+class FailingBox : public TestBox
+{
+public:
+    using TestBox::TestBox;
+    void Paint(QPainter &painter, const TRect &, double) override
+    {
+        painter.translate(7, 7);
+        throw std::runtime_error("paint");
+    }
+};
+
+class FailingLine : public TestLine
+{
+public:
+    using TestLine::TestLine;
+    void Paint(QPainter &painter, int, int, double) override
+    {
+        painter.translate(7, 7);
+        throw std::runtime_error("paint");
+    }
+};
+
+TEST_F(DiagramTest, AFigureThatFailsToPaintLeavesThePainterAsItFoundIt)
+{
+    TkrModelView *v = NewView();
+    auto *a = new TestBox(v, {0, 0, 20, 20});
+    auto *b = new TestBox(v, {60, 60, 80, 80});
+    FailingBox failingBox(v, {10, 10, 30, 30});
+    FailingLine failingLine(v, a, b);
+    QImage img(100, 100, QImage::Format_RGB32);
+    for (TkrDrawObject *failing : std::initializer_list<TkrDrawObject *>{&failingBox, &failingLine}) {
+        img.fill(Qt::white);
+        QPainter p(&img);
+        EXPECT_NO_THROW(failing->Draw(p));
+        EXPECT_TRUE(p.transform().isIdentity());
+        EXPECT_FALSE(p.hasClipping());
+        b->Draw(p); // the figure after it lands where it belongs
+        p.end();
+        EXPECT_EQ(img.pixelColor(60, 60), QColor(Qt::black));
+        EXPECT_EQ(img.pixelColor(59, 59), QColor(Qt::white));
+        EXPECT_EQ(img.pixelColor(80, 80), QColor(Qt::white));
+    }
 }
 
 // A page on which every figure counts as selected.

@@ -7,12 +7,14 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QCoreApplication>
 #include <QImage>
 #include <QInputMethodEvent>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QStyleHints>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -28,6 +30,9 @@
 #include "diagram/relationline.h"
 #include "diagram/shapes.h"
 #include "diagram/subtypebox.h"
+#include "common/krutils.h"
+#include "common/xmlwriter.h"
+#include "diagram/sublinks.h"
 #include "diagramtestutil.h"
 #include "model/attribute.h"
 #include "model/domain.h"
@@ -641,10 +646,40 @@ TEST_F(CanvasTest, CtrlWheelZoomsInStepsAndStopsAtTwo)
     EXPECT_FLOAT_EQ(page->Zoom(), 2.0f);
     wheel(-120, Qt::ControlModifier);
     EXPECT_FLOAT_EQ(page->Zoom(), 1.5f);
-    // Without Ctrl the wheel scrolls one line.
+    // Without Ctrl a notch scrolls the platform's lines of text at the zoom.
     const int top = canvas->ViewTop();
     wheel(-120, Qt::NoModifier);
-    EXPECT_EQ(canvas->ViewTop(), top + 9);
+    const int line = int(KrRound(canvas->fontMetrics().lineSpacing() * 1.5));
+    EXPECT_EQ(canvas->ViewTop(), top + QGuiApplication::styleHints()->wheelScrollLines() * line);
+}
+
+TEST_F(CanvasTest, AWheelNotchScrollsThreeGridLinesAndShiftScrollsSideways)
+{
+    page->SetAjustGrid(true);
+    page->SetGridSizeX(10);
+    page->SetGridSizeY(10);
+    auto wheel = [&](QPoint delta, Qt::KeyboardModifiers m) {
+        QWheelEvent e(QPointF(100, 100), QPointF(Vp()->mapToGlobal(QPoint(100, 100))), QPoint(), delta,
+                      Qt::NoButton, m, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(Vp(), &e);
+    };
+    const int notch = QGuiApplication::styleHints()->wheelScrollLines() * 10;
+    canvas->ScrollTo(200, 200);
+    wheel({0, -120}, Qt::NoModifier);
+    EXPECT_EQ(canvas->ViewTop(), 200 + notch);
+    EXPECT_EQ(canvas->ViewLeft(), 200);
+    wheel({0, 120}, Qt::NoModifier);
+    EXPECT_EQ(canvas->ViewTop(), 200);
+    wheel({0, -120}, Qt::ShiftModifier);
+    EXPECT_EQ(canvas->ViewLeft(), 200 + notch);
+    EXPECT_EQ(canvas->ViewTop(), 200);
+    wheel({120, 0}, Qt::NoModifier); // a sideways wheel
+    EXPECT_EQ(canvas->ViewLeft(), 200);
+    page->SetZoom(2.0f);
+    const int left = canvas->ViewLeft(), top = canvas->ViewTop();
+    wheel({0, -120}, Qt::NoModifier);
+    EXPECT_EQ(canvas->ViewTop(), top + 2 * notch) << "grid lines at the zoom";
+    EXPECT_EQ(canvas->ViewLeft(), left);
 }
 
 TEST_F(CanvasTest, ZoomKeepsThePagePointAtTheTopLeftCorner)
@@ -1339,6 +1374,288 @@ TEST_F(CanvasTest, CanvasRendersWithHandlesAHighlightedLinkAndTheEditorOpen)
     EXPECT_GE(yellow, 6);
     EXPECT_TRUE(canvas->InplaceEdit()->isVisible());
     EXPECT_TRUE(krtest::drawnInJapaneseFont(u"顧客"_s, a->Font().toQFont()));
+}
+
+// --- Faults met as a new user meets them ---
+
+TEST_F(CanvasTest, ASubtypeDrawnOnASubModelIsJoinedToBothEntitiesOnTheMainPageToo)
+{
+    TkrEntity *super = Box(u"社員"_s, 40, 40);
+    TkrEntity *kind = Box(u"正社員"_s, 40, 400);
+    auto *sub = new TkrModelView(doc.get());
+    sub->SetCaption(u"サブ"_s);
+    sub->SetShowShadow(false);
+    auto *subSuper = new TkrEntity(sub, super->Instance());
+    subSuper->SetOrgRect(Bounds(300, 40, subSuper->OrgWidth(), subSuper->OrgHeight()));
+    auto *subKind = new TkrEntity(sub, kind->Instance());
+    subKind->SetOrgRect(Bounds(300, 400, subKind->OrgWidth(), subKind->OrgHeight()));
+    canvas = std::make_unique<TkrModelViewWidget>(sub);
+    canvas->resize(820, 620);
+    canvas->show();
+    canvas->setFocus();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(canvas.get()));
+    canvas->SetMode(mmSubType);
+    Drag(Centre(subSuper), Centre(subKind));
+    ASSERT_EQ(Root()->SubTypes().Count(), 1);
+    TkrSubTypeInstance *st = Root()->SubTypes().GetItem(0);
+    struct Shown
+    {
+        TkrModelView *on;
+        TkrEntity *parent, *child;
+    };
+    for (const Shown &s : {Shown{page, super, kind}, Shown{sub, subSuper, subKind}}) {
+        auto *junction = dynamic_cast<TkrSubType *>(st->FindDrawObject(s.on));
+        ASSERT_NE(junction, nullptr) << s.on->Caption().toStdString();
+        QList<TkrRectObject *> parents, children;
+        for (TkrLineObject *l : junction->Connects()) {
+            if (l->ChildItem() == junction)
+                parents << l->ParentItem();
+            else
+                children << l->ChildItem();
+        }
+        EXPECT_EQ(parents, QList<TkrRectObject *>{s.parent}) << s.on->Caption().toStdString();
+        EXPECT_EQ(children, QList<TkrRectObject *>{s.child}) << s.on->Caption().toStdString();
+    }
+    const QString saved = krtest::Xml([this](TkrXmlWriter &w) { page->SaveToXML(w); });
+    EXPECT_EQ(saved.count(u"<SRELATION"_s), 2) << saved.toStdString();
+    EXPECT_TRUE(boxes.isEmpty());
+}
+
+// The window's tree hears of a drawn link once, when the child already
+// carries the foreign key, however many pages show the link.
+TEST_F(CanvasTest, ADrawnRelationshipIsAnnouncedOnceAfterItsForeignKeyExists)
+{
+    TkrEntity *dept = Box(u"部門"_s, 40, 40);
+    TkrEntity *emp = Box(u"社員"_s, 40, 400);
+    auto *sub = new TkrModelView(doc.get());
+    new TkrEntity(sub, dept->Instance());
+    auto *subEmp = new TkrEntity(sub, emp->Instance());
+    subEmp->SetOrgRect(Bounds(40, 400, subEmp->OrgWidth(), subEmp->OrgHeight()));
+    QList<TkrDrawObject *> told;
+    bool keyThere = false;
+    doc->OnChildCreate = [&](TkrModelView *, TkrDrawObject *f) {
+        told << f;
+        for (TkrAttribute *a : emp->Instance()->Attributes())
+            keyThere = keyThere || a->FKItems().Count() > 0;
+    };
+    canvas->SetMode(mmRelationNonIdent);
+    Drag(Centre(dept), Centre(emp));
+    ASSERT_EQ(Root()->Relations().Count(), 1);
+    EXPECT_EQ(Root()->Relations()[0]->DrawObjects().size(), 2) << "both pages show the link";
+    ASSERT_EQ(told.size(), 1);
+    auto *line = dynamic_cast<TkrRelation *>(told.first());
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->Instance()->RelationType(), rtNonIdentifying);
+    EXPECT_TRUE(keyThere);
+}
+
+TEST_F(CanvasTest, ARenameRefusedAsADuplicateKeepsTheOldNames)
+{
+    TkrEntity *a = Box(u"Order"_s, 100, 100);
+    Box(u"Item"_s, 400, 100);
+    page->SetSelectItem(a);
+    page->SelectAttrs() = {-1};
+    Key(Qt::Key_F2);
+    ASSERT_TRUE(canvas->EditorMode());
+    // Typed a letter at a time: the names follow until the text is taken.
+    QTest::keyClicks(canvas->InplaceEdit(), u"Item"_s);
+    EXPECT_EQ(a->Instance()->Name(), u"Ite"_s);
+    Key(Qt::Key_Return, Qt::NoModifier, canvas->InplaceEdit());
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes.first().text, u"同じエンティティ名が既に存在しています。"_s);
+    EXPECT_EQ(a->Instance()->Name(), u"Order"_s);
+    EXPECT_EQ(a->Instance()->PhysicalName(), u"ORDER"_s);
+    EXPECT_FALSE(canvas->EditorMode());
+}
+
+TEST_F(CanvasTest, EscapeCancelsAnInPlaceEditAndAClickAwayCommitsIt)
+{
+    TkrEntity *a = Box(u"顧客"_s, 100, 100);
+    TkrAttribute *col = a->Instance()->Attributes().GetItem(1);
+    struct Case
+    {
+        int row;
+        std::function<QString()> logical, physical;
+    };
+    const Case cases[] = {
+        {-1, [&] { return a->Instance()->Name(); }, [&] { return a->Instance()->PhysicalName(); }},
+        {1, [&] { return col->Name(); }, [&] { return col->ColumnName(); }},
+    };
+    for (const Case &c : cases) {
+        const QString logical = c.logical(), physical = c.physical();
+        page->SetSelectItem(a);
+        page->SelectAttrs() = {c.row};
+        Key(Qt::Key_F2);
+        ASSERT_TRUE(canvas->EditorMode());
+        Type(canvas->InplaceEdit(), u"取消"_s);
+        EXPECT_EQ(c.logical(), u"取消"_s);
+        Key(Qt::Key_Escape, Qt::NoModifier, canvas->InplaceEdit());
+        EXPECT_FALSE(canvas->EditorMode()) << c.row;
+        EXPECT_FALSE(canvas->InplaceEdit()->isVisible());
+        EXPECT_EQ(c.logical(), logical) << c.row;
+        EXPECT_EQ(c.physical(), physical) << c.row;
+    }
+    // A click on the empty page ends editing and keeps what was typed.
+    page->SetSelectItem(a);
+    page->SelectAttrs() = {-1};
+    Key(Qt::Key_F2);
+    Type(canvas->InplaceEdit(), u"得意先"_s);
+    Press(At(700, 500));
+    Release(At(700, 500));
+    EXPECT_FALSE(canvas->EditorMode());
+    EXPECT_EQ(a->Instance()->Name(), u"得意先"_s);
+    EXPECT_TRUE(boxes.isEmpty());
+}
+
+TEST_F(CanvasTest, APrintableKeyOnASelectedTitleStartsNoEdit)
+{
+    TkrEntity *a = Box(u"在庫"_s, 100, 100);
+    canvas->SetMode(mmAttribute);
+    const TRect title = a->GetAttrRect(-1);
+    const QPoint at((title.Left + title.Right) / 2, (title.Top + title.Bottom) / 2);
+    Press(At(at.x(), at.y()));
+    Release(At(at.x(), at.y()));
+    ASSERT_EQ(page->SelectAttrs(), QList<int>{-1});
+    ASSERT_FALSE(canvas->EditorMode());
+    QTest::keyClicks(QApplication::focusWidget() ? QApplication::focusWidget() : canvas.get(), u"+a"_s);
+    Type(QApplication::focusWidget() ? QApplication::focusWidget() : canvas.get(), u"あ"_s);
+    EXPECT_FALSE(canvas->EditorMode());
+    EXPECT_EQ(a->Instance()->Name(), u"在庫"_s);
+    // F2 starts it.
+    Key(Qt::Key_F2);
+    EXPECT_TRUE(canvas->EditorMode());
+}
+
+TEST_F(CanvasTest, UndoRightAfterAPasteRemovesWhatWasPasted)
+{
+    TkrEntity *a = Box(u"顧客"_s, 100, 100);
+    const TRect at = a->OrgRect();
+    page->SetSelectItem(a);
+    ASSERT_TRUE(canvas->EditCommand(TkrEditCommand::Copy));
+    ASSERT_TRUE(canvas->EditCommand(TkrEditCommand::Paste));
+    ASSERT_EQ(Root()->Entities().Count(), 2);
+    QList<TkrDrawObject *> gone;
+    doc->OnChildDestroy = [&](TkrModelView *, TkrDrawObject *f) { gone << f; };
+    TkrDrawObject *copy = page->SelectItem();
+    ASSERT_TRUE(page->CanUndo());
+    canvas->EditCommand(TkrEditCommand::Undo);
+    EXPECT_EQ(Root()->Entities().Count(), 1);
+    EXPECT_EQ(Root()->Entities().GetItem(0), a->Instance());
+    EXPECT_EQ(page->RItems(), QList<TkrRectObject *>{a});
+    EXPECT_EQ(a->OrgRect(), at);
+    EXPECT_EQ(gone, QList<TkrDrawObject *>{copy}) << "the window hears the copy go";
+    EXPECT_FALSE(page->CanUndo());
+
+    // Pasted rows go again as well; after a move the move is undone first.
+    page->SetSelectItem(a);
+    page->SelectAttrs() = {1};
+    ASSERT_TRUE(canvas->EditCommand(TkrEditCommand::Copy));
+    page->SelectAttrs().clear();
+    ASSERT_TRUE(canvas->EditCommand(TkrEditCommand::Paste));
+    ASSERT_EQ(a->Instance()->Attributes().Count(), 3);
+    canvas->EditCommand(TkrEditCommand::Undo);
+    EXPECT_EQ(a->Instance()->Attributes().Count(), 2);
+    page->SetSelectItem(a);
+    ASSERT_TRUE(canvas->EditCommand(TkrEditCommand::Paste));
+    ASSERT_EQ(a->Instance()->Attributes().Count(), 3);
+    page->SetSelectItem(a);
+    page->MoveSelection(10, 0);
+    canvas->EditCommand(TkrEditCommand::Undo);
+    EXPECT_EQ(a->OrgRect(), at);
+    EXPECT_EQ(a->Instance()->Attributes().Count(), 3) << "only the move is undone";
+    EXPECT_TRUE(boxes.isEmpty());
+}
+
+TEST_F(CanvasTest, AClickWithALinkToolCreatesNothingSaysNothingAndKeepsTheTool)
+{
+    TkrEntity *a = Box(u"部署"_s, 40, 40);
+    for (TkrModelViewMode mode : {mmRelationIdent, mmRelationNonIdent, mmSubType}) {
+        canvas->SetMode(mode);
+        Press(Centre(a));
+        MoveTo(Centre(a) + QPoint(1, 1)); // a hand's jitter
+        Release(Centre(a) + QPoint(1, 1));
+        EXPECT_EQ(Root()->Relations().Count(), 0);
+        EXPECT_EQ(Root()->SubTypes().Count(), 0);
+        EXPECT_TRUE(boxes.isEmpty()) << mode;
+        EXPECT_EQ(canvas->Mode(), mode);
+        EXPECT_EQ(canvas->State(), msNormal);
+    }
+}
+
+TEST_F(CanvasTest, TheTextToolAsksForTheTextOfTheNewFigureAtOnce)
+{
+    QList<TkrDrawObject *> dbl;
+    doc->OnChildDblClick = [&](TkrModelView *, TkrDrawObject *f) { dbl << f; };
+    canvas->SetMode(mmShapeText);
+    Press(At(200, 200));
+    Release(At(200, 200));
+    ASSERT_TRUE(WaitUntil([&] { return !dbl.isEmpty(); }));
+    auto *text = dynamic_cast<TkrShape *>(dbl.first());
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->ShapeType(), stText);
+    EXPECT_EQ(page->SelectItem(), text);
+    // The other shape tools ask nothing.
+    dbl.clear();
+    canvas->SetMode(mmShapeRectangle);
+    Press(At(400, 400));
+    Release(At(400, 400));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(dbl.isEmpty());
+}
+
+TEST_F(CanvasTest, AClickOnALinkRecordsNoStepToUndo)
+{
+    TkrEntity *a = Box(u"親"_s, 40, 200);
+    TkrEntity *b = Box(u"子"_s, 500, 200);
+    TkrRelation *r = Link(a, b);
+    page->ClearUndo();
+    const QPoint mid = GetPolyLineCenter(r->Line().Points());
+    const QPoint at = At(mid.x(), mid.y());
+    Press(at);
+    Release(at);
+    ASSERT_EQ(page->SelectItem(), r);
+    EXPECT_EQ(page->UndoBuffer().Count(), 0);
+    EXPECT_FALSE(page->CanUndo());
+    Press(at);
+    Release(at);
+    EXPECT_FALSE(page->CanUndo()) << "a second click on the selected link neither";
+}
+
+// A page that counts the undo records made while its buffer takes them.
+class RecordingPage : public TkrModelView
+{
+public:
+    using TkrModelView::TkrModelView;
+    void RecordRectObject(TkrRectObject *F) override
+    {
+        if (!UndoBuffer().Locked())
+            ++records;
+        TkrModelView::RecordRectObject(F);
+    }
+    int records = 0;
+};
+
+TEST_F(CanvasTest, TheChildGrowingForItsNewKeyRecordsNoUndoStep)
+{
+    auto *drawn = new RecordingPage(doc.get());
+    drawn->SetShowShadow(false);
+    TkrEntity *dept = Box(u"部門"_s, 40, 40, drawn);
+    TkrEntity *emp = Box(u"社員"_s, 40, 400, drawn);
+    for (const QString &col : {u"住所"_s, u"電話"_s, u"入社日"_s})
+        Attr(emp->Instance(), col);
+    emp->CalcSize();
+    const int before = emp->OrgHeight();
+    canvas = std::make_unique<TkrModelViewWidget>(drawn);
+    canvas->resize(820, 620);
+    canvas->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(canvas.get()));
+    drawn->records = 0;
+    canvas->SetMode(mmRelationIdent);
+    Drag(Centre(dept), Centre(emp));
+    ASSERT_EQ(Root()->Relations().Count(), 1);
+    EXPECT_GT(emp->OrgHeight(), before) << "the child grew for its key row";
+    EXPECT_EQ(drawn->records, 0);
+    EXPECT_EQ(drawn->UndoBuffer().Count(), 0);
 }
 
 } // namespace

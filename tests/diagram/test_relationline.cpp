@@ -679,3 +679,43 @@ TEST_F(RelationLineTest, ManyLinesOnOneSideKeepTheOrderOfEqualKeys)
         moved << y + 10;
     EXPECT_EQ(ends(), moved);
 }
+
+namespace {
+
+// A window that only counts the repaints a page asks of it.
+class CountingHost : public TkrPageHost
+{
+public:
+    int ViewLeft() const override { return 0; }
+    int ViewTop() const override { return 0; }
+    int ClientWidth() const override { return 800; }
+    int ClientHeight() const override { return 600; }
+    void ScrollTo(int, int) override {}
+    void InvalidateRect(const TRect &, bool) override { ++invalidates; }
+    void Repaint() override {}
+    void SetGrabPos(TkrDrawObject *) override {}
+    void SetGrabVisible(bool) override {}
+    void HideEditor() override {}
+    void FigureGoing(TkrDrawObject *) override {}
+    int invalidates = 0;
+};
+
+} // namespace
+
+TEST_F(RelationLineTest, TakingTheRelationStyleRepaintsTheLinkOnce)
+{
+    TkrBaseStyle &style = diagram->BaseStyle();
+    style.RelationPen = clRed;
+    style.RelationBrushL = clBlue;
+    style.RelationPenP = clLime;
+    auto *f = new TkrRelation(view, Relation(parent, child));
+    CountingHost host;
+    view->SetHost(&host);
+    f->SetDefaultStyle();
+    view->SetHost(nullptr);
+    EXPECT_EQ(host.invalidates, 1);
+    EXPECT_EQ(f->Pen().Color, clRed);
+    EXPECT_EQ(f->BrushL().Color, clBlue);
+    EXPECT_EQ(f->PenP().Color, clLime);
+    EXPECT_EQ(f->Font().Name, style.RelationFont.Name);
+}
