@@ -402,12 +402,13 @@ TEST_F(DiagramPrintTest, PdfPageDrawsDotsLabelsAndColoursAsTheScreen)
         const QPoint c = GetPolyLineCenter(pts);
         const TkrFont &font = link->Font();
         const int h = ZoomTextHeight(font, 1.0);
-        for (const auto &[verb, top] :
-             {std::pair{link->Instance()->VerbPtoC(), c.y() - h}, std::pair{link->Instance()->VerbCtoP(), c.y() + 2}}) {
+        for (const auto &[verb, top] : {std::pair{link->Instance()->VerbPtoC(), c.y() - h},
+                                        std::pair{link->Instance()->VerbCtoP(), c.y() + 2}}) {
             const int w = ZoomTextWidth(font, 1.0, verb);
             const QRect text(QPoint(px(c.x() - w / 2), py(top)), QPoint(px(c.x() - w / 2 + w), py(top + h)));
             const krtest::Ink ink = krtest::inkIn(img, text);
-            EXPECT_GT(ink.columns, text.width() / 3) << verb.toStdString() << " is written where the screen has it";
+            EXPECT_GT(ink.columns, text.width() / 3)
+                << verb.toStdString() << " is written where the screen has it";
             // No row of the text's box is inked from end to end, as a line
             // through it would be.
             for (int y = text.top() + 1; y < text.bottom(); ++y) {
@@ -424,9 +425,10 @@ TEST_F(DiagramPrintTest, PdfPageDrawsDotsLabelsAndColoursAsTheScreen)
             const QString verb = link->Instance()->VerbCtoP();
             const int w = ZoomTextWidth(font, 1.0, verb);
             const int gap = py(c.y() + 1) + 1;
-            EXPECT_EQ(krtest::inkIn(img, QRect(QPoint(px(c.x() - w / 2), gap), QPoint(px(c.x() - w / 2 + w), gap)))
-                          .pixels,
-                      0)
+            EXPECT_EQ(
+                krtest::inkIn(img, QRect(QPoint(px(c.x() - w / 2), gap), QPoint(px(c.x() - w / 2 + w), gap)))
+                    .pixels,
+                0)
                 << verb.toStdString() << " touches the line, color " << color;
         }
 

@@ -259,7 +259,8 @@ TEST_F(PreviewTest, OutlinesAndLinksAreSolidPixelsAtEveryRate)
         };
         const TRect &b = customer->OrgRect();
         // Across the box's left edge, and across the link's vertical run.
-        EXPECT_LT(darkest(at(b.Left - 6, (b.Top + b.Bottom) / 2), at(b.Left + 6, (b.Top + b.Bottom) / 2)), 100)
+        EXPECT_LT(darkest(at(b.Left - 6, (b.Top + b.Bottom) / 2), at(b.Left + 6, (b.Top + b.Bottom) / 2)),
+                  100)
             << "box outline at rate " << r;
         const int linkX = pts[pts.size() / 2].x();
         const int linkY = (b.Bottom + below->OrgTop()) / 2;
