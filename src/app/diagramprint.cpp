@@ -112,6 +112,7 @@ void PrintToPdf(const TkrModelView &view, const TkrPrintContext &ctx, const QStr
     TkrPdfJob job;
     job.View = &view;
     job.Zoom = view.PrintOption.Zoom;
+    job.Color = view.PrintOption.Color;
     job.Context = ctx;
     PrintToPdf(QList<TkrPdfJob>{job}, file);
 }
@@ -174,15 +175,20 @@ void PrintToPdf(const QList<TkrPdfJob> &jobs, const QString &file)
         QPrinter &d;
         QPrinter::OutputFormat f;
         QString n;
+        QPrinter::ColorMode c;
         ~Restore()
         {
             d.setOutputFormat(f);
             if (f == QPrinter::PdfFormat)
                 d.setOutputFileName(n);
+            d.setColorMode(c);
         }
-    } restore{device, oldFormat, oldFile};
+    } restore{device, oldFormat, oldFile, device.colorMode()};
     device.setOutputFormat(QPrinter::PdfFormat);
     device.setOutputFileName(part);
+    // One file, one colour mode: the dialog asks it once for every page.
+    const bool color = jobs.isEmpty() || jobs.first().Color;
+    device.setColorMode(color ? QPrinter::Color : QPrinter::GrayScale);
     const QString failure = QStringLiteral("%1 を作成できません。").arg(file);
     try {
         SendJobs(jobs, TkrDeviceKind::PdfFile, failure);

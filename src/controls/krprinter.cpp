@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 
 namespace {
 
@@ -359,8 +360,10 @@ public:
     {
         QPainter &t = FTarget;
         const DirtyFlags f = s.state();
-        if (f & DirtyPen)
-            t.setPen(s.pen());
+        if (f & DirtyTransform)
+            t.setTransform(s.transform() * FBase);
+        if (f & (DirtyPen | DirtyTransform))
+            t.setPen(AtLeastOnePixel(s.pen(), t.transform()));
         if (f & DirtyBrush)
             t.setBrush(s.brush());
         if (f & DirtyBrushOrigin)
@@ -375,8 +378,6 @@ public:
             t.setCompositionMode(s.compositionMode());
         if (f & DirtyOpacity)
             t.setOpacity(s.opacity());
-        if (f & DirtyTransform)
-            t.setTransform(s.transform() * FBase);
         // A clip is given in the coordinates in force when it was set.
         if (f & (DirtyClipPath | DirtyClipRegion | DirtyClipEnabled)) {
             if (!s.isClipEnabled() || s.clipOperation() == Qt::NoClip)
@@ -436,6 +437,20 @@ public:
     }
 
 private:
+    // A page shown smaller than recorded (the preview) would thin its lines
+    // below a pixel, until they vanish: they stay one device pixel wide.
+    static QPen AtLeastOnePixel(QPen pen, const QTransform &t)
+    {
+        if (pen.style() == Qt::NoPen || pen.isCosmetic())
+            return pen;
+        const double scale = std::sqrt(std::abs(t.determinant()));
+        if (pen.widthF() * scale < 1) {
+            pen.setCosmetic(true);
+            pen.setWidth(1);
+        }
+        return pen;
+    }
+
     QPainter &FTarget;
     QTransform FBase;
     double FPageDpiY;

@@ -11,9 +11,12 @@
 #include <vector>
 
 #include "common/krutils.h"
+#include "diagram/clearroute.h"
+#include "diagram/connectline.h"
 #include "diagram/drawobject.h"
 #include "diagram/entitybox.h"
 #include "diagram/modelview.h"
+#include "diagram/subtypebox.h"
 
 namespace {
 
@@ -512,6 +515,14 @@ bool ArrangeAllBoxes(TkrModelView *view)
         if (b->Visible())
             placer.AddPlaced(b);
     }
+    // The junctions were obstacles where they stood; their boxes have gone
+    // elsewhere, so they follow, and the links find their way between the
+    // boxes in their new places.
+    QList<TkrSubType *> junctions;
+    for (TkrRectObject *b : view->RItems())
+        if (auto *j = dynamic_cast<TkrSubType *>(b))
+            junctions.append(j);
+    ClearLinksAndJunctions(view, junctions, view->LItems());
     return true;
 }
 

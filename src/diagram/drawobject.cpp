@@ -188,7 +188,9 @@ void TkrDrawObject::SelectStyle(QPainter &painter, TkrShowType showType) const
     painter.setBrush(QBrush(ColorToQColor(b->Color), ToQtBrushStyle(b->Style)));
     QPen pen(ColorToQColor(p->Color));
     pen.setStyle(ToQtPenStyle(p->Style));
-    pen.setWidth(std::max(p->Width, 0));
+    // Width 0 is one pixel as 1 is, but never cosmetic: a page printed in
+    // scaled pixels keeps its lines 1/96 inch wide instead of a hairline.
+    pen.setWidth(std::max(p->Width, 1));
     painter.setPen(pen);
 }
 

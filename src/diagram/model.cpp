@@ -10,9 +10,11 @@
 
 #include "common/kroption.h"
 #include "common/krutils.h"
+#include "diagram/clearroute.h"
 #include "diagram/entitybox.h"
 #include "diagram/freeplace.h"
 #include "diagram/relationline.h"
+#include "diagram/sublinks.h"
 #include "diagram/subtypebox.h"
 #include "model/entity.h"
 #include "model/modelfile.h"
@@ -385,6 +387,7 @@ void TkrModel::PlaceMissingFigures()
             if (!shown.contains(v))
                 placer.Place(new TkrView(main, v));
     }
+    QList<TkrLineObject *> made;
     for (TkrRelationInstance *r : m->Relations()) {
         if (shown.contains(r) || r->SubType())
             continue;
@@ -394,10 +397,33 @@ void TkrModel::PlaceMissingFigures()
         auto *line = new TkrRelation(main, r);
         if (line->Line().OrgPoints().isEmpty())
             line->CalcConnect();
+        made.append(line);
     }
+    QList<TkrSubType *> junctions;
     for (TkrSubTypeInstance *s : m->SubTypes()) {
-        if (shown.contains(s) || !s->ParentEntity() || !s->ParentEntity()->FindDrawObject(main))
+        if (shown.contains(s) || !s->ParentEntity())
             continue;
-        new TkrSubType(main, s);
+        auto *parent = dynamic_cast<TkrRectObject *>(s->ParentEntity()->FindDrawObject(main));
+        if (!parent)
+            continue;
+        auto *junction = new TkrSubType(main, s);
+        // With its links, between its parent and its first child as when the
+        // page adds a missing junction; clear of the boxes below.
+        QList<TkrRectObject *> children;
+        for (qsizetype k = 0; k < s->ChildEntityCount(); ++k)
+            if (auto *c = dynamic_cast<TkrRectObject *>(s->GetChildEntity(k)->FindDrawObject(main)))
+                children.append(c);
+        if (children.isEmpty())
+            continue;
+        const TkrRectObject *first = children.first();
+        junction->SetLeft((parent->CenterX() + first->CenterX()) / 2 - junction->Width() / 2);
+        junction->SetTop((parent->CenterY() + first->CenterY()) / 2 - junction->Height() / 2);
+        new TkrSubTypeRelation(main, s, parent, junction);
+        for (TkrRectObject *c : children)
+            junction->AddChildEntity(c);
+        made.append(junction->Connects());
+        junctions.append(junction);
     }
+    if (!made.isEmpty() || !junctions.isEmpty())
+        ClearLinksAndJunctions(main, junctions, made);
 }

@@ -121,7 +121,8 @@ TkrPageGrid ComputePageGrid(const TkrModelView &view, const TkrPaperMetrics &m, 
     const TRect area = m.PrintableArea(o);
     g.W = std::max(1, area.Width());
     g.H = std::max(1, area.Height());
-    g.Rate = m.DPI.height() / 96.0 * zoom / 100.0;
+    g.Zoom = zoom / 100.0;
+    g.Rate = m.DPI.height() / 96.0 * g.Zoom;
     const TRect size = view.GetModelSize();
     g.CountX = RoundInt(size.Right * g.Rate) / g.W + 1;
     g.CountY = RoundInt(size.Bottom * g.Rate) / g.H + 1;
@@ -143,14 +144,27 @@ void DrawPageFigures(const TkrModelView &view, QPainter &p, const TkrPageGrid &g
 {
     const QRect page(col * g.W, row * g.H, g.W, g.H);
     auto clipOf = [&](const QRect &r) { return r.intersected(page).translated(-page.topLeft()); };
+    // Figures paint as on the screen at the print zoom, in screen pixels that
+    // the painter scales to dots: a line one pixel wide prints 1/96 inch wide
+    // with its dots spaced alike, and texts sit where the screen has them.
+    const double z = g.Zoom > 0 ? g.Zoom : 1.0;
+    const double dots = g.Rate / z;
+    // The screen strokes a line at x over the pixel from x to x + 1; so does
+    // the page, or a box's left and top edges would lie half outside its clip.
+    auto toPixels = [&p, dots] {
+        p.scale(dots, dots);
+        p.translate(0.5, 0.5);
+    };
     auto drawLine = [&](TkrLineObject *l) {
         const QRect r = Scaled(l->OrgRect(), g.Rate);
         if (!l->Visible() || !r.intersects(page))
             return;
         p.save();
         p.setClipRect(clipOf(r));
+        p.translate(-page.left(), -page.top());
+        toPixels();
         try {
-            l->Paint(p, page.left(), page.top(), g.Rate);
+            l->Paint(p, 0, 0, z);
         } catch (...) {
             // A figure that cannot paint leaves its area blank.
         }
@@ -160,15 +174,19 @@ void DrawPageFigures(const TkrModelView &view, QPainter &p, const TkrPageGrid &g
         const QRect r = Scaled(b->OrgRect(), g.Rate);
         if (!b->Visible())
             return;
+        const TRect &o = b->OrgRect();
         if (auto *st = dynamic_cast<TkrSubType *>(b)) {
             // The discriminator's label lies beside the junction, maybe on
             // the next page.
-            const TRect l = st->LabelRect(r.right() + 1, r.top(), g.Rate);
-            const QRect lr(QPoint(l.Left, l.Top), QPoint(l.Right - 1, l.Bottom - 1));
+            const TRect l = st->LabelRect(0, 0, z);
+            const QRect lr(QPoint(r.right() + 1, r.top()),
+                           QSize(RoundInt(l.Width() * dots), RoundInt(l.Height() * dots)));
             if (!lr.isEmpty() && lr.intersects(page)) {
                 p.save();
                 p.setClipRect(clipOf(lr));
-                st->PaintLabel(p, lr.left() - page.left(), lr.top() - page.top(), g.Rate);
+                p.translate(lr.left() - page.left(), lr.top() - page.top());
+                toPixels();
+                st->PaintLabel(p, 0, 0, z);
                 p.restore();
             }
         }
@@ -177,8 +195,10 @@ void DrawPageFigures(const TkrModelView &view, QPainter &p, const TkrPageGrid &g
         p.save();
         p.setClipRect(clipOf(r));
         p.translate(r.left() - page.left(), r.top() - page.top());
+        toPixels();
+        const int left = RoundInt(o.Left * z), top = RoundInt(o.Top * z);
         try {
-            b->Paint(p, {r.left(), r.top(), r.right() + 1, r.bottom() + 1}, g.Rate);
+            b->Paint(p, {left, top, RoundInt(o.Right * z), RoundInt(o.Bottom * z)}, z);
         } catch (...) {
         }
         p.restore();

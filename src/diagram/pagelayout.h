@@ -52,6 +52,7 @@ struct TkrPageGrid
 {
     int W = 0, H = 0; // one paper page's printable size, dots
     double Rate = 1;  // model units to dots
+    double Zoom = 1;  // the print zoom; Rate / Zoom dots make one screen pixel
     int CountX = 1, CountY = 1;
 };
 

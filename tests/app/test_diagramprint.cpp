@@ -6,6 +6,7 @@
 #include <functional>
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QImage>
 #include <QPainter>
 #include <QProcess>
@@ -17,12 +18,17 @@
 #include "controls/krprinter.h"
 #include "diagram/entitybox.h"
 #include "diagram/model.h"
+#include "diagram/relationline.h"
+#include "diagram/shapes.h"
+#include "diagram/textmetrics.h"
 #include "diagram/modelview.h"
 #include "diagram/subtypebox.h"
 #include "model/attribute.h"
 #include "model/entity.h"
 #include "model/modelinstance.h"
+#include "model/relationship.h"
 #include "model/subtype.h"
+#include "support/cjkcheck.h"
 #include "support/recordingpainter.h"
 
 using namespace Qt::StringLiterals;
@@ -316,6 +322,133 @@ TEST_F(DiagramPrintTest, ThreeByTwoPagesToPdfWithExpandedHeaders)
         for (int x = 0; x < img.width(); x += 2)
             dark += qGray(img.pixel(x, y)) < 200 ? 1 : 0;
     EXPECT_GT(dark, 200);
+}
+
+// Page n (1-based) of a PDF file rasterised by poppler at dpi.
+QImage PdfPageImage(const QString &pdf, int n, int dpi)
+{
+    const QString prefix = QFileInfo(pdf).absolutePath() + u"/raster"_s;
+    QProcess p;
+    p.start(u"pdftoppm"_s, {u"-r"_s, QString::number(dpi), u"-f"_s, QString::number(n), u"-l"_s,
+                            QString::number(n), u"-png"_s, u"-singlefile"_s, pdf, prefix});
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        return {};
+    return QImage(prefix + u".png"_s);
+}
+
+bool IsRed(QRgb c)
+{
+    return qRed(c) > 150 && qGreen(c) < 110 && qBlue(c) < 110;
+}
+
+TEST_F(DiagramPrintTest, PdfPageDrawsDotsLabelsAndColoursAsTheScreen)
+{
+    TkrEntity *parent = Box(u"Parent"_s, 40, 60);
+    TkrEntity *child = Box(u"Child"_s, 460, 60);
+    auto *link = new TkrRelation(view, nullptr, parent, child);
+    link->Instance()->SetRelationType(rtNonIdentifying);
+    link->Instance()->SetVerbPtoC(u"発注する"_s);
+    link->Instance()->SetVerbCtoP(u"発注される"_s);
+    link->CalcConnect();
+    auto *red = new TkrShapeLine(view);
+    red->Line().StoreGeometry(akLeft, akLeft, {{40, 400}, {500, 400}}, true);
+    TkrPen pen;
+    pen.Color = clRed;
+    red->SetPen(pen);
+    red->CalcRect();
+    const TPointList &pts = link->Line().OrgPoints();
+    ASSERT_GE(pts.size(), 2);
+    ASSERT_EQ(pts.first().y(), pts.last().y()) << "a straight link between the boxes";
+    const int lineY = pts.first().y();
+
+    constexpr int dpi = 150;
+    TkrPrinter &printer = KrPrinter();
+    ApplyPageSetup(printer, view->PrintOption);
+    const TkrPaperMetrics m = PaperMetrics(printer);
+    const TRect area = m.PrintableArea(view->PrintOption);
+    const double rate = m.DPI.height() / 96.0;
+    auto px = [&](double x) { return int((area.Left + x * rate) * dpi / m.DPI.width()); };
+    auto py = [&](double y) { return int((area.Top + y * rate) * dpi / m.DPI.height()); };
+
+    for (const bool color : {false, true}) {
+        view->PrintOption.Color = color;
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(u"page.pdf"_s);
+        PrintToPdf(*view, Context(), pdf);
+        const QImage img = PdfPageImage(pdf, 1, dpi);
+        ASSERT_FALSE(img.isNull());
+        img.save(QCoreApplication::applicationDirPath() + u"/krerano-print-dots-%1.png"_s.arg(color));
+        auto inkAt = [&](int x, int y) {
+            for (int d = -1; d <= 1; ++d)
+                if (qGray(img.pixel(x, y + d)) < 200)
+                    return true;
+            return false;
+        };
+
+        // The dotted link has gaps between its dots all along.
+        int changes = 0, inked = 0;
+        bool last = false;
+        const int from = px(pts.first().x() + 40), to = px(pts.last().x() - 40);
+        for (int x = from; x <= to; ++x) {
+            const bool ink = inkAt(x, py(lineY));
+            inked += ink ? 1 : 0;
+            changes += ink != last ? 1 : 0;
+            last = ink;
+        }
+        EXPECT_GT(inked, (to - from) / 5) << "the link is drawn";
+        EXPECT_GT(changes, (to - from) / 8) << "dots with gaps, color " << color;
+
+        // Each verb lies clear of the line: above it and below it.
+        const QPoint c = GetPolyLineCenter(pts);
+        const TkrFont &font = link->Font();
+        const int h = ZoomTextHeight(font, 1.0);
+        for (const auto &[verb, top] : {std::pair{link->Instance()->VerbPtoC(), c.y() - h},
+                                        std::pair{link->Instance()->VerbCtoP(), c.y() + 2}}) {
+            const int w = ZoomTextWidth(font, 1.0, verb);
+            const QRect text(QPoint(px(c.x() - w / 2), py(top)), QPoint(px(c.x() - w / 2 + w), py(top + h)));
+            const krtest::Ink ink = krtest::inkIn(img, text);
+            EXPECT_GT(ink.columns, text.width() / 3)
+                << verb.toStdString() << " is written where the screen has it";
+            // No row of the text's box is inked from end to end, as a line
+            // through it would be.
+            for (int y = text.top() + 1; y < text.bottom(); ++y) {
+                int row = 0;
+                for (int x = text.left(); x <= text.right(); ++x)
+                    row += qGray(img.pixel(x, y)) < 200 ? 1 : 0;
+                EXPECT_LT(row, text.width() * 3 / 4) << verb.toStdString() << " struck through at row " << y;
+            }
+        }
+
+        // Below the line the screen leaves a clear pixel row above the verb
+        // written under it; so does the paper.
+        {
+            const QString verb = link->Instance()->VerbCtoP();
+            const int w = ZoomTextWidth(font, 1.0, verb);
+            const int gap = py(c.y() + 1) + 1;
+            EXPECT_EQ(
+                krtest::inkIn(img, QRect(QPoint(px(c.x() - w / 2), gap), QPoint(px(c.x() - w / 2 + w), gap)))
+                    .pixels,
+                0)
+                << verb.toStdString() << " touches the line, color " << color;
+        }
+
+        // Red only when printing in colour.
+        int reds = 0;
+        for (int y = py(390); y <= py(410); ++y)
+            for (int x = px(40); x <= px(500); ++x)
+                reds += IsRed(img.pixel(x, y)) ? 1 : 0;
+        int redsAnywhere = 0;
+        for (int y = 0; y < img.height(); y += 1)
+            for (int x = 0; x < img.width(); x += 1)
+                redsAnywhere += IsRed(img.pixel(x, y)) ? 1 : 0;
+        if (color)
+            EXPECT_GT(reds, px(500) - px(40)) << "the red line in colour";
+        else
+            EXPECT_EQ(redsAnywhere, 0) << "no red with colour printing off";
+        EXPECT_GT(krtest::inkIn(img, QRect(QPoint(px(40), py(395)), QPoint(px(500), py(405)))).columns,
+                  (px(500) - px(40)) * 9 / 10)
+            << "the line is printed, grey or red";
+    }
 }
 
 TEST_F(DiagramPrintTest, RecordingIsReusedOnlyForTheSameKey)

@@ -20,6 +20,7 @@
 #include "diagram/entitybox.h"
 #include "diagram/model.h"
 #include "diagram/modelview.h"
+#include "diagram/relationline.h"
 #include "model/entity.h"
 #include "model/modelinstance.h"
 #include "support/cjkcheck.h"
@@ -230,6 +231,58 @@ TEST_F(PreviewTest, RendersThePageNotBlank)
     ASSERT_TRUE(img.save(QCoreApplication::applicationDirPath() + u"/krerano-preview.png"_s));
     EXPECT_GT(krtest::inkIn(img, img.rect()).pixels, 200);
     EXPECT_TRUE(krtest::drawnInJapaneseFont(u"表示モデル"_s, w.font()));
+}
+
+TEST_F(PreviewTest, OutlinesAndLinksAreSolidPixelsAtEveryRate)
+{
+    // A link from Customer down to a box below it, printed on page 1.
+    auto *e = new TkrEntityInstance(&root, root.MaxID());
+    e->SetName(u"Invoice"_s);
+    auto *below = new TkrEntity(main, e);
+    below->SetOrgRect(Bounds(40, 400, below->OrgWidth(), below->OrgHeight()));
+    TkrEntity *customer = main->Entities().GetItem(0);
+    auto *link = new TkrRelation(main, nullptr, customer, below);
+    link->CalcConnect();
+    const TPointList &pts = link->Line().OrgPoints();
+    ASSERT_GE(pts.size(), 2);
+
+    TfrmPreview w(diagram.get(), main, ctx, {});
+    const TkrPaperMetrics &m = w.Recording()->Key.Paper;
+    const TRect area = m.PrintableArea(main->PrintOption);
+    const double rate = m.DPI.height() / 96.0;
+    for (const double r : {0.5, 1.0, 2.0}) {
+        while (w.Rate() > r)
+            Action(w, "actZoomDown")->trigger();
+        while (w.Rate() < r)
+            Action(w, "actZoomUp")->trigger();
+        ASSERT_EQ(w.Rate(), r);
+        const QImage page = w.PageImage();
+        page.save(QCoreApplication::applicationDirPath() + u"/krerano-preview-lines-%1.png"_s.arg(r));
+        const double scale = double(page.width()) / (m.PW + 150);
+        auto at = [&](double x, double y) {
+            return QPoint(int((50 + area.Left + x * rate) * scale), int((50 + area.Top + y * rate) * scale));
+        };
+        // The darkest pixel across a line: a line of at least one pixel is
+        // black there, a hairline only tints its pixels.
+        auto darkest = [&](QPoint from, QPoint to) {
+            int d = 255;
+            const int n = std::max(std::abs(to.x() - from.x()), std::abs(to.y() - from.y()));
+            for (int i = 0; i <= n; ++i) {
+                const int x = from.x() + (to.x() - from.x()) * i / std::max(n, 1);
+                const int y = from.y() + (to.y() - from.y()) * i / std::max(n, 1);
+                d = std::min(d, qGray(page.pixel(x, y)));
+            }
+            return d;
+        };
+        const TRect &b = customer->OrgRect();
+        // Across the box's left edge, and across the link's vertical run.
+        EXPECT_LT(darkest(at(b.Left - 6, (b.Top + b.Bottom) / 2), at(b.Left + 6, (b.Top + b.Bottom) / 2)),
+                  100)
+            << "box outline at rate " << r;
+        const int linkX = pts[pts.size() / 2].x();
+        const int linkY = (b.Bottom + below->OrgTop()) / 2;
+        EXPECT_LT(darkest(at(linkX - 6, linkY), at(linkX + 6, linkY)), 100) << "link at rate " << r;
+    }
 }
 
 TEST_F(PreviewTest, ShowsThePrintDialogsPagesWithoutRecordingThem)

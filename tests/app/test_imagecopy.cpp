@@ -8,9 +8,13 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QMimeData>
+#include <QPainter>
 #include <QSvgRenderer>
 
+#include <memory>
+
 #include "app/imagecopy.h"
+#include "common/krutils.h"
 #include "diagram/entitybox.h"
 #include "diagram/model.h"
 #include "diagram/modelview.h"
@@ -18,6 +22,7 @@
 #include "model/attribute.h"
 #include "model/entity.h"
 #include "model/modelinstance.h"
+#include "model/view.h"
 #include "model/subtype.h"
 #include "support/recordingpainter.h"
 
@@ -147,6 +152,52 @@ TEST_F(ImageCopyTest, DiscriminatorLabelBesideItsJunction)
         DrawImageCopy(*view, p, {0, 280, 90, 300}, 1);
     });
     EXPECT_TRUE(away.of(krtest::PaintCall::Text).isEmpty());
+}
+
+TEST_F(ImageCopyTest, ShadowsAreCopiedWhole)
+{
+    ASSERT_TRUE(view->ShowShadow());
+    // Measured at the zoom the page shows, copied at others.
+    view->SetZoom(0.67f);
+    TkrEntity *entity = Box(u"顧客"_s, {100, 100, 300, 250});
+    entity->CalcSize();
+    auto *vi = new TkrViewInstance(&root, root.MaxID());
+    vi->SetName(u"顧客一覧"_s);
+    auto *viewBox = new TkrView(view, vi);
+    viewBox->SetOrgRect({400, 300, 600, 450});
+    viewBox->CalcSize();
+    const TRect whole = view->GetModelSize();
+    for (TkrRectObject *b : {static_cast<TkrRectObject *>(entity), static_cast<TkrRectObject *>(viewBox)})
+        for (const double z : {0.5, 1.0, 2.0}) {
+            const std::unique_ptr<QMimeData> mime(ImageCopyMime(*view, whole, z));
+            const QImage png = qvariant_cast<QImage>(mime->imageData());
+            QSvgRenderer svgDoc(mime->data(u"image/svg+xml"_s));
+            QImage svg(png.size(), QImage::Format_RGB32);
+            svg.fill(Qt::white);
+            {
+                QPainter p(&svg);
+                svgDoc.render(&p);
+            }
+            // The shadow is the right and bottom strip of the box's area, S
+            // pixels wide, offset by S from its top and left.
+            const TRect &o = b->OrgRect();
+            const int S = int(KrRound(z * 4));
+            const int right = int(KrRound(o.Right * z)), bottom = int(KrRound(o.Bottom * z));
+            const int left = int(KrRound(o.Left * z)), top = int(KrRound(o.Top * z));
+            for (const auto &[what, img] : {std::pair{"PNG", png}, std::pair{"SVG", svg}}) {
+                img.save(QCoreApplication::applicationDirPath() +
+                         u"/krerano-image-shadow-%1-%2.png"_s.arg(what).arg(z));
+                auto shaded = [&img](int x, int y) { return qGray(img.pixel(x, y)) < 200; };
+                for (int k = 1; k <= S; ++k) {
+                    EXPECT_TRUE(shaded(right - k, (top + bottom) / 2))
+                        << what << " right strip at zoom " << z << ", " << k;
+                    EXPECT_TRUE(shaded((left + right) / 2, bottom - k))
+                        << what << " bottom strip at zoom " << z << ", " << k;
+                }
+                if (right + 1 < img.width())
+                    EXPECT_FALSE(shaded(right + 1, (top + bottom) / 2)) << what << " nothing past the box";
+            }
+        }
 }
 
 TEST_F(ImageCopyTest, EmptyDiagramIsOnePixel)

@@ -2,8 +2,10 @@
 // Element text helpers of the diagram tests.
 
 #include <QString>
+#include <QStringList>
 #include <QXmlStreamReader>
 
+#include <algorithm>
 #include <functional>
 
 #include <gtest/gtest.h>
@@ -11,6 +13,9 @@
 #include "common/kroption.h"
 #include "common/xmlelement.h"
 #include "common/xmlwriter.h"
+#include "diagram/connectline.h"
+#include "diagram/modelview.h"
+#include "diagram/subtypebox.h"
 
 namespace krtest {
 
@@ -60,5 +65,54 @@ protected:
 
     TkrOption saved;
 };
+
+// What a page's arrangement must leave: every visible junction 10 units clear
+// of every other box, and no link passing through a box other than its two
+// ends (a box's title lies inside its rectangle). One text per fault found.
+inline QStringList LinksAndJunctionsInTheWay(const TkrModelView *page)
+{
+    QStringList faults;
+    const QList<TkrRectObject *> &boxes = page->RItems();
+    for (const TkrRectObject *j : boxes) {
+        if (!dynamic_cast<const TkrSubType *>(j) || !j->Visible())
+            continue;
+        const TRect a = j->OrgRect();
+        for (const TkrRectObject *b : boxes) {
+            const TRect r = b->OrgRect();
+            if (b != j && b->Visible() &&
+                !(r.Left > a.Right + 10 || r.Right < a.Left - 10 || r.Top > a.Bottom + 10 ||
+                  r.Bottom < a.Top - 10))
+                faults << QStringLiteral("junction at %1,%2 on a box at %3,%4")
+                              .arg(a.Left)
+                              .arg(a.Top)
+                              .arg(r.Left)
+                              .arg(r.Top);
+        }
+    }
+    for (const TkrLineObject *l : page->LItems()) {
+        const TPointList &p = l->Line().OrgPoints();
+        for (qsizetype k = 1; k < p.size(); ++k) {
+            const int x1 = std::min(p[k - 1].x(), p[k].x()), x2 = std::max(p[k - 1].x(), p[k].x());
+            const int y1 = std::min(p[k - 1].y(), p[k].y()), y2 = std::max(p[k - 1].y(), p[k].y());
+            for (const TkrRectObject *b : boxes) {
+                if (b == l->ParentItem() || b == l->ChildItem() || !b->Visible())
+                    continue;
+                const TRect r = b->OrgRect();
+                const bool through = std::max(x1, r.Left) < std::min(x2, r.Right) + (x1 == x2 ? 1 : 0) &&
+                                     std::max(y1, r.Top) < std::min(y2, r.Bottom) + (y1 == y2 ? 1 : 0) &&
+                                     (x1 == x2 ? r.Left < x1 && x1 < r.Right : r.Top < y1 && y1 < r.Bottom);
+                if (through)
+                    faults << QStringLiteral("link %1,%2-%3,%4 through a box at %5,%6")
+                                  .arg(p[k - 1].x())
+                                  .arg(p[k - 1].y())
+                                  .arg(p[k].x())
+                                  .arg(p[k].y())
+                                  .arg(r.Left)
+                                  .arg(r.Top);
+            }
+        }
+    }
+    return faults;
+}
 
 } // namespace krtest

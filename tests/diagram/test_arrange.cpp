@@ -11,6 +11,7 @@
 #include "figuretestutil.h"
 #include "diagram/relationline.h"
 #include "diagram/shapes.h"
+#include "diagram/subtypebox.h"
 #include "model/attribute.h"
 
 using namespace Qt::StringLiterals;
@@ -283,6 +284,41 @@ protected:
         }
     }
 };
+
+TEST_F(ArrangeFixture, ArrangementKeepsJunctionsAndLinksClearOfBoxes)
+{
+    // Boxes in a column, a subtype drawn between its parent and first child
+    // and links between boxes that the rows put far apart.
+    QList<TkrEntity *> boxes;
+    for (int i = 0; i < 16; ++i) {
+        auto *e = new TkrEntityInstance(&root, root.MaxID());
+        e->SetName(u"エンティティ%1"_s.arg(i));
+        for (int k = 0; k < i % 4; ++k)
+            (new TkrAttribute(e, root.MaxID()))->SetName(u"属性%1"_s.arg(k));
+        auto *box = new TkrEntity(view, e);
+        box->SetOrgRect(Bounds(40, 40 + 200 * i, box->OrgWidth(), box->OrgHeight()));
+        boxes.append(box);
+    }
+    for (const auto &[p, c] : {std::pair{0, 11}, std::pair{2, 14}, std::pair{9, 3}, std::pair{15, 1}})
+        new TkrRelation(view, nullptr, boxes[p], boxes[c]);
+    auto *junction = new TkrSubType(view, nullptr);
+    junction->SetOrgRect(Bounds(40, 1500, 24, 24));
+    junction->SetParentEntity(boxes[4]);
+    junction->AddChildEntity(boxes[8]);
+    junction->AddChildEntity(boxes[12]);
+    ASSERT_TRUE(ArrangeAllBoxes(view));
+    const QStringList faults = krtest::LinksAndJunctionsInTheWay(view);
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
+    // The junction stands between its parent and its children again.
+    const TRect &parent = boxes[4]->OrgRect();
+    EXPECT_LT(std::abs(junction->OrgCenterX() - (parent.Left + parent.Right) / 2) +
+                  std::abs(junction->OrgCenterY() - (parent.Top + parent.Bottom) / 2),
+              800);
+    // One undo step puts everything back.
+    view->Undo();
+    EXPECT_EQ(junction->OrgLeft(), 40);
+    EXPECT_EQ(junction->OrgTop(), 1500);
+}
 
 TEST_F(ArrangeFixture, ArrangementPlacesExactlyAsTheFreePositionSearch)
 {

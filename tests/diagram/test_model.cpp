@@ -14,11 +14,13 @@
 #include "diagram/entitybox.h"
 #include "diagram/model.h"
 #include "diagram/relationline.h"
+#include "diagram/subtypebox.h"
 #include "diagramtestutil.h"
 #include "model/entity.h"
 #include "model/modelfile.h"
 #include "model/modelinstance.h"
 #include "model/relationship.h"
+#include "model/subtype.h"
 #include "platform/abort.h"
 #include "platform/filelock.h"
 #include "support/msgboxrecorder.h"
@@ -323,6 +325,44 @@ TEST_F(ModelTest, ObjectsWithoutFiguresGetBoxesThatDoNotOverlap)
     }
     EXPECT_FALSE(m.Modified());
     EXPECT_TRUE(boxes.seen.isEmpty());
+}
+
+TEST_F(ModelTest, ObjectsWithoutFiguresGetJunctionsAndLinksClearOfBoxes)
+{
+    TkrModelDocumentData doc;
+    doc.Model = std::make_unique<TkrModelInstance>();
+    TkrModelInstance &root = *doc.Model;
+    QList<TkrEntityInstance *> entities;
+    for (int i = 0; i < 24; ++i) {
+        auto *e = new TkrEntityInstance(&root, root.MaxID());
+        e->SetName(u"エンティティ%1"_s.arg(i));
+        entities.append(e);
+    }
+    // Links between boxes that land far apart, rows between them.
+    for (const auto &[p, c] : {std::pair{0, 17}, std::pair{2, 21}, std::pair{9, 4}, std::pair{20, 1}}) {
+        auto *r = new TkrRelationInstance(&root, root.MaxID(), entities[p], entities[c]);
+        r->SetRelationType(rtNonIdentifying);
+    }
+    auto *st = new TkrSubTypeInstance(&root, root.MaxID());
+    st->SetParentEntity(entities[5]);
+    st->AddChildEntity(entities[13]);
+    st->AddChildEntity(entities[22]);
+    const QString path = dir.filePath(u"imported.zev"_s);
+    SaveModelDocument(doc, path);
+
+    krtest::MsgBoxRecorder boxes;
+    TkrModel m;
+    m.LoadFromFile(path);
+    TkrModelView *main = m.MainModel();
+    const TkrSubType *junction = nullptr;
+    for (const TkrRectObject *b : main->RItems())
+        if (auto *j = dynamic_cast<const TkrSubType *>(b))
+            junction = j;
+    ASSERT_TRUE(junction);
+    EXPECT_EQ(junction->Connects().size(), 3) << "a link to the parent and one to each child";
+    const QStringList faults = krtest::LinksAndJunctionsInTheWay(main);
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
+    EXPECT_FALSE(m.Modified());
 }
 
 TEST_F(ModelTest, LoaderWarningsReachTheUserAsOneMessage)

@@ -1,0 +1,398 @@
+#include "diagram/clearroute.h"
+
+#include <QHash>
+#include <QSet>
+
+#include <algorithm>
+#include <climits>
+#include <queue>
+#include <vector>
+
+#include "diagram/connectline.h"
+#include "diagram/drawobject.h"
+#include "diagram/modelview.h"
+#include "diagram/subtypebox.h"
+#include "model/entity.h"
+#include "model/subtype.h"
+
+namespace {
+
+constexpr int kMargin = 10;    // as the free-position search keeps boxes apart
+constexpr int kPort = 5;       // a route runs this far outside a box's edge
+constexpr int kWindow = 120;   // how far a route may stray beyond its two boxes
+constexpr int kMaxBoxes = 150; // more boxes around than this: the ordinary route stays
+constexpr int kBend = 80;      // what a bend costs, in units of length
+constexpr int kCell = 256;
+
+// The visible boxes of a page in cells, found by area.
+class BoxIndex
+{
+public:
+    explicit BoxIndex(const TkrModelView *view)
+    {
+        for (const TkrRectObject *b : view->RItems())
+            if (b->Visible())
+                Add(b);
+    }
+    void Add(const TkrRectObject *b)
+    {
+        const int i = int(FBoxes.size());
+        FBoxes.push_back({b, b->OrgRect(), true});
+        FIndex.insert(b, i);
+        const TRect &r = b->OrgRect();
+        for (int cx = Cell(r.Left); cx <= Cell(r.Right); ++cx)
+            for (int cy = Cell(r.Top); cy <= Cell(r.Bottom); ++cy)
+                FCells[Key(cx, cy)].push_back(i);
+    }
+    void Remove(const TkrRectObject *b)
+    {
+        const auto it = FIndex.constFind(b);
+        if (it != FIndex.cend())
+            FBoxes[size_t(*it)].Alive = false;
+        FIndex.remove(b);
+    }
+    // Calls f(box, rect) once for each box whose rectangle meets q (edges
+    // included).
+    template <class F> void ForEach(const TRect &q, F f) const
+    {
+        ++FStamp;
+        FSeen.resize(FBoxes.size(), 0);
+        for (int cx = Cell(q.Left); cx <= Cell(q.Right); ++cx)
+            for (int cy = Cell(q.Top); cy <= Cell(q.Bottom); ++cy) {
+                const auto it = FCells.constFind(Key(cx, cy));
+                if (it == FCells.cend())
+                    continue;
+                for (int i : *it) {
+                    const Entry &e = FBoxes[size_t(i)];
+                    if (!e.Alive || FSeen[size_t(i)] == FStamp)
+                        continue;
+                    FSeen[size_t(i)] = FStamp;
+                    if (e.R.Left <= q.Right && e.R.Right >= q.Left && e.R.Top <= q.Bottom &&
+                        e.R.Bottom >= q.Top)
+                        f(e.Box, e.R);
+                }
+            }
+    }
+
+private:
+    struct Entry
+    {
+        const TkrRectObject *Box;
+        TRect R;
+        bool Alive;
+    };
+    static int Cell(int c) { return c >= 0 ? c / kCell : -1 - (-1 - c) / kCell; }
+    static quint64 Key(int cx, int cy) { return (quint64(quint32(cx)) << 32) | quint32(cy); }
+
+    std::vector<Entry> FBoxes;
+    QHash<const TkrRectObject *, int> FIndex;
+    QHash<quint64, std::vector<int>> FCells;
+    mutable std::vector<int> FSeen;
+    mutable int FStamp = 0;
+};
+
+// Whether the open segment a-b passes through the inside of r.
+bool SegmentMeets(QPoint a, QPoint b, const TRect &r)
+{
+    const int x1 = std::min(a.x(), b.x()), x2 = std::max(a.x(), b.x());
+    const int y1 = std::min(a.y(), b.y()), y2 = std::max(a.y(), b.y());
+    if (y1 == y2)
+        return r.Top < y1 && y1 < r.Bottom && std::max(x1, r.Left) < std::min(x2, r.Right);
+    if (x1 == x2)
+        return r.Left < x1 && x1 < r.Right && std::max(y1, r.Top) < std::min(y2, r.Bottom);
+    return std::max(x1, r.Left) < std::min(x2, r.Right) && std::max(y1, r.Top) < std::min(y2, r.Bottom);
+}
+
+// Whether the line's route passes through a box other than its two ends.
+bool MeetsOtherBox(const TkrLineObject *l, const BoxIndex &index)
+{
+    const TPointList &pts = l->Line().OrgPoints();
+    bool meets = false;
+    for (qsizetype k = 1; k < pts.size() && !meets; ++k) {
+        const QPoint a = pts[k - 1], b = pts[k];
+        const TRect q{std::min(a.x(), b.x()), std::min(a.y(), b.y()), std::max(a.x(), b.x()),
+                      std::max(a.y(), b.y())};
+        index.ForEach(q, [&](const TkrRectObject *box, const TRect &r) {
+            if (box != l->ParentItem() && box != l->ChildItem() && SegmentMeets(a, b, r))
+                meets = true;
+        });
+    }
+    return meets;
+}
+
+// A side's middle on the box's edge and the point kPort outside it.
+struct Port
+{
+    TAnchorKind Side;
+    QPoint Edge, Out;
+    int Dir; // 0 right, 1 down, 2 left, 3 up: the way out of the box
+};
+
+Port PortOf(const TRect &r, TAnchorKind side)
+{
+    const int cx = (r.Left + r.Right) / 2, cy = (r.Top + r.Bottom) / 2;
+    switch (side) {
+    case akLeft:
+        return {side, {r.Left, cy}, {r.Left - kPort, cy}, 2};
+    case akTop:
+        return {side, {cx, r.Top}, {cx, r.Top - kPort}, 3};
+    case akRight:
+        return {side, {r.Right - 1, cy}, {r.Right + kPort, cy}, 0};
+    default:
+        return {side, {cx, r.Bottom - 1}, {cx, r.Bottom + kPort}, 1};
+    }
+}
+
+// Drops points that continue the segment before them in the same direction.
+TPointList Simplified(const TPointList &in)
+{
+    TPointList out;
+    for (const QPoint &p : in) {
+        if (!out.isEmpty() && out.last() == p)
+            continue;
+        if (out.size() >= 2) {
+            const QPoint a = out[out.size() - 2], b = out.last();
+            if ((a.x() == b.x() && b.x() == p.x()) || (a.y() == b.y() && b.y() == p.y())) {
+                out.last() = p;
+                continue;
+            }
+        }
+        out.append(p);
+    }
+    return out;
+}
+
+// Routes the line along the gaps between the boxes near its two boxes: the
+// shortest way with the fewest bends over a grid of lines 5 units outside
+// every box edge. False when no route of at most six points exists.
+bool RouteAround(TkrLineObject *l, const BoxIndex &index)
+{
+    const TkrRectObject *parent = l->ParentItem();
+    const TkrRectObject *child = l->ChildItem();
+    if (!parent || !child || parent == child)
+        return false;
+    const TRect &a = parent->OrgRect();
+    const TRect &b = child->OrgRect();
+    const TRect window{std::min(a.Left, b.Left) - kWindow, std::min(a.Top, b.Top) - kWindow,
+                       std::max(a.Right, b.Right) + kWindow, std::max(a.Bottom, b.Bottom) + kWindow};
+    std::vector<TRect> boxes;
+    index.ForEach(window, [&](const TkrRectObject *, const TRect &r) { boxes.push_back(r); });
+    if (int(boxes.size()) > kMaxBoxes)
+        return false;
+
+    std::vector<Port> from, to;
+    for (TAnchorKind s : {akLeft, akTop, akRight, akBottom}) {
+        from.push_back(PortOf(a, s));
+        to.push_back(PortOf(b, s));
+    }
+    std::vector<int> xs{window.Left, window.Right}, ys{window.Top, window.Bottom};
+    for (const TRect &r : boxes) {
+        xs.insert(xs.end(), {r.Left - kPort, r.Right + kPort});
+        ys.insert(ys.end(), {r.Top - kPort, r.Bottom + kPort});
+    }
+    for (const std::vector<Port> *ports : {&from, &to})
+        for (const Port &p : *ports) {
+            xs.push_back(p.Out.x());
+            ys.push_back(p.Out.y());
+        }
+    auto tidy = [&window](std::vector<int> &v, int lo, int hi) {
+        v.erase(std::remove_if(v.begin(), v.end(), [lo, hi](int c) { return c < lo || c > hi; }), v.end());
+        std::sort(v.begin(), v.end());
+        v.erase(std::unique(v.begin(), v.end()), v.end());
+        (void)window;
+    };
+    tidy(xs, window.Left, window.Right);
+    tidy(ys, window.Top, window.Bottom);
+    const int nx = int(xs.size()), ny = int(ys.size());
+    auto ix = [&xs](int x) { return int(std::lower_bound(xs.begin(), xs.end(), x) - xs.begin()); };
+    auto iy = [&ys](int y) { return int(std::lower_bound(ys.begin(), ys.end(), y) - ys.begin()); };
+
+    // What the boxes block: grid points inside them, and the grid segments
+    // from a point to the next one right (h) or down (v) that cross them.
+    std::vector<char> blocked(size_t(nx) * ny, 0), hShut(size_t(nx) * ny, 0), vShut(size_t(nx) * ny, 0);
+    for (const TRect &r : boxes) {
+        const int i0 = int(std::upper_bound(xs.begin(), xs.end(), r.Left) - xs.begin());
+        const int i1 = int(std::lower_bound(xs.begin(), xs.end(), r.Right) - xs.begin()); // exclusive
+        const int j0 = int(std::upper_bound(ys.begin(), ys.end(), r.Top) - ys.begin());
+        const int j1 = int(std::lower_bound(ys.begin(), ys.end(), r.Bottom) - ys.begin());
+        for (int j = j0; j < j1; ++j) {
+            for (int i = i0; i < i1; ++i)
+                blocked[size_t(j) * nx + i] = 1;
+            // Segments (i, i + 1) that overlap the open span (Left, Right).
+            for (int i = std::max(0, i0 - 1); i < std::min(nx - 1, i1); ++i)
+                hShut[size_t(j) * nx + i] = 1;
+        }
+        for (int i = i0; i < i1; ++i)
+            for (int j = std::max(0, j0 - 1); j < std::min(ny - 1, j1); ++j)
+                vShut[size_t(j) * nx + i] = 1;
+    }
+
+    // Shortest way over (point, direction), a bend costing kBend.
+    const int states = nx * ny * 4;
+    std::vector<int> dist(size_t(states), INT_MAX), prev(size_t(states), -1);
+    using Item = std::pair<int, int>;
+    std::priority_queue<Item, std::vector<Item>, std::greater<>> queue;
+    for (const Port &p : from) {
+        const int i = ix(p.Out.x()), j = iy(p.Out.y());
+        if (i >= nx || j >= ny || xs[size_t(i)] != p.Out.x() || ys[size_t(j)] != p.Out.y() ||
+            blocked[size_t(j) * nx + i])
+            continue;
+        const int s = (j * nx + i) * 4 + p.Dir;
+        dist[size_t(s)] = kPort;
+        queue.push({kPort, s});
+    }
+    std::vector<int> goal(size_t(nx) * ny, -1); // the side of the child a port stands for
+    for (size_t k = 0; k < to.size(); ++k) {
+        const Port &p = to[k];
+        const int i = ix(p.Out.x()), j = iy(p.Out.y());
+        if (i < nx && j < ny && xs[size_t(i)] == p.Out.x() && ys[size_t(j)] == p.Out.y() &&
+            !blocked[size_t(j) * nx + i])
+            goal[size_t(j) * nx + i] = int(k);
+    }
+    int best = INT_MAX, bestState = -1, bestSide = -1;
+    while (!queue.empty()) {
+        const auto [d, s] = queue.top();
+        queue.pop();
+        if (d != dist[size_t(s)] || d >= best)
+            continue;
+        const int node = s / 4, dir = s % 4;
+        const int i = node % nx, j = node / nx;
+        if (goal[size_t(node)] >= 0) {
+            // The last piece goes into the child against its side's way out.
+            const Port &p = to[size_t(goal[size_t(node)])];
+            const int total = d + kPort + (dir == (p.Dir + 2) % 4 ? 0 : kBend);
+            if (total < best) {
+                best = total;
+                bestState = s;
+                bestSide = goal[size_t(node)];
+            }
+        }
+        for (int nd = 0; nd < 4; ++nd) {
+            if (nd == (dir + 2) % 4)
+                continue;
+            int ni = i, nj = j;
+            bool open = false;
+            switch (nd) {
+            case 0:
+                open = i + 1 < nx && !hShut[size_t(j) * nx + i];
+                ++ni;
+                break;
+            case 2:
+                open = i > 0 && !hShut[size_t(j) * nx + i - 1];
+                --ni;
+                break;
+            case 1:
+                open = j + 1 < ny && !vShut[size_t(j) * nx + i];
+                ++nj;
+                break;
+            default:
+                open = j > 0 && !vShut[size_t(j - 1) * nx + i];
+                --nj;
+                break;
+            }
+            if (!open || blocked[size_t(nj) * nx + ni])
+                continue;
+            const int len =
+                std::abs(xs[size_t(ni)] - xs[size_t(i)]) + std::abs(ys[size_t(nj)] - ys[size_t(j)]);
+            const int ns = (nj * nx + ni) * 4 + nd;
+            const int nd2 = d + len + (nd == dir ? 0 : kBend);
+            if (nd2 < dist[size_t(ns)]) {
+                dist[size_t(ns)] = nd2;
+                prev[size_t(ns)] = s;
+                queue.push({nd2, ns});
+            }
+        }
+    }
+    if (bestState < 0)
+        return false;
+
+    TPointList way;
+    for (int s = bestState; s >= 0; s = prev[size_t(s)]) {
+        const int node = s / 4;
+        way.prepend(QPoint(xs[size_t(node % nx)], ys[size_t(node / nx)]));
+    }
+    // The port the way starts from is the one whose way out it took.
+    const QPoint start = way.first();
+    const Port *out = nullptr;
+    for (const Port &p : from)
+        if (p.Out == start)
+            out = &p;
+    const Port &in = to[size_t(bestSide)];
+    if (!out)
+        return false;
+    TPointList pts{out->Edge};
+    pts.append(way);
+    pts.append(in.Edge);
+    pts = Simplified(pts);
+    // A stored link of more than six points is routed afresh when read.
+    if (pts.size() > 6 || pts.size() < 2)
+        return false;
+    l->Line().StoreGeometry(out->Side, in.Side, pts, true);
+    l->CalcRect();
+    return true;
+}
+
+// The free place for a junction nearest to (cx, cy), its centre: 10 units
+// clear of every other box. Candidates are the target itself and the places
+// just clear of the boxes around it.
+QPoint FreeJunctionPlace(const TkrSubType *j, const BoxIndex &index, int cx, int cy)
+{
+    const int w = j->OrgWidth(), h = j->OrgHeight();
+    auto free = [&](int x, int y) {
+        bool clear = true;
+        index.ForEach({x - kMargin, y - kMargin, x + w + kMargin, y + h + kMargin},
+                      [&](const TkrRectObject *b, const TRect &) {
+                          if (b != j)
+                              clear = false;
+                      });
+        return clear && x >= 0 && y >= 0;
+    };
+    for (int reach = 300; reach <= 2400; reach *= 2) {
+        std::vector<int> xs{cx - w / 2}, ys{cy - h / 2};
+        index.ForEach({cx - reach, cy - reach, cx + reach, cy + reach},
+                      [&](const TkrRectObject *b, const TRect &r) {
+                          if (b == j)
+                              return;
+                          xs.insert(xs.end(), {r.Right + kMargin + 1, r.Left - kMargin - 1 - w});
+                          ys.insert(ys.end(), {r.Bottom + kMargin + 1, r.Top - kMargin - 1 - h});
+                      });
+        std::vector<std::pair<long long, QPoint>> places;
+        for (int x : xs)
+            for (int y : ys) {
+                const long long dx = x + w / 2 - cx, dy = y + h / 2 - cy;
+                places.push_back({dx * dx + dy * dy, QPoint(x, y)});
+            }
+        std::sort(places.begin(), places.end(),
+                  [](const auto &p, const auto &q) { return p.first < q.first; });
+        for (const auto &[d, p] : places)
+            if (free(p.x(), p.y()))
+                return p;
+    }
+    return {j->OrgLeft(), j->OrgTop()};
+}
+
+} // namespace
+
+void ClearLinksAndJunctions(TkrModelView *view, const QList<TkrSubType *> &junctions,
+                            const QList<TkrLineObject *> &lines)
+{
+    BoxIndex index(view);
+    for (TkrSubType *j : junctions) {
+        const TkrSubTypeInstance *st = j->Instance();
+        const TkrEntityInstance *pe = st->ParentEntity();
+        const auto *parent = pe ? dynamic_cast<const TkrRectObject *>(pe->FindDrawObject(view)) : nullptr;
+        const TkrRectObject *child = nullptr;
+        for (qsizetype k = 0; k < st->ChildEntityCount() && !child; ++k)
+            child = dynamic_cast<const TkrRectObject *>(st->GetChildEntity(k)->FindDrawObject(view));
+        if (!parent || !child || !j->Visible())
+            continue;
+        const QPoint p = FreeJunctionPlace(j, index, (parent->OrgCenterX() + child->OrgCenterX()) / 2,
+                                           (parent->OrgCenterY() + child->OrgCenterY()) / 2);
+        index.Remove(j);
+        j->SetOrgRect(Bounds(p.x(), p.y(), j->OrgWidth(), j->OrgHeight()));
+        index.Add(j);
+    }
+    for (TkrLineObject *l : lines)
+        if (l->Visible() && MeetsOtherBox(l, index))
+            RouteAround(l, index);
+}
