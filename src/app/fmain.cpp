@@ -48,6 +48,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPixmap>
+#include <QPointer>
 #include <QSaveFile>
 #include <QSet>
 #include <QStatusBar>
@@ -1190,8 +1191,13 @@ void TfrmMain::SetCommand(const QString &name, std::function<void()> handler)
 void TfrmMain::RunCommand(const QString &name)
 {
     const auto it = FCommands.constFind(name);
-    if (it != FCommands.cend() && *it)
+    if (it == FCommands.cend() || !*it)
+        return;
+    // The silent abort ends the command here, not inside the signal that ran it.
+    try {
         (*it)();
+    } catch (const EAbort &) {
+    }
 }
 
 // --- Model windows ---
@@ -1271,14 +1277,28 @@ TfrmERD *TfrmMain::LoadFile(const QString &fileName)
             FMdi->setActiveSubWindow(qobject_cast<QMdiSubWindow *>(w->parentWidget()));
             return nullptr;
         }
+    // A file that fails leaves the window that was active in front.
+    const QPointer<QMdiSubWindow> before = FMdi->activeSubWindow();
     TfrmERD *erd = AddModelWindow();
     QWidget *sub = erd->parentWidget();
     try {
-        ModelCounter().DelPasteFileName = fileName;
-        erd->Model()->LoadFromFile(fileName);
-        erd->SetTreeAll();
+        // A failure is told under the name of the file that failed, not of
+        // the model that happens to be active; the caller only hears the abort.
+        TkrMsgBoxTitle title(QFileInfo(fileName).fileName());
+        try {
+            ModelCounter().DelPasteFileName = fileName;
+            erd->Model()->LoadFromFile(fileName);
+            erd->SetTreeAll();
+        } catch (const EAbort &) {
+            throw;
+        } catch (const std::exception &e) {
+            MsgBox(QString::fromUtf8(e.what()), MB_OK | MB_ICONERROR);
+            throw EAbort();
+        }
     } catch (...) {
         delete sub;
+        if (before)
+            FMdi->setActiveSubWindow(before);
         throw;
     }
     ShowModelWindow(FMdi, erd);
@@ -1288,9 +1308,6 @@ TfrmERD *TfrmMain::LoadFile(const QString &fileName)
     erd->Model()->SetModified(false);
     AddRecentFile(gRecentFiles, fileName);
     RefreshRecentMenu();
-    const QString warnings = erd->Model()->LoadWarningsText();
-    if (!warnings.isEmpty())
-        MsgBox(warnings, MB_OK | MB_ICONWARNING);
     return erd;
 }
 

@@ -90,7 +90,8 @@ public:
     // --- Files ---
     TfrmERD *NewModel();
     // Opens a file in a new model window; null when a window of that file
-    // was already open (it comes to the front). Load errors go on to the caller.
+    // was already open (it comes to the front). A load error is shown under
+    // that file's name; the caller then gets the silent abort.
     TfrmERD *LoadFile(const QString &fileName);
     // Save As for a window; true when written.
     bool SaveFile(TfrmERD *window);

@@ -327,6 +327,8 @@ void TkrModel::LoadDocument(const QString &AFileName, bool takeLock)
 
 void TkrModel::LoadFromFile(const QString &AFileName)
 {
+    // What the load says is about this file, whichever model is active.
+    TkrMsgBoxTitle title(QFileInfo(AFileName).fileName());
     LoadDocument(AFileName, true);
     FFileName = AFileName;
     SetModified(false);
