@@ -204,9 +204,11 @@ void TfrmHistory::actRollBackExecute()
         MsgBox(u"展開中のファイルは変更されています。変更を破棄してロールバックしますか？"_s,
                MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTTON2) != IDYES)
         return;
-    {
+    try {
         WaitCursor wait;
         FHost.RollBack(files.first());
+    } catch (const EAbort &) {
+        return; // the failure was told; no word of success
     }
     MsgBox(u"ロールバックが完了しました。"_s, MB_ICONINFORMATION);
 }

@@ -17,7 +17,9 @@ struct TkrHistoryHost
 {
     QString FileName;                              // the model's file, with folder
     std::function<bool()> IsModified;              // unsaved edits?
-    std::function<void(const QString &)> RollBack; // reload the model from a generation
+    // Reloads the model from a generation; a failure, once told, ends in the
+    // silent abort.
+    std::function<void(const QString &)> RollBack;
 };
 
 // The model-file comparison; set by the comparison once it exists. Until

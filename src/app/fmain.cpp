@@ -1232,7 +1232,13 @@ TfrmERD *TfrmMain::AddModelWindow()
     connect(erd, &TfrmERD::SaveRequested, this, [this](TfrmERD *w) { SaveWindow(w); });
     connect(erd, &TfrmERD::ArrowRequested, this,
             [this] { actDiagramExecute(FActions.value(QStringLiteral("actDiagramArrow"))); });
-    connect(erd, &TfrmERD::RestoreRequested, this, [this](const QString &path) { LoadDelFile(path, true); });
+    connect(erd, &TfrmERD::RestoreRequested, this, [this](const QString &path) {
+        // The failure was told; nothing may unwind through the signal.
+        try {
+            LoadDelFile(path, true);
+        } catch (const EAbort &) {
+        }
+    });
     erd->setProperty("krMaximized", maximized);
     if (!FPageTab)
         erd->Model()->SetTabVisible(false);
@@ -1375,8 +1381,10 @@ TfrmERD *TfrmMain::LoadDelFile(const QString &fileName, bool callBK)
         return nullptr;
     auto *oldSub = qobject_cast<QMdiSubWindow *>(old->parentWidget());
     // A backup that is not there fails before the active model is touched.
-    if (!QFileInfo(fileName).isReadable())
-        throw EkrError(QStringLiteral("指定されたファイルが存在しないか、既に使用中です。"));
+    if (!QFileInfo(fileName).isReadable()) {
+        MsgBox(QStringLiteral("指定されたファイルが存在しないか、既に使用中です。"), MB_OK | MB_ICONERROR);
+        throw EAbort();
+    }
     TkrModelCounter &counter = ModelCounter();
     counter.FlgDelBK = true;
     counter.DelPasteFileName = old->Model()->FileName();
@@ -1386,14 +1394,23 @@ TfrmERD *TfrmMain::LoadDelFile(const QString &fileName, bool callBK)
     TfrmERD *erd = nullptr;
     try {
         erd = AddModelWindow();
-        // The reloaded model takes the file's lock over.
-        old->Model()->ReleaseFile();
-        erd->Model()->LoadFromDelFile(fileName);
-        erd->SetTreeAll();
+        // The reloaded model takes the file's lock over once it has loaded.
+        try {
+            erd->Model()->LoadFromDelFile(fileName, old->Model());
+            erd->SetTreeAll();
+        } catch (const EAbort &) {
+            throw;
+        } catch (const std::exception &e) {
+            MsgBox(QString::fromUtf8(e.what()), MB_OK | MB_ICONERROR);
+            throw EAbort();
+        }
     } catch (...) {
         counter.FlgDelBK = false;
-        if (erd)
+        if (erd) {
+            if (erd->Model()->FileLock().isLocked() && !old->Model()->FileLock().isLocked())
+                erd->Model()->SwapFile(*old->Model());
             delete erd->parentWidget();
+        }
         FMdi->setActiveSubWindow(oldSub);
         throw;
     }

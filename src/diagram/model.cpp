@@ -337,19 +337,31 @@ void TkrModel::LoadFromFile(const QString &AFileName)
         MsgBox(LoadWarningsText(), MB_ICONWARNING | MB_OK);
 }
 
-void TkrModel::LoadFromDelFile(const QString &AFileName)
+void TkrModel::LoadFromDelFile(const QString &AFileName, TkrModel *replaced)
 {
     LoadDocument(AFileName, false);
     const TkrModelCounter &c = ModelCounter();
     FFileName = c.DelPasteFileName;
     FModelID = c.DelPasteModelID;
-    // The document replaced gave up its lock when it closed: take it again,
-    // or mark the file read-only when someone else has it now.
     FLock.unlock();
     FReadOnly = false;
-    if (!FFileName.isEmpty() && QFileInfo::exists(FFileName))
-        FReadOnly = FLock.lock(FFileName) != TkrFileLock::Result::Locked;
+    const QString target = QFileInfo(FFileName).absoluteFilePath();
+    if (replaced && !FFileName.isEmpty() &&
+        QFileInfo(replaced->FFileName).absoluteFilePath() == target) {
+        // Same file: its lock and mark move over, never released between.
+        SwapFile(*replaced);
+    } else if (!FFileName.isEmpty() && QFileInfo::exists(FFileName)) {
+        // Take the lock again, or mark the file read-only when someone else
+        // has it now.
+        FReadOnly = !QFileInfo(FFileName).isWritable() || FLock.lock(FFileName) != TkrFileLock::Result::Locked;
+    }
     SetModified(false);
+}
+
+void TkrModel::SwapFile(TkrModel &other) noexcept
+{
+    FLock.swap(other.FLock);
+    std::swap(FReadOnly, other.FReadOnly);
 }
 
 void TkrModel::ReleaseFile()

@@ -121,8 +121,11 @@ public:
     // Modified stay as they are.
     void SaveToDelFile(const QString &AFileName, bool force = false);
     // Reloads the document from a delete backup; it takes the file name and
-    // number recorded by SaveToDelFile. No lock is taken.
-    void LoadFromDelFile(const QString &AFileName);
+    // number recorded by SaveToDelFile. The lock and read-only mark of
+    // replaced (the document this one takes the place of) pass over only once
+    // the load has worked, so a failed reload leaves replaced holding its
+    // file; without replaced the file is locked anew.
+    void LoadFromDelFile(const QString &AFileName, TkrModel *replaced = nullptr);
     // This document's delete backup: a folder of this program instance alone
     // under the option TempFolder, "delbk_" + number + file name.
     QString DelFileName() const;
@@ -133,6 +136,9 @@ public:
     const TkrFileLock &FileLock() const { return FLock; }
     // Releases the lock and the read-only mark (the window closes).
     void ReleaseFile();
+    // Exchanges lock and read-only mark with other (a reload that failed
+    // after taking them over gives them back).
+    void SwapFile(TkrModel &other) noexcept;
 
     // What the last load left out or read otherwise than stored, as one
     // message for the user; empty when the file was clean.
