@@ -22,12 +22,15 @@
 #include <QVBoxLayout>
 
 #include "app/findhistory.h"
+#include "app/fstyleselect.h"
 #include "app/treedrop.h"
 #include "common/kroption.h"
 #include "common/krreg.h"
 #include "diagram/entitybox.h"
 #include "diagram/modelviewwidget_gui.h"
 #include "diagram/pagedrop.h"
+#include "diagram/shapes.h"
+#include "editors/fshape.h"
 #include "model/attribute.h"
 #include "model/domain.h"
 #include "model/dbmapping.h"
@@ -59,11 +62,50 @@ public:
     }
 };
 
+// The editor a double click opens, by the figure's class; the first row
+// that matches opens. An editor's row joins when its window exists.
+struct TkrFigureEditorRow
+{
+    bool (*Matches)(const TkrDrawObject *);
+    void (*Open)(TfrmERD *, TkrModelView *, TkrDrawObject *);
+};
+
+template <class T> bool IsA(const TkrDrawObject *f)
+{
+    return dynamic_cast<const T *>(f) != nullptr;
+}
+
+// The colour and font dialog works on the selection: the clicked figure is in it.
+void OpenStyleSelect(TfrmERD *window, TkrModelView *page, TkrDrawObject *f)
+{
+    if (!page->IsSelected(f))
+        page->SetSelectItem(f);
+    TfrmStyleSelect::ShowWindow(page, window);
+}
+
+const TkrFigureEditorRow kFigureEditors[] = {
+    {IsA<TkrShape>, [](TfrmERD *w, TkrModelView *p, TkrDrawObject *f) {
+         TfrmShape::ShowWindow(w, p, static_cast<TkrShape *>(f));
+     }},
+    {IsA<TkrShapeLine>, OpenStyleSelect},
+    {IsA<TkrShapeConnect>, OpenStyleSelect},
+};
+
+bool OpenFigureEditor(TfrmERD *window, TkrModelView *page, TkrDrawObject *figure)
+{
+    for (const TkrFigureEditorRow &row : kFigureEditors)
+        if (row.Matches(figure)) {
+            row.Open(window, page, figure);
+            return true;
+        }
+    return false;
+}
+
 } // namespace
 
 std::function<void(TfrmERD *, const QString &, const GTSelectedObjectList &)> TfrmERD::ReportExec;
 std::function<void(TfrmERD *, const QString &, TkrObjectNode *)> TfrmERD::TreeCommand;
-std::function<bool(TfrmERD *, TkrModelView *, TkrDrawObject *)> TfrmERD::FigureEditor;
+std::function<bool(TfrmERD *, TkrModelView *, TkrDrawObject *)> TfrmERD::FigureEditor = OpenFigureEditor;
 
 TfrmERD::TfrmERD(QWidget *parent) : QWidget(parent), FModel(std::make_unique<TkrModel>())
 {

@@ -91,7 +91,8 @@ public:
     static std::function<void(TfrmERD *, const QString &, const GTSelectedObjectList &)> ReportExec;
     static std::function<void(TfrmERD *, const QString &item, TkrObjectNode *node)> TreeCommand;
     // The editor of a figure (entity, view, relationship, subtype, shape,
-    // line style); false when it has none for that figure.
+    // line style); false when it has none for that figure. Set to the
+    // window's own table of editors; tests may put a stand-in in its place.
     static std::function<bool(TfrmERD *, TkrModelView *, TkrDrawObject *)> FigureEditor;
     // A double click on a figure: its editor, then the arrow tool again.
     void ModelChildDblClick(TkrModelView *page, TkrDrawObject *figure);

@@ -669,6 +669,7 @@ TEST_F(MainWindowScenario, DoubleClickOpensTheFigureEditorThenTheArrow)
     auto *e = new TkrEntity(c->Page(), nullptr);
     c->SetMode(mmEntity);
     TkrDrawObject *seen = nullptr;
+    const auto installed = TfrmERD::FigureEditor;
     TfrmERD::FigureEditor = [&](TfrmERD *, TkrModelView *, TkrDrawObject *f) {
         seen = f;
         return true;
@@ -682,6 +683,7 @@ TEST_F(MainWindowScenario, DoubleClickOpensTheFigureEditorThenTheArrow)
     c->SetMode(mmView);
     w->ModelChildDblClick(c->Page(), e);
     EXPECT_EQ(c->Mode(), mmView);
+    TfrmERD::FigureEditor = installed;
 }
 
 TEST_F(MainWindowScenario, ActivePageButtonShowsOnlyTheActivePage)
