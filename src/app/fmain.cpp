@@ -1609,6 +1609,17 @@ void TfrmMain::cmbShowModelSelect()
     canvas->setFocus();
 }
 
+void TfrmMain::RefreshShownModel()
+{
+    TkrModelView *page = ActiveView();
+    if (!page)
+        return;
+    // Figures work out what they show only when the model type changes.
+    const TkrModelType shown = page->ModelType();
+    page->SetModelType(shown == mtPhysical ? mtLogical : mtPhysical);
+    page->SetModelType(shown);
+}
+
 void TfrmMain::mnuModelTypeClick()
 {
     TkrModelView *page = ActiveView();

@@ -124,6 +124,9 @@ public:
     void actZoomNormalExecute();
     void actZoomAjustExecute();
     void cmbShowModelSelect();
+    // Switches the active page to the other model type and back, so every
+    // figure works out again what it shows (after an option that changes it).
+    void RefreshShownModel();
     // The model type by the ticked radio item of the view menu.
     void mnuModelTypeClick();
     // Flips the radio items, then shows the model they name.

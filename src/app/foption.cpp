@@ -891,7 +891,7 @@ bool TfrmOption::SetValues()
         MsgBox(gRegistry->SaveErrorMessage(), MB_OK | MB_ICONERROR);
     ApplyToWindows(showAttrChanged);
     if (FMain && oldRelShow != gOption.RelShowMode)
-        FMain->cmbShowModelSelect();
+        FMain->RefreshShownModel();
     return saved;
 }
 
