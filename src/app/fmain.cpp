@@ -365,6 +365,8 @@ TfrmMain::~TfrmMain()
 void TfrmMain::FormCreate()
 {
     LoadOptions();
+    // Backups a crashed run left behind (its process is gone) are stale.
+    SweepDeleteBackups();
     InitPrintOption();
     LoadRecentFiles();
     setWindowTitle(krApplicationTitle());
@@ -722,14 +724,55 @@ void TfrmMain::ChangeRelationShowType()
         ::ChangeRelationShowType(w->Model()->Instance());
 }
 
+// Menu items with a caption of their own: the command keeps its caption
+// (tool bars and tips show it), the item shows this one.
+const struct
+{
+    const char *Action;
+    const char *Item;
+    const char16_t *Caption;
+} kItemCaptions[] = {
+    {"actModelCode", "mnuModelCode", u"コード定義リスト(&K)"},
+    {"actModelDBMapping", "mnuModelDBMapping", u"DBマッピングリスト(&M)"},
+    {"actDataMigrate", "mnuDataMigrate", u"データ移行"},
+    {"actBaseStyle", "mnuBaseStyle", u"基本色・フォントの設定(&B)"},
+};
+
+// An item standing for a command under another caption: it runs the command
+// and follows its enabled state, visibility, hint and shortcut text.
+static QAction *CaptionedItem(QAction *command, const char *name, const QString &caption, QMenu *menu)
+{
+    auto *item = new QAction(caption, menu);
+    item->setObjectName(QString::fromLatin1(name));
+    QObject::connect(item, &QAction::triggered, command, &QAction::trigger);
+    auto follow = [item, command, caption] {
+        item->setEnabled(command->isEnabled());
+        item->setVisible(command->isVisible());
+        item->setStatusTip(command->statusTip());
+        item->setIcon(command->icon());
+        // Shown beside the caption; the command itself answers the key.
+        const QString keys = command->shortcut().toString(QKeySequence::NativeText);
+        item->setText(keys.isEmpty() ? caption : caption + u'\t' + keys);
+    };
+    QObject::connect(command, &QAction::changed, item, follow);
+    follow();
+    return item;
+}
+
 void TfrmMain::CreateMenus()
 {
     auto add = [this](QMenu *menu, const QStringList &names) {
         for (const QString &n : names) {
-            if (n == u"-")
+            if (n == u"-") {
                 menu->addSeparator();
-            else
-                menu->addAction(FActions.value(n));
+                continue;
+            }
+            QAction *command = FActions.value(n);
+            QAction *item = command;
+            for (const auto &c : kItemCaptions)
+                if (n == QLatin1String(c.Action))
+                    item = CaptionedItem(command, c.Item, QString::fromUtf16(c.Caption), menu);
+            menu->addAction(item);
         }
     };
     QMenu *file = menuBar()->addMenu(QStringLiteral("ファイル(&F)"));
@@ -918,13 +961,6 @@ void TfrmMain::CreateMenus()
                 u"actModelStored"_qs, u"actModelRelation"_qs, u"actModelDomain"_qs, u"actModelDefault"_qs,
                 u"actModelRule"_qs, u"actModelCode"_qs, u"actModelDBMapping"_qs, u"actModelTBS"_qs,
                 u"actModelBufferPool"_qs, u"-"_qs, u"actModelSubModel"_qs, u"-"_qs, u"actModelProperty"_qs});
-    // Menu items with captions of their own.
-    for (QAction *item : model->actions()) {
-        if (item->objectName() == u"actModelCode")
-            item->setText(QStringLiteral("コード定義リスト(&K)"));
-        if (item->objectName() == u"actModelDBMapping")
-            item->setText(QStringLiteral("DBマッピングリスト(&M)"));
-    }
 
     QMenu *db = menuBar()->addMenu(QStringLiteral("データベース(&D)"));
     add(db, {u"actDBForward"_qs, u"actDBReverse"_qs, u"actDBComp"_qs, u"actInsertOutPut"_qs,
@@ -1819,25 +1855,6 @@ void TfrmMain::OpenDroppedFiles(const QList<QUrl> &urls)
     actDiagramExecute();
 }
 
-QString TfrmMain::DeleteBackupFolder()
-{
-    // The folder TkrModel::DelFileName writes to: this instance's own, so
-    // the sweep never takes the backups of another running instance.
-    const QString base = gOption.TempFolder.isEmpty() ? QDir::tempPath() : gOption.TempFolder;
-    return QDir(base).filePath(QStringLiteral("delbk-%1").arg(QCoreApplication::applicationPid()));
-}
-
-void TfrmMain::SweepDeleteBackups()
-{
-    QDir dir(DeleteBackupFolder());
-    if (!dir.exists())
-        return;
-    for (const QFileInfo &fi : dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System))
-        if (fi.fileName().startsWith(QStringLiteral("delbk_"))) // case matters
-            QFile::remove(fi.absoluteFilePath());
-    dir.rmdir(dir.absolutePath()); // only when nothing else is left
-}
-
 // A settings store that cannot be written would lose every change of this
 // session without a word: the user hears of it once, before the program goes.
 void TfrmMain::FormClose()
@@ -1866,9 +1883,10 @@ void TfrmMain::FormClose()
 
 void TfrmMain::closeEvent(QCloseEvent *event)
 {
-    // Each modified model asks before the program goes; a Cancel keeps it.
-    for (QMdiSubWindow *w : FMdi->subWindowList())
-        if (!w->close()) {
+    // Each modified model asks before the program goes, all of them before
+    // any window closes, so a Cancel on the last still keeps every one.
+    for (TfrmERD *w : ModelWindows())
+        if (!w->FormCloseQuery()) {
             event->ignore();
             return;
         }

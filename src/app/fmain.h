@@ -104,9 +104,9 @@ public:
     // stops the rest.
     void OpenStartupFiles(const QStringList &files);
     void RefreshRecentMenu();
-    // This instance's delete-backup folder, emptied of its backups at shutdown.
-    static QString DeleteBackupFolder();
-    void SweepDeleteBackups();
+    // The open model windows at the end of the window menu, the active one
+    // ticked; filled each time the menu opens.
+    void RefreshWindowMenu();
     // Local files dropped on the window open as models; a failing one shows
     // its message and the others still open.
     void OpenDroppedFiles(const QList<QUrl> &urls);

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSaveFile>
 
 #include <algorithm>
@@ -22,6 +23,7 @@
 #include "model/view.h"
 #include "model/waitcursor.h"
 #include "platform/abort.h"
+#include "platform/filelock.h"
 #include "platform/msgbox.h"
 
 using namespace Qt::StringLiterals;
@@ -44,6 +46,34 @@ TkrModelCounter &ModelCounter()
 {
     static TkrModelCounter counter;
     return counter;
+}
+
+QString DeleteBackupFolder()
+{
+    return DeleteBackupFolder(QCoreApplication::applicationPid());
+}
+
+QString DeleteBackupFolder(qint64 pid)
+{
+    const QString base = gOption.TempFolder.isEmpty() ? QDir::tempPath() : gOption.TempFolder;
+    return QDir(base).filePath(u"delbk-%1"_s.arg(pid));
+}
+
+void SweepDeleteBackups()
+{
+    const QString own = QFileInfo(DeleteBackupFolder()).fileName();
+    QDir base(QFileInfo(DeleteBackupFolder()).absolutePath());
+    static const QRegularExpression folderName(u"^delbk-(\\d+)$"_s);
+    for (const QString &name : base.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const QRegularExpressionMatch m = folderName.match(name);
+        if (!m.hasMatch() || (name != own && krProcessRunning(m.captured(1).toLongLong())))
+            continue;
+        QDir dir(base.filePath(name));
+        for (const QFileInfo &fi : dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System))
+            if (fi.fileName().startsWith(u"delbk_"_s)) // case matters
+                QFile::remove(fi.absoluteFilePath());
+        base.rmdir(name); // only when nothing else is left
+    }
 }
 
 TkrModel *DocumentOf(const TkrModelView *page)
@@ -167,12 +197,9 @@ QString TkrModel::LoadWarningsText() const
 
 QString TkrModel::DelFileName() const
 {
-    // A folder of this instance alone: model numbers restart in every
-    // instance, and another instance must neither restore nor sweep ours.
-    const QString base = gOption.TempFolder.isEmpty() ? QDir::tempPath() : gOption.TempFolder;
-    const QString folder =
-        QDir(base).filePath(u"delbk-%1"_s.arg(QCoreApplication::applicationPid()));
-    return QDir(folder).filePath(u"delbk_%1%2"_s.arg(FModelID).arg(QFileInfo(FFileName).fileName()));
+    // A folder of this instance alone: another instance must neither restore
+    // nor sweep ours.
+    return QDir(DeleteBackupFolder()).filePath(u"delbk_%1%2"_s.arg(FModelID).arg(QFileInfo(FFileName).fileName()));
 }
 
 QByteArray TkrModel::DocumentBytes(int version) const

@@ -67,6 +67,16 @@ struct TkrModelCounter
 };
 TkrModelCounter &ModelCounter();
 
+// The folder of a program instance's delete backups under the option
+// TempFolder (the system's temp folder when it is empty): "delbk-" and the
+// process id, this instance's without one. Model numbers restart in every
+// instance, so each keeps its own.
+QString DeleteBackupFolder();
+QString DeleteBackupFolder(qint64 pid);
+// Removes the delete backups of this instance and of instances no longer
+// running (a crash leaves them behind); a running instance keeps its own.
+void SweepDeleteBackups();
+
 // Keeps the model root alive until the pages, which the diagram base frees,
 // are gone.
 struct TkrModelRootHolder

@@ -825,7 +825,7 @@ TEST_F(MainWindowScenario, TreeDeleteByKindWithItsRefusals)
 TEST_F(MainWindowScenario, ShutdownSweepsOnlyThisInstancesDeleteBackups)
 {
     TfrmERD *w = main->NewModel();
-    const QString folder = TfrmMain::DeleteBackupFolder();
+    const QString folder = DeleteBackupFolder();
     EXPECT_EQ(QFileInfo(w->Model()->DelFileName()).absolutePath(), QFileInfo(folder).absoluteFilePath());
     QDir().mkpath(folder);
     const QString other = gOption.TempFolder + u"delbk-1/delbk_1a.zev"_s;
