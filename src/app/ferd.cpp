@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QSet>
 #include <QSplitter>
 #include <QTabBar>
 #include <QTabWidget>
@@ -49,6 +50,15 @@ const QString kERDKey = QStringLiteral("\\Software\\Zentavo\\KRER20\\GUI\\ERD");
 // The values of the branch buttons, in button order.
 const char *const kBranchValues[7] = {"ShowDictionary", "ShowEntity",   "ShowView",       "ShowPrc",
                                       "ShowFnc",        "ShowAllModel", "ShowActiveModel"};
+
+// The numbers of the untitled models open now: the first is "(無題)", the
+// next "(無題2)" and so on, so two of them can be told apart; each keeps
+// its number until it is saved under a name or closed.
+QSet<int> &UntitledNumbers()
+{
+    static QSet<int> used;
+    return used;
+}
 
 // The search box upper-cases what is typed.
 class TUpperValidator : public QValidator
@@ -283,6 +293,7 @@ TfrmERD::TfrmERD(QWidget *parent) : QWidget(parent), FModel(std::make_unique<Tkr
 
 TfrmERD::~TfrmERD()
 {
+    UntitledNumbers().remove(FUntitledNo);
     SetPosition();
     FClosed = true;
     // Canvases and tree let go of the pages before the document frees them.
@@ -480,12 +491,30 @@ bool TfrmERD::TabBarMouse(QEvent *event)
 
 // --- Caption and activation ---
 
+QString TfrmERD::UntitledName() const
+{
+    QSet<int> &used = UntitledNumbers();
+    if (!FModel->FileName().isEmpty()) {
+        used.remove(FUntitledNo);
+        FUntitledNo = 0;
+        return QString();
+    }
+    if (FUntitledNo == 0) {
+        int n = 1;
+        while (used.contains(n))
+            ++n;
+        used.insert(n);
+        FUntitledNo = n;
+    }
+    return FUntitledNo == 1 ? QStringLiteral("(無題)") : QStringLiteral("(無題%1)").arg(FUntitledNo);
+}
+
 QString TfrmERD::CaptionText() const
 {
     const TkrModelView *page = ActivePage();
     const QString c = page ? page->Caption() : QString();
     if (FModel->FileName().isEmpty())
-        return QStringLiteral("(無題) - ") + c;
+        return UntitledName() + QStringLiteral(" - ") + c;
     const QString name = QFileInfo(FModel->FileName()).fileName();
     return (FModel->ReadOnly() ? QStringLiteral("(読取専用)") : QString()) + name + QStringLiteral(" - ") + c;
 }
@@ -1105,7 +1134,7 @@ bool TfrmERD::FormCloseQuery()
     if (!FModel->Modified())
         return true;
     const QString name =
-        FModel->FileName().isEmpty() ? QStringLiteral("(無題)") : QFileInfo(FModel->FileName()).fileName();
+        FModel->FileName().isEmpty() ? UntitledName() : QFileInfo(FModel->FileName()).fileName();
     raise();
     const int answer = MsgBoxFmt(QStringLiteral("%s は変更されています。保存しますか？"), {name},
                                  MB_YESNOCANCEL | MB_ICONQUESTION);

@@ -43,6 +43,9 @@ public:
     // message boxes use.
     void SetCaption();
     QString CaptionText() const;
+    // "(無題)" for the first model without a file, "(無題2)" ... for the
+    // others open at the same time; empty once the model has a file.
+    QString UntitledName() const;
     // Activation: caption, the page branch of the tree; the main window
     // follows through Activated.
     void FormActivate();
@@ -156,6 +159,8 @@ private:
     QList<QAction *> FCanvasActions; // not owned
     QStringList FReports;
     bool FClosed = false;
+    mutable int FUntitledNo = 0; // 0: none taken yet
+    bool FShown = false;         // laid out at least once
     // A tab drag: where the left button went down, and whether the mouse has
     // since moved far enough for it to be a drag.
     QPoint FTabPress{-1, -1};

@@ -971,8 +971,11 @@ void TfrmMain::CreateMenus()
                 u"actToolZEVComp"_qs, u"actReport"_qs, u"actModelValidation"_qs, u"-"_qs, u"actOption"_qs,
                 u"actEditorOption"_qs});
     QMenu *window = menuBar()->addMenu(QStringLiteral("ウィンドウ(&W)"));
+    window->setObjectName(QStringLiteral("mnuWindow"));
     add(window, {u"actWindowCascade"_qs, u"actWindowTileH"_qs, u"actWindowTileV"_qs,
                  u"actWindowMinimizeAll"_qs, u"actWindowArrange"_qs, u"-"_qs, u"actWindowClose"_qs});
+    FWindowMenu = window;
+    connect(window, &QMenu::aboutToShow, this, &TfrmMain::RefreshWindowMenu);
     QMenu *help = menuBar()->addMenu(QStringLiteral("ヘルプ(&H)"));
     add(help, {u"actHelpContents"_qs, u"-"_qs, u"actAbort"_qs});
     menuBar()->addAction(QStringLiteral("新機能(&N)"))->setObjectName(QStringLiteral("mnuNewFeatures"));
@@ -1483,6 +1486,32 @@ void TfrmMain::OpenStartupFiles(const QStringList &files)
     // failed above ends the start-up work before it.
     if (gOption.CheckInternet)
         FNews->KrInfoCheck();
+}
+
+void TfrmMain::RefreshWindowMenu()
+{
+    qDeleteAll(FWindowItems);
+    FWindowItems.clear();
+    const QList<QMdiSubWindow *> windows = FMdi->subWindowList();
+    if (windows.isEmpty())
+        return;
+    FWindowItems << FWindowMenu->addSeparator();
+    QMdiSubWindow *active = FMdi->activeSubWindow() ? FMdi->activeSubWindow() : FMdi->currentSubWindow();
+    for (int i = 0; i < windows.size(); ++i) {
+        QMdiSubWindow *sub = windows[i];
+        // The first nine get their digit as access key, as the platform's list did.
+        const QString title = sub->windowTitle().replace(u'&', u"&&"_qs);
+        QAction *item = FWindowMenu->addAction(i < 9 ? QStringLiteral("&%1 %2").arg(i + 1).arg(title)
+                                                     : QStringLiteral("%1 %2").arg(i + 1).arg(title));
+        item->setObjectName(QStringLiteral("mnuWindowItem"));
+        item->setCheckable(true);
+        item->setChecked(sub == active);
+        connect(item, &QAction::triggered, this, [this, sub = QPointer<QMdiSubWindow>(sub)] {
+            if (sub)
+                FMdi->setActiveSubWindow(sub);
+        });
+        FWindowItems << item;
+    }
 }
 
 void TfrmMain::RefreshRecentMenu()

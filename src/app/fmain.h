@@ -191,11 +191,16 @@ private:
     QActionGroup *FTools = nullptr;
     QAction *FRecent[10] = {};
     QAction *FRecentSeparator = nullptr;
+    QMenu *FWindowMenu = nullptr;
+    QList<QAction *> FWindowItems; // owned by FWindowMenu
     QComboBox *FZoom = nullptr;
     QComboBox *FShowModel = nullptr;
     int FWindowState = 2; // as stored: 0 normal, 1 minimised, 2 maximised
     bool FPageTab = true;
     bool m_settingsErrorShown = false;
+    // Whether the clipboard holds text to paste; followed by its signal, as
+    // asking the clipboard on every update would cost a round trip each time.
+    bool FClipboardHasText = false;
     TkrNewsInfo *FNews = nullptr;
     QList<QAction *> FShowLevels;
     QHash<QAction *, int> FToggles; // menu item -> TkrDisplayToggle
