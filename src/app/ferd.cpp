@@ -1192,11 +1192,21 @@ void TfrmERD::GetPosition()
     b.ActiveModel = down[6];
 }
 
+void TfrmERD::showEvent(QShowEvent *event)
+{
+    FShown = true;
+    QWidget::showEvent(event);
+}
+
 void TfrmERD::SetPosition()
 {
     if (!gRegistry || !gRegistry->OpenKey(kERDKey, true))
         return;
-    gRegistry->WriteInteger(QStringLiteral("TreeWidth"), FTreePanel->width());
+    // A window never shown (a file that failed to load) has no width of its
+    // own, and a tree dragged shut would open every later window without
+    // one: those leave the stored width as it was.
+    if (FShown && FTreePanel->width() > 0)
+        gRegistry->WriteInteger(QStringLiteral("TreeWidth"), FTreePanel->width());
     for (int i = 0; i < 7; ++i)
         gRegistry->WriteBool(QString::fromLatin1(kBranchValues[i]), FBranchButtons[i]->isChecked());
     gRegistry->CloseKey();

@@ -52,6 +52,8 @@ public:
 
 private:
     void LoadLayout();
+    // Widens the columns and the window to their texts where they are cut off.
+    void FitTexts();
     void SaveLayout() const;
     QStringList SelectedFiles() const;
 

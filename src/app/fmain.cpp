@@ -34,6 +34,7 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QColorDialog>
 #include <QDesktopServices>
@@ -399,6 +400,13 @@ void TfrmMain::FormCreate()
     connect(info, &QAction::triggered, this, [this] { FNews->mnuKrInfoClick(); });
     statusBar()->showMessage(QString());
     resize(1024, 768);
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    auto followClipboard = [this, clipboard] {
+        const QMimeData *data = clipboard->mimeData();
+        FClipboardHasText = data && data->hasText() && !data->text().isEmpty();
+    };
+    connect(clipboard, &QClipboard::dataChanged, this, followClipboard);
+    followClipboard();
     UpdateActions();
 }
 
@@ -1804,6 +1812,7 @@ bool TfrmMain::Enabled(TkrActionRule rule, TfrmERD *w) const
     case R::Redo:
         return page && page->CanRedo();
     case R::Paste:
+        return w && FClipboardHasText;
     case R::SelectAll:
         return w;
     case R::DelPaste:

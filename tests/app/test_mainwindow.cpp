@@ -171,6 +171,7 @@ TEST_F(MainWindowScenario, EnableRulesFollowTheActiveModel)
         EXPECT_TRUE(main->Action(QString::fromLatin1(name))->isEnabled()) << name;
 
     TfrmERD *w = main->NewModel();
+    QApplication::clipboard()->setText(u"<ERD/>"_s); // something to paste
     main->UpdateActions();
     for (const char *name : {"actFileSave", "actFileSaveAs", "actZoomUp", "actDiagramEntity", "actWindowClose",
                              "actEditPaste", "actEditSelectAll"})
