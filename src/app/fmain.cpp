@@ -1322,6 +1322,20 @@ TfrmERD *TfrmMain::NewModel()
     return erd;
 }
 
+// Runs a load; a failure other than the silent abort is shown, then ends in
+// the silent abort, so callers and signals see one kind of failure.
+template <class F> static void TellFailure(F load)
+{
+    try {
+        load();
+    } catch (const EAbort &) {
+        throw;
+    } catch (const std::exception &e) {
+        MsgBox(QString::fromUtf8(e.what()), MB_OK | MB_ICONERROR);
+        throw EAbort();
+    }
+}
+
 TfrmERD *TfrmMain::LoadFile(const QString &fileName)
 {
     const QString wanted = fileName.trimmed();
@@ -1338,16 +1352,11 @@ TfrmERD *TfrmMain::LoadFile(const QString &fileName)
         // A failure is told under the name of the file that failed, not of
         // the model that happens to be active; the caller only hears the abort.
         TkrMsgBoxTitle title(QFileInfo(fileName).fileName());
-        try {
+        TellFailure([&] {
             ModelCounter().DelPasteFileName = fileName;
             erd->Model()->LoadFromFile(fileName);
             erd->SetTreeAll();
-        } catch (const EAbort &) {
-            throw;
-        } catch (const std::exception &e) {
-            MsgBox(QString::fromUtf8(e.what()), MB_OK | MB_ICONERROR);
-            throw EAbort();
-        }
+        });
     } catch (...) {
         delete sub;
         if (before)
@@ -1442,15 +1451,10 @@ TfrmERD *TfrmMain::LoadDelFile(const QString &fileName, bool callBK)
     try {
         erd = AddModelWindow();
         // The reloaded model takes the file's lock over once it has loaded.
-        try {
+        TellFailure([&] {
             erd->Model()->LoadFromDelFile(fileName, old->Model());
             erd->SetTreeAll();
-        } catch (const EAbort &) {
-            throw;
-        } catch (const std::exception &e) {
-            MsgBox(QString::fromUtf8(e.what()), MB_OK | MB_ICONERROR);
-            throw EAbort();
-        }
+        });
     } catch (...) {
         counter.FlgDelBK = false;
         if (erd) {

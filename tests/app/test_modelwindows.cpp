@@ -49,15 +49,6 @@ protected:
         EXPECT_TRUE(QTest::qWaitForWindowExposed(main.get()));
     }
 
-    // Runs a command as the menu does.
-    void Trigger(const char *name)
-    {
-        main->UpdateActions();
-        QAction *a = main->Action(QString::fromLatin1(name));
-        ASSERT_TRUE(a && a->isEnabled()) << name;
-        a->trigger();
-    }
-
     // Writes a file under the test folder, or at an absolute path.
     QString Write(const QString &name, const QByteArray &bytes)
     {

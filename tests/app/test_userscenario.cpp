@@ -44,14 +44,6 @@ protected:
         EXPECT_TRUE(QTest::qWaitForWindowExposed(main.get()));
     }
 
-    void Trigger(const char *name)
-    {
-        main->UpdateActions();
-        QAction *a = main->Action(QString::fromLatin1(name));
-        ASSERT_TRUE(a && a->isEnabled()) << name;
-        a->trigger();
-    }
-
     static void Mouse(TkrModelViewWidget *c, QEvent::Type type, QPoint pos)
     {
         QWidget *vp = c->viewport();
