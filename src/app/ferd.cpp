@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QSet>
 #include <QSplitter>
 #include <QTabBar>
 #include <QTabWidget>
@@ -22,6 +23,7 @@
 #include <QVBoxLayout>
 
 #include "app/findhistory.h"
+#include "app/fstyleselect.h"
 #include "app/treedrop.h"
 #include "common/kroption.h"
 #include "common/krreg.h"
@@ -29,6 +31,8 @@
 #include "diagram/entitybox.h"
 #include "diagram/modelviewwidget_gui.h"
 #include "diagram/pagedrop.h"
+#include "diagram/shapes.h"
+#include "editors/fshape.h"
 #include "model/attribute.h"
 #include "model/domain.h"
 #include "model/dbmapping.h"
@@ -48,6 +52,15 @@ const QString kERDKey = QStringLiteral("\\Software\\Zentavo\\KRER20\\GUI\\ERD");
 const char *const kBranchValues[7] = {"ShowDictionary", "ShowEntity",   "ShowView",       "ShowPrc",
                                       "ShowFnc",        "ShowAllModel", "ShowActiveModel"};
 
+// The numbers of the untitled models open now: the first is "(無題)", the
+// next "(無題2)" and so on, so two of them can be told apart; each keeps
+// its number until it is saved under a name or closed.
+QSet<int> &UntitledNumbers()
+{
+    static QSet<int> used;
+    return used;
+}
+
 // The search box upper-cases what is typed.
 class TUpperValidator : public QValidator
 {
@@ -60,11 +73,50 @@ public:
     }
 };
 
+// The editor a double click opens, by the figure's class; the first row
+// that matches opens. An editor's row joins when its window exists.
+struct TkrFigureEditorRow
+{
+    bool (*Matches)(const TkrDrawObject *);
+    void (*Open)(TfrmERD *, TkrModelView *, TkrDrawObject *);
+};
+
+template <class T> bool IsA(const TkrDrawObject *f)
+{
+    return dynamic_cast<const T *>(f) != nullptr;
+}
+
+// The colour and font dialog works on the selection: the clicked figure is in it.
+void OpenStyleSelect(TfrmERD *window, TkrModelView *page, TkrDrawObject *f)
+{
+    if (!page->IsSelected(f))
+        page->SetSelectItem(f);
+    TfrmStyleSelect::ShowWindow(page, window);
+}
+
+const TkrFigureEditorRow kFigureEditors[] = {
+    {IsA<TkrShape>, [](TfrmERD *w, TkrModelView *p, TkrDrawObject *f) {
+         TfrmShape::ShowWindow(w, p, static_cast<TkrShape *>(f));
+     }},
+    {IsA<TkrShapeLine>, OpenStyleSelect},
+    {IsA<TkrShapeConnect>, OpenStyleSelect},
+};
+
+bool OpenFigureEditor(TfrmERD *window, TkrModelView *page, TkrDrawObject *figure)
+{
+    for (const TkrFigureEditorRow &row : kFigureEditors)
+        if (row.Matches(figure)) {
+            row.Open(window, page, figure);
+            return true;
+        }
+    return false;
+}
+
 } // namespace
 
 std::function<void(TfrmERD *, const QString &, const GTSelectedObjectList &)> TfrmERD::ReportExec;
 std::function<void(TfrmERD *, const QString &, TkrObjectNode *)> TfrmERD::TreeCommand;
-std::function<bool(TfrmERD *, TkrModelView *, TkrDrawObject *)> TfrmERD::FigureEditor;
+std::function<bool(TfrmERD *, TkrModelView *, TkrDrawObject *)> TfrmERD::FigureEditor = OpenFigureEditor;
 
 TfrmERD::TfrmERD(QWidget *parent) : QWidget(parent), FModel(std::make_unique<TkrModel>())
 {
@@ -255,6 +307,7 @@ TfrmERD::TfrmERD(QWidget *parent) : QWidget(parent), FModel(std::make_unique<Tkr
 
 TfrmERD::~TfrmERD()
 {
+    UntitledNumbers().remove(FUntitledNo);
     SetPosition();
     FClosed = true;
     // Canvases and tree let go of the pages before the document frees them.
@@ -454,12 +507,30 @@ bool TfrmERD::TabBarMouse(QEvent *event)
 
 // --- Caption and activation ---
 
+QString TfrmERD::UntitledName() const
+{
+    QSet<int> &used = UntitledNumbers();
+    if (!FModel->FileName().isEmpty()) {
+        used.remove(FUntitledNo);
+        FUntitledNo = 0;
+        return QString();
+    }
+    if (FUntitledNo == 0) {
+        int n = 1;
+        while (used.contains(n))
+            ++n;
+        used.insert(n);
+        FUntitledNo = n;
+    }
+    return FUntitledNo == 1 ? QStringLiteral("(無題)") : QStringLiteral("(無題%1)").arg(FUntitledNo);
+}
+
 QString TfrmERD::CaptionText() const
 {
     const TkrModelView *page = ActivePage();
     const QString c = page ? page->Caption() : QString();
     if (FModel->FileName().isEmpty())
-        return QStringLiteral("(無題) - ") + c;
+        return UntitledName() + QStringLiteral(" - ") + c;
     const QString name = QFileInfo(FModel->FileName()).fileName();
     return (FModel->ReadOnly() ? QStringLiteral("(読取専用)") : QString()) + name + QStringLiteral(" - ") + c;
 }
@@ -1079,7 +1150,7 @@ bool TfrmERD::FormCloseQuery()
     if (!FModel->Modified())
         return true;
     const QString name =
-        FModel->FileName().isEmpty() ? QStringLiteral("(無題)") : QFileInfo(FModel->FileName()).fileName();
+        FModel->FileName().isEmpty() ? UntitledName() : QFileInfo(FModel->FileName()).fileName();
     raise();
     const int answer = MsgBoxFmt(QStringLiteral("%s は変更されています。保存しますか？"), {name},
                                  MB_YESNOCANCEL | MB_ICONQUESTION);
@@ -1137,11 +1208,21 @@ void TfrmERD::GetPosition()
     b.ActiveModel = down[6];
 }
 
+void TfrmERD::showEvent(QShowEvent *event)
+{
+    FShown = true;
+    QWidget::showEvent(event);
+}
+
 void TfrmERD::SetPosition()
 {
     if (!gRegistry || !gRegistry->OpenKey(kERDKey, true))
         return;
-    gRegistry->WriteInteger(QStringLiteral("TreeWidth"), FTreePanel->width());
+    // A window never shown (a file that failed to load) has no width of its
+    // own, and a tree dragged shut would open every later window without
+    // one: those leave the stored width as it was.
+    if (FShown && FTreePanel->width() > 0)
+        gRegistry->WriteInteger(QStringLiteral("TreeWidth"), FTreePanel->width());
     for (int i = 0; i < 7; ++i)
         gRegistry->WriteBool(QString::fromLatin1(kBranchValues[i]), FBranchButtons[i]->isChecked());
     gRegistry->CloseKey();

@@ -43,6 +43,9 @@ public:
     // message boxes use.
     void SetCaption();
     QString CaptionText() const;
+    // "(無題)" for the first model without a file, "(無題2)" ... for the
+    // others open at the same time; empty once the model has a file.
+    QString UntitledName() const;
     // Activation: caption, the page branch of the tree; the main window
     // follows through Activated.
     void FormActivate();
@@ -91,7 +94,8 @@ public:
     static std::function<void(TfrmERD *, const QString &, const GTSelectedObjectList &)> ReportExec;
     static std::function<void(TfrmERD *, const QString &item, TkrObjectNode *node)> TreeCommand;
     // The editor of a figure (entity, view, relationship, subtype, shape,
-    // line style); false when it has none for that figure.
+    // line style); false when it has none for that figure. Set to the
+    // window's own table of editors; tests may put a stand-in in its place.
     static std::function<bool(TfrmERD *, TkrModelView *, TkrDrawObject *)> FigureEditor;
     // A double click on a figure: its editor, then the arrow tool again.
     void ModelChildDblClick(TkrModelView *page, TkrDrawObject *figure);
@@ -134,6 +138,7 @@ Q_SIGNALS:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -156,6 +161,8 @@ private:
     QList<QAction *> FCanvasActions; // not owned
     QStringList FReports;
     bool FClosed = false;
+    mutable int FUntitledNo = 0; // 0: none taken yet
+    bool FShown = false;         // laid out at least once
     // A tab drag: where the left button went down, and whether the mouse has
     // since moved far enough for it to be a drag.
     QPoint FTabPress{-1, -1};

@@ -7,13 +7,17 @@
 #include <QLocale>
 #include <QMenu>
 #include <QStatusBar>
+#include <QStyle>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "app/formgeometry.h"
 #include "common/history.h"
 #include "common/kroption.h"
+#include "platform/abort.h"
 #include "common/krreg.h"
 #include "controls/krcomctrls.h"
 #include "controls/krimagelist.h"
@@ -134,6 +138,23 @@ TfrmHistory::TfrmHistory(const TkrHistoryHost &host, const QString &historyFolde
 
     LoadList();
     LoadLayout();
+    FitTexts();
+}
+
+void TfrmHistory::FitTexts()
+{
+    // A stored or design width stays, but never below what the column holds.
+    for (int i = 0; i < 2; ++i) {
+        const int kept = lstZevList->columnWidth(i);
+        lstZevList->resizeColumnToContents(i);
+        lstZevList->setColumnWidth(i, std::max(kept, lstZevList->columnWidth(i)));
+    }
+    // The hint is the only guide to the two ways of comparing: the window is
+    // at least wide enough to show it whole (with the size grip beside it).
+    const int hint = stsMain->fontMetrics().horizontalAdvance(stsMain->currentMessage()) +
+                     stsMain->style()->pixelMetric(QStyle::PM_SizeGripSize) + 24;
+    if (width() < hint)
+        resize(hint, height());
 }
 
 TfrmHistory::~TfrmHistory() = default;
@@ -211,9 +232,11 @@ void TfrmHistory::actRollBackExecute()
         MsgBox(u"展開中のファイルは変更されています。変更を破棄してロールバックしますか？"_s,
                MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTTON2) != IDYES)
         return;
-    {
+    try {
         WaitCursor wait;
         FHost.RollBack(files.first());
+    } catch (const EAbort &) {
+        return; // the failure was told; no word of success
     }
     MsgBox(u"ロールバックが完了しました。"_s, MB_ICONINFORMATION);
 }

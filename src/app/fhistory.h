@@ -17,7 +17,9 @@ struct TkrHistoryHost
 {
     QString FileName;                              // the model's file, with folder
     std::function<bool()> IsModified;              // unsaved edits?
-    std::function<void(const QString &)> RollBack; // reload the model from a generation
+    // Reloads the model from a generation; a failure, once told, ends in the
+    // silent abort.
+    std::function<void(const QString &)> RollBack;
 };
 
 // The model-file comparison; set by the comparison once it exists. Until
@@ -50,6 +52,8 @@ public:
 
 private:
     void LoadLayout();
+    // Widens the columns and the window to their texts where they are cut off.
+    void FitTexts();
     void SaveLayout() const;
     QStringList SelectedFiles() const;
 

@@ -35,6 +35,7 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QColorDialog>
 #include <QDesktopServices>
@@ -47,6 +48,9 @@
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QPainter>
+#include <QPixmap>
+#include <QPointer>
 #include <QSaveFile>
 #include <QSet>
 #include <QStatusBar>
@@ -370,6 +374,8 @@ TfrmMain::~TfrmMain()
 void TfrmMain::FormCreate()
 {
     LoadOptions();
+    // Backups a crashed run left behind (its process is gone) are stale.
+    SweepDeleteBackups();
     InitPrintOption();
     LoadRecentFiles();
     setWindowTitle(krApplicationTitle());
@@ -396,6 +402,13 @@ void TfrmMain::FormCreate()
     connect(info, &QAction::triggered, this, [this] { FNews->mnuKrInfoClick(); });
     statusBar()->showMessage(QString());
     resize(1024, 768);
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    auto followClipboard = [this, clipboard] {
+        const QMimeData *data = clipboard->mimeData();
+        FClipboardHasText = data && data->hasText() && !data->text().isEmpty();
+    };
+    connect(clipboard, &QClipboard::dataChanged, this, followClipboard);
+    followClipboard();
     UpdateActions();
 }
 
@@ -722,14 +735,55 @@ void TfrmMain::ChangeRelationShowType()
         ::ChangeRelationShowType(w->Model()->Instance());
 }
 
+// Menu items with a caption of their own: the command keeps its caption
+// (tool bars and tips show it), the item shows this one.
+const struct
+{
+    const char *Action;
+    const char *Item;
+    const char16_t *Caption;
+} kItemCaptions[] = {
+    {"actModelCode", "mnuModelCode", u"コード定義リスト(&K)"},
+    {"actModelDBMapping", "mnuModelDBMapping", u"DBマッピングリスト(&M)"},
+    {"actDataMigrate", "mnuDataMigrate", u"データ移行"},
+    {"actBaseStyle", "mnuBaseStyle", u"基本色・フォントの設定(&B)"},
+};
+
+// An item standing for a command under another caption: it runs the command
+// and follows its enabled state, visibility, hint and shortcut text.
+static QAction *CaptionedItem(QAction *command, const char *name, const QString &caption, QMenu *menu)
+{
+    auto *item = new QAction(caption, menu);
+    item->setObjectName(QString::fromLatin1(name));
+    QObject::connect(item, &QAction::triggered, command, &QAction::trigger);
+    auto follow = [item, command, caption] {
+        item->setEnabled(command->isEnabled());
+        item->setVisible(command->isVisible());
+        item->setStatusTip(command->statusTip());
+        item->setIcon(command->icon());
+        // Shown beside the caption; the command itself answers the key.
+        const QString keys = command->shortcut().toString(QKeySequence::NativeText);
+        item->setText(keys.isEmpty() ? caption : caption + u'\t' + keys);
+    };
+    QObject::connect(command, &QAction::changed, item, follow);
+    follow();
+    return item;
+}
+
 void TfrmMain::CreateMenus()
 {
     auto add = [this](QMenu *menu, const QStringList &names) {
         for (const QString &n : names) {
-            if (n == u"-")
+            if (n == u"-") {
                 menu->addSeparator();
-            else
-                menu->addAction(FActions.value(n));
+                continue;
+            }
+            QAction *command = FActions.value(n);
+            QAction *item = command;
+            for (const auto &c : kItemCaptions)
+                if (n == QLatin1String(c.Action))
+                    item = CaptionedItem(command, c.Item, QString::fromUtf16(c.Caption), menu);
+            menu->addAction(item);
         }
     };
     QMenu *file = menuBar()->addMenu(QStringLiteral("ファイル(&F)"));
@@ -918,13 +972,6 @@ void TfrmMain::CreateMenus()
                 u"actModelStored"_qs, u"actModelRelation"_qs, u"actModelDomain"_qs, u"actModelDefault"_qs,
                 u"actModelRule"_qs, u"actModelCode"_qs, u"actModelDBMapping"_qs, u"actModelTBS"_qs,
                 u"actModelBufferPool"_qs, u"-"_qs, u"actModelSubModel"_qs, u"-"_qs, u"actModelProperty"_qs});
-    // Menu items with captions of their own.
-    for (QAction *item : model->actions()) {
-        if (item->objectName() == u"actModelCode")
-            item->setText(QStringLiteral("コード定義リスト(&K)"));
-        if (item->objectName() == u"actModelDBMapping")
-            item->setText(QStringLiteral("DBマッピングリスト(&M)"));
-    }
 
     QMenu *db = menuBar()->addMenu(QStringLiteral("データベース(&D)"));
     add(db, {u"actDBForward"_qs, u"actDBReverse"_qs, u"actDBComp"_qs, u"actInsertOutPut"_qs,
@@ -935,8 +982,11 @@ void TfrmMain::CreateMenus()
                 u"actToolZEVComp"_qs, u"actReport"_qs, u"actModelValidation"_qs, u"-"_qs, u"actOption"_qs,
                 u"actEditorOption"_qs});
     QMenu *window = menuBar()->addMenu(QStringLiteral("ウィンドウ(&W)"));
+    window->setObjectName(QStringLiteral("mnuWindow"));
     add(window, {u"actWindowCascade"_qs, u"actWindowTileH"_qs, u"actWindowTileV"_qs,
                  u"actWindowMinimizeAll"_qs, u"actWindowArrange"_qs, u"-"_qs, u"actWindowClose"_qs});
+    FWindowMenu = window;
+    connect(window, &QMenu::aboutToShow, this, &TfrmMain::RefreshWindowMenu);
     QMenu *help = menuBar()->addMenu(QStringLiteral("ヘルプ(&H)"));
     add(help, {u"actHelpContents"_qs, u"-"_qs, u"actAbort"_qs});
     menuBar()->addAction(QStringLiteral("新機能(&N)"))->setObjectName(QStringLiteral("mnuNewFeatures"));
@@ -1192,8 +1242,13 @@ void TfrmMain::SetCommand(const QString &name, std::function<void()> handler)
 void TfrmMain::RunCommand(const QString &name)
 {
     const auto it = FCommands.constFind(name);
-    if (it != FCommands.cend() && *it)
+    if (it == FCommands.cend() || !*it)
+        return;
+    // The silent abort ends the command here, not inside the signal that ran it.
+    try {
         (*it)();
+    } catch (const EAbort &) {
+    }
 }
 
 // --- Model windows ---
@@ -1228,7 +1283,13 @@ TfrmERD *TfrmMain::AddModelWindow()
     connect(erd, &TfrmERD::SaveRequested, this, [this](TfrmERD *w) { SaveWindow(w); });
     connect(erd, &TfrmERD::ArrowRequested, this,
             [this] { actDiagramExecute(FActions.value(QStringLiteral("actDiagramArrow"))); });
-    connect(erd, &TfrmERD::RestoreRequested, this, [this](const QString &path) { LoadDelFile(path, true); });
+    connect(erd, &TfrmERD::RestoreRequested, this, [this](const QString &path) {
+        // The failure was told; nothing may unwind through the signal.
+        try {
+            LoadDelFile(path, true);
+        } catch (const EAbort &) {
+        }
+    });
     erd->setProperty("krMaximized", maximized);
     if (!FPageTab)
         erd->Model()->SetTabVisible(false);
@@ -1265,6 +1326,20 @@ TfrmERD *TfrmMain::NewModel()
     return erd;
 }
 
+// Runs a load; a failure other than the silent abort is shown, then ends in
+// the silent abort, so callers and signals see one kind of failure.
+template <class F> static void TellFailure(F load)
+{
+    try {
+        load();
+    } catch (const EAbort &) {
+        throw;
+    } catch (const std::exception &e) {
+        MsgBox(QString::fromUtf8(e.what()), MB_OK | MB_ICONERROR);
+        throw EAbort();
+    }
+}
+
 TfrmERD *TfrmMain::LoadFile(const QString &fileName)
 {
     const QString wanted = fileName.trimmed();
@@ -1273,14 +1348,23 @@ TfrmERD *TfrmMain::LoadFile(const QString &fileName)
             FMdi->setActiveSubWindow(qobject_cast<QMdiSubWindow *>(w->parentWidget()));
             return nullptr;
         }
+    // A file that fails leaves the window that was active in front.
+    const QPointer<QMdiSubWindow> before = FMdi->activeSubWindow();
     TfrmERD *erd = AddModelWindow();
     QWidget *sub = erd->parentWidget();
     try {
-        ModelCounter().DelPasteFileName = fileName;
-        erd->Model()->LoadFromFile(fileName);
-        erd->SetTreeAll();
+        // A failure is told under the name of the file that failed, not of
+        // the model that happens to be active; the caller only hears the abort.
+        TkrMsgBoxTitle title(QFileInfo(fileName).fileName());
+        TellFailure([&] {
+            ModelCounter().DelPasteFileName = fileName;
+            erd->Model()->LoadFromFile(fileName);
+            erd->SetTreeAll();
+        });
     } catch (...) {
         delete sub;
+        if (before)
+            FMdi->setActiveSubWindow(before);
         throw;
     }
     ShowModelWindow(FMdi, erd);
@@ -1290,9 +1374,6 @@ TfrmERD *TfrmMain::LoadFile(const QString &fileName)
     erd->Model()->SetModified(false);
     AddRecentFile(gRecentFiles, fileName);
     RefreshRecentMenu();
-    const QString warnings = erd->Model()->LoadWarningsText();
-    if (!warnings.isEmpty())
-        MsgBox(warnings, MB_OK | MB_ICONWARNING);
     return erd;
 }
 
@@ -1360,8 +1441,10 @@ TfrmERD *TfrmMain::LoadDelFile(const QString &fileName, bool callBK)
         return nullptr;
     auto *oldSub = qobject_cast<QMdiSubWindow *>(old->parentWidget());
     // A backup that is not there fails before the active model is touched.
-    if (!QFileInfo(fileName).isReadable())
-        throw EkrError(QStringLiteral("指定されたファイルが存在しないか、既に使用中です。"));
+    if (!QFileInfo(fileName).isReadable()) {
+        MsgBox(QStringLiteral("指定されたファイルが存在しないか、既に使用中です。"), MB_OK | MB_ICONERROR);
+        throw EAbort();
+    }
     TkrModelCounter &counter = ModelCounter();
     counter.FlgDelBK = true;
     counter.DelPasteFileName = old->Model()->FileName();
@@ -1371,14 +1454,18 @@ TfrmERD *TfrmMain::LoadDelFile(const QString &fileName, bool callBK)
     TfrmERD *erd = nullptr;
     try {
         erd = AddModelWindow();
-        // The reloaded model takes the file's lock over.
-        old->Model()->ReleaseFile();
-        erd->Model()->LoadFromDelFile(fileName);
-        erd->SetTreeAll();
+        // The reloaded model takes the file's lock over once it has loaded.
+        TellFailure([&] {
+            erd->Model()->LoadFromDelFile(fileName, old->Model());
+            erd->SetTreeAll();
+        });
     } catch (...) {
         counter.FlgDelBK = false;
-        if (erd)
+        if (erd) {
+            if (erd->Model()->FileLock().isLocked() && !old->Model()->FileLock().isLocked())
+                erd->Model()->SwapFile(*old->Model());
             delete erd->parentWidget();
+        }
         FMdi->setActiveSubWindow(oldSub);
         throw;
     }
@@ -1415,6 +1502,32 @@ void TfrmMain::OpenStartupFiles(const QStringList &files)
     // failed above ends the start-up work before it.
     if (gOption.CheckInternet)
         FNews->KrInfoCheck();
+}
+
+void TfrmMain::RefreshWindowMenu()
+{
+    qDeleteAll(FWindowItems);
+    FWindowItems.clear();
+    const QList<QMdiSubWindow *> windows = FMdi->subWindowList();
+    if (windows.isEmpty())
+        return;
+    FWindowItems << FWindowMenu->addSeparator();
+    QMdiSubWindow *active = FMdi->activeSubWindow() ? FMdi->activeSubWindow() : FMdi->currentSubWindow();
+    for (int i = 0; i < windows.size(); ++i) {
+        QMdiSubWindow *sub = windows[i];
+        // The first nine get their digit as access key, as the platform's list did.
+        const QString title = sub->windowTitle().replace(u'&', u"&&"_qs);
+        QAction *item = FWindowMenu->addAction(i < 9 ? QStringLiteral("&%1 %2").arg(i + 1).arg(title)
+                                                     : QStringLiteral("%1 %2").arg(i + 1).arg(title));
+        item->setObjectName(QStringLiteral("mnuWindowItem"));
+        item->setCheckable(true);
+        item->setChecked(sub == active);
+        connect(item, &QAction::triggered, this, [this, sub = QPointer<QMdiSubWindow>(sub)] {
+            if (sub)
+                FMdi->setActiveSubWindow(sub);
+        });
+        FWindowItems << item;
+    }
 }
 
 void TfrmMain::RefreshRecentMenu()
@@ -1577,6 +1690,17 @@ void TfrmMain::cmbShowModelSelect()
     canvas->setFocus();
 }
 
+void TfrmMain::RefreshShownModel()
+{
+    TkrModelView *page = ActiveView();
+    if (!page)
+        return;
+    // Figures work out what they show only when the model type changes.
+    const TkrModelType shown = page->ModelType();
+    page->SetModelType(shown == mtPhysical ? mtLogical : mtPhysical);
+    page->SetModelType(shown);
+}
+
 void TfrmMain::mnuModelTypeClick()
 {
     TkrModelView *page = ActiveView();
@@ -1694,6 +1818,7 @@ bool TfrmMain::Enabled(TkrActionRule rule, TfrmERD *w) const
     case R::Redo:
         return page && page->CanRedo();
     case R::Paste:
+        return w && FClipboardHasText;
     case R::SelectAll:
         return w;
     case R::DelPaste:
@@ -1774,25 +1899,6 @@ void TfrmMain::OpenDroppedFiles(const QList<QUrl> &urls)
     actDiagramExecute();
 }
 
-QString TfrmMain::DeleteBackupFolder()
-{
-    // The folder TkrModel::DelFileName writes to: this instance's own, so
-    // the sweep never takes the backups of another running instance.
-    const QString base = gOption.TempFolder.isEmpty() ? QDir::tempPath() : gOption.TempFolder;
-    return QDir(base).filePath(QStringLiteral("delbk-%1").arg(QCoreApplication::applicationPid()));
-}
-
-void TfrmMain::SweepDeleteBackups()
-{
-    QDir dir(DeleteBackupFolder());
-    if (!dir.exists())
-        return;
-    for (const QFileInfo &fi : dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System))
-        if (fi.fileName().startsWith(QStringLiteral("delbk_"))) // case matters
-            QFile::remove(fi.absoluteFilePath());
-    dir.rmdir(dir.absolutePath()); // only when nothing else is left
-}
-
 // A settings store that cannot be written would lose every change of this
 // session without a word: the user hears of it once, before the program goes.
 void TfrmMain::FormClose()
@@ -1821,9 +1927,10 @@ void TfrmMain::FormClose()
 
 void TfrmMain::closeEvent(QCloseEvent *event)
 {
-    // Each modified model asks before the program goes; a Cancel keeps it.
-    for (QMdiSubWindow *w : FMdi->subWindowList())
-        if (!w->close()) {
+    // Each modified model asks before the program goes, all of them before
+    // any window closes, so a Cancel on the last still keeps every one.
+    for (TfrmERD *w : ModelWindows())
+        if (!w->FormCloseQuery()) {
             event->ignore();
             return;
         }

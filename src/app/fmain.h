@@ -96,7 +96,8 @@ public:
     // --- Files ---
     TfrmERD *NewModel();
     // Opens a file in a new model window; null when a window of that file
-    // was already open (it comes to the front). Load errors go on to the caller.
+    // was already open (it comes to the front). A load error is shown under
+    // that file's name; the caller then gets the silent abort.
     TfrmERD *LoadFile(const QString &fileName);
     // Save As for a window; true when written.
     bool SaveFile(TfrmERD *window);
@@ -109,9 +110,9 @@ public:
     // stops the rest.
     void OpenStartupFiles(const QStringList &files);
     void RefreshRecentMenu();
-    // This instance's delete-backup folder, emptied of its backups at shutdown.
-    static QString DeleteBackupFolder();
-    void SweepDeleteBackups();
+    // The open model windows at the end of the window menu, the active one
+    // ticked; filled each time the menu opens.
+    void RefreshWindowMenu();
     // Local files dropped on the window open as models; a failing one shows
     // its message and the others still open.
     void OpenDroppedFiles(const QList<QUrl> &urls);
@@ -129,6 +130,9 @@ public:
     void actZoomNormalExecute();
     void actZoomAjustExecute();
     void cmbShowModelSelect();
+    // Switches the active page to the other model type and back, so every
+    // figure works out again what it shows (after an option that changes it).
+    void RefreshShownModel();
     // The model type by the ticked radio item of the view menu.
     void mnuModelTypeClick();
     // Flips the radio items, then shows the model they name.
@@ -195,11 +199,16 @@ private:
     QActionGroup *FTools = nullptr;
     QAction *FRecent[10] = {};
     QAction *FRecentSeparator = nullptr;
+    QMenu *FWindowMenu = nullptr;
+    QList<QAction *> FWindowItems; // owned by FWindowMenu
     QComboBox *FZoom = nullptr;
     QComboBox *FShowModel = nullptr;
     int FWindowState = 2; // as stored: 0 normal, 1 minimised, 2 maximised
     bool FPageTab = true;
     bool m_settingsErrorShown = false;
+    // Whether the clipboard holds text to paste; followed by its signal, as
+    // asking the clipboard on every update would cost a round trip each time.
+    bool FClipboardHasText = false;
     TkrNewsInfo *FNews = nullptr;
     QList<QAction *> FShowLevels;
     QHash<QAction *, int> FToggles; // menu item -> TkrDisplayToggle

@@ -840,6 +840,20 @@ void TfrmOption::StoreCustom()
     reg.CloseKey();
 }
 
+// A caption as the menu shows it: "&" marks the access key and is not
+// drawn, "&&" is one "&".
+static QString WithoutAccessMark(const QString &caption)
+{
+    QString out;
+    out.reserve(caption.size());
+    for (qsizetype i = 0; i < caption.size(); ++i) {
+        if (caption[i] == u'&' && i + 1 < caption.size())
+            ++i;
+        out += caption[i];
+    }
+    return out;
+}
+
 void TfrmOption::FillShortcuts()
 {
     lstShortCut->setUpdatesEnabled(false);
@@ -850,7 +864,7 @@ void TfrmOption::FillShortcuts()
             auto *a = FOwner ? FOwner->findChild<QAction *>(QString::fromLatin1(name)) : nullptr;
             if (!a)
                 continue;
-            TkrTreeNode *row = lstShortCut->AddChild(parent, a->text());
+            TkrTreeNode *row = lstShortCut->AddChild(parent, WithoutAccessMark(a->text()));
             row->setData(0, Qt::UserRole, QVariant::fromValue<QObject *>(a));
             SetKeyText(row, a->shortcut().toString(QKeySequence::PortableText));
         }
@@ -895,7 +909,7 @@ bool TfrmOption::SetValues()
         MsgBox(gRegistry->SaveErrorMessage(), MB_OK | MB_ICONERROR);
     ApplyToWindows(showAttrChanged);
     if (FMain && oldRelShow != gOption.RelShowMode)
-        FMain->cmbShowModelSelect();
+        FMain->RefreshShownModel();
     return saved;
 }
 

@@ -95,7 +95,13 @@ TfraFont::TfraFont(const QString &caption, QWidget *parent)
 
 void TfraFont::GetValues(const TkrFont &font)
 {
-    cmbFontName->setCurrentIndex(cmbFontName->findText(font.Name));
+    // A stored name this system has no font of is still shown and kept.
+    int at = cmbFontName->findText(font.Name);
+    if (at < 0 && !font.Name.isEmpty()) {
+        cmbFontName->insertItem(0, font.Name);
+        at = 0;
+    }
+    cmbFontName->setCurrentIndex(at);
     txtFontSize->setValue(font.Size);
     cmbFontColor->SetValue(font.Color);
     chkFontBold->setChecked(font.Bold);

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSaveFile>
 
 #include <algorithm>
@@ -24,6 +25,7 @@
 #include "model/view.h"
 #include "model/waitcursor.h"
 #include "platform/abort.h"
+#include "platform/filelock.h"
 #include "platform/msgbox.h"
 
 using namespace Qt::StringLiterals;
@@ -46,6 +48,34 @@ TkrModelCounter &ModelCounter()
 {
     static TkrModelCounter counter;
     return counter;
+}
+
+QString DeleteBackupFolder()
+{
+    return DeleteBackupFolder(QCoreApplication::applicationPid());
+}
+
+QString DeleteBackupFolder(qint64 pid)
+{
+    const QString base = gOption.TempFolder.isEmpty() ? QDir::tempPath() : gOption.TempFolder;
+    return QDir(base).filePath(u"delbk-%1"_s.arg(pid));
+}
+
+void SweepDeleteBackups()
+{
+    const QString own = QFileInfo(DeleteBackupFolder()).fileName();
+    QDir base(QFileInfo(DeleteBackupFolder()).absolutePath());
+    static const QRegularExpression folderName(u"^delbk-(\\d+)$"_s);
+    for (const QString &name : base.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const QRegularExpressionMatch m = folderName.match(name);
+        if (!m.hasMatch() || (name != own && krProcessRunning(m.captured(1).toLongLong())))
+            continue;
+        QDir dir(base.filePath(name));
+        for (const QFileInfo &fi : dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System))
+            if (fi.fileName().startsWith(u"delbk_"_s)) // case matters
+                QFile::remove(fi.absoluteFilePath());
+        base.rmdir(name); // only when nothing else is left
+    }
 }
 
 TkrModel *DocumentOf(const TkrModelView *page)
@@ -169,12 +199,9 @@ QString TkrModel::LoadWarningsText() const
 
 QString TkrModel::DelFileName() const
 {
-    // A folder of this instance alone: model numbers restart in every
-    // instance, and another instance must neither restore nor sweep ours.
-    const QString base = gOption.TempFolder.isEmpty() ? QDir::tempPath() : gOption.TempFolder;
-    const QString folder =
-        QDir(base).filePath(u"delbk-%1"_s.arg(QCoreApplication::applicationPid()));
-    return QDir(folder).filePath(u"delbk_%1%2"_s.arg(FModelID).arg(QFileInfo(FFileName).fileName()));
+    // A folder of this instance alone: another instance must neither restore
+    // nor sweep ours.
+    return QDir(DeleteBackupFolder()).filePath(u"delbk_%1%2"_s.arg(FModelID).arg(QFileInfo(FFileName).fileName()));
 }
 
 QByteArray TkrModel::DocumentBytes(int version) const
@@ -329,6 +356,8 @@ void TkrModel::LoadDocument(const QString &AFileName, bool takeLock)
 
 void TkrModel::LoadFromFile(const QString &AFileName)
 {
+    // What the load says is about this file, whichever model is active.
+    TkrMsgBoxTitle title(QFileInfo(AFileName).fileName());
     LoadDocument(AFileName, true);
     FFileName = AFileName;
     SetModified(false);
@@ -337,19 +366,31 @@ void TkrModel::LoadFromFile(const QString &AFileName)
         MsgBox(LoadWarningsText(), MB_ICONWARNING | MB_OK);
 }
 
-void TkrModel::LoadFromDelFile(const QString &AFileName)
+void TkrModel::LoadFromDelFile(const QString &AFileName, TkrModel *replaced)
 {
     LoadDocument(AFileName, false);
     const TkrModelCounter &c = ModelCounter();
     FFileName = c.DelPasteFileName;
     FModelID = c.DelPasteModelID;
-    // The document replaced gave up its lock when it closed: take it again,
-    // or mark the file read-only when someone else has it now.
     FLock.unlock();
     FReadOnly = false;
-    if (!FFileName.isEmpty() && QFileInfo::exists(FFileName))
-        FReadOnly = FLock.lock(FFileName) != TkrFileLock::Result::Locked;
+    const QString target = QFileInfo(FFileName).absoluteFilePath();
+    if (replaced && !FFileName.isEmpty() &&
+        QFileInfo(replaced->FFileName).absoluteFilePath() == target) {
+        // Same file: its lock and mark move over, never released between.
+        SwapFile(*replaced);
+    } else if (!FFileName.isEmpty() && QFileInfo::exists(FFileName)) {
+        // Take the lock again, or mark the file read-only when someone else
+        // has it now.
+        FReadOnly = !QFileInfo(FFileName).isWritable() || FLock.lock(FFileName) != TkrFileLock::Result::Locked;
+    }
     SetModified(false);
+}
+
+void TkrModel::SwapFile(TkrModel &other) noexcept
+{
+    FLock.swap(other.FLock);
+    std::swap(FReadOnly, other.FReadOnly);
 }
 
 void TkrModel::ReleaseFile()

@@ -67,6 +67,16 @@ struct TkrModelCounter
 };
 TkrModelCounter &ModelCounter();
 
+// The folder of a program instance's delete backups under the option
+// TempFolder (the system's temp folder when it is empty): "delbk-" and the
+// process id, this instance's without one. Model numbers restart in every
+// instance, so each keeps its own.
+QString DeleteBackupFolder();
+QString DeleteBackupFolder(qint64 pid);
+// Removes the delete backups of this instance and of instances no longer
+// running (a crash leaves them behind); a running instance keeps its own.
+void SweepDeleteBackups();
+
 // Keeps the model root alive until the pages, which the diagram base frees,
 // are gone.
 struct TkrModelRootHolder
@@ -121,8 +131,11 @@ public:
     // Modified stay as they are.
     void SaveToDelFile(const QString &AFileName, bool force = false);
     // Reloads the document from a delete backup; it takes the file name and
-    // number recorded by SaveToDelFile. No lock is taken.
-    void LoadFromDelFile(const QString &AFileName);
+    // number recorded by SaveToDelFile. The lock and read-only mark of
+    // replaced (the document this one takes the place of) pass over only once
+    // the load has worked, so a failed reload leaves replaced holding its
+    // file; without replaced the file is locked anew.
+    void LoadFromDelFile(const QString &AFileName, TkrModel *replaced = nullptr);
     // This document's delete backup: a folder of this program instance alone
     // under the option TempFolder, "delbk_" + number + file name.
     QString DelFileName() const;
@@ -133,6 +146,9 @@ public:
     const TkrFileLock &FileLock() const { return FLock; }
     // Releases the lock and the read-only mark (the window closes).
     void ReleaseFile();
+    // Exchanges lock and read-only mark with other (a reload that failed
+    // after taking them over gives them back).
+    void SwapFile(TkrModel &other) noexcept;
 
     // What the last load left out or read otherwise than stored, as one
     // message for the user; empty when the file was clean.

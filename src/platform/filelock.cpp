@@ -5,8 +5,11 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <unistd.h>
+
+#include <utility>
 
 TkrFileLock::~TkrFileLock()
 {
@@ -43,6 +46,21 @@ TkrFileLock::Result TkrFileLock::lock(const QString &path)
     m_fd = fd;
     m_path = path;
     return Result::Locked;
+}
+
+bool krProcessRunning(qint64 pid)
+{
+    if (pid <= 0)
+        return false;
+    // Signal 0 only asks; EPERM means it runs under another user.
+    return ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
+}
+
+void TkrFileLock::swap(TkrFileLock &other) noexcept
+{
+    std::swap(m_fd, other.m_fd);
+    m_path.swap(other.m_path);
+    m_error.swap(other.m_error);
 }
 
 void TkrFileLock::unlock()

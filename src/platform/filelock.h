@@ -8,6 +8,9 @@
 
 #include <QString>
 
+// Whether a process of that id is running (in any user's name).
+bool krProcessRunning(qint64 pid);
+
 class TkrFileLock
 {
 public:
@@ -22,6 +25,8 @@ public:
     // another holder has it. A lock held before on another file is released.
     Result lock(const QString &path);
     void unlock();
+    // Hands the lock (or its absence) over to other without a moment unlocked.
+    void swap(TkrFileLock &other) noexcept;
 
     bool isLocked() const { return m_fd >= 0; }
     QString path() const { return m_path; }

@@ -152,6 +152,17 @@ void krSetApplicationTitle(const QString &title)
     titleSlot() = title;
 }
 
+TkrMsgBoxTitle::TkrMsgBoxTitle(const QString &title)
+    : FOld(titleSlot())
+{
+    titleSlot() = title;
+}
+
+TkrMsgBoxTitle::~TkrMsgBoxTitle()
+{
+    titleSlot() = FOld;
+}
+
 int MsgBox(const QString &text, int flags)
 {
     TkrMsgRequest request;

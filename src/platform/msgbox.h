@@ -105,6 +105,20 @@ TkrMsgBoxHandler krSetMsgBoxHandler(TkrMsgBoxHandler handler);
 QString krApplicationTitle();
 void krSetApplicationTitle(const QString &title);
 
+// Boxes about one file carry that file's name, whichever model is active; the
+// title before comes back when the scope ends.
+class TkrMsgBoxTitle
+{
+public:
+    explicit TkrMsgBoxTitle(const QString &title);
+    ~TkrMsgBoxTitle();
+    TkrMsgBoxTitle(const TkrMsgBoxTitle &) = delete;
+    TkrMsgBoxTitle &operator=(const TkrMsgBoxTitle &) = delete;
+
+private:
+    QString FOld;
+};
+
 int MsgBox(const QString &text, int flags = MB_OK);
 int MsgBoxFmt(const QString &format, const QVariantList &args, int flags = MB_OK);
 int MsgDlgCheck(const QString &text, int flags, const TkrCheckItems &items);

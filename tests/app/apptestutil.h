@@ -2,6 +2,7 @@
 // A shown main window for the window tests, with the file dialogs answered
 // by the test and every message box recorded.
 
+#include <QAction>
 #include <QApplication>
 #include <QFile>
 #include <QPointer>
@@ -96,6 +97,15 @@ protected:
         TfrmMain::NewsProbe = nullptr;
         TkrNewsInfo::FileUrl() = savedNewsUrl;
         DoneCommonServices();
+    }
+
+    // Runs a command as its menu item or button does, once it is enabled.
+    void Trigger(const char *name)
+    {
+        main->UpdateActions();
+        QAction *a = main->Action(QString::fromLatin1(name));
+        ASSERT_TRUE(a && a->isEnabled()) << name;
+        a->trigger();
     }
 
     QString Copy(const QString &fixture, const QString &as)

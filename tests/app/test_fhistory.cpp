@@ -8,12 +8,16 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
 #include <QImage>
+#include <QStatusBar>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QToolButton>
 
 #include "app/fhistory.h"
 #include "common/history.h"
+#include "common/krreg.h"
 #include "controls/krcomctrls.h"
 #include "platform/msgbox.h"
 #include "support/cjkcheck.h"
@@ -211,6 +215,32 @@ TEST_F(HistoryWindowTest, RendersNotBlank)
     EXPECT_GT(krtest::inkIn(img, img.rect()).pixels, 200);
     // The Japanese captions come out in a font that has their glyphs.
     EXPECT_TRUE(krtest::drawnInJapaneseFont(u"保存日時"_s, w.List()->font()));
+}
+
+// The hint under the list and the texts of the columns are shown whole, also
+// when a stored layout made a column narrower than its text.
+TEST_F(HistoryWindowTest, HintAndColumnTextsAreNotCutOff)
+{
+    {
+        TkrRegistry reg;
+        ASSERT_TRUE(reg.OpenKey(u"GUI/HISTORY"_s, true));
+        reg.WriteInteger(u"COL0"_s, 12);
+        reg.WriteInteger(u"COL1"_s, 30);
+        reg.CloseKey();
+    }
+    TfrmHistory w(host, folder);
+    w.show();
+    QCoreApplication::processEvents();
+    auto *status = w.findChild<QStatusBar *>(u"stsMain"_s);
+    const QString hint = status->currentMessage();
+    ASSERT_FALSE(hint.isEmpty());
+    const int grip = status->style()->pixelMetric(QStyle::PM_SizeGripSize);
+    EXPECT_LE(status->fontMetrics().horizontalAdvance(hint), status->width() - grip) << "the hint is cut off";
+    for (int c = 0; c < 2; ++c) {
+        const int shown = w.List()->columnWidth(c);
+        w.List()->resizeColumnToContents(c);
+        EXPECT_GE(shown, w.List()->columnWidth(c)) << "column " << c << " is cut off";
+    }
 }
 
 } // namespace

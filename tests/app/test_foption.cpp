@@ -360,7 +360,12 @@ TEST_F(OptionTest, ShortcutKeysRefuseAConflictAndReachTheCommandOnOk)
         EXPECT_EQ(rows, commands);
         QTreeWidgetItem *newRow = tree->topLevelItem(0)->child(0);
         QTreeWidgetItem *openRow = tree->topLevelItem(0)->child(1);
-        EXPECT_EQ(newRow->text(0), u"新規作成(&N)..."_s);
+        // Captions as the menus show them: no access-key marks.
+        EXPECT_EQ(newRow->text(0), u"新規作成(N)..."_s);
+        for (int i = 0; i < 6; ++i)
+            for (int j = 0; j < tree->topLevelItem(i)->childCount(); ++j)
+                EXPECT_FALSE(tree->topLevelItem(i)->child(j)->text(0).contains(u'&'))
+                    << tree->topLevelItem(i)->child(j)->text(0).toStdString();
         EXPECT_EQ(newRow->text(1), u"Ctrl+N"_s);
 
         struct Key

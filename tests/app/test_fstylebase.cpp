@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QFile>
 #include <QImage>
@@ -151,6 +152,26 @@ TEST_F(StyleBaseTest, RendersEachTabNotBlank)
         EXPECT_GT(krtest::inkIn(img, img.rect()).pixels, 200) << i;
         EXPECT_TRUE(krtest::drawnInJapaneseFont(pag->tabText(i), pag->font())) << i;
     }
+}
+
+// A font name this system has no font of (the default "ＭＳ Ｐゴシック" on most
+// systems here) is shown in its field and comes back unchanged on OK.
+TEST_F(StyleBaseTest, FontNamesShowEvenWithoutThatFontInstalled)
+{
+    const QString missing = u"Krerano Test Font 不在"_s;
+    diagram->BaseStyle().EntityNameFont.Name = missing;
+    TfrmStyleBase w(diagram.get());
+    QList<QComboBox *> names = w.findChildren<QComboBox *>(u"cmbFontName"_s);
+    ASSERT_FALSE(names.isEmpty());
+    for (QComboBox *c : names)
+        EXPECT_FALSE(c->currentText().isEmpty()) << c->parentWidget()->objectName().toStdString();
+    auto *entity = Find<QComboBox>(w, u"fraEntityFontName"_s, u"cmbFontName"_s);
+    ASSERT_TRUE(entity);
+    EXPECT_EQ(entity->currentText(), missing);
+    Answerer a;
+    a.answers = {IDNO};
+    w.findChild<QPushButton *>(u"btnOK"_s)->click();
+    EXPECT_EQ(diagram->BaseStyle().EntityNameFont.Name, missing);
 }
 
 } // namespace

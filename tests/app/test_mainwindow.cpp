@@ -171,6 +171,7 @@ TEST_F(MainWindowScenario, EnableRulesFollowTheActiveModel)
         EXPECT_TRUE(main->Action(QString::fromLatin1(name))->isEnabled()) << name;
 
     TfrmERD *w = main->NewModel();
+    QApplication::clipboard()->setText(u"<ERD/>"_s); // something to paste
     main->UpdateActions();
     for (const char *name : {"actFileSave", "actFileSaveAs", "actZoomUp", "actDiagramEntity", "actWindowClose",
                              "actEditPaste", "actEditSelectAll"})
@@ -669,6 +670,7 @@ TEST_F(MainWindowScenario, DoubleClickOpensTheFigureEditorThenTheArrow)
     auto *e = new TkrEntity(c->Page(), nullptr);
     c->SetMode(mmEntity);
     TkrDrawObject *seen = nullptr;
+    const auto installed = TfrmERD::FigureEditor;
     TfrmERD::FigureEditor = [&](TfrmERD *, TkrModelView *, TkrDrawObject *f) {
         seen = f;
         return true;
@@ -682,6 +684,7 @@ TEST_F(MainWindowScenario, DoubleClickOpensTheFigureEditorThenTheArrow)
     c->SetMode(mmView);
     w->ModelChildDblClick(c->Page(), e);
     EXPECT_EQ(c->Mode(), mmView);
+    TfrmERD::FigureEditor = installed;
 }
 
 TEST_F(MainWindowScenario, ActivePageButtonShowsOnlyTheActivePage)
@@ -823,7 +826,7 @@ TEST_F(MainWindowScenario, TreeDeleteByKindWithItsRefusals)
 TEST_F(MainWindowScenario, ShutdownSweepsOnlyThisInstancesDeleteBackups)
 {
     TfrmERD *w = main->NewModel();
-    const QString folder = TfrmMain::DeleteBackupFolder();
+    const QString folder = DeleteBackupFolder();
     EXPECT_EQ(QFileInfo(w->Model()->DelFileName()).absolutePath(), QFileInfo(folder).absoluteFilePath());
     QDir().mkpath(folder);
     const QString other = gOption.TempFolder + u"delbk-1/delbk_1a.zev"_s;

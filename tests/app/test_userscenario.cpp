@@ -49,14 +49,6 @@ protected:
         EXPECT_TRUE(QTest::qWaitForWindowExposed(main.get()));
     }
 
-    void Trigger(const char *name)
-    {
-        main->UpdateActions();
-        QAction *a = main->Action(QString::fromLatin1(name));
-        ASSERT_TRUE(a && a->isEnabled()) << name;
-        a->trigger();
-    }
-
     static void Mouse(TkrModelViewWidget *c, QEvent::Type type, QPoint pos)
     {
         QWidget *vp = c->viewport();
@@ -530,3 +522,103 @@ TEST_F(UserScenario, UndoAfterAPasteRemovesTheCopyFromPageAndTree)
     EXPECT_FALSE(main->Action(u"actEditUndo"_s)->isEnabled());
     EXPECT_TRUE(boxes.seen.isEmpty());
 }
+
+// --- Figure editors by double click, and options that change what a page shows ---
+
+#include <QCheckBox>
+#include <QPushButton>
+
+#include "controls/krmemo.h"
+#include "diagram/shapes.h"
+#include "editors/fshape.h"
+
+namespace {
+
+TEST_F(UserScenario, DoubleClickARectangleAndRetitleItInTheShapeDialog)
+{
+    Trigger("actFileNew");
+    TfrmERD *w = main->GetActiveWindow();
+    TkrModelViewWidget *canvas = w->ActiveCanvas();
+    TkrModelView *page = canvas->Page();
+    Trigger("actShapeRectangle");
+    Mouse(canvas, QEvent::MouseButtonPress, {80, 80});
+    Mouse(canvas, QEvent::MouseMove, {150, 120});
+    Mouse(canvas, QEvent::MouseMove, {220, 160});
+    Mouse(canvas, QEvent::MouseButtonRelease, {220, 160});
+    ASSERT_EQ(page->Shapes().size(), 1);
+    auto *shape = dynamic_cast<TkrShape *>(page->Shapes().first());
+    ASSERT_TRUE(shape);
+
+    QString dialogClass;
+    krtest::ModalSteps steps({[&](QWidget *d) {
+        dialogClass = QString::fromLatin1(d->metaObject()->className());
+        auto *memo = d->findChild<TkrMemo *>(u"txtShape"_s);
+        ASSERT_TRUE(memo);
+        memo->setFocus();
+        QTest::keyClick(memo, Qt::Key_A, Qt::ControlModifier);
+        Type(memo, u"受付窓口"_s);
+        d->findChild<QAction *>(u"actOk"_s)->trigger();
+    }});
+    const QPoint at = Centre(canvas, shape);
+    Click(canvas, at);
+    Mouse(canvas, QEvent::MouseButtonDblClick, at);
+    Mouse(canvas, QEvent::MouseButtonRelease, at);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return steps.Taken == 1; }, 5000)) << "no dialog opened";
+    EXPECT_EQ(dialogClass, u"TfrmShape"_s);
+    EXPECT_EQ(shape->Lines(), QStringList{u"受付窓口"_s});
+    EXPECT_EQ(canvas->Mode(), mmArrow);
+    EXPECT_TRUE(w->Model()->Modified());
+
+    // A free line opens the colour and font dialog instead.
+    auto *line = new TkrShapeLine(page);
+    line->Line().StoreGeometry(akLeft, akLeft, {{40, 300}, {300, 300}}, true);
+    line->CalcRect();
+    QString lineDialog;
+    krtest::ModalSteps lineSteps({[&](QWidget *d) {
+        lineDialog = d->objectName();
+        d->close();
+    }});
+    const QPoint onLine(170 - canvas->ViewLeft(), 300 - canvas->ViewTop());
+    Click(canvas, onLine);
+    ASSERT_EQ(page->SelectItem(), line);
+    Mouse(canvas, QEvent::MouseButtonDblClick, onLine);
+    Mouse(canvas, QEvent::MouseButtonRelease, onLine);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lineSteps.Taken == 1; }, 5000)) << "no dialog opened";
+    EXPECT_EQ(lineDialog, u"frmStyleSelect"_s);
+}
+
+TEST_F(UserScenario, TickingShowInBothModelsShowsALogicalOnlyBoxAtOnce)
+{
+    gOption.RelShowMode = false;
+    Trigger("actFileNew");
+    TfrmERD *w = main->GetActiveWindow();
+    TkrModelViewWidget *canvas = w->ActiveCanvas();
+    TkrModelView *page = canvas->Page();
+    Trigger("actDiagramEntity");
+    Click(canvas, {100, 100});
+    ASSERT_EQ(page->Entities().Count(), 1);
+    TkrEntity *box = page->Entities().GetItem(0);
+    // Made logical-only, then the page shows the physical model: hidden.
+    Click(canvas, Centre(canvas, box));
+    Trigger("actShowLogical");
+    ASSERT_EQ(box->Instance()->ShowType(), stLogical);
+    Trigger("actChangeModelType");
+    ASSERT_EQ(page->ModelType(), mtPhysical);
+    ASSERT_FALSE(box->Visible());
+
+    krtest::ModalSteps steps({[&](QWidget *d) {
+        auto *both = d->findChild<QCheckBox *>(u"ChkRelShowMode"_s);
+        ASSERT_TRUE(both);
+        EXPECT_EQ(both->text(), u"論理(物理)オブジェクトを物理(論理)モデルにも表示"_s);
+        both->setChecked(true);
+        d->findChild<QPushButton *>(u"btnOk"_s)->click();
+    }});
+    Trigger("actOption");
+    EXPECT_EQ(steps.Taken, 1);
+    EXPECT_TRUE(gOption.RelShowMode);
+    EXPECT_EQ(page->ModelType(), mtPhysical) << "the page still shows the physical model";
+    EXPECT_TRUE(box->Visible()) << "the logical-only box shows at once";
+    gOption.RelShowMode = true;
+}
+
+} // namespace
