@@ -182,8 +182,6 @@ bool FoldsToLowerCase(const QString &name)
     return upper;
 }
 
-const QString kImmediateText =
-    u"DEFERRABLE INITIALLY IMMEDIATE はモデルに持てないため、遅延不可の制約として読みました。"_s;
 const QString kPostSQLText = u"モデルに持てないため、テーブルの後SQLに置きました。"_s;
 const QString kUpperCaseNameText = u"名前が大文字だけのため、DDL では小文字の名前になります。"_s;
 
@@ -344,16 +342,24 @@ const QHash<qint64, QList<TdmPostgreSQL::Row>> &TdmPostgreSQL::DatabaseRows(Cata
     });
 }
 
-void TdmPostgreSQL::NeedUserType(qint64 oid)
+const TdmPostgreSQL::Row *TdmPostgreSQL::NotYetCreated(CatalogueByNumber &kind, const QString &sql, qint64 oid)
 {
     if (oid == 0 || m_createdTypes.contains(oid) || m_extras.created.contains(oid))
-        return;
-    const auto &types = DatabaseRows(m_userTypes, kUserTypesSql);
-    const auto it = types.constFind(oid);
-    if (it == types.constEnd())
-        return;
-    const Row &t = it->first();
+        return nullptr;
+    const auto &rows = DatabaseRows(kind, sql);
+    const auto it = rows.constFind(oid);
+    if (it == rows.constEnd())
+        return nullptr;
     m_extras.created << oid;
+    return &it->first();
+}
+
+void TdmPostgreSQL::NeedUserType(qint64 oid)
+{
+    const Row *type = NotYetCreated(m_userTypes, kUserTypesSql, oid);
+    if (type == nullptr)
+        return;
+    const Row &t = *type;
     const QString name = RowText(t, 1);
     QString statement;
     if (RowText(t, 2) == u"e") {
@@ -376,14 +382,10 @@ void TdmPostgreSQL::NeedUserType(qint64 oid)
 
 void TdmPostgreSQL::NeedSequence(qint64 oid)
 {
-    if (oid == 0 || m_createdTypes.contains(oid) || m_extras.created.contains(oid))
+    const Row *sequence = NotYetCreated(m_sequences, kSequencesSql, oid);
+    if (sequence == nullptr)
         return;
-    const auto &sequences = DatabaseRows(m_sequences, kSequencesSql);
-    const auto it = sequences.constFind(oid);
-    if (it == sequences.constEnd())
-        return;
-    const Row &q = it->first();
-    m_extras.created << oid;
+    const Row &q = *sequence;
     AddPreStatement(RowText(q, 1), u"CREATE SEQUENCE %1 AS %2 START WITH %3 INCREMENT BY %4 MINVALUE %5 "
                                    u"MAXVALUE %6 CACHE %7%8"_s.arg(RowText(q, 1), RowText(q, 2), RowText(q, 3),
                                                                    RowText(q, 4), RowText(q, 5), RowText(q, 6),
@@ -483,18 +485,6 @@ void TdmPostgreSQL::ReadColumns(TkrModelInstance *AModel, TkrEntityInstance *E, 
     }
 }
 
-bool TdmPostgreSQL::DeferredFlag(const QString &object, const Row &row, int deferrable, int deferred)
-{
-    // The model's flag means DEFERRABLE INITIALLY DEFERRED. Deferrable but
-    // initially immediate checks as an ordinary constraint does unless a
-    // transaction defers it.
-    if (RowFlag(row, deferrable) && !RowFlag(row, deferred)) {
-        m_extras.notes.append({object, kImmediateText});
-        return false;
-    }
-    return RowFlag(row, deferrable);
-}
-
 void TdmPostgreSQL::ReverseConstraints(TkrModelInstance *AModel, TkrEntityInstance *AEntity, qint64 tblid)
 {
     SchemaCache &c = Cache(AEntity->Schema());
@@ -514,7 +504,8 @@ void TdmPostgreSQL::ReverseConstraints(TkrModelInstance *AModel, TkrEntityInstan
     for (const Row &row : c.constraints.rows.value(tblid)) {
         const QString name = RowText(row, 1);
         const QString kind = RowText(row, 2);
-        const bool deferrable = DeferredFlag(AEntity->PhysicalName() + u'.' + name, row, 4, 6);
+        const bool deferrable = RowFlag(row, 4);
+        const bool immediate = deferrable && !RowFlag(row, 6);
         if (kind == u"x") {
             // No model object holds an exclusion constraint: it is added after the table.
             m_extras.post << u"ALTER TABLE "_s + m_extras.table + u" ADD CONSTRAINT "_s + AModel->DQuote(name) +
@@ -531,6 +522,7 @@ void TdmPostgreSQL::ReverseConstraints(TkrModelInstance *AModel, TkrEntityInstan
             addColumns(pk, RowText(row, 3));
             AEntity->RefreshPrimaryKey();
             pk->SetDeferrable(deferrable);
+            pk->SetInitiallyImmediate(immediate);
             keyNames.insert(name.toLower());
         } else if (kind == u"u") {
             auto *x = new TkrIndex(AEntity, AModel->MaxID());
@@ -540,6 +532,7 @@ void TdmPostgreSQL::ReverseConstraints(TkrModelInstance *AModel, TkrEntityInstan
             x->IsDescending().clear();
             addColumns(x, RowText(row, 3));
             x->SetDeferrable(deferrable);
+            x->SetInitiallyImmediate(immediate);
             keyNames.insert(name.toLower());
         } else if (kind == u"c") {
             const QString expr = RowText(row, 5);
@@ -715,9 +708,8 @@ void TdmPostgreSQL::ReverseRelation(TkrModelInstance *AModel)
             fk.childTable = RowText(row, 3);
             fk.parentSchema = RowText(row, 4);
             fk.parentTable = RowText(row, 5);
-            fk.deferrable = RowFlag(row, 6) && RowFlag(row, 11);
-            if (RowFlag(row, 6) && !RowFlag(row, 11))
-                Note(fk.childTable + u'.' + fk.name, kImmediateText);
+            fk.deferrable = RowFlag(row, 6);
+            fk.initiallyImmediate = !RowFlag(row, 11);
             fk.update = PgAction(RowText(row, 7), &fk.hasUpdate);
             fk.remove = PgAction(RowText(row, 8), &fk.hasDelete);
             // SET DEFAULT has no model value; no action is the nearest that changes no data.

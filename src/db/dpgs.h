@@ -60,9 +60,9 @@ private:
     // The domain or enum type, or the sequence, of that OID goes into the
     // pre-SQL of the table being read unless an earlier table has it.
     void NeedUserType(qint64 oid);
+    // The row of that OID when no table creates it yet; it counts as created then.
+    const Row *NotYetCreated(CatalogueByNumber &kind, const QString &sql, qint64 oid);
     void NeedSequence(qint64 oid);
-    // The model's deferrable flag from the deferrable and initially-deferred columns of a row.
-    bool DeferredFlag(const QString &object, const Row &row, int deferrable, int deferred);
     void AddPreStatement(const QString &object, const QString &statement);
 
     QHash<QString, SchemaCache> m_cache;

@@ -113,7 +113,7 @@ void TkrIndex::GetSQLCreate(QStringList &S)
     if (FClustered && IsSQLServerLike(t.db))
         t.clustered = u" CLUSTERED"_s;
     if (FDeferrable)
-        t.deferral = u" DEFERRABLE INITIALLY DEFERRED"_s;
+        t.deferral = FInitiallyImmediate ? u" DEFERRABLE INITIALLY IMMEDIATE"_s : u" DEFERRABLE INITIALLY DEFERRED"_s;
     const QString trimmedName = TrimBlank(FPhysicalName);
     t.hasName = !trimmedName.isEmpty();
     t.named = t.hasName && !(primary && FPhysicalName == kPrimaryKeyCaption);
