@@ -61,6 +61,39 @@ QStringList ReadInsertFile(const TkrForwardSelection &sel)
     return TextLines(text);
 }
 
+// Positions 0 .. n-1 in an order where each comes after all it waits for:
+// waiting[i] counts them, freed[j] lists the positions that wait for j. Of
+// the positions free to go the smallest goes first; when none is free,
+// breakCycle names the next (done tells it what is gone).
+template <class BreakCycle>
+QList<qsizetype> WaitOrder(const QList<QList<qsizetype>> &freed, QList<qsizetype> waiting, QList<bool> &done,
+                           BreakCycle breakCycle)
+{
+    const qsizetype n = waiting.size();
+    std::priority_queue<qsizetype, std::vector<qsizetype>, std::greater<>> ready;
+    for (qsizetype i = 0; i < n; ++i)
+        if (waiting.at(i) == 0)
+            ready.push(i);
+    QList<qsizetype> order;
+    order.reserve(n);
+    while (order.size() < n) {
+        qsizetype i = -1;
+        while (!ready.empty() && i < 0) {
+            if (!done.at(ready.top()))
+                i = ready.top();
+            ready.pop();
+        }
+        if (i < 0)
+            i = breakCycle();
+        done[i] = true;
+        order << i;
+        for (qsizetype u : std::as_const(freed.at(i)))
+            if (--waiting[u] == 0 && !done.at(u))
+                ready.push(u);
+    }
+    return order;
+}
+
 // Tables in the order they can be dropped: a table after every selected
 // table that refers to it, so that no foreign key holds a drop back. Among
 // tables free of each other the list order stays; a cycle of references is
@@ -83,11 +116,6 @@ QList<TkrEntityInstance *> DropOrder(const TkrModelInstance &model, const QList<
         kids[*p] << *c;
         ++waiting[*p];
     }
-    // Smallest list position first among the tables free to go.
-    std::priority_queue<qsizetype, std::vector<qsizetype>, std::greater<>> ready;
-    for (qsizetype i = 0; i < n; ++i)
-        if (waiting.at(i) == 0)
-            ready.push(i);
     QList<bool> done(n, false);
     QList<qsizetype> cursor(n, 0), seen(n, 0);
     qsizetype stamp = 0;
@@ -114,23 +142,11 @@ QList<TkrEntityInstance *> DropOrder(const TkrModelInstance &model, const QList<
             first = std::min(first, u);
         return first;
     };
+    // Smallest list position first among the tables free to go.
     QList<TkrEntityInstance *> order;
     order.reserve(n);
-    while (order.size() < n) {
-        qsizetype i = -1;
-        while (!ready.empty() && i < 0) {
-            if (!done.at(ready.top()))
-                i = ready.top();
-            ready.pop();
-        }
-        if (i < 0)
-            i = breakCycle();
-        done[i] = true;
+    for (qsizetype i : WaitOrder(parents, waiting, done, breakCycle))
         order << tables.at(i);
-        for (qsizetype p : std::as_const(parents.at(i)))
-            if (--waiting[p] == 0 && !done.at(p))
-                ready.push(p);
-    }
     return order;
 }
 
@@ -220,32 +236,16 @@ QList<TProgram> ProgramOrder(const TkrForwardSelection &sel)
             ForEachWord(p.View->DDL(), use);
     }
     // Items are numbered in (rank, list position) order already.
-    std::priority_queue<qsizetype, std::vector<qsizetype>, std::greater<>> ready;
-    for (qsizetype i = 0; i < n; ++i)
-        if (waiting.at(i) == 0)
-            ready.push(i);
     QList<bool> done(n, false);
+    qsizetype next = 0; // first item not yet written
     QList<TProgram> order;
     order.reserve(n);
-    qsizetype next = 0; // first item not yet written
-    while (order.size() < n) {
-        qsizetype i = -1;
-        while (!ready.empty() && i < 0) {
-            if (!done.at(ready.top()))
-                i = ready.top();
-            ready.pop();
-        }
-        if (i < 0) {
-            while (done.at(next))
-                ++next;
-            i = next;
-        }
-        done[i] = true;
+    for (qsizetype i : WaitOrder(users, waiting, done, [&] {
+             while (done.at(next))
+                 ++next;
+             return next;
+         }))
         order << items.at(i);
-        for (qsizetype u : std::as_const(users.at(i)))
-            if (--waiting[u] == 0 && !done.at(u))
-                ready.push(u);
-    }
     return order;
 }
 
