@@ -12,6 +12,7 @@
 #include "common/sqltext.h"
 #include "db/dpgs.h"
 #include "db/schemareader.h"
+#include "forward/ddltestmodel.h"
 #include "forward/forwardscript.h"
 
 using namespace Qt::StringLiterals;
@@ -130,7 +131,6 @@ TEST_F(PgRoundTripTest, RichSchemaComesBackOrIsNamedInTheLog)
         u"measurement: パーティション分割 (PARTITION BY RANGE (logdate)) と子テーブル 2 個はモデルに持てないため、"
         u"親テーブルだけを通常のテーブルとして読みました。"_s,
         u"product.ex_product_during: モデルに持てないため、テーブルの後SQLに置きました。"_s,
-        u"product.uq_product_sku: DEFERRABLE INITIALLY IMMEDIATE はモデルに持てないため、遅延不可の制約として読みました。"_s,
         u"product.ix_product_body: モデルに持てないため、テーブルの後SQLに置きました。"_s,
         u"product.ix_product_sku_hash: モデルに持てないため、テーブルの後SQLに置きました。"_s,
         u"product.ix_product_tags: モデルに持てないため、テーブルの後SQLに置きました。"_s,
@@ -141,8 +141,6 @@ TEST_F(PgRoundTripTest, RichSchemaComesBackOrIsNamedInTheLog)
         u"small_pos: モデルに持てないため、CREATE DOMAIN 文をテーブル type_zoo の前SQLに置きました。"_s,
         u"\"ıd_code\": モデルに持てないため、CREATE DOMAIN 文をテーブル type_zoo の前SQLに置きました。"_s,
         u"type_zoo.CODE: 名前が大文字だけのため、DDL では小文字の名前になります。"_s,
-        u"OrderItem.fk_item_customer: DEFERRABLE INITIALLY IMMEDIATE はモデルに持てないため、遅延不可の制約として"
-        u"読みました。"_s,
         u"OrderItem.fk_item_customer: ON DELETE SET DEFAULT はモデルに持てないため、NO ACTION として読みました。"_s,
     };
 
@@ -168,15 +166,15 @@ TEST_F(PgRoundTripTest, RichSchemaComesBackOrIsNamedInTheLog)
         {u"measurement"_s, u"measurement: パーティション分割"_s},
         {u"COL type_zoo.CODE "_s, u"type_zoo.CODE: "_s},
         {u"COL type_zoo.c_interval_fields "_s, u"type_zoo.c_interval_fields: "_s},
-        {u"uq_product_sku UNIQUE (sku) DEFERRABLE"_s, u"product.uq_product_sku: DEFERRABLE"_s},
         {u"fk_item_customer FOREIGN KEY"_s, u"OrderItem.fk_item_customer: ON DELETE SET DEFAULT"_s},
     };
     const QList<std::pair<QString, QString>> expectedGained = {
         {u"measurement"_s, u"measurement: パーティション分割"_s},
         {u"COL type_zoo.code "_s, u"type_zoo.CODE: "_s},
         {u"COL type_zoo.c_interval_fields "_s, u"type_zoo.c_interval_fields: "_s},
-        {u"uq_product_sku UNIQUE (sku)"_s, u"product.uq_product_sku: DEFERRABLE"_s},
-        {u"fk_item_customer FOREIGN KEY"_s, u"OrderItem.fk_item_customer: ON DELETE SET DEFAULT"_s},
+        // Deferrable and initially immediate as before; only the action is gone.
+        {u"fk_item_customer FOREIGN KEY (customer_no) REFERENCES \"顧客\"(\"顧客番号\") DEFERRABLE"_s,
+         u"OrderItem.fk_item_customer: ON DELETE SET DEFAULT"_s},
     };
     auto check = [&](const QStringList &diff, const QList<std::pair<QString, QString>> &expected,
                      const char *what) {
@@ -194,6 +192,75 @@ TEST_F(PgRoundTripTest, RichSchemaComesBackOrIsNamedInTheLog)
     };
     check(Missing(before, after), expectedLost, "lost");
     check(Missing(after, before), expectedGained, "gained");
+}
+
+// The statements of a script, each as one text, sorted.
+QStringList SortedStatements(const QStringList &script)
+{
+    QStringList statements, lines;
+    for (const QString &entry : script) {
+        if (entry.trimmed() == u";") {
+            statements << lines.join(u"\n"_s);
+            lines.clear();
+        } else {
+            lines << entry;
+        }
+    }
+    if (!lines.isEmpty())
+        statements << lines.join(u"\n"_s);
+    statements.sort();
+    return statements;
+}
+
+TEST_F(PgRoundTripTest, AThousandGeneratedTablesWriteTheSameDDLAfterTheRoundTrip)
+{
+    // Every table with a named key, a named index, typed and commented
+    // columns and a foreign key to an earlier table.
+    ddlt::TestModel m(dtPostgreSQL);
+    QList<TkrEntityInstance *> tables;
+    const int n = 1000;
+    for (int i = 0; i < n; ++i) {
+        const QString t = u"t_%1"_s.arg(i);
+        tables << m.Table(t)
+                      .Col(u"id_%1"_s.arg(i), u"INTEGER"_s)
+                      .Key()
+                      .PK(t + u"_pkey"_s)
+                      .Col(u"code"_s, u"VARCHAR"_s, 1 + i % 40)
+                      .NotNull()
+                      .Comment(u"コード%1"_s.arg(i))
+                      .Col(u"amount"_s, u"NUMERIC"_s, 12, i % 5)
+                      .Default(u"0"_s)
+                      .Col(u"taken_on"_s, u"DATE"_s)
+                      .Col(u"note"_s, u"TEXT"_s)
+                      .Index(u"ix_%1_code"_s.arg(i), {u"code"_s})
+                      .Get();
+        if (i > 0)
+            m.Relate(tables.at((i * 7) % i), tables.last(), rtNonIdentifying, u"fk_%1"_s.arg(i), raCascade,
+                     raNone, false);
+    }
+    TkrForwardSelection sel = TkrForwardSelection::AllObjects(m.Root(), false, false);
+    QStringList first;
+    MakeForwardSQL(m.Root(), sel, first);
+
+    const QString db = dbs.Create("pgrt");
+    TkrQtSqlSession run;
+    ASSERT_TRUE(run.connect(dbs.ParamsFor(db)));
+    const QStringList failures = RunScript(run, first, GetTerminator(dtPostgreSQL));
+    ASSERT_TRUE(failures.isEmpty()) << failures.mid(0, 5).join(u"\n\n"_s).toStdString();
+
+    auto back = NewModel(dtPostgreSQL);
+    TdmPostgreSQL module;
+    module.Connect(dbs.ParamsFor(db));
+    const TkrReadSchemaResult r = ReadSchema(module, *back, u"public"_s);
+    EXPECT_TRUE(r.log.isEmpty()) << r.log.mid(0, 10).join(u'\n').toStdString();
+    EXPECT_EQ(r.tables, n);
+    QStringList second;
+    MakeForwardSQL(*back, TkrForwardSelection::AllObjects(*back, false, false), second);
+    const QStringList a = SortedStatements(first), b = SortedStatements(second);
+    const QStringList lost = Missing(a, b), gained = Missing(b, a);
+    EXPECT_TRUE(lost.isEmpty() && gained.isEmpty())
+        << "lost:\n" << lost.mid(0, 5).join(u"\n"_s).toStdString() << "\ngained:\n"
+        << gained.mid(0, 5).join(u"\n"_s).toStdString();
 }
 
 } // namespace
