@@ -256,6 +256,16 @@ void TkrDbModule::Hook(const QString &stage) const
         m_testHook(stage);
 }
 
+void TkrDbModule::Note(const QString &object, const QString &text)
+{
+    m_notes << object + u": "_s + text;
+}
+
+QStringList TkrDbModule::TakeNotes()
+{
+    return std::exchange(m_notes, {});
+}
+
 void TkrDbModule::RaiseSessionError() const
 {
     const TkrDbError e = m_session ? m_session->lastError() : TkrDbError{};

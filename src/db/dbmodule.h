@@ -122,6 +122,10 @@ public:
     // Round trips to the server since the session was opened (benchmarks).
     qint64 StatementCount() const { return m_statements; }
 
+    // What the reads since the last call passed over or carried in another
+    // form, one line each ("object: what, why"); the reverse run logs them.
+    QStringList TakeNotes();
+
 protected:
     // Opens a question with bound values; raises the session's error.
     std::unique_ptr<TkrDbQuery> Open(const QString &sql, const TkrDbParams &params = {});
@@ -168,6 +172,8 @@ protected:
     TkrDbSession &RequireSession() const;
     void Status(const QString &text) const;
     void Hook(const QString &stage) const;
+    // One line for the run's log; see TakeNotes.
+    void Note(const QString &object, const QString &text);
     virtual QString ConnectedText(const TkrDbConnectParams &params) const;
     // Raises the session's last error as EkrError.
     [[noreturn]] void RaiseSessionError() const;
@@ -179,6 +185,7 @@ private:
     StatusCallback m_status;
     TestHook m_testHook;
     qint64 m_statements = 0;
+    QStringList m_notes;
 };
 
 // The module of a target type (1 and 5 share the SQL Server module); none

@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 
 #include "common/krutils.h"
+#include "common/sqltext.h"
 #include "db/catalogrows.h"
 #include "db/dberroradapt.h"
 #include "db/reversehelpers.h"
@@ -22,30 +23,50 @@ namespace {
 
 // Every question reads one schema's objects of one kind at once; the values
 // are bound, never pasted.
-const QString kTablesSql = u"select c.relname, c.oid, obj_description(c.oid, 'pg_class') from pg_class c "
+// Partitions are read as their partitioned parent, never as tables of their own.
+const QString kTablesSql = u"select c.relname, c.oid, obj_description(c.oid, 'pg_class'), "
+                           u"case when c.relkind = 'p' then pg_get_partkeydef(c.oid) end, "
+                           u"(select count(*) from pg_inherits h where h.inhparent = c.oid) from pg_class c "
                            u"inner join pg_namespace n on c.relnamespace = n.oid "
-                           u"where n.nspname = ? and c.relkind in ('r', 'p')"_s;
+                           u"where n.nspname = ? and c.relkind in ('r', 'p') and not c.relispartition"_s;
 
+// Besides the spec's columns: the type's schema, kind and own spelling, the
+// identity and generation kinds, the element type of an array, whether the
+// default's sequence belongs to the column (serial), that sequence, and an
+// identity's start and step.
 const QString kColumnsSql =
     u"select a.attrelid, a.attname, p.typname, a.atttypmod, a.attnotnull, a.atthasdef, "
-    u"pg_get_expr(d.adbin, d.adrelid), col_description(a.attrelid, a.attnum), a.attnum "
+    u"pg_get_expr(d.adbin, d.adrelid), col_description(a.attrelid, a.attnum), a.attnum, "
+    u"tn.nspname, p.typtype, format_type(a.atttypid, a.atttypmod), a.attidentity, a.attgenerated, a.atttypid, "
+    u"case when p.typcategory = 'A' then p.typelem else 0 end, "
+    u"exists (select 1 from pg_depend ds inner join pg_depend dq on dq.objid = ds.refobjid "
+    u"and dq.classid = 'pg_class'::regclass and dq.refobjid = a.attrelid and dq.refobjsubid = a.attnum "
+    u"and dq.deptype = 'a' where ds.classid = 'pg_attrdef'::regclass and ds.objid = d.oid), "
+    u"(select ds.refobjid from pg_depend ds inner join pg_class sc on sc.oid = ds.refobjid and sc.relkind = 'S' "
+    u"where ds.classid = 'pg_attrdef'::regclass and ds.objid = d.oid limit 1), "
+    u"case when a.attidentity <> '' then (select s.seqstart || ',' || s.seqincrement from pg_depend dq "
+    u"inner join pg_sequence s on s.seqrelid = dq.objid where dq.classid = 'pg_class'::regclass "
+    u"and dq.refobjid = a.attrelid and dq.refobjsubid = a.attnum and dq.deptype = 'i') end "
     u"from pg_attribute a inner join pg_class c on c.oid = a.attrelid "
     u"inner join pg_namespace n on c.relnamespace = n.oid "
     u"left outer join pg_type p on p.oid = a.atttypid "
+    u"left outer join pg_namespace tn on tn.oid = p.typnamespace "
     u"left outer join pg_attrdef d on d.adrelid = a.attrelid and d.adnum = a.attnum "
     u"where n.nspname = ? and c.relkind in ('r', 'p', 'v') and a.attnum > 0 and not a.attisdropped "
     u"order by a.attrelid, a.attnum"_s;
 
 const QString kConstraintsSql =
     u"select c.conrelid, c.conname, c.contype, array_to_string(c.conkey, ','), c.condeferrable, "
-    u"pg_get_expr(c.conbin, c.conrelid) from pg_constraint c "
+    u"pg_get_expr(c.conbin, c.conrelid), c.condeferred, pg_get_constraintdef(c.oid) from pg_constraint c "
     u"inner join pg_class t on t.oid = c.conrelid inner join pg_namespace n on t.relnamespace = n.oid "
-    u"where n.nspname = ? and c.contype in ('p', 'u', 'c') order by c.conrelid, c.conname"_s;
+    u"where n.nspname = ? and c.contype in ('p', 'u', 'c', 'x') order by c.conrelid, c.conname"_s;
 
 const QString kIndexesSql =
     u"select i.indrelid, c.relname, i.indisunique, array_to_string(i.indkey, ','), "
     u"i.indexprs is not null, i.indpred is not null, i.indnkeyatts, i.indnatts, "
-    u"array_to_string(i.indoption, ','), pg_get_indexdef(i.indexrelid), am.amname "
+    u"array_to_string(i.indoption, ','), pg_get_indexdef(i.indexrelid), am.amname, "
+    u"(select coalesce(bool_and(oc.opcdefault), true) from unnest(i.indclass) u(cls) "
+    u"inner join pg_opclass oc on oc.oid = u.cls) "
     u"from pg_index i inner join pg_class c on i.indexrelid = c.oid "
     u"inner join pg_class t on t.oid = i.indrelid inner join pg_namespace n on t.relnamespace = n.oid "
     u"inner join pg_am am on am.oid = c.relam "
@@ -82,24 +103,53 @@ const QString kRoutinesSql =
 
 const QString kForeignKeysSql =
     u"select f.oid, f.conname, n1.nspname, c1.relname, n2.nspname, c2.relname, f.condeferrable, "
-    u"f.confupdtype, f.confdeltype, a1.attname, a2.attname "
+    u"f.confupdtype, f.confdeltype, a1.attname, a2.attname, f.condeferred, f.confmatchtype "
     u"from pg_constraint f "
     u"inner join pg_class c1 on c1.oid = f.conrelid inner join pg_namespace n1 on n1.oid = c1.relnamespace "
     u"inner join pg_class c2 on c2.oid = f.confrelid inner join pg_namespace n2 on n2.oid = c2.relnamespace "
     u"cross join lateral unnest(f.conkey, f.confkey) with ordinality k(ck, pk, ord) "
     u"inner join pg_attribute a1 on a1.attrelid = f.conrelid and a1.attnum = k.ck "
     u"inner join pg_attribute a2 on a2.attrelid = f.confrelid and a2.attnum = k.pk "
-    u"where f.contype = 'f' order by f.oid, k.ord"_s;
+    u"where f.contype = 'f' and f.conparentid = 0 order by f.oid, k.ord"_s;
 
-// The PostgreSQL name of a catalogue type as the model writes it.
-QString ModelTypeName(const QString &typname, const QString &defaultExpr)
+// The domains and enum types of the database, and its sequences: what a
+// column may need created before its table.
+const QString kUserTypesSql =
+    u"select t.oid, format_type(t.oid, null), t.typtype, format_type(t.typbasetype, t.typtypmod), "
+    u"t.typnotnull, t.typdefault, "
+    u"(select string_agg(' CONSTRAINT ' || quote_ident(c.conname) || ' ' || pg_get_constraintdef(c.oid), '' "
+    u"order by c.conname) from pg_constraint c where c.contypid = t.oid), "
+    u"(select string_agg(quote_literal(e.enumlabel), ', ' order by e.enumsortorder) from pg_enum e "
+    u"where e.enumtypid = t.oid), t.typbasetype, coalesce(bt.typelem, 0), "
+    u"case when t.typcollation <> 0 and t.typcollation <> bt.typcollation then (select quote_ident(cn.nspname) "
+    u"|| '.' || quote_ident(co.collname) from pg_collation co inner join pg_namespace cn "
+    u"on cn.oid = co.collnamespace where co.oid = t.typcollation) end "
+    u"from pg_type t inner join pg_namespace n on n.oid = t.typnamespace "
+    u"left outer join pg_type bt on bt.oid = t.typbasetype "
+    u"where t.typtype in ('d', 'e') and n.nspname not in ('pg_catalog', 'information_schema')"_s;
+
+const QString kSequencesSql =
+    u"select s.seqrelid, s.seqrelid::regclass::text, format_type(s.seqtypid, null), s.seqstart, s.seqincrement, "
+    u"s.seqmin, s.seqmax, s.seqcache, s.seqcycle from pg_sequence s"_s;
+
+QString AsciiUpper(const QString &s)
 {
-    const QString t = typname.toUpper();
-    const bool sequence = defaultExpr.startsWith(u"nextval("_s);
+    QString r = s;
+    for (QChar &c : r)
+        if (c >= u'a' && c <= u'z')
+            c = QChar(c.unicode() - 32);
+    return r;
+}
+
+// The name of a built-in catalogue type as the model writes it; a serial
+// column is an integer whose default draws on the sequence it owns.
+QString ModelTypeName(const QString &typname, bool serial)
+{
+    const QString t = AsciiUpper(typname);
     if (t == u"INT8")
-        return sequence ? u"BIGSERIAL"_s : u"BIGINT"_s;
+        return serial ? u"BIGSERIAL"_s : u"BIGINT"_s;
     if (t == u"INT4")
-        return sequence ? u"SERIAL"_s : u"INTEGER"_s;
+        return serial ? u"SERIAL"_s : u"INTEGER"_s;
     if (t == u"INT2")
         return u"SMALLINT"_s;
     if (t == u"FLOAT4")
@@ -120,6 +170,21 @@ QList<int> ColumnNumbers(const QString &text)
     return out;
 }
 
+// An unquoted name that PostgreSQL folds: it comes back in lower case.
+bool FoldsToLowerCase(const QString &name)
+{
+    bool upper = false;
+    for (QChar c : name) {
+        if (c >= u'a' && c <= u'z')
+            return false;
+        upper = upper || (c >= u'A' && c <= u'Z');
+    }
+    return upper;
+}
+
+const QString kPostSQLText = u"モデルに持てないため、テーブルの後SQLに置きました。"_s;
+const QString kUpperCaseNameText = u"名前が大文字だけのため、DDL では小文字の名前になります。"_s;
+
 // "d" (set default) is not in the table: the options' value stays.
 TkrRIAction PgAction(const QString &code, bool *known)
 {
@@ -139,6 +204,9 @@ TdmPostgreSQL::~TdmPostgreSQL() = default;
 void TdmPostgreSQL::ClearCache()
 {
     m_cache.clear();
+    m_userTypes = {};
+    m_sequences = {};
+    m_createdTypes.clear();
 }
 
 int TdmPostgreSQL::GetDBVersion(int)
@@ -191,7 +259,7 @@ QList<TkrDbObjectRef> TdmPostgreSQL::ListObjects(const QString &ASchema)
     AppendObjects(
         out,
         u"select c.relname, c.oid from pg_class c inner join pg_namespace n on c.relnamespace = n.oid "
-        u"where n.nspname = ? and c.relkind in ('r', 'p') order by c.relname"_s,
+        u"where n.nspname = ? and c.relkind in ('r', 'p') and not c.relispartition order by c.relname"_s,
         ASchema, TkrDbObjectRef::Table, true);
     AppendObjects(
         out,
@@ -228,6 +296,15 @@ TkrEntityInstance *TdmPostgreSQL::ReverseEntity(TkrModelInstance *AModel, const 
     // A table that fails part-way leaves nothing behind: a half-read table
     // would make a comparison drop what it did not read.
     TkrPartialObjectGuard guard(E);
+    m_extras = {};
+    m_extras.table = AModel->GetSchema(ASchema) + AModel->DQuote(AName);
+    if (FoldsToLowerCase(AName))
+        m_extras.notes.append({AName, kUpperCaseNameText});
+    if (!RowText(*it, 3).isEmpty())
+        m_extras.notes.append({AName, u"パーティション分割 (PARTITION BY %1) と子テーブル %2 個はモデルに持てない"
+                                      u"ため、親テーブルだけを通常のテーブルとして読みました。"_s
+                                          .arg(RowText(*it, 3))
+                                          .arg(RowInt(*it, 4))});
 
     ReadColumns(AModel, E, ReadOnce(c.columns, kColumnsSql, ASchema).value(oid));
     Hook(u"entity-columns"_s);
@@ -237,8 +314,90 @@ TkrEntityInstance *TdmPostgreSQL::ReverseEntity(TkrModelInstance *AModel, const 
     E->SetPhysicalName(AModel->GetUniquePName(AModel, E, ADBNm, ASchema, AName, 0));
     InferPrimaryKey(*AModel, E);
     m_attnums.clear();
+    if (!m_extras.pre.isEmpty())
+        E->SetPreSQL(m_extras.pre.join(u"\r\n"_s));
+    if (!m_extras.post.isEmpty())
+        E->SetPostSQL(m_extras.post.join(u"\r\n"_s));
     guard.Release();
+    // Only a table that was read whole brings its types along.
+    for (qint64 t : std::as_const(m_extras.created))
+        m_createdTypes.insert(t);
+    for (const auto &[object, text] : std::as_const(m_extras.notes))
+        Note(object, text);
+    m_extras = {};
     return E;
+}
+
+const QHash<qint64, QList<TdmPostgreSQL::Row>> &TdmPostgreSQL::DatabaseRows(CatalogueByNumber &kind,
+                                                                            const QString &sql)
+{
+    return ReadOnce(kind, [&] {
+        QHash<qint64, QList<Row>> rows;
+        auto q = Open(sql);
+        while (q->next()) {
+            Row row = ReadCatalogueRow(*q);
+            rows[RowInt(row, 0)].append(std::move(row));
+        }
+        return rows;
+    });
+}
+
+const TdmPostgreSQL::Row *TdmPostgreSQL::NotYetCreated(CatalogueByNumber &kind, const QString &sql, qint64 oid)
+{
+    if (oid == 0 || m_createdTypes.contains(oid) || m_extras.created.contains(oid))
+        return nullptr;
+    const auto &rows = DatabaseRows(kind, sql);
+    const auto it = rows.constFind(oid);
+    if (it == rows.constEnd())
+        return nullptr;
+    m_extras.created << oid;
+    return &it->first();
+}
+
+void TdmPostgreSQL::NeedUserType(qint64 oid)
+{
+    const Row *type = NotYetCreated(m_userTypes, kUserTypesSql, oid);
+    if (type == nullptr)
+        return;
+    const Row &t = *type;
+    const QString name = RowText(t, 1);
+    QString statement;
+    if (RowText(t, 2) == u"e") {
+        statement = u"CREATE TYPE "_s + name + u" AS ENUM ("_s + RowText(t, 7) + u')';
+    } else {
+        // What the domain is built on comes first.
+        NeedUserType(RowInt(t, 8));
+        NeedUserType(RowInt(t, 9));
+        statement = u"CREATE DOMAIN "_s + name + u" AS "_s + RowText(t, 3);
+        if (!RowText(t, 10).isEmpty())
+            statement += u" COLLATE "_s + RowText(t, 10);
+        if (!RowIsNull(t, 5))
+            statement += u" DEFAULT "_s + RowText(t, 5);
+        if (RowFlag(t, 4))
+            statement += u" NOT NULL"_s;
+        statement += RowText(t, 6);
+    }
+    AddPreStatement(name, statement);
+}
+
+void TdmPostgreSQL::NeedSequence(qint64 oid)
+{
+    const Row *sequence = NotYetCreated(m_sequences, kSequencesSql, oid);
+    if (sequence == nullptr)
+        return;
+    const Row &q = *sequence;
+    AddPreStatement(RowText(q, 1), u"CREATE SEQUENCE %1 AS %2 START WITH %3 INCREMENT BY %4 MINVALUE %5 "
+                                   u"MAXVALUE %6 CACHE %7%8"_s.arg(RowText(q, 1), RowText(q, 2), RowText(q, 3),
+                                                                   RowText(q, 4), RowText(q, 5), RowText(q, 6),
+                                                                   RowText(q, 7))
+                                       .arg(RowFlag(q, 8) ? u" CYCLE"_s : u" NO CYCLE"_s));
+}
+
+void TdmPostgreSQL::AddPreStatement(const QString &object, const QString &statement)
+{
+    m_extras.pre << statement << GetTerminator(dtPostgreSQL);
+    m_extras.notes.append({object, u"モデルに持てないため、"_s + statement.section(u' ', 0, 1) +
+                                       u" 文をテーブル "_s + m_extras.table + u" の前SQLに置きました。"_s});
 }
 
 void TdmPostgreSQL::ReadColumns(TkrModelInstance *AModel, TkrEntityInstance *E, const QList<Row> &rows)
@@ -248,32 +407,79 @@ void TdmPostgreSQL::ReadColumns(TkrModelInstance *AModel, TkrEntityInstance *E, 
         const QString column = RowText(row, 1);
         const QString comment = RowText(row, 7);
         const QString defaultExpr = RowText(row, 6);
+        const QString object = E->PhysicalName() + u'.' + column;
         const int typmod = int(RowInt(row, 3));
         TkrAttribute *a = NewReversedAttribute(*AModel, E, column, comment);
-        const QString type = ModelTypeName(RowText(row, 2), defaultExpr);
+        if (FoldsToLowerCase(column))
+            m_extras.notes.append({object, kUpperCaseNameText});
+        // A serial column's default draws on the sequence the column owns.
+        const bool serial = RowFlag(row, 5) && RowFlag(row, 16) && defaultExpr.startsWith(u"nextval("_s);
+        // Built-in types take the model's names; a user's type keeps its own
+        // spelling, quoted and qualified as the server writes it.
+        const bool builtin = RowText(row, 9) == u"pg_catalog";
+        const QString type = builtin ? ModelTypeName(RowText(row, 2), serial) : RowText(row, 11);
+        if (!builtin) {
+            NeedUserType(RowInt(row, 14));
+            NeedUserType(RowInt(row, 15));
+            const bool known = m_createdTypes.contains(RowInt(row, 14)) ||
+                               m_extras.created.contains(RowInt(row, 14)) ||
+                               m_createdTypes.contains(RowInt(row, 15)) ||
+                               m_extras.created.contains(RowInt(row, 15));
+            // The standard's own types are in every database.
+            if (!known && RowText(row, 9) != u"information_schema")
+                m_extras.notes.append(
+                    {object, u"型 "_s + type + u" はドメインでも列挙型でもないため、作成文は書かれません。"_s});
+        }
         a->SetDataType(type);
         int length = 0;
         int scale = 0;
-        const TkrLengthType lt = AModel->TypeTable().FindLengthType(type);
+        const TkrLengthType lt = builtin ? AModel->TypeTable().FindLengthType(type) : ltNone;
         // A type modifier of -1 means the column was declared without one.
         if ((lt == ltOptional || lt == ltMandatory) && typmod >= 0) {
-            static const QStringList sized = {u"BIT"_s,       u"CHAR"_s,    u"VARCHAR2"_s, u"NCHAR"_s,
-                                              u"NVARCHAR2"_s, u"VARCHAR"_s, u"NVARCHAR"_s, u"VARBIT"_s};
-            static const QStringList timed = {u"TIMESTAMP"_s, u"TIMESTAMPTZ"_s, u"TIME"_s, u"TIMETZ"_s};
+            static const QStringList sized = {u"CHAR"_s,      u"VARCHAR2"_s, u"NCHAR"_s,
+                                              u"NVARCHAR2"_s, u"VARCHAR"_s,  u"NVARCHAR"_s};
+            // Bit strings and times keep their length itself in the modifier.
+            static const QStringList direct = {u"BIT"_s,         u"VARBIT"_s, u"TIMESTAMP"_s,
+                                               u"TIMESTAMPTZ"_s, u"TIME"_s,   u"TIMETZ"_s};
             if (sized.contains(type)) {
                 length = typmod - 4;
             } else if (type == u"NUMERIC" || type == u"DECIMAL") {
                 length = (typmod - 4) / 65536;
                 scale = (typmod - 4) % 65536;
-            } else if (timed.contains(type)) {
-                length = typmod; // the fractional-second digits
+            } else if (direct.contains(type)) {
+                length = typmod;
             }
         }
+        if (builtin && typmod >= 0 && length == 0 && scale == 0 && RowText(row, 11) != type.toLower())
+            m_extras.notes.append({object, u"型 "_s + RowText(row, 11) + u" の修飾はモデルに持てないため、"_s +
+                                               type + u" として読みました。"_s});
         a->SetDataLength(length);
         a->SetDataScale(scale);
+        // Identity and generation are no defaults: they stay with the type.
+        const QString identity = RowText(row, 12);
+        const bool generated = RowText(row, 13) == u"s";
+        if (!identity.isEmpty() || generated) {
+            QString clause;
+            if (generated) {
+                clause = u" GENERATED ALWAYS AS ("_s + defaultExpr + u") STORED"_s;
+                m_extras.notes.append({object, u"生成列はモデルに持てないため、生成式をデータ型の記述に残しました。"_s});
+            } else {
+                clause = identity == u"a" ? u" GENERATED ALWAYS AS IDENTITY"_s
+                                          : u" GENERATED BY DEFAULT AS IDENTITY"_s;
+                const QStringList seq = RowText(row, 18).split(u',');
+                if (seq.size() == 2 && (seq.at(0) != u"1" || seq.at(1) != u"1"))
+                    clause += u" (START WITH %1 INCREMENT BY %2)"_s.arg(seq.at(0), seq.at(1));
+            }
+            a->SetDataType(a->GetStrType() + clause);
+            a->SetDataLength(0);
+            a->SetDataScale(0);
+        }
         a->SetNotNull(RowFlag(row, 4));
-        if (RowFlag(row, 5) && type != u"BIGSERIAL" && type != u"SERIAL")
+        if (RowFlag(row, 5) && !serial && !generated) {
             a->SetDefaultValue(defaultExpr);
+            // A sequence the DDL would not make is made before the table.
+            NeedSequence(RowInt(row, 17));
+        }
         a->SetIsPrimaryKey(false);
         m_attnums.insert(int(RowInt(row, 8)), a);
     }
@@ -299,7 +505,15 @@ void TdmPostgreSQL::ReverseConstraints(TkrModelInstance *AModel, TkrEntityInstan
         const QString name = RowText(row, 1);
         const QString kind = RowText(row, 2);
         const bool deferrable = RowFlag(row, 4);
-        if (kind == u"p") {
+        const bool immediate = deferrable && !RowFlag(row, 6);
+        if (kind == u"x") {
+            // No model object holds an exclusion constraint: it is added after the table.
+            m_extras.post << u"ALTER TABLE "_s + m_extras.table + u" ADD CONSTRAINT "_s + AModel->DQuote(name) +
+                                 u' ' + RowText(row, 7)
+                          << GetTerminator(dtPostgreSQL);
+            m_extras.notes.append({AEntity->PhysicalName() + u'.' + name, kPostSQLText});
+            keyNames.insert(name.toLower());
+        } else if (kind == u"p") {
             TkrIndex *pk = AEntity->PrimaryKey();
             pk->SetName(name);
             pk->SetPhysicalName(name);
@@ -308,6 +522,7 @@ void TdmPostgreSQL::ReverseConstraints(TkrModelInstance *AModel, TkrEntityInstan
             addColumns(pk, RowText(row, 3));
             AEntity->RefreshPrimaryKey();
             pk->SetDeferrable(deferrable);
+            pk->SetInitiallyImmediate(immediate);
             keyNames.insert(name.toLower());
         } else if (kind == u"u") {
             auto *x = new TkrIndex(AEntity, AModel->MaxID());
@@ -317,6 +532,7 @@ void TdmPostgreSQL::ReverseConstraints(TkrModelInstance *AModel, TkrEntityInstan
             x->IsDescending().clear();
             addColumns(x, RowText(row, 3));
             x->SetDeferrable(deferrable);
+            x->SetInitiallyImmediate(immediate);
             keyNames.insert(name.toLower());
         } else if (kind == u"c") {
             const QString expr = RowText(row, 5);
@@ -338,6 +554,18 @@ void TdmPostgreSQL::ReverseConstraints(TkrModelInstance *AModel, TkrEntityInstan
         const QString name = RowText(row, 1);
         if (keyNames.contains(name.toLower()))
             continue;
+        const QString method = RowText(row, 10);
+        const QString def = RowText(row, 9);
+        const QString head = u" USING "_s + method + u" ("_s;
+        const qsizetype at = def.indexOf(head);
+        if (method != u"btree" && at >= 0) {
+            // The model's indexes have no access method: the index is made after the table.
+            m_extras.post << (RowFlag(row, 2) ? u"CREATE UNIQUE INDEX "_s : u"CREATE INDEX "_s) +
+                                 AModel->DQuote(name) + u" ON "_s + m_extras.table + head + def.mid(at + head.size())
+                          << GetTerminator(dtPostgreSQL);
+            m_extras.notes.append({AEntity->PhysicalName() + u'.' + name, kPostSQLText});
+            continue;
+        }
         auto *x = new TkrIndex(AEntity, AModel->MaxID());
         x->SetName(name);
         x->SetPhysicalName(name);
@@ -348,14 +576,12 @@ void TdmPostgreSQL::ReverseConstraints(TkrModelInstance *AModel, TkrEntityInstan
         bool plainOrder = true;
         for (int opt : ColumnNumbers(RowText(row, 8)))
             plainOrder = plainOrder && opt == 0;
-        const bool plain = !RowFlag(row, 4) && !RowFlag(row, 5) && keyCount == RowInt(row, 7) && plainOrder;
+        const bool plain = !RowFlag(row, 4) && !RowFlag(row, 5) && keyCount == RowInt(row, 7) && plainOrder &&
+                           RowFlag(row, 11);
         if (!plain) {
-            // Expressions, a WHERE part, INCLUDE columns or a sort order: the
-            // server's own text from the column list on, which the DDL writes
-            // back between the parentheses.
-            const QString def = RowText(row, 9);
-            const QString head = u" USING "_s + RowText(row, 10) + u" ("_s;
-            const qsizetype at = def.indexOf(head);
+            // Expressions, a WHERE part, INCLUDE columns, a sort order or an
+            // operator class: the server's own text from the column list on,
+            // which the DDL writes back between the parentheses.
             QString text = at < 0 ? QString() : def.mid(at + head.size());
             if (text.endsWith(u')')) {
                 text.chop(1);
@@ -483,15 +709,32 @@ void TdmPostgreSQL::ReverseRelation(TkrModelInstance *AModel)
             fk.parentSchema = RowText(row, 4);
             fk.parentTable = RowText(row, 5);
             fk.deferrable = RowFlag(row, 6);
+            fk.initiallyImmediate = !RowFlag(row, 11);
             fk.update = PgAction(RowText(row, 7), &fk.hasUpdate);
             fk.remove = PgAction(RowText(row, 8), &fk.hasDelete);
+            // SET DEFAULT has no model value; no action is the nearest that changes no data.
+            for (auto [code, known, action, part] :
+                 {std::tuple{RowText(row, 7), &fk.hasUpdate, &fk.update, u"ON UPDATE"_s},
+                  std::tuple{RowText(row, 8), &fk.hasDelete, &fk.remove, u"ON DELETE"_s}}) {
+                if (code == u"d") {
+                    *known = true;
+                    *action = raNone;
+                    Note(fk.childTable + u'.' + fk.name,
+                         part + u" SET DEFAULT はモデルに持てないため、NO ACTION として読みました。"_s);
+                }
+            }
+            if (RowText(row, 12) == u"f")
+                Note(fk.childTable + u'.' + fk.name, u"MATCH FULL はモデルに持てないため、読みませんでした。"_s);
             rows << fk;
         }
         rows.last().childColumns << RowText(row, 9);
         rows.last().parentColumns << RowText(row, 10);
     }
     q.reset();
-    ApplyForeignKeys(*AModel, rows);
+    QStringList unlinked;
+    ApplyForeignKeys(*AModel, rows, &unlinked);
+    for (const QString &name : std::as_const(unlinked))
+        Note(name, u"参照先の列を覆うキーがないため、列の対応なしで読みました (DDL には書かれません)。"_s);
 }
 
 TkrSource *TdmPostgreSQL::ReverseSource(TkrModelInstance *AModel, const QString &ASchema,

@@ -2,6 +2,7 @@
 // The catalogue module of PostgreSQL.
 
 #include <QHash>
+#include <QSet>
 #include <QList>
 #include <QString>
 #include <QVariant>
@@ -54,8 +55,30 @@ private:
 
     SchemaCache &Cache(const QString &schema);
     void ReadColumns(TkrModelInstance *AModel, TkrEntityInstance *E, const QList<Row> &rows);
+    // Rows of a question on the whole database, by the number in column 0, read once.
+    const QHash<qint64, QList<Row>> &DatabaseRows(CatalogueByNumber &kind, const QString &sql);
+    // The domain or enum type, or the sequence, of that OID goes into the
+    // pre-SQL of the table being read unless an earlier table has it.
+    void NeedUserType(qint64 oid);
+    // The row of that OID when no table creates it yet; it counts as created then.
+    const Row *NotYetCreated(CatalogueByNumber &kind, const QString &sql, qint64 oid);
+    void NeedSequence(qint64 oid);
+    void AddPreStatement(const QString &object, const QString &statement);
 
     QHash<QString, SchemaCache> m_cache;
+    CatalogueByNumber m_userTypes; // domains and enum types of the database
+    CatalogueByNumber m_sequences;
+    // Domains, enum types and sequences some table's pre-SQL already creates.
+    QSet<qint64> m_createdTypes;
+    // Of the table being read; kept only when the whole table is read.
+    struct EntityExtras
+    {
+        QString table; // the table's name as its DDL writes it
+        QStringList pre, post;
+        QList<std::pair<QString, QString>> notes; // object, text
+        QList<qint64> created;
+    };
+    EntityExtras m_extras;
     // Per entity being read: column number -> attribute.
     QHash<int, TkrAttribute *> m_attnums;
     bool m_postgresPlus = false;

@@ -461,6 +461,7 @@ void ApplyForeignKeys(TkrModelInstance &AModel, const QList<TkrForeignKeyRow> &r
         if (row.hasDelete)
             rel->SetParentDelete(row.remove);
         rel->SetDeferrable(row.deferrable);
+        rel->SetInitiallyImmediate(row.deferrable && row.initiallyImmediate);
     }
     AModel.EndUpdate();
     InferRelations(AModel);

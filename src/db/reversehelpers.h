@@ -51,6 +51,7 @@ struct TkrForeignKeyRow
     bool hasDelete = false;
     TkrRIAction remove = raNone;
     bool deferrable = false;
+    bool initiallyImmediate = false; // deferrable, but checked at once unless deferred
 };
 
 // A referential action as a catalogue names it.

@@ -35,17 +35,21 @@ TkrReadSchemaResult ReadSchema(TkrDbModule &module, TkrModelInstance &model, con
         TkrModelInstance &m;
         ~EndUpdate() { m.EndUpdate(); }
     } end{model};
+    // What a read passed over follows the object's own line, if any.
+    module.TakeNotes();
     auto run = [&](const TkrDbObjectRef &o, auto read) {
+        bool ok = false;
         try {
             read();
-            return true;
+            ok = true;
         } catch (const EkrDBError &e) {
             result.log << o.name + u": "_s + e.message();
         } catch (const EkrError &e) {
             CheckAlive(module, e);
             result.log << o.name + u": "_s + e.message();
         }
-        return false;
+        result.log << module.TakeNotes();
+        return ok;
     };
     for (const TkrDbObjectRef &o : objects)
         if (o.kind == TkrDbObjectRef::Table &&
@@ -62,6 +66,7 @@ TkrReadSchemaResult ReadSchema(TkrDbModule &module, TkrModelInstance &model, con
             CheckAlive(module, e);
             result.log << e.message();
         }
+        result.log << module.TakeNotes();
     }
     for (const TkrDbObjectRef &o : objects) {
         if (o.kind != TkrDbObjectRef::Procedure && o.kind != TkrDbObjectRef::Function)
@@ -72,6 +77,7 @@ TkrReadSchemaResult ReadSchema(TkrDbModule &module, TkrModelInstance &model, con
     }
     if (model.DBOption.InferDomain)
         module.ReverseDomain(&model);
+    result.log << module.TakeNotes();
     for (const TkrDbObjectRef &o : module.StorageObjects(model)) {
         const bool pool = o.kind == TkrDbObjectRef::BufferPool;
         if (run(o, [&] {

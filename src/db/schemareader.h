@@ -16,7 +16,7 @@ struct TkrReadSchemaResult
     int views = 0;
     int sources = 0;
     int storageObjects = 0; // buffer pools and tablespaces
-    QStringList log;        // one line per object that could not be read
+    QStringList log;        // one line per object that could not be read, or that lost something on the way
 };
 
 // An object that fails is logged and the run goes on; a connection that is

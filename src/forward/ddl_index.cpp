@@ -113,7 +113,7 @@ void TkrIndex::GetSQLCreate(QStringList &S)
     if (FClustered && IsSQLServerLike(t.db))
         t.clustered = u" CLUSTERED"_s;
     if (FDeferrable)
-        t.deferral = u" DEFERRABLE INITIALLY DEFERRED"_s;
+        t.deferral = FInitiallyImmediate ? u" DEFERRABLE INITIALLY IMMEDIATE"_s : u" DEFERRABLE INITIALLY DEFERRED"_s;
     const QString trimmedName = TrimBlank(FPhysicalName);
     t.hasName = !trimmedName.isEmpty();
     t.named = t.hasName && !(primary && FPhysicalName == kPrimaryKeyCaption);
@@ -212,7 +212,7 @@ void TkrIndex::GetSQLCreate(QStringList &S)
         case dtDB2:
             L << (t.named ? u"    ADD CONSTRAINT "_s + t.key + u" PRIMARY KEY  ("_s
                           : u"    ADD PRIMARY KEY  ("_s) +
-                     t.columns + u")"_s;
+                     t.columns + u")"_s + (t.db == dtPostgreSQL ? t.deferral : QString());
             break;
         case dtMySQL:
             // MySQL names every primary key PRIMARY itself.
@@ -245,8 +245,9 @@ void TkrIndex::GetSQLCreate(QStringList &S)
                      t.columns + u")"_s + t.deferral + u" USING INDEX"_s;
             closeAdd = true;
         } else {
+            // PostgreSQL keys may be deferred as Oracle's may.
             L << (t.named ? u"    ADD CONSTRAINT "_s + t.key + u" UNIQUE "_s : u"    ADD UNIQUE "_s) +
-                     t.clustered + u" ("_s + t.columns + u")"_s;
+                     t.clustered + u" ("_s + t.columns + u")"_s + (t.db == dtPostgreSQL ? t.deferral : QString());
         }
         break;
 

@@ -107,9 +107,9 @@ void TkrRelationInstance::GetSQLCreate(QStringList &S) const
     const QString T = TableName(m, FParentEntity);
     const QString A = ActionClause(db, ActionPart::Update, FParentUpdateAction) +
                       ActionClause(db, ActionPart::Delete, FParentDeleteAction);
-    const QString D = FDeferrable && (db == dtOracle || db == dtPostgreSQL)
-                          ? u" DEFERRABLE INITIALLY DEFERRED"_s
-                          : QString();
+    const QString D = !FDeferrable || (db != dtOracle && db != dtPostgreSQL) ? QString()
+                      : FInitiallyImmediate                                 ? u" DEFERRABLE INITIALLY IMMEDIATE"_s
+                                                                            : u" DEFERRABLE INITIALLY DEFERRED"_s;
     const bool named = !TrimBlank(FPhysicalName).isEmpty();
     const QString N = m.DQuote(FPhysicalName);
     const QString body = u"FOREIGN KEY("_s + C + u") REFERENCES "_s + T + u" ("_s + K + u")"_s + A + D;

@@ -417,11 +417,12 @@ void TkrEntityInstance::GetSQLCreate(QStringList &S)
             const TColumnCheck check = ColumnCheck(a, column, db);
             if (check.IsEmpty())
                 continue;
-            const QString condition = check.Condition(column);
+            // A named rule keeps its name, as the table's rules do.
+            QString body = u"CHECK ("_s + check.Condition(column) + u')';
+            if (!TrimBlank(a->RuleName()).isEmpty() && !check.Rule.isEmpty())
+                body = u"CONSTRAINT "_s + a->RuleName() + u' ' + body;
             S << u"ALTER TABLE "_s + table
-              << (oracle ? QString(u"    ADD(CHECK ("_s + condition + u"))"_s)
-                         : QString(u"    ADD CHECK ("_s + condition + u')'))
-              << term;
+              << (oracle ? QString(u"    ADD("_s + body + u')') : QString(u"    ADD "_s + body)) << term;
         }
         for (qsizetype i = 0; i < FRules.Count(); ++i) {
             const QString value = FRules.GetValue(i);

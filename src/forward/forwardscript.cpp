@@ -61,6 +61,39 @@ QStringList ReadInsertFile(const TkrForwardSelection &sel)
     return TextLines(text);
 }
 
+// Positions 0 .. n-1 in an order where each comes after all it waits for:
+// waiting[i] counts them, freed[j] lists the positions that wait for j. Of
+// the positions free to go the smallest goes first; when none is free,
+// breakCycle names the next (done tells it what is gone).
+template <class BreakCycle>
+QList<qsizetype> WaitOrder(const QList<QList<qsizetype>> &freed, QList<qsizetype> waiting, QList<bool> &done,
+                           BreakCycle breakCycle)
+{
+    const qsizetype n = waiting.size();
+    std::priority_queue<qsizetype, std::vector<qsizetype>, std::greater<>> ready;
+    for (qsizetype i = 0; i < n; ++i)
+        if (waiting.at(i) == 0)
+            ready.push(i);
+    QList<qsizetype> order;
+    order.reserve(n);
+    while (order.size() < n) {
+        qsizetype i = -1;
+        while (!ready.empty() && i < 0) {
+            if (!done.at(ready.top()))
+                i = ready.top();
+            ready.pop();
+        }
+        if (i < 0)
+            i = breakCycle();
+        done[i] = true;
+        order << i;
+        for (qsizetype u : std::as_const(freed.at(i)))
+            if (--waiting[u] == 0 && !done.at(u))
+                ready.push(u);
+    }
+    return order;
+}
+
 // Tables in the order they can be dropped: a table after every selected
 // table that refers to it, so that no foreign key holds a drop back. Among
 // tables free of each other the list order stays; a cycle of references is
@@ -83,11 +116,6 @@ QList<TkrEntityInstance *> DropOrder(const TkrModelInstance &model, const QList<
         kids[*p] << *c;
         ++waiting[*p];
     }
-    // Smallest list position first among the tables free to go.
-    std::priority_queue<qsizetype, std::vector<qsizetype>, std::greater<>> ready;
-    for (qsizetype i = 0; i < n; ++i)
-        if (waiting.at(i) == 0)
-            ready.push(i);
     QList<bool> done(n, false);
     QList<qsizetype> cursor(n, 0), seen(n, 0);
     qsizetype stamp = 0;
@@ -114,23 +142,110 @@ QList<TkrEntityInstance *> DropOrder(const TkrModelInstance &model, const QList<
             first = std::min(first, u);
         return first;
     };
+    // Smallest list position first among the tables free to go.
     QList<TkrEntityInstance *> order;
     order.reserve(n);
-    while (order.size() < n) {
-        qsizetype i = -1;
-        while (!ready.empty() && i < 0) {
-            if (!done.at(ready.top()))
-                i = ready.top();
-            ready.pop();
-        }
-        if (i < 0)
-            i = breakCycle();
-        done[i] = true;
+    for (qsizetype i : WaitOrder(parents, waiting, done, breakCycle))
         order << tables.at(i);
-        for (qsizetype p : std::as_const(parents.at(i)))
-            if (--waiting[p] == 0 && !done.at(p))
-                ready.push(p);
+    return order;
+}
+
+// A procedure, function or view of the script.
+struct TProgram
+{
+    TkrSource *Source = nullptr;
+    TkrViewInstance *View = nullptr;
+    int Rank = 0; // procedures, functions, views
+};
+
+// Each identifier of a text once per occurrence, folded a-z, quotes taken
+// off. Bodies are strings to SQL, so strings are read too.
+template <class Fn> void ForEachWord(const QString &text, Fn fn)
+{
+    const qsizetype n = text.size();
+    auto wordChar = [](QChar c) {
+        const char16_t u = c.unicode();
+        return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') || u == u'_' ||
+               u == u'$' || u >= 0x80;
+    };
+    qsizetype i = 0;
+    while (i < n) {
+        if (text.at(i) == u'"' || text.at(i) == u'`' || text.at(i) == u'[') {
+            const QChar close = text.at(i) == u'[' ? u']' : text.at(i);
+            const qsizetype end = text.indexOf(close, i + 1);
+            if (end < 0)
+                return;
+            fn(FoldAZ(text.mid(i + 1, end - i - 1)));
+            i = end + 1;
+        } else if (wordChar(text.at(i))) {
+            const qsizetype start = i;
+            while (i < n && wordChar(text.at(i)))
+                ++i;
+            fn(FoldAZ(text.mid(start, i - start)));
+        } else {
+            ++i;
+        }
     }
+}
+
+// Procedures, functions and views in an order they can be created in: each
+// after the routines and views its text names. Among those free to go,
+// procedures before functions before views, each in list order; a cycle is
+// broken at its first item in that order.
+QList<TProgram> ProgramOrder(const TkrForwardSelection &sel)
+{
+    QList<TProgram> items;
+    items.reserve(sel.Procedures.size() + sel.Functions.size() + sel.Views.size());
+    for (TkrSource *s : sel.Procedures)
+        items.append({s, nullptr, 0});
+    for (TkrSource *s : sel.Functions)
+        items.append({s, nullptr, 1});
+    for (TkrViewInstance *v : sel.Views)
+        items.append({nullptr, v, 2});
+    const qsizetype n = items.size();
+    // One name index; overloads share a name.
+    QHash<QString, QList<qsizetype>> byName;
+    QList<QString> names(n);
+    for (qsizetype i = 0; i < n; ++i) {
+        const TProgram &p = items.at(i);
+        names[i] = FoldAZ(p.Source ? p.Source->Name() : p.View->PhysicalName());
+        byName[names.at(i)] << i;
+    }
+    QList<QList<qsizetype>> users(n);
+    QList<qsizetype> waiting(n, 0);
+    QList<qsizetype> seen(n, -1);
+    for (qsizetype i = 0; i < n; ++i) {
+        const TProgram &p = items.at(i);
+        auto use = [&](const QString &word) {
+            const auto hit = byName.constFind(word);
+            // A routine's own name and its overloads' are no dependency.
+            if (hit == byName.cend() || word == names.at(i))
+                return;
+            for (qsizetype j : *hit) {
+                if (seen.at(j) == i)
+                    continue;
+                seen[j] = i;
+                users[j] << i;
+                ++waiting[i];
+            }
+        };
+        if (p.Source)
+            for (const QString &line : p.Source->DDL())
+                ForEachWord(line, use);
+        else
+            ForEachWord(p.View->DDL(), use);
+    }
+    // Items are numbered in (rank, list position) order already.
+    QList<bool> done(n, false);
+    qsizetype next = 0; // first item not yet written
+    QList<TProgram> order;
+    order.reserve(n);
+    for (qsizetype i : WaitOrder(users, waiting, done, [&] {
+             while (done.at(next))
+                 ++next;
+             return next;
+         }))
+        order << items.at(i);
     return order;
 }
 
@@ -165,9 +280,12 @@ void Assemble(const TkrModelInstance &model, const TkrForwardSelection &sel, QSt
     // database it built: views before the tables they read, referring tables
     // before the tables they refer to, tables before the programs their
     // triggers and defaults call, tablespaces once empty, buffer pools last.
+    const QList<TProgram> programs = ProgramOrder(sel);
     if (opt.DropSQL) {
-        for (TkrViewInstance *v : sel.Views)
-            v->GetSQLDrop(views);
+        // A view goes before the views it reads.
+        for (auto p = programs.crbegin(); p != programs.crend(); ++p)
+            if (p->View)
+                p->View->GetSQLDrop(views);
         for (TkrEntityInstance *e : DropOrder(model, written))
             e->GetSQLDrop(tables);
         for (TkrSource *s : sel.Procedures)
@@ -209,19 +327,20 @@ void Assemble(const TkrModelInstance &model, const TkrForwardSelection &sel, QSt
             r->GetSQLCreate(tables);
         }
     }
-    // 6. Views with their view and column comments.
-    for (TkrViewInstance *v : sel.Views) {
+    // 6, 8, 9. Views with their view and column comments, procedures and
+    // functions, each after what its text names: a view may call a function,
+    // and a SQL function is checked against what it reads when it is made.
+    for (const TProgram &p : programs) {
+        if (p.Source) {
+            p.Source->GetSQLCreate(p.Rank == 0 ? procedures : functions);
+            continue;
+        }
         if (opt.PrePostSQL)
-            v->GetSQLPre(views);
-        v->GetSQLCreate(views, true, true);
+            p.View->GetSQLPre(views);
+        p.View->GetSQLCreate(views, true, true);
         if (opt.PrePostSQL)
-            v->GetSQLPost(views);
+            p.View->GetSQLPost(views);
     }
-    // 8, 9. Procedures, then functions.
-    for (TkrSource *s : sel.Procedures)
-        s->GetSQLCreate(procedures);
-    for (TkrSource *s : sel.Functions)
-        s->GetSQLCreate(functions);
     // 7. Triggers of the written tables; they go with their tables, so no
     // DROP. Written after the procedures and functions: a trigger calls them
     // (a PostgreSQL trigger cannot even be created before its function).
@@ -260,7 +379,7 @@ QStringList TkrForwardFiles::All() const
 {
     QStringList all;
     all.reserve(Tables.size() + Views.size() + Triggers.size() + Procedures.size() + Functions.size());
-    all << Tables << Views << Procedures << Functions << Triggers;
+    all << Tables << Procedures << Functions << Views << Triggers;
     return all;
 }
 

@@ -36,7 +36,7 @@ struct TkrForwardSelection
 };
 
 // The script split by kind (the five files); All() joins them as they run:
-// tables, views, procedures, functions, then triggers. Without drops that is
+// tables, procedures, functions, views, then triggers. Without drops that is
 // the whole script; with drops each file keeps its own at its head.
 struct TkrForwardFiles
 {

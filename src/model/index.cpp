@@ -64,6 +64,9 @@ void TkrIndex::SaveToXML(TkrXmlWriter &w) const
     w.writeAttribute(u"COMMENT"_s, FDefinition);
     XmlWriteBool(w, u"CLUSTER"_s, FClustered);
     XmlWriteBool(w, u"DEFERRABLE"_s, FDeferrable);
+    // Written only when set, so files of other models stay as they were.
+    if (FInitiallyImmediate)
+        XmlWriteBool(w, u"IMMEDIATE"_s, true);
     XmlWriteBool(w, u"ADDCOLUMN"_s, FAddColumn);
     w.writeAttribute(u"FUNCDEFINITION"_s, FFuncIdxDefinition);
     XmlWriteBool(w, u"FUNCIDX"_s, FFuncIdx);
@@ -128,6 +131,7 @@ TkrIndex *TkrIndex::LoadFromXML(TkrEntityInstance *AOwner, const TkrXmlElement &
     x->FDefinition = XmlReadStr(Node, u"COMMENT"_s);
     x->FClustered = XmlReadBool(Node, u"CLUSTER"_s);
     x->FDeferrable = XmlReadBool(Node, u"DEFERRABLE"_s);
+    x->FInitiallyImmediate = XmlReadBool(Node, u"IMMEDIATE"_s);
     x->FAddColumn = XmlReadBool(Node, u"ADDCOLUMN"_s);
     x->FFuncIdxDefinition = XmlReadStr(Node, u"FUNCDEFINITION"_s);
     x->FFuncIdx = XmlReadBool(Node, u"FUNCIDX"_s);

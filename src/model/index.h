@@ -44,6 +44,9 @@ public:
     void SetClustered(bool v) { SetField(FClustered, v); }
     bool Deferrable() const { return FDeferrable; }
     void SetDeferrable(bool v) { SetField(FDeferrable, v); }
+    // A deferrable constraint checked at once unless a transaction defers it.
+    bool InitiallyImmediate() const { return FInitiallyImmediate; }
+    void SetInitiallyImmediate(bool v) { SetField(FInitiallyImmediate, v); }
     bool FuncIdx() const { return FFuncIdx; }
     void SetFuncIdx(bool v) { SetField(FFuncIdx, v); }
     const QString &FuncIdxDefinition() const { return FFuncIdxDefinition; }
@@ -91,6 +94,7 @@ private:
     QString FDefinition;
     bool FClustered = false;
     bool FDeferrable = false;
+    bool FInitiallyImmediate = false;
     bool FFuncIdx = false;
     QString FFuncIdxDefinition;
     bool FAddColumn = false;

@@ -51,6 +51,26 @@ bool NeedsQuotes(const QString &s)
     return false;
 }
 
+// PostgreSQL folds unquoted names to lower case: a name that mixes the cases
+// keeps them only quoted, and one that is no plain identifier needs quotes to
+// be read at all. A name in upper case only stays unquoted, as designers
+// write them.
+bool PgNeedsQuotes(const QString &s)
+{
+    bool upper = false;
+    bool lower = false;
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        const char16_t c = s.at(i).unicode();
+        const bool letter = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'_' || c >= 0x80;
+        const bool digit = (c >= u'0' && c <= u'9') || c == u'$';
+        if (!letter && !(digit && i > 0))
+            return true;
+        upper = upper || (c >= u'A' && c <= u'Z');
+        lower = lower || (c >= u'a' && c <= u'z');
+    }
+    return upper && lower;
+}
+
 QString Enclose(const QString &s, QChar open, QChar close)
 {
     QString inner = s;
@@ -126,6 +146,7 @@ QString DQuoteFor(const QString &S, TkrDatabaseType DBType, bool quoteAll)
     case dtSQLAzure:
         return quoteAll || special ? Enclose(S, u'[', u']') : S;
     case dtPostgreSQL:
+        return quoteAll || special || PgNeedsQuotes(S) ? Enclose(S, u'"', u'"') : S;
     case dtDB2:
         return quoteAll || special ? Enclose(S, u'"', u'"') : S;
     case dtMySQL:

@@ -869,6 +869,9 @@ void TkrRelationInstance::SaveToXML(TkrXmlWriter &w) const
     w.writeAttribute(u"VERBC-P"_s, FVerbCtoP);
     w.writeAttribute(u"COMMENT"_s, FDefinition);
     XmlWriteBool(w, u"DEFERRABLE"_s, FDeferrable);
+    // Written only when set, so files of other models stay as they were.
+    if (FInitiallyImmediate)
+        XmlWriteBool(w, u"IMMEDIATE"_s, true);
     XmlWriteInt(w, u"SHOWTYPE"_s, FShowType);
     XmlWriteInt(w, u"P-ENTITY"_s, FParentEntity ? FParentEntity->ID() : 0);
     XmlWriteInt(w, u"C-ENTITY"_s, FChildEntity ? FChildEntity->ID() : 0);
@@ -915,6 +918,7 @@ TkrRelationInstance *TkrRelationInstance::LoadFromXML(TkrModelInstance *AOwner, 
     r->FVerbCtoP = XmlReadStr(Node, u"VERBC-P"_s);
     r->FDefinition = XmlReadStr(Node, u"COMMENT"_s);
     r->FDeferrable = XmlReadBool(Node, u"DEFERRABLE"_s);
+    r->FInitiallyImmediate = XmlReadBool(Node, u"IMMEDIATE"_s);
     r->FShowType = ReadEnum<TkrShowType>(Node, u"SHOWTYPE"_s, stPhysical);
     r->SetIndex(parent->FindID<TkrIndex>(XmlReadRefID(Node, u"INDEX"_s, IDSign)));
     XmlForEachChild(Node, [&](const TkrXmlElement &c) {

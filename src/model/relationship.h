@@ -81,6 +81,9 @@ public:
     void SetDefinition(const QString &v) { SetField(FDefinition, v); }
     bool Deferrable() const { return FDeferrable; }
     void SetDeferrable(bool v) { SetField(FDeferrable, v); }
+    // A deferrable constraint checked at once unless a transaction defers it.
+    bool InitiallyImmediate() const { return FInitiallyImmediate; }
+    void SetInitiallyImmediate(bool v) { SetField(FInitiallyImmediate, v); }
     TkrShowType ShowType() const { return FShowType; }
     void SetShowType(TkrShowType v);
     TkrSubTypeInstance *SubType() const { return FSubType; }
@@ -154,6 +157,7 @@ private:
     QString FDefinition;
     TkrShowType FShowType = stAll;
     bool FDeferrable = false;
+    bool FInitiallyImmediate = false;
     TkrSubTypeInstance *FSubType = nullptr; // registered with this; not owned
     bool FFreeing = false;                  // set first in the destructor
 };

@@ -7,6 +7,9 @@
 #include <QSqlRecord>
 #include <atomic>
 
+#include "db/dberroradapt.h"
+#include "platform/abort.h"
+
 namespace {
 
 std::atomic<int> gSessionCounter{0};
@@ -14,13 +17,31 @@ std::atomic<int> gSessionCounter{0};
 class TkrQtSqlQuery final : public TkrDbQuery
 {
 public:
-    explicit TkrQtSqlQuery(std::unique_ptr<QSqlQuery> query)
+    TkrQtSqlQuery(std::unique_ptr<QSqlQuery> query, QString driver)
         : m_query(std::move(query))
         , m_record(m_query->record())
+        , m_driver(std::move(driver))
     {
     }
 
-    bool next() override { return m_query->isSelect() && m_query->next(); }
+    // A row that fails to arrive is an error, not the end of the rows, but
+    // for the PostgreSQL errors the access layer drops while fetching.
+    bool next() override
+    {
+        if (!m_query->isSelect())
+            return false;
+        if (m_query->next())
+            return true;
+        const QSqlError e = m_query->lastError();
+        if (!e.isValid())
+            return false;
+        // libpq writes two blanks after the severity.
+        QString text = e.databaseText().trimmed();
+        text.replace(QStringLiteral("ERROR:  "), QStringLiteral("ERROR: "));
+        if (DropDbError(m_driver, TkrDbErrorPhase::Fetch, text))
+            return false;
+        throw EkrError(e.text().trimmed());
+    }
     int fieldCount() const override { return m_record.count(); }
     QString fieldName(int index) const override { return m_record.fieldName(index); }
     int fieldIndex(const QString &name) const override { return m_record.indexOf(name); }
@@ -30,6 +51,7 @@ public:
 private:
     std::unique_ptr<QSqlQuery> m_query;
     QSqlRecord m_record; // the column names do not change while walking
+    QString m_driver;
 };
 
 } // namespace
@@ -131,7 +153,7 @@ std::unique_ptr<TkrDbQuery> TkrQtSqlSession::open(const QString &sql, const TkrD
     auto query = run(sql, params);
     if (!query)
         return nullptr;
-    return std::make_unique<TkrQtSqlQuery>(std::move(query));
+    return std::make_unique<TkrQtSqlQuery>(std::move(query), m_db.driverName());
 }
 
 std::unique_ptr<TkrDbQuery> TkrQtSqlSession::callProcedure(const QString &name, const QVariantList &args)
@@ -156,7 +178,7 @@ std::unique_ptr<TkrDbQuery> TkrQtSqlSession::callProcedure(const QString &name, 
     }
     if (!query)
         return nullptr;
-    return std::make_unique<TkrQtSqlQuery>(std::move(query));
+    return std::make_unique<TkrQtSqlQuery>(std::move(query), driver);
 }
 
 bool TkrQtSqlSession::beginTransaction()

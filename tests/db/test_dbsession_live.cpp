@@ -1,6 +1,7 @@
 // Runs the QtSql session against the throw-away servers named by KR_TEST_PG and
 // KR_TEST_MYSQL. A missing variable or server fails: these paths must be proven.
 
+#include "platform/abort.h"
 #include "platform/dbsession_qtsql.h"
 #include "support/testenv.h"
 
@@ -198,6 +199,44 @@ TEST(LiveSessionConnect, WrongPasswordIsAnError)
     EXPECT_FALSE(session.connect(params));
     EXPECT_FALSE(session.connected());
     EXPECT_TRUE(session.lastError().isError());
+}
+
+// A row the server fails to produce is never the end of a shorter result:
+// the error arrives with the statement or with the row. The PostgreSQL
+// errors the access layer drops are dropped only while fetching, never for
+// the statement the server refused.
+TEST(LiveSessionFetch, AFailingRowIsNeverAShortResult)
+{
+    const krtest::DbParams db = krtest::dbParams("KR_TEST_PG");
+    ASSERT_TRUE(db.valid) << "KR_TEST_PG is not set";
+    TkrQtSqlSession session;
+    ASSERT_TRUE(session.connect({QStringLiteral("QPSQL"), db.host, db.port, db.user, db.password, db.database, {}}))
+        << session.lastError().text.toStdString();
+    const QString fn = QStringLiteral("kr_fetch_fail%1").arg(QCoreApplication::applicationPid());
+    ASSERT_TRUE(session.execute(QStringLiteral("CREATE OR REPLACE FUNCTION %1(g integer, msg text) RETURNS integer "
+                                               "LANGUAGE plpgsql AS $$ BEGIN IF g = 3 THEN RAISE EXCEPTION '%', msg; "
+                                               "END IF; RETURN g; END $$")
+                                    .arg(fn)))
+        << session.lastError().text.toStdString();
+    for (const QString &msg : {QStringLiteral("division by zero"), QStringLiteral("cursor \"c1\" does not exist")}) {
+        SCOPED_TRACE(msg.toStdString());
+        bool failed = false;
+        int rows = 0;
+        auto q = session.open(QStringLiteral("SELECT %1(g, ?) FROM generate_series(1, 5) g").arg(fn), {msg});
+        if (!q) {
+            failed = true;
+            EXPECT_TRUE(session.lastError().text.contains(msg));
+        }
+        try {
+            while (q && q->next())
+                ++rows;
+        } catch (const EkrError &e) {
+            failed = true;
+            EXPECT_TRUE(e.message().contains(msg)) << e.what();
+        }
+        EXPECT_TRUE(failed) << rows << " rows read as if that were all";
+    }
+    session.execute(QStringLiteral("DROP FUNCTION %1").arg(fn));
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, LiveSessionTest, ::testing::ValuesIn(kBackends),

@@ -68,7 +68,9 @@ TEST_F(PgCatalogueTest, ReadsEveryObjectOfTheFixture)
 {
     model->DBOption.InferPK = true;
     const TkrReadSchemaResult r = ReadSchema(module, *model, u"public"_s);
-    EXPECT_TRUE(r.log.isEmpty()) << r.log.join(u'\n').toStdString();
+    // The one thing the model cannot hold is named.
+    EXPECT_EQ(r.log, QStringList{u"category.fk_category_parent: ON DELETE SET DEFAULT はモデルに持てないため、"
+                                 u"NO ACTION として読みました。"_s});
     EXPECT_EQ(r.tables, 7);
     EXPECT_EQ(r.views, 1);
     EXPECT_EQ(r.sources, 4);

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QHash>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -161,8 +162,9 @@ TEST(ForwardScript, NineStepOrderWithDropAndPrePost)
             expected << TableBlock(f.dept, false, prePost) << TableBlock(f.emp, false, prePost)
                      << TableBlock(f.task, false, prePost);
             expected << FK(f.idRel) << FK(f.nonIdRel);
-            expected << ViewBlock(f.view, false, prePost);
+            // Programs before views: a view may call them.
             expected << Create(f.proc) << Create(f.func);
+            expected << ViewBlock(f.view, false, prePost);
             // Triggers last: they call the procedures and functions.
             expected << Create(f.dept->Triggers()[0]);
             EXPECT_EQ(f.Script(f.All()), expected) << "drop " << drop << " prepost " << prePost;
@@ -297,8 +299,8 @@ TEST(ForwardScript, HiRDBGetsNoForeignKeys)
     const QStringList S = f.Script(f.All());
     QStringList expected;
     expected << TableBlock(f.dept, false, true) << TableBlock(f.emp, false, true)
-             << TableBlock(f.task, false, true) << ViewBlock(f.view, false, true) << Create(f.proc)
-             << Create(f.func) << Create(f.dept->Triggers()[0]);
+             << TableBlock(f.task, false, true) << Create(f.proc) << Create(f.func) << ViewBlock(f.view, false, true)
+             << Create(f.dept->Triggers()[0]);
     EXPECT_EQ(S, expected);
     TkrForwardFiles files;
     MakeForwardSQLFiles(f.m.Root(), f.All(), files);
@@ -315,9 +317,69 @@ TEST(ForwardScript, ListOrderDrivesStatementOrder)
     expected << TableBlock(f.task, false, true) << TableBlock(f.emp, false, true)
              << TableBlock(f.dept, false, true);
     // Foreign keys keep the model's order.
-    expected << FK(f.idRel) << FK(f.nonIdRel) << ViewBlock(f.view, false, true) << Create(f.proc)
-             << Create(f.func);
+    expected << FK(f.idRel) << FK(f.nonIdRel) << Create(f.proc) << Create(f.func)
+             << ViewBlock(f.view, false, true);
     EXPECT_EQ(f.Script(sel), expected);
+}
+
+// The names of the views and programs a script creates, in order.
+QStringList CreatedPrograms(const QStringList &S)
+{
+    static const QRegularExpression head(u"^CREATE (OR REPLACE )?(VIEW|FUNCTION|PROCEDURE) (?:\\w+\\.)?(\\w+)"_s);
+    QStringList names;
+    for (const QString &entry : S)
+        if (const auto m = head.match(entry); m.hasMatch())
+            names << m.captured(3);
+    return names;
+}
+
+TEST(ForwardScript, ProgramsAndViewsFollowWhatTheirTextsName)
+{
+    // Name order is the wrong order everywhere: a function calling another,
+    // a view calling a function, a view on a view, a SQL function reading a
+    // view, a procedure calling that function. Overloads name each other
+    // without ordering themselves; two views naming each other keep list order.
+    TestModel m(dtPostgreSQL);
+    m.Table(u"T"_s).Col(u"ID"_s, u"integer"_s).Key();
+    auto fn = [&](const QString &name, TkrSourceType type, const QString &body) {
+        return m.Source(name, type,
+                        {u"CREATE OR REPLACE %1 public.%2()"_s.arg(type == stProc ? u"PROCEDURE"_s : u"FUNCTION"_s,
+                                                                    name),
+                         u"AS $$ "_s + body + u" $$"_s});
+    };
+    auto view = [&](const QString &name, const QString &select) {
+        auto *v = m.View(name, {}, {});
+        v->SetDDL(select);
+        return v;
+    };
+    fn(u"p_close"_s, stProc, u"BEGIN PERFORM c_count(); END"_s);
+    fn(u"a_gross"_s, stFunc, u"SELECT Z_NET(1) * 1.1"_s);
+    fn(u"c_count"_s, stFunc, u"SELECT count(*) FROM \"a_big\""_s);
+    fn(u"z_net"_s, stFunc, u"SELECT 1"_s);
+    fn(u"z_net"_s, stFunc, u"SELECT z_net() + 1"_s);
+    view(u"a_big"_s, u"SELECT * FROM b_gross WHERE gross > 100"_s);
+    view(u"b_gross"_s, u"SELECT a_gross() AS gross FROM T"_s);
+    view(u"c_loop"_s, u"SELECT * FROM d_loop"_s);
+    view(u"d_loop"_s, u"SELECT * FROM c_loop"_s);
+    const QStringList expected = {u"z_net"_s, u"z_net"_s, u"a_gross"_s, u"b_gross"_s, u"a_big"_s,
+                                  u"c_count"_s, u"p_close"_s, u"c_loop"_s, u"d_loop"_s};
+    TkrForwardSelection sel = TkrForwardSelection::AllObjects(m.Root(), true, true);
+    QStringList S;
+    MakeForwardSQL(m.Root(), sel, S);
+    EXPECT_EQ(CreatedPrograms(S), expected);
+    // Each file keeps that order within its kind.
+    TkrForwardFiles files;
+    MakeForwardSQLFiles(m.Root(), sel, files);
+    EXPECT_EQ(CreatedPrograms(files.Views), (QStringList{u"b_gross"_s, u"a_big"_s, u"c_loop"_s, u"d_loop"_s}));
+    EXPECT_EQ(CreatedPrograms(files.Functions), (QStringList{u"z_net"_s, u"z_net"_s, u"a_gross"_s, u"c_count"_s}));
+    // A view is dropped before the view it reads.
+    m.Options().DropSQL = true;
+    MakeForwardSQL(m.Root(), sel, S);
+    QStringList dropped;
+    for (const QString &line : S)
+        if (line.startsWith(u"DROP VIEW "_s))
+            dropped << line.mid(10);
+    EXPECT_EQ(dropped, (QStringList{u"d_loop"_s, u"c_loop"_s, u"a_big"_s, u"b_gross"_s}));
 }
 
 TEST(ForwardScript, TriggersOnlyWhenAskedAndOnlyOfWrittenTables)
@@ -422,8 +484,8 @@ TEST(ForwardScript, InsertFileAfterTablesBeforeForeignKeys)
     expected << TableBlock(f.dept, false, true) << TableBlock(f.emp, false, true)
              << TableBlock(f.task, false, true);
     expected << u"INSERT INTO DEPT VALUES (1, '営業');"_s << u";"_s << u"last"_s;
-    expected << FK(f.idRel) << FK(f.nonIdRel) << ViewBlock(f.view, false, true) << Create(f.proc)
-             << Create(f.func);
+    expected << FK(f.idRel) << FK(f.nonIdRel) << Create(f.proc) << Create(f.func)
+             << ViewBlock(f.view, false, true);
     EXPECT_EQ(f.Script(sel), expected);
 
     TkrForwardFiles files;

@@ -370,6 +370,29 @@ TEST_F(ElementsTest, ModelRoundTripIsStableAndResolvesReferences)
     EXPECT_EQ(root.Relations()[0]->ParentUpdate(), raRestrict);
 }
 
+// A key or foreign key that is deferrable but checked at once keeps both
+// flags; models without such a key are written as before.
+TEST_F(ElementsTest, InitiallyImmediateKeysKeepBothFlags)
+{
+    TkrModelInstance root;
+    LoadElements(root, QString::fromUtf8(kModel));
+    EXPECT_FALSE(SaveElements(root).contains(u"IMMEDIATE"_s));
+    TkrRelationInstance *r = root.Relations()[1];
+    ASSERT_TRUE(r->Deferrable());
+    r->SetInitiallyImmediate(true);
+    TkrIndex *key = root.Relations()[0]->ParentEntity()->PrimaryKey();
+    key->SetDeferrable(true);
+    key->SetInitiallyImmediate(true);
+    const QString saved = SaveElements(root);
+    EXPECT_EQ(saved.count(u"IMMEDIATE=\"1\""_s), 2);
+    TkrModelInstance back;
+    LoadElements(back, saved);
+    EXPECT_TRUE(back.Relations()[1]->Deferrable());
+    EXPECT_TRUE(back.Relations()[1]->InitiallyImmediate());
+    EXPECT_FALSE(back.Relations()[0]->InitiallyImmediate());
+    EXPECT_TRUE(back.Relations()[0]->ParentEntity()->PrimaryKey()->InitiallyImmediate());
+}
+
 // The three Booleans of a tablespace and the two of a code set are words;
 // every other Boolean is "0"/"1".
 TEST_F(ElementsTest, BooleanSpellingsPerElement)

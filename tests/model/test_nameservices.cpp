@@ -193,7 +193,15 @@ TEST_F(NameServicesTest, QuotingPerTargetType)
         {dtSQLServer, true, u"a]b", u"[a]]b]"},
         {dtSQLAzure, true, u"t", u"[t]"},
         {dtSQLServer, false, u"MY TABLE", u"[MY TABLE]"},
-        {dtPostgreSQL, false, u"Customer", u"Customer"},
+        // PostgreSQL folds unquoted names: mixed case keeps its case only
+        // quoted; upper case only stays as designers write it.
+        {dtPostgreSQL, false, u"Customer", u"\"Customer\""},
+        {dtPostgreSQL, false, u"CUSTOMER", u"CUSTOMER"},
+        {dtPostgreSQL, false, u"order_line2$", u"order_line2$"},
+        {dtPostgreSQL, false, u"顧客番号", u"顧客番号"},
+        {dtPostgreSQL, false, u"1st", u"\"1st\""},
+        {dtPostgreSQL, false, u"a.b", u"\"a.b\""},
+        {dtDB2, false, u"Customer", u"Customer"},
         {dtPostgreSQL, true, u"a\"b", u"\"a\"\"b\""},
         {dtDB2, false, u"a-b", u"\"a-b\""},
         {dtMySQL, true, u"t", u"`t`"},

@@ -1,0 +1,266 @@
+// A real PostgreSQL schema through the whole round trip: the rich fixture
+// loaded into a database of its own, read into a model, written as DDL, run
+// on an empty database, and the two databases compared from the catalogue.
+// Whatever differs must be named in the read's log; the expected log is
+// listed here, so a new silent loss fails.
+
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+#include "catalogtest.h"
+#include "common/sqltext.h"
+#include "db/dpgs.h"
+#include "db/schemareader.h"
+#include "forward/ddltestmodel.h"
+#include "forward/forwardscript.h"
+
+using namespace Qt::StringLiterals;
+using namespace cattest;
+
+namespace {
+
+// What the catalogue says of the public schema, one line per fact, sorted.
+QStringList CatalogueImage(TkrDbSession &s)
+{
+    static const QStringList questions = {
+        // Tables, partitions and views.
+        u"select 'REL ' || c.relname || ' ' || c.relkind::text || ' ' || coalesce(obj_description(c.oid, 'pg_class'), '') "
+        u"from pg_class c join pg_namespace n on n.oid = c.relnamespace "
+        u"where n.nspname = 'public' and c.relkind in ('r', 'p', 'v')"_s,
+        // Columns with types, nullability, defaults, identity, generation and comments.
+        u"select 'COL ' || c.relname || '.' || a.attname || ' ' || format_type(a.atttypid, a.atttypmod) || "
+        u"' nn=' || a.attnotnull || ' default=' || coalesce(pg_get_expr(d.adbin, d.adrelid), '') || "
+        u"' identity=' || a.attidentity::text || ' generated=' || a.attgenerated::text || ' comment=' || "
+        u"coalesce(col_description(c.oid, a.attnum), '') "
+        u"from pg_attribute a join pg_class c on c.oid = a.attrelid join pg_namespace n on n.oid = c.relnamespace "
+        u"left join pg_attrdef d on d.adrelid = a.attrelid and d.adnum = a.attnum "
+        u"where n.nspname = 'public' and c.relkind in ('r', 'p', 'v') and a.attnum > 0 and not a.attisdropped"_s,
+        // Keys, foreign keys with their actions and deferral, checks, exclusions.
+        u"select 'CON ' || c.relname || '.' || k.conname || ' ' || pg_get_constraintdef(k.oid) "
+        u"from pg_constraint k join pg_class c on c.oid = k.conrelid "
+        u"join pg_namespace n on n.oid = c.relnamespace where n.nspname = 'public'"_s,
+        // Indexes with method, columns, expressions and conditions.
+        u"select 'IDX ' || pg_get_indexdef(i.indexrelid) from pg_index i join pg_class c on c.oid = i.indexrelid "
+        u"join pg_namespace n on n.oid = c.relnamespace where n.nspname = 'public'"_s,
+        u"select 'VIEW ' || c.relname || ' ' || pg_get_viewdef(c.oid) from pg_class c "
+        u"join pg_namespace n on n.oid = c.relnamespace where n.nspname = 'public' and c.relkind = 'v'"_s,
+        u"select 'ROUTINE ' || pg_get_functiondef(p.oid) from pg_proc p "
+        u"join pg_namespace n on n.oid = p.pronamespace where n.nspname = 'public' and p.prokind in ('f', 'p')"_s,
+        u"select 'TRIGGER ' || pg_get_triggerdef(t.oid) from pg_trigger t join pg_class c on c.oid = t.tgrelid "
+        u"join pg_namespace n on n.oid = c.relnamespace where n.nspname = 'public' and not t.tgisinternal"_s,
+        // Domains and enum types.
+        u"select 'TYPE ' || format_type(t.oid, null) || ' ' || t.typtype::text || ' ' || "
+        u"coalesce(format_type(nullif(t.typbasetype, 0), t.typtypmod), '') || ' nn=' || t.typnotnull || "
+        u"' default=' || coalesce(t.typdefault, '') || ' ' || coalesce((select string_agg(pg_get_constraintdef(k.oid), "
+        u"' ') from pg_constraint k where k.contypid = t.oid), '') || ' ' || coalesce((select string_agg(e.enumlabel, "
+        u"',' order by e.enumsortorder) from pg_enum e where e.enumtypid = t.oid), '') "
+        u"from pg_type t join pg_namespace n on n.oid = t.typnamespace "
+        u"where n.nspname = 'public' and t.typtype in ('d', 'e')"_s,
+        u"select 'SEQ ' || c.relname || ' ' || s.seqstart || ' ' || s.seqincrement || ' ' || s.seqmin || ' ' || "
+        u"s.seqmax || ' ' || s.seqcache || ' ' || s.seqcycle from pg_sequence s join pg_class c on c.oid = s.seqrelid "
+        u"join pg_namespace n on n.oid = c.relnamespace where n.nspname = 'public'"_s,
+    };
+    QStringList lines;
+    for (const QString &sql : questions) {
+        auto q = s.open(sql);
+        EXPECT_TRUE(q) << s.lastError().text.toStdString() << "\n" << sql.toStdString();
+        while (q && q->next())
+            lines << q->value(0).toString().simplified();
+    }
+    lines.sort();
+    return lines;
+}
+
+// The lines of a that b lacks, each as often as it is missing.
+QStringList Missing(const QStringList &a, const QStringList &b)
+{
+    QHash<QString, int> counts;
+    for (const QString &l : b)
+        ++counts[l];
+    QStringList out;
+    for (const QString &l : a)
+        if (counts[l]-- <= 0)
+            out << l;
+    return out;
+}
+
+class PgRoundTripTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dbs.Open("KR_TEST_PG", u"QPSQL"_s)) << dbs.Failure().toStdString();
+        DbProgramState().flgTrgReverse = true;
+    }
+    void TearDown() override { DbProgramState().flgTrgReverse = false; }
+
+    // A database of its own with the fixture loaded.
+    QString Load(const QString &fixture)
+    {
+        const QString name = dbs.Create("pgrt");
+        const QString err = RunClient(u"psql"_s,
+                                      {u"-h"_s, dbs.db.host, u"-p"_s, QString::number(dbs.db.port), u"-U"_s,
+                                       dbs.db.user, u"-d"_s, name, u"-q"_s, u"-v"_s, u"ON_ERROR_STOP=1"_s, u"-f"_s,
+                                       FixturePath(fixture)},
+                                      {}, {u"PGPASSWORD="_s + dbs.db.password});
+        EXPECT_TRUE(err.isEmpty()) << err.toStdString();
+        return name;
+    }
+
+    TestDatabases dbs;
+};
+
+TEST_F(PgRoundTripTest, RichSchemaComesBackOrIsNamedInTheLog)
+{
+    const QString source = Load(u"postgresql_rich.sql"_s);
+    auto model = NewModel(dtPostgreSQL);
+    TdmPostgreSQL module;
+    module.Connect(dbs.ParamsFor(source));
+    const TkrReadSchemaResult r = ReadSchema(module, *model, u"public"_s);
+    EXPECT_EQ(r.tables, 7);
+    EXPECT_EQ(r.views, 2);
+    EXPECT_EQ(r.sources, 6);
+
+    // Every loss, by object, in the order of the run.
+    const QStringList expectedLog = {
+        u"mood: モデルに持てないため、CREATE TYPE 文をテーブル \"OrderHead\" の前SQLに置きました。"_s,
+        u"OrderHead.gross: 生成列はモデルに持てないため、生成式をデータ型の記述に残しました。"_s,
+        u"OrderHead.note_upper: 生成列はモデルに持てないため、生成式をデータ型の記述に残しました。"_s,
+        u"\"PosInt\": モデルに持てないため、CREATE DOMAIN 文をテーブル \"OrderItem\" の前SQLに置きました。"_s,
+        u"measurement: パーティション分割 (PARTITION BY RANGE (logdate)) と子テーブル 2 個はモデルに持てないため、"
+        u"親テーブルだけを通常のテーブルとして読みました。"_s,
+        u"product.ex_product_during: モデルに持てないため、テーブルの後SQLに置きました。"_s,
+        u"product.ix_product_body: モデルに持てないため、テーブルの後SQLに置きました。"_s,
+        u"product.ix_product_sku_hash: モデルに持てないため、テーブルの後SQLに置きました。"_s,
+        u"product.ix_product_tags: モデルに持てないため、テーブルの後SQLに置きました。"_s,
+        u"product.ix_product_weight_brin: モデルに持てないため、テーブルの後SQLに置きました。"_s,
+        u"type_zoo.c_interval_fields: 型 interval day to second(3) の修飾はモデルに持てないため、INTERVAL "
+        u"として読みました。"_s,
+        u"invoice_no_seq: モデルに持てないため、CREATE SEQUENCE 文をテーブル type_zoo の前SQLに置きました。"_s,
+        u"small_pos: モデルに持てないため、CREATE DOMAIN 文をテーブル type_zoo の前SQLに置きました。"_s,
+        u"\"ıd_code\": モデルに持てないため、CREATE DOMAIN 文をテーブル type_zoo の前SQLに置きました。"_s,
+        u"type_zoo.CODE: 名前が大文字だけのため、DDL では小文字の名前になります。"_s,
+        u"OrderItem.fk_item_customer: ON DELETE SET DEFAULT はモデルに持てないため、NO ACTION として読みました。"_s,
+    };
+
+    EXPECT_EQ(r.log.join(u'\n').toStdString(), expectedLog.join(u'\n').toStdString());
+
+    TkrForwardSelection sel = TkrForwardSelection::AllObjects(*model, true, true);
+    sel.Triggers = true;
+    QStringList script;
+    MakeForwardSQL(*model, sel, script);
+    const QString target = dbs.Create("pgrt");
+    TkrQtSqlSession run;
+    ASSERT_TRUE(run.connect(dbs.ParamsFor(target)));
+    const QStringList failures = RunScript(run, script, GetTerminator(dtPostgreSQL));
+    EXPECT_TRUE(failures.isEmpty()) << failures.join(u"\n\n").toStdString();
+
+    TkrQtSqlSession original;
+    ASSERT_TRUE(original.connect(dbs.ParamsFor(source)));
+    const QStringList before = CatalogueImage(original);
+    const QStringList after = CatalogueImage(run);
+    // Each difference, by a text it holds, with the log line that names it.
+    const QList<std::pair<QString, QString>> expectedLost = {
+        // The partitioned parent, its partitions and their keys and indexes.
+        {u"measurement"_s, u"measurement: パーティション分割"_s},
+        {u"COL type_zoo.CODE "_s, u"type_zoo.CODE: "_s},
+        {u"COL type_zoo.c_interval_fields "_s, u"type_zoo.c_interval_fields: "_s},
+        {u"fk_item_customer FOREIGN KEY"_s, u"OrderItem.fk_item_customer: ON DELETE SET DEFAULT"_s},
+    };
+    const QList<std::pair<QString, QString>> expectedGained = {
+        {u"measurement"_s, u"measurement: パーティション分割"_s},
+        {u"COL type_zoo.code "_s, u"type_zoo.CODE: "_s},
+        {u"COL type_zoo.c_interval_fields "_s, u"type_zoo.c_interval_fields: "_s},
+        // Deferrable and initially immediate as before; only the action is gone.
+        {u"fk_item_customer FOREIGN KEY (customer_no) REFERENCES \"顧客\"(\"顧客番号\") DEFERRABLE"_s,
+         u"OrderItem.fk_item_customer: ON DELETE SET DEFAULT"_s},
+    };
+    auto check = [&](const QStringList &diff, const QList<std::pair<QString, QString>> &expected,
+                     const char *what) {
+        QStringList unexplained;
+        for (const QString &line : diff) {
+            bool named = false;
+            for (const auto &[text, logLine] : expected)
+                if (line.contains(text))
+                    named = named || std::any_of(r.log.cbegin(), r.log.cend(),
+                                                 [&](const QString &l) { return l.startsWith(logLine); });
+            if (!named)
+                unexplained << line;
+        }
+        EXPECT_TRUE(unexplained.isEmpty()) << what << ":\n" << unexplained.join(u'\n').toStdString();
+    };
+    check(Missing(before, after), expectedLost, "lost");
+    check(Missing(after, before), expectedGained, "gained");
+}
+
+// The statements of a script, each as one text, sorted.
+QStringList SortedStatements(const QStringList &script)
+{
+    QStringList statements, lines;
+    for (const QString &entry : script) {
+        if (entry.trimmed() == u";") {
+            statements << lines.join(u"\n"_s);
+            lines.clear();
+        } else {
+            lines << entry;
+        }
+    }
+    if (!lines.isEmpty())
+        statements << lines.join(u"\n"_s);
+    statements.sort();
+    return statements;
+}
+
+TEST_F(PgRoundTripTest, AThousandGeneratedTablesWriteTheSameDDLAfterTheRoundTrip)
+{
+    // Every table with a named key, a named index, typed and commented
+    // columns and a foreign key to an earlier table.
+    ddlt::TestModel m(dtPostgreSQL);
+    QList<TkrEntityInstance *> tables;
+    const int n = 1000;
+    for (int i = 0; i < n; ++i) {
+        const QString t = u"t_%1"_s.arg(i);
+        tables << m.Table(t)
+                      .Col(u"id_%1"_s.arg(i), u"INTEGER"_s)
+                      .Key()
+                      .PK(t + u"_pkey"_s)
+                      .Col(u"code"_s, u"VARCHAR"_s, 1 + i % 40)
+                      .NotNull()
+                      .Comment(u"コード%1"_s.arg(i))
+                      .Col(u"amount"_s, u"NUMERIC"_s, 12, i % 5)
+                      .Default(u"0"_s)
+                      .Col(u"taken_on"_s, u"DATE"_s)
+                      .Col(u"note"_s, u"TEXT"_s)
+                      .Index(u"ix_%1_code"_s.arg(i), {u"code"_s})
+                      .Get();
+        if (i > 0)
+            m.Relate(tables.at((i * 7) % i), tables.last(), rtNonIdentifying, u"fk_%1"_s.arg(i), raCascade,
+                     raNone, false);
+    }
+    TkrForwardSelection sel = TkrForwardSelection::AllObjects(m.Root(), false, false);
+    QStringList first;
+    MakeForwardSQL(m.Root(), sel, first);
+
+    const QString db = dbs.Create("pgrt");
+    TkrQtSqlSession run;
+    ASSERT_TRUE(run.connect(dbs.ParamsFor(db)));
+    const QStringList failures = RunScript(run, first, GetTerminator(dtPostgreSQL));
+    ASSERT_TRUE(failures.isEmpty()) << failures.mid(0, 5).join(u"\n\n"_s).toStdString();
+
+    auto back = NewModel(dtPostgreSQL);
+    TdmPostgreSQL module;
+    module.Connect(dbs.ParamsFor(db));
+    const TkrReadSchemaResult r = ReadSchema(module, *back, u"public"_s);
+    EXPECT_TRUE(r.log.isEmpty()) << r.log.mid(0, 10).join(u'\n').toStdString();
+    EXPECT_EQ(r.tables, n);
+    QStringList second;
+    MakeForwardSQL(*back, TkrForwardSelection::AllObjects(*back, false, false), second);
+    const QStringList a = SortedStatements(first), b = SortedStatements(second);
+    const QStringList lost = Missing(a, b), gained = Missing(b, a);
+    EXPECT_TRUE(lost.isEmpty() && gained.isEmpty())
+        << "lost:\n" << lost.mid(0, 5).join(u"\n"_s).toStdString() << "\ngained:\n"
+        << gained.mid(0, 5).join(u"\n"_s).toStdString();
+}
+
+} // namespace
