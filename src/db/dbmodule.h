@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 #include "common/ddbmanager.h"
 #include "common/krtypes.h"
@@ -122,9 +123,18 @@ public:
     // Round trips to the server since the session was opened (benchmarks).
     qint64 StatementCount() const { return m_statements; }
 
+    // What the reads since the last call passed over or changed because the
+    // model cannot hold it, one line each ("object: property: why"); the
+    // schema read puts them into its log.
+    QStringList TakePassedOver() { return std::exchange(m_passedOver, {}); }
+
 protected:
     // Opens a question with bound values; raises the session's error.
     std::unique_ptr<TkrDbQuery> Open(const QString &sql, const TkrDbParams &params = {});
+    // The same without raising: none when the server refused it.
+    std::unique_ptr<TkrDbQuery> TryOpen(const QString &sql, const TkrDbParams &params = {});
+    // Notes a property of an object that the model does not get as the server has it.
+    void PassOver(const QString &object, const QString &property, const QString &why);
     // Every row of a question on one schema, by the text or the number of its first column.
     QHash<QString, QList<TkrCatalogueRow>> ReadRowsByName(const QString &sql, const QString &schema);
     // One kind of catalogue rows of a schema: read on first use, kept until
@@ -179,6 +189,7 @@ private:
     StatusCallback m_status;
     TestHook m_testHook;
     qint64 m_statements = 0;
+    QStringList m_passedOver;
 };
 
 // The module of a target type (1 and 5 share the SQL Server module); none

@@ -27,6 +27,7 @@ TkrReadSchemaResult ReadSchema(TkrDbModule &module, TkrModelInstance &model, con
 {
     TkrReadSchemaResult result;
     module.ClearCache();
+    module.TakePassedOver();
     module.SetSQL();
     const QList<TkrDbObjectRef> objects = module.ListObjects(schema);
     model.BeginUpdate();
@@ -38,6 +39,7 @@ TkrReadSchemaResult ReadSchema(TkrDbModule &module, TkrModelInstance &model, con
     auto run = [&](const TkrDbObjectRef &o, auto read) {
         try {
             read();
+            result.log << module.TakePassedOver();
             return true;
         } catch (const EkrDBError &e) {
             result.log << o.name + u": "_s + e.message();
@@ -45,6 +47,8 @@ TkrReadSchemaResult ReadSchema(TkrDbModule &module, TkrModelInstance &model, con
             CheckAlive(module, e);
             result.log << o.name + u": "_s + e.message();
         }
+        // The notes of an object that is not in the model are moot.
+        module.TakePassedOver();
         return false;
     };
     for (const TkrDbObjectRef &o : objects)
@@ -62,6 +66,7 @@ TkrReadSchemaResult ReadSchema(TkrDbModule &module, TkrModelInstance &model, con
             CheckAlive(module, e);
             result.log << e.message();
         }
+        result.log << module.TakePassedOver();
     }
     for (const TkrDbObjectRef &o : objects) {
         if (o.kind != TkrDbObjectRef::Procedure && o.kind != TkrDbObjectRef::Function)
@@ -72,6 +77,7 @@ TkrReadSchemaResult ReadSchema(TkrDbModule &module, TkrModelInstance &model, con
     }
     if (model.DBOption.InferDomain)
         module.ReverseDomain(&model);
+    result.log << module.TakePassedOver();
     for (const TkrDbObjectRef &o : module.StorageObjects(model)) {
         const bool pool = o.kind == TkrDbObjectRef::BufferPool;
         if (run(o, [&] {

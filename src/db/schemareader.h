@@ -16,7 +16,9 @@ struct TkrReadSchemaResult
     int views = 0;
     int sources = 0;
     int storageObjects = 0; // buffer pools and tablespaces
-    QStringList log;        // one line per object that could not be read
+    // One line per object that could not be read, and per property that the
+    // model does not hold as the server has it.
+    QStringList log;
 };
 
 // An object that fails is logged and the run goes on; a connection that is
