@@ -149,6 +149,16 @@ TEST_F(MyCatalogueTest, GeneratedDDLRunsOnAFreshDatabaseAndReadsBackEqual)
     EXPECT_EQ(Dump(*back, fresh).toStdString(), Dump(*model, name).toStdString());
 }
 
+// Every SHOW CREATE is a round trip of its own and counts as one.
+TEST_F(MyCatalogueTest, ShowCreateStatementsCount)
+{
+    const qint64 before = module.StatementCount();
+    module.ReverseSource(model.get(), name, u"close_orders"_s, kObjTypeProcedure, 0, 0);
+    EXPECT_EQ(module.StatementCount(), before + 1);
+    EXPECT_THROW(module.ReverseSource(model.get(), name, u"no_such"_s, kObjTypeFunction, 0, 0), EkrDBError);
+    EXPECT_EQ(module.StatementCount(), before + 2);
+}
+
 TEST_F(MyCatalogueTest, ConnectionKilledMidReadLeavesNoHalfTable)
 {
     auto q = module.Session()->open(u"select connection_id()"_s);
