@@ -209,7 +209,7 @@ int main(int argc, char **argv)
             "usage: krbench JOB [ARGS...]\n"
             "  gen N OUT.zev [TYPE] [--indexes K] [--pages P] | tree FILE.zev [TEXT]\n"
             "  load FILE.zev | save FILE.zev OUT.zev | ddl FILE.zev TYPE OUT.sql\n"
-            "  paint FILE.zev | route FILE.zev | reverse TYPE CONNINFO [OUT.zev]\n"
+            "  paint FILE.zev | route FILE.zev | reverse TYPE CONNINFO [OUT.zev] [--triggers]\n"
             "  xlsx-write FORM.xlsx N OUT.xlsx | xlsx-read FILE.xlsx | import FILE.sql TYPE [OUT.zev]\n"
             "  open FILE.zev | place FILE.zev | move FILE.zev N | paste FILE.zev N\n"
             "  arrange FILE.zev | showtype FILE.zev | print FILE.zev\n");

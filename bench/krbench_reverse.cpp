@@ -10,9 +10,12 @@
 #include "krbench_ddl.h"
 #include "model/modelfile.h"
 
-int RunReverseJob(const QStringList &args)
+int RunReverseJob(const QStringList &arguments)
 {
-    // args: TYPE CONNINFO [OUT.zev]
+    // args: TYPE CONNINFO [OUT.zev] [--triggers]
+    QStringList args = arguments;
+    // Triggers are read as the reverse setup's trigger option asks (MySQL reads them always).
+    const bool triggers = args.removeAll(QStringLiteral("--triggers")) > 0;
     TkrDatabaseType type;
     if (args.size() < 2 || args.size() > 3 || !TypeFromName(args[0], type) ||
         (type != dtPostgreSQL && type != dtMySQL)) {
@@ -32,6 +35,8 @@ int RunReverseJob(const QStringList &args)
     TdmPostgreSQL pgModule;
     TdmMySQL myModule;
     TkrDbModule &module = pg ? static_cast<TkrDbModule &>(pgModule) : static_cast<TkrDbModule &>(myModule);
+    const bool keptTriggers = DbProgramState().flgTrgReverse;
+    DbProgramState().flgTrgReverse = triggers;
     QElapsedTimer t;
     t.start();
     module.Connect(params);
@@ -40,6 +45,7 @@ int RunReverseJob(const QStringList &args)
     const double seconds = t.nsecsElapsed() / 1e9;
     const qint64 statements = module.StatementCount();
     module.Disconnect();
+    DbProgramState().flgTrgReverse = keptTriggers;
     for (const QString &line : r.log)
         std::fprintf(stderr, "%s\n", qPrintable(line));
     if (args.size() == 3)

@@ -2,14 +2,18 @@
 # Builds the Release configuration, makes its own inputs and runs every
 # benchmark job. Prints one "job=<name> seconds=<wall> items=<count>" line per
 # job on stdout (build output goes to stderr).
-#   tools/bench.sh [N]   N: entities of the generated model (default 2000)
+#   tools/bench.sh [N]       N: entities of the generated model (default 2000)
+#   tools/bench.sh reverse   only the reverse-engineering jobs against the dump tools
 #   KR_BUILD_DIR, KR_JOBS: build folder and parallel build jobs
+#   KR_REVERSE_SIZES: tables of the reverse jobs (default "1000 5000")
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 source tools/deps.sh
 kr_need_packages "${KR_BUILD_PACKAGES[@]}" libbenchmark-dev python3 python3-openpyxl
 
+only=
+if [ "${1:-}" = reverse ]; then only=reverse; shift; fi
 n=${1:-2000}
 build=${KR_BUILD_DIR:-$root/build-release}
 jobs=${KR_JOBS:-$(nproc)}
@@ -27,6 +31,59 @@ trap cleanup EXIT INT TERM
 
 krbench=$build/bench/krbench
 model=$work/model.zev
+
+# Reverse engineering from the live servers, timed against the servers' own
+# dump tools on the same generated schema (two sizes, so that the growth
+# shows). Prints a "job=ratio-..." line with our time over theirs.
+reverse_jobs() {
+  # The server runs as its own user, which must reach the data folder.
+  chmod o+x "$work"
+  "$root/tools/dbservers.sh" start "$work/db" >&2
+  source "$work/db/env"
+  conn_field() { sed -n "s/.*\b$2=\([^ ]*\).*/\1/p" <<<"$1"; }
+  local pghost pgport pguser myhost myport myuser mypass
+  pghost=$(conn_field "$KR_TEST_PG" host); pgport=$(conn_field "$KR_TEST_PG" port); pguser=$(conn_field "$KR_TEST_PG" user)
+  myhost=$(conn_field "$KR_TEST_MYSQL" host); myport=$(conn_field "$KR_TEST_MYSQL" port)
+  myuser=$(conn_field "$KR_TEST_MYSQL" user); mypass=$(conn_field "$KR_TEST_MYSQL" password)
+  now() { date +%s.%N; }
+  local target tables dbname conninfo ours start theirs
+  for target in postgresql mysql; do
+    for tables in ${KR_REVERSE_SIZES:-1000 5000}; do
+      dbname=krbench_${target}_$tables
+      "$krbench" gen "$tables" "$work/$dbname.zev" "$target" >/dev/null
+      "$krbench" ddl "$work/$dbname.zev" "$target" "$work/$dbname.sql" >/dev/null
+      if [ "$target" = postgresql ]; then
+        psql -q -h "$pghost" -p "$pgport" -U "$pguser" -d postgres -c "CREATE DATABASE $dbname" >&2
+        psql -q -h "$pghost" -p "$pgport" -U "$pguser" -d "$dbname" -v ON_ERROR_STOP=1 -f "$work/$dbname.sql" >/dev/null
+        conninfo="host=$pghost port=$pgport user=$pguser password= dbname=$dbname"
+        dump=(pg_dump --schema-only -h "$pghost" -p "$pgport" -U "$pguser" -d "$dbname")
+      else
+        mariadb --no-defaults -h "$myhost" -P "$myport" -u "$myuser" -p"$mypass" -e "CREATE DATABASE $dbname CHARACTER SET utf8mb4"
+        mariadb --no-defaults -h "$myhost" -P "$myport" -u "$myuser" -p"$mypass" "$dbname" <"$work/$dbname.sql"
+        conninfo="host=$myhost port=$myport user=$myuser password=$mypass dbname=$dbname"
+        dump=(mysqldump --no-defaults --no-data -h "$myhost" -P "$myport" -u "$myuser" -p"$mypass" "$dbname")
+      fi
+      # Both sides read warm catalogues: one untimed dump first.
+      "${dump[@]}" >/dev/null
+      ours=$("$krbench" reverse "$target" "$conninfo" "$work/$dbname-read.zev" --triggers | sed "s/^job=reverse-$target /job=reverse-$target-$tables /")
+      echo "$ours"
+      start=$(now)
+      "${dump[@]}" >"$work/$dbname.dump"
+      theirs=$(python3 -c "import sys; print(f'{float(sys.argv[2]) - float(sys.argv[1]):.3f}')" "$start" "$(now)")
+      echo "job=dump-$target-$tables seconds=$theirs items=$tables"
+      # The dump tool's text read back by the script import.
+      if [ "$target" = mysql ] && [ -z "$only" ]; then
+        "$krbench" import "$work/$dbname.dump" mysql | sed "s/^job=import /job=import-dump-mysql-$tables /"
+      fi
+      python3 -c "import sys; print(f'job=ratio-{sys.argv[1]}-{sys.argv[2]} seconds=0 items={sys.argv[2]} ratio={float(sys.argv[3]) / max(float(sys.argv[4]), 1e-6):.2f}')" \
+        "$target" "$tables" "$(sed -n 's/.*seconds=\([0-9.]*\).*/\1/p' <<<"$ours")" "$theirs"
+    done
+  done
+}
+if [ "$only" = reverse ]; then
+  reverse_jobs
+  exit 0
+fi
 "$krbench" gen "$n" "$model"
 "$krbench" load "$model"
 "$krbench" save "$model" "$work/saved.zev"
@@ -80,48 +137,7 @@ for size in 1000 8000; do
   done
 done
 
-# Reverse engineering from the live servers, timed against the servers' own
-# dump tools on the same generated schema (200 and 1000 tables, so that the
-# growth shows too). Prints a "job=ratio-..." line with our time over theirs.
-# The server runs as its own user, which must reach the data folder.
-chmod o+x "$work"
-"$root/tools/dbservers.sh" start "$work/db" >&2
-source "$work/db/env"
-conn_field() { sed -n "s/.*\b$2=\([^ ]*\).*/\1/p" <<<"$1"; }
-pghost=$(conn_field "$KR_TEST_PG" host); pgport=$(conn_field "$KR_TEST_PG" port); pguser=$(conn_field "$KR_TEST_PG" user)
-myhost=$(conn_field "$KR_TEST_MYSQL" host); myport=$(conn_field "$KR_TEST_MYSQL" port)
-myuser=$(conn_field "$KR_TEST_MYSQL" user); mypass=$(conn_field "$KR_TEST_MYSQL" password)
-now() { date +%s.%N; }
-for target in postgresql mysql; do
-  for tables in 200 1000; do
-    dbname=krbench_${target}_$tables
-    "$krbench" gen "$tables" "$work/$dbname.zev" "$target" >/dev/null
-    "$krbench" ddl "$work/$dbname.zev" "$target" "$work/$dbname.sql" >/dev/null
-    if [ "$target" = postgresql ]; then
-      psql -q -h "$pghost" -p "$pgport" -U "$pguser" -d postgres -c "CREATE DATABASE $dbname" >&2
-      psql -q -h "$pghost" -p "$pgport" -U "$pguser" -d "$dbname" -v ON_ERROR_STOP=1 -f "$work/$dbname.sql" >/dev/null
-      conninfo="host=$pghost port=$pgport user=$pguser password= dbname=$dbname"
-      dump=(pg_dump --schema-only -h "$pghost" -p "$pgport" -U "$pguser" -d "$dbname")
-    else
-      mariadb --no-defaults -h "$myhost" -P "$myport" -u "$myuser" -p"$mypass" -e "CREATE DATABASE $dbname CHARACTER SET utf8mb4"
-      mariadb --no-defaults -h "$myhost" -P "$myport" -u "$myuser" -p"$mypass" "$dbname" <"$work/$dbname.sql"
-      conninfo="host=$myhost port=$myport user=$myuser password=$mypass dbname=$dbname"
-      dump=(mysqldump --no-defaults --no-data -h "$myhost" -P "$myport" -u "$myuser" -p"$mypass" "$dbname")
-    fi
-    ours=$("$krbench" reverse "$target" "$conninfo" "$work/$dbname-read.zev" | sed "s/^job=reverse-$target /job=reverse-$target-$tables /")
-    echo "$ours"
-    start=$(now)
-    "${dump[@]}" >"$work/$dbname.dump"
-    theirs=$(python3 -c "import sys; print(f'{float(sys.argv[2]) - float(sys.argv[1]):.3f}')" "$start" "$(now)")
-    echo "job=dump-$target-$tables seconds=$theirs items=$tables"
-    # The dump tool's text read back by the script import.
-    if [ "$target" = mysql ]; then
-      "$krbench" import "$work/$dbname.dump" mysql | sed "s/^job=import /job=import-dump-mysql-$tables /"
-    fi
-    python3 -c "import sys; print(f'job=ratio-{sys.argv[1]}-{sys.argv[2]} seconds=0 items={sys.argv[2]} ratio={float(sys.argv[3]) / max(float(sys.argv[4]), 1e-6):.2f}')" \
-      "$target" "$tables" "$(sed -n 's/.*seconds=\([0-9.]*\).*/\1/p' <<<"$ours")" "$theirs"
-  done
-done
+reverse_jobs
 
 # Workbooks: a form copied into 2,000 filled sheets, and a workbook of 50,000
 # rows read cell by cell. openpyxl makes both (Debian's python has it).

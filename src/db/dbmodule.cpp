@@ -150,12 +150,22 @@ QString TkrDbModule::AliveProbeSQL() const
 
 std::unique_ptr<TkrDbQuery> TkrDbModule::Open(const QString &sql, const TkrDbParams &params)
 {
-    TkrDbSession &session = RequireSession();
-    ++m_statements;
-    auto q = session.open(sql, params);
+    auto q = TryOpen(sql, params);
     if (!q)
         RaiseSessionError();
     return q;
+}
+
+std::unique_ptr<TkrDbQuery> TkrDbModule::TryOpen(const QString &sql, const TkrDbParams &params)
+{
+    TkrDbSession &session = RequireSession();
+    ++m_statements;
+    return session.open(sql, params);
+}
+
+void TkrDbModule::PassOver(const QString &object, const QString &property, const QString &why)
+{
+    Note(object, property + u": "_s + why);
 }
 
 QHash<QString, QList<TkrCatalogueRow>> TkrDbModule::ReadRowsByName(const QString &sql, const QString &schema)

@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 #include "common/ddbmanager.h"
 #include "common/krtypes.h"
@@ -129,6 +130,10 @@ public:
 protected:
     // Opens a question with bound values; raises the session's error.
     std::unique_ptr<TkrDbQuery> Open(const QString &sql, const TkrDbParams &params = {});
+    // The same without raising: none when the server refused it.
+    std::unique_ptr<TkrDbQuery> TryOpen(const QString &sql, const TkrDbParams &params = {});
+    // A note of a property the model does not get as the server has it.
+    void PassOver(const QString &object, const QString &property, const QString &why);
     // Every row of a question on one schema, by the text or the number of its first column.
     QHash<QString, QList<TkrCatalogueRow>> ReadRowsByName(const QString &sql, const QString &schema);
     // One kind of catalogue rows of a schema: read on first use, kept until

@@ -19,15 +19,19 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString kTablesSql = u"select TABLE_NAME, TABLE_COMMENT, ENGINE from information_schema.TABLES "
-                           u"where TABLE_SCHEMA = ? and TABLE_TYPE = 'BASE TABLE'"_s;
+// Column 3 is the table's collation, column 4 the database's.
+const QString kTablesSql =
+    u"select t.TABLE_NAME, t.TABLE_COMMENT, t.ENGINE, t.TABLE_COLLATION, s.DEFAULT_COLLATION_NAME "
+    u"from information_schema.TABLES t join information_schema.SCHEMATA s on s.SCHEMA_NAME = t.TABLE_SCHEMA "
+    u"where t.TABLE_SCHEMA = ? and t.TABLE_TYPE = 'BASE TABLE'"_s;
 
 // Column 11 is what stands between the parentheses of the column type.
 const QString kColumnsSql =
     u"select TABLE_NAME, COLUMN_NAME, DATA_TYPE, instr(COLUMN_TYPE, 'unsigned'), NUMERIC_PRECISION, "
     u"NUMERIC_SCALE, CHARACTER_MAXIMUM_LENGTH, IS_NULLABLE, COLUMN_DEFAULT, COLUMN_COMMENT, COLUMN_TYPE, "
     u"replace(replace(replace(replace(COLUMN_TYPE, DATA_TYPE, ''), '(', ''), ')', ''), ' unsigned', ''), "
-    u"COLUMN_KEY, EXTRA from information_schema.COLUMNS where TABLE_SCHEMA = ? "
+    u"COLUMN_KEY, EXTRA, COLLATION_NAME, GENERATION_EXPRESSION from information_schema.COLUMNS "
+    u"where TABLE_SCHEMA = ? "
     u"order by TABLE_NAME, ORDINAL_POSITION"_s;
 
 const QString kConstraintsSql =
@@ -36,8 +40,19 @@ const QString kConstraintsSql =
 
 // Key and index columns in their order within the index.
 const QString kStatisticsSql =
-    u"select TABLE_NAME, INDEX_NAME, NON_UNIQUE, COLUMN_NAME, SUB_PART from information_schema.STATISTICS "
-    u"where TABLE_SCHEMA = ? order by TABLE_NAME, INDEX_NAME, SEQ_IN_INDEX"_s;
+    u"select TABLE_NAME, INDEX_NAME, NON_UNIQUE, COLUMN_NAME, SUB_PART, INDEX_TYPE, COLLATION "
+    u"from information_schema.STATISTICS where TABLE_SCHEMA = ? order by TABLE_NAME, INDEX_NAME, SEQ_IN_INDEX"_s;
+
+// MariaDB names a check per table (a column's check takes the column's
+// name); MySQL names it per database and keeps the table elsewhere.
+const QString kMariaChecksSql =
+    u"select TABLE_NAME, CONSTRAINT_NAME, CHECK_CLAUSE from information_schema.CHECK_CONSTRAINTS "
+    u"where CONSTRAINT_SCHEMA = ? order by TABLE_NAME, CONSTRAINT_NAME"_s;
+const QString kMySqlChecksSql =
+    u"select t.TABLE_NAME, c.CONSTRAINT_NAME, c.CHECK_CLAUSE from information_schema.TABLE_CONSTRAINTS t "
+    u"join information_schema.CHECK_CONSTRAINTS c on c.CONSTRAINT_SCHEMA = t.CONSTRAINT_SCHEMA "
+    u"and c.CONSTRAINT_NAME = t.CONSTRAINT_NAME where t.CONSTRAINT_TYPE = 'CHECK' and t.TABLE_SCHEMA = ? "
+    u"order by t.TABLE_NAME, c.CONSTRAINT_NAME"_s;
 
 const QString kTriggersSql =
     u"select EVENT_OBJECT_TABLE, TRIGGER_SCHEMA, TRIGGER_NAME from information_schema.TRIGGERS "
@@ -54,6 +69,13 @@ bool IsIntegerKind(const QString &t)
     if (base.endsWith(u" UNSIGNED"_s))
         base.chop(9);
     return kinds.contains(base);
+}
+
+// Full-text and spatial keys index whole columns; their rows carry no prefix to keep.
+bool IsWholeColumnKind(const QString &indexType)
+{
+    return indexType.compare(u"FULLTEXT"_s, Qt::CaseInsensitive) == 0 ||
+           indexType.compare(u"SPATIAL"_s, Qt::CaseInsensitive) == 0;
 }
 
 TkrRIAction MySqlAction(const QString &rule, bool *known)
@@ -75,19 +97,18 @@ QString MySqlQuoteName(const QString &name)
     return u'`' + q + u'`';
 }
 
-QString QualifyCreateName(const QString &text, const QString &keyword, const QString &schema,
-                          const QString &name)
+QString UnqualifyCreateName(const QString &text, const QString &keyword, const QString &schema)
 {
-    // The name right after the keyword, back-quoted or bare.
+    // The schema right after the keyword, back-quoted or bare, and its full stop.
     const QRegularExpression re(u"\\b"_s + keyword + u"\\s+("_s +
-                                    QRegularExpression::escape(MySqlQuoteName(name)) + u"|"_s +
-                                    QRegularExpression::escape(name) + u"(?![\\w$])"_s + u")"_s,
+                                    QRegularExpression::escape(MySqlQuoteName(schema)) + u"|"_s +
+                                    QRegularExpression::escape(schema) + u")\\s*\\.\\s*"_s,
                                 QRegularExpression::CaseInsensitiveOption);
     const QRegularExpressionMatch m = re.match(text);
     if (!m.hasMatch())
         return text;
     QString out = text;
-    out.insert(m.capturedStart(1), MySqlQuoteName(schema) + u'.');
+    out.remove(m.capturedStart(1), m.capturedEnd(0) - m.capturedStart(1));
     return out;
 }
 
@@ -175,25 +196,31 @@ TkrEntityInstance *TdmMySQL::ReverseEntity(TkrModelInstance *AModel, const QStri
     auto *E = NewReversedEntity(*AModel, ASchema, AName, comment, ADBMapID);
     TkrPartialObjectGuard guard(E);
     E->SetEngine(RowText(*it, 2));
+    // Columns keep a collation of their own; the table's default is not held.
+    const QString schemaCollation = RowText(*it, 4);
+    if (!RowIsNull(*it, 3) && RowText(*it, 3) != schemaCollation)
+        PassOver(AName, u"照合順序 "_s + RowText(*it, 3),
+                 u"テーブルの既定の文字セット・照合順序はモデルに保持できないため、データベースの既定になります。"_s);
 
     ReadOnce(c.columns, kColumnsSql, ASchema);
     ReadOnce(c.statistics, kStatisticsSql, ASchema);
-    // The prefix length of a text column, from the first index that has one.
+    // The prefix length of a text column, from the first index that has one;
+    // other indexes keep theirs in their own text.
     QHash<QString, int> prefix;
     for (const Row &row : c.statistics.rows.value(AName))
-        if (!RowIsNull(row, 4) && !prefix.contains(RowText(row, 3)))
+        if (!RowIsNull(row, 4) && !IsWholeColumnKind(RowText(row, 5)) && !prefix.contains(RowText(row, 3)))
             prefix.insert(RowText(row, 3), RowText(row, 4).toInt());
 
-    static const QStringList lengthByIndex = {u"BLOB"_s, u"LONGBLOB"_s, u"TINYBLOB"_s,
-                                              u"TEXT"_s, u"LONGTEXT"_s, u"TINYTEXT"_s};
     static const QStringList quotedDefaults = {u"CHAR"_s,     u"VARCHAR"_s,  u"TINYBLOB"_s,   u"TINYTEXT"_s,
                                                u"BLOB"_s,     u"TEXT"_s,     u"MEDIUMBLOB"_s, u"MEDIUMTEXT"_s,
                                                u"LONGBLOB"_s, u"LONGTEXT"_s, u"ENUM"_s,       u"SET"_s};
     static const QStringList timeKinds = {u"DATETIME"_s, u"TIMESTAMP"_s, u"TIME"_s, u"YEAR"_s};
+    static const QStringList lengthInParentheses = {u"BINARY"_s, u"VARBINARY"_s, u"BIT"_s};
     for (const Row &row : c.columns.rows.value(AName)) {
         const QString column = RowText(row, 1);
         const QString colComment = RowText(row, 9);
         const QString width = RowText(row, 11).trimmed();
+        const QString extra = RowText(row, 13);
         TkrAttribute *a = NewReversedAttribute(*AModel, E, column, colComment);
         QString type = RowText(row, 2).toUpper();
         if (row.value(3).toInt() != 0)
@@ -225,7 +252,12 @@ TkrEntityInstance *TdmMySQL::ReverseEntity(TkrModelInstance *AModel, const QStri
                 scale = hasScale ? RowText(row, 5).toInt() : 0;
             }
         }
-        if (lengthByIndex.contains(type)) {
+        if (lengthInParentheses.contains(type)) {
+            // Bytes or bits, as the column type states them.
+            length = LeadingNumber(width);
+            scale = 0;
+        }
+        if (IsMySQLPrefixType(type)) {
             length = prefix.value(column, 0);
             scale = 0;
         }
@@ -241,8 +273,18 @@ TkrEntityInstance *TdmMySQL::ReverseEntity(TkrModelInstance *AModel, const QStri
                 a->SetDefaultValue(quotedDefaults.contains(type) ? QuoteSQLStr(def) : def);
             }
         }
-        if (RowText(row, 13).toUpper() == u"AUTO_INCREMENT")
+        if (extra.toUpper() == u"AUTO_INCREMENT")
             a->SetDefaultValue(u"AUTO_INCREMENT"_s);
+        // The update rule follows the default in the column clause, where it is written back.
+        static const QRegularExpression onUpdate(u"\\bon update (.+)$"_s, QRegularExpression::CaseInsensitiveOption);
+        if (const QRegularExpressionMatch m = onUpdate.match(extra); m.hasMatch())
+            a->SetDefaultValue((a->DefaultValue().isEmpty() ? u"NULL"_s : a->DefaultValue()) + u" ON UPDATE "_s +
+                               m.captured(1).trimmed());
+        if (!RowIsNull(row, 15) && !RowText(row, 15).isEmpty())
+            PassOver(AName + u'.' + column, u"生成列 "_s + RowText(row, 15),
+                     u"生成列はモデルに保持できないため、通常の列として読み込みました。"_s);
+        if (!RowIsNull(row, 14) && RowText(row, 14) != schemaCollation)
+            a->SetCollate(RowText(row, 14));
         if (timeKinds.contains(type))
             length = LeadingNumber(width);
         a->SetDataLength(length);
@@ -251,6 +293,7 @@ TkrEntityInstance *TdmMySQL::ReverseEntity(TkrModelInstance *AModel, const QStri
     }
     Hook(u"entity-columns"_s);
     ReverseConstraints(AModel, E);
+    ReverseChecks(E);
     ReverseTriggers(AModel, E, ADBMapID);
     E->SetPhysicalName(AModel->GetUniquePName(AModel, E, ADBNm, ASchema, AName, 0));
     InferPrimaryKey(*AModel, E);
@@ -274,11 +317,36 @@ void TdmMySQL::ReverseConstraints(TkrModelInstance *AModel, TkrEntityInstance *A
         byIndex[index].append(&row);
     }
     auto addColumns = [&](TkrIndex *x, const QString &index) {
-        for (const Row *row : byIndex.value(index)) {
-            if (TkrAttribute *a = AEntity->Attributes().FindPName(RowText(*row, 3), true)) {
+        const QList<const Row *> rows = byIndex.value(index);
+        const QString kind = rows.isEmpty() ? QString() : RowText(*rows.first(), 5).toUpper();
+        // A column list the plain writer cannot give back (another prefix,
+        // a descending column, a full-text or spatial key) is kept as the
+        // index's own text.
+        QStringList parts;
+        bool ownText = IsWholeColumnKind(kind);
+        for (const Row *row : rows) {
+            const QString column = RowText(*row, 3);
+            TkrAttribute *a = AEntity->Attributes().FindPName(column, true);
+            const bool descending = RowText(*row, 6) == u"D";
+            if (a != nullptr) {
                 x->Columns().Add(a);
-                x->IsDescending() << u"0"_s;
+                x->IsDescending() << (descending ? u"1"_s : u"0"_s);
             }
+            QString part = MySqlQuoteName(column);
+            if (!RowIsNull(*row, 4) && !IsWholeColumnKind(kind)) {
+                const int length = RowText(*row, 4).toInt();
+                part += u'(' + QString::number(length) + u')';
+                ownText = ownText || a == nullptr || !IsMySQLPrefixType(a->DataType()) || a->DataLength() != length;
+            }
+            if (descending) {
+                part += u" DESC"_s;
+                ownText = true;
+            }
+            parts << part;
+        }
+        if (ownText) {
+            x->SetFuncIdx(true);
+            x->SetFuncIdxDefinition((IsWholeColumnKind(kind) ? kind + u' ' : QString()) + parts.join(u", "_s));
         }
     };
     for (const Row &row : c.constraints.rows.value(AEntity->PhysicalName())) {
@@ -311,13 +379,30 @@ void TdmMySQL::ReverseConstraints(TkrModelInstance *AModel, TkrEntityInstance *A
     }
 }
 
+void TdmMySQL::ReverseChecks(TkrEntityInstance *AEntity)
+{
+    SchemaCache &c = Cache(AEntity->Schema());
+    const auto &checks = ReadOnce(c.checks, [&] {
+        QHash<QString, QList<Row>> rows;
+        // Servers before the checks were kept (MySQL 8.0.16, MariaDB 10.2)
+        // have no such view: they have no checks either.
+        auto q = TryOpen(m_mariaDB ? kMariaChecksSql : kMySqlChecksSql, {AEntity->Schema()});
+        while (q && q->next()) {
+            const Row row = ReadCatalogueRow(*q);
+            rows[RowText(row, 0)].append(row);
+        }
+        return rows;
+    });
+    for (const Row &row : checks.value(AEntity->PhysicalName()))
+        AEntity->Rules().Add(RowText(row, 1), RowText(row, 2), false);
+}
+
 QList<TdmMySQL::Row> TdmMySQL::ShowCreate(const QString &what, const QString &schema, const QString &name,
                                           bool *missing)
 {
     TkrDbSession &session = RequireSession();
     *missing = false;
-    auto q =
-        session.open(u"SHOW CREATE "_s + what + u' ' + MySqlQuoteName(schema) + u'.' + MySqlQuoteName(name));
+    auto q = TryOpen(u"SHOW CREATE "_s + what + u' ' + MySqlQuoteName(schema) + u'.' + MySqlQuoteName(name));
     if (!q) {
         // 1305: no such routine; 1360: no such trigger.
         const QString code = session.lastError().nativeCode;
@@ -350,7 +435,8 @@ void TdmMySQL::ReverseTriggers(TkrModelInstance *AModel, TkrEntityInstance *AEnt
         t->SetName(name);
         t->Setschema(schema);
         t->SetDBMappingID(ADBMapID);
-        t->SetDDL({QualifyCreateName(lines.join(u"\r\n"_s), u"TRIGGER"_s, schema, name)});
+        // Written back unqualified: the copy goes to the database the script runs in.
+        t->SetDDL({UnqualifyCreateName(lines.join(u"\r\n"_s), u"TRIGGER"_s, schema)});
     }
 }
 
@@ -444,6 +530,6 @@ TkrSource *TdmMySQL::ReverseSource(TkrModelInstance *AModel, const QString &ASch
     S->SetSchema(ASchema);
     S->SetDBMappingID(ADBMapID);
     S->SetSType(procedure ? stProc : stFunc);
-    S->SetDDL({QualifyCreateName(text, keyword, ASchema, AName)});
+    S->SetDDL({UnqualifyCreateName(text, keyword, ASchema)});
     return S;
 }

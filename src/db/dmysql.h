@@ -24,6 +24,8 @@ public:
                                      qint64 ADBMapID, const QString &ADBNm) override;
     void ReverseConstraints(TkrModelInstance *AModel, TkrEntityInstance *AEntity);
     void ReverseTriggers(TkrModelInstance *AModel, TkrEntityInstance *AEntity, qint64 ADBMapID);
+    // The table's check constraints as its rules.
+    void ReverseChecks(TkrEntityInstance *AEntity);
     TkrViewInstance *ReverseView(TkrModelInstance *AModel, const QString &ASchema, const QString &AName,
                                  qint64 ADBMapID, const QString &ADBNm) override;
     void ReverseRelation(TkrModelInstance *AModel) override;
@@ -42,6 +44,7 @@ private:
         CatalogueKind constraints;
         CatalogueKind statistics; // table -> index columns by index and position
         CatalogueKind triggers;
+        CatalogueKind checks;
         CatalogueRowByName views;
     };
 
@@ -57,9 +60,8 @@ private:
 
 // "`name`" with back quotes inside doubled.
 QString MySqlQuoteName(const QString &name);
-// The CREATE text with the object after KEYWORD (TRIGGER, PROCEDURE,
-// FUNCTION) qualified by its schema; other occurrences of the name stay.
-QString QualifyCreateName(const QString &text, const QString &keyword, const QString &schema,
-                          const QString &name);
+// The CREATE text without the schema before the object that follows KEYWORD
+// (TRIGGER, PROCEDURE, FUNCTION); the rest of the text stays as it is.
+QString UnqualifyCreateName(const QString &text, const QString &keyword, const QString &schema);
 // The digits a column type's parentheses begin with ("11 zerofill" gives 11); 0 for none.
 int LeadingNumber(const QString &text);

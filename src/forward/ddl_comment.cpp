@@ -238,6 +238,10 @@ void DDLColumnComment(const TkrEntityInstance *E, const TkrAttribute *Attr, QStr
         line += Column;
         line += u' ';
         line += type;
+        if (!Attr->Collate().isEmpty()) {
+            line += u" COLLATE ";
+            line += Attr->Collate();
+        }
         if (Attr->NotNull())
             line += u" NOT NULL ";
         line += def;

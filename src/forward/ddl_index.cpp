@@ -2,6 +2,8 @@
 
 #include "forward/ddl_index.h"
 
+#include <QRegularExpression>
+
 #include "common/krutils.h"
 #include "common/sqltext.h"
 #include "model/attribute.h"
@@ -18,14 +20,6 @@ namespace {
 // The display name of a primary key: a key carrying it counts as unnamed.
 const QString kPrimaryKeyCaption = u"主キー"_s;
 
-// MySQL indexes these types only by a prefix of the stated length.
-bool IsMySQLPrefixType(const QString &type)
-{
-    static const QStringList types{u"BLOB"_s, u"LONGBLOB"_s, u"TINYBLOB"_s,
-                                   u"TEXT"_s, u"LONGTEXT"_s, u"TINYTEXT"_s};
-    return types.contains(type);
-}
-
 bool IsSQLServerLike(TkrDatabaseType db)
 {
     return db == dtSQLServer || db == dtSQLAzure;
@@ -40,12 +34,31 @@ struct KeyTexts
     QString key;          // quoted key name
     QString columns;      // the column list, or the function-index expression
     QString include;      // SQL Server INCLUDE columns
+    QString kind;         // MySQL "FULLTEXT " or "SPATIAL ", from the index's own text
     QString clustered;    // " CLUSTERED" or empty
     QString deferral;     // " DEFERRABLE INITIALLY DEFERRED" or empty
     bool columnStore;     // SQL Server non-clustered column-store index
     bool named;           // a constraint with a name of its own
     bool hasName;         // an index statement can be written
 };
+
+// A MySQL index's own text: back-quoted columns, each with an optional
+// prefix length and order, led by FULLTEXT or SPATIAL for those keys
+// ("FULLTEXT `title`, `body`", "`name`(10), `code` DESC"). Other texts (an
+// expression from another target) are no MySQL key parts: false then.
+bool MySQLKeyParts(const QString &text, QString *kind, QString *columns)
+{
+    static const QRegularExpression re(
+        u"^\\s*(?:(FULLTEXT|SPATIAL)\\s+)?((?:`(?:[^`]|``)+`(?:\\s*\\(\\d+\\))?(?:\\s+(?:ASC|DESC))?)"
+        u"(?:\\s*,\\s*`(?:[^`]|``)+`(?:\\s*\\(\\d+\\))?(?:\\s+(?:ASC|DESC))?)*)\\s*$"_s,
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = re.match(text);
+    if (!m.hasMatch())
+        return false;
+    *kind = m.captured(1).isEmpty() ? QString() : m.captured(1).toUpper() + u' ';
+    *columns = m.captured(2);
+    return true;
+}
 
 } // namespace
 
@@ -84,6 +97,8 @@ void TkrIndex::GetSQLCreate(QStringList &S)
 
     if (FFuncIdx && (t.db == dtOracle || t.db == dtPostgreSQL)) {
         t.columns = FFuncIdxDefinition;
+    } else if (FFuncIdx && t.db == dtMySQL && MySQLKeyParts(FFuncIdxDefinition, &t.kind, &t.columns)) {
+        // The index's own key parts, as a catalogue read kept them.
     } else {
         QStringList cols;
         for (qsizetype i = 0; i < FColumns.Count(); ++i) {
@@ -91,7 +106,8 @@ void TkrIndex::GetSQLCreate(QStringList &S)
             if (a->ColumnType() == stLogical)
                 continue;
             QString c = m.DQuote(a->ColumnName());
-            if (t.db == dtMySQL && IsMySQLPrefixType(a->DataType()))
+            // Without a length the server picks none: "(0)" is refused.
+            if (t.db == dtMySQL && IsMySQLPrefixType(a->DataType()) && a->DataLength() > 0)
                 c += u'(' + QString::number(a->DataLength()) + u')';
             if (t.db == dtSQLServer && !t.columnStore && DescendingAt(i))
                 c += u" DESC"_s;
@@ -130,8 +146,10 @@ void TkrIndex::GetSQLCreate(QStringList &S)
             L << kind + t.schemaPrefix + t.key;
             break;
         case dtPostgreSQL:
-        case dtMySQL:
             L << kind + t.key;
+            break;
+        case dtMySQL:
+            L << (unique ? kind : u"CREATE "_s + t.kind + u"INDEX "_s) + t.key;
             break;
         case dtSQLAzure:
             L << (unique ? u"CREATE UNIQUE "_s : u"CREATE "_s) + t.clustered + u" INDEX "_s + t.key;

@@ -260,7 +260,7 @@ void TkrEntityInstance::GetSQLCreate(QStringList &S)
         line.resize(line.size() + pad, u' ');
         line += u' ';
         line += physical.last().StrType;
-        if (sqlServer && !a->Collate().isEmpty()) {
+        if ((sqlServer || db == dtMySQL) && !a->Collate().isEmpty()) {
             line += u" COLLATE ";
             line += a->Collate();
         }
@@ -424,6 +424,12 @@ void TkrEntityInstance::GetSQLCreate(QStringList &S)
             S << u"ALTER TABLE "_s + table
               << (oracle ? QString(u"    ADD("_s + body + u')') : QString(u"    ADD "_s + body)) << term;
         }
+    }
+    // MySQL keeps table checks (MariaDB 10.2, MySQL 8.0.16 on); column rules
+    // there are the value lists of ENUM and SET.
+    if (db == dtOracle || db == dtSQLServer || db == dtSQLAzure || db == dtPostgreSQL || db == dtDB2 ||
+        db == dtMySQL) {
+        const bool oracle = db == dtOracle;
         for (qsizetype i = 0; i < FRules.Count(); ++i) {
             const QString value = FRules.GetValue(i);
             if (TrimBlank(value).isEmpty())
@@ -434,7 +440,7 @@ void TkrEntityInstance::GetSQLCreate(QStringList &S)
                 oracle && FRules.GetDeferrable(i) ? u" DEFERRABLE INITIALLY DEFERRED"_s : QString();
             QString body = u"CHECK ("_s + value + u')' + deferral;
             if (!TrimBlank(name).isEmpty())
-                body = u"CONSTRAINT "_s + name + u' ' + body;
+                body = u"CONSTRAINT "_s + (db == dtMySQL ? quote(name) : name) + u' ' + body;
             S << u"ALTER TABLE "_s + table
               << (oracle ? QString(u"    ADD("_s + body + u')') : QString(u"    ADD "_s + body)) << term;
         }

@@ -83,19 +83,6 @@ qsizetype LengthText(char16_t *buf, TkrDatabaseType db, const QString &type, int
     return p - buf;
 }
 
-// MySQL types that take no length even when the column has one.
-bool MySQLTypeWithoutLength(const QString &t)
-{
-    switch (t.size()) {
-    case 4:
-        return t == u"BLOB" || t == u"TEXT";
-    case 8:
-        return t == u"LONGBLOB" || t == u"TINYBLOB" || t == u"LONGTEXT" || t == u"TINYTEXT";
-    default:
-        return false;
-    }
-}
-
 // The parent column an item of rel names by its ID, as the reader resolves
 // it: a column of the key of a relationship whose child is entity; none when
 // the item cannot be resolved. The writer keeps only items it resolves, so
@@ -360,6 +347,18 @@ void TkrAttribute::RebuildPrimaryKey()
     }
 }
 
+bool IsMySQLPrefixType(const QString &t)
+{
+    switch (t.size()) {
+    case 4:
+        return t == u"BLOB" || t == u"TEXT";
+    case 8:
+        return t == u"LONGBLOB" || t == u"TINYBLOB" || t == u"LONGTEXT" || t == u"TINYTEXT";
+    default:
+        return false;
+    }
+}
+
 QString TkrAttribute::GetStrLen() const
 {
     char16_t buf[kLenTextSize];
@@ -385,7 +384,7 @@ QString TkrAttribute::GetStrType() const
     }
     char16_t buf[kLenTextSize];
     qsizetype n = LengthText(buf, DBType(), FDataType, FDataLength, FDataScale, FModel);
-    if (n > 0 && mysql && MySQLTypeWithoutLength(FDataType))
+    if (n > 0 && mysql && IsMySQLPrefixType(FDataType))
         n = 0;
     if (n == 0)
         return FDataType;

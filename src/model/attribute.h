@@ -246,3 +246,7 @@ public:
     // (a-z folded).
     QString GetUniqueName(const TkrAttribute *Attr, const QString &AName, int StartNumber) const;
 };
+
+// MySQL types whose length is no part of the column type: an index takes
+// that many leading characters or bytes of them.
+bool IsMySQLPrefixType(const QString &t);

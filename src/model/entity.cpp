@@ -26,15 +26,13 @@ TkrEntityInstance::TkrEntityInstance(TkrModelObject *AOwner, qint64 AID, bool Se
     FDependent = false;
     FName = DefaultName();
     FPhysicalName = FName;
-    CountTableName(FModel, FName, 1);
-    CountTableName(FModel, FPhysicalName, 1);
     FDBMappingID = 0;
+    CountTable(FModel, this, *this);
 }
 
 TkrEntityInstance::~TkrEntityInstance()
 {
-    CountTableName(FModel, FName, -1);
-    CountTableName(FModel, FPhysicalName, -1);
+    UncountTable(FModel, this);
     // The primary key goes first so that the attributes that follow skip
     // rebuilding it.
     delete FPrimaryKey;
@@ -49,16 +47,26 @@ QString TkrEntityInstance::DefaultName() const
 
 void TkrEntityInstance::SetName(const QString &v)
 {
-    const QString old = FName;
-    if (SetField(FName, v))
-        RecountTableName(FModel, old, FName);
+    TkrTableRecount recount(FModel, this, *this);
+    SetField(FName, v);
 }
 
 void TkrEntityInstance::SetPhysicalName(const QString &v)
 {
-    const QString old = FPhysicalName;
-    if (SetField(FPhysicalName, v))
-        RecountTableName(FModel, old, FPhysicalName);
+    TkrTableRecount recount(FModel, this, *this);
+    SetField(FPhysicalName, v);
+}
+
+void TkrEntityInstance::SetDBMappingID(qint64 v)
+{
+    TkrTableRecount recount(FModel, this, *this);
+    SetField(FDBMappingID, v);
+}
+
+void TkrEntityInstance::SetSchema(const QString &v)
+{
+    TkrTableRecount recount(FModel, this, *this);
+    SetField(FSchema, v);
 }
 
 void TkrEntityInstance::NotifyObject(TkrModelObject *AObject, std::uint8_t Operation)
@@ -283,15 +291,14 @@ TkrEntityInstance *TkrEntityInstance::LoadFromXML(TkrModelInstance *AOwner, cons
                                                   int IDSign)
 {
     auto *e = new TkrEntityInstance(AOwner, XmlReadObjectID(Node, IDSign), false);
-    CountTableName(AOwner, e->FName, -1);
-    CountTableName(AOwner, e->FPhysicalName, -1);
-    e->FName = XmlReadStr(Node, u"L-NAME"_s);
+    {
+        TkrTableRecount recount(AOwner, e, *e);
+        e->FName = XmlReadStr(Node, u"L-NAME"_s);
+        e->FPhysicalName = XmlReadStr(Node, u"P-NAME"_s);
+        e->FSchema = XmlReadStr(Node, u"SCHEMA"_s);
+        e->FDBMappingID = XmlReadInt64(Node, u"DBMAPPINGID"_s);
+    }
     e->FDependent = XmlReadBool(Node, u"DEPENDENT"_s);
-    e->FPhysicalName = XmlReadStr(Node, u"P-NAME"_s);
-    CountTableName(AOwner, e->FName, 1);
-    CountTableName(AOwner, e->FPhysicalName, 1);
-    e->FSchema = XmlReadStr(Node, u"SCHEMA"_s);
-    e->FDBMappingID = XmlReadInt64(Node, u"DBMAPPINGID"_s);
     e->FDefinition = XmlReadStr(Node, u"COMMENT"_s);
     const int show = XmlReadInt(Node, u"SHOWTYPE"_s);
     e->FShowType = show >= stAll && show <= stPhysical ? TkrShowType(show) : stAll;

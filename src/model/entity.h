@@ -49,9 +49,9 @@ public:
     const QString &PhysicalName() const { return FPhysicalName; }
     void SetPhysicalName(const QString &v);
     qint64 DBMappingID() const { return FDBMappingID; }
-    void SetDBMappingID(qint64 v) { SetField(FDBMappingID, v); }
+    void SetDBMappingID(qint64 v);
     const QString &Schema() const { return FSchema; }
-    void SetSchema(const QString &v) { SetField(FSchema, v); }
+    void SetSchema(const QString &v);
     bool HasSchema() const { return !FSchema.isEmpty(); }
     const QString &Definition() const { return FDefinition; }
     void SetDefinition(const QString &v) { SetField(FDefinition, v); }

@@ -169,40 +169,90 @@ QString TkrModelInstance::GetSchema(const QString &ASchema) const
 
 namespace {
 
-QHash<const TkrModelObject *, QHash<QString, int>> &TableNameCounts()
+// What one table adds to its model's counts, as it was when counted.
+struct TCountedTable
 {
-    static QHash<const TkrModelObject *, QHash<QString, int>> counts;
-    return counts;
+    QString LName;
+    QString PName;
+    QString Place; // physical name and schema
+    qint64 DBMappingID = 0;
+};
+
+struct TTableNameIndex
+{
+    QHash<QString, int> Names;                   // logical and physical names
+    QHash<QString, QHash<qint64, int>> Places;   // place -> DB mapping -> tables
+    QHash<const TkrModelObject *, TCountedTable> Tables;
+};
+
+QHash<const TkrModelObject *, TTableNameIndex> &TableNameIndexes()
+{
+    static QHash<const TkrModelObject *, TTableNameIndex> indexes;
+    return indexes;
+}
+
+const TTableNameIndex *TableNameIndexOf(const TkrModelObject *AModel)
+{
+    const auto m = TableNameIndexes().constFind(AModel);
+    return m == TableNameIndexes().cend() ? nullptr : &*m;
+}
+
+QString PlaceKey(const QString &APName, const QString &ASchema)
+{
+    return FoldAZ(APName) + QChar(0) + FoldAZ(ASchema);
+}
+
+void Bump(QHash<QString, int> &counts, const QString &key, int delta)
+{
+    int &n = counts[key];
+    n += delta;
+    if (n <= 0)
+        counts.remove(key);
 }
 
 } // namespace
 
-void CountTableName(const TkrModelObject *AModel, const QString &AName, int Delta)
+void CountTable(const TkrModelObject *AModel, const TkrModelObject *AObject, const TkrTableNames &ATable)
 {
-    auto &all = TableNameCounts();
-    auto m = all.find(AModel);
-    if (m == all.end())
-        m = all.insert(AModel, {});
-    const QString key = FoldAZ(AName);
-    int &n = (*m)[key];
-    n += Delta;
-    if (n <= 0)
-        m->remove(key);
-    if (m->isEmpty())
-        all.erase(m);
+    UncountTable(AModel, AObject);
+    TTableNameIndex &index = TableNameIndexes()[AModel];
+    const TCountedTable t{FoldAZ(ATable.TableLName()), FoldAZ(ATable.TablePName()),
+                          PlaceKey(ATable.TablePName(), ATable.TableSchema()), ATable.TableDBMappingID()};
+    Bump(index.Names, t.LName, 1);
+    Bump(index.Names, t.PName, 1);
+    ++index.Places[t.Place][t.DBMappingID];
+    index.Tables.insert(AObject, t);
 }
 
-void RecountTableName(const TkrModelObject *AModel, const QString &OldName, const QString &NewName)
+void UncountTable(const TkrModelObject *AModel, const TkrModelObject *AObject)
 {
-    CountTableName(AModel, OldName, -1);
-    CountTableName(AModel, NewName, 1);
+    auto &all = TableNameIndexes();
+    const auto m = all.find(AModel);
+    if (m == all.end())
+        return;
+    const auto it = m->Tables.constFind(AObject);
+    if (it == m->Tables.cend())
+        return;
+    const TCountedTable t = *it;
+    m->Tables.erase(it);
+    Bump(m->Names, t.LName, -1);
+    Bump(m->Names, t.PName, -1);
+    const auto place = m->Places.find(t.Place);
+    if (place != m->Places.end()) {
+        int &n = (*place)[t.DBMappingID];
+        if (--n <= 0)
+            place->remove(t.DBMappingID);
+        if (place->isEmpty())
+            m->Places.erase(place);
+    }
+    if (m->Tables.isEmpty())
+        all.erase(m);
 }
 
 QString CountedUniqueTableName(const TkrModelObject *AModel, const QString &AName, int StartNumber)
 {
-    const auto m = TableNameCounts().constFind(AModel);
-    if (m != TableNameCounts().cend())
-        while (m->contains(FoldAZ(Numbered(AName, StartNumber))))
+    if (const TTableNameIndex *ix = TableNameIndexOf(AModel))
+        while (ix->Names.contains(FoldAZ(Numbered(AName, StartNumber))))
             ++StartNumber;
     return Numbered(AName, StartNumber);
 }
@@ -235,12 +285,16 @@ TkrModelObject *FindTablePName(const TkrObjectListBase &Tables, const QString &A
 QString TkrModelInstance::GetUniqueName(const TkrModelObject *AObject, const QString &AName,
                                         int StartNumber) const
 {
-    QSet<QString> taken;
-    ForEachTable(*this, AObject, [&](TkrModelObject *, const TkrTableNames &t) {
-        taken.insert(FoldAZ(t.TableLName()));
-        taken.insert(FoldAZ(t.TablePName()));
-    });
-    while (taken.contains(FoldAZ(Numbered(AName, StartNumber))))
+    const TTableNameIndex *ix = TableNameIndexOf(this);
+    if (ix == nullptr)
+        return Numbered(AName, StartNumber);
+    // AObject's own names do not count against it.
+    const TCountedTable own = ix->Tables.value(AObject);
+    auto taken = [&](const QString &key) {
+        const int n = ix->Names.value(key) - (key == own.LName) - (key == own.PName);
+        return n > 0;
+    };
+    while (taken(FoldAZ(Numbered(AName, StartNumber))))
         ++StartNumber;
     return Numbered(AName, StartNumber);
 }
@@ -249,20 +303,27 @@ QString TkrModelInstance::GetUniquePName(const TkrModelInstance *AModel, const T
                                          const QString &ADatabase, const QString &ASchema,
                                          const QString &APhysicalName, int StartNumber) const
 {
+    const TTableNameIndex *ix = TableNameIndexOf(this);
+    if (ix == nullptr)
+        return Numbered(APhysicalName, StartNumber);
     const TkrModelInstance *model = AModel ? AModel : this;
     const bool multi = model->DBOption.DBMulti;
-    auto key = [multi](const QString &p, const QString &schema, const QString &db) {
-        QString k = FoldAZ(p) + QChar(0) + FoldAZ(schema);
-        if (multi)
-            k += QChar(0) + FoldAZ(db);
-        return k;
+    const auto ownIt = ix->Tables.constFind(AObject);
+    const TCountedTable *own = ownIt == ix->Tables.cend() ? nullptr : &*ownIt;
+    const QString database = FoldAZ(ADatabase);
+    auto taken = [&](const QString &name) {
+        const QString key = PlaceKey(name, ASchema);
+        const auto place = ix->Places.constFind(key);
+        if (place == ix->Places.cend())
+            return false;
+        for (auto m = place->cbegin(); m != place->cend(); ++m) {
+            const int n = m.value() - (own && own->Place == key && own->DBMappingID == m.key());
+            if (n > 0 && (!multi || FoldAZ(model->GetDBMapPName(m.key())) == database))
+                return true;
+        }
+        return false;
     };
-    QSet<QString> taken;
-    ForEachTable(*this, AObject, [&](TkrModelObject *, const TkrTableNames &t) {
-        const QString db = multi ? model->GetDBMapPName(t.TableDBMappingID()) : QString();
-        taken.insert(key(t.TablePName(), t.TableSchema(), db));
-    });
-    while (taken.contains(key(Numbered(APhysicalName, StartNumber), ASchema, ADatabase)))
+    while (taken(Numbered(APhysicalName, StartNumber)))
         ++StartNumber;
     return Numbered(APhysicalName, StartNumber);
 }

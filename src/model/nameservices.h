@@ -35,11 +35,32 @@ public:
 };
 
 // The folded logical and physical names of each model's entities and views,
-// counted, so that a new table finds its default name without reading every
-// table (creating thousands of tables must not be quadratic). Every write of
-// a table's name goes through these.
-void CountTableName(const TkrModelObject *AModel, const QString &AName, int Delta);
-void RecountTableName(const TkrModelObject *AModel, const QString &OldName, const QString &NewName);
+// and their physical names by schema and DB mapping, counted, so that a table
+// finds a free name without reading every table (reading or creating
+// thousands of tables must not be quadratic). A table is counted from its
+// construction to its destruction; every change of its names, schema or DB
+// mapping happens inside a TkrTableRecount.
+void CountTable(const TkrModelObject *AModel, const TkrModelObject *AObject, const TkrTableNames &ATable);
+void UncountTable(const TkrModelObject *AModel, const TkrModelObject *AObject);
+// Takes the table out of the counts for the life of the guard and counts it
+// again as it is then.
+class TkrTableRecount
+{
+public:
+    TkrTableRecount(const TkrModelObject *AModel, const TkrModelObject *AObject, const TkrTableNames &ATable)
+        : m_model(AModel), m_object(AObject), m_table(ATable)
+    {
+        UncountTable(m_model, m_object);
+    }
+    ~TkrTableRecount() { CountTable(m_model, m_object, m_table); }
+    TkrTableRecount(const TkrTableRecount &) = delete;
+    TkrTableRecount &operator=(const TkrTableRecount &) = delete;
+
+private:
+    const TkrModelObject *m_model;
+    const TkrModelObject *m_object;
+    const TkrTableNames &m_table;
+};
 // The root's GetUniqueName for a table whose own names are not counted yet,
 // read from the counts.
 QString CountedUniqueTableName(const TkrModelObject *AModel, const QString &AName, int StartNumber);

@@ -140,14 +140,12 @@ TkrViewInstance::TkrViewInstance(TkrModelObject *AOwner, qint64 AID, bool Defaul
         FName = CountedUniqueTableName(FModel, u"ビュー"_s, int(FModel->Views().Count()));
         FPhysicalName = FName;
     }
-    CountTableName(FModel, FName, 1);
-    CountTableName(FModel, FPhysicalName, 1);
+    CountTable(FModel, this, *this);
 }
 
 TkrViewInstance::~TkrViewInstance()
 {
-    CountTableName(FModel, FName, -1);
-    CountTableName(FModel, FPhysicalName, -1);
+    UncountTable(FModel, this);
     ClearLineObject(nullptr);
     BeginDestroy();
     FColumns.Clear();
@@ -156,24 +154,33 @@ TkrViewInstance::~TkrViewInstance()
 
 void TkrViewInstance::SetName(const QString &v)
 {
-    const QString old = FName;
-    if (SetField(FName, v))
-        RecountTableName(FModel, old, FName);
+    TkrTableRecount recount(FModel, this, *this);
+    SetField(FName, v);
 }
 
 void TkrViewInstance::SetPhysicalName(const QString &v)
 {
-    const QString old = FPhysicalName;
-    if (SetField(FPhysicalName, v))
-        RecountTableName(FModel, old, FPhysicalName);
+    TkrTableRecount recount(FModel, this, *this);
+    SetField(FPhysicalName, v);
+}
+
+void TkrViewInstance::SetDBMappingID(qint64 v)
+{
+    TkrTableRecount recount(FModel, this, *this);
+    SetField(FDBMappingID, v);
+}
+
+void TkrViewInstance::SetSchema(const QString &v)
+{
+    TkrTableRecount recount(FModel, this, *this);
+    SetField(FSchema, v);
 }
 
 void TkrViewInstance::SetTableNames(const QString &ALName, const QString &APName)
 {
     const QString AName = XmlSafeText(ALName);
     const QString APhysicalName = XmlSafeText(APName);
-    RecountTableName(FModel, FName, AName);
-    RecountTableName(FModel, FPhysicalName, APhysicalName);
+    TkrTableRecount recount(FModel, this, *this);
     FName = AName;
     FPhysicalName = APhysicalName;
 }
@@ -266,9 +273,12 @@ void TkrViewInstance::SaveToXML(TkrXmlWriter &w) const
 TkrViewInstance *TkrViewInstance::LoadFromXML(TkrModelInstance *AOwner, const TkrXmlElement &Node, int IDSign)
 {
     auto *v = new TkrViewInstance(AOwner, XmlReadObjectID(Node, IDSign), false);
-    v->SetTableNames(XmlReadStr(Node, u"L-NAME"_s), XmlReadStr(Node, u"P-NAME"_s));
-    v->FSchema = XmlReadStr(Node, u"SCHEMA"_s);
-    v->FDBMappingID = XmlReadInt64(Node, u"DBMAPPINGID"_s);
+    {
+        TkrTableRecount recount(AOwner, v, *v);
+        v->SetTableNames(XmlReadStr(Node, u"L-NAME"_s), XmlReadStr(Node, u"P-NAME"_s));
+        v->FSchema = XmlReadStr(Node, u"SCHEMA"_s);
+        v->FDBMappingID = XmlReadInt64(Node, u"DBMAPPINGID"_s);
+    }
     v->FWhere = XmlReadStr(Node, u"WHERE"_s);
     v->FDDL = XmlReadStr(Node, u"SQL"_s);
     v->FDDLOnly = XmlReadBool(Node, u"DDLONLY"_s);

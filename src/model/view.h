@@ -197,11 +197,11 @@ public:
     const QString &PhysicalName() const { return FPhysicalName; }
     void SetPhysicalName(const QString &v);
     qint64 DBMappingID() const { return FDBMappingID; }
-    void SetDBMappingID(qint64 v) { SetField(FDBMappingID, v); }
+    void SetDBMappingID(qint64 v);
     // The schema text; empty when none is set.
     const QString &GetSchema() const { return FSchema; }
     const QString &Schema() const { return FSchema; }
-    void SetSchema(const QString &v) { SetField(FSchema, v); }
+    void SetSchema(const QString &v);
     bool HasSchema() const { return !FSchema.isEmpty(); }
     const QString &Definition() const { return FDefinition; }
     void SetDefinition(const QString &v) { SetField(FDefinition, v); }

@@ -113,20 +113,19 @@ TEST(DbErrorAdaptTest, StatementTextsAndNames)
     EXPECT_EQ(CleanStatementText(u"\r\n  \tSELECT 1\r\nFROM t :x &y {fn now()}\r\n  "_s),
               u"SELECT 1\nFROM t :x &y {fn now()}"_s);
     EXPECT_EQ(MySqlQuoteName(u"a`b"_s), u"`a``b`"_s);
-    // The routine after its keyword gets the schema, not the definer of the same name.
-    EXPECT_EQ(QualifyCreateName(u"CREATE DEFINER=`p1`@`%` PROCEDURE `p1`(IN a INT)"_s, u"PROCEDURE"_s,
-                                u"db1"_s, u"p1"_s),
-              u"CREATE DEFINER=`p1`@`%` PROCEDURE `db1`.`p1`(IN a INT)"_s);
-    EXPECT_EQ(
-        QualifyCreateName(u"create trigger `trg1` after insert on `t`"_s, u"TRIGGER"_s, u"db1"_s, u"trg1"_s),
-        u"create trigger `db1`.`trg1` after insert on `t`"_s);
-    EXPECT_EQ(QualifyCreateName(u"CREATE DEFINER=`a`@`%` TRIGGER trg1 AFTER INSERT ON trg1x"_s, u"TRIGGER"_s,
-                                u"db1"_s, u"trg1"_s),
-              u"CREATE DEFINER=`a`@`%` TRIGGER `db1`.trg1 AFTER INSERT ON trg1x"_s);
-    EXPECT_EQ(QualifyCreateName(u"CREATE TRIGGER trg10 AFTER INSERT"_s, u"TRIGGER"_s, u"d"_s, u"trg1"_s),
-              u"CREATE TRIGGER trg10 AFTER INSERT"_s);
-    EXPECT_EQ(QualifyCreateName(u"CREATE FUNCTION `f`()"_s, u"PROCEDURE"_s, u"d"_s, u"f"_s),
-              u"CREATE FUNCTION `f`()"_s);
+    // Only the schema right before the object after its keyword goes; a
+    // definer or a body naming the schema stays.
+    EXPECT_EQ(UnqualifyCreateName(u"CREATE DEFINER=`db1`@`%` PROCEDURE `db1`.`p1`(IN a INT) SELECT `db1`.f()"_s,
+                                  u"PROCEDURE"_s, u"db1"_s),
+              u"CREATE DEFINER=`db1`@`%` PROCEDURE `p1`(IN a INT) SELECT `db1`.f()"_s);
+    EXPECT_EQ(UnqualifyCreateName(u"create trigger db1 . trg1 after insert on `t`"_s, u"TRIGGER"_s, u"db1"_s),
+              u"create trigger trg1 after insert on `t`"_s);
+    EXPECT_EQ(UnqualifyCreateName(u"CREATE TRIGGER `a``b`.`t` AFTER INSERT"_s, u"TRIGGER"_s, u"a`b"_s),
+              u"CREATE TRIGGER `t` AFTER INSERT"_s);
+    EXPECT_EQ(UnqualifyCreateName(u"CREATE TRIGGER trg1 AFTER INSERT ON db1.t"_s, u"TRIGGER"_s, u"db1"_s),
+              u"CREATE TRIGGER trg1 AFTER INSERT ON db1.t"_s);
+    EXPECT_EQ(UnqualifyCreateName(u"CREATE FUNCTION `d`.`f`()"_s, u"PROCEDURE"_s, u"d"_s),
+              u"CREATE FUNCTION `d`.`f`()"_s);
     EXPECT_EQ(LeadingNumber(u"11 zerofill"_s), 11);
     EXPECT_EQ(LeadingNumber(u" 6"_s), 6);
     EXPECT_EQ(LeadingNumber(u"zerofill"_s), 0);

@@ -85,7 +85,9 @@ TEST_F(MyCatalogueTest, ReadsEveryObjectOfTheFixture)
         u"  INDEX ix_orders_date type=3 func=0 [] cols=ordered_on,status"_s,
         u"  COL logged_at [logged_at] TIMESTAMP(3,0) nn=0 pk=0 default= "_s,
         u"  TRIGGER trg_orders_ins CREATE DEFINER="_s,
-        u"TRIGGER `<schema>`.trg_orders_ins AFTER INSERT ON orders"_s,
+        // Triggers and routines are kept unqualified: written back, they go to
+        // the database the script runs in.
+        u"TRIGGER trg_orders_ins AFTER INSERT ON orders"_s,
         u"REL fk_orders_customer customer->orders type=1 notnulls=0 actions=1/3 key=PRIMARY"_s,
         u"pairs=customer_id->customer_id"_s,
         u"REL fk_line_orders orders->order_line type=0 notnulls=1 actions="_s,
@@ -94,14 +96,19 @@ TEST_F(MyCatalogueTest, ReadsEveryObjectOfTheFixture)
         u"VIEW v_order_total [v_order_total] def= ddl=select `o`.`shop_id` AS `shop_id`"_s,
         u"cols=shop_id[shop_id|],order_no[order_no|],qty_total[qty_total|]"_s,
         u"SOURCE close_orders type=0"_s,
-        u"PROCEDURE `<schema>`.`close_orders`(IN p_shop INT)"_s,
-        u"FUNCTION `<schema>`.`line_total`"_s,
+        u"PROCEDURE `close_orders`(IN p_shop INT)"_s,
+        u"FUNCTION `line_total`"_s,
     };
     for (const QString &line : expected)
         EXPECT_TRUE(dump.contains(line)) << "missing: " << line.toStdString() << "\n" << dump.toStdString();
-    // The view does not name the database it was read from.
+    // No stored text names the database it was read from.
     for (const TkrViewInstance *v : model->Views())
         EXPECT_FALSE(v->DDL().contains(name)) << v->DDL().toStdString();
+    for (const TkrSource *s : model->Sources())
+        EXPECT_FALSE(s->DDL().join(u' ').contains(name)) << s->DDL().join(u' ').toStdString();
+    for (const TkrEntityInstance *e : model->Entities())
+        for (const TkrTrigger *t : e->Triggers())
+            EXPECT_FALSE(t->DDL().join(u' ').contains(name)) << t->DDL().join(u' ').toStdString();
 }
 
 TEST_F(MyCatalogueTest, OneQuestionPerCatalogueKindNotPerTable)
@@ -126,10 +133,6 @@ TEST_F(MyCatalogueTest, GeneratedDDLRunsOnAFreshDatabaseAndReadsBackEqual)
     sel.Triggers = true;
     QStringList script;
     MakeForwardSQL(*model, sel, script);
-    // Stored texts name their database; the copy goes to another one.
-    for (QString &line : script)
-        line.replace(MySqlQuoteName(name) + u'.', QString());
-
     const QString fresh = CreateDb();
     TkrQtSqlSession target;
     ASSERT_TRUE(target.connect(dbs.ParamsFor(fresh)));
@@ -144,6 +147,16 @@ TEST_F(MyCatalogueTest, GeneratedDDLRunsOnAFreshDatabaseAndReadsBackEqual)
     second.Disconnect();
     EXPECT_TRUE(r.log.isEmpty()) << r.log.join(u'\n').toStdString();
     EXPECT_EQ(Dump(*back, fresh).toStdString(), Dump(*model, name).toStdString());
+}
+
+// Every SHOW CREATE is a round trip of its own and counts as one.
+TEST_F(MyCatalogueTest, ShowCreateStatementsCount)
+{
+    const qint64 before = module.StatementCount();
+    module.ReverseSource(model.get(), name, u"close_orders"_s, kObjTypeProcedure, 0, 0);
+    EXPECT_EQ(module.StatementCount(), before + 1);
+    EXPECT_THROW(module.ReverseSource(model.get(), name, u"no_such"_s, kObjTypeFunction, 0, 0), EkrDBError);
+    EXPECT_EQ(module.StatementCount(), before + 2);
 }
 
 TEST_F(MyCatalogueTest, ConnectionKilledMidReadLeavesNoHalfTable)

@@ -544,3 +544,50 @@ TEST(KeyDDL, IndexDropNamesTheSchemaItWasCreatedIn)
         }
     }
 }
+
+// MySQL keys: a text column without a prefix length gets none (the server
+// refuses "(0)"); an index's own key parts, as a catalogue read keeps them,
+// give full-text and spatial keys, other prefixes and descending columns; a
+// text that is no MySQL key-part list leaves the column list as it was.
+TEST(KeyDDL, MySQLKeyPartsAndPrefixes)
+{
+    TestModel m(dtMySQL);
+    TkrEntityInstance *t = m.Table(u"DOC"_s)
+                               .Col(u"ID"_s, u"INT"_s)
+                               .Key()
+                               .Col(u"BODY"_s, u"TEXT"_s, 0)
+                               .Col(u"PIC"_s, u"BLOB"_s, 12)
+                               .Col(u"TITLE"_s, u"VARCHAR"_s, 200)
+                               .PK(u"PK_DOC"_s)
+                               .Index(u"IX_BODY"_s, {u"BODY"_s})
+                               .Index(u"IX_PIC"_s, {u"PIC"_s, u"TITLE"_s})
+                               .Index(u"FT_DOC"_s, {u"BODY"_s, u"TITLE"_s})
+                               .Index(u"IX_TITLE"_s, {u"TITLE"_s})
+                               .Index(u"IX_EXPR"_s, {u"TITLE"_s});
+    struct Case
+    {
+        QString index;
+        QString text; // the index's own text; none for a plain index
+        QStringList expected;
+    };
+    const QList<Case> cases = {
+        {u"IX_BODY"_s, {}, {u"CREATE INDEX IX_BODY"_s, u"    ON DOC (BODY)"_s, u";"_s}},
+        {u"IX_PIC"_s, {}, {u"CREATE INDEX IX_PIC"_s, u"    ON DOC (PIC(12), TITLE)"_s, u";"_s}},
+        {u"FT_DOC"_s,
+         u"FULLTEXT `BODY`, `TITLE`"_s,
+         {u"CREATE FULLTEXT INDEX FT_DOC"_s, u"    ON DOC (`BODY`, `TITLE`)"_s, u";"_s}},
+        {u"IX_TITLE"_s,
+         u"`TITLE`(10) DESC"_s,
+         {u"CREATE INDEX IX_TITLE"_s, u"    ON DOC (`TITLE`(10) DESC)"_s, u";"_s}},
+        {u"IX_EXPR"_s, u"UPPER(TITLE)"_s, {u"CREATE INDEX IX_EXPR"_s, u"    ON DOC (TITLE)"_s, u";"_s}},
+    };
+    for (const Case &c : cases) {
+        TkrIndex *x = FindIndex(t, c.index);
+        ASSERT_NE(x, nullptr) << c.index.toStdString();
+        if (!c.text.isEmpty()) {
+            x->SetFuncIdx(true);
+            x->SetFuncIdxDefinition(c.text);
+        }
+        EXPECT_EQ(Create(x), c.expected) << c.index.toStdString();
+    }
+}

@@ -104,6 +104,8 @@ struct OrderModel
         b.Attr(u"KIND"_s)->SetCodeDefine(CodeSet(m, {u"1"_s, u"2"_s}, {u"通常"_s, u"特別"_s}));
         if (type == dtSQLServer || type == dtSQLAzure)
             b.Attr(u"Ship Note"_s)->SetCollate(u"Japanese_CI_AS"_s);
+        if (type == dtMySQL)
+            b.Attr(u"Ship Note"_s)->SetCollate(u"utf8mb4_bin"_s);
         m.Relate(customer, order, rtNonIdentifying, u"FK_ORDER_CUST"_s, raCascade, raCascade, false);
     }
 

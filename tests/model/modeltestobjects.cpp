@@ -56,6 +56,7 @@ Obj::Obj(TkrModelObject *owner, qint64 id, TkrObjectKind kind, const QString &ta
 Obj::~Obj()
 {
     DeathLog().append(FTag);
+    UncountTable(OwnerModel(), this);
     BeginDestroy();
     Alive().remove(this);
 }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "common/kroption.h"
+#include "model/entity.h"
+#include "model/view.h"
 #include "modeltestobjects.h"
 
 using namespace mt;
@@ -21,6 +23,7 @@ protected:
         o->FPName = p;
         o->FSchema = schema;
         o->FDBMappingID = mapping;
+        CountTable(&root, o, *o);
         return o;
     }
     Obj *Mapping(const QString &name, const QString &database)
@@ -71,6 +74,60 @@ TEST_F(NameServicesTest, UniquePhysicalNameBySchemaAndDatabase)
         << "no mapping: the empty database";
     EXPECT_EQ(root.GetUniquePName(&root, nullptr, u"HR"_s, QString(), u"ORDERS"_s, 0), u"ORDERS"_s);
     (void)m2;
+}
+
+// The free names follow every change of the tables without a read of them all.
+TEST_F(NameServicesTest, UniqueNamesFollowAddRenameMoveAndDelete)
+{
+    auto *e = new TkrEntityInstance(&root, root.MaxID());
+    e->SetName(u"Order"_s);
+    e->SetPhysicalName(u"ORDERS"_s);
+    e->SetSchema(u"S1"_s);
+    auto *v = new TkrViewInstance(&root, root.MaxID());
+    v->SetName(u"Summary"_s);
+    v->SetPhysicalName(u"V_SUM"_s);
+    auto uniqueP = [&](const QString &schema, const QString &name, const QString &db = QString()) {
+        return root.GetUniquePName(&root, nullptr, db, schema, name, 0);
+    };
+    EXPECT_EQ(root.GetUniqueName(nullptr, u"order"_s, 0), u"order1"_s);
+    EXPECT_EQ(root.GetUniqueName(nullptr, u"summary"_s, 0), u"summary1"_s);
+    EXPECT_EQ(uniqueP(u"s1"_s, u"orders"_s), u"orders1"_s);
+    EXPECT_EQ(root.GetUniquePName(&root, e, QString(), u"S1"_s, u"ORDERS"_s, 0), u"ORDERS"_s)
+        << "a table never conflicts with itself";
+
+    // Rename: the old names are free, the new ones taken.
+    e->SetName(u"Purchase"_s);
+    e->SetPhysicalName(u"PURCHASES"_s);
+    v->SetName(u"Total"_s);
+    EXPECT_EQ(root.GetUniqueName(nullptr, u"order"_s, 0), u"order"_s);
+    EXPECT_EQ(root.GetUniqueName(nullptr, u"purchase"_s, 0), u"purchase1"_s);
+    EXPECT_EQ(root.GetUniqueName(nullptr, u"summary"_s, 0), u"summary"_s);
+    EXPECT_EQ(root.GetUniqueName(nullptr, u"TOTAL"_s, 0), u"TOTAL1"_s);
+    EXPECT_EQ(uniqueP(u"S1"_s, u"ORDERS"_s), u"ORDERS"_s);
+    EXPECT_EQ(uniqueP(u"S1"_s, u"PURCHASES"_s), u"PURCHASES1"_s);
+
+    // Another schema or DB mapping moves the physical name along.
+    e->SetSchema(u"S2"_s);
+    EXPECT_EQ(uniqueP(u"S1"_s, u"PURCHASES"_s), u"PURCHASES"_s);
+    EXPECT_EQ(uniqueP(u"S2"_s, u"PURCHASES"_s), u"PURCHASES1"_s);
+    root.DBOption.DBMulti = true;
+    const qint64 sales = Mapping(u"M"_s, u"SALES"_s)->ID();
+    EXPECT_EQ(uniqueP(u"S2"_s, u"PURCHASES"_s, u"SALES"_s), u"PURCHASES"_s);
+    e->SetDBMappingID(sales);
+    EXPECT_EQ(uniqueP(u"S2"_s, u"PURCHASES"_s, u"SALES"_s), u"PURCHASES1"_s);
+    EXPECT_EQ(uniqueP(u"S2"_s, u"PURCHASES"_s), u"PURCHASES"_s);
+    root.DBOption.DBMulti = false;
+
+    // Delete: every name of the table is free again; a new table takes them.
+    delete e;
+    delete v;
+    EXPECT_EQ(root.GetUniqueName(nullptr, u"purchase"_s, 0), u"purchase"_s);
+    EXPECT_EQ(root.GetUniqueName(nullptr, u"TOTAL"_s, 0), u"TOTAL"_s);
+    EXPECT_EQ(uniqueP(u"S2"_s, u"PURCHASES"_s), u"PURCHASES"_s);
+    auto *again = new TkrEntityInstance(&root, root.MaxID());
+    again->SetName(u"Total"_s);
+    EXPECT_EQ(root.GetUniqueName(nullptr, u"total"_s, 0), u"total1"_s);
+    EXPECT_EQ(root.GetUniqueName(again, u"total"_s, 0), u"total"_s);
 }
 
 TEST_F(NameServicesTest, CheckUniqueNames)
