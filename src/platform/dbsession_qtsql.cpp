@@ -7,8 +7,8 @@
 #include <QSqlRecord>
 #include <atomic>
 
-#include "db/dberroradapt.h"
 #include "platform/abort.h"
+#include "platform/dberrorfilter.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include <QMap>
 #include <QMenu>
 #include <QMenuBar>
+#include <QSet>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
@@ -97,10 +98,13 @@ TEST_F(MainImages, ToolBarsShowPicturesWithTheCaptionAsTip)
 TEST_F(MainImages, MenusShowTheCommandsPictures)
 {
     ASSERT_FALSE(QApplication::testAttribute(Qt::AA_DontShowIconsInMenus));
+    // Items that show a command under a caption of their own take its picture too.
+    const QSet<QString> captioned{u"mnuModelCode"_s, u"mnuModelDBMapping"_s, u"mnuDataMigrate"_s,
+                                  u"mnuBaseStyle"_s};
     int shown = 0;
     for (QMenu *menu : main->menuBar()->findChildren<QMenu *>())
         for (QAction *a : menu->actions())
-            if (a->objectName().startsWith(u"act")) {
+            if (a->objectName().startsWith(u"act") || captioned.contains(a->objectName())) {
                 EXPECT_FALSE(a->icon().isNull()) << a->objectName().toStdString();
                 EXPECT_TRUE(a->isIconVisibleInMenu()) << a->objectName().toStdString();
                 ++shown;
