@@ -19,6 +19,7 @@
 #include "model/modelfile.h"
 #include "model/modelinstance.h"
 #include "model/relationship.h"
+#include "model/view.h"
 #include "platform/abort.h"
 #include "platform/filelock.h"
 #include "support/msgboxrecorder.h"
@@ -172,8 +173,8 @@ TEST_F(ModelTest, OpenErrorsGiveTheirTextsAndLockNothing)
         {"version 21", "<ERD ERD-VERSION=\"21\"/>", ModelFileVersionErrorText(), false},
         {"no version", "<ERD/>", ModelFileVersionErrorText(), false},
         {"other root", "<ZEV ERD-VERSION=\"20\"/>", ModelFileVersionErrorText(), false},
-        {"inconsistent", "<ERD ERD-VERSION=\"20\"><ENTITY L-NAME=\"x\"/></ERD>", u"内部エラーが発生しました。"_s,
-         false},
+        {"object without ID", "<ERD ERD-VERSION=\"20\"><ENTITY L-NAME=\"x\"/></ERD>", ModelFileFormatErrorText(),
+         true},
     };
     for (const Case &c : cases) {
         const QString path = dir.filePath(u"bad.zev"_s);
@@ -474,3 +475,31 @@ TEST_F(ModelTest, TheWindowsTabsGiveThePageOrderAndTheActivePage)
 
 } // namespace
 
+
+// The document's own save streams to the file and writes an element kept
+// for others as it was read, not indented again per level (which grew the
+// file with the square of the depth).
+TEST_F(ModelTest, DeepKeptElementSavesThroughTheDocumentAtItsSize)
+{
+    QByteArray deep;
+    for (int i = 0; i < 5000; ++i)
+        deep += "<X>";
+    for (int i = 0; i < 5000; ++i)
+        deep += "</X>";
+    QByteArray input = Fixture(u"diagram_pages.zev"_s);
+    input.replace(QByteArray("</ERD>"), QByteArray(deep + "</ERD>"));
+    const QString path = dir.filePath(u"deep.zev"_s);
+    Write(path, input);
+    const QString out = dir.filePath(u"deep-saved.zev"_s);
+    TkrModel m;
+    m.LoadFromFile(path);
+    m.SaveToFile(out);
+    const QByteArray saved = Read(out);
+    EXPECT_LE(saved.size(), 2 * input.size());
+    EXPECT_TRUE(saved.contains(QByteArray("\n    " + deep + "\n</ERD>")));
+    m.ReleaseFile();
+    TkrModel back;
+    back.LoadFromFile(out);
+    back.SaveToFile(out);
+    EXPECT_EQ(Read(out), saved);
+}
