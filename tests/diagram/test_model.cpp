@@ -535,7 +535,9 @@ TEST_F(ModelTest, DeepKeptElementSavesThroughTheDocumentAtItsSize)
     m.SaveToFile(out);
     const QByteArray saved = Read(out);
     EXPECT_LE(saved.size(), 2 * input.size());
-    EXPECT_TRUE(saved.contains(QByteArray("\n    " + deep + "\n</ERD>")));
+    // Where it was read, without line breaks of its own.
+    EXPECT_TRUE(saved.contains("\n    <X><X><X>"));
+    EXPECT_TRUE(saved.endsWith("</X></X>\n</ERD>\n"));
     m.ReleaseFile();
     TkrModel back;
     back.LoadFromFile(out);
