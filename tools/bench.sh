@@ -87,6 +87,10 @@ fi
 "$krbench" gen "$n" "$model"
 "$krbench" load "$model"
 "$krbench" save "$model" "$work/saved.zev"
+# A kept element 200,000 levels deep (1.4 MB): written back as read, the save
+# takes linear time and size.
+python3 -c 'import sys; d = 200000; sys.stdout.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ERD ERD-VERSION=\"20\" MAXID=\"1\">" + "<X>" * d + "</X>" * d + "</ERD>\n")' >"$work/deep.zev"
+"$krbench" save "$work/deep.zev" "$work/deep-saved.zev" | sed "s/^job=save /job=save-deep /"
 for type in oracle sqlserver azure postgresql mysql db2 hirdb symfoware; do
   # One ddl line per target type.
   "$krbench" ddl "$model" "$type" "$work/$type.sql" | sed "s/^job=ddl /job=ddl-$type /"

@@ -51,7 +51,6 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPointer>
-#include <QSaveFile>
 #include <QSet>
 #include <QStatusBar>
 #include <QTimer>
@@ -1127,6 +1126,17 @@ std::optional<QPoint> StoredCorner(const QByteArray &bytes)
         return std::nullopt;
     return QPoint(v[0], v[1]);
 }
+
+// A history generation, streamed as a save is.
+bool WriteHistoryCopy(const TkrModel &doc, const QString &path, int version)
+{
+    try {
+        doc.WriteDocument(path, version);
+        return true;
+    } catch (const EkrError &) {
+        return false;
+    }
+}
 } // namespace
 
 QPoint TfrmMain::ToolBarOrigin() const
@@ -1395,10 +1405,7 @@ bool TfrmMain::SaveWindow(TfrmERD *window)
     if (doc->FileName().isEmpty())
         return SaveFile(window);
     doc->SaveToFile(doc->FileName(), 20);
-    SaveModelHistory(doc->FileName(), [doc](const QString &path) {
-        QSaveFile f(path);
-        return f.open(QIODevice::WriteOnly) && f.write(doc->DocumentBytes(20)) >= 0 && f.commit();
-    });
+    SaveModelHistory(doc->FileName(), [doc](const QString &path) { return WriteHistoryCopy(*doc, path, 20); });
     return true;
 }
 
@@ -1422,10 +1429,7 @@ bool TfrmMain::SaveFile(TfrmERD *window)
     }
     doc->SaveToFile(file, version);
     doc->SetReadOnly(false);
-    SaveModelHistory(file, [doc, version](const QString &path) {
-        QSaveFile f(path);
-        return f.open(QIODevice::WriteOnly) && f.write(doc->DocumentBytes(version)) >= 0 && f.commit();
-    });
+    SaveModelHistory(file, [doc, version](const QString &path) { return WriteHistoryCopy(*doc, path, version); });
     window->SetCaption();
     doc->SetModified(false);
     AddRecentFile(gRecentFiles, file);

@@ -9,6 +9,12 @@
 #include <vector>
 
 class QDomElement;
+
+// The deepest nesting of elements below a document's root that the model
+// file's readers take. Each level costs the readers far more memory than its
+// few bytes in the file: a deeper file is refused as damaged before it can
+// exhaust memory.
+constexpr int kXmlMaxDepth = 1 << 18;
 class TkrXmlTree;
 
 class TkrXmlElement

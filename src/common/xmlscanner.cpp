@@ -345,6 +345,10 @@ void TkrXmlScanner::ReadElement(TkrXmlTreeBuilder *b)
             if (b)
                 b->EndElement();
         } else {
+            // An element deeper than the readers take: the full reader
+            // refuses it, with its message.
+            if (open.size() >= size_t(kXmlMaxDepth))
+                GiveUp();
             ++FPos;
             if (!ReadStartTag(b, name))
                 open.push_back(name);

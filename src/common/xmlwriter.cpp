@@ -212,7 +212,7 @@ bool TkrXmlWriter::FinishStartElement(bool contents)
 void TkrXmlWriter::Indent(qsizetype level)
 {
     Lit("\n");
-    for (qsizetype i = 0; i < level; ++i)
+    for (qsizetype i = -m_indentBase; i < level; ++i)
         Lit("    ");
 }
 
@@ -345,6 +345,15 @@ void TkrXmlWriter::writeEntityReference(const QString &name)
     Lit("&");
     Raw(name);
     Lit(";");
+    Sync();
+}
+
+void TkrXmlWriter::writeRawElement(const QString &xml)
+{
+    if (!FinishStartElement(false) && m_autoFormatting)
+        Indent(qsizetype(m_tags.size()));
+    Raw(xml);
+    m_lastWasStartElement = false;
     Sync();
 }
 

@@ -22,6 +22,9 @@ public:
 
     void setAutoFormatting(bool on) { m_autoFormatting = on; }
     bool autoFormatting() const { return m_autoFormatting; }
+    // Indents as if `levels` elements were open around what is written: a
+    // piece written apart and put into a document by writeRawElement.
+    void setIndentBase(int levels) { m_indentBase = levels; }
     QIODevice *device() const { return m_device; }
     // True after a device write failed or text held characters XML cannot carry (they are dropped).
     bool hasError() const { return m_ioError || m_encodingError; }
@@ -51,6 +54,9 @@ public:
     void writeProcessingInstruction(const QString &target, const QString &data = QString());
     void writeEntityReference(const QString &name);
     void writeCurrentToken(const QXmlStreamReader &reader);
+    // A whole element given as XML text, written as it is: it starts on a line
+    // of its own like any child element, its inside is not indented again.
+    void writeRawElement(const QString &xml);
     void flush();
 
 private:
@@ -70,6 +76,7 @@ private:
     QIODevice *m_device = nullptr;  // not owned
     std::vector<QByteArray> m_tags; // UTF-8 names of open elements
     bool m_autoFormatting = false;
+    int m_indentBase = 0;
     bool m_inStartElement = false;
     bool m_inEmptyElement = false;
     bool m_lastWasStartElement = false;

@@ -9,6 +9,7 @@
 #include "common/krutils.h"
 #include "common/xmlwriter.h"
 #include "diagram/connectline.h"
+#include "diagram/figurexml.h"
 #include "diagram/modelview.h"
 #include "diagram/textmetrics.h"
 #include "model/attribute.h"
@@ -300,8 +301,8 @@ void WriteBoxElement(TkrXmlWriter &w, const QString &name, qint64 id, const TkrD
     WriteFontAttrs(u"ATTR"_s, box.AttrFont(), w);
 }
 
-// The stored rectangle is taken as it stands (no snapping, no clamping),
-// then colours and the title and row fonts.
+// The stored rectangle is taken as it stands (no snapping; the caller moves
+// one outside the page into it), then colours and the title and row fonts.
 void ReadBoxElement(const TkrXmlElement &e, TkrDrawObject &box, TkrShowType st, TRect &orgRect, TRect &rect,
                     TkrFont &font, TkrFont &attrFont)
 {
@@ -622,6 +623,8 @@ TkrEntity *TkrEntity::LoadFromXML(TkrModelView *AOwner, const TkrXmlElement &Nod
     auto *box = new TkrEntity(AOwner, FindInstance<TkrEntityInstance>(AOwner, Node, IDSign), false);
     ReadBoxElement(Node, *box, box->FInstance->ShowType(), box->FOrgRect, box->FRect, box->FFont,
                    box->FAttrFont);
+    ClampStoredRect(AOwner, box->FOrgRect, box->FRect, IDSign,
+                    [box] { return u"エンティティ「%1」"_s.arg(box->FInstance->Name()); });
     ReadFontAttrs(u"FK"_s, Node, box->FFKFont);
     box->ChangedModelType();
     return box;
@@ -772,6 +775,8 @@ TkrView *TkrView::LoadFromXML(TkrModelView *AOwner, const TkrXmlElement &Node, i
     auto *box = new TkrView(AOwner, FindInstance<TkrViewInstance>(AOwner, Node, IDSign), false);
     ReadBoxElement(Node, *box, box->FInstance->ShowType(), box->FOrgRect, box->FRect, box->FFont,
                    box->FAttrFont);
+    ClampStoredRect(AOwner, box->FOrgRect, box->FRect, IDSign,
+                    [box] { return u"ビュー「%1」"_s.arg(box->FInstance->Name()); });
     box->ChangedModelType();
     return box;
 }

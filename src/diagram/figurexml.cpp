@@ -164,6 +164,18 @@ TkrXmlElement ParseXmlText(const QString &xml, QString *error, const TkrXmlAttri
     return b.Take();
 }
 
+void ClampStoredRect(TkrModelView *view, TRect &orgRect, TRect &rect, int IDSign,
+                     const std::function<QString()> &figure)
+{
+    if (!ClampToPage(orgRect))
+        return;
+    rect = ZoomRect(orgRect, view->Zoom());
+    if (IDSign > 0 && view->Model())
+        view->Model()->AddReadWarning(
+            u"%1 の図形 (ページ「%2」) がページの外にあったため、ページの中に移しました。"_s.arg(figure(),
+                                                                                              view->Caption()));
+}
+
 void MissingReference(int IDSign)
 {
     if (IDSign >= 0)

@@ -52,6 +52,14 @@ bool BoxObjectID(const TkrRectObject *box, qint64 &id);
 // Returns only for a paste.
 void MissingReference(int IDSign);
 
+// A stored figure rectangle outside the page is moved into it (ClampToPage)
+// and rect zoomed again; on a file load (IDSign > 0) the diagram gets a
+// warning naming the figure (figure(): "エンティティ「名前」" and the like).
+// A hostile size would otherwise make printing run for minutes and exhaust
+// memory.
+void ClampStoredRect(TkrModelView *view, TRect &orgRect, TRect &rect, int IDSign,
+                     const std::function<QString()> &figure);
+
 // Figures are read with the routing of new lines held back, so no line
 // moves the stored ends of the lines read before it.
 class TkrFigureReadGuard

@@ -22,6 +22,23 @@ int Sign(qint64 v)
 
 } // namespace
 
+bool ClampToPage(TRect &r)
+{
+    auto inPage = [](int c) { return c >= 0 && c <= kPageSize; };
+    if (inPage(r.Left) && inPage(r.Top) && inPage(r.Right) && inPage(r.Bottom))
+        return false;
+    // In 64 bits: the stored ends may lie anywhere in the 32-bit range.
+    auto place = [](qint64 lo, qint64 hi, int &outLo, int &outHi) {
+        const qint64 size = std::clamp<qint64>(hi - lo, 0, kPageSize);
+        lo = std::clamp<qint64>(lo, 0, kPageSize - size);
+        outLo = int(lo);
+        outHi = int(lo + size);
+    };
+    place(r.Left, r.Right, r.Left, r.Right);
+    place(r.Top, r.Bottom, r.Top, r.Bottom);
+    return true;
+}
+
 TRect GetPolyLineRect(const TPointList &points)
 {
     TRect r{INT_MAX, INT_MAX, INT_MIN, INT_MIN};

@@ -29,6 +29,11 @@ inline TRect Bounds(int left, int top, int width, int height)
     return {left, top, left + width, top + height};
 }
 
+// Into the page as a move puts a figure (right and down, then left and up),
+// cut to the page first where it is larger; false, and r unchanged, when it
+// lay in the page already. Stored files may hold any coordinates.
+bool ClampToPage(TRect &r);
+
 // A polyline.
 using TPointList = QList<QPoint>;
 

@@ -5,13 +5,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 #include <algorithm>
 
 #include "common/kroption.h"
 #include "common/krutils.h"
 #include "diagram/clearroute.h"
+#include "common/xmlwriter.h"
 #include "diagram/entitybox.h"
 #include "diagram/freeplace.h"
 #include "diagram/relationline.h"
@@ -204,50 +204,35 @@ QString TkrModel::DelFileName() const
     return QDir(DeleteBackupFolder()).filePath(u"delbk_%1%2"_s.arg(FModelID).arg(QFileInfo(FFileName).fileName()));
 }
 
-QByteArray TkrModel::DocumentBytes(int version) const
+std::vector<qsizetype> TkrModel::PageWriteOrder() const
 {
-    TkrModelDocumentData doc;
-    doc.Model.reset(Instance());
-    struct Release
-    {
-        TkrModelDocumentData &d;
-        ~Release() { (void)d.Model.release(); }
-    } release{doc};
-    const TkrModelView *active = ActiveModelView();
-    doc.ActiveView = active ? active->Caption() : QString();
-    QStringList elements = WriteElements();
-    // Pages in tab order: entries 1 .. n are the pages in list order.
-    const qsizetype n = ModelViewCount();
-    if (FWindow && n > 1) {
-        std::vector<qsizetype> order(size_t(n), 0);
-        for (qsizetype i = 0; i < n; ++i)
-            order[size_t(i)] = i;
+    std::vector<qsizetype> order = TkrDiagram::PageWriteOrder();
+    // Pages in tab order; a page without a tab keeps its list place.
+    if (FWindow && order.size() > 1) {
         auto key = [this](qsizetype i) {
             const int tab = FWindow->PageIndex(ModelView(i));
             return tab >= 0 ? tab : int(i);
         };
         std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) { return key(a) < key(b); });
-        QStringList pages;
-        for (qsizetype i : order)
-            pages.append(elements[1 + i]);
-        for (qsizetype i = 0; i < n; ++i)
-            elements[1 + i] = pages[i];
     }
-    doc.OtherElements = elements;
-    return ModelDocumentBytes(doc, version);
+    return order;
+}
+
+void TkrModel::WriteDocumentTo(TkrXmlWriter &w, int version) const
+{
+    const TkrModelView *active = ActiveModelView();
+    WriteModelDocument(w, *Instance(), active ? active->Caption() : QString(), version,
+                       [this](TkrXmlWriter &out) { WriteElements(out); });
+}
+
+QByteArray TkrModel::DocumentBytes(int version) const
+{
+    return ModelXmlBytes([&](TkrXmlWriter &w) { WriteDocumentTo(w, version); });
 }
 
 void TkrModel::WriteDocument(const QString &AFileName, int version) const
 {
-    const QByteArray bytes = DocumentBytes(version);
-    QSaveFile f(AFileName);
-    if (!f.open(QIODevice::WriteOnly))
-        throw EkrError(f.errorString());
-    if (f.write(bytes) != bytes.size() || !f.commit()) {
-        const QString text = f.errorString();
-        f.cancelWriting();
-        throw EkrError(text);
-    }
+    SaveModelXml(AFileName, [&](TkrXmlWriter &w) { WriteDocumentTo(w, version); });
 }
 
 void TkrModel::SaveToFile(const QString &AFileName, int version)
@@ -290,7 +275,9 @@ void TkrModel::ReadDocument(TkrModelDocumentData &doc)
     SetInstance(FRoot.get());
     delete old;
     FActive = nullptr;
+    TakeReadWarnings();
     ReadElements(doc.OtherElements);
+    FLoadWarnings += TakeReadWarnings();
     // A file without pages (as an import writes it) still opens on its main
     // page, where every object then gets a figure.
     if (ModelViewCount() == 0)

@@ -161,6 +161,10 @@ public:
 
     // The document as the model file's bytes.
     QByteArray DocumentBytes(int version = 20) const;
+    // Streams the document to a file through a temporary file renamed over
+    // it, as a save does, but leaves the lock, the file name and Modified as
+    // they are (history generations, the delete backup).
+    void WriteDocument(const QString &AFileName, int version) const;
 
     // Events, fired by pages and figures, never by the document itself.
     TChildControlEvent OnChildClick;
@@ -176,11 +180,15 @@ public:
     void ChildDestroying(TkrModelView *page, TkrDrawObject *F) override;
     void ModelViewRemoving(TkrModelView *page) override;
 
+protected:
+    // The pages in the order of the window's tabs.
+    std::vector<qsizetype> PageWriteOrder() const override;
+
 private:
     // Loads the document of a file's bytes (steps after the lock decision).
     void LoadDocument(const QString &AFileName, bool takeLock);
     void ReadDocument(struct TkrModelDocumentData &doc);
-    void WriteDocument(const QString &AFileName, int version) const;
+    void WriteDocumentTo(TkrXmlWriter &w, int version) const;
 
     TkrModelWindow *FWindow = nullptr; // not owned
     QString FFileName;

@@ -60,12 +60,20 @@ TkrXmlElement ParseElementText(const QString &xml)
     return e;
 }
 
+// An element as the document holds it: indented as a child of the root, so
+// that it goes back into a document as it stands.
 QString ElementText(const std::function<void(TkrXmlWriter &)> &write)
 {
-    QString out;
-    TkrXmlWriter w(&out);
-    write(w);
-    return out;
+    const QByteArray out = ModelXmlBytes([&write](TkrXmlWriter &w) {
+        w.setAutoFormatting(true);
+        w.setIndentBase(1);
+        write(w);
+    });
+    // Without the line break and indentation before the element itself.
+    qsizetype start = 0;
+    while (start < out.size() && (out[start] == '\n' || out[start] == ' '))
+        ++start;
+    return QString::fromUtf8(out.constData() + start, out.size() - start);
 }
 
 template <class T> void RemoveFromBack(QList<T *> &list, T *item)
@@ -619,14 +627,31 @@ void TkrDiagram::ReadElements(const QStringList &elements)
     }
 }
 
+std::vector<qsizetype> TkrDiagram::PageWriteOrder() const
+{
+    std::vector<qsizetype> order(FModelViews.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = qsizetype(i);
+    return order;
+}
+
 QStringList TkrDiagram::WriteElements() const
 {
     QStringList out;
     out.append(ElementText([this](TkrXmlWriter &w) { FBaseStyle.SaveToXML(w); }));
-    for (const auto &v : FModelViews)
-        out.append(ElementText([&v](TkrXmlWriter &w) { v->SaveToXML(w); }));
+    for (qsizetype i : PageWriteOrder())
+        out.append(ElementText([this, i](TkrXmlWriter &w) { ModelView(i)->SaveToXML(w); }));
     out.append(FOtherElements);
     return out;
+}
+
+void TkrDiagram::WriteElements(TkrXmlWriter &w) const
+{
+    FBaseStyle.SaveToXML(w);
+    for (qsizetype i : PageWriteOrder())
+        ModelView(i)->SaveToXML(w);
+    for (const QString &xml : FOtherElements)
+        w.writeRawElement(xml);
 }
 
 std::unique_ptr<TkrDiagram> LoadDiagram(const TkrModelDocumentData &doc)

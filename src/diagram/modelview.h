@@ -16,6 +16,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "common/krmisc.h"
@@ -426,10 +427,20 @@ public:
     // figure readers do; the caller then drops the whole document.
     void ReadElements(const QStringList &elements);
     // The root children to write after the model data: "COLORS", the pages in
-    // tab order, then the other elements kept from the file.
+    // tab order, then the other elements kept from the file, each as the
+    // document holds it (see TkrModelDocumentData::OtherElements).
     QStringList WriteElements() const;
+    // The same straight into a document's writer, which stands inside the root.
+    void WriteElements(TkrXmlWriter &w) const;
+    // What the figure readers of a file load changed (figures moved into the
+    // page), one message each; TakeReadWarnings hands them over.
+    void AddReadWarning(const QString &text) { FReadWarnings.append(text); }
+    QStringList TakeReadWarnings() { return std::exchange(FReadWarnings, QStringList()); }
 
 protected:
+    // The list indexes of the pages in the order they are written; list
+    // order here, a document with tabs writes them in tab order.
+    virtual std::vector<qsizetype> PageWriteOrder() const;
     // Frees every page, last first; a derived document calls it before its
     // model root goes.
     void DeleteModelViews();
@@ -443,6 +454,7 @@ private:
     TkrBaseStyle FBaseStyle;
     std::vector<std::unique_ptr<TkrModelView>> FModelViews;
     QStringList FOtherElements; // root children of other layers, as read
+    QStringList FReadWarnings;
     bool FModified = false;
     int FChildCreatedHold = 0;
 };

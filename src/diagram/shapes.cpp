@@ -8,6 +8,7 @@
 #include "common/krpens.h"
 #include "common/krutils.h"
 #include "common/xmlwriter.h"
+#include "diagram/figurexml.h"
 #include "diagram/modelview.h"
 #include "diagram/textmetrics.h"
 #include "model/entity.h"
@@ -381,6 +382,7 @@ TkrShape *TkrShape::LoadFromXML(TkrModelView *AOwner, const TkrXmlElement &Node,
                   ReadRequired(Node, u"BOTTOM"_s)};
     s->FOrgRect = r;
     s->FRect = ZoomRect(r, AOwner->Zoom());
+    ClampStoredRect(AOwner, s->FOrgRect, s->FRect, IDSign, [s] { return u"図形 (ID: %1)"_s.arg(s->FShapeID); });
     ReadBrushPen(Node, s->FBrush, s->FPen);
     ReadFontAttrs(QString(), Node, s->FFont);
     s->ChangedModelType();

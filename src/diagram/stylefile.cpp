@@ -1,12 +1,12 @@
 #include "diagram/stylefile.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QXmlStreamReader>
 
 #include "common/xmlelement.h"
 #include "common/xmlwriter.h"
 #include "diagram/basestyle.h"
+#include "model/modelfile.h"
 #include "platform/abort.h"
 
 using namespace Qt::StringLiterals;
@@ -44,11 +44,7 @@ TkrXmlElement ReadSubtree(QXmlStreamReader &r)
 
 void ExportColorStyle(const TkrBaseStyle &style, const QString &path)
 {
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        throw EkrError(f.errorString());
-    {
-        TkrXmlWriter w(&f);
+    SaveModelXml(path, [&style](TkrXmlWriter &w) {
         w.setAutoFormatting(true);
         w.writeStartDocument();
         w.writeStartElement(u"ERD"_s);
@@ -56,13 +52,7 @@ void ExportColorStyle(const TkrBaseStyle &style, const QString &path)
         style.SaveToXML(w);
         w.writeEndElement();
         w.writeEndDocument();
-        if (w.hasError()) {
-            f.cancelWriting();
-            throw EkrError(f.errorString());
-        }
-    }
-    if (!f.commit())
-        throw EkrError(f.errorString());
+    });
 }
 
 TkrStyleImport ImportColorStyle(TkrBaseStyle &style, const QString &path)

@@ -235,6 +235,7 @@ TkrSubType *TkrSubType::LoadFromXML(TkrModelView *AOwner, const TkrXmlElement &N
     f->FOrgRect = {XmlReadInt(Node, u"LEFT"_s), XmlReadInt(Node, u"TOP"_s), XmlReadInt(Node, u"RIGHT"_s),
                    XmlReadInt(Node, u"BOTTOM"_s)};
     f->FRect = ZoomRect(f->FOrgRect, AOwner->Zoom());
+    ClampStoredRect(AOwner, f->FOrgRect, f->FRect, IDSign, [s] { return u"サブタイプ (ID: %1)"_s.arg(s->ID()); });
     ReadFigureColors(Node, *f, s->ShowType());
     ReadFontAttrs(QString(), Node, f->FFont);
     f->ChangedModelType();

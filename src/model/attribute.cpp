@@ -10,6 +10,7 @@
 #include "model/index.h"
 #include "model/modelinstance.h"
 #include "model/modelxml.h"
+#include "model/relationship.h"
 
 using namespace Qt::StringLiterals;
 
@@ -521,10 +522,13 @@ void TkrAttribute::SetPointer(bool Recurse)
     for (qsizetype i = FFKItems.Count() - 1; i >= 0; --i) {
         TkrModelObject *rel = FindRootObject(root, FFKItems.GetRelationID(i), okRelation);
         FFKItems.SetRelation(i, rel);
-        if (TkrAttribute *parent = ResolveFKColumn(FEntity, rel, FFKItems.GetAttrID(i)))
+        if (TkrAttribute *parent = ResolveFKColumn(FEntity, rel, FFKItems.GetAttrID(i))) {
             FFKItems.SetAttr(i, parent);
-        else
+        } else {
+            if (FModel)
+                FModel->AddLoadWarning(FKItemMissingText(ID(), FFKItems.GetRelationID(i), FFKItems.GetAttrID(i)));
             FFKItems.Delete(i);
+        }
     }
 
     TkrModelObject::SetPointer(Recurse);

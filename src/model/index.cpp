@@ -7,6 +7,7 @@
 #include "model/entity.h"
 #include "model/modelinstance.h"
 #include "model/modelxml.h"
+#include "model/relationship.h"
 
 using namespace Qt::StringLiterals;
 
@@ -143,9 +144,14 @@ TkrIndex *TkrIndex::LoadFromXML(TkrEntityInstance *AOwner, const TkrXmlElement &
             x->FStorage.LoadFromXML(c);
         if (tag != u"COLUMN" && tag != u"ADDCOLUMNS")
             return;
-        auto *a = AOwner->FindID<TkrAttribute>(XmlReadRefID(c, u"ID"_s, IDSign));
-        if (a == nullptr)
+        const qint64 columnID = XmlReadRefID(c, u"ID"_s, IDSign);
+        auto *a = AOwner->FindID<TkrAttribute>(columnID);
+        if (a == nullptr) {
+            // The key would lose a column without a word.
+            if (TkrModelInstance *root = AOwner->OwnerModel())
+                root->AddLoadWarning(IndexColumnMissingText(id, columnID));
             return;
+        }
         if (tag == u"COLUMN") {
             x->FColumns.Add(a);
             x->FIsDescending.append(c.hasAttribute(u"ISDESCENDING"_s) ? c.attribute(u"ISDESCENDING"_s)

@@ -7,8 +7,10 @@
 #include <QXmlStreamReader>
 #include "common/xmlwriter.h"
 
+#include <cerrno>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "common/krenv.h"
 #include "common/krmisc.h"
@@ -30,6 +32,7 @@
 #include "model/typetable.h"
 #include "model/view.h"
 #include "platform/abort.h"
+#include "platform/savefile.h"
 
 using namespace Qt::StringLiterals;
 
@@ -407,6 +410,19 @@ void TkrModelInstance::BeginLoadFromXML(const TkrXmlElement &Root)
     // A file saved in an older format with the current content says so.
     FLoadVersionText = XmlReadStr(Root, Root.hasAttribute(kContentAttr) ? kContentAttr : u"ERD-VERSION"_s);
     FDateTable->Clear();
+    FReadingFile = true;
+    FLoadWarnings.clear();
+}
+
+void TkrModelInstance::AddLoadWarning(const QString &text)
+{
+    if (FReadingFile)
+        FLoadWarnings.append(text);
+}
+
+QStringList TkrModelInstance::TakeLoadWarnings()
+{
+    return std::exchange(FLoadWarnings, QStringList());
 }
 
 bool TkrModelInstance::LoadChildFromXML(const TkrXmlElement &c, QStringList *Skipped)
@@ -507,6 +523,7 @@ void TkrModelInstance::EndLoadFromXML()
     // A primary key without its "INDEX" element keeps the reader's
     // placeholder ID -1; every such object gets a real one.
     ResetID(true);
+    FReadingFile = false;
     EndUpdate();
 }
 
@@ -516,6 +533,8 @@ void TkrModelInstance::LoadFromXML(const TkrXmlElement &Node, QStringList *Skipp
     try {
         XmlForEachChild(Node, [&](const TkrXmlElement &c) { LoadChildFromXML(c, Skipped); });
         EndLoadFromXML();
+        if (Skipped)
+            *Skipped += TakeLoadWarnings();
     } catch (...) {
         EndUpdate();
         throw;
@@ -555,6 +574,8 @@ TkrXmlElement ReadElement(QXmlStreamReader &r)
     while (b.Depth() > 0) { // no recursion: nesting depth comes from the file
         switch (r.readNext()) {
         case QXmlStreamReader::StartElement:
+            if (b.Depth() >= kXmlMaxDepth)
+                RaiseFormatError();
             b.StartElement(r.qualifiedName().toString());
             CopyAttributes(r, b);
             break;
@@ -570,7 +591,28 @@ TkrXmlElement ReadElement(QXmlStreamReader &r)
     return b.Take();
 }
 
-// The element the reader stands on as XML text, whitespace between elements dropped.
+// Text as a reader gave it. A CR stands as a reference: written bare, the
+// next reader would take it as a line break.
+void WriteTextAsRead(TkrXmlWriter &w, const QXmlStreamReader &r)
+{
+    const QStringView text = r.text();
+    if (!text.contains(u'\r')) {
+        w.writeCurrentToken(r);
+        return;
+    }
+    bool first = true;
+    for (const QStringView piece : text.split(u'\r')) {
+        if (!first)
+            w.writeEntityReference(u"#13"_s);
+        first = false;
+        if (!piece.isEmpty())
+            w.writeCharacters(piece.toString());
+    }
+}
+
+// The element the reader stands on as XML text, as it was read: its line
+// breaks and indentation stay, so that a save writes it back as it stands
+// (indenting it again per level would grow it with the square of its depth).
 QString CaptureElement(QXmlStreamReader &r)
 {
     QString out;
@@ -579,7 +621,8 @@ QString CaptureElement(QXmlStreamReader &r)
     for (;;) {
         switch (r.tokenType()) {
         case QXmlStreamReader::StartElement:
-            ++depth;
+            if (++depth > kXmlMaxDepth)
+                RaiseFormatError();
             w.writeCurrentToken(r);
             break;
         case QXmlStreamReader::EndElement:
@@ -587,8 +630,7 @@ QString CaptureElement(QXmlStreamReader &r)
             w.writeCurrentToken(r);
             break;
         case QXmlStreamReader::Characters:
-            if (!r.isWhitespace())
-                w.writeCurrentToken(r);
+            WriteTextAsRead(w, r);
             break;
         case QXmlStreamReader::Comment:
         case QXmlStreamReader::ProcessingInstruction:
@@ -603,29 +645,6 @@ QString CaptureElement(QXmlStreamReader &r)
             return out;
         r.readNext();
     }
-}
-
-// Writes an element kept by CaptureElement; the writer indents it in place.
-void ReplayElement(TkrXmlWriter &w, const QString &xml)
-{
-    QXmlStreamReader r(xml);
-    r.setNamespaceProcessing(false);
-    while (!r.atEnd()) {
-        switch (r.readNext()) {
-        case QXmlStreamReader::StartDocument:
-        case QXmlStreamReader::EndDocument:
-        case QXmlStreamReader::Invalid:
-            break;
-        case QXmlStreamReader::Characters:
-            if (!r.isWhitespace())
-                w.writeCurrentToken(r);
-            break;
-        default:
-            w.writeCurrentToken(r);
-        }
-    }
-    if (r.hasError())
-        RaiseInternalError();
 }
 
 // The document version in force returns to its old value unless the load succeeds.
@@ -721,6 +740,7 @@ TkrModelDocumentData LoadFromReader(QXmlStreamReader &r)
         if (!RestIsWellFormed(r))
             RaiseFormatError();
         m.EndLoadFromXML();
+        doc.Warnings += m.TakeLoadWarnings();
         doc.Warnings += IdentifyingCycleTexts(m);
     } catch (const EkrError &) {
         // A loader may stop on content that a truncation cut short: the file
@@ -769,6 +789,7 @@ TkrModelDocumentData LoadFromScanner(std::string_view bytes)
         }
         s.ReadEnd();
         m.EndLoadFromXML();
+        doc.Warnings += m.TakeLoadWarnings();
         doc.Warnings += IdentifyingCycleTexts(m);
     } catch (const EkrError &) {
         // Only a well-formed rest keeps the loader's message.
@@ -787,24 +808,6 @@ TkrModelDocumentData LoadFromBytes(const QByteArray &bytes)
     }
     QXmlStreamReader r(bytes);
     return LoadFromReader(r);
-}
-
-void WriteDocument(TkrXmlWriter &w, const TkrModelDocumentData &doc, int version)
-{
-    if (!IsModelFileVersion(version) || !doc.Model)
-        RaiseInternalError();
-    w.setAutoFormatting(true);
-    w.writeStartDocument();
-    w.writeStartElement(u"ERD"_s);
-    XmlWriteInt(w, u"ERD-VERSION"_s, version);
-    w.writeAttribute(u"ACTIVE-VIEW"_s, doc.ActiveView);
-    if (version != kModelFileVersion)
-        XmlWriteInt(w, kContentAttr, kModelFileVersion);
-    doc.Model->SaveToXML(w);
-    for (const QString &xml : doc.OtherElements)
-        ReplayElement(w, xml);
-    w.writeEndElement();
-    w.writeEndDocument();
 }
 
 } // namespace
@@ -830,34 +833,94 @@ TkrModelDocumentData LoadModelDocument(const QString &path)
     return LoadFromBytes(f.readAll());
 }
 
-QByteArray ModelDocumentBytes(const TkrModelDocumentData &doc, int version)
+void WriteModelDocument(TkrXmlWriter &w, const TkrModelInstance &model, const QString &activeView, int version,
+                        const std::function<void(TkrXmlWriter &)> &writeOthers)
+{
+    if (!IsModelFileVersion(version))
+        RaiseInternalError();
+    w.setAutoFormatting(true);
+    w.writeStartDocument();
+    w.writeStartElement(u"ERD"_s);
+    XmlWriteInt(w, u"ERD-VERSION"_s, version);
+    w.writeAttribute(u"ACTIVE-VIEW"_s, activeView);
+    if (version != kModelFileVersion)
+        XmlWriteInt(w, kContentAttr, kModelFileVersion);
+    model.SaveToXML(w);
+    if (writeOthers)
+        writeOthers(w);
+    w.writeEndElement();
+    w.writeEndDocument();
+}
+
+namespace {
+
+void WriteDocument(TkrXmlWriter &w, const TkrModelDocumentData &doc, int version)
+{
+    if (!doc.Model)
+        RaiseInternalError();
+    WriteModelDocument(w, *doc.Model, doc.ActiveView, version, [&doc](TkrXmlWriter &out) {
+        for (const QString &xml : doc.OtherElements)
+            out.writeRawElement(xml);
+    });
+}
+
+} // namespace
+
+QByteArray ModelXmlBytes(const std::function<void(TkrXmlWriter &)> &write)
 {
     QByteArray out;
     TkrXmlWriter w(&out);
-    WriteDocument(w, doc, version);
+    write(w);
     if (w.hasEncodingError())
         throw EkrError(UnsavableTextText(w.badText()));
     return out;
 }
 
-void SaveModelDocument(const TkrModelDocumentData &doc, const QString &path, int version)
+QByteArray ModelDocumentBytes(const TkrModelDocumentData &doc, int version)
+{
+    return ModelXmlBytes([&](TkrXmlWriter &w) { WriteDocument(w, doc, version); });
+}
+
+void SaveModelXml(const QString &path, const std::function<void(TkrXmlWriter &)> &write)
 {
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly))
-        throw EkrError(f.errorString());
-    TkrXmlWriter w(&f);
-    WriteDocument(w, doc, version);
+        throw EkrError(krSaveFailedText(path, f));
+    bool encodingError = false;
+    TkrXmlWriter::BadText badText;
+    bool writeError = false;
+    int writeErrno = 0;
+    {
+        // Streamed: the document is never whole in memory.
+        TkrXmlWriter w(&f);
+        errno = 0;
+        write(w);
+        w.flush();
+        // A write cut short (a full disk) leaves the file's own error unset;
+        // the writer writes nothing more after it, so the reason stays here.
+        writeErrno = errno;
+        encodingError = w.hasEncodingError();
+        badText = w.badText();
+        writeError = w.hasError();
+    }
     // A text the file cannot hold would be lost or cut the file short: the
     // old file stays.
-    if (w.hasEncodingError()) {
+    if (encodingError) {
         f.cancelWriting();
-        throw EkrError(UnsavableTextText(w.badText()));
+        throw EkrError(UnsavableTextText(badText));
     }
-    if (w.hasError() || f.error() != QFileDevice::NoError) {
-        const QString text = f.errorString();
+    if (writeError || f.error() != QFileDevice::NoError) {
+        const QString text = f.error() == QFileDevice::NoError && writeErrno != 0
+                                 ? krSaveFailedText(path, qt_error_string(writeErrno))
+                                 : krSaveFailedText(path, f);
         f.cancelWriting();
         throw EkrError(text);
     }
     if (!f.commit())
-        throw EkrError(f.errorString());
+        throw EkrError(krSaveFailedText(path, f));
+}
+
+void SaveModelDocument(const TkrModelDocumentData &doc, const QString &path, int version)
+{
+    SaveModelXml(path, [&](TkrXmlWriter &w) { WriteDocument(w, doc, version); });
 }

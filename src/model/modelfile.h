@@ -17,6 +17,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 #include "model/modelinstance.h"
@@ -43,9 +44,10 @@ struct TkrModelDocumentData
     // "ACTIVE-VIEW": the caption of the canvas that was active.
     QString ActiveView;
     // Every root child the model root does not read ("COLORS", "MODELVIEW",
-    // unknown elements), each as its XML text, in document order. A save
-    // writes them back unchanged after the model's part. The diagram layer
-    // reads these and replaces them with what it writes itself.
+    // unknown elements), each as its XML text with the line breaks and
+    // indentation it was read with, in document order. A save writes them
+    // back as they stand after the model's part. The diagram layer reads
+    // these and replaces them with what it writes itself.
     QStringList OtherElements;
     // What the load left out or read otherwise than stored, one message each
     // (relationships whose entities are missing, relationship types out of
@@ -84,5 +86,18 @@ TkrModelDocumentData LoadModelDocumentBytesFullReader(const QByteArray &bytes);
 // Raises EkrError for a version this program does not write.
 QByteArray ModelDocumentBytes(const TkrModelDocumentData &doc, int version = kModelFileVersion);
 // Writes it to a temporary file in the same folder and renames that over
-// path; on failure path is untouched and EkrError carries the system's text.
+// path; on failure path is untouched and EkrError names the file and why.
 void SaveModelDocument(const TkrModelDocumentData &doc, const QString &path, int version = kModelFileVersion);
+
+// The document from its parts: the root, the model's part, then what
+// writeOthers writes (the root children of other layers; an element kept as
+// read goes back through TkrXmlWriter::writeRawElement, as it stands).
+// Raises EkrError for a version this program does not write.
+void WriteModelDocument(TkrXmlWriter &w, const TkrModelInstance &model, const QString &activeView, int version,
+                        const std::function<void(TkrXmlWriter &)> &writeOthers);
+// Streams what write writes to a temporary file in path's folder and renames
+// it over path. A text the file cannot hold (the writer's encoding error) or
+// a failed write leaves path untouched and raises EkrError with the reason.
+void SaveModelXml(const QString &path, const std::function<void(TkrXmlWriter &)> &write);
+// What write writes, as bytes; EkrError for a text the file cannot hold.
+QByteArray ModelXmlBytes(const std::function<void(TkrXmlWriter &)> &write);

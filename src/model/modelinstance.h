@@ -191,6 +191,12 @@ public:
     void BeginLoadFromXML(const TkrXmlElement &Root);
     bool LoadChildFromXML(const TkrXmlElement &Child, QStringList *Skipped);
     void EndLoadFromXML();
+    // While a model file is read (BeginLoadFromXML to the end of
+    // EndLoadFromXML) the element readers note here what they left out;
+    // TakeLoadWarnings hands the notes over. Outside a load (a paste) notes
+    // are dropped.
+    void AddLoadWarning(const QString &text);
+    QStringList TakeLoadWarnings();
     // True for the names of the root children this root reads.
     static bool ReadsElement(QStringView name);
 
@@ -242,6 +248,8 @@ private:
     std::unique_ptr<TkrDateTable> FDateTable;
     qint64 FMaxID = 0;
     QString FLoadVersionText; // the version text a load takes its table resets from
+    bool FReadingFile = false;
+    QStringList FLoadWarnings;
     QString FTitle;
     QString FAuthor;
     QString FVersion;

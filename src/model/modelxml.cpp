@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "common/krutils.h"
+#include "model/modelfile.h"
 #include "model/modelobject.h"
 
 namespace {
@@ -98,8 +99,12 @@ int IDSignOf(int IDSign)
 qint64 XmlReadObjectID(const TkrXmlElement &e, int IDSign)
 {
     const qint64 id = XmlReadInt64(e, QStringLiteral("ID"), 0) * IDSignOf(IDSign);
-    if (id == 0)
+    if (id == 0) {
+        // In a model file that is damage, not a fault of the program.
+        if (IDSign > 0)
+            throw EkrError(ModelFileFormatErrorText());
         RaiseInternalError();
+    }
     return id;
 }
 

@@ -37,8 +37,9 @@ template <class T> void XmlKeepInt32(const TkrXmlElement &e, const QString &name
 
 // -1, 0 or +1.
 int IDSignOf(int IDSign);
-// "ID" multiplied by the sign of IDSign. A missing or zero ID is an
-// inconsistent file: raises the internal error.
+// "ID" multiplied by the sign of IDSign. A missing, zero or unreadable ID is
+// a damaged model file (IDSign > 0: EkrError with the damaged-file message)
+// or inconsistent clipboard text (the internal error).
 qint64 XmlReadObjectID(const TkrXmlElement &e, int IDSign);
 // A stored reference into the objects of one paste: signed like the object's
 // own ID; 0 stays 0 ("none").

@@ -245,6 +245,28 @@ QString RelationSkippedText(qint64 AID)
         .arg(AID);
 }
 
+QString RelationKeyMissingText(qint64 AID, qint64 AIndexID)
+{
+    return u"リレーションシップ (ID: %1) の参照するキー (ID: %2) が親エンティティのインデックスではないため、キーの指定を読み込みませんでした。"_s
+        .arg(AID)
+        .arg(AIndexID);
+}
+
+QString IndexColumnMissingText(qint64 AIndexID, qint64 AColumnID)
+{
+    return u"インデックス (ID: %1) の列 (ID: %2) がエンティティの属性ではないため、読み込みませんでした。"_s
+        .arg(AIndexID)
+        .arg(AColumnID);
+}
+
+QString FKItemMissingText(qint64 AAttrID, qint64 ARelationID, qint64 AParentAttrID)
+{
+    return u"属性 (ID: %1) の外部キーの参照先 (リレーションシップ ID: %2、親の属性 ID: %3) が見つからないため、読み込みませんでした。"_s
+        .arg(AAttrID)
+        .arg(ARelationID)
+        .arg(AParentAttrID);
+}
+
 QString RelationTypeUnknownText(qint64 AID)
 {
     return u"リレーションシップ (ID: %1) の種類を読み取れないため、非依存リレーションシップとして読み込みました。"_s
@@ -902,7 +924,7 @@ TkrRelationInstance *TkrRelationInstance::LoadFromXML(TkrModelInstance *AOwner, 
             Skipped->append(RelationSkippedText(id));
         return nullptr;
     }
-    auto *r = new TkrRelationInstance(AOwner, id, parent, child);
+    auto *r = new TkrRelationInstance(AOwner, XmlReadObjectID(Node, IDSign), parent, child);
     r->FPhysicalName = XmlReadStr(Node, u"P-NAME"_s);
     r->FRelationType = ReadEnum<TkrRelationType>(Node, u"R-TYPE"_s, rtView);
     if (Node.hasAttribute(u"R-TYPE"_s) && XmlReadInt64(Node, u"R-TYPE"_s, -1) != r->FRelationType) {
@@ -920,7 +942,13 @@ TkrRelationInstance *TkrRelationInstance::LoadFromXML(TkrModelInstance *AOwner, 
     r->FDeferrable = XmlReadBool(Node, u"DEFERRABLE"_s);
     r->FInitiallyImmediate = XmlReadBool(Node, u"IMMEDIATE"_s);
     r->FShowType = ReadEnum<TkrShowType>(Node, u"SHOWTYPE"_s, stPhysical);
-    r->SetIndex(parent->FindID<TkrIndex>(XmlReadRefID(Node, u"INDEX"_s, IDSign)));
+    const qint64 indexID = XmlReadRefID(Node, u"INDEX"_s, IDSign);
+    TkrIndex *index = parent->FindID<TkrIndex>(indexID);
+    // A key of the parent's that is not there (or names something else):
+    // the foreign key would change without a word.
+    if (index == nullptr && indexID != 0)
+        AOwner->AddLoadWarning(RelationKeyMissingText(r->ID(), indexID));
+    r->SetIndex(index);
     XmlForEachChild(Node, [&](const TkrXmlElement &c) {
         const QString tag = c.tagName();
         if (tag == u"P-ACTION") {

@@ -167,6 +167,15 @@ QString RelationSkippedText(qint64 AID);
 // Message of a stored relationship whose type was out of range and was read
 // as non-identifying.
 QString RelationTypeUnknownText(qint64 AID);
+// Message of a stored relationship whose key ("INDEX") is not an index of
+// its parent entity; the relationship was read without it.
+QString RelationKeyMissingText(qint64 AID, qint64 AIndexID);
+// Message of an index column ("COLUMN", "ADDCOLUMNS") that is not an
+// attribute of the index's entity, and of a foreign-key item of an
+// attribute that resolves to no key column of its relationship's parent;
+// both were left out.
+QString IndexColumnMissingText(qint64 AIndexID, qint64 AColumnID);
+QString FKItemMissingText(qint64 AAttrID, qint64 ARelationID, qint64 AParentAttrID);
 // One message per cycle of identifying relationships (a self reference
 // included), naming its entities in model order; the load reports them.
 QStringList IdentifyingCycleTexts(const TkrModelInstance &root);

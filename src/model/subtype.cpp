@@ -152,7 +152,7 @@ TkrSubTypeInstance *TkrSubTypeInstance::LoadFromXML(TkrModelInstance *AOwner, co
                                                     int IDSign)
 {
     const int S = IDSignOf(IDSign);
-    auto *s = new TkrSubTypeInstance(AOwner, XmlReadInt64(Node, u"ID"_s) * S);
+    auto *s = new TkrSubTypeInstance(AOwner, XmlReadObjectID(Node, IDSign));
     const int kind = XmlReadInt(Node, u"S-TYPE"_s);
     s->FSubTypeType = kind == rtSubTypeN ? rtSubTypeN : rtSubTypeD;
     s->FDefinition = XmlReadStr(Node, u"COMMENT"_s);

@@ -7,7 +7,10 @@
 
 #include <unicode/ucnv.h>
 
+#include <cerrno>
 #include <memory>
+
+#include "platform/savefile.h"
 
 namespace {
 
@@ -258,13 +261,19 @@ bool krWriteTextFile(const QString &path, const QString &text, TkrTextEncoding e
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         if (error)
-            *error = file.errorString();
+            *error = krSaveFailedText(path, file);
         return false;
     }
     const QByteArray bytes = krEncodeText(text, enc, withBom);
-    if (file.write(bytes) != bytes.size() || !file.commit()) {
+    errno = 0;
+    const bool written = file.write(bytes) == bytes.size();
+    // A write cut short (a full disk) leaves the file's own error unset.
+    const int writeErrno = errno;
+    if (!written || !file.commit()) {
         if (error)
-            *error = file.errorString();
+            *error = !written && file.error() == QFileDevice::NoError && writeErrno != 0
+                         ? krSaveFailedText(path, qt_error_string(writeErrno))
+                         : krSaveFailedText(path, file);
         file.cancelWriting();
         return false;
     }

@@ -26,6 +26,13 @@ bool RelIs(const TkrXlsxRel &rel, QStringView kind)
     return rel.Type.endsWith(u'/' + kind.toString());
 }
 
+// The kinds of part a workbook's sheet entry may name.
+bool IsSheetRel(const TkrXlsxRel &rel)
+{
+    return RelIs(rel, u"worksheet") || RelIs(rel, u"chartsheet") || RelIs(rel, u"dialogsheet") ||
+           RelIs(rel, u"xlMacrosheet") || RelIs(rel, u"xlIntlMacrosheet");
+}
+
 QString AttrByLocal(const QDomElement &e, QStringView local, QString *qualified = nullptr)
 {
     const QDomNamedNodeMap attrs = e.attributes();
@@ -142,6 +149,8 @@ void TkrXlsxBookData::Load(TkrWorkbook *book)
     const QString bookRelsPart = krXlsxRelsPartOf(BookPart);
     BookRels = krXlsxParseRels(Package.Data(bookRelsPart), bookRelsPart);
     QHash<QString, QString> relTargets;
+    QSet<QString> sheetRels;       // relationships of a sheet kind
+    QSet<QString> otherBookParts;  // lower-case targets of the workbook's other relationships
     for (const TkrXlsxRel &rel : BookRels) {
         if (rel.Id.startsWith(u"rId"))
             NextRelNumber = qMax(NextRelNumber, rel.Id.mid(3).toInt() + 1);
@@ -149,6 +158,10 @@ void TkrXlsxBookData::Load(TkrWorkbook *book)
             continue;
         const QString target = krXlsxResolveTarget(BookPart, rel.Target);
         relTargets.insert(rel.Id, target);
+        if (IsSheetRel(rel))
+            sheetRels.insert(rel.Id);
+        else
+            otherBookParts.insert(target.toLower());
         BookLevelParts.insert(target.toLower());
         if (RelIs(rel, u"sharedStrings")) {
             const QByteArray sst = Package.Data(target);
@@ -178,6 +191,7 @@ void TkrXlsxBookData::Load(TkrWorkbook *book)
     const QList<QDomElement> entries = krXlsxChildren(krXlsxChild(root, u"sheets"), u"sheet");
     if (entries.isEmpty())
         throw EkrWorkbookError(QStringLiteral("ブックにシートがありません。"));
+    QSet<QString> sheetParts; // lower-case
     for (const QDomElement &e : entries) {
         std::unique_ptr<TkrWorksheet> sheet(new TkrWorksheet(book));
         TkrXlsxSheetData &s = *sheet->d;
@@ -188,9 +202,17 @@ void TkrXlsxBookData::Load(TkrWorkbook *book)
         const QString state = e.attribute(QStringLiteral("state"));
         s.Hidden = state == u"hidden" || state == u"veryHidden";
         s.Part = relTargets.value(s.RelId);
-        const QByteArray xml = Package.Data(s.Part);
-        if (s.Part.isEmpty() || xml.isNull())
+        if (s.Part.isEmpty() || !Package.Contains(s.Part))
             throw EkrWorkbookError(QStringLiteral("シート %1 の部品がありません。").arg(s.Name));
+        // A sheet whose part is the workbook's own, or another sheet's,
+        // would have its edits overwritten on save without a word.
+        const QString key = s.Part.toLower();
+        if (!sheetRels.contains(s.RelId) || key == BookPart.toLower() || key == u"[content_types].xml" ||
+            key.endsWith(u".rels") || otherBookParts.contains(key) || sheetParts.contains(key))
+            throw EkrWorkbookError(
+                QStringLiteral("シート %1 の部品 %2 はシートの部品ではありません。").arg(s.Name, s.Part));
+        sheetParts.insert(key);
+        const QByteArray xml = Package.Data(s.Part);
         s.Parse(xml, s.Part, Shared.size());
         MaxSheetId = qMax(MaxSheetId, s.SheetId.toInt());
         if (ByName.contains(NameKey(s.Name)))

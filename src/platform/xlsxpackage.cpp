@@ -1,5 +1,7 @@
 #include "platform/xlsxpackage.h"
 
+#include "platform/savefile.h"
+
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
@@ -10,6 +12,7 @@
 #include <quazip/quazip.h>
 #include <quazip/quazipfile.h>
 #include <quazip/quazipnewinfo.h>
+#include <quazip/unzip.h>
 
 EkrWorkbookError::EkrWorkbookError(const QString &detail)
     : EkrError(OpenFailedText() + u'\n' + detail)
@@ -28,7 +31,17 @@ QString PartText(const QString &name)
     return QStringLiteral("ブックの部品 %1 が壊れています。").arg(name);
 }
 
+QString TotalTooLargeText()
+{
+    return QStringLiteral("ブックを展開すると %1 MiB を超えます。大きすぎるため読めません。")
+        .arg(TkrXlsxPackage::kMaxTotalSize / (1024 * 1024));
+}
+
 } // namespace
+
+TkrXlsxPackage::TkrXlsxPackage() = default;
+
+TkrXlsxPackage::~TkrXlsxPackage() = default;
 
 void TkrXlsxPackage::Read(const QString &path)
 {
@@ -40,28 +53,83 @@ void TkrXlsxPackage::Read(const QString &path)
     if (magic.startsWith("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"))
         throw EkrWorkbookError(
             QStringLiteral("この形式 (.xls) のブックは読めません。.xlsx で保存し直してください。"));
-    QuaZip zip(&file);
-    zip.setAutoClose(false);
-    ReadFrom(zip, file.size());
+    // Packed data is never much larger than what it unpacks to.
+    if (file.size() > kMaxTotalSize + kMaxTotalSize / 16)
+        throw EkrWorkbookError(TotalTooLargeText());
+    // Held whole: parts are unpacked from it when first used, and a file
+    // changed by another program in the meantime must not change them.
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw EkrWorkbookError(file.errorString());
+    ReadFrom(bytes);
 }
 
 void TkrXlsxPackage::ReadBytes(const QByteArray &bytes)
 {
-    QByteArray copy = bytes;
-    QBuffer buffer(&copy);
-    buffer.open(QIODevice::ReadOnly);
-    QuaZip zip(&buffer);
-    zip.setAutoClose(false);
-    ReadFrom(zip, bytes.size());
+    ReadFrom(bytes);
 }
 
-void TkrXlsxPackage::ReadFrom(QuaZip &zip, qint64 archiveSize)
+template <class Sink> bool TkrXlsxPackage::Unpack(const Part &p, Sink sink) const
+{
+    QuaZip &zip = *m_zip;
+    unz64_file_pos pos{p.dirPos, p.fileNumber};
+    if (!zip.goToFirstFile() || unzGoToFilePos64(zip.getUnzFile(), &pos) != UNZ_OK)
+        return false;
+    QuaZipFile in(&zip);
+    if (!in.open(QIODevice::ReadOnly))
+        return false;
+    char chunk[65536];
+    qint64 got = 0;
+    bool ok = true;
+    for (;;) {
+        const qint64 n = in.read(chunk, sizeof chunk);
+        if (n <= 0)
+            break;
+        got += n;
+        // More than stated: a damaged header must not make us take in what
+        // the limits were checked against.
+        if (got > p.size || !sink(chunk, n)) {
+            ok = false;
+            break;
+        }
+    }
+    in.close();
+    return ok && got == p.size && in.getZipError() == UNZ_OK;
+}
+
+void TkrXlsxPackage::Load(const Part &p) const
+{
+    if (p.loaded)
+        return;
+    QByteArray data;
+    data.reserve(qsizetype(p.size));
+    if (!Unpack(p, [&data](const char *chunk, qint64 n) {
+            data.append(chunk, qsizetype(n));
+            return true;
+        }))
+        throw EkrWorkbookError(PartText(p.name));
+    p.data = data;
+    p.loaded = true;
+}
+
+void TkrXlsxPackage::ReadFrom(const QByteArray &packed)
 {
     m_parts.clear();
     m_index.clear();
+    m_zip.reset();
+    m_packedDevice.reset();
+    m_packed = packed;
+    m_packedDevice = std::make_unique<QBuffer>(&m_packed);
+    m_packedDevice->open(QIODevice::ReadOnly);
+    m_zip = std::make_unique<QuaZip>(m_packedDevice.get());
+    m_zip->setAutoClose(false);
+    QuaZip &zip = *m_zip;
     if (!zip.open(QuaZip::mdUnzip))
         throw EkrWorkbookError(QStringLiteral("ZIP 形式のブックとして読めません。"));
+    const qint64 archiveSize = packed.size();
+    // The table of contents first: every limit holds before any part is unpacked.
     qint64 packedTotal = 0;
+    qint64 total = 0;
     for (bool more = zip.goToFirstFile(); more; more = zip.goToNextFile()) {
         QuaZipFileInfo64 info;
         if (!zip.getCurrentFileInfo(&info))
@@ -69,47 +137,39 @@ void TkrXlsxPackage::ReadFrom(QuaZip &zip, qint64 archiveSize)
         if (info.name.endsWith(u'/'))
             continue;
         const qint64 size = qint64(info.uncompressedSize);
-        const qint64 packed = qint64(info.compressedSize);
+        const qint64 packedSize = qint64(info.compressedSize);
         if (info.uncompressedSize > quint64(kMaxPartSize))
             throw EkrWorkbookError(QStringLiteral("ブックの部品 %1 が大きすぎます。").arg(info.name));
-        if (size > kRatioFloor && packed * kMaxRatio < size)
+        if (size > kRatioFloor && packedSize * kMaxRatio < size)
             throw EkrWorkbookError(QStringLiteral("ブックの部品 %1 の圧縮率が高すぎます。").arg(info.name));
         // Entries that share their packed data are a bomb of another kind.
-        packedTotal += packed;
+        packedTotal += packedSize;
         if (packedTotal > archiveSize)
             throw EkrWorkbookError(QStringLiteral("ZIP の目次が壊れています。"));
+        total += size;
+        if (total > kMaxTotalSize)
+            throw EkrWorkbookError(TotalTooLargeText());
         if (m_index.contains(info.name.toLower()))
             throw EkrWorkbookError(QStringLiteral("ブックの部品 %1 が二つあります。").arg(info.name));
-        QuaZipFile in(&zip);
-        if (!in.open(QIODevice::ReadOnly))
-            throw EkrWorkbookError(PartText(info.name));
-        // Grown as data comes, not sized by the stated size: a damaged
-        // header must not make us allocate what the part does not hold.
-        QByteArray data;
-        data.reserve(qMin<qint64>(size, 1 << 16));
-        char chunk[65536];
-        qint64 got = 0;
-        bool longer = false;
-        for (;;) {
-            const qint64 n = in.read(chunk, sizeof chunk);
-            if (n <= 0)
-                break;
-            got += n;
-            if (got > size) {
-                longer = true;
-                break;
-            }
-            data.append(chunk, n);
-        }
-        in.close();
-        if (got != size || longer || in.getZipError() != UNZ_OK)
-            throw EkrWorkbookError(PartText(info.name));
+        unz64_file_pos pos{};
+        if (unzGetFilePos64(zip.getUnzFile(), &pos) != UNZ_OK)
+            throw EkrWorkbookError(QStringLiteral("ZIP の目次が壊れています。"));
+        Part part;
+        part.name = info.name;
+        part.loaded = false;
+        part.dirPos = pos.pos_in_zip_directory;
+        part.fileNumber = pos.num_of_file;
+        part.size = size;
         m_index.insert(info.name.toLower(), qsizetype(m_parts.size()));
-        m_parts.push_back({info.name, data, false});
+        m_parts.push_back(std::move(part));
     }
     if (zip.getZipError() != UNZ_OK)
         throw EkrWorkbookError(QStringLiteral("ZIP の目次が壊れています。"));
-    zip.close();
+    // Every part checked whole, so a damaged one is refused now and not
+    // when the workbook is saved; only what is used is kept.
+    for (const Part &p : m_parts)
+        if (!Unpack(p, [](const char *, qint64) { return true; }))
+            throw EkrWorkbookError(PartText(p.name));
 }
 
 bool TkrXlsxPackage::WriteTo(QIODevice *device) const
@@ -133,7 +193,11 @@ bool TkrXlsxPackage::WriteTo(QIODevice *device) const
                             QFileDevice::ReadOther);
         if (!out.open(QIODevice::WriteOnly, info, nullptr, 0, Z_DEFLATED, 6))
             return false;
-        const bool written = out.write(p->data) == p->data.size();
+        // A part nothing used goes across chunk by chunk.
+        const bool written = p->loaded ? out.write(p->data) == p->data.size()
+                                       : Unpack(*p, [&out](const char *chunk, qint64 n) {
+                                             return out.write(chunk, n) == n;
+                                         });
         out.close();
         if (!written || out.getZipError() != ZIP_OK)
             return false;
@@ -146,14 +210,14 @@ void TkrXlsxPackage::Write(const QString &path) const
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        throw EkrError(file.errorString());
+        throw EkrError(krSaveFailedText(path, file));
     if (!WriteTo(&file) || file.error() != QFileDevice::NoError) {
-        const QString text = file.errorString();
+        const QString text = krSaveFailedText(path, file);
         file.cancelWriting();
-        throw EkrError(text.isEmpty() ? QStringLiteral("ファイルに書き込めません: %1").arg(path) : text);
+        throw EkrError(text);
     }
     if (!file.commit())
-        throw EkrError(file.errorString());
+        throw EkrError(krSaveFailedText(path, file));
 }
 
 QByteArray TkrXlsxPackage::WriteBytes() const
@@ -170,18 +234,27 @@ QByteArray TkrXlsxPackage::WriteBytes() const
 QByteArray TkrXlsxPackage::Data(const QString &name) const
 {
     const auto it = m_index.constFind(name.toLower());
-    return it == m_index.cend() ? QByteArray() : m_parts[size_t(*it)].data;
+    if (it == m_index.cend())
+        return QByteArray();
+    const Part &p = m_parts[size_t(*it)];
+    Load(p);
+    return p.data;
 }
 
 void TkrXlsxPackage::SetData(const QString &name, const QByteArray &data)
 {
     const auto it = m_index.constFind(name.toLower());
     if (it != m_index.cend()) {
-        m_parts[size_t(*it)].data = data;
+        Part &p = m_parts[size_t(*it)];
+        p.data = data;
+        p.loaded = true;
         return;
     }
     m_index.insert(name.toLower(), qsizetype(m_parts.size()));
-    m_parts.push_back({name, data, false});
+    Part p;
+    p.name = name;
+    p.data = data;
+    m_parts.push_back(std::move(p));
 }
 
 void TkrXlsxPackage::Remove(const QString &name)
@@ -191,6 +264,7 @@ void TkrXlsxPackage::Remove(const QString &name)
         return;
     Part &p = m_parts[size_t(*it)];
     p.removed = true;
+    p.loaded = true;
     p.data.clear();
     m_index.erase(it);
 }

@@ -7,6 +7,7 @@
 #include <QIODevice>
 #include <QList>
 #include <QString>
+#include <memory>
 #include <vector>
 
 #include "platform/abort.h"
@@ -20,6 +21,12 @@ public:
     static QString OpenFailedText();
 };
 
+class QBuffer;
+class QuaZip;
+
+// Parts are checked whole when the package is opened but kept in memory only
+// once something asks for them; a part nothing uses goes from the old file to
+// the new one on save without being held.
 class TkrXlsxPackage
 {
 public:
@@ -28,6 +35,14 @@ public:
     static constexpr qint64 kMaxPartSize = qint64(256) * 1024 * 1024;
     static constexpr qint64 kMaxRatio = 100;
     static constexpr qint64 kRatioFloor = 1024 * 1024;
+    // A package whose parts together unpack to more than this is refused,
+    // before any part is read.
+    static constexpr qint64 kMaxTotalSize = qint64(1024) * 1024 * 1024;
+
+    TkrXlsxPackage();
+    ~TkrXlsxPackage();
+    TkrXlsxPackage(const TkrXlsxPackage &) = delete;
+    TkrXlsxPackage &operator=(const TkrXlsxPackage &) = delete;
 
     void Read(const QString &path);
     void ReadBytes(const QByteArray &bytes);
@@ -50,12 +65,26 @@ private:
     struct Part
     {
         QString name;
-        QByteArray data;
+        mutable QByteArray data; // once loaded
+        mutable bool loaded = true;
         bool removed = false;
+        // Where a part not loaded yet stands in the packed file.
+        quint64 dirPos = 0;
+        quint64 fileNumber = 0;
+        qint64 size = 0; // as stated
     };
-    void ReadFrom(class QuaZip &zip, qint64 archiveSize);
+    void ReadFrom(const QByteArray &packed);
+    // Unpacks a part of the packed file, checking its size and checksum;
+    // sink (when given) takes the bytes chunk by chunk. False when the part
+    // is damaged or sink refused a chunk.
+    template <class Sink> bool Unpack(const Part &p, Sink sink) const;
+    void Load(const Part &p) const;
     // Writes the parts into an open, seekable device; false on failure.
     bool WriteTo(QIODevice *device) const;
+    // The packed file the package was read from, while parts remain in it.
+    QByteArray m_packed;
+    std::unique_ptr<QBuffer> m_packedDevice;
+    std::unique_ptr<QuaZip> m_zip;
     std::vector<Part> m_parts;
     QHash<QString, qsizetype> m_index;      // lower-case name -> m_parts index
     mutable QHash<QString, int> m_freeHint; // FreeName's next number per pattern

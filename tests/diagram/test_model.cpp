@@ -21,6 +21,7 @@
 #include "model/modelinstance.h"
 #include "model/relationship.h"
 #include "model/subtype.h"
+#include "model/view.h"
 #include "platform/abort.h"
 #include "platform/filelock.h"
 #include "support/msgboxrecorder.h"
@@ -174,8 +175,8 @@ TEST_F(ModelTest, OpenErrorsGiveTheirTextsAndLockNothing)
         {"version 21", "<ERD ERD-VERSION=\"21\"/>", ModelFileVersionErrorText(), false},
         {"no version", "<ERD/>", ModelFileVersionErrorText(), false},
         {"other root", "<ZEV ERD-VERSION=\"20\"/>", ModelFileVersionErrorText(), false},
-        {"inconsistent", "<ERD ERD-VERSION=\"20\"><ENTITY L-NAME=\"x\"/></ERD>", u"内部エラーが発生しました。"_s,
-         false},
+        {"object without ID", "<ERD ERD-VERSION=\"20\"><ENTITY L-NAME=\"x\"/></ERD>", ModelFileFormatErrorText(),
+         true},
     };
     for (const Case &c : cases) {
         const QString path = dir.filePath(u"bad.zev"_s);
@@ -514,3 +515,72 @@ TEST_F(ModelTest, TheWindowsTabsGiveThePageOrderAndTheActivePage)
 
 } // namespace
 
+
+// A box stored far outside the page (printing it ran for minutes and ran out
+// of memory) is moved into the page as a move would put it; the user is told
+// which figure.
+TEST_F(ModelTest, FiguresStoredOutsideThePageAreMovedInWithAWarning)
+{
+    const QString path = dir.filePath(u"far.zev"_s);
+    Write(path, "<ERD ERD-VERSION=\"20\" MAXID=\"9\">"
+                "<ENTITY ID=\"1\" L-NAME=\"遠い\" P-NAME=\"FAR\"/>"
+                "<ENTITY ID=\"2\" L-NAME=\"近い\" P-NAME=\"NEAR\"/>"
+                "<VIEW ID=\"3\" L-NAME=\"左上\" P-NAME=\"V\"/>"
+                "<MODELVIEW L-NAME=\"メイン\">"
+                "<ENTITY ID=\"1\" LEFT=\"100\" TOP=\"50\" RIGHT=\"1073741824\" BOTTOM=\"1073741824\"/>"
+                "<ENTITY ID=\"2\" LEFT=\"10\" TOP=\"20\" RIGHT=\"110\" BOTTOM=\"80\"/>"
+                "<VIEW ID=\"3\" LEFT=\"-2147483648\" TOP=\"-500\" RIGHT=\"-2147483548\" BOTTOM=\"-400\"/>"
+                "</MODELVIEW></ERD>");
+    krtest::MsgBoxRecorder boxes;
+    TkrModel m;
+    m.LoadFromFile(path);
+    TkrModelView *page = m.MainModel();
+    ASSERT_NE(page, nullptr);
+    QHash<QString, TRect> rects;
+    for (TkrEntity *box : page->Entities())
+        rects.insert(box->Instance()->Name(), box->OrgRect());
+    for (TkrView *box : page->Views())
+        rects.insert(box->Instance()->Name(), box->OrgRect());
+    EXPECT_EQ(rects.value(u"遠い"_s), (TRect{0, 0, kPageSize, kPageSize}));
+    EXPECT_EQ(rects.value(u"近い"_s), (TRect{10, 20, 110, 80})) << "a box in the page stays";
+    EXPECT_EQ(rects.value(u"左上"_s), (TRect{0, 0, 100, 100}));
+    ASSERT_EQ(m.LoadWarnings().size(), 2) << m.LoadWarningsText().toStdString();
+    EXPECT_TRUE(m.LoadWarnings()[0].contains(u"エンティティ「遠い」"_s));
+    EXPECT_TRUE(m.LoadWarnings()[1].contains(u"ビュー「左上」"_s));
+    EXPECT_TRUE(m.LoadWarnings()[1].contains(u"メイン"_s));
+    ASSERT_EQ(boxes.seen.size(), 1);
+    // What the page now holds is what a save writes.
+    const QString saved = dir.filePath(u"near.zev"_s);
+    m.SaveToFile(saved);
+    EXPECT_TRUE(Read(saved).contains("LEFT=\"0\" TOP=\"0\" RIGHT=\"16384\" BOTTOM=\"16384\""));
+}
+
+// The document's own save streams to the file and writes an element kept
+// for others as it was read, not indented again per level (which grew the
+// file with the square of the depth).
+TEST_F(ModelTest, DeepKeptElementSavesThroughTheDocumentAtItsSize)
+{
+    QByteArray deep;
+    for (int i = 0; i < 5000; ++i)
+        deep += "<X>";
+    for (int i = 0; i < 5000; ++i)
+        deep += "</X>";
+    QByteArray input = Fixture(u"diagram_pages.zev"_s);
+    input.replace(QByteArray("</ERD>"), QByteArray(deep + "</ERD>"));
+    const QString path = dir.filePath(u"deep.zev"_s);
+    Write(path, input);
+    const QString out = dir.filePath(u"deep-saved.zev"_s);
+    TkrModel m;
+    m.LoadFromFile(path);
+    m.SaveToFile(out);
+    const QByteArray saved = Read(out);
+    EXPECT_LE(saved.size(), 2 * input.size());
+    // Where it was read, without line breaks of its own.
+    EXPECT_TRUE(saved.contains("\n    <X><X><X>"));
+    EXPECT_TRUE(saved.endsWith("</X></X>\n</ERD>\n"));
+    m.ReleaseFile();
+    TkrModel back;
+    back.LoadFromFile(out);
+    back.SaveToFile(out);
+    EXPECT_EQ(Read(out), saved);
+}

@@ -498,7 +498,8 @@ TEST_F(ShapesTest, ShapeElementReadingRules)
 {
     TkrModelView *v = NewView();
     const qint64 before = root.CurrentMaxID();
-    // No ID: the next MaxID; no SHOWTYPE: shown in both; the rectangle as stored, unsnapped.
+    // No ID: the next MaxID; no SHOWTYPE: shown in both; the rectangle
+    // unsnapped, moved into the page (cut where it is larger).
     v->SetAjustGrid(true);
     TkrShape *s = TkrShape::LoadFromXML(v,
                                         Parse(u"<SHAPE SHAPETYPE=\"1\" ALIGN-H=\"0\" ALIGN-V=\"2\" "
@@ -508,7 +509,7 @@ TEST_F(ShapesTest, ShapeElementReadingRules)
     EXPECT_EQ(s->ShapeID(), before + 1);
     EXPECT_EQ(s->ShowType(), stAll);
     EXPECT_EQ(s->Lines(), (QStringList{u"a"_s, u"b"_s, u"c"_s}));
-    EXPECT_EQ(s->OrgRect(), (TRect{3, 5, -20, 17000}));
+    EXPECT_EQ(s->OrgRect(), (TRect{3, 0, 3, kPageSize}));
     // A pasted shape takes the negated ID.
     TkrShape *p = TkrShape::LoadFromXML(v, Parse(ShapeXml(40)), -1);
     EXPECT_EQ(p->ShapeID(), -40);

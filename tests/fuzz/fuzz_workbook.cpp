@@ -2,10 +2,13 @@
 // give every cell, save, and read back with the same texts; a sheet copy of
 // it must save too.
 //
-// Built with libFuzzer (KR_LIBFUZZER) it is an ordinary fuzz target. Otherwise
-// its own main replays the workbooks named on the command line: each cut
-// short and mutated as bytes, and each part mutated as text and packed again,
-// in a fixed, repeatable way.
+// Built with libFuzzer (KR_LIBFUZZER) it is an ordinary fuzz target that
+// mutates the parts inside a package; run it over the seed workbooks with the
+// words of the sheet and relationship parts:
+//   fuzz_workbook -dict=tests/fuzz/fuzz_workbook.dict CORPUS tests/fixtures/xlsx
+// Otherwise its own main replays the workbooks named on the command line:
+// each cut short and mutated as bytes, and each part mutated as text and
+// packed again, in a fixed, repeatable way.
 #include <QBuffer>
 #include <QByteArray>
 #include <QCoreApplication>
@@ -16,6 +19,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include <quazip/quazip.h>
 #include <quazip/quazipfile.h>
@@ -82,6 +86,42 @@ void CheckOne(const QByteArray &bytes)
     }
 }
 
+// The parts of a package by name; empty when the bytes are no zip.
+QMap<QString, QByteArray> Unpack(const QByteArray &bytes)
+{
+    QMap<QString, QByteArray> parts;
+    QByteArray copy = bytes;
+    QBuffer buffer(&copy);
+    buffer.open(QIODevice::ReadOnly);
+    QuaZip zip(&buffer);
+    if (!zip.open(QuaZip::mdUnzip))
+        return parts;
+    for (bool more = zip.goToFirstFile(); more; more = zip.goToNextFile()) {
+        QuaZipFile f(&zip);
+        if (f.open(QIODevice::ReadOnly))
+            parts.insert(zip.getCurrentFileName(), f.readAll());
+    }
+    return parts;
+}
+
+QByteArray Pack(const QMap<QString, QByteArray> &parts)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QuaZip zip(&buffer);
+    zip.open(QuaZip::mdCreate);
+    for (auto it = parts.cbegin(); it != parts.cend(); ++it) {
+        QuaZipFile f(&zip);
+        // Stored: byte mutations of the package then reach the parts' text too.
+        f.open(QIODevice::WriteOnly, QuaZipNewInfo(it.key()), nullptr, 0, 0, 0);
+        f.write(it.value());
+        f.close();
+    }
+    zip.close();
+    return bytes;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
@@ -90,7 +130,33 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     return 0;
 }
 
-#ifndef KR_LIBFUZZER
+#ifdef KR_LIBFUZZER
+
+extern "C" std::size_t LLVMFuzzerMutate(std::uint8_t *data, std::size_t size, std::size_t maxSize);
+
+// Byte changes to a packed workbook almost only break the zip: a package is
+// unpacked, one of its parts changed as text (with the dictionary's sheet and
+// relationship words) and packed again, so the sheet reader sees the changes.
+extern "C" std::size_t LLVMFuzzerCustomMutator(std::uint8_t *data, std::size_t size, std::size_t maxSize,
+                                               unsigned int seed)
+{
+    QMap<QString, QByteArray> parts = Unpack(QByteArray(reinterpret_cast<const char *>(data), qsizetype(size)));
+    if (parts.isEmpty() || seed % 16 == 0)
+        return LLVMFuzzerMutate(data, size, maxSize);
+    const QStringList names = parts.keys();
+    QByteArray &part = parts[names[qsizetype(seed / 16 % std::uint64_t(names.size()))]];
+    const qsizetype used = part.size();
+    part.resize(used + 4096);
+    part.resize(qsizetype(LLVMFuzzerMutate(reinterpret_cast<std::uint8_t *>(part.data()), std::size_t(used),
+                                           std::size_t(part.size()))));
+    const QByteArray packed = Pack(parts);
+    if (packed.isEmpty() || std::size_t(packed.size()) > maxSize)
+        return LLVMFuzzerMutate(data, size, maxSize);
+    std::memcpy(data, packed.constData(), std::size_t(packed.size()));
+    return std::size_t(packed.size());
+}
+
+#else
 
 #include "fuzzreplay.h"
 
@@ -124,40 +190,6 @@ const char *const kTokens[] = {
     "formatCode=\"yyyy[h]mm\"",
     "_x0000_",
     "\xff\xfe"};
-
-QMap<QString, QByteArray> Unpack(const QByteArray &bytes)
-{
-    QMap<QString, QByteArray> parts;
-    QByteArray copy = bytes;
-    QBuffer buffer(&copy);
-    buffer.open(QIODevice::ReadOnly);
-    QuaZip zip(&buffer);
-    if (!zip.open(QuaZip::mdUnzip))
-        return parts;
-    for (bool more = zip.goToFirstFile(); more; more = zip.goToNextFile()) {
-        QuaZipFile f(&zip);
-        if (f.open(QIODevice::ReadOnly))
-            parts.insert(zip.getCurrentFileName(), f.readAll());
-    }
-    return parts;
-}
-
-QByteArray Pack(const QMap<QString, QByteArray> &parts)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QuaZip zip(&buffer);
-    zip.open(QuaZip::mdCreate);
-    for (auto it = parts.cbegin(); it != parts.cend(); ++it) {
-        QuaZipFile f(&zip);
-        f.open(QIODevice::WriteOnly, QuaZipNewInfo(it.key()));
-        f.write(it.value());
-        f.close();
-    }
-    zip.close();
-    return bytes;
-}
 
 int Replay(const QByteArray &bytes)
 {

@@ -3,6 +3,7 @@
 #include <QDomDocument>
 #include "common/xmlwriter.h"
 
+#include "model/modelfile.h"
 #include "model/attribute.h"
 #include "model/definition.h"
 #include "model/domain.h"
@@ -310,7 +311,8 @@ TEST(DefinitionXml, BadIDFailsTheLoad)
                 TkrCodeDefine::LoadFromXML(&root, e);
             ADD_FAILURE() << qPrintable(xml);
         } catch (const EkrError &err) {
-            EXPECT_EQ(err.message(), u"内部エラーが発生しました。"_s);
+            // A model file with such an object is damaged.
+            EXPECT_EQ(err.message(), ModelFileFormatErrorText());
         }
         EXPECT_EQ(root.Defaults().Count() + root.Rules().Count() + root.CodeDefines().Count(), 0);
     }

@@ -810,7 +810,8 @@ TEST(DomainXml, BadIDFailsTheLoad)
                 TkrDomainGroup::LoadFromXML(&root, e);
             ADD_FAILURE() << qPrintable(xml);
         } catch (const EkrError &err) {
-            EXPECT_EQ(err.message(), u"内部エラーが発生しました。"_s);
+            // A model file with such an object is damaged.
+            EXPECT_EQ(err.message(), ModelFileFormatErrorText());
         }
         EXPECT_EQ(root.Domains().Count() + root.DomainGroups().Count(), 0);
     }

@@ -381,16 +381,17 @@ TEST(ModelFile, MaxIDAfterLoad)
 // Damaged content gives a clear error and no model.
 TEST(ModelFile, InconsistentContent)
 {
-    const QString internal = krInternalErrorText();
+    // An unusable ID is damage in the file.
+    const QString damaged = ModelFileFormatErrorText();
     const struct
     {
         QString body;
         QString error;
     } cases[] = {
-        {u"<ENTITY ID=\"0\" L-NAME=\"E\"/>"_s, internal},
-        {u"<ENTITY L-NAME=\"E\"/>"_s, internal},
-        {u"<DOMAIN ID=\"0\" L-NAME=\"D\"/>"_s, internal},
-        {u"<ENTITY ID=\"5\"><ATTR ID=\"0\" L-NAME=\"A\"/></ENTITY>"_s, internal},
+        {u"<ENTITY ID=\"0\" L-NAME=\"E\"/>"_s, damaged},
+        {u"<ENTITY L-NAME=\"E\"/>"_s, damaged},
+        {u"<DOMAIN ID=\"0\" L-NAME=\"D\"/>"_s, damaged},
+        {u"<ENTITY ID=\"5\"><ATTR ID=\"0\" L-NAME=\"A\"/></ENTITY>"_s, damaged},
         {u"<ENTITY ID=\"5\" L-NAME=\"E\"/><ENTITY ID=\"5\" L-NAME=\"F\"/>"_s,
          u"モデルファイルに同じ ID (5) のオブジェクトが複数あります。"_s},
         {u"<ENTITY ID=\"5\" L-NAME=\"E\"><ATTR ID=\"6\"/></ENTITY><DOMAIN ID=\"6\" L-NAME=\"D\"/>"_s,

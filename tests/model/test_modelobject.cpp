@@ -4,6 +4,7 @@
 #include <QDomDocument>
 
 #include "common/kroption.h"
+#include "model/modelfile.h"
 #include "model/modelxml.h"
 #include "modeltestobjects.h"
 
@@ -625,11 +626,14 @@ TEST(ModelXml, IdSignAndMissingId)
     EXPECT_EQ(XmlReadRefID(e, u"NONE"_s, -1), 0);
     EXPECT_THROW(XmlReadObjectID(e, 0), EkrError) << "sign 0 gives ID 0";
     e.removeAttribute(u"ID"_s);
-    try {
-        XmlReadObjectID(e, 1);
-        FAIL();
-    } catch (const EkrError &err) {
-        EXPECT_EQ(err.message(), u"内部エラーが発生しました。"_s);
+    // A model file is damaged; pasted text is inconsistent.
+    for (const auto &[sign, text] : {std::pair{1, ModelFileFormatErrorText()}, std::pair{-1, krInternalErrorText()}}) {
+        try {
+            XmlReadObjectID(e, sign);
+            ADD_FAILURE() << sign;
+        } catch (const EkrError &err) {
+            EXPECT_EQ(err.message(), text) << sign;
+        }
     }
 }
 

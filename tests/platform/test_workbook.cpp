@@ -7,9 +7,12 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <cstdio>
+
 #include "platform/workbook.h"
 #include "platform/xlsxmodel.h"
 #include "platform/xlsxvalues.h"
+#include "support/memlimit.h"
 #include "xlsxtestutil.h"
 
 using namespace Qt::StringLiterals;
@@ -692,6 +695,128 @@ TEST(Workbook, DamagedInputIsRefusedWithAMessage)
         ADD_FAILURE() << "opened";
     } catch (const EkrWorkbookError &e) {
         EXPECT_TRUE(e.message().startsWith(EkrWorkbookError::OpenFailedText()));
+    }
+}
+
+// Sets the unpacked size every entry whose name starts with prefix states, in
+// its local header and in the central directory.
+QByteArray WithStatedSizes(QByteArray zip, const QByteArray &prefix, quint32 size)
+{
+    auto u16 = [&](qsizetype at) { return int(uchar(zip[at])) | int(uchar(zip[at + 1])) << 8; };
+    auto put = [&](qsizetype at, quint32 v) {
+        for (int i = 0; i < 4; ++i)
+            zip[at + i] = char((v >> (8 * i)) & 0xff);
+    };
+    const struct
+    {
+        const char *signature;
+        int sizeAt, nameLengthAt, nameAt;
+    } headers[] = {{"PK\x03\x04", 22, 26, 30}, {"PK\x01\x02", 24, 28, 46}};
+    for (const auto &h : headers)
+        for (qsizetype at = zip.indexOf(h.signature); at >= 0; at = zip.indexOf(h.signature, at + 4))
+            if (zip.mid(at + h.nameAt, u16(at + h.nameLengthAt)).startsWith(prefix))
+                put(at + h.sizeAt, size);
+    return zip;
+}
+
+// Parts nothing refers to, each within the limits, that together unpack to
+// more than the package may: refused from the table of contents, before a
+// byte is unpacked (a 174 MB file of such parts used to take 7 GB).
+TEST(Workbook, PackageUnpackingBeyondItsTotalIsRefusedBeforeReading)
+{
+    QTemporaryDir dir;
+    QList<QPair<QString, QByteArray>> parts;
+    const auto good = xlsxtest::PackageParts(Fixture(u"handmade.xlsx"_s));
+    for (auto it = good.cbegin(); it != good.cend(); ++it)
+        parts.append({it.key(), it.value()});
+    // Stored, not packed: 2.7 MB each, each stating 250 MB (a ratio below 100).
+    const QByteArray filler(2700 * 1000, 'z');
+    for (int i = 1; i <= 5; ++i)
+        parts.append({u"xl/media/blob%1.bin"_s.arg(i), filler});
+    const QString stored = dir.filePath(u"stored.xlsx"_s);
+    {
+        QuaZip zip(stored);
+        ASSERT_TRUE(zip.open(QuaZip::mdCreate));
+        for (const auto &[name, data] : parts) {
+            QuaZipFile f(&zip);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly, QuaZipNewInfo(name), nullptr, 0, 0, 0));
+            f.write(data);
+            f.close();
+        }
+        zip.close();
+    }
+    QFile f(stored);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bomb = WithStatedSizes(f.readAll(), "xl/media/blob", 250u * 1000 * 1000);
+    auto check = [&] {
+        try {
+            TkrWorkbook::OpenBytes(bomb);
+        } catch (const EkrWorkbookError &e) {
+            if (e.message().startsWith(EkrWorkbookError::OpenFailedText()) &&
+                e.message().contains(u"1024 MiB"_s))
+                return true;
+            std::fprintf(stderr, "%s\n", e.what());
+            return false;
+        }
+        std::fprintf(stderr, "opened\n");
+        return false;
+    };
+    KR_EXPECT_WITHIN_MEMORY(krtest::kGiB, check);
+}
+
+// A sheet whose part is the workbook's own part, or another sheet's, opened
+// as an empty sheet whose edits a save then dropped without a word.
+TEST(Workbook, ASheetWhosePartIsNoSheetOfItsOwnIsRefused)
+{
+    QTemporaryDir dir;
+    const auto good = xlsxtest::PackageParts(Fixture(u"handmade.xlsx"_s));
+    const QByteArray secondSheet = "<x:sheet name=\"Data\" sheetId=\"7\" r:id=\"rId3\"/>"
+                                   "<x:sheet name=\"Again\" sheetId=\"8\" r:id=\"rId4\"/>";
+    const QByteArray secondRel =
+        "<Relationship Id=\"rId4\" "
+        "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" "
+        "Target=\"sheets/data.xml\"/></Relationships>";
+    const struct
+    {
+        const char *what;
+        QString part;
+        QByteArray from, to;
+        QString part2;
+        QByteArray from2, to2;
+    } cases[] = {
+        {"the workbook part", u"xl/_rels/workbook.xml.rels"_s, "Target=\"sheets/data.xml\"",
+         "Target=\"workbook.xml\""},
+        {"the content types", u"xl/_rels/workbook.xml.rels"_s, "Target=\"sheets/data.xml\"",
+         "Target=\"../[Content_Types].xml\""},
+        {"a relationship of another kind", u"xl/_rels/workbook.xml.rels"_s, "relationships/worksheet",
+         "relationships/styles"},
+        {"another sheet's part", u"xl/_rels/workbook.xml.rels"_s, "</Relationships>", secondRel,
+         u"xl/workbook.xml"_s, "<x:sheet name=\"Data\" sheetId=\"7\" r:id=\"rId3\"/>", secondSheet},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QList<QPair<QString, QByteArray>> parts;
+        for (auto it = good.cbegin(); it != good.cend(); ++it) {
+            QByteArray data = it.value();
+            if (it.key() == c.part) {
+                ASSERT_TRUE(data.contains(c.from));
+                data.replace(c.from, c.to);
+            }
+            if (it.key() == c.part2) {
+                ASSERT_TRUE(data.contains(c.from2));
+                data.replace(c.from2, c.to2);
+            }
+            parts.append({it.key(), data});
+        }
+        const QString path = dir.filePath(u"case.xlsx"_s);
+        xlsxtest::WritePackage(path, parts);
+        try {
+            TkrWorkbook::Open(path);
+            ADD_FAILURE() << "opened";
+        } catch (const EkrWorkbookError &e) {
+            EXPECT_TRUE(e.message().startsWith(EkrWorkbookError::OpenFailedText()));
+            EXPECT_TRUE(e.message().contains(u"シートの部品ではありません"_s)) << e.what();
+        }
     }
 }
 

@@ -1,0 +1,13 @@
+#pragma once
+// The message of a file write that failed, in the user's language, with the
+// file's name and the system's reason: the system's own text is often English
+// ("No space left on device") or says nothing ("Unknown error").
+
+#include <QString>
+
+class QFileDevice;
+
+// "%1 を保存できませんでした。" and, on a second line, why.
+QString krSaveFailedText(const QString &path, const QString &systemText);
+// The same with the reason the device gives.
+QString krSaveFailedText(const QString &path, const QFileDevice &file);
