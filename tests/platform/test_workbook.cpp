@@ -424,6 +424,50 @@ TEST(Workbook, CopiedSheetKeepsTheForm)
     EXPECT_EQ(selected, 1);
 }
 
+// Names of the workbook and of several sheets follow copies, renames (also
+// to a name another sheet just gave up) and deletes, before and after a
+// reload; a sheet name inside a text literal is not a reference.
+TEST(Workbook, DefinedNamesFollowTheirSheets)
+{
+    QTemporaryDir dir;
+    auto parts = xlsxtest::PackageParts(Fixture(u"openpyxl-kinds.xlsx"_s));
+    QByteArray wb = parts.value(u"xl/workbook.xml"_s);
+    wb.replace("</definedNames>",
+               u"<definedName name=\"_xlnm.Print_Titles\" localSheetId=\"1\">隠し!$1:$1</definedName>"
+               "<definedName name=\"Both\">'一覧'!$A$1,隠し!$B$2</definedName>"
+               "<definedName name=\"Label\">\"一覧!\"&amp;'隠し'!$A$1</definedName></definedNames>"_s.toUtf8());
+    QList<QPair<QString, QByteArray>> list;
+    for (auto it = parts.cbegin(); it != parts.cend(); ++it)
+        list.append({it.key(), it.key() == u"xl/workbook.xml"_s ? wb : it.value()});
+    const QString in = dir.filePath(u"names.xlsx"_s);
+    xlsxtest::WritePackage(in, list);
+
+    auto book = TkrWorkbook::Open(in);
+    book->Sheets(1)->Copy(book->Sheets(1));
+    book->ActiveSheet()->Copy(book->ActiveSheet()); // 一覧 (3), 一覧 (2), 一覧, 隠し
+    book->Sheets(u"一覧"_s)->SetName(u"顧客"_s);
+    book->Sheets(u"隠し"_s)->SetName(u"一覧"_s);
+    book->Sheets(u"一覧 (2)"_s)->SetName(u"Q's"_s);
+    book->Sheets(u"一覧 (3)"_s)->Delete();
+    book->Sheets(u"一覧"_s)->SetName(u"Z"_s);
+    auto expect = [](QStringList names) {
+        names.sort();
+        return names;
+    };
+    auto back = Reopen(*book, dir);
+    EXPECT_EQ(SheetNames(dir.filePath(u"out.xlsx"_s)),
+              expect({u":Both:'顧客'!$A$1,'Z'!$B$2"_s, u":Label:\"一覧!\"&'Z'!$A$1"_s,
+                      u"0:_xlnm.Print_Area:'Q''s'!$A$1:$E$4"_s, u"1:_xlnm.Print_Area:'顧客'!$A$1:$E$4"_s,
+                      u"2:_xlnm.Print_Titles:'Z'!$1:$1"_s}));
+
+    back->Sheets(u"Z"_s)->SetName(u"別"_s);
+    back->Sheets(u"顧客"_s)->Delete();
+    back->SaveAs(dir.filePath(u"again.xlsx"_s));
+    EXPECT_EQ(SheetNames(dir.filePath(u"again.xlsx"_s)),
+              expect({u":Both:'顧客'!$A$1,'別'!$B$2"_s, u":Label:\"一覧!\"&'別'!$A$1"_s,
+                      u"0:_xlnm.Print_Area:'Q''s'!$A$1:$E$4"_s, u"1:_xlnm.Print_Titles:'別'!$1:$1"_s}));
+}
+
 // What belongs to a sheet is copied with it; pictures are shared; a table
 // gets a name of its own, since table names are unique in a workbook.
 TEST(Workbook, CopiedSheetTakesItsOwnParts)
