@@ -10,7 +10,7 @@
 #include "diagram/model.h"
 #include "diagram/modelview.h"
 
-int RunPrintJob(const QString &file)
+int RunPrintJob(const QString &file, int onlyZoom)
 {
     TkrModel doc;
     doc.LoadFromFile(file);
@@ -21,13 +21,14 @@ int RunPrintJob(const QString &file)
     }
     TkrPrinter &printer = KrPrinter();
     TkrRecordingPtr kept;
-    for (int zoom : {25, 100, 200}) {
+    const QList<int> zooms = onlyZoom > 0 ? QList<int>{onlyZoom} : QList<int>{25, 100, 200};
+    for (int zoom : zooms) {
         QElapsedTimer t;
         t.start();
         TkrRecordingPtr made = RecordPages(printer, *page, page->PrintOption, zoom);
         std::printf("job=print-record-z%d seconds=%.3f items=%d\n", zoom, t.nsecsElapsed() / 1e9,
                     made->Data->PageCount());
-        if (zoom == 100)
+        if (zoom == (onlyZoom > 0 ? onlyZoom : 100))
             kept = made;
     }
     QTemporaryDir dir;
@@ -37,9 +38,9 @@ int RunPrintJob(const QString &file)
     }
     TkrPdfJob job;
     job.View = page;
-    job.Zoom = 100;
+    job.Zoom = onlyZoom > 0 ? onlyZoom : 100;
     job.Context.ModelName = page->Caption();
-    for (bool reuse : {true, false}) {
+    for (bool reuse : onlyZoom > 0 ? QList<bool>{true} : QList<bool>{true, false}) {
         job.Recorded = reuse ? kept : TkrRecordingPtr();
         QElapsedTimer t;
         t.start();
