@@ -191,6 +191,8 @@ void TkrXlsxBookData::Load(TkrWorkbook *book)
         if (ByName.contains(NameKey(s.Name)))
             throw EkrWorkbookError(QStringLiteral("シート名 %1 が二つあります。").arg(s.Name));
         ByName.insert(NameKey(s.Name), sheet.get());
+        if (s.HasFormulas)
+            FormulaSheets.insert(sheet.get());
         Sheets.push_back(std::move(sheet));
     }
     Active = qBound(0, activeTab, int(Sheets.size()) - 1);
@@ -740,10 +742,8 @@ void TkrWorksheet::SetName(const QString &name)
         if (renamed != n->Text)
             b.SetNameText(*n, renamed);
     }
-    for (const auto &sheet : b.Sheets) {
+    for (TkrWorksheet *sheet : b.FormulaSheets) {
         TkrXlsxSheetData &s = *sheet->d;
-        if (!s.HasFormulas)
-            continue;
         for (auto &[r, row] : s.Rows)
             for (TkrXlsxCell &c : row.Cells) {
                 if (c.Formula.isEmpty() || !c.Formula.contains(old, Qt::CaseInsensitive))
@@ -832,6 +832,8 @@ TkrWorksheet *TkrWorksheet::Copy(TkrWorksheet *before)
     const int at = b.IndexOf(before);
     const QString copyName = s.Name;
     TkrWorksheet *made = sheet.get();
+    if (s.HasFormulas)
+        b.FormulaSheets.insert(made);
     b.InsertSheet(at, std::move(sheet));
     // The source's own names (print area, print titles) for the copy.
     const QList<TkrXlsxDefinedName *> own = b.NamesOfSheet.value(this);
@@ -868,6 +870,7 @@ void TkrWorksheet::Delete()
     b.BookDirty = true;
     if (d->HasFormulas)
         b.DropCalcChain = true;
+    b.FormulaSheets.remove(this);
     if (b.Active >= at && b.Active > 0)
         --b.Active;
     b.ActiveChanged = true;
@@ -1131,6 +1134,7 @@ void TkrWorksheet::CopyRange(const TkrCellRange &source, int destRow, int destCo
             else
                 c.Formula.clear(); // shared and array formulas stay where they are; the copy keeps the value
             d->HasFormulas = true;
+            b.FormulaSheets.insert(this);
         }
     }
     d->Dirty = true;

@@ -56,6 +56,7 @@ public:
     QHash<const TkrWorksheet *, QList<TkrXlsxDefinedName *>> NamesOfSheet;
     QHash<QString, QList<TkrXlsxDefinedName *>> NamesReferring; // case-folded sheet name
     QHash<QString, TkrWorksheet *> ByName; // case-folded sheet name
+    QSet<TkrWorksheet *> FormulaSheets;    // sheets with formulas, which a rename may touch
     QHash<QString, int> CopyHint;          // case-folded base name -> next number of a copy
     QHash<QString, QDomElement> Overrides; // lower-case part name -> its content type element
     QSet<QString> BookLevelParts;          // lower-case names of the workbook's own parts

@@ -468,6 +468,33 @@ TEST(Workbook, DefinedNamesFollowTheirSheets)
                       u"0:_xlnm.Print_Area:'Q''s'!$A$1:$E$4"_s, u"1:_xlnm.Print_Titles:'別'!$1:$1"_s}));
 }
 
+// Formulas on other sheets, also on a copy, follow a renamed sheet.
+TEST(Workbook, FormulasOnOtherSheetsFollowARename)
+{
+    QTemporaryDir dir;
+    auto parts = xlsxtest::PackageParts(Fixture(u"calc-written.xlsx"_s));
+    QByteArray sheet = parts.value(u"xl/worksheets/sheet1.xml"_s);
+    ASSERT_TRUE(sheet.contains(">B1+C1</f>"));
+    sheet.replace(">B1+C1</f>", u">隠し!A1+C1</f>"_s.toUtf8());
+    QList<QPair<QString, QByteArray>> list;
+    for (auto it = parts.cbegin(); it != parts.cend(); ++it)
+        list.append({it.key(), it.key() == u"xl/worksheets/sheet1.xml"_s ? sheet : it.value()});
+    const QString in = dir.filePath(u"refs.xlsx"_s);
+    xlsxtest::WritePackage(in, list);
+    auto book = TkrWorkbook::Open(in);
+    book->Sheets(1)->Copy(book->Sheets(1));
+    book->Sheets(u"隠し"_s)->SetName(u"別"_s);
+    book->SaveAs(dir.filePath(u"out.xlsx"_s));
+    const auto out = xlsxtest::PackageParts(dir.filePath(u"out.xlsx"_s));
+    int renamed = 0;
+    for (auto it = out.cbegin(); it != out.cend(); ++it)
+        if (it.key().startsWith(u"xl/worksheets/sheet"_s)) {
+            EXPECT_FALSE(it.value().contains(u"隠し!"_s.toUtf8())) << it.key().toStdString();
+            renamed += it.value().count(u"'別'!A1+C1"_s.toUtf8());
+        }
+    EXPECT_EQ(renamed, 2) << "the form and its copy";
+}
+
 // What belongs to a sheet is copied with it; pictures are shared; a table
 // gets a name of its own, since table names are unique in a workbook.
 TEST(Workbook, CopiedSheetTakesItsOwnParts)
@@ -602,6 +629,9 @@ TEST(Workbook, FormulaReferences)
     for (const auto &c : renames)
         EXPECT_EQ(krXlsxRenameSheetRefs(QString::fromUtf16(c.in), u"Form"_s, u"新"_s),
                   QString::fromUtf16(c.out));
+    // The sheets a name's text refers to, which index it.
+    EXPECT_EQ(krXlsxSheetRefs(u"Form!A1+'It''s'!B2&\"Text!A1\"&FORM!C3"_s), (QStringList{u"form"_s, u"it's"_s}));
+    EXPECT_EQ(krXlsxSheetRefs(u"SUM(A1:B2)"_s), QStringList());
 }
 
 TEST(Workbook, ColumnWidthsSplitSpans)
