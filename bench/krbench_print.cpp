@@ -1,6 +1,8 @@
 #include "krbench_print.h"
 
 #include <QElapsedTimer>
+#include <QPainter>
+#include <QPicture>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -9,6 +11,7 @@
 #include "controls/krprinter.h"
 #include "diagram/model.h"
 #include "diagram/modelview.h"
+#include "diagram/pagelayout.h"
 
 int RunPrintJob(const QString &file, int onlyZoom)
 {
@@ -26,8 +29,19 @@ int RunPrintJob(const QString &file, int onlyZoom)
         QElapsedTimer t;
         t.start();
         TkrRecordingPtr made = RecordPages(printer, *page, page->PrintOption, zoom);
-        std::printf("job=print-record-z%d seconds=%.3f items=%d\n", zoom, t.nsecsElapsed() / 1e9,
-                    made->Data->PageCount());
+        const double seconds = t.nsecsElapsed() / 1e9;
+        // What the pages draw, figure by page, which recording grows with.
+        const TkrPageGrid g = ComputePageGrid(*page, PaperMetrics(printer), page->PrintOption, zoom);
+        QPicture probe;
+        QPainter like(&probe);
+        const TkrPageFigures figures(*page, g, like);
+        like.end();
+        long long drawn = 0;
+        for (int row = 0; row < g.CountY; ++row)
+            for (int col = 0; col < g.CountX; ++col)
+                drawn += figures.FigureCount(col, row);
+        std::printf("job=print-record-z%d seconds=%.3f items=%d drawn=%lld\n", zoom, seconds,
+                    made->Data->PageCount(), drawn);
         if (zoom == (onlyZoom > 0 ? onlyZoom : 100))
             kept = made;
     }
