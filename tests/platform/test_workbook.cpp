@@ -36,6 +36,17 @@ QStringList SheetNames(const QString &path)
     return out;
 }
 
+// Writes the parts to path with one of them replaced; returns path.
+QString WithPart(const QMap<QString, QByteArray> &parts, const QString &name, const QByteArray &data,
+                 const QString &path)
+{
+    QList<QPair<QString, QByteArray>> list;
+    for (auto it = parts.cbegin(); it != parts.cend(); ++it)
+        list.append({it.key(), it.key() == name ? data : it.value()});
+    xlsxtest::WritePackage(path, list);
+    return path;
+}
+
 // Saves and opens again, so every check sees what a file holds.
 std::unique_ptr<TkrWorkbook> Reopen(TkrWorkbook &book, const QTemporaryDir &dir,
                                     const QString &name = u"out.xlsx"_s)
@@ -436,11 +447,7 @@ TEST(Workbook, DefinedNamesFollowTheirSheets)
                u"<definedName name=\"_xlnm.Print_Titles\" localSheetId=\"1\">隠し!$1:$1</definedName>"
                "<definedName name=\"Both\">'一覧'!$A$1,隠し!$B$2</definedName>"
                "<definedName name=\"Label\">\"一覧!\"&amp;'隠し'!$A$1</definedName></definedNames>"_s.toUtf8());
-    QList<QPair<QString, QByteArray>> list;
-    for (auto it = parts.cbegin(); it != parts.cend(); ++it)
-        list.append({it.key(), it.key() == u"xl/workbook.xml"_s ? wb : it.value()});
-    const QString in = dir.filePath(u"names.xlsx"_s);
-    xlsxtest::WritePackage(in, list);
+    const QString in = WithPart(parts, u"xl/workbook.xml"_s, wb, dir.filePath(u"names.xlsx"_s));
 
     auto book = TkrWorkbook::Open(in);
     book->Sheets(1)->Copy(book->Sheets(1));
@@ -476,11 +483,7 @@ TEST(Workbook, FormulasOnOtherSheetsFollowARename)
     QByteArray sheet = parts.value(u"xl/worksheets/sheet1.xml"_s);
     ASSERT_TRUE(sheet.contains(">B1+C1</f>"));
     sheet.replace(">B1+C1</f>", u">隠し!A1+C1</f>"_s.toUtf8());
-    QList<QPair<QString, QByteArray>> list;
-    for (auto it = parts.cbegin(); it != parts.cend(); ++it)
-        list.append({it.key(), it.key() == u"xl/worksheets/sheet1.xml"_s ? sheet : it.value()});
-    const QString in = dir.filePath(u"refs.xlsx"_s);
-    xlsxtest::WritePackage(in, list);
+    const QString in = WithPart(parts, u"xl/worksheets/sheet1.xml"_s, sheet, dir.filePath(u"refs.xlsx"_s));
     auto book = TkrWorkbook::Open(in);
     book->Sheets(1)->Copy(book->Sheets(1));
     book->Sheets(u"隠し"_s)->SetName(u"別"_s);
