@@ -1,9 +1,10 @@
 // Times whole jobs the way a user meets them. Each job prints one line
 // "job=<name> seconds=<wall> items=<count>" and exits non-zero on failure.
+#include <QApplication>
 #include <QElapsedTimer>
-#include <QGuiApplication>
 #include <QStringList>
 #include <cstdint>
+#include <memory>
 #include <cstdio>
 
 #include "common/krmisc.h"
@@ -24,6 +25,7 @@
 #include "krbench_paint.h"
 #include "krbench_print.h"
 #include "krbench_route.h"
+#include "krbench_startup.h"
 #include "krbench_import.h"
 #include "krbench_reverse.h"
 #include "krbench_xlsx.h"
@@ -197,12 +199,17 @@ int Save(const QString &file, const QString &out)
 
 int main(int argc, char **argv)
 {
+    QElapsedTimer started; // the start-up job counts from here
+    started.start();
     // Boxes measure and paint text: fonts need the GUI side of Qt, offscreen.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
+    // Windows only for the start-up job: the others run as before.
+    const bool windows = argc > 1 && qstrcmp(argv[1], "startup") == 0;
+    std::unique_ptr<QGuiApplication> app =
+        windows ? std::make_unique<QApplication>(argc, argv) : std::make_unique<QGuiApplication>(argc, argv);
     InstallFontSubstitutions();
-    const QStringList args = app.arguments().mid(1);
+    const QStringList args = app->arguments().mid(1);
     if (args.isEmpty()) {
         std::fprintf(
             stderr,
@@ -212,7 +219,7 @@ int main(int argc, char **argv)
             "  paint FILE.zev | route FILE.zev | reverse TYPE CONNINFO [OUT.zev] [--triggers]\n"
             "  xlsx-write FORM.xlsx N OUT.xlsx | xlsx-read FILE.xlsx | import FILE.sql TYPE [OUT.zev]\n"
             "  open FILE.zev | place FILE.zev | move FILE.zev N | paste FILE.zev N\n"
-            "  arrange FILE.zev | showtype FILE.zev | print FILE.zev\n");
+            "  arrange FILE.zev | showtype FILE.zev | print FILE.zev [ZOOM] | startup FILE.zev\n");
         return 2;
     }
     const QString job = args.first();
@@ -273,8 +280,16 @@ int main(int argc, char **argv)
             return RunArrangeJob(args[1]);
         if (job == u"showtype" && args.size() == 2)
             return RunShowTypeJob(args[1]);
-        if (job == u"print" && args.size() == 2)
-            return RunPrintJob(args[1]);
+        if (job == u"print" && (args.size() == 2 || args.size() == 3)) {
+            const int zoom = args.size() == 3 ? args[2].toInt() : 0;
+            if (args.size() == 3 && (zoom < 1 || zoom > 400)) {
+                std::fprintf(stderr, "krbench print: ZOOM takes 1 to 400\n");
+                return 2;
+            }
+            return RunPrintJob(args[1], zoom);
+        }
+        if (job == u"startup" && args.size() == 2)
+            return RunStartupJob(args[1], started);
         if (job == u"open" || job == u"place" || job == u"move" || job == u"paste") {
             const int rc = RunDocJob(job, args.mid(1));
             if (rc >= 0)

@@ -1,6 +1,8 @@
 #include "krbench_print.h"
 
 #include <QElapsedTimer>
+#include <QPainter>
+#include <QPicture>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -9,8 +11,9 @@
 #include "controls/krprinter.h"
 #include "diagram/model.h"
 #include "diagram/modelview.h"
+#include "diagram/pagelayout.h"
 
-int RunPrintJob(const QString &file)
+int RunPrintJob(const QString &file, int onlyZoom)
 {
     TkrModel doc;
     doc.LoadFromFile(file);
@@ -21,13 +24,25 @@ int RunPrintJob(const QString &file)
     }
     TkrPrinter &printer = KrPrinter();
     TkrRecordingPtr kept;
-    for (int zoom : {25, 100, 200}) {
+    const QList<int> zooms = onlyZoom > 0 ? QList<int>{onlyZoom} : QList<int>{25, 100, 200};
+    for (int zoom : zooms) {
         QElapsedTimer t;
         t.start();
         TkrRecordingPtr made = RecordPages(printer, *page, page->PrintOption, zoom);
-        std::printf("job=print-record-z%d seconds=%.3f items=%d\n", zoom, t.nsecsElapsed() / 1e9,
-                    made->Data->PageCount());
-        if (zoom == 100)
+        const double seconds = t.nsecsElapsed() / 1e9;
+        // What the pages draw, figure by page, which recording grows with.
+        const TkrPageGrid g = ComputePageGrid(*page, PaperMetrics(printer), page->PrintOption, zoom);
+        QPicture probe;
+        QPainter like(&probe);
+        const TkrPageFigures figures(*page, g, like);
+        like.end();
+        long long drawn = 0;
+        for (int row = 0; row < g.CountY; ++row)
+            for (int col = 0; col < g.CountX; ++col)
+                drawn += figures.FigureCount(col, row);
+        std::printf("job=print-record-z%d seconds=%.3f items=%d drawn=%lld\n", zoom, seconds,
+                    made->Data->PageCount(), drawn);
+        if (zoom == (onlyZoom > 0 ? onlyZoom : 100))
             kept = made;
     }
     QTemporaryDir dir;
@@ -37,9 +52,9 @@ int RunPrintJob(const QString &file)
     }
     TkrPdfJob job;
     job.View = page;
-    job.Zoom = 100;
+    job.Zoom = onlyZoom > 0 ? onlyZoom : 100;
     job.Context.ModelName = page->Caption();
-    for (bool reuse : {true, false}) {
+    for (bool reuse : onlyZoom > 0 ? QList<bool>{true} : QList<bool>{true, false}) {
         job.Recorded = reuse ? kept : TkrRecordingPtr();
         QElapsedTimer t;
         t.start();

@@ -3,7 +3,8 @@
 
 #include <QString>
 
-// krbench print FILE.zev: records the main page's paper pages at 25, 100 and
-// 200 per cent, then writes them to PDF once re-using a recording (as after
-// the print dialog) and once recording again.
-int RunPrintJob(const QString &file);
+// krbench print FILE.zev [ZOOM]: records the main page's paper pages at 25,
+// 100 and 200 per cent, then writes them to PDF once re-using a recording (as
+// after the print dialog) and once recording again. With ZOOM: one print at
+// that scale, recorded and written once, as a user prints.
+int RunPrintJob(const QString &file, int onlyZoom = 0);

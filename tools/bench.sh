@@ -188,6 +188,36 @@ PY
 "$krbench" xlsx-read "$work/rows.xlsx"
 "$krbench" xlsx-read "$work/written.xlsx" | sed "s/^job=xlsx-read /job=xlsx-read-sheets /"
 
+# Growth from 2,000 to 5,000 entities (or sheets) of the jobs whose cost once
+# grew faster than the model: the figure at each size and their ratio, about
+# 2.5 while the cost stays linear. Printing at 100 % also gives its peak
+# memory, and start-up its time against a plain load of the same file in the
+# same run (the start-up line carries plain-load and ratio).
+seconds_of() { sed -n 's/.*seconds=\([0-9.]*\).*/\1/p' | head -1; }
+growth() { # growth NAME SECONDS-2000 SECONDS-5000
+  python3 -c "import sys; print(f'job=growth-{sys.argv[1]} seconds=0 items=5000 at2000={sys.argv[2]} at5000={sys.argv[3]} ratio={float(sys.argv[3]) / max(float(sys.argv[2]), 1e-6):.2f}')" "$@"
+}
+declare -A grown
+for size in 500 2000 5000; do
+  "$krbench" gen "$size" "$work/growth-$size.zev" >/dev/null
+  line=$("$krbench" xlsx-write "$work/form.xlsx" "$size" "$work/growth-$size.xlsx" | sed "s/^job=xlsx-write /job=xlsx-write-$size /")
+  echo "$line"; grown[xlsx-write-$size]=$(seconds_of <<<"$line")
+  line=$(/usr/bin/time -v -o "$work/time-$size.txt" "$krbench" print "$work/growth-$size.zev" 100 |
+         sed "s/^job=print-record-z100 /job=print-record-$size /; s/^job=print-pdf-reused /job=print-pdf-$size /")
+  peak=$(sed -n 's/.*Maximum resident set size (kbytes): *\([0-9]*\).*/\1/p' "$work/time-$size.txt")
+  echo "$line" | sed "/^job=print-pdf-/s/\$/ peak-mb=$((peak / 1024))/"
+  grown[print-$size]=$(python3 -c "import sys; print(sum(float(x) for x in sys.argv[1:]))" \
+    $(sed -n 's/.*seconds=\([0-9.]*\).*/\1/p' <<<"$line"))
+  line=$("$krbench" arrange "$work/growth-$size.zev" | sed "s/^job=arrange /job=arrange-growth-$size /")
+  echo "$line"; grown[arrange-$size]=$(seconds_of <<<"$line")
+  line=$(XDG_CONFIG_HOME="$work/config-$size" "$krbench" startup "$work/growth-$size.zev" |
+         sed "s/^job=startup /job=startup-$size /")
+  echo "$line"; grown[startup-$size]=$(seconds_of <<<"$line")
+done
+for name in xlsx-write print arrange startup; do
+  growth "$name" "${grown[$name-2000]}" "${grown[$name-5000]}"
+done
+
 # The Google Benchmark programs: one line per case, with the real time of one
 # iteration, the case's last argument as its item count, and its counters.
 for program in "$build"/bench/bench_*; do

@@ -54,11 +54,12 @@ void PrintTo(const TkrModelView &view, const TkrPrintOption &o, TkrPrintdata &da
     data.SetPageCountY(g.CountY);
     data.BeginDoc();
     try {
+        const TkrPageFigures figures(view, g, *data.Canvas());
         for (int row = 0; row < g.CountY; ++row)
             for (int col = 0; col < g.CountX; ++col) {
                 if (row || col)
                     data.NewPage();
-                DrawPageFigures(view, *data.Canvas(), g, col, row);
+                figures.Draw(*data.Canvas(), col, row);
             }
     } catch (...) {
         data.EndDoc();

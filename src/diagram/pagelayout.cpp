@@ -2,9 +2,14 @@
 
 #include <QFontMetrics>
 #include <QLocale>
+#include <QPaintEngine>
 #include <QPainter>
+#include <QPainterPath>
+#include <QTextItem>
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
 
 #include "common/krutils.h"
 #include "diagram/connectline.h"
@@ -140,79 +145,308 @@ int PrintFitZoom(const TkrModelView &view, const TkrPaperMetrics &m, const TkrPr
     return std::clamp(int(v * 100), 1, 100);
 }
 
-void DrawPageFigures(const TkrModelView &view, QPainter &p, const TkrPageGrid &g, int col, int row)
+namespace {
+
+// Figures paint as on the screen at the print zoom, in screen pixels that
+// the painter scales to dots: a line one pixel wide prints 1/96 inch wide
+// with its dots spaced alike, and texts sit where the screen has them.
+double PrintZoom(const TkrPageGrid &g)
 {
-    const QRect page(col * g.W, row * g.H, g.W, g.H);
-    auto clipOf = [&](const QRect &r) { return r.intersected(page).translated(-page.topLeft()); };
-    // Figures paint as on the screen at the print zoom, in screen pixels that
-    // the painter scales to dots: a line one pixel wide prints 1/96 inch wide
-    // with its dots spaced alike, and texts sit where the screen has them.
-    const double z = g.Zoom > 0 ? g.Zoom : 1.0;
+    return g.Zoom > 0 ? g.Zoom : 1.0;
+}
+
+// The screen strokes a line at x over the pixel from x to x + 1; so does
+// the page, or a box's left and top edges would lie half outside its clip.
+void ToPrintPixels(QPainter &p, const TkrPageGrid &g)
+{
+    const double dots = g.Rate / PrintZoom(g);
+    p.scale(dots, dots);
+    p.translate(0.5, 0.5);
+}
+
+// The discriminator's label lies beside the junction, maybe on the next page.
+QRect SubTypeLabelRect(const TkrSubType *st, const QRect &box, const TkrPageGrid &g)
+{
+    const double z = PrintZoom(g);
     const double dots = g.Rate / z;
-    // The screen strokes a line at x over the pixel from x to x + 1; so does
-    // the page, or a box's left and top edges would lie half outside its clip.
-    auto toPixels = [&p, dots] {
-        p.scale(dots, dots);
-        p.translate(0.5, 0.5);
-    };
-    auto drawLine = [&](TkrLineObject *l) {
-        const QRect r = Scaled(l->OrgRect(), g.Rate);
-        if (!l->Visible() || !r.intersects(page))
+    const TRect l = st->LabelRect(0, 0, z);
+    return QRect(QPoint(box.right() + 1, box.top()), QSize(RoundInt(l.Width() * dots), RoundInt(l.Height() * dots)));
+}
+
+// A device that draws nothing and keeps where each primitive would leave
+// ink, in device dots: each segment of a polyline on its own, so a long line
+// is known by the pages it crosses and not by its bounding rectangle.
+class TInkEngine : public QPaintEngine
+{
+public:
+    TInkEngine()
+        : QPaintEngine(QPaintEngine::AllFeatures)
+    {
+    }
+    bool begin(QPaintDevice *) override { return true; }
+    bool end() override { return true; }
+    Type type() const override { return QPaintEngine::User; }
+    void updateState(const QPaintEngineState &state) override
+    {
+        if (state.state() & DirtyTransform)
+            m_transform = state.transform();
+        if (state.state() & DirtyPen)
+            m_pen = state.pen();
+    }
+    void drawLines(const QLineF *lines, int count) override
+    {
+        for (int i = 0; i < count; ++i)
+            add(QRectF(lines[i].p1(), lines[i].p2()));
+    }
+    void drawLines(const QLine *lines, int count) override
+    {
+        for (int i = 0; i < count; ++i)
+            add(QRectF(QPointF(lines[i].p1()), QPointF(lines[i].p2())));
+    }
+    void drawRects(const QRectF *rects, int count) override
+    {
+        for (int i = 0; i < count; ++i)
+            add(rects[i]);
+    }
+    void drawRects(const QRect *rects, int count) override
+    {
+        for (int i = 0; i < count; ++i)
+            add(QRectF(rects[i]));
+    }
+    void drawEllipse(const QRectF &r) override { add(r); }
+    void drawEllipse(const QRect &r) override { add(QRectF(r)); }
+    void drawPath(const QPainterPath &path) override { add(path.controlPointRect()); }
+    void drawPoints(const QPointF *points, int count) override
+    {
+        for (int i = 0; i < count; ++i)
+            add(QRectF(points[i], points[i]));
+    }
+    void drawPoints(const QPoint *points, int count) override
+    {
+        for (int i = 0; i < count; ++i)
+            add(QRectF(QPointF(points[i]), QPointF(points[i])));
+    }
+    void drawPolygon(const QPointF *points, int count, PolygonDrawMode mode) override
+    {
+        polygon(QPolygonF(QList<QPointF>(points, points + count)), mode);
+    }
+    void drawPolygon(const QPoint *points, int count, PolygonDrawMode mode) override
+    {
+        QPolygonF poly;
+        poly.reserve(count);
+        for (int i = 0; i < count; ++i)
+            poly << QPointF(points[i]);
+        polygon(poly, mode);
+    }
+    void drawTextItem(const QPointF &at, const QTextItem &text) override
+    {
+        add(QRectF(at.x(), at.y() - text.ascent(), text.width(), text.ascent() + text.descent()));
+    }
+    void drawPixmap(const QRectF &r, const QPixmap &, const QRectF &) override { add(r); }
+    void drawImage(const QRectF &r, const QImage &, const QRectF &, Qt::ImageConversionFlags) override
+    {
+        add(r);
+    }
+    void drawTiledPixmap(const QRectF &r, const QPixmap &, const QPointF &) override { add(r); }
+
+    std::vector<QRect> Ink;
+
+private:
+    void polygon(const QPolygonF &poly, PolygonDrawMode mode)
+    {
+        if (mode != PolylineMode || poly.size() < 2) {
+            add(poly.boundingRect());
             return;
-        p.save();
-        p.setClipRect(clipOf(r));
-        p.translate(-page.left(), -page.top());
-        toPixels();
-        try {
-            l->Paint(p, 0, 0, z);
-        } catch (...) {
-            // A figure that cannot paint leaves its area blank.
         }
-        p.restore();
-    };
-    auto drawBox = [&](TkrRectObject *b) {
-        const QRect r = Scaled(b->OrgRect(), g.Rate);
-        if (!b->Visible())
+        for (qsizetype i = 1; i < poly.size(); ++i)
+            add(QRectF(poly[i - 1], poly[i]));
+    }
+    void add(const QRectF &r)
+    {
+        // The pen's half width and a dot of antialiasing on every side.
+        const double pen = m_pen.style() == Qt::NoPen ? 0 : std::max(1.0, m_pen.widthF());
+        const double grow = pen * std::max(1.0, std::sqrt(std::abs(m_transform.determinant()))) / 2 + 2;
+        const QRectF d = m_transform.mapRect(r.normalized()).adjusted(-grow, -grow, grow, grow);
+        Ink.push_back(d.toAlignedRect());
+    }
+    QTransform m_transform;
+    QPen m_pen;
+};
+
+class TInkDevice : public QPaintDevice
+{
+public:
+    explicit TInkDevice(const QPaintDevice &like)
+        : m_dpiX(like.logicalDpiX())
+        , m_dpiY(like.logicalDpiY())
+    {
+    }
+    QPaintEngine *paintEngine() const override { return &m_engine; }
+    std::vector<QRect> &Ink() { return m_engine.Ink; }
+
+protected:
+    int metric(PaintDeviceMetric m) const override
+    {
+        switch (m) {
+        case PdmWidth:
+        case PdmHeight:
+            return 1 << 24;
+        case PdmWidthMM:
+            return int((1 << 24) * 25.4 / std::max(1, m_dpiX));
+        case PdmHeightMM:
+            return int((1 << 24) * 25.4 / std::max(1, m_dpiY));
+        case PdmDpiX:
+        case PdmPhysicalDpiX:
+            return m_dpiX;
+        case PdmDpiY:
+        case PdmPhysicalDpiY:
+            return m_dpiY;
+        case PdmNumColors:
+            return INT_MAX;
+        case PdmDepth:
+            return 32;
+        case PdmDevicePixelRatio:
+            return 1;
+        case PdmDevicePixelRatioScaled:
+            return int(devicePixelRatioFScale());
+        default:
+            return 0;
+        }
+    }
+
+private:
+    int m_dpiX, m_dpiY;
+    mutable TInkEngine m_engine;
+};
+
+} // namespace
+
+TkrPageFigures::TkrPageFigures(const TkrModelView &view, const TkrPageGrid &g, const QPainter &like)
+    : FView(view)
+    , FGrid(g)
+    , FPages(size_t(std::max(1, g.CountX)) * size_t(std::max(1, g.CountY)))
+{
+    TInkDevice ink(*like.device());
+    const double z = PrintZoom(g);
+    auto addLine = [&](TkrLineObject *l) {
+        const QRect r = Scaled(l->OrgRect(), g.Rate);
+        if (!l->Visible() || r.isEmpty())
             return;
-        const TRect &o = b->OrgRect();
-        if (auto *st = dynamic_cast<TkrSubType *>(b)) {
-            // The discriminator's label lies beside the junction, maybe on
-            // the next page.
-            const TRect l = st->LabelRect(0, 0, z);
-            const QRect lr(QPoint(r.right() + 1, r.top()),
-                           QSize(RoundInt(l.Width() * dots), RoundInt(l.Height() * dots)));
-            if (!lr.isEmpty() && lr.intersects(page)) {
-                p.save();
-                p.setClipRect(clipOf(lr));
-                p.translate(lr.left() - page.left(), lr.top() - page.top());
-                toPixels();
-                st->PaintLabel(p, 0, 0, z);
-                p.restore();
+        ink.Ink().clear();
+        {
+            QPainter p(&ink);
+            p.setFont(like.font());
+            p.setPen(like.pen());
+            p.setBrush(like.brush());
+            ToPrintPixels(p, g);
+            try {
+                l->Paint(p, 0, 0, z);
+            } catch (...) {
+                // It cannot paint on any page either; its area stays blank.
+                ink.Ink().clear();
             }
         }
-        if (!r.intersects(page))
+        // What the line draws outside its rectangle is clipped away.
+        for (const QRect &i : ink.Ink())
+            Add(l, ptLine, i.intersected(r));
+    };
+    auto addBox = [&](TkrRectObject *b) {
+        if (!b->Visible())
             return;
-        p.save();
-        p.setClipRect(clipOf(r));
-        p.translate(r.left() - page.left(), r.top() - page.top());
-        toPixels();
-        const int left = RoundInt(o.Left * z), top = RoundInt(o.Top * z);
-        try {
-            b->Paint(p, {left, top, RoundInt(o.Right * z), RoundInt(o.Bottom * z)}, z);
-        } catch (...) {
-        }
-        p.restore();
+        const QRect r = Scaled(b->OrgRect(), g.Rate);
+        if (auto *st = dynamic_cast<TkrSubType *>(b))
+            Add(b, ptLabel, SubTypeLabelRect(st, r, g));
+        Add(b, ptBox, r);
     };
     for (TkrDrawObject *s : view.Shapes()) {
         if (s->IsRectObject())
-            drawBox(static_cast<TkrRectObject *>(s));
+            addBox(static_cast<TkrRectObject *>(s));
         else
-            drawLine(static_cast<TkrLineObject *>(s));
+            addLine(static_cast<TkrLineObject *>(s));
     }
     for (TkrLineObject *l : view.LItems())
-        drawLine(l);
+        addLine(l);
     for (TkrRectObject *b : view.RItems())
-        drawBox(b);
+        addBox(b);
+}
+
+TkrPageFigures::~TkrPageFigures() = default;
+
+void TkrPageFigures::Add(TkrDrawObject *figure, TkrPart part, const QRect &area)
+{
+    if (area.isEmpty() || area.right() < 0 || area.bottom() < 0)
+        return;
+    const int c0 = std::max(0, area.left()) / FGrid.W;
+    const int r0 = std::max(0, area.top()) / FGrid.H;
+    const int c1 = std::min(FGrid.CountX - 1, area.right() / FGrid.W);
+    const int r1 = std::min(FGrid.CountY - 1, area.bottom() / FGrid.H);
+    for (int row = r0; row <= r1; ++row)
+        for (int col = c0; col <= c1; ++col) {
+            std::vector<TkrItem> &items = FPages[size_t(row) * size_t(FGrid.CountX) + size_t(col)];
+            // Each part of a figure once on a page.
+            if (items.empty() || items.back().Figure != figure || items.back().Part != part)
+                items.push_back({figure, part});
+        }
+}
+
+int TkrPageFigures::FigureCount(int col, int row) const
+{
+    int n = 0;
+    for (const TkrItem &i : FPages[size_t(row) * size_t(FGrid.CountX) + size_t(col)])
+        n += i.Part != ptLabel;
+    return n;
+}
+
+void TkrPageFigures::Draw(QPainter &p, int col, int row) const
+{
+    const TkrPageGrid &g = FGrid;
+    const QRect page(col * g.W, row * g.H, g.W, g.H);
+    auto clipOf = [&](const QRect &r) { return r.intersected(page).translated(-page.topLeft()); };
+    const double z = PrintZoom(g);
+    for (const TkrItem &item : FPages[size_t(row) * size_t(g.CountX) + size_t(col)]) {
+        const QRect r = Scaled(item.Figure->OrgRect(), g.Rate);
+        p.save();
+        switch (item.Part) {
+        case ptLine:
+            p.setClipRect(clipOf(r));
+            p.translate(-page.left(), -page.top());
+            ToPrintPixels(p, g);
+            try {
+                static_cast<TkrLineObject *>(item.Figure)->Paint(p, 0, 0, z);
+            } catch (...) {
+                // A figure that cannot paint leaves its area blank.
+            }
+            break;
+        case ptLabel: {
+            auto *st = static_cast<TkrSubType *>(item.Figure);
+            const QRect lr = SubTypeLabelRect(st, r, g);
+            p.setClipRect(clipOf(lr));
+            p.translate(lr.left() - page.left(), lr.top() - page.top());
+            ToPrintPixels(p, g);
+            st->PaintLabel(p, 0, 0, z);
+            break;
+        }
+        case ptBox: {
+            const TRect &o = item.Figure->OrgRect();
+            p.setClipRect(clipOf(r));
+            p.translate(r.left() - page.left(), r.top() - page.top());
+            ToPrintPixels(p, g);
+            const int left = RoundInt(o.Left * z), top = RoundInt(o.Top * z);
+            try {
+                static_cast<TkrRectObject *>(item.Figure)
+                    ->Paint(p, {left, top, RoundInt(o.Right * z), RoundInt(o.Bottom * z)}, z);
+            } catch (...) {
+            }
+            break;
+        }
+        }
+        p.restore();
+    }
+}
+
+void DrawPageFigures(const TkrModelView &view, QPainter &p, const TkrPageGrid &g, int col, int row)
+{
+    TkrPageFigures(view, g, p).Draw(p, col, row);
 }
 
 void DrawHeader(QPainter &p, const TkrPrintOption &o, const TkrPaperMetrics &m, int offsetX, int offsetY,

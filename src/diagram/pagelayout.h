@@ -6,13 +6,17 @@
 
 #include <QDateTime>
 #include <QPoint>
+#include <QRect>
 #include <QSize>
 #include <QString>
+
+#include <vector>
 
 #include "common/krmisc.h"
 #include "diagram/geometry.h"
 
 class QPainter;
+class TkrDrawObject;
 class TkrModelView;
 
 // The paper in device dots: size, unprintable offsets and resolution.
@@ -63,6 +67,36 @@ TkrPageGrid ComputePageGrid(const TkrModelView &view, const TkrPaperMetrics &m, 
 // option's margins: never above 100 (a fit never enlarges), 100 for an
 // empty diagram.
 int PrintFitZoom(const TkrModelView &view, const TkrPaperMetrics &m, const TkrPrintOption &o);
+// The figures of every paper page of a grid, sorted out once, so printing
+// grows with what is drawn and not with pages times figures: a box goes to
+// the pages its rectangle meets, a line only to the pages its strokes, marks
+// and texts cross, not to every page its bounding rectangle touches.
+class TkrPageFigures
+{
+public:
+    // like: a painter on a page's device, whose resolution and font the
+    // figures' texts are measured with.
+    TkrPageFigures(const TkrModelView &view, const TkrPageGrid &g, const QPainter &like);
+    ~TkrPageFigures();
+    // Draws paper page (col, row), 0-based, with the page's printable corner
+    // at the painter's origin.
+    void Draw(QPainter &p, int col, int row) const;
+    // How many figures page (col, row) draws.
+    int FigureCount(int col, int row) const;
+
+private:
+    enum TkrPart : quint8 { ptLine, ptBox, ptLabel };
+    struct TkrItem
+    {
+        TkrDrawObject *Figure;
+        TkrPart Part;
+    };
+    void Add(TkrDrawObject *figure, TkrPart part, const QRect &area);
+    const TkrModelView &FView;
+    TkrPageGrid FGrid;
+    std::vector<std::vector<TkrItem>> FPages; // row by row
+};
+
 // Draws the figures that meet paper page (col, row), 0-based, with the page's
 // printable corner at the painter's origin.
 void DrawPageFigures(const TkrModelView &view, QPainter &p, const TkrPageGrid &g, int col, int row);

@@ -181,11 +181,6 @@ void TkrXlsxBookData::Load(TkrWorkbook *book)
     Date1904 = AttrByLocal(krXlsxChild(root, u"workbookPr"), u"date1904") == u"1" ||
                AttrByLocal(krXlsxChild(root, u"workbookPr"), u"date1904") == u"true";
     LoadStyles();
-    for (const QDomElement &n : krXlsxChildren(krXlsxChild(root, u"definedNames"), u"definedName")) {
-        bool local = false;
-        const int id = n.attribute(QStringLiteral("localSheetId")).toInt(&local);
-        Names.push_back({n, local ? id : -1, n.text(), false});
-    }
     const QDomElement view = krXlsxChild(krXlsxChild(root, u"bookViews"), u"workbookView");
     const int activeTab = AttrByLocal(view, u"activeTab").toInt();
     const QList<QDomElement> entries = krXlsxChildren(krXlsxChild(root, u"sheets"), u"sheet");
@@ -218,9 +213,17 @@ void TkrXlsxBookData::Load(TkrWorkbook *book)
         if (ByName.contains(NameKey(s.Name)))
             throw EkrWorkbookError(QStringLiteral("シート名 %1 が二つあります。").arg(s.Name));
         ByName.insert(NameKey(s.Name), sheet.get());
+        if (s.HasFormulas)
+            FormulaSheets.insert(sheet.get());
         Sheets.push_back(std::move(sheet));
     }
     Active = qBound(0, activeTab, int(Sheets.size()) - 1);
+    for (const QDomElement &n : krXlsxChildren(krXlsxChild(root, u"definedNames"), u"definedName")) {
+        // A sheet number out of range stays as stored, for the workbook.
+        bool local = false;
+        const int id = n.attribute(QStringLiteral("localSheetId")).toInt(&local);
+        AddName(n, local && id >= 0 && size_t(id) < Sheets.size() ? Sheets[size_t(id)].get() : nullptr, n.text());
+    }
 }
 
 void TkrXlsxBookData::LoadStyles()
@@ -420,13 +423,60 @@ QString TkrXlsxBookData::DuplicatePart(const QString &part, QHash<QString, QStri
 
 void TkrXlsxBookData::InsertSheet(int index, std::unique_ptr<TkrWorksheet> sheet)
 {
-    // Sheet-level names follow their sheets.
-    for (TkrXlsxDefinedName &n : Names)
-        if (n.Local >= index)
-            ++n.Local;
     ByName.insert(NameKey(sheet->d->Name), sheet.get());
     Sheets.insert(Sheets.begin() + index, std::move(sheet));
     BookDirty = true;
+}
+
+TkrXlsxDefinedName &TkrXlsxBookData::AddName(const QDomElement &element, TkrWorksheet *sheet, const QString &text)
+{
+    auto made = std::make_unique<TkrXlsxDefinedName>();
+    TkrXlsxDefinedName &n = *made;
+    n.Element = element;
+    n.Sheet = sheet;
+    n.Text = text;
+    n.Refs = krXlsxSheetRefs(text);
+    n.Slot = Names.size();
+    Names.push_back(std::move(made));
+    if (sheet)
+        NamesOfSheet[sheet].append(&n);
+    for (const QString &key : n.Refs)
+        NamesReferring[key].append(&n);
+    return n;
+}
+
+void TkrXlsxBookData::SetNameText(TkrXlsxDefinedName &n, const QString &text)
+{
+    for (const QString &key : n.Refs) {
+        auto it = NamesReferring.find(key);
+        it->removeOne(&n);
+        if (it->isEmpty())
+            NamesReferring.erase(it);
+    }
+    n.Text = text;
+    n.Changed = true;
+    n.Refs = krXlsxSheetRefs(text);
+    for (const QString &key : n.Refs)
+        NamesReferring[key].append(&n);
+}
+
+void TkrXlsxBookData::RemoveName(TkrXlsxDefinedName &n)
+{
+    SetNameText(n, QString()); // leaves the reference index
+    if (n.Sheet) {
+        auto it = NamesOfSheet.find(n.Sheet);
+        it->removeOne(&n);
+        if (it->isEmpty())
+            NamesOfSheet.erase(it);
+    }
+    n.Element.parentNode().removeChild(n.Element);
+    // The last name takes the slot.
+    const size_t slot = n.Slot;
+    if (slot + 1 != Names.size()) {
+        Names[slot] = std::move(Names.back());
+        Names[slot]->Slot = slot;
+    }
+    Names.pop_back();
 }
 
 void TkrXlsxBookData::Commit()
@@ -493,9 +543,13 @@ void TkrXlsxBookData::Commit()
     }
     if (BookDirty) {
         QDomElement root = Book.documentElement();
-        for (TkrXlsxDefinedName &n : Names) {
-            if (n.Local >= 0)
-                n.Element.setAttribute(QStringLiteral("localSheetId"), QString::number(n.Local));
+        QHash<const TkrWorksheet *, int> position;
+        for (size_t i = 0; i < Sheets.size(); ++i)
+            position.insert(Sheets[i].get(), int(i));
+        for (const auto &name : Names) {
+            TkrXlsxDefinedName &n = *name;
+            if (n.Sheet)
+                n.Element.setAttribute(QStringLiteral("localSheetId"), QString::number(position.value(n.Sheet)));
             if (n.Changed) {
                 while (n.Element.hasChildNodes())
                     n.Element.removeChild(n.Element.firstChild());
@@ -703,17 +757,15 @@ void TkrWorksheet::SetName(const QString &name)
     b.ByName.insert(TkrXlsxBookData::NameKey(name), this);
     b.CopyHint.clear(); // a number of a copy may be free again
     b.BookDirty = true;
-    for (TkrXlsxDefinedName &n : b.Names) {
-        const QString renamed = krXlsxRenameSheetRefs(n.Text, old, name);
-        if (renamed != n.Text) {
-            n.Text = renamed;
-            n.Changed = true;
-        }
+    // The list is a copy: renaming moves the names between index entries.
+    const QList<TkrXlsxDefinedName *> referring = b.NamesReferring.value(TkrXlsxBookData::NameKey(old));
+    for (TkrXlsxDefinedName *n : referring) {
+        const QString renamed = krXlsxRenameSheetRefs(n->Text, old, name);
+        if (renamed != n->Text)
+            b.SetNameText(*n, renamed);
     }
-    for (const auto &sheet : b.Sheets) {
+    for (TkrWorksheet *sheet : b.FormulaSheets) {
         TkrXlsxSheetData &s = *sheet->d;
-        if (!s.HasFormulas)
-            continue;
         for (auto &[r, row] : s.Rows)
             for (TkrXlsxCell &c : row.Cells) {
                 if (c.Formula.isEmpty() || !c.Formula.contains(old, Qt::CaseInsensitive))
@@ -802,16 +854,15 @@ TkrWorksheet *TkrWorksheet::Copy(TkrWorksheet *before)
     const int at = b.IndexOf(before);
     const QString copyName = s.Name;
     TkrWorksheet *made = sheet.get();
+    if (s.HasFormulas)
+        b.FormulaSheets.insert(made);
     b.InsertSheet(at, std::move(sheet));
     // The source's own names (print area, print titles) for the copy.
-    const int from = b.IndexOf(this);
-    const size_t count = b.Names.size();
-    for (size_t i = 0; i < count; ++i) {
-        if (b.Names[i].Local != from)
-            continue;
-        QDomElement c = b.Names[i].Element.cloneNode(true).toElement();
-        b.Names[i].Element.parentNode().insertBefore(c, b.Names[i].Element);
-        b.Names.push_back({c, at, krXlsxRenameSheetRefs(b.Names[i].Text, d->Name, copyName), true});
+    const QList<TkrXlsxDefinedName *> own = b.NamesOfSheet.value(this);
+    for (const TkrXlsxDefinedName *n : own) {
+        QDomElement c = n->Element.cloneNode(true).toElement();
+        n->Element.parentNode().insertBefore(c, n->Element);
+        b.AddName(c, made, krXlsxRenameSheetRefs(n->Text, d->Name, copyName)).Changed = true;
     }
     b.Active = at;
     b.ActiveChanged = true;
@@ -824,16 +875,9 @@ void TkrWorksheet::Delete()
     if (b.Sheets.size() <= 1)
         throw EkrError(QStringLiteral("ブックには少なくとも 1 枚のシートが必要です。"));
     const int at = b.IndexOf(this);
-    for (auto it = b.Names.begin(); it != b.Names.end();) {
-        if (it->Local == at) {
-            it->Element.parentNode().removeChild(it->Element);
-            it = b.Names.erase(it);
-            continue;
-        }
-        if (it->Local > at)
-            --it->Local;
-        ++it;
-    }
+    const QList<TkrXlsxDefinedName *> own = b.NamesOfSheet.value(this);
+    for (TkrXlsxDefinedName *n : own)
+        b.RemoveName(*n);
     b.ByName.remove(TkrXlsxBookData::NameKey(d->Name));
     b.CopyHint.clear();
     for (qsizetype i = 0; i < b.BookRels.size(); ++i)
@@ -848,6 +892,7 @@ void TkrWorksheet::Delete()
     b.BookDirty = true;
     if (d->HasFormulas)
         b.DropCalcChain = true;
+    b.FormulaSheets.remove(this);
     if (b.Active >= at && b.Active > 0)
         --b.Active;
     b.ActiveChanged = true;
@@ -1111,6 +1156,7 @@ void TkrWorksheet::CopyRange(const TkrCellRange &source, int destRow, int destCo
             else
                 c.Formula.clear(); // shared and array formulas stay where they are; the copy keeps the value
             d->HasFormulas = true;
+            b.FormulaSheets.insert(this);
         }
     }
     d->Dirty = true;

@@ -13,14 +13,16 @@
 
 #include "platform/workbook.h"
 
-// A name of the workbook part: its element, the sheet it belongs to (-1 for
-// the workbook) and its text, written back to the element on save.
+// A name of the workbook part: its element, the sheet it belongs to and its
+// text, written back to the element on save.
 struct TkrXlsxDefinedName
 {
     QDomElement Element;
-    int Local = -1;
+    TkrWorksheet *Sheet = nullptr; // null for a name of the workbook
     QString Text;
+    QStringList Refs; // case-folded names of the sheets the text refers to
     bool Changed = false;
+    size_t Slot = 0; // position in TkrXlsxBookData::Names
 };
 
 // The workbook's shared parts and its sheets. Lookups by name go through
@@ -47,8 +49,14 @@ public:
     std::vector<QString> XfDateFormat;  // per cell format: its date format code, or empty
     QHash<QString, QString> DateStyles; // cell format -> the same with a date format
     bool DropCalcChain = false;
-    std::vector<TkrXlsxDefinedName> Names;
+    // Defined names, indexed by the sheet they belong to and by the sheets
+    // their text refers to, so a rename, copy or delete of one sheet touches
+    // only its own names.
+    std::vector<std::unique_ptr<TkrXlsxDefinedName>> Names;
+    QHash<const TkrWorksheet *, QList<TkrXlsxDefinedName *>> NamesOfSheet;
+    QHash<QString, QList<TkrXlsxDefinedName *>> NamesReferring; // case-folded sheet name
     QHash<QString, TkrWorksheet *> ByName; // case-folded sheet name
+    QSet<TkrWorksheet *> FormulaSheets;    // sheets with formulas, which a rename may touch
     QHash<QString, int> CopyHint;          // case-folded base name -> next number of a copy
     QHash<QString, QDomElement> Overrides; // lower-case part name -> its content type element
     QSet<QString> BookLevelParts;          // lower-case names of the workbook's own parts
@@ -69,6 +77,10 @@ public:
     QString DuplicatePart(const QString &part, QHash<QString, QString> &done);
     QString DuplicateRels(const QString &from, const QString &to, QHash<QString, QString> &done);
     void InsertSheet(int index, std::unique_ptr<TkrWorksheet> sheet);
+    TkrXlsxDefinedName &AddName(const QDomElement &element, TkrWorksheet *sheet, const QString &text);
+    void SetNameText(TkrXlsxDefinedName &name, const QString &text);
+    // Drops the name and its element.
+    void RemoveName(TkrXlsxDefinedName &name);
 
 private:
     void LoadStyles();
@@ -150,3 +162,5 @@ QString krXlsxStringItem(QXmlStreamReader &r);
 QString krXlsxShiftFormula(const QString &formula, int rows, int cols);
 // Replaces references to sheet oldName by newName.
 QString krXlsxRenameSheetRefs(const QString &formula, const QString &oldName, const QString &newName);
+// The names of the sheets a formula refers to, each once, case-folded.
+QStringList krXlsxSheetRefs(const QString &formula);

@@ -656,13 +656,12 @@ QString krXlsxShiftFormula(const QString &formula, int rows, int cols)
     });
 }
 
-QString krXlsxRenameSheetRefs(const QString &formula, const QString &oldName, const QString &newName)
+namespace {
+
+// Calls replace(name) for each sheet reference ("Name!" or "'Name'!") outside
+// string literals; a non-null result stands instead of the name.
+template <typename F> QString MapSheetRefs(const QString &formula, F replace)
 {
-    if (!formula.contains(oldName, Qt::CaseInsensitive))
-        return formula;
-    QString quotedNew = newName;
-    quotedNew.replace(u'\'', QStringLiteral("''"));
-    quotedNew = u'\'' + quotedNew + u'\'';
     return OutsideStrings(formula, [&](QStringView s) {
         QString out;
         qsizetype i = 0;
@@ -682,8 +681,9 @@ QString krXlsxRenameSheetRefs(const QString &formula, const QString &oldName, co
                     }
                     name += s[k++];
                 }
-                if (k + 1 < n && s[k + 1] == u'!' && name.compare(oldName, Qt::CaseInsensitive) == 0)
-                    out += quotedNew;
+                const QString by = k + 1 < n && s[k + 1] == u'!' ? replace(name) : QString();
+                if (!by.isNull())
+                    out += by;
                 else
                     out += s.mid(i, qMin(k + 1, n) - i);
                 i = k + 1;
@@ -694,8 +694,9 @@ QString krXlsxRenameSheetRefs(const QString &formula, const QString &oldName, co
                 while (k < n && NameChar(s[k]))
                     ++k;
                 const QStringView word = s.mid(i, k - i);
-                if (k < n && s[k] == u'!' && word.compare(oldName, Qt::CaseInsensitive) == 0)
-                    out += quotedNew;
+                const QString by = k < n && s[k] == u'!' ? replace(word.toString()) : QString();
+                if (!by.isNull())
+                    out += by;
                 else
                     out += word;
                 i = k;
@@ -705,4 +706,32 @@ QString krXlsxRenameSheetRefs(const QString &formula, const QString &oldName, co
         }
         return out;
     });
+}
+
+} // namespace
+
+QString krXlsxRenameSheetRefs(const QString &formula, const QString &oldName, const QString &newName)
+{
+    if (!formula.contains(oldName, Qt::CaseInsensitive))
+        return formula;
+    QString quotedNew = newName;
+    quotedNew.replace(u'\'', QStringLiteral("''"));
+    quotedNew = u'\'' + quotedNew + u'\'';
+    return MapSheetRefs(formula, [&](const QString &name) {
+        return name.compare(oldName, Qt::CaseInsensitive) == 0 ? quotedNew : QString();
+    });
+}
+
+QStringList krXlsxSheetRefs(const QString &formula)
+{
+    QStringList refs;
+    if (!formula.contains(u'!'))
+        return refs;
+    MapSheetRefs(formula, [&](const QString &name) {
+        const QString key = name.toCaseFolded();
+        if (!refs.contains(key))
+            refs << key;
+        return QString();
+    });
+    return refs;
 }

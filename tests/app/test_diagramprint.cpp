@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
+#include <set>
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -22,6 +24,7 @@
 #include "diagram/shapes.h"
 #include "diagram/textmetrics.h"
 #include "diagram/modelview.h"
+#include "diagram/relationline.h"
 #include "diagram/subtypebox.h"
 #include "model/attribute.h"
 #include "model/entity.h"
@@ -256,6 +259,81 @@ TEST_F(DiagramPrintTest, DiscriminatorLabelOnThePageItLiesOn)
             EXPECT_TRUE(label->clipped) << c.what;
         }
     }
+}
+
+// A long line is drawn on every page it crosses, and only there: the pages
+// its bounding rectangle touches but its strokes do not get nothing of it.
+TEST_F(DiagramPrintTest, LongLineOnEachPageItCrosses)
+{
+    TkrEntity *a = Box(u"顧客"_s, 40, 40);
+    TkrEntity *b = Box(u"受注"_s, 1700, 2200);
+    auto *rel = new TkrRelationInstance(&root, root.MaxID(), a->Instance(), b->Instance());
+    rel->SetRelationType(rtIdentifying); // solid, so every sample of it is ink
+    auto *line = new TkrRelation(view, rel);
+    const TPointList points = line->Line().OrgPoints();
+    ASSERT_GE(points.size(), 2);
+    TkrPageGrid g;
+    g.W = g.H = 500;
+    g.Rate = 1;
+    g.CountX = 4;
+    g.CountY = 5;
+    QImage like(10, 10, QImage::Format_RGB32);
+    QPainter likePainter(&like);
+    const TkrPageFigures figures(*view, g, likePainter);
+    likePainter.end();
+    std::map<std::pair<int, int>, QImage> pages;
+    auto page = [&](int col, int row) -> const QImage & {
+        QImage &img = pages[{col, row}];
+        if (img.isNull()) {
+            img = QImage(g.W, g.H, QImage::Format_RGB32);
+            img.fill(Qt::white);
+            QPainter p(&img);
+            figures.Draw(p, col, row);
+        }
+        return img;
+    };
+    // Samples along each segment, away from the boxes and the marks.
+    std::set<std::pair<int, int>> crossed;
+    int samples = 0;
+    for (qsizetype i = 1; i < points.size(); ++i) {
+        const QLineF seg(points[i - 1], points[i]);
+        for (double d = 40; d < seg.length() - 40; d += 20) {
+            const QPointF at = seg.pointAt(d / seg.length());
+            const int col = int(at.x()) / g.W, row = int(at.y()) / g.H;
+            crossed.insert({col, row});
+            const QImage &img = page(col, row);
+            const QPoint local(int(at.x()) - col * g.W, int(at.y()) - row * g.H);
+            bool ink = false;
+            for (int dy = -2; dy <= 2 && !ink; ++dy)
+                for (int dx = -2; dx <= 2 && !ink; ++dx) {
+                    const QPoint q = local + QPoint(dx, dy);
+                    ink = img.rect().contains(q) && qGray(img.pixel(q)) < 128;
+                }
+            EXPECT_TRUE(ink) << "no line at " << at.x() << "," << at.y() << " on page " << col << "," << row;
+            ++samples;
+        }
+    }
+    EXPECT_GT(crossed.size(), 4u) << "the line crosses several pages";
+    EXPECT_GT(samples, 50);
+    // Pages inside the line's rectangle that neither it nor a box reaches.
+    auto area = [](const TkrDrawObject *f) {
+        return QRect(QPoint(f->OrgLeft(), f->OrgTop()), QPoint(f->OrgRight(), f->OrgBottom()));
+    };
+    int empty = 0;
+    for (int row = 0; row < g.CountY; ++row)
+        for (int col = 0; col < g.CountX; ++col) {
+            const QRect r(col * g.W, row * g.H, g.W, g.H);
+            bool reached = crossed.count({col, row}) || !r.intersects(area(line)) || r.intersects(area(a)) ||
+                           r.intersects(area(b));
+            for (qsizetype i = 1; i < points.size(); ++i) // also where it only grazes the page
+                reached = reached ||
+                          QRect(points[i - 1], points[i]).normalized().adjusted(-20, -20, 20, 20).intersects(r);
+            if (reached)
+                continue;
+            EXPECT_EQ(figures.FigureCount(col, row), 0) << "page " << col << "," << row;
+            ++empty;
+        }
+    EXPECT_GT(empty, 0) << "the line's rectangle spans pages it does not cross";
 }
 
 TEST_F(DiagramPrintTest, ThreeByTwoPagesToPdfWithExpandedHeaders)

@@ -39,6 +39,17 @@ QStringList SheetNames(const QString &path)
     return out;
 }
 
+// Writes the parts to path with one of them replaced; returns path.
+QString WithPart(const QMap<QString, QByteArray> &parts, const QString &name, const QByteArray &data,
+                 const QString &path)
+{
+    QList<QPair<QString, QByteArray>> list;
+    for (auto it = parts.cbegin(); it != parts.cend(); ++it)
+        list.append({it.key(), it.key() == name ? data : it.value()});
+    xlsxtest::WritePackage(path, list);
+    return path;
+}
+
 // Saves and opens again, so every check sees what a file holds.
 std::unique_ptr<TkrWorkbook> Reopen(TkrWorkbook &book, const QTemporaryDir &dir,
                                     const QString &name = u"out.xlsx"_s)
@@ -427,6 +438,69 @@ TEST(Workbook, CopiedSheetKeepsTheForm)
     EXPECT_EQ(selected, 1);
 }
 
+// Names of the workbook and of several sheets follow copies, renames (also
+// to a name another sheet just gave up) and deletes, before and after a
+// reload; a sheet name inside a text literal is not a reference.
+TEST(Workbook, DefinedNamesFollowTheirSheets)
+{
+    QTemporaryDir dir;
+    auto parts = xlsxtest::PackageParts(Fixture(u"openpyxl-kinds.xlsx"_s));
+    QByteArray wb = parts.value(u"xl/workbook.xml"_s);
+    wb.replace("</definedNames>",
+               u"<definedName name=\"_xlnm.Print_Titles\" localSheetId=\"1\">隠し!$1:$1</definedName>"
+               "<definedName name=\"Both\">'一覧'!$A$1,隠し!$B$2</definedName>"
+               "<definedName name=\"Label\">\"一覧!\"&amp;'隠し'!$A$1</definedName></definedNames>"_s.toUtf8());
+    const QString in = WithPart(parts, u"xl/workbook.xml"_s, wb, dir.filePath(u"names.xlsx"_s));
+
+    auto book = TkrWorkbook::Open(in);
+    book->Sheets(1)->Copy(book->Sheets(1));
+    book->ActiveSheet()->Copy(book->ActiveSheet()); // 一覧 (3), 一覧 (2), 一覧, 隠し
+    book->Sheets(u"一覧"_s)->SetName(u"顧客"_s);
+    book->Sheets(u"隠し"_s)->SetName(u"一覧"_s);
+    book->Sheets(u"一覧 (2)"_s)->SetName(u"Q's"_s);
+    book->Sheets(u"一覧 (3)"_s)->Delete();
+    book->Sheets(u"一覧"_s)->SetName(u"Z"_s);
+    auto expect = [](QStringList names) {
+        names.sort();
+        return names;
+    };
+    auto back = Reopen(*book, dir);
+    EXPECT_EQ(SheetNames(dir.filePath(u"out.xlsx"_s)),
+              expect({u":Both:'顧客'!$A$1,'Z'!$B$2"_s, u":Label:\"一覧!\"&'Z'!$A$1"_s,
+                      u"0:_xlnm.Print_Area:'Q''s'!$A$1:$E$4"_s, u"1:_xlnm.Print_Area:'顧客'!$A$1:$E$4"_s,
+                      u"2:_xlnm.Print_Titles:'Z'!$1:$1"_s}));
+
+    back->Sheets(u"Z"_s)->SetName(u"別"_s);
+    back->Sheets(u"顧客"_s)->Delete();
+    back->SaveAs(dir.filePath(u"again.xlsx"_s));
+    EXPECT_EQ(SheetNames(dir.filePath(u"again.xlsx"_s)),
+              expect({u":Both:'顧客'!$A$1,'別'!$B$2"_s, u":Label:\"一覧!\"&'別'!$A$1"_s,
+                      u"0:_xlnm.Print_Area:'Q''s'!$A$1:$E$4"_s, u"1:_xlnm.Print_Titles:'別'!$1:$1"_s}));
+}
+
+// Formulas on other sheets, also on a copy, follow a renamed sheet.
+TEST(Workbook, FormulasOnOtherSheetsFollowARename)
+{
+    QTemporaryDir dir;
+    auto parts = xlsxtest::PackageParts(Fixture(u"calc-written.xlsx"_s));
+    QByteArray sheet = parts.value(u"xl/worksheets/sheet1.xml"_s);
+    ASSERT_TRUE(sheet.contains(">B1+C1</f>"));
+    sheet.replace(">B1+C1</f>", u">隠し!A1+C1</f>"_s.toUtf8());
+    const QString in = WithPart(parts, u"xl/worksheets/sheet1.xml"_s, sheet, dir.filePath(u"refs.xlsx"_s));
+    auto book = TkrWorkbook::Open(in);
+    book->Sheets(1)->Copy(book->Sheets(1));
+    book->Sheets(u"隠し"_s)->SetName(u"別"_s);
+    book->SaveAs(dir.filePath(u"out.xlsx"_s));
+    const auto out = xlsxtest::PackageParts(dir.filePath(u"out.xlsx"_s));
+    int renamed = 0;
+    for (auto it = out.cbegin(); it != out.cend(); ++it)
+        if (it.key().startsWith(u"xl/worksheets/sheet"_s)) {
+            EXPECT_FALSE(it.value().contains(u"隠し!"_s.toUtf8())) << it.key().toStdString();
+            renamed += it.value().count(u"'別'!A1+C1"_s.toUtf8());
+        }
+    EXPECT_EQ(renamed, 2) << "the form and its copy";
+}
+
 // What belongs to a sheet is copied with it; pictures are shared; a table
 // gets a name of its own, since table names are unique in a workbook.
 TEST(Workbook, CopiedSheetTakesItsOwnParts)
@@ -561,6 +635,9 @@ TEST(Workbook, FormulaReferences)
     for (const auto &c : renames)
         EXPECT_EQ(krXlsxRenameSheetRefs(QString::fromUtf16(c.in), u"Form"_s, u"新"_s),
                   QString::fromUtf16(c.out));
+    // The sheets a name's text refers to, which index it.
+    EXPECT_EQ(krXlsxSheetRefs(u"Form!A1+'It''s'!B2&\"Text!A1\"&FORM!C3"_s), (QStringList{u"form"_s, u"it's"_s}));
+    EXPECT_EQ(krXlsxSheetRefs(u"SUM(A1:B2)"_s), QStringList());
 }
 
 TEST(Workbook, ColumnWidthsSplitSpans)

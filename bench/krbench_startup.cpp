@@ -1,0 +1,103 @@
+#include "krbench_startup.h"
+
+#include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QProcess>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "app/ferd.h"
+#include "app/fmain.h"
+#include "common/krenv.h"
+#include "common/kroption.h"
+#include "model/modelinstance.h"
+#include "platform/krapplication.h"
+#include "platform/msgbox.h"
+
+namespace {
+
+// Stops a clock at the first paint of a widget inside a given window kind.
+class TPaintWatch : public QObject
+{
+public:
+    TPaintWatch(const QElapsedTimer &started)
+        : FStarted(started)
+    {
+    }
+    double MainShown = -1;
+    double ModelShown = -1;
+    qint64 Entities = 0;
+
+protected:
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        if (e->type() != QEvent::Paint || !o->isWidgetType())
+            return false;
+        const double now = FStarted.nsecsElapsed() / 1e9;
+        for (QObject *w = o; w; w = w->parent()) {
+            if (MainShown < 0 && qobject_cast<TfrmMain *>(w))
+                MainShown = now;
+            // Shown once it paints with the model loaded.
+            auto *erd = qobject_cast<TfrmERD *>(w);
+            if (ModelShown < 0 && erd && erd->Model()->Instance()->Entities().Count() > 0) {
+                ModelShown = now;
+                Entities = erd->Model()->Instance()->Entities().Count();
+                QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+            }
+        }
+        return false;
+    }
+
+private:
+    const QElapsedTimer &FStarted;
+};
+
+} // namespace
+
+int RunStartupJob(const QString &file, const QElapsedTimer &started)
+{
+    TPaintWatch watch(started);
+    qApp->installEventFilter(&watch);
+    krLoadQtTranslations();
+    // A message (a load error or warnings) would wait for a click: it is
+    // printed, and the run fails.
+    bool told = false;
+    krSetMsgBoxHandler([&told](const TkrMsgRequest &r) {
+        std::fprintf(stderr, "krbench startup: %s\n", qPrintable(r.text));
+        told = true;
+        return r.style.defaultButton;
+    });
+    InitCommonServices();
+    {
+        // As the program's main does it.
+        TfrmMain main;
+        gOption.CheckInternet = false; // no news check against the network
+        main.show();
+        QTimer::singleShot(0, &main, [&main, file] { main.OpenStartupFiles({file}); });
+        QTimer::singleShot(120000, qApp, &QCoreApplication::quit);
+        qApp->exec();
+    }
+    DoneCommonServices();
+    qApp->removeEventFilter(&watch);
+    if (told || watch.ModelShown < 0) {
+        std::fprintf(stderr, "krbench startup: the model window did not show\n");
+        return 1;
+    }
+    // The plain load in a process of its own, as the load job runs it: a
+    // load after the window's would find the heap already grown.
+    QProcess load;
+    load.start(QCoreApplication::applicationFilePath(), {QStringLiteral("load"), file});
+    if (!load.waitForFinished(600000) || load.exitCode() != 0) {
+        std::fprintf(stderr, "krbench startup: the plain load failed\n");
+        return 1;
+    }
+    const QString line = QString::fromUtf8(load.readAllStandardOutput());
+    const double plain = line.section(QStringLiteral("seconds="), 1).section(u' ', 0, 0).toDouble();
+    std::printf("job=startup seconds=%.3f items=%lld main-window=%.3f plain-load=%.3f ratio=%.2f\n",
+                watch.ModelShown, static_cast<long long>(watch.Entities), watch.MainShown, plain,
+                watch.ModelShown / std::max(plain, 1e-6));
+    return 0;
+}

@@ -1,0 +1,7 @@
+#pragma once
+#include <QElapsedTimer>
+#include <QString>
+
+// Start-up with a model, as the program does it, against a plain load of
+// the same file. started: when the program began.
+int RunStartupJob(const QString &file, const QElapsedTimer &started);
