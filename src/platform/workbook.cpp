@@ -392,7 +392,7 @@ QString TkrXlsxBookData::DuplicatePart(const QString &part, QHash<QString, QStri
     while (!stem.isEmpty() && stem.back().isDigit())
         stem.chop(1);
     const QString folder = part.left(part.size() - file.size() - 1);
-    const QString copy = Package.FreeName(folder, stem, ext);
+    const QString copy = Package.FreeName(folder, stem, ext, BookLevelParts);
     done.insert(part, copy);
     QByteArray data = Package.Data(part);
     const QString type = ContentTypeOf(part);
@@ -682,7 +682,8 @@ TkrWorksheet *TkrWorkbook::AddSheet()
     }
     s.SheetId = QString::number(++d->MaxSheetId);
     s.Part =
-        d->Package.FreeName(QStringLiteral("xl/worksheets"), QStringLiteral("sheet"), QStringLiteral(".xml"));
+        d->Package.FreeName(QStringLiteral("xl/worksheets"), QStringLiteral("sheet"), QStringLiteral(".xml"),
+                            d->BookLevelParts);
     s.Parse(kNewSheet, s.Part, 0);
     s.Dirty = true;
     s.RelId = d->NewRelId();
@@ -827,7 +828,8 @@ TkrWorksheet *TkrWorksheet::Copy(TkrWorksheet *before)
     }
     s.SheetId = QString::number(++b.MaxSheetId);
     s.Part =
-        b.Package.FreeName(QStringLiteral("xl/worksheets"), QStringLiteral("sheet"), QStringLiteral(".xml"));
+        b.Package.FreeName(QStringLiteral("xl/worksheets"), QStringLiteral("sheet"), QStringLiteral(".xml"),
+                           b.BookLevelParts);
     b.Package.SetData(s.Part, QByteArray()); // reserves the name
     const QString type = b.ContentTypeOf(d->Part);
     b.SetOverride(s.Part, type.isEmpty() ? kWorksheetType : type);

@@ -278,14 +278,15 @@ QStringList TkrXlsxPackage::Names() const
     return names;
 }
 
-QString TkrXlsxPackage::FreeName(const QString &folder, const QString &base, const QString &ext) const
+QString TkrXlsxPackage::FreeName(const QString &folder, const QString &base, const QString &ext,
+                                 const QSet<QString> &taken) const
 {
     // Numbers below the hint were taken when it was set; one freed since
     // is simply not reused.
     const QString key = (folder + u'/' + base + u'|' + ext).toLower();
     for (int n = m_freeHint.value(key, 1);; ++n) {
         const QString name = folder + u'/' + base + QString::number(n) + ext;
-        if (!Contains(name)) {
+        if (!Contains(name) && !taken.contains(name.toLower())) {
             m_freeHint.insert(key, n + 1);
             return name;
         }

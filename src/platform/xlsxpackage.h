@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QSet>
 #include <QIODevice>
 #include <QList>
 #include <QString>
@@ -58,8 +59,11 @@ public:
     void SetData(const QString &name, const QByteArray &data);
     void Remove(const QString &name);
     QStringList Names() const;
-    // A name of the form Folder/BaseN.Ext that no part has, N from 1 up.
-    QString FreeName(const QString &folder, const QString &base, const QString &ext) const;
+    // A name of the form Folder/BaseN.Ext that no part has, N from 1 up, and
+    // that is not among taken (lower-case names a relationship still points
+    // to, though the part is gone: a new part there would be read as that one).
+    QString FreeName(const QString &folder, const QString &base, const QString &ext,
+                     const QSet<QString> &taken = {}) const;
 
 private:
     struct Part

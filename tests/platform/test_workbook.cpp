@@ -898,3 +898,30 @@ TEST(Workbook, ASheetWhosePartIsNoSheetOfItsOwnIsRefused)
 }
 
 } // namespace
+
+// A relationship of another kind may still point at a missing part in the
+// sheets' folder; a new sheet must not take that name, or the saved workbook
+// reads the new sheet as that other part and is refused.
+TEST(Workbook, NewSheetsAvoidNamesThatOtherRelationshipsPointTo)
+{
+    QTemporaryDir dir;
+    const auto parts = xlsxtest::PackageParts(Fixture(u"handmade.xlsx"_s));
+    QList<QPair<QString, QByteArray>> list;
+    for (auto it = parts.cbegin(); it != parts.cend(); ++it) {
+        QByteArray data = it.value();
+        if (it.key() == u"xl/_rels/workbook.xml.rels"_s)
+            data.replace("</Relationships>",
+                         "<Relationship Id=\"rId9\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+                         "relationships/customXml\" Target=\"worksheets/sheet1.xml\"/></Relationships>");
+        list.append({it.key(), data});
+    }
+    const QString in = dir.filePath(u"in.xlsx"_s);
+    xlsxtest::WritePackage(in, list);
+    auto book = TkrWorkbook::Open(in);
+    TkrWorksheet *first = book->Sheets(1);
+    first->Copy(first);
+    const int sheets = book->SheetCount();
+    auto again = TkrWorkbook::OpenBytes(book->SaveBytes());
+    EXPECT_EQ(again->SheetCount(), sheets);
+    EXPECT_EQ(again->Sheets(1)->Text(1, 1), first->Text(1, 1));
+}
