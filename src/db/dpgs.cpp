@@ -30,7 +30,7 @@ const QString kTablesSql = u"select c.relname, c.oid, obj_description(c.oid, 'pg
                            u"inner join pg_namespace n on c.relnamespace = n.oid "
                            u"where n.nspname = ? and c.relkind in ('r', 'p') and not c.relispartition"_s;
 
-// Besides the spec's columns: the type's schema, kind and own spelling, the
+// Besides the usual column facts: the type's schema, kind and own spelling, the
 // identity and generation kinds, the element type of an array, whether the
 // default's sequence belongs to the column (serial), that sequence, and an
 // identity's start and step.
