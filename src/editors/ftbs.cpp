@@ -329,6 +329,8 @@ void TfrmTBS::ShowData()
         TfrmTBS *f;
         ~Restore() { f->FFilling = false; }
     } restore{this};
+    DiscardGridEditor(grdFile);
+    DiscardGridEditor(grdFileS);
     grdFile->Clear();
     grdFileS->Clear();
     FLoadedRows = 0;

@@ -23,6 +23,7 @@
 #include "controls/krstdctl.h"
 #include "editors/finmemory.h"
 #include "editors/fselfield.h"
+#include "editors/storageeditor.h"
 #include "editors/storagehost.h"
 #include "editors/storagelogic.h"
 #include "model/entity.h"
@@ -214,8 +215,8 @@ QWidget *TfraStoragePrivate::BuildDefaultPage()
     g->addWidget(trn, 1, 2, 1, 2);
     auto *ext = new QGroupBox(u" エクステント "_s, page);
     auto *el = new QGridLayout(ext);
-    txtInit = NewEdit(ext, "txtInit", true);
-    txtNext = NewEdit(ext, "txtNext", true);
+    txtInit = NewEdit(ext, "txtInit");
+    txtNext = NewEdit(ext, "txtNext");
     txtPctInc = NewEdit(ext, "txtPctInc", true);
     txtMin = NewEdit(ext, "txtMin", true);
     txtMax = NewCombo(ext, "txtMax", true);
@@ -288,6 +289,9 @@ QWidget *TfraStoragePrivate::PartitionPanel(bool sub)
         grid->SetEditStyles(7, gePickList);
         grid->SetEditStyles(15, geDropList);
     }
+    grid->SetColWidths(0, 120);
+    if (sub)
+        grid->SetColWidths(1, 140);
     v->addWidget(grid, 1);
     if (sub) {
         txtSubPartItem = key;
@@ -573,6 +577,7 @@ void TfraStoragePrivate::ShowSubPanel()
 
 void TfraStoragePrivate::FillRows(TkrStringGrid *g, const QList<TkrPartRow> &rows, bool trailing) const
 {
+    DiscardGridEditor(g);
     g->Clear();
     g->SetRowCount(int(rows.size()) + (trailing ? 2 : 1));
     if (!trailing && rows.isEmpty())
@@ -604,6 +609,7 @@ QList<TkrPartRow> TfraStoragePrivate::GridRows(TkrStringGrid *g) const
 
 void TfraStoragePrivate::ClearGrid(TkrStringGrid *g) const
 {
+    DiscardGridEditor(g);
     for (int r = 1; r < g->RowCount(); ++r)
         for (int c = 0; c < g->ColCount(); ++c)
             g->SetObjects(c, r, QVariant());

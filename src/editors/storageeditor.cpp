@@ -10,6 +10,8 @@
 #include "common/kroption.h"
 #include "controls/commitinput.h"
 #include "controls/krcomctrls.h"
+#include "controls/krgrid.h"
+#include "controls/krgridedit.h"
 #include "controls/krimagelist.h"
 #include "controls/krmemo.h"
 #include "controls/krmisc_gui.h"
@@ -34,6 +36,13 @@ QAction *NewAction(QWidget *owner, const char *name, const QString &caption, con
 }
 
 } // namespace
+
+void DiscardGridEditor(TkrStringGrid *grid)
+{
+    for (TkrInplaceEditor *e : grid->findChildren<TkrInplaceEditor *>())
+        e->hide();
+    grid->HideEditor();
+}
 
 TfrmStorageEditor::TfrmStorageEditor(QWidget *AOwner, TkrModel *AModel)
     : QDialog(AOwner)

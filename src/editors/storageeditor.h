@@ -14,6 +14,12 @@ class TkrModel;
 class TkrModelInstance;
 class TkrToolBar;
 
+class TkrStringGrid;
+// Drops an open cell editor without storing its text, before the grid's rows
+// are replaced: an editor opened while the grid was hidden keeps its old text
+// and would write it over the new rows once the current cell moves.
+void DiscardGridEditor(TkrStringGrid *grid);
+
 class TfrmStorageEditor : public QDialog
 {
     Q_OBJECT

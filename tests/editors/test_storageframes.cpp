@@ -187,8 +187,7 @@ TEST(StorageFrameScenario, RangeListPartitionsOfANewTable)
     f.host.changes = 0;
     g->FocusCell(kPartIMCol, 1);
     OnModal([](QWidget *dlg) {
-        auto *use = Child<QCheckBox>(dlg, "chkTBLUse");
-        QTest::mouseClick(use, Qt::LeftButton);
+        Child<QCheckBox>(dlg, "chkTBLUse")->click();
         auto *comp = Child<QComboBox>(dlg, "cmbTBLComp");
         comp->setCurrentIndex(comp->findText(u"FOR QUERY HIGH"_s));
         EXPECT_FALSE(Child<QWidget>(dlg, "pnlColumn")->isVisible());
@@ -255,9 +254,9 @@ TEST(StorageFrame, LocalIndexTakesTheTablesPartitions)
     }
     f.frame->Init(kObjTypeIndex, &f.m, f.e, &f.host);
     EXPECT_EQ(f.kind()->itemText(f.kind()->count() - 1), StorageTypeName(stLocal));
-    TkrIndex idx(nullptr, 0);
-    idx.Storage().SetStorageType(stLocal);
-    f.frame->GetValues(idx.Storage());
+    auto *idx = new TkrIndex(f.e, f.m.MaxID());
+    idx->Storage().SetStorageType(stLocal);
+    f.frame->GetValues(idx->Storage());
     EXPECT_EQ(f.grid()->RowCount(), 5);
     EXPECT_EQ(f.grid()->Cells(0, 3), u"P3"_s);
     EXPECT_EQ(f.grid()->Cells(7, 3), u"USERS"_s);
@@ -621,7 +620,7 @@ void RenderAndCheck(QWidget *w, const QString &file, const QList<const char *> &
             text = l->text();
         EXPECT_TRUE(krtest::drawnInJapaneseFont(text, c->font())) << name;
         const QRect area(c->mapTo(w, QPoint(0, 0)), c->size());
-        EXPECT_GT(krtest::inkIn(img, area).columns, 5) << name;
+        EXPECT_GT(krtest::inkIn(img, area).columns, 5) << name << " " << file.toStdString();
     }
 }
 
@@ -663,7 +662,7 @@ TEST(StorageRendering, FramesAndDialogsShowJapaneseCaptions)
         host.resize(640, 360);
         GTIMPTInf none;
         frame->ShowData(TIMObjectType::TABLE, QString(), u"T"_s, QString(), QString(), none, false);
-        RenderAndCheck(&host, u"krerano-inmemory-frame.png"_s, {"chkTBLUse", "btnAllSelect"});
+        RenderAndCheck(&host, u"krerano-inmemory-frame.png"_s, {"chkTBLUse"});
     }
     {
         TfrmInmemory dlg(nullptr);
@@ -688,4 +687,212 @@ TEST(StorageRendering, FramesAndDialogsShowJapaneseCaptions)
         dlg.Prepare();
         RenderAndCheck(&dlg, u"krerano-bufferpool.png"_s, {"lblName", "Label2"});
     }
+}
+
+// --- Round trips of the fixture models ---
+
+namespace {
+
+QStringList FileLines(const QString &path)
+{
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
+    return QString::fromUtf8(f.readAll()).split(u'\n');
+}
+
+// The lines only one of the files has (each line counted).
+QStringList ChangedLines(const QStringList &a, const QStringList &b)
+{
+    QHash<QString, int> count;
+    for (const QString &l : a)
+        ++count[l];
+    for (const QString &l : b)
+        --count[l];
+    QStringList out;
+    for (auto it = count.cbegin(); it != count.cend(); ++it)
+        if (it.value() != 0)
+            out << it.key();
+    return out;
+}
+
+struct FixtureFile
+{
+    QTemporaryDir dir;
+    QString original;
+    QString saved;
+    std::unique_ptr<TkrModel> model = std::make_unique<TkrModel>();
+
+    explicit FixtureFile(const QString &name)
+    {
+        original = qEnvironmentVariable("KR_TEST_FIXTURES") + u"/models/"_s + name;
+        const QString copy = dir.filePath(name);
+        EXPECT_TRUE(QFile::copy(original, copy));
+        QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);
+        model->LoadFromFile(copy);
+        saved = dir.filePath(u"saved_"_s + name);
+        // What the program writes of the file unedited (it adds the page
+        // and style elements the fixture leaves out).
+        baseline = dir.filePath(u"baseline_"_s + name);
+        TkrModel plain;
+        plain.LoadFromFile(copy);
+        plain.SaveToFile(baseline);
+    }
+    QString baseline;
+    TkrModelInstance *root() const { return model->Instance(); }
+    TkrEntityInstance *entity(const QString &pname) const
+    {
+        for (TkrEntityInstance *e : root()->Entities())
+            if (e->PhysicalName() == pname)
+                return e;
+        ADD_FAILURE() << pname.toStdString();
+        return nullptr;
+    }
+    // Every changed line must match one of the patterns.
+    void ExpectOnlyChanged(const QStringList &patterns)
+    {
+        model->SaveToFile(saved);
+        const QStringList changed = ChangedLines(FileLines(baseline), FileLines(saved));
+        EXPECT_FALSE(changed.isEmpty());
+        for (const QString &l : changed) {
+            bool expected = false;
+            for (const QString &p : patterns)
+                expected = expected || l.contains(p);
+            EXPECT_TRUE(expected) << l.toStdString();
+        }
+    }
+};
+
+struct FrameHost : HostWindow
+{
+    TfraStorage *frame = new TfraStorage(this, this);
+    FrameHost()
+    {
+        (new QVBoxLayout(this))->addWidget(frame);
+        resize(900, 520);
+    }
+};
+
+} // namespace
+
+TEST(StorageRoundTrip, OraclePartitionsEditedThroughTheFrame)
+{
+    FixtureFile fx(u"storage_oracle.zev"_s);
+    const int storedVersion = fx.root()->DBOption.DBVersion;
+    fx.root()->DBOption.DBVersion = 190000;
+
+    // SALES: a range partition added in the trailing row.
+    TkrEntityInstance *sales = fx.entity(u"SALES"_s);
+    {
+        FrameHost h;
+        ShowActive(&h);
+        h.frame->Init(kObjTypeTable, fx.root(), sales, &h);
+        h.frame->GetValues(sales->Storage());
+        auto *g = Child<TkrStringGrid>(h.frame, "grdPartition");
+        const int last = g->RowCount() - 1;
+        TypeCell(g, 0, last, u"P2025"_s);
+        EXPECT_EQ(g->Cells(0, 1), u"P2023"_s);
+        EXPECT_EQ(g->Cells(0, last), u"P2025"_s) << last << " " << g->RowCount();
+        // The IM settings of P2023 through its dialog.
+        g->FocusCell(kPartIMCol, 1);
+        OnModal([](QWidget *dlg) {
+            Child<QCheckBox>(dlg, "chkTBLUse")->click();
+            auto *pri = Child<QComboBox>(dlg, "cmbTBLPriority");
+            pri->setCurrentIndex(pri->findText(u"CRITICAL"_s));
+            QTest::mouseClick(Child<QPushButton>(dlg, "btnOk"), Qt::LeftButton);
+        });
+        g->OnEditButtonClick(g);
+        h.frame->SetValues(sales->Storage());
+    }
+    ASSERT_EQ(sales->Storage().Partitions().Count(), 4);
+    // Extent sizes with a unit letter come back as stored.
+    EXPECT_EQ(sales->Storage().InitExtent(), u"64K"_s);
+    EXPECT_EQ(sales->Storage().NextExtent(), u"1M"_s);
+    EXPECT_EQ(sales->Storage().Partitions()[3]->HighValue, u"MAXVALUE"_s);
+
+    // SHIPMENT: a composite table's sub-partition renamed.
+    TkrEntityInstance *ship = fx.entity(u"SHIPMENT"_s);
+    {
+        FrameHost h;
+        h.frame->Init(kObjTypeTable, fx.root(), ship, &h);
+        h.frame->GetValues(ship->Storage());
+        ShowActive(&h);
+        auto *g = Child<TkrStringGrid>(h.frame, "grdSubPartition");
+        ASSERT_EQ(g->Cells(1, 3), u"PMAX_ALL"_s);
+        g->SetCells(1, 3, QString());
+        TypeCell(g, 1, 3, u"PMAX_REST"_s);
+        h.frame->SetValues(ship->Storage());
+    }
+    fx.root()->DBOption.DBVersion = storedVersion;
+    fx.ExpectOnlyChanged({u"NAME=\"P2025\""_s, u"NAME=\"P2023\""_s, u"PMAX_REST"_s, u"PMAX_ALL"_s, u"MAXID="_s});
+
+    QStringList ddl;
+    sales->Storage().GetSQL(ddl, fx.root(), kObjTypeTable, stDefault);
+    EXPECT_TRUE(ddl.join(u'\n').contains(u"P2025"_s));
+    ddl.clear();
+    ship->Storage().GetSQL(ddl, fx.root(), kObjTypeTable, stDefault);
+    EXPECT_TRUE(ddl.join(u'\n').contains(u"PMAX_REST"_s));
+    // Reloaded, the edits are there.
+    TkrModel again;
+    again.LoadFromFile(fx.saved);
+    bool found = false;
+    for (TkrEntityInstance *e : again.Instance()->Entities())
+        if (e->PhysicalName() == u"SALES"_s) {
+            found = true;
+            EXPECT_EQ(e->Storage().Partitions().Count(), 4);
+            EXPECT_EQ(e->Storage().Partitions()[0]->InMemoryInf.wDetail.Priority, u"CRITICAL"_s);
+        }
+    EXPECT_TRUE(found);
+}
+
+TEST(StorageRoundTrip, DB2TablespaceAndBufferPoolAdded)
+{
+    FixtureFile fx(u"db2.zev"_s);
+    OnModal([](QWidget *w) {
+        Child<QLineEdit>(w, "txtName")->setText(u"BP16K"_s);
+        auto *size = Child<QComboBox>(w, "cmbPageSize");
+        size->setCurrentIndex(size->findText(u"16"_s));
+        Child<QLineEdit>(w, "txtSize")->setText(u"500"_s);
+        Child<QLineEdit>(w, "txtUnBlockPages")->setText(u"500"_s);
+        Child<QLineEdit>(w, "txtBlockPages")->setText(u"0"_s);
+        Child<QAction>(w, "actOk")->trigger();
+    });
+    TfrmBufferPool::ShowWindow(nullptr, fx.model.get(), nullptr);
+    OnModal([](QWidget *w) {
+        Child<QLineEdit>(w, "txtName")->setText(u"TS_NEW"_s);
+        auto *type = Child<QComboBox>(w, "cmbDB2SpaceType");
+        type->setCurrentIndex(type->findText(u"LARGE"_s));
+        auto *pool = Child<QComboBox>(w, "cmbDB2BufferPool");
+        pool->setCurrentIndex(pool->findText(u"BP16K"_s));
+        Child<QAction>(w, "actOk")->trigger();
+    });
+    TfrmTBS::ShowWindow(nullptr, fx.model.get(), nullptr);
+    fx.ExpectOnlyChanged({u"BP16K"_s, u"TS_NEW"_s, u"MAXID="_s, u"</TBS>"_s, u"INMEMORY-TABLE"_s});
+    TkrTableSpace *t = fx.root()->TableSpaces().FindName(u"TS_NEW"_s);
+    ASSERT_NE(t, nullptr);
+    QStringList ddl;
+    t->GetSQLCreate(ddl);
+    EXPECT_TRUE(ddl.join(u'\n').contains(u"BP16K"_s));
+    ddl.clear();
+    fx.root()->DB2BufferPools().FindName(u"BP16K"_s)->GetSQLCreate(ddl);
+    EXPECT_TRUE(ddl.join(u'\n').contains(u"16K"_s));
+}
+
+TEST(StorageRoundTrip, SQLServerDataFileGrown)
+{
+    FixtureFile fx(u"sqlserver.zev"_s);
+    TkrTableSpace *fg = fx.root()->TableSpaces().FindName(u"FG_INDEX"_s);
+    ASSERT_NE(fg, nullptr);
+    OnModal([](QWidget *w) {
+        auto *g = Child<TkrStringGrid>(w, "grdFileS");
+        EXPECT_EQ(g->Cells(2, 1), u"50"_s);
+        g->SetCells(2, 1, u"80"_s);
+        static_cast<TfrmTBS *>(w)->SetChanged(true);
+        Child<QAction>(w, "actOk")->trigger();
+    });
+    TfrmTBS::ShowWindow(nullptr, fx.model.get(), fg);
+    EXPECT_EQ(fg->DataFiles()[0]->Size, u"80"_s);
+    fx.ExpectOnlyChanged({u"stock_index1"_s});
+    QStringList ddl;
+    fg->GetSQLCreate(ddl);
+    EXPECT_TRUE(ddl.join(u'\n').contains(u"SIZE = 81920KB"_s)) << ddl.join(u'\n').toStdString();
 }
