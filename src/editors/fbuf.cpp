@@ -21,15 +21,6 @@ namespace {
 
 const QString kLayoutKey = u"GUI/BUF"_s;
 
-QLineEdit *NumEdit(QWidget *parent, const char *name, int maxLength = 0)
-{
-    auto *e = new TkrNumEdit(parent);
-    e->setObjectName(QLatin1String(name));
-    if (maxLength > 0)
-        e->setMaxLength(maxLength);
-    return e;
-}
-
 } // namespace
 
 TfrmBufferPool::TfrmBufferPool(QWidget *AOwner, TkrModel *AModel, TkrDB2BufferPool *ABuf)
@@ -49,16 +40,16 @@ TfrmBufferPool::TfrmBufferPool(QWidget *AOwner, TkrModel *AModel, TkrDB2BufferPo
     Label2 = new QLabel(u"4KBページでのサイズ"_s, tabDefine);
     Label2->setObjectName(u"Label2"_s);
     g->addWidget(Label2, 1, 0);
-    txtSize = NumEdit(tabDefine, "txtSize");
+    txtSize = NewNumEdit(tabDefine, "txtSize");
     g->addWidget(txtSize, 1, 1);
     g->addWidget(new QLabel(u"非ブロック化"_s, tabDefine), 2, 0);
-    txtUnBlockPages = NumEdit(tabDefine, "txtUnBlockPages");
+    txtUnBlockPages = NewNumEdit(tabDefine, "txtUnBlockPages");
     g->addWidget(txtUnBlockPages, 2, 1);
     g->addWidget(new QLabel(u"ブロック化"_s, tabDefine), 3, 0);
-    txtBlockPages = NumEdit(tabDefine, "txtBlockPages");
+    txtBlockPages = NewNumEdit(tabDefine, "txtBlockPages");
     g->addWidget(txtBlockPages, 3, 1);
     g->addWidget(new QLabel(u"ページでのブロックサイズ"_s, tabDefine), 4, 0);
-    txtBlockSize = NumEdit(tabDefine, "txtBlockSize", 2);
+    txtBlockSize = NewNumEdit(tabDefine, "txtBlockSize", 2);
     g->addWidget(txtBlockSize, 4, 1);
     g->setRowStretch(5, 1);
     connect(cmbPageSize, &QComboBox::currentIndexChanged, this, [this] { OnChange(); });

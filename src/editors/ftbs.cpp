@@ -34,13 +34,6 @@ namespace {
 enum { fName, fSize, fNext, fMax };
 enum { sName, sPath, sSize, sGrowth, sUnit, sMax };
 
-QLineEdit *NumEdit(QWidget *parent, const char *name)
-{
-    auto *e = new TkrNumEdit(parent);
-    e->setObjectName(QLatin1String(name));
-    return e;
-}
-
 QComboBox *List(QWidget *parent, const char *name, const QStringList &items)
 {
     auto *c = new QComboBox(parent);
@@ -190,11 +183,11 @@ void TfrmTBS::BuildOracle(QWidget *page)
     g->addWidget(chkReadOnly, 0, 4);
     auto *ext = new QGroupBox(u"エクステントサイズ"_s, pnlStorage);
     auto *el = new QGridLayout(ext);
-    txtInit = NumEdit(ext, "txtInit");
+    txtInit = NewNumEdit(ext, "txtInit");
     cmbInit = UnitBox(ext, "cmbInit");
-    txtNext = NumEdit(ext, "txtNext");
+    txtNext = NewNumEdit(ext, "txtNext");
     cmbNext = UnitBox(ext, "cmbNext");
-    txtPctInc = NumEdit(ext, "txtPctInc");
+    txtPctInc = NewNumEdit(ext, "txtPctInc");
     el->addWidget(new QLabel(u"初期"_s, ext), 0, 0);
     el->addWidget(txtInit, 0, 1);
     el->addWidget(cmbInit, 0, 2);
@@ -207,32 +200,31 @@ void TfrmTBS::BuildOracle(QWidget *page)
     g->addWidget(ext, 1, 0, 1, 5);
     auto *cnt = new QGroupBox(u"エクステント数"_s, pnlStorage);
     auto *cl = new QHBoxLayout(cnt);
-    txtMin = NumEdit(cnt, "txtMin");
-    txtMax = NumEdit(cnt, "txtMax");
+    txtMin = NewNumEdit(cnt, "txtMin");
+    // The maximum may be the keyword UNLIMITED: a plain edit keeps it.
+    txtMax = new QLineEdit(cnt);
+    txtMax->setObjectName(u"txtMax"_s);
     cl->addWidget(new QLabel(u"初期"_s, cnt));
     cl->addWidget(txtMin);
     cl->addWidget(new QLabel(u"最大"_s, cnt));
     cl->addWidget(txtMax);
     g->addWidget(cnt, 2, 0, 1, 2);
-    g->addWidget(new QLabel(u"最小エクステントサイズ"_s, pnlStorage), 3, 0);
-    txtMinimum = NumEdit(pnlStorage, "txtMinimum");
-    cmbMinimum = UnitBox(pnlStorage, "cmbMinimum");
-    g->addWidget(txtMinimum, 3, 1);
-    g->addWidget(cmbMinimum, 3, 2);
-    g->addWidget(new QLabel(u"ブロックサイズ"_s, pnlStorage), 4, 0);
-    txtBlockSize = NumEdit(pnlStorage, "txtBlockSize");
-    cmbBlockSize = UnitBox(pnlStorage, "cmbBlockSize");
-    g->addWidget(txtBlockSize, 4, 1);
-    g->addWidget(cmbBlockSize, 4, 2);
+    // A labelled size edit with its unit box.
+    auto sizeRow = [&](const QString &caption, int row, int col, const char *edit, const char *unit, QLineEdit *&e,
+                       QComboBox *&u) {
+        g->addWidget(new QLabel(caption, pnlStorage), row, col);
+        e = NewNumEdit(pnlStorage, edit);
+        u = UnitBox(pnlStorage, unit);
+        g->addWidget(e, row, col + 1);
+        g->addWidget(u, row, col + 2);
+    };
+    sizeRow(u"最小エクステントサイズ"_s, 3, 0, "txtMinimum", "cmbMinimum", txtMinimum, cmbMinimum);
+    sizeRow(u"ブロックサイズ"_s, 4, 0, "txtBlockSize", "cmbBlockSize", txtBlockSize, cmbBlockSize);
     g->addWidget(new QLabel(u"エクステント管理方法"_s, pnlStorage), 5, 0);
     cmbExtManagement = List(pnlStorage, "cmbExtManagement",
                             {ExtManagementName(emgDictionary), ExtManagementName(emgLocal)});
     g->addWidget(cmbExtManagement, 5, 1);
-    g->addWidget(new QLabel(u"管理サイズ"_s, pnlStorage), 5, 2);
-    txtLocalSize = NumEdit(pnlStorage, "txtLocalSize");
-    cmbLocalSize = UnitBox(pnlStorage, "cmbLocalSize");
-    g->addWidget(txtLocalSize, 5, 3);
-    g->addWidget(cmbLocalSize, 5, 4);
+    sizeRow(u"管理サイズ"_s, 5, 2, "txtLocalSize", "cmbLocalSize", txtLocalSize, cmbLocalSize);
     g->addWidget(new QLabel(u"空き領域管理方法"_s, pnlStorage), 6, 0);
     cmbSegManagement = List(pnlStorage, "cmbSegManagement", {SegManagementName(smgAuto), SegManagementName(smgManual)});
     g->addWidget(cmbSegManagement, 6, 1);
@@ -272,8 +264,8 @@ void TfrmTBS::BuildDB2(QWidget *page)
     auto *g = new QGridLayout(pnlDB2);
     cmbDB2SpaceType = List(pnlDB2, "cmbDB2SpaceType",
                            {u"REGULAR"_s, u"LARGE"_s, u"SYSTEM TEMPORARY"_s, u"USER TEMPORARY"_s});
-    txtDB2ExtentSize = NumEdit(pnlDB2, "txtDB2ExtentSize");
-    txtDB2PreFetchSize = NumEdit(pnlDB2, "txtDB2PreFetchSize");
+    txtDB2ExtentSize = NewNumEdit(pnlDB2, "txtDB2ExtentSize");
+    txtDB2PreFetchSize = NewNumEdit(pnlDB2, "txtDB2PreFetchSize");
     cmbDB2BufferPool = List(pnlDB2, "cmbDB2BufferPool", {});
     btnDB2BufferPool = new QPushButton(u"バッファプール作成"_s, pnlDB2);
     btnDB2BufferPool->setObjectName(u"btnDB2BufferPool"_s);

@@ -85,16 +85,17 @@ void SetComboText(QComboBox *c, const QString &text)
         c->setCurrentIndex(c->findText(text));
 }
 
-QString ApplyCase(const QString &s)
+// A page holding one labelled editable list.
+QWidget *ComboPage(const char *page, const QString &caption, const char *combo, QComboBox *&out)
 {
-    switch (gOption.PNameCase) {
-    case ecUpperCase:
-        return s.toUpper();
-    case ecLowerCase:
-        return s.toLower();
-    default:
-        return s;
-    }
+    auto *w = new QWidget;
+    w->setObjectName(QLatin1String(page));
+    auto *g = new QGridLayout(w);
+    g->addWidget(new QLabel(caption, w), 0, 0);
+    out = NewCombo(w, combo, true);
+    g->addWidget(out, 0, 1);
+    g->setRowStretch(1, 1);
+    return w;
 }
 
 } // namespace
@@ -434,14 +435,7 @@ void TfraStoragePrivate::Build()
     tl->addStretch();
     pagStorage->addWidget(tmp);
 
-    auto *defS = new QWidget;
-    defS->setObjectName(u"TabDefaultS"_s);
-    auto *dl = new QGridLayout(defS);
-    dl->addWidget(new QLabel(u"ファイルグループ"_s, defS), 0, 0);
-    cmbFileGroup = NewCombo(defS, "cmbFileGroup", true);
-    dl->addWidget(cmbFileGroup, 0, 1);
-    dl->setRowStretch(1, 1);
-    pagStorage->addWidget(defS);
+    pagStorage->addWidget(ComboPage("TabDefaultS", u"ファイルグループ"_s, "cmbFileGroup", cmbFileGroup));
 
     auto *partS = new QWidget;
     partS->setObjectName(u"tabPartisionS"_s);
@@ -494,14 +488,7 @@ void TfraStoragePrivate::Build()
     hl->setRowStretch(4, 1);
     pagStorage->addWidget(hir);
 
-    auto *sym = new QWidget;
-    sym->setObjectName(u"TabSymfoware"_s);
-    auto *sl = new QGridLayout(sym);
-    sl->addWidget(new QLabel(u"データベーススペース"_s, sym), 0, 0);
-    cmbDBSP = NewCombo(sym, "cmbDBSP", true);
-    sl->addWidget(cmbDBSP, 0, 1);
-    sl->setRowStretch(1, 1);
-    pagStorage->addWidget(sym);
+    pagStorage->addWidget(ComboPage("TabSymfoware", u"データベーススペース"_s, "cmbDBSP", cmbDBSP));
 
     auto *db2 = new QWidget;
     db2->setObjectName(u"pnlDB2Storage"_s);
@@ -556,14 +543,7 @@ void TfraStoragePrivate::ConnectChanges()
     });
     // The physical-name case applies to the typed tablespace and file group.
     for (QComboBox *c : {cmbTBS, cmbFileGroup})
-        QObject::connect(c->lineEdit(), &QLineEdit::textEdited, q, [c](const QString &text) {
-            const QString cased = ApplyCase(text);
-            if (cased != text) {
-                const int pos = c->lineEdit()->cursorPosition();
-                c->lineEdit()->setText(cased);
-                c->lineEdit()->setCursorPosition(pos);
-            }
-        });
+        FollowPNameCase(c->lineEdit());
 }
 
 void TfraStoragePrivate::ShowSubPanel()

@@ -15,8 +15,10 @@
 #include "controls/krimagelist.h"
 #include "controls/krmemo.h"
 #include "controls/krmisc_gui.h"
+#include "controls/krstdctl.h"
 #include "diagram/model.h"
 #include "model/modelinstance.h"
+#include "model/nameservices.h"
 #include "platform/abort.h"
 #include "platform/msgbox.h"
 
@@ -36,6 +38,27 @@ QAction *NewAction(QWidget *owner, const char *name, const QString &caption, con
 }
 
 } // namespace
+
+QLineEdit *NewNumEdit(QWidget *parent, const char *name, int maxLength)
+{
+    auto *e = new TkrNumEdit(parent);
+    e->setObjectName(QLatin1String(name));
+    if (maxLength > 0)
+        e->setMaxLength(maxLength);
+    return e;
+}
+
+void FollowPNameCase(QLineEdit *edit)
+{
+    QObject::connect(edit, &QLineEdit::textEdited, edit, [edit](const QString &text) {
+        const QString cased = ApplyCharCase(text, gOption.PNameCase);
+        if (cased != text) {
+            const int pos = edit->cursorPosition();
+            edit->setText(cased);
+            edit->setCursorPosition(pos);
+        }
+    });
+}
 
 void DiscardGridEditor(TkrStringGrid *grid)
 {
@@ -93,16 +116,7 @@ TfrmStorageEditor::TfrmStorageEditor(QWidget *AOwner, TkrModel *AModel)
     pagObject->addTab(tabSource, u"DDL"_s);
     root->addWidget(pagObject, 1);
 
-    connect(txtName, &QLineEdit::textEdited, this, [this](const QString &text) {
-        const QString cased = gOption.PNameCase == ecUpperCase   ? text.toUpper()
-                              : gOption.PNameCase == ecLowerCase ? text.toLower()
-                                                                 : text;
-        if (cased != text) {
-            const int pos = txtName->cursorPosition();
-            txtName->setText(cased);
-            txtName->setCursorPosition(pos);
-        }
-    });
+    FollowPNameCase(txtName);
     connect(txtName, &QLineEdit::textChanged, this, [this] { SetChanged(true); });
     connect(actOk, &QAction::triggered, this, [this] {
         CommitActiveInput();

@@ -14,7 +14,12 @@ class TkrModel;
 class TkrModelInstance;
 class TkrToolBar;
 
+class QLineEdit;
 class TkrStringGrid;
+// A number edit (digits only) named for the window tests.
+QLineEdit *NewNumEdit(QWidget *parent, const char *name, int maxLength = 0);
+// Typed text in the edit takes the letter case of the physical-name option.
+void FollowPNameCase(QLineEdit *edit);
 // Drops an open cell editor without storing its text, before the grid's rows
 // are replaced: an editor opened while the grid was hidden keeps its old text
 // and would write it over the new rows once the current cell moves.

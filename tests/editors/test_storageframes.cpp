@@ -509,6 +509,7 @@ TEST(TableSpaceEditor, OracleNeedsAFileAndSizesStayExact)
     file->Size = u"1000"_s; // no whole megabyte
     file->Max = u"UNLIMITED"_s;
     t->SetInitExtent(u"2048"_s);
+    t->SetMaxExtent(u"UNLIMITED"_s);
     TfrmTBS dlg(nullptr, model.get(), t);
     dlg.Prepare();
     auto *grid = Child<TkrStringGrid>(&dlg, "grdFile");
@@ -520,6 +521,7 @@ TEST(TableSpaceEditor, OracleNeedsAFileAndSizesStayExact)
     EXPECT_EQ(t->DataFiles()[0]->Size, u"1000"_s);
     EXPECT_EQ(t->DataFiles()[0]->Max, u"UNLIMITED"_s);
     EXPECT_EQ(t->InitExtent(), u"2048"_s);
+    EXPECT_EQ(t->MaxExtent(), u"UNLIMITED"_s);
     EXPECT_TRUE(t->ReadOnly());
 
     // A new tablespace without a file, and one named like HIST.
