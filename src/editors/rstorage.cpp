@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -97,6 +98,31 @@ QWidget *ComboPage(const char *page, const QString &caption, const char *combo, 
     g->setRowStretch(1, 1);
     return w;
 }
+
+// Enter never reaches the grid's own handling in an IM cell, which moves on.
+class TIMEnterFilter : public QObject
+{
+public:
+    TIMEnterFilter(QObject *parent, std::function<bool()> inIMCell)
+        : QObject(parent)
+        , FInIMCell(std::move(inIMCell))
+    {
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent *>(event)->key();
+            if ((key == Qt::Key_Return || key == Qt::Key_Enter) && FInIMCell())
+                return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<bool()> FInIMCell;
+};
 
 } // namespace
 
@@ -317,7 +343,14 @@ QWidget *TfraStoragePrivate::PartitionPanel(bool sub)
         GridSetEditText(grid, ACol, ARow, Value);
     };
     grid->OnEditButtonClick = [this, grid](QObject *) { EditButtonClick(grid); };
-    grid->OnShowEditor = [sub](TkrStringGrid *, int ACol, int, TkrInplaceEditor *Editor) {
+    auto *enterFilter = new TIMEnterFilter(grid, [this, grid, sub] {
+        return sub ? grid->Col() == kSubPartIMCol && IsCompositeKind(Kind())
+                   : grid->Col() == kPartIMCol && IsPartitionKind(Kind());
+    });
+    grid->installEventFilter(enterFilter);
+    grid->OnShowEditor = [sub, enterFilter](TkrStringGrid *, int ACol, int, TkrInplaceEditor *Editor) {
+        Editor->removeEventFilter(enterFilter);
+        Editor->installEventFilter(enterFilter);
         const bool name = ACol == 0 || (!sub && ACol == 7);
         Editor->SetMaxLength(name ? 128 : 0);
         Editor->SetCharCase(name ? gOption.PNameCase : ecNormal);

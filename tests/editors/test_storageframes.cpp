@@ -898,3 +898,44 @@ TEST(StorageRoundTrip, SQLServerDataFileGrown)
     fg->GetSQLCreate(ddl);
     EXPECT_TRUE(ddl.join(u'\n').contains(u"SIZE = 81920KB"_s)) << ddl.join(u'\n').toStdString();
 }
+
+TEST(StorageFrame, RowButtonsAndTheIMCellKeys)
+{
+    OracleFixture f;
+    ShowActive(&f.host);
+    f.frame->Init(kObjTypeTable, &f.m, f.e, &f.host);
+    f.frame->Clear();
+    f.choose(stRange);
+    TkrStringGrid *g = f.grid();
+    f.host.changes = 0;
+    // One data row: 削除 does nothing.
+    QTest::mouseClick(Child<QToolButton>(f.frame, "btnPartDel"), Qt::LeftButton);
+    EXPECT_EQ(g->RowCount(), 2);
+    EXPECT_EQ(f.host.changes, 0);
+    TypeCell(g, 0, 1, u"P1"_s);
+    TypeCell(g, 0, 2, u"P2"_s);
+    ASSERT_EQ(g->RowCount(), 4);
+    // 追加 inserts an empty row at the current one.
+    g->FocusCell(0, 1);
+    QTest::mouseClick(Child<QToolButton>(f.frame, "btnPartIns"), Qt::LeftButton);
+    EXPECT_EQ(g->RowCount(), 5);
+    EXPECT_TRUE(g->Cells(0, 1).isEmpty());
+    EXPECT_EQ(g->Cells(0, 2), u"P1"_s);
+    f.host.changes = 0;
+    g->FocusCell(0, 1);
+    QTest::mouseClick(Child<QToolButton>(f.frame, "btnPartDel"), Qt::LeftButton);
+    EXPECT_EQ(g->RowCount(), 4);
+    EXPECT_EQ(g->Cells(0, 1), u"P1"_s);
+    EXPECT_GT(f.host.changes, 0);
+    // In the IM cell letters, Delete and Enter do nothing; the arrows move.
+    g->setFocus();
+    g->FocusCell(kPartIMCol, 1);
+    const QString before = g->Cells(kPartIMCol, 1);
+    for (int key : {int(Qt::Key_A), int(Qt::Key_Delete), int(Qt::Key_Return)})
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+    EXPECT_EQ(g->Cells(kPartIMCol, 1), before);
+    EXPECT_EQ(g->Col(), kPartIMCol);
+    EXPECT_EQ(g->Row(), 1);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    EXPECT_EQ(g->Row(), 2);
+}
