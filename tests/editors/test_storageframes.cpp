@@ -939,3 +939,36 @@ TEST(StorageFrame, RowButtonsAndTheIMCellKeys)
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
     EXPECT_EQ(g->Row(), 2);
 }
+
+TEST(TableSpaceEditor, StoredFileNamesStayAndTheIMPageFollowsTheType)
+{
+    auto model = NewModel(dtOracle);
+    auto *t = new TkrTableSpace(model->Instance(), model->Instance()->MaxID());
+    t->SetName(u"USERS"_s);
+    TkrDataFile *file = t->DataFiles().Add();
+    file->FileName = u"/u01/users.dbf"_s;
+    file->Size = u"10240"_s;
+    TfrmTBS dlg(nullptr, model.get(), t);
+    dlg.Prepare();
+    ShowActive(&dlg);
+    auto *grid = Child<TkrStringGrid>(&dlg, "grdFile");
+    TypeCell(grid, 0, 1, u"X"_s);
+    EXPECT_EQ(grid->Cells(0, 1), u"/u01/users.dbf"_s);
+    TypeCell(grid, 0, 2, u"/u01/users2.dbf"_s);
+    EXPECT_EQ(grid->Cells(0, 2), u"/u01/users2.dbf"_s);
+    EXPECT_EQ(grid->RowCount(), 4);
+
+    auto *pages = Child<QTabWidget>(&dlg, "pagObject");
+    auto *type = Child<QComboBox>(&dlg, "cmbType");
+    EXPECT_TRUE(pages->isTabVisible(2));
+    type->setCurrentIndex(int(ttTemporary));
+    EXPECT_FALSE(pages->isTabVisible(2));
+    type->setCurrentIndex(int(ttPermanent));
+    EXPECT_TRUE(pages->isTabVisible(2));
+    // Closing with the edits: No discards them.
+    krtest::MsgBoxScript answers;
+    answers.answers = {IDNO};
+    dlg.reject();
+    EXPECT_EQ(answers.seen, QStringList{u"情報が変更されています。保存しますか？"_s});
+    EXPECT_EQ(t->DataFiles().Count(), 1);
+}
