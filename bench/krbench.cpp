@@ -222,6 +222,7 @@ int main(int argc, char **argv)
             "  storage FILE.zev\n"
             "  load FILE.zev | save FILE.zev OUT.zev | ddl FILE.zev TYPE OUT.sql\n"
             "  paint FILE.zev | route FILE.zev | reverse TYPE CONNINFO [OUT.zev] [--triggers]\n"
+            "  reverse-run TYPE CONNINFO [OUT.zev]\n"
             "  xlsx-write FORM.xlsx N OUT.xlsx | xlsx-read FILE.xlsx | import FILE.sql TYPE [OUT.zev]\n"
             "  open FILE.zev | place FILE.zev | move FILE.zev N | paste FILE.zev N\n"
             "  arrange FILE.zev | showtype FILE.zev | print FILE.zev [ZOOM] | startup FILE.zev\n");
@@ -284,6 +285,8 @@ int main(int argc, char **argv)
             return RunPaintJob(args[1]);
         if (job == u"reverse")
             return RunReverseJob(args.mid(1));
+        if (job == u"reverse-run")
+            return RunReverseRunJob(args.mid(1));
         if (job == u"xlsx-write" && args.size() == 4)
             return RunXlsxWriteJob(args[1], args[2], args[3]);
         if (job == u"xlsx-read" && args.size() == 2)

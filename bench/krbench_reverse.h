@@ -6,3 +6,6 @@
 #include <QStringList>
 
 int RunReverseJob(const QStringList &args);
+// krbench reverse-run TYPE CONNINFO [OUT.zev]: the chosen-object run over
+// every table, view and routine of the schema, with the boxes placed.
+int RunReverseRunJob(const QStringList &args);

@@ -67,6 +67,11 @@ reverse_jobs() {
       "${dump[@]}" >/dev/null
       ours=$("$krbench" reverse "$target" "$conninfo" "$work/$dbname-read.zev" --triggers | sed "s/^job=reverse-$target /job=reverse-$target-$tables /")
       echo "$ours"
+      if [ "$target" = postgresql ]; then
+        # The chosen-object run with the boxes placed, against the plain read and the dump tool.
+        run=$("$krbench" reverse-run "$target" "$conninfo" | sed "s/^job=reverse-run-$target /job=reverse-run-$target-$tables /")
+        echo "$run"
+      fi
       start=$(now)
       "${dump[@]}" >"$work/$dbname.dump"
       theirs=$(python3 -c "import sys; print(f'{float(sys.argv[2]) - float(sys.argv[1]):.3f}')" "$start" "$(now)")
@@ -77,6 +82,13 @@ reverse_jobs() {
       fi
       python3 -c "import sys; print(f'job=ratio-{sys.argv[1]}-{sys.argv[2]} seconds=0 items={sys.argv[2]} ratio={float(sys.argv[3]) / max(float(sys.argv[4]), 1e-6):.2f}')" \
         "$target" "$tables" "$(sed -n 's/.*seconds=\([0-9.]*\).*/\1/p' <<<"$ours")" "$theirs"
+      if [ "$target" = postgresql ]; then
+        for base in dump read; do
+          [ "$base" = dump ] && against=$theirs || against=$(sed -n 's/.*seconds=\([0-9.]*\).*/\1/p' <<<"$ours")
+          python3 -c "import sys; print(f'job=ratio-reverse-run-{sys.argv[1]}-vs-{sys.argv[2]} seconds=0 items={sys.argv[1]} ratio={float(sys.argv[3]) / max(float(sys.argv[4]), 1e-6):.2f}')" \
+            "$tables" "$base" "$(sed -n 's/.*seconds=\([0-9.]*\).*/\1/p' <<<"$run")" "$against"
+        done
+      fi
     done
   done
 }

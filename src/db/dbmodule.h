@@ -47,6 +47,7 @@ struct TkrDbProgramState
 {
     bool flgTrgReverse = false; // read triggers with the tables (MySQL always does)
     bool gIsAzure = false;      // the SQL Server connection is Azure SQL Database
+    bool gbSQLexitFlg = true;   // no database run is in progress
 };
 TkrDbProgramState &DbProgramState();
 

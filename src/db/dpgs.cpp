@@ -1,6 +1,7 @@
 #include "db/dpgs.h"
 
 #include <QRegularExpression>
+#include <QSet>
 
 #include "common/krutils.h"
 #include "common/sqltext.h"
@@ -696,12 +697,21 @@ TkrViewInstance *TdmPostgreSQL::ReverseView(TkrModelInstance *AModel, const QStr
 void TdmPostgreSQL::ReverseRelation(TkrModelInstance *AModel)
 {
     QList<TkrForeignKeyRow> rows;
+    // Keys of tables the model does not hold are none of its business: no
+    // note speaks of them.
+    QSet<QString> tables;
+    for (const TkrEntityInstance *e : AModel->Entities())
+        tables.insert(TableKey(e->Schema(), e->PhysicalName()));
     qint64 current = -1;
+    bool wanted = false;
     auto q = Open(kForeignKeysSql);
     while (q->next()) {
         const Row row = ReadCatalogueRow(*q);
         if (RowInt(row, 0) != current) {
             current = RowInt(row, 0);
+            wanted = tables.contains(TableKey(RowText(row, 2), RowText(row, 3)));
+            if (!wanted)
+                continue;
             TkrForeignKeyRow fk;
             fk.name = RowText(row, 1);
             fk.childSchema = RowText(row, 2);
@@ -727,6 +737,8 @@ void TdmPostgreSQL::ReverseRelation(TkrModelInstance *AModel)
                 Note(fk.childTable + u'.' + fk.name, u"MATCH FULL はモデルに持てないため、読みませんでした。"_s);
             rows << fk;
         }
+        if (!wanted)
+            continue;
         rows.last().childColumns << RowText(row, 9);
         rows.last().parentColumns << RowText(row, 10);
     }

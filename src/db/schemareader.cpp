@@ -10,17 +10,12 @@ QString ConnectionLostText(const QString &detail)
     return u"データベースとの接続が切れました。( %1 )"_s.arg(detail.trimmed());
 }
 
-namespace {
-
-// After a failure: a connection that no longer answers ends the run.
 void CheckAlive(TkrDbModule &module, const EkrError &e)
 {
     TkrDbSession *s = module.Session();
     if (s == nullptr || !s->connected() || !s->open(module.AliveProbeSQL()))
         throw EkrError(ConnectionLostText(e.message()));
 }
-
-} // namespace
 
 TkrReadSchemaResult ReadSchema(TkrDbModule &module, TkrModelInstance &model, const QString &schema,
                                bool relations, qint64 dbMapID, const QString &dbName)

@@ -24,5 +24,9 @@ struct TkrReadSchemaResult
 TkrReadSchemaResult ReadSchema(TkrDbModule &module, TkrModelInstance &model, const QString &schema,
                                bool relations = true, qint64 dbMapID = 0, const QString &dbName = QString());
 
+// After a failure: a connection that no longer answers ends the run with
+// EkrError; otherwise nothing happens.
+void CheckAlive(TkrDbModule &module, const class EkrError &e);
+
 // The text of that EkrError.
 QString ConnectionLostText(const QString &detail);

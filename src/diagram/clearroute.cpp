@@ -165,7 +165,18 @@ TPointList Simplified(const TPointList &in)
 // Routes the line along the gaps between the boxes near its two boxes: the
 // shortest way with the fewest bends over a grid of lines 5 units outside
 // every box edge. False when no route of at most six points exists.
-bool RouteAround(TkrLineObject *l, const BoxIndex &index)
+// The working storage of RouteAround, kept from one line to the next so a
+// page of many lines does not allocate and fault in a grid per line.
+struct RouteScratch
+{
+    std::vector<TRect> boxes;
+    std::vector<int> xs, ys;
+    std::vector<char> blocked, hShut, vShut;
+    std::vector<int> dist, prev, goal;
+    std::vector<std::pair<int, int>> queue;
+};
+
+bool RouteAround(TkrLineObject *l, const BoxIndex &index, RouteScratch &scratch)
 {
     const TkrRectObject *parent = l->ParentItem();
     const TkrRectObject *child = l->ChildItem();
@@ -175,7 +186,8 @@ bool RouteAround(TkrLineObject *l, const BoxIndex &index)
     const TRect &b = child->OrgRect();
     const TRect window{std::min(a.Left, b.Left) - kWindow, std::min(a.Top, b.Top) - kWindow,
                        std::max(a.Right, b.Right) + kWindow, std::max(a.Bottom, b.Bottom) + kWindow};
-    std::vector<TRect> boxes;
+    std::vector<TRect> &boxes = scratch.boxes;
+    boxes.clear();
     index.ForEach(window, [&](const TkrRectObject *, const TRect &r) { boxes.push_back(r); });
     if (int(boxes.size()) > kMaxBoxes)
         return false;
@@ -185,7 +197,9 @@ bool RouteAround(TkrLineObject *l, const BoxIndex &index)
         from.push_back(PortOf(a, s));
         to.push_back(PortOf(b, s));
     }
-    std::vector<int> xs{window.Left, window.Right}, ys{window.Top, window.Bottom};
+    std::vector<int> &xs = scratch.xs, &ys = scratch.ys;
+    xs.assign({window.Left, window.Right});
+    ys.assign({window.Top, window.Bottom});
     for (const TRect &r : boxes) {
         xs.insert(xs.end(), {r.Left - kPort, r.Right + kPort});
         ys.insert(ys.end(), {r.Top - kPort, r.Bottom + kPort});
@@ -209,7 +223,10 @@ bool RouteAround(TkrLineObject *l, const BoxIndex &index)
 
     // What the boxes block: grid points inside them, and the grid segments
     // from a point to the next one right (h) or down (v) that cross them.
-    std::vector<char> blocked(size_t(nx) * ny, 0), hShut(size_t(nx) * ny, 0), vShut(size_t(nx) * ny, 0);
+    std::vector<char> &blocked = scratch.blocked, &hShut = scratch.hShut, &vShut = scratch.vShut;
+    blocked.assign(size_t(nx) * ny, 0);
+    hShut.assign(size_t(nx) * ny, 0);
+    vShut.assign(size_t(nx) * ny, 0);
     for (const TRect &r : boxes) {
         const int i0 = int(std::upper_bound(xs.begin(), xs.end(), r.Left) - xs.begin());
         const int i1 = int(std::lower_bound(xs.begin(), xs.end(), r.Right) - xs.begin()); // exclusive
@@ -229,9 +246,17 @@ bool RouteAround(TkrLineObject *l, const BoxIndex &index)
 
     // Shortest way over (point, direction), a bend costing kBend.
     const int states = nx * ny * 4;
-    std::vector<int> dist(size_t(states), INT_MAX), prev(size_t(states), -1);
-    using Item = std::pair<int, int>;
-    std::priority_queue<Item, std::vector<Item>, std::greater<>> queue;
+    std::vector<int> &dist = scratch.dist, &prev = scratch.prev;
+    dist.assign(size_t(states), INT_MAX);
+    prev.assign(size_t(states), -1);
+    // A binary heap on the kept vector, popped smallest first as a
+    // priority_queue with std::greater would.
+    std::vector<std::pair<int, int>> &heap = scratch.queue;
+    heap.clear();
+    const auto push = [&heap](int d, int s) {
+        heap.emplace_back(d, s);
+        std::push_heap(heap.begin(), heap.end(), std::greater<>());
+    };
     for (const Port &p : from) {
         const int i = ix(p.Out.x()), j = iy(p.Out.y());
         if (i >= nx || j >= ny || xs[size_t(i)] != p.Out.x() || ys[size_t(j)] != p.Out.y() ||
@@ -239,9 +264,10 @@ bool RouteAround(TkrLineObject *l, const BoxIndex &index)
             continue;
         const int s = (j * nx + i) * 4 + p.Dir;
         dist[size_t(s)] = kPort;
-        queue.push({kPort, s});
+        push(kPort, s);
     }
-    std::vector<int> goal(size_t(nx) * ny, -1); // the side of the child a port stands for
+    std::vector<int> &goal = scratch.goal; // the side of the child a port stands for
+    goal.assign(size_t(nx) * ny, -1);
     for (size_t k = 0; k < to.size(); ++k) {
         const Port &p = to[k];
         const int i = ix(p.Out.x()), j = iy(p.Out.y());
@@ -250,9 +276,10 @@ bool RouteAround(TkrLineObject *l, const BoxIndex &index)
             goal[size_t(j) * nx + i] = int(k);
     }
     int best = INT_MAX, bestState = -1, bestSide = -1;
-    while (!queue.empty()) {
-        const auto [d, s] = queue.top();
-        queue.pop();
+    while (!heap.empty()) {
+        std::pop_heap(heap.begin(), heap.end(), std::greater<>());
+        const auto [d, s] = heap.back();
+        heap.pop_back();
         if (d != dist[size_t(s)] || d >= best)
             continue;
         const int node = s / 4, dir = s % 4;
@@ -299,7 +326,7 @@ bool RouteAround(TkrLineObject *l, const BoxIndex &index)
             if (nd2 < dist[size_t(ns)]) {
                 dist[size_t(ns)] = nd2;
                 prev[size_t(ns)] = s;
-                queue.push({nd2, ns});
+                push(nd2, ns);
             }
         }
     }
@@ -392,7 +419,8 @@ void ClearLinksAndJunctions(TkrModelView *view, const QList<TkrSubType *> &junct
         j->SetOrgRect(Bounds(p.x(), p.y(), j->OrgWidth(), j->OrgHeight()));
         index.Add(j);
     }
+    RouteScratch scratch;
     for (TkrLineObject *l : lines)
         if (l->Visible() && MeetsOtherBox(l, index))
-            RouteAround(l, index);
+            RouteAround(l, index, scratch);
 }

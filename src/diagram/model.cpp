@@ -14,6 +14,7 @@
 #include "common/xmlwriter.h"
 #include "diagram/entitybox.h"
 #include "diagram/freeplace.h"
+#include "diagram/importplace.h"
 #include "diagram/relationline.h"
 #include "diagram/sublinks.h"
 #include "diagram/subtypebox.h"
@@ -392,15 +393,7 @@ void TkrModel::PlaceMissingFigures()
     TkrModelInstance *m = Instance();
     if (!main || !m)
         return;
-    // Which objects the main page shows already, in one pass.
-    QSet<const TkrModelObject *> shown;
-    for (TkrRectObject *r : main->RItems())
-        if (TkrModelObject *o = r->ModelObject())
-            shown.insert(o);
-    for (TkrLineObject *l : main->LItems())
-        if (auto *rel = dynamic_cast<TkrRelation *>(l))
-            shown.insert(rel->Instance());
-
+    const QSet<const TkrModelObject *> shown = ShownObjects(main);
     int missing = 0;
     for (TkrEntityInstance *e : m->Entities())
         missing += shown.contains(e) ? 0 : 1;
@@ -415,43 +408,5 @@ void TkrModel::PlaceMissingFigures()
             if (!shown.contains(v))
                 placer.Place(new TkrView(main, v));
     }
-    QList<TkrLineObject *> made;
-    for (TkrRelationInstance *r : m->Relations()) {
-        if (shown.contains(r) || r->SubType())
-            continue;
-        if (!r->ParentEntity() || !r->ChildEntity() || !r->ParentEntity()->FindDrawObject(main) ||
-            !r->ChildEntity()->FindDrawObject(main))
-            continue;
-        auto *line = new TkrRelation(main, r);
-        if (line->Line().OrgPoints().isEmpty())
-            line->CalcConnect();
-        made.append(line);
-    }
-    QList<TkrSubType *> junctions;
-    for (TkrSubTypeInstance *s : m->SubTypes()) {
-        if (shown.contains(s) || !s->ParentEntity())
-            continue;
-        auto *parent = dynamic_cast<TkrRectObject *>(s->ParentEntity()->FindDrawObject(main));
-        if (!parent)
-            continue;
-        auto *junction = new TkrSubType(main, s);
-        // With its links, between its parent and its first child as when the
-        // page adds a missing junction; clear of the boxes below.
-        QList<TkrRectObject *> children;
-        for (qsizetype k = 0; k < s->ChildEntityCount(); ++k)
-            if (auto *c = dynamic_cast<TkrRectObject *>(s->GetChildEntity(k)->FindDrawObject(main)))
-                children.append(c);
-        if (children.isEmpty())
-            continue;
-        const TkrRectObject *first = children.first();
-        junction->SetLeft((parent->CenterX() + first->CenterX()) / 2 - junction->Width() / 2);
-        junction->SetTop((parent->CenterY() + first->CenterY()) / 2 - junction->Height() / 2);
-        new TkrSubTypeRelation(main, s, parent, junction);
-        for (TkrRectObject *c : children)
-            junction->AddChildEntity(c);
-        made.append(junction->Connects());
-        junctions.append(junction);
-    }
-    if (!made.isEmpty() || !junctions.isEmpty())
-        ClearLinksAndJunctions(main, junctions, made);
+    AddMissingLines(main, shown);
 }

@@ -1,0 +1,100 @@
+#pragma once
+// The reading steps of a reverse run over catalogue objects the user chose:
+// tables, views, relations, stored programs, domains, buffer pools and
+// tablespaces, one object at a time, each logged; an object that fails is
+// logged and the run goes on. Windows show the log and the bar; this part
+// knows nothing of them.
+
+#include <QList>
+#include <QSet>
+#include <QString>
+
+#include <functional>
+
+class TkrDbModule;
+class TkrModelInstance;
+class TkrEntityInstance;
+class TkrViewInstance;
+
+// One chosen catalogue object.
+struct TReverseItem
+{
+    int ObjectType = 0; // 66 table, 68 view, 102/103 routine, 104 trigger, 91 tablespace, 101 buffer pool
+    QString Schema;
+    QString ObjectName;
+    qint64 OID = 0; // PostgreSQL routines only
+};
+using TReverseItems = QList<TReverseItem>;
+
+inline constexpr int kObjTypeView = 68;
+inline constexpr int kObjTypeTrigger = 104;
+inline constexpr int kObjTypeTableSpace = 91;
+inline constexpr int kObjTypeBufferPool = 101;
+
+// The text logged when the user stopped the run.
+QString ReverseAbortText();
+// The text logged after whatever ended a run early.
+QString ReverseStoppedText();
+
+class TkrReverseRun
+{
+public:
+    using LogFn = std::function<void(const QString &)>;
+    using ProgressFn = std::function<void(int)>;
+    using StopFn = std::function<bool()>;
+
+    TkrReverseRun(TkrDbModule &module, TkrModelInstance &model, TReverseItems items);
+
+    void SetLog(LogFn fn) { m_log = std::move(fn); }
+    void SetProgress(ProgressFn fn) { m_progress = std::move(fn); }
+    // Asked before each object; true ends the run with EAbort.
+    void SetStopRequest(StopFn fn) { m_stop = std::move(fn); }
+
+    // Reads the items into the model. A stop, a lost connection, or a failure
+    // of the relation reading or the domain inference is logged with the
+    // closing line and raised again; the model keeps what was read.
+    void Exec(bool reverseRelation);
+
+    // The entities and views this run created, in reading order (objects a
+    // later item replaced are not among them).
+    const QList<TkrEntityInstance *> &NewEntities() const { return m_newEntities; }
+    const QList<TkrViewInstance *> &NewViews() const { return m_newViews; }
+    // The ID and database of the run's DB mapping.
+    qint64 DBMappingID() const { return m_mapID; }
+    const QString &DBName() const { return m_dbName; }
+    // Objects read (skipped ones not counted).
+    int ReadCount() const { return m_count; }
+
+private:
+    void Log(const QString &text) const;
+    void Progress(int percent) const;
+    void CheckStop() const;
+    void Step();
+    // Settles the DB mapping of the connected database.
+    void SettleDBMapping();
+    // Reads one object; its failure is logged unless the connection is gone.
+    template <class Read> void ReadOne(const QString &line, Read read);
+    void ReadTables();
+    void ReadViews();
+    void ParseViews();
+    void ReadSources();
+    void ReadBufferPools();
+    void ReadTableSpaces();
+    // The existing-object rule of tables and views: false to skip the item.
+    template <class T> bool MakeRoom(T *found);
+    QString Key(const QString &schema, const QString &name, qint64 mapID) const;
+
+    TkrDbModule &m_module;
+    TkrModelInstance &m_model;
+    TReverseItems m_items;
+    LogFn m_log;
+    ProgressFn m_progress;
+    StopFn m_stop;
+    qint64 m_mapID = 0;
+    QString m_dbName;     // given to the modules (multi-database models only)
+    QString m_mapDatabase; // the run's mapping's database
+    int m_count = 0;
+    QList<TkrEntityInstance *> m_newEntities;
+    QList<TkrViewInstance *> m_newViews;
+    QSet<const void *> m_created;
+};

@@ -1,0 +1,108 @@
+#include "diagram/importplace.h"
+
+#include "diagram/clearroute.h"
+#include "diagram/entitybox.h"
+#include "diagram/freeplace.h"
+#include "diagram/modelview.h"
+#include "diagram/relationline.h"
+#include "diagram/sublinks.h"
+#include "diagram/subtypebox.h"
+#include "model/entity.h"
+#include "model/modelinstance.h"
+#include "model/relationship.h"
+#include "model/subtype.h"
+#include "model/view.h"
+#include "platform/abort.h"
+
+namespace {
+
+void CheckStop(const std::function<bool()> &stop)
+{
+    if (stop && stop())
+        Abort();
+}
+
+} // namespace
+
+QSet<const TkrModelObject *> ShownObjects(const TkrModelView *page)
+{
+    QSet<const TkrModelObject *> shown;
+    for (TkrRectObject *r : page->RItems())
+        if (TkrModelObject *o = r->ModelObject())
+            shown.insert(o);
+    for (TkrLineObject *l : page->LItems())
+        if (auto *rel = dynamic_cast<TkrRelation *>(l))
+            shown.insert(rel->Instance());
+    return shown;
+}
+
+void AddMissingLines(TkrModelView *page, const QSet<const TkrModelObject *> &shown,
+                     const std::function<bool()> &stop)
+{
+    TkrModelInstance *m = page->Instance();
+    if (!m)
+        return;
+    QList<TkrLineObject *> made;
+    for (TkrRelationInstance *r : m->Relations()) {
+        CheckStop(stop);
+        if (shown.contains(r) || r->SubType())
+            continue;
+        if (!r->ParentEntity() || !r->ChildEntity() || !r->ParentEntity()->FindDrawObject(page) ||
+            !r->ChildEntity()->FindDrawObject(page))
+            continue;
+        auto *line = new TkrRelation(page, r);
+        if (line->Line().OrgPoints().isEmpty())
+            line->CalcConnect();
+        made.append(line);
+    }
+    QList<TkrSubType *> junctions;
+    for (TkrSubTypeInstance *s : m->SubTypes()) {
+        if (shown.contains(s) || !s->ParentEntity())
+            continue;
+        auto *parent = dynamic_cast<TkrRectObject *>(s->ParentEntity()->FindDrawObject(page));
+        if (!parent)
+            continue;
+        // With its links, between its parent and its first child as when the
+        // page adds a missing junction; clear of the boxes below.
+        QList<TkrRectObject *> children;
+        for (qsizetype k = 0; k < s->ChildEntityCount(); ++k)
+            if (auto *c = dynamic_cast<TkrRectObject *>(s->GetChildEntity(k)->FindDrawObject(page)))
+                children.append(c);
+        if (children.isEmpty())
+            continue;
+        auto *junction = new TkrSubType(page, s);
+        const TkrRectObject *first = children.first();
+        junction->SetLeft((parent->CenterX() + first->CenterX()) / 2 - junction->Width() / 2);
+        junction->SetTop((parent->CenterY() + first->CenterY()) / 2 - junction->Height() / 2);
+        new TkrSubTypeRelation(page, s, parent, junction);
+        for (TkrRectObject *c : children)
+            junction->AddChildEntity(c);
+        made.append(junction->Connects());
+        junctions.append(junction);
+    }
+    if (!made.isEmpty() || !junctions.isEmpty())
+        ClearLinksAndJunctions(page, junctions, made);
+}
+
+void PlaceImportedFigures(TkrModelView *page, const QList<TkrEntityInstance *> &entities,
+                          const QList<TkrViewInstance *> &views, const std::function<bool()> &stop)
+{
+    if (!page)
+        return;
+    const QSet<const TkrModelObject *> shown = ShownObjects(page);
+    TkrFreePlacer placer(page, int(entities.size() + views.size()));
+    for (TkrEntityInstance *e : entities) {
+        CheckStop(stop);
+        if (!shown.contains(e))
+            placer.Place(new TkrEntity(page, e));
+    }
+    for (TkrViewInstance *v : views) {
+        CheckStop(stop);
+        if (shown.contains(v))
+            continue;
+        auto *box = new TkrView(page, v);
+        placer.Place(box);
+        v->RefreshViewRelation(box);
+    }
+    AddMissingLines(page, shown, stop);
+}
