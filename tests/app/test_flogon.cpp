@@ -357,6 +357,53 @@ TEST_F(LogonDialog, OlderListsAreImportedIntoTheList)
     QFile::remove(oldFile);
 }
 
+// Moves stay in the view until a logon saves them; a deletion reaches the
+// store at once and a cancel does not bring it back.
+TEST_F(LogonDialog, ListCommandsMoveInTheViewAndDeleteAtOnce)
+{
+    {
+        auto s = krtest::rawSettingsStore();
+        for (const char *name : {"DB0", "DB1", "DB2"}) {
+            s->setValue(u"DATABASE/"_s + QLatin1String(name) + u"/UserName"_s, QString::fromLatin1(name).toLower());
+            s->setValue(u"DATABASE/"_s + QLatin1String(name) + u"/Database"_s, u"ORCL"_s);
+        }
+        s->setValue(u"DATABASE/Sort"_s, u"DB0\r\nDB1\r\nDB2\r\n"_s);
+        s->sync();
+    }
+    QStringList order;
+    krtest::ModalSteps steps({[&](QWidget *d) {
+        auto *list = Child<TkrListView>(d, "lstLogon");
+        auto *up = Child<QAction>(d, "actUp");
+        auto *down = Child<QAction>(d, "actDown");
+        auto select = [&](int row) {
+            list->setCurrentItem(list->topLevelItem(row));
+            list->topLevelItem(row)->setSelected(true);
+        };
+        select(0);
+        EXPECT_FALSE(up->isEnabled());
+        EXPECT_TRUE(down->isEnabled());
+        // The selected entry fills the fields.
+        EXPECT_EQ(Child<QLineEdit>(d, "txtUserName")->text(), u"db0");
+        down->trigger();
+        select(2);
+        EXPECT_FALSE(down->isEnabled());
+        EXPECT_TRUE(up->isEnabled());
+        Child<QAction>(d, "actDel")->trigger();
+        for (int i = 0; i < list->topLevelItemCount(); ++i)
+            order << list->topLevelItem(i)->text(0);
+        Click(d, "btnCancel");
+    }});
+    TkrDatabaseType type = dtOracle;
+    QString user, server, db;
+    int port = 0;
+    EXPECT_FALSE(TfrmLogon::ShowWindow(type, user, server, db, port));
+    EXPECT_EQ(order, (QStringList{u"db1"_s, u"db0"_s}));
+    auto s = krtest::rawSettingsStore();
+    s->beginGroup(u"DATABASE"_s);
+    EXPECT_EQ(s->childGroups(), (QStringList{u"DB0"_s, u"DB1"_s}));
+    EXPECT_EQ(s->value(u"Sort"_s).toString(), u"DB0\r\nDB1\r\nDB2\r\n");
+}
+
 // Pictures of the dialog on every type page, drawn in a Japanese font.
 TEST_F(LogonDialog, PicturesOfEveryTypePage)
 {
