@@ -21,6 +21,8 @@
 #include "controls/krstsbar.h"
 #include "db/dmysql.h"
 #include "db/dpgs.h"
+#include "diagram/model.h"
+#include "model/modelinstance.h"
 #include "support/cjkcheck.h"
 #include "support/testenv.h"
 #include "apptestutil.h"
@@ -163,6 +165,38 @@ TEST_F(LogonDialog, ANewUserConnectsToPostgreSQLRegistersAndLogsOff)
 TEST_F(LogonDialog, ANewUserConnectsToMariaDBRegistersAndLogsOff)
 {
     Scenario(kMy);
+}
+
+// From a model window the dialog starts from the model's connection and the
+// connection it opens goes back into the model, with the server's version.
+TEST_F(LogonDialog, ALogonFromAModelWindowWritesTheConnectionBack)
+{
+    cattest::TestDatabases pg;
+    ASSERT_TRUE(pg.Open("KR_TEST_PG", u"QPSQL"_s)) << pg.Failure().toStdString();
+    const QString database = pg.Create("logonmodel");
+    TfrmERD *w = main->NewModel();
+    ASSERT_TRUE(w);
+    TkrDBOption &o = w->Model()->Instance()->DBOption;
+    o.DBType = dtMySQL;
+    o.UserName = u"someone"_s;
+    w->Model()->SetModified(false);
+    QString shownUser;
+    krtest::ModalSteps steps({[&](QWidget *d) {
+        shownUser = Child<QLineEdit>(d, "txtUserName")->text();
+        EXPECT_EQ(Child<TkrComboBox>(d, "cmbDatabaseType")->currentIndex(), int(dtMySQL));
+        Fill(d, kPg, pg.db, database, pg.db.password);
+        Click(d, "btnOk");
+    }});
+    Trigger("actDBLogon");
+    EXPECT_EQ(shownUser, u"someone");
+    EXPECT_EQ(o.DBType, dtPostgreSQL);
+    EXPECT_EQ(o.UserName, pg.db.user);
+    EXPECT_EQ(o.ServerName, pg.db.host);
+    EXPECT_EQ(o.Database, database);
+    EXPECT_EQ(o.Port, pg.db.port);
+    EXPECT_EQ(o.DBVersion, dmPostgreSQL().GetDBVersion(0));
+    // Another target type is a change of the model.
+    EXPECT_TRUE(w->Model()->Modified());
 }
 
 // A wrong password and a port nobody listens on: the server's error, the
