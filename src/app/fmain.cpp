@@ -5,6 +5,7 @@
 #include "app/feoption.h"
 #include "app/ferd.h"
 #include "app/fhistory.h"
+#include "app/fmaindb.h"
 #include "app/foption.h"
 #include "app/fpreview.h"
 #include "app/fprint.h"
@@ -16,6 +17,7 @@
 #include "diagram/arrange.h"
 #include "diagram/displaytoggle.h"
 #include "diagram/showtype.h"
+#include "common/ddbmanager.h"
 #include "common/history.h"
 #include "common/krenv.h"
 #include "common/krmisc.h"
@@ -388,6 +390,8 @@ void TfrmMain::FormCreate()
     CreateMenus();
     CreateToolBars();
     SetRelationImages(etIDEF1X);
+    InstallConnectionStatus(this);
+    InstallLogonCommands(this);
     statusBar()->setObjectName(QStringLiteral("stsMain"));
     LoadLayout();
     RefreshRecentMenu();
@@ -1828,7 +1832,7 @@ bool TfrmMain::Enabled(TkrActionRule rule, TfrmERD *w) const
     case R::DelPaste:
         return w && gOption.DelBackMode && QFile::exists(doc->DelFileName());
     case R::Logoff:
-        return false;
+        return IsAnyConnected();
     }
     return false;
 }
@@ -1908,6 +1912,10 @@ void TfrmMain::OpenDroppedFiles(const QList<QUrl> &urls)
 void TfrmMain::FormClose()
 {
     SweepDeleteBackups();
+    try {
+        DisconnectAll();
+    } catch (...) {
+    }
     bool stored = true;
     try {
         SaveLayout();

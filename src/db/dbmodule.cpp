@@ -71,6 +71,8 @@ TkrDbModule::TkrDbModule(TkrCatalogueSlot slot, QString name)
 
 TkrDbModule::~TkrDbModule()
 {
+    DisconnectMig(TkrMigSide::From);
+    DisconnectMig(TkrMigSide::To);
     if (CatalogueModule(m_slot) == this)
         RegisterCatalogueModule(m_slot, nullptr);
 }
@@ -87,7 +89,83 @@ void TkrDbModule::Disconnect()
         return;
     m_session->disconnect();
     m_session.reset();
+    m_logon = {};
     Status(u"データベース未接続"_s);
+}
+
+void TkrDbModule::ConnectMig(TkrMigSide side, const TkrDbConnectParams &sessionParams, const TkrDbLogonInfo &info)
+{
+    DisconnectMig(side);
+    auto session = std::make_unique<TkrQtSqlSession>();
+    if (!session->connect(sessionParams))
+        throw EkrError(session->lastError().text);
+    MigConnection &c = m_mig[int(side)];
+    c.session = std::move(session);
+    c.info = info;
+}
+
+void TkrDbModule::DisconnectMig(TkrMigSide side)
+{
+    MigConnection &c = m_mig[int(side)];
+    if (c.session)
+        c.session->disconnect();
+    c.session.reset();
+    c.info = {};
+}
+
+bool TkrDbModule::MigConnected(TkrMigSide side) const
+{
+    const MigConnection &c = m_mig[int(side)];
+    return c.session && c.session->connected();
+}
+
+TkrDbSession &TkrDbModule::RequireMig(TkrMigSide side) const
+{
+    if (!MigConnected(side))
+        throw EkrError(u"データベース未接続"_s);
+    return *m_mig[int(side)].session;
+}
+
+QString TkrDbModule::MigSchemasSQL() const
+{
+    return u"select schema_name from information_schema.schemata "
+           u"where schema_name not in ('information_schema', 'pg_catalog', 'pg_toast', 'mysql', "
+           u"'performance_schema', 'sys') and schema_name not like 'pg!_%' escape '!' order by schema_name"_s;
+}
+
+QString TkrDbModule::MigTablesSQL() const
+{
+    return u"select table_name from information_schema.tables "
+           u"where table_schema = ? and table_type = 'BASE TABLE' order by table_name"_s;
+}
+
+QStringList TkrDbModule::MigColumn(TkrMigSide side, const QString &sql, const TkrDbParams &params)
+{
+    TkrDbSession &s = RequireMig(side);
+    auto q = s.open(sql, params);
+    if (!q)
+        throw EkrError(s.lastError().text);
+    QStringList out;
+    while (q->next())
+        out << q->value(0).toString();
+    return out;
+}
+
+QStringList TkrDbModule::MigSchemas(TkrMigSide side)
+{
+    return MigColumn(side, MigSchemasSQL(), {});
+}
+
+QStringList TkrDbModule::MigTables(TkrMigSide side, const QString &schema)
+{
+    return MigColumn(side, MigTablesSQL(), {schema});
+}
+
+void TkrDbModule::MigExecSQL(TkrMigSide side, const QString &sql)
+{
+    TkrDbSession &s = RequireMig(side);
+    if (!s.execute(CleanStatementText(sql)))
+        throw EkrError(s.lastError().text);
 }
 
 void TkrDbModule::Connect(const TkrDbConnectParams &params)

@@ -61,6 +61,18 @@ struct TkrDbObjectRef
     qint64 oid = 0; // the routine's OID on PostgreSQL (tells overloads apart)
 };
 
+// The values a logon gave a connection, kept while it is open.
+struct TkrDbLogonInfo
+{
+    QString user; // as given ("user@server" for Azure SQL Database)
+    QString server;
+    QString database;
+    QString port; // as given; empty when the type has none
+};
+
+// The two data-migration connections each module owns beside its main one.
+enum class TkrMigSide { From = 0, To = 1 };
+
 // "host=... port=... user=... password=... dbname=..." into session parameters.
 TkrDbConnectParams ParseConnInfo(const QString &connInfo, const QString &driver);
 
@@ -88,6 +100,25 @@ public:
     TkrDbSession *Session() const { return m_session.get(); }
 
     void SetStatusCallback(StatusCallback fn) { m_status = std::move(fn); }
+
+    // What the logon gave the open main connection; empty once it closes.
+    const TkrDbLogonInfo &LogonInfo() const { return m_logon; }
+    void SetLogonInfo(const TkrDbLogonInfo &info) { m_logon = info; }
+
+    // The migration connections: opening or closing one reports no status,
+    // leaves the program flags alone and prepares no catalogue questions.
+    // sessionParams are final (an ODBC connection string where the type
+    // needs one); a failed open raises EkrError with the server's text.
+    void ConnectMig(TkrMigSide side, const TkrDbConnectParams &sessionParams, const TkrDbLogonInfo &info);
+    void DisconnectMig(TkrMigSide side);
+    bool MigConnected(TkrMigSide side) const;
+    const TkrDbLogonInfo &MigLogonInfo(TkrMigSide side) const { return m_mig[int(side)].info; }
+    // For the data migration: the schemas (owners) and the tables of one on
+    // that side, in name order, and a statement run there; errors raise.
+    QStringList MigSchemas(TkrMigSide side);
+    QStringList MigTables(TkrMigSide side, const QString &schema);
+    void MigExecSQL(TkrMigSide side, const QString &sql);
+    TkrDbSession *MigSession(TkrMigSide side) const { return m_mig[int(side)].session.get(); }
     void SetTestHook(TestHook fn) { m_testHook = std::move(fn); }
 
     // Runs one statement unchanged but for the cleaning of its ends (CR
@@ -181,6 +212,10 @@ protected:
     // One line for the run's log; see TakeNotes.
     void Note(const QString &object, const QString &text);
     virtual QString ConnectedText(const TkrDbConnectParams &params) const;
+    // The catalogue questions of the migration sides: every schema, and the
+    // tables of the one bound to "?".
+    virtual QString MigSchemasSQL() const;
+    virtual QString MigTablesSQL() const;
     // Raises the session's last error as EkrError.
     [[noreturn]] void RaiseSessionError() const;
 
@@ -192,6 +227,16 @@ private:
     TestHook m_testHook;
     qint64 m_statements = 0;
     QStringList m_notes;
+    TkrDbLogonInfo m_logon;
+    struct MigConnection
+    {
+        std::unique_ptr<TkrDbSession> session;
+        TkrDbLogonInfo info;
+    };
+    MigConnection m_mig[2];
+    TkrDbSession &RequireMig(TkrMigSide side) const;
+    // The first column of every row of a question on that side.
+    QStringList MigColumn(TkrMigSide side, const QString &sql, const TkrDbParams &params);
 };
 
 // The module of a target type (1 and 5 share the SQL Server module); none

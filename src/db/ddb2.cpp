@@ -608,3 +608,13 @@ Tdmdb2 &dmDB2()
 {
     return ProgramModule<Tdmdb2>(TkrCatalogueSlot::DB2);
 }
+
+QString Tdmdb2::MigSchemasSQL() const
+{
+    return u"SELECT SCHEMANAME FROM SYSCAT.SCHEMATA ORDER BY SCHEMANAME"_s;
+}
+
+QString Tdmdb2::MigTablesSQL() const
+{
+    return u"SELECT TABNAME FROM SYSCAT.TABLES WHERE TABSCHEMA = ? AND TYPE = 'T' ORDER BY TABNAME"_s;
+}

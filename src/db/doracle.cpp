@@ -387,6 +387,9 @@ TdmOracle::~TdmOracle() = default;
 
 QString TdmOracle::ConnectedText(const TkrDbConnectParams &params) const
 {
+    // A logon passes the net service name inside an ODBC connection string.
+    if (!LogonInfo().database.isEmpty())
+        return u"%1 @ %2 に接続"_s.arg(LogonInfo().user.trimmed(), LogonInfo().database.trimmed());
     return u"%1 @ %2 に接続"_s.arg(params.user.trimmed(), params.database.trimmed());
 }
 
@@ -1037,4 +1040,14 @@ void TdmOracle::ReverseViewDependent(TkrModelInstance *AModel)
 TdmOracle &dmOracle()
 {
     return ProgramModule<TdmOracle>(TkrCatalogueSlot::Oracle);
+}
+
+QString TdmOracle::MigSchemasSQL() const
+{
+    return u"SELECT USERNAME FROM ALL_USERS ORDER BY USERNAME"_s;
+}
+
+QString TdmOracle::MigTablesSQL() const
+{
+    return u"SELECT TABLE_NAME FROM ALL_TABLES WHERE OWNER = ? ORDER BY TABLE_NAME"_s;
 }

@@ -97,6 +97,8 @@ public:
 
 protected:
     QString ConnectedText(const TkrDbConnectParams &params) const override;
+    QString MigSchemasSQL() const override;
+    QString MigTablesSQL() const override;
 
 private:
     using Row = QVariantList;

@@ -86,7 +86,7 @@ const QStringList kWaiting = {
     u"actModelRule"_s,      u"actModelCode"_s,       u"actModelDBMapping"_s, u"actModelTBS"_s,
     u"actModelBufferPool"_s, u"actModelSubModel"_s,  u"actModelNewModel"_s, u"actModelProperty"_s,
     u"actDBForward"_s,      u"actDBReverse"_s,       u"actDBComp"_s,        u"actInsertOutPut"_s,
-    u"actDataMigrate"_s,    u"actDBLogon"_s,         u"actDBLogoff"_s,      u"actToolRename"_s,
+    u"actDataMigrate"_s,    u"actToolRename"_s,
     u"actDataMap"_s,        u"actDefaultDateMap"_s,  u"actToolDBSize"_s,    u"actTypeTable"_s,
     u"actDateTable"_s,      u"actNameTable"_s,       u"actToolZEVComp"_s,   u"actReport"_s,
     u"actModelValidation"_s, u"actHelpContents"_s,  u"actAbort"_s,
@@ -180,6 +180,9 @@ TEST_F(MainWindowScenario, EnableRulesFollowTheActiveModel)
         EXPECT_FALSE(main->Action(QString::fromLatin1(name))->isEnabled()) << name << " without a selection";
     for (const QString &name : kWaiting)
         EXPECT_FALSE(main->Action(name)->isEnabled()) << name.toStdString() << " waits for its window";
+    // Logon is always there; logoff only while a connection is open.
+    EXPECT_TRUE(main->Action(u"actDBLogon"_s)->isEnabled());
+    EXPECT_FALSE(main->Action(u"actDBLogoff"_s)->isEnabled());
 
     // The tablespace wording follows the target type.
     struct Case

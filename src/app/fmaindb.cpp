@@ -1,0 +1,105 @@
+#include "app/fmaindb.h"
+
+#include "app/ferd.h"
+#include "app/flogon.h"
+#include "app/fmain.h"
+#include "common/ddbmanager.h"
+#include "common/kroption.h"
+#include "controls/krstsbar.h"
+#include "db/dbmodule.h"
+#include "db/doracle.h"
+#include "db/dpgs.h"
+#include "diagram/model.h"
+#include "model/modelinstance.h"
+
+#include <QPointer>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kNotConnected = u"データベース未接続"_s;
+const TkrDatabaseType kModuleTypes[] = {dtOracle, dtSQLServer, dtPostgreSQL, dtMySQL,
+                                        dtDB2,    dtHiRDB,     dtSymfoware};
+
+// The server's version into the model's options, as the module reads it.
+void ReadServerVersion(TkrDBOption &o)
+{
+    TkrDbModule *m = CatalogueModuleFor(o.DBType);
+    if (!m || !m->Connected())
+        return;
+    o.DBVersion = m->GetDBVersion(0);
+    if (o.DBType == dtOracle)
+        o.DBVersionEx = dmOracle().GetDBVersionEx(0);
+    if (o.DBType == dtPostgreSQL)
+        o.PostgresPlus = dmPostgreSQL().bPostgresPlus();
+}
+
+} // namespace
+
+TkrStatusBar *MainStatusBar(TfrmMain *main)
+{
+    return qobject_cast<TkrStatusBar *>(main->statusBar());
+}
+
+void InstallConnectionStatus(TfrmMain *main)
+{
+    auto *bar = new TkrStatusBar(main);
+    main->setStatusBar(bar);
+    bar->AddPanel(320);
+    bar->AddPanel(50);
+    bar->SetAutoHint(true);
+    bar->SetPanelText(0, IsAnyConnected() ? QString() : kNotConnected);
+    // The modules outlive the window: a bar that is gone takes nothing.
+    QPointer<TkrStatusBar> target(bar);
+    for (TkrDatabaseType t : kModuleTypes)
+        if (TkrDbModule *m = CatalogueModuleFor(t))
+            m->SetStatusCallback([target](const QString &text) {
+                if (target)
+                    target->SetPanelText(0, text);
+            });
+}
+
+void LogoffDatabase(TfrmMain *main)
+{
+    if (TkrStatusBar *bar = MainStatusBar(main))
+        bar->SetPanelText(0, kNotConnected);
+}
+
+void InstallLogonCommands(TfrmMain *main)
+{
+    main->SetCommand(u"actDBLogon"_s, [main] {
+        DisconnectAll();
+        TfrmERD *w = main->GetActiveWindow();
+        TkrModel *doc = w ? w->Model() : nullptr;
+        if (!doc) {
+            TkrDatabaseType type = gOption.DatabaseType;
+            QString user, server, database;
+            int port = 5432;
+            TfrmLogon::ShowWindow(type, user, server, database, port);
+        } else {
+            TkrDBOption &o = doc->Instance()->DBOption;
+            TkrDatabaseType type = o.DBType;
+            QString user = o.UserName, server = o.ServerName, database = o.Database;
+            int port = o.Port;
+            if (TfrmLogon::ShowWindow(type, user, server, database, port)) {
+                // A changed target type is a change of the model: it asks to be saved.
+                const bool typeChanged = o.DBType != type;
+                o.DBType = type;
+                o.UserName = user;
+                o.ServerName = server;
+                o.Database = database;
+                o.Port = port;
+                ReadServerVersion(o);
+                if (typeChanged)
+                    doc->SetModified(true);
+            }
+        }
+        main->UpdateActions();
+    });
+    main->SetCommand(u"actDBLogoff"_s, [main] {
+        DisconnectAll();
+        LogoffDatabase(main);
+        main->UpdateActions();
+    });
+}
