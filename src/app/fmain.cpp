@@ -1,4 +1,5 @@
 #include "app/fmain.h"
+#include "dictionary/fnametbl.h"
 
 #include "app/diagramprint.h"
 #include "app/fcopyimage.h"
@@ -693,6 +694,10 @@ void TfrmMain::CreateDiagramCommands()
         const QColor chosen = ColorDialog(ColorToQColor(now));
         if (chosen.isValid())
             ChangeBackColor(*v, TColor(chosen.red() | (chosen.green() << 8) | (chosen.blue() << 16)));
+    });
+    SetCommand(QStringLiteral("actNameTable"), [this] {
+        TfrmERD *w = GetActiveWindow();
+        TfrmNameTable::ShowWindow(w ? &w->Model()->Instance()->NameTable() : nullptr, w, this);
     });
     SetCommand(QStringLiteral("actBaseStyle"), [this] {
         TfrmERD *w = GetActiveWindow();
