@@ -18,6 +18,7 @@
 #include "diagram/modelview.h"
 #include "dictionary/dictconvert.h"
 #include "dictionary/dictfiles.h"
+#include "dictionary/dictforms.h"
 #include "model/datamap.h"
 #include "model/modelinstance.h"
 #include "model/typetable.h"
@@ -32,10 +33,6 @@ const QStringList kHeaders = {u"ORACLE"_s, u"SQLServer"_s, u"PostgreSQL"_s, u"My
                               u"DB2"_s,    u"Azure SQL Database"_s, u"HiRDB"_s, u"Symfoware"_s};
 const QStringList kDbNames = {u"ORACLE"_s, u"SQL Server"_s, u"PostgreSQL"_s, u"MySQL / Aurora"_s,
                               u"DB2"_s,    u"Azure SQL Database"_s, u"HiRDB"_s, u"Symfoware"_s};
-const QString kFilters = u"XMLファイル(*.xml);;KR/ERモデル(*.zev);;テキスト(タブ区切り)(*.txt);;"
-                         u"CSV(カンマ区切り)(*.csv);;すべてのファイル(*.*)"_s;
-const QString kExportFilters =
-    u"XMLファイル(*.xml);;テキスト(タブ区切り)(*.txt);;CSV(カンマ区切り)(*.csv);;すべてのファイル(*.*)"_s;
 
 bool Blank(const QString &s)
 {
@@ -45,10 +42,10 @@ bool Blank(const QString &s)
 } // namespace
 
 std::function<QString(QWidget *)> TfrmDataMapping::OpenDialog = [](QWidget *parent) {
-    return QFileDialog::getOpenFileName(parent, u"データ型変換のインポート"_s, u"datamapping.xml"_s, kFilters);
+    return QFileDialog::getOpenFileName(parent, u"データ型変換のインポート"_s, u"datamapping.xml"_s, dictforms::ImportFilters());
 };
 std::function<QString(QWidget *)> TfrmDataMapping::SaveDialog = [](QWidget *parent) {
-    return QFileDialog::getSaveFileName(parent, u"データ型変換のエクスポート"_s, u"datamapping.xml"_s, kExportFilters);
+    return QFileDialog::getSaveFileName(parent, u"データ型変換のエクスポート"_s, u"datamapping.xml"_s, dictforms::ExportFilters());
 };
 
 TfrmDataMapping::TfrmDataMapping(TkrDataMap *ADataMap, TkrDatabaseType DBType, TfrmERD *Window, QWidget *parent)
@@ -160,15 +157,9 @@ TfrmDataMapping::TfrmDataMapping(TkrDataMap *ADataMap, TkrDatabaseType DBType, T
             Import(path);
     });
     connect(btnExport, &QPushButton::clicked, this, [this] {
-        if (FChanged) {
-            if (MsgBox(u"情報が変更されています。保存しますか？"_s, MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
-                return;
-            CommitActiveInput();
-            StoreTable();
-        }
-        const QString path = SaveDialog(this);
-        if (!path.isEmpty())
-            Export(path);
+        dictforms::ExportCommand(
+            FChanged, [this] { StoreTable(); }, [this] { return SaveDialog(this); },
+            [this](const QString &path) { Export(path); });
     });
     connect(exit, &QPushButton::clicked, this, [this] { done(Rejected); });
     connect(add, &QPushButton::clicked, this, [this] {
@@ -347,29 +338,23 @@ void TfrmDataMapping::actConvExecute()
 
 void TfrmDataMapping::Import(const QString &path)
 {
-    int others = 0;
-    try {
-        others = ImportDataMapRowsOf(TkrDatabaseType(cmbOriDbType->currentIndex()), path, *FDataMap);
-    } catch (const EkrError &e) {
-        MsgBox(e.message(), MB_OK | MB_ICONERROR);
-        throw EAbort();
-    }
-    QString text = u"インポート操作が完了しました。"_s;
-    if (others > 0)
-        text += u"\n\n変換元DBが異なる %1 行は読み込みませんでした。"_s.arg(others);
-    MsgBox(text, MB_OK | MB_ICONINFORMATION);
+    dictforms::RunFileStep(
+        [&] {
+            const int others = ImportDataMapRowsOf(TkrDatabaseType(cmbOriDbType->currentIndex()), path, *FDataMap);
+            return others ? u"変換元DBが異なる %1 行は読み込みませんでした。"_s.arg(others) : QString();
+        },
+        u"インポート操作が完了しました。"_s);
     ShowTable();
 }
 
 void TfrmDataMapping::Export(const QString &path)
 {
-    try {
-        WriteDataMapFile(path, *FDataMap, GetFileEncoding());
-    } catch (const EkrError &e) {
-        MsgBox(e.message(), MB_OK | MB_ICONERROR);
-        throw EAbort();
-    }
-    MsgBox(u"エクスポート操作が完了しました。"_s, MB_OK | MB_ICONINFORMATION);
+    dictforms::RunFileStep(
+        [&] {
+            WriteDataMapFile(path, *FDataMap, GetFileEncoding());
+            return QString();
+        },
+        u"エクスポート操作が完了しました。"_s);
 }
 
 void TfrmDataMapping::done(int r)

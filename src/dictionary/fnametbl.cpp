@@ -17,6 +17,7 @@
 #include "diagram/modelview.h"
 #include "dictionary/dictconvert.h"
 #include "dictionary/dictfiles.h"
+#include "dictionary/dictforms.h"
 #include "model/attribute.h"
 #include "model/entity.h"
 #include "model/modelinstance.h"
@@ -29,10 +30,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QStringList kConvertTypes = {u"部分一致"_s, u"完全一致"_s, u"前方一致"_s, u"後方一致"_s};
-const QString kFilters = u"XMLファイル(*.xml);;KR/ERモデル(*.zev);;テキスト(タブ区切り)(*.txt);;"
-                         u"CSV(カンマ区切り)(*.csv);;すべてのファイル(*.*)"_s;
-const QString kExportFilters =
-    u"XMLファイル(*.xml);;テキスト(タブ区切り)(*.txt);;CSV(カンマ区切り)(*.csv);;すべてのファイル(*.*)"_s;
 
 QString RowNumber(int row)
 {
@@ -49,10 +46,10 @@ bool Blank(const QString &s)
 int TfrmNameTable::ReNameCmbIndex = 0;
 
 std::function<QString(QWidget *)> TfrmNameTable::OpenDialog = [](QWidget *parent) {
-    return QFileDialog::getOpenFileName(parent, u"名称変換テーブルのインポート"_s, u"nameconv.xml"_s, kFilters);
+    return QFileDialog::getOpenFileName(parent, u"名称変換テーブルのインポート"_s, u"nameconv.xml"_s, dictforms::ImportFilters());
 };
 std::function<QString(QWidget *)> TfrmNameTable::SaveDialog = [](QWidget *parent) {
-    return QFileDialog::getSaveFileName(parent, u"名称変換テーブルのエクスポート"_s, u"nameconv"_s, kExportFilters);
+    return QFileDialog::getSaveFileName(parent, u"名称変換テーブルのエクスポート"_s, u"nameconv"_s, dictforms::ExportFilters());
 };
 
 TfrmNameTable::TfrmNameTable(TkrNameTable *ANameTable, TfrmERD *Window, QWidget *parent)
@@ -158,15 +155,9 @@ TfrmNameTable::TfrmNameTable(TkrNameTable *ANameTable, TfrmERD *Window, QWidget 
             Import(path);
     });
     connect(btnExport, &QPushButton::clicked, this, [this] {
-        if (FChanged) {
-            if (MsgBox(u"情報が変更されています。保存しますか？"_s, MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
-                return;
-            CommitActiveInput();
-            StoreTable();
-        }
-        const QString path = SaveDialog(this);
-        if (!path.isEmpty())
-            Export(path);
+        dictforms::ExportCommand(
+            FChanged, [this] { StoreTable(); }, [this] { return SaveDialog(this); },
+            [this](const QString &path) { Export(path); });
     });
     connect(exit, &QPushButton::clicked, this, [this] { done(Rejected); });
     connect(add, &QPushButton::clicked, this, [this] {
@@ -323,29 +314,24 @@ void TfrmNameTable::actReflectExecute()
 
 void TfrmNameTable::Import(const QString &path)
 {
-    TkrDictReadNotes notes;
-    try {
-        ImportNameTable(path, *FNameTable, &notes);
-    } catch (const EkrError &e) {
-        MsgBox(e.message(), MB_OK | MB_ICONERROR);
-        throw EAbort();
-    }
-    QString text = u"インポート操作が完了しました。"_s;
-    if (!notes.Skipped.isEmpty())
-        text += u"\n\n読み込まなかった行:\n"_s + notes.Skipped.join(u'\n');
-    MsgBox(text, MB_OK | MB_ICONINFORMATION);
+    dictforms::RunFileStep(
+        [&] {
+            TkrDictReadNotes notes;
+            ImportNameTable(path, *FNameTable, &notes);
+            return notes.Skipped.isEmpty() ? QString() : u"読み込まなかった行:\n"_s + notes.Skipped.join(u'\n');
+        },
+        u"インポート操作が完了しました。"_s);
     ShowTable();
 }
 
 void TfrmNameTable::Export(const QString &path)
 {
-    try {
-        WriteNameTableFile(path, *FNameTable, GetFileEncoding());
-    } catch (const EkrError &e) {
-        MsgBox(e.message(), MB_OK | MB_ICONERROR);
-        throw EAbort();
-    }
-    MsgBox(u"エクスポート操作が完了しました。"_s, MB_OK | MB_ICONINFORMATION);
+    dictforms::RunFileStep(
+        [&] {
+            WriteNameTableFile(path, *FNameTable, GetFileEncoding());
+            return QString();
+        },
+        u"エクスポート操作が完了しました。"_s);
 }
 
 void TfrmNameTable::done(int r)
