@@ -19,6 +19,7 @@
 #include "platform/abort.h"
 
 #include "krbench_ddl.h"
+#include "krbench_dict.h"
 #include "krbench_arrange.h"
 #include "krbench_doc.h"
 #include "krbench_tree.h"
@@ -74,6 +75,7 @@ struct GenOptions
     int pages = 1;   // the main page and pages - 1 more, each with a share of the boxes
     int tablespaces = 0;
     int partitions = 0;
+    bool dateDefaults = false; // every DATE column defaults to SYSDATE
 };
 
 int Generate(int n, const QString &out, const GenOptions &opt = {})
@@ -111,6 +113,8 @@ int Generate(int n, const QString &out, const GenOptions &opt = {})
             else if (type != dtOracle && c > 0 && a->DataType() == types[1])
                 length = 1 + length % 30;
             a->SetDataLength(length);
+            if (opt.dateDefaults && a->DataType() == u"DATE")
+                a->SetDefaultValue(QStringLiteral("SYSDATE"));
             a->SetDefinition(QStringLiteral("column %1 of table %2").arg(c).arg(i));
             if (c == 0)
                 a->SetIsPrimaryKey(true);
@@ -218,20 +222,21 @@ int main(int argc, char **argv)
         std::fprintf(
             stderr,
             "usage: krbench JOB [ARGS...]\n"
-            "  gen N OUT.zev [TYPE] [--indexes K] [--pages P] [--tablespaces T] [--partitions P] | tree FILE.zev [TEXT]\n"
-            "  storage FILE.zev\n"
+            "  gen N OUT.zev [TYPE] [--indexes K] [--pages P] [--tablespaces T] [--partitions P] [--date-defaults]\n"
+            "  tree FILE.zev [TEXT] | storage FILE.zev\n"
             "  load FILE.zev | save FILE.zev OUT.zev | ddl FILE.zev TYPE OUT.sql\n"
             "  paint FILE.zev | route FILE.zev | reverse TYPE CONNINFO [OUT.zev] [--triggers]\n"
             "  reverse-run TYPE CONNINFO [OUT.zev]\n"
             "  xlsx-write FORM.xlsx N OUT.xlsx | xlsx-read FILE.xlsx | import FILE.sql TYPE [OUT.zev]\n"
             "  open FILE.zev | place FILE.zev | move FILE.zev N | paste FILE.zev N\n"
-            "  arrange FILE.zev | showtype FILE.zev | print FILE.zev [ZOOM] | startup FILE.zev\n");
+            "  arrange FILE.zev | showtype FILE.zev | print FILE.zev [ZOOM] | startup FILE.zev\n"
+            "  convert FILE.zev TYPE | dictfiles FILE.zev DIR\n");
         return 2;
     }
     const QString job = args.first();
     try {
         if (job == u"gen") {
-            // gen N OUT.zev [TYPE] [--indexes K] [--pages P] [--tablespaces T] [--partitions P]
+            // gen N OUT.zev [TYPE] [--indexes K] [--pages P] [--tablespaces T] [--partitions P] [--date-defaults]
             GenOptions opt;
             QStringList plain;
             for (qsizetype i = 1; i < args.size(); ++i) {
@@ -254,7 +259,9 @@ int main(int argc, char **argv)
                     }
                     (args[i] == u"--indexes" ? opt.indexes : opt.pages) = v;
                     ++i;
-                } else
+                } else if (args[i] == u"--date-defaults")
+                    opt.dateDefaults = true;
+                else
                     plain << args[i];
             }
             if (plain.size() == 2 || plain.size() == 3) {
@@ -271,6 +278,10 @@ int main(int argc, char **argv)
                 return Generate(n, plain[1], opt);
             }
         }
+        if (job == u"convert" && args.size() == 3)
+            return RunConvertJob(args[1], args[2]);
+        if (job == u"dictfiles" && args.size() == 3)
+            return RunDictFilesJob(args[1], args[2]);
         if (job == u"tree" && (args.size() == 2 || args.size() == 3))
             return RunTreeJob(args[1], args.size() == 3 ? args[2] : QString());
         if (job == u"load" && args.size() == 2)

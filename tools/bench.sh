@@ -233,7 +233,17 @@ for size in 500 2000 5000; do
          sed "s/^job=startup /job=startup-$size /")
   echo "$line"; grown[startup-$size]=$(seconds_of <<<"$line")
 done
-for name in xlsx-write print arrange startup; do
+# Dictionaries: a whole model converted to PostgreSQL through its maps (date
+# defaults included), and the conversion tables with a 20,000-row name
+# dictionary written and read in the three file forms.
+for size in 500 2000 5000; do
+  "$krbench" gen "$size" "$work/dict-$size.zev" --date-defaults >/dev/null
+  line=$("$krbench" convert "$work/dict-$size.zev" postgresql | sed "s/^job=convert /job=convert-$size /")
+  echo "$line"; grown[convert-$size]=$(seconds_of <<<"$line")
+done
+mkdir -p "$work/dictfiles"
+"$krbench" dictfiles "$work/dict-2000.zev" "$work/dictfiles"
+for name in xlsx-write print arrange startup convert; do
   growth "$name" "${grown[$name-2000]}" "${grown[$name-5000]}"
 done
 

@@ -1,4 +1,5 @@
 #include "app/dboptionframe.h"
+#include "dictionary/fnametbl.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -78,6 +79,7 @@ TfraDBOption::TfraDBOption(QWidget *parent)
     btnNameTable = new QPushButton(u"名称変換テーブル編集"_s, reverse);
     btnNameTable->setObjectName(u"btnNameTable"_s);
     rl->addWidget(btnNameTable);
+    connect(btnNameTable, &QPushButton::clicked, this, [this] { TfrmNameTable::ShowWindow(NameTable, nullptr, this); });
     grid->addWidget(reverse, 2, 0);
 
     auto *forward = new QGroupBox(u" フォワードオプション "_s, this);

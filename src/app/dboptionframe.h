@@ -10,6 +10,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class TkrNameTable;
 
 // A named tick box, as the option pages build them.
 QCheckBox *OptionCheck(const char *name, const QString &caption, QWidget *parent);
@@ -38,4 +39,6 @@ public:
     QCheckBox *chkExtentPct, *chkExtentTrn, *chkExtentTBS, *chkExtentStorage, *chkExtentCacheLog;
     QCheckBox *chkDQuote, *chkDropSQL, *chkSchema, *chkPrePostSQL, *chkCreateTBS;
     QPushButton *btnNameTable;
+    // The dictionary btnNameTable edits; not owned, may be none.
+    TkrNameTable *NameTable = nullptr;
 };

@@ -29,6 +29,7 @@
 #include "common/krreg.h"
 #include "controls/krimagelist.h"
 #include "diagram/entitybox.h"
+#include "dictionary/defaulttables.h"
 #include "diagram/modelviewwidget_gui.h"
 #include "diagram/pagedrop.h"
 #include "diagram/shapes.h"
@@ -121,6 +122,7 @@ std::function<bool(TfrmERD *, TkrModelView *, TkrDrawObject *)> TfrmERD::FigureE
 TfrmERD::TfrmERD(QWidget *parent) : QWidget(parent), FModel(std::make_unique<TkrModel>())
 {
     setObjectName(QStringLiteral("frmERD"));
+    FillDefaultTables(*FModel->Instance());
     setWindowIcon(MainImage(imgTreeModel));
     resize(990, 486);
     FTree = new TkrObjectTree(this);

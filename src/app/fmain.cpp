@@ -1,4 +1,6 @@
 #include "app/fmain.h"
+#include "dictionary/fdatamap.h"
+#include "dictionary/fnametbl.h"
 
 #include "app/diagramprint.h"
 #include "app/fcopyimage.h"
@@ -697,6 +699,18 @@ void TfrmMain::CreateDiagramCommands()
         const QColor chosen = ColorDialog(ColorToQColor(now));
         if (chosen.isValid())
             ChangeBackColor(*v, TColor(chosen.red() | (chosen.green() << 8) | (chosen.blue() << 16)));
+    });
+    SetCommand(QStringLiteral("actNameTable"), [this] {
+        TfrmERD *w = GetActiveWindow();
+        TfrmNameTable::ShowWindow(w ? &w->Model()->Instance()->NameTable() : nullptr, w, this);
+    });
+    SetCommand(QStringLiteral("actDataMap"), [this] {
+        TfrmERD *w = GetActiveWindow();
+        TfrmDataMapping::ShowWindow(w ? &w->Model()->Instance()->DataMap() : nullptr,
+                                    w ? w->Model()->Instance()->DBOption.DBType : gOption.DatabaseType, w, this);
+        if (w && w->Model()->Modified())
+            if (TkrModelView *v = w->ActivePage())
+                v->Repaint();
     });
     SetCommand(QStringLiteral("actBaseStyle"), [this] {
         TfrmERD *w = GetActiveWindow();

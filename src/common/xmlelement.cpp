@@ -1,7 +1,9 @@
 #include "common/xmlelement.h"
+#include "common/xmlsubtree.h"
 
 #include <QDomElement>
 #include <QDomNamedNodeMap>
+#include <QXmlStreamReader>
 
 #include <cstring>
 
@@ -214,4 +216,25 @@ TkrXmlElement TkrXmlTreeBuilder::Take()
     if (tree->Nodes.empty())
         return TkrXmlElement();
     return TkrXmlElement(std::move(tree), 0);
+}
+
+TkrXmlElement ReadXmlSubtree(QXmlStreamReader &r)
+{
+    TkrXmlTreeBuilder b;
+    int depth = 0;
+    do {
+        if (r.isStartElement()) {
+            ++depth;
+            b.StartElement(r.qualifiedName().toString());
+            for (const QXmlStreamAttribute &a : r.attributes())
+                b.AddAttribute(a.qualifiedName().toString(), a.value().toString());
+        } else if (r.isEndElement()) {
+            --depth;
+            b.EndElement();
+            if (depth == 0)
+                break;
+        }
+        r.readNext();
+    } while (!r.atEnd());
+    return b.Take();
 }

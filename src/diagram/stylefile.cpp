@@ -4,6 +4,7 @@
 #include <QXmlStreamReader>
 
 #include "common/xmlelement.h"
+#include "common/xmlsubtree.h"
 #include "common/xmlwriter.h"
 #include "diagram/basestyle.h"
 #include "model/modelfile.h"
@@ -16,28 +17,6 @@ namespace {
 QString UnknownFormatText()
 {
     return u"指定されたファイルの形式を認識できません。"_s;
-}
-
-// The element the reader stands on, with everything inside it.
-TkrXmlElement ReadSubtree(QXmlStreamReader &r)
-{
-    TkrXmlTreeBuilder b;
-    int depth = 0;
-    do {
-        if (r.isStartElement()) {
-            ++depth;
-            b.StartElement(r.qualifiedName().toString());
-            for (const QXmlStreamAttribute &a : r.attributes())
-                b.AddAttribute(a.qualifiedName().toString(), a.value().toString());
-        } else if (r.isEndElement()) {
-            --depth;
-            b.EndElement();
-            if (depth == 0)
-                break;
-        }
-        r.readNext();
-    } while (!r.atEnd());
-    return b.Take();
 }
 
 } // namespace
@@ -74,7 +53,7 @@ TkrStyleImport ImportColorStyle(TkrBaseStyle &style, const QString &path)
             r.skipCurrentElement();
             continue;
         }
-        const TkrXmlElement colors = ReadSubtree(r);
+        const TkrXmlElement colors = ReadXmlSubtree(r);
         if (r.hasError())
             throw EkrError(UnknownFormatText());
         TkrBaseStyle read = style;

@@ -10,13 +10,13 @@ namespace {
 void ApplyRow(QString &result, const QString &Word, const QString &Other, TkrConvertType type)
 {
     const qsizetype n = Word.size();
-    if (result.size() < n)
+    // An empty word would match every name (or stick text to every end).
+    if (n == 0 || result.size() < n)
         return;
     switch (type) {
     case ctPart:
         // Case folded as the locale does, full-width letters included.
-        if (n > 0)
-            result.replace(Word, Other, Qt::CaseInsensitive);
+        result.replace(Word, Other, Qt::CaseInsensitive);
         break;
     case ctAll:
         if (SameTextAZ(result, Word))

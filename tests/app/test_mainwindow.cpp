@@ -87,8 +87,8 @@ const QStringList kWaiting = {
     u"actModelBufferPool"_s, u"actModelSubModel"_s,  u"actModelNewModel"_s, u"actModelProperty"_s,
     u"actDBForward"_s,      u"actDBReverse"_s,       u"actDBComp"_s,        u"actInsertOutPut"_s,
     u"actDataMigrate"_s,    u"actToolRename"_s,
-    u"actDataMap"_s,        u"actDefaultDateMap"_s,  u"actToolDBSize"_s,    u"actTypeTable"_s,
-    u"actDateTable"_s,      u"actNameTable"_s,       u"actToolZEVComp"_s,   u"actReport"_s,
+    u"actDefaultDateMap"_s,  u"actToolDBSize"_s,    u"actTypeTable"_s,
+    u"actDateTable"_s,      u"actToolZEVComp"_s,   u"actReport"_s,
     u"actModelValidation"_s, u"actHelpContents"_s,  u"actAbort"_s,
 };
 

@@ -321,10 +321,10 @@ TEST(NameTable, Conversions)
         {"part without occurrence", {{u"エックス", u"X", ctPart}}, false, u"ABC", u"ABC", false},
         {"word longer than name", {{u"ダブリュ", u"WXYZ", ctPart}}, false, u"ABC", u"ABC", false},
         {"empty word, part", {{u"", u"X", ctPart}}, true, u"名前", u"名前", false},
-        {"empty word, first", {{u"", u"T_", ctFirst}}, true, u"名前", u"T_名前", true},
-        {"empty word, last", {{u"", u"_T", ctLast}}, true, u"名前", u"名前_T", true},
+        {"empty word, first", {{u"", u"T_", ctFirst}}, true, u"名前", u"名前", false},
+        {"empty word, last", {{u"", u"_T", ctLast}}, true, u"名前", u"名前", false},
         {"empty word, all", {{u"", u"X", ctAll}}, true, u"名前", u"名前", false},
-        {"empty word, all, empty name", {{u"", u"X", ctAll}}, true, u"", u"X", true},
+        {"empty word, all, empty name", {{u"", u"X", ctAll}}, true, u"", u"", false},
         {"unknown type", {{u"名", u"N", TkrConvertType(7)}}, true, u"名", u"名", false},
         {"replacement contains the word", {{u"名", u"名前", ctPart}}, true, u"名名", u"名前名前", true},
     };

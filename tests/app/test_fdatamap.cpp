@@ -1,0 +1,148 @@
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QPushButton>
+#include <QTest>
+
+#include "apptestutil.h"
+#include "controls/commitinput.h"
+#include "controls/krgrid.h"
+#include "controls/krgridedit.h"
+#include "dictionary/fdatamap.h"
+#include "model/attribute.h"
+#include "model/datamap.h"
+#include "model/entity.h"
+#include "model/modelinstance.h"
+#include "platform/abort.h"
+#include "support/cjkcheck.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class DataMapEditor : public krtest::MainWindowFixture
+{
+protected:
+    // Types a value into a cell as a user does; answers the cell's text after.
+    static QString Enter(TkrStringGrid *grid, int col, int row, const QString &text)
+    {
+        grid->setFocus();
+        grid->FocusCell(col, row);
+        QTest::keyClick(grid, Qt::Key_F2);
+        if (!grid->InplaceEditor())
+            return u"<no editor>"_s;
+        grid->InplaceEditor()->setText(QString());
+        grid->InplaceEditor()->setFocus();
+        QTest::keyClicks(grid->InplaceEditor(), text);
+        if (grid->InplaceEditor()->text() != text)
+            return u"<typed %1>"_s.arg(grid->InplaceEditor()->text());
+        QTest::keyClick(grid->InplaceEditor(), Qt::Key_Return);
+        grid->HideEditor();
+        return grid->Cells(col, row);
+    }
+
+    static int RowOf(TkrStringGrid *grid, int col, const QString &text)
+    {
+        for (int r = 1; r < grid->RowCount() - 1; ++r)
+            if (grid->Cells(col, r) == text)
+                return r;
+        return -1;
+    }
+};
+
+} // namespace
+
+// Pick a type, register, convert the model to PostgreSQL, export the map and
+// read it into a new model.
+TEST_F(DataMapEditor, PickRegisterConvertAndCarryTheMapOver)
+{
+    TfrmERD *w = main->LoadFile(Copy(u"sales.zev"_s, u"map.zev"_s));
+    ASSERT_TRUE(w);
+    TkrModelInstance &m = *w->Model()->Instance();
+    TkrAttribute *name = m.Entities().FindPName(u"CUSTOMER"_s, false)->Attributes()[1];
+    ASSERT_EQ(name->DataType(), u"VARCHAR2"_s);
+    const int length = name->DataLength();
+    const QString csv = dir.filePath(u"map.csv"_s);
+
+    krtest::MsgBoxScript answers;
+    answers.answers = {IDYES, IDOK, IDOK};
+    bool ran = false;
+    krtest::ModalSteps steps({[&](QWidget *d) {
+        auto *form = qobject_cast<TfrmDataMapping *>(d);
+        ASSERT_TRUE(form);
+        auto *grid = form->findChild<TkrStringGrid *>(u"grdDataMap"_s);
+        auto *target = form->findChild<QComboBox *>(u"cmbAheDbType"_s);
+        EXPECT_EQ(form->findChild<QComboBox *>(u"cmbOriDbType"_s)->currentText(), u"ORACLE"_s);
+        EXPECT_EQ(target->currentText(), u"SQL Server"_s);
+        target->setCurrentIndex(dtPostgreSQL);
+        const int row = RowOf(grid, dtOracle, u"VARCHAR2"_s);
+        ASSERT_GT(row, 0);
+        const QString before = grid->Cells(dtPostgreSQL, row);
+        EXPECT_EQ(Enter(grid, dtPostgreSQL, row, u"NOSUCHTYPE"_s), before) << "a type not listed is not taken";
+        EXPECT_FALSE(form->Changed());
+        // The model's own type table lists only "integer" for PostgreSQL.
+        EXPECT_EQ(Enter(grid, dtPostgreSQL, row, u"TEXT"_s), before);
+        EXPECT_EQ(Enter(grid, dtPostgreSQL, row, u"integer"_s), u"integer"_s);
+        EXPECT_TRUE(form->Changed());
+        EXPECT_FALSE(form->findChild<QComboBox *>(u"cmbOriDbType"_s)->isEnabled());
+
+        const QImage img = form->grab().toImage();
+        EXPECT_TRUE(img.save(QCoreApplication::applicationDirPath() + u"/krerano-datamap.png"_s));
+        EXPECT_TRUE(krtest::drawnInJapaneseFont(u"変換元DB変換先DB"_s, form->font()));
+
+        QTest::mouseClick(form->findChild<QPushButton *>(u"actOk"_s), Qt::LeftButton);
+        EXPECT_FALSE(form->Changed());
+        QTest::mouseClick(form->findChild<QPushButton *>(u"actConvExec"_s), Qt::LeftButton);
+        form->Export(csv);
+        ran = true;
+        QTest::mouseClick(form->findChild<QPushButton *>(u"actExit"_s), Qt::LeftButton);
+    }});
+    Trigger("actDataMap");
+    ASSERT_TRUE(ran);
+    EXPECT_EQ(answers.seen.value(0), u"データ型変換を実行します。よろしいですか？"_s);
+    EXPECT_TRUE(answers.seen.value(1).startsWith(u"データ型変換が終了しました。"_s)) << qPrintable(answers.seen.join(u'\n'));
+    EXPECT_EQ(m.DBOption.DBType, dtPostgreSQL);
+    EXPECT_EQ(name->DataType(), u"integer"_s);
+    EXPECT_EQ(name->DataLength(), 0) << "integer takes no length";
+    EXPECT_NE(length, 0);
+    EXPECT_EQ(m.DataMap().ConvDataType(u"VARCHAR2"_s, dtOracle, dtPostgreSQL), u"integer"_s);
+
+    // Into a new model: its Oracle rows become the exported ones.
+    TfrmERD *fresh = main->NewModel();
+    TkrDataMap &map = fresh->Model()->Instance()->DataMap();
+    ASSERT_NE(map.ConvDataType(u"VARCHAR2"_s, dtOracle, dtPostgreSQL), u"integer"_s);
+    TfrmDataMapping second(&map, dtOracle, fresh);
+    krtest::MsgBoxRecorder boxes;
+    second.Import(csv);
+    EXPECT_EQ(map.ConvDataType(u"VARCHAR2"_s, dtOracle, dtPostgreSQL), u"integer"_s);
+    // Only the shown source type's rows are taken; the others are counted.
+    EXPECT_TRUE(boxes.seen.value(0).text.startsWith(u"インポート操作が完了しました。"_s));
+    EXPECT_TRUE(boxes.seen.value(0).text.contains(u"読み込みませんでした"_s));
+}
+
+TEST_F(DataMapEditor, RegisterRefusesMissingAndRepeatedTypes)
+{
+    TfrmERD *w = main->NewModel();
+    TkrDataMap &map = w->Model()->Instance()->DataMap();
+    const int rows = map.Count();
+    TfrmDataMapping form(&map, dtOracle, w);
+    auto *grid = form.findChild<TkrStringGrid *>(u"grdDataMap"_s);
+    ASSERT_GT(grid->RowCount(), 3);
+    krtest::MsgBoxRecorder boxes;
+    // the target column (SQL Server) of row 2 emptied
+    grid->SetCells(dtSQLServer, 2, QString());
+    grid->SetCells(dtPostgreSQL, 2, QString());
+    EXPECT_THROW(form.StoreTable(), EAbort);
+    EXPECT_EQ(boxes.seen.value(0).text, u"データ型が設定されていません。"_s);
+    EXPECT_EQ(grid->Row(), 2);
+    EXPECT_EQ(grid->Col(), dtSQLServer);
+    form.ShowTable();
+    grid->SetCells(dtOracle, 3, grid->Cells(dtOracle, 1));
+    EXPECT_THROW(form.StoreTable(), EAbort);
+    EXPECT_EQ(boxes.seen.value(1).text, u"データ型が重複しています。"_s);
+    EXPECT_EQ(grid->Row(), 3);
+    EXPECT_EQ(map.Count(), rows);
+    // same source and target
+    form.findChild<QComboBox *>(u"cmbAheDbType"_s)->setCurrentIndex(dtOracle);
+    form.actConvExecute();
+    EXPECT_EQ(boxes.seen.value(2).text, u"変換元と変換先のDBが同一です。"_s);
+}
