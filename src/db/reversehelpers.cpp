@@ -29,7 +29,10 @@ QString FoldName(const QString &s)
     return s.toLower();
 }
 
-void CreateInferred(TkrModelInstance &m, TkrEntityInstance *P, TkrEntityInstance *C, bool identifying)
+// The relation links the child columns the inference matched, in the order of
+// the parent's key: without them the DDL would carry no foreign key at all.
+void CreateInferred(TkrModelInstance &m, TkrEntityInstance *P, TkrEntityInstance *C, bool identifying,
+                    const QList<TkrAttribute *> &childColumns)
 {
     auto *r = new TkrRelationInstance(&m, m.MaxID(), P, C);
     if (identifying) {
@@ -39,6 +42,14 @@ void CreateInferred(TkrModelInstance &m, TkrEntityInstance *P, TkrEntityInstance
         r->SetNotNulls(false);
     }
     r->SetShowType(stLogical);
+    TkrIndex *pk = P->PrimaryKey();
+    for (qsizetype i = 0; i < pk->Columns().Count() && i < childColumns.size(); ++i) {
+        TkrAttribute *keyCol = pk->Columns().GetItem(i);
+        TkrAttribute *child = childColumns.at(i);
+        if (child->FKItems().IndexOf(r) == nullptr)
+            child->FKItems().Add(r, keyCol, r->ID(), keyCol->ID());
+    }
+    r->SetIndex(pk);
 }
 
 bool SameColumnShape(const TkrAttribute *a, const TkrAttribute *b)
@@ -129,7 +140,10 @@ void InferRelationByIndex(TkrModelInstance &AModel, TkrEntityInstance *P, TkrEnt
                 ++i;
             if (i < k || !MayRelate(P, C))
                 continue;
-            CreateInferred(AModel, P, C, x->IndexType() == itPrimary);
+            QList<TkrAttribute *> linked;
+            for (qsizetype c = 0; c < k; ++c)
+                linked << x->Columns().GetItem(j + c);
+            CreateInferred(AModel, P, C, x->IndexType() == itPrimary, linked);
             return;
         }
     }
@@ -141,20 +155,31 @@ void InferRelationByName(TkrModelInstance &AModel, TkrEntityInstance *P, TkrEnti
     const qsizetype k = pk ? pk->Columns().Count() : 0;
     if (k == 0 || C->Attributes().Count() < k || !MayRelate(P, C))
         return;
-    QHash<QString, QList<const TkrAttribute *>> byColumn;
-    for (const TkrAttribute *a : C->Attributes())
+    QHash<QString, QList<TkrAttribute *>> byColumn;
+    for (TkrAttribute *a : C->Attributes())
         byColumn[a->ColumnName()].append(a);
-    qsizetype count = 0;
+    QList<TkrAttribute *> linked;
     for (const TkrAttribute *key : pk->Columns()) {
-        for (const TkrAttribute *a : byColumn.value(key->ColumnName())) {
+        for (TkrAttribute *a : byColumn.value(key->ColumnName())) {
             if (SameColumnShape(key, a)) {
-                ++count;
+                linked << a;
                 break;
             }
         }
     }
-    if (count == k)
-        CreateInferred(AModel, P, C, false);
+    if (linked.size() != k)
+        return;
+    // Tables keyed alike ("id" everywhere) are not each other's children: the
+    // child's whole own key, named as the parent's, refers to nothing.
+    const TkrIndex *childKey = C->PrimaryKey();
+    if (childKey != nullptr && childKey->Columns().Count() == k) {
+        qsizetype own = 0;
+        for (TkrAttribute *a : std::as_const(linked))
+            own += a->IsPrimaryKey() ? 1 : 0;
+        if (own == k)
+            return;
+    }
+    CreateInferred(AModel, P, C, false, linked);
 }
 
 void InferRelations(TkrModelInstance &AModel)
