@@ -418,20 +418,26 @@ void ApplyForeignKeys(TkrModelInstance &AModel, const QList<TkrForeignKeyRow> &r
 {
     const TkrDBOption &o = AModel.DBOption;
     const qint64 dbMapID = o.DBMulti ? FindDBMappingID(AModel) : 0;
-    QHash<QString, TkrEntityInstance *> tables;
+    QHash<QString, TkrEntityInstance *> tables, exact;
     for (TkrEntityInstance *e : AModel.Entities()) {
         if (o.DBMulti && e->DBMappingID() != dbMapID)
             continue;
         const QString key = TableKey(e->Schema(), e->PhysicalName());
         if (!tables.contains(key))
             tables.insert(key, e);
+        exact.insert(e->Schema() + QChar(0) + e->PhysicalName(), e);
     }
+    // The name as written first: t and "T" are two tables.
+    auto table = [&](const QString &schema, const QString &name) {
+        TkrEntityInstance *e = exact.value(schema + QChar(0) + name);
+        return e != nullptr ? e : tables.value(TableKey(schema, name));
+    };
     // The relations are put together here, column by column: the model must
     // not carry keys into the children meanwhile.
     AModel.BeginUpdate();
     for (const TkrForeignKeyRow &row : rows) {
-        TkrEntityInstance *P = tables.value(TableKey(row.parentSchema, row.parentTable));
-        TkrEntityInstance *C = tables.value(TableKey(row.childSchema, row.childTable));
+        TkrEntityInstance *P = table(row.parentSchema, row.parentTable);
+        TkrEntityInstance *C = table(row.childSchema, row.childTable);
         if (P == nullptr || C == nullptr)
             continue;
         QList<TkrAttribute *> childCols;
@@ -442,8 +448,11 @@ void ApplyForeignKeys(TkrModelInstance &AModel, const QList<TkrForeignKeyRow> &r
             if (a == nullptr || !a->IsPrimaryKey())
                 identifying = false;
         }
-        // A foreign key read again replaces the relation read before.
+        // A foreign key read again replaces the relation read before; one
+        // without a name is no namesake of another.
         for (TkrEntityInstance *side : {P, C}) {
+            if (row.name.isEmpty())
+                break;
             QList<TkrRelationInstance *> same;
             for (TkrRelationInstance *r : side->Relations())
                 if (r->PhysicalName().compare(row.name, Qt::CaseInsensitive) == 0)
