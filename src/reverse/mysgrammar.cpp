@@ -60,8 +60,9 @@ void TkrMysScriptGrammar::ReadStatement()
             ++m_at;
             ReadIndex(itUniqueK);
         } else if ((Is("FULLTEXT") || Is("SPATIAL")) && Is("INDEX", 1)) {
+            const QString whole = Text().toUpper();
             ++m_at;
-            ReadIndex(itNonUnique);
+            ReadIndex(itNonUnique, whole);
         } else {
             SkipStatement(true); // databases, routines, triggers...: not read
         }
@@ -290,13 +291,16 @@ bool TkrMysScriptGrammar::ReadDialectElement(TkrEntityInstance *E)
         return true;
     }
     int kind = -1;
+    QString whole;
     if (Accept("UNIQUE")) {
         kind = itUniqueC;
         if (!Accept("KEY"))
             Accept("INDEX");
     } else if (Accept("KEY") || Accept("INDEX")) {
         kind = itNonUnique;
-    } else if (Accept("FULLTEXT") || Accept("SPATIAL")) {
+    } else if (Is("FULLTEXT") || Is("SPATIAL")) {
+        whole = Text().toUpper();
+        ++m_at;
         kind = itNonUnique;
         if (!Accept("KEY"))
             Accept("INDEX");
@@ -307,7 +311,9 @@ bool TkrMysScriptGrammar::ReadDialectElement(TkrEntityInstance *E)
         if (Accept("USING"))
             ReadIdentifier();
         const QList<KeyPart> parts = ReadKeyParts();
-        SetKeyParts(E, NewIndex(E, kind, name), parts);
+        TkrIndex *x = NewIndex(E, kind, name);
+        SetKeyParts(E, x, parts);
+        KeepWholeColumnKind(x, whole, parts);
         SkipIndexOptions();
         return true;
     }
@@ -351,7 +357,19 @@ bool TkrMysScriptGrammar::ReadTableOption(TkrEntityInstance *E)
     return false;
 }
 
-void TkrMysScriptGrammar::ReadIndex(int kind)
+void TkrMysScriptGrammar::KeepWholeColumnKind(TkrIndex *x, const QString &kind, const QList<KeyPart> &parts)
+{
+    // As the catalogue keeps them: a full-text or spatial key is the index's own text.
+    if (kind.isEmpty())
+        return;
+    QStringList columns;
+    for (const KeyPart &p : parts)
+        columns << u'`' + QString(p.column).replace(u'`', QStringLiteral("``")) + u'`';
+    x->SetFuncIdx(true);
+    x->SetFuncIdxDefinition(kind + u' ' + columns.join(QStringLiteral(", ")));
+}
+
+void TkrMysScriptGrammar::ReadIndex(int kind, const QString &whole)
 {
     Log(krscript::kReadingIndex);
     Expect("INDEX");
@@ -364,6 +382,7 @@ void TkrMysScriptGrammar::ReadIndex(int kind)
     const QList<KeyPart> parts = ReadKeyParts(&expression);
     TkrIndex *x = NewIndex(E, kind, name);
     SetKeyParts(E, x, parts);
+    KeepWholeColumnKind(x, whole, parts);
     if (!expression.isEmpty()) {
         x->SetFuncIdx(true);
         x->SetFuncIdxDefinition(expression);

@@ -37,8 +37,19 @@ void TkrPgsScriptGrammar::ReadStatement()
         while (Accept("TEMPORARY") || Accept("TEMP") || Accept("UNLOGGED") || Accept("GLOBAL") ||
                Accept("LOCAL") || Accept("RECURSIVE")) {
         }
-        if (!ReadCreateObject())
-            SkipStatement(); // functions, sequences, types...: not read
+        if (Is("DOMAIN") || Is("TYPE") || Is("SEQUENCE")) {
+            // Made before the first table that uses it, as the catalogue does.
+            const QString kind = Text().toUpper();
+            ++m_at;
+            if (Is("IF") && Is("NOT", 1) && Is("EXISTS", 2))
+                m_at += 3;
+            const TkrScriptName n = ReadObjectName();
+            m_target.pendingObjects.insert(n.name.toLower(),
+                                           {kind, n.name, SourceText(m_statementStart, m_tokens->size())});
+            m_at = m_tokens->size();
+        } else if (!ReadCreateObject()) {
+            SkipStatement(); // functions and the like: not read
+        }
     } else if (!ReadAlterOrComment()) {
         SkipStatement();
     }
@@ -48,10 +59,16 @@ void TkrPgsScriptGrammar::ReadDataType(TkrAttribute *a)
 {
     // Types of more than one word are joined; the catalogue's short names
     // stand for the long ones so that both roads give the same model.
-    QString type = ReadIdentifier().toUpper();
+    // A quoted name (a domain or type of the script) keeps its quotes and letter case.
+    auto name = [this] {
+        const bool quoted = Tok().kind == TkrTokenKind::Name;
+        const QString n = ReadIdentifier();
+        return quoted ? u'"' + n + u'"' : n.toUpper();
+    };
+    QString type = name();
     if (Is(".")) { // a schema-qualified type
         ++m_at;
-        type = ReadIdentifier().toUpper();
+        type = name();
     }
     if (type == u"DOUBLE" && Accept("PRECISION"))
         type = QStringLiteral("DOUBLE PRECISION");
@@ -104,8 +121,8 @@ bool TkrPgsScriptGrammar::ReadColumnOption(TkrAttribute *a)
     a->SetDataLength(0);
     a->SetDataScale(0);
     if (!identity)
-        PassOver(QStringLiteral("%1: 生成列はモデルに持てないため、生成式をデータ型の記述に残しました。")
-                     .arg(a->ColumnName()));
+        PassOver(QStringLiteral("%1.%2: 生成列はモデルに持てないため、生成式をデータ型の記述に残しました。")
+                     .arg(a->Entity()->PhysicalName(), a->ColumnName()));
     return true;
 }
 

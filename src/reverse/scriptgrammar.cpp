@@ -12,6 +12,7 @@
 #include "platform/abort.h"
 #include "reverse/pgsgrammar.h"
 
+#include <QRegularExpression>
 #include <QSet>
 
 #include <limits>
@@ -82,6 +83,49 @@ TkrEntityInstance *TkrScriptTarget::FindTable(const QString &schema, const QStri
         m_lastTable = e;
     }
     return e;
+}
+
+void TkrScriptTarget::PlacePendingObjects()
+{
+    if (pendingObjects.isEmpty())
+        return;
+    // The name a column type or a nextval('...') default gives, as the key.
+    auto key = [](QString name) {
+        if (const qsizetype dot = name.lastIndexOf(u'.'); dot >= 0)
+            name = name.mid(dot + 1);
+        name.remove(u'"');
+        if (name.endsWith(QStringLiteral("[]")))
+            name.chop(2);
+        return name.toLower();
+    };
+    static const QRegularExpression nextval(QStringLiteral("nextval\\('([^']+)'"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    for (TkrEntityInstance *E : std::as_const(newEntities)) {
+        QStringList pre;
+        auto place = [&](const QString &k) {
+            auto it = pendingObjects.find(k);
+            if (it == pendingObjects.end())
+                return;
+            pre << it->statement << GetTerminator(model.DBOption.DBType);
+            log << QStringLiteral("%1: モデルに持てないため、CREATE %2 文をテーブル %3 の前SQLに置きました。")
+                       .arg(model.DQuote(it->name), it->kind, model.DQuote(E->PhysicalName()));
+            ++passedOver;
+            pendingObjects.erase(it);
+        };
+        for (TkrAttribute *a : E->Attributes()) {
+            place(key(a->DataType().section(u' ', 0, 0)));
+            if (const QRegularExpressionMatch m = nextval.match(a->DefaultValue()); m.hasMatch())
+                place(key(m.captured(1)));
+        }
+        if (!pre.isEmpty())
+            E->SetPreSQL((E->PreSQL().isEmpty() ? QString() : E->PreSQL() + QStringLiteral("\r\n")) +
+                         pre.join(QStringLiteral("\r\n")));
+    }
+    for (const Pending &p : std::as_const(pendingObjects)) {
+        log << krscript::kSkipped.arg(ShortText(p.statement.section(u'(', 0, 0)));
+        ++passedOver;
+    }
+    pendingObjects.clear();
 }
 
 TkrEntityInstance *TkrScriptTarget::FindExactTable(const QString &schema, const QString &name) const

@@ -56,6 +56,19 @@ struct TkrScriptTarget : TkrViewTableFinder
     QSet<QString> names; // logical and physical names of tables and views, a-z folded
     QList<TkrForeignKeyRow> foreignKeys;
     QSet<QString> partitions; // by TableKey: partitions, which the model keeps no table for
+    // Types, domains and sequences the model keeps no object for, by their
+    // name without quotes, lower-cased: made before the first table that uses them.
+    struct Pending
+    {
+        QString kind; // TYPE, DOMAIN or SEQUENCE
+        QString name; // as written
+        QString statement;
+    };
+    QHash<QString, Pending> pendingObjects;
+    // Puts each pending object into the pre-SQL of the first new table whose
+    // column types or defaults name it, with a line of the log; the others
+    // are named as passed over.
+    void PlacePendingObjects();
     QList<TkrEntityInstance *> newEntities; // created by the run, in order
     QList<TkrViewInstance *> newViews;
     QStringList log;

@@ -131,6 +131,9 @@ struct Run
 
     void Complete()
     {
+        target.log.clear();
+        target.PlacePendingObjects();
+        result.Log << target.log;
         const TkrDBOption &o = model.DBOption;
         if (o.InferPK) {
             for (TkrEntityInstance *e : model.Entities()) {

@@ -106,9 +106,9 @@ TEST(MysScriptTest, Keys)
         {"two keys and index options",
          u"CREATE TABLE t (a int, b int, KEY `k1` (`a`,`b`) USING BTREE, INDEX k2 (b DESC) COMMENT 'x');"_s,
          {u"T t: a INT; b INT"_s, u"  IX k1(a,b)"_s, u"  IX k2(b) desc=1"_s}},
-        {"full-text and spatial keys are indexes",
+        {"full-text and spatial keys are indexes that keep their kind",
          u"CREATE TABLE t (a text, g geometry NOT NULL, FULLTEXT KEY ft (a), SPATIAL INDEX sp (g));"_s,
-         {u"T t: a TEXT; g GEOMETRY NN"_s, u"  IX ft(a)"_s, u"  IX sp(g)"_s}},
+         {u"T t: a TEXT; g GEOMETRY NN"_s, u"  IX ft(a) F=FULLTEXT `a`"_s, u"  IX sp(g) F=SPATIAL `g`"_s}},
         {"a foreign key makes no index of its own",
          u"CREATE TABLE p (id int, PRIMARY KEY (id));\n"
          "CREATE TABLE c (pid int, CONSTRAINT fk_x FOREIGN KEY (pid) REFERENCES p (id) ON DELETE SET NULL ON "
