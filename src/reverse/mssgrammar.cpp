@@ -246,13 +246,8 @@ bool TkrMssScriptGrammar::ReadAlterAction(const TkrScriptName &n)
         m_at += 2;
         const QString column = ReadIdentifier();
         TkrEntityInstance *E = TableOrFail(n);
-        TkrAttribute *a = ColumnOf(E, column);
-        if (a == nullptr)
-            Fail(QStringLiteral("列 %1 がありません").arg(column));
-        KeepTable(E); // the old type comes back when the statement fails
-        a->SetDataLength(0);
-        a->SetDataScale(0);
-        ReadDataType(a);
+        TkrAttribute *a = ColumnOrFail(E, column);
+        ReadNewType(E, a);
         if (Accept("COLLATE"))
             ReadIdentifier();
         const bool notNull = Is("NOT") && Is("NULL", 1);

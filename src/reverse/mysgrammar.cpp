@@ -438,10 +438,7 @@ void TkrMysScriptGrammar::ReadModify(const TkrScriptName &n, bool change)
         const QString to = ReadIdentifier();
         Later([a, to] { RenameColumn(a, to); });
     }
-    KeepTable(E); // the old type comes back when the statement fails
-    a->SetDataLength(0);
-    a->SetDataScale(0);
-    ReadDataType(a);
+    ReadNewType(E, a);
     // What the new definition does not say, the column no longer has.
     Later([a] {
         if (!a->IsPrimaryKey())

@@ -980,6 +980,22 @@ TkrAttribute *TkrScriptGrammar::ColumnOf(const TkrEntityInstance *E, const QStri
     return a != nullptr ? a : E->Attributes().FindPName(name, false);
 }
 
+TkrAttribute *TkrScriptGrammar::ColumnOrFail(const TkrEntityInstance *E, const QString &name) const
+{
+    TkrAttribute *a = ColumnOf(E, name);
+    if (a == nullptr)
+        Fail(QStringLiteral("列 %1 がありません").arg(name));
+    return a;
+}
+
+void TkrScriptGrammar::ReadNewType(TkrEntityInstance *E, TkrAttribute *a)
+{
+    KeepTable(E);
+    a->SetDataLength(0);
+    a->SetDataScale(0);
+    ReadDataType(a);
+}
+
 void TkrScriptGrammar::SetKeyColumns(TkrEntityInstance *E, TkrIndex *x, const QStringList &columns)
 {
     x->Columns().Clear();
@@ -1484,10 +1500,7 @@ bool TkrScriptGrammar::ReadRename(const TkrScriptName &n)
     const QString from = ReadIdentifier();
     Expect("TO");
     const QString to = ReadIdentifier();
-    TkrEntityInstance *E = TableOrFail(n);
-    TkrAttribute *a = ColumnOf(E, from);
-    if (a == nullptr)
-        Fail(QStringLiteral("列 %1 がありません").arg(from));
+    TkrAttribute *a = ColumnOrFail(TableOrFail(n), from);
     Later([a, to] { RenameColumn(a, to); });
     return true;
 }
@@ -1595,10 +1608,7 @@ bool TkrScriptGrammar::ReadAlterColumn(const TkrScriptName &n)
             a->SetDataScale(0);
         } else if (!modify && (Is("TYPE") || (Is("SET") && Is("DATA", 1) && Is("TYPE", 2)))) {
             m_at += Is("TYPE") ? 1 : 3;
-            KeepTable(E); // the old type comes back when the statement fails
-            a->SetDataLength(0);
-            a->SetDataScale(0);
-            ReadDataType(a);
+            ReadNewType(E, a);
             if (Accept("COLLATE"))
                 ReadQualifiedName();
             if (Accept("USING")) // how rows are converted: nothing of the model

@@ -244,6 +244,10 @@ protected:
     // A column as a statement names it: the exact name first, else one in
     // another letter case, since the databases fold unquoted names.
     static TkrAttribute *ColumnOf(const TkrEntityInstance *E, const QString &name);
+    // The same; fails when the table lacks it.
+    TkrAttribute *ColumnOrFail(const TkrEntityInstance *E, const QString &name) const;
+    // Reads a column's new data type; the old one comes back when the statement fails.
+    void ReadNewType(TkrEntityInstance *E, TkrAttribute *a);
     // The table's primary key gets the columns setColumns gives it instead of
     // those it had; they become NOT NULL.
     void ReplacePrimaryKey(TkrEntityInstance *E, const std::function<void(TkrIndex *)> &setColumns);

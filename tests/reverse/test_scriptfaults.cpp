@@ -298,6 +298,16 @@ TEST(ScriptFaultsTest, PostgreSqlStructuresTheModelCannotHoldAreNamed)
          u"CREATE INDEX s_id ON s USING btree (id);"_s,
          {u"T s: id INT; at TSRANGE"_s, u"  IX s_id(id)"_s},
          {u"s.s_at: モデルに持てないため、テーブルの後SQLに置きました。"_s}, 0, 1},
+        {"types, domains and sequences", dtPostgreSQL,
+         u"CREATE TYPE public.mood AS ENUM ('a', 'b');\nCREATE DOMAIN public.\"PosInt\" AS integer CHECK (VALUE > 0);\n"
+         u"CREATE SEQUENCE public.s START WITH 5;\nCREATE SEQUENCE unused;\n"
+         u"CREATE TABLE t (m public.mood[], p public.\"PosInt\", n int DEFAULT nextval('public.s'::regclass));"_s,
+         {u"T t: m MOOD[]; p \"PosInt\"; n INT D=nextval('public.s'::regclass)"_s},
+         {u"mood: モデルに持てないため、CREATE TYPE 文をテーブル t の前SQLに置きました。"_s,
+          u"\"PosInt\": モデルに持てないため、CREATE DOMAIN 文をテーブル t の前SQLに置きました。"_s,
+          u"s: モデルに持てないため、CREATE SEQUENCE 文をテーブル t の前SQLに置きました。"_s,
+          kSkip + u"CREATE SEQUENCE unused"_s},
+         0, 4},
         {"MySQL full-text and spatial keys", dtMySQL,
          u"CREATE TABLE f (a text, b text, p point NOT NULL, FULLTEXT KEY ft_a (a));\n"
          u"CREATE FULLTEXT INDEX ft_ab ON f (a, b);\nCREATE SPATIAL INDEX sp_p ON f (p);"_s,
