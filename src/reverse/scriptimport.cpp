@@ -27,7 +27,6 @@ bool LoadScript(const QString &path, int encoding, QString &text)
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return false;
-    const QByteArray bytes = f.readAll();
     QStringDecoder::Encoding enc = QStringDecoder::Utf8;
     const char *name = nullptr;
     switch (encoding) {
@@ -46,13 +45,22 @@ bool LoadScript(const QString &path, int encoding, QString &text)
     default:
         break;
     }
-    QStringDecoder dec = name ? QStringDecoder(name, QStringDecoder::Flag::Stateless)
-                              : QStringDecoder(enc, QStringDecoder::Flag::Stateless);
+    QStringDecoder dec = name ? QStringDecoder(name) : QStringDecoder(enc);
     if (!dec.isValid())
         return false;
-    if ((encoding == 3 || encoding == 4) && bytes.size() % 2 != 0)
+    if ((encoding == 3 || encoding == 4) && f.size() % 2 != 0)
         return false;
-    text = dec.decode(bytes);
+    // Read in pieces: the whole file's bytes beside its text would take a
+    // third more memory for a script of a hundred megabytes.
+    text.clear();
+    text.reserve(qsizetype(f.size()));
+    for (;;) {
+        const QByteArray piece = f.read(8 << 20);
+        if (piece.isEmpty())
+            break;
+        text += dec.decode(piece);
+    }
+    text += dec.decode(QByteArray()); // what a stateful decoder still holds
     if (dec.hasError())
         return false;
     // Control characters other than layout ones do not occur in a script.
