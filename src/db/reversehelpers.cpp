@@ -29,7 +29,10 @@ QString FoldName(const QString &s)
     return s.toLower();
 }
 
-void CreateInferred(TkrModelInstance &m, TkrEntityInstance *P, TkrEntityInstance *C, bool identifying)
+// The relation links the child columns the inference matched, in the order of
+// the parent's key: without them the DDL would carry no foreign key at all.
+void CreateInferred(TkrModelInstance &m, TkrEntityInstance *P, TkrEntityInstance *C, bool identifying,
+                    const QList<TkrAttribute *> &childColumns)
 {
     auto *r = new TkrRelationInstance(&m, m.MaxID(), P, C);
     if (identifying) {
@@ -39,6 +42,14 @@ void CreateInferred(TkrModelInstance &m, TkrEntityInstance *P, TkrEntityInstance
         r->SetNotNulls(false);
     }
     r->SetShowType(stLogical);
+    TkrIndex *pk = P->PrimaryKey();
+    for (qsizetype i = 0; i < pk->Columns().Count() && i < childColumns.size(); ++i) {
+        TkrAttribute *keyCol = pk->Columns().GetItem(i);
+        TkrAttribute *child = childColumns.at(i);
+        if (child->FKItems().IndexOf(r) == nullptr)
+            child->FKItems().Add(r, keyCol, r->ID(), keyCol->ID());
+    }
+    r->SetIndex(pk);
 }
 
 bool SameColumnShape(const TkrAttribute *a, const TkrAttribute *b)
@@ -129,7 +140,10 @@ void InferRelationByIndex(TkrModelInstance &AModel, TkrEntityInstance *P, TkrEnt
                 ++i;
             if (i < k || !MayRelate(P, C))
                 continue;
-            CreateInferred(AModel, P, C, x->IndexType() == itPrimary);
+            QList<TkrAttribute *> linked;
+            for (qsizetype c = 0; c < k; ++c)
+                linked << x->Columns().GetItem(j + c);
+            CreateInferred(AModel, P, C, x->IndexType() == itPrimary, linked);
             return;
         }
     }
@@ -141,20 +155,31 @@ void InferRelationByName(TkrModelInstance &AModel, TkrEntityInstance *P, TkrEnti
     const qsizetype k = pk ? pk->Columns().Count() : 0;
     if (k == 0 || C->Attributes().Count() < k || !MayRelate(P, C))
         return;
-    QHash<QString, QList<const TkrAttribute *>> byColumn;
-    for (const TkrAttribute *a : C->Attributes())
+    QHash<QString, QList<TkrAttribute *>> byColumn;
+    for (TkrAttribute *a : C->Attributes())
         byColumn[a->ColumnName()].append(a);
-    qsizetype count = 0;
+    QList<TkrAttribute *> linked;
     for (const TkrAttribute *key : pk->Columns()) {
-        for (const TkrAttribute *a : byColumn.value(key->ColumnName())) {
+        for (TkrAttribute *a : byColumn.value(key->ColumnName())) {
             if (SameColumnShape(key, a)) {
-                ++count;
+                linked << a;
                 break;
             }
         }
     }
-    if (count == k)
-        CreateInferred(AModel, P, C, false);
+    if (linked.size() != k)
+        return;
+    // Tables keyed alike ("id" everywhere) are not each other's children: the
+    // child's whole own key, named as the parent's, refers to nothing.
+    const TkrIndex *childKey = C->PrimaryKey();
+    if (childKey != nullptr && childKey->Columns().Count() == k) {
+        qsizetype own = 0;
+        for (TkrAttribute *a : std::as_const(linked))
+            own += a->IsPrimaryKey() ? 1 : 0;
+        if (own == k)
+            return;
+    }
+    CreateInferred(AModel, P, C, false, linked);
 }
 
 void InferRelations(TkrModelInstance &AModel)
@@ -393,20 +418,26 @@ void ApplyForeignKeys(TkrModelInstance &AModel, const QList<TkrForeignKeyRow> &r
 {
     const TkrDBOption &o = AModel.DBOption;
     const qint64 dbMapID = o.DBMulti ? FindDBMappingID(AModel) : 0;
-    QHash<QString, TkrEntityInstance *> tables;
+    QHash<QString, TkrEntityInstance *> tables, exact;
     for (TkrEntityInstance *e : AModel.Entities()) {
         if (o.DBMulti && e->DBMappingID() != dbMapID)
             continue;
         const QString key = TableKey(e->Schema(), e->PhysicalName());
         if (!tables.contains(key))
             tables.insert(key, e);
+        exact.insert(e->Schema() + QChar(0) + e->PhysicalName(), e);
     }
+    // The name as written first: t and "T" are two tables.
+    auto table = [&](const QString &schema, const QString &name) {
+        TkrEntityInstance *e = exact.value(schema + QChar(0) + name);
+        return e != nullptr ? e : tables.value(TableKey(schema, name));
+    };
     // The relations are put together here, column by column: the model must
     // not carry keys into the children meanwhile.
     AModel.BeginUpdate();
     for (const TkrForeignKeyRow &row : rows) {
-        TkrEntityInstance *P = tables.value(TableKey(row.parentSchema, row.parentTable));
-        TkrEntityInstance *C = tables.value(TableKey(row.childSchema, row.childTable));
+        TkrEntityInstance *P = table(row.parentSchema, row.parentTable);
+        TkrEntityInstance *C = table(row.childSchema, row.childTable);
         if (P == nullptr || C == nullptr)
             continue;
         QList<TkrAttribute *> childCols;
@@ -417,8 +448,11 @@ void ApplyForeignKeys(TkrModelInstance &AModel, const QList<TkrForeignKeyRow> &r
             if (a == nullptr || !a->IsPrimaryKey())
                 identifying = false;
         }
-        // A foreign key read again replaces the relation read before.
+        // A foreign key read again replaces the relation read before; one
+        // without a name is no namesake of another.
         for (TkrEntityInstance *side : {P, C}) {
+            if (row.name.isEmpty())
+                break;
             QList<TkrRelationInstance *> same;
             for (TkrRelationInstance *r : side->Relations())
                 if (r->PhysicalName().compare(row.name, Qt::CaseInsensitive) == 0)

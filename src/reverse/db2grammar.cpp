@@ -13,9 +13,9 @@ void TkrDb2ScriptGrammar::ReadStatement()
         // Table spaces, buffer pools, aliases, triggers, routines...: not
         // model objects here, and none of their words may start one.
         if (!ReadCreateObject())
-            m_at = m_tokens->size();
+            SkipStatement(true);
     } else if (!ReadAlterOrComment()) {
-        m_at = m_tokens->size();
+        SkipStatement(true);
     }
 }
 

@@ -15,13 +15,13 @@ void TkrHirScriptGrammar::ReadStatement()
         if (Is("OR") && Is("REPLACE", 1))
             m_at += 2;
         if (!ReadCreateObject())
-            m_at = m_tokens->size();
+            SkipStatement(true);
     } else if (Is("COMMENT") && Is("ON", 1)) {
         ++m_at;
         ReadCommentOn();
     } else {
         // ALTER and every other statement leave the model as it is.
-        m_at = m_tokens->size();
+        SkipStatement(true);
     }
 }
 

@@ -42,7 +42,7 @@ void TkrMssScriptGrammar::ReadStatement()
                 m_at = head;
                 ReadIndex(unique);
             } else {
-                m_at = m_tokens->size(); // procedures, columnstore and XML indexes...: not read
+                SkipStatement(true); // procedures, columnstore and XML indexes...: not read
             }
         }
     } else if (Is("ALTER") && Is("TABLE", 1)) {
@@ -52,8 +52,26 @@ void TkrMssScriptGrammar::ReadStatement()
         ++m_at;
         ReadExtendedProperty();
     } else {
-        m_at = m_tokens->size();
+        SkipStatement(true);
     }
+}
+
+bool TkrMssScriptGrammar::StartsStatement(size_t i) const
+{
+    // T-SQL needs no ";": CREATE TABLE a (...) CREATE TABLE b (...) are two.
+    // ALTER and DROP start one only before an object kind, not in ALTER TABLE ... DROP COLUMN.
+    static const char *const kinds[] = {"TABLE", "VIEW",  "INDEX",  "PROCEDURE", "PROC",    "FUNCTION",
+                                        "TRIGGER", "SCHEMA", "SYNONYM", "TYPE",      "DATABASE"};
+    if (i > 0 && WordAt(i - 1, "OR")) // CREATE OR ALTER
+        return false;
+    if (WordAt(i, "CREATE") || WordAt(i, "EXEC") || WordAt(i, "EXECUTE") || WordAt(i, "GRANT") ||
+        WordAt(i, "USE") || WordAt(i, "PRINT") || (WordAt(i, "INSERT") && WordAt(i + 1, "INTO")))
+        return true;
+    if (WordAt(i, "ALTER") || WordAt(i, "DROP"))
+        for (const char *k : kinds)
+            if (WordAt(i + 1, k))
+                return true;
+    return false;
 }
 
 int TkrMssScriptGrammar::ReadClusteredWord()
@@ -213,12 +231,33 @@ bool TkrMssScriptGrammar::ReadAlterAction(const TkrScriptName &n)
     if (Is("WITH") && (Is("CHECK", 1) || Is("NOCHECK", 1)))
         m_at += 2;
     if ((Is("CHECK") || Is("NOCHECK")) && Is("CONSTRAINT", 1)) {
-        m_at = m_tokens->size(); // enabling or disabling constraints changes nothing here
+        // Enabling a constraint is what the model means anyway; a disabled one it cannot keep.
+        if (Is("NOCHECK"))
+            SkipStatement(true);
+        m_at = m_tokens->size();
         return true;
     }
     if (Accept("ADD")) {
         m_adding = true;
         return ReadAddItem(n);
+    }
+    if (Is("ALTER") && Is("COLUMN", 1)) {
+        // ALTER COLUMN c type [COLLATE x] [NULL | NOT NULL]: the column's new definition.
+        m_at += 2;
+        const QString column = ReadIdentifier();
+        TkrEntityInstance *E = TableOrFail(n);
+        TkrAttribute *a = ColumnOrFail(E, column);
+        ReadNewType(E, a);
+        if (Accept("COLLATE"))
+            ReadIdentifier();
+        const bool notNull = Is("NOT") && Is("NULL", 1);
+        m_at += notNull ? 2 : Is("NULL") ? 1 : 0;
+        Later([a, notNull] {
+            if (!a->IsPrimaryKey())
+                a->SetNotNull(notNull);
+        });
+        m_adding = false;
+        return AtStatementEnd() || Is(",");
     }
     if (m_adding && !Is("ALTER") && !Is("DROP"))
         return ReadAddItem(n);
@@ -299,7 +338,7 @@ void TkrMssScriptGrammar::ReadExtendedProperty()
     // Only a comment that is set counts; dropping one leaves the names alone.
     if (proc.compare(u"sp_addextendedproperty", Qt::CaseInsensitive) != 0 &&
         proc.compare(u"sp_updateextendedproperty", Qt::CaseInsensitive) != 0) {
-        m_at = m_tokens->size();
+        SkipStatement(true);
         return;
     }
     Log(krscript::kReadingComment);

@@ -23,6 +23,8 @@ protected:
     QString DefaultSchema() const override { return QStringLiteral("dbo"); }
     bool DatabaseQualifiedNames() const override { return true; }
     bool ReadAlterAction(const TkrScriptName &table) override;
+    bool StartsStatement(size_t i) const override;
+    bool TrailingCommaInTable() const override { return true; }
 
 private:
     void ReadIndex(bool unique);

@@ -25,6 +25,7 @@ TkrLexerSyntax TkrMysScriptGrammar::Syntax() const
     s.backslashEscapes = true;
     s.delimiterCommand = true;
     s.versionComments = true;
+    s.hashComments = true;
     return s;
 }
 
@@ -59,10 +60,11 @@ void TkrMysScriptGrammar::ReadStatement()
             ++m_at;
             ReadIndex(itUniqueK);
         } else if ((Is("FULLTEXT") || Is("SPATIAL")) && Is("INDEX", 1)) {
+            const QString whole = Text().toUpper();
             ++m_at;
-            ReadIndex(itNonUnique);
+            ReadIndex(itNonUnique, whole);
         } else {
-            m_at = m_tokens->size(); // databases, routines, triggers...: not read
+            SkipStatement(true); // databases, routines, triggers...: not read
         }
     } else if (Is("ALTER") && (Is("TABLE", 1) || (Is("IGNORE", 1) && Is("TABLE", 2)))) {
         m_at += Is("IGNORE", 1) ? 3 : 2;
@@ -70,7 +72,7 @@ void TkrMysScriptGrammar::ReadStatement()
     } else if (Accept("DROP")) {
         ReadDrop();
     } else {
-        m_at = m_tokens->size();
+        SkipStatement(true);
     }
 }
 
@@ -163,10 +165,28 @@ bool TkrMysScriptGrammar::ReadColumnOption(TkrAttribute *a)
         return true;
     }
     if (Is("ON") && Is("UPDATE", 1)) {
+        // Kept after the default, where the catalogue puts it and the DDL writes it back.
         m_at += 2;
+        const size_t from = m_at;
         ReadIdentifier();
         if (Is("("))
             SkipGroup();
+        a->SetDefaultValue((a->DefaultValue().isEmpty() ? QStringLiteral("NULL") : a->DefaultValue()) +
+                           QStringLiteral(" ON UPDATE ") + SourceText(from, m_at));
+        return true;
+    }
+    if ((Is("GENERATED") && Is("ALWAYS", 1)) || (Is("AS") && Is("(", 1))) {
+        // As the catalogue reads it: a plain column, and a line that says so.
+        if (Accept("GENERATED"))
+            ++m_at;
+        Expect("AS");
+        const size_t from = m_at;
+        SkipGroup();
+        const QString expr = SourceText(from + 1, m_at - 1).simplified();
+        if (!Accept("VIRTUAL"))
+            Accept("STORED");
+        PassOver(QStringLiteral("%1.%2: 生成列 %3: 生成列はモデルに保持できないため、通常の列として読み込みました。")
+                     .arg(a->Entity()->PhysicalName(), a->ColumnName(), expr));
         return true;
     }
     if (Accept("KEY"))
@@ -271,13 +291,16 @@ bool TkrMysScriptGrammar::ReadDialectElement(TkrEntityInstance *E)
         return true;
     }
     int kind = -1;
+    QString whole;
     if (Accept("UNIQUE")) {
         kind = itUniqueC;
         if (!Accept("KEY"))
             Accept("INDEX");
     } else if (Accept("KEY") || Accept("INDEX")) {
         kind = itNonUnique;
-    } else if (Accept("FULLTEXT") || Accept("SPATIAL")) {
+    } else if (Is("FULLTEXT") || Is("SPATIAL")) {
+        whole = Text().toUpper();
+        ++m_at;
         kind = itNonUnique;
         if (!Accept("KEY"))
             Accept("INDEX");
@@ -288,7 +311,9 @@ bool TkrMysScriptGrammar::ReadDialectElement(TkrEntityInstance *E)
         if (Accept("USING"))
             ReadIdentifier();
         const QList<KeyPart> parts = ReadKeyParts();
-        SetKeyParts(E, NewIndex(E, kind, name), parts);
+        TkrIndex *x = NewIndex(E, kind, name);
+        SetKeyParts(E, x, parts);
+        KeepWholeColumnKind(x, whole, parts);
         SkipIndexOptions();
         return true;
     }
@@ -323,13 +348,28 @@ bool TkrMysScriptGrammar::ReadTableOption(TkrEntityInstance *E)
         return true;
     }
     if (Is("PARTITION") && Is("BY", 1)) {
-        m_at = m_tokens->size(); // partitions are not read
+        // As the catalogue reads it: the partitioned table as a plain one.
+        PassOver(QStringLiteral("%1: パーティション分割はモデルに持てないため、通常のテーブルとして読みました。")
+                     .arg(E->PhysicalName()));
+        m_at = m_tokens->size();
         return true;
     }
     return false;
 }
 
-void TkrMysScriptGrammar::ReadIndex(int kind)
+void TkrMysScriptGrammar::KeepWholeColumnKind(TkrIndex *x, const QString &kind, const QList<KeyPart> &parts)
+{
+    // As the catalogue keeps them: a full-text or spatial key is the index's own text.
+    if (kind.isEmpty())
+        return;
+    QStringList columns;
+    for (const KeyPart &p : parts)
+        columns << u'`' + QString(p.column).replace(u'`', QStringLiteral("``")) + u'`';
+    x->SetFuncIdx(true);
+    x->SetFuncIdxDefinition(kind + u' ' + columns.join(QStringLiteral(", ")));
+}
+
+void TkrMysScriptGrammar::ReadIndex(int kind, const QString &whole)
 {
     Log(krscript::kReadingIndex);
     Expect("INDEX");
@@ -342,6 +382,7 @@ void TkrMysScriptGrammar::ReadIndex(int kind)
     const QList<KeyPart> parts = ReadKeyParts(&expression);
     TkrIndex *x = NewIndex(E, kind, name);
     SetKeyParts(E, x, parts);
+    KeepWholeColumnKind(x, whole, parts);
     if (!expression.isEmpty()) {
         x->SetFuncIdx(true);
         x->SetFuncIdxDefinition(expression);
@@ -356,6 +397,10 @@ void TkrMysScriptGrammar::ReadIndex(int kind)
 
 bool TkrMysScriptGrammar::ReadAlterAction(const TkrScriptName &n)
 {
+    if (Is("DROP") && ReadDropColumns(n))
+        return true;
+    if (ReadRename(n))
+        return true;
     if (Accept("ADD")) {
         Accept("COLUMN");
         if (ReadDialectElement(TableOrFail(n)))
@@ -376,23 +421,30 @@ bool TkrMysScriptGrammar::ReadAlterAction(const TkrScriptName &n)
         CommentTable(TableOrFail(n), nullptr, Literal());
         return true;
     }
-    return false;
+    return ReadTableOption(TableOrFail(n)); // ENGINE = ... as in CREATE TABLE
 }
 
 void TkrMysScriptGrammar::ReadModify(const TkrScriptName &n, bool change)
 {
-    // The column keeps its type and name; its null rule, default and comment change.
+    // The column's definition is written anew: type, null rule, default,
+    // comment, and with CHANGE its name.
     Accept("COLUMN");
     TkrEntityInstance *E = TableOrFail(n);
     const QString column = ReadIdentifier();
     TkrAttribute *a = ColumnOf(E, column);
     if (a == nullptr)
         Fail(QStringLiteral("列 %1 がありません").arg(column));
-    if (change)
-        ReadIdentifier(); // the new name
-    ReadIdentifier();     // the type
-    if (Is("("))
-        SkipGroup();
+    if (change) {
+        const QString to = ReadIdentifier();
+        Later([a, to] { RenameColumn(a, to); });
+    }
+    ReadNewType(E, a);
+    // What the new definition does not say, the column no longer has.
+    Later([a] {
+        if (!a->IsPrimaryKey())
+            a->SetNotNull(false);
+        a->SetDefaultValue(QString());
+    });
     while (!AtEnd() && !Is(",")) {
         if (Is("NOT") && Is("NULL", 1)) {
             m_at += 2;
@@ -423,7 +475,7 @@ void TkrMysScriptGrammar::ReadDrop()
     Accept("TEMPORARY");
     const bool view = Accept("VIEW");
     if (!view && !Accept("TABLE")) {
-        m_at = m_tokens->size();
+        SkipStatement(true);
         return;
     }
     if (Is("IF") && Is("EXISTS", 1))

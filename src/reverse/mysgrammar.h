@@ -28,7 +28,9 @@ private:
         int prefix = 0;
         bool descending = false;
     };
-    void ReadIndex(int kind);
+    void ReadIndex(int kind, const QString &whole = {});
+    // FULLTEXT or SPATIAL (whole) keys keep their kind in the index's text.
+    void KeepWholeColumnKind(TkrIndex *x, const QString &whole, const QList<KeyPart> &parts);
     void ReadModify(const TkrScriptName &table, bool change);
     void ReadDrop();
     // The column list of a key, with prefix lengths; null parts for expressions.

@@ -2,6 +2,8 @@
 
 #include "model/attribute.h"
 #include "model/entity.h"
+#include "model/index.h"
+#include "model/modelinstance.h"
 #include "reverse/db2grammar.h"
 #include "reverse/hirgrammar.h"
 #include "reverse/mssgrammar.h"
@@ -14,6 +16,7 @@ TkrLexerSyntax TkrPgsScriptGrammar::Syntax() const
     TkrLexerSyntax s;
     s.dollarQuotes = true;
     s.nestedComments = true;
+    s.copyData = true;
     return s;
 }
 
@@ -34,8 +37,19 @@ void TkrPgsScriptGrammar::ReadStatement()
         while (Accept("TEMPORARY") || Accept("TEMP") || Accept("UNLOGGED") || Accept("GLOBAL") ||
                Accept("LOCAL") || Accept("RECURSIVE")) {
         }
-        if (!ReadCreateObject())
-            SkipStatement(); // functions, sequences, types...: not read
+        if (Is("DOMAIN") || Is("TYPE") || Is("SEQUENCE")) {
+            // Made before the first table that uses it, as the catalogue does.
+            const QString kind = Text().toUpper();
+            ++m_at;
+            if (Is("IF") && Is("NOT", 1) && Is("EXISTS", 2))
+                m_at += 3;
+            const TkrScriptName n = ReadObjectName();
+            m_target.pendingObjects.insert(n.name.toLower(),
+                                           {kind, n.name, SourceText(m_statementStart, m_tokens->size())});
+            m_at = m_tokens->size();
+        } else if (!ReadCreateObject()) {
+            SkipStatement(); // functions and the like: not read
+        }
     } else if (!ReadAlterOrComment()) {
         SkipStatement();
     }
@@ -45,10 +59,16 @@ void TkrPgsScriptGrammar::ReadDataType(TkrAttribute *a)
 {
     // Types of more than one word are joined; the catalogue's short names
     // stand for the long ones so that both roads give the same model.
-    QString type = ReadIdentifier().toUpper();
+    // A quoted name (a domain or type of the script) keeps its quotes and letter case.
+    auto name = [this] {
+        const bool quoted = Tok().kind == TkrTokenKind::Name;
+        const QString n = ReadIdentifier();
+        return quoted ? u'"' + n + u'"' : n.toUpper();
+    };
+    QString type = name();
     if (Is(".")) { // a schema-qualified type
         ++m_at;
-        type = ReadIdentifier().toUpper();
+        type = name();
     }
     if (type == u"DOUBLE" && Accept("PRECISION"))
         type = QStringLiteral("DOUBLE PRECISION");
@@ -76,10 +96,164 @@ void TkrPgsScriptGrammar::ReadDataType(TkrAttribute *a)
     }
 }
 
+bool TkrPgsScriptGrammar::ReadColumnOption(TkrAttribute *a)
+{
+    if (!Is("GENERATED"))
+        return false;
+    // As the catalogue reads them: identity and generation stay with the
+    // type, for the DDL writes the type as it stands.
+    const size_t from = m_at;
+    ++m_at;
+    if (Is("BY") && Is("DEFAULT", 1))
+        m_at += 2;
+    else
+        Accept("ALWAYS");
+    Expect("AS");
+    const bool identity = Accept("IDENTITY");
+    if (Is("("))
+        SkipGroup();
+    else if (!identity)
+        Fail(QStringLiteral("生成式がありません"));
+    if (!identity)
+        Accept("STORED");
+    const QString clause = SourceText(from, m_at).simplified();
+    a->SetDataType(a->GetStrType() + u' ' + clause);
+    a->SetDataLength(0);
+    a->SetDataScale(0);
+    if (!identity)
+        PassOver(QStringLiteral("%1.%2: 生成列はモデルに持てないため、生成式をデータ型の記述に残しました。")
+                     .arg(a->Entity()->PhysicalName(), a->ColumnName()));
+    return true;
+}
+
+bool TkrPgsScriptGrammar::ReadTableOption(TkrEntityInstance *E)
+{
+    if (Accept("INHERITS")) {
+        SkipGroup(); // its columns were taken before the table's own
+        return true;
+    }
+    if (Is("PARTITION") && Is("BY", 1)) {
+        const size_t from = m_at;
+        m_at += 2;
+        while (!AtStatementEnd() && !Is("("))
+            ++m_at;
+        if (Is("("))
+            SkipGroup();
+        PassOver(QStringLiteral("%1: パーティション分割 (%2) はモデルに持てないため、親テーブルだけを通常のテーブル"
+                                "として読みました。")
+                     .arg(E->PhysicalName(), SourceText(from, m_at).simplified()));
+        return true;
+    }
+    return false;
+}
+
+void TkrPgsScriptGrammar::BeforeTableElements(TkrEntityInstance *E)
+{
+    // INHERITS (p, ...) after the element list: the parents' columns come
+    // first, as the server puts them; the inheritance itself is not kept.
+    auto symbol = [this](size_t i, QChar c) {
+        const TkrScriptToken &t = (*m_tokens)[i];
+        return t.kind == TkrTokenKind::Symbol && m_text[t.pos] == c;
+    };
+    size_t close = m_at;
+    for (int depth = 0; close < m_tokens->size(); ++close) {
+        if (symbol(close, u'('))
+            ++depth;
+        else if (symbol(close, u')') && --depth == 0)
+            break;
+    }
+    if (!WordAt(close + 1, "INHERITS"))
+        return;
+    const size_t at = m_at;
+    m_at = close + 2;
+    Expect("(");
+    QList<TkrEntityInstance *> parents;
+    QStringList names;
+    for (;;) {
+        const TkrScriptName p = ReadObjectName();
+        parents << TableOrFail(p);
+        names << p.name;
+        if (Accept(")"))
+            break;
+        Expect(",");
+    }
+    m_at = at;
+    TkrModelInstance &M = m_target.model;
+    for (TkrEntityInstance *P : std::as_const(parents))
+        for (const TkrAttribute *pa : P->Attributes()) {
+            if (ColumnOf(E, pa->ColumnName()) != nullptr)
+                continue; // a column of two parents is one column
+            auto *a = new TkrAttribute(E, M.MaxID());
+            Created(a);
+            a->SetName(pa->Name());
+            a->SetColumnName(pa->ColumnName());
+            a->SetDataType(pa->DataType());
+            a->SetDataLength(pa->DataLength());
+            a->SetDataScale(pa->DataScale());
+            a->SetNotNull(pa->NotNull());
+            a->SetDefaultValue(pa->DefaultValue());
+        }
+    PassOver(QStringLiteral("%1: 継承 (INHERITS %2) はモデルに持てないため、親の列を写して通常のテーブルとして"
+                            "読みました。")
+                 .arg(E->PhysicalName(), names.join(QStringLiteral(", "))));
+}
+
+void TkrPgsScriptGrammar::ReadIndexOptions(TkrIndex *x)
+{
+    // INCLUDE columns, storage parameters and a WHERE part: kept as the
+    // catalogue keeps them, the text from the column list on, which the
+    // DDL writes back between the index's parentheses.
+    const size_t from = m_at;
+    size_t where = from;
+    for (int depth = 0; where < m_tokens->size() && !(depth == 0 && WordAt(where, "WHERE")); ++where) {
+        const TkrScriptToken &t = (*m_tokens)[where];
+        if (t.kind == TkrTokenKind::Symbol && m_text[t.pos] == u';' && depth == 0)
+            break;
+        if (t.kind == TkrTokenKind::Symbol && m_text[t.pos] == u'(')
+            ++depth;
+        else if (t.kind == TkrTokenKind::Symbol && m_text[t.pos] == u')')
+            --depth;
+    }
+    SkipBalancedToStatementEnd();
+    if (m_at == from)
+        return;
+    QString middle = SourceText(from, std::min(where, m_at));
+    QString text = (x->FuncIdx() ? x->FuncIdxDefinition() : m_indexList) + u')';
+    if (!middle.isEmpty())
+        text += u' ' + middle;
+    if (where < m_at)
+        text += QStringLiteral(" WHERE (") + SourceText(where + 1, m_at);
+    else if (text.endsWith(u')'))
+        text.chop(1);
+    x->SetFuncIdx(true);
+    x->SetFuncIdxDefinition(text);
+}
+
 bool TkrPgsScriptGrammar::ReadAlterAction(const TkrScriptName &n)
 {
     if (TkrScriptGrammar::ReadAlterAction(n))
         return true;
+    if (Is("ATTACH") && Is("PARTITION", 1)) {
+        // A partition pg_dump wrote as a table of its own becomes part of its
+        // parent, as the catalogue reads it: the table goes.
+        m_at += 2;
+        const TkrScriptName part = ReadObjectName();
+        SkipToListEnd();
+        TkrEntityInstance *C = m_target.FindTable(part.schema, part.name);
+        const QString parent = n.name;
+        if (C != nullptr && m_target.newEntities.contains(C))
+            Later([this, C, part, parent] {
+                m_target.RemoveTable(C);
+                m_target.newEntities.removeAll(C);
+                delete C;
+                m_target.partitions.insert(TableKey(part.schema, part.name));
+            });
+        else
+            m_target.partitions.insert(TableKey(part.schema, part.name));
+        PassOver(QStringLiteral("%1: %2 のパーティションはモデルに持てないため、テーブルとして読みませんでした。")
+                     .arg(part.name, parent));
+        return true;
+    }
     if (Accept("OWNER")) {
         Expect("TO");
         ReadIdentifier();

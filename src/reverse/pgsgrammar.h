@@ -13,4 +13,8 @@ protected:
     void ReadStatement() override;
     void ReadDataType(TkrAttribute *a) override;
     bool ReadAlterAction(const TkrScriptName &table) override;
+    bool ReadColumnOption(TkrAttribute *a) override;
+    bool ReadTableOption(TkrEntityInstance *E) override;
+    void BeforeTableElements(TkrEntityInstance *E) override;
+    void ReadIndexOptions(TkrIndex *x) override;
 };

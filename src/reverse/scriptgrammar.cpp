@@ -2,6 +2,7 @@
 
 #include "common/kroption.h"
 #include "common/krutils.h"
+#include "common/sqltext.h"
 #include "model/attribute.h"
 #include "model/entity.h"
 #include "model/index.h"
@@ -11,6 +12,7 @@
 #include "platform/abort.h"
 #include "reverse/pgsgrammar.h"
 
+#include <QRegularExpression>
 #include <QSet>
 
 #include <limits>
@@ -32,6 +34,11 @@ template <class T> bool NameNewObject(TkrScriptTarget &target, T *obj, T *old, c
     // The model's own search looks at every table; it is asked only when the name may be taken.
     const bool free = !target.names.contains(FoldAZ(n.name));
     const QString name = replace || free ? n.name : M.GetUniqueName(obj, n.name, 0);
+    if (old != nullptr && !replace) {
+        // The server would refuse the second CREATE; the model keeps both.
+        target.log << QStringLiteral("%1 は既に作成されているため、%2 という名前で読み込みました").arg(n.name, name);
+        ++target.passedOver;
+    }
     obj->SetName(name);
     // The physical name is the database's own: a namesake in another schema
     // (ADMIN.EMP beside HR.EMP) changes only the logical name.
@@ -76,6 +83,54 @@ TkrEntityInstance *TkrScriptTarget::FindTable(const QString &schema, const QStri
         m_lastTable = e;
     }
     return e;
+}
+
+void TkrScriptTarget::PlacePendingObjects()
+{
+    if (pendingObjects.isEmpty())
+        return;
+    // The name a column type or a nextval('...') default gives, as the key.
+    auto key = [](QString name) {
+        if (const qsizetype dot = name.lastIndexOf(u'.'); dot >= 0)
+            name = name.mid(dot + 1);
+        name.remove(u'"');
+        if (name.endsWith(QStringLiteral("[]")))
+            name.chop(2);
+        return name.toLower();
+    };
+    static const QRegularExpression nextval(QStringLiteral("nextval\\('([^']+)'"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    for (TkrEntityInstance *E : std::as_const(newEntities)) {
+        QStringList pre;
+        auto place = [&](const QString &k) {
+            auto it = pendingObjects.find(k);
+            if (it == pendingObjects.end())
+                return;
+            pre << it->statement << GetTerminator(model.DBOption.DBType);
+            log << QStringLiteral("%1: モデルに持てないため、CREATE %2 文をテーブル %3 の前SQLに置きました。")
+                       .arg(model.DQuote(it->name), it->kind, model.DQuote(E->PhysicalName()));
+            ++passedOver;
+            pendingObjects.erase(it);
+        };
+        for (TkrAttribute *a : E->Attributes()) {
+            place(key(a->DataType().section(u' ', 0, 0)));
+            if (const QRegularExpressionMatch m = nextval.match(a->DefaultValue()); m.hasMatch())
+                place(key(m.captured(1)));
+        }
+        if (!pre.isEmpty())
+            E->SetPreSQL((E->PreSQL().isEmpty() ? QString() : E->PreSQL() + QStringLiteral("\r\n")) +
+                         pre.join(QStringLiteral("\r\n")));
+    }
+    for (const Pending &p : std::as_const(pendingObjects)) {
+        log << krscript::kSkipped.arg(ShortText(p.statement.section(u'(', 0, 0)));
+        ++passedOver;
+    }
+    pendingObjects.clear();
+}
+
+TkrEntityInstance *TkrScriptTarget::FindExactTable(const QString &schema, const QString &name) const
+{
+    return m_exactTables.value(ExactKey(schema, name));
 }
 
 void TkrScriptTarget::AddTable(TkrEntityInstance *e)
@@ -298,18 +353,21 @@ TkrScriptName TkrScriptGrammar::ReadObjectName()
     // database.schema.table names a table, not a column.
     TkrScriptName n = ReadQualifiedName();
     if (!n.column.isEmpty())
-        n = {n.name, n.column, QString()};
+        n = {n.name, n.column, QString(), n.quoted};
     return n;
 }
 
 TkrScriptName TkrScriptGrammar::ReadQualifiedName()
 {
+    bool quoted = Tok().kind == TkrTokenKind::Name;
     QStringList parts{ReadIdentifier()};
     while (Is(".") && parts.size() < 4) {
         ++m_at;
+        quoted = !AtEnd() && Tok().kind == TkrTokenKind::Name;
         parts << ReadIdentifier();
     }
     TkrScriptName n;
+    n.quoted = quoted;
     if (parts.size() == 1) {
         n.schema = DefaultSchema();
         n.name = parts[0];
@@ -513,7 +571,9 @@ TkrEntityInstance *TkrScriptGrammar::NewTable(const TkrScriptName &n)
     TkrModelInstance &M = m_target.model;
     auto *E = new TkrEntityInstance(&M, M.MaxID());
     Created(E);
-    TkrEntityInstance *old = m_target.FindTable(n.schema, n.name);
+    // "T" quoted is another table than t; unquoted names fold.
+    TkrEntityInstance *old =
+        n.quoted ? m_target.FindExactTable(n.schema, n.name) : m_target.FindTable(n.schema, n.name);
     const bool replace = NameNewObject(m_target, E, old, n);
     Later([this, E, old, replace, n] {
         if (replace) {
@@ -563,10 +623,17 @@ void TkrScriptGrammar::ReadCreateTable()
     if (Is("IF") && Is("NOT", 1) && Is("EXISTS", 2))
         m_at += 3;
     const TkrScriptName n = ReadObjectName();
+    if (Is("PARTITION") && Is("OF", 1)) {
+        // As the catalogue reads them: a partition is part of its parent, no table of the model.
+        m_target.partitions.insert(TableKey(n.schema, n.name));
+        SkipStatement();
+        return;
+    }
     if (Is("AS") || Is("PARTITION") || Is("OF")) {
         Fail(QStringLiteral("この形の CREATE TABLE は読めません"));
     }
     TkrEntityInstance *E = NewTable(n);
+    BeforeTableElements(E);
     Expect("(");
     if (!Accept(")")) {
         for (;;) {
@@ -576,6 +643,12 @@ void TkrScriptGrammar::ReadCreateTable()
             if (AtEnd())
                 Fail(QStringLiteral("括弧が閉じられていません"));
             Expect(",");
+            if (Is(")")) {
+                if (!TrailingCommaInTable())
+                    Fail(QStringLiteral("\",\" の後に列の定義がありません"));
+                ++m_at;
+                break;
+            }
         }
     }
     ReadTableOptions(E);
@@ -737,7 +810,7 @@ void TkrScriptGrammar::SkipStatement(bool toBatchEnd)
             break;
         ++to;
     }
-    Log(krscript::kSkipped.arg(SourceText(from, to).simplified()));
+    PassOver(krscript::kSkipped.arg(ShortText(SourceText(from, to))));
     if (toBatchEnd) {
         m_at = m_tokens->size();
         return;
@@ -907,6 +980,22 @@ TkrAttribute *TkrScriptGrammar::ColumnOf(const TkrEntityInstance *E, const QStri
     return a != nullptr ? a : E->Attributes().FindPName(name, false);
 }
 
+TkrAttribute *TkrScriptGrammar::ColumnOrFail(const TkrEntityInstance *E, const QString &name) const
+{
+    TkrAttribute *a = ColumnOf(E, name);
+    if (a == nullptr)
+        Fail(QStringLiteral("列 %1 がありません").arg(name));
+    return a;
+}
+
+void TkrScriptGrammar::ReadNewType(TkrEntityInstance *E, TkrAttribute *a)
+{
+    KeepTable(E);
+    a->SetDataLength(0);
+    a->SetDataScale(0);
+    ReadDataType(a);
+}
+
 void TkrScriptGrammar::SetKeyColumns(TkrEntityInstance *E, TkrIndex *x, const QStringList &columns)
 {
     x->Columns().Clear();
@@ -1063,9 +1152,22 @@ void TkrScriptGrammar::ReadCreateIndex(bool unique)
     Expect("ON");
     Accept("ONLY");
     const TkrScriptName tn = ReadObjectName();
+    if (PassedPartition(tn))
+        return;
     TkrEntityInstance *E = TableOrFail(tn);
-    if (Accept("USING"))
-        ReadIdentifier();
+    if (Accept("USING") && ReadIdentifier().compare(u"btree", Qt::CaseInsensitive) != 0) {
+        // As the catalogue keeps it: the model's indexes have no access
+        // method, so the statement is made after the table.
+        SkipBalancedToStatementEnd();
+        const QString statement = SourceText(m_statementStart, m_at);
+        const QString terminator = GetTerminator(m_target.model.DBOption.DBType);
+        Later([E, statement, terminator] {
+            E->SetPostSQL((E->PostSQL().isEmpty() ? QString() : E->PostSQL() + QStringLiteral("\r\n")) +
+                          statement + QStringLiteral("\r\n") + terminator);
+        });
+        PassOver(QStringLiteral("%1.%2: モデルに持てないため、テーブルの後SQLに置きました。").arg(E->PhysicalName(), name));
+        return;
+    }
     Expect("(");
     QList<TkrAttribute *> cols;
     QStringList desc;
@@ -1075,8 +1177,13 @@ void TkrScriptGrammar::ReadCreateIndex(bool unique)
         // A plain column, with its sort words and operator class; anything
         // else makes an expression index.
         TkrAttribute *a = nullptr;
-        if ((Tok().kind == TkrTokenKind::Word || Tok().kind == TkrTokenKind::Name) && !Is("(", 1))
-            a = ColumnOf(E, ReadIdentifier());
+        if ((Tok().kind == TkrTokenKind::Word || Tok().kind == TkrTokenKind::Name) && !Is("(", 1)) {
+            const QString column = ReadIdentifier();
+            a = ColumnOf(E, column);
+            // A name alone is a column, never an expression: the table must have it.
+            if (a == nullptr && (Is(",") || Is(")") || Is("ASC") || Is("DESC") || Is("NULLS") || Is("COLLATE")))
+                Fail(QStringLiteral("列 %1 がありません").arg(column));
+        }
         bool plain = a != nullptr;
         bool descending = false;
         while (!AtEnd() && !Is(",") && !Is(")")) {
@@ -1106,6 +1213,7 @@ void TkrScriptGrammar::ReadCreateIndex(bool unique)
         Expect(",");
     }
     const QString listText = SourceText(listFrom, m_at - 1);
+    m_indexList = listText;
     if (listText.trimmed().isEmpty())
         Fail(QStringLiteral("索引の列がありません"));
     auto *x = new TkrIndex(E, m_target.model.MaxID());
@@ -1337,9 +1445,15 @@ void TkrScriptGrammar::ReadAlterTable()
         m_at += 2;
     Accept("ONLY");
     const TkrScriptName n = ReadObjectName();
+    if (PassedPartition(n))
+        return;
     for (;;) {
-        if (!ReadAlterAction(n))
+        const size_t from = m_at;
+        if (!ReadAlterAction(n)) {
+            m_at = from;
             SkipToListEnd();
+            PassOver(krscript::kClauseSkipped.arg(ShortText(SourceText(from, m_at))));
+        }
         if (AtStatementEnd())
             break;
         if (Is(")"))
@@ -1350,9 +1464,66 @@ void TkrScriptGrammar::ReadAlterTable()
     }
 }
 
+bool TkrScriptGrammar::ReadRename(const TkrScriptName &n)
+{
+    if (!Is("RENAME"))
+        return false;
+    if (Is("TO", 1) || Is("AS", 1)) {
+        m_at += 2;
+        TkrEntityInstance *E = TableOrFail(n);
+        const QString to = ReadObjectName().name;
+        Later([this, E, to] {
+            const QString from = E->PhysicalName();
+            m_target.RemoveTable(E);
+            if (E->Name() == from)
+                E->SetName(to);
+            E->SetPhysicalName(to);
+            m_target.AddTable(E);
+            m_target.names.insert(FoldAZ(to));
+            // Foreign keys read so far name the table as it was.
+            for (TkrForeignKeyRow &r : m_target.foreignKeys) {
+                if (r.childSchema == E->Schema() && r.childTable == from)
+                    r.childTable = to;
+                if (r.parentSchema == E->Schema() && r.parentTable == from)
+                    r.parentTable = to;
+            }
+        });
+        return true;
+    }
+    const size_t at = m_at;
+    ++m_at;
+    const bool column = Accept("COLUMN");
+    if (!column && (Is("CONSTRAINT") || Is("INDEX") || Is("KEY"))) {
+        m_at = at;
+        return false;
+    }
+    const QString from = ReadIdentifier();
+    Expect("TO");
+    const QString to = ReadIdentifier();
+    TkrAttribute *a = ColumnOrFail(TableOrFail(n), from);
+    Later([a, to] { RenameColumn(a, to); });
+    return true;
+}
+
+void RenameColumn(TkrAttribute *a, const QString &to)
+{
+    if (a->Name() == a->ColumnName())
+        a->SetName(to);
+    a->SetColumnName(to);
+}
+
+QString ShortText(const QString &source)
+{
+    // A logged statement is cut: a data statement may run to megabytes.
+    const QString s = source.simplified();
+    return s.size() <= 200 ? s : s.left(200) + QStringLiteral("...");
+}
+
 bool TkrScriptGrammar::ReadAlterAction(const TkrScriptName &n)
 {
     if (Is("DROP") && ReadDropColumns(n))
+        return true;
+    if (ReadRename(n))
         return true;
     if (Accept("ADD")) {
         if (Accept("CONSTRAINT")) {
@@ -1387,7 +1558,7 @@ bool TkrScriptGrammar::ReadAlterColumn(const TkrScriptName &n)
     TkrAttribute *a = ColumnOf(E, column);
     if (a == nullptr)
         Fail(QStringLiteral("列 %1 がありません").arg(column));
-    while (!AtStatementEnd() && !Is(",") && !Is("ALTER") && !Is("ADD")) {
+    while (!AtStatementEnd() && !Is(",") && !Is("ALTER") && !(Is("ADD") && !Is("GENERATED", 1))) {
         if (Is("SET") && Is("DEFAULT", 1))
             ++m_at;
         if (Accept("DEFAULT")) {
@@ -1406,8 +1577,46 @@ bool TkrScriptGrammar::ReadAlterColumn(const TkrScriptName &n)
         } else if (Is("DROP") && Is("DEFAULT", 1)) {
             m_at += 2;
             Later([a] { a->SetDefaultValue(QString()); });
+        } else if (Is("ADD") && Is("GENERATED", 1)) {
+            // ADD GENERATED ... AS IDENTITY [(sequence options)]: kept with the
+            // type, as the catalogue keeps it; the options only where they differ.
+            const size_t from = ++m_at;
+            m_at += Is("BY", 1) ? 3 : 2;
+            Expect("AS");
+            Expect("IDENTITY");
+            const QString clause = SourceText(from, m_at).simplified();
+            QString start = QStringLiteral("1"), step = QStringLiteral("1");
+            if (Accept("(")) {
+                while (!AtEnd() && !Is(")")) {
+                    if (Is("START") && Is("WITH", 1) && !AtEnd()) {
+                        m_at += 2;
+                        start = Text();
+                    } else if (Is("INCREMENT") && Is("BY", 1)) {
+                        m_at += 2;
+                        step = Text();
+                    }
+                    ++m_at;
+                }
+                Expect(")");
+            }
+            QString type = clause;
+            if (start != u"1" || step != u"1")
+                type += QStringLiteral(" (START WITH %1 INCREMENT BY %2)").arg(start, step);
+            KeepTable(E);
+            a->SetDataType(a->GetStrType() + u' ' + type);
+            a->SetDataLength(0);
+            a->SetDataScale(0);
+        } else if (!modify && (Is("TYPE") || (Is("SET") && Is("DATA", 1) && Is("TYPE", 2)))) {
+            m_at += Is("TYPE") ? 1 : 3;
+            ReadNewType(E, a);
+            if (Accept("COLLATE"))
+                ReadQualifiedName();
+            if (Accept("USING")) // how rows are converted: nothing of the model
+                SkipToListEnd({u"ALTER"_qs, u"ADD"_qs});
         } else {
+            const size_t from = m_at;
             SkipToListEnd();
+            PassOver(krscript::kClauseSkipped.arg(ShortText(column + u' ' + SourceText(from, m_at))));
             break;
         }
     }
@@ -1467,6 +1676,23 @@ bool TkrScriptGrammar::ReadDropColumns(const TkrScriptName &n)
     return true;
 }
 
+bool TkrScriptGrammar::PassedPartition(const TkrScriptName &n)
+{
+    if (m_target.partitions.isEmpty() || !m_target.partitions.contains(TableKey(n.schema, n.name)))
+        return false;
+    SkipStatement();
+    return true;
+}
+
+bool TkrScriptGrammar::WordAt(size_t i, const char *word) const
+{
+    if (i >= m_tokens->size())
+        return false;
+    const TkrScriptToken &t = (*m_tokens)[i];
+    return t.kind == TkrTokenKind::Word &&
+           m_text.mid(t.pos, t.len).compare(QLatin1StringView(word), Qt::CaseInsensitive) == 0;
+}
+
 void TkrScriptGrammar::ReadEachStatement()
 {
     const std::vector<TkrScriptToken> *all = m_tokens;
@@ -1477,11 +1703,7 @@ void TkrScriptGrammar::ReadEachStatement()
         const std::vector<TkrScriptToken> *all;
         ~Restore() { g->m_tokens = all; }
     } restore{this, all};
-    auto word = [&](size_t i, const char *w) {
-        const TkrScriptToken &t = (*all)[i];
-        return t.kind == TkrTokenKind::Word &&
-               m_text.mid(t.pos, t.len).compare(QLatin1StringView(w), Qt::CaseInsensitive) == 0;
-    };
+    auto word = [this](size_t i, const char *w) { return WordAt(i, w); }; // on the whole batch
     const bool blocks = Syntax().programBlocks;
     size_t from = 0;
     while (from < all->size()) {
@@ -1494,12 +1716,17 @@ void TkrScriptGrammar::ReadEachStatement()
             else if (word(i, "TABLE") || word(i, "VIEW") || word(i, "INDEX") || word(i, "AS"))
                 break;
         }
+        size_t next = 0; // where the next statement starts
         if (routine) {
             to = all->size();
         } else {
             int depth = 0;
             for (; to < all->size(); ++to) {
                 const TkrScriptToken &t = (*all)[to];
+                if (depth <= 0 && to > from && StartsStatement(to)) {
+                    next = to;
+                    break;
+                }
                 if (t.kind != TkrTokenKind::Symbol)
                     continue;
                 const QChar c = m_text[t.pos];
@@ -1525,7 +1752,7 @@ void TkrScriptGrammar::ReadEachStatement()
             Commit();
             m_tokens = all;
         }
-        from = to + 1;
+        from = next > from ? next : to + 1;
     }
     m_at = all->size();
 }

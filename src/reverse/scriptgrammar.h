@@ -41,6 +41,8 @@ inline const QString kReadingView = QStringLiteral("ビュー情報を読込中.
 inline const QString kReadingAlter = QStringLiteral("変更情報を読込中...");
 inline const QString kReadingComment = QStringLiteral("コメント情報を読込中...");
 inline const QString kSkipped = QStringLiteral("読み込まない文を読み飛ばしました: %1");
+inline const QString kClauseSkipped = QStringLiteral("読み込まない句を読み飛ばしました: %1");
+inline const QString kNoParent = QStringLiteral("参照先テーブルが見つかりませんでした: %1");
 } // namespace krscript
 
 // What a grammar shares with the run: the target model, the objects of the
@@ -53,12 +55,29 @@ struct TkrScriptTarget : TkrViewTableFinder
     QHash<QString, TkrViewInstance *> views;
     QSet<QString> names; // logical and physical names of tables and views, a-z folded
     QList<TkrForeignKeyRow> foreignKeys;
+    QSet<QString> partitions; // by TableKey: partitions, which the model keeps no table for
+    // Types, domains and sequences the model keeps no object for, by their
+    // name without quotes, lower-cased: made before the first table that uses them.
+    struct Pending
+    {
+        QString kind; // TYPE, DOMAIN or SEQUENCE
+        QString name; // as written
+        QString statement;
+    };
+    QHash<QString, Pending> pendingObjects;
+    // Puts each pending object into the pre-SQL of the first new table whose
+    // column types or defaults name it, with a line of the log; the others
+    // are named as passed over.
+    void PlacePendingObjects();
     QList<TkrEntityInstance *> newEntities; // created by the run, in order
     QList<TkrViewInstance *> newViews;
     QStringList log;
+    int passedOver = 0; // statements and foreign keys of the run that were not applied
     // The table of that name: written exactly so first, else in another
     // letter case (unquoted names fold).
     TkrEntityInstance *FindTable(const QString &schema, const QString &name) const;
+    // The table of exactly that name.
+    TkrEntityInstance *FindExactTable(const QString &schema, const QString &name) const;
     // Keeps a table under its name, and forgets one about to be freed.
     void AddTable(TkrEntityInstance *e);
     void RemoveTable(TkrEntityInstance *e);
@@ -83,6 +102,7 @@ struct TkrScriptName
     QString schema;
     QString name;
     QString column; // third part of a column name
+    bool quoted = false; // the object's name was a quoted identifier: its letter case counts
 };
 
 class TkrScriptGrammar
@@ -126,6 +146,10 @@ protected:
     virtual void CompleteForeignKey(TkrForeignKeyRow &) {}
     // A table option after the element list; false to pass a word.
     virtual bool ReadTableOption(TkrEntityInstance *) { return false; }
+    // Before a new table's element list, the cursor on its "(".
+    virtual void BeforeTableElements(TkrEntityInstance *) {}
+    // A statement on a partition is passed over, named in the log; true then.
+    bool PassedPartition(const TkrScriptName &table);
     // A column default as the model keeps it, from its source text.
     virtual QString DefaultText(const QString &text) const { return text; }
     // The schema of a name written without one.
@@ -133,6 +157,13 @@ protected:
     // Whether three parts name database, schema and object (else schema,
     // table and column).
     virtual bool DatabaseQualifiedNames() const { return false; }
+    // Statements of a batch need no ";" between them: a statement then also
+    // ends before the word at token index i (at the outer level) that starts another.
+    virtual bool StartsStatement(size_t) const { return false; }
+    // The server takes a "," before a table's closing parenthesis.
+    virtual bool TrailingCommaInTable() const { return false; }
+    // Whether the token at index i of the batch is that word.
+    bool WordAt(size_t i, const char *word) const;
 
     // Cursor over the batch's tokens.
     bool AtEnd() const { return m_at >= m_tokens->size(); }
@@ -194,6 +225,8 @@ protected:
     virtual bool ReadAlterAction(const TkrScriptName &table);
     // DROP of columns; false (nothing read) for another DROP.
     bool ReadDropColumns(const TkrScriptName &table);
+    // RENAME TO t, RENAME [COLUMN] a TO b; false (nothing read) for another RENAME.
+    bool ReadRename(const TkrScriptName &table);
     // Storage words of a table, key or index (PCTFREE, TABLESPACE,
     // STORAGE (...), LOGGING ...) up to the end of the element or statement,
     // or an ADD or ALTER clause after it, or a word of stops; words it does
@@ -211,6 +244,10 @@ protected:
     // A column as a statement names it: the exact name first, else one in
     // another letter case, since the databases fold unquoted names.
     static TkrAttribute *ColumnOf(const TkrEntityInstance *E, const QString &name);
+    // The same; fails when the table lacks it.
+    TkrAttribute *ColumnOrFail(const TkrEntityInstance *E, const QString &name) const;
+    // Reads a column's new data type; the old one comes back when the statement fails.
+    void ReadNewType(TkrEntityInstance *E, TkrAttribute *a);
     // The table's primary key gets the columns setColumns gives it instead of
     // those it had; they become NOT NULL.
     void ReplacePrimaryKey(TkrEntityInstance *E, const std::function<void(TkrIndex *)> &setColumns);
@@ -226,6 +263,12 @@ protected:
     // "(n)", "(n, s)", "(n K|M|G)" or "(n OCTETS)"; sizes with a unit become bytes.
     void ReadTypeLength(TkrAttribute *a);
     void Log(const QString &line) { m_target.log << line; }
+    // A line naming what the statement read but the model does not get.
+    void PassOver(const QString &line)
+    {
+        Log(line);
+        ++m_target.passedOver;
+    }
     // Runs after the statement was read in full; the model changes then.
     void Later(std::function<void()> f) { m_later.push_back(std::move(f)); }
     // A new object freed when the batch fails.
@@ -245,6 +288,7 @@ protected:
     size_t m_at = 0;
 
     size_t m_statementStart = 0; // first token of the statement being read
+    QString m_indexList; // the column list of the index being read, without its parentheses
 
 private:
     // Reads the statements of a batch one by one, cut at ";" outside
@@ -260,6 +304,11 @@ private:
     QSet<const TkrEntityInstance *> m_kept;
     qint64 m_maxID = 0; // the model's ID counter before the statement
 };
+
+// A column renamed; a logical name that was the column name follows it.
+void RenameColumn(TkrAttribute *a, const QString &to);
+// A statement's text for the log: blanks folded, cut after 200 characters.
+QString ShortText(const QString &source);
 
 // A CHECK condition without the one pair of parentheses around it all.
 QString CheckWithoutParentheses(const QString &source);

@@ -27,7 +27,6 @@ bool LoadScript(const QString &path, int encoding, QString &text)
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return false;
-    const QByteArray bytes = f.readAll();
     QStringDecoder::Encoding enc = QStringDecoder::Utf8;
     const char *name = nullptr;
     switch (encoding) {
@@ -46,13 +45,22 @@ bool LoadScript(const QString &path, int encoding, QString &text)
     default:
         break;
     }
-    QStringDecoder dec = name ? QStringDecoder(name, QStringDecoder::Flag::Stateless)
-                              : QStringDecoder(enc, QStringDecoder::Flag::Stateless);
+    QStringDecoder dec = name ? QStringDecoder(name) : QStringDecoder(enc);
     if (!dec.isValid())
         return false;
-    if ((encoding == 3 || encoding == 4) && bytes.size() % 2 != 0)
+    if ((encoding == 3 || encoding == 4) && f.size() % 2 != 0)
         return false;
-    text = dec.decode(bytes);
+    // Read in pieces: the whole file's bytes beside its text would take a
+    // third more memory for a script of a hundred megabytes.
+    text.clear();
+    text.reserve(qsizetype(f.size()));
+    for (;;) {
+        const QByteArray piece = f.read(8 << 20);
+        if (piece.isEmpty())
+            break;
+        text += dec.decode(piece);
+    }
+    text += dec.decode(QByteArray()); // what a stateful decoder still holds
     if (dec.hasError())
         return false;
     // Control characters other than layout ones do not occur in a script.
@@ -90,6 +98,8 @@ struct Run
     {
         Q_UNUSED(fileName);
         TkrBatchCutter cutter(text, grammar->Syntax(), terminator);
+        if (stop)
+            cutter.SetStop(stop); // a batch of megabytes takes a while to cut
         TkrScriptBatch batch;
         while (cutter.Next(batch)) {
             if (stop && stop()) {
@@ -120,11 +130,18 @@ struct Run
                 }
             }
         }
+        if (cutter.Stopped()) {
+            result.Stopped = true;
+            return false;
+        }
         return true;
     }
 
     void Complete()
     {
+        target.log.clear();
+        target.PlacePendingObjects();
+        result.Log << target.log;
         const TkrDBOption &o = model.DBOption;
         if (o.InferPK) {
             for (TkrEntityInstance *e : model.Entities()) {
@@ -149,8 +166,10 @@ struct Run
         ApplyForeignKeys(model, target.foreignKeys, &unlinked);
         for (const TkrForeignKeyRow &r : std::as_const(target.foreignKeys))
             if (!target.FindTable(r.parentSchema, r.parentTable) ||
-                !target.FindTable(r.childSchema, r.childTable))
-                result.Log << QStringLiteral("参照先テーブルが見つかりませんでした: %1").arg(r.parentTable);
+                !target.FindTable(r.childSchema, r.childTable)) {
+                result.Log << krscript::kNoParent.arg(r.parentTable);
+                ++target.passedOver;
+            }
         if (o.InferFKIndex || o.InferFKName)
             result.Log << QStringLiteral("《正常終了》");
         // Logical names through the name dictionary, for the objects of this
@@ -177,14 +196,20 @@ struct Run
 
 QString TkrScriptImportResult::EndMessage() const
 {
+    // What was read but not applied is named in the log; the message says how much.
+    const QString passed =
+        PassedOver > 0 ? QStringLiteral("\r\n( %1件の文や定義を読み込みませんでした。ログを確認してください )")
+                             .arg(PassedOver)
+                       : QString();
     if (ErrorCount > 0)
         return QStringLiteral("スクリプトの取り込みを終了しました。\r\n( %1個のエラーが発生しました )")
-            .arg(ErrorCount);
+                   .arg(ErrorCount) +
+               passed;
     if (LoadFailed)
         return kLoadFailed;
     if (Stopped)
-        return QStringLiteral("スクリプトの取り込みを中断しました。");
-    return QStringLiteral("スクリプトの取り込みを終了しました。");
+        return QStringLiteral("スクリプトの取り込みを中断しました。") + passed;
+    return QStringLiteral("スクリプトの取り込みを終了しました。") + passed;
 }
 
 TkrScriptImportResult RunScriptImport(TkrModelInstance &model, const TkrScriptImportOptions &options,
@@ -215,6 +240,7 @@ TkrScriptImportResult RunScriptImport(TkrModelInstance &model, const TkrScriptIm
     if (!run.result.LoadFailed && !run.result.Stopped)
         run.Complete();
     run.result.CompleteNanoseconds = timer.nsecsElapsed() - run.result.ReadNanoseconds;
+    run.result.PassedOver = run.target.passedOver;
     run.result.NewEntities = run.target.newEntities;
     run.result.NewViews = run.target.newViews;
     return std::move(run.result);
@@ -228,6 +254,7 @@ TkrScriptImportResult ImportScriptText(TkrModelInstance &model, const QString &t
     if (run.ReadText(QStringLiteral("script"), text, {}, completed))
         run.Complete();
     run.result.FileCompleted << completed;
+    run.result.PassedOver = run.target.passedOver;
     run.result.NewEntities = run.target.newEntities;
     run.result.NewViews = run.target.newViews;
     return std::move(run.result);

@@ -29,6 +29,7 @@ struct TkrScriptImportResult
     QList<int> ErrorRows;      // rows of Log that mark a failed statement
     QList<bool> FileCompleted; // per file: read without a failing statement
     int ErrorCount = 0;
+    int PassedOver = 0; // statements and foreign keys read but not applied (named in Log)
     bool LoadFailed = false;
     bool Stopped = false; // the stop request or the stop-on-error option ended it
     QList<TkrEntityInstance *> NewEntities;
@@ -41,7 +42,7 @@ struct TkrScriptImportResult
 
 // Reads the files into the model (whose DBOption the caller has set up) and
 // completes it by inference unless the run was stopped. StopRequested is
-// asked between statements. Add mode without overwrite is refused before
+// asked between statements, and now and then while a long batch is cut. Add mode without overwrite is refused before
 // anything changes (EkrError).
 TkrScriptImportResult RunScriptImport(TkrModelInstance &model, const TkrScriptImportOptions &options,
                                       const std::function<bool()> &StopRequested = {});

@@ -32,7 +32,8 @@ void TkrScriptLexer::SkipBlanksAndComments()
             ++m_pos;
         } else if (c.isSpace()) {
             ++m_pos;
-        } else if (c == u'-' && m_pos + 1 < n && m_text[m_pos + 1] == u'-') {
+        } else if ((c == u'-' && m_pos + 1 < n && m_text[m_pos + 1] == u'-') ||
+                   (c == u'#' && m_syntax.hashComments)) {
             while (m_pos < n && m_text[m_pos] != u'\n')
                 ++m_pos;
         } else if (m_syntax.versionComments && c == u'/' && m_pos + 2 < n && m_text[m_pos + 1] == u'*' &&
@@ -179,6 +180,19 @@ QStringView TkrScriptLexer::RestOfLine()
     return m_text.mid(from, m_pos - from);
 }
 
+void TkrScriptLexer::SkipDataLines()
+{
+    const qsizetype n = m_text.size();
+    RestOfLine();
+    while (m_pos < n) {
+        ++m_pos; // the line break
+        ++m_line;
+        const QStringView line = RestOfLine();
+        if (line == u"\\." || line == u"\\.\r")
+            break;
+    }
+}
+
 TkrBatchCutter::TkrBatchCutter(QStringView text, const TkrLexerSyntax &syntax, const QString &terminator)
     : m_text(text)
     , m_lexer(text, syntax)
@@ -187,6 +201,7 @@ TkrBatchCutter::TkrBatchCutter(QStringView text, const TkrLexerSyntax &syntax, c
     // statement at the end of its line too, as ";" does in dump output.
     , m_semicolon(m_terminator.size() == 1 && !m_terminator[0].isLetterOrNumber() && m_terminator != u"/")
     , m_programBlocks(syntax.programBlocks && !m_semicolon)
+    , m_copyData(syntax.copyData)
     , m_delimiterCommand(syntax.delimiterCommand)
 {
 }
@@ -214,6 +229,17 @@ bool TkrBatchCutter::InProgramBlock(const TkrScriptBatch &batch) const
                             IsWord(t[i], u"COMPILE") || IsWord(t[i], u"NOFORCE")))
         ++i;
     return i < t.size() && t[i].kind == TkrTokenKind::Word && IsProgramKind(m_text.mid(t[i].pos, t[i].len));
+}
+
+bool TkrBatchCutter::IsCopyFromStdin(const TkrScriptBatch &batch) const
+{
+    const std::vector<TkrScriptToken> &t = batch.tokens;
+    if (t.empty() || !IsWord(t[0], u"COPY"))
+        return false;
+    for (size_t i = 1; i + 1 < t.size(); ++i)
+        if (IsWord(t[i], u"FROM") && IsWord(t[i + 1], u"STDIN"))
+            return true;
+    return false;
 }
 
 bool IsProgramKind(QStringView word)
@@ -256,15 +282,59 @@ bool TkrBatchCutter::IsTerminatorLine(const TkrScriptToken &tok) const
     return m_text.mid(tok.pos, end - tok.pos).trimmed().compare(m_terminator, Qt::CaseInsensitive) == 0;
 }
 
+void TkrBatchCutter::Keep(TkrScriptBatch &batch, const TkrScriptToken &tok)
+{
+    if (batch.tokens.empty()) {
+        batch.firstLine = tok.line;
+        m_passing = 0;
+        m_statementHead = 0;
+    }
+    batch.lastLine = tok.line + int(m_text.mid(tok.pos, tok.len).count(u'\n'));
+    const QChar c = tok.kind == TkrTokenKind::Symbol ? m_text[tok.pos] : QChar();
+    if (m_passing > 0) {
+        // Up to the statement's end at the outer level, or a word there that starts a statement.
+        if (c == u'(' || (c == u')' && m_passing > 1)) {
+            m_passing += c == u'(' ? 1 : -1;
+            return;
+        }
+        static const char16_t *const starts[] = {u"CREATE", u"ALTER", u"DROP", u"COMMENT", u"GRANT", u"EXEC",
+                                                 u"EXECUTE"};
+        bool ends = m_passing == 1 && c == u';';
+        for (const char16_t *w : starts)
+            ends = ends || (m_passing == 1 && IsWord(tok, w));
+        if (!ends)
+            return;
+        m_passing = 0;
+        m_statementHead = c == u';' ? batch.tokens.size() + 1 : batch.tokens.size();
+    } else if (c == u';') {
+        m_statementHead = batch.tokens.size() + 1;
+    } else if (c == u'(' && m_statementHead < batch.tokens.size() &&
+               batch.tokens.size() - m_statementHead < 16) {
+        // A data statement keeps its head up to its first "(", for the log.
+        static const char16_t *const data[] = {u"INSERT", u"UPDATE", u"DELETE", u"REPLACE", u"MERGE"};
+        for (const char16_t *w : data)
+            if (IsWord(batch.tokens[m_statementHead], w)) {
+                m_passing = 2;
+                return;
+            }
+    }
+    batch.tokens.push_back(tok);
+}
+
 bool TkrBatchCutter::Next(TkrScriptBatch &batch)
 {
     batch.tokens.clear();
     batch.firstLine = batch.lastLine = 0;
     TkrScriptToken tok;
+    qint64 count = 0;
     while (!m_end) {
         if (!Pull(tok)) {
             m_end = true;
             break;
+        }
+        if (m_stop && (++count & 0xfffff) == 0 && m_stop()) {
+            m_end = m_stopped = true;
+            return false;
         }
         const bool firstOnLine = tok.line > m_prevLine;
         m_prevLine = tok.line;
@@ -291,10 +361,7 @@ bool TkrBatchCutter::Next(TkrScriptBatch &batch)
                     continue;
                 return true;
             }
-            if (batch.tokens.empty())
-                batch.firstLine = tok.line;
-            batch.tokens.push_back(tok);
-            batch.lastLine = tok.line + int(m_text.mid(tok.pos, tok.len).count(u'\n'));
+            Keep(batch, tok);
             continue;
         }
         if (firstOnLine && IsTerminatorLine(tok)) {
@@ -310,6 +377,11 @@ bool TkrBatchCutter::Next(TkrScriptBatch &batch)
             return true;
         }
         const bool semicolon = m_programBlocks && tok.kind == TkrTokenKind::Symbol && m_text[tok.pos] == u';';
+        if (IsTerminator(tok) && m_copyData && IsCopyFromStdin(batch)) {
+            // The data is no SQL: an apostrophe in it would open a literal.
+            m_lexer.SkipDataLines();
+            return true;
+        }
         if (IsTerminator(tok) || semicolon) {
             TkrScriptToken next;
             const bool haveNext = m_lexer.Next(next);
@@ -326,10 +398,7 @@ bool TkrBatchCutter::Next(TkrScriptBatch &batch)
                 return true;
             }
         }
-        if (batch.tokens.empty())
-            batch.firstLine = tok.line;
-        batch.tokens.push_back(tok);
-        batch.lastLine = tok.line + int(m_text.mid(tok.pos, tok.len).count(u'\n'));
+        Keep(batch, tok);
     }
     return !batch.tokens.empty();
 }
@@ -346,7 +415,10 @@ QStringList BatchSourceLines(QStringView text, const TkrScriptBatch &batch)
     while (to < text.size() && text[to] != u'\n')
         ++to;
     QStringList lines;
-    for (QStringView l : text.mid(from, to - from).split(u'\n'))
-        lines << l.trimmed().toString();
+    // A one-line data statement may run to megabytes: each line is cut.
+    for (QStringView l : text.mid(from, to - from).split(u'\n')) {
+        l = l.trimmed();
+        lines << (l.size() <= 200 ? l.toString() : l.left(200).toString() + QStringLiteral("..."));
+    }
     return lines;
 }

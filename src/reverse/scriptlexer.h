@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <QStringView>
+#include <functional>
 #include <vector>
 
 enum class TkrTokenKind : std::uint8_t {
@@ -39,6 +40,9 @@ struct TkrLexerSyntax
     // block (CREATE PROCEDURE ..., BEGIN ...), which only the terminator
     // line ends: SQL*Plus reads scripts so.
     bool programBlocks = false;
+    bool hashComments = false; // "#" starts a comment to the end of its line
+    // COPY ... FROM stdin is followed by its data lines up to a "\." line.
+    bool copyData = false;
 };
 
 class TkrScriptLexer
@@ -49,6 +53,9 @@ public:
     bool Next(TkrScriptToken &tok);
     // The text from the current position to the end of its line, which is passed.
     QStringView RestOfLine();
+    // Passes the rest of the current line and the data lines after it, up
+    // to and with the line "\." (or the end of the text).
+    void SkipDataLines();
 
 private:
     void SkipBlanksAndComments();
@@ -79,6 +86,9 @@ class TkrBatchCutter
 public:
     TkrBatchCutter(QStringView text, const TkrLexerSyntax &syntax, const QString &terminator);
     bool Next(TkrScriptBatch &batch);
+    // Asked now and then while a batch is cut; true ends the cutting (Stopped()).
+    void SetStop(std::function<bool()> stop) { m_stop = std::move(stop); }
+    bool Stopped() const { return m_stopped; }
 
 private:
     bool Pull(TkrScriptToken &tok);
@@ -87,15 +97,26 @@ private:
     bool IsWord(const TkrScriptToken &tok, QStringView word) const;
     // The batch so far starts a program block.
     bool InProgramBlock(const TkrScriptBatch &batch) const;
+    // The batch is a COPY ... FROM stdin, whose data lines follow it.
+    bool IsCopyFromStdin(const TkrScriptBatch &batch) const;
     QStringView m_text;
     TkrScriptLexer m_lexer;
     QString m_terminator;
     bool m_semicolon;
     bool m_programBlocks;
+    bool m_copyData;
     TkrScriptToken m_ahead;
     bool m_haveAhead = false;
     bool m_end = false;
     int m_prevLine = 0; // line of the token before the current one
+    // Adds a token to the batch. The values of a data statement (INSERT,
+    // COPY, UPDATE ...), which no grammar reads, are not kept: a one-line
+    // INSERT of megabytes would take gigabytes as tokens.
+    void Keep(TkrScriptBatch &batch, const TkrScriptToken &tok);
+    std::function<bool()> m_stop;
+    bool m_stopped = false;
+    int m_passing = 0;         // above 0 while a data statement's values are passed over: group depth + 1
+    size_t m_statementHead = 0; // index in the batch of the current statement's first token
     bool m_delimiterCommand = false;
     QString m_delimiter; // set by a DELIMITER line; empty: the terminator rules above
 };
@@ -104,5 +125,5 @@ private:
 // trigger, package, type ...), whose body holds ";" that end nothing.
 bool IsProgramKind(QStringView word);
 
-// The source text of a token range's lines, for the log.
+// The source text of a token range's lines, for the log; each cut after 200 characters.
 QStringList BatchSourceLines(QStringView text, const TkrScriptBatch &batch);

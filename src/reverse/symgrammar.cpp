@@ -57,13 +57,13 @@ void TkrSymScriptGrammar::ReadStatement()
                     m_target.names.insert(FoldAZ(V->Name()));
                 });
         } else {
-            m_at = m_tokens->size();
+            SkipStatement(true);
         }
     } else if (Is("ALTER") && Is("TABLE", 1)) {
         m_at += 2;
         ReadAlterComment();
     } else {
-        m_at = m_tokens->size();
+        SkipStatement(true);
     }
 }
 
@@ -173,7 +173,7 @@ void TkrSymScriptGrammar::ReadCreateDSO()
 {
     const QString name = ReadIdentifier();
     if (!Accept("INDEX")) {
-        m_at = m_tokens->size(); // the DSO of a table's data: nothing of the model
+        SkipStatement(true); // the DSO of a table's data: its storage is not kept
         return;
     }
     Expect("ON");
@@ -211,7 +211,7 @@ void TkrSymScriptGrammar::ReadCreateDSI()
     Log(QStringLiteral("インデックス情報(DSI)を読込中..."));
     ReadIdentifier();
     if (!Accept("INDEX")) {
-        m_at = m_tokens->size(); // the DSI of a table's data
+        SkipStatement(true); // the DSI of a table's data
         return;
     }
     Expect("DSO");
@@ -249,7 +249,7 @@ void TkrSymScriptGrammar::ReadAlterComment()
     const TkrScriptName n = ReadQualifiedName();
     TkrEntityInstance *E = TableOrFail(n);
     if (!Accept("COMMENT")) {
-        m_at = m_tokens->size();
+        SkipStatement(true);
         return;
     }
     Log(krscript::kReadingComment);

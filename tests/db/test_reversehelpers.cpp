@@ -11,6 +11,8 @@
 #include "forward/ddltestmodel.h"
 #include "model/domain.h"
 #include "model/nametable.h"
+#include "model/relationship.h"
+#include "support/roundtripmodel.h"
 
 using namespace Qt::StringLiterals;
 using ddlt::TestModel;
@@ -106,6 +108,56 @@ TEST(ReverseHelpersTest, InferenceSkipsRelatedPairsEmptyKeysAndDifferentTypes)
     EXPECT_EQ(made, QStringList(
                         {u"IDC->NOKEY:1"_s, u"P->IDC:0"_s, u"P->NOKEY:1"_s, u"R->IDC:0"_s, u"R->NOKEY:1"_s}));
     Q_UNUSED(idChild);
+}
+
+// Each inferred relationship links the child columns it matched, in key
+// order, so that the DDL writes them; by name, a child's whole own key named
+// like the parent's is no foreign key (tables keyed "id" alike are not all related).
+TEST(ReverseHelpersTest, InferredRelationshipsLinkTheMatchedColumns)
+{
+    struct Case
+    {
+        const char *what;
+        bool byIndex, byName;
+        QStringList made; // parent->child:type [child=parent,...]
+    };
+    const Case cases[] = {
+        {"by name", false, true,
+         {u"P->C:1 [B=B,A=A]"_s, u"P->I:1 [A=A,B=B]"_s, u"S->C:1 [ID=ID]"_s, u"S->I:1 [ID=ID]"_s,
+          u"T->C:1 [ID=ID]"_s, u"T->I:1 [ID=ID]"_s}},
+        {"by index", true, false,
+         {u"P->I:1 [A=A,B=B]"_s, u"S->I:1 [ID=ID]"_s, u"S->T:0 [ID=ID]"_s, u"T->I:1 [ID=ID]"_s}},
+        {"both", true, true,
+         {u"P->C:1 [B=B,A=A]"_s, u"P->I:1 [A=A,B=B]"_s, u"S->C:1 [ID=ID]"_s, u"S->I:1 [ID=ID]"_s,
+          u"S->T:0 [ID=ID]"_s, u"T->C:1 [ID=ID]"_s, u"T->I:1 [ID=ID]"_s}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TestModel m(dtPostgreSQL);
+        m.Options().InferFKIndex = c.byIndex;
+        m.Options().InferFKName = c.byName;
+        m.Table(u"P"_s).Col(u"A"_s, u"INTEGER"_s).Key().Col(u"B"_s, u"INTEGER"_s).Key();
+        m.Table(u"S"_s).Col(u"ID"_s, u"INTEGER"_s).Key();
+        // Keyed like S: no child of S by name; by index its key is S's.
+        m.Table(u"T"_s).Col(u"ID"_s, u"INTEGER"_s).Key();
+        // The parent's columns in another order, no index.
+        m.Table(u"C"_s).Col(u"K"_s, u"INTEGER"_s).Key().Col(u"B"_s, u"INTEGER"_s).Col(u"A"_s, u"INTEGER"_s).Col(
+            u"ID"_s, u"INTEGER"_s);
+        m.Table(u"I"_s)
+            .Col(u"L"_s, u"INTEGER"_s)
+            .Key()
+            .Col(u"ID"_s, u"INTEGER"_s)
+            .Col(u"A"_s, u"INTEGER"_s)
+            .Col(u"B"_s, u"INTEGER"_s)
+            .Index(u"IX_I"_s, {u"ID"_s, u"A"_s, u"B"_s});
+        InferRelations(m.Root());
+        QStringList made;
+        for (TkrRelationInstance *r : m->Relations())
+            made << r->ParentEntity()->PhysicalName() + u"->"_s + r->ChildEntity()->PhysicalName() + u':' +
+                        QString::number(r->RelationType()) + u" ["_s + krtest::ColumnPairs(r).join(u',') + u']';
+        made.sort();
+        EXPECT_EQ(made.join(u'\n').toStdString(), c.made.join(u'\n').toStdString());
+    }
 }
 
 TEST(ReverseHelpersTest, DomainsComeFromTheFirstAttributeOfAName)

@@ -247,9 +247,9 @@ TEST(MssScriptTest, AlterTable)
         {"a column added",
          tp + u"ALTER TABLE T ADD E nvarchar(5) NOT NULL, F int"_s,
          {p, u"T dbo.T: A INT; B INT; D DATETIME; E NVARCHAR(5,0) NN; F INT"_s}},
-        {"drops and column changes pass",
+        {"a drop passes, a column's new definition is applied",
          tp + u"ALTER TABLE T DROP CONSTRAINT X\nGO\nALTER TABLE T ALTER COLUMN A bigint NOT NULL"_s,
-         {p, u"T dbo.T: A INT; B INT; D DATETIME"_s}},
+         {p, u"T dbo.T: A BIGINT NN; B INT; D DATETIME"_s}},
     };
     RunCases(std::begin(cases), std::end(cases));
 }

@@ -38,10 +38,10 @@ TEST(MysScriptTest, CreateTableColumns)
         {"backquoted names keep case and blanks",
          u"CREATE TABLE `db`.`My Tab` (`a``b` int);"_s,
          {u"T db.My Tab: a`b INT"_s}},
-        {"character set, collation and on update pass",
+        {"character set and collation pass, on update stays with the default",
          u"CREATE TABLE t (a varchar(20) CHARACTER SET utf8mb4 COLLATE utf8mb4_bin NOT NULL, "
          "u timestamp NOT NULL DEFAULT CURRENT_TIMESTAMP ON UPDATE CURRENT_TIMESTAMP, c char(2) CHARSET ascii);"_s,
-         {u"T t: a VARCHAR(20,0) NN; u TIMESTAMP NN D=CURRENT_TIMESTAMP; c CHAR(2,0)"_s}},
+         {u"T t: a VARCHAR(20,0) NN; u TIMESTAMP NN D=CURRENT_TIMESTAMP ON UPDATE CURRENT_TIMESTAMP; c CHAR(2,0)"_s}},
         {"fractional seconds in a default",
          u"CREATE TABLE t (d datetime(6) DEFAULT current_timestamp(6));"_s,
          {u"T t: d DATETIME(6,0) D=current_timestamp(6)"_s}},
@@ -106,9 +106,9 @@ TEST(MysScriptTest, Keys)
         {"two keys and index options",
          u"CREATE TABLE t (a int, b int, KEY `k1` (`a`,`b`) USING BTREE, INDEX k2 (b DESC) COMMENT 'x');"_s,
          {u"T t: a INT; b INT"_s, u"  IX k1(a,b)"_s, u"  IX k2(b) desc=1"_s}},
-        {"full-text and spatial keys are indexes",
+        {"full-text and spatial keys are indexes that keep their kind",
          u"CREATE TABLE t (a text, g geometry NOT NULL, FULLTEXT KEY ft (a), SPATIAL INDEX sp (g));"_s,
-         {u"T t: a TEXT; g GEOMETRY NN"_s, u"  IX ft(a)"_s, u"  IX sp(g)"_s}},
+         {u"T t: a TEXT; g GEOMETRY NN"_s, u"  IX ft(a) F=FULLTEXT `a`"_s, u"  IX sp(g) F=SPATIAL `g`"_s}},
         {"a foreign key makes no index of its own",
          u"CREATE TABLE p (id int, PRIMARY KEY (id));\n"
          "CREATE TABLE c (pid int, CONSTRAINT fk_x FOREIGN KEY (pid) REFERENCES p (id) ON DELETE SET NULL ON "
@@ -155,17 +155,17 @@ TEST(MysScriptTest, IndexesViewsAndAlter)
              "ALTER TABLE t ADD KEY k (a), ADD CONSTRAINT fk FOREIGN KEY (a) REFERENCES p (id);"_s,
          {cols, u"  IX k(a)"_s, u"T p: id INT NN"_s, u"  PK PRIMARY/PRIMARY(id)"_s,
           u"R fk p->t nonid del=restrict upd=restrict [a=id]"_s}},
-        {"modify: null rule, default and comment, not the type",
+        {"modify: type, null rule, default and comment",
          t + u"ALTER TABLE t MODIFY b bigint NOT NULL DEFAULT 0 COMMENT 'x';"_s,
-         {u"T t: a INT; b/x INT NN D=0 C=x; c TEXT"_s}},
+         {u"T t: a INT; b/x BIGINT NN D=0 C=x; c TEXT"_s}},
         {"change column",
          t + u"ALTER TABLE t CHANGE COLUMN a a2 int(11) NOT NULL AUTO_INCREMENT;"_s,
-         {u"T t: a INT NN D=AUTO_INCREMENT; b INT; c TEXT"_s}},
+         {u"T t: a2 INT(11,0) NN D=AUTO_INCREMENT; b INT; c TEXT"_s}},
         {"table comment", t + u"ALTER TABLE t COMMENT 'y';"_s, {u"T t/y C=y: a INT; b INT; c TEXT"_s}},
         {"a column added", t + u"ALTER TABLE t ADD COLUMN d int NOT NULL;"_s, {cols + u"; d INT NN"_s}},
-        {"drops, renames and engines pass",
-         t + u"ALTER TABLE t DROP COLUMN x, RENAME TO u, ENGINE=InnoDB, DISABLE KEYS;"_s,
-         {cols}},
+        {"drops and renames apply, engines and keys pass",
+         t + u"ALTER TABLE t DROP COLUMN c, RENAME TO u, ENGINE=InnoDB, DISABLE KEYS;"_s,
+         {u"T u E=InnoDB: a INT; b INT"_s}},
     };
     RunCases(std::begin(cases), std::end(cases), scripttest::NamesFromComments);
 }

@@ -94,7 +94,7 @@ TEST(NameCase, ColumnsAndTablesNamedInAnotherCaseAreFound)
         {dtMySQL, "key", u"CREATE TABLE t (ID int, PRIMARY KEY (id));"_s, u"  PK PRIMARY/PRIMARY(ID)"_s},
         {dtMySQL, "index", kMysT + u"CREATE INDEX ix ON t (id, n);"_s, u"  IX ix(ID,N)"_s},
         {dtMySQL, "comment", kMysT + u"ALTER TABLE t CHANGE id id int COMMENT 'x';"_s,
-         u"T t: ID INT C=x; N INT"_s},
+         u"T t: id INT C=x; N INT"_s},
         {dtMySQL, "alter column", kMysT + u"ALTER TABLE t MODIFY n int NOT NULL DEFAULT 1;"_s,
          u"T t: ID INT; N INT NN D=1"_s},
         {dtMySQL, "foreign key",

@@ -1,7 +1,8 @@
 // What pg_dump writes of the shop fixture on the throw-away server imports
 // into the same tables, keys and relationships as the fixture script itself:
 // SET lines, ALTER TABLE ONLY, OWNER TO, sequences and their ownership and
-// dollar-quoted function bodies are passed over or read, never fatal.
+// dollar-quoted function bodies are read, kept before their table or passed
+// over with a line of the log, never fatal.
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -101,7 +102,9 @@ TEST(PgDumpImportTest, DumpOfTheFixtureGivesTheFixturesTablesKeysAndRelationship
     const QString log = b.Log.join(u'\n');
     EXPECT_TRUE(log.contains(krscript::kSkipped.arg(u"CREATE FUNCTION public.audit_change"_s)))
         << log.toStdString();
-    EXPECT_TRUE(log.contains(krscript::kSkipped.arg(u"CREATE SEQUENCE public.audit_log_id_seq"_s)))
+    // A sequence a default takes its numbers from is made before its table, as the catalogue does.
+    EXPECT_TRUE(b.Log.contains(
+        u"audit_log_id_seq: モデルに持てないため、CREATE SEQUENCE 文をテーブル audit_log の前SQLに置きました。"_s))
         << log.toStdString();
 }
 

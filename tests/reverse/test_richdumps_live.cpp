@@ -1,0 +1,126 @@
+// What the servers' own dump tools write of the rich fixtures, with their
+// data and without, imports without a failing statement, names in the log
+// what it does not apply, and gives a model whose tables' DDL an empty
+// database takes without an error.
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "common/sqltext.h"
+#include "db/catalogtest.h"
+#include "forward/ddltestmodel.h"
+#include "forward/forwardscript.h"
+#include "reverse/scriptgrammar.h"
+#include "reverse/scriptimport.h"
+
+using namespace Qt::StringLiterals;
+using namespace cattest;
+
+namespace {
+
+QString ReadText(const QString &path)
+{
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
+    return QString::fromUtf8(f.readAll());
+}
+
+struct DumpRun
+{
+    const char *what;
+    QStringList options; // of the dump tool
+    QStringList forms;   // texts the dump holds, which the case is about
+};
+
+// Imports the dump, runs the model's DDL on an empty database; answers the log.
+QStringList ImportAndRun(TestDatabases &dbs, TkrDatabaseType type, const QString &dump, const char *tag,
+                         const QString &createOptions = {})
+{
+    ddlt::TestModel m(type);
+    const TkrScriptImportResult r = ImportScriptText(m.Root(), dump, type);
+    EXPECT_EQ(r.ErrorCount, 0) << r.Log.join(u'\n').toStdString();
+    EXPECT_GT(m->Entities().Count(), 5);
+    // What was not applied is named, and the end message says so.
+    EXPECT_GT(r.PassedOver, 0);
+    EXPECT_NE(r.EndMessage(), u"スクリプトの取り込みを終了しました。"_s);
+    // Tables with their keys, indexes, checks and relationships; the views
+    // of the fixtures call routines the import does not read.
+    TkrForwardSelection sel = TkrForwardSelection::AllObjects(m.Root(), true, true);
+    sel.Views.clear();
+    QStringList script;
+    MakeForwardSQL(m.Root(), sel, script);
+    const QString target = dbs.Create(tag, createOptions);
+    TkrQtSqlSession run;
+    EXPECT_TRUE(run.connect(dbs.ParamsFor(target))) << run.lastError().text.toStdString();
+    const QStringList failures = RunScript(run, script, GetTerminator(type));
+    EXPECT_TRUE(failures.isEmpty()) << failures.join(u"\n\n").toStdString();
+    return r.Log;
+}
+
+TEST(RichDumpImportTest, PgDumpWithAndWithoutData)
+{
+    TestDatabases dbs;
+    ASSERT_TRUE(dbs.Open("KR_TEST_PG", u"QPSQL"_s)) << dbs.Failure().toStdString();
+    const krtest::DbParams &db = dbs.db;
+    const QString source = dbs.Create("pgdump");
+    const QStringList connect = {u"-h"_s, db.host, u"-p"_s, QString::number(db.port), u"-U"_s, db.user};
+    const QStringList env = {u"PGPASSWORD="_s + db.password};
+    QString err = RunClient(u"psql"_s,
+                            connect + QStringList{u"-d"_s, source, u"-q"_s, u"-v"_s, u"ON_ERROR_STOP=1"_s, u"-f"_s,
+                                                  FixturePath(u"postgresql_rich.sql"_s)},
+                            {}, env);
+    ASSERT_TRUE(err.isEmpty()) << err.toStdString();
+    const DumpRun runs[] = {
+        {"with data", {}, {u"COPY public."_s, u"\n\\.\n"_s, u"ATTACH PARTITION"_s, u"USING gist"_s}},
+        {"schema only", {u"-s"_s}, {u"ATTACH PARTITION"_s, u"GENERATED ALWAYS AS"_s}},
+    };
+    for (const DumpRun &run : runs) {
+        SCOPED_TRACE(run.what);
+        QTemporaryDir dir;
+        const QString out = dir.filePath(u"dump.sql"_s);
+        err = RunClient(u"pg_dump"_s, connect + run.options + QStringList{u"-f"_s, out, source}, {}, env);
+        ASSERT_TRUE(err.isEmpty()) << err.toStdString();
+        const QString dump = ReadText(out);
+        for (const QString &form : run.forms)
+            EXPECT_TRUE(dump.contains(form)) << form.toStdString();
+        const QStringList log = ImportAndRun(dbs, dtPostgreSQL, dump, "pgdumprun");
+        for (const QString &line :
+             {u"OrderHead.gross: 生成列はモデルに持てないため、生成式をデータ型の記述に残しました。"_s,
+              u"product.ix_product_body: モデルに持てないため、テーブルの後SQLに置きました。"_s,
+              u"measurement_2025: measurement のパーティションはモデルに持てないため、テーブルとして読みませんでした。"_s})
+            EXPECT_TRUE(log.contains(line)) << line.toStdString() << "\n" << log.join(u'\n').toStdString();
+    }
+}
+
+TEST(RichDumpImportTest, MysqldumpWithAndWithoutData)
+{
+    TestDatabases dbs;
+    ASSERT_TRUE(dbs.Open("KR_TEST_MYSQL", u"QMYSQL"_s)) << dbs.Failure().toStdString();
+    const krtest::DbParams &db = dbs.db;
+    const QString source = dbs.Create("mydump", u" CHARACTER SET utf8mb4"_s);
+    const QStringList connect = {u"--no-defaults"_s, u"-h"_s, db.host, u"-P"_s, QString::number(db.port),
+                                 u"-u"_s, db.user, u"-p"_s + db.password};
+    QString err = RunClient(u"mariadb"_s, connect + QStringList{source}, FixturePath(u"mysql_rich.sql"_s));
+    ASSERT_TRUE(err.isEmpty()) << err.toStdString();
+    const DumpRun runs[] = {
+        {"with data", {}, {u"INSERT INTO"_s, u"/*!40101"_s}},
+        {"schema only", {u"--no-data"_s}, {u"/*!40101"_s}},
+    };
+    for (const DumpRun &run : runs) {
+        SCOPED_TRACE(run.what);
+        QTemporaryDir dir;
+        const QString out = dir.filePath(u"dump.sql"_s);
+        err = RunClient(u"mysqldump"_s,
+                        connect + run.options + QStringList{u"--routines"_s, u"-r"_s, out, source});
+        ASSERT_TRUE(err.isEmpty()) << err.toStdString();
+        const QString dump = ReadText(out);
+        for (const QString &form : run.forms)
+            EXPECT_TRUE(dump.contains(form)) << form.toStdString();
+        const QStringList log = ImportAndRun(dbs, dtMySQL, dump, "mydumprun", u" CHARACTER SET utf8mb4"_s);
+        EXPECT_TRUE(log.join(u'\n').contains(u"type_zoo.t_twice: 生成列 "_s)) << log.join(u'\n').toStdString();
+    }
+}
+
+} // namespace
