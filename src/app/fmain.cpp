@@ -1941,8 +1941,20 @@ void TfrmMain::UpdateActions()
         const bool readOnly = ro.isValid() && ro.toBool();
         const bool hasSel = focus->property("selectedText").toString().size() > 0 ||
                             focus->property("hasSelectedText").toBool();
-        if (focus->inherits("QLineEdit") || focus->inherits("QPlainTextEdit") ||
-            focus->inherits("QTextEdit")) {
+        if (auto *memo = qobject_cast<TkrMemo *>(focus)) {
+            // A SQL editor: its own undo list and selection.
+            const bool editable = !memo->isReadOnly(), selected = memo->hasSelectedText();
+            // Undo and redo also wait for a model window.
+            const bool child = !FMdi->subWindowList().isEmpty();
+            FActions.value(QStringLiteral("actEditUndo"))->setEnabled(child && editable && memo->isUndoAvailable());
+            FActions.value(QStringLiteral("actEditRedo"))->setEnabled(child && editable && memo->isRedoAvailable());
+            FActions.value(QStringLiteral("actEditCopy"))->setEnabled(selected);
+            FActions.value(QStringLiteral("actEditCut"))->setEnabled(selected && editable);
+            FActions.value(QStringLiteral("actEditDelete"))->setEnabled(selected && editable);
+            FActions.value(QStringLiteral("actEditPaste"))->setEnabled(editable);
+            FActions.value(QStringLiteral("actEditSelectAll"))->setEnabled(true);
+        } else if (focus->inherits("QLineEdit") || focus->inherits("QPlainTextEdit") ||
+                   focus->inherits("QTextEdit")) {
             FActions.value(QStringLiteral("actEditCopy"))->setEnabled(hasSel);
             FActions.value(QStringLiteral("actEditCut"))->setEnabled(hasSel && !readOnly);
             FActions.value(QStringLiteral("actEditDelete"))->setEnabled(hasSel && !readOnly);

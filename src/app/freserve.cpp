@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "app/findtext.h"
+#include "app/fmain.h"
 #include "app/formgeometry.h"
 #include "common/reservedwords.h"
 #include "controls/krimagelist.h"
@@ -36,6 +37,9 @@ TfrmReserve::TfrmReserve(TkrDatabaseType dbType, const QStringList &words, QWidg
     txtReserve->setWrapMode(QsciScintilla::WrapNone);
     txtReserve->setMarginWidth(0, 0);
     txtReserve->setText(words.join(u'\n'));
+    // The edit menu of every SQL editor.
+    if (frmMain)
+        txtReserve->SetPopupMenu(frmMain->popEdit());
     layout->addWidget(txtReserve, 1);
     auto *buttons = new QHBoxLayout;
     auto button = [this, buttons](const char *name, const QString &caption) {

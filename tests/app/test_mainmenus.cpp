@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -571,6 +572,50 @@ TEST_F(MainMenus, ReservedWordFindSearchesTheDialogsTextBothWays)
     for (QAction *a : memo->actions())
         captions << a->text() + u' ' + a->shortcut().toString();
     EXPECT_EQ(captions, (QStringList{u"検索(&F) Ctrl+F"_s, u"次を検索(&S) F3"_s, u"前を検索(&P) Shift+F3"_s}));
+}
+
+TEST_F(MainMenus, EditCommandsFollowAFocusedSqlEditor)
+{
+    TfrmReserve form(dtOracle, {u"SELECT"_s, u"FROM"_s});
+    TkrMemo *memo = form.Memo();
+    EXPECT_EQ(memo->PopupMenu(), main->popEdit());
+    form.show();
+    QApplication::setActiveWindow(&form);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    memo->setFocus();
+    QApplication::processEvents();
+    ASSERT_EQ(QApplication::focusWidget(), memo);
+    auto enabled = [&] {
+        main->UpdateActions();
+        QStringList on;
+        for (const char *name : {"actEditUndo", "actEditRedo", "actEditCut", "actEditCopy", "actEditPaste",
+                                 "actEditDelete", "actEditSelectAll"})
+            if (main->Action(QString::fromLatin1(name))->isEnabled())
+                on << QString::fromLatin1(name).mid(7);
+        return on;
+    };
+    EXPECT_EQ(enabled(), (QStringList{u"Paste"_s, u"SelectAll"_s}));
+    memo->setSelection(0, 0, 0, 6);
+    EXPECT_EQ(enabled(), (QStringList{u"Cut"_s, u"Copy"_s, u"Paste"_s, u"Delete"_s, u"SelectAll"_s}));
+    main->Action(u"actEditCopy"_s)->trigger();
+    EXPECT_EQ(QApplication::clipboard()->text(), u"SELECT"_s);
+    // Read-only with a selection: only copying and selecting.
+    memo->setReadOnly(true);
+    EXPECT_EQ(enabled(), (QStringList{u"Copy"_s, u"SelectAll"_s}));
+    memo->setReadOnly(false);
+    memo->setCursorPosition(1, 4);
+    // Undo waits for a model window as well as for something to undo.
+    QTest::keyClicks(memo, u"x"_s);
+    EXPECT_FALSE(enabled().contains(u"Undo"_s));
+    main->NewModel();
+    form.activateWindow();
+    QApplication::setActiveWindow(&form);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    memo->setFocus();
+    QApplication::processEvents();
+    ASSERT_TRUE(enabled().contains(u"Undo"_s));
+    main->Action(u"actEditUndo"_s)->trigger();
+    EXPECT_EQ(memo->text(), u"SELECT\nFROM"_s);
 }
 
 // --- Every menu ---
