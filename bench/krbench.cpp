@@ -219,7 +219,7 @@ int main(int argc, char **argv)
             "  paint FILE.zev | route FILE.zev | reverse TYPE CONNINFO [OUT.zev] [--triggers]\n"
             "  xlsx-write FORM.xlsx N OUT.xlsx | xlsx-read FILE.xlsx | import FILE.sql TYPE [OUT.zev]\n"
             "  open FILE.zev | place FILE.zev | move FILE.zev N | paste FILE.zev N\n"
-            "  arrange FILE.zev | showtype FILE.zev | print FILE.zev [ZOOM] | startup FILE.zev\n");
+            "  arrange FILE.zev | links FILE.zev | showtype FILE.zev | print FILE.zev [ZOOM] | startup FILE.zev\n");
         return 2;
     }
     const QString job = args.first();
@@ -278,6 +278,8 @@ int main(int argc, char **argv)
             return RunImportJob(args.mid(1));
         if (job == u"arrange" && args.size() == 2)
             return RunArrangeJob(args[1]);
+        if (job == u"links" && args.size() == 2)
+            return RunLinksJob(args[1]);
         if (job == u"showtype" && args.size() == 2)
             return RunShowTypeJob(args[1]);
         if (job == u"print" && (args.size() == 2 || args.size() == 3)) {
