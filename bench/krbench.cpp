@@ -229,7 +229,7 @@ int main(int argc, char **argv)
             "  reverse-run TYPE CONNINFO [OUT.zev]\n"
             "  xlsx-write FORM.xlsx N OUT.xlsx | xlsx-read FILE.xlsx | import FILE.sql TYPE [OUT.zev]\n"
             "  open FILE.zev | place FILE.zev | move FILE.zev N | paste FILE.zev N\n"
-            "  arrange FILE.zev | showtype FILE.zev | print FILE.zev [ZOOM] | startup FILE.zev\n"
+            "  arrange FILE.zev | links FILE.zev | showtype FILE.zev | print FILE.zev [ZOOM] | startup FILE.zev\n"
             "  convert FILE.zev TYPE | dictfiles FILE.zev DIR\n");
         return 2;
     }
@@ -306,6 +306,8 @@ int main(int argc, char **argv)
             return RunImportJob(args.mid(1));
         if (job == u"arrange" && args.size() == 2)
             return RunArrangeJob(args[1]);
+        if (job == u"links" && args.size() == 2)
+            return RunLinksJob(args[1]);
         if (job == u"showtype" && args.size() == 2)
             return RunShowTypeJob(args[1]);
         if (job == u"print" && (args.size() == 2 || args.size() == 3)) {

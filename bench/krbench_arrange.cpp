@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "diagram/arrange.h"
+#include "diagram/entitybox.h"
+#include "diagram/pagedrop.h"
 #include "diagram/model.h"
 #include "diagram/modelview.h"
 #include "diagram/showtype.h"
@@ -66,5 +68,26 @@ int RunShowTypeJob(const QString &file)
     }
     std::printf("job=showtype seconds=%.4f items=%lld\n", best,
                 static_cast<long long>(model->Relations().Count()));
+    return 0;
+}
+
+int RunLinksJob(const QString &file)
+{
+    double best = 1e9;
+    long long items = 0;
+    for (int round = 0; round < 3; ++round) {
+        TkrModel doc;
+        doc.LoadFromFile(file);
+        auto *page = new TkrModelView(&doc);
+        const TkrEntityInstanceList &entities = doc.Instance()->Entities();
+        for (qsizetype i = 0; i < entities.Count(); ++i)
+            new TkrEntity(page, entities.GetItem(i));
+        QElapsedTimer t;
+        t.start();
+        RefreshRelationAllModels(doc);
+        best = std::min(best, t.nsecsElapsed() / 1e9);
+        items = page->LItems().size();
+    }
+    std::printf("job=links seconds=%.3f items=%lld\n", best, items);
     return 0;
 }

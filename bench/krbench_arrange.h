@@ -9,3 +9,6 @@ int RunArrangeJob(const QString &file);
 // krbench showtype FILE.zev: every relationship loses its constraint name,
 // then one pass names them all and marks the logical-only ones.
 int RunShowTypeJob(const QString &file);
+// krbench links FILE.zev: a second page shows every entity, then one pass
+// gives every page the relationship and subtype links it lacks.
+int RunLinksJob(const QString &file);

@@ -125,6 +125,7 @@ done
 for boxes in 300:272 1000:909 3000:2727; do
   "$krbench" gen "${boxes#*:}" "$work/arrange.zev" >/dev/null
   "$krbench" arrange "$work/arrange.zev" | sed "s/^job=arrange /job=arrange-${boxes%:*} /"
+  "$krbench" links "$work/arrange.zev" | sed "s/^job=links /job=links-${boxes%:*} /"
 done
 for relations in 2000:1600 5000:4000; do
   "$krbench" gen "${relations#*:}" "$work/showtype.zev" >/dev/null

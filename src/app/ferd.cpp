@@ -22,6 +22,7 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include "app/canvasmenu.h"
 #include "app/findhistory.h"
 #include "app/fstyleselect.h"
 #include "app/treedrop.h"
@@ -668,39 +669,41 @@ void CopyLook(TkrRectObject *to, const TkrRectObject *from)
 }
 } // namespace
 
+void TfrmERD::AddReportMenu(QMenu *into, const char *name, GTSelectedMenu kind)
+{
+    QMenu *report = into->addMenu(QStringLiteral("レポート出力"));
+    report->menuAction()->setObjectName(QString::fromLatin1(name));
+    for (const QString &r : FReports) {
+        QAction *a = report->addAction(r);
+        a->setEnabled(bool(ReportExec));
+        connect(a, &QAction::triggered, this, [this, r, kind] { mnuReportClick(r, kind); });
+    }
+}
+
 QMenu *TfrmERD::BuildCanvasMenu()
 {
     auto *menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("popERD"));
-    for (QAction *a : FCanvasActions) {
-        if (!a)
-            menu->addSeparator();
-        else if (a->objectName() != u"actModelSubModel") // the tab menu's
-            menu->addAction(a);
-    }
-    if (!FCanvasActions.isEmpty())
-        menu->addSeparator();
-    QMenu *report = menu->addMenu(QStringLiteral("レポート出力"));
-    report->menuAction()->setObjectName(QStringLiteral("mnuReport"));
-    for (const QString &r : FReports) {
-        QAction *item = report->addAction(r);
-        item->setEnabled(bool(ReportExec));
-        connect(item, &QAction::triggered, this, [this, r] { mnuReportClick(r, RigthModel); });
-    }
-    QMenu *add = menu->addMenu(QStringLiteral("既存のサブモデルへの追加"));
-    add->menuAction()->setObjectName(QStringLiteral("mnuAddModel"));
-    add->menuAction()->setToolTip(QStringLiteral("既存のサブモデルへの追加"));
-    add->menuAction()->setStatusTip(QStringLiteral("選択中のオブジェクトを既存のサブモデルへ追加します。"));
-    const bool enabled = CanAddToModel();
-    add->setEnabled(enabled);
-    const TkrModelView *active = ActivePage();
-    for (qsizetype i = 0; i < FModel->ModelViewCount(); ++i) {
-        const TkrModelView *page = FModel->ModelView(i);
-        QAction *item = add->addAction(page->Caption());
-        item->setEnabled(enabled && page != active);
-        const QString caption = page->Caption();
-        connect(item, &QAction::triggered, this, [this, caption] { mnuAddModelClick(caption); });
-    }
+    FillCanvasMenu(menu, FCommand, [this](QMenu *into, const QString &item) {
+        if (item == u"mnuReport") {
+            AddReportMenu(into, "mnuReport", RigthModel);
+            return;
+        }
+        QMenu *add = into->addMenu(QStringLiteral("既存のサブモデルへの追加"));
+        add->menuAction()->setObjectName(QStringLiteral("mnuAddModel"));
+        add->menuAction()->setToolTip(QStringLiteral("既存のサブモデルへの追加"));
+        add->menuAction()->setStatusTip(QStringLiteral("選択中のオブジェクトを既存のサブモデルへ追加します。"));
+        const bool enabled = CanAddToModel();
+        add->setEnabled(enabled);
+        const TkrModelView *active = ActivePage();
+        for (qsizetype i = 0; i < FModel->ModelViewCount(); ++i) {
+            const TkrModelView *page = FModel->ModelView(i);
+            QAction *a = add->addAction(page->Caption());
+            a->setEnabled(enabled && page != active);
+            const QString caption = page->Caption();
+            connect(a, &QAction::triggered, this, [this, caption] { mnuAddModelClick(caption); });
+        }
+    });
     return menu;
 }
 
@@ -853,16 +856,9 @@ QMenu *TfrmERD::BuildTreeMenu()
     copy->setVisible(n && n->Kind == tkDomain);
     connect(copy, &QAction::triggered, this, [this] { mnuTreeCopyClick(); });
     menu->addSeparator();
-    QMenu *report = menu->addMenu(QStringLiteral("レポート出力"));
-    report->menuAction()->setObjectName(QStringLiteral("mnuTreeReport"));
-    for (const QString &r : FReports) {
-        QAction *a = report->addAction(r);
-        a->setEnabled(bool(ReportExec));
-        connect(a, &QAction::triggered, this, [this, r] { mnuReportClick(r, LeftTree); });
-    }
-    for (QAction *a : FCanvasActions)
-        if (a && a->objectName() == u"actModelNewModel")
-            menu->addAction(a);
+    AddReportMenu(menu, "mnuTreeReport", LeftTree);
+    if (QAction *a = Command(QStringLiteral("actModelNewModel")))
+        menu->addAction(a);
     // The add-to-page sub-menu, as the canvas menu has it.
     std::unique_ptr<QMenu> canvasMenu(BuildCanvasMenu());
     if (QAction *add = canvasMenu->findChild<QAction *>(QStringLiteral("mnuAddModel"))) {
@@ -1105,9 +1101,8 @@ QMenu *TfrmERD::BuildTabMenu(const QPoint &pos)
     QAction *rename = item("mnuSubModelRename", QStringLiteral("名前の変更(&R)"),
                            QStringLiteral("名前の変更|選択中のサブモデルの名前を変更します。"));
     menu->addSeparator();
-    for (QAction *a : FCanvasActions)
-        if (a && a->objectName() == u"actModelSubModel")
-            menu->addAction(a);
+    if (QAction *a = Command(QStringLiteral("actModelSubModel")))
+        menu->addAction(a);
     // On the first tab everything but adding is off; extraction needs a saved model.
     const bool onMain = tab == 0;
     for (QAction *a : {open, get, del, rename})

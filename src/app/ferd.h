@@ -67,9 +67,12 @@ public:
     // Whether the add command is offered: the selection holds a box of an
     // entity or a view.
     bool CanAddToModel() const;
-    // The canvas menu: the main window's commands it shows (null: a
-    // separator), then the add-to-page sub-menu. The caller owns the menu.
-    void SetCanvasMenuActions(const QList<QAction *> &actions) { FCanvasActions = actions; }
+    // The main window's commands by name, for the menus of this window
+    // (null: none of that name).
+    void SetCommands(std::function<QAction *(const QString &)> lookup) { FCommand = std::move(lookup); }
+    QAction *Command(const QString &name) const { return FCommand ? FCommand(name) : nullptr; }
+    // The canvas menu: the main window's commands, the report menu and the
+    // add-to-page sub-menu. The caller owns the menu.
     QMenu *BuildCanvasMenu();
     // The tree's menu for its selected node.
     QMenu *BuildTreeMenu();
@@ -143,6 +146,8 @@ protected:
 
 private:
     void ApplyExpanded();
+    // The report definitions as a sub-menu of into; a choice runs as kind.
+    void AddReportMenu(QMenu *into, const char *name, GTSelectedMenu kind);
     // The tab strip's mouse: a drag of any tab but the first ends in MovePage.
     bool TabBarMouse(QEvent *event);
     QToolButton *BranchButton(const char *name, const QString &hint, int image, TkrTreeNodeKind branch,
@@ -158,7 +163,7 @@ private:
     QComboBox *FFind = nullptr;
     QTabWidget *FPages = nullptr;
     QToolButton *FBranchButtons[7] = {};
-    QList<QAction *> FCanvasActions; // not owned
+    std::function<QAction *(const QString &)> FCommand;
     QStringList FReports;
     bool FClosed = false;
     mutable int FUntitledNo = 0; // 0: none taken yet

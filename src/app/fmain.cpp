@@ -13,6 +13,7 @@
 #include "app/fprint.h"
 #include "app/fstylebase.h"
 #include "app/fstyleselect.h"
+#include "app/helpmenu.h"
 #include "app/imagecopy.h"
 #include "app/menubarstyle.h"
 #include "app/newsinfo.h"
@@ -28,7 +29,9 @@
 #include "common/krutils.h"
 #include "common/newscheck.h"
 #include "controls/kreditcmd.h"
+#include "controls/krhhelp.h"
 #include "controls/krimagelist.h"
+#include "controls/krmemo.h"
 #include "controls/krprinter.h"
 #include "diagram/drawobject.h"
 #include "diagram/modelviewwidget_gui.h"
@@ -182,6 +185,11 @@ const QList<TkrActionDef> kMainActions = {
     {"actHelpContents", u"Krerano ヘルプ(&C)", "", u"ヘルプ|ヘルプを開きます。", R::Always, 141},
     {"actAbort", u"バージョン情報(&A)...", "", u"バージョン情報|バージョン情報を表示します。", R::Always,
      142},
+    {"actHelpHomePageTop", u"Krerano ホームページ(&P)", "", u"Krerano ホームページ|Krerano ホームページを開きます。",
+     R::Always, 163},
+    {"actHelpHomePageTec", u"Krerano 便利機能紹介(&T)", "", u"Krerano 便利機能紹介|Krerano 便利機能ページを開きます",
+     R::Always, 164},
+    {"actHelpHomePageFaq", u"Krerano FAQ(&F)", "", u"Krerano FAQ|Krerano FAQページを開きます", R::Always, 165},
     // Diagram tools
     {"actDiagramArrow", u"選択(&S)", "", u"選択|エンティティを選択・操作します。", R::Diagram, 0},
     {"actDiagramAttribute", u"属性操作(&A)", "", u"属性操作|属性を操作します。", R::Diagram, 1},
@@ -388,6 +396,9 @@ void TfrmMain::FormCreate()
     FImgButton->Assign(*FImgMain);
     TkrImageList::SetProgramLists(FImgMain, FImgButton);
     setWindowIcon(FImgMain->Icon(imgProgram));
+    FReserveWordType = gOption.DatabaseType;
+    FHelp = new THTMLHelp(this);
+    FHelp->setObjectName(QStringLiteral("hlpMain"));
     CreateActions();
     CreateMenus();
     CreateToolBars();
@@ -397,6 +408,9 @@ void TfrmMain::FormCreate()
     statusBar()->setObjectName(QStringLiteral("stsMain"));
     LoadLayout();
     RefreshRecentMenu();
+    GetPrintMenu();
+    SetHomePage(FHomePageMenu, [this](const QString &name) { return FActions.value(name); });
+    SettleExcelExtension();
     ApplyMenuBarStyle(menuBar());
     QAction *info = menuBar()->findChild<QAction *>(QStringLiteral("mnuKrInfo"));
     TkrNewsInfo::Hooks hooks;
@@ -511,6 +525,18 @@ void TfrmMain::CreateActions()
             list[i]->showMinimized();
     });
     SetCommand(QStringLiteral("actWindowArrange"), [] {});
+    // The command only carries the report menu, which it stands for.
+    SetCommand(QStringLiteral("actReportOutput"), [] {});
+    SetCommand(QStringLiteral("actEditOpen"), [this] {
+        TfrmERD *w = GetActiveWindow();
+        TkrModelView *page = w ? w->ActivePage() : nullptr;
+        if (page && page->Selection().Count() > 0)
+            w->ModelChildDblClick(page, page->Selection().GetItem(0));
+    });
+    SetCommand(QStringLiteral("actHelpContents"), [] { ShowHelpContents(); });
+    SetCommand(QStringLiteral("actAbort"), [] { ShowVersionInfo(); });
+    for (const TkrHomePage &p : HomePages())
+        SetCommand(QString::fromLatin1(p.Action), [name = QString::fromLatin1(p.Action)] { OpenHomePage(name); });
     SetCommand(QStringLiteral("actWindowClose"), [this] {
         if (QMdiSubWindow *w = FMdi->currentSubWindow())
             w->close();
@@ -772,6 +798,7 @@ static QAction *CaptionedItem(QAction *command, const char *name, const QString 
 {
     auto *item = new QAction(caption, menu);
     item->setObjectName(QString::fromLatin1(name));
+    item->setProperty("krCommand", command->objectName());
     QObject::connect(item, &QAction::triggered, command, &QAction::trigger);
     auto follow = [item, command, caption] {
         item->setEnabled(command->isEnabled());
@@ -807,7 +834,18 @@ void TfrmMain::CreateMenus()
     file->setObjectName(QStringLiteral("mnuFile"));
     add(file, {u"actFileNew"_qs, u"actFileOpen"_qs, u"actScriptReverse"_qs, u"actExcelReverse"_qs,
                u"actFileSave"_qs, u"actFileSaveAs"_qs, u"actHistory"_qs, u"-"_qs, u"actFilePrint"_qs,
-               u"actFilePreview"_qs, u"actReportOutput"_qs, u"-"_qs});
+               u"actFilePreview"_qs});
+    {
+        // The report definitions, under the command's caption and picture.
+        QAction *command = FActions.value(QStringLiteral("actReportOutput"));
+        FReportMenu = file->addMenu(command->icon(), command->text());
+        FReportMenu->setObjectName(QStringLiteral("mnuReport"));
+        QAction *item = FReportMenu->menuAction();
+        item->setObjectName(QStringLiteral("mnuReport"));
+        item->setProperty("krCommand", command->objectName());
+        connect(command, &QAction::changed, item, [item, command] { item->setEnabled(command->isEnabled()); });
+    }
+    file->addSeparator();
     for (int i = 0; i < 10; ++i) {
         FRecent[i] = file->addAction(QString());
         FRecent[i]->setObjectName(QStringLiteral("mnuUseFile%1").arg(i));
@@ -1002,11 +1040,34 @@ void TfrmMain::CreateMenus()
     window->setObjectName(QStringLiteral("mnuWindow"));
     add(window, {u"actWindowCascade"_qs, u"actWindowTileH"_qs, u"actWindowTileV"_qs,
                  u"actWindowMinimizeAll"_qs, u"actWindowArrange"_qs, u"-"_qs, u"actWindowClose"_qs});
+    // Child windows here are never shown as icons.
+    FActions.value(QStringLiteral("actWindowArrange"))->setVisible(false);
     FWindowMenu = window;
     connect(window, &QMenu::aboutToShow, this, &TfrmMain::RefreshWindowMenu);
     QMenu *help = menuBar()->addMenu(QStringLiteral("ヘルプ(&H)"));
-    add(help, {u"actHelpContents"_qs, u"-"_qs, u"actAbort"_qs});
-    menuBar()->addAction(QStringLiteral("新機能(&N)"))->setObjectName(QStringLiteral("mnuNewFeatures"));
+    add(help, {u"actHelpContents"_qs});
+    FHomePageMenu = help->addMenu(QStringLiteral("ホームページを開く"));
+    FHomePageMenu->setObjectName(QStringLiteral("mnuHelpHomePage"));
+    FHomePageMenu->menuAction()->setObjectName(QStringLiteral("mnuHelpHomePage"));
+    FHomePageMenu->menuAction()->setToolTip(QStringLiteral("Krerano ホームページ"));
+    FHomePageMenu->menuAction()->setStatusTip(QStringLiteral("Krerano ホームページを開きます。"));
+    add(help, {u"-"_qs, u"actAbort"_qs});
+    QAction *features = menuBar()->addAction(QStringLiteral("新機能(&N)"));
+    features->setObjectName(QStringLiteral("mnuNewFeatures"));
+    connect(features, &QAction::triggered, this, [] { ShowNewFeatures(); });
+
+    // The edit menu of the SQL editors.
+    FPopEdit = new QMenu(this);
+    FPopEdit->setObjectName(QStringLiteral("popEdit"));
+    add(FPopEdit, {u"actEditUndo"_qs, u"actEditRedo"_qs, u"-"_qs, u"actEditCut"_qs, u"actEditCopy"_qs,
+                   u"actEditPaste"_qs, u"actEditDelete"_qs});
+    QAction *delPaste = FActions.value(QStringLiteral("actEditDelPaste"));
+    QAction *hidden = FPopEdit->addAction(delPaste->text());
+    hidden->setObjectName(QStringLiteral("mnuPopDelPaste"));
+    hidden->setProperty("krCommand", delPaste->objectName());
+    hidden->setVisible(false);
+    connect(hidden, &QAction::triggered, delPaste, &QAction::trigger);
+    add(FPopEdit, {u"actEditSelectAll"_qs});
     menuBar()->addAction(QStringLiteral("ERミラ(&U)"))->setObjectName(QStringLiteral("mnuKrInfo"));
 }
 
@@ -1262,6 +1323,32 @@ void TfrmMain::SaveLayout()
     gRegistry->CloseKey();
 }
 
+void TfrmMain::GetPrintMenu()
+{
+    FReportMenu->clear();
+    for (const QString &r : ReportMenuCaptions(gOption.ReportFolder)) {
+        QAction *item = FReportMenu->addAction(r);
+        // Running a report comes with the report window.
+        item->setEnabled(bool(TfrmERD::ReportExec));
+        connect(item, &QAction::triggered, this, [this, r] {
+            if (TfrmERD *w = GetActiveWindow(); w && TfrmERD::ReportExec)
+                TfrmERD::ReportExec(w, r, {});
+        });
+    }
+    for (TfrmERD *w : ModelWindows())
+        w->GetPrintMenu();
+}
+
+TkrMemoProp TfrmMain::prpEditor() const
+{
+    return TkrMemoProp(gOption.Editor, FReserveWordType);
+}
+
+bool TfrmMain::HasCommand(const QString &name) const
+{
+    return FCommands.contains(name);
+}
+
 void TfrmMain::SetCommand(const QString &name, std::function<void()> handler)
 {
     FCommands.insert(name, std::move(handler));
@@ -1321,12 +1408,7 @@ TfrmERD *TfrmMain::AddModelWindow()
     erd->setProperty("krMaximized", maximized);
     if (!FPageTab)
         erd->Model()->SetTabVisible(false);
-    QList<QAction *> menu;
-    for (const char *name : {"actEditOpen", "actDiagramArrow", "actDiagramAttribute", "", "actEditUndo",
-                             "actEditRedo", "", "actEditCut", "actEditCopy", "actEditPaste", "actEditDelete",
-                             "actEditDelPaste", "", "actModelNewModel", "actModelSubModel"})
-        menu << (*name ? FActions.value(QString::fromLatin1(name)) : nullptr);
-    erd->SetCanvasMenuActions(menu);
+    erd->SetCommands([this](const QString &name) { return FActions.value(name); });
     return erd;
 }
 
@@ -1565,6 +1647,9 @@ void TfrmMain::RefreshRecentMenu()
 
 void TfrmMain::WindowActivated(TfrmERD *window)
 {
+    // The SQL editors colour the reserved words of the active model's target.
+    if (window)
+        FReserveWordType = window->Model()->Instance()->DBOption.DBType;
     TkrModelView *page = window ? window->ActivePage() : nullptr;
     if (!page) {
         FZoom->setCurrentIndex(2);
@@ -1574,6 +1659,8 @@ void TfrmMain::WindowActivated(TfrmERD *window)
     }
     SelectZoomRow(page->Zoom());
     FShowModel->setCurrentIndex(page->ModelType() == mtLogical ? 0 : 1);
+    // The page lines shown are those of the page's own paper.
+    RestorePrinterFor(*page);
     actDiagramExecute();
     UpdateActions();
 }
@@ -1871,8 +1958,20 @@ void TfrmMain::UpdateActions()
         const bool readOnly = ro.isValid() && ro.toBool();
         const bool hasSel = focus->property("selectedText").toString().size() > 0 ||
                             focus->property("hasSelectedText").toBool();
-        if (focus->inherits("QLineEdit") || focus->inherits("QPlainTextEdit") ||
-            focus->inherits("QTextEdit")) {
+        if (auto *memo = qobject_cast<TkrMemo *>(focus)) {
+            // A SQL editor: its own undo list and selection.
+            const bool editable = !memo->isReadOnly(), selected = memo->hasSelectedText();
+            // Undo and redo also wait for a model window.
+            const bool child = !FMdi->subWindowList().isEmpty();
+            FActions.value(QStringLiteral("actEditUndo"))->setEnabled(child && editable && memo->isUndoAvailable());
+            FActions.value(QStringLiteral("actEditRedo"))->setEnabled(child && editable && memo->isRedoAvailable());
+            FActions.value(QStringLiteral("actEditCopy"))->setEnabled(selected);
+            FActions.value(QStringLiteral("actEditCut"))->setEnabled(selected && editable);
+            FActions.value(QStringLiteral("actEditDelete"))->setEnabled(selected && editable);
+            FActions.value(QStringLiteral("actEditPaste"))->setEnabled(editable);
+            FActions.value(QStringLiteral("actEditSelectAll"))->setEnabled(true);
+        } else if (focus->inherits("QLineEdit") || focus->inherits("QPlainTextEdit") ||
+                   focus->inherits("QTextEdit")) {
             FActions.value(QStringLiteral("actEditCopy"))->setEnabled(hasSel);
             FActions.value(QStringLiteral("actEditCut"))->setEnabled(hasSel && !readOnly);
             FActions.value(QStringLiteral("actEditDelete"))->setEnabled(hasSel && !readOnly);
@@ -1926,10 +2025,8 @@ void TfrmMain::OpenDroppedFiles(const QList<QUrl> &urls)
 void TfrmMain::FormClose()
 {
     SweepDeleteBackups();
-    try {
-        DisconnectAll();
-    } catch (...) {
-    }
+    // One module failing to close leaves the others and the saves below to run.
+    DisconnectAll();
     bool stored = true;
     try {
         SaveLayout();

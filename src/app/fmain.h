@@ -14,6 +14,8 @@ class QMdiArea;
 class QMenu;
 class QToolBar;
 class TfrmERD;
+class THTMLHelp;
+class TkrMemoProp;
 class TkrImageList;
 class TkrNewsInfo;
 
@@ -90,6 +92,17 @@ public:
 
     // Installs the handler of a command; the command is enabled by its rule from then on.
     void SetCommand(const QString &name, std::function<void()> handler);
+    // Whether a command has its handler (commands of later windows wait for theirs).
+    bool HasCommand(const QString &name) const;
+    // The report definitions of the report folder, read again into the file
+    // menu and the model windows' report menus.
+    void GetPrintMenu();
+    // The edit menu the SQL editors show.
+    QMenu *popEdit() const { return FPopEdit; }
+    // The settings of new SQL editors: the editor options and the reserved
+    // words of the active model's target type.
+    TkrMemoProp prpEditor() const;
+    THTMLHelp *hlpMain() const { return FHelp; }
     // Runs the update handlers now (the idle timer also runs them).
     void UpdateActions();
 
@@ -218,6 +231,11 @@ private:
     QAction *FShowPhysical = nullptr;
     QAction *FERDIDEF1X = nullptr;
     QAction *FERDIE = nullptr;
+    QMenu *FReportMenu = nullptr;
+    QMenu *FHomePageMenu = nullptr;
+    QMenu *FPopEdit = nullptr;
+    THTMLHelp *FHelp = nullptr;
+    TkrDatabaseType FReserveWordType = dtOracle;
 };
 
 extern TfrmMain *frmMain;

@@ -1,11 +1,13 @@
 #include "app/freserve.h"
 
+#include <QAction>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QShortcut>
 #include <QVBoxLayout>
 
+#include "app/findtext.h"
+#include "app/fmain.h"
 #include "app/formgeometry.h"
 #include "common/reservedwords.h"
 #include "controls/krimagelist.h"
@@ -35,6 +37,9 @@ TfrmReserve::TfrmReserve(TkrDatabaseType dbType, const QStringList &words, QWidg
     txtReserve->setWrapMode(QsciScintilla::WrapNone);
     txtReserve->setMarginWidth(0, 0);
     txtReserve->setText(words.join(u'\n'));
+    // The edit menu of every SQL editor.
+    if (frmMain)
+        txtReserve->SetPopupMenu(frmMain->popEdit());
     layout->addWidget(txtReserve, 1);
     auto *buttons = new QHBoxLayout;
     auto button = [this, buttons](const char *name, const QString &caption) {
@@ -48,11 +53,29 @@ TfrmReserve::TfrmReserve(TkrDatabaseType dbType, const QStringList &words, QWidg
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(reset, &QPushButton::clicked, this, &TfrmReserve::btnResetClick);
-    // F3 and Shift+F3 search again for the selected word.
-    auto *next = new QShortcut(QKeySequence(Qt::Key_F3), txtReserve);
-    connect(next, &QShortcut::activated, this, [this] { FindNext(txtReserve->selectedText()); });
-    auto *prev = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F3), txtReserve);
-    connect(prev, &QShortcut::activated, this, [this] { FindNext(txtReserve->selectedText(), false); });
+    dlgFind = new TkrFindDialog(this);
+    connect(dlgFind, &TkrFindDialog::Find, this, &TfrmReserve::actEditFindNextExecute);
+    // The find commands answer only while the memo has the focus.
+    const struct
+    {
+        const char *name;
+        const char16_t *caption;
+        QKeySequence keys;
+        void (TfrmReserve::*run)();
+    } commands[] = {
+        {"actEditFind", u"検索(&F)", QKeySequence(Qt::CTRL | Qt::Key_F), &TfrmReserve::actEditFindExecute},
+        {"actEditFindNext", u"次を検索(&S)", QKeySequence(Qt::Key_F3), &TfrmReserve::actEditFindNextExecute},
+        {"actEditFindPrev", u"前を検索(&P)", QKeySequence(Qt::SHIFT | Qt::Key_F3),
+         &TfrmReserve::actEditFindPrevExecute},
+    };
+    for (const auto &c : commands) {
+        auto *a = new QAction(QString::fromUtf16(c.caption), txtReserve);
+        a->setObjectName(QString::fromLatin1(c.name));
+        a->setShortcut(c.keys);
+        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        txtReserve->addAction(a);
+        connect(a, &QAction::triggered, this, c.run);
+    }
     LoadLayout();
 }
 
@@ -103,6 +126,22 @@ bool TfrmReserve::FindNext(const QString &text, bool forward, bool matchCase)
         return true;
     MsgBox(u"検索文字列 "_s + text + u" は見つかりませんでした。"_s, MB_ICONEXCLAMATION);
     return false;
+}
+
+void TfrmReserve::actEditFindExecute()
+{
+    dlgFind->SetFindText(txtReserve->selectedText());
+    dlgFind->Execute();
+}
+
+void TfrmReserve::actEditFindNextExecute()
+{
+    FindNext(dlgFind->FindText(), true, dlgFind->MatchCase());
+}
+
+void TfrmReserve::actEditFindPrevExecute()
+{
+    FindNext(dlgFind->FindText(), false, dlgFind->MatchCase());
 }
 
 void TfrmReserve::LoadLayout()

@@ -7,6 +7,8 @@
 
 #include "common/krtypes.h"
 
+class QAction;
+class TkrFindDialog;
 class TkrMemo;
 
 class TfrmReserve : public QDialog
@@ -27,7 +29,14 @@ public:
     // when the text is not there. An empty text does nothing.
     bool FindNext(const QString &text, bool forward = true, bool matchCase = false);
 
+    // "検索(&F)": the selected text becomes the find text and the find dialog
+    // opens; "次を検索(&S)" and "前を検索(&P)" search for the dialog's text.
+    void actEditFindExecute();
+    void actEditFindNextExecute();
+    void actEditFindPrevExecute();
+
     TkrMemo *Memo() const { return txtReserve; }
+    TkrFindDialog *FindDialog() const { return dlgFind; }
 
 private:
     void LoadLayout();
@@ -35,4 +44,5 @@ private:
 
     TkrDatabaseType FDBType;
     TkrMemo *txtReserve;
+    TkrFindDialog *dlgFind;
 };

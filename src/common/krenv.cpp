@@ -63,6 +63,12 @@ void DoneCommonServices()
     gExcelFilter.clear();
 }
 
+void SettleExcelExtension()
+{
+    gExcelExt = QStringLiteral(".xlsx");
+    gExcelFilter = QStringLiteral("Excelファイル(*.xlsx)|*.xlsx");
+}
+
 void LoadRecentFiles()
 {
     gRecentFiles.clear();

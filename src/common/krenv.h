@@ -21,6 +21,9 @@ extern double gDocVersion;
 // Extension (".xlsx" or ".xls") and file-dialog filter of Excel files; set by the main window.
 extern QString gExcelExt;
 extern QString gExcelFilter;
+// Settles both: workbooks are written as .xlsx only, whatever the option
+// ExcelExt names.
+void SettleExcelExtension();
 
 constexpr int kMaxRecentFiles = 10;
 

@@ -173,6 +173,9 @@ const struct
     {160, "model-name"},
     {161, "title"},
     {162, "author"},
+    {163, "web-home"},
+    {164, "web-tips"},
+    {165, "web-faq"},
 };
 
 // Position to resource path, made once.

@@ -183,6 +183,15 @@ void RefreshRelation(TkrModelView *page, const QList<TkrEntityInstance *> *EL)
         if (st->FindDrawObject(page) || !st->ParentEntity())
             continue;
         TkrEntity *P = BoxOf(page, st->ParentEntity());
+        if (!P)
+            continue;
+        // The page's boxes are walked only for a subtype that gets a figure,
+        // so a refresh of every page stays linear in the boxes.
+        bool childShown = false;
+        for (qsizetype k = 0; k < st->ChildEntityCount() && !childShown; ++k)
+            childShown = st->GetChildEntity(k) && BoxOf(page, st->GetChildEntity(k));
+        if (!childShown)
+            continue;
         TkrEntity *C = nullptr;
         bool listed = ListHolds(EL, st->ParentEntity());
         for (TkrEntity *b : page->Entities()) {
@@ -205,4 +214,10 @@ void RefreshRelation(TkrModelView *page, const QList<TkrEntityInstance *> *EL)
                 if (st->GetChildEntity(k) == b->Instance())
                     junction->AddChildEntity(b);
     }
+}
+
+void RefreshRelationAllModels(const TkrDiagram &diagram)
+{
+    for (qsizetype i = 0; i < diagram.ModelViewCount(); ++i)
+        RefreshRelation(diagram.ModelView(i), nullptr);
 }

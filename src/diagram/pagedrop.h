@@ -5,6 +5,7 @@
 
 #include <QList>
 
+class TkrDiagram;
 class TkrModelView;
 class TkrModelObject;
 class TkrDrawObject;
@@ -31,3 +32,8 @@ QString DropRows(TkrModelView *page, TkrEntity *target, bool copy);
 // Creates the missing relationship and subtype figures of the page whose
 // entities all have boxes on it and that involve one of EL (none: all).
 void RefreshRelation(TkrModelView *page, const QList<TkrEntityInstance *> *EL);
+
+// RefreshRelation with no limit on every page of the diagram, in page order:
+// after imports and comparisons changed the model, each page gets the
+// relationship and subtype figures whose entities it shows.
+void RefreshRelationAllModels(const TkrDiagram &diagram);

@@ -80,7 +80,7 @@ using MainWindowScenario = krtest::MainWindowFixture;
 // Commands this window does not carry out itself yet: present, captioned,
 // with their shortcut, and disabled.
 const QStringList kWaiting = {
-    u"actScriptReverse"_s,  u"actExcelReverse"_s,    u"actReportOutput"_s,  u"actEditOpen"_s,
+    u"actScriptReverse"_s,  u"actExcelReverse"_s,
     u"actModelEntity"_s,    u"actModelView"_s,       u"actModelAttr"_s,     u"actModelIndex"_s,
     u"actModelStored"_s,    u"actModelRelation"_s,   u"actModelDomain"_s,   u"actModelDefault"_s,
     u"actModelRule"_s,      u"actModelCode"_s,       u"actModelDBMapping"_s, u"actModelTBS"_s,
@@ -89,7 +89,7 @@ const QStringList kWaiting = {
     u"actDataMigrate"_s,    u"actToolRename"_s,
     u"actDefaultDateMap"_s,  u"actToolDBSize"_s,    u"actTypeTable"_s,
     u"actDateTable"_s,      u"actToolZEVComp"_s,   u"actReport"_s,
-    u"actModelValidation"_s, u"actHelpContents"_s,  u"actAbort"_s,
+    u"actModelValidation"_s,
 };
 
 TEST_F(MainWindowScenario, EveryCommandHasItsCaptionShortcutAndHint)
