@@ -145,12 +145,10 @@ struct Run
                 for (TkrAttribute *a : P->PrimaryKey()->Columns())
                     r.parentColumns << a->ColumnName();
         }
-        QStringList unlinked;
+        QList<TkrUnlinkedKey> unlinked;
         ApplyForeignKeys(model, target.foreignKeys, &unlinked);
-        for (const TkrForeignKeyRow &r : std::as_const(target.foreignKeys))
-            if (!target.FindTable(r.parentSchema, r.parentTable) ||
-                !target.FindTable(r.childSchema, r.childTable))
-                result.Log << QStringLiteral("参照先テーブルが見つかりませんでした: %1").arg(r.parentTable);
+        for (const TkrUnlinkedKey &k : std::as_const(unlinked))
+            result.Log << UnlinkedKeyText(k);
         if (o.InferFKIndex || o.InferFKName)
             result.Log << QStringLiteral("《正常終了》");
         // Logical names through the name dictionary, for the objects of this
