@@ -25,6 +25,7 @@ cleanup() {
   # Jobs that need live servers start them with
   # "tools/dbservers.sh start $work/db; source $work/db/env" and stop them here.
   if [ -d "$work/db" ]; then tools/dbservers.sh stop "$work/db" || true; fi
+  if [ -n "${dbdir:-}" ] && [ -d "$dbdir" ]; then tools/dbservers.sh stop "$dbdir" || true; rm -rf "$dbdir"; fi
   rm -rf "$work"
 }
 trap cleanup EXIT INT TERM
@@ -36,10 +37,15 @@ model=$work/model.zev
 # dump tools on the same generated schema (two sizes, so that the growth
 # shows). Prints a "job=ratio-..." line with our time over theirs.
 reverse_jobs() {
-  # The server runs as its own user, which must reach the data folder.
+  # The servers keep their data in memory where they can: on a busy disk
+  # each CREATE TABLE waits for its file to be synced, and loading thousands
+  # of tables took far longer than reading them. The server runs as its own
+  # user, which must reach the data folder.
   chmod o+x "$work"
-  "$root/tools/dbservers.sh" start "$work/db" >&2
-  source "$work/db/env"
+  dbdir=$work/db
+  if [ -d /dev/shm ] && [ -w /dev/shm ]; then dbdir=$(mktemp -d /dev/shm/krbench-db-XXXXXX); chmod o+x "$dbdir"; fi
+  "$root/tools/dbservers.sh" start "$dbdir" >&2
+  source "$dbdir/env"
   conn_field() { sed -n "s/.*\b$2=\([^ ]*\).*/\1/p" <<<"$1"; }
   local pghost pgport pguser myhost myport myuser mypass
   pghost=$(conn_field "$KR_TEST_PG" host); pgport=$(conn_field "$KR_TEST_PG" port); pguser=$(conn_field "$KR_TEST_PG" user)
@@ -59,7 +65,9 @@ reverse_jobs() {
         dump=(pg_dump --schema-only -h "$pghost" -p "$pgport" -U "$pguser" -d "$dbname")
       else
         mariadb --no-defaults -h "$myhost" -P "$myport" -u "$myuser" -p"$mypass" -e "CREATE DATABASE $dbname CHARACTER SET utf8mb4"
-        mariadb --no-defaults -h "$myhost" -P "$myport" -u "$myuser" -p"$mypass" "$dbname" <"$work/$dbname.sql"
+        # One script through the client; keys are checked once, not per ALTER.
+        mariadb --no-defaults -h "$myhost" -P "$myport" -u "$myuser" -p"$mypass" \
+          --init-command="SET foreign_key_checks=0" "$dbname" <"$work/$dbname.sql"
         conninfo="host=$myhost port=$myport user=$myuser password=$mypass dbname=$dbname"
         dump=(mysqldump --no-defaults --no-data -h "$myhost" -P "$myport" -u "$myuser" -p"$mypass" "$dbname")
       fi

@@ -13,7 +13,9 @@ jobs=$(nproc)
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKR_SANITIZE=ON >/dev/null
 cmake --build "$build" -j "$jobs"
 
-servers=$(mktemp -d /tmp/krdb-XXXXXX)
+# In memory where possible: on a busy disk every CREATE TABLE waits for a sync.
+servers=$(mktemp -d /dev/shm/krdb-XXXXXX 2>/dev/null || mktemp -d /tmp/krdb-XXXXXX)
+chmod o+x "$servers"
 cleanup() {
   tools/dbservers.sh stop "$servers" || true
   rm -rf "$servers"

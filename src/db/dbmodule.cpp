@@ -349,6 +349,14 @@ void TkrDbModule::Note(const QString &object, const QString &text)
     m_notes << object + u": "_s + text;
 }
 
+void TkrDbModule::ApplyForeignKeyRows(TkrModelInstance &AModel, const QList<TkrForeignKeyRow> &rows)
+{
+    QList<TkrUnlinkedKey> unlinked;
+    ApplyForeignKeys(AModel, rows, &unlinked);
+    for (const TkrUnlinkedKey &k : std::as_const(unlinked))
+        m_notes << UnlinkedKeyText(k);
+}
+
 QStringList TkrDbModule::TakeNotes()
 {
     return std::exchange(m_notes, {});

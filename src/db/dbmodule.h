@@ -25,6 +25,7 @@ class TkrViewInstance;
 class TkrSource;
 class TkrTableSpace;
 class TkrDB2BufferPool;
+struct TkrForeignKeyRow;
 
 // An object the catalogue does not return. Callers catch EkrError.
 class EkrDBError : public EkrError
@@ -211,6 +212,9 @@ protected:
     void Hook(const QString &stage) const;
     // One line for the run's log; see TakeNotes.
     void Note(const QString &object, const QString &text);
+    // The catalogue's foreign keys into the model; each one the model does
+    // not get whole is noted.
+    void ApplyForeignKeyRows(TkrModelInstance &AModel, const QList<TkrForeignKeyRow> &rows);
     virtual QString ConnectedText(const TkrDbConnectParams &params) const;
     // The catalogue questions of the migration sides: every schema, and the
     // tables of the one bound to "?".

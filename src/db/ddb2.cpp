@@ -504,7 +504,7 @@ void Tdmdb2::ReverseRelation(TkrModelInstance *AModel)
             rows << fk;
         }
     }
-    ApplyForeignKeys(*AModel, rows);
+    ApplyForeignKeyRows(*AModel, rows);
 }
 
 TkrSource *Tdmdb2::ReverseSource(TkrModelInstance *AModel, const QString &ASchema, const QString &AName,

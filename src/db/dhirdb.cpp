@@ -489,7 +489,7 @@ void TdmHiRDB::ReverseRelation(TkrModelInstance *AModel)
             rows << fk;
         }
     }
-    ApplyForeignKeys(*AModel, rows);
+    ApplyForeignKeyRows(*AModel, rows);
 }
 
 TkrSource *TdmHiRDB::ReverseSource(TkrModelInstance *AModel, const QString &ASchema, const QString &AName,

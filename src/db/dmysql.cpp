@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 
 #include "common/krutils.h"
+#include "common/sqltext.h"
 #include "db/catalogrows.h"
 #include "db/dberroradapt.h"
 #include "db/reversehelpers.h"
@@ -21,7 +22,8 @@ namespace {
 
 // Column 3 is the table's collation, column 4 the database's.
 const QString kTablesSql =
-    u"select t.TABLE_NAME, t.TABLE_COMMENT, t.ENGINE, t.TABLE_COLLATION, s.DEFAULT_COLLATION_NAME "
+    u"select t.TABLE_NAME, t.TABLE_COMMENT, t.ENGINE, t.TABLE_COLLATION, s.DEFAULT_COLLATION_NAME, "
+    u"t.CREATE_OPTIONS "
     u"from information_schema.TABLES t join information_schema.SCHEMATA s on s.SCHEMA_NAME = t.TABLE_SCHEMA "
     u"where t.TABLE_SCHEMA = ? and t.TABLE_TYPE = 'BASE TABLE'"_s;
 
@@ -58,6 +60,15 @@ const QString kTriggersSql =
     u"select EVENT_OBJECT_TABLE, TRIGGER_SCHEMA, TRIGGER_NAME from information_schema.TRIGGERS "
     u"where EVENT_OBJECT_SCHEMA = ? order by EVENT_OBJECT_TABLE, ACTION_TIMING, EVENT_MANIPULATION, "
     u"ACTION_ORDER"_s;
+
+// The columns of each foreign key, in key order.
+const QString kForeignKeyColumnsSql =
+    u"select TABLE_NAME, CONSTRAINT_NAME, COLUMN_NAME from information_schema.KEY_COLUMN_USAGE "
+    u"where TABLE_SCHEMA = ? and REFERENCED_TABLE_NAME is not null "
+    u"order by TABLE_NAME, CONSTRAINT_NAME, ORDINAL_POSITION"_s;
+
+const QString kSequencesSql =
+    u"select TABLE_NAME from information_schema.TABLES where TABLE_SCHEMA = ? and TABLE_TYPE = 'SEQUENCE'"_s;
 
 const QString kViewsSql =
     u"select TABLE_NAME, VIEW_DEFINITION from information_schema.VIEWS where TABLE_SCHEMA = ?"_s;
@@ -204,6 +215,8 @@ TkrEntityInstance *TdmMySQL::ReverseEntity(TkrModelInstance *AModel, const QStri
 
     ReadOnce(c.columns, kColumnsSql, ASchema);
     ReadOnce(c.statistics, kStatisticsSql, ASchema);
+    NoteUnusedSequences(ASchema);
+    QStringList preSQL;
     // The prefix length of a text column, from the first index that has one;
     // other indexes keep theirs in their own text.
     QHash<QString, int> prefix;
@@ -268,7 +281,7 @@ TkrEntityInstance *TdmMySQL::ReverseEntity(TkrModelInstance *AModel, const QStri
                 // MariaDB writes string defaults as quoted literals already,
                 // and a NULL default as the word NULL.
                 if (def != u"NULL")
-                    a->SetDefaultValue(def);
+                    a->SetDefaultValue(SequenceDefault(ASchema, AName, def, preSQL));
             } else {
                 a->SetDefaultValue(quotedDefaults.contains(type) ? QuoteSQLStr(def) : def);
             }
@@ -295,10 +308,87 @@ TkrEntityInstance *TdmMySQL::ReverseEntity(TkrModelInstance *AModel, const QStri
     ReverseConstraints(AModel, E);
     ReverseChecks(E);
     ReverseTriggers(AModel, E, ADBMapID);
+    if (!preSQL.isEmpty())
+        E->SetPreSQL(preSQL.join(u"\r\n"_s));
+    if (RowText(*it, 5).contains(u"partitioned"_s, Qt::CaseInsensitive))
+        E->SetPostSQL(PartitionStatement(ASchema, AName));
     E->SetPhysicalName(AModel->GetUniquePName(AModel, E, ADBNm, ASchema, AName, 0));
     InferPrimaryKey(*AModel, E);
     guard.Release();
     return E;
+}
+
+namespace {
+
+// nextval(`schema`.`name`) as MariaDB reports a default drawing on a sequence.
+const QRegularExpression &SequenceCall()
+{
+    static const QRegularExpression re(u"\\bnextval\\(\\s*(?:`((?:[^`]|``)*)`\\s*\\.\\s*)?`((?:[^`]|``)*)`\\s*\\)"_s,
+                                       QRegularExpression::CaseInsensitiveOption);
+    return re;
+}
+
+} // namespace
+
+QString TdmMySQL::SequenceDefault(const QString &schema, const QString &table, const QString &def,
+                                  QStringList &preSQL)
+{
+    const QRegularExpressionMatch m = SequenceCall().match(def);
+    if (!m.hasMatch() || (m.hasCaptured(1) && m.captured(1).replace(u"``"_s, u"`"_s) != schema))
+        return def;
+    const QString name = m.captured(2).replace(u"``"_s, u"`"_s);
+    SchemaCache &c = Cache(schema);
+    // The schema stays out: the script may run in another database.
+    QString out = def;
+    out.replace(m.capturedStart(0), m.capturedLength(0), u"nextval("_s + MySqlQuoteName(name) + u')');
+    if (c.sequencesDone.contains(name))
+        return out;
+    bool missing = false;
+    const QList<Row> rows = ShowCreate(u"SEQUENCE"_s, schema, name, &missing);
+    if (missing || RowText(rows.first(), 1).isEmpty())
+        return out;
+    c.sequencesDone.insert(name);
+    preSQL << RowText(rows.first(), 1) << GetTerminator(dtMySQL);
+    Note(name, u"シーケンスはモデルに持てないため、CREATE SEQUENCE 文をテーブル "_s + table +
+                   u" の前SQLに置きました。"_s);
+    return out;
+}
+
+void TdmMySQL::NoteUnusedSequences(const QString &schema)
+{
+    SchemaCache &c = Cache(schema);
+    if (!m_mariaDB || c.sequencesNoted)
+        return;
+    c.sequencesNoted = true;
+    const auto &sequences = ReadOnce(c.sequences, kSequencesSql, schema);
+    if (sequences.isEmpty())
+        return;
+    QSet<QString> used;
+    for (const QList<Row> &columns : std::as_const(c.columns.rows))
+        for (const Row &row : columns)
+            if (const QRegularExpressionMatch m = SequenceCall().match(RowText(row, 8)); m.hasMatch())
+                used.insert(m.captured(2).replace(u"``"_s, u"`"_s));
+    QStringList names = sequences.keys();
+    names.sort();
+    for (const QString &name : std::as_const(names))
+        if (!used.contains(name))
+            PassOver(name, u"シーケンス"_s, u"モデルに持てないため、読みませんでした。"_s);
+}
+
+QString TdmMySQL::PartitionStatement(const QString &schema, const QString &table)
+{
+    bool missing = false;
+    const QList<Row> rows = ShowCreate(u"TABLE"_s, schema, table, &missing);
+    const QString text = missing ? QString() : RowText(rows.first(), 1);
+    // MySQL wraps the clause in a versioned comment; MariaDB writes it bare.
+    static const QRegularExpression clause(u"\\n\\s*(?:/\\*!\\d+\\s*)?(PARTITION BY[\\s\\S]*?)(?:\\s*\\*/)?\\s*$"_s);
+    const QRegularExpressionMatch m = clause.match(text);
+    if (!m.hasMatch()) {
+        PassOver(table, u"パーティション分割"_s, u"定義を読めなかったため、通常のテーブルとして読みました。"_s);
+        return {};
+    }
+    Note(table, u"パーティション分割はモデルに持てないため、ALTER TABLE 文をテーブルの後SQLに置きました。"_s);
+    return u"ALTER TABLE "_s + MySqlQuoteName(table) + u' ' + m.captured(1) + u"\r\n"_s + GetTerminator(dtMySQL);
 }
 
 void TdmMySQL::ReverseConstraints(TkrModelInstance *AModel, TkrEntityInstance *AEntity)
@@ -369,7 +459,28 @@ void TdmMySQL::ReverseConstraints(TkrModelInstance *AModel, TkrEntityInstance *A
             addColumns(x, name);
         }
     }
+    // The index the server made for a foreign key (named and ordered like
+    // it) is made again when the key is: read, it would come back as an
+    // index of the DDL's own.
+    QHash<QString, QStringList> keyColumns;
+    for (const Row &row : ReadOnce(c.foreignKeyColumns, kForeignKeyColumnsSql, AEntity->Schema())
+                              .value(AEntity->PhysicalName()))
+        keyColumns[RowText(row, 1)] << RowText(row, 2);
+    auto madeForKey = [&](const QString &index) {
+        const auto key = keyColumns.constFind(index);
+        if (key == keyColumns.cend())
+            return false;
+        QStringList columns;
+        for (const Row *row : byIndex.value(index)) {
+            if (!RowIsNull(*row, 4) || RowText(*row, 6) == u"D" || IsWholeColumnKind(RowText(*row, 5)))
+                return false;
+            columns << RowText(*row, 3);
+        }
+        return columns == *key;
+    };
     for (const QString &index : std::as_const(nonUnique)) {
+        if (madeForKey(index))
+            continue;
         auto *x = new TkrIndex(AEntity, AModel->MaxID());
         x->SetName(index);
         x->SetPhysicalName(index);
@@ -506,7 +617,7 @@ void TdmMySQL::ReverseRelation(TkrModelInstance *AModel)
             rows.last().parentColumns << RowText(row, 8);
         }
     }
-    ApplyForeignKeys(*AModel, rows);
+    ApplyForeignKeyRows(*AModel, rows);
 }
 
 TkrSource *TdmMySQL::ReverseSource(TkrModelInstance *AModel, const QString &ASchema, const QString &AName,

@@ -3,6 +3,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QVariant>
 
@@ -46,9 +47,21 @@ private:
         CatalogueKind triggers;
         CatalogueKind checks;
         CatalogueRowByName views;
+        CatalogueKind foreignKeyColumns; // table -> rows of (table, key, column) in key order
+        CatalogueRowByName sequences;    // MariaDB: name -> name
+        // Sequences whose CREATE went into a table's pre-SQL, or that were named as not read.
+        QSet<QString> sequencesDone;
+        bool sequencesNoted = false;
     };
 
     SchemaCache &Cache(const QString &schema);
+    // MariaDB sequences: the ones a column default draws on go before the
+    // first table using them; the others are named as not read, once.
+    QString SequenceDefault(const QString &schema, const QString &table, const QString &def,
+                            QStringList &preSQL);
+    void NoteUnusedSequences(const QString &schema);
+    // A partitioned table's partitioning, as the post-SQL that puts it back.
+    QString PartitionStatement(const QString &schema, const QString &table);
     // "SHOW CREATE ..." of one object; no row when the server knows none.
     QList<Row> ShowCreate(const QString &what, const QString &schema, const QString &name, bool *missing);
 

@@ -886,7 +886,7 @@ void TdmOracle::ReverseRelation(TkrModelInstance *AModel)
             rows.last().parentColumns << RowText(row, 9);
         }
     }
-    ApplyForeignKeys(*AModel, rows);
+    ApplyForeignKeyRows(*AModel, rows);
 }
 
 TkrSource *TdmOracle::ReverseSource(TkrModelInstance *AModel, const QString &ASchema, const QString &AName,

@@ -743,10 +743,7 @@ void TdmPostgreSQL::ReverseRelation(TkrModelInstance *AModel)
         rows.last().parentColumns << RowText(row, 10);
     }
     q.reset();
-    QStringList unlinked;
-    ApplyForeignKeys(*AModel, rows, &unlinked);
-    for (const QString &name : std::as_const(unlinked))
-        Note(name, u"参照先の列を覆うキーがないため、列の対応なしで読みました (DDL には書かれません)。"_s);
+    ApplyForeignKeyRows(*AModel, rows);
 }
 
 TkrSource *TdmPostgreSQL::ReverseSource(TkrModelInstance *AModel, const QString &ASchema,

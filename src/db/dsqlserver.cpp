@@ -525,7 +525,7 @@ void TdmSQLServer::ReverseRelation(TkrModelInstance *AModel)
             rows.last().parentColumns << RowText(row, 8);
         }
     }
-    ApplyForeignKeys(*AModel, rows);
+    ApplyForeignKeyRows(*AModel, rows);
 }
 
 TkrSource *TdmSQLServer::ReverseSource(TkrModelInstance *AModel, const QString &ASchema, const QString &AName,

@@ -414,7 +414,21 @@ TkrRIAction ActionFromCatalogue(const QString &name, std::initializer_list<TkrAc
     return raNone;
 }
 
-void ApplyForeignKeys(TkrModelInstance &AModel, const QList<TkrForeignKeyRow> &rows, QStringList *Unlinked)
+QString UnlinkedKeyText(const TkrUnlinkedKey &key)
+{
+    // A key written without a name is named by its table alone.
+    const QString object = key.name.isEmpty() ? key.childTable : key.childTable + u'.' + key.name;
+    if (key.parentMissing) {
+        const QString parent =
+            key.parentSchema.isEmpty() ? key.parentTable : key.parentSchema + u'.' + key.parentTable;
+        return object +
+               QStringLiteral(": 参照先のテーブル %1 がモデルにないため、リレーションを作りませんでした。").arg(parent);
+    }
+    return object + QStringLiteral(": 参照先の列を覆うキーがないため、列の対応なしで読みました (DDL には書かれません)。");
+}
+
+void ApplyForeignKeys(TkrModelInstance &AModel, const QList<TkrForeignKeyRow> &rows,
+                      QList<TkrUnlinkedKey> *Unlinked)
 {
     const TkrDBOption &o = AModel.DBOption;
     const qint64 dbMapID = o.DBMulti ? FindDBMappingID(AModel) : 0;
@@ -438,8 +452,14 @@ void ApplyForeignKeys(TkrModelInstance &AModel, const QList<TkrForeignKeyRow> &r
     for (const TkrForeignKeyRow &row : rows) {
         TkrEntityInstance *P = table(row.parentSchema, row.parentTable);
         TkrEntityInstance *C = table(row.childSchema, row.childTable);
-        if (P == nullptr || C == nullptr)
+        // A key of a table that was not read is not this run's concern.
+        if (C == nullptr)
             continue;
+        if (P == nullptr) {
+            if (Unlinked != nullptr)
+                Unlinked->append({row.name, row.childTable, row.parentSchema, row.parentTable, true});
+            continue;
+        }
         QList<TkrAttribute *> childCols;
         bool identifying = P != C && !row.childColumns.isEmpty();
         for (const QString &c : row.childColumns) {
@@ -487,7 +507,7 @@ void ApplyForeignKeys(TkrModelInstance &AModel, const QList<TkrForeignKeyRow> &r
                     child->FKItems().Add(rel, keyCol, rel->ID(), keyCol->ID());
             }
         } else if (Unlinked != nullptr) {
-            Unlinked->append(row.name);
+            Unlinked->append({row.name, row.childTable, row.parentSchema, row.parentTable, false});
         }
         rel->SetIndex(key);
         if (row.hasUpdate)

@@ -63,12 +63,25 @@ struct TkrActionName
 // The action of that name in the table; *known false (and raNone) for a name the table lacks.
 TkrRIAction ActionFromCatalogue(const QString &name, std::initializer_list<TkrActionName> table, bool *known);
 
+// A foreign key of a table in the model that the model did not get whole.
+struct TkrUnlinkedKey
+{
+    QString name;
+    QString childTable;
+    QString parentSchema;
+    QString parentTable;
+    bool parentMissing = false; // no relation at all; else one without column links
+};
+// The run's log line for one: "table.constraint: why".
+QString UnlinkedKeyText(const TkrUnlinkedKey &key);
+
 // Creates a relation per row whose tables are both entities of the model,
 // replacing relations of the same constraint name, then runs the inference.
 // Rows whose referenced columns no key or index of the parent covers get a
-// relation without column links; their names go into Unlinked when given.
+// relation without column links; rows of a child in the model whose parent
+// is not in it get none. Both go into Unlinked when given.
 void ApplyForeignKeys(TkrModelInstance &AModel, const QList<TkrForeignKeyRow> &rows,
-                      QStringList *Unlinked = nullptr);
+                      QList<TkrUnlinkedKey> *Unlinked = nullptr);
 
 // Frees an entity that a failed read left half built, unless Release() was called.
 class TkrPartialObjectGuard

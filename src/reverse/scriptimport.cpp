@@ -162,14 +162,13 @@ struct Run
                 for (TkrAttribute *a : P->PrimaryKey()->Columns())
                     r.parentColumns << a->ColumnName();
         }
-        QStringList unlinked;
+        QList<TkrUnlinkedKey> unlinked;
         ApplyForeignKeys(model, target.foreignKeys, &unlinked);
-        for (const TkrForeignKeyRow &r : std::as_const(target.foreignKeys))
-            if (!target.FindTable(r.parentSchema, r.parentTable) ||
-                !target.FindTable(r.childSchema, r.childTable)) {
-                result.Log << krscript::kNoParent.arg(r.parentTable);
-                ++target.passedOver;
-            }
+        // Keys the model cannot carry are named and counted.
+        for (const TkrUnlinkedKey &k : std::as_const(unlinked)) {
+            result.Log << UnlinkedKeyText(k);
+            ++target.passedOver;
+        }
         if (o.InferFKIndex || o.InferFKName)
             result.Log << QStringLiteral("《正常終了》");
         // Logical names through the name dictionary, for the objects of this

@@ -37,7 +37,9 @@ protected:
 TEST_F(Db2CatalogueTest, ReadsTheSchemaIntoTheExpectedModel)
 {
     const TkrReadSchemaResult r = ReadSchema(module, *model, u"APP"_s);
-    EXPECT_TRUE(r.log.isEmpty()) << r.log.join(u'\n').toStdString();
+    // A key to a table of another schema is named, not dropped unseen.
+    EXPECT_EQ(r.log, QStringList{u"ORDERS.FK_OTHER: 参照先のテーブル OTHER.T9 がモデルにないため、リレーションを作りませんでした。"_s})
+        << r.log.join(u'\n').toStdString();
     EXPECT_EQ(r.tables, 2);
     EXPECT_EQ(r.views, 2);
     EXPECT_EQ(r.sources, 3);

@@ -40,7 +40,10 @@ protected:
 TEST_F(HiRDBCatalogueTest, ReadsTheSchemaIntoTheExpectedModel)
 {
     const TkrReadSchemaResult r = ReadSchema(module, *model, u"APP"_s);
-    EXPECT_TRUE(r.log.isEmpty()) << r.log.join(u'\n').toStdString();
+    // A key to a table of another schema is named, not dropped unseen.
+    EXPECT_EQ(r.log,
+              QStringList{u"ORDER_LINES.FK_LINE_OUT: 参照先のテーブル OTHER.GOODS がモデルにないため、リレーションを作りませんでした。"_s})
+        << r.log.join(u'\n').toStdString();
     EXPECT_EQ(r.tables, 3);
     EXPECT_EQ(r.views, 2);
     EXPECT_EQ(r.sources, 2);

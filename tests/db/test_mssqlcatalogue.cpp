@@ -186,7 +186,10 @@ TEST_F(MssqlCatalogueTest, ReadsASqlServerSchemaIntoTheExpectedModel)
     const TkrReadSchemaResult r = ReadSchema(module, *model, u"sales"_s);
     EXPECT_EQ(module.Version(), 15);
     // The encrypted view carries no text: logged, not read as an empty view.
-    EXPECT_EQ(r.log, QStringList{u"V_SECRET: ビュー情報の取得に失敗しました。( sales . V_SECRET )"_s});
+    // A key to a table of another schema is named, not dropped unseen.
+    EXPECT_EQ(r.log, (QStringList{u"V_SECRET: ビュー情報の取得に失敗しました。( sales . V_SECRET )"_s,
+                                  u"ORDER_LINE.FK_LINE_PRODUCT: 参照先のテーブル stock.PRODUCT がモデルにないため、"
+                                  u"リレーションを作りませんでした。"_s}));
     EXPECT_EQ(r.tables, 3);
     EXPECT_EQ(r.views, 1);
     EXPECT_EQ(r.sources, 2);

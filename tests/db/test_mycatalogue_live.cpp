@@ -126,6 +126,20 @@ TEST_F(MyCatalogueTest, OneQuestionPerCatalogueKindNotPerTable)
     EXPECT_EQ(module.StatementCount(), few);
 }
 
+// Reading a few tables: a key to a table left out is named, never dropped unseen.
+TEST_F(MyCatalogueTest, AForeignKeyToATableLeftOutIsNamed)
+{
+    module.ReverseEntity(model.get(), name, u"order_line"_s, 0, name);
+    module.ReverseEntity(model.get(), name, u"product"_s, 0, name);
+    module.TakeNotes();
+    module.ReverseRelation(model.get());
+    EXPECT_EQ(module.TakeNotes(),
+              QStringList({u"order_line.fk_line_orders: 参照先のテーブル %1.orders がモデルにないため、"
+                           u"リレーションを作りませんでした。"_s.arg(name)}));
+    ASSERT_EQ(model->Relations().Count(), 1);
+    EXPECT_EQ(model->Relations().GetItem(0)->PhysicalName(), u"fk_line_product"_s);
+}
+
 TEST_F(MyCatalogueTest, GeneratedDDLRunsOnAFreshDatabaseAndReadsBackEqual)
 {
     ReadSchema(module, *model, name);

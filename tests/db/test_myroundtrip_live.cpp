@@ -8,6 +8,7 @@
 #include <QSet>
 
 #include "catalogtest.h"
+#include "generatedroundtrip.h"
 #include "common/sqltext.h"
 #include "db/dmysql.h"
 #include "db/schemareader.h"
@@ -61,6 +62,10 @@ QStringList CatalogueLines(TkrDbSession &s, const QString &schema)
         {u"PARAMETER"_s, 2,
          u"select SPECIFIC_NAME, PARAMETER_NAME, ORDINAL_POSITION, PARAMETER_MODE, DTD_IDENTIFIER "
          u"from information_schema.PARAMETERS where SPECIFIC_SCHEMA = ?"_s},
+        {u"PARTITION"_s, 2,
+         u"select TABLE_NAME, PARTITION_NAME, PARTITION_ORDINAL_POSITION, PARTITION_METHOD, "
+         u"PARTITION_EXPRESSION, PARTITION_DESCRIPTION from information_schema.PARTITIONS "
+         u"where TABLE_SCHEMA = ? and PARTITION_NAME is not null"_s},
         {u"TRIGGER"_s, 1,
          u"select TRIGGER_NAME, EVENT_OBJECT_TABLE, EVENT_MANIPULATION, ACTION_TIMING, ACTION_ORDER, "
          u"ACTION_STATEMENT, ACTION_ORIENTATION from information_schema.TRIGGERS where TRIGGER_SCHEMA = ?"_s},
@@ -115,8 +120,8 @@ TEST_F(MyRoundTripTest, RichSchemaComesBackOrIsNamedInTheLog)
     auto model = cattest::NewModel(dtMySQL);
     const TkrReadSchemaResult r = ReadSchema(module, *model, source);
     module.Disconnect();
-    EXPECT_EQ(r.tables, 8);
-    EXPECT_EQ(r.views, 2);
+    EXPECT_EQ(r.tables, 10);
+    EXPECT_EQ(r.views, 3);
     EXPECT_EQ(r.sources, 3);
 
     // What the model cannot hold, and the catalogue objects it shows in.
@@ -133,6 +138,15 @@ TEST_F(MyRoundTripTest, RichSchemaComesBackOrIsNamedInTheLog)
         {u"legacy_latin: 照合順序 latin1_general_ci: テーブルの既定の文字セット・照合順序はモデルに保持できないため、"
          u"データベースの既定になります。"_s,
          {u"TABLE legacy_latin"_s}},
+        {u"spare_seq: シーケンス: モデルに持てないため、読みませんでした。"_s,
+         {u"TABLE spare_seq"_s, u"COLUMN spare_seq.next_not_cached_value"_s, u"COLUMN spare_seq.minimum_value"_s,
+          u"COLUMN spare_seq.maximum_value"_s, u"COLUMN spare_seq.start_value"_s, u"COLUMN spare_seq.increment"_s,
+          u"COLUMN spare_seq.cache_size"_s, u"COLUMN spare_seq.cycle_option"_s,
+          u"COLUMN spare_seq.cycle_count"_s}},
+        // Carried in the SQL before or after a table, so nothing differs.
+        {u"ticket_seq: シーケンスはモデルに持てないため、CREATE SEQUENCE 文をテーブル ticket の前SQLに置きました。"_s,
+         {}},
+        {u"reading_log: パーティション分割はモデルに持てないため、ALTER TABLE 文をテーブルの後SQLに置きました。"_s, {}},
     };
     QStringList expectedLog;
     QSet<QString> explained;
@@ -177,6 +191,20 @@ TEST_F(MyRoundTripTest, RichSchemaComesBackOrIsNamedInTheLog)
             differs = differs || (ObjectOf(line) == o && !b.contains(line));
         EXPECT_TRUE(differs) << o.toStdString() << " comes back unchanged: its log line is wrong";
     }
+}
+
+TEST_F(MyRoundTripTest, AThousandGeneratedTablesWriteTheSameDDLAfterTheRoundTrip)
+{
+    ddlt::TestModel m(dtMySQL);
+    const int n = 1000;
+    GenerateTables(m, n, {u"INT"_s, u"VARCHAR"_s, u"DECIMAL"_s, u"DATE"_s, u"TEXT"_s, 11, true});
+    // Every table the server holds has its engine, and the read gives it.
+    for (TkrEntityInstance *e : m->Entities())
+        e->SetEngine(u"InnoDB"_s);
+    const QString db = dbs.Create("myrt", u" CHARACTER SET utf8mb4"_s);
+    auto back = NewModel(dtMySQL);
+    TdmMySQL module;
+    ExpectSameDDLAfterRoundTrip(m.Root(), module, dbs.ParamsFor(db), db, *back, n);
 }
 
 } // namespace

@@ -22,6 +22,9 @@ using cattest::Dump;
 
 namespace {
 
+// The fixture's key to a table of another schema, which a read of one schema names.
+const QString kRemoteKey = u"SALES_HIST.FK_HIST_REMOTE: 参照先のテーブル OTHER.REMOTE_T がモデルにないため、リレーションを作りませんでした。"_s;
+
 QString ReplayPath(const QString &name)
 {
     return QString::fromLocal8Bit(qgetenv("KR_TEST_FIXTURES")) + u"/replay/"_s + name;
@@ -176,7 +179,7 @@ TEST_F(OraCatalogueTest, ReadsEveryObjectOfA12cServerWithoutTheInMemoryView)
     EXPECT_EQ(model->DBOption.DBVersion, 120100);
     EXPECT_EQ(model->DBOption.DBVersionEx, 12010002);
     const TkrReadSchemaResult r = ReadSchema(module, *model, u"SALES"_s);
-    EXPECT_TRUE(r.log.isEmpty()) << r.log.join(u'\n').toStdString();
+    EXPECT_EQ(r.log, QStringList{kRemoteKey}) << r.log.join(u'\n').toStdString();
     EXPECT_EQ(r.tables, 5);
     EXPECT_EQ(r.views, 1);
     EXPECT_EQ(r.sources, 3);
@@ -496,7 +499,7 @@ TEST_F(OraCatalogueTest, EachServerVersionReadsItsOwnColumns)
         EXPECT_EQ(model->DBOption.DBVersion, c.ver);
         EXPECT_EQ(model->DBOption.DBVersionEx, c.verEx);
         const TkrReadSchemaResult r = ReadSchema(module, *model, u"SALES"_s);
-        EXPECT_TRUE(r.log.isEmpty()) << r.log.join(u'\n').toStdString();
+        EXPECT_EQ(r.log, QStringList{kRemoteKey}) << r.log.join(u'\n').toStdString();
         EXPECT_EQ(r.tables, 5);
         EXPECT_EQ(r.views, 1);
         EXPECT_EQ(r.sources, 3);
@@ -636,7 +639,7 @@ TEST_F(OraCatalogueTest, AUserWithoutTheDictionaryViewsGetsTheTablesWithoutTable
     const TkrReadSchemaResult r = ReadSchema(module, *model, u"SALES"_s);
     EXPECT_EQ(r.tables, 5);
     EXPECT_EQ(r.storageObjects, 0);
-    EXPECT_EQ(r.log, (QStringList{u"USERS: ORA-00942: table or view does not exist"_s,
+    EXPECT_EQ(r.log, (QStringList{kRemoteKey, u"USERS: ORA-00942: table or view does not exist"_s,
                                   u"IDX: ORA-00942: table or view does not exist"_s}));
     EXPECT_EQ(model->TableSpaces().Count(), 0);
 }
@@ -657,7 +660,7 @@ TEST_F(OraCatalogueTest, AValueOfNoKnownTypeFailsOnlyItsTable)
     model->DBOption.DBVersion = 120100;
     model->DBOption.DBVersionEx = 12010002;
     const TkrReadSchemaResult r = ReadSchema(module, *model, u"SALES"_s);
-    EXPECT_EQ(r.log, QStringList{u"EMPLOYEES: 扱うことのできないデータ型が含まれています"_s});
+    EXPECT_EQ(r.log, (QStringList{u"EMPLOYEES: 扱うことのできないデータ型が含まれています"_s, kRemoteKey}));
     EXPECT_EQ(r.tables, 4);
     EXPECT_EQ(Entity(u"EMPLOYEES"_s), nullptr); // nothing half read stays
     ASSERT_NE(Entity(u"CUSTOMERS"_s), nullptr);
@@ -695,7 +698,7 @@ TEST_F(OraCatalogueTest, LongProgramLinesInSeveralRowsAreJoinedWhole)
     model->DBOption.DBVersion = 120100;
     model->DBOption.DBVersionEx = 12010002;
     const TkrReadSchemaResult r = ReadSchema(module, *model, u"SALES"_s);
-    EXPECT_TRUE(r.log.isEmpty()) << r.log.join(u'\n').toStdString();
+    EXPECT_EQ(r.log, QStringList{kRemoteKey}) << r.log.join(u'\n').toStdString();
     const TkrSource *f = nullptr;
     for (const TkrSource *s : model->Sources())
         if (s->Name() == u"GET_RATE")

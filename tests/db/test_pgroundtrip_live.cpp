@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "catalogtest.h"
+#include "generatedroundtrip.h"
 #include "common/sqltext.h"
 #include "db/dpgs.h"
 #include "db/schemareader.h"
@@ -70,19 +71,6 @@ QStringList CatalogueImage(TkrDbSession &s)
     }
     lines.sort();
     return lines;
-}
-
-// The lines of a that b lacks, each as often as it is missing.
-QStringList Missing(const QStringList &a, const QStringList &b)
-{
-    QHash<QString, int> counts;
-    for (const QString &l : b)
-        ++counts[l];
-    QStringList out;
-    for (const QString &l : a)
-        if (counts[l]-- <= 0)
-            out << l;
-    return out;
 }
 
 class PgRoundTripTest : public ::testing::Test
@@ -194,73 +182,15 @@ TEST_F(PgRoundTripTest, RichSchemaComesBackOrIsNamedInTheLog)
     check(Missing(after, before), expectedGained, "gained");
 }
 
-// The statements of a script, each as one text, sorted.
-QStringList SortedStatements(const QStringList &script)
-{
-    QStringList statements, lines;
-    for (const QString &entry : script) {
-        if (entry.trimmed() == u";") {
-            statements << lines.join(u"\n"_s);
-            lines.clear();
-        } else {
-            lines << entry;
-        }
-    }
-    if (!lines.isEmpty())
-        statements << lines.join(u"\n"_s);
-    statements.sort();
-    return statements;
-}
-
 TEST_F(PgRoundTripTest, AThousandGeneratedTablesWriteTheSameDDLAfterTheRoundTrip)
 {
-    // Every table with a named key, a named index, typed and commented
-    // columns and a foreign key to an earlier table.
     ddlt::TestModel m(dtPostgreSQL);
-    QList<TkrEntityInstance *> tables;
     const int n = 1000;
-    for (int i = 0; i < n; ++i) {
-        const QString t = u"t_%1"_s.arg(i);
-        tables << m.Table(t)
-                      .Col(u"id_%1"_s.arg(i), u"INTEGER"_s)
-                      .Key()
-                      .PK(t + u"_pkey"_s)
-                      .Col(u"code"_s, u"VARCHAR"_s, 1 + i % 40)
-                      .NotNull()
-                      .Comment(u"コード%1"_s.arg(i))
-                      .Col(u"amount"_s, u"NUMERIC"_s, 12, i % 5)
-                      .Default(u"0"_s)
-                      .Col(u"taken_on"_s, u"DATE"_s)
-                      .Col(u"note"_s, u"TEXT"_s)
-                      .Index(u"ix_%1_code"_s.arg(i), {u"code"_s})
-                      .Get();
-        if (i > 0)
-            m.Relate(tables.at((i * 7) % i), tables.last(), rtNonIdentifying, u"fk_%1"_s.arg(i), raCascade,
-                     raNone, false);
-    }
-    TkrForwardSelection sel = TkrForwardSelection::AllObjects(m.Root(), false, false);
-    QStringList first;
-    MakeForwardSQL(m.Root(), sel, first);
-
+    GenerateTables(m, n, {u"INTEGER"_s, u"VARCHAR"_s, u"NUMERIC"_s, u"DATE"_s, u"TEXT"_s});
     const QString db = dbs.Create("pgrt");
-    TkrQtSqlSession run;
-    ASSERT_TRUE(run.connect(dbs.ParamsFor(db)));
-    const QStringList failures = RunScript(run, first, GetTerminator(dtPostgreSQL));
-    ASSERT_TRUE(failures.isEmpty()) << failures.mid(0, 5).join(u"\n\n"_s).toStdString();
-
     auto back = NewModel(dtPostgreSQL);
     TdmPostgreSQL module;
-    module.Connect(dbs.ParamsFor(db));
-    const TkrReadSchemaResult r = ReadSchema(module, *back, u"public"_s);
-    EXPECT_TRUE(r.log.isEmpty()) << r.log.mid(0, 10).join(u'\n').toStdString();
-    EXPECT_EQ(r.tables, n);
-    QStringList second;
-    MakeForwardSQL(*back, TkrForwardSelection::AllObjects(*back, false, false), second);
-    const QStringList a = SortedStatements(first), b = SortedStatements(second);
-    const QStringList lost = Missing(a, b), gained = Missing(b, a);
-    EXPECT_TRUE(lost.isEmpty() && gained.isEmpty())
-        << "lost:\n" << lost.mid(0, 5).join(u"\n"_s).toStdString() << "\ngained:\n"
-        << gained.mid(0, 5).join(u"\n"_s).toStdString();
+    ExpectSameDDLAfterRoundTrip(m.Root(), module, dbs.ParamsFor(db), u"public"_s, *back, n);
 }
 
 } // namespace

@@ -234,11 +234,20 @@ TEST(ReverseHelpersTest, ForeignKeysPairColumnsAndReplaceTheirNamesake)
     TkrForeignKeyRow outside = two;
     outside.name = u"fk_outside"_s;
     outside.parentTable = u"elsewhere"_s;
-    QStringList unlinked;
-    ApplyForeignKeys(m.Root(), {two, uniq, none, outside}, &unlinked);
+    // A key of a table that was not read is none of the run's business.
+    TkrForeignKeyRow unread = two;
+    unread.name = u"fk_unread"_s;
+    unread.childTable = u"other"_s;
+    QList<TkrUnlinkedKey> unlinked;
+    ApplyForeignKeys(m.Root(), {two, uniq, none, outside, unread}, &unlinked);
     ApplyForeignKeys(m.Root(), {two}, &unlinked); // read again: replaced, not doubled
     ASSERT_EQ(m->Relations().Count(), 3);
-    EXPECT_EQ(unlinked, QStringList({u"fk_none"_s}));
+    QStringList lines;
+    for (const TkrUnlinkedKey &k : std::as_const(unlinked))
+        lines << UnlinkedKeyText(k);
+    EXPECT_EQ(lines,
+              QStringList({u"c.fk_none: 参照先の列を覆うキーがないため、列の対応なしで読みました (DDL には書かれません)。"_s,
+                           u"c.fk_outside: 参照先のテーブル S.elsewhere がモデルにないため、リレーションを作りませんでした。"_s}));
     for (const TkrRelationInstance *r : m->Relations()) {
         QStringList pairs;
         for (const TkrAttribute *a : c->Attributes())
@@ -282,9 +291,9 @@ TEST(ReverseHelpersTest, ForeignKeyColumnsAreFoundInAnotherLetterCase)
     exact.childTable = u"d"_s;
     exact.childColumns = {u"x"_s, u"y"_s};
     exact.parentColumns = {u"a"_s, u"b"_s};
-    QStringList unlinked;
+    QList<TkrUnlinkedKey> unlinked;
     ApplyForeignKeys(m.Root(), {row, exact}, &unlinked);
-    EXPECT_TRUE(unlinked.isEmpty()) << unlinked.join(u' ').toStdString();
+    EXPECT_TRUE(unlinked.isEmpty());
     ASSERT_EQ(m->Relations().Count(), 2);
     auto pairsOf = [](TkrEntityInstance *E, const TkrRelationInstance *r) {
         QStringList pairs;

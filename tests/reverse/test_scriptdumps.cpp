@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include "db/catalogtest.h"
@@ -79,8 +80,17 @@ TEST(ScriptDumpTest, MysqldumpOfTheShopSchemaReadsLikeTheCatalogue)
     ReadSchema(module, *fromCatalogue, name);
     module.Disconnect();
 
-    EXPECT_EQ(scripttest::Text(TablesKeysAndRelationships(*fromScript, name)),
-              scripttest::Text(TablesKeysAndRelationships(*fromCatalogue, name)));
+    // A dump writes the index the server made for a foreign key as a key of
+    // its own; the catalogue read leaves it to the key, which makes it again.
+    QStringList scriptLines = TablesKeysAndRelationships(*fromScript, name);
+    QSet<QString> keyNames;
+    for (const QString &line : std::as_const(scriptLines))
+        if (line.startsWith(u"R "_s))
+            keyNames.insert(line.section(u' ', 1, 1));
+    scriptLines.removeIf([&](const QString &line) {
+        return line.startsWith(u"  IX "_s) && keyNames.contains(line.mid(5).section(u'(', 0, 0));
+    });
+    EXPECT_EQ(scripttest::Text(scriptLines), scripttest::Text(TablesKeysAndRelationships(*fromCatalogue, name)));
     // The view, which the dump writes in version comments after a stand-in.
     ASSERT_EQ(fromScript->Views().Count(), 1);
     const TkrViewInstance *v = fromScript->Views()[0];

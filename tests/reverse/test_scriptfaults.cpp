@@ -82,7 +82,7 @@ TEST(ScriptFaultsTest, EveryDialectNamesAndCountsWhatItPassesOver)
          {u"T s.t: a INT"_s}, {kSkip + u"GRANT ALL ON s.t TO u"_s}, 0, 1},
         // A foreign key to a table the script does not have is dropped, and counted.
         {"missing parent", dtPostgreSQL, u"CREATE TABLE c (a int REFERENCES p (a));"_s, {u"T c: a INT"_s},
-         {u"参照先テーブルが見つかりませんでした: p"_s}, 0, 1},
+         {u"c: 参照先のテーブル p がモデルにないため、リレーションを作りませんでした。"_s}, 0, 1},
     });
 }
 

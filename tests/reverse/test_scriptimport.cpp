@@ -197,6 +197,27 @@ TEST(ScriptImportTest, CompletionInfersKeysAndRelationships)
     EXPECT_TRUE(r.Log.contains(u"リレーションを推定中..."_s));
 }
 
+// A foreign key the model cannot carry whole is named, never dropped unseen.
+TEST(ScriptImportTest, ForeignKeysTheModelCannotLinkAreLogged)
+{
+    TestModel m(dtPostgreSQL);
+    const TkrScriptImportResult r =
+        ImportScriptText(m.Root(),
+                         u"CREATE TABLE p (id int PRIMARY KEY, x int);\n"
+                         "CREATE TABLE c (id int, CONSTRAINT fk_gone FOREIGN KEY (id) REFERENCES gone (id),"
+                         " CONSTRAINT fk_x FOREIGN KEY (id) REFERENCES p (x), CONSTRAINT fk_p FOREIGN KEY (id)"
+                         " REFERENCES p (id));"_s,
+                         dtPostgreSQL);
+    EXPECT_EQ(m->Relations().Count(), 2);
+    EXPECT_TRUE(r.Log.contains(
+        u"c.fk_gone: 参照先のテーブル gone がモデルにないため、リレーションを作りませんでした。"_s))
+        << r.Log.join(u'\n').toStdString();
+    EXPECT_TRUE(
+        r.Log.contains(u"c.fk_x: 参照先の列を覆うキーがないため、列の対応なしで読みました (DDL には書かれません)。"_s));
+    for (const QString &line : r.Log)
+        EXPECT_FALSE(line.startsWith(u"c.fk_p"_s)) << line.toStdString();
+}
+
 TEST(ScriptImportTest, NameDictionaryNamesOnlyTheRunsObjects)
 {
     TestModel m(dtPostgreSQL);
