@@ -42,7 +42,6 @@ inline const QString kReadingAlter = QStringLiteral("変更情報を読込中...
 inline const QString kReadingComment = QStringLiteral("コメント情報を読込中...");
 inline const QString kSkipped = QStringLiteral("読み込まない文を読み飛ばしました: %1");
 inline const QString kClauseSkipped = QStringLiteral("読み込まない句を読み飛ばしました: %1");
-inline const QString kNoParent = QStringLiteral("参照先テーブルが見つかりませんでした: %1");
 } // namespace krscript
 
 // What a grammar shares with the run: the target model, the objects of the
