@@ -1,8 +1,8 @@
 #pragma once
 // How the script runner gets its connection. The logon dialog installs its
 // own hook; without one nothing connects and a run ends before it starts.
-// Tests and the benchmark install a hook that connects from a "key=value"
-// connection string.
+// Tests and the benchmark install one that connects from a connection
+// string (db/forwarddb.h).
 
 #include <QString>
 
@@ -29,11 +29,3 @@ using TkrForwardLogonHook = std::function<bool(TkrForwardLogon &logon)>;
 void SetForwardLogonHook(TkrForwardLogonHook hook);
 // Calls the installed hook; false without one.
 bool ForwardLogon(TkrForwardLogon &logon);
-
-// A hook that connects the module of the wanted type from a connection string
-// ("host=... port=... user=... password=... dbname=...", ParseConnInfo); an
-// error of the connect is passed to onError and answers false.
-TkrForwardLogonHook ForwardConnInfoHook(const QString &connInfo,
-                                        std::function<void(const QString &)> onError = {});
-// The QtSql driver a connectable type is reached with; empty for the others.
-QString ForwardDriverFor(TkrDatabaseType type);
