@@ -3,6 +3,7 @@
 #include <QHash>
 
 #include "common/krreg.h"
+#include "common/krutils.h"
 #include "common/sqltext.h"
 #include "model/attribute.h"
 #include "model/domain.h"
@@ -50,22 +51,6 @@ constexpr BoolField kBoolFields[] = {
     {"PROP_Comment", &TkrRenameOption::PropComment}, {"PROP_Default", &TkrRenameOption::PropDefault},
     {"PROP_DataType", &TkrRenameOption::PropDataType},
 };
-
-bool EqualsAsciiCase(const QString &a, const QString &b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (qsizetype i = 0; i < a.size(); ++i) {
-        char16_t x = a[i].unicode(), y = b[i].unicode();
-        if (x >= u'a' && x <= u'z')
-            x -= 32;
-        if (y >= u'a' && y <= u'z')
-            y -= 32;
-        if (x != y)
-            return false;
-    }
-    return true;
-}
 
 const char16_t *PropName(TkrRenameProp p)
 {
@@ -163,7 +148,7 @@ QString RenameValue(const TkrRenameOption &o, const QString &value, bool examine
     if (!examined)
         return value;
     if (o.FullCompare) {
-        const bool same = o.CaseCompare ? value == o.PreString : EqualsAsciiCase(value, o.PreString);
+        const bool same = o.CaseCompare ? value == o.PreString : SameTextAZ(value, o.PreString);
         return same ? o.PostString : value;
     }
     if (o.PreString.isEmpty())

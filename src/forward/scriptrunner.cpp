@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "common/krutils.h"
 #include "platform/abort.h"
 
 using namespace Qt::StringLiterals;
@@ -49,18 +50,7 @@ QString ErrorCountText(int n)
 
 bool IsTerminatorLine(const QString &line, const QString &terminator)
 {
-    if (line.size() != terminator.size())
-        return false;
-    for (qsizetype i = 0; i < line.size(); ++i) {
-        QChar a = line[i], b = terminator[i];
-        if (a.unicode() < 128 && b.unicode() < 128) {
-            if (QChar::toLower(a.unicode()) != QChar::toLower(b.unicode()))
-                return false;
-        } else if (a != b) {
-            return false;
-        }
-    }
-    return true;
+    return SameTextAZ(line, terminator);
 }
 
 QString StatementHead(const QString &text)
