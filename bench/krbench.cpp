@@ -30,6 +30,7 @@
 #include "krbench_storage.h"
 #include "krbench_import.h"
 #include "krbench_reverse.h"
+#include "krbench_run.h"
 #include "krbench_xlsx.h"
 
 namespace {
@@ -212,8 +213,9 @@ int main(int argc, char **argv)
     // Boxes measure and paint text: fonts need the GUI side of Qt, offscreen.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    // Widgets only for the start-up and storage jobs: the others run as before.
-    const bool windows = argc > 1 && (qstrcmp(argv[1], "startup") == 0 || qstrcmp(argv[1], "storage") == 0);
+    // Widgets only for the jobs that open windows: the others run as before.
+    const bool windows = argc > 1 && (qstrcmp(argv[1], "startup") == 0 || qstrcmp(argv[1], "storage") == 0 ||
+                                      qstrcmp(argv[1], "preview") == 0);
     std::unique_ptr<QGuiApplication> app =
         windows ? std::make_unique<QApplication>(argc, argv) : std::make_unique<QGuiApplication>(argc, argv);
     InstallFontSubstitutions();
@@ -230,7 +232,8 @@ int main(int argc, char **argv)
             "  xlsx-write FORM.xlsx N OUT.xlsx | xlsx-read FILE.xlsx | import FILE.sql TYPE [OUT.zev]\n"
             "  open FILE.zev | place FILE.zev | move FILE.zev N | paste FILE.zev N\n"
             "  arrange FILE.zev | links FILE.zev | showtype FILE.zev | print FILE.zev [ZOOM] | startup FILE.zev\n"
-            "  convert FILE.zev TYPE | dictfiles FILE.zev DIR\n");
+            "  convert FILE.zev TYPE | dictfiles FILE.zev DIR\n"
+            "  run FILE.sql TYPE [CONNINFO] | validate FILE.zev | rename FILE.zev | preview FILE.zev TYPE\n");
         return 2;
     }
     const QString job = args.first();
@@ -320,6 +323,14 @@ int main(int argc, char **argv)
         }
         if (job == u"storage" && args.size() == 2)
             return RunStorageJob(args[1]);
+        if (job == u"run")
+            return RunScriptJob(args.mid(1));
+        if (job == u"validate" && args.size() == 2)
+            return RunValidateJob(args[1]);
+        if (job == u"rename" && args.size() == 2)
+            return RunRenameJob(args[1]);
+        if (job == u"preview" && args.size() == 3)
+            return RunPreviewJob(args[1], args[2]);
         if (job == u"startup" && args.size() == 2)
             return RunStartupJob(args[1], started);
         if (job == u"open" || job == u"place" || job == u"move" || job == u"paste") {

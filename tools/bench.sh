@@ -116,6 +116,15 @@ for type in oracle sqlserver azure postgresql mysql db2 hirdb symfoware; do
   "$krbench" ddl "$model" "$type" "$work/$type.sql" | sed "s/^job=ddl /job=ddl-$type /"
 done
 
+# Forward engineering: the Oracle script of the generated model split and
+# logged without a server (at most 1 s at 2,000 tables), the script and its
+# preview window (at most 1 s), validation with every check, and the
+# upper-case rename preview plus apply (at most 1 s each).
+"$krbench" run "$work/oracle.sql" oracle
+"$krbench" preview "$model" oracle
+"$krbench" validate "$model"
+"$krbench" rename "$model"
+
 # Diagram: painting the generated page, and routing every link anew at three
 # model sizes so that the growth shows.
 "$krbench" paint "$model"
@@ -170,6 +179,39 @@ for size in 1000 8000; do
 done
 
 reverse_jobs
+
+# The script runner on the live servers against their own clients on the same
+# file, each in a fresh database (at most 1.5 times their time).
+run_jobs() {
+  conn_field() { sed -n "s/.*\b$2=\([^ ]*\).*/\1/p" <<<"$1"; }
+  local pghost pgport pguser myhost myport myuser mypass target ours theirs start
+  pghost=$(conn_field "$KR_TEST_PG" host); pgport=$(conn_field "$KR_TEST_PG" port); pguser=$(conn_field "$KR_TEST_PG" user)
+  myhost=$(conn_field "$KR_TEST_MYSQL" host); myport=$(conn_field "$KR_TEST_MYSQL" port)
+  myuser=$(conn_field "$KR_TEST_MYSQL" user); mypass=$(conn_field "$KR_TEST_MYSQL" password)
+  now() { date +%s.%N; }
+  for target in postgresql mysql; do
+    "$krbench" gen 1000 "$work/run-$target.zev" "$target" >/dev/null
+    "$krbench" ddl "$work/run-$target.zev" "$target" "$work/run-$target.sql" >/dev/null
+    if [ "$target" = postgresql ]; then
+      psql -q -h "$pghost" -p "$pgport" -U "$pguser" -d postgres -c "CREATE DATABASE krrun_ours" -c "CREATE DATABASE krrun_theirs" >&2
+      ours=$("$krbench" run "$work/run-$target.sql" "$target" "host=$pghost port=$pgport user=$pguser password= dbname=krrun_ours")
+      start=$(now)
+      psql -q -h "$pghost" -p "$pgport" -U "$pguser" -d krrun_theirs -v ON_ERROR_STOP=1 -f "$work/run-$target.sql" >/dev/null
+    else
+      mariadb --no-defaults -h "$myhost" -P "$myport" -u "$myuser" -p"$mypass" \
+        -e "CREATE DATABASE krrun_ours CHARACTER SET utf8mb4; CREATE DATABASE krrun_theirs CHARACTER SET utf8mb4"
+      ours=$("$krbench" run "$work/run-$target.sql" "$target" "host=$myhost port=$myport user=$myuser password=$mypass dbname=krrun_ours")
+      start=$(now)
+      mariadb --no-defaults -h "$myhost" -P "$myport" -u "$myuser" -p"$mypass" krrun_theirs <"$work/run-$target.sql"
+    fi
+    theirs=$(python3 -c "import sys; print(f'{float(sys.argv[2]) - float(sys.argv[1]):.3f}')" "$start" "$(now)")
+    sed "s/^job=run-live /job=run-live-$target /" <<<"$ours"
+    echo "job=client-run-$target seconds=$theirs items=1000"
+    python3 -c "import sys; print(f'job=ratio-run-{sys.argv[1]} seconds=0 items=1000 ratio={float(sys.argv[2]) / max(float(sys.argv[3]), 1e-6):.2f}')" \
+      "$target" "$(sed -n 's/.*seconds=\([0-9.]*\).*/\1/p' <<<"$ours")" "$theirs"
+  done
+}
+run_jobs
 
 # Workbooks: a form copied into 2,000 filled sheets, and a workbook of 50,000
 # rows read cell by cell. openpyxl makes both (Debian's python has it).

@@ -17,6 +17,7 @@
 #include "app/imagecopy.h"
 #include "app/menubarstyle.h"
 #include "app/newsinfo.h"
+#include "forward/forwardcommands.h"
 #include "diagram/arrange.h"
 #include "diagram/displaytoggle.h"
 #include "diagram/showtype.h"
@@ -559,6 +560,7 @@ void TfrmMain::CreateActions()
     SetCommand(QStringLiteral("actOption"), [this] { TfrmOption::ShowWindow(this); });
     addAction(FActions.value(QStringLiteral("actChangeModelType")));
     CreateDiagramCommands();
+    InstallForwardCommands(this);
     // The keys chosen in the options dialog and stored replace the built-in ones.
     for (int i = 0; i < kShortcutCount; ++i)
         if (QAction *a = FActions.value(QString::fromLatin1(kShortcutDefs[i].actionName)))

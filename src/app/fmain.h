@@ -160,6 +160,11 @@ public:
     void mnuViewClick();
     TkrNewsInfo *NewsInfo() const { return FNews; }
 
+    // Cleared while a script or reverse run is under way, set when it ends.
+    bool gbSQLexitFlg = true;
+    // The forward-engineering setup's "トリガー" box.
+    bool flgTrgForward = false;
+
 protected:
     void closeEvent(QCloseEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;

@@ -1,0 +1,68 @@
+#pragma once
+// "スクリプト実行": runs a script on the connected database statement by
+// statement and shows each result. The window stays open after the run until
+// the user closes it.
+
+#include <QPointer>
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+#include "common/krtypes.h"
+#include "forward/forwardconnect.h"
+
+class QCheckBox;
+class QPushButton;
+class TkrMemo;
+class TkrScriptRun;
+class TkrStatementExecutor;
+
+class TfrmSQLExec : public QWidget
+{
+    Q_OBJECT
+
+public:
+    enum class Result { NotRun, Finished, Stopped, Aborted };
+
+    // Logs on (the logon may answer another type), refuses a script written
+    // for another type than the connection's, then shows the window and runs
+    // the script; returns when the run ends or stops. NotRun: the logon was
+    // refused or the script does not fit the connection.
+    static Result ShowWindow(const QStringList &script, TkrDatabaseType scriptType, TkrForwardLogon &logon,
+                             QWidget *parent = nullptr);
+    // The window of the latest run while it is open (tests).
+    static TfrmSQLExec *Current();
+
+    // What carries the statements for a type; the connected catalogue module
+    // unless a test puts its own here.
+    static std::function<std::unique_ptr<TkrStatementExecutor>(TkrDatabaseType)> ExecutorFor;
+
+    ~TfrmSQLExec() override;
+
+    void btnOKClick();
+    bool Running() const { return FRunning; }
+    const TkrScriptRun &Run() const { return *FRun; }
+    TkrMemo *Log() const { return txtLog; }
+
+protected:
+    void closeEvent(QCloseEvent *e) override;
+
+private:
+    TfrmSQLExec(const QStringList &script, TkrDatabaseType type, QWidget *parent);
+    Result ExecScript();
+    void AddLog(const QString &entry, bool result);
+
+    TkrDatabaseType FDBType;
+    std::unique_ptr<TkrScriptRun> FRun;
+    std::unique_ptr<TkrStatementExecutor> FExec;
+    bool FEndProc = false;
+    bool FRunning = false;
+    bool FDeleteAfterRun = false;
+    QPointer<QWidget> FMain;
+    TkrMemo *txtLog;
+    QCheckBox *chkErrorStop;
+    QPushButton *btnOK;
+    QPushButton *btnCancel;
+};

@@ -1,0 +1,225 @@
+#include "forward/scriptrunner.h"
+
+#include <exception>
+
+#include "common/krutils.h"
+#include "platform/abort.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+bool IsSQLServerType(TkrDatabaseType t)
+{
+    return t == dtSQLServer || t == dtSQLAzure;
+}
+
+QString ExceptionText(const std::exception &e)
+{
+    if (const auto *kr = dynamic_cast<const EkrError *>(&e))
+        return kr->message();
+    return QString::fromUtf8(e.what());
+}
+
+} // namespace
+
+QString InsertNoticeText()
+{
+    return u"INSERT処理を実行中・・・"_s;
+}
+QString ResultOkText()
+{
+    return u"《正常終了》"_s;
+}
+QString ResultErrorText()
+{
+    return u"《エラー》"_s;
+}
+QString OracleSelectText()
+{
+    return u"SELECT 文は処理対象外です。"_s;
+}
+QString ScriptDoneText()
+{
+    return u"スクリプト実行が完了しました。"_s;
+}
+QString ErrorCountText(int n)
+{
+    return u"エラー: %1 件"_s.arg(n);
+}
+
+bool IsTerminatorLine(const QString &line, const QString &terminator)
+{
+    return SameTextAZ(line, terminator);
+}
+
+QString StatementHead(const QString &text)
+{
+    qsizetype i = 0;
+    while (i < text.size() && text[i].unicode() <= 32)
+        ++i;
+    return text.mid(i, 6).toUpper();
+}
+
+QString AlteredTableName(const QString &statement)
+{
+    qsizetype i = 0;
+    const qsizetype n = statement.size();
+    auto skipBlanks = [&] {
+        while (i < n && statement[i].isSpace())
+            ++i;
+    };
+    auto word = [&](QLatin1StringView w) {
+        skipBlanks();
+        if (statement.mid(i, w.size()).compare(w, Qt::CaseInsensitive) != 0)
+            return false;
+        i += w.size();
+        return i >= n || statement[i].isSpace();
+    };
+    if (!word("ALTER"_L1) || !word("TABLE"_L1))
+        return {};
+    skipBlanks();
+    const qsizetype start = i;
+    bool quoted = false;
+    while (i < n) {
+        const QChar c = statement[i];
+        if (c == u'"')
+            quoted = !quoted;
+        else if (!quoted && (c.isSpace() || c == u'(' || c == u';'))
+            break;
+        ++i;
+    }
+    return statement.mid(start, i - start);
+}
+
+TkrScriptRun::TkrScriptRun(TkrDatabaseType type, QStringList script, QString terminator)
+    : m_type(type)
+    , m_script(std::move(script))
+    , m_terminator(std::move(terminator))
+{
+}
+
+void TkrScriptRun::Append(const QString &entry, bool result)
+{
+    m_log << entry;
+    if (OnLog)
+        OnLog(entry, result);
+}
+
+void TkrScriptRun::AppendMessage(const QString &message)
+{
+    if (m_type == dtOracle && message.contains("SELECT-like commands"_L1)) {
+        Append(OracleSelectText(), true);
+    } else if (IsSQLServerType(m_type) && message.contains(u"メッセージを調べてください。"_s)) {
+        Append(message, true);
+    } else {
+        QString text = message;
+        text.replace(u"\r\n"_s, u"\n"_s);
+        for (const QString &line : text.split(u'\n'))
+            Append(line, true);
+    }
+}
+
+QStringList TkrScriptRun::TakeStatement()
+{
+    QStringList lines;
+    while (m_pos < m_script.size()) {
+        const QString &entry = m_script[m_pos++];
+        if (IsTerminatorLine(entry, m_terminator)) {
+            if (lines.isEmpty())
+                continue; // two terminators in a row
+            break;
+        }
+        lines << entry;
+    }
+    return lines;
+}
+
+bool TkrScriptRun::Failed(const QString &message, bool stopOnError)
+{
+    Append(ResultErrorText(), true);
+    AppendMessage(message);
+    Append(QString(), true);
+    ++m_ng;
+    m_insertRun = false;
+    return stopOnError;
+}
+
+TkrScriptRun::Outcome TkrScriptRun::Run(TkrStatementExecutor &exec, bool stopOnError)
+{
+    if (m_type == dtHiRDB) {
+        try {
+            exec.Exec(u"COMMIT"_s);
+        } catch (const std::exception &) {
+            // nothing open to end
+        }
+    }
+    m_insertRun = false;
+    while (!AtEnd()) {
+        if (m_abort)
+            return Outcome::Aborted;
+        const QStringList lines = TakeStatement();
+        if (lines.isEmpty())
+            break;
+        const QString text = lines.join(u'\n');
+        if (StatementHead(text) != "INSERT"_L1) {
+            for (const QString &l : lines)
+                Append(l);
+            m_insertRun = false;
+        } else {
+            if (!m_insertRun) {
+                Append(InsertNoticeText());
+                m_insertRun = true;
+            }
+            // The notice's result comes after the last INSERT of the run.
+            qsizetype next = m_pos;
+            while (next < m_script.size() && IsTerminatorLine(m_script[next], m_terminator))
+                ++next;
+            if (next >= m_script.size() || StatementHead(m_script[next]) != "INSERT"_L1)
+                m_insertRun = false;
+        }
+        try {
+            if (IsSQLServerType(m_type)) {
+                if (exec.InTransaction()) {
+                    try {
+                        exec.Commit();
+                    } catch (const std::exception &) {
+                        // what was open is not ours to report
+                    }
+                }
+                exec.Exec(text);
+                if (exec.InTransaction())
+                    exec.Commit();
+            } else {
+                exec.Exec(text);
+            }
+        } catch (const std::exception &e) {
+            if (Failed(ExceptionText(e), stopOnError))
+                return Outcome::Stopped;
+            continue;
+        }
+        if (!m_insertRun) {
+            Append(ResultOkText(), true);
+            Append(QString(), true);
+            ++m_ok;
+        }
+        if (m_type == dtDB2) {
+            // Only a table needs reorganising, and only the table altered.
+            const QString table = AlteredTableName(text);
+            if (!table.isEmpty()) {
+                try {
+                    exec.Reorg(table);
+                } catch (const std::exception &e) {
+                    Append(u"REORG TABLE "_s + table);
+                    if (Failed(ExceptionText(e), stopOnError))
+                        return Outcome::Stopped;
+                }
+            }
+        }
+    }
+    if (m_abort)
+        return Outcome::Aborted;
+    Append(ScriptDoneText(), true);
+    Append(ErrorCountText(m_ng), true);
+    return Outcome::Finished;
+}

@@ -1,0 +1,91 @@
+#pragma once
+// Runs a DDL script statement by statement and keeps its log: the splitting at
+// the target type's terminator lines, the notices and results, the counts and
+// the stop at an error. No widgets: the run window, the benchmark and the
+// tests drive it.
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+#include "common/krtypes.h"
+
+// Carries one statement to the database. Exec raises (EkrError or any other
+// std::exception) when the statement fails.
+class TkrStatementExecutor
+{
+public:
+    virtual ~TkrStatementExecutor() = default;
+    virtual void Exec(const QString &sql) = 0;
+    // Reorganises a table after an ALTER TABLE (DB2).
+    virtual void Reorg(const QString &table) { (void)table; }
+    virtual bool InTransaction() const { return false; }
+    virtual void Commit() {}
+};
+
+
+// Texts of the log.
+QString InsertNoticeText();   // "INSERT処理を実行中・・・"
+QString ResultOkText();       // "《正常終了》"
+QString ResultErrorText();    // "《エラー》"
+QString OracleSelectText();   // "SELECT 文は処理対象外です。"
+QString ScriptDoneText();     // "スクリプト実行が完了しました。"
+QString ErrorCountText(int n); // "エラー: n 件"
+
+// A terminator line equals the terminator apart from the case of ASCII
+// letters; nothing is trimmed, so "go " is no terminator. An empty terminator
+// (the DB2 option left empty) makes every empty line one.
+bool IsTerminatorLine(const QString &line, const QString &terminator);
+// Leading blanks and control characters removed, six characters, upper case.
+QString StatementHead(const QString &text);
+// The table an ALTER TABLE statement names: the first word after "ALTER
+// TABLE" (quoted parts kept whole); empty when the statement alters no table.
+QString AlteredTableName(const QString &statement);
+
+class TkrScriptRun
+{
+public:
+    enum class Outcome { Finished, Stopped, Aborted };
+
+    // script: the entries as the assembly writes them; every statement is
+    // followed by an entry holding the terminator.
+    TkrScriptRun(TkrDatabaseType type, QStringList script, QString terminator);
+
+    // Each log entry as it is appended; result says whether it is a result
+    // line (the window then lets events through).
+    std::function<void(const QString &entry, bool result)> OnLog;
+
+    // Runs from the next statement until the script ends, a failure stops it
+    // (stopOnError) or Abort is seen before a statement.
+    Outcome Run(TkrStatementExecutor &exec, bool stopOnError);
+    // Ends the run before its next statement; the statements left are not run.
+    void Abort() { m_abort = true; }
+    bool Aborted() const { return m_abort; }
+
+    bool AtEnd() const { return m_pos >= m_script.size(); }
+    int OK() const { return m_ok; }
+    int NG() const { return m_ng; }
+    // The statements the next Run would take, in entries.
+    qsizetype Remaining() const { return m_script.size() - m_pos; }
+    const QStringList &Log() const { return m_log; }
+    TkrDatabaseType DBType() const { return m_type; }
+
+private:
+    void Append(const QString &entry, bool result = false);
+    void AppendMessage(const QString &message);
+    // The next statement's entries; empty at the end.
+    QStringList TakeStatement();
+    // Whether the statement's failure stops the run.
+    bool Failed(const QString &message, bool stopOnError);
+
+    TkrDatabaseType m_type;
+    QStringList m_script;
+    QString m_terminator;
+    qsizetype m_pos = 0; // the script's head; entries before it are gone
+    int m_ok = 0;
+    int m_ng = 0;
+    bool m_abort = false;
+    bool m_insertRun = false;
+    QStringList m_log;
+};

@@ -1,0 +1,455 @@
+// The forward-engineering windows as a user works them: the setup's list,
+// sort, preview and saves on a real model file, the run window with its
+// close question, validation and bulk rename, and a picture of each window.
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QTest>
+#include <QTreeWidget>
+
+#include "app/ferd.h"
+#include "app/fmain.h"
+#include "common/kroption.h"
+#include "controls/krcomctrls.h"
+#include "controls/krmemo.h"
+#include "diagram/model.h"
+#include "diagram/modelview.h"
+#include "forward/fforwardsetup.h"
+#include "forward/fmodelvalidation.h"
+#include "forward/forwardconnect.h"
+#include "forward/forwardgui.h"
+#include "forward/frename.h"
+#include "forward/fsqlexec.h"
+#include "forward/fsqlpreview.h"
+#include "forward/scriptrunner.h"
+#include "model/attribute.h"
+#include "model/entity.h"
+#include "model/modelinstance.h"
+#include "model/source.h"
+#include "model/view.h"
+#include "platform/abort.h"
+#include "support/cjkcheck.h"
+#include "support/msgboxrecorder.h"
+#include "apptestutil.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+struct FakeExec : TkrStatementExecutor
+{
+    QStringList *executed;
+    std::function<void()> onExec;
+    explicit FakeExec(QStringList *log) : executed(log) {}
+    void Exec(const QString &sql) override
+    {
+        *executed << sql;
+        if (onExec)
+            onExec();
+    }
+};
+
+class ForwardWindows : public krtest::MainWindowFixture
+{
+protected:
+    void SetUp() override
+    {
+        MainWindowFixture::SetUp();
+        gOption.ScriptFolder = dir.path() + u"/scripts/"_s;
+        QDir().mkpath(gOption.ScriptFolder);
+        gOption.Encoding = 2; // UTF-8
+        window = main->LoadFile(Copy(u"sales.zev"_s, u"sales.zev"_s));
+        ASSERT_NE(window, nullptr);
+        gForwardSaveDialog = [this](QWidget *, const QString &proposed) {
+            asked << proposed;
+            return answers.isEmpty() ? QString() : answers.takeFirst();
+        };
+    }
+    void TearDown() override
+    {
+        gForwardSaveDialog = nullptr;
+        SetForwardLogonHook({});
+        TfrmSQLExec::ExecutorFor = nullptr;
+        MainWindowFixture::TearDown();
+    }
+    TkrModelInstance &Root() const { return *window->Model()->Instance(); }
+    static QPushButton *Button(QWidget *w, const char *name)
+    {
+        auto *b = w->findChild<QPushButton *>(QString::fromLatin1(name));
+        EXPECT_NE(b, nullptr) << name;
+        return b;
+    }
+    static void Click(QWidget *w, const char *name) { QTest::mouseClick(Button(w, name), Qt::LeftButton); }
+    // CREATE TABLE names in script order.
+    static QStringList CreatedTables(const QString &text)
+    {
+        QStringList out;
+        static const QRegularExpression re(u"CREATE TABLE ([A-Z_\"]+)"_s);
+        for (auto it = re.globalMatch(text); it.hasNext();)
+            out << it.next().captured(1).remove(u'"');
+        return out;
+    }
+    static QByteArray Read(const QString &path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    TfrmERD *window = nullptr;
+    QStringList asked, answers;
+};
+
+TEST_F(ForwardWindows, SetupSortsPreviewsAndSavesAsTheListShows)
+{
+    TfrmForwardSetup form(window);
+    form.show();
+    TkrListView *list = form.List();
+    ASSERT_GE(list->topLevelItemCount(), 5);
+    // Untick two tables, then sort by the table name, descending.
+    QStringList unticked;
+    for (int i = 0; i < 2; ++i) {
+        list->topLevelItem(i)->setCheckState(0, Qt::Unchecked);
+        unticked << list->topLevelItem(i)->text(1);
+    }
+    list->header()->setSectionsClickable(true);
+    const int pos = list->header()->sectionViewportPosition(1) + 5;
+    QTest::mouseClick(list->header()->viewport(), Qt::LeftButton, {}, QPoint(pos, 5));
+    QTest::mouseClick(list->header()->viewport(), Qt::LeftButton, {}, QPoint(pos, 5));
+    QStringList expected;
+    for (int i = 0; i < list->topLevelItemCount(); ++i) {
+        QTreeWidgetItem *item = list->topLevelItem(i);
+        if (item->checkState(0) == Qt::Checked && item->text(3) == u"エンティティ"_s)
+            expected << item->text(1);
+    }
+    QStringList sorted = expected;
+    std::sort(sorted.begin(), sorted.end(), std::greater<>());
+    ASSERT_EQ(expected, sorted) << "the list sorted by テーブル名";
+
+    // The preview shows the script in that order; cancelling runs nothing.
+    QString previewed;
+    krtest::ModalSteps steps({[&](QWidget *d) {
+        auto *p = qobject_cast<TfrmSQLPreview *>(d);
+        ASSERT_NE(p, nullptr);
+        previewed = p->Memo()->text();
+        EXPECT_TRUE(p->Memo()->isReadOnly());
+        Click(p, "btnCancel");
+    }});
+    Click(&form, "btnPreview");
+    EXPECT_EQ(CreatedTables(previewed), expected);
+    for (const QString &t : unticked)
+        EXPECT_FALSE(previewed.contains(u"CREATE TABLE "_s + t + u'\n')) << t.toStdString();
+
+    // One file: UTF-8 without byte-order mark, CR LF after every line.
+    const QString one = gOption.ScriptFolder + u"one.sql"_s;
+    answers = {one};
+    Click(&form, "btnSave");
+    EXPECT_EQ(asked, QStringList{u"forward.sql"_s});
+    const QByteArray bytes = Read(one);
+    ASSERT_FALSE(bytes.isEmpty());
+    EXPECT_FALSE(bytes.startsWith("\xEF\xBB\xBF"));
+    EXPECT_TRUE(bytes.endsWith("\r\n"));
+    EXPECT_EQ(bytes.count("\n"), bytes.count("\r\n"));
+    EXPECT_EQ(CreatedTables(QString::fromUtf8(bytes)), expected);
+    EXPECT_EQ(boxes.seen.last().text, ScriptSavedText());
+
+    // Five files: only the kinds with text are offered.
+    form.findChild<QCheckBox *>(u"chkSQLOutPut"_s)->setChecked(true);
+    asked.clear();
+    const QString table = gOption.ScriptFolder + u"t.sql"_s, view = gOption.ScriptFolder + u"v.sql"_s;
+    answers = {table, view};
+    Click(&form, "btnSave");
+    QStringList offered;
+    offered << u"forward_table.sql"_s;
+    if (!Root().Views().IsEmpty())
+        offered << u"forward_view.sql"_s;
+    EXPECT_EQ(asked, offered);
+    EXPECT_EQ(CreatedTables(QString::fromUtf8(Read(table))), expected);
+}
+
+TEST_F(ForwardWindows, MessagesForNoRowMissingInsertFileAndUnwritableFolder)
+{
+    TfrmForwardSetup form(window);
+    form.show();
+    Click(&form, "btnClearAll");
+    krtest::MsgBoxScript script;
+    Click(&form, "btnPreview");
+    Click(&form, "btnSave");
+    EXPECT_EQ(script.seen, (QStringList{u"対象オブジェクトが選択されていません。"_s,
+                                        u"対象オブジェクトが選択されていません。"_s}));
+    EXPECT_TRUE(asked.isEmpty());
+
+    Click(&form, "btnSelectAll");
+    form.findChild<QCheckBox *>(u"chkInsertexec"_s)->setChecked(true);
+    form.findChild<QLineEdit *>(u"txtInsertexec"_s)->setText(dir.path() + u"/none.sql"_s);
+    const QString out = gOption.ScriptFolder + u"x.sql"_s;
+    answers = {out};
+    Click(&form, "btnSave");
+    EXPECT_EQ(script.seen.last(), u"Insert用ファイルが存在しません。"_s);
+    EXPECT_FALSE(QFile::exists(out));
+
+    // A folder that is a regular file: refused with a message, no file left.
+    form.findChild<QCheckBox *>(u"chkInsertexec"_s)->setChecked(false);
+    const QString blocker = dir.path() + u"/blocker"_s;
+    QFile f(blocker);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    answers = {blocker + u"/forward.sql"_s};
+    Click(&form, "btnSave");
+    EXPECT_TRUE(script.seen.last().startsWith(u"SQL文を保存できませんでした。"_s)) << script.seen.last().toStdString();
+    EXPECT_FALSE(QFile::exists(blocker + u"/forward.sql"_s));
+    EXPECT_EQ(Read(blocker), QByteArray());
+}
+
+TEST_F(ForwardWindows, OptionsAreWrittenBackPerType)
+{
+    Root().DBOption.DBType = dtSymfoware;
+    Root().DBOption.ShowFK = true;
+    Root().DBOption.ShowExtent = false;
+    TfrmForwardSetup form(window);
+    auto *fk = form.findChild<QCheckBox *>(u"chkFK"_s);
+    auto *extent = form.findChild<QCheckBox *>(u"chkExtent"_s);
+    EXPECT_FALSE(fk->isEnabled());
+    EXPECT_FALSE(fk->isChecked());
+    EXPECT_TRUE(extent->isChecked());
+    EXPECT_FALSE(extent->isEnabled());
+    EXPECT_FALSE(form.findChild<QCheckBox *>(u"chkCreateTBS"_s)->isEnabled());
+    form.SaveOptions();
+    EXPECT_FALSE(Root().DBOption.ShowFK);
+    EXPECT_FALSE(Root().DBOption.ShowExtent); // not stored for Symfoware
+
+    Root().DBOption.DBType = dtOracle;
+    TfrmForwardSetup oracle(window);
+    oracle.findChild<QCheckBox *>(u"chkExtent"_s)->setChecked(true);
+    oracle.findChild<QCheckBox *>(u"chkCreateTBS"_s)->setChecked(true);
+    oracle.findChild<QRadioButton *>(u"rdoAttrDefine4"_s)->setChecked(true);
+    oracle.SaveOptions();
+    EXPECT_TRUE(Root().DBOption.ShowExtent);
+    EXPECT_TRUE(Root().DBOption.CreateTBS);
+    EXPECT_EQ(Root().DBOption.ColCommentType, ctNone);
+}
+
+// A script previewed for one type never runs on a connection of another.
+TEST_F(ForwardWindows, PreviewedScriptIsNotRunOnAnotherTypesConnection)
+{
+    QStringList executed;
+    TfrmSQLExec::ExecutorFor = [&](TkrDatabaseType) { return std::make_unique<FakeExec>(&executed); };
+    SetForwardLogonHook([](TkrForwardLogon &l) {
+        l.DBType = dtPostgreSQL;
+        return true;
+    });
+    TfrmForwardSetup form(window);
+    form.show();
+    krtest::ModalSteps steps({[&](QWidget *d) { Click(d, "btnOK"); }});
+    krtest::MsgBoxScript script;
+    Click(&form, "btnPreview");
+    EXPECT_TRUE(executed.isEmpty());
+    ASSERT_FALSE(script.seen.isEmpty());
+    EXPECT_EQ(script.seen.last(), u"スクリプトはORACLE用に作成されています。PostgreSQLの接続では実行できません。"_s);
+    EXPECT_EQ(Root().DBOption.DBType, dtOracle);
+    EXPECT_EQ(TfrmSQLExec::Current(), nullptr);
+}
+
+TEST_F(ForwardWindows, RunWindowLogsAndAsksBeforeClosingMidRun)
+{
+    QStringList executed;
+    // The close box clicked while the second statement runs.
+    TfrmSQLExec::ExecutorFor = [&](TkrDatabaseType) {
+        auto e = std::make_unique<FakeExec>(&executed);
+        e->onExec = [&] {
+            if (executed.size() == 2)
+                TfrmSQLExec::Current()->close();
+        };
+        return e;
+    };
+    SetForwardLogonHook([](TkrForwardLogon &) { return true; });
+    krtest::MsgBoxScript script;
+    script.answers = {IDYES};
+    TkrForwardLogon logon{dtPostgreSQL, {}, {}, {}, 0};
+    const auto r = TfrmSQLExec::ShowWindow({u"A"_s, u";"_s, u"B"_s, u";"_s, u"C"_s, u";"_s}, dtPostgreSQL, logon,
+                                           main.get());
+    EXPECT_EQ(r, TfrmSQLExec::Result::Aborted);
+    EXPECT_EQ(executed, (QStringList{u"A"_s, u"B"_s}));
+    EXPECT_EQ(script.seen, QStringList{u"処理を中断しますか？"_s});
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(TfrmSQLExec::Current(), nullptr);
+    EXPECT_TRUE(main->gbSQLexitFlg);
+}
+
+TEST_F(ForwardWindows, RunWindowStopsAtErrorContinuesAndFinishes)
+{
+    struct Failing : FakeExec
+    {
+        using FakeExec::FakeExec;
+        void Exec(const QString &sql) override
+        {
+            FakeExec::Exec(sql);
+            if (sql == u"BAD"_s)
+                throw EkrError(u"bad statement"_s);
+        }
+    };
+    QStringList executed;
+    TfrmSQLExec::ExecutorFor = [&](TkrDatabaseType) { return std::make_unique<Failing>(&executed); };
+    SetForwardLogonHook([](TkrForwardLogon &) { return true; });
+    TkrForwardLogon logon{dtMySQL, {}, {}, {}, 0};
+    const auto r = TfrmSQLExec::ShowWindow({u"A"_s, u";"_s, u"BAD"_s, u";"_s, u"C"_s, u";"_s}, dtMySQL, logon,
+                                           main.get());
+    EXPECT_EQ(r, TfrmSQLExec::Result::Stopped);
+    TfrmSQLExec *w = TfrmSQLExec::Current();
+    ASSERT_NE(w, nullptr);
+    QPushButton *cont = Button(w, "btnOK");
+    EXPECT_TRUE(cont->isEnabled());
+    QTest::mouseClick(cont, Qt::LeftButton);
+    EXPECT_EQ(executed, (QStringList{u"A"_s, u"BAD"_s, u"C"_s}));
+    EXPECT_TRUE(w->Log()->text().contains(u"エラー: 1 件"_s));
+    EXPECT_EQ(Button(w, "btnCancel")->text(), u"終了"_s);
+    const QImage img = w->grab().toImage();
+    ASSERT_TRUE(img.save(QCoreApplication::applicationDirPath() + u"/krerano-sqlexec.png"_s));
+    EXPECT_TRUE(krtest::drawnInJapaneseFont(u"エラー発生時に処理を中断する"_s, w->font()));
+    // Closing after the end asks nothing.
+    krtest::MsgBoxScript script;
+    w->close();
+    EXPECT_TRUE(script.seen.isEmpty());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(TfrmSQLExec::Current(), nullptr);
+}
+
+TEST_F(ForwardWindows, ValidationMessagesRowsAndDetails)
+{
+    TfrmModelValidation form(window);
+    form.show();
+    TkrValidationOptions none;
+    none.SetSchema = none.DataType = none.DefaultDate = none.ObjNameLen = none.Null = none.DataTypeLen =
+        none.CharSetDataType = none.DataLength = false;
+    form.SetOptions(none);
+    krtest::MsgBoxScript script;
+    Click(&form, "btnOk");
+    EXPECT_EQ(script.seen, QStringList{u"検証内容が一つもチェックされていません。"_s});
+    TkrValidationOptions schema = none;
+    schema.SetSchema = true;
+    form.SetOptions(schema);
+    Click(&form, "btnOk");
+    ASSERT_GT(form.List()->topLevelItemCount(), 0);
+    EXPECT_EQ(form.List()->topLevelItem(0)->text(3), u"スキーマ設定"_s);
+    EXPECT_TRUE(Button(&form, "btnObject")->isEnabled());
+    // Every picture a row can carry has its place in the editor table.
+    for (int image : {kValImageRelation, kValImageEntity, kValImageView, kValImageIndex, kValImageColumn,
+                      kValImageProcedure, kValImageFunction, kValImageTrigger})
+        EXPECT_NE(ValidationEditorFor(image), nullptr) << image;
+    form.List()->setCurrentItem(form.List()->topLevelItem(0));
+    Click(&form, "btnObject"); // its editor is not there yet: nothing happens
+    const QImage img = form.grab().toImage();
+    ASSERT_TRUE(img.save(QCoreApplication::applicationDirPath() + u"/krerano-modelvalidation.png"_s));
+    EXPECT_TRUE(krtest::drawnInJapaneseFont(u"検証結果"_s, form.List()->font()));
+
+    // Everything with a schema: nothing found.
+    for (TkrEntityInstance *e : Root().Entities())
+        e->SetSchema(u"S"_s);
+    for (TkrViewInstance *v : Root().Views())
+        v->SetSchema(u"S"_s);
+    for (TkrSource *s : Root().Sources())
+        s->SetSchema(u"S"_s);
+    Click(&form, "btnOk");
+    EXPECT_EQ(script.seen.last(), u"抽出事項はありませんでした。"_s);
+    EXPECT_FALSE(Button(&form, "btnObject")->isEnabled());
+}
+
+TEST_F(ForwardWindows, RenameFromTheSetupRefillsTheList)
+{
+    TfrmForwardSetup form(window);
+    form.show();
+    TkrEntityInstance *e = Root().Entities()[0];
+    e->SetPhysicalName(e->PhysicalName().toLower());
+    form.RefreshList();
+    QImage setupImage, previewImage;
+    krtest::ModalSteps steps({[&](QWidget *d) {
+                                  setupImage = d->grab().toImage();
+                                  d->findChild<QRadioButton *>(u"rdoUpperCase"_s)->setChecked(true);
+                                  Click(d, "btnOk");
+                              },
+                              [&](QWidget *d) {
+                                  previewImage = d->grab().toImage();
+                                  Click(d, "btnOk");
+                              },
+                              [&](QWidget *d) { Click(d, "btnCancel"); }});
+    Click(&form, "btnRename");
+    EXPECT_EQ(steps.Taken, 3);
+    EXPECT_EQ(e->PhysicalName(), e->PhysicalName().toUpper());
+    bool shown = false;
+    for (int i = 0; i < form.List()->topLevelItemCount(); ++i)
+        shown |= form.List()->topLevelItem(i)->text(1) == e->PhysicalName();
+    EXPECT_TRUE(shown) << "the list shows the new name";
+    EXPECT_TRUE(boxes.seen.last().text == RenameDoneText());
+    EXPECT_EQ(LoadRenameOption().RenameMode, rmUpperCase);
+    ASSERT_FALSE(setupImage.isNull());
+    ASSERT_FALSE(previewImage.isNull());
+    EXPECT_TRUE(setupImage.save(QCoreApplication::applicationDirPath() + u"/krerano-renamesetup.png"_s));
+    EXPECT_TRUE(previewImage.save(QCoreApplication::applicationDirPath() + u"/krerano-rename.png"_s));
+    EXPECT_TRUE(krtest::drawnInJapaneseFont(u"英大文字に変換"_s, form.font()));
+    const QImage img = form.grab().toImage();
+    EXPECT_TRUE(img.save(QCoreApplication::applicationDirPath() + u"/krerano-forwardsetup.png"_s));
+}
+
+TEST_F(ForwardWindows, RenamePreviewRefusesWhenOnlyClashRowsAreTicked)
+{
+    TfrmRename preview(window);
+    TkrRenameRow red;
+    red.Caption = u"emp"_s;
+    red.Property = u"論理名"_s;
+    red.OldValue = u"emp"_s;
+    red.NewValue = u"EMP"_s;
+    red.Usable = false;
+    red.Checked = false;
+    preview.Fill({red});
+    preview.show();
+    QTreeWidgetItem *item = preview.List()->topLevelItem(0);
+    EXPECT_EQ(item->checkState(0), Qt::Unchecked);
+    EXPECT_EQ(item->foreground(0).color(), QColor(Qt::red));
+    item->setCheckState(0, Qt::Checked);
+    krtest::MsgBoxScript script;
+    Click(&preview, "btnOk");
+    EXPECT_EQ(script.seen, QStringList{u"変更オブジェクトが指定されていません。"_s});
+    EXPECT_TRUE(preview.isVisible());
+    EXPECT_EQ(item->checkState(0), Qt::Unchecked);
+}
+
+TEST_F(ForwardWindows, PreviewPicture)
+{
+    TfrmSQLPreview p({u"CREATE TABLE 顧客 (ID INT)"_s, u"/"_s}, u"フォワードエンジニアリング － 実行スクリプトの確認"_s,
+                     main.get());
+    p.show();
+    const QImage img = p.grab().toImage();
+    ASSERT_TRUE(img.save(QCoreApplication::applicationDirPath() + u"/krerano-sqlpreview.png"_s));
+    EXPECT_GT(krtest::inkIn(img, img.rect()).pixels, 200);
+    EXPECT_TRUE(krtest::drawnInJapaneseFont(u"開始"_s, p.font()));
+}
+
+TEST_F(ForwardWindows, MainWindowCommandsOpenTheWindows)
+{
+    int seen = 0;
+    krtest::ModalSteps steps({[&](QWidget *d) {
+                                  seen += qobject_cast<TfrmForwardSetup *>(d) != nullptr;
+                                  Click(d, "btnCancel");
+                              },
+                              [&](QWidget *d) {
+                                  seen += qobject_cast<TfrmModelValidation *>(d) != nullptr;
+                                  Click(d, "btnCancel");
+                              },
+                              [&](QWidget *d) {
+                                  seen += qobject_cast<TfrmRenameSetup *>(d) != nullptr;
+                                  Click(d, "btnCancel");
+                              }});
+    Trigger("actDBForward");
+    Trigger("actModelValidation");
+    Trigger("actToolRename");
+    EXPECT_EQ(seen, 3);
+}
+
+} // namespace

@@ -1,0 +1,133 @@
+// The script runner on the throw-away PostgreSQL and MariaDB servers: the
+// forward script of the shared model runs without an error, a failing
+// statement in the middle stops or is counted, and a script written for
+// another target type is never run on the connection.
+
+#include <gtest/gtest.h>
+
+#include "catalogtest.h"
+#include "common/sqltext.h"
+#include "db/dmysql.h"
+#include "db/dpgs.h"
+#include "forward/ddltestmodel.h"
+#include "forward/forwardconnect.h"
+#include "forward/forwardscript.h"
+#include "db/forwarddb.h"
+#include "forward/scriptrunner.h"
+#include "support/roundtripmodel.h"
+
+using namespace Qt::StringLiterals;
+using ddlt::TestModel;
+
+namespace {
+
+struct Server
+{
+    const char *envName;
+    const char *driver;
+    TkrDatabaseType type;
+};
+
+class ScriptRunLive : public ::testing::TestWithParam<Server>
+{
+protected:
+    void SetUp() override
+    {
+        const Server &s = GetParam();
+        ASSERT_TRUE(dbs.Open(s.envName, QString::fromLatin1(s.driver))) << dbs.Failure().toStdString();
+        // Japanese defaults need a Unicode database on MariaDB.
+        database = dbs.Create("run", s.type == dtMySQL ? u" CHARACTER SET utf8mb4"_s : QString());
+        if (s.type == dtPostgreSQL)
+            module = std::make_unique<TdmPostgreSQL>();
+        else
+            module = std::make_unique<TdmMySQL>();
+        module->Connect(dbs.ParamsFor(database));
+    }
+
+    // How many rows a question answers.
+    int Count(const QString &sql)
+    {
+        auto q = module->Session()->open(sql);
+        return q && q->next() ? q->value(0).toInt() : -1;
+    }
+
+    TkrDatabaseType Type() const { return GetParam().type; }
+    int Tables(const QString &lowerName)
+    {
+        const QString here = Type() == dtPostgreSQL ? u"current_schema()"_s : u"DATABASE()"_s;
+        return Count(u"SELECT COUNT(*) FROM information_schema.tables WHERE lower(table_name) = '%1' "
+                     "AND table_schema = %2"_s.arg(lowerName, here));
+    }
+
+    cattest::TestDatabases dbs;
+    QString database;
+    std::unique_ptr<TkrDbModule> module;
+};
+
+TEST_P(ScriptRunLive, RoundTripModelRunsWithoutError)
+{
+    TestModel m(Type());
+    krtest::BuildRoundTripModel(m);
+    TkrForwardSelection sel = TkrForwardSelection::AllObjects(m.Root(), true, true);
+    sel.Triggers = true;
+    QStringList script;
+    MakeForwardSQL(m.Root(), sel, script);
+    TkrScriptRun run(Type(), script, GetTerminator(Type()));
+    auto exec = ModuleExecutor(*module);
+    EXPECT_EQ(run.Run(*exec, true), TkrScriptRun::Outcome::Finished) << run.Log().join(u'\n').toStdString();
+    EXPECT_EQ(run.NG(), 0);
+    EXPECT_GT(run.OK(), 30);
+    EXPECT_EQ(run.Log().last(), ErrorCountText(0));
+}
+
+TEST_P(ScriptRunLive, FailureInTheMiddleStopsOrIsCounted)
+{
+    const QString t = GetTerminator(Type());
+    const QStringList script{u"CREATE TABLE A (X INT)"_s, t, u"CREATE TABLE A (X INT)"_s, t,
+                             u"CREATE TABLE B (Y INT)"_s, t, u"INSERT INTO B VALUES (1)"_s, t,
+                             u"INSERT INTO B VALUES (2)"_s, t};
+    auto exec = ModuleExecutor(*module);
+    {
+        TkrScriptRun run(Type(), script, t);
+        EXPECT_EQ(run.Run(*exec, true), TkrScriptRun::Outcome::Stopped);
+        EXPECT_EQ(run.NG(), 1);
+        EXPECT_EQ(Tables(u"b"_s), 0);
+        // Continue takes the statement after the failed one.
+        EXPECT_EQ(run.Run(*exec, true), TkrScriptRun::Outcome::Finished);
+        EXPECT_EQ(Count(u"SELECT COUNT(*) FROM B"_s), 2);
+        EXPECT_EQ(run.Log().last(), u"エラー: 1 件"_s);
+        EXPECT_EQ(run.Log().count(InsertNoticeText()), 1);
+    }
+    module->ExecSQL(u"DROP TABLE B"_s);
+    module->ExecSQL(u"DROP TABLE A"_s);
+    {
+        TkrScriptRun run(Type(), script, t);
+        EXPECT_EQ(run.Run(*exec, false), TkrScriptRun::Outcome::Finished);
+        EXPECT_EQ(run.NG(), 1);
+        EXPECT_EQ(run.Log().mid(run.Log().size() - 2), (QStringList{ScriptDoneText(), u"エラー: 1 件"_s}));
+        EXPECT_EQ(Count(u"SELECT COUNT(*) FROM B"_s), 2);
+    }
+}
+
+TEST_P(ScriptRunLive, AbortRunsNoFurtherStatement)
+{
+    const QString t = GetTerminator(Type());
+    TkrScriptRun run(Type(), {u"CREATE TABLE A (X INT)"_s, t, u"CREATE TABLE B (Y INT)"_s, t}, t);
+    // The close question answered Yes while the first result is shown.
+    run.OnLog = [&](const QString &entry, bool) {
+        if (entry == ResultOkText())
+            run.Abort();
+    };
+    auto exec = ModuleExecutor(*module);
+    EXPECT_EQ(run.Run(*exec, true), TkrScriptRun::Outcome::Aborted);
+    EXPECT_EQ(Tables(u"b"_s), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, ScriptRunLive,
+                         ::testing::Values(Server{"KR_TEST_PG", "QPSQL", dtPostgreSQL},
+                                           Server{"KR_TEST_MYSQL", "QMYSQL", dtMySQL}),
+                         [](const auto &info) {
+                             return std::string(info.param.type == dtPostgreSQL ? "PostgreSQL" : "MariaDB");
+                         });
+
+} // namespace

@@ -1,0 +1,237 @@
+// The script runner without a server: where statements split, what the log
+// shows, the counts, the stop at an error and the abort, through an executor
+// that records what it is given and fails the statements it is told to.
+
+#include <QSet>
+
+#include <gtest/gtest.h>
+
+#include "common/kroption.h"
+#include "common/sqltext.h"
+#include "forward/scriptrunner.h"
+#include "platform/abort.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+struct FakeExecutor : TkrStatementExecutor
+{
+    QStringList executed;
+    QStringList reorged;
+    QSet<QString> failing; // statements that raise, by their text
+    QString message = u"boom"_s;
+    bool failReorg = false;
+    bool open = false; // a transaction is open
+    int commits = 0;
+    std::function<void()> onExec;
+
+    void Exec(const QString &sql) override
+    {
+        executed << sql;
+        if (onExec)
+            onExec();
+        if (failing.contains(sql))
+            throw EkrError(message);
+        open = true;
+    }
+    void Reorg(const QString &table) override
+    {
+        reorged << table;
+        if (failReorg)
+            throw EkrError(u"reorg failed"_s);
+    }
+    bool InTransaction() const override { return open; }
+    void Commit() override
+    {
+        ++commits;
+        open = false;
+    }
+};
+
+struct SplitCase
+{
+    const char *name;
+    TkrDatabaseType type;
+    QString terminator;
+    QStringList script;
+    QStringList statements; // as executed
+};
+
+class SplitTest : public ::testing::TestWithParam<SplitCase>
+{
+};
+
+TEST_P(SplitTest, StatementsAsExecuted)
+{
+    const SplitCase &c = GetParam();
+    TkrScriptRun run(c.type, c.script, c.terminator);
+    FakeExecutor exec;
+    EXPECT_EQ(run.Run(exec, true), TkrScriptRun::Outcome::Finished);
+    EXPECT_EQ(exec.executed, c.statements);
+    EXPECT_EQ(run.NG(), 0);
+    EXPECT_EQ(run.Log().mid(run.Log().size() - 2), (QStringList{ScriptDoneText(), ErrorCountText(0)}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runner, SplitTest,
+    ::testing::Values(
+        SplitCase{"SqlServerGoInAnyCase", dtSQLServer, u"go"_s,
+                  {u"CREATE TABLE A (X int)"_s, u"GO"_s, u"CREATE TABLE B (Y int)"_s, u"Go"_s},
+                  {u"CREATE TABLE A (X int)"_s, u"CREATE TABLE B (Y int)"_s}},
+        SplitCase{"TerminatorWithBlankIsText", dtSQLServer, u"go"_s,
+                  {u"CREATE TABLE A (X int)"_s, u"go "_s, u"CREATE TABLE B (Y int)"_s, u"go"_s},
+                  {u"CREATE TABLE A (X int)\ngo \nCREATE TABLE B (Y int)"_s}},
+        SplitCase{"LastStatementWithoutTerminator", dtPostgreSQL, u";"_s,
+                  {u"CREATE TABLE A (X int)"_s, u";"_s, u"CREATE TABLE B"_s, u"(Y int)"_s},
+                  {u"CREATE TABLE A (X int)"_s, u"CREATE TABLE B\n(Y int)"_s}},
+        SplitCase{"EmptyDb2DelimiterSplitsAtEmptyLines", dtDB2, QString(),
+                  {u"CREATE TABLE A"_s, u"(X int)"_s, QString(), u"CREATE TABLE B (Y int)"_s, QString()},
+                  {u"CREATE TABLE A\n(X int)"_s, u"CREATE TABLE B (Y int)"_s}},
+        SplitCase{"DoubleTerminatorsSkipped", dtOracle, u"/"_s,
+                  {u"/"_s, u"CREATE TABLE A (X int)"_s, u"/"_s, u"/"_s, u"/"_s, u"CREATE TABLE B (Y int)"_s,
+                   u"/"_s},
+                  {u"CREATE TABLE A (X int)"_s, u"CREATE TABLE B (Y int)"_s}},
+        SplitCase{"NonAsciiCaseIsNotFolded", dtDB2, u"ＧＯ"_s,
+                  {u"A"_s, u"ｇｏ"_s, u"B"_s, u"ＧＯ"_s}, {u"A\nｇｏ\nB"_s}},
+        SplitCase{"StoredProgramEntryKeepsItsLines", dtOracle, u"/"_s,
+                  {u"CREATE PROCEDURE P IS\nBEGIN\n  NULL;\nEND;"_s, u"/"_s},
+                  {u"CREATE PROCEDURE P IS\nBEGIN\n  NULL;\nEND;"_s}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(Runner, FiveInsertsShowOneNoticeAndOneResult)
+{
+    QStringList script{u"CREATE TABLE A (X int)"_s, u";"_s};
+    for (int i = 0; i < 5; ++i)
+        script << u"insert into A values (%1)"_s.arg(i) << u";"_s;
+    script << u"CREATE INDEX I ON A (X)"_s << u";"_s;
+    TkrScriptRun run(dtPostgreSQL, script, u";"_s);
+    FakeExecutor exec;
+    ASSERT_EQ(run.Run(exec, true), TkrScriptRun::Outcome::Finished);
+    EXPECT_EQ(exec.executed.size(), 7);
+    EXPECT_EQ(run.Log(), (QStringList{u"CREATE TABLE A (X int)"_s, ResultOkText(), QString(), InsertNoticeText(),
+                                      ResultOkText(), QString(), u"CREATE INDEX I ON A (X)"_s, ResultOkText(),
+                                      QString(), ScriptDoneText(), ErrorCountText(0)}));
+    EXPECT_EQ(run.OK(), 3);
+}
+
+TEST(Runner, FailureMidRunLogsAndCountsAndGoesOnWhenNotStopping)
+{
+    const QStringList script{u"CREATE TABLE A (X int)"_s, u";"_s, u"BAD"_s, u";"_s, u"CREATE TABLE B (Y int)"_s,
+                             u";"_s};
+    FakeExecutor exec;
+    exec.failing = {u"BAD"_s};
+    exec.message = u"ERROR: syntax error\nLINE 1: BAD"_s;
+    TkrScriptRun run(dtPostgreSQL, script, u";"_s);
+    ASSERT_EQ(run.Run(exec, false), TkrScriptRun::Outcome::Finished);
+    EXPECT_EQ(exec.executed.size(), 3);
+    EXPECT_EQ(run.Log(), (QStringList{u"CREATE TABLE A (X int)"_s, ResultOkText(), QString(), u"BAD"_s,
+                                      ResultErrorText(), u"ERROR: syntax error"_s, u"LINE 1: BAD"_s, QString(),
+                                      u"CREATE TABLE B (Y int)"_s, ResultOkText(), QString(), ScriptDoneText(),
+                                      u"エラー: 1 件"_s}));
+    EXPECT_EQ(run.OK(), 2);
+    EXPECT_EQ(run.NG(), 1);
+}
+
+TEST(Runner, StopAtErrorThenContinueResumesAfterTheFailedStatement)
+{
+    const QStringList script{u"BAD1"_s, u";"_s, u"GOOD"_s, u";"_s, u"BAD2"_s, u";"_s, u"LAST"_s, u";"_s};
+    FakeExecutor exec;
+    exec.failing = {u"BAD1"_s, u"BAD2"_s};
+    TkrScriptRun run(dtMySQL, script, u";"_s);
+    EXPECT_EQ(run.Run(exec, true), TkrScriptRun::Outcome::Stopped);
+    EXPECT_EQ(exec.executed, QStringList{u"BAD1"_s});
+    EXPECT_FALSE(run.AtEnd());
+    EXPECT_EQ(run.Run(exec, true), TkrScriptRun::Outcome::Stopped);
+    EXPECT_EQ(exec.executed, (QStringList{u"BAD1"_s, u"GOOD"_s, u"BAD2"_s}));
+    EXPECT_EQ(run.Run(exec, true), TkrScriptRun::Outcome::Finished);
+    EXPECT_EQ(exec.executed.last(), u"LAST"_s);
+    EXPECT_EQ(run.NG(), 2); // the count keeps the errors from before each stop
+    EXPECT_EQ(run.Log().last(), ErrorCountText(2));
+}
+
+TEST(Runner, OracleSelectIsReportedWithItsOwnText)
+{
+    FakeExecutor exec;
+    exec.failing = {u"SELECT * FROM DUAL"_s};
+    exec.message = u"ORA-xxxxx: cannot perform SELECT-like commands here"_s;
+    TkrScriptRun run(dtOracle, {u"SELECT * FROM DUAL"_s, u"/"_s}, u"/"_s);
+    run.Run(exec, false);
+    EXPECT_EQ(run.Log(), (QStringList{u"SELECT * FROM DUAL"_s, ResultErrorText(), u"SELECT 文は処理対象外です。"_s,
+                                      QString(), ScriptDoneText(), ErrorCountText(1)}));
+}
+
+TEST(Runner, SqlServerMessageStaysOneEntryAndOpenTransactionsAreCommitted)
+{
+    FakeExecutor exec;
+    exec.open = true; // left open by an earlier statement
+    const QString msg = u"line one\nメッセージを調べてください。"_s;
+    exec.failing = {u"BAD"_s};
+    exec.message = msg;
+    TkrScriptRun run(dtSQLServer, {u"CREATE TABLE A (X int)"_s, u"go"_s, u"BAD"_s, u"go"_s}, u"go"_s);
+    run.Run(exec, false);
+    EXPECT_EQ(exec.commits, 2); // the open one before, the statement's after
+    EXPECT_TRUE(run.Log().contains(msg));
+}
+
+TEST(Runner, SqlServerWithoutOpenTransactionCommitsNothing)
+{
+    struct NoTx : FakeExecutor
+    {
+        bool InTransaction() const override { return false; }
+        void Commit() override { ADD_FAILURE() << "commit without a transaction"; }
+    } exec;
+    TkrScriptRun run(dtSQLAzure, {u"CREATE TABLE A (X int)"_s, u"go"_s}, u"go"_s);
+    EXPECT_EQ(run.Run(exec, true), TkrScriptRun::Outcome::Finished);
+    EXPECT_EQ(run.OK(), 1);
+}
+
+TEST(Runner, AbortDuringAStatementRunsNoFurtherStatement)
+{
+    FakeExecutor exec;
+    TkrScriptRun run(dtPostgreSQL, {u"A"_s, u";"_s, u"B"_s, u";"_s, u"C"_s, u";"_s}, u";"_s);
+    exec.onExec = [&] {
+        if (exec.executed.size() == 2)
+            run.Abort();
+    };
+    EXPECT_EQ(run.Run(exec, true), TkrScriptRun::Outcome::Aborted);
+    EXPECT_EQ(exec.executed, (QStringList{u"A"_s, u"B"_s}));
+    EXPECT_FALSE(run.Log().contains(ScriptDoneText()));
+}
+
+TEST(Runner, Db2ReorgsOnlyTheAlteredTable)
+{
+    FakeExecutor exec;
+    const QStringList script{u"ALTER TABLE \"S\".\"T 1\""_s, u"  ADD PRIMARY KEY (X)"_s, QString(),
+                             u"ALTER TABLE T2 ADD C INT"_s, QString(),
+                             u"ALTER VIEW V ENABLE QUERY OPTIMIZATION"_s, QString(),
+                             u"ALTER SEQUENCE SQ RESTART"_s, QString()};
+    TkrScriptRun run(dtDB2, script, QString());
+    EXPECT_EQ(run.Run(exec, true), TkrScriptRun::Outcome::Finished);
+    EXPECT_EQ(exec.reorged, (QStringList{u"\"S\".\"T 1\""_s, u"T2"_s}));
+    EXPECT_EQ(run.NG(), 0);
+}
+
+TEST(Runner, Db2ReorgFailureIsLoggedOnItsOwn)
+{
+    FakeExecutor exec;
+    exec.failReorg = true;
+    TkrScriptRun run(dtDB2, {u"ALTER TABLE T ADD C INT"_s, QString()}, QString());
+    EXPECT_EQ(run.Run(exec, false), TkrScriptRun::Outcome::Finished);
+    EXPECT_EQ(run.OK(), 1); // the statement itself went through
+    EXPECT_EQ(run.NG(), 1);
+    EXPECT_EQ(run.Log(), (QStringList{u"ALTER TABLE T ADD C INT"_s, ResultOkText(), QString(),
+                                      u"REORG TABLE T"_s, ResultErrorText(), u"reorg failed"_s, QString(),
+                                      ScriptDoneText(), ErrorCountText(1)}));
+}
+
+TEST(Runner, HeadsAndTableNames)
+{
+    EXPECT_EQ(StatementHead(u" \t\r\ninsert into"_s), u"INSERT"_s);
+    EXPECT_EQ(StatementHead(u"ins"_s), u"INS"_s);
+    EXPECT_EQ(AlteredTableName(u"alter table  X.Y"_s), u"X.Y"_s);
+    EXPECT_EQ(AlteredTableName(u"ALTER TABLESPACE TS"_s), QString());
+    EXPECT_EQ(AlteredTableName(u"ALTERTABLE X"_s), QString());
+}
+
+} // namespace
