@@ -5,6 +5,7 @@
 
 #include <functional>
 
+#include "db/dbmodule.h"
 #include "diagram/modelview.h"
 
 class QAction;
@@ -160,8 +161,9 @@ public:
     void mnuViewClick();
     TkrNewsInfo *NewsInfo() const { return FNews; }
 
-    // Cleared while a script or reverse run is under way, set when it ends.
-    bool gbSQLexitFlg = true;
+    // Cleared while a script or reverse run is under way, set when it ends;
+    // the program state the database runs share.
+    bool &gbSQLexitFlg = DbProgramState().gbSQLexitFlg;
     // The forward-engineering setup's "トリガー" box.
     bool flgTrgForward = false;
 

@@ -10,6 +10,7 @@
 #include "db/doracle.h"
 #include "db/dpgs.h"
 #include "diagram/model.h"
+#include "forward/forwardconnect.h"
 #include "model/modelinstance.h"
 
 #include <QPointer>
@@ -68,6 +69,10 @@ void LogoffDatabase(TfrmMain *main)
 
 void InstallLogonCommands(TfrmMain *main)
 {
+    // The script runner connects through the logon dialog.
+    SetForwardLogonHook([](TkrForwardLogon &l) {
+        return TfrmLogon::ShowWindow(l.DBType, l.UserName, l.ServerName, l.Database, l.Port);
+    });
     main->SetCommand(u"actDBLogon"_s, [main] {
         DisconnectAll();
         TfrmERD *w = main->GetActiveWindow();
