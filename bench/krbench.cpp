@@ -27,6 +27,7 @@
 #include "krbench_print.h"
 #include "krbench_route.h"
 #include "krbench_startup.h"
+#include "krbench_storage.h"
 #include "krbench_import.h"
 #include "krbench_reverse.h"
 #include "krbench_xlsx.h"
@@ -74,6 +75,8 @@ struct GenOptions
     int pages = 1;   // the main page and pages - 1 more, each with a share of the boxes
     int wideAttrs = 0;     // entity 0 gets this many attributes in all
     int wideChildren = 0;  // and this many more child relationships
+    int tablespaces = 0;
+    int partitions = 0;
 };
 
 int Generate(int n, const QString &out, const GenOptions &opt = {})
@@ -172,6 +175,7 @@ int Generate(int n, const QString &out, const GenOptions &opt = {})
         // The SELECT text the view editor would build from the lists.
         v->CreateDDL();
     }
+    GenerateStorage(m, entities, opt.tablespaces, opt.partitions);
     std::unique_ptr<TkrDiagram> diagram = BuildBoxPage(doc);
     AddRelationLines(diagram->MainModel());
     for (int p = 1; p < opt.pages; ++p) {
@@ -223,8 +227,9 @@ int main(int argc, char **argv)
     // Boxes measure and paint text: fonts need the GUI side of Qt, offscreen.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    // Windows only for the start-up job: the others run as before.
-    const bool windows = argc > 1 && (qstrcmp(argv[1], "startup") == 0 || qstrcmp(argv[1], "entity") == 0);
+    // Widgets only for the start-up, storage and entity jobs: the others run as before.
+    const bool windows = argc > 1 && (qstrcmp(argv[1], "startup") == 0 || qstrcmp(argv[1], "storage") == 0 ||
+                                      qstrcmp(argv[1], "entity") == 0);
     std::unique_ptr<QGuiApplication> app =
         windows ? std::make_unique<QApplication>(argc, argv) : std::make_unique<QGuiApplication>(argc, argv);
     InstallFontSubstitutions();
@@ -233,8 +238,8 @@ int main(int argc, char **argv)
         std::fprintf(
             stderr,
             "usage: krbench JOB [ARGS...]\n"
-            "  gen N OUT.zev [TYPE] [--indexes K] [--pages P] [--wide A:C] | tree FILE.zev [TEXT]\n"
-            "  entity FILE.zev NAME\n"
+            "  gen N OUT.zev [TYPE] [--indexes K] [--pages P] [--tablespaces T] [--partitions P] [--wide A:C]\n"
+            "  tree FILE.zev [TEXT] | storage FILE.zev | entity FILE.zev NAME\n"
             "  load FILE.zev | save FILE.zev OUT.zev | ddl FILE.zev TYPE OUT.sql\n"
             "  paint FILE.zev | route FILE.zev | reverse TYPE CONNINFO [OUT.zev] [--triggers]\n"
             "  xlsx-write FORM.xlsx N OUT.xlsx | xlsx-read FILE.xlsx | import FILE.sql TYPE [OUT.zev]\n"
@@ -245,11 +250,20 @@ int main(int argc, char **argv)
     const QString job = args.first();
     try {
         if (job == u"gen") {
-            // gen N OUT.zev [TYPE] [--indexes K] [--pages P]
+            // gen N OUT.zev [TYPE] [--indexes K] [--pages P] [--tablespaces T] [--partitions P]
             GenOptions opt;
             QStringList plain;
             for (qsizetype i = 1; i < args.size(); ++i) {
-                if ((args[i] == u"--indexes" || args[i] == u"--pages") && i + 1 < args.size()) {
+                if ((args[i] == u"--tablespaces" || args[i] == u"--partitions") && i + 1 < args.size()) {
+                    bool ok = false;
+                    const int v = args[i + 1].toInt(&ok);
+                    if (!ok || v < 0 || v > 100000) {
+                        std::fprintf(stderr, "krbench gen: %s takes 0 to 100000\n", qPrintable(args[i]));
+                        return 2;
+                    }
+                    (args[i] == u"--tablespaces" ? opt.tablespaces : opt.partitions) = v;
+                    ++i;
+                } else if ((args[i] == u"--indexes" || args[i] == u"--pages") && i + 1 < args.size()) {
                     bool ok = false;
                     const int v = args[i + 1].toInt(&ok);
                     const int most = args[i] == u"--indexes" ? 15 : 100;
@@ -320,6 +334,8 @@ int main(int argc, char **argv)
         }
         if (job == u"entity" && args.size() == 3)
             return RunEntityJob(args[1], args[2]);
+        if (job == u"storage" && args.size() == 2)
+            return RunStorageJob(args[1]);
         if (job == u"startup" && args.size() == 2)
             return RunStartupJob(args[1], started);
         if (job == u"open" || job == u"place" || job == u"move" || job == u"paste") {

@@ -131,6 +131,13 @@ for size in 500 2000 5000; do
   "$krbench" tree "$work/tree-$size.zev" 項目1 | sed "s/^job=tree\(-filter\)\? /job=tree\1-$size /"
 done
 
+# The storage frame on a model of 2000 tables whose storages name 50
+# tablespaces, entity 0 partitioned at three sizes so the growth shows.
+for parts in 250 500 1000; do
+  "$krbench" gen 2000 "$work/storage-$parts.zev" --indexes 3 --tablespaces 50 --partitions "$parts" >/dev/null
+  "$krbench" storage "$work/storage-$parts.zev" | sed "s/^job=storage-\([a-z-]*\) /job=storage-\1-$parts /"
+done
+
 # Script import: our own DDL of generated models read back with the
 # inferences on, per dialect, at two sizes so that the growth shows (sizes
 # and read rates on stderr). SQL Server and MySQL DDL comes from a model of
