@@ -52,6 +52,17 @@ protected:
         ASSERT_TRUE(g->InplaceEditor() && g->InplaceEditor()->isVisible()) << text.toStdString();
         QTest::keyClick(g->InplaceEditor(), Qt::Key_Return);
     }
+    // A test that failed halfway must not leave the modal editor open.
+    static std::function<void(TfrmEntity *)> Guarded(std::function<void(TfrmEntity *)> body)
+    {
+        return [body](TfrmEntity *f) {
+            body(f);
+            if (f->isVisible()) {
+                ADD_FAILURE() << "the editor stayed open";
+                f->hide();
+            }
+        };
+    }
     static void ClickCell(TkrStringGrid *g, int col, int row)
     {
         QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->CellRect(col, row).center());
@@ -80,7 +91,7 @@ TEST_F(EntityEditorScenario, TypeRowsRegisterReopenAndLeave)
     gOption.AttrScale = 0;
 
     bool shown = false;
-    TfrmEntity::OnShown = [&](TfrmEntity *f) {
+    TfrmEntity::OnShown = Guarded([&](TfrmEntity *f) {
         shown = true;
         TkrStringGrid *g = f->AttrGrid();
         const int first = f->Rules()->TrailingRow();
@@ -97,10 +108,11 @@ TEST_F(EntityEditorScenario, TypeRowsRegisterReopenAndLeave)
         EXPECT_EQ(g->Cells(acLength, first + 2), u"20"_s);
         ASSERT_TRUE(f->Changed());
         f->findChild<QAction *>(u"actOk"_s)->trigger();
-    };
+    });
     w->ModelChildDblClick(page, box);
     TfrmEntity::OnShown = nullptr;
     ASSERT_TRUE(shown);
+    EXPECT_TRUE(boxes.seen.isEmpty()) << (boxes.seen.isEmpty() ? std::string() : boxes.seen[0].text.toStdString());
     ASSERT_EQ(product->Attributes().Count(), before + 3);
     const TkrAttribute *stock = product->Attributes().FindLName(u"在庫数"_s, true);
     ASSERT_TRUE(stock);
@@ -115,7 +127,7 @@ TEST_F(EntityEditorScenario, TypeRowsRegisterReopenAndLeave)
     w->Model()->SetModified(false);
     krtest::MsgBoxScript answers;
     answers.answers = {IDCANCEL, IDNO};
-    TfrmEntity::OnShown = [&](TfrmEntity *f) {
+    TfrmEntity::OnShown = Guarded([&](TfrmEntity *f) {
         QTabWidget *pages = f->PageControl();
         pages->setCurrentWidget(f->Page(epDDL));
         const QString ddl = f->Page(epDDL)->findChild<TkrMemo *>(u"txtDDL"_s)->text();
@@ -127,7 +139,7 @@ TEST_F(EntityEditorScenario, TypeRowsRegisterReopenAndLeave)
         f->findChild<QAction *>(u"actExit"_s)->trigger(); // Cancel keeps the window
         EXPECT_TRUE(f->isVisible());
         f->findChild<QAction *>(u"actExit"_s)->trigger(); // No closes
-    };
+    });
     const QString firstColumn = product->Attributes().GetItem(0)->ColumnName();
     w->ModelChildDblClick(page, box);
     TfrmEntity::OnShown = nullptr;
@@ -187,7 +199,7 @@ TEST_F(EntityEditorScenario, EveryPageRendersWithJapaneseText)
         for (TkrDatabaseType db : {dtOracle, dtMySQL}) {
             root->DBOption.DBType = db;
             TkrEntityInstance *orders = root->Entities().FindLName(u"注文"_s, true);
-            TfrmEntity::OnShown = [&](TfrmEntity *f) {
+            TfrmEntity::OnShown = Guarded([&](TfrmEntity *f) {
                 QTabWidget *pages = f->PageControl();
                 for (int i = 0; i < pages->count(); ++i) {
                     pages->setCurrentIndex(i);
@@ -199,7 +211,7 @@ TEST_F(EntityEditorScenario, EveryPageRendersWithJapaneseText)
                     EXPECT_GT(krtest::inkIn(img, img.rect()).pixels, 0);
                 }
                 f->findChild<QAction *>(u"actExit"_s)->trigger();
-            };
+            });
             TfrmEntity::ShowWindow(w, nullptr, orders);
             TfrmEntity::OnShown = nullptr;
         }
