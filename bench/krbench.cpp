@@ -22,6 +22,7 @@
 #include "krbench_dict.h"
 #include "krbench_arrange.h"
 #include "krbench_doc.h"
+#include "krbench_entity.h"
 #include "krbench_tree.h"
 #include "krbench_paint.h"
 #include "krbench_print.h"
@@ -74,6 +75,8 @@ struct GenOptions
     TkrDatabaseType type = dtOracle;
     int indexes = 1; // per entity
     int pages = 1;   // the main page and pages - 1 more, each with a share of the boxes
+    int wideAttrs = 0;     // entity 0 gets this many attributes in all
+    int wideChildren = 0;  // and this many more child relationships
     int tablespaces = 0;
     int partitions = 0;
     bool dateDefaults = false; // every DATE column defaults to SYSDATE
@@ -137,6 +140,22 @@ int Generate(int n, const QString &out, const GenOptions &opt = {})
             y->Columns().Add(e->Attributes()[4 + k]);
         }
         entities << e;
+    }
+    // One wide table, as a designer's central master table.
+    if (opt.wideAttrs > 0 || opt.wideChildren > 0) {
+        TkrEntityInstance *e = entities[0];
+        for (int c = int(e->Attributes().Count()); c < opt.wideAttrs; ++c) {
+            auto *a = new TkrAttribute(e, m.MaxID());
+            a->SetName(QStringLiteral("項目0_%1").arg(c));
+            a->SetColumnName(QStringLiteral("COL_0_%1").arg(c));
+            a->SetDataType(types[0]);
+            a->SetDataLength(1 + rnd(200));
+        }
+        for (int r = 0; r < opt.wideChildren && n > 1; ++r) {
+            auto *rel = new TkrRelationInstance(&m, m.MaxID(), e, entities[1 + r % (n - 1)]);
+            rel->SetPhysicalName(QStringLiteral("FK_W_%1").arg(r));
+            rel->SetRelationType(rtNonIdentifying);
+        }
     }
     const int relations = n + n / 4;
     for (int r = 0; r < relations && n > 1; ++r) {
@@ -215,7 +234,7 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     // Widgets only for the jobs that open windows: the others run as before.
     const bool windows = argc > 1 && (qstrcmp(argv[1], "startup") == 0 || qstrcmp(argv[1], "storage") == 0 ||
-                                      qstrcmp(argv[1], "preview") == 0);
+                                      qstrcmp(argv[1], "preview") == 0 || qstrcmp(argv[1], "entity") == 0);
     std::unique_ptr<QGuiApplication> app =
         windows ? std::make_unique<QApplication>(argc, argv) : std::make_unique<QGuiApplication>(argc, argv);
     InstallFontSubstitutions();
@@ -225,7 +244,8 @@ int main(int argc, char **argv)
             stderr,
             "usage: krbench JOB [ARGS...]\n"
             "  gen N OUT.zev [TYPE] [--indexes K] [--pages P] [--tablespaces T] [--partitions P] [--date-defaults]\n"
-            "  tree FILE.zev [TEXT] | storage FILE.zev\n"
+            "      [--wide A:C]\n"
+            "  tree FILE.zev [TEXT] | storage FILE.zev | entity FILE.zev NAME\n"
             "  load FILE.zev | save FILE.zev OUT.zev | ddl FILE.zev TYPE OUT.sql\n"
             "  paint FILE.zev | route FILE.zev | reverse TYPE CONNINFO [OUT.zev] [--triggers]\n"
             "  reverse-run TYPE CONNINFO [OUT.zev]\n"
@@ -262,9 +282,19 @@ int main(int argc, char **argv)
                     }
                     (args[i] == u"--indexes" ? opt.indexes : opt.pages) = v;
                     ++i;
-                } else if (args[i] == u"--date-defaults")
+                } else if (args[i] == u"--date-defaults") {
                     opt.dateDefaults = true;
-                else
+                } else if (args[i] == u"--wide" && i + 1 < args.size()) {
+                    const QStringList ac = args[i + 1].split(u':');
+                    bool okA = false, okC = false;
+                    opt.wideAttrs = ac.value(0).toInt(&okA);
+                    opt.wideChildren = ac.value(1).toInt(&okC);
+                    if (ac.size() != 2 || !okA || !okC || opt.wideAttrs < 0 || opt.wideChildren < 0) {
+                        std::fprintf(stderr, "krbench gen: --wide takes A:C\n");
+                        return 2;
+                    }
+                    ++i;
+                } else
                     plain << args[i];
             }
             if (plain.size() == 2 || plain.size() == 3) {
@@ -321,6 +351,8 @@ int main(int argc, char **argv)
             }
             return RunPrintJob(args[1], zoom);
         }
+        if (job == u"entity" && args.size() == 3)
+            return RunEntityJob(args[1], args[2]);
         if (job == u"storage" && args.size() == 2)
             return RunStorageJob(args[1]);
         if (job == u"run")

@@ -149,6 +149,11 @@ for relations in 2000:1600 5000:4000; do
   "$krbench" showtype "$work/showtype.zev" | sed "s/^job=showtype /job=showtype-${relations%:*} /"
 done
 
+# The entity editor on a wide table with many children: opening it, and
+# registering a key type change that the children follow.
+"$krbench" gen 200 "$work/wide.zev" --wide 300:20 >/dev/null
+"$krbench" entity "$work/wide.zev" エンティティ0
+
 # The object tree of a model window with attributes and indexes shown and
 # every page branch, built and filtered, at three sizes so the growth shows.
 for size in 500 2000 5000; do

@@ -34,6 +34,7 @@
 #include "diagram/modelviewwidget_gui.h"
 #include "diagram/pagedrop.h"
 #include "diagram/shapes.h"
+#include "editors/fentity.h"
 #include "editors/fshape.h"
 #include "model/attribute.h"
 #include "model/domain.h"
@@ -97,6 +98,9 @@ void OpenStyleSelect(TfrmERD *window, TkrModelView *page, TkrDrawObject *f)
 }
 
 const TkrFigureEditorRow kFigureEditors[] = {
+    {IsA<TkrEntity>, [](TfrmERD *w, TkrModelView *, TkrDrawObject *f) {
+         TfrmEntity::ShowWindow(w, static_cast<TkrEntity *>(f), nullptr);
+     }},
     {IsA<TkrShape>, [](TfrmERD *w, TkrModelView *p, TkrDrawObject *f) {
          TfrmShape::ShowWindow(w, p, static_cast<TkrShape *>(f));
      }},
@@ -114,10 +118,61 @@ bool OpenFigureEditor(TfrmERD *window, TkrModelView *page, TkrDrawObject *figure
     return false;
 }
 
+// The tree's editor commands by menu item and node; the first row that
+// matches runs. Items without a row stay disabled until their editor joins.
+struct TkrTreeCommandRow
+{
+    const char *Item;
+    bool (*Matches)(const TkrObjectNode *);
+    void (*Run)(TfrmERD *, TkrObjectNode *);
+};
+
+const TkrTreeCommandRow kTreeCommands[] = {
+    {"mnuTreeNew", [](const TkrObjectNode *n) { return n->ImageIndex == 66 || n->ImageIndex == 67; },
+     [](TfrmERD *w, TkrObjectNode *) { TfrmEntity::ShowWindow(w, nullptr, nullptr); }},
+    {"mnuTreeOpen", [](const TkrObjectNode *n) { return n->Kind == tkEntity; },
+     [](TfrmERD *w, TkrObjectNode *n) { TfrmEntity::ShowWindow(w, nullptr, n->Object<TkrEntityInstance>()); }},
+    {"mnuTreeOpen", [](const TkrObjectNode *n) { return n->Kind == tkEntityFigure; },
+     [](TfrmERD *w, TkrObjectNode *n) { TfrmEntity::ShowWindow(w, n->Object<TkrEntity>(), nullptr); }},
+    {"mnuTreeOpen", [](const TkrObjectNode *n) { return n->Kind == tkAttribute; },
+     [](TfrmERD *w, TkrObjectNode *n) {
+         auto *a = n->Object<TkrAttribute>();
+         TfrmEntity::ShowWindow(w, nullptr, a->Entity(), a);
+     }},
+};
+
+const TkrTreeCommandRow *FindTreeCommand(const QString &item, const TkrObjectNode *n)
+{
+    if (!n)
+        return nullptr;
+    for (const TkrTreeCommandRow &row : kTreeCommands)
+        if (item == QLatin1String(row.Item) && row.Matches(n))
+            return &row;
+    return nullptr;
+}
+
+void RunTreeCommand(TfrmERD *window, const QString &item, TkrObjectNode *n)
+{
+    if (const TkrTreeCommandRow *row = FindTreeCommand(item, n))
+        row->Run(window, n);
+}
+
+// Whether the tree's menu item has a command: a handler installed in place
+// of the table answers for every item.
+bool HasTreeCommand(const std::function<void(TfrmERD *, const QString &, TkrObjectNode *)> &handler,
+                    const QString &item, const TkrObjectNode *n)
+{
+    using Fn = void (*)(TfrmERD *, const QString &, TkrObjectNode *);
+    if (!handler)
+        return false;
+    const Fn *f = handler.target<Fn>();
+    return !f || *f != RunTreeCommand || FindTreeCommand(item, n);
+}
+
 } // namespace
 
 std::function<void(TfrmERD *, const QString &, const GTSelectedObjectList &)> TfrmERD::ReportExec;
-std::function<void(TfrmERD *, const QString &, TkrObjectNode *)> TfrmERD::TreeCommand;
+std::function<void(TfrmERD *, const QString &, TkrObjectNode *)> TfrmERD::TreeCommand = RunTreeCommand;
 std::function<bool(TfrmERD *, TkrModelView *, TkrDrawObject *)> TfrmERD::FigureEditor = OpenFigureEditor;
 
 TfrmERD::TfrmERD(QWidget *parent) : QWidget(parent), FModel(std::make_unique<TkrModel>())
@@ -821,8 +876,8 @@ QMenu *TfrmERD::BuildTreeMenu()
         a->setStatusTip(hint.section(u'|', 1));
         a->setVisible(visible);
         // Editor commands wait for their windows.
-        a->setEnabled(bool(TreeCommand));
         const QString itemName = QString::fromLatin1(name);
+        a->setEnabled(HasTreeCommand(TreeCommand, itemName, n));
         connect(a, &QAction::triggered, this, [this, itemName, n] {
             if (TreeCommand)
                 TreeCommand(this, itemName, n);

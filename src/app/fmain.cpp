@@ -482,6 +482,13 @@ void TfrmMain::CreateActions()
             SaveFile(w);
     });
     SetCommand(QStringLiteral("actFileExit"), [this] { close(); });
+    // The editor of the first selected figure, as a double click opens it.
+    SetCommand(QStringLiteral("actEditOpen"), [this] {
+        TfrmERD *w = GetActiveWindow();
+        TkrModelView *page = w ? w->ActivePage() : nullptr;
+        if (page && page->Selection().Count() > 0)
+            w->ModelChildDblClick(page, page->Selection().GetItem(0));
+    });
     const struct
     {
         const char *name;

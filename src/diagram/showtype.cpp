@@ -149,6 +149,13 @@ void MarkLogicalRelations(TkrModelInstance *model)
 
 void ChangeRelationShowType(TkrModelInstance *model)
 {
+    NameUnnamedRelations(model);
+    if (!gOption.RelCreateMode)
+        MarkLogicalRelations(model);
+}
+
+void NameUnnamedRelations(TkrModelInstance *model)
+{
     const int limit = model->GetPNameSize();
     std::unique_ptr<RelationNamer> namer;
     for (TkrRelationInstance *r : model->Relations()) {
@@ -158,8 +165,6 @@ void ChangeRelationShowType(TkrModelInstance *model)
             namer = std::make_unique<RelationNamer>(model, limit);
         r->SetPhysicalName(namer->Take(RelationBaseName(r, limit)));
     }
-    if (!gOption.RelCreateMode)
-        MarkLogicalRelations(model);
 }
 
 void SetSelectionShowType(TkrModelView *view, TkrShowType value)

@@ -13,6 +13,8 @@ class TkrModelView;
 // taken) and, unless relationships are made in the logical model only, marks
 // logical-only each relationship whose migrated key is logical-only.
 void ChangeRelationShowType(TkrModelInstance *model);
+// The naming step alone, for the relationship editor's close.
+void NameUnnamedRelations(TkrModelInstance *model);
 
 // The selected figures, in selection order, take the show type: an entity
 // box with all its attributes (and the relationships follow), views,

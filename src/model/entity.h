@@ -75,6 +75,8 @@ public:
 
     bool Dependent() const { return FDependent; }
     const TkrAttributeList &Attributes() const { return FAttributes; }
+    // For reordering; attributes join and leave by notification only.
+    TkrAttributeList &Attributes() { return FAttributes; }
     const TkrIndexList &Indexes() const { return FIndexes; }
     TkrIndex *PrimaryKey() const { return FPrimaryKey; }
     TkrTabRuleList &Rules() { return FRules; }
@@ -92,6 +94,11 @@ public:
     // Names free in the list, cut to the target's physical-name limit.
     QString GetUniqueIndexLName(const TkrIndexList &Aindex, const QString &AName, int StartNumber) const;
     QString GetUniqueIndexPName(const TkrIndexList &Aindex, const QString &AName, int StartNumber) const;
+    // The same against names already folded by FoldAZ.
+    QString GetUniqueIndexPName(const QSet<QString> &takenFolded, const QString &AName, int StartNumber) const
+    {
+        return UniqueNumbered(takenFolded, AName, StartNumber, true);
+    }
     QString GetUniqueRelationPName(const TkrRelationInstanceList &Arelation, const QString &Aname,
                                    int startNumber) const;
 

@@ -1,0 +1,944 @@
+#include "editors/fentity.h"
+#include "editors/editorclose.h"
+#include "editors/ftrigger.h"
+
+#include <QAction>
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QPainter>
+#include <QTreeWidgetItem>
+#include <QVBoxLayout>
+
+#include "app/ferd.h"
+#include "app/objecttree.h"
+#include "common/kroption.h"
+#include "controls/commitinput.h"
+#include "controls/krcomctrls.h"
+#include "controls/krgrid.h"
+#include "controls/krimagelist.h"
+#include "controls/krmemo.h"
+#include "controls/krstdctl.h"
+#include "diagram/entitybox.h"
+#include "diagram/model.h"
+#include "diagram/modelview.h"
+#include "diagram/selectitems.h"
+#include "model/attribute.h"
+#include "model/dbmapping.h"
+#include "model/entity.h"
+#include "model/index.h"
+#include "model/modelinstance.h"
+#include "model/relationship.h"
+#include "model/trigger.h"
+#include "platform/abort.h"
+#include "platform/msgbox.h"
+
+using namespace Qt::StringLiterals;
+
+std::function<void(TfrmEntity *)> TfrmEntity::OnShown;
+
+namespace {
+
+constexpr int kHelpContext = 10300;
+
+QAction *NewAction(QWidget *owner, const char *name, const QString &caption, const QString &hint, int image)
+{
+    auto *a = new QAction(caption, owner);
+    a->setObjectName(QLatin1String(name));
+    a->setProperty("Hint", hint);
+    a->setToolTip(hint.section(u'|', 0, 0));
+    a->setStatusTip(hint.section(u'|', 1));
+    if (image >= 0)
+        SetButtonImage(a, image);
+    return a;
+}
+
+// The string grid as the rules see it; model objects ride in the cells'
+// object slots.
+class TkrGridCells : public TkrAttrCells
+{
+public:
+    explicit TkrGridCells(TkrStringGrid *grid) : FGrid(grid) {}
+    int RowCount() const override { return FGrid->RowCount(); }
+    int ColCount() const override { return FGrid->ColCount(); }
+    void InsertRow(int row) override
+    {
+        if (row >= FGrid->RowCount())
+            FGrid->SetRowCount(FGrid->RowCount() + 1);
+        else
+            FGrid->InsertRow(row);
+    }
+    void DeleteRow(int row) override { FGrid->DeleteRow(row); }
+    void MoveRow(int from, int to) override { FGrid->MoveRow(from, to); }
+    QString Cell(int col, int row) const override { return FGrid->Cells(col, row); }
+    void SetCell(int col, int row, const QString &v) override
+    {
+        if (FGrid->Cells(col, row) != v)
+            FGrid->SetCells(col, row, v);
+    }
+    TkrModelObject *Object(int col, int row) const override
+    {
+        return static_cast<TkrModelObject *>(FGrid->Objects(col, row).value<void *>());
+    }
+    void SetObject(int col, int row, TkrModelObject *o) override
+    {
+        FGrid->SetObjects(col, row, o ? QVariant::fromValue(static_cast<void *>(o)) : QVariant());
+    }
+    bool IsChangedRow(int row) const override { return FGrid->GetIsChangedRow(row); }
+    void Save() override { FGrid->Save(); }
+
+private:
+    TkrStringGrid *FGrid; // not owned
+};
+
+const char *const kPageCaptions[12] = {"属性",   "定義",   "インデックス", "リレーションシップ",
+                                       "領域情報", "チェック制約", "オプション",   "DDL",
+                                       "プリSQL", "ポストSQL", "トリガー",     "IM列ストア"};
+const char *const kPageNames[12] = {"tabAttr",   "tabDefine", "tabIndex", "tabRelation", "tabStorage", "tabRule",
+                                    "TabOption", "tabDDL",    "tabPreSQL", "tabPostSQL", "TabTrigger", "tabInMemory"};
+
+bool PageShown(TkrEntityPage p, TkrDatabaseType db)
+{
+    switch (p) {
+    case epStorage:
+        return db == dtOracle || db == dtSQLServer || db == dtDB2 || db == dtHiRDB || db == dtSymfoware;
+    case epRule:
+        return db != dtMySQL && db != dtSymfoware;
+    case epOption:
+        return db == dtMySQL;
+    case epInMemory:
+        return db == dtOracle;
+    default:
+        return true;
+    }
+}
+
+} // namespace
+
+TfrmEntity::TfrmEntity(TfrmERD *AOwner, TkrEntity *AEntity, TkrEntityInstance *AInstance)
+    : QDialog(AOwner)
+    , FOwner(AOwner)
+    , FModel(AOwner->Model()->Instance())
+    , FEntity(AEntity)
+    , FInstance(AInstance ? AInstance : (AEntity ? AEntity->Instance() : nullptr))
+{
+    setObjectName(u"frmEntity"_s);
+    setWindowTitle(u"エンティティ"_s);
+    setWindowFlags(windowFlags() | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint);
+    setProperty("HelpContext", kHelpContext);
+    setWindowIcon(MainImage(66));
+    resize(1122, 432);
+    auto *root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+    BuildHeader();
+    pagDefine = new QTabWidget(this);
+    pagDefine->setObjectName(u"pagDefine"_s);
+    BuildAttrPage();
+    BuildOtherPages();
+    root->addWidget(pagDefine, 1);
+    PagEntityNames = new QTabBar(this);
+    PagEntityNames->setObjectName(u"PagEntityNames"_s);
+    root->addWidget(PagEntityNames);
+    ShowPagesForType();
+    // Opened from a box: one tab per selected entity box of its page.
+    if (AEntity && !AInstance && AEntity->OwnerView()) {
+        const TkrSelectItems &sel = AEntity->OwnerView()->Selection();
+        for (qsizetype i = 0; i < sel.Count(); ++i)
+            if (auto *box = dynamic_cast<TkrEntity *>(sel.GetItem(i))) {
+                FTabs.append({box->Instance()->Name()});
+                PagEntityNames->addTab(box->Instance()->Name());
+                if (box == AEntity)
+                    PagEntityNames->setCurrentIndex(PagEntityNames->count() - 1);
+            }
+        PagEntityNames->setProperty("current", PagEntityNames->currentIndex());
+    }
+    PagEntityNames->setVisible(PagEntityNames->count() > 0);
+    LoadLists();
+    LoadEntity();
+    connect(pagDefine, &QTabWidget::currentChanged, this, &TfrmEntity::PageChanged);
+    connect(PagEntityNames, &QTabBar::currentChanged, this, &TfrmEntity::TabChanging);
+}
+
+TfrmEntity::~TfrmEntity() = default;
+
+void TfrmEntity::BuildHeader()
+{
+    auto *pnlName = new QWidget(this);
+    pnlName->setObjectName(u"pnlName"_s);
+    auto *v = new QVBoxLayout(pnlName);
+    v->setContentsMargins(0, 0, 0, 4);
+    tolCmd = new TkrToolBar(pnlName);
+    tolCmd->setObjectName(u"tolCmd"_s);
+    tolCmd->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    actOk = NewAction(this, "actOk", u"登録(&C)"_s, u"登録|編集された情報を登録します。"_s, imgRegister);
+    actDataGen = NewAction(this, "actDataGen", u"生成(&G)"_s,
+                           u"生成|データ生成ツールを使用し、データベーステーブルにデータを自動挿入します。"_s, 92);
+    actDelete = NewAction(this, "actDelete", u"削除(&D)"_s, u"削除|選択中のエンティティを削除します。"_s, imgDelete);
+    actRefresh = NewAction(this, "actRefresh", u"戻す(&R)"_s, u"戻す|編集前の状態に戻します。"_s, imgRevert);
+    actExit = NewAction(this, "actExit", u"終了(&X)"_s, u"終了|編集を中断し画面を閉じます。"_s, imgExit);
+    const std::pair<QAction *, const char *> buttons[] = {{actOk, "btnOk"},
+                                                          {actDataGen, "btnDataGen"},
+                                                          {actDelete, "btnDelete"},
+                                                          {actRefresh, "btnRefresh"},
+                                                          {actExit, "btnExit"}};
+    for (const auto &[a, name] : buttons) {
+        tolCmd->addAction(a);
+        if (QWidget *w = tolCmd->widgetForAction(a)) {
+            w->setObjectName(QLatin1String(name));
+            w->setMinimumWidth(78);
+        }
+    }
+    connect(actOk, &QAction::triggered, this, &TfrmEntity::OkExecute);
+    connect(actDelete, &QAction::triggered, this, &TfrmEntity::DeleteExecute);
+    connect(actRefresh, &QAction::triggered, this, &TfrmEntity::RefreshExecute);
+    connect(actExit, &QAction::triggered, this, [this] { done(QDialog::Rejected); });
+    v->addWidget(tolCmd);
+
+    auto *names = new QHBoxLayout;
+    names->setContentsMargins(6, 0, 6, 0);
+    auto label = [&](const QString &t) { names->addWidget(new QLabel(t, pnlName)); };
+    txtLogicalName = new TkrStrEdit(pnlName);
+    txtLogicalName->setObjectName(u"txtLogicalName"_s);
+    txtLogicalName->SetRequired(true);
+    txtPhysicalName = new TkrStrEdit(pnlName);
+    txtPhysicalName->setObjectName(u"txtPhysicalName"_s);
+    txtPhysicalName->SetRequired(true);
+    if (FModel->GetPNameSize() > 0)
+        txtPhysicalName->setMaxLength(FModel->GetPNameSize());
+    txtSchema = new QLineEdit(pnlName);
+    txtSchema->setObjectName(u"txtSchema"_s);
+    lblDBMapping = new QLabel(u"DBマッピング"_s, pnlName);
+    cmbDBMapping = new QComboBox(pnlName);
+    cmbDBMapping->setObjectName(u"cmbDBMapping"_s);
+    label(u"エンティティ名"_s);
+    names->addWidget(txtLogicalName, 2);
+    label(u"テーブル名"_s);
+    names->addWidget(txtPhysicalName, 2);
+    label(u"スキーマ"_s);
+    names->addWidget(txtSchema, 1);
+    names->addWidget(lblDBMapping);
+    names->addWidget(cmbDBMapping, 1);
+    v->addLayout(names);
+    static_cast<QVBoxLayout *>(layout())->addWidget(pnlName);
+
+    // The names follow each other by the naming rule.
+    connect(txtLogicalName, &QLineEdit::textEdited, this, [this](const QString &t) {
+        const QString old = txtLogicalName->property("prev").toString();
+        QSignalBlocker b(txtPhysicalName);
+        txtPhysicalName->setText(FModel->LNameToPName(t, old, txtPhysicalName->text()));
+        txtLogicalName->setProperty("prev", t);
+        txtPhysicalName->setProperty("prev", txtPhysicalName->text());
+        SetChanged(true);
+    });
+    connect(txtPhysicalName, &QLineEdit::textEdited, this, [this](const QString &t) {
+        const QString old = txtPhysicalName->property("prev").toString();
+        QSignalBlocker b(txtLogicalName);
+        txtLogicalName->setText(FModel->PNameToLName(t, old, txtLogicalName->text()));
+        txtPhysicalName->setProperty("prev", t);
+        txtLogicalName->setProperty("prev", txtLogicalName->text());
+        SetChanged(true);
+    });
+    connect(txtSchema, &QLineEdit::textEdited, this, [this] { SetChanged(true); });
+    connect(cmbDBMapping, &QComboBox::activated, this, [this] { SetChanged(true); });
+    const bool mapping = FModel->DBOption.DBMulti && FModel->DBOption.DBType == dtSQLServer;
+    lblDBMapping->setVisible(mapping);
+    cmbDBMapping->setVisible(mapping);
+}
+
+void TfrmEntity::BuildAttrPage()
+{
+    auto *page = new QWidget(pagDefine);
+    FPages[epAttr] = page;
+    auto *v = new QVBoxLayout(page);
+    v->setContentsMargins(0, 0, 0, 0);
+    auto *bar = new TkrToolBar(page);
+    bar->setObjectName(u"tolAttr"_s);
+    actAttributeAdd = NewAction(this, "actAttributeAdd", u"属性を追加する"_s, u"属性追加|属性を追加します。"_s, imgAdd);
+    actAttributeDelete = NewAction(this, "actAttributeDelete", u"属性を削除する"_s,
+                                   u"属性削除|選択中の属性を削除します。"_s, imgRemove);
+    actAttributeUp = NewAction(this, "actAttributeUp", u"属性を上に移動する"_s,
+                               u"上移動|選択中の属性を一つ上に移動します。"_s, 26);
+    actAttributeDown = NewAction(this, "actAttributeDown", u"属性を下に移動する"_s,
+                                 u"下移動|選択中の属性を一つ下に移動します。"_s, 27);
+    // The shared definitions' editors join with their windows.
+    QAction *defs[] = {
+        NewAction(this, "actDomain", u"ドメイン編集"_s, u"ドメイン編集|ドメイン編集画面を開きます。"_s, 64),
+        NewAction(this, "actDefault", u"デフォルト編集"_s, u"デフォルト編集|デフォルト編集画面を開きます。"_s, 62),
+        NewAction(this, "actRule", u"制約編集"_s, u"制約編集|制約編集画面を開きます。"_s, 63),
+        NewAction(this, "actCodeDefine", u"コード定義編集"_s, u"コード定義編集|コード定義編集画面を開きます。"_s, 96)};
+    for (QAction *a : {actAttributeAdd, actAttributeDelete, actAttributeUp, actAttributeDown})
+        bar->addAction(a);
+    bar->addSeparator();
+    for (QAction *a : defs) {
+        a->setEnabled(false);
+        bar->addAction(a);
+    }
+    bar->addSeparator();
+    CmbFindList = new QComboBox(bar);
+    CmbFindList->setObjectName(u"CmbFindList"_s);
+    CmbFindList->addItems({u"属性名"_s, u"カラム名"_s});
+    TxtFind = new QLineEdit(bar);
+    TxtFind->setObjectName(u"TxtFind"_s);
+    connect(TxtFind, &QLineEdit::textEdited, this, [this](const QString &t) {
+        if (t != t.toUpper())
+            TxtFind->setText(t.toUpper());
+    });
+    connect(TxtFind, &QLineEdit::returnPressed, this, [this] { FindExecute(TkrAttrGridRules::fmFirst); });
+    bar->addWidget(CmbFindList);
+    bar->addWidget(TxtFind);
+    auto *actfind = NewAction(this, "actfind", u"検索 最初に見つかったセルに移動"_s,
+                              u"検索|属性名・カラム名で検索します。"_s, imgFind);
+    auto *actNext = NewAction(this, "actNextSearch", u"下検索(F3)"_s, u"下検索(F3)　今いる行の次の行から検索"_s, 95);
+    auto *actPrev = NewAction(this, "actBeforSearch", u"上検索(SHIFT+F3)"_s,
+                              u"上検索(SHIFT+F3)　今いる行の前の行から検索"_s, 94);
+    actChangeType = NewAction(this, "actChangeType", u"属性ﾀｲﾌﾟ切替(F5)"_s,
+                              u"属性ﾀｲﾌﾟ切替(F5) |論理、物理を切り替えます"_s, 99);
+    for (QAction *a : {actfind, actNext, actPrev, actChangeType})
+        bar->addAction(a);
+    connect(actfind, &QAction::triggered, this, [this] { FindExecute(TkrAttrGridRules::fmFirst); });
+    connect(actNext, &QAction::triggered, this, [this] { FindExecute(TkrAttrGridRules::fmNext); });
+    connect(actPrev, &QAction::triggered, this, [this] { FindExecute(TkrAttrGridRules::fmPrevious); });
+    connect(actChangeType, &QAction::triggered, this, [this] {
+        if (grdAttr->Row() < FRules->TrailingRow()) {
+            FRules->CycleAttrType(grdAttr->Row());
+            SetChanged(true);
+            grdAttr->viewport()->update();
+        }
+    });
+    v->addWidget(bar);
+
+    grdAttr = new TkrStringGrid(page);
+    grdAttr->setObjectName(u"grdAttr"_s);
+    FCells = std::make_unique<TkrGridCells>(grdAttr);
+    FRules = std::make_unique<TkrAttrGridRules>(FModel, FCells.get());
+    grdAttr->SetFixedCols(0);
+    grdAttr->SetFixedRows(1);
+    grdAttr->SetColCount(FRules->ColCount());
+    grdAttr->SetRowCount(2);
+    grdAttr->SetOptions(goEditing | goTabs | goRangeSelect | goColSizing);
+    grdAttr->SetGridMode(gOption.GridMode);
+    grdAttr->SetDefaultRowHeight(16);
+    QStringList header{u"主キー"_s, u"属性名"_s,     u"カラム名"_s, u"ドメイン"_s, u"データ型"_s, u"長さ"_s,
+                       u"必須"_s,   u"デフォルト値"_s, u"制約"_s,     u"定義内容"_s, u"コード定義"_s};
+    if (FRules->HasCollation())
+        header << u"照合順序"_s << QString();
+    else
+        header << u"属性タイプ"_s;
+    grdAttr->SetHeader(header);
+    const int widths[] = {46, 120, 120, 120, 80, 46, 46, 103, 120, 120, 98, 91};
+    for (int c = 0; c < FRules->ColCount() && c < 12; ++c)
+        grdAttr->SetColWidths(c, widths[c]);
+    if (FRules->HasCollation())
+        grdAttr->SetColWidths(acCollate, 250);
+    grdAttr->SetColWidths(FRules->TypeCol(), -1);
+    grdAttr->SetEditStyles(acPrimaryKey, geCheckBox);
+    grdAttr->SetEditStyles(acNotNull, geCheckBox);
+    for (int c : {int(acDomain), int(acDataType), int(acDefault), int(acRule), int(acCodeDefine)})
+        grdAttr->SetEditStyles(c, gePickList);
+    if (FRules->HasCollation())
+        grdAttr->SetEditStyles(acCollate, gePickList);
+    grdAttr->SetEditStyles(acDefine, geEllipsis);
+    grdAttr->OnGetPickListitems = [this](int col, int, QStringList &items) {
+        for (const TkrPickEntry &e : FRules->PickList(col))
+            items << e.Text;
+    };
+    grdAttr->OnSelectListItems = [this](TkrStringGrid *, int col, int row, int index) {
+        FRules->SelectListItem(col, row, index);
+        SetChanged(FChanged || FRules->Changed);
+    };
+    grdAttr->OnBeforeSetEditText = [this](QObject *, int col, int row, const QString &v) {
+        if (!FLoading)
+            FRules->BeforeSetText(col, row, v);
+    };
+    grdAttr->OnSetEditText = [this](QObject *, int col, int row, const QString &) {
+        if (FLoading)
+            return;
+        FRules->AfterSetText(col, row);
+        if (FRules->Changed)
+            SetChanged(true);
+    };
+    grdAttr->OnSelectCell = [this](QObject *, int col, int row, bool &) {
+        grdAttr->SetEditStyles(acNotNull, FRules->IsPrimaryKeyRow(row) ? geViewCheckBox : geCheckBox);
+        const bool editable = FRules->CellEditable(col, row) || col == acPrimaryKey || col == acNotNull;
+        grdAttr->SetOptions(editable ? grdAttr->Options() | goEditing : grdAttr->Options() & ~TGridOptions(goEditing));
+        UpdateActions();
+    };
+    grdAttr->OnDrawCell = [this](TkrStringGrid *, int col, int row, const QRect &r, TGridDrawState, QPainter *p) {
+        if (row < 1)
+            return;
+        if (FRules->CodeSetHighlight(col, row))
+            p->fillRect(r, QColor(Qt::yellow));
+        else if (FRules->CellDisabled(col, row))
+            p->fillRect(r, palette().color(QPalette::Button));
+    };
+    grdAttr->OnKeyDown = [this](QObject *, int &key, Qt::KeyboardModifiers shift) {
+        if (key == Qt::Key_V && (shift & Qt::ControlModifier)) {
+            const TGridRect s = grdAttr->Selection();
+            if (s.Top >= 1 && s.Left <= FRules->LastPasteCol()) {
+                const int last = FRules->Paste(s.Left, s.Top, ParseClipboardCells());
+                grdAttr->SelectRange(s.Left, s.Top, s.Left, last);
+                SetChanged(true);
+            }
+            key = 0;
+        }
+    };
+    v->addWidget(grdAttr, 1);
+    pagDefine->addTab(page, QString::fromUtf8(kPageCaptions[epAttr]));
+    page->setObjectName(QLatin1String(kPageNames[epAttr]));
+
+    connect(actAttributeAdd, &QAction::triggered, this, [this] {
+        if (FRules->CanInsertRow(grdAttr->Row())) {
+            FCells->InsertRow(grdAttr->Row());
+            SetChanged(true);
+        }
+    });
+    connect(actAttributeDelete, &QAction::triggered, this, &TfrmEntity::DeleteRowExecute);
+    connect(actAttributeUp, &QAction::triggered, this, [this] {
+        const int r = grdAttr->Row();
+        if (FRules->MoveUp(r)) {
+            grdAttr->FocusCell(grdAttr->Col(), r - 1);
+            SetChanged(true);
+        }
+    });
+    connect(actAttributeDown, &QAction::triggered, this, [this] {
+        const int r = grdAttr->Row();
+        if (FRules->MoveDown(r)) {
+            grdAttr->FocusCell(grdAttr->Col(), r + 1);
+            SetChanged(true);
+        }
+    });
+}
+
+void TfrmEntity::BuildOtherPages()
+{
+    auto memo = [this](const char *name, QWidget *parent) {
+        auto *m = new TkrMemo(parent);
+        m->setObjectName(QLatin1String(name));
+        m->AssignProp(TkrMemoProp(gOption.Editor, FModel->DBOption.DBType));
+        return m;
+    };
+    for (int p = epDefine; p <= epInMemory; ++p) {
+        auto *page = new QWidget(pagDefine);
+        page->setObjectName(QLatin1String(kPageNames[p]));
+        FPages[p] = page;
+        auto *v = new QVBoxLayout(page);
+        v->setContentsMargins(4, 4, 4, 4);
+        switch (p) {
+        case epDefine: {
+            auto *box = new QGroupBox(u"対象モデル"_s, page);
+            box->setObjectName(u"rdoShowType"_s);
+            auto *h = new QHBoxLayout(box);
+            rdoShowType = new QButtonGroup(box);
+            const QStringList items{u"論理・物理モデル"_s, u"論理モデルのみ"_s, u"物理モデルのみ"_s};
+            for (int i = 0; i < 3; ++i) {
+                auto *b = new QRadioButton(items[i], box);
+                b->setObjectName(u"rdoShowType%1"_s.arg(i));
+                h->addWidget(b);
+                rdoShowType->addButton(b, i);
+            }
+            connect(rdoShowType, &QButtonGroup::idClicked, this, [this] { SetChanged(true); });
+            v->addWidget(box);
+            v->addWidget(new QLabel(u"エンティティの説明"_s, page));
+            txtDefine = memo("txtDefine", page);
+            connect(txtDefine, &QsciScintilla::textChanged, this, [this] { SetChanged(true); });
+            v->addWidget(txtDefine, 1);
+            break;
+        }
+        case epIndex:
+            lstIndex = new TkrListView(page);
+            lstIndex->setObjectName(u"lstIndex"_s);
+            lstIndex->setHeaderLabels({u"インデックス名"_s, u"物理名"_s, u"種類"_s});
+            v->addWidget(lstIndex);
+            break;
+        case epRelation:
+            lstRelation = new TkrListView(page);
+            lstRelation->setObjectName(u"lstRelation"_s);
+            lstRelation->setHeaderLabels({u"リレーションシップ名"_s, u"親エンティティ"_s, u"子エンティティ"_s});
+            v->addWidget(lstRelation);
+            break;
+        case epRule:
+            grdRule = new TkrStringGrid(page);
+            grdRule->setObjectName(u"grdRule"_s);
+            grdRule->SetFixedCols(0);
+            grdRule->SetColCount(3);
+            grdRule->SetRowCount(2);
+            grdRule->SetHeader({u"制約名"_s, u"制約"_s, u"遅延"_s});
+            grdRule->SetEditStyles(2, geCheckBox);
+            grdRule->SetOptions(goEditing | goTabs | goRangeSelect | goColSizing);
+            grdRule->SetColWidths(2, FModel->DBOption.DBType == dtHiRDB ? -1 : 70);
+            grdRule->OnSetEditText = [this](QObject *, int, int row, const QString &v) {
+                if (FLoading)
+                    return;
+                if (row == grdRule->RowCount() - 1 && !v.isEmpty())
+                    grdRule->SetRowCount(grdRule->RowCount() + 1);
+                SetChanged(true);
+            };
+            v->addWidget(grdRule);
+            break;
+        case epOption:
+            cmbEngine = new QComboBox(page);
+            cmbEngine->setObjectName(u"cmbEngine"_s);
+            cmbEngine->setEditable(true);
+            cmbEngine->addItems({QString(), u"InnoDB"_s, u"MyISAM"_s, u"MEMORY"_s, u"ARCHIVE"_s, u"CSV"_s});
+            connect(cmbEngine, &QComboBox::currentTextChanged, this, [this] {
+                if (!FLoading)
+                    SetChanged(true);
+            });
+            v->addWidget(cmbEngine);
+            v->addStretch();
+            break;
+        case epDDL:
+            txtDDL = memo("txtDDL", page);
+            txtDDL->setReadOnly(true);
+            v->addWidget(txtDDL);
+            break;
+        case epPreSQL:
+        case epPostSQL: {
+            TkrMemo *m = memo(p == epPreSQL ? "txtPreSQL" : "txtPostSQL", page);
+            (p == epPreSQL ? txtPreSQL : txtPostSQL) = m;
+            connect(m, &QsciScintilla::textChanged, this, [this] {
+                if (!FLoading)
+                    SetChanged(true);
+            });
+            v->addWidget(m);
+            break;
+        }
+        case epTrigger: {
+            auto *bar = new TkrToolBar(page);
+            auto *edit = NewAction(this, "actTriggerEdit", u"トリガー編集"_s, u"トリガー編集|トリガーを編集します。"_s, 104);
+            auto *add = NewAction(this, "actTriggerAdd", u"トリガー追加"_s, u"トリガー追加|トリガーを追加します。"_s, imgAdd);
+            bar->addAction(edit);
+            bar->addAction(add);
+            v->addWidget(bar);
+            lstTrigger = new TkrListView(page);
+            lstTrigger->setObjectName(u"lstTrigger"_s);
+            lstTrigger->setHeaderLabels({u"トリガー名"_s});
+            v->addWidget(lstTrigger);
+            // The trigger editor writes the model itself; the page shows the result.
+            auto open = [this](bool adding) {
+                if (!FInstance)
+                    return;
+                TkrTrigger *t = nullptr;
+                if (!adding) {
+                    const int i = lstTrigger->currentItem() ? lstTrigger->indexOfTopLevelItem(lstTrigger->currentItem()) : -1;
+                    if (i < 0 || i >= FInstance->Triggers().Count())
+                        return;
+                    t = FInstance->Triggers().GetItem(i);
+                }
+                TfrmTrigger::ShowWindow(FOwner, FInstance, t);
+                LoadEntity();
+            };
+            connect(edit, &QAction::triggered, this, [open] { open(false); });
+            connect(add, &QAction::triggered, this, [open] { open(true); });
+            connect(lstTrigger, &QTreeWidget::itemDoubleClicked, this, [open] { open(false); });
+            break;
+        }
+        default:
+            v->addStretch();
+            break;
+        }
+    }
+}
+
+void TfrmEntity::ShowPagesForType()
+{
+    const TkrDatabaseType db = FModel->DBOption.DBType;
+    for (int p = epDefine; p <= epInMemory; ++p)
+        if (PageShown(TkrEntityPage(p), db))
+            pagDefine->addTab(FPages[p], QString::fromUtf8(kPageCaptions[p]));
+        else
+            FPages[p]->hide();
+}
+
+TkrEntityPage TfrmEntity::ActivePage() const
+{
+    QWidget *w = pagDefine->currentWidget();
+    for (int p = 0; p < 12; ++p)
+        if (FPages[p] == w)
+            return TkrEntityPage(p);
+    return epAttr;
+}
+
+void TfrmEntity::LoadLists()
+{
+    FRules->FillLists();
+    cmbDBMapping->clear();
+    cmbDBMapping->addItem(QString());
+    for (TkrDBMapping *m : FModel->DBMappings())
+        cmbDBMapping->addItem(m->Name(), QVariant::fromValue(m->ID()));
+}
+
+void TfrmEntity::LoadEntity()
+{
+    FLoading = true;
+    TkrEntityInstance *e = FInstance;
+    if (e) {
+        txtLogicalName->setText(e->Name());
+        txtPhysicalName->setText(e->PhysicalName());
+        txtSchema->setText(e->HasSchema() ? e->Schema() : QString());
+        int map = 0;
+        for (int i = 1; i < cmbDBMapping->count() && e->DBMappingID() > 0; ++i)
+            if (cmbDBMapping->itemData(i).toLongLong() == e->DBMappingID())
+                map = i;
+        cmbDBMapping->setCurrentIndex(map);
+    } else {
+        const QString name = FModel->GetUniqueName(nullptr, u"エンティティ"_s, int(FModel->Entities().Count()) + 1);
+        txtLogicalName->setText(name);
+        txtPhysicalName->setText(FModel->LNameToPName(name, QString(), QString()));
+        txtSchema->clear();
+        cmbDBMapping->setCurrentIndex(0);
+    }
+    txtLogicalName->setProperty("prev", txtLogicalName->text());
+    txtPhysicalName->setProperty("prev", txtPhysicalName->text());
+    txtLogicalName->Save();
+    txtPhysicalName->Save();
+    FRules->Load(e);
+    if (QAbstractButton *b = rdoShowType->button(e ? int(e->ShowType()) : 0))
+        b->setChecked(true);
+    txtDefine->setText(e ? e->Definition() : QString());
+    lstIndex->clear();
+    lstRelation->clear();
+    lstTrigger->clear();
+    grdRule->SetRowCount(2);
+    for (int c = 0; c < 3; ++c)
+        grdRule->SetCells(c, 1, QString());
+    if (e) {
+        static const QString kinds[] = {u"主キー"_s, u"重複不可制約"_s, u"重複不可キー"_s, u"重複可能キー"_s};
+        for (TkrIndex *x : e->Indexes())
+            new QTreeWidgetItem(lstIndex, {x->Name(), x->PhysicalName(), kinds[x->IndexType()]});
+        for (TkrRelationInstance *r : e->Relations())
+            new QTreeWidgetItem(lstRelation, {r->PhysicalName(), r->ParentEntity() ? r->ParentEntity()->Name() : QString(),
+                                              r->ChildEntity() ? r->ChildEntity()->Name() : QString()});
+        for (TkrTrigger *t : e->Triggers())
+            new QTreeWidgetItem(lstTrigger, {t->Name()});
+        grdRule->SetRowCount(int(e->Rules().Count()) + 2);
+        for (qsizetype i = 0; i < e->Rules().Count(); ++i) {
+            grdRule->SetCells(0, int(i + 1), e->Rules().GetName(i));
+            grdRule->SetCells(1, int(i + 1), e->Rules().GetValue(i));
+            grdRule->SetCells(2, int(i + 1), e->Rules().GetDeferrable(i) ? u"1"_s : QString());
+        }
+        cmbEngine->setCurrentText(e->Engine());
+        txtPreSQL->setText(e->PreSQL());
+        txtPostSQL->setText(e->PostSQL());
+    } else {
+        cmbEngine->setCurrentText(QString());
+        txtPreSQL->clear();
+        txtPostSQL->clear();
+    }
+    grdRule->Save();
+    FillDDL();
+    FLoading = false;
+    for (const TRecTabInfo &t : FTabs)
+        if (PagEntityNames->count() > 0 && t.TabName == PagEntityNames->tabText(PagEntityNames->currentIndex())) {
+            const int rows = e && e->Attributes().Count() > 0 ? int(e->Attributes().Count()) + 1 : 1;
+            grdAttr->FocusCell(t.AttrCol, std::min(t.AttrRow, rows));
+        }
+    if (grdAttr->RowCount() > 1 && grdAttr->Row() < 1)
+        grdAttr->FocusCell(1, 1);
+    SetChanged(false);
+}
+
+void TfrmEntity::FillDDL()
+{
+    QStringList s;
+    if (FInstance) {
+        FInstance->GetSQLPre(s);
+        FInstance->GetSQLCreate(s);
+        FInstance->GetSQLPost(s);
+    }
+    txtDDL->setReadOnly(false);
+    txtDDL->setText(s.join(u'\n'));
+    txtDDL->setReadOnly(true);
+}
+
+void TfrmEntity::SetChanged(bool v)
+{
+    if (FLoading)
+        return;
+    FChanged = v;
+    if (!v)
+        FRules->Changed = false;
+    UpdateActions();
+}
+
+void TfrmEntity::UpdateActions()
+{
+    actOk->setEnabled(FChanged);
+    actRefresh->setEnabled(FChanged);
+    actDelete->setEnabled(FInstance != nullptr);
+    actDataGen->setEnabled(false); // the test-data generator joins with its window
+    const int row = grdAttr->Row();
+    const int trailing = FRules->TrailingRow();
+    actAttributeAdd->setEnabled(row >= 1 && row < trailing);
+    actAttributeDelete->setEnabled(FRules->CanDeleteRow(row));
+    actAttributeUp->setEnabled(row >= 2 && row < trailing);
+    actAttributeDown->setEnabled(row >= 1 && row < trailing - 1);
+    actChangeType->setEnabled(!FInstance || FInstance->ShowType() == stAll);
+}
+
+TkrEntityInput TfrmEntity::CollectInput()
+{
+    TkrEntityInput in;
+    in.LogicalName = txtLogicalName->text();
+    in.PhysicalName = txtPhysicalName->text();
+    in.Schema = txtSchema->text();
+    in.Engine = cmbEngine->currentText();
+    in.DBMappingID = cmbDBMapping->currentIndex() > 0 ? cmbDBMapping->currentData().toLongLong() : 0;
+    in.Page = ActivePage();
+    in.Attrs = FRules.get();
+    for (int r = 1; r < grdRule->RowCount() - 1; ++r)
+        in.Checks.append({grdRule->Cells(0, r), grdRule->Cells(1, r), grdRule->Cells(2, r) == u"1"});
+    in.ShowType = std::max(0, rdoShowType->checkedId());
+    in.Definition = txtDefine->text();
+    in.PreSQL = txtPreSQL->text();
+    in.PostSQL = txtPostSQL->text();
+    return in;
+}
+
+bool TfrmEntity::RegisterEntity()
+{
+    CommitActiveInput();
+    TkrEntityInput in = CollectInput();
+    TrimEntityInput(in);
+    txtLogicalName->setText(in.LogicalName);
+    txtPhysicalName->setText(in.PhysicalName);
+    txtSchema->setText(in.Schema);
+    const TkrEntityRefusal r = CheckEntityInput(*FModel, FInstance, in);
+    if (r.Field == efDBSpace) {
+        // What was typed is kept; the space is asked for again at every
+        // register while it is empty.
+        MsgBox(r.Text, MB_OK | MB_ICONEXCLAMATION);
+        WriteBack(in);
+        pagDefine->setCurrentWidget(FPages[epStorage]);
+        return false;
+    }
+    if (!r.Ok()) {
+        MsgBox(r.Text, MB_OK | MB_ICONEXCLAMATION);
+        switch (r.Field) {
+        case efLogicalName:
+            txtLogicalName->setFocus();
+            break;
+        case efPhysicalName:
+            txtPhysicalName->setFocus();
+            break;
+        case efAttrGrid:
+            grdAttr->setFocus();
+            grdAttr->FocusCell(r.Col, r.Row);
+            break;
+        case efCheckGrid:
+            grdRule->setFocus();
+            grdRule->FocusCell(r.Col, r.Row);
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+    WriteBack(in);
+    return true;
+}
+
+void TfrmEntity::WriteBack(const TkrEntityInput &in)
+{
+    const bool created = FInstance == nullptr;
+    TkrEntity *box = nullptr;
+    FInstance = WriteEntity(*FOwner->Model(), FInstance, &box, in);
+    if (created)
+        FEntity = box;
+    FOwner->Tree()->AddTreeEntity(FInstance, true);
+    FOwner->Tree()->RefreshTreeEntity(FInstance);
+    if (TkrEntity *f = FigureOfInstance())
+        f->Invalidate();
+    SetChanged(false);
+}
+
+TkrEntity *TfrmEntity::FigureOfInstance() const
+{
+    if (!FInstance)
+        return nullptr;
+    const TkrModelView *page = FEntity ? FEntity->OwnerView() : FOwner->ActivePage();
+    return dynamic_cast<TkrEntity *>(FInstance->FindDrawObject(page));
+}
+
+bool TfrmEntity::AskSave()
+{
+    return !FChanged || AskSaveOnClose(QDialog::Rejected, [this] { return RegisterEntity(); }) >= 0;
+}
+
+void TfrmEntity::PageChanged(int index)
+{
+    if (FLoading)
+        return;
+    const int previous = FPageIndex;
+    if (FChanged) {
+        // Ask with the page being left still shown, so a Yes writes that page.
+        QSignalBlocker b(pagDefine);
+        pagDefine->setCurrentIndex(previous);
+        const bool go = AskSave();
+        if (!go)
+            return;
+        pagDefine->setCurrentIndex(index);
+    }
+    FPageIndex = index;
+    const bool header = ActivePage() == epAttr || ActivePage() == epDefine;
+    for (QWidget *w : {static_cast<QWidget *>(txtLogicalName), static_cast<QWidget *>(txtPhysicalName),
+                       static_cast<QWidget *>(txtSchema), static_cast<QWidget *>(cmbDBMapping)})
+        w->setEnabled(header);
+    LoadEntity();
+}
+
+void TfrmEntity::TabChanging(int next)
+{
+    if (FLoading || next < 0)
+        return;
+    const int previous = PagEntityNames->property("current").toInt();
+    if (FChanged) {
+        QSignalBlocker b(PagEntityNames);
+        PagEntityNames->setCurrentIndex(previous);
+        for (TRecTabInfo &t : FTabs)
+            if (t.TabName == PagEntityNames->tabText(previous)) {
+                t.AttrRow = grdAttr->Row();
+                t.AttrCol = grdAttr->Col();
+            }
+        if (!AskSave())
+            return;
+        // A Yes may have renamed the entity: the tab follows.
+        if (FInstance && PagEntityNames->tabText(previous) != FInstance->Name()) {
+            for (TRecTabInfo &t : FTabs)
+                if (t.TabName == PagEntityNames->tabText(previous))
+                    t.TabName = FInstance->Name();
+            PagEntityNames->setTabText(previous, FInstance->Name());
+        }
+        PagEntityNames->setCurrentIndex(next);
+    }
+    PagEntityNames->setProperty("current", next);
+    const QString name = PagEntityNames->tabText(next);
+    FInstance = nullptr;
+    for (TkrEntityInstance *e : FModel->Entities())
+        if (e->Name() == name)
+            FInstance = e;
+    LoadEntity();
+}
+
+void TfrmEntity::OkExecute()
+{
+    try {
+        if (RegisterEntity())
+            QDialog::done(QDialog::Accepted);
+    } catch (const EAbort &) {
+    }
+}
+
+void TfrmEntity::RefreshExecute()
+{
+    if (MsgBox(u"全ての変更を取り消しますか？"_s, MB_YESNO | MB_ICONQUESTION) == IDYES)
+        LoadEntity();
+}
+
+void TfrmEntity::DeleteExecute()
+{
+    if (!FInstance)
+        return;
+    // On a sub-model the user may remove the box alone; the box is the
+    // shown entity's own, never the one the editor was opened with.
+    TkrEntity *figure = FigureOfInstance();
+    const bool subModel = FEntity && figure && !figure->OwnerView()->IsMainModel();
+    bool all = true;
+    const int flags = MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2;
+    const int answer = subModel ? MsgDlgCheckFmt(u"この%sを削除しますか？"_s, {u"エンティティ"_s}, flags,
+                                                 {{u"全てのモデルから削除する"_s, &all}})
+                                : MsgBoxFmt(u"この%sを削除しますか？"_s, {u"エンティティ"_s}, flags);
+    if (answer != IDYES)
+        return;
+    TkrModel *doc = FOwner->Model();
+    // No delete without its backup: a failing write stops here.
+    doc->SaveToDelFile(doc->DelFileName());
+    if (all) {
+        FOwner->Tree()->DelTreeEntity(FInstance);
+        delete FInstance;
+        FInstance = nullptr;
+    } else {
+        if (TkrObjectNode *page = FOwner->Tree()->FindTreeModel(figure->OwnerView()))
+            FOwner->Tree()->DelTreeEntity(page, figure);
+        figure->FreeFigure();
+    }
+    FEntity = nullptr;
+    doc->SetModified(true);
+    FChanged = false;
+    QDialog::done(QDialog::Rejected);
+}
+
+void TfrmEntity::DeleteRowExecute()
+{
+    QString msg;
+    if (!FRules->DeleteRow(grdAttr->Row(), FInstance, &msg)) {
+        if (!msg.isEmpty())
+            MsgBox(msg, MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
+    SetChanged(true);
+}
+
+void TfrmEntity::FindExecute(TkrAttrGridRules::TFindMode mode)
+{
+    const int col = CmbFindList->currentIndex() == 1 ? acPName : acLName;
+    QString msg;
+    const int row = FRules->Find(TxtFind->text(), col, grdAttr->Row(), mode, &msg);
+    if (row > 0) {
+        grdAttr->setFocus();
+        grdAttr->FocusCell(col, row);
+    } else if (row == 0) {
+        MsgBox(msg, MB_OK | MB_ICONINFORMATION);
+    }
+}
+
+void TfrmEntity::keyPressEvent(QKeyEvent *e)
+{
+    if (e->key() == Qt::Key_F3) {
+        FindExecute(e->modifiers() & Qt::ShiftModifier ? TkrAttrGridRules::fmPrevious : TkrAttrGridRules::fmNext);
+        return;
+    }
+    if (e->key() == Qt::Key_F5 && actChangeType->isEnabled()) {
+        actChangeType->trigger();
+        return;
+    }
+    QDialog::keyPressEvent(e);
+}
+
+void TfrmEntity::done(int r)
+{
+    if (FClosing || r == QDialog::Accepted) {
+        QDialog::done(r);
+        return;
+    }
+    // Nothing to ask for a new entity that was never registered.
+    if (FChanged && (FInstance || FEntity)) {
+        r = AskSaveOnClose(r, [this] { return RegisterEntity(); });
+        if (r < 0)
+            return;
+    }
+    FClosing = true;
+    QDialog::done(r);
+}
+
+int TfrmEntity::ShowWindow(TfrmERD *AOwner, TkrEntity *AEntity, TkrEntityInstance *AInstance, TkrAttribute *Attr)
+{
+    TfrmEntity f(AOwner, AEntity, AInstance);
+    if (Attr)
+        for (int r = 1; r < f.FRules->TrailingRow(); ++r)
+            if (f.FRules->RowAttribute(r) == Attr)
+                f.grdAttr->FocusCell(1, r);
+    if (OnShown)
+        QMetaObject::invokeMethod(&f, [&f] { OnShown(&f); }, Qt::QueuedConnection);
+    return f.exec();
+}

@@ -1,0 +1,145 @@
+#pragma once
+// The entity editor: names on a fixed header, the attribute grid and the
+// other pages of one entity, and a strip of tabs when several entities are
+// open. Edits live in the controls until a register writes the page being
+// left into the model.
+
+#include <QDialog>
+#include <QList>
+#include <memory>
+
+#include "editors/entitygrid.h"
+#include "editors/entityregister.h"
+
+class QAction;
+class QButtonGroup;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QTabBar;
+class QTabWidget;
+class TfrmERD;
+class TkrAttribute;
+class TkrEntity;
+class TkrEntityInstance;
+class TkrListView;
+class TkrMemo;
+class TkrModelInstance;
+class TkrStrEdit;
+class TkrStringGrid;
+class TkrToolBar;
+
+// Per entity tab: where the user was.
+struct TRecTabInfo
+{
+    QString TabName;
+    int AttrRow = 1;
+    int AttrCol = 1;
+    int PageIndex = 0;
+};
+
+class TfrmEntity : public QDialog
+{
+    Q_OBJECT
+
+public:
+    TfrmEntity(TfrmERD *AOwner, TkrEntity *AEntity, TkrEntityInstance *AInstance);
+    ~TfrmEntity() override;
+
+    // Shows the editor modally; the arguments choose tabs and entity.
+    static int ShowWindow(TfrmERD *AOwner, TkrEntity *AEntity, TkrEntityInstance *AInstance,
+                          TkrAttribute *Attr = nullptr);
+    // Test hook: called with the editor once it is shown modally.
+    static std::function<void(TfrmEntity *)> OnShown;
+
+    void LoadEntity();
+    // Validates and writes back; false when a check refused (its message shown).
+    bool RegisterEntity();
+    TkrAttribute *GetRowAttribute(int row) const { return FRules->RowAttribute(row); }
+
+    TkrEntityInstance *Instance() const { return FInstance; }
+    TkrEntity *Figure() const { return FEntity; }
+    bool Changed() const { return FChanged; }
+    TkrAttrGridRules *Rules() const { return FRules.get(); }
+    TkrStringGrid *AttrGrid() const { return grdAttr; }
+    QTabWidget *PageControl() const { return pagDefine; }
+    // The page widget of a page, shown or not.
+    QWidget *Page(TkrEntityPage p) const { return FPages[p]; }
+    TkrEntityPage ActivePage() const;
+
+    void done(int r) override;
+
+protected:
+    void keyPressEvent(QKeyEvent *e) override;
+
+private:
+    void BuildHeader();
+    void BuildAttrPage();
+    void BuildOtherPages();
+    void ShowPagesForType();
+    void SetChanged(bool v);
+    void UpdateActions();
+    TkrEntityInput CollectInput();
+    // Writes the input, creating the entity when new, and refreshes the tree.
+    void WriteBack(const TkrEntityInput &in);
+    // Asks the save question when something changed; false keeps things as they are.
+    bool AskSave();
+    bool PageChanging(int next);
+    void PageChanged(int index);
+    void TabChanging(int next);
+    void OkExecute();
+    void DeleteExecute();
+    void RefreshExecute();
+    void FindExecute(TkrAttrGridRules::TFindMode mode);
+    void DeleteRowExecute();
+    void LoadLists();
+    void FillDDL();
+    // The figure of the shown entity on the editor's page: never another
+    // entity's box after a tab change.
+    TkrEntity *FigureOfInstance() const;
+
+    TfrmERD *FOwner;               // not owned
+    TkrModelInstance *FModel;      // not owned
+    TkrEntity *FEntity;            // not owned: its page owns it
+    TkrEntityInstance *FInstance;  // not owned: the model owns it
+    bool FChanged = false;
+    bool FLoading = false;
+    bool FClosing = false;
+    int FPageIndex = 0;
+    std::unique_ptr<TkrAttrCells> FCells;
+    std::unique_ptr<TkrAttrGridRules> FRules;
+    QList<TRecTabInfo> FTabs;
+
+    TkrToolBar *tolCmd = nullptr;
+    QAction *actOk = nullptr;
+    QAction *actDataGen = nullptr;
+    QAction *actDelete = nullptr;
+    QAction *actRefresh = nullptr;
+    QAction *actExit = nullptr;
+    TkrStrEdit *txtLogicalName = nullptr;
+    TkrStrEdit *txtPhysicalName = nullptr;
+    QLineEdit *txtSchema = nullptr;
+    QLabel *lblDBMapping = nullptr;
+    QComboBox *cmbDBMapping = nullptr;
+    QTabWidget *pagDefine = nullptr;
+    QWidget *FPages[12] = {};
+    TkrStringGrid *grdAttr = nullptr;
+    QAction *actAttributeAdd = nullptr;
+    QAction *actAttributeDelete = nullptr;
+    QAction *actAttributeUp = nullptr;
+    QAction *actAttributeDown = nullptr;
+    QAction *actChangeType = nullptr;
+    QComboBox *CmbFindList = nullptr;
+    QLineEdit *TxtFind = nullptr;
+    QButtonGroup *rdoShowType = nullptr;
+    TkrMemo *txtDefine = nullptr;
+    TkrListView *lstIndex = nullptr;
+    TkrListView *lstRelation = nullptr;
+    TkrListView *lstTrigger = nullptr;
+    TkrStringGrid *grdRule = nullptr;
+    QComboBox *cmbEngine = nullptr;
+    TkrMemo *txtDDL = nullptr;
+    TkrMemo *txtPreSQL = nullptr;
+    TkrMemo *txtPostSQL = nullptr;
+    QTabBar *PagEntityNames = nullptr;
+};

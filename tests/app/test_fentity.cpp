@@ -1,0 +1,222 @@
+// The entity editor used as a designer uses it: opened by a double click on a
+// box, rows typed into the grid, registered, reopened and left with the save
+// question answered.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QInputMethodEvent>
+#include <QLineEdit>
+#include <QTabWidget>
+#include <QTest>
+
+#include "app/ferd.h"
+#include "app/fmain.h"
+#include "app/objecttree.h"
+#include "apptestutil.h"
+#include "controls/krgrid.h"
+#include "controls/krgridedit.h"
+#include "controls/krmemo.h"
+#include "diagram/entitybox.h"
+#include "diagram/modelview.h"
+#include "editors/fentity.h"
+#include "editors/ftrigger.h"
+#include "model/trigger.h"
+#include "model/attribute.h"
+#include "model/domain.h"
+#include "model/entity.h"
+#include "model/index.h"
+#include "model/modelinstance.h"
+#include "support/cjkcheck.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class EntityEditorScenario : public krtest::MainWindowFixture
+{
+protected:
+    // Types text into a cell as a user does: the cell, the keys, Enter.
+    static void TypeCell(TkrStringGrid *g, int col, int row, const QString &text, bool japanese = false)
+    {
+        g->setFocus();
+        g->FocusCell(col, row);
+        if (japanese) {
+            QInputMethodEvent e;
+            e.setCommitString(text);
+            QApplication::sendEvent(g, &e);
+        } else {
+            QTest::keyClicks(g, text);
+        }
+        ASSERT_TRUE(g->InplaceEditor() && g->InplaceEditor()->isVisible()) << text.toStdString();
+        QTest::keyClick(g->InplaceEditor(), Qt::Key_Return);
+    }
+    // A test that failed halfway must not leave the modal editor open.
+    static std::function<void(TfrmEntity *)> Guarded(std::function<void(TfrmEntity *)> body)
+    {
+        return [body](TfrmEntity *f) {
+            body(f);
+            if (f->isVisible()) {
+                ADD_FAILURE() << "the editor stayed open";
+                f->hide();
+            }
+        };
+    }
+    static void ClickCell(TkrStringGrid *g, int col, int row)
+    {
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->CellRect(col, row).center());
+    }
+};
+
+TEST_F(EntityEditorScenario, TypeRowsRegisterReopenAndLeave)
+{
+    TfrmERD *w = main->LoadFile(Copy(u"sales.zev"_s, u"scenario.zev"_s));
+    ASSERT_TRUE(w);
+    TkrModelInstance *root = w->Model()->Instance();
+    auto *domain = new TkrDomain(root, root->MaxID());
+    domain->SetName(u"Amount"_s);
+    domain->SetColumnName(u"AMOUNT"_s);
+    domain->SetDataType(u"NUMBER"_s);
+    domain->SetDataLength(12);
+    domain->SetDataScale(2);
+    TkrEntityInstance *product = root->Entities().FindLName(u"商品"_s, true);
+    ASSERT_TRUE(product);
+    TkrModelView *page = w->Model()->MainModel();
+    auto *box = dynamic_cast<TkrEntity *>(product->FindDrawObject(page));
+    ASSERT_TRUE(box);
+    const qsizetype before = product->Attributes().Count();
+    gOption.AttrDataType = u"VARCHAR2"_s;
+    gOption.AttrLength = 20;
+    gOption.AttrScale = 0;
+
+    bool shown = false;
+    TfrmEntity::OnShown = Guarded([&](TfrmEntity *f) {
+        shown = true;
+        TkrStringGrid *g = f->AttrGrid();
+        const int first = f->Rules()->TrailingRow();
+        TypeCell(g, acLName, first, u"在庫数"_s, true);
+        TypeCell(g, acPName, first, u"STOCK"_s);
+        TypeCell(g, acLName, first + 1, u"単価"_s, true);
+        TypeCell(g, acDomain, first + 1, u"amount"_s);
+        TypeCell(g, acLName, first + 2, u"備考"_s, true);
+        TypeCell(g, acPName, first + 2, u"NOTE"_s);
+        ClickCell(g, acPrimaryKey, first);
+        EXPECT_EQ(g->Cells(acNotNull, first), u"1"_s) << "the key is not null";
+        EXPECT_EQ(g->Cells(acDomain, first + 1), u"Amount"_s);
+        EXPECT_EQ(g->Cells(acLength, first + 1), u"12,2"_s);
+        EXPECT_EQ(g->Cells(acLength, first + 2), u"20"_s);
+        ASSERT_TRUE(f->Changed());
+        f->findChild<QAction *>(u"actOk"_s)->trigger();
+    });
+    w->ModelChildDblClick(page, box);
+    TfrmEntity::OnShown = nullptr;
+    ASSERT_TRUE(shown);
+    EXPECT_TRUE(boxes.seen.isEmpty()) << (boxes.seen.isEmpty() ? std::string() : boxes.seen[0].text.toStdString());
+    ASSERT_EQ(product->Attributes().Count(), before + 3);
+    const TkrAttribute *stock = product->Attributes().FindLName(u"在庫数"_s, true);
+    ASSERT_TRUE(stock);
+    EXPECT_EQ(stock->ColumnName(), u"STOCK"_s);
+    EXPECT_TRUE(stock->IsPrimaryKey());
+    EXPECT_EQ(product->Attributes().FindLName(u"単価"_s, true)->Domain(), domain);
+    EXPECT_TRUE(w->Model()->Modified());
+    EXPECT_FALSE(w->Tree()->NodesOf(product).isEmpty());
+
+    // Reopened: the DDL page shows the registered column; an edit answered
+    // Cancel then No leaves the model as it was.
+    w->Model()->SetModified(false);
+    krtest::MsgBoxScript answers;
+    answers.answers = {IDCANCEL, IDNO};
+    TfrmEntity::OnShown = Guarded([&](TfrmEntity *f) {
+        QTabWidget *pages = f->PageControl();
+        pages->setCurrentWidget(f->Page(epDDL));
+        const QString ddl = f->Page(epDDL)->findChild<TkrMemo *>(u"txtDDL"_s)->text();
+        EXPECT_TRUE(ddl.contains(u"STOCK"_s)) << ddl.toStdString();
+        pages->setCurrentWidget(f->Page(epAttr));
+        TkrStringGrid *g = f->AttrGrid();
+        TypeCell(g, acPName, 1, u"CHANGED"_s);
+        ASSERT_TRUE(f->Changed());
+        f->findChild<QAction *>(u"actExit"_s)->trigger(); // Cancel keeps the window
+        EXPECT_TRUE(f->isVisible());
+        f->findChild<QAction *>(u"actExit"_s)->trigger(); // No closes
+    });
+    const QString firstColumn = product->Attributes().GetItem(0)->ColumnName();
+    w->ModelChildDblClick(page, box);
+    TfrmEntity::OnShown = nullptr;
+    EXPECT_EQ(answers.seen,
+              (QStringList{u"情報が変更されています。保存しますか？"_s, u"情報が変更されています。保存しますか？"_s}));
+    EXPECT_EQ(product->Attributes().GetItem(0)->ColumnName(), firstColumn);
+    EXPECT_FALSE(w->Model()->Modified());
+}
+
+TEST_F(EntityEditorScenario, TriggerNameWritesTheSkeletonAndRegisters)
+{
+    TfrmERD *w = main->LoadFile(Copy(u"sales.zev"_s, u"trigger.zev"_s));
+    ASSERT_TRUE(w);
+    TkrModelInstance *root = w->Model()->Instance();
+    TkrEntityInstance *orders = root->Entities().FindLName(u"注文"_s, true);
+    TfrmTrigger f(w, orders, nullptr);
+    f.show();
+    QApplication::setActiveWindow(&f);
+    auto *name = f.findChild<QLineEdit *>(u"txtTriggerName"_s);
+    auto *ddl = f.findChild<TkrMemo *>(u"txtDDL"_s);
+    name->setFocus();
+    QTest::keyClicks(name, u"TR_ORDERS"_s);
+    ddl->setFocus(); // leaving the name
+    EXPECT_EQ(ddl->text(), u"CREATE TRIGGER TR_ORDERS\nON ORDERS"_s);
+    name->setFocus();
+    name->selectAll();
+    QTest::keyClicks(name, u"TR"_s);
+    ddl->setFocus();
+    EXPECT_EQ(ddl->text(), u"CREATE TRIGGER TR\nON ORDERS"_s) << "renamed, not written twice";
+    ASSERT_TRUE(f.Changed());
+    f.findChild<QAction *>(u"actOk"_s)->trigger();
+    ASSERT_EQ(orders->Triggers().Count(), 1);
+    EXPECT_EQ(orders->Triggers().GetItem(0)->Name(), u"TR"_s);
+    EXPECT_EQ(orders->Triggers().GetItem(0)->DDL(), (QStringList{u"CREATE TRIGGER TR"_s, u"ON ORDERS"_s}));
+    const QImage img = f.grab().toImage();
+    EXPECT_TRUE(img.save(QCoreApplication::applicationDirPath() + u"/krerano-trigger.png"_s));
+    EXPECT_TRUE(krtest::drawnInJapaneseFont(u"トリガー名"_s, f.font()));
+
+    // A second trigger of the same name elsewhere is refused.
+    TfrmTrigger g(w, root->Entities().FindLName(u"商品"_s, true), nullptr);
+    g.show();
+    auto *name2 = g.findChild<QLineEdit *>(u"txtTriggerName"_s);
+    name2->setFocus();
+    QTest::keyClicks(name2, u"tr"_s);
+    boxes.seen.clear();
+    EXPECT_FALSE(g.SaveData());
+    ASSERT_EQ(boxes.seen.size(), 1);
+    EXPECT_EQ(boxes.seen[0].text, u"名称が重複しています。"_s);
+}
+
+TEST_F(EntityEditorScenario, EveryPageRendersWithJapaneseText)
+{
+    for (const QString &fixture : {u"sales.zev"_s}) {
+        TfrmERD *w = main->LoadFile(Copy(fixture, u"png.zev"_s));
+        ASSERT_TRUE(w);
+        TkrModelInstance *root = w->Model()->Instance();
+        for (TkrDatabaseType db : {dtOracle, dtMySQL}) {
+            root->DBOption.DBType = db;
+            TkrEntityInstance *orders = root->Entities().FindLName(u"注文"_s, true);
+            TfrmEntity::OnShown = Guarded([&](TfrmEntity *f) {
+                QTabWidget *pages = f->PageControl();
+                for (int i = 0; i < pages->count(); ++i) {
+                    pages->setCurrentIndex(i);
+                    QApplication::processEvents();
+                    const QImage img = f->grab().toImage();
+                    const QString name = u"/krerano-entity-%1-%2.png"_s.arg(db == dtOracle ? u"oracle"_s : u"mysql"_s).arg(i);
+                    EXPECT_TRUE(img.save(QCoreApplication::applicationDirPath() + name));
+                    EXPECT_TRUE(krtest::drawnInJapaneseFont(pages->tabText(i), pages->font())) << name.toStdString();
+                    EXPECT_GT(krtest::inkIn(img, img.rect()).pixels, 0);
+                }
+                f->findChild<QAction *>(u"actExit"_s)->trigger();
+            });
+            TfrmEntity::ShowWindow(w, nullptr, orders);
+            TfrmEntity::OnShown = nullptr;
+        }
+        w->Model()->SetModified(false);
+    }
+}
+
+} // namespace
