@@ -1139,8 +1139,8 @@ QMenu *TfrmERD::BuildTabMenu(const QPoint &pos)
     };
     // The sub-model editor and list come with their windows.
     auto dispatch = [this](QAction *a) {
-        a->setEnabled(a->isEnabled() && bool(TreeCommand));
         const QString name = a->objectName();
+        a->setEnabled(a->isEnabled() && HasTreeCommand(TreeCommand, name, FTree->FindTreeModel(ActivePage())));
         connect(a, &QAction::triggered, this, [this, name] {
             if (TreeCommand)
                 TreeCommand(this, name, FTree->FindTreeModel(ActivePage()));

@@ -634,7 +634,7 @@ const QSet<QString> kSeams = {
     u"actToolZEVComp"_s,     u"actReport"_s,        
     // The model window's editor commands (TfrmERD::TreeCommand) and the
     // report window (TfrmERD::ReportExec).
-    u"mnuTreeNew"_s,         u"mnuTreeNewDomain"_s, u"mnuTreeOpen"_s,       u"mnuTreeList"_s,
+    u"mnuTreeNewDomain"_s,   u"mnuTreeList"_s,
     u"mnuSubModelOpen"_s,    u"mnuSubModelGet"_s,   u"mnuSubModelAdd"_s,    u"mnuSubModelRename"_s,
     u"report definition"_s,
 };
