@@ -101,17 +101,9 @@ int LogonPageOf(int type)
 
 bool SameLogonText(const QString &a, const QString &b)
 {
-    return AsciiUpper(TrimControls(a)) == AsciiUpper(TrimControls(b));
+    return FoldAZ(TrimControls(a)) == FoldAZ(TrimControls(b));
 }
 
-QString AsciiUpper(const QString &s)
-{
-    QString out = s;
-    for (QChar &c : out)
-        if (c >= u'a' && c <= u'z')
-            c = QChar(c.unicode() - 32);
-    return out;
-}
 
 QStringList MergeLogonOrder(const QString &sortText, const QStringList &keyNames)
 {

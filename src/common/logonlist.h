@@ -70,8 +70,6 @@ struct TkrLogonItem
 // Trimmed of blanks and control characters at both ends, letters A to Z in
 // either case; an empty text equals only an empty text.
 bool SameLogonText(const QString &a, const QString &b);
-// The letters a to z in upper case, every other character as it is.
-QString AsciiUpper(const QString &s);
 
 // The display order: the lines of the order text that name a key (compared
 // without case; a name listed twice keeps its last place; the key's own

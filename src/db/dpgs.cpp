@@ -133,20 +133,11 @@ const QString kSequencesSql =
     u"select s.seqrelid, s.seqrelid::regclass::text, format_type(s.seqtypid, null), s.seqstart, s.seqincrement, "
     u"s.seqmin, s.seqmax, s.seqcache, s.seqcycle from pg_sequence s"_s;
 
-QString AsciiUpper(const QString &s)
-{
-    QString r = s;
-    for (QChar &c : r)
-        if (c >= u'a' && c <= u'z')
-            c = QChar(c.unicode() - 32);
-    return r;
-}
-
 // The name of a built-in catalogue type as the model writes it; a serial
 // column is an integer whose default draws on the sequence it owns.
 QString ModelTypeName(const QString &typname, bool serial)
 {
-    const QString t = AsciiUpper(typname);
+    const QString t = FoldAZ(typname);
     if (t == u"INT8")
         return serial ? u"BIGSERIAL"_s : u"BIGINT"_s;
     if (t == u"INT4")

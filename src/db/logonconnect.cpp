@@ -1,5 +1,7 @@
 #include "db/logonconnect.h"
 
+#include "common/krutils.h"
+
 #include <QCoreApplication>
 #include <QFileInfo>
 
@@ -132,8 +134,8 @@ std::optional<TkrLogonRequest> AlreadyConnected(const TkrLogonFields &f, TkrLogo
     }
     TkrLogonRequest out = LogonResult(f, req);
     if (type == dtOracle) {
-        out.UserID = AsciiUpper(out.UserID);
-        out.Database = AsciiUpper(out.Database);
+        out.UserID = FoldAZ(out.UserID);
+        out.Database = FoldAZ(out.Database);
     }
     return out;
 }

@@ -167,6 +167,14 @@ public:
         return d;
     }
     TkrDbConnectParams ParamsFor(const QString &database) const { return Params(db, m_driver, database); }
+    // Runs a fixture script through psql into the database; answers psql's error output.
+    QString LoadPgFixture(const QString &database, const QString &fixture) const
+    {
+        return RunClient(u"psql"_s,
+                         {u"-h"_s, db.host, u"-p"_s, QString::number(db.port), u"-U"_s, db.user, u"-d"_s, database,
+                          u"-q"_s, u"-v"_s, u"ON_ERROR_STOP=1"_s, u"-f"_s, FixturePath(fixture)},
+                         {}, {u"PGPASSWORD="_s + db.password});
+    }
 
     ~TestDatabases()
     {

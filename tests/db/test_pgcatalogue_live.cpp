@@ -27,11 +27,7 @@ protected:
     {
         ASSERT_TRUE(dbs.Open("KR_TEST_PG", u"QPSQL"_s)) << dbs.Failure().toStdString();
         name = dbs.Create("pg");
-        const QString err = RunClient(u"psql"_s,
-                                      {u"-h"_s, db.host, u"-p"_s, QString::number(db.port), u"-U"_s, db.user,
-                                       u"-d"_s, name, u"-q"_s, u"-v"_s, u"ON_ERROR_STOP=1"_s, u"-f"_s,
-                                       FixturePath(u"postgresql_shop.sql"_s)},
-                                      {}, {u"PGPASSWORD="_s + db.password});
+        const QString err = dbs.LoadPgFixture(name, u"postgresql_shop.sql"_s);
         ASSERT_TRUE(err.isEmpty()) << err.toStdString();
         module.Connect(dbs.ParamsFor(name));
         model = NewModel();

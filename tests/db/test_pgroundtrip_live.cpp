@@ -87,11 +87,7 @@ protected:
     QString Load(const QString &fixture)
     {
         const QString name = dbs.Create("pgrt");
-        const QString err = RunClient(u"psql"_s,
-                                      {u"-h"_s, dbs.db.host, u"-p"_s, QString::number(dbs.db.port), u"-U"_s,
-                                       dbs.db.user, u"-d"_s, name, u"-q"_s, u"-v"_s, u"ON_ERROR_STOP=1"_s, u"-f"_s,
-                                       FixturePath(fixture)},
-                                      {}, {u"PGPASSWORD="_s + dbs.db.password});
+        const QString err = dbs.LoadPgFixture(name, fixture);
         EXPECT_TRUE(err.isEmpty()) << err.toStdString();
         return name;
     }
