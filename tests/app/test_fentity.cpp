@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QInputMethodEvent>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QTest>
 
@@ -28,6 +29,7 @@
 #include "model/entity.h"
 #include "model/index.h"
 #include "model/modelinstance.h"
+#include "model/relationship.h"
 #include "support/cjkcheck.h"
 
 using namespace Qt::StringLiterals;
@@ -91,6 +93,8 @@ TEST_F(EntityEditorScenario, TypeRowsRegisterReopenAndLeave)
     gOption.AttrScale = 0;
 
     bool shown = false;
+    auto propagate = std::make_unique<krtest::MsgBoxScript>();
+    propagate->answers = {IDYES};
     TfrmEntity::OnShown = Guarded([&](TfrmEntity *f) {
         shown = true;
         TkrStringGrid *g = f->AttrGrid();
@@ -112,10 +116,19 @@ TEST_F(EntityEditorScenario, TypeRowsRegisterReopenAndLeave)
     w->ModelChildDblClick(page, box);
     TfrmEntity::OnShown = nullptr;
     ASSERT_TRUE(shown);
-    EXPECT_TRUE(boxes.seen.isEmpty()) << (boxes.seen.isEmpty() ? std::string() : boxes.seen[0].text.toStdString());
+    // The product is a parent: its new key column is offered to the children.
+    EXPECT_EQ(propagate->seen, QStringList{u"主キー項目の情報を外部キー項目に反映させますか？"_s});
+    propagate.reset();
     ASSERT_EQ(product->Attributes().Count(), before + 3);
     const TkrAttribute *stock = product->Attributes().FindLName(u"在庫数"_s, true);
     ASSERT_TRUE(stock);
+    int children = 0;
+    for (const TkrRelationInstance *r : product->Relations())
+        if (r->ParentEntity() == product && r->RelationType() != rtMoreToMore) {
+            ++children;
+            EXPECT_TRUE(r->GetChildAttr(stock)) << r->ChildEntity()->Name().toStdString();
+        }
+    EXPECT_GT(children, 0);
     EXPECT_EQ(stock->ColumnName(), u"STOCK"_s);
     EXPECT_TRUE(stock->IsPrimaryKey());
     EXPECT_EQ(product->Attributes().FindLName(u"単価"_s, true)->Domain(), domain);
@@ -207,7 +220,9 @@ TEST_F(EntityEditorScenario, EveryPageRendersWithJapaneseText)
                     const QImage img = f->grab().toImage();
                     const QString name = u"/krerano-entity-%1-%2.png"_s.arg(db == dtOracle ? u"oracle"_s : u"mysql"_s).arg(i);
                     EXPECT_TRUE(img.save(QCoreApplication::applicationDirPath() + name));
-                    EXPECT_TRUE(krtest::drawnInJapaneseFont(pages->tabText(i), pages->font())) << name.toStdString();
+                    // "DDL" has no Japanese glyph to check.
+                    if (pages->tabText(i).contains(QRegularExpression(u"[^\\x00-\\x7f]"_s)))
+                        EXPECT_TRUE(krtest::drawnInJapaneseFont(pages->tabText(i), pages->font())) << name.toStdString();
                     EXPECT_GT(krtest::inkIn(img, img.rect()).pixels, 0);
                 }
                 f->findChild<QAction *>(u"actExit"_s)->trigger();
