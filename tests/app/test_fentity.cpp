@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QInputMethodEvent>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QTabWidget>
@@ -29,6 +30,7 @@
 #include "model/entity.h"
 #include "model/index.h"
 #include "model/modelinstance.h"
+#include "model/storage.h"
 #include "model/relationship.h"
 #include "support/cjkcheck.h"
 
@@ -201,6 +203,41 @@ TEST_F(EntityEditorScenario, TriggerNameWritesTheSkeletonAndRegisters)
     EXPECT_FALSE(g.SaveData());
     ASSERT_EQ(boxes.seen.size(), 1);
     EXPECT_EQ(boxes.seen[0].text, u"名称が重複しています。"_s);
+}
+
+TEST_F(EntityEditorScenario, StoragePageRegistersIntoTheEntityAndShowsItAgain)
+{
+    TfrmERD *w = main->LoadFile(Copy(u"sales.zev"_s, u"storage.zev"_s));
+    ASSERT_TRUE(w);
+    TkrModelInstance *root = w->Model()->Instance();
+    root->DBOption.DBType = dtOracle;
+    TkrEntityInstance *orders = root->Entities().FindLName(u"注文"_s, true);
+    ASSERT_TRUE(orders);
+    w->Model()->SetModified(false);
+    TfrmEntity::OnShown = Guarded([&](TfrmEntity *f) {
+        f->PageControl()->setCurrentWidget(f->Page(epStorage));
+        auto *tbs = f->Page(epStorage)->findChild<QComboBox *>(u"cmbTBS"_s);
+        ASSERT_TRUE(tbs && tbs->lineEdit());
+        tbs->lineEdit()->setFocus();
+        QTest::keyClicks(tbs->lineEdit(), u"USERS"_s);
+        EXPECT_TRUE(f->Changed()) << "an edit in the frame marks the editor";
+        f->findChild<QAction *>(u"actOk"_s)->trigger();
+    });
+    TfrmEntity::ShowWindow(w, nullptr, orders);
+    EXPECT_EQ(orders->Storage().TableSpace(), u"USERS"_s);
+    EXPECT_TRUE(w->Model()->Modified());
+
+    // Reopened on the page, the frame shows what was registered, unchanged.
+    QString shownAgain;
+    TfrmEntity::OnShown = Guarded([&](TfrmEntity *f) {
+        f->PageControl()->setCurrentWidget(f->Page(epStorage));
+        shownAgain = f->Page(epStorage)->findChild<QComboBox *>(u"cmbTBS"_s)->currentText();
+        EXPECT_FALSE(f->Changed());
+        f->findChild<QAction *>(u"actExit"_s)->trigger();
+    });
+    TfrmEntity::ShowWindow(w, nullptr, orders);
+    TfrmEntity::OnShown = nullptr;
+    EXPECT_EQ(shownAgain, u"USERS"_s);
 }
 
 TEST_F(EntityEditorScenario, EveryPageRendersWithJapaneseText)
