@@ -1015,6 +1015,11 @@ void TfrmEntity::WriteStorage()
                 x->Storage().SetStorageType(st.StorageType());
                 x->Storage().SetOnCommit(st.OnCommit());
             }
+        // The primary key lives in the table's space unless given its own.
+        if (FModel->DBOption.DBType == dtSymfoware)
+            for (TkrIndex *x : FInstance->Indexes())
+                if (x->IndexType() == itPrimary && x->Storage().DBSP().isEmpty())
+                    x->Storage().SetDBSP(st.DBSP());
         FOwner->Model()->SetModified(true);
     } else if (page == epInMemory) {
         fraInMemory->SetSave(true);

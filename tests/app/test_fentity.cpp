@@ -240,6 +240,33 @@ TEST_F(EntityEditorScenario, StoragePageRegistersIntoTheEntityAndShowsItAgain)
     EXPECT_EQ(shownAgain, u"USERS"_s);
 }
 
+TEST_F(EntityEditorScenario, SymfowareSpaceGoesToAPrimaryKeyWithoutItsOwn)
+{
+    TfrmERD *w = main->LoadFile(Copy(u"sales.zev"_s, u"space.zev"_s));
+    ASSERT_TRUE(w);
+    TkrModelInstance *root = w->Model()->Instance();
+    root->DBOption.DBType = dtSymfoware;
+    TkrEntityInstance *orders = root->Entities().FindLName(u"注文"_s, true);
+    TkrIndex *pk = nullptr;
+    for (TkrIndex *x : orders->Indexes())
+        if (x->IndexType() == itPrimary)
+            pk = x;
+    ASSERT_TRUE(pk);
+    pk->Storage().SetDBSP(QString());
+    TfrmEntity::OnShown = Guarded([&](TfrmEntity *f) {
+        f->PageControl()->setCurrentWidget(f->Page(epStorage));
+        auto *space = f->Page(epStorage)->findChild<QComboBox *>(u"cmbDBSP"_s);
+        ASSERT_TRUE(space && space->lineEdit());
+        space->lineEdit()->setFocus();
+        QTest::keyClicks(space->lineEdit(), u"DBSP1"_s);
+        f->findChild<QAction *>(u"actOk"_s)->trigger();
+    });
+    TfrmEntity::ShowWindow(w, nullptr, orders);
+    TfrmEntity::OnShown = nullptr;
+    EXPECT_EQ(orders->Storage().DBSP(), u"DBSP1"_s);
+    EXPECT_EQ(pk->Storage().DBSP(), u"DBSP1"_s);
+}
+
 TEST_F(EntityEditorScenario, EveryPageRendersWithJapaneseText)
 {
     for (const QString &fixture : {u"sales.zev"_s}) {
