@@ -549,6 +549,7 @@ void TfrmEntity::BuildOtherPages()
         case epStorage:
             fraStorage = new TfraStorage(page, this);
             fraStorage->setObjectName(u"fraStorage"_s);
+            fraStorage->SetDB2ListsEditable(true);
             v->addWidget(fraStorage, 1);
             break;
         case epInMemory:
