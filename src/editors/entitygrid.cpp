@@ -283,9 +283,16 @@ TkrPickList TkrAttrGridRules::PickList(int col) const
 void TkrAttrGridRules::Load(const TkrEntityInstance *e)
 {
     const int n = e ? int(e->Attributes().Count()) : 0;
-    while (FCells->RowCount() > 1)
+    // A grid keeps one data row under its header: that row is emptied, not
+    // deleted, or the loop would never end.
+    while (FCells->RowCount() > 2)
         FCells->DeleteRow(FCells->RowCount() - 1);
-    for (int i = 0; i < n + 1; ++i)
+    if (FCells->RowCount() == 2)
+        for (int c = 0; c < FCells->ColCount(); ++c) {
+            FCells->SetCell(c, 1, QString());
+            FCells->SetObject(c, 1, nullptr);
+        }
+    while (FCells->RowCount() < n + 2)
         FCells->InsertRow(FCells->RowCount());
     for (int i = 0; i < n; ++i) {
         TkrAttribute *a = e->Attributes().GetItem(i);

@@ -1,6 +1,8 @@
 #include "editors/fentity.h"
 #include "editors/editorclose.h"
 #include "editors/ftrigger.h"
+#include "editors/rinmemory.h"
+#include "editors/rstorage.h"
 
 #include <QAction>
 #include <QButtonGroup>
@@ -38,6 +40,7 @@
 #include "model/index.h"
 #include "model/modelinstance.h"
 #include "model/relationship.h"
+#include "model/storage.h"
 #include "model/trigger.h"
 #include "platform/abort.h"
 #include "platform/msgbox.h"
@@ -543,6 +546,17 @@ void TfrmEntity::BuildOtherPages()
             connect(lstTrigger, &QTreeWidget::itemDoubleClicked, this, [open] { open(false); });
             break;
         }
+        case epStorage:
+            fraStorage = new TfraStorage(page, this);
+            fraStorage->setObjectName(u"fraStorage"_s);
+            fraStorage->SetDB2ListsEditable(true);
+            v->addWidget(fraStorage, 1);
+            break;
+        case epInMemory:
+            fraInMemory = new TfraInMemory(page, this);
+            fraInMemory->setObjectName(u"fraInMemory"_s);
+            v->addWidget(fraInMemory, 1);
+            break;
         default:
             v->addStretch();
             break;
@@ -636,6 +650,7 @@ void TfrmEntity::LoadEntity()
         txtPostSQL->clear();
     }
     grdRule->Save();
+    LoadStorage();
     FillDDL();
     FLoading = false;
     for (const TRecTabInfo &t : FTabs)
@@ -702,12 +717,23 @@ TkrEntityInput TfrmEntity::CollectInput()
     in.Definition = txtDefine->text();
     in.PreSQL = txtPreSQL->text();
     in.PostSQL = txtPostSQL->text();
+    if (FModel->DBOption.DBType == dtSymfoware)
+        if (auto *space = fraStorage->findChild<QComboBox *>(u"cmbDBSP"_s))
+            in.DBSpaceEmpty = space->currentText().trimmed().isEmpty();
     return in;
 }
 
 bool TfrmEntity::RegisterEntity()
 {
     CommitActiveInput();
+    // The In-Memory settings refuse with their own message and focus.
+    if (PageShown(epInMemory, FModel->DBOption.DBType))
+        try {
+            if (!fraInMemory->Check())
+                return false;
+        } catch (const EAbort &) {
+            return false;
+        }
     TkrEntityInput in = CollectInput();
     TrimEntityInput(in);
     txtLogicalName->setText(in.LogicalName);
@@ -755,6 +781,7 @@ void TfrmEntity::WriteBack(const TkrEntityInput &in)
     FInstance = WriteEntity(*FOwner->Model(), FInstance, &box, in);
     if (created)
         FEntity = box;
+    WriteStorage();
     FOwner->Tree()->AddTreeEntity(FInstance, true);
     FOwner->Tree()->RefreshTreeEntity(FInstance);
     if (TkrEntity *f = FigureOfInstance())
@@ -941,4 +968,84 @@ int TfrmEntity::ShowWindow(TfrmERD *AOwner, TkrEntity *AEntity, TkrEntityInstanc
     if (OnShown)
         QMetaObject::invokeMethod(&f, [&f] { OnShown(&f); }, Qt::QueuedConnection);
     return f.exec();
+}
+
+void TfrmEntity::LoadStorage()
+{
+    // The frames follow the entity shown: after a tab change their column
+    // lists are the new entity's own.
+    TkrEntityInstance *e = FInstance;
+    fraStorage->Init(66, FModel, e, this);
+    if (e)
+        fraStorage->GetValues(e->Storage());
+    else
+        fraStorage->Clear();
+    fraInMemory->SetModel(FModel);
+    if (!e) {
+        fraInMemory->Clear();
+        return;
+    }
+    fraInMemory->GetValuesTbl(&e->InMemory());
+    fraInMemory->InitCol();
+    for (TkrAttribute *a : e->Attributes())
+        fraInMemory->GetValuesCol(&a->InMemory(), a->ColumnName());
+    if (ActivePage() == epInMemory)
+        ShowInMemory();
+}
+
+void TfrmEntity::ShowInMemory()
+{
+    GTIMPTInf none;
+    fraInMemory->setUpdatesEnabled(false);
+    fraInMemory->SetModel(FModel);
+    fraInMemory->ShowData(TIMObjectType::TABLE, txtSchema->text(), txtPhysicalName->text(), QString(), QString(), none,
+                          FInstance == nullptr);
+    fraInMemory->setUpdatesEnabled(true);
+}
+
+void TfrmEntity::WriteStorage()
+{
+    const TkrEntityPage page = ActivePage();
+    if (page == epStorage) {
+        TkrStorage &st = FInstance->Storage();
+        const bool wasTemporary = st.StorageType() == stTemporary;
+        fraStorage->SetValues(st);
+        // A temporary table's indexes live as the table does.
+        if (wasTemporary || st.StorageType() == stTemporary)
+            for (TkrIndex *x : FInstance->Indexes()) {
+                x->Storage().SetStorageType(st.StorageType());
+                x->Storage().SetOnCommit(st.OnCommit());
+            }
+        // The primary key lives in the table's space unless given its own.
+        if (FModel->DBOption.DBType == dtSymfoware)
+            for (TkrIndex *x : FInstance->Indexes())
+                if (x->IndexType() == itPrimary && x->Storage().DBSP().isEmpty())
+                    x->Storage().SetDBSP(st.DBSP());
+        FOwner->Model()->SetModified(true);
+    } else if (page == epInMemory) {
+        fraInMemory->SetSave(true);
+        fraInMemory->SetValuesTbl(FInstance->InMemory());
+        for (TkrAttribute *a : FInstance->Attributes())
+            fraInMemory->SetValuesCol(a->InMemory(), a->ColumnName());
+        FOwner->Model()->SetModified(true);
+    }
+}
+
+QList<TkrStorageAttrRow> TfrmEntity::StorageAttrRows() const
+{
+    QList<TkrStorageAttrRow> rows;
+    for (int r = 1; r < FRules->TrailingRow(); ++r)
+        rows.append({grdAttr->Cells(acPName, r), grdAttr->Cells(acDataType, r), grdAttr->Cells(acLength, r),
+                     grdAttr->Cells(acNotNull, r) == u"1"_s});
+    return rows;
+}
+
+QString TfrmEntity::StorageSchemaText() const
+{
+    return txtSchema->text();
+}
+
+QString TfrmEntity::StoragePhysicalNameText() const
+{
+    return txtPhysicalName->text();
 }

@@ -10,6 +10,7 @@
 
 #include "editors/entitygrid.h"
 #include "editors/entityregister.h"
+#include "editors/storagehost.h"
 
 class QAction;
 class QButtonGroup;
@@ -28,6 +29,8 @@ class TkrModelInstance;
 class TkrStrEdit;
 class TkrStringGrid;
 class TkrToolBar;
+class TfraInMemory;
+class TfraStorage;
 
 // Per entity tab: where the user was.
 struct TRecTabInfo
@@ -38,7 +41,7 @@ struct TRecTabInfo
     int PageIndex = 0;
 };
 
-class TfrmEntity : public QDialog
+class TfrmEntity : public QDialog, public TkrStorageHost
 {
     Q_OBJECT
 
@@ -69,6 +72,12 @@ public:
 
     void done(int r) override;
 
+    // The storage and In-Memory frames read the grid and the name edits.
+    QList<TkrStorageAttrRow> StorageAttrRows() const override;
+    QString StorageSchemaText() const override;
+    QString StoragePhysicalNameText() const override;
+    void SetStorageChanged() override { SetChanged(true); }
+
 protected:
     void keyPressEvent(QKeyEvent *e) override;
 
@@ -94,6 +103,9 @@ private:
     void DeleteRowExecute();
     void LoadLists();
     void FillDDL();
+    void LoadStorage();
+    void ShowInMemory();
+    void WriteStorage();
     // The figure of the shown entity on the editor's page: never another
     // entity's box after a tab change.
     TkrEntity *FigureOfInstance() const;
@@ -142,4 +154,6 @@ private:
     TkrMemo *txtPreSQL = nullptr;
     TkrMemo *txtPostSQL = nullptr;
     QTabBar *PagEntityNames = nullptr;
+    TfraStorage *fraStorage = nullptr;
+    TfraInMemory *fraInMemory = nullptr;
 };

@@ -7,7 +7,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QInputMethodEvent>
+#include <QComboBox>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QTest>
 
@@ -28,6 +30,8 @@
 #include "model/entity.h"
 #include "model/index.h"
 #include "model/modelinstance.h"
+#include "model/storage.h"
+#include "model/relationship.h"
 #include "support/cjkcheck.h"
 
 using namespace Qt::StringLiterals;
@@ -91,6 +95,8 @@ TEST_F(EntityEditorScenario, TypeRowsRegisterReopenAndLeave)
     gOption.AttrScale = 0;
 
     bool shown = false;
+    auto propagate = std::make_unique<krtest::MsgBoxScript>();
+    propagate->answers = {IDYES};
     TfrmEntity::OnShown = Guarded([&](TfrmEntity *f) {
         shown = true;
         TkrStringGrid *g = f->AttrGrid();
@@ -112,10 +118,19 @@ TEST_F(EntityEditorScenario, TypeRowsRegisterReopenAndLeave)
     w->ModelChildDblClick(page, box);
     TfrmEntity::OnShown = nullptr;
     ASSERT_TRUE(shown);
-    EXPECT_TRUE(boxes.seen.isEmpty()) << (boxes.seen.isEmpty() ? std::string() : boxes.seen[0].text.toStdString());
+    // The product is a parent: its new key column is offered to the children.
+    EXPECT_EQ(propagate->seen, QStringList{u"主キー項目の情報を外部キー項目に反映させますか？"_s});
+    propagate.reset();
     ASSERT_EQ(product->Attributes().Count(), before + 3);
     const TkrAttribute *stock = product->Attributes().FindLName(u"在庫数"_s, true);
     ASSERT_TRUE(stock);
+    int children = 0;
+    for (const TkrRelationInstance *r : product->Relations())
+        if (r->ParentEntity() == product && r->RelationType() != rtMoreToMore) {
+            ++children;
+            EXPECT_TRUE(r->GetChildAttr(stock)) << r->ChildEntity()->Name().toStdString();
+        }
+    EXPECT_GT(children, 0);
     EXPECT_EQ(stock->ColumnName(), u"STOCK"_s);
     EXPECT_TRUE(stock->IsPrimaryKey());
     EXPECT_EQ(product->Attributes().FindLName(u"単価"_s, true)->Domain(), domain);
@@ -190,6 +205,68 @@ TEST_F(EntityEditorScenario, TriggerNameWritesTheSkeletonAndRegisters)
     EXPECT_EQ(boxes.seen[0].text, u"名称が重複しています。"_s);
 }
 
+TEST_F(EntityEditorScenario, StoragePageRegistersIntoTheEntityAndShowsItAgain)
+{
+    TfrmERD *w = main->LoadFile(Copy(u"sales.zev"_s, u"storage.zev"_s));
+    ASSERT_TRUE(w);
+    TkrModelInstance *root = w->Model()->Instance();
+    root->DBOption.DBType = dtOracle;
+    TkrEntityInstance *orders = root->Entities().FindLName(u"注文"_s, true);
+    ASSERT_TRUE(orders);
+    w->Model()->SetModified(false);
+    TfrmEntity::OnShown = Guarded([&](TfrmEntity *f) {
+        f->PageControl()->setCurrentWidget(f->Page(epStorage));
+        auto *tbs = f->Page(epStorage)->findChild<QComboBox *>(u"cmbTBS"_s);
+        ASSERT_TRUE(tbs && tbs->lineEdit());
+        tbs->lineEdit()->setFocus();
+        QTest::keyClicks(tbs->lineEdit(), u"USERS"_s);
+        EXPECT_TRUE(f->Changed()) << "an edit in the frame marks the editor";
+        f->findChild<QAction *>(u"actOk"_s)->trigger();
+    });
+    TfrmEntity::ShowWindow(w, nullptr, orders);
+    EXPECT_EQ(orders->Storage().TableSpace(), u"USERS"_s);
+    EXPECT_TRUE(w->Model()->Modified());
+
+    // Reopened on the page, the frame shows what was registered, unchanged.
+    QString shownAgain;
+    TfrmEntity::OnShown = Guarded([&](TfrmEntity *f) {
+        f->PageControl()->setCurrentWidget(f->Page(epStorage));
+        shownAgain = f->Page(epStorage)->findChild<QComboBox *>(u"cmbTBS"_s)->currentText();
+        EXPECT_FALSE(f->Changed());
+        f->findChild<QAction *>(u"actExit"_s)->trigger();
+    });
+    TfrmEntity::ShowWindow(w, nullptr, orders);
+    TfrmEntity::OnShown = nullptr;
+    EXPECT_EQ(shownAgain, u"USERS"_s);
+}
+
+TEST_F(EntityEditorScenario, SymfowareSpaceGoesToAPrimaryKeyWithoutItsOwn)
+{
+    TfrmERD *w = main->LoadFile(Copy(u"sales.zev"_s, u"space.zev"_s));
+    ASSERT_TRUE(w);
+    TkrModelInstance *root = w->Model()->Instance();
+    root->DBOption.DBType = dtSymfoware;
+    TkrEntityInstance *orders = root->Entities().FindLName(u"注文"_s, true);
+    TkrIndex *pk = nullptr;
+    for (TkrIndex *x : orders->Indexes())
+        if (x->IndexType() == itPrimary)
+            pk = x;
+    ASSERT_TRUE(pk);
+    pk->Storage().SetDBSP(QString());
+    TfrmEntity::OnShown = Guarded([&](TfrmEntity *f) {
+        f->PageControl()->setCurrentWidget(f->Page(epStorage));
+        auto *space = f->Page(epStorage)->findChild<QComboBox *>(u"cmbDBSP"_s);
+        ASSERT_TRUE(space && space->lineEdit());
+        space->lineEdit()->setFocus();
+        QTest::keyClicks(space->lineEdit(), u"DBSP1"_s);
+        f->findChild<QAction *>(u"actOk"_s)->trigger();
+    });
+    TfrmEntity::ShowWindow(w, nullptr, orders);
+    TfrmEntity::OnShown = nullptr;
+    EXPECT_EQ(orders->Storage().DBSP(), u"DBSP1"_s);
+    EXPECT_EQ(pk->Storage().DBSP(), u"DBSP1"_s);
+}
+
 TEST_F(EntityEditorScenario, EveryPageRendersWithJapaneseText)
 {
     for (const QString &fixture : {u"sales.zev"_s}) {
@@ -207,7 +284,9 @@ TEST_F(EntityEditorScenario, EveryPageRendersWithJapaneseText)
                     const QImage img = f->grab().toImage();
                     const QString name = u"/krerano-entity-%1-%2.png"_s.arg(db == dtOracle ? u"oracle"_s : u"mysql"_s).arg(i);
                     EXPECT_TRUE(img.save(QCoreApplication::applicationDirPath() + name));
-                    EXPECT_TRUE(krtest::drawnInJapaneseFont(pages->tabText(i), pages->font())) << name.toStdString();
+                    // "DDL" has no Japanese glyph to check.
+                    if (pages->tabText(i).contains(QRegularExpression(u"[^\\x00-\\x7f]"_s)))
+                        EXPECT_TRUE(krtest::drawnInJapaneseFont(pages->tabText(i), pages->font())) << name.toStdString();
                     EXPECT_GT(krtest::inkIn(img, img.rect()).pixels, 0);
                 }
                 f->findChild<QAction *>(u"actExit"_s)->trigger();
