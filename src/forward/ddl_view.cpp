@@ -6,6 +6,7 @@
 #include "common/krutils.h"
 #include "common/sqltext.h"
 #include "model/modelinstance.h"
+#include "model/sqlsplitter.h"
 #include "model/source.h"
 #include "model/view.h"
 #include "model/waitcursor.h"
@@ -161,11 +162,10 @@ void TkrViewInstance::GetSQLColComment(QStringList &S, qsizetype Index, bool IsD
     const QString text = CommentText(o.ColCommentType, c.FName, c.FDefinition, o.ColCommentStr);
     if (!IsDBComp && !Counts(text, o.ColCommentStr))
         return;
-    // The column is named as in the view's column-name list: by its alias,
-    // or its expression when it has none; a column without either has no
-    // name to comment on.
-    const QString column = TrimBlank(c.FAlias).isEmpty() ? c.FValue : c.FAlias;
-    if (TrimBlank(column).isEmpty())
+    // The column is named as the server names it; one without such a name
+    // has none to comment on.
+    const QString column = SelectItemName(c.FValue, c.FAlias);
+    if (column.isEmpty())
         return;
     S << u"COMMENT ON COLUMN "_s + m.GetSchema(FSchema) + m.DQuote(FPhysicalName) + u'.' + m.DQuote(column) +
              u" IS "_s + QuoteSQLStr(text)

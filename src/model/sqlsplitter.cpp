@@ -155,7 +155,7 @@ class StatementSplitter
 {
 public:
     StatementSplitter(const QString &sql, TkrParseList &columns, TkrParseList &tables, TkrParseList &orderBy,
-                      QStringList &where, QStringList &groupBy, QStringList &having)
+                      QStringList &where, QStringList &groupBy, QStringList &having, bool *joined)
         : S(sql)
         , N(sql.size())
         , Columns(columns)
@@ -164,6 +164,7 @@ public:
         , WhereList(where)
         , GroupByList(groupBy)
         , HavingList(having)
+        , Joined(joined)
     {
     }
 
@@ -208,6 +209,14 @@ private:
     {
         B = T = E = pos;
         AsPos = 0;
+        ItemDone = false;
+    }
+    // A FROM item ends before a join keyword; its join condition adds nothing.
+    void EndTableItem()
+    {
+        if (!ItemDone)
+            CloseItem(false);
+        ItemDone = true;
     }
     void CloseItem(bool atComma);
     // P is on the first character after a run of blanks.
@@ -221,6 +230,7 @@ private:
     QStringList &WhereList;
     QStringList &GroupByList;
     QStringList &HavingList;
+    bool *Joined; // null: a join is refused
 
     TkrStatementKind Kind = skSelect;
     ParseState State = ParseState::SelectList;
@@ -229,6 +239,7 @@ private:
     qsizetype T = 7;
     qsizetype E = 7;
     qsizetype AsPos = 0; // position of the AS of the current item, 0 when none
+    bool ItemDone = false; // the FROM item was taken; a join condition follows
     int D = 0;
     QChar Quote; // null outside literals
     QStringList Values;
@@ -254,7 +265,8 @@ void StatementSplitter::CloseItem(bool atComma)
             AddTo(Values, Sub(B, P - 1));
         break;
     case ParseState::TableList:
-        PairItem(Tables);
+        if (!ItemDone)
+            PairItem(Tables);
         break;
     case ParseState::Where:
         AddTo(WhereList, Sub(T, P - 1));
@@ -337,6 +349,16 @@ void StatementSplitter::HandleWord(int &firstClausePos)
         AsPos = P;
         P = wordEnd;
         T = P;
+    } else if (Joined != nullptr && State == ParseState::TableList &&
+               (word == u"INNER" || word == u"LEFT" || word == u"RIGHT" || word == u"FULL" ||
+                word == u"OUTER" || word == u"CROSS" || word == u"NATURAL" || word == u"ON" ||
+                word == u"USING")) {
+        EndTableItem();
+        P = wordEnd;
+    } else if (Joined != nullptr && State == ParseState::TableList && word == u"JOIN") {
+        EndTableItem();
+        *Joined = true;
+        skipKeyword();
     } else if (word == u"UNION" || word == u"FOR" || word == u"JOIN") {
         throw ESQLParseError();
     } else {
@@ -500,10 +522,41 @@ TkrStatementKind StatementSplitter::Run(int &firstClausePos)
 
 } // namespace
 
+QString UnquotedSQLName(const QString &text)
+{
+    const QString s = TrimBlank(text);
+    if (s.size() < 2)
+        return s;
+    const QChar open = s.front();
+    const QChar close = open == u'[' ? u']' : open;
+    if ((open != u'"' && open != u'`' && open != u'[' && open != u'\'') || s.back() != close)
+        return s;
+    QString inner = s.mid(1, s.size() - 2);
+    inner.replace(QString(2, close), QString(close));
+    return inner;
+}
+
+QString SelectItemName(const QString &Value, const QString &Alias)
+{
+    // An alias equal to the expression is not written as one.
+    if (!TrimBlank(Alias).isEmpty() && !SameTextAZ(Alias, Value))
+        return UnquotedSQLName(Alias);
+    // A plain column reference: names of word characters joined by ".".
+    const QStringList parts = TrimBlank(Value).split(u'.');
+    for (const QString &part : parts) {
+        if (part.isEmpty() || (part.front() >= u'0' && part.front() <= u'9'))
+            return {};
+        for (const QChar c : part)
+            if (!isWordChar(c))
+                return {};
+    }
+    return parts.last();
+}
+
 TkrStatementKind ParseStatement(const QString &SQL, TkrParseList &Columns, TkrParseList &Tables,
                                 TkrParseList &OrderBy, QStringList &Where, QStringList &GroupBy,
-                                QStringList &Having, int &FirstClausePos)
+                                QStringList &Having, int &FirstClausePos, bool *Joined)
 {
-    StatementSplitter splitter(SQL, Columns, Tables, OrderBy, Where, GroupBy, Having);
+    StatementSplitter splitter(SQL, Columns, Tables, OrderBy, Where, GroupBy, Having, Joined);
     return splitter.Run(FirstClausePos);
 }

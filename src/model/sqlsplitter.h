@@ -78,6 +78,18 @@ QString RemoveComments(const QString &SQL);
 // FirstClausePos is lowered to the position of the first WHERE, GROUP, ORDER
 // or HAVING keyword when that is smaller. Throws ESQLParseError on a refusal;
 // the lists then keep what was added before.
+// With Joined, JOIN clauses are read instead of refused: each joined table is
+// a FROM item, its ON / USING condition is passed over, and *Joined becomes
+// true when one was met.
 TkrStatementKind ParseStatement(const QString &SQL, TkrParseList &Columns, TkrParseList &Tables,
                                 TkrParseList &OrderBy, QStringList &Where, QStringList &GroupBy,
-                                QStringList &Having, int &FirstClausePos);
+                                QStringList &Having, int &FirstClausePos, bool *Joined = nullptr);
+
+// A name written in identifier quotes (or, as some servers take aliases, in
+// string quotes) as the server reads it; any other text trimmed.
+QString UnquotedSQLName(const QString &text);
+
+// The name the server gives a select item: its alias without quotes (unless
+// it equals the expression), or the last name of a plain column reference ("A.ADDRESS" gives "ADDRESS"); empty
+// for an expression without alias, "*" or "T.*".
+QString SelectItemName(const QString &Value, const QString &Alias);

@@ -47,12 +47,17 @@ void TkrViewInstance::GetSQLCreateClause(QStringList &S) const
     }
     S << head + FModel->GetSchema(FSchema) + FModel->DQuote(FPhysicalName);
 
+    // A column the list cannot name as the server does (an expression
+    // without alias, "*") leaves the naming to the server for all of them.
     QStringList names;
     for (qsizetype i = 0; i < FColumns.Count(); ++i) {
         const TViewColItem &c = FColumns.Item(i);
-        const QString name = TrimBlank(c.FAlias).isEmpty() ? c.FValue : c.FAlias;
-        if (!TrimBlank(name).isEmpty())
-            names << FModel->DQuote(name);
+        if (TrimBlank(c.FAlias).isEmpty() && TrimBlank(c.FValue).isEmpty())
+            continue;
+        const QString name = SelectItemName(c.FValue, c.FAlias);
+        if (name.isEmpty())
+            return;
+        names << FModel->DQuote(name);
     }
     if (names.isEmpty())
         return;
@@ -183,9 +188,12 @@ bool TkrViewInstance::ParseDDL(const TkrViewTableFinder *finder)
         QStringList where;
         QStringList groupBy;
         QStringList having;
-        if (ParseStatement(Text, cols, tabs, orderBy, where, groupBy, having, P) != skSelect)
+        bool joined = false;
+        if (ParseStatement(Text, cols, tabs, orderBy, where, groupBy, having, P, &joined) != skSelect)
             throw ESQLParseError();
-        result = true;
+        // A join is read for its columns and tables, but the builder cannot
+        // write it back: the text stays authoritative.
+        result = !joined;
 
         // Columns follow the new select list; a column's name and comment stay
         // with the alias they belonged to.
@@ -197,7 +205,7 @@ bool TkrViewInstance::ParseDDL(const TkrViewTableFinder *finder)
         QStringList aliases;
         aliases.reserve(n);
         for (qsizetype k = 0; k < n; ++k)
-            aliases << cols.GetAlias(k);
+            aliases << UnquotedSQLName(cols.GetAlias(k));
         for (qsizetype k = 0; k < n; ++k) {
             const QString &A = aliases.at(k);
             if (!A.isEmpty()) {
@@ -242,9 +250,13 @@ bool TkrViewInstance::ParseDDL(const TkrViewTableFinder *finder)
                 FTables.Add(nullptr, N, A, 0);
         }
 
-        const QString rest = RemoveComments(Text);
-        SetWhere(CopyRange(rest, P, int(rest.size())));
-        FDDLOnly = false;
+        if (joined) {
+            FDDLOnly = true;
+        } else {
+            const QString rest = RemoveComments(Text);
+            SetWhere(CopyRange(rest, P, int(rest.size())));
+            FDDLOnly = false;
+        }
     } catch (...) {
         // The text stays authoritative; the lists must not claim otherwise.
         FTables.Clear();

@@ -398,6 +398,28 @@ TEST(ParseStatementTest, ListsAreNotClearedFirst)
     EXPECT_EQ(l.where, QStringList({"W", "C", "=", "2"}));
 }
 
+TEST(ParseStatementTest, JoinsReadOnlyWhenAsked)
+{
+    const QString sql = u"SELECT T1.A FROM T1 A1 LEFT JOIN T2 ON A1.ID = T2.ID JOIN T3 AS C USING (ID) WHERE B = 1"_s;
+    Lists l;
+    bool joined = false;
+    EXPECT_EQ(ParseStatement(sql, l.columns, l.tables, l.orderBy, l.where, l.groupBy, l.having, l.firstClausePos,
+                             &joined),
+              skSelect);
+    EXPECT_TRUE(joined);
+    EXPECT_EQ(Items(l.tables), QStringList({"T1|A1", "T2|", "T3|C"}));
+    EXPECT_EQ(Items(l.columns), QStringList({"T1.A|"}));
+    EXPECT_EQ(l.where, QStringList({"B", "=", "1"}));
+
+    joined = false;
+    Lists plain;
+    plain.firstClausePos = 100;
+    ParseStatement(u"SELECT A FROM T1, T2"_s, plain.columns, plain.tables, plain.orderBy, plain.where,
+                   plain.groupBy, plain.having, plain.firstClausePos, &joined);
+    EXPECT_FALSE(joined);
+    EXPECT_EQ(Items(plain.tables), QStringList({"T1|", "T2|"}));
+}
+
 TEST(ParseStatementTest, Refusals)
 {
     const struct

@@ -308,7 +308,7 @@ TEST(ViewDDL, CreateDDLPerTargetType)
         {"oracle", dtOracle, u"SELECT\r\nT.A A2,\r\nT.B\r\nFROM TBL T\r\n"_s + where},
         {"postgresql", dtPostgreSQL, u"SELECT\r\nT.A AS A2,\r\nT.B\r\nFROM TBL AS T\r\n"_s + where},
         {"sql server", dtSQLServer,
-         u"CREATE VIEW V1\r\n    (A2,T.B)\r\nAS\r\nSELECT\r\nT.A A2,\r\nT.B\r\nFROM TBL T\r\n"_s + where},
+         u"CREATE VIEW V1\r\n    (A2,B)\r\nAS\r\nSELECT\r\nT.A A2,\r\nT.B\r\nFROM TBL T\r\n"_s + where},
         {"azure", dtSQLAzure, u"SELECT\r\nT.A A2,\r\nT.B\r\nFROM TBL T\r\n"_s + where},
         {"mysql", dtMySQL, u"SELECT\r\nT.A A2,\r\nT.B\r\nFROM TBL T\r\n"_s + where},
     };
@@ -380,17 +380,68 @@ TEST(ViewDDL, CreateClauseWrapsLongColumnLists)
     v->Columns().Add(QString(), u" "_s, QString(), QString()); // blank: skipped
     lines.clear();
     v->GetSQLCreateClause(lines);
-    ASSERT_EQ(lines.size(), 4);
+    ASSERT_EQ(lines.size(), 3);
     EXPECT_EQ(lines.at(1),
-              u"    (T.COLUMN_00,T.COLUMN_01,T.COLUMN_02,T.COLUMN_03,T.COLUMN_04,T.COLUMN_05,"_s);
-    EXPECT_EQ(lines.at(2), u"    T.COLUMN_06,T.COLUMN_07,T.COLUMN_08,T.COLUMN_09,T.COLUMN_10,T.COLUMN_11,"_s);
-    EXPECT_EQ(lines.at(3), u"    X)"_s);
+              u"    (COLUMN_00,COLUMN_01,COLUMN_02,COLUMN_03,COLUMN_04,COLUMN_05,COLUMN_06,"_s);
+    EXPECT_EQ(lines.at(2), u"    COLUMN_07,COLUMN_08,COLUMN_09,COLUMN_10,COLUMN_11,X)"_s);
 
     Model o(dtOracle);
     TkrViewInstance *w = o.NewView(u"W"_s);
     lines.clear();
     w->GetSQLCreateClause(lines);
     EXPECT_EQ(lines, QStringList{u"CREATE OR REPLACE VIEW W"_s});
+}
+
+TEST(ViewDDL, CreateClauseNamesColumnsAsTheServerDoes)
+{
+    struct Case
+    {
+        const char *name;
+        QString select;
+        QStringList lines; // after the CREATE line
+    };
+    const QList<Case> cases = {
+        {"unaliased references", u"SELECT a.address, s.t.zip FROM a, s.t"_s, {u"    (address,zip)"_s}},
+        {"quoted alias", u"SELECT a.zip AS \"zip code\", a.n \"Name\" FROM a"_s,
+         {u"    (\"zip code\",\"Name\")"_s}},
+        {"quote inside an alias", u"SELECT a.n AS \"say \"\"hi\"\"\" FROM a"_s,
+         {u"    (\"say \"\"hi\"\"\")"_s}},
+        {"expression with alias", u"SELECT count(*) AS n FROM a"_s, {u"    (n)"_s}},
+        // The server's own name of an expression or "*" is not known here.
+        {"expression without alias", u"SELECT a.id, upper(a.n) FROM a"_s, {}},
+        {"star", u"SELECT * FROM a"_s, {}},
+        {"table star", u"SELECT a.*, b.id FROM a, b"_s, {}},
+    };
+    for (const Case &c : cases) {
+        Model m(dtPostgreSQL);
+        TkrViewInstance *v = m.NewView(u"v1"_s);
+        v->SetDDL(c.select);
+        ASSERT_TRUE(v->ParseDDL()) << c.name;
+        QStringList lines;
+        v->GetSQLCreateClause(lines);
+        EXPECT_EQ(lines, QStringList{u"CREATE OR REPLACE VIEW v1"_s} + c.lines) << c.name;
+    }
+
+    // The builder writes a quoted alias back quoted once.
+    Model m(dtPostgreSQL);
+    TkrViewInstance *v = m.NewView(u"v1"_s);
+    v->SetDDL(u"SELECT a.zip AS \"zip code\" FROM a"_s);
+    ASSERT_TRUE(v->ParseDDL());
+    EXPECT_EQ(v->Columns().GetAlias(0), u"zip code"_s);
+    v->CreateDDL();
+    EXPECT_EQ(v->DDL(), u"SELECT\r\na.zip AS \"zip code\"\r\nFROM a\r\n\n"_s);
+
+    // Column comments name the same columns.
+    m.root.DBOption.ColCommentType = ctDefinition;
+    v->SetDDL(u"SELECT a.address, a.zip AS \"zip code\", upper(a.n) FROM a"_s);
+    ASSERT_TRUE(v->ParseDDL());
+    QStringList comments;
+    for (qsizetype i = 0; i < v->Columns().Count(); ++i) {
+        v->Columns().SetDefinition(i, u"c"_s);
+        v->GetSQLColComment(comments, i, false);
+    }
+    EXPECT_EQ(comments, (QStringList{u"COMMENT ON COLUMN v1.address IS 'c'"_s, u";"_s,
+                                     u"COMMENT ON COLUMN v1.\"zip code\" IS 'c'"_s, u";"_s}));
 }
 
 // --- Splitting the text ---
@@ -511,7 +562,6 @@ TEST(ViewDDL, UnsplittableTextMakesTheViewDDLOnly)
         u"-- SELECT A FROM T\r\nCREATE INDEX X ON T (A)"_s,
         u"UPDATE T SET A = 'SELECT B FROM U'"_s,
         u"SELECT A FROM T UNION SELECT A FROM U"_s,
-        u"SELECT A FROM T JOIN U ON T.A = U.A"_s,
         QString(),
     };
     for (const QString &text : texts) {
@@ -536,6 +586,44 @@ TEST(ViewDDL, UnsplittableTextMakesTheViewDDLOnly)
         v->SetDDL(u"SELECT T.A AA FROM T"_s);
         EXPECT_TRUE(v->ParseDDL());
         EXPECT_FALSE(v->DDLOnly());
+    }
+}
+
+TEST(ViewDDL, JoinsAreReadButTheTextStaysAuthoritative)
+{
+    struct Case
+    {
+        const char *name;
+        QString text;
+        QStringList from;
+        QStringList columns;
+    };
+    const QList<Case> cases = {
+        {"join on", u"SELECT T.A, U.B BB FROM T JOIN U ON T.A = U.A WHERE T.A > 1"_s, {u"@T|"_s, u"@U|"_s},
+         {u"|T.A||"_s, u"|U.B|BB|"_s}},
+        {"outer joins with aliases", u"SELECT X.A FROM T X LEFT OUTER JOIN U AS Y ON (X.A = Y.A AND Y.B = 'a,b')\r\n"
+                                     u"INNER JOIN NOPE Z USING (A) ORDER BY 1"_s,
+         {u"@T|X"_s, u"@U|Y"_s, u"NOPE|Z"_s}, {u"|X.A||"_s}},
+        {"cross join after a list", u"SELECT A FROM T, U CROSS JOIN V2 W"_s, {u"@T|"_s, u"@U|"_s, u"V2|W"_s},
+         {u"|A||"_s}},
+        {"item after a join", u"SELECT A FROM T JOIN U ON T.A = U.A, V2"_s, {u"@T|"_s, u"@U|"_s, u"V2|"_s},
+         {u"|A||"_s}},
+    };
+    for (const Case &c : cases) {
+        Model m;
+        TkrEntityInstance *t = MakeEntity(m.root, u"T"_s);
+        TkrEntityInstance *u = MakeEntity(m.root, u"U"_s);
+        TkrViewInstance *v = m.NewView(u"V1"_s);
+        v->SetWhere(u"WHERE OLD"_s);
+        v->SetDDL(c.text);
+        EXPECT_FALSE(v->ParseDDL()) << c.name;
+        EXPECT_TRUE(v->DDLOnly()) << c.name;
+        EXPECT_EQ(v->DDL(), c.text) << c.name;
+        EXPECT_EQ(v->Where(), u"WHERE OLD"_s) << c.name;
+        EXPECT_EQ(FromItems(v), c.from) << c.name;
+        EXPECT_EQ(ColumnItems(v), c.columns) << c.name;
+        EXPECT_TRUE(Registered(t, v)) << c.name;
+        EXPECT_EQ(Registered(u, v), c.from.join(u',').contains(u"@U|"_s)) << c.name;
     }
 }
 

@@ -194,7 +194,7 @@ TEST(MssScriptTest, Views)
          {cols, u"V dbo.V [~A] CREATE OR ALTER VIEW dbo.V AS SELECT A FROM T1 "_s}},
         {"brackets stay in the text, the semicolon goes",
          t + u"CREATE VIEW V AS SELECT [A] AS [a b] FROM [dbo].[T1];"_s,
-         {cols, u"V dbo.V [~[a b]] CREATE VIEW V AS SELECT [A] AS [a b] FROM [dbo].[T1] "_s}},
+         {cols, u"V dbo.V [~a b] CREATE VIEW V AS SELECT [A] AS [a b] FROM [dbo].[T1] "_s}},
     };
     scripttest::RunCases(dtSQLServer, std::begin(cases), std::end(cases));
     // An Azure model keeps the query alone.

@@ -275,7 +275,7 @@ TEST(OraScriptTest, IndexViewAlterComment)
          {empDump, u"V V [~NAME] SELECT NAME FROM SCOTT.EMP "_s}},
         {"view text keeps quotes",
          emp + u"CREATE VIEW V AS SELECT NAME AS \"Name\" FROM SCOTT.EMP;"_s,
-         {empDump, u"V V [~\"Name\"] SELECT NAME AS \"Name\" FROM SCOTT.EMP "_s}},
+         {empDump, u"V V [~Name] SELECT NAME AS \"Name\" FROM SCOTT.EMP "_s}},
         {"alter add in parentheses: two key columns",
          emp + u"ALTER TABLE SCOTT.EMP ADD (CONSTRAINT PK_EMP PRIMARY KEY (EMP_NO, DEPT));"_s,
          {u"T SCOTT.EMP: EMP_NO NUMBER NN; DEPT NUMBER NN; NAME VARCHAR2(20,0); QTY NUMBER"_s,

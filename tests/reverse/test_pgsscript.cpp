@@ -163,7 +163,7 @@ TEST(PgsScriptTest, IndexViewAlterComment)
         {"view text keeps quotes",
          emp + u"CREATE VIEW v AS SELECT name AS \"Name\"\n FROM public.emp;"_s,
          {u"T public.emp: id INT; name TEXT"_s,
-          u"V v [~\"Name\"] SELECT name AS \"Name\"\n FROM public.emp "_s}},
+          u"V v [~Name] SELECT name AS \"Name\"\n FROM public.emp "_s}},
         {"alter only: primary key of pg_dump",
          emp + u"ALTER TABLE ONLY public.emp\n    ADD CONSTRAINT emp_pkey PRIMARY KEY (id, name);"_s,
          {u"T public.emp: id INT NN; name TEXT NN"_s, u"  PK emp_pkey/emp_pkey(id,name)"_s}},

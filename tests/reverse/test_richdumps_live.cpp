@@ -1,7 +1,8 @@
 // What the servers' own dump tools write of the rich fixtures, with their
 // data and without, imports without a failing statement, names in the log
 // what it does not apply, and gives a model whose tables' DDL an empty
-// database takes without an error.
+// database takes without an error; views read from a script come back as
+// the server had them.
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -12,6 +13,8 @@
 #include "db/catalogtest.h"
 #include "forward/ddltestmodel.h"
 #include "forward/forwardscript.h"
+#include "model/entity.h"
+#include "model/view.h"
 #include "reverse/scriptgrammar.h"
 #include "reverse/scriptimport.h"
 
@@ -120,6 +123,62 @@ TEST(RichDumpImportTest, MysqldumpWithAndWithoutData)
             EXPECT_TRUE(dump.contains(form)) << form.toStdString();
         const QStringList log = ImportAndRun(dbs, dtMySQL, dump, "mydumprun", u" CHARACTER SET utf8mb4"_s);
         EXPECT_TRUE(log.join(u'\n').contains(u"type_zoo.t_twice: 生成列 "_s)) << log.join(u'\n').toStdString();
+    }
+}
+
+
+// Views with joins, unaliased column references, quoted aliases and "*":
+// their DDL runs, and the server names the columns as the script did.
+TEST(RichDumpImportTest, ScriptViewsRunWithTheirColumnNames)
+{
+    TestDatabases dbs;
+    ASSERT_TRUE(dbs.Open("KR_TEST_PG", u"QPSQL"_s)) << dbs.Failure().toStdString();
+    const QString script = uR"(CREATE TABLE address (id INTEGER PRIMARY KEY, address VARCHAR(80), zip VARCHAR(8));
+CREATE TABLE person (id INTEGER PRIMARY KEY, name VARCHAR(40), address_id INTEGER);
+CREATE VIEW person_address AS
+    SELECT p.name, a.address, a.zip AS "zip code"
+    FROM person p LEFT JOIN address a ON a.id = p.address_id;
+CREATE VIEW all_person AS SELECT * FROM person;
+CREATE VIEW zip_count AS SELECT pa."zip code", count(*) FROM person_address pa GROUP BY pa."zip code";
+)"_s;
+    ddlt::TestModel m(dtPostgreSQL);
+    const TkrScriptImportResult r = ImportScriptText(m.Root(), script, dtPostgreSQL);
+    ASSERT_EQ(r.ErrorCount, 0) << r.Log.join(u'\n').toStdString();
+    ASSERT_EQ(m->Views().Count(), 3);
+    const TkrViewInstance *joined = m->Views()[0];
+    ASSERT_EQ(joined->Tables().Count(), 2);
+    for (const auto &[i, name] : {std::pair{0, u"person"_s}, std::pair{1, u"address"_s}}) {
+        const auto *e = dynamic_cast<const TkrEntityInstance *>(joined->Tables().GetTable(i));
+        ASSERT_NE(e, nullptr) << i;
+        EXPECT_EQ(e->PhysicalName(), name);
+    }
+    EXPECT_EQ(joined->Columns().Count(), 3);
+
+    QStringList ddl;
+    MakeForwardSQL(m.Root(), TkrForwardSelection::AllObjects(m.Root(), true, true), ddl);
+    const QString target = dbs.Create("viewscript");
+    TkrQtSqlSession run;
+    ASSERT_TRUE(run.connect(dbs.ParamsFor(target))) << run.lastError().text.toStdString();
+    const QStringList failures = RunScript(run, ddl, u";"_s);
+    EXPECT_TRUE(failures.isEmpty()) << failures.join(u"\n\n").toStdString();
+
+    const struct
+    {
+        const char *view;
+        QStringList columns;
+    } views[] = {
+        {"person_address", {u"name"_s, u"address"_s, u"zip code"_s}},
+        {"all_person", {u"id"_s, u"name"_s, u"address_id"_s}},
+        {"zip_count", {u"zip code"_s, u"count"_s}},
+    };
+    for (const auto &v : views) {
+        auto q = run.open(u"SELECT column_name FROM information_schema.columns WHERE table_name = '%1' "
+                          u"ORDER BY ordinal_position"_s.arg(QString::fromLatin1(v.view)));
+        ASSERT_TRUE(q) << run.lastError().text.toStdString();
+        QStringList got;
+        while (q->next())
+            got << q->value(0).toString();
+        EXPECT_EQ(got, v.columns) << v.view << "\n" << ddl.join(u'\n').toStdString();
     }
 }
 
