@@ -210,7 +210,8 @@ void TkrMemo::ApplyColors()
 
 void TkrMemo::UpdateStateColor()
 {
-    const QColor c = StateColor(isEnabled(), isReadOnly(), FRequired, text());
+    // Only emptiness counts here: no copy of the whole text on every change.
+    const QColor c = StateColor(isEnabled(), isReadOnly(), FRequired && length() == 0, QString());
     if (c == FColor)
         return;
     FColor = c;

@@ -1,5 +1,6 @@
 #include "forward/fforwardsetup.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -11,8 +12,10 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -25,6 +28,7 @@
 #include "common/sqltext.h"
 #include "controls/krcomctrls.h"
 #include "controls/krimagelist.h"
+#include "controls/krstdctl.h"
 #include "db/dbmodule.h"
 #include "db/doracle.h"
 #include "db/dpgs.h"
@@ -53,8 +57,48 @@ enum RowKind { rkTable = 1, rkView, rkProc, rkFunc };
 constexpr int kObjRole = Qt::UserRole;
 constexpr int kKindRole = Qt::UserRole + 1;
 
+constexpr int kMapColorRole = Qt::UserRole + 2; // on the DB-mapping cell: the mapping's background
+
 // Column comment kinds by button position: "セットしない" stands fifth.
 constexpr int kAttrKinds[] = {0, 1, 2, 3, 6, 4, 5};
+
+// Sub-item cells of a list with a DB-mapping column: text 4 pixels in; a
+// mapped cell shows the mapping's colour in a square framed in the text colour.
+class TkrMappingCellDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        if (index.column() == 0) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        QStyleOptionViewItem opt = option;
+        initStyleOption(&opt, index);
+        const QString text = opt.text;
+        opt.text.clear();
+        const QWidget *w = opt.widget;
+        QStyle *style = w ? w->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, w);
+        const bool selected = opt.state & QStyle::State_Selected;
+        const QColor fore = opt.palette.color(selected ? QPalette::HighlightedText : QPalette::Text);
+        int left = 4;
+        painter->save();
+        if (const QVariant swatch = index.data(kMapColorRole); swatch.isValid()) {
+            const QRect box(opt.rect.left() + 4, opt.rect.top() + (opt.rect.height() - 13) / 2, 13, 13);
+            painter->fillRect(box, fore);
+            painter->fillRect(box.adjusted(1, 1, -1, -1), swatch.value<QColor>());
+            left = 19;
+        }
+        const QRect r = opt.rect.adjusted(left, 0, -2, 0);
+        painter->setPen(fore);
+        painter->drawText(r, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                          opt.fontMetrics.elidedText(text, Qt::ElideRight, r.width()));
+        painter->restore();
+    }
+};
 
 } // namespace
 
@@ -250,6 +294,8 @@ TfrmForwardSetup::TfrmForwardSetup(TfrmERD *owner)
         const int version = pg.GetDBVersion(0); // also tells Postgres Plus
         chkPrc->setHidden(!pg.bPostgresPlus() && version < 110000);
     }
+    if (FMultiDB)
+        lstObject->setItemDelegate(new TkrMappingCellDelegate(lstObject));
     SetColumns();
     RefreshList();
     LoadLayout();
@@ -319,8 +365,12 @@ void TfrmForwardSetup::RefreshList()
         item->setText(0, lname);
         item->setText(1, pname);
         item->setText(2, schema);
-        if (L_DBNM >= 0)
-            item->setText(L_DBNM, FModel->GetDBMapNm(mapID));
+        if (L_DBNM >= 0) {
+            if (const TkrDBMapping *m = FModel->DBMappings().FindID(mapID)) {
+                item->setText(L_DBNM, m->Name());
+                item->setData(L_DBNM, kMapColorRole, TColorToQColor(m->BackColor()));
+            }
+        }
         static const char16_t *types[] = {u"", u"エンティティ", u"ビュー", u"プロシージャ", u"ファンクション"};
         item->setText(L_TYPE, QString::fromUtf16(types[kind]));
         if (L_ARGTYPE >= 0 && (kind == rkProc || kind == rkFunc)) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
@@ -19,9 +20,12 @@
 #include "app/fmain.h"
 #include "common/kroption.h"
 #include "controls/krcomctrls.h"
+#include "controls/krgrid.h"
 #include "controls/krmemo.h"
+#include "controls/krstdctl.h"
 #include "diagram/model.h"
 #include "diagram/modelview.h"
+#include "editors/fentity.h"
 #include "forward/fforwardsetup.h"
 #include "forward/fmodelvalidation.h"
 #include "forward/forwardconnect.h"
@@ -31,9 +35,11 @@
 #include "forward/fsqlpreview.h"
 #include "forward/scriptrunner.h"
 #include "model/attribute.h"
+#include "model/dbmapping.h"
 #include "model/entity.h"
 #include "model/modelinstance.h"
 #include "model/source.h"
+#include "model/trigger.h"
 #include "model/view.h"
 #include "platform/abort.h"
 #include "support/cjkcheck.h"
@@ -172,6 +178,45 @@ TEST_F(ForwardWindows, SetupSortsPreviewsAndSavesAsTheListShows)
         offered << u"forward_view.sql"_s;
     EXPECT_EQ(asked, offered);
     EXPECT_EQ(CreatedTables(QString::fromUtf8(Read(table))), expected);
+}
+
+TEST_F(ForwardWindows, SetupShowsTheMappingColourInMultiDatabaseModels)
+{
+    Root().DBOption.DBType = dtSQLServer;
+    Root().DBOption.DBMulti = true;
+    auto *map = new TkrDBMapping(&Root(), Root().MaxID());
+    map->SetName(u"SALESDB"_s);
+    map->SetBackColor(0x00C000); // green
+    for (TkrEntityInstance *e : Root().Entities())
+        e->SetDBMappingID(map->ID());
+    TfrmForwardSetup form(window);
+    form.resize(900, 500);
+    form.show();
+    TkrListView *list = form.List();
+    ASSERT_EQ(list->headerItem()->text(3), u"DBマッピング"_s);
+    list->clearSelection();
+    const QImage img = list->viewport()->grab().toImage();
+    const QColor green = TColorToQColor(map->BackColor());
+    const QColor text = list->palette().color(QPalette::Text);
+    int mapped = 0, unmapped = 0;
+    for (int row = 0; row < list->topLevelItemCount(); ++row) {
+        const QRect cell = list->visualRect(list->model()->index(row, 3));
+        if (!cell.isValid() || cell.bottom() >= img.height())
+            break;
+        const int y = cell.center().y();
+        const QColor inside = img.pixelColor(cell.left() + 10, y);
+        if (list->topLevelItem(row)->text(3) == u"SALESDB"_s) {
+            ++mapped;
+            EXPECT_EQ(inside, green) << row;
+            EXPECT_EQ(img.pixelColor(cell.left() + 4, y), text) << "framed in the text colour, row " << row;
+        } else {
+            ++unmapped;
+            EXPECT_NE(inside, green) << "no square without a mapping, row " << row;
+        }
+    }
+    EXPECT_GT(mapped, 0);
+    if (!Root().Views().IsEmpty())
+        EXPECT_GT(unmapped, 0);
 }
 
 TEST_F(ForwardWindows, MessagesForNoRowMissingInsertFileAndUnwritableFolder)
@@ -343,8 +388,14 @@ TEST_F(ForwardWindows, ValidationMessagesRowsAndDetails)
     for (int image : {kValImageRelation, kValImageEntity, kValImageView, kValImageIndex, kValImageColumn,
                       kValImageProcedure, kValImageFunction, kValImageTrigger})
         EXPECT_NE(ValidationEditorFor(image), nullptr) << image;
-    form.List()->setCurrentItem(form.List()->topLevelItem(0));
-    Click(&form, "btnObject"); // its editor is not there yet: nothing happens
+    // A view row: its editor is not there yet, nothing happens.
+    int viewRow = -1;
+    for (int i = 0; i < form.Rows().size() && viewRow < 0; ++i)
+        if (form.Rows()[i].Image == kValImageView)
+            viewRow = i;
+    ASSERT_GE(viewRow, 0);
+    form.List()->setCurrentItem(form.List()->topLevelItem(viewRow));
+    Click(&form, "btnObject");
     const QImage img = form.grab().toImage();
     ASSERT_TRUE(img.save(QCoreApplication::applicationDirPath() + u"/krerano-modelvalidation.png"_s));
     EXPECT_TRUE(krtest::drawnInJapaneseFont(u"検証結果"_s, form.List()->font()));
