@@ -16,7 +16,10 @@
 #include "controls/krimagelist.h"
 #include "diagram/model.h"
 #include "diagram/modelview.h"
+#include "editors/fentity.h"
 #include "forward/frename.h"
+#include "model/attribute.h"
+#include "model/entity.h"
 #include "model/modelinstance.h"
 #include "model/waitcursor.h"
 #include "platform/msgbox.h"
@@ -26,6 +29,12 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QString kKey = u"GUI\\MODELVALI"_s;
+
+void OpenEntityEditor(TfrmERD *owner, TkrModelObject *object)
+{
+    if (auto *e = dynamic_cast<TkrEntityInstance *>(object))
+        TfrmEntity::ShowWindow(owner, nullptr, e);
+}
 
 struct OptionField
 {
@@ -46,12 +55,21 @@ constexpr OptionField kOptionFields[] = {
 
 } // namespace
 
-// The table editors, the view editor and the stored-program editor fill
-// their rows as they come.
+// The relationship, key, view and stored-program editors fill their rows as
+// they come. A trigger row carries its table.
 const QList<TkrValidationEditor> kValidationEditors = {
-    {kValImageRelation, nullptr},  {kValImageEntity, nullptr},    {kValImageTrigger, nullptr},
-    {kValImageColumn, nullptr},    {kValImageIndex, nullptr},     {kValImageView, nullptr},
-    {kValImageProcedure, nullptr}, {kValImageFunction, nullptr},
+    {kValImageRelation, nullptr},
+    {kValImageEntity, OpenEntityEditor},
+    {kValImageTrigger, OpenEntityEditor},
+    {kValImageColumn,
+     [](TfrmERD *owner, TkrModelObject *object) {
+         if (auto *a = dynamic_cast<TkrAttribute *>(object))
+             TfrmEntity::ShowWindow(owner, nullptr, a->Entity(), a);
+     }},
+    {kValImageIndex, nullptr},
+    {kValImageView, nullptr},
+    {kValImageProcedure, nullptr},
+    {kValImageFunction, nullptr},
 };
 
 const TkrValidationEditor *ValidationEditorFor(int image)

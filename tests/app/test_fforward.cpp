@@ -471,6 +471,82 @@ TEST_F(ForwardWindows, RenamePreviewRefusesWhenOnlyClashRowsAreTicked)
     EXPECT_EQ(item->checkState(0), Qt::Unchecked);
 }
 
+TEST_F(ForwardWindows, ValidationDetailsOpenTheEntityEditorOnTheRow)
+{
+    // One table, one of its columns and one of its triggers with names too
+    // long for Oracle: a row each.
+    Root().DBOption.DBType = dtOracle;
+    TkrEntityInstance *table = nullptr;
+    for (TkrEntityInstance *e : Root().Entities())
+        if (e->ShowType() != stLogical && e->Attributes().Count() > 1) {
+            table = e;
+            break;
+        }
+    ASSERT_NE(table, nullptr);
+    const QString longName = QString(40, u'X');
+    TkrAttribute *column = table->Attributes().GetItem(1);
+    column->SetColumnName(longName + u"_COL"_s);
+    auto *trigger = new TkrTrigger(table, Root().MaxID());
+    trigger->SetName(longName + u"_TRG"_s);
+    table->SetPhysicalName(longName + u"_TBL"_s);
+
+    TfrmModelValidation form(window);
+    form.show();
+    TkrValidationOptions o;
+    o.SetSchema = o.DataType = o.DefaultDate = o.Null = o.DataTypeLen = o.CharSetDataType = o.DataLength = false;
+    o.Oracle12cR2 = false;
+    o.ObjNameLen = true;
+    form.SetOptions(o);
+    Click(&form, "btnOk");
+
+    struct Case
+    {
+        QString caption;
+        int image;
+        TkrAttribute *focused; // the attribute of the grid row the editor starts on; null: any
+    };
+    const Case cases[] = {
+        {longName + u"_TBL"_s, kValImageEntity, nullptr},
+        {longName + u"_COL"_s, kValImageColumn, column},
+        {longName + u"_TRG"_s, kValImageTrigger, nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.caption.toStdString());
+        const QList<QTreeWidgetItem *> found = form.List()->findItems(c.caption, Qt::MatchExactly, 0);
+        ASSERT_EQ(found.size(), 1);
+        EXPECT_EQ(form.Rows()[form.List()->indexOfTopLevelItem(found[0])].Image, c.image);
+        form.List()->clearSelection();
+        form.List()->setCurrentItem(found[0]);
+        TkrEntityInstance *opened = nullptr;
+        TkrAttribute *focused = nullptr;
+        TfrmEntity::OnShown = [&](TfrmEntity *f) {
+            opened = f->Instance();
+            focused = f->GetRowAttribute(f->AttrGrid()->Row());
+            f->hide(); // ends the modal loop
+        };
+        Click(&form, "btnObject");
+        TfrmEntity::OnShown = nullptr;
+        EXPECT_EQ(opened, table);
+        if (c.focused)
+            EXPECT_EQ(focused, c.focused);
+    }
+    // A double click on a row opens it too.
+    const QList<QTreeWidgetItem *> col = form.List()->findItems(longName + u"_COL"_s, Qt::MatchExactly, 0);
+    ASSERT_EQ(col.size(), 1);
+    form.List()->setCurrentItem(col[0]);
+    TkrAttribute *focused = nullptr;
+    TfrmEntity::OnShown = [&](TfrmEntity *f) {
+        focused = f->GetRowAttribute(f->AttrGrid()->Row());
+        f->hide();
+    };
+    const QRect r = form.List()->visualItemRect(col[0]);
+    // As a mouse sends it: a click, then the second press as a double click.
+    QTest::mouseClick(form.List()->viewport(), Qt::LeftButton, {}, r.center());
+    QTest::mouseDClick(form.List()->viewport(), Qt::LeftButton, {}, r.center());
+    TfrmEntity::OnShown = nullptr;
+    EXPECT_EQ(focused, column);
+}
+
 TEST_F(ForwardWindows, PreviewPicture)
 {
     TfrmSQLPreview p({u"CREATE TABLE 顧客 (ID INT)"_s, u"/"_s}, u"フォワードエンジニアリング － 実行スクリプトの確認"_s,
