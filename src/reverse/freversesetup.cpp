@@ -101,7 +101,7 @@ void MarkRunEnded()
 // Appends the rows of from that to lacks, keeping its own rows first.
 void MergeNameTable(TkrNameTable &to, const TkrNameTable &from)
 {
-    auto key = [](const TkrNameTable &t, int i) {
+    auto key = [](const TkrNameTable &t, int i) -> QString {
         return t.GetPhysicalName(i) + u'\x1f' + t.GetLogicalName(i) + u'\x1f' +
                QString::number(int(t.GetConvertType(i)));
     };
