@@ -18,6 +18,7 @@
 #include "app/menubarstyle.h"
 #include "app/newsinfo.h"
 #include "forward/forwardcommands.h"
+#include "reverse/reversecommands.h"
 #include "diagram/arrange.h"
 #include "diagram/displaytoggle.h"
 #include "diagram/showtype.h"
@@ -568,6 +569,7 @@ void TfrmMain::CreateActions()
     addAction(FActions.value(QStringLiteral("actChangeModelType")));
     CreateDiagramCommands();
     InstallForwardCommands(this);
+    InstallReverseCommands(this);
     // The keys chosen in the options dialog and stored replace the built-in ones.
     for (int i = 0; i < kShortcutCount; ++i)
         if (QAction *a = FActions.value(QString::fromLatin1(kShortcutDefs[i].actionName)))

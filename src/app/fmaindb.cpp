@@ -23,7 +23,8 @@ const QString kNotConnected = u"データベース未接続"_s;
 const TkrDatabaseType kModuleTypes[] = {dtOracle, dtSQLServer, dtPostgreSQL, dtMySQL,
                                         dtDB2,    dtHiRDB,     dtSymfoware};
 
-// The server's version into the model's options, as the module reads it.
+} // namespace
+
 void ReadServerVersion(TkrDBOption &o)
 {
     TkrDbModule *m = CatalogueModuleFor(o.DBType);
@@ -35,8 +36,6 @@ void ReadServerVersion(TkrDBOption &o)
     if (o.DBType == dtPostgreSQL)
         o.PostgresPlus = dmPostgreSQL().bPostgresPlus();
 }
-
-} // namespace
 
 TkrStatusBar *MainStatusBar(TfrmMain *main)
 {
@@ -67,6 +66,23 @@ void LogoffDatabase(TfrmMain *main)
         bar->SetPanelText(0, kNotConnected);
 }
 
+bool LogonModel(TkrDBOption &o, bool &typeChanged)
+{
+    TkrDatabaseType type = o.DBType;
+    QString user = o.UserName, server = o.ServerName, database = o.Database;
+    int port = o.Port;
+    if (!TfrmLogon::ShowWindow(type, user, server, database, port))
+        return false;
+    typeChanged = o.DBType != type;
+    o.DBType = type;
+    o.UserName = user;
+    o.ServerName = server;
+    o.Database = database;
+    o.Port = port;
+    ReadServerVersion(o);
+    return true;
+}
+
 void InstallLogonCommands(TfrmMain *main)
 {
     // The script runner connects through the logon dialog.
@@ -83,22 +99,10 @@ void InstallLogonCommands(TfrmMain *main)
             int port = 5432;
             TfrmLogon::ShowWindow(type, user, server, database, port);
         } else {
-            TkrDBOption &o = doc->Instance()->DBOption;
-            TkrDatabaseType type = o.DBType;
-            QString user = o.UserName, server = o.ServerName, database = o.Database;
-            int port = o.Port;
-            if (TfrmLogon::ShowWindow(type, user, server, database, port)) {
-                // A changed target type is a change of the model: it asks to be saved.
-                const bool typeChanged = o.DBType != type;
-                o.DBType = type;
-                o.UserName = user;
-                o.ServerName = server;
-                o.Database = database;
-                o.Port = port;
-                ReadServerVersion(o);
-                if (typeChanged)
-                    doc->SetModified(true);
-            }
+            // A changed target type is a change of the model: it asks to be saved.
+            bool typeChanged = false;
+            if (LogonModel(doc->Instance()->DBOption, typeChanged) && typeChanged)
+                doc->SetModified(true);
         }
         main->UpdateActions();
     });

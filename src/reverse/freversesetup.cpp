@@ -1,0 +1,472 @@
+#include "reverse/freversesetup.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QHash>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QListWidget>
+#include <QPointer>
+#include <QPushButton>
+#include <QSet>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include "app/ferd.h"
+#include "app/flogon.h"
+#include "app/fmain.h"
+#include "app/fmaindb.h"
+#include "app/formgeometry.h"
+#include "common/kroption.h"
+#include "controls/krimagelist.h"
+#include "controls/krstdctl.h"
+#include "db/dbmodule.h"
+#include "db/dpgs.h"
+#include "diagram/model.h"
+#include "diagram/modelview.h"
+#include "diagram/pagedrop.h"
+#include "dictionary/dictfiles.h"
+#include "model/modelinstance.h"
+#include "model/nametable.h"
+#include "model/storage.h"
+#include "platform/abort.h"
+#include "platform/msgbox.h"
+#include "reverse/freverseexec.h"
+#include "reverse/freverseoption.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kLayoutKey = u"GUI\\REVERSESETUP"_s;
+// Columns of the object list: name, owner, type, then comment (arguments and
+// result between them on PostgreSQL).
+constexpr int kColOwner = 1, kColType = 2;
+// Where a row keeps its OID.
+constexpr int kOidRole = Qt::UserRole;
+
+QString TypeText(TkrDbObjectRef::Kind k)
+{
+    switch (k) {
+    case TkrDbObjectRef::Table:
+        return u"TABLE"_s;
+    case TkrDbObjectRef::View:
+        return u"VIEW"_s;
+    case TkrDbObjectRef::Procedure:
+        return u"PROCEDURE"_s;
+    case TkrDbObjectRef::Function:
+        return u"FUNCTION"_s;
+    default:
+        return QString();
+    }
+}
+
+int TypeCode(const QString &text)
+{
+    static const QHash<QString, int> codes = {{u"TABLE"_s, kObjTypeTable},
+                                              {u"VIEW"_s, kObjTypeView},
+                                              {u"PROCEDURE"_s, kObjTypeProcedure},
+                                              {u"FUNCTION"_s, kObjTypeFunction},
+                                              {u"TRIGGER"_s, kObjTypeTrigger}};
+    return codes.value(text, 0);
+}
+
+QString TypeName(TkrDatabaseType t)
+{
+    static const char16_t *names[] = {u"ORACLE", u"SQL Server",         u"PostgreSQL", u"MySQL/Aurora",
+                                      u"DB2",    u"Azure SQL Database", u"HiRDB",      u"Symfoware"};
+    return int(t) < kDatabaseTypeCount ? QString::fromUtf16(names[int(t)]) : QString();
+}
+
+QCheckBox *KindBox(QGroupBox *group, const char *name, const QString &text, bool on)
+{
+    auto *c = new QCheckBox(text, group);
+    c->setObjectName(QString::fromLatin1(name));
+    c->setChecked(on);
+    group->layout()->addWidget(c);
+    return c;
+}
+
+void MarkRunEnded()
+{
+    if (DbProgramState().gbSQLexitFlg)
+        return;
+    DbProgramState().gbSQLexitFlg = true;
+    QCoreApplication::processEvents();
+}
+
+// Appends the rows of from that to lacks, keeping its own rows first.
+void MergeNameTable(TkrNameTable &to, const TkrNameTable &from)
+{
+    auto key = [](const TkrNameTable &t, int i) -> QString {
+        return t.GetPhysicalName(i) + u'\x1f' + t.GetLogicalName(i) + u'\x1f' +
+               QString::number(int(t.GetConvertType(i)));
+    };
+    QSet<QString> have;
+    have.reserve(to.Count());
+    for (int i = 0; i < to.Count(); ++i)
+        have.insert(key(to, i));
+    for (int i = 0; i < from.Count(); ++i)
+        if (!have.contains(key(from, i))) {
+            have.insert(key(from, i));
+            to.Add(from.GetPhysicalName(i), from.GetLogicalName(i), from.GetConvertType(i));
+        }
+}
+
+} // namespace
+
+TfrmReverseSetup::TfrmReverseSetup(QWidget *parent)
+    : QDialog(parent)
+    , FNameTable(std::make_unique<TkrNameTable>())
+{
+    setObjectName(u"frmReverseSetup"_s);
+    setWindowTitle(u"リバースエンジニアリング"_s);
+    setWindowIcon(MainImage(50));
+    resize(589, 462);
+    auto *layout = new QVBoxLayout(this);
+    pagReverse = new QTabWidget(this);
+    pagReverse->setObjectName(u"pagReverse"_s);
+    layout->addWidget(pagReverse, 1);
+
+    auto *tabSelect = new QWidget;
+    tabSelect->setObjectName(u"tabSelect"_s);
+    auto *selectLayout = new QVBoxLayout(tabSelect);
+    spl1 = new QSplitter(tabSelect);
+    spl1->setObjectName(u"spl1"_s);
+    auto *pnlSchema = new QWidget(spl1);
+    pnlSchema->setObjectName(u"pnlSchema"_s);
+    auto *schemaLayout = new QVBoxLayout(pnlSchema);
+    schemaLayout->setContentsMargins(0, 0, 0, 0);
+    chkUser = new QListWidget(pnlSchema);
+    chkUser->setObjectName(u"chkUser"_s);
+    schemaLayout->addWidget(chkUser, 1);
+    auto *grpObjectType = new QGroupBox(u"対象オブジェクト"_s, pnlSchema);
+    grpObjectType->setObjectName(u"grpObjectType"_s);
+    new QVBoxLayout(grpObjectType);
+    chkTable = KindBox(grpObjectType, "chkTable", u"テーブル"_s, true);
+    chkView = KindBox(grpObjectType, "chkView", u"ビュー"_s, false);
+    chkStorage = KindBox(grpObjectType, "chkStorage", u"表領域"_s, false);
+    chkPrc = KindBox(grpObjectType, "chkPrc", u"プロシージャ"_s, false);
+    chkFnc = KindBox(grpObjectType, "chkFnc", u"ファンクション"_s, false);
+    chkTrg = KindBox(grpObjectType, "chkTrg", u"トリガー"_s, false);
+    schemaLayout->addWidget(grpObjectType);
+    pnlSchema->resize(185, pnlSchema->height());
+    auto *objects = new QWidget(spl1);
+    auto *objectsLayout = new QVBoxLayout(objects);
+    objectsLayout->setContentsMargins(0, 0, 0, 0);
+    lstObject = new QTreeWidget(objects);
+    lstObject->setObjectName(u"lstObject"_s);
+    lstObject->setRootIsDecorated(false);
+    lstObject->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    lstObject->setSelectionBehavior(QAbstractItemView::SelectRows);
+    lstObject->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    objectsLayout->addWidget(lstObject, 1);
+    auto *selectRow = new QHBoxLayout;
+    auto *btnSelectAll = AddNamedButton(this, selectRow, "btnSelectAll", u"全て選択"_s);
+    auto *btnClearAll = AddNamedButton(this, selectRow, "btnClearAll", u"全て選択解除"_s);
+    selectRow->addStretch();
+    objectsLayout->addLayout(selectRow);
+    spl1->setSizes({185, 400});
+    selectLayout->addWidget(spl1);
+    pagReverse->addTab(tabSelect, u"選択"_s);
+
+    fraReverseOption = new TfraReverseOption;
+    fraReverseOption->chkInferFKIndex->setText(u"インデックス情報を元にリレーションシップを推定"_s);
+    fraReverseOption->chkInferFKName->setText(u"カラム名を元にリレーションシップを推定"_s);
+    fraReverseOption->SetNameTable(FNameTable.get());
+    auto *tabOption = new QWidget;
+    tabOption->setObjectName(u"tabOption"_s);
+    auto *optionLayout = new QVBoxLayout(tabOption);
+    optionLayout->addWidget(fraReverseOption);
+    pagReverse->addTab(tabOption, u"オプション"_s);
+
+    auto *bottom = new QHBoxLayout;
+    bottom->addStretch();
+    btnOk = AddNamedButton(this, bottom, "btnOk", u"開始"_s);
+    btnOk->setDefault(true);
+    auto *btnCancel = AddNamedButton(this, bottom, "btnCancel", u"キャンセル"_s);
+    AddNamedButton(this, bottom, "btnHelp", u"ヘルプ"_s)->setEnabled(false);
+    layout->addLayout(bottom);
+
+    connect(btnOk, &QPushButton::clicked, this, &TfrmReverseSetup::btnOkClick);
+    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(btnSelectAll, &QPushButton::clicked, this, &TfrmReverseSetup::btnSelectAllClick);
+    connect(btnClearAll, &QPushButton::clicked, this, &TfrmReverseSetup::btnClearAllClick);
+    for (QCheckBox *c : {chkTable, chkView, chkStorage, chkPrc, chkFnc, chkTrg})
+        connect(c, &QCheckBox::clicked, this, &TfrmReverseSetup::chkUserClickCheck);
+    connect(chkUser, &QListWidget::itemChanged, this, &TfrmReverseSetup::chkUserClickCheck);
+}
+
+TfrmReverseSetup::~TfrmReverseSetup() = default;
+
+void TfrmReverseSetup::ShowWindow()
+{
+    DbProgramState().flgTrgReverse = false;
+    TfrmReverseSetup form(frmMain);
+    form.FDBType = gOption.DatabaseType;
+    if (frmMain)
+        if (TfrmERD *w = frmMain->GetActiveWindow())
+            form.FModel = w->Model()->Instance();
+    QString user, server, database;
+    int port = 5432;
+    for (TkrDatabaseType t : {dtOracle, dtSQLServer, dtPostgreSQL, dtMySQL, dtDB2}) {
+        TkrDbModule *m = CatalogueModuleFor(t);
+        if (!m || !m->Connected())
+            continue;
+        const TkrDbLogonInfo &info = m->LogonInfo();
+        form.FDBType = t == dtSQLServer && DbProgramState().gIsAzure ? dtSQLAzure : t;
+        user = info.user.trimmed();
+        server = info.server.trimmed();
+        database = info.database.trimmed();
+        bool isNumber = false;
+        const int p = info.port.toInt(&isNumber);
+        port = isNumber ? p : 5432;
+        break;
+    }
+    if (!TfrmLogon::ShowWindow(form.FDBType, user, server, database, port))
+        return;
+    form.chkStorage->setEnabled(form.FDBType == dtOracle || form.FDBType == dtSQLServer ||
+                                form.FDBType == dtDB2);
+    {
+        const QSignalBlocker block(form.chkUser);
+        form.FillOwners(user, database);
+    }
+    if (form.FDBType == dtPostgreSQL)
+        form.chkPrc->setVisible(dmPostgreSQL().bPostgresPlus() || dmPostgreSQL().GetDBVersion(0) >= 110000);
+    form.SetObjectColumns();
+    form.RefreshObjectList();
+    LoadFormGeometry(&form, kLayoutKey);
+    if (form.FModel)
+        form.fraReverseOption->GetValues(form.FModel->DBOption, false);
+    form.pagReverse->setCurrentIndex(0);
+    if (!gOption.DefNameTable.isEmpty()) {
+        try {
+            ImportNameTable(gOption.DefNameTable, *form.FNameTable);
+        } catch (const std::exception &) {
+            // A missing or unreadable default table leaves what was read.
+        }
+    }
+    if (form.exec() == QDialog::Accepted)
+        form.StartReverse();
+    SaveFormGeometry(&form, kLayoutKey);
+}
+
+void TfrmReverseSetup::FillOwners(const QString &user, const QString &database)
+{
+    TkrDbModule *m = CatalogueModuleFor(FDBType);
+    QStringList owners;
+    if (FDBType == dtPostgreSQL)
+        dmPostgreSQL().GetSchema(owners, user);
+    else
+        m->GetUsers(owners);
+    QString all = u"全ユーザー"_s;
+    if (FDBType == dtPostgreSQL ||
+        ((FDBType == dtSQLServer || FDBType == dtSQLAzure) && m->GetDBVersion(0) >= 9))
+        all = u"全スキーマ"_s;
+    owners.prepend(all);
+    int checked = 0;
+    const QString &match = FDBType == dtMySQL ? database : user;
+    if (FDBType == dtOracle || FDBType == dtMySQL || FDBType == dtDB2)
+        for (int i = 1; i < owners.size(); ++i)
+            if (owners[i].compare(match, Qt::CaseInsensitive) == 0) {
+                checked = i;
+                break;
+            }
+    chkUser->clear();
+    for (int i = 0; i < owners.size(); ++i) {
+        auto *item = new QListWidgetItem(owners[i], chkUser);
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(i == checked ? Qt::Checked : Qt::Unchecked);
+    }
+}
+
+void TfrmReverseSetup::SetObjectColumns()
+{
+    if (FDBType == dtPostgreSQL)
+        lstObject->setHeaderLabels(
+            {u"オブジェクト名"_s, u"所有者"_s, u"タイプ"_s, u"引数"_s, u"戻り値"_s, u"コメント"_s});
+    else
+        lstObject->setHeaderLabels({u"オブジェクト名"_s, u"所有者"_s, u"タイプ"_s, u"コメント"_s});
+    const int widths[] = {140, 100, 60, 80, 80};
+    for (int i = 0; i + 1 < lstObject->columnCount(); ++i)
+        lstObject->setColumnWidth(i, widths[i]);
+    lstObject->header()->setStretchLastSection(true);
+}
+
+void TfrmReverseSetup::chkUserClickCheck()
+{
+    DbProgramState().flgTrgReverse = chkTrg->isChecked();
+    RefreshObjectList();
+}
+
+void TfrmReverseSetup::RefreshObjectList()
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    lstObject->setUpdatesEnabled(false);
+    lstObject->clear();
+    struct End
+    {
+        TfrmReverseSetup *f;
+        ~End()
+        {
+            f->lstObject->sortItems(0, Qt::AscendingOrder);
+            f->lstObject->setUpdatesEnabled(true);
+            QApplication::restoreOverrideCursor();
+        }
+    } end{this};
+    TkrDbModule *m = CatalogueModuleFor(FDBType);
+    if (!m || !m->Connected() || chkUser->count() == 0)
+        return;
+    QStringList schemas;
+    if (chkUser->item(0)->checkState() == Qt::Checked) {
+        for (int i = 1; i < chkUser->count(); ++i)
+            schemas << chkUser->item(i)->text();
+    } else {
+        for (int i = 1; i < chkUser->count(); ++i)
+            if (chkUser->item(i)->checkState() == Qt::Checked)
+                schemas << chkUser->item(i)->text();
+    }
+    const bool wanted[] = {chkTable->isChecked(),
+                           chkView->isChecked(),
+                           chkPrc->isChecked() && !chkPrc->isHidden(),
+                           chkFnc->isChecked(),
+                           false,
+                           false};
+    QList<QTreeWidgetItem *> rows;
+    for (const QString &schema : schemas)
+        for (const TkrDbObjectRef &o : m->ListObjects(schema)) {
+            if (!wanted[o.kind])
+                continue;
+            auto *row = new QTreeWidgetItem({o.name, o.schema, TypeText(o.kind)});
+            row->setCheckState(0, Qt::Checked);
+            row->setData(0, kOidRole, o.oid);
+            rows.append(row);
+        }
+    lstObject->addTopLevelItems(rows);
+}
+
+void TfrmReverseSetup::CheckAll(bool on)
+{
+    lstObject->setUpdatesEnabled(false);
+    for (int i = 0; i < lstObject->topLevelItemCount(); ++i)
+        lstObject->topLevelItem(i)->setCheckState(0, on ? Qt::Checked : Qt::Unchecked);
+    lstObject->setUpdatesEnabled(true);
+}
+
+TReverseItems TfrmReverseSetup::CheckedItems() const
+{
+    TReverseItems items;
+    for (int i = 0; i < lstObject->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem *row = lstObject->topLevelItem(i);
+        if (row->checkState(0) != Qt::Checked)
+            continue;
+        TReverseItem item;
+        const QString type = row->text(kColType).trimmed();
+        item.ObjectType = TypeCode(type);
+        item.ObjectName = row->text(0);
+        item.Schema = row->text(kColOwner);
+        if (FDBType == dtPostgreSQL &&
+            (item.ObjectType == kObjTypeProcedure || item.ObjectType == kObjTypeFunction))
+            item.OID = row->data(0, kOidRole).toLongLong();
+        items.append(item);
+    }
+    return items;
+}
+
+bool TfrmReverseSetup::TypeClashes() const
+{
+    if (!fraReverseOption->chkAddReverse->isChecked() || !frmMain)
+        return false;
+    TfrmERD *w = frmMain->GetActiveWindow();
+    if (!w)
+        return false;
+    const TkrModelInstance *m = w->Model()->Instance();
+    if (m->DBOption.DBType == FDBType || (m->Entities().Count() == 0 && m->Views().Count() == 0))
+        return false;
+    MsgBox(
+        u"接続先のデータベースの種類（%1）がモデルのデータベースの種類（%2）と異なるため、このモデルには追加できません。"_s
+            .arg(TypeName(FDBType), TypeName(m->DBOption.DBType)),
+        MB_OK | MB_ICONEXCLAMATION);
+    return true;
+}
+
+void TfrmReverseSetup::btnOkClick()
+{
+    if (TypeClashes())
+        return;
+    if (MsgBox(u"リバースエンジニアリングを行います。\nよろしいですか？"_s, MB_YESNO | MB_ICONQUESTION) !=
+        IDYES)
+        return;
+    StoreModelOptions();
+    accept();
+}
+
+void TfrmReverseSetup::StoreModelOptions()
+{
+    TkrModelInstance *m = FModel;
+    if (!m && frmMain)
+        if (TfrmERD *w = frmMain->GetActiveWindow())
+            m = w->Model()->Instance();
+    if (!m)
+        return;
+    TkrDBOption o = m->DBOption;
+    fraReverseOption->SetValues(o);
+    o.AddReverse = m->DBOption.AddReverse;
+    o.AddRevReplace = m->DBOption.AddRevReplace;
+    m->DBOption = o;
+}
+
+void TfrmReverseSetup::StartReverse()
+{
+    TfrmERD *target = nullptr;
+    const bool adding = fraReverseOption->chkAddReverse->isChecked();
+    if (adding) {
+        target = frmMain->GetActiveWindow();
+        if (!target)
+            throw EAbort();
+    } else {
+        TfrmERD *w = frmMain->GetActiveWindow();
+        if (w && !w->Model()->Modified() && w->Model()->Instance()->Entities().Count() == 0)
+            delete w->parentWidget();
+        target = frmMain->NewModel();
+    }
+    TkrModel *doc = target->Model();
+    TkrModelInstance *m = doc->Instance();
+    // Adding keeps the model's own dictionary and takes the rows it lacks.
+    if (adding)
+        MergeNameTable(m->NameTable(), *FNameTable);
+    else
+        m->NameTable().Assign(*FNameTable);
+    fraReverseOption->SetValues(m->DBOption);
+    TkrDbModule *module = CatalogueModuleFor(FDBType);
+    const TkrDbLogonInfo &info = module->LogonInfo();
+    TkrDBOption &o = m->DBOption;
+    // A changed target type is a change of the model.
+    if (o.DBType != FDBType && adding)
+        doc->SetModified(true);
+    o.DBType = FDBType;
+    o.UserName = info.user;
+    if (FDBType != dtOracle)
+        o.ServerName = info.server;
+    else
+        o.ServerName.clear();
+    o.Database = info.database;
+    if (FDBType == dtPostgreSQL || FDBType == dtMySQL) {
+        bool isNumber = false;
+        const int p = info.port.toInt(&isNumber);
+        o.Port = isNumber ? p : (FDBType == dtPostgreSQL ? 5432 : o.Port);
+    }
+    ReadServerVersion(o);
+    struct End
+    {
+        ~End() { MarkRunEnded(); }
+    } end;
+    const TReverseItems items = CheckedItems();
+    QPointer<TfrmERD> alive(target);
+    TfrmReverseExec::ShowWindow(target, items, chkTable->isChecked(), !adding);
+    if (alive)
+        RefreshRelationAllModels(*alive->Model());
+}

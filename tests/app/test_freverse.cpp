@@ -1,0 +1,386 @@
+// Reading a live database into a model as a user does it: the main window's
+// command, the logon, the setup dialog with its owner, kind and object
+// lists, the confirmation, and the run window's log and stop.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QTabWidget>
+#include <QTimer>
+#include <QTest>
+#include <QTreeWidget>
+
+#include "../db/catalogtest.h"
+#include "app/objecttree.h"
+#include "common/ddbmanager.h"
+#include "controls/krmemo.h"
+#include "controls/krstdcombo.h"
+#include "controls/krstdctl.h"
+#include "db/dpgs.h"
+#include "db/schemareader.h"
+#include "diagram/entitybox.h"
+#include "diagram/model.h"
+#include "diagram/modelview.h"
+#include "diagram/relationline.h"
+#include "model/modelinstance.h"
+#include "model/nametable.h"
+#include "reverse/freverseexec.h"
+#include "reverse/freverseoption.h"
+#include "reverse/freversesetup.h"
+#include "support/cjkcheck.h"
+#include "support/testenv.h"
+#include "apptestutil.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+template <class T> T *Child(QWidget *d, const char *name)
+{
+    T *w = d->findChild<T *>(QString::fromLatin1(name));
+    EXPECT_TRUE(w) << name;
+    return w;
+}
+
+void SetText(QWidget *d, const char *name, const QString &text)
+{
+    auto *e = Child<QLineEdit>(d, name);
+    e->clear();
+    QTest::keyClicks(e, text);
+}
+
+void Click(QWidget *d, const char *name)
+{
+    Child<QAbstractButton>(d, name)->click();
+}
+
+QStringList LogLines()
+{
+    TfrmReverseExec *w = TfrmReverseExec::Current();
+    return w ? w->Log()->text().split(u'\n', Qt::SkipEmptyParts) : QStringList();
+}
+
+const QString kConfirm = u"リバースエンジニアリングを行います。\nよろしいですか？"_s;
+
+class ReverseWindows : public krtest::MainWindowFixture
+{
+protected:
+    void SetUp() override
+    {
+        krtest::clearSettingsStore();
+        MainWindowFixture::SetUp();
+        ASSERT_TRUE(dbs.Open("KR_TEST_PG", u"QPSQL"_s)) << dbs.Failure().toStdString();
+        name = dbs.Create("revui");
+        const QString err = cattest::RunClient(
+            u"psql"_s,
+            {u"-h"_s, dbs.db.host, u"-p"_s, QString::number(dbs.db.port), u"-U"_s, dbs.db.user, u"-d"_s, name,
+             u"-q"_s, u"-v"_s, u"ON_ERROR_STOP=1"_s, u"-f"_s, cattest::FixturePath(u"postgresql_shop.sql"_s)},
+            {}, {u"PGPASSWORD="_s + dbs.db.password});
+        ASSERT_TRUE(err.isEmpty()) << err.toStdString();
+    }
+    void TearDown() override
+    {
+        if (TfrmReverseExec *w = TfrmReverseExec::Current())
+            delete w;
+        DisconnectAll();
+        DbProgramState().flgTrgReverse = false;
+        MainWindowFixture::TearDown();
+    }
+    // The logon dialog filled with the test database.
+    std::function<void(QWidget *)> LogonStep()
+    {
+        return [this](QWidget *d) {
+            Child<TkrComboBox>(d, "cmbDatabaseType")->setCurrentIndex(dtPostgreSQL);
+            SetText(d, "txtPGSServer", dbs.db.host);
+            SetText(d, "txtPGSDB", name);
+            SetText(d, "txtPGSPort", QString::number(dbs.db.port));
+            SetText(d, "txtUserName", dbs.db.user);
+            SetText(d, "txtPassword", dbs.db.password);
+            Click(d, "btnOk");
+        };
+    }
+    // The schema "public" alone and every kind the server offers, one table unticked.
+    static void ChooseAllButOne(QWidget *d, const QString &untick)
+    {
+        auto *owners = Child<QListWidget>(d, "chkUser");
+        EXPECT_EQ(owners->item(0)->text(), u"全スキーマ"_s);
+        owners->item(0)->setCheckState(Qt::Unchecked);
+        const auto publicRows = owners->findItems(u"public"_s, Qt::MatchExactly);
+        ASSERT_EQ(publicRows.size(), 1);
+        publicRows.first()->setCheckState(Qt::Checked);
+        for (const char *kind : {"chkView", "chkPrc", "chkFnc", "chkTrg"})
+            Click(d, kind);
+        EXPECT_FALSE(Child<QCheckBox>(d, "chkStorage")->isEnabled());
+        auto *list = Child<QTreeWidget>(d, "lstObject");
+        const auto rows = list->findItems(untick, Qt::MatchExactly);
+        ASSERT_EQ(rows.size(), 1);
+        rows.first()->setCheckState(0, Qt::Unchecked);
+    }
+    void CloseRunWindow()
+    {
+        TfrmReverseExec *w = TfrmReverseExec::Current();
+        ASSERT_TRUE(w);
+        auto *button = Child<QAbstractButton>(w, "btnCancel");
+        EXPECT_EQ(button->text(), u"終了"_s);
+        button->click();
+        QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(TfrmReverseExec::Current(), nullptr);
+    }
+
+    // The user presses 中止 once the run has logged its first line.
+    void StopOnFirstLine()
+    {
+        stopper.setInterval(1);
+        QObject::connect(&stopper, &QTimer::timeout, [this] {
+            TfrmReverseExec *w = TfrmReverseExec::Current();
+            if (w && !w->Ended() && !w->Log()->text().isEmpty()) {
+                stopper.stop();
+                Click(w, "btnCancel");
+            }
+        });
+        stopper.start();
+    }
+
+    cattest::TestDatabases dbs;
+    QString name;
+    QTimer stopper;
+};
+
+TEST_F(ReverseWindows, ANewUserReadsTheShopIntoANewModel)
+{
+    TfrmERD *empty = main->NewModel();
+    krtest::MsgBoxScript answers;
+    answers.answers = {IDYES};
+    QList<QImage> setupShots;
+    QFont setupFont;
+    krtest::ModalSteps steps({LogonStep(), [&](QWidget *d) {
+                                  EXPECT_EQ(d->windowTitle(), u"リバースエンジニアリング"_s);
+                                  ChooseAllButOne(d, u"audit_log"_s);
+                                  auto *pages = Child<QTabWidget>(d, "pagReverse");
+                                  setupShots << d->grab().toImage();
+                                  pages->setCurrentIndex(1);
+                                  setupShots << d->grab().toImage();
+                                  setupFont = d->font();
+                                  pages->setCurrentIndex(0);
+                                  Click(d, "btnOk");
+                              }});
+    Trigger("actDBReverse");
+    ASSERT_EQ(steps.Taken, 2);
+    EXPECT_EQ(answers.seen.value(0), kConfirm);
+
+    const QStringList log = LogLines();
+    ASSERT_FALSE(log.isEmpty());
+    EXPECT_EQ(log.last(), u"リバースエンジニアリングが完了しました。"_s);
+    EXPECT_FALSE(log.contains(u"public.audit_log"_s));
+    EXPECT_EQ(TfrmReverseExec::Current()->Bar()->value(), 100);
+
+    // The untouched empty window made room for the new one.
+    const QList<TfrmERD *> windows = main->ModelWindows();
+    ASSERT_EQ(windows.size(), 1);
+    TfrmERD *w = windows.first();
+    EXPECT_NE(w, empty);
+    TkrModelInstance *m = w->Model()->Instance();
+    EXPECT_EQ(m->DBOption.DBType, dtPostgreSQL);
+    EXPECT_EQ(m->DBOption.Database, name);
+
+    // The same as a whole read of the schema, less the unticked table.
+    auto whole = cattest::NewModel(dtPostgreSQL);
+    static_cast<TkrModelDefaults &>(whole->DBOption) = m->DBOption;
+    TdmPostgreSQL second;
+    second.Connect(dbs.ParamsFor(name));
+    ReadSchema(second, *whole, u"public"_s);
+    second.Disconnect();
+    for (TkrEntityInstance *e : whole->Entities())
+        if (e->PhysicalName() == u"audit_log")
+            delete e;
+    for (TkrViewInstance *v : whole->Views())
+        v->ParseDDL();
+    EXPECT_EQ(cattest::Dump(*m).toStdString(), cattest::Dump(*whole).toStdString());
+
+    // Every table, view and relationship is in the tree and on the main page.
+    TkrModelView *page = w->Model()->MainModel();
+    ASSERT_TRUE(page);
+    for (TkrEntityInstance *e : m->Entities()) {
+        EXPECT_NE(e->FindDrawObject(page), nullptr) << e->PhysicalName().toStdString();
+        EXPECT_FALSE(w->Tree()->NodesOf(e).isEmpty()) << e->PhysicalName().toStdString();
+    }
+    for (TkrViewInstance *v : m->Views()) {
+        EXPECT_NE(v->FindDrawObject(page), nullptr);
+        EXPECT_FALSE(w->Tree()->NodesOf(v).isEmpty());
+    }
+    EXPECT_GT(m->Relations().Count(), 0);
+    for (TkrRelationInstance *r : m->Relations())
+        EXPECT_NE(r->FindDrawObject(page), nullptr);
+    const QList<TkrRectObject *> boxes = page->RItems();
+    EXPECT_EQ(boxes.size(), m->Entities().Count() + m->Views().Count());
+    for (qsizetype i = 0; i < boxes.size(); ++i)
+        for (qsizetype j = i + 1; j < boxes.size(); ++j) {
+            const TRect a = boxes[i]->BoundsRect(), b = boxes[j]->BoundsRect();
+            EXPECT_FALSE(a.Left < b.Right && b.Left < a.Right && a.Top < b.Bottom && b.Top < a.Bottom)
+                << i << " and " << j << " overlap";
+        }
+
+    TfrmReverseExec *run = TfrmReverseExec::Current();
+    const QImage shot = run->grab().toImage();
+    ASSERT_TRUE(shot.save(QCoreApplication::applicationDirPath() + u"/krerano-reverseexec.png"_s));
+    EXPECT_GT(krtest::inkIn(shot, shot.rect()).pixels, 200);
+    EXPECT_TRUE(
+        krtest::drawnInJapaneseFont(u"リバースエンジニアリングが完了しました。"_s, run->Log()->font()));
+    for (const QImage &img : setupShots) {
+        EXPECT_GT(krtest::inkIn(img, img.rect()).pixels, 200);
+    }
+    ASSERT_EQ(setupShots.size(), 2);
+    ASSERT_TRUE(setupShots[0].save(QCoreApplication::applicationDirPath() + u"/krerano-reversesetup.png"_s));
+    ASSERT_TRUE(setupShots[1].save(QCoreApplication::applicationDirPath() + u"/krerano-reverseoption.png"_s));
+    EXPECT_TRUE(krtest::drawnInJapaneseFont(u"このモデルに追加でリバースする"_s, setupFont));
+    CloseRunWindow();
+}
+
+TEST_F(ReverseWindows, AStoppedRunKeepsTheModelItWasAddingToOpenAndModified)
+{
+    // A model of the user's, with a dictionary of its own.
+    TfrmERD *mine = main->NewModel();
+    TkrModelInstance *m = mine->Model()->Instance();
+    m->DBOption.DBType = dtPostgreSQL;
+    m->NameTable().Add(u"CUST"_s, u"顧客"_s, ctPart);
+    mine->Model()->SetModified(false);
+
+    krtest::MsgBoxScript answers;
+    // Yes to the start, then Yes to the stop question.
+    answers.answers = {IDYES, IDYES};
+    krtest::ModalSteps steps({LogonStep(), [&](QWidget *d) {
+                                  ChooseAllButOne(d, u"tag"_s);
+                                  Click(d, "chkAddReverse");
+                                  StopOnFirstLine();
+                                  Click(d, "btnOk");
+                              }});
+    Trigger("actDBReverse");
+    ASSERT_EQ(steps.Taken, 2);
+    EXPECT_TRUE(answers.seen.contains(u"処理を中断しますか？"_s)) << answers.seen.join(u'|').toStdString();
+
+    // The model stays open with what was read, modified, its dictionary kept.
+    ASSERT_TRUE(main->ModelWindows().contains(mine));
+    EXPECT_TRUE(mine->Model()->Modified());
+    ASSERT_EQ(m->NameTable().Count(), 1);
+    EXPECT_EQ(m->NameTable().GetPhysicalName(0), u"CUST"_s);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(TfrmReverseExec::Current(), nullptr) << "a stopped run closes its log";
+}
+
+TEST_F(ReverseWindows, AStoppedRunClosesTheWindowItMadeUnsaved)
+{
+    krtest::MsgBoxScript answers;
+    answers.answers = {IDYES, IDYES};
+    krtest::ModalSteps steps({LogonStep(), [&](QWidget *d) {
+                                  ChooseAllButOne(d, u"tag"_s);
+                                  StopOnFirstLine();
+                                  Click(d, "btnOk");
+                              }});
+    Trigger("actDBReverse");
+    ASSERT_EQ(steps.Taken, 2);
+    EXPECT_TRUE(answers.seen.contains(u"処理を中断しますか？"_s));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(main->ModelWindows().isEmpty());
+    EXPECT_EQ(answers.seen.size(), 2) << "no save question";
+}
+
+TEST_F(ReverseWindows, AddingToANonEmptyModelOfAnotherTypeIsRefused)
+{
+    TfrmERD *mine = main->NewModel();
+    TkrModelInstance *m = mine->Model()->Instance();
+    m->DBOption.DBType = dtOracle;
+    auto *e = new TkrEntityInstance(m, m->MaxID());
+    e->SetPhysicalName(u"KEEP"_s);
+    mine->Model()->SetModified(false);
+
+    krtest::MsgBoxScript answers;
+    bool stayed = false;
+    krtest::ModalSteps steps({LogonStep(), [&](QWidget *d) {
+                                  Click(d, "chkAddReverse");
+                                  Click(d, "btnOk");
+                                  stayed = d->isVisible();
+                                  Click(d, "btnCancel");
+                              }});
+    Trigger("actDBReverse");
+    ASSERT_EQ(steps.Taken, 2);
+    EXPECT_TRUE(stayed) << "the dialog stays open with the user's choices";
+    ASSERT_EQ(answers.seen.size(), 1);
+    EXPECT_TRUE(answers.seen[0].contains(u"このモデルには追加できません"_s)) << answers.seen[0].toStdString();
+    EXPECT_EQ(m->DBOption.DBType, dtOracle);
+    EXPECT_EQ(m->Entities().Count(), 1);
+    EXPECT_FALSE(mine->Model()->Modified());
+    EXPECT_EQ(TfrmReverseExec::Current(), nullptr);
+}
+
+TEST(ReverseOptionFrame, ChoicesMapToTheModelOptionsAndFollowTheRules)
+{
+    TfraReverseOption f;
+    TkrDBOption o;
+    f.SetValues(o);
+    EXPECT_EQ(o.EntityNameType, ntPhysicalName);
+    EXPECT_EQ(o.EntityDefType, dtNone);
+    EXPECT_EQ(o.TabCommentType, ctNone);
+    EXPECT_FALSE(f.rdoEntityDefine[1]->isEnabled());
+
+    // Each definition kind brings its comment type.
+    struct Case
+    {
+        int name, def;
+        TkrDefType type;
+        TkrCommentType comment;
+    };
+    const Case cases[] = {{0, 0, dtComment, ctDefinition},
+                          {2, 1, dtCommentCR, ctLogicalName},
+                          {2, 2, dtCommentStr, ctBothStr},
+                          {1, 3, dtNone, ctNone}};
+    for (const Case &c : cases) {
+        f.rdoAttrName[c.name]->setChecked(true);
+        f.rdoAttrDefine[c.def]->setChecked(true);
+        f.SetValues(o);
+        EXPECT_EQ(o.AttrNameType, TkrNameType(c.name)) << c.def;
+        EXPECT_EQ(o.AttrDefType, c.type) << c.def;
+        EXPECT_EQ(o.ColCommentType, c.comment) << c.def;
+        EXPECT_EQ(f.txtAttrDefine->isEnabled(), c.def == 2) << c.def;
+    }
+
+    // The name from the comment moves the whole-comment definition to its second line on.
+    f.rdoEntityName[0]->setChecked(true);
+    f.rdoEntityDefine[0]->setChecked(true);
+    f.rdoEntityName[2]->setChecked(true);
+    EXPECT_TRUE(f.rdoEntityDefine[1]->isChecked());
+    EXPECT_FALSE(f.rdoEntityDefine[0]->isEnabled());
+    // Back to the plain name: the whole comment, even after セットしない.
+    f.rdoEntityDefine[3]->setChecked(true);
+    f.rdoEntityName[0]->setChecked(true);
+    EXPECT_TRUE(f.rdoEntityDefine[0]->isChecked());
+
+    f.chkAddReverse->setChecked(true);
+    EXPECT_TRUE(f.chkAddRevReplace->isEnabled());
+    f.chkAddRevReplace->setChecked(true);
+    f.chkAddReverse->setChecked(false);
+    EXPECT_FALSE(f.chkAddRevReplace->isEnabled());
+    f.SetValues(o);
+    EXPECT_FALSE(o.AddRevReplace);
+
+    // And back from a record.
+    TkrDBOption stored;
+    stored.EntityNameType = ntComment;
+    stored.EntityDefType = dtCommentStr;
+    stored.TabCommentStr = u"："_s;
+    stored.InferPK = true;
+    stored.AddReverse = true;
+    f.GetValues(stored);
+    EXPECT_TRUE(f.rdoEntityName[2]->isChecked());
+    EXPECT_TRUE(f.rdoEntityDefine[2]->isChecked());
+    EXPECT_TRUE(f.txtEntityDefine->isEnabled());
+    EXPECT_EQ(f.txtEntityDefine->text(), u"："_s);
+    EXPECT_TRUE(f.chkInferPK->isChecked());
+    EXPECT_TRUE(f.chkAddRevReplace->isEnabled());
+}
+
+} // namespace
