@@ -1,6 +1,9 @@
 #include "app/fmain.h"
 #include "dictionary/fdatamap.h"
+#include "dictionary/fdatemap.h"
+#include "dictionary/fdatetbl.h"
 #include "dictionary/fnametbl.h"
+#include "dictionary/ftypetbl.h"
 
 #include "app/diagramprint.h"
 #include "app/fcopyimage.h"
@@ -745,6 +748,25 @@ void TfrmMain::CreateDiagramCommands()
         TfrmERD *w = GetActiveWindow();
         TfrmDataMapping::ShowWindow(w ? &w->Model()->Instance()->DataMap() : nullptr,
                                     w ? w->Model()->Instance()->DBOption.DBType : gOption.DatabaseType, w, this);
+        if (w && w->Model()->Modified())
+            if (TkrModelView *v = w->ActivePage())
+                v->Repaint();
+    });
+    SetCommand(QStringLiteral("actTypeTable"), [this] {
+        TfrmERD *w = GetActiveWindow();
+        TfrmTypeTable::ShowWindow(w ? &w->Model()->Instance()->TypeTable() : nullptr,
+                                  w ? w->Model()->Instance()->DBOption.DBType : gOption.DatabaseType, this);
+    });
+    SetCommand(QStringLiteral("actDateTable"), [this] {
+        TfrmERD *w = GetActiveWindow();
+        TfrmDateTable::ShowWindow(w ? &w->Model()->Instance()->DateTable() : nullptr,
+                                  w ? w->Model()->Instance()->DBOption.DBType : gOption.DatabaseType, this);
+    });
+    SetCommand(QStringLiteral("actDefaultDateMap"), [this] {
+        TfrmERD *w = GetActiveWindow();
+        TfrmDefaultDateMapping::ShowWindow(w ? &w->Model()->Instance()->DefaultDateMap() : nullptr,
+                                           w ? w->Model()->Instance()->DBOption.DBType : gOption.DatabaseType, w,
+                                           this);
         if (w && w->Model()->Modified())
             if (TkrModelView *v = w->ActivePage())
                 v->Repaint();

@@ -1,5 +1,9 @@
 #include "dictionary/dictforms.h"
 
+#include <QBoxLayout>
+#include <QDialog>
+#include <QPushButton>
+
 #include "controls/commitinput.h"
 #include "platform/abort.h"
 #include "platform/msgbox.h"
@@ -31,6 +35,60 @@ void ExportCommand(bool changed, const std::function<void()> &store, const std::
     const QString path = dialog();
     if (!path.isEmpty())
         write(path);
+}
+
+void ImportCommand(bool changed, const std::function<void()> &store, const std::function<QString()> &dialog,
+                   const std::function<void(const QString &)> &read)
+{
+    if (changed) {
+        const int a = MsgBox(u"情報が変更されています。保存しますか？"_s, MB_YESNOCANCEL | MB_ICONQUESTION);
+        if (a == IDCANCEL)
+            return;
+        if (a == IDYES)
+            store();
+    }
+    const QString path = dialog();
+    if (!path.isEmpty())
+        read(path);
+}
+
+int CloseAnswer(bool changed, int result, const std::function<void()> &store)
+{
+    CommitActiveInput();
+    if (!changed)
+        return result;
+    const int answer = MsgBox(u"情報が変更されています。保存しますか？"_s, MB_YESNOCANCEL | MB_ICONQUESTION);
+    if (answer == IDCANCEL)
+        return -1;
+    if (answer == IDNO)
+        return QDialog::Rejected;
+    try {
+        store();
+    } catch (const EAbort &) {
+        return -1;
+    }
+    return QDialog::Accepted;
+}
+
+QStringList DatabaseNames()
+{
+    return {u"ORACLE"_s, u"SQL Server"_s, u"PostgreSQL"_s, u"MySQL / Amazon Aurora"_s,
+            u"DB2"_s,    u"Azure SQL Database"_s, u"HiRDB"_s, u"Symfoware"_s};
+}
+
+QString OtherRowsNote(int others, const QString &label)
+{
+    return others ? u"%1が異なる %2 行は読み込みませんでした。"_s.arg(label).arg(others) : QString();
+}
+
+QPushButton *AddButton(QWidget *owner, QBoxLayout *bar, const char *name, const QString &text)
+{
+    auto *b = new QPushButton(text, owner);
+    b->setObjectName(QLatin1String(name));
+    b->setAutoDefault(false);
+    b->setMinimumWidth(78);
+    bar->addWidget(b);
+    return b;
 }
 
 void RunFileStep(const std::function<QString()> &step, const QString &done)

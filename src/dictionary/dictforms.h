@@ -3,9 +3,12 @@
 // command's flow and how a file operation tells its outcome.
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
+class QBoxLayout;
+class QPushButton;
 class QWidget;
 
 namespace dictforms {
@@ -18,6 +21,25 @@ QString ExportFilters();
 // Cancel ends), then the save dialog, then write with the path.
 void ExportCommand(bool changed, const std::function<void()> &store, const std::function<QString()> &dialog,
                    const std::function<void(const QString &)> &write);
+
+// 読込: with pending edits asks first (Yes registers them through store,
+// Cancel ends), then the open dialog, then read with the path.
+void ImportCommand(bool changed, const std::function<void()> &store, const std::function<QString()> &dialog,
+                   const std::function<void(const QString &)> &read);
+
+// Closing with pending edits: asks whether to register them. Answers the
+// dialog result to close with, or -1 to stay open (Cancel, or store refused).
+int CloseAnswer(bool changed, int result, const std::function<void()> &store);
+
+// The database types as the editors' combos list them (index = TkrDatabaseType).
+QStringList DatabaseNames();
+
+// What an import of one database type's rows tells about the file's other
+// rows; label names the combo the type was chosen in.
+QString OtherRowsNote(int others, const QString &label);
+
+// A command-bar button of the editors.
+QPushButton *AddButton(QWidget *owner, QBoxLayout *bar, const char *name, const QString &text);
 
 // Runs a file operation: a failure is shown with its text and ends in the
 // silent abort; success shows done followed by what step answers, if anything.

@@ -3,27 +3,19 @@
 // in a grid with one column per target type, and the conversion of the
 // active model to another target type through them (実行).
 
-#include <QDialog>
-
 #include <functional>
-#include <memory>
 
-#include "common/krtypes.h"
+#include "dictionary/fcolmap.h"
 
-class QComboBox;
-class QPushButton;
 class TkrDataMap;
-class TkrStringGrid;
-class TfrmERD;
 
-class TfrmDataMapping : public QDialog
+class TfrmDataMapping : public TfrmColumnMapping
 {
     Q_OBJECT
 public:
     // ADataMap null: a map of the editor's own (登録 disabled). Window: the
     // model window the pick lists and the conversion use; may be null.
     TfrmDataMapping(TkrDataMap *ADataMap, TkrDatabaseType DBType, TfrmERD *Window, QWidget *parent = nullptr);
-    ~TfrmDataMapping() override;
 
     static void ShowWindow(TkrDataMap *ADataMap, TkrDatabaseType DBType, TfrmERD *Window, QWidget *parent = nullptr);
     // Converts Window's model silently (the model's target type is already
@@ -34,26 +26,14 @@ public:
     static std::function<QString(QWidget *parent)> OpenDialog;
     static std::function<QString(QWidget *parent)> SaveDialog;
 
-    void ShowTable();
-    void StoreTable();
-    void actConvExecute();
-    void Import(const QString &path);
-    void Export(const QString &path);
-    bool Changed() const { return FChanged; }
-
 protected:
-    void done(int r) override;
-
-private:
-    QStringList TypesOf(int column) const;
-    void SetChanged(bool value);
-
-    TkrDataMap *FDataMap;                 // not owned unless FOwn holds it
-    std::unique_ptr<TkrDataMap> FOwn;
-    TfrmERD *FWindow;                     // not owned
-    bool FChanged = false;
-    QString FEditBack; // the text of the cell being edited, put back when a value is refused
-    TkrStringGrid *grdDataMap;
-    QComboBox *cmbOriDbType, *cmbAheDbType;
-    QPushButton *btnOk, *btnRefresh, *btnExport;
+    QStringList PickList(int column) const override;
+    std::unique_ptr<TkrDBColumnMap> NewMap() const override;
+    void AssignMap(const TkrDBColumnMap &Source) override;
+    QString Convert(TkrModelInstance &M, TkrDatabaseType From, TkrDatabaseType To) override;
+    int ImportRowsOf(TkrDatabaseType DBType, const QString &path) override;
+    void WriteFile(const QString &path) override;
+    QString AskOpen() override { return OpenDialog(this); }
+    QString AskSave() override { return SaveDialog(this); }
+    void OpenTable(TkrDatabaseType DBType) override;
 };

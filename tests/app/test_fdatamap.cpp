@@ -4,6 +4,7 @@
 #include <QTest>
 
 #include "apptestutil.h"
+#include "dicttestutil.h"
 #include "controls/commitinput.h"
 #include "controls/krgrid.h"
 #include "controls/krgridedit.h"
@@ -19,35 +20,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-class DataMapEditor : public krtest::MainWindowFixture
-{
-protected:
-    // Types a value into a cell as a user does; answers the cell's text after.
-    static QString Enter(TkrStringGrid *grid, int col, int row, const QString &text)
-    {
-        grid->setFocus();
-        grid->FocusCell(col, row);
-        QTest::keyClick(grid, Qt::Key_F2);
-        if (!grid->InplaceEditor())
-            return u"<no editor>"_s;
-        grid->InplaceEditor()->setText(QString());
-        grid->InplaceEditor()->setFocus();
-        QTest::keyClicks(grid->InplaceEditor(), text);
-        if (grid->InplaceEditor()->text() != text)
-            return u"<typed %1>"_s.arg(grid->InplaceEditor()->text());
-        QTest::keyClick(grid->InplaceEditor(), Qt::Key_Return);
-        grid->HideEditor();
-        return grid->Cells(col, row);
-    }
-
-    static int RowOf(TkrStringGrid *grid, int col, const QString &text)
-    {
-        for (int r = 1; r < grid->RowCount() - 1; ++r)
-            if (grid->Cells(col, r) == text)
-                return r;
-        return -1;
-    }
-};
+using DataMapEditor = krtest::MainWindowFixture;
 
 } // namespace
 
@@ -74,14 +47,14 @@ TEST_F(DataMapEditor, PickRegisterConvertAndCarryTheMapOver)
         EXPECT_EQ(form->findChild<QComboBox *>(u"cmbOriDbType"_s)->currentText(), u"ORACLE"_s);
         EXPECT_EQ(target->currentText(), u"SQL Server"_s);
         target->setCurrentIndex(dtPostgreSQL);
-        const int row = RowOf(grid, dtOracle, u"VARCHAR2"_s);
+        const int row = krtest::RowOf(grid, dtOracle, u"VARCHAR2"_s);
         ASSERT_GT(row, 0);
         const QString before = grid->Cells(dtPostgreSQL, row);
-        EXPECT_EQ(Enter(grid, dtPostgreSQL, row, u"NOSUCHTYPE"_s), before) << "a type not listed is not taken";
+        EXPECT_EQ(krtest::EnterCell(grid, dtPostgreSQL, row, u"NOSUCHTYPE"_s), before) << "a type not listed is not taken";
         EXPECT_FALSE(form->Changed());
         // The model's own type table lists only "integer" for PostgreSQL.
-        EXPECT_EQ(Enter(grid, dtPostgreSQL, row, u"TEXT"_s), before);
-        EXPECT_EQ(Enter(grid, dtPostgreSQL, row, u"integer"_s), u"integer"_s);
+        EXPECT_EQ(krtest::EnterCell(grid, dtPostgreSQL, row, u"TEXT"_s), before);
+        EXPECT_EQ(krtest::EnterCell(grid, dtPostgreSQL, row, u"integer"_s), u"integer"_s);
         EXPECT_TRUE(form->Changed());
         EXPECT_FALSE(form->findChild<QComboBox *>(u"cmbOriDbType"_s)->isEnabled());
 

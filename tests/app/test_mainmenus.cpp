@@ -629,9 +629,8 @@ const QSet<QString> kSeams = {
     u"actModelDBMapping"_s,  u"actModelTBS"_s,      u"actModelBufferPool"_s, u"actModelSubModel"_s,
     u"actModelNewModel"_s,   u"actModelProperty"_s,
     u"actDBComp"_s,          u"actInsertOutPut"_s,  u"actDataMigrate"_s,
-                        u"actDefaultDateMap"_s,
-    u"actToolDBSize"_s,      u"actTypeTable"_s,     u"actDateTable"_s,      
-    u"actToolZEVComp"_s,     u"actReport"_s,        
+    u"actToolDBSize"_s,
+    u"actToolZEVComp"_s,     u"actReport"_s,
     // The model window's editor commands (TfrmERD::TreeCommand) and the
     // report window (TfrmERD::ReportExec).
     u"mnuTreeNewDomain"_s,   u"mnuTreeList"_s,

@@ -86,7 +86,7 @@ const QStringList kWaiting = {
     u"actModelRule"_s,      u"actModelCode"_s,       u"actModelDBMapping"_s, u"actModelTBS"_s,
     u"actModelBufferPool"_s, u"actModelSubModel"_s,  u"actModelNewModel"_s, u"actModelProperty"_s,
     u"actDBComp"_s,          u"actInsertOutPut"_s,  u"actDataMigrate"_s,
-    u"actDefaultDateMap"_s, u"actToolDBSize"_s,      u"actTypeTable"_s,     u"actDateTable"_s,
+    u"actToolDBSize"_s,
     u"actToolZEVComp"_s,    u"actReport"_s,
 };
 

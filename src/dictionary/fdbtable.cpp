@@ -1,0 +1,135 @@
+#include "dictionary/fdbtable.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+#include "controls/commitinput.h"
+#include "controls/krgrid.h"
+#include "dictionary/dictforms.h"
+#include "platform/abort.h"
+#include "platform/msgbox.h"
+
+using namespace Qt::StringLiterals;
+
+TfrmDBTable::TfrmDBTable(const QString &ObjectName, const QString &Caption, bool NoInstance, QWidget *parent)
+    : QDialog(parent), FNoInstance(NoInstance)
+{
+    setObjectName(ObjectName);
+    setWindowTitle(Caption);
+    resize(432, 366);
+    FRoot = new QVBoxLayout(this);
+    auto *bar = new QHBoxLayout;
+    btnOk = dictforms::AddButton(this, bar, "actOk", u"登録(&C)"_s);
+    btnRefresh = dictforms::AddButton(this, bar, "actRefresh", u"戻す(&R)"_s);
+    btnImport = dictforms::AddButton(this, bar, "actImport", u"読込(&I)"_s);
+    btnExport = dictforms::AddButton(this, bar, "actExport", u"書出(&E)"_s);
+    btnExit = dictforms::AddButton(this, bar, "actExit", u"終了(&X)"_s);
+    bar->addStretch();
+    FRoot->addLayout(bar);
+    auto *rows = new QHBoxLayout;
+    btnAdd = dictforms::AddButton(this, rows, "actAdd", u"追加(&A)"_s);
+    btnAdd->setToolTip(u"追加"_s);
+    btnDelete = dictforms::AddButton(this, rows, "actDelete", u"削除(&D)"_s);
+    btnDelete->setToolTip(u"削除"_s);
+    rows->addWidget(new QLabel(u" データベース"_s, this));
+    cmbDatabaseType = new QComboBox(this);
+    cmbDatabaseType->setObjectName(u"cmbDatabaseType"_s);
+    cmbDatabaseType->addItems(dictforms::DatabaseNames());
+    rows->addWidget(cmbDatabaseType);
+    rows->addStretch();
+    FRoot->addLayout(rows);
+}
+
+TfrmDBTable::~TfrmDBTable() = default;
+
+void TfrmDBTable::SetGrid(TkrStringGrid *Grid, TkrDatabaseType DBType)
+{
+    FGrid = Grid;
+    FRoot->addWidget(FGrid, 1);
+    cmbDatabaseType->setCurrentIndex(DBType);
+    connect(btnOk, &QPushButton::clicked, this, [this] {
+        CommitActiveInput();
+        StoreTable();
+        QDialog::done(Accepted);
+    });
+    connect(btnRefresh, &QPushButton::clicked, this, [this] {
+        if (MsgBox(u"全ての変更を取り消しますか？"_s, MB_YESNO | MB_ICONQUESTION) == IDYES)
+            ShowTable();
+    });
+    connect(btnImport, &QPushButton::clicked, this, [this] {
+        dictforms::ImportCommand(
+            FChanged, [this] { StoreTable(); }, [this] { return AskOpen(); },
+            [this](const QString &path) { Import(path); });
+    });
+    connect(btnExport, &QPushButton::clicked, this, [this] {
+        dictforms::ExportCommand(
+            FChanged, [this] { StoreTable(); }, [this] { return AskSave(); },
+            [this](const QString &path) { Export(path); });
+    });
+    connect(btnExit, &QPushButton::clicked, this, [this] { done(Rejected); });
+    connect(btnAdd, &QPushButton::clicked, this, [this] {
+        const int row = std::max(1, FGrid->Row());
+        FGrid->InsertRow(row);
+        FGrid->FocusCell(FGrid->Col(), row);
+        SetChanged(true);
+    });
+    connect(btnDelete, &QPushButton::clicked, this, [this] {
+        const int row = FGrid->Row();
+        if (row < 1 || row >= FGrid->RowCount() - 1)
+            return;
+        FGrid->DeleteRow(row);
+        SetChanged(true);
+    });
+    connect(cmbDatabaseType, &QComboBox::activated, this, [this] { ShowTable(); });
+}
+
+TkrDatabaseType TfrmDBTable::DBType() const
+{
+    return TkrDatabaseType(cmbDatabaseType->currentIndex());
+}
+
+void TfrmDBTable::SetChanged(bool value)
+{
+    FChanged = value;
+    cmbDatabaseType->setEnabled(!FChanged);
+    btnOk->setEnabled(!FNoInstance && FChanged);
+    btnRefresh->setEnabled(FChanged);
+    btnDelete->setEnabled(FGrid && FGrid->Row() < FGrid->RowCount() - 1);
+}
+
+void TfrmDBTable::Refuse(const QString &text, int col, int row)
+{
+    MsgBox(text, MB_OK | MB_ICONEXCLAMATION);
+    FGrid->setFocus();
+    FGrid->FocusCell(col, row);
+    throw EAbort();
+}
+
+void TfrmDBTable::ImportRows(const std::function<int(TkrDatabaseType)> &read)
+{
+    dictforms::RunFileStep([&] { return dictforms::OtherRowsNote(read(DBType()), u"データベース"_s); },
+                           u"インポート操作が完了しました。"_s);
+    ShowTable();
+}
+
+void TfrmDBTable::ExportRows(const std::function<void()> &write)
+{
+    dictforms::RunFileStep(
+        [&] {
+            write();
+            return QString();
+        },
+        u"エクスポート操作が完了しました。"_s);
+}
+
+void TfrmDBTable::done(int r)
+{
+    const int answer = dictforms::CloseAnswer(FChanged, r, [this] { StoreTable(); });
+    if (answer >= 0)
+        QDialog::done(answer);
+}
