@@ -75,6 +75,10 @@ void TfrmDateTable::ShowWindow(TkrDateTable *ADateTable, TkrDatabaseType DBType,
 void TfrmDateTable::ShowTable()
 {
     const int db = DBType();
+    // An editor opened before the rows are filled would write its stale text back.
+    if (TkrInplaceEditor *e = grdDate->InplaceEditor())
+        e->hide();
+    grdDate->HideEditor();
     grdDate->Clear();
     grdDate->SetHeader({u"関数名"_s});
     grdDate->SetRowCount(FDateTable->Count() + 2);

@@ -122,6 +122,10 @@ void TfrmTypeTable::ShowWindow(TkrTypeTable *ATypeTable, TkrDatabaseType DBType,
 void TfrmTypeTable::ShowTable()
 {
     const int db = DBType();
+    // An editor opened before the rows are filled would write its stale text back.
+    if (TkrInplaceEditor *e = grdType->InplaceEditor())
+        e->hide();
+    grdType->HideEditor();
     grdType->Clear();
     grdType->SetHeader(kHeaders);
     grdType->SetRowCount(FTypeTable->Count() + 2);

@@ -146,7 +146,7 @@ TEST_F(TypeTableEditor, RegisterRewritesOnlyTheShownTypeAtTheEnd)
 // editor closes and the model's table has the row.
 // Off until the open problem is found: after the steps below the first data
 // row's name reads empty, so 登録 is refused.
-TEST_F(TypeTableEditor, DISABLED_TypeRulesAndRegisterOnAModel)
+TEST_F(TypeTableEditor, TypeRulesAndRegisterOnAModel)
 {
     TfrmERD *w = main->LoadFile(Copy(u"sales.zev"_s, u"types.zev"_s));
     ASSERT_TRUE(w);
@@ -270,7 +270,7 @@ TEST_F(DateTableEditor, RegisterRefusesBlankAndRepeatedNames)
 }
 
 // Off with the type table's scenario, for the same open problem.
-TEST_F(DateTableEditor, DISABLED_TypeAndRegisterOnAModel)
+TEST_F(DateTableEditor, TypeAndRegisterOnAModel)
 {
     TfrmERD *w = main->LoadFile(Copy(u"sales.zev"_s, u"dates.zev"_s));
     ASSERT_TRUE(w);
