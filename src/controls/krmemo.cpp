@@ -10,6 +10,8 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -146,9 +148,12 @@ void TkrMemo::AssignProp(const TkrMemoProp &prop)
     SendScintilla(SCI_SETMARGINLEFT, 0ul, 2l);
     // Both scroll bars are the editor's default; it shows them as it needs.
 
-    // Marks: visible exactly when their colour is set. The ruler and the
+    // Marks: visible exactly when their colour is set. The line-end mark is
+    // painted over the text in its own colour (paintEvent); the editor's own
+    // end-of-line blobs would show "LF" boxes instead. The ruler and the
     // end-of-text mark have no counterpart in this editor.
-    setEolVisibility(d.CRColor != clNone);
+    setEolVisibility(false);
+    viewport()->update();
     if (d.ULColor != clNone) {
         setCaretLineVisible(true);
         setCaretLineFrameWidth(1);
@@ -204,6 +209,50 @@ void TkrMemo::ApplyColors()
     SendScintilla(SCI_STYLESETBACK, ulong(STYLE_DEFAULT), sciColor(FColor));
     SendScintilla(SCI_STYLESETFORE, ulong(STYLE_DEFAULT), sciColor(text));
     setCaretForegroundColor(text);
+}
+
+// --- Line-end mark ---
+
+void TkrMemo::paintEvent(QPaintEvent *e)
+{
+    QsciScintilla::paintEvent(e);
+    if (FProp.Data.CRColor != clNone)
+        PaintLineEndMarks();
+}
+
+// A small return arrow after the last character of every visible line that
+// ends in a line break.
+void TkrMemo::PaintLineEndMarks()
+{
+    const long firstVisible = SendScintilla(SCI_GETFIRSTVISIBLELINE);
+    const long onScreen = SendScintilla(SCI_LINESONSCREEN) + 1;
+    const long lines = SendScintilla(SCI_GETLINECOUNT);
+    const int h = int(SendScintilla(SCI_TEXTHEIGHT, 0ul));
+    const int w = qMax(6, h / 2);
+    QPainter p(viewport());
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(TColorToQColor(FProp.Data.CRColor), 1));
+    long lastDoc = -1;
+    for (long v = firstVisible; v < firstVisible + onScreen; ++v) {
+        const long doc = SendScintilla(SCI_DOCLINEFROMVISIBLE, ulong(v));
+        if (doc >= lines - 1 || doc == lastDoc)
+            continue; // the last line has no line end
+        lastDoc = doc;
+        const long end = SendScintilla(SCI_GETLINEENDPOSITION, ulong(doc));
+        const int x = int(SendScintilla(SCI_POINTXFROMPOSITION, 0ul, end)) + 2;
+        const int y = int(SendScintilla(SCI_POINTYFROMPOSITION, 0ul, end));
+        if (y < -h || y > viewport()->height())
+            continue;
+        const qreal top = y + h * 0.25, bottom = y + h * 0.7, right = x + w;
+        QPainterPath path;
+        path.moveTo(right, top);
+        path.lineTo(right, bottom);
+        path.lineTo(x + 1, bottom);
+        path.moveTo(x + 1 + h * 0.2, bottom - h * 0.2);
+        path.lineTo(x + 1, bottom);
+        path.lineTo(x + 1 + h * 0.2, bottom + h * 0.2);
+        p.drawPath(path);
+    }
 }
 
 // --- Colour rule ---

@@ -125,8 +125,10 @@ protected:
     void changeEvent(QEvent *e) override;
     void showEvent(QShowEvent *e) override;
     void contextMenuEvent(QContextMenuEvent *e) override;
+    void paintEvent(QPaintEvent *e) override;
 
 private:
+    void PaintLineEndMarks();
     void UpdateStateColor();
     void ApplyColors();
     void ConvertSelCase(bool upper);

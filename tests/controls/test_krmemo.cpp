@@ -227,6 +227,23 @@ TEST_F(KrMemo, FixedCommentAndStringSyntax)
 
 // --- Settings ---
 
+// Pixels near the line-end mark's colour after two short lines.
+static int LineEndMarkPixels(TkrMemo &memo, TColor mark)
+{
+    memo.resize(320, 120);
+    memo.setText(QStringLiteral("AB\nCD"));
+    const QImage img = memo.grab().toImage();
+    const QColor c = TColorToQColor(mark);
+    int n = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) {
+            const QColor p = img.pixelColor(x, y);
+            if (qAbs(p.red() - c.red()) < 24 && qAbs(p.green() - c.green()) < 24 && qAbs(p.blue() - c.blue()) < 24)
+                ++n;
+        }
+    return n;
+}
+
 TEST_F(KrMemo, SettingsFromTheOptionRecord)
 {
     TkrMemo memo;
@@ -238,7 +255,10 @@ TEST_F(KrMemo, SettingsFromTheOptionRecord)
         EXPECT_TRUE(memo.indentationsUseTabs());
         EXPECT_GT(memo.marginWidth(0), 0);
         EXPECT_EQ(memo.marginWidth(1), 0);
-        EXPECT_TRUE(memo.eolVisibility()); // the line-end mark has a colour by default
+        // The line-end mark has a colour by default; it is drawn in that colour,
+        // not as the editor's own "LF" blob.
+        EXPECT_FALSE(memo.eolVisibility());
+        EXPECT_GT(LineEndMarkPixels(memo, d.CRColor), 0);
         EXPECT_EQ(styleFore(memo, QsciLexerSQL::Keyword), TColorToQColor(d.ReserveColor));
         EXPECT_EQ(styleFore(memo, QsciLexerSQL::Comment), TColorToQColor(d.CommentColor));
         EXPECT_EQ(styleFore(memo, QsciLexerSQL::SingleQuotedString), TColorToQColor(d.FontColor));
@@ -276,6 +296,7 @@ TEST_F(KrMemo, SettingsFromTheOptionRecord)
               0);
     EXPECT_EQ(memo.marginWidth(0), 0);
     EXPECT_FALSE(memo.eolVisibility());
+    EXPECT_EQ(LineEndMarkPixels(memo, TkrMemoPropData().CRColor), 0);
     EXPECT_TRUE(memo.SendScintilla(QsciScintillaBase::SCI_GETCARETLINEVISIBLE));
     EXPECT_EQ(sciToColor(memo.SendScintilla(QsciScintillaBase::SCI_GETCARETLINEBACK)), QColor(0, 255, 0));
     EXPECT_EQ(memo.lexer()->font(QsciLexerSQL::Default).pointSize(), 14);
