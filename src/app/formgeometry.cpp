@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include "common/krreg.h"
+#include "controls/krgrid.h"
 
 using namespace Qt::StringLiterals;
 
@@ -30,6 +31,36 @@ void SaveFormGeometry(const QWidget *form, const QString &key)
     reg.WriteInteger(u"Width"_s, form->width());
     reg.WriteInteger(u"Height"_s, form->height());
     reg.CloseKey();
+}
+
+void LoadGridLayout(QWidget *form, TkrStringGrid *grid, const QString &key)
+{
+    LoadFormGeometry(form, key);
+    TkrRegistry reg;
+    if (!reg.KeyExists(key) || !reg.OpenKey(key, false))
+        return;
+    for (int c = 0; c < grid->ColCount(); ++c)
+        grid->SetColWidths(c, reg.GetInteger(u"COL%1"_s.arg(c), grid->ColWidths(c)));
+    reg.CloseKey();
+}
+
+void SaveGridLayout(const QWidget *form, const TkrStringGrid *grid, const QString &key)
+{
+    SaveFormGeometry(form, key);
+    TkrRegistry reg;
+    if (!reg.OpenKey(key, true))
+        return;
+    for (int c = 0; c < grid->ColCount(); ++c)
+        reg.WriteInteger(u"COL%1"_s.arg(c), grid->ColWidths(c));
+    reg.CloseKey();
+}
+
+int ExecWithLayout(QDialog &form, TkrStringGrid *grid, const QString &key)
+{
+    LoadGridLayout(&form, grid, key);
+    const int result = form.exec();
+    SaveGridLayout(&form, grid, key);
+    return result;
 }
 
 QPushButton *AddNamedButton(QWidget *form, QBoxLayout *row, const char *name, const QString &caption)

@@ -12,6 +12,14 @@ void LoadFormGeometry(QWidget *form, const QString &key);
 // Writes the geometry, creating the key.
 void SaveFormGeometry(const QWidget *form, const QString &key);
 
+class TkrStringGrid;
+class QDialog;
+// Geometry and the grid's column widths ("COL" + column number) under key.
+void LoadGridLayout(QWidget *form, TkrStringGrid *grid, const QString &key);
+void SaveGridLayout(const QWidget *form, const TkrStringGrid *grid, const QString &key);
+// Runs the dialog modally between loading and saving its layout.
+int ExecWithLayout(QDialog &form, TkrStringGrid *grid, const QString &key);
+
 class QBoxLayout;
 class QDialog;
 class QPushButton;

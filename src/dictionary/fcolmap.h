@@ -63,6 +63,10 @@ protected:
 
     void done(int r) override;
 
+public:
+    TkrStringGrid *Grid() const { return grdMap; }
+
+protected:
     TkrDBColumnMap *FMap;                 // not owned unless FOwn holds it
     TfrmERD *FWindow;                     // not owned
 

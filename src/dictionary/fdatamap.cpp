@@ -1,4 +1,5 @@
 #include "dictionary/fdatamap.h"
+#include "app/formgeometry.h"
 
 #include <QFileDialog>
 
@@ -45,7 +46,7 @@ TfrmDataMapping::TfrmDataMapping(TkrDataMap *ADataMap, TkrDatabaseType DBType, T
 void TfrmDataMapping::ShowWindow(TkrDataMap *ADataMap, TkrDatabaseType DBType, TfrmERD *Window, QWidget *parent)
 {
     TfrmDataMapping form(ADataMap, DBType, Window, parent);
-    form.exec();
+    ExecWithLayout(form, form.Grid(), u"GUI\\DATAMAP"_s);
 }
 
 QStringList TfrmDataMapping::AutoExecute(TfrmERD *Window, TkrDataMap *ADataMap, TkrDatabaseType oldDBType,

@@ -1,4 +1,5 @@
 #include "dictionary/fdatemap.h"
+#include "app/formgeometry.h"
 
 #include <QFileDialog>
 
@@ -57,7 +58,7 @@ void TfrmDefaultDateMapping::ShowWindow(TkrDefaultDateMap *ADefaultDateMap, TkrD
     if (!Window)
         throw EAbort();
     TfrmDefaultDateMapping form(ADefaultDateMap, DBType, Window, parent);
-    form.exec();
+    ExecWithLayout(form, form.Grid(), u"GUI\\DEFAULTDATEMAP"_s);
 }
 
 void TfrmDefaultDateMapping::AutoExecute(TfrmERD *Window, TkrDefaultDateMap *ADefaultDateMap,

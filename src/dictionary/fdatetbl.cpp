@@ -1,4 +1,5 @@
 #include "dictionary/fdatetbl.h"
+#include "app/formgeometry.h"
 
 #include <QComboBox>
 #include <QFileDialog>
@@ -69,7 +70,7 @@ TfrmDateTable::~TfrmDateTable() = default;
 void TfrmDateTable::ShowWindow(TkrDateTable *ADateTable, TkrDatabaseType DBType, QWidget *parent)
 {
     TfrmDateTable form(ADateTable, DBType, parent);
-    form.exec();
+    ExecWithLayout(form, form.grdDate, u"GUI\\DATETABLE"_s);
 }
 
 void TfrmDateTable::ShowTable()

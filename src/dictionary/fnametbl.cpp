@@ -1,4 +1,5 @@
 #include "dictionary/fnametbl.h"
+#include "app/formgeometry.h"
 
 #include <QComboBox>
 #include <QFileDialog>
@@ -187,7 +188,7 @@ TfrmNameTable::~TfrmNameTable() = default;
 void TfrmNameTable::ShowWindow(TkrNameTable *ANameTable, TfrmERD *Window, QWidget *parent)
 {
     TfrmNameTable form(ANameTable, Window, parent);
-    form.exec();
+    ExecWithLayout(form, form.grdName, u"GUI\\NAMETABLE"_s);
 }
 
 void TfrmNameTable::NumberRows(int from)

@@ -1,4 +1,5 @@
 #include "dictionary/ftypetbl.h"
+#include "app/formgeometry.h"
 
 #include <QComboBox>
 #include <QFileDialog>
@@ -116,7 +117,7 @@ TfrmTypeTable::~TfrmTypeTable() = default;
 void TfrmTypeTable::ShowWindow(TkrTypeTable *ATypeTable, TkrDatabaseType DBType, QWidget *parent)
 {
     TfrmTypeTable form(ATypeTable, DBType, parent);
-    form.exec();
+    ExecWithLayout(form, form.grdType, u"GUI\\TYPETABLE"_s);
 }
 
 void TfrmTypeTable::ShowTable()

@@ -519,20 +519,10 @@ void TfrmTBS::ShowWindow(QWidget *AOwner, TkrModel *AModel, TkrTableSpace *ATBS)
     const QString key = db == dtSQLServer ? u"GUI/FG"_s : u"GUI/TBS"_s;
     TkrStringGrid *grid = db == dtSQLServer ? dlg.grdFileS : dlg.grdFile;
     const bool keep = db != dtDB2;
-    if (keep) {
-        LoadFormGeometry(&dlg, key);
-        TkrRegistry reg;
-        if (reg.OpenKey(key, false))
-            for (int c = 0; c < grid->ColCount(); ++c)
-                grid->SetColWidths(c, reg.GetInteger(u"COL%1"_s.arg(c), grid->ColWidths(c)));
-    }
+    if (keep)
+        LoadGridLayout(&dlg, grid, key);
     dlg.Prepare();
     dlg.exec();
-    if (keep) {
-        SaveFormGeometry(&dlg, key);
-        TkrRegistry reg;
-        if (reg.OpenKey(key, true))
-            for (int c = 0; c < grid->ColCount(); ++c)
-                reg.WriteInteger(u"COL%1"_s.arg(c), grid->ColWidths(c));
-    }
+    if (keep)
+        SaveGridLayout(&dlg, grid, key);
 }

@@ -1,10 +1,12 @@
 #include <QComboBox>
+#include <QDialog>
 #include <QCoreApplication>
 #include <QPushButton>
 #include <QTest>
 
 #include "apptestutil.h"
 #include "dicttestutil.h"
+#include "common/krreg.h"
 #include "controls/krgrid.h"
 #include "dictionary/fdatetbl.h"
 #include "dictionary/ftypetbl.h"
@@ -298,4 +300,50 @@ TEST_F(DateTableEditor, TypeAndRegisterOnAModel)
         if (table.GetDBType(i) == db)
             names << table.GetName(i);
     EXPECT_TRUE(names.contains(u"SYSTIMESTAMP"_s)) << qPrintable(names.join(u','));
+}
+
+// Every conversion-table editor opens where it was left, with the column
+// widths it was given, under its own key.
+TEST_F(TypeTableEditor, EditorsKeepTheirPlaceAndColumnWidths)
+{
+    TfrmERD *w = main->LoadFile(Copy(u"sales.zev"_s, u"layout.zev"_s));
+    ASSERT_TRUE(w);
+    const struct
+    {
+        const char *action, *key;
+    } cases[] = {
+        {"actNameTable", "GUI\\NAMETABLE"}, {"actTypeTable", "GUI\\TYPETABLE"}, {"actDateTable", "GUI\\DATETABLE"},
+        {"actDataMap", "GUI\\DATAMAP"},     {"actDefaultDateMap", "GUI\\DEFAULTDATEMAP"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.action);
+        int width = 0, height = 0, col0 = 0;
+        krtest::ModalSteps first({[&](QWidget *d) {
+            auto *grid = d->findChild<TkrStringGrid *>();
+            ASSERT_TRUE(grid);
+            d->resize(d->width() + 37, d->height() + 23);
+            grid->SetColWidths(0, grid->ColWidths(0) + 41);
+            width = d->width();
+            height = d->height();
+            col0 = grid->ColWidths(0);
+            qobject_cast<QDialog *>(d)->reject();
+        }});
+        Trigger(c.action);
+        ASSERT_GT(width, 0);
+        TkrRegistry reg;
+        ASSERT_TRUE(reg.OpenKey(QString::fromLatin1(c.key), false));
+        EXPECT_EQ(reg.GetInteger(u"COL0"_s, -1), col0);
+        reg.CloseKey();
+        bool seen = false;
+        krtest::ModalSteps second({[&](QWidget *d) {
+            auto *grid = d->findChild<TkrStringGrid *>();
+            EXPECT_EQ(d->width(), width);
+            EXPECT_EQ(d->height(), height);
+            EXPECT_EQ(grid->ColWidths(0), col0);
+            seen = true;
+            qobject_cast<QDialog *>(d)->reject();
+        }});
+        Trigger(c.action);
+        EXPECT_TRUE(seen);
+    }
 }
