@@ -211,6 +211,30 @@ void TkrMemo::ApplyColors()
     setCaretForegroundColor(text);
 }
 
+// --- Whole text ---
+
+void TkrMemo::SetLines(const QStringList &lines)
+{
+    qsizetype size = lines.size();
+    for (const QString &l : lines)
+        size += l.size();
+    QByteArray bytes;
+    bytes.reserve(size + size / 4); // most generated text is ASCII
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (i)
+            bytes.append('\n');
+        bytes.append(lines[i].toUtf8());
+    }
+    const bool ro = isReadOnly();
+    SendScintilla(SCI_SETREADONLY, 0ul);
+    SendScintilla(SCI_SETUNDOCOLLECTION, 0ul);
+    SendScintilla(SCI_ALLOCATE, ulong(bytes.size() + 1));
+    SendScintilla(SCI_SETTEXT, 0ul, bytes.constData());
+    SendScintilla(SCI_EMPTYUNDOBUFFER);
+    SendScintilla(SCI_SETUNDOCOLLECTION, 1ul);
+    SendScintilla(SCI_SETREADONLY, ulong(ro));
+}
+
 // --- Line-end mark ---
 
 void TkrMemo::paintEvent(QPaintEvent *e)

@@ -95,6 +95,9 @@ public:
     // Puts the caret SelIndex characters after the start of row StartRow,
     // counting on into the following rows with two characters per line end.
     void SetSelIndex(int StartRow, int SelIndex);
+    // Replaces the whole text by these lines joined with line feeds, without
+    // an undo step; for long generated texts (no intermediate copy).
+    void SetLines(const QStringList &lines);
     // Bracket bulk changes: painting waits for the outermost EndUpdate.
     void BeginUpdate();
     void EndUpdate();

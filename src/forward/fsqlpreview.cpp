@@ -30,8 +30,8 @@ TfrmSQLPreview::TfrmSQLPreview(const QStringList &sql, const QString &title, QWi
     txtLog = new TkrMemo(this);
     txtLog->setObjectName(u"txtLog"_s);
     SetupMemo(txtLog, TkrMemoProp(gOption.Editor));
-    txtLog->setText(sql.join(u'\n'));
     txtLog->setReadOnly(true);
+    txtLog->SetLines(sql);
     layout->addWidget(txtLog, 1);
     auto *buttons = new QHBoxLayout;
     QPushButton *ok = AddNamedButton(this, buttons, "btnOK", u"開始(&E)"_s);

@@ -726,3 +726,29 @@ TEST_F(KrMemo, DestroyingTheMemoSettlesTheSharedList)
     EXPECT_EQ(form, nullptr);
     EXPECT_EQ(gMacroList.Status(), msWaiting);
 }
+
+// Long generated texts go in whole: the same text as a join, no undo step,
+// the read-only state kept.
+TEST_F(KrMemo, SetLinesReplacesTheWholeText)
+{
+    using namespace Qt::StringLiterals;
+    const struct
+    {
+        QStringList lines;
+        QString text;
+        bool readOnly;
+    } cases[] = {
+        {{u"CREATE TABLE 顧客 ("_s, u"  ID NUMBER"_s, u");"_s}, u"CREATE TABLE 顧客 (\n  ID NUMBER\n);"_s, true},
+        {{u""_s, u"x"_s, u""_s}, u"\nx\n"_s, false},
+        {{}, QString(), true},
+    };
+    for (const auto &c : cases) {
+        TkrMemo memo;
+        memo.setText(u"OLD"_s);
+        memo.setReadOnly(c.readOnly);
+        memo.SetLines(c.lines);
+        EXPECT_EQ(memo.text(), c.text);
+        EXPECT_EQ(memo.isReadOnly(), c.readOnly);
+        EXPECT_FALSE(memo.isUndoAvailable());
+    }
+}
