@@ -4,7 +4,10 @@
 #include <QDialog>
 #include <QPushButton>
 
+#include <algorithm>
+
 #include "controls/commitinput.h"
+#include "controls/krgrid.h"
 #include "platform/abort.h"
 #include "platform/msgbox.h"
 
@@ -101,6 +104,34 @@ void RunFileStep(const std::function<QString()> &step, const QString &done)
         throw EAbort();
     }
     MsgBox(extra.isEmpty() ? done : done + u"\n\n"_s + extra, MB_OK | MB_ICONINFORMATION);
+}
+
+void ConnectGridCommands(QWidget *owner, TkrStringGrid *grid, QPushButton *refresh, QPushButton *imp,
+                         QPushButton *exp, QPushButton *exit, QPushButton *add, QPushButton *del,
+                         const TGridCommands &c)
+{
+    QObject::connect(refresh, &QPushButton::clicked, owner, [c] {
+        if (MsgBox(u"全ての変更を取り消しますか？"_s, MB_YESNO | MB_ICONQUESTION) == IDYES)
+            c.Show();
+    });
+    QObject::connect(imp, &QPushButton::clicked, owner,
+                     [c] { ImportCommand(c.Changed(), c.Store, c.AskOpen, c.Import); });
+    QObject::connect(exp, &QPushButton::clicked, owner,
+                     [c] { ExportCommand(c.Changed(), c.Store, c.AskSave, c.Export); });
+    QObject::connect(exit, &QPushButton::clicked, owner, [c] { c.Exit(); });
+    QObject::connect(add, &QPushButton::clicked, owner, [grid, c] {
+        const int row = std::max(1, grid->Row());
+        grid->InsertRow(row);
+        grid->FocusCell(grid->Col(), row);
+        c.SetChanged(true);
+    });
+    QObject::connect(del, &QPushButton::clicked, owner, [grid, c] {
+        const int row = grid->Row();
+        if (row < 1 || row >= grid->RowCount() - 1)
+            return;
+        grid->DeleteRow(row);
+        c.SetChanged(true);
+    });
 }
 
 } // namespace dictforms

@@ -10,6 +10,7 @@
 class QBoxLayout;
 class QPushButton;
 class QWidget;
+class TkrStringGrid;
 
 namespace dictforms {
 
@@ -44,5 +45,21 @@ QPushButton *AddButton(QWidget *owner, QBoxLayout *bar, const char *name, const 
 // Runs a file operation: a failure is shown with its text and ends in the
 // silent abort; success shows done followed by what step answers, if anything.
 void RunFileStep(const std::function<QString()> &step, const QString &done);
+
+// What the grid editors' common buttons act on.
+struct TGridCommands
+{
+    std::function<bool()> Changed;
+    std::function<void(bool)> SetChanged;
+    std::function<void()> Show, Store, Exit;
+    std::function<QString()> AskOpen, AskSave;
+    std::function<void(const QString &)> Import, Export;
+};
+
+// 戻す, 読込, 書出, 終了, 追加 and 削除 of a grid editor (追加 inserts above the
+// current row, 削除 never takes the trailing input row).
+void ConnectGridCommands(QWidget *owner, TkrStringGrid *grid, QPushButton *refresh, QPushButton *imp,
+                         QPushButton *exp, QPushButton *exit, QPushButton *add, QPushButton *del,
+                         const TGridCommands &c);
 
 } // namespace dictforms

@@ -124,34 +124,12 @@ TfrmColumnMapping::TfrmColumnMapping(TkrDBColumnMap *Map, std::unique_ptr<TkrDBC
         CommitActiveInput();
         StoreTable();
     });
-    connect(btnRefresh, &QPushButton::clicked, this, [this] {
-        if (MsgBox(u"全ての変更を取り消しますか？"_s, MB_YESNO | MB_ICONQUESTION) == IDYES)
-            ShowTable();
-    });
-    connect(imp, &QPushButton::clicked, this, [this] {
-        dictforms::ImportCommand(
-            FChanged, [this] { StoreTable(); }, [this] { return AskOpen(); },
-            [this](const QString &path) { Import(path); });
-    });
-    connect(btnExport, &QPushButton::clicked, this, [this] {
-        dictforms::ExportCommand(
-            FChanged, [this] { StoreTable(); }, [this] { return AskSave(); },
-            [this](const QString &path) { Export(path); });
-    });
-    connect(exit, &QPushButton::clicked, this, [this] { done(Rejected); });
-    connect(add, &QPushButton::clicked, this, [this] {
-        const int row = std::max(1, grdMap->Row());
-        grdMap->InsertRow(row);
-        grdMap->FocusCell(grdMap->Col(), row);
-        SetChanged(true);
-    });
-    connect(del, &QPushButton::clicked, this, [this] {
-        const int row = grdMap->Row();
-        if (row < 1 || row >= grdMap->RowCount() - 1)
-            return;
-        grdMap->DeleteRow(row);
-        SetChanged(true);
-    });
+    dictforms::ConnectGridCommands(this, grdMap, btnRefresh, imp, btnExport, exit, add, del,
+                                   {[this] { return FChanged; }, [this](bool v) { SetChanged(v); },
+                                    [this] { ShowTable(); }, [this] { StoreTable(); },
+                                    [this] { done(Rejected); }, [this] { return AskOpen(); },
+                                    [this] { return AskSave(); }, [this](const QString &p) { Import(p); },
+                                    [this](const QString &p) { Export(p); }});
     connect(table, &QPushButton::clicked, this,
             [this] { OpenTable(TkrDatabaseType(cmbOriDbType->currentIndex())); });
     connect(conv, &QPushButton::clicked, this, [this] { actConvExecute(); });

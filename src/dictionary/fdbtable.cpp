@@ -57,34 +57,12 @@ void TfrmDBTable::SetGrid(TkrStringGrid *Grid, TkrDatabaseType DBType)
         StoreTable();
         QDialog::done(Accepted);
     });
-    connect(btnRefresh, &QPushButton::clicked, this, [this] {
-        if (MsgBox(u"全ての変更を取り消しますか？"_s, MB_YESNO | MB_ICONQUESTION) == IDYES)
-            ShowTable();
-    });
-    connect(btnImport, &QPushButton::clicked, this, [this] {
-        dictforms::ImportCommand(
-            FChanged, [this] { StoreTable(); }, [this] { return AskOpen(); },
-            [this](const QString &path) { Import(path); });
-    });
-    connect(btnExport, &QPushButton::clicked, this, [this] {
-        dictforms::ExportCommand(
-            FChanged, [this] { StoreTable(); }, [this] { return AskSave(); },
-            [this](const QString &path) { Export(path); });
-    });
-    connect(btnExit, &QPushButton::clicked, this, [this] { done(Rejected); });
-    connect(btnAdd, &QPushButton::clicked, this, [this] {
-        const int row = std::max(1, FGrid->Row());
-        FGrid->InsertRow(row);
-        FGrid->FocusCell(FGrid->Col(), row);
-        SetChanged(true);
-    });
-    connect(btnDelete, &QPushButton::clicked, this, [this] {
-        const int row = FGrid->Row();
-        if (row < 1 || row >= FGrid->RowCount() - 1)
-            return;
-        FGrid->DeleteRow(row);
-        SetChanged(true);
-    });
+    dictforms::ConnectGridCommands(this, FGrid, btnRefresh, btnImport, btnExport, btnExit, btnAdd, btnDelete,
+                                   {[this] { return FChanged; }, [this](bool v) { SetChanged(v); },
+                                    [this] { ShowTable(); }, [this] { StoreTable(); },
+                                    [this] { done(Rejected); }, [this] { return AskOpen(); },
+                                    [this] { return AskSave(); }, [this](const QString &p) { Import(p); },
+                                    [this](const QString &p) { Export(p); }});
     connect(cmbDatabaseType, &QComboBox::activated, this, [this] { ShowTable(); });
 }
 
