@@ -25,22 +25,29 @@ bool TypeFromName(const QString &name, TkrDatabaseType &type)
     return false;
 }
 
-// Times the assembly and the write; the load before it is the load job's.
-int RunDDLJob(const QString &file, const QString &typeName, const QString &out)
+bool LoadModelForType(const char *job, const QString &file, const QString &typeName, TkrModelDocumentData &doc)
 {
     TkrDatabaseType type;
     if (!TypeFromName(typeName, type)) {
-        std::fprintf(stderr, "krbench ddl: unknown target type '%s'\n", qPrintable(typeName));
-        return 2;
+        std::fprintf(stderr, "krbench %s: unknown target type '%s'\n", job, qPrintable(typeName));
+        return false;
     }
-    const TkrModelDocumentData doc = LoadModelDocument(file);
+    doc = LoadModelDocument(file);
     TkrModelInstance &model = *doc.Model;
-    // The script of the file's model as if it targeted TYPE: statements follow
-    // the type, the data types stay as the model holds them.
     const TkrDatabaseType stored = model.DBOption.DBType;
     model.DBOption.DBType = type;
     // As a type change does: SQL Server keeps the CREATE VIEW head in the text.
     RewriteViewDDLForType(model, stored);
+    return true;
+}
+
+// Times the assembly and the write; the load before it is the load job's.
+int RunDDLJob(const QString &file, const QString &typeName, const QString &out)
+{
+    TkrModelDocumentData doc;
+    if (!LoadModelForType("ddl", file, typeName, doc))
+        return 2;
+    TkrModelInstance &model = *doc.Model;
     QElapsedTimer t;
     t.start();
     TkrForwardSelection sel = TkrForwardSelection::AllObjects(model, true, true);

@@ -9,4 +9,10 @@
 // "oracle", "sqlserver", "azure", "postgresql", "mysql", "db2", "hirdb", "symfoware".
 bool TypeFromName(const QString &name, TkrDatabaseType &type);
 
+struct TkrModelDocumentData;
+// Loads a model file and retargets it to the named type as a type change
+// does (statements follow the type, data types stay). False, with a message
+// naming job, for an unknown type.
+bool LoadModelForType(const char *job, const QString &file, const QString &typeName, TkrModelDocumentData &doc);
+
 int RunDDLJob(const QString &file, const QString &type, const QString &out);

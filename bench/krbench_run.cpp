@@ -114,16 +114,10 @@ int RunRenameJob(const QString &file)
 
 int RunPreviewJob(const QString &file, const QString &typeName)
 {
-    TkrDatabaseType type;
-    if (!TypeFromName(typeName, type)) {
-        std::fprintf(stderr, "krbench preview: unknown target type '%s'\n", qPrintable(typeName));
+    TkrModelDocumentData doc;
+    if (!LoadModelForType("preview", file, typeName, doc))
         return 2;
-    }
-    const TkrModelDocumentData doc = LoadModelDocument(file);
     TkrModelInstance &model = *doc.Model;
-    const TkrDatabaseType stored = model.DBOption.DBType;
-    model.DBOption.DBType = type;
-    RewriteViewDDLForType(model, stored);
     QElapsedTimer t;
     t.start();
     TkrForwardSelection sel = TkrForwardSelection::AllObjects(model, true, true);
