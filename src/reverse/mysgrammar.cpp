@@ -506,3 +506,13 @@ void TkrMysScriptGrammar::ReadDrop()
     while (!AtEnd()) // RESTRICT, CASCADE
         ++m_at;
 }
+
+// A column's rule holds its ENUM or SET values here, so every check is the
+// table's; a column's own check is named after the column, as the server
+// names it.
+void TkrMysScriptGrammar::AddCheck(TkrEntityInstance *E, TkrAttribute *column, const QString &name,
+                                   const QString &source)
+{
+    KeepTable(E);
+    E->Rules().Add(name.isEmpty() && column != nullptr ? column->ColumnName() : name, CheckText(source), false);
+}

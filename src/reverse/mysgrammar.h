@@ -20,6 +20,7 @@ protected:
     bool ReadAlterAction(const TkrScriptName &table) override;
     QString DefaultText(const QString &text) const override;
     void CompleteForeignKey(TkrForeignKeyRow &row) override;
+    void AddCheck(TkrEntityInstance *E, TkrAttribute *column, const QString &name, const QString &source) override;
 
 private:
     struct KeyPart

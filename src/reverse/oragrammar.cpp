@@ -169,14 +169,9 @@ void TkrOraScriptGrammar::ReadKeyTail(TkrIndex *x)
         u"VALIDATE"_s,   u"NOVALIDATE"_s, u"RELY"_s,       u"NORELY"_s,    u"EXCEPTIONS"_s, u"DEFAULT"_s,
         u"CONSTRAINT"_s, u"CHECK"_s,      u"REFERENCES"_s, u"PRIMARY"_s,   u"UNIQUE"_s,     u"COLLATE"_s};
     for (;;) {
-        if (Accept("DEFERRABLE")) {
-            x->SetDeferrable(true);
-        } else if (Is("NOT") && Is("DEFERRABLE", 1)) {
-            m_at += 2;
-            x->SetDeferrable(false);
-        } else if (Accept("INITIALLY")) {
-            if (!Accept("IMMEDIATE"))
-                Accept("DEFERRED");
+        const size_t at = m_at;
+        ReadKeyDeferral(x);
+        if (m_at != at) {
         } else if (Accept("ENABLE") || Accept("DISABLE") || Accept("VALIDATE") || Accept("NOVALIDATE") ||
                    Accept("RELY") || Accept("NORELY")) {
         } else if (Is("USING") && Is("INDEX", 1)) {

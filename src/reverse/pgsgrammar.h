@@ -17,4 +17,5 @@ protected:
     bool ReadTableOption(TkrEntityInstance *E) override;
     void BeforeTableElements(TkrEntityInstance *E) override;
     void ReadIndexOptions(TkrIndex *x) override;
+    void ReadKeyTail(TkrIndex *x) override { ReadKeyDeferral(x); }
 };

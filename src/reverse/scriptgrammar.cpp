@@ -253,7 +253,8 @@ void TkrScriptGrammar::KeepTable(TkrEntityInstance *E)
     storage->Assign(pk->Storage());
     m_restore.push_back([E, pk, columns, keyColumns, storage, rules = E->Rules(), name = pk->Name(),
                          physicalName = pk->PhysicalName(), descending = pk->IsDescending(),
-                         deferrable = pk->Deferrable(), clustered = pk->Clustered()] {
+                         deferrable = pk->Deferrable(), immediate = pk->InitiallyImmediate(),
+                         clustered = pk->Clustered()] {
         for (const Column &c : columns) {
             c.a->ApplyKeyMembership(c.key);
             c.a->SetNotNull(c.notNull);
@@ -271,6 +272,7 @@ void TkrScriptGrammar::KeepTable(TkrEntityInstance *E)
         pk->SetName(name);
         pk->SetPhysicalName(physicalName);
         pk->SetDeferrable(deferrable);
+        pk->SetInitiallyImmediate(immediate);
         pk->SetClustered(clustered);
         pk->Storage().Assign(*storage);
     });
@@ -677,6 +679,36 @@ void TkrScriptGrammar::ReadKeyOptions(TkrIndex *x)
         if (m_at == at)
             SkipOptionWord();
     }
+}
+
+bool TkrScriptGrammar::ReadDeferral(bool &deferrable, bool &deferred)
+{
+    if (Accept("DEFERRABLE")) {
+        deferrable = true;
+    } else if (Is("NOT") && Is("DEFERRABLE", 1)) {
+        m_at += 2;
+        deferrable = false;
+    } else if (Accept("INITIALLY")) {
+        deferred = Accept("DEFERRED");
+        if (deferred)
+            deferrable = true;
+        else
+            Accept("IMMEDIATE");
+    } else {
+        return false;
+    }
+    return true;
+}
+
+void TkrScriptGrammar::ReadKeyDeferral(TkrIndex *x)
+{
+    bool deferrable = x->Deferrable(), deferred = deferrable && !x->InitiallyImmediate();
+    if (!ReadDeferral(deferrable, deferred))
+        return;
+    while (ReadDeferral(deferrable, deferred)) {
+    }
+    x->SetDeferrable(deferrable);
+    x->SetInitiallyImmediate(deferrable && !deferred);
 }
 
 void TkrScriptGrammar::ReadIndexOptions(TkrIndex *)
@@ -1110,6 +1142,7 @@ void TkrScriptGrammar::ReadReferences(TkrEntityInstance *E, const QStringList &c
             Fail(QStringLiteral("参照動作が読めません"));
         }
     };
+    bool deferred = false;
     for (;;) {
         if (Accept("MATCH")) {
             ++m_at;
@@ -1121,17 +1154,11 @@ void TkrScriptGrammar::ReadReferences(TkrEntityInstance *E, const QStringList &c
             m_at += 2;
             row.hasUpdate = true;
             action(row.update);
-        } else if (Is("NOT") && Is("DEFERRABLE", 1)) {
-            m_at += 2;
-            row.deferrable = false;
-        } else if (Accept("DEFERRABLE")) {
-            row.deferrable = true;
-        } else if (Is("INITIALLY")) {
-            m_at += 2;
-        } else {
+        } else if (!ReadDeferral(row.deferrable, deferred)) {
             break;
         }
     }
+    row.initiallyImmediate = row.deferrable && !deferred;
     CompleteForeignKey(row);
     Later([this, row, E] {
         TkrForeignKeyRow r = row;

@@ -141,6 +141,11 @@ protected:
     // as the dialect knows them.
     virtual void ReadKeyHead(TkrIndex *) {}
     virtual void ReadKeyTail(TkrIndex *) {}
+    // One of DEFERRABLE, NOT DEFERRABLE, INITIALLY DEFERRED/IMMEDIATE; false
+    // when none is next. INITIALLY DEFERRED makes the constraint deferrable.
+    bool ReadDeferral(bool &deferrable, bool &deferred);
+    // The deferral words after a key, kept on the key.
+    void ReadKeyDeferral(TkrIndex *x);
     // A foreign key read in full, before it is kept for the end of the run.
     virtual void CompleteForeignKey(TkrForeignKeyRow &) {}
     // A table option after the element list; false to pass a word.

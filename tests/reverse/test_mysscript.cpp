@@ -120,9 +120,14 @@ TEST(MysScriptTest, Keys)
          "CREATE TABLE c (pid int, FOREIGN KEY ix_p (pid) REFERENCES p (id));"_s,
          {u"T p: id INT NN"_s, u"  PK PK_p/PK_p(id)"_s, u"T c: pid INT"_s,
           u"R  p->c nonid del=restrict upd=restrict [pid=id]"_s}},
+        // A column's rule holds its ENUM or SET values here, so a check on
+        // one column stays a check: as a rule it would not be written back.
         {"a check element",
          u"CREATE TABLE t (a int, b int, CONSTRAINT ck CHECK (a < b), CHECK (a > 0));"_s,
-         {u"T t: a INT R=(a > 0); b INT"_s, u"  CK ck (a < b)"_s}},
+         {u"T t: a INT; b INT"_s, u"  CK ck (a < b)"_s, u"  CK  (a > 0)"_s}},
+        {"a column's check is named after the column, as the server names it",
+         u"CREATE TABLE t (a int CHECK (a > 0), e enum('x','y') CHECK (e <> 'y'));"_s,
+         {u"T t: a INT; e ENUM R=('x','y')"_s, u"  CK a (a > 0)"_s, u"  CK e (e <> 'y')"_s}},
     };
     RunCases(std::begin(cases), std::end(cases));
 }

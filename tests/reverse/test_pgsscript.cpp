@@ -5,6 +5,9 @@
 
 #include "common/kroption.h"
 #include "forward/ddltestmodel.h"
+#include "model/entity.h"
+#include "model/index.h"
+#include "model/relationship.h"
 #include "reverse/scriptgrammar.h"
 #include "reverse/scriptimport.h"
 #include "reverse/scripttest.h"
@@ -398,3 +401,54 @@ TEST(PgsScriptTest, AFailingAlterLeavesTheTableAsItWas)
 }
 
 } // namespace
+
+// Deferral words on keys and foreign keys reach the model, in every order
+// the server takes them (a dump writes them on ALTER TABLE ... ADD).
+TEST(PgsScriptDeferral, KeysAndForeignKeysKeepTheirDeferral)
+{
+    const struct
+    {
+        const char *what;
+        QString words;
+        bool deferrable, immediate;
+    } cases[] = {
+        {"none", QString(), false, false},
+        {"deferrable alone is checked at once", u" DEFERRABLE"_s, true, true},
+        {"initially deferred", u" DEFERRABLE INITIALLY DEFERRED"_s, true, false},
+        {"initially immediate", u" DEFERRABLE INITIALLY IMMEDIATE"_s, true, true},
+        {"initially deferred first", u" INITIALLY DEFERRED DEFERRABLE"_s, true, false},
+        {"initially deferred implies deferrable", u" INITIALLY DEFERRED"_s, true, false},
+        {"not deferrable", u" NOT DEFERRABLE"_s, false, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        TestModel m(dtPostgreSQL);
+        int errors = 0;
+        QStringList log;
+        Import(u"CREATE TABLE p (x int, u int, CONSTRAINT p_pk PRIMARY KEY (x)%1);\n"
+               "ALTER TABLE ONLY p ADD CONSTRAINT uq_u UNIQUE (u)%1;\n"
+               "CREATE TABLE c (x int);\n"
+               "ALTER TABLE ONLY c ADD CONSTRAINT fk FOREIGN KEY (x) REFERENCES p(x) ON DELETE CASCADE%1;"_s
+                   .arg(c.words),
+               m, &errors, &log);
+        ASSERT_EQ(errors, 0) << log.join(u'\n').toStdString();
+        TkrEntityInstance *p = nullptr;
+        for (TkrEntityInstance *e : m->Entities())
+            if (e->PhysicalName() == u"p")
+                p = e;
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(p->PrimaryKey()->Deferrable(), c.deferrable);
+        EXPECT_EQ(p->PrimaryKey()->InitiallyImmediate(), c.immediate);
+        const TkrIndex *uq = nullptr;
+        for (const TkrIndex *x : p->Indexes())
+            if (x->PhysicalName() == u"uq_u")
+                uq = x;
+        ASSERT_NE(uq, nullptr);
+        EXPECT_EQ(uq->Deferrable(), c.deferrable);
+        EXPECT_EQ(uq->InitiallyImmediate(), c.immediate);
+        ASSERT_EQ(m->Relations().Count(), 1);
+        const TkrRelationInstance *r = *m->Relations().begin();
+        EXPECT_EQ(r->Deferrable(), c.deferrable);
+        EXPECT_EQ(r->InitiallyImmediate(), c.immediate);
+    }
+}

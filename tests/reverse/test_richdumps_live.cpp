@@ -5,11 +5,16 @@
 // the server had them.
 
 #include <QFile>
+#include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include "common/sqltext.h"
+#include "db/dmysql.h"
+#include "db/dpgs.h"
+#include "db/schemareader.h"
 #include "db/catalogtest.h"
 #include "forward/ddltestmodel.h"
 #include "forward/forwardscript.h"
@@ -37,9 +42,81 @@ struct DumpRun
     QStringList forms;   // texts the dump holds, which the case is about
 };
 
+// The catalogue of a database as a read gives it, one line per item, each
+// line prefixed by its table ("table|line").
+QStringList CatalogueLines(TestDatabases &dbs, TkrDatabaseType type, const QString &database)
+{
+    auto model = NewModel(type);
+    std::unique_ptr<TkrDbModule> module;
+    if (type == dtPostgreSQL)
+        module = std::make_unique<TdmPostgreSQL>();
+    else
+        module = std::make_unique<TdmMySQL>();
+    module->Connect(dbs.ParamsFor(database));
+    ReadSchema(*module, *model, type == dtPostgreSQL ? u"public"_s : database);
+    QStringList out;
+    QString table;
+    bool skip = false;
+    // A test database's name qualifies what the server names in texts.
+    static const QRegularExpression qualifier(u"`kr_[A-Za-z0-9_]+`\\."_s);
+    for (QString line : Dump(*model, database).split(u'\n')) {
+        line.remove(qualifier);
+        static const QStringList heads = {u"TABLE "_s, u"  COL "_s,  u"  INDEX "_s, u"  CHECK "_s,
+                                          u"  TRIGGER "_s, u"REL "_s, u"VIEW "_s,    u"SOURCE "_s};
+        const bool item = std::any_of(heads.begin(), heads.end(), [&](const QString &h) { return line.startsWith(h); });
+        if (!item) {
+            if (!skip)
+                out.last() += u'\n' + line; // a text that runs over lines
+            continue;
+        }
+        // Views are left out of the run (they call the routines), and a
+        // routine stands for itself: the import passes them over by name.
+        skip = line.startsWith(u"VIEW "_s) || line.startsWith(u"SOURCE "_s);
+        if (line.startsWith(u"SOURCE "_s))
+            out << line.section(u' ', 1, 1) + u"|SOURCE"_s;
+        if (skip)
+            continue;
+        if (line.startsWith(u"TABLE "_s))
+            table = line.section(u' ', 1, 1);
+        else if (line.startsWith(u"REL "_s))
+            table = line.section(u' ', 2, 2).section(u"->"_s, 1, 1);
+        out << table + u'|' + line;
+    }
+    return out;
+}
+
+// Whatever differs between the catalogue the dump came from and the one its
+// import rebuilt belongs to a table the import log names.
+void ExpectOnlyLoggedDifferences(const QStringList &before, const QStringList &after, const QStringList &log)
+{
+    const QSet<QString> a(before.begin(), before.end()), b(after.begin(), after.end());
+    const QString text = log.join(u'\n');
+    QStringList unlogged;
+    const QSet<QString> lost = a - b;
+    for (const QString &line : (a - b) + (b - a)) {
+        const QString table = line.section(u'|', 0, 0);
+        // A routine or a trigger is passed over by its name.
+        const QString trigger = line.section(u'|', 1).startsWith(u"  TRIGGER "_s)
+                                    ? line.section(u'|', 1).section(u' ', 3, 3)
+                                    : QString();
+        const bool logged =
+            line.endsWith(u"|SOURCE"_s)
+                ? text.contains(QRegularExpression(u"(FUNCTION|PROCEDURE) \\S*\\b"_s +
+                                                   QRegularExpression::escape(table) + u"\\b"_s))
+            : !trigger.isEmpty()
+                ? text.contains(u"TRIGGER "_s + trigger + u' ')
+                : text.contains(table + u'.') || text.contains(table + u':');
+        if (!logged)
+            unlogged << (lost.contains(line) ? u"- "_s : u"+ "_s) + line;
+    }
+    unlogged.sort();
+    EXPECT_TRUE(unlogged.isEmpty()) << unlogged.join(u'\n').toStdString() << "\n--- log\n"
+                                    << text.toStdString();
+}
+
 // Imports the dump, runs the model's DDL on an empty database; answers the log.
 QStringList ImportAndRun(TestDatabases &dbs, TkrDatabaseType type, const QString &dump, const char *tag,
-                         const QString &createOptions = {})
+                         const QString &createOptions = {}, QString *rebuilt = nullptr)
 {
     ddlt::TestModel m(type);
     const TkrScriptImportResult r = ImportScriptText(m.Root(), dump, type);
@@ -59,6 +136,8 @@ QStringList ImportAndRun(TestDatabases &dbs, TkrDatabaseType type, const QString
     EXPECT_TRUE(run.connect(dbs.ParamsFor(target))) << run.lastError().text.toStdString();
     const QStringList failures = RunScript(run, script, GetTerminator(type));
     EXPECT_TRUE(failures.isEmpty()) << failures.join(u"\n\n").toStdString();
+    if (rebuilt)
+        *rebuilt = target;
     return r.Log;
 }
 
@@ -88,7 +167,10 @@ TEST(RichDumpImportTest, PgDumpWithAndWithoutData)
         const QString dump = ReadText(out);
         for (const QString &form : run.forms)
             EXPECT_TRUE(dump.contains(form)) << form.toStdString();
-        const QStringList log = ImportAndRun(dbs, dtPostgreSQL, dump, "pgdumprun");
+        QString rebuilt;
+        const QStringList log = ImportAndRun(dbs, dtPostgreSQL, dump, "pgdumprun", {}, &rebuilt);
+        ExpectOnlyLoggedDifferences(CatalogueLines(dbs, dtPostgreSQL, source),
+                                    CatalogueLines(dbs, dtPostgreSQL, rebuilt), log);
         for (const QString &line :
              {u"OrderHead.gross: 生成列はモデルに持てないため、生成式をデータ型の記述に残しました。"_s,
               u"product.ix_product_body: モデルに持てないため、テーブルの後SQLに置きました。"_s,
@@ -121,7 +203,11 @@ TEST(RichDumpImportTest, MysqldumpWithAndWithoutData)
         const QString dump = ReadText(out);
         for (const QString &form : run.forms)
             EXPECT_TRUE(dump.contains(form)) << form.toStdString();
-        const QStringList log = ImportAndRun(dbs, dtMySQL, dump, "mydumprun", u" CHARACTER SET utf8mb4"_s);
+        QString rebuilt;
+        const QStringList log =
+            ImportAndRun(dbs, dtMySQL, dump, "mydumprun", u" CHARACTER SET utf8mb4"_s, &rebuilt);
+        ExpectOnlyLoggedDifferences(CatalogueLines(dbs, dtMySQL, source), CatalogueLines(dbs, dtMySQL, rebuilt),
+                                    log);
         EXPECT_TRUE(log.join(u'\n').contains(u"type_zoo.t_twice: 生成列 "_s)) << log.join(u'\n').toStdString();
     }
 }
