@@ -210,12 +210,14 @@ TfrmListFrame::TfrmListFrame(TfrmERD *owner, TkrListRows *rows, const TkrListFra
 
     FPopup = new QMenu(this);
     FPopup->setObjectName(u"popList"_s);
-    connect(FList, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
+    // The report items are offered while a row is selected and the output is there.
+    connect(FPopup, &QMenu::aboutToShow, this, [this] {
         UpdateActions();
         for (QAction *a : std::as_const(FReportItems))
             a->setEnabled(HasSelection() && bool(ReportOutput));
-        FPopup->exec(FList->viewport()->mapToGlobal(pos));
     });
+    connect(FList, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &pos) { FPopup->exec(FList->viewport()->mapToGlobal(pos)); });
 
     // The shared commands, in command-bar order: open, add, delete, close.
     auto selected = [this] { return HasSelection(); };

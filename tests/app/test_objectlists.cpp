@@ -8,7 +8,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
+#include <QMenu>
 #include <QHeaderView>
 #include <QInputMethodEvent>
 #include <QLineEdit>
@@ -332,6 +334,56 @@ TEST_F(ObjectListScenario, DeletingTheLastRowsSelectsTheNewLastRow)
     });
     Trigger("actModelEntity");
     EXPECT_FALSE(QFile::exists(backup)) << "DelBackMode off writes no backup";
+}
+
+TEST_F(ObjectListScenario, ReportMenuOffersTheEntityReportsAndHandsOverTheSelection)
+{
+    TfrmERD *w = main->LoadFile(Copy(u"sales.zev"_s, u"report.zev"_s));
+    ASSERT_TRUE(w);
+    gOption.ReportFolder = dir.path() + u"/reports/"_s;
+    QDir().mkpath(gOption.ReportFolder);
+    QFile rpd(gOption.ReportFolder + u"定義書.rpd"_s);
+    ASSERT_TRUE(rpd.open(QIODevice::WriteOnly));
+    rpd.write(R"(<ERD ERD-VERSION="20"><REPORT HEADER="ENTITY"/><REPORT HEADER="INDEX"/></ERD>)");
+    rpd.close();
+    QString folderAsked, report;
+    QStringList names;
+    const auto savedFolder = TfrmListFrame::FolderDialog;
+    TfrmListFrame::FolderDialog = [&](QWidget *, const QString &start) {
+        folderAsked = start;
+        return dir.path();
+    };
+    TfrmListFrame::ReportOutput = [&](TfrmListFrame *, const QString &r, const QString &folder,
+                                      const QList<void *> &objects) {
+        report = r;
+        EXPECT_EQ(folder, dir.path() + u'/');
+        for (void *o : objects)
+            names << static_cast<TkrEntityInstance *>(o)->Name();
+    };
+    TfrmEntityList::OnShown = Guarded<TfrmEntityList>([&](TfrmEntityList *f) {
+        QList<QAction *> reports;
+        for (QAction *a : f->PopupMenu()->actions())
+            if (a->property("Tag").toInt() == 1)
+                reports << a;
+        ASSERT_EQ(reports.size(), 1) << "only the entity report";
+        EXPECT_EQ(reports.first()->text(), u"定義書"_s);
+        Click(f, RowOf(f->Rows(), u"注文"_s));
+        Click(f, RowOf(f->Rows(), u"顧客"_s), Qt::ControlModifier);
+        EXPECT_FALSE(reports.first()->isEnabled());
+        f->PopupMenu()->popup(f->List()->viewport()->mapToGlobal(QPoint(10, 10)));
+        EXPECT_TRUE(reports.first()->isEnabled());
+        reports.first()->trigger();
+        f->PopupMenu()->close();
+        f->reject();
+    });
+    Trigger("actModelEntity");
+    TfrmListFrame::FolderDialog = savedFolder;
+    TfrmListFrame::ReportOutput = nullptr;
+    EXPECT_EQ(report, u"定義書"_s);
+    EXPECT_EQ(folderAsked, gOption.ERDFolder);
+    QStringList sorted = names;
+    sorted.sort();
+    EXPECT_EQ(sorted, (QStringList{u"注文"_s, u"顧客"_s}));
 }
 
 TEST_F(ObjectListScenario, TreeListCommandSelectsTheNodesEntityAtTheTop)
