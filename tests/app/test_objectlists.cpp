@@ -386,6 +386,40 @@ TEST_F(ObjectListScenario, ReportMenuOffersTheEntityReportsAndHandsOverTheSelect
     EXPECT_EQ(sorted, (QStringList{u"注文"_s, u"顧客"_s}));
 }
 
+TEST_F(ObjectListScenario, MappingChangeSetsTheRowsOwnEntity)
+{
+    TfrmERD *w = main->LoadFile(Copy(u"sales.zev"_s, u"mapping.zev"_s));
+    ASSERT_TRUE(w);
+    TkrModelInstance *root = w->Model()->Instance();
+    root->DBOption.DBType = dtSQLServer;
+    root->DBOption.DBMulti = true;
+    auto *map = new TkrDBMapping(root, root->MaxID());
+    map->SetName(u"販売DB"_s);
+    // Two tables whose names differ only in case, as a read file may hold.
+    auto *lower = new TkrEntityInstance(root, root->MaxID());
+    lower->SetName(u"item"_s);
+    lower->SetPhysicalName(u"item"_s);
+    auto *upper = new TkrEntityInstance(root, root->MaxID());
+    upper->SetName(u"ITEM"_s);
+    upper->SetPhysicalName(u"ITEM"_s);
+    TfrmEntityList::DBMapPicker = [&](TfrmERD *, TkrDBMapping *&m) {
+        m = map;
+        return true;
+    };
+    TfrmEntityList::OnShown = Guarded<TfrmEntityList>([&](TfrmEntityList *f) {
+        Click(f, f->Rows()->RowOf(upper));
+        ASSERT_TRUE(f->Command(u"actChangeDBMapping"_s)->isEnabled());
+        f->Command(u"actChangeDBMapping"_s)->trigger();
+        EXPECT_EQ(f->Rows()->Text(f->Rows()->RowOf(upper), 3), u"販売DB"_s);
+        f->reject();
+    });
+    Trigger("actModelEntity");
+    TfrmEntityList::DBMapPicker = nullptr;
+    EXPECT_EQ(upper->DBMappingID(), map->ID());
+    EXPECT_EQ(lower->DBMappingID(), 0);
+    w->Model()->SetModified(false);
+}
+
 TEST_F(ObjectListScenario, TreeListCommandSelectsTheNodesEntityAtTheTop)
 {
     TfrmERD *w = main->LoadFile(Copy(u"sales.zev"_s, u"tree.zev"_s));
