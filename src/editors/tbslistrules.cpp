@@ -66,10 +66,7 @@ QString TBSSizeText(const TkrTableSpace &t, TkrDatabaseType db)
 
 QStringList TBSListCells(const TkrTableSpace &t, TkrDatabaseType db)
 {
-    QStringList cells{t.Name()};
-    if (TBSSizeShown(db))
-        cells << TBSSizeText(t, db);
-    return cells;
+    return {t.Name(), TBSSizeText(t, db)};
 }
 
 QList<TkrListColumn> BufferPoolListColumns()

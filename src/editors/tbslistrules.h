@@ -21,7 +21,7 @@ bool TBSSizeShown(TkrDatabaseType db);
 // The data files' sizes added up (a size that is no number counts 0); on
 // Oracle turned from KB to MB, rounded half up. Empty where no size is shown.
 QString TBSSizeText(const TkrTableSpace &t, TkrDatabaseType db);
-// The caption and, where shown, the size.
+// The caption and the size (empty where none is shown).
 QStringList TBSListCells(const TkrTableSpace &t, TkrDatabaseType db);
 QList<TkrListColumn> BufferPoolListColumns();
 

@@ -405,7 +405,7 @@ TEST(TBSList, SizesCaptionsAndColumns)
     }
     sizes({u"100"_s});
     EXPECT_EQ(TBSListCells(*t, dtSQLServer), (QStringList{u"USERS"_s, u"100"_s}));
-    EXPECT_EQ(TBSListCells(*t, dtDB2), QStringList{u"USERS"_s});
+    EXPECT_EQ(TBSListCells(*t, dtDB2), (QStringList{u"USERS"_s, u""_s}));
 
     EXPECT_EQ(TBSListCaption(dtSQLServer), u"ファイルグループリスト"_s);
     EXPECT_EQ(TBSListCaption(dtOracle), u"表領域"_s);
