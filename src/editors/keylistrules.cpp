@@ -15,16 +15,6 @@
 
 using namespace Qt::StringLiterals;
 
-bool ListNamesMatch(const QString &findText, const QStringList &names)
-{
-    if (findText.isEmpty())
-        return true;
-    for (const QString &n : names)
-        if (n.toUpper().contains(findText))
-            return true;
-    return false;
-}
-
 // --- Key and index list ---
 
 namespace {

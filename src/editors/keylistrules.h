@@ -9,25 +9,12 @@
 #include <functional>
 
 #include "common/krtypes.h"
+#include "editors/listrows.h"
 
 class TkrIndex;
 class TkrModelInstance;
 class TkrRelationInstance;
 
-// One column of a list window: caption, design width, and whether the cells
-// stand right-aligned (and sort as numbers). AutoWidth: the last column
-// takes what is left.
-struct TkrListColumn
-{
-    QString Caption;
-    int Width = 0;
-    bool RightAligned = false;
-    bool AutoWidth = false;
-};
-
-// The find box keeps a row when the text is empty or occurs in one of the
-// upper-cased names.
-bool ListNamesMatch(const QString &findText, const QStringList &names);
 
 // --- Key and index list ---
 

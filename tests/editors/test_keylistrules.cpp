@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "editors/keylistrules.h"
+#include "editors/keyrows.h"
 #include "editors/tbslistrules.h"
 #include "model/bufferpool.h"
 #include "model/dbmapping.h"
@@ -331,9 +332,17 @@ TEST(RelationList, TypeAndCardinalityTexts)
     EXPECT_EQ(RelationListCells(*r).at(2), u""_s);
 
     // The find box looks at the entity names only.
-    EXPECT_TRUE(ListNamesMatch(u"子"_s, RelationFindNames(*r)));
-    EXPECT_TRUE(ListNamesMatch(u""_s, RelationFindNames(*r)));
-    EXPECT_FALSE(ListNamesMatch(u"FK_C"_s, RelationFindNames(*r)));
+    TkrRelationRows rows(&root);
+    const struct
+    {
+        QString find;
+        int count;
+    } finds[] = {{u"子"_s, 1}, {u"親"_s, 1}, {u""_s, 1}, {u"FK_C"_s, 0}, {u"持つ"_s, 0}};
+    for (const auto &f : finds) {
+        rows.SetFindText(f.find);
+        rows.Refill();
+        EXPECT_EQ(rows.Count(), f.count) << f.find.toStdString();
+    }
 }
 
 TEST(RelationList, SubtypeMembersShowAndGoTogether)
@@ -414,7 +423,7 @@ TEST(TBSList, SizesCaptionsAndColumns)
     const QList<TkrListColumn> db2 = TBSListColumns(dtDB2);
     EXPECT_EQ(Captions(db2), (QStringList{u"表領域名"_s, u"サイズ(MB)"_s}));
     // The size sorts as a number: its column is right-aligned.
-    EXPECT_TRUE(db2[1].RightAligned);
+    EXPECT_TRUE(db2[1].RightAlign);
     EXPECT_EQ(db2[1].Width, 100);
     EXPECT_EQ(Captions(BufferPoolListColumns()), QStringList{u"バッファプール名"_s});
 }
