@@ -1,4 +1,5 @@
 #include "krbench_lists.h"
+#include "krbench_keylists.h"
 
 #include <QElapsedTimer>
 
@@ -63,5 +64,6 @@ int RunListsJob(const QString &file)
     std::printf("job=lists-attr-soundex seconds=%.4f items=%lld rows=%lld\n", similar, attrRows, similarRows);
     std::printf("job=lists-attr-create-domain-enable seconds=%.4f items=%lld enabled=%d\n", enable, attrRows,
                 int(enabled));
+    RunKeyListsJob(*m);
     return 0;
 }

@@ -36,6 +36,7 @@
 #include "diagram/shapes.h"
 #include "editors/fentity.h"
 #include "editors/fentitys.h"
+#include "editors/findexs.h"
 #include "editors/fshape.h"
 #include "model/attribute.h"
 #include "model/domain.h"
@@ -142,6 +143,8 @@ const TkrTreeCommandRow kTreeCommands[] = {
      [](TfrmERD *w, TkrObjectNode *n) { TfrmEntity::ShowWindow(w, nullptr, n->Object<TkrEntityInstance>()); }},
     {"mnuTreeOpen", [](const TkrObjectNode *n) { return n->Kind == tkEntityFigure; },
      [](TfrmERD *w, TkrObjectNode *n) { TfrmEntity::ShowWindow(w, n->Object<TkrEntity>(), nullptr); }},
+    {"mnuTreeList", [](const TkrObjectNode *n) { return n->ImageIndex == 70 || n->ImageIndex == 71; },
+     [](TfrmERD *w, TkrObjectNode *) { TfrmIndexList::ShowWindow(w); }},
     {"mnuTreeOpen", [](const TkrObjectNode *n) { return n->Kind == tkAttribute; },
      [](TfrmERD *w, TkrObjectNode *n) {
          auto *a = n->Object<TkrAttribute>();

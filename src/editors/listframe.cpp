@@ -354,7 +354,7 @@ void TfrmListFrame::Refill()
     });
     FRows->Refill();
     FList->header()->setSortIndicator(FRows->SortColumn(), FRows->SortOrder());
-    if (FRows->Count() > 0) {
+    if (FSpec.Reselect && FRows->Count() > 0) {
         const int row = std::min(FRemembered, FRows->Count() - 1);
         SelectOnly(row);
         FList->scrollTo(FRows->index(row, 0));

@@ -60,6 +60,7 @@ struct TkrListFrameSpec
     bool DelBackup = true;     // the delete writes the delete backup first
     bool HasStatus = true;     // the status text in panel 0
     bool StoreColumns = true;  // "COL" + i under the key
+    bool Reselect = true;      // a refill selects the remembered row
     TkrListRename Rename = TkrListRename::None;
     int OpenImage = 66;
     int AddImage = 22;

@@ -1,0 +1,107 @@
+#include "editors/findexs.h"
+
+#include <QAction>
+#include <QSet>
+
+#include "app/ferd.h"
+#include "app/objecttree.h"
+#include "diagram/model.h"
+#include "editors/keylistrules.h"
+#include "editors/keyrows.h"
+#include "model/entity.h"
+#include "model/index.h"
+
+using namespace Qt::StringLiterals;
+
+std::function<void(TfrmIndexList *)> TfrmIndexList::OnShown;
+std::function<void(TfrmERD *, TkrEntityInstance *, TkrIndex *)> TfrmIndexList::OpenIndexEditor;
+
+namespace {
+
+TkrListFrameSpec IndexListSpec()
+{
+    TkrListFrameSpec s;
+    s.ObjectName = "frmIndexList";
+    s.Caption = u"インデックスリスト"_s;
+    s.Key = u"INDEXLIST"_s;
+    s.HelpContext = 11500;
+    s.Icon = 71;
+    s.ClientSize = {747, 344};
+    s.ReportHeader = u"INDEX"_s;
+    s.Rename = TkrListRename::F2AndClick;
+    s.OpenImage = 70;
+    return s;
+}
+
+template <class T> QList<T *> As(const QList<void *> &objects)
+{
+    QList<T *> out;
+    out.reserve(objects.size());
+    for (void *o : objects)
+        out << static_cast<T *>(o);
+    return out;
+}
+
+} // namespace
+
+TfrmIndexList::TfrmIndexList(TfrmERD *owner)
+    : TfrmListFrame(owner, new TkrIndexRows(owner->Model()->Instance()), IndexListSpec())
+{
+    UpdateActions();
+}
+
+TkrIndexRows *TfrmIndexList::IndexRows() const
+{
+    return static_cast<TkrIndexRows *>(Rows());
+}
+
+void TfrmIndexList::ShowWindow(TfrmERD *AOwner)
+{
+    if (!AOwner)
+        return;
+    TfrmIndexList f(AOwner);
+    if (OnShown)
+        QMetaObject::invokeMethod(&f, [&f] { OnShown(&f); }, Qt::QueuedConnection);
+    f.Execute();
+}
+
+void TfrmIndexList::OpenObject(void *object)
+{
+    auto *x = static_cast<TkrIndex *>(object);
+    if (OpenIndexEditor)
+        OpenIndexEditor(Owner(), x->Entity(), x);
+}
+
+QString TfrmIndexList::DeleteKind() const
+{
+    return u"インデックス"_s;
+}
+
+QString TfrmIndexList::DeleteRefusal(const QList<void *> &objects) const
+{
+    return CheckIndexDelete(*Model(), As<TkrIndex>(objects));
+}
+
+void TfrmIndexList::FreeObjects(const QList<void *> &objects)
+{
+    // objects come last row first; DeleteIndexes walks its list backwards.
+    QList<TkrIndex *> keys = As<TkrIndex>(objects);
+    std::reverse(keys.begin(), keys.end());
+    TkrObjectTree *tree = Owner()->Tree();
+    QList<TkrEntityInstance *> emptied;
+    DeleteIndexes(*Model(), keys, [&](TkrIndex *x) {
+        if (x == x->Entity()->PrimaryKey())
+            emptied << x->Entity();
+        else
+            tree->DelTreeIndex(nullptr, x);
+    });
+    // An emptied primary key keeps its entity's nodes; they show it again.
+    for (TkrEntityInstance *e : emptied)
+        tree->RefreshTreeEntity(e);
+}
+
+void TfrmIndexList::UpdateExtraActions()
+{
+    if (QAction *a = Command(u"actEdit"_s))
+        a->setEnabled(a->isEnabled() && bool(OpenIndexEditor));
+}

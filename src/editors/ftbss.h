@@ -1,0 +1,26 @@
+#pragma once
+// The tablespace (file group) list: the model's tablespaces on the list
+// frame with open, add and delete; read-only, no status text, no delete
+// backup, and after every command nothing is selected.
+
+#include <functional>
+
+#include "editors/listframe.h"
+
+class TfrmTBSList : public TfrmListFrame
+{
+    Q_OBJECT
+
+public:
+    explicit TfrmTBSList(TfrmERD *owner);
+
+    static void ShowWindow(TfrmERD *AOwner);
+    // Test hook: called with the list once its modal loop runs.
+    static std::function<void(TfrmTBSList *)> OnShown;
+
+protected:
+    void OpenObject(void *object) override;
+    void AddObject() override;
+    QString DeleteKind() const override;
+    void FreeObjects(const QList<void *> &objects) override;
+};
