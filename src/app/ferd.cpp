@@ -34,6 +34,8 @@
 #include "diagram/modelviewwidget_gui.h"
 #include "diagram/pagedrop.h"
 #include "diagram/shapes.h"
+#include "editors/fdbmapping.h"
+#include "editors/fdomain.h"
 #include "editors/fentity.h"
 #include "editors/fshape.h"
 #include "model/attribute.h"
@@ -139,6 +141,18 @@ const TkrTreeCommandRow kTreeCommands[] = {
          auto *a = n->Object<TkrAttribute>();
          TfrmEntity::ShowWindow(w, nullptr, a->Entity(), a);
      }},
+    {"mnuTreeNew", [](const TkrObjectNode *n) { return n->ImageIndex == 64 || n->ImageIndex == 65; },
+     [](TfrmERD *w, TkrObjectNode *n) { TfrmDomain::ShowWindow(w, nullptr, n->Text); }},
+    {"mnuTreeNew", [](const TkrObjectNode *n) { return n->ImageIndex == 106; },
+     [](TfrmERD *w, TkrObjectNode *) { TfrmDBMapping::ShowWindow(w, nullptr); }},
+    {"mnuTreeNewDomain", [](const TkrObjectNode *n) { return n->Kind == tkDomains; },
+     [](TfrmERD *w, TkrObjectNode *) { TfrmDomainGroup::ShowWindow(w, nullptr); }},
+    {"mnuTreeOpen", [](const TkrObjectNode *n) { return n->Kind == tkDomain; },
+     [](TfrmERD *w, TkrObjectNode *n) { TfrmDomain::ShowWindow(w, n->Object<TkrDomain>(), QString()); }},
+    {"mnuTreeOpen", [](const TkrObjectNode *n) { return n->Kind == tkDomainGroup; },
+     [](TfrmERD *w, TkrObjectNode *n) { TfrmDomainGroup::ShowWindow(w, n->Object<TkrDomainGroup>()); }},
+    {"mnuTreeOpen", [](const TkrObjectNode *n) { return n->Kind == tkDBMapping; },
+     [](TfrmERD *w, TkrObjectNode *n) { TfrmDBMapping::ShowWindow(w, n->Object<TkrDBMapping>()); }},
 };
 
 const TkrTreeCommandRow *FindTreeCommand(const QString &item, const TkrObjectNode *n)

@@ -633,7 +633,7 @@ const QSet<QString> kSeams = {
     u"actToolZEVComp"_s,     u"actReport"_s,
     // The model window's editor commands (TfrmERD::TreeCommand) and the
     // report window (TfrmERD::ReportExec).
-    u"mnuTreeNewDomain"_s,   u"mnuTreeList"_s,
+    u"mnuTreeList"_s,
     u"mnuSubModelOpen"_s,    u"mnuSubModelGet"_s,   u"mnuSubModelAdd"_s,    u"mnuSubModelRename"_s,
     u"report definition"_s,
 };
