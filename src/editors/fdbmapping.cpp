@@ -20,6 +20,8 @@
 #include "diagram/model.h"
 #include "diagram/modelviewwidget_gui.h"
 #include "editors/domainedit.h"
+#include "editors/editorbar.h"
+#include "editors/editorclose.h"
 #include "model/dbmapping.h"
 #include "model/modelinstance.h"
 #include "platform/msgbox.h"
@@ -27,16 +29,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-QAction *NewAction(QWidget *owner, const char *name, const QString &caption, const QString &hint, int image)
-{
-    auto *a = new QAction(caption, owner);
-    a->setObjectName(QLatin1String(name));
-    a->setToolTip(hint.section(u'|', 0, 0));
-    a->setStatusTip(hint.section(u'|', 1));
-    SetButtonImage(a, image);
-    return a;
-}
 
 constexpr TColor kWhite = 0xFFFFFF;
 
@@ -56,20 +48,12 @@ TfrmDBMapping::TfrmDBMapping(TfrmERD *AOwner, TkrDBMapping *ADBMapping)
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
-    tolCmd = new TkrToolBar(this);
-    tolCmd->setObjectName(u"tolCmd"_s);
-    tolCmd->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    actOk = NewAction(this, "actOk", u"登録(&C)"_s, u"登録|編集された情報を登録します。"_s, imgRegister);
-    actDelete = NewAction(this, "actDelete", u"削除(&D)"_s, u"削除|選択中のDBマッピングを削除します。"_s, imgDelete);
-    actRefresh = NewAction(this, "actRefresh", u"戻す(&R)"_s, u"戻す|編集前の状態に戻します。"_s, imgRevert);
-    actExit = NewAction(this, "actExit", u"終了(&X)"_s, u"終了|編集を中断し画面を閉じます。"_s, imgExit);
-    for (QAction *a : {actOk, actDelete, actRefresh, actExit}) {
-        tolCmd->addAction(a);
-        if (QWidget *w = tolCmd->widgetForAction(a)) {
-            w->setObjectName(u"btn"_s + a->objectName().mid(3));
-            w->setMinimumWidth(78);
-        }
-    }
+    TkrEditorActions acts;
+    tolCmd = NewEditorBar(this, u"削除|選択中のDBマッピングを削除します。"_s, acts);
+    actOk = acts.Ok;
+    actDelete = acts.Delete;
+    actRefresh = acts.Refresh;
+    actExit = acts.Exit;
     root->addWidget(tolCmd);
     auto *form = new QFormLayout;
     form->setContentsMargins(8, 6, 8, 8);
@@ -175,24 +159,11 @@ void TfrmDBMapping::RepaintCanvas() const
 
 void TfrmDBMapping::done(int r)
 {
-    if (FClosing) {
-        QDialog::done(r);
-        return;
-    }
-    CommitActiveInput();
-    if (FChanged) {
-        switch (MsgBox(u"情報が変更されています。保存しますか？"_s, MB_YESNOCANCEL | MB_ICONQUESTION)) {
-        case IDYES:
-            if (!SaveDBMapping())
-                return;
-            r = Accepted;
-            break;
-        case IDNO:
-            r = Rejected;
-            break;
-        default:
+    if (!FClosing) {
+        CommitActiveInput();
+        // Saving through the question does not repaint the canvas.
+        if (FChanged && (r = AskSaveOnClose(r, [this] { return SaveDBMapping(); })) < 0)
             return;
-        }
     }
     FClosing = true;
     QDialog::done(r);

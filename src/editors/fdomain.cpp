@@ -26,6 +26,8 @@
 #include "controls/krmisc_gui.h"
 #include "controls/krstdctl.h"
 #include "diagram/model.h"
+#include "editors/editorbar.h"
+#include "editors/editorclose.h"
 #include "editors/storageeditor.h"
 #include "model/attribute.h"
 #include "model/definition.h"
@@ -45,16 +47,6 @@ std::function<void(TfrmERD *, TkrModelObject *)> TfrmDomainBase::CodeDefineEdito
 namespace {
 
 enum TSharedKind { skDefault, skRule, skCodeDefine };
-
-QAction *NewAction(QWidget *owner, const char *name, const QString &caption, const QString &hint, int image)
-{
-    auto *a = new QAction(caption, owner);
-    a->setObjectName(QLatin1String(name));
-    a->setToolTip(hint.section(u'|', 0, 0));
-    a->setStatusTip(hint.section(u'|', 1));
-    SetButtonImage(a, image);
-    return a;
-}
 
 QPushButton *NewButton(QWidget *parent, const char *name, const QString &caption, const QString &hint, int image)
 {
@@ -140,21 +132,13 @@ TfrmDomainBase::TfrmDomainBase(TfrmERD *AOwner, bool group)
     resize(432, group ? 386 : 411);
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
-    tolCmd = new TkrToolBar(this);
-    tolCmd->setObjectName(u"tolCmd"_s);
-    tolCmd->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     const QString kind = group ? u"ドメイングループ"_s : u"ドメイン"_s;
-    actOk = NewAction(this, "actOk", u"登録(&C)"_s, u"登録|編集された情報を登録します。"_s, imgRegister);
-    actDelete = NewAction(this, "actDelete", u"削除(&D)"_s, u"削除|選択中の"_s + kind + u"を削除します。"_s, imgDelete);
-    actRefresh = NewAction(this, "actRefresh", u"戻す(&R)"_s, u"戻す|編集前の状態に戻します。"_s, imgRevert);
-    actExit = NewAction(this, "actExit", u"終了(&X)"_s, u"終了|編集を中断し画面を閉じます。"_s, imgExit);
-    for (QAction *a : {actOk, actDelete, actRefresh, actExit}) {
-        tolCmd->addAction(a);
-        if (QWidget *w = tolCmd->widgetForAction(a)) {
-            w->setObjectName(u"btn"_s + a->objectName().mid(3));
-            w->setMinimumWidth(78);
-        }
-    }
+    TkrEditorActions acts;
+    tolCmd = NewEditorBar(this, u"削除|選択中の"_s + kind + u"を削除します。"_s, acts);
+    actOk = acts.Ok;
+    actDelete = acts.Delete;
+    actRefresh = acts.Refresh;
+    actExit = acts.Exit;
     root->addWidget(tolCmd);
 
     auto *names = new QFormLayout;
@@ -487,6 +471,20 @@ TkrDomainFields TfrmDomainBase::ReadFields() const
     return f;
 }
 
+void TfrmDomainBase::ShowTrimmed(const TkrDomainFields &f)
+{
+    FFilling = true;
+    if (txtGroup)
+        txtGroup->setText(f.GroupName);
+    txtDomainName->setText(f.Name);
+    txtColumnName->setText(f.ColumnName);
+    cmbDataType->setEditText(f.DataType);
+    txtDefault->setPlainText(f.DefaultValue);
+    txtRule->setPlainText(f.RuleValue);
+    txtDefine->setText(f.Definition);
+    FFilling = false;
+}
+
 bool TfrmDomainBase::Refuse(const TkrFieldCheck &c)
 {
     if (c.Passed())
@@ -557,24 +555,10 @@ bool TfrmDomainBase::AskSave()
 
 void TfrmDomainBase::done(int r)
 {
-    if (FClosing) {
-        QDialog::done(r);
-        return;
-    }
-    CommitActiveInput();
-    if (FChanged) {
-        switch (MsgBox(u"情報が変更されています。保存しますか？"_s, MB_YESNOCANCEL | MB_ICONQUESTION)) {
-        case IDYES:
-            if (!SaveAndMark())
-                return;
-            r = Accepted;
-            break;
-        case IDNO:
-            r = Rejected;
-            break;
-        default:
+    if (!FClosing) {
+        CommitActiveInput();
+        if (FChanged && (r = AskSaveOnClose(r, [this] { return SaveAndMark(); })) < 0)
             return;
-        }
     }
     FClosing = true;
     QDialog::done(r);
@@ -646,14 +630,7 @@ bool TfrmDomain::SaveForm()
 {
     TkrDomainFields f = ReadFields();
     const TkrFieldCheck c = CheckDomainFields(*FModel, FDomain, f);
-    FFilling = true;
-    txtDomainName->setText(f.Name);
-    txtColumnName->setText(f.ColumnName);
-    cmbDataType->setEditText(f.DataType);
-    txtDefault->setPlainText(f.DefaultValue);
-    txtRule->setPlainText(f.RuleValue);
-    txtDefine->setText(f.Definition);
-    FFilling = false;
+    ShowTrimmed(f);
     if (Refuse(c))
         return false;
     FDomain = SaveDomainFields(*FModel, FDomain, f);
@@ -722,15 +699,7 @@ bool TfrmDomainGroup::SaveForm()
 {
     TkrDomainFields f = ReadFields();
     const TkrFieldCheck c = CheckGroupFields(*FModel, FGroup, f);
-    FFilling = true;
-    txtGroup->setText(f.GroupName);
-    txtDomainName->setText(f.Name);
-    txtColumnName->setText(f.ColumnName);
-    cmbDataType->setEditText(f.DataType);
-    txtDefault->setPlainText(f.DefaultValue);
-    txtRule->setPlainText(f.RuleValue);
-    txtDefine->setText(f.Definition);
-    FFilling = false;
+    ShowTrimmed(f);
     if (Refuse(c))
         return false;
     FGroup = SaveGroupFields(*FModel, FGroup, f);

@@ -56,6 +56,8 @@ protected:
     // The controls to and from the fields; the names are the subclass's.
     void ShowFields(const TkrDomainFields &f);
     TkrDomainFields ReadFields() const;
+    // The texts the check trimmed, back into their controls.
+    void ShowTrimmed(const TkrDomainFields &f);
     // Applies a refused check: message, focus on its control.
     bool Refuse(const TkrFieldCheck &c);
     void ApplyTypeRules(bool typed);
