@@ -35,8 +35,11 @@
 #include "diagram/pagedrop.h"
 #include "diagram/shapes.h"
 #include "editors/fdbmapping.h"
+#include "editors/fdbmappings.h"
+#include "editors/fdomains.h"
 #include "editors/fdomain.h"
 #include "editors/fentity.h"
+#include "editors/fentitys.h"
 #include "editors/fshape.h"
 #include "model/attribute.h"
 #include "model/domain.h"
@@ -132,6 +135,13 @@ struct TkrTreeCommandRow
 const TkrTreeCommandRow kTreeCommands[] = {
     {"mnuTreeNew", [](const TkrObjectNode *n) { return n->ImageIndex == 66 || n->ImageIndex == 67; },
      [](TfrmERD *w, TkrObjectNode *) { TfrmEntity::ShowWindow(w, nullptr, nullptr); }},
+    {"mnuTreeList", [](const TkrObjectNode *n) { return n->ImageIndex == 66 || n->ImageIndex == 67; },
+     [](TfrmERD *w, TkrObjectNode *n) {
+         TkrEntityInstance *e = n->Kind == tkEntity         ? n->Object<TkrEntityInstance>()
+                                : n->Kind == tkEntityFigure ? n->Object<TkrEntity>()->Instance()
+                                                            : nullptr;
+         TfrmEntityList::ShowWindow(w, e);
+     }},
     {"mnuTreeOpen", [](const TkrObjectNode *n) { return n->Kind == tkEntity; },
      [](TfrmERD *w, TkrObjectNode *n) { TfrmEntity::ShowWindow(w, nullptr, n->Object<TkrEntityInstance>()); }},
     {"mnuTreeOpen", [](const TkrObjectNode *n) { return n->Kind == tkEntityFigure; },
@@ -145,6 +155,12 @@ const TkrTreeCommandRow kTreeCommands[] = {
      [](TfrmERD *w, TkrObjectNode *n) { TfrmDomain::ShowWindow(w, nullptr, n->Text); }},
     {"mnuTreeNew", [](const TkrObjectNode *n) { return n->ImageIndex == 106; },
      [](TfrmERD *w, TkrObjectNode *) { TfrmDBMapping::ShowWindow(w, nullptr); }},
+    {"mnuTreeList", [](const TkrObjectNode *n) { return n->ImageIndex == 64 || n->ImageIndex == 65; },
+     [](TfrmERD *w, TkrObjectNode *) { TfrmDomainList::ShowWindow(w); }},
+    {"mnuTreeList", [](const TkrObjectNode *n) { return n->ImageIndex == 106; },
+     [](TfrmERD *w, TkrObjectNode *n) {
+         TfrmDBMappingList::ShowWindow(w, n->Kind == tkDBMapping ? n->Object<TkrDBMapping>() : nullptr);
+     }},
     {"mnuTreeNewDomain", [](const TkrObjectNode *n) { return n->Kind == tkDomains; },
      [](TfrmERD *w, TkrObjectNode *) { TfrmDomainGroup::ShowWindow(w, nullptr); }},
     {"mnuTreeOpen", [](const TkrObjectNode *n) { return n->Kind == tkDomain; },
