@@ -20,6 +20,7 @@
 
 #include "krbench_ddl.h"
 #include "krbench_dict.h"
+#include "krbench_domains.h"
 #include "krbench_arrange.h"
 #include "krbench_doc.h"
 #include "krbench_entity.h"
@@ -253,7 +254,7 @@ int main(int argc, char **argv)
             "  xlsx-write FORM.xlsx N OUT.xlsx | xlsx-read FILE.xlsx | import FILE.sql TYPE [OUT.zev]\n"
             "  open FILE.zev | place FILE.zev | move FILE.zev N | paste FILE.zev N\n"
             "  arrange FILE.zev | links FILE.zev | showtype FILE.zev | print FILE.zev [ZOOM] | startup FILE.zev\n"
-            "  convert FILE.zev TYPE | dictfiles FILE.zev DIR\n"
+            "  convert FILE.zev TYPE | dictfiles FILE.zev DIR | domains FILE.zev\n"
             "  run FILE.sql TYPE [CONNINFO] | validate FILE.zev | rename FILE.zev | preview FILE.zev TYPE\n");
         return 2;
     }
@@ -316,6 +317,8 @@ int main(int argc, char **argv)
             return RunConvertJob(args[1], args[2]);
         if (job == u"dictfiles" && args.size() == 3)
             return RunDictFilesJob(args[1], args[2]);
+        if (job == u"domains" && args.size() == 2)
+            return RunDomainJob(args[1]);
         if (job == u"tree" && (args.size() == 2 || args.size() == 3))
             return RunTreeJob(args[1], args.size() == 3 ? args[2] : QString());
         if (job == u"load" && args.size() == 2)

@@ -161,6 +161,13 @@ for size in 500 2000 5000; do
   "$krbench" tree "$work/tree-$size.zev" 項目1 | sed "s/^job=tree\(-filter\)\? /job=tree\1-$size /"
 done
 
+# The domain list, a domain rename handed to its attributes and an import of
+# 5,000 domains, at two sizes so the growth shows.
+for size in 500 2000; do
+  "$krbench" gen "$size" "$work/domains-$size.zev" >/dev/null
+  "$krbench" domains "$work/domains-$size.zev" | sed "s/^job=\(domain-[a-z]*\) /job=\1-$size /"
+done
+
 # The object lists at three sizes so the growth shows: the entity and
 # attribute lists built, the attribute list sorted by its type column (at
 # most 1 s at 2,000), each filter (at most 0.5 s) and the enable state of

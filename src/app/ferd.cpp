@@ -34,6 +34,10 @@
 #include "diagram/modelviewwidget_gui.h"
 #include "diagram/pagedrop.h"
 #include "diagram/shapes.h"
+#include "editors/fdbmapping.h"
+#include "editors/fdbmappings.h"
+#include "editors/fdomains.h"
+#include "editors/fdomain.h"
 #include "editors/fentity.h"
 #include "editors/fentitys.h"
 #include "editors/findexs.h"
@@ -150,6 +154,24 @@ const TkrTreeCommandRow kTreeCommands[] = {
          auto *a = n->Object<TkrAttribute>();
          TfrmEntity::ShowWindow(w, nullptr, a->Entity(), a);
      }},
+    {"mnuTreeNew", [](const TkrObjectNode *n) { return n->ImageIndex == 64 || n->ImageIndex == 65; },
+     [](TfrmERD *w, TkrObjectNode *n) { TfrmDomain::ShowWindow(w, nullptr, n->Text); }},
+    {"mnuTreeNew", [](const TkrObjectNode *n) { return n->ImageIndex == 106; },
+     [](TfrmERD *w, TkrObjectNode *) { TfrmDBMapping::ShowWindow(w, nullptr); }},
+    {"mnuTreeList", [](const TkrObjectNode *n) { return n->ImageIndex == 64 || n->ImageIndex == 65; },
+     [](TfrmERD *w, TkrObjectNode *) { TfrmDomainList::ShowWindow(w); }},
+    {"mnuTreeList", [](const TkrObjectNode *n) { return n->ImageIndex == 106; },
+     [](TfrmERD *w, TkrObjectNode *n) {
+         TfrmDBMappingList::ShowWindow(w, n->Kind == tkDBMapping ? n->Object<TkrDBMapping>() : nullptr);
+     }},
+    {"mnuTreeNewDomain", [](const TkrObjectNode *n) { return n->Kind == tkDomains; },
+     [](TfrmERD *w, TkrObjectNode *) { TfrmDomainGroup::ShowWindow(w, nullptr); }},
+    {"mnuTreeOpen", [](const TkrObjectNode *n) { return n->Kind == tkDomain; },
+     [](TfrmERD *w, TkrObjectNode *n) { TfrmDomain::ShowWindow(w, n->Object<TkrDomain>(), QString()); }},
+    {"mnuTreeOpen", [](const TkrObjectNode *n) { return n->Kind == tkDomainGroup; },
+     [](TfrmERD *w, TkrObjectNode *n) { TfrmDomainGroup::ShowWindow(w, n->Object<TkrDomainGroup>()); }},
+    {"mnuTreeOpen", [](const TkrObjectNode *n) { return n->Kind == tkDBMapping; },
+     [](TfrmERD *w, TkrObjectNode *n) { TfrmDBMapping::ShowWindow(w, n->Object<TkrDBMapping>()); }},
 };
 
 const TkrTreeCommandRow *FindTreeCommand(const QString &item, const TkrObjectNode *n)

@@ -20,6 +20,7 @@
 #include "app/imagecopy.h"
 #include "app/menubarstyle.h"
 #include "app/newsinfo.h"
+#include "editors/domaincommands.h"
 #include "editors/listcommands.h"
 #include "forward/forwardcommands.h"
 #include "reverse/reversecommands.h"
@@ -575,6 +576,7 @@ void TfrmMain::CreateActions()
     CreateDiagramCommands();
     InstallForwardCommands(this);
     InstallListCommands(this);
+    InstallDomainCommands(this);
     InstallReverseCommands(this);
     // The keys chosen in the options dialog and stored replace the built-in ones.
     for (int i = 0; i < kShortcutCount; ++i)

@@ -5,6 +5,7 @@
 #include "diagram/entitybox.h"
 #include "diagram/model.h"
 #include "diagram/pagedrop.h"
+#include "editors/domainedit.h"
 #include "model/attribute.h"
 #include "model/domain.h"
 #include "model/entity.h"
@@ -38,9 +39,8 @@ TkrTreeDrop TreeDropAction(const TkrObjectNode *source, const TkrObjectNode *tar
 }
 
 namespace {
-// A new domain with unique names after src and src's values; src is a
-// domain or an attribute, which carry the same fields.
-template <class Src> TkrDomain *NewDomainFrom(TkrModelInstance &model, const Src *src)
+// A new domain with unique names after an attribute's values.
+TkrDomain *NewDomainFrom(TkrModelInstance &model, const TkrAttribute *src)
 {
     auto *d = new TkrDomain(&model, model.MaxID());
     d->SetName(model.Domains().GetUniqueName(d, src->Name(), 1));
@@ -50,6 +50,9 @@ template <class Src> TkrDomain *NewDomainFrom(TkrModelInstance &model, const Src
     d->SetDataScale(src->DataScale());
     d->SetNotNull(src->NotNull());
     d->SetDefaultValue(src->DefaultValue());
+    // The rule links only through its ID switch.
+    if (src->Rule())
+        d->SetRuleID(src->Rule()->ID());
     d->SetRule(src->Rule());
     d->SetRuleValue(src->RuleValue());
     d->SetCodeDefine(src->CodeDefine());
@@ -65,9 +68,7 @@ TkrDomain *MakeDomainFromAttribute(TkrModelInstance &model, const TkrAttribute *
 
 TkrDomain *CopyDomain(TkrModelInstance &model, const TkrDomain *source)
 {
-    TkrDomain *d = NewDomainFrom(model, source);
-    d->SetDomainGroup(source->DomainGroup());
-    return d;
+    return DuplicateDomain(model, source);
 }
 
 bool PerformTreeDrop(TkrObjectTree &tree, const TkrObjectNode *source, const TkrObjectNode *target)

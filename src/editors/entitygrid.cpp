@@ -551,6 +551,28 @@ void TkrAttrGridRules::ApplyDomain(int row, TkrModelObject *o)
     FCells->SetCell(acCodeDefine, row, d->CodeDefine() ? d->CodeDefine()->Name() : QString());
 }
 
+void TkrAttrGridRules::TakeEditorResult(int col, int row, TkrModelObject *result)
+{
+    RebuildList(col);
+    const TkrPickList list = PickList(col);
+    if (result) {
+        for (int i = 0; i < list.size(); ++i)
+            if (list[i].Object == result) {
+                SelectListItem(col, row, i);
+                AppendTrailingIfUsed();
+                break;
+            }
+        // The next pick of a domain applies its values, even the same domain's.
+        if (col == acDomain)
+            FlgDomChange = true;
+        return;
+    }
+    const int i = FindEntry(list, FCells->Cell(col, row), Qt::CaseSensitive);
+    FCells->SetObject(col, row, i >= 0 ? list[i].Object : nullptr);
+    if (i < 0)
+        FCells->SetCell(col, row, QString());
+}
+
 void TkrAttrGridRules::SelectListItem(int col, int row, int index)
 {
     const TkrPickList list = PickList(col);

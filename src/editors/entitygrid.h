@@ -170,6 +170,10 @@ public:
     // The matching row (col is acLName or acPName); 0 when none (Message then
     // holds the not-found text); -1 when nothing was searched.
     int Find(const QString &text, int col, int current, TFindMode mode, QString *Message) const;
+    // A definition editor opened on the row's cell of col returned result
+    // (none: nothing chosen): the list is rebuilt, a result is picked; else
+    // the cell keeps only a text the new list still has.
+    void TakeEditorResult(int col, int row, TkrModelObject *result);
     // Pastes a block at (col, row); returns the last row written.
     int Paste(int col, int row, const TAryAryStr &block);
 

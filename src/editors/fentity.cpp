@@ -1,5 +1,6 @@
 #include "editors/fentity.h"
 #include "editors/editorclose.h"
+#include "editors/fdomain.h"
 #include "editors/ftrigger.h"
 #include "editors/rinmemory.h"
 #include "editors/rstorage.h"
@@ -37,6 +38,7 @@
 #include "diagram/selectitems.h"
 #include "model/attribute.h"
 #include "model/dbmapping.h"
+#include "model/domain.h"
 #include "model/entity.h"
 #include "model/index.h"
 #include "model/modelinstance.h"
@@ -297,6 +299,8 @@ void TfrmEntity::BuildAttrPage()
         a->setEnabled(false);
         bar->addAction(a);
     }
+    defs[0]->setEnabled(true);
+    connect(defs[0], &QAction::triggered, this, [this] { DomainExecute(); });
     bar->addSeparator();
     CmbFindList = new QComboBox(bar);
     CmbFindList->setObjectName(u"CmbFindList"_s);
@@ -925,6 +929,16 @@ void TfrmEntity::DeleteRowExecute()
         return;
     }
     SetChanged(true);
+}
+
+void TfrmEntity::DomainExecute()
+{
+    const int row = grdAttr->Row();
+    auto *current = dynamic_cast<TkrDomain *>(FCells->Object(acDomain, row));
+    TkrDomain *result = TfrmDomain::ShowWindow(FOwner, current, QString());
+    SetChanged(true);
+    FRules->TakeEditorResult(acDomain, row, result);
+    grdAttr->viewport()->update();
 }
 
 void TfrmEntity::FindExecute(TkrAttrGridRules::TFindMode mode)

@@ -100,6 +100,8 @@ private:
     void DeleteExecute();
     void RefreshExecute();
     void FindExecute(TkrAttrGridRules::TFindMode mode);
+    // ドメイン編集 on the current row.
+    void DomainExecute();
     void DeleteRowExecute();
     void LoadLists();
     void FillDDL();

@@ -625,15 +625,15 @@ TEST_F(MainMenus, EditCommandsFollowAFocusedSqlEditor)
 const QSet<QString> kSeams = {
     u"actScriptReverse"_s,   u"actExcelReverse"_s,  u"actModelView"_s,
     u"actModelStored"_s,
-    u"actModelDomain"_s,     u"actModelDefault"_s,  u"actModelRule"_s,      u"actModelCode"_s,
-    u"actModelDBMapping"_s,  u"actModelSubModel"_s,
+    u"actModelDefault"_s,  u"actModelRule"_s,      u"actModelCode"_s,
+    u"actModelSubModel"_s,
     u"actModelNewModel"_s,   u"actModelProperty"_s,
     u"actDBComp"_s,          u"actInsertOutPut"_s,  u"actDataMigrate"_s,
     u"actToolDBSize"_s,
     u"actToolZEVComp"_s,     u"actReport"_s,
     // The model window's editor commands (TfrmERD::TreeCommand) and the
     // report window (TfrmERD::ReportExec).
-    u"mnuTreeNewDomain"_s,   u"mnuTreeList"_s,
+    u"mnuTreeList"_s,
     u"mnuSubModelOpen"_s,    u"mnuSubModelGet"_s,   u"mnuSubModelAdd"_s,    u"mnuSubModelRename"_s,
     u"report definition"_s,
 };

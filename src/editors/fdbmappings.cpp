@@ -1,0 +1,122 @@
+#include "editors/fdbmappings.h"
+
+#include <QScrollBar>
+
+#include "app/ferd.h"
+#include "app/objecttree.h"
+#include "controls/krstdctl.h"
+#include "diagram/model.h"
+#include "editors/fdbmapping.h"
+#include "model/dbmapping.h"
+#include "model/modelinstance.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Name, colour bar, database. The bar is read at refill, never at paint.
+class TDBMappingRows : public TkrListRows
+{
+public:
+    using TkrListRows::TkrListRows;
+    TkrModelInstance *Model = nullptr;
+
+    QList<TkrListColumn> MakeColumns() const override
+    {
+        return {{u"DBマッピング名称"_s, 140}, {u"背景色"_s, 60}, {u"データベース"_s, 150, false, true}};
+    }
+    void BeforeRefill() override { FColors.clear(); }
+    void ForEachObject(const std::function<void(void *)> &add) const override
+    {
+        for (TkrDBMapping *m : Model->DBMappings())
+            add(m);
+    }
+    QStringList CellsOf(const void *object) const override
+    {
+        const auto *m = static_cast<const TkrDBMapping *>(object);
+        FColors.insert(object, TColorToQColor(m->BackColor()));
+        return {m->Name(), QString(), m->Database()};
+    }
+    QStringList FindNames(const void *object) const override
+    {
+        return {static_cast<const TkrDBMapping *>(object)->Name()};
+    }
+    int ImageOf(const void *) const override { return 106; }
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (role == SquareRole && index.column() == 1 && index.row() < Count())
+            return QVariant::fromValue(FColors.value(ObjectAt(index.row())));
+        return TkrListRows::data(index, role);
+    }
+
+private:
+    mutable QHash<const void *, QColor> FColors;
+};
+
+TkrListFrameSpec DBMappingListSpec()
+{
+    TkrListFrameSpec s;
+    s.ObjectName = "frmDBMappingList";
+    s.Caption = u"DBマッピングリスト"_s;
+    s.Key = u"DBMAPPINGLIST"_s;
+    s.HelpContext = 15900;
+    s.Icon = 106;
+    s.ClientSize = {440, 335};
+    s.HasAdd = true;
+    s.DelBackup = false;
+    s.OpenImage = 106;
+    return s;
+}
+
+TDBMappingRows *NewRows(TfrmERD *owner)
+{
+    auto *rows = new TDBMappingRows;
+    rows->Model = owner->Model()->Instance();
+    return rows;
+}
+
+} // namespace
+
+TfrmDBMappingList::TfrmDBMappingList(TfrmERD *AOwner)
+    : TfrmListFrame(AOwner, NewRows(AOwner), DBMappingListSpec())
+{
+}
+
+void TfrmDBMappingList::ShowWindow(TfrmERD *AOwner, TkrDBMapping *ADBMapping)
+{
+    TfrmDBMappingList f(AOwner);
+    f.Execute([&f, ADBMapping] {
+        const int row = ADBMapping ? f.Rows()->RowOf(ADBMapping) : -1;
+        if (row >= 0) {
+            f.SelectOnly(row);
+            f.List()->scrollTo(f.Rows()->index(row, 0), QAbstractItemView::PositionAtTop);
+        }
+    });
+}
+
+void TfrmDBMappingList::OpenObject(void *object)
+{
+    TfrmDBMapping::ShowWindow(Owner(), static_cast<TkrDBMapping *>(object));
+}
+
+void TfrmDBMappingList::AddObject()
+{
+    TfrmDBMapping::ShowWindow(Owner(), nullptr);
+}
+
+QString TfrmDBMappingList::DeleteKind() const
+{
+    return u"DBマッピング"_s;
+}
+
+void TfrmDBMappingList::FreeObjects(const QList<void *> &objects)
+{
+    for (void *o : objects) {
+        auto *m = static_cast<TkrDBMapping *>(o);
+        // The tree clears the mapping's users first.
+        Owner()->Tree()->DelTreeDBMapping(m);
+        delete m;
+    }
+    Owner()->Tree()->SetTreeDBMappings();
+    Owner()->Model()->SetModified(true);
+}

@@ -1,0 +1,23 @@
+#pragma once
+// The DB-mapping list: every DB mapping of the model with its colour and
+// database; open, add and delete (without a delete backup).
+
+#include "editors/listframe.h"
+
+class TkrDBMapping;
+
+class TfrmDBMappingList : public TfrmListFrame
+{
+    Q_OBJECT
+
+public:
+    explicit TfrmDBMappingList(TfrmERD *AOwner);
+    // The list, with ADBMapping selected at the top when given.
+    static void ShowWindow(TfrmERD *AOwner, TkrDBMapping *ADBMapping);
+
+protected:
+    void OpenObject(void *object) override;
+    void AddObject() override;
+    QString DeleteKind() const override;
+    void FreeObjects(const QList<void *> &objects) override;
+};
