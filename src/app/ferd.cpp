@@ -34,6 +34,8 @@
 #include "diagram/modelviewwidget_gui.h"
 #include "diagram/pagedrop.h"
 #include "diagram/shapes.h"
+#include "editors/fcodedefine.h"
+#include "editors/fdefault.h"
 #include "editors/fentity.h"
 #include "editors/fshape.h"
 #include "model/attribute.h"
@@ -139,6 +141,27 @@ const TkrTreeCommandRow kTreeCommands[] = {
          auto *a = n->Object<TkrAttribute>();
          TfrmEntity::ShowWindow(w, nullptr, a->Entity(), a);
      }},
+    {"mnuTreeNew", [](const TkrObjectNode *n) { return n->ImageIndex == imgTreeDefault; },
+     [](TfrmERD *w, TkrObjectNode *) { TfrmDefault::ShowWindow(w, nullptr); }},
+    {"mnuTreeOpen", [](const TkrObjectNode *n) { return n->Kind == tkDefault; },
+     [](TfrmERD *w, TkrObjectNode *n) { TfrmDefault::ShowWindow(w, n->Object<TkrDefault>()); }},
+    {"mnuTreeList", [](const TkrObjectNode *n) { return n->ImageIndex == imgTreeDefault; },
+     [](TfrmERD *w, TkrObjectNode *n) {
+         TfrmDefault::ShowWindow(w, n->Kind == tkDefault ? n->Object<TkrDefault>() : nullptr);
+     }},
+    {"mnuTreeNew", [](const TkrObjectNode *n) { return n->ImageIndex == imgTreeRule; },
+     [](TfrmERD *w, TkrObjectNode *) { TfrmRule::ShowWindow(w, nullptr); }},
+    {"mnuTreeOpen", [](const TkrObjectNode *n) { return n->Kind == tkRule; },
+     [](TfrmERD *w, TkrObjectNode *n) { TfrmRule::ShowWindow(w, n->Object<TkrRule>()); }},
+    {"mnuTreeList", [](const TkrObjectNode *n) { return n->ImageIndex == imgTreeRule; },
+     [](TfrmERD *w, TkrObjectNode *n) {
+         TfrmRule::ShowWindow(w, n->Kind == tkRule ? n->Object<TkrRule>() : nullptr);
+     }},
+    {"mnuTreeNew",
+     [](const TkrObjectNode *n) { return n->ImageIndex == imgTreeCodeDefine || n->ImageIndex == imgTreeCodeDefines; },
+     [](TfrmERD *w, TkrObjectNode *) { TfrmCodeDefine::ShowWindow(w, nullptr); }},
+    {"mnuTreeOpen", [](const TkrObjectNode *n) { return n->Kind == tkCodeDefine; },
+     [](TfrmERD *w, TkrObjectNode *n) { TfrmCodeDefine::ShowWindow(w, n->Object<TkrCodeDefine>()); }},
 };
 
 const TkrTreeCommandRow *FindTreeCommand(const QString &item, const TkrObjectNode *n)

@@ -20,6 +20,7 @@
 #include "app/imagecopy.h"
 #include "app/menubarstyle.h"
 #include "app/newsinfo.h"
+#include "editors/fdefault.h"
 #include "forward/forwardcommands.h"
 #include "reverse/reversecommands.h"
 #include "diagram/arrange.h"
@@ -777,6 +778,14 @@ void TfrmMain::CreateDiagramCommands()
     });
     SetCommand(QStringLiteral("actEditorOption"),
                [this] { TfrmEditorOption::ShowWindow(gOption.Editor, this); });
+    SetCommand(QStringLiteral("actModelDefault"), [this] {
+        if (TfrmERD *w = GetActiveWindow())
+            TfrmDefault::ShowWindow(w, nullptr);
+    });
+    SetCommand(QStringLiteral("actModelRule"), [this] {
+        if (TfrmERD *w = GetActiveWindow())
+            TfrmRule::ShowWindow(w, nullptr);
+    });
 
     SetCommand(QStringLiteral("actHistory"), [this] {
         TfrmERD *w = GetActiveWindow();

@@ -286,6 +286,9 @@ void TfrmEntity::BuildAttrPage()
         a->setEnabled(false);
         bar->addAction(a);
     }
+    ConnectDefinitionButton(defs[1], acDefault);
+    ConnectDefinitionButton(defs[2], acRule);
+    ConnectDefinitionButton(defs[3], acCodeDefine);
     bar->addSeparator();
     CmbFindList = new QComboBox(bar);
     CmbFindList->setObjectName(u"CmbFindList"_s);

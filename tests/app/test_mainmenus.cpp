@@ -625,7 +625,7 @@ TEST_F(MainMenus, EditCommandsFollowAFocusedSqlEditor)
 const QSet<QString> kSeams = {
     u"actScriptReverse"_s,   u"actExcelReverse"_s,  u"actModelEntity"_s,    u"actModelView"_s,
     u"actModelAttr"_s,       u"actModelIndex"_s,    u"actModelStored"_s,    u"actModelRelation"_s,
-    u"actModelDomain"_s,     u"actModelDefault"_s,  u"actModelRule"_s,      u"actModelCode"_s,
+    u"actModelDomain"_s,     u"actModelCode"_s,
     u"actModelDBMapping"_s,  u"actModelTBS"_s,      u"actModelBufferPool"_s, u"actModelSubModel"_s,
     u"actModelNewModel"_s,   u"actModelProperty"_s,
     u"actDBComp"_s,          u"actInsertOutPut"_s,  u"actDataMigrate"_s,
@@ -719,7 +719,9 @@ TEST_F(MainMenus, EveryMenuItemHasItsCaptionAndAHandlerOrIsAListedSeam)
             continue;
         }
         const QString seam = m.Report ? u"report definition"_s : a->objectName();
-        if (kSeams.contains(seam)) {
+        // A tree item is enabled exactly on the nodes whose command is wired.
+        const bool wiredOnNode = m.Path.startsWith(u"tree "_s) && a->isVisible() && a->isEnabled();
+        if (kSeams.contains(seam) && !wiredOnNode) {
             seamsSeen.insert(seam);
             // An item waiting for its window is never offered as live.
             EXPECT_TRUE(!a->isVisible() || !a->isEnabled()) << seam.toStdString();
