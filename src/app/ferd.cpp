@@ -35,8 +35,10 @@
 #include "diagram/pagedrop.h"
 #include "diagram/shapes.h"
 #include "editors/fcodedefine.h"
+#include "editors/fcodedefines.h"
 #include "editors/fdefault.h"
 #include "editors/fentity.h"
+#include "editors/fentitys.h"
 #include "editors/fshape.h"
 #include "model/attribute.h"
 #include "model/domain.h"
@@ -132,6 +134,13 @@ struct TkrTreeCommandRow
 const TkrTreeCommandRow kTreeCommands[] = {
     {"mnuTreeNew", [](const TkrObjectNode *n) { return n->ImageIndex == 66 || n->ImageIndex == 67; },
      [](TfrmERD *w, TkrObjectNode *) { TfrmEntity::ShowWindow(w, nullptr, nullptr); }},
+    {"mnuTreeList", [](const TkrObjectNode *n) { return n->ImageIndex == 66 || n->ImageIndex == 67; },
+     [](TfrmERD *w, TkrObjectNode *n) {
+         TkrEntityInstance *e = n->Kind == tkEntity         ? n->Object<TkrEntityInstance>()
+                                : n->Kind == tkEntityFigure ? n->Object<TkrEntity>()->Instance()
+                                                            : nullptr;
+         TfrmEntityList::ShowWindow(w, e);
+     }},
     {"mnuTreeOpen", [](const TkrObjectNode *n) { return n->Kind == tkEntity; },
      [](TfrmERD *w, TkrObjectNode *n) { TfrmEntity::ShowWindow(w, nullptr, n->Object<TkrEntityInstance>()); }},
     {"mnuTreeOpen", [](const TkrObjectNode *n) { return n->Kind == tkEntityFigure; },
@@ -162,6 +171,11 @@ const TkrTreeCommandRow kTreeCommands[] = {
      [](TfrmERD *w, TkrObjectNode *) { TfrmCodeDefine::ShowWindow(w, nullptr); }},
     {"mnuTreeOpen", [](const TkrObjectNode *n) { return n->Kind == tkCodeDefine; },
      [](TfrmERD *w, TkrObjectNode *n) { TfrmCodeDefine::ShowWindow(w, n->Object<TkrCodeDefine>()); }},
+    {"mnuTreeList",
+     [](const TkrObjectNode *n) { return n->ImageIndex == imgTreeCodeDefine || n->ImageIndex == imgTreeCodeDefines; },
+     [](TfrmERD *w, TkrObjectNode *n) {
+         TfrmCodeDefineList::ShowWindow(w, n->Kind == tkCodeDefine ? n->Object<TkrCodeDefine>() : nullptr);
+     }},
 };
 
 const TkrTreeCommandRow *FindTreeCommand(const QString &item, const TkrObjectNode *n)

@@ -20,7 +20,9 @@
 #include "app/imagecopy.h"
 #include "app/menubarstyle.h"
 #include "app/newsinfo.h"
+#include "editors/fcodedefines.h"
 #include "editors/fdefault.h"
+#include "editors/listcommands.h"
 #include "forward/forwardcommands.h"
 #include "reverse/reversecommands.h"
 #include "diagram/arrange.h"
@@ -343,6 +345,7 @@ std::function<QColor(const QColor &)> TfrmMain::ColorDialog = [](const QColor &i
 };
 
 std::function<bool()> TfrmMain::NewsProbe;
+QStringList TfrmMain::SelectEntityName;
 
 int TfrmMain::SaveAsVersion(int entry)
 {
@@ -573,6 +576,7 @@ void TfrmMain::CreateActions()
     addAction(FActions.value(QStringLiteral("actChangeModelType")));
     CreateDiagramCommands();
     InstallForwardCommands(this);
+    InstallListCommands(this);
     InstallReverseCommands(this);
     // The keys chosen in the options dialog and stored replace the built-in ones.
     for (int i = 0; i < kShortcutCount; ++i)
@@ -785,6 +789,10 @@ void TfrmMain::CreateDiagramCommands()
     SetCommand(QStringLiteral("actModelRule"), [this] {
         if (TfrmERD *w = GetActiveWindow())
             TfrmRule::ShowWindow(w, nullptr);
+    });
+    SetCommand(QStringLiteral("actModelCode"), [this] {
+        if (TfrmERD *w = GetActiveWindow())
+            TfrmCodeDefineList::ShowWindow(w, nullptr);
     });
 
     SetCommand(QStringLiteral("actHistory"), [this] {

@@ -21,6 +21,7 @@
 #include "editors/defforms.h"
 #include "editors/entitygrid.h"
 #include "editors/fcodedefine.h"
+#include "editors/fcodedefines.h"
 #include "editors/fdefault.h"
 #include "editors/fentity.h"
 #include "model/attribute.h"
@@ -462,4 +463,42 @@ TEST_F(DefinitionWindows, TreeCommandsOpenTheDialogs)
         TfrmERD::TreeCommand(w, QString::fromLatin1(c.item), node);
         EXPECT_EQ(opened, QString::fromLatin1(c.window));
     }
+}
+
+TEST_F(DefinitionWindows, CodeSetListShowsUsageImportsAndDeletes)
+{
+    TfrmERD *w = Open();
+    TkrModelInstance *root = w->Model()->Instance();
+    krtest::MsgBoxScript answers;
+    filePath = dir.path() + u"/codes.txt"_s;
+    {
+        QFile file(filePath);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("CODEDEFINE\r\nH\t\xe6\x80\xa7\xe5\x88\xa5\t0\t1\r\nD\tX\tx\t1\r\n");
+    }
+    bool ran = false;
+    TfrmCodeDefineList::OnShown = [&](TfrmCodeDefineList *f) {
+        ran = true;
+        TkrListRows *rows = f->Rows();
+        QStringList shown;
+        for (int r = 0; r < rows->Count(); ++r)
+            shown << rows->Text(r, 0) + u'|' + rows->Text(r, 1) + u'|' + rows->Text(r, 2);
+        EXPECT_EQ(shown, (QStringList{u"性別|1:男性, 2:女性, 9:不明|1"_s, u"状態|A:有効, D:削除|0"_s}));
+        EXPECT_EQ(f->windowTitle(), u"コード定義リスト"_s);
+        // The import names the clash 性別1 and the list shows it.
+        f->Command(u"actImport"_s)->trigger();
+        EXPECT_EQ(answers.seen.value(0), u"インポート操作が完了しました。"_s);
+        EXPECT_EQ(rows->Count(), 3);
+        EXPECT_GE(rows->RowOf(root->CodeDefines().FindName(u"性別1"_s)), 0);
+        f->resize(640, 300);
+        const QImage img = f->grab().toImage();
+        EXPECT_TRUE(img.save(QCoreApplication::applicationDirPath() + u"/krerano-codelist.png"_s));
+        EXPECT_TRUE(krtest::drawnInJapaneseFont(u"定義定義内容使用数性別状態"_s, f->font()));
+        f->reject();
+    };
+    Trigger("actModelCode");
+    TfrmCodeDefineList::OnShown = nullptr;
+    ASSERT_TRUE(ran);
+    EXPECT_EQ(dialogs, QStringList{u"open コード定義情報のインポート codedefines.xml"_s});
+    EXPECT_EQ(root->CodeDefines().Count(), 3);
 }

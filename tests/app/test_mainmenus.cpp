@@ -623,9 +623,9 @@ TEST_F(MainMenus, EditCommandsFollowAFocusedSqlEditor)
 // Commands and items whose windows come later: they have no handler yet. A
 // later change that wires one removes it here.
 const QSet<QString> kSeams = {
-    u"actScriptReverse"_s,   u"actExcelReverse"_s,  u"actModelEntity"_s,    u"actModelView"_s,
-    u"actModelAttr"_s,       u"actModelIndex"_s,    u"actModelStored"_s,    u"actModelRelation"_s,
-    u"actModelDomain"_s,     u"actModelCode"_s,
+    u"actScriptReverse"_s,   u"actExcelReverse"_s,  u"actModelView"_s,
+    u"actModelIndex"_s,    u"actModelStored"_s,    u"actModelRelation"_s,
+    u"actModelDomain"_s,
     u"actModelDBMapping"_s,  u"actModelTBS"_s,      u"actModelBufferPool"_s, u"actModelSubModel"_s,
     u"actModelNewModel"_s,   u"actModelProperty"_s,
     u"actDBComp"_s,          u"actInsertOutPut"_s,  u"actDataMigrate"_s,
@@ -696,6 +696,7 @@ TEST_F(MainMenus, EveryMenuItemHasItsCaptionAndAHandlerOrIsAListedSeam)
     const QRegularExpression actionName(u"^act[A-Z]"_s);
     QSet<QString> seamsSeen;
     int handled = 0;
+    bool listsLive = false;
     for (const MenuItem &m : items) {
         SCOPED_TRACE(m.Path.toStdString());
         QAction *a = m.Item;
@@ -719,9 +720,13 @@ TEST_F(MainMenus, EveryMenuItemHasItsCaptionAndAHandlerOrIsAListedSeam)
             continue;
         }
         const QString seam = m.Report ? u"report definition"_s : a->objectName();
-        // A tree item is enabled exactly on the nodes whose command is wired.
-        const bool wiredOnNode = m.Path.startsWith(u"tree "_s) && a->isVisible() && a->isEnabled();
-        if (kSeams.contains(seam) && !wiredOnNode) {
+        // 一覧表示 opens the lists that exist; other kinds wait.
+        if (seam == u"mnuTreeList"_s && a->isVisible() && a->isEnabled()) {
+            listsLive = true;
+            ++handled;
+            continue;
+        }
+        if (kSeams.contains(seam)) {
             seamsSeen.insert(seam);
             // An item waiting for its window is never offered as live.
             EXPECT_TRUE(!a->isVisible() || !a->isEnabled()) << seam.toStdString();
@@ -734,6 +739,7 @@ TEST_F(MainMenus, EveryMenuItemHasItsCaptionAndAHandlerOrIsAListedSeam)
         ++handled;
     }
     EXPECT_GT(handled, 100);
+    EXPECT_TRUE(listsLive);
     // Every listed seam is still in some menu.
     for (const QString &s : kSeams)
         EXPECT_TRUE(seamsSeen.contains(s)) << s.toStdString();

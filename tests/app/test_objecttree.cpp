@@ -543,6 +543,23 @@ TEST(ReportMenu, OnlyReadableDefinitionsOfKnownVersionsGiveItems)
     EXPECT_TRUE(ReportMenuCaptions(QString()).isEmpty());
 }
 
+TEST(ReportMenu, ListsKeepTheReportsOfTheirKind)
+{
+    QTemporaryDir dir;
+    const QString d = dir.path() + u'/';
+    WriteFile(d + u"mixed.rpd"_s, R"(<ERD ERD-VERSION="20"><REPORT HEADER="ENTITY"/><REPORT HEADER="INDEX"/>)"
+                                  R"(<REPORT HEADER="ENTITY" BODY="X"/><REPORT HEADER="entity"/><REPORT/></ERD>)");
+    WriteFile(d + u"stored.rpd"_s, R"(<ERD ERD-VERSION="20"><REPORT HEADER="OBJECTLIST" BODY="STOREDLIST"/>)"
+                                   R"(<REPORT HEADER="OBJECTLIST" BODY="VIEW"/></ERD>)");
+    // Keys compare exactly; a kind of its own for each list.
+    EXPECT_EQ(ReportMenuCaptions(d, u"ENTITY"_s), (QStringList{u"mixed"_s, u"mixed"_s}));
+    EXPECT_EQ(ReportMenuCaptions(d, u"INDEX"_s), QStringList{u"mixed"_s});
+    EXPECT_EQ(ReportMenuCaptions(d, u"OBJECTLIST"_s, u"STOREDLIST"_s), QStringList{u"stored"_s});
+    EXPECT_TRUE(ReportMenuCaptions(d, u"VIEW"_s).isEmpty());
+    // Without a kind every report counts, as the main menus show them.
+    EXPECT_EQ(ReportMenuCaptions(d).size(), 7);
+}
+
 TEST_F(ObjectTreeTest, ReportSelectionPerNodeKind)
 {
     TkrEntityInstance *e = Entity(u"顧客"_s, u"CUSTOMER"_s, {u"ID"_s});
