@@ -19,6 +19,7 @@
 #include "platform/abort.h"
 
 #include "krbench_ddl.h"
+#include "krbench_defs.h"
 #include "krbench_dict.h"
 #include "krbench_domains.h"
 #include "krbench_arrange.h"
@@ -82,6 +83,7 @@ struct GenOptions
     int tablespaces = 0;
     int partitions = 0;
     bool dateDefaults = false; // every DATE column defaults to SYSDATE
+    int definitions = 0;       // shared definitions, see GenerateDefinitions
 };
 
 int Generate(int n, const QString &out, const GenOptions &opt = {})
@@ -183,6 +185,7 @@ int Generate(int n, const QString &out, const GenOptions &opt = {})
         v->CreateDDL();
     }
     GenerateStorage(m, entities, opt.tablespaces, opt.partitions);
+    GenerateDefinitions(m, opt.definitions);
     std::unique_ptr<TkrDiagram> diagram = BuildBoxPage(doc);
     AddRelationLines(diagram->MainModel());
     for (int p = 1; p < opt.pages; ++p) {
@@ -236,7 +239,8 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     // Widgets only for the jobs that open windows: the others run as before.
     const bool windows = argc > 1 && (qstrcmp(argv[1], "startup") == 0 || qstrcmp(argv[1], "storage") == 0 ||
-                                      qstrcmp(argv[1], "preview") == 0 || qstrcmp(argv[1], "entity") == 0);
+                                      qstrcmp(argv[1], "preview") == 0 || qstrcmp(argv[1], "entity") == 0 ||
+                                      qstrcmp(argv[1], "defs") == 0);
     std::unique_ptr<QGuiApplication> app =
         windows ? std::make_unique<QApplication>(argc, argv) : std::make_unique<QGuiApplication>(argc, argv);
     InstallFontSubstitutions();
@@ -246,7 +250,7 @@ int main(int argc, char **argv)
             stderr,
             "usage: krbench JOB [ARGS...]\n"
             "  gen N OUT.zev [TYPE] [--indexes K] [--pages P] [--tablespaces T] [--partitions P] [--date-defaults]\n"
-            "      [--wide A:C]\n"
+            "      [--wide A:C] [--definitions K]\n"
             "  tree FILE.zev [TEXT] | storage FILE.zev | entity FILE.zev NAME | lists FILE.zev\n"
             "  load FILE.zev | save FILE.zev OUT.zev | ddl FILE.zev TYPE OUT.sql\n"
             "  paint FILE.zev | route FILE.zev | reverse TYPE CONNINFO [OUT.zev] [--triggers]\n"
@@ -254,7 +258,7 @@ int main(int argc, char **argv)
             "  xlsx-write FORM.xlsx N OUT.xlsx | xlsx-read FILE.xlsx | import FILE.sql TYPE [OUT.zev]\n"
             "  open FILE.zev | place FILE.zev | move FILE.zev N | paste FILE.zev N\n"
             "  arrange FILE.zev | links FILE.zev | showtype FILE.zev | print FILE.zev [ZOOM] | startup FILE.zev\n"
-            "  convert FILE.zev TYPE | dictfiles FILE.zev DIR | domains FILE.zev\n"
+            "  convert FILE.zev TYPE | dictfiles FILE.zev DIR | defs FILE.zev | domains FILE.zev\n"
             "  run FILE.sql TYPE [CONNINFO] | validate FILE.zev | rename FILE.zev | preview FILE.zev TYPE\n");
         return 2;
     }
@@ -283,6 +287,14 @@ int main(int argc, char **argv)
                         return 2;
                     }
                     (args[i] == u"--indexes" ? opt.indexes : opt.pages) = v;
+                    ++i;
+                } else if (args[i] == u"--definitions" && i + 1 < args.size()) {
+                    bool ok = false;
+                    opt.definitions = args[i + 1].toInt(&ok);
+                    if (!ok || opt.definitions < 0 || opt.definitions > 100000) {
+                        std::fprintf(stderr, "krbench gen: --definitions takes 0 to 100000\n");
+                        return 2;
+                    }
                     ++i;
                 } else if (args[i] == u"--date-defaults") {
                     opt.dateDefaults = true;
@@ -315,6 +327,8 @@ int main(int argc, char **argv)
         }
         if (job == u"convert" && args.size() == 3)
             return RunConvertJob(args[1], args[2]);
+        if (job == u"defs" && args.size() == 2)
+            return RunDefsJob(args[1]);
         if (job == u"dictfiles" && args.size() == 3)
             return RunDictFilesJob(args[1], args[2]);
         if (job == u"domains" && args.size() == 2)

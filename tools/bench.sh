@@ -315,6 +315,12 @@ for size in 500 2000 5000; do
 done
 mkdir -p "$work/dictfiles"
 "$krbench" dictfiles "$work/dict-2000.zev" "$work/dictfiles"
+# Shared definitions: the defaults and rules dialogs and the code-set rows
+# with usage counts, and 10,000 defaults imported from each file form.
+for size in 500 2000; do
+  "$krbench" gen "$size" "$work/defs-$size.zev" --definitions 1000 >/dev/null
+  "$krbench" defs "$work/defs-$size.zev" | sed "s/^job=defs-\([a-z-]*\) /job=defs-\1-$size /"
+done
 for name in xlsx-write print arrange startup convert; do
   growth "$name" "${grown[$name-2000]}" "${grown[$name-5000]}"
 done

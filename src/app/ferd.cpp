@@ -38,6 +38,9 @@
 #include "editors/fdbmappings.h"
 #include "editors/fdomains.h"
 #include "editors/fdomain.h"
+#include "editors/fcodedefine.h"
+#include "editors/fcodedefines.h"
+#include "editors/fdefault.h"
 #include "editors/fentity.h"
 #include "editors/fentitys.h"
 #include "editors/findexs.h"
@@ -172,6 +175,32 @@ const TkrTreeCommandRow kTreeCommands[] = {
      [](TfrmERD *w, TkrObjectNode *n) { TfrmDomainGroup::ShowWindow(w, n->Object<TkrDomainGroup>()); }},
     {"mnuTreeOpen", [](const TkrObjectNode *n) { return n->Kind == tkDBMapping; },
      [](TfrmERD *w, TkrObjectNode *n) { TfrmDBMapping::ShowWindow(w, n->Object<TkrDBMapping>()); }},
+    {"mnuTreeNew", [](const TkrObjectNode *n) { return n->ImageIndex == imgTreeDefault; },
+     [](TfrmERD *w, TkrObjectNode *) { TfrmDefault::ShowWindow(w, nullptr); }},
+    {"mnuTreeOpen", [](const TkrObjectNode *n) { return n->Kind == tkDefault; },
+     [](TfrmERD *w, TkrObjectNode *n) { TfrmDefault::ShowWindow(w, n->Object<TkrDefault>()); }},
+    {"mnuTreeList", [](const TkrObjectNode *n) { return n->ImageIndex == imgTreeDefault; },
+     [](TfrmERD *w, TkrObjectNode *n) {
+         TfrmDefault::ShowWindow(w, n->Kind == tkDefault ? n->Object<TkrDefault>() : nullptr);
+     }},
+    {"mnuTreeNew", [](const TkrObjectNode *n) { return n->ImageIndex == imgTreeRule; },
+     [](TfrmERD *w, TkrObjectNode *) { TfrmRule::ShowWindow(w, nullptr); }},
+    {"mnuTreeOpen", [](const TkrObjectNode *n) { return n->Kind == tkRule; },
+     [](TfrmERD *w, TkrObjectNode *n) { TfrmRule::ShowWindow(w, n->Object<TkrRule>()); }},
+    {"mnuTreeList", [](const TkrObjectNode *n) { return n->ImageIndex == imgTreeRule; },
+     [](TfrmERD *w, TkrObjectNode *n) {
+         TfrmRule::ShowWindow(w, n->Kind == tkRule ? n->Object<TkrRule>() : nullptr);
+     }},
+    {"mnuTreeNew",
+     [](const TkrObjectNode *n) { return n->ImageIndex == imgTreeCodeDefine || n->ImageIndex == imgTreeCodeDefines; },
+     [](TfrmERD *w, TkrObjectNode *) { TfrmCodeDefine::ShowWindow(w, nullptr); }},
+    {"mnuTreeOpen", [](const TkrObjectNode *n) { return n->Kind == tkCodeDefine; },
+     [](TfrmERD *w, TkrObjectNode *n) { TfrmCodeDefine::ShowWindow(w, n->Object<TkrCodeDefine>()); }},
+    {"mnuTreeList",
+     [](const TkrObjectNode *n) { return n->ImageIndex == imgTreeCodeDefine || n->ImageIndex == imgTreeCodeDefines; },
+     [](TfrmERD *w, TkrObjectNode *n) {
+         TfrmCodeDefineList::ShowWindow(w, n->Kind == tkCodeDefine ? n->Object<TkrCodeDefine>() : nullptr);
+     }},
 };
 
 const TkrTreeCommandRow *FindTreeCommand(const QString &item, const TkrObjectNode *n)

@@ -21,6 +21,8 @@
 #include "app/menubarstyle.h"
 #include "app/newsinfo.h"
 #include "editors/domaincommands.h"
+#include "editors/fcodedefines.h"
+#include "editors/fdefault.h"
 #include "editors/listcommands.h"
 #include "forward/forwardcommands.h"
 #include "reverse/reversecommands.h"
@@ -782,6 +784,18 @@ void TfrmMain::CreateDiagramCommands()
     });
     SetCommand(QStringLiteral("actEditorOption"),
                [this] { TfrmEditorOption::ShowWindow(gOption.Editor, this); });
+    SetCommand(QStringLiteral("actModelDefault"), [this] {
+        if (TfrmERD *w = GetActiveWindow())
+            TfrmDefault::ShowWindow(w, nullptr);
+    });
+    SetCommand(QStringLiteral("actModelRule"), [this] {
+        if (TfrmERD *w = GetActiveWindow())
+            TfrmRule::ShowWindow(w, nullptr);
+    });
+    SetCommand(QStringLiteral("actModelCode"), [this] {
+        if (TfrmERD *w = GetActiveWindow())
+            TfrmCodeDefineList::ShowWindow(w, nullptr);
+    });
 
     SetCommand(QStringLiteral("actHistory"), [this] {
         TfrmERD *w = GetActiveWindow();

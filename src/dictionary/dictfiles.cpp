@@ -36,27 +36,8 @@ const QString kPrefix = u"DBTYPE="_s;
 // is read first, so a damaged tail refuses the file before anything is used.
 std::vector<TkrXmlElement> ReadRootChildren(const QString &FileName, const QString &Element)
 {
-    QFile f(FileName);
-    if (!f.open(QIODevice::ReadOnly))
-        throw EkrError(u"%1 を開けません。\n%2"_s.arg(QDir::toNativeSeparators(FileName), f.errorString()));
-    QXmlStreamReader r(&f);
-    while (!r.atEnd() && !r.isStartElement())
-        r.readNext();
-    if (r.hasError() || !r.isStartElement())
-        throw EkrError(ModelFileFormatErrorText());
-    if (r.qualifiedName() != u"ERD")
-        throw EkrError(ModelFileVersionErrorText());
     std::vector<TkrXmlElement> found;
-    while (r.readNextStartElement()) {
-        if (r.qualifiedName() == Element)
-            found.push_back(ReadXmlSubtree(r));
-        else
-            r.skipCurrentElement();
-    }
-    while (!r.atEnd())
-        r.readNext();
-    if (r.hasError())
-        throw EkrError(ModelFileFormatErrorText());
+    ReadExchangeXmlChildren(FileName, Element, found);
     return found;
 }
 
@@ -558,4 +539,61 @@ void LoadDefaultDataMap(const QString &FileName, TkrDataMap &Table)
 void LoadDefaultDateMap(const QString &FileName, TkrDefaultDateMap &Table)
 {
     LoadDefaultMap(FileName, Table);
+}
+
+// --- Shared with the definition files ---
+
+std::vector<TkrExchangeRecord> ReadExchangeRecords(const QString &FileName, TkrTextEncoding Enc, QString *Text)
+{
+    const QString text = ReadText(FileName, Enc);
+    std::vector<TkrExchangeRecord> out;
+    for (TRecord &r : ScanRecords(text, Separator(FileName), false, dtOracle))
+        out.push_back({r.Line, std::move(r.Fields)});
+    if (Text)
+        *Text = text;
+    return out;
+}
+
+QStringList ReadExchangeXmlChildren(const QString &FileName, const QString &Element,
+                                    std::vector<TkrXmlElement> &Children)
+{
+    QFile f(FileName);
+    if (!f.open(QIODevice::ReadOnly))
+        throw EkrError(u"%1 を開けません。\n%2"_s.arg(QDir::toNativeSeparators(FileName), f.errorString()));
+    QXmlStreamReader r(&f);
+    while (!r.atEnd() && !r.isStartElement())
+        r.readNext();
+    if (r.hasError() || !r.isStartElement())
+        throw EkrError(ModelFileFormatErrorText());
+    if (r.qualifiedName() != u"ERD")
+        throw EkrError(ModelFileVersionErrorText());
+    QStringList others;
+    while (r.readNextStartElement()) {
+        if (r.qualifiedName() == Element) {
+            Children.push_back(ReadXmlSubtree(r));
+        } else {
+            others.append(r.qualifiedName().toString());
+            r.skipCurrentElement();
+        }
+    }
+    while (!r.atEnd())
+        r.readNext();
+    if (r.hasError())
+        throw EkrError(ModelFileFormatErrorText());
+    return others;
+}
+
+void WriteExchangeText(const QString &FileName, const QStringList &lines, TkrTextEncoding Enc)
+{
+    WriteText(FileName, lines, Enc);
+}
+
+void WriteExchangeXml(const QString &FileName, const std::function<void(TkrXmlWriter &)> &save)
+{
+    WriteXml(FileName, save);
+}
+
+QString JoinExchangeFields(const QStringList &fields, QChar sep)
+{
+    return JoinFields(fields, sep);
 }

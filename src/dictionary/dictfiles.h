@@ -11,6 +11,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+#include <vector>
+
 #include "common/krtypes.h"
 #include "platform/textcodec.h"
 
@@ -19,6 +22,8 @@ class TkrTypeTable;
 class TkrDateTable;
 class TkrDataMap;
 class TkrDefaultDateMap;
+class TkrXmlElement;
+class TkrXmlWriter;
 
 enum class TkrDictFileForm { Xml, Tab, Csv };
 
@@ -75,3 +80,24 @@ int ImportDefaultDateMapRowsOf(TkrDatabaseType DBType, const QString &FileName, 
 void LoadDefaultTypeTable(const QString &FileName, TkrTypeTable &Table);
 void LoadDefaultDataMap(const QString &FileName, TkrDataMap &Table);
 void LoadDefaultDateMap(const QString &FileName, TkrDefaultDateMap &Table);
+
+// The same readers and writers for the program's other exchange files (the
+// shared definitions). Records of the text forms, read by the quote-aware
+// scanner with the separator of the file name; empty lines give none. Text,
+// when given, receives the whole decoded text.
+struct TkrExchangeRecord
+{
+    int Line = 0; // 1-based line where the record starts
+    QStringList Fields;
+};
+std::vector<TkrExchangeRecord> ReadExchangeRecords(const QString &FileName, TkrTextEncoding Enc,
+                                                   QString *Text = nullptr);
+// The children of the root "ERD" named Element, the whole document read first;
+// answers the names of the other children, in document order.
+QStringList ReadExchangeXmlChildren(const QString &FileName, const QString &Element,
+                                    std::vector<TkrXmlElement> &Children);
+void WriteExchangeText(const QString &FileName, const QStringList &lines, TkrTextEncoding Enc);
+// Root "ERD" with "ERD-VERSION" 1, then what save writes.
+void WriteExchangeXml(const QString &FileName, const std::function<void(TkrXmlWriter &)> &save);
+// Every field through CSVQuote, joined by sep.
+QString JoinExchangeFields(const QStringList &fields, QChar sep);

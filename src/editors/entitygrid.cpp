@@ -1,5 +1,7 @@
 #include "editors/entitygrid.h"
 
+#include <QHash>
+
 #include <algorithm>
 
 #include "common/kroption.h"
@@ -742,4 +744,46 @@ int TkrAttrGridRules::Paste(int col, int row, const TAryAryStr &block)
     AppendTrailingIfUsed();
     Changed = true;
     return row + rows - 1;
+}
+
+TkrGridLinks TkrAttrGridRules::LinkedObjects(int col) const
+{
+    TkrGridLinks links;
+    for (int r = 0; r < FCells->RowCount(); ++r) {
+        const TkrModelObject *o = r >= 1 ? FCells->Object(col, r) : nullptr;
+        const auto *shared = dynamic_cast<const TkrSharedDefinition *>(o);
+        links.IDs.append(o ? o->ID() : 0);
+        links.Names.append(SharedName(o));
+        links.Values.append(shared ? shared->Value() : QString());
+    }
+    return links;
+}
+
+void TkrAttrGridRules::RelinkAfterEditor(int col, const TkrGridLinks &links, int row, TkrModelObject *returned)
+{
+    RebuildList(col);
+    const TkrPickList list = PickList(col);
+    QHash<qint64, TkrModelObject *> live;
+    for (const TkrPickEntry &e : list)
+        if (e.Object)
+            live.insert(e.Object->ID(), e.Object);
+    // The editor may have freed or renamed objects the cells point at: each
+    // row takes the object of its ID again and shows its name; a row whose
+    // object is gone shows the value it had, without a link.
+    for (int r = 1; r < FCells->RowCount() && r < links.IDs.size(); ++r) {
+        if (links.IDs[r] == 0)
+            continue;
+        TkrModelObject *o = live.value(links.IDs[r]);
+        FCells->SetObject(col, r, o);
+        if (FCells->Cell(col, r) == links.Names[r])
+            FCells->SetCell(col, r, o ? SharedName(o) : links.Values[r]);
+    }
+    if (!returned || row < 1 || row >= FCells->RowCount())
+        return;
+    for (int i = 0; i < list.size(); ++i)
+        if (list[i].Object == returned) {
+            SelectListItem(col, row, i);
+            AppendTrailingIfUsed();
+            return;
+        }
 }

@@ -97,6 +97,14 @@ struct TkrPickEntry
 };
 using TkrPickList = QList<TkrPickEntry>;
 
+// The objects a grid column links, by row: ID (0 for none), name and value.
+struct TkrGridLinks
+{
+    QList<qint64> IDs;
+    QStringList Names;
+    QStringList Values;
+};
+
 // The 100 collations offered on SQL Server and Azure SQL Database.
 const QStringList &SQLServerCollations();
 // Collation applies (upper-case compare).
@@ -176,6 +184,15 @@ public:
     void TakeEditorResult(int col, int row, TkrModelObject *result);
     // Pastes a block at (col, row); returns the last row written.
     int Paste(int col, int row, const TAryAryStr &block);
+
+    // The column's links by row (row 0 included), taken before an editor of
+    // the shared definitions runs.
+    TkrGridLinks LinkedObjects(int col) const;
+    // After that editor: the column's list rebuilt, each row linked again by
+    // ID (a row whose object the editor freed keeps the object's value text
+    // without a link; a renamed object's row shows the new name), and a
+    // returned object applied to row as a pick of its entry.
+    void RelinkAfterEditor(int col, const TkrGridLinks &links, int row, TkrModelObject *returned);
 
     // Whether a rule or command changed a cell against the snapshot.
     bool Changed = false;

@@ -301,6 +301,9 @@ void TfrmEntity::BuildAttrPage()
     }
     defs[0]->setEnabled(true);
     connect(defs[0], &QAction::triggered, this, [this] { DomainExecute(); });
+    ConnectDefinitionButton(defs[1], acDefault);
+    ConnectDefinitionButton(defs[2], acRule);
+    ConnectDefinitionButton(defs[3], acCodeDefine);
     bar->addSeparator();
     CmbFindList = new QComboBox(bar);
     CmbFindList->setObjectName(u"CmbFindList"_s);

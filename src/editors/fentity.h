@@ -84,6 +84,9 @@ protected:
 private:
     void BuildHeader();
     void BuildAttrPage();
+    // A tool button that opens the editor of the column's shared definitions
+    // on the current row (default, rule or code set).
+    void ConnectDefinitionButton(QAction *a, int col);
     void BuildOtherPages();
     void ShowPagesForType();
     void SetChanged(bool v);

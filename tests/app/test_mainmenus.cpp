@@ -625,7 +625,6 @@ TEST_F(MainMenus, EditCommandsFollowAFocusedSqlEditor)
 const QSet<QString> kSeams = {
     u"actScriptReverse"_s,   u"actExcelReverse"_s,  u"actModelView"_s,
     u"actModelStored"_s,
-    u"actModelDefault"_s,  u"actModelRule"_s,      u"actModelCode"_s,
     u"actModelSubModel"_s,
     u"actModelNewModel"_s,   u"actModelProperty"_s,
     u"actDBComp"_s,          u"actInsertOutPut"_s,  u"actDataMigrate"_s,
@@ -720,7 +719,7 @@ TEST_F(MainMenus, EveryMenuItemHasItsCaptionAndAHandlerOrIsAListedSeam)
             continue;
         }
         const QString seam = m.Report ? u"report definition"_s : a->objectName();
-        // 一覧表示 of the entity nodes opens the entity list; other kinds wait.
+        // 一覧表示 opens the lists that exist; other kinds wait.
         if (seam == u"mnuTreeList"_s && a->isVisible() && a->isEnabled()) {
             listsLive = true;
             ++handled;

@@ -82,8 +82,7 @@ using MainWindowScenario = krtest::MainWindowFixture;
 const QStringList kWaiting = {
     u"actScriptReverse"_s,  u"actExcelReverse"_s,
     u"actModelView"_s,
-    u"actModelStored"_s,    u"actModelDefault"_s,
-    u"actModelRule"_s,      u"actModelCode"_s,
+    u"actModelStored"_s,
     u"actModelSubModel"_s,  u"actModelNewModel"_s, u"actModelProperty"_s,
     u"actDBComp"_s,          u"actInsertOutPut"_s,  u"actDataMigrate"_s,
     u"actToolDBSize"_s,
