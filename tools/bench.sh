@@ -161,6 +161,16 @@ for size in 500 2000 5000; do
   "$krbench" tree "$work/tree-$size.zev" 項目1 | sed "s/^job=tree\(-filter\)\? /job=tree\1-$size /"
 done
 
+# Sub-models and model properties at three sizes so that the growth shows: a
+# page from one entity with its linked entities (at most 0.5 s at 2,000), and
+# the type change to SQL Server with both conversions and the view texts (at
+# most 1 s at 2,000).
+for size in 500 2000 5000; do
+  "$krbench" gen "$size" "$work/submodel-$size.zev" >/dev/null
+  "$krbench" submodel "$work/submodel-$size.zev" | sed "s/^job=submodel /job=submodel-$size /"
+  "$krbench" properties "$work/submodel-$size.zev" sqlserver | sed "s/^job=properties /job=properties-$size /"
+done
+
 # The storage frame on a model of 2000 tables whose storages name 50
 # tablespaces, entity 0 partitioned at three sizes so the growth shows.
 for parts in 250 500 1000; do

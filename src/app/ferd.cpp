@@ -36,6 +36,8 @@
 #include "diagram/shapes.h"
 #include "editors/fentity.h"
 #include "editors/fshape.h"
+#include "editors/fsource.h"
+#include "editors/fsubmodel.h"
 #include "model/attribute.h"
 #include "model/domain.h"
 #include "model/dbmapping.h"
@@ -139,14 +141,34 @@ const TkrTreeCommandRow kTreeCommands[] = {
          auto *a = n->Object<TkrAttribute>();
          TfrmEntity::ShowWindow(w, nullptr, a->Entity(), a);
      }},
+    {"mnuTreeNew", [](const TkrObjectNode *n) { return n->ImageIndex == 102 || n->ImageIndex == 103; },
+     [](TfrmERD *w, TkrObjectNode *n) { TfrmSource::ShowWindow(w, nullptr, n->ImageIndex == 102 ? stProc : stFunc); }},
+    {"mnuTreeOpen", [](const TkrObjectNode *n) { return n->Kind == tkSourcePrc || n->Kind == tkSourceFnc; },
+     [](TfrmERD *w, TkrObjectNode *n) {
+         auto *s = n->Object<TkrSource>();
+         TfrmSource::ShowWindow(w, s, s->SType());
+     }},
+    {"mnuTreeNew", [](const TkrObjectNode *n) { return n->ImageIndex == 76 || n->ImageIndex == 77; },
+     [](TfrmERD *w, TkrObjectNode *) { TfrmSubModel::ShowWindow(w, nullptr); }},
+    {"mnuTreeOpen", [](const TkrObjectNode *n) { return n->Kind == tkModel; },
+     [](TfrmERD *w, TkrObjectNode *n) { TfrmSubModel::ShowWindow(w, n->Object<TkrModelView>()); }},
+    // The page tab's menu acts on the active page.
+    {"mnuSubModelOpen", [](const TkrObjectNode *) { return true; },
+     [](TfrmERD *w, TkrObjectNode *) { TfrmSubModel::ShowWindow(w, w->ActivePage()); }},
+    {"mnuSubModelAdd", [](const TkrObjectNode *) { return true; },
+     [](TfrmERD *w, TkrObjectNode *) { TfrmSubModel::ShowWindow(w, nullptr); }},
+    {"mnuSubModelGet", [](const TkrObjectNode *) { return true; },
+     [](TfrmERD *w, TkrObjectNode *) { ExtractActiveSubModel(w); }},
 };
 
 const TkrTreeCommandRow *FindTreeCommand(const QString &item, const TkrObjectNode *n)
 {
-    if (!n)
+    // The page tab's items act on the active page, shown in the tree or not.
+    const bool tab = item.startsWith(u"mnuSubModel");
+    if (!n && !tab)
         return nullptr;
     for (const TkrTreeCommandRow &row : kTreeCommands)
-        if (item == QLatin1String(row.Item) && row.Matches(n))
+        if (item == QLatin1String(row.Item) && (tab || row.Matches(n)))
             return &row;
     return nullptr;
 }

@@ -21,6 +21,7 @@
 #include "app/menubarstyle.h"
 #include "app/newsinfo.h"
 #include "forward/forwardcommands.h"
+#include "editors/modelcommands.h"
 #include "reverse/reversecommands.h"
 #include "diagram/arrange.h"
 #include "diagram/displaytoggle.h"
@@ -573,6 +574,7 @@ void TfrmMain::CreateActions()
     CreateDiagramCommands();
     InstallForwardCommands(this);
     InstallReverseCommands(this);
+    InstallModelCommands(this);
     // The keys chosen in the options dialog and stored replace the built-in ones.
     for (int i = 0; i < kShortcutCount; ++i)
         if (QAction *a = FActions.value(QString::fromLatin1(kShortcutDefs[i].actionName)))

@@ -627,14 +627,13 @@ const QSet<QString> kSeams = {
     u"actModelAttr"_s,       u"actModelIndex"_s,    u"actModelStored"_s,    u"actModelRelation"_s,
     u"actModelDomain"_s,     u"actModelDefault"_s,  u"actModelRule"_s,      u"actModelCode"_s,
     u"actModelDBMapping"_s,  u"actModelTBS"_s,      u"actModelBufferPool"_s, u"actModelSubModel"_s,
-    u"actModelNewModel"_s,   u"actModelProperty"_s,
     u"actDBComp"_s,          u"actInsertOutPut"_s,  u"actDataMigrate"_s,
     u"actToolDBSize"_s,
     u"actToolZEVComp"_s,     u"actReport"_s,
     // The model window's editor commands (TfrmERD::TreeCommand) and the
     // report window (TfrmERD::ReportExec).
     u"mnuTreeNewDomain"_s,   u"mnuTreeList"_s,
-    u"mnuSubModelOpen"_s,    u"mnuSubModelGet"_s,   u"mnuSubModelAdd"_s,    u"mnuSubModelRename"_s,
+    u"mnuSubModelRename"_s,
     u"report definition"_s,
 };
 

@@ -84,7 +84,7 @@ const QStringList kWaiting = {
     u"actModelEntity"_s,    u"actModelView"_s,       u"actModelAttr"_s,     u"actModelIndex"_s,
     u"actModelStored"_s,    u"actModelRelation"_s,   u"actModelDomain"_s,   u"actModelDefault"_s,
     u"actModelRule"_s,      u"actModelCode"_s,       u"actModelDBMapping"_s, u"actModelTBS"_s,
-    u"actModelBufferPool"_s, u"actModelSubModel"_s,  u"actModelNewModel"_s, u"actModelProperty"_s,
+    u"actModelBufferPool"_s, u"actModelSubModel"_s,
     u"actDBComp"_s,          u"actInsertOutPut"_s,  u"actDataMigrate"_s,
     u"actToolDBSize"_s,
     u"actToolZEVComp"_s,    u"actReport"_s,
