@@ -4,11 +4,11 @@
 
 #include <gtest/gtest.h>
 
-#include <QFile>
 #include <QTemporaryDir>
 
 #include "diagram/model.h"
 #include "diagram/modelview.h"
+#include "salescopy.h"
 #include "editors/modelprops.h"
 #include "model/attribute.h"
 #include "model/entity.h"
@@ -23,11 +23,7 @@ struct ModelPropsTest : ::testing::Test
 {
     void SetUp() override
     {
-        ASSERT_TRUE(dir.isValid());
-        const QString file = dir.filePath(u"sales.zev"_s);
-        ASSERT_TRUE(QFile::copy(qEnvironmentVariable("KR_TEST_FIXTURES") + u"/models/sales.zev"_s, file));
-        QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
-        doc.LoadFromFile(file);
+        LoadSalesCopy(dir, doc);
         m = doc.Instance();
         page = doc.MainModel();
         ASSERT_EQ(m->DBOption.DBType, dtOracle);

@@ -3,13 +3,13 @@
 
 #include <gtest/gtest.h>
 
-#include <QFile>
 #include <QTemporaryDir>
 
 #include "diagram/entitybox.h"
 #include "diagram/model.h"
 #include "diagram/modelview.h"
 #include "diagram/relationline.h"
+#include "salescopy.h"
 #include "editors/submodelrules.h"
 #include "model/reltestutil.h"
 #include "model/view.h"
@@ -174,11 +174,7 @@ struct SalesExtractTest : ::testing::Test
 {
     void SetUp() override
     {
-        ASSERT_TRUE(dir.isValid());
-        const QString file = dir.filePath(u"sales.zev"_s);
-        ASSERT_TRUE(QFile::copy(qEnvironmentVariable("KR_TEST_FIXTURES") + u"/models/sales.zev"_s, file));
-        QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
-        doc.LoadFromFile(file);
+        LoadSalesCopy(dir, doc);
         m = doc.Instance();
     }
     TkrEntityInstance *Entity(const QString &p) const
