@@ -20,6 +20,7 @@
 #include "app/imagecopy.h"
 #include "app/menubarstyle.h"
 #include "app/newsinfo.h"
+#include "editors/listcommands.h"
 #include "forward/forwardcommands.h"
 #include "editors/modelcommands.h"
 #include "reverse/reversecommands.h"
@@ -343,6 +344,7 @@ std::function<QColor(const QColor &)> TfrmMain::ColorDialog = [](const QColor &i
 };
 
 std::function<bool()> TfrmMain::NewsProbe;
+QStringList TfrmMain::SelectEntityName;
 
 int TfrmMain::SaveAsVersion(int entry)
 {
@@ -573,6 +575,7 @@ void TfrmMain::CreateActions()
     addAction(FActions.value(QStringLiteral("actChangeModelType")));
     CreateDiagramCommands();
     InstallForwardCommands(this);
+    InstallListCommands(this);
     InstallReverseCommands(this);
     InstallModelCommands(this);
     // The keys chosen in the options dialog and stored replace the built-in ones.
