@@ -39,6 +39,8 @@
 #include "editors/fshape.h"
 #include "editors/fsource.h"
 #include "editors/fsubmodel.h"
+#include "editors/fsubmodels.h"
+#include "editors/fstoreds.h"
 #include "model/attribute.h"
 #include "model/domain.h"
 #include "model/dbmapping.h"
@@ -167,6 +169,17 @@ const TkrTreeCommandRow kTreeCommands[] = {
      [](TfrmERD *w, TkrObjectNode *) { TfrmSubModel::ShowWindow(w, nullptr); }},
     {"mnuSubModelGet", [](const TkrObjectNode *) { return true; },
      [](TfrmERD *w, TkrObjectNode *) { ExtractActiveSubModel(w); }},
+    {"mnuSubModelRename", [](const TkrObjectNode *) { return true; },
+     [](TfrmERD *w, TkrObjectNode *) { TfrmSubModelList::ShowWindow(w, w->ActivePage()); }},
+    {"mnuTreeList", [](const TkrObjectNode *n) { return n->ImageIndex == 76 || n->ImageIndex == 77; },
+     [](TfrmERD *w, TkrObjectNode *n) {
+         TfrmSubModelList::ShowSubModelList(w, n->Kind == tkModel ? n->Object<TkrModelView>() : nullptr);
+     }},
+    {"mnuTreeList", [](const TkrObjectNode *n) { return n->ImageIndex == 102 || n->ImageIndex == 103; },
+     [](TfrmERD *w, TkrObjectNode *n) {
+         auto *s = n->Kind == tkSourcePrc || n->Kind == tkSourceFnc ? n->Object<TkrSource>() : nullptr;
+         TfrmStoredList::ShowWindow(w, s, nullptr, n->ImageIndex == 102 ? TSelType::Prc : TSelType::Fnc);
+     }},
 };
 
 const TkrTreeCommandRow *FindTreeCommand(const QString &item, const TkrObjectNode *n)

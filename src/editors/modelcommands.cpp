@@ -5,7 +5,9 @@
 #include "app/foption.h"
 #include "diagram/modelviewwidget_gui.h"
 #include "editors/fmodel.h"
+#include "editors/fstoreds.h"
 #include "editors/fsubmodel.h"
+#include "editors/fsubmodels.h"
 #include "model/modelinstance.h"
 #include "diagram/model.h"
 
@@ -31,6 +33,14 @@ void InstallModelCommands(TfrmMain *main)
     main->SetCommand(QStringLiteral("actModelNewModel"), [main] {
         if (TfrmERD *w = main->GetActiveWindow())
             TfrmSubModel::ShowWindow(w, nullptr);
+    });
+    main->SetCommand(QStringLiteral("actModelSubModel"), [main] {
+        if (TfrmERD *w = main->GetActiveWindow())
+            TfrmSubModelList::ShowSubModelList(w, nullptr);
+    });
+    main->SetCommand(QStringLiteral("actModelStored"), [main] {
+        if (TfrmERD *w = main->GetActiveWindow())
+            TfrmStoredList::ShowWindow(w, nullptr, nullptr, TSelType::None);
     });
     main->SetCommand(QStringLiteral("actModelProperty"), [main] { ModelProperties(main, 0); });
     TfrmOption::ModelProperties = [](TfrmMain *m, int page) { ModelProperties(m, page); };

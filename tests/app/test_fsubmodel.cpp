@@ -2,6 +2,9 @@
 // user works them in the main window on the sales model.
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QTreeView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QListWidget>
@@ -24,6 +27,9 @@
 #include "diagram/modelviewwidget_gui.h"
 #include "editors/fmodel.h"
 #include "editors/fsource.h"
+#include "editors/fstoreds.h"
+#include "editors/listrows.h"
+#include "common/krreg.h"
 #include "editors/fsubmodel.h"
 #include "model/attribute.h"
 #include "model/entity.h"
@@ -363,6 +369,55 @@ TEST_F(EditorWindows, PropertiesToSQLServerAndBackRewriteTheViewTexts)
     }
     EXPECT_EQ(v->DDL(), select + u"\r\n"_s);
     EXPECT_EQ(script.seen.size(), 2) << "the question each time, no completion after No";
+    w->Model()->SetModified(false);
+}
+
+} // namespace
+
+namespace {
+
+// The stored list lists the model's procedures and functions; its boxes are kept.
+TEST_F(EditorWindows, StoredListShowsProgramsAndKeepsItsBoxes)
+{
+    TfrmERD *w = Open(u"stored.zev"_s);
+    TkrModelInstance *root = w->Model()->Instance();
+    const TkrOption saved = gOption;
+    const auto restore = qScopeGuard([saved] {
+        gOption = saved;
+        TfrmStoredList::OnShown = nullptr;
+    });
+    gOption.LNameCase = ecNormal;
+    auto add = [&](const QString &name, TkrSourceType kind) {
+        auto *s = new TkrSource(root, root->MaxID());
+        s->SetName(name);
+        s->SetSchema(u"S"_s);
+        s->SetSType(kind);
+        s->SetDDL({u"CREATE PROCEDURE S."_s + name + u" AS"_s});
+        return s;
+    };
+    TkrSource *p1 = add(u"P1"_s, stProc);
+    add(u"F1"_s, stFunc);
+    bool shown = false;
+    TfrmStoredList::OnShown = [&](TfrmStoredList *f) {
+        shown = true;
+        const auto close = qScopeGuard([f] { f->reject(); });
+        TkrListRows *rows = f->Rows();
+        ASSERT_EQ(rows->Count(), 2);
+        // Procedures and functions are listed with their kind.
+        const int r = rows->RowOf(static_cast<TkrModelObject *>(p1));
+        ASSERT_GE(r, 0);
+        EXPECT_EQ(rows->Text(r, 1), u"プロシージャ"_s);
+        EXPECT_EQ(rows->Text(r, 2), u"S"_s);
+        SavePng(f, u"storedlist"_s, u"ストアドリスト"_s);
+        f->SelTrg()->setChecked(false);
+    };
+    Trigger("actModelStored");
+    EXPECT_TRUE(shown);
+    ASSERT_TRUE(gRegistry && gRegistry->OpenKey(u"\\Software\\Zentavo\\KRER20\\OPTION\\STOREDLIST"_s, false));
+    EXPECT_FALSE(gRegistry->GetBool(u"SelTrg"_s, true));
+    EXPECT_TRUE(gRegistry->GetBool(u"SelPrc"_s, false));
+    gRegistry->WriteBool(u"SelTrg"_s, true);
+    gRegistry->CloseKey();
     w->Model()->SetModified(false);
 }
 

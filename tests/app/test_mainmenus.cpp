@@ -624,16 +624,15 @@ TEST_F(MainMenus, EditCommandsFollowAFocusedSqlEditor)
 // later change that wires one removes it here.
 const QSet<QString> kSeams = {
     u"actScriptReverse"_s,   u"actExcelReverse"_s,  u"actModelView"_s,
-    u"actModelIndex"_s,    u"actModelStored"_s,    u"actModelRelation"_s,
+    u"actModelIndex"_s,    u"actModelRelation"_s,
     u"actModelDomain"_s,     u"actModelDefault"_s,  u"actModelRule"_s,      u"actModelCode"_s,
-    u"actModelDBMapping"_s,  u"actModelTBS"_s,      u"actModelBufferPool"_s, u"actModelSubModel"_s,
+    u"actModelDBMapping"_s,  u"actModelTBS"_s,      u"actModelBufferPool"_s,
     u"actDBComp"_s,          u"actInsertOutPut"_s,  u"actDataMigrate"_s,
     u"actToolDBSize"_s,
     u"actToolZEVComp"_s,     u"actReport"_s,
     // The model window's editor commands (TfrmERD::TreeCommand) and the
     // report window (TfrmERD::ReportExec).
     u"mnuTreeNewDomain"_s,   u"mnuTreeList"_s,
-    u"mnuSubModelRename"_s,
     u"report definition"_s,
 };
 

@@ -82,9 +82,9 @@ using MainWindowScenario = krtest::MainWindowFixture;
 const QStringList kWaiting = {
     u"actScriptReverse"_s,  u"actExcelReverse"_s,
     u"actModelView"_s,      u"actModelIndex"_s,
-    u"actModelStored"_s,    u"actModelRelation"_s,   u"actModelDomain"_s,   u"actModelDefault"_s,
+    u"actModelRelation"_s,   u"actModelDomain"_s,   u"actModelDefault"_s,
     u"actModelRule"_s,      u"actModelCode"_s,       u"actModelDBMapping"_s, u"actModelTBS"_s,
-    u"actModelBufferPool"_s, u"actModelSubModel"_s,
+    u"actModelBufferPool"_s,
     u"actDBComp"_s,          u"actInsertOutPut"_s,  u"actDataMigrate"_s,
     u"actToolDBSize"_s,
     u"actToolZEVComp"_s,    u"actReport"_s,
