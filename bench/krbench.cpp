@@ -22,6 +22,7 @@
 #include "krbench_defs.h"
 #include "krbench_dict.h"
 #include "krbench_domains.h"
+#include "krbench_submodel.h"
 #include "krbench_arrange.h"
 #include "krbench_doc.h"
 #include "krbench_entity.h"
@@ -259,6 +260,8 @@ int main(int argc, char **argv)
             "  open FILE.zev | place FILE.zev | move FILE.zev N | paste FILE.zev N\n"
             "  arrange FILE.zev | links FILE.zev | showtype FILE.zev | print FILE.zev [ZOOM] | startup FILE.zev\n"
             "  convert FILE.zev TYPE | dictfiles FILE.zev DIR | defs FILE.zev | domains FILE.zev\n"
+            "  convert FILE.zev TYPE | dictfiles FILE.zev DIR\n"
+            "  submodel FILE.zev | properties FILE.zev TYPE\n"
             "  run FILE.sql TYPE [CONNINFO] | validate FILE.zev | rename FILE.zev | preview FILE.zev TYPE\n");
         return 2;
     }
@@ -325,6 +328,10 @@ int main(int argc, char **argv)
                 return Generate(n, plain[1], opt);
             }
         }
+        if (job == u"submodel" && args.size() == 2)
+            return RunSubModelJob(args[1]);
+        if (job == u"properties" && args.size() == 3)
+            return RunPropertiesJob(args[1], args[2]);
         if (job == u"convert" && args.size() == 3)
             return RunConvertJob(args[1], args[2]);
         if (job == u"defs" && args.size() == 2)

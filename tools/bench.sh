@@ -168,6 +168,16 @@ for size in 500 2000; do
   "$krbench" domains "$work/domains-$size.zev" | sed "s/^job=\(domain-[a-z]*\) /job=\1-$size /"
 done
 
+# Sub-models and model properties at three sizes so that the growth shows: a
+# page from one entity with its linked entities (at most 0.5 s at 2,000), and
+# the type change to SQL Server with both conversions and the view texts (at
+# most 1 s at 2,000).
+for size in 500 2000 5000; do
+  "$krbench" gen "$size" "$work/submodel-$size.zev" >/dev/null
+  "$krbench" submodel "$work/submodel-$size.zev" | sed "s/^job=submodel /job=submodel-$size /"
+  "$krbench" properties "$work/submodel-$size.zev" sqlserver | sed "s/^job=properties /job=properties-$size /"
+done
+
 # The object lists at three sizes so the growth shows: the entity and
 # attribute lists built, the attribute list sorted by its type column (at
 # most 1 s at 2,000), each filter (at most 0.5 s) and the enable state of

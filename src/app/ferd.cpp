@@ -45,6 +45,10 @@
 #include "editors/fentitys.h"
 #include "editors/findexs.h"
 #include "editors/fshape.h"
+#include "editors/fsource.h"
+#include "editors/fsubmodel.h"
+#include "editors/fsubmodels.h"
+#include "editors/fstoreds.h"
 #include "model/attribute.h"
 #include "model/domain.h"
 #include "model/dbmapping.h"
@@ -201,14 +205,45 @@ const TkrTreeCommandRow kTreeCommands[] = {
      [](TfrmERD *w, TkrObjectNode *n) {
          TfrmCodeDefineList::ShowWindow(w, n->Kind == tkCodeDefine ? n->Object<TkrCodeDefine>() : nullptr);
      }},
+    {"mnuTreeNew", [](const TkrObjectNode *n) { return n->ImageIndex == 102 || n->ImageIndex == 103; },
+     [](TfrmERD *w, TkrObjectNode *n) { TfrmSource::ShowWindow(w, nullptr, n->ImageIndex == 102 ? stProc : stFunc); }},
+    {"mnuTreeOpen", [](const TkrObjectNode *n) { return n->Kind == tkSourcePrc || n->Kind == tkSourceFnc; },
+     [](TfrmERD *w, TkrObjectNode *n) {
+         auto *s = n->Object<TkrSource>();
+         TfrmSource::ShowWindow(w, s, s->SType());
+     }},
+    {"mnuTreeNew", [](const TkrObjectNode *n) { return n->ImageIndex == 76 || n->ImageIndex == 77; },
+     [](TfrmERD *w, TkrObjectNode *) { TfrmSubModel::ShowWindow(w, nullptr); }},
+    {"mnuTreeOpen", [](const TkrObjectNode *n) { return n->Kind == tkModel; },
+     [](TfrmERD *w, TkrObjectNode *n) { TfrmSubModel::ShowWindow(w, n->Object<TkrModelView>()); }},
+    // The page tab's menu acts on the active page.
+    {"mnuSubModelOpen", [](const TkrObjectNode *) { return true; },
+     [](TfrmERD *w, TkrObjectNode *) { TfrmSubModel::ShowWindow(w, w->ActivePage()); }},
+    {"mnuSubModelAdd", [](const TkrObjectNode *) { return true; },
+     [](TfrmERD *w, TkrObjectNode *) { TfrmSubModel::ShowWindow(w, nullptr); }},
+    {"mnuSubModelGet", [](const TkrObjectNode *) { return true; },
+     [](TfrmERD *w, TkrObjectNode *) { ExtractActiveSubModel(w); }},
+    {"mnuSubModelRename", [](const TkrObjectNode *) { return true; },
+     [](TfrmERD *w, TkrObjectNode *) { TfrmSubModelList::ShowWindow(w, w->ActivePage()); }},
+    {"mnuTreeList", [](const TkrObjectNode *n) { return n->ImageIndex == 76 || n->ImageIndex == 77; },
+     [](TfrmERD *w, TkrObjectNode *n) {
+         TfrmSubModelList::ShowSubModelList(w, n->Kind == tkModel ? n->Object<TkrModelView>() : nullptr);
+     }},
+    {"mnuTreeList", [](const TkrObjectNode *n) { return n->ImageIndex == 102 || n->ImageIndex == 103; },
+     [](TfrmERD *w, TkrObjectNode *n) {
+         auto *s = n->Kind == tkSourcePrc || n->Kind == tkSourceFnc ? n->Object<TkrSource>() : nullptr;
+         TfrmStoredList::ShowWindow(w, s, nullptr, n->ImageIndex == 102 ? TSelType::Prc : TSelType::Fnc);
+     }},
 };
 
 const TkrTreeCommandRow *FindTreeCommand(const QString &item, const TkrObjectNode *n)
 {
-    if (!n)
+    // The page tab's items act on the active page, shown in the tree or not.
+    const bool tab = item.startsWith(u"mnuSubModel");
+    if (!n && !tab)
         return nullptr;
     for (const TkrTreeCommandRow &row : kTreeCommands)
-        if (item == QLatin1String(row.Item) && row.Matches(n))
+        if (item == QLatin1String(row.Item) && (tab || row.Matches(n)))
             return &row;
     return nullptr;
 }

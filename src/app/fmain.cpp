@@ -25,6 +25,7 @@
 #include "editors/fdefault.h"
 #include "editors/listcommands.h"
 #include "forward/forwardcommands.h"
+#include "editors/modelcommands.h"
 #include "reverse/reversecommands.h"
 #include "diagram/arrange.h"
 #include "diagram/displaytoggle.h"
@@ -580,6 +581,7 @@ void TfrmMain::CreateActions()
     InstallListCommands(this);
     InstallDomainCommands(this);
     InstallReverseCommands(this);
+    InstallModelCommands(this);
     // The keys chosen in the options dialog and stored replace the built-in ones.
     for (int i = 0; i < kShortcutCount; ++i)
         if (QAction *a = FActions.value(QString::fromLatin1(kShortcutDefs[i].actionName)))

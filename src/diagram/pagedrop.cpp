@@ -1,5 +1,7 @@
 #include "diagram/pagedrop.h"
 
+#include <QSet>
+
 #include <QString>
 
 #include "common/kroption.h"
@@ -71,10 +73,20 @@ void AddAttributeCopy(TkrModelView *page, TkrEntity *box, const TkrAttribute *D)
     a->SetCollate(D->Collate());
 }
 
-bool ListHolds(const QList<TkrEntityInstance *> *EL, const TkrEntityInstance *e)
+// The limit of a refresh as a set: looked up once per relationship, so a
+// refresh for thousands of new boxes stays linear.
+struct TEntityLimit
 {
-    return !EL || EL->contains(const_cast<TkrEntityInstance *>(e));
-}
+    explicit TEntityLimit(const QList<TkrEntityInstance *> *EL)
+        : All(!EL)
+    {
+        if (EL)
+            Set = QSet<const TkrEntityInstance *>(EL->cbegin(), EL->cend());
+    }
+    bool Holds(const TkrEntityInstance *e) const { return All || Set.contains(e); }
+    bool All;
+    QSet<const TkrEntityInstance *> Set;
+};
 
 } // namespace
 
@@ -166,6 +178,7 @@ QString DropRows(TkrModelView *page, TkrEntity *target, bool copy)
 void RefreshRelation(TkrModelView *page, const QList<TkrEntityInstance *> *EL)
 {
     TkrModelInstance *root = page->Instance();
+    const TEntityLimit limit(EL);
     const TkrRelationInstanceList &rels = root->Relations();
     for (qsizetype i = 0; i < rels.Count(); ++i) {
         TkrRelationInstance *r = rels.GetItem(i);
@@ -174,7 +187,7 @@ void RefreshRelation(TkrModelView *page, const QList<TkrEntityInstance *> *EL)
         if (!r->ParentEntity() || !r->ChildEntity() || !BoxOf(page, r->ParentEntity()) ||
             !BoxOf(page, r->ChildEntity()))
             continue;
-        if (ListHolds(EL, r->ParentEntity()) || ListHolds(EL, r->ChildEntity()))
+        if (limit.Holds(r->ParentEntity()) || limit.Holds(r->ChildEntity()))
             new TkrRelation(page, r);
     }
     const TkrSubTypeInstanceList &subs = root->SubTypes();
@@ -193,13 +206,13 @@ void RefreshRelation(TkrModelView *page, const QList<TkrEntityInstance *> *EL)
         if (!childShown)
             continue;
         TkrEntity *C = nullptr;
-        bool listed = ListHolds(EL, st->ParentEntity());
+        bool listed = limit.Holds(st->ParentEntity());
         for (TkrEntity *b : page->Entities()) {
             for (qsizetype k = 0; k < st->ChildEntityCount(); ++k) {
                 if (st->GetChildEntity(k) == b->Instance()) {
                     if (!C)
                         C = b;
-                    listed = listed || ListHolds(EL, b->Instance());
+                    listed = listed || limit.Holds(b->Instance());
                 }
             }
         }

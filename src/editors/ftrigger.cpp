@@ -17,6 +17,7 @@
 #include "controls/krmemo.h"
 #include "controls/krstdctl.h"
 #include "diagram/model.h"
+#include "editors/editorbar.h"
 #include "editors/editorclose.h"
 #include "editors/triggerrules.h"
 #include "model/dbmapping.h"
@@ -41,19 +42,9 @@ TfrmTrigger::TfrmTrigger(TfrmERD *AOwner, TkrEntityInstance *AEntity, TkrTrigger
     resize(801, 590);
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
-    auto *bar = new TkrToolBar(this);
-    bar->setObjectName(u"tolCmd"_s);
-    bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    TkrToolBar *bar = NewEditorBar(this);
     auto action = [&](const char *name, const QString &caption, const QString &hint, int image) {
-        auto *a = new QAction(caption, this);
-        a->setObjectName(QLatin1String(name));
-        a->setToolTip(hint.section(u'|', 0, 0));
-        a->setStatusTip(hint.section(u'|', 1));
-        SetButtonImage(a, image);
-        bar->addAction(a);
-        if (QWidget *w = bar->widgetForAction(a))
-            w->setMinimumWidth(78);
-        return a;
+        return AddEditorCommand(this, bar, name, caption, hint, image);
     };
     actOk = action("actOk", u"登録(&C)"_s, u"登録|編集された情報を登録します。"_s, imgRegister);
     actDelete = action("actDelete", u"削除(&D)"_s, u"削除|表示中のトリガーを削除します。"_s, imgDelete);

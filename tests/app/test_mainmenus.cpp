@@ -624,16 +624,11 @@ TEST_F(MainMenus, EditCommandsFollowAFocusedSqlEditor)
 // later change that wires one removes it here.
 const QSet<QString> kSeams = {
     u"actScriptReverse"_s,   u"actExcelReverse"_s,  u"actModelView"_s,
-    u"actModelStored"_s,
-    u"actModelSubModel"_s,
-    u"actModelNewModel"_s,   u"actModelProperty"_s,
     u"actDBComp"_s,          u"actInsertOutPut"_s,  u"actDataMigrate"_s,
     u"actToolDBSize"_s,
     u"actToolZEVComp"_s,     u"actReport"_s,
     // The model window's editor commands (TfrmERD::TreeCommand) and the
     // report window (TfrmERD::ReportExec).
-    u"mnuTreeList"_s,
-    u"mnuSubModelOpen"_s,    u"mnuSubModelGet"_s,   u"mnuSubModelAdd"_s,    u"mnuSubModelRename"_s,
     u"report definition"_s,
 };
 

@@ -82,8 +82,6 @@ using MainWindowScenario = krtest::MainWindowFixture;
 const QStringList kWaiting = {
     u"actScriptReverse"_s,  u"actExcelReverse"_s,
     u"actModelView"_s,
-    u"actModelStored"_s,
-    u"actModelSubModel"_s,  u"actModelNewModel"_s, u"actModelProperty"_s,
     u"actDBComp"_s,          u"actInsertOutPut"_s,  u"actDataMigrate"_s,
     u"actToolDBSize"_s,
     u"actToolZEVComp"_s,    u"actReport"_s,

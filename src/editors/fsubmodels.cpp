@@ -1,0 +1,205 @@
+#include "editors/fsubmodels.h"
+
+#include <QAction>
+#include <QKeyEvent>
+#include <QTimer>
+
+#include "app/ferd.h"
+#include "app/objecttree.h"
+#include "diagram/model.h"
+#include "diagram/modelview.h"
+#include "editors/fsubmodel.h"
+#include "editors/submodelrules.h"
+#include "platform/msgbox.h"
+
+using namespace Qt::StringLiterals;
+
+std::function<void(TfrmSubModelList *)> TfrmSubModelList::OnShown;
+
+namespace {
+
+TkrListFrameSpec SubModelListSpec()
+{
+    TkrListFrameSpec s;
+    s.ObjectName = "frmSubModelList";
+    s.Caption = u"サブモデルリスト"_s;
+    s.Key = u"SUBMODEL"_s;
+    s.HelpContext = 11900;
+    s.Icon = 77;
+    s.HasAdd = true;
+    s.DelBackup = false;
+    s.StoreColumns = false;
+    s.Rename = TkrListRename::F2AndClick;
+    s.OpenImage = 18;
+    return s;
+}
+
+class TkrSubModelRows : public TkrListRows
+{
+public:
+    TkrSubModelRows(TkrModel *doc, TfrmERD *window) : FDoc(doc), FWindow(window) {}
+    QList<TkrListColumn> MakeColumns() const override
+    {
+        return {{u"名前"_s, 200, false, true}, {u"メイン"_s, 60}};
+    }
+    void ForEachObject(const std::function<void(void *)> &add) const override
+    {
+        for (qsizetype i = 0; i < FDoc->ModelViewCount(); ++i)
+            add(FDoc->ModelView(i));
+    }
+    QStringList CellsOf(const void *object) const override
+    {
+        auto *p = static_cast<const TkrModelView *>(object);
+        return {p->Caption(), p->IsMainModel() ? u"*"_s : QString()};
+    }
+    QStringList FindNames(const void *object) const override
+    {
+        return {static_cast<const TkrModelView *>(object)->Caption()};
+    }
+    int ImageOf(const void *) const override { return 76; }
+    bool CanRename() const override { return true; }
+    bool Rename(void *object, const QString &text) override
+    {
+        auto *p = static_cast<TkrModelView *>(object);
+        if (p->IsMainModel())
+            return false;
+        const QString refusal = CheckSubModelTitle(*FDoc, p, text);
+        if (!refusal.isEmpty()) {
+            MsgBox(refusal, MB_OK | MB_ICONEXCLAMATION);
+            return false;
+        }
+        p->SetCaption(text);
+        FDoc->SetModified(true);
+        if (FWindow->Tree()->FindTreeModel(p))
+            FWindow->Tree()->AddTreeModel(p, true);
+        FWindow->FormActivate(); // the page tab takes the caption
+        return true;
+    }
+
+private:
+    TkrModel *FDoc;
+    TfrmERD *FWindow;
+};
+
+TkrModelView *PageAt(const TfrmListFrame *f, int row)
+{
+    return row < 0 ? nullptr : f->Rows()->ObjectAt<TkrModelView>(row);
+}
+
+} // namespace
+
+TfrmSubModelList::TfrmSubModelList(TfrmERD *AOwner, TkrModelView *)
+    : TfrmListFrame(AOwner, new TkrSubModelRows(AOwner->Model(), AOwner), SubModelListSpec()), FDoc(AOwner->Model())
+{
+    AddCommand("actEdit", u"修正(&E)"_s, u"修正|サブモデル修正画面を開きます。"_s, 76,
+               [this] {
+                   TkrModelView *p = PageAt(this, FirstSelectedRow());
+                   return p && !p->IsMainModel();
+               },
+               [this] { EditExecute(); }, true, true);
+    AddCommand("actChangeName", u"名前の変更(&N)"_s, u"名前の変更"_s, -1,
+               [this] {
+                   TkrModelView *p = PageAt(this, FirstSelectedRow());
+                   return SelectedCount() == 1 && p && !p->IsMainModel();
+               },
+               [this] { StartRename(PageAt(this, FirstSelectedRow())); });
+    List()->installEventFilter(this);
+    UpdateActions();
+}
+
+void TfrmSubModelList::StartRename(TkrModelView *page)
+{
+    const int row = Rows()->RowOf(page);
+    if (row < 0 || page->IsMainModel())
+        return;
+    SelectOnly(row);
+    List()->setFocus();
+    List()->edit(Rows()->index(row, 0));
+}
+
+bool TfrmSubModelList::eventFilter(QObject *watched, QEvent *event)
+{
+    // Enter edits the page's objects; a double click shows the page.
+    if (watched == List() && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && !List()->Editing()) {
+            EditExecute();
+            return true;
+        }
+    }
+    return TfrmListFrame::eventFilter(watched, event);
+}
+
+void TfrmSubModelList::EditExecute()
+{
+    TkrModelView *p = PageAt(this, FirstSelectedRow());
+    if (!p || p->IsMainModel())
+        return;
+    TfrmSubModel::ShowWindow(Owner(), p);
+    Refill();
+}
+
+void TfrmSubModelList::OpenObject(void *object)
+{
+    FDoc->SetActiveModelView(static_cast<TkrModelView *>(object));
+    Owner()->FormActivate();
+    // The list closes once the open step is over.
+    QTimer::singleShot(0, this, [this] { done(QDialog::Accepted); });
+}
+
+void TfrmSubModelList::AddObject()
+{
+    TfrmSubModel::ShowWindow(Owner(), nullptr);
+}
+
+QString TfrmSubModelList::DeleteKind() const
+{
+    return u"サブモデル"_s;
+}
+
+void TfrmSubModelList::FreeObjects(const QList<void *> &objects)
+{
+    TkrObjectTree *tree = Owner()->Tree();
+    for (void *o : objects) {
+        auto *p = static_cast<TkrModelView *>(o);
+        if (p->IsMainModel())
+            continue;
+        if (FDoc->ActiveModelView() == p) {
+            FDoc->SetActiveModelView(FDoc->MainModel());
+            Owner()->FormActivate();
+        }
+        if (TkrObjectNode *n = tree->FindTreeModel(p))
+            tree->DelTreeModelNode(n);
+        FDoc->DeleteModelView(p);
+    }
+    FDoc->SetModified(true);
+}
+
+int TfrmSubModelList::ShowWindow(TfrmERD *AOwner, TkrModelView *RenameModel)
+{
+    TfrmSubModelList f(AOwner, RenameModel);
+    if (OnShown)
+        QMetaObject::invokeMethod(&f, [&f] { OnShown(&f); }, Qt::QueuedConnection);
+    return f.Execute([&f, RenameModel] {
+        if (RenameModel)
+            QMetaObject::invokeMethod(&f, [&f, RenameModel] { f.StartRename(RenameModel); }, Qt::QueuedConnection);
+    });
+}
+
+int TfrmSubModelList::ShowSubModelList(TfrmERD *AOwner, TkrModelView *SelectedModel)
+{
+    TfrmSubModelList f(AOwner, nullptr);
+    if (OnShown)
+        QMetaObject::invokeMethod(&f, [&f] { OnShown(&f); }, Qt::QueuedConnection);
+    return f.Execute([&f, SelectedModel] {
+        if (!SelectedModel || f.Rows()->Count() == 0)
+            return;
+        for (int r = 0; r < f.Rows()->Count(); ++r)
+            if (f.Rows()->Text(r, 0) == SelectedModel->Caption()) {
+                f.SelectOnly(r);
+                f.List()->scrollTo(f.Rows()->index(r, 0), QAbstractItemView::PositionAtTop);
+                return;
+            }
+        f.SelectOnly(0);
+    });
+}
