@@ -8,6 +8,7 @@
 
 #include "controls/krcomctrls.h"
 #include "controls/krimagelist.h"
+#include "platform/msgbox.h"
 
 using namespace Qt::StringLiterals;
 
@@ -46,4 +47,19 @@ QButtonGroup *RadioButtons(QWidget *parent, QBoxLayout *layout, const char *pref
         group->addButton(b, i);
     }
     return group;
+}
+
+void ConnectEditorActions(QDialog *owner, const TkrEditorActions &acts, const std::function<bool()> &save,
+                          const std::function<void()> &show, const std::function<void()> &remove)
+{
+    QObject::connect(acts.Ok, &QAction::triggered, owner, [owner, save] {
+        if (save())
+            owner->done(QDialog::Accepted);
+    });
+    QObject::connect(acts.Refresh, &QAction::triggered, owner, [show] {
+        if (MsgBox(u"全ての変更を取り消しますか？"_s, MB_YESNO | MB_ICONQUESTION) == IDYES)
+            show();
+    });
+    QObject::connect(acts.Exit, &QAction::triggered, owner, [owner] { owner->done(QDialog::Rejected); });
+    QObject::connect(acts.Delete, &QAction::triggered, owner, remove);
 }

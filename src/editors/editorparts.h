@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 class QAction;
 class QBoxLayout;
@@ -25,3 +26,8 @@ struct TkrEditorActions
 TkrEditorActions AddEditorActions(QDialog *owner, QBoxLayout *layout, const QString &deleteHint);
 // Radio buttons named prefix + position, added to layout.
 QButtonGroup *RadioButtons(QWidget *parent, QBoxLayout *layout, const char *prefix, const QStringList &captions);
+// Wires the bar: 登録 closes with OK when save succeeds, 戻す asks and shows
+// the stored state again, 終了 closes with Cancel (through the dialog's own
+// done, so its close question runs), 削除 runs remove.
+void ConnectEditorActions(QDialog *owner, const TkrEditorActions &acts, const std::function<bool()> &save,
+                          const std::function<void()> &show, const std::function<void()> &remove);

@@ -170,16 +170,7 @@ TfrmIndex::TfrmIndex(TfrmERD *AOwner, TkrEntityInstance *AEntity, TkrIndex *AInd
     root->addWidget(pagDefine, 1);
     connect(pagDefine, &QTabWidget::currentChanged, this, &TfrmIndex::PageChanged);
 
-    connect(actOk, &QAction::triggered, this, [this] {
-        if (SaveData())
-            QDialog::done(QDialog::Accepted);
-    });
-    connect(actRefresh, &QAction::triggered, this, [this] {
-        if (MsgBox(u"全ての変更を取り消しますか？"_s, MB_YESNO | MB_ICONQUESTION) == IDYES)
-            ShowData();
-    });
-    connect(actExit, &QAction::triggered, this, [this] { done(QDialog::Rejected); });
-    connect(actDelete, &QAction::triggered, this, &TfrmIndex::DeleteExecute);
+    ConnectEditorActions(this, acts, [this] { return SaveData(); }, [this] { ShowData(); }, [this] { DeleteExecute(); });
     LoadLayout();
     ShowData();
 }
@@ -655,11 +646,8 @@ void TfrmIndex::PageChanged(int index)
 
 void TfrmIndex::done(int r)
 {
-    if (r != QDialog::Accepted && FChanged) {
-        r = AskSaveOnClose(r, [this] { return SaveData(); });
-        if (r < 0)
-            return;
-    }
+    if (!ConfirmClose(r, FChanged, [this] { return SaveData(); }))
+        return;
     QDialog::done(r);
 }
 

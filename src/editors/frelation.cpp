@@ -237,16 +237,10 @@ TfrmRelation::TfrmRelation(TfrmERD *AOwner, TkrRelation *ARelation, TkrRelationI
         ddl->hide();
     connect(pagDefine, &QTabWidget::currentChanged, this, &TfrmRelation::PageChanged);
 
-    connect(actOk, &QAction::triggered, this, [this] {
-        SaveData();
-        done(QDialog::Accepted);
-    });
-    connect(actRefresh, &QAction::triggered, this, [this] {
-        if (MsgBox(u"全ての変更を取り消しますか？"_s, MB_YESNO | MB_ICONQUESTION) == IDYES)
-            ShowData();
-    });
-    connect(actExit, &QAction::triggered, this, [this] { done(QDialog::Rejected); });
-    connect(actDelete, &QAction::triggered, this, &TfrmRelation::DeleteExecute);
+    ConnectEditorActions(this, acts, [this] {
+            SaveData();
+            return true;
+        }, [this] { ShowData(); }, [this] { DeleteExecute(); });
     ShowData();
 }
 
@@ -458,14 +452,11 @@ void TfrmRelation::DeleteExecute()
 
 void TfrmRelation::done(int r)
 {
-    if (r != QDialog::Accepted && FChanged) {
-        r = AskSaveOnClose(r, [this] {
+    if (!ConfirmClose(r, FChanged, [this] {
             SaveData();
             return true;
-        });
-        if (r < 0)
-            return;
-    }
+        }))
+        return;
     // Unnamed relationships are named only when something was registered,
     // so a look at the editor leaves the model as it was.
     if (FRegistered)

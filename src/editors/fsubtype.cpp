@@ -95,16 +95,10 @@ TfrmSubType::TfrmSubType(TfrmERD *AOwner, TkrSubType *ASubType, TkrSubTypeInstan
     connect(rdoSubTypeType, &QButtonGroup::idClicked, this, [this] { SetChanged(true); });
     connect(rdoShowType, &QButtonGroup::idClicked, this, [this] { SetChanged(true); });
     connect(txtDefine, &QsciScintilla::textChanged, this, [this] { SetChanged(true); });
-    connect(actOk, &QAction::triggered, this, [this] {
-        SaveData();
-        done(QDialog::Accepted);
-    });
-    connect(actRefresh, &QAction::triggered, this, [this] {
-        if (MsgBox(u"全ての変更を取り消しますか？"_s, MB_YESNO | MB_ICONQUESTION) == IDYES)
-            ShowData();
-    });
-    connect(actExit, &QAction::triggered, this, [this] { done(QDialog::Rejected); });
-    connect(actDelete, &QAction::triggered, this, &TfrmSubType::DeleteExecute);
+    ConnectEditorActions(this, acts, [this] {
+            SaveData();
+            return true;
+        }, [this] { ShowData(); }, [this] { DeleteExecute(); });
     ShowData();
 }
 
@@ -173,14 +167,11 @@ void TfrmSubType::DeleteExecute()
 
 void TfrmSubType::done(int r)
 {
-    if (r != QDialog::Accepted && FChanged) {
-        r = AskSaveOnClose(r, [this] {
+    if (!ConfirmClose(r, FChanged, [this] {
             SaveData();
             return true;
-        });
-        if (r < 0)
-            return;
-    }
+        }))
+        return;
     // The diagram shows what changed without marking the model.
     if (TkrModelView *page = FOwner->ActivePage()) {
         for (TkrRectObject *o : page->RItems())

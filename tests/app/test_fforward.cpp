@@ -91,6 +91,15 @@ protected:
         MainWindowFixture::TearDown();
     }
     TkrModelInstance &Root() const { return *window->Model()->Instance(); }
+    // Validation of object name lengths alone.
+    static TkrValidationOptions NameLengthOnly()
+    {
+        TkrValidationOptions o;
+        o.SetSchema = o.DataType = o.DefaultDate = o.Null = o.DataTypeLen = o.CharSetDataType = o.DataLength = false;
+        o.Oracle12cR2 = false;
+        o.ObjNameLen = true;
+        return o;
+    }
     static QPushButton *Button(QWidget *w, const char *name)
     {
         auto *b = w->findChild<QPushButton *>(QString::fromLatin1(name));
@@ -496,11 +505,7 @@ TEST_F(ForwardWindows, ValidationDetailsOpenTheEntityEditorOnTheRow)
 
     TfrmModelValidation form(window);
     form.show();
-    TkrValidationOptions o;
-    o.SetSchema = o.DataType = o.DefaultDate = o.Null = o.DataTypeLen = o.CharSetDataType = o.DataLength = false;
-    o.Oracle12cR2 = false;
-    o.ObjNameLen = true;
-    form.SetOptions(o);
+    form.SetOptions(NameLengthOnly());
     Click(&form, "btnOk");
 
     struct Case
@@ -566,11 +571,7 @@ TEST_F(ForwardWindows, ValidationDetailOpensTheKeyAndRelationshipEditors)
 
     TfrmModelValidation form(window);
     form.show();
-    TkrValidationOptions o;
-    o.SetSchema = o.DataType = o.DefaultDate = o.Null = o.DataTypeLen = o.CharSetDataType = o.DataLength = false;
-    o.Oracle12cR2 = false;
-    o.ObjNameLen = true;
-    form.SetOptions(o);
+    form.SetOptions(NameLengthOnly());
     Click(&form, "btnOk");
     auto choose = [&](const QString &caption) {
         const QList<QTreeWidgetItem *> found = form.List()->findItems(caption, Qt::MatchExactly, 0);
