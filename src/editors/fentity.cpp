@@ -627,30 +627,9 @@ void TfrmEntity::BuildOtherPages()
             break;
         }
         case epStorage:
-            fraStorage = new TfraStorage(page, this);
-            fraStorage->setObjectName(u"fraStorage"_s);
-            fraStorage->SetDB2ListsEditable(true);
-            v->addWidget(fraStorage, 1);
-            // A new tablespace is offered in the three space lists at once.
-            connect(fraStorage->TBSButton(), &QPushButton::clicked, this, [this] {
-                TfrmTBS::ShowWindow(FOwner, FOwner->Model(), nullptr);
-                for (const char *n : {"cmbDB2TableSpace", "cmbDB2IndexSpace", "cmbDB2LargeSpace"}) {
-                    auto *c = fraStorage->findChild<QComboBox *>(QLatin1String(n));
-                    if (!c)
-                        continue;
-                    QSet<QString> listed;
-                    for (int i = 0; i < c->count(); ++i)
-                        listed.insert(c->itemText(i));
-                    for (const TkrTableSpace *t : FModel->TableSpaces())
-                        if (!listed.contains(t->Name()))
-                            c->addItem(t->Name());
-                }
-            });
-            break;
         case epInMemory:
-            fraInMemory = new TfraInMemory(page, this);
-            fraInMemory->setObjectName(u"fraInMemory"_s);
-            v->addWidget(fraInMemory, 1);
+            // Their frames are built when their page is first shown: most
+            // visits never open them.
             break;
         default:
             v->addStretch();
@@ -814,9 +793,13 @@ TkrEntityInput TfrmEntity::CollectInput()
     in.Definition = txtDefine->text();
     in.PreSQL = txtPreSQL->text();
     in.PostSQL = txtPostSQL->text();
-    if (FModel->DBOption.DBType == dtSymfoware)
-        if (auto *space = fraStorage->findChild<QComboBox *>(u"cmbDBSP"_s))
+    if (FModel->DBOption.DBType == dtSymfoware) {
+        // An unopened storage page holds what is stored.
+        if (!fraStorage)
+            in.DBSpaceEmpty = !FInstance || FInstance->Storage().DBSP().trimmed().isEmpty();
+        else if (auto *space = fraStorage->findChild<QComboBox *>(u"cmbDBSP"_s))
             in.DBSpaceEmpty = space->currentText().trimmed().isEmpty();
+    }
     return in;
 }
 
@@ -824,7 +807,7 @@ bool TfrmEntity::RegisterEntity()
 {
     CommitActiveInput();
     // The In-Memory settings refuse with their own message and focus.
-    if (PageShown(epInMemory, FModel->DBOption.DBType))
+    if (fraInMemory && PageShown(epInMemory, FModel->DBOption.DBType))
         try {
             if (!fraInMemory->Check())
                 return false;
@@ -1072,11 +1055,19 @@ void TfrmEntity::LoadStorage()
     // The frames follow the entity shown: after a tab change their column
     // lists are the new entity's own.
     TkrEntityInstance *e = FInstance;
-    fraStorage->Init(66, FModel, e, this);
-    if (e)
-        fraStorage->GetValues(e->Storage());
-    else
-        fraStorage->Clear();
+    if (ActivePage() == epStorage)
+        StorageFrame();
+    if (ActivePage() == epInMemory)
+        InMemoryFrame();
+    if (fraStorage) {
+        fraStorage->Init(66, FModel, e, this);
+        if (e)
+            fraStorage->GetValues(e->Storage());
+        else
+            fraStorage->Clear();
+    }
+    if (!fraInMemory)
+        return;
     fraInMemory->SetModel(FModel);
     if (!e) {
         fraInMemory->Clear();
@@ -1088,6 +1079,44 @@ void TfrmEntity::LoadStorage()
         fraInMemory->GetValuesCol(&a->InMemory(), a->ColumnName());
     if (ActivePage() == epInMemory)
         ShowInMemory();
+}
+
+TfraStorage *TfrmEntity::StorageFrame()
+{
+    if (!fraStorage) {
+        fraStorage = new TfraStorage(FPages[epStorage], this);
+        fraStorage->setObjectName(u"fraStorage"_s);
+        fraStorage->SetDB2ListsEditable(true);
+        static_cast<QVBoxLayout *>(FPages[epStorage]->layout())->addWidget(fraStorage, 1);
+        fraStorage->show();
+        // A new tablespace is offered in the three space lists at once.
+        connect(fraStorage->TBSButton(), &QPushButton::clicked, this, [this] {
+            TfrmTBS::ShowWindow(FOwner, FOwner->Model(), nullptr);
+            for (const char *n : {"cmbDB2TableSpace", "cmbDB2IndexSpace", "cmbDB2LargeSpace"}) {
+                auto *c = fraStorage->findChild<QComboBox *>(QLatin1String(n));
+                if (!c)
+                    continue;
+                QSet<QString> listed;
+                for (int i = 0; i < c->count(); ++i)
+                    listed.insert(c->itemText(i));
+                for (const TkrTableSpace *t : FModel->TableSpaces())
+                    if (!listed.contains(t->Name()))
+                        c->addItem(t->Name());
+            }
+        });
+    }
+    return fraStorage;
+}
+
+TfraInMemory *TfrmEntity::InMemoryFrame()
+{
+    if (!fraInMemory) {
+        fraInMemory = new TfraInMemory(FPages[epInMemory], this);
+        fraInMemory->setObjectName(u"fraInMemory"_s);
+        static_cast<QVBoxLayout *>(FPages[epInMemory]->layout())->addWidget(fraInMemory, 1);
+        fraInMemory->show();
+    }
+    return fraInMemory;
 }
 
 void TfrmEntity::ShowInMemory()
@@ -1106,7 +1135,7 @@ void TfrmEntity::WriteStorage()
     if (page == epStorage) {
         TkrStorage &st = FInstance->Storage();
         const bool wasTemporary = st.StorageType() == stTemporary;
-        fraStorage->SetValues(st);
+        StorageFrame()->SetValues(st);
         // A temporary table's indexes live as the table does.
         if (wasTemporary || st.StorageType() == stTemporary)
             for (TkrIndex *x : FInstance->Indexes()) {
@@ -1120,7 +1149,7 @@ void TfrmEntity::WriteStorage()
                     x->Storage().SetDBSP(st.DBSP());
         FOwner->Model()->SetModified(true);
     } else if (page == epInMemory) {
-        fraInMemory->SetSave(true);
+        InMemoryFrame()->SetSave(true);
         fraInMemory->SetValuesTbl(FInstance->InMemory());
         for (TkrAttribute *a : FInstance->Attributes())
             fraInMemory->SetValuesCol(a->InMemory(), a->ColumnName());
