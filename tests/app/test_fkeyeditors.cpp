@@ -326,6 +326,37 @@ TEST_F(KeyEditorScenario, SqlServerKeyColumnTakesItsOrder)
     w->Model()->SetModified(false);
 }
 
+TEST_F(KeyEditorScenario, SymfowareIndexWithoutSpaceIsWrittenAndAskedAgain)
+{
+    Load();
+    root->DBOption.DBType = dtSymfoware;
+    TkrEntityInstance *orders = root->Entities().FindLName(u"注文"_s, true);
+    const qsizetype before = orders->Indexes().Count();
+    krtest::MsgBoxScript answers;
+    TfrmIndex::OnShown = Guarded<TfrmIndex>([&](TfrmIndex *f) {
+        EXPECT_FALSE(f->findChild<QRadioButton *>(u"rdoIndexType2"_s)->isEnabled());
+        f->findChild<QRadioButton *>(u"rdoIndexType3"_s)->click();
+        Pick(f->findChild<QListWidget *>(u"lstEntityColumn"_s), orders->Attributes().GetItem(2)->Name());
+        f->findChild<QAction *>(u"actColumnAdd"_s)->trigger();
+        f->findChild<QAction *>(u"actOk"_s)->trigger();
+        // Written all the same, the editor stays open on the storage page.
+        EXPECT_EQ(orders->Indexes().Count(), before + 1);
+        EXPECT_NE(f->Index(), nullptr);
+        EXPECT_TRUE(f->isVisible());
+        EXPECT_EQ(f->findChild<QTabWidget *>(u"pagDefine"_s)->currentWidget()->objectName(), u"tabStorage"_s);
+        // The next register asks again.
+        f->findChild<QRadioButton *>(u"rdoIndexType3"_s)->click();
+        f->findChild<QAction *>(u"actOk"_s)->trigger();
+        EXPECT_TRUE(f->isVisible());
+        f->hide();
+    });
+    TfrmIndex::ShowWindow(w, orders, nullptr);
+    TfrmIndex::OnShown = nullptr;
+    EXPECT_EQ(answers.seen, QStringList(2, u"データベーススペースを指定して下さい。"_s));
+    EXPECT_EQ(orders->Indexes().Count(), before + 1) << "one index, written once";
+    w->Model()->SetModified(false);
+}
+
 TEST_F(KeyEditorScenario, EditorsRenderWithJapaneseText)
 {
     Load();
