@@ -63,3 +63,10 @@ void ConnectEditorActions(QDialog *owner, const TkrEditorActions &acts, const st
     QObject::connect(acts.Exit, &QAction::triggered, owner, [owner] { owner->done(QDialog::Rejected); });
     QObject::connect(acts.Delete, &QAction::triggered, owner, remove);
 }
+
+void UpdateEditorActions(QAction *ok, QAction *refresh, QAction *remove, bool changed, bool exists)
+{
+    ok->setEnabled(changed);
+    refresh->setEnabled(changed);
+    remove->setEnabled(exists);
+}

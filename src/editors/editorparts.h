@@ -22,6 +22,8 @@ struct TkrEditorActions
     TkrToolBar *Bar = nullptr;
 };
 
+// 登録 and 戻す while edits wait to be registered, 削除 while the object exists.
+void UpdateEditorActions(QAction *ok, QAction *refresh, QAction *remove, bool changed, bool exists);
 // Adds the command bar "tolCmd" to layout; deleteHint is the delete button's.
 TkrEditorActions AddEditorActions(QDialog *owner, QBoxLayout *layout, const QString &deleteHint);
 // Radio buttons named prefix + position, added to layout.

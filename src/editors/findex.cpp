@@ -419,9 +419,7 @@ void TfrmIndex::SetChanged(bool v)
 
 void TfrmIndex::UpdateActions()
 {
-    actOk->setEnabled(FChanged);
-    actRefresh->setEnabled(FChanged);
-    actDelete->setEnabled(FIndex != nullptr);
+    UpdateEditorActions(actOk, actRefresh, actDelete, FChanged, FIndex != nullptr);
     const bool picked = !lstEntityColumn->selectedItems().isEmpty();
     actColumnAdd->setEnabled(picked);
     actColumnAdd2->setEnabled(picked);

@@ -375,9 +375,7 @@ void TfrmRelation::SetChanged(bool v)
     if (FLoading)
         return;
     FChanged = v;
-    actOk->setEnabled(v);
-    actRefresh->setEnabled(v);
-    actDelete->setEnabled(FInstance != nullptr);
+    UpdateEditorActions(actOk, actRefresh, actDelete, v, FInstance != nullptr);
 }
 
 void TfrmRelation::SaveData()

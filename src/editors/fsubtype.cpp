@@ -130,9 +130,7 @@ void TfrmSubType::SetChanged(bool v)
     if (FLoading)
         return;
     FChanged = v;
-    actOk->setEnabled(v);
-    actRefresh->setEnabled(v);
-    actDelete->setEnabled(FInstance != nullptr);
+    UpdateEditorActions(actOk, actRefresh, actDelete, v, FInstance != nullptr);
 }
 
 void TfrmSubType::SaveData()
