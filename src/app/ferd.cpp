@@ -33,6 +33,8 @@
 #include "dictionary/defaulttables.h"
 #include "diagram/modelviewwidget_gui.h"
 #include "diagram/pagedrop.h"
+#include "diagram/relationline.h"
+#include "diagram/subtypebox.h"
 #include "diagram/shapes.h"
 #include "editors/fdbmapping.h"
 #include "editors/fdbmappings.h"
@@ -44,6 +46,9 @@
 #include "editors/fentity.h"
 #include "editors/fentitys.h"
 #include "editors/findexs.h"
+#include "editors/findex.h"
+#include "editors/frelation.h"
+#include "editors/fsubtype.h"
 #include "editors/fshape.h"
 #include "editors/fsource.h"
 #include "editors/fsubmodel.h"
@@ -114,6 +119,12 @@ const TkrFigureEditorRow kFigureEditors[] = {
     {IsA<TkrEntity>, [](TfrmERD *w, TkrModelView *, TkrDrawObject *f) {
          TfrmEntity::ShowWindow(w, static_cast<TkrEntity *>(f), nullptr);
      }},
+    {IsA<TkrRelation>, [](TfrmERD *w, TkrModelView *, TkrDrawObject *f) {
+         TfrmRelation::ShowWindow(w, static_cast<TkrRelation *>(f), nullptr);
+     }},
+    {IsA<TkrSubType>, [](TfrmERD *w, TkrModelView *, TkrDrawObject *f) {
+         TfrmSubType::ShowWindow(w, static_cast<TkrSubType *>(f), nullptr);
+     }},
     {IsA<TkrShape>, [](TfrmERD *w, TkrModelView *p, TkrDrawObject *f) {
          TfrmShape::ShowWindow(w, p, static_cast<TkrShape *>(f));
      }},
@@ -139,6 +150,16 @@ struct TkrTreeCommandRow
     bool (*Matches)(const TkrObjectNode *);
     void (*Run)(TfrmERD *, TkrObjectNode *);
 };
+
+// The entity of an entity node or of an entity figure's node.
+TkrEntityInstance *NodeEntity(const TkrObjectNode *n)
+{
+    if (n && n->Kind == tkEntity)
+        return n->Object<TkrEntityInstance>();
+    if (n && n->Kind == tkEntityFigure)
+        return n->Object<TkrEntity>()->Instance();
+    return nullptr;
+}
 
 const TkrTreeCommandRow kTreeCommands[] = {
     {"mnuTreeNew", [](const TkrObjectNode *n) { return n->ImageIndex == 66 || n->ImageIndex == 67; },
@@ -234,6 +255,15 @@ const TkrTreeCommandRow kTreeCommands[] = {
          auto *s = n->Kind == tkSourcePrc || n->Kind == tkSourceFnc ? n->Object<TkrSource>() : nullptr;
          TfrmStoredList::ShowWindow(w, s, nullptr, n->ImageIndex == 102 ? TSelType::Prc : TSelType::Fnc);
      }},
+    {"mnuTreeOpen", [](const TkrObjectNode *n) { return n->Kind == tkIndex; },
+     [](TfrmERD *w, TkrObjectNode *n) {
+         auto *x = n->Object<TkrIndex>();
+         TfrmIndex::ShowWindow(w, x->Entity(), x);
+     }},
+    // On the index folder a new index of its entity; an index node's parent
+    // is the folder, which has no entity.
+    {"mnuTreeNew", [](const TkrObjectNode *n) { return n->Kind == tkIndexFolder && NodeEntity(n->Parent); },
+     [](TfrmERD *w, TkrObjectNode *n) { TfrmIndex::ShowWindow(w, NodeEntity(n->Parent), nullptr); }},
 };
 
 const TkrTreeCommandRow *FindTreeCommand(const QString &item, const TkrObjectNode *n)

@@ -22,3 +22,13 @@ inline int AskSaveOnClose(int result, const std::function<bool()> &save)
         return -1;
     }
 }
+
+// The question as a closing editor asks it: only for an unregistered edit
+// and a close other than OK. False keeps the window; r takes the result.
+inline bool ConfirmClose(int &r, bool changed, const std::function<bool()> &save)
+{
+    if (r == QDialog::Accepted || !changed)
+        return true;
+    r = AskSaveOnClose(r, save);
+    return r >= 0;
+}

@@ -1,7 +1,12 @@
 #include "editors/fentity.h"
 #include "editors/editorclose.h"
 #include "editors/fdomain.h"
+#include "editors/findex.h"
+#include "editors/frelation.h"
+#include "editors/fsubtype.h"
+#include "editors/ftbs.h"
 #include "editors/ftrigger.h"
+#include "editors/indexrules.h"
 #include "editors/rinmemory.h"
 #include "editors/rstorage.h"
 
@@ -19,6 +24,8 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QPainter>
+#include <QPushButton>
+#include <QSet>
 #include <QTreeWidgetItem>
 #include <QVBoxLayout>
 
@@ -44,6 +51,7 @@
 #include "model/modelinstance.h"
 #include "model/relationship.h"
 #include "model/storage.h"
+#include "model/tablespace.h"
 #include "model/trigger.h"
 #include "platform/abort.h"
 #include "platform/msgbox.h"
@@ -105,6 +113,17 @@ public:
 private:
     TkrStringGrid *FGrid; // not owned
 };
+
+// The model object a list item stands for.
+void SetItemObject(QTreeWidgetItem *item, void *o)
+{
+    item->setData(0, Qt::UserRole, QVariant::fromValue(o));
+}
+
+template <class T> T *ItemObject(const QTreeWidgetItem *item)
+{
+    return item ? static_cast<T *>(item->data(0, Qt::UserRole).value<void *>()) : nullptr;
+}
 
 const char *const kPageCaptions[12] = {"属性",   "定義",   "インデックス", "リレーションシップ",
                                        "領域情報", "チェック制約", "オプション",   "DDL",
@@ -475,18 +494,79 @@ void TfrmEntity::BuildOtherPages()
             v->addWidget(txtDefine, 1);
             break;
         }
-        case epIndex:
+        case epIndex: {
+            auto *bar = new TkrToolBar(page);
+            auto *edit = NewAction(this, "actIndexEdit", u"インデックスを修正する"_s,
+                                   u"インデックス修正|インデックス修正画面を開きます。"_s, 70);
+            auto *add = NewAction(this, "actIndexAdd", u"インデックスを追加する"_s,
+                                  u"インデックス追加|インデックスを追加します。"_s, imgAdd);
+            auto *del = NewAction(this, "actIndexDelete", u"インデックスを削除する"_s,
+                                  u"インデックス削除|選択中のインデックスを削除します。"_s, imgDelete);
+            bar->addAction(edit);
+            bar->addAction(add);
+            bar->addAction(del);
+            v->addWidget(bar);
             lstIndex = new TkrListView(page);
             lstIndex->setObjectName(u"lstIndex"_s);
             lstIndex->setHeaderLabels({u"インデックス名"_s, u"物理名"_s, u"種類"_s});
             v->addWidget(lstIndex);
+            // The index editor writes the model itself; the page shows the result.
+            auto open = [this](bool adding) {
+                if (!FInstance)
+                    return;
+                TkrIndex *x = adding ? nullptr : ItemObject<TkrIndex>(lstIndex->currentItem());
+                if (!adding && !x)
+                    return;
+                TfrmIndex::ShowWindow(FOwner, FInstance, x);
+                LoadEntity();
+            };
+            connect(edit, &QAction::triggered, this, [open] { open(false); });
+            connect(add, &QAction::triggered, this, [open] { open(true); });
+            connect(lstIndex, &QTreeWidget::itemDoubleClicked, this, [open] { open(false); });
+            connect(del, &QAction::triggered, this, [this] {
+                auto *x = ItemObject<TkrIndex>(lstIndex->currentItem());
+                if (!x || MsgBoxFmt(u"この%sを削除しますか？"_s, {u"インデックス"_s},
+                                    MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES)
+                    return;
+                TkrModel *doc = FOwner->Model();
+                doc->SaveToDelFile(doc->DelFileName());
+                if (IndexInUse(*FModel, x)) {
+                    MsgBox(u"リレーションで使用しているため、削除できません。"_s, MB_OK | MB_ICONEXCLAMATION);
+                    LoadEntity();
+                    return;
+                }
+                FOwner->Tree()->DelTreeIndex(nullptr, x);
+                DeleteIndex(x);
+                doc->SetModified(true);
+                LoadEntity();
+            });
             break;
-        case epRelation:
+        }
+        case epRelation: {
+            auto *bar = new TkrToolBar(page);
+            auto *edit = NewAction(this, "actRelationEdit", u"リレーションを修正する"_s,
+                                   u"リレーション修正|リレーション修正画面を開きます。"_s, 66);
+            bar->addAction(edit);
+            v->addWidget(bar);
             lstRelation = new TkrListView(page);
             lstRelation->setObjectName(u"lstRelation"_s);
             lstRelation->setHeaderLabels({u"リレーションシップ名"_s, u"親エンティティ"_s, u"子エンティティ"_s});
             v->addWidget(lstRelation);
+            // A subtype's member opens the subtype editor.
+            auto open = [this] {
+                auto *r = ItemObject<TkrRelationInstance>(lstRelation->currentItem());
+                if (!r)
+                    return;
+                if (r->SubType())
+                    TfrmSubType::ShowWindow(FOwner, nullptr, r->SubType());
+                else
+                    TfrmRelation::ShowWindow(FOwner, nullptr, r);
+                LoadEntity();
+            };
+            connect(edit, &QAction::triggered, this, open);
+            connect(lstRelation, &QTreeWidget::itemDoubleClicked, this, open);
             break;
+        }
         case epRule:
             grdRule = new TkrStringGrid(page);
             grdRule->setObjectName(u"grdRule"_s);
@@ -565,15 +645,9 @@ void TfrmEntity::BuildOtherPages()
             break;
         }
         case epStorage:
-            fraStorage = new TfraStorage(page, this);
-            fraStorage->setObjectName(u"fraStorage"_s);
-            fraStorage->SetDB2ListsEditable(true);
-            v->addWidget(fraStorage, 1);
-            break;
         case epInMemory:
-            fraInMemory = new TfraInMemory(page, this);
-            fraInMemory->setObjectName(u"fraInMemory"_s);
-            v->addWidget(fraInMemory, 1);
+            // Their frames are built when their page is first shown: most
+            // visits never open them.
             break;
         default:
             v->addStretch();
@@ -647,10 +721,12 @@ void TfrmEntity::LoadEntity()
     if (e) {
         static const QString kinds[] = {u"主キー"_s, u"重複不可制約"_s, u"重複不可キー"_s, u"重複可能キー"_s};
         for (TkrIndex *x : e->Indexes())
-            new QTreeWidgetItem(lstIndex, {x->Name(), x->PhysicalName(), kinds[x->IndexType()]});
+            SetItemObject(new QTreeWidgetItem(lstIndex, {x->Name(), x->PhysicalName(), kinds[x->IndexType()]}), x);
         for (TkrRelationInstance *r : e->Relations())
-            new QTreeWidgetItem(lstRelation, {r->PhysicalName(), r->ParentEntity() ? r->ParentEntity()->Name() : QString(),
-                                              r->ChildEntity() ? r->ChildEntity()->Name() : QString()});
+            SetItemObject(new QTreeWidgetItem(lstRelation,
+                                              {r->PhysicalName(), r->ParentEntity() ? r->ParentEntity()->Name() : QString(),
+                                               r->ChildEntity() ? r->ChildEntity()->Name() : QString()}),
+                          r);
         for (TkrTrigger *t : e->Triggers())
             new QTreeWidgetItem(lstTrigger, {t->Name()});
         grdRule->SetRowCount(int(e->Rules().Count()) + 2);
@@ -735,9 +811,13 @@ TkrEntityInput TfrmEntity::CollectInput()
     in.Definition = txtDefine->text();
     in.PreSQL = txtPreSQL->text();
     in.PostSQL = txtPostSQL->text();
-    if (FModel->DBOption.DBType == dtSymfoware)
-        if (auto *space = fraStorage->findChild<QComboBox *>(u"cmbDBSP"_s))
+    if (FModel->DBOption.DBType == dtSymfoware) {
+        // An unopened storage page holds what is stored.
+        if (!fraStorage)
+            in.DBSpaceEmpty = !FInstance || FInstance->Storage().DBSP().trimmed().isEmpty();
+        else if (auto *space = fraStorage->findChild<QComboBox *>(u"cmbDBSP"_s))
             in.DBSpaceEmpty = space->currentText().trimmed().isEmpty();
+    }
     return in;
 }
 
@@ -745,7 +825,7 @@ bool TfrmEntity::RegisterEntity()
 {
     CommitActiveInput();
     // The In-Memory settings refuse with their own message and focus.
-    if (PageShown(epInMemory, FModel->DBOption.DBType))
+    if (fraInMemory && PageShown(epInMemory, FModel->DBOption.DBType))
         try {
             if (!fraInMemory->Check())
                 return false;
@@ -1003,11 +1083,19 @@ void TfrmEntity::LoadStorage()
     // The frames follow the entity shown: after a tab change their column
     // lists are the new entity's own.
     TkrEntityInstance *e = FInstance;
-    fraStorage->Init(66, FModel, e, this);
-    if (e)
-        fraStorage->GetValues(e->Storage());
-    else
-        fraStorage->Clear();
+    if (ActivePage() == epStorage)
+        StorageFrame();
+    if (ActivePage() == epInMemory)
+        InMemoryFrame();
+    if (fraStorage) {
+        fraStorage->Init(66, FModel, e, this);
+        if (e)
+            fraStorage->GetValues(e->Storage());
+        else
+            fraStorage->Clear();
+    }
+    if (!fraInMemory)
+        return;
     fraInMemory->SetModel(FModel);
     if (!e) {
         fraInMemory->Clear();
@@ -1019,6 +1107,44 @@ void TfrmEntity::LoadStorage()
         fraInMemory->GetValuesCol(&a->InMemory(), a->ColumnName());
     if (ActivePage() == epInMemory)
         ShowInMemory();
+}
+
+TfraStorage *TfrmEntity::StorageFrame()
+{
+    if (!fraStorage) {
+        fraStorage = new TfraStorage(FPages[epStorage], this);
+        fraStorage->setObjectName(u"fraStorage"_s);
+        fraStorage->SetDB2ListsEditable(true);
+        static_cast<QVBoxLayout *>(FPages[epStorage]->layout())->addWidget(fraStorage, 1);
+        fraStorage->show();
+        // A new tablespace is offered in the three space lists at once.
+        connect(fraStorage->TBSButton(), &QPushButton::clicked, this, [this] {
+            TfrmTBS::ShowWindow(FOwner, FOwner->Model(), nullptr);
+            for (const char *n : {"cmbDB2TableSpace", "cmbDB2IndexSpace", "cmbDB2LargeSpace"}) {
+                auto *c = fraStorage->findChild<QComboBox *>(QLatin1String(n));
+                if (!c)
+                    continue;
+                QSet<QString> listed;
+                for (int i = 0; i < c->count(); ++i)
+                    listed.insert(c->itemText(i));
+                for (const TkrTableSpace *t : FModel->TableSpaces())
+                    if (!listed.contains(t->Name()))
+                        c->addItem(t->Name());
+            }
+        });
+    }
+    return fraStorage;
+}
+
+TfraInMemory *TfrmEntity::InMemoryFrame()
+{
+    if (!fraInMemory) {
+        fraInMemory = new TfraInMemory(FPages[epInMemory], this);
+        fraInMemory->setObjectName(u"fraInMemory"_s);
+        static_cast<QVBoxLayout *>(FPages[epInMemory]->layout())->addWidget(fraInMemory, 1);
+        fraInMemory->show();
+    }
+    return fraInMemory;
 }
 
 void TfrmEntity::ShowInMemory()
@@ -1037,7 +1163,7 @@ void TfrmEntity::WriteStorage()
     if (page == epStorage) {
         TkrStorage &st = FInstance->Storage();
         const bool wasTemporary = st.StorageType() == stTemporary;
-        fraStorage->SetValues(st);
+        StorageFrame()->SetValues(st);
         // A temporary table's indexes live as the table does.
         if (wasTemporary || st.StorageType() == stTemporary)
             for (TkrIndex *x : FInstance->Indexes()) {
@@ -1051,7 +1177,7 @@ void TfrmEntity::WriteStorage()
                     x->Storage().SetDBSP(st.DBSP());
         FOwner->Model()->SetModified(true);
     } else if (page == epInMemory) {
-        fraInMemory->SetSave(true);
+        InMemoryFrame()->SetSave(true);
         fraInMemory->SetValuesTbl(FInstance->InMemory());
         for (TkrAttribute *a : FInstance->Attributes())
             fraInMemory->SetValuesCol(a->InMemory(), a->ColumnName());

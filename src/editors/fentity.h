@@ -111,6 +111,9 @@ private:
     void LoadStorage();
     void ShowInMemory();
     void WriteStorage();
+    // The storage and In-Memory frames, built on first use.
+    TfraStorage *StorageFrame();
+    TfraInMemory *InMemoryFrame();
     // The figure of the shown entity on the editor's page: never another
     // entity's box after a tab change.
     TkrEntity *FigureOfInstance() const;

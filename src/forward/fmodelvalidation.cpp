@@ -17,9 +17,14 @@
 #include "diagram/model.h"
 #include "diagram/modelview.h"
 #include "editors/fentity.h"
+#include "editors/findex.h"
+#include "editors/frelation.h"
+#include "editors/fsubtype.h"
 #include "forward/frename.h"
 #include "model/attribute.h"
 #include "model/entity.h"
+#include "model/index.h"
+#include "model/relationship.h"
 #include "model/modelinstance.h"
 #include "model/waitcursor.h"
 #include "platform/msgbox.h"
@@ -55,10 +60,18 @@ constexpr OptionField kOptionFields[] = {
 
 } // namespace
 
-// The relationship, key, view and stored-program editors fill their rows as
-// they come. A trigger row carries its table.
+// The view and stored-program editors fill their rows as they come. A
+// trigger row carries its table; a subtype's member opens the subtype.
 const QList<TkrValidationEditor> kValidationEditors = {
-    {kValImageRelation, nullptr},
+    {kValImageRelation,
+     [](TfrmERD *owner, TkrModelObject *object) {
+         if (auto *r = dynamic_cast<TkrRelationInstance *>(object)) {
+             if (r->SubType())
+                 TfrmSubType::ShowWindow(owner, nullptr, r->SubType());
+             else
+                 TfrmRelation::ShowWindow(owner, nullptr, r);
+         }
+     }},
     {kValImageEntity, OpenEntityEditor},
     {kValImageTrigger, OpenEntityEditor},
     {kValImageColumn,
@@ -66,7 +79,11 @@ const QList<TkrValidationEditor> kValidationEditors = {
          if (auto *a = dynamic_cast<TkrAttribute *>(object))
              TfrmEntity::ShowWindow(owner, nullptr, a->Entity(), a);
      }},
-    {kValImageIndex, nullptr},
+    {kValImageIndex,
+     [](TfrmERD *owner, TkrModelObject *object) {
+         if (auto *x = dynamic_cast<TkrIndex *>(object))
+             TfrmIndex::ShowWindow(owner, x->Entity(), x);
+     }},
     {kValImageView, nullptr},
     {kValImageProcedure, nullptr},
     {kValImageFunction, nullptr},

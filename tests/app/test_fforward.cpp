@@ -26,6 +26,8 @@
 #include "diagram/model.h"
 #include "diagram/modelview.h"
 #include "editors/fentity.h"
+#include "editors/findex.h"
+#include "editors/frelation.h"
 #include "forward/fforwardsetup.h"
 #include "forward/fmodelvalidation.h"
 #include "forward/forwardconnect.h"
@@ -37,6 +39,8 @@
 #include "model/attribute.h"
 #include "model/dbmapping.h"
 #include "model/entity.h"
+#include "model/index.h"
+#include "model/relationship.h"
 #include "model/modelinstance.h"
 #include "model/source.h"
 #include "model/trigger.h"
@@ -87,6 +91,15 @@ protected:
         MainWindowFixture::TearDown();
     }
     TkrModelInstance &Root() const { return *window->Model()->Instance(); }
+    // Validation of object name lengths alone.
+    static TkrValidationOptions NameLengthOnly()
+    {
+        TkrValidationOptions o;
+        o.SetSchema = o.DataType = o.DefaultDate = o.Null = o.DataTypeLen = o.CharSetDataType = o.DataLength = false;
+        o.Oracle12cR2 = false;
+        o.ObjNameLen = true;
+        return o;
+    }
     static QPushButton *Button(QWidget *w, const char *name)
     {
         auto *b = w->findChild<QPushButton *>(QString::fromLatin1(name));
@@ -492,11 +505,7 @@ TEST_F(ForwardWindows, ValidationDetailsOpenTheEntityEditorOnTheRow)
 
     TfrmModelValidation form(window);
     form.show();
-    TkrValidationOptions o;
-    o.SetSchema = o.DataType = o.DefaultDate = o.Null = o.DataTypeLen = o.CharSetDataType = o.DataLength = false;
-    o.Oracle12cR2 = false;
-    o.ObjNameLen = true;
-    form.SetOptions(o);
+    form.SetOptions(NameLengthOnly());
     Click(&form, "btnOk");
 
     struct Case
@@ -545,6 +554,49 @@ TEST_F(ForwardWindows, ValidationDetailsOpenTheEntityEditorOnTheRow)
     QTest::mouseDClick(form.List()->viewport(), Qt::LeftButton, {}, r.center());
     TfrmEntity::OnShown = nullptr;
     EXPECT_EQ(focused, column);
+}
+
+TEST_F(ForwardWindows, ValidationDetailOpensTheKeyAndRelationshipEditors)
+{
+    TkrRelationInstance *rel = nullptr;
+    for (TkrRelationInstance *r : Root().Relations())
+        if (r->PhysicalName() == u"FK_ORDERS_CUSTOMER")
+            rel = r;
+    ASSERT_NE(rel, nullptr);
+    TkrIndex *key = rel->Index();
+    ASSERT_NE(key, nullptr);
+    const QString longName = QString(40, u'Y');
+    key->SetPhysicalName(longName + u"_IDX"_s);
+    rel->SetPhysicalName(longName + u"_REL"_s);
+
+    TfrmModelValidation form(window);
+    form.show();
+    form.SetOptions(NameLengthOnly());
+    Click(&form, "btnOk");
+    auto choose = [&](const QString &caption) {
+        const QList<QTreeWidgetItem *> found = form.List()->findItems(caption, Qt::MatchExactly, 0);
+        ASSERT_FALSE(found.isEmpty()) << caption.toStdString();
+        form.List()->clearSelection();
+        form.List()->setCurrentItem(found[0]);
+    };
+    TkrIndex *openedIndex = nullptr;
+    TfrmIndex::OnShown = [&](TfrmIndex *f) {
+        openedIndex = f->Index();
+        f->hide();
+    };
+    choose(longName + u"_IDX"_s);
+    Click(&form, "btnObject");
+    TfrmIndex::OnShown = nullptr;
+    EXPECT_EQ(openedIndex, key);
+    TkrRelationInstance *openedRelation = nullptr;
+    TfrmRelation::OnShown = [&](TfrmRelation *f) {
+        openedRelation = f->Instance();
+        f->hide();
+    };
+    choose(longName + u"_REL"_s);
+    Click(&form, "btnObject");
+    TfrmRelation::OnShown = nullptr;
+    EXPECT_EQ(openedRelation, rel);
 }
 
 TEST_F(ForwardWindows, PreviewPicture)
