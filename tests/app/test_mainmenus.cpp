@@ -623,7 +623,7 @@ TEST_F(MainMenus, EditCommandsFollowAFocusedSqlEditor)
 // Commands and items whose windows come later: they have no handler yet. A
 // later change that wires one removes it here.
 const QSet<QString> kSeams = {
-    u"actScriptReverse"_s,   u"actExcelReverse"_s,  u"actModelEntity"_s,    u"actModelView"_s,
+    u"actExcelReverse"_s,    u"actModelEntity"_s,   u"actModelView"_s,
     u"actModelAttr"_s,       u"actModelIndex"_s,    u"actModelStored"_s,    u"actModelRelation"_s,
     u"actModelDomain"_s,     u"actModelDefault"_s,  u"actModelRule"_s,      u"actModelCode"_s,
     u"actModelDBMapping"_s,  u"actModelTBS"_s,      u"actModelBufferPool"_s, u"actModelSubModel"_s,
