@@ -304,6 +304,8 @@ void TkrDbModule::AppendObjects(QList<TkrDbObjectRef> &out, const QString &sql, 
                                 const std::function<TkrDbObjectRef::Kind(const TkrCatalogueRow &)> &kindOf)
 {
     auto q = Open(sql, {schema});
+    const int comment = q->fieldIndex(u"obj_comment"_s), args = q->fieldIndex(u"obj_args"_s),
+              returns = q->fieldIndex(u"obj_returns"_s);
     while (q->next()) {
         const TkrCatalogueRow row = ReadCatalogueRow(*q);
         TkrDbObjectRef r;
@@ -311,6 +313,12 @@ void TkrDbModule::AppendObjects(QList<TkrDbObjectRef> &out, const QString &sql, 
         r.schema = schema;
         r.name = RowText(row, 0);
         r.oid = withOID ? RowInt(row, 1) : 0;
+        if (comment >= 0)
+            r.comment = RowText(row, comment);
+        if (args >= 0)
+            r.arguments = RowText(row, args);
+        if (returns >= 0)
+            r.returns = RowText(row, returns);
         out << r;
     }
 }

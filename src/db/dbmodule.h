@@ -60,6 +60,10 @@ struct TkrDbObjectRef
     QString schema;
     QString name;
     qint64 oid = 0; // the routine's OID on PostgreSQL (tells overloads apart)
+    // As far as the listing reads them (columns obj_comment, obj_args, obj_returns).
+    QString comment;
+    QString arguments; // a routine's argument types, joined by ","
+    QString returns;   // a function's result type
 };
 
 // The values a logon gave a connection, kept while it is open.

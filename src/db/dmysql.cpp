@@ -173,7 +173,7 @@ QList<TkrDbObjectRef> TdmMySQL::ListObjects(const QString &ASchema)
 {
     QList<TkrDbObjectRef> out;
     AppendObjects(out,
-                  u"select TABLE_NAME from information_schema.TABLES "
+                  u"select TABLE_NAME, TABLE_COMMENT as obj_comment from information_schema.TABLES "
                   u"where TABLE_SCHEMA = ? and TABLE_TYPE = 'BASE TABLE' order by TABLE_NAME"_s,
                   ASchema, TkrDbObjectRef::Table, false);
     AppendObjects(
@@ -181,7 +181,8 @@ QList<TkrDbObjectRef> TdmMySQL::ListObjects(const QString &ASchema)
         ASchema, TkrDbObjectRef::View, false);
     AppendObjects(
         out,
-        u"select ROUTINE_NAME, ROUTINE_TYPE from information_schema.ROUTINES where ROUTINE_SCHEMA = ? "
+        u"select ROUTINE_NAME, ROUTINE_TYPE, ROUTINE_COMMENT as obj_comment from information_schema.ROUTINES "
+        u"where ROUTINE_SCHEMA = ? "
         u"order by ROUTINE_NAME"_s,
         ASchema, TkrDbObjectRef::Function, false, [](const TkrCatalogueRow &row) {
             return RowText(row, 1) == u"PROCEDURE" ? TkrDbObjectRef::Procedure : TkrDbObjectRef::Function;

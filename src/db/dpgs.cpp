@@ -250,17 +250,27 @@ QList<TkrDbObjectRef> TdmPostgreSQL::ListObjects(const QString &ASchema)
     QList<TkrDbObjectRef> out;
     AppendObjects(
         out,
-        u"select c.relname, c.oid from pg_class c inner join pg_namespace n on c.relnamespace = n.oid "
+        u"select c.relname, c.oid, obj_description(c.oid, 'pg_class') as obj_comment "
+        u"from pg_class c inner join pg_namespace n on c.relnamespace = n.oid "
         u"where n.nspname = ? and c.relkind in ('r', 'p') and not c.relispartition order by c.relname"_s,
         ASchema, TkrDbObjectRef::Table, true);
     AppendObjects(
         out,
-        u"select c.relname, c.oid from pg_class c inner join pg_namespace n on c.relnamespace = n.oid "
+        u"select c.relname, c.oid, obj_description(c.oid, 'pg_class') as obj_comment "
+        u"from pg_class c inner join pg_namespace n on c.relnamespace = n.oid "
         u"where n.nspname = ? and c.relkind = 'v' order by c.relname"_s,
         ASchema, TkrDbObjectRef::View, true);
     AppendObjects(out,
-                  u"select p.proname, p.oid, p.prokind from pg_proc p "
-                  u"inner join pg_namespace n on n.oid = p.pronamespace "
+                  // Argument types bare in pg_catalog and the routine's own schema,
+                  // all arguments (OUT too) where the catalogue keeps them.
+                  u"select p.proname, p.oid, p.prokind, obj_description(p.oid, 'pg_proc') as obj_comment, "
+                  u"(select string_agg(case when tn.nspname in ('pg_catalog', n.nspname) then t.typname "
+                  u"else tn.nspname || '.' || t.typname end, ',' order by a.ord) "
+                  u"from unnest(coalesce(p.proallargtypes, p.proargtypes::oid[])) with ordinality a(typ, ord) "
+                  u"inner join pg_type t on t.oid = a.typ inner join pg_namespace tn on tn.oid = t.typnamespace) "
+                  u"as obj_args, case when p.prokind = 'p' then '' else rt.typname end as obj_returns "
+                  u"from pg_proc p inner join pg_namespace n on n.oid = p.pronamespace "
+                  u"left join pg_type rt on rt.oid = p.prorettype "
                   u"where n.nspname = ? and p.prokind in ('f', 'p') order by p.proname, p.oid"_s,
                   ASchema, TkrDbObjectRef::Function, true, [](const TkrCatalogueRow &row) {
                       return RowText(row, 2) == u"p" ? TkrDbObjectRef::Procedure : TkrDbObjectRef::Function;

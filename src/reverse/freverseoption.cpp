@@ -2,6 +2,7 @@
 
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QSet>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMdiArea>
@@ -11,10 +12,13 @@
 #include "app/ferd.h"
 #include "app/fmain.h"
 #include "controls/krstdctl.h"
+#include "common/kroption.h"
+#include "dictionary/dictfiles.h"
 #include "dictionary/fnametbl.h"
 #include "diagram/model.h"
 #include "model/modelinstance.h"
 #include "model/nametable.h"
+#include "platform/msgbox.h"
 
 using namespace Qt::StringLiterals;
 
@@ -235,4 +239,48 @@ void TfraReverseOption::btnNameTableClick()
         FNameTable->AddNameTable(window->Model()->Instance()->NameTable());
     }
     TfrmNameTable::ShowWindow(FNameTable, window, this);
+}
+
+void MergeNameTable(TkrNameTable &to, const TkrNameTable &from)
+{
+    auto key = [](const TkrNameTable &t, int i) -> QString {
+        return t.GetPhysicalName(i) + u'\x1f' + t.GetLogicalName(i) + u'\x1f' +
+               QString::number(int(t.GetConvertType(i)));
+    };
+    QSet<QString> have;
+    have.reserve(to.Count());
+    for (int i = 0; i < to.Count(); ++i)
+        have.insert(key(to, i));
+    for (int i = 0; i < from.Count(); ++i)
+        if (!have.contains(key(from, i))) {
+            have.insert(key(from, i));
+            to.Add(from.GetPhysicalName(i), from.GetLogicalName(i), from.GetConvertType(i));
+        }
+}
+
+bool RefuseOtherType(const TkrModelInstance &model, TkrDatabaseType type)
+{
+    if (model.DBOption.DBType == type || (model.Entities().Count() == 0 && model.Views().Count() == 0))
+        return false;
+    static const char16_t *names[] = {u"ORACLE", u"SQL Server",         u"PostgreSQL", u"MySQL/Aurora",
+                                      u"DB2",    u"Azure SQL Database", u"HiRDB",      u"Symfoware"};
+    auto name = [](TkrDatabaseType t) {
+        return int(t) < kDatabaseTypeCount ? QString::fromUtf16(names[int(t)]) : QString();
+    };
+    MsgBox(
+        u"接続先のデータベースの種類（%1）がモデルのデータベースの種類（%2）と異なるため、このモデルには追加できません。"_s
+            .arg(name(type), name(model.DBOption.DBType)),
+        MB_OK | MB_ICONEXCLAMATION);
+    return true;
+}
+
+void LoadDefaultNameTable(TkrNameTable &table)
+{
+    if (gOption.DefNameTable.isEmpty())
+        return;
+    try {
+        ImportNameTable(gOption.DefNameTable, table);
+    } catch (const std::exception &) {
+        // What was read before the failure stays.
+    }
 }

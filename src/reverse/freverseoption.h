@@ -11,7 +11,20 @@ class TkrCheckBox;
 class TkrRadioButton;
 class TkrStrEdit;
 class TkrNameTable;
+class TkrModelInstance;
 struct TkrDBOption;
+
+#include "common/krtypes.h"
+
+// Appends the rows of from that to lacks, keeping its own rows first: a model
+// being added to keeps the dictionary it has.
+void MergeNameTable(TkrNameTable &to, const TkrNameTable &from);
+// The dictionary file the options name, when there is one; a missing or
+// unreadable file leaves what was read.
+void LoadDefaultNameTable(TkrNameTable &table);
+// Adding objects of another database type to a model that holds tables or
+// views would retype it without conversion: refused with a message (true).
+bool RefuseOtherType(const TkrModelInstance &model, TkrDatabaseType type);
 
 class TfraReverseOption : public QWidget
 {

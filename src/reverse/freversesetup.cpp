@@ -21,14 +21,16 @@
 #include "app/fmaindb.h"
 #include "app/formgeometry.h"
 #include "common/kroption.h"
+#include "common/krreg.h"
+#include "common/krutils.h"
 #include "controls/krimagelist.h"
 #include "controls/krstdctl.h"
 #include "db/dbmodule.h"
 #include "db/dpgs.h"
+#include "db/reverselist.h"
 #include "diagram/model.h"
 #include "diagram/modelview.h"
 #include "diagram/pagedrop.h"
-#include "dictionary/dictfiles.h"
 #include "model/modelinstance.h"
 #include "model/nametable.h"
 #include "model/storage.h"
@@ -74,13 +76,6 @@ int TypeCode(const QString &text)
     return codes.value(text, 0);
 }
 
-QString TypeName(TkrDatabaseType t)
-{
-    static const char16_t *names[] = {u"ORACLE", u"SQL Server",         u"PostgreSQL", u"MySQL/Aurora",
-                                      u"DB2",    u"Azure SQL Database", u"HiRDB",      u"Symfoware"};
-    return int(t) < kDatabaseTypeCount ? QString::fromUtf16(names[int(t)]) : QString();
-}
-
 QCheckBox *KindBox(QGroupBox *group, const char *name, const QString &text, bool on)
 {
     auto *c = new QCheckBox(text, group);
@@ -96,24 +91,6 @@ void MarkRunEnded()
         return;
     DbProgramState().gbSQLexitFlg = true;
     QCoreApplication::processEvents();
-}
-
-// Appends the rows of from that to lacks, keeping its own rows first.
-void MergeNameTable(TkrNameTable &to, const TkrNameTable &from)
-{
-    auto key = [](const TkrNameTable &t, int i) -> QString {
-        return t.GetPhysicalName(i) + u'\x1f' + t.GetLogicalName(i) + u'\x1f' +
-               QString::number(int(t.GetConvertType(i)));
-    };
-    QSet<QString> have;
-    have.reserve(to.Count());
-    for (int i = 0; i < to.Count(); ++i)
-        have.insert(key(to, i));
-    for (int i = 0; i < from.Count(); ++i)
-        if (!have.contains(key(from, i))) {
-            have.insert(key(from, i));
-            to.Add(from.GetPhysicalName(i), from.GetLogicalName(i), from.GetConvertType(i));
-        }
 }
 
 } // namespace
@@ -238,20 +215,42 @@ void TfrmReverseSetup::ShowWindow()
         form.chkPrc->setVisible(dmPostgreSQL().bPostgresPlus() || dmPostgreSQL().GetDBVersion(0) >= 110000);
     form.SetObjectColumns();
     form.RefreshObjectList();
-    LoadFormGeometry(&form, kLayoutKey);
+    form.LoadLayout();
     if (form.FModel)
         form.fraReverseOption->GetValues(form.FModel->DBOption, false);
     form.pagReverse->setCurrentIndex(0);
-    if (!gOption.DefNameTable.isEmpty()) {
-        try {
-            ImportNameTable(gOption.DefNameTable, *form.FNameTable);
-        } catch (const std::exception &) {
-            // A missing or unreadable default table leaves what was read.
-        }
-    }
+    LoadDefaultNameTable(*form.FNameTable);
     if (form.exec() == QDialog::Accepted)
         form.StartReverse();
-    SaveFormGeometry(&form, kLayoutKey);
+    form.SaveLayout();
+}
+
+void TfrmReverseSetup::LoadLayout()
+{
+    LoadFormGeometry(this, kLayoutKey);
+    TkrRegistry reg;
+    if (!reg.KeyExists(kLayoutKey) || !reg.OpenKey(kLayoutKey, false))
+        return;
+    const QList<int> sizes = spl1->sizes();
+    if (sizes.size() == 2) {
+        const int schema = reg.GetInteger(u"SchemaWidth"_s, sizes[0]);
+        spl1->setSizes({schema, std::max(1, sizes[0] + sizes[1] - schema)});
+    }
+    for (int i = 0; i < lstObject->columnCount(); ++i)
+        lstObject->setColumnWidth(i, reg.GetInteger(u"COL"_s + QString::number(i), lstObject->columnWidth(i)));
+    reg.CloseKey();
+}
+
+void TfrmReverseSetup::SaveLayout() const
+{
+    SaveFormGeometry(this, kLayoutKey);
+    TkrRegistry reg;
+    if (!reg.OpenKey(kLayoutKey, true))
+        return;
+    reg.WriteInteger(u"SchemaWidth"_s, spl1->sizes().value(0));
+    for (int i = 0; i < lstObject->columnCount(); ++i)
+        reg.WriteInteger(u"COL"_s + QString::number(i), lstObject->columnWidth(i));
+    reg.CloseKey();
 }
 
 void TfrmReverseSetup::FillOwners(const QString &user, const QString &database)
@@ -329,22 +328,24 @@ void TfrmReverseSetup::RefreshObjectList()
             if (chkUser->item(i)->checkState() == Qt::Checked)
                 schemas << chkUser->item(i)->text();
     }
-    const bool wanted[] = {chkTable->isChecked(),
-                           chkView->isChecked(),
-                           chkPrc->isChecked() && !chkPrc->isHidden(),
-                           chkFnc->isChecked(),
-                           false,
-                           false};
+    TkrListKinds kinds;
+    kinds.tables = chkTable->isChecked();
+    kinds.views = chkView->isChecked();
+    kinds.procedures = chkPrc->isChecked() && !chkPrc->isHidden();
+    kinds.functions = chkFnc->isChecked();
     QList<QTreeWidgetItem *> rows;
-    for (const QString &schema : schemas)
-        for (const TkrDbObjectRef &o : m->ListObjects(schema)) {
-            if (!wanted[o.kind])
-                continue;
-            auto *row = new QTreeWidgetItem({o.name, o.schema, TypeText(o.kind)});
-            row->setCheckState(0, Qt::Checked);
-            row->setData(0, kOidRole, o.oid);
-            rows.append(row);
-        }
+    for (const TkrDbObjectRef &o : ListReverseObjects(*m, schemas, kinds)) {
+        // PostgreSQL shows comments as stored, the others on one line.
+        QStringList texts = {o.name, o.schema, TypeText(o.kind)};
+        if (FDBType == dtPostgreSQL)
+            texts << o.arguments << o.returns << o.comment;
+        else
+            texts << ToOneLine(o.comment);
+        auto *row = new QTreeWidgetItem(texts);
+        row->setCheckState(0, Qt::Checked);
+        row->setData(0, kOidRole, o.oid);
+        rows.append(row);
+    }
     lstObject->addTopLevelItems(rows);
 }
 
@@ -383,14 +384,7 @@ bool TfrmReverseSetup::TypeClashes() const
     TfrmERD *w = frmMain->GetActiveWindow();
     if (!w)
         return false;
-    const TkrModelInstance *m = w->Model()->Instance();
-    if (m->DBOption.DBType == FDBType || (m->Entities().Count() == 0 && m->Views().Count() == 0))
-        return false;
-    MsgBox(
-        u"接続先のデータベースの種類（%1）がモデルのデータベースの種類（%2）と異なるため、このモデルには追加できません。"_s
-            .arg(TypeName(FDBType), TypeName(m->DBOption.DBType)),
-        MB_OK | MB_ICONEXCLAMATION);
-    return true;
+    return RefuseOtherType(*w->Model()->Instance(), FDBType);
 }
 
 void TfrmReverseSetup::btnOkClick()
@@ -464,7 +458,9 @@ void TfrmReverseSetup::StartReverse()
     {
         ~End() { MarkRunEnded(); }
     } end;
-    const TReverseItems items = CheckedItems();
+    TReverseItems items = CheckedItems();
+    if (chkStorage->isEnabled() && chkStorage->isChecked())
+        items << ListStorageItems(*module, FDBType, DbProgramState().gIsAzure);
     QPointer<TfrmERD> alive(target);
     TfrmReverseExec::ShowWindow(target, items, chkTable->isChecked(), !adding);
     if (alive)

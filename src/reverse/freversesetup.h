@@ -48,6 +48,9 @@ private:
     explicit TfrmReverseSetup(QWidget *parent);
     void FillOwners(const QString &user, const QString &database);
     void SetObjectColumns();
+    // Place, size, the owner panel's width and the object list's column widths.
+    void LoadLayout();
+    void SaveLayout() const;
     void CheckAll(bool on);
     void StoreModelOptions();
     void StartReverse();

@@ -1,5 +1,5 @@
 #pragma once
-// The main window's command that reads a live database into a model.
+// The main window's commands that read a live database or DDL scripts into a model.
 
 class TfrmMain;
 

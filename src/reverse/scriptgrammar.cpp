@@ -1412,6 +1412,8 @@ void TkrScriptGrammar::ReadCommentOn()
     }
     if (kind == Column) {
         TkrEntityInstance *E = m_target.FindTable(n.schema, n.name);
+        if (E == nullptr && m_target.FindView(n.schema, n.name) == nullptr)
+            throw EkrError(krscript::kTableNotFound); // the comment would be lost unseen
         TkrAttribute *a = E ? ColumnOf(E, n.column) : nullptr;
         if (a == nullptr) {
             // A view's column comment is that column's definition.
@@ -1431,6 +1433,8 @@ void TkrScriptGrammar::ReadCommentOn()
     }
     TkrEntityInstance *E = kind == Table ? m_target.FindTable(n.schema, n.name) : nullptr;
     TkrViewInstance *V = E == nullptr ? m_target.FindView(n.schema, n.name) : nullptr;
+    if (E == nullptr && V == nullptr)
+        throw EkrError(krscript::kTableNotFound);
     CommentTable(E, V, text);
 }
 

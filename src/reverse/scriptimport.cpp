@@ -19,8 +19,9 @@ namespace {
 
 const QString kLoadFailed = QStringLiteral("テキストでないか、ファイルが使用中です。");
 
-// The file's text in the chosen encoding; false when it is not text in it.
-bool LoadScript(const QString &path, int encoding, QString &text)
+} // namespace
+
+bool LoadScriptText(const QString &path, int encoding, QString &text)
 {
     if (QFileInfo(path).isDir())
         return false;
@@ -72,6 +73,8 @@ bool LoadScript(const QString &path, int encoding, QString &text)
     return true;
 }
 
+namespace {
+
 struct Run
 {
     TkrModelInstance &model;
@@ -104,6 +107,7 @@ struct Run
         while (cutter.Next(batch)) {
             if (stop && stop()) {
                 result.Stopped = true;
+                completed = false; // read only in part
                 return false;
             }
             target.log.clear();
@@ -132,6 +136,7 @@ struct Run
         }
         if (cutter.Stopped()) {
             result.Stopped = true;
+            completed = false;
             return false;
         }
         return true;
@@ -203,7 +208,7 @@ QString TkrScriptImportResult::EndMessage() const
     if (ErrorCount > 0)
         return QStringLiteral("スクリプトの取り込みを終了しました。\r\n( %1個のエラーが発生しました )")
                    .arg(ErrorCount) +
-               passed;
+               (LoadFailed ? QStringLiteral("\r\n") + kLoadFailed + u' ' + FailedFile : QString()) + passed;
     if (LoadFailed)
         return kLoadFailed;
     if (Stopped)
@@ -221,8 +226,9 @@ TkrScriptImportResult RunScriptImport(TkrModelInstance &model, const TkrScriptIm
     timer.start();
     for (const QString &path : options.Files) {
         QString text;
-        if (!LoadScript(path, options.Encoding, text)) {
+        if (!LoadScriptText(path, options.Encoding, text)) {
             run.result.LoadFailed = true;
+            run.result.FailedFile = path;
             run.result.Log << QString() << kLoadFailed + u' ' + path;
             break;
         }

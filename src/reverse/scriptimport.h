@@ -27,10 +27,11 @@ struct TkrScriptImportResult
 {
     QStringList Log;
     QList<int> ErrorRows;      // rows of Log that mark a failed statement
-    QList<bool> FileCompleted; // per file: read without a failing statement
+    QList<bool> FileCompleted; // per file reached: read to its end without a failing statement
     int ErrorCount = 0;
     int PassedOver = 0; // statements and foreign keys read but not applied (named in Log)
     bool LoadFailed = false;
+    QString FailedFile; // the file that could not be loaded
     bool Stopped = false; // the stop request or the stop-on-error option ended it
     QList<TkrEntityInstance *> NewEntities;
     QList<TkrViewInstance *> NewViews;
@@ -46,6 +47,10 @@ struct TkrScriptImportResult
 // anything changes (EkrError).
 TkrScriptImportResult RunScriptImport(TkrModelInstance &model, const TkrScriptImportOptions &options,
                                       const std::function<bool()> &StopRequested = {});
+
+// The file's text in the encoding (numbered as in the options); false when
+// it is no text in it or cannot be read.
+bool LoadScriptText(const QString &path, int encoding, QString &text);
 
 // One script text, as a file of the run would be read (for callers that hold the text).
 TkrScriptImportResult ImportScriptText(TkrModelInstance &model, const QString &text, TkrDatabaseType type,

@@ -17,9 +17,11 @@
 #include "../db/catalogtest.h"
 #include "app/objecttree.h"
 #include "common/ddbmanager.h"
+#include "common/krreg.h"
 #include "controls/krmemo.h"
 #include "controls/krstdcombo.h"
 #include "controls/krstdctl.h"
+#include "db/dmysql.h"
 #include "db/dpgs.h"
 #include "db/schemareader.h"
 #include "diagram/entitybox.h"
@@ -34,6 +36,7 @@
 #include "support/cjkcheck.h"
 #include "support/testenv.h"
 #include "apptestutil.h"
+#include "pagecheck.h"
 
 using namespace Qt::StringLiterals;
 
@@ -64,23 +67,92 @@ QStringList LogLines()
     return w ? w->Log()->text().split(u'\n', Qt::SkipEmptyParts) : QStringList();
 }
 
+// Every table, view and relationship of the model is in the window's tree
+// and on its main page, and no two boxes overlap.
+void ExpectShownWithoutOverlap(TfrmERD *w)
+{
+    TkrModelInstance *m = w->Model()->Instance();
+    TkrModelView *page = w->Model()->MainModel();
+    ASSERT_TRUE(page);
+    for (TkrEntityInstance *e : m->Entities()) {
+        EXPECT_NE(e->FindDrawObject(page), nullptr) << e->PhysicalName().toStdString();
+        EXPECT_FALSE(w->Tree()->NodesOf(e).isEmpty()) << e->PhysicalName().toStdString();
+    }
+    for (TkrViewInstance *v : m->Views()) {
+        EXPECT_NE(v->FindDrawObject(page), nullptr);
+        EXPECT_FALSE(w->Tree()->NodesOf(v).isEmpty());
+    }
+    EXPECT_GT(m->Relations().Count(), 0);
+    for (TkrRelationInstance *r : m->Relations())
+        EXPECT_NE(r->FindDrawObject(page), nullptr);
+    EXPECT_EQ(page->RItems().size(), m->Entities().Count() + m->Views().Count());
+    krtest::ExpectNoOverlap(page);
+}
+
+// The object list's 引数, 戻り値 and コメント columns on the PostgreSQL shop.
+void ExpectPgObjectColumns(QTreeWidget *list)
+{
+    ASSERT_EQ(list->columnCount(), 6);
+    EXPECT_EQ(list->headerItem()->text(3), u"引数"_s);
+    QStringList rows;
+    for (int i = 0; i < list->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem *r = list->topLevelItem(i);
+        if (r->text(0) == u"customer" || r->text(0) == u"line_total" || r->text(0) == u"close_orders")
+            rows << QStringList({r->text(0), r->text(2), r->text(3), r->text(4), r->text(5)}).join(u'|');
+    }
+    rows.sort();
+    EXPECT_EQ(rows, QStringList({u"close_orders|PROCEDURE|int4||"_s, u"customer|TABLE|||顧客'の\"一覧\""_s,
+                                 u"line_total|FUNCTION|int4,numeric|numeric|"_s, u"line_total|FUNCTION|text|int4|"_s}));
+}
+
+// The model equals a whole read of the schema through a second connection,
+// less the unticked table (and so its relationships).
+void ExpectLikeWholeRead(const TkrModelInstance &m, TkrDbModule &second, const TkrDbConnectParams &params,
+                         const QString &schema, const QString &unticked)
+{
+    auto whole = cattest::NewModel(m.DBOption.DBType);
+    static_cast<TkrModelDefaults &>(whole->DBOption) = m.DBOption;
+    second.Connect(params);
+    ReadSchema(second, *whole, schema);
+    second.Disconnect();
+    for (TkrEntityInstance *e : whole->Entities())
+        if (e->PhysicalName() == unticked)
+            delete e;
+    for (TkrViewInstance *v : whole->Views())
+        v->ParseDDL();
+    EXPECT_EQ(cattest::Dump(m).toStdString(), cattest::Dump(*whole).toStdString());
+}
+
+// Closes the log window of the run with its button.
+void CloseRunWindow()
+{
+    TfrmReverseExec *w = TfrmReverseExec::Current();
+    ASSERT_TRUE(w);
+    auto *button = Child<QAbstractButton>(w, "btnCancel");
+    EXPECT_EQ(button->text(), u"終了"_s);
+    button->click();
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(TfrmReverseExec::Current(), nullptr);
+}
+
 const QString kConfirm = u"リバースエンジニアリングを行います。\nよろしいですか？"_s;
 
-class ReverseWindows : public krtest::MainWindowFixture
+// A shown main window and a database of the test's own on a live server.
+class LiveReverseFixture : public krtest::MainWindowFixture
 {
 protected:
-    void SetUp() override
+    // Opens the server of the environment variable and makes the database.
+    bool OpenServer(const char *env, const QString &driver, const char *tag, const QString &options = {})
     {
         krtest::clearSettingsStore();
         MainWindowFixture::SetUp();
-        ASSERT_TRUE(dbs.Open("KR_TEST_PG", u"QPSQL"_s)) << dbs.Failure().toStdString();
-        name = dbs.Create("revui");
-        const QString err = cattest::RunClient(
-            u"psql"_s,
-            {u"-h"_s, dbs.db.host, u"-p"_s, QString::number(dbs.db.port), u"-U"_s, dbs.db.user, u"-d"_s, name,
-             u"-q"_s, u"-v"_s, u"ON_ERROR_STOP=1"_s, u"-f"_s, cattest::FixturePath(u"postgresql_shop.sql"_s)},
-            {}, {u"PGPASSWORD="_s + dbs.db.password});
-        ASSERT_TRUE(err.isEmpty()) << err.toStdString();
+        if (!dbs.Open(env, driver)) {
+            ADD_FAILURE() << dbs.Failure().toStdString();
+            return false;
+        }
+        name = dbs.Create(tag, options);
+        return true;
     }
     void TearDown() override
     {
@@ -89,6 +161,24 @@ protected:
         DisconnectAll();
         DbProgramState().flgTrgReverse = false;
         MainWindowFixture::TearDown();
+    }
+
+    cattest::TestDatabases dbs;
+    QString name;
+};
+
+class ReverseWindows : public LiveReverseFixture
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(OpenServer("KR_TEST_PG", u"QPSQL"_s, "revui"));
+        const QString err = cattest::RunClient(
+            u"psql"_s,
+            {u"-h"_s, dbs.db.host, u"-p"_s, QString::number(dbs.db.port), u"-U"_s, dbs.db.user, u"-d"_s, name,
+             u"-q"_s, u"-v"_s, u"ON_ERROR_STOP=1"_s, u"-f"_s, cattest::FixturePath(u"postgresql_shop.sql"_s)},
+            {}, {u"PGPASSWORD="_s + dbs.db.password});
+        ASSERT_TRUE(err.isEmpty()) << err.toStdString();
     }
     // The logon dialog filled with the test database.
     std::function<void(QWidget *)> LogonStep()
@@ -120,18 +210,6 @@ protected:
         ASSERT_EQ(rows.size(), 1);
         rows.first()->setCheckState(0, Qt::Unchecked);
     }
-    void CloseRunWindow()
-    {
-        TfrmReverseExec *w = TfrmReverseExec::Current();
-        ASSERT_TRUE(w);
-        auto *button = Child<QAbstractButton>(w, "btnCancel");
-        EXPECT_EQ(button->text(), u"終了"_s);
-        button->click();
-        QApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        EXPECT_EQ(TfrmReverseExec::Current(), nullptr);
-    }
-
     // The user presses 中止 once the run has logged its first line.
     void StopOnFirstLine()
     {
@@ -146,8 +224,6 @@ protected:
         stopper.start();
     }
 
-    cattest::TestDatabases dbs;
-    QString name;
     QTimer stopper;
 };
 
@@ -161,6 +237,7 @@ TEST_F(ReverseWindows, ANewUserReadsTheShopIntoANewModel)
     krtest::ModalSteps steps({LogonStep(), [&](QWidget *d) {
                                   EXPECT_EQ(d->windowTitle(), u"リバースエンジニアリング"_s);
                                   ChooseAllButOne(d, u"audit_log"_s);
+                                  ExpectPgObjectColumns(Child<QTreeWidget>(d, "lstObject"));
                                   auto *pages = Child<QTabWidget>(d, "pagReverse");
                                   setupShots << d->grab().toImage();
                                   pages->setCurrentIndex(1);
@@ -189,41 +266,10 @@ TEST_F(ReverseWindows, ANewUserReadsTheShopIntoANewModel)
     EXPECT_EQ(m->DBOption.Database, name);
 
     // The same as a whole read of the schema, less the unticked table.
-    auto whole = cattest::NewModel(dtPostgreSQL);
-    static_cast<TkrModelDefaults &>(whole->DBOption) = m->DBOption;
     TdmPostgreSQL second;
-    second.Connect(dbs.ParamsFor(name));
-    ReadSchema(second, *whole, u"public"_s);
-    second.Disconnect();
-    for (TkrEntityInstance *e : whole->Entities())
-        if (e->PhysicalName() == u"audit_log")
-            delete e;
-    for (TkrViewInstance *v : whole->Views())
-        v->ParseDDL();
-    EXPECT_EQ(cattest::Dump(*m).toStdString(), cattest::Dump(*whole).toStdString());
+    ExpectLikeWholeRead(*m, second, dbs.ParamsFor(name), u"public"_s, u"audit_log"_s);
 
-    // Every table, view and relationship is in the tree and on the main page.
-    TkrModelView *page = w->Model()->MainModel();
-    ASSERT_TRUE(page);
-    for (TkrEntityInstance *e : m->Entities()) {
-        EXPECT_NE(e->FindDrawObject(page), nullptr) << e->PhysicalName().toStdString();
-        EXPECT_FALSE(w->Tree()->NodesOf(e).isEmpty()) << e->PhysicalName().toStdString();
-    }
-    for (TkrViewInstance *v : m->Views()) {
-        EXPECT_NE(v->FindDrawObject(page), nullptr);
-        EXPECT_FALSE(w->Tree()->NodesOf(v).isEmpty());
-    }
-    EXPECT_GT(m->Relations().Count(), 0);
-    for (TkrRelationInstance *r : m->Relations())
-        EXPECT_NE(r->FindDrawObject(page), nullptr);
-    const QList<TkrRectObject *> boxes = page->RItems();
-    EXPECT_EQ(boxes.size(), m->Entities().Count() + m->Views().Count());
-    for (qsizetype i = 0; i < boxes.size(); ++i)
-        for (qsizetype j = i + 1; j < boxes.size(); ++j) {
-            const TRect a = boxes[i]->BoundsRect(), b = boxes[j]->BoundsRect();
-            EXPECT_FALSE(a.Left < b.Right && b.Left < a.Right && a.Top < b.Bottom && b.Top < a.Bottom)
-                << i << " and " << j << " overlap";
-        }
+    ExpectShownWithoutOverlap(w);
 
     TfrmReverseExec *run = TfrmReverseExec::Current();
     const QImage shot = run->grab().toImage();
@@ -315,6 +361,87 @@ TEST_F(ReverseWindows, AddingToANonEmptyModelOfAnotherTypeIsRefused)
     EXPECT_EQ(m->Entities().Count(), 1);
     EXPECT_FALSE(mine->Model()->Modified());
     EXPECT_EQ(TfrmReverseExec::Current(), nullptr);
+}
+
+// The same road on MariaDB: the logon's database comes ticked among the
+// databases of the server.
+class ReverseWindowsMariaDB : public LiveReverseFixture
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(OpenServer("KR_TEST_MYSQL", u"QMYSQL"_s, "revuimy", u" CHARACTER SET utf8mb4"_s));
+        const QString err = cattest::RunClient(u"mariadb"_s,
+                                               {u"--no-defaults"_s, u"-h"_s, dbs.db.host, u"-P"_s,
+                                                QString::number(dbs.db.port), u"-u"_s, dbs.db.user,
+                                                u"-p"_s + dbs.db.password, name},
+                                               cattest::FixturePath(u"mysql_shop.sql"_s));
+        ASSERT_TRUE(err.isEmpty()) << err.toStdString();
+    }
+};
+
+TEST_F(ReverseWindowsMariaDB, ANewUserReadsTheShopIntoANewModel)
+{
+    krtest::MsgBoxScript answers;
+    answers.answers = {IDYES};
+    krtest::ModalSteps steps({[this](QWidget *d) {
+                                  Child<TkrComboBox>(d, "cmbDatabaseType")->setCurrentIndex(dtMySQL);
+                                  SetText(d, "txtMySServer", dbs.db.host);
+                                  SetText(d, "txtMySDB", name);
+                                  SetText(d, "txtMySPort", QString::number(dbs.db.port));
+                                  SetText(d, "txtUserName", dbs.db.user);
+                                  SetText(d, "txtPassword", dbs.db.password);
+                                  Click(d, "btnOk");
+                              },
+                              [this](QWidget *d) {
+                                  auto *owners = Child<QListWidget>(d, "chkUser");
+                                  EXPECT_EQ(owners->item(0)->text(), u"全ユーザー"_s);
+                                  EXPECT_EQ(owners->item(0)->checkState(), Qt::Unchecked);
+                                  const auto mine = owners->findItems(name, Qt::MatchExactly);
+                                  ASSERT_EQ(mine.size(), 1);
+                                  EXPECT_EQ(mine.first()->checkState(), Qt::Checked);
+                                  for (const char *kind : {"chkView", "chkPrc", "chkFnc", "chkTrg"})
+                                      Click(d, kind);
+                                  EXPECT_FALSE(Child<QCheckBox>(d, "chkStorage")->isEnabled());
+                                  auto *list = Child<QTreeWidget>(d, "lstObject");
+                                  const auto rows = list->findItems(u"audit_log"_s, Qt::MatchExactly);
+                                  ASSERT_EQ(rows.size(), 1);
+                                  rows.first()->setCheckState(0, Qt::Unchecked);
+                                  // Comments on one line in the last column.
+                                  ASSERT_EQ(list->columnCount(), 4);
+                                  const auto customer = list->findItems(u"customer"_s, Qt::MatchExactly);
+                                  ASSERT_EQ(customer.size(), 1);
+                                  EXPECT_EQ(customer.first()->text(3), u"顧客'の\"一覧\""_s);
+                                  Click(d, "btnOk");
+                              }});
+    Trigger("actDBReverse");
+    ASSERT_EQ(steps.Taken, 2);
+    EXPECT_EQ(answers.seen.value(0), kConfirm);
+    {
+        // The dialog kept its place, its owner panel and its four columns.
+        TkrRegistry reg;
+        ASSERT_TRUE(reg.OpenKey(u"GUI\\REVERSESETUP"_s, false));
+        for (const char *v : {"Left", "Width", "SchemaWidth", "COL0", "COL3"})
+            EXPECT_TRUE(reg.ValueExists(QString::fromLatin1(v))) << v;
+        EXPECT_FALSE(reg.ValueExists(u"COL4"_s));
+        reg.CloseKey();
+    }
+    const QStringList log = LogLines();
+    ASSERT_FALSE(log.isEmpty());
+    EXPECT_EQ(log.last(), u"リバースエンジニアリングが完了しました。"_s) << log.join(u'\n').toStdString();
+
+    const QList<TfrmERD *> windows = main->ModelWindows();
+    ASSERT_EQ(windows.size(), 1);
+    TfrmERD *w = windows.first();
+    TkrModelInstance *m = w->Model()->Instance();
+    EXPECT_EQ(m->DBOption.DBType, dtMySQL);
+    EXPECT_EQ(m->DBOption.Database, name);
+
+    TdmMySQL second;
+    ExpectLikeWholeRead(*m, second, dbs.ParamsFor(name), name, u"audit_log"_s);
+    ExpectShownWithoutOverlap(w);
+    EXPECT_EQ(m->Relations().Count(), 3);
+    CloseRunWindow();
 }
 
 TEST(ReverseOptionFrame, ChoicesMapToTheModelOptionsAndFollowTheRules)

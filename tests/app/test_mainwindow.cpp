@@ -80,7 +80,7 @@ using MainWindowScenario = krtest::MainWindowFixture;
 // Commands this window does not carry out itself yet: present, captioned,
 // with their shortcut, and disabled.
 const QStringList kWaiting = {
-    u"actScriptReverse"_s,  u"actExcelReverse"_s,
+    u"actExcelReverse"_s,
     u"actModelView"_s,
     u"actDBComp"_s,          u"actInsertOutPut"_s,  u"actDataMigrate"_s,
     u"actToolDBSize"_s,

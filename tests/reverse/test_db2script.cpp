@@ -219,7 +219,9 @@ TEST_F(Db2ScriptTest, CommentsGiveNamesByTheModelOptions)
                                                  u"COMMENT ON INDEX ADMIN.IX1 IS 'x';\n"
                                                  u"COMMENT ON TABLE ADMIN.NONE IS 'x';"_s,
                                                  m, {}, &errors, &log);
-    EXPECT_EQ(errors, 0) << scripttest::Text(log);
+    // The comment on a table the model lacks fails; it is not dropped unseen.
+    EXPECT_EQ(errors, 1) << scripttest::Text(log);
+    EXPECT_TRUE(log.contains(u"対象テーブルが見つかりませんでした"_s));
     EXPECT_EQ(
         scripttest::Text(d),
         scripttest::Text(

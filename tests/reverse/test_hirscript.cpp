@@ -145,7 +145,9 @@ TEST_F(HirScriptTest, IndexViewComment)
              u"COMMENT ON COLUMN T1.C1 IS '数量'\n/\nCOMMENT ON TABLE V1 IS 'ビュー'\n/\n"
              u"COMMENT ON COLUMN X.C1 IS 'a'\n/"_s,
         m, {}, &errors, &log);
-    EXPECT_EQ(errors, 0) << scripttest::Text(log);
+    // The comment on the table the model lacks fails; the rest is read.
+    EXPECT_EQ(errors, 1) << scripttest::Text(log);
+    EXPECT_TRUE(log.contains(u"対象テーブルが見つかりませんでした"_s));
     EXPECT_EQ(scripttest::Text(d),
               scripttest::Text({u"T T1/売上 C=売上: C1/数量 INTEGER C=数量; C2 INTEGER; X INTEGER"_s,
                                 u"V V1 [~C1] SELECT C1 FROM T1  C=ビュー"_s}));

@@ -199,9 +199,6 @@ TEST(PgsScriptTest, IndexViewAlterComment)
         {"comment on column",
          emp + u"COMMENT ON COLUMN public.emp.name IS 'Name';"_s,
          {u"T public.emp: id INT; name TEXT C=Name"_s}},
-        {"comment on an unknown object changes nothing",
-         emp + u"COMMENT ON COLUMN public.x.name IS 'N';"_s,
-         {u"T public.emp: id INT; name TEXT"_s}},
         {"other statements are skipped",
          emp + u"SET search_path = public;\nCREATE SEQUENCE s;\nCREATE FUNCTION f() RETURNS TABLE (a int) AS "
                u"$$\n"
@@ -209,6 +206,14 @@ TEST(PgsScriptTest, IndexViewAlterComment)
          {u"T public.emp: id INT; name TEXT"_s}},
     };
     RunCases(std::begin(cases), std::end(cases));
+    // A comment on an unknown table fails and changes nothing.
+    TestModel m(dtPostgreSQL);
+    int errors = -1;
+    QStringList log;
+    EXPECT_EQ(scripttest::Text(Import(emp + u"COMMENT ON COLUMN public.x.name IS 'N';"_s, m, &errors, &log)),
+              scripttest::Text({u"T public.emp: id INT; name TEXT"_s}));
+    EXPECT_EQ(errors, 1);
+    EXPECT_TRUE(log.contains(u"対象テーブルが見つかりませんでした"_s)) << scripttest::Text(log);
 }
 
 TEST(PgsScriptTest, CommentsGiveNamesByTheModelOptions)

@@ -142,6 +142,34 @@ TEST(ScriptImportTest, AFileThatIsNotTextStopsTheRun)
     EXPECT_TRUE(RunScriptImport(m.Root(), o).LoadFailed);
 }
 
+TEST(ScriptImportTest, AFileThatCannotBeLoadedAfterAFailedStatementIsNamedInTheEndMessage)
+{
+    QTemporaryDir dir;
+    const QString bad = WriteFile(dir, u"bad.sql"_s, "CREATE TABLE b (x;");
+    const QString binary = WriteFile(dir, u"bin.sql"_s, QByteArray("\x00\x01", 2));
+    TestModel m(dtPostgreSQL);
+    TkrScriptImportOptions o;
+    o.Files = {bad, binary};
+    const TkrScriptImportResult r = RunScriptImport(m.Root(), o);
+    EXPECT_EQ(r.ErrorCount, 1);
+    EXPECT_TRUE(r.LoadFailed);
+    EXPECT_EQ(r.FailedFile, binary);
+    EXPECT_EQ(r.EndMessage(), u"スクリプトの取り込みを終了しました。\r\n( 1個のエラーが発生しました )\r\n"
+                              u"テキストでないか、ファイルが使用中です。 "_s +
+                                  binary);
+}
+
+TEST(ScriptImportTest, ACommentOnATableTheModelLacksFails)
+{
+    for (const char *text : {"COMMENT ON TABLE nowhere IS 'x';", "COMMENT ON COLUMN nowhere.a IS 'x';"}) {
+        SCOPED_TRACE(text);
+        TestModel m(dtPostgreSQL);
+        const TkrScriptImportResult r = ImportScriptText(m.Root(), QString::fromLatin1(text), dtPostgreSQL);
+        EXPECT_EQ(r.ErrorCount, 1);
+        EXPECT_TRUE(r.Log.contains(u"対象テーブルが見つかりませんでした"_s)) << r.Log.join(u'\n').toStdString();
+    }
+}
+
 TEST(ScriptImportTest, StopOnErrorAndStopRequest)
 {
     QTemporaryDir dir;
@@ -176,6 +204,7 @@ TEST(ScriptImportTest, StopOnErrorAndStopRequest)
         EXPECT_TRUE(r.Stopped);
         EXPECT_EQ(m->Entities().Count(), 1);
         EXPECT_FALSE(r.Log.contains(u"主キーを推定中..."_s)); // no completion after a stop
+        EXPECT_EQ(r.FileCompleted, QList<bool>{false}) << "a file read in part is not completed";
         EXPECT_EQ(r.EndMessage(), u"スクリプトの取り込みを中断しました。"_s);
     }
 }
