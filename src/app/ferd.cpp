@@ -35,6 +35,7 @@
 #include "diagram/pagedrop.h"
 #include "diagram/shapes.h"
 #include "editors/fentity.h"
+#include "editors/fview.h"
 #include "editors/fshape.h"
 #include "model/attribute.h"
 #include "model/domain.h"
@@ -104,6 +105,9 @@ const TkrFigureEditorRow kFigureEditors[] = {
     {IsA<TkrShape>, [](TfrmERD *w, TkrModelView *p, TkrDrawObject *f) {
          TfrmShape::ShowWindow(w, p, static_cast<TkrShape *>(f));
      }},
+    {IsA<TkrView>, [](TfrmERD *w, TkrModelView *, TkrDrawObject *f) {
+         TfrmView::ShowWindow(w, static_cast<TkrView *>(f), nullptr);
+     }},
     {IsA<TkrShapeLine>, OpenStyleSelect},
     {IsA<TkrShapeConnect>, OpenStyleSelect},
 };
@@ -134,6 +138,12 @@ const TkrTreeCommandRow kTreeCommands[] = {
      [](TfrmERD *w, TkrObjectNode *n) { TfrmEntity::ShowWindow(w, nullptr, n->Object<TkrEntityInstance>()); }},
     {"mnuTreeOpen", [](const TkrObjectNode *n) { return n->Kind == tkEntityFigure; },
      [](TfrmERD *w, TkrObjectNode *n) { TfrmEntity::ShowWindow(w, n->Object<TkrEntity>(), nullptr); }},
+    {"mnuTreeNew", [](const TkrObjectNode *n) { return n->ImageIndex == 68 || n->ImageIndex == 69; },
+     [](TfrmERD *w, TkrObjectNode *) { TfrmView::ShowWindow(w, nullptr, nullptr); }},
+    {"mnuTreeOpen", [](const TkrObjectNode *n) { return n->Kind == tkView; },
+     [](TfrmERD *w, TkrObjectNode *n) { TfrmView::ShowWindow(w, nullptr, n->Object<TkrViewInstance>()); }},
+    {"mnuTreeOpen", [](const TkrObjectNode *n) { return n->Kind == tkViewFigure; },
+     [](TfrmERD *w, TkrObjectNode *n) { TfrmView::ShowWindow(w, n->Object<TkrView>(), nullptr); }},
     {"mnuTreeOpen", [](const TkrObjectNode *n) { return n->Kind == tkAttribute; },
      [](TfrmERD *w, TkrObjectNode *n) {
          auto *a = n->Object<TkrAttribute>();
