@@ -15,6 +15,7 @@
 #include "diagram/model.h"
 #include "diagram/modelview.h"
 #include "app/ferd.h"
+#include "editors/editoraction.h"
 #include "editors/fview.h"
 #include "model/entity.h"
 #include "model/view.h"
@@ -64,16 +65,9 @@ TfrmSelectTable::TfrmSelectTable(TfrmView *AOwner, TkrViewInstance *AView, TkrMo
     v->addWidget(spl1, 1);
     actOk = new QAction(u"OK"_s, this);
     actOk->setObjectName(u"actOk"_s);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    QPushButton *ok = AddNamedButton(this, buttons, "btnOk", u"OK"_s);
-    ok->setDefault(true);
-    QPushButton *cancel = AddNamedButton(this, buttons, "btnCancel", u"キャンセル"_s);
-    AddNamedButton(this, buttons, "btnHelp", u"ヘルプ"_s)->setEnabled(false);
-    v->addLayout(buttons);
+    QPushButton *ok = AddOkCancelHelpRow(this, v).Ok;
     connect(ok, &QPushButton::clicked, actOk, &QAction::trigger);
     connect(actOk, &QAction::enabledChanged, ok, &QPushButton::setEnabled);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(actOk, &QAction::triggered, this, [this] {
         if (lstTable->selectedItems().isEmpty())
             return;

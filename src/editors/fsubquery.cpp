@@ -12,6 +12,7 @@
 #include "controls/krstdctl.h"
 #include "diagram/model.h"
 #include "app/ferd.h"
+#include "editors/editoraction.h"
 #include "editors/fview.h"
 #include "model/modelinstance.h"
 
@@ -44,15 +45,7 @@ TfrmSubQuery::TfrmSubQuery(TfrmView *AOwner, int ListPos) : QDialog(AOwner), FOw
     TkrModelInstance *model = AOwner->Owner()->Model()->Instance();
     txtSQL->AssignProp(TkrMemoProp(gOption.Editor, model->DBOption.DBType));
     v->addWidget(txtSQL, 1);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    QPushButton *ok = AddNamedButton(this, buttons, "btnOk", u"OK"_s);
-    ok->setDefault(true);
-    QPushButton *cancel = AddNamedButton(this, buttons, "btnCancel", u"キャンセル"_s);
-    AddNamedButton(this, buttons, "btnHelp", u"ヘルプ"_s)->setEnabled(false);
-    v->addLayout(buttons);
-    connect(ok, &QPushButton::clicked, this, &TfrmSubQuery::OkClick);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(AddOkCancelHelpRow(this, v).Ok, &QPushButton::clicked, this, &TfrmSubQuery::OkClick);
 }
 
 void TfrmSubQuery::OkClick()

@@ -1,5 +1,6 @@
 #include "editors/fview.h"
 #include "editors/editorclose.h"
+#include "editors/editoraction.h"
 #include "editors/fcomment.h"
 #include "editors/fseltable.h"
 #include "editors/fsubquery.h"
@@ -60,18 +61,6 @@ const char *const kPageCaptions[5] = {"全般", "DDL", "定義", "プリSQL", "�
 const char *const kPageNames[5] = {"tabGeneral", "tabDDL", "tabDefine", "tabPreSQL", "tabPostSQL"};
 constexpr int kObjectRole = Qt::UserRole;
 
-QAction *NewAction(QWidget *owner, const char *name, const QString &caption, const QString &hint, int image)
-{
-    auto *a = new QAction(caption, owner);
-    a->setObjectName(QLatin1String(name));
-    a->setProperty("Hint", hint);
-    a->setToolTip(hint.section(u'|', 0, 0));
-    a->setStatusTip(hint.section(u'|', 1));
-    if (image >= 0)
-        SetButtonImage(a, image);
-    return a;
-}
-
 TkrModelObject *ItemObject(const QTreeWidgetItem *item)
 {
     return static_cast<TkrModelObject *>(item->data(0, kObjectRole).value<void *>());
@@ -120,10 +109,10 @@ void TfrmView::BuildHeader()
     tolCmd = new TkrToolBar(pnlName);
     tolCmd->setObjectName(u"tolCmd"_s);
     tolCmd->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    actOk = NewAction(this, "actOk", u"登録(&C)"_s, u"登録|編集された情報を登録します。"_s, imgRegister);
-    actDelete = NewAction(this, "actDelete", u"削除(&D)"_s, u"削除|選択中のビューを削除します。"_s, imgDelete);
-    actRefresh = NewAction(this, "actRefresh", u"戻す(&R)"_s, u"戻す|編集前の状態に戻します。"_s, imgRevert);
-    actExit = NewAction(this, "actExit", u"終了(&X)"_s, u"終了|編集を中断し画面を閉じます。"_s, imgExit);
+    actOk = NewEditorAction(this, "actOk", u"登録(&C)"_s, u"登録|編集された情報を登録します。"_s, imgRegister);
+    actDelete = NewEditorAction(this, "actDelete", u"削除(&D)"_s, u"削除|選択中のビューを削除します。"_s, imgDelete);
+    actRefresh = NewEditorAction(this, "actRefresh", u"戻す(&R)"_s, u"戻す|編集前の状態に戻します。"_s, imgRevert);
+    actExit = NewEditorAction(this, "actExit", u"終了(&X)"_s, u"終了|編集を中断し画面を閉じます。"_s, imgExit);
     const std::pair<QAction *, const char *> buttons[] = {
         {actOk, "btnOk"}, {actDelete, "btnDelete"}, {actRefresh, "btnRefresh"}, {actExit, "btnExit"}};
     for (const auto &[a, name] : buttons) {
@@ -217,14 +206,14 @@ void TfrmView::BuildGeneralPage()
     lv->setContentsMargins(0, 0, 0, 0);
     auto *tableBar = new TkrToolBar(left);
     tableBar->setObjectName(u"pnlTableButtons"_s);
-    actTableAdd = NewAction(this, "actTableAdd", u"テーブル・カラム追加"_s,
+    actTableAdd = NewEditorAction(this, "actTableAdd", u"テーブル・カラム追加"_s,
                             u"テーブル・カラム追加|ビューにテーブル・カラムを追加します。"_s, 88);
     actQueryAdd =
-        NewAction(this, "actQueryAdd", u"サブクエリ追加"_s, u"サブクエリ追加|ビューにサブクエリを追加します。"_s, 89);
-    actTableDelete = NewAction(this, "actTableDelete", u"テーブル削除"_s,
+        NewEditorAction(this, "actQueryAdd", u"サブクエリ追加"_s, u"サブクエリ追加|ビューにサブクエリを追加します。"_s, 89);
+    actTableDelete = NewEditorAction(this, "actTableDelete", u"テーブル削除"_s,
                                u"テーブル削除|選択中のテーブルをビューから削除します。"_s, imgRemove);
     actTableAlias =
-        NewAction(this, "actTableAlias", u"別名の指定"_s, u"別名の指定|テーブルの別名を指定します。"_s, 90);
+        NewEditorAction(this, "actTableAlias", u"別名の指定"_s, u"別名の指定|テーブルの別名を指定します。"_s, 90);
     for (QAction *a : {actTableAdd, actQueryAdd, actTableDelete, actTableAlias})
         tableBar->addAction(a);
     lv->addWidget(tableBar);
@@ -240,13 +229,13 @@ void TfrmView::BuildGeneralPage()
     rv->setContentsMargins(0, 0, 0, 0);
     auto *colBar = new TkrToolBar(right);
     colBar->setObjectName(u"pnlColButtons"_s);
-    actColumnAdd = NewAction(this, "actColumnAdd", u"ビュー項目を追加する"_s, u"属性追加|ビュー項目を追加します。"_s,
+    actColumnAdd = NewEditorAction(this, "actColumnAdd", u"ビュー項目を追加する"_s, u"属性追加|ビュー項目を追加します。"_s,
                              imgAdd);
-    actColumnDelete = NewAction(this, "actColumnDelete", u"ビュー項目を削除する"_s,
+    actColumnDelete = NewEditorAction(this, "actColumnDelete", u"ビュー項目を削除する"_s,
                                 u"属性削除|選択中のビュー項目を削除します。"_s, imgRemove);
-    actColumnUp = NewAction(this, "actColumnUp", u"ビュー項目を上に移動する"_s,
+    actColumnUp = NewEditorAction(this, "actColumnUp", u"ビュー項目を上に移動する"_s,
                             u"上移動|選択中のビュー項目を一つ上に移動します。"_s, 26);
-    actColumnDown = NewAction(this, "actColumnDown", u"ビュー項目を下に移動する"_s,
+    actColumnDown = NewEditorAction(this, "actColumnDown", u"ビュー項目を下に移動する"_s,
                               u"下移動|選択中のビュー項目を一つ下に移動します。"_s, 27);
     for (QAction *a : {actColumnAdd, actColumnDelete, actColumnUp, actColumnDown})
         colBar->addAction(a);
