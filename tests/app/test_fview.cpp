@@ -425,6 +425,83 @@ TEST_F(ViewEditorScenario, TreeCommandsOpenTheEditorOnViewsAndTheFolder)
     EXPECT_EQ(w->Model()->Instance()->Views().Count(), 3) << "closing a new view's editor adds nothing";
 }
 
+TEST_F(ViewEditorScenario, DeleteFromASubModelBoxRemovesOnlyThatBoxUnlessAllIsTicked)
+{
+    TfrmERD *w = main->LoadFile(Copy(u"sales.zev"_s, u"delete.zev"_s));
+    ASSERT_TRUE(w);
+    TkrModelInstance *root = w->Model()->Instance();
+    TkrViewInstance *v = root->Views().FindLName(u"商品一覧"_s, true);
+    ASSERT_TRUE(v);
+    auto *sub = new TkrModelView(w->Model());
+    auto *box = new TkrView(sub, v);
+    const qsizetype figures = v->DrawObjects().size();
+    ASSERT_GE(figures, 2);
+
+    QList<TkrMsgRequest> seen;
+    bool untick = true;
+    const TkrMsgBoxHandler previous = krSetMsgBoxHandler([&](const TkrMsgRequest &r) {
+        seen.append(r);
+        if (untick)
+            for (const TkrCheckItem &c : r.items)
+                *c.value = false;
+        return IDYES;
+    });
+    TfrmView::OnShown = [&](TfrmView *f) {
+        f->findChild<QAction *>(u"actDelete"_s)->trigger();
+        Close(f);
+    };
+    TfrmView::ShowWindow(w, box, nullptr);
+    ASSERT_EQ(seen.size(), 1);
+    EXPECT_TRUE(seen[0].checkDialog);
+    ASSERT_EQ(seen[0].items.size(), 1);
+    EXPECT_EQ(seen[0].items[0].caption, u"全てのモデルから削除する"_s);
+    ASSERT_EQ(root->Views().FindLName(u"商品一覧"_s, true), v) << "the view stays";
+    EXPECT_EQ(v->DrawObjects().size(), figures - 1);
+    EXPECT_FALSE(v->FindDrawObject(sub));
+
+    // From the main page, or with the box ticked, the view goes.
+    seen.clear();
+    untick = false;
+    TfrmView::ShowWindow(w, nullptr, v);
+    krSetMsgBoxHandler(previous);
+    ASSERT_EQ(seen.size(), 1);
+    EXPECT_FALSE(seen[0].checkDialog);
+    EXPECT_EQ(seen[0].text, u"このビューを削除しますか？"_s);
+    EXPECT_FALSE(root->Views().FindLName(u"商品一覧"_s, true));
+    EXPECT_TRUE(w->Model()->Modified());
+}
+
+TEST_F(ViewEditorScenario, RevertRestoresEveryPageFromTheView)
+{
+    TfrmERD *w = main->LoadFile(Copy(u"sales.zev"_s, u"revert.zev"_s));
+    ASSERT_TRUE(w);
+    TkrViewInstance *v = w->Model()->Instance()->Views().FindLName(u"顧客別注文数"_s, true);
+    ASSERT_TRUE(v);
+    krtest::MsgBoxScript answers;
+    bool shown = false;
+    TfrmView::OnShown = [&](TfrmView *f) {
+        shown = true;
+        auto *where = f->findChild<TkrMemo *>(u"txtWhere"_s);
+        const QString before = where->text();
+        where->setFocus();
+        QTest::keyClicks(where, u"x"_s);
+        ClickRow(f->TableList(), 0);
+        QTest::keyClick(f->TableList(), Qt::Key_Delete);
+        EXPECT_TRUE(f->Changed());
+        answers.answers = {IDYES};
+        f->findChild<QAction *>(u"actRefresh"_s)->trigger();
+        EXPECT_EQ(answers.seen, QStringList{u"全ての変更を取り消しますか？"_s});
+        EXPECT_EQ(where->text(), before);
+        EXPECT_EQ(f->TableList()->topLevelItemCount(), int(v->Tables().Count()));
+        EXPECT_FALSE(f->Changed());
+        f->findChild<QAction *>(u"actExit"_s)->trigger();
+        Close(f);
+    };
+    TfrmView::ShowWindow(w, nullptr, v);
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(answers.seen.size(), 1) << "closing after the revert asks nothing";
+}
+
 TEST_F(ViewEditorScenario, EveryWindowRendersWithJapaneseText)
 {
     const QString family = krtest::registerNotoSansCjk();
