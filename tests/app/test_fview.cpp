@@ -502,6 +502,44 @@ TEST_F(ViewEditorScenario, RevertRestoresEveryPageFromTheView)
     EXPECT_EQ(answers.seen.size(), 1) << "closing after the revert asks nothing";
 }
 
+TEST_F(ViewEditorScenario, OnTheDDLPageOfASQLServerViewTheHeaderFollowsTheNameBox)
+{
+    TfrmERD *w = main->LoadFile(Copy(u"sales.zev"_s, u"header.zev"_s));
+    ASSERT_TRUE(w);
+    TkrModelInstance *root = w->Model()->Instance();
+    root->DBOption.DBType = dtSQLServer;
+    root->DBOption.DQuote = false;
+    TkrViewInstance *v = root->Views().FindLName(u"商品一覧"_s, true);
+    ASSERT_TRUE(v);
+    krtest::MsgBoxScript answers;
+    bool shown = false;
+    TfrmView::OnShown = [&](TfrmView *f) {
+        shown = true;
+        ASSERT_EQ(f->ActivePage(), vpDDL);
+        f->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(f));
+        auto *ddl = f->findChild<TkrMemo *>(u"txtDDL"_s);
+        ddl->setText(u"CREATE VIEW V_PRODUCT\nAS\nSELECT PRODUCT_CODE FROM PRODUCT"_s);
+        auto *name = f->findChild<QLineEdit *>(u"txtPhysicalName"_s);
+        name->setFocus();
+        name->selectAll();
+        QTest::keyClicks(name, u"V_GOODS"_s);
+        ddl->setFocus();
+        EXPECT_EQ(ddl->text(), u"CREATE VIEW V_GOODS\nAS\nSELECT PRODUCT_CODE FROM PRODUCT"_s) << ddl->text().toStdString();
+        auto *schema = f->findChild<QLineEdit *>(u"txtSchema"_s);
+        schema->setFocus();
+        QTest::keyClicks(schema, u"S"_s);
+        ddl->setFocus();
+        EXPECT_EQ(ddl->text(), u"CREATE VIEW  S.V_GOODS\nAS\nSELECT PRODUCT_CODE FROM PRODUCT"_s);
+        answers.answers = {IDNO};
+        f->findChild<QAction *>(u"actExit"_s)->trigger();
+        Close(f);
+    };
+    TfrmView::ShowWindow(w, nullptr, v);
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(v->PhysicalName(), u"V_PRODUCT"_s) << "No drops the edits";
+}
+
 TEST_F(ViewEditorScenario, EveryWindowRendersWithJapaneseText)
 {
     const QString family = krtest::registerNotoSansCjk();
