@@ -297,7 +297,12 @@ QString AdjustViewHeader(const TkrModelInstance &model, const QString &ddl, TkrV
         search = name;
         replacement = schema.isEmpty() ? name : u" "_s + model.DQuote(schema) + u"."_s + name;
     }
-    const qsizetype at = FindWhole(ddl, search);
+    // Only the header, up to its AS, is ever changed; a text without one
+    // stays as it is.
+    const int as = PosSQLKeyword(ddl.toUpper(), u"AS"_s);
+    if (as <= 0)
+        return ddl;
+    const qsizetype at = FindWhole(ddl.left(as - 1), search);
     if (at < 0)
         return ddl;
     QString result = ddl;
