@@ -29,6 +29,7 @@
 #include "krbench_route.h"
 #include "krbench_startup.h"
 #include "krbench_storage.h"
+#include "krbench_lists.h"
 #include "krbench_import.h"
 #include "krbench_reverse.h"
 #include "krbench_run.h"
@@ -245,7 +246,7 @@ int main(int argc, char **argv)
             "usage: krbench JOB [ARGS...]\n"
             "  gen N OUT.zev [TYPE] [--indexes K] [--pages P] [--tablespaces T] [--partitions P] [--date-defaults]\n"
             "      [--wide A:C]\n"
-            "  tree FILE.zev [TEXT] | storage FILE.zev | entity FILE.zev NAME\n"
+            "  tree FILE.zev [TEXT] | storage FILE.zev | entity FILE.zev NAME | lists FILE.zev\n"
             "  load FILE.zev | save FILE.zev OUT.zev | ddl FILE.zev TYPE OUT.sql\n"
             "  paint FILE.zev | route FILE.zev | reverse TYPE CONNINFO [OUT.zev] [--triggers]\n"
             "  reverse-run TYPE CONNINFO [OUT.zev]\n"
@@ -355,6 +356,8 @@ int main(int argc, char **argv)
             return RunEntityJob(args[1], args[2]);
         if (job == u"storage" && args.size() == 2)
             return RunStorageJob(args[1]);
+        if (job == u"lists" && args.size() == 2)
+            return RunListsJob(args[1]);
         if (job == u"run")
             return RunScriptJob(args.mid(1));
         if (job == u"validate" && args.size() == 2)

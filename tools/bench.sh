@@ -161,6 +161,15 @@ for size in 500 2000 5000; do
   "$krbench" tree "$work/tree-$size.zev" 項目1 | sed "s/^job=tree\(-filter\)\? /job=tree\1-$size /"
 done
 
+# The object lists at three sizes so the growth shows: the entity and
+# attribute lists built, the attribute list sorted by its type column (at
+# most 1 s at 2,000), each filter (at most 0.5 s) and the enable state of
+# the domain creation with every row selected (at most 0.2 s).
+for size in 500 2000 5000; do
+  "$krbench" gen "$size" "$work/lists-$size.zev" --indexes 3 >/dev/null
+  "$krbench" lists "$work/lists-$size.zev" | sed "s/^job=lists-\([a-z-]*\) /job=lists-\1-$size /"
+done
+
 # The storage frame on a model of 2000 tables whose storages name 50
 # tablespaces, entity 0 partitioned at three sizes so the growth shows.
 for parts in 250 500 1000; do

@@ -35,6 +35,7 @@
 #include "diagram/pagedrop.h"
 #include "diagram/shapes.h"
 #include "editors/fentity.h"
+#include "editors/fentitys.h"
 #include "editors/fview.h"
 #include "editors/fshape.h"
 #include "model/attribute.h"
@@ -134,6 +135,13 @@ struct TkrTreeCommandRow
 const TkrTreeCommandRow kTreeCommands[] = {
     {"mnuTreeNew", [](const TkrObjectNode *n) { return n->ImageIndex == 66 || n->ImageIndex == 67; },
      [](TfrmERD *w, TkrObjectNode *) { TfrmEntity::ShowWindow(w, nullptr, nullptr); }},
+    {"mnuTreeList", [](const TkrObjectNode *n) { return n->ImageIndex == 66 || n->ImageIndex == 67; },
+     [](TfrmERD *w, TkrObjectNode *n) {
+         TkrEntityInstance *e = n->Kind == tkEntity         ? n->Object<TkrEntityInstance>()
+                                : n->Kind == tkEntityFigure ? n->Object<TkrEntity>()->Instance()
+                                                            : nullptr;
+         TfrmEntityList::ShowWindow(w, e);
+     }},
     {"mnuTreeOpen", [](const TkrObjectNode *n) { return n->Kind == tkEntity; },
      [](TfrmERD *w, TkrObjectNode *n) { TfrmEntity::ShowWindow(w, nullptr, n->Object<TkrEntityInstance>()); }},
     {"mnuTreeOpen", [](const TkrObjectNode *n) { return n->Kind == tkEntityFigure; },

@@ -20,6 +20,7 @@
 #include "app/imagecopy.h"
 #include "app/menubarstyle.h"
 #include "app/newsinfo.h"
+#include "editors/listcommands.h"
 #include "forward/forwardcommands.h"
 #include "reverse/reversecommands.h"
 #include "diagram/arrange.h"
@@ -342,6 +343,7 @@ std::function<QColor(const QColor &)> TfrmMain::ColorDialog = [](const QColor &i
 };
 
 std::function<bool()> TfrmMain::NewsProbe;
+QStringList TfrmMain::SelectEntityName;
 
 int TfrmMain::SaveAsVersion(int entry)
 {
@@ -572,6 +574,7 @@ void TfrmMain::CreateActions()
     addAction(FActions.value(QStringLiteral("actChangeModelType")));
     CreateDiagramCommands();
     InstallForwardCommands(this);
+    InstallListCommands(this);
     InstallReverseCommands(this);
     // The keys chosen in the options dialog and stored replace the built-in ones.
     for (int i = 0; i < kShortcutCount; ++i)

@@ -12,10 +12,12 @@
 #include "model/source.h"
 #include "model/view.h"
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 // The number of "REPORT" children of a definition file; 0 for any failure.
-int ReportCount(const QString &path)
+int ReportCount(const QString &path, const QString &header, const QString &body)
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
@@ -31,7 +33,9 @@ int ReportCount(const QString &path)
         return 0;
     int count = 0;
     while (r.readNextStartElement()) {
-        if (r.name() == u"REPORT")
+        // Keys compare exactly, as the report items are found by them.
+        if (r.name() == u"REPORT" && (header.isEmpty() || r.attributes().value(u"HEADER"_s) == header)
+            && (body.isEmpty() || r.attributes().value(u"BODY"_s) == body))
             ++count;
         r.skipCurrentElement();
     }
@@ -40,7 +44,7 @@ int ReportCount(const QString &path)
 
 } // namespace
 
-QStringList ReportMenuCaptions(const QString &folder)
+QStringList ReportMenuCaptions(const QString &folder, const QString &header, const QString &body)
 {
     QStringList out;
     if (folder.isEmpty())
@@ -52,7 +56,7 @@ QStringList ReportMenuCaptions(const QString &folder)
         // Only the lower-case extension counts.
         if (!fi.fileName().endsWith(QStringLiteral(".rpd")))
             continue;
-        const int n = ReportCount(fi.absoluteFilePath());
+        const int n = ReportCount(fi.absoluteFilePath(), header, body);
         for (int i = 0; i < n; ++i)
             out << fi.completeBaseName();
     }

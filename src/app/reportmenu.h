@@ -11,7 +11,9 @@ struct TkrObjectNode;
 // One caption per "REPORT" element of each readable definition file
 // ("*.rpd", lower case) whose root is "ERD" of version 20 or less, in the
 // order the folder lists them; files that fail give nothing, silently.
-QStringList ReportMenuCaptions(const QString &folder);
+// A list's report menu passes its report kind: then only REPORT elements
+// whose "HEADER" is that key (and "BODY" body, when given) count.
+QStringList ReportMenuCaptions(const QString &folder, const QString &header = {}, const QString &body = {});
 
 // Which menu started a report.
 enum GTSelectedMenu { LeftTree = 0, RigthModel = 1 };

@@ -22,6 +22,7 @@
 #include <QVBoxLayout>
 
 #include "app/ferd.h"
+#include "app/fmain.h"
 #include "app/objecttree.h"
 #include "common/kroption.h"
 #include "controls/commitinput.h"
@@ -163,6 +164,16 @@ TfrmEntity::TfrmEntity(TfrmERD *AOwner, TkrEntity *AEntity, TkrEntityInstance *A
                 if (box == AEntity)
                     PagEntityNames->setCurrentIndex(PagEntityNames->count() - 1);
             }
+        PagEntityNames->setProperty("current", PagEntityNames->currentIndex());
+    }
+    // Opened from a list: one tab per entity the list named.
+    if (!AEntity && FInstance && !TfrmMain::SelectEntityName.isEmpty()) {
+        for (const QString &name : std::as_const(TfrmMain::SelectEntityName)) {
+            FTabs.append({name});
+            PagEntityNames->addTab(name);
+            if (name == FInstance->Name())
+                PagEntityNames->setCurrentIndex(PagEntityNames->count() - 1);
+        }
         PagEntityNames->setProperty("current", PagEntityNames->currentIndex());
     }
     PagEntityNames->setVisible(PagEntityNames->count() > 0);

@@ -623,8 +623,8 @@ TEST_F(MainMenus, EditCommandsFollowAFocusedSqlEditor)
 // Commands and items whose windows come later: they have no handler yet. A
 // later change that wires one removes it here.
 const QSet<QString> kSeams = {
-    u"actScriptReverse"_s,   u"actExcelReverse"_s,  u"actModelEntity"_s,    u"actModelView"_s,
-    u"actModelAttr"_s,       u"actModelIndex"_s,    u"actModelStored"_s,    u"actModelRelation"_s,
+    u"actScriptReverse"_s,   u"actExcelReverse"_s,  u"actModelView"_s,
+    u"actModelIndex"_s,    u"actModelStored"_s,    u"actModelRelation"_s,
     u"actModelDomain"_s,     u"actModelDefault"_s,  u"actModelRule"_s,      u"actModelCode"_s,
     u"actModelDBMapping"_s,  u"actModelTBS"_s,      u"actModelBufferPool"_s, u"actModelSubModel"_s,
     u"actModelNewModel"_s,   u"actModelProperty"_s,
@@ -696,6 +696,7 @@ TEST_F(MainMenus, EveryMenuItemHasItsCaptionAndAHandlerOrIsAListedSeam)
     const QRegularExpression actionName(u"^act[A-Z]"_s);
     QSet<QString> seamsSeen;
     int handled = 0;
+    bool listsLive = false;
     for (const MenuItem &m : items) {
         SCOPED_TRACE(m.Path.toStdString());
         QAction *a = m.Item;
@@ -719,6 +720,12 @@ TEST_F(MainMenus, EveryMenuItemHasItsCaptionAndAHandlerOrIsAListedSeam)
             continue;
         }
         const QString seam = m.Report ? u"report definition"_s : a->objectName();
+        // 一覧表示 of the entity nodes opens the entity list; other kinds wait.
+        if (seam == u"mnuTreeList"_s && a->isVisible() && a->isEnabled()) {
+            listsLive = true;
+            ++handled;
+            continue;
+        }
         if (kSeams.contains(seam)) {
             seamsSeen.insert(seam);
             // An item waiting for its window is never offered as live.
@@ -732,6 +739,7 @@ TEST_F(MainMenus, EveryMenuItemHasItsCaptionAndAHandlerOrIsAListedSeam)
         ++handled;
     }
     EXPECT_GT(handled, 100);
+    EXPECT_TRUE(listsLive);
     // Every listed seam is still in some menu.
     for (const QString &s : kSeams)
         EXPECT_TRUE(seamsSeen.contains(s)) << s.toStdString();

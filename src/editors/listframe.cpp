@@ -1,0 +1,560 @@
+#include "editors/listframe.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QScopeGuard>
+#include <QToolButton>
+#include <QValidator>
+#include <QVBoxLayout>
+
+#include "app/ferd.h"
+#include "app/formgeometry.h"
+#include "app/reportmenu.h"
+#include "common/kroption.h"
+#include "common/krreg.h"
+#include "controls/krcomctrls.h"
+#include "controls/krimagelist.h"
+#include "controls/krstsbar.h"
+#include "diagram/drawobject.h"
+#include "diagram/model.h"
+#include "diagram/basestyle.h"
+#include "diagram/modelviewwidget_gui.h"
+#include "model/modelinstance.h"
+#include "platform/krapplication.h"
+#include "platform/msgbox.h"
+
+using namespace Qt::StringLiterals;
+
+std::function<void(TfrmListFrame *, const QString &, const QString &, const QList<void *> &)>
+    TfrmListFrame::ReportOutput;
+std::function<QString(QWidget *, const QString &)> TfrmListFrame::FolderDialog = [](QWidget *parent,
+                                                                                    const QString &start) {
+    return QFileDialog::getExistingDirectory(parent, u"フォルダを選択して下さい。"_s, start,
+                                             QFileDialog::ShowDirsOnly);
+};
+std::function<void(TfrmListFrame *)> TfrmListFrame::OnShown;
+
+namespace {
+
+// The find box upper-cases what is typed.
+class TUpperValidator : public QValidator
+{
+public:
+    using QValidator::QValidator;
+    State validate(QString &input, int &) const override
+    {
+        input = input.toUpper();
+        return Acceptable;
+    }
+};
+
+// Row images from the main list, and the colour square of a DB-mapping cell:
+// a 13 x 13 square in the list's text colour around the mapping's colour,
+// the text after it.
+class TListDelegate : public TkrImageDelegate
+{
+public:
+    using TkrImageDelegate::TkrImageDelegate;
+    void paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        const QVariant square = index.data(TkrListRows::SquareRole);
+        if (!square.isValid() || !square.value<QColor>().isValid()) {
+            TkrImageDelegate::paint(p, option, index);
+            return;
+        }
+        QStyleOptionViewItem opt = option;
+        initStyleOption(&opt, index);
+        const QString text = opt.text;
+        opt.text.clear();
+        QStyle *style = opt.widget ? opt.widget->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &opt, p, opt.widget);
+        const bool selected = opt.state & QStyle::State_Selected;
+        const QColor ink = opt.palette.color(selected ? QPalette::HighlightedText : QPalette::Text);
+        const QRect r = opt.rect;
+        p->save();
+        p->fillRect(QRect(r.left() + 3, r.top() + 2, 13, 13), ink);
+        p->fillRect(QRect(r.left() + 4, r.top() + 3, 11, 11), square.value<QColor>());
+        p->setPen(ink);
+        p->drawText(QRect(r.left() + 19, r.top(), r.width() - 19, r.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                    text);
+        p->restore();
+    }
+};
+
+} // namespace
+
+TkrListTreeView::TkrListTreeView(QWidget *parent) : QTreeView(parent) {}
+
+bool TkrListTreeView::EditCommand(TkrEditCommand command)
+{
+    auto *rows = qobject_cast<TkrListRows *>(model());
+    if (!rows)
+        return false;
+    if (command == TkrEditCommand::SelectAll) {
+        selectAll();
+        return true;
+    }
+    if (command != TkrEditCommand::Copy || Editing())
+        return false;
+    QModelIndexList sel = selectionModel()->selectedRows();
+    if (sel.isEmpty())
+        return false;
+    std::sort(sel.begin(), sel.end(), [](const QModelIndex &a, const QModelIndex &b) { return a.row() < b.row(); });
+    QStringList captions;
+    captions.reserve(sel.size());
+    for (const QModelIndex &i : sel)
+        captions << rows->Text(i.row(), 0);
+    QApplication::clipboard()->setText(captions.join(u"\r\n"_s));
+    return true;
+}
+
+TfrmListFrame::TfrmListFrame(TfrmERD *owner, TkrListRows *rows, const TkrListFrameSpec &spec)
+    : QDialog(owner), FOwner(owner), FModel(owner->Model()->Instance()), FRows(rows), FSpec(spec)
+{
+    FRows->setParent(this);
+    setObjectName(QLatin1String(spec.ObjectName));
+    setWindowTitle(spec.Caption);
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
+                   | Qt::WindowContextHelpButtonHint);
+    setProperty("HelpContext", spec.HelpContext);
+    if (spec.Icon >= 0)
+        setWindowIcon(MainImage(spec.Icon));
+    resize(spec.ClientSize);
+    setSizeGripEnabled(true);
+
+    auto *root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+
+    FCmd = new TkrToolBar(this);
+    FCmd->setObjectName(u"tolCmd"_s);
+    FCmd->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    root->addWidget(FCmd);
+
+    FFindPanel = new QWidget(this);
+    FFindPanel->setObjectName(u"pnlFind"_s);
+    FFindPanel->setFixedHeight(24);
+    auto *findRow = new QHBoxLayout(FFindPanel);
+    findRow->setContentsMargins(0, 0, 0, 0);
+    findRow->setSpacing(0);
+    FFindButton = new QToolButton(FFindPanel);
+    FFindButton->setObjectName(u"btnFind"_s);
+    FFindButton->setFixedSize(24, 24);
+    FFindButton->setToolTip(u"名称検索"_s);
+    FFindButton->setIcon(MainImage(imgFind));
+    FFind = new QLineEdit(FFindPanel);
+    FFind->setObjectName(u"txtFind"_s);
+    FFind->setValidator(new TUpperValidator(FFind));
+    findRow->addWidget(FFindButton);
+    findRow->addWidget(FFind, 1);
+    root->addWidget(FFindPanel);
+    connect(FFindButton, &QToolButton::clicked, this, [this] { FindExecute(); });
+    connect(FFind, &QLineEdit::returnPressed, this, [this] { FindExecute(); });
+
+    FList = new TkrListTreeView(this);
+    FList->setObjectName(u"lstList"_s);
+    FList->setRootIsDecorated(false);
+    FList->setUniformRowHeights(true);
+    FList->setItemsExpandable(false);
+    FList->setAllColumnsShowFocus(true);
+    FList->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    FList->setSelectionBehavior(QAbstractItemView::SelectRows);
+    QFont font(u"ＭＳ ゴシック"_s);
+    font.setPixelSize(13);
+    FList->setFont(font);
+    FList->setModel(FRows);
+    FList->setItemDelegate(new TListDelegate(TkrListRows::ImageRole, FList));
+    FList->header()->setSectionsClickable(true);
+    FList->header()->setSortIndicatorShown(true);
+    FList->header()->setStretchLastSection(false);
+    FList->setContextMenuPolicy(Qt::CustomContextMenu);
+    switch (spec.Rename) {
+    case TkrListRename::None:
+        FList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        break;
+    case TkrListRename::Click:
+        FList->setEditTriggers(QAbstractItemView::SelectedClicked);
+        break;
+    case TkrListRename::F2AndClick:
+        FList->setEditTriggers(QAbstractItemView::SelectedClicked);
+        break;
+    }
+    FList->installEventFilter(this);
+    root->addWidget(FList, 1);
+    connect(FList->header(), &QHeaderView::sectionClicked, this, [this](int logical) {
+        FRows->ColumnClick(logical);
+        FList->header()->setSortIndicator(FRows->SortColumn(), FRows->SortOrder());
+    });
+    connect(FList, &QAbstractItemView::doubleClicked, this, [this] { OpenExecute(); });
+    connect(FList->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        UpdateStatus();
+        UpdateActions();
+    });
+    connect(FRows, &TkrListRows::ObjectRenamed, this, [this](void *object) {
+        FOwner->Tree()->RenameTreeObject(static_cast<TkrModelObject *>(object));
+    });
+
+    FStatus = new TkrStatusBar(this);
+    FStatus->setObjectName(u"stsList"_s);
+    FStatus->AddPanel(320);
+    FStatus->AddPanel(50);
+    root->addWidget(FStatus);
+
+    FPopup = new QMenu(this);
+    FPopup->setObjectName(u"popList"_s);
+    connect(FList, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
+        UpdateActions();
+        for (QAction *a : std::as_const(FReportItems))
+            a->setEnabled(HasSelection() && bool(ReportOutput));
+        FPopup->exec(FList->viewport()->mapToGlobal(pos));
+    });
+
+    // The shared commands, in command-bar order: open, add, delete, close.
+    auto selected = [this] { return HasSelection(); };
+    AddCommand("actEdit", u"開く(&O)"_s, u"開く|選択中のオブジェクトを開きます。"_s, spec.OpenImage, selected,
+               [this] { OpenExecute(); }, true, true);
+    if (spec.HasAdd)
+        AddCommand("actAdd", u"追加(&A)"_s, u"追加|新しいオブジェクトを追加します。"_s, spec.AddImage, nullptr,
+                   [this] { AddExecute(); }, true, true);
+    if (spec.HasDelete)
+        AddCommand("actDelete", u"削除(&D)"_s, u"削除|選択中のオブジェクトを削除します。"_s, spec.DeleteImage,
+                   selected, [this] { DeleteExecute(); }, true, true);
+    FExit = new QAction(u"終了(&X)"_s, this);
+    FExit->setObjectName(u"actExit"_s);
+    FExit->setToolTip(u"終了"_s);
+    FExit->setStatusTip(u"画面を閉じます。"_s);
+    SetButtonImage(FExit, spec.ExitImage);
+    connect(FExit, &QAction::triggered, this, &QDialog::reject);
+    FCmd->addAction(FExit);
+    if (spec.HasShowModel) {
+        FShowMenu = FPopup->addMenu(u"対象モデルの変更(&S)"_s);
+        FShowMenu->setObjectName(u"mnuShowModel"_s);
+        const struct
+        {
+            const char *name;
+            const char16_t *caption;
+            TkrShowType type;
+        } shows[] = {{"actShowAll", u"論理・物理モデル(&A)", stAll},
+                     {"actShowLogical", u"論理モデルのみ(&L)", stLogical},
+                     {"actShowPhysical", u"物理モデルのみ(&L)", stPhysical}};
+        for (const auto &s : shows) {
+            auto *a = new QAction(QString::fromUtf16(s.caption), this);
+            a->setObjectName(QLatin1String(s.name));
+            FShowMenu->addAction(a);
+            FRules.append({a, selected});
+            connect(a, &QAction::triggered, this, [this, t = s.type] { ShowModelExecute(t); });
+        }
+    }
+    for (QWidget *w : FCmd->findChildren<QToolButton *>())
+        w->setMinimumWidth(78);
+    UpdateActions();
+}
+
+TfrmListFrame::~TfrmListFrame() = default;
+
+QAction *TfrmListFrame::AddCommand(const char *name, const QString &caption, const QString &hint, int image,
+                                   std::function<bool()> enabled, std::function<void()> run, bool popup,
+                                   bool toolbar)
+{
+    auto *a = new QAction(caption, this);
+    a->setObjectName(QLatin1String(name));
+    a->setToolTip(hint.section(u'|', 0, 0));
+    a->setStatusTip(hint.section(u'|', 1));
+    if (image >= 0)
+        SetButtonImage(a, image);
+    connect(a, &QAction::triggered, this, [run = std::move(run)] { run(); });
+    if (enabled)
+        FRules.append({a, std::move(enabled)});
+    if (popup)
+        FPopup->addAction(a);
+    if (toolbar) {
+        if (FExit)
+            FCmd->insertAction(FExit, a);
+        else
+            FCmd->addAction(a);
+        if (QWidget *w = FCmd->widgetForAction(a)) {
+            w->setObjectName(u"btn"_s + QLatin1String(name).mid(3));
+            w->setMinimumWidth(78);
+        }
+    }
+    addAction(a);
+    return a;
+}
+
+void TfrmListFrame::AddPopupSeparator()
+{
+    FPopup->addSeparator();
+}
+
+QAction *TfrmListFrame::Command(const QString &name) const
+{
+    return findChild<QAction *>(name);
+}
+
+QList<int> TfrmListFrame::SelectedRows() const
+{
+    QList<int> rows;
+    const QModelIndexList sel = FList->selectionModel()->selectedRows();
+    rows.reserve(sel.size());
+    for (const QModelIndex &i : sel)
+        rows.append(i.row());
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+int TfrmListFrame::SelectedCount() const
+{
+    return int(FList->selectionModel()->selectedRows().size());
+}
+
+int TfrmListFrame::FirstSelectedRow() const
+{
+    int first = -1;
+    for (const QModelIndex &i : FList->selectionModel()->selectedRows())
+        if (first < 0 || i.row() < first)
+            first = i.row();
+    return first;
+}
+
+QList<void *> TfrmListFrame::SelectedObjects() const
+{
+    QList<void *> out;
+    const QList<int> rows = SelectedRows();
+    out.reserve(rows.size());
+    for (int r : rows)
+        out.append(FRows->ObjectAt(r));
+    return out;
+}
+
+void TfrmListFrame::SelectOnly(int row)
+{
+    if (row < 0 || row >= FRows->Count())
+        return;
+    const QModelIndex i = FRows->index(row, 0);
+    FList->selectionModel()->setCurrentIndex(i, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+void TfrmListFrame::Refill()
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const auto done = qScopeGuard([this] {
+        QApplication::restoreOverrideCursor();
+        UpdateStatus();
+        UpdateActions();
+    });
+    FRows->Refill();
+    FList->header()->setSortIndicator(FRows->SortColumn(), FRows->SortOrder());
+    if (FRows->Count() > 0) {
+        const int row = std::min(FRemembered, FRows->Count() - 1);
+        SelectOnly(row);
+        FList->scrollTo(FRows->index(row, 0));
+    }
+}
+
+void TfrmListFrame::RememberRow()
+{
+    const int r = FirstSelectedRow();
+    if (r >= 0)
+        FRemembered = r;
+}
+
+void TfrmListFrame::UpdateStatus()
+{
+    if (FSpec.HasStatus)
+        FStatus->SetPanelText(0, FRows->StatusText(SelectedCount()));
+}
+
+void TfrmListFrame::UpdateActions()
+{
+    for (const auto &[a, rule] : std::as_const(FRules))
+        a->setEnabled(rule());
+    UpdateExtraActions();
+}
+
+void TfrmListFrame::LoadLayout()
+{
+    LoadFormGeometry(this, RegistryKey());
+    if (!FSpec.StoreColumns)
+        return;
+    TkrRegistry reg;
+    if (!reg.KeyExists(RegistryKey()) || !reg.OpenKey(RegistryKey(), false))
+        return;
+    QHeaderView *h = FList->header();
+    for (int i = 0; i < h->count(); ++i) {
+        const int logical = h->logicalIndex(i);
+        h->resizeSection(logical, reg.GetInteger(ListColumnValueName(i), h->sectionSize(logical)));
+    }
+    reg.CloseKey();
+}
+
+void TfrmListFrame::SaveLayout()
+{
+    SaveFormGeometry(this, RegistryKey());
+    if (!FSpec.StoreColumns)
+        return;
+    TkrRegistry reg;
+    if (!reg.OpenKey(RegistryKey(), true))
+        return;
+    QHeaderView *h = FList->header();
+    for (int i = 0; i < h->count(); ++i)
+        reg.WriteInteger(ListColumnValueName(i), h->sectionSize(h->logicalIndex(i)));
+    reg.CloseKey();
+}
+
+void TfrmListFrame::BuildReportMenu()
+{
+    if (FSpec.ReportHeader.isEmpty())
+        return;
+    FPopup->addSeparator();
+    for (const QString &r : ReportMenuCaptions(gOption.ReportFolder, FSpec.ReportHeader, FSpec.ReportBody)) {
+        QAction *a = FPopup->addAction(r);
+        a->setProperty("Tag", 1);
+        a->setEnabled(false);
+        FReportItems.append(a);
+        connect(a, &QAction::triggered, this, [this, r] { ReportClick(r); });
+    }
+}
+
+void TfrmListFrame::ReportClick(const QString &report)
+{
+    if (!HasSelection() || !ReportOutput)
+        return;
+    QString folder = FolderDialog ? FolderDialog(this, gOption.ERDFolder) : QString();
+    if (folder.isEmpty())
+        return;
+    if (!folder.endsWith(u'/') && !folder.endsWith(u'\\'))
+        folder += u'/';
+    ReportOutput(this, report, folder, SelectedObjects());
+}
+
+int TfrmListFrame::Execute(const std::function<void()> &beforeShow)
+{
+    BuildReportMenu();
+    for (int c = 0; c < FRows->columnCount(); ++c)
+        FList->setColumnWidth(c, FRows->Columns().at(c).Width);
+    // Rows shown in one model only take that model's colour of the style.
+    const TkrBaseStyle &style = FOwner->Model()->BaseStyle();
+    FRows->SetShowTypeColors(ColorToQColor(style.EntityPenL), ColorToQColor(style.EntityPenP));
+    Refill();
+    LoadLayout();
+    if (beforeShow)
+        beforeShow();
+    if (OnShown)
+        QMetaObject::invokeMethod(this, [this] { OnShown(this); }, Qt::QueuedConnection);
+    const auto store = qScopeGuard([this] { SaveLayout(); });
+    return exec();
+}
+
+void TfrmListFrame::FindExecute()
+{
+    FRows->SetFindText(FFind->text());
+    Refill();
+}
+
+void TfrmListFrame::OpenExecute()
+{
+    void *object = SelectedObjects().value(0);
+    if (!object)
+        return;
+    RememberRow();
+    OpenObject(object);
+    Refill();
+}
+
+void TfrmListFrame::AddExecute()
+{
+    if (FRows->Count() > 0 && HasSelection())
+        RememberRow();
+    AddObject();
+    Refill();
+}
+
+void TfrmListFrame::DeleteExecute()
+{
+    if (!HasSelection())
+        return;
+    RememberRow();
+    if (MsgBoxFmt(u"この%sを削除しますか？"_s, {DeleteKind()}, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES)
+        return;
+    QList<void *> objects = SelectedObjects();
+    std::reverse(objects.begin(), objects.end());
+    // Refusals before anything is written or freed.
+    if (const QString why = DeleteRefusal(objects); !why.isEmpty()) {
+        MsgBox(why, MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
+    if (FSpec.DelBackup) {
+        try {
+            TkrModel *doc = FOwner->Model();
+            doc->SaveToDelFile(doc->DelFileName());
+        } catch (const std::exception &e) {
+            // No backup, nothing freed.
+            TkrApplication::ShowException(e);
+            return;
+        }
+    }
+    {
+        FOwner->Tree()->BeginUpdate();
+        const auto end = qScopeGuard([this] { FOwner->Tree()->EndUpdate(); });
+        FreeObjects(objects);
+    }
+    if (TkrModelViewWidget *c = FOwner->ActiveCanvas())
+        c->viewport()->update();
+    Refill();
+}
+
+void TfrmListFrame::ShowModelExecute(TkrShowType type)
+{
+    const QList<int> rows = SelectedRows();
+    for (auto it = rows.crbegin(); it != rows.crend(); ++it) {
+        SetShowType(FRows->ObjectAt(*it), type);
+        FRows->SetRowShowType(*it, type);
+    }
+    if (TkrModelViewWidget *c = FOwner->ActiveCanvas())
+        c->viewport()->update();
+}
+
+void TfrmListFrame::keyPressEvent(QKeyEvent *e)
+{
+    // Enter belongs to the find box and the list, not to a default button.
+    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+        e->accept();
+        return;
+    }
+    QDialog::keyPressEvent(e);
+}
+
+bool TfrmListFrame::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == FList && event->type() == QEvent::KeyPress && !FList->Editing()) {
+        auto *k = static_cast<QKeyEvent *>(event);
+        if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
+            OpenExecute();
+            return true;
+        }
+        if (k->key() == Qt::Key_Delete && FSpec.HasDelete) {
+            DeleteExecute();
+            return true;
+        }
+        // F2 edits the caption, whichever cell is current.
+        if (k->key() == Qt::Key_F2 && FSpec.Rename == TkrListRename::F2AndClick) {
+            const int row = FList->currentIndex().isValid() ? FList->currentIndex().row() : FirstSelectedRow();
+            if (row >= 0)
+                FList->edit(FRows->index(row, 0));
+            return true;
+        }
+        if (k->key() == Qt::Key_A && k->modifiers() == Qt::ControlModifier) {
+            FList->selectAll();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
