@@ -37,6 +37,7 @@
 #include "editors/fentity.h"
 #include "editors/fentitys.h"
 #include "editors/fview.h"
+#include "editors/fviews.h"
 #include "editors/fshape.h"
 #include "model/attribute.h"
 #include "model/domain.h"
@@ -148,6 +149,13 @@ const TkrTreeCommandRow kTreeCommands[] = {
      [](TfrmERD *w, TkrObjectNode *n) { TfrmEntity::ShowWindow(w, n->Object<TkrEntity>(), nullptr); }},
     {"mnuTreeNew", [](const TkrObjectNode *n) { return n->ImageIndex == 68 || n->ImageIndex == 69; },
      [](TfrmERD *w, TkrObjectNode *) { TfrmView::ShowWindow(w, nullptr, nullptr); }},
+    {"mnuTreeList", [](const TkrObjectNode *n) { return n->ImageIndex == 68 || n->ImageIndex == 69; },
+     [](TfrmERD *w, TkrObjectNode *n) {
+         TkrViewInstance *v = n->Kind == tkView         ? n->Object<TkrViewInstance>()
+                              : n->Kind == tkViewFigure ? n->Object<TkrView>()->Instance()
+                                                        : nullptr;
+         TfrmViewList::ShowWindow(w, v);
+     }},
     {"mnuTreeOpen", [](const TkrObjectNode *n) { return n->Kind == tkView; },
      [](TfrmERD *w, TkrObjectNode *n) { TfrmView::ShowWindow(w, nullptr, n->Object<TkrViewInstance>()); }},
     {"mnuTreeOpen", [](const TkrObjectNode *n) { return n->Kind == tkViewFigure; },

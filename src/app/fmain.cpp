@@ -21,6 +21,7 @@
 #include "app/menubarstyle.h"
 #include "app/newsinfo.h"
 #include "editors/listcommands.h"
+#include "editors/viewcommands.h"
 #include "forward/forwardcommands.h"
 #include "reverse/reversecommands.h"
 #include "diagram/arrange.h"
@@ -575,6 +576,7 @@ void TfrmMain::CreateActions()
     CreateDiagramCommands();
     InstallForwardCommands(this);
     InstallListCommands(this);
+    InstallViewCommands(this);
     InstallReverseCommands(this);
     // The keys chosen in the options dialog and stored replace the built-in ones.
     for (int i = 0; i < kShortcutCount; ++i)

@@ -623,7 +623,7 @@ TEST_F(MainMenus, EditCommandsFollowAFocusedSqlEditor)
 // Commands and items whose windows come later: they have no handler yet. A
 // later change that wires one removes it here.
 const QSet<QString> kSeams = {
-    u"actScriptReverse"_s,   u"actExcelReverse"_s,  u"actModelView"_s,
+    u"actScriptReverse"_s,   u"actExcelReverse"_s,
     u"actModelIndex"_s,    u"actModelStored"_s,    u"actModelRelation"_s,
     u"actModelDomain"_s,     u"actModelDefault"_s,  u"actModelRule"_s,      u"actModelCode"_s,
     u"actModelDBMapping"_s,  u"actModelTBS"_s,      u"actModelBufferPool"_s, u"actModelSubModel"_s,
@@ -720,7 +720,7 @@ TEST_F(MainMenus, EveryMenuItemHasItsCaptionAndAHandlerOrIsAListedSeam)
             continue;
         }
         const QString seam = m.Report ? u"report definition"_s : a->objectName();
-        // 一覧表示 of the entity nodes opens the entity list; other kinds wait.
+        // 一覧表示 of the entity and view nodes opens their list; other kinds wait.
         if (seam == u"mnuTreeList"_s && a->isVisible() && a->isEnabled()) {
             listsLive = true;
             ++handled;

@@ -81,7 +81,7 @@ using MainWindowScenario = krtest::MainWindowFixture;
 // with their shortcut, and disabled.
 const QStringList kWaiting = {
     u"actScriptReverse"_s,  u"actExcelReverse"_s,
-    u"actModelView"_s,      u"actModelIndex"_s,
+    u"actModelIndex"_s,
     u"actModelStored"_s,    u"actModelRelation"_s,   u"actModelDomain"_s,   u"actModelDefault"_s,
     u"actModelRule"_s,      u"actModelCode"_s,       u"actModelDBMapping"_s, u"actModelTBS"_s,
     u"actModelBufferPool"_s, u"actModelSubModel"_s,  u"actModelNewModel"_s, u"actModelProperty"_s,
