@@ -2,27 +2,16 @@
 // Pieces the view editor's dialogs share: a named action with its hint and
 // image, and the OK, Cancel and Help row of the small dialogs.
 
-#include <QAction>
-#include <QBoxLayout>
-#include <QPushButton>
 #include <QString>
 
-#include "app/formgeometry.h"
-#include "controls/krimagelist.h"
+class QAction;
+class QBoxLayout;
+class QDialog;
+class QPushButton;
+class QWidget;
 
 // An action named for the window tests; the hint is "short|long".
-inline QAction *NewEditorAction(QWidget *owner, const char *name, const QString &caption, const QString &hint,
-                                int image)
-{
-    auto *a = new QAction(caption, owner);
-    a->setObjectName(QLatin1String(name));
-    a->setProperty("Hint", hint);
-    a->setToolTip(hint.section(u'|', 0, 0));
-    a->setStatusTip(hint.section(u'|', 1));
-    if (image >= 0)
-        SetButtonImage(a, image);
-    return a;
-}
+QAction *NewEditorAction(QWidget *owner, const char *name, const QString &caption, const QString &hint, int image);
 
 struct TkrDialogButtons
 {
@@ -32,15 +21,4 @@ struct TkrDialogButtons
 
 // "OK" (the default button), "キャンセル" (rejects) and "ヘルプ" (no help
 // file: disabled), right-aligned at the end of layout.
-inline TkrDialogButtons AddOkCancelHelpRow(QDialog *form, QBoxLayout *layout)
-{
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    QPushButton *ok = AddNamedButton(form, buttons, "btnOk", QStringLiteral("OK"));
-    ok->setDefault(true);
-    QPushButton *cancel = AddNamedButton(form, buttons, "btnCancel", QStringLiteral("キャンセル"));
-    AddNamedButton(form, buttons, "btnHelp", QStringLiteral("ヘルプ"))->setEnabled(false);
-    layout->addLayout(buttons);
-    QObject::connect(cancel, &QPushButton::clicked, form, &QDialog::reject);
-    return {ok, cancel};
-}
+TkrDialogButtons AddOkCancelHelpRow(QDialog *form, QBoxLayout *layout);
