@@ -49,6 +49,8 @@
 #include "editors/findex.h"
 #include "editors/frelation.h"
 #include "editors/fsubtype.h"
+#include "editors/fview.h"
+#include "editors/fviews.h"
 #include "editors/fshape.h"
 #include "editors/fsource.h"
 #include "editors/fsubmodel.h"
@@ -128,6 +130,9 @@ const TkrFigureEditorRow kFigureEditors[] = {
     {IsA<TkrShape>, [](TfrmERD *w, TkrModelView *p, TkrDrawObject *f) {
          TfrmShape::ShowWindow(w, p, static_cast<TkrShape *>(f));
      }},
+    {IsA<TkrView>, [](TfrmERD *w, TkrModelView *, TkrDrawObject *f) {
+         TfrmView::ShowWindow(w, static_cast<TkrView *>(f), nullptr);
+     }},
     {IsA<TkrShapeLine>, OpenStyleSelect},
     {IsA<TkrShapeConnect>, OpenStyleSelect},
 };
@@ -177,6 +182,19 @@ const TkrTreeCommandRow kTreeCommands[] = {
      [](TfrmERD *w, TkrObjectNode *n) { TfrmEntity::ShowWindow(w, n->Object<TkrEntity>(), nullptr); }},
     {"mnuTreeList", [](const TkrObjectNode *n) { return n->ImageIndex == 70 || n->ImageIndex == 71; },
      [](TfrmERD *w, TkrObjectNode *) { TfrmIndexList::ShowWindow(w); }},
+    {"mnuTreeNew", [](const TkrObjectNode *n) { return n->ImageIndex == 68 || n->ImageIndex == 69; },
+     [](TfrmERD *w, TkrObjectNode *) { TfrmView::ShowWindow(w, nullptr, nullptr); }},
+    {"mnuTreeList", [](const TkrObjectNode *n) { return n->ImageIndex == 68 || n->ImageIndex == 69; },
+     [](TfrmERD *w, TkrObjectNode *n) {
+         TkrViewInstance *v = n->Kind == tkView         ? n->Object<TkrViewInstance>()
+                              : n->Kind == tkViewFigure ? n->Object<TkrView>()->Instance()
+                                                        : nullptr;
+         TfrmViewList::ShowWindow(w, v);
+     }},
+    {"mnuTreeOpen", [](const TkrObjectNode *n) { return n->Kind == tkView; },
+     [](TfrmERD *w, TkrObjectNode *n) { TfrmView::ShowWindow(w, nullptr, n->Object<TkrViewInstance>()); }},
+    {"mnuTreeOpen", [](const TkrObjectNode *n) { return n->Kind == tkViewFigure; },
+     [](TfrmERD *w, TkrObjectNode *n) { TfrmView::ShowWindow(w, n->Object<TkrView>(), nullptr); }},
     {"mnuTreeOpen", [](const TkrObjectNode *n) { return n->Kind == tkAttribute; },
      [](TfrmERD *w, TkrObjectNode *n) {
          auto *a = n->Object<TkrAttribute>();

@@ -24,6 +24,7 @@
 #include "editors/fcodedefines.h"
 #include "editors/fdefault.h"
 #include "editors/listcommands.h"
+#include "editors/viewcommands.h"
 #include "forward/forwardcommands.h"
 #include "editors/modelcommands.h"
 #include "reverse/reversecommands.h"
@@ -580,6 +581,7 @@ void TfrmMain::CreateActions()
     InstallForwardCommands(this);
     InstallListCommands(this);
     InstallDomainCommands(this);
+    InstallViewCommands(this);
     InstallReverseCommands(this);
     InstallModelCommands(this);
     // The keys chosen in the options dialog and stored replace the built-in ones.

@@ -623,7 +623,7 @@ TEST_F(MainMenus, EditCommandsFollowAFocusedSqlEditor)
 // Commands and items whose windows come later: they have no handler yet. A
 // later change that wires one removes it here.
 const QSet<QString> kSeams = {
-    u"actExcelReverse"_s,    u"actModelView"_s,
+    u"actExcelReverse"_s,
     u"actDBComp"_s,          u"actInsertOutPut"_s,  u"actDataMigrate"_s,
     u"actToolDBSize"_s,
     u"actToolZEVComp"_s,     u"actReport"_s,

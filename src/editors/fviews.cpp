@@ -1,0 +1,122 @@
+#include "editors/fviews.h"
+
+#include <QScopeGuard>
+
+#include "app/ferd.h"
+#include "app/objecttree.h"
+#include "diagram/model.h"
+#include "diagram/modelviewwidget_gui.h"
+#include "editors/fview.h"
+#include "editors/viewrows.h"
+#include "model/dbmapping.h"
+#include "model/modelinstance.h"
+#include "model/view.h"
+
+using namespace Qt::StringLiterals;
+
+std::function<void(TfrmViewList *)> TfrmViewList::OnShown;
+std::function<bool(TfrmERD *, TkrDBMapping *&)> TfrmViewList::DBMapPicker;
+
+namespace {
+
+TkrListFrameSpec ViewListSpec()
+{
+    TkrListFrameSpec s;
+    s.ObjectName = "frmViewList";
+    s.Caption = u"ビューリスト"_s;
+    s.Key = u"VIEWLIST"_s;
+    s.HelpContext = 11300;
+    s.Icon = 69;
+    s.ReportHeader = u"VIEW"_s;
+    s.HasAdd = true;
+    s.HasShowModel = true;
+    s.Rename = TkrListRename::None;
+    s.OpenImage = 68;
+    return s;
+}
+
+} // namespace
+
+TfrmViewList::TfrmViewList(TfrmERD *owner)
+    : TfrmListFrame(owner, new TkrViewRows(owner->Model()->Instance()), ViewListSpec())
+{
+    AddCommand("actChangeDBMapping", u"DBマッピングの変更"_s, u"DBマッピングの変更|DBマッピングの変更"_s, -1,
+               [this] { return ViewRows()->MultiDB() && HasSelection() && bool(DBMapPicker); },
+               [this] { ChangeDBMappingExecute(); });
+    UpdateActions();
+}
+
+TkrViewRows *TfrmViewList::ViewRows() const
+{
+    return static_cast<TkrViewRows *>(Rows());
+}
+
+void TfrmViewList::ShowWindow(TfrmERD *AOwner, TkrViewInstance *AView)
+{
+    TfrmViewList f(AOwner);
+    if (OnShown)
+        QMetaObject::invokeMethod(&f, [&f] { OnShown(&f); }, Qt::QueuedConnection);
+    f.Execute([&f, AView] {
+        if (AView)
+            f.SelectView(AView);
+    });
+}
+
+void TfrmViewList::SelectView(const TkrViewInstance *view)
+{
+    const int r = Rows()->RowOf(view);
+    if (r < 0)
+        return;
+    List()->selectionModel()->clearSelection();
+    const QModelIndex i = Rows()->index(r, 0);
+    List()->selectionModel()->select(i, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    List()->scrollTo(i, QAbstractItemView::PositionAtTop);
+}
+
+void TfrmViewList::OpenObject(void *object)
+{
+    TfrmView::ShowWindow(Owner(), nullptr, static_cast<TkrViewInstance *>(object));
+}
+
+void TfrmViewList::AddObject()
+{
+    TfrmView::ShowWindow(Owner(), nullptr, nullptr);
+}
+
+QString TfrmViewList::DeleteKind() const
+{
+    return u"ビュー"_s;
+}
+
+void TfrmViewList::FreeObjects(const QList<void *> &objects)
+{
+    TkrObjectTree *tree = Owner()->Tree();
+    for (void *o : objects) {
+        auto *v = static_cast<TkrViewInstance *>(o);
+        tree->DelTreeView(v);
+        delete v; // its figures and view links go too
+    }
+    Owner()->Model()->SetModified(true);
+}
+
+void TfrmViewList::SetShowType(void *object, TkrShowType type)
+{
+    auto *v = static_cast<TkrViewInstance *>(object);
+    v->SetShowType(type);
+    v->Invalidate();
+}
+
+void TfrmViewList::ChangeDBMappingExecute()
+{
+    if (!HasSelection() || !ViewRows()->MultiDB() || !DBMapPicker)
+        return;
+    TkrDBMapping *mapping = nullptr;
+    if (!DBMapPicker(Owner(), mapping))
+        return;
+    // Each row's own view: names may differ only in case.
+    for (void *o : SelectedObjects())
+        static_cast<TkrViewInstance *>(o)->SetDBMappingID(mapping ? mapping->ID() : 0);
+    Refill();
+    if (TkrModelViewWidget *c = Owner()->ActiveCanvas())
+        c->viewport()->update();
+}

@@ -1,0 +1,40 @@
+#pragma once
+// The view list: every view of the model on the list frame, with add, the
+// shown-model change, the DB-mapping change (multi-database models) and the
+// view report menu. Views are not renamed in place.
+
+#include <functional>
+
+#include "editors/listframe.h"
+
+class TkrDBMapping;
+class TkrViewInstance;
+class TkrViewRows;
+
+class TfrmViewList : public TfrmListFrame
+{
+    Q_OBJECT
+
+public:
+    explicit TfrmViewList(TfrmERD *owner);
+
+    // Opens the list modally; view (may be null) is selected and scrolled
+    // to the top.
+    static void ShowWindow(TfrmERD *AOwner, TkrViewInstance *AView);
+    // Test hook: called with the list once its modal loop runs.
+    static std::function<void(TfrmViewList *)> OnShown;
+    // The DB-mapping picker (true: a choice was made; null mapping: none).
+    // Its command stays disabled until it is installed.
+    static std::function<bool(TfrmERD *, TkrDBMapping *&mapping)> DBMapPicker;
+
+    TkrViewRows *ViewRows() const;
+    void SelectView(const TkrViewInstance *view);
+    void ChangeDBMappingExecute();
+
+protected:
+    void OpenObject(void *object) override;
+    void AddObject() override;
+    QString DeleteKind() const override;
+    void FreeObjects(const QList<void *> &objects) override;
+    void SetShowType(void *object, TkrShowType type) override;
+};

@@ -1,0 +1,10 @@
+#include "editors/viewcommands.h"
+
+#include "app/fmain.h"
+#include "editors/fviews.h"
+
+void InstallViewCommands(TfrmMain *main)
+{
+    main->SetCommand(QStringLiteral("actModelView"),
+                     [main] { TfrmViewList::ShowWindow(main->GetActiveWindow(), nullptr); });
+}
