@@ -260,6 +260,7 @@ int main(int argc, char **argv)
             "  open FILE.zev | place FILE.zev | move FILE.zev N | paste FILE.zev N\n"
             "  arrange FILE.zev | links FILE.zev | showtype FILE.zev | print FILE.zev [ZOOM] | startup FILE.zev\n"
             "  convert FILE.zev TYPE | dictfiles FILE.zev DIR | defs FILE.zev | domains FILE.zev\n"
+            "  submodel FILE.zev | properties FILE.zev TYPE\n"
             "  convert FILE.zev TYPE | dictfiles FILE.zev DIR\n"
             "  submodel FILE.zev | properties FILE.zev TYPE\n"
             "  run FILE.sql TYPE [CONNINFO] | validate FILE.zev | rename FILE.zev | preview FILE.zev TYPE\n");
