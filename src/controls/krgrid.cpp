@@ -409,7 +409,7 @@ void TkrStringGrid::SetCells(int ACol, int ARow, const QString &value)
     m_model->setText(ACol, ARow, value);
     // A form that writes the edited cell (after an ellipsis dialog, say)
     // expects the editor to show the new text.
-    if (m_editor && m_editor->isVisible() && ACol == m_inplaceCol && ARow == m_inplaceRow &&
+    if (EditorShown() && ACol == m_inplaceCol && ARow == m_inplaceRow &&
         m_editor->text() != value)
         m_editor->setText(value);
 }
@@ -520,7 +520,7 @@ void TkrStringGrid::SelectRange(int anchorCol, int anchorRow, int curCol, int cu
     const QModelIndex cur = CellIndex(curCol, curRow);
     if (!anchor.isValid() || !cur.isValid())
         return;
-    if (m_editor && m_editor->isVisible() && (curCol != m_inplaceCol || curRow != m_inplaceRow))
+    if (EditorShown() && (curCol != m_inplaceCol || curRow != m_inplaceRow))
         HideEditor();
     selectionModel()->setCurrentIndex(cur, QItemSelectionModel::NoUpdate);
     QItemSelectionModel::SelectionFlags flags = QItemSelectionModel::ClearAndSelect;
@@ -563,7 +563,7 @@ void TkrStringGrid::SetEditorMode(bool value)
         return;
     }
     ShowEditor();
-    if (m_editor && m_editor->isVisible()) {
+    if (EditorShown()) {
         m_editor->deselect();
         m_editor->end(false);
     }
@@ -788,7 +788,7 @@ void TkrStringGrid::Clear()
     }
     selectionModel()->setCurrentIndex(CellIndex(m_fixedCols, m_fixedRows),
                                       QItemSelectionModel::ClearAndSelect);
-    if (m_editor && m_editor->isVisible()) {
+    if (EditorShown()) {
         UpdateEditorContents();
         PlaceEditor();
     }
@@ -801,7 +801,7 @@ void TkrStringGrid::InsertRow(int Index)
     m_model->clearRow(last);
     if (Index >= 0 && Index < last)
         m_model->moveRow(last, Index);
-    if (m_editor && m_editor->isVisible()) {
+    if (EditorShown()) {
         UpdateEditorContents();
         PlaceEditor();
     }
@@ -811,7 +811,7 @@ void TkrStringGrid::DeleteRow(int Index)
 {
     if (Index < 0 || Index >= RowCount())
         return;
-    const bool editing = m_editor && m_editor->isVisible();
+    const bool editing = EditorShown();
     if (editing)
         m_editor->hide();
     if (RowCount() <= m_fixedRows + 1 && Index >= m_fixedRows) {
@@ -842,7 +842,7 @@ void TkrStringGrid::DeleteRow(int Index)
 void TkrStringGrid::MoveRow(int FromIndex, int ToIndex)
 {
     m_model->moveRow(FromIndex, ToIndex);
-    if (m_editor && m_editor->isVisible()) {
+    if (EditorShown()) {
         UpdateEditorContents();
         PlaceEditor();
     }
@@ -877,6 +877,11 @@ bool TkrStringGrid::CanEditShow() const
     return (m_options & goEditing) && !(m_options & goRowSelect) && currentIndex().isValid();
 }
 
+bool TkrStringGrid::EditorShown() const
+{
+    return m_editor && !m_editor->isHidden();
+}
+
 void TkrStringGrid::ShowEditor()
 {
     if (!CanEditShow())
@@ -884,7 +889,7 @@ void TkrStringGrid::ShowEditor()
     m_editorMode = true;
     if (!m_editor)
         m_editor = new TkrInplaceEditor(this);
-    if (m_editor->isVisible() && m_inplaceCol == Col() && m_inplaceRow == Row())
+    if (EditorShown() && m_inplaceCol == Col() && m_inplaceRow == Row())
         return;
     UpdateEditorContents();
     PlaceEditor();
@@ -896,7 +901,7 @@ void TkrStringGrid::ShowEditor()
 
 void TkrStringGrid::HideEditor()
 {
-    if (m_editor && m_editor->isVisible()) {
+    if (EditorShown()) {
         if (m_inplaceCol >= 0 && Cells(m_inplaceCol, m_inplaceRow) != m_editor->text())
             SetEditText(m_inplaceCol, m_inplaceRow, m_editor->text());
         const bool hadFocus = m_editor->hasFocus();
@@ -925,9 +930,9 @@ void TkrStringGrid::PlaceEditor()
 
 void TkrStringGrid::ShowEditorChar(const QString &ch)
 {
-    if (!m_editor || !m_editor->isVisible() || m_inplaceCol != Col() || m_inplaceRow != Row())
+    if (!EditorShown() || m_inplaceCol != Col() || m_inplaceRow != Row())
         ShowEditor();
-    if (m_editor && m_editor->isVisible())
+    if (EditorShown())
         m_editor->TypeChar(ch, false);
 }
 
@@ -954,7 +959,7 @@ bool TkrStringGrid::MoveCurrent(int ACol, int ARow, bool extend)
             return false;
     }
     const bool moving = ACol != Col() || ARow != Row();
-    if (moving && m_editor && m_editor->isVisible()) {
+    if (moving && EditorShown()) {
         HideEditor(); // stores the text; a refusing handler raises and we stay
         m_editorMode = (m_options & goAlwaysShowEditor) != 0;
     }
@@ -990,7 +995,7 @@ void TkrStringGrid::KeyDown(int &Key, Qt::KeyboardModifiers Shift)
             break;
         case geExcel:
             if (GetEditStyles(Col()) == geSimple) {
-                if (m_editor && m_editor->isVisible())
+                if (EditorShown())
                     SetEditorMode(false);
                 if (Shift & Qt::ShiftModifier) {
                     if (Row() > m_fixedRows)
@@ -1084,7 +1089,7 @@ void TkrStringGrid::KeyPress(QChar &Key)
             return;
     }
     if (Key == QLatin1Char('\r') && !(m_options & goAlwaysShowEditor)) {
-        if (m_editor && m_editor->isVisible())
+        if (EditorShown())
             HideEditor();
         else
             ShowEditor();
@@ -1150,7 +1155,7 @@ void TkrStringGrid::mouseDoubleClickEvent(QMouseEvent *event)
     try {
         // The second press of a double click toggles too, as every press does.
         ToggleCurrentCheck();
-        if ((m_options & goEditing) && !(m_editor && m_editor->isVisible()))
+        if ((m_options & goEditing) && !(EditorShown()))
             SetEditorMode(true);
     } catch (const EAbort &) {
     }
@@ -1185,7 +1190,7 @@ void TkrStringGrid::focusInEvent(QFocusEvent *event)
 {
     QTableView::focusInEvent(event);
     // With the editor always shown, the focus belongs to it.
-    if (m_editor && m_editor->isVisible() && event->reason() != Qt::PopupFocusReason)
+    if (EditorShown() && event->reason() != Qt::PopupFocusReason)
         m_editor->setFocus();
 }
 
@@ -1221,7 +1226,7 @@ void TkrStringGrid::DoEnter()
 
 void TkrStringGrid::DoExit()
 {
-    if (m_editor && m_editor->isVisible() && (m_options & goEditing))
+    if (EditorShown() && (m_options & goEditing))
         m_editor->InputComplite();
     if (OnExit)
         OnExit(this);
@@ -1250,7 +1255,7 @@ void TkrStringGrid::currentChanged(const QModelIndex &current, const QModelIndex
     QTableView::currentChanged(current, previous);
     // Moves made by the view itself (rows removed under the cursor, say)
     // leave the editor on its old cell; make it follow.
-    if (m_editor && m_editor->isVisible() && current.isValid() &&
+    if (EditorShown() && current.isValid() &&
         (Col() != m_inplaceCol || Row() != m_inplaceRow)) {
         UpdateEditorContents();
         PlaceEditor();

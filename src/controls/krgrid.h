@@ -227,6 +227,9 @@ private:
     void PlaceEditor();
     void UpdateEditorContents();
     bool CanEditShow() const;
+    // Shown by the grid, whether or not its window is on screen yet: an
+    // editor shown before the form is must still follow and commit its cell.
+    bool EditorShown() const;
     void ToggleCurrentCheck();
     void EditStylesFollowColCount();
     void ApplySelectionMode();

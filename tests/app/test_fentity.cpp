@@ -118,9 +118,11 @@ TEST_F(EntityEditorScenario, TypeRowsRegisterReopenAndLeave)
     w->ModelChildDblClick(page, box);
     TfrmEntity::OnShown = nullptr;
     ASSERT_TRUE(shown);
-    // The product is a parent: its new key column is offered to the children.
-    EXPECT_EQ(propagate->seen, QStringList{u"主キー項目の情報を外部キー項目に反映させますか？"_s});
+    // The product is a parent: its new key column goes to the children without
+    // a question, which only an existing key column followed by them asks.
+    EXPECT_TRUE(propagate->seen.isEmpty()) << propagate->seen.join(u'|').toStdString();
     propagate.reset();
+    EXPECT_TRUE(product->Attributes().FindLName(u"商品コード"_s, true)->IsPrimaryKey()) << "the old key column stays";
     ASSERT_EQ(product->Attributes().Count(), before + 3);
     const TkrAttribute *stock = product->Attributes().FindLName(u"在庫数"_s, true);
     ASSERT_TRUE(stock);
@@ -299,3 +301,45 @@ TEST_F(EntityEditorScenario, EveryPageRendersWithJapaneseText)
 }
 
 } // namespace
+
+// A register that changes only a plain column keeps every key column,
+// foreign-key members of the key included.
+TEST_F(EntityEditorScenario, RegisterKeepsForeignKeyColumnsOfTheKey)
+{
+    TfrmERD *w = main->LoadFile(Copy(u"sales.zev"_s, u"keepkey.zev"_s));
+    ASSERT_TRUE(w);
+    TkrModelInstance *root = w->Model()->Instance();
+    TkrEntityInstance *lines = root->Entities().FindLName(u"注文明細"_s, true);
+    ASSERT_TRUE(lines);
+    auto keyNames = [&] {
+        QStringList names;
+        for (const TkrAttribute *a : lines->PrimaryKey()->Columns())
+            names << a->ColumnName();
+        return names;
+    };
+    const QStringList before = keyNames();
+    ASSERT_EQ(before.size(), 2);
+    TkrModelView *page = w->Model()->MainModel();
+    auto *box = dynamic_cast<TkrEntity *>(lines->FindDrawObject(page));
+    ASSERT_TRUE(box);
+    bool shown = false;
+    krtest::MsgBoxScript answers;
+    answers.answers = {IDNO, IDNO};
+    TfrmEntity::OnShown = Guarded([&](TfrmEntity *f) {
+        shown = true;
+        TkrStringGrid *g = f->AttrGrid();
+        int row = -1;
+        for (int r = 1; r < g->RowCount(); ++r)
+            if (g->Cells(acLName, r) == u"数量")
+                row = r;
+        ASSERT_GT(row, 0);
+        TypeCell(g, acLName, row, u"注文数量"_s, true);
+        ASSERT_TRUE(f->Changed());
+        f->findChild<QAction *>(u"actOk"_s)->trigger();
+    });
+    w->ModelChildDblClick(page, box);
+    TfrmEntity::OnShown = nullptr;
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(keyNames(), before);
+    EXPECT_TRUE(lines->Attributes().FindLName(u"注文数量"_s, true));
+}

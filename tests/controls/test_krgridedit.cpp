@@ -173,3 +173,25 @@ TEST(KrGridEdit, DownOpensTheListOnlyWithAltInAccessMode)
     QTest::keyClick(p.editor()->PickList(), Qt::Key_Escape);
     EXPECT_FALSE(p.editor()->ListVisible());
 }
+
+// An editor opened while its form is not yet on screen follows the cells the
+// form fills afterwards, and never writes its stale text back.
+TEST(KrGridEdit, EditorShownBeforeTheFormFollowsFilledCells)
+{
+    QWidget form;
+    auto *layout = new QVBoxLayout(&form);
+    auto *grid = new TkrStringGrid(&form);
+    layout->addWidget(grid);
+    grid->SetColCount(3);
+    grid->SetRowCount(3);
+    grid->SetOptions(goEditing | goAlwaysShowEditor);
+    grid->FocusCell(1, 1);
+    grid->ShowEditor();
+    grid->SetCells(1, 1, QStringLiteral("1"));
+    grid->SetCells(2, 2, QStringLiteral("x"));
+    form.show();
+    QApplication::setActiveWindow(&form);
+    grid->FocusCell(2, 2); // leaving the cell stores the editor's text
+    EXPECT_EQ(grid->Cells(1, 1), QStringLiteral("1"));
+    EXPECT_EQ(grid->Cells(2, 2), QStringLiteral("x"));
+}
