@@ -5,6 +5,7 @@ using namespace Qt::StringLiterals;
 TkrToolBar *NewEditorBar(QWidget *owner, const QString &deleteHint, TkrEditorActions &actions)
 {
     TkrToolBar *bar = NewEditorBar(owner);
+    actions.Bar = bar;
     actions.Ok = AddEditorCommand(owner, bar, "actOk", u"登録(&C)"_s, u"登録|編集された情報を登録します。"_s, imgRegister);
     actions.Delete = AddEditorCommand(owner, bar, "actDelete", u"削除(&D)"_s, deleteHint, imgDelete);
     actions.Refresh =

@@ -39,6 +39,7 @@ struct TkrEditorActions
     QAction *Delete = nullptr;
     QAction *Refresh = nullptr;
     QAction *Exit = nullptr;
+    TkrToolBar *Bar = nullptr;
 };
 
 // deleteHint: the hint of 削除 ("削除|…").

@@ -15,24 +15,7 @@ using namespace Qt::StringLiterals;
 TkrEditorActions AddEditorActions(QDialog *owner, QBoxLayout *layout, const QString &deleteHint)
 {
     TkrEditorActions acts;
-    acts.Bar = new TkrToolBar(owner);
-    acts.Bar->setObjectName(u"tolCmd"_s);
-    acts.Bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    auto action = [&](const char *name, const QString &caption, const QString &hint, int image) {
-        auto *a = new QAction(caption, owner);
-        a->setObjectName(QLatin1String(name));
-        a->setToolTip(hint.section(u'|', 0, 0));
-        a->setStatusTip(hint.section(u'|', 1));
-        SetButtonImage(a, image);
-        acts.Bar->addAction(a);
-        if (QWidget *w = acts.Bar->widgetForAction(a))
-            w->setMinimumWidth(78);
-        return a;
-    };
-    acts.Ok = action("actOk", u"登録(&C)"_s, u"登録|編集された情報を登録します。"_s, imgRegister);
-    acts.Delete = action("actDelete", u"削除(&D)"_s, deleteHint, imgDelete);
-    acts.Refresh = action("actRefresh", u"戻す(&R)"_s, u"戻す|編集前の状態に戻します。"_s, imgRevert);
-    acts.Exit = action("actExit", u"終了(&X)"_s, u"終了|編集を中断し画面を閉じます。"_s, imgExit);
+    NewEditorBar(owner, deleteHint, acts);
     layout->addWidget(acts.Bar);
     return acts;
 }

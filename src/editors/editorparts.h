@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <functional>
 
+#include "editors/editorbar.h"
+
 class QAction;
 class QBoxLayout;
 class QButtonGroup;
@@ -13,14 +15,7 @@ class QDialog;
 class QWidget;
 class TkrToolBar;
 
-struct TkrEditorActions
-{
-    QAction *Ok = nullptr;
-    QAction *Delete = nullptr;
-    QAction *Refresh = nullptr;
-    QAction *Exit = nullptr;
-    TkrToolBar *Bar = nullptr;
-};
+struct TkrEditorActions; // editors/editorbar.h
 
 // 登録 and 戻す while edits wait to be registered, 削除 while the object exists.
 void UpdateEditorActions(QAction *ok, QAction *refresh, QAction *remove, bool changed, bool exists);

@@ -131,14 +131,7 @@ void TkrEntityRows::BeforeRefill()
 {
     SetColourFirstColumnOnly(MultiDB());
     SetSquareColumn(ColDBMapping());
-    FMappingColors.clear();
-    if (!MultiDB())
-        return;
-    for (const TkrDBMapping *m : FModel->DBMappings()) {
-        const QString key = m->Name().toUpper();
-        if (!FMappingColors.contains(key))
-            FMappingColors.insert(key, ColorToQColor(m->BackColor()));
-    }
+    FMappingColors = MultiDB() ? DBMappingColors(*FModel) : QHash<QString, QColor>();
 }
 
 QColor TkrEntityRows::SquareOf(const QString &name) const

@@ -11,22 +11,6 @@
 #include "model/relationship.h"
 #include "platform/msgbox.h"
 
-namespace {
-
-// The colours of the DB mappings by upper-cased name; the first of a name wins.
-QHash<QString, QColor> MappingColors(const TkrModelInstance &m)
-{
-    QHash<QString, QColor> colors;
-    for (const TkrDBMapping *d : m.DBMappings()) {
-        const QString key = d->Name().toUpper();
-        if (!colors.contains(key))
-            colors.insert(key, ColorToQColor(d->BackColor()));
-    }
-    return colors;
-}
-
-} // namespace
-
 TkrIndexRows::TkrIndexRows(TkrModelInstance *model, QObject *parent) : TkrListRows(parent), FModel(model)
 {
     BuildColumns();
@@ -68,7 +52,7 @@ void TkrIndexRows::BeforeRefill()
 {
     SetColourFirstColumnOnly(MultiDB());
     SetSquareColumn(ColDBMapping());
-    FMappingColors = MultiDB() ? MappingColors(*FModel) : QHash<QString, QColor>();
+    FMappingColors = MultiDB() ? DBMappingColors(*FModel) : QHash<QString, QColor>();
 }
 
 QColor TkrIndexRows::SquareOf(const QString &name) const

@@ -6,6 +6,9 @@
 #include <numeric>
 
 #include "common/krutils.h"
+#include "diagram/drawobject.h"
+#include "model/dbmapping.h"
+#include "model/modelinstance.h"
 
 TkrListRows::TkrListRows(QObject *parent) : QAbstractTableModel(parent) {}
 
@@ -284,4 +287,15 @@ bool TkrListRows::setData(const QModelIndex &index, const QVariant &value, int r
 QString ListColumnValueName(int position)
 {
     return QStringLiteral("COL") + QString::number(position);
+}
+
+QHash<QString, QColor> DBMappingColors(const TkrModelInstance &m)
+{
+    QHash<QString, QColor> colors;
+    for (const TkrDBMapping *d : m.DBMappings()) {
+        const QString key = d->Name().toUpper();
+        if (!colors.contains(key))
+            colors.insert(key, ColorToQColor(d->BackColor()));
+    }
+    return colors;
 }

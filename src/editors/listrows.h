@@ -28,6 +28,12 @@
 
 class TkrModelInstance;
 
+// The colours of a model's DB mappings by upper-cased name, for the lists'
+// colour squares; the first mapping of a name wins.
+QHash<QString, QColor> DBMappingColors(const TkrModelInstance &m);
+
+class TkrModelInstance;
+
 // A column of a list: its caption, its width in pixels, whether it is
 // right-aligned (and then sorts as a number) and whether it takes an
 // automatic width.

@@ -119,16 +119,12 @@ void TkrStoredRows::BeforeRefill()
     SetColourFirstColumnOnly(MultiDB());
     SetSquareColumn(MultiDB() ? 3 : -1);
     FMappingNames.clear();
-    FMappingColors.clear();
+    FMappingColors = MultiDB() ? DBMappingColors(*FModel) : QHash<QString, QColor>();
     if (!MultiDB())
         return;
-    for (const TkrDBMapping *m : FModel->DBMappings()) {
+    for (const TkrDBMapping *m : FModel->DBMappings())
         if (!FMappingNames.contains(m->ID()))
             FMappingNames.insert(m->ID(), m->Name());
-        const QString key = m->Name().toUpper();
-        if (!FMappingColors.contains(key))
-            FMappingColors.insert(key, ColorToQColor(m->BackColor()));
-    }
 }
 
 bool TkrStoredRows::Rename(void *object, const QString &text)

@@ -62,14 +62,7 @@ void TkrViewRows::BeforeRefill()
 {
     SetColourFirstColumnOnly(MultiDB());
     SetSquareColumn(ColDBMapping());
-    FMappingColors.clear();
-    if (!MultiDB())
-        return;
-    for (const TkrDBMapping *m : FModel->DBMappings()) {
-        const QString key = m->Name().toUpper();
-        if (!FMappingColors.contains(key))
-            FMappingColors.insert(key, ColorToQColor(m->BackColor()));
-    }
+    FMappingColors = MultiDB() ? DBMappingColors(*FModel) : QHash<QString, QColor>();
 }
 
 QColor TkrViewRows::SquareOf(const QString &name) const
