@@ -1360,12 +1360,17 @@ namespace {
 // The view column of that name, exact first, then ignoring case; -1 for none.
 qsizetype ViewColumnIndex(const TkrViewInstance *V, const QString &column)
 {
+    // A column is known by its alias, else by its name without qualifier.
     const TkrViewColumnList &c = V->Columns();
+    auto nameOf = [&c](qsizetype i) {
+        const QString alias = c.GetAlias(i);
+        return alias.isEmpty() ? c.GetName(i).section(u'.', -1) : alias;
+    };
     for (qsizetype i = 0; i < c.Count(); ++i)
-        if (c.GetName(i) == column)
+        if (nameOf(i) == column)
             return i;
     for (qsizetype i = 0; i < c.Count(); ++i)
-        if (c.GetName(i).compare(column, Qt::CaseInsensitive) == 0)
+        if (nameOf(i).compare(column, Qt::CaseInsensitive) == 0)
             return i;
     return -1;
 }
@@ -1416,16 +1421,17 @@ void TkrScriptGrammar::ReadCommentOn()
             throw EkrError(krscript::kTableNotFound); // the comment would be lost unseen
         TkrAttribute *a = E ? ColumnOf(E, n.column) : nullptr;
         if (a == nullptr) {
+            // A table's column that is missing would lose the comment unseen.
+            if (E != nullptr)
+                Fail(QStringLiteral("列 %1 がありません").arg(n.column));
             // A view's column comment is that column's definition.
-            if (TkrViewInstance *V = E ? nullptr : m_target.FindView(n.schema, n.name)) {
-                const qsizetype i = ViewColumnIndex(V, n.column);
-                const TkrDBOption &o = m_target.model.DBOption;
-                if (i >= 0)
-                    Later([&o, V, i, text] {
-                        V->Columns().SetDefinition(
-                            i, DefinitionFromComment(o.AttrDefType, o.ColCommentStr, text));
-                    });
-            }
+            TkrViewInstance *V = m_target.FindView(n.schema, n.name);
+            const qsizetype i = ViewColumnIndex(V, n.column);
+            const TkrDBOption &o = m_target.model.DBOption;
+            if (i >= 0)
+                Later([&o, V, i, text] {
+                    V->Columns().SetDefinition(i, DefinitionFromComment(o.AttrDefType, o.ColCommentStr, text));
+                });
             return;
         }
         CommentColumn(a, text);

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "model/view.h"
+
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -168,6 +170,45 @@ TEST(ScriptImportTest, ACommentOnATableTheModelLacksFails)
         EXPECT_EQ(r.ErrorCount, 1);
         EXPECT_TRUE(r.Log.contains(u"対象テーブルが見つかりませんでした"_s)) << r.Log.join(u'\n').toStdString();
     }
+}
+
+// A comment on a column the table lacks fails the statement, which the log
+// names, and the table stays as it was.
+TEST(ScriptImportTest, ACommentOnAColumnTheTableLacksFails)
+{
+    const struct
+    {
+        const char *script;
+        bool fails;
+    } cases[] = {
+        {"CREATE TABLE t (a int);\nCOMMENT ON COLUMN t.b IS 'x';", true},
+        {"CREATE TABLE t (a int);\nCOMMENT ON COLUMN t.a IS 'x';", false},
+        {"CREATE TABLE t (a int);\nCREATE VIEW v AS SELECT a FROM t;\nCOMMENT ON COLUMN v.a IS 'x';", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.script);
+        TestModel m(dtPostgreSQL);
+        const TkrScriptImportResult r = ImportScriptText(m.Root(), QString::fromLatin1(c.script), dtPostgreSQL);
+        EXPECT_EQ(r.ErrorCount, c.fails ? 1 : 0) << r.Log.join(u'\n').toStdString();
+        EXPECT_EQ(r.Log.join(u'\n').contains(u"がありません"_s), c.fails) << r.Log.join(u'\n').toStdString();
+        EXPECT_EQ(m->Entities().Count(), 1);
+    }
+}
+
+// A view column is known by its alias: its comment becomes its definition.
+TEST(ScriptImportTest, AViewColumnCommentFindsTheColumnByItsAlias)
+{
+    TestModel m(dtPostgreSQL);
+    const TkrScriptImportResult r = ImportScriptText(
+        m.Root(),
+        u"CREATE TABLE t (a int);\nCREATE VIEW v AS SELECT sum(t.a) AS total FROM t;\n"
+        "COMMENT ON COLUMN v.total IS '合計';"_s,
+        dtPostgreSQL);
+    ASSERT_EQ(r.ErrorCount, 0) << r.Log.join(u'\n').toStdString();
+    ASSERT_EQ(m->Views().Count(), 1);
+    const TkrViewColumnList &cols = (*m->Views().begin())->Columns();
+    ASSERT_EQ(cols.Count(), 1);
+    EXPECT_EQ(cols.GetDefinition(0), u"合計"_s);
 }
 
 TEST(ScriptImportTest, StopOnErrorAndStopRequest)
