@@ -22,9 +22,9 @@ std::function<void(TfrmAttrList *)> TfrmAttrList::OnShown;
 
 namespace {
 
-TkrListFrameSpec AttrListSpec()
+TkrListFrameSetup AttrListSetup()
 {
-    TkrListFrameSpec s;
+    TkrListFrameSetup s;
     s.ObjectName = "frmAttrList";
     s.Caption = u"属性リスト"_s;
     s.Key = u"ATTRLIST"_s;
@@ -47,7 +47,7 @@ QList<TkrAttribute *> Attributes(const QList<void *> &objects)
 } // namespace
 
 TfrmAttrList::TfrmAttrList(TfrmERD *owner)
-    : TfrmListFrame(owner, new TkrAttrRows(owner->Model()->Instance()), AttrListSpec())
+    : TfrmListFrame(owner, new TkrAttrRows(owner->Model()->Instance()), AttrListSetup())
 {
     chkFindExtend = new QCheckBox(u"類似名称で検索"_s, FindBox()->parentWidget());
     chkFindExtend->setObjectName(u"chkFindExtend"_s);

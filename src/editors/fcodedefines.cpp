@@ -54,9 +54,9 @@ void TkrCodeDefineRows::BeforeRefill()
 
 namespace {
 
-TkrListFrameSpec CodeListSpec()
+TkrListFrameSetup CodeListSetup()
 {
-    TkrListFrameSpec s;
+    TkrListFrameSetup s;
     s.ObjectName = "frmCodeDefineList";
     s.Caption = u"コード定義リスト"_s;
     s.Key = u"CODELIST"_s;
@@ -70,7 +70,7 @@ TkrListFrameSpec CodeListSpec()
 } // namespace
 
 TfrmCodeDefineList::TfrmCodeDefineList(TfrmERD *owner)
-    : TfrmListFrame(owner, new TkrCodeDefineRows(owner->Model()->Instance()), CodeListSpec())
+    : TfrmListFrame(owner, new TkrCodeDefineRows(owner->Model()->Instance()), CodeListSetup())
 {
     AddPopupSeparator();
     AddCommand("actImport", u"読込(&I)"_s, u"インポート|XMLファイルからコード定義情報をインポートします。"_s, 29,

@@ -53,9 +53,9 @@ private:
     mutable QHash<const void *, QColor> FColors;
 };
 
-TkrListFrameSpec DBMappingListSpec()
+TkrListFrameSetup DBMappingListSetup()
 {
-    TkrListFrameSpec s;
+    TkrListFrameSetup s;
     s.ObjectName = "frmDBMappingList";
     s.Caption = u"DBマッピングリスト"_s;
     s.Key = u"DBMAPPINGLIST"_s;
@@ -78,7 +78,7 @@ TDBMappingRows *NewRows(TfrmERD *owner)
 } // namespace
 
 TfrmDBMappingList::TfrmDBMappingList(TfrmERD *AOwner)
-    : TfrmListFrame(AOwner, NewRows(AOwner), DBMappingListSpec())
+    : TfrmListFrame(AOwner, NewRows(AOwner), DBMappingListSetup())
 {
 }
 

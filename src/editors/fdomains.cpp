@@ -81,9 +81,9 @@ private:
 
 namespace {
 
-TkrListFrameSpec DomainListSpec()
+TkrListFrameSetup DomainListSetup()
 {
-    TkrListFrameSpec s;
+    TkrListFrameSetup s;
     s.ObjectName = "frmDomainList";
     s.Caption = u"ドメインリスト"_s;
     s.Key = u"DOMAINLIST"_s;
@@ -106,7 +106,7 @@ TkrDomainListRows *NewRows(TfrmERD *owner)
 } // namespace
 
 TfrmDomainList::TfrmDomainList(TfrmERD *AOwner)
-    : TfrmListFrame(AOwner, NewRows(AOwner), DomainListSpec())
+    : TfrmListFrame(AOwner, NewRows(AOwner), DomainListSetup())
 {
     // The group tree beside the list, with a splitter.
     lstGroup = new QTreeWidget;

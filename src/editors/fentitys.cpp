@@ -24,9 +24,9 @@ std::function<bool(TfrmERD *, TkrDBMapping *&)> TfrmEntityList::DBMapPicker;
 
 namespace {
 
-TkrListFrameSpec EntityListSpec()
+TkrListFrameSetup EntityListSetup()
 {
-    TkrListFrameSpec s;
+    TkrListFrameSetup s;
     s.ObjectName = "frmEntityList";
     s.Caption = u"エンティティリスト"_s;
     s.Key = u"ENTITYLIST"_s;
@@ -43,7 +43,7 @@ TkrListFrameSpec EntityListSpec()
 } // namespace
 
 TfrmEntityList::TfrmEntityList(TfrmERD *owner)
-    : TfrmListFrame(owner, new TkrEntityRows(owner->Model()->Instance()), EntityListSpec())
+    : TfrmListFrame(owner, new TkrEntityRows(owner->Model()->Instance()), EntityListSetup())
 {
     AddPopupSeparator();
     AddCommand("actDataGen", u"データ生成ツール(&G)"_s,

@@ -18,9 +18,9 @@ std::function<void(TfrmERD *, TkrEntityInstance *, TkrIndex *)> TfrmIndexList::O
 
 namespace {
 
-TkrListFrameSpec IndexListSpec()
+TkrListFrameSetup IndexListSetup()
 {
-    TkrListFrameSpec s;
+    TkrListFrameSetup s;
     s.ObjectName = "frmIndexList";
     s.Caption = u"インデックスリスト"_s;
     s.Key = u"INDEXLIST"_s;
@@ -45,7 +45,7 @@ template <class T> QList<T *> As(const QList<void *> &objects)
 } // namespace
 
 TfrmIndexList::TfrmIndexList(TfrmERD *owner)
-    : TfrmListFrame(owner, new TkrIndexRows(owner->Model()->Instance()), IndexListSpec())
+    : TfrmListFrame(owner, new TkrIndexRows(owner->Model()->Instance()), IndexListSetup())
 {
     UpdateActions();
 }

@@ -18,12 +18,12 @@ std::function<void(TfrmERD *, TkrSubTypeInstance *)> TfrmRelationList::OpenSubTy
 
 namespace {
 
-TkrListFrameSpec RelationListSpec(const TfrmERD *owner)
+TkrListFrameSetup RelationListSetup(const TfrmERD *owner)
 {
     // Icon and open image follow the notation of the active page.
     const TkrModelView *page = owner->ActivePage();
     const bool ie = page && page->ERDType() == etIE;
-    TkrListFrameSpec s;
+    TkrListFrameSetup s;
     s.ObjectName = "frmRelationList";
     s.Caption = u"リレーションリスト"_s;
     s.Key = u"RELATIONLIST"_s;
@@ -38,7 +38,7 @@ TkrListFrameSpec RelationListSpec(const TfrmERD *owner)
 } // namespace
 
 TfrmRelationList::TfrmRelationList(TfrmERD *owner)
-    : TfrmListFrame(owner, new TkrRelationRows(owner->Model()->Instance()), RelationListSpec(owner))
+    : TfrmListFrame(owner, new TkrRelationRows(owner->Model()->Instance()), RelationListSetup(owner))
 {
     UpdateActions();
 }

@@ -30,9 +30,9 @@ namespace {
 
 const QString kOptionKey = u"\\Software\\Zentavo\\KRER20\\OPTION\\STOREDLIST"_s;
 
-TkrListFrameSpec StoredListSpec()
+TkrListFrameSetup StoredListSetup()
 {
-    TkrListFrameSpec s;
+    TkrListFrameSetup s;
     s.ObjectName = "frmStoredList";
     s.Caption = u"ストアドリスト"_s;
     s.Key = u"STOREDLIST"_s;
@@ -53,7 +53,7 @@ TkrStoredRows *StoredRows(const TfrmListFrame *f)
 } // namespace
 
 TfrmStoredList::TfrmStoredList(TfrmERD *AOwner, TkrSource *ASource, TkrTrigger *ATrigger, TSelType i_wSelType)
-    : TfrmListFrame(AOwner, new TkrStoredRows(AOwner->Model()->Instance()), StoredListSpec())
+    : TfrmListFrame(AOwner, new TkrStoredRows(AOwner->Model()->Instance()), StoredListSetup())
     , FSource(ASource)
     , FTrigger(ATrigger)
 {

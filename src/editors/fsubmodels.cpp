@@ -18,9 +18,9 @@ std::function<void(TfrmSubModelList *)> TfrmSubModelList::OnShown;
 
 namespace {
 
-TkrListFrameSpec SubModelListSpec()
+TkrListFrameSetup SubModelListSetup()
 {
-    TkrListFrameSpec s;
+    TkrListFrameSetup s;
     s.ObjectName = "frmSubModelList";
     s.Caption = u"サブモデルリスト"_s;
     s.Key = u"SUBMODEL"_s;
@@ -89,7 +89,7 @@ TkrModelView *PageAt(const TfrmListFrame *f, int row)
 } // namespace
 
 TfrmSubModelList::TfrmSubModelList(TfrmERD *AOwner, TkrModelView *)
-    : TfrmListFrame(AOwner, new TkrSubModelRows(AOwner->Model(), AOwner), SubModelListSpec()), FDoc(AOwner->Model())
+    : TfrmListFrame(AOwner, new TkrSubModelRows(AOwner->Model(), AOwner), SubModelListSetup()), FDoc(AOwner->Model())
 {
     AddCommand("actEdit", u"修正(&E)"_s, u"修正|サブモデル修正画面を開きます。"_s, 76,
                [this] {

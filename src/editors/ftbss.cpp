@@ -20,10 +20,10 @@ namespace {
 
 // What the two storage lists share: read-only, add, no status, no backup,
 // geometry only, no reselection.
-TkrListFrameSpec StorageListSpec(const char *objectName, const QString &caption, const QString &key, int help,
+TkrListFrameSetup StorageListSetup(const char *objectName, const QString &caption, const QString &key, int help,
                                  int image, QSize size)
 {
-    TkrListFrameSpec s;
+    TkrListFrameSetup s;
     s.ObjectName = objectName;
     s.Caption = caption;
     s.Key = key;
@@ -65,7 +65,7 @@ template <class F> void ShowList(TfrmERD *owner, const std::function<void(F *)> 
 
 TfrmTBSList::TfrmTBSList(TfrmERD *owner)
     : TfrmListFrame(owner, new TkrStorageRows(owner->Model()->Instance(), TkrStorageRows::TableSpaces),
-                    StorageListSpec("frmTBSList", TBSListCaption(owner->Model()->Instance()->DBOption.DBType),
+                    StorageListSetup("frmTBSList", TBSListCaption(owner->Model()->Instance()->DBOption.DBType),
                                     u"TBSLIST"_s, 14600, 91, {592, 458}))
 {
     UpdateActions();
@@ -100,7 +100,7 @@ void TfrmTBSList::FreeObjects(const QList<void *> &objects)
 
 TfrmBufferPoolList::TfrmBufferPoolList(TfrmERD *owner)
     : TfrmListFrame(owner, new TkrStorageRows(owner->Model()->Instance(), TkrStorageRows::BufferPools),
-                    StorageListSpec("frmBufferPoolList", u"バッファプールリスト"_s, u"BUFFERLIST"_s, 15600, 101,
+                    StorageListSetup("frmBufferPoolList", u"バッファプールリスト"_s, u"BUFFERLIST"_s, 15600, 101,
                                     {579, 411}))
 {
     UpdateActions();

@@ -19,9 +19,9 @@ std::function<bool(TfrmERD *, TkrDBMapping *&)> TfrmViewList::DBMapPicker;
 
 namespace {
 
-TkrListFrameSpec ViewListSpec()
+TkrListFrameSetup ViewListSetup()
 {
-    TkrListFrameSpec s;
+    TkrListFrameSetup s;
     s.ObjectName = "frmViewList";
     s.Caption = u"ビューリスト"_s;
     s.Key = u"VIEWLIST"_s;
@@ -38,7 +38,7 @@ TkrListFrameSpec ViewListSpec()
 } // namespace
 
 TfrmViewList::TfrmViewList(TfrmERD *owner)
-    : TfrmListFrame(owner, new TkrViewRows(owner->Model()->Instance()), ViewListSpec())
+    : TfrmListFrame(owner, new TkrViewRows(owner->Model()->Instance()), ViewListSetup())
 {
     AddCommand("actChangeDBMapping", u"DBマッピングの変更"_s, u"DBマッピングの変更|DBマッピングの変更"_s, -1,
                [this] { return ViewRows()->MultiDB() && HasSelection() && bool(DBMapPicker); },

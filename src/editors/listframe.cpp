@@ -116,18 +116,18 @@ bool TkrListTreeView::EditCommand(TkrEditCommand command)
     return true;
 }
 
-TfrmListFrame::TfrmListFrame(TfrmERD *owner, TkrListRows *rows, const TkrListFrameSpec &spec)
-    : QDialog(owner), FOwner(owner), FModel(owner->Model()->Instance()), FRows(rows), FSpec(spec)
+TfrmListFrame::TfrmListFrame(TfrmERD *owner, TkrListRows *rows, const TkrListFrameSetup &setup)
+    : QDialog(owner), FOwner(owner), FModel(owner->Model()->Instance()), FRows(rows), FSetup(setup)
 {
     FRows->setParent(this);
-    setObjectName(QLatin1String(spec.ObjectName));
-    setWindowTitle(spec.Caption);
+    setObjectName(QLatin1String(setup.ObjectName));
+    setWindowTitle(setup.Caption);
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
                    | Qt::WindowContextHelpButtonHint);
-    setProperty("HelpContext", spec.HelpContext);
-    if (spec.Icon >= 0)
-        setWindowIcon(MainImage(spec.Icon));
-    resize(spec.ClientSize);
+    setProperty("HelpContext", setup.HelpContext);
+    if (setup.Icon >= 0)
+        setWindowIcon(MainImage(setup.Icon));
+    resize(setup.ClientSize);
     setSizeGripEnabled(true);
 
     auto *root = new QVBoxLayout(this);
@@ -176,7 +176,7 @@ TfrmListFrame::TfrmListFrame(TfrmERD *owner, TkrListRows *rows, const TkrListFra
     FList->header()->setSortIndicatorShown(true);
     FList->header()->setStretchLastSection(false);
     FList->setContextMenuPolicy(Qt::CustomContextMenu);
-    switch (spec.Rename) {
+    switch (setup.Rename) {
     case TkrListRename::None:
         FList->setEditTriggers(QAbstractItemView::NoEditTriggers);
         break;
@@ -221,22 +221,22 @@ TfrmListFrame::TfrmListFrame(TfrmERD *owner, TkrListRows *rows, const TkrListFra
 
     // The shared commands, in command-bar order: open, add, delete, close.
     auto selected = [this] { return HasSelection(); };
-    AddCommand("actEdit", u"開く(&O)"_s, u"開く|選択中のオブジェクトを開きます。"_s, spec.OpenImage, selected,
+    AddCommand("actEdit", u"開く(&O)"_s, u"開く|選択中のオブジェクトを開きます。"_s, setup.OpenImage, selected,
                [this] { OpenExecute(); }, true, true);
-    if (spec.HasAdd)
-        AddCommand("actAdd", u"追加(&A)"_s, u"追加|新しいオブジェクトを追加します。"_s, spec.AddImage, nullptr,
+    if (setup.HasAdd)
+        AddCommand("actAdd", u"追加(&A)"_s, u"追加|新しいオブジェクトを追加します。"_s, setup.AddImage, nullptr,
                    [this] { AddExecute(); }, true, true);
-    if (spec.HasDelete)
-        AddCommand("actDelete", u"削除(&D)"_s, u"削除|選択中のオブジェクトを削除します。"_s, spec.DeleteImage,
+    if (setup.HasDelete)
+        AddCommand("actDelete", u"削除(&D)"_s, u"削除|選択中のオブジェクトを削除します。"_s, setup.DeleteImage,
                    selected, [this] { DeleteExecute(); }, true, true);
     FExit = new QAction(u"終了(&X)"_s, this);
     FExit->setObjectName(u"actExit"_s);
     FExit->setToolTip(u"終了"_s);
     FExit->setStatusTip(u"画面を閉じます。"_s);
-    SetButtonImage(FExit, spec.ExitImage);
+    SetButtonImage(FExit, setup.ExitImage);
     connect(FExit, &QAction::triggered, this, &QDialog::reject);
     FCmd->addAction(FExit);
-    if (spec.HasShowModel) {
+    if (setup.HasShowModel) {
         FShowMenu = FPopup->addMenu(u"対象モデルの変更(&S)"_s);
         FShowMenu->setObjectName(u"mnuShowModel"_s);
         const struct
@@ -354,7 +354,7 @@ void TfrmListFrame::Refill()
     });
     FRows->Refill();
     FList->header()->setSortIndicator(FRows->SortColumn(), FRows->SortOrder());
-    if (FSpec.Reselect && FRows->Count() > 0) {
+    if (FSetup.Reselect && FRows->Count() > 0) {
         const int row = std::min(FRemembered, FRows->Count() - 1);
         SelectOnly(row);
         FList->scrollTo(FRows->index(row, 0));
@@ -370,7 +370,7 @@ void TfrmListFrame::RememberRow()
 
 void TfrmListFrame::UpdateStatus()
 {
-    if (FSpec.HasStatus)
+    if (FSetup.HasStatus)
         FStatus->SetPanelText(0, FRows->StatusText(SelectedCount()));
 }
 
@@ -384,7 +384,7 @@ void TfrmListFrame::UpdateActions()
 void TfrmListFrame::LoadLayout()
 {
     LoadFormGeometry(this, RegistryKey());
-    if (!FSpec.StoreColumns)
+    if (!FSetup.StoreColumns)
         return;
     TkrRegistry reg;
     if (!reg.KeyExists(RegistryKey()) || !reg.OpenKey(RegistryKey(), false))
@@ -400,7 +400,7 @@ void TfrmListFrame::LoadLayout()
 void TfrmListFrame::SaveLayout()
 {
     SaveFormGeometry(this, RegistryKey());
-    if (!FSpec.StoreColumns)
+    if (!FSetup.StoreColumns)
         return;
     TkrRegistry reg;
     if (!reg.OpenKey(RegistryKey(), true))
@@ -413,10 +413,10 @@ void TfrmListFrame::SaveLayout()
 
 void TfrmListFrame::BuildReportMenu()
 {
-    if (FSpec.ReportHeader.isEmpty())
+    if (FSetup.ReportHeader.isEmpty())
         return;
     FPopup->addSeparator();
-    for (const QString &r : ReportMenuCaptions(gOption.ReportFolder, FSpec.ReportHeader, FSpec.ReportBody)) {
+    for (const QString &r : ReportMenuCaptions(gOption.ReportFolder, FSetup.ReportHeader, FSetup.ReportBody)) {
         QAction *a = FPopup->addAction(r);
         a->setProperty("Tag", 1);
         a->setEnabled(false);
@@ -493,7 +493,7 @@ void TfrmListFrame::DeleteExecute()
         MsgBox(why, MB_OK | MB_ICONEXCLAMATION);
         return;
     }
-    if (FSpec.DelBackup) {
+    if (FSetup.DelBackup) {
         try {
             TkrModel *doc = FOwner->Model();
             doc->SaveToDelFile(doc->DelFileName());
@@ -542,12 +542,12 @@ bool TfrmListFrame::eventFilter(QObject *watched, QEvent *event)
             OpenExecute();
             return true;
         }
-        if (k->key() == Qt::Key_Delete && FSpec.HasDelete) {
+        if (k->key() == Qt::Key_Delete && FSetup.HasDelete) {
             DeleteExecute();
             return true;
         }
         // F2 edits the caption, whichever cell is current.
-        if (k->key() == Qt::Key_F2 && FSpec.Rename == TkrListRename::F2AndClick) {
+        if (k->key() == Qt::Key_F2 && FSetup.Rename == TkrListRename::F2AndClick) {
             const int row = FList->currentIndex().isValid() ? FList->currentIndex().row() : FirstSelectedRow();
             if (row >= 0)
                 FList->edit(FRows->index(row, 0));

@@ -6,12 +6,12 @@
 // update mode), in-place rename, the shown-model change, the report menu and
 // the layout (geometry and "COL" widths) under the list's "GUI\..." key.
 //
-// A list window is a subclass that hands its rows and a TkrListFrameSpec to
+// A list window is a subclass that hands its rows and a TkrListFrameSetup to
 // the constructor, overrides the commands it has (OpenObject, AddObject,
 // FreeObjects, ...) and adds its extra commands with AddCommand. Its
 // ShowWindow creates it on the stack and calls Execute:
 //
-//     TfrmFooList f(owner);   // ctor: TfrmListFrame(owner, rows, spec)
+//     TfrmFooList f(owner);   // ctor: TfrmListFrame(owner, rows, setup)
 //     f.Execute();            // refill, layout, modal loop, layout stored
 //
 // Ownership: the frame owns the rows (a child QObject); it never owns the
@@ -42,7 +42,7 @@ class TkrToolBar;
 enum class TkrListRename { None, Click, F2AndClick };
 
 // What a list window is and which shared elements it has.
-struct TkrListFrameSpec
+struct TkrListFrameSetup
 {
     const char *ObjectName = "frmList"; // the window's object name
     QString Caption;
@@ -87,7 +87,7 @@ class TfrmListFrame : public QDialog
 
 public:
     // rows: the list's rows, owned by the frame from now on.
-    TfrmListFrame(TfrmERD *owner, TkrListRows *rows, const TkrListFrameSpec &spec);
+    TfrmListFrame(TfrmERD *owner, TkrListRows *rows, const TkrListFrameSetup &setup);
     ~TfrmListFrame() override;
 
     // Report menu, first refill, layout restored, modal loop, layout stored.
@@ -104,10 +104,10 @@ public:
     TkrStatusBar *StatusBar() const { return FStatus; }
     TkrToolBar *CommandBar() const { return FCmd; }
     QMenu *PopupMenu() const { return FPopup; }
-    const TkrListFrameSpec &Spec() const { return FSpec; }
+    const TkrListFrameSetup &Setup() const { return FSetup; }
     // A command by object name ("actEdit", "actDelete", ...); null if none.
     QAction *Command(const QString &name) const;
-    QString RegistryKey() const { return QStringLiteral("GUI\\") + FSpec.Key; }
+    QString RegistryKey() const { return QStringLiteral("GUI\\") + FSetup.Key; }
 
     // --- Selection ---
     // Selected rows in list order.
@@ -200,7 +200,7 @@ private:
     TfrmERD *FOwner;
     TkrModelInstance *FModel;
     TkrListRows *FRows; // child
-    TkrListFrameSpec FSpec;
+    TkrListFrameSetup FSetup;
     TkrToolBar *FCmd = nullptr;
     QWidget *FFindPanel = nullptr;
     QToolButton *FFindButton = nullptr;
