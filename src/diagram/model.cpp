@@ -333,6 +333,9 @@ void TkrModel::LoadDocument(const QString &AFileName, bool takeLock)
         }
         // Outside the update, so the new lines route themselves.
         PlaceMissingFigures();
+        // What the load laid out is not a step the user can undo.
+        for (qsizetype i = 0; i < ModelViewCount(); ++i)
+            ModelView(i)->ClearUndo();
     } catch (...) {
         // Nothing of a failed load stays locked: the same session would
         // otherwise find its own file in use.

@@ -187,3 +187,18 @@ TEST_F(ModelWindowScenario, RenamingABoxInPlaceRenamesItsTreeNodes)
 }
 
 } // namespace
+
+// Whatever a freshly opened page lays out by itself is not the user's step:
+// once something else marks the model changed, undo has nothing to restore.
+TEST_F(ModelWindowScenario, AnOpenedModelHasNothingToUndo)
+{
+    for (const QString &fixture : {u"sales.zev"_s, u"diagram_pages.zev"_s, u"storage_oracle.zev"_s}) {
+        TfrmERD *w = main->LoadFile(Copy(fixture, u"undo_"_s + fixture));
+        ASSERT_TRUE(w) << fixture.toStdString();
+        QTest::qWait(50);
+        w->Model()->SetModified(true);
+        for (qsizetype i = 0; i < w->Model()->ModelViewCount(); ++i)
+            EXPECT_FALSE(w->Model()->ModelView(i)->CanUndo()) << fixture.toStdString() << " page " << i;
+        w->Model()->SetModified(false);
+    }
+}
