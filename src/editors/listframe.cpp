@@ -207,14 +207,16 @@ TfrmListFrame::TfrmListFrame(TfrmERD *owner, TkrListRows *rows, const TkrListFra
     FStatus->AddPanel(320);
     FStatus->AddPanel(50);
     root->addWidget(FStatus);
+    // Lists without a status text have no status bar at all.
+    FStatus->setVisible(setup.HasStatus);
 
     FPopup = new QMenu(this);
     FPopup->setObjectName(u"popList"_s);
-    // The report items are offered while a row is selected and the output is there.
+    // The report items are offered while a row is selected.
     connect(FPopup, &QMenu::aboutToShow, this, [this] {
         UpdateActions();
         for (QAction *a : std::as_const(FReportItems))
-            a->setEnabled(HasSelection() && bool(ReportOutput));
+            a->setEnabled(HasSelection());
     });
     connect(FList, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &pos) { FPopup->exec(FList->viewport()->mapToGlobal(pos)); });
@@ -425,10 +427,19 @@ void TfrmListFrame::BuildReportMenu()
     }
 }
 
+void TfrmListFrame::ToolMissing(const QString &tool)
+{
+    MsgBoxFmt(u"%sはこの版では使用できません。"_s, {tool}, MB_OK | MB_ICONINFORMATION);
+}
+
 void TfrmListFrame::ReportClick(const QString &report)
 {
-    if (!HasSelection() || !ReportOutput)
+    if (!HasSelection())
         return;
+    if (!ReportOutput) {
+        ToolMissing(u"レポート出力"_s);
+        return;
+    }
     QString folder = FolderDialog ? FolderDialog(this, gOption.ERDFolder) : QString();
     if (folder.isEmpty())
         return;
@@ -553,8 +564,10 @@ bool TfrmListFrame::eventFilter(QObject *watched, QEvent *event)
                 FList->edit(FRows->index(row, 0));
             return true;
         }
+        // Ctrl+A never reaches the view: it selects all only where the list has the key.
         if (k->key() == Qt::Key_A && k->modifiers() == Qt::ControlModifier) {
-            FList->selectAll();
+            if (FSetup.SelectAllKey)
+                FList->selectAll();
             return true;
         }
     }

@@ -58,9 +58,10 @@ struct TkrListFrameSetup
     bool HasDelete = true;     // 削除(&D)
     bool HasShowModel = false; // 対象モデルの変更(&S)
     bool DelBackup = true;     // the delete writes the delete backup first
-    bool HasStatus = true;     // the status text in panel 0
+    bool HasStatus = true;     // the status bar, its panel 0 holding the status text
     bool StoreColumns = true;  // "COL" + i under the key
     bool Reselect = true;      // a refill selects the remembered row
+    bool SelectAllKey = true;  // Ctrl+A selects every row (off: the key does nothing)
     TkrListRename Rename = TkrListRename::None;
     int OpenImage = 66;
     int AddImage = 22;
@@ -148,11 +149,15 @@ public:
     void FindExecute();
 
     // The report output of the report menu: report name, output folder
-    // (ending in "/") and the selected objects in list order. The report
-    // items stay disabled while it is empty.
+    // (ending in "/") and the selected objects in list order. While it is
+    // empty a report item says the output is not available, and asks for
+    // no folder.
     static std::function<void(TfrmListFrame *, const QString &report, const QString &folder,
                               const QList<void *> &objects)>
         ReportOutput;
+    // The message of a command whose tool is not installed: "%sはこの版では
+    // 使用できません。" with the tool's name.
+    static void ToolMissing(const QString &tool);
     // The folder browser of the report output ("フォルダを選択して下さい。");
     // empty: cancelled. Tests answer it.
     static std::function<QString(QWidget *parent, const QString &start)> FolderDialog;
