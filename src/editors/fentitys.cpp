@@ -46,9 +46,10 @@ TfrmEntityList::TfrmEntityList(TfrmERD *owner)
     : TfrmListFrame(owner, new TkrEntityRows(owner->Model()->Instance()), EntityListSetup())
 {
     AddPopupSeparator();
+    auto selected = [this] { return HasSelection(); };
     AddCommand("actDataGen", u"データ生成ツール(&G)"_s,
                u"データ生成ツール|データ生成ツールを使用し、データベーステーブルにデータを自動挿入します。"_s, 92,
-               [this] { return HasSelection() && bool(DataGenerate); }, [this] { DataGenExecute(); });
+               selected, [this] { DataGenExecute(); });
     AddCommand("actChangeDBMapping", u"DBマッピングの変更"_s, u"DBマッピングの変更|DBマッピングを変更します。"_s, -1,
                [this] { return EntityRows()->MultiDB() && HasSelection() && bool(DBMapPicker); },
                [this] { ChangeDBMappingExecute(); });
@@ -129,8 +130,12 @@ void TfrmEntityList::SetShowType(void *object, TkrShowType type)
 void TfrmEntityList::DataGenExecute()
 {
     auto *e = SelectedObject<TkrEntityInstance>();
-    if (!e || !DataGenerate)
+    if (!e)
         return;
+    if (!DataGenerate) {
+        ToolMissing(u"データ生成ツール"_s);
+        return;
+    }
     DataGenerate(Owner(), e);
     Refill();
 }
