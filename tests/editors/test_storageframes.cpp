@@ -364,29 +364,52 @@ TEST(StorageFrame, OtherTargetsMapTheirFields)
 
 // --- In-Memory frame ---
 
-TEST(InMemoryFrame, TableOptionsShownIgnoringCaseAndColumnsWrittenBack)
+namespace {
+
+// The frame on a table of two columns A and B, both levels of the store on;
+// each column in the store with FOR DML unless changed before Show.
+struct IMTableFrame
 {
     HostWindow host;
-    host.rows = {{u"A"_s, u"NUMBER"_s, u"10"_s, true}, {u"B"_s, u"DATE"_s, u""_s, false}};
-    auto *frame = new TfraInMemory(&host, &host);
-    (new QVBoxLayout(&host))->addWidget(frame);
+    TfraInMemory *frame;
     TkrInMemoryTbl tbl;
-    tbl.SetUsedTbl(true);
-    tbl.SetUsedCol(true);
-    tbl.SetComp(u"basic"_s);
-    tbl.SetPriority(u"high"_s);
     TkrInMemoryCol a, b;
-    a.SetUsed(true);
-    a.SetComp(u"FOR DML"_s);
-    b.SetUsed(false);
-    b.SetComp(u"NO INMEMORY"_s);
-    frame->InitCol();
-    frame->GetValuesTbl(&tbl);
-    frame->GetValuesCol(&a, u"A"_s);
-    frame->GetValuesCol(&b, u"B"_s);
-    GTIMPTInf none;
-    frame->ShowData(TIMObjectType::TABLE, QString(), u"T"_s, QString(), QString(), none, false);
-    host.changes = 0;
+    IMTableFrame()
+    {
+        host.rows = {{u"A"_s, u"NUMBER"_s, u"10"_s, true}, {u"B"_s, u"DATE"_s, u""_s, false}};
+        frame = new TfraInMemory(&host, &host);
+        (new QVBoxLayout(&host))->addWidget(frame);
+        tbl.SetUsedTbl(true);
+        tbl.SetUsedCol(true);
+        for (TkrInMemoryCol *c : {&a, &b}) {
+            c->SetUsed(true);
+            c->SetComp(u"FOR DML"_s);
+        }
+    }
+    void Show()
+    {
+        frame->InitCol();
+        frame->GetValuesTbl(&tbl);
+        frame->GetValuesCol(&a, u"A"_s);
+        frame->GetValuesCol(&b, u"B"_s);
+        GTIMPTInf none;
+        frame->ShowData(TIMObjectType::TABLE, QString(), u"T"_s, QString(), QString(), none, false);
+        host.changes = 0;
+    }
+};
+
+} // namespace
+
+TEST(InMemoryFrame, TableOptionsShownIgnoringCaseAndColumnsWrittenBack)
+{
+    IMTableFrame f;
+    f.tbl.SetComp(u"basic"_s);
+    f.tbl.SetPriority(u"high"_s);
+    f.b.SetUsed(false);
+    f.b.SetComp(u"NO INMEMORY"_s);
+    f.Show();
+    HostWindow &host = f.host;
+    TfraInMemory *frame = f.frame;
     EXPECT_EQ(Child<QComboBox>(frame, "cmbTBLPriority")->currentText(), u"HIGH"_s);
     EXPECT_EQ(Child<QComboBox>(frame, "cmbTBLComp")->currentText(), u"BASIC"_s);
     EXPECT_TRUE(Child<QCheckBox>(frame, "chkCOLUse")->isChecked());
@@ -422,27 +445,12 @@ TEST(InMemoryFrame, TableOptionsShownIgnoringCaseAndColumnsWrittenBack)
 // compression is edited as text.
 TEST(InMemoryFrame, UseCellsToggleByClickAndOnlyTheCompressionIsEdited)
 {
-    HostWindow host;
-    host.rows = {{u"A"_s, u"NUMBER"_s, u"10"_s, true}, {u"B"_s, u"DATE"_s, u""_s, false}};
-    auto *frame = new TfraInMemory(&host, &host);
-    (new QVBoxLayout(&host))->addWidget(frame);
-    TkrInMemoryTbl tbl;
-    tbl.SetUsedTbl(true);
-    tbl.SetUsedCol(true);
-    TkrInMemoryCol a, b;
-    a.SetUsed(true);
-    a.SetComp(u"FOR DML"_s);
-    b.SetUsed(true);
-    b.SetComp(u"FOR DML"_s);
-    frame->InitCol();
-    frame->GetValuesTbl(&tbl);
-    frame->GetValuesCol(&a, u"A"_s);
-    frame->GetValuesCol(&b, u"B"_s);
-    GTIMPTInf none;
-    frame->ShowData(TIMObjectType::TABLE, QString(), u"T"_s, QString(), QString(), none, false);
+    IMTableFrame f;
+    f.Show();
+    HostWindow &host = f.host;
     host.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
-    auto *grid = Child<TkrStringGrid>(frame, "grdColumn");
+    auto *grid = Child<TkrStringGrid>(f.frame, "grdColumn");
     // The in-place text editor, when one is shown.
     auto editorShown = [grid] {
         QWidget *e = grid->InplaceEditor();
@@ -453,7 +461,6 @@ TEST(InMemoryFrame, UseCellsToggleByClickAndOnlyTheCompressionIsEdited)
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, r.center());
     };
     EXPECT_FALSE(editorShown()) << "no text editor over the current 使用 cell";
-    host.changes = 0;
     click(0, 2);
     EXPECT_FALSE(editorShown());
     EXPECT_TRUE(grid->Cells(0, 2).isEmpty()) << "the click took B out of the store";
