@@ -46,10 +46,9 @@ TfrmEntityList::TfrmEntityList(TfrmERD *owner)
     : TfrmListFrame(owner, new TkrEntityRows(owner->Model()->Instance()), EntityListSetup())
 {
     AddPopupSeparator();
-    auto selected = [this] { return HasSelection(); };
     AddCommand("actDataGen", u"データ生成ツール(&G)"_s,
                u"データ生成ツール|データ生成ツールを使用し、データベーステーブルにデータを自動挿入します。"_s, 92,
-               selected, [this] { DataGenExecute(); });
+               [this] { return HasSelection() && bool(DataGenerate); }, [this] { DataGenExecute(); });
     AddCommand("actChangeDBMapping", u"DBマッピングの変更"_s, u"DBマッピングの変更|DBマッピングを変更します。"_s, -1,
                [this] { return EntityRows()->MultiDB() && HasSelection() && bool(DBMapPicker); },
                [this] { ChangeDBMappingExecute(); });
@@ -130,12 +129,8 @@ void TfrmEntityList::SetShowType(void *object, TkrShowType type)
 void TfrmEntityList::DataGenExecute()
 {
     auto *e = SelectedObject<TkrEntityInstance>();
-    if (!e)
+    if (!e || !DataGenerate)
         return;
-    if (!DataGenerate) {
-        ToolMissing(u"データ生成ツール"_s);
-        return;
-    }
     DataGenerate(Owner(), e);
     Refill();
 }

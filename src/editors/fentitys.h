@@ -29,9 +29,9 @@ public:
     // it the top row.
     void SelectEntity(const TkrEntityInstance *entity);
 
-    // The test-data tool on an entity (while it is not installed its command
-    // says so), and the DB-mapping picker (true: a choice was made; null
-    // mapping: "(未設定)"; its command stays disabled until it is installed).
+    // The test-data tool on an entity, and the DB-mapping picker (true: a
+    // choice was made; null mapping: "(未設定)"). Their commands stay
+    // disabled until they are installed.
     static std::function<void(TfrmERD *, TkrEntityInstance *)> DataGenerate;
     static std::function<bool(TfrmERD *, TkrDBMapping *&mapping)> DBMapPicker;
 

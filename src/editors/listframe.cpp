@@ -212,11 +212,11 @@ TfrmListFrame::TfrmListFrame(TfrmERD *owner, TkrListRows *rows, const TkrListFra
 
     FPopup = new QMenu(this);
     FPopup->setObjectName(u"popList"_s);
-    // The report items are offered while a row is selected.
+    // The report items are offered while a row is selected and the output is there.
     connect(FPopup, &QMenu::aboutToShow, this, [this] {
         UpdateActions();
         for (QAction *a : std::as_const(FReportItems))
-            a->setEnabled(HasSelection());
+            a->setEnabled(HasSelection() && bool(ReportOutput));
     });
     connect(FList, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &pos) { FPopup->exec(FList->viewport()->mapToGlobal(pos)); });
@@ -427,19 +427,10 @@ void TfrmListFrame::BuildReportMenu()
     }
 }
 
-void TfrmListFrame::ToolMissing(const QString &tool)
-{
-    MsgBoxFmt(u"%sはこの版では使用できません。"_s, {tool}, MB_OK | MB_ICONINFORMATION);
-}
-
 void TfrmListFrame::ReportClick(const QString &report)
 {
-    if (!HasSelection())
+    if (!HasSelection() || !ReportOutput)
         return;
-    if (!ReportOutput) {
-        ToolMissing(u"レポート出力"_s);
-        return;
-    }
     QString folder = FolderDialog ? FolderDialog(this, gOption.ERDFolder) : QString();
     if (folder.isEmpty())
         return;

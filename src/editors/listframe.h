@@ -149,15 +149,11 @@ public:
     void FindExecute();
 
     // The report output of the report menu: report name, output folder
-    // (ending in "/") and the selected objects in list order. While it is
-    // empty a report item says the output is not available, and asks for
-    // no folder.
+    // (ending in "/") and the selected objects in list order. The report
+    // items stay disabled while it is empty.
     static std::function<void(TfrmListFrame *, const QString &report, const QString &folder,
                               const QList<void *> &objects)>
         ReportOutput;
-    // The message of a command whose tool is not installed: "%sはこの版では
-    // 使用できません。" with the tool's name.
-    static void ToolMissing(const QString &tool);
     // The folder browser of the report output ("フォルダを選択して下さい。");
     // empty: cancelled. Tests answer it.
     static std::function<QString(QWidget *parent, const QString &start)> FolderDialog;

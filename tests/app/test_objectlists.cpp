@@ -370,20 +370,19 @@ TEST_F(ObjectListScenario, ReportMenuOffersTheEntityReportsAndHandsOverTheSelect
         Click(f, RowOf(f->Rows(), u"注文"_s));
         Click(f, RowOf(f->Rows(), u"顧客"_s), Qt::ControlModifier);
         EXPECT_FALSE(reports.first()->isEnabled());
+        // Without the report output the item stays disabled.
+        f->PopupMenu()->popup(f->List()->viewport()->mapToGlobal(QPoint(10, 10)));
+        EXPECT_FALSE(reports.first()->isEnabled());
+        f->PopupMenu()->close();
+        TfrmListFrame::ReportOutput = output;
         f->PopupMenu()->popup(f->List()->viewport()->mapToGlobal(QPoint(10, 10)));
         EXPECT_TRUE(reports.first()->isEnabled());
-        // Without the report output the item says so and asks for no folder.
-        reports.first()->trigger();
-        EXPECT_EQ(answers.seen, QStringList{u"レポート出力はこの版では使用できません。"_s});
-        EXPECT_TRUE(folderAsked.isEmpty());
-        EXPECT_TRUE(report.isEmpty());
-        TfrmListFrame::ReportOutput = output;
         reports.first()->trigger();
         f->PopupMenu()->close();
         f->reject();
     });
     Trigger("actModelEntity");
-    EXPECT_EQ(answers.seen.size(), 1);
+    EXPECT_TRUE(answers.seen.isEmpty());
     TfrmListFrame::FolderDialog = savedFolder;
     TfrmListFrame::ReportOutput = nullptr;
     EXPECT_EQ(report, u"定義書"_s);
@@ -393,9 +392,9 @@ TEST_F(ObjectListScenario, ReportMenuOffersTheEntityReportsAndHandsOverTheSelect
     EXPECT_EQ(sorted, (QStringList{u"注文"_s, u"顧客"_s}));
 }
 
-// The test-data command runs on the row's entity; while the tool is not
-// installed it says so and changes nothing.
-TEST_F(ObjectListScenario, TestDataCommandRunsTheToolOrSaysItIsMissing)
+// The test-data command runs on the row's entity; it waits for its tool
+// and for a selected row.
+TEST_F(ObjectListScenario, TestDataCommandRunsTheToolOnTheSelectedEntity)
 {
     TfrmERD *w = main->LoadFile(Copy(u"sales.zev"_s, u"datagen.zev"_s));
     ASSERT_TRUE(w);
@@ -404,25 +403,23 @@ TEST_F(ObjectListScenario, TestDataCommandRunsTheToolOrSaysItIsMissing)
     TfrmEntityList::OnShown = Guarded<TfrmEntityList>([&](TfrmEntityList *f) {
         QAction *gen = f->Command(u"actDataGen"_s);
         ASSERT_TRUE(gen);
-        EXPECT_TRUE(gen->isEnabled()) << "the refill selected a row";
-        f->List()->clearSelection();
-        EXPECT_FALSE(gen->isEnabled()) << "no row, no test data";
         Click(f, RowOf(f->Rows(), u"顧客"_s));
-        ASSERT_TRUE(gen->isEnabled());
-        gen->trigger();
-        EXPECT_EQ(answers.seen, QStringList{u"データ生成ツールはこの版では使用できません。"_s});
+        EXPECT_FALSE(gen->isEnabled()) << "no tool installed";
         TfrmEntityList::DataGenerate = [&](TfrmERD *owner, TkrEntityInstance *e) {
             EXPECT_EQ(owner, w);
             ran << e->Name();
         };
+        f->List()->clearSelection();
+        EXPECT_FALSE(gen->isEnabled()) << "no row, no test data";
         Click(f, RowOf(f->Rows(), u"注文"_s));
+        ASSERT_TRUE(gen->isEnabled());
         gen->trigger();
         f->reject();
     });
     Trigger("actModelEntity");
     TfrmEntityList::DataGenerate = nullptr;
     EXPECT_EQ(ran, QStringList{u"注文"_s});
-    EXPECT_EQ(answers.seen.size(), 1);
+    EXPECT_TRUE(answers.seen.isEmpty());
     EXPECT_FALSE(w->Model()->Modified());
 }
 
