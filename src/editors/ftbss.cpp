@@ -19,7 +19,7 @@ std::function<void(TfrmBufferPoolList *)> TfrmBufferPoolList::OnShown;
 namespace {
 
 // What the two storage lists share: read-only, add, no status, no backup,
-// geometry only, no reselection.
+// geometry only, no reselection, no Ctrl+A.
 TkrListFrameSetup StorageListSetup(const char *objectName, const QString &caption, const QString &key, int help,
                                  int image, QSize size)
 {
@@ -36,6 +36,7 @@ TkrListFrameSetup StorageListSetup(const char *objectName, const QString &captio
     s.HasStatus = false;
     s.StoreColumns = false;
     s.Reselect = false;
+    s.SelectAllKey = false;
     return s;
 }
 

@@ -207,6 +207,8 @@ TfrmListFrame::TfrmListFrame(TfrmERD *owner, TkrListRows *rows, const TkrListFra
     FStatus->AddPanel(320);
     FStatus->AddPanel(50);
     root->addWidget(FStatus);
+    // Lists without a status text have no status bar at all.
+    FStatus->setVisible(setup.HasStatus);
 
     FPopup = new QMenu(this);
     FPopup->setObjectName(u"popList"_s);
@@ -553,8 +555,10 @@ bool TfrmListFrame::eventFilter(QObject *watched, QEvent *event)
                 FList->edit(FRows->index(row, 0));
             return true;
         }
+        // Ctrl+A never reaches the view: it selects all only where the list has the key.
         if (k->key() == Qt::Key_A && k->modifiers() == Qt::ControlModifier) {
-            FList->selectAll();
+            if (FSetup.SelectAllKey)
+                FList->selectAll();
             return true;
         }
     }

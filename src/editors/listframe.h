@@ -58,9 +58,10 @@ struct TkrListFrameSetup
     bool HasDelete = true;     // 削除(&D)
     bool HasShowModel = false; // 対象モデルの変更(&S)
     bool DelBackup = true;     // the delete writes the delete backup first
-    bool HasStatus = true;     // the status text in panel 0
+    bool HasStatus = true;     // the status bar, its panel 0 holding the status text
     bool StoreColumns = true;  // "COL" + i under the key
     bool Reselect = true;      // a refill selects the remembered row
+    bool SelectAllKey = true;  // Ctrl+A selects every row (off: the key does nothing)
     TkrListRename Rename = TkrListRename::None;
     int OpenImage = 66;
     int AddImage = 22;

@@ -185,7 +185,9 @@ TfraInMemory::TfraInMemory(QWidget *AParent, TkrStorageHost *AHost)
     d->grdColumn->SetEditStyles(colLength, geSimple);
     d->grdColumn->SetEditStyles(colNotNull, geViewCheckBox);
     d->grdColumn->SetGridMode(geAccess);
-    d->grdColumn->SetOptions(d->grdColumn->Options() | goEditing);
+    // Editing is on only while a named row's compression is current (cell
+    // selection): 使用 is a check box toggled by click or key, never a text.
+    d->grdColumn->SetOptions(d->grdColumn->Options() & ~goEditing);
     const int widths[] = {40, 160, 150, 110, 50, 40};
     for (int c = 0; c < colCount; ++c)
         d->grdColumn->SetColWidths(c, widths[c]);
@@ -227,7 +229,7 @@ TfraInMemory::TfraInMemory(QWidget *AParent, TkrStorageHost *AHost)
         const bool editable = ACol == colComp && !g->Cells(colName, ARow).trimmed().isEmpty();
         if (!editable)
             g->HideEditor();
-        g->SetOptions(editable || ACol == colUse ? g->Options() | goEditing : g->Options() & ~goEditing);
+        g->SetOptions(editable ? g->Options() | goEditing : g->Options() & ~goEditing);
     };
     g->OnSelectListItems = [g](TkrStringGrid *, int ACol, int ARow, int Index) {
         if (ACol != colComp || Index < 0 || Index >= IMColCompChoices().size())

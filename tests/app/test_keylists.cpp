@@ -337,6 +337,45 @@ TEST_F(KeyListScenario, TablespaceSizesSortAsNumbersAndStorageListsKeepNoBackup)
     EXPECT_FALSE(QFileInfo::exists(BackupFile(w)));
 }
 
+// Ctrl+A selects every row of the key list; the storage lists have no such
+// key and keep the one row chosen, and no status bar.
+TEST_F(KeyListScenario, StorageListsHaveNoCtrlAAndNoStatusBar)
+{
+    TfrmERD *w = main->LoadFile(Copy(u"sales.zev"_s, u"ctrla.zev"_s));
+    ASSERT_TRUE(w);
+    TkrModelInstance *root = w->Model()->Instance();
+    root->DBOption.DBType = dtDB2;
+    for (const QString &name : {u"TS_A"_s, u"TS_B"_s, u"TS_C"_s}) {
+        auto *t = new TkrTableSpace(root, root->MaxID());
+        t->SetName(name);
+        auto *pool = new TkrDB2BufferPool(root, root->MaxID());
+        pool->SetName(u"BP_"_s + name);
+    }
+    // Selected rows after a click on the first row and Ctrl+A.
+    auto pressCtrlA = [](TfrmListFrame *f) {
+        EXPECT_EQ(f->StatusBar()->isVisible(), f->Setup().HasStatus) << "the storage lists have no status bar";
+        ClickRow(f, 0);
+        EXPECT_EQ(f->SelectedCount(), 1);
+        QTest::keyClick(f->List(), Qt::Key_A, Qt::ControlModifier);
+        return f->SelectedCount();
+    };
+    int keys = -1, tablespaces = -1, pools = -1, keyRows = 0;
+    TfrmIndexList::OnShown = Guarded<TfrmIndexList>([&](TfrmIndexList *f) {
+        keyRows = f->Rows()->Count();
+        keys = pressCtrlA(f);
+    });
+    Trigger("actModelIndex");
+    TfrmTBSList::OnShown = Guarded<TfrmTBSList>([&](TfrmTBSList *f) { tablespaces = pressCtrlA(f); });
+    Trigger("actModelTBS");
+    TfrmBufferPoolList::OnShown = Guarded<TfrmBufferPoolList>([&](TfrmBufferPoolList *f) { pools = pressCtrlA(f); });
+    Trigger("actModelBufferPool");
+    ASSERT_GT(keyRows, 1);
+    EXPECT_EQ(keys, keyRows) << "the key list selects every row";
+    EXPECT_EQ(tablespaces, 1) << "the tablespace list has no Ctrl+A";
+    EXPECT_EQ(pools, 1) << "the buffer-pool list has no Ctrl+A";
+    w->Model()->SetModified(false);
+}
+
 // --- Renderings ---
 
 void RenderList(TfrmListFrame *f, const QString &file)

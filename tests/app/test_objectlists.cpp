@@ -353,13 +353,13 @@ TEST_F(ObjectListScenario, ReportMenuOffersTheEntityReportsAndHandsOverTheSelect
         folderAsked = start;
         return dir.path();
     };
-    TfrmListFrame::ReportOutput = [&](TfrmListFrame *, const QString &r, const QString &folder,
-                                      const QList<void *> &objects) {
+    auto output = [&](TfrmListFrame *, const QString &r, const QString &folder, const QList<void *> &objects) {
         report = r;
         EXPECT_EQ(folder, dir.path() + u'/');
         for (void *o : objects)
             names << static_cast<TkrEntityInstance *>(o)->Name();
     };
+    krtest::MsgBoxScript answers;
     TfrmEntityList::OnShown = Guarded<TfrmEntityList>([&](TfrmEntityList *f) {
         QList<QAction *> reports;
         for (QAction *a : f->PopupMenu()->actions())
@@ -370,6 +370,11 @@ TEST_F(ObjectListScenario, ReportMenuOffersTheEntityReportsAndHandsOverTheSelect
         Click(f, RowOf(f->Rows(), u"注文"_s));
         Click(f, RowOf(f->Rows(), u"顧客"_s), Qt::ControlModifier);
         EXPECT_FALSE(reports.first()->isEnabled());
+        // Without the report output the item stays disabled.
+        f->PopupMenu()->popup(f->List()->viewport()->mapToGlobal(QPoint(10, 10)));
+        EXPECT_FALSE(reports.first()->isEnabled());
+        f->PopupMenu()->close();
+        TfrmListFrame::ReportOutput = output;
         f->PopupMenu()->popup(f->List()->viewport()->mapToGlobal(QPoint(10, 10)));
         EXPECT_TRUE(reports.first()->isEnabled());
         reports.first()->trigger();
@@ -377,6 +382,7 @@ TEST_F(ObjectListScenario, ReportMenuOffersTheEntityReportsAndHandsOverTheSelect
         f->reject();
     });
     Trigger("actModelEntity");
+    EXPECT_TRUE(answers.seen.isEmpty());
     TfrmListFrame::FolderDialog = savedFolder;
     TfrmListFrame::ReportOutput = nullptr;
     EXPECT_EQ(report, u"定義書"_s);
@@ -384,6 +390,37 @@ TEST_F(ObjectListScenario, ReportMenuOffersTheEntityReportsAndHandsOverTheSelect
     QStringList sorted = names;
     sorted.sort();
     EXPECT_EQ(sorted, (QStringList{u"注文"_s, u"顧客"_s}));
+}
+
+// The test-data command runs on the row's entity; it waits for its tool
+// and for a selected row.
+TEST_F(ObjectListScenario, TestDataCommandRunsTheToolOnTheSelectedEntity)
+{
+    TfrmERD *w = main->LoadFile(Copy(u"sales.zev"_s, u"datagen.zev"_s));
+    ASSERT_TRUE(w);
+    krtest::MsgBoxScript answers;
+    QStringList ran;
+    TfrmEntityList::OnShown = Guarded<TfrmEntityList>([&](TfrmEntityList *f) {
+        QAction *gen = f->Command(u"actDataGen"_s);
+        ASSERT_TRUE(gen);
+        Click(f, RowOf(f->Rows(), u"顧客"_s));
+        EXPECT_FALSE(gen->isEnabled()) << "no tool installed";
+        TfrmEntityList::DataGenerate = [&](TfrmERD *owner, TkrEntityInstance *e) {
+            EXPECT_EQ(owner, w);
+            ran << e->Name();
+        };
+        f->List()->clearSelection();
+        EXPECT_FALSE(gen->isEnabled()) << "no row, no test data";
+        Click(f, RowOf(f->Rows(), u"注文"_s));
+        ASSERT_TRUE(gen->isEnabled());
+        gen->trigger();
+        f->reject();
+    });
+    Trigger("actModelEntity");
+    TfrmEntityList::DataGenerate = nullptr;
+    EXPECT_EQ(ran, QStringList{u"注文"_s});
+    EXPECT_TRUE(answers.seen.isEmpty());
+    EXPECT_FALSE(w->Model()->Modified());
 }
 
 TEST_F(ObjectListScenario, MappingChangeSetsTheRowsOwnEntity)
@@ -417,6 +454,67 @@ TEST_F(ObjectListScenario, MappingChangeSetsTheRowsOwnEntity)
     TfrmEntityList::DBMapPicker = nullptr;
     EXPECT_EQ(upper->DBMappingID(), map->ID());
     EXPECT_EQ(lower->DBMappingID(), 0);
+    w->Model()->SetModified(false);
+}
+
+// The column widths live under the list's key by position: a new list reads
+// them back, and a layout with fewer columns takes the first ones and leaves
+// the others stored for the wider layout.
+TEST_F(ObjectListScenario, ColumnWidthsComeBackByPositionAcrossLayouts)
+{
+    TfrmERD *w = main->LoadFile(Copy(u"sales.zev"_s, u"widths.zev"_s));
+    ASSERT_TRUE(w);
+    TkrModelInstance *root = w->Model()->Instance();
+    root->DBOption.DBType = dtSQLServer;
+    root->DBOption.DBMulti = true;
+    const QList<int> wide{111, 122, 133, 144, 155, 166};
+    QList<int> shownWidths;
+    // Opens the entity list, notes the widths it shows and sets those of
+    // set (by position) before it is closed.
+    auto openList = [&](const QList<int> &set) {
+        shownWidths.clear();
+        bool shown = false;
+        TfrmEntityList::OnShown = Guarded<TfrmEntityList>([&](TfrmEntityList *f) {
+            shown = true;
+            QHeaderView *h = f->List()->header();
+            for (int c = 0; c < h->count(); ++c)
+                shownWidths << h->sectionSize(c);
+            for (int c = 0; c < set.size() && c < h->count(); ++c)
+                h->resizeSection(c, set[c]);
+            f->Command(u"actExit"_s)->trigger();
+        });
+        Trigger("actModelEntity");
+        EXPECT_TRUE(shown);
+    };
+    auto stored = [] {
+        QList<int> out;
+        TkrRegistry reg;
+        if (!reg.OpenKey(u"GUI\\ENTITYLIST"_s, false))
+            return out;
+        for (int i = 0; i < 8 && reg.ValueExists(ListColumnValueName(i)); ++i)
+            out << reg.GetInteger(ListColumnValueName(i), -1);
+        return out;
+    };
+
+    openList(wide);
+    const QList<int> designed = shownWidths;
+    ASSERT_EQ(designed.size(), 6) << "multi-database layout";
+    EXPECT_EQ(stored(), wide);
+    openList({});
+    EXPECT_EQ(shownWidths, wide) << "a new list reads the widths back";
+
+    // PostgreSQL has four columns: the first four stored widths, by position.
+    root->DBOption.DBType = dtPostgreSQL;
+    root->DBOption.DBMulti = false;
+    openList({111, 122, 133, 70});
+    EXPECT_EQ(shownWidths, wide.mid(0, 4));
+    EXPECT_EQ(stored(), (QList<int>{111, 122, 133, 70, 155, 166})) << "positions 4 and 5 stay for wider layouts";
+
+    root->DBOption.DBType = dtSQLServer;
+    root->DBOption.DBMulti = true;
+    openList({});
+    EXPECT_EQ(shownWidths, (QList<int>{111, 122, 133, 70, 155, 166}));
+    TfrmEntityList::OnShown = nullptr;
     w->Model()->SetModified(false);
 }
 

@@ -25,6 +25,7 @@
 #include "common/kroption.h"
 #include "controls/krcomctrls.h"
 #include "controls/krgrid.h"
+#include "controls/krgridedit.h"
 #include "controls/krmemo.h"
 #include "diagram/model.h"
 #include "editors/fbuf.h"
@@ -363,29 +364,52 @@ TEST(StorageFrame, OtherTargetsMapTheirFields)
 
 // --- In-Memory frame ---
 
-TEST(InMemoryFrame, TableOptionsShownIgnoringCaseAndColumnsWrittenBack)
+namespace {
+
+// The frame on a table of two columns A and B, both levels of the store on;
+// each column in the store with FOR DML unless changed before Show.
+struct IMTableFrame
 {
     HostWindow host;
-    host.rows = {{u"A"_s, u"NUMBER"_s, u"10"_s, true}, {u"B"_s, u"DATE"_s, u""_s, false}};
-    auto *frame = new TfraInMemory(&host, &host);
-    (new QVBoxLayout(&host))->addWidget(frame);
+    TfraInMemory *frame;
     TkrInMemoryTbl tbl;
-    tbl.SetUsedTbl(true);
-    tbl.SetUsedCol(true);
-    tbl.SetComp(u"basic"_s);
-    tbl.SetPriority(u"high"_s);
     TkrInMemoryCol a, b;
-    a.SetUsed(true);
-    a.SetComp(u"FOR DML"_s);
-    b.SetUsed(false);
-    b.SetComp(u"NO INMEMORY"_s);
-    frame->InitCol();
-    frame->GetValuesTbl(&tbl);
-    frame->GetValuesCol(&a, u"A"_s);
-    frame->GetValuesCol(&b, u"B"_s);
-    GTIMPTInf none;
-    frame->ShowData(TIMObjectType::TABLE, QString(), u"T"_s, QString(), QString(), none, false);
-    host.changes = 0;
+    IMTableFrame()
+    {
+        host.rows = {{u"A"_s, u"NUMBER"_s, u"10"_s, true}, {u"B"_s, u"DATE"_s, u""_s, false}};
+        frame = new TfraInMemory(&host, &host);
+        (new QVBoxLayout(&host))->addWidget(frame);
+        tbl.SetUsedTbl(true);
+        tbl.SetUsedCol(true);
+        for (TkrInMemoryCol *c : {&a, &b}) {
+            c->SetUsed(true);
+            c->SetComp(u"FOR DML"_s);
+        }
+    }
+    void Show()
+    {
+        frame->InitCol();
+        frame->GetValuesTbl(&tbl);
+        frame->GetValuesCol(&a, u"A"_s);
+        frame->GetValuesCol(&b, u"B"_s);
+        GTIMPTInf none;
+        frame->ShowData(TIMObjectType::TABLE, QString(), u"T"_s, QString(), QString(), none, false);
+        host.changes = 0;
+    }
+};
+
+} // namespace
+
+TEST(InMemoryFrame, TableOptionsShownIgnoringCaseAndColumnsWrittenBack)
+{
+    IMTableFrame f;
+    f.tbl.SetComp(u"basic"_s);
+    f.tbl.SetPriority(u"high"_s);
+    f.b.SetUsed(false);
+    f.b.SetComp(u"NO INMEMORY"_s);
+    f.Show();
+    HostWindow &host = f.host;
+    TfraInMemory *frame = f.frame;
     EXPECT_EQ(Child<QComboBox>(frame, "cmbTBLPriority")->currentText(), u"HIGH"_s);
     EXPECT_EQ(Child<QComboBox>(frame, "cmbTBLComp")->currentText(), u"BASIC"_s);
     EXPECT_TRUE(Child<QCheckBox>(frame, "chkCOLUse")->isChecked());
@@ -414,6 +438,42 @@ TEST(InMemoryFrame, TableOptionsShownIgnoringCaseAndColumnsWrittenBack)
     frame->SetValuesTbl(out);
     EXPECT_FALSE(out.UsedTbl());
     EXPECT_EQ(out.Priority(), u"未指定"_s);
+}
+
+// The column grid's 使用 cells are check boxes: no text editor opens on them,
+// a click toggles the row in and out of the store; only a named row's
+// compression is edited as text.
+TEST(InMemoryFrame, UseCellsToggleByClickAndOnlyTheCompressionIsEdited)
+{
+    IMTableFrame f;
+    f.Show();
+    HostWindow &host = f.host;
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    auto *grid = Child<TkrStringGrid>(f.frame, "grdColumn");
+    // The in-place text editor, when one is shown.
+    auto editorShown = [grid] {
+        QWidget *e = grid->InplaceEditor();
+        return e && e->isVisible();
+    };
+    auto click = [grid](int col, int row) {
+        const QRect r = grid->visualRect(grid->model()->index(row - 1, col));
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, r.center());
+    };
+    EXPECT_FALSE(editorShown()) << "no text editor over the current 使用 cell";
+    click(0, 2);
+    EXPECT_FALSE(editorShown());
+    EXPECT_TRUE(grid->Cells(0, 2).isEmpty()) << "the click took B out of the store";
+    EXPECT_EQ(grid->Cells(2, 2), u"NO INMEMORY"_s);
+    EXPECT_GT(host.changes, 0);
+    click(0, 2);
+    EXPECT_EQ(grid->Cells(0, 2), u"1"_s);
+    EXPECT_EQ(grid->Cells(2, 2), u"FOR QUERY LOW"_s);
+    click(2, 1);
+    EXPECT_TRUE(grid->Options() & goEditing) << "a named row's compression is edited";
+    click(1, 1);
+    EXPECT_FALSE(grid->Options() & goEditing);
+    EXPECT_FALSE(editorShown());
 }
 
 TEST(InMemoryFrame, CheckReportsARenamedColumn)
@@ -779,8 +839,7 @@ struct FrameHost : HostWindow
 TEST(StorageRoundTrip, OraclePartitionsEditedThroughTheFrame)
 {
     FixtureFile fx(u"storage_oracle.zev"_s);
-    const int storedVersion = fx.root()->DBOption.DBVersion;
-    fx.root()->DBOption.DBVersion = 190000;
+    ASSERT_EQ(fx.root()->DBOption.DBVersion, 190000) << "an Oracle 19 model";
 
     // SALES: a range partition added in the trailing row.
     TkrEntityInstance *sales = fx.entity(u"SALES"_s);
@@ -824,7 +883,6 @@ TEST(StorageRoundTrip, OraclePartitionsEditedThroughTheFrame)
         TypeCell(g, 1, 3, u"PMAX_REST"_s);
         h.frame->SetValues(ship->Storage());
     }
-    fx.root()->DBOption.DBVersion = storedVersion;
     fx.ExpectOnlyChanged({u"NAME=\"P2025\""_s, u"NAME=\"P2023\""_s, u"PMAX_REST"_s, u"PMAX_ALL"_s, u"MAXID="_s});
 
     QStringList ddl;
