@@ -120,6 +120,10 @@ TfrmListFrame::TfrmListFrame(TfrmERD *owner, TkrListRows *rows, const TkrListFra
     : QDialog(owner), FOwner(owner), FModel(owner->Model()->Instance()), FRows(rows), FSetup(setup)
 {
     FRows->setParent(this);
+    // A list that did not lay out its columns gets them here: a view with
+    // no columns shows nothing and its selection holds no rows.
+    if (FRows->columnCount() == 0)
+        FRows->BuildColumns();
     setObjectName(QLatin1String(setup.ObjectName));
     setWindowTitle(setup.Caption);
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
