@@ -66,6 +66,7 @@ TkrListFrameSetup DBMappingListSetup()
     s.ClientSize = {440, 335};
     s.HasAdd = true;
     s.DelBackup = false;
+    s.Reselect = false; // a refill leaves no row selected
     s.OpenImage = 106;
     return s;
 }

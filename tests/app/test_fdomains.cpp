@@ -13,6 +13,8 @@
 #include "apptestutil.h"
 
 #include "app/objecttree.h"
+#include "controls/krcomctrls.h"
+#include "controls/krstdctl.h"
 #include "diagram/model.h"
 #include "editors/domainedit.h"
 #include "editors/defforms.h"
@@ -180,9 +182,23 @@ TEST_F(DomainListScenario, TheDBMappingListShowsColoursAndDeletesWithoutABackup)
         EXPECT_EQ(f->Rows()->Text(sales, 2), u"SALES"_s);
         EXPECT_TRUE(f->Rows()->data(f->Rows()->index(sales, 1), TkrListRows::SquareRole).value<QColor>().isValid());
         Picture(f, u"dbmappinglist"_s, u"DBマッピングリスト 背景色 データベース"_s);
+        // Every command of the bar is on show, 終了 at its end.
+        for (const char *name : {"actEdit", "actAdd", "actDelete", "actImport", "actExport", "actExit"}) {
+            QWidget *button = f->CommandBar()->widgetForAction(f->Command(QLatin1String(name)));
+            EXPECT_TRUE(button && button->isVisible()) << name;
+        }
+        // The colour runs across its column, well past a square's width.
+        QTreeView *v = f->List();
+        v->clearSelection();
+        const QImage img = v->viewport()->grab().toImage();
+        const QRect cell = v->visualRect(f->Rows()->index(sales, 1));
+        ASSERT_GT(cell.width(), 40);
+        EXPECT_EQ(img.pixelColor(cell.right() - 6, cell.top() + 8),
+                  TColorToQColor(root->DBMappings().FindName(u"販売"_s)->BackColor()));
         f->SelectOnly(sales);
         f->DeleteExecute();
         EXPECT_EQ(Captions(f), QStringList{u"会計"_s});
+        EXPECT_EQ(f->SelectedCount(), 0) << "a refill selects no row";
         f->reject();
     };
     TfrmDBMappingList::ShowWindow(w, nullptr);
