@@ -61,6 +61,11 @@ bool ParseBool(const QString &text, bool &ok)
     throw EkrError(u"%1\n%2 行目: '%3' は正しい値ではありません。"_s.arg(WrongContentText()).arg(line).arg(text));
 }
 
+[[noreturn]] void BadAttribute(const QString &object, const QString &attribute, const QString &text)
+{
+    throw EkrError(u"%1\n%2: %3='%4' は正しい値ではありません。"_s.arg(WrongContentText(), object, attribute, text));
+}
+
 // A colour as the files carry it: a decimal 32-bit signed integer.
 TColor ParseColor(const QString &text, bool &ok)
 {
@@ -159,8 +164,7 @@ std::vector<TkrDefRecord> ReadXml(TkrDefFamily f, const QString &FileName)
             const QString color = XmlReadStr(e, u"BACKCOLOR"_s);
             r.BackColor = ParseColor(color, ok);
             if (!ok)
-                throw EkrError(u"%1\n%2: BACKCOLOR='%3' は正しい値ではありません。"_s.arg(WrongContentText(), r.Name,
-                                                                                             color));
+                BadAttribute(r.Name, u"BACKCOLOR"_s, color);
             r.Database = XmlReadStr(e, u"DATABASE"_s);
         } else if (f != TkrDefFamily::CodeDefine) {
             r.Name = XmlReadStr(e, u"L-NAME"_s);
@@ -171,8 +175,7 @@ std::vector<TkrDefRecord> ReadXml(TkrDefFamily f, const QString &FileName)
             const QString seiyaku = XmlReadStr(e, u"SEIYAKU"_s);
             r.Seiyaku = ParseBool(seiyaku, ok);
             if (!ok)
-                throw EkrError(u"%1\n%2: SEIYAKU='%3' は正しい値ではありません。"_s.arg(WrongContentText(), r.Name,
-                                                                                           seiyaku));
+                BadAttribute(r.Name, u"SEIYAKU"_s, seiyaku);
             for (TkrXmlElement d = e.firstChildElement(u"DEFINES"_s); !d.isNull();
                  d = d.nextSiblingElement(u"DEFINES"_s)) {
                 r.Codes.append(XmlReadStr(d, u"CODE"_s));
