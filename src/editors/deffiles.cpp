@@ -9,6 +9,7 @@
 #include "common/xmlwriter.h"
 #include "dictionary/dictfiles.h"
 #include "model/attribute.h"
+#include "model/dbmapping.h"
 #include "model/definition.h"
 #include "model/entity.h"
 #include "model/modelinstance.h"
@@ -60,6 +61,39 @@ bool ParseBool(const QString &text, bool &ok)
     throw EkrError(u"%1\n%2 行目: '%3' は正しい値ではありません。"_s.arg(WrongContentText()).arg(line).arg(text));
 }
 
+[[noreturn]] void BadAttribute(const QString &object, const QString &attribute, const QString &text)
+{
+    throw EkrError(u"%1\n%2: %3='%4' は正しい値ではありません。"_s.arg(WrongContentText(), object, attribute, text));
+}
+
+// A colour as the files carry it: a decimal 32-bit signed integer.
+TColor ParseColor(const QString &text, bool &ok)
+{
+    return TColor(text.trimmed().toInt(&ok));
+}
+
+// A DB-mapping line: the ID is not read back, 1 is the name, 2 the colour,
+// and the last field, whatever its place, the database.
+TkrDefRecord DBMappingRecord(const TkrExchangeRecord &line)
+{
+    TkrDefRecord r;
+    const qsizetype last = line.Fields.size() - 1;
+    for (qsizetype i = 1; i <= last; ++i) {
+        const QString field = FieldAt(line.Fields, int(i));
+        if (i == last) {
+            r.Database = field;
+        } else if (i == 1) {
+            r.Name = field;
+        } else if (i == 2) {
+            bool ok = false;
+            r.BackColor = ParseColor(field, ok);
+            if (!ok)
+                BadValue(line.Line, field);
+        }
+    }
+    return r;
+}
+
 std::vector<TkrDefRecord> ReadText(TkrDefFamily f, const QString &FileName, TkrTextEncoding Enc)
 {
     QString text;
@@ -73,6 +107,11 @@ std::vector<TkrDefRecord> ReadText(TkrDefFamily f, const QString &FileName, TkrT
     if (!headerOk)
         throw EkrError(WrongContentText());
     std::vector<TkrDefRecord> out;
+    if (f == TkrDefFamily::DBMapping) {
+        for (size_t i = 1; i < lines.size(); ++i)
+            out.push_back(DBMappingRecord(lines[i]));
+        return out;
+    }
     if (f != TkrDefFamily::CodeDefine) {
         for (size_t i = 1; i < lines.size(); ++i)
             out.push_back({FieldAt(lines[i].Fields, 0), FieldAt(lines[i].Fields, 1)});
@@ -119,7 +158,15 @@ std::vector<TkrDefRecord> ReadXml(TkrDefFamily f, const QString &FileName)
     out.reserve(children.size());
     for (const TkrXmlElement &e : children) {
         TkrDefRecord r;
-        if (f != TkrDefFamily::CodeDefine) {
+        if (f == TkrDefFamily::DBMapping) {
+            r.Name = XmlReadStr(e, u"NAME"_s);
+            bool ok = false;
+            const QString color = XmlReadStr(e, u"BACKCOLOR"_s);
+            r.BackColor = ParseColor(color, ok);
+            if (!ok)
+                BadAttribute(r.Name, u"BACKCOLOR"_s, color);
+            r.Database = XmlReadStr(e, u"DATABASE"_s);
+        } else if (f != TkrDefFamily::CodeDefine) {
             r.Name = XmlReadStr(e, u"L-NAME"_s);
             r.Value = XmlReadStr(e, u"VALUE"_s);
         } else {
@@ -128,8 +175,7 @@ std::vector<TkrDefRecord> ReadXml(TkrDefFamily f, const QString &FileName)
             const QString seiyaku = XmlReadStr(e, u"SEIYAKU"_s);
             r.Seiyaku = ParseBool(seiyaku, ok);
             if (!ok)
-                throw EkrError(u"%1\n%2: SEIYAKU='%3' は正しい値ではありません。"_s.arg(WrongContentText(), r.Name,
-                                                                                           seiyaku));
+                BadAttribute(r.Name, u"SEIYAKU"_s, seiyaku);
             for (TkrXmlElement d = e.firstChildElement(u"DEFINES"_s); !d.isNull();
                  d = d.nextSiblingElement(u"DEFINES"_s)) {
                 r.Codes.append(XmlReadStr(d, u"CODE"_s));
@@ -153,6 +199,8 @@ const QList<TkrModelObject *> &FamilyItems(const TkrModelInstance &model, TkrDef
         return ItemsOf(model.Defaults());
     case TkrDefFamily::Rule:
         return ItemsOf(model.Rules());
+    case TkrDefFamily::DBMapping:
+        return ItemsOf(model.DBMappings());
     case TkrDefFamily::CodeDefine:
         break;
     }
@@ -161,8 +209,16 @@ const QList<TkrModelObject *> &FamilyItems(const TkrModelInstance &model, TkrDef
 
 QString NameOf(TkrDefFamily f, const TkrModelObject *o)
 {
-    return f == TkrDefFamily::CodeDefine ? static_cast<const TkrCodeDefine *>(o)->Name()
-                                         : static_cast<const TkrSharedDefinition *>(o)->Name();
+    switch (f) {
+    case TkrDefFamily::CodeDefine:
+        return static_cast<const TkrCodeDefine *>(o)->Name();
+    case TkrDefFamily::DBMapping:
+        return static_cast<const TkrDBMapping *>(o)->Name();
+    case TkrDefFamily::Default:
+    case TkrDefFamily::Rule:
+        break;
+    }
+    return static_cast<const TkrSharedDefinition *>(o)->Name();
 }
 
 } // namespace
@@ -174,6 +230,8 @@ QString DefFamilyElement(TkrDefFamily f)
         return u"DEF"_s;
     case TkrDefFamily::Rule:
         return u"RULE"_s;
+    case TkrDefFamily::DBMapping:
+        return u"DBMAPPING"_s;
     case TkrDefFamily::CodeDefine:
         break;
     }
@@ -200,6 +258,12 @@ void WriteDefinitionFile(TkrDefFamily f, const QString &FileName, const TkrModel
     const QChar sep = DictFileForm(FileName) == TkrDictFileForm::Tab ? u'\t' : u',';
     QStringList lines{DefFamilyElement(f)};
     for (const TkrModelObject *o : items) {
+        if (f == TkrDefFamily::DBMapping) {
+            const auto *m = static_cast<const TkrDBMapping *>(o);
+            lines.append(JoinExchangeFields(
+                {QString::number(m->ID()), m->Name(), QString::number(m->BackColor()), m->Database()}, sep));
+            continue;
+        }
         if (f != TkrDefFamily::CodeDefine) {
             const auto *d = static_cast<const TkrSharedDefinition *>(o);
             lines.append(JoinExchangeFields({d->Name(), d->Value()}, sep));
@@ -252,6 +316,13 @@ TkrDefImportResult ImportDefinitionRecords(TkrDefFamily f, TkrModelInstance &mod
             c->SetCodeNameList(r.CodeNames);
             break;
         }
+        case TkrDefFamily::DBMapping: {
+            auto *m = new TkrDBMapping(&model, model.MaxID());
+            m->SetName(name);
+            m->SetBackColor(r.BackColor);
+            m->SetDatabase(r.Database);
+            break;
+        }
         }
         ++result.Created;
     }
@@ -270,6 +341,8 @@ QString DefImportDoneText(const TkrDefImportResult &r)
 QHash<QString, int> DefinitionUsage(const TkrModelInstance &model, TkrDefFamily f)
 {
     QHash<QString, int> counts;
+    if (f == TkrDefFamily::DBMapping)
+        return counts; // attributes do not refer to DB mappings
     for (const TkrModelObject *eo : model.Entities().RawItems()) {
         const auto *e = static_cast<const TkrEntityInstance *>(eo);
         for (TkrModelObject *o : e->Attributes().RawItems()) {

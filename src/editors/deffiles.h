@@ -1,6 +1,6 @@
 #pragma once
 // The shared definitions without their windows: the export and import files
-// of defaults, rules and code sets (XML, TAB text, comma text), the usage
+// of defaults, rules, code sets and DB mappings (XML, TAB text, comma text), the usage
 // counts of the lists, the write-back of the defaults and rules dialogs and
 // the checks of the code-set editor.
 //
@@ -15,6 +15,7 @@
 
 #include <vector>
 
+#include "common/krtypes.h"
 #include "platform/textcodec.h"
 
 class TkrModelInstance;
@@ -22,9 +23,9 @@ class TkrModelObject;
 class TkrSharedDefinition;
 class TkrCodeDefine;
 
-enum class TkrDefFamily { Default, Rule, CodeDefine };
+enum class TkrDefFamily { Default, Rule, CodeDefine, DBMapping };
 
-// "DEF", "RULE", "CODEDEFINE": the XML element and the text forms' header.
+// "DEF", "RULE", "CODEDEFINE", "DBMAPPING": the XML element and the text forms' header.
 QString DefFamilyElement(TkrDefFamily f);
 
 // One object of a file.
@@ -35,6 +36,8 @@ struct TkrDefRecord
     bool Seiyaku = false; // code sets
     QStringList Codes;    // code sets, with CodeNames of the same length
     QStringList CodeNames;
+    TColor BackColor = 0; // DB mappings, with Database
+    QString Database;
 };
 
 // The file's objects in file order; the form follows the file name's

@@ -32,6 +32,8 @@ TFileTexts FileTexts(TkrDefFamily f)
         return {u"デフォルト情報"_s, u"defaults"_s};
     case TkrDefFamily::Rule:
         return {u"制約情報"_s, u"rules"_s};
+    case TkrDefFamily::DBMapping:
+        return {u"DBマッピング情報"_s, u"dbmappings"_s};
     case TkrDefFamily::CodeDefine:
         break;
     }
@@ -62,6 +64,9 @@ void RefreshTree(TfrmERD *owner, TkrDefFamily f)
         break;
     case TkrDefFamily::CodeDefine:
         owner->Tree()->SetTreeCodeDefines();
+        break;
+    case TkrDefFamily::DBMapping:
+        owner->Tree()->SetTreeDBMappings();
         break;
     }
 }

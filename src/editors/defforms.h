@@ -1,6 +1,6 @@
 #pragma once
 // What the windows of the shared definitions share: the file dialogs and the
-// import and export commands of defaults, rules and code sets.
+// import and export commands of defaults, rules, code sets and DB mappings.
 
 #include <QString>
 

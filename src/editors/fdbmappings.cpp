@@ -1,11 +1,13 @@
 #include "editors/fdbmappings.h"
 
+#include <QAction>
 #include <QScrollBar>
 
 #include "app/ferd.h"
 #include "app/objecttree.h"
 #include "controls/krstdctl.h"
 #include "diagram/model.h"
+#include "editors/defforms.h"
 #include "editors/fdbmapping.h"
 #include "model/dbmapping.h"
 #include "model/modelinstance.h"
@@ -64,6 +66,7 @@ TkrListFrameSetup DBMappingListSetup()
     s.ClientSize = {440, 335};
     s.HasAdd = true;
     s.DelBackup = false;
+    s.Reselect = false; // a refill leaves no row selected
     s.OpenImage = 106;
     return s;
 }
@@ -80,6 +83,21 @@ TDBMappingRows *NewRows(TfrmERD *owner)
 TfrmDBMappingList::TfrmDBMappingList(TfrmERD *AOwner)
     : TfrmListFrame(AOwner, NewRows(AOwner), DBMappingListSetup())
 {
+    AddPopupSeparator();
+    AddCommand("actImport", u"読込(&I)"_s, u"インポート|XMLファイルからDBマッピング情報をインポートします。"_s, 29,
+               nullptr, [this] { ImportExecute(); }, true, true);
+    AddCommand("actExport", u"書出(&E)"_s, u"エクスポート|DBマッピング情報をXMLファイルにエクスポートします。"_s, 30,
+               [this] { return Rows()->Count() > 0; }, [this] { ExportExecute(); }, true, true);
+    const struct
+    {
+        const char16_t *action, *hint;
+    } hints[] = {{u"actEdit", u"DBマッピング修正画面を開きます。"},
+                 {u"actAdd", u"DBマッピングを追加します。"},
+                 {u"actDelete", u"選択中のDBマッピングを削除します。"}};
+    for (const auto &h : hints)
+        if (QAction *a = Command(QString::fromUtf16(h.action)))
+            a->setStatusTip(QString::fromUtf16(h.hint));
+    UpdateActions();
 }
 
 void TfrmDBMappingList::ShowWindow(TfrmERD *AOwner, TkrDBMapping *ADBMapping)
@@ -107,6 +125,19 @@ void TfrmDBMappingList::AddObject()
 QString TfrmDBMappingList::DeleteKind() const
 {
     return u"DBマッピング"_s;
+}
+
+void TfrmDBMappingList::ImportExecute()
+{
+    // The tree is rebuilt and the list refilled whatever the file held.
+    defforms::ImportCommand(this, Owner(), TkrDefFamily::DBMapping);
+    Refill();
+}
+
+void TfrmDBMappingList::ExportExecute()
+{
+    if (Rows()->Count() > 0)
+        defforms::ExportCommand(this, Owner(), TkrDefFamily::DBMapping);
 }
 
 void TfrmDBMappingList::FreeObjects(const QList<void *> &objects)

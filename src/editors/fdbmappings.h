@@ -1,6 +1,7 @@
 #pragma once
 // The DB-mapping list: every DB mapping of the model with its colour and
-// database; open, add and delete (without a delete backup).
+// database; open, add, delete (without a delete backup), and the DB-mapping
+// files' import and export.
 
 #include "editors/listframe.h"
 
@@ -14,6 +15,9 @@ public:
     explicit TfrmDBMappingList(TfrmERD *AOwner);
     // The list, with ADBMapping selected at the top when given.
     static void ShowWindow(TfrmERD *AOwner, TkrDBMapping *ADBMapping);
+
+    void ImportExecute();
+    void ExportExecute();
 
 protected:
     void OpenObject(void *object) override;

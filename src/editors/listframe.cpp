@@ -80,8 +80,10 @@ public:
         const QColor ink = opt.palette.color(selected ? QPalette::HighlightedText : QPalette::Text);
         const QRect r = opt.rect;
         p->save();
-        p->fillRect(QRect(r.left() + 3, r.top() + 2, 13, 13), ink);
-        p->fillRect(QRect(r.left() + 4, r.top() + 3, 11, 11), square.value<QColor>());
+        // A cell without text shows the colour as a bar across the column.
+        const int w = text.isEmpty() ? std::max(2, r.width() - 6) : 13;
+        p->fillRect(QRect(r.left() + 3, r.top() + 2, w, 13), ink);
+        p->fillRect(QRect(r.left() + 4, r.top() + 3, w - 2, 11), square.value<QColor>());
         p->setPen(ink);
         p->drawText(QRect(r.left() + 19, r.top(), r.width() - 19, r.height()), Qt::AlignLeft | Qt::AlignVCenter,
                     text);
@@ -120,6 +122,10 @@ TfrmListFrame::TfrmListFrame(TfrmERD *owner, TkrListRows *rows, const TkrListFra
     : QDialog(owner), FOwner(owner), FModel(owner->Model()->Instance()), FRows(rows), FSetup(setup)
 {
     FRows->setParent(this);
+    // A list that did not lay out its columns gets them here: a view with
+    // no columns shows nothing and its selection holds no rows.
+    if (FRows->columnCount() == 0)
+        FRows->BuildColumns();
     setObjectName(QLatin1String(setup.ObjectName));
     setWindowTitle(setup.Caption);
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
@@ -449,6 +455,8 @@ int TfrmListFrame::Execute(const std::function<void()> &beforeShow)
     FRows->SetShowTypeColors(ColorToQColor(style.EntityPenL), ColorToQColor(style.EntityPenP));
     Refill();
     LoadLayout();
+    // Wide enough for every command of the bar, 終了 included.
+    resize(std::max(width(), FCmd->sizeHint().width()), height());
     if (beforeShow)
         beforeShow();
     if (OnShown)

@@ -21,12 +21,17 @@
 #include "controls/krgrid.h"
 #include "controls/krgridedit.h"
 #include "controls/krstdcombo.h"
+#include "diagram/entitybox.h"
 #include "diagram/model.h"
 #include "diagram/modelview.h"
+#include "diagram/modelviewwidget_gui.h"
 #include "editors/entitygrid.h"
+#include "editors/entityrows.h"
 #include "editors/fdbmapping.h"
+#include "editors/fdbmappings.h"
 #include "editors/fdomain.h"
 #include "editors/fentity.h"
+#include "editors/fentitys.h"
 #include "model/attribute.h"
 #include "model/dbmapping.h"
 #include "model/domain.h"
@@ -418,6 +423,119 @@ TEST_F(DomainScenario, TwoDBMappingsFromTheTreeOfAMultiDatabaseModel)
     EXPECT_EQ(answers.seen, QStringList{u"このDBマッピングを削除しますか？"_s});
     EXPECT_EQ(root->DBMappings().Count(), 1);
     EXPECT_EQ(e->DBMappingID(), 0);
+}
+
+TEST_F(DomainScenario, TwoEntitiesMovedToAMappingShowItsColourOnTheDiagram)
+{
+    TfrmERD *w = main->LoadFile(Copy(u"diagram_pages.zev"_s, u"multi.zev"_s));
+    ASSERT_TRUE(w);
+    TkrModelInstance *root = w->Model()->Instance();
+    root->DBOption.DBType = dtSQLServer;
+    root->DBOption.DBMulti = true;
+    main->UpdateActions();
+
+    // Two mappings made with 追加 of the DB-mapping list.
+    const struct
+    {
+        QString name, database;
+        QString colour; // entry of the colour list, one the diagram does not use
+    } mappings[] = {{u"販売"_s, u"SALES"_s, u"水色"_s}, {u"会計"_s, u"ACCOUNTING"_s, u"赤紫"_s}};
+    QList<TColor> colours;
+    bool shown = false;
+    TfrmListFrame::OnShown = [&](TfrmListFrame *f) {
+        shown = true;
+        for (const auto &m : mappings) {
+            krtest::ModalSteps steps({[&](QWidget *d) {
+                ASSERT_TRUE(qobject_cast<TfrmDBMapping *>(d));
+                Type(Child<QWidget>(d, "txtDBMappingName"), m.name);
+                auto *colour = Child<TkrColorCombo>(d, "cmbBackColor");
+                colour->Combo()->setCurrentIndex(colour->Combo()->findText(m.colour));
+                colours << colour->Color();
+                Type(Child<QWidget>(d, "txtDB"), m.database);
+                Click(d, "actOk");
+            }});
+            Click(f, "actAdd");
+            EXPECT_EQ(steps.Taken, 1);
+        }
+        EXPECT_EQ(f->Rows()->Count(), 2);
+        f->reject();
+    };
+    main->Action(u"actModelDBMapping"_s)->trigger();
+    TfrmListFrame::OnShown = nullptr;
+    ASSERT_TRUE(shown);
+    ASSERT_EQ(root->DBMappings().Count(), 2);
+    TkrDBMapping *accounting = root->DBMappings()[1];
+    ASSERT_EQ(accounting->Name(), u"会計"_s);
+    const QColor colour = ColorToQColor(colours.value(1));
+
+    // Two boxes of the first page (shown at 100 %), and one left as it was.
+    w->Pages()->setCurrentIndex(0);
+    TkrModelViewWidget *canvas = w->ActiveCanvas();
+    ASSERT_TRUE(canvas);
+    const QList<TkrEntity *> boxes = canvas->Page()->Entities().Items();
+    ASSERT_GE(boxes.size(), 3);
+    TkrEntity *moved[] = {boxes.at(0), boxes.at(1)};
+    auto area = [](const TkrEntity *b) { return QRect(b->Left(), b->Top(), b->Width(), b->Height()); };
+    // One clear of the two (their titles may reach a neighbour's rectangle).
+    TkrEntity *kept = nullptr;
+    for (TkrEntity *b : boxes)
+        if (b != moved[0] && b != moved[1] && !area(b).intersects(area(moved[0]).adjusted(-40, -40, 40, 40)) &&
+            !area(b).intersects(area(moved[1]).adjusted(-40, -40, 40, 40))) {
+            kept = b;
+            break;
+        }
+    ASSERT_TRUE(kept);
+    // Pixels of the colour inside a box, as the canvas draws it now.
+    auto inkOf = [&](TkrEntity *box) {
+        canvas->ScrollInView(box);
+        QApplication::processEvents();
+        const QImage img = canvas->viewport()->grab().toImage();
+        const QRect r = area(box).translated(-canvas->ViewLeft(), -canvas->ViewTop());
+        int n = 0;
+        for (int y = std::max(0, r.top()); y <= std::min(img.height() - 1, r.bottom()); ++y)
+            for (int x = std::max(0, r.left()); x <= std::min(img.width() - 1, r.right()); ++x)
+                n += img.pixelColor(x, y) == colour;
+        return n;
+    };
+    for (TkrEntity *b : {moved[0], moved[1], kept})
+        EXPECT_EQ(inkOf(b), 0) << b->Instance()->Name().toStdString();
+
+    // The entity list moves the two with the picker.
+    shown = false;
+    TfrmEntityList::OnShown = [&](TfrmEntityList *f) {
+        shown = true;
+        QTreeView *v = f->List();
+        v->selectionModel()->clearSelection();
+        for (TkrEntity *b : moved) {
+            const QModelIndex i = f->Rows()->index(f->Rows()->RowOf(b->Instance()), 0);
+            v->scrollTo(i);
+            QTest::mouseClick(v->viewport(), Qt::LeftButton, Qt::ControlModifier, v->visualRect(i).center());
+        }
+        EXPECT_EQ(f->SelectedCount(), 2);
+        krtest::ModalSteps steps({[&](QWidget *d) {
+            auto *picker = qobject_cast<TfrmDBMapDlg *>(d);
+            ASSERT_TRUE(picker);
+            ASSERT_EQ(picker->Combo()->count(), 3);
+            picker->Combo()->setCurrentIndex(2);
+            Child<QWidget>(d, "btnOK")->setFocus();
+            QTest::keyClick(Child<QWidget>(d, "btnOK"), Qt::Key_Space);
+        }});
+        Click(f, "actChangeDBMapping");
+        EXPECT_EQ(steps.Taken, 1);
+        for (TkrEntity *b : moved)
+            EXPECT_EQ(f->Rows()->Text(f->Rows()->RowOf(b->Instance()), f->EntityRows()->ColDBMapping()),
+                      u"会計"_s);
+        f->reject();
+    };
+    main->Action(u"actModelEntity"_s)->trigger();
+    TfrmEntityList::OnShown = nullptr;
+    ASSERT_TRUE(shown);
+    for (TkrEntity *b : moved) {
+        EXPECT_EQ(b->Instance()->DBMappingID(), accounting->ID());
+        EXPECT_GT(inkOf(b), 20) << b->Instance()->Name().toStdString();
+    }
+    EXPECT_EQ(kept->Instance()->DBMappingID(), 0);
+    EXPECT_EQ(inkOf(kept), 0);
 }
 
 } // namespace

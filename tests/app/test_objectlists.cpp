@@ -423,6 +423,39 @@ TEST_F(ObjectListScenario, TestDataCommandRunsTheToolOnTheSelectedEntity)
     EXPECT_FALSE(w->Model()->Modified());
 }
 
+// Every list shows its columns, so rows can be chosen with mouse and keyboard
+// and its commands find them.
+TEST_F(ObjectListScenario, EveryListShowsItsColumnsAndCtrlASelectsEveryRow)
+{
+    TfrmERD *w = main->LoadFile(Copy(u"definitions.zev"_s, u"lists.zev"_s));
+    ASSERT_TRUE(w);
+    TkrModelInstance *root = w->Model()->Instance();
+    root->DBOption.DBType = dtSQLServer;
+    root->DBOption.DBMulti = true;
+    main->UpdateActions();
+    for (const char *action : {"actModelEntity", "actModelView", "actModelAttr", "actModelIndex", "actModelStored",
+                               "actModelRelation", "actModelDomain", "actModelCode", "actModelDBMapping",
+                               "actModelSubModel"}) {
+        SCOPED_TRACE(action);
+        QAction *a = main->Action(QLatin1String(action));
+        ASSERT_TRUE(a && a->isEnabled());
+        bool shown = false;
+        TfrmListFrame::OnShown = [&](TfrmListFrame *f) {
+            shown = true;
+            EXPECT_GT(f->Rows()->columnCount(), 0);
+            EXPECT_EQ(f->List()->header()->count(), f->Rows()->columnCount());
+            f->List()->setFocus();
+            QTest::keyClick(f->List(), Qt::Key_A, Qt::ControlModifier);
+            EXPECT_EQ(f->SelectedCount(), f->Rows()->Count());
+            f->reject();
+        };
+        a->trigger();
+        TfrmListFrame::OnShown = nullptr;
+        EXPECT_TRUE(shown);
+    }
+    w->Model()->SetModified(false);
+}
+
 TEST_F(ObjectListScenario, MappingChangeSetsTheRowsOwnEntity)
 {
     TfrmERD *w = main->LoadFile(Copy(u"sales.zev"_s, u"mapping.zev"_s));

@@ -1,5 +1,5 @@
 // The shared definitions without windows: export and import files of
-// defaults, rules and code sets, usage counts, the write-back of the defaults
+// defaults, rules, code sets and DB mappings, usage counts, the write-back of the defaults
 // and rules dialogs and the code-set checks.
 
 #include <gtest/gtest.h>
@@ -7,9 +7,11 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "dictionary/dictfiles.h"
 #include "editors/deffiles.h"
 #include "editors/entitygrid.h"
 #include "model/attribute.h"
+#include "model/dbmapping.h"
 #include "model/definition.h"
 #include "model/entity.h"
 #include "model/modelfile.h"
@@ -34,10 +36,16 @@ void WriteBytes(const QString &path, const QByteArray &bytes)
     f.write(bytes);
 }
 
-// Each object of the family as "name=value" ("name=S|code:def,..." for code sets).
+// Each object of the family as "name=value" ("name=S|code:def,..." for code
+// sets, "name=colour|database" for DB mappings).
 QStringList Dump(const TkrModelInstance &m, TkrDefFamily f)
 {
     QStringList out;
+    if (f == TkrDefFamily::DBMapping) {
+        for (const TkrDBMapping *d : m.DBMappings())
+            out << d->Name() + u'=' + QString::number(d->BackColor()) + u'|' + d->Database();
+        return out;
+    }
     if (f == TkrDefFamily::CodeDefine) {
         for (qsizetype i = 0; i < m.CodeDefines().Count(); ++i) {
             const TkrCodeDefine *c = m.CodeDefines()[i];
@@ -77,6 +85,14 @@ void Fill(TkrModelInstance &m)
     one->SetName(u"一つ"_s);
     one->SetCodeList({u"1"_s});
     one->SetCodeNameList({u"いち"_s});
+    auto *sales = new TkrDBMapping(&m, m.MaxID());
+    sales->SetName(u"販売"_s);
+    sales->SetBackColor(16777088);
+    sales->SetDatabase(u"SALES"_s);
+    auto *odd = new TkrDBMapping(&m, m.MaxID());
+    odd->SetName(kTricky);
+    odd->SetBackColor(-16777201);
+    odd->SetDatabase(kTricky);
 }
 
 // Runs the import as the windows do: read whole, then create.
@@ -92,7 +108,10 @@ struct FamilyCase
     const char *name;
 };
 const FamilyCase kFamilies[] = {
-    {TkrDefFamily::Default, "defaults"}, {TkrDefFamily::Rule, "rules"}, {TkrDefFamily::CodeDefine, "codes"}};
+    {TkrDefFamily::Default, "defaults"},
+    {TkrDefFamily::Rule, "rules"},
+    {TkrDefFamily::CodeDefine, "codes"},
+    {TkrDefFamily::DBMapping, "dbmappings"}};
 
 } // namespace
 
@@ -130,13 +149,56 @@ TEST(DefinitionFiles, TextFormsQuoteAndEndEveryLineWithCrLf)
     Fill(m);
     WriteDefinitionFile(TkrDefFamily::Default, dir.filePath(u"d.csv"_s), m, TkrTextEncoding::UTF8);
     WriteDefinitionFile(TkrDefFamily::CodeDefine, dir.filePath(u"c.txt"_s), m, TkrTextEncoding::UTF8);
-    QFile d(dir.filePath(u"d.csv"_s)), c(dir.filePath(u"c.txt"_s));
-    ASSERT_TRUE(d.open(QIODevice::ReadOnly) && c.open(QIODevice::ReadOnly));
+    WriteDefinitionFile(TkrDefFamily::DBMapping, dir.filePath(u"m.csv"_s), m, TkrTextEncoding::UTF8);
+    QFile d(dir.filePath(u"d.csv"_s)), c(dir.filePath(u"c.txt"_s)), mf(dir.filePath(u"m.csv"_s));
+    ASSERT_TRUE(d.open(QIODevice::ReadOnly) && c.open(QIODevice::ReadOnly) && mf.open(QIODevice::ReadOnly));
     // No byte-order mark; line breaks inside quotes as LF.
     EXPECT_EQ(QString::fromUtf8(d.readAll()), u"DEF\r\n今日,SYSDATE\r\nABC,\"a,b\tc\"\"d\ne\"\r\n"_s);
     EXPECT_EQ(QString::fromUtf8(c.readAll()),
               u"CODEDEFINE\r\nH\t状態\t-1\t3\r\nD\tA\t有効\t3\r\nD\t\"a,b\tc\"\"d\ne\"\t\"x, y\"\t3\r\n"
               u"D\t\"\"\"q\"\"\"\t\"a,b\tc\"\"d\ne\"\t3\r\nH\t空\t0\t0\r\nH\t一つ\t0\t1\r\nD\t1\tいち\t1\r\n"_s);
+    // ID, name, colour (signed), database.
+    const QString ids = QString::number(m.DBMappings()[0]->ID()) + u',' + QString::number(m.DBMappings()[1]->ID());
+    EXPECT_EQ(QString::fromUtf8(mf.readAll()),
+              u"DBMAPPING\r\n%1,販売,16777088,SALES\r\n%2,\"a,b\tc\"\"d\ne\",-16777201,\"a,b\tc\"\"d\ne\"\r\n"_s.arg(
+                  ids.section(u',', 0, 0), ids.section(u',', 1, 1)));
+}
+
+TEST(DefinitionFiles, DBMappingLinesTakeTheLastFieldAsTheDatabase)
+{
+    struct Case
+    {
+        const char *text;
+        QStringList expected;
+        int unnamed;
+    } cases[] = {
+        // The ID is not read back; names are made unique ignoring case.
+        {"DBMAPPING\r\n99,販売,255,SALES\r\n7,販売,-1,OTHER\r\n", {u"販売1=255|SALES"_s, u"販売2=-1|OTHER"_s}, 0},
+        // Further fields: the last one is the database.
+        {"DBMAPPING\r\n1,A,16,x,DB\r\n", {u"A=16|DB"_s}, 0},
+        // Three fields: no colour, the third is the database.
+        {"DBMAPPING\r\n1,A,DB\r\n", {u"A=0|DB"_s}, 0},
+        // Two fields: the second is the database and no name is left.
+        {"DBMAPPING\r\n1,DB\r\n", {}, 1},
+        {"DBMAPPING\r\n", {}, 0},
+    };
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"m.csv"_s);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        WriteBytes(path, c.text);
+        TkrModelInstance m;
+        auto *taken = new TkrDBMapping(&m, m.MaxID());
+        taken->SetName(u"販売"_s);
+        taken->SetBackColor(255);
+        taken->SetDatabase(u"SALES"_s);
+        const TkrDefImportResult r = Import(TkrDefFamily::DBMapping, m, path);
+        EXPECT_EQ(Dump(m, TkrDefFamily::DBMapping).mid(1), c.expected);
+        EXPECT_EQ(r.Unnamed, c.unnamed);
+        // IDs of the file never become object IDs.
+        for (const TkrDBMapping *d : m.DBMappings())
+            EXPECT_NE(d->ID(), 99);
+    }
 }
 
 TEST(DefinitionFiles, ImportedNamesAreMadeUniqueIgnoringCase)
@@ -257,6 +319,14 @@ TEST(DefinitionFiles, RefusedFilesLeaveTheModelByteEqual)
         {"seiyaku.xml", "<ERD><CODEDEFINE NAME=\"A\" SEIYAKU=\"yes\"/></ERD>", TkrDefFamily::CodeDefine, {}},
         {"seiyaku.txt", "CODEDEFINE\r\nH\tA\t-1\t0\r\nH\tB\tmaybe\t0\r\n", TkrDefFamily::CodeDefine, {}},
         {"count.csv", "CODEDEFINE\r\nH,A,0,1\r\nD,1,x,1\r\nH,B,0,two\r\n", TkrDefFamily::CodeDefine, {}},
+        // A colour that is no 32-bit integer, after a good line: nothing is taken.
+        {"colour.csv", "DBMAPPING\r\n1,A,255,DA\r\n2,B,red,DB\r\n", TkrDefFamily::DBMapping, {}},
+        {"range.txt", "DBMAPPING\r\n1\tA\t4294967296\tDA\r\n", TkrDefFamily::DBMapping, {}},
+        {"nocolour.xml", "<ERD><DBMAPPING NAME=\"A\" BACKCOLOR=\"1\"/><DBMAPPING NAME=\"B\" DATABASE=\"X\"/></ERD>",
+         TkrDefFamily::DBMapping, {}},
+        {"codes.xml", "<ERD><DBMAPPING NAME=\"A\" BACKCOLOR=\"1\"/><CODEDEFINE NAME=\"B\"/></ERD>",
+         TkrDefFamily::DBMapping, wrong},
+        {"defs.txt", "DEF\r\nA\t1\r\n", TkrDefFamily::DBMapping, wrong},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -270,7 +340,8 @@ TEST(DefinitionFiles, RefusedFilesLeaveTheModelByteEqual)
         } catch (const EkrError &e) {
             if (c.message.isEmpty()) {
                 EXPECT_TRUE(e.message().startsWith(wrong + u'\n')) << qPrintable(e.message());
-                EXPECT_TRUE(e.message().contains(u"行目"_s) || c.family == TkrDefFamily::CodeDefine);
+                EXPECT_TRUE(e.message().contains(u"行目"_s) || DictFileForm(path) == TkrDictFileForm::Xml ||
+                            c.family == TkrDefFamily::CodeDefine);
             } else {
                 EXPECT_EQ(e.message(), c.message);
             }
