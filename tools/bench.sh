@@ -209,6 +209,23 @@ for size in 1000 8000; do
   done
 done
 
+# A one-line INSERT of 100 MB, read and passed over, and the same with an
+# unterminated literal, which fails its batch: peak memory at most three
+# times the file's size (its text alone takes twice the bytes).
+python3 - "$work/insert.sql" "$work/insert-bad.sql" <<'PY'
+import sys
+row = "(1,'" + "x" * 90 + "'),"
+body = "CREATE TABLE t (a int, b text);\nINSERT INTO t VALUES " + row * (100_000_000 // len(row)) + "(0,'end');\n"
+open(sys.argv[1], "w").write(body)
+open(sys.argv[2], "w").write(body[:-4] + "\nCREATE TABLE u (a int);\n")
+PY
+for case in insert insert-bad; do
+  size=$(stat -c %s "$work/$case.sql")
+  line=$(/usr/bin/time -v -o "$work/time-$case.txt" "$krbench" import "$work/$case.sql" postgresql || true)
+  peak=$(sed -n 's/.*Maximum resident set size (kbytes): *\([0-9]*\).*/\1/p' "$work/time-$case.txt")
+  echo "${line:-job=import seconds=0 items=0}" | sed "s/^job=import /job=import-$case-100mb /; s/\$/ peak-mb=$((peak / 1024)) size-mb=$((size / 1000000)) peak-ratio=$(python3 -c "print(f'{$peak * 1024 / $size:.2f}')")/"
+done
+
 reverse_jobs
 
 # The script runner on the live servers against their own clients on the same

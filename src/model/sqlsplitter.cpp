@@ -553,10 +553,105 @@ QString SelectItemName(const QString &Value, const QString &Alias)
     return parts.last();
 }
 
+QString ServerIdentifier(const QString &text, TkrDatabaseType type)
+{
+    const QString s = TrimBlank(text);
+    if (const QString unquoted = UnquotedSQLName(s); unquoted != s)
+        return unquoted; // a quoted name keeps its letter case
+    char16_t from = 0, to = 0; // the letters that fold: a-z or A-Z
+    switch (type) {
+    case dtPostgreSQL:
+        from = u'A';
+        to = u'Z';
+        break;
+    case dtOracle:
+    case dtDB2:
+    case dtHiRDB:
+    case dtSymfoware:
+        from = u'a';
+        to = u'z';
+        break;
+    case dtMySQL:
+    case dtSQLServer:
+    case dtSQLAzure:
+        return s;
+    }
+    QString r = s;
+    for (QChar &c : r)
+        if (c.unicode() >= from && c.unicode() <= to)
+            c = QChar(char16_t(c.unicode() ^ 0x20));
+    return r;
+}
+
+QString ServerSelectItemName(const QString &Value, const QString &Alias, TkrDatabaseType type)
+{
+    if (!TrimBlank(Alias).isEmpty())
+        return ServerIdentifier(Alias, type);
+    // A plain column reference: names of word characters or quoted names joined by ".".
+    const QString v = TrimBlank(Value);
+    QString last;
+    qsizetype i = 0;
+    while (i < v.size()) {
+        const qsizetype from = i;
+        const QChar c = v[i];
+        if (c == u'"' || c == u'`' || c == u'[') {
+            const QChar close = c == u'[' ? u']' : c;
+            for (++i; i < v.size(); ++i)
+                if (v[i] == close) {
+                    if (i + 1 < v.size() && v[i + 1] == close && close != u']') {
+                        ++i;
+                        continue;
+                    }
+                    break;
+                }
+            if (i >= v.size())
+                return {};
+            ++i;
+        } else {
+            if (c >= u'0' && c <= u'9')
+                return {};
+            while (i < v.size() && isWordChar(v[i]))
+                ++i;
+            if (i == from)
+                return {};
+        }
+        last = v.mid(from, i - from);
+        if (i == v.size())
+            break;
+        if (v[i] != u'.' || i + 1 == v.size())
+            return {};
+        ++i;
+    }
+    return last.isEmpty() ? QString() : ServerIdentifier(last, type);
+}
+
 TkrStatementKind ParseStatement(const QString &SQL, TkrParseList &Columns, TkrParseList &Tables,
                                 TkrParseList &OrderBy, QStringList &Where, QStringList &GroupBy,
                                 QStringList &Having, int &FirstClausePos, bool *Joined)
 {
     StatementSplitter splitter(SQL, Columns, Tables, OrderBy, Where, GroupBy, Having, Joined);
     return splitter.Run(FirstClausePos);
+}
+
+QStringList ViewServerColumnNames(const QString &SQL, TkrDatabaseType type)
+{
+    // As the view parser reads its text: from the first SELECT, comments out.
+    const QString clean = RemoveComments(SQL);
+    const int selectPos = PosSQLKeyword(FoldAZ(clean), QStringLiteral("SELECT"));
+    if (selectPos <= 0)
+        return {};
+    TkrParseList cols, tabs, orderBy;
+    QStringList where, groupBy, having, names;
+    int P = int(clean.size());
+    bool joined = false;
+    try {
+        if (ParseStatement(CopyRange(clean, selectPos, int(clean.size())), cols, tabs, orderBy, where, groupBy,
+                           having, P, &joined) != skSelect)
+            return {};
+    } catch (const ESQLParseError &) {
+        return {};
+    }
+    for (qsizetype k = 0; k < cols.Count(); ++k)
+        names << ServerSelectItemName(cols.GetObjectName(k), cols.GetAlias(k), type);
+    return names;
 }

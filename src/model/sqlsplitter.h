@@ -6,6 +6,7 @@
 //
 // Positions are 1-based and the text is read one UTF-16 unit at a time.
 
+#include "common/krtypes.h"
 #include "platform/abort.h"
 
 #include <QList>
@@ -93,3 +94,19 @@ QString UnquotedSQLName(const QString &text);
 // it equals the expression), or the last name of a plain column reference ("A.ADDRESS" gives "ADDRESS"); empty
 // for an expression without alias, "*" or "T.*".
 QString SelectItemName(const QString &Value, const QString &Alias);
+
+// An identifier as the server of that type keeps it: quoted text without its
+// quotes, else folded as the server folds unquoted names (PostgreSQL to lower
+// case; Oracle, DB2, HiRDB and Symfoware to upper case; the others as written).
+QString ServerIdentifier(const QString &text, TkrDatabaseType type);
+
+// The name the server of that type gives a select item written so (its
+// expression and alias as in the text, quotes included): the alias, else the
+// last name of a plain column reference; empty for an expression without
+// alias, "*" or "T.*".
+QString ServerSelectItemName(const QString &Value, const QString &Alias, TkrDatabaseType type);
+
+// The names the server of that type gives the columns of a view whose query
+// is that text, one per select item (empty where it cannot be told); none
+// when the text cannot be split.
+QStringList ViewServerColumnNames(const QString &SQL, TkrDatabaseType type);

@@ -384,7 +384,9 @@ void TkrMssScriptGrammar::ReadExtendedProperty()
         if (E || V)
             CommentTable(E, V, text);
     } else if (kind2 == u"COLUMN" && E != nullptr) {
-        if (TkrAttribute *a = ColumnOf(E, args.value(u"level2name"_qs)))
-            CommentColumn(a, text);
+        // A comment on a column the table or view lacks would be lost unseen.
+        CommentColumn(ColumnOrFail(E, args.value(u"level2name"_qs)), text);
+    } else if (kind2 == u"COLUMN" && V != nullptr) {
+        CommentViewColumn(V, args.value(u"level2name"_qs), text);
     }
 }

@@ -8,6 +8,7 @@
 #include "model/index.h"
 #include "model/modelinstance.h"
 #include "model/storage.h"
+#include "model/sqlsplitter.h"
 #include "model/view.h"
 #include "platform/abort.h"
 #include "reverse/pgsgrammar.h"
@@ -234,6 +235,7 @@ void TkrScriptGrammar::KeepTable(TkrEntityInstance *E)
         int length, scale;
     };
     QList<Column> columns;
+    columns.reserve(E->Attributes().Count());
     for (TkrAttribute *a : E->Attributes())
         if (!m_createdSet.contains(a))
             columns << Column{a,
@@ -304,7 +306,9 @@ bool TkrScriptGrammar::Is(const char *word, size_t ahead) const
     const TkrScriptToken &t = (*m_tokens)[m_at + ahead];
     if (t.kind != TkrTokenKind::Word && t.kind != TkrTokenKind::Symbol)
         return false;
-    return m_text.mid(t.pos, t.len).compare(QLatin1StringView(word), Qt::CaseInsensitive) == 0;
+    // Most words asked about are not the token: the lengths tell at once.
+    const QLatin1StringView w(word);
+    return t.len == w.size() && m_text.mid(t.pos, t.len).compare(w, Qt::CaseInsensitive) == 0;
 }
 
 bool TkrScriptGrammar::Accept(const char *word)
@@ -1286,9 +1290,19 @@ void TkrScriptGrammar::ReadCreateView()
     Log(krscript::kReadingView);
     TkrModelInstance &M = m_target.model;
     const TkrScriptName n = ReadObjectName();
-    QStringList names;
-    if (Is("("))
-        names = ReadColumnList();
+    const TkrDatabaseType type = M.DBOption.DBType;
+    QStringList names; // of the view's column list, as the server names them
+    if (Accept("(")) {
+        for (;;) {
+            if (AtEnd() || (Tok().kind != TkrTokenKind::Word && Tok().kind != TkrTokenKind::Name))
+                Fail(QStringLiteral("名前がありません"));
+            names << ServerIdentifier(Text(), type);
+            ++m_at;
+            if (Accept(")"))
+                break;
+            Expect(",");
+        }
+    }
     while (!AtEnd() && !Is("AS")) {
         if (Is("("))
             SkipGroup();
@@ -1341,41 +1355,58 @@ void TkrScriptGrammar::ReadCreateView()
     TkrViewInstance *old = m_target.FindView(n.schema, n.name);
     const bool replace = NameNewObject(m_target, V, old, n);
     V->SetDDL(ddl + u' '); // the view text ends with a blank, as the view parser reads it
-    Later([this, V, old, replace, n, names] {
+    Later([this, V, old, replace, n, names, type] {
         if (replace)
             ReplaceNamesake(m_target.newViews, old, V, n.name);
         // In the index first: the entry of a view it replaced is gone.
         m_target.views.insert(TableKey(V->Schema(), V->PhysicalName()), V);
         // The text is parsed against the tables as they are after the statement.
         V->ParseDDL(&m_target);
-        // Names of the column list, as far as both reach.
-        for (qsizetype i = 0; i < names.size() && i < V->Columns().Count(); ++i)
-            V->Columns().SetName(i, names[i]);
+        // Each column as the server names it, by the column list or else by
+        // the select item as written (the lists lose its quotes). An alias
+        // carries a name the item would not give; a name that the server
+        // folds is written as folded, which means the same to it.
+        TkrViewColumnList &c = V->Columns();
+        const bool byList = !names.isEmpty() && names.size() == c.Count();
+        const QStringList items = ViewServerColumnNames(V->DDL(), type);
+        const QStringList &server = byList ? names : items;
+        for (qsizetype i = 0; i < names.size() && i < c.Count(); ++i)
+            c.SetName(i, names[i]);
+        for (qsizetype i = 0; i < server.size() && i < c.Count(); ++i) {
+            const QString &s = server[i];
+            const QString value = c.GetValue(i), alias = c.GetAlias(i), now = SelectItemName(value, alias);
+            if (s.isEmpty() || now == s)
+                continue;
+            if (i < items.size() && items[i] == s && (alias.isEmpty() || SameTextAZ(alias, value)) &&
+                SameTextAZ(now, s) && value.endsWith(now))
+                c.SetValue(i, value.left(value.size() - now.size()) + s);
+            else
+                c.SetAlias(i, s);
+        }
         m_target.newViews << V;
     });
 }
 
-namespace {
-
-// The view column of that name, exact first, then ignoring case; -1 for none.
-qsizetype ViewColumnIndex(const TkrViewInstance *V, const QString &column)
+void TkrScriptGrammar::CommentViewColumn(TkrViewInstance *V, const QString &column, const QString &text)
 {
-    // A column is known by its alias, else by its name without qualifier.
+    // A view column is known by the name the server gives it, exactly so
+    // first, then in another letter case; a comment on a column the view
+    // lacks would be lost unseen.
     const TkrViewColumnList &c = V->Columns();
-    auto nameOf = [&c](qsizetype i) {
-        const QString alias = c.GetAlias(i);
-        return alias.isEmpty() ? c.GetName(i).section(u'.', -1) : alias;
-    };
-    for (qsizetype i = 0; i < c.Count(); ++i)
-        if (nameOf(i) == column)
-            return i;
-    for (qsizetype i = 0; i < c.Count(); ++i)
-        if (nameOf(i).compare(column, Qt::CaseInsensitive) == 0)
-            return i;
-    return -1;
+    qsizetype at = -1;
+    for (int pass = 0; pass < 2 && at < 0; ++pass)
+        for (qsizetype i = 0; i < c.Count() && at < 0; ++i) {
+            const QString name = SelectItemName(c.GetValue(i), c.GetAlias(i));
+            if (pass == 0 ? name == column : name.compare(column, Qt::CaseInsensitive) == 0)
+                at = i;
+        }
+    if (at < 0)
+        Fail(QStringLiteral("列 %1 がありません").arg(column));
+    const TkrDBOption &o = m_target.model.DBOption;
+    Later([&o, V, at, text] {
+        V->Columns().SetDefinition(at, DefinitionFromComment(o.AttrDefType, o.ColCommentStr, text));
+    });
 }
-
-} // namespace
 
 void TkrScriptGrammar::ReadCommentOn()
 {
@@ -1425,13 +1456,7 @@ void TkrScriptGrammar::ReadCommentOn()
             if (E != nullptr)
                 Fail(QStringLiteral("列 %1 がありません").arg(n.column));
             // A view's column comment is that column's definition.
-            TkrViewInstance *V = m_target.FindView(n.schema, n.name);
-            const qsizetype i = ViewColumnIndex(V, n.column);
-            const TkrDBOption &o = m_target.model.DBOption;
-            if (i >= 0)
-                Later([&o, V, i, text] {
-                    V->Columns().SetDefinition(i, DefinitionFromComment(o.AttrDefType, o.ColCommentStr, text));
-                });
+            CommentViewColumn(m_target.FindView(n.schema, n.name), n.column, text);
             return;
         }
         CommentColumn(a, text);
@@ -1726,8 +1751,9 @@ bool TkrScriptGrammar::WordAt(size_t i, const char *word) const
     if (i >= m_tokens->size())
         return false;
     const TkrScriptToken &t = (*m_tokens)[i];
-    return t.kind == TkrTokenKind::Word &&
-           m_text.mid(t.pos, t.len).compare(QLatin1StringView(word), Qt::CaseInsensitive) == 0;
+    const QLatin1StringView w(word);
+    return t.kind == TkrTokenKind::Word && t.len == w.size() &&
+           m_text.mid(t.pos, t.len).compare(w, Qt::CaseInsensitive) == 0;
 }
 
 void TkrScriptGrammar::ReadEachStatement()

@@ -239,6 +239,9 @@ protected:
     // Comments as the model's options turn them into names and definitions.
     void CommentTable(TkrEntityInstance *E, TkrViewInstance *V, const QString &text);
     void CommentColumn(TkrAttribute *a, const QString &text);
+    // A view column's comment on the column the server names so (in another
+    // letter case too); fails naming the column when the view lacks it.
+    void CommentViewColumn(TkrViewInstance *V, const QString &column, const QString &text);
 
     TkrEntityInstance *TableOrFail(const TkrScriptName &n) const;
     TkrEntityInstance *NewTable(const TkrScriptName &n);

@@ -1,6 +1,7 @@
 #include "reverse/scriptimport.h"
 
 #include <QElapsedTimer>
+#include <algorithm>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
@@ -53,15 +54,22 @@ bool LoadScriptText(const QString &path, int encoding, QString &text)
         return false;
     // Read in pieces: the whole file's bytes beside its text would take a
     // third more memory for a script of a hundred megabytes.
+    // Each piece is decoded straight into the text, which has room for the
+    // most a piece can give: no text of the piece beside it.
+    constexpr qsizetype pieceSize = 8 << 20;
     text.clear();
-    text.reserve(qsizetype(f.size()));
+    qsizetype used = 0;
     for (;;) {
-        const QByteArray piece = f.read(8 << 20);
+        const QByteArray piece = f.read(pieceSize);
+        const qsizetype room = dec.requiredSpace(piece.size());
+        if (text.size() < used + room)
+            text.resize(std::max(used + room, used + qsizetype(f.bytesAvailable()) + room));
+        // An empty piece flushes what a stateful decoder still holds.
+        used = dec.appendToBuffer(text.data() + used, piece) - text.constData();
         if (piece.isEmpty())
             break;
-        text += dec.decode(piece);
     }
-    text += dec.decode(QByteArray()); // what a stateful decoder still holds
+    text.truncate(used);
     if (dec.hasError())
         return false;
     // Control characters other than layout ones do not occur in a script.

@@ -291,6 +291,12 @@ void TkrBatchCutter::Keep(TkrScriptBatch &batch, const TkrScriptToken &tok)
     }
     batch.lastLine = tok.line + int(m_text.mid(tok.pos, tok.len).count(u'\n'));
     const QChar c = tok.kind == TkrTokenKind::Symbol ? m_text[tok.pos] : QChar();
+    if (m_passing > 0 && tok.kind == TkrTokenKind::Error) {
+        // An unterminated literal in the values runs to the end of the text,
+        // over every statement after it: kept, so that the batch fails.
+        batch.tokens.push_back(tok);
+        return;
+    }
     if (m_passing > 0) {
         // Up to the statement's end at the outer level, or a word there that starts a statement.
         if (c == u'(' || (c == u')' && m_passing > 1)) {

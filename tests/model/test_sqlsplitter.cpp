@@ -473,3 +473,43 @@ TEST(ParseStatementTest, RefusalKeepsWhatWasAdded)
 }
 
 } // namespace
+
+// Select items as written name their column as each server does: unquoted
+// names fold (PostgreSQL down; Oracle, DB2, HiRDB and Symfoware up), quoted
+// ones keep their case, MySQL and SQL Server keep the text as written.
+TEST(ServerNamesTest, SelectItemNamesPerServer)
+{
+    const struct
+    {
+        const char *value;
+        const char *alias;
+        QString pgs, ora, mys, mss;
+    } cases[] = {
+        {"o.Order_Id", "", u"order_id"_s, u"ORDER_ID"_s, u"Order_Id"_s, u"Order_Id"_s},
+        {"Name", "", u"name"_s, u"NAME"_s, u"Name"_s, u"Name"_s},
+        {"o.\"Mixed\"", "", u"Mixed"_s, u"Mixed"_s, u"Mixed"_s, u"Mixed"_s},
+        {"s.t.\"a\"\"b\"", "", u"a\"b"_s, u"a\"b"_s, u"a\"b"_s, u"a\"b"_s},
+        {"`Back`", "", u"Back"_s, u"Back"_s, u"Back"_s, u"Back"_s},
+        {"[Br]", "", u"Br"_s, u"Br"_s, u"Br"_s, u"Br"_s},
+        {"o.Name", "Total", u"total"_s, u"TOTAL"_s, u"Total"_s, u"Total"_s},
+        {"o.Name", "\"Zip Code\"", u"Zip Code"_s, u"Zip Code"_s, u"Zip Code"_s, u"Zip Code"_s},
+        {"count(*)", "", QString(), QString(), QString(), QString()},
+        {"*", "", QString(), QString(), QString(), QString()},
+        {"t.*", "", QString(), QString(), QString(), QString()},
+        {"1", "", QString(), QString(), QString(), QString()},
+        {"a.", "", QString(), QString(), QString(), QString()},
+        {"\"open", "", QString(), QString(), QString(), QString()},
+        {"名前", "", u"名前"_s, u"名前"_s, u"名前"_s, u"名前"_s},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.value) + " " + c.alias);
+        const QString v = QString::fromUtf8(c.value), a = QString::fromUtf8(c.alias);
+        EXPECT_EQ(ServerSelectItemName(v, a, dtPostgreSQL), c.pgs);
+        EXPECT_EQ(ServerSelectItemName(v, a, dtOracle), c.ora);
+        EXPECT_EQ(ServerSelectItemName(v, a, dtDB2), c.ora);
+        EXPECT_EQ(ServerSelectItemName(v, a, dtHiRDB), c.ora);
+        EXPECT_EQ(ServerSelectItemName(v, a, dtSymfoware), c.ora);
+        EXPECT_EQ(ServerSelectItemName(v, a, dtMySQL), c.mys);
+        EXPECT_EQ(ServerSelectItemName(v, a, dtSQLServer), c.mss);
+    }
+}

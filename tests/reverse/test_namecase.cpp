@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "common/kroption.h"
+#include "model/sqlsplitter.h"
+#include "model/view.h"
 #include "reverse/dialectcases.h"
 #include "reverse/scriptgrammar.h"
 
@@ -183,4 +185,87 @@ TEST(NameCase, DroppedTableIsNotFoundAgain)
     EXPECT_EQ(o.errors, 1) << scripttest::Text(o.log);
     EXPECT_TRUE(o.log.join(u'\n').contains(krscript::kTableNotFound)) << scripttest::Text(o.log);
     EXPECT_EQ(scripttest::Text(o.model), scripttest::Text({u"T u: b INT"_s}));
+}
+
+// A view's columns are named as the script's server names them: unquoted
+// names fold as it folds them (PostgreSQL down; Oracle, DB2, HiRDB and
+// Symfoware up; MySQL and SQL Server keep the text), quoted ones keep their
+// case, by the select items or the view's column list; the DDL's column list
+// gives them those names.
+TEST(NameCase, ViewColumnsAreNamedAsTheServerNamesThem)
+{
+    ddlt::OptionGuard guard;
+    SetDelimiters();
+    const QString select = u"SELECT o.Order_Id, Name, o.\"Mixed\", o.Name AS Total, o.Name AS \"Zip Code\" FROM "_s;
+    const QString list = u" (X, \"y\") AS SELECT o.Order_Id, Name FROM "_s;
+    const struct
+    {
+        TkrDatabaseType type;
+        QString script;
+        QStringList names;     // of the first view's columns
+        QStringList listNames; // of the second view's
+        QString ddlList;       // the first view's column list in the DDL
+    } rows[] = {
+        {dtPostgreSQL,
+         u"CREATE TABLE orders (Order_Id int, Name int, \"Mixed\" int);\nCREATE VIEW v AS "_s + select +
+             u"orders o;\nCREATE VIEW w"_s + list + u"orders o;"_s,
+         {u"order_id"_s, u"name"_s, u"Mixed"_s, u"total"_s, u"Zip Code"_s},
+         {u"x"_s, u"y"_s},
+         u"    (order_id,name,\"Mixed\",total,\"Zip Code\")"_s},
+        {dtMySQL,
+         u"CREATE TABLE orders (Order_Id int, Name int, `Mixed` int);\nCREATE VIEW v AS "_s +
+             QString(select).replace(u'"', u'`') + u"orders o;\nCREATE VIEW w"_s +
+             QString(list).replace(u'"', u'`') + u"orders o;"_s,
+         {u"Order_Id"_s, u"Name"_s, u"Mixed"_s, u"Total"_s, u"Zip Code"_s},
+         {u"X"_s, u"y"_s},
+         u"    (Order_Id,Name,Mixed,Total,`Zip Code`)"_s},
+        {dtSQLServer,
+         u"CREATE TABLE orders (Order_Id int, Name int, [Mixed] int)\nGO\nCREATE VIEW v AS "_s +
+             QString(select).replace(u"\"Mixed\""_s, u"[Mixed]"_s).replace(u"\"Zip Code\""_s, u"[Zip Code]"_s) +
+             u"orders o\nGO\nCREATE VIEW w"_s + QString(list).replace(u"\"y\""_s, u"[y]"_s) + u"orders o\nGO"_s,
+         {u"Order_Id"_s, u"Name"_s, u"Mixed"_s, u"Total"_s, u"Zip Code"_s},
+         {u"X"_s, u"y"_s},
+         u"    (Order_Id,Name,Mixed,Total,[Zip Code])"_s},
+        {dtOracle,
+         u"CREATE TABLE ORDERS (ORDER_ID NUMBER, NAME NUMBER, \"Mixed\" NUMBER);\nCREATE VIEW V AS "_s + select +
+             u"ORDERS o;\nCREATE VIEW W"_s + list + u"ORDERS o;"_s,
+         {u"ORDER_ID"_s, u"NAME"_s, u"Mixed"_s, u"TOTAL"_s, u"Zip Code"_s},
+         {u"X"_s, u"y"_s},
+         u"    (ORDER_ID,NAME,\"Mixed\",TOTAL,\"Zip Code\")"_s},
+        {dtDB2,
+         u"CREATE TABLE ORDERS (ORDER_ID INTEGER, NAME INTEGER, \"Mixed\" INTEGER);\nCREATE VIEW V AS "_s +
+             select + u"ORDERS o;\nCREATE VIEW W"_s + list + u"ORDERS o;"_s,
+         {u"ORDER_ID"_s, u"NAME"_s, u"Mixed"_s, u"TOTAL"_s, u"Zip Code"_s},
+         {u"X"_s, u"y"_s},
+         QString()}, // DB2's DDL quotes only names with other characters
+        {dtHiRDB,
+         u"CREATE TABLE ORDERS (ORDER_ID INTEGER, NAME INTEGER, \"Mixed\" INTEGER)\n/\nCREATE VIEW V AS "_s +
+             select + u"ORDERS o\n/\nCREATE VIEW W"_s + list + u"ORDERS o\n/\n"_s,
+         {u"ORDER_ID"_s, u"NAME"_s, u"Mixed"_s, u"TOTAL"_s, u"Zip Code"_s},
+         {u"X"_s, u"y"_s},
+         u"    (ORDER_ID,NAME,\"Mixed\",TOTAL,\"Zip Code\")"_s},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(std::to_string(int(r.type)));
+        TestModel m(r.type);
+        int errors = -1;
+        QStringList log;
+        const QStringList model = scripttest::Import(r.type, r.script, m, &errors, &log);
+        ASSERT_EQ(errors, 0) << scripttest::Text(log);
+        ASSERT_EQ(m->Views().Count(), 2) << scripttest::Text(model);
+        auto names = [](const TkrViewInstance *v) {
+            QStringList out;
+            for (qsizetype i = 0; i < v->Columns().Count(); ++i)
+                out << SelectItemName(v->Columns().GetValue(i), v->Columns().GetAlias(i));
+            return out;
+        };
+        EXPECT_EQ(names(m->Views()[0]), r.names);
+        EXPECT_EQ(names(m->Views()[1]), r.listNames);
+        if (r.ddlList.isEmpty())
+            continue;
+        QStringList lines;
+        m->Views()[0]->GetSQLCreateClause(lines);
+        ASSERT_EQ(lines.size(), 2) << scripttest::Text(lines);
+        EXPECT_EQ(lines[1], r.ddlList);
+    }
 }

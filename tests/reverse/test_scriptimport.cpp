@@ -211,6 +211,68 @@ TEST(ScriptImportTest, AViewColumnCommentFindsTheColumnByItsAlias)
     EXPECT_EQ(cols.GetDefinition(0), u"合計"_s);
 }
 
+// A comment on a view column lands on the column the server names so, also
+// when written in another letter case; one the view lacks fails its statement
+// naming the column, and the run does not end with the plain success message.
+TEST(ScriptImportTest, AViewColumnCommentLandsOrFails)
+{
+    const struct
+    {
+        TkrDatabaseType type;
+        QString script;
+        int column; // the column that gets the comment; -1: the statement fails
+        const char *missing;
+    } cases[] = {
+        {dtPostgreSQL, u"CREATE VIEW v AS SELECT a FROM t;\nCOMMENT ON COLUMN v.a IS 'x';"_s, 0, ""},
+        {dtPostgreSQL, u"CREATE VIEW v AS SELECT t.A FROM t;\nCOMMENT ON COLUMN v.a IS 'x';"_s, 0, ""},
+        {dtPostgreSQL, u"CREATE VIEW v AS SELECT a, t.\"B\" FROM t;\nCOMMENT ON COLUMN v.\"B\" IS 'x';"_s, 1, ""},
+        {dtPostgreSQL, u"CREATE VIEW v AS SELECT a, t.\"B\" FROM t;\nCOMMENT ON COLUMN v.b IS 'x';"_s, 1, ""},
+        {dtPostgreSQL, u"CREATE VIEW v (x, y) AS SELECT a, t.\"B\" FROM t;\nCOMMENT ON COLUMN v.Y IS 'x';"_s, 1,
+         ""},
+        {dtPostgreSQL, u"CREATE VIEW v AS SELECT a FROM t;\nCOMMENT ON COLUMN v.b IS 'x';"_s, -1, "b"},
+        {dtPostgreSQL, u"CREATE VIEW v AS SELECT a + 1 FROM t;\nCOMMENT ON COLUMN v.a IS 'x';"_s, -1, "a"},
+        {dtSQLServer,
+         u"CREATE VIEW v AS SELECT a FROM t\nGO\nEXEC sp_addextendedproperty 'MS_Description', N'x', "
+         u"'SCHEMA', N'dbo', 'VIEW', N'v', 'COLUMN', N'A'\nGO"_s,
+         0, ""},
+        {dtSQLServer,
+         u"CREATE VIEW v AS SELECT a FROM t\nGO\nEXEC sp_addextendedproperty 'MS_Description', N'x', "
+         u"'SCHEMA', N'dbo', 'VIEW', N'v', 'COLUMN', N'z'\nGO"_s,
+         -1, "z"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.script.toStdString());
+        TestModel m(c.type);
+        const QString table =
+            c.type == dtSQLServer ? u"CREATE TABLE t (a int, [B] int)\nGO\n"_s : u"CREATE TABLE t (a int, \"B\" int);\n"_s;
+        const TkrScriptImportResult r = ImportScriptText(m.Root(), table + c.script, c.type);
+        const std::string log = r.Log.join(u'\n').toStdString();
+        ASSERT_EQ(m->Views().Count(), 1) << log;
+        const TkrViewColumnList &cols = (*m->Views().begin())->Columns();
+        for (qsizetype i = 0; i < cols.Count(); ++i)
+            EXPECT_EQ(cols.GetDefinition(i), i == c.column ? u"x"_s : QString()) << i << "\n" << log;
+        EXPECT_EQ(r.ErrorCount, c.column < 0 ? 1 : 0) << log;
+        if (c.column < 0) {
+            EXPECT_TRUE(r.Log.join(u'\n').contains(u"列 %1 がありません"_s.arg(QLatin1StringView(c.missing))))
+                << log;
+            EXPECT_NE(r.EndMessage(), u"スクリプトの取り込みを終了しました。"_s);
+        }
+    }
+}
+
+// An extended property on a table column the table lacks fails as a comment does.
+TEST(ScriptImportTest, AColumnPropertyOnAMissingColumnFails)
+{
+    TestModel m(dtSQLServer);
+    const TkrScriptImportResult r = ImportScriptText(
+        m.Root(),
+        u"CREATE TABLE t (a int)\nGO\nEXEC sp_addextendedproperty 'MS_Description', N'x', "
+        u"'SCHEMA', N'dbo', 'TABLE', N't', 'COLUMN', N'z'\nGO"_s,
+        dtSQLServer);
+    EXPECT_EQ(r.ErrorCount, 1);
+    EXPECT_TRUE(r.Log.join(u'\n').contains(u"列 z がありません"_s)) << r.Log.join(u'\n').toStdString();
+}
+
 TEST(ScriptImportTest, StopOnErrorAndStopRequest)
 {
     QTemporaryDir dir;

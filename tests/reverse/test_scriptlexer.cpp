@@ -190,6 +190,9 @@ TEST(ScriptLexerTest, UnterminatedTextRunsToTheEndAsAnError)
         {u"DROP \"a;\nDROP b;"_s, u"\"a;"_s, 1},
         {u"DROP a /* no end;\nDROP b;"_s, u"/* no end"_s, 1},
         {u"DO $$ body;\nmore;"_s, u"$$ body"_s, 1},
+        // In a data statement's values, which are not kept, it still ends the text.
+        {u"INSERT INTO t VALUES (1, 'abc);\nCREATE TABLE u (a int);"_s, u"'abc"_s, 1},
+        {u"INSERT INTO t VALUES (1, (2, 'a\n\nb"_s, u"'a"_s, 1},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text.toStdString());
