@@ -1042,8 +1042,8 @@ void TkrWorksheet::SetValue(int row, int col, const QVariant &value)
         const QDateTime dt =
             value.typeId() == QMetaType::QDate ? value.toDate().startOfDay() : value.toDateTime();
         c.kind = TkrXlsxCell::Number;
-        c.Value =
-            QString::number(krXlsxDateTimeToSerial(dt, b.Date1904), 'g', QLocale::FloatingPointShortest);
+        c.Num = krXlsxDateTimeToSerial(dt, b.Date1904);
+        c.Value = QString::number(c.Num, 'g', QLocale::FloatingPointShortest);
         c.Style = b.DateStyle(c.Style);
         break;
     }

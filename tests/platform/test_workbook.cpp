@@ -219,6 +219,40 @@ TEST(Workbook, ValuesRoundTrip)
     EXPECT_EQ(r->Text(9, 9), QString());
 }
 
+// What was written reads back at once, before any save: a date written
+// into a cell is its date, not the first day of the serials.
+TEST(Workbook, WrittenValuesReadBackBeforeASave)
+{
+    auto book = TkrWorkbook::Add();
+    TkrWorksheet *s = book->ActiveSheet();
+    const QDateTime noon(QDate(1999, 12, 31), QTime(12, 0));
+    const struct
+    {
+        QVariant value;
+        QString text;
+    } cases[] = {{QDate(2024, 1, 5), u"2024/1/5"_s},
+                 {noon, u"1999/12/31"_s},
+                 {2.5, u"2.5"_s},
+                 {7, u"7"_s},
+                 {true, u"True"_s},
+                 {u"文字"_s, u"文字"_s}};
+    int row = 0;
+    for (const auto &c : cases) {
+        s->SetValue(++row, 1, c.value);
+        EXPECT_EQ(s->Text(row, 1), c.text) << row;
+    }
+    EXPECT_EQ(s->Value(1, 1).toDateTime().date(), QDate(2024, 1, 5));
+    EXPECT_EQ(s->Value(2, 1).toDateTime(), noon);
+    // A date over a cell that already shows dates.
+    s->SetValue(1, 1, QDate(2000, 2, 29));
+    EXPECT_EQ(s->Text(1, 1), u"2000/2/29"_s);
+    // And the same after a save.
+    QTemporaryDir dir;
+    auto back = Reopen(*book, dir);
+    EXPECT_EQ(back->Sheets(1)->Text(1, 1), u"2000/2/29"_s);
+    EXPECT_EQ(back->Sheets(1)->Value(2, 1).toDateTime(), noon);
+}
+
 TEST(Workbook, RowsAndColumnsBelowOneAreRefused)
 {
     auto book = TkrWorkbook::Add();
