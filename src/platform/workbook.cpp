@@ -485,6 +485,16 @@ void TkrXlsxBookData::Commit()
         QDomElement root = Book.documentElement();
         QDomElement views = krXlsxChild(root, u"bookViews");
         QDomElement view = krXlsxChild(views, u"workbookView");
+        if (view.isNull() && Active != 0) {
+            // Without a view the workbook opens on its first sheet.
+            const QString prefix = root.tagName().left(root.tagName().indexOf(u':') + 1);
+            if (views.isNull()) {
+                views = Book.createElement(prefix + QStringLiteral("bookViews"));
+                root.insertBefore(views, krXlsxChild(root, u"sheets"));
+            }
+            view = Book.createElement(prefix + QStringLiteral("workbookView"));
+            views.appendChild(view);
+        }
         if (!view.isNull()) {
             view.setAttribute(QStringLiteral("activeTab"), QString::number(Active));
             if (view.attribute(QStringLiteral("firstSheet")).toInt() > Active)

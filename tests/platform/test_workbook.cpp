@@ -253,6 +253,28 @@ TEST(Workbook, WrittenValuesReadBackBeforeASave)
     EXPECT_EQ(back->Sheets(1)->Value(2, 1).toDateTime(), noon);
 }
 
+// A workbook without a view opens on its first sheet: making another sheet
+// active writes a view, so the choice is not lost on save.
+TEST(Workbook, ActiveSheetIsKeptWhenTheWorkbookHasNoView)
+{
+    QTemporaryDir dir;
+    QMap<QString, QByteArray> parts = xlsxtest::PackageParts(Fixture(u"calc-written.xlsx"_s));
+    QByteArray bookXml = parts.value(u"xl/workbook.xml"_s);
+    const qsizetype from = bookXml.indexOf("<bookViews>");
+    const qsizetype to = bookXml.indexOf("</bookViews>") + int(qstrlen("</bookViews>"));
+    ASSERT_GT(from, 0);
+    bookXml.remove(from, to - from);
+    auto book = TkrWorkbook::Open(WithPart(parts, u"xl/workbook.xml"_s, bookXml, dir.filePath(u"in.xlsx"_s)));
+    ASSERT_EQ(book->ActiveSheet(), book->Sheets(1));
+    book->Sheets(2)->Activate();
+    auto back = Reopen(*book, dir);
+    EXPECT_EQ(back->ActiveSheet()->Name(), book->Sheets(2)->Name());
+    // Back on the first sheet, nothing needs a view.
+    back->Sheets(1)->Activate();
+    auto again = Reopen(*back, dir, u"again.xlsx"_s);
+    EXPECT_EQ(again->ActiveSheet()->Name(), back->Sheets(1)->Name());
+}
+
 TEST(Workbook, RowsAndColumnsBelowOneAreRefused)
 {
     auto book = TkrWorkbook::Add();
