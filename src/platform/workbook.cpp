@@ -350,6 +350,18 @@ void TkrXlsxBookData::CheckSheetName(const QString &name, const TkrWorksheet *se
     for (QChar c : name)
         if (QStringView(u"[]:*?/\\").contains(c))
             refuse(QStringLiteral("次の文字は使えません: [ ] : * ? / \\"));
+    // The name is an attribute of the workbook part: a character XML cannot
+    // carry would leave a workbook that no longer opens, and a tab or line
+    // break would come back as a space.
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const QChar c = name[i];
+        if (c.isHighSurrogate() && i + 1 < name.size() && name[i + 1].isLowSurrogate()) {
+            ++i;
+            continue;
+        }
+        if (c.unicode() < 0x20 || c.isSurrogate() || c.unicode() >= 0xFFFE)
+            refuse(QStringLiteral("制御文字など、シート名に書けない文字が含まれています。"));
+    }
     if (name.startsWith(u'\'') || name.endsWith(u'\''))
         refuse(QStringLiteral("先頭と末尾にアポストロフィは使えません。"));
     if (name.compare(u"History", Qt::CaseInsensitive) == 0)

@@ -137,7 +137,15 @@ TEST(Workbook, SheetNameRefusals)
                  {u"Histories"_s, true},
                  {u"定義"_s, false}, // the other sheet's name
                  {u"DEF"_s, true},
-                 {u"(2)"_s, true}};
+                 {u"(2)"_s, true},
+                 // Characters the workbook part cannot carry, or carries changed.
+                 {u"a\x01z"_s, false},
+                 {u"tab\tname"_s, false},
+                 {u"line\nbreak"_s, false},
+                 {u"a\uFFFFb"_s, false},
+                 {u"a"_s + QChar(0xD800), false},
+                 {u"a"_s + QChar(0xDC00) + u"b"_s, false},
+                 {u"絵文字\U0001F600"_s, true}};
     for (const auto &c : cases) {
         const QString before = second->Name();
         bool accepted = true;
@@ -152,6 +160,10 @@ TEST(Workbook, SheetNameRefusals)
         if (accepted)
             EXPECT_EQ(second->Name(), c.name);
     }
+    // An accepted name is written so that the workbook opens again.
+    QTemporaryDir dir;
+    auto back = Reopen(*book, dir);
+    EXPECT_EQ(back->Sheets(second->Index())->Name(), u"絵文字\U0001F600"_s);
     // Taken ignoring case, but a sheet may change the case of its own name.
     second->SetName(u"Body"_s);
     EXPECT_THROW(first->SetName(u"BODY"_s), EkrError);
