@@ -840,15 +840,13 @@ TkrWorksheet *TkrWorksheet::Copy(TkrWorksheet *before)
     const QString base = m.hasMatch() ? m.captured(1) : d->Name;
     // Numbers below the hint are taken: no name has been freed since.
     const QString hintKey = TkrXlsxBookData::NameKey(base);
-    for (int n = qMax(2, b.CopyHint.value(hintKey));; ++n) {
-        const QString suffix = QStringLiteral(" (%1)").arg(n);
+    int number = qMax(2, b.CopyHint.value(hintKey));
+    for (;; ++number) {
+        const QString suffix = QStringLiteral(" (%1)").arg(number);
         s.Name = base.left(31 - suffix.size()) + suffix;
-        if (!m_book->Sheets(s.Name)) {
-            b.CopyHint.insert(hintKey, n + 1);
+        if (!m_book->Sheets(s.Name))
             break;
-        }
     }
-    s.SheetId = QString::number(++b.MaxSheetId);
     s.Part =
         b.Package.FreeName(QStringLiteral("xl/worksheets"), QStringLiteral("sheet"), QStringLiteral(".xml"),
                            b.BookLevelParts);
@@ -856,7 +854,21 @@ TkrWorksheet *TkrWorksheet::Copy(TkrWorksheet *before)
     const QString type = b.ContentTypeOf(d->Part);
     b.SetOverride(s.Part, type.isEmpty() ? kWorksheetType : type);
     QHash<QString, QString> done;
-    b.DuplicateRels(d->Part, s.Part, done);
+    try {
+        b.DuplicateRels(d->Part, s.Part, done);
+    } catch (const EkrError &) {
+        // A damaged part among the sheet's own is read only now: the copies
+        // made so far go again, so the workbook saves as it was.
+        done.insert(QString(), s.Part);
+        for (auto it = done.cbegin(); it != done.cend(); ++it) {
+            b.Package.Remove(it.value());
+            b.Package.Remove(krXlsxRelsPartOf(it.value()));
+            b.RemoveOverride(it.value());
+        }
+        throw;
+    }
+    b.CopyHint.insert(hintKey, number + 1);
+    s.SheetId = QString::number(++b.MaxSheetId);
     s.RelId = b.NewRelId();
     b.BookRels.append(
         {s.RelId, kRelBase + QStringLiteral("/worksheet"), krXlsxRelativeTarget(b.BookPart, s.Part), false});

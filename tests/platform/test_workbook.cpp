@@ -639,6 +639,37 @@ TEST(Workbook, CopiedSheetTakesItsOwnParts)
     EXPECT_EQ(TkrWorkbook::Open(out)->Sheets(1)->Text(1, 1), u"太字 と普通"_s);
 }
 
+// A damaged part among a sheet's own (here the drawing's relationships) is
+// read only when the sheet is copied: the copy is refused with the message
+// of a damaged file, and none of its parts stays behind to be saved.
+TEST(Workbook, ARefusedSheetCopyLeavesNoPartsBehind)
+{
+    QTemporaryDir dir;
+    const auto parts = xlsxtest::PackageParts(Fixture(u"seed-sheet-parts.xlsx"_s));
+    const QString in = WithPart(parts, u"xl/drawings/_rels/drawing1.xml.rels"_s, "<Relationships",
+                                dir.filePath(u"in.xlsx"_s));
+    auto book = TkrWorkbook::Open(in);
+    try {
+        book->Sheets(1)->Copy(book->Sheets(1));
+        ADD_FAILURE() << "the copy was made";
+    } catch (const EkrWorkbookError &e) {
+        EXPECT_TRUE(QString(e.message()).contains(u"drawing1.xml.rels"_s)) << e.message().toStdString();
+    }
+    EXPECT_EQ(book->SheetCount(), 2);
+    // Asked again, the same answer.
+    EXPECT_THROW(book->Sheets(1)->Copy(book->Sheets(2)), EkrWorkbookError);
+    EXPECT_EQ(book->SheetCount(), 2);
+    const QString out = dir.filePath(u"out.xlsx"_s);
+    book->SaveAs(out);
+    QStringList before = parts.keys(), after = xlsxtest::PackageParts(out).keys();
+    before.sort();
+    after.sort();
+    EXPECT_EQ(after, before);
+    auto back = TkrWorkbook::Open(out);
+    EXPECT_EQ(back->SheetCount(), 2);
+    EXPECT_EQ(back->Sheets(1)->Text(1, 1), u"列"_s);
+}
+
 TEST(Workbook, AddAndDeleteSheets)
 {
     QTemporaryDir dir;
