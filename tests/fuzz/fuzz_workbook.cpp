@@ -236,9 +236,12 @@ void DeleteSheet(TkrWorksheet *s)
 void CopyBeside(TkrWorksheet *s, const TkrCellRange &source, int destRow, int destCol)
 {
     QStringList before;
-    for (int r = source.Top; r <= source.Bottom; ++r)
-        for (int c = source.Left; c <= source.Right; ++c)
-            before << s->Text(r, c);
+    // A source beyond the sheet is refused by the copy itself.
+    Try([&] {
+        for (int r = source.Top; r <= source.Bottom; ++r)
+            for (int c = source.Left; c <= source.Right; ++c)
+                before << s->Text(r, c);
+    });
     if (!Try([&] { s->CopyRange(source, destRow, destCol); }))
         return;
     const TkrCellRange dest{destRow, destCol, destRow + source.Rows() - 1, destCol + source.Columns() - 1};
