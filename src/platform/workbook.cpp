@@ -350,6 +350,18 @@ void TkrXlsxBookData::CheckSheetName(const QString &name, const TkrWorksheet *se
     for (QChar c : name)
         if (QStringView(u"[]:*?/\\").contains(c))
             refuse(QStringLiteral("次の文字は使えません: [ ] : * ? / \\"));
+    // The name is an attribute of the workbook part: a character XML cannot
+    // carry would leave a workbook that no longer opens, and a tab or line
+    // break would come back as a space.
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const QChar c = name[i];
+        if (c.isHighSurrogate() && i + 1 < name.size() && name[i + 1].isLowSurrogate()) {
+            ++i;
+            continue;
+        }
+        if (c.unicode() < 0x20 || c.isSurrogate() || c.unicode() >= 0xFFFE)
+            refuse(QStringLiteral("制御文字など、シート名に書けない文字が含まれています。"));
+    }
     if (name.startsWith(u'\'') || name.endsWith(u'\''))
         refuse(QStringLiteral("先頭と末尾にアポストロフィは使えません。"));
     if (name.compare(u"History", Qt::CaseInsensitive) == 0)
@@ -485,6 +497,16 @@ void TkrXlsxBookData::Commit()
         QDomElement root = Book.documentElement();
         QDomElement views = krXlsxChild(root, u"bookViews");
         QDomElement view = krXlsxChild(views, u"workbookView");
+        if (view.isNull() && Active != 0) {
+            // Without a view the workbook opens on its first sheet.
+            const QString prefix = root.tagName().left(root.tagName().indexOf(u':') + 1);
+            if (views.isNull()) {
+                views = Book.createElement(prefix + QStringLiteral("bookViews"));
+                root.insertBefore(views, krXlsxChild(root, u"sheets"));
+            }
+            view = Book.createElement(prefix + QStringLiteral("workbookView"));
+            views.appendChild(view);
+        }
         if (!view.isNull()) {
             view.setAttribute(QStringLiteral("activeTab"), QString::number(Active));
             if (view.attribute(QStringLiteral("firstSheet")).toInt() > Active)
@@ -818,15 +840,13 @@ TkrWorksheet *TkrWorksheet::Copy(TkrWorksheet *before)
     const QString base = m.hasMatch() ? m.captured(1) : d->Name;
     // Numbers below the hint are taken: no name has been freed since.
     const QString hintKey = TkrXlsxBookData::NameKey(base);
-    for (int n = qMax(2, b.CopyHint.value(hintKey));; ++n) {
-        const QString suffix = QStringLiteral(" (%1)").arg(n);
+    int number = qMax(2, b.CopyHint.value(hintKey));
+    for (;; ++number) {
+        const QString suffix = QStringLiteral(" (%1)").arg(number);
         s.Name = base.left(31 - suffix.size()) + suffix;
-        if (!m_book->Sheets(s.Name)) {
-            b.CopyHint.insert(hintKey, n + 1);
+        if (!m_book->Sheets(s.Name))
             break;
-        }
     }
-    s.SheetId = QString::number(++b.MaxSheetId);
     s.Part =
         b.Package.FreeName(QStringLiteral("xl/worksheets"), QStringLiteral("sheet"), QStringLiteral(".xml"),
                            b.BookLevelParts);
@@ -834,7 +854,21 @@ TkrWorksheet *TkrWorksheet::Copy(TkrWorksheet *before)
     const QString type = b.ContentTypeOf(d->Part);
     b.SetOverride(s.Part, type.isEmpty() ? kWorksheetType : type);
     QHash<QString, QString> done;
-    b.DuplicateRels(d->Part, s.Part, done);
+    try {
+        b.DuplicateRels(d->Part, s.Part, done);
+    } catch (const EkrError &) {
+        // A damaged part among the sheet's own is read only now: the copies
+        // made so far go again, so the workbook saves as it was.
+        done.insert(QString(), s.Part);
+        for (auto it = done.cbegin(); it != done.cend(); ++it) {
+            b.Package.Remove(it.value());
+            b.Package.Remove(krXlsxRelsPartOf(it.value()));
+            b.RemoveOverride(it.value());
+        }
+        throw;
+    }
+    b.CopyHint.insert(hintKey, number + 1);
+    s.SheetId = QString::number(++b.MaxSheetId);
     s.RelId = b.NewRelId();
     b.BookRels.append(
         {s.RelId, kRelBase + QStringLiteral("/worksheet"), krXlsxRelativeTarget(b.BookPart, s.Part), false});
@@ -1042,8 +1076,8 @@ void TkrWorksheet::SetValue(int row, int col, const QVariant &value)
         const QDateTime dt =
             value.typeId() == QMetaType::QDate ? value.toDate().startOfDay() : value.toDateTime();
         c.kind = TkrXlsxCell::Number;
-        c.Value =
-            QString::number(krXlsxDateTimeToSerial(dt, b.Date1904), 'g', QLocale::FloatingPointShortest);
+        c.Num = krXlsxDateTimeToSerial(dt, b.Date1904);
+        c.Value = QString::number(c.Num, 'g', QLocale::FloatingPointShortest);
         c.Style = b.DateStyle(c.Style);
         break;
     }

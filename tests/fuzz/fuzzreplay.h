@@ -89,9 +89,10 @@ int krFuzzCountVariants(const QByteArray &bytes, int cuts, int mutations, const 
 }
 
 // Replays every file named, or found below a folder named, that matches the
-// filters; prints the count of inputs. `replay` returns the inputs it ran.
+// filters, then the inputs `more` makes; prints the count of inputs. `replay`
+// returns the inputs it ran.
 inline int krFuzzReplayMain(int argc, char **argv, const char *program, const QStringList &filters,
-                            int (*replay)(const QByteArray &))
+                            int (*replay)(const QByteArray &), QList<QByteArray> (*more)() = nullptr)
 {
     QCoreApplication app(argc, argv);
     QStringList files;
@@ -118,6 +119,9 @@ inline int krFuzzReplayMain(int argc, char **argv, const char *program, const QS
         }
         runs += replay(f.readAll());
     }
+    if (more)
+        for (const QByteArray &input : more())
+            runs += replay(input);
     std::printf("%lld files, %d inputs\n", static_cast<long long>(files.size()), runs);
     return 0;
 }

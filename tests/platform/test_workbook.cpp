@@ -137,7 +137,15 @@ TEST(Workbook, SheetNameRefusals)
                  {u"Histories"_s, true},
                  {u"定義"_s, false}, // the other sheet's name
                  {u"DEF"_s, true},
-                 {u"(2)"_s, true}};
+                 {u"(2)"_s, true},
+                 // Characters the workbook part cannot carry, or carries changed.
+                 {u"a\x01z"_s, false},
+                 {u"tab\tname"_s, false},
+                 {u"line\nbreak"_s, false},
+                 {u"a\uFFFFb"_s, false},
+                 {u"a"_s + QChar(0xD800), false},
+                 {u"a"_s + QChar(0xDC00) + u"b"_s, false},
+                 {u"絵文字\U0001F600"_s, true}};
     for (const auto &c : cases) {
         const QString before = second->Name();
         bool accepted = true;
@@ -152,6 +160,10 @@ TEST(Workbook, SheetNameRefusals)
         if (accepted)
             EXPECT_EQ(second->Name(), c.name);
     }
+    // An accepted name is written so that the workbook opens again.
+    QTemporaryDir dir;
+    auto back = Reopen(*book, dir);
+    EXPECT_EQ(back->Sheets(second->Index())->Name(), u"絵文字\U0001F600"_s);
     // Taken ignoring case, but a sheet may change the case of its own name.
     second->SetName(u"Body"_s);
     EXPECT_THROW(first->SetName(u"BODY"_s), EkrError);
@@ -217,6 +229,62 @@ TEST(Workbook, ValuesRoundTrip)
     EXPECT_EQ(r->Text(2, 5), u"0.1"_s);
     EXPECT_FALSE(r->Value(3, 3).isValid());
     EXPECT_EQ(r->Text(9, 9), QString());
+}
+
+// What was written reads back at once, before any save: a date written
+// into a cell is its date, not the first day of the serials.
+TEST(Workbook, WrittenValuesReadBackBeforeASave)
+{
+    auto book = TkrWorkbook::Add();
+    TkrWorksheet *s = book->ActiveSheet();
+    const QDateTime noon(QDate(1999, 12, 31), QTime(12, 0));
+    const struct
+    {
+        QVariant value;
+        QString text;
+    } cases[] = {{QDate(2024, 1, 5), u"2024/1/5"_s},
+                 {noon, u"1999/12/31"_s},
+                 {2.5, u"2.5"_s},
+                 {7, u"7"_s},
+                 {true, u"True"_s},
+                 {u"文字"_s, u"文字"_s}};
+    int row = 0;
+    for (const auto &c : cases) {
+        s->SetValue(++row, 1, c.value);
+        EXPECT_EQ(s->Text(row, 1), c.text) << row;
+    }
+    EXPECT_EQ(s->Value(1, 1).toDateTime().date(), QDate(2024, 1, 5));
+    EXPECT_EQ(s->Value(2, 1).toDateTime(), noon);
+    // A date over a cell that already shows dates.
+    s->SetValue(1, 1, QDate(2000, 2, 29));
+    EXPECT_EQ(s->Text(1, 1), u"2000/2/29"_s);
+    // And the same after a save.
+    QTemporaryDir dir;
+    auto back = Reopen(*book, dir);
+    EXPECT_EQ(back->Sheets(1)->Text(1, 1), u"2000/2/29"_s);
+    EXPECT_EQ(back->Sheets(1)->Value(2, 1).toDateTime(), noon);
+}
+
+// A workbook without a view opens on its first sheet: making another sheet
+// active writes a view, so the choice is not lost on save.
+TEST(Workbook, ActiveSheetIsKeptWhenTheWorkbookHasNoView)
+{
+    QTemporaryDir dir;
+    QMap<QString, QByteArray> parts = xlsxtest::PackageParts(Fixture(u"calc-written.xlsx"_s));
+    QByteArray bookXml = parts.value(u"xl/workbook.xml"_s);
+    const qsizetype from = bookXml.indexOf("<bookViews>");
+    const qsizetype to = bookXml.indexOf("</bookViews>") + int(qstrlen("</bookViews>"));
+    ASSERT_GT(from, 0);
+    bookXml.remove(from, to - from);
+    auto book = TkrWorkbook::Open(WithPart(parts, u"xl/workbook.xml"_s, bookXml, dir.filePath(u"in.xlsx"_s)));
+    ASSERT_EQ(book->ActiveSheet(), book->Sheets(1));
+    book->Sheets(2)->Activate();
+    auto back = Reopen(*book, dir);
+    EXPECT_EQ(back->ActiveSheet()->Name(), book->Sheets(2)->Name());
+    // Back on the first sheet, nothing needs a view.
+    back->Sheets(1)->Activate();
+    auto again = Reopen(*back, dir, u"again.xlsx"_s);
+    EXPECT_EQ(again->ActiveSheet()->Name(), back->Sheets(1)->Name());
 }
 
 TEST(Workbook, RowsAndColumnsBelowOneAreRefused)
@@ -569,6 +637,37 @@ TEST(Workbook, CopiedSheetTakesItsOwnParts)
     EXPECT_TRUE(rels.contains("https://example.com/")) << rels.toStdString();
     EXPECT_TRUE(rels.contains("../printer/settings2.bin")) << rels.toStdString();
     EXPECT_EQ(TkrWorkbook::Open(out)->Sheets(1)->Text(1, 1), u"太字 と普通"_s);
+}
+
+// A damaged part among a sheet's own (here the drawing's relationships) is
+// read only when the sheet is copied: the copy is refused with the message
+// of a damaged file, and none of its parts stays behind to be saved.
+TEST(Workbook, ARefusedSheetCopyLeavesNoPartsBehind)
+{
+    QTemporaryDir dir;
+    const auto parts = xlsxtest::PackageParts(Fixture(u"seed-sheet-parts.xlsx"_s));
+    const QString in = WithPart(parts, u"xl/drawings/_rels/drawing1.xml.rels"_s, "<Relationships",
+                                dir.filePath(u"in.xlsx"_s));
+    auto book = TkrWorkbook::Open(in);
+    try {
+        book->Sheets(1)->Copy(book->Sheets(1));
+        ADD_FAILURE() << "the copy was made";
+    } catch (const EkrWorkbookError &e) {
+        EXPECT_TRUE(QString(e.message()).contains(u"drawing1.xml.rels"_s)) << e.message().toStdString();
+    }
+    EXPECT_EQ(book->SheetCount(), 2);
+    // Asked again, the same answer.
+    EXPECT_THROW(book->Sheets(1)->Copy(book->Sheets(2)), EkrWorkbookError);
+    EXPECT_EQ(book->SheetCount(), 2);
+    const QString out = dir.filePath(u"out.xlsx"_s);
+    book->SaveAs(out);
+    QStringList before = parts.keys(), after = xlsxtest::PackageParts(out).keys();
+    before.sort();
+    after.sort();
+    EXPECT_EQ(after, before);
+    auto back = TkrWorkbook::Open(out);
+    EXPECT_EQ(back->SheetCount(), 2);
+    EXPECT_EQ(back->Sheets(1)->Text(1, 1), u"列"_s);
 }
 
 TEST(Workbook, AddAndDeleteSheets)
