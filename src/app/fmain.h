@@ -163,6 +163,9 @@ public:
     // Sets the check marks of the view menu from the active page.
     void mnuViewClick();
     TkrNewsInfo *NewsInfo() const { return FNews; }
+    // Progress of a long run with the Escape hint in status panel 1, painted
+    // at once; (0, 0) the hint alone, MaxCount 0 or below a plain count.
+    void SetLoopMessage(int NowCount, int MaxCount);
 
     // Cleared while a script or reverse run is under way, set when it ends;
     // the program state the database runs share.

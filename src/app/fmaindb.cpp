@@ -42,12 +42,33 @@ TkrStatusBar *MainStatusBar(TfrmMain *main)
     return qobject_cast<TkrStatusBar *>(main->statusBar());
 }
 
+QString LoopMessageText(int NowCount, int MaxCount)
+{
+    const QString hint = u" [ESC]キーを押すと処理を中断"_s;
+    if (NowCount == 0 && MaxCount == 0)
+        return hint;
+    if (MaxCount <= 0)
+        return QString::number(NowCount) + u"件処理中..."_s + hint;
+    return QString::number(NowCount) + u" / "_s + QString::number(MaxCount) + hint;
+}
+
+void TfrmMain::SetLoopMessage(int NowCount, int MaxCount)
+{
+    TkrStatusBar *bar = MainStatusBar(this);
+    if (!bar)
+        return;
+    bar->SetPanelText(1, LoopMessageText(NowCount, MaxCount));
+    // The runs process no events between their steps.
+    bar->repaint();
+}
+
 void InstallConnectionStatus(TfrmMain *main)
 {
     auto *bar = new TkrStatusBar(main);
     main->setStatusBar(bar);
     bar->AddPanel(320);
-    bar->AddPanel(50);
+    // The progress panel takes the rest: its texts are longer than a count.
+    bar->AddPanel(0);
     bar->SetAutoHint(true);
     bar->SetPanelText(0, IsAnyConnected() ? QString() : kNotConnected);
     // The modules outlive the window: a bar that is gone takes nothing.

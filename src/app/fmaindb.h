@@ -3,6 +3,8 @@
 // catalogue modules write their connection into, and the logon and logoff
 // commands.
 
+#include <QString>
+
 class TfrmMain;
 class TkrStatusBar;
 struct TkrDBOption;
@@ -15,6 +17,8 @@ void InstallLogonCommands(TfrmMain *main);
 // Panel 0 shows that no database is connected.
 void LogoffDatabase(TfrmMain *main);
 TkrStatusBar *MainStatusBar(TfrmMain *main);
+// The text of TfrmMain::SetLoopMessage.
+QString LoopMessageText(int NowCount, int MaxCount);
 // The connected server's version into the model's options.
 void ReadServerVersion(TkrDBOption &o);
 // Logs on with the model's connection and writes what the logon gave back,

@@ -269,9 +269,14 @@ void Tdmdb2::GetUsers(QStringList &S)
 QList<TkrDbObjectRef> Tdmdb2::ListObjects(const QString &ASchema)
 {
     QList<TkrDbObjectRef> out;
-    AppendObjects(out, u"SELECT NAME FROM SYSIBM.SYSTABLES WHERE CREATOR = ? AND TYPE = 'T' ORDER BY NAME"_s,
+    // Tables and views carry their remarks; routines are listed without.
+    AppendObjects(out,
+                  u"SELECT NAME, REMARKS AS OBJ_COMMENT FROM SYSIBM.SYSTABLES WHERE CREATOR = ? AND TYPE = 'T' "
+                  u"ORDER BY NAME"_s,
                   ASchema, TkrDbObjectRef::Table, false);
-    AppendObjects(out, u"SELECT NAME FROM SYSIBM.SYSTABLES WHERE CREATOR = ? AND TYPE = 'V' ORDER BY NAME"_s,
+    AppendObjects(out,
+                  u"SELECT NAME, REMARKS AS OBJ_COMMENT FROM SYSIBM.SYSTABLES WHERE CREATOR = ? AND TYPE = 'V' "
+                  u"ORDER BY NAME"_s,
                   ASchema, TkrDbObjectRef::View, false);
     AppendObjects(out,
                   u"SELECT DISTINCT ROUTINENAME, ROUTINETYPE FROM SYSCAT.ROUTINES WHERE ROUTINESCHEMA = ? "

@@ -507,10 +507,17 @@ void TdmOracle::GetUsers(QStringList &S)
 QList<TkrDbObjectRef> TdmOracle::ListObjects(const QString &ASchema)
 {
     QList<TkrDbObjectRef> out;
-    AppendObjects(out, u"SELECT TABLE_NAME FROM ALL_TABLES WHERE OWNER = ? ORDER BY TABLE_NAME"_s, ASchema,
-                  TkrDbObjectRef::Table, false);
-    AppendObjects(out, u"SELECT VIEW_NAME FROM ALL_VIEWS WHERE OWNER = ? ORDER BY VIEW_NAME"_s, ASchema,
-                  TkrDbObjectRef::View, false);
+    // Comments by the outer join that servers before 9i understand; routines have none.
+    AppendObjects(out,
+                  u"SELECT A.TABLE_NAME, B.COMMENTS AS OBJ_COMMENT FROM ALL_TABLES A, ALL_TAB_COMMENTS B "
+                  u"WHERE A.OWNER = ? AND B.OWNER(+) = A.OWNER AND B.TABLE_NAME(+) = A.TABLE_NAME "
+                  u"ORDER BY A.TABLE_NAME"_s,
+                  ASchema, TkrDbObjectRef::Table, false);
+    AppendObjects(out,
+                  u"SELECT A.VIEW_NAME, B.COMMENTS AS OBJ_COMMENT FROM ALL_VIEWS A, ALL_TAB_COMMENTS B "
+                  u"WHERE A.OWNER = ? AND B.OWNER(+) = A.OWNER AND B.TABLE_NAME(+) = A.VIEW_NAME "
+                  u"ORDER BY A.VIEW_NAME"_s,
+                  ASchema, TkrDbObjectRef::View, false);
     AppendObjects(out,
                   u"SELECT OBJECT_NAME, OBJECT_TYPE FROM ALL_OBJECTS WHERE OWNER = ? "
                   u"AND OBJECT_TYPE IN ('PROCEDURE', 'FUNCTION') ORDER BY OBJECT_NAME"_s,

@@ -12,7 +12,11 @@ TdmSQLServer::Questions TdmSQLServer::BuildQuestions(int Version, bool Azure)
     Q_UNUSED(Version); // one set from 9 on; older servers are refused
     Questions q;
     q.users = u"select  name      from sys.schemas  order by name"_s;
-    q.objects = u"select o.name, o.type from sys.objects o where schema_name(o.schema_id) = ? "
+    q.objects = (Azure ? u"select o.name, o.type from sys.objects o "_s
+                       : u"select o.name, o.type, cast(p.value as nvarchar(max)) as obj_comment from sys.objects o "
+                         u"left outer join sys.extended_properties p on p.class = 1 and p.major_id = o.object_id "
+                         u"and p.minor_id = 0 and p.name = 'MS_Description' "_s) +
+                u"where schema_name(o.schema_id) = ? "
                 u"and o.type in ('U', 'V', 'P', 'FN', 'IF', 'TF') and o.is_ms_shipped = 0 order by o.name"_s;
     const QString tableComment =
         u"left outer join sys.extended_properties p on p.class = 1 "

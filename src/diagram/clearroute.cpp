@@ -4,6 +4,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <queue>
 #include <vector>
@@ -172,8 +173,53 @@ struct RouteScratch
     std::vector<TRect> boxes;
     std::vector<int> xs, ys;
     std::vector<char> blocked, hShut, vShut;
-    std::vector<int> dist, prev, goal;
-    std::vector<std::pair<int, int>> queue;
+    // dist and prev of a state hold for this line only where its stamp is
+    // the line's: a grid of a few hundred thousand states is not cleared
+    // for each line, when the search touches a part of it.
+    std::vector<int> dist, prev;
+    std::vector<unsigned> stamp;
+    unsigned line = 0;
+    // The queue of (distance, state), both in one key, the distance in the
+    // high half. A radix heap: the search pushes only keys above the one it
+    // last took, so it pops in the same order as a binary heap would, with
+    // far fewer moves.
+    struct Queue
+    {
+        quint64 Last = 0;
+        size_t Count = 0;
+        std::vector<quint64> Buckets[65];
+        static int BucketOf(quint64 key, quint64 last) { return key == last ? 0 : 64 - std::countl_zero(key ^ last); }
+        void Clear()
+        {
+            for (std::vector<quint64> &b : Buckets)
+                b.clear();
+            Last = 0;
+            Count = 0;
+        }
+        bool Empty() const { return Count == 0; }
+        void Push(quint64 key)
+        {
+            Buckets[BucketOf(key, Last)].push_back(key);
+            ++Count;
+        }
+        quint64 Pop()
+        {
+            if (Buckets[0].empty()) {
+                int i = 1;
+                while (Buckets[i].empty())
+                    ++i;
+                std::vector<quint64> &b = Buckets[i];
+                Last = *std::min_element(b.begin(), b.end());
+                for (quint64 key : b)
+                    Buckets[BucketOf(key, Last)].push_back(key);
+                b.clear();
+            }
+            const quint64 key = Buckets[0].back();
+            Buckets[0].pop_back();
+            --Count;
+            return key;
+        }
+    } queue;
 };
 
 bool RouteAround(TkrLineObject *l, const BoxIndex &index, RouteScratch &scratch)
@@ -247,51 +293,71 @@ bool RouteAround(TkrLineObject *l, const BoxIndex &index, RouteScratch &scratch)
     // Shortest way over (point, direction), a bend costing kBend.
     const int states = nx * ny * 4;
     std::vector<int> &dist = scratch.dist, &prev = scratch.prev;
-    dist.assign(size_t(states), INT_MAX);
-    prev.assign(size_t(states), -1);
-    // A binary heap on the kept vector, popped smallest first as a
-    // priority_queue with std::greater would.
-    std::vector<std::pair<int, int>> &heap = scratch.queue;
-    heap.clear();
-    const auto push = [&heap](int d, int s) {
-        heap.emplace_back(d, s);
-        std::push_heap(heap.begin(), heap.end(), std::greater<>());
+    std::vector<unsigned> &stamp = scratch.stamp;
+    if (stamp.size() < size_t(states)) {
+        dist.resize(size_t(states));
+        prev.resize(size_t(states));
+        stamp.resize(size_t(states), 0);
+    }
+    if (++scratch.line == 0) { // wrapped: no stamp may look current
+        std::fill(stamp.begin(), stamp.end(), 0);
+        scratch.line = 1;
+    }
+    const unsigned line = scratch.line;
+    const auto distOf = [&](int s) { return stamp[size_t(s)] == line ? dist[size_t(s)] : INT_MAX; };
+    const auto reach = [&](int s, int d, int from) {
+        stamp[size_t(s)] = line;
+        dist[size_t(s)] = d;
+        prev[size_t(s)] = from;
     };
+    const auto prevOf = [&](int s) { return stamp[size_t(s)] == line ? prev[size_t(s)] : -1; };
+    // Smallest distance first, then smallest state, as a priority_queue of
+    // pairs with std::greater would pop them.
+    RouteScratch::Queue &heap = scratch.queue;
+    heap.Clear();
+    const auto push = [&heap](int d, int s) { heap.Push((quint64(quint32(d)) << 32) | quint32(s)); };
     for (const Port &p : from) {
         const int i = ix(p.Out.x()), j = iy(p.Out.y());
         if (i >= nx || j >= ny || xs[size_t(i)] != p.Out.x() || ys[size_t(j)] != p.Out.y() ||
             blocked[size_t(j) * nx + i])
             continue;
         const int s = (j * nx + i) * 4 + p.Dir;
-        dist[size_t(s)] = kPort;
+        reach(s, kPort, -1);
         push(kPort, s);
     }
-    std::vector<int> &goal = scratch.goal; // the side of the child a port stands for
-    goal.assign(size_t(nx) * ny, -1);
+    // The child's ports as grid points, each with the side it stands for;
+    // a later side on the same point replaces an earlier one.
+    int goalNode[4] = {-1, -1, -1, -1};
     for (size_t k = 0; k < to.size(); ++k) {
         const Port &p = to[k];
         const int i = ix(p.Out.x()), j = iy(p.Out.y());
         if (i < nx && j < ny && xs[size_t(i)] == p.Out.x() && ys[size_t(j)] == p.Out.y() &&
             !blocked[size_t(j) * nx + i])
-            goal[size_t(j) * nx + i] = int(k);
+            goalNode[k] = j * nx + i;
     }
+    const auto goalOf = [&goalNode](int node) {
+        int side = -1;
+        for (int k = 0; k < 4; ++k)
+            if (goalNode[k] == node)
+                side = k;
+        return side;
+    };
     int best = INT_MAX, bestState = -1, bestSide = -1;
-    while (!heap.empty()) {
-        std::pop_heap(heap.begin(), heap.end(), std::greater<>());
-        const auto [d, s] = heap.back();
-        heap.pop_back();
-        if (d != dist[size_t(s)] || d >= best)
+    while (!heap.Empty()) {
+        const quint64 key = heap.Pop();
+        const int d = int(key >> 32), s = int(quint32(key));
+        if (d != distOf(s) || d >= best)
             continue;
         const int node = s / 4, dir = s % 4;
         const int i = node % nx, j = node / nx;
-        if (goal[size_t(node)] >= 0) {
+        if (const int side = goalOf(node); side >= 0) {
             // The last piece goes into the child against its side's way out.
-            const Port &p = to[size_t(goal[size_t(node)])];
+            const Port &p = to[size_t(side)];
             const int total = d + kPort + (dir == (p.Dir + 2) % 4 ? 0 : kBend);
             if (total < best) {
                 best = total;
                 bestState = s;
-                bestSide = goal[size_t(node)];
+                bestSide = side;
             }
         }
         for (int nd = 0; nd < 4; ++nd) {
@@ -323,9 +389,8 @@ bool RouteAround(TkrLineObject *l, const BoxIndex &index, RouteScratch &scratch)
                 std::abs(xs[size_t(ni)] - xs[size_t(i)]) + std::abs(ys[size_t(nj)] - ys[size_t(j)]);
             const int ns = (nj * nx + ni) * 4 + nd;
             const int nd2 = d + len + (nd == dir ? 0 : kBend);
-            if (nd2 < dist[size_t(ns)]) {
-                dist[size_t(ns)] = nd2;
-                prev[size_t(ns)] = s;
+            if (nd2 < distOf(ns)) {
+                reach(ns, nd2, s);
                 push(nd2, ns);
             }
         }
@@ -334,7 +399,7 @@ bool RouteAround(TkrLineObject *l, const BoxIndex &index, RouteScratch &scratch)
         return false;
 
     TPointList way;
-    for (int s = bestState; s >= 0; s = prev[size_t(s)]) {
+    for (int s = bestState; s >= 0; s = prevOf(s)) {
         const int node = s / 4;
         way.prepend(QPoint(xs[size_t(node % nx)], ys[size_t(node / nx)]));
     }

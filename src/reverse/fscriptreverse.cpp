@@ -29,6 +29,7 @@
 #include <QVBoxLayout>
 
 #include "app/ferd.h"
+#include "app/fmaindb.h"
 #include "app/fmain.h"
 #include "app/formgeometry.h"
 #include "common/krreg.h"
@@ -39,6 +40,7 @@
 #include "controls/krmisc_gui.h"
 #include "controls/krstdcombo.h"
 #include "controls/krstdctl.h"
+#include "controls/krstsbar.h"
 #include "diagram/importplace.h"
 #include "diagram/model.h"
 #include "diagram/modelview.h"
@@ -580,13 +582,21 @@ void TfrmScriptReverse::actExecExecute()
         QApplication::setOverrideCursor(Qt::WaitCursor);
         qApp->installEventFilter(this);
         const auto end = qScopeGuard([this] {
+            // The Escape hint goes with the run.
+            if (frmMain)
+                if (TkrStatusBar *bar = MainStatusBar(frmMain))
+                    bar->SetPanelText(1, QString());
             qApp->removeEventFilter(this);
             QApplication::restoreOverrideCursor();
             FRunning = false;
             UpdateActions();
         });
         try {
-            r = RunScriptImport(*m, options, [this] { return StopRequested(); });
+            r = RunScriptImport(*m, options, [this] { return StopRequested(); },
+                                [](int index, int count) {
+                                    if (frmMain)
+                                        frmMain->SetLoopMessage(index, count);
+                                });
         } catch (const EkrError &e) {
             failure = e.message();
         }

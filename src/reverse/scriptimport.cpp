@@ -225,14 +225,18 @@ QString TkrScriptImportResult::EndMessage() const
 }
 
 TkrScriptImportResult RunScriptImport(TkrModelInstance &model, const TkrScriptImportOptions &options,
-                                      const std::function<bool()> &StopRequested)
+                                      const std::function<bool()> &StopRequested,
+                                      const std::function<void(int, int)> &FileStarted)
 {
     if (model.DBOption.AddReverse && !model.DBOption.AddRevReplace)
         throw EkrError(QStringLiteral("既存オブジェクトは上書きで設定してください"));
     Run run(model, options.DBType, options.ErrStop, options.Terminator);
     QElapsedTimer timer;
     timer.start();
-    for (const QString &path : options.Files) {
+    for (qsizetype index = 0; index < options.Files.size(); ++index) {
+        const QString &path = options.Files[index];
+        if (FileStarted)
+            FileStarted(int(index), int(options.Files.size()));
         QString text;
         if (!LoadScriptText(path, options.Encoding, text)) {
             run.result.LoadFailed = true;

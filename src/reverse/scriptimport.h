@@ -45,8 +45,10 @@ struct TkrScriptImportResult
 // completes it by inference unless the run was stopped. StopRequested is
 // asked between statements, and now and then while a long batch is cut. Add mode without overwrite is refused before
 // anything changes (EkrError).
+// FileStarted(index, count) is told before each file is read (index from 0).
 TkrScriptImportResult RunScriptImport(TkrModelInstance &model, const TkrScriptImportOptions &options,
-                                      const std::function<bool()> &StopRequested = {});
+                                      const std::function<bool()> &StopRequested = {},
+                                      const std::function<void(int, int)> &FileStarted = {});
 
 // The file's text in the encoding (numbered as in the options); false when
 // it is no text in it or cannot be read.

@@ -12,17 +12,21 @@
 #include <QDir>
 #include <QDropEvent>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMimeData>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
+#include "app/fmaindb.h"
 #include "app/objecttree.h"
 #include "common/krreg.h"
 #include "controls/krmemo.h"
+#include "controls/krstsbar.h"
 #include "controls/krstdcombo.h"
 #include "diagram/model.h"
 #include "diagram/modelview.h"
@@ -193,9 +197,13 @@ TEST_F(ScriptImportWindow, ANewUserImportsTwoScriptsIntoANewModel)
 {
     Answerer box;
     box.answers = {IDYES};
-    box.onBox = [](const TkrMsgRequest &r) {
-        if (r.checkDialog && !r.items.isEmpty())
+    // What the status bar shows once the run looks at the events.
+    QString during;
+    box.onBox = [&](const TkrMsgRequest &r) {
+        if (r.checkDialog && !r.items.isEmpty()) {
             *r.items[0].value = true; // 正常終了したスクリプトをリストから削除する
+            QTimer::singleShot(0, main.get(), [&] { during = MainStatusBar(main.get())->PanelText(1); });
+        }
     };
     QImage shot;
     QFont logFont;
@@ -245,6 +253,9 @@ TEST_F(ScriptImportWindow, ANewUserImportsTwoScriptsIntoANewModel)
     // Only the script read without error left the list.
     EXPECT_EQ(listAfter, QStringList({items}));
     EXPECT_EQ(gOption.ScriptRevFolder, QDir(folder).absolutePath());
+    // The first of two files with the Escape hint; the hint goes with the run.
+    EXPECT_EQ(during, u"0 / 2 [ESC]キーを押すと処理を中断"_s);
+    EXPECT_TRUE(MainStatusBar(main.get())->PanelText(1).isEmpty());
 
     // A new model window with the tables, the view and the relationship,
     // each in the tree and on the main page, no two boxes overlapping.
@@ -276,6 +287,36 @@ TEST_F(ScriptImportWindow, ANewUserImportsTwoScriptsIntoANewModel)
     ASSERT_TRUE(shot.save(QCoreApplication::applicationDirPath() + u"/krerano-scriptreverse.png"_s));
     EXPECT_GT(krtest::inkIn(shot, shot.rect()).pixels, 200);
     EXPECT_TRUE(krtest::drawnInJapaneseFont(u"スクリプト取込 [ shop.sql ]"_s, logFont));
+}
+
+TEST_F(ScriptImportWindow, TheLoopMessageIsShownInFullInTheStatusBar)
+{
+    struct Case
+    {
+        int now, max;
+        QString text;
+    };
+    const Case cases[] = {
+        {0, 0, u" [ESC]キーを押すと処理を中断"_s},
+        {5, 0, u"5件処理中... [ESC]キーを押すと処理を中断"_s},
+        {5, -1, u"5件処理中... [ESC]キーを押すと処理を中断"_s},
+        {5, 20, u"5 / 20 [ESC]キーを押すと処理を中断"_s},
+        {0, 3, u"0 / 3 [ESC]キーを押すと処理を中断"_s},
+    };
+    TkrStatusBar *bar = MainStatusBar(main.get());
+    ASSERT_TRUE(bar);
+    QCoreApplication::processEvents();
+    const auto panels = bar->findChildren<QLabel *>();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        main->SetLoopMessage(c.now, c.max);
+        EXPECT_EQ(bar->PanelText(1), c.text);
+        // The panel that shows it is wide enough for the whole text.
+        const auto shown = std::find_if(panels.begin(), panels.end(),
+                                        [&](QLabel *l) { return l->isVisible() && l->text() == c.text; });
+        ASSERT_NE(shown, panels.end());
+        EXPECT_GE((*shown)->contentsRect().width(), (*shown)->fontMetrics().horizontalAdvance(c.text));
+    }
 }
 
 TEST_F(ScriptImportWindow, EscapeStopsTheRunAndKeepsTheListWhole)

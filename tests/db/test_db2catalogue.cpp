@@ -240,10 +240,10 @@ TEST_F(Db2CatalogueTest, AFailingQuestionLeavesNoHalfTable)
 TEST_F(Db2CatalogueTest, AFailingTableIsLoggedWhileTheConnectionAnswers)
 {
     const QByteArray listing =
-        R"j({"sql": "SELECT NAME FROM SYSIBM.SYSTABLES WHERE CREATOR = ? AND TYPE = 'T' ORDER BY NAME",
-             "params": ["APP"], "columns": ["NAME"], "rows": [["T1"]]},
-            {"sql": "SELECT NAME FROM SYSIBM.SYSTABLES WHERE CREATOR = ? AND TYPE = 'V' ORDER BY NAME",
-             "params": ["APP"], "columns": ["NAME"], "rows": []},
+        R"j({"sql": "SELECT NAME, REMARKS AS OBJ_COMMENT FROM SYSIBM.SYSTABLES WHERE CREATOR = ? AND TYPE = 'T' ORDER BY NAME",
+             "params": ["APP"], "columns": ["NAME", "OBJ_COMMENT"], "rows": [["T1", null]]},
+            {"sql": "SELECT NAME, REMARKS AS OBJ_COMMENT FROM SYSIBM.SYSTABLES WHERE CREATOR = ? AND TYPE = 'V' ORDER BY NAME",
+             "params": ["APP"], "columns": ["NAME", "OBJ_COMMENT"], "rows": []},
             {"sql": "SELECT DISTINCT ROUTINENAME, ROUTINETYPE FROM SYSCAT.ROUTINES WHERE ROUTINESCHEMA = ? AND ROUTINETYPE IN ('P', 'F') ORDER BY ROUTINENAME",
              "params": ["APP"], "columns": ["ROUTINENAME", "ROUTINETYPE"], "rows": []},
             {"sql": "SELECT NAME, REMARKS, TBSPACE, INDEX_TBSPACE, LONG_TBSPACE FROM SYSIBM.SYSTABLES WHERE CREATOR = ?",

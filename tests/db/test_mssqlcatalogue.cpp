@@ -691,10 +691,10 @@ TEST(MssqlCatalogueTexts, AzureHasItsOwnQuestionsWhereTheCatalogueDiffers)
                                     {a.indexes, s.indexes},
                                     {a.views, s.views},
                                     {a.sources, s.sources},
-                                    {a.triggers, s.triggers}})
+                                    {a.triggers, s.triggers},
+                                    {a.objects, s.objects}})
         EXPECT_NE(x, y);
     for (const auto &[x, y] : Pairs{{a.users, s.users},
-                                    {a.objects, s.objects},
                                     {a.checks, s.checks},
                                     {a.relations, s.relations},
                                     {a.indexColumns, s.indexColumns}})
@@ -702,7 +702,7 @@ TEST(MssqlCatalogueTexts, AzureHasItsOwnQuestionsWhereTheCatalogueDiffers)
     // Azure has no file groups to ask for; its texts name no extended properties or syscomments.
     EXPECT_TRUE(a.fileGroups.isEmpty());
     EXPECT_TRUE(a.dataFiles.isEmpty());
-    for (const QString &text : {a.tables, a.columns, a.views, a.sources, a.triggers}) {
+    for (const QString &text : {a.objects, a.tables, a.columns, a.views, a.sources, a.triggers}) {
         EXPECT_FALSE(text.contains(u"extended_properties"_s)) << text.toStdString();
         EXPECT_FALSE(text.contains(u"syscomments"_s)) << text.toStdString();
     }

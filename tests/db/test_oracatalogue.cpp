@@ -754,8 +754,12 @@ QByteArray Catalogue(int n)
         storage.append(QJsonArray{pk, 10, 2, 255, u"USERS"_s, 65536, QJsonValue(), 1, 2147483645,
                                   QJsonValue(), 1, 1, u"DEFAULT"_s, u"YES"_s, QJsonValue()});
     }
-    reply(u"SELECT TABLE_NAME FROM ALL_TABLES WHERE OWNER = ? ORDER BY TABLE_NAME"_s, names);
-    reply(u"SELECT VIEW_NAME FROM ALL_VIEWS WHERE OWNER = ? ORDER BY VIEW_NAME"_s, {});
+    reply(u"SELECT A.TABLE_NAME, B.COMMENTS AS OBJ_COMMENT FROM ALL_TABLES A, ALL_TAB_COMMENTS B WHERE A.OWNER = ? "
+          u"AND B.OWNER(+) = A.OWNER AND B.TABLE_NAME(+) = A.TABLE_NAME ORDER BY A.TABLE_NAME"_s,
+          names);
+    reply(u"SELECT A.VIEW_NAME, B.COMMENTS AS OBJ_COMMENT FROM ALL_VIEWS A, ALL_TAB_COMMENTS B WHERE A.OWNER = ? "
+          u"AND B.OWNER(+) = A.OWNER AND B.TABLE_NAME(+) = A.VIEW_NAME ORDER BY A.VIEW_NAME"_s,
+          {});
     reply(
         u"SELECT OBJECT_NAME, OBJECT_TYPE FROM ALL_OBJECTS WHERE OWNER = ? AND OBJECT_TYPE IN ('PROCEDURE', "
         u"'FUNCTION') ORDER BY OBJECT_NAME"_s,

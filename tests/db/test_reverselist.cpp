@@ -138,6 +138,64 @@ TEST(ReverseListTest, Db2ListsTablesViewsAndRoutinesOfTheCreator)
               {"nothing", kNone, {}}});
 }
 
+// "name=comment" per listed object that carries a comment.
+QStringList Comments(TkrDbModule &m, const QString &owner)
+{
+    QStringList out;
+    for (const TkrDbObjectRef &o : ListReverseObjects(m, {owner}, kAll))
+        if (!o.comment.isEmpty())
+            out << o.name + u'=' + o.comment;
+    return out;
+}
+
+TEST(ReverseListTest, TheListsCarryTheObjectComments)
+{
+    // Tables and views with the comments their catalogue views keep (and SQL
+    // Server's routines, which have theirs as extended properties); on Azure
+    // SQL Database none are read.
+    struct Server
+    {
+        const char *fixture;
+        TkrDatabaseType type;
+        bool azure;
+        const char *owner;
+        QStringList expected;
+    };
+    const Server servers[] = {
+        {"catalogue_oracle_12010002.json", dtOracle, false, "SALES", {u"CUSTOMERS=顧客の一覧"_s, u"V_CUST=顧客ビュー"_s}},
+        // Servers before 9i take the same outer join.
+        {"catalogue_oracle_70100.json", dtOracle, false, "SALES", {u"CUSTOMERS=顧客の一覧"_s, u"V_CUST=顧客ビュー"_s}},
+        {"catalogue_mssql_15.json",
+         dtSQLServer,
+         false,
+         "sales",
+         {u"CUSTOMER=顧客\r\n取引先の一覧"_s, u"ORDER_LINE=明細"_s, u"P_ADD_ORDER=受注の登録"_s,
+          u"V_CUSTOMER=顧客ビュー\r\n有効な顧客"_s}},
+        {"catalogue_mssql_azure.json", dtSQLServer, true, "sales", {}},
+        {"catalogue_db2.json", dtDB2, false, "APP", {u"CUSTOMER=顧客の一覧"_s, u"V_CUSTOMER=顧客ビュー"_s}},
+    };
+    for (const Server &s : servers) {
+        SCOPED_TRACE(s.fixture);
+        DbProgramState() = TkrDbProgramState{};
+        DbProgramState().gIsAzure = s.azure;
+        std::unique_ptr<TkrDbModule> m;
+        if (s.type == dtOracle)
+            m = std::make_unique<TdmOracle>();
+        else if (s.type == dtDB2)
+            m = std::make_unique<Tdmdb2>();
+        else
+            m = std::make_unique<TdmSQLServer>();
+        m->UseSession(cattest::ReplayOf(QString::fromLatin1(s.fixture)));
+        if (auto *mssql = dynamic_cast<TdmSQLServer *>(m.get())) {
+            mssql->dbsGeneralAfterConnect();
+            mssql->SetSQL();
+        }
+        EXPECT_EQ(Comments(*m, QString::fromLatin1(s.owner)), s.expected);
+        m->Disconnect();
+    }
+    DbProgramState() = TkrDbProgramState{};
+}
+
 TEST(ReverseListTest, StorageItemsFollowTheServerOrderPerType)
 {
     const QByteArray replies = R"([

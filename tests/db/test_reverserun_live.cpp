@@ -8,6 +8,7 @@
 #include "catalogtest.h"
 #include "db/dbmodule.h"
 #include "db/dpgs.h"
+#include "db/reverselist.h"
 #include "db/reverserun.h"
 #include "db/schemareader.h"
 #include "diagram/entitybox.h"
@@ -20,6 +21,7 @@
 #include "model/relationship.h"
 #include "model/view.h"
 #include "platform/abort.h"
+#include "platform/dbsession_qtsql.h"
 
 using namespace Qt::StringLiterals;
 using namespace cattest;
@@ -237,6 +239,29 @@ TEST_F(ReverseRunTest, AnEmptyListLogsTheSectionsAndMovesTheBar)
                                 u"PROCEDURE、FUNCTION情報をリバース中..."_s, u"ドメイン情報を推定中..."_s,
                                 u"表領域情報をリバース中..."_s}));
     EXPECT_EQ(bar, (QList<int>{0, 80, 85, 87}));
+}
+
+TEST_F(ReverseRunTest, APartitionedTableIsListedOnceAsATable)
+{
+    TkrQtSqlSession s;
+    ASSERT_TRUE(s.connect(dbs.ParamsFor(name))) << s.lastError().text.toStdString();
+    ASSERT_TRUE(s.execute(u"CREATE TABLE measurement (logdate date NOT NULL, peak int) PARTITION BY RANGE (logdate)"_s))
+        << s.lastError().text.toStdString();
+    ASSERT_TRUE(s.execute(u"CREATE TABLE measurement_2025 PARTITION OF measurement "
+                          u"FOR VALUES FROM ('2025-01-01') TO ('2026-01-01')"_s))
+        << s.lastError().text.toStdString();
+    ASSERT_TRUE(s.execute(u"COMMENT ON TABLE measurement IS '計測値'"_s));
+    s.disconnect();
+    QStringList tables;
+    QString comment;
+    for (const TkrDbObjectRef &o : ListReverseObjects(module, {u"public"_s}, TkrListKinds{})) {
+        tables << o.name;
+        if (o.name == u"measurement")
+            comment = o.comment;
+    }
+    EXPECT_EQ(tables.count(u"measurement"_s), 1);
+    EXPECT_FALSE(tables.contains(u"measurement_2025"_s)) << "a partition is no table of its own";
+    EXPECT_EQ(comment, u"計測値"_s);
 }
 
 TEST_F(ReverseRunTest, FiguresGoToTheObjectsTheRunMadeAndNeverOverlap)

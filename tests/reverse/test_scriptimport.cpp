@@ -133,7 +133,12 @@ TEST(ScriptImportTest, AFileThatIsNotTextStopsTheRun)
         TkrScriptImportOptions o;
         o.Files = {good, binary, later};
         o.Encoding = encoding;
-        const TkrScriptImportResult r = RunScriptImport(m.Root(), o);
+        // Each file reached is announced with its place in the list, the
+        // one that fails to load too; none after it.
+        QStringList started;
+        const TkrScriptImportResult r =
+            RunScriptImport(m.Root(), o, {}, [&](int index, int count) { started << u"%1/%2"_s.arg(index).arg(count); });
+        EXPECT_EQ(started, encoding == 2 ? QStringList({u"0/3"_s, u"1/3"_s}) : QStringList({u"0/3"_s}));
         EXPECT_TRUE(r.LoadFailed);
         EXPECT_EQ(r.EndMessage(), u"テキストでないか、ファイルが使用中です。"_s);
         EXPECT_EQ(m->Entities().Count(), encoding == 2 ? 1 : 0);
