@@ -16,8 +16,11 @@ void LoadFormGeometry(QWidget *form, const QString &key)
     TkrRegistry reg;
     if (!reg.KeyExists(key) || !reg.OpenKey(key, false))
         return;
-    form->setGeometry(reg.GetInteger(u"Left"_s, form->x()), reg.GetInteger(u"Top"_s, form->y()),
-                      reg.GetInteger(u"Width"_s, form->width()), reg.GetInteger(u"Height"_s, form->height()));
+    // Left and Top are where the frame stood (x(), y()); setGeometry would put
+    // the client area there and the window would creep by its frame on
+    // every opening.
+    form->resize(reg.GetInteger(u"Width"_s, form->width()), reg.GetInteger(u"Height"_s, form->height()));
+    form->move(reg.GetInteger(u"Left"_s, form->x()), reg.GetInteger(u"Top"_s, form->y()));
     reg.CloseKey();
 }
 

@@ -702,6 +702,8 @@ void TkrObjectTree::AddTreeModel(TkrModelView *page, bool sort)
     const bool existedEmpty = node && node->Count() == 0;
     if (!node)
         node = AddNode(folder, tkModel, page->Caption(), imgTreeModel, page);
+    else
+        node->Text = page->Caption(); // a renamed page; the folder is sorted again below
     for (TkrEntity *f : page->Entities())
         AddTreeEntity(node, f, false);
     for (TkrView *f : page->Views())

@@ -1,11 +1,13 @@
 #pragma once
-// A modal memo for a longer text of one grid cell.
+// "文字列の編集": a modal memo for a longer text that a grid cell holds on
+// one line. It reopens where and as large as it was last closed.
 
 #include <QDialog>
 #include <QString>
 
 #include <functional>
 
+class QPushButton;
 class TkrMemo;
 
 class TfrmComment : public QDialog
@@ -15,13 +17,18 @@ class TfrmComment : public QDialog
 public:
     explicit TfrmComment(QWidget *parent);
 
-    // Shows Text for editing; on OK, Text takes the edited text.
-    static int ShowWindow(QWidget *parent, QString &Text);
+    // Shows AComment for editing; on OK AComment takes the memo's whole
+    // text, on any other result it stays. The modal result.
+    static int ShowWindow(QWidget *parent, QString &AComment);
     // Test hook: called with the dialog once it is shown modally.
     static std::function<void(TfrmComment *)> OnShown;
 
     TkrMemo *Memo() const { return txtComment; }
+    QPushButton *OkButton() const { return btnOk; }
+    QPushButton *CancelButton() const { return btnCancel; }
 
 private:
     TkrMemo *txtComment = nullptr;
+    QPushButton *btnOk = nullptr;
+    QPushButton *btnCancel = nullptr;
 };

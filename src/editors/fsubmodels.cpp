@@ -37,7 +37,7 @@ TkrListFrameSetup SubModelListSetup()
 class TkrSubModelRows : public TkrListRows
 {
 public:
-    TkrSubModelRows(TkrModel *doc, TfrmERD *window) : FDoc(doc), FWindow(window) {}
+    TkrSubModelRows(TkrModel *doc, TfrmERD *window) : FDoc(doc), FWindow(window) { BuildColumns(); }
     QList<TkrListColumn> MakeColumns() const override
     {
         return {{u"名前"_s, 200, false, true}, {u"メイン"_s, 60}};
@@ -58,11 +58,14 @@ public:
     }
     int ImageOf(const void *) const override { return 76; }
     bool CanRename() const override { return true; }
+    // The main sub-model keeps its caption.
+    bool CanRenameObject(const void *object) const override
+    {
+        return !static_cast<const TkrModelView *>(object)->IsMainModel();
+    }
     bool Rename(void *object, const QString &text) override
     {
         auto *p = static_cast<TkrModelView *>(object);
-        if (p->IsMainModel())
-            return false;
         const QString refusal = CheckSubModelTitle(*FDoc, p, text);
         if (!refusal.isEmpty()) {
             MsgBox(refusal, MB_OK | MB_ICONEXCLAMATION);

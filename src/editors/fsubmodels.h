@@ -29,6 +29,8 @@ protected:
     QString DeleteKind() const override;
     void FreeObjects(const QList<void *> &objects) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // The rows name the page's node themselves: a page is no model object.
+    void RenameInTree(void *) override {}
 
 private:
     void StartRename(TkrModelView *page);

@@ -204,9 +204,7 @@ TfrmListFrame::TfrmListFrame(TfrmERD *owner, TkrListRows *rows, const TkrListFra
         UpdateStatus();
         UpdateActions();
     });
-    connect(FRows, &TkrListRows::ObjectRenamed, this, [this](void *object) {
-        FOwner->Tree()->RenameTreeObject(static_cast<TkrModelObject *>(object));
-    });
+    connect(FRows, &TkrListRows::ObjectRenamed, this, [this](void *object) { RenameInTree(object); });
 
     FStatus = new TkrStatusBar(this);
     FStatus->setObjectName(u"stsList"_s);
@@ -532,6 +530,11 @@ void TfrmListFrame::ShowModelExecute(TkrShowType type)
     }
     if (TkrModelViewWidget *c = FOwner->ActiveCanvas())
         c->viewport()->update();
+}
+
+void TfrmListFrame::RenameInTree(void *object)
+{
+    FOwner->Tree()->RenameTreeObject(static_cast<TkrModelObject *>(object));
 }
 
 void TfrmListFrame::keyPressEvent(QKeyEvent *e)

@@ -179,6 +179,9 @@ protected:
     virtual void SetShowType(void *, TkrShowType) {}
     // Extra enable rules, run by UpdateActions.
     virtual void UpdateExtraActions() {}
+    // After an in-place rename: the object's tree nodes show the new name.
+    // Lists of objects that are no model objects name their nodes themselves.
+    virtual void RenameInTree(void *object);
 
     // Adds a command: an action named name, in the pop-up menu (popup) and
     // before 終了 on the command bar (toolbar); enabled by enabled (null:

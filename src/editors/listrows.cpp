@@ -263,14 +263,15 @@ QVariant TkrListRows::headerData(int section, Qt::Orientation orientation, int r
 Qt::ItemFlags TkrListRows::flags(const QModelIndex &index) const
 {
     Qt::ItemFlags f = QAbstractTableModel::flags(index);
-    if (index.isValid() && index.column() == 0 && CanRename())
+    if (index.isValid() && index.column() == 0 && index.row() < Count() && CanRename()
+        && CanRenameObject(ObjectAt(index.row())))
         f |= Qt::ItemIsEditable;
     return f;
 }
 
 bool TkrListRows::setData(const QModelIndex &index, const QVariant &value, int role)
 {
-    if (role != Qt::EditRole || !index.isValid() || index.column() != 0 || index.row() >= Count() || !CanRename())
+    if (role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable))
         return false;
     void *object = ObjectAt(index.row());
     const QString text = value.toString();

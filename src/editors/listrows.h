@@ -92,6 +92,9 @@ public:
     // writes; false leaves the object and the row as they were. Only asked
     // when CanRename.
     virtual bool CanRename() const { return false; }
+    // Whether this row's caption may be edited (a list that can rename may
+    // still refuse some rows: the edit never starts on them).
+    virtual bool CanRenameObject(const void *) const { return true; }
     virtual bool Rename(void *object, const QString &text);
 
     // --- The frame's part ---

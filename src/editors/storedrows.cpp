@@ -14,7 +14,10 @@
 
 using namespace Qt::StringLiterals;
 
-TkrStoredRows::TkrStoredRows(TkrModelInstance *model, QObject *parent) : TkrListRows(parent), FModel(model) {}
+TkrStoredRows::TkrStoredRows(TkrModelInstance *model, QObject *parent) : TkrListRows(parent), FModel(model)
+{
+    BuildColumns();
+}
 
 TkrSource *TkrStoredRows::SourceOf(const void *object)
 {

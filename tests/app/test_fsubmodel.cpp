@@ -8,12 +8,14 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QListWidget>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QToolButton>
 
 #include "apptestutil.h"
 #include "app/dboptionframe.h"
@@ -31,12 +33,14 @@
 #include "editors/listrows.h"
 #include "common/krreg.h"
 #include "editors/fsubmodel.h"
+#include "editors/fsubmodels.h"
 #include "model/attribute.h"
 #include "model/entity.h"
 #include "model/modelinstance.h"
 #include "model/source.h"
 #include "model/view.h"
 #include "support/cjkcheck.h"
+#include "support/msgboxrecorder.h"
 
 using namespace Qt::StringLiterals;
 
@@ -403,12 +407,48 @@ TEST_F(EditorWindows, StoredListShowsProgramsAndKeepsItsBoxes)
         const auto close = qScopeGuard([f] { f->reject(); });
         TkrListRows *rows = f->Rows();
         ASSERT_EQ(rows->Count(), 2);
+        ASSERT_EQ(rows->columnCount(), 5) << "名称, 種類, スキーマ名, 定義情報, テーブル";
+        EXPECT_EQ(rows->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), u"名称"_s);
         // Procedures and functions are listed with their kind.
         const int r = rows->RowOf(static_cast<TkrModelObject *>(p1));
         ASSERT_GE(r, 0);
         EXPECT_EQ(rows->Text(r, 1), u"プロシージャ"_s);
         EXPECT_EQ(rows->Text(r, 2), u"S"_s);
         SavePng(f, u"storedlist"_s, u"ストアドリスト"_s);
+
+        // F2 on the selected row edits its name in place; Enter renames.
+        auto renameTo = [&](const QString &text) {
+            const int row = rows->RowOf(static_cast<TkrModelObject *>(p1));
+            ASSERT_GE(row, 0);
+            f->SelectOnly(row);
+            f->List()->setCurrentIndex(rows->index(row, 2));
+            f->List()->setFocus();
+            QTest::keyClick(f->List(), Qt::Key_F2);
+            ASSERT_TRUE(f->List()->Editing()) << "F2 starts the edit";
+            auto *editor = f->List()->viewport()->findChild<QLineEdit *>();
+            ASSERT_TRUE(editor && editor->isVisible());
+            EXPECT_EQ(editor->text(), p1->Name());
+            editor->selectAll();
+            QTest::keyClicks(editor, text);
+            QTest::keyClick(editor, Qt::Key_Return);
+            QTRY_VERIFY(!f->List()->Editing());
+        };
+        {
+            // Another source's name in the schema is refused; nothing changes.
+            krtest::MsgBoxScript script;
+            renameTo(u"F1"_s);
+            EXPECT_EQ(script.seen, QStringList{u"同じプロシージャ名が既に存在しています。"_s});
+            EXPECT_EQ(p1->Name(), u"P1"_s);
+        }
+        {
+            krtest::MsgBoxScript script;
+            renameTo(u"P2"_s);
+            EXPECT_EQ(script.seen,
+                      QStringList{u"名称が変更されています。\r\nプロシージャソース内の記述をご確認ください。"_s});
+            EXPECT_EQ(p1->Name(), u"P2"_s);
+            EXPECT_EQ(p1->DDL(), QStringList{u"CREATE PROCEDURE S.P1 AS"_s}) << "the text keeps the old name";
+            EXPECT_EQ(rows->Text(rows->RowOf(static_cast<TkrModelObject *>(p1)), 0), u"P2"_s);
+        }
         f->SelTrg()->setChecked(false);
     };
     Trigger("actModelStored");
@@ -419,6 +459,156 @@ TEST_F(EditorWindows, StoredListShowsProgramsAndKeepsItsBoxes)
     gRegistry->WriteBool(u"SelTrg"_s, true);
     gRegistry->CloseKey();
     w->Model()->SetModified(false);
+}
+
+} // namespace
+
+namespace {
+
+// Two pages made with the editor, then the list opened from the second
+// tab's rename: the caption edit is there at once, refusals keep the
+// caption, the main page's caption is never edited, Enter edits a page,
+// Delete spares the main page, and a double click shows a page.
+TEST_F(EditorWindows, SubModelListRenamesEditsDeletesAndShowsPages)
+{
+    ASSERT_FALSE(krtest::registerNotoSansCjk().isEmpty());
+    TkrRegistry().DeleteKey(u"GUI\\SUBMODEL"_s);
+    TfrmERD *w = Open(u"sublist.zev"_s);
+    TkrModel *doc = w->Model();
+    // The tree shows every page, so the renamed page's node can be read.
+    QTest::mouseClick(w->findChild<QToolButton *>(u"btnAllModel"_s), Qt::LeftButton);
+    for (int i = 0; i < 2; ++i) {
+        Click(w, Entity(w, u"ORDERS"_s));
+        krtest::ModalSteps steps({[&](QWidget *d) {
+            QTest::mouseClick(d->findChild<QPushButton *>(u"btnOk"_s), Qt::LeftButton);
+        }});
+        Trigger("actModelNewModel");
+        ASSERT_EQ(steps.Taken, 1);
+        w->Pages()->setCurrentIndex(0);
+    }
+    ASSERT_EQ(doc->ModelViewCount(), 3);
+    TkrModelView *first = doc->ModelView(1);
+    TkrModelView *second = doc->ModelView(2);
+    ASSERT_EQ(first->Caption(), u"サブモデル1"_s);
+    ASSERT_EQ(second->Caption(), u"サブモデル2"_s);
+    QTabBar *bar = w->Pages()->tabBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(1).center());
+    ASSERT_EQ(doc->ActiveModelView(), first);
+
+    bool shown = false;
+    const auto reset = qScopeGuard([] { TfrmSubModelList::OnShown = nullptr; });
+    TfrmSubModelList::OnShown = [&](TfrmSubModelList *f) {
+        shown = true;
+        const auto close = qScopeGuard([f] {
+            if (f->isVisible()) {
+                ADD_FAILURE() << "the list stayed open";
+                f->reject();
+            }
+        });
+        TkrListRows *rows = f->Rows();
+        ASSERT_EQ(rows->Count(), 3);
+        ASSERT_EQ(rows->columnCount(), 2);
+        EXPECT_EQ(rows->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), u"メイン"_s);
+        QTreeView *list = f->List();
+        auto rowOf = [&](TkrModelView *p) { return rows->RowOf(p); };
+        auto typeIn = [&](const QString &text) {
+            auto *editor = list->viewport()->findChild<QLineEdit *>();
+            ASSERT_TRUE(editor && editor->isVisible());
+            editor->selectAll();
+            QInputMethodEvent ime;
+            ime.setCommitString(text);
+            QApplication::sendEvent(editor, &ime);
+            QTest::keyClick(editor, Qt::Key_Return);
+            QTRY_VERIFY(!f->List()->Editing());
+        };
+        auto pressF2 = [&](TkrModelView *p) {
+            f->SelectOnly(rowOf(p));
+            list->setFocus();
+            QTest::keyClick(list, Qt::Key_F2);
+        };
+
+        // The rename of the tab's page has started by itself.
+        QTRY_VERIFY(f->List()->Editing());
+        EXPECT_EQ(f->FirstSelectedRow(), rowOf(first));
+        {
+            krtest::MsgBoxScript script;
+            typeIn(u"サブモデル2"_s);
+            EXPECT_EQ(script.seen, QStringList{u"同じモデル名が既に存在しています。"_s});
+            EXPECT_EQ(first->Caption(), u"サブモデル1"_s);
+        }
+        {
+            krtest::MsgBoxScript script;
+            pressF2(first);
+            ASSERT_TRUE(f->List()->Editing());
+            typeIn(u"  "_s);
+            EXPECT_EQ(script.seen, QStringList{u"モデル名を入力して下さい。"_s});
+            EXPECT_EQ(first->Caption(), u"サブモデル1"_s);
+        }
+        doc->SetModified(false);
+        pressF2(first);
+        ASSERT_TRUE(f->List()->Editing());
+        typeIn(u"受注"_s);
+        EXPECT_EQ(first->Caption(), u"受注"_s);
+        EXPECT_EQ(bar->tabText(1), u"受注"_s);
+        TkrObjectNode *node = w->Tree()->FindTreeModel(first);
+        ASSERT_TRUE(node);
+        EXPECT_EQ(node->Text, u"受注"_s);
+        EXPECT_EQ(w->Tree()->IndexOf(node).data().toString(), u"受注"_s);
+        EXPECT_TRUE(doc->Modified());
+        EXPECT_EQ(rows->Text(rowOf(first), 0), u"受注"_s);
+
+        // The main page's caption is never edited.
+        pressF2(doc->MainModel());
+        EXPECT_FALSE(f->List()->Editing());
+        EXPECT_EQ(rows->Text(rowOf(doc->MainModel()), 1), u"*"_s);
+        SavePng(f, u"submodellist"_s, u"サブモデルリスト名前メイン受注"_s);
+
+        // Enter opens the sub-model editor on the selected page.
+        {
+            f->SelectOnly(rowOf(second));
+            krtest::ModalSteps steps({[&](QWidget *d) {
+                auto *e = qobject_cast<TfrmSubModel *>(d);
+                ASSERT_TRUE(e);
+                EXPECT_EQ(e->findChild<QLineEdit *>(u"txtModelName"_s)->text(), u"サブモデル2"_s);
+                e->reject();
+            }});
+            list->setFocus();
+            QTest::keyClick(list, Qt::Key_Return);
+            EXPECT_EQ(steps.Taken, 1);
+        }
+
+        // Delete with the main page among the rows: the active page goes, the
+        // main page becomes active and stays.
+        f->SelectOnly(rowOf(doc->MainModel()));
+        list->selectionModel()->select(rows->index(rowOf(first), 0),
+                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        {
+            krtest::MsgBoxScript script;
+            script.answers = {IDYES};
+            QTest::keyClick(list, Qt::Key_Delete);
+            EXPECT_EQ(script.seen, QStringList{u"このサブモデルを削除しますか？"_s});
+        }
+        ASSERT_EQ(doc->ModelViewCount(), 2);
+        EXPECT_EQ(doc->ActiveModelView(), doc->MainModel());
+        EXPECT_EQ(w->Pages()->count(), 2);
+        EXPECT_EQ(rows->Count(), 2);
+
+        // A double click shows the page and closes the list.
+        list->selectionModel()->clearSelection();
+        const QPoint at = list->visualRect(rows->index(rowOf(second), 0)).center();
+        QTest::mousePress(list->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+        QTRY_VERIFY(!f->isVisible());
+    };
+    std::unique_ptr<QMenu> menu(w->BuildTabMenu(bar->tabRect(1).center()));
+    QAction *rename = menu->findChild<QAction *>(u"mnuSubModelRename"_s);
+    ASSERT_TRUE(rename && rename->isEnabled());
+    rename->trigger();
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(doc->ActiveModelView(), second);
+    EXPECT_EQ(w->Pages()->currentIndex(), 1);
+    doc->SetModified(false);
 }
 
 } // namespace

@@ -10,8 +10,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTabWidget>
 #include <QTest>
+#include <QToolButton>
 
 #include "app/ferd.h"
 #include "app/fmain.h"
@@ -25,6 +27,8 @@
 #include "diagram/entitybox.h"
 #include "diagram/modelview.h"
 #include "diagram/modelviewwidget_gui.h"
+#include "common/krreg.h"
+#include "editors/fcomment.h"
 #include "editors/fseltable.h"
 #include "editors/fsubquery.h"
 #include "editors/fview.h"
@@ -51,6 +55,7 @@ protected:
         TfrmView::OnShown = nullptr;
         TfrmSelectTable::OnShown = nullptr;
         TfrmSubQuery::OnShown = nullptr;
+        TfrmComment::OnShown = nullptr;
         TfrmView::InputQuery = savedInput;
         MainWindowFixture::TearDown();
     }
@@ -538,6 +543,113 @@ TEST_F(ViewEditorScenario, OnTheDDLPageOfASQLServerViewTheHeaderFollowsTheNameBo
     TfrmView::ShowWindow(w, nullptr, v);
     EXPECT_TRUE(shown);
     EXPECT_EQ(v->PhysicalName(), u"V_PRODUCT"_s) << "No drops the edits";
+}
+
+// The ellipsis of a column cell opens the long-text box: Cancel keeps the
+// cell whatever was typed, OK brings the text back with its line break, an
+// unchanged text changes nothing, and the box reopens where it was closed.
+TEST_F(ViewEditorScenario, TheLongTextBoxEditsACellAndReopensWhereItWasClosed)
+{
+    ASSERT_FALSE(krtest::registerNotoSansCjk().isEmpty());
+    TkrRegistry().DeleteKey(u"GUI\\COMMENT"_s);
+    TfrmERD *w = main->LoadFile(Copy(u"sales.zev"_s, u"comment.zev"_s));
+    ASSERT_TRUE(w);
+    TkrViewInstance *v = w->Model()->Instance()->Views().FindLName(u"顧客別注文数"_s, true);
+    ASSERT_TRUE(v && !v->DDLOnly());
+    krtest::MsgBoxScript answers;
+    bool shown = false;
+    TfrmView::OnShown = [&](TfrmView *f) {
+        shown = true;
+        const auto close = qScopeGuard([&] {
+            answers.answers = {IDNO};
+            f->findChild<QAction *>(u"actExit"_s)->trigger();
+            Close(f);
+        });
+        TkrStringGrid *g = f->ColumnGrid();
+        // Opens the box on a cell with the ellipsis of its in-place editor.
+        auto openBox = [&](int col, int row, std::function<void(TfrmComment *)> body) {
+            g->setFocus();
+            g->FocusCell(col, row);
+            g->ShowEditor();
+            ASSERT_TRUE(g->InplaceEditor() && g->InplaceEditor()->isVisible());
+            QToolButton *ellipsis = g->InplaceEditor()->EditButton();
+            ASSERT_TRUE(ellipsis && ellipsis->isVisible());
+            bool opened = false;
+            TfrmComment::OnShown = [&](TfrmComment *c) {
+                opened = true;
+                body(c);
+                if (c->isVisible()) {
+                    ADD_FAILURE() << "the box stayed open";
+                    c->reject();
+                }
+            };
+            QTest::mouseClick(ellipsis, Qt::LeftButton);
+            EXPECT_TRUE(opened);
+            TfrmComment::OnShown = nullptr;
+        };
+        const int row = 1;
+        const QString before = g->Cells(3, row);
+        const QString expression = g->Cells(1, row);
+        ASSERT_FALSE(expression.isEmpty());
+
+        // Unchanged text under OK: the cell is not touched.
+        openBox(1, row, [&](TfrmComment *c) {
+            EXPECT_EQ(c->windowTitle(), u"文字列の編集"_s);
+            EXPECT_EQ(c->Memo()->text(), expression);
+            QTest::mouseClick(c->OkButton(), Qt::LeftButton);
+        });
+        EXPECT_EQ(g->Cells(1, row), expression);
+        EXPECT_FALSE(f->Changed());
+
+        // Typed text, Enter included, then Cancel: the cell keeps its text.
+        QRect moved;
+        openBox(3, row, [&](TfrmComment *c) {
+            EXPECT_EQ(c->Memo()->text(), before);
+            c->Memo()->setFocus();
+            QTest::keyClicks(c->Memo(), u"ABC"_s);
+            QTest::keyClick(c->Memo(), Qt::Key_Return);
+            EXPECT_TRUE(c->isVisible()) << "Enter goes into the text";
+            EXPECT_TRUE(c->Memo()->text().contains(u'\n'));
+            c->setGeometry(c->geometry().adjusted(17, 13, 60, 40));
+            moved = c->geometry();
+            QTest::mouseClick(c->CancelButton(), Qt::LeftButton);
+        });
+        EXPECT_EQ(g->Cells(3, row), before);
+        EXPECT_FALSE(f->Changed());
+
+        // Two lines under OK: the cell takes them with the line break.
+        openBox(3, row, [&](TfrmComment *c) {
+            EXPECT_EQ(c->geometry(), moved) << "the place and size it was closed at " << c->geometry().x() << ","
+                                            << c->geometry().y() << " " << c->width() << "x" << c->height() << " vs "
+                                            << moved.x() << "," << moved.y() << " " << moved.width() << "x"
+                                            << moved.height();
+            c->Memo()->clear();
+            c->Memo()->setFocus();
+            QTest::keyClicks(c->Memo(), u"first"_s);
+            QTest::keyClick(c->Memo(), Qt::Key_Return);
+            QInputMethodEvent typed;
+            typed.setCommitString(u"二行目"_s);
+            QApplication::sendEvent(c->Memo(), &typed);
+            QTest::mouseClick(c->OkButton(), Qt::LeftButton);
+        });
+        const QString cell = g->Cells(3, row);
+        EXPECT_TRUE(cell.startsWith(u"first"_s) && cell.endsWith(u"二行目"_s)) << cell.toStdString();
+        EXPECT_TRUE(cell.contains(u'\n')) << cell.toStdString();
+        EXPECT_TRUE(f->Changed());
+
+        // An empty cell comes back empty.
+        const int entry = g->RowCount() - 1;
+        openBox(3, entry, [&](TfrmComment *c) {
+            EXPECT_TRUE(c->Memo()->text().isEmpty());
+            Save(c, u"comment"_s);
+            EXPECT_TRUE(krtest::drawnInJapaneseFont(u"文字列の編集キャンセル"_s, c->font()));
+            QTest::mouseClick(c->OkButton(), Qt::LeftButton);
+        });
+        EXPECT_TRUE(g->Cells(3, entry).isEmpty());
+        EXPECT_EQ(g->RowCount(), entry + 1) << "no row added for an empty text";
+    };
+    TfrmView::ShowWindow(w, nullptr, v);
+    EXPECT_TRUE(shown);
 }
 
 TEST_F(ViewEditorScenario, EveryWindowRendersWithJapaneseText)
