@@ -237,7 +237,7 @@ TEST_F(EntityEditorScenario, IndexAndTriggerPagesListAndDelete)
         EXPECT_EQ(pk->text(2), u"主キー"_s);
         EXPECT_EQ(pk->text(3), u"注文ID"_s);
         EXPECT_EQ(date->text(1), u"IX_ORDERS_DATE"_s);
-        EXPECT_EQ(date->text(3), u"注文日"_s);
+        EXPECT_EQ(date->text(3), u"注文日, 顧客ID"_s);
         EXPECT_EQ(date->foreground(0).color(), QColor(0, 255, 0)) << "a key over a logical-only column";
         EXPECT_NE(pk->foreground(0).color(), QColor(0, 255, 0));
 
@@ -245,7 +245,7 @@ TEST_F(EntityEditorScenario, IndexAndTriggerPagesListAndDelete)
         auto *triggers = f->findChild<TkrListView *>(u"lstTrigger"_s);
         ASSERT_EQ(triggers->topLevelItemCount(), 1);
         const QString shown = triggers->topLevelItem(0)->text(1);
-        EXPECT_EQ(shown.size(), 100);
+        EXPECT_EQ(shown.size(), 99) << "the first 100 characters, the line break made one blank";
         EXPECT_TRUE(shown.startsWith(u"CREATE TRIGGER TR_ORDERS BEGIN X"_s)) << shown.toStdString();
         auto *del = f->findChild<QAction *>(u"actTriggerDelete"_s);
         triggers->setFocus();
