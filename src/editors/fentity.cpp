@@ -7,10 +7,12 @@
 #include "editors/ftbs.h"
 #include "editors/ftrigger.h"
 #include "editors/indexrules.h"
+#include "editors/keylistrules.h"
 #include "editors/rinmemory.h"
 #include "editors/rstorage.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QGridLayout>
@@ -26,6 +28,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QSet>
+#include <QSplitter>
 #include <QTreeWidgetItem>
 #include <QVBoxLayout>
 
@@ -39,6 +42,8 @@
 #include "controls/krimagelist.h"
 #include "controls/krmemo.h"
 #include "controls/krstdctl.h"
+#include "diagram/basestyle.h"
+#include "diagram/drawobject.h"
 #include "diagram/entitybox.h"
 #include "diagram/model.h"
 #include "diagram/modelview.h"
@@ -123,6 +128,45 @@ void SetItemObject(QTreeWidgetItem *item, void *o)
 template <class T> T *ItemObject(const QTreeWidgetItem *item)
 {
     return item ? static_cast<T *>(item->data(0, Qt::UserRole).value<void *>()) : nullptr;
+}
+
+// Enter edits and Delete deletes the selected entry of a page list.
+class TkrListKeys : public QObject
+{
+public:
+    TkrListKeys(QWidget *list, std::function<void()> edit, std::function<void()> del)
+        : QObject(list), FEdit(std::move(edit)), FDelete(std::move(del))
+    {
+        list->installEventFilter(this);
+    }
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() != QEvent::KeyPress)
+            return false;
+        const int k = static_cast<QKeyEvent *>(e)->key();
+        const std::function<void()> &run =
+            k == Qt::Key_Return || k == Qt::Key_Enter ? FEdit : k == Qt::Key_Delete ? FDelete : kNone;
+        if (!run)
+            return false;
+        run();
+        return true;
+    }
+
+private:
+    static inline const std::function<void()> kNone;
+    std::function<void()> FEdit;
+    std::function<void()> FDelete;
+};
+
+// A page's delete question; on Yes the model's delete backup is written
+// before anything goes.
+bool AskPageDelete(TfrmERD *owner, const QString &word)
+{
+    if (MsgBoxFmt(u"この%sを削除しますか？"_s, {word}, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES)
+        return false;
+    TkrModel *doc = owner->Model();
+    doc->SaveToDelFile(doc->DelFileName());
+    return true;
 }
 
 const char *const kPageCaptions[12] = {"属性",   "定義",   "インデックス", "リレーションシップ",
@@ -501,14 +545,18 @@ void TfrmEntity::BuildOtherPages()
             auto *add = NewAction(this, "actIndexAdd", u"インデックスを追加する"_s,
                                   u"インデックス追加|インデックスを追加します。"_s, imgAdd);
             auto *del = NewAction(this, "actIndexDelete", u"インデックスを削除する"_s,
-                                  u"インデックス削除|選択中のインデックスを削除します。"_s, imgDelete);
+                                  u"インデックス削除|選択中のインデックスを削除します。"_s, imgRemove);
             bar->addAction(edit);
             bar->addAction(add);
             bar->addAction(del);
             v->addWidget(bar);
             lstIndex = new TkrListView(page);
             lstIndex->setObjectName(u"lstIndex"_s);
-            lstIndex->setHeaderLabels({u"インデックス名"_s, u"物理名"_s, u"種類"_s});
+            lstIndex->setRootIsDecorated(false);
+            lstIndex->setHeaderLabels({u"インデックス名"_s, u"物理名"_s, u"インデックスタイプ"_s, u"インデックス列"_s});
+            lstIndex->setColumnWidth(0, 140);
+            lstIndex->setColumnWidth(1, 140);
+            lstIndex->setColumnWidth(2, 120);
             v->addWidget(lstIndex);
             // The index editor writes the model itself; the page shows the result.
             auto open = [this](bool adding) {
@@ -523,13 +571,10 @@ void TfrmEntity::BuildOtherPages()
             connect(edit, &QAction::triggered, this, [open] { open(false); });
             connect(add, &QAction::triggered, this, [open] { open(true); });
             connect(lstIndex, &QTreeWidget::itemDoubleClicked, this, [open] { open(false); });
-            connect(del, &QAction::triggered, this, [this] {
+            auto remove = [this] {
                 auto *x = ItemObject<TkrIndex>(lstIndex->currentItem());
-                if (!x || MsgBoxFmt(u"この%sを削除しますか？"_s, {u"インデックス"_s},
-                                    MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES)
+                if (!x || !AskPageDelete(FOwner, u"インデックス"_s))
                     return;
-                TkrModel *doc = FOwner->Model();
-                doc->SaveToDelFile(doc->DelFileName());
                 if (IndexInUse(*FModel, x)) {
                     MsgBox(u"リレーションで使用しているため、削除できません。"_s, MB_OK | MB_ICONEXCLAMATION);
                     LoadEntity();
@@ -537,36 +582,16 @@ void TfrmEntity::BuildOtherPages()
                 }
                 FOwner->Tree()->DelTreeIndex(nullptr, x);
                 DeleteIndex(x);
-                doc->SetModified(true);
-                LoadEntity();
-            });
-            break;
-        }
-        case epRelation: {
-            auto *bar = new TkrToolBar(page);
-            auto *edit = NewAction(this, "actRelationEdit", u"リレーションを修正する"_s,
-                                   u"リレーション修正|リレーション修正画面を開きます。"_s, 66);
-            bar->addAction(edit);
-            v->addWidget(bar);
-            lstRelation = new TkrListView(page);
-            lstRelation->setObjectName(u"lstRelation"_s);
-            lstRelation->setHeaderLabels({u"リレーションシップ名"_s, u"親エンティティ"_s, u"子エンティティ"_s});
-            v->addWidget(lstRelation);
-            // A subtype's member opens the subtype editor.
-            auto open = [this] {
-                auto *r = ItemObject<TkrRelationInstance>(lstRelation->currentItem());
-                if (!r)
-                    return;
-                if (r->SubType())
-                    TfrmSubType::ShowWindow(FOwner, nullptr, r->SubType());
-                else
-                    TfrmRelation::ShowWindow(FOwner, nullptr, r);
+                FOwner->Model()->SetModified(true);
                 LoadEntity();
             };
-            connect(edit, &QAction::triggered, this, open);
-            connect(lstRelation, &QTreeWidget::itemDoubleClicked, this, open);
+            connect(del, &QAction::triggered, this, remove);
+            new TkrListKeys(lstIndex, [open] { open(false); }, remove);
             break;
         }
+        case epRelation:
+            BuildRelationPage(page, v);
+            break;
         case epRule:
             grdRule = new TkrStringGrid(page);
             grdRule->setObjectName(u"grdRule"_s);
@@ -616,32 +641,47 @@ void TfrmEntity::BuildOtherPages()
         }
         case epTrigger: {
             auto *bar = new TkrToolBar(page);
-            auto *edit = NewAction(this, "actTriggerEdit", u"トリガー編集"_s, u"トリガー編集|トリガーを編集します。"_s, 104);
-            auto *add = NewAction(this, "actTriggerAdd", u"トリガー追加"_s, u"トリガー追加|トリガーを追加します。"_s, imgAdd);
+            auto *edit = NewAction(this, "actTriggerEdit", u"トリガを修正する"_s, u"トリガ修正|トリガ修正画面を開きます。"_s, 104);
+            auto *add = NewAction(this, "actTriggerAdd", u"トリガを追加する"_s, u"トリガ追加|トリガを追加します。"_s, imgAdd);
+            auto *del = NewAction(this, "actTriggerDelete", u"トリガを削除する"_s,
+                                  u"トリガ削除|選択中のトリガを削除します。"_s, imgRemove);
             bar->addAction(edit);
             bar->addAction(add);
+            bar->addAction(del);
             v->addWidget(bar);
             lstTrigger = new TkrListView(page);
             lstTrigger->setObjectName(u"lstTrigger"_s);
-            lstTrigger->setHeaderLabels({u"トリガー名"_s});
+            lstTrigger->setRootIsDecorated(false);
+            lstTrigger->setHeaderLabels({u"トリガー名"_s, u"内容"_s});
+            lstTrigger->setColumnWidth(0, 250);
             v->addWidget(lstTrigger);
             // The trigger editor writes the model itself; the page shows the result.
-            auto open = [this](bool adding) {
+            auto selected = [this] {
+                QTreeWidgetItem *item = lstTrigger->currentItem();
+                return item && item->isSelected() ? ItemObject<TkrTrigger>(item) : nullptr;
+            };
+            auto open = [this, selected](bool adding) {
                 if (!FInstance)
                     return;
-                TkrTrigger *t = nullptr;
-                if (!adding) {
-                    const int i = lstTrigger->currentItem() ? lstTrigger->indexOfTopLevelItem(lstTrigger->currentItem()) : -1;
-                    if (i < 0 || i >= FInstance->Triggers().Count())
-                        return;
-                    t = FInstance->Triggers().GetItem(i);
-                }
+                TkrTrigger *t = adding ? nullptr : selected();
+                if (!adding && !t)
+                    return;
                 TfrmTrigger::ShowWindow(FOwner, FInstance, t);
+                LoadEntity();
+            };
+            auto remove = [this, selected] {
+                TkrTrigger *t = selected();
+                if (!t || !AskPageDelete(FOwner, u"トリガー"_s))
+                    return;
+                delete t;
+                FOwner->Model()->SetModified(true);
                 LoadEntity();
             };
             connect(edit, &QAction::triggered, this, [open] { open(false); });
             connect(add, &QAction::triggered, this, [open] { open(true); });
+            connect(del, &QAction::triggered, this, remove);
             connect(lstTrigger, &QTreeWidget::itemDoubleClicked, this, [open] { open(false); });
+            new TkrListKeys(lstTrigger, [open] { open(false); }, remove);
             break;
         }
         case epStorage:
@@ -654,6 +694,110 @@ void TfrmEntity::BuildOtherPages()
             break;
         }
     }
+}
+
+void TfrmEntity::BuildRelationPage(QWidget *page, QVBoxLayout *v)
+{
+    auto *bar = new TkrToolBar(page);
+    // The edit picture is the line of the notation the diagram draws in.
+    const TkrModelView *view = FOwner->ActivePage();
+    actRelationEdit = NewAction(this, "actRelationEdit", u"リレーションを修正する"_s,
+                                u"リレーション修正|リレーション修正画面を開きます。"_s,
+                                view && view->ERDType() == etIE ? 9 : 5);
+    actRelationDelete = NewAction(this, "actRelationDelete", u"リレーションを削除する"_s,
+                                  u"リレーション削除|選択中のリレーションを削除します。"_s, imgRemove);
+    bar->addAction(actRelationEdit);
+    bar->addAction(actRelationDelete);
+    v->addWidget(bar);
+    auto *split = new QSplitter(Qt::Vertical, page);
+    split->setObjectName(u"splRelation"_s);
+    split->setChildrenCollapsible(false);
+    auto list = [this, split](const char *name, const QString &other) {
+        auto *l = new TkrListView(split);
+        l->setObjectName(QLatin1String(name));
+        l->setRootIsDecorated(false);
+        l->setHeaderLabels({other, u"リレーションシップタイプ"_s, u"リレーションシップ"_s});
+        l->setColumnWidth(0, 200);
+        l->setColumnWidth(1, 120);
+        split->addWidget(l);
+        split->setStretchFactor(split->count() - 1, 1);
+        // The list the user works in is the one the commands act on.
+        connect(l, &QTreeWidget::currentItemChanged, this, [this, l] {
+            FRelationList = l;
+            UpdateActions();
+        });
+        connect(qApp, &QApplication::focusChanged, l, [this, l](QWidget *, QWidget *now) {
+            if (now == l) {
+                FRelationList = l;
+                UpdateActions();
+            }
+        });
+        connect(l, &QTreeWidget::itemSelectionChanged, this, &TfrmEntity::UpdateActions);
+        connect(l, &QTreeWidget::itemDoubleClicked, this, &TfrmEntity::RelationEditExecute);
+        new TkrListKeys(l, [this] { RelationEditExecute(); }, [this] { RelationDeleteExecute(); });
+        return l;
+    };
+    lstRelationParent = list("lstRelationParent", u"子エンティティ"_s);
+    lstRelationChild = list("lstRelationChild", u"親エンティティ"_s);
+    v->addWidget(split, 1);
+    connect(actRelationEdit, &QAction::triggered, this, &TfrmEntity::RelationEditExecute);
+    connect(actRelationDelete, &QAction::triggered, this, &TfrmEntity::RelationDeleteExecute);
+}
+
+void TfrmEntity::FillRelationLists()
+{
+    lstRelationParent->clear();
+    lstRelationChild->clear();
+    if (!FInstance)
+        return;
+    QSet<const TkrRelationInstance *> asParent;
+    for (TkrRelationInstance *r : FInstance->Relations()) {
+        // A relationship of the entity with itself shows in both lists.
+        const bool parent = r->ParentEntity() == FInstance && !asParent.contains(r);
+        if (parent)
+            asParent.insert(r);
+        const TkrEntityInstance *other = parent ? r->ChildEntity() : r->ParentEntity();
+        QStringList keys;
+        if (r->RelationType() != rtMoreToMore && r->Index())
+            for (TkrAttribute *a : r->Index()->Columns())
+                keys << a->Name();
+        auto *item = new QTreeWidgetItem(parent ? lstRelationParent : lstRelationChild,
+                                         {other ? other->Name() : QString(), RelationTypeText(*r), keys.join(u", "_s)});
+        item->setIcon(0, MainImage(66));
+        SetItemObject(item, r);
+    }
+}
+
+TkrRelationInstance *TfrmEntity::SelectedRelation() const
+{
+    if (!FRelationList)
+        return nullptr;
+    QTreeWidgetItem *item = FRelationList->currentItem();
+    return item && item->isSelected() ? ItemObject<TkrRelationInstance>(item) : nullptr;
+}
+
+void TfrmEntity::RelationEditExecute()
+{
+    TkrRelationInstance *r = SelectedRelation();
+    if (!r)
+        return;
+    // A subtype's member opens the subtype editor.
+    if (r->SubType())
+        TfrmSubType::ShowWindow(FOwner, nullptr, r->SubType());
+    else
+        TfrmRelation::ShowWindow(FOwner, nullptr, r);
+    LoadEntity();
+}
+
+void TfrmEntity::RelationDeleteExecute()
+{
+    TkrRelationInstance *r = SelectedRelation();
+    if (!r || !AskPageDelete(FOwner, u"リレーションシップ"_s))
+        return;
+    // The model takes the foreign keys and the lines with it.
+    delete r;
+    FOwner->Model()->SetModified(true);
+    LoadEntity();
 }
 
 void TfrmEntity::ShowPagesForType()
@@ -713,22 +857,33 @@ void TfrmEntity::LoadEntity()
         b->setChecked(true);
     txtDefine->setText(e ? e->Definition() : QString());
     lstIndex->clear();
-    lstRelation->clear();
+    FillRelationLists();
     lstTrigger->clear();
     grdRule->SetRowCount(2);
     for (int c = 0; c < 3; ++c)
         grdRule->SetCells(c, 1, QString());
     if (e) {
-        static const QString kinds[] = {u"主キー"_s, u"重複不可制約"_s, u"重複不可キー"_s, u"重複可能キー"_s};
-        for (TkrIndex *x : e->Indexes())
-            SetItemObject(new QTreeWidgetItem(lstIndex, {x->Name(), x->PhysicalName(), kinds[x->IndexType()]}), x);
-        for (TkrRelationInstance *r : e->Relations())
-            SetItemObject(new QTreeWidgetItem(lstRelation,
-                                              {r->PhysicalName(), r->ParentEntity() ? r->ParentEntity()->Name() : QString(),
-                                               r->ChildEntity() ? r->ChildEntity()->Name() : QString()}),
-                          r);
-        for (TkrTrigger *t : e->Triggers())
-            new QTreeWidgetItem(lstTrigger, {t->Name()});
+        // A key over a column of the logical model only takes that model's colour.
+        const QColor logical = ColorToQColor(FOwner->Model()->BaseStyle().EntityPenL);
+        for (TkrIndex *x : e->Indexes()) {
+            const QStringList cells = IndexPageCells(*x, FModel->DBOption.DBType);
+            if (cells.isEmpty())
+                continue;
+            auto *item = new QTreeWidgetItem(lstIndex, cells);
+            item->setIcon(0, MainImage(70));
+            if (HasLogicalOnlyColumn(*x))
+                for (int c = 0; c < cells.size(); ++c)
+                    item->setForeground(c, logical);
+            SetItemObject(item, x);
+        }
+        for (TkrTrigger *t : e->Triggers()) {
+            // The start of the text on one line.
+            QString text = t->DDL().join(u"\r\n"_s).left(100);
+            text.replace(u"\r\n"_s, u" "_s).replace(u'\t', u' ');
+            auto *item = new QTreeWidgetItem(lstTrigger, {t->Name(), text});
+            item->setIcon(0, MainImage(104));
+            SetItemObject(item, t);
+        }
         grdRule->SetRowCount(int(e->Rules().Count()) + 2);
         for (qsizetype i = 0; i < e->Rules().Count(); ++i) {
             grdRule->SetCells(0, int(i + 1), e->Rules().GetName(i));
@@ -793,6 +948,11 @@ void TfrmEntity::UpdateActions()
     actAttributeUp->setEnabled(row >= 2 && row < trailing);
     actAttributeDown->setEnabled(row >= 1 && row < trailing - 1);
     actChangeType->setEnabled(!FInstance || FInstance->ShowType() == stAll);
+    if (!actRelationEdit)
+        return; // the pages are still being built
+    const bool relation = SelectedRelation() != nullptr;
+    actRelationEdit->setEnabled(relation);
+    actRelationDelete->setEnabled(relation);
 }
 
 TkrEntityInput TfrmEntity::CollectInput()

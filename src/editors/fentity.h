@@ -19,6 +19,8 @@ class QLabel;
 class QLineEdit;
 class QTabBar;
 class QTabWidget;
+class QVBoxLayout;
+class TkrRelationInstance;
 class TfrmERD;
 class TkrAttribute;
 class TkrEntity;
@@ -107,6 +109,11 @@ private:
     void DomainExecute();
     void DeleteRowExecute();
     void LoadLists();
+    void BuildRelationPage(QWidget *page, QVBoxLayout *v);
+    void FillRelationLists();
+    TkrRelationInstance *SelectedRelation() const;
+    void RelationEditExecute();
+    void RelationDeleteExecute();
     void FillDDL();
     void LoadStorage();
     void ShowInMemory();
@@ -154,7 +161,11 @@ private:
     QButtonGroup *rdoShowType = nullptr;
     TkrMemo *txtDefine = nullptr;
     TkrListView *lstIndex = nullptr;
-    TkrListView *lstRelation = nullptr;
+    TkrListView *lstRelationParent = nullptr; // the entity is the parent
+    TkrListView *lstRelationChild = nullptr;  // the entity is the child
+    TkrListView *FRelationList = nullptr;     // the one the user last worked in
+    QAction *actRelationEdit = nullptr;
+    QAction *actRelationDelete = nullptr;
     TkrListView *lstTrigger = nullptr;
     TkrStringGrid *grdRule = nullptr;
     QComboBox *cmbEngine = nullptr;

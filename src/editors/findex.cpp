@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QListWidget>
 #include <QRadioButton>
 #include <QSignalBlocker>
@@ -26,6 +27,8 @@
 #include "controls/krimagelist.h"
 #include "controls/krmemo.h"
 #include "controls/krstdctl.h"
+#include "diagram/basestyle.h"
+#include "diagram/drawobject.h"
 #include "diagram/model.h"
 #include "editors/editorclose.h"
 #include "editors/editorparts.h"
@@ -83,6 +86,7 @@ TfrmIndex::TfrmIndex(TfrmERD *AOwner, TkrEntityInstance *AEntity, TkrIndex *AInd
     const TkrDatabaseType db = FModel->DBOption.DBType;
     FGrid = db == dtSQLServer;
     FOptions = std::make_unique<TkrIndexOptions>(db, true);
+    FLogicalColor = ColorToQColor(AOwner->Model()->BaseStyle().EntityPenL);
     FOptions->OnAddColumnsCleared = [this] {
         if (lstAddColumn)
             lstAddColumn->clear();
@@ -257,6 +261,18 @@ void TfrmIndex::BuildGeneral(QWidget *page)
             if (grdIndexColumn->GetIsChangedCell(col, row))
                 SetChanged(true);
         };
+        // A row of a column of the logical model only is written in that model's colour.
+        grdIndexColumn->OnDrawCell = [this](TkrStringGrid *g, int col, int row, const QRect &r, TGridDrawState state,
+                                            QPainter *p) {
+            const auto *a = static_cast<const TkrAttribute *>(g->Objects(0, row).value<void *>());
+            if (row < 1 || !a || a->ColumnType() != stLogical)
+                return;
+            p->save();
+            p->fillRect(r, g->palette().brush(state & gdSelected ? QPalette::Highlight : QPalette::Base));
+            p->setPen(FLogicalColor);
+            p->drawText(r.adjusted(2, 2, 0, 0), Qt::AlignLeft | Qt::AlignTop, g->Cells(col, row));
+            p->restore();
+        };
         grdIndexColumn->OnKeyDown = [this](QObject *, int &key, Qt::KeyboardModifiers) {
             if (key == Qt::Key_Delete && grdIndexColumn->Col() == 0) {
                 ColumnDelete();
@@ -363,12 +379,12 @@ void TfrmIndex::ShowData()
     } else {
         lstIndexColumn->clear();
         for (qsizetype i = 0; i < in.Columns.size(); ++i)
-            AttrItem(lstIndexColumn, in.Columns[i], in.Descending.value(i));
+            AddAttrItem(lstIndexColumn, in.Columns[i], in.Descending.value(i));
     }
     FOptions->Load(in, !FIndex);
     if (FOptions->Checked(TkrIndexOptions::obAddColumn))
         for (TkrAttribute *a : in.AddColumns)
-            AttrItem(lstAddColumn, a);
+            AddAttrItem(lstAddColumn, a);
     if (FIndex)
         fraStorage->GetValues(FIndex->Storage());
     else
@@ -428,42 +444,53 @@ void TfrmIndex::UpdateActions()
     actColumnDelete2->setEnabled(!lstAddColumn->selectedItems().isEmpty());
 }
 
-bool TfrmIndex::IsUsed(const TkrAttribute *a) const
+QSet<const TkrAttribute *> TfrmIndex::UsedColumns() const
 {
+    QSet<const TkrAttribute *> used;
     if (FGrid) {
         for (int r = 1; r < grdIndexColumn->RowCount(); ++r)
-            if (grdIndexColumn->Objects(0, r).value<void *>() == a)
-                return true;
+            if (void *a = grdIndexColumn->Objects(0, r).value<void *>())
+                used.insert(static_cast<const TkrAttribute *>(a));
     } else {
         for (int i = 0; i < lstIndexColumn->count(); ++i)
-            if (ItemAttr(lstIndexColumn->item(i)) == a)
-                return true;
+            used.insert(ItemAttr(lstIndexColumn->item(i)));
     }
     for (int i = 0; i < lstAddColumn->count(); ++i)
-        if (ItemAttr(lstAddColumn->item(i)) == a)
-            return true;
-    return false;
+        used.insert(ItemAttr(lstAddColumn->item(i)));
+    return used;
+}
+
+void TfrmIndex::AddAttrItem(QListWidget *list, TkrAttribute *a, bool descending)
+{
+    QListWidgetItem *item = AttrItem(list, a, descending);
+    if (a->ColumnType() == stLogical)
+        item->setForeground(FLogicalColor);
 }
 
 void TfrmIndex::PaintEntityColumns()
 {
-    // Columns already taken are written in grey.
+    // Columns already taken are written in grey, the logical model's own in its colour.
+    const QSet<const TkrAttribute *> used = UsedColumns();
     for (int i = 0; i < lstEntityColumn->count(); ++i) {
         QListWidgetItem *item = lstEntityColumn->item(i);
-        item->setForeground(IsUsed(ItemAttr(item)) ? palette().color(QPalette::Disabled, QPalette::Text)
-                                                   : palette().color(QPalette::Text));
+        const TkrAttribute *a = ItemAttr(item);
+        item->setForeground(used.contains(a)               ? palette().color(QPalette::Disabled, QPalette::Text)
+                            : a->ColumnType() == stLogical ? FLogicalColor
+                                                           : palette().color(QPalette::Text));
     }
 }
 
 void TfrmIndex::ColumnAdd(bool included)
 {
+    QSet<const TkrAttribute *> used = UsedColumns();
     for (int i = 0; i < lstEntityColumn->count(); ++i) {
         QListWidgetItem *item = lstEntityColumn->item(i);
         TkrAttribute *a = ItemAttr(item);
-        if (!item->isSelected() || IsUsed(a))
+        if (!item->isSelected() || used.contains(a))
             continue;
+        used.insert(a);
         if (included) {
-            AttrItem(lstAddColumn, a);
+            AddAttrItem(lstAddColumn, a);
         } else if (FGrid) {
             int row = grdIndexColumn->RowCount() - 1;
             if (!grdIndexColumn->Cells(0, row).isEmpty())
@@ -472,7 +499,7 @@ void TfrmIndex::ColumnAdd(bool included)
             grdIndexColumn->SetObjects(0, row, QVariant::fromValue(static_cast<void *>(a)));
             grdIndexColumn->SetCells(1, row, kAsc);
         } else {
-            AttrItem(lstIndexColumn, a, StoredDescending(FIndex, a));
+            AddAttrItem(lstIndexColumn, a, StoredDescending(FIndex, a));
         }
         SetChanged(true);
     }

@@ -4,7 +4,9 @@
 // comment and the storage of one index of an entity. A new index exists in
 // the model from its first register on.
 
+#include <QColor>
 #include <QDialog>
+#include <QSet>
 #include <functional>
 #include <memory>
 
@@ -70,8 +72,12 @@ private:
     void ColumnAdd(bool included);
     void ColumnDelete();
     void ColumnDelete2();
+    // An entry of a column list; a column of the logical model only takes
+    // that model's colour.
+    void AddAttrItem(QListWidget *list, TkrAttribute *a, bool descending = false);
     void PaintEntityColumns();
-    bool IsUsed(const TkrAttribute *a) const;
+    // The key and included columns the lists and the grid hold.
+    QSet<const TkrAttribute *> UsedColumns() const;
     void PageChanged(int index);
     void DeleteExecute();
     void LoadLayout();
@@ -87,6 +93,7 @@ private:
     bool FGrid = false; // SQL Server: key columns in the grid with their order
     int FPageIndex = 0;
     std::unique_ptr<TkrIndexOptions> FOptions;
+    QColor FLogicalColor; // the style's pen of the logical model
 
     QAction *actOk = nullptr;
     QAction *actDelete = nullptr;

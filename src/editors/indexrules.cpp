@@ -51,6 +51,41 @@ bool StoredDescending(const TkrIndex *x, const TkrAttribute *a)
     return i >= 0 && x->DescendingAt(i);
 }
 
+QStringList IndexPageCells(const TkrIndex &x, TkrDatabaseType db)
+{
+    static const QString kinds[] = {u"主キー"_s, u"重複不可制約"_s, u"重複不可キー"_s, u"重複可能キー"_s};
+    const QString kind = kinds[x.IndexType()];
+    // A function index shows its expression; its columns are not its key.
+    if (x.FuncIdx()) {
+        if (db == dtOracle || db == dtPostgreSQL)
+            return {x.Name(), x.PhysicalName(), kind + u"(ファンクション索引)"_s, x.FuncIdxDefinition()};
+        return {x.Name(), x.PhysicalName(), kind, QString()};
+    }
+    if (x.Columns().Count() == 0)
+        return {};
+    const bool sqlServer = db == dtSQLServer || db == dtSQLAzure;
+    const bool orders = db == dtSQLServer && !x.IsDescending().isEmpty();
+    QStringList names;
+    for (qsizetype i = 0; i < x.Columns().Count(); ++i)
+        names << x.Columns().GetItem(i)->Name() + (orders && x.DescendingAt(i) ? u" DESC"_s : QString());
+    QString columns = names.join(u", "_s);
+    if (sqlServer && x.AddColumns().Count() > 0) {
+        QStringList added;
+        for (TkrAttribute *a : x.AddColumns())
+            added << a->Name();
+        columns += u'(' + added.join(u", "_s) + u')';
+    }
+    return {x.Name(), x.PhysicalName(), kind, columns};
+}
+
+bool HasLogicalOnlyColumn(const TkrIndex &x)
+{
+    for (TkrAttribute *a : x.Columns())
+        if (a->ColumnType() == stLogical)
+            return true;
+    return false;
+}
+
 // --- option rules ---
 
 TkrIndexOptions::TkrIndexOptions(TkrDatabaseType db, bool columnStore)

@@ -8,6 +8,7 @@
 #include <functional>
 #include <utility>
 #include <QString>
+#include <QStringList>
 
 #include "common/krtypes.h"
 
@@ -41,6 +42,12 @@ TkrIndexInput NewIndexInput(TkrDatabaseType db);
 // The descending flag stored for the attribute in the index; false when it
 // is no key column there.
 bool StoredDescending(const TkrIndex *x, const TkrAttribute *a);
+
+// The entity editor's index page: name, physical name, kind and column
+// text; empty for an index the page leaves out (no column, no function).
+QStringList IndexPageCells(const TkrIndex &x, TkrDatabaseType db);
+// One of the index's key columns is shown in the logical model only.
+bool HasLogicalOnlyColumn(const TkrIndex &x);
 
 // The checked, enabled and shown states of the kind buttons and the five
 // option boxes. Setting a box or the kind from code runs its rule as a click

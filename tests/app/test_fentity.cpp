@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QInputMethodEvent>
 #include <QComboBox>
 #include <QLineEdit>
@@ -17,6 +18,7 @@
 #include "app/fmain.h"
 #include "app/objecttree.h"
 #include "apptestutil.h"
+#include "controls/krcomctrls.h"
 #include "controls/krgrid.h"
 #include "controls/krgridedit.h"
 #include "controls/krmemo.h"
@@ -205,6 +207,64 @@ TEST_F(EntityEditorScenario, TriggerNameWritesTheSkeletonAndRegisters)
     EXPECT_FALSE(g.SaveData());
     ASSERT_EQ(boxes.seen.size(), 1);
     EXPECT_EQ(boxes.seen[0].text, u"名称が重複しています。"_s);
+}
+
+// The index page names each key's columns and writes a key over a column of
+// the logical model only in that model's colour; the trigger page shows the
+// start of each text on one line and deletes after the question.
+TEST_F(EntityEditorScenario, IndexAndTriggerPagesListAndDelete)
+{
+    TfrmERD *w = main->LoadFile(Copy(u"sales.zev"_s, u"pages.zev"_s));
+    ASSERT_TRUE(w);
+    TkrModelInstance *root = w->Model()->Instance();
+    TkrEntityInstance *orders = root->Entities().FindLName(u"注文"_s, true);
+    ASSERT_TRUE(orders);
+    orders->Attributes().FindLName(u"注文日"_s, true)->SetColumnType(stLogical);
+    w->Model()->BaseStyle().EntityPenL = 0x00FF00;
+    auto *trigger = new TkrTrigger(orders, root->MaxID());
+    trigger->SetName(u"TR_ORDERS"_s);
+    const QString body = u"BEGIN\t"_s + QString(120, u'X');
+    trigger->SetDDL({u"CREATE TRIGGER TR_ORDERS"_s, body});
+    const QString backup = w->Model()->DelFileName();
+    QFile::remove(backup);
+    krtest::MsgBoxScript answers;
+    TfrmEntity::OnShown = Guarded([&](TfrmEntity *f) {
+        f->PageControl()->setCurrentWidget(f->Page(epIndex));
+        auto *indexes = f->findChild<TkrListView *>(u"lstIndex"_s);
+        ASSERT_EQ(indexes->topLevelItemCount(), 2);
+        const QTreeWidgetItem *pk = indexes->topLevelItem(0);
+        const QTreeWidgetItem *date = indexes->topLevelItem(1);
+        EXPECT_EQ(pk->text(2), u"主キー"_s);
+        EXPECT_EQ(pk->text(3), u"注文ID"_s);
+        EXPECT_EQ(date->text(1), u"IX_ORDERS_DATE"_s);
+        EXPECT_EQ(date->text(3), u"注文日, 顧客ID"_s);
+        EXPECT_EQ(date->foreground(0).color(), QColor(0, 255, 0)) << "a key over a logical-only column";
+        EXPECT_NE(pk->foreground(0).color(), QColor(0, 255, 0));
+
+        f->PageControl()->setCurrentWidget(f->Page(epTrigger));
+        auto *triggers = f->findChild<TkrListView *>(u"lstTrigger"_s);
+        ASSERT_EQ(triggers->topLevelItemCount(), 1);
+        const QString shown = triggers->topLevelItem(0)->text(1);
+        EXPECT_EQ(shown.size(), 99) << "the first 100 characters, the line break made one blank";
+        EXPECT_TRUE(shown.startsWith(u"CREATE TRIGGER TR_ORDERS BEGIN X"_s)) << shown.toStdString();
+        auto *del = f->findChild<QAction *>(u"actTriggerDelete"_s);
+        triggers->setFocus();
+        triggers->setCurrentItem(triggers->topLevelItem(0));
+        answers.answers = {IDNO};
+        del->trigger();
+        EXPECT_EQ(orders->Triggers().Count(), 1);
+        EXPECT_FALSE(QFile::exists(backup));
+        answers.answers = {IDYES};
+        QTest::keyClick(triggers, Qt::Key_Delete);
+        EXPECT_EQ(answers.seen, QStringList(2, u"このトリガーを削除しますか？"_s));
+        EXPECT_EQ(orders->Triggers().Count(), 0);
+        EXPECT_TRUE(QFile::exists(backup)) << "backed up first";
+        EXPECT_EQ(triggers->topLevelItemCount(), 0);
+        f->findChild<QAction *>(u"actExit"_s)->trigger();
+    });
+    TfrmEntity::ShowWindow(w, nullptr, orders);
+    TfrmEntity::OnShown = nullptr;
+    EXPECT_TRUE(w->Model()->Modified());
 }
 
 TEST_F(EntityEditorScenario, StoragePageRegistersIntoTheEntityAndShowsItAgain)

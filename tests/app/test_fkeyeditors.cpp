@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -21,6 +22,9 @@
 #include "apptestutil.h"
 #include "controls/krcomctrls.h"
 #include "controls/krgrid.h"
+#include "controls/krimagelist.h"
+#include "diagram/basestyle.h"
+#include "diagram/drawobject.h"
 #include "diagram/modelview.h"
 #include "diagram/relationline.h"
 #include "diagram/subtypebox.h"
@@ -255,7 +259,7 @@ TEST_F(KeyEditorScenario, EntityEditorPagesOpenTheKeyAndRelationshipEditors)
         f->findChild<QAction *>(u"actIndexAdd"_s)->trigger();
         EXPECT_EQ(f->findChild<TkrListView *>(u"lstIndex"_s)->topLevelItemCount(), listed + 1);
         f->PageControl()->setCurrentWidget(f->Page(epRelation));
-        auto *rels = f->findChild<TkrListView *>(u"lstRelation"_s);
+        auto *rels = f->findChild<TkrListView *>(u"lstRelationParent"_s);
         ASSERT_GT(rels->topLevelItemCount(), 0);
         rels->setCurrentItem(rels->topLevelItem(0));
         f->findChild<QAction *>(u"actRelationEdit"_s)->trigger();
@@ -270,6 +274,171 @@ TEST_F(KeyEditorScenario, EntityEditorPagesOpenTheKeyAndRelationshipEditors)
     EXPECT_TRUE(indexShown);
     EXPECT_TRUE(relationShown);
     EXPECT_EQ(orders->Indexes().Count(), before + 1);
+}
+
+// The entity editor's relationship page: the entity's parent side above, its
+// child side below; the delete asks, backs the model up and takes the
+// relationship from the list the user works in.
+TEST_F(KeyEditorScenario, EntityEditorRelationPageDeletesFromTheListInUse)
+{
+    Load();
+    TkrEntityInstance *orders = root->Entities().FindLName(u"注文"_s, true);
+    TkrRelationInstance *toItems = Relation(u"FK_ITEM_ORDERS"_s);
+    ASSERT_TRUE(orders && toItems && Relation(u"FK_ORDERS_CUSTOMER"_s));
+    const QString backup = w->Model()->DelFileName();
+    QFile::remove(backup);
+    const qsizetype attributes = orders->Attributes().Count();
+    w->Model()->SetModified(false);
+    auto keyText = [](const TkrIndex *x) {
+        QStringList names;
+        for (TkrAttribute *a : x->Columns())
+            names << a->Name();
+        return names.join(u", "_s);
+    };
+    const QString customerKey = keyText(Relation(u"FK_ORDERS_CUSTOMER"_s)->Index());
+    krtest::MsgBoxScript answers;
+    bool shown = false;
+    TfrmEntity::OnShown = Guarded<TfrmEntity>([&](TfrmEntity *f) {
+        shown = true;
+        f->PageControl()->setCurrentWidget(f->Page(epRelation));
+        auto *parents = f->findChild<TkrListView *>(u"lstRelationParent"_s);
+        auto *children = f->findChild<TkrListView *>(u"lstRelationChild"_s);
+        auto *del = f->findChild<QAction *>(u"actRelationDelete"_s);
+        ASSERT_TRUE(parents && children && del);
+        EXPECT_EQ(parents->headerItem()->text(0), u"子エンティティ"_s);
+        EXPECT_EQ(children->headerItem()->text(0), u"親エンティティ"_s);
+        ASSERT_EQ(parents->topLevelItemCount(), 1);
+        ASSERT_EQ(children->topLevelItemCount(), 1);
+        const QTreeWidgetItem *item = parents->topLevelItem(0);
+        EXPECT_EQ(item->text(0), u"注文明細"_s);
+        EXPECT_EQ(item->text(1), u"依存"_s);
+        EXPECT_EQ(children->topLevelItem(0)->text(1), u"非依存"_s);
+        EXPECT_EQ(item->text(2), keyText(orders->PrimaryKey()));
+        EXPECT_EQ(children->topLevelItem(0)->text(0), u"顧客"_s);
+        EXPECT_EQ(children->topLevelItem(0)->text(2), customerKey);
+        EXPECT_FALSE(del->isEnabled()) << "nothing selected";
+
+        auto click = [](TkrListView *l) {
+            QTest::mouseClick(l->viewport(), Qt::LeftButton, {}, l->visualItemRect(l->topLevelItem(0)).center());
+        };
+        // No keeps everything and writes no backup.
+        click(children);
+        ASSERT_TRUE(del->isEnabled());
+        answers.answers = {IDNO};
+        QTest::keyClick(children, Qt::Key_Delete);
+        EXPECT_EQ(answers.seen, QStringList{u"このリレーションシップを削除しますか？"_s});
+        EXPECT_EQ(children->topLevelItemCount(), 1);
+        EXPECT_FALSE(QFileInfo::exists(backup));
+
+        // The upper list was worked in last: its relationship goes.
+        click(children);
+        click(parents);
+        answers.seen.clear();
+        answers.answers = {IDYES};
+        del->trigger();
+        EXPECT_EQ(answers.seen, QStringList{u"このリレーションシップを削除しますか？"_s});
+        EXPECT_TRUE(QFileInfo::exists(backup)) << "the backup is written before the delete";
+        EXPECT_EQ(parents->topLevelItemCount(), 0);
+        EXPECT_EQ(children->topLevelItemCount(), 1);
+        EXPECT_FALSE(del->isEnabled());
+        f->findChild<QAction *>(u"actExit"_s)->trigger();
+    });
+    TfrmEntity::ShowWindow(w, nullptr, orders);
+    TfrmEntity::OnShown = nullptr;
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(Relation(u"FK_ITEM_ORDERS"_s), nullptr);
+    EXPECT_NE(Relation(u"FK_ORDERS_CUSTOMER"_s), nullptr) << "the lower list's relationship stays";
+    EXPECT_EQ(orders->Attributes().Count(), attributes);
+    EXPECT_TRUE(w->Model()->Modified());
+}
+
+// Columns of the logical model only take the style's logical colour in the
+// key editor's lists and grid; a taken column stays grey.
+TEST_F(KeyEditorScenario, LogicalOnlyColumnsTakeTheLogicalColour)
+{
+    Load();
+    TkrEntityInstance *orders = root->Entities().FindLName(u"注文"_s, true);
+    ASSERT_GE(orders->Attributes().Count(), 3);
+    TkrAttribute *key = orders->PrimaryKey()->Columns().GetItem(0);
+    TkrAttribute *free = orders->Attributes().GetItem(2);
+    ASSERT_NE(free, key);
+    key->SetColumnType(stLogical);
+    free->SetColumnType(stLogical);
+    w->Model()->BaseStyle().EntityPenL = 0x00FF00; // green (0xBBGGRR)
+    const QColor logical = ColorToQColor(0x00FF00);
+    const QColor plain = QApplication::palette().color(QPalette::Text);
+    auto colour = [](QListWidget *l, const QString &name) {
+        const QList<QListWidgetItem *> hits = l->findItems(name, Qt::MatchStartsWith);
+        return hits.isEmpty() ? QColor() : hits[0]->foreground().color();
+    };
+    {
+        TfrmIndex f(w, orders, orders->PrimaryKey());
+        auto *keys = f.findChild<QListWidget *>(u"lstIndexColumn"_s);
+        auto *all = f.findChild<QListWidget *>(u"lstEntityColumn"_s);
+        EXPECT_EQ(colour(keys, key->Name()), logical);
+        EXPECT_EQ(colour(all, free->Name()), logical);
+        EXPECT_EQ(colour(all, key->Name()), f.palette().color(QPalette::Disabled, QPalette::Text)) << "taken";
+        EXPECT_NE(colour(all, orders->Attributes().GetItem(1)->Name()), logical);
+        // Taken into the key: grey in the entity's list, logical in the key's.
+        Pick(all, free->Name());
+        f.findChild<QAction *>(u"actColumnAdd"_s)->trigger();
+        EXPECT_EQ(colour(keys, free->Name()), logical);
+        EXPECT_EQ(colour(all, free->Name()), f.palette().color(QPalette::Disabled, QPalette::Text));
+        // Given back: the logical colour again, not the plain one.
+        keys->clearSelection();
+        keys->findItems(free->Name(), Qt::MatchExactly)[0]->setSelected(true);
+        f.findChild<QAction *>(u"actColumnDelete"_s)->trigger();
+        EXPECT_EQ(colour(all, free->Name()), logical);
+        EXPECT_NE(colour(all, free->Name()), plain);
+    }
+    // The SQL Server grid writes such a row in the colour.
+    root->DBOption.DBType = dtSQLServer;
+    {
+        TfrmIndex f(w, orders, orders->PrimaryKey());
+        f.show();
+        QApplication::processEvents();
+        auto *grid = f.findChild<TkrStringGrid *>(u"grdIndexColumn"_s);
+        grid->FocusCell(1, 2); // away from the row looked at
+        QApplication::processEvents();
+        const QRect cell = grid->CellRect(0, 1);
+        const QImage img = grid->viewport()->grab(cell).toImage();
+        int green = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x) {
+                const QColor c = img.pixelColor(x, y);
+                green += c.green() > 150 && c.red() < 100 && c.blue() < 100;
+            }
+        EXPECT_GT(green, 0) << "the key column's name is written in the logical colour";
+        f.hide();
+    }
+    w->Model()->SetModified(false);
+}
+
+// The relationship editor and the entity editor's relationship command show
+// the line of the notation the diagram draws in now.
+TEST_F(KeyEditorScenario, RelationshipPicturesFollowTheNotation)
+{
+    Load();
+    TkrRelationInstance *rel = Relation(u"FK_ORDERS_CUSTOMER"_s);
+    TkrEntityInstance *orders = root->Entities().FindLName(u"注文"_s, true);
+    auto same = [](const QIcon &a, int image) {
+        return a.pixmap(16).toImage() == MainImage(image).pixmap(16).toImage();
+    };
+    ASSERT_FALSE(same(MainImage(5), 9)) << "the two notations have different pictures";
+    for (TkrERDType notation : {etIE, etIDEF1X, etIE}) {
+        page->SetLERDType(notation);
+        page->SetPERDType(notation);
+        const int image = notation == etIE ? 9 : 5;
+        {
+            TfrmRelation f(w, nullptr, rel);
+            EXPECT_TRUE(same(f.windowIcon(), image)) << image;
+        }
+        {
+            TfrmEntity f(w, nullptr, orders);
+            EXPECT_TRUE(same(f.findChild<QAction *>(u"actRelationEdit"_s)->icon(), image)) << image;
+        }
+    }
+    w->Model()->SetModified(false);
 }
 
 TEST_F(KeyEditorScenario, StoragePageMakesATablespace)

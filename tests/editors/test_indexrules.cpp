@@ -261,3 +261,47 @@ TEST_F(IndexRulesTest, UnnamedIndexesGetDistinctNames)
 }
 
 } // namespace
+
+// The entity editor's index page: the column text by target, function
+// indexes by their expression, and no row for an index without columns.
+TEST_F(IndexRulesTest, IndexPageRowsByTarget)
+{
+    TkrAttribute *a = customer->Attributes().GetItem(0);
+    TkrAttribute *b = customer->Attributes().GetItem(1);
+    TkrAttribute *c = customer->Attributes().GetItem(2);
+    TkrIndex *x = WriteIndex(*model, *customer, nullptr,
+                             TkrIndexInput{.Name = u"IX"_s, .PhysicalName = u"IX_C"_s, .Kind = itNonUnique,
+                                           .AddColumn = true, .Columns = {a, b}, .Descending = {false, true},
+                                           .AddColumns = {c}});
+    const QString ab = a->Name() + u", "_s + b->Name();
+    const struct
+    {
+        TkrDatabaseType db;
+        QString columns;
+    } cases[] = {
+        {dtSQLServer, a->Name() + u", "_s + b->Name() + u" DESC("_s + c->Name() + u")"_s},
+        {dtSQLAzure, ab + u"("_s + c->Name() + u")"_s},
+        {dtOracle, ab},
+        {dtPostgreSQL, ab},
+    };
+    for (const auto &t : cases)
+        EXPECT_EQ(IndexPageCells(*x, t.db), (QStringList{u"IX"_s, u"IX_C"_s, u"重複可能キー"_s, t.columns})) << t.db;
+    EXPECT_FALSE(HasLogicalOnlyColumn(*x));
+    b->SetColumnType(stLogical);
+    EXPECT_TRUE(HasLogicalOnlyColumn(*x));
+    c->SetColumnType(stLogical);
+    a->SetColumnType(stPhysical);
+    b->SetColumnType(stAll);
+    EXPECT_FALSE(HasLogicalOnlyColumn(*x)) << "an included column is no key column";
+
+    x->SetFuncIdx(true);
+    x->SetFuncIdxDefinition(u"UPPER(NAME)"_s);
+    EXPECT_EQ(IndexPageCells(*x, dtOracle),
+              (QStringList{u"IX"_s, u"IX_C"_s, u"重複可能キー(ファンクション索引)"_s, u"UPPER(NAME)"_s}));
+    EXPECT_EQ(IndexPageCells(*x, dtMySQL), (QStringList{u"IX"_s, u"IX_C"_s, u"重複可能キー"_s, QString()}));
+    EXPECT_EQ(x->Columns().Count(), 2) << "listing changes nothing";
+
+    x->SetFuncIdx(false);
+    x->Columns().Clear();
+    EXPECT_TRUE(IndexPageCells(*x, dtOracle).isEmpty()) << "a key without columns is not listed";
+}
