@@ -1,4 +1,5 @@
 #include "krbench_defs.h"
+#include "krbench_domains.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -35,8 +36,6 @@ void GenerateDefinitions(TkrModelInstance &m, int k)
     QList<TkrDefault *> defaults;
     QList<TkrRule *> rules;
     QList<TkrCodeDefine *> codes;
-    QList<TkrDomainGroup *> groups;
-    QList<TkrDomain *> domains;
     for (int i = 0; i < k; ++i) {
         auto *d = new TkrDefault(&m, m.MaxID());
         d->SetName(QStringLiteral("既定%1").arg(i));
@@ -54,21 +53,7 @@ void GenerateDefinitions(TkrModelInstance &m, int k)
         c->SetCodeNameList({QStringLiteral("有"), QStringLiteral("無"), QStringLiteral("不明")});
         codes << c;
     }
-    for (int i = 0; i < k / 10; ++i) {
-        auto *g = new TkrDomainGroup(&m, m.MaxID());
-        g->SetName(QStringLiteral("グループ%1").arg(i));
-        groups << g;
-    }
-    for (int i = 0; i < k; ++i) {
-        auto *d = new TkrDomain(&m, m.MaxID());
-        d->SetName(QStringLiteral("ドメイン%1").arg(i));
-        d->SetColumnName(QStringLiteral("DOM_%1").arg(i));
-        d->SetDataType(QStringLiteral("NUMBER"));
-        d->SetDataLength(10);
-        if (!groups.isEmpty())
-            d->SetDomainGroup(groups[i % groups.size()]);
-        domains << d;
-    }
+    AddDomains(m, k, k / 10, QStringLiteral("NUMBER"), 1);
     if (k == 0)
         return;
     qint64 n = 0;

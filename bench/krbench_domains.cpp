@@ -20,7 +20,9 @@ void Report(const char *job, const QElapsedTimer &t, qint64 items)
     std::printf("job=%s seconds=%.3f items=%lld\n", job, t.nsecsElapsed() / 1e9, static_cast<long long>(items));
 }
 
-void AddDomains(TkrModelInstance &model, int count, int groups)
+} // namespace
+
+QList<TkrDomain *> AddDomains(TkrModelInstance &model, int count, int groups, const QString &dataType, int lengthSpread)
 {
     QList<TkrDomainGroup *> made;
     for (int g = 0; g < groups; ++g) {
@@ -33,12 +35,22 @@ void AddDomains(TkrModelInstance &model, int count, int groups)
         auto *d = new TkrDomain(&model, model.MaxID());
         d->SetName(QStringLiteral("ドメイン%1").arg(i));
         d->SetColumnName(QStringLiteral("DOM_%1").arg(i));
-        d->SetDataType(QStringLiteral("VARCHAR2"));
-        d->SetDataLength(10 + i % 90);
+        d->SetDataType(dataType);
+        d->SetDataLength(10 + i % lengthSpread);
         if (!made.isEmpty())
             d->SetDomainGroup(made[i % made.size()]);
         domains << d;
     }
+    return domains;
+}
+
+namespace {
+
+// A model without domains gets 1,000 in 100 groups, its attributes linked
+// round robin.
+void AddLinkedDomains(TkrModelInstance &model)
+{
+    const QList<TkrDomain *> domains = AddDomains(model, 1000, 100, QStringLiteral("VARCHAR2"), 90);
     int next = 0;
     for (TkrEntityInstance *e : model.Entities())
         for (TkrAttribute *a : e->Attributes())
@@ -51,7 +63,7 @@ void AddDomains(TkrModelInstance &model, int count, int groups)
 int RunDomainJobs(TkrModelInstance &model, const QString &workDir)
 {
     if (model.Domains().IsEmpty())
-        AddDomains(model, 1000, 100);
+        AddLinkedDomains(model);
 
     QElapsedTimer t;
     t.start();
@@ -74,7 +86,7 @@ int RunDomainJobs(TkrModelInstance &model, const QString &workDir)
 
     // 5,000 domains written by one model and read into another.
     TkrModel source;
-    AddDomains(*source.Instance(), 5000, 500);
+    AddDomains(*source.Instance(), 5000, 500, QStringLiteral("VARCHAR2"), 90);
     const QString path = workDir + QStringLiteral("/domains.xml");
     ExportDomainFile(*source.Instance(), path);
     TkrModel target;

@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <cstdio>
 
+#include "app/fsqlpreview.h"
 #include "common/krmisc.h"
 #include "common/sqltext.h"
 #include "db/dbmodule.h"
@@ -12,7 +13,6 @@
 #include "db/forwarddb.h"
 #include "forward/bulkrename.h"
 #include "forward/forwardscript.h"
-#include "forward/fsqlpreview.h"
 #include "forward/modelcheck.h"
 #include "forward/scriptrunner.h"
 #include "model/modelfile.h"

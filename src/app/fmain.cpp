@@ -25,7 +25,7 @@
 #include "editors/fdefault.h"
 #include "editors/listcommands.h"
 #include "editors/viewcommands.h"
-#include "forward/forwardcommands.h"
+#include "app/forwardcommands.h"
 #include "editors/modelcommands.h"
 #include "reverse/reversecommands.h"
 #include "diagram/arrange.h"

@@ -2,7 +2,6 @@
 #include "app/formgeometry.h"
 
 #include <QComboBox>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QSet>
 #include <QLabel>
@@ -25,22 +24,9 @@
 
 using namespace Qt::StringLiterals;
 
-std::function<QString(QWidget *)> TfrmDateTable::OpenDialog = [](QWidget *parent) {
-    return QFileDialog::getOpenFileName(parent, u"日付型関数テーブルのインポート"_s, u"datetable.xml"_s,
-                                        dictforms::ImportFilters());
-};
-std::function<QString(QWidget *)> TfrmDateTable::SaveDialog = [](QWidget *parent) {
-    return QFileDialog::getSaveFileName(parent, u"日付型関数テーブルのエクスポート"_s, u"datetable.xml"_s,
-                                        dictforms::ExportFilters());
-};
-
 TfrmDateTable::TfrmDateTable(TkrDateTable *ADateTable, TkrDatabaseType DBType, QWidget *parent)
-    : TfrmDBTable(u"frmDateTable"_s, u"日付型関数テーブル"_s, !ADateTable, parent), FDateTable(ADateTable)
+    : TfrmDBTableOf(ADateTable, u"frmDateTable"_s, u"日付型関数テーブル"_s, u"datetable.xml"_s, parent)
 {
-    if (!FDateTable) {
-        FOwn = std::make_unique<TkrDateTable>(nullptr);
-        FDateTable = FOwn.get();
-    }
     grdDate = new TkrStringGrid(this);
     grdDate->setObjectName(u"grdDate"_s);
     grdDate->SetColCount(1);
@@ -76,17 +62,12 @@ void TfrmDateTable::ShowWindow(TkrDateTable *ADateTable, TkrDatabaseType DBType,
 void TfrmDateTable::ShowTable()
 {
     const int db = DBType();
-    // An editor opened before the rows are filled would write its stale text back.
-    if (TkrInplaceEditor *e = grdDate->InplaceEditor())
-        e->hide();
-    grdDate->HideEditor();
-    grdDate->Clear();
-    grdDate->SetHeader({u"関数名"_s});
-    grdDate->SetRowCount(FDateTable->Count() + 2);
+    ClearGrid({u"関数名"_s});
+    grdDate->SetRowCount(FTable->Count() + 2);
     int row = 1;
-    for (int i = 0; i < FDateTable->Count(); ++i)
-        if (FDateTable->GetDBType(i) == db)
-            grdDate->SetCells(0, row++, FDateTable->GetName(i));
+    for (int i = 0; i < FTable->Count(); ++i)
+        if (FTable->GetDBType(i) == db)
+            grdDate->SetCells(0, row++, FTable->GetName(i));
     grdDate->SetRowCount(row + 1);
     grdDate->SetCells(0, row, QString());
     grdDate->Save();
@@ -108,23 +89,23 @@ void TfrmDateTable::StoreTable()
     }
     TkrDateTable kept(nullptr);
     kept.Clear();
-    for (int i = 0; i < FDateTable->Count(); ++i)
-        if (FDateTable->GetDBType(i) != db)
-            kept.Add(FDateTable->GetDBType(i), FDateTable->GetName(i));
+    for (int i = 0; i < FTable->Count(); ++i)
+        if (FTable->GetDBType(i) != db)
+            kept.Add(FTable->GetDBType(i), FTable->GetName(i));
     for (int r = 1; r < last; ++r)
         kept.Add(db, TrimBlank(grdDate->Cells(0, r)));
-    FDateTable->Assign(kept);
+    FTable->Assign(kept);
     grdDate->Save();
     SetChanged(false);
 }
 
 void TfrmDateTable::Import(const QString &path)
 {
-    ImportRows([&](TkrDatabaseType db) { return ImportDateTableRowsOf(db, path, *FDateTable); });
+    ImportRows([&](TkrDatabaseType db) { return ImportDateTableRowsOf(db, path, *FTable); });
 }
 
 void TfrmDateTable::Export(const QString &path)
 {
-    ExportRows([&] { WriteDateTableFile(path, *FDateTable, GetFileEncoding()); });
+    ExportRows([&] { WriteDateTableFile(path, *FTable, GetFileEncoding()); });
 }
 

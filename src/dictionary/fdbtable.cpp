@@ -1,6 +1,7 @@
 #include "dictionary/fdbtable.h"
 
 #include <QComboBox>
+#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -10,14 +11,25 @@
 
 #include "controls/commitinput.h"
 #include "controls/krgrid.h"
+#include "controls/krgridedit.h"
 #include "dictionary/dictforms.h"
 #include "platform/abort.h"
 #include "platform/msgbox.h"
 
 using namespace Qt::StringLiterals;
 
-TfrmDBTable::TfrmDBTable(const QString &ObjectName, const QString &Caption, bool NoInstance, QWidget *parent)
-    : QDialog(parent), FNoInstance(NoInstance)
+std::function<QString(QWidget *, const QString &, const QString &)> TfrmDBTable::OpenDialog =
+    [](QWidget *form, const QString &title, const QString &fileName) {
+        return QFileDialog::getOpenFileName(form, title, fileName, dictforms::ImportFilters());
+    };
+std::function<QString(QWidget *, const QString &, const QString &)> TfrmDBTable::SaveDialog =
+    [](QWidget *form, const QString &title, const QString &fileName) {
+        return QFileDialog::getSaveFileName(form, title, fileName, dictforms::ExportFilters());
+    };
+
+TfrmDBTable::TfrmDBTable(const QString &ObjectName, const QString &Caption, const QString &FileName,
+                         bool NoInstance, QWidget *parent)
+    : QDialog(parent), FFileName(FileName), FNoInstance(NoInstance)
 {
     setObjectName(ObjectName);
     setWindowTitle(Caption);
@@ -69,6 +81,26 @@ void TfrmDBTable::SetGrid(TkrStringGrid *Grid, TkrDatabaseType DBType)
 TkrDatabaseType TfrmDBTable::DBType() const
 {
     return TkrDatabaseType(cmbDatabaseType->currentIndex());
+}
+
+QString TfrmDBTable::AskOpen()
+{
+    return OpenDialog(this, windowTitle() + u"のインポート"_s, FFileName);
+}
+
+QString TfrmDBTable::AskSave()
+{
+    return SaveDialog(this, windowTitle() + u"のエクスポート"_s, FFileName);
+}
+
+void TfrmDBTable::ClearGrid(const QStringList &Header)
+{
+    // An editor opened before the rows are filled would write its stale text back.
+    if (TkrInplaceEditor *e = FGrid->InplaceEditor())
+        e->hide();
+    FGrid->HideEditor();
+    FGrid->Clear();
+    FGrid->SetHeader(Header);
 }
 
 void TfrmDBTable::SetChanged(bool value)

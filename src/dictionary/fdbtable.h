@@ -4,8 +4,10 @@
 // around a grid that shows the rows of the type chosen in the combo.
 
 #include <QDialog>
+#include <QStringList>
 
 #include <functional>
+#include <memory>
 
 #include "common/krtypes.h"
 
@@ -26,16 +28,25 @@ public:
     virtual void Export(const QString &path) = 0;
     bool Changed() const { return FChanged; }
 
+    // The import and export file dialogs: the form, its title and the
+    // proposed file name; empty when cancelled.
+    static std::function<QString(QWidget *form, const QString &title, const QString &fileName)> OpenDialog;
+    static std::function<QString(QWidget *form, const QString &title, const QString &fileName)> SaveDialog;
+
 protected:
     // NoInstance: the editor works on a table of its own (登録 disabled).
-    TfrmDBTable(const QString &ObjectName, const QString &Caption, bool NoInstance, QWidget *parent);
+    // FileName: the name the file dialogs propose.
+    TfrmDBTable(const QString &ObjectName, const QString &Caption, const QString &FileName, bool NoInstance,
+                QWidget *parent);
     // Adds the grid below the bars and wires the commands; DBType chosen.
     void SetGrid(TkrStringGrid *Grid, TkrDatabaseType DBType);
 
-    virtual QString AskOpen() = 0;
-    virtual QString AskSave() = 0;
+    QString AskOpen();
+    QString AskSave();
 
     TkrDatabaseType DBType() const;
+    // Empties the grid for a refill under Header.
+    void ClearGrid(const QStringList &Header);
     void SetChanged(bool value);
     // Shows text, focuses the cell and ends the command by the silent abort.
     [[noreturn]] void Refuse(const QString &text, int col, int row);
@@ -49,9 +60,28 @@ protected:
     TkrStringGrid *FGrid = nullptr;
 
 private:
+    const QString FFileName;
     const bool FNoInstance;
     bool FChanged = false;
     QVBoxLayout *FRoot;
     QComboBox *cmbDatabaseType;
     QPushButton *btnOk, *btnRefresh, *btnDelete, *btnImport, *btnExport, *btnExit, *btnAdd;
+};
+
+// The editor of one table class: the model's table, or one of the editor's
+// own holding the built-in rows.
+template <class T>
+class TfrmDBTableOf : public TfrmDBTable
+{
+protected:
+    // Table null: a table of the editor's own (登録 disabled).
+    TfrmDBTableOf(T *Table, const QString &ObjectName, const QString &Caption, const QString &FileName,
+                  QWidget *parent)
+        : TfrmDBTable(ObjectName, Caption, FileName, !Table, parent),
+          FOwn(Table ? nullptr : std::make_unique<T>(nullptr)), FTable(Table ? Table : FOwn.get())
+    {
+    }
+
+    std::unique_ptr<T> FOwn;
+    T *FTable; // not owned unless FOwn holds it
 };

@@ -2,7 +2,6 @@
 #include "app/formgeometry.h"
 
 #include <QComboBox>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -52,23 +51,10 @@ bool ParseTypeDefaults(const QString &Text, qint32 &Length, qint32 &Scale)
     return ok && okScale;
 }
 
-std::function<QString(QWidget *)> TfrmTypeTable::OpenDialog = [](QWidget *parent) {
-    return QFileDialog::getOpenFileName(parent, u"データ型テーブルのインポート"_s, u"typetable.xml"_s,
-                                        dictforms::ImportFilters());
-};
-std::function<QString(QWidget *)> TfrmTypeTable::SaveDialog = [](QWidget *parent) {
-    return QFileDialog::getSaveFileName(parent, u"データ型テーブルのエクスポート"_s, u"typetable.xml"_s,
-                                        dictforms::ExportFilters());
-};
-
 TfrmTypeTable::TfrmTypeTable(TkrTypeTable *ATypeTable, TkrDatabaseType DBType, QWidget *parent)
-    : TfrmDBTable(u"frmTypeTable"_s, u"データ型テーブル"_s, !ATypeTable, parent), FTypeTable(ATypeTable),
+    : TfrmDBTableOf(ATypeTable, u"frmTypeTable"_s, u"データ型テーブル"_s, u"typetable.xml"_s, parent),
       FLengthType({u"なし"_s, u"任意"_s, u"必須"_s})
 {
-    if (!FTypeTable) {
-        FOwn = std::make_unique<TkrTypeTable>(nullptr);
-        FTypeTable = FOwn.get();
-    }
     grdType = new TkrStringGrid(this);
     grdType->setObjectName(u"grdType"_s);
     grdType->SetColCount(4);
@@ -123,21 +109,16 @@ void TfrmTypeTable::ShowWindow(TkrTypeTable *ATypeTable, TkrDatabaseType DBType,
 void TfrmTypeTable::ShowTable()
 {
     const int db = DBType();
-    // An editor opened before the rows are filled would write its stale text back.
-    if (TkrInplaceEditor *e = grdType->InplaceEditor())
-        e->hide();
-    grdType->HideEditor();
-    grdType->Clear();
-    grdType->SetHeader(kHeaders);
-    grdType->SetRowCount(FTypeTable->Count() + 2);
+    ClearGrid(kHeaders);
+    grdType->SetRowCount(FTable->Count() + 2);
     int row = 1;
-    for (int i = 0; i < FTypeTable->Count(); ++i) {
-        if (FTypeTable->GetDBType(i) != db)
+    for (int i = 0; i < FTable->Count(); ++i) {
+        if (FTable->GetDBType(i) != db)
             continue;
-        grdType->SetCells(0, row, FTypeTable->GetName(i));
-        grdType->SetCells(1, row, FLengthType.value(FTypeTable->GetLengthType(i)));
-        grdType->SetCells(2, row, FLengthType.value(FTypeTable->GetScaleType(i)));
-        grdType->SetCells(3, row, TypeDefaultsText(FTypeTable->GetDefaultLength(i), FTypeTable->GetDefaultScale(i)));
+        grdType->SetCells(0, row, FTable->GetName(i));
+        grdType->SetCells(1, row, FLengthType.value(FTable->GetLengthType(i)));
+        grdType->SetCells(2, row, FLengthType.value(FTable->GetScaleType(i)));
+        grdType->SetCells(3, row, TypeDefaultsText(FTable->GetDefaultLength(i), FTable->GetDefaultScale(i)));
         ++row;
     }
     grdType->SetRowCount(row + 1);
@@ -163,28 +144,28 @@ void TfrmTypeTable::StoreTable()
     }
     TkrTypeTable kept(nullptr);
     kept.Clear();
-    for (int i = 0; i < FTypeTable->Count(); ++i)
-        if (FTypeTable->GetDBType(i) != db)
-            kept.Add(FTypeTable->GetDBType(i), FTypeTable->GetName(i), FTypeTable->GetLengthType(i),
-                     FTypeTable->GetScaleType(i), FTypeTable->GetDefaultLength(i), FTypeTable->GetDefaultScale(i));
+    for (int i = 0; i < FTable->Count(); ++i)
+        if (FTable->GetDBType(i) != db)
+            kept.Add(FTable->GetDBType(i), FTable->GetName(i), FTable->GetLengthType(i),
+                     FTable->GetScaleType(i), FTable->GetDefaultLength(i), FTable->GetDefaultScale(i));
     auto rule = [this](const QString &text) { return TkrLengthType(std::max<qsizetype>(0, FLengthType.indexOf(text))); };
     for (int r = 1; r < last; ++r) {
         qint32 l = 0, s = 0;
         ParseTypeDefaults(grdType->Cells(3, r), l, s);
         kept.Add(db, TrimBlank(grdType->Cells(0, r)), rule(grdType->Cells(1, r)), rule(grdType->Cells(2, r)), l, s);
     }
-    FTypeTable->Assign(kept);
+    FTable->Assign(kept);
     grdType->Save();
     SetChanged(false);
 }
 
 void TfrmTypeTable::Import(const QString &path)
 {
-    ImportRows([&](TkrDatabaseType db) { return ImportTypeTableRowsOf(db, path, *FTypeTable); });
+    ImportRows([&](TkrDatabaseType db) { return ImportTypeTableRowsOf(db, path, *FTable); });
 }
 
 void TfrmTypeTable::Export(const QString &path)
 {
-    ExportRows([&] { WriteTypeTableFile(path, *FTypeTable, GetFileEncoding()); });
+    ExportRows([&] { WriteTypeTableFile(path, *FTable, GetFileEncoding()); });
 }
 

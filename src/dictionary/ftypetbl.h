@@ -4,9 +4,6 @@
 
 #include "dictionary/fdbtable.h"
 
-#include <functional>
-#include <memory>
-
 class TkrTypeTable;
 
 // The defaults cell: "L,S" when both are at least 1, "L" when only the
@@ -16,32 +13,22 @@ QString TypeDefaultsText(qint32 Length, qint32 Scale);
 // a part is not an integer.
 bool ParseTypeDefaults(const QString &Text, qint32 &Length, qint32 &Scale);
 
-class TfrmTypeTable : public TfrmDBTable
+class TfrmTypeTable : public TfrmDBTableOf<TkrTypeTable>
 {
     Q_OBJECT
 public:
-    // ATypeTable null: a table of the editor's own with the built-in rows
-    // (登録 disabled).
+    // ATypeTable null: a table of the editor's own with the built-in rows.
     TfrmTypeTable(TkrTypeTable *ATypeTable, TkrDatabaseType DBType, QWidget *parent = nullptr);
     ~TfrmTypeTable() override;
 
     static void ShowWindow(TkrTypeTable *ATypeTable, TkrDatabaseType DBType, QWidget *parent = nullptr);
-
-    static std::function<QString(QWidget *parent)> OpenDialog;
-    static std::function<QString(QWidget *parent)> SaveDialog;
 
     void ShowTable() override;
     void StoreTable() override;
     void Import(const QString &path) override;
     void Export(const QString &path) override;
 
-protected:
-    QString AskOpen() override { return OpenDialog(this); }
-    QString AskSave() override { return SaveDialog(this); }
-
 private:
-    TkrTypeTable *FTypeTable;             // not owned unless FOwn holds it
-    std::unique_ptr<TkrTypeTable> FOwn;
     const QStringList FLengthType;        // index = TkrLengthType
     TkrStringGrid *grdType;
 };

@@ -9,8 +9,10 @@
 #include "controls/krgrid.h"
 #include "controls/krgridedit.h"
 #include "dictionary/fdatamap.h"
+#include "dictionary/fdatemap.h"
 #include "model/attribute.h"
 #include "model/datamap.h"
+#include "model/datemap.h"
 #include "model/entity.h"
 #include "model/modelinstance.h"
 #include "platform/abort.h"
@@ -92,30 +94,62 @@ TEST_F(DataMapEditor, PickRegisterConvertAndCarryTheMapOver)
     EXPECT_TRUE(boxes.seen.value(0).text.contains(u"読み込みませんでした"_s));
 }
 
-TEST_F(DataMapEditor, RegisterRefusesMissingAndRepeatedTypes)
+// Either map editor refuses a row without a target and a repeated source
+// row, focused on the cell, and leaves the map as it was; the same source
+// and target type is no conversion.
+TEST_F(DataMapEditor, RegisterRefusesMissingAndRepeatedRows)
 {
-    TfrmERD *w = main->NewModel();
-    TkrDataMap &map = w->Model()->Instance()->DataMap();
-    const int rows = map.Count();
-    TfrmDataMapping form(&map, dtOracle, w);
-    auto *grid = form.findChild<TkrStringGrid *>(u"grdDataMap"_s);
-    ASSERT_GT(grid->RowCount(), 3);
-    krtest::MsgBoxRecorder boxes;
-    // the target column (SQL Server) of row 2 emptied
-    grid->SetCells(dtSQLServer, 2, QString());
-    grid->SetCells(dtPostgreSQL, 2, QString());
-    EXPECT_THROW(form.StoreTable(), EAbort);
-    EXPECT_EQ(boxes.seen.value(0).text, u"データ型が設定されていません。"_s);
-    EXPECT_EQ(grid->Row(), 2);
-    EXPECT_EQ(grid->Col(), dtSQLServer);
-    form.ShowTable();
-    grid->SetCells(dtOracle, 3, grid->Cells(dtOracle, 1));
-    EXPECT_THROW(form.StoreTable(), EAbort);
-    EXPECT_EQ(boxes.seen.value(1).text, u"データ型が重複しています。"_s);
-    EXPECT_EQ(grid->Row(), 3);
-    EXPECT_EQ(map.Count(), rows);
-    // same source and target
-    form.findChild<QComboBox *>(u"cmbAheDbType"_s)->setCurrentIndex(dtOracle);
-    form.actConvExecute();
-    EXPECT_EQ(boxes.seen.value(2).text, u"変換元と変換先のDBが同一です。"_s);
+    struct Case
+    {
+        const char *name;
+        std::function<std::unique_ptr<TfrmColumnMapping>(TfrmERD *)> open;
+        std::function<int(TkrModelInstance &)> rows;
+        QString grid;
+        QList<int> blanked; // target columns of row 2 emptied
+        QString blank, missing, repeated;
+        int focusedCol; // -1: not checked
+    };
+    const Case cases[] = {
+        {"data-type map",
+         [](TfrmERD *w) {
+             return std::make_unique<TfrmDataMapping>(&w->Model()->Instance()->DataMap(), dtOracle, w);
+         },
+         [](TkrModelInstance &m) { return m.DataMap().Count(); },
+         u"grdDataMap"_s, {dtSQLServer, dtPostgreSQL}, QString(), u"データ型が設定されていません。"_s,
+         u"データ型が重複しています。"_s, dtSQLServer},
+        {"date-default map",
+         [](TfrmERD *w) {
+             return std::make_unique<TfrmDefaultDateMapping>(&w->Model()->Instance()->DefaultDateMap(), dtOracle, w);
+         },
+         [](TkrModelInstance &m) { return m.DefaultDateMap().Count(); },
+         u"grdDefaultDateMap"_s, {dtSQLServer}, u" "_s, u"日付型関数が設定されていません。"_s,
+         u"日付型関数が重複しています。"_s, -1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TfrmERD *w = main->NewModel();
+        TkrModelInstance &m = *w->Model()->Instance();
+        const int rows = c.rows(m);
+        const std::unique_ptr<TfrmColumnMapping> form = c.open(w);
+        auto *grid = form->findChild<TkrStringGrid *>(c.grid);
+        ASSERT_TRUE(grid);
+        ASSERT_GT(grid->RowCount(), 3);
+        krtest::MsgBoxRecorder boxes;
+        for (int col : c.blanked)
+            grid->SetCells(col, 2, c.blank);
+        EXPECT_THROW(form->StoreTable(), EAbort);
+        EXPECT_EQ(boxes.seen.value(0).text, c.missing);
+        EXPECT_EQ(grid->Row(), 2);
+        if (c.focusedCol >= 0)
+            EXPECT_EQ(grid->Col(), c.focusedCol);
+        form->ShowTable();
+        grid->SetCells(dtOracle, 3, grid->Cells(dtOracle, 1));
+        EXPECT_THROW(form->StoreTable(), EAbort);
+        EXPECT_EQ(boxes.seen.value(1).text, c.repeated);
+        EXPECT_EQ(grid->Row(), 3);
+        EXPECT_EQ(c.rows(m), rows);
+        form->findChild<QComboBox *>(u"cmbAheDbType"_s)->setCurrentIndex(dtOracle);
+        form->actConvExecute();
+        EXPECT_EQ(boxes.seen.value(2).text, u"変換元と変換先のDBが同一です。"_s);
+    }
 }

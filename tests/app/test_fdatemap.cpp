@@ -91,27 +91,6 @@ TEST_F(DateMapEditor, PickRegisterConvertAndCarryTheMapOver)
     EXPECT_TRUE(seen.seen.value(0).text.startsWith(u"インポート操作が完了しました。"_s));
 }
 
-TEST_F(DateMapEditor, RegisterRefusesMissingAndRepeatedFunctions)
-{
-    TfrmERD *w = main->NewModel();
-    TkrDefaultDateMap &map = w->Model()->Instance()->DefaultDateMap();
-    const int rows = map.Count();
-    TfrmDefaultDateMapping form(&map, dtOracle, w);
-    auto *grid = form.findChild<TkrStringGrid *>(u"grdDefaultDateMap"_s);
-    ASSERT_GT(grid->RowCount(), 3);
-    krtest::MsgBoxRecorder seen;
-    grid->SetCells(dtSQLServer, 2, u" "_s);
-    EXPECT_THROW(form.StoreTable(), EAbort);
-    EXPECT_EQ(seen.seen.value(0).text, u"日付型関数が設定されていません。"_s);
-    EXPECT_EQ(grid->Row(), 2);
-    form.ShowTable();
-    grid->SetCells(dtOracle, 3, grid->Cells(dtOracle, 1));
-    EXPECT_THROW(form.StoreTable(), EAbort);
-    EXPECT_EQ(seen.seen.value(1).text, u"日付型関数が重複しています。"_s);
-    EXPECT_EQ(grid->Row(), 3);
-    EXPECT_EQ(map.Count(), rows);
-}
-
 // Without a model window the editor does not open.
 TEST_F(DateMapEditor, NeedsAModelWindow)
 {

@@ -202,25 +202,53 @@ TEST_F(TypeTableEditor, TypeRulesAndRegisterOnAModel)
     EXPECT_EQ(t->FDefaultScale, 3);
 }
 
-// Without a model window: the built-in rows of a table of the editor's own,
-// and nothing to register into.
+// Without a model window, either table editor: the built-in rows of a table
+// of its own, nothing to register into, and its file dialogs titled after it.
 TEST_F(TypeTableEditor, WithoutAModelShowsBuiltInRows)
 {
-    bool ran = false;
-    krtest::ModalSteps steps({[&](QWidget *d) {
-        auto *form = qobject_cast<TfrmTypeTable *>(d);
-        ASSERT_TRUE(form);
-        auto *grid = form->findChild<TkrStringGrid *>(u"grdType"_s);
-        EXPECT_GT(grid->RowCount(), 3);
-        grid->SetEditText(0, 1, u"CHANGED"_s);
-        EXPECT_TRUE(form->Changed());
-        EXPECT_FALSE(form->findChild<QPushButton *>(u"actOk"_s)->isEnabled());
-        form->StoreTable(); // keeps the unsaved edit out of the closing question
-        ran = true;
-        QTest::mouseClick(form->findChild<QPushButton *>(u"actExit"_s), Qt::LeftButton);
-    }});
-    Trigger("actTypeTable");
-    ASSERT_TRUE(ran);
+    const struct
+    {
+        const char *action;
+        QString grid, importTitle, exportTitle, fileName;
+    } cases[] = {
+        {"actTypeTable", u"grdType"_s, u"データ型テーブルのインポート"_s, u"データ型テーブルのエクスポート"_s,
+         u"typetable.xml"_s},
+        {"actDateTable", u"grdDate"_s, u"日付型関数テーブルのインポート"_s, u"日付型関数テーブルのエクスポート"_s,
+         u"datetable.xml"_s},
+    };
+    const auto openDialog = TfrmDBTable::OpenDialog;
+    const auto saveDialog = TfrmDBTable::SaveDialog;
+    QStringList asked;
+    TfrmDBTable::OpenDialog = [&](QWidget *, const QString &title, const QString &fileName) {
+        asked << title + u'|' + fileName;
+        return QString(); // cancelled
+    };
+    TfrmDBTable::SaveDialog = TfrmDBTable::OpenDialog;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.action);
+        asked.clear();
+        bool ran = false;
+        krtest::ModalSteps steps({[&](QWidget *d) {
+            auto *form = qobject_cast<TfrmDBTable *>(d);
+            ASSERT_TRUE(form);
+            auto *grid = form->findChild<TkrStringGrid *>(c.grid);
+            ASSERT_TRUE(grid);
+            EXPECT_GT(grid->RowCount(), 3);
+            QTest::mouseClick(form->findChild<QPushButton *>(u"actImport"_s), Qt::LeftButton);
+            QTest::mouseClick(form->findChild<QPushButton *>(u"actExport"_s), Qt::LeftButton);
+            grid->SetEditText(0, 1, u"CHANGED"_s);
+            EXPECT_TRUE(form->Changed());
+            EXPECT_FALSE(form->findChild<QPushButton *>(u"actOk"_s)->isEnabled());
+            form->StoreTable(); // keeps the unsaved edit out of the closing question
+            ran = true;
+            QTest::mouseClick(form->findChild<QPushButton *>(u"actExit"_s), Qt::LeftButton);
+        }});
+        Trigger(c.action);
+        ASSERT_TRUE(ran);
+        EXPECT_EQ(asked, (QStringList{c.importTitle + u'|' + c.fileName, c.exportTitle + u'|' + c.fileName}));
+    }
+    TfrmDBTable::OpenDialog = openDialog;
+    TfrmDBTable::SaveDialog = saveDialog;
 }
 
 using DateTableEditor = krtest::MainWindowFixture;

@@ -9,7 +9,8 @@ target_sources(krcore ...) or its header) may include a file of krgui: the
 folders controls/ and app/, a source listed for krgui or its header, or a
 header alone in a folder whose sources are all krgui's. A krgui source (and
 its header) in a krcore folder above platform/, such as the canvas widget kept
-beside the page it shows, ranks as a window file.
+beside the page it shows, ranks between controls/ and the window folders: it
+may use controls but never includes a window folder such as app/.
 
 usage: check_layers.py SRC-DIR
 """
@@ -19,6 +20,7 @@ import sys
 
 RANKS = {"platform": 0, "common": 1, "model": 2, "forward": 3, "diagram": 3, "controls": 4}
 WINDOW_RANK = 5
+WIDGET_RANK = 4.5  # a krgui file beside krcore ones in a lower folder
 GUI_FOLDERS = {"controls", "app"}
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.MULTILINE)
@@ -38,7 +40,7 @@ def file_rank(rel, lib):
     """The rank a file includes from and is included at."""
     folder = folder_of(rel)
     if lib == "krgui" and folder not in GUI_FOLDERS and RANKS["platform"] < rank(folder) < rank("controls"):
-        return WINDOW_RANK
+        return WIDGET_RANK
     return rank(folder)
 
 
@@ -112,7 +114,7 @@ def main():
             to = folder_of(target)
             to_lib = library_of(target, targets, folder_libs)
             if file_rank(target, to_lib) > file_rank(rel, lib):
-                what = "a window file" if file_rank(target, to_lib) > rank(to) else f"{to}/"
+                what = "a widget file" if file_rank(target, to_lib) > rank(to) else f"{to}/"
                 faults.append(f"{rel}: includes {target} ({what} is above {folder}/)")
             elif lib == "krcore" and to_lib == "krgui":
                 faults.append(f"{rel}: a krcore file includes {target}, which belongs to krgui")

@@ -39,6 +39,9 @@ CASES = [
     ("app/fmain.cpp", "diagram/canvas.h", True),
     ("diagram/shapes.cpp", "diagram/canvas.h", False),  # the page never includes its widget
     ("controls/memo.cpp", "diagram/canvas.h", False),
+    ("diagram/canvas.cpp", "app/fmain.h", False),  # a widget beside its page stays below the windows
+    ("diagram/canvas.h", "app/fmain.h", False),
+    ("diagram/canvas.cpp", "editors/fshape.h", False),
 ]
 
 

@@ -1,4 +1,4 @@
-#include "forward/fsqlexec.h"
+#include "app/fsqlexec.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,4 +1,4 @@
-#include "forward/fforwardsetup.h"
+#include "app/fforwardsetup.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -22,6 +22,10 @@
 #include "app/ferd.h"
 #include "app/fmain.h"
 #include "app/formgeometry.h"
+#include "app/forwardgui.h"
+#include "app/frename.h"
+#include "app/fsqlexec.h"
+#include "app/fsqlpreview.h"
 #include "common/kroption.h"
 #include "common/krreg.h"
 #include "common/krutils.h"
@@ -35,10 +39,6 @@
 #include "diagram/model.h"
 #include "diagram/modelview.h"
 #include "forward/forwardconnect.h"
-#include "forward/forwardgui.h"
-#include "forward/frename.h"
-#include "forward/fsqlexec.h"
-#include "forward/fsqlpreview.h"
 #include "model/dbmapping.h"
 #include "model/entity.h"
 #include "model/modelinstance.h"

@@ -1,4 +1,4 @@
-#include "forward/forwardgui.h"
+#include "app/forwardgui.h"
 
 #include <QDir>
 #include <QFileDialog>

@@ -1,15 +1,15 @@
-#include "forward/fsqlpreview.h"
+#include "app/fsqlpreview.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 #include "app/formgeometry.h"
+#include "app/forwardgui.h"
 #include "common/kroption.h"
 #include "controls/krimagelist.h"
 #include "controls/krmemo.h"
 #include "controls/krmisc_gui.h"
-#include "forward/forwardgui.h"
 #include "platform/msgbox.h"
 
 using namespace Qt::StringLiterals;

@@ -1,9 +1,9 @@
-#include "forward/forwardcommands.h"
+#include "app/forwardcommands.h"
 
+#include "app/fforwardsetup.h"
 #include "app/fmain.h"
-#include "forward/fforwardsetup.h"
-#include "forward/fmodelvalidation.h"
-#include "forward/frename.h"
+#include "app/fmodelvalidation.h"
+#include "app/frename.h"
 
 void InstallForwardCommands(TfrmMain *main)
 {

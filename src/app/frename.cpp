@@ -1,4 +1,4 @@
-#include "forward/frename.h"
+#include "app/frename.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -17,10 +17,10 @@
 #include "app/ferd.h"
 #include "app/fmain.h"
 #include "app/formgeometry.h"
+#include "app/forwardgui.h"
 #include "controls/krimagelist.h"
 #include "diagram/model.h"
 #include "diagram/modelview.h"
-#include "forward/forwardgui.h"
 #include "model/modelinstance.h"
 #include "model/waitcursor.h"
 #include "platform/msgbox.h"

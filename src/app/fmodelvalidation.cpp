@@ -1,4 +1,4 @@
-#include "forward/fmodelvalidation.h"
+#include "app/fmodelvalidation.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -12,6 +12,7 @@
 
 #include "app/ferd.h"
 #include "app/formgeometry.h"
+#include "app/frename.h"
 #include "common/krreg.h"
 #include "controls/krimagelist.h"
 #include "diagram/model.h"
@@ -20,12 +21,11 @@
 #include "editors/findex.h"
 #include "editors/frelation.h"
 #include "editors/fsubtype.h"
-#include "forward/frename.h"
 #include "model/attribute.h"
 #include "model/entity.h"
 #include "model/index.h"
-#include "model/relationship.h"
 #include "model/modelinstance.h"
+#include "model/relationship.h"
 #include "model/waitcursor.h"
 #include "platform/msgbox.h"
 
