@@ -68,22 +68,26 @@ void TkrViewInstance::GetSQLCreate(QStringList &S, bool IsAddVComment, bool IsAd
     TkrSQLWaitCursor wait;
     const TkrDBOption &o = FModel->DBOption;
     const QString terminator = GetTerminator(o.DBType);
-    // Without its SELECT the statement would be invalid, and so would the
-    // comments on a view that was not created.
+    // A view without its SELECT still gets its statement: leaving it out
+    // would drop the view from the script without a word, while the server
+    // names the empty statement when it runs.
     const QString body = DDLStatementText(FDDL, terminator);
-    if (body.isEmpty())
-        return;
 
-    if (o.DBType != dtSQLServer)
+    // A SQL Server view keeps its head in its text; without text it gets the
+    // head the other types get.
+    const bool head = o.DBType != dtSQLServer || body.isEmpty();
+    if (head)
         GetSQLCreateClause(S);
     if (o.DBType == dtSymfoware && IsAddVComment) {
         const QString text = CommentText(o.TabCommentType, FName, FDefinition, o.TabCommentStr);
         if (Counts(text, o.TabCommentStr))
             S << u"COMMENT "_s + QuoteSQLStr(text);
     }
-    if (o.DBType != dtSQLServer)
+    if (head)
         S << u"AS"_s;
-    S << body << terminator;
+    if (!body.isEmpty())
+        S << body;
+    S << terminator;
 
     if (IsAddVComment)
         GetSQLViewComment(S, false);

@@ -257,7 +257,8 @@ TEST(ViewDDL, PreAndPostSQL)
 }
 
 // The view's own text: its closing terminator line is not sent as part of
-// the statement, and a view without text writes nothing.
+// the statement, and a view without text still writes its statement (the
+// server names it when it runs) instead of vanishing from the script.
 TEST(ViewDDL, StoredTextAndTerminators)
 {
     ViewModel f(dtOracle);
@@ -278,8 +279,16 @@ TEST(ViewDDL, StoredTextAndTerminators)
 
     for (const QString &blank : {QString(), u" \r\n"_s, u"/"_s}) {
         f.view->SetDDL(blank);
-        EXPECT_TRUE(f.Create().isEmpty()) << qPrintable(blank);
+        const QStringList created = f.Create(false, false);
+        ASSERT_GE(created.size(), 3) << qPrintable(blank);
+        EXPECT_TRUE(created.first().startsWith(u"CREATE OR REPLACE VIEW "_s)) << qPrintable(blank);
+        EXPECT_EQ(created.mid(created.size() - 2), (QStringList{u"AS"_s, u"/"_s})) << qPrintable(blank);
     }
+    s.view->SetDDL(QString());
+    const QStringList bare = s.Create(false, false);
+    ASSERT_GE(bare.size(), 3);
+    EXPECT_TRUE(bare.first().startsWith(u"CREATE VIEW "_s));
+    EXPECT_EQ(bare.mid(bare.size() - 2), (QStringList{u"AS"_s, u"go"_s}));
 }
 
 TEST(ViewDDL, DropQuotesAndQualifies)
