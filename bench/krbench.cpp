@@ -7,6 +7,7 @@
 #include <memory>
 #include <cstdio>
 
+#include "common/krenv.h"
 #include "common/krmisc.h"
 #include "diagram/entitybox.h"
 #include "diagram/modelview.h"
@@ -233,6 +234,7 @@ int Save(const QString &file, const QString &out)
 
 int main(int argc, char **argv)
 {
+    krTuneAllocator();
     QElapsedTimer started; // the start-up job counts from here
     started.start();
     // Boxes measure and paint text: fonts need the GUI side of Qt, offscreen.

@@ -8,6 +8,7 @@
 
 int main(int argc, char **argv)
 {
+    krTuneAllocator();
     TkrApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Krerano"));
     krSetApplicationTitle(QStringLiteral("Krerano"));

@@ -5,6 +5,10 @@
 #include "common/reservedwords.h"
 #include "common/krreg.h"
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QStandardPaths>
@@ -118,4 +122,12 @@ void AddRecentFile(QStringList &list, const QString &fileName)
     else if (list.size() >= kMaxRecentFiles)
         list.erase(list.begin() + (kMaxRecentFiles - 1), list.end());
     list.prepend(name);
+}
+
+void krTuneAllocator()
+{
+#ifdef __GLIBC__
+    // Untouched reserve costs no memory; it only spares the heap's growth.
+    mallopt(M_TOP_PAD, 64 << 20);
+#endif
 }

@@ -28,6 +28,12 @@ void SettleExcelExtension();
 constexpr int kMaxRecentFiles = 10;
 
 // Creates gRegistry, clears the lists and settles the folders. Once, before any window.
+// Grows the heap in large steps: a model of thousands of tables is tens of
+// thousands of small objects, and growing the heap a page at a time made
+// loading and importing spend a tenth of their time in the allocator.
+// Call first thing in main().
+void krTuneAllocator();
+
 void InitCommonServices();
 // Frees gRegistry and clears the globals. Once, after the last window.
 void DoneCommonServices();
