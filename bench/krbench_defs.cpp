@@ -53,12 +53,13 @@ void GenerateDefinitions(TkrModelInstance &m, int k)
         c->SetCodeNameList({QStringLiteral("有"), QStringLiteral("無"), QStringLiteral("不明")});
         codes << c;
     }
-    AddDomains(m, k, k / 10, QStringLiteral("NUMBER"), 1);
+    const QList<TkrDomain *> domains = AddDomains(m, k, k / 10, QStringLiteral("NUMBER"), 1);
     if (k == 0)
         return;
     qint64 n = 0;
     for (TkrEntityInstance *e : m.Entities())
         for (TkrAttribute *a : e->Attributes()) {
+            a->SetDomainObject(domains[n % domains.size()]);
             a->SetDefault(defaults[n % defaults.size()]);
             a->SetRule(rules[n % rules.size()]);
             if (!codes.isEmpty())
@@ -122,6 +123,14 @@ int RunDefsJob(const QString &file)
         if (r.Created != 10000)
             std::fprintf(stderr, "krbench defs: %s created %d of 10000\n", qPrintable(path), r.Created);
     }
+    // The domain list, a rename handed to the attributes and 5,000 domains
+    // imported, on the same model with its generated definitions.
+    int result = 0;
+    {
+        TkrModel doc;
+        doc.LoadFromFile(file);
+        result = RunDomainJobs(*doc.Instance(), dir.path());
+    }
     DoneCommonServices();
-    return 0;
+    return result;
 }

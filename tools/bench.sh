@@ -161,13 +161,6 @@ for size in 500 2000 5000; do
   "$krbench" tree "$work/tree-$size.zev" 項目1 | sed "s/^job=tree\(-filter\)\? /job=tree\1-$size /"
 done
 
-# The domain list, a domain rename handed to its attributes and an import of
-# 5,000 domains, at two sizes so the growth shows.
-for size in 500 2000; do
-  "$krbench" gen "$size" "$work/domains-$size.zev" >/dev/null
-  "$krbench" domains "$work/domains-$size.zev" | sed "s/^job=\(domain-[a-z]*\) /job=\1-$size /"
-done
-
 # Sub-models and model properties at three sizes so that the growth shows: a
 # page from one entity with its linked entities (at most 0.5 s at 2,000), and
 # the type change to SQL Server with both conversions and the view texts (at
@@ -343,10 +336,12 @@ done
 mkdir -p "$work/dictfiles"
 "$krbench" dictfiles "$work/dict-2000.zev" "$work/dictfiles"
 # Shared definitions: the defaults and rules dialogs and the code-set rows
-# with usage counts, and 10,000 defaults imported from each file form.
+# with usage counts, 10,000 defaults imported from each file form, then the
+# domain list, a domain rename handed to its attributes and 5,000 domains
+# imported.
 for size in 500 2000; do
   "$krbench" gen "$size" "$work/defs-$size.zev" --definitions 1000 >/dev/null
-  "$krbench" defs "$work/defs-$size.zev" | sed "s/^job=defs-\([a-z-]*\) /job=defs-\1-$size /"
+  "$krbench" defs "$work/defs-$size.zev" | sed "s/^job=\(defs-[a-z-]*\|domain-[a-z]*\) /job=\1-$size /"
 done
 for name in xlsx-write print arrange startup convert; do
   growth "$name" "${grown[$name-2000]}" "${grown[$name-5000]}"
