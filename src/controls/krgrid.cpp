@@ -874,7 +874,10 @@ void TkrStringGrid::SetEditText(int ACol, int ARow, const QString &Value)
 
 bool TkrStringGrid::CanEditShow() const
 {
-    return (m_options & goEditing) && !(m_options & goRowSelect) && currentIndex().isValid();
+    // A check box is toggled by click or key; a text editor over it would
+    // show the stored "1".
+    return (m_options & goEditing) && !(m_options & goRowSelect) && currentIndex().isValid() &&
+           !IsCheckStyle(GetEditStyles(Col()));
 }
 
 bool TkrStringGrid::EditorShown() const

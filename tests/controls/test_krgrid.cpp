@@ -667,3 +667,32 @@ TEST(KrGrid, MenuCommandsSelectCopyAndPasteCells)
     EXPECT_EQ(g->Cells(2, 2), u"y"_qs);
     EXPECT_FALSE(SendEditCommand(g, TkrEditCommand::Clear)) << "deleting belongs to the form's own command";
 }
+
+// A check box is toggled, never edited as text: no in-place editor opens over
+// it (it would show the stored "1"), however the cell is reached.
+TEST(KrGrid, NoTextEditorOverCheckBoxes)
+{
+    for (TGridOptions extra : {TGridOptions(), TGridOptions(goAlwaysShowEditor)}) {
+        GridWindow w;
+        w.grid->SetOptions(w.grid->Options() | goEditing | extra);
+        w.grid->SetEditStyles(1, geCheckBox);
+        w.grid->SetEditStyles(2, geViewCheckBox);
+        w.grid->FocusCell(0, 1);
+        QTest::keyClick(w.grid, Qt::Key_Return);
+        EXPECT_TRUE(w.editing()) << "a text cell still edits";
+        for (int col : {1, 2}) {
+            w.grid->FocusCell(col, 1);
+            EXPECT_FALSE(w.editing()) << col;
+            const QRect r = w.grid->CellRect(col, 1);
+            QTest::mouseClick(w.grid->viewport(), Qt::LeftButton, Qt::NoModifier, r.center());
+            QTest::mouseDClick(w.grid->viewport(), Qt::LeftButton, Qt::NoModifier, r.center());
+            QTest::keyClick(w.grid, Qt::Key_Return);
+            QTest::keyClick(w.grid, Qt::Key_F2);
+            EXPECT_FALSE(w.editing()) << col;
+        }
+        w.grid->SetCells(1, 2, QString());
+        w.grid->FocusCell(1, 2);
+        QTest::keyClick(w.grid, Qt::Key_Space);
+        EXPECT_TRUE(w.grid->GetChecked(1, 2)) << "the key still toggles";
+    }
+}
