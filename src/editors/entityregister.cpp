@@ -1,6 +1,7 @@
 #include "editors/entityregister.h"
 
 #include <QHash>
+#include <QSet>
 
 #include <algorithm>
 
@@ -372,6 +373,27 @@ TkrEntityInstance *WriteEntity(TkrModel &doc, TkrEntityInstance *inst, TkrEntity
         if (gOption.AutoResize)
             f->CalcSize();
         f->Invalidate();
+    }
+    // Key columns reach the children, and theirs the grandchildren: their
+    // boxes follow too, or a received column is cut off.
+    if (in.Page == epAttr) {
+        QSet<const TkrEntityInstance *> seen{&e};
+        QList<TkrEntityInstance *> next{&e};
+        while (!next.isEmpty()) {
+            TkrEntityInstance *parent = next.takeLast();
+            for (qsizetype i = 0; i < parent->Relations().Count(); ++i) {
+                TkrEntityInstance *child = parent->Relations().GetItem(i)->ChildEntity();
+                if (!child || parent->Relations().GetItem(i)->ParentEntity() != parent || seen.contains(child))
+                    continue;
+                seen.insert(child);
+                next << child;
+                for (TkrDrawObjectIntf *f : child->DrawObjects()) {
+                    if (gOption.AutoResize)
+                        f->CalcSize();
+                    f->Invalidate();
+                }
+            }
+        }
     }
     if (e.ShowType() != stAll)
         for (TkrAttribute *a : e.Attributes())

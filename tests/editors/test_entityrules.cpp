@@ -649,3 +649,34 @@ TEST_F(EntityRulesTest, DefinitionPageSetsShowTypeOfEveryAttribute)
 }
 
 } // namespace
+
+// A key column added to a parent reaches its children; their boxes grow to
+// show it, as the parent's own box does.
+TEST_F(EntityRulesTest, ChildBoxesGrowWithTheKeyColumnsTheyReceive)
+{
+    gOption.AutoResize = true;
+    TkrEntityInstance *product = Entity(u"商品"_s);
+    TkrEntityInstance *item = Entity(u"注文明細"_s);
+    auto heightOf = [](TkrEntityInstance *e) {
+        const auto *box = dynamic_cast<TkrRectObject *>(e->DrawObjects().value(0));
+        return box ? box->Height() : -1;
+    };
+    const int before = heightOf(item);
+    ASSERT_GT(before, 0);
+    const qsizetype columns = item->Attributes().Count();
+    TkrAttrTable cells;
+    std::unique_ptr<TkrAttrGridRules> g(LoadedGrid(model, cells, product));
+    const int row = g->TrailingRow();
+    g->EditCell(acLName, row, u"価格"_s);
+    g->EditCell(acPrimaryKey, row, u"1"_s);
+    TkrEntityInput in;
+    in.LogicalName = product->Name();
+    in.PhysicalName = product->PhysicalName();
+    in.Attrs = g.get();
+    krtest::MsgBoxScript boxes;
+    boxes.answers = {IDYES};
+    ASSERT_TRUE(CheckEntityInput(*model, product, in).Ok());
+    WriteEntity(doc, product, nullptr, in);
+    ASSERT_EQ(item->Attributes().Count(), columns + 1) << "the child received the key column";
+    EXPECT_GT(heightOf(item), before);
+}
