@@ -1061,6 +1061,11 @@ void TkrStringGrid::KeyDown(int &Key, Qt::KeyboardModifiers Shift)
             }
             if (r >= m_fixedRows && r < RowCount())
                 MoveCurrent(c, r);
+        } else {
+            // Without cell tabbing Tab leaves the grid for the next control,
+            // taking what was typed into the cell with it.
+            HideEditor();
+            QWidget::focusNextPrevChild(!(Key == Qt::Key_Backtab || (Shift & Qt::ShiftModifier)));
         }
         break;
     case Qt::Key_F2:
@@ -1204,7 +1209,7 @@ void TkrStringGrid::focusOutEvent(QFocusEvent *event)
 
 bool TkrStringGrid::focusNextPrevChild(bool)
 {
-    return false; // Tab stays in the grid
+    return false; // Tab reaches KeyDown, which moves between cells or leaves
 }
 
 bool TkrStringGrid::FocusIsInside(QWidget *w) const

@@ -696,3 +696,30 @@ TEST(KrGrid, NoTextEditorOverCheckBoxes)
         EXPECT_TRUE(w.grid->GetChecked(1, 2)) << "the key still toggles";
     }
 }
+
+// Without cell tabbing, Tab leaves the grid for the next control and keeps
+// what was typed; with it, Tab moves between cells.
+TEST(KrGrid, TabLeavesTheGridUnlessItTabsBetweenCells)
+{
+    for (bool tabs : {false, true}) {
+        GridWindow w;
+        auto *next = new QLineEdit(w.window.get());
+        w.window->layout()->addWidget(next);
+        next->show();
+        w.grid->SetOptions((w.grid->Options() | goEditing) & ~TGridOptions(goTabs));
+        if (tabs)
+            w.grid->SetOptions(w.grid->Options() | goTabs);
+        w.grid->setFocus();
+        w.grid->FocusCell(0, 1);
+        QTest::keyClicks(w.grid, u"xy"_qs);
+        ASSERT_TRUE(w.editing());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(w.grid->Cells(0, 1), u"xy"_qs) << tabs;
+        if (tabs) {
+            EXPECT_EQ(w.grid->Col(), 1);
+            EXPECT_TRUE(QApplication::focusWidget() == w.grid || w.grid->isAncestorOf(QApplication::focusWidget()));
+        } else {
+            EXPECT_EQ(QApplication::focusWidget(), next);
+        }
+    }
+}
