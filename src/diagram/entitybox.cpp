@@ -696,8 +696,11 @@ void TkrView::CalcSize()
     if (DrawnAtDefine(FOwnerView->ShowLevel())) {
         const TkrViewColumnList &cols = FInstance->Columns();
         h = LH * int(std::max<qsizetype>(5, cols.Count() + 2));
+        // As wide as what is drawn: names in the logical model, aliases in
+        // the physical one.
+        const bool logical = IsLogical(FOwnerView);
         for (qsizetype i = 0; i < cols.Count(); ++i)
-            w = std::max(w, TextWidth(FFont, cols.GetAlias(i) + u"00"_s));
+            w = std::max(w, TextWidth(FFont, (logical ? cols.GetName(i) : cols.GetAlias(i)) + u"00"_s));
     }
     ApplyMeasuredSize(*this, w, h);
 }

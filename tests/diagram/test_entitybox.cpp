@@ -304,6 +304,7 @@ TEST_F(EntityBoxTest, ViewHeightsAndWidths)
 {
     TkrViewInstance *vi = View(u"ビュー"_s, 6);
     vi->Columns().SetAlias(2, u"とても長い列の別名がここにあります"_s);
+    vi->Columns().SetName(2, vi->Columns().GetAlias(2));
     const struct
     {
         TkrShowLevel level;
@@ -939,5 +940,22 @@ TEST_F(EntityBoxTest, RenderedBoxesAtEveryLevelAsPng)
         EXPECT_TRUE(krtest::drawnInJapaneseFont(name, ZoomFont(diagram->BaseStyle().EntityNameFont, zoom)));
         EXPECT_TRUE(
             krtest::drawnInJapaneseFont(vi->Name(), ZoomFont(diagram->BaseStyle().ViewNameFont, zoom)));
+    }
+}
+
+// A view box is as wide as what it draws: the column names in the logical
+// model, the aliases in the physical one, so neither is cut off.
+TEST_F(EntityBoxTest, ViewWidthFitsTheTextOfItsModelType)
+{
+    TkrViewInstance *vi = View(u"ビュー"_s, 2);
+    vi->Columns().SetName(1, u"とても長い列の論理名がここにあります"_s);
+    vi->Columns().SetAlias(0, u"ALIAS_THAT_IS_LONGER_THAN_SIXTEEN"_s);
+    for (TkrModelType type : {mtLogical, mtPhysical}) {
+        TkrModelView *v = Page(slDefine);
+        v->SetModelType(type);
+        auto *box = new TkrView(v, vi);
+        const QString widest = type == mtLogical ? vi->Columns().GetName(1) : vi->Columns().GetAlias(0);
+        EXPECT_EQ(box->OrgWidth(), TW(widest + u"00"_s)) << int(type);
+        diagram->DeleteModelView(v);
     }
 }
