@@ -369,11 +369,14 @@ TkrEntityInstance *WriteEntity(TkrModel &doc, TkrEntityInstance *inst, TkrEntity
         break;
     }
 
-    for (TkrDrawObjectIntf *f : e.DrawObjects()) {
-        if (gOption.AutoResize)
-            f->CalcSize();
-        f->Invalidate();
-    }
+    auto refit = [](TkrEntityInstance &entity) {
+        for (TkrDrawObjectIntf *f : entity.DrawObjects()) {
+            if (gOption.AutoResize)
+                f->CalcSize();
+            f->Invalidate();
+        }
+    };
+    refit(e);
     // Key columns reach the children, and theirs the grandchildren: their
     // boxes follow too, or a received column is cut off.
     if (in.Page == epAttr) {
@@ -382,16 +385,13 @@ TkrEntityInstance *WriteEntity(TkrModel &doc, TkrEntityInstance *inst, TkrEntity
         while (!next.isEmpty()) {
             TkrEntityInstance *parent = next.takeLast();
             for (qsizetype i = 0; i < parent->Relations().Count(); ++i) {
-                TkrEntityInstance *child = parent->Relations().GetItem(i)->ChildEntity();
-                if (!child || parent->Relations().GetItem(i)->ParentEntity() != parent || seen.contains(child))
+                const TkrRelationInstance *r = parent->Relations().GetItem(i);
+                TkrEntityInstance *child = r->ChildEntity();
+                if (!child || r->ParentEntity() != parent || seen.contains(child))
                     continue;
                 seen.insert(child);
                 next << child;
-                for (TkrDrawObjectIntf *f : child->DrawObjects()) {
-                    if (gOption.AutoResize)
-                        f->CalcSize();
-                    f->Invalidate();
-                }
+                refit(*child);
             }
         }
     }
