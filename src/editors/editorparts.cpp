@@ -8,9 +8,20 @@
 
 #include "controls/krcomctrls.h"
 #include "controls/krimagelist.h"
+#include "diagram/modelview.h"
 #include "platform/msgbox.h"
 
 using namespace Qt::StringLiterals;
+
+int RelationImage(const TkrModelView *page)
+{
+    return page && page->ERDType() == etIE ? 9 : 5;
+}
+
+int SubTypeImage(const TkrModelView *page)
+{
+    return page && page->ERDType() == etIE ? 8 : 4;
+}
 
 TkrEditorActions AddEditorActions(QDialog *owner, QBoxLayout *layout, const QString &deleteHint)
 {

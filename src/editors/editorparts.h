@@ -14,6 +14,7 @@ class QButtonGroup;
 class QDialog;
 class QWidget;
 class TkrToolBar;
+class TkrModelView;
 
 struct TkrEditorActions; // editors/editorbar.h
 
@@ -21,6 +22,10 @@ struct TkrEditorActions; // editors/editorbar.h
 void UpdateEditorActions(QAction *ok, QAction *refresh, QAction *remove, bool changed, bool exists);
 // Adds the command bar "tolCmd" to layout; deleteHint is the delete button's.
 TkrEditorActions AddEditorActions(QDialog *owner, QBoxLayout *layout, const QString &deleteHint);
+// The pictures of a relationship and of a subtype link in the notation the
+// page draws in (IE or IDEF1X; IDEF1X without a page).
+int RelationImage(const TkrModelView *page);
+int SubTypeImage(const TkrModelView *page);
 // Radio buttons named prefix + position, added to layout.
 QButtonGroup *RadioButtons(QWidget *parent, QBoxLayout *layout, const char *prefix, const QStringList &captions);
 // Wires the bar: 登録 closes with OK when save succeeds, 戻す asks and shows

@@ -1,5 +1,6 @@
 #include "editors/fentity.h"
 #include "editors/editorclose.h"
+#include "editors/editorparts.h"
 #include "editors/fdomain.h"
 #include "editors/findex.h"
 #include "editors/frelation.h"
@@ -700,10 +701,9 @@ void TfrmEntity::BuildRelationPage(QWidget *page, QVBoxLayout *v)
 {
     auto *bar = new TkrToolBar(page);
     // The edit picture is the line of the notation the diagram draws in.
-    const TkrModelView *view = FOwner->ActivePage();
     actRelationEdit = NewAction(this, "actRelationEdit", u"リレーションを修正する"_s,
                                 u"リレーション修正|リレーション修正画面を開きます。"_s,
-                                view && view->ERDType() == etIE ? 9 : 5);
+                                RelationImage(FOwner->ActivePage()));
     actRelationDelete = NewAction(this, "actRelationDelete", u"リレーションを削除する"_s,
                                   u"リレーション削除|選択中のリレーションを削除します。"_s, imgRemove);
     bar->addAction(actRelationEdit);

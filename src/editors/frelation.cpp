@@ -26,7 +26,6 @@
 #include "controls/krmemo.h"
 #include "controls/krstdctl.h"
 #include "diagram/model.h"
-#include "diagram/modelview.h"
 #include "diagram/relationline.h"
 #include "diagram/showtype.h"
 #include "editors/editorclose.h"
@@ -54,8 +53,7 @@ TfrmRelation::TfrmRelation(TfrmERD *AOwner, TkrRelation *ARelation, TkrRelationI
     setObjectName(u"frmRelation"_s);
     setWindowTitle(u"リレーションシップ"_s);
     setProperty("HelpContext", 10500);
-    const TkrModelView *page = AOwner->ActivePage();
-    setWindowIcon(MainImage(page && page->ERDType() == etIE ? 9 : 5));
+    setWindowIcon(MainImage(RelationImage(AOwner->ActivePage())));
     resize(452, 406);
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);

@@ -43,8 +43,7 @@ TfrmSubType::TfrmSubType(TfrmERD *AOwner, TkrSubType *ASubType, TkrSubTypeInstan
     setObjectName(u"frmSubType"_s);
     setWindowTitle(u"サブタイプリレーション"_s);
     setProperty("HelpContext", 10600);
-    const TkrModelView *page = AOwner->ActivePage();
-    setWindowIcon(MainImage(page && page->ERDType() == etIE ? 8 : 4));
+    setWindowIcon(MainImage(SubTypeImage(AOwner->ActivePage())));
     resize(432, 386);
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
