@@ -29,6 +29,14 @@ QString ReverseStoppedText()
     return u"リバースエンジニアリングを中断しました。"_s;
 }
 
+QString ReverseDoneText(int passedOver)
+{
+    QString text = u"リバースエンジニアリングが完了しました。"_s;
+    if (passedOver > 0)
+        text += u"( %1件のオブジェクトや定義をそのまま読み込めませんでした。ログを確認してください )"_s.arg(passedOver);
+    return text;
+}
+
 namespace {
 
 // Tables and views of the model by folded schema, name and database: the
@@ -157,13 +165,22 @@ template <class Read> void TkrReverseRun::ReadOne(const QString &line, Read read
         throw;
     } catch (const EkrDBError &e) {
         Log(e.message());
+        ++m_passedOver;
     } catch (const EkrError &e) {
         // A lost connection ends the run; anything else is the object's own failure.
         CheckAlive(m_module, e);
         Log(e.message());
+        ++m_passedOver;
     }
-    for (const QString &note : m_module.TakeNotes())
+    LogNotes();
+}
+
+void TkrReverseRun::LogNotes()
+{
+    for (const QString &note : m_module.TakeNotes()) {
         Log(note);
+        ++m_passedOver;
+    }
 }
 
 void TkrReverseRun::Exec(bool reverseRelation)
@@ -173,6 +190,7 @@ void TkrReverseRun::Exec(bool reverseRelation)
     m_newViews.clear();
     m_created.clear();
     m_count = 0;
+    m_passedOver = 0;
     m_module.ClearCache();
     SettleDBMapping();
     m_model.BeginUpdate();
@@ -195,16 +213,14 @@ void TkrReverseRun::Exec(bool reverseRelation)
         Log(u"リレーション情報をリバース中..."_s);
         if (reverseRelation) {
             m_module.ReverseRelation(&m_model);
-            for (const QString &note : m_module.TakeNotes())
-                Log(note);
+            LogNotes();
         }
         ReadSources();
         Progress(87);
         Log(u"ドメイン情報を推定中..."_s);
         if (m_model.DBOption.InferDomain) {
             m_module.ReverseDomain(&m_model);
-            for (const QString &note : m_module.TakeNotes())
-                Log(note);
+            LogNotes();
         }
         if (m_model.DBOption.DBType == dtDB2)
             ReadBufferPools();

@@ -35,6 +35,8 @@ inline constexpr int kObjTypeBufferPool = 101;
 QString ReverseAbortText();
 // The text logged after whatever ended a run early.
 QString ReverseStoppedText();
+// The closing line of a finished run; it names what was not read as it stands.
+QString ReverseDoneText(int passedOver);
 
 class TkrReverseRun
 {
@@ -64,6 +66,8 @@ public:
     const QString &DBName() const { return m_dbName; }
     // Objects read (skipped ones not counted).
     int ReadCount() const { return m_count; }
+    // Objects that failed and logged notes on what the model cannot hold.
+    int PassedOver() const { return m_passedOver; }
 
 private:
     void Log(const QString &text) const;
@@ -74,6 +78,7 @@ private:
     void SettleDBMapping();
     // Reads one object; its failure is logged unless the connection is gone.
     template <class Read> void ReadOne(const QString &line, Read read);
+    void LogNotes();
     void ReadTables();
     void ReadViews();
     void ParseViews();
@@ -94,6 +99,7 @@ private:
     QString m_dbName;     // given to the modules (multi-database models only)
     QString m_mapDatabase; // the run's mapping's database
     int m_count = 0;
+    int m_passedOver = 0;
     QList<TkrEntityInstance *> m_newEntities;
     QList<TkrViewInstance *> m_newViews;
     QSet<const void *> m_created;

@@ -174,7 +174,7 @@ void TfrmReverseExec::PlaceDrawObjects(const TkrReverseRun &run)
         throw;
     }
     pgsProc->setValue(100);
-    AddLog(u"リバースエンジニアリングが完了しました。"_s);
+    AddLog(ReverseDoneText(run.PassedOver()));
     if (gOption.AjustZoom && frmMain)
         frmMain->actZoomAjustExecute();
     FERDForm->SetTreeAll();

@@ -362,6 +362,8 @@ bool TfrmScriptReverse::SetFolder(const QString &folder)
     }
     lstFile->addTopLevelItems(rows);
     lstFile->setSortingEnabled(true);
+    // Names are what the user picks by: never cut them off (the list scrolls).
+    lstFile->resizeColumnToContents(0);
     UpdateActions();
     return true;
 }
@@ -452,6 +454,11 @@ void TfrmScriptReverse::OpenSelectedScripts()
         memo->setReadOnly(true);
         l->addWidget(memo);
         view->show();
+        // Keys go to the text, and Escape closes it (the text would swallow
+        // it), not the import window below.
+        memo->installEventFilter(this);
+        view->raise();
+        view->activateWindow();
     }
 }
 
@@ -461,6 +468,11 @@ bool TfrmScriptReverse::eventFilter(QObject *watched, QEvent *event)
         // The run looks only for Escape; everything else waits until it ends.
         if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape)
             FEscape = true;
+        return true;
+    }
+    if (event->type() == QEvent::KeyPress && watched->objectName() == u"txtScript"_s &&
+        static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
+        static_cast<QWidget *>(watched)->window()->close();
         return true;
     }
     if (watched == lstScript && event->type() == QEvent::KeyPress) {

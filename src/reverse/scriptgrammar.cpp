@@ -1383,6 +1383,15 @@ void TkrScriptGrammar::ReadCreateView()
             else
                 c.SetAlias(i, s);
         }
+        // A column's logical name is the name the server gives it, as a
+        // table's column gets its own; a nameless column shows no text in
+        // the logical model's box.
+        const TkrDBOption &o = m_target.model.DBOption;
+        for (qsizetype i = 0; i < c.Count(); ++i)
+            if (c.GetName(i).isEmpty())
+                c.SetName(i, LogicalNameFromComment(o.AttrNameType, o.AttrDefType, m_target.model.NameTable(),
+                                                    o.ColCommentStr, SelectItemName(c.GetValue(i), c.GetAlias(i)),
+                                                    QString()));
         m_target.newViews << V;
     });
 }
@@ -1402,9 +1411,14 @@ void TkrScriptGrammar::CommentViewColumn(TkrViewInstance *V, const QString &colu
         }
     if (at < 0)
         Fail(QStringLiteral("列 %1 がありません").arg(column));
-    const TkrDBOption &o = m_target.model.DBOption;
-    Later([&o, V, at, text] {
-        V->Columns().SetDefinition(at, DefinitionFromComment(o.AttrDefType, o.ColCommentStr, text));
+    TkrModelInstance &M = m_target.model;
+    const TkrDBOption &o = M.DBOption;
+    Later([&M, &o, V, at, text] {
+        // Named from the comment as a table's column is, when the options say so.
+        TkrViewColumnList &c = V->Columns();
+        c.SetName(at, LogicalNameFromComment(o.AttrNameType, o.AttrDefType, M.NameTable(), o.ColCommentStr,
+                                             SelectItemName(c.GetValue(at), c.GetAlias(at)), text));
+        c.SetDefinition(at, DefinitionFromComment(o.AttrDefType, o.ColCommentStr, text));
     });
 }
 

@@ -252,7 +252,9 @@ TEST_F(ReverseWindows, ANewUserReadsTheShopIntoANewModel)
 
     const QStringList log = LogLines();
     ASSERT_FALSE(log.isEmpty());
-    EXPECT_EQ(log.last(), u"リバースエンジニアリングが完了しました。"_s);
+    // ON DELETE SET DEFAULT of category's self-reference has no model value:
+    // the closing line says one definition was not read as it stands.
+    EXPECT_EQ(log.last(), ReverseDoneText(1)) << log.join(u'\n').toStdString();
     EXPECT_FALSE(log.contains(u"public.audit_log"_s));
     EXPECT_EQ(TfrmReverseExec::Current()->Bar()->value(), 100);
 
@@ -428,7 +430,7 @@ TEST_F(ReverseWindowsMariaDB, ANewUserReadsTheShopIntoANewModel)
     }
     const QStringList log = LogLines();
     ASSERT_FALSE(log.isEmpty());
-    EXPECT_EQ(log.last(), u"リバースエンジニアリングが完了しました。"_s) << log.join(u'\n').toStdString();
+    EXPECT_EQ(log.last(), ReverseDoneText(0)) << log.join(u'\n').toStdString();
 
     const QList<TfrmERD *> windows = main->ModelWindows();
     ASSERT_EQ(windows.size(), 1);

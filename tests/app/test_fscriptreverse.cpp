@@ -18,6 +18,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QPointer>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -433,19 +434,28 @@ TEST_F(ScriptImportWindow, LongPathsAreKeptAndAListedScriptOpensAsText)
         deep += u"/folder_of_scripts_for_the_long_path"_s;
     ASSERT_TRUE(QDir().mkpath(deep));
     const QString marker = dir.path() + u"/ran"_s;
-    const QString script = Write(deep + u"/run.sh"_s, "#!/bin/sh\ntouch '" + marker.toUtf8() + "'\n");
+    const QString name = u"run_this_script_with_a_rather_long_name_to_pick_it_by.sh"_s;
+    const QString script = Write(deep + u'/' + name, "#!/bin/sh\ntouch '" + marker.toUtf8() + "'\n");
     QFile(script).setPermissions(QFile(script).permissions() | QFileDevice::ExeOwner);
     QString shown;
     Run([&](TfrmScriptReverse *f) {
+        // The file list shows whole names, however narrow its panel.
+        ASSERT_TRUE(f->SetFolder(deep));
+        EXPECT_GE(f->lstFile->columnWidth(0), f->lstFile->fontMetrics().horizontalAdvance(name));
         DropFiles(f, {script});
         ASSERT_EQ(f->Scripts(), QStringList({script}));
         SelectRow(f->lstScript, 0);
         f->lstScript->setFocus();
         QTest::keyClick(f->lstScript, Qt::Key_Return);
-        auto *view = f->findChild<QDialog *>(u"frmScriptView"_s);
+        QPointer<QDialog> view = f->findChild<QDialog *>(u"frmScriptView"_s);
         ASSERT_TRUE(view);
-        shown = view->findChild<TkrMemo *>(u"txtScript"_s)->text();
-        view->close();
+        auto *memo = view->findChild<TkrMemo *>(u"txtScript"_s);
+        shown = memo->text();
+        // Escape in the text closes the text, and the import window stays.
+        QTest::keyClick(memo, Qt::Key_Escape);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(view.isNull());
+        EXPECT_TRUE(f->isVisible());
         // Delete removes the entry.
         QTest::keyClick(f->lstScript, Qt::Key_Delete);
         EXPECT_TRUE(f->Scripts().isEmpty());

@@ -149,13 +149,13 @@ TEST_F(Db2ScriptTest, IndexViewAlterComment)
              {empLine, u"V ADMIN.V_EMP [A,B] SELECT ID, NAME\nFROM ADMIN.EMP "_s}},
             {"view with fewer names than columns names those it has",
              emp + u"CREATE VIEW V (A) AS SELECT ID, NAME FROM ADMIN.EMP;"_s,
-             {empLine, u"V V [A,~NAME] SELECT ID, NAME FROM ADMIN.EMP "_s}},
+             {empLine, u"V V [A,NAME] SELECT ID, NAME FROM ADMIN.EMP "_s}},
             {"view in parentheses ending on a line of its own",
              emp + u"CREATE VIEW V AS (\nSELECT ID FROM ADMIN.EMP\n);"_s,
              {empLine, u"V V [] (\nSELECT ID FROM ADMIN.EMP\n) "_s}},
             {"view keeps quoted names",
              emp + u"CREATE VIEW V AS SELECT \"ID\" FROM ADMIN.EMP WHERE QTY > 0;"_s,
-             {empLine, u"V V [~ID] SELECT \"ID\" FROM ADMIN.EMP WHERE QTY > 0 "_s}},
+             {empLine, u"V V [ID] SELECT \"ID\" FROM ADMIN.EMP WHERE QTY > 0 "_s}},
             {"ALTER adds a named primary key",
              emp + u"ALTER TABLE ADMIN.EMP ADD CONSTRAINT PK_EMP PRIMARY KEY (ID, SEQ);"_s,
              {empLine, u"  PK PK_EMP/PK_EMP(ID,SEQ)"_s}},
@@ -226,7 +226,7 @@ TEST_F(Db2ScriptTest, CommentsGiveNamesByTheModelOptions)
         scripttest::Text(d),
         scripttest::Text(
             {u"T ADMIN.EMP/Employee C=Employee: ID INTEGER; NAME/it's\nName VARCHAR(10,0) C=it's\nName"_s,
-             u"V ADMIN.V_EMP [~ID] SELECT ID FROM ADMIN.EMP  C=View"_s}));
+             u"V ADMIN.V_EMP [x] SELECT ID FROM ADMIN.EMP  C=View"_s}));
     EXPECT_TRUE(log.contains(u"コメント情報を読込中..."_s));
 }
 

@@ -130,7 +130,7 @@ TEST_F(HirScriptTest, IndexViewComment)
          {t1Line, u"V V1 [A,B] SELECT C1, C2 FROM T1 "_s}},
         {"view on one line",
          t1 + u"CREATE VIEW V2 AS SELECT X FROM T1\n/"_s,
-         {t1Line, u"V V2 [~X] SELECT X FROM T1 "_s}},
+         {t1Line, u"V V2 [X] SELECT X FROM T1 "_s}},
     });
     TestModel m(dtHiRDB);
     m.Options().EntityNameType = ntComment;
@@ -150,7 +150,7 @@ TEST_F(HirScriptTest, IndexViewComment)
     EXPECT_TRUE(log.contains(u"対象テーブルが見つかりませんでした"_s));
     EXPECT_EQ(scripttest::Text(d),
               scripttest::Text({u"T T1/売上 C=売上: C1/数量 INTEGER C=数量; C2 INTEGER; X INTEGER"_s,
-                                u"V V1 [~C1] SELECT C1 FROM T1  C=ビュー"_s}));
+                                u"V V1 [C1] SELECT C1 FROM T1  C=ビュー"_s}));
 }
 
 TEST_F(HirScriptTest, BadStatementsFailAndLeaveNothingOfThem)

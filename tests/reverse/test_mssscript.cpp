@@ -182,26 +182,26 @@ TEST(MssScriptTest, Views)
     const Case cases[] = {
         {"over four lines",
          t + u"CREATE VIEW [dbo].[V1]\nAS\nSELECT A, B\nFROM dbo.T1\nGO"_s,
-         {cols, u"V dbo.V1 [~A,~B] CREATE VIEW [dbo].[V1]\nAS\nSELECT A, B\nFROM dbo.T1 "_s}},
+         {cols, u"V dbo.V1 [A,B] CREATE VIEW [dbo].[V1]\nAS\nSELECT A, B\nFROM dbo.T1 "_s}},
         {"a column list names the columns",
          t + u"CREATE VIEW V (X, Y) AS SELECT A, B FROM T1"_s,
          {cols, u"V dbo.V [X,Y] CREATE VIEW V (X, Y) AS SELECT A, B FROM T1 "_s}},
         {"schemabinding is no column name",
          t + u"CREATE VIEW V WITH SCHEMABINDING AS SELECT A, B FROM dbo.T1"_s,
-         {cols, u"V dbo.V [~A,~B] CREATE VIEW V WITH SCHEMABINDING AS SELECT A, B FROM dbo.T1 "_s}},
+         {cols, u"V dbo.V [A,B] CREATE VIEW V WITH SCHEMABINDING AS SELECT A, B FROM dbo.T1 "_s}},
         {"create or alter",
          t + u"CREATE OR ALTER VIEW dbo.V AS SELECT A FROM T1"_s,
-         {cols, u"V dbo.V [~A] CREATE OR ALTER VIEW dbo.V AS SELECT A FROM T1 "_s}},
+         {cols, u"V dbo.V [A] CREATE OR ALTER VIEW dbo.V AS SELECT A FROM T1 "_s}},
         {"brackets stay in the text, the semicolon goes",
          t + u"CREATE VIEW V AS SELECT [A] AS [a b] FROM [dbo].[T1];"_s,
-         {cols, u"V dbo.V [~a b] CREATE VIEW V AS SELECT [A] AS [a b] FROM [dbo].[T1] "_s}},
+         {cols, u"V dbo.V [a b] CREATE VIEW V AS SELECT [A] AS [a b] FROM [dbo].[T1] "_s}},
     };
     scripttest::RunCases(dtSQLServer, std::begin(cases), std::end(cases));
     // An Azure model keeps the query alone.
     const Case azure[] = {
         {"over four lines",
          t + u"CREATE VIEW [dbo].[V1]\nAS\nSELECT A, B\nFROM dbo.T1\nGO"_s,
-         {cols, u"V dbo.V1 [~A,~B] SELECT A, B\nFROM dbo.T1 "_s}},
+         {cols, u"V dbo.V1 [A,B] SELECT A, B\nFROM dbo.T1 "_s}},
         {"schemabinding is no column name",
          t + u"CREATE VIEW V (X, Y) WITH SCHEMABINDING AS SELECT A, B FROM dbo.T1;"_s,
          {cols, u"V dbo.V [X,Y] SELECT A, B FROM dbo.T1 "_s}},
@@ -267,7 +267,7 @@ TEST(MssScriptTest, ExtendedPropertiesCommentTheirObject)
             s += u", @level2type=N'COLUMN',@level2name=N'%1'"_s.arg(column);
         return s + u"\nGO\n"_s;
     };
-    const QString v = u"V dbo.V [~C1] CREATE VIEW V AS SELECT C1 FROM T1 "_s;
+    const QString v = u"V dbo.V [C1] CREATE VIEW V AS SELECT C1 FROM T1 "_s;
     const Case cases[] = {
         {"tables and columns in any order",
          t + prop(u"表1"_s, u"TABLE"_s, u"T1"_s) + prop(u"列1"_s, u"TABLE"_s, u"T1"_s, u"C1"_s) +
@@ -284,7 +284,7 @@ TEST(MssScriptTest, ExtendedPropertiesCommentTheirObject)
         {"a view",
          t + prop(u"一覧"_s, u"VIEW"_s, u"V"_s),
          {u"T dbo.T1: C1 INT; C2 INT"_s, u"T dbo.T2: C1 INT"_s,
-          u"V dbo.V [~C1] CREATE VIEW V AS SELECT C1 FROM T1  C=一覧"_s}},
+          u"V dbo.V [C1] CREATE VIEW V AS SELECT C1 FROM T1  C=一覧"_s}},
         {"a text over two lines",
          t + prop(u"一行目\n二行目"_s, u"TABLE"_s, u"T2"_s),
          {u"T dbo.T1: C1 INT; C2 INT"_s, u"T dbo.T2/一行目\n二行目 C=一行目\n二行目: C1 INT"_s, v}},

@@ -150,7 +150,7 @@ TEST(MysScriptTest, IndexesViewsAndAlter)
         {"view of a dump: algorithm, definer, security",
          t + u"CREATE ALGORITHM=UNDEFINED DEFINER=`root`@`localhost` SQL SECURITY DEFINER VIEW `v` AS select "
              "`t`.`a` AS `a` from `t`;"_s,
-         {cols, u"V v [~a] select `t`.`a` AS `a` from `t` "_s}},
+         {cols, u"V v [a] select `t`.`a` AS `a` from `t` "_s}},
         {"primary key added",
          t + u"ALTER TABLE t ADD CONSTRAINT pk_t PRIMARY KEY (`a`);"_s,
          {u"T t: a INT NN; b INT; c TEXT"_s, u"  PK PRIMARY/PRIMARY(a)"_s}},
@@ -208,8 +208,8 @@ TEST(MysScriptTest, BatchesOfAClient)
          "AS `a` "
          "from `t` */;\n/*!50001 DROP TABLE IF EXISTS `v2`*/;\n/*!50001 DROP VIEW IF EXISTS `v2`*/;\n"
          "/*!50001 CREATE VIEW `v2` AS select `t`.`a` AS `a` from `t` */;"_s,
-         {u"T t: a INT"_s, u"V v1 [~a] select `t`.`a` AS `a` from `t` "_s,
-          u"V v2 [~a] select `t`.`a` AS `a` from `t` "_s}},
+         {u"T t: a INT"_s, u"V v1 [a] select `t`.`a` AS `a` from `t` "_s,
+          u"V v2 [a] select `t`.`a` AS `a` from `t` "_s}},
         {"delimiter blocks hide the bodies' semicolons",
          u"DELIMITER ;;\nCREATE DEFINER=`root`@`localhost` PROCEDURE p()\nBEGIN\n  CREATE TABLE x (a int);\n"
          "  SELECT 1;\nEND ;;\nDELIMITER ;\nCREATE TABLE t (a int);\nDELIMITER //\n"

@@ -261,6 +261,15 @@ TEST(NameCase, ViewColumnsAreNamedAsTheServerNamesThem)
         };
         EXPECT_EQ(names(m->Views()[0]), r.names);
         EXPECT_EQ(names(m->Views()[1]), r.listNames);
+        // The logical model's box shows the same names.
+        auto logical = [](const TkrViewInstance *v) {
+            QStringList out;
+            for (qsizetype i = 0; i < v->Columns().Count(); ++i)
+                out << v->Columns().GetName(i);
+            return out;
+        };
+        EXPECT_EQ(logical(m->Views()[0]), r.names);
+        EXPECT_EQ(logical(m->Views()[1]), r.listNames);
         if (r.ddlList.isEmpty())
             continue;
         QStringList lines;

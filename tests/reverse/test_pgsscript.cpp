@@ -166,7 +166,7 @@ TEST(PgsScriptTest, IndexViewAlterComment)
         {"view text keeps quotes",
          emp + u"CREATE VIEW v AS SELECT name AS \"Name\"\n FROM public.emp;"_s,
          {u"T public.emp: id INT; name TEXT"_s,
-          u"V v [~Name] SELECT name AS \"Name\"\n FROM public.emp "_s}},
+          u"V v [Name] SELECT name AS \"Name\"\n FROM public.emp "_s}},
         {"alter only: primary key of pg_dump",
          emp + u"ALTER TABLE ONLY public.emp\n    ADD CONSTRAINT emp_pkey PRIMARY KEY (id, name);"_s,
          {u"T public.emp: id INT NN; name TEXT NN"_s, u"  PK emp_pkey/emp_pkey(id,name)"_s}},
@@ -228,6 +228,16 @@ TEST(PgsScriptTest, CommentsGiveNamesByTheModelOptions)
                          "COMMENT ON COLUMN emp.name IS '氏名';"_s,
                          m)),
               scripttest::Text({u"T emp/社員 C=社員の一覧: name/氏名 TEXT C=氏名"_s}));
+    // A view's columns are named as a table's are: by their comment when it
+    // has one, else by the name the server gives them.
+    Import(u"CREATE VIEW v AS SELECT e.name, upper(e.name) AS big FROM emp e;\n"
+           "COMMENT ON COLUMN v.name IS '氏名';"_s,
+           m);
+    ASSERT_EQ(m->Views().Count(), 1);
+    const TkrViewColumnList &c = m->Views()[0]->Columns();
+    ASSERT_EQ(c.Count(), 2);
+    EXPECT_EQ(c.GetName(0), u"氏名"_s);
+    EXPECT_EQ(c.GetName(1), u"big"_s);
 }
 
 TEST(PgsScriptTest, SameNameIsNumberedOrReplacedInAddMode)
@@ -248,7 +258,7 @@ TEST(PgsScriptTest, SameNameIsNumberedOrReplacedInAddMode)
         m.Options().AddReverse = true;
         m.Options().AddRevReplace = true;
         EXPECT_EQ(scripttest::Text(Import(script, m)),
-                  scripttest::Text({u"T t: b INT"_s, u"V v [~b] SELECT b\n FROM t "_s}));
+                  scripttest::Text({u"T t: b INT"_s, u"V v [b] SELECT b\n FROM t "_s}));
     }
 }
 

@@ -141,7 +141,7 @@ TEST(ScriptDumpTest, AGeneratedSqlServerScriptImportsWhole)
                 u"R FK_orders_customer customer->orders nonid del=setnull upd=cascade "
                 "[customer_id=customer_id]"_s,
                 // The text keeps its brackets; the comment given at level VIEW reaches the view.
-                u"V sales.v_order_total [~o.shop_id,~o.order_no,~line count] "_s + head +
+                u"V sales.v_order_total [shop_id,order_no,line count] "_s + head +
                     u"SELECT o.[shop_id], o.[order_no], COUNT(*) AS [line count]\n"
                     "FROM [sales].[orders] o, [sales].[order_line] l\n"
                     "WHERE l.[shop_id] = o.[shop_id] AND l.[order_no] = o.[order_no]\n"

@@ -254,8 +254,10 @@ TEST(ScriptImportTest, AViewColumnCommentLandsOrFails)
         const std::string log = r.Log.join(u'\n').toStdString();
         ASSERT_EQ(m->Views().Count(), 1) << log;
         const TkrViewColumnList &cols = (*m->Views().begin())->Columns();
-        for (qsizetype i = 0; i < cols.Count(); ++i)
+        for (qsizetype i = 0; i < cols.Count(); ++i) {
             EXPECT_EQ(cols.GetDefinition(i), i == c.column ? u"x"_s : QString()) << i << "\n" << log;
+            EXPECT_FALSE(cols.GetName(i).isEmpty()) << i << "\n" << log;
+        }
         EXPECT_EQ(r.ErrorCount, c.column < 0 ? 1 : 0) << log;
         if (c.column < 0) {
             EXPECT_TRUE(r.Log.join(u'\n').contains(u"列 %1 がありません"_s.arg(QLatin1StringView(c.missing))))
