@@ -1165,6 +1165,8 @@ void TkrStringGrid::mouseDoubleClickEvent(QMouseEvent *event)
         ToggleCurrentCheck();
         if ((m_options & goEditing) && !(EditorShown()))
             SetEditorMode(true);
+        if (OnDblClick)
+            OnDblClick(this);
     } catch (const EAbort &) {
     }
 }

@@ -189,6 +189,8 @@ public:
     TNotifyEvent OnEnter;
     TNotifyEvent OnExit;
     TNotifyEvent OnClick;
+    // A double click on a cell, after the editor it opens.
+    TNotifyEvent OnDblClick;
 
     // Grid coordinates of a model index, and back.
     QModelIndex CellIndex(int ACol, int ARow) const;
