@@ -497,6 +497,7 @@ TEST_F(EntityEditorScenario, DefinitionAndCheckExpressionAreEditedInTheLongTextB
         shown = true;
         TkrStringGrid *g = f->AttrGrid();
         ASSERT_EQ(g->Cells(acLName, row), first->Name());
+        EXPECT_EQ(g->ColWidths(f->Rules()->TypeCol()), -1) << "the attribute type column stays hidden";
 
         // Typed, then Cancel: the cell and the editor stay as they were.
         InLongTextBox(ClickEllipsis(g, acDefine, row), [&](TfrmComment *c) {
