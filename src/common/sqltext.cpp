@@ -268,6 +268,54 @@ int PosSQLKeyword(const QString &text, const QString &keyword)
     return 0;
 }
 
+bool StartsWithCreateView(const QString &text)
+{
+    const qsizetype n = text.size();
+    bool first = true;
+    for (qsizetype i = 0; i < n;) {
+        const QChar c = text.at(i);
+        const QChar next = charAt(text, i + 1);
+        if (c.isSpace()) {
+            ++i;
+        } else if (c == u'-' && next == u'-') {
+            while (i < n && text.at(i) != u'\n' && text.at(i) != u'\r')
+                ++i;
+        } else if (c == u'/' && next == u'*') {
+            const qsizetype end = text.indexOf(u"*/", i + 2);
+            if (end < 0)
+                return false;
+            i = end + 2;
+        } else if (isWordChar(c)) {
+            qsizetype j = i;
+            while (j < n && isWordChar(text.at(j)))
+                ++j;
+            const QStringView word = QStringView(text).mid(i, j - i);
+            auto is = [&word](QStringView w) { return word.compare(w, Qt::CaseInsensitive) == 0; };
+            if (first) {
+                if (!is(u"CREATE"))
+                    return false;
+                first = false;
+            } else if (is(u"VIEW")) {
+                return true;
+            } else if (is(u"AS") || is(u"SELECT")) {
+                return false;
+            }
+            i = j;
+        } else if (first || c == u';') {
+            return false;
+        } else if (isQuote(c) || c == u'`' || c == u'[') {
+            // A quoted name or literal of the head (a definer, say), skipped whole.
+            const qsizetype end = text.indexOf(c == u'[' ? u']' : c, i + 1);
+            if (end < 0)
+                return false;
+            i = end + 1;
+        } else {
+            ++i;
+        }
+    }
+    return false;
+}
+
 QString PgTypeNames(const QString &argTypes, const QStringList &oids, const QStringList &typeNames,
                     const QStringList &schemas, const QString &schema)
 {

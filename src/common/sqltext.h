@@ -38,6 +38,12 @@ bool IsSQLServerMultiDB(TkrDatabaseType dbType, bool dbMulti);
 // text and keyword. A keyword that ends the text does not match.
 int PosSQLKeyword(const QString &text, const QString &keyword);
 
+// True when text, after leading blanks and comments, starts with the head of
+// a CREATE ... VIEW statement: CREATE, then the word VIEW before any AS or
+// SELECT (so OR REPLACE, FORCE, ALGORITHM=..., DEFINER=... may come between).
+// Letter case does not matter.
+bool StartsWithCreateView(const QString &text);
+
 // Turns the PostgreSQL type identifiers of argTypes (one per line) into type
 // names joined by ",": bare names for types in "pg_catalog" or in schema,
 // schema-qualified names otherwise. Throws std::out_of_range with the

@@ -441,17 +441,34 @@ int TkrStringGrid::ColWidths(int ACol) const
 {
     if (ACol < m_fixedCols)
         return verticalHeader()->width();
-    return columnWidth(ACol - m_fixedCols);
+    return isColumnHidden(ACol - m_fixedCols) ? -1 : columnWidth(ACol - m_fixedCols);
 }
 
 void TkrStringGrid::SetColWidths(int ACol, int width)
 {
     if (ACol < 0 || ACol >= ColCount())
         return;
-    if (ACol < m_fixedCols)
+    if (ACol < m_fixedCols) {
         verticalHeader()->setFixedWidth(width);
-    else
+        return;
+    }
+    // A negative width hides the column; the keys then pass it by.
+    setColumnHidden(ACol - m_fixedCols, width < 0);
+    if (width >= 0)
         setColumnWidth(ACol - m_fixedCols, width);
+}
+
+bool TkrStringGrid::ColShown(int ACol) const
+{
+    return ACol >= m_fixedCols && ACol < ColCount() && !isColumnHidden(ACol - m_fixedCols);
+}
+
+int TkrStringGrid::ShownCol(int ACol, int step) const
+{
+    for (int c = ACol; c >= m_fixedCols && c < ColCount(); c += step)
+        if (ColShown(c))
+            return c;
+    return -1;
 }
 
 int TkrStringGrid::DefaultRowHeight() const
@@ -955,6 +972,16 @@ bool TkrStringGrid::MoveCurrent(int ACol, int ARow, bool extend)
         return false;
     ACol = std::clamp(ACol, m_fixedCols, ColCount() - 1);
     ARow = std::clamp(ARow, m_fixedRows, RowCount() - 1);
+    if (!ColShown(ACol)) {
+        // Onward in the direction of the move, else back.
+        const int step = ACol > Col() ? 1 : -1;
+        int c = ShownCol(ACol, step);
+        if (c < 0)
+            c = ShownCol(ACol, -step);
+        if (c < 0)
+            return false;
+        ACol = c;
+    }
     if (OnSelectCell) {
         bool can = true;
         OnSelectCell(this, ACol, ARow, can);
@@ -1050,13 +1077,13 @@ void TkrStringGrid::KeyDown(int &Key, Qt::KeyboardModifiers Shift)
     case Qt::Key_Backtab:
         if (m_options & goTabs) {
             const bool back = Key == Qt::Key_Backtab || (Shift & Qt::ShiftModifier);
-            int c = Col() + (back ? -1 : 1);
+            int c = ShownCol(Col() + (back ? -1 : 1), back ? -1 : 1);
             int r = Row();
-            if (c >= ColCount()) {
-                c = m_fixedCols;
+            if (c < 0 && !back) {
+                c = ShownCol(m_fixedCols, 1);
                 ++r;
-            } else if (c < m_fixedCols) {
-                c = ColCount() - 1;
+            } else if (c < 0) {
+                c = ShownCol(ColCount() - 1, -1);
                 --r;
             }
             if (r >= m_fixedRows && r < RowCount())
@@ -1165,6 +1192,8 @@ void TkrStringGrid::mouseDoubleClickEvent(QMouseEvent *event)
         ToggleCurrentCheck();
         if ((m_options & goEditing) && !(EditorShown()))
             SetEditorMode(true);
+        if (OnDblClick)
+            OnDblClick(this);
     } catch (const EAbort &) {
     }
 }

@@ -189,6 +189,8 @@ public:
     TNotifyEvent OnEnter;
     TNotifyEvent OnExit;
     TNotifyEvent OnClick;
+    // A double click on a cell, after the editor it opens.
+    TNotifyEvent OnDblClick;
 
     // Grid coordinates of a model index, and back.
     QModelIndex CellIndex(int ACol, int ARow) const;
@@ -220,6 +222,10 @@ private:
     void DoEnter();
     // Leaves the editor's cell, asks OnSelectCell and moves; false when refused.
     bool MoveCurrent(int ACol, int ARow, bool keepSelectionAnchor = false);
+    // A column not hidden by a negative width; the first such column from
+    // ACol on in steps of step, -1 when none.
+    bool ColShown(int ACol) const;
+    int ShownCol(int ACol, int step) const;
     void ShowEditorChar(const QString &ch);
     // A character that reaches the grid's window: typed, or committed by the
     // input method (a surrogate pair is one character).

@@ -7,6 +7,7 @@
 #include "app/fmain.h"
 #include "app/formgeometry.h"
 #include "common/kroption.h"
+#include "controls/krgrid.h"
 #include "controls/krimagelist.h"
 #include "controls/krmemo.h"
 #include "controls/krmisc_gui.h"
@@ -102,4 +103,15 @@ int TfrmComment::ShowWindow(QWidget *parent, QString &AComment)
         AComment = f.txtComment->text();
     SaveFormGeometry(&f, kLayoutKey);
     return result;
+}
+
+bool TfrmComment::EditGridCell(QWidget *parent, TkrStringGrid *grid, int col, int row)
+{
+    if (row < grid->FixedRows() || row >= grid->RowCount())
+        return false;
+    QString text = grid->Cells(col, row);
+    if (ShowWindow(parent, text) != QDialog::Accepted || text == grid->Cells(col, row))
+        return false;
+    grid->SetEditText(col, row, text);
+    return true;
 }

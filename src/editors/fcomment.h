@@ -9,6 +9,7 @@
 
 class QPushButton;
 class TkrMemo;
+class TkrStringGrid;
 
 class TfrmComment : public QDialog
 {
@@ -20,6 +21,9 @@ public:
     // Shows AComment for editing; on OK AComment takes the memo's whole
     // text, on any other result it stays. The modal result.
     static int ShowWindow(QWidget *parent, QString &AComment);
+    // Opens the box on the text of a grid cell. OK with a changed text
+    // stores it as typed text, so the grid's change rules run; true then.
+    static bool EditGridCell(QWidget *parent, TkrStringGrid *grid, int col, int row);
     // Test hook: called with the dialog once it is shown modally.
     static std::function<void(TfrmComment *)> OnShown;
 

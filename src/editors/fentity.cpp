@@ -1,6 +1,7 @@
 #include "editors/fentity.h"
 #include "editors/editorclose.h"
 #include "editors/editorparts.h"
+#include "editors/fcomment.h"
 #include "editors/fdomain.h"
 #include "editors/findex.h"
 #include "editors/frelation.h"
@@ -433,6 +434,13 @@ void TfrmEntity::BuildAttrPage()
     if (FRules->HasCollation())
         grdAttr->SetEditStyles(acCollate, gePickList);
     grdAttr->SetEditStyles(acDefine, geEllipsis);
+    // The definition is edited on several lines in the long-text box.
+    auto editDefine = [this](QObject *) {
+        if (grdAttr->Col() == acDefine)
+            TfrmComment::EditGridCell(this, grdAttr, acDefine, grdAttr->Row());
+    };
+    grdAttr->OnEditButtonClick = editDefine;
+    grdAttr->OnDblClick = editDefine;
     grdAttr->OnGetPickListitems = [this](int col, int, QStringList &items) {
         for (const TkrPickEntry &e : FRules->PickList(col))
             items << e.Text;
@@ -599,10 +607,17 @@ void TfrmEntity::BuildOtherPages()
             grdRule->SetFixedCols(0);
             grdRule->SetColCount(3);
             grdRule->SetRowCount(2);
-            grdRule->SetHeader({u"制約名"_s, u"制約"_s, u"遅延"_s});
+            grdRule->SetHeader({u"名前"_s, u"制約式"_s, u"遅延"_s});
+            grdRule->SetEditStyles(1, geEllipsis);
             grdRule->SetEditStyles(2, geCheckBox);
             grdRule->SetOptions(goEditing | goTabs | goRangeSelect | goColSizing);
+            grdRule->SetColWidths(0, 130);
+            grdRule->SetColWidths(1, 420);
             grdRule->SetColWidths(2, FModel->DBOption.DBType == dtHiRDB ? -1 : 70);
+            grdRule->OnEditButtonClick = [this](QObject *) {
+                if (grdRule->Col() == 1)
+                    TfrmComment::EditGridCell(this, grdRule, 1, grdRule->Row());
+            };
             grdRule->OnSetEditText = [this](QObject *, int, int row, const QString &v) {
                 if (FLoading)
                     return;

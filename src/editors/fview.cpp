@@ -807,11 +807,8 @@ void TfrmView::GridEditButton()
 {
     const int col = grdColumn->Col();
     const int row = grdColumn->Row();
-    if (col != 1 && col != 3)
-        return;
-    QString text = grdColumn->Cells(col, row);
-    if (TfrmComment::ShowWindow(this, text) == QDialog::Accepted && text != grdColumn->Cells(col, row))
-        grdColumn->SetEditText(col, row, text);
+    if (col == 1 || col == 3)
+        TfrmComment::EditGridCell(this, grdColumn, col, row);
 }
 
 bool TfrmView::eventFilter(QObject *watched, QEvent *event)

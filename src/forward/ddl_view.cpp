@@ -74,11 +74,14 @@ void TkrViewInstance::GetSQLCreate(QStringList &S, bool IsAddVComment, bool IsAd
     const QString body = DDLStatementText(FDDL, terminator);
 
     // A SQL Server view keeps its head in its text; without text it gets the
-    // head the other types get.
-    const bool head = o.DBType != dtSQLServer || body.isEmpty();
+    // head the other types get. A text the user wrote as a whole CREATE VIEW
+    // statement is written as it stands: a second head in front of it would
+    // fail on every server. (On Symfoware such a text carries its own
+    // comment clause, if any.)
+    const bool head = !StartsWithCreateView(body) && (o.DBType != dtSQLServer || body.isEmpty());
     if (head)
         GetSQLCreateClause(S);
-    if (o.DBType == dtSymfoware && IsAddVComment) {
+    if (head && o.DBType == dtSymfoware && IsAddVComment) {
         const QString text = CommentText(o.TabCommentType, FName, FDefinition, o.TabCommentStr);
         if (Counts(text, o.TabCommentStr))
             S << u"COMMENT "_s + QuoteSQLStr(text);

@@ -426,8 +426,9 @@ QString ViewDDLForType(const TkrViewInstance &view, TkrDatabaseType oldType, Tkr
 {
     if (oldType == newType)
         return view.DDL();
+    // A text that already is a whole statement keeps its own head.
     if (newType == dtSQLServer)
-        return view.DDLWithCreateHead();
+        return StartsWithCreateView(view.DDL()) ? view.DDL() : view.DDLWithCreateHead();
     if (oldType == dtSQLServer) {
         // Folding a-z only keeps the positions of the original text.
         const int pos = PosSQLKeyword(FoldAZ(view.DDL()), u"SELECT"_s);

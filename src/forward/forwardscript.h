@@ -76,7 +76,8 @@ bool SaveForwardScript(const QString &path, const QStringList &S, QString *error
 
 // After a logon switched the model's target type from oldType to the type it
 // now has: SQL Server views keep their CREATE head inside the DDL text, so a
-// switch to SQL Server adds it and a switch away from SQL Server cuts the
+// switch to SQL Server adds it (unless the text already starts with a CREATE
+// VIEW head of its own) and a switch away from SQL Server cuts the
 // text at its first SELECT (the whole text stays when there is none). Azure
 // SQL Database is not SQL Server here.
 void RewriteViewDDLForType(TkrModelInstance &model, TkrDatabaseType oldType);

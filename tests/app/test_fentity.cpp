@@ -10,9 +10,13 @@
 #include <QInputMethodEvent>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QToolButton>
 
 #include "app/ferd.h"
 #include "app/fmain.h"
@@ -24,6 +28,7 @@
 #include "controls/krmemo.h"
 #include "diagram/entitybox.h"
 #include "diagram/modelview.h"
+#include "editors/fcomment.h"
 #include "editors/fentity.h"
 #include "editors/ftrigger.h"
 #include "model/trigger.h"
@@ -402,4 +407,180 @@ TEST_F(EntityEditorScenario, RegisterKeepsForeignKeyColumnsOfTheKey)
     ASSERT_TRUE(shown);
     EXPECT_EQ(keyNames(), before);
     EXPECT_TRUE(lines->Attributes().FindLName(u"注文数量"_s, true));
+}
+
+namespace {
+
+// Runs body on the long-text box that action opens; a box left open is closed
+// as a failure.
+void InLongTextBox(const std::function<void()> &action, const std::function<void(TfrmComment *)> &body)
+{
+    bool opened = false;
+    TfrmComment::OnShown = [&](TfrmComment *c) {
+        opened = true;
+        EXPECT_EQ(c->windowTitle(), u"文字列の編集"_s);
+        body(c);
+        if (c->isVisible()) {
+            ADD_FAILURE() << "the box stayed open";
+            c->reject();
+        }
+    };
+    const auto reset = qScopeGuard([] { TfrmComment::OnShown = nullptr; });
+    action();
+    EXPECT_TRUE(opened) << "no long-text box";
+}
+
+// The "..." of a cell's in-place editor, clicked.
+std::function<void()> ClickEllipsis(TkrStringGrid *g, int col, int row)
+{
+    return [g, col, row] {
+        g->setFocus();
+        g->FocusCell(col, row);
+        g->ShowEditor();
+        ASSERT_TRUE(g->InplaceEditor() && g->InplaceEditor()->isVisible());
+        QToolButton *ellipsis = g->InplaceEditor()->EditButton();
+        ASSERT_TRUE(ellipsis && ellipsis->isVisible());
+        QTest::mouseClick(ellipsis, Qt::LeftButton);
+    };
+}
+
+void TypeLines(TfrmComment *c, const QString &first, const QString &second)
+{
+    c->Memo()->selectAll();
+    c->Memo()->setFocus();
+    QInputMethodEvent typed;
+    typed.setCommitString(first);
+    QApplication::sendEvent(c->Memo(), &typed);
+    QTest::keyClick(c->Memo(), Qt::Key_Return);
+    QTest::keyClicks(c->Memo(), second);
+}
+
+// What stands between first and second when text is exactly those two
+// lines (the memo's line break, whichever the editor settings write); empty
+// otherwise.
+QString TwoLines(const QString &text, const QString &first, const QString &second)
+{
+    if (!text.startsWith(first) || !text.endsWith(second))
+        return {};
+    return text.mid(first.size(), text.size() - first.size() - second.size());
+}
+
+} // namespace
+
+TEST_F(EntityEditorScenario, DefinitionAndCheckExpressionAreEditedInTheLongTextBox)
+{
+    TfrmERD *w = main->LoadFile(Copy(u"sales.zev"_s, u"longtext.zev"_s));
+    ASSERT_TRUE(w);
+    TkrModelInstance *root = w->Model()->Instance();
+    TkrEntityInstance *orders = root->Entities().FindLName(u"注文"_s, true);
+    ASSERT_TRUE(orders);
+    ASSERT_EQ(orders->Rules().Count(), 1);
+    TkrModelView *page = w->Model()->MainModel();
+    auto *box = dynamic_cast<TkrEntity *>(orders->FindDrawObject(page));
+    ASSERT_TRUE(box);
+    // A column outside the key: the key's would also ask to pass it on.
+    TkrAttribute *first = orders->Attributes().FindLName(u"注文日"_s, true);
+    ASSERT_TRUE(first && !first->IsPrimaryKey());
+    const int row = int(orders->Attributes().IndexOf(first)) + 1;
+    const QString definition = first->Definition();
+    const QString expression = orders->Rules().GetValue(0);
+    w->Model()->SetModified(false);
+
+    const QString line1 = u"注文を一意に識別する番号"_s;
+    const QString line2 = u"issued by the order desk"_s;
+    const QString check1 = u"ORDER_DATE >= DATE '2000-01-01'"_s;
+    const QString check2 = u"AND ORDER_DATE < DATE '2100-01-01'"_s;
+    krtest::MsgBoxScript answers;
+    answers.answers = {IDYES, IDYES};
+    bool shown = false;
+    TfrmEntity::OnShown = Guarded([&](TfrmEntity *f) {
+        shown = true;
+        TkrStringGrid *g = f->AttrGrid();
+        ASSERT_EQ(g->Cells(acLName, row), first->Name());
+        EXPECT_EQ(g->ColWidths(f->Rules()->TypeCol()), -1) << "the attribute type column stays hidden";
+
+        // Typed, then Cancel: the cell and the editor stay as they were.
+        InLongTextBox(ClickEllipsis(g, acDefine, row), [&](TfrmComment *c) {
+            EXPECT_EQ(c->Memo()->text(), definition);
+            TypeLines(c, line1, line2);
+            QTest::mouseClick(c->CancelButton(), Qt::LeftButton);
+        });
+        EXPECT_EQ(g->Cells(acDefine, row), definition);
+        EXPECT_FALSE(f->Changed());
+
+        // Two lines under OK: the cell keeps the line break and the editor
+        // counts as changed.
+        InLongTextBox(ClickEllipsis(g, acDefine, row), [&](TfrmComment *c) {
+            TypeLines(c, line1, line2);
+            QTest::mouseClick(c->OkButton(), Qt::LeftButton);
+        });
+        const QString cell = g->Cells(acDefine, row);
+        const QString eol = TwoLines(cell, line1, line2);
+        EXPECT_TRUE(eol == u"\n"_s || eol == u"\r\n"_s) << cell.toStdString();
+        EXPECT_TRUE(f->Changed());
+
+        // Leaving the page asks; Yes writes the attributes.
+        QTabBar *tabs = f->PageControl()->tabBar();
+        QTest::mouseClick(tabs, Qt::LeftButton, {},
+                          tabs->tabRect(f->PageControl()->indexOf(f->Page(epRule))).center());
+        ASSERT_EQ(f->ActivePage(), epRule);
+        EXPECT_EQ(first->Definition(), cell);
+
+        auto *rules = f->Page(epRule)->findChild<TkrStringGrid *>(u"grdRule"_s);
+        ASSERT_TRUE(rules);
+        EXPECT_EQ(rules->Header(), (QStringList{u"名前"_s, u"制約式"_s, u"遅延"_s}));
+        ASSERT_EQ(rules->Cells(1, 1), expression);
+        InLongTextBox(ClickEllipsis(rules, 1, 1), [&](TfrmComment *c) {
+            EXPECT_EQ(c->Memo()->text(), expression);
+            TypeLines(c, check1, check2);
+            QTest::mouseClick(c->CancelButton(), Qt::LeftButton);
+        });
+        EXPECT_EQ(rules->Cells(1, 1), expression);
+        EXPECT_FALSE(f->Changed());
+        InLongTextBox(ClickEllipsis(rules, 1, 1), [&](TfrmComment *c) {
+            TypeLines(c, check1, check2);
+            QTest::mouseClick(c->OkButton(), Qt::LeftButton);
+        });
+        EXPECT_FALSE(TwoLines(rules->Cells(1, 1), check1, check2).isEmpty()) << rules->Cells(1, 1).toStdString();
+        EXPECT_TRUE(f->Changed());
+        // Closing asks; Yes writes the check constraints.
+        f->findChild<QAction *>(u"actExit"_s)->trigger();
+    });
+    w->ModelChildDblClick(page, box);
+    TfrmEntity::OnShown = nullptr;
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(answers.seen, QStringList(2, u"情報が変更されています。保存しますか？"_s));
+    EXPECT_FALSE(TwoLines(first->Definition(), line1, line2).isEmpty()) << first->Definition().toStdString();
+    ASSERT_EQ(orders->Rules().Count(), 1);
+    EXPECT_FALSE(TwoLines(orders->Rules().GetValue(0), check1, check2).isEmpty())
+        << orders->Rules().GetValue(0).toStdString();
+    EXPECT_TRUE(w->Model()->Modified());
+
+    // A double click on a definition cell opens the box too; Cancel there
+    // leaves the model as it is and the editor closes without a question.
+    w->Model()->SetModified(false);
+    const QString second = orders->Attributes().GetItem(1)->Definition();
+    answers.seen.clear();
+    TfrmEntity::OnShown = Guarded([&](TfrmEntity *f) {
+        TkrStringGrid *g = f->AttrGrid();
+        InLongTextBox(
+            [g] {
+                g->setFocus();
+                QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->CellRect(acDefine, 2).center());
+                QTest::mouseDClick(g->viewport(), Qt::LeftButton, {}, g->CellRect(acDefine, 2).center());
+            },
+            [&](TfrmComment *c) {
+                EXPECT_EQ(c->Memo()->text(), second);
+                TypeLines(c, line1, line2);
+                QTest::mouseClick(c->CancelButton(), Qt::LeftButton);
+            });
+        EXPECT_FALSE(f->Changed());
+        f->findChild<QAction *>(u"actExit"_s)->trigger();
+    });
+    w->ModelChildDblClick(page, box);
+    TfrmEntity::OnShown = nullptr;
+    EXPECT_TRUE(answers.seen.isEmpty()) << answers.seen.join(u'|').toStdString();
+    EXPECT_EQ(orders->Attributes().GetItem(1)->Definition(), second);
+    EXPECT_FALSE(TwoLines(first->Definition(), line1, line2).isEmpty());
+    EXPECT_FALSE(w->Model()->Modified());
 }

@@ -211,6 +211,45 @@ TEST(SqlTextTest, PosSQLKeyword)
         EXPECT_EQ(PosSQLKeyword(c.text, c.keyword), c.pos) << c.text.toStdString();
 }
 
+// --- StartsWithCreateView ---
+
+TEST(SqlTextTest, StartsWithCreateView)
+{
+    const struct {
+        QString text;
+        bool head;
+    } cases[] = {
+        {"CREATE VIEW V AS SELECT 1", true},
+        {"CREATE OR REPLACE VIEW V AS SELECT 1", true},
+        {"create or replace force view v as select 1", true},
+        {"  \r\n\tCreate View V\r\nAS\r\nSELECT 1", true},
+        {"-- the list\r\nCREATE VIEW V AS SELECT 1", true},
+        {"/* the list\n of products */ CREATE VIEW V AS SELECT 1", true},
+        {"CREATE /* c */ VIEW V AS SELECT 1", true},
+        {"CREATE ALGORITHM=MERGE DEFINER=`root`@`%` SQL SECURITY INVOKER VIEW V AS SELECT 1", true},
+        {"CREATE DEFINER='a b' VIEW V AS SELECT 1", true},
+        {"CREATE OR ALTER VIEW [dbo].[V] AS SELECT 1", true},
+        {"CREATE MATERIALIZED VIEW V AS SELECT 1", true},
+        {"SELECT 1 FROM DUAL", false},
+        {"select 'CREATE VIEW' from dual", false},
+        {"-- CREATE VIEW V AS\nSELECT 1", false},
+        {"/* CREATE VIEW V AS */ SELECT 1", false},
+        {"/* unclosed CREATE VIEW", false},
+        {"CREATE TABLE T AS SELECT * FROM VIEW_LIST", false},
+        {"CREATE TABLE T (VIEWS INT)", false},
+        {"CREATE TABLE T (A INT); CREATE VIEW V AS SELECT 1", false},
+        {"CREATE TABLE T AS SELECT 1 VIEW", false},
+        {"CREATED VIEW V AS SELECT 1", false},
+        {"(CREATE VIEW V AS SELECT 1)", false},
+        {"WITH X AS (SELECT 1 A FROM DUAL) SELECT A FROM X", false},
+        {"CREATE 'VIEW' V", false},
+        {"CREATE", false},
+        {"", false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(StartsWithCreateView(c.text), c.head) << c.text.toStdString();
+}
+
 // --- PgTypeNames ---
 
 TEST(SqlTextTest, PgTypeNames)

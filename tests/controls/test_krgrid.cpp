@@ -474,6 +474,42 @@ TEST(KrGrid, TabMovesBetweenCellsAndStaysInTheGrid)
     EXPECT_TRUE(w.grid->hasFocus());
 }
 
+// A column given a negative width is hidden, says so, and the keys pass it
+// by; a width of 0 or more shows it again.
+TEST(KrGrid, NegativeWidthHidesTheColumnAndTheKeysPassItBy)
+{
+    GridWindow w(4, 4);
+    w.fill();
+    w.grid->SetOptions(goEditing | goTabs);
+    w.grid->SetColWidths(2, -1);
+    EXPECT_EQ(w.grid->ColWidths(2), -1);
+    EXPECT_EQ(w.grid->CellRect(2, 1).width(), 0);
+    w.grid->FocusCell(1, 1);
+    QTest::keyClick(w.grid, Qt::Key_Right);
+    EXPECT_EQ(w.grid->Col(), 3);
+    QTest::keyClick(w.grid, Qt::Key_Left);
+    EXPECT_EQ(w.grid->Col(), 1);
+    QTest::keyClick(w.grid, Qt::Key_Tab);
+    EXPECT_EQ(w.grid->Col(), 3);
+
+    // The last column hidden: End stops before it and Tab wraps past it.
+    w.grid->SetColWidths(3, -1);
+    w.grid->FocusCell(0, 1);
+    QTest::keyClick(w.grid, Qt::Key_End);
+    EXPECT_EQ(w.grid->Col(), 1);
+    QTest::keyClick(w.grid, Qt::Key_Tab);
+    EXPECT_EQ(w.grid->Col(), 0);
+    EXPECT_EQ(w.grid->Row(), 2);
+    QTest::keyClick(w.grid, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(w.grid->Col(), 1);
+    EXPECT_EQ(w.grid->Row(), 1);
+
+    w.grid->SetColWidths(2, 50);
+    EXPECT_EQ(w.grid->ColWidths(2), 50);
+    QTest::keyClick(w.grid, Qt::Key_Right);
+    EXPECT_EQ(w.grid->Col(), 2);
+}
+
 // --- in-place editor
 
 TEST(KrGrid, EditorIsPreparedPerCell)

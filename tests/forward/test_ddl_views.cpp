@@ -5,6 +5,7 @@
 
 #include "ddlgolden.h"
 #include "ddltestmodel.h"
+#include "common/sqltext.h"
 
 using namespace Qt::StringLiterals;
 using ddlt::TestModel;
@@ -289,6 +290,53 @@ TEST(ViewDDL, StoredTextAndTerminators)
     ASSERT_GE(bare.size(), 3);
     EXPECT_TRUE(bare.first().startsWith(u"CREATE VIEW "_s));
     EXPECT_EQ(bare.mid(bare.size() - 2), (QStringList{u"AS"_s, u"go"_s}));
+}
+
+// A text the user typed as the whole statement keeps its own head and gets
+// the target's terminator; a SELECT text gets the head as before.
+TEST(ViewDDL, AWholeStatementInTheTextIsWrittenWithoutASecondHead)
+{
+    TerminatorGuard guard;
+    const QString select = u"SELECT ORDER_NO, AMOUNT FROM ORDERS"_s;
+    const QString own[] = {
+        u"CREATE VIEW V_ORDERS AS\r\n"_s + select,
+        u"CREATE OR REPLACE VIEW V_ORDERS (ORDER_NO, AMOUNT) AS\r\n"_s + select,
+        u"create or replace view v_orders as\r\nselect order_no, amount from orders"_s,
+        u"-- orders with their amount\r\n/* kept as typed */\r\nCREATE FORCE VIEW V_ORDERS AS "_s + select,
+        u"\r\n  CREATE ALGORITHM=MERGE DEFINER=`app`@`%` VIEW V_ORDERS AS "_s + select,
+    };
+    for (TkrDatabaseType db : ddlt::kAllTargets) {
+        ViewModel f(db);
+        const QString terminator = GetTerminator(db);
+        for (const QString &text : own) {
+            f.view->SetDDL(text + u"\r\n"_s + terminator + u"\r\n"_s);
+            EXPECT_EQ(f.Create(false, false), (QStringList{text + u"\r\n"_s, terminator}))
+                << int(db) << " " << qPrintable(text);
+        }
+        // The comments still follow the statement.
+        f.view->SetDDL(own[0]);
+        const QStringList commented = f.Create();
+        ASSERT_GE(commented.size(), 2);
+        EXPECT_EQ(commented.mid(0, 2), (QStringList{own[0], terminator})) << int(db);
+
+        f.view->SetDDL(select);
+        QStringList expected;
+        if (db != dtSQLServer) {
+            f.view->GetSQLCreateClause(expected);
+            expected << u"AS"_s;
+        }
+        expected << select << terminator;
+        EXPECT_EQ(f.Create(false, false), expected) << int(db);
+        const QString commentFirst = u"-- not a head: CREATE VIEW X AS\r\n"_s + select;
+        f.view->SetDDL(commentFirst);
+        expected.clear();
+        if (db != dtSQLServer) {
+            f.view->GetSQLCreateClause(expected);
+            expected << u"AS"_s;
+        }
+        expected << commentFirst << terminator;
+        EXPECT_EQ(f.Create(false, false), expected) << int(db);
+    }
 }
 
 TEST(ViewDDL, DropQuotesAndQualifies)

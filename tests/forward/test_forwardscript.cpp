@@ -16,6 +16,7 @@
 #include "forward/ddltestmodel.h"
 #include "forward/forwardscript.h"
 #include "model/bufferpool.h"
+#include "model/modelfile.h"
 #include "model/tablespace.h"
 #include "platform/abort.h"
 #include "platform/msgbox.h"
@@ -634,6 +635,43 @@ TEST(ForwardScript, ViewTextFollowsASwitchToAndFromSQLServer)
     EXPECT_EQ(v->DDL(), before);
     RewriteViewDDLForType(m.Root(), dtSQLAzure);
     EXPECT_EQ(v->DDL(), before);
+}
+
+// A view whose text is a whole statement keeps it through a switch to SQL
+// Server instead of gaining a second head.
+TEST(ForwardScript, AViewTextWithItsOwnHeadKeepsItOnASwitchToSQLServer)
+{
+    TestModel m(dtOracle);
+    TkrEntityInstance *t = m.Table(u"T"_s).Col(u"A"_s, u"NUMBER"_s).Key().Get();
+    TkrViewInstance *v = m.View(u"V1"_s, {{t, QString()}}, {{u"T.A"_s}});
+    const QString whole = u"-- V1\r\ncreate view V1 as\r\nselect T.A from T"_s;
+    v->SetDDL(whole);
+    m.Options().DBType = dtSQLServer;
+    RewriteViewDDLForType(m.Root(), dtOracle);
+    EXPECT_EQ(v->DDL(), whole);
+}
+
+// The sample model's DDL-only view holds its whole CREATE VIEW statement:
+// the script writes it once, with the terminator.
+TEST(ForwardScript, TheSampleModelsWholeStatementViewHasOneHead)
+{
+    TkrModelDocumentData doc =
+        LoadModelDocument(QString::fromLocal8Bit(qgetenv("KR_TEST_FIXTURES")) + u"/models/sales.zev"_s);
+    ASSERT_TRUE(doc.Model);
+    const TkrModelInstance &m = *doc.Model;
+    const TkrViewInstance *v = m.Views().FindPName(u"V_PRODUCT"_s, false);
+    ASSERT_TRUE(v && v->DDLOnly());
+    ASSERT_EQ(m.DBOption.DBType, dtOracle);
+    QStringList S;
+    MakeForwardSQL(m, TkrForwardSelection::AllObjects(m, true, true), S);
+    const QString script = S.join(u"\n"_s);
+    static const QRegularExpression head(u"CREATE\\s+(OR\\s+REPLACE\\s+)?VIEW\\s+V_PRODUCT\\b"_s);
+    EXPECT_EQ(script.count(head), 1) << script.toStdString();
+    const qsizetype at = S.indexOf(v->DDL());
+    ASSERT_GE(at, 1) << script.toStdString();
+    EXPECT_NE(S.at(at - 1), u"AS"_s);
+    ASSERT_LT(at + 1, S.size());
+    EXPECT_EQ(S.at(at + 1), u"/"_s);
 }
 
 // A table without a physical column cannot be created, so the script leaves
