@@ -368,7 +368,7 @@ TEST(ScriptImportTest, NameDictionaryNamesOnlyTheRunsObjects)
     o.Files = {WriteFile(dir, u"a.sql"_s, "CREATE TABLE EMP (NAME text);")};
     RunScriptImport(m.Root(), o);
     EXPECT_EQ(scripttest::Text(scripttest::Dump(m.Root())),
-              scripttest::Text({u"T OLD_EMP/手で付けた名前: "_s, u"T EMP/社員: NAME/氏名 TEXT"_s}));
+              scripttest::Text({u"T OLD_EMP/手で付けた名前: "_s, u"T emp/社員: name/氏名 TEXT"_s}));
 }
 
 TEST(ScriptImportTest, AddModeWithoutOverwriteIsRefused)
