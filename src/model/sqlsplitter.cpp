@@ -558,6 +558,11 @@ QString ServerIdentifier(const QString &text, TkrDatabaseType type)
     const QString s = TrimBlank(text);
     if (const QString unquoted = UnquotedSQLName(s); unquoted != s)
         return unquoted; // a quoted name keeps its letter case
+    return FoldUnquotedName(s, type);
+}
+
+QString FoldUnquotedName(QStringView word, TkrDatabaseType type)
+{
     char16_t from = 0, to = 0; // the letters that fold: a-z or A-Z
     switch (type) {
     case dtPostgreSQL:
@@ -574,9 +579,9 @@ QString ServerIdentifier(const QString &text, TkrDatabaseType type)
     case dtMySQL:
     case dtSQLServer:
     case dtSQLAzure:
-        return s;
+        return word.toString();
     }
-    QString r = s;
+    QString r = word.toString();
     for (QChar &c : r)
         if (c.unicode() >= from && c.unicode() <= to)
             c = QChar(char16_t(c.unicode() ^ 0x20));

@@ -99,6 +99,8 @@ QString SelectItemName(const QString &Value, const QString &Alias);
 // quotes, else folded as the server folds unquoted names (PostgreSQL to lower
 // case; Oracle, DB2, HiRDB and Symfoware to upper case; the others as written).
 QString ServerIdentifier(const QString &text, TkrDatabaseType type);
+// An unquoted identifier as the server of that type folds it.
+QString FoldUnquotedName(QStringView word, TkrDatabaseType type);
 
 // The name the server of that type gives a select item written so (its
 // expression and alias as in the text, quotes included): the alias, else the

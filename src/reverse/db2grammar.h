@@ -8,6 +8,7 @@ class TkrDb2ScriptGrammar : public TkrScriptGrammar
 public:
     using TkrScriptGrammar::TkrScriptGrammar;
     TkrLexerSyntax Syntax() const override { return {}; }
+    TkrDatabaseType Dialect() const override { return dtDB2; }
 
 protected:
     void ReadStatement() override;

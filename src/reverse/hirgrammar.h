@@ -11,6 +11,7 @@ class TkrHirScriptGrammar : public TkrScriptGrammar
 public:
     using TkrScriptGrammar::TkrScriptGrammar;
     TkrLexerSyntax Syntax() const override { return {}; }
+    TkrDatabaseType Dialect() const override { return dtHiRDB; }
 
 protected:
     void ReadStatement() override;

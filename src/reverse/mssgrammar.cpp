@@ -345,6 +345,7 @@ void TkrMssScriptGrammar::ReadExtendedProperty()
     static const QStringList order = {u"name"_qs,       u"value"_qs,      u"level0type"_qs, u"level0name"_qs,
                                       u"level1type"_qs, u"level1name"_qs, u"level2type"_qs, u"level2name"_qs};
     QHash<QString, QString> args;
+    QHash<QString, size_t> at; // where each value stands, for the log
     int position = 0;
     while (!AtEnd() && !Is(";")) {
         QString key = order.value(position);
@@ -356,6 +357,7 @@ void TkrMssScriptGrammar::ReadExtendedProperty()
         QString value;
         if (Is("N") && m_at + 1 < m_tokens->size() && (*m_tokens)[m_at + 1].kind == TkrTokenKind::String)
             ++m_at;
+        at.insert(key, m_at);
         if (Tok().kind == TkrTokenKind::String) {
             value = LiteralText(Tok());
             ++m_at;
@@ -368,8 +370,12 @@ void TkrMssScriptGrammar::ReadExtendedProperty()
         if (!Accept(","))
             break;
     }
-    if (args.value(u"name"_qs).compare(u"MS_Description", Qt::CaseInsensitive) != 0)
+    // Other properties, and descriptions of what the model keeps none for,
+    // are named as not read.
+    if (args.value(u"name"_qs).compare(u"MS_Description", Qt::CaseInsensitive) != 0) {
+        SkipStatement(true);
         return;
+    }
     const QString kind0 = args.value(u"level0type"_qs).toUpper();
     const QString schema =
         kind0 == u"SCHEMA" || kind0 == u"USER" ? args.value(u"level0name"_qs) : DefaultSchema();
@@ -380,13 +386,19 @@ void TkrMssScriptGrammar::ReadExtendedProperty()
     TkrEntityInstance *E = kind1 == u"TABLE" ? m_target.FindTable(schema, name) : nullptr;
     TkrViewInstance *V =
         E == nullptr && (kind1 == u"VIEW" || kind1 == u"TABLE") ? m_target.FindView(schema, name) : nullptr;
-    if (kind2.isEmpty()) {
-        if (E || V)
-            CommentTable(E, V, text);
-    } else if (kind2 == u"COLUMN" && E != nullptr) {
+    if ((kind1 == u"TABLE" || kind1 == u"VIEW") && E == nullptr && V == nullptr) {
+        // The comment would be lost unseen.
+        m_at = at.value(u"level1name"_qs, m_at);
+        Fail(krscript::kTableNotFound);
+    }
+    if ((E == nullptr && V == nullptr) || (!kind2.isEmpty() && kind2 != u"COLUMN")) {
+        SkipStatement(true);
+    } else if (kind2.isEmpty()) {
+        CommentTable(E, V, text);
+    } else if (E != nullptr) {
         // A comment on a column the table or view lacks would be lost unseen.
         CommentColumn(ColumnOrFail(E, args.value(u"level2name"_qs)), text);
-    } else if (kind2 == u"COLUMN" && V != nullptr) {
+    } else {
         CommentViewColumn(V, args.value(u"level2name"_qs), text);
     }
 }

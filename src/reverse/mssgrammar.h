@@ -10,6 +10,7 @@ class TkrMssScriptGrammar : public TkrScriptGrammar
 public:
     using TkrScriptGrammar::TkrScriptGrammar;
     TkrLexerSyntax Syntax() const override;
+    TkrDatabaseType Dialect() const override { return dtSQLServer; }
 
 protected:
     void ReadStatement() override;

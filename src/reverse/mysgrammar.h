@@ -10,6 +10,7 @@ class TkrMysScriptGrammar : public TkrScriptGrammar
 public:
     using TkrScriptGrammar::TkrScriptGrammar;
     TkrLexerSyntax Syntax() const override;
+    TkrDatabaseType Dialect() const override { return dtMySQL; }
 
 protected:
     void ReadStatement() override;

@@ -8,6 +8,7 @@ class TkrOraScriptGrammar : public TkrScriptGrammar
 public:
     using TkrScriptGrammar::TkrScriptGrammar;
     TkrLexerSyntax Syntax() const override;
+    TkrDatabaseType Dialect() const override { return dtOracle; }
 
 protected:
     void ReadStatement() override;

@@ -8,6 +8,7 @@ class TkrPgsScriptGrammar : public TkrScriptGrammar
 public:
     using TkrScriptGrammar::TkrScriptGrammar;
     TkrLexerSyntax Syntax() const override;
+    TkrDatabaseType Dialect() const override { return dtPostgreSQL; }
 
 protected:
     void ReadStatement() override;

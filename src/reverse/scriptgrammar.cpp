@@ -351,7 +351,9 @@ QString TkrScriptGrammar::ReadIdentifier()
     if (t.kind != TkrTokenKind::Word)
         Fail(QStringLiteral("名前がありません"));
     ++m_at;
-    return m_text.mid(t.pos, t.len).toString();
+    // Statements that name it later, in any case, and the DDL made from the
+    // model then mean the same object as the script did.
+    return FoldUnquotedName(m_text.mid(t.pos, t.len), Dialect());
 }
 
 TkrScriptName TkrScriptGrammar::ReadObjectName()
@@ -1290,7 +1292,7 @@ void TkrScriptGrammar::ReadCreateView()
     Log(krscript::kReadingView);
     TkrModelInstance &M = m_target.model;
     const TkrScriptName n = ReadObjectName();
-    const TkrDatabaseType type = M.DBOption.DBType;
+    const TkrDatabaseType type = Dialect();
     QStringList names; // of the view's column list, as the server names them
     if (Accept("(")) {
         for (;;) {

@@ -110,6 +110,8 @@ public:
     explicit TkrScriptGrammar(TkrScriptTarget &target);
     virtual ~TkrScriptGrammar() = default;
     virtual TkrLexerSyntax Syntax() const = 0;
+    // The server that reads the script: it names unquoted identifiers.
+    virtual TkrDatabaseType Dialect() const = 0;
     // Reads one batch; raises EkrError when the statement cannot be read.
     void ReadBatch(QStringView text, const TkrScriptBatch &batch);
 
@@ -185,7 +187,8 @@ protected:
     [[noreturn]] void Fail(const QString &detail) const;
     // Applies what the statement read so far left for later; a failure then keeps it.
     void Commit();
-    // An identifier: a word as written or a quoted name without its quotes.
+    // An identifier as the server names it: a word folded as it folds
+    // unquoted names, a quoted name as written without its quotes.
     QString ReadIdentifier();
     TkrScriptName ReadQualifiedName();
     // A table or view name: of three parts, the last two.

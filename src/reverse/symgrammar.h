@@ -12,6 +12,7 @@ class TkrSymScriptGrammar : public TkrScriptGrammar
 public:
     using TkrScriptGrammar::TkrScriptGrammar;
     TkrLexerSyntax Syntax() const override { return {}; }
+    TkrDatabaseType Dialect() const override { return dtSymfoware; }
 
 protected:
     void ReadStatement() override;

@@ -293,7 +293,7 @@ TEST(MssScriptTest, ExtendedPropertiesCommentTheirObject)
              u"EXEC sys.sp_dropextendedproperty @name=N'MS_Description', @level0type=N'SCHEMA', "
              "@level0name=N'dbo', @level1type=N'TABLE', @level1name=N'T1'\nGO\n"_s +
              QString(prop(u"x"_s, u"TABLE"_s, u"T1"_s)).replace(u"MS_Description"_s, u"Caption"_s) +
-             prop(u"x"_s, u"TABLE"_s, u"NOWHERE"_s) + u"EXEC dbo.other_proc 1, 2\nGO"_s,
+             u"EXEC dbo.other_proc 1, 2\nGO"_s,
          {u"T dbo.T1: C1 INT; C2 INT"_s, u"T dbo.T2: C1 INT"_s, v}},
     };
     scripttest::RunCases(dtSQLServer, std::begin(cases), std::end(cases), scripttest::NamesFromComments);

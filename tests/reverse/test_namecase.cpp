@@ -1,10 +1,12 @@
-// Names a statement writes in another letter case than the CREATE TABLE did
-// find their column or table: the databases fold unquoted names. A name
-// written exactly as created still wins over one that differs only in case.
+// Unquoted names are read as the script's server folds them, so names a
+// statement writes in another letter case than the CREATE TABLE did find
+// their column or table. A quoted name written exactly as created still wins
+// over one that differs only in case.
 
 #include <gtest/gtest.h>
 
 #include "common/kroption.h"
+#include "forward/forwardscript.h"
 #include "model/sqlsplitter.h"
 #include "model/view.h"
 #include "reverse/dialectcases.h"
@@ -70,15 +72,15 @@ TEST(NameCase, ColumnsAndTablesNamedInAnotherCaseAreFound)
     SetDelimiters();
     const CaseRow rows[] = {
         {dtPostgreSQL, "key", u"CREATE TABLE t (ID int, CONSTRAINT t_pk PRIMARY KEY (id));"_s,
-         u"  PK t_pk/t_pk(ID)"_s},
-        {dtPostgreSQL, "index", kPgsT + u"CREATE INDEX ix ON t (id, n);"_s, u"  IX ix(ID,N)"_s},
-        {dtPostgreSQL, "comment", kPgsT + u"COMMENT ON COLUMN t.id IS 'x';"_s, u"T t: ID INT C=x; N INT"_s},
+         u"  PK t_pk/t_pk(id)"_s},
+        {dtPostgreSQL, "index", kPgsT + u"CREATE INDEX ix ON t (id, n);"_s, u"  IX ix(id,n)"_s},
+        {dtPostgreSQL, "comment", kPgsT + u"COMMENT ON COLUMN t.id IS 'x';"_s, u"T t: id INT C=x; n INT"_s},
         {dtPostgreSQL, "alter column", kPgsT + u"ALTER TABLE t ALTER COLUMN id SET NOT NULL;"_s,
-         u"T t: ID INT NN; N INT"_s},
+         u"T t: id INT NN; n INT"_s},
         {dtPostgreSQL, "foreign key",
          kPgsP + u"CREATE TABLE c (PID int, CONSTRAINT fk FOREIGN KEY (pid) REFERENCES p (id));"_s,
-         u"R fk p->c nonid del=none upd=none [PID=ID]"_s},
-        {dtPostgreSQL, "table", u"CREATE TABLE T (ID int);\nCREATE INDEX ix ON t (ID);"_s, u"  IX ix(ID)"_s},
+         u"R fk p->c nonid del=none upd=none [pid=id]"_s},
+        {dtPostgreSQL, "table", u"CREATE TABLE T (ID int);\nCREATE INDEX ix ON t (ID);"_s, u"  IX ix(id)"_s},
 
         {dtSQLServer, "key", kMssT + u"ALTER TABLE T ADD CONSTRAINT PK_T PRIMARY KEY (id)"_s,
          u"  PK PK_T/PK_T(ID)"_s},
@@ -104,46 +106,46 @@ TEST(NameCase, ColumnsAndTablesNamedInAnotherCaseAreFound)
          u"R fk p->c nonid del=restrict upd=restrict [PID=ID]"_s},
 
         {dtOracle, "key", kOraT + u"ALTER TABLE T ADD CONSTRAINT PK_T PRIMARY KEY (ID);"_s,
-         u"  PK PK_T/PK_T(id)"_s},
-        {dtOracle, "index", kOraT + u"CREATE INDEX IX ON T (ID, n);"_s, u"  IX IX(id,N)"_s},
-        {dtOracle, "comment", kOraT + u"COMMENT ON COLUMN T.ID IS 'x';"_s, u"T T: id NUMBER C=x; N NUMBER"_s},
+         u"  PK PK_T/PK_T(ID)"_s},
+        {dtOracle, "index", kOraT + u"CREATE INDEX IX ON T (ID, n);"_s, u"  IX IX(ID,N)"_s},
+        {dtOracle, "comment", kOraT + u"COMMENT ON COLUMN T.ID IS 'x';"_s, u"T T: ID NUMBER C=x; N NUMBER"_s},
         {dtOracle, "alter column", kOraT + u"ALTER TABLE T MODIFY (ID NOT NULL);"_s,
-         u"T T: id NUMBER NN; N NUMBER"_s},
+         u"T T: ID NUMBER NN; N NUMBER"_s},
         {dtOracle, "foreign key",
          kOraP + u"CREATE TABLE C (PID NUMBER, CONSTRAINT FK FOREIGN KEY (PID) REFERENCES P (ID));"_s,
-         u"R FK P->C nonid del=none upd=none [PID=id]"_s},
+         u"R FK P->C nonid del=none upd=none [PID=ID]"_s},
 
         {dtDB2, "key", kDb2T + u"ALTER TABLE T ADD CONSTRAINT PK_T PRIMARY KEY (ID);"_s,
-         u"  PK PK_T/PK_T(id)"_s},
-        {dtDB2, "index", kDb2T + u"CREATE INDEX IX ON T (ID, n);"_s, u"  IX IX(id,N)"_s},
+         u"  PK PK_T/PK_T(ID)"_s},
+        {dtDB2, "index", kDb2T + u"CREATE INDEX IX ON T (ID, n);"_s, u"  IX IX(ID,N)"_s},
         {dtDB2, "comment", kDb2T + u"COMMENT ON COLUMN T.ID IS 'x';"_s,
-         u"T T: id INTEGER NN C=x; N INTEGER"_s},
+         u"T T: ID INTEGER NN C=x; N INTEGER"_s},
         {dtDB2, "alter column", kDb2T + u"ALTER TABLE T ALTER COLUMN ID SET DEFAULT 1;"_s,
-         u"T T: id INTEGER NN D=1; N INTEGER"_s},
+         u"T T: ID INTEGER NN D=1; N INTEGER"_s},
         {dtDB2, "foreign key",
          kDb2P + u"CREATE TABLE C (PID INTEGER, CONSTRAINT FK FOREIGN KEY (PID) REFERENCES P (ID));"_s,
-         u"R FK P->C nonid del=none upd=none [PID=id]"_s},
+         u"R FK P->C nonid del=none upd=none [PID=ID]"_s},
 
         {dtHiRDB, "key", u"CREATE TABLE T (id INTEGER, CONSTRAINT PK1 PRIMARY KEY (ID))\n/"_s,
-         u"  PK PK1/PK1(id)"_s},
-        {dtHiRDB, "index", kHirT + u"CREATE INDEX IX ON T (ID, n)\n/"_s, u"  IX IX(id,N)"_s},
+         u"  PK PK1/PK1(ID)"_s},
+        {dtHiRDB, "index", kHirT + u"CREATE INDEX IX ON T (ID, n)\n/"_s, u"  IX IX(ID,N)"_s},
         {dtHiRDB, "comment", kHirT + u"COMMENT ON COLUMN T.ID IS 'x'\n/"_s,
-         u"T T: id INTEGER C=x; N INTEGER"_s},
+         u"T T: ID INTEGER C=x; N INTEGER"_s},
         {dtHiRDB, "column rule", u"CREATE TABLE T (id INTEGER, CONSTRAINT CK_T_ID CHECK (id > 0))\n/"_s,
-         u"T T: id INTEGER R=id > 0"_s},
+         u"T T: ID INTEGER R=id > 0"_s},
         {dtHiRDB, "foreign key",
          kHirP + u"CREATE TABLE C (PID INTEGER, CONSTRAINT FK FOREIGN KEY (PID) REFERENCES P (ID))\n/"_s,
-         u"R FK P->C nonid del=none upd=none [PID=id]"_s},
+         u"R FK P->C nonid del=none upd=none [PID=ID]"_s},
 
         {dtSymfoware, "key", u"CREATE TABLE S1.T (id INTEGER, CONSTRAINT PK_T PRIMARY KEY (ID));"_s,
-         u"  PK PK_T/PK_T(id)"_s},
-        {dtSymfoware, "index", kSymT + u"CREATE INDEX S1.T.IX KEY (ID, n);"_s, u"  IX IX(id,N)"_s},
+         u"  PK PK_T/PK_T(ID)"_s},
+        {dtSymfoware, "index", kSymT + u"CREATE INDEX S1.T.IX KEY (ID, n);"_s, u"  IX IX(ID,N)"_s},
         {dtSymfoware, "index by DSO",
          kSymT + u"CREATE DSO IX\nINDEX ON S1.T(ID, n)\nTYPE BTREE(PAGESIZE1(8), PAGESIZE2(8));"_s,
-         u"  IX IX(id,N)"_s},
+         u"  IX IX(ID,N)"_s},
         {dtSymfoware, "foreign key",
          kSymP + u"CREATE TABLE S1.C (PID INTEGER, CONSTRAINT FK FOREIGN KEY (PID) REFERENCES S1.P (ID));"_s,
-         u"R FK P->C nonid del=none upd=none [PID=id]"_s},
+         u"R FK P->C nonid del=none upd=none [PID=ID]"_s},
     };
     for (const CaseRow &r : rows) {
         SCOPED_TRACE(std::to_string(int(r.type)) + " " + r.construct);
@@ -172,7 +174,7 @@ TEST(NameCase, ColumnMissingInEveryCaseFails)
         ImportInto(dtPostgreSQL, u"CREATE TABLE t (ID int);\nALTER TABLE t ADD PRIMARY KEY (idx);"_s);
     EXPECT_GE(o.errors, 1);
     EXPECT_TRUE(o.log.join(u'\n').contains(u"列 idx がありません"_s)) << scripttest::Text(o.log);
-    EXPECT_EQ(scripttest::Text(o.model), scripttest::Text({u"T t: ID INT"_s}));
+    EXPECT_EQ(scripttest::Text(o.model), scripttest::Text({u"T t: id INT"_s}));
 }
 
 // A table dropped after statements named it is gone for the ones after the
@@ -276,5 +278,138 @@ TEST(NameCase, ViewColumnsAreNamedAsTheServerNamesThem)
         m->Views()[0]->GetSQLCreateClause(lines);
         ASSERT_EQ(lines.size(), 2) << scripttest::Text(lines);
         EXPECT_EQ(lines[1], r.ddlList);
+    }
+}
+
+namespace {
+
+// The script of one dialect: a table with unquoted names in mixed case and a
+// quoted one, a child whose foreign key names them in other cases, and an
+// index and a comment that do too.
+QString MixedCaseScript(TkrDatabaseType type)
+{
+    const QString s1 = type == dtSymfoware ? u"S1."_s : QString();
+    QStringList statements = {
+        u"CREATE TABLE %1Orders (Order_Id int NOT NULL, \"Mixed\" int, Note_Text int, "
+        u"CONSTRAINT Orders_Pk PRIMARY KEY (Order_Id))"_s.arg(s1),
+        u"CREATE TABLE %1Lines (Line_No int, ORDER_ID int, "
+        u"CONSTRAINT Lines_Fk FOREIGN KEY (Order_ID) REFERENCES %2ORDERS (order_id))"_s.arg(s1, s1.toLower())};
+    switch (type) {
+    case dtSymfoware:
+        statements << u"CREATE INDEX s1.orders.Ix_Mixed KEY (\"Mixed\", NOTE_TEXT)"_s;
+        break;
+    case dtMySQL:
+        statements << u"CREATE INDEX Ix_Mixed ON orders (\"Mixed\", NOTE_TEXT)"_s;
+        break;
+    case dtSQLServer:
+        statements << u"CREATE INDEX Ix_Mixed ON Orders (\"Mixed\", Note_Text)"_s
+                   << u"EXEC sp_addextendedproperty 'MS_Description', N'x', 'SCHEMA', N'dbo', 'TABLE', "
+                      u"N'Orders', 'COLUMN', N'Order_Id'"_s;
+        break;
+    default:
+        statements << u"CREATE INDEX Ix_Mixed ON orders (\"Mixed\", NOTE_TEXT)"_s
+                   << u"COMMENT ON COLUMN ORDERS.Order_Id IS 'x'"_s;
+        break;
+    }
+    QString script = statements.join(type == dtSQLServer ? u"\nGO\n"_s : type == dtHiRDB ? u"\n/\n"_s : u";\n"_s);
+    if (type == dtMySQL)
+        script.replace(u'"', u'`');
+    if (type == dtSQLServer)
+        script.replace(u"\"Mixed\""_s, u"[Mixed]"_s);
+    return script;
+}
+
+} // namespace
+
+// Unquoted table, column, key and index names come into the model as the
+// script's server names them (PostgreSQL in lower case; Oracle, DB2, HiRDB
+// and Symfoware in upper case; MySQL and SQL Server as written), quoted ones
+// exactly as written; statements that name them in another case still find
+// them, and the model's DDL makes the same objects the script made.
+TEST(NameCase, TableNamesAreAsTheServerNamesThem)
+{
+    ddlt::OptionGuard guard;
+    SetDelimiters();
+    const struct
+    {
+        TkrDatabaseType type;
+        QStringList model;
+        QStringList ddl; // lines of the model's DDL, blanks folded
+    } rows[] = {
+        {dtPostgreSQL,
+         {u"T orders: order_id INT NN C=x; Mixed INT; note_text INT"_s, u"  PK orders_pk/orders_pk(order_id)"_s,
+          u"  IX ix_mixed(Mixed,note_text)"_s, u"T lines: line_no INT; order_id INT"_s,
+          u"R lines_fk orders->lines nonid del=none upd=none [order_id=order_id]"_s},
+         {u"CREATE TABLE orders"_s, u"order_id INT NOT NULL,"_s, u"\"Mixed\" INT,"_s,
+          u"ON orders (\"Mixed\", note_text)"_s, u"ADD CONSTRAINT orders_pk PRIMARY KEY (order_id)"_s,
+          u"COMMENT ON COLUMN orders.order_id IS 'x'"_s,
+          u"ADD CONSTRAINT lines_fk FOREIGN KEY(order_id) REFERENCES orders (order_id) ON UPDATE NO ACTION "
+          u"ON DELETE NO ACTION"_s}},
+        {dtOracle,
+         {u"T ORDERS: ORDER_ID INT NN C=x; Mixed INT; NOTE_TEXT INT"_s, u"  PK ORDERS_PK/ORDERS_PK(ORDER_ID)"_s,
+          u"  IX IX_MIXED(Mixed,NOTE_TEXT)"_s, u"T LINES: LINE_NO INT; ORDER_ID INT"_s,
+          u"R LINES_FK ORDERS->LINES nonid del=none upd=none [ORDER_ID=ORDER_ID]"_s},
+         {u"CREATE TABLE ORDERS"_s, u"ORDER_ID INT NOT NULL,"_s, u"\"Mixed\" INT,"_s,
+          u"ON ORDERS (\"Mixed\", NOTE_TEXT)"_s, u"ADD(CONSTRAINT ORDERS_PK PRIMARY KEY (ORDER_ID) USING INDEX)"_s,
+          u"COMMENT ON COLUMN ORDERS.ORDER_ID IS 'x'"_s,
+          u"ADD(CONSTRAINT LINES_FK FOREIGN KEY(ORDER_ID) REFERENCES ORDERS (ORDER_ID))"_s}},
+        {dtDB2,
+         {u"T ORDERS: ORDER_ID INTEGER NN C=x; Mixed INTEGER; NOTE_TEXT INTEGER"_s,
+          u"  PK ORDERS_PK/ORDERS_PK(ORDER_ID)"_s, u"  IX IX_MIXED(Mixed,NOTE_TEXT)"_s,
+          u"T LINES: LINE_NO INTEGER; ORDER_ID INTEGER"_s,
+          u"R LINES_FK ORDERS->LINES nonid del=none upd=none [ORDER_ID=ORDER_ID]"_s},
+         {u"CREATE TABLE ORDERS"_s, u"ORDER_ID INTEGER NOT NULL,"_s,
+          u"ADD CONSTRAINT ORDERS_PK PRIMARY KEY (ORDER_ID)"_s, u"COMMENT ON COLUMN ORDERS.ORDER_ID IS 'x'"_s,
+          u"ADD CONSTRAINT LINES_FK FOREIGN KEY(ORDER_ID) REFERENCES ORDERS (ORDER_ID) ON UPDATE NO ACTION "
+          u"ON DELETE NO ACTION"_s}},
+        {dtHiRDB,
+         {u"T ORDERS: ORDER_ID INT NN C=x; Mixed INT; NOTE_TEXT INT"_s, u"  PK ORDERS_PK/ORDERS_PK(ORDER_ID)"_s,
+          u"  IX IX_MIXED(Mixed,NOTE_TEXT)"_s, u"T LINES: LINE_NO INT; ORDER_ID INT"_s,
+          u"R LINES_FK ORDERS->LINES nonid del=none upd=none [ORDER_ID=ORDER_ID]"_s},
+         {u"CREATE TABLE ORDERS"_s, u"ORDER_ID INT NOT NULL,"_s, u"\"Mixed\" INT,"_s,
+          u"ON ORDERS (\"Mixed\", NOTE_TEXT)"_s, u"PRIMARY KEY (ORDER_ID)"_s,
+          u"COMMENT ON COLUMN ORDERS.ORDER_ID IS 'x'"_s,
+          u"CONSTRAINT LINES_FK FOREIGN KEY(ORDER_ID) REFERENCES ORDERS"_s}},
+        {dtSymfoware,
+         {u"T S1.ORDERS: ORDER_ID INT NN; Mixed INT; NOTE_TEXT INT"_s, u"  PK ORDERS_PK/ORDERS_PK(ORDER_ID)"_s,
+          u"  IX IX_MIXED(Mixed,NOTE_TEXT)"_s, u"T S1.LINES: LINE_NO INT; ORDER_ID INT"_s,
+          u"R LINES_FK ORDERS->LINES nonid del=none upd=none [ORDER_ID=ORDER_ID]"_s},
+         {u"CREATE TABLE ORDERS"_s, u"ORDER_ID INT NOT NULL,"_s, u"\"Mixed\" INT,"_s,
+          u"INDEX ON ORDERS(\"Mixed\", NOTE_TEXT)"_s, u"PRIMARY KEY (ORDER_ID)"_s}},
+        {dtMySQL,
+         {u"T Orders: Order_Id INT NN; Mixed INT; Note_Text INT"_s, u"  PK PRIMARY/PRIMARY(Order_Id)"_s,
+          u"  IX Ix_Mixed(Mixed,Note_Text)"_s, u"T Lines: Line_No INT; ORDER_ID INT"_s,
+          u"R Lines_Fk Orders->Lines nonid del=restrict upd=restrict [ORDER_ID=Order_Id]"_s},
+         {u"CREATE TABLE Orders"_s, u"Order_Id INT NOT NULL,"_s, u"Mixed INT,"_s, u"ON Orders (Mixed, Note_Text)"_s,
+          u"ADD CONSTRAINT Lines_Fk FOREIGN KEY(ORDER_ID) REFERENCES Orders (Order_Id) ON UPDATE RESTRICT "
+          u"ON DELETE RESTRICT"_s}},
+        {dtSQLServer,
+         {u"T dbo.Orders: Order_Id INT NN C=x; Mixed INT; Note_Text INT"_s, u"  PK Orders_Pk/Orders_Pk(Order_Id)"_s,
+          u"  IX Ix_Mixed(Mixed,Note_Text)"_s, u"T dbo.Lines: Line_No INT; ORDER_ID INT"_s,
+          u"R Lines_Fk Orders->Lines nonid del=none upd=none [ORDER_ID=Order_Id]"_s},
+         {u"CREATE TABLE Orders"_s, u"Order_Id INT NOT NULL,"_s, u"Mixed INT NULL,"_s,
+          u"ON Orders (Mixed, Note_Text)"_s, u"ADD CONSTRAINT Orders_Pk PRIMARY KEY NONCLUSTERED (Order_Id)"_s,
+          u"exec sp_addextendedproperty 'MS_Description', N'x', 'schema', N'dbo', 'table', N'Orders', "
+          u"'column', N'Order_Id'"_s,
+          u"ADD CONSTRAINT Lines_Fk FOREIGN KEY(ORDER_ID) REFERENCES Orders (Order_Id) ON UPDATE NO ACTION "
+          u"ON DELETE NO ACTION"_s}},
+    };
+    for (const auto &r : rows) {
+        const QString script = MixedCaseScript(r.type);
+        SCOPED_TRACE(script.toStdString());
+        TestModel m(r.type);
+        int errors = -1;
+        QStringList log;
+        const QStringList model = scripttest::Import(r.type, script, m, &errors, &log);
+        EXPECT_EQ(errors, 0) << scripttest::Text(log);
+        EXPECT_EQ(scripttest::Text(model), scripttest::Text(r.model));
+        QStringList ddl;
+        MakeForwardSQL(m.Root(), TkrForwardSelection::AllObjects(m.Root(), true, true), ddl);
+        const QStringList lines = ddl.join(u'\n').split(u'\n');
+        QStringList folded;
+        for (const QString &l : lines)
+            folded << l.simplified();
+        for (const QString &want : r.ddl)
+            EXPECT_TRUE(folded.contains(want)) << want.toStdString() << "\n" << scripttest::Text(ddl);
     }
 }

@@ -68,6 +68,8 @@ TEST_P(RoundTripTest, OurDDLImportsBackIntoAnEqualModel)
     o.viewColumnComments = trip.type != dtSQLServer;
     o.viewComments = trip.type != dtMySQL;
     o.primaryKeyNames = trip.type != dtMySQL;
+    // Unquoted, an upper-case PostgreSQL name comes back as the server folds it.
+    o.foldCase = trip.type == dtPostgreSQL && !trip.quote;
     const QStringList want = krtest::CanonicalDump(source.Root(), o);
     const QStringList got = krtest::CanonicalDump(back.Root(), o);
     EXPECT_EQ(got.size(), want.size());

@@ -74,12 +74,12 @@ TEST(ScriptFaultsTest, EveryDialectNamesAndCountsWhatItPassesOver)
          {u"T dbo.t: a INT"_s}, {kSkip + u"CREATE PROCEDURE p AS SELECT 1"_s}, 0, 1},
         {"MySQL", dtMySQL, u"CREATE DATABASE d;\nCREATE TABLE t (a int);"_s, {u"T t: a INT"_s},
          {kSkip + u"CREATE DATABASE d"_s}, 0, 1},
-        {"DB2", dtDB2, u"CREATE TABLE t (a int);\nCREATE ALIAS x FOR t;"_s, {u"T t: a INTEGER"_s},
+        {"DB2", dtDB2, u"CREATE TABLE t (a int);\nCREATE ALIAS x FOR t;"_s, {u"T T: A INTEGER"_s},
          {kSkip + u"CREATE ALIAS x FOR t"_s}, 0, 1},
-        {"HiRDB", dtHiRDB, u"CREATE TABLE t (a int);\nGRANT SELECT ON t TO u;"_s, {u"T t: a INT"_s},
+        {"HiRDB", dtHiRDB, u"CREATE TABLE t (a int);\nGRANT SELECT ON t TO u;"_s, {u"T T: A INT"_s},
          {kSkip + u"GRANT SELECT ON t TO u"_s}, 0, 1},
         {"Symfoware", dtSymfoware, u"CREATE TABLE s.t (a int);\nGRANT ALL ON s.t TO u;"_s,
-         {u"T s.t: a INT"_s}, {kSkip + u"GRANT ALL ON s.t TO u"_s}, 0, 1},
+         {u"T S.T: A INT"_s}, {kSkip + u"GRANT ALL ON s.t TO u"_s}, 0, 1},
         // A foreign key to a table the script does not have is dropped, and counted.
         {"missing parent", dtPostgreSQL, u"CREATE TABLE c (a int REFERENCES p (a));"_s, {u"T c: a INT"_s},
          {u"c: 参照先のテーブル p がモデルにないため、リレーションを作りませんでした。"_s}, 0, 1},
@@ -149,19 +149,22 @@ TEST(ScriptFaultsTest, MySqlHashCommentsAreComments)
 // taken silently as an expression index.
 TEST(ScriptFaultsTest, AnIndexOnAMissingColumnFails)
 {
+    // The column is named as the server names it.
     const struct
     {
         TkrDatabaseType type;
         QString table, index;
+        const char *column;
     } cases[] = {
-        {dtPostgreSQL, u"CREATE TABLE t (a int);"_s, u"CREATE INDEX ix ON t (b);"_s},
-        {dtPostgreSQL, u"CREATE TABLE t (a int);"_s, u"CREATE INDEX ix ON t USING btree (a, b DESC);"_s},
-        {dtOracle, u"CREATE TABLE t (a NUMBER)\n/\n"_s, u"CREATE INDEX ix ON t (b)\n/\n"_s},
-        {dtSQLServer, u"CREATE TABLE t (a int)\nGO\n"_s, u"CREATE NONCLUSTERED INDEX ix ON t (b ASC)\nGO\n"_s},
-        {dtDB2, u"CREATE TABLE t (a int);"_s, u"CREATE INDEX ix ON t (b);"_s},
+        {dtPostgreSQL, u"CREATE TABLE t (a int);"_s, u"CREATE INDEX ix ON t (b);"_s, "b"},
+        {dtPostgreSQL, u"CREATE TABLE t (a int);"_s, u"CREATE INDEX ix ON t USING btree (a, b DESC);"_s, "b"},
+        {dtOracle, u"CREATE TABLE t (a NUMBER)\n/\n"_s, u"CREATE INDEX ix ON t (b)\n/\n"_s, "B"},
+        {dtSQLServer, u"CREATE TABLE t (a int)\nGO\n"_s, u"CREATE NONCLUSTERED INDEX ix ON t (b ASC)\nGO\n"_s, "b"},
+        {dtDB2, u"CREATE TABLE t (a int);"_s, u"CREATE INDEX ix ON t (b);"_s, "B"},
     };
     for (const auto &c : cases)
-        scripttest::ExpectFailure(c.type, c.table, c.index, u"列 b がありません"_s);
+        scripttest::ExpectFailure(c.type, c.table, c.index,
+                                  u"列 %1 がありません"_s.arg(QLatin1StringView(c.column)));
 }
 
 TEST(ScriptFaultsTest, AlterClausesAreAppliedOrNamed)

@@ -280,6 +280,50 @@ TEST(ScriptImportTest, AColumnPropertyOnAMissingColumnFails)
     EXPECT_TRUE(r.Log.join(u'\n').contains(u"列 z がありません"_s)) << r.Log.join(u'\n').toStdString();
 }
 
+// A description of a table or view the script does not have fails its
+// statement as ALTER TABLE on an unknown table does, naming the line; a
+// description of something the model keeps none for is named as not read.
+TEST(ScriptImportTest, APropertyOnAMissingTableFails)
+{
+    const QString head = u"CREATE TABLE t (a int)\nGO\nCREATE VIEW v AS SELECT a FROM t\nGO\n"_s;
+    const struct
+    {
+        const char *what;
+        QString call;
+        int errors;
+        int passedOver;
+    } cases[] = {
+        {"table", u"'SCHEMA', N'dbo', 'TABLE', N'NoSuchTable'"_s, 1, 0},
+        {"named arguments", u"@level0type = N'SCHEMA', @level0name = N'dbo', @level1type = N'TABLE', "
+                            u"@level1name = N'NoSuchTable'"_s, 1, 0},
+        {"column of a missing table", u"'SCHEMA', N'dbo', 'TABLE', N'NoSuchTable', 'COLUMN', N'a'"_s, 1, 0},
+        {"view", u"'SCHEMA', N'dbo', 'VIEW', N'NoSuchView'"_s, 1, 0},
+        {"table in another schema", u"'SCHEMA', N'other', 'TABLE', N't'"_s, 1, 0},
+        {"a procedure's description", u"'SCHEMA', N'dbo', 'PROCEDURE', N'p'"_s, 0, 1},
+        {"an index's description", u"'SCHEMA', N'dbo', 'TABLE', N't', 'INDEX', N'ix'"_s, 0, 1},
+        {"the table's own", u"'SCHEMA', N'dbo', 'TABLE', N't'"_s, 0, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        TestModel m(dtSQLServer);
+        const TkrScriptImportResult r = ImportScriptText(
+            m.Root(), head + u"EXEC sp_addextendedproperty 'MS_Description', N'x',\n  "_s + c.call + u"\nGO"_s,
+            dtSQLServer);
+        const QString log = r.Log.join(u'\n');
+        EXPECT_EQ(r.ErrorCount, c.errors) << log.toStdString();
+        EXPECT_EQ(r.PassedOver, c.passedOver) << log.toStdString();
+        if (c.errors > 0) {
+            EXPECT_TRUE(log.contains(u"（6行目 'No"_s) || log.contains(u"（6行目 't'"_s)) << log.toStdString();
+            EXPECT_TRUE(log.contains(krscript::kTableNotFound)) << log.toStdString();
+            EXPECT_FALSE(scripttest::Dump(m.Root()).join(u'\n').contains(u"C=x"_s));
+        }
+        if (c.errors + c.passedOver > 0)
+            EXPECT_NE(r.EndMessage(), u"スクリプトの取り込みを終了しました。"_s);
+        else
+            EXPECT_EQ(r.EndMessage(), u"スクリプトの取り込みを終了しました。"_s);
+    }
+}
+
 TEST(ScriptImportTest, StopOnErrorAndStopRequest)
 {
     QTemporaryDir dir;
@@ -370,7 +414,7 @@ TEST(ScriptImportTest, NameDictionaryNamesOnlyTheRunsObjects)
     o.Files = {WriteFile(dir, u"a.sql"_s, "CREATE TABLE EMP (NAME text);")};
     RunScriptImport(m.Root(), o);
     EXPECT_EQ(scripttest::Text(scripttest::Dump(m.Root())),
-              scripttest::Text({u"T OLD_EMP/手で付けた名前: "_s, u"T EMP/社員: NAME/氏名 TEXT"_s}));
+              scripttest::Text({u"T OLD_EMP/手で付けた名前: "_s, u"T emp/社員: name/氏名 TEXT"_s}));
 }
 
 TEST(ScriptImportTest, AddModeWithoutOverwriteIsRefused)
