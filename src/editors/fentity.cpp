@@ -611,6 +611,7 @@ void TfrmEntity::BuildOtherPages()
             grdRule->SetEditStyles(1, geEllipsis);
             grdRule->SetEditStyles(2, geCheckBox);
             grdRule->SetOptions(goEditing | goTabs | goRangeSelect | goColSizing);
+            grdRule->SetGridMode(gOption.GridMode);
             grdRule->SetColWidths(0, 130);
             grdRule->SetColWidths(1, 420);
             grdRule->SetColWidths(2, FModel->DBOption.DBType == dtHiRDB ? -1 : 70);

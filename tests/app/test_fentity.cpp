@@ -530,6 +530,13 @@ TEST_F(EntityEditorScenario, DefinitionAndCheckExpressionAreEditedInTheLongTextB
         ASSERT_TRUE(rules);
         EXPECT_EQ(rules->Header(), (QStringList{u"名前"_s, u"制約式"_s, u"遅延"_s}));
         ASSERT_EQ(rules->Cells(1, 1), expression);
+        // The grid follows the editing mode of the options: in the default
+        // one a click on the expression shows its editor with the "...".
+        ASSERT_EQ(gOption.GridMode, geAccess);
+        rules->setFocus();
+        QTest::mouseClick(rules->viewport(), Qt::LeftButton, {}, rules->CellRect(1, 1).center());
+        ASSERT_TRUE(rules->InplaceEditor() && rules->InplaceEditor()->isVisible());
+        EXPECT_TRUE(rules->InplaceEditor()->EditButton()->isVisible());
         InLongTextBox(ClickEllipsis(rules, 1, 1), [&](TfrmComment *c) {
             EXPECT_EQ(c->Memo()->text(), expression);
             TypeLines(c, check1, check2);
