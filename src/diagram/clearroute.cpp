@@ -223,33 +223,16 @@ bool RouteAround(TkrLineObject *l, const BoxIndex &index, RouteScratch &scratch)
 
     // What the boxes block: grid points inside them, and the grid segments
     // from a point to the next one right (h) or down (v) that cross them.
-    std::vector<char> &blocked = grid.blocked, &hShut = grid.hShut, &vShut = grid.vShut;
-    blocked.assign(size_t(nx) * ny, 0);
-    hShut.assign(size_t(nx) * ny, 0);
-    vShut.assign(size_t(nx) * ny, 0);
-    for (const TRect &r : boxes) {
-        const int i0 = int(std::upper_bound(xs.begin(), xs.end(), r.Left) - xs.begin());
-        const int i1 = int(std::lower_bound(xs.begin(), xs.end(), r.Right) - xs.begin()); // exclusive
-        const int j0 = int(std::upper_bound(ys.begin(), ys.end(), r.Top) - ys.begin());
-        const int j1 = int(std::lower_bound(ys.begin(), ys.end(), r.Bottom) - ys.begin());
-        for (int j = j0; j < j1; ++j) {
-            for (int i = i0; i < i1; ++i)
-                blocked[size_t(j) * nx + i] = 1;
-            // Segments (i, i + 1) that overlap the open span (Left, Right).
-            for (int i = std::max(0, i0 - 1); i < std::min(nx - 1, i1); ++i)
-                hShut[size_t(j) * nx + i] = 1;
-        }
-        for (int i = i0; i < i1; ++i)
-            for (int j = std::max(0, j0 - 1); j < std::min(ny - 1, j1); ++j)
-                vShut[size_t(j) * nx + i] = 1;
-    }
+    grid.Open();
+    for (const TRect &r : boxes)
+        grid.Shut(r);
 
     // Shortest way over (point, direction), a bend costing kBend; the ports
     // as grid points.
     const auto onGrid = [&](const Port &p) {
         const int i = ix(p.Out.x()), j = iy(p.Out.y());
         if (i >= nx || j >= ny || xs[size_t(i)] != p.Out.x() || ys[size_t(j)] != p.Out.y() ||
-            blocked[size_t(j) * nx + i])
+            grid.Inside(j * nx + i))
             return -1;
         return j * nx + i;
     };

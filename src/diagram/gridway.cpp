@@ -89,25 +89,26 @@ inline bool Step(const TkrWayGrid &grid, int i, int j, int dir, int &ni, int &nj
     ni = i;
     nj = j;
     bool open = false;
+    const unsigned char *flags = grid.flags.data();
     switch (dir) {
     case 0:
-        open = i + 1 < nx && !grid.hShut[size_t(j) * nx + i];
+        open = i + 1 < nx && !(flags[size_t(j) * nx + i] & TkrWayGrid::kShutRight);
         ++ni;
         break;
     case 2:
-        open = i > 0 && !grid.hShut[size_t(j) * nx + i - 1];
+        open = i > 0 && !(flags[size_t(j) * nx + i - 1] & TkrWayGrid::kShutRight);
         --ni;
         break;
     case 1:
-        open = j + 1 < ny && !grid.vShut[size_t(j) * nx + i];
+        open = j + 1 < ny && !(flags[size_t(j) * nx + i] & TkrWayGrid::kShutDown);
         ++nj;
         break;
     default:
-        open = j > 0 && !grid.vShut[size_t(j - 1) * nx + i];
+        open = j > 0 && !(flags[size_t(j - 1) * nx + i] & TkrWayGrid::kShutDown);
         --nj;
         break;
     }
-    return open && !grid.blocked[size_t(nj) * nx + ni];
+    return open && !(flags[size_t(nj) * nx + ni] & TkrWayGrid::kInside);
 }
 
 // The goals as the searches see them: which goal a point stands for (a
@@ -225,6 +226,25 @@ bool WithinBends(const TkrWayGrid &grid, const std::vector<int> &starts, const G
 }
 
 } // namespace
+
+void TkrWayGrid::Shut(const TRect &r)
+{
+    const int nx = Nx(), ny = Ny();
+    const int i0 = int(std::upper_bound(xs.begin(), xs.end(), r.Left) - xs.begin());
+    const int i1 = int(std::lower_bound(xs.begin(), xs.end(), r.Right) - xs.begin()); // exclusive
+    const int j0 = int(std::upper_bound(ys.begin(), ys.end(), r.Top) - ys.begin());
+    const int j1 = int(std::lower_bound(ys.begin(), ys.end(), r.Bottom) - ys.begin());
+    for (int j = j0; j < j1; ++j) {
+        for (int i = i0; i < i1; ++i)
+            flags[size_t(j) * nx + i] |= kInside;
+        // Pieces (i, i + 1) that overlap the open span (Left, Right).
+        for (int i = std::max(0, i0 - 1); i < std::min(nx - 1, i1); ++i)
+            flags[size_t(j) * nx + i] |= kShutRight;
+    }
+    for (int i = i0; i < i1; ++i)
+        for (int j = std::max(0, j0 - 1); j < std::min(ny - 1, j1); ++j)
+            flags[size_t(j) * nx + i] |= kShutDown;
+}
 
 void TkrWayScratch::Queue::Clear()
 {

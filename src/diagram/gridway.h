@@ -14,14 +14,23 @@
 
 #include <vector>
 
+#include "diagram/geometry.h"
+
 struct TkrWayGrid
 {
     std::vector<int> xs, ys; // the grid lines, sorted, each once
     // Per point (j * nx + i): inside a box; the piece to the next point right
-    // (hShut) or down (vShut) crosses a box.
-    std::vector<char> blocked, hShut, vShut;
+    // or down crosses a box. One array, so a grid per line is one clearing.
+    enum : unsigned char { kInside = 1, kShutRight = 2, kShutDown = 4 };
+    std::vector<unsigned char> flags;
     int Nx() const { return int(xs.size()); }
     int Ny() const { return int(ys.size()); }
+    // Everything open, for the lines in xs and ys.
+    void Open() { flags.assign(size_t(Nx()) * Ny(), 0); }
+    // Closes the points inside the open rectangle r and the pieces that cross
+    // it.
+    void Shut(const TRect &r);
+    bool Inside(int node) const { return flags[size_t(node)] & kInside; }
 };
 
 // Directions: 0 right, 1 down, 2 left, 3 up. A state is (point * 4 + direction

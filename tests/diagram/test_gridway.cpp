@@ -27,11 +27,11 @@ bool Step(const TkrWayGrid &g, int i, int j, int dir, int &ni, int &nj)
     nj = j + (dir == 1) - (dir == 3);
     if (ni < 0 || nj < 0 || ni >= nx || nj >= ny)
         return false;
-    const bool shut = dir == 0   ? g.hShut[size_t(j) * nx + i]
-                      : dir == 2 ? g.hShut[size_t(j) * nx + ni]
-                      : dir == 1 ? g.vShut[size_t(j) * nx + i]
-                                 : g.vShut[size_t(nj) * nx + i];
-    return !shut && !g.blocked[size_t(nj) * nx + ni];
+    const bool shut = dir == 0   ? g.flags[size_t(j) * nx + i] & TkrWayGrid::kShutRight
+                      : dir == 2 ? g.flags[size_t(j) * nx + ni] & TkrWayGrid::kShutRight
+                      : dir == 1 ? g.flags[size_t(j) * nx + i] & TkrWayGrid::kShutDown
+                                 : g.flags[size_t(nj) * nx + i] & TkrWayGrid::kShutDown;
+    return !shut && !g.Inside(nj * nx + ni);
 }
 
 // The goal a point stands for: the last one on it.
@@ -139,26 +139,17 @@ Case RandomCase(QRandomGenerator &rng)
         g.xs.push_back(x);
     for (int j = 0, y = 0; j < ny; ++j, y += gaps[rng.bounded(4)])
         g.ys.push_back(y);
-    g.blocked.assign(size_t(nx) * ny, 0);
-    g.hShut.assign(size_t(nx) * ny, 0);
-    g.vShut.assign(size_t(nx) * ny, 0);
+    g.Open();
     for (int n = rng.bounded(0, 7); n > 0; --n) {
-        // Edges 1 unit inside grid lines: the box covers lines i0..i1-1.
+        // Edges 1 unit beside grid lines: the box holds lines i0 to i1 - 1.
         const int i0 = rng.bounded(0, nx), i1 = std::min(nx, i0 + rng.bounded(1, 4));
         const int j0 = rng.bounded(0, ny), j1 = std::min(ny, j0 + rng.bounded(1, 4));
-        for (int j = j0; j < j1; ++j) {
-            for (int i = i0; i < i1; ++i)
-                g.blocked[size_t(j) * nx + i] = 1;
-            for (int i = std::max(0, i0 - 1); i < std::min(nx - 1, i1); ++i)
-                g.hShut[size_t(j) * nx + i] = 1;
-        }
-        for (int i = i0; i < i1; ++i)
-            for (int j = std::max(0, j0 - 1); j < std::min(ny - 1, j1); ++j)
-                g.vShut[size_t(j) * nx + i] = 1;
+        g.Shut(
+            {g.xs[size_t(i0)] - 1, g.ys[size_t(j0)] - 1, g.xs[size_t(i1 - 1)] + 1, g.ys[size_t(j1 - 1)] + 1});
     }
     const auto freeNode = [&]() {
         for (int tries = 0; tries < 50; ++tries)
-            if (const int node = rng.bounded(nx * ny); !g.blocked[size_t(node)])
+            if (const int node = rng.bounded(nx * ny); !g.Inside(node))
                 return node;
         return -1;
     };
