@@ -4,6 +4,7 @@
 #include <bit>
 #include <climits>
 #include <cstdlib>
+#include <deque>
 
 namespace {
 
@@ -26,47 +27,40 @@ struct TurnTable
     {
         constexpr int kHalf = 8, kSide = 2 * kHalf + 1, kGoal = 4;
         constexpr int dx[4] = {1, 0, -1, 0}, dy[4] = {0, 1, 0, -1};
+        const auto state = [](int x, int y, int d) { return ((y + kHalf) * kSide + (x + kHalf)) * 4 + d; };
         std::vector<int> cost(size_t(kSide * kSide * 4));
-        std::vector<int> todo;
-        for (int dir = 0; dir < 4; ++dir)
-            for (int sx = 0; sx < 3; ++sx)
-                for (int sy = 0; sy < 3; ++sy) {
-                    // Fewest turns to each (point, heading), by rounds of
-                    // one more turn.
-                    std::fill(cost.begin(), cost.end(), INT_MAX);
-                    const auto state = [](int x, int y, int d) {
-                        return ((y + kHalf) * kSide + (x + kHalf)) * 4 + d;
-                    };
-                    cost[size_t(state(0, 0, dir))] = 0;
-                    for (bool changed = true; changed;) {
-                        changed = false;
-                        for (int y = -kHalf; y <= kHalf; ++y)
-                            for (int x = -kHalf; x <= kHalf; ++x)
-                                for (int d = 0; d < 4; ++d) {
-                                    const int c = cost[size_t(state(x, y, d))];
-                                    if (c == INT_MAX)
-                                        continue;
-                                    for (int nd = 0; nd < 4; ++nd) {
-                                        const int nx = x + dx[nd], ny = y + dy[nd];
-                                        if (nd == (d + 2) % 4 || std::abs(nx) > kHalf || std::abs(ny) > kHalf)
-                                            continue;
-                                        int &n = cost[size_t(state(nx, ny, nd))];
-                                        if (c + (nd != d) < n) {
-                                            n = c + (nd != d);
-                                            changed = true;
-                                        }
-                                    }
-                                }
+        std::deque<int> todo;
+        for (int dir = 0; dir < 4; ++dir) {
+            // Fewest turns to each (point, heading): straight on first.
+            std::fill(cost.begin(), cost.end(), INT_MAX);
+            cost[size_t(state(0, 0, dir))] = 0;
+            todo.assign({state(0, 0, dir)});
+            while (!todo.empty()) {
+                const int s = todo.front();
+                todo.pop_front();
+                const int d = s % 4, x = (s / 4) % kSide - kHalf, y = (s / 4) / kSide - kHalf;
+                for (int nd = 0; nd < 4; ++nd) {
+                    const int nx = x + dx[nd], ny = y + dy[nd];
+                    if (nd == (d + 2) % 4 || std::abs(nx) > kHalf || std::abs(ny) > kHalf)
+                        continue;
+                    const int ns = state(nx, ny, nd), c = cost[size_t(s)] + (nd != d);
+                    if (c < cost[size_t(ns)]) {
+                        cost[size_t(ns)] = c;
+                        nd == d ? todo.push_front(ns) : todo.push_back(ns);
                     }
-                    const int gx = (sx - 1) * kGoal, gy = (sy - 1) * kGoal;
+                }
+            }
+            for (int sx = 0; sx < 3; ++sx)
+                for (int sy = 0; sy < 3; ++sy)
                     for (int arrive = 0; arrive < 4; ++arrive) {
                         int least = INT_MAX;
                         for (int d = 0; d < 4; ++d)
-                            if (const int c = cost[size_t(state(gx, gy, d))]; c != INT_MAX)
+                            if (const int c = cost[size_t(state((sx - 1) * kGoal, (sy - 1) * kGoal, d))];
+                                c != INT_MAX)
                                 least = std::min(least, c + (d != arrive));
                         Turns[dir][arrive][sx][sy] = (unsigned char)least;
                     }
-                }
+        }
     }
 };
 
