@@ -8,9 +8,9 @@
 
 namespace {
 
-int BucketOf(quint64 key, quint64 last)
+int BucketOf(quint32 key, quint32 last)
 {
-    return key == last ? 0 : 64 - std::countl_zero(key ^ last);
+    return key == last ? 0 : 32 - std::countl_zero(key ^ last);
 }
 
 // Turns[dir][arrive][sx][sy]: the fewest turns on any rectilinear way in
@@ -248,9 +248,9 @@ void TkrWayScratch::Queue::Clear()
     Count = 0;
 }
 
-void TkrWayScratch::Queue::Push(quint64 key, int state)
+void TkrWayScratch::Queue::Push(const Item &item)
 {
-    Buckets[BucketOf(key, Last)].push_back({key, state});
+    Buckets[BucketOf(item.Key, Last)].push_back(item);
     ++Count;
 }
 
@@ -311,11 +311,10 @@ bool CheapestGridWay(const TkrWayGrid &grid, const std::vector<int> &starts, con
     };
     TkrWayScratch::Queue &heap = scratch.queue;
     heap.Clear();
-    // Keys (estimate, cost): the estimate never falls along a step and the
-    // cost rises, so each key pushed is above the one taken.
-    const auto push = [&heap](int f, int d, int s) {
-        heap.Push((quint64(quint32(f)) << 32) | quint32(d), s);
-    };
+    // Keyed by the estimate, which never falls along a step. The order
+    // among states of one estimate changes how soon a way is found, not which
+    // way is chosen: all of them are settled before the search ends.
+    const auto push = [&heap](int f, int d, int s) { heap.Push({quint32(f), d, s}); };
     for (int s : starts) {
         if (distOf(s) <= costs.Start)
             continue;
@@ -328,7 +327,7 @@ bool CheapestGridWay(const TkrWayGrid &grid, const std::vector<int> &starts, con
     int best = INT_MAX, bestCost = INT_MAX, bestState = -1;
     while (!heap.Empty()) {
         const TkrWayScratch::Item item = heap.Pop();
-        const int f = int(item.Key >> 32), d = int(quint32(item.Key)), s = item.State;
+        const int f = int(item.Key), d = item.Cost, s = item.State;
         if (f > best)
             break; // everything left costs more than the way found
         if (d != distOf(s))

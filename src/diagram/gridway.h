@@ -54,19 +54,19 @@ public:
     std::vector<std::vector<int>> layers;
     struct Item
     {
-        quint64 Key;
-        int State;
+        quint32 Key;
+        int Cost, State;
     };
     // A radix heap: the search pushes only keys at or above the one it last
-    // took.
+    // took; items of one key come out last in, first out.
     struct Queue
     {
-        quint64 Last = 0;
+        quint32 Last = 0;
         size_t Count = 0;
-        std::vector<Item> Buckets[65];
+        std::vector<Item> Buckets[33];
         void Clear();
         bool Empty() const { return Count == 0; }
-        void Push(quint64 key, int state);
+        void Push(const Item &item);
         Item Pop();
     } queue;
 };
