@@ -164,8 +164,10 @@ struct GoalSet
 };
 
 // Whether a way from starts to a goal turns at most maxBends times, the
-// last piece's turn counted: fewest turns first, a layer per turn, leaving
-// out states from which no way in the open plane could keep within.
+// last piece's turn counted. States go in layers by their fewest turns so
+// far plus the turns still needed in the open plane, lowest layer first,
+// and states whose sum exceeds maxBends are left out; the fewest turns of a
+// state only fall, and the sum does not fall along a step.
 bool WithinBends(const TkrWayGrid &grid, const std::vector<int> &starts, const GoalSet &goals, int maxBends,
                  TkrWayScratch &scratch)
 {
@@ -182,24 +184,25 @@ bool WithinBends(const TkrWayGrid &grid, const std::vector<int> &starts, const G
         scratch.bendLine = 1;
     }
     const unsigned line = scratch.bendLine;
-    std::vector<std::vector<int>> &layers = scratch.layers;
-    layers.resize(size_t(maxBends) + 2);
-    for (std::vector<int> &layer : layers)
+    std::vector<std::vector<TkrWayScratch::Item>> &layers = scratch.layers;
+    layers.resize(size_t(maxBends) + 1);
+    for (std::vector<TkrWayScratch::Item> &layer : layers)
         layer.clear();
     const auto reach = [&](int s, int b, int x, int y) {
-        if (b > maxBends || (stamp[size_t(s)] == line && bends[size_t(s)] <= b) ||
-            b + goals.Turns(x, y, s % 4) > maxBends)
+        if (b > maxBends || (stamp[size_t(s)] == line && bends[size_t(s)] <= b))
+            return;
+        const int least = b + goals.Turns(x, y, s % 4);
+        if (least > maxBends)
             return;
         stamp[size_t(s)] = line;
         bends[size_t(s)] = (unsigned char)b;
-        layers[size_t(b)].push_back(s);
+        layers[size_t(least)].push_back({0, b, s});
     };
     for (int s : starts)
         reach(s, 0, grid.xs[size_t((s / 4) % nx)], grid.ys[size_t((s / 4) / nx)]);
-    for (int b = 0; b <= maxBends; ++b) {
-        std::vector<int> &layer = layers[size_t(b)];
+    for (std::vector<TkrWayScratch::Item> &layer : layers) {
         for (size_t q = 0; q < layer.size(); ++q) {
-            const int s = layer[q];
+            const int s = layer[q].State, b = layer[q].Cost;
             if (bends[size_t(s)] != b)
                 continue; // reached with fewer turns since
             const int node = s / 4, dir = s % 4;

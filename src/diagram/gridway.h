@@ -51,12 +51,12 @@ public:
     std::vector<unsigned char> bends;
     std::vector<unsigned> bendStamp;
     unsigned bendLine = 0;
-    std::vector<std::vector<int>> layers;
     struct Item
     {
         quint32 Key;
         int Cost, State;
     };
+    std::vector<std::vector<Item>> layers;
     // A radix heap: the search pushes only keys at or above the one it last
     // took; items of one key come out last in, first out.
     struct Queue
