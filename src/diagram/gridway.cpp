@@ -171,6 +171,7 @@ struct GoalSet
 bool WithinBends(const TkrWayGrid &grid, const std::vector<int> &starts, const GoalSet &goals, int maxBends,
                  TkrWayScratch &scratch)
 {
+    Q_ASSERT(maxBends <= 250); // turns are kept in bytes
     const int nx = grid.Nx();
     std::vector<unsigned char> &bends = scratch.bends;
     std::vector<unsigned> &stamp = scratch.bendStamp;

@@ -81,9 +81,10 @@ struct TkrWayCosts
 // The grid points of the cheapest way from one of starts (states) to one of
 // goals, first to last, and which goal (index into goals) it reaches; false
 // when none is reachable. Goals later in the array replace earlier ones on
-// the same point. With maxBends of 0 or more, false as well without a search
-// for the cheapest way when every way turns more than maxBends times (the
-// last piece's turn counted), for a caller that refuses such ways.
+// the same point. With maxBends from 0 to 250, false as well without a
+// search for the cheapest way when every way turns more than maxBends times
+// (the last piece's turn counted), for a caller that refuses such ways; -1
+// for no such check.
 bool CheapestGridWay(const TkrWayGrid &grid, const std::vector<int> &starts, const TkrWayGoal (&goals)[4],
                      const TkrWayCosts &costs, int maxBends, TkrWayScratch &scratch, std::vector<int> &nodes,
                      int &goal);
