@@ -1,16 +1,13 @@
 #include "diagram/clearroute.h"
 
 #include <QHash>
-#include <QSet>
 
 #include <algorithm>
-#include <bit>
-#include <climits>
-#include <queue>
 #include <vector>
 
 #include "diagram/connectline.h"
 #include "diagram/drawobject.h"
+#include "diagram/gridway.h"
 #include "diagram/modelview.h"
 #include "diagram/subtypebox.h"
 #include "model/entity.h"
@@ -24,6 +21,9 @@ constexpr int kWindow = 120;   // how far a route may stray beyond its two boxes
 constexpr int kMaxBoxes = 150; // more boxes around than this: the ordinary route stays
 constexpr int kBend = 80;      // what a bend costs, in units of length
 constexpr int kCell = 256;
+// A route of more than six points (four turns between the two end pieces)
+// is refused; one more turn is counted when the last piece turns back.
+constexpr int kMaxTurns = 5;
 
 // The visible boxes of a page in cells, found by area.
 class BoxIndex
@@ -163,65 +163,19 @@ TPointList Simplified(const TPointList &in)
     return out;
 }
 
-// Routes the line along the gaps between the boxes near its two boxes: the
-// shortest way with the fewest bends over a grid of lines 5 units outside
-// every box edge. False when no route of at most six points exists.
 // The working storage of RouteAround, kept from one line to the next so a
 // page of many lines does not allocate and fault in a grid per line.
 struct RouteScratch
 {
     std::vector<TRect> boxes;
-    std::vector<int> xs, ys;
-    std::vector<char> blocked, hShut, vShut;
-    // dist and prev of a state hold for this line only where its stamp is
-    // the line's: a grid of a few hundred thousand states is not cleared
-    // for each line, when the search touches a part of it.
-    std::vector<int> dist, prev;
-    std::vector<unsigned> stamp;
-    unsigned line = 0;
-    // The queue of (distance, state), both in one key, the distance in the
-    // high half. A radix heap: the search pushes only keys above the one it
-    // last took, so it pops in the same order as a binary heap would, with
-    // far fewer moves.
-    struct Queue
-    {
-        quint64 Last = 0;
-        size_t Count = 0;
-        std::vector<quint64> Buckets[65];
-        static int BucketOf(quint64 key, quint64 last) { return key == last ? 0 : 64 - std::countl_zero(key ^ last); }
-        void Clear()
-        {
-            for (std::vector<quint64> &b : Buckets)
-                b.clear();
-            Last = 0;
-            Count = 0;
-        }
-        bool Empty() const { return Count == 0; }
-        void Push(quint64 key)
-        {
-            Buckets[BucketOf(key, Last)].push_back(key);
-            ++Count;
-        }
-        quint64 Pop()
-        {
-            if (Buckets[0].empty()) {
-                int i = 1;
-                while (Buckets[i].empty())
-                    ++i;
-                std::vector<quint64> &b = Buckets[i];
-                Last = *std::min_element(b.begin(), b.end());
-                for (quint64 key : b)
-                    Buckets[BucketOf(key, Last)].push_back(key);
-                b.clear();
-            }
-            const quint64 key = Buckets[0].back();
-            Buckets[0].pop_back();
-            --Count;
-            return key;
-        }
-    } queue;
+    TkrWayGrid grid;
+    TkrWayScratch way;
+    std::vector<int> starts, nodes;
 };
 
+// Routes the line along the gaps between the boxes near its two boxes: the
+// shortest way with the fewest bends over a grid of lines 5 units outside
+// every box edge. False when no route of at most six points exists.
 bool RouteAround(TkrLineObject *l, const BoxIndex &index, RouteScratch &scratch)
 {
     const TkrRectObject *parent = l->ParentItem();
@@ -243,7 +197,8 @@ bool RouteAround(TkrLineObject *l, const BoxIndex &index, RouteScratch &scratch)
         from.push_back(PortOf(a, s));
         to.push_back(PortOf(b, s));
     }
-    std::vector<int> &xs = scratch.xs, &ys = scratch.ys;
+    TkrWayGrid &grid = scratch.grid;
+    std::vector<int> &xs = grid.xs, &ys = grid.ys;
     xs.assign({window.Left, window.Right});
     ys.assign({window.Top, window.Bottom});
     for (const TRect &r : boxes) {
@@ -255,11 +210,10 @@ bool RouteAround(TkrLineObject *l, const BoxIndex &index, RouteScratch &scratch)
             xs.push_back(p.Out.x());
             ys.push_back(p.Out.y());
         }
-    auto tidy = [&window](std::vector<int> &v, int lo, int hi) {
+    auto tidy = [](std::vector<int> &v, int lo, int hi) {
         v.erase(std::remove_if(v.begin(), v.end(), [lo, hi](int c) { return c < lo || c > hi; }), v.end());
         std::sort(v.begin(), v.end());
         v.erase(std::unique(v.begin(), v.end()), v.end());
-        (void)window;
     };
     tidy(xs, window.Left, window.Right);
     tidy(ys, window.Top, window.Bottom);
@@ -269,140 +223,34 @@ bool RouteAround(TkrLineObject *l, const BoxIndex &index, RouteScratch &scratch)
 
     // What the boxes block: grid points inside them, and the grid segments
     // from a point to the next one right (h) or down (v) that cross them.
-    std::vector<char> &blocked = scratch.blocked, &hShut = scratch.hShut, &vShut = scratch.vShut;
-    blocked.assign(size_t(nx) * ny, 0);
-    hShut.assign(size_t(nx) * ny, 0);
-    vShut.assign(size_t(nx) * ny, 0);
-    for (const TRect &r : boxes) {
-        const int i0 = int(std::upper_bound(xs.begin(), xs.end(), r.Left) - xs.begin());
-        const int i1 = int(std::lower_bound(xs.begin(), xs.end(), r.Right) - xs.begin()); // exclusive
-        const int j0 = int(std::upper_bound(ys.begin(), ys.end(), r.Top) - ys.begin());
-        const int j1 = int(std::lower_bound(ys.begin(), ys.end(), r.Bottom) - ys.begin());
-        for (int j = j0; j < j1; ++j) {
-            for (int i = i0; i < i1; ++i)
-                blocked[size_t(j) * nx + i] = 1;
-            // Segments (i, i + 1) that overlap the open span (Left, Right).
-            for (int i = std::max(0, i0 - 1); i < std::min(nx - 1, i1); ++i)
-                hShut[size_t(j) * nx + i] = 1;
-        }
-        for (int i = i0; i < i1; ++i)
-            for (int j = std::max(0, j0 - 1); j < std::min(ny - 1, j1); ++j)
-                vShut[size_t(j) * nx + i] = 1;
-    }
+    grid.Open();
+    for (const TRect &r : boxes)
+        grid.Shut(r);
 
-    // Shortest way over (point, direction), a bend costing kBend.
-    const int states = nx * ny * 4;
-    std::vector<int> &dist = scratch.dist, &prev = scratch.prev;
-    std::vector<unsigned> &stamp = scratch.stamp;
-    if (stamp.size() < size_t(states)) {
-        dist.resize(size_t(states));
-        prev.resize(size_t(states));
-        stamp.resize(size_t(states), 0);
-    }
-    if (++scratch.line == 0) { // wrapped: no stamp may look current
-        std::fill(stamp.begin(), stamp.end(), 0);
-        scratch.line = 1;
-    }
-    const unsigned line = scratch.line;
-    const auto distOf = [&](int s) { return stamp[size_t(s)] == line ? dist[size_t(s)] : INT_MAX; };
-    const auto reach = [&](int s, int d, int from) {
-        stamp[size_t(s)] = line;
-        dist[size_t(s)] = d;
-        prev[size_t(s)] = from;
-    };
-    const auto prevOf = [&](int s) { return stamp[size_t(s)] == line ? prev[size_t(s)] : -1; };
-    // Smallest distance first, then smallest state, as a priority_queue of
-    // pairs with std::greater would pop them.
-    RouteScratch::Queue &heap = scratch.queue;
-    heap.Clear();
-    const auto push = [&heap](int d, int s) { heap.Push((quint64(quint32(d)) << 32) | quint32(s)); };
-    for (const Port &p : from) {
+    // Shortest way over (point, direction), a bend costing kBend; the ports
+    // as grid points.
+    const auto onGrid = [&](const Port &p) {
         const int i = ix(p.Out.x()), j = iy(p.Out.y());
         if (i >= nx || j >= ny || xs[size_t(i)] != p.Out.x() || ys[size_t(j)] != p.Out.y() ||
-            blocked[size_t(j) * nx + i])
-            continue;
-        const int s = (j * nx + i) * 4 + p.Dir;
-        reach(s, kPort, -1);
-        push(kPort, s);
-    }
-    // The child's ports as grid points, each with the side it stands for;
-    // a later side on the same point replaces an earlier one.
-    int goalNode[4] = {-1, -1, -1, -1};
-    for (size_t k = 0; k < to.size(); ++k) {
-        const Port &p = to[k];
-        const int i = ix(p.Out.x()), j = iy(p.Out.y());
-        if (i < nx && j < ny && xs[size_t(i)] == p.Out.x() && ys[size_t(j)] == p.Out.y() &&
-            !blocked[size_t(j) * nx + i])
-            goalNode[k] = j * nx + i;
-    }
-    const auto goalOf = [&goalNode](int node) {
-        int side = -1;
-        for (int k = 0; k < 4; ++k)
-            if (goalNode[k] == node)
-                side = k;
-        return side;
+            grid.Inside(j * nx + i))
+            return -1;
+        return j * nx + i;
     };
-    int best = INT_MAX, bestState = -1, bestSide = -1;
-    while (!heap.Empty()) {
-        const quint64 key = heap.Pop();
-        const int d = int(key >> 32), s = int(quint32(key));
-        if (d != distOf(s) || d >= best)
-            continue;
-        const int node = s / 4, dir = s % 4;
-        const int i = node % nx, j = node / nx;
-        if (const int side = goalOf(node); side >= 0) {
-            // The last piece goes into the child against its side's way out.
-            const Port &p = to[size_t(side)];
-            const int total = d + kPort + (dir == (p.Dir + 2) % 4 ? 0 : kBend);
-            if (total < best) {
-                best = total;
-                bestState = s;
-                bestSide = side;
-            }
-        }
-        for (int nd = 0; nd < 4; ++nd) {
-            if (nd == (dir + 2) % 4)
-                continue;
-            int ni = i, nj = j;
-            bool open = false;
-            switch (nd) {
-            case 0:
-                open = i + 1 < nx && !hShut[size_t(j) * nx + i];
-                ++ni;
-                break;
-            case 2:
-                open = i > 0 && !hShut[size_t(j) * nx + i - 1];
-                --ni;
-                break;
-            case 1:
-                open = j + 1 < ny && !vShut[size_t(j) * nx + i];
-                ++nj;
-                break;
-            default:
-                open = j > 0 && !vShut[size_t(j - 1) * nx + i];
-                --nj;
-                break;
-            }
-            if (!open || blocked[size_t(nj) * nx + ni])
-                continue;
-            const int len =
-                std::abs(xs[size_t(ni)] - xs[size_t(i)]) + std::abs(ys[size_t(nj)] - ys[size_t(j)]);
-            const int ns = (nj * nx + ni) * 4 + nd;
-            const int nd2 = d + len + (nd == dir ? 0 : kBend);
-            if (nd2 < distOf(ns)) {
-                reach(ns, nd2, s);
-                push(nd2, ns);
-            }
-        }
-    }
-    if (bestState < 0)
+    std::vector<int> &starts = scratch.starts;
+    starts.clear();
+    for (const Port &p : from)
+        if (const int node = onGrid(p); node >= 0)
+            starts.push_back(node * 4 + p.Dir);
+    TkrWayGoal goals[4];
+    for (size_t k = 0; k < to.size(); ++k)
+        goals[k] = {onGrid(to[k]), to[k].Dir};
+    int bestSide = -1;
+    std::vector<int> &nodes = scratch.nodes;
+    if (!CheapestGridWay(grid, starts, goals, {kPort, kPort, kBend}, kMaxTurns, scratch.way, nodes, bestSide))
         return false;
-
     TPointList way;
-    for (int s = bestState; s >= 0; s = prevOf(s)) {
-        const int node = s / 4;
-        way.prepend(QPoint(xs[size_t(node % nx)], ys[size_t(node / nx)]));
-    }
+    for (int node : nodes)
+        way.append(QPoint(xs[size_t(node % nx)], ys[size_t(node / nx)]));
     // The port the way starts from is the one whose way out it took.
     const QPoint start = way.first();
     const Port *out = nullptr;
