@@ -577,10 +577,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
 #ifdef KR_LIBFUZZER
 
+#include <malloc.h>
+
 // With KR_FUZZ_SEEDS set, puts the written seeds into that folder before
 // libFuzzer reads its corpus.
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
+    // Every part a save writes takes and frees a compressor's buffers; by
+    // default the freed top of the heap then goes back to the system each
+    // time, which took more than half of a run.
+    mallopt(M_TRIM_THRESHOLD, 512 << 20);
+    mallopt(M_TOP_PAD, 16 << 20);
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
     const QString dir = qEnvironmentVariable("KR_FUZZ_SEEDS");
     if (dir.isEmpty() || !QDir().mkpath(dir))
         return 0;
