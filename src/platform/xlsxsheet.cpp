@@ -269,8 +269,11 @@ bool ShellIsSheet(const QString &shell)
 
 void TkrXlsxSheetData::Parse(const QByteArray &part, const QString &partName, qsizetype sharedCount)
 {
-    // The rows are scanned as UTF-8.
+    // The rows are scanned as UTF-8; bytes that are none would read as
+    // replacement characters, and a save would write those.
     const QByteArray bytes = krXlsxUtf8(part, partName);
+    if (!bytes.isValidUtf8())
+        Broken(partName);
     Rows.clear();
     HasFormulas = false;
     // The rows' element: the first sheetData tag, whatever its prefix.

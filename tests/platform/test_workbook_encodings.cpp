@@ -178,6 +178,8 @@ TEST(WorkbookEncodings, PartsThatDoNotDecodeAreRefusedAsDamaged)
         {"UTF-16 declared, one byte a character", u"xl/worksheets/sheet1.xml"_s,
          declaring(good.value(u"xl/worksheets/sheet1.xml"_s), "UTF-16")},
         {"UTF-16 written, ISO-8859-1 declared", u"xl/workbook.xml"_s, utf16AsLatin1},
+        {"UTF-8 declared, a byte that is none in a cell's text", u"xl/worksheets/sheet1.xml"_s,
+         QByteArray(good.value(u"xl/worksheets/sheet1.xml"_s)).replace("文字列", "文字\xff\xfe")},
         {"a UTF-8 byte order mark, EUC-JP declared", u"_rels/.rels"_s,
          QByteArray("\xEF\xBB\xBF") + declaring(good.value(u"_rels/.rels"_s), "EUC-JP")},
     };
