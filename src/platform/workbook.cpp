@@ -167,7 +167,7 @@ void TkrXlsxBookData::Load(TkrWorkbook *book)
             const QByteArray sst = Package.Data(target);
             if (sst.isNull())
                 throw EkrWorkbookError(QStringLiteral("共有文字列の部品 %1 がありません。").arg(target));
-            QXmlStreamReader r(sst);
+            QXmlStreamReader r(krXlsxUtf8(sst, target));
             while (!r.atEnd())
                 if (r.readNext() == QXmlStreamReader::StartElement && r.name() == u"si")
                     Shared << krXlsxStringItem(r);

@@ -5,7 +5,9 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSaveFile>
+#include <QStringDecoder>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
@@ -340,10 +342,102 @@ QString krXlsxRelativeTarget(const QString &sourcePart, const QString &targetPar
     return parts.join(u'/');
 }
 
+namespace {
+
+const QRegularExpression &EncodingPattern()
+{
+    static const QRegularExpression pattern(QStringLiteral("(\\bencoding\\s*=\\s*)([\"'])([^\"']*)\\2"));
+    return pattern;
+}
+
+// The length of the XML declaration text starts with, "?>" included; 0 when
+// it starts with none.
+qsizetype DeclarationLength(QStringView text)
+{
+    if (!text.startsWith(u"<?xml") || text.size() < 6 || !text[5].isSpace())
+        return 0;
+    const qsizetype end = text.indexOf(u"?>");
+    return end < 0 ? 0 : end + 2;
+}
+
+bool IsUtf8Name(QStringView name)
+{
+    return name.compare(u"UTF-8", Qt::CaseInsensitive) == 0 || name.compare(u"UTF8", Qt::CaseInsensitive) == 0;
+}
+
+// UTF-16 and UTF-32 by any of their names; other encodings as themselves.
+int Family(QStringConverter::Encoding e)
+{
+    switch (e) {
+    case QStringConverter::Utf16:
+    case QStringConverter::Utf16LE:
+    case QStringConverter::Utf16BE:
+        return 16;
+    case QStringConverter::Utf32:
+    case QStringConverter::Utf32LE:
+    case QStringConverter::Utf32BE:
+        return 32;
+    default:
+        return -int(e) - 1;
+    }
+}
+
+} // namespace
+
+QString krXlsxUtf8Declaration(const QString &body)
+{
+    QString out = body;
+    const QRegularExpressionMatch m = EncodingPattern().match(body);
+    if (m.hasMatch())
+        out.replace(m.capturedStart(3), m.capturedLength(3), QStringLiteral("UTF-8"));
+    return out;
+}
+
+QByteArray krXlsxUtf8(const QByteArray &xml, const QString &partName)
+{
+    const std::optional<QStringConverter::Encoding> marked = QStringConverter::encodingForData(xml, u'<');
+    const bool wide = marked && *marked != QStringConverter::Utf8;
+    // The declaration is ASCII in every encoding but UTF-16 and UTF-32.
+    const qsizetype skip = marked == QStringConverter::Utf8 ? 3 : 0;
+    QString declared;
+    if (!wide) {
+        const qsizetype end =
+            QByteArrayView(xml).sliced(skip).startsWith("<?xml") ? xml.indexOf("?>", skip) : -1;
+        const QString head = end < 0 ? QString() : QString::fromLatin1(xml.mid(skip, end + 2 - skip));
+        declared = EncodingPattern().match(QStringView(head).left(DeclarationLength(head))).captured(3);
+        if (declared.isEmpty() || IsUtf8Name(declared))
+            return xml;
+        if (skip > 0) // a UTF-8 byte order mark and another encoding declared
+            throw EkrWorkbookError(PartText(partName));
+    }
+    QStringDecoder decoder = wide ? QStringDecoder(*marked) : QStringDecoder(declared.toLatin1().constData());
+    if (!decoder.isValid())
+        throw EkrWorkbookError(PartText(partName));
+    QString text = decoder.decode(xml);
+    if (decoder.hasError())
+        throw EkrWorkbookError(PartText(partName));
+    if (text.startsWith(QChar::ByteOrderMark))
+        text.remove(0, 1);
+    const qsizetype length = DeclarationLength(text);
+    if (wide) {
+        // What the declaration names must be what the bytes are.
+        const QString name = EncodingPattern().match(QStringView(text).left(length)).captured(3);
+        const auto named = QStringConverter::encodingForName(name.toLatin1().constData());
+        if (!name.isEmpty() && (!named || Family(*named) != Family(*marked)))
+            throw EkrWorkbookError(PartText(partName));
+    } else if (length == 0) {
+        // Decoded, the declaration must still be there: UTF-16 named for
+        // bytes of one byte a character reads as something else.
+        throw EkrWorkbookError(PartText(partName));
+    }
+    text.replace(0, length, krXlsxUtf8Declaration(text.left(length)));
+    return text.toUtf8();
+}
+
 QList<TkrXlsxRel> krXlsxParseRels(const QByteArray &xml, const QString &partName)
 {
     QList<TkrXlsxRel> rels;
-    QXmlStreamReader r(xml);
+    QXmlStreamReader r(krXlsxUtf8(xml, partName));
     while (!r.atEnd()) {
         if (r.readNext() != QXmlStreamReader::StartElement || r.name() != u"Relationship")
             continue;

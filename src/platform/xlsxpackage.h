@@ -111,6 +111,13 @@ QString krXlsxRelsPartOf(const QString &part);
 QString krXlsxResolveTarget(const QString &sourcePart, const QString &target);
 // The target that names a part from a source part.
 QString krXlsxRelativeTarget(const QString &sourcePart, const QString &targetPart);
+// The XML of a part as UTF-8, whatever encoding it was written in: decoded by
+// its byte order mark or its declaration, which then says UTF-8. A part in an
+// encoding that is unknown, or whose bytes do not decode in it, is refused
+// with EkrWorkbookError. UTF-8 comes back as it was.
+QByteArray krXlsxUtf8(const QByteArray &xml, const QString &partName);
+// An XML declaration (or its body) with the encoding it names, if any, made UTF-8.
+QString krXlsxUtf8Declaration(const QString &body);
 // Throws EkrWorkbookError when the XML is not well formed.
 QList<TkrXlsxRel> krXlsxParseRels(const QByteArray &xml, const QString &partName);
 QByteArray krXlsxWriteRels(const QList<TkrXlsxRel> &rels);

@@ -37,13 +37,18 @@ QDomDocument krXlsxParseDom(const QByteArray &xml, const QString &partName)
     // Without namespace processing prefixes and declarations stay as they
     // were written, so a part written back reads as it did.
     QDomDocument doc;
-    if (!doc.setContent(xml, false))
+    if (!doc.setContent(krXlsxUtf8(xml, partName), false))
         throw EkrWorkbookError(QStringLiteral("ブックの部品 %1 が壊れています。").arg(partName));
     return doc;
 }
 
 QByteArray krXlsxDomBytes(const QDomDocument &doc)
 {
+    // The document is written in the encoding its declaration names: it
+    // must name UTF-8, whatever the part was read in.
+    QDomProcessingInstruction declaration = doc.firstChild().toProcessingInstruction();
+    if (!declaration.isNull() && declaration.target() == u"xml")
+        declaration.setData(krXlsxUtf8Declaration(declaration.data()));
     QByteArray out = doc.toByteArray(-1);
     if (!out.startsWith("<?xml"))
         out.prepend("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n");
@@ -262,8 +267,13 @@ bool ShellIsSheet(const QString &shell)
 
 } // namespace
 
-void TkrXlsxSheetData::Parse(const QByteArray &bytes, const QString &partName, qsizetype sharedCount)
+void TkrXlsxSheetData::Parse(const QByteArray &part, const QString &partName, qsizetype sharedCount)
 {
+    // The rows are scanned as UTF-8; bytes that are none would read as
+    // replacement characters, and a save would write those.
+    const QByteArray bytes = krXlsxUtf8(part, partName);
+    if (!bytes.isValidUtf8())
+        Broken(partName);
     Rows.clear();
     HasFormulas = false;
     // The rows' element: the first sheetData tag, whatever its prefix.

@@ -3,7 +3,8 @@
 // as the exports edit a form (values of every kind, ranges, column widths,
 // sheet copies, renames, new and deleted sheets), and the edits must read
 // back after a save. Bytes that are no zip package are a list of such edits
-// made on a new workbook, so the writer is driven directly too.
+// made on a new workbook, so the writer is driven directly too; a package's
+// comment holds such a list made on the workbook it opens as.
 //
 // Built with libFuzzer (KR_LIBFUZZER) it is an ordinary fuzz target that
 // mutates the parts inside a package; run it over the seed workbooks with the
@@ -71,8 +72,10 @@ QStringList SheetTexts(const TkrWorksheet *s)
     std::abort();
 }
 
-// The parts of a package by name; empty when the bytes are no zip.
-QMap<QString, QByteArray> Unpack(const QByteArray &bytes)
+// The parts of a package by name; empty when the bytes are no zip. The
+// package's comment holds edits (hex) made on the workbook once it is open,
+// so the fuzzer varies them along with the parts.
+QMap<QString, QByteArray> Unpack(const QByteArray &bytes, QByteArray *edits = nullptr)
 {
     QMap<QString, QByteArray> parts;
     QByteArray copy = bytes;
@@ -81,6 +84,8 @@ QMap<QString, QByteArray> Unpack(const QByteArray &bytes)
     QuaZip zip(&buffer);
     if (!zip.open(QuaZip::mdUnzip))
         return parts;
+    if (edits)
+        *edits = QByteArray::fromHex(zip.getComment().toLatin1());
     for (bool more = zip.goToFirstFile(); more; more = zip.goToNextFile()) {
         QuaZipFile f(&zip);
         if (f.open(QIODevice::ReadOnly))
@@ -89,13 +94,25 @@ QMap<QString, QByteArray> Unpack(const QByteArray &bytes)
     return parts;
 }
 
-QByteArray Pack(const QMap<QString, QByteArray> &parts)
+// The edits a package's comment holds; empty for bytes that are no zip.
+QByteArray EditsOf(const QByteArray &bytes)
+{
+    QByteArray copy = bytes;
+    QBuffer buffer(&copy);
+    buffer.open(QIODevice::ReadOnly);
+    QuaZip zip(&buffer);
+    return zip.open(QuaZip::mdUnzip) ? QByteArray::fromHex(zip.getComment().toLatin1()) : QByteArray();
+}
+
+QByteArray Pack(const QMap<QString, QByteArray> &parts, const QByteArray &edits = QByteArray())
 {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     QuaZip zip(&buffer);
     zip.open(QuaZip::mdCreate);
+    if (!edits.isEmpty())
+        zip.setComment(QString::fromLatin1(edits.toHex()));
     for (auto it = parts.cbegin(); it != parts.cend(); ++it) {
         QuaZipFile f(&zip);
         // Stored: byte mutations of the package then reach the parts' text too.
@@ -312,8 +329,10 @@ void Drive(TkrWorkbook &book)
     ReadBack(*back, "a workbook with a sheet deleted reads back differently");
 }
 
-// Edits read from the bytes, made on a new workbook: each byte picks an edit,
-// the bytes after it its cell, value or sheet.
+// Edits read from the bytes, made on a new or an opened workbook: each byte
+// picks an edit, the bytes after it its cell, value or sheet.
+constexpr char kEditKinds = 18;
+
 class Edits
 {
 public:
@@ -358,14 +377,35 @@ private:
     qsizetype m_at = 0;
 };
 
-void RunEdits(const QByteArray &bytes)
+// Values of one range set into another; texts and truth values come back
+// as they were (a number may take the date format of the cell it lands in).
+void CopyValues(TkrWorksheet *from, const TkrCellRange &source, TkrWorksheet *to, int row, int col)
 {
-    std::unique_ptr<TkrWorkbook> book = TkrWorkbook::Add();
+    QList<QVariantList> values;
+    if (!Try([&] { values = from->Values(source); }))
+        return;
+    const TkrCellRange dest{row, col, row + source.Rows() - 1, col + source.Columns() - 1};
+    if (!Try([&] { to->SetValues(dest, values); }))
+        return;
+    for (qsizetype r = 0; r < values.size(); ++r)
+        for (qsizetype c = 0; c < values[r].size(); ++c) {
+            const QVariant &v = values[r][c];
+            const QVariant got = to->Value(row + int(r), col + int(c));
+            const bool text = v.typeId() == QMetaType::QString && !v.toString().isEmpty();
+            if ((text || v.typeId() == QMetaType::Bool) && got != v)
+                Fail("a range of values set elsewhere does not give them back:", v.toString());
+            if (!v.isValid() && got.isValid())
+                Fail("an empty cell set elsewhere is not empty");
+        }
+}
+
+void RunEdits(std::unique_ptr<TkrWorkbook> book, const QByteArray &bytes)
+{
     Edits e(bytes);
     int saves = 0;
     for (int n = 0; n < 64 && e.More(); ++n) {
         TkrWorksheet *s = book->ActiveSheet();
-        switch (e.Byte() % 16) {
+        switch (e.Byte() % kEditKinds) {
         case 0:
         case 1: {
             const int row = e.Row(), col = e.Col();
@@ -443,6 +483,24 @@ void RunEdits(const QByteArray &bytes)
             Try([&] { s->SetValues(range, values); });
             break;
         }
+        case 15: {
+            TkrWorksheet *from = e.Sheet(*book);
+            const int top = e.Row(), left = e.Col();
+            const TkrCellRange source{top, left, top + int(e.Byte() % 5), left + int(e.Byte() % 5)};
+            const int row = e.Row(), col = e.Col();
+            CopyValues(from, source, s, row, col);
+            break;
+        }
+        case 16: {
+            // Names that formulas and defined names of other sheets may
+            // refer to: another sheet's name changed, or the same in
+            // another case.
+            TkrWorksheet *sheet = e.Sheet(*book);
+            const QString other = e.Sheet(*book)->Name();
+            const quint32 how = e.Byte() % 3;
+            Rename(sheet, how == 0 ? other.toUpper() : how == 1 ? QString(other + u"'s"_s) : QString(u"x'"_s + other + u" 2"_s));
+            break;
+        }
         default:
             if (++saves > 2)
                 break;
@@ -466,11 +524,15 @@ void CheckOne(const QByteArray &bytes)
             Fail("a refusal without a message");
         // Refused with a message: fine. Bytes that are no package are edits.
         if (!bytes.startsWith("PK"))
-            RunEdits(bytes);
+            RunEdits(TkrWorkbook::Add(), bytes);
         return;
     }
     if (auto back = ReadBack(*book, "a saved workbook reads back differently"))
         Drive(*back);
+    // The edits the package carries, on the workbook as it was opened.
+    const QByteArray edits = EditsOf(bytes);
+    if (!edits.isEmpty())
+        RunEdits(std::move(book), edits);
 }
 
 // Small workbooks written by the workbook layer itself: the seeds of the
@@ -515,10 +577,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
 #ifdef KR_LIBFUZZER
 
+#include <malloc.h>
+
 // With KR_FUZZ_SEEDS set, puts the written seeds into that folder before
 // libFuzzer reads its corpus.
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
+    // Every part a save writes takes and frees a compressor's buffers; by
+    // default the freed top of the heap then goes back to the system each
+    // time, which took more than half of a run.
+    mallopt(M_TRIM_THRESHOLD, 512 << 20);
+    mallopt(M_TOP_PAD, 16 << 20);
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
     const QString dir = qEnvironmentVariable("KR_FUZZ_SEEDS");
     if (dir.isEmpty() || !QDir().mkpath(dir))
         return 0;
@@ -537,9 +607,10 @@ extern "C" std::size_t LLVMFuzzerMutate(std::uint8_t *data, std::size_t size, st
 // unpacked, one of its parts changed as text (with the dictionary's sheet and
 // relationship words), dropped, or given another part's text or name, and
 // packed again, so the readers see the changes.
-std::size_t PackInto(const QMap<QString, QByteArray> &parts, std::uint8_t *data, std::size_t maxSize)
+std::size_t PackInto(const QMap<QString, QByteArray> &parts, const QByteArray &edits, std::uint8_t *data,
+                     std::size_t maxSize)
 {
-    const QByteArray packed = Pack(parts);
+    const QByteArray packed = Pack(parts, edits);
     if (packed.isEmpty() || std::size_t(packed.size()) > maxSize)
         return 0;
     std::memcpy(data, packed.constData(), std::size_t(packed.size()));
@@ -549,7 +620,9 @@ std::size_t PackInto(const QMap<QString, QByteArray> &parts, std::uint8_t *data,
 extern "C" std::size_t LLVMFuzzerCustomMutator(std::uint8_t *data, std::size_t size, std::size_t maxSize,
                                                unsigned int seed)
 {
-    QMap<QString, QByteArray> parts = Unpack(QByteArray(reinterpret_cast<const char *>(data), qsizetype(size)));
+    QByteArray edits;
+    QMap<QString, QByteArray> parts =
+        Unpack(QByteArray(reinterpret_cast<const char *>(data), qsizetype(size)), &edits);
     if (parts.isEmpty() || seed % 16 == 0)
         return LLVMFuzzerMutate(data, size, maxSize);
     const QStringList names = parts.keys();
@@ -566,6 +639,14 @@ extern "C" std::size_t LLVMFuzzerCustomMutator(std::uint8_t *data, std::size_t s
         parts.insert(seed & 0x10000 ? name.toUpper() : other.left(other.lastIndexOf(u'/') + 1) + u"x.xml"_s,
                      parts.take(name));
         break;
+    case 4:
+    case 5: { // the edits made once the workbook is open
+        const qsizetype used = edits.size();
+        edits.resize(used + 64);
+        edits.resize(qsizetype(LLVMFuzzerMutate(reinterpret_cast<std::uint8_t *>(edits.data()), std::size_t(used),
+                                                std::size_t(edits.size()))));
+        break;
+    }
     default: {
         QByteArray &part = parts[name];
         const qsizetype used = part.size();
@@ -574,7 +655,7 @@ extern "C" std::size_t LLVMFuzzerCustomMutator(std::uint8_t *data, std::size_t s
                                                std::size_t(part.size()))));
     }
     }
-    const std::size_t packed = PackInto(parts, data, maxSize);
+    const std::size_t packed = PackInto(parts, edits, data, maxSize);
     return packed ? packed : LLVMFuzzerMutate(data, size, maxSize);
 }
 
@@ -584,16 +665,18 @@ extern "C" std::size_t LLVMFuzzerCustomCrossOver(const std::uint8_t *data1, std:
                                                  const std::uint8_t *data2, std::size_t size2, std::uint8_t *out,
                                                  std::size_t maxOutSize, unsigned int seed)
 {
-    QMap<QString, QByteArray> parts = Unpack(QByteArray(reinterpret_cast<const char *>(data1), qsizetype(size1)));
+    QByteArray edits, otherEdits;
+    QMap<QString, QByteArray> parts =
+        Unpack(QByteArray(reinterpret_cast<const char *>(data1), qsizetype(size1)), &edits);
     const QMap<QString, QByteArray> from =
-        Unpack(QByteArray(reinterpret_cast<const char *>(data2), qsizetype(size2)));
+        Unpack(QByteArray(reinterpret_cast<const char *>(data2), qsizetype(size2)), &otherEdits);
     if (parts.isEmpty() || from.isEmpty())
         return 0;
     unsigned int bits = seed;
     for (auto it = from.cbegin(); it != from.cend(); ++it, bits = bits >> 1 | bits << 31)
         if (bits & 1)
             parts.insert(it.key(), it.value());
-    return PackInto(parts, out, maxOutSize);
+    return PackInto(parts, bits & 1 ? otherEdits : edits, out, maxOutSize);
 }
 
 #else
@@ -631,6 +714,20 @@ const char *const kTokens[] = {
     "_x0000_",
     "\xff\xfe"};
 
+// Each edit once: a row and column byte, a text length and the text.
+QByteArray OneEdit(char edit)
+{
+    return QByteArray(1, edit) + QByteArray("\x03\x02\x05" "a_x1\x01<\x02\x03\x04\x05\x06\x07\x08", 16);
+}
+
+QByteArray EveryEdit()
+{
+    QByteArray all;
+    for (char edit = 0; edit < kEditKinds; ++edit)
+        all += OneEdit(edit);
+    return all;
+}
+
 int Replay(const QByteArray &bytes)
 {
     int runs = 0;
@@ -651,22 +748,23 @@ int Replay(const QByteArray &bytes)
         without.remove(it.key());
         run(Pack(without));
     }
+    if (!parts.isEmpty())
+        run(Pack(parts, EveryEdit()));
     return runs;
 }
 
-// The written seeds, and edits made on a new workbook: each edit once
-// (a row and column byte, a text length and the text), then all of them in
-// one run with a save between.
+// The written seeds, and edits made on a new workbook: each edit once, then
+// all of them in one run with a save between, also on the written seeds.
 QList<QByteArray> MoreInputs()
 {
-    QList<QByteArray> inputs = WrittenSeeds();
-    QByteArray all;
-    for (char edit = 0; edit < 16; ++edit) {
-        const QByteArray one = QByteArray(1, edit) + QByteArray("\x03\x02\x05" "a_x1\x01<\x02\x03\x04\x05\x06\x07\x08", 16);
-        inputs << one;
-        all += one;
-    }
-    inputs << all;
+    const QList<QByteArray> written = WrittenSeeds();
+    QList<QByteArray> inputs = written;
+    for (char edit = 0; edit < kEditKinds; ++edit)
+        inputs << OneEdit(edit);
+    inputs << EveryEdit();
+    // The same edits on workbooks that were opened.
+    for (const QByteArray &seed : written)
+        inputs << Pack(Unpack(seed), EveryEdit());
     return inputs;
 }
 
