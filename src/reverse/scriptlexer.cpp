@@ -292,7 +292,7 @@ bool TkrBatchCutter::IsTerminator(const TkrScriptToken &tok) const
     if (tok.kind == TkrTokenKind::Error || tok.kind == TkrTokenKind::String ||
         tok.kind == TkrTokenKind::Name || tok.kind == TkrTokenKind::Dollar)
         return false;
-    return SameWordNoCase(m_text.mid(tok.pos, tok.len), m_terminator);
+    return SameWordNoCase(m_text.mid(tok.pos, tok.len), QStringView(m_terminator));
 }
 
 bool TkrBatchCutter::IsTerminatorLine(const TkrScriptToken &tok) const

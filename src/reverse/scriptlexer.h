@@ -123,7 +123,8 @@ private:
 
 // Whether text equals word (ASCII) in any letter case, as QStringView's
 // case-insensitive compare tells, without its cost for the common ASCII text.
-inline bool SameWordNoCase(QStringView text, QStringView word)
+// Word is a QStringView or a QLatin1StringView.
+template <class Word> bool SameWordNoCase(QStringView text, Word word)
 {
     if (text.size() != word.size())
         return false;
@@ -132,22 +133,6 @@ inline bool SameWordNoCase(QStringView text, QStringView word)
         if (c == w)
             continue;
         if (c >= 0x80 || w >= 0x80) // other scripts fold by their own rules
-            return text.compare(word, Qt::CaseInsensitive) == 0;
-        const char16_t l = c | 0x20;
-        if (l < u'a' || l > u'z' || l != (w | 0x20))
-            return false;
-    }
-    return true;
-}
-inline bool SameWordNoCase(QStringView text, QLatin1StringView word)
-{
-    if (text.size() != word.size())
-        return false;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t c = text[i].unicode(), w = static_cast<unsigned char>(word[i].toLatin1());
-        if (c == w)
-            continue;
-        if (c >= 0x80 || w >= 0x80)
             return text.compare(word, Qt::CaseInsensitive) == 0;
         const char16_t l = c | 0x20;
         if (l < u'a' || l > u'z' || l != (w | 0x20))
