@@ -435,6 +435,8 @@ namespace {
 inline qsizetype XmlCharLength(QStringView s, qsizetype i)
 {
     const char16_t u = s[i].unicode();
+    if (u >= 0x20 && u < 0xD800) // nearly every character, at one test
+        return 1;
     if (u < 0x20)
         return u == u'\t' || u == u'\n' || u == u'\r' ? 1 : 0;
     if (u >= 0xFFFE)

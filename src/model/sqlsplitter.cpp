@@ -581,10 +581,12 @@ QString FoldUnquotedName(QStringView word, TkrDatabaseType type)
     case dtSQLAzure:
         return word.toString();
     }
-    QString r = word.toString();
-    for (QChar &c : r)
-        if (c.unicode() >= from && c.unicode() <= to)
-            c = QChar(char16_t(c.unicode() ^ 0x20));
+    QString r(word.size(), Qt::Uninitialized);
+    char16_t *out = reinterpret_cast<char16_t *>(r.data());
+    for (const QChar c : word) {
+        const char16_t u = c.unicode();
+        *out++ = u >= from && u <= to ? char16_t(u ^ 0x20) : u;
+    }
     return r;
 }
 

@@ -31,7 +31,7 @@ void TkrDb2ScriptGrammar::ReadDataType(TkrAttribute *a)
         type = u"INTEGER"_s;
     else if (type == u"DEC")
         type = u"DECIMAL"_s;
-    a->SetDataType(type);
+    a->SetDataType(SharedText(type));
     ReadTypeLength(a);
     if (Is("FOR") && Is("BIT", 1) && Is("DATA", 2))
         m_at += 3;

@@ -27,7 +27,7 @@ void TkrHirScriptGrammar::ReadStatement()
 
 void TkrHirScriptGrammar::ReadDataType(TkrAttribute *a)
 {
-    a->SetDataType(ReadTypeWords());
+    a->SetDataType(SharedText(ReadTypeWords()));
     ReadTypeLength(a);
 }
 

@@ -110,7 +110,7 @@ void TkrMssScriptGrammar::ReadDataType(TkrAttribute *a)
             SkipGroup(); // xml(CONTENT schema collection)
         }
     }
-    a->SetDataType(type);
+    a->SetDataType(SharedText(type));
 }
 
 TkrIndex *TkrMssScriptGrammar::KeyBefore(TkrEntityInstance *E) const

@@ -151,7 +151,7 @@ void TkrMysScriptGrammar::ReadDataType(TkrAttribute *a)
         else if (!Accept("SIGNED"))
             break;
     }
-    a->SetDataType(isUnsigned ? type + QStringLiteral(" UNSIGNED") : type);
+    a->SetDataType(SharedText(isUnsigned ? type + QStringLiteral(" UNSIGNED") : type));
 }
 
 bool TkrMysScriptGrammar::ReadColumnOption(TkrAttribute *a)

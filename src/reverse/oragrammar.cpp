@@ -136,7 +136,7 @@ void TkrOraScriptGrammar::ReadDataType(TkrAttribute *a)
     // keeps its group in the name, as the catalogue names them.
     const TTypeTableItem *known = m_target.model.TypeTable().FindType(dtOracle, type);
     if (tail.isEmpty() && known != nullptr && (known->FLengthType != ltNone || !group)) {
-        a->SetDataType(type);
+        a->SetDataType(SharedText(type));
         a->SetDataLength(length);
         a->SetDataScale(known->FScaleType == ltNone ? 0 : scale);
     } else {

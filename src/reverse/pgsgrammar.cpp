@@ -62,29 +62,30 @@ void TkrPgsScriptGrammar::ReadDataType(TkrAttribute *a)
     // A quoted name (a domain or type of the script) keeps its quotes and letter case.
     auto name = [this] {
         const bool quoted = Tok().kind == TkrTokenKind::Name;
-        const QString n = ReadIdentifier();
-        return quoted ? u'"' + n + u'"' : n.toUpper();
+        QString n = ReadIdentifier();
+        return quoted ? u'"' + n + u'"' : UpperName(std::move(n));
     };
+    using L1 = QLatin1StringView;
     QString type = name();
     if (Is(".")) { // a schema-qualified type
         ++m_at;
         type = name();
     }
-    if (type == u"DOUBLE" && Accept("PRECISION"))
+    if (type == L1("DOUBLE") && Accept("PRECISION"))
         type = QStringLiteral("DOUBLE PRECISION");
-    else if ((type == u"CHARACTER" || type == u"CHAR") && Accept("VARYING"))
+    else if ((type == L1("CHARACTER") || type == L1("CHAR")) && Accept("VARYING"))
         type = QStringLiteral("VARCHAR");
-    else if (type == u"CHARACTER")
+    else if (type == L1("CHARACTER"))
         type = QStringLiteral("CHAR");
-    else if (type == u"BIT" && Accept("VARYING"))
+    else if (type == L1("BIT") && Accept("VARYING"))
         type = QStringLiteral("VARBIT");
-    a->SetDataType(type);
+    a->SetDataType(SharedText(type));
     if (Is("("))
         ReadLengthAndScale(a);
-    if ((type == u"TIMESTAMP" || type == u"TIME") && (Is("WITH") || Is("WITHOUT")) && Is("TIME", 1) &&
+    if ((type == L1("TIMESTAMP") || type == L1("TIME")) && (Is("WITH") || Is("WITHOUT")) && Is("TIME", 1) &&
         Is("ZONE", 2)) {
         if (Is("WITH"))
-            a->SetDataType(type + u"TZ");
+            a->SetDataType(SharedText(type + u"TZ"));
         m_at += 3;
     }
     while (Is("[")) { // arrays

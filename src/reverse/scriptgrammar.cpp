@@ -15,6 +15,7 @@
 
 #include <QRegularExpression>
 #include <QSet>
+#include <QVarLengthArray>
 
 #include <limits>
 
@@ -299,6 +300,51 @@ QString TkrScriptGrammar::Text(size_t ahead) const
     return m_text.mid(t.pos, t.len).toString();
 }
 
+QStringView TkrScriptGrammar::TextView(size_t ahead) const
+{
+    const TkrScriptToken &t = Tok(ahead);
+    return m_text.mid(t.pos, t.len);
+}
+
+QString TkrScriptGrammar::SharedText(const QString &text)
+{
+    const auto it = m_shared.constFind(text);
+    return it != m_shared.constEnd() ? *it : *m_shared.insert(text);
+}
+
+QString TkrScriptGrammar::UpperName(QString name)
+{
+    const char16_t *c = reinterpret_cast<const char16_t *>(std::as_const(name).constData());
+    qsizetype first = -1; // the first letter to change
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        if (c[i] >= 0x80)
+            return std::move(name).toUpper();
+        if (first < 0 && c[i] >= u'a' && c[i] <= u'z')
+            first = i;
+    }
+    if (first < 0)
+        return name;
+    char16_t *w = reinterpret_cast<char16_t *>(name.data());
+    for (qsizetype i = first; i < name.size(); ++i)
+        if (w[i] >= u'a' && w[i] <= u'z')
+            w[i] = char16_t(w[i] - 0x20);
+    return name;
+}
+
+int TkrScriptGrammar::NumberValue(QStringView text)
+{
+    // Lengths and scales are short runs of digits.
+    if (text.isEmpty() || text.size() > 9)
+        return text.toInt();
+    int n = 0;
+    for (const QChar c : text) {
+        if (c < u'0' || c > u'9')
+            return text.toInt();
+        n = n * 10 + (c.unicode() - u'0');
+    }
+    return n;
+}
+
 bool TkrScriptGrammar::Is(const char *word, size_t ahead) const
 {
     if (m_at + ahead >= m_tokens->size())
@@ -306,9 +352,11 @@ bool TkrScriptGrammar::Is(const char *word, size_t ahead) const
     const TkrScriptToken &t = (*m_tokens)[m_at + ahead];
     if (t.kind != TkrTokenKind::Word && t.kind != TkrTokenKind::Symbol)
         return false;
-    // Most words asked about are not the token: the lengths tell at once.
-    const QLatin1StringView w(word);
-    return t.len == w.size() && m_text.mid(t.pos, t.len).compare(w, Qt::CaseInsensitive) == 0;
+    // Most words asked about are not the token: the first letter tells at once.
+    const char16_t c = m_text[t.pos].unicode();
+    if (c < 0x80 && (c | 0x20) != (static_cast<unsigned char>(word[0]) | 0x20))
+        return false;
+    return SameWordNoCase(m_text.mid(t.pos, t.len), QLatin1StringView(word));
 }
 
 bool TkrScriptGrammar::Accept(const char *word)
@@ -368,11 +416,11 @@ TkrScriptName TkrScriptGrammar::ReadObjectName()
 TkrScriptName TkrScriptGrammar::ReadQualifiedName()
 {
     bool quoted = Tok().kind == TkrTokenKind::Name;
-    QStringList parts{ReadIdentifier()};
+    QVarLengthArray<QString, 4> parts{ReadIdentifier()};
     while (Is(".") && parts.size() < 4) {
         ++m_at;
         quoted = !AtEnd() && Tok().kind == TkrTokenKind::Name;
-        parts << ReadIdentifier();
+        parts.append(ReadIdentifier());
     }
     TkrScriptName n;
     n.quoted = quoted;
@@ -445,7 +493,10 @@ QString TkrScriptGrammar::SourceText(size_t from, size_t to) const
 QString TkrScriptGrammar::LiteralText(const TkrScriptToken &t) const
 {
     QString s = m_text.mid(t.pos + 1, t.len - 2).toString();
-    return s.replace(QStringLiteral("''"), QStringLiteral("'"));
+    // Within the quotes an apostrophe is always a doubled one.
+    if (s.contains(u'\''))
+        s.replace(QStringLiteral("''"), QStringLiteral("'"));
+    return s;
 }
 
 void TkrScriptGrammar::ReadLengthAndScale(TkrAttribute *a)
@@ -453,12 +504,12 @@ void TkrScriptGrammar::ReadLengthAndScale(TkrAttribute *a)
     Expect("(");
     if (Tok().kind != TkrTokenKind::Number)
         Fail(QStringLiteral("型の長さが読めません"));
-    a->SetDataLength(Text().toInt());
+    a->SetDataLength(NumberValue(TextView()));
     ++m_at;
     if (Accept(",")) {
         if (Tok().kind != TkrTokenKind::Number)
             Fail(QStringLiteral("型の長さが読めません"));
-        a->SetDataScale(Text().toInt());
+        a->SetDataScale(NumberValue(TextView()));
         ++m_at;
     }
     Expect(")");
@@ -480,9 +531,9 @@ QStringList TkrScriptGrammar::ReadColumnList()
 
 QString TkrScriptGrammar::ReadTypeWords()
 {
-    QString type = ReadIdentifier().toUpper();
+    QString type = UpperName(ReadIdentifier());
     auto join = [&] {
-        type += u' ' + Text().toUpper();
+        type += u' ' + UpperName(Text());
         ++m_at;
     };
     if (type == u"LONG" && (Is("VARCHAR") || Is("VARGRAPHIC") || Is("RAW")))
@@ -517,7 +568,7 @@ void TkrScriptGrammar::ReadTypeLength(TkrAttribute *a)
         if (AtEnd() || Tok().kind != TkrTokenKind::Number)
             Fail(QStringLiteral("型の長さが読めません"));
         bool ok = false;
-        qint64 n = Text().toLongLong(&ok);
+        qint64 n = TextView().toLongLong(&ok);
         if (!ok)
             Fail(QStringLiteral("型の長さが読めません"));
         ++m_at;
@@ -543,15 +594,15 @@ void TkrScriptGrammar::ReadTypeLength(TkrAttribute *a)
 
 void TkrScriptGrammar::ReadDataType(TkrAttribute *a)
 {
-    a->SetDataType(ReadIdentifier().toUpper());
+    a->SetDataType(SharedText(UpperName(ReadIdentifier())));
     if (Is("(")) {
         ++m_at;
         if (Tok().kind == TkrTokenKind::Number) {
-            a->SetDataLength(Text().toInt());
+            a->SetDataLength(NumberValue(TextView()));
             ++m_at;
             if (Accept(",")) {
                 if (Tok().kind == TkrTokenKind::Number)
-                    a->SetDataScale(Text().toInt());
+                    a->SetDataScale(NumberValue(TextView()));
                 ++m_at;
             }
         }
@@ -1767,9 +1818,7 @@ bool TkrScriptGrammar::WordAt(size_t i, const char *word) const
     if (i >= m_tokens->size())
         return false;
     const TkrScriptToken &t = (*m_tokens)[i];
-    const QLatin1StringView w(word);
-    return t.kind == TkrTokenKind::Word && t.len == w.size() &&
-           m_text.mid(t.pos, t.len).compare(w, Qt::CaseInsensitive) == 0;
+    return t.kind == TkrTokenKind::Word && SameWordNoCase(m_text.mid(t.pos, t.len), QLatin1StringView(word));
 }
 
 void TkrScriptGrammar::ReadEachStatement()

@@ -180,6 +180,14 @@ protected:
     void SkipStatement(bool toBatchEnd = false);
     const TkrScriptToken &Tok(size_t ahead = 0) const;
     QString Text(size_t ahead = 0) const;              // raw source text of the token
+    QStringView TextView(size_t ahead = 0) const;      // the same, without a copy
+    // One string for every equal text the run keeps many times (type names):
+    // the model's columns share it.
+    QString SharedText(const QString &text);
+    // A name upper-cased, as QString::toUpper does, at little cost when it is ASCII.
+    static QString UpperName(QString name);
+    // The value of a number token, as QStringView::toInt gives it.
+    static int NumberValue(QStringView text);
     bool Is(const char *word, size_t ahead = 0) const; // keyword or symbol, case-insensitive
     bool Accept(const char *word);
     void Expect(const char *word);
@@ -307,6 +315,7 @@ private:
     // Frees what the statement created and puts back what it changed.
     void Rollback();
 
+    QSet<QString> m_shared;
     std::vector<std::function<void()>> m_later;
     std::vector<TkrModelObject *> m_created;
     QSet<const TkrModelObject *> m_createdSet;

@@ -73,9 +73,15 @@ bool LoadScriptText(const QString &path, int encoding, QString &text)
     if (dec.hasError())
         return false;
     // Control characters other than layout ones do not occur in a script.
-    for (QChar c : std::as_const(text))
-        if (c.unicode() < 0x20 && c != u'\t' && c != u'\n' && c != u'\r' && c != u'\f')
-            return false;
+    // One pass without branches: the text may run to a hundred megabytes.
+    const char16_t *p = reinterpret_cast<const char16_t *>(std::as_const(text).constData());
+    bool bad = false;
+    for (qsizetype i = 0, n = text.size(); i < n; ++i) {
+        const char16_t c = p[i];
+        bad |= c < 0x20 && c != u'\t' && c != u'\n' && c != u'\f' && c != u'\r';
+    }
+    if (bad)
+        return false;
     if (text.startsWith(QChar(0xFEFF)))
         text.remove(0, 1);
     return true;

@@ -4,14 +4,30 @@
 
 namespace {
 
+// ASCII characters that may start or continue a word; every other script's
+// characters do both.
+struct WordChars
+{
+    bool start[128] = {};
+    bool part[128] = {};
+    constexpr WordChars()
+    {
+        for (int c = 0; c < 128; ++c) {
+            start[c] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+            part[c] = start[c] || (c >= '0' && c <= '9') || c == '$' || c == '#';
+        }
+    }
+};
+constexpr WordChars kWordChars;
+
 bool IsWordStart(QChar c)
 {
-    return c.isLetter() || c == u'_' || c.unicode() > 0x7f;
+    return c.unicode() > 0x7f || kWordChars.start[c.unicode()];
 }
 
 bool IsWordPart(QChar c)
 {
-    return IsWordStart(c) || c.isDigit() || c == u'$' || c == u'#';
+    return c.unicode() > 0x7f || kWordChars.part[c.unicode()];
 }
 
 } // namespace
@@ -27,7 +43,14 @@ void TkrScriptLexer::SkipBlanksAndComments()
     const qsizetype n = m_text.size();
     while (m_pos < n) {
         const QChar c = m_text[m_pos];
-        if (c == u'\n') {
+        if (c == u' ') {
+            // Layouts pad names and types with runs of blanks.
+            const QChar *d = m_text.data();
+            qsizetype p = m_pos + 1;
+            while (p < n && d[p] == u' ')
+                ++p;
+            m_pos = p;
+        } else if (c == u'\n') {
             ++m_line;
             ++m_pos;
         } else if (c.isSpace()) {
@@ -145,8 +168,11 @@ bool TkrScriptLexer::Next(TkrScriptToken &tok)
             ++m_pos;
         }
     } else if (IsWordStart(c)) {
-        while (m_pos < n && IsWordPart(m_text[m_pos]))
-            ++m_pos;
+        const QChar *d = m_text.data();
+        qsizetype p = m_pos + 1;
+        while (p < n && IsWordPart(d[p]))
+            ++p;
+        m_pos = p;
         tok.kind = TkrTokenKind::Word;
         tok.len = m_pos - tok.pos;
     } else if (c.isDigit() || (c == u'.' && m_pos + 1 < n && m_text[m_pos + 1].isDigit())) {
@@ -208,8 +234,7 @@ TkrBatchCutter::TkrBatchCutter(QStringView text, const TkrLexerSyntax &syntax, c
 
 bool TkrBatchCutter::IsWord(const TkrScriptToken &tok, QStringView word) const
 {
-    return tok.kind == TkrTokenKind::Word &&
-           m_text.mid(tok.pos, tok.len).compare(word, Qt::CaseInsensitive) == 0;
+    return tok.kind == TkrTokenKind::Word && SameWordNoCase(m_text.mid(tok.pos, tok.len), word);
 }
 
 bool TkrBatchCutter::InProgramBlock(const TkrScriptBatch &batch) const
@@ -267,7 +292,7 @@ bool TkrBatchCutter::IsTerminator(const TkrScriptToken &tok) const
     if (tok.kind == TkrTokenKind::Error || tok.kind == TkrTokenKind::String ||
         tok.kind == TkrTokenKind::Name || tok.kind == TkrTokenKind::Dollar)
         return false;
-    return m_text.mid(tok.pos, tok.len).compare(m_terminator, Qt::CaseInsensitive) == 0;
+    return SameWordNoCase(m_text.mid(tok.pos, tok.len), QStringView(m_terminator));
 }
 
 bool TkrBatchCutter::IsTerminatorLine(const TkrScriptToken &tok) const
@@ -289,7 +314,10 @@ void TkrBatchCutter::Keep(TkrScriptBatch &batch, const TkrScriptToken &tok)
         m_passing = 0;
         m_statementHead = 0;
     }
-    batch.lastLine = tok.line + int(m_text.mid(tok.pos, tok.len).count(u'\n'));
+    // Words, numbers and symbols hold no line break.
+    const bool mayBreak = tok.kind != TkrTokenKind::Word && tok.kind != TkrTokenKind::Number &&
+                          tok.kind != TkrTokenKind::Symbol;
+    batch.lastLine = tok.line + (mayBreak ? int(m_text.mid(tok.pos, tok.len).count(u'\n')) : 0);
     const QChar c = tok.kind == TkrTokenKind::Symbol ? m_text[tok.pos] : QChar();
     if (m_passing > 0 && tok.kind == TkrTokenKind::Error) {
         // An unterminated literal in the values runs to the end of the text,
@@ -383,12 +411,13 @@ bool TkrBatchCutter::Next(TkrScriptBatch &batch)
             return true;
         }
         const bool semicolon = m_programBlocks && tok.kind == TkrTokenKind::Symbol && m_text[tok.pos] == u';';
-        if (IsTerminator(tok) && m_copyData && IsCopyFromStdin(batch)) {
+        const bool terminator = IsTerminator(tok);
+        if (terminator && m_copyData && IsCopyFromStdin(batch)) {
             // The data is no SQL: an apostrophe in it would open a literal.
             m_lexer.SkipDataLines();
             return true;
         }
-        if (IsTerminator(tok) || semicolon) {
+        if (terminator || semicolon) {
             TkrScriptToken next;
             const bool haveNext = m_lexer.Next(next);
             if (haveNext) {

@@ -121,6 +121,26 @@ private:
     QString m_delimiter; // set by a DELIMITER line; empty: the terminator rules above
 };
 
+// Whether text equals word (ASCII) in any letter case, as QStringView's
+// case-insensitive compare tells, without its cost for the common ASCII text.
+// Word is a QStringView or a QLatin1StringView.
+template <class Word> bool SameWordNoCase(QStringView text, Word word)
+{
+    if (text.size() != word.size())
+        return false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode(), w = word[i].unicode();
+        if (c == w)
+            continue;
+        if (c >= 0x80 || w >= 0x80) // other scripts fold by their own rules
+            return text.compare(word, Qt::CaseInsensitive) == 0;
+        const char16_t l = c | 0x20;
+        if (l < u'a' || l > u'z' || l != (w | 0x20))
+            return false;
+    }
+    return true;
+}
+
 // Whether a word names a kind of stored program (procedure, function,
 // trigger, package, type ...), whose body holds ";" that end nothing.
 bool IsProgramKind(QStringView word);

@@ -71,7 +71,7 @@ void TkrSymScriptGrammar::ReadDataType(TkrAttribute *a)
 {
     // Types as written, words joined: CHARACTER VARYING stays what it is.
     QString type = ReadTypeWords();
-    a->SetDataType(type);
+    a->SetDataType(SharedText(type));
     ReadTypeLength(a);
 }
 
