@@ -671,6 +671,8 @@ TEST_F(EntityEditorScenario, CheckConstraintToolBarAddsAndDeletesRows)
         TypeCell(g, 1, 1, expression);
         EXPECT_EQ(g->Cells(1, 1), expression) << "the expression is kept as typed";
         ASSERT_EQ(g->RowCount(), 5) << "no new trailing row for a row inside the grid";
+        ClickCell(g, 2, 1);
+        EXPECT_EQ(g->Cells(2, 1), u"1"_s) << "a click checks 遅延";
 
         ClickCell(g, 1, 3);
         ASSERT_EQ(g->Cells(0, 3), u"CK_ORDERS_OLD"_s);
@@ -690,7 +692,7 @@ TEST_F(EntityEditorScenario, CheckConstraintToolBarAddsAndDeletesRows)
     ASSERT_EQ(orders->Rules().Count(), 2);
     EXPECT_EQ(orders->Rules().GetName(0), typedName.toUpper().left(limit));
     EXPECT_EQ(orders->Rules().GetValue(0), expression);
-    EXPECT_FALSE(orders->Rules().GetDeferrable(0));
+    EXPECT_TRUE(orders->Rules().GetDeferrable(0));
     EXPECT_EQ(orders->Rules().GetName(1), kept);
     EXPECT_EQ(orders->Rules().GetValue(1), keptValue);
     EXPECT_TRUE(orders->Rules().GetDeferrable(1));
