@@ -21,6 +21,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -41,6 +42,7 @@
 #include "controls/commitinput.h"
 #include "controls/krcomctrls.h"
 #include "controls/krgrid.h"
+#include "controls/krgridedit.h"
 #include "controls/krimagelist.h"
 #include "controls/krmemo.h"
 #include "controls/krstdctl.h"
@@ -602,31 +604,7 @@ void TfrmEntity::BuildOtherPages()
             BuildRelationPage(page, v);
             break;
         case epRule:
-            grdRule = new TkrStringGrid(page);
-            grdRule->setObjectName(u"grdRule"_s);
-            grdRule->SetFixedCols(0);
-            grdRule->SetColCount(3);
-            grdRule->SetRowCount(2);
-            grdRule->SetHeader({u"名前"_s, u"制約式"_s, u"遅延"_s});
-            grdRule->SetEditStyles(1, geEllipsis);
-            grdRule->SetEditStyles(2, geCheckBox);
-            grdRule->SetOptions(goEditing | goTabs | goRangeSelect | goColSizing);
-            grdRule->SetGridMode(gOption.GridMode);
-            grdRule->SetColWidths(0, 130);
-            grdRule->SetColWidths(1, 420);
-            grdRule->SetColWidths(2, FModel->DBOption.DBType == dtHiRDB ? -1 : 70);
-            grdRule->OnEditButtonClick = [this](QObject *) {
-                if (grdRule->Col() == 1)
-                    TfrmComment::EditGridCell(this, grdRule, 1, grdRule->Row());
-            };
-            grdRule->OnSetEditText = [this](QObject *, int, int row, const QString &v) {
-                if (FLoading)
-                    return;
-                if (row == grdRule->RowCount() - 1 && !v.isEmpty())
-                    grdRule->SetRowCount(grdRule->RowCount() + 1);
-                SetChanged(true);
-            };
-            v->addWidget(grdRule);
+            BuildRulePage(page, v);
             break;
         case epOption:
             cmbEngine = new QComboBox(page);
@@ -711,6 +689,72 @@ void TfrmEntity::BuildOtherPages()
             break;
         }
     }
+}
+
+void TfrmEntity::BuildRulePage(QWidget *page, QVBoxLayout *v)
+{
+    auto *bar = new TkrToolBar(page);
+    bar->setObjectName(u"tolRule"_s);
+    actRuleAdd = NewAction(this, "actRuleAdd", u"制約を追加する"_s, u"制約追加|表制約を追加します。"_s, imgAdd);
+    // The delete button says what it does, not what the constraint editor does.
+    actRuleDelete = NewAction(this, "actRuleDelete", u"制約を削除する"_s, u"制約削除|選択中の制約を削除します。"_s,
+                              imgRemove);
+    for (const auto &[a, name] : {std::pair{actRuleAdd, "btnRuleAdd"}, std::pair{actRuleDelete, "btnRuleDelete"}}) {
+        bar->addAction(a);
+        if (QWidget *w = bar->widgetForAction(a))
+            w->setObjectName(QLatin1String(name));
+    }
+    v->addWidget(bar);
+
+    grdRule = new TkrStringGrid(page);
+    grdRule->setObjectName(u"grdRule"_s);
+    grdRule->SetFixedCols(0);
+    grdRule->SetColCount(3);
+    grdRule->SetRowCount(2);
+    grdRule->SetHeader({u"名前"_s, u"制約式"_s, u"遅延"_s});
+    grdRule->SetEditStyles(1, geEllipsis);
+    grdRule->SetEditStyles(2, geCheckBox);
+    grdRule->SetOptions(goEditing | goTabs | goRangeSelect | goColSizing);
+    grdRule->SetGridMode(gOption.GridMode);
+    grdRule->SetColWidths(0, 130);
+    grdRule->SetColWidths(1, 420);
+    grdRule->SetColWidths(2, FModel->DBOption.DBType == dtHiRDB ? -1 : 70);
+    grdRule->OnEditButtonClick = [this](QObject *) {
+        if (grdRule->Col() == 1)
+            TfrmComment::EditGridCell(this, grdRule, 1, grdRule->Row());
+    };
+    // A constraint name is a physical name: the target's length and the
+    // option's letter case; the expression is kept as typed.
+    grdRule->OnShowEditor = [this](TkrStringGrid *, int ACol, int, TkrInplaceEditor *Editor) {
+        Editor->SetMaxLength(ACol == 0 ? FModel->GetPNameSize() : 0);
+        Editor->SetCharCase(ACol == 0 ? gOption.PNameCase : ecNormal);
+    };
+    grdRule->OnSetEditText = [this](QObject *, int, int row, const QString &v) {
+        if (FLoading)
+            return;
+        if (row == grdRule->RowCount() - 1 && !v.isEmpty())
+            grdRule->SetRowCount(grdRule->RowCount() + 1);
+        SetChanged(true);
+    };
+    connect(grdRule->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { UpdateActions(); });
+    v->addWidget(grdRule);
+
+    connect(actRuleAdd, &QAction::triggered, this, [this] {
+        const int row = grdRule->Row();
+        if (row < 1 || row >= grdRule->RowCount() - 1)
+            return;
+        const int col = grdRule->Col();
+        grdRule->InsertRow(row);
+        grdRule->FocusCell(col, row);
+        SetChanged(true);
+    });
+    connect(actRuleDelete, &QAction::triggered, this, [this] {
+        const int row = grdRule->Row();
+        if (row < 1 || row >= grdRule->RowCount() - 1)
+            return;
+        grdRule->DeleteRow(row);
+        SetChanged(true);
+    });
 }
 
 void TfrmEntity::BuildRelationPage(QWidget *page, QVBoxLayout *v)
@@ -964,8 +1008,12 @@ void TfrmEntity::UpdateActions()
     actAttributeUp->setEnabled(row >= 2 && row < trailing);
     actAttributeDown->setEnabled(row >= 1 && row < trailing - 1);
     actChangeType->setEnabled(!FInstance || FInstance->ShowType() == stAll);
-    if (!actRelationEdit)
+    if (!actRelationEdit || !actRuleAdd)
         return; // the pages are still being built
+    // Rows of constraints only; the trailing row is where a new one is typed.
+    const bool rule = grdRule->Row() >= 1 && grdRule->Row() < grdRule->RowCount() - 1;
+    actRuleAdd->setEnabled(rule);
+    actRuleDelete->setEnabled(rule);
     const bool relation = SelectedRelation() != nullptr;
     actRelationEdit->setEnabled(relation);
     actRelationDelete->setEnabled(relation);

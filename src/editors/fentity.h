@@ -110,6 +110,7 @@ private:
     void DeleteRowExecute();
     void LoadLists();
     void BuildRelationPage(QWidget *page, QVBoxLayout *v);
+    void BuildRulePage(QWidget *page, QVBoxLayout *v);
     void FillRelationLists();
     TkrRelationInstance *SelectedRelation() const;
     void RelationEditExecute();
@@ -167,6 +168,8 @@ private:
     QAction *actRelationEdit = nullptr;
     QAction *actRelationDelete = nullptr;
     TkrListView *lstTrigger = nullptr;
+    QAction *actRuleAdd = nullptr;
+    QAction *actRuleDelete = nullptr;
     TkrStringGrid *grdRule = nullptr;
     QComboBox *cmbEngine = nullptr;
     TkrMemo *txtDDL = nullptr;

@@ -74,6 +74,12 @@ protected:
             }
         };
     }
+    // The orders table of a fresh copy of the sales model.
+    TkrEntityInstance *LoadOrders(const QString &copy, TfrmERD *&w)
+    {
+        w = main->LoadFile(Copy(u"sales.zev"_s, copy));
+        return w ? w->Model()->Instance()->Entities().FindLName(u"注文"_s, true) : nullptr;
+    }
     static void ClickCell(TkrStringGrid *g, int col, int row)
     {
         QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->CellRect(col, row).center());
@@ -469,10 +475,8 @@ QString TwoLines(const QString &text, const QString &first, const QString &secon
 
 TEST_F(EntityEditorScenario, DefinitionAndCheckExpressionAreEditedInTheLongTextBox)
 {
-    TfrmERD *w = main->LoadFile(Copy(u"sales.zev"_s, u"longtext.zev"_s));
-    ASSERT_TRUE(w);
-    TkrModelInstance *root = w->Model()->Instance();
-    TkrEntityInstance *orders = root->Entities().FindLName(u"注文"_s, true);
+    TfrmERD *w = nullptr;
+    TkrEntityInstance *orders = LoadOrders(u"longtext.zev"_s, w);
     ASSERT_TRUE(orders);
     ASSERT_EQ(orders->Rules().Count(), 1);
     TkrModelView *page = w->Model()->MainModel();
@@ -590,4 +594,164 @@ TEST_F(EntityEditorScenario, DefinitionAndCheckExpressionAreEditedInTheLongTextB
     EXPECT_EQ(orders->Attributes().GetItem(1)->Definition(), second);
     EXPECT_FALSE(TwoLines(first->Definition(), line1, line2).isEmpty());
     EXPECT_FALSE(w->Model()->Modified());
+}
+
+namespace {
+
+QToolButton *RuleButton(TfrmEntity *f, const char *name)
+{
+    return f->Page(epRule)->findChild<QToolButton *>(QLatin1String(name));
+}
+
+void OpenRulePage(TfrmEntity *f)
+{
+    QTabBar *tabs = f->PageControl()->tabBar();
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(f->PageControl()->indexOf(f->Page(epRule))).center());
+}
+
+} // namespace
+
+// The tool bar of the check-constraint page inserts an empty row above the
+// current one and deletes the current one; the name takes the length and
+// the letter case of a physical name.
+TEST_F(EntityEditorScenario, CheckConstraintToolBarAddsAndDeletesRows)
+{
+    TfrmERD *w = nullptr;
+    TkrEntityInstance *orders = LoadOrders(u"rules.zev"_s, w);
+    ASSERT_TRUE(orders);
+    TkrModelInstance *root = w->Model()->Instance();
+    ASSERT_EQ(orders->Rules().Count(), 1);
+    const QString kept = orders->Rules().GetName(0);
+    const QString keptValue = orders->Rules().GetValue(0);
+    orders->Rules().Add(u"CK_ORDERS_OLD"_s, u"ORDER_ID > 0"_s, false);
+    gOption.PNameCase = ecUpperCase;
+    const int limit = root->GetPNameSize();
+    const QString typedName = u"ck_orders_"_s + QString(limit, u'q');
+    const QString expression = u"order_date < DATE '2100-01-01'"_s;
+
+    bool shown = false;
+    TfrmEntity::OnShown = Guarded([&](TfrmEntity *f) {
+        shown = true;
+        OpenRulePage(f);
+        ASSERT_EQ(f->ActivePage(), epRule);
+        QToolButton *add = RuleButton(f, "btnRuleAdd");
+        QToolButton *del = RuleButton(f, "btnRuleDelete");
+        ASSERT_TRUE(add && del);
+        // The pictures are the attribute page's add and remove.
+        for (const auto &[mine, theirs] : {std::pair{add, "actAttributeAdd"}, std::pair{del, "actAttributeDelete"}}) {
+            const QAction *a = mine->defaultAction();
+            ASSERT_TRUE(a);
+            EXPECT_FALSE(a->icon().isNull());
+            EXPECT_EQ(a->property("ImageIndex"), f->findChild<QAction *>(QLatin1String(theirs))->property("ImageIndex"));
+        }
+        EXPECT_EQ(add->defaultAction()->toolTip(), u"制約追加"_s);
+        EXPECT_EQ(add->defaultAction()->statusTip(), u"表制約を追加します。"_s);
+        EXPECT_EQ(del->defaultAction()->toolTip(), u"制約削除"_s);
+        EXPECT_EQ(del->defaultAction()->statusTip(), u"選択中の制約を削除します。"_s);
+
+        auto *g = f->Page(epRule)->findChild<TkrStringGrid *>(u"grdRule"_s);
+        ASSERT_TRUE(g);
+        ASSERT_EQ(g->RowCount(), 4);
+        g->setFocus();
+        ClickCell(g, 0, 3);
+        EXPECT_FALSE(add->isEnabled()) << "nothing to insert above on the trailing row";
+        EXPECT_FALSE(del->isEnabled());
+        ClickCell(g, 0, 1);
+        ASSERT_TRUE(add->isEnabled());
+        ASSERT_TRUE(del->isEnabled());
+
+        QTest::mouseClick(add, Qt::LeftButton);
+        ASSERT_EQ(g->RowCount(), 5);
+        EXPECT_EQ(g->Row(), 1) << "the new row stays current";
+        EXPECT_EQ(g->Rows(1), QStringList(3, QString()));
+        EXPECT_EQ(g->Cells(0, 2), kept);
+        EXPECT_TRUE(f->Changed());
+        TypeCell(g, 0, 1, typedName);
+        EXPECT_EQ(g->Cells(0, 1), typedName.toUpper().left(limit));
+        TypeCell(g, 1, 1, expression);
+        EXPECT_EQ(g->Cells(1, 1), expression) << "the expression is kept as typed";
+        ASSERT_EQ(g->RowCount(), 5) << "no new trailing row for a row inside the grid";
+        ClickCell(g, 2, 1);
+        EXPECT_EQ(g->Cells(2, 1), u"1"_s) << "a click checks 遅延";
+
+        ClickCell(g, 1, 3);
+        ASSERT_EQ(g->Cells(0, 3), u"CK_ORDERS_OLD"_s);
+        QTest::mouseClick(del, Qt::LeftButton);
+        ASSERT_EQ(g->RowCount(), 4);
+        EXPECT_EQ(g->Cells(0, 2), kept);
+        EXPECT_EQ(g->Cells(0, 3), QString());
+        EXPECT_FALSE(add->isEnabled()) << "the trailing row is current now";
+        EXPECT_FALSE(del->isEnabled());
+        f->findChild<QAction *>(u"actOk"_s)->trigger();
+        EXPECT_FALSE(f->Changed());
+        f->findChild<QAction *>(u"actExit"_s)->trigger();
+    });
+    TfrmEntity::ShowWindow(w, nullptr, orders);
+    TfrmEntity::OnShown = nullptr;
+    ASSERT_TRUE(shown);
+    ASSERT_EQ(orders->Rules().Count(), 2);
+    EXPECT_EQ(orders->Rules().GetName(0), typedName.toUpper().left(limit));
+    EXPECT_EQ(orders->Rules().GetValue(0), expression);
+    EXPECT_TRUE(orders->Rules().GetDeferrable(0));
+    EXPECT_EQ(orders->Rules().GetName(1), kept);
+    EXPECT_EQ(orders->Rules().GetValue(1), keptValue);
+    EXPECT_TRUE(orders->Rules().GetDeferrable(1));
+    EXPECT_TRUE(w->Model()->Modified());
+}
+
+// The name cell of a check constraint: the target's name length and each
+// letter case of the option; the expression is neither cut nor folded.
+TEST_F(EntityEditorScenario, CheckConstraintNameFollowsLengthAndCase)
+{
+    TfrmERD *w = nullptr;
+    TkrEntityInstance *orders = LoadOrders(u"rulenames.zev"_s, w);
+    ASSERT_TRUE(orders);
+    TkrModelInstance *root = w->Model()->Instance();
+    const QString typed = u"Ck_Orders_"_s + QString(140, u'x');
+    const QString expression = u"Qty > 0 AND "_s + QString(200, u'q');
+    struct Case
+    {
+        TkrDatabaseType type;
+        TEditCharCase letters;
+        int limit;
+        QString name;
+    };
+    const Case cases[] = {
+        {dtOracle, ecUpperCase, 128, typed.toUpper().left(128)},
+        {dtPostgreSQL, ecLowerCase, 63, typed.toLower().left(63)},
+        {dtHiRDB, ecNormal, 30, typed.left(30)},
+        {dtDB2, ecLowerCase, 128, typed.toLower().left(128)},
+    };
+    const TkrDatabaseType saved = root->DBOption.DBType;
+    const TEditCharCase savedCase = gOption.PNameCase;
+    const auto restore = qScopeGuard([&] {
+        root->DBOption.DBType = saved;
+        gOption.PNameCase = savedCase;
+    });
+    for (const Case &c : cases) {
+        SCOPED_TRACE(int(c.type));
+        root->DBOption.DBType = c.type;
+        gOption.PNameCase = c.letters;
+        ASSERT_EQ(root->GetPNameSize(), c.limit);
+        krtest::MsgBoxScript answers;
+        answers.answers = {IDNO};
+        TfrmEntity::OnShown = Guarded([&](TfrmEntity *f) {
+            OpenRulePage(f);
+            auto *g = f->Page(epRule)->findChild<TkrStringGrid *>(u"grdRule"_s);
+            ASSERT_TRUE(g);
+            const int trailing = g->RowCount() - 1;
+            TypeCell(g, 0, trailing, typed);
+            EXPECT_EQ(g->Cells(0, trailing), c.name);
+            TypeCell(g, 1, trailing, expression);
+            EXPECT_EQ(g->Cells(1, trailing), expression);
+            // Back on the name, the editor takes the name's rules again.
+            TypeCell(g, 0, trailing, typed);
+            EXPECT_EQ(g->Cells(0, trailing), c.name);
+            f->findChild<QAction *>(u"actExit"_s)->trigger();
+        });
+        TfrmEntity::ShowWindow(w, nullptr, orders);
+        TfrmEntity::OnShown = nullptr;
+        EXPECT_EQ(answers.seen, QStringList{u"情報が変更されています。保存しますか？"_s});
+    }
+    EXPECT_EQ(orders->Rules().Count(), 1) << "left with No";
 }
