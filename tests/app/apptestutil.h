@@ -6,8 +6,10 @@
 #include <QApplication>
 #include <QFile>
 #include <QPointer>
+#include <QTest>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -19,11 +21,25 @@
 #include "app/newsinfo.h"
 #include "common/krenv.h"
 #include "common/kroption.h"
+#include "controls/krgrid.h"
+#include "controls/krgridedit.h"
 #include "support/msgboxrecorder.h"
 
 namespace krtest {
 
 using namespace Qt::StringLiterals;
+
+// Clicks the "..." of a grid cell's in-place editor.
+inline void ClickCellEllipsis(TkrStringGrid *g, int col, int row)
+{
+    g->setFocus();
+    g->FocusCell(col, row);
+    g->ShowEditor();
+    ASSERT_TRUE(g->InplaceEditor() && g->InplaceEditor()->isVisible());
+    QToolButton *ellipsis = g->InplaceEditor()->EditButton();
+    ASSERT_TRUE(ellipsis && ellipsis->isVisible());
+    QTest::mouseClick(ellipsis, Qt::LeftButton);
+}
 
 inline QString Fixture(const QString &name)
 {

@@ -439,15 +439,7 @@ void InLongTextBox(const std::function<void()> &action, const std::function<void
 // The "..." of a cell's in-place editor, clicked.
 std::function<void()> ClickEllipsis(TkrStringGrid *g, int col, int row)
 {
-    return [g, col, row] {
-        g->setFocus();
-        g->FocusCell(col, row);
-        g->ShowEditor();
-        ASSERT_TRUE(g->InplaceEditor() && g->InplaceEditor()->isVisible());
-        QToolButton *ellipsis = g->InplaceEditor()->EditButton();
-        ASSERT_TRUE(ellipsis && ellipsis->isVisible());
-        QTest::mouseClick(ellipsis, Qt::LeftButton);
-    };
+    return [g, col, row] { krtest::ClickCellEllipsis(g, col, row); };
 }
 
 void TypeLines(TfrmComment *c, const QString &first, const QString &second)

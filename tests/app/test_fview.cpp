@@ -568,12 +568,6 @@ TEST_F(ViewEditorScenario, TheLongTextBoxEditsACellAndReopensWhereItWasClosed)
         TkrStringGrid *g = f->ColumnGrid();
         // Opens the box on a cell with the ellipsis of its in-place editor.
         auto openBox = [&](int col, int row, std::function<void(TfrmComment *)> body) {
-            g->setFocus();
-            g->FocusCell(col, row);
-            g->ShowEditor();
-            ASSERT_TRUE(g->InplaceEditor() && g->InplaceEditor()->isVisible());
-            QToolButton *ellipsis = g->InplaceEditor()->EditButton();
-            ASSERT_TRUE(ellipsis && ellipsis->isVisible());
             bool opened = false;
             TfrmComment::OnShown = [&](TfrmComment *c) {
                 opened = true;
@@ -583,7 +577,7 @@ TEST_F(ViewEditorScenario, TheLongTextBoxEditsACellAndReopensWhereItWasClosed)
                     c->reject();
                 }
             };
-            QTest::mouseClick(ellipsis, Qt::LeftButton);
+            krtest::ClickCellEllipsis(g, col, row);
             EXPECT_TRUE(opened);
             TfrmComment::OnShown = nullptr;
         };
