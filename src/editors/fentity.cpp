@@ -740,21 +740,26 @@ void TfrmEntity::BuildRulePage(QWidget *page, QVBoxLayout *v)
     v->addWidget(grdRule);
 
     connect(actRuleAdd, &QAction::triggered, this, [this] {
-        const int row = grdRule->Row();
-        if (row < 1 || row >= grdRule->RowCount() - 1)
+        if (!OnRuleRow())
             return;
-        const int col = grdRule->Col();
+        const int row = grdRule->Row(), col = grdRule->Col();
         grdRule->InsertRow(row);
         grdRule->FocusCell(col, row);
         SetChanged(true);
     });
     connect(actRuleDelete, &QAction::triggered, this, [this] {
-        const int row = grdRule->Row();
-        if (row < 1 || row >= grdRule->RowCount() - 1)
+        if (!OnRuleRow())
             return;
-        grdRule->DeleteRow(row);
+        grdRule->DeleteRow(grdRule->Row());
         SetChanged(true);
     });
+}
+
+bool TfrmEntity::OnRuleRow() const
+{
+    // Rows of constraints only; the trailing row is where a new one is typed.
+    const int row = grdRule->Row();
+    return row >= 1 && row < grdRule->RowCount() - 1;
 }
 
 void TfrmEntity::BuildRelationPage(QWidget *page, QVBoxLayout *v)
@@ -1010,8 +1015,7 @@ void TfrmEntity::UpdateActions()
     actChangeType->setEnabled(!FInstance || FInstance->ShowType() == stAll);
     if (!actRelationEdit || !actRuleAdd)
         return; // the pages are still being built
-    // Rows of constraints only; the trailing row is where a new one is typed.
-    const bool rule = grdRule->Row() >= 1 && grdRule->Row() < grdRule->RowCount() - 1;
+    const bool rule = OnRuleRow();
     actRuleAdd->setEnabled(rule);
     actRuleDelete->setEnabled(rule);
     const bool relation = SelectedRelation() != nullptr;

@@ -111,6 +111,8 @@ private:
     void LoadLists();
     void BuildRelationPage(QWidget *page, QVBoxLayout *v);
     void BuildRulePage(QWidget *page, QVBoxLayout *v);
+    // Whether the check-constraint grid's current row holds a constraint.
+    bool OnRuleRow() const;
     void FillRelationLists();
     TkrRelationInstance *SelectedRelation() const;
     void RelationEditExecute();

@@ -314,21 +314,11 @@ QString TkrScriptGrammar::SharedText(const QString &text)
 
 QString TkrScriptGrammar::UpperName(QString name)
 {
-    const char16_t *c = reinterpret_cast<const char16_t *>(std::as_const(name).constData());
-    qsizetype first = -1; // the first letter to change
-    for (qsizetype i = 0; i < name.size(); ++i) {
-        if (c[i] >= 0x80)
+    // Other scripts' letters fold by their own rules; ASCII folds a-z only.
+    for (const QChar c : std::as_const(name))
+        if (c.unicode() >= 0x80)
             return std::move(name).toUpper();
-        if (first < 0 && c[i] >= u'a' && c[i] <= u'z')
-            first = i;
-    }
-    if (first < 0)
-        return name;
-    char16_t *w = reinterpret_cast<char16_t *>(name.data());
-    for (qsizetype i = first; i < name.size(); ++i)
-        if (w[i] >= u'a' && w[i] <= u'z')
-            w[i] = char16_t(w[i] - 0x20);
-    return name;
+    return FoldAZ(name);
 }
 
 int TkrScriptGrammar::NumberValue(QStringView text)
