@@ -422,6 +422,31 @@ TEST(Workbook, SheetRowsAsXmlAllowsThem)
     }
 }
 
+// The fuzz seed of XML's own shapes reads as XML says, and keeps its texts
+// through a save: rows and cells out of order, split CDATA, CR LF ends
+// (a character reference keeps its CR), a processing instruction inside a
+// cell, a name of character references and a sheet part in UTF-16.
+TEST(Workbook, TheXmlShapesSeedReadsAsXmlSaysAndSavesTheSame)
+{
+    QTemporaryDir dir;
+    auto book = TkrWorkbook::Open(Fixture(u"seed-xml-shapes.xlsx"_s));
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass ? "saved" : "read");
+        ASSERT_EQ(book->SheetCount(), 2);
+        const TkrWorksheet *s = book->Sheets(1);
+        EXPECT_EQ(s->Name(), u"表\u30001"_s);
+        EXPECT_EQ(s->Text(1, 1), u"a\U0001F600b"_s);
+        EXPECT_EQ(s->Value(1, 2), QVariant(1.5));
+        EXPECT_EQ(s->Text(2, 1), u"  \n  "_s);
+        EXPECT_EQ(s->RowHeight(2), 20);
+        EXPECT_EQ(s->Text(3, 1), u"line\nend\r\n"_s);
+        EXPECT_EQ(s->Text(3, 3), u"<raw> & ]]> text"_s);
+        EXPECT_EQ(s->UsedRange(), (TkrCellRange{1, 1, 3, 3}));
+        EXPECT_EQ(book->Sheets(2)->Text(1, 1), u"二字"_s);
+        book = Reopen(*book, dir);
+    }
+}
+
 TEST(Workbook, UnknownPartsAndUntouchedPartsStayAsTheyWere)
 {
     QTemporaryDir dir;
