@@ -204,6 +204,12 @@ TkrStrEdit::TkrStrEdit(QWidget *parent)
 {
     ApplyInputColor(this, FColor);
     connect(this, &QLineEdit::textChanged, this, &TkrStrEdit::Change);
+    // A text the program puts into a field it is not being typed into shows
+    // from its start: a name wider than the field is read by its head.
+    connect(this, &QLineEdit::textChanged, this, [this] {
+        if (!isModified() && !hasFocus())
+            setCursorPosition(0);
+    });
 }
 
 void TkrStrEdit::SetRequired(bool v)

@@ -103,6 +103,25 @@ TEST(KrStdCtl, ChangeTrackingIsExact)
     EXPECT_EQ(edit->SaveValue(), QStringLiteral("abc"));
 }
 
+// A name longer than its field is shown by its head when the program puts
+// it there; typing keeps the caret where it types.
+TEST(KrStdCtl, APutTextShowsFromItsStartAndTypingKeepsTheCaret)
+{
+    Form form;
+    auto *first = form.add<TkrStrEdit>();
+    auto *edit = form.add<TkrStrEdit>();
+    edit->setFixedWidth(60);
+    form.showActive();
+    first->setFocus();
+    edit->setText(QStringLiteral("PK_ORDER_ITEM_WITH_A_LONG_NAME"));
+    EXPECT_EQ(edit->cursorPosition(), 0);
+    edit->setFocus();
+    edit->setCursorPosition(edit->text().size());
+    QTest::keyClicks(edit, "_X");
+    EXPECT_EQ(edit->text(), QStringLiteral("PK_ORDER_ITEM_WITH_A_LONG_NAME_X"));
+    EXPECT_EQ(edit->cursorPosition(), edit->text().size());
+}
+
 TEST(KrStdCtl, AutoSaveTakesTheBaselineOnEntering)
 {
     Form form;
