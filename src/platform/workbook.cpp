@@ -1214,19 +1214,8 @@ void TkrWorksheet::CopyRange(const TkrCellRange &source, int destRow, int destCo
         return;
     QDomDocument shell = d->Shell();
     QDomElement root = shell.documentElement();
+    // Merged areas are only ever read from this list, so it is there.
     QDomElement list = krXlsxChild(root, u"mergeCells");
-    if (list.isNull()) {
-        // After sheetData and the elements that follow it up to mergeCells.
-        list = shell.createElement(d->Prefix + QStringLiteral("mergeCells"));
-        QDomElement after = krXlsxChild(root, u"sheetData");
-        for (const char16_t *name : {u"sheetCalcPr", u"sheetProtection", u"protectedRanges", u"scenarios",
-                                     u"autoFilter", u"sortState", u"dataConsolidate", u"customSheetViews"}) {
-            const QDomElement e = krXlsxChild(root, name);
-            if (!e.isNull())
-                after = e;
-        }
-        root.insertAfter(list, after);
-    }
     while (list.hasChildNodes())
         list.removeChild(list.firstChild());
     for (const TkrCellRange &m : keep) {

@@ -279,22 +279,6 @@ QString TkrXlsxScanner::OtherAttributes(std::initializer_list<QByteArrayView> sk
     return out;
 }
 
-QString TkrXlsxScanner::TextValue() const
-{
-    if (m_cdata)
-        return QString::fromUtf8(m_text);
-    bool ok;
-    return Decode(m_text, false, &ok);
-}
-
-bool TkrXlsxScanner::IsWhitespace() const
-{
-    for (char c : m_text)
-        if (!IsSpace(c))
-            return false;
-    return true;
-}
-
 bool TkrXlsxScanner::SkipElement()
 {
     const size_t depth = m_stack.size();

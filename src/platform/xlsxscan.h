@@ -23,7 +23,6 @@ public:
     Token Next();
     // The current element's name without its prefix (Start and End).
     QByteArrayView Name() const { return m_local; }
-    QByteArrayView Prefix() const { return m_prefix; }
     // An attribute of the current start tag by its name without prefix;
     // null when it has none.
     QString Attribute(QByteArrayView local) const;
@@ -31,9 +30,6 @@ public:
     // The attributes of the current start tag but those named, as stored,
     // each with a leading space.
     QString OtherAttributes(std::initializer_list<QByteArrayView> skip) const;
-    // The decoded text of a Text token.
-    QString TextValue() const;
-    bool IsWhitespace() const;
     // Where the current token begins and ends in the bytes.
     qsizetype TokenStart() const { return m_tokStart; }
     qsizetype TokenEnd() const { return m_pos; }
