@@ -138,6 +138,11 @@ void TkrXlsxPackage::ReadFrom(const QByteArray &packed)
             throw EkrWorkbookError(QStringLiteral("ZIP の目次が壊れています。"));
         if (info.name.endsWith(u'/'))
             continue;
+        // A name cut short at a NUL when saved, or one whose bytes were no
+        // UTF-8, would be written back as another name.
+        if (info.name.contains(QChar(0)) || info.name.contains(QChar::ReplacementCharacter))
+            throw EkrWorkbookError(QStringLiteral("ブックの部品名 %1 が正しくありません。")
+                                       .arg(QString(info.name).replace(QChar(0), u'?')));
         const qint64 size = qint64(info.uncompressedSize);
         const qint64 packedSize = qint64(info.compressedSize);
         if (info.uncompressedSize > quint64(kMaxPartSize))

@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <tuple>
 
 #include "platform/workbook.h"
 #include "platform/xlsxmodel.h"
@@ -857,12 +858,39 @@ TEST(Workbook, DamagedInputIsRefusedWithAMessage)
         f.open(QIODevice::ReadOnly);
         small = f.readAll();
     }
+    // A part beside the workbook's whose name is given as raw bytes, marked
+    // as UTF-8 or not, in the local header and the directory alike.
+    auto withPartNamed = [&](const QByteArray &name, bool utf8) {
+        const QByteArray placeholder = QByteArray("docProps/") + QByteArray(name.size() - 9, 'Z');
+        QList<QPair<QString, QByteArray>> list;
+        for (auto it = parts.cbegin(); it != parts.cend(); ++it)
+            list.append({it.key(), it.value()});
+        list.append({QString::fromLatin1(placeholder), QByteArray("<x/>")});
+        const QString path = dir.filePath(u"named.xlsx"_s);
+        QFile::remove(path);
+        xlsxtest::WritePackage(path, list);
+        QFile f(path);
+        f.open(QIODevice::ReadOnly);
+        QByteArray zip = f.readAll();
+        for (const auto &[signature, flagsAt, nameAt] : {std::tuple{"PK\x03\x04", 6, 30}, std::tuple{"PK\x01\x02", 8, 46}})
+            for (qsizetype at = zip.indexOf(signature); at >= 0; at = zip.indexOf(signature, at + 4))
+                if (zip.mid(at + nameAt, placeholder.size()) == placeholder) {
+                    zip.replace(at + nameAt, name.size(), name);
+                    if (utf8)
+                        zip[at + flagsAt + 1] = char(zip[at + flagsAt + 1] | 0x08);
+                }
+        return zip;
+    };
     const struct
     {
         const char *what;
         QByteArray bytes;
     } cases[] = {
         {"empty file", QByteArray()},
+        // Saved, such a name was cut at the NUL: two parts of one name.
+        {"part name with a NUL", withPartNamed(QByteArray("docProps/c\0re.xml", 18), false)},
+        {"UTF-8 part name with a NUL", withPartNamed(QByteArray("docProps/c\0re.xml", 18), true)},
+        {"part name not UTF-8", withPartNamed(QByteArray("docProps/c\xffre.xml"), true)},
         {"text file", "name,type\nA,1\n"},
         {"binary .xls", QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + QByteArray(512, '\0')},
         {"truncated zip", goodBytes.left(goodBytes.size() * 2 / 3)},
