@@ -28,6 +28,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include <quazip/quazip.h>
 #include <quazip/quazipfile.h>
@@ -156,9 +157,21 @@ template <class Edit> bool Try(Edit edit, bool *damaged = nullptr)
     }
 }
 
+// The names of a package's parts, folders left out.
+QStringList PartNames(const QByteArray &bytes)
+{
+    QStringList names;
+    for (const QString &name : Unpack(bytes).keys())
+        if (!name.endsWith(u'/'))
+            names << name;
+    return names;
+}
+
 // Saves the workbook (through a file when asked) and reads it back; the
-// texts must come back as they were. Null when saving was refused.
-std::unique_ptr<TkrWorkbook> ReadBack(TkrWorkbook &book, const char *what, bool viaFile = false)
+// texts must come back as they were, and the parts under the names given.
+// Null when saving was refused.
+std::unique_ptr<TkrWorkbook> ReadBack(TkrWorkbook &book, const char *what, bool viaFile = false,
+                                      const QStringList *partNames = nullptr)
 {
     const QStringList texts = AllTexts(book);
     std::unique_ptr<TkrWorkbook> back;
@@ -170,7 +183,10 @@ std::unique_ptr<TkrWorkbook> ReadBack(TkrWorkbook &book, const char *what, bool 
             back = TkrWorkbook::Open(path);
             QFile::remove(path);
         } else {
-            back = TkrWorkbook::OpenBytes(book.SaveBytes());
+            const QByteArray saved = book.SaveBytes();
+            if (partNames && PartNames(saved) != *partNames)
+                Fail("a saved workbook names its parts otherwise:", PartNames(saved).join(u", "));
+            back = TkrWorkbook::OpenBytes(saved);
         }
     } catch (const EkrError &e) {
         // A name or a cell the workbook itself holds may be refused on
@@ -527,7 +543,8 @@ void CheckOne(const QByteArray &bytes)
             RunEdits(TkrWorkbook::Add(), bytes);
         return;
     }
-    if (auto back = ReadBack(*book, "a saved workbook reads back differently"))
+    const QStringList names = PartNames(bytes);
+    if (auto back = ReadBack(*book, "a saved workbook reads back differently", false, &names))
         Drive(*back);
     // The edits the package carries, on the workbook as it was opened.
     const QByteArray edits = EditsOf(bytes);
@@ -606,7 +623,27 @@ extern "C" std::size_t LLVMFuzzerMutate(std::uint8_t *data, std::size_t size, st
 // Byte changes to a packed workbook almost only break the zip: a package is
 // unpacked, one of its parts changed as text (with the dictionary's sheet and
 // relationship words), dropped, or given another part's text or name, and
-// packed again, so the readers see the changes.
+// packed again, so the readers see the changes. A part's name may also be
+// changed as bytes in the zip's directory, where a writer cannot put them:
+// a NUL, bytes that are no UTF-8, separators.
+void ChangeNameBytes(std::uint8_t *data, std::size_t size, unsigned int seed)
+{
+    static const std::uint8_t kBytes[] = {0x00, 0xff, 0xc3, 0x80, '/', '\\', ':', '.', ' ', 'X'};
+    std::vector<std::size_t> names;
+    for (std::size_t at = 0; at + 46 <= size; ++at)
+        if (std::memcmp(data + at, "PK\x01\x02", 4) == 0)
+            names.push_back(at);
+    if (names.empty())
+        return;
+    const std::size_t at = names[seed / 16 % names.size()];
+    const std::size_t length = std::size_t(data[at + 28]) | std::size_t(data[at + 29]) << 8;
+    if (length == 0 || at + 46 + length > size)
+        return;
+    data[at + 46 + seed / 256 % length] = kBytes[seed / 4096 % sizeof kBytes];
+    if (seed & 0x100000) // marked as UTF-8
+        data[at + 9] |= 0x08;
+}
+
 std::size_t PackInto(const QMap<QString, QByteArray> &parts, const QByteArray &edits, std::uint8_t *data,
                      std::size_t maxSize)
 {
@@ -656,6 +693,8 @@ extern "C" std::size_t LLVMFuzzerCustomMutator(std::uint8_t *data, std::size_t s
     }
     }
     const std::size_t packed = PackInto(parts, edits, data, maxSize);
+    if (packed && seed % 16 == 6)
+        ChangeNameBytes(data, packed, seed);
     return packed ? packed : LLVMFuzzerMutate(data, size, maxSize);
 }
 
