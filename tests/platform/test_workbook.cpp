@@ -8,7 +8,6 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
-#include <tuple>
 
 #include "platform/workbook.h"
 #include "platform/xlsxmodel.h"
@@ -808,18 +807,37 @@ TEST(Workbook, SaveIsAtomic)
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::NoDotAndDotDot), QStringList{u"keep.xlsx"_s});
 }
 
-// Sets the size a zip states for its first entry, in the central directory
-// and in the local header.
-QByteArray WithStatedSize(QByteArray zip, quint32 size)
+// Where the fields of a zip entry lie in its local header and in its entry
+// in the central directory.
+struct ZipHeader
 {
-    auto put = [&](qsizetype at, quint32 v) {
+    const char *signature;
+    int flagsAt, sizeAt, nameLengthAt, nameAt;
+};
+constexpr ZipHeader kZipHeaders[] = {{"PK\x03\x04", 6, 22, 26, 30}, {"PK\x01\x02", 8, 24, 28, 46}};
+
+// Calls edit(header, at) on the local header and the directory entry of
+// every entry whose name starts with prefix; edit changes zip in place,
+// keeping its length.
+template <class Edit> void EditEntryHeaders(QByteArray &zip, const QByteArray &prefix, Edit edit)
+{
+    for (const ZipHeader &h : kZipHeaders)
+        for (qsizetype at = zip.indexOf(h.signature); at >= 0; at = zip.indexOf(h.signature, at + 4)) {
+            const int nameLength =
+                int(uchar(zip[at + h.nameLengthAt])) | int(uchar(zip[at + h.nameLengthAt + 1])) << 8;
+            if (zip.mid(at + h.nameAt, nameLength).startsWith(prefix))
+                edit(h, at);
+        }
+}
+
+// Sets the unpacked size every entry whose name starts with prefix states, in
+// its local header and in the central directory.
+QByteArray WithStatedSizes(QByteArray zip, const QByteArray &prefix, quint32 size)
+{
+    EditEntryHeaders(zip, prefix, [&](const ZipHeader &h, qsizetype at) {
         for (int i = 0; i < 4; ++i)
-            zip[at + i] = char((v >> (8 * i)) & 0xff);
-    };
-    const qsizetype local = zip.indexOf("PK\x03\x04");
-    const qsizetype central = zip.indexOf("PK\x01\x02");
-    put(local + 22, size);
-    put(central + 24, size);
+            zip[at + h.sizeAt + i] = char((size >> (8 * i)) & 0xff);
+    });
     return zip;
 }
 
@@ -831,16 +849,21 @@ TEST(Workbook, DamagedInputIsRefusedWithAMessage)
     QFile gf(good);
     ASSERT_TRUE(gf.open(QIODevice::ReadOnly));
     const QByteArray goodBytes = gf.readAll();
+    // The bytes of a package written from parts.
+    auto packed = [&](const QList<QPair<QString, QByteArray>> &list) {
+        const QString path = dir.filePath(u"packed.xlsx"_s);
+        QFile::remove(path);
+        xlsxtest::WritePackage(path, list);
+        QFile f(path);
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    };
     auto without = [&](const QString &drop, const QString &replace = QString(), const QByteArray &with = {}) {
         QList<QPair<QString, QByteArray>> list;
         for (auto it = parts.cbegin(); it != parts.cend(); ++it)
             if (it.key() != drop)
                 list.append({it.key(), it.key() == replace ? with : it.value()});
-        const QString path = dir.filePath(QString::number(list.size()) + drop.section(u'/', -1) + u".xlsx"_s);
-        xlsxtest::WritePackage(path, list);
-        QFile f(path);
-        f.open(QIODevice::ReadOnly);
-        return f.readAll();
+        return packed(list);
     };
     QByteArray sheet = parts.value(u"xl/sheets/data.xml"_s);
     QByteArray sharedRef = sheet;
@@ -850,14 +873,7 @@ TEST(Workbook, DamagedInputIsRefusedWithAMessage)
     // A sheet part of 2 MiB of zeros packs far tighter than 100 to 1.
     QByteArray dense = sheet;
     dense.insert(dense.indexOf("<x:sheetData>"), QByteArray(2 * 1024 * 1024, ' '));
-    QByteArray small;
-    {
-        const QString path = dir.filePath(u"small.zip"_s);
-        xlsxtest::WritePackage(path, {{u"[Content_Types].xml"_s, QByteArray(100, 'x')}});
-        QFile f(path);
-        f.open(QIODevice::ReadOnly);
-        small = f.readAll();
-    }
+    const QByteArray small = packed({{u"[Content_Types].xml"_s, QByteArray(100, 'x')}});
     // A part beside the workbook's whose name is given as raw bytes, marked
     // as UTF-8 or not, in the local header and the directory alike.
     auto withPartNamed = [&](const QByteArray &name, bool utf8) {
@@ -866,19 +882,12 @@ TEST(Workbook, DamagedInputIsRefusedWithAMessage)
         for (auto it = parts.cbegin(); it != parts.cend(); ++it)
             list.append({it.key(), it.value()});
         list.append({QString::fromLatin1(placeholder), QByteArray("<x/>")});
-        const QString path = dir.filePath(u"named.xlsx"_s);
-        QFile::remove(path);
-        xlsxtest::WritePackage(path, list);
-        QFile f(path);
-        f.open(QIODevice::ReadOnly);
-        QByteArray zip = f.readAll();
-        for (const auto &[signature, flagsAt, nameAt] : {std::tuple{"PK\x03\x04", 6, 30}, std::tuple{"PK\x01\x02", 8, 46}})
-            for (qsizetype at = zip.indexOf(signature); at >= 0; at = zip.indexOf(signature, at + 4))
-                if (zip.mid(at + nameAt, placeholder.size()) == placeholder) {
-                    zip.replace(at + nameAt, name.size(), name);
-                    if (utf8)
-                        zip[at + flagsAt + 1] = char(zip[at + flagsAt + 1] | 0x08);
-                }
+        QByteArray zip = packed(list);
+        EditEntryHeaders(zip, placeholder, [&](const ZipHeader &h, qsizetype at) {
+            zip.replace(at + h.nameAt, name.size(), name);
+            if (utf8)
+                zip[at + h.flagsAt + 1] = char(zip[at + h.flagsAt + 1] | 0x08);
+        });
         return zip;
     };
     const struct
@@ -901,8 +910,8 @@ TEST(Workbook, DamagedInputIsRefusedWithAMessage)
         {"missing shared strings", without(QString(), u"xl/sheets/data.xml"_s, sharedRef)},
         {"sheet not well formed", without(QString(), u"xl/sheets/data.xml"_s, notWellFormed)},
         {"ratio above 100", without(QString(), u"xl/sheets/data.xml"_s, dense)},
-        {"part above 256 MiB", WithStatedSize(small, 300u * 1024 * 1024)},
-        {"more data than stated", WithStatedSize(small, 10)},
+        {"part above 256 MiB", WithStatedSizes(small, {}, 300u * 1024 * 1024)},
+        {"more data than stated", WithStatedSizes(small, {}, 10)},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -925,27 +934,6 @@ TEST(Workbook, DamagedInputIsRefusedWithAMessage)
     } catch (const EkrWorkbookError &e) {
         EXPECT_TRUE(e.message().startsWith(EkrWorkbookError::OpenFailedText()));
     }
-}
-
-// Sets the unpacked size every entry whose name starts with prefix states, in
-// its local header and in the central directory.
-QByteArray WithStatedSizes(QByteArray zip, const QByteArray &prefix, quint32 size)
-{
-    auto u16 = [&](qsizetype at) { return int(uchar(zip[at])) | int(uchar(zip[at + 1])) << 8; };
-    auto put = [&](qsizetype at, quint32 v) {
-        for (int i = 0; i < 4; ++i)
-            zip[at + i] = char((v >> (8 * i)) & 0xff);
-    };
-    const struct
-    {
-        const char *signature;
-        int sizeAt, nameLengthAt, nameAt;
-    } headers[] = {{"PK\x03\x04", 22, 26, 30}, {"PK\x01\x02", 24, 28, 46}};
-    for (const auto &h : headers)
-        for (qsizetype at = zip.indexOf(h.signature); at >= 0; at = zip.indexOf(h.signature, at + 4))
-            if (zip.mid(at + h.nameAt, u16(at + h.nameLengthAt)).startsWith(prefix))
-                put(at + h.sizeAt, size);
-    return zip;
 }
 
 // Parts nothing refers to, each within the limits, that together unpack to
