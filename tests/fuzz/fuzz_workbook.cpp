@@ -95,14 +95,25 @@ QMap<QString, QByteArray> Unpack(const QByteArray &bytes, QByteArray *edits = nu
     return parts;
 }
 
-// The edits a package's comment holds; empty for bytes that are no zip.
-QByteArray EditsOf(const QByteArray &bytes)
+// The names of a package's parts in order, folders left out, and the edits
+// its comment holds; nothing for bytes that are no zip. Read from the
+// directory alone: no part is unpacked.
+QStringList PartNames(const QByteArray &bytes, QByteArray *edits = nullptr)
 {
     QByteArray copy = bytes;
     QBuffer buffer(&copy);
     buffer.open(QIODevice::ReadOnly);
     QuaZip zip(&buffer);
-    return zip.open(QuaZip::mdUnzip) ? QByteArray::fromHex(zip.getComment().toLatin1()) : QByteArray();
+    if (!zip.open(QuaZip::mdUnzip))
+        return {};
+    if (edits)
+        *edits = QByteArray::fromHex(zip.getComment().toLatin1());
+    QStringList names;
+    for (const QString &name : zip.getFileNameList())
+        if (!name.endsWith(u'/'))
+            names << name;
+    names.sort();
+    return names;
 }
 
 QByteArray Pack(const QMap<QString, QByteArray> &parts, const QByteArray &edits = QByteArray())
@@ -155,16 +166,6 @@ template <class Edit> bool Try(Edit edit, bool *damaged = nullptr)
         }
         return false;
     }
-}
-
-// The names of a package's parts, folders left out.
-QStringList PartNames(const QByteArray &bytes)
-{
-    QStringList names;
-    for (const QString &name : Unpack(bytes).keys())
-        if (!name.endsWith(u'/'))
-            names << name;
-    return names;
 }
 
 // Saves the workbook (through a file when asked) and reads it back; the
@@ -543,11 +544,11 @@ void CheckOne(const QByteArray &bytes)
             RunEdits(TkrWorkbook::Add(), bytes);
         return;
     }
-    const QStringList names = PartNames(bytes);
+    QByteArray edits;
+    const QStringList names = PartNames(bytes, &edits);
     if (auto back = ReadBack(*book, "a saved workbook reads back differently", false, &names))
         Drive(*back);
     // The edits the package carries, on the workbook as it was opened.
-    const QByteArray edits = EditsOf(bytes);
     if (!edits.isEmpty())
         RunEdits(std::move(book), edits);
 }
