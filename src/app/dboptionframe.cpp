@@ -1,4 +1,5 @@
 #include "app/dboptionframe.h"
+#include "common/kroption.h"
 #include "dictionary/fnametbl.h"
 
 #include <QCheckBox>
@@ -50,7 +51,7 @@ TfraDBOption::TfraDBOption(QWidget *parent)
     const QString def = u"定義情報をセット"_s, name = u"論理名をセット"_s,
                   cr = u"論理名 + 定義情報 ( 改行コード区切り )"_s,
                   sep = u"論理名 + 定義情報 ( 区切り文字指定 )"_s, none = u"セットしない"_s;
-    grid->addWidget(comment(u" テーブルコメントの設定方法 "_s, "cmbEntityDefine", {def, name, cr, sep, none},
+    grid->addWidget(comment(u" テーブルコメントの設定方法 "_s, "cmbEntityDefine", TableCommentChoices(),
                             cmbEntityDefine, "lblEntityDefine", lblEntityDefine, "txtEntityDefine",
                             txtEntityDefine),
                     0, 0);

@@ -174,7 +174,7 @@ TfrmForwardSetup::TfrmForwardSetup(TfrmERD *owner)
     og->addWidget(radioGroup(u" テーブルコメントの設定方法 "_s, "rdoEntityDefine",
                              {u"定義情報をセット"_s, u"論理名をセット"_s, u"論理名と定義情報をセット(改行コード区切り)"_s,
                               u"論理名と定義情報をセット(区切り文字指定)"_s, u"セットしない"_s},
-                             {0, 1, 2, 3, 6}, grpEntityDefine, txtEntityDefine, lblEntityDefine, "txtEntityDefine"),
+                             {0, 1, 2, 3, kTableCommentNoneIndex}, grpEntityDefine, txtEntityDefine, lblEntityDefine, "txtEntityDefine"),
                   0, 0);
     QList<int> attrIds(std::begin(kAttrKinds), std::end(kAttrKinds));
     og->addWidget(radioGroup(u" カラムコメントの設定方法 "_s, "rdoAttrDefine",
@@ -455,10 +455,7 @@ bool TfrmForwardSetup::MakeSQL(QStringList &S) const
 void TfrmForwardSetup::LoadOptions()
 {
     const TkrDBOption &o = FModel->DBOption;
-    if (QAbstractButton *b = grpEntityDefine->button(int(o.TabCommentType)))
-        b->setChecked(true);
-    else
-        grpEntityDefine->button(0)->setChecked(true);
+    grpEntityDefine->button(TableCommentIndex(o.TabCommentType))->setChecked(true);
     if (QAbstractButton *b = grpAttrDefine->button(int(o.ColCommentType)))
         b->setChecked(true);
     txtEntityDefine->setText(o.TabCommentStr);
@@ -518,7 +515,7 @@ void TfrmForwardSetup::LoadOptions()
 void TfrmForwardSetup::SaveOptions()
 {
     TkrDBOption &o = FModel->DBOption;
-    o.TabCommentType = TkrCommentType(std::max(0, grpEntityDefine->checkedId()));
+    o.TabCommentType = TableCommentKind(grpEntityDefine->checkedId(), o.TabCommentType);
     o.ColCommentType = TkrCommentType(std::max(0, grpAttrDefine->checkedId()));
     o.TabCommentStr = txtEntityDefine->text();
     o.ColCommentStr = txtAttrDefine->text();

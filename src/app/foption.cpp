@@ -619,7 +619,7 @@ QWidget *TfrmOption::BuildDatabasePage()
     TfraDBOption *f = fraDBOption;
     FBindings.push_back(
         {[f](const TkrOption &o) {
-             f->cmbEntityDefine->setCurrentIndex(o.TabCommentType <= 4 ? int(o.TabCommentType) : -1);
+             f->cmbEntityDefine->setCurrentIndex(TableCommentIndex(o.TabCommentType));
              f->txtEntityDefine->setText(o.TabCommentStr);
              f->cmbAttrDefine->setCurrentIndex(int(o.ColCommentType));
              f->txtAttrDefine->setText(o.ColCommentStr);
@@ -630,7 +630,7 @@ QWidget *TfrmOption::BuildDatabasePage()
              // A kind with no selection keeps the stored kind and sources.
              const int tab = f->cmbEntityDefine->currentIndex();
              if (tab >= 0) {
-                 o.TabCommentType = TkrCommentType(tab);
+                 o.TabCommentType = TableCommentKind(tab, o.TabCommentType);
                  if (tab == 0) {
                      o.EntityNameType = f->chkEntityNameTable->isChecked() ? ntNameTable : ntPhysicalName;
                      o.EntityDefType = dtComment;

@@ -391,6 +391,25 @@ TColor ColorToRGB(TColor color)
     return static_cast<TColor>(c.red() | (c.green() << 8) | (c.blue() << 16));
 }
 
+int TableCommentIndex(TkrCommentType kind)
+{
+    return int(kind) < kTableCommentNoneIndex ? int(kind) : kTableCommentNoneIndex;
+}
+
+TkrCommentType TableCommentKind(int index, TkrCommentType stored)
+{
+    if (index < 0 || index >= kTableCommentChoiceCount || TableCommentIndex(stored) == index)
+        return stored;
+    return TkrCommentType(index);
+}
+
+QStringList TableCommentChoices()
+{
+    return {QStringLiteral(u"定義情報をセット"), QStringLiteral(u"論理名をセット"),
+            QStringLiteral(u"論理名 + 定義情報 ( 改行コード区切り )"),
+            QStringLiteral(u"論理名 + 定義情報 ( 区切り文字指定 )"), QStringLiteral(u"セットしない")};
+}
+
 TkrOption DefaultOptions()
 {
     TkrOption def;

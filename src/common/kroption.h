@@ -5,6 +5,7 @@
 
 #include <QKeySequence>
 #include <QString>
+#include <QStringList>
 
 // What happens after a figure is placed on a diagram.
 enum TkrDiagramMode : std::uint8_t { dmArrow, dmContinue };
@@ -95,6 +96,22 @@ struct TkrModelDefaults
     bool PrePostSQL = true;
     bool CreateTBS = false;
 };
+
+// The table comment kinds as the lists offer them, in this order:
+// definition, logical name, both with a line break, both with a separator,
+// none. A table comment has no code-set form, so every stored kind from 4 on
+// means none: the lists have always stored 4, the forward and reverse windows
+// 6, and files hold both.
+constexpr int kTableCommentChoiceCount = 5;
+constexpr int kTableCommentNoneIndex = 4;
+// The list entry of a stored kind.
+int TableCommentIndex(TkrCommentType kind);
+// The kind to store for list entry index: the stored kind itself while it
+// still means that entry, so a value nobody changed stays as it was; -1 or
+// an index out of range keeps it too.
+TkrCommentType TableCommentKind(int index, TkrCommentType stored);
+// The list texts of the option and model-property windows.
+QStringList TableCommentChoices();
 
 struct TkrOption : TkrModelDefaults
 {

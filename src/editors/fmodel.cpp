@@ -153,7 +153,7 @@ void TfrmModel::Fill()
     (p.DBMulti ? rdoDBMulti : rdoDBSingle)->setChecked(true);
     TfraDBOption *f = fraDBOption;
     const TkrModelDefaults &o = p.Options;
-    f->cmbEntityDefine->setCurrentIndex(int(o.TabCommentType) <= 4 ? int(o.TabCommentType) : -1);
+    f->cmbEntityDefine->setCurrentIndex(TableCommentIndex(o.TabCommentType));
     f->txtEntityDefine->setText(o.TabCommentStr);
     f->cmbAttrDefine->setCurrentIndex(int(o.ColCommentType));
     f->txtAttrDefine->setText(o.ColCommentStr);
@@ -249,8 +249,7 @@ TkrModelProps TfrmModel::Values() const
     const TfraDBOption *f = fraDBOption;
     TkrModelDefaults &o = p.Options;
     // A kind with no selection keeps the stored kind and sources.
-    if (f->cmbEntityDefine->currentIndex() >= 0)
-        o.TabCommentType = TkrCommentType(f->cmbEntityDefine->currentIndex());
+    o.TabCommentType = TableCommentKind(f->cmbEntityDefine->currentIndex(), o.TabCommentType);
     o.TabCommentStr = f->txtEntityDefine->text();
     if (f->cmbAttrDefine->currentIndex() >= 0)
         o.ColCommentType = TkrCommentType(f->cmbAttrDefine->currentIndex());

@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
@@ -16,6 +17,7 @@
 #include <QTest>
 #include <QTreeWidget>
 
+#include "app/dboptionframe.h"
 #include "app/ferd.h"
 #include "app/fforwardsetup.h"
 #include "app/fmain.h"
@@ -33,6 +35,7 @@
 #include "diagram/modelview.h"
 #include "editors/fentity.h"
 #include "editors/findex.h"
+#include "editors/fmodel.h"
 #include "editors/frelation.h"
 #include "forward/forwardconnect.h"
 #include "forward/scriptrunner.h"
@@ -292,6 +295,75 @@ TEST_F(ForwardWindows, OptionsAreWrittenBackPerType)
     EXPECT_TRUE(Root().DBOption.ShowExtent);
     EXPECT_TRUE(Root().DBOption.CreateTBS);
     EXPECT_EQ(Root().DBOption.ColCommentType, ctNone);
+}
+
+// "セットしない" chosen in the model properties stays off in the forward
+// window: no table comment in the preview, and the stored kind is kept.
+// A 6 (the forward window's own "none") shows as "セットしない" in the
+// properties and survives their OK.
+TEST_F(ForwardWindows, NoTableCommentKeepsItsKindAcrossPropertiesAndForwardWindow)
+{
+    Root().Entities().GetItem(0)->SetDefinition(u"得意先の台帳"_s);
+    auto properties = [&](int choose) {
+        int shown = -2;
+        krtest::ModalSteps steps({[&](QWidget *d) {
+            auto *f = qobject_cast<TfrmModel *>(d);
+            ASSERT_TRUE(f);
+            QComboBox *kind = f->DBFrame()->cmbEntityDefine;
+            shown = kind->currentIndex();
+            EXPECT_EQ(kind->currentText(), kind->itemText(shown));
+            if (choose >= 0)
+                kind->setCurrentIndex(choose);
+            QTest::mouseClick(f->findChild<QPushButton *>(u"btnOk"_s), Qt::LeftButton);
+        }});
+        krtest::MsgBoxScript script;
+        EXPECT_TRUE(TfrmModel::ShowWindow(window, 2));
+        return shown;
+    };
+    auto preview = [&](TfrmForwardSetup &form) {
+        QString text;
+        krtest::ModalSteps steps({[&](QWidget *d) {
+            text = qobject_cast<TfrmSQLPreview *>(d)->Memo()->text();
+            Click(d, "btnCancel");
+        }});
+        Click(&form, "btnPreview");
+        return text;
+    };
+
+    Root().DBOption.TabCommentType = ctDefinition;
+    {
+        TfrmForwardSetup form(window);
+        form.show();
+        EXPECT_TRUE(preview(form).contains(u"COMMENT ON TABLE"_s)) << "the fixture has a table comment";
+    }
+    properties(4); // "セットしない", the last entry
+    EXPECT_EQ(int(Root().DBOption.TabCommentType), 4);
+    {
+        TfrmForwardSetup form(window);
+        form.show();
+        EXPECT_TRUE(form.findChild<QRadioButton *>(u"rdoEntityDefine4"_s)->isChecked());
+        const QString text = preview(form);
+        EXPECT_FALSE(text.contains(u"COMMENT ON TABLE"_s)) << text.toStdString();
+        EXPECT_TRUE(text.contains(u"COMMENT ON COLUMN"_s));
+        EXPECT_EQ(int(Root().DBOption.TabCommentType), 4) << "the preview writes back what it shows";
+    }
+
+    Root().DBOption.TabCommentType = ctNone;
+    EXPECT_EQ(properties(-1), 4);
+    EXPECT_EQ(Root().DBOption.TabCommentType, ctNone);
+    {
+        TfrmForwardSetup form(window);
+        form.show();
+        EXPECT_TRUE(form.findChild<QRadioButton *>(u"rdoEntityDefine4"_s)->isChecked());
+        EXPECT_FALSE(preview(form).contains(u"COMMENT ON TABLE"_s));
+        EXPECT_EQ(Root().DBOption.TabCommentType, ctNone);
+        // Another choice in the forward window reads the same in the properties.
+        form.findChild<QRadioButton *>(u"rdoEntityDefine1"_s)->setChecked(true);
+        form.SaveOptions();
+    }
+    EXPECT_EQ(Root().DBOption.TabCommentType, ctLogicalName);
+    EXPECT_EQ(properties(-1), 1);
+    window->Model()->SetModified(false);
 }
 
 // A script previewed for one type never runs on a connection of another.
