@@ -268,6 +268,46 @@ int PosSQLKeyword(const QString &text, const QString &keyword)
     return 0;
 }
 
+bool IsCommentOnlySQL(const QString &text, TkrDatabaseType dbType)
+{
+    const bool mysql = dbType == dtMySQL;
+    const bool nested = dbType == dtPostgreSQL;
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const QChar c = text.at(i);
+        const QChar next = charAt(text, i + 1);
+        if (c.isSpace()) {
+            ++i;
+        } else if ((c == u'-' && next == u'-' && (!mysql || charAt(text, i + 2).unicode() <= 32)) ||
+                   (mysql && c == u'#')) {
+            while (i < n && text.at(i) != u'\n' && text.at(i) != u'\r')
+                ++i;
+        } else if (c == u'/' && next == u'*') {
+            if (mysql && (charAt(text, i + 2) == u'!' || QStringView(text).mid(i + 2, 2) == u"M!"))
+                return false;
+            int depth = 1;
+            i += 2;
+            while (i < n && depth > 0) {
+                if (text.at(i) == u'*' && charAt(text, i + 1) == u'/') {
+                    --depth;
+                    i += 2;
+                } else if (nested && text.at(i) == u'/' && charAt(text, i + 1) == u'*') {
+                    ++depth;
+                    i += 2;
+                } else {
+                    ++i;
+                }
+            }
+            if (depth > 0)
+                return false;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
 bool StartsWithCreateView(const QString &text)
 {
     const qsizetype n = text.size();

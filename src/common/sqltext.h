@@ -44,6 +44,12 @@ int PosSQLKeyword(const QString &text, const QString &keyword);
 // Letter case does not matter.
 bool StartsWithCreateView(const QString &text);
 
+// True when text holds nothing a server would run: only blanks, "--" line
+// comments and "/* */" block comments (nested on PostgreSQL). On MySQL "#"
+// also starts a line comment, "--" needs a blank after it, and "/*!" or
+// "/*M!" is code, not a comment. A block comment left open is not passed over.
+bool IsCommentOnlySQL(const QString &text, TkrDatabaseType dbType);
+
 // Turns the PostgreSQL type identifiers of argTypes (one per line) into type
 // names joined by ",": bare names for types in "pg_catalog" or in schema,
 // schema-qualified names otherwise. Throws std::out_of_range with the

@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "common/krutils.h"
+#include "common/sqltext.h"
 #include "platform/abort.h"
 
 using namespace Qt::StringLiterals;
@@ -162,6 +163,15 @@ TkrScriptRun::Outcome TkrScriptRun::Run(TkrStatementExecutor &exec, bool stopOnE
         if (lines.isEmpty())
             break;
         const QString text = lines.join(u'\n');
+        // A statement of comments only is no query: servers refuse it empty,
+        // their own clients pass it over. It is shown, neither run nor counted.
+        if (IsCommentOnlySQL(text, m_type)) {
+            for (const QString &l : lines)
+                Append(l);
+            Append(QString(), true);
+            m_insertRun = false;
+            continue;
+        }
         if (StatementHead(text) != "INSERT"_L1) {
             for (const QString &l : lines)
                 Append(l);

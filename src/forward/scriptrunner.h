@@ -57,7 +57,8 @@ public:
     std::function<void(const QString &entry, bool result)> OnLog;
 
     // Runs from the next statement until the script ends, a failure stops it
-    // (stopOnError) or Abort is seen before a statement.
+    // (stopOnError) or Abort is seen before a statement. A statement of
+    // comments and blanks only is logged but neither run nor counted.
     Outcome Run(TkrStatementExecutor &exec, bool stopOnError);
     // Ends the run before its next statement; the statements left are not run.
     void Abort() { m_abort = true; }

@@ -250,6 +250,44 @@ TEST(SqlTextTest, StartsWithCreateView)
         EXPECT_EQ(StartsWithCreateView(c.text), c.head) << c.text.toStdString();
 }
 
+// --- IsCommentOnlySQL ---
+
+TEST(SqlTextTest, CommentOnlyStatements)
+{
+    const struct {
+        TkrDatabaseType type;
+        QString text;
+        bool commentOnly;
+    } cases[] = {
+        {dtPostgreSQL, "", true},
+        {dtPostgreSQL, " \r\n\t\r\n", true},
+        {dtPostgreSQL, "-- 作成前の確認", true},
+        {dtPostgreSQL, "-- one\r\n\r\n-- two\r\n", true},
+        {dtPostgreSQL, "/* 複数行の\r\n注記 */", true},
+        {dtPostgreSQL, "/* a */ -- b\n/* c */", true},
+        {dtPostgreSQL, "/* outer /* inner */ still outer */", true},
+        {dtPostgreSQL, "/* outer /* inner */ SELECT 1", false},
+        {dtPostgreSQL, "/* left open", false},
+        {dtPostgreSQL, "-- the table\nCREATE TABLE T (A INT)", false},
+        {dtPostgreSQL, "SELECT 1 -- trailing", false},
+        {dtPostgreSQL, "--x", true},
+        {dtPostgreSQL, "# no comment here", false},
+        {dtOracle, "-- ORACLE\r\n/* 注記 */", true},
+        {dtOracle, "/* a /* b */ c */", false},
+        {dtMySQL, "-- 注記", true},
+        {dtMySQL, "--", true},
+        {dtMySQL, "--\tTAB", true},
+        {dtMySQL, "--x", false},
+        {dtMySQL, "# ハッシュの注記\n-- and more", true},
+        {dtMySQL, "/* 注記 */", true},
+        {dtMySQL, "/*!40101 SET @A = 1 */", false},
+        {dtMySQL, "/*M!100100 SET @A = 1 */", false},
+        {dtMySQL, "/* a /* b */ c */", false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(IsCommentOnlySQL(c.text, c.type), c.commentOnly) << c.type << " " << c.text.toStdString();
+}
+
 // --- PgTypeNames ---
 
 TEST(SqlTextTest, PgTypeNames)

@@ -1,7 +1,8 @@
 // The script runner on the throw-away PostgreSQL and MariaDB servers: the
 // forward script of the shared model runs without an error, a failing
-// statement in the middle stops or is counted, and a script written for
-// another target type is never run on the connection.
+// statement in the middle stops or is counted, comment-only statements are
+// passed over, and a script written for another target type is never run on
+// the connection.
 
 #include <gtest/gtest.h>
 
@@ -121,6 +122,31 @@ TEST_P(ScriptRunLive, AbortRunsNoFurtherStatement)
     auto exec = ModuleExecutor(*module);
     EXPECT_EQ(run.Run(*exec, true), TkrScriptRun::Outcome::Aborted);
     EXPECT_EQ(Tables(u"b"_s), 0);
+}
+
+// A pre- or post-SQL of comments only does nothing: the servers refuse an
+// empty query, so the run must not send it, and a stop at errors must not
+// stop there. MySQL's "/*!" comments are code and still run.
+TEST_P(ScriptRunLive, CommentOnlyPreAndPostSQLDoNotStopTheRun)
+{
+    TestModel m(Type());
+    TkrEntityInstance *e = m.Table(u"NOTE_T"_s, u"注記"_s).Col(u"ID"_s, u"INT"_s).Key().Get();
+    e->SetPreSQL(u"-- 作成前の確認事項\r\n\r\n/* 複数行の\r\n   注記 */\r\n"_s);
+    e->SetPostSQL(Type() == dtMySQL ? u"# 後処理の注記\r\n-- なし"_s : u"/* 外側 /* 内側 */ 外側 */"_s);
+    m.Root().DBOption.PrePostSQL = true;
+    QStringList script;
+    MakeForwardSQL(m.Root(), TkrForwardSelection::AllObjects(m.Root(), false, false), script);
+    const QString t = GetTerminator(Type());
+    if (Type() == dtMySQL)
+        script << u"/*!40101 CREATE TABLE CODE_T (A INT) */"_s << t;
+    TkrScriptRun run(Type(), script, t);
+    auto exec = ModuleExecutor(*module);
+    EXPECT_EQ(run.Run(*exec, true), TkrScriptRun::Outcome::Finished) << run.Log().join(u'\n').toStdString();
+    EXPECT_EQ(run.NG(), 0);
+    EXPECT_EQ(Tables(u"note_t"_s), 1);
+    EXPECT_TRUE(run.Log().contains(u"-- 作成前の確認事項"_s)) << "what was passed over is shown";
+    if (Type() == dtMySQL)
+        EXPECT_EQ(Tables(u"code_t"_s), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, ScriptRunLive,

@@ -150,6 +150,25 @@ TEST(Runner, StopAtErrorThenContinueResumesAfterTheFailedStatement)
     EXPECT_EQ(run.Log().last(), ErrorCountText(2));
 }
 
+// Comments alone are shown but never sent: a server refuses them as an
+// empty query. Comments before a statement travel with it.
+TEST(Runner, CommentOnlyStatementsAreShownButNeitherRunNorCounted)
+{
+    FakeExecutor exec;
+    const QStringList script{u"-- 前処理"_s, u"/* なし */"_s, u";"_s,     u"CREATE TABLE A (X INT)"_s, u";"_s,
+                             u"INSERT INTO A VALUES (1)"_s, u";"_s,      u"  "_s,
+                             u"-- 区切り"_s, u";"_s,                     u"INSERT INTO A VALUES (2)"_s, u";"_s,
+                             u"-- 後処理"_s, u"DROP TABLE A"_s, u";"_s};
+    TkrScriptRun run(dtPostgreSQL, script, u";"_s);
+    EXPECT_EQ(run.Run(exec, true), TkrScriptRun::Outcome::Finished);
+    EXPECT_EQ(exec.executed, (QStringList{u"CREATE TABLE A (X INT)"_s, u"INSERT INTO A VALUES (1)"_s,
+                                          u"INSERT INTO A VALUES (2)"_s, u"-- 後処理\nDROP TABLE A"_s}));
+    EXPECT_EQ(run.OK(), 2 + 2) << "two statements and two INSERT runs";
+    EXPECT_EQ(run.NG(), 0);
+    EXPECT_EQ(run.Log().mid(0, 3), (QStringList{u"-- 前処理"_s, u"/* なし */"_s, QString()}));
+    EXPECT_EQ(run.Log().count(InsertNoticeText()), 2) << "a comment between INSERTs ends their run";
+}
+
 TEST(Runner, OracleSelectIsReportedWithItsOwnText)
 {
     FakeExecutor exec;
