@@ -348,8 +348,9 @@ void TfrmTBS::ShowData()
         cmbDB2BufferPool->setCurrentIndex(cmbDB2BufferPool->findText(t->DB2BufferPool()));
         txtDB2ExtentSize->setText(QString::number(t->DB2ExtentSize()));
         txtDB2PreFetchSize->setText(QString::number(t->DB2PreFetchSize()));
-        cmbExtManagement->setCurrentIndex(int(t->ExtManagement()));
-        cmbSegManagement->setCurrentIndex(int(t->SegManagement()));
+        // A value the list does not offer (none chosen) shows no selection.
+        cmbExtManagement->setCurrentIndex(t->ExtManagement() < emgNone ? int(t->ExtManagement()) : -1);
+        cmbSegManagement->setCurrentIndex(t->SegManagement() < smgNone ? int(t->SegManagement()) : -1);
         fraInMemory->GetValuesTbl(&t->InMemory());
         if (pagObject->currentWidget() == tabInMemory)
             fraInMemory->ShowData(TIMObjectType::TABLESPACE, QString(), t->Name(), QString(), QString(), none, false);
@@ -451,8 +452,12 @@ void TfrmTBS::SaveData()
             t->SetMinExtent(txtMin->text());
             t->SetMaxExtent(txtMax->text());
             t->SetPctIncrease(txtPctInc->text());
-            t->SetExtManagement(TkrExtManagement(std::max(0, cmbExtManagement->currentIndex())));
-            t->SetSegManagement(TkrSegManagement(std::max(0, cmbSegManagement->currentIndex())));
+            // No selection stores none; another stored value nobody touched stays.
+            const int ext = cmbExtManagement->currentIndex(), seg = cmbSegManagement->currentIndex();
+            if (ext >= 0 || t->ExtManagement() < emgNone)
+                t->SetExtManagement(ext < 0 ? emgNone : TkrExtManagement(ext));
+            if (seg >= 0 || t->SegManagement() < smgNone)
+                t->SetSegManagement(seg < 0 ? smgNone : TkrSegManagement(seg));
             const QString block = txtBlockSize->text();
             t->DataFiles().Clear();
             for (int r = 1; r < grdFile->RowCount(); ++r) {

@@ -79,6 +79,8 @@ QString ExtentManagementLine(TkrExtManagement v, const QString &localSize)
     case emgLocal:
         return u"EXTENT MANAGEMENT LOCAL"_s +
                (localSize.isEmpty() ? u" AUTOALLOCATE"_s : u" UNIFORM SIZE "_s + localSize);
+    case emgNone:
+        break;
     }
     return QString();
 }
@@ -139,6 +141,8 @@ QString ExtManagementName(TkrExtManagement v)
         return u"ディクショナリ管理"_s;
     case emgLocal:
         return u"ローカル管理"_s;
+    case emgNone:
+        break;
     }
     return QString();
 }
@@ -150,6 +154,8 @@ QString SegManagementName(TkrSegManagement v)
         return u"AUTO"_s;
     case smgManual:
         return u"MANUAL"_s;
+    case smgNone:
+        break;
     }
     return QString();
 }

@@ -17,10 +17,11 @@
 
 class TkrModelInstance;
 
-// Stored by ordinal.
+// Stored by ordinal. A management choice left open is stored as the "None"
+// value, which writes no line: the server then takes its own default.
 enum TkrTBSType : std::uint8_t { ttPermanent, ttTemporary, ttUndo };
-enum TkrExtManagement : std::uint8_t { emgDictionary, emgLocal };
-enum TkrSegManagement : std::uint8_t { smgAuto, smgManual };
+enum TkrExtManagement : std::uint8_t { emgDictionary, emgLocal, emgNone };
+enum TkrSegManagement : std::uint8_t { smgAuto, smgManual, smgNone };
 
 // Captions the tablespace dialog shows.
 QString TBSTypeName(TkrTBSType v);

@@ -557,6 +557,48 @@ TEST(TableSpaceEditorScenario, NewOracleTablespaceWithAFile)
     EXPECT_EQ(t->DataFiles()[0]->Size, u"102400"_s);
     EXPECT_TRUE(model->Modified());
     EXPECT_TRUE(Child<TkrMemo>(&dlg, "txtDDL")->text().contains(u"DATA01"_s));
+    // The management boxes were left empty: nothing is chosen for the server.
+    EXPECT_EQ(t->ExtManagement(), emgNone);
+    EXPECT_EQ(t->SegManagement(), smgNone);
+    EXPECT_FALSE(Child<TkrMemo>(&dlg, "txtDDL")->text().contains(u"MANAGEMENT"_s))
+        << Child<TkrMemo>(&dlg, "txtDDL")->text().toStdString();
+}
+
+TEST(TableSpaceEditor, ManagementLeftOpenStaysOpenAndAChoiceIsWritten)
+{
+    auto model = NewModel(dtOracle);
+    auto *t = new TkrTableSpace(model->Instance(), model->Instance()->MaxID());
+    t->SetName(u"OPEN"_s);
+    t->DataFiles().Add()->FileName = u"/u01/open.dbf"_s;
+    t->DataFiles()[0]->Size = u"1024"_s;
+    t->SetExtManagement(emgNone);
+    t->SetSegManagement(smgNone);
+    {
+        TfrmTBS dlg(nullptr, model.get(), t);
+        dlg.Prepare();
+        EXPECT_EQ(Child<QComboBox>(&dlg, "cmbExtManagement")->currentIndex(), -1);
+        EXPECT_EQ(Child<QComboBox>(&dlg, "cmbSegManagement")->currentIndex(), -1);
+        Child<QComboBox>(&dlg, "cmbExtManagement")->setCurrentIndex(int(emgLocal));
+        Child<QAction>(&dlg, "actOk")->trigger();
+    }
+    EXPECT_EQ(t->ExtManagement(), emgLocal);
+    EXPECT_EQ(t->SegManagement(), smgNone);
+    QStringList ddl;
+    t->GetSQLCreate(ddl);
+    EXPECT_TRUE(ddl.contains(u"EXTENT MANAGEMENT LOCAL AUTOALLOCATE"_s)) << ddl.join(u'\n').toStdString();
+    EXPECT_FALSE(ddl.join(u'\n').contains(u"SEGMENT SPACE MANAGEMENT"_s));
+
+    // A tablespace of an older file holds the dictionary and AUTO choices: shown and kept.
+    t->SetExtManagement(emgDictionary);
+    t->SetSegManagement(smgAuto);
+    TfrmTBS dlg(nullptr, model.get(), t);
+    dlg.Prepare();
+    EXPECT_EQ(Child<QComboBox>(&dlg, "cmbExtManagement")->currentText(), u"ディクショナリ管理"_s);
+    EXPECT_EQ(Child<QComboBox>(&dlg, "cmbSegManagement")->currentText(), u"AUTO"_s);
+    Child<QCheckBox>(&dlg, "chkReadOnly")->click();
+    Child<QAction>(&dlg, "actOk")->trigger();
+    EXPECT_EQ(t->ExtManagement(), emgDictionary);
+    EXPECT_EQ(t->SegManagement(), smgAuto);
 }
 
 TEST(TableSpaceEditor, OracleNeedsAFileAndSizesStayExact)
