@@ -11,6 +11,9 @@ namespace {
 constexpr char16_t kTable[] = u"+:~|;<^=@_?{*%}>";
 constexpr int kTableSize = 16;
 constexpr int kMinBytes = 64;
+// Opens the form that carries UTF-8; no symbol of the table, so no entry of
+// the narrow form starts with it.
+constexpr char16_t kUtf8Mark = u'!';
 
 int symbolIndex(QChar c)
 {
@@ -31,13 +34,8 @@ bool isTrimmed(QChar c)
     return c.unicode() <= 0x20;
 }
 
-} // namespace
-
-QString ScramblePassword(const QString &password)
+QString scrambleBytes(QByteArray bytes)
 {
-    if (password.isEmpty())
-        return QString();
-    QByteArray bytes = krEncodeAnsi(password);
     if (bytes.size() < kMinBytes)
         bytes.append(kMinBytes - bytes.size(), ' ');
     const qsizetype n = bytes.size();
@@ -65,13 +63,11 @@ QString ScramblePassword(const QString &password)
     return result;
 }
 
-QString UnscramblePassword(const QString &scrambled)
+QByteArray unscrambleBytes(QStringView scrambled)
 {
-    if (scrambled.isEmpty())
-        return QString();
     const qsizetype m = scrambled.size() / 2;
     if (m < 3)
-        return QString();
+        return {};
     const int k = symbolIndex(scrambled.at(m - 1)) + 1;
     QByteArray bytes;
     bytes.reserve(m - 2);
@@ -83,7 +79,30 @@ QString UnscramblePassword(const QString &scrambled)
         const int lowHalf = ((lo % kTableSize) + kTableSize) % kTableSize;
         bytes.append(char(high * 16 + lowHalf));
     }
-    const QString text = krDecodeAnsi(bytes);
+    return bytes;
+}
+
+} // namespace
+
+QString ScramblePassword(const QString &password)
+{
+    if (password.isEmpty())
+        return QString();
+    // The narrow form while it carries the password, so lists stay readable
+    // by earlier versions; otherwise it would store '?' for what it lacks.
+    const QByteArray ansi = krEncodeAnsi(password);
+    if (krDecodeAnsi(ansi) == password)
+        return scrambleBytes(ansi);
+    return QChar(kUtf8Mark) + scrambleBytes(password.toUtf8());
+}
+
+QString UnscramblePassword(const QString &scrambled)
+{
+    if (scrambled.isEmpty())
+        return QString();
+    const bool utf8 = scrambled.at(0) == QChar(kUtf8Mark);
+    const QByteArray bytes = unscrambleBytes(QStringView(scrambled).mid(utf8 ? 1 : 0));
+    const QString text = utf8 ? QString::fromUtf8(bytes) : krDecodeAnsi(bytes);
     qsizetype b = 0;
     qsizetype e = text.size();
     while (b < e && isTrimmed(text.at(b)))

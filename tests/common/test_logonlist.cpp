@@ -198,6 +198,23 @@ TEST_F(LogonListTest, AFirstLogonCreatesTheKeyTheLastLogonAnEmptySortAndDB0)
     EXPECT_EQ(items[0].Sub(1), u"memo");
 }
 
+// A password with letters the narrow code page lacks comes back whole from
+// the list, next to an entry an earlier version wrote.
+TEST_F(LogonListTest, StoredPasswordsKeepEveryCharacterAndOldEntriesStillRead)
+{
+    TkrLogonFields f = Fields(2, u"kr"_s, u"host"_s, u"db"_s, u"5432"_s);
+    f.password = u"Pässwort日本"_s;
+    ASSERT_FALSE(SaveLogonList(reg, {}, f, true, true).failed);
+    Put(u"DB1/UserName"_s, u"old"_s);
+    Put(u"DB1/DatabaseType"_s, 2);
+    Put(u"DB1/Password"_s, u"==^<;|~:+>}%*{?_@=^<;|~:+>}%*{?_@=^<;|~:+>}%*{?_@=^<;|~:+>>}:>}%{;|?+>}*{%%}>+:~|;<^"
+                           u"=@_?{*%}>+:~|;<^=@_?{*%}>+:~|;<^=@_?{*%}>+:~|;<{"_s);
+    const QList<TkrLogonItem> items = LoadLogonItems(reg);
+    ASSERT_EQ(items.size(), 2);
+    EXPECT_EQ(items[0].Sub(4), u"Pässwort日本"_s);
+    EXPECT_EQ(items[1].Sub(4), u"Tiger01"_s);
+}
+
 TEST_F(LogonListTest, ANewEntryTakesTheFirstFreeNumberAndSortDoesNotNameIt)
 {
     Put(u"DB0/UserName"_s, u"a"_s);

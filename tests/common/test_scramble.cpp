@@ -43,6 +43,31 @@ TEST(Scramble, RoundTripsAndLengths)
     }
 }
 
+TEST(Scramble, PasswordsTheNarrowCodePageCannotCarryComeBackWhole)
+{
+    const QString passwords[] = {
+        QStringLiteral(u"Pässwort"),          QStringLiteral(u"Ærøskøbing-Œuvre"),
+        QStringLiteral(u"€100 façade"),       QStringLiteral(u"Łódź żółć"),
+        QStringLiteral(u"Пароль日本語"),      QStringLiteral(u"パスワード〜©"),
+        QStringLiteral(u"鷗外の𠮷野家"),      QString(70, u'ä'),
+    };
+    for (const QString &pw : passwords) {
+        const QString s = ScramblePassword(pw);
+        ASSERT_FALSE(s.isEmpty());
+        EXPECT_EQ(s.at(0), u'!') << qPrintable(pw);
+        EXPECT_TRUE(onlyTableSymbols(s.mid(1))) << qPrintable(s);
+        EXPECT_EQ(UnscramblePassword(s), pw) << qPrintable(pw);
+    }
+    // What the narrow code page carries keeps the form earlier versions read.
+    for (const QString &pw : {QStringLiteral(u"Tiger01"), QStringLiteral(u"パスワード漢字")}) {
+        const QString s = ScramblePassword(pw);
+        EXPECT_TRUE(onlyTableSymbols(s)) << qPrintable(pw);
+        EXPECT_EQ(UnscramblePassword(s), pw);
+    }
+    // An entry of the old form never starts with the mark: every one reads as before.
+    EXPECT_FALSE(kTable.contains(u'!'));
+}
+
 TEST(Scramble, EveryCallDrawsANewKey)
 {
     const QString pw = QStringLiteral("secret");
