@@ -1546,8 +1546,16 @@ TfrmERD *TfrmMain::LoadFile(const QString &fileName)
 void TfrmMain::CloseEmptyActiveWindow()
 {
     TfrmERD *w = GetActiveWindow();
-    if (w && !w->Model()->Modified() && w->Model()->Instance()->Entities().Count() == 0)
-        delete w->parentWidget();
+    if (!w || w->Model()->Modified() || w->Model()->Instance()->Entities().Count() != 0)
+        return;
+    // The area shows one window maximised at a time and restores the others:
+    // without this the next window would open as a small tile.
+    QWidget *sub = w->parentWidget();
+    const bool maximized = sub->isMaximized();
+    delete sub;
+    if (maximized)
+        if (QMdiSubWindow *next = FMdi->currentSubWindow())
+            next->showMaximized();
 }
 
 bool TfrmMain::SaveWindow(TfrmERD *window)

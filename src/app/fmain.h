@@ -112,6 +112,10 @@ public:
 
     // --- Files ---
     TfrmERD *NewModel();
+    // Closes the active model window when it holds an unchanged model without
+    // entities, to make room for the one about to open. The window that then
+    // comes to the front takes its maximised state, and so does the new one.
+    void CloseEmptyActiveWindow();
     // Opens a file in a new model window; null when a window of that file
     // was already open (it comes to the front). A load error is shown under
     // that file's name; the caller then gets the silent abort.
@@ -212,7 +216,6 @@ private:
     void SetRelationImages(TkrERDType type);
     void SelectZoomRow(float zoom);
     bool Enabled(TkrActionRule rule, TfrmERD *window) const;
-    void CloseEmptyActiveWindow();
     void EditCommand(int command);
     void RunCommand(const QString &name);
 

@@ -274,11 +274,18 @@ void TfrmReverseSetup::FillOwners(const QString &user, const QString &database)
                 checked = i;
                 break;
             }
+    // PostgreSQL lists its catalogue schemas too: all schemas but those are
+    // chosen, so a first run does not read every system table.
+    auto isSystemSchema = [](const QString &s) {
+        return s.startsWith(u"pg_"_s) || s == u"information_schema"_s;
+    };
+    const bool pgSchemas = FDBType == dtPostgreSQL;
     chkUser->clear();
     for (int i = 0; i < owners.size(); ++i) {
         auto *item = new QListWidgetItem(owners[i], chkUser);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-        item->setCheckState(i == checked ? Qt::Checked : Qt::Unchecked);
+        const bool on = pgSchemas ? i > 0 && !isSystemSchema(owners[i]) : i == checked;
+        item->setCheckState(on ? Qt::Checked : Qt::Unchecked);
     }
 }
 
@@ -422,9 +429,7 @@ void TfrmReverseSetup::StartReverse()
         if (!target)
             throw EAbort();
     } else {
-        TfrmERD *w = frmMain->GetActiveWindow();
-        if (w && !w->Model()->Modified() && w->Model()->Instance()->Entities().Count() == 0)
-            delete w->parentWidget();
+        frmMain->CloseEmptyActiveWindow();
         target = frmMain->NewModel();
     }
     TkrModel *doc = target->Model();

@@ -8,6 +8,8 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QProgressBar>
 #include <QTabWidget>
 #include <QTimer>
@@ -287,6 +289,76 @@ TEST_F(ReverseWindows, ANewUserReadsTheShopIntoANewModel)
     ASSERT_TRUE(setupShots[1].save(QCoreApplication::applicationDirPath() + u"/krerano-reverseoption.png"_s));
     EXPECT_TRUE(krtest::drawnInJapaneseFont(u"このモデルに追加でリバースする"_s, setupFont));
     CloseRunWindow();
+}
+
+// A new user's first look: the schemas of the database are chosen, the
+// catalogue schemas are listed but left out, and no system table is offered.
+TEST_F(ReverseWindows, SystemSchemasAreNotChosenAtFirst)
+{
+    QStringList owners, checked, listedOwners;
+    krtest::ModalSteps steps({LogonStep(), [&](QWidget *d) {
+                                  auto *list = Child<QListWidget>(d, "chkUser");
+                                  for (int i = 0; i < list->count(); ++i) {
+                                      owners << list->item(i)->text();
+                                      if (list->item(i)->checkState() == Qt::Checked)
+                                          checked << list->item(i)->text();
+                                  }
+                                  auto *objects = Child<QTreeWidget>(d, "lstObject");
+                                  for (int i = 0; i < objects->topLevelItemCount(); ++i)
+                                      if (!listedOwners.contains(objects->topLevelItem(i)->text(1)))
+                                          listedOwners << objects->topLevelItem(i)->text(1);
+                                  Click(d, "btnCancel");
+                              }});
+    Trigger("actDBReverse");
+    ASSERT_EQ(steps.Taken, 2);
+    EXPECT_EQ(owners.value(0), u"全スキーマ"_s);
+    EXPECT_TRUE(owners.contains(u"pg_catalog"_s)) << owners.join(u',').toStdString();
+    EXPECT_TRUE(owners.contains(u"information_schema"_s));
+    EXPECT_EQ(checked, QStringList{u"public"_s});
+    EXPECT_EQ(listedOwners, QStringList{u"public"_s});
+}
+
+// A reverse run from an empty new window, with the user's model behind it:
+// the empty window makes room, the new model opens maximised like it, zoomed
+// to fit that window, and the user's model is still shown maximised.
+TEST_F(ReverseWindows, TheNewModelOpensMaximisedAndFitsItsWindow)
+{
+    gOption.AjustZoom = true;
+    TfrmERD *mine = main->LoadFile(Copy(u"sales.zev"_s, u"sales.zev"_s));
+    ASSERT_TRUE(mine);
+    auto sub = [](TfrmERD *w) { return qobject_cast<QMdiSubWindow *>(w->parentWidget()); };
+    ASSERT_TRUE(sub(mine)->isMaximized());
+    const double mineZoom = mine->ActivePage()->Zoom();
+    Trigger("actFileNew");
+    ASSERT_EQ(main->ModelWindows().size(), 2);
+    ASSERT_NE(main->GetActiveWindow(), mine);
+    ASSERT_TRUE(sub(main->GetActiveWindow())->isMaximized());
+
+    krtest::MsgBoxScript answers;
+    answers.answers = {IDYES};
+    krtest::ModalSteps steps({LogonStep(), [&](QWidget *d) {
+                                  ChooseAllButOne(d, u"audit_log"_s);
+                                  Click(d, "btnOk");
+                              }});
+    Trigger("actDBReverse");
+    ASSERT_EQ(steps.Taken, 2);
+    CloseRunWindow();
+    QApplication::processEvents();
+
+    const QList<TfrmERD *> windows = main->ModelWindows();
+    ASSERT_EQ(windows.size(), 2);
+    TfrmERD *made = windows.first() == mine ? windows.last() : windows.first();
+    EXPECT_EQ(main->GetActiveWindow(), made);
+    EXPECT_TRUE(sub(made)->isMaximized());
+    const double zoom = made->ActivePage()->Zoom();
+    // The zoom fits the window the model is shown in: fitting again keeps it.
+    main->actZoomAjustExecute();
+    EXPECT_DOUBLE_EQ(made->ActivePage()->Zoom(), zoom);
+    EXPECT_GT(zoom, 0.21) << "the smallest step, 20 %, means the fit was made for a small tile";
+
+    main->MdiArea()->setActiveSubWindow(sub(mine));
+    EXPECT_TRUE(sub(mine)->isMaximized());
+    EXPECT_DOUBLE_EQ(mine->ActivePage()->Zoom(), mineZoom);
 }
 
 TEST_F(ReverseWindows, AStoppedRunKeepsTheModelItWasAddingToOpenAndModified)
