@@ -303,7 +303,9 @@ TEST_F(ForwardWindows, OptionsAreWrittenBackPerType)
 // properties and survives their OK.
 TEST_F(ForwardWindows, NoTableCommentKeepsItsKindAcrossPropertiesAndForwardWindow)
 {
-    Root().Entities().GetItem(0)->SetDefinition(u"得意先の台帳"_s);
+    TkrEntityInstance *first = Root().Entities().GetItem(0);
+    first->SetDefinition(u"得意先の台帳"_s);
+    first->Attributes().GetItem(0)->SetDefinition(u"台帳の番号"_s);
     auto properties = [&](int choose) {
         int shown = -2;
         krtest::ModalSteps steps({[&](QWidget *d) {
