@@ -48,7 +48,7 @@ TEST(Scramble, PasswordsTheNarrowCodePageCannotCarryComeBackWhole)
     const QString passwords[] = {
         QStringLiteral(u"Pässwort"),          QStringLiteral(u"Ærøskøbing-Œuvre"),
         QStringLiteral(u"€100 façade"),       QStringLiteral(u"Łódź żółć"),
-        QStringLiteral(u"Пароль日本語"),      QStringLiteral(u"パスワード〜©"),
+        QStringLiteral(u"비밀번호日本語"),      QStringLiteral(u"パスワード〜©"),
         QStringLiteral(u"鷗外の𠮷野家"),      QString(70, u'ä'),
     };
     for (const QString &pw : passwords) {
