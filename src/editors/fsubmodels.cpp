@@ -31,6 +31,10 @@ TkrListFrameSetup SubModelListSetup()
     s.StoreColumns = false;
     s.Rename = TkrListRename::F2AndClick;
     s.OpenImage = 18;
+    s.OpenHint = u"開く|選択したサブモデルを表示します。"_s;
+    s.AddHint = u"追加|サブモデルを追加します。"_s;
+    s.DeleteHint = u"削除|選択中のサブモデルを削除します。"_s;
+    s.ExitHint = u"終了|編集を中断し画面を閉じます。"_s;
     return s;
 }
 
