@@ -1,5 +1,7 @@
 #include "editors/entitytabs.h"
 
+#include <algorithm>
+
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -9,6 +11,7 @@
 
 #include "app/formgeometry.h"
 #include "common/krreg.h"
+#include "controls/commitinput.h"
 #include "controls/krgrid.h"
 #include "editors/fentity.h"
 #include "model/entity.h"
@@ -57,8 +60,14 @@ void TkrEntityTabBar::mouseReleaseEvent(QMouseEvent *e)
     const int from = currentIndex();
     const int to = tabAt(e->position().toPoint());
     EndDrag();
-    if (from >= 0 && to >= 0 && to != from)
+    if (from < 0 || to < 0 || to == from)
+        return;
+    {
+        QSignalBlocker b(this);
         moveTab(from, to);
+    }
+    if (OnMoved)
+        OnMoved();
 }
 
 void TkrEntityTabBar::EndDrag()
@@ -84,6 +93,7 @@ void TfrmEntity::BuildTabStrip()
     auto *strip = new TkrEntityTabBar(this);
     strip->setObjectName(u"PagEntityNames"_s);
     strip->setDrawBase(false);
+    strip->setExpanding(false);
     strip->DragBlocked = [this] { return FlgTabChange; };
     PagEntityNames = strip;
 
@@ -102,8 +112,7 @@ void TfrmEntity::BuildTabStrip()
     connect(strip, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &pos) { popTask->exec(PagEntityNames->mapToGlobal(pos)); });
     // A moved tab keeps being the active one; the index it is known by follows.
-    connect(strip, &QTabBar::tabMoved, this,
-            [this] { PagEntityNames->setProperty("current", PagEntityNames->currentIndex()); });
+    strip->OnMoved = [this] { PagEntityNames->setProperty("current", PagEntityNames->currentIndex()); };
 }
 
 TRecTabInfo *TfrmEntity::ActiveTabInfo()
@@ -144,6 +153,8 @@ void TfrmEntity::CloseTabExecute()
     const int index = PagEntityNames->currentIndex();
     if (PagEntityNames->count() < 2 || index < 0)
         return;
+    // A cell still being typed counts as an edit.
+    CommitActiveInput();
     if (FChanged) {
         // Only a register lets the tab go; No and Cancel keep it as it is.
         if (MsgBox(u"情報が変更されています。保存しますか？"_s, MB_YESNOCANCEL | MB_ICONQUESTION) != IDYES)
@@ -156,7 +167,9 @@ void TfrmEntity::CloseTabExecute()
         }
         RenameActiveTab();
     }
-    // The record stays: records are found by name.
+    // Records are found by name: the closed tab's goes with it.
+    const QString closed = PagEntityNames->tabText(index);
+    FTabs.removeIf([&closed](const TRecTabInfo &t) { return t.TabName == closed; });
     const int next = std::min(index, PagEntityNames->count() - 2);
     {
         QSignalBlocker b(PagEntityNames);

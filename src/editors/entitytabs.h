@@ -15,6 +15,9 @@ public:
     // While true, a press starts no drag (the press changed the tab and a
     // question was answered in between).
     std::function<bool()> DragBlocked;
+    // After a drag moved the active tab; the move itself signals nothing, so
+    // no tab change runs for it.
+    std::function<void()> OnMoved;
 
 protected:
     void mousePressEvent(QMouseEvent *e) override;

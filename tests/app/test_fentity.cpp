@@ -763,6 +763,35 @@ TEST_F(EntityEditorScenario, TabCloseAsksFirstAndEachTabKeepsItsPage)
     w->Model()->SetModified(false);
 }
 
+TEST_F(EntityEditorScenario, RenameRegisteredOnLeavingAPageRenamesItsTab)
+{
+    TfrmERD *w = OpenThreeTabs(u"pagerename.zev"_s, [&](TfrmEntity *f) {
+        auto *tabs = f->findChild<QTabBar *>(u"PagEntityNames"_s);
+        ASSERT_TRUE(tabs);
+        TkrEntityInstance *orders = f->Instance();
+        auto *name = f->findChild<QLineEdit *>(u"txtLogicalName"_s);
+        name->setFocus();
+        name->selectAll();
+        QTest::keyClicks(name, u"受注"_s);
+        {
+            krtest::MsgBoxScript script;
+            script.answers = {IDYES};
+            ClickTab(f->PageControl()->tabBar(), f->PageControl()->indexOf(f->Page(epDefine)));
+            EXPECT_EQ(script.seen, QStringList{u"情報が変更されています。保存しますか？"_s});
+        }
+        EXPECT_EQ(orders->Name(), u"受注"_s);
+        EXPECT_EQ(TabTexts(tabs), (QStringList{u"顧客"_s, u"受注"_s, u"商品"_s}));
+        // Away and back: the tab still finds its entity, on the page it was left on.
+        ClickTab(tabs, 0);
+        ClickTab(tabs, 1);
+        EXPECT_EQ(f->Instance(), orders);
+        EXPECT_EQ(f->ActivePage(), epDefine);
+        f->reject();
+    });
+    ASSERT_TRUE(w);
+    w->Model()->SetModified(false);
+}
+
 TEST_F(EntityEditorScenario, DraggingTheActiveTabMovesItAndTheTabsFollowTheEntities)
 {
     TfrmERD *w = OpenThreeTabs(u"drag.zev"_s, [&](TfrmEntity *f) {
@@ -818,9 +847,11 @@ TEST_F(EntityEditorScenario, LayoutIsSavedAndComesBackAtTheNextOpening)
     TfrmERD *w = nullptr;
     TkrEntityInstance *orders = LoadOrders(u"layout.zev"_s, w);
     ASSERT_TRUE(orders);
+    QSize size;
     TfrmEntity::OnShown = Guarded([&](TfrmEntity *f) {
-        f->resize(900, 500);
+        f->resize(f->width() - 60, f->height() + 70);
         f->move(40, 30);
+        size = f->size();
         f->AttrGrid()->SetColWidths(acLName, 200);
         f->Page(epRule)->findChild<TkrStringGrid *>(u"grdRule"_s)->SetColWidths(1, 333);
         f->findChild<QComboBox *>(u"CmbFindList"_s)->setCurrentIndex(1);
@@ -829,8 +860,9 @@ TEST_F(EntityEditorScenario, LayoutIsSavedAndComesBackAtTheNextOpening)
     TfrmEntity::ShowWindow(w, nullptr, orders);
     TkrRegistry reg;
     ASSERT_TRUE(reg.OpenKey(u"GUI\\ENTITY"_s, false));
-    EXPECT_EQ(reg.GetInteger(u"Width"_s, 0), 900);
-    EXPECT_EQ(reg.GetInteger(u"Height"_s, 0), 500);
+    EXPECT_EQ(reg.GetInteger(u"Width"_s, 0), size.width());
+    EXPECT_EQ(reg.GetInteger(u"Height"_s, 0), size.height());
+    EXPECT_EQ(reg.GetInteger(u"Left"_s, 0), 40);
     EXPECT_EQ(reg.GetInteger(u"cmbFindIndex"_s, 0), 1);
     EXPECT_EQ(reg.GetInteger(u"ATTR1"_s, 0), 200);
     EXPECT_EQ(reg.GetInteger(u"ATTR11"_s, 0), -1) << "the hidden type column";
@@ -841,7 +873,7 @@ TEST_F(EntityEditorScenario, LayoutIsSavedAndComesBackAtTheNextOpening)
     bool shown = false;
     TfrmEntity::OnShown = Guarded([&](TfrmEntity *f) {
         shown = true;
-        EXPECT_EQ(f->size(), QSize(900, 500));
+        EXPECT_EQ(f->size(), size);
         EXPECT_EQ(f->pos(), QPoint(40, 30));
         EXPECT_EQ(f->AttrGrid()->ColWidths(acLName), 200);
         EXPECT_EQ(f->AttrGrid()->ColWidths(f->Rules()->TypeCol()), -1);
