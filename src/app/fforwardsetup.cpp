@@ -31,6 +31,7 @@
 #include "common/krutils.h"
 #include "common/sqltext.h"
 #include "controls/krcomctrls.h"
+#include "controls/krhhelp.h"
 #include "controls/krimagelist.h"
 #include "controls/krstdctl.h"
 #include "db/dbmodule.h"
@@ -241,7 +242,7 @@ TfrmForwardSetup::TfrmForwardSetup(TfrmERD *owner)
     QPushButton *save = AddNamedButton(this, buttons, "btnSave", u"&SQL出力"_s);
     QPushButton *preview = AddNamedButton(this, buttons, "btnPreview", u"プレビュー"_s);
     QPushButton *cancel = AddNamedButton(this, buttons, "btnCancel", u"キャンセル"_s);
-    AddNamedButton(this, buttons, "btnHelp", u"ヘルプ"_s);
+    SetFormHelp(this, AddNamedButton(this, buttons, "btnHelp", u"ヘルプ"_s), 12800);
     layout->addLayout(buttons);
 
     connect(ok, &QPushButton::clicked, this, &TfrmForwardSetup::actOkExecute);

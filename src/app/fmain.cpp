@@ -43,6 +43,7 @@
 #include "controls/krhhelp.h"
 #include "controls/krimagelist.h"
 #include "controls/krmemo.h"
+#include "controls/krmisc_gui.h"
 #include "controls/krprinter.h"
 #include "diagram/drawobject.h"
 #include "diagram/modelviewwidget_gui.h"
@@ -1124,6 +1125,7 @@ void TfrmMain::CreateMenus()
     hidden->setVisible(false);
     connect(hidden, &QAction::triggered, delPaste, &QAction::trigger);
     add(FPopEdit, {u"actEditSelectAll"_qs});
+    SetMemoPopupMenu(FPopEdit);
     menuBar()->addAction(QStringLiteral("ERミラ(&U)"))->setObjectName(QStringLiteral("mnuKrInfo"));
 }
 

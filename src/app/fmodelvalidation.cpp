@@ -14,6 +14,7 @@
 #include "app/formgeometry.h"
 #include "app/frename.h"
 #include "common/krreg.h"
+#include "controls/krhhelp.h"
 #include "controls/krimagelist.h"
 #include "diagram/model.h"
 #include "diagram/modelview.h"
@@ -164,7 +165,7 @@ TfrmModelValidation::TfrmModelValidation(TfrmERD *owner)
     auto *buttons = new QHBoxLayout;
     QPushButton *ok = AddNamedButton(this, buttons, "btnOk", u"開始"_s);
     QPushButton *cancel = AddNamedButton(this, buttons, "btnCancel", u"閉じる"_s);
-    AddNamedButton(this, buttons, "btnHelp", u"ヘルプ"_s);
+    SetFormHelp(this, AddNamedButton(this, buttons, "btnHelp", u"ヘルプ"_s), 16300);
     buttons->addSpacing(24);
     btnObject = AddNamedButton(this, buttons, "btnObject", u"詳細"_s);
     QPushButton *rename = AddNamedButton(this, buttons, "btnRename", u"オブジェクト名一括変換"_s);

@@ -74,6 +74,13 @@ QPushButton *AddNamedButton(QWidget *form, QBoxLayout *row, const char *name, co
     return b;
 }
 
+void SetButtonHint(QWidget *button, const QString &hint)
+{
+    button->setProperty("Hint", hint);
+    button->setToolTip(hint.section(u'|', 0, 0));
+    button->setStatusTip(hint.section(u'|', 1));
+}
+
 void AddOkCancelRow(QDialog *form, QBoxLayout *layout)
 {
     auto *buttons = new QHBoxLayout;

@@ -25,6 +25,8 @@ class QDialog;
 class QPushButton;
 // A push button of a dialog's button row, named for the window tests.
 QPushButton *AddNamedButton(QWidget *form, QBoxLayout *row, const char *name, const QString &caption);
+// A hint "short|long": the tool tip and the status-bar text.
+void SetButtonHint(QWidget *button, const QString &hint);
 // The dialogs' bottom row: "OK" (btnOK, the default button) and "キャンセル"
 // (btnCancel), right-aligned; OK runs the dialog's accept, Cancel rejects.
 void AddOkCancelRow(QDialog *form, QBoxLayout *layout);

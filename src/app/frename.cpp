@@ -18,6 +18,7 @@
 #include "app/fmain.h"
 #include "app/formgeometry.h"
 #include "app/forwardgui.h"
+#include "controls/krhhelp.h"
 #include "controls/krimagelist.h"
 #include "diagram/model.h"
 #include "diagram/modelview.h"
@@ -113,7 +114,7 @@ TfrmRenameSetup::TfrmRenameSetup(QWidget *parent)
     buttons->addStretch();
     QPushButton *ok = AddNamedButton(this, buttons, "btnOk", u"開始"_s);
     QPushButton *cancel = AddNamedButton(this, buttons, "btnCancel", u"キャンセル"_s);
-    AddNamedButton(this, buttons, "btnHelp", u"ヘルプ"_s);
+    SetFormHelp(this, AddNamedButton(this, buttons, "btnHelp", u"ヘルプ"_s), 14900);
     layout->addLayout(buttons);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -200,7 +201,7 @@ TfrmRename::TfrmRename(TfrmERD *owner, QWidget *parent)
     buttons->addStretch();
     QPushButton *ok = AddNamedButton(this, buttons, "btnOk", u"開始"_s);
     QPushButton *cancel = AddNamedButton(this, buttons, "btnCancel", u"キャンセル"_s);
-    AddNamedButton(this, buttons, "btnHelp", u"ヘルプ"_s);
+    SetFormHelp(this, AddNamedButton(this, buttons, "btnHelp", u"ヘルプ"_s), 15000);
     layout->addLayout(buttons);
     connect(all, &QPushButton::clicked, this, &TfrmRename::btnSelectAllClick);
     connect(none, &QPushButton::clicked, this, &TfrmRename::btnClearAllClick);

@@ -2,6 +2,7 @@
 
 #include "platform/msgbox.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
@@ -139,4 +140,11 @@ void ShowHelpContext(quintptr context)
         bool callHelp = true;
         help->OnApplicationHelp(HELP_CONTEXT, context, callHelp);
     }
+}
+
+void SetFormHelp(QWidget *form, QAbstractButton *button, quintptr context)
+{
+    form->setProperty("HelpContext", int(context));
+    if (button)
+        QObject::connect(button, &QAbstractButton::clicked, form, [context] { ShowHelpContext(context); });
 }

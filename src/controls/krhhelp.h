@@ -68,3 +68,8 @@ private:
 // Shows the topic of a help context through the application's help handler;
 // nothing when there is none.
 void ShowHelpContext(quintptr context);
+
+class QAbstractButton;
+class QWidget;
+// Gives the form its help context and makes its help button show that topic.
+void SetFormHelp(QWidget *form, QAbstractButton *button, quintptr context);

@@ -5,6 +5,14 @@
 #include "controls/krstdctl.h"
 
 #include <QComboBox>
+#include <QMenu>
+#include <QPointer>
+
+namespace {
+
+QPointer<QMenu> gMemoPopupMenu;
+
+} // namespace
 
 void SetRequiredColor(QComboBox *combo)
 {
@@ -21,6 +29,16 @@ void SetupMemo(TkrMemo *memo, const TkrMemoProp &prop, QMenu *popup)
     // The memo's text is handed to callers as a string, so no byte-order mark
     // can reach a saved file from here; the callers choose the encoding.
     memo->AssignProp(prop);
-    memo->SetPopupMenu(popup);
+    memo->SetPopupMenu(popup ? popup : MemoPopupMenu());
     memo->SetMacroList(&gMacroList);
+}
+
+void SetMemoPopupMenu(QMenu *menu)
+{
+    gMemoPopupMenu = menu;
+}
+
+QMenu *MemoPopupMenu()
+{
+    return gMemoPopupMenu.data();
 }

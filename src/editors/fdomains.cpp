@@ -93,6 +93,10 @@ TkrListFrameSetup DomainListSetup()
     s.ReportHeader = u"DOMAIN"_s;
     s.HasAdd = true;
     s.OpenImage = 64;
+    s.OpenHint = u"開く|ドメイン修正画面を開きます。"_s;
+    s.AddHint = u"追加|ドメインを追加します。"_s;
+    s.DeleteHint = u"削除|選択中のドメインを削除します。"_s;
+    s.ExitHint = u"終了|編集を中断し画面を閉じます。"_s;
     return s;
 }
 

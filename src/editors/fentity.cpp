@@ -45,6 +45,7 @@
 #include "controls/krgridedit.h"
 #include "controls/krimagelist.h"
 #include "controls/krmemo.h"
+#include "controls/krmisc_gui.h"
 #include "controls/krstdctl.h"
 #include "diagram/basestyle.h"
 #include "diagram/drawobject.h"
@@ -219,10 +220,10 @@ TfrmEntity::TfrmEntity(TfrmERD *AOwner, TkrEntity *AEntity, TkrEntityInstance *A
     BuildAttrPage();
     BuildOtherPages();
     root->addWidget(pagDefine, 1);
-    PagEntityNames = new QTabBar(this);
-    PagEntityNames->setObjectName(u"PagEntityNames"_s);
+    BuildTabStrip();
     root->addWidget(PagEntityNames);
     ShowPagesForType();
+    LoadLayout();
     // Opened from a box: one tab per selected entity box of its page.
     if (AEntity && !AInstance && AEntity->OwnerView()) {
         const TkrSelectItems &sel = AEntity->OwnerView()->Selection();
@@ -519,7 +520,7 @@ void TfrmEntity::BuildOtherPages()
     auto memo = [this](const char *name, QWidget *parent) {
         auto *m = new TkrMemo(parent);
         m->setObjectName(QLatin1String(name));
-        m->AssignProp(TkrMemoProp(gOption.Editor, FModel->DBOption.DBType));
+        SetupMemo(m, TkrMemoProp(gOption.Editor, FModel->DBOption.DBType));
         return m;
     };
     for (int p = epDefine; p <= epInMemory; ++p) {
@@ -895,6 +896,14 @@ void TfrmEntity::LoadLists()
 
 void TfrmEntity::LoadEntity()
 {
+    // The tab comes back to the page it was left on.
+    if (const TRecTabInfo *t = ActiveTabInfo(); t && t->PageIndex != pagDefine->currentIndex()
+                                                && t->PageIndex >= 0 && t->PageIndex < pagDefine->count()) {
+        QSignalBlocker b(pagDefine);
+        pagDefine->setCurrentIndex(t->PageIndex);
+        FPageIndex = t->PageIndex;
+        EnableHeaderFields();
+    }
     FLoading = true;
     TkrEntityInstance *e = FInstance;
     if (e) {
@@ -967,11 +976,10 @@ void TfrmEntity::LoadEntity()
     LoadStorage();
     FillDDL();
     FLoading = false;
-    for (const TRecTabInfo &t : FTabs)
-        if (PagEntityNames->count() > 0 && t.TabName == PagEntityNames->tabText(PagEntityNames->currentIndex())) {
-            const int rows = e && e->Attributes().Count() > 0 ? int(e->Attributes().Count()) + 1 : 1;
-            grdAttr->FocusCell(t.AttrCol, std::min(t.AttrRow, rows));
-        }
+    if (const TRecTabInfo *t = ActiveTabInfo()) {
+        const int rows = e && e->Attributes().Count() > 0 ? int(e->Attributes().Count()) + 1 : 1;
+        grdAttr->FocusCell(t->AttrCol, std::min(t->AttrRow, rows));
+    }
     if (grdAttr->RowCount() > 1 && grdAttr->Row() < 1)
         grdAttr->FocusCell(1, 1);
     SetChanged(false);
@@ -1133,6 +1141,7 @@ void TfrmEntity::PageChanged(int index)
     if (FLoading)
         return;
     const int previous = FPageIndex;
+    StoreTabPosition();
     if (FChanged) {
         // Ask with the page being left still shown, so a Yes writes that page.
         QSignalBlocker b(pagDefine);
@@ -1140,14 +1149,28 @@ void TfrmEntity::PageChanged(int index)
         const bool go = AskSave();
         if (!go)
             return;
+        // A Yes may have renamed the entity: its tab follows.
+        RenameActiveTab();
         pagDefine->setCurrentIndex(index);
     }
     FPageIndex = index;
+    EnableHeaderFields();
+    // Each tab of the entity now shown comes back to this page.
+    const QString name = FInstance ? FInstance->Name() : txtLogicalName->text();
+    for (TRecTabInfo &t : FTabs)
+        if (t.TabName.compare(name, Qt::CaseInsensitive) == 0)
+            t.PageIndex = index;
+    if (TRecTabInfo *t = ActiveTabInfo())
+        t->PageIndex = index;
+    LoadEntity();
+}
+
+void TfrmEntity::EnableHeaderFields()
+{
     const bool header = ActivePage() == epAttr || ActivePage() == epDefine;
     for (QWidget *w : {static_cast<QWidget *>(txtLogicalName), static_cast<QWidget *>(txtPhysicalName),
                        static_cast<QWidget *>(txtSchema), static_cast<QWidget *>(cmbDBMapping)})
         w->setEnabled(header);
-    LoadEntity();
 }
 
 void TfrmEntity::TabChanging(int next)
@@ -1155,22 +1178,18 @@ void TfrmEntity::TabChanging(int next)
     if (FLoading || next < 0)
         return;
     const int previous = PagEntityNames->property("current").toInt();
-    if (FChanged) {
+    FlgTabChange = false;
+    {
+        // The record of the tab being left takes the grid position.
         QSignalBlocker b(PagEntityNames);
         PagEntityNames->setCurrentIndex(previous);
-        for (TRecTabInfo &t : FTabs)
-            if (t.TabName == PagEntityNames->tabText(previous)) {
-                t.AttrRow = grdAttr->Row();
-                t.AttrCol = grdAttr->Col();
-            }
-        if (!AskSave())
-            return;
-        // A Yes may have renamed the entity: the tab follows.
-        if (FInstance && PagEntityNames->tabText(previous) != FInstance->Name()) {
-            for (TRecTabInfo &t : FTabs)
-                if (t.TabName == PagEntityNames->tabText(previous))
-                    t.TabName = FInstance->Name();
-            PagEntityNames->setTabText(previous, FInstance->Name());
+        StoreTabPosition();
+        if (FChanged) {
+            FlgTabChange = true;
+            if (!AskSave())
+                return;
+            // A Yes may have renamed the entity: the tab follows.
+            RenameActiveTab();
         }
         PagEntityNames->setCurrentIndex(next);
     }
@@ -1303,7 +1322,9 @@ int TfrmEntity::ShowWindow(TfrmERD *AOwner, TkrEntity *AEntity, TkrEntityInstanc
                 f.grdAttr->FocusCell(1, r);
     if (OnShown)
         QMetaObject::invokeMethod(&f, [&f] { OnShown(&f); }, Qt::QueuedConnection);
-    return f.exec();
+    const int result = f.exec();
+    f.SaveLayout();
+    return result;
 }
 
 void TfrmEntity::LoadStorage()

@@ -17,6 +17,7 @@ class QButtonGroup;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QTabBar;
 class QTabWidget;
 class QVBoxLayout;
@@ -101,6 +102,21 @@ private:
     bool PageChanging(int next);
     void PageChanged(int index);
     void TabChanging(int next);
+    // The header fields are edited only on the attribute and definition pages.
+    void EnableHeaderFields();
+    // The entity tab strip with its pop-up and the drag that reorders it.
+    void BuildTabStrip();
+    // "閉じる" of the strip: the active tab goes, after the save question.
+    void CloseTabExecute();
+    // The record of the active tab; none without tabs.
+    TRecTabInfo *ActiveTabInfo();
+    // After a register the active tab carries the entity's new name.
+    void RenameActiveTab();
+    // Grid position of the active tab, kept before the tab or page is left.
+    void StoreTabPosition();
+    // Window bounds, search column and grid column widths under "GUI\ENTITY".
+    void LoadLayout();
+    void SaveLayout();
     void OkExecute();
     void DeleteExecute();
     void RefreshExecute();
@@ -135,6 +151,9 @@ private:
     bool FChanged = false;
     bool FLoading = false;
     bool FClosing = false;
+    // The last tab change asked the save question: the press that made it
+    // starts no drag.
+    bool FlgTabChange = false;
     int FPageIndex = 0;
     std::unique_ptr<TkrAttrCells> FCells;
     std::unique_ptr<TkrAttrGridRules> FRules;
@@ -178,6 +197,8 @@ private:
     TkrMemo *txtPreSQL = nullptr;
     TkrMemo *txtPostSQL = nullptr;
     QTabBar *PagEntityNames = nullptr;
+    QMenu *popTask = nullptr;
+    QAction *actCloseTab = nullptr;
     TfraStorage *fraStorage = nullptr;
     TfraInMemory *fraInMemory = nullptr;
 };

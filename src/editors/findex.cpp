@@ -26,6 +26,7 @@
 #include "controls/krgrid.h"
 #include "controls/krimagelist.h"
 #include "controls/krmemo.h"
+#include "controls/krmisc_gui.h"
 #include "controls/krstdctl.h"
 #include "diagram/basestyle.h"
 #include "diagram/drawobject.h"
@@ -152,6 +153,7 @@ TfrmIndex::TfrmIndex(TfrmERD *AOwner, TkrEntityInstance *AEntity, TkrIndex *AInd
     dv->addWidget(new QLabel(u"インデックスの説明"_s, define));
     txtDefine = new TkrMemo(define);
     txtDefine->setObjectName(u"txtDefine"_s);
+    SetupMemo(txtDefine, TkrMemoProp(gOption.Editor, FModel->DBOption.DBType));
     connect(txtDefine, &QsciScintilla::textChanged, this, [this] { SetChanged(true); });
     dv->addWidget(txtDefine, 1);
     pagDefine->addTab(define, u"定義"_s);
@@ -309,7 +311,7 @@ void TfrmIndex::BuildGeneral(QWidget *page)
     v->addWidget(pnlColumns, 1);
     txtFuncIdx = new TkrMemo(page);
     txtFuncIdx->setObjectName(u"txtFuncIdx"_s);
-    txtFuncIdx->AssignProp(TkrMemoProp(gOption.Editor, FModel->DBOption.DBType));
+    SetupMemo(txtFuncIdx, TkrMemoProp(gOption.Editor, FModel->DBOption.DBType));
     connect(txtFuncIdx, &QsciScintilla::textChanged, this, [this] { SetChanged(true); });
     v->addWidget(txtFuncIdx, 1);
 

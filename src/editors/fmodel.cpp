@@ -111,11 +111,11 @@ TfrmModel::TfrmModel(TfrmERD *window, TkrModelView *AModelView, QWidget *parent)
     buttons->addStretch();
     QPushButton *ok = AddNamedButton(this, buttons, "btnOk", u"OK"_s);
     ok->setDefault(true);
-    ok->setToolTip(u"登録"_s);
+    SetButtonHint(ok, u"登録|編集された情報を登録します。"_s);
     QPushButton *cancel = AddNamedButton(this, buttons, "btnCancel", u"キャンセル"_s);
-    cancel->setToolTip(u"終了"_s);
+    SetButtonHint(cancel, u"終了|編集を中断し画面を閉じます。"_s);
     QPushButton *help = AddNamedButton(this, buttons, "btnHelp", u"ヘルプ"_s);
-    help->setToolTip(u"ヘルプ"_s);
+    SetButtonHint(help, u"ヘルプ|ヘルプ画面を開きます。"_s);
     root->addLayout(buttons);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);

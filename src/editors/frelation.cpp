@@ -24,6 +24,7 @@
 #include "controls/krgridedit.h"
 #include "controls/krimagelist.h"
 #include "controls/krmemo.h"
+#include "controls/krmisc_gui.h"
 #include "controls/krstdctl.h"
 #include "diagram/model.h"
 #include "diagram/relationline.h"
@@ -216,6 +217,7 @@ TfrmRelation::TfrmRelation(TfrmERD *AOwner, TkrRelation *ARelation, TkrRelationI
     dv->addWidget(new QLabel(u"リレーションシップの説明"_s, define));
     txtDefine = new TkrMemo(define);
     txtDefine->setObjectName(u"txtDefine"_s);
+    SetupMemo(txtDefine, TkrMemoProp(gOption.Editor, FModel->DBOption.DBType));
     connect(txtDefine, &QsciScintilla::textChanged, this, [this] { SetChanged(true); });
     dv->addWidget(txtDefine, 1);
     pagDefine->addTab(define, u"定義"_s);
@@ -226,7 +228,7 @@ TfrmRelation::TfrmRelation(TfrmERD *AOwner, TkrRelation *ARelation, TkrRelationI
     auto *xv = new QVBoxLayout(ddl);
     txtDDL = new TkrMemo(ddl);
     txtDDL->setObjectName(u"txtDDL"_s);
-    txtDDL->AssignProp(TkrMemoProp(gOption.Editor, FModel->DBOption.DBType));
+    SetupMemo(txtDDL, TkrMemoProp(gOption.Editor, FModel->DBOption.DBType));
     txtDDL->setReadOnly(true);
     xv->addWidget(txtDDL);
     if (FModel->DBOption.DBType != dtHiRDB)

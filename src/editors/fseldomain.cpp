@@ -33,7 +33,6 @@ TfrmSelectDomain::TfrmSelectDomain(TkrModelInstance *model, QWidget *parent) : Q
 {
     setObjectName(u"frmSelectDomain"_s);
     setWindowTitle(u"ドメインの選択"_s);
-    setProperty("HelpContext", 14000);
     setWindowIcon(MainImage(64));
     resize(360, 340);
     auto *root = new QVBoxLayout(this);
@@ -78,7 +77,7 @@ TfrmSelectDomain::TfrmSelectDomain(TkrModelInstance *model, QWidget *parent) : Q
             accept();
     });
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(help, &QPushButton::clicked, this, [] { ShowHelpContext(14000); });
+    SetFormHelp(this, help, 14000);
     connect(lstDomain, &QTreeWidget::itemDoubleClicked, this, [this] { btnOK->click(); });
     connect(lstDomain, &QTreeWidget::itemSelectionChanged, this, [this] { UpdateOk(); });
 

@@ -16,6 +16,7 @@
 #include "controls/krcomctrls.h"
 #include "controls/krimagelist.h"
 #include "controls/krmemo.h"
+#include "controls/krmisc_gui.h"
 #include "controls/krstdctl.h"
 #include "diagram/model.h"
 #include "editors/editorbar.h"
@@ -107,7 +108,7 @@ TfrmSource::TfrmSource(TfrmERD *AOwner, TkrSource *ASource, TkrSourceType ASType
 
     txtDDL = new TkrMemo(this);
     txtDDL->setObjectName(u"txtDDL"_s);
-    txtDDL->AssignProp(TkrMemoProp(gOption.Editor, FModel->DBOption.DBType));
+    SetupMemo(txtDDL, TkrMemoProp(gOption.Editor, FModel->DBOption.DBType));
     root->addWidget(txtDDL, 1);
     connect(txtDDL, &QsciScintilla::textChanged, this, [this] {
         if (!FLoading && SourceTextChanged(FirstDDL, txtDDL->text()))

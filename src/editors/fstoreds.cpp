@@ -42,6 +42,9 @@ TkrListFrameSetup StoredListSetup()
     s.ReportBody = u"STOREDLIST"_s;
     s.Rename = TkrListRename::F2AndClick;
     s.OpenImage = 110;
+    s.OpenHint = u"開く|プロシージャ／ファンクション／トリガー画面を開きます。"_s;
+    s.DeleteHint = u"削除|選択中のプロシージャ／ファンクション／トリガーを削除します。"_s;
+    s.ExitHint = u"終了|編集を中断し画面を閉じます。"_s;
     return s;
 }
 

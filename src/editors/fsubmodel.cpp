@@ -108,12 +108,12 @@ TfrmSubModel::TfrmSubModel(TfrmERD *AOwner, TkrModelView *ASubModel)
     bottom->addWidget(chkRelation);
     bottom->addStretch();
     QPushButton *ok = AddNamedButton(this, bottom, "btnOk", u"OK"_s);
-    ok->setToolTip(u"登録"_s);
+    SetButtonHint(ok, u"登録|編集された情報を登録します。"_s);
     ok->setDefault(true);
     QPushButton *cancel = AddNamedButton(this, bottom, "btnCancel", u"キャンセル"_s);
-    cancel->setToolTip(u"終了"_s);
+    SetButtonHint(cancel, u"終了|編集を中断し画面を閉じます。"_s);
     QPushButton *help = AddNamedButton(this, bottom, "btnHelp", u"ヘルプ"_s);
-    help->setToolTip(u"ヘルプ"_s);
+    SetButtonHint(help, u"ヘルプ|ヘルプを表示します。"_s);
     root->addLayout(bottom);
     actOk = new QAction(this);
     connect(actOk, &QAction::changed, ok, [ok, this] { ok->setEnabled(actOk->isEnabled()); });

@@ -2,7 +2,9 @@
 
 #include <QAction>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QTimer>
+#include <QToolBar>
 
 #include "app/ferd.h"
 #include "app/objecttree.h"
@@ -31,6 +33,10 @@ TkrListFrameSetup SubModelListSetup()
     s.StoreColumns = false;
     s.Rename = TkrListRename::F2AndClick;
     s.OpenImage = 18;
+    s.OpenHint = u"開く|選択したサブモデルを表示します。"_s;
+    s.AddHint = u"追加|サブモデルを追加します。"_s;
+    s.DeleteHint = u"削除|選択中のサブモデルを削除します。"_s;
+    s.ExitHint = u"終了|編集を中断し画面を閉じます。"_s;
     return s;
 }
 
@@ -94,12 +100,25 @@ TkrModelView *PageAt(const TfrmListFrame *f, int row)
 TfrmSubModelList::TfrmSubModelList(TfrmERD *AOwner, TkrModelView *)
     : TfrmListFrame(AOwner, new TkrSubModelRows(AOwner->Model(), AOwner), SubModelListSetup()), FDoc(AOwner->Model())
 {
-    AddCommand("actEdit", u"修正(&E)"_s, u"修正|サブモデル修正画面を開きます。"_s, 76,
-               [this] {
-                   TkrModelView *p = PageAt(this, FirstSelectedRow());
-                   return p && !p->IsMainModel();
-               },
-               [this] { EditExecute(); }, true, true);
+    QAction *edit = AddCommand("actEdit", u"修正(&E)"_s, u"修正|サブモデル修正画面を開きます。"_s, 76,
+                               [this] {
+                                   TkrModelView *p = PageAt(this, FirstSelectedRow());
+                                   return p && !p->IsMainModel();
+                               },
+                               [this] { EditExecute(); }, true, true);
+    // The bar and the pop-up read open, edit, add, delete.
+    if (QAction *add = findChild<QAction *>(u"actAdd"_s)) {
+        PopupMenu()->removeAction(edit);
+        PopupMenu()->insertAction(add, edit);
+        if (auto *bar = findChild<QToolBar *>(u"tolCmd"_s)) {
+            bar->removeAction(edit);
+            bar->insertAction(add, edit);
+            if (QWidget *b = bar->widgetForAction(edit)) {
+                b->setObjectName(u"btnEdit"_s);
+                b->setMinimumWidth(78);
+            }
+        }
+    }
     AddCommand("actChangeName", u"名前の変更(&N)"_s, u"名前の変更"_s, -1,
                [this] {
                    TkrModelView *p = PageAt(this, FirstSelectedRow());

@@ -9,6 +9,7 @@
 #include "common/kroption.h"
 #include "controls/krimagelist.h"
 #include "controls/krmemo.h"
+#include "controls/krmisc_gui.h"
 #include "controls/krstdctl.h"
 #include "diagram/model.h"
 #include "app/ferd.h"
@@ -43,7 +44,7 @@ TfrmSubQuery::TfrmSubQuery(TfrmView *AOwner, int ListPos) : QDialog(AOwner), FOw
     txtSQL->setObjectName(u"txtSQL"_s);
     txtSQL->SetRequired(true);
     TkrModelInstance *model = AOwner->Owner()->Model()->Instance();
-    txtSQL->AssignProp(TkrMemoProp(gOption.Editor, model->DBOption.DBType));
+    SetupMemo(txtSQL, TkrMemoProp(gOption.Editor, model->DBOption.DBType));
     v->addWidget(txtSQL, 1);
     connect(AddOkCancelHelpRow(this, v).Ok, &QPushButton::clicked, this, &TfrmSubQuery::OkClick);
 }

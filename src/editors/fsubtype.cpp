@@ -12,9 +12,11 @@
 #include <QVBoxLayout>
 
 #include "app/ferd.h"
+#include "common/kroption.h"
 #include "controls/commitinput.h"
 #include "controls/krimagelist.h"
 #include "controls/krmemo.h"
+#include "controls/krmisc_gui.h"
 #include "diagram/model.h"
 #include "diagram/connectline.h"
 #include "diagram/drawobject.h"
@@ -88,6 +90,7 @@ TfrmSubType::TfrmSubType(TfrmERD *AOwner, TkrSubType *ASubType, TkrSubTypeInstan
     root->addWidget(group);
     txtDefine = new TkrMemo(this);
     txtDefine->setObjectName(u"txtDefine"_s);
+    SetupMemo(txtDefine, TkrMemoProp(gOption.Editor));
     root->addWidget(txtDefine, 1);
 
     connect(cmbColumn, &QComboBox::activated, this, [this] { SetChanged(true); });

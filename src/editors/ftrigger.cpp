@@ -15,6 +15,7 @@
 #include "controls/krcomctrls.h"
 #include "controls/krimagelist.h"
 #include "controls/krmemo.h"
+#include "controls/krmisc_gui.h"
 #include "controls/krstdctl.h"
 #include "diagram/model.h"
 #include "editors/editorbar.h"
@@ -80,7 +81,7 @@ TfrmTrigger::TfrmTrigger(TfrmERD *AOwner, TkrEntityInstance *AEntity, TkrTrigger
         cmbDBMapping->addItem(m->Name(), QVariant::fromValue(m->ID()));
     txtDDL = new TkrMemo(this);
     txtDDL->setObjectName(u"txtDDL"_s);
-    txtDDL->AssignProp(TkrMemoProp(gOption.Editor, FModel->DBOption.DBType));
+    SetupMemo(txtDDL, TkrMemoProp(gOption.Editor, FModel->DBOption.DBType));
     root->addWidget(txtDDL, 1);
 
     connect(txtTriggerName, &QLineEdit::textEdited, this, [this] { SetChanged(true); });

@@ -31,6 +31,7 @@
 #include "controls/krgrid.h"
 #include "controls/krimagelist.h"
 #include "controls/krmemo.h"
+#include "controls/krmisc_gui.h"
 #include "controls/krstdctl.h"
 #include "diagram/entitybox.h"
 #include "diagram/model.h"
@@ -333,11 +334,11 @@ void TfrmView::BuildOtherPages()
     auto memo = [this](const char *name, QWidget *parent) {
         auto *m = new TkrMemo(parent);
         m->setObjectName(QLatin1String(name));
-        m->AssignProp(TkrMemoProp(gOption.Editor, FModel->DBOption.DBType));
+        SetupMemo(m, TkrMemoProp(gOption.Editor, FModel->DBOption.DBType));
         connect(m, &QsciScintilla::textChanged, this, [this] { SetChanged(true); });
         return m;
     };
-    txtWhere->AssignProp(TkrMemoProp(gOption.Editor, FModel->DBOption.DBType));
+    SetupMemo(txtWhere, TkrMemoProp(gOption.Editor, FModel->DBOption.DBType));
     for (int p = vpDDL; p <= vpPostSQL; ++p) {
         auto *page = new QWidget(pagDefine);
         page->setObjectName(QLatin1String(kPageNames[p]));

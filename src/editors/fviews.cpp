@@ -32,6 +32,10 @@ TkrListFrameSetup ViewListSetup()
     s.HasShowModel = true;
     s.Rename = TkrListRename::None;
     s.OpenImage = 68;
+    s.OpenHint = u"開く|ビュー修正画面を開きます。"_s;
+    s.AddHint = u"追加|ビューを追加します。"_s;
+    s.DeleteHint = u"削除|選択中のビューを削除します。"_s;
+    s.ExitHint = u"終了|編集を中断し画面を閉じます。"_s;
     return s;
 }
 

@@ -227,18 +227,19 @@ TfrmListFrame::TfrmListFrame(TfrmERD *owner, TkrListRows *rows, const TkrListFra
 
     // The shared commands, in command-bar order: open, add, delete, close.
     auto selected = [this] { return HasSelection(); };
-    AddCommand("actEdit", u"開く(&O)"_s, u"開く|選択中のオブジェクトを開きます。"_s, setup.OpenImage, selected,
+    AddCommand("actEdit", u"開く(&O)"_s, setup.OpenHint, setup.OpenImage, selected,
                [this] { OpenExecute(); }, true, true);
     if (setup.HasAdd)
-        AddCommand("actAdd", u"追加(&A)"_s, u"追加|新しいオブジェクトを追加します。"_s, setup.AddImage, nullptr,
+        AddCommand("actAdd", u"追加(&A)"_s, setup.AddHint, setup.AddImage, nullptr,
                    [this] { AddExecute(); }, true, true);
     if (setup.HasDelete)
-        AddCommand("actDelete", u"削除(&D)"_s, u"削除|選択中のオブジェクトを削除します。"_s, setup.DeleteImage,
+        AddCommand("actDelete", u"削除(&D)"_s, setup.DeleteHint, setup.DeleteImage,
                    selected, [this] { DeleteExecute(); }, true, true);
     FExit = new QAction(u"終了(&X)"_s, this);
     FExit->setObjectName(u"actExit"_s);
-    FExit->setToolTip(u"終了"_s);
-    FExit->setStatusTip(u"画面を閉じます。"_s);
+    FExit->setProperty("Hint", setup.ExitHint);
+    FExit->setToolTip(setup.ExitHint.section(u'|', 0, 0));
+    FExit->setStatusTip(setup.ExitHint.section(u'|', 1));
     SetButtonImage(FExit, setup.ExitImage);
     connect(FExit, &QAction::triggered, this, &QDialog::reject);
     FCmd->addAction(FExit);
@@ -274,6 +275,7 @@ QAction *TfrmListFrame::AddCommand(const char *name, const QString &caption, con
 {
     auto *a = new QAction(caption, this);
     a->setObjectName(QLatin1String(name));
+    a->setProperty("Hint", hint);
     a->setToolTip(hint.section(u'|', 0, 0));
     a->setStatusTip(hint.section(u'|', 1));
     if (image >= 0)

@@ -63,6 +63,11 @@ struct TkrListFrameSetup
     bool Reselect = true;      // a refill selects the remembered row
     bool SelectAllKey = true;  // Ctrl+A selects every row (off: the key does nothing)
     TkrListRename Rename = TkrListRename::None;
+    // The hints ("short|long") of the shared commands.
+    QString OpenHint = QStringLiteral("開く|選択中のオブジェクトを開きます。");
+    QString AddHint = QStringLiteral("追加|新しいオブジェクトを追加します。");
+    QString DeleteHint = QStringLiteral("削除|選択中のオブジェクトを削除します。");
+    QString ExitHint = QStringLiteral("終了|画面を閉じます。");
     int OpenImage = 66;
     int AddImage = 22;
     int DeleteImage = 23;

@@ -8,6 +8,9 @@
 #include <QDir>
 #include <QFile>
 #include <QInputMethodEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QTimer>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -22,6 +25,7 @@
 #include "app/fmain.h"
 #include "app/objecttree.h"
 #include "apptestutil.h"
+#include "common/krreg.h"
 #include "controls/krcomctrls.h"
 #include "controls/krgrid.h"
 #include "controls/krgridedit.h"
@@ -48,6 +52,69 @@ namespace {
 class EntityEditorScenario : public krtest::MainWindowFixture
 {
 protected:
+    void SetUp() override
+    {
+        krtest::MainWindowFixture::SetUp();
+        // The editor's layout of earlier tests stays out.
+        TkrRegistry().DeleteKey(u"GUI\\ENTITY"_s);
+    }
+    // The editor opened by a double click on the orders box while the boxes
+    // of the customer, orders and product tables are selected: three tabs.
+    TfrmERD *OpenThreeTabs(const QString &copy, const std::function<void(TfrmEntity *)> &body)
+    {
+        TfrmERD *w = main->LoadFile(Copy(u"sales.zev"_s, copy));
+        EXPECT_TRUE(w);
+        if (!w)
+            return nullptr;
+        TkrModelView *page = w->Model()->MainModel();
+        TkrEntity *orders = nullptr;
+        page->Selection().Clear();
+        for (const QString &name : {u"顧客"_s, u"注文"_s, u"商品"_s}) {
+            auto *box = dynamic_cast<TkrEntity *>(
+                w->Model()->Instance()->Entities().FindLName(name, true)->FindDrawObject(page));
+            EXPECT_TRUE(box) << name.toStdString();
+            if (!box)
+                return nullptr;
+            page->Selection().Add(box);
+            if (name == u"注文")
+                orders = box;
+        }
+        bool shown = false;
+        TfrmEntity::OnShown = Guarded([&](TfrmEntity *f) {
+            shown = true;
+            body(f);
+        });
+        w->ModelChildDblClick(page, orders);
+        TfrmEntity::OnShown = nullptr;
+        EXPECT_TRUE(shown);
+        return w;
+    }
+    static QStringList TabTexts(QTabBar *tabs)
+    {
+        QStringList out;
+        for (int i = 0; i < tabs->count(); ++i)
+            out << tabs->tabText(i);
+        return out;
+    }
+    static void ClickTab(QTabBar *tabs, int index)
+    {
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(index).center());
+    }
+    // Presses on one tab, moves with the button held beyond the drag
+    // distance and lets go at the point given.
+    static void DragTab(QTabBar *tabs, int from, QPoint to)
+    {
+        const QPoint start = tabs->tabRect(from).center();
+        auto send = [tabs](QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held) {
+            QMouseEvent e(type, at, tabs->mapToGlobal(at), button, held, {});
+            QApplication::sendEvent(tabs, &e);
+        };
+        send(QEvent::MouseButtonPress, start, Qt::LeftButton, Qt::LeftButton);
+        const QPoint step(QApplication::startDragDistance() + 2, 0);
+        send(QEvent::MouseMove, start + (to.x() >= start.x() ? step : -step), Qt::NoButton, Qt::LeftButton);
+        send(QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+    }
     // Types text into a cell as a user does: the cell, the keys, Enter.
     static void TypeCell(TkrStringGrid *g, int col, int row, const QString &text, bool japanese = false)
     {
@@ -599,6 +666,272 @@ void OpenRulePage(TfrmEntity *f)
 {
     QTabBar *tabs = f->PageControl()->tabBar();
     QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(f->PageControl()->indexOf(f->Page(epRule))).center());
+}
+
+TEST_F(EntityEditorScenario, TabCloseAsksFirstAndEachTabKeepsItsPage)
+{
+    TkrEntityInstance *ordersEntity = nullptr, *productEntity = nullptr, *customerEntity = nullptr;
+    const QString question = u"情報が変更されています。保存しますか？"_s;
+    TfrmERD *w = OpenThreeTabs(u"tabs.zev"_s, [&](TfrmEntity *f) {
+        TkrModelInstance *root = f->Instance()->OwnerModel();
+        ordersEntity = root->Entities().FindLName(u"注文"_s, true);
+        productEntity = root->Entities().FindLName(u"商品"_s, true);
+        customerEntity = root->Entities().FindLName(u"顧客"_s, true);
+        auto *tabs = f->findChild<QTabBar *>(u"PagEntityNames"_s);
+        ASSERT_TRUE(tabs);
+        ASSERT_EQ(TabTexts(tabs), (QStringList{u"顧客"_s, u"注文"_s, u"商品"_s}));
+        EXPECT_EQ(tabs->currentIndex(), 1);
+        EXPECT_EQ(f->Instance(), ordersEntity);
+        auto *menu = f->findChild<QMenu *>(u"popTask"_s);
+        ASSERT_TRUE(menu);
+        ASSERT_EQ(menu->actions().size(), 1);
+        QAction *close = menu->actions()[0];
+        EXPECT_EQ(close->text(), u"閉じる"_s);
+        EXPECT_EQ(close->toolTip() + u'|' + close->statusTip(), u"閉じる|選択中のウィンドウを閉じます。"_s);
+
+        // Each tab comes back to the page it was left on.
+        QTabBar *pageTabs = f->PageControl()->tabBar();
+        const int definePage = f->PageControl()->indexOf(f->Page(epDefine));
+        ClickTab(pageTabs, definePage);
+        ASSERT_EQ(f->ActivePage(), epDefine);
+        ClickTab(tabs, 2);
+        EXPECT_EQ(f->Instance(), productEntity);
+        EXPECT_EQ(f->ActivePage(), epAttr) << "a tab not visited opens on the first page";
+        ClickTab(pageTabs, f->PageControl()->indexOf(f->Page(epDDL)));
+        EXPECT_FALSE(f->findChild<QLineEdit *>(u"txtLogicalName"_s)->isEnabled());
+        ClickTab(tabs, 1);
+        EXPECT_EQ(f->Instance(), ordersEntity);
+        EXPECT_EQ(f->ActivePage(), epDefine);
+        EXPECT_TRUE(f->findChild<QLineEdit *>(u"txtLogicalName"_s)->isEnabled());
+        ClickTab(tabs, 2);
+        EXPECT_EQ(f->ActivePage(), epDDL);
+        ClickTab(tabs, 1);
+
+        // An edit: Cancel and No keep the tab and the edit; Yes registers
+        // it, the tab goes and the next tab's entity is shown.
+        auto *define = f->Page(epDefine)->findChild<TkrMemo *>(u"txtDefine"_s);
+        ASSERT_TRUE(define);
+        define->setFocus();
+        QTest::keyClicks(define, u"note"_s);
+        ASSERT_TRUE(f->Changed());
+        for (int answer : {IDCANCEL, IDNO}) {
+            krtest::MsgBoxScript script;
+            script.answers = {answer};
+            close->trigger();
+            EXPECT_EQ(script.seen, QStringList{question});
+            EXPECT_EQ(tabs->count(), 3);
+            EXPECT_TRUE(f->Changed());
+            EXPECT_EQ(f->Instance(), ordersEntity);
+        }
+        {
+            krtest::MsgBoxScript script;
+            script.answers = {IDYES};
+            close->trigger();
+            EXPECT_EQ(script.seen, QStringList{question});
+        }
+        EXPECT_TRUE(ordersEntity->Definition().contains(u"note"_s)) << ordersEntity->Definition().toStdString();
+        EXPECT_EQ(TabTexts(tabs), (QStringList{u"顧客"_s, u"商品"_s}));
+        EXPECT_EQ(tabs->currentIndex(), 1);
+        EXPECT_EQ(f->Instance(), productEntity);
+        EXPECT_EQ(f->ActivePage(), epDDL);
+        EXPECT_FALSE(f->Changed());
+
+        // Without an edit the tab goes at once; the last one cannot go.
+        {
+            krtest::MsgBoxScript script;
+            close->trigger();
+            EXPECT_TRUE(script.seen.isEmpty()) << script.seen.join(u'|').toStdString();
+        }
+        EXPECT_EQ(TabTexts(tabs), QStringList{u"顧客"_s});
+        EXPECT_EQ(f->Instance(), customerEntity);
+        bool offered = true;
+        QTimer::singleShot(0, [&] {
+            if (auto *shown = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
+                offered = shown->actions()[0]->isEnabled();
+                shown->close();
+            }
+        });
+        const QPoint at = tabs->tabRect(0).center();
+        QContextMenuEvent right(QContextMenuEvent::Mouse, at, tabs->mapToGlobal(at));
+        QApplication::sendEvent(tabs, &right);
+        EXPECT_FALSE(offered) << "the only tab cannot be closed";
+        close->trigger();
+        EXPECT_EQ(tabs->count(), 1);
+        f->reject();
+    });
+    ASSERT_TRUE(w);
+    w->Model()->SetModified(false);
+}
+
+TEST_F(EntityEditorScenario, RenameRegisteredOnLeavingAPageRenamesItsTab)
+{
+    TfrmERD *w = OpenThreeTabs(u"pagerename.zev"_s, [&](TfrmEntity *f) {
+        auto *tabs = f->findChild<QTabBar *>(u"PagEntityNames"_s);
+        ASSERT_TRUE(tabs);
+        TkrEntityInstance *orders = f->Instance();
+        auto *name = f->findChild<QLineEdit *>(u"txtLogicalName"_s);
+        name->setFocus();
+        name->selectAll();
+        QTest::keyClicks(name, u"受注"_s);
+        {
+            krtest::MsgBoxScript script;
+            script.answers = {IDYES};
+            ClickTab(f->PageControl()->tabBar(), f->PageControl()->indexOf(f->Page(epDefine)));
+            EXPECT_EQ(script.seen, QStringList{u"情報が変更されています。保存しますか？"_s});
+        }
+        EXPECT_EQ(orders->Name(), u"受注"_s);
+        EXPECT_EQ(TabTexts(tabs), (QStringList{u"顧客"_s, u"受注"_s, u"商品"_s}));
+        // Away and back: the tab still finds its entity, on the page it was left on.
+        ClickTab(tabs, 0);
+        ClickTab(tabs, 1);
+        EXPECT_EQ(f->Instance(), orders);
+        EXPECT_EQ(f->ActivePage(), epDefine);
+        f->reject();
+    });
+    ASSERT_TRUE(w);
+    w->Model()->SetModified(false);
+}
+
+TEST_F(EntityEditorScenario, DraggingTheActiveTabMovesItAndTheTabsFollowTheEntities)
+{
+    TfrmERD *w = OpenThreeTabs(u"drag.zev"_s, [&](TfrmEntity *f) {
+        auto *tabs = f->findChild<QTabBar *>(u"PagEntityNames"_s);
+        ASSERT_TRUE(tabs);
+        TkrModelInstance *root = f->Instance()->OwnerModel();
+        // Dropped outside every tab: the order stays.
+        DragTab(tabs, 1, QPoint(tabs->width() - 2, tabs->height() / 2));
+        ASSERT_EQ(TabTexts(tabs), (QStringList{u"顧客"_s, u"注文"_s, u"商品"_s}));
+        DragTab(tabs, 1, tabs->tabRect(2).center());
+        ASSERT_EQ(TabTexts(tabs), (QStringList{u"顧客"_s, u"商品"_s, u"注文"_s}));
+        EXPECT_EQ(tabs->currentIndex(), 2);
+        EXPECT_EQ(f->Instance()->Name(), u"注文"_s);
+
+        // A rename registered on leaving the tab goes to the moved tab.
+        auto *name = f->findChild<QLineEdit *>(u"txtLogicalName"_s);
+        name->setFocus();
+        name->selectAll();
+        QTest::keyClicks(name, u"受注"_s);
+        ASSERT_TRUE(f->Changed());
+        {
+            krtest::MsgBoxScript script;
+            script.answers = {IDYES};
+            ClickTab(tabs, 0);
+        }
+        EXPECT_EQ(TabTexts(tabs), (QStringList{u"顧客"_s, u"商品"_s, u"受注"_s}));
+        EXPECT_EQ(f->Instance()->Name(), u"顧客"_s);
+        ClickTab(tabs, 2);
+        EXPECT_EQ(f->Instance(), root->Entities().FindLName(u"受注"_s, true));
+
+        // A press whose tab change asked the question drags nothing.
+        auto *define = f->Page(epDefine)->findChild<TkrMemo *>(u"txtDefine"_s);
+        ClickTab(f->PageControl()->tabBar(), f->PageControl()->indexOf(f->Page(epDefine)));
+        define->setFocus();
+        QTest::keyClicks(define, u"x"_s);
+        ASSERT_TRUE(f->Changed());
+        {
+            krtest::MsgBoxScript script;
+            script.answers = {IDNO};
+            DragTab(tabs, 1, tabs->tabRect(0).center());
+            EXPECT_EQ(script.seen.size(), 1);
+        }
+        EXPECT_EQ(TabTexts(tabs), (QStringList{u"顧客"_s, u"商品"_s, u"受注"_s}));
+        EXPECT_EQ(f->Instance()->Name(), u"商品"_s);
+        f->reject();
+    });
+    ASSERT_TRUE(w);
+    w->Model()->SetModified(false);
+}
+
+TEST_F(EntityEditorScenario, LayoutIsSavedAndComesBackAtTheNextOpening)
+{
+    TfrmERD *w = nullptr;
+    TkrEntityInstance *orders = LoadOrders(u"layout.zev"_s, w);
+    ASSERT_TRUE(orders);
+    QSize size;
+    TfrmEntity::OnShown = Guarded([&](TfrmEntity *f) {
+        f->resize(f->width() - 60, f->height() + 70);
+        f->move(40, 30);
+        size = f->size();
+        f->AttrGrid()->SetColWidths(acLName, 200);
+        f->Page(epRule)->findChild<TkrStringGrid *>(u"grdRule"_s)->SetColWidths(1, 333);
+        f->findChild<QComboBox *>(u"CmbFindList"_s)->setCurrentIndex(1);
+        f->reject();
+    });
+    TfrmEntity::ShowWindow(w, nullptr, orders);
+    TkrRegistry reg;
+    ASSERT_TRUE(reg.OpenKey(u"GUI\\ENTITY"_s, false));
+    EXPECT_EQ(reg.GetInteger(u"Width"_s, 0), size.width());
+    EXPECT_EQ(reg.GetInteger(u"Height"_s, 0), size.height());
+    EXPECT_EQ(reg.GetInteger(u"Left"_s, 0), 40);
+    EXPECT_EQ(reg.GetInteger(u"cmbFindIndex"_s, 0), 1);
+    EXPECT_EQ(reg.GetInteger(u"ATTR1"_s, 0), 200);
+    EXPECT_EQ(reg.GetInteger(u"ATTR11"_s, 0), -1) << "the hidden type column";
+    EXPECT_EQ(reg.GetInteger(u"CONST1"_s, 0), 333);
+    EXPECT_EQ(reg.GetInteger(u"CONST2"_s, 0), 70);
+    reg.CloseKey();
+
+    bool shown = false;
+    TfrmEntity::OnShown = Guarded([&](TfrmEntity *f) {
+        shown = true;
+        EXPECT_EQ(f->size(), size);
+        EXPECT_EQ(f->pos(), QPoint(40, 30));
+        EXPECT_EQ(f->AttrGrid()->ColWidths(acLName), 200);
+        EXPECT_EQ(f->AttrGrid()->ColWidths(f->Rules()->TypeCol()), -1);
+        auto *rule = f->Page(epRule)->findChild<TkrStringGrid *>(u"grdRule"_s);
+        EXPECT_EQ(rule->ColWidths(1), 333);
+        EXPECT_EQ(rule->ColWidths(2), 70);
+        EXPECT_EQ(f->findChild<QComboBox *>(u"CmbFindList"_s)->currentIndex(), 1);
+        f->reject();
+    });
+    TfrmEntity::ShowWindow(w, nullptr, orders);
+    TfrmEntity::OnShown = nullptr;
+    EXPECT_TRUE(shown);
+}
+
+TEST_F(EntityEditorScenario, StoredLayoutValuesOutsideTheirRangeOpenSensibly)
+{
+    const struct
+    {
+        TkrDatabaseType db;
+        int findIndex, attr11, attr12, const2;
+        int wantFind, wantCol11, wantConst2;
+    } cases[] = {
+        // An unknown search column is the attribute name; a collation column
+        // stored hidden opens 250 wide; the type column stays hidden.
+        {dtSQLServer, 5, -1, 300, 120, 0, 250, 70},
+        {dtSQLServer, 1, 180, 300, 120, 1, 180, 70},
+        {dtSQLAzure, -3, 0, 300, 120, 0, 0, 70},
+        // Elsewhere column 11 is the hidden type column.
+        {dtOracle, 0, 180, 300, 120, 0, -1, 70},
+        {dtHiRDB, 0, 180, 300, 120, 0, -1, -1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(int(c.db));
+        TkrRegistry reg;
+        ASSERT_TRUE(reg.OpenKey(u"GUI\\ENTITY"_s, true));
+        reg.WriteInteger(u"cmbFindIndex"_s, c.findIndex);
+        reg.WriteInteger(u"ATTR11"_s, c.attr11);
+        reg.WriteInteger(u"ATTR12"_s, c.attr12);
+        reg.WriteInteger(u"CONST2"_s, c.const2);
+        reg.CloseKey();
+        TfrmERD *w = main->NewModel();
+        ASSERT_TRUE(w);
+        w->Model()->Instance()->DBOption.DBType = c.db;
+        bool shown = false;
+        TfrmEntity::OnShown = Guarded([&](TfrmEntity *f) {
+            shown = true;
+            EXPECT_EQ(f->findChild<QComboBox *>(u"CmbFindList"_s)->currentIndex(), c.wantFind);
+            EXPECT_EQ(f->AttrGrid()->ColWidths(11), c.wantCol11);
+            if (f->AttrGrid()->ColCount() > 12)
+                EXPECT_EQ(f->AttrGrid()->ColWidths(12), -1);
+            EXPECT_EQ(f->Page(epRule)->findChild<TkrStringGrid *>(u"grdRule"_s)->ColWidths(2), c.wantConst2);
+            f->reject();
+        });
+        TfrmEntity::ShowWindow(w, nullptr, nullptr);
+        TfrmEntity::OnShown = nullptr;
+        EXPECT_TRUE(shown);
+        w->Model()->SetModified(false);
+    }
 }
 
 } // namespace

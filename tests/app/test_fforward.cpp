@@ -29,11 +29,13 @@
 #include "common/kroption.h"
 #include "controls/krcomctrls.h"
 #include "controls/krgrid.h"
+#include "controls/krhhelp.h"
 #include "controls/krmemo.h"
 #include "controls/krstdctl.h"
 #include "diagram/model.h"
 #include "diagram/modelview.h"
 #include "editors/fentity.h"
+#include "editors/fseldomain.h"
 #include "editors/findex.h"
 #include "editors/fmodel.h"
 #include "editors/frelation.h"
@@ -703,6 +705,45 @@ TEST_F(ForwardWindows, MainWindowCommandsOpenTheWindows)
     Trigger("actModelValidation");
     Trigger("actToolRename");
     EXPECT_EQ(seen, 3);
+}
+
+TEST_F(ForwardWindows, HelpButtonsShowTheTopicOfTheirWindow)
+{
+    QTemporaryDir helpDir;
+    ASSERT_TRUE(QDir(helpDir.path()).mkpath(u"help"_s));
+    THTMLHelp help;
+    help.SetHelpFile(helpDir.filePath(u"app.chm"_s));
+    QList<QUrl> opened;
+    help.SetViewer({[&](const QUrl &url) {
+                        opened << url;
+                        return true;
+                    },
+                    {}});
+    const struct
+    {
+        const char *window;
+        int context;
+        std::function<std::unique_ptr<QWidget>()> open;
+    } cases[] = {
+        {"forward setup", 12800, [&] { return std::make_unique<TfrmForwardSetup>(window); }},
+        {"model validation", 16300, [&] { return std::make_unique<TfrmModelValidation>(window); }},
+        {"rename setup", 14900, [&] { return std::make_unique<TfrmRenameSetup>(window); }},
+        {"rename preview", 15000, [&] { return std::make_unique<TfrmRename>(window); }},
+        {"domain picker", 14000, [&] { return std::make_unique<TfrmSelectDomain>(&Root(), window); }},
+    };
+    for (const auto &c : cases) {
+        const QString page = helpDir.filePath(u"help/%1.html"_s.arg(c.context));
+        QFile topic(page);
+        ASSERT_TRUE(topic.open(QIODevice::WriteOnly));
+        topic.close();
+        opened.clear();
+        std::unique_ptr<QWidget> w = c.open();
+        w->show();
+        EXPECT_EQ(w->property("HelpContext").toInt(), c.context) << c.window;
+        Click(w.get(), "btnHelp");
+        EXPECT_EQ(opened, QList<QUrl>{QUrl::fromLocalFile(page)}) << c.window;
+        EXPECT_TRUE(w->isVisible()) << c.window << ": help leaves the window open";
+    }
 }
 
 } // namespace

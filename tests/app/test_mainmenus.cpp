@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -45,6 +46,19 @@
 #include "diagram/relationline.h"
 #include "diagram/sublinks.h"
 #include "diagram/subtypebox.h"
+#include "editors/fdomain.h"
+#include "editors/fentity.h"
+#include "editors/findex.h"
+#include "editors/fmodel.h"
+#include "editors/frelation.h"
+#include "editors/fsource.h"
+#include "editors/fsubtype.h"
+#include "editors/ftrigger.h"
+#include "editors/fview.h"
+#include "model/entity.h"
+#include "model/modelinstance.h"
+#include "model/relationship.h"
+#include "model/source.h"
 #include "model/reltestutil.h"
 #include "model/subtype.h"
 #include "support/cjkcheck.h"
@@ -616,6 +630,56 @@ TEST_F(MainMenus, EditCommandsFollowAFocusedSqlEditor)
     ASSERT_TRUE(enabled().contains(u"Undo"_s));
     main->Action(u"actEditUndo"_s)->trigger();
     EXPECT_EQ(memo->text(), u"SELECT\nFROM"_s);
+}
+
+TEST_F(MainMenus, EverySqlMemoOfTheEditorsHasTheEditMenu)
+{
+    TfrmERD *w = main->LoadFile(Copy(u"sales.zev"_s, u"memos.zev"_s));
+    ASSERT_TRUE(w);
+    TkrModelInstance *root = w->Model()->Instance();
+    TkrEntityInstance *orders = root->Entities().FindLName(u"注文"_s, true);
+    ASSERT_TRUE(orders);
+    ASSERT_GT(root->Relations().Count(), 0);
+    ASSERT_GT(root->SubTypes().Count(), 0);
+    const struct
+    {
+        const char *window;
+        int memos;
+        std::function<std::unique_ptr<QWidget>()> open;
+    } cases[] = {
+        {"entity", 4, [&] { return std::make_unique<TfrmEntity>(w, nullptr, orders); }},
+        {"index", 2, [&] { return std::make_unique<TfrmIndex>(w, orders, nullptr); }},
+        {"relationship", 2, [&] { return std::make_unique<TfrmRelation>(w, nullptr, root->Relations()[0]); }},
+        {"subtype", 1, [&] { return std::make_unique<TfrmSubType>(w, nullptr, root->SubTypes()[0]); }},
+        {"trigger", 1, [&] { return std::make_unique<TfrmTrigger>(w, orders, nullptr); }},
+        {"view", 5, [&] { return std::make_unique<TfrmView>(w, nullptr, nullptr); }},
+        {"procedure", 1, [&] { return std::make_unique<TfrmSource>(w, nullptr, stProc); }},
+        {"domain", 1, [&] { return std::make_unique<TfrmDomain>(w, nullptr, QString()); }},
+        {"model properties", 1, [&] { return std::make_unique<TfrmModel>(w, w->Model()->MainModel()); }},
+    };
+    for (const auto &c : cases) {
+        std::unique_ptr<QWidget> f = c.open();
+        const QList<TkrMemo *> memos = f->findChildren<TkrMemo *>();
+        EXPECT_GE(memos.size(), c.memos) << c.window;
+        for (TkrMemo *m : memos)
+            EXPECT_EQ(m->PopupMenu(), main->popEdit()) << c.window << " " << m->objectName().toStdString();
+    }
+
+    // A right click in the entity editor's DDL opens the main window's menu.
+    TfrmEntity editor(w, nullptr, orders);
+    editor.show();
+    auto *ddl = editor.findChild<TkrMemo *>(u"txtDDL"_s);
+    ASSERT_TRUE(ddl);
+    QMenu *shown = nullptr;
+    QTimer::singleShot(0, [&] {
+        shown = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (shown)
+            shown->close();
+    });
+    QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(5, 5), ddl->viewport()->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(ddl->viewport(), &click);
+    EXPECT_EQ(shown, main->popEdit());
+    w->Model()->SetModified(false);
 }
 
 // --- Every menu ---

@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QTest>
+#include <QToolBar>
 #include <QTreeWidget>
 
 #include "app/ferd.h"
@@ -56,7 +57,7 @@ protected:
         gOption.LNameCase = ecNormal;
         // Layouts of earlier runs stay out.
         TkrRegistry reg;
-        for (const QString &k : {u"GUI\\ENTITYLIST"_s, u"GUI\\ATTRLIST"_s, u"GUI\\SELDOMAIN"_s})
+        for (const QString &k : {u"GUI\\ENTITYLIST"_s, u"GUI\\ATTRLIST"_s, u"GUI\\SELDOMAIN"_s, u"GUI\\ENTITY"_s})
             reg.DeleteKey(k);
     }
     void TearDown() override
@@ -452,6 +453,50 @@ TEST_F(ObjectListScenario, EveryListShowsItsColumnsAndCtrlASelectsEveryRow)
         a->trigger();
         TfrmListFrame::OnShown = nullptr;
         EXPECT_TRUE(shown);
+    }
+    w->Model()->SetModified(false);
+}
+
+TEST_F(ObjectListScenario, ListCommandsCarryTheirOwnHints)
+{
+    TfrmERD *w = main->LoadFile(Copy(u"definitions.zev"_s, u"hints.zev"_s));
+    ASSERT_TRUE(w);
+    main->UpdateActions();
+    const QString exit = u"終了|編集を中断し画面を閉じます。"_s;
+    const struct
+    {
+        const char *action;
+        QStringList hints; // tool bar order: tool tip, a bar, status text
+    } cases[] = {
+        {"actModelView",
+         {u"開く|ビュー修正画面を開きます。"_s, u"追加|ビューを追加します。"_s, u"削除|選択中のビューを削除します。"_s, exit}},
+        {"actModelDomain",
+         {u"開く|ドメイン修正画面を開きます。"_s, u"追加|ドメインを追加します。"_s, u"削除|選択中のドメインを削除します。"_s,
+          u"インポート|XMLファイルからドメイン情報をインポートします。"_s,
+          u"エクスポート|ドメイン情報をXMLファイルにエクスポートします。"_s, exit}},
+        {"actModelSubModel",
+         {u"開く|選択したサブモデルを表示します。"_s, u"修正|サブモデル修正画面を開きます。"_s, u"追加|サブモデルを追加します。"_s,
+          u"削除|選択中のサブモデルを削除します。"_s, exit}},
+        {"actModelStored",
+         {u"開く|プロシージャ／ファンクション／トリガー画面を開きます。"_s,
+          u"削除|選択中のプロシージャ／ファンクション／トリガーを削除します。"_s, exit}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.action);
+        QAction *a = main->Action(QLatin1String(c.action));
+        ASSERT_TRUE(a && a->isEnabled());
+        QStringList seen;
+        TfrmListFrame::OnShown = [&](TfrmListFrame *f) {
+            auto *bar = f->findChild<QToolBar *>(u"tolCmd"_s);
+            ASSERT_TRUE(bar);
+            for (QAction *b : bar->actions())
+                if (!b->isSeparator())
+                    seen << b->toolTip() + u'|' + b->statusTip();
+            f->reject();
+        };
+        a->trigger();
+        TfrmListFrame::OnShown = nullptr;
+        EXPECT_EQ(seen, c.hints);
     }
     w->Model()->SetModified(false);
 }
