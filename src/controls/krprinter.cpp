@@ -524,6 +524,266 @@ void TMetafileEx::Draw(QPainter &painter, const QPointF &at) const
     replay.end();
 }
 
+// --- TkrPageCanvas
+
+namespace {
+
+// Hands every state change and every primitive straight to the page's own
+// engine, which records them as if drawn on the page, except the primitives
+// whose ink lies wholly outside the area. It claims the page engine's type
+// and features, so the painter treats it as it treats a page.
+class TCullEngine : public QPaintEngine
+{
+public:
+    TCullEngine(QPaintEngine &target, const QRect &area)
+        : QPaintEngine(AllFeatures)
+        , FTarget(target)
+        , FArea(area)
+    {
+    }
+    bool begin(QPaintDevice *) override { return true; }
+    bool end() override { return true; }
+    Type type() const override { return FTarget.type(); }
+
+    void updateState(const QPaintEngineState &s) override
+    {
+        const DirtyFlags f = s.state();
+        if (f & DirtyTransform)
+            FTransform = s.transform();
+        if (f & DirtyPen)
+            FPen = s.pen();
+        FTarget.updateState(s);
+    }
+
+    void drawRects(const QRect *rects, int count) override
+    {
+        for (int i = 0; i < count; ++i)
+            if (meets(QRectF(rects[i])))
+                return pass([&] { FTarget.drawRects(rects, count); });
+        ++Dropped;
+    }
+    void drawRects(const QRectF *rects, int count) override
+    {
+        for (int i = 0; i < count; ++i)
+            if (meets(rects[i]))
+                return pass([&] { FTarget.drawRects(rects, count); });
+        ++Dropped;
+    }
+    void drawLines(const QLine *lines, int count) override
+    {
+        for (int i = 0; i < count; ++i)
+            if (meets(QRectF(QPointF(lines[i].p1()), QPointF(lines[i].p2()))))
+                return pass([&] { FTarget.drawLines(lines, count); });
+        ++Dropped;
+    }
+    void drawLines(const QLineF *lines, int count) override
+    {
+        for (int i = 0; i < count; ++i)
+            if (meets(QRectF(lines[i].p1(), lines[i].p2())))
+                return pass([&] { FTarget.drawLines(lines, count); });
+        ++Dropped;
+    }
+    void drawEllipse(const QRectF &r) override
+    {
+        if (meets(r))
+            return pass([&] { FTarget.drawEllipse(r); });
+        ++Dropped;
+    }
+    void drawEllipse(const QRect &r) override
+    {
+        if (meets(QRectF(r)))
+            return pass([&] { FTarget.drawEllipse(r); });
+        ++Dropped;
+    }
+    void drawPath(const QPainterPath &path) override
+    {
+        if (meets(path.controlPointRect()))
+            return pass([&] { FTarget.drawPath(path); });
+        ++Dropped;
+    }
+    void drawPoints(const QPointF *points, int count) override
+    {
+        for (int i = 0; i < count; ++i)
+            if (meets(QRectF(points[i], points[i])))
+                return pass([&] { FTarget.drawPoints(points, count); });
+        ++Dropped;
+    }
+    void drawPoints(const QPoint *points, int count) override
+    {
+        for (int i = 0; i < count; ++i)
+            if (meets(QRectF(QPointF(points[i]), QPointF(points[i]))))
+                return pass([&] { FTarget.drawPoints(points, count); });
+        ++Dropped;
+    }
+    void drawPolygon(const QPointF *points, int count, PolygonDrawMode mode) override
+    {
+        if (count > 0 && meets(bounds(points, count)))
+            return pass([&] { FTarget.drawPolygon(points, count, mode); });
+        ++Dropped;
+    }
+    void drawPolygon(const QPoint *points, int count, PolygonDrawMode mode) override
+    {
+        if (count > 0 && meets(bounds(points, count)))
+            return pass([&] { FTarget.drawPolygon(points, count, mode); });
+        ++Dropped;
+    }
+    void drawPixmap(const QRectF &r, const QPixmap &pm, const QRectF &sr) override
+    {
+        if (meets(r))
+            return pass([&] { FTarget.drawPixmap(r, pm, sr); });
+        ++Dropped;
+    }
+    void drawTiledPixmap(const QRectF &r, const QPixmap &pm, const QPointF &offset) override
+    {
+        if (meets(r))
+            return pass([&] { FTarget.drawTiledPixmap(r, pm, offset); });
+        ++Dropped;
+    }
+    void drawImage(const QRectF &r, const QImage &image, const QRectF &sr,
+                   Qt::ImageConversionFlags flags) override
+    {
+        if (meets(r))
+            return pass([&] { FTarget.drawImage(r, image, sr, flags); });
+        ++Dropped;
+    }
+    void drawTextItem(const QPointF &p, const QTextItem &ti) override
+    {
+        // Glyphs may reach past their advance and their line: a whole line
+        // height of room on every side.
+        const double h = ti.ascent() + ti.descent();
+        const double w = ti.width();
+        if (meets(QRectF(p.x() - w - h, p.y() - ti.ascent() - h, 2 * w + 3 * h, 3 * h)))
+            return pass([&] { FTarget.drawTextItem(p, ti); });
+        ++Dropped;
+    }
+
+    int Passed = 0;
+    int Dropped = 0;
+
+private:
+    template <class F> void pass(F draw)
+    {
+        ++Passed;
+        draw();
+    }
+    template <class P> static QRectF bounds(const P *points, int count)
+    {
+        double x0 = points[0].x(), x1 = x0, y0 = points[0].y(), y1 = y0;
+        for (int i = 1; i < count; ++i) {
+            x0 = std::min<double>(x0, points[i].x());
+            x1 = std::max<double>(x1, points[i].x());
+            y0 = std::min<double>(y0, points[i].y());
+            y1 = std::max<double>(y1, points[i].y());
+        }
+        return QRectF(QPointF(x0, y0), QPointF(x1, y1));
+    }
+    // Whether ink from r, stroked with the pen (joins and caps included) and
+    // antialiased, can reach the area.
+    bool meets(const QRectF &r) const
+    {
+        const double scale = std::max(1.0, std::sqrt(std::abs(FTransform.determinant())));
+        const double pen = FPen.style() == Qt::NoPen ? 0 : std::max(1.0, FPen.widthF()) * scale;
+        const double grow = 2 * pen + 4;
+        const QRectF d = FTransform.mapRect(r.normalized()).adjusted(-grow, -grow, grow, grow);
+        return d.left() <= FArea.right() + 1 && d.right() >= FArea.left() && d.top() <= FArea.bottom() + 1 &&
+               d.bottom() >= FArea.top();
+    }
+
+    QPaintEngine &FTarget;
+    QRect FArea;
+    QTransform FTransform;
+    QPen FPen;
+};
+
+} // namespace
+
+class TkrPageCanvas::Device : public QPaintDevice
+{
+public:
+    Device(QPainter &canvas, const QRect &area)
+        : FLike(*canvas.device())
+        , FEngine(*canvas.paintEngine(), area)
+    {
+    }
+    QPaintEngine *paintEngine() const override { return &FEngine; }
+    TCullEngine &Engine() { return FEngine; }
+
+protected:
+    // Measures as the page does, so fonts resolve alike.
+    int metric(PaintDeviceMetric m) const override
+    {
+        switch (m) {
+        case PdmWidth:
+            return FLike.width();
+        case PdmHeight:
+            return FLike.height();
+        case PdmWidthMM:
+            return FLike.widthMM();
+        case PdmHeightMM:
+            return FLike.heightMM();
+        case PdmNumColors:
+            return FLike.colorCount();
+        case PdmDepth:
+            return FLike.depth();
+        case PdmDpiX:
+            return FLike.logicalDpiX();
+        case PdmDpiY:
+            return FLike.logicalDpiY();
+        case PdmPhysicalDpiX:
+            return FLike.physicalDpiX();
+        case PdmPhysicalDpiY:
+            return FLike.physicalDpiY();
+        case PdmDevicePixelRatio:
+            return int(FLike.devicePixelRatio());
+        case PdmDevicePixelRatioScaled:
+            return int(FLike.devicePixelRatio() * devicePixelRatioFScale());
+        default:
+            return 0;
+        }
+    }
+
+private:
+    const QPaintDevice &FLike;
+    mutable TCullEngine FEngine;
+};
+
+TkrPageCanvas::TkrPageCanvas(QPainter &canvas, const QRect &area)
+    : FDevice(std::make_unique<Device>(canvas, area))
+    , FPainter(std::make_unique<QPainter>(FDevice.get()))
+{
+    QPainter &p = *FPainter;
+    p.setFont(canvas.font());
+    p.setPen(canvas.pen());
+    p.setBrush(canvas.brush());
+    p.setBrushOrigin(canvas.brushOrigin());
+    p.setCompositionMode(canvas.compositionMode());
+    p.setBackground(canvas.background());
+    p.setBackgroundMode(canvas.backgroundMode());
+    p.setLayoutDirection(canvas.layoutDirection());
+    p.setRenderHints(canvas.renderHints());
+    p.setTransform(canvas.transform());
+}
+
+TkrPageCanvas::~TkrPageCanvas()
+{
+    FPainter->end();
+}
+
+QPainter &TkrPageCanvas::Painter()
+{
+    return *FPainter;
+}
+
+int TkrPageCanvas::Passed() const
+{
+    return FDevice->Engine().Passed;
+}
+
+int TkrPageCanvas::Dropped() const
+{
+    return FDevice->Engine().Dropped;
+}
+
 // --- TkrPrintdata
 
 namespace {

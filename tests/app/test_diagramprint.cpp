@@ -336,6 +336,75 @@ TEST_F(DiagramPrintTest, LongLineOnEachPageItCrosses)
     EXPECT_GT(empty, 0) << "the line's rectangle spans pages it does not cross";
 }
 
+// A page records only what can reach it, and plays back exactly as the page
+// drawn whole: a box across a page edge, a line across many pages with its
+// marks and texts at the far ends, and a page the line only crosses.
+TEST_F(DiagramPrintTest, PageRecordsOnlyWhatReachesItAndPrintsTheSame)
+{
+    TkrEntity *a = Box(u"顧客"_s, 40, 40);
+    TkrEntity *b = Box(u"受注明細"_s, 1700, 2200);
+    for (TkrEntity *box : {a, b})
+        for (int i = 0; i < 6; ++i) {
+            auto *at = new TkrAttribute(box->Instance(), root.MaxID());
+            at->SetName(u"項目%1"_s.arg(i));
+            at->SetColumnName(u"COL_%1"_s.arg(i));
+        }
+    // A box across the first page's right edge.
+    TkrPrinter &printer = KrPrinter();
+    const TkrPageGrid g = ComputePageGrid(*view, PaperMetrics(printer), view->PrintOption, 100);
+    Box(u"境界"_s, int(g.W / g.Rate) - 40, 300);
+    auto *rel = new TkrRelationInstance(&root, root.MaxID(), a->Instance(), b->Instance());
+    rel->SetVerbPtoC(u"注文する"_s);
+    rel->SetVerbCtoP(u"注文される"_s);
+    new TkrRelation(view, rel);
+    for (TkrRectObject *r : view->RItems())
+        r->CalcSize();
+
+    const TkrRecordingPtr culled = RecordPages(printer, *view, view->PrintOption, 100);
+    const TkrPrintdata &pages = *culled->Data;
+    ASSERT_GT(pages.PageCount(), 4);
+    // The same pages with every figure recorded whole on each page it meets.
+    TkrPrintdata whole(&printer);
+    whole.SetPageCountX(g.CountX);
+    whole.SetPageCountY(g.CountY);
+    whole.BeginDoc();
+    {
+        const TkrPageFigures figures(*view, g, *whole.Canvas());
+        for (int row = 0; row < g.CountY; ++row)
+            for (int col = 0; col < g.CountX; ++col) {
+                if (row || col)
+                    whole.NewPage();
+                figures.Draw(*whole.Canvas(), col, row);
+            }
+    }
+    whole.EndDoc();
+    ASSERT_EQ(whole.PageCount(), pages.PageCount());
+
+    auto played = [](const TMetafileEx &page) {
+        const double scale = 0.2;
+        QImage img(int(page.PageSize().width() * scale), int(page.PageSize().height() * scale),
+                   QImage::Format_RGB32);
+        img.fill(Qt::white);
+        QPainter p(&img);
+        p.scale(scale, scale);
+        page.Draw(p);
+        return img;
+    };
+    qint64 culledBytes = 0, wholeBytes = 0;
+    int smaller = 0;
+    for (int i = 0; i < pages.PageCount(); ++i) {
+        const TMetafileEx &mine = *pages.GetPage(i);
+        const TMetafileEx &theirs = *whole.GetPage(i);
+        EXPECT_EQ(played(mine), played(theirs)) << "page " << i;
+        EXPECT_LE(mine.size(), theirs.size()) << "page " << i;
+        smaller += mine.size() < theirs.size();
+        culledBytes += mine.size();
+        wholeBytes += theirs.size();
+    }
+    EXPECT_GT(smaller, 0) << "the pages the line and the edge box only reach record less";
+    EXPECT_LT(culledBytes, wholeBytes);
+}
+
 TEST_F(DiagramPrintTest, ThreeByTwoPagesToPdfWithExpandedHeaders)
 {
     // A4 portrait, 20 mm margins: a page holds about 642 x 971 units.
