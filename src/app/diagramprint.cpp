@@ -59,10 +59,7 @@ void PrintTo(const TkrModelView &view, const TkrPrintOption &o, TkrPrintdata &da
             for (int col = 0; col < g.CountX; ++col) {
                 if (row || col)
                     data.NewPage();
-                // Each figure is clipped to the page: what falls outside it
-                // is not recorded.
-                TkrPageCanvas page(*data.Canvas(), QRect(0, 0, g.W, g.H));
-                figures.Draw(page.Painter(), col, row);
+                figures.Draw(*data.Canvas(), col, row);
             }
     } catch (...) {
         data.EndDoc();

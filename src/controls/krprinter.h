@@ -18,7 +18,6 @@
 #include <QObject>
 #include <QPicture>
 #include <QPointF>
-#include <QRect>
 #include <QSize>
 #include <QSizeF>
 #include <QStringList>
@@ -174,33 +173,6 @@ protected:
 private:
     QSize FDpi;
     QSize FPageSize;
-};
-
-// A painter for one recorded page that hands every call on to the page's
-// canvas but leaves out what would draw wholly outside the page's area: a
-// figure crossing a page edge, or a long line crossing many pages, otherwise
-// records all of itself on every page it meets, and the records grow with the
-// pages times the figures. What is left out would have been clipped away, so
-// the page prints the same.
-class TkrPageCanvas
-{
-public:
-    // area: the part of the page, in the canvas's device dots, that anything
-    // drawn can reach; the canvas's font, pen and brush carry over.
-    TkrPageCanvas(QPainter &canvas, const QRect &area);
-    ~TkrPageCanvas();
-    TkrPageCanvas(const TkrPageCanvas &) = delete;
-    TkrPageCanvas &operator=(const TkrPageCanvas &) = delete;
-
-    QPainter &Painter();
-    // Primitives handed on and left out so far.
-    int Passed() const;
-    int Dropped() const;
-
-private:
-    class Device;
-    std::unique_ptr<Device> FDevice;
-    std::unique_ptr<QPainter> FPainter;
 };
 
 class TkrPrintdataError : public EkrError
