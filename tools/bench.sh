@@ -163,7 +163,7 @@ growth_table() { # growth_table SIZE...
   local name args=()
   for name in "${grown_names[@]}"; do
     local size row="$name"
-    for size in "$@"; do row+=" ${grown[$name@$size]:-}"; done
+    for size in "$@"; do row+=" ${grown[$name@$size]:--}"; done
     args+=("$row")
   done
   python3 - "$*" "${args[@]}" <<'PY'
@@ -174,8 +174,8 @@ lines = []
 for row in rows:
     name, values = row[0], row[1:]
     for i in range(1, len(sizes)):
-        if i >= len(values):
-            break
+        if i >= len(values) or "-" in (values[i - 1], values[i]):
+            continue  # a job that gave no figure at one of the sizes
         a, b = float(values[i - 1]), float(values[i])
         grow = b / max(a, 1e-6)
         scale = sizes[i] / sizes[i - 1]
