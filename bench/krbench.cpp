@@ -260,7 +260,7 @@ int main(int argc, char **argv)
             "  reverse-run TYPE CONNINFO [OUT.zev]\n"
             "  xlsx-write FORM.xlsx N OUT.xlsx | xlsx-read FILE.xlsx | import FILE.sql TYPE [OUT.zev]\n"
             "  open FILE.zev | place FILE.zev | move FILE.zev N | paste FILE.zev N\n"
-            "  arrange FILE.zev | links FILE.zev | showtype FILE.zev | print FILE.zev [ZOOM] | startup FILE.zev\n"
+            "  arrange FILE.zev | links FILE.zev | showtype FILE.zev | print FILE.zev [ZOOM [OUT.pdf]] | startup FILE.zev\n"
             "  convert FILE.zev TYPE | dictfiles FILE.zev DIR | defs FILE.zev | domains FILE.zev\n"
             "  submodel FILE.zev | properties FILE.zev TYPE\n"
             "  convert FILE.zev TYPE | dictfiles FILE.zev DIR\n"
@@ -371,13 +371,13 @@ int main(int argc, char **argv)
             return RunLinksJob(args[1]);
         if (job == u"showtype" && args.size() == 2)
             return RunShowTypeJob(args[1]);
-        if (job == u"print" && (args.size() == 2 || args.size() == 3)) {
-            const int zoom = args.size() == 3 ? args[2].toInt() : 0;
-            if (args.size() == 3 && (zoom < 1 || zoom > 400)) {
+        if (job == u"print" && args.size() >= 2 && args.size() <= 4) {
+            const int zoom = args.size() >= 3 ? args[2].toInt() : 0;
+            if (args.size() >= 3 && (zoom < 1 || zoom > 400)) {
                 std::fprintf(stderr, "krbench print: ZOOM takes 1 to 400\n");
                 return 2;
             }
-            return RunPrintJob(args[1], zoom);
+            return RunPrintJob(args[1], zoom, args.size() == 4 ? args[3] : QString());
         }
         if (job == u"entity" && args.size() == 3)
             return RunEntityJob(args[1], args[2]);

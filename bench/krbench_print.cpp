@@ -1,6 +1,7 @@
 #include "krbench_print.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QPainter>
 #include <QPicture>
 #include <QTemporaryDir>
@@ -13,7 +14,7 @@
 #include "diagram/modelview.h"
 #include "diagram/pagelayout.h"
 
-int RunPrintJob(const QString &file, int onlyZoom)
+int RunPrintJob(const QString &file, int onlyZoom, const QString &keep)
 {
     TkrModel doc;
     doc.LoadFromFile(file);
@@ -61,6 +62,13 @@ int RunPrintJob(const QString &file, int onlyZoom)
         PrintToPdf(QList<TkrPdfJob>{job}, dir.filePath(QStringLiteral("out.pdf")));
         std::printf("job=print-pdf-%s seconds=%.3f items=%d\n", reuse ? "reused" : "recorded",
                     t.nsecsElapsed() / 1e9, kept->Data->PageCount());
+    }
+    if (!keep.isEmpty()) {
+        QFile::remove(keep);
+        if (!QFile::copy(dir.filePath(QStringLiteral("out.pdf")), keep)) {
+            std::fprintf(stderr, "krbench print: cannot write %s\n", qPrintable(keep));
+            return 1;
+        }
     }
     return 0;
 }

@@ -4,6 +4,9 @@
 # job on stdout (build output goes to stderr).
 #   tools/bench.sh [N]       N: entities of the generated model (default 2000)
 #   tools/bench.sh reverse   only the reverse-engineering jobs against the dump tools
+#   tools/bench.sh growth [SIZE...]
+#                            only the growth jobs, at the sizes given (default 500 2000 5000),
+#                            each part on its own line, then the growth table
 #   KR_BUILD_DIR, KR_JOBS: build folder and parallel build jobs
 #   KR_REVERSE_SIZES: tables of the reverse jobs (default "1000 5000")
 set -euo pipefail
@@ -13,7 +16,12 @@ source tools/deps.sh
 kr_need_packages "${KR_BUILD_PACKAGES[@]}" libbenchmark-dev python3 python3-openpyxl
 
 only=
+growth_sizes=(500 2000 5000)
 if [ "${1:-}" = reverse ]; then only=reverse; shift; fi
+if [ "${1:-}" = growth ]; then
+  only=growth; shift
+  [ $# -gt 0 ] && growth_sizes=("$@") && set --
+fi
 n=${1:-2000}
 build=${KR_BUILD_DIR:-$root/build-release}
 jobs=${KR_JOBS:-$(nproc)}
@@ -100,6 +108,93 @@ reverse_jobs() {
     done
   done
 }
+# Growth of the jobs whose cost once grew faster than the model, at each of
+# the sizes (entities, or sheets for the workbook): every job's part on its
+# own line, so that a part which grows faster than the model cannot hide in a
+# sum, then the growth table (see growth_table). Printing at 100 % gives its
+# recording and PDF step apart and the peak memory of the whole job, start-up
+# its time against a plain load of the same file in the same run, and the
+# object tree is built on a model with indexes and page branches.
+declare -A grown
+grown_names=()
+record() { # record NAME SIZE SECONDS
+  [[ " ${grown_names[*]} " == *" $1 "* ]] || grown_names+=("$1")
+  grown[$1@$2]=$3
+}
+seconds_of() { sed -n 's/.*seconds=\([0-9.]*\).*/\1/p' | head -1; }
+growth_jobs() { # growth_jobs SIZE...
+  local size line peak part
+  for size in "$@"; do
+    "$krbench" gen "$size" "$work/growth-$size.zev" >/dev/null
+    line=$("$krbench" load "$work/growth-$size.zev" | sed "s/^job=load /job=load-$size /")
+    echo "$line"; record load "$size" "$(seconds_of <<<"$line")"
+    if [ -f "$work/form.xlsx" ]; then
+      line=$("$krbench" xlsx-write "$work/form.xlsx" "$size" "$work/growth-$size.xlsx" | sed "s/^job=xlsx-write /job=xlsx-write-$size /")
+      echo "$line"; record xlsx-write "$size" "$(seconds_of <<<"$line")"
+    fi
+    line=$(/usr/bin/time -v -o "$work/time-$size.txt" "$krbench" print "$work/growth-$size.zev" 100 |
+           sed "s/^job=print-record-z100 /job=print-record-$size /; s/^job=print-pdf-reused /job=print-pdf-$size /")
+    peak=$(sed -n 's/.*Maximum resident set size (kbytes): *\([0-9]*\).*/\1/p' "$work/time-$size.txt")
+    echo "$line" | sed "/^job=print-pdf-/s/\$/ peak-mb=$((peak / 1024))/"
+    for part in record pdf; do
+      record "print-$part" "$size" "$(grep "^job=print-$part-" <<<"$line" | seconds_of)"
+    done
+    record print-peak-mb "$size" "$((peak / 1024))"
+    line=$("$krbench" arrange "$work/growth-$size.zev" | sed "s/^job=arrange /job=arrange-growth-$size /")
+    echo "$line"; record arrange "$size" "$(seconds_of <<<"$line")"
+    line=$(XDG_CONFIG_HOME="$work/config-$size" "$krbench" startup "$work/growth-$size.zev" |
+           sed "s/^job=startup /job=startup-$size /")
+    echo "$line"; record startup "$size" "$(seconds_of <<<"$line")"
+    "$krbench" gen "$size" "$work/growth-tree-$size.zev" --indexes 3 --pages 5 >/dev/null
+    line=$("$krbench" tree "$work/growth-tree-$size.zev" 項目1 | sed "s/^job=tree\(-filter\)\? /job=tree\1-growth-$size /")
+    echo "$line"
+    record tree "$size" "$(grep '^job=tree-growth-' <<<"$line" | seconds_of)"
+    record tree-filter "$size" "$(grep '^job=tree-filter-growth-' <<<"$line" | seconds_of)"
+    # A whole model converted to PostgreSQL through its maps (date defaults included).
+    "$krbench" gen "$size" "$work/dict-$size.zev" --date-defaults >/dev/null
+    line=$("$krbench" convert "$work/dict-$size.zev" postgresql | sed "s/^job=convert /job=convert-$size /")
+    echo "$line"; record convert "$size" "$(seconds_of <<<"$line")"
+  done
+}
+# One job=growth line per job and pair of neighbouring sizes, and the same as
+# a table: the figure at each size, their ratio against the sizes' ratio, and
+# a mark where a job grows more than 1.1 times as fast as the model.
+growth_table() { # growth_table SIZE...
+  local name args=()
+  for name in "${grown_names[@]}"; do
+    local size row="$name"
+    for size in "$@"; do row+=" ${grown[$name@$size]:--}"; done
+    args+=("$row")
+  done
+  python3 - "$*" "${args[@]}" <<'PY'
+import sys
+sizes = [int(s) for s in sys.argv[1].split()]
+rows = [a.split() for a in sys.argv[2:]]
+lines = []
+for row in rows:
+    name, values = row[0], row[1:]
+    for i in range(1, len(sizes)):
+        if i >= len(values) or "-" in (values[i - 1], values[i]):
+            continue  # a job that gave no figure at one of the sizes
+        a, b = float(values[i - 1]), float(values[i])
+        grow = b / max(a, 1e-6)
+        scale = sizes[i] / sizes[i - 1]
+        over = grow > 1.1 * scale
+        print(f"job=growth-{name}-{sizes[i - 1]}-{sizes[i]} seconds=0 items={sizes[i]} "
+              f"at{sizes[i - 1]}={values[i - 1]} at{sizes[i]}={values[i]} ratio={grow:.2f} "
+              f"size-ratio={scale:.2f} over={int(over)}")
+        lines.append((name, sizes[i - 1], sizes[i], values[i - 1], values[i], grow, scale, over))
+print(f"# growth  {'job':<14} {'from':>6} {'to':>6} {'at from':>9} {'at to':>9} {'ratio':>6} {'sizes':>6}")
+for name, s0, s1, a, b, grow, scale, over in lines:
+    mark = "  <-- over 1.1 x the sizes' ratio" if over else ""
+    print(f"# growth  {name:<14} {s0:>6} {s1:>6} {a:>9} {b:>9} {grow:>6.2f} {scale:>6.2f}{mark}")
+PY
+}
+if [ "$only" = growth ]; then
+  growth_jobs "${growth_sizes[@]}"
+  growth_table "${growth_sizes[@]}"
+  exit 0
+fi
 if [ "$only" = reverse ]; then
   reverse_jobs
   exit 0
@@ -299,41 +394,12 @@ PY
 "$krbench" xlsx-read "$work/rows.xlsx"
 "$krbench" xlsx-read "$work/written.xlsx" | sed "s/^job=xlsx-read /job=xlsx-read-sheets /"
 
-# Growth from 2,000 to 5,000 entities (or sheets) of the jobs whose cost once
-# grew faster than the model: the figure at each size and their ratio, about
-# 2.5 while the cost stays linear. Printing at 100 % also gives its peak
-# memory, and start-up its time against a plain load of the same file in the
-# same run (the start-up line carries plain-load and ratio).
-seconds_of() { sed -n 's/.*seconds=\([0-9.]*\).*/\1/p' | head -1; }
-growth() { # growth NAME SECONDS-2000 SECONDS-5000
-  python3 -c "import sys; print(f'job=growth-{sys.argv[1]} seconds=0 items=5000 at2000={sys.argv[2]} at5000={sys.argv[3]} ratio={float(sys.argv[3]) / max(float(sys.argv[2]), 1e-6):.2f}')" "$@"
-}
-declare -A grown
-for size in 500 2000 5000; do
-  "$krbench" gen "$size" "$work/growth-$size.zev" >/dev/null
-  line=$("$krbench" xlsx-write "$work/form.xlsx" "$size" "$work/growth-$size.xlsx" | sed "s/^job=xlsx-write /job=xlsx-write-$size /")
-  echo "$line"; grown[xlsx-write-$size]=$(seconds_of <<<"$line")
-  line=$(/usr/bin/time -v -o "$work/time-$size.txt" "$krbench" print "$work/growth-$size.zev" 100 |
-         sed "s/^job=print-record-z100 /job=print-record-$size /; s/^job=print-pdf-reused /job=print-pdf-$size /")
-  peak=$(sed -n 's/.*Maximum resident set size (kbytes): *\([0-9]*\).*/\1/p' "$work/time-$size.txt")
-  echo "$line" | sed "/^job=print-pdf-/s/\$/ peak-mb=$((peak / 1024))/"
-  grown[print-$size]=$(python3 -c "import sys; print(sum(float(x) for x in sys.argv[1:]))" \
-    $(sed -n 's/.*seconds=\([0-9.]*\).*/\1/p' <<<"$line"))
-  line=$("$krbench" arrange "$work/growth-$size.zev" | sed "s/^job=arrange /job=arrange-growth-$size /")
-  echo "$line"; grown[arrange-$size]=$(seconds_of <<<"$line")
-  line=$(XDG_CONFIG_HOME="$work/config-$size" "$krbench" startup "$work/growth-$size.zev" |
-         sed "s/^job=startup /job=startup-$size /")
-  echo "$line"; grown[startup-$size]=$(seconds_of <<<"$line")
-done
-# Dictionaries: a whole model converted to PostgreSQL through its maps (date
-# defaults included), and the conversion tables with a 20,000-row name
-# dictionary written and read in the three file forms.
-for size in 500 2000 5000; do
-  "$krbench" gen "$size" "$work/dict-$size.zev" --date-defaults >/dev/null
-  line=$("$krbench" convert "$work/dict-$size.zev" postgresql | sed "s/^job=convert /job=convert-$size /")
-  echo "$line"; grown[convert-$size]=$(seconds_of <<<"$line")
-done
+growth_jobs "${growth_sizes[@]}"
+
+# The conversion tables with a 20,000-row name dictionary written and read in
+# the three file forms.
 mkdir -p "$work/dictfiles"
+[ -f "$work/dict-2000.zev" ] || "$krbench" gen 2000 "$work/dict-2000.zev" --date-defaults >/dev/null
 "$krbench" dictfiles "$work/dict-2000.zev" "$work/dictfiles"
 # Shared definitions: the defaults and rules dialogs and the code-set rows
 # with usage counts, 10,000 defaults imported from each file form, then the
@@ -343,9 +409,7 @@ for size in 500 2000; do
   "$krbench" gen "$size" "$work/defs-$size.zev" --definitions 1000 >/dev/null
   "$krbench" defs "$work/defs-$size.zev" | sed "s/^job=\(defs-[a-z-]*\|domain-[a-z]*\) /job=\1-$size /"
 done
-for name in xlsx-write print arrange startup convert; do
-  growth "$name" "${grown[$name-2000]}" "${grown[$name-5000]}"
-done
+growth_table "${growth_sizes[@]}"
 
 # The Google Benchmark programs: one line per case, with the real time of one
 # iteration, the case's last argument as its item count, and its counters.
