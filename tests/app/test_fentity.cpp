@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QComboBox>
 #include <QLineEdit>
@@ -28,6 +30,7 @@
 #include "controls/krmemo.h"
 #include "diagram/entitybox.h"
 #include "diagram/modelview.h"
+#include "diagram/modelviewwidget_gui.h"
 #include "editors/fcomment.h"
 #include "editors/fentity.h"
 #include "editors/ftrigger.h"
@@ -40,6 +43,8 @@
 #include "model/storage.h"
 #include "model/relationship.h"
 #include "support/cjkcheck.h"
+
+#include <tuple>
 
 using namespace Qt::StringLiterals;
 
@@ -746,4 +751,100 @@ TEST_F(EntityEditorScenario, CheckConstraintNameFollowsLengthAndCase)
         EXPECT_EQ(answers.seen, QStringList{u"情報が変更されています。保存しますか？"_s});
     }
     EXPECT_EQ(orders->Rules().Count(), 1) << "left with No";
+}
+
+// Typed names take the options' letter case and the target's length, a
+// typed type is upper case (so ENUM opens its value cell on MySQL), in the
+// grid and in the header alike; stored names are shown as they are.
+TEST_F(EntityEditorScenario, TypedNamesAndTypesTakeTheLetterCase)
+{
+    TfrmERD *w = nullptr;
+    TkrEntityInstance *orders = LoadOrders(u"lettercase.zev"_s, w);
+    ASSERT_TRUE(orders);
+    TkrModelInstance *root = w->Model()->Instance();
+    const TkrDatabaseType saved = root->DBOption.DBType;
+    const TEditCharCase savedL = gOption.LNameCase, savedP = gOption.PNameCase;
+    const auto restore = qScopeGuard([&] {
+        root->DBOption.DBType = saved;
+        gOption.LNameCase = savedL;
+        gOption.PNameCase = savedP;
+    });
+    root->DBOption.DBType = dtMySQL;
+    gOption.LNameCase = ecLowerCase;
+    gOption.PNameCase = ecUpperCase;
+    const QString storedName = orders->Name();
+    bool shown = false;
+    krtest::MsgBoxScript answers;
+    answers.answers = {IDNO};
+    TfrmEntity::OnShown = Guarded([&](TfrmEntity *f) {
+        shown = true;
+        TkrStringGrid *g = f->AttrGrid();
+        const int row = f->Rules()->TrailingRow();
+        TypeCell(g, acLName, row, u"Amount_X"_s);
+        EXPECT_EQ(g->Cells(acLName, row), u"amount_x"_s);
+        TypeCell(g, acPName, row, u"amount_"_s + QString(70, u'x'));
+        EXPECT_EQ(g->Cells(acPName, row), QString(u"AMOUNT_"_s + QString(70, u'X')).left(64));
+        TypeCell(g, acDataType, row, u"geometry"_s);
+        EXPECT_EQ(g->Cells(acDataType, row), u"GEOMETRY"_s) << "a type the list does not hold";
+        TypeCell(g, acLName, row + 1, u"Flag"_s);
+        TypeCell(g, acDataType, row + 1, u"enum"_s);
+        EXPECT_EQ(g->Cells(acDataType, row + 1), u"ENUM"_s);
+        EXPECT_TRUE(f->Rules()->CellEditable(acRule, row + 1)) << "the value list of an ENUM is typed";
+
+        auto *logical = f->findChild<QLineEdit *>(u"txtLogicalName"_s);
+        auto *physical = f->findChild<QLineEdit *>(u"txtPhysicalName"_s);
+        auto *schema = f->findChild<QLineEdit *>(u"txtSchema"_s);
+        ASSERT_TRUE(logical && physical && schema);
+        EXPECT_EQ(logical->text(), storedName) << "a stored name keeps its case";
+        for (const auto &[edit, typed, expected] :
+             {std::tuple{logical, "Orders_Ext", u"orders_ext"_s}, std::tuple{physical, "Ord_Ext", u"ORD_EXT"_s},
+              std::tuple{schema, "sales", u"SALES"_s}}) {
+            edit->setFocus();
+            edit->selectAll();
+            QTest::keyClicks(edit, typed);
+            EXPECT_EQ(edit->text(), expected) << typed;
+        }
+        f->findChild<QAction *>(u"actExit"_s)->trigger();
+    });
+    TkrModelView *page = w->Model()->MainModel();
+    auto *box = dynamic_cast<TkrEntity *>(orders->FindDrawObject(page));
+    ASSERT_TRUE(box);
+    w->ModelChildDblClick(page, box);
+    TfrmEntity::OnShown = nullptr;
+    EXPECT_TRUE(shown);
+}
+
+// Ctrl+C copies the selected cells as they are stored; with a cell being
+// edited, the editor closes for the copy and opens again.
+TEST_F(EntityEditorScenario, CtrlCCopiesTheSelectedCells)
+{
+    TfrmERD *w = nullptr;
+    TkrEntityInstance *orders = LoadOrders(u"copycells.zev"_s, w);
+    ASSERT_TRUE(orders);
+    ASSERT_GE(orders->Attributes().Count(), 2);
+    const TkrAttribute *a = orders->Attributes()[0], *b = orders->Attributes()[1];
+    bool shown = false;
+    TfrmEntity::OnShown = Guarded([&](TfrmEntity *f) {
+        shown = true;
+        TkrStringGrid *g = f->AttrGrid();
+        QGuiApplication::clipboard()->setText(u"-"_s);
+        g->setFocus();
+        g->SelectRange(acLName, 1, acPName, 2);
+        QTest::keyClick(g, Qt::Key_C, Qt::ControlModifier);
+        EXPECT_EQ(QGuiApplication::clipboard()->text(),
+                  a->Name() + u'\t' + a->ColumnName() + u"\r\n"_s + b->Name() + u'\t' + b->ColumnName() + u"\r\n"_s);
+
+        g->FocusCell(acPName, 2);
+        g->ShowEditor();
+        ASSERT_TRUE(g->InplaceEditor() && g->InplaceEditor()->isVisible());
+        g->InplaceEditor()->setSelection(0, 1);
+        QTest::keyClick(g->InplaceEditor(), Qt::Key_C, Qt::ControlModifier);
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), b->ColumnName()) << "the cell, not the editor's selection";
+        EXPECT_TRUE(g->InplaceEditor()->isVisible()) << "editing goes on";
+        EXPECT_FALSE(f->Changed());
+        f->findChild<QAction *>(u"actExit"_s)->trigger();
+    });
+    TfrmEntity::ShowWindow(w, nullptr, orders);
+    TfrmEntity::OnShown = nullptr;
+    EXPECT_TRUE(shown);
 }
