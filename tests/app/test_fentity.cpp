@@ -848,3 +848,40 @@ TEST_F(EntityEditorScenario, CtrlCCopiesTheSelectedCells)
     TfrmEntity::OnShown = nullptr;
     EXPECT_TRUE(shown);
 }
+
+// Undo after a register never leaves the box too small for its entity: the
+// move made before the edit is no longer a step to undo.
+TEST_F(EntityEditorScenario, UndoAfterARegisterKeepsTheBoxWithItsContent)
+{
+    TfrmERD *w = main->LoadFile(Copy(u"sales.zev"_s, u"undoregister.zev"_s));
+    ASSERT_TRUE(w);
+    TkrEntityInstance *product = w->Model()->Instance()->Entities().FindLName(u"商品"_s, true);
+    ASSERT_TRUE(product);
+    TkrModelView *page = w->Model()->MainModel();
+    auto *box = dynamic_cast<TkrEntity *>(product->FindDrawObject(page));
+    ASSERT_TRUE(box);
+    ASSERT_TRUE(gOption.AutoResize);
+    page->SetSelectItem(box);
+    page->MoveSelection(32, 16);
+    ASSERT_TRUE(page->CanUndo()) << "the move is a step to undo";
+    const int before = box->OrgHeight();
+    const qsizetype attrs = product->Attributes().Count();
+    bool shown = false;
+    TfrmEntity::OnShown = Guarded([&](TfrmEntity *f) {
+        shown = true;
+        TkrStringGrid *g = f->AttrGrid();
+        const int row = f->Rules()->TrailingRow();
+        TypeCell(g, acLName, row, u"在庫数"_s, true);
+        TypeCell(g, acLName, row + 1, u"発注点"_s, true);
+        f->findChild<QAction *>(u"actOk"_s)->trigger();
+    });
+    w->ModelChildDblClick(page, box);
+    TfrmEntity::OnShown = nullptr;
+    ASSERT_TRUE(shown);
+    ASSERT_EQ(product->Attributes().Count(), attrs + 2);
+    const TRect grown = box->OrgRect();
+    ASSERT_GT(grown.Height(), before);
+    w->Canvas(page)->EditCommand(TkrEditCommand::Undo);
+    EXPECT_EQ(box->OrgRect(), grown) << "the box still shows every attribute";
+    EXPECT_EQ(product->Attributes().Count(), attrs + 2);
+}
