@@ -885,3 +885,52 @@ TEST_F(EntityEditorScenario, UndoAfterARegisterKeepsTheBoxWithItsContent)
     EXPECT_EQ(box->OrgRect(), grown) << "the box still shows every attribute";
     EXPECT_EQ(product->Attributes().Count(), attrs + 2);
 }
+
+// A key column made logical-only in the editor opened from the box takes
+// the relationships it gives to the children along; the canvas is back on
+// the arrow.
+TEST_F(EntityEditorScenario, ALogicalOnlyKeyMakesItsRelationshipsLogicalOnly)
+{
+    TfrmERD *w = nullptr;
+    TkrEntityInstance *orders = LoadOrders(u"logicalkey.zev"_s, w);
+    ASSERT_TRUE(orders);
+    TkrModelInstance *root = w->Model()->Instance();
+    TkrRelationInstance *items = nullptr, *customer = nullptr;
+    for (qsizetype i = 0; i < root->Relations().Count(); ++i) {
+        TkrRelationInstance *r = root->Relations()[i];
+        if (r->ParentEntity() == orders)
+            items = r;
+        else if (r->ChildEntity() == orders)
+            customer = r;
+    }
+    ASSERT_TRUE(items && customer);
+    ASSERT_EQ(items->ShowType(), stAll);
+    TkrModelView *page = w->Model()->MainModel();
+    TkrModelViewWidget *canvas = w->Canvas(page);
+    canvas->SetMode(mmEntity);
+    bool shown = false;
+    krtest::MsgBoxScript answers;
+    answers.answers = {IDNO};
+    TfrmEntity::OnShown = Guarded([&](TfrmEntity *f) {
+        shown = true;
+        TkrStringGrid *g = f->AttrGrid();
+        int key = -1;
+        for (int r = 1; r < f->Rules()->TrailingRow(); ++r)
+            if (g->Cells(acPrimaryKey, r) == u"1" && !f->Rules()->IsFKRow(r))
+                key = r;
+        ASSERT_GT(key, 0);
+        g->setFocus();
+        g->FocusCell(acLName, key);
+        QTest::keyClick(f, Qt::Key_F5);
+        ASSERT_TRUE(f->Changed());
+        f->findChild<QAction *>(u"actOk"_s)->trigger();
+    });
+    auto *box = dynamic_cast<TkrEntity *>(orders->FindDrawObject(page));
+    ASSERT_TRUE(box);
+    w->ModelChildDblClick(page, box);
+    TfrmEntity::OnShown = nullptr;
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(items->ShowType(), stLogical);
+    EXPECT_EQ(customer->ShowType(), stAll) << "the key the entity receives is not its own";
+    EXPECT_EQ(canvas->Mode(), mmArrow);
+}
