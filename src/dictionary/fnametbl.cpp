@@ -279,8 +279,10 @@ void TfrmNameTable::PasteBlock(int &key)
     const auto restore = qScopeGuard([&] { grdName->OnSetEditText = handler; });
     // Words only: the match kind is chosen, never pasted.
     PasteGridCells(grdName, 2, true, false);
+    const TGridRect pasted = grdName->Selection();
     NumberRows(s.Top);
     EnsureTrailingRow();
+    grdName->SelectRange(pasted.Right, pasted.Bottom, pasted.Left, pasted.Top);
     FChanged = true;
     UpdateActions();
 }

@@ -33,6 +33,8 @@
 #include "diagram/modelviewwidget_gui.h"
 #include "editors/fcomment.h"
 #include "editors/fentity.h"
+#include "editors/findex.h"
+#include "editors/frelation.h"
 #include "editors/ftrigger.h"
 #include "model/trigger.h"
 #include "model/attribute.h"
@@ -44,6 +46,8 @@
 #include "model/relationship.h"
 #include "support/cjkcheck.h"
 
+#include <functional>
+#include <memory>
 #include <tuple>
 
 using namespace Qt::StringLiterals;
@@ -933,4 +937,56 @@ TEST_F(EntityEditorScenario, ALogicalOnlyKeyMakesItsRelationshipsLogicalOnly)
     EXPECT_EQ(items->ShowType(), stLogical);
     EXPECT_EQ(customer->ShowType(), stAll) << "the key the entity receives is not its own";
     EXPECT_EQ(canvas->Mode(), mmArrow);
+}
+
+// The name fields of the index, relationship and trigger editors: typed
+// names take the options' letter case and the target's length.
+TEST_F(EntityEditorScenario, KeyEditorNameFieldsTakeTheLetterCase)
+{
+    TfrmERD *w = nullptr;
+    TkrEntityInstance *orders = LoadOrders(u"keynames.zev"_s, w);
+    ASSERT_TRUE(orders);
+    TkrModelInstance *root = w->Model()->Instance();
+    TkrRelationInstance *rel = nullptr;
+    for (qsizetype i = 0; i < root->Relations().Count(); ++i)
+        if (root->Relations()[i]->ChildEntity() == orders)
+            rel = root->Relations()[i];
+    ASSERT_TRUE(rel);
+    const TkrDatabaseType saved = root->DBOption.DBType;
+    const TEditCharCase savedL = gOption.LNameCase, savedP = gOption.PNameCase;
+    const auto restore = qScopeGuard([&] {
+        root->DBOption.DBType = saved;
+        gOption.LNameCase = savedL;
+        gOption.PNameCase = savedP;
+    });
+    root->DBOption.DBType = dtHiRDB;
+    gOption.LNameCase = ecLowerCase;
+    gOption.PNameCase = ecUpperCase;
+    const QString longName = u"Orders_"_s + QString(40, u'n');
+    const QString cut = longName.toUpper().left(30);
+    struct Case
+    {
+        std::function<QDialog *()> open;
+        const char *field;
+        QString typed, expected;
+    };
+    const Case cases[] = {
+        {[&] { return new TfrmIndex(w, orders, nullptr); }, "txtIndexName", u"Ix_Orders_Date"_s, u"ix_orders_date"_s},
+        {[&] { return new TfrmIndex(w, orders, nullptr); }, "txtPhysicalName", longName, cut},
+        {[&] { return new TfrmRelation(w, nullptr, rel); }, "txtPhysicalName", longName, cut},
+        {[&] { return new TfrmTrigger(w, orders, nullptr); }, "txtTriggerName", longName, cut},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.field);
+        std::unique_ptr<QDialog> f(c.open());
+        f->show();
+        QApplication::setActiveWindow(f.get());
+        auto *edit = f->findChild<QLineEdit *>(QLatin1String(c.field));
+        ASSERT_TRUE(edit);
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, c.typed);
+        EXPECT_EQ(edit->text(), c.expected);
+        f->hide();
+    }
 }

@@ -226,6 +226,7 @@ TEST_F(NameTableEditor, CtrlVPastesABlockIntoCellsAndCtrlCCopiesIt)
     TfrmNameTable form(&dict, nullptr);
     auto *grid = form.findChild<TkrStringGrid *>(u"grdName"_s);
     form.show();
+    QApplication::setActiveWindow(&form);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
     QGuiApplication::clipboard()->setText(u"ORD\t注文\r\nQTY\t数量\t完全一致\r\nAMT\t金額\r\n"_s);
     grid->setFocus();
@@ -285,6 +286,7 @@ TEST_F(NameTableEditor, RowsMoveUpAndDown)
     EXPECT_EQ(down->toolTip(), u"下移動"_s);
     EXPECT_EQ(down->statusTip(), u"選択中の行を一つ下に移動します。"_s);
     form.show();
+    QApplication::setActiveWindow(&form);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
     auto column = [&](int c) {
         QStringList texts;
