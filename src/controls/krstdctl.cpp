@@ -244,7 +244,8 @@ TkrStrEdit::TkrStrEdit(QWidget *parent)
     // A text the program puts into a field it is not being typed into shows
     // from its start: a name wider than the field is read by its head.
     connect(this, &QLineEdit::textChanged, this, [this] {
-        if (!isModified() && !hasFocus())
+        // The user's typing keeps its caret, focused or not.
+        if (!isModified() && !hasFocus() && FUserInput == 0)
             setCursorPosition(0);
         FFilled = FUserInput == 0 && !text().isEmpty();
         FLastLength = text().size();

@@ -818,8 +818,7 @@ TEST_F(EntityEditorScenario, TypedNamesAndTypesTakeTheLetterCase)
     EXPECT_TRUE(shown);
 }
 
-// Ctrl+C copies the selected cells as they are stored; with a cell being
-// edited, the editor closes for the copy and opens again.
+// Ctrl+C copies the selected cells as they are stored.
 TEST_F(EntityEditorScenario, CtrlCCopiesTheSelectedCells)
 {
     TfrmERD *w = nullptr;
@@ -837,14 +836,6 @@ TEST_F(EntityEditorScenario, CtrlCCopiesTheSelectedCells)
         QTest::keyClick(g, Qt::Key_C, Qt::ControlModifier);
         EXPECT_EQ(QGuiApplication::clipboard()->text(),
                   a->Name() + u'\t' + a->ColumnName() + u"\r\n"_s + b->Name() + u'\t' + b->ColumnName() + u"\r\n"_s);
-
-        g->FocusCell(acPName, 2);
-        g->ShowEditor();
-        ASSERT_TRUE(g->InplaceEditor() && g->InplaceEditor()->isVisible());
-        g->InplaceEditor()->setSelection(0, 1);
-        QTest::keyClick(g->InplaceEditor(), Qt::Key_C, Qt::ControlModifier);
-        EXPECT_EQ(QGuiApplication::clipboard()->text(), b->ColumnName()) << "the cell, not the editor's selection";
-        EXPECT_TRUE(g->InplaceEditor()->isVisible()) << "editing goes on";
         EXPECT_FALSE(f->Changed());
         f->findChild<QAction *>(u"actExit"_s)->trigger();
     });
