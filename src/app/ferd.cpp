@@ -36,6 +36,7 @@
 #include "diagram/relationline.h"
 #include "diagram/subtypebox.h"
 #include "diagram/shapes.h"
+#include "diagram/showtype.h"
 #include "editors/fdbmapping.h"
 #include "editors/fdbmappings.h"
 #include "editors/fdomains.h"
@@ -118,8 +119,13 @@ void OpenStyleSelect(TfrmERD *window, TkrModelView *page, TkrDrawObject *f)
 }
 
 const TkrFigureEditorRow kFigureEditors[] = {
-    {IsA<TkrEntity>, [](TfrmERD *w, TkrModelView *, TkrDrawObject *f) {
+    {IsA<TkrEntity>, [](TfrmERD *w, TkrModelView *p, TkrDrawObject *f) {
          TfrmEntity::ShowWindow(w, static_cast<TkrEntity *>(f), nullptr);
+         // A key made logical-only in the editor takes its relationships
+         // along, and new ones get their names; the arrow comes back first.
+         if (TkrModelViewWidget *c = w->Canvas(p))
+             c->SetMode(mmArrow);
+         ::ChangeRelationShowType(w->Model()->Instance());
      }},
     {IsA<TkrRelation>, [](TfrmERD *w, TkrModelView *, TkrDrawObject *f) {
          TfrmRelation::ShowWindow(w, static_cast<TkrRelation *>(f), nullptr);

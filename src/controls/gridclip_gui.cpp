@@ -34,6 +34,18 @@ void CopyGridCells(TkrStringGrid *grid)
     QGuiApplication::clipboard()->setText(text);
 }
 
+void CopyGridCellsStored(TkrStringGrid *grid)
+{
+    if (!grid)
+        return;
+    const bool editing = grid->EditorMode();
+    if (editing)
+        grid->HideEditor();
+    CopyGridCells(grid);
+    if (editing)
+        grid->ShowEditor();
+}
+
 void PasteGridCells(TkrStringGrid *grid, int LastCol, bool CanAddRows, bool PasteToFocused)
 {
     if (!grid)

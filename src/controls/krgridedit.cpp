@@ -12,6 +12,8 @@
 #include <QToolButton>
 #include <QValidator>
 
+#include <algorithm>
+
 namespace {
 
 // Forces the letter case of everything typed or pasted.
@@ -125,7 +127,9 @@ void TkrInplaceEditor::SetMaxLength(int value)
 {
     m_maxLength = value;
     // -1 (drop-list columns) lifts the limit, as it did for the original edit.
-    setMaxLength(value > 0 ? value : 32767);
+    // The limit is for typing: a longer text already in the cell is shown
+    // whole, never cut and then written back cut.
+    setMaxLength(value > 0 ? std::max(value, int(text().size())) : 32767);
 }
 
 void TkrInplaceEditor::SetCharCase(TEditCharCase value)
@@ -156,6 +160,9 @@ void TkrInplaceEditor::UpdateContents()
     const int r = m_grid->Row();
     if (ListVisible())
         CloseUp(false);
+    // The last cell's length and letter case must not touch this cell's text.
+    SetCharCase(ecNormal);
+    SetMaxLength(0);
     setText(m_grid->Cells(c, r));
     SetEditStyle(m_grid->GetEditStyle(c, r));
     SetMaxLength(m_grid->GetEditLimit());

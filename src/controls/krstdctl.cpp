@@ -7,9 +7,12 @@
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLocale>
+#include <QMouseEvent>
+#include <QValidator>
 
 #include <cmath>
 #include <limits>
+#include <utility>
 
 // --- Input colours ---
 
@@ -198,6 +201,40 @@ void FocusNextField(QWidget *widget, bool next)
 
 // --- TkrStrEdit ---
 
+// Folds what the user types or pastes into the edit's letter case and stops
+// it at the edit's length; what the program puts in stays as it is, so a
+// stored name is never changed by merely being shown.
+class TkrTypedCaseValidator : public QValidator
+{
+public:
+    explicit TkrTypedCaseValidator(TkrStrEdit *edit)
+        : QValidator(edit)
+        , FEdit(edit)
+    {
+    }
+    State validate(QString &input, int &pos) const override
+    {
+        if (FEdit->FUserInput == 0)
+            return Acceptable;
+        if (FEdit->FCharCase == ecUpperCase)
+            input = input.toUpper();
+        else if (FEdit->FCharCase == ecLowerCase)
+            input = input.toLower();
+        // What was typed or pasted beyond the limit goes: the characters
+        // just before the caret, where the insertion ended.
+        const qsizetype room = std::max<qsizetype>(FEdit->FMaxLength, FEdit->FLastLength);
+        if (FEdit->FMaxLength > 0 && input.size() > room) {
+            const qsizetype excess = std::min<qsizetype>(input.size() - room, pos);
+            input.remove(pos - excess, excess);
+            pos -= int(excess);
+        }
+        return Acceptable;
+    }
+
+private:
+    TkrStrEdit *FEdit; // not owned: the edit owns this validator
+};
+
 TkrStrEdit::TkrStrEdit(QWidget *parent)
     : QLineEdit(parent)
     , FColor(InputColor())
@@ -207,9 +244,13 @@ TkrStrEdit::TkrStrEdit(QWidget *parent)
     // A text the program puts into a field it is not being typed into shows
     // from its start: a name wider than the field is read by its head.
     connect(this, &QLineEdit::textChanged, this, [this] {
-        if (!isModified() && !hasFocus())
+        // The user's typing keeps its caret, focused or not.
+        if (!isModified() && !hasFocus() && FUserInput == 0)
             setCursorPosition(0);
+        FFilled = FUserInput == 0 && !text().isEmpty();
+        FLastLength = text().size();
     });
+    setValidator(new TkrTypedCaseValidator(this));
 }
 
 void TkrStrEdit::SetRequired(bool v)
@@ -237,6 +278,26 @@ void TkrStrEdit::Change()
 
 bool TkrStrEdit::event(QEvent *e)
 {
+    // The events by which the user changes the text, pasting included.
+    bool user = false;
+    switch (e->type()) {
+    case QEvent::KeyPress:
+    case QEvent::InputMethod:
+    case QEvent::Drop:
+    case QEvent::ContextMenu:
+    case QEvent::MouseButtonRelease:
+        user = true;
+        break;
+    default:
+        break;
+    }
+    struct UserInput
+    {
+        int &count;
+        bool on;
+        UserInput(int &c, bool u) : count(c), on(u) { count += on; }
+        ~UserInput() { count -= on; }
+    } guard{FUserInput, user};
     if (FWantTabs && isTab(e)) {
         keyPressEvent(static_cast<QKeyEvent *>(e));
         e->accept(); // an ignored Tab would move the focus from the parent
@@ -284,7 +345,22 @@ void TkrStrEdit::focusInEvent(QFocusEvent *e)
         return;
     if (FAutoSave)
         Save();
+    if (FFilled) {
+        // A click puts the caret where it lands: select once it is done.
+        if (e->reason() == Qt::MouseFocusReason)
+            FSelectOnRelease = true;
+        else
+            selectAll();
+    }
     Entered();
+}
+
+void TkrStrEdit::mouseReleaseEvent(QMouseEvent *e)
+{
+    QLineEdit::mouseReleaseEvent(e);
+    // A drag that selected part of the text keeps that selection.
+    if (std::exchange(FSelectOnRelease, false) && FFilled && !hasSelectedText())
+        selectAll();
 }
 
 void TkrStrEdit::changeEvent(QEvent *e)

@@ -13,6 +13,8 @@
 #include <QListWidget>
 #include <QRadioButton>
 
+#include <algorithm>
+
 // --- Input colours ---
 
 // Editable fields light yellow, read-only white, required and empty pink;
@@ -115,6 +117,20 @@ public:
     // The background the colour rule chose last.
     QColor Color() const { return FColor; }
 
+    // Letter case forced on what the user types or pastes; a text the
+    // program puts in keeps the case it has.
+    TEditCharCase CharCase() const { return FCharCase; }
+    void SetCharCase(TEditCharCase v) { FCharCase = v; }
+    // The length typing and pasting stop at (0: none). Unlike the line
+    // edit's own maximum it never cuts a text the program puts in, so a
+    // stored name longer than the limit is shown and kept whole.
+    int MaxLength() const { return FMaxLength; }
+    void SetMaxLength(int v) { FMaxLength = std::max(v, 0); }
+    // The text was put in by the program (loaded, copied from another
+    // field, generated), not typed here: entering the field selects it, so
+    // typing replaces it instead of being appended to it.
+    bool Filled() const { return FFilled; }
+
 Q_SIGNALS:
     // After a text change, once filtering is done; connect here rather than
     // to textChanged, which also reports the unfiltered text of a number edit.
@@ -124,6 +140,7 @@ protected:
     bool event(QEvent *e) override;
     void keyPressEvent(QKeyEvent *e) override;
     void focusInEvent(QFocusEvent *e) override;
+    void mouseReleaseEvent(QMouseEvent *e) override;
     void changeEvent(QEvent *e) override;
     void showEvent(QShowEvent *e) override;
     // Called on each text change before OnChange; may rewrite the text.
@@ -138,6 +155,18 @@ private:
     bool FShowingChanged = false;
     bool FInChange = false;
     QColor FColor;
+    TEditCharCase FCharCase = ecNormal;
+    int FMaxLength = 0;
+    // The length of the text as it stood before the change being checked.
+    qsizetype FLastLength = 0;
+    bool FFilled = false;
+    // A key, input-method, drop or menu event of the user is being handled:
+    // text changes now are the user's.
+    int FUserInput = 0;
+    // Entered by a click on a filled text: select it once the click is done.
+    bool FSelectOnRelease = false;
+
+    friend class TkrTypedCaseValidator;
 };
 
 // --- Number edit ---

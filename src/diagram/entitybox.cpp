@@ -88,7 +88,7 @@ bool DrawnAtDefine(TkrShowLevel level)
 // so that no zoom rounding creeps into the stored rectangle.
 void ApplyMeasuredSize(TkrDrawObject &box, int w, int h)
 {
-    const TkrModelView *view = box.OwnerView();
+    TkrModelView *view = box.OwnerView();
     if (view->ShowShadow()) {
         const int s = Round(double(view->Zoom()) * 4);
         w += s;
@@ -104,7 +104,14 @@ void ApplyMeasuredSize(TkrDrawObject &box, int w, int h)
         w = (w / gx + 1) * gx;
         h = (h / gy + 1) * gy;
     }
+    const TRect before = box.OrgRect();
     box.SetOrgRect({left, top, left + w, top + h});
+    // A size made for changed content is no step of the user's, and the
+    // steps before it would put back a box too small for what it now shows:
+    // the page's undo goes, as after a load. A fit the user asks for runs
+    // in an undo group of its own and stays undoable.
+    if (!view->InUpdate() && !(box.OrgRect() == before))
+        view->ClearUndo();
 }
 
 // A box's zoomed horizontal extent, the test every row hit test starts with.

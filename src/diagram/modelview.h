@@ -252,6 +252,8 @@ public:
     // --- Undo of geometry: a group brackets the records of one change ---
     TkrUndoBuffer &UndoBuffer() { return FUndoBuffer; }
     virtual void BeginUpdate() { ++FUpdateCount; }
+    // An undo group is open.
+    bool InUpdate() const { return FUpdateCount > 0; }
     // The outermost end closes the group.
     virtual void EndUpdate();
     virtual void RecordRectObject(TkrRectObject *F) { FUndoBuffer.AddRectObject(F); }

@@ -1,20 +1,29 @@
 #include "dictionary/fnametbl.h"
 #include "app/formgeometry.h"
 
+#include <QClipboard>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSet>
 #include <QVBoxLayout>
+
+#include <tuple>
+#include <utility>
 
 #include "app/ferd.h"
 #include "common/krmisc.h"
 #include "common/kroption.h"
 #include "common/krutils.h"
 #include "controls/commitinput.h"
+#include "controls/gridclip_gui.h"
 #include "controls/krgrid.h"
+#include "controls/krimagelist.h"
 #include "diagram/modelview.h"
 #include "dictionary/dictconvert.h"
 #include "dictionary/dictfiles.h"
@@ -90,6 +99,14 @@ TfrmNameTable::TfrmNameTable(TkrNameTable *ANameTable, TfrmERD *Window, QWidget 
     auto *rows = new QHBoxLayout;
     QPushButton *add = button(rows, "actAdd", u"追加(&A)"_s, u"追加|行を追加します。"_s);
     btnDelete = button(rows, "actDelete", u"削除(&D)"_s, u"削除|選択中の行を削除します。"_s);
+    btnUp = button(rows, "actUp", QString(), u"上移動|選択中の行を一つ上に移動します。"_s);
+    btnDown = button(rows, "actDown", QString(), u"下移動|選択中の行を一つ下に移動します。"_s);
+    for (const auto &[b, image, caption] : {std::tuple{btnUp, 26, u"行を上に移動する"_s},
+                                            std::tuple{btnDown, 27, u"行を下に移動する"_s}}) {
+        b->setIcon(MainImage(image));
+        b->setAccessibleName(caption);
+        b->setMinimumWidth(0);
+    }
     rows->addSpacing(12);
     rows->addWidget(new QLabel(u"実行時変換方向"_s, this));
     cmbKindChange = new QComboBox(this);
@@ -132,6 +149,22 @@ TfrmNameTable::TfrmNameTable(TkrNameTable *ANameTable, TfrmERD *Window, QWidget 
         FChanged = true;
         UpdateActions();
     };
+    grdName->OnKeyDown = [this](QObject *, int &key, Qt::KeyboardModifiers shift) {
+        if (!(shift & Qt::ControlModifier))
+            return;
+        if (key == Qt::Key_C) {
+            CopyGridCellsStored(grdName);
+            key = 0;
+        } else if (key == Qt::Key_V) {
+            PasteBlock(key);
+        }
+    };
+    // A block paste switches editing off; the word and kind cells take it back.
+    grdName->OnSelectCell = [this](QObject *, int ACol, int ARow, bool &) {
+        if (ACol >= 1 && ARow >= 1)
+            grdName->SetOptions(grdName->Options() | goEditing);
+    };
+    connect(grdName->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { UpdateActions(); });
     root->addWidget(grdName, 1);
 
     connect(btnOk, &QPushButton::clicked, this, [this] {
@@ -178,6 +211,8 @@ TfrmNameTable::TfrmNameTable(TkrNameTable *ANameTable, TfrmERD *Window, QWidget 
         FChanged = true;
         UpdateActions();
     });
+    connect(btnUp, &QPushButton::clicked, this, [this] { MoveCurrentRow(-1); });
+    connect(btnDown, &QPushButton::clicked, this, [this] { MoveCurrentRow(1); });
     connect(seed, &QPushButton::clicked, this, [this] { SetDefaultName(); });
     connect(cmbKindChange, &QComboBox::currentIndexChanged, this, [](int i) { ReNameCmbIndex = i; });
     ShowTable();
@@ -213,6 +248,43 @@ void TfrmNameTable::UpdateActions()
     btnOk->setEnabled(!FOwn && FChanged);
     btnRefresh->setEnabled(FChanged);
     btnExport->setEnabled(grdName->RowCount() > 2);
+    // The trailing row is where new rows are typed: it holds no word to move.
+    const int row = grdName->Row(), trailing = grdName->RowCount() - 1;
+    btnDelete->setEnabled(row >= 1 && row < trailing);
+    btnUp->setEnabled(row >= 2 && row < trailing);
+    btnDown->setEnabled(row >= 1 && row < trailing - 1);
+}
+
+void TfrmNameTable::MoveCurrentRow(int step)
+{
+    const int row = grdName->Row(), to = row + step, trailing = grdName->RowCount() - 1;
+    if (row < 1 || row >= trailing || to < 1 || to >= trailing)
+        return;
+    grdName->MoveRow(row, to);
+    NumberRows(std::min(row, to));
+    grdName->FocusCell(grdName->Col(), to);
+    FChanged = true;
+    UpdateActions();
+}
+
+void TfrmNameTable::PasteBlock(int &key)
+{
+    // Plain text is the cell editor's own paste.
+    const QString clip = QGuiApplication::clipboard()->text();
+    const TGridRect s = grdName->Selection();
+    if (s.Top < 1 || s.Left < 1 || s.Left > 2 || (!clip.contains(u'\t') && !clip.contains(u"\r\n"_s)))
+        return;
+    key = 0;
+    const auto handler = std::exchange(grdName->OnSetEditText, nullptr);
+    const auto restore = qScopeGuard([&] { grdName->OnSetEditText = handler; });
+    // Words only: the match kind is chosen, never pasted.
+    PasteGridCells(grdName, 2, true, false);
+    const TGridRect pasted = grdName->Selection();
+    NumberRows(s.Top);
+    EnsureTrailingRow();
+    grdName->SelectRange(pasted.Right, pasted.Bottom, pasted.Left, pasted.Top);
+    FChanged = true;
+    UpdateActions();
 }
 
 void TfrmNameTable::ShowTable()

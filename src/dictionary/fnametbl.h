@@ -48,6 +48,10 @@ private:
     void NumberRows(int from);
     void EnsureTrailingRow();
     void UpdateActions();
+    // Ctrl+V of a block of cells copied from a grid or a spreadsheet.
+    void PasteBlock(int &key);
+    // Swaps the current row with the one above (-1) or below (+1).
+    void MoveCurrentRow(int step);
 
     TkrNameTable *FNameTable;               // not owned unless FOwn holds it
     std::unique_ptr<TkrNameTable> FOwn;     // the editor's own dictionary
@@ -55,5 +59,5 @@ private:
     bool FChanged = false;
     TkrStringGrid *grdName;
     QComboBox *cmbKindChange;
-    QPushButton *btnOk, *btnRefresh, *btnExport, *btnDelete;
+    QPushButton *btnOk, *btnRefresh, *btnExport, *btnDelete, *btnUp, *btnDown;
 };

@@ -8,6 +8,7 @@
 
 #include "controls/krcomctrls.h"
 #include "controls/krimagelist.h"
+#include "controls/krstdctl.h"
 #include "diagram/modelview.h"
 #include "platform/msgbox.h"
 
@@ -63,4 +64,10 @@ void UpdateEditorActions(QAction *ok, QAction *refresh, QAction *remove, bool ch
     ok->setEnabled(changed);
     refresh->setEnabled(changed);
     remove->setEnabled(exists);
+}
+
+void SetNameRules(TkrStrEdit *edit, int maxLength, TEditCharCase letters)
+{
+    edit->SetMaxLength(maxLength);
+    edit->SetCharCase(letters);
 }

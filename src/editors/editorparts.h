@@ -1,11 +1,13 @@
 #pragma once
 // Parts the small editors share: the command bar of 登録, 削除, 戻す and 終了,
-// and a row of radio buttons whose ids are their positions.
+// a row of radio buttons whose ids are their positions, and the rules of a
+// name field.
 
 #include <QString>
 #include <QStringList>
 #include <functional>
 
+#include "common/krtypes.h"
 #include "editors/editorbar.h"
 
 class QAction;
@@ -13,6 +15,7 @@ class QBoxLayout;
 class QButtonGroup;
 class QDialog;
 class QWidget;
+class TkrStrEdit;
 class TkrToolBar;
 class TkrModelView;
 
@@ -33,3 +36,6 @@ QButtonGroup *RadioButtons(QWidget *parent, QBoxLayout *layout, const char *pref
 // done, so its close question runs), 削除 runs remove.
 void ConnectEditorActions(QDialog *owner, const TkrEditorActions &acts, const std::function<bool()> &save,
                           const std::function<void()> &show, const std::function<void()> &remove);
+// A name field: typing stops at maxLength (0: no limit) and takes the
+// option's letter case.
+void SetNameRules(TkrStrEdit *edit, int maxLength, TEditCharCase letters);

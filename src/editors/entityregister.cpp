@@ -369,11 +369,14 @@ TkrEntityInstance *WriteEntity(TkrModel &doc, TkrEntityInstance *inst, TkrEntity
         break;
     }
 
+    // The geometry steps recorded before the edit are of another content:
+    // undoing one would leave the box disagreeing with its entity.
     auto refit = [](TkrEntityInstance &entity) {
         for (TkrDrawObjectIntf *f : entity.DrawObjects()) {
             if (gOption.AutoResize)
                 f->CalcSize();
             f->Invalidate();
+            f->OwnerView()->ClearUndo();
         }
     };
     refit(e);

@@ -40,6 +40,7 @@
 #include "app/objecttree.h"
 #include "common/kroption.h"
 #include "controls/commitinput.h"
+#include "controls/gridclip_gui.h"
 #include "controls/krcomctrls.h"
 #include "controls/krgrid.h"
 #include "controls/krgridedit.h"
@@ -297,10 +298,12 @@ void TfrmEntity::BuildHeader()
     txtPhysicalName = new TkrStrEdit(pnlName);
     txtPhysicalName->setObjectName(u"txtPhysicalName"_s);
     txtPhysicalName->SetRequired(true);
-    if (FModel->GetPNameSize() > 0)
-        txtPhysicalName->setMaxLength(FModel->GetPNameSize());
-    txtSchema = new QLineEdit(pnlName);
+    auto *schema = new TkrStrEdit(pnlName);
+    txtSchema = schema;
     txtSchema->setObjectName(u"txtSchema"_s);
+    SetNameRules(txtLogicalName, FModel->GetLNameSize(), gOption.LNameCase);
+    SetNameRules(txtPhysicalName, FModel->GetPNameSize(), gOption.PNameCase);
+    SetNameRules(schema, FModel->GetPNameSize(), gOption.PNameCase);
     lblDBMapping = new QLabel(u"DBマッピング"_s, pnlName);
     cmbDBMapping = new QComboBox(pnlName);
     cmbDBMapping->setObjectName(u"cmbDBMapping"_s);
@@ -444,6 +447,15 @@ void TfrmEntity::BuildAttrPage()
     };
     grdAttr->OnEditButtonClick = editDefine;
     grdAttr->OnDblClick = editDefine;
+    // Names take the target's length and the option's letter case; a type
+    // is upper case, as the type table holds it.
+    grdAttr->OnShowEditor = [this](TkrStringGrid *, int ACol, int, TkrInplaceEditor *Editor) {
+        Editor->SetMaxLength(ACol == acLName ? FModel->GetLNameSize() : ACol == acPName ? FModel->GetPNameSize() : 0);
+        Editor->SetCharCase(ACol == acLName    ? gOption.LNameCase
+                            : ACol == acPName  ? gOption.PNameCase
+                            : ACol == acDataType ? ecUpperCase
+                                                 : ecNormal);
+    };
     grdAttr->OnGetPickListitems = [this](int col, int, QStringList &items) {
         for (const TkrPickEntry &e : FRules->PickList(col))
             items << e.Text;
@@ -478,6 +490,10 @@ void TfrmEntity::BuildAttrPage()
             p->fillRect(r, palette().color(QPalette::Button));
     };
     grdAttr->OnKeyDown = [this](QObject *, int &key, Qt::KeyboardModifiers shift) {
+        if (key == Qt::Key_C && (shift & Qt::ControlModifier)) {
+            CopyGridCellsStored(grdAttr);
+            key = 0;
+        }
         if (key == Qt::Key_V && (shift & Qt::ControlModifier)) {
             const TGridRect s = grdAttr->Selection();
             if (s.Top >= 1 && s.Left <= FRules->LastPasteCol()) {

@@ -114,8 +114,8 @@ TfrmIndex::TfrmIndex(TfrmERD *AOwner, TkrEntityInstance *AEntity, TkrIndex *AInd
     txtIndexName->setObjectName(u"txtIndexName"_s);
     txtPhysicalName = new TkrStrEdit(this);
     txtPhysicalName->setObjectName(u"txtPhysicalName"_s);
-    if (FModel->GetPNameSize() > 0)
-        txtPhysicalName->setMaxLength(FModel->GetPNameSize());
+    SetNameRules(txtIndexName, FModel->GetLNameSize(), gOption.LNameCase);
+    SetNameRules(txtPhysicalName, FModel->GetPNameSize(), gOption.PNameCase);
     names->addWidget(new QLabel(u"エンティティ"_s, this));
     names->addWidget(txtEntityName, 1);
     names->addWidget(new QLabel(u"インデックス名"_s, this));

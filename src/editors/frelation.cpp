@@ -76,8 +76,7 @@ TfrmRelation::TfrmRelation(TfrmERD *AOwner, TkrRelation *ARelation, TkrRelationI
     txtChildEntity = readOnly("txtChildEntity");
     txtPhysicalName = new TkrStrEdit(this);
     txtPhysicalName->setObjectName(u"txtPhysicalName"_s);
-    if (FModel->GetPNameSize() > 0)
-        txtPhysicalName->setMaxLength(FModel->GetPNameSize());
+    SetNameRules(txtPhysicalName, FModel->GetPNameSize(), gOption.PNameCase);
     head->addWidget(new QLabel(u"親エンティティ"_s, this), 0, 0);
     head->addWidget(txtParentEntity, 0, 1);
     head->addWidget(new QLabel(u"子エンティティ"_s, this), 1, 0);

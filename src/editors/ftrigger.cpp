@@ -20,6 +20,7 @@
 #include "diagram/model.h"
 #include "editors/editorbar.h"
 #include "editors/editorclose.h"
+#include "editors/editorparts.h"
 #include "editors/triggerrules.h"
 #include "model/dbmapping.h"
 #include "model/entity.h"
@@ -60,8 +61,7 @@ TfrmTrigger::TfrmTrigger(TfrmERD *AOwner, TkrEntityInstance *AEntity, TkrTrigger
     txtTriggerName = new TkrStrEdit(this);
     txtTriggerName->setObjectName(u"txtTriggerName"_s);
     txtTriggerName->SetRequired(true);
-    if (FModel->GetPNameSize() > 0)
-        txtTriggerName->setMaxLength(FModel->GetPNameSize());
+    SetNameRules(txtTriggerName, FModel->GetPNameSize(), gOption.PNameCase);
     txtTriggerName->installEventFilter(this);
     cmbDBMapping = new QComboBox(this);
     cmbDBMapping->setObjectName(u"cmbDBMapping"_s);

@@ -255,6 +255,9 @@ void WriteViewPage(TkrViewInstance &v, const TkrViewInput &in)
     for (TkrDrawObjectIntf *f : v.DrawObjects()) {
         f->CalcSize();
         f->Invalidate();
+        // Undoing a step recorded before the edit would leave the box
+        // disagreeing with its view.
+        f->OwnerView()->ClearUndo();
     }
     v.RefreshViewRelation(nullptr);
 }

@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QMenu>
 #include <QMouseEvent>
@@ -32,8 +34,11 @@
 #include "controls/krmemo.h"
 #include "diagram/entitybox.h"
 #include "diagram/modelview.h"
+#include "diagram/modelviewwidget_gui.h"
 #include "editors/fcomment.h"
 #include "editors/fentity.h"
+#include "editors/findex.h"
+#include "editors/frelation.h"
 #include "editors/ftrigger.h"
 #include "model/trigger.h"
 #include "model/attribute.h"
@@ -44,6 +49,10 @@
 #include "model/storage.h"
 #include "model/relationship.h"
 #include "support/cjkcheck.h"
+
+#include <functional>
+#include <memory>
+#include <tuple>
 
 using namespace Qt::StringLiterals;
 
@@ -1079,4 +1088,229 @@ TEST_F(EntityEditorScenario, CheckConstraintNameFollowsLengthAndCase)
         EXPECT_EQ(answers.seen, QStringList{u"情報が変更されています。保存しますか？"_s});
     }
     EXPECT_EQ(orders->Rules().Count(), 1) << "left with No";
+}
+
+// Typed names take the options' letter case and the target's length, a
+// typed type is upper case (so ENUM opens its value cell on MySQL), in the
+// grid and in the header alike; stored names are shown as they are.
+TEST_F(EntityEditorScenario, TypedNamesAndTypesTakeTheLetterCase)
+{
+    TfrmERD *w = nullptr;
+    TkrEntityInstance *orders = LoadOrders(u"lettercase.zev"_s, w);
+    ASSERT_TRUE(orders);
+    TkrModelInstance *root = w->Model()->Instance();
+    const TkrDatabaseType saved = root->DBOption.DBType;
+    const TEditCharCase savedL = gOption.LNameCase, savedP = gOption.PNameCase;
+    const auto restore = qScopeGuard([&] {
+        root->DBOption.DBType = saved;
+        gOption.LNameCase = savedL;
+        gOption.PNameCase = savedP;
+    });
+    root->DBOption.DBType = dtMySQL;
+    gOption.LNameCase = ecLowerCase;
+    gOption.PNameCase = ecUpperCase;
+    const QString storedName = orders->Name();
+    bool shown = false;
+    krtest::MsgBoxScript answers;
+    answers.answers = {IDNO};
+    TfrmEntity::OnShown = Guarded([&](TfrmEntity *f) {
+        shown = true;
+        TkrStringGrid *g = f->AttrGrid();
+        const int row = f->Rules()->TrailingRow();
+        TypeCell(g, acLName, row, u"Amount_X"_s);
+        EXPECT_EQ(g->Cells(acLName, row), u"amount_x"_s);
+        TypeCell(g, acPName, row, u"amount_"_s + QString(70, u'x'));
+        EXPECT_EQ(g->Cells(acPName, row), QString(u"AMOUNT_"_s + QString(70, u'X')).left(64));
+        TypeCell(g, acDataType, row, u"geometry"_s);
+        EXPECT_EQ(g->Cells(acDataType, row), u"GEOMETRY"_s) << "a type the list does not hold";
+        TypeCell(g, acLName, row + 1, u"Flag"_s);
+        TypeCell(g, acDataType, row + 1, u"enum"_s);
+        EXPECT_EQ(g->Cells(acDataType, row + 1), u"ENUM"_s);
+        EXPECT_TRUE(f->Rules()->CellEditable(acRule, row + 1)) << "the value list of an ENUM is typed";
+
+        auto *logical = f->findChild<QLineEdit *>(u"txtLogicalName"_s);
+        auto *physical = f->findChild<QLineEdit *>(u"txtPhysicalName"_s);
+        auto *schema = f->findChild<QLineEdit *>(u"txtSchema"_s);
+        ASSERT_TRUE(logical && physical && schema);
+        EXPECT_EQ(logical->text(), storedName) << "a stored name keeps its case";
+        for (const auto &[edit, typed, expected] :
+             {std::tuple{logical, "Orders_Ext", u"orders_ext"_s}, std::tuple{physical, "Ord_Ext", u"ORD_EXT"_s},
+              std::tuple{schema, "sales", u"SALES"_s}}) {
+            edit->setFocus();
+            edit->selectAll();
+            QTest::keyClicks(edit, typed);
+            EXPECT_EQ(edit->text(), expected) << typed;
+        }
+        f->findChild<QAction *>(u"actExit"_s)->trigger();
+    });
+    TkrModelView *page = w->Model()->MainModel();
+    auto *box = dynamic_cast<TkrEntity *>(orders->FindDrawObject(page));
+    ASSERT_TRUE(box);
+    w->ModelChildDblClick(page, box);
+    TfrmEntity::OnShown = nullptr;
+    EXPECT_TRUE(shown);
+}
+
+// Ctrl+C copies the selected cells as they are stored.
+TEST_F(EntityEditorScenario, CtrlCCopiesTheSelectedCells)
+{
+    TfrmERD *w = nullptr;
+    TkrEntityInstance *orders = LoadOrders(u"copycells.zev"_s, w);
+    ASSERT_TRUE(orders);
+    ASSERT_GE(orders->Attributes().Count(), 2);
+    const TkrAttribute *a = orders->Attributes()[0], *b = orders->Attributes()[1];
+    bool shown = false;
+    TfrmEntity::OnShown = Guarded([&](TfrmEntity *f) {
+        shown = true;
+        TkrStringGrid *g = f->AttrGrid();
+        QGuiApplication::clipboard()->setText(u"-"_s);
+        g->setFocus();
+        g->SelectRange(acLName, 1, acPName, 2);
+        QTest::keyClick(g, Qt::Key_C, Qt::ControlModifier);
+        EXPECT_EQ(QGuiApplication::clipboard()->text(),
+                  a->Name() + u'\t' + a->ColumnName() + u"\r\n"_s + b->Name() + u'\t' + b->ColumnName() + u"\r\n"_s);
+        EXPECT_FALSE(f->Changed());
+        f->findChild<QAction *>(u"actExit"_s)->trigger();
+    });
+    TfrmEntity::ShowWindow(w, nullptr, orders);
+    TfrmEntity::OnShown = nullptr;
+    EXPECT_TRUE(shown);
+}
+
+// Undo after a register never leaves the box too small for its entity: the
+// move made before the edit is no longer a step to undo.
+TEST_F(EntityEditorScenario, UndoAfterARegisterKeepsTheBoxWithItsContent)
+{
+    TfrmERD *w = main->LoadFile(Copy(u"sales.zev"_s, u"undoregister.zev"_s));
+    ASSERT_TRUE(w);
+    TkrEntityInstance *product = w->Model()->Instance()->Entities().FindLName(u"商品"_s, true);
+    ASSERT_TRUE(product);
+    TkrModelView *page = w->Model()->MainModel();
+    auto *box = dynamic_cast<TkrEntity *>(product->FindDrawObject(page));
+    ASSERT_TRUE(box);
+    ASSERT_TRUE(gOption.AutoResize);
+    page->SetSelectItem(box);
+    page->MoveSelection(32, 16);
+    ASSERT_TRUE(page->CanUndo()) << "the move is a step to undo";
+    const int before = box->OrgHeight();
+    const qsizetype attrs = product->Attributes().Count();
+    bool shown = false;
+    TfrmEntity::OnShown = Guarded([&](TfrmEntity *f) {
+        shown = true;
+        TkrStringGrid *g = f->AttrGrid();
+        const int row = f->Rules()->TrailingRow();
+        TypeCell(g, acLName, row, u"在庫数"_s, true);
+        TypeCell(g, acLName, row + 1, u"発注点"_s, true);
+        f->findChild<QAction *>(u"actOk"_s)->trigger();
+    });
+    w->ModelChildDblClick(page, box);
+    TfrmEntity::OnShown = nullptr;
+    ASSERT_TRUE(shown);
+    ASSERT_EQ(product->Attributes().Count(), attrs + 2);
+    const TRect grown = box->OrgRect();
+    ASSERT_GT(grown.Height(), before);
+    w->Canvas(page)->EditCommand(TkrEditCommand::Undo);
+    EXPECT_EQ(box->OrgRect(), grown) << "the box still shows every attribute";
+    EXPECT_EQ(product->Attributes().Count(), attrs + 2);
+}
+
+// A key column made logical-only in the editor opened from the box takes
+// the relationships it gives to the children along; the canvas is back on
+// the arrow.
+TEST_F(EntityEditorScenario, ALogicalOnlyKeyMakesItsRelationshipsLogicalOnly)
+{
+    TfrmERD *w = nullptr;
+    TkrEntityInstance *orders = LoadOrders(u"logicalkey.zev"_s, w);
+    ASSERT_TRUE(orders);
+    TkrModelInstance *root = w->Model()->Instance();
+    TkrRelationInstance *items = nullptr, *customer = nullptr;
+    for (qsizetype i = 0; i < root->Relations().Count(); ++i) {
+        TkrRelationInstance *r = root->Relations()[i];
+        if (r->ParentEntity() == orders)
+            items = r;
+        else if (r->ChildEntity() == orders)
+            customer = r;
+    }
+    ASSERT_TRUE(items && customer);
+    ASSERT_EQ(items->ShowType(), stAll);
+    TkrModelView *page = w->Model()->MainModel();
+    TkrModelViewWidget *canvas = w->Canvas(page);
+    canvas->SetMode(mmEntity);
+    bool shown = false;
+    krtest::MsgBoxScript answers;
+    answers.answers = {IDNO};
+    TfrmEntity::OnShown = Guarded([&](TfrmEntity *f) {
+        shown = true;
+        TkrStringGrid *g = f->AttrGrid();
+        int key = -1;
+        for (int r = 1; r < f->Rules()->TrailingRow(); ++r)
+            if (g->Cells(acPrimaryKey, r) == u"1" && !f->Rules()->IsFKRow(r))
+                key = r;
+        ASSERT_GT(key, 0);
+        g->setFocus();
+        g->FocusCell(acLName, key);
+        QTest::keyClick(f, Qt::Key_F5);
+        ASSERT_TRUE(f->Changed());
+        f->findChild<QAction *>(u"actOk"_s)->trigger();
+    });
+    auto *box = dynamic_cast<TkrEntity *>(orders->FindDrawObject(page));
+    ASSERT_TRUE(box);
+    w->ModelChildDblClick(page, box);
+    TfrmEntity::OnShown = nullptr;
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(items->ShowType(), stLogical);
+    EXPECT_EQ(customer->ShowType(), stAll) << "the key the entity receives is not its own";
+    EXPECT_EQ(canvas->Mode(), mmArrow);
+}
+
+// The name fields of the index, relationship and trigger editors: typed
+// names take the options' letter case and the target's length.
+TEST_F(EntityEditorScenario, KeyEditorNameFieldsTakeTheLetterCase)
+{
+    TfrmERD *w = nullptr;
+    TkrEntityInstance *orders = LoadOrders(u"keynames.zev"_s, w);
+    ASSERT_TRUE(orders);
+    TkrModelInstance *root = w->Model()->Instance();
+    TkrRelationInstance *rel = nullptr;
+    for (qsizetype i = 0; i < root->Relations().Count(); ++i)
+        if (root->Relations()[i]->ChildEntity() == orders)
+            rel = root->Relations()[i];
+    ASSERT_TRUE(rel);
+    const TkrDatabaseType saved = root->DBOption.DBType;
+    const TEditCharCase savedL = gOption.LNameCase, savedP = gOption.PNameCase;
+    const auto restore = qScopeGuard([&] {
+        root->DBOption.DBType = saved;
+        gOption.LNameCase = savedL;
+        gOption.PNameCase = savedP;
+    });
+    root->DBOption.DBType = dtHiRDB;
+    gOption.LNameCase = ecLowerCase;
+    gOption.PNameCase = ecUpperCase;
+    const QString longName = u"Orders_"_s + QString(40, u'n');
+    const QString cut = longName.toUpper().left(30);
+    struct Case
+    {
+        std::function<QDialog *()> open;
+        const char *field;
+        QString typed, expected;
+    };
+    const Case cases[] = {
+        {[&] { return new TfrmIndex(w, orders, nullptr); }, "txtIndexName", u"Ix_Orders_Date"_s, u"ix_orders_date"_s},
+        {[&] { return new TfrmIndex(w, orders, nullptr); }, "txtPhysicalName", longName, cut},
+        {[&] { return new TfrmRelation(w, nullptr, rel); }, "txtPhysicalName", longName, cut},
+        {[&] { return new TfrmTrigger(w, orders, nullptr); }, "txtTriggerName", longName, cut},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.field);
+        std::unique_ptr<QDialog> f(c.open());
+        f->show();
+        QApplication::setActiveWindow(f.get());
+        auto *edit = f->findChild<QLineEdit *>(QLatin1String(c.field));
+        ASSERT_TRUE(edit);
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, c.typed);
+        EXPECT_EQ(edit->text(), c.expected);
+        f->hide();
+    }
 }

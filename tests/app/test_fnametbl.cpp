@@ -1,5 +1,7 @@
+#include <QClipboard>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QPushButton>
 #include <QTest>
 
@@ -211,4 +213,118 @@ TEST_F(NameTableEditor, ExportThenImportIntoAnotherDictionary)
     EXPECT_THROW(second.Import(bad.fileName()), EAbort);
     EXPECT_EQ(boxes.seen.last().text, u"指定されたファイルの形式を認識できません。"_s);
     EXPECT_EQ(other.Count(), 1);
+}
+
+// A block copied from a spreadsheet, pasted with Ctrl+V in the open cell
+// editor: the words spread over the cells and rows, never into one cell; the
+// match kind is not pasted over; the rows are numbered and one trailing row
+// stays. Ctrl+C gives the block back.
+TEST_F(NameTableEditor, CtrlVPastesABlockIntoCellsAndCtrlCCopiesIt)
+{
+    TkrNameTable dict;
+    dict.Add(u"CUST"_s, u"顧客"_s, ctAll);
+    TfrmNameTable form(&dict, nullptr);
+    auto *grid = form.findChild<TkrStringGrid *>(u"grdName"_s);
+    form.show();
+    QApplication::setActiveWindow(&form);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    QGuiApplication::clipboard()->setText(u"ORD\t注文\r\nQTY\t数量\t完全一致\r\nAMT\t金額\r\n"_s);
+    grid->setFocus();
+    grid->FocusCell(1, 2);
+    QTest::keyClick(grid, Qt::Key_F2);
+    ASSERT_TRUE(grid->InplaceEditor() && grid->InplaceEditor()->isVisible());
+    QTest::keyClick(grid->InplaceEditor(), Qt::Key_V, Qt::ControlModifier);
+    ASSERT_EQ(grid->RowCount(), 6) << "three rows from the trailing one on, and a new trailing row";
+    const QStringList words[] = {{u"CUST"_s, u"顧客"_s, u"完全一致"_s},
+                                 {u"ORD"_s, u"注文"_s, QString()},
+                                 {u"QTY"_s, u"数量"_s, QString()},
+                                 {u"AMT"_s, u"金額"_s, QString()},
+                                 {QString(), QString(), QString()}};
+    for (int r = 1; r < 6; ++r) {
+        EXPECT_EQ(grid->Cells(0, r), u"%1"_s.arg(r, 5)) << r;
+        EXPECT_EQ((QStringList{grid->Cells(1, r), grid->Cells(2, r), grid->Cells(3, r)}), words[r - 1]) << r;
+    }
+    EXPECT_TRUE(form.Changed());
+    EXPECT_EQ(grid->Selection(), (TGridRect{1, 2, 2, 4})) << "the pasted block stays selected";
+
+    QTest::keyClick(grid, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), u"ORD\t注文\r\nQTY\t数量\r\nAMT\t金額\r\n"_s);
+
+    // Plain text is the cell editor's own paste.
+    QGuiApplication::clipboard()->setText(u"NOTE"_s);
+    grid->FocusCell(1, 5);
+    QTest::keyClick(grid, Qt::Key_F2);
+    ASSERT_TRUE(grid->InplaceEditor()->isVisible());
+    QTest::keyClick(grid->InplaceEditor(), Qt::Key_V, Qt::ControlModifier);
+    QTest::keyClick(grid->InplaceEditor(), Qt::Key_Return);
+    EXPECT_EQ(grid->Cells(1, 5), u"NOTE"_s);
+    Type(grid, 2, 5, u"備考"_s);
+
+    QTest::mouseClick(form.findChild<QPushButton *>(u"actOk"_s), Qt::LeftButton);
+    ASSERT_EQ(dict.Count(), 5);
+    EXPECT_EQ(dict.GetLogicalName(2), u"数量"_s);
+    EXPECT_EQ(dict.GetConvertType(2), ctPart);
+    EXPECT_EQ(dict.GetPhysicalName(4), u"NOTE"_s);
+}
+
+// The row buttons 上移動 and 下移動: a row goes up and down with its words
+// and kind, the numbers stay in order, the buttons are off where the row
+// cannot move, and the dictionary takes the new order.
+TEST_F(NameTableEditor, RowsMoveUpAndDown)
+{
+    TkrNameTable dict;
+    dict.Add(u"A"_s, u"エー"_s, ctAll);
+    dict.Add(u"B"_s, u"ビー"_s, ctFirst);
+    dict.Add(u"C"_s, u"シー"_s, ctLast);
+    TfrmNameTable form(&dict, nullptr);
+    auto *grid = form.findChild<TkrStringGrid *>(u"grdName"_s);
+    auto *up = form.findChild<QPushButton *>(u"actUp"_s);
+    auto *down = form.findChild<QPushButton *>(u"actDown"_s);
+    ASSERT_TRUE(up && down);
+    EXPECT_EQ(up->toolTip(), u"上移動"_s);
+    EXPECT_EQ(up->statusTip(), u"選択中の行を一つ上に移動します。"_s);
+    EXPECT_EQ(down->toolTip(), u"下移動"_s);
+    EXPECT_EQ(down->statusTip(), u"選択中の行を一つ下に移動します。"_s);
+    form.show();
+    QApplication::setActiveWindow(&form);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    auto column = [&](int c) {
+        QStringList texts;
+        for (int r = 1; r < grid->RowCount(); ++r)
+            texts << grid->Cells(c, r).trimmed();
+        return texts;
+    };
+    struct Step
+    {
+        int row;
+        QPushButton *button;
+        bool upOn, downOn;
+        QStringList words;
+        int rowAfter;
+    };
+    const Step steps[] = {
+        {1, up, false, true, {u"A"_s, u"B"_s, u"C"_s, QString()}, 1},
+        {3, down, true, false, {u"A"_s, u"B"_s, u"C"_s, QString()}, 3},
+        {4, up, false, false, {u"A"_s, u"B"_s, u"C"_s, QString()}, 4},
+        {2, up, true, true, {u"B"_s, u"A"_s, u"C"_s, QString()}, 1},
+        {2, down, true, true, {u"B"_s, u"C"_s, u"A"_s, QString()}, 3},
+    };
+    for (const Step &s : steps) {
+        SCOPED_TRACE(s.row);
+        grid->FocusCell(2, s.row);
+        EXPECT_EQ(up->isEnabled(), s.upOn);
+        EXPECT_EQ(down->isEnabled(), s.downOn);
+        QTest::mouseClick(s.button, Qt::LeftButton);
+        EXPECT_EQ(column(1), s.words);
+        EXPECT_EQ(grid->Row(), s.rowAfter);
+        EXPECT_EQ(column(0), (QStringList{u"1"_s, u"2"_s, u"3"_s, u"4"_s}));
+    }
+    EXPECT_EQ(grid->Cells(2, 3), u"エー"_s) << "the row moves whole";
+    EXPECT_EQ(grid->Cells(3, 3), u"完全一致"_s);
+    ASSERT_TRUE(form.Changed());
+    QTest::mouseClick(form.findChild<QPushButton *>(u"actOk"_s), Qt::LeftButton);
+    ASSERT_EQ(dict.Count(), 3);
+    EXPECT_EQ((QStringList{dict.GetPhysicalName(0), dict.GetPhysicalName(1), dict.GetPhysicalName(2)}),
+              (QStringList{u"B"_s, u"C"_s, u"A"_s}));
+    EXPECT_EQ(dict.GetConvertType(2), ctAll);
 }

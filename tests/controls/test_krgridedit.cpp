@@ -195,3 +195,37 @@ TEST(KrGridEdit, EditorShownBeforeTheFormFollowsFilledCells)
     EXPECT_EQ(grid->Cells(1, 1), QStringLiteral("1"));
     EXPECT_EQ(grid->Cells(2, 2), QStringLiteral("x"));
 }
+
+// A name column with a length and a letter case beside a free column: the
+// editor moving on takes each cell's own rules, and no cell's text is cut
+// or re-cased by merely being entered and left.
+TEST(KrGridEdit, EachCellsLimitAndCaseLeaveOtherTextsAlone)
+{
+    GridWindow w(2, 4);
+    w.grid->SetOptions(goEditing | goTabs);
+    w.grid->OnShowEditor = [](TkrStringGrid *, int ACol, int, TkrInplaceEditor *Editor) {
+        Editor->SetMaxLength(ACol == 0 ? 5 : 0);
+        Editor->SetCharCase(ACol == 0 ? ecUpperCase : ecNormal);
+    };
+    const QString free = u"a long lowercase text"_qs;
+    const QString stored = u"stored_longer_name"_qs;
+    w.grid->SetCells(1, 1, free);
+    w.grid->SetCells(0, 2, stored);
+    w.grid->FocusCell(0, 1);
+    QTest::keyClicks(w.grid, "abcdefg");
+    ASSERT_TRUE(w.editing());
+    EXPECT_EQ(w.editor()->text(), u"ABCDE"_qs);
+    // Tab moves on to the free cell, whose editor opens on its whole text.
+    QTest::keyClick(w.editor(), Qt::Key_Tab);
+    w.grid->ShowEditor();
+    ASSERT_EQ(w.grid->Col(), 1);
+    EXPECT_EQ(w.editor()->text(), free);
+    w.grid->HideEditor();
+    w.grid->FocusCell(0, 2);
+    w.grid->ShowEditor();
+    EXPECT_EQ(w.editor()->text(), stored) << "shown whole";
+    w.grid->HideEditor();
+    EXPECT_EQ(w.grid->Cells(0, 1), u"ABCDE"_qs);
+    EXPECT_EQ(w.grid->Cells(1, 1), free);
+    EXPECT_EQ(w.grid->Cells(0, 2), stored);
+}

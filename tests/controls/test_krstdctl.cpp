@@ -122,6 +122,82 @@ TEST(KrStdCtl, APutTextShowsFromItsStartAndTypingKeepsTheCaret)
     EXPECT_EQ(edit->cursorPosition(), edit->text().size());
 }
 
+// A text the program put in (a name copied from another field, a generated
+// name) is selected when the user clicks into it, so typing replaces it
+// rather than being appended; a text the user typed keeps the caret where
+// the click puts it.
+TEST(KrStdCtl, AClickIntoAFilledTextSelectsItSoTypingReplacesIt)
+{
+    Form form;
+    auto *first = form.add<TkrStrEdit>();
+    auto *edit = form.add<TkrStrEdit>();
+    form.showActive();
+    first->setFocus();
+    edit->setText(QStringLiteral("金額"));
+    EXPECT_TRUE(edit->Filled());
+    const QPoint end(edit->width() - 4, edit->height() / 2);
+    QTest::mouseClick(edit, Qt::LeftButton, {}, end);
+    ASSERT_TRUE(edit->hasFocus());
+    EXPECT_EQ(edit->selectedText(), QStringLiteral("金額"));
+    QTest::keyClicks(edit, "AMOUNT");
+    EXPECT_EQ(edit->text(), QStringLiteral("AMOUNT"));
+    EXPECT_FALSE(edit->Filled());
+    // Typed text: back from another field, the click puts the caret.
+    first->setFocus();
+    QTest::mouseClick(edit, Qt::LeftButton, {}, end);
+    EXPECT_FALSE(edit->hasSelectedText());
+    QTest::keyClicks(edit, "_X");
+    EXPECT_EQ(edit->text(), QStringLiteral("AMOUNT_X"));
+    // A second click inside a selected filled text places the caret.
+    first->setFocus();
+    edit->setText(QStringLiteral("IX_ORDERS"));
+    QTest::mouseClick(edit, Qt::LeftButton, {}, end);
+    EXPECT_TRUE(edit->hasSelectedText());
+    QTest::mouseClick(edit, Qt::LeftButton, {}, end);
+    EXPECT_FALSE(edit->hasSelectedText());
+    // Entered by Tab, a filled text is selected too.
+    first->setFocus();
+    QTest::keyClick(first, Qt::Key_Tab);
+    ASSERT_TRUE(edit->hasFocus());
+    EXPECT_EQ(edit->selectedText(), QStringLiteral("IX_ORDERS"));
+}
+
+// The letter case and length of a name field hold for what the user types
+// or pastes; a text the program puts in is shown and kept as it is.
+TEST(KrStdCtl, TypedTextTakesTheCaseAndLengthAPutTextStaysWhole)
+{
+    struct Case
+    {
+        TEditCharCase letters;
+        int limit;
+        const char *typed;
+        QString expected;
+    };
+    const Case cases[] = {
+        {ecUpperCase, 8, "order_line", QStringLiteral("ORDER_LI")},
+        {ecLowerCase, 0, "Order_Line", QStringLiteral("order_line")},
+        {ecNormal, 5, "Order_Line", QStringLiteral("Order")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed);
+        Form form;
+        auto *edit = form.add<TkrStrEdit>();
+        edit->SetCharCase(c.letters);
+        edit->SetMaxLength(c.limit);
+        form.showActive();
+        edit->setFocus();
+        QTest::keyClicks(edit, c.typed);
+        EXPECT_EQ(edit->text(), c.expected);
+        edit->clear();
+        QGuiApplication::clipboard()->setText(QString::fromLatin1(c.typed));
+        QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(edit->text(), c.expected) << "pasted";
+        const QString stored = QStringLiteral("Stored_Name_Longer_Than_Limits");
+        edit->setText(stored);
+        EXPECT_EQ(edit->text(), stored);
+    }
+}
+
 TEST(KrStdCtl, AutoSaveTakesTheBaselineOnEntering)
 {
     Form form;
