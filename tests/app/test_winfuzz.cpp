@@ -58,6 +58,7 @@
 #include "common/kroption.h"
 #include "controls/krgrid.h"
 #include "diagram/connectline.h"
+#include "dictionary/defaulttables.h"
 #include "diagram/entitybox.h"
 #include "diagram/modelviewwidget_gui.h"
 #include "diagram/relationline.h"
@@ -381,7 +382,9 @@ protected:
         QByteArray again;
         QStringList warnings;
         try {
+            // As the main window opens a file: the built-in tables first.
             TkrModel reread;
+            FillDefaultTables(*reread.Instance());
             reread.LoadFromFile(path);
             warnings = reread.LoadWarnings();
             again = reread.DocumentBytes();
