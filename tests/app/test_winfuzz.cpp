@@ -962,6 +962,12 @@ TEST_F(WindowWalk, RandomWalkKeepsTreeBoxesAndModelInAgreement)
     }
     CheckAll();
     while (!TimeUp()) {
+        // A window shown modally without a loop of its own is walked too.
+        if (QWidget *d = QApplication::activeModalWidget()) {
+            modal << d;
+            WalkDialog(d);
+            modal.removeAll(d);
+        }
         MainStep();
         QApplication::processEvents();
         CheckAll();
