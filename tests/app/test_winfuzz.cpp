@@ -712,15 +712,6 @@ protected:
         return true;
     }
 
-    static void Mouse(TkrModelViewWidget *c, QEvent::Type type, QPoint pos)
-    {
-        QWidget *vp = c->viewport();
-        const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
-        QMouseEvent e(type, QPointF(pos), QPointF(vp->mapToGlobal(pos)),
-                      type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, held, Qt::NoModifier);
-        QApplication::sendEvent(vp, &e);
-    }
-
     // A box or line of the active page, and its canvas.
     TkrDrawObject *PickFigure(TfrmERD *w, bool boxesOnly)
     {
@@ -757,8 +748,8 @@ protected:
         if (auto *box = dynamic_cast<TkrRectObject *>(f)) {
             c->ScrollInView(box);
             const QPoint at(box->CenterX() - c->ViewLeft(), box->CenterY() - c->ViewTop());
-            Mouse(c, QEvent::MouseButtonPress, at);
-            Mouse(c, QEvent::MouseButtonRelease, at);
+            krtest::CanvasMouse(c, QEvent::MouseButtonPress, at);
+            krtest::CanvasMouse(c, QEvent::MouseButtonRelease, at);
         } else {
             w->ActivePage()->SetSelectItem(f);
         }
@@ -816,10 +807,10 @@ protected:
                     TkrModelViewWidget *c = w->ActiveCanvas();
                     c->ScrollInView(box);
                     const QPoint at(box->CenterX() - c->ViewLeft(), box->CenterY() - c->ViewTop());
-                    Mouse(c, QEvent::MouseButtonPress, at);
-                    Mouse(c, QEvent::MouseButtonRelease, at);
-                    Mouse(c, QEvent::MouseButtonDblClick, at);
-                    Mouse(c, QEvent::MouseButtonRelease, at);
+                    krtest::CanvasMouse(c, QEvent::MouseButtonPress, at);
+                    krtest::CanvasMouse(c, QEvent::MouseButtonRelease, at);
+                    krtest::CanvasMouse(c, QEvent::MouseButtonDblClick, at);
+                    krtest::CanvasMouse(c, QEvent::MouseButtonRelease, at);
                 } else {
                     w->ModelChildDblClick(page, f);
                 }
