@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QFile>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QTest>
 #include <QTemporaryDir>
@@ -23,6 +24,7 @@
 #include "common/kroption.h"
 #include "controls/krgrid.h"
 #include "controls/krgridedit.h"
+#include "diagram/modelviewwidget_gui.h"
 #include "support/msgboxrecorder.h"
 
 namespace krtest {
@@ -39,6 +41,16 @@ inline void ClickCellEllipsis(TkrStringGrid *g, int col, int row)
     QToolButton *ellipsis = g->InplaceEditor()->EditButton();
     ASSERT_TRUE(ellipsis && ellipsis->isVisible());
     QTest::mouseClick(ellipsis, Qt::LeftButton);
+}
+
+// A left-button mouse event on a canvas at a point of its viewport.
+inline void CanvasMouse(TkrModelViewWidget *c, QEvent::Type type, QPoint pos)
+{
+    QWidget *vp = c->viewport();
+    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent e(type, QPointF(pos), QPointF(vp->mapToGlobal(pos)),
+                  type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, held, Qt::NoModifier);
+    QApplication::sendEvent(vp, &e);
 }
 
 inline QString Fixture(const QString &name)

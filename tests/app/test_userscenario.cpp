@@ -49,14 +49,7 @@ protected:
         EXPECT_TRUE(QTest::qWaitForWindowExposed(main.get()));
     }
 
-    static void Mouse(TkrModelViewWidget *c, QEvent::Type type, QPoint pos)
-    {
-        QWidget *vp = c->viewport();
-        const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
-        QMouseEvent e(type, QPointF(pos), QPointF(vp->mapToGlobal(pos)),
-                      type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, held, Qt::NoModifier);
-        QApplication::sendEvent(vp, &e);
-    }
+    static void Mouse(TkrModelViewWidget *c, QEvent::Type type, QPoint pos) { krtest::CanvasMouse(c, type, pos); }
     static QPoint Centre(TkrModelViewWidget *c, const TkrDrawObject *f)
     {
         return {f->CenterX() - c->ViewLeft(), f->CenterY() - c->ViewTop()};
@@ -305,19 +298,12 @@ namespace {
 // Draws with the active tool from one figure to another, as a drag.
 void DragBetween(TkrModelViewWidget *c, const TkrDrawObject *from, const TkrDrawObject *to)
 {
-    auto send = [c](QEvent::Type type, QPoint pos) {
-        QWidget *vp = c->viewport();
-        const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
-        QMouseEvent e(type, QPointF(pos), QPointF(vp->mapToGlobal(pos)),
-                      type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, held, Qt::NoModifier);
-        QApplication::sendEvent(vp, &e);
-    };
     const QPoint a(from->CenterX() - c->ViewLeft(), from->CenterY() - c->ViewTop());
     const QPoint b(to->CenterX() - c->ViewLeft(), to->CenterY() - c->ViewTop());
-    send(QEvent::MouseButtonPress, a);
-    send(QEvent::MouseMove, a + QPoint(10, 10));
-    send(QEvent::MouseMove, b);
-    send(QEvent::MouseButtonRelease, b);
+    krtest::CanvasMouse(c, QEvent::MouseButtonPress, a);
+    krtest::CanvasMouse(c, QEvent::MouseMove, a + QPoint(10, 10));
+    krtest::CanvasMouse(c, QEvent::MouseMove, b);
+    krtest::CanvasMouse(c, QEvent::MouseButtonRelease, b);
 }
 
 // The texts under an entity's "属性" folder in the tree.
