@@ -44,6 +44,16 @@ int PosSQLKeyword(const QString &text, const QString &keyword);
 // Letter case does not matter.
 bool StartsWithCreateView(const QString &text);
 
+// A column rule with column put in for every placeholder that stands outside
+// string literals and quoted names: a literal '@' stays a literal. With
+// backslashEscapes a backslash in a literal escapes the next character.
+QString ReplaceRulePlaceholder(const QString &rule, const QString &placeholder, const QString &column,
+                               bool backslashEscapes = false);
+
+// Whether a check's text holds the placeholder anywhere: such a check stays a
+// table check, since as a column rule its text would change when written.
+bool HoldsRulePlaceholder(const QString &check);
+
 // Turns the PostgreSQL type identifiers of argTypes (one per line) into type
 // names joined by ",": bare names for types in "pg_catalog" or in schema,
 // schema-qualified names otherwise. Throws std::out_of_range with the
