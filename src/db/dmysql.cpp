@@ -70,8 +70,8 @@ const QString kForeignKeyColumnsSql =
 const QString kSequencesSql =
     u"select TABLE_NAME from information_schema.TABLES where TABLE_SCHEMA = ? and TABLE_TYPE = 'SEQUENCE'"_s;
 
-const QString kViewsSql =
-    u"select TABLE_NAME, VIEW_DEFINITION from information_schema.VIEWS where TABLE_SCHEMA = ?"_s;
+const QString kViewsSql = u"select TABLE_NAME, VIEW_DEFINITION, CHECK_OPTION, SECURITY_TYPE "
+                          u"from information_schema.VIEWS where TABLE_SCHEMA = ?"_s;
 
 bool IsIntegerKind(const QString &t)
 {
@@ -311,6 +311,9 @@ TkrEntityInstance *TdmMySQL::ReverseEntity(TkrModelInstance *AModel, const QStri
     ReverseTriggers(AModel, E, ADBMapID);
     if (!preSQL.isEmpty())
         E->SetPreSQL(preSQL.join(u"\r\n"_s));
+    for (const QString &option : RowText(*it, 5).split(u' ', Qt::SkipEmptyParts))
+        if (option.compare(u"partitioned"_s, Qt::CaseInsensitive) != 0)
+            Note(AName, u"テーブルオプション "_s + option + u" はモデルに持てないため、読みませんでした。"_s);
     if (RowText(*it, 5).contains(u"partitioned"_s, Qt::CaseInsensitive))
         E->SetPostSQL(PartitionStatement(ASchema, AName));
     E->SetPhysicalName(AModel->GetUniquePName(AModel, E, ADBNm, ASchema, AName, 0));
@@ -571,6 +574,15 @@ TkrViewInstance *TdmMySQL::ReverseView(TkrModelInstance *AModel, const QString &
     TkrPartialObjectGuard guard(V);
     if (ASchema == AModel->DBOption.UserName)
         V->SetSchema(QString());
+    // The rights the view runs with and its check option are no part of its
+    // query: with either, the text is the whole statement, written back as it stands.
+    const QString security = RowText(*it, 3).toUpper();
+    const QString check = RowText(*it, 2).toUpper();
+    const bool invoker = security == u"INVOKER";
+    const bool checked = !check.isEmpty() && check != u"NONE";
+    if (invoker || checked)
+        text = u"CREATE "_s + (invoker ? u"SQL SECURITY INVOKER "_s : QString()) + u"VIEW "_s +
+               MySqlQuoteName(AName) + u" AS "_s + text + (checked ? u" WITH "_s + check + u" CHECK OPTION"_s : QString());
     V->SetDDL(text);
     for (const Row &row : ReadOnce(c.columns, kColumnsSql, ASchema).value(AName))
         AddReversedViewColumn(*AModel, V, RowText(row, 1), RowText(row, 9));
