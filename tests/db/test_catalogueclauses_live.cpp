@@ -124,7 +124,7 @@ TEST(CatalogueClausesTest, PostgreSql)
              {u"CREATE TABLE p (id int PRIMARY KEY)"_s, u"CREATE TABLE n (a int, pid int)"_s,
               u"ALTER TABLE n ADD CONSTRAINT n_a CHECK (a > 0) NOT VALID"_s,
               u"ALTER TABLE n ADD CONSTRAINT n_p FOREIGN KEY (pid) REFERENCES p (id) NOT VALID"_s},
-             {u"CHECK (a > 0)"_s},
+             {u"ALTER TABLE n ADD CONSTRAINT n_a CHECK ((a > 0))"_s},
              {},
              {u"n.n_a: NOT VALID はモデルに持てないため、検証する制約として読みました。"_s,
               u"n.n_p: NOT VALID はモデルに持てないため、検証する制約として読みました。"_s}},
@@ -136,7 +136,7 @@ TEST(CatalogueClausesTest, PostgreSql)
              {}},
             {"a view's check option",
              {u"CREATE TABLE t (a int)"_s, u"CREATE VIEW vc AS SELECT a FROM t WHERE a > 0 WITH CASCADED CHECK OPTION"_s},
-             {u"CREATE VIEW public.vc WITH (check_option=cascaded) AS"_s},
+             {u"vc WITH (check_option=cascaded) AS"_s},
              {},
              {}},
         });
