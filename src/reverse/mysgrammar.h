@@ -27,6 +27,7 @@ protected:
     void ReadTableOptions(TkrEntityInstance *E) override;
     bool DropShortensIndexes() const override { return true; }
     QString ViewHeadWords() override { return std::exchange(m_viewHead, QString()); }
+    bool KeepsViewClauses() const override { return true; }
 
 private:
     struct KeyPart

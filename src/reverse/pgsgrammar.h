@@ -22,6 +22,7 @@ protected:
     void ReadIndexOptions(TkrIndex *x) override;
     void ReadKeyTail(TkrIndex *x) override { ReadKeyDeferral(x); }
     QString ViewHeadWords() override { return std::exchange(m_viewHead, QString()); }
+    bool KeepsViewClauses() const override { return true; }
 
 private:
     // CREATE RULE: the rule goes after its table.

@@ -1449,7 +1449,7 @@ void TkrScriptGrammar::ReadCreateView()
     // statement, written back as it stands.
     const QString tail = SourceText(to, end).trimmed();
     QString whole;
-    if (!tail.isEmpty() || !headWords.isEmpty() || options)
+    if (KeepsViewClauses() && (!tail.isEmpty() || !headWords.isEmpty() || options))
         whole = QStringLiteral("CREATE ") + headWords + QStringLiteral("VIEW ") + SourceText(nameFrom, asAt) +
                 QStringLiteral(" AS ") + ddl + (tail.isEmpty() ? QString() : u' ' + tail);
     m_at = end;

@@ -242,6 +242,9 @@ protected:
     // Words the dialect read before VIEW that the view keeps (its rights,
     // its algorithm), each followed by a blank; taken once per view.
     virtual QString ViewHeadWords() { return {}; }
+    // Whether a view's clauses besides its query (check option, options,
+    // rights) are kept by making its text the whole statement.
+    virtual bool KeepsViewClauses() const { return false; }
     void ReadCreateView();
     void ReadCommentOn();
     void ReadCreateIndex(bool unique);
