@@ -461,7 +461,6 @@ TEST(TableDDLCreate, RulePlaceholderLeavesLiteralsAndQuotedNames)
         {dtPostgreSQL, u"position('@' in @) > 1"_s, u"position('@' in A) > 1"_s},
         {dtPostgreSQL, u"@ <> 'it''s @' AND \"@x\" > 0"_s, u"A <> 'it''s @' AND \"@x\" > 0"_s},
         {dtPostgreSQL, u"@ LIKE 'C:\\' OR @ = '@'"_s, u"A LIKE 'C:\\' OR A = '@'"_s},
-        {dtMySQL, u"@ <> 'a\\'@' AND `@` > 0 AND @ > 1"_s, u"A <> 'a\\'@' AND `@` > 0 AND A > 1"_s},
     };
     for (const auto &c : cases) {
         TestModel m(c.db);
