@@ -308,6 +308,49 @@ bool IsCommentOnlySQL(const QString &text, TkrDatabaseType dbType)
     return true;
 }
 
+QString ReplaceRulePlaceholder(const QString &rule, const QString &placeholder, const QString &column,
+                               bool backslashEscapes)
+{
+    if (placeholder.isEmpty() || !rule.contains(placeholder))
+        return rule;
+    QString out;
+    out.reserve(rule.size() + column.size());
+    const qsizetype n = rule.size();
+    for (qsizetype i = 0; i < n;) {
+        const QChar c = rule.at(i);
+        if (c == u'\'' || c == u'"' || c == u'`') {
+            // A literal or quoted name up to its closing quote; a doubled quote stays inside.
+            qsizetype j = i + 1;
+            while (j < n) {
+                if (backslashEscapes && c == u'\'' && rule.at(j) == u'\\') {
+                    j += 2;
+                } else if (rule.at(j) == c) {
+                    if (charAt(rule, j + 1) != c)
+                        break;
+                    j += 2;
+                } else {
+                    ++j;
+                }
+            }
+            j = qMin(j + 1, n);
+            out += QStringView(rule).mid(i, j - i);
+            i = j;
+        } else if (QStringView(rule).mid(i).startsWith(placeholder)) {
+            out += column;
+            i += placeholder.size();
+        } else {
+            out += c;
+            ++i;
+        }
+    }
+    return out;
+}
+
+bool HoldsRulePlaceholder(const QString &check)
+{
+    return !gOption.RepStrChk.isEmpty() && check.contains(gOption.RepStrChk);
+}
+
 bool StartsWithCreateView(const QString &text)
 {
     const qsizetype n = text.size();

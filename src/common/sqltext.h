@@ -50,6 +50,16 @@ bool StartsWithCreateView(const QString &text);
 // "/*M!" is code, not a comment. A block comment left open is not passed over.
 bool IsCommentOnlySQL(const QString &text, TkrDatabaseType dbType);
 
+// A column rule with column put in for every placeholder that stands outside
+// string literals and quoted names: a literal '@' stays a literal. With
+// backslashEscapes a backslash in a literal escapes the next character.
+QString ReplaceRulePlaceholder(const QString &rule, const QString &placeholder, const QString &column,
+                               bool backslashEscapes = false);
+
+// Whether a check's text holds the placeholder anywhere: such a check stays a
+// table check, since as a column rule its text would change when written.
+bool HoldsRulePlaceholder(const QString &check);
+
 // Turns the PostgreSQL type identifiers of argTypes (one per line) into type
 // names joined by ",": bare names for types in "pg_catalog" or in schema,
 // schema-qualified names otherwise. Throws std::out_of_range with the

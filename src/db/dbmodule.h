@@ -156,6 +156,8 @@ public:
     // statement, connection or ClearCache: a reverse run of thousands of
     // tables costs a handful of round trips per kind, not one per table.
     virtual void ClearCache() {}
+    // At the end of a run: names what the run passed over that belongs to no object read.
+    virtual void NoteUnread() {}
 
     // Round trips to the server since the session was opened (benchmarks).
     qint64 StatementCount() const { return m_statements; }

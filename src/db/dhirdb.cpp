@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 
 #include "common/krutils.h"
+#include "common/sqltext.h"
 #include "db/catalogrows.h"
 #include "db/rebuildscript.h"
 #include "db/reversehelpers.h"
@@ -317,7 +318,7 @@ void TdmHiRDB::ReverseConstraints(TkrModelInstance *AModel, TkrEntityInstance *A
             const QString name = RowText(row, 1);
             const QString text = RowText(row, 3).trimmed();
             const QStringList cols = checkCols.value(name);
-            if (cols.size() > 1) {
+            if (cols.size() > 1 || (cols.size() == 1 && HoldsRulePlaceholder(text))) {
                 AEntity->Rules().Add(name, text, false);
             } else if (cols.size() == 1) {
                 TkrAttribute *a = folded.value(cols.first().toUpper());

@@ -70,8 +70,9 @@ const QString kForeignKeyColumnsSql =
 const QString kSequencesSql =
     u"select TABLE_NAME from information_schema.TABLES where TABLE_SCHEMA = ? and TABLE_TYPE = 'SEQUENCE'"_s;
 
-const QString kViewsSql =
-    u"select TABLE_NAME, VIEW_DEFINITION from information_schema.VIEWS where TABLE_SCHEMA = ?"_s;
+// MariaDB says how a view is run; MySQL keeps no such column.
+const QString kViewsSql = u"select TABLE_NAME, VIEW_DEFINITION, CHECK_OPTION, SECURITY_TYPE, %1 "
+                          u"from information_schema.VIEWS where TABLE_SCHEMA = ?"_s;
 
 bool IsIntegerKind(const QString &t)
 {
@@ -311,6 +312,9 @@ TkrEntityInstance *TdmMySQL::ReverseEntity(TkrModelInstance *AModel, const QStri
     ReverseTriggers(AModel, E, ADBMapID);
     if (!preSQL.isEmpty())
         E->SetPreSQL(preSQL.join(u"\r\n"_s));
+    for (const QString &option : RowText(*it, 5).split(u' ', Qt::SkipEmptyParts))
+        if (option.compare(u"partitioned"_s, Qt::CaseInsensitive) != 0)
+            Note(AName, u"テーブルオプション "_s + option + u" はモデルに持てないため、読みませんでした。"_s);
     if (RowText(*it, 5).contains(u"partitioned"_s, Qt::CaseInsensitive))
         E->SetPostSQL(PartitionStatement(ASchema, AName));
     E->SetPhysicalName(AModel->GetUniquePName(AModel, E, ADBNm, ASchema, AName, 0));
@@ -556,7 +560,7 @@ TkrViewInstance *TdmMySQL::ReverseView(TkrModelInstance *AModel, const QString &
                                        qint64 ADBMapID, const QString &ADBNm)
 {
     SchemaCache &c = Cache(ASchema);
-    const auto &views = ReadOnce(c.views, kViewsSql, ASchema);
+    const auto &views = ReadOnce(c.views, kViewsSql.arg(m_mariaDB ? u"ALGORITHM"_s : u"''"_s), ASchema);
     const auto it = views.constFind(AName);
     if (it == views.constEnd())
         throw EkrDBError(ViewNotFoundText(ASchema, AName));
@@ -571,6 +575,20 @@ TkrViewInstance *TdmMySQL::ReverseView(TkrModelInstance *AModel, const QString &
     TkrPartialObjectGuard guard(V);
     if (ASchema == AModel->DBOption.UserName)
         V->SetSchema(QString());
+    // How the view is run, the rights it runs with and its check option are
+    // no part of its query: with any, the text is the whole statement,
+    // written back as it stands.
+    const QString security = RowText(*it, 3).toUpper();
+    const QString check = RowText(*it, 2).toUpper();
+    const QString algorithm = RowText(*it, 4).toUpper();
+    const bool invoker = security == u"INVOKER";
+    const bool checked = !check.isEmpty() && check != u"NONE";
+    const bool run = !algorithm.isEmpty() && algorithm != u"UNDEFINED";
+    if (invoker || checked || run)
+        text = u"CREATE "_s + (run ? u"ALGORITHM="_s + algorithm + u' ' : QString()) +
+               (invoker ? u"SQL SECURITY INVOKER "_s : QString()) + u"VIEW "_s +
+               MySqlQuoteName(AName) + u" AS "_s + text +
+               (checked ? u" WITH "_s + check + u" CHECK OPTION"_s : QString());
     V->SetDDL(text);
     for (const Row &row : ReadOnce(c.columns, kColumnsSql, ASchema).value(AName))
         AddReversedViewColumn(*AModel, V, RowText(row, 1), RowText(row, 9));

@@ -4,6 +4,7 @@
 #include <QSet>
 
 #include "common/krutils.h"
+#include "common/sqltext.h"
 #include "db/catalogrows.h"
 #include "db/dberroradapt.h"
 #include "db/dependenttable.h"
@@ -685,7 +686,7 @@ void TdmOracle::ReverseConstraints(TkrModelInstance *AModel, TkrEntityInstance *
                     only = a;
                     ++mentioned;
                 }
-            if (mentioned == 1 && !deferred && only->RuleValue().isEmpty()) {
+            if (mentioned == 1 && !deferred && only->RuleValue().isEmpty() && !HoldsRulePlaceholder(condition)) {
                 only->SetRuleValue(condition);
                 only->SetRuleName(name);
             } else {

@@ -3,6 +3,8 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <algorithm>
+
 #include "common/krutils.h"
 #include "common/sqltext.h"
 #include "db/catalogrows.h"
@@ -27,7 +29,10 @@ namespace {
 // Partitions are read as their partitioned parent, never as tables of their own.
 const QString kTablesSql = u"select c.relname, c.oid, obj_description(c.oid, 'pg_class'), "
                            u"case when c.relkind = 'p' then pg_get_partkeydef(c.oid) end, "
-                           u"(select count(*) from pg_inherits h where h.inhparent = c.oid) from pg_class c "
+                           u"(select count(*) from pg_inherits h where h.inhparent = c.oid), c.relpersistence, "
+                           u"array_to_string(c.reloptions, ', '), "
+                           u"(select string_agg(quote_ident(p.relname), ', ' order by h.inhseqno) from pg_inherits h "
+                           u"inner join pg_class p on p.oid = h.inhparent where h.inhrelid = c.oid) from pg_class c "
                            u"inner join pg_namespace n on c.relnamespace = n.oid "
                            u"where n.nspname = ? and c.relkind in ('r', 'p') and not c.relispartition"_s;
 
@@ -47,18 +52,22 @@ const QString kColumnsSql =
     u"where ds.classid = 'pg_attrdef'::regclass and ds.objid = d.oid limit 1), "
     u"case when a.attidentity <> '' then (select s.seqstart || ',' || s.seqincrement from pg_depend dq "
     u"inner join pg_sequence s on s.seqrelid = dq.objid where dq.classid = 'pg_class'::regclass "
-    u"and dq.refobjid = a.attrelid and dq.refobjsubid = a.attnum and dq.deptype = 'i') end "
+    u"and dq.refobjid = a.attrelid and dq.refobjsubid = a.attnum and dq.deptype = 'i') end, "
+    u"case when a.attcollation <> 0 and a.attcollation <> p.typcollation then (select quote_ident(cn.nspname) "
+    u"|| '.' || quote_ident(co.collname) from pg_collation co inner join pg_namespace cn "
+    u"on cn.oid = co.collnamespace where co.oid = a.attcollation) end "
     u"from pg_attribute a inner join pg_class c on c.oid = a.attrelid "
     u"inner join pg_namespace n on c.relnamespace = n.oid "
     u"left outer join pg_type p on p.oid = a.atttypid "
     u"left outer join pg_namespace tn on tn.oid = p.typnamespace "
     u"left outer join pg_attrdef d on d.adrelid = a.attrelid and d.adnum = a.attnum "
-    u"where n.nspname = ? and c.relkind in ('r', 'p', 'v') and a.attnum > 0 and not a.attisdropped "
+    u"where n.nspname = ? and c.relkind in ('r', 'p', 'v', 'm') and a.attnum > 0 and not a.attisdropped "
     u"order by a.attrelid, a.attnum"_s;
 
 const QString kConstraintsSql =
     u"select c.conrelid, c.conname, c.contype, array_to_string(c.conkey, ','), c.condeferrable, "
-    u"pg_get_expr(c.conbin, c.conrelid), c.condeferred, pg_get_constraintdef(c.oid) from pg_constraint c "
+    u"pg_get_expr(c.conbin, c.conrelid), c.condeferred, pg_get_constraintdef(c.oid), c.convalidated "
+    u"from pg_constraint c "
     u"inner join pg_class t on t.oid = c.conrelid inner join pg_namespace n on t.relnamespace = n.oid "
     u"where n.nspname = ? and c.contype in ('p', 'u', 'c', 'x') order by c.conrelid, c.conname"_s;
 
@@ -87,24 +96,50 @@ const QString kTriggersSql =
     u"where n.nspname = ? and not t.tgisinternal order by t.tgrelid, t.tgname"_s;
 
 const QString kViewsSql =
-    u"select c.relname, c.oid, pg_get_viewdef(c.oid), obj_description(c.oid, 'pg_class') "
+    u"select c.relname, c.oid, pg_get_viewdef(c.oid), obj_description(c.oid, 'pg_class'), c.relkind, "
+    u"array_to_string(c.reloptions, ', ') "
     u"from pg_class c inner join pg_namespace n on c.relnamespace = n.oid "
-    u"where n.nspname = ? and c.relkind = 'v'"_s;
+    u"where n.nspname = ? and c.relkind in ('v', 'm')"_s;
 
+// Rules of tables; a view's own select rule is the view.
+const QString kRulesSql =
+    u"select r.ev_class, r.rulename, pg_get_ruledef(r.oid) from pg_rewrite r "
+    u"inner join pg_class c on c.oid = r.ev_class inner join pg_namespace n on c.relnamespace = n.oid "
+    u"where n.nspname = ? and r.rulename <> '_RETURN' order by r.ev_class, r.rulename"_s;
+
+// Domains and types of a schema: those no column read made are named at the end.
+const QString kSchemaTypesSql =
+    u"select t.oid, format_type(t.oid, null), t.typtype from pg_type t "
+    u"inner join pg_namespace n on n.oid = t.typnamespace "
+    u"where n.nspname = ? and (t.typtype in ('d', 'e', 'r', 'm') or (t.typtype = 'c' and "
+    u"(select c.relkind from pg_class c where c.oid = t.typrelid) = 'c')) order by 2"_s;
+
+// An aggregate has no function text: its statement is made from its parts,
+// and column 7 says when it has parts that statement does not carry.
 const QString kRoutinesSql =
-    u"select p.oid, pg_get_functiondef(p.oid), "
+    u"select p.oid, case when p.prokind = 'a' then (select 'CREATE AGGREGATE ' || quote_ident(n.nspname) || '.' "
+    u"|| quote_ident(p.proname) || '(' || pg_get_function_arguments(p.oid) || ') (SFUNC = ' "
+    u"|| a.aggtransfn::regproc::text || ', STYPE = ' || format_type(a.aggtranstype, null) "
+    u"|| case when a.aggfinalfn <> 0 then ', FINALFUNC = ' || a.aggfinalfn::regproc::text else '' end "
+    u"|| case when a.aggcombinefn <> 0 then ', COMBINEFUNC = ' || a.aggcombinefn::regproc::text else '' end "
+    u"|| case when a.agginitval is not null then ', INITCOND = ' || quote_literal(a.agginitval) else '' end "
+    u"|| case when p.proparallel = 's' then ', PARALLEL = SAFE' when p.proparallel = 'r' "
+    u"then ', PARALLEL = RESTRICTED' else '' end || ')' from pg_aggregate a where a.aggfnoid = p.oid) "
+    u"else pg_get_functiondef(p.oid) end, "
     u"(select string_agg(case when tn.nspname in ('pg_catalog', n.nspname) then ty.typname "
     u"else tn.nspname || '.' || ty.typname end, ',' order by a.ord) "
     u"from unnest(coalesce(p.proallargtypes, p.proargtypes::oid[])) with ordinality a(typ, ord) "
     u"inner join pg_type ty on ty.oid = a.typ inner join pg_namespace tn on tn.oid = ty.typnamespace), "
-    u"rt.typname, p.prosecdef, p.prokind "
+    u"rt.typname, p.prosecdef, p.prokind, "
+    u"(select a.aggkind <> 'n' or a.aggmtransfn <> 0 or a.aggsortop <> 0 or a.aggserialfn <> 0 "
+    u"or a.aggfinalextra or a.aggtransspace <> 0 from pg_aggregate a where a.aggfnoid = p.oid) "
     u"from pg_proc p inner join pg_namespace n on n.oid = p.pronamespace "
     u"left outer join pg_type rt on rt.oid = p.prorettype "
-    u"where n.nspname = ? and p.prokind in ('f', 'p')"_s;
+    u"where n.nspname = ? and p.prokind in ('f', 'p', 'a')"_s;
 
 const QString kForeignKeysSql =
     u"select f.oid, f.conname, n1.nspname, c1.relname, n2.nspname, c2.relname, f.condeferrable, "
-    u"f.confupdtype, f.confdeltype, a1.attname, a2.attname, f.condeferred, f.confmatchtype "
+    u"f.confupdtype, f.confdeltype, a1.attname, a2.attname, f.condeferred, f.confmatchtype, f.convalidated "
     u"from pg_constraint f "
     u"inner join pg_class c1 on c1.oid = f.conrelid inner join pg_namespace n1 on n1.oid = c1.relnamespace "
     u"inner join pg_class c2 on c2.oid = f.confrelid inner join pg_namespace n2 on n2.oid = c2.relnamespace "
@@ -175,6 +210,7 @@ bool FoldsToLowerCase(const QString &name)
 }
 
 const QString kPostSQLText = u"モデルに持てないため、テーブルの後SQLに置きました。"_s;
+const QString kNotValidText = u"NOT VALID はモデルに持てないため、検証する制約として読みました。"_s;
 const QString kUpperCaseNameText = u"名前が大文字だけのため、DDL では小文字の名前になります。"_s;
 
 // "d" (set default) is not in the table: the options' value stays.
@@ -199,6 +235,33 @@ void TdmPostgreSQL::ClearCache()
     m_userTypes = {};
     m_sequences = {};
     m_createdTypes.clear();
+    m_readSchemas.clear();
+}
+
+void TdmPostgreSQL::NoteUnread()
+{
+    // Domains and types of the schemas read that no column made: the model
+    // has no object of their own.
+    QStringList schemas(m_readSchemas.cbegin(), m_readSchemas.cend());
+    schemas.sort();
+    for (const QString &schema : std::as_const(schemas)) {
+        const auto &types = ReadOnce(Cache(schema).types, kSchemaTypesSql, schema);
+        QList<const Row *> rows;
+        for (const QList<Row> &list : types)
+            for (const Row &row : list)
+                if (!m_createdTypes.contains(RowInt(row, 0)))
+                    rows << &row;
+        std::sort(rows.begin(), rows.end(),
+                  [](const Row *a, const Row *b) { return RowText(*a, 1) < RowText(*b, 1); });
+        for (const Row *row : std::as_const(rows)) {
+            const QString kind = RowText(*row, 2);
+            Note(RowText(*row, 1), (kind == u"d"   ? u"ドメイン"_s
+                                    : kind == u"e" ? u"列挙型"_s
+                                    : kind == u"c" ? u"複合型"_s
+                                                   : u"範囲型"_s) +
+                                       u"はどの列も使わないか、モデルに持てないため、読みませんでした。"_s);
+        }
+    }
 }
 
 int TdmPostgreSQL::GetDBVersion(int)
@@ -258,7 +321,7 @@ QList<TkrDbObjectRef> TdmPostgreSQL::ListObjects(const QString &ASchema)
         out,
         u"select c.relname, c.oid, obj_description(c.oid, 'pg_class') as obj_comment "
         u"from pg_class c inner join pg_namespace n on c.relnamespace = n.oid "
-        u"where n.nspname = ? and c.relkind = 'v' order by c.relname"_s,
+        u"where n.nspname = ? and c.relkind in ('v', 'm') order by c.relname"_s,
         ASchema, TkrDbObjectRef::View, true);
     AppendObjects(out,
                   // Argument types bare in pg_catalog and the routine's own schema,
@@ -271,7 +334,9 @@ QList<TkrDbObjectRef> TdmPostgreSQL::ListObjects(const QString &ASchema)
                   u"as obj_args, case when p.prokind = 'p' then '' else rt.typname end as obj_returns "
                   u"from pg_proc p inner join pg_namespace n on n.oid = p.pronamespace "
                   u"left join pg_type rt on rt.oid = p.prorettype "
-                  u"where n.nspname = ? and p.prokind in ('f', 'p') order by p.proname, p.oid"_s,
+                  // Aggregates after the functions they are made of.
+                  u"where n.nspname = ? and p.prokind in ('f', 'p', 'a') "
+                  u"order by p.prokind = 'a', p.proname, p.oid"_s,
                   ASchema, TkrDbObjectRef::Function, true, [](const TkrCatalogueRow &row) {
                       return RowText(row, 2) == u"p" ? TkrDbObjectRef::Procedure : TkrDbObjectRef::Function;
                   });
@@ -308,9 +373,27 @@ TkrEntityInstance *TdmPostgreSQL::ReverseEntity(TkrModelInstance *AModel, const 
                                           .arg(RowText(*it, 3))
                                           .arg(RowInt(*it, 4))});
 
+    // Inheritance the model has no place for: the inherited columns are read as the table's own.
+    if (!RowText(*it, 7).isEmpty())
+        m_extras.notes.append({AName, u"継承 (INHERITS %1) はモデルに持てないため、親の列を写して通常のテーブルとして"
+                                      u"読みました。"_s.arg(RowText(*it, 7))});
+    m_readSchemas.insert(ASchema);
+
     ReadColumns(AModel, E, ReadOnce(c.columns, kColumnsSql, ASchema).value(oid));
     Hook(u"entity-columns"_s);
     ReverseConstraints(AModel, E, oid);
+    // What the table is besides its columns and keys, made after it.
+    if (RowText(*it, 5) == u"u")
+        AddPostStatement(AName + u": UNLOGGED"_s, u"ALTER TABLE "_s + m_extras.table + u" SET UNLOGGED"_s);
+    if (!RowText(*it, 6).isEmpty())
+        AddPostStatement(AName + u": 格納パラメータ"_s,
+                         u"ALTER TABLE "_s + m_extras.table + u" SET ("_s + RowText(*it, 6) + u')');
+    for (const Row &rule : ReadOnce(c.rules, kRulesSql, ASchema).value(oid)) {
+        QString def = RowText(rule, 2).trimmed();
+        if (def.endsWith(u';'))
+            def.chop(1);
+        AddPostStatement(AName + u'.' + RowText(rule, 1), def);
+    }
     if (DbProgramState().flgTrgReverse)
         ReverseTriggers(AModel, E, ADBMapID);
     E->SetPhysicalName(AModel->GetUniquePName(AModel, E, ADBNm, ASchema, AName, 0));
@@ -393,6 +476,12 @@ void TdmPostgreSQL::NeedSequence(qint64 oid)
                                                                    RowText(q, 4), RowText(q, 5), RowText(q, 6),
                                                                    RowText(q, 7))
                                        .arg(RowFlag(q, 8) ? u" CYCLE"_s : u" NO CYCLE"_s));
+}
+
+void TdmPostgreSQL::AddPostStatement(const QString &object, const QString &statement)
+{
+    m_extras.post << statement << GetTerminator(dtPostgreSQL);
+    m_extras.notes.append({object, kPostSQLText});
 }
 
 void TdmPostgreSQL::AddPreStatement(const QString &object, const QString &statement)
@@ -482,6 +571,7 @@ void TdmPostgreSQL::ReadColumns(TkrModelInstance *AModel, TkrEntityInstance *E, 
             // A sequence the DDL would not make is made before the table.
             NeedSequence(RowInt(row, 17));
         }
+        a->SetCollate(RowText(row, 19));
         a->SetIsPrimaryKey(false);
         m_attnums.insert(int(RowInt(row, 8)), a);
     }
@@ -510,10 +600,9 @@ void TdmPostgreSQL::ReverseConstraints(TkrModelInstance *AModel, TkrEntityInstan
         const bool immediate = deferrable && !RowFlag(row, 6);
         if (kind == u"x") {
             // No model object holds an exclusion constraint: it is added after the table.
-            m_extras.post << u"ALTER TABLE "_s + m_extras.table + u" ADD CONSTRAINT "_s + AModel->DQuote(name) +
-                                 u' ' + RowText(row, 7)
-                          << GetTerminator(dtPostgreSQL);
-            m_extras.notes.append({AEntity->PhysicalName() + u'.' + name, kPostSQLText});
+            AddPostStatement(AEntity->PhysicalName() + u'.' + name, u"ALTER TABLE "_s + m_extras.table +
+                                                                     u" ADD CONSTRAINT "_s + AModel->DQuote(name) +
+                                                                     u' ' + RowText(row, 7));
             keyNames.insert(name.toLower());
         } else if (kind == u"p") {
             TkrIndex *pk = AEntity->PrimaryKey();
@@ -540,11 +629,13 @@ void TdmPostgreSQL::ReverseConstraints(TkrModelInstance *AModel, TkrEntityInstan
             const QString expr = RowText(row, 5);
             if (expr.toUpper().contains(u"IS NOT NULL"_s))
                 continue;
+            if (!RowFlag(row, 8))
+                m_extras.notes.append({AEntity->PhysicalName() + u'.' + name, kNotValidText});
             // A check on one column is that column's rule; the catalogue says
             // which columns a check reads.
             const QList<int> cols = ColumnNumbers(RowText(row, 3));
             TkrAttribute *only = cols.size() == 1 ? m_attnums.value(cols.first()) : nullptr;
-            if (only != nullptr && only->RuleValue().isEmpty()) {
+            if (only != nullptr && only->RuleValue().isEmpty() && !HoldsRulePlaceholder(expr)) {
                 only->SetRuleValue(expr);
                 only->SetRuleName(name);
             } else {
@@ -687,7 +778,30 @@ TkrViewInstance *TdmPostgreSQL::ReverseView(TkrModelInstance *AModel, const QStr
     const QString comment = RowText(*it, 3);
     auto *V = NewReversedView(*AModel, ASchema, AName, comment, ADBMapID);
     TkrPartialObjectGuard guard(V);
-    V->SetDDL(RowText(*it, 2));
+    QString text = RowText(*it, 2);
+    const QString name = AModel->GetSchema(ASchema) + AModel->DQuote(AName);
+    if (RowText(*it, 4) == u"m") {
+        // The model has no materialized view: a view whose text is the whole
+        // statement, its indexes made after it.
+        if (text.endsWith(u';'))
+            text.chop(1);
+        text = u"CREATE MATERIALIZED VIEW "_s + name + u" AS\r\n"_s + text;
+        Note(AName, u"マテリアライズドビューはモデルに持てないため、CREATE MATERIALIZED VIEW 文を"
+                    u"ビューの定義として読みました。"_s);
+        QStringList post;
+        for (const Row &row : ReadOnce(c.indexes, kIndexesSql, ASchema).value(oid)) {
+            post << RowText(row, 9) << GetTerminator(dtPostgreSQL);
+            Note(AName + u'.' + RowText(row, 1), u"モデルに持てないため、ビューの後SQLに置きました。"_s);
+        }
+        if (!post.isEmpty())
+            V->SetPostSQL(post.join(u"\r\n"_s));
+    } else if (!RowText(*it, 5).isEmpty()) {
+        // check_option, security_barrier: the view's options stay in its text.
+        if (text.endsWith(u';'))
+            text.chop(1);
+        text = u"CREATE VIEW "_s + name + u" WITH ("_s + RowText(*it, 5) + u") AS\r\n"_s + text;
+    }
+    V->SetDDL(text);
     for (const Row &row : ReadOnce(c.columns, kColumnsSql, ASchema).value(oid))
         AddReversedViewColumn(*AModel, V, RowText(row, 1), RowText(row, 7));
     V->SetPhysicalName(AModel->GetUniquePName(AModel, V, ADBNm, ASchema, AName, 0));
@@ -736,6 +850,8 @@ void TdmPostgreSQL::ReverseRelation(TkrModelInstance *AModel)
             }
             if (RowText(row, 12) == u"f")
                 Note(fk.childTable + u'.' + fk.name, u"MATCH FULL はモデルに持てないため、読みませんでした。"_s);
+            if (!RowFlag(row, 13))
+                Note(fk.childTable + u'.' + fk.name, kNotValidText);
             rows << fk;
         }
         if (!wanted)
@@ -776,6 +892,9 @@ TkrSource *TdmPostgreSQL::ReverseSource(TkrModelInstance *AModel, const QString 
         S->SetFncType(RowText(row, 3));
     S->SetSType(AType == kObjTypeProcedure ? stProc : stFunc);
     S->SetDBMappingID(ADBMapID);
+    if (RowText(row, 5) == u"a" && RowFlag(row, 6))
+        Note(AName, u"集約関数の指定の一部 (順序集合、移動集約、並べ替え演算子など) はモデルに持てないため、"
+                    u"SFUNC と STYPE などからなる CREATE AGGREGATE 文として読みました。"_s);
     // Line by line as a text list reads it: CR LF, CR and LF each end a line.
     static const QRegularExpression breaks(u"\r\n|\r|\n"_s);
     QString text;

@@ -35,6 +35,7 @@ public:
                              int AType, qint64 ADBMapID, qint64 AOID) override;
 
     void ClearCache() override;
+    void NoteUnread() override;
 
     bool bPostgresPlus() const { return m_postgresPlus; }
 
@@ -48,6 +49,8 @@ private:
         CatalogueByNumber constraints;
         CatalogueByNumber indexes;
         CatalogueByNumber triggers;
+        CatalogueByNumber rules; // table oid -> its rules
+        CatalogueByNumber types; // domains and types of the schema, for those no column made
         CatalogueRowByName views; // viewname -> oid, definition, comment
         CatalogueCache<QHash<qint64, Row>>
             routines; // oid -> definition, arg types, return type, security flag
@@ -64,6 +67,8 @@ private:
     const Row *NotYetCreated(CatalogueByNumber &kind, const QString &sql, qint64 oid);
     void NeedSequence(qint64 oid);
     void AddPreStatement(const QString &object, const QString &statement);
+    // A statement on the table being read that the model cannot hold, made after it.
+    void AddPostStatement(const QString &object, const QString &statement);
 
     QHash<QString, SchemaCache> m_cache;
     CatalogueByNumber m_userTypes; // domains and enum types of the database
@@ -82,4 +87,5 @@ private:
     // Per entity being read: column number -> attribute.
     QHash<int, TkrAttribute *> m_attnums;
     bool m_postgresPlus = false;
+    QSet<QString> m_readSchemas; // of the tables read
 };

@@ -418,7 +418,7 @@ void TdmSQLServer::ReverseConstraints(TkrModelInstance *AModel, TkrEntityInstanc
         // A check declared on a column whose system-made name holds the table's name is that column's rule.
         TkrAttribute *a =
             RowIsNull(row, 3) ? nullptr : AEntity->Attributes().FindPName(RowText(row, 3), false);
-        if (a != nullptr && a->RuleValue().isEmpty() && name.contains(table)) {
+        if (a != nullptr && a->RuleValue().isEmpty() && name.contains(table) && !HoldsRulePlaceholder(condition)) {
             a->SetRuleValue(condition);
             a->SetRuleName(name);
         } else {

@@ -216,6 +216,8 @@ void TkrReverseRun::Exec(bool reverseRelation)
             LogNotes();
         }
         ReadSources();
+        m_module.NoteUnread();
+        LogNotes();
         Progress(87);
         Log(u"ドメイン情報を推定中..."_s);
         if (m_model.DBOption.InferDomain) {

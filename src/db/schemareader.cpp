@@ -70,6 +70,8 @@ TkrReadSchemaResult ReadSchema(TkrDbModule &module, TkrModelInstance &model, con
         if (run(o, [&] { module.ReverseSource(&model, o.schema, o.name, type, dbMapID, o.oid); }))
             ++result.sources;
     }
+    module.NoteUnread();
+    result.log << module.TakeNotes();
     if (model.DBOption.InferDomain)
         module.ReverseDomain(&model);
     result.log << module.TakeNotes();

@@ -126,9 +126,7 @@ TColumnCheck ColumnCheck(const TkrAttribute *a, const QString &column, TkrDataba
     TColumnCheck c;
     const QString trimmedRule = TrimBlank(a->RuleValue());
     if (!trimmedRule.isEmpty()) {
-        c.Rule = a->RuleValue();
-        if (!gOption.RepStrChk.isEmpty())
-            c.Rule.replace(gOption.RepStrChk, column, Qt::CaseSensitive);
+        c.Rule = ReplaceRulePlaceholder(a->RuleValue(), gOption.RepStrChk, column, db == dtMySQL);
     }
     const auto *codes = a->CodeDefine<TkrCodeDefine>();
     // A code set without codes restricts nothing; "IN ()" is no SQL.
@@ -260,8 +258,11 @@ void TkrEntityInstance::GetSQLCreate(QStringList &S)
         line.resize(line.size() + pad, u' ');
         line += u' ';
         line += physical.last().StrType;
-        if ((sqlServer || db == dtMySQL) && !a->Collate().isEmpty()) {
-            line += u" COLLATE ";
+        if ((sqlServer || db == dtMySQL || db == dtPostgreSQL) && !a->Collate().isEmpty()) {
+            // A MySQL column may name only its character set, whose default collation it takes.
+            if (db != dtMySQL || !a->Collate().startsWith(u"CHARACTER SET "_s, Qt::CaseInsensitive))
+                line += u" COLLATE";
+            line += u' ';
             line += a->Collate();
         }
         line += dflt.Clause;

@@ -477,6 +477,8 @@ TkrAttribute *TkrAttribute::LoadFromXML(TkrEntityInstance *AOwner, const TkrXmlE
         if (c.tagName() == u"FK")
             a->FFKItems.Add(nullptr, nullptr, XmlReadRefID(c, u"RELATION"_s, IDSign),
                             XmlReadRefID(c, u"ATTR"_s, IDSign));
+        else if (a->FModel != nullptr)
+            a->FModel->AddLoadWarning(NestedElementSkippedText(u"ATTR"_s, a->ID(), c.tagName()));
     });
     return a;
 }

@@ -5,6 +5,7 @@
 
 #include "model/modelxml.h"
 #include "model/nameservices.h"
+#include "model/relationship.h"
 
 using namespace Qt::StringLiterals;
 
@@ -339,6 +340,8 @@ TkrEntityInstance *TkrEntityInstance::LoadFromXML(TkrModelInstance *AOwner, cons
             const QList<TkrAttribute *> hits = byColumn.values(XmlReadStr(c, u"COLNAME"_s));
             for (TkrAttribute *a : hits)
                 a->InMemory().LoadFromXML(c);
+        } else if (TkrModelInstance *m = e->OwnerModel()) {
+            m->AddLoadWarning(NestedElementSkippedText(u"ENTITY"_s, e->ID(), tag));
         }
     });
     return e;

@@ -259,6 +259,13 @@ QString IndexColumnMissingText(qint64 AIndexID, qint64 AColumnID)
         .arg(AColumnID);
 }
 
+QString NestedElementSkippedText(const QString &AOwnerTag, qint64 AOwnerID, const QString &ATag)
+{
+    return u"%1 (ID: %2) の中の要素 %3 はこの位置に書かれることのない要素のため、読み込みませんでした。"_s.arg(AOwnerTag)
+        .arg(AOwnerID)
+        .arg(ATag);
+}
+
 QString FKItemMissingText(qint64 AAttrID, qint64 ARelationID, qint64 AParentAttrID)
 {
     return u"属性 (ID: %1) の外部キーの参照先 (リレーションシップ ID: %2、親の属性 ID: %3) が見つからないため、読み込みませんでした。"_s

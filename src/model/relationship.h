@@ -176,6 +176,8 @@ QString RelationKeyMissingText(qint64 AID, qint64 AIndexID);
 // both were left out.
 QString IndexColumnMissingText(qint64 AIndexID, qint64 AColumnID);
 QString FKItemMissingText(qint64 AAttrID, qint64 ARelationID, qint64 AParentAttrID);
+// An element where the file never writes one (an attribute inside an attribute).
+QString NestedElementSkippedText(const QString &AOwnerTag, qint64 AOwnerID, const QString &ATag);
 // One message per cycle of identifying relationships (a self reference
 // included), naming its entities in model order; the load reports them.
 QStringList IdentifyingCycleTexts(const TkrModelInstance &root);

@@ -34,18 +34,26 @@ void TkrMysScriptGrammar::ReadStatement()
     if (Accept("CREATE")) {
         if (Is("OR") && Is("REPLACE", 1))
             m_at += 2;
-        // Words a view or a routine carries before its kind.
+        // Words a view or a routine carries before its kind. The view keeps
+        // the rights it runs with and how it is run; its definer is the
+        // account of the database it was read from, not of the one it goes to.
+        m_viewHead.clear();
         for (;;) {
             if (Accept("TEMPORARY")) {
-            } else if (Accept("ALGORITHM") || Accept("DEFINER") || Accept("SECURITY")) {
+            } else if (Is("ALGORITHM") || Is("SECURITY") || (Is("SQL") && Is("SECURITY", 1))) {
+                const QString word = Accept("SQL") ? QStringLiteral("SQL SECURITY") : Text().toUpper();
+                ++m_at;
+                Accept("=");
+                const QString value = ReadIdentifier().toUpper();
+                if (value != u"UNDEFINED" && value != u"DEFINER")
+                    m_viewHead += (word == u"ALGORITHM" ? word + u'=' : word + u' ') + value + u' ';
+            } else if (Accept("DEFINER")) {
                 Accept("=");
                 ReadIdentifier();
                 if (Accept("@"))
                     ReadIdentifier();
                 if (Is("("))
                     SkipGroup(); // CURRENT_USER()
-            } else if (Is("SQL") && Is("SECURITY", 1)) {
-                ++m_at;
             } else {
                 break;
             }
@@ -191,9 +199,29 @@ bool TkrMysScriptGrammar::ReadColumnOption(TkrAttribute *a)
     }
     if (Accept("KEY"))
         return true; // of PRIMARY KEY or UNIQUE KEY
-    if (Accept("COLLATE") || ((Is("CHARACTER") && Is("SET", 1)) && (++m_at, Accept("SET"))) ||
-        Accept("CHARSET")) {
-        ReadIdentifier();
+    QString collate = a->Collate();
+    if (ReadCollation(collate)) {
+        a->SetCollate(collate);
+        return true;
+    }
+    return false;
+}
+
+bool TkrMysScriptGrammar::ReadCollation(QString &collate)
+{
+    // As the catalogue keeps it: the collation, which names its character
+    // set; a character set alone is kept as such and takes its default collation.
+    if (Accept("COLLATE")) {
+        Accept("=");
+        collate = ReadIdentifier();
+        return true;
+    }
+    if ((Is("CHARACTER") && Is("SET", 1)) || Is("CHARSET")) {
+        m_at += Is("CHARSET") ? 1 : 2;
+        Accept("=");
+        const QString charset = ReadIdentifier();
+        if (collate.isEmpty() || collate.startsWith(u"CHARACTER SET "_qs, Qt::CaseInsensitive))
+            collate = QStringLiteral("CHARACTER SET ") + charset;
         return true;
     }
     return false;
@@ -334,6 +362,42 @@ bool TkrMysScriptGrammar::ReadDialectElement(TkrEntityInstance *E)
     return false;
 }
 
+void TkrMysScriptGrammar::ReadTableOptions(TkrEntityInstance *E)
+{
+    // The table's default character set and collation, and options the model
+    // has no place for, are named: the DDL makes the table without them.
+    QString collate;
+    QStringList others;
+    while (!AtStatementEnd()) {
+        if (ReadTableOption(E))
+            continue;
+        Accept("DEFAULT");
+        if (ReadCollation(collate)) {
+            Accept(",");
+            continue;
+        }
+        if (AtStatementEnd())
+            break;
+        const size_t from = m_at;
+        SkipOptionWord();
+        if (Accept("="))
+            SkipOptionWord();
+        else if (Is("DIRECTORY", 0) && (Accept("DIRECTORY"), Accept("=")))
+            SkipOptionWord();
+        others << SourceText(from, m_at).simplified();
+        Accept(",");
+    }
+    if (!collate.isEmpty())
+        PassOver(QStringLiteral("%1: 照合順序 %2: テーブルの既定の文字セット・照合順序はモデルに保持できないため、"
+                                "データベースの既定になります。")
+                     .arg(E->PhysicalName(), collate.startsWith(u"CHARACTER SET "_qs)
+                                                 ? QStringLiteral("(文字セット %1)").arg(collate.mid(14))
+                                                 : collate));
+    for (const QString &o : std::as_const(others))
+        PassOver(QStringLiteral("%1: テーブルオプション %2 はモデルに持てないため、読みませんでした。")
+                     .arg(E->PhysicalName(), o));
+}
+
 bool TkrMysScriptGrammar::ReadTableOption(TkrEntityInstance *E)
 {
     if (Accept("ENGINE") || Accept("TYPE")) {
@@ -444,6 +508,7 @@ void TkrMysScriptGrammar::ReadModify(const TkrScriptName &n, bool change)
         if (!a->IsPrimaryKey())
             a->SetNotNull(false);
         a->SetDefaultValue(QString());
+        a->SetCollate(QString());
     });
     while (!AtEnd() && !Is(",")) {
         if (Is("NOT") && Is("NULL", 1)) {
@@ -459,6 +524,8 @@ void TkrMysScriptGrammar::ReadModify(const TkrScriptName &n, bool change)
             Later([a] { a->SetDefaultValue(QStringLiteral("AUTO_INCREMENT")); });
         } else if (Accept("COMMENT")) {
             CommentColumn(a, Literal());
+        } else if (QString collate; ReadCollation(collate)) {
+            Later([a, collate] { a->SetCollate(collate); });
         } else if (Is("(")) {
             SkipGroup();
         } else {

@@ -1,4 +1,6 @@
 #pragma once
+
+#include <utility>
 // The MySQL statements of the DDL script import: backquoted names, KEY and
 // INDEX elements with prefix lengths, ENUM and SET value lists, column and
 // table comments, ENGINE, and the dump tools' DELIMITER blocks.
@@ -22,6 +24,10 @@ protected:
     QString DefaultText(const QString &text) const override;
     void CompleteForeignKey(TkrForeignKeyRow &row) override;
     void AddCheck(TkrEntityInstance *E, TkrAttribute *column, const QString &name, const QString &source) override;
+    void ReadTableOptions(TkrEntityInstance *E) override;
+    bool DropShortensIndexes() const override { return true; }
+    QString ViewHeadWords() override { return std::exchange(m_viewHead, QString()); }
+    bool KeepsViewClauses() const override { return true; }
 
 private:
     struct KeyPart
@@ -42,4 +48,8 @@ private:
     // A string literal with the client's escapes undone.
     QString Literal();
     void SkipIndexOptions();
+    // A column's CHARACTER SET or COLLATE; false when neither is next.
+    bool ReadCollation(QString &collate);
+
+    QString m_viewHead; // ALGORITHM and SQL SECURITY of the view being read
 };

@@ -34,8 +34,13 @@ void TkrPgsScriptGrammar::ReadStatement()
     if (Accept("CREATE")) {
         if (Is("OR") && Is("REPLACE", 1))
             m_at += 2;
-        while (Accept("TEMPORARY") || Accept("TEMP") || Accept("UNLOGGED") || Accept("GLOBAL") ||
-               Accept("LOCAL") || Accept("RECURSIVE")) {
+        m_unlogged = false;
+        for (;;) {
+            if (Accept("UNLOGGED"))
+                m_unlogged = true;
+            else if (!Accept("TEMPORARY") && !Accept("TEMP") && !Accept("GLOBAL") && !Accept("LOCAL") &&
+                     !Accept("RECURSIVE"))
+                break;
         }
         if (Is("DOMAIN") || Is("TYPE") || Is("SEQUENCE")) {
             // Made before the first table that uses it, as the catalogue does.
@@ -47,6 +52,19 @@ void TkrPgsScriptGrammar::ReadStatement()
             m_target.pendingObjects.insert(n.name.toLower(),
                                            {kind, n.name, SourceText(m_statementStart, m_tokens->size())});
             m_at = m_tokens->size();
+        } else if (Is("RULE")) {
+            ReadRule();
+        } else if (Is("MATERIALIZED") && Is("VIEW", 1)) {
+            // The model has no materialized view: a view whose text is the whole statement.
+            m_at += 2;
+            const size_t at = m_at;
+            const QString name = ReadObjectName().name;
+            m_at = at;
+            m_viewHead = QStringLiteral("MATERIALIZED ");
+            ReadCreateView();
+            PassOver(QStringLiteral("%1: マテリアライズドビューはモデルに持てないため、CREATE MATERIALIZED VIEW 文を"
+                                    "ビューの定義として読みました。")
+                         .arg(name));
         } else if (!ReadCreateObject()) {
             SkipStatement(); // functions and the like: not read
         }
@@ -99,6 +117,13 @@ void TkrPgsScriptGrammar::ReadDataType(TkrAttribute *a)
 
 bool TkrPgsScriptGrammar::ReadColumnOption(TkrAttribute *a)
 {
+    if (Accept("COLLATE")) {
+        // As written (pg_catalog."C"): the DDL writes it back after the type.
+        const size_t from = m_at;
+        ReadQualifiedName();
+        a->SetCollate(SourceText(from, m_at).simplified());
+        return true;
+    }
     if (!Is("GENERATED"))
         return false;
     // As the catalogue reads them: identity and generation stay with the
@@ -129,6 +154,16 @@ bool TkrPgsScriptGrammar::ReadColumnOption(TkrAttribute *a)
 
 bool TkrPgsScriptGrammar::ReadTableOption(TkrEntityInstance *E)
 {
+    if (Is("WITH") && Is("(", 1)) {
+        // Storage parameters: the model's tables have none, the table gets them after it is made.
+        ++m_at;
+        const size_t from = m_at;
+        SkipGroup();
+        AddPostStatement(E, E->PhysicalName() + QStringLiteral(": 格納パラメータ"),
+                         QStringLiteral("ALTER TABLE ") + TableText(E) + QStringLiteral(" SET ") +
+                             SourceText(from, m_at));
+        return true;
+    }
     if (Accept("INHERITS")) {
         SkipGroup(); // its columns were taken before the table's own
         return true;
@@ -150,6 +185,11 @@ bool TkrPgsScriptGrammar::ReadTableOption(TkrEntityInstance *E)
 
 void TkrPgsScriptGrammar::BeforeTableElements(TkrEntityInstance *E)
 {
+    if (m_unlogged) {
+        m_unlogged = false;
+        AddPostStatement(E, E->PhysicalName() + QStringLiteral(": UNLOGGED"),
+                         QStringLiteral("ALTER TABLE ") + TableText(E) + QStringLiteral(" SET UNLOGGED"));
+    }
     // INHERITS (p, ...) after the element list: the parents' columns come
     // first, as the server puts them; the inheritance itself is not kept.
     auto symbol = [this](size_t i, QChar c) {
@@ -228,6 +268,25 @@ void TkrPgsScriptGrammar::ReadIndexOptions(TkrIndex *x)
         text.chop(1);
     x->SetFuncIdx(true);
     x->SetFuncIdxDefinition(text);
+}
+
+void TkrPgsScriptGrammar::ReadRule()
+{
+    // CREATE [OR REPLACE] RULE r AS ON event TO table ...: made after the table.
+    ++m_at;
+    const QString rule = ReadIdentifier();
+    Expect("AS");
+    Expect("ON");
+    ++m_at; // SELECT, INSERT, UPDATE or DELETE
+    Expect("TO");
+    const TkrScriptName n = ReadObjectName();
+    TkrEntityInstance *E = m_target.FindTable(n.schema, n.name);
+    if (E == nullptr) {
+        SkipStatement();
+        return;
+    }
+    SkipBalancedToStatementEnd();
+    AddPostStatement(E, E->PhysicalName() + u'.' + rule, SourceText(m_statementStart, m_at));
 }
 
 bool TkrPgsScriptGrammar::ReadAlterAction(const TkrScriptName &n)

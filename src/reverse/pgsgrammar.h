@@ -1,4 +1,6 @@
 #pragma once
+
+#include <utility>
 // The PostgreSQL statements of the DDL script import.
 
 #include "reverse/scriptgrammar.h"
@@ -19,4 +21,12 @@ protected:
     void BeforeTableElements(TkrEntityInstance *E) override;
     void ReadIndexOptions(TkrIndex *x) override;
     void ReadKeyTail(TkrIndex *x) override { ReadKeyDeferral(x); }
+    QString ViewHeadWords() override { return std::exchange(m_viewHead, QString()); }
+    bool KeepsViewClauses() const override { return true; }
+
+private:
+    // CREATE RULE: the rule goes after its table.
+    void ReadRule();
+    QString m_viewHead; // MATERIALIZED of the view being read
+    bool m_unlogged = false; // of the CREATE TABLE being read
 };

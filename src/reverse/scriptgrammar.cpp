@@ -1097,12 +1097,7 @@ void TkrScriptGrammar::AddCheck(TkrEntityInstance *E, TkrAttribute *column, cons
         // A table check on exactly one column, unnamed, is that column's rule.
         TkrAttribute *only = nullptr;
         int hits = 0;
-        TkrScriptLexer lx(expr, Syntax());
-        TkrScriptToken t;
-        QSet<QString> words;
-        while (lx.Next(t))
-            if (t.kind == TkrTokenKind::Word || t.kind == TkrTokenKind::Name)
-                words.insert(QStringView(expr).mid(t.pos, t.len).toString().remove(u'"').toLower());
+        const QSet<QString> words = ExpressionWords(expr);
         for (TkrAttribute *a : E->Attributes())
             if (words.contains(a->ColumnName().toLower())) {
                 only = a;
@@ -1111,7 +1106,7 @@ void TkrScriptGrammar::AddCheck(TkrEntityInstance *E, TkrAttribute *column, cons
         if (hits == 1 && name.isEmpty())
             column = only;
     }
-    if (column != nullptr && column->RuleValue().isEmpty()) {
+    if (column != nullptr && column->RuleValue().isEmpty() && !HoldsRulePlaceholder(expr)) {
         column->SetRuleValue(expr);
         if (!name.isEmpty())
             column->SetRuleName(name);
@@ -1149,13 +1144,53 @@ void TkrScriptGrammar::ReadTableConstraint(TkrEntityInstance *E, const QString &
         m_at += 2;
         const QStringList cols = ReadColumnList();
         ReadReferences(E, cols, name);
+    } else if (Is("EXCLUDE")) {
+        // No model object holds an exclusion constraint: it is added after the table.
+        const size_t from = m_at;
+        SkipToListEnd({u"ADD"_qs, u"ALTER"_qs});
+        const QString constraint =
+            name.isEmpty() ? QString() : QStringLiteral("CONSTRAINT ") + m_target.model.DQuote(name) + u' ';
+        AddPostStatement(E, name.isEmpty() ? E->PhysicalName() : E->PhysicalName() + u'.' + name,
+                         QStringLiteral("ALTER TABLE ") + TableText(E) + QStringLiteral(" ADD ") + constraint +
+                             SourceText(from, m_at));
+        return;
     } else {
         SkipToListEnd();
         return;
     }
+    ReadConstraintTail(E, name);
+}
+
+void TkrScriptGrammar::AddPostStatement(TkrEntityInstance *E, const QString &object, const QString &statement)
+{
+    const QString terminator = GetTerminator(m_target.model.DBOption.DBType);
+    Later([E, statement, terminator] {
+        E->SetPostSQL((E->PostSQL().isEmpty() ? QString() : E->PostSQL() + QStringLiteral("\r\n")) + statement +
+                      QStringLiteral("\r\n") + terminator);
+    });
+    PassOver(object + QStringLiteral(": モデルに持てないため、テーブルの後SQLに置きました。"));
+}
+
+QString TkrScriptGrammar::TableText(const TkrEntityInstance *E) const
+{
+    const TkrModelInstance &M = m_target.model;
+    return M.GetSchema(E->Schema()) + M.DQuote(E->PhysicalName());
+}
+
+void TkrScriptGrammar::ReadConstraintTail(TkrEntityInstance *E, const QString &name)
+{
     // DEFERRABLE, USING INDEX TABLESPACE and the like, up to the next
     // clause of an ALTER TABLE that writes no comma between its clauses.
-    SkipToListEnd({u"ADD"_qs, u"ALTER"_qs});
+    // NOT VALID leaves the rows unchecked: the model's constraint is checked.
+    while (!AtStatementEnd() && !Is(",") && !Is(")") && !Is("ADD") && !Is("ALTER")) {
+        if (Is("NOT") && Is("VALID", 1)) {
+            m_at += 2;
+            PassOver(QStringLiteral("%1: NOT VALID はモデルに持てないため、検証する制約として読みました。")
+                         .arg(name.isEmpty() ? E->PhysicalName() : E->PhysicalName() + u'.' + name));
+        } else {
+            SkipOptionWord();
+        }
+    }
 }
 
 void TkrScriptGrammar::ReadReferences(TkrEntityInstance *E, const QStringList &columns, const QString &name)
@@ -1171,13 +1206,17 @@ void TkrScriptGrammar::ReadReferences(TkrEntityInstance *E, const QStringList &c
     row.childColumns = columns;
     if (Is("("))
         row.parentColumns = ReadColumnList();
-    auto action = [this](TkrRIAction &out) {
+    auto action = [this, &name, E](TkrRIAction &out, const char16_t *part) {
         if (Is("SET") && Is("NULL", 1)) {
             m_at += 2;
             out = raSetNull;
         } else if (Is("SET") && Is("DEFAULT", 1)) {
+            // The model has no "set default" action; no action is the nearest that changes no data.
             m_at += 2;
-            out = raNone; // the model has no "set default" action
+            out = raNone;
+            PassOver(QStringLiteral("%1: %2 SET DEFAULT はモデルに持てないため、NO ACTION として読みました。")
+                         .arg(name.isEmpty() ? E->PhysicalName() : E->PhysicalName() + u'.' + name,
+                              QStringView(part)));
         } else if (Accept("CASCADE")) {
             out = raCascade;
         } else if (Accept("RESTRICT")) {
@@ -1196,11 +1235,11 @@ void TkrScriptGrammar::ReadReferences(TkrEntityInstance *E, const QStringList &c
         } else if (Is("ON") && Is("DELETE", 1)) {
             m_at += 2;
             row.hasDelete = true;
-            action(row.remove);
+            action(row.remove, u"ON DELETE");
         } else if (Is("ON") && Is("UPDATE", 1)) {
             m_at += 2;
             row.hasUpdate = true;
-            action(row.update);
+            action(row.update, u"ON UPDATE");
         } else if (!ReadDeferral(row.deferrable, deferred)) {
             break;
         }
@@ -1228,18 +1267,26 @@ void TkrScriptGrammar::ReadCreateIndex(bool unique)
     const TkrScriptName tn = ReadObjectName();
     if (PassedPartition(tn))
         return;
+    if (TkrViewInstance *V = m_target.FindTable(tn.schema, tn.name) == nullptr
+                                 ? m_target.FindView(tn.schema, tn.name)
+                                 : nullptr) {
+        // An index of a materialized view, which the model keeps as a view: made after it.
+        SkipBalancedToStatementEnd();
+        const QString statement = SourceText(m_statementStart, m_at);
+        const QString terminator = GetTerminator(m_target.model.DBOption.DBType);
+        Later([V, statement, terminator] {
+            V->SetPostSQL((V->PostSQL().isEmpty() ? QString() : V->PostSQL() + QStringLiteral("\r\n")) +
+                          statement + QStringLiteral("\r\n") + terminator);
+        });
+        PassOver(QStringLiteral("%1.%2: モデルに持てないため、ビューの後SQLに置きました。").arg(tn.name, name));
+        return;
+    }
     TkrEntityInstance *E = TableOrFail(tn);
     if (Accept("USING") && ReadIdentifier().compare(u"btree", Qt::CaseInsensitive) != 0) {
         // As the catalogue keeps it: the model's indexes have no access
         // method, so the statement is made after the table.
         SkipBalancedToStatementEnd();
-        const QString statement = SourceText(m_statementStart, m_at);
-        const QString terminator = GetTerminator(m_target.model.DBOption.DBType);
-        Later([E, statement, terminator] {
-            E->SetPostSQL((E->PostSQL().isEmpty() ? QString() : E->PostSQL() + QStringLiteral("\r\n")) +
-                          statement + QStringLiteral("\r\n") + terminator);
-        });
-        PassOver(QStringLiteral("%1.%2: モデルに持てないため、テーブルの後SQLに置きました。").arg(E->PhysicalName(), name));
+        AddPostStatement(E, E->PhysicalName() + u'.' + name, SourceText(m_statementStart, m_at));
         return;
     }
     Expect("(");
@@ -1332,8 +1379,10 @@ void TkrScriptGrammar::ReadCreateView()
 {
     Log(krscript::kReadingView);
     TkrModelInstance &M = m_target.model;
+    const size_t nameFrom = m_at;
     const TkrScriptName n = ReadObjectName();
     const TkrDatabaseType type = Dialect();
+    const QString headWords = ViewHeadWords();
     QStringList names; // of the view's column list, as the server names them
     if (Accept("(")) {
         for (;;) {
@@ -1346,12 +1395,15 @@ void TkrScriptGrammar::ReadCreateView()
             Expect(",");
         }
     }
+    bool options = false; // WITH (check_option = ..., security_barrier) before AS
     while (!AtEnd() && !Is("AS")) {
+        options = options || Is("WITH");
         if (Is("("))
             SkipGroup();
         else
             ++m_at;
     }
+    const size_t asAt = m_at;
     Expect("AS");
     const size_t from = m_at;
     size_t to = from;
@@ -1374,7 +1426,7 @@ void TkrScriptGrammar::ReadCreateView()
                  s.compare(u"WITH", Qt::CaseInsensitive) == 0) {
             const TkrScriptToken &u = (*m_tokens)[i + 1];
             const QStringView w = m_text.mid(u.pos, u.len);
-            for (const char16_t *k : {u"READ", u"CHECK", u"CASCADED", u"LOCAL"})
+            for (const char16_t *k : {u"READ", u"CHECK", u"CASCADED", u"LOCAL", u"NO", u"DATA"})
                 if (w.compare(QStringView(k), Qt::CaseInsensitive) == 0)
                     to = i;
         }
@@ -1392,13 +1444,21 @@ void TkrScriptGrammar::ReadCreateView()
     if (depth != 0)
         Fail(QStringLiteral("括弧が閉じられていません"));
     const QString ddl = SourceText(from, to);
+    // What the view holds besides its query (its check option, the rights it
+    // runs with, its options) stays in its text, which then is the whole
+    // statement, written back as it stands.
+    const QString tail = SourceText(to, end).trimmed();
+    QString whole;
+    if (KeepsViewClauses() && (!tail.isEmpty() || !headWords.isEmpty() || options))
+        whole = QStringLiteral("CREATE ") + headWords + QStringLiteral("VIEW ") + SourceText(nameFrom, asAt) +
+                QStringLiteral(" AS ") + ddl + (tail.isEmpty() ? QString() : u' ' + tail);
     m_at = end;
     auto *V = new TkrViewInstance(&M, M.MaxID());
     Created(V);
     TkrViewInstance *old = m_target.FindView(n.schema, n.name);
     const bool replace = NameNewObject(m_target, V, old, n);
     V->SetDDL(ddl + u' '); // the view text ends with a blank, as the view parser reads it
-    Later([this, V, old, replace, n, names, type] {
+    Later([this, V, old, replace, n, names, type, whole] {
         if (replace)
             ReplaceNamesake(m_target.newViews, old, V, n.name);
         // In the index first: the entry of a view it replaced is gone.
@@ -1435,6 +1495,8 @@ void TkrScriptGrammar::ReadCreateView()
                 c.SetName(i, LogicalNameFromComment(o.AttrNameType, o.AttrDefType, m_target.model.NameTable(),
                                                     o.ColCommentStr, SelectItemName(c.GetValue(i), c.GetAlias(i)),
                                                     QString()));
+        if (!whole.isEmpty())
+            V->SetDDL(whole);
         m_target.newViews << V;
     });
 }
@@ -1619,9 +1681,54 @@ bool TkrScriptGrammar::ReadRename(const TkrScriptName &n)
     const QString from = ReadIdentifier();
     Expect("TO");
     const QString to = ReadIdentifier();
-    TkrAttribute *a = ColumnOrFail(TableOrFail(n), from);
-    Later([a, to] { RenameColumn(a, to); });
+    TkrEntityInstance *E = TableOrFail(n);
+    TkrAttribute *a = ColumnOrFail(E, from);
+    Later([this, E, a, to] {
+        const QString old = a->ColumnName();
+        RenameColumn(a, to);
+        // Foreign keys read so far name the column as it was, on either side.
+        for (TkrForeignKeyRow &r : m_target.foreignKeys) {
+            if (r.childSchema == E->Schema() && r.childTable == E->PhysicalName())
+                RenameIn(r.childColumns, E, a, old, to);
+            if (r.parentSchema == E->Schema() && r.parentTable == E->PhysicalName())
+                RenameIn(r.parentColumns, E, a, old, to);
+        }
+    });
     return true;
+}
+
+bool TkrScriptGrammar::NamesColumn(const TkrEntityInstance *E, const TkrAttribute *a, const QString &written,
+                                   const QString &current)
+{
+    // As ColumnOf finds it: the exact name, else one in another letter case
+    // that no other column has exactly.
+    if (written == current)
+        return true;
+    if (written.compare(current, Qt::CaseInsensitive) != 0)
+        return false;
+    const TkrAttribute *exact = E->Attributes().FindPName(written, true);
+    return exact == nullptr || exact == a;
+}
+
+bool TkrScriptGrammar::KeyUsesColumn(const TkrForeignKeyRow &r, const TkrEntityInstance *E,
+                                     const TkrAttribute *a, const QString &current)
+{
+    auto uses = [&](const QStringList &list) {
+        for (const QString &w : list)
+            if (NamesColumn(E, a, w, current))
+                return true;
+        return false;
+    };
+    return (r.childSchema == E->Schema() && r.childTable == E->PhysicalName() && uses(r.childColumns)) ||
+           (r.parentSchema == E->Schema() && r.parentTable == E->PhysicalName() && uses(r.parentColumns));
+}
+
+void TkrScriptGrammar::RenameIn(QStringList &columns, const TkrEntityInstance *E, const TkrAttribute *a,
+                                const QString &old, const QString &to)
+{
+    for (QString &c : columns)
+        if (NamesColumn(E, a, c, old))
+            c = to;
 }
 
 void RenameColumn(TkrAttribute *a, const QString &to)
@@ -1728,8 +1835,13 @@ bool TkrScriptGrammar::ReadAlterColumn(const TkrScriptName &n)
         } else if (!modify && (Is("TYPE") || (Is("SET") && Is("DATA", 1) && Is("TYPE", 2)))) {
             m_at += Is("TYPE") ? 1 : 3;
             ReadNewType(E, a);
-            if (Accept("COLLATE"))
+            if (Accept("COLLATE")) {
+                const size_t from = m_at;
                 ReadQualifiedName();
+                Later([a, collate = SourceText(from, m_at).simplified()] { a->SetCollate(collate); });
+            } else {
+                Later([a] { a->SetCollate(QString()); }); // a new type takes its own collation
+            }
             if (Accept("USING")) // how rows are converted: nothing of the model
                 SkipToListEnd({u"ALTER"_qs, u"ADD"_qs});
         } else {
@@ -1788,11 +1900,60 @@ bool TkrScriptGrammar::ReadDropColumns(const TkrScriptName &n)
         TkrAttribute *a = ColumnOf(E, c);
         if (a == nullptr && !ifExists)
             Fail(QStringLiteral("列 %1 がありません").arg(c));
-        if (a != nullptr)
-            Later([a] { delete a; }); // it leaves its keys and indexes
+        if (a == nullptr)
+            continue;
+        if (DropShortensIndexes())
+            for (const TkrForeignKeyRow &r : std::as_const(m_target.foreignKeys))
+                if (KeyUsesColumn(r, E, a, a->ColumnName()))
+                    Fail(QStringLiteral("列 %1 は外部キー %2 が使っているため、削除できません").arg(c, r.name));
+        Later([this, E, a] { DropColumn(E, a); });
     }
     SkipToListEnd(); // CASCADE, CASCADE CONSTRAINTS ...
     return true;
+}
+
+QSet<QString> TkrScriptGrammar::ExpressionWords(const QString &text) const
+{
+    QSet<QString> words;
+    TkrScriptLexer lx(text, Syntax());
+    TkrScriptToken t;
+    const QChar open = Syntax().openQuote, close = Syntax().closeQuote;
+    while (lx.Next(t))
+        if (t.kind == TkrTokenKind::Word || t.kind == TkrTokenKind::Name)
+            words.insert(QStringView(text).mid(t.pos, t.len).toString().remove(open).remove(close).toLower());
+    return words;
+}
+
+void TkrScriptGrammar::DropColumn(TkrEntityInstance *E, TkrAttribute *a)
+{
+    const QString column = a->ColumnName();
+    const QString folded = column.toLower();
+    const bool shorten = DropShortensIndexes();
+    auto mentions = [&](const QString &text) { return ExpressionWords(text).contains(folded); };
+    // Indexes and keys on the column: the server drops them whole, or takes
+    // the column out and drops only what is left without a column.
+    QList<TkrIndex *> gone;
+    for (TkrIndex *x : E->Indexes()) {
+        const bool on = x->Columns().IndexOf(a) >= 0 || (x->FuncIdx() && mentions(x->FuncIdxDefinition()));
+        if (!on)
+            continue;
+        if (x == E->PrimaryKey()) {
+            if (!shorten)
+                ReplacePrimaryKey(E, [](TkrIndex *pk) { pk->Columns().Clear(); });
+        } else if (!shorten || x->FuncIdx() || x->Columns().Count() == 1) {
+            gone << x;
+        }
+    }
+    for (TkrIndex *x : std::as_const(gone))
+        delete x;
+    // Foreign keys read so far that name the column, on either side.
+    m_target.foreignKeys.removeIf([&](const TkrForeignKeyRow &r) { return KeyUsesColumn(r, E, a, column); });
+    // Table checks that read it.
+    if (!shorten)
+        for (qsizetype i = E->Rules().Count() - 1; i >= 0; --i)
+            if (mentions(E->Rules().GetValue(i)))
+                E->Rules().Delete(i);
+    delete a;
 }
 
 bool TkrScriptGrammar::PassedPartition(const TkrScriptName &n)

@@ -233,6 +233,18 @@ protected:
     // dialect's key tail does not read is passed.
     void ReadKeyOptions(TkrIndex *x);
     void ReadReferences(TkrEntityInstance *E, const QStringList &columns, const QString &name);
+    // What follows a constraint's definition up to the element's or clause's end.
+    void ReadConstraintTail(TkrEntityInstance *E, const QString &name);
+    // A statement the model cannot hold, run after the table and named in the log.
+    void AddPostStatement(TkrEntityInstance *E, const QString &object, const QString &statement);
+    // The table's name as the DDL writes it.
+    QString TableText(const TkrEntityInstance *E) const;
+    // Words the dialect read before VIEW that the view keeps (its rights,
+    // its algorithm), each followed by a blank; taken once per view.
+    virtual QString ViewHeadWords() { return {}; }
+    // Whether a view's clauses besides its query (check option, options,
+    // rights) are kept by making its text the whole statement.
+    virtual bool KeepsViewClauses() const { return false; }
     void ReadCreateView();
     void ReadCommentOn();
     void ReadCreateIndex(bool unique);
@@ -242,6 +254,24 @@ protected:
     bool ReadDropColumns(const TkrScriptName &table);
     // RENAME TO t, RENAME [COLUMN] a TO b; false (nothing read) for another RENAME.
     bool ReadRename(const TkrScriptName &table);
+    // Whether a name a statement wrote for a column of E is column a, named current.
+    static bool NamesColumn(const TkrEntityInstance *E, const TkrAttribute *a, const QString &written,
+                            const QString &current);
+    // Whether a foreign key read so far names column a of E (named current) on either side.
+    static bool KeyUsesColumn(const TkrForeignKeyRow &r, const TkrEntityInstance *E, const TkrAttribute *a,
+                              const QString &current);
+    // A column list of a foreign key read so far, with column a's old name made to.
+    static void RenameIn(QStringList &columns, const TkrEntityInstance *E, const TkrAttribute *a,
+                         const QString &old, const QString &to);
+    // A dropped column takes with it what uses it, as the server does: the
+    // indexes and keys on it, the foreign keys read so far that name it and
+    // the table checks that read it. A dialect whose server takes the column
+    // out of an index instead, and refuses to drop a foreign key's column,
+    // says so here.
+    virtual bool DropShortensIndexes() const { return false; }
+    void DropColumn(TkrEntityInstance *E, TkrAttribute *a);
+    // The words and names of an expression, a-z folded, quotes removed.
+    QSet<QString> ExpressionWords(const QString &text) const;
     // Storage words of a table, key or index (PCTFREE, TABLESPACE,
     // STORAGE (...), LOGGING ...) up to the end of the element or statement,
     // or an ADD or ALTER clause after it, or a word of stops; words it does

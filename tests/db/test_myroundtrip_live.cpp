@@ -31,7 +31,8 @@ QStringList CatalogueLines(TkrDbSession &s, const QString &schema)
     };
     const QList<Question> questions = {
         {u"TABLE"_s, 1,
-         u"select TABLE_NAME, TABLE_TYPE, ENGINE, TABLE_COLLATION, TABLE_COMMENT from information_schema.TABLES "
+         u"select TABLE_NAME, TABLE_TYPE, ENGINE, TABLE_COLLATION, TABLE_COMMENT, CREATE_OPTIONS "
+         u"from information_schema.TABLES "
          u"where TABLE_SCHEMA = ?"_s},
         {u"COLUMN"_s, 2,
          u"select TABLE_NAME, COLUMN_NAME, ORDINAL_POSITION, COLUMN_TYPE, IS_NULLABLE, COLUMN_DEFAULT, EXTRA, "
@@ -54,7 +55,7 @@ QStringList CatalogueLines(TkrDbSession &s, const QString &schema)
          u"select TABLE_NAME, CONSTRAINT_NAME, CHECK_CLAUSE from information_schema.CHECK_CONSTRAINTS "
          u"where CONSTRAINT_SCHEMA = ?"_s},
         {u"VIEW"_s, 1,
-         u"select TABLE_NAME, VIEW_DEFINITION, CHECK_OPTION, IS_UPDATABLE from information_schema.VIEWS "
+         u"select TABLE_NAME, VIEW_DEFINITION, CHECK_OPTION, IS_UPDATABLE, SECURITY_TYPE from information_schema.VIEWS "
          u"where TABLE_SCHEMA = ?"_s},
         {u"ROUTINE"_s, 2,
          u"select ROUTINE_TYPE, ROUTINE_NAME, DTD_IDENTIFIER, ROUTINE_DEFINITION, IS_DETERMINISTIC, "
@@ -120,8 +121,8 @@ TEST_F(MyRoundTripTest, RichSchemaComesBackOrIsNamedInTheLog)
     auto model = cattest::NewModel(dtMySQL);
     const TkrReadSchemaResult r = ReadSchema(module, *model, source);
     module.Disconnect();
-    EXPECT_EQ(r.tables, 10);
-    EXPECT_EQ(r.views, 3);
+    EXPECT_EQ(r.tables, 11);
+    EXPECT_EQ(r.views, 4);
     EXPECT_EQ(r.sources, 3);
 
     // What the model cannot hold, and the catalogue objects it shows in.
@@ -138,6 +139,10 @@ TEST_F(MyRoundTripTest, RichSchemaComesBackOrIsNamedInTheLog)
         {u"legacy_latin: 照合順序 latin1_general_ci: テーブルの既定の文字セット・照合順序はモデルに保持できないため、"
          u"データベースの既定になります。"_s,
          {u"TABLE legacy_latin"_s}},
+        {u"latin_note: 照合順序 utf8mb4_bin: テーブルの既定の文字セット・照合順序はモデルに保持できないため、"
+         u"データベースの既定になります。"_s,
+         {u"TABLE latin_note"_s}},
+        {u"latin_note: テーブルオプション row_format=COMPACT はモデルに持てないため、読みませんでした。"_s, {}},
         {u"spare_seq: シーケンス: モデルに持てないため、読みませんでした。"_s,
          {u"TABLE spare_seq"_s, u"COLUMN spare_seq.next_not_cached_value"_s, u"COLUMN spare_seq.minimum_value"_s,
           u"COLUMN spare_seq.maximum_value"_s, u"COLUMN spare_seq.start_value"_s, u"COLUMN spare_seq.increment"_s,

@@ -149,7 +149,8 @@ TEST_F(PgCatalogueTest, OneQuestionPerCatalogueKindNotPerTable)
     const TkrReadSchemaResult r = ReadSchema(module, *again, u"public"_s);
     EXPECT_EQ(r.tables, 27);
     EXPECT_EQ(module.StatementCount(), few);
-    EXPECT_LE(few, 12);
+    // One question per catalogue kind, rules and the schema's types among them.
+    EXPECT_LE(few, 14);
 }
 
 TEST_F(PgCatalogueTest, GeneratedDDLRunsOnAFreshDatabaseAndReadsBackEqual)

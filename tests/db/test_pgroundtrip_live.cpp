@@ -26,17 +26,25 @@ QStringList CatalogueImage(TkrDbSession &s)
 {
     static const QStringList questions = {
         // Tables, partitions and views.
-        u"select 'REL ' || c.relname || ' ' || c.relkind::text || ' ' || coalesce(obj_description(c.oid, 'pg_class'), '') "
+        u"select 'REL ' || c.relname || ' ' || c.relkind::text || ' ' || c.relpersistence::text || ' ' || "
+        u"coalesce(array_to_string(c.reloptions, ','), '') || ' ' || coalesce(obj_description(c.oid, 'pg_class'), '') "
         u"from pg_class c join pg_namespace n on n.oid = c.relnamespace "
-        u"where n.nspname = 'public' and c.relkind in ('r', 'p', 'v')"_s,
+        u"where n.nspname = 'public' and c.relkind in ('r', 'p', 'v', 'm')"_s,
+        // Inheritance and rules.
+        u"select 'INHERITS ' || c.relname || ' ' || p.relname from pg_inherits h join pg_class c on c.oid = h.inhrelid "
+        u"join pg_class p on p.oid = h.inhparent join pg_namespace n on n.oid = c.relnamespace "
+        u"where n.nspname = 'public' and not c.relispartition"_s,
+        u"select 'RULE ' || pg_get_ruledef(r.oid) from pg_rewrite r join pg_class c on c.oid = r.ev_class "
+        u"join pg_namespace n on n.oid = c.relnamespace where n.nspname = 'public' and r.rulename <> '_RETURN'"_s,
         // Columns with types, nullability, defaults, identity, generation and comments.
         u"select 'COL ' || c.relname || '.' || a.attname || ' ' || format_type(a.atttypid, a.atttypmod) || "
         u"' nn=' || a.attnotnull || ' default=' || coalesce(pg_get_expr(d.adbin, d.adrelid), '') || "
         u"' identity=' || a.attidentity::text || ' generated=' || a.attgenerated::text || ' comment=' || "
-        u"coalesce(col_description(c.oid, a.attnum), '') "
+        u"coalesce(col_description(c.oid, a.attnum), '') || ' collation=' || "
+        u"coalesce((select co.collname from pg_collation co where co.oid = a.attcollation), '') "
         u"from pg_attribute a join pg_class c on c.oid = a.attrelid join pg_namespace n on n.oid = c.relnamespace "
         u"left join pg_attrdef d on d.adrelid = a.attrelid and d.adnum = a.attnum "
-        u"where n.nspname = 'public' and c.relkind in ('r', 'p', 'v') and a.attnum > 0 and not a.attisdropped"_s,
+        u"where n.nspname = 'public' and c.relkind in ('r', 'p', 'v', 'm') and a.attnum > 0 and not a.attisdropped"_s,
         // Keys, foreign keys with their actions and deferral, checks, exclusions.
         u"select 'CON ' || c.relname || '.' || k.conname || ' ' || pg_get_constraintdef(k.oid) "
         u"from pg_constraint k join pg_class c on c.oid = k.conrelid "
@@ -45,9 +53,13 @@ QStringList CatalogueImage(TkrDbSession &s)
         u"select 'IDX ' || pg_get_indexdef(i.indexrelid) from pg_index i join pg_class c on c.oid = i.indexrelid "
         u"join pg_namespace n on n.oid = c.relnamespace where n.nspname = 'public'"_s,
         u"select 'VIEW ' || c.relname || ' ' || pg_get_viewdef(c.oid) from pg_class c "
-        u"join pg_namespace n on n.oid = c.relnamespace where n.nspname = 'public' and c.relkind = 'v'"_s,
+        u"join pg_namespace n on n.oid = c.relnamespace where n.nspname = 'public' and c.relkind in ('v', 'm')"_s,
         u"select 'ROUTINE ' || pg_get_functiondef(p.oid) from pg_proc p "
         u"join pg_namespace n on n.oid = p.pronamespace where n.nspname = 'public' and p.prokind in ('f', 'p')"_s,
+        u"select 'AGGREGATE ' || p.oid::regprocedure::text || ' ' || a.aggtransfn::regproc::text || ' ' || "
+        u"format_type(a.aggtranstype, null) || ' ' || coalesce(a.agginitval, '<null>') from pg_aggregate a "
+        u"join pg_proc p on p.oid = a.aggfnoid join pg_namespace n on n.oid = p.pronamespace "
+        u"where n.nspname = 'public'"_s,
         u"select 'TRIGGER ' || pg_get_triggerdef(t.oid) from pg_trigger t join pg_class c on c.oid = t.tgrelid "
         u"join pg_namespace n on n.oid = c.relnamespace where n.nspname = 'public' and not t.tgisinternal"_s,
         // Domains and enum types.
@@ -102,9 +114,9 @@ TEST_F(PgRoundTripTest, RichSchemaComesBackOrIsNamedInTheLog)
     TdmPostgreSQL module;
     module.Connect(dbs.ParamsFor(source));
     const TkrReadSchemaResult r = ReadSchema(module, *model, u"public"_s);
-    EXPECT_EQ(r.tables, 7);
-    EXPECT_EQ(r.views, 2);
-    EXPECT_EQ(r.sources, 6);
+    EXPECT_EQ(r.tables, 9);
+    EXPECT_EQ(r.views, 4);
+    EXPECT_EQ(r.sources, 8);
 
     // Every loss, by object, in the order of the run.
     const QStringList expectedLog = {
@@ -119,13 +131,23 @@ TEST_F(PgRoundTripTest, RichSchemaComesBackOrIsNamedInTheLog)
         u"product.ix_product_sku_hash: モデルに持てないため、テーブルの後SQLに置きました。"_s,
         u"product.ix_product_tags: モデルに持てないため、テーブルの後SQLに置きました。"_s,
         u"product.ix_product_weight_brin: モデルに持てないため、テーブルの後SQLに置きました。"_s,
+        u"scratch.ck_scratch_id: NOT VALID はモデルに持てないため、検証する制約として読みました。"_s,
+        u"scratch: UNLOGGED: モデルに持てないため、テーブルの後SQLに置きました。"_s,
+        u"scratch: 格納パラメータ: モデルに持てないため、テーブルの後SQLに置きました。"_s,
+        u"special_category: 継承 (INHERITS category) はモデルに持てないため、親の列を写して通常のテーブルとして"
+        u"読みました。"_s,
+        u"special_category.special_category_keep: モデルに持てないため、テーブルの後SQLに置きました。"_s,
         u"type_zoo.c_interval_fields: 型 interval day to second(3) の修飾はモデルに持てないため、INTERVAL "
         u"として読みました。"_s,
         u"invoice_no_seq: モデルに持てないため、CREATE SEQUENCE 文をテーブル type_zoo の前SQLに置きました。"_s,
         u"small_pos: モデルに持てないため、CREATE DOMAIN 文をテーブル type_zoo の前SQLに置きました。"_s,
         u"\"ıd_code\": モデルに持てないため、CREATE DOMAIN 文をテーブル type_zoo の前SQLに置きました。"_s,
         u"type_zoo.CODE: 名前が大文字だけのため、DDL では小文字の名前になります。"_s,
+        u"product_count: マテリアライズドビューはモデルに持てないため、CREATE MATERIALIZED VIEW 文をビューの定義として"
+        u"読みました。"_s,
+        u"product_count.ux_product_count: モデルに持てないため、ビューの後SQLに置きました。"_s,
         u"OrderItem.fk_item_customer: ON DELETE SET DEFAULT はモデルに持てないため、NO ACTION として読みました。"_s,
+        u"unused_rate: ドメインはどの列も使わないか、モデルに持てないため、読みませんでした。"_s,
     };
 
     EXPECT_EQ(r.log.join(u'\n').toStdString(), expectedLog.join(u'\n').toStdString());
@@ -151,6 +173,9 @@ TEST_F(PgRoundTripTest, RichSchemaComesBackOrIsNamedInTheLog)
         {u"COL type_zoo.CODE "_s, u"type_zoo.CODE: "_s},
         {u"COL type_zoo.c_interval_fields "_s, u"type_zoo.c_interval_fields: "_s},
         {u"fk_item_customer FOREIGN KEY"_s, u"OrderItem.fk_item_customer: ON DELETE SET DEFAULT"_s},
+        {u"ck_scratch_id"_s, u"scratch.ck_scratch_id: NOT VALID"_s},
+        {u"INHERITS special_category category"_s, u"special_category: 継承"_s},
+        {u"TYPE unused_rate "_s, u"unused_rate: ドメイン"_s},
     };
     const QList<std::pair<QString, QString>> expectedGained = {
         {u"measurement"_s, u"measurement: パーティション分割"_s},
@@ -159,6 +184,7 @@ TEST_F(PgRoundTripTest, RichSchemaComesBackOrIsNamedInTheLog)
         // Deferrable and initially immediate as before; only the action is gone.
         {u"fk_item_customer FOREIGN KEY (customer_no) REFERENCES \"顧客\"(\"顧客番号\") DEFERRABLE"_s,
          u"OrderItem.fk_item_customer: ON DELETE SET DEFAULT"_s},
+        {u"ck_scratch_id"_s, u"scratch.ck_scratch_id: NOT VALID"_s},
     };
     auto check = [&](const QStringList &diff, const QList<std::pair<QString, QString>> &expected,
                      const char *what) {

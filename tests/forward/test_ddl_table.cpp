@@ -447,6 +447,29 @@ TEST(TableDDLCreate, RulePlaceholderIsCaseSensitiveAndAnyText)
     EXPECT_TRUE(S.contains(u"    ADD CHECK (A > 0 AND A < 9 OR #COL = 1)"_s)) << qPrintable(S.join(u'\n'));
 }
 
+// The placeholder stands for the column only outside literals and quoted
+// names: a rule that tests for a literal '@' keeps it.
+TEST(TableDDLCreate, RulePlaceholderLeavesLiteralsAndQuotedNames)
+{
+    Options options;
+    const struct
+    {
+        TkrDatabaseType db;
+        QString rule;
+        QString check;
+    } cases[] = {
+        {dtPostgreSQL, u"position('@' in @) > 1"_s, u"position('@' in A) > 1"_s},
+        {dtPostgreSQL, u"@ <> 'it''s @' AND \"@x\" > 0"_s, u"A <> 'it''s @' AND \"@x\" > 0"_s},
+        {dtPostgreSQL, u"@ LIKE 'C:\\' OR @ = '@'"_s, u"A LIKE 'C:\\' OR A = '@'"_s},
+    };
+    for (const auto &c : cases) {
+        TestModel m(c.db);
+        TkrEntityInstance *e = m.Table(u"T"_s).Col(u"A"_s, u"integer"_s).Rule(c.rule).Get();
+        const QString S = Create(e).join(u'\n');
+        EXPECT_TRUE(S.contains(u"CHECK ("_s + c.check + u')')) << qPrintable(S);
+    }
+}
+
 // HiRDB constraints follow a line holding only ",": earlier entries of the
 // list, even those holding line breaks, stay as they were.
 TEST(TableDDLCreate, HiRDBInlineLinesLeaveEarlierEntries)

@@ -185,6 +185,13 @@ TEST(HostileModelFile, ReferencesToObjectsOfAnotherKindAreReported)
         {"index column names an entity", "<COLUMN ID=\"6\"/>", "<COLUMN ID=\"4\"/>", IndexColumnMissingText(8, 4)},
         {"foreign-key item names another entity's column", "<FK RELATION=\"21\" ATTR=\"6\"/>",
          "<FK RELATION=\"21\" ATTR=\"2\"/>", FKItemMissingText(11, 21, 2)},
+        // The writer never nests an attribute in an attribute: it was dropped without a word.
+        {"attribute inside an attribute", "<FK RELATION=\"21\" ATTR=\"6\"/>",
+         "<FK RELATION=\"21\" ATTR=\"6\"/><ATTR ID=\"90\" P-NAME=\"X\"/>",
+         NestedElementSkippedText(u"ATTR"_s, 11, u"ATTR"_s)},
+        {"unknown element inside an entity", "<ENTITY ID=\"9\" L-NAME=\"G\" P-NAME=\"G\">",
+         "<ENTITY ID=\"9\" L-NAME=\"G\" P-NAME=\"G\"><NOTE TEXT=\"x\"/>",
+         NestedElementSkippedText(u"ENTITY"_s, 9, u"NOTE"_s)},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);

@@ -101,7 +101,7 @@ void ExpectOnlyLoggedDifferences(const QStringList &before, const QStringList &a
                                     : QString();
         const bool logged =
             line.endsWith(u"|SOURCE"_s)
-                ? text.contains(QRegularExpression(u"(FUNCTION|PROCEDURE) \\S*\\b"_s +
+                ? text.contains(QRegularExpression(u"(FUNCTION|PROCEDURE|AGGREGATE) \\S*\\b"_s +
                                                    QRegularExpression::escape(table) + u"\\b"_s))
             : !trigger.isEmpty()
                 ? text.contains(u"TRIGGER "_s + trigger + u' ')
