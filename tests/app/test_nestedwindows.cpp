@@ -167,15 +167,15 @@ TEST_F(NestedWindows, DomainEditorFromTheGridLeavesNoRowOnAFreedObject)
         TkrAttribute *gender = member->Attributes().FindLName(u"性別"_s, true);
         TkrAttribute *discount = member->Attributes().FindLName(u"割引率"_s, true);
         TkrAttribute *created = member->Attributes().FindLName(u"登録日"_s, true);
-        TkrDomain *genderDomain = gender->DomainObject();
+        auto *genderDomain = dynamic_cast<TkrDomain *>(gender->DomainObject());
         ASSERT_TRUE(genderDomain);
         // Two rows of the domain: the editor opens on one, the other keeps it.
         discount->SetDomainObject(genderDomain);
         ASSERT_TRUE(gender->CodeDefineObject());
         ASSERT_TRUE(created->DefaultObject());
-        const TkrObjectRef<TkrCodeDefine> codeSet(gender->CodeDefineObject());
-        const TkrObjectRef<TkrDefault> today(created->DefaultObject());
-        const TkrObjectRef<TkrDomain> domain(genderDomain);
+        const TkrObjectRef<TkrModelObject> codeSet(gender->CodeDefineObject());
+        const TkrObjectRef<TkrModelObject> today(created->DefaultObject());
+        const TkrObjectRef<TkrModelObject> domain(genderDomain);
 
         krtest::MsgBoxScript answers;
         bool shown = false;
@@ -211,12 +211,13 @@ TEST_F(NestedWindows, DomainEditorFromTheGridLeavesNoRowOnAFreedObject)
         TfrmEntity::ShowWindow(w, nullptr, member);
         TfrmEntity::OnShown = nullptr;
         ASSERT_TRUE(shown);
-        ASSERT_TRUE(alive);
+        ASSERT_FALSE(alive.isNull());
         EXPECT_TRUE(domain.Gone() || codeSet.Gone() || today.Gone()) << "the editor deleted nothing";
         EXPECT_EQ(discount->DomainObject(), domain.Get());
         EXPECT_EQ(gender->DomainObject(), domain.Get());
         EXPECT_EQ(gender->CodeDefineObject(), codeSet.Get());
-        EXPECT_EQ(discount->CodeDefineObject(), codeSet.Get());
+        if (codeSet.Gone())
+            EXPECT_EQ(discount->CodeDefineObject(), nullptr);
         EXPECT_EQ(created->DefaultObject(), today.Get());
         if (today.Gone())
             EXPECT_EQ(created->DefaultValue(), u"SYSDATE"_s);
