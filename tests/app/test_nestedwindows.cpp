@@ -228,10 +228,12 @@ TEST_F(NestedWindows, DomainEditorFromTheGridLeavesNoRowOnAFreedObject)
 
 class RelationDeleteTree : public NestedWindows
 {
-protected:
-    void SetUp() override
+public:
+    // A fresh copy of the sales model with the tree's attribute nodes shown.
+    void Load()
     {
-        NestedWindows::SetUp();
+        answers.answers.clear();
+        answers.seen.clear();
         gOption.ShowAttr = true;
         w = Open(u"sales.zev"_s);
         ASSERT_TRUE(w);
@@ -239,18 +241,20 @@ protected:
         customer = root->Entities().FindLName(u"顧客"_s, true);
         orders = root->Entities().FindLName(u"注文"_s, true);
         ASSERT_TRUE(customer && orders);
+        relation = nullptr;
         for (TkrRelationInstance *r : orders->Relations())
             if (r->ParentEntity() == customer)
                 relation = r;
         ASSERT_TRUE(relation);
+        fk.clear();
         for (TkrAttribute *a : orders->Attributes())
             if (a->FKItems().Count() > 0)
                 fk << a;
         ASSERT_FALSE(fk.isEmpty());
         page = w->Model()->MainModel();
     }
-    // Every attribute node of the tree stands for a live attribute of its
-    // entity, and the model type switch paints every node's text.
+    // Every attribute node of the tree stands for a live attribute, and the
+    // model type switch reads every node's object again.
     void CheckTree()
     {
         for (const TkrObjectRef<TkrAttribute> &a : fk)
@@ -271,6 +275,60 @@ protected:
             }
         EXPECT_GT(attributes, 0);
     }
+    TkrDrawObject *Figure(const TkrModelObject *o) const
+    {
+        return dynamic_cast<TkrDrawObject *>(o->FindDrawObject(page));
+    }
+
+    // The four ways a relationship goes.
+    void OnTheEntityEditorsRelationshipPage()
+    {
+        TfrmEntity::OnShown = Guarded<TfrmEntity>([this](TfrmEntity *f) {
+            shown = true;
+            f->PageControl()->setCurrentWidget(f->Page(epRelation));
+            auto *list = f->findChild<QTreeWidget *>(u"lstRelationChild"_s);
+            ASSERT_TRUE(list);
+            ASSERT_EQ(list->topLevelItemCount(), 1);
+            list->setFocus();
+            list->setCurrentItem(list->topLevelItem(0));
+            answers.answers = {IDYES};
+            Act(f, "actRelationDelete");
+            EXPECT_EQ(list->topLevelItemCount(), 0);
+            answers.answers = {IDNO};
+            Act(f, "actExit");
+        });
+        w->ModelChildDblClick(page, Figure(orders));
+    }
+    void WithTheRelationshipEditorsDelete()
+    {
+        TfrmRelation::OnShown = Guarded<TfrmRelation>([this](TfrmRelation *f) {
+            shown = true;
+            EXPECT_EQ(f->Instance(), relation);
+            answers.answers = {IDYES};
+            Act(f, "actDelete");
+        });
+        w->ModelChildDblClick(page, Figure(relation));
+    }
+    void WithTheParentEntityDeleted()
+    {
+        TfrmEntity::OnShown = Guarded<TfrmEntity>([this](TfrmEntity *f) {
+            shown = true;
+            answers.answers = {IDYES};
+            Act(f, "actDelete");
+        });
+        w->ModelChildDblClick(page, Figure(customer));
+    }
+    void WithTheLineDeletedOnTheCanvas()
+    {
+        TkrModelViewWidget *canvas = w->Canvas(page);
+        ASSERT_TRUE(canvas);
+        page->SetSelectItem(Figure(relation));
+        canvas->setFocus();
+        answers.answers = {IDYES};
+        QTest::keyClick(canvas, Qt::Key_Delete);
+        QApplication::processEvents();
+        shown = answers.seen.value(0) == u"選択中のオブジェクトを削除しますか？"_s;
+    }
 
     TfrmERD *w = nullptr;
     TkrModelInstance *root = nullptr;
@@ -278,74 +336,32 @@ protected:
     TkrRelationInstance *relation = nullptr;
     QList<TkrObjectRef<TkrAttribute>> fk;
     TkrModelView *page = nullptr;
+    krtest::MsgBoxScript answers;
+    bool shown = false;
 };
 
-TEST_F(RelationDeleteTree, OnTheEntityEditorsRelationshipPage)
+TEST_F(RelationDeleteTree, FreedForeignKeyColumnsLeaveNoNodeBehind)
 {
-    krtest::MsgBoxScript answers;
-    bool shown = false;
-    TfrmEntity::OnShown = Guarded<TfrmEntity>([&](TfrmEntity *f) {
-        shown = true;
-        f->PageControl()->setCurrentWidget(f->Page(epRelation));
-        auto *list = f->findChild<QTreeWidget *>(u"lstRelationChild"_s);
-        ASSERT_TRUE(list);
-        ASSERT_EQ(list->topLevelItemCount(), 1);
-        list->setFocus();
-        list->setCurrentItem(list->topLevelItem(0));
-        answers.answers = {IDYES};
-        Act(f, "actRelationDelete");
-        EXPECT_EQ(list->topLevelItemCount(), 0);
-        answers.answers = {IDNO};
-        Act(f, "actExit");
-    });
-    w->ModelChildDblClick(page, dynamic_cast<TkrDrawObject *>(orders->FindDrawObject(page)));
-    ASSERT_TRUE(shown);
-    CheckTree();
-}
-
-TEST_F(RelationDeleteTree, WithTheRelationshipEditorsDelete)
-{
-    krtest::MsgBoxScript answers;
-    bool shown = false;
-    TfrmRelation::OnShown = Guarded<TfrmRelation>([&](TfrmRelation *f) {
-        shown = true;
-        EXPECT_EQ(f->Instance(), relation);
-        answers.answers = {IDYES};
-        Act(f, "actDelete");
-    });
-    w->ModelChildDblClick(page, dynamic_cast<TkrDrawObject *>(relation->FindDrawObject(page)));
-    ASSERT_TRUE(shown);
-    CheckTree();
-}
-
-TEST_F(RelationDeleteTree, WithTheParentEntityDeleted)
-{
-    krtest::MsgBoxScript answers;
-    bool shown = false;
-    TfrmEntity::OnShown = Guarded<TfrmEntity>([&](TfrmEntity *f) {
-        shown = true;
-        answers.answers = {IDYES};
-        Act(f, "actDelete");
-    });
-    w->ModelChildDblClick(page, dynamic_cast<TkrDrawObject *>(customer->FindDrawObject(page)));
-    ASSERT_TRUE(shown);
-    CheckTree();
-}
-
-TEST_F(RelationDeleteTree, WithTheLineDeletedOnTheCanvas)
-{
-    krtest::MsgBoxScript answers;
-    auto *line = dynamic_cast<TkrDrawObject *>(relation->FindDrawObject(page));
-    ASSERT_TRUE(line);
-    TkrModelViewWidget *canvas = w->Canvas(page);
-    ASSERT_TRUE(canvas);
-    page->SetSelectItem(line);
-    canvas->setFocus();
-    answers.answers = {IDYES};
-    QTest::keyClick(canvas, Qt::Key_Delete);
-    QApplication::processEvents();
-    EXPECT_EQ(answers.seen.value(0), u"選択中のオブジェクトを削除しますか？"_s);
-    CheckTree();
+    const struct
+    {
+        const char *name;
+        void (RelationDeleteTree::*act)();
+    } cases[] = {
+        {"on the entity editor's relationship page", &RelationDeleteTree::OnTheEntityEditorsRelationshipPage},
+        {"with the relationship editor's delete", &RelationDeleteTree::WithTheRelationshipEditorsDelete},
+        {"with the parent entity deleted", &RelationDeleteTree::WithTheParentEntityDeleted},
+        {"with the line deleted on the canvas", &RelationDeleteTree::WithTheLineDeletedOnTheCanvas},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Load();
+        shown = false;
+        (this->*c.act)();
+        TfrmEntity::OnShown = nullptr;
+        TfrmRelation::OnShown = nullptr;
+        ASSERT_TRUE(shown);
+        CheckTree();
+    }
 }
 
 // ---- Model validation and the editors its rows open ----
