@@ -419,7 +419,12 @@ protected:
     {
         QTreeWidget *l = form->List();
         Select(row);
+        l->scrollToItem(l->topLevelItem(row));
+        QApplication::processEvents();
         const QRect r = l->visualItemRect(l->topLevelItem(row));
+        ASSERT_TRUE(l->viewport()->rect().contains(r.center()));
+        // As a mouse sends it: a click, then the second press as a double click.
+        QTest::mouseClick(l->viewport(), Qt::LeftButton, {}, r.center());
         QTest::mouseDClick(l->viewport(), Qt::LeftButton, {}, r.center());
     }
 
