@@ -1,5 +1,7 @@
 #include "app/fmodelvalidation.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -21,12 +23,16 @@
 #include "editors/fentity.h"
 #include "editors/findex.h"
 #include "editors/frelation.h"
+#include "editors/fsource.h"
 #include "editors/fsubtype.h"
+#include "editors/fview.h"
 #include "model/attribute.h"
 #include "model/entity.h"
 #include "model/index.h"
 #include "model/modelinstance.h"
 #include "model/relationship.h"
+#include "model/source.h"
+#include "model/view.h"
 #include "model/waitcursor.h"
 #include "platform/msgbox.h"
 
@@ -61,8 +67,7 @@ constexpr OptionField kOptionFields[] = {
 
 } // namespace
 
-// The view and stored-program editors fill their rows as they come. A
-// trigger row carries its table; a subtype's member opens the subtype.
+// A trigger row carries its table; a subtype's member opens the subtype.
 const QList<TkrValidationEditor> kValidationEditors = {
     {kValImageRelation,
      [](TfrmERD *owner, TkrModelObject *object) {
@@ -85,9 +90,21 @@ const QList<TkrValidationEditor> kValidationEditors = {
          if (auto *x = dynamic_cast<TkrIndex *>(object))
              TfrmIndex::ShowWindow(owner, x->Entity(), x);
      }},
-    {kValImageView, nullptr},
-    {kValImageProcedure, nullptr},
-    {kValImageFunction, nullptr},
+    {kValImageView,
+     [](TfrmERD *owner, TkrModelObject *object) {
+         if (auto *v = dynamic_cast<TkrViewInstance *>(object))
+             TfrmView::ShowWindow(owner, nullptr, v);
+     }},
+    {kValImageProcedure,
+     [](TfrmERD *owner, TkrModelObject *object) {
+         if (auto *s = dynamic_cast<TkrSource *>(object))
+             TfrmSource::ShowWindow(owner, s, stProc);
+     }},
+    {kValImageFunction,
+     [](TfrmERD *owner, TkrModelObject *object) {
+         if (auto *s = dynamic_cast<TkrSource *>(object))
+             TfrmSource::ShowWindow(owner, s, stFunc);
+     }},
 };
 
 const TkrValidationEditor *ValidationEditorFor(int image)
@@ -260,21 +277,14 @@ void TfrmModelValidation::btnOkClick()
     }
     pagValidation->setCurrentIndex(0);
     lstValidation->clear();
+    FRows.clear();
     TkrValidationResult result;
     {
         TkrSQLWaitCursor wait;
         result = ValidateModel(*FOwner->Model()->Instance(), o);
     }
     FRows = result.Rows;
-    QList<QTreeWidgetItem *> items;
-    items.reserve(FRows.size());
-    for (const TkrValidationRow &r : std::as_const(FRows)) {
-        auto *item = new QTreeWidgetItem({r.Caption, r.Type, r.Parent, r.Check, r.Result});
-        item->setIcon(0, MainImage(r.Image));
-        items << item;
-    }
-    lstValidation->addTopLevelItems(items);
-    btnObject->setEnabled(!FRows.isEmpty());
+    FillList();
     if (!result.Errors.isEmpty())
         MsgBox(u"検証できなかったオブジェクトがあります。\n"_s + result.Errors.join(u'\n'), MB_OK | MB_ICONEXCLAMATION);
     else if (FRows.isEmpty())
@@ -290,11 +300,45 @@ void TfrmModelValidation::btnObjectClick()
     if (row < 0 || row >= FRows.size())
         return;
     const TkrValidationRow &r = FRows[row];
-    if (const TkrValidationEditor *e = ValidationEditorFor(r.Image); e && e->Open)
-        e->Open(FOwner, r.Object);
+    const TkrValidationEditor *e = ValidationEditorFor(r.Image);
+    if (TkrModelObject *object = r.Object.Get(); object && e && e->Open)
+        e->Open(FOwner, object);
+    // The editor may have deleted this row's object or others of the list.
+    DropGoneRows();
 }
 
 void TfrmModelValidation::btnRenameClick()
 {
     TfrmRename::ShowWindow(FOwner);
+    DropGoneRows();
+}
+
+void TfrmModelValidation::FillList()
+{
+    lstValidation->clear();
+    QList<QTreeWidgetItem *> items;
+    items.reserve(FRows.size());
+    for (const TkrValidationRow &r : std::as_const(FRows)) {
+        auto *item = new QTreeWidgetItem({r.Caption, r.Type, r.Parent, r.Check, r.Result});
+        item->setIcon(0, MainImage(r.Image));
+        items << item;
+    }
+    lstValidation->addTopLevelItems(items);
+    btnObject->setEnabled(!FRows.isEmpty());
+}
+
+void TfrmModelValidation::DropGoneRows()
+{
+    const auto gone = [](const TkrValidationRow &r) { return r.Object.Gone(); };
+    if (std::none_of(FRows.cbegin(), FRows.cend(), gone))
+        return;
+    // The row under the cursor stays current, or the one that took its place.
+    const int current = lstValidation->indexOfTopLevelItem(lstValidation->currentItem());
+    int kept = 0;
+    for (int i = 0; i < current && i < FRows.size(); ++i)
+        kept += gone(FRows[i]) ? 0 : 1;
+    FRows.removeIf(gone);
+    FillList();
+    if (current >= 0 && !FRows.isEmpty())
+        lstValidation->setCurrentItem(lstValidation->topLevelItem(std::min<int>(kept, int(FRows.size()) - 1)));
 }

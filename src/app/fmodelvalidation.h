@@ -15,8 +15,7 @@ class QTreeWidget;
 class TfrmERD;
 class TkrModelObject;
 
-// Which editor "詳細" opens, by the picture of the row. A row without an
-// opener shows nothing (its editor comes with a later window).
+// Which editor "詳細" opens, by the picture of the row.
 struct TkrValidationEditor
 {
     int Image;
@@ -47,6 +46,10 @@ public:
     void SaveOptions() const;
 
 private:
+    void FillList();
+    // Rows whose object an editor or the bulk rename deleted leave the list.
+    void DropGoneRows();
+
     TfrmERD *FOwner;
     QList<TkrValidationRow> FRows;
     QTabWidget *pagValidation;

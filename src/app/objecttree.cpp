@@ -80,13 +80,50 @@ TkrObjectTree::TkrObjectTree(QObject *parent) : QAbstractItemModel(parent), FRoo
 {
 }
 
-TkrObjectTree::~TkrObjectTree() = default;
+TkrObjectTree::~TkrObjectTree()
+{
+    UnhookModel();
+}
 
 void TkrObjectTree::SetDocument(TkrModel *doc)
 {
+    UnhookModel();
     BeginUpdate();
     RemoveChildren(FRoot.get());
     FDoc = doc;
+    EndUpdate();
+}
+
+void TkrObjectTree::HookModel()
+{
+    TkrModelInstance *inst = Instance();
+    if (!inst || FHooked.Get() == inst)
+        return;
+    UnhookModel();
+    inst->AddDestroyHook(this, [this](const TkrModelObject *o) { ModelObjectDestroying(o); });
+    FHooked = inst;
+}
+
+void TkrObjectTree::UnhookModel()
+{
+    if (TkrModelInstance *inst = FHooked.Get())
+        inst->RemoveDestroyHook(this);
+    FHooked = {};
+}
+
+void TkrObjectTree::ModelObjectDestroying(const TkrModelObject *object)
+{
+    // Attributes and keys leave their nodes as they go: a relationship takes
+    // the child's foreign-key columns with it, a table's delete those of its
+    // children, and a node left behind is read at the next model type switch.
+    if (object->Kind() != okAttribute && object->Kind() != okIndex)
+        return;
+    const QList<TkrObjectNode *> nodes = NodesOf(object);
+    if (nodes.isEmpty())
+        return;
+    BeginUpdate();
+    for (TkrObjectNode *n : nodes)
+        RemoveNode(n);
     EndUpdate();
 }
 
@@ -760,6 +797,7 @@ void TkrObjectTree::AddAttributes(TkrObjectNode *rootNode, const TkrAttributeLis
 {
     if (!gOption.ShowAttr || !rootNode)
         return;
+    HookModel();
     const bool logical = ActiveModelType() == mtLogical;
     for (TkrAttribute *a : attrs)
         AddNode(rootNode, tkAttribute, logical ? a->Name() : a->ColumnName(), imgTreeAttribute, a);

@@ -23,6 +23,7 @@
 
 #include "common/krtypes.h"
 #include "diagram/modelview.h"
+#include "model/objectref.h"
 
 class TkrModel;
 class TkrModelInstance;
@@ -274,6 +275,10 @@ Q_SIGNALS:
 
 private:
     TkrModelInstance *Instance() const;
+    // The tree hears from the model when an attribute or a key goes.
+    void HookModel();
+    void UnhookModel();
+    void ModelObjectDestroying(const TkrModelObject *object);
     bool Escaped() const { return FEscape && FEscape(); }
     TkrObjectNode *AddNode(TkrObjectNode *parent, TkrTreeNodeKind kind, const QString &text, int image,
                          const void *data = nullptr, qsizetype at = -1);
@@ -311,6 +316,7 @@ private:
     void DelChildNode(TkrObjectNode *rootNode, const void *object);
 
     TkrModel *FDoc = nullptr; // not owned
+    TkrObjectRef<TkrModelInstance> FHooked; // the model root the destroy hook is on
     std::unique_ptr<TkrObjectNode> FRoot;
     TkrObjectNode *FFolders[kTreeFolderCount] = {};
     QMultiHash<const void *, TkrObjectNode *> FIndex;

@@ -81,7 +81,7 @@ void TkrAttrTable::SetCell(int col, int row, const QString &v)
 TkrModelObject *TkrAttrTable::Object(int col, int row) const
 {
     const Row *r = Find(row);
-    return r && col >= 0 && col < r->objects.size() ? r->objects[col] : nullptr;
+    return r && col >= 0 && col < r->objects.size() ? r->objects[col].Get() : nullptr;
 }
 
 void TkrAttrTable::SetObject(int col, int row, TkrModelObject *o)
@@ -179,6 +179,8 @@ QString SharedName(const TkrModelObject *o)
         return s->Name();
     if (const auto *c = dynamic_cast<const TkrCodeDefine *>(o))
         return c->Name();
+    if (const auto *d = dynamic_cast<const TkrDomain *>(o))
+        return d->Name();
     return {};
 }
 

@@ -10,6 +10,7 @@
 
 #include "common/gridclip.h"
 #include "common/krtypes.h"
+#include "model/objectref.h"
 
 class TkrModelInstance;
 class TkrModelObject;
@@ -47,6 +48,8 @@ public:
     virtual void MoveRow(int from, int to) = 0;
     virtual QString Cell(int col, int row) const = 0;
     virtual void SetCell(int col, int row, const QString &v) = 0;
+    // The cell's linked object; null once it is gone (an editor opened from
+    // the grid may delete what other rows link).
     virtual TkrModelObject *Object(int col, int row) const = 0;
     virtual void SetObject(int col, int row, TkrModelObject *o) = 0;
     // The row's texts differ from the snapshot taken at loading (a row that
@@ -79,7 +82,7 @@ private:
     struct Row
     {
         QStringList cells;
-        QList<TkrModelObject *> objects; // not owned
+        QList<TkrObjectRef<TkrModelObject>> objects;
         int saved = -1;                  // index into FSaved; -1 for a new row
     };
     Row &At(int row);

@@ -112,11 +112,11 @@ public:
     }
     TkrModelObject *Object(int col, int row) const override
     {
-        return static_cast<TkrModelObject *>(FGrid->Objects(col, row).value<void *>());
+        return FGrid->Objects(col, row).value<TkrObjectRef<TkrModelObject>>().Get();
     }
     void SetObject(int col, int row, TkrModelObject *o) override
     {
-        FGrid->SetObjects(col, row, o ? QVariant::fromValue(static_cast<void *>(o)) : QVariant());
+        FGrid->SetObjects(col, row, o ? QVariant::fromValue(TkrObjectRef<TkrModelObject>(o)) : QVariant());
     }
     bool IsChangedRow(int row) const override { return FGrid->GetIsChangedRow(row); }
     void Save() override { FGrid->Save(); }
@@ -1281,8 +1281,16 @@ void TfrmEntity::DomainExecute()
 {
     const int row = grdAttr->Row();
     auto *current = dynamic_cast<TkrDomain *>(FCells->Object(acDomain, row));
+    // The domain editor deletes domains, and defaults, rules and code sets
+    // through its own buttons: every row links its objects again by ID.
+    const int cols[] = {acDomain, acDefault, acRule, acCodeDefine};
+    QList<TkrGridLinks> links;
+    for (int col : cols)
+        links << FRules->LinkedObjects(col);
     TkrDomain *result = TfrmDomain::ShowWindow(FOwner, current, QString());
     SetChanged(true);
+    for (int i = 0; i < 4; ++i)
+        FRules->RelinkAfterEditor(cols[i], links[i], row, nullptr);
     FRules->TakeEditorResult(acDomain, row, result);
     grdAttr->viewport()->update();
 }

@@ -9,8 +9,9 @@
 
 #include <functional>
 
+#include "model/objectref.h"
+
 class TkrModelInstance;
-class TkrModelObject;
 
 struct TkrValidationOptions
 {
@@ -43,7 +44,9 @@ struct TkrValidationRow
 {
     QString Caption;
     int Image = 0;
-    TkrModelObject *Object = nullptr; // what the details open (a trigger's table)
+    // What the details open (a trigger's table); the window keeps the rows
+    // while editors it opens delete objects.
+    TkrObjectRef<TkrModelObject> Object;
     QString Type;
     QString Parent;
     QString Check;

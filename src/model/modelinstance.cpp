@@ -81,6 +81,25 @@ void TkrModelInstance::NotifyObject(TkrModelObject *AObject, std::uint8_t Operat
     TkrModelObject::NotifyObject(AObject, Operation);
 }
 
+void TkrModelInstance::AddDestroyHook(const void *key, TkrDestroyHook hook)
+{
+    RemoveDestroyHook(key);
+    FDestroyHooks.append({key, std::move(hook)});
+}
+
+void TkrModelInstance::RemoveDestroyHook(const void *key)
+{
+    FDestroyHooks.removeIf([key](const auto &h) { return h.first == key; });
+}
+
+void TkrModelInstance::ObjectDestroying(const TkrModelObject *object) const
+{
+    // A copy: a hook may remove itself or add another.
+    const auto hooks = FDestroyHooks;
+    for (const auto &h : hooks)
+        h.second(object);
+}
+
 void TkrModelInstance::ClearDBOption()
 {
     DBOption.UserName.clear();

@@ -6,8 +6,10 @@
 #include <QStringList>
 #include <QStringView>
 
+#include <functional>
 #include <limits>
 #include <memory>
+#include <utility>
 
 #include "common/krmisc.h"
 #include "common/kroption.h"
@@ -128,6 +130,16 @@ public:
 
     // Forgets the connection part of DBOption (target type change).
     void ClearDBOption();
+
+    // Windows that show objects of this model learn here that one goes: the
+    // hook runs as each object's destruction begins, the object still whole
+    // enough to compare and to read ID() and Kind() (never downcast it).
+    // Not run while the root itself goes. key removes the hook again.
+    using TkrDestroyHook = std::function<void(const TkrModelObject *)>;
+    void AddDestroyHook(const void *key, TkrDestroyHook hook);
+    void RemoveDestroyHook(const void *key);
+    // For the base class's destroy steps.
+    void ObjectDestroying(const TkrModelObject *object) const;
 
     // Store the text and nothing else (no modified mark).
     const QString &Title() const { return FTitle; }
@@ -256,4 +268,5 @@ private:
     QString FDefinition;
     int FUpdateCount = 0;
     bool FModified = false;
+    QList<std::pair<const void *, TkrDestroyHook>> FDestroyHooks;
 };

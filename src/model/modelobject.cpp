@@ -162,12 +162,24 @@ TkrModelObject::~TkrModelObject()
     }
 }
 
+const std::shared_ptr<TkrModelObject *> &TkrModelObject::LiveCell() const
+{
+    if (!FLiveCell)
+        FLiveCell = std::make_shared<TkrModelObject *>(FDestroying ? nullptr : const_cast<TkrModelObject *>(this));
+    return FLiveCell;
+}
+
 void TkrModelObject::BeginDestroy()
 {
     if (FDestroyed)
         return;
     FDestroyed = true;
     FDestroying = true;
+    // Guarded references see the object gone before anything of it is freed.
+    if (FLiveCell)
+        *FLiveCell = nullptr;
+    if (FModel && FModel != this && !FModel->Destroying())
+        FModel->ObjectDestroying(this);
 
     while (!FDrawObjects.isEmpty()) {
         TkrDrawObjectIntf *figure = FDrawObjects.last();

@@ -23,6 +23,7 @@
 #include <QtGlobal>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "common/krutils.h"
@@ -196,6 +197,11 @@ public:
     // Objects this one owns or that registered with it, in order of arrival.
     const TkrNotifyList &NotifyList() const { return FNotifyList; }
 
+    // The cell guarded references (TkrObjectRef, objectref.h) share: it
+    // points at this object until its destruction begins, then at nothing.
+    // Made on first use, so objects nobody guards carry only a null pointer.
+    const std::shared_ptr<TkrModelObject *> &LiveCell() const;
+
 protected:
     // Destruction steps of the base: mark, free figures, tell every object of
     // the notify list (last first), tell the owner. Runs once; the base
@@ -239,6 +245,7 @@ private:
     QList<TkrDrawObjectIntf *> FDrawObjects; // not owned
     // The notify lists that hold this object (their owners' members; not owned).
     QVarLengthArray<TkrNotifyList *, 2> FListedIn;
+    mutable std::shared_ptr<TkrModelObject *> FLiveCell;
 };
 
 // How FindLName and FindPName read an item's names; specialise for classes

@@ -39,6 +39,7 @@
 #include "editors/findex.h"
 #include "editors/fmodel.h"
 #include "editors/frelation.h"
+#include "editors/fview.h"
 #include "forward/forwardconnect.h"
 #include "forward/scriptrunner.h"
 #include "model/attribute.h"
@@ -477,14 +478,21 @@ TEST_F(ForwardWindows, ValidationMessagesRowsAndDetails)
     for (int image : {kValImageRelation, kValImageEntity, kValImageView, kValImageIndex, kValImageColumn,
                       kValImageProcedure, kValImageFunction, kValImageTrigger})
         EXPECT_NE(ValidationEditorFor(image), nullptr) << image;
-    // A view row: its editor is not there yet, nothing happens.
+    // A view row opens the view editor on its view.
     int viewRow = -1;
     for (int i = 0; i < form.Rows().size() && viewRow < 0; ++i)
         if (form.Rows()[i].Image == kValImageView)
             viewRow = i;
     ASSERT_GE(viewRow, 0);
     form.List()->setCurrentItem(form.List()->topLevelItem(viewRow));
+    TkrViewInstance *openedView = nullptr;
+    TfrmView::OnShown = [&](TfrmView *f) {
+        openedView = f->Instance();
+        f->hide(); // ends the modal loop
+    };
     Click(&form, "btnObject");
+    TfrmView::OnShown = nullptr;
+    EXPECT_EQ(openedView, form.Rows()[viewRow].Object.Get());
     const QImage img = form.grab().toImage();
     ASSERT_TRUE(img.save(QCoreApplication::applicationDirPath() + u"/krerano-modelvalidation.png"_s));
     EXPECT_TRUE(krtest::drawnInJapaneseFont(u"検証結果"_s, form.List()->font()));

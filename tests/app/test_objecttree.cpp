@@ -16,6 +16,7 @@
 #include "model/dbmapping.h"
 #include "model/domain.h"
 #include "model/index.h"
+#include "model/relationship.h"
 #include "model/reltestutil.h"
 #include "model/source.h"
 #include "model/trigger.h"
@@ -368,6 +369,52 @@ TEST_F(ObjectTreeTest, RefreshOfRelatedEntitiesEndsOnACycle)
     tree.SetTreeAll();
     tree.RefreshTreeEntity(a);
     EXPECT_EQ(Texts(tree.Folder(tkEntities)), (QStringList{u"A"_s, u"B"_s}));
+}
+
+TEST_F(ObjectTreeTest, NodesOfColumnsAndKeysGoWithThemWhateverFreesThem)
+{
+    gOption.ShowAttr = true;
+    TkrEntityInstance *parent = rt::MakeEntity(Root(), u"P"_s, {u"PID"_s});
+    TkrEntityInstance *child = rt::MakeEntity(Root(), u"C"_s, {u"CID"_s}, {u"NOTE"_s});
+    TkrRelationInstance *r = rt::Relate(Root(), parent, child, rtNonIdentifying);
+    auto *ix = new TkrIndex(child, Root().MaxID());
+    ix->SetName(u"IX_C"_s);
+    ix->SetPhysicalName(u"IX_C"_s);
+    ix->Columns().Add(child->Attributes()[1]);
+    QList<TkrAttribute *> fk;
+    for (TkrAttribute *a : child->Attributes())
+        if (a->FKItems().Count() > 0)
+            fk << a;
+    ASSERT_EQ(fk.size(), 1);
+    ix->Columns().Add(fk.first());
+    tree.SetTreeAll();
+    ASSERT_EQ(tree.NodesOf(fk.first()).size(), 2) << "under the attributes and under the index";
+
+    // The relationship takes the foreign-key column; the tree is not told by
+    // any editor, only by the model.
+    delete r;
+    QSet<const void *> live;
+    for (TkrEntityInstance *e : Root().Entities())
+        for (TkrAttribute *a : e->Attributes())
+            live.insert(a);
+    for (TkrObjectNode *n : tree.FlatNodes())
+        if (n->Kind == tkAttribute)
+            EXPECT_TRUE(live.contains(n->Data)) << n->Text.toStdString();
+    ASSERT_EQ(tree.NodesOf(child).size(), 1);
+    const TkrObjectNode *childNode = tree.NodesOf(child).first();
+    EXPECT_EQ(Texts(childNode->Child(0)), (QStringList{u"CID"_s, u"NOTE"_s}));
+    ASSERT_EQ(tree.NodesOf(ix).size(), 1);
+    EXPECT_EQ(Texts(tree.NodesOf(ix).first()), QStringList{u"NOTE"_s}) << "the index keeps its other column";
+    // Texts are read again from every node.
+    tree.ModelChangedModelType();
+
+    // A key freed goes with its column nodes.
+    delete ix;
+    for (TkrObjectNode *n : tree.FlatNodes())
+        EXPECT_FALSE(n->Kind == tkIndex && n->Text == u"IX_C"_s);
+    // Without a document the tree hears nothing more.
+    tree.SetDocument(nullptr);
+    delete child;
 }
 
 TEST_F(ObjectTreeTest, ItemModelAnswersLikeTheNodes)

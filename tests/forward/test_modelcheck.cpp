@@ -179,7 +179,7 @@ TEST(ModelCheck, TypesSchemasAndEveryObjectKind)
                     }));
     // A trigger's row opens its table.
     const TkrValidationResult r = ValidateModel(m.Root(), o);
-    EXPECT_EQ(r.Rows[5].Object, t);
+    EXPECT_EQ(r.Rows[5].Object.Get(), t);
 }
 
 TEST(ModelCheck, NoCheckChosen)

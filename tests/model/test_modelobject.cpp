@@ -6,6 +6,7 @@
 #include "common/kroption.h"
 #include "model/modelfile.h"
 #include "model/modelxml.h"
+#include "model/objectref.h"
 #include "modeltestobjects.h"
 
 using namespace mt;
@@ -230,6 +231,48 @@ TEST_F(ModelObjectTest, AFreedDependentUnregistersFromItsTarget)
     delete a;
     EXPECT_TRUE(domain->NotifyList().IsEmpty());
     EXPECT_TRUE(e->NotifyList().IsEmpty());
+}
+
+TEST_F(ModelObjectTest, GuardedReferencesAndHooksSeeEveryObjectAnEntityTakesWithIt)
+{
+    auto root = std::make_unique<TkrModelInstance>();
+    auto *e1 = new Obj(root.get(), root->MaxID(), okEntity, u"E1"_s);
+    auto *e2 = new Obj(root.get(), root->MaxID(), okEntity, u"E2"_s);
+    auto *a = new Obj(e2, root->MaxID(), okAttribute, u"a"_s);
+    auto *rel = new Ref(root.get(), root->MaxID(), okRelation, u"R"_s, true);
+    rel->AddTarget(e1);
+    rel->AddTarget(e2);
+    const TkrObjectRef<TkrModelObject> refs[] = {e1, rel, a, e2};
+    const TkrObjectRef<const Obj> typed(e1);
+    const qint64 ids[] = {e1->ID(), rel->ID(), a->ID(), e2->ID()};
+    QList<qint64> told;
+    int key = 0;
+    root->AddDestroyHook(&key, [&](const TkrModelObject *o) {
+        // The object is still whole enough to compare and to be asked its ID.
+        EXPECT_TRUE(o->Destroying());
+        told << o->ID();
+    });
+
+    delete e1;
+    EXPECT_EQ(told, (QList<qint64>{ids[0], ids[1]})) << "the entity, then the relationship it took";
+    EXPECT_TRUE(refs[0].Gone());
+    EXPECT_EQ(refs[0].Get(), nullptr);
+    EXPECT_EQ(typed.Get(), nullptr) << "every reference to the object, however typed";
+    EXPECT_TRUE(refs[1].Gone());
+    EXPECT_EQ(refs[2].Get(), a);
+    EXPECT_EQ(refs[1].ID(), ids[1]) << "the ID stays for lookups";
+    const TkrObjectRef<TkrModelObject> none;
+    EXPECT_FALSE(none.Gone());
+    EXPECT_EQ(none.Get(), nullptr);
+
+    // Removed, the hook hears nothing; nor while the root itself goes.
+    root->RemoveDestroyHook(&key);
+    delete a;
+    EXPECT_EQ(told.size(), 2);
+    root->AddDestroyHook(&key, [&](const TkrModelObject *o) { told << o->ID(); });
+    root.reset();
+    EXPECT_EQ(told.size(), 2);
+    EXPECT_TRUE(refs[3].Gone());
 }
 
 TEST_F(ModelObjectTest, ManyDependentsOfOneObjectComeAndGo)
