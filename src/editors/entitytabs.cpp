@@ -176,8 +176,13 @@ void TfrmEntity::CloseTabExecute()
         PagEntityNames->removeTab(index);
         PagEntityNames->setCurrentIndex(next);
     }
-    PagEntityNames->setProperty("current", next);
-    const QString name = PagEntityNames->tabText(next);
+    LoadTabEntity(next);
+}
+
+void TfrmEntity::LoadTabEntity(int index)
+{
+    PagEntityNames->setProperty("current", index);
+    const QString name = PagEntityNames->tabText(index);
     FInstance = nullptr;
     for (TkrEntityInstance *e : FModel->Entities())
         if (e->Name() == name)

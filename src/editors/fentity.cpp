@@ -1209,13 +1209,7 @@ void TfrmEntity::TabChanging(int next)
         }
         PagEntityNames->setCurrentIndex(next);
     }
-    PagEntityNames->setProperty("current", next);
-    const QString name = PagEntityNames->tabText(next);
-    FInstance = nullptr;
-    for (TkrEntityInstance *e : FModel->Entities())
-        if (e->Name() == name)
-            FInstance = e;
-    LoadEntity();
+    LoadTabEntity(next);
 }
 
 void TfrmEntity::OkExecute()

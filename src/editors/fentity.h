@@ -114,6 +114,8 @@ private:
     void RenameActiveTab();
     // Grid position of the active tab, kept before the tab or page is left.
     void StoreTabPosition();
+    // Shows the entity the tab at index names, that tab being current.
+    void LoadTabEntity(int index);
     // Window bounds, search column and grid column widths under "GUI\ENTITY".
     void LoadLayout();
     void SaveLayout();
