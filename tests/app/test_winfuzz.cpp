@@ -4,7 +4,8 @@
 // switched, windows closed. After every step the tree, the boxes and the
 // model must agree and the model must save and read back to the same bytes.
 //
-// KR_WINFUZZ_SEED replays a seed, KR_WINFUZZ_SECONDS sets the wall-clock
+// KR_WINFUZZ_SEED replays a seed ("random" draws one from the clock; unset,
+// the suite walks the same fixed seed every run), KR_WINFUZZ_SECONDS sets the wall-clock
 // budget (default 60), KR_WINFUZZ_STEPS stops after that many steps. The
 // choices depend on the seed and what the windows show, never on timing: a
 // failing seed walks the same steps again.
@@ -127,8 +128,9 @@ protected:
         gOption.ShowAttr = false;
         ASSERT_TRUE(QTest::qWaitForWindowExposed(main.get()));
         bool ok = false;
-        const quint64 given = qEnvironmentVariable("KR_WINFUZZ_SEED").toULongLong(&ok);
-        seed = ok ? given : quint64(QDateTime::currentMSecsSinceEpoch());
+        const QString asked = qEnvironmentVariable("KR_WINFUZZ_SEED");
+        const quint64 given = asked.toULongLong(&ok);
+        seed = ok ? given : asked == u"random" ? quint64(QDateTime::currentMSecsSinceEpoch()) : 20261213;
         rng.seed(seed);
         const int seconds = qEnvironmentVariableIntValue("KR_WINFUZZ_SECONDS", &ok);
         budgetMs = ok && seconds > 0 ? qint64(seconds) * 1000 : 60000;
