@@ -781,7 +781,10 @@ TEST_F(EntityEditorScenario, RenameRegisteredOnLeavingAPageRenamesItsTab)
         auto *name = f->findChild<QLineEdit *>(u"txtLogicalName"_s);
         name->setFocus();
         name->selectAll();
-        QTest::keyClicks(name, u"受注"_s);
+        // Japanese arrives through the input method, as it does for a user.
+        QInputMethodEvent typed;
+        typed.setCommitString(u"受注"_s);
+        QApplication::sendEvent(name, &typed);
         {
             krtest::MsgBoxScript script;
             script.answers = {IDYES};
@@ -819,7 +822,9 @@ TEST_F(EntityEditorScenario, DraggingTheActiveTabMovesItAndTheTabsFollowTheEntit
         auto *name = f->findChild<QLineEdit *>(u"txtLogicalName"_s);
         name->setFocus();
         name->selectAll();
-        QTest::keyClicks(name, u"受注"_s);
+        QInputMethodEvent typed;
+        typed.setCommitString(u"受注"_s);
+        QApplication::sendEvent(name, &typed);
         ASSERT_TRUE(f->Changed());
         {
             krtest::MsgBoxScript script;

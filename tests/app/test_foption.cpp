@@ -483,10 +483,10 @@ TEST_F(OptionTest, FrameEnablingRules)
     EXPECT_TRUE(f->chkExtentPct->isEnabled());
     EXPECT_FALSE(f->chkExtentTrn->isChecked());
 
-    // A stored table-comment kind outside the list shows no selection.
+    // Kind 6, which another window once wrote for no comment, shows as no comment.
     gOption.TabCommentType = TkrCommentType(6);
     TfrmOption odd(main.get(), main.get());
-    EXPECT_EQ(odd.DBFrame()->cmbEntityDefine->currentIndex(), -1);
+    EXPECT_EQ(odd.DBFrame()->cmbEntityDefine->currentIndex(), kTableCommentNoneIndex);
 }
 
 TEST_F(OptionTest, ReservedWordButtonEditsTheChosenTypesList)
