@@ -1138,6 +1138,9 @@ void TkrStringGrid::keyPressEvent(QKeyEvent *event)
     try {
         int key = event->key();
         KeyDown(key, event->modifiers());
+        // A Ctrl chord (Ctrl+C, Ctrl+V) types nothing; Ctrl+Alt is AltGr.
+        if ((event->modifiers() & Qt::ControlModifier) && !(event->modifiers() & Qt::AltModifier))
+            return;
         const QString text = event->text();
         if (text.size() == 1 || (text.size() == 2 && text.at(0).isHighSurrogate()))
             GridChar(text);

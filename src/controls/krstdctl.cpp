@@ -247,7 +247,6 @@ TkrStrEdit::TkrStrEdit(QWidget *parent)
         // The user's typing keeps its caret, focused or not.
         if (!isModified() && !hasFocus() && FUserInput == 0)
             setCursorPosition(0);
-        FFilled = FUserInput == 0 && !text().isEmpty();
         FLastLength = text().size();
     });
     setValidator(new TkrTypedCaseValidator(this));
@@ -298,6 +297,18 @@ bool TkrStrEdit::event(QEvent *e)
         UserInput(int &c, bool u) : count(c), on(u) { count += on; }
         ~UserInput() { count -= on; }
     } guard{FUserInput, user};
+    // What the user's own input leaves is typed text, not filled text.
+    struct Typed
+    {
+        TkrStrEdit *edit;
+        bool on;
+        QString before;
+        ~Typed()
+        {
+            if (on && edit->text() != before)
+                edit->FTypedText = edit->text();
+        }
+    } typed{this, user, user ? text() : QString()};
     if (FWantTabs && isTab(e)) {
         keyPressEvent(static_cast<QKeyEvent *>(e));
         e->accept(); // an ignored Tab would move the focus from the parent
@@ -345,7 +356,7 @@ void TkrStrEdit::focusInEvent(QFocusEvent *e)
         return;
     if (FAutoSave)
         Save();
-    if (FFilled) {
+    if (Filled()) {
         // A click puts the caret where it lands: select once it is done.
         if (e->reason() == Qt::MouseFocusReason)
             FSelectOnRelease = true;
@@ -359,7 +370,7 @@ void TkrStrEdit::mouseReleaseEvent(QMouseEvent *e)
 {
     QLineEdit::mouseReleaseEvent(e);
     // A drag that selected part of the text keeps that selection.
-    if (std::exchange(FSelectOnRelease, false) && FFilled && !hasSelectedText())
+    if (std::exchange(FSelectOnRelease, false) && Filled() && !hasSelectedText())
         selectAll();
 }
 

@@ -129,7 +129,9 @@ public:
     // The text was put in by the program (loaded, copied from another
     // field, generated), not typed here: entering the field selects it, so
     // typing replaces it instead of being appended to it.
-    bool Filled() const { return FFilled; }
+    // The text was put in by the program, not typed (also when it was put in
+    // with the edit's signals blocked).
+    bool Filled() const { return !text().isEmpty() && text() != FTypedText; }
 
 Q_SIGNALS:
     // After a text change, once filtering is done; connect here rather than
@@ -159,7 +161,8 @@ private:
     int FMaxLength = 0;
     // The length of the text as it stood before the change being checked.
     qsizetype FLastLength = 0;
-    bool FFilled = false;
+    // The text as the user's own input last left it.
+    QString FTypedText;
     // A key, input-method, drop or menu event of the user is being handled:
     // text changes now are the user's.
     int FUserInput = 0;

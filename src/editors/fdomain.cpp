@@ -145,9 +145,8 @@ TfrmDomainBase::TfrmDomainBase(TfrmERD *AOwner, bool group)
     names->setContentsMargins(6, 4, 6, 4);
     txtDomainName = NewNameEdit(this, "txtDomainName", !group);
     txtColumnName = NewNameEdit(this, "txtColumnName", !group);
-    txtDomainName->setMaxLength(FModel->GetLNameSize() > 0 ? FModel->GetLNameSize() : 32767);
-    if (FModel->GetPNameSize() > 0)
-        txtColumnName->setMaxLength(FModel->GetPNameSize());
+    txtDomainName->SetMaxLength(FModel->GetLNameSize());
+    txtColumnName->SetMaxLength(FModel->GetPNameSize());
     FollowPNameCase(txtColumnName);
     // The logical name takes the case its option asks for as it is typed.
     connect(txtDomainName, &QLineEdit::textEdited, txtDomainName, [this](const QString &text) {

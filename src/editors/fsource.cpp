@@ -64,8 +64,7 @@ TfrmSource::TfrmSource(TfrmERD *AOwner, TkrSource *ASource, TkrSourceType ASType
     auto field = [&](const char *name) {
         auto *e = new TkrStrEdit(this);
         e->setObjectName(QLatin1String(name));
-        if (FModel->GetPNameSize() > 0)
-            e->setMaxLength(FModel->GetPNameSize());
+        e->SetMaxLength(FModel->GetPNameSize());
         FollowPNameCase(e);
         e->installEventFilter(this);
         connect(e, &QLineEdit::textEdited, this, [this] { SetChanged(true); });

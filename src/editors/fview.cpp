@@ -142,8 +142,8 @@ void TfrmView::BuildHeader()
     txtPhysicalName = edit("txtPhysicalName", true);
     txtSchema = edit("txtSchema", false);
     if (FModel->GetPNameSize() > 0) {
-        txtPhysicalName->setMaxLength(FModel->GetPNameSize());
-        txtSchema->setMaxLength(FModel->GetPNameSize());
+        txtPhysicalName->SetMaxLength(FModel->GetPNameSize());
+        txtSchema->SetMaxLength(FModel->GetPNameSize());
     }
     lblDBMapping = new QLabel(u"DBマッピング"_s, pnlName);
     cmbDBMapping = new QComboBox(pnlName);

@@ -40,10 +40,15 @@ enum TPage { pgDefault, pgPartition, pgTemporary, pgDefaultS, pgPartitionS, pgHi
 
 QLineEdit *NewEdit(QWidget *parent, const char *name, bool number = false, int maxLength = 0)
 {
-    QLineEdit *e = number ? new TkrNumEdit(parent) : new QLineEdit(parent);
+    if (number || maxLength > 0) {
+        // The limit holds for typing; a longer stored value is shown whole.
+        TkrStrEdit *e = number ? new TkrNumEdit(parent) : new TkrStrEdit(parent);
+        e->setObjectName(QLatin1String(name));
+        e->SetMaxLength(maxLength);
+        return e;
+    }
+    auto *e = new QLineEdit(parent);
     e->setObjectName(QLatin1String(name));
-    if (maxLength > 0)
-        e->setMaxLength(maxLength);
     return e;
 }
 

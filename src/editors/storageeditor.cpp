@@ -43,8 +43,7 @@ QLineEdit *NewNumEdit(QWidget *parent, const char *name, int maxLength)
 {
     auto *e = new TkrNumEdit(parent);
     e->setObjectName(QLatin1String(name));
-    if (maxLength > 0)
-        e->setMaxLength(maxLength);
+    e->SetMaxLength(maxLength);
     return e;
 }
 
@@ -93,9 +92,12 @@ TfrmStorageEditor::TfrmStorageEditor(QWidget *AOwner, TkrModel *AModel)
     nameRow->setContentsMargins(6, 4, 6, 4);
     lblName = new QLabel(this);
     lblName->setObjectName(u"lblName"_s);
-    txtName = new QLineEdit(this);
+    // The target's length limits what is typed; a longer stored name is
+    // shown whole.
+    auto *name = new TkrStrEdit(this);
+    name->SetMaxLength(FRoot->GetPNameSize());
+    txtName = name;
     txtName->setObjectName(u"txtName"_s);
-    txtName->setMaxLength(FRoot->GetPNameSize());
     nameRow->addWidget(lblName);
     nameRow->addWidget(txtName, 1);
     root->addLayout(nameRow);

@@ -323,6 +323,47 @@ TEST_F(DomainScenario, AGroupOpensWithItsStoredPresetNames)
     EXPECT_FALSE(w->Model()->Modified());
 }
 
+// The target's name length limits what is typed; a stored name longer than
+// that opens whole and is saved back unchanged.
+TEST_F(DomainScenario, AStoredNameLongerThanTheTargetsLimitOpensWhole)
+{
+    TfrmERD *w = main->LoadFile(Copy(u"sales.zev"_s, u"longnames.zev"_s));
+    ASSERT_TRUE(w);
+    TkrModelInstance *root = w->Model()->Instance();
+    const int limit = root->GetPNameSize();
+    ASSERT_GT(limit, 0);
+    const QString longName = QString(limit + 10, u'N');
+    const QString longLogical = QString(std::max(root->GetLNameSize(), 1) + 10, u'名');
+    auto *domain = new TkrDomain(root, root->MaxID());
+    domain->SetName(longLogical);
+    domain->SetColumnName(longName);
+    domain->SetDataType(u"CHAR"_s);
+    domain->SetDataLength(1);
+    w->Tree()->Branches().AllModel = true;
+    w->SetTreeAll();
+    krtest::MsgBoxScript answers;
+    krtest::ModalSteps steps({[&](QWidget *d) {
+        auto *f = qobject_cast<TfrmDomain *>(d);
+        ASSERT_TRUE(f);
+        EXPECT_EQ(Child<QLineEdit>(f, "txtColumnName")->text(), longName);
+        EXPECT_EQ(Child<QLineEdit>(f, "txtDomainName")->text(), longLogical);
+        EXPECT_FALSE(f->Changed());
+        // Typed anew, the name takes the limit.
+        auto *column = Child<QLineEdit>(f, "txtColumnName");
+        column->setFocus();
+        column->selectAll();
+        QTest::keyClick(column, Qt::Key_Delete);
+        Type(Child<QWidget>(f, "txtColumnName"), QString(limit + 5, u'T'));
+        EXPECT_EQ(Child<QLineEdit>(f, "txtColumnName")->text().size(), limit);
+        Click(f, "actExit");
+    }});
+    answers.answers = {IDNO};
+    TreeItem(w, w->Tree()->NodesOf(domain).first(), "mnuTreeOpen");
+    EXPECT_EQ(steps.Taken, 1);
+    EXPECT_EQ(domain->ColumnName(), longName);
+    EXPECT_EQ(domain->Name(), longLogical);
+}
+
 TEST_F(DomainScenario, TwoDBMappingsFromTheTreeOfAMultiDatabaseModel)
 {
     const QString family = krtest::registerNotoSansCjk();

@@ -1175,6 +1175,14 @@ TEST_F(EntityEditorScenario, CtrlCCopiesTheSelectedCells)
         EXPECT_EQ(QGuiApplication::clipboard()->text(),
                   a->Name() + u'\t' + a->ColumnName() + u"\r\n"_s + b->Name() + u'\t' + b->ColumnName() + u"\r\n"_s);
         EXPECT_FALSE(f->Changed());
+        // Inside an open cell editor nothing typed: the cell is copied and
+        // the entity stays unchanged.
+        g->FocusCell(acPName, 1);
+        g->ShowEditor();
+        ASSERT_TRUE(g->InplaceEditor() && g->InplaceEditor()->isVisible());
+        QTest::keyClick(g->InplaceEditor(), Qt::Key_C, Qt::ControlModifier);
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), a->ColumnName());
+        EXPECT_FALSE(f->Changed()) << "a copy is no change";
         f->findChild<QAction *>(u"actExit"_s)->trigger();
     });
     TfrmEntity::ShowWindow(w, nullptr, orders);

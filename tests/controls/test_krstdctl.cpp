@@ -6,10 +6,12 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QPainter>
+#include <QSignalBlocker>
 #include <QSignalSpy>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QPlainTextEdit>
+#include <QSignalBlocker>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -160,6 +162,17 @@ TEST(KrStdCtl, AClickIntoAFilledTextSelectsItSoTypingReplacesIt)
     QTest::keyClick(first, Qt::Key_Tab);
     ASSERT_TRUE(edit->hasFocus());
     EXPECT_EQ(edit->selectedText(), QStringLiteral("IX_ORDERS"));
+    // A name derived into the field with its signals blocked (the domain
+    // editor's column name) is filled text too.
+    first->setFocus();
+    {
+        const QSignalBlocker b(edit);
+        edit->setText(QStringLiteral("KINGAKU"));
+    }
+    EXPECT_TRUE(edit->Filled());
+    QTest::mouseClick(edit, Qt::LeftButton, {}, end);
+    QTest::keyClicks(edit, "AMOUNT");
+    EXPECT_EQ(edit->text(), QStringLiteral("AMOUNT"));
 }
 
 // The letter case and length of a name field hold for what the user types
