@@ -151,7 +151,8 @@ protected:
             if (!watchdogDone.wait_for(lock, std::chrono::milliseconds(budgetMs + 120000), [this] { return finished; })) {
                 std::fprintf(stderr, "window walk: no progress; seed %llu, step %lld\n",
                              static_cast<unsigned long long>(seed), static_cast<long long>(log.size()));
-                std::fflush(stderr);
+                // The GUI thread waits in an event loop: its log stands still.
+                PrintWalk();
                 std::_Exit(3);
             }
         });
@@ -889,7 +890,7 @@ protected:
         Step(u"close "_s + w->CaptionText());
         Activate(w);
         Command("actWindowClose");
-        QApplication::processEvents();
+        Watched([] { QApplication::processEvents(); });
     }
 
     // A node of the tree selected, then a command of its menu.
@@ -962,7 +963,8 @@ TEST_F(WindowWalk, RandomWalkKeepsTreeBoxesAndModelInAgreement)
             modal.removeAll(d);
         }
         MainStep();
-        QApplication::processEvents();
+        // A window opened by a queued call (a double-click's editor) opens here.
+        Watched([] { QApplication::processEvents(); });
         CheckAll();
     }
     std::fprintf(stderr, "window walk: seed %llu, %lld steps in %lld ms\n", static_cast<unsigned long long>(seed),
