@@ -26,6 +26,8 @@ protected:
     bool ReadAlterAction(const TkrScriptName &table) override;
     bool StartsStatement(size_t i) const override;
     bool TrailingCommaInTable() const override { return true; }
+    // An Azure view with options (SCHEMABINDING, CHECK OPTION) keeps its whole statement too.
+    bool KeepsViewClauses() const override { return true; }
 
 private:
     void ReadIndex(bool unique);

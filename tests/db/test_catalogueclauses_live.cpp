@@ -8,9 +8,6 @@
 
 #include "catalogtest.h"
 #include "common/sqltext.h"
-#include "db/dmysql.h"
-#include "db/dpgs.h"
-#include "db/schemareader.h"
 #include "forward/forwardscript.h"
 
 using namespace Qt::StringLiterals;
@@ -43,13 +40,9 @@ void RunCatalogueCases(const char *env, const QString &driver, TkrDatabaseType t
                 ASSERT_TRUE(s.execute(sql)) << sql.toStdString() << "\n" << s.lastError().text.toStdString();
         }
         auto model = NewModel(type);
-        std::unique_ptr<TkrDbModule> module;
-        if (type == dtPostgreSQL)
-            module = std::make_unique<TdmPostgreSQL>();
-        else
-            module = std::make_unique<TdmMySQL>();
+        const std::unique_ptr<TkrDbModule> module = NewLiveModule(type);
         module->Connect(dbs.ParamsFor(source));
-        const TkrReadSchemaResult r = ReadSchema(*module, *model, type == dtPostgreSQL ? u"public"_s : source);
+        const TkrReadSchemaResult r = ReadSchema(*module, *model, LiveSchema(type, source));
         module->Disconnect();
         EXPECT_EQ(r.log.join(u'\n').toStdString(), c.log.join(u'\n').toStdString());
 
