@@ -96,6 +96,7 @@ void TkrMysScriptGrammar::ReadStatement()
             (Tok(1).kind == TkrTokenKind::Word || Tok(1).kind == TkrTokenKind::Name)) {
             ++m_at;
             m_target.currentSchema = ReadIdentifier();
+            m_target.TablesChanged(); // the table found last may be another one now
         }
         SkipStatement(true);
     }
