@@ -21,7 +21,7 @@ bool TakesPrefixLength(const QString &type)
 // national types have their own.
 bool TakesCollation(const QString &type)
 {
-    static const QStringList types = {u"CHAR"_qs,     u"VARCHAR"_qs,  u"TINYTEXT"_qs, u"TEXT"_qs,
+    static const QStringList types = {u"CHAR"_qs,       u"VARCHAR"_qs,  u"TINYTEXT"_qs, u"TEXT"_qs,
                                       u"MEDIUMTEXT"_qs, u"LONGTEXT"_qs, u"ENUM"_qs,     u"SET"_qs};
     return types.contains(type);
 }
@@ -586,12 +586,14 @@ bool TkrMysScriptGrammar::KeyPartsWithout(const QString &text, const QString &co
     qsizetype at = k.hasMatch() ? k.capturedEnd() : 0;
     QStringList kept;
     for (;;) {
-        const QRegularExpressionMatch m =
-            part.match(text, at, QRegularExpression::NormalMatch, QRegularExpression::AnchorAtOffsetMatchOption);
+        const QRegularExpressionMatch m = part.match(text, at, QRegularExpression::NormalMatch,
+                                                     QRegularExpression::AnchorAtOffsetMatchOption);
         if (!m.hasMatch())
             return false;
         // Column names are the same in any letter case.
-        if (m.captured(1).replace(QStringLiteral("``"), QStringLiteral("`")).compare(column, Qt::CaseInsensitive) != 0)
+        if (m.captured(1)
+                .replace(QStringLiteral("``"), QStringLiteral("`"))
+                .compare(column, Qt::CaseInsensitive) != 0)
             kept << m.captured(0).trimmed();
         at = m.capturedEnd();
         if (at == text.size())
@@ -600,7 +602,9 @@ bool TkrMysScriptGrammar::KeyPartsWithout(const QString &text, const QString &co
             return false;
         ++at;
     }
-    rest = kept.isEmpty() ? QString() : (k.hasMatch() ? k.captured(1).toUpper() + u' ' : QString()) + kept.join(QStringLiteral(", "));
+    rest = kept.isEmpty() ? QString()
+                          : (k.hasMatch() ? k.captured(1).toUpper() + u' ' : QString()) +
+                                kept.join(QStringLiteral(", "));
     return true;
 }
 

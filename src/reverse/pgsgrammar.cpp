@@ -112,9 +112,9 @@ void TkrPgsScriptGrammar::NoteSearchPath()
         if (Is("PG_CATALOG") && Is(".", 1))
             m_at += 2;
         if (Is("SET_CONFIG") && Is("(", 1) && !AtEnd() && m_at + 4 < m_tokens->size() &&
-            Tok(2).kind == TkrTokenKind::String && LiteralText(Tok(2)).compare(u"search_path", Qt::CaseInsensitive) == 0 &&
-            Is(",", 3) && Tok(4).kind == TkrTokenKind::String)
-        {
+            Tok(2).kind == TkrTokenKind::String &&
+            LiteralText(Tok(2)).compare(u"search_path", Qt::CaseInsensitive) == 0 && Is(",", 3) &&
+            Tok(4).kind == TkrTokenKind::String) {
             m_target.currentSchema = first(LiteralText(Tok(4)).split(u','));
             m_target.TablesChanged();
         }

@@ -1493,8 +1493,10 @@ void TkrScriptGrammar::ReadCreateView()
     // OPTION) stays after it in the text, where the DDL writes it back; what
     // stands before AS has no place and is named.
     const QString after = KeepsViewClauses() ? QString() : tail;
-    if (const QString head = SourceText(optionsFrom, asAt).simplified(); !KeepsViewClauses() && !head.isEmpty())
-        PassOver(QStringLiteral("%1: ビューのオプション %2 はモデルに持てないため、読みませんでした。").arg(n.name, head));
+    if (const QString head = SourceText(optionsFrom, asAt).simplified();
+        !KeepsViewClauses() && !head.isEmpty())
+        PassOver(QStringLiteral("%1: ビューのオプション %2 はモデルに持てないため、読みませんでした。")
+                     .arg(n.name, head));
     m_at = end;
     auto *V = new TkrViewInstance(&M, M.MaxID());
     Created(V);
@@ -2033,7 +2035,8 @@ void TkrScriptGrammar::DropColumn(TkrEntityInstance *E, TkrAttribute *a)
     delete a;
 }
 
-QList<TkrRelationInstance *> TkrScriptGrammar::RelationsUsing(const TkrEntityInstance *E, const TkrAttribute *a)
+QList<TkrRelationInstance *> TkrScriptGrammar::RelationsUsing(const TkrEntityInstance *E,
+                                                              const TkrAttribute *a)
 {
     QList<TkrRelationInstance *> out;
     for (TkrRelationInstance *r : E->Relations()) {
@@ -2057,17 +2060,18 @@ QList<TkrRelationInstance *> TkrScriptGrammar::RelationsUsing(const TkrEntityIns
 
 QString TkrScriptGrammar::RelationText(const TkrRelationInstance *r)
 {
-    return r->PhysicalName().isEmpty()
-               ? QStringLiteral("%1 → %2").arg(r->ParentEntity()->PhysicalName(), r->ChildEntity()->PhysicalName())
-               : r->PhysicalName();
+    return r->PhysicalName().isEmpty() ? QStringLiteral("%1 → %2").arg(r->ParentEntity()->PhysicalName(),
+                                                                       r->ChildEntity()->PhysicalName())
+                                       : r->PhysicalName();
 }
 
 bool TkrScriptGrammar::PassedPartition(const TkrScriptName &n)
 {
     if (m_target.partitions.isEmpty())
         return false;
-    if (QString other; !m_target.partitions.contains(TableKey(n.schema, n.name)) &&
-                       !(m_target.OtherSchema(n.schema, other) && m_target.partitions.contains(TableKey(other, n.name))))
+    if (QString other;
+        !m_target.partitions.contains(TableKey(n.schema, n.name)) &&
+        !(m_target.OtherSchema(n.schema, other) && m_target.partitions.contains(TableKey(other, n.name))))
         return false;
     SkipStatement();
     return true;

@@ -190,8 +190,9 @@ TEST(CatalogueClausesTest, MySqlBothRoadsGiveTheColumnsTheirCollation)
         TkrQtSqlSession s;
         EXPECT_TRUE(s.connect(dbs.ParamsFor(database))) << s.lastError().text.toStdString();
         QStringList out;
-        auto q = s.open(u"SELECT TABLE_NAME, COLUMN_NAME, COALESCE(COLLATION_NAME, '-') FROM information_schema.COLUMNS "
-                        u"WHERE TABLE_SCHEMA = DATABASE() ORDER BY TABLE_NAME, COLUMN_NAME"_s);
+        auto q = s.open(
+            u"SELECT TABLE_NAME, COLUMN_NAME, COALESCE(COLLATION_NAME, '-') FROM information_schema.COLUMNS "
+            u"WHERE TABLE_SCHEMA = DATABASE() ORDER BY TABLE_NAME, COLUMN_NAME"_s);
         while (q && q->next())
             out << q->value(0).toString() + u'.' + q->value(1).toString() + u' ' + q->value(2).toString();
         return out;
@@ -218,7 +219,8 @@ TEST(CatalogueClausesTest, MySqlBothRoadsGiveTheColumnsTheirCollation)
     EXPECT_EQ(rebuild(*live).join(u'\n').toStdString(), wanted.join(u'\n').toStdString());
 
     ddlt::TestModel script(dtMySQL);
-    const TkrScriptImportResult r = ImportScriptText(script.Root(), statements.join(u";\n"_s) + u';', dtMySQL);
+    const TkrScriptImportResult r =
+        ImportScriptText(script.Root(), statements.join(u";\n"_s) + u';', dtMySQL);
     EXPECT_EQ(r.ErrorCount, 0) << r.Log.join(u'\n').toStdString();
     EXPECT_EQ(rebuild(script.Root()).join(u'\n').toStdString(), wanted.join(u'\n').toStdString());
 }

@@ -460,9 +460,10 @@ TEST_F(MssqlCatalogueTest, AnUnmappableValueFailsItsObjectsWithTheMessage)
 // statement, which the DDL writes as it stands.
 TEST_F(MssqlCatalogueTest, AzureViewsKeepTheirOptions)
 {
-    const QString views = u"select v.name, '' as comment, m.definition from sys.views v left outer join "
-                          u"sys.sql_modules m on m.object_id = v.object_id where schema_name(v.schema_id) = ? "
-                          u"order by v.name"_s;
+    const QString views =
+        u"select v.name, '' as comment, m.definition from sys.views v left outer join "
+        u"sys.sql_modules m on m.object_id = v.object_id where schema_name(v.schema_id) = ? "
+        u"order by v.name"_s;
     const struct
     {
         const char *what;

@@ -657,9 +657,11 @@ TEST_F(OraCatalogueTest, ViewsKeepTheirReadOnlyAndCheckOptions)
         QString clause;
     };
     const Case cases[] = {
-        {"read only, a name of the system's", {u"V_CUST"_s, u"SYS_C0012345"_s, u"O"_s, QJsonValue(), u"IMMEDIATE"_s, QJsonValue()},
+        {"read only, a name of the system's",
+         {u"V_CUST"_s, u"SYS_C0012345"_s, u"O"_s, QJsonValue(), u"IMMEDIATE"_s, QJsonValue()},
          u"WITH READ ONLY"_s},
-        {"check option, a name of its own", {u"V_CUST"_s, u"V_CUST_CK"_s, u"V"_s, QJsonValue(), u"IMMEDIATE"_s, QJsonValue()},
+        {"check option, a name of its own",
+         {u"V_CUST"_s, u"V_CUST_CK"_s, u"V"_s, QJsonValue(), u"IMMEDIATE"_s, QJsonValue()},
          u"WITH CHECK OPTION CONSTRAINT V_CUST_CK"_s},
     };
     for (const Case &c : cases) {
@@ -672,7 +674,8 @@ TEST_F(OraCatalogueTest, ViewsKeepTheirReadOnlyAndCheckOptions)
         EXPECT_EQ(r.log, QStringList{kRemoteKey}) << r.log.join(u'\n').toStdString();
         ASSERT_EQ(model->Views().Count(), 1);
         const TkrViewInstance *v = model->Views()[0];
-        EXPECT_EQ(v->DDL(), u"select CUST_ID, NAME as 名前 from CUSTOMERS where STATUS = 'A'\r\n"_s + c.clause);
+        EXPECT_EQ(v->DDL(),
+                  u"select CUST_ID, NAME as 名前 from CUSTOMERS where STATUS = 'A'\r\n"_s + c.clause);
         // The view still reads its table and columns.
         EXPECT_EQ(v->Columns().Count(), 2);
         EXPECT_EQ(v->Tables().Count(), 1);
