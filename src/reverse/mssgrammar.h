@@ -26,8 +26,7 @@ protected:
     bool ReadAlterAction(const TkrScriptName &table) override;
     bool StartsStatement(size_t i) const override;
     bool TrailingCommaInTable() const override { return true; }
-    // An Azure view with options (SCHEMABINDING, CHECK OPTION) keeps its whole statement too.
-    bool KeepsViewClauses() const override { return true; }
+    bool KeepsWholeViewStatement() const override;
 
 private:
     void ReadIndex(bool unique);

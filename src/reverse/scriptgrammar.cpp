@@ -1494,7 +1494,7 @@ void TkrScriptGrammar::ReadCreateView()
     // stands before AS has no place and is named.
     const QString after = KeepsViewClauses() ? QString() : tail;
     if (const QString head = SourceText(optionsFrom, asAt).simplified();
-        !KeepsViewClauses() && !head.isEmpty())
+        !KeepsViewClauses() && !KeepsWholeViewStatement() && !head.isEmpty())
         PassOver(QStringLiteral("%1: ビューのオプション %2 はモデルに持てないため、読みませんでした。")
                      .arg(n.name, head));
     m_at = end;

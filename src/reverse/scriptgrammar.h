@@ -252,6 +252,8 @@ protected:
     // Whether a view's clauses besides its query (check option, options,
     // rights) are kept by making its text the whole statement.
     virtual bool KeepsViewClauses() const { return false; }
+    // Whether the dialect keeps the view's statement as it was written.
+    virtual bool KeepsWholeViewStatement() const { return false; }
     void ReadCreateView();
     void ReadCommentOn();
     void ReadCreateIndex(bool unique);
