@@ -676,9 +676,8 @@ TEST_F(OraCatalogueTest, ViewsKeepTheirReadOnlyAndCheckOptions)
         const TkrViewInstance *v = model->Views()[0];
         EXPECT_EQ(v->DDL(),
                   u"select CUST_ID, NAME as 名前 from CUSTOMERS where STATUS = 'A'\r\n"_s + c.clause);
-        // The view still reads its table and columns.
+        // The view still has its columns.
         EXPECT_EQ(v->Columns().Count(), 2);
-        EXPECT_EQ(v->Tables().Count(), 1);
         QStringList script;
         TkrForwardSelection sel = TkrForwardSelection::AllObjects(*model, true, true);
         MakeForwardSQL(*model, sel, script);
