@@ -269,7 +269,7 @@ TdmOracle::Questions TdmOracle::BuildQuestions(int Ver, int VerEx, bool IM)
     // The index behind a key, where the server names it.
     q.cons = u"SELECT TABLE_NAME, CONSTRAINT_NAME, CONSTRAINT_TYPE, SEARCH_CONDITION, DEFERRED, "_s +
              Col(u"INDEX_NAME"_s, u"INDEX_NAME"_s, v90) +
-             u" FROM ALL_CONSTRAINTS WHERE OWNER = ? AND CONSTRAINT_TYPE IN ('P', 'U', 'C')"_s;
+             u" FROM ALL_CONSTRAINTS WHERE OWNER = ? AND CONSTRAINT_TYPE IN ('P', 'U', 'C', 'V', 'O')"_s;
     q.consCols = u"SELECT TABLE_NAME, CONSTRAINT_NAME, COLUMN_NAME FROM ALL_CONS_COLUMNS WHERE OWNER = ? "
                  u"ORDER BY TABLE_NAME, CONSTRAINT_NAME, POSITION"_s;
     q.indexes = u"SELECT TABLE_NAME, OWNER, INDEX_NAME, UNIQUENESS, INDEX_TYPE FROM ALL_INDEXES "
@@ -832,9 +832,22 @@ TkrViewInstance *TdmOracle::ReverseView(TkrModelInstance *AModel, const QString 
     const QList<Row> &views = Rows(c.views, m_sql.views, ASchema, AName);
     if (views.isEmpty())
         throw EkrDBError(ViewNotFoundText(ASchema, AName));
+    // A check option or read-only view is a constraint of the view, not part
+    // of its text: the text gets its clause back, as the view was made.
+    QString text = RowText(views.first(), 2);
+    static const QRegularExpression generated(u"^SYS_C\\d+$"_s);
+    for (const Row &row : Rows(c.constraints, m_sql.cons, ASchema, AName)) {
+        const QString type = RowText(row, 2), name = RowText(row, 1);
+        if (type != u"O" && type != u"V")
+            continue;
+        while (!text.isEmpty() && text.back().isSpace())
+            text.chop(1);
+        text += (type == u"O" ? u"\r\nWITH READ ONLY"_s : u"\r\nWITH CHECK OPTION"_s) +
+                (generated.match(name).hasMatch() ? QString() : u" CONSTRAINT "_s + AModel->DQuote(name));
+    }
     auto *V = NewReversedView(*AModel, ASchema, AName, RowText(views.first(), 1), ADBMapID);
     TkrPartialObjectGuard guard(V);
-    V->SetDDL(RowText(views.first(), 2));
+    V->SetDDL(text);
     for (const Row &row : Rows(c.columns, m_sql.attr, ASchema, AName))
         AddReversedViewColumn(*AModel, V, RowText(row, 1), RowText(row, 9));
     V->SetPhysicalName(AModel->GetUniquePName(AModel, V, ADBNm, ASchema, AName, 0));

@@ -482,8 +482,11 @@ TkrViewInstance *TdmSQLServer::ReverseView(TkrModelInstance *AModel, const QStri
         throw EkrDBError(ViewNotFoundText(ASchema, AName));
     const Rows &columns = ReadOnce(c.columns, m_sql.columns, ASchema);
     if (m_azure) {
-        const int at = PosSQLKeyword(text.toUpper(), u"SELECT"_s);
-        if (at > 0)
+        // The view's options (SCHEMABINDING, VIEW_METADATA) stand before its
+        // query: with any, the text stays the whole statement, written back as it stands.
+        const QString upper = text.toUpper();
+        const int at = PosSQLKeyword(upper, u"SELECT"_s);
+        if (at > 0 && PosSQLKeyword(upper.left(at - 1), u"WITH"_s) == 0)
             text = text.mid(at - 1);
     }
     auto *V = NewReversedView(*AModel, ASchema, AName, RowText(rows.first(), 1), ADBMapID);

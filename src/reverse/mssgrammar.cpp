@@ -15,6 +15,11 @@ TkrLexerSyntax TkrMssScriptGrammar::Syntax() const
     return s;
 }
 
+bool TkrMssScriptGrammar::KeepsWholeViewStatement() const
+{
+    return m_target.model.DBOption.DBType == dtSQLServer;
+}
+
 void TkrMssScriptGrammar::ReadStatement()
 {
     m_adding = false;

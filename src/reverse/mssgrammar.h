@@ -26,6 +26,7 @@ protected:
     bool ReadAlterAction(const TkrScriptName &table) override;
     bool StartsStatement(size_t i) const override;
     bool TrailingCommaInTable() const override { return true; }
+    bool KeepsWholeViewStatement() const override;
 
 private:
     void ReadIndex(bool unique);

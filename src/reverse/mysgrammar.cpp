@@ -5,6 +5,8 @@
 #include "model/index.h"
 #include "model/view.h"
 
+#include <QRegularExpression>
+
 namespace {
 
 // Text types whose length a key's prefix gives, as the catalogue reads them.
@@ -12,6 +14,15 @@ bool TakesPrefixLength(const QString &type)
 {
     static const QStringList types = {u"BLOB"_qs, u"LONGBLOB"_qs, u"TINYBLOB"_qs,
                                       u"TEXT"_qs, u"LONGTEXT"_qs, u"TINYTEXT"_qs};
+    return types.contains(type);
+}
+
+// Types that take a character set, and with it the table's default; the
+// national types have their own.
+bool TakesCollation(const QString &type)
+{
+    static const QStringList types = {u"CHAR"_qs,       u"VARCHAR"_qs,  u"TINYTEXT"_qs, u"TEXT"_qs,
+                                      u"MEDIUMTEXT"_qs, u"LONGTEXT"_qs, u"ENUM"_qs,     u"SET"_qs};
     return types.contains(type);
 }
 
@@ -80,6 +91,13 @@ void TkrMysScriptGrammar::ReadStatement()
     } else if (Accept("DROP")) {
         ReadDrop();
     } else {
+        // USE names the database of names written without one.
+        if (Is("USE") && m_at + 1 < m_tokens->size() &&
+            (Tok(1).kind == TkrTokenKind::Word || Tok(1).kind == TkrTokenKind::Name)) {
+            ++m_at;
+            m_target.currentSchema = ReadIdentifier();
+            m_target.TablesChanged(); // the table found last may be another one now
+        }
         SkipStatement(true);
     }
 }
@@ -387,12 +405,19 @@ void TkrMysScriptGrammar::ReadTableOptions(TkrEntityInstance *E)
         others << SourceText(from, m_at).simplified();
         Accept(",");
     }
-    if (!collate.isEmpty())
+    if (!collate.isEmpty()) {
+        // As the server makes them, and as the catalogue reads them: the
+        // character columns without their own take the table's default.
+        for (TkrAttribute *a : E->Attributes())
+            if (a->Collate().isEmpty() && TakesCollation(a->DataType()))
+                a->SetCollate(collate);
+        Later([this, id = E->ID(), collate] { m_tableCollation.insert(id, collate); });
         PassOver(QStringLiteral("%1: 照合順序 %2: テーブルの既定の文字セット・照合順序はモデルに保持できないため、"
                                 "データベースの既定になります。")
                      .arg(E->PhysicalName(), collate.startsWith(u"CHARACTER SET "_qs)
                                                  ? QStringLiteral("(文字セット %1)").arg(collate.mid(14))
                                                  : collate));
+    }
     for (const QString &o : std::as_const(others))
         PassOver(QStringLiteral("%1: テーブルオプション %2 はモデルに持てないため、読みませんでした。")
                      .arg(E->PhysicalName(), o));
@@ -467,9 +492,18 @@ bool TkrMysScriptGrammar::ReadAlterAction(const TkrScriptName &n)
         return true;
     if (Accept("ADD")) {
         Accept("COLUMN");
-        if (ReadDialectElement(TableOrFail(n)))
+        TkrEntityInstance *E = TableOrFail(n);
+        if (ReadDialectElement(E))
             return true;
-        ReadTableElement(TableOrFail(n));
+        const qsizetype before = E->Attributes().Count();
+        ReadTableElement(E);
+        // A new column without its own collation takes the table's default.
+        const QString collate = m_tableCollation.value(E->ID());
+        for (qsizetype i = before; !collate.isEmpty() && i < E->Attributes().Count(); ++i) {
+            TkrAttribute *a = E->Attributes().GetItem(i);
+            if (a->Collate().isEmpty() && TakesCollation(a->DataType()))
+                a->SetCollate(collate);
+        }
         return true;
     }
     if (Accept("MODIFY")) {
@@ -510,6 +544,7 @@ void TkrMysScriptGrammar::ReadModify(const TkrScriptName &n, bool change)
         a->SetDefaultValue(QString());
         a->SetCollate(QString());
     });
+    bool collated = false;
     while (!AtEnd() && !Is(",")) {
         if (Is("NOT") && Is("NULL", 1)) {
             m_at += 2;
@@ -525,6 +560,7 @@ void TkrMysScriptGrammar::ReadModify(const TkrScriptName &n, bool change)
         } else if (Accept("COMMENT")) {
             CommentColumn(a, Literal());
         } else if (QString collate; ReadCollation(collate)) {
+            collated = true;
             Later([a, collate] { a->SetCollate(collate); });
         } else if (Is("(")) {
             SkipGroup();
@@ -532,6 +568,44 @@ void TkrMysScriptGrammar::ReadModify(const TkrScriptName &n, bool change)
             ++m_at;
         }
     }
+    // Without its own, the column takes the table's default again.
+    if (const QString collate = m_tableCollation.value(E->ID());
+        !collated && !collate.isEmpty() && TakesCollation(a->DataType()))
+        Later([a, collate] { a->SetCollate(collate); });
+}
+
+bool TkrMysScriptGrammar::KeyPartsWithout(const QString &text, const QString &column, QString &rest) const
+{
+    // "FULLTEXT `a`, `b`", "`name`(10), `code` DESC": the parts as the index keeps them.
+    static const QRegularExpression kind(QStringLiteral("^\\s*(FULLTEXT|SPATIAL)\\s+"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression part(
+        QStringLiteral("\\s*`((?:[^`]|``)+)`(?:\\s*\\(\\d+\\))?(?:\\s+(?:ASC|DESC))?\\s*"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch k = kind.match(text);
+    qsizetype at = k.hasMatch() ? k.capturedEnd() : 0;
+    QStringList kept;
+    for (;;) {
+        const QRegularExpressionMatch m = part.match(text, at, QRegularExpression::NormalMatch,
+                                                     QRegularExpression::AnchorAtOffsetMatchOption);
+        if (!m.hasMatch())
+            return false;
+        // Column names are the same in any letter case.
+        if (m.captured(1)
+                .replace(QStringLiteral("``"), QStringLiteral("`"))
+                .compare(column, Qt::CaseInsensitive) != 0)
+            kept << m.captured(0).trimmed();
+        at = m.capturedEnd();
+        if (at == text.size())
+            break;
+        if (text.at(at) != u',')
+            return false;
+        ++at;
+    }
+    rest = kept.isEmpty() ? QString()
+                          : (k.hasMatch() ? k.captured(1).toUpper() + u' ' : QString()) +
+                                kept.join(QStringLiteral(", "));
+    return true;
 }
 
 void TkrMysScriptGrammar::ReadDrop()
@@ -549,12 +623,11 @@ void TkrMysScriptGrammar::ReadDrop()
         m_at += 2;
     for (;;) {
         const TkrScriptName n = ReadQualifiedName();
-        const QString key = TableKey(n.schema, n.name);
-        Later([this, view, key, n] {
+        Later([this, view, n] {
             if (view) {
-                TkrViewInstance *V = m_target.views.value(key);
+                TkrViewInstance *V = m_target.FindView(n.schema, n.name);
                 if (V != nullptr && m_target.newViews.contains(V)) {
-                    m_target.views.remove(key);
+                    m_target.views.remove(TableKey(V->Schema(), V->PhysicalName()));
                     m_target.newViews.removeAll(V);
                     delete V;
                 }

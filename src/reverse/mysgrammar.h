@@ -28,6 +28,7 @@ protected:
     bool DropShortensIndexes() const override { return true; }
     QString ViewHeadWords() override { return std::exchange(m_viewHead, QString()); }
     bool KeepsViewClauses() const override { return true; }
+    bool KeyPartsWithout(const QString &text, const QString &column, QString &rest) const override;
 
 private:
     struct KeyPart
@@ -52,4 +53,7 @@ private:
     bool ReadCollation(QString &collate);
 
     QString m_viewHead; // ALGORITHM and SQL SECURITY of the view being read
+    // A table's default collation (or "CHARACTER SET x"), by the table's ID,
+    // for the columns added or redefined later.
+    QHash<qint64, QString> m_tableCollation;
 };

@@ -69,8 +69,57 @@ void TkrPgsScriptGrammar::ReadStatement()
             SkipStatement(); // functions and the like: not read
         }
     } else if (!ReadAlterOrComment()) {
+        NoteSearchPath();
         SkipStatement();
     }
+}
+
+void TkrPgsScriptGrammar::NoteSearchPath()
+{
+    // The first schema of the path that is no user's own.
+    auto first = [](const QStringList &path) {
+        for (QString s : path) {
+            s = s.trimmed();
+            if (s.startsWith(u'"') && s.endsWith(u'"') && s.size() >= 2)
+                s = s.mid(1, s.size() - 2).replace(QStringLiteral("\"\""), QStringLiteral("\""));
+            else
+                s = s.toLower();
+            if (s != u"$user")
+                return s;
+        }
+        return QString();
+    };
+    const size_t at = m_at;
+    if (Accept("SET")) {
+        if (!Accept("SESSION"))
+            Accept("LOCAL");
+        const bool schema = Accept("SCHEMA");
+        if (schema || (Is("SEARCH_PATH") && (Is("TO", 1) || Is("=", 1)))) {
+            if (!schema)
+                m_at += 2;
+            QStringList path;
+            for (; !AtStatementEnd(); ++m_at) {
+                const TkrScriptToken &t = Tok();
+                if (t.kind == TkrTokenKind::String)
+                    path << u'"' + LiteralText(t).replace(u'"', QStringLiteral("\"\"")) + u'"';
+                else if (t.kind == TkrTokenKind::Name || t.kind == TkrTokenKind::Word)
+                    path << (Is("DEFAULT") ? QStringLiteral("public") : Text());
+            }
+            m_target.currentSchema = first(path);
+            m_target.TablesChanged();
+        }
+    } else if (Accept("SELECT")) {
+        if (Is("PG_CATALOG") && Is(".", 1))
+            m_at += 2;
+        if (Is("SET_CONFIG") && Is("(", 1) && !AtEnd() && m_at + 4 < m_tokens->size() &&
+            Tok(2).kind == TkrTokenKind::String &&
+            LiteralText(Tok(2)).compare(u"search_path", Qt::CaseInsensitive) == 0 && Is(",", 3) &&
+            Tok(4).kind == TkrTokenKind::String) {
+            m_target.currentSchema = first(LiteralText(Tok(4)).split(u','));
+            m_target.TablesChanged();
+        }
+    }
+    m_at = at;
 }
 
 void TkrPgsScriptGrammar::ReadDataType(TkrAttribute *a)

@@ -8,7 +8,12 @@
 class TkrPgsScriptGrammar : public TkrScriptGrammar
 {
 public:
-    using TkrScriptGrammar::TkrScriptGrammar;
+    // Names without a schema are the public schema's until the script sets its search path.
+    explicit TkrPgsScriptGrammar(TkrScriptTarget &target)
+        : TkrScriptGrammar(target)
+    {
+        target.currentSchema = QStringLiteral("public");
+    }
     TkrLexerSyntax Syntax() const override;
     TkrDatabaseType Dialect() const override { return dtPostgreSQL; }
 
@@ -27,6 +32,9 @@ protected:
 private:
     // CREATE RULE: the rule goes after its table.
     void ReadRule();
+    // SET search_path, SET SCHEMA or set_config('search_path', ...): the
+    // schema of names written without one; nothing read.
+    void NoteSearchPath();
     QString m_viewHead; // MATERIALIZED of the view being read
     bool m_unlogged = false; // of the CREATE TABLE being read
 };

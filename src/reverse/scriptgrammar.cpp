@@ -7,6 +7,7 @@
 #include "model/entity.h"
 #include "model/index.h"
 #include "model/modelinstance.h"
+#include "model/relationship.h"
 #include "model/storage.h"
 #include "model/sqlsplitter.h"
 #include "model/view.h"
@@ -72,6 +73,19 @@ TkrScriptTarget::TkrScriptTarget(TkrModelInstance &m)
     }
 }
 
+bool TkrScriptTarget::OtherSchema(const QString &schema, QString &other) const
+{
+    if (currentSchema.isEmpty())
+        return false;
+    if (schema.isEmpty())
+        other = currentSchema;
+    else if (SameTextAZ(schema, currentSchema))
+        other = QString();
+    else
+        return false;
+    return true;
+}
+
 TkrEntityInstance *TkrScriptTarget::FindTable(const QString &schema, const QString &name) const
 {
     if (m_lastTable != nullptr && name == m_lastName && schema == m_lastSchema)
@@ -79,6 +93,11 @@ TkrEntityInstance *TkrScriptTarget::FindTable(const QString &schema, const QStri
     TkrEntityInstance *e = m_exactTables.value(ExactKey(schema, name));
     if (e == nullptr)
         e = tables.value(TableKey(schema, name));
+    if (QString other; e == nullptr && OtherSchema(schema, other)) {
+        e = m_exactTables.value(ExactKey(other, name));
+        if (e == nullptr)
+            e = tables.value(TableKey(other, name));
+    }
     if (e != nullptr) {
         m_lastSchema = schema;
         m_lastName = name;
@@ -132,7 +151,10 @@ void TkrScriptTarget::PlacePendingObjects()
 
 TkrEntityInstance *TkrScriptTarget::FindExactTable(const QString &schema, const QString &name) const
 {
-    return m_exactTables.value(ExactKey(schema, name));
+    TkrEntityInstance *e = m_exactTables.value(ExactKey(schema, name));
+    if (QString other; e == nullptr && OtherSchema(schema, other))
+        e = m_exactTables.value(ExactKey(other, name));
+    return e;
 }
 
 void TkrScriptTarget::AddTable(TkrEntityInstance *e)
@@ -155,7 +177,10 @@ void TkrScriptTarget::RemoveTable(TkrEntityInstance *e)
 
 TkrViewInstance *TkrScriptTarget::FindView(const QString &schema, const QString &name) const
 {
-    return views.value(TableKey(schema, name));
+    TkrViewInstance *v = views.value(TableKey(schema, name));
+    if (QString other; v == nullptr && OtherSchema(schema, other))
+        v = views.value(TableKey(other, name));
+    return v;
 }
 
 TkrModelObject *TkrScriptTarget::FindTableOrView(const QString &schema, const QString &name) const
@@ -163,7 +188,15 @@ TkrModelObject *TkrScriptTarget::FindTableOrView(const QString &schema, const QS
     const QString key = TableKey(schema, name);
     if (TkrEntityInstance *e = tables.value(key))
         return e;
-    return views.value(key);
+    if (TkrViewInstance *v = views.value(key))
+        return v;
+    if (QString other; OtherSchema(schema, other)) {
+        const QString otherKey = TableKey(other, name);
+        if (TkrEntityInstance *e = tables.value(otherKey))
+            return e;
+        return views.value(otherKey);
+    }
+    return nullptr;
 }
 
 TkrScriptGrammar::TkrScriptGrammar(TkrScriptTarget &target)
@@ -1203,6 +1236,9 @@ void TkrScriptGrammar::ReadReferences(TkrEntityInstance *E, const QStringList &c
     row.childTable = E->PhysicalName();
     row.parentSchema = parent.schema;
     row.parentTable = parent.name;
+    // Written with the current schema or without, as the table is kept.
+    if (const TkrEntityInstance *P = m_target.FindTable(parent.schema, parent.name))
+        row.parentSchema = P->Schema();
     row.childColumns = columns;
     if (Is("("))
         row.parentColumns = ReadColumnList();
@@ -1396,6 +1432,7 @@ void TkrScriptGrammar::ReadCreateView()
         }
     }
     bool options = false; // WITH (check_option = ..., security_barrier) before AS
+    const size_t optionsFrom = m_at;
     while (!AtEnd() && !Is("AS")) {
         options = options || Is("WITH");
         if (Is("("))
@@ -1452,13 +1489,21 @@ void TkrScriptGrammar::ReadCreateView()
     if (KeepsViewClauses() && (!tail.isEmpty() || !headWords.isEmpty() || options))
         whole = QStringLiteral("CREATE ") + headWords + QStringLiteral("VIEW ") + SourceText(nameFrom, asAt) +
                 QStringLiteral(" AS ") + ddl + (tail.isEmpty() ? QString() : u' ' + tail);
+    // Elsewhere the clause after the query (WITH READ ONLY, WITH CHECK
+    // OPTION) stays after it in the text, where the DDL writes it back; what
+    // stands before AS has no place and is named.
+    const QString after = KeepsViewClauses() ? QString() : tail;
+    if (const QString head = SourceText(optionsFrom, asAt).simplified();
+        !KeepsViewClauses() && !KeepsWholeViewStatement() && !head.isEmpty())
+        PassOver(QStringLiteral("%1: ビューのオプション %2 はモデルに持てないため、読みませんでした。")
+                     .arg(n.name, head));
     m_at = end;
     auto *V = new TkrViewInstance(&M, M.MaxID());
     Created(V);
     TkrViewInstance *old = m_target.FindView(n.schema, n.name);
     const bool replace = NameNewObject(m_target, V, old, n);
     V->SetDDL(ddl + u' '); // the view text ends with a blank, as the view parser reads it
-    Later([this, V, old, replace, n, names, type, whole] {
+    Later([this, V, old, replace, n, names, type, whole, after] {
         if (replace)
             ReplaceNamesake(m_target.newViews, old, V, n.name);
         // In the index first: the entry of a view it replaced is gone.
@@ -1497,6 +1542,8 @@ void TkrScriptGrammar::ReadCreateView()
                                                     QString()));
         if (!whole.isEmpty())
             V->SetDDL(whole);
+        else if (!after.isEmpty())
+            V->SetDDL(V->DDL() + after + u' ');
         m_target.newViews << V;
     });
 }
@@ -1902,10 +1949,24 @@ bool TkrScriptGrammar::ReadDropColumns(const TkrScriptName &n)
             Fail(QStringLiteral("列 %1 がありません").arg(c));
         if (a == nullptr)
             continue;
-        if (DropShortensIndexes())
+        if (DropShortensIndexes()) {
             for (const TkrForeignKeyRow &r : std::as_const(m_target.foreignKeys))
                 if (KeyUsesColumn(r, E, a, a->ColumnName()))
                     Fail(QStringLiteral("列 %1 は外部キー %2 が使っているため、削除できません").arg(c, r.name));
+            // The model's own relationships are foreign keys of the database too.
+            if (const QList<TkrRelationInstance *> used = RelationsUsing(E, a); !used.isEmpty())
+                Fail(QStringLiteral("列 %1 はリレーション %2 が使っているため、削除できません")
+                         .arg(c, RelationText(used.first())));
+            // The server takes a column out of a key, but not out of an expression.
+            const QString folded = a->ColumnName().toLower();
+            for (TkrIndex *x : E->Indexes()) {
+                QString rest;
+                if (x->FuncIdx() && !KeyPartsWithout(x->FuncIdxDefinition(), a->ColumnName(), rest) &&
+                    ExpressionWords(x->FuncIdxDefinition()).contains(folded))
+                    Fail(QStringLiteral("列 %1 は関数インデックス %2 が使っているため、削除できません")
+                             .arg(c, x->PhysicalName()));
+            }
+        }
         Later([this, E, a] { DropColumn(E, a); });
     }
     SkipToListEnd(); // CASCADE, CASCADE CONSTRAINTS ...
@@ -1930,6 +1991,20 @@ void TkrScriptGrammar::DropColumn(TkrEntityInstance *E, TkrAttribute *a)
     const QString folded = column.toLower();
     const bool shorten = DropShortensIndexes();
     auto mentions = [&](const QString &text) { return ExpressionWords(text).contains(folded); };
+    // The model's relationships on it go as their foreign keys do, first,
+    // before a key change carries anything; the other columns stay, as the
+    // server keeps them.
+    for (TkrRelationInstance *r : RelationsUsing(E, a)) {
+        for (TkrAttribute *c : r->ChildEntity()->Attributes()) {
+            TkrFKList &fk = c->FKItems();
+            for (qsizetype j = fk.Count() - 1; j >= 0; --j)
+                if (fk.GetRelation(j) == r)
+                    fk.Delete(j);
+        }
+        Log(QStringLiteral("%1.%2: 列の削除に伴い、リレーション %3 を削除しました。")
+                .arg(E->PhysicalName(), column, RelationText(r)));
+        delete r;
+    }
     // Indexes and keys on the column: the server drops them whole, or takes
     // the column out and drops only what is left without a column.
     QList<TkrIndex *> gone;
@@ -1937,9 +2012,13 @@ void TkrScriptGrammar::DropColumn(TkrEntityInstance *E, TkrAttribute *a)
         const bool on = x->Columns().IndexOf(a) >= 0 || (x->FuncIdx() && mentions(x->FuncIdxDefinition()));
         if (!on)
             continue;
+        QString rest;
         if (x == E->PrimaryKey()) {
             if (!shorten)
                 ReplacePrimaryKey(E, [](TkrIndex *pk) { pk->Columns().Clear(); });
+        } else if (shorten && x->FuncIdx() && KeyPartsWithout(x->FuncIdxDefinition(), column, rest) &&
+                   !rest.isEmpty()) {
+            x->SetFuncIdxDefinition(rest); // a full-text key keeps its other columns
         } else if (!shorten || x->FuncIdx() || x->Columns().Count() == 1) {
             gone << x;
         }
@@ -1956,9 +2035,43 @@ void TkrScriptGrammar::DropColumn(TkrEntityInstance *E, TkrAttribute *a)
     delete a;
 }
 
+QList<TkrRelationInstance *> TkrScriptGrammar::RelationsUsing(const TkrEntityInstance *E,
+                                                              const TkrAttribute *a)
+{
+    QList<TkrRelationInstance *> out;
+    for (TkrRelationInstance *r : E->Relations()) {
+        bool uses = false;
+        if (r->ChildEntity() == E)
+            for (qsizetype j = 0; j < a->FKItems().Count() && !uses; ++j)
+                uses = a->FKItems().GetRelation(j) == r;
+        if (!uses && r->ParentEntity() == E)
+            for (const TkrAttribute *c : r->ChildEntity()->Attributes()) {
+                const TkrFKList &fk = c->FKItems();
+                for (qsizetype j = 0; j < fk.Count() && !uses; ++j)
+                    uses = fk.GetRelation(j) == r && fk.GetAttr(j) == a;
+                if (uses)
+                    break;
+            }
+        if (uses && !out.contains(r))
+            out << r;
+    }
+    return out;
+}
+
+QString TkrScriptGrammar::RelationText(const TkrRelationInstance *r)
+{
+    return r->PhysicalName().isEmpty() ? QStringLiteral("%1 → %2").arg(r->ParentEntity()->PhysicalName(),
+                                                                       r->ChildEntity()->PhysicalName())
+                                       : r->PhysicalName();
+}
+
 bool TkrScriptGrammar::PassedPartition(const TkrScriptName &n)
 {
-    if (m_target.partitions.isEmpty() || !m_target.partitions.contains(TableKey(n.schema, n.name)))
+    if (m_target.partitions.isEmpty())
+        return false;
+    if (QString other;
+        !m_target.partitions.contains(TableKey(n.schema, n.name)) &&
+        !(m_target.OtherSchema(n.schema, other) && m_target.partitions.contains(TableKey(other, n.name))))
         return false;
     SkipStatement();
     return true;

@@ -27,6 +27,7 @@ class TkrModelInstance;
 class TkrEntityInstance;
 class TkrViewInstance;
 class TkrAttribute;
+class TkrRelationInstance;
 class TkrIndex;
 class TkrModelObject;
 class TkrStorage;
@@ -83,6 +84,12 @@ struct TkrScriptTarget : TkrViewTableFinder
     // Forgets the table found last; whenever the tables change.
     void TablesChanged() { m_lastTable = nullptr; }
     TkrViewInstance *FindView(const QString &schema, const QString &name) const;
+    // The schema that names written without one stand for (PostgreSQL's
+    // search path, MySQL's USE), empty while the script has not said: a
+    // name qualified with it is the same object as the bare name.
+    QString currentSchema;
+    // The other way to write a schema for the same object, or none.
+    bool OtherSchema(const QString &schema, QString &other) const;
     // For the view parser: the run's index instead of a search per name.
     TkrModelObject *FindTableOrView(const QString &schema, const QString &name) const override;
 
@@ -245,6 +252,8 @@ protected:
     // Whether a view's clauses besides its query (check option, options,
     // rights) are kept by making its text the whole statement.
     virtual bool KeepsViewClauses() const { return false; }
+    // Whether the dialect keeps the view's statement as it was written.
+    virtual bool KeepsWholeViewStatement() const { return false; }
     void ReadCreateView();
     void ReadCommentOn();
     void ReadCreateIndex(bool unique);
@@ -269,6 +278,12 @@ protected:
     // out of an index instead, and refuses to drop a foreign key's column,
     // says so here.
     virtual bool DropShortensIndexes() const { return false; }
+    // An index text of whole columns (a MySQL full-text key) without the
+    // column's part, empty when none is left; false for another text.
+    virtual bool KeyPartsWithout(const QString &, const QString &, QString &) const { return false; }
+    // The model's relationships whose foreign key uses column a of E, on either side.
+    static QList<TkrRelationInstance *> RelationsUsing(const TkrEntityInstance *E, const TkrAttribute *a);
+    static QString RelationText(const TkrRelationInstance *r);
     void DropColumn(TkrEntityInstance *E, TkrAttribute *a);
     // The words and names of an expression, a-z folded, quotes removed.
     QSet<QString> ExpressionWords(const QString &text) const;

@@ -177,6 +177,8 @@ struct Run
         // REFERENCES without a column list means the parent's primary key.
         for (TkrForeignKeyRow &r : target.foreignKeys) {
             TkrEntityInstance *P = target.FindTable(r.parentSchema, r.parentTable);
+            if (P != nullptr)
+                r.parentSchema = P->Schema(); // written with the current schema or without
             if (r.parentColumns.isEmpty() && P != nullptr && P->PrimaryKey() != nullptr)
                 for (TkrAttribute *a : P->PrimaryKey()->Columns())
                     r.parentColumns << a->ColumnName();

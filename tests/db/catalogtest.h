@@ -14,6 +14,9 @@
 
 #include "common/krmisc.h"
 #include "db/dbmodule.h"
+#include "db/dmysql.h"
+#include "db/dpgs.h"
+#include "db/schemareader.h"
 #include "model/attribute.h"
 #include "model/entity.h"
 #include "model/index.h"
@@ -135,6 +138,20 @@ inline std::unique_ptr<TkrModelInstance> NewModel(TkrDatabaseType type)
     static_cast<TkrModelDefaults &>(m->DBOption) = TkrModelDefaults{};
     m->DBOption.DBType = type;
     return m;
+}
+
+// The catalogue module of a live test server's type (PostgreSQL or MySQL).
+inline std::unique_ptr<TkrDbModule> NewLiveModule(TkrDatabaseType type)
+{
+    if (type == dtPostgreSQL)
+        return std::make_unique<TdmPostgreSQL>();
+    return std::make_unique<TdmMySQL>();
+}
+
+// The schema a live test reads of a database: PostgreSQL's public, MySQL's database itself.
+inline QString LiveSchema(TkrDatabaseType type, const QString &database)
+{
+    return type == dtPostgreSQL ? u"public"_s : database;
 }
 
 // The databases a test makes on one server, dropped when it ends.

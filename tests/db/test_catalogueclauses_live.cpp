@@ -8,10 +8,9 @@
 
 #include "catalogtest.h"
 #include "common/sqltext.h"
-#include "db/dmysql.h"
-#include "db/dpgs.h"
-#include "db/schemareader.h"
+#include "forward/ddltestmodel.h"
 #include "forward/forwardscript.h"
+#include "reverse/scriptimport.h"
 
 using namespace Qt::StringLiterals;
 using namespace cattest;
@@ -43,13 +42,9 @@ void RunCatalogueCases(const char *env, const QString &driver, TkrDatabaseType t
                 ASSERT_TRUE(s.execute(sql)) << sql.toStdString() << "\n" << s.lastError().text.toStdString();
         }
         auto model = NewModel(type);
-        std::unique_ptr<TkrDbModule> module;
-        if (type == dtPostgreSQL)
-            module = std::make_unique<TdmPostgreSQL>();
-        else
-            module = std::make_unique<TdmMySQL>();
+        const std::unique_ptr<TkrDbModule> module = NewLiveModule(type);
         module->Connect(dbs.ParamsFor(source));
-        const TkrReadSchemaResult r = ReadSchema(*module, *model, type == dtPostgreSQL ? u"public"_s : source);
+        const TkrReadSchemaResult r = ReadSchema(*module, *model, LiveSchema(type, source));
         module->Disconnect();
         EXPECT_EQ(r.log.join(u'\n').toStdString(), c.log.join(u'\n').toStdString());
 
@@ -164,6 +159,70 @@ TEST(CatalogueClausesTest, MySql)
              {},
              {}},
         });
+}
+
+// A table's default character set or collation is no part of the model,
+// but its character columns keep what they got from it: the DDL of either
+// road makes them with the collation the source database gave them.
+TEST(CatalogueClausesTest, MySqlBothRoadsGiveTheColumnsTheirCollation)
+{
+    TestDatabases dbs;
+    ASSERT_TRUE(dbs.Open("KR_TEST_MYSQL", u"QMYSQL"_s)) << dbs.Failure().toStdString();
+    const QString options = u" CHARACTER SET utf8mb4 COLLATE utf8mb4_general_ci"_s;
+    const QStringList statements = {
+        u"CREATE TABLE m (a varchar(10), b text, c int, d varchar(5) CHARACTER SET utf8mb4) "
+        u"DEFAULT CHARSET=latin1 COLLATE=latin1_bin"_s,
+        u"CREATE TABLE n (a varchar(10), e enum('x','y'), f varchar(3) COLLATE utf8mb4_bin) "
+        u"DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci"_s,
+        u"CREATE TABLE o (a char(2)) DEFAULT CHARSET=latin1"_s,
+        u"ALTER TABLE o ADD b varchar(3)"_s,
+        u"CREATE TABLE p (a varchar(2))"_s,
+    };
+    const QString source = dbs.Create("collate", options);
+    {
+        TkrQtSqlSession s;
+        ASSERT_TRUE(s.connect(dbs.ParamsFor(source))) << s.lastError().text.toStdString();
+        for (const QString &sql : statements)
+            ASSERT_TRUE(s.execute(sql)) << sql.toStdString() << "\n" << s.lastError().text.toStdString();
+    }
+    // Table, column and collation of every column of a database.
+    auto collations = [&](const QString &database) {
+        TkrQtSqlSession s;
+        EXPECT_TRUE(s.connect(dbs.ParamsFor(database))) << s.lastError().text.toStdString();
+        QStringList out;
+        auto q = s.open(
+            u"SELECT TABLE_NAME, COLUMN_NAME, COALESCE(COLLATION_NAME, '-') FROM information_schema.COLUMNS "
+            u"WHERE TABLE_SCHEMA = DATABASE() ORDER BY TABLE_NAME, COLUMN_NAME"_s);
+        while (q && q->next())
+            out << q->value(0).toString() + u'.' + q->value(1).toString() + u' ' + q->value(2).toString();
+        return out;
+    };
+    // The DDL of a model run on an empty database.
+    auto rebuild = [&](TkrModelInstance &m) {
+        QStringList script;
+        MakeForwardSQL(m, TkrForwardSelection::AllObjects(m, true, true), script);
+        const QString target = dbs.Create("collate", options);
+        TkrQtSqlSession run;
+        EXPECT_TRUE(run.connect(dbs.ParamsFor(target))) << run.lastError().text.toStdString();
+        const QStringList failures = RunScript(run, script, u";"_s);
+        EXPECT_TRUE(failures.isEmpty()) << failures.join(u"\n\n").toStdString();
+        return collations(target);
+    };
+    const QStringList wanted = collations(source);
+    ASSERT_TRUE(wanted.contains(u"m.a latin1_bin"_s)) << wanted.join(u'\n').toStdString();
+
+    auto live = NewModel(dtMySQL);
+    const std::unique_ptr<TkrDbModule> module = NewLiveModule(dtMySQL);
+    module->Connect(dbs.ParamsFor(source));
+    ReadSchema(*module, *live, LiveSchema(dtMySQL, source));
+    module->Disconnect();
+    EXPECT_EQ(rebuild(*live).join(u'\n').toStdString(), wanted.join(u'\n').toStdString());
+
+    ddlt::TestModel script(dtMySQL);
+    const TkrScriptImportResult r =
+        ImportScriptText(script.Root(), statements.join(u";\n"_s) + u';', dtMySQL);
+    EXPECT_EQ(r.ErrorCount, 0) << r.Log.join(u'\n').toStdString();
+    EXPECT_EQ(rebuild(script.Root()).join(u'\n').toStdString(), wanted.join(u'\n').toStdString());
 }
 
 } // namespace

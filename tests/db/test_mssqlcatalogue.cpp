@@ -455,6 +455,47 @@ TEST_F(MssqlCatalogueTest, AnUnmappableValueFailsItsObjectsWithTheMessage)
     EXPECT_EQ(r.views, 1);
 }
 
+// Azure's text is cut to the query, whose head the DDL writes anew; a head
+// that holds the view's options, or a query led by WITH, keeps the whole
+// statement, which the DDL writes as it stands.
+TEST_F(MssqlCatalogueTest, AzureViewsKeepTheirOptions)
+{
+    const QString views =
+        u"select v.name, '' as comment, m.definition from sys.views v left outer join "
+        u"sys.sql_modules m on m.object_id = v.object_id where schema_name(v.schema_id) = ? "
+        u"order by v.name"_s;
+    const struct
+    {
+        const char *what;
+        QString text;
+        QString ddl; // the view's text once read
+    } cases[] = {
+        {"bound to its tables, with its check option",
+         u"CREATE VIEW sales.V_CUSTOMER WITH SCHEMABINDING\r\nAS\r\nSELECT CUST_ID FROM sales.CUSTOMER "
+         u"WHERE CUST_ID > 0\r\nWITH CHECK OPTION"_s,
+         u"CREATE VIEW sales.V_CUSTOMER WITH SCHEMABINDING\r\nAS\r\nSELECT CUST_ID FROM sales.CUSTOMER "
+         u"WHERE CUST_ID > 0\r\nWITH CHECK OPTION"_s},
+        {"a query led by WITH",
+         u"CREATE VIEW sales.V_CUSTOMER AS\r\nWITH c AS (SELECT CUST_ID FROM sales.CUSTOMER) SELECT CUST_ID FROM c"_s,
+         u"CREATE VIEW sales.V_CUSTOMER AS\r\nWITH c AS (SELECT CUST_ID FROM sales.CUSTOMER) SELECT CUST_ID FROM c"_s},
+        {"a plain view", u"CREATE VIEW sales.V_CUSTOMER\r\nAS\r\nSELECT CUST_ID FROM sales.CUSTOMER"_s,
+         u"SELECT CUST_ID FROM sales.CUSTOMER"_s},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        OpenJson(WithAnswer(u"catalogue_mssql_azure.json"_s, views,
+                            QJsonArray{QJsonArray{u"V_CUSTOMER"_s, u""_s, c.text}}),
+                 dtSQLAzure);
+        const TkrReadSchemaResult r = ReadSchema(module, *model, u"sales"_s);
+        EXPECT_TRUE(r.log.isEmpty()) << r.log.join(u'\n').toStdString();
+        ASSERT_EQ(model->Views().Count(), 1);
+        EXPECT_EQ(model->Views()[0]->DDL(), c.ddl);
+        const QString ddl = Script().join(u'\n');
+        EXPECT_EQ(ddl.count(u"CREATE VIEW"_s), 1) << ddl.toStdString();
+        EXPECT_TRUE(ddl.contains(c.ddl.section(u'\n', -1))) << ddl.toStdString();
+    }
+}
+
 TEST_F(MssqlCatalogueTest, ServersBeforeVersion9AreRefused)
 {
     for (const QString &version : {u"8.00.2039"_s, u"7.00.623"_s}) {

@@ -644,6 +644,49 @@ TEST_F(OraCatalogueTest, AUserWithoutTheDictionaryViewsGetsTheTablesWithoutTable
     EXPECT_EQ(model->TableSpaces().Count(), 0);
 }
 
+// A read-only or check-option view is a constraint of the view in the
+// dictionary, not part of its text: the text gets its clause back, and the
+// DDL writes it after the query; a name the system made is left to it.
+TEST_F(OraCatalogueTest, ViewsKeepTheirReadOnlyAndCheckOptions)
+{
+    const TdmOracle::Questions q = TdmOracle::BuildQuestions(120100, 12010002, false);
+    struct Case
+    {
+        const char *what;
+        QJsonArray row;
+        QString clause;
+    };
+    const Case cases[] = {
+        {"read only, a name of the system's",
+         {u"V_CUST"_s, u"SYS_C0012345"_s, u"O"_s, QJsonValue(), u"IMMEDIATE"_s, QJsonValue()},
+         u"WITH READ ONLY"_s},
+        {"check option, a name of its own",
+         {u"V_CUST"_s, u"V_CUST_CK"_s, u"V"_s, QJsonValue(), u"IMMEDIATE"_s, QJsonValue()},
+         u"WITH CHECK OPTION CONSTRAINT V_CUST_CK"_s},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        module.UseSession(ReplayJson(Patched(q.cons, [&](QJsonArray &rows) { rows.append(c.row); })));
+        model = cattest::NewModel(dtOracle);
+        model->DBOption.DBVersion = 120100;
+        model->DBOption.DBVersionEx = 12010002;
+        const TkrReadSchemaResult r = ReadSchema(module, *model, u"SALES"_s);
+        EXPECT_EQ(r.log, QStringList{kRemoteKey}) << r.log.join(u'\n').toStdString();
+        ASSERT_EQ(model->Views().Count(), 1);
+        const TkrViewInstance *v = model->Views()[0];
+        EXPECT_EQ(v->DDL(),
+                  u"select CUST_ID, NAME as 名前 from CUSTOMERS where STATUS = 'A'\r\n"_s + c.clause);
+        // The view still has its columns.
+        EXPECT_EQ(v->Columns().Count(), 2);
+        QStringList script;
+        TkrForwardSelection sel = TkrForwardSelection::AllObjects(*model, true, true);
+        MakeForwardSQL(*model, sel, script);
+        const QString ddl = script.join(u'\n');
+        EXPECT_TRUE(ddl.contains(u"where STATUS = 'A'\r\n"_s + c.clause + u"\n/"_s)) << ddl.toStdString();
+        module.Disconnect();
+    }
+}
+
 TEST_F(OraCatalogueTest, AValueOfNoKnownTypeFailsOnlyItsTable)
 {
     const TdmOracle::Questions q = TdmOracle::BuildQuestions(120100, 12010002, false);

@@ -8,8 +8,6 @@
 
 #include "catalogtest.h"
 #include "common/sqltext.h"
-#include "db/dmysql.h"
-#include "db/dpgs.h"
 #include "forward/ddltestmodel.h"
 #include "forward/forwardconnect.h"
 #include "forward/forwardscript.h"
@@ -38,10 +36,7 @@ protected:
         ASSERT_TRUE(dbs.Open(s.envName, QString::fromLatin1(s.driver))) << dbs.Failure().toStdString();
         // Japanese defaults need a Unicode database on MariaDB.
         database = dbs.Create("run", s.type == dtMySQL ? u" CHARACTER SET utf8mb4"_s : QString());
-        if (s.type == dtPostgreSQL)
-            module = std::make_unique<TdmPostgreSQL>();
-        else
-            module = std::make_unique<TdmMySQL>();
+        module = cattest::NewLiveModule(s.type);
         module->Connect(dbs.ParamsFor(database));
     }
 

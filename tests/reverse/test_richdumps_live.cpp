@@ -12,9 +12,6 @@
 #include <gtest/gtest.h>
 
 #include "common/sqltext.h"
-#include "db/dmysql.h"
-#include "db/dpgs.h"
-#include "db/schemareader.h"
 #include "db/catalogtest.h"
 #include "forward/ddltestmodel.h"
 #include "forward/forwardscript.h"
@@ -47,13 +44,9 @@ struct DumpRun
 QStringList CatalogueLines(TestDatabases &dbs, TkrDatabaseType type, const QString &database)
 {
     auto model = NewModel(type);
-    std::unique_ptr<TkrDbModule> module;
-    if (type == dtPostgreSQL)
-        module = std::make_unique<TdmPostgreSQL>();
-    else
-        module = std::make_unique<TdmMySQL>();
+    const std::unique_ptr<TkrDbModule> module = NewLiveModule(type);
     module->Connect(dbs.ParamsFor(database));
-    ReadSchema(*module, *model, type == dtPostgreSQL ? u"public"_s : database);
+    ReadSchema(*module, *model, LiveSchema(type, database));
     QStringList out;
     QString table;
     bool skip = false;

@@ -24,6 +24,7 @@ struct ClauseCase
     QStringList log;      // lines the log holds
     int passedOver = 0;
     int errors = 0;
+    QString model; // a script read first: the case's script is then read in add mode
 };
 
 QString ModelDDL(TkrModelInstance &m)
@@ -38,6 +39,12 @@ void RunClauseCases(std::initializer_list<ClauseCase> cases)
     for (const ClauseCase &c : cases) {
         SCOPED_TRACE(c.rule);
         ddlt::TestModel m(c.type);
+        if (!c.model.isEmpty()) {
+            const TkrScriptImportResult first = ImportScriptText(m.Root(), c.model, c.type);
+            ASSERT_EQ(first.ErrorCount, 0) << scripttest::Text(first.Log);
+            m.Options().AddReverse = true;
+            m.Options().AddRevReplace = true;
+        }
         const TkrScriptImportResult r = ImportScriptText(m.Root(), c.script, c.type);
         const QString ddl = ModelDDL(m.Root());
         for (const QString &text : c.ddlHas)
@@ -265,6 +272,200 @@ TEST(ScriptClausesTest, RenamesAndDropsReachWhatUsesTheColumn)
          {},
          0,
          1},
+        {"MySQL takes the column out of a full-text key", dtMySQL,
+         u"CREATE TABLE d (id int PRIMARY KEY, title varchar(100), body text, note text, "
+         u"FULLTEXT KEY d_ft (title, body), FULLTEXT KEY d_t (title));\n"
+         u"CREATE FULLTEXT INDEX d_n ON d (note, title);\nALTER TABLE d DROP COLUMN title;"_s,
+         {u"CREATE FULLTEXT INDEX d_ft ON d (`body`)"_s, u"CREATE FULLTEXT INDEX d_n ON d (`note`)"_s},
+         {u"d_t "_s, u"title"_s},
+         {},
+         0},
+        {"MySQL refuses to drop a column of an expression index", dtMySQL,
+         u"CREATE TABLE e (a int, b int);\nCREATE INDEX e_x ON e ((a + b));\nALTER TABLE e DROP COLUMN a;"_s,
+         {u"CREATE TABLE e ( a INT, b INT )"_s},
+         {},
+         {u"（3行目 a: 列 a は関数インデックス e_x が使っているため、削除できません）"_s},
+         0,
+         1},
+    });
+}
+
+// The same on the relationships a model had before the script was read into it.
+TEST(ScriptClausesTest, DropsReachTheModelsRelationships)
+{
+    const QString parentAndChild = u"CREATE TABLE p (id int PRIMARY KEY, code int);\n"
+                                   u"CREATE TABLE c (pid int, v int, CONSTRAINT c_p FOREIGN KEY (pid) "
+                                   u"REFERENCES p (id));\n"_s;
+    const QString twoColumns = u"CREATE TABLE p (a int, b int, PRIMARY KEY (a, b));\n"
+                               u"CREATE TABLE c (x int, pa int, pb int, CONSTRAINT c_p FOREIGN KEY (pa, pb) "
+                               u"REFERENCES p (a, b));\n"_s;
+    RunClauseCases({
+        {"the child's column", dtPostgreSQL, u"ALTER TABLE c DROP COLUMN pid;"_s,
+         {u"v"_s},
+         {u"FOREIGN KEY"_s, u"pid"_s},
+         {u"c.pid: 列の削除に伴い、リレーション c_p を削除しました。"_s},
+         0,
+         0,
+         parentAndChild},
+        {"one of the child's columns: the others stay", dtPostgreSQL, u"ALTER TABLE c DROP COLUMN pa;"_s,
+         {u"x"_s, u"pb"_s, u"PRIMARY KEY (a, b)"_s},
+         {u"FOREIGN KEY"_s, u"pa"_s},
+         {u"c.pa: 列の削除に伴い、リレーション c_p を削除しました。"_s},
+         0,
+         0,
+         twoColumns},
+        {"the parent's key column", dtPostgreSQL, u"ALTER TABLE p DROP COLUMN id CASCADE;"_s,
+         {u"pid"_s, u"code"_s},
+         {u"FOREIGN KEY"_s, u"PRIMARY KEY"_s},
+         {u"p.id: 列の削除に伴い、リレーション c_p を削除しました。"_s},
+         0,
+         0,
+         parentAndChild},
+        {"a column no relationship uses", dtPostgreSQL, u"ALTER TABLE c DROP COLUMN v;"_s,
+         {u"FOREIGN KEY(pid) REFERENCES p (id)"_s},
+         {u" v "_s},
+         {},
+         0,
+         0,
+         parentAndChild},
+        {"MySQL refuses the child's column", dtMySQL, u"ALTER TABLE c DROP COLUMN pid;"_s,
+         {u"FOREIGN KEY(pid)"_s},
+         {},
+         {u"（1行目 pid: 列 pid はリレーション c_p が使っているため、削除できません）"_s},
+         0,
+         1,
+         parentAndChild},
+        {"MySQL refuses the parent's column", dtMySQL, u"ALTER TABLE p DROP COLUMN a;"_s,
+         {u"FOREIGN KEY(pa, pb)"_s},
+         {},
+         {u"（1行目 a: 列 a はリレーション c_p が使っているため、削除できません）"_s},
+         0,
+         1,
+         twoColumns},
+    });
+}
+
+// A table's default character set or collation is what its character
+// columns get from the server, and what the catalogue reads for them.
+TEST(ScriptClausesTest, MySqlTableCollationReachesItsCharacterColumns)
+{
+    const QString named = u"テーブルの既定の文字セット・照合順序はモデルに保持できないため、データベースの既定になります。"_s;
+    RunClauseCases({
+        {"a collation", dtMySQL,
+         u"CREATE TABLE m (a varchar(10), b text, c int, d varchar(5) CHARACTER SET latin1, "
+         u"e enum('x','y')) DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;"_s,
+         {u"a VARCHAR(10) COLLATE utf8mb4_unicode_ci"_s, u"b TEXT COLLATE utf8mb4_unicode_ci"_s, u"c INT,"_s,
+          u"d VARCHAR(5) CHARACTER SET latin1"_s, u"COLLATE utf8mb4_unicode_ci,"_s},
+         {u"c INT COLLATE"_s},
+         {u"m: 照合順序 utf8mb4_unicode_ci: "_s + named},
+         1},
+        {"a character set alone", dtMySQL, u"CREATE TABLE m (a char(3)) DEFAULT CHARSET=latin1;"_s,
+         {u"a CHAR(3) CHARACTER SET latin1"_s},
+         {},
+         {u"m: 照合順序 (文字セット latin1): "_s + named},
+         1},
+        {"columns added and redefined later", dtMySQL,
+         u"CREATE TABLE m (a int, k varchar(4)) CHARSET=latin1 COLLATE=latin1_bin;\n"
+         u"ALTER TABLE m ADD COLUMN b varchar(5), ADD c varchar(5) COLLATE latin1_general_ci, MODIFY a varchar(9), "
+         u"MODIFY k int;"_s,
+         {u"a VARCHAR(9) COLLATE latin1_bin"_s, u"k INT"_s, u"b VARCHAR(5) COLLATE latin1_bin"_s,
+          u"c VARCHAR(5) COLLATE latin1_general_ci"_s},
+         {u"k INT COLLATE"_s},
+         {u"m: 照合順序 latin1_bin: "_s + named},
+         1},
+        {"a table without a default", dtMySQL, u"CREATE TABLE m (a varchar(3));\nALTER TABLE m ADD b text;"_s,
+         {u"a VARCHAR(3),"_s, u"b TEXT"_s},
+         {u"COLLATE"_s, u"CHARACTER SET"_s},
+         {},
+         0},
+    });
+}
+
+// The clauses after a view's query are kept after it in its text; what
+// stands before AS has no place and is named.
+TEST(ScriptClausesTest, ViewClausesOfTheOtherDialects)
+{
+    const QString oraTable = u"CREATE TABLE t (a NUMBER)\n/\n"_s;
+    const QString mssTable = u"CREATE TABLE dbo.t (a int)\nGO\n"_s;
+    RunClauseCases({
+        {"Oracle read-only view", dtOracle, oraTable + u"CREATE VIEW v AS SELECT a FROM t WITH READ ONLY\n/\n"_s,
+         {u"SELECT a FROM t WITH READ ONLY"_s},
+         {},
+         {},
+         0},
+        {"Oracle check option with its name", dtOracle,
+         oraTable + u"CREATE OR REPLACE VIEW v AS SELECT a FROM t WHERE a > 0 WITH CHECK OPTION CONSTRAINT v_ck\n/\n"_s,
+         {u"WHERE a > 0 WITH CHECK OPTION CONSTRAINT v_ck"_s},
+         {},
+         {},
+         0},
+        {"Oracle rights before AS are named", dtOracle,
+         oraTable + u"CREATE VIEW v BEQUEATH CURRENT_USER AS SELECT a FROM t\n/\n"_s,
+         {u"SELECT a FROM t"_s},
+         {u"BEQUEATH"_s},
+         {u"V: ビューのオプション BEQUEATH CURRENT_USER はモデルに持てないため、読みませんでした。"_s},
+         1},
+        {"Azure keeps the check option and names the binding", dtSQLAzure,
+         mssTable + u"CREATE VIEW dbo.v WITH SCHEMABINDING AS SELECT a FROM dbo.t WHERE a > 0 WITH CHECK OPTION\nGO\n"_s,
+         {u"AS SELECT a FROM dbo.t WHERE a > 0 WITH CHECK OPTION"_s},
+         {u"SCHEMABINDING"_s},
+         {u"v: ビューのオプション WITH SCHEMABINDING はモデルに持てないため、読みませんでした。"_s},
+         1},
+        {"SQL Server keeps it", dtSQLServer,
+         mssTable + u"CREATE VIEW dbo.v WITH SCHEMABINDING AS SELECT a FROM dbo.t WHERE a > 0 WITH CHECK OPTION\nGO\n"_s,
+         {u"CREATE VIEW dbo.v WITH SCHEMABINDING AS SELECT a FROM dbo.t WHERE a > 0 WITH CHECK OPTION"_s},
+         {},
+         {},
+         0},
+    });
+}
+
+// A name written with the schema that names without one stand for is the
+// same table; scripts that hold two schemas keep two tables.
+TEST(ScriptClausesTest, NamesInTheCurrentSchema)
+{
+    RunClauseCases({
+        {"PostgreSQL's public schema", dtPostgreSQL,
+         u"CREATE TABLE public.x (id int PRIMARY KEY);\n"
+         u"CREATE TABLE y (xid int CONSTRAINT y_x REFERENCES x (id));\n"
+         u"CREATE INDEX y_xid ON public.y (xid);\nALTER TABLE x ADD COLUMN n int;\n"
+         u"CREATE VIEW v AS SELECT n FROM public.x;"_s,
+         {u"n"_s, u"FOREIGN KEY(xid) REFERENCES"_s, u"CREATE INDEX y_xid ON"_s},
+         {},
+         {},
+         0},
+        {"a second CREATE of the same table", dtPostgreSQL, u"CREATE TABLE x (a int);\nCREATE TABLE public.x (b int);"_s,
+         {u"b"_s},
+         {},
+         {u"x は既に作成されているため、x1 という名前で読み込みました"_s},
+         1},
+        {"the search path names the schema", dtPostgreSQL,
+         u"SET search_path = sales, public;\nCREATE TABLE x (a int);\nCREATE TABLE public.x (b int);\n"
+         u"CREATE INDEX x_a ON sales.x (a);"_s,
+         {u"a"_s, u"b"_s, u"x_a"_s},
+         {},
+         {u"読み込まない文を読み飛ばしました: SET search_path = sales, public"_s},
+         1},
+        {"an empty search path, as a dump sets it", dtPostgreSQL,
+         u"SELECT pg_catalog.set_config('search_path', '', false);\nCREATE TABLE public.x (a int);\n"
+         u"CREATE TABLE x (b int);"_s,
+         {u"a"_s, u"b"_s},
+         {},
+         {},
+         1},
+        {"MySQL's USE", dtMySQL,
+         u"USE shop;\nCREATE TABLE x (id int PRIMARY KEY);\n"
+         u"CREATE TABLE shop.y (xid int, CONSTRAINT y_x FOREIGN KEY (xid) REFERENCES shop.x (id));\n"
+         u"ALTER TABLE shop.x ADD COLUMN n int;"_s,
+         {u"n INT"_s, u"FOREIGN KEY(xid)"_s},
+         {},
+         {},
+         1},
+        {"MySQL without USE", dtMySQL, u"CREATE TABLE x (a int);\nCREATE TABLE shop.x (b int);"_s,
+         {u"a INT"_s, u"b INT"_s},
+         {},
+         {},
+         0},
     });
 }
 
