@@ -422,7 +422,8 @@ TEST(OraScriptTest, ShopScriptReadsWhole)
     EXPECT_EQ(scripttest::Text(d.mid(0, expected.size())), scripttest::Text(expected));
     EXPECT_TRUE(d.last().startsWith(u"V SHOP.V_ORDER_TOTAL [SHOP_ID,ORDER_NO,QTY_TOTAL] SELECT"_s))
         << scripttest::Text(d);
-    EXPECT_FALSE(d.last().contains(u"READ ONLY"_s));
+    // The clause after the query stays in the view's text.
+    EXPECT_TRUE(d.last().contains(u"WITH READ ONLY"_s)) << scripttest::Text(d);
     EXPECT_TRUE(d.last().endsWith(u"C=受注合計"_s)) << scripttest::Text(d);
     // Its FROM tables are the model's.
     const TkrViewInstance *v = m->Views()[0];
