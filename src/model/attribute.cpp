@@ -11,6 +11,7 @@
 #include "model/modelinstance.h"
 #include "model/modelxml.h"
 #include "model/relationship.h"
+#include "model/sharedlink.h"
 
 using namespace Qt::StringLiterals;
 
@@ -207,12 +208,7 @@ void TkrAttribute::SetRef(TkrModelObject *&field, TkrModelObject *v)
 {
     if (field == v)
         return;
-    TkrModelObject *old = field;
-    field = v;
-    if (old && !old->Destroying())
-        old->NotifyObject(this, noRemove);
-    if (v)
-        v->NotifyObject(this, noInsert);
+    Relink(field, v, this);
     MarkModified();
 }
 
@@ -246,18 +242,16 @@ void TkrAttribute::SetDefaultObject(TkrModelObject *v)
 {
     if (FDefault == v)
         return;
-    if (const auto *s = dynamic_cast<const TkrSharedValue *>(v))
-        FDefaultValue = s->SharedValue();
-    SetRef(FDefault, v);
+    MoveLink(this, FDefault, v, &FDefaultValue);
+    MarkModified();
 }
 
 void TkrAttribute::SetRuleObject(TkrModelObject *v)
 {
     if (FRule == v)
         return;
-    if (const auto *s = dynamic_cast<const TkrSharedValue *>(v))
-        FRuleValue = s->SharedValue();
-    SetRef(FRule, v);
+    MoveLink(this, FRule, v, &FRuleValue);
+    MarkModified();
 }
 
 void TkrAttribute::SetCodeDefineObject(TkrModelObject *v)
@@ -267,29 +261,27 @@ void TkrAttribute::SetCodeDefineObject(TkrModelObject *v)
 
 void TkrAttribute::SetDefaultValue(const QString &value)
 {
-    const QString v = XmlSafeText(value);
-    if (FDefaultValue == v)
-        return;
-    if (FDefault) {
-        const auto *s = dynamic_cast<const TkrSharedValue *>(FDefault);
-        if (s == nullptr || s->SharedValue() != v)
-            SetDefaultObject(nullptr);
-    }
-    FDefaultValue = v;
-    MarkModified();
+    SetSharedText(FDefaultValue, value, FDefault, &TkrAttribute::SetDefaultObject);
 }
 
 void TkrAttribute::SetRuleValue(const QString &value)
 {
+    SetSharedText(FRuleValue, value, FRule, &TkrAttribute::SetRuleObject);
+}
+
+void TkrAttribute::SetSharedText(QString &own, const QString &value, TkrModelObject *shared,
+                                 void (TkrAttribute::*setLink)(TkrModelObject *))
+{
     const QString v = XmlSafeText(value);
-    if (FRuleValue == v)
+    if (own == v)
         return;
-    if (FRule) {
-        const auto *s = dynamic_cast<const TkrSharedValue *>(FRule);
+    // A text other than the shared value ends the link.
+    if (shared) {
+        const auto *s = dynamic_cast<const TkrSharedValue *>(shared);
         if (s == nullptr || s->SharedValue() != v)
-            SetRuleObject(nullptr);
+            (this->*setLink)(nullptr);
     }
-    FRuleValue = v;
+    own = v;
     MarkModified();
 }
 
@@ -487,39 +479,11 @@ void TkrAttribute::SetPointer(bool Recurse)
 {
     const TkrModelInstance *root = FModel;
 
-    TkrModelObject *def = FindRootObject(root, FDefaultID, okDefault);
-    const auto *defValue = dynamic_cast<const TkrSharedValue *>(def);
-    if (defValue && TrimBlank(defValue->SharedValue()) == TrimBlank(FDefaultValue))
-        SetDefaultObject(def);
-    else
-        SetDefaultObject(nullptr);
-
-    TkrModelObject *rule = FindRootObject(root, FRuleID, okRule);
-    const auto *ruleValue = dynamic_cast<const TkrSharedValue *>(rule);
-    if (ruleValue && TrimBlank(ruleValue->SharedValue()) == TrimBlank(FRuleValue))
-        SetRuleObject(rule);
-    else
-        SetRuleObject(nullptr);
-
+    SetDefaultObject(FindStoredShared(root, FDefaultID, okDefault, FDefaultValue));
+    SetRuleObject(FindStoredShared(root, FRuleID, okRule, FRuleValue));
     // The domain is linked without taking any of its values.
-    TkrModelObject *dom = FindRootObject(root, FDomainID, okDomain);
-    if (dom != FDomain) {
-        TkrModelObject *old = FDomain;
-        FDomain = dom;
-        if (old)
-            old->NotifyObject(this, noRemove);
-        if (dom)
-            dom->NotifyObject(this, noInsert);
-    }
-    TkrModelObject *code = FindRootObject(root, FCodeDefineID, okCodeDefine);
-    if (code != FCodeDefine) {
-        TkrModelObject *old = FCodeDefine;
-        FCodeDefine = code;
-        if (old)
-            old->NotifyObject(this, noRemove);
-        if (code)
-            code->NotifyObject(this, noInsert);
-    }
+    Relink(FDomain, FindRootObject(root, FDomainID, okDomain), this);
+    Relink(FCodeDefine, FindRootObject(root, FCodeDefineID, okCodeDefine), this);
 
     for (qsizetype i = FFKItems.Count() - 1; i >= 0; --i) {
         TkrModelObject *rel = FindRootObject(root, FFKItems.GetRelationID(i), okRelation);

@@ -195,10 +195,14 @@ public:
 private:
     // The hand-on of a domain and the new value of a shared rule write some
     // fields directly: no modified mark, no further effect.
+    template <class> friend class TkrDomainBase;
     friend class TkrDomain;
     friend class TkrRule;
 
     void SetRef(TkrModelObject *&field, TkrModelObject *v);
+    // The setter of a text a shared default or rule may carry.
+    void SetSharedText(QString &own, const QString &value, TkrModelObject *shared,
+                       void (TkrAttribute::*setLink)(TkrModelObject *));
     void RebuildPrimaryKey();
     void LeaveIndexes();
     TkrDatabaseType DBType() const;
