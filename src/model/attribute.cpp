@@ -194,12 +194,7 @@ void TkrAttribute::NotifyObject(TkrModelObject *AObject, std::uint8_t Operation)
     if (AObject != nullptr && Operation == noRemove) {
         if (AObject == FDomain)
             SetDomainObject(nullptr);
-        if (AObject == FDefault)
-            SetDefaultObject(nullptr);
-        if (AObject == FRule)
-            SetRuleObject(nullptr);
-        if (AObject == FCodeDefine)
-            SetCodeDefineObject(nullptr);
+        DropLinksTo(*this, AObject);
     }
     TkrModelObject::NotifyObject(AObject, Operation);
 }
@@ -400,21 +395,13 @@ QString TkrAttribute::GetStrType() const
 void TkrAttribute::SaveToXML(TkrXmlWriter &w) const
 {
     FDomainID = FDomain ? FDomain->ID() : 0;
-    FDefaultID = FDefault ? FDefault->ID() : 0;
-    FRuleID = FRule ? FRule->ID() : 0;
-    FCodeDefineID = FCodeDefine ? FCodeDefine->ID() : 0;
+    StoreLinkIDs();
 
     XmlBeginObject(w, u"ATTR"_s, ID());
     w.writeAttribute(u"L-NAME"_s, FName);
     w.writeAttribute(u"P-NAME"_s, FColumnName);
     XmlWriteInt(w, u"DDOMAINID"_s, FDomainID);
-    w.writeAttribute(u"DATATYPE"_s, FDataType);
-    XmlWriteInt(w, u"LENGTH"_s, FDataLength);
-    XmlWriteInt(w, u"SCALE"_s, FDataScale);
-    XmlWriteBool(w, u"NULL"_s, FNotNull);
-    XmlWriteInt(w, u"DEFID"_s, FDefaultID);
-    w.writeAttribute(u"DEF"_s, FDefaultValue);
-    XmlWriteInt(w, u"RULEID"_s, FRuleID);
+    WriteTypeAndDefault(w);
     w.writeAttribute(u"RULE"_s, FRuleValue);
     XmlWriteInt(w, u"CODEDEFINEID"_s, FCodeDefineID);
     w.writeAttribute(u"COMMENT"_s, FDefinition);
@@ -443,16 +430,7 @@ TkrAttribute *TkrAttribute::LoadFromXML(TkrEntityInstance *AOwner, const TkrXmlE
     a->FName = XmlReadStr(Node, u"L-NAME"_s);
     a->FColumnName = XmlReadStr(Node, u"P-NAME"_s);
     a->FDomainID = XmlReadInt64(Node, u"DDOMAINID"_s);
-    a->FDataType = XmlReadStr(Node, u"DATATYPE"_s);
-    a->FDataLength = XmlReadInt(Node, u"LENGTH"_s);
-    a->FDataScale = XmlReadInt(Node, u"SCALE"_s);
-    a->FNotNull = XmlReadBool(Node, u"NULL"_s);
-    a->FDefaultID = XmlReadInt64(Node, u"DEFID"_s);
-    a->FDefaultValue = XmlReadStr(Node, u"DEF"_s);
-    a->FRuleID = XmlReadInt64(Node, u"RULEID"_s);
-    a->FRuleValue = XmlReadStr(Node, u"RULE"_s);
-    a->FCodeDefineID = XmlReadInt64(Node, u"CODEDEFINEID"_s);
-    a->FDefinition = XmlReadStr(Node, u"COMMENT"_s);
+    a->ReadTypeAndLinks(Node);
     a->FCollate = XmlReadStr(Node, u"COLLATE"_s);
     a->FIsPrimaryKey = XmlReadBool(Node, u"PK"_s);
     a->FFKCreate = XmlReadBool(Node, u"FKCRT"_s);

@@ -156,12 +156,7 @@ template <class User> void TkrDomainBase<User>::DropLinks()
 
 template <class User> void TkrDomainBase<User>::DropLinkTo(TkrModelObject *AObject)
 {
-    if (AObject == FDefault)
-        SetDefaultObject(nullptr);
-    if (AObject == FRule)
-        SetRuleObject(nullptr);
-    if (AObject == FCodeDefine)
-        SetCodeDefineObject(nullptr);
+    DropLinksTo(*this, AObject);
 }
 
 template <class User> QString TkrDomainBase<User>::GetStrLen() const
@@ -254,13 +249,6 @@ template <class User> void TkrDomainBase<User>::SetCodeDefineObject(TkrModelObje
     MarkModified();
 }
 
-template <class User> void TkrDomainBase<User>::StoreLinkIDs() const
-{
-    FDefaultID = FDefault ? FDefault->ID() : 0;
-    FRuleID = FRule ? FRule->ID() : 0;
-    FCodeDefineID = FCodeDefine ? FCodeDefine->ID() : 0;
-}
-
 template <class User> void TkrDomainBase<User>::LinkStoredIDs()
 {
     // A stored default or rule links only while its value still matches;
@@ -274,31 +262,6 @@ template <class User> void TkrDomainBase<User>::LinkStoredIDs()
     linkShared(FDefault, okDefault, FDefaultID, FDefaultValue);
     linkShared(FRule, okRule, FRuleID, FRuleValue);
     Relink(FCodeDefine, FModel ? FModel->FindID<TkrCodeDefine>(FCodeDefineID) : nullptr, this);
-}
-
-template <class User> void TkrDomainBase<User>::WriteTypeAndDefault(TkrXmlWriter &w) const
-{
-    WriteStr(w, u"DATATYPE"_s, FDataType);
-    XmlWriteInt(w, u"LENGTH"_s, FDataLength);
-    XmlWriteInt(w, u"SCALE"_s, FDataScale);
-    XmlWriteBool(w, u"NULL"_s, FNotNull);
-    XmlWriteInt(w, u"DEFID"_s, FDefaultID);
-    WriteStr(w, u"DEF"_s, FDefaultValue);
-    XmlWriteInt(w, u"RULEID"_s, FRuleID);
-}
-
-template <class User> void TkrDomainBase<User>::ReadTypeAndLinks(const TkrXmlElement &Node)
-{
-    FDataType = XmlReadStr(Node, u"DATATYPE"_s);
-    FDataLength = XmlReadInt(Node, u"LENGTH"_s);
-    FDataScale = XmlReadInt(Node, u"SCALE"_s);
-    FNotNull = XmlReadBool(Node, u"NULL"_s);
-    FDefaultID = XmlReadInt64(Node, u"DEFID"_s);
-    FDefaultValue = XmlReadStr(Node, u"DEF"_s);
-    FRuleID = XmlReadInt64(Node, u"RULEID"_s);
-    FRuleValue = XmlReadStr(Node, u"RULE"_s);
-    FCodeDefineID = XmlReadInt64(Node, u"CODEDEFINEID"_s);
-    FDefinition = XmlReadStr(Node, u"COMMENT"_s);
 }
 
 template class TkrDomainBase<TkrAttribute>;

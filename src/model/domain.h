@@ -12,6 +12,7 @@
 #include "model/attribute.h"
 #include "model/definition.h"
 #include "model/modelobject.h"
+#include "model/sharedlink.h"
 
 class TkrModelInstance;
 class TkrDomainGroup;
@@ -27,7 +28,7 @@ QString DomainStrType(const TkrModelInstance *AModel, const QString &ADataType, 
 // propose and their links to the model's shared default, rule and code set.
 // User is what registers with the object and takes its changes: a domain's
 // attributes, a group's domains.
-template <class User> class TkrDomainBase : public TkrModelObject
+template <class User> class TkrDomainBase : public TkrModelObject, public TkrColumnSettings
 {
 public:
     QString GetStrLen() const;
@@ -81,38 +82,18 @@ protected:
     void DropLinks();
     // AObject is leaving the model: a link to it goes.
     void DropLinkTo(TkrModelObject *AObject);
-    // The stored IDs become those of the linked objects (before a write).
-    void StoreLinkIDs() const;
     // The links to the objects the stored IDs name (after a read).
     void LinkStoredIDs();
-    // The type and the shared texts of the element, as far as both write them
-    // in the same order, and the reading of all of them.
-    void WriteTypeAndDefault(TkrXmlWriter &w) const;
-    void ReadTypeAndLinks(const TkrXmlElement &Node);
     // Calls f for every user registered with this object, last first.
     template <class F> void ForEachUser(F f);
     // Stores a different v in own and hands it on to field of the users that
     // still carry the old value or none; marks the model.
     template <class V> void HandOnToUsers(V &own, const V &v, std::type_identity_t<V> User::*field);
 
-    QString FDataType;
-    int FDataLength = 0;
-    int FDataScale = 0;
-    bool FNotNull = false;
-    TkrModelObject *FDefault = nullptr; // registered with; a TkrDefault
-    QString FDefaultValue;
-    TkrModelObject *FRule = nullptr; // registered with; a TkrRule
-    QString FRuleValue;
-    TkrModelObject *FCodeDefine = nullptr; // registered with; a TkrCodeDefine
-    QString FDefinition;
-    // Refreshed from the references by every write of the element.
-    mutable qint64 FDefaultID = 0;
-    mutable qint64 FRuleID = 0;
-    mutable qint64 FCodeDefineID = 0;
-
 private:
     // A group hands on to the fields and setters of its domains' base.
     template <class> friend class TkrDomainBase;
+    friend class TkrColumnSettings;
     friend class TkrDefault;
     friend class TkrRule;
 

@@ -5,9 +5,11 @@
 
 #include <QString>
 
+#include "common/xmlelement.h"
 #include "model/modelobject.h"
 
 class TkrModelInstance;
+class TkrXmlWriter;
 
 // Self registers with target, or leaves it; a target that is being
 // destroyed has already taken self off its list.
@@ -47,3 +49,41 @@ inline void MoveLink(TkrModelObject *self, TkrModelObject *&field, TkrModelObjec
 {
     MoveLink(self, field, v, value, [](TkrModelObject *) {});
 }
+
+// The type, texts and shared links a column carries and a domain or group
+// proposes, with the IDs the model file stores for the links.
+class TkrColumnSettings
+{
+protected:
+    // The stored IDs become those of the linked objects (before a write).
+    void StoreLinkIDs() const;
+    // The type and the default as every element writes them, up to the
+    // rule's ID; the reading of all of them.
+    void WriteTypeAndDefault(TkrXmlWriter &w) const;
+    void ReadTypeAndLinks(const TkrXmlElement &Node);
+    // AObject is leaving the model: each link to it goes through the owner's setter.
+    template <class Owner> void DropLinksTo(Owner &owner, const TkrModelObject *AObject) const
+    {
+        if (AObject == FDefault)
+            owner.SetDefaultObject(nullptr);
+        if (AObject == FRule)
+            owner.SetRuleObject(nullptr);
+        if (AObject == FCodeDefine)
+            owner.SetCodeDefineObject(nullptr);
+    }
+
+    QString FDataType;
+    int FDataLength = 0;
+    int FDataScale = 0;
+    bool FNotNull = false;
+    TkrModelObject *FDefault = nullptr; // registered with; a TkrDefault
+    QString FDefaultValue;
+    TkrModelObject *FRule = nullptr; // registered with; a TkrRule
+    QString FRuleValue;
+    TkrModelObject *FCodeDefine = nullptr; // registered with; a TkrCodeDefine
+    QString FDefinition;
+    // Refreshed from the references by every write of the element.
+    mutable qint64 FDefaultID = 0;
+    mutable qint64 FRuleID = 0;
+    mutable qint64 FCodeDefineID = 0;
+};
