@@ -285,10 +285,7 @@ TkrEntityInstance *TdmHiRDB::ReverseEntity(TkrModelInstance *AModel, const QStri
     ReverseConstraints(AModel, E);
     if (DbProgramState().flgTrgReverse)
         ReverseTriggers(AModel, E, ADBMapID);
-    E->SetPhysicalName(AModel->GetUniquePName(AModel, E, ADBNm, ASchema, AName, 0));
-    InferPrimaryKey(*AModel, E);
-    guard.Release();
-    return E;
+    return KeepReversedEntity(*AModel, E, guard, ADBNm, ASchema, AName);
 }
 
 void TdmHiRDB::ReverseConstraints(TkrModelInstance *AModel, TkrEntityInstance *AEntity)

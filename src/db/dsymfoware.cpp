@@ -598,10 +598,7 @@ TkrEntityInstance *TdmSymfoware::ReverseEntity(TkrModelInstance *AModel, const Q
     ReverseConstraints(AModel, E, table);
     if (DbProgramState().flgTrgReverse)
         ReverseTriggers(AModel, E, ADBMapID);
-    E->SetPhysicalName(AModel->GetUniquePName(AModel, E, ADBNm, ASchema, AName, 0));
-    InferPrimaryKey(*AModel, E);
-    guard.Release();
-    return E;
+    return KeepReversedEntity(*AModel, E, guard, ADBNm, ASchema, AName);
 }
 
 void TdmSymfoware::ReverseConstraints(TkrModelInstance *AModel, TkrEntityInstance *AEntity, const Row &table)
