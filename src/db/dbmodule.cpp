@@ -11,6 +11,7 @@
 #include "db/reversehelpers.h"
 #include "model/entity.h"
 #include "model/modelinstance.h"
+#include "model/view.h"
 #include "platform/dbsession_qtsql.h"
 
 using namespace Qt::StringLiterals;
@@ -415,6 +416,15 @@ TkrEntityInstance *TkrDbModule::KeepReversedEntity(TkrModelInstance &AModel, Tkr
     InferPrimaryKey(AModel, E);
     guard.Release();
     return E;
+}
+
+TkrViewInstance *TkrDbModule::KeepReversedView(TkrModelInstance &AModel, TkrViewInstance *V,
+                                               TkrPartialObjectGuard &guard, const QString &ADBNm,
+                                               const QString &ASchema, const QString &AName)
+{
+    V->SetPhysicalName(AModel.GetUniquePName(&AModel, V, ADBNm, ASchema, AName, 0));
+    guard.Release();
+    return V;
 }
 
 QStringList TkrDbModule::TakeNotes()

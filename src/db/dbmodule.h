@@ -240,6 +240,10 @@ protected:
     static TkrEntityInstance *KeepReversedEntity(TkrModelInstance &AModel, TkrEntityInstance *E,
                                                  class TkrPartialObjectGuard &guard, const QString &ADBNm,
                                                  const QString &ASchema, const QString &AName);
+    // The same for a view, which gets no key.
+    static TkrViewInstance *KeepReversedView(TkrModelInstance &AModel, TkrViewInstance *V,
+                                             class TkrPartialObjectGuard &guard, const QString &ADBNm,
+                                             const QString &ASchema, const QString &AName);
     virtual QString ConnectedText(const TkrDbConnectParams &params) const;
     // The catalogue questions of the migration sides: every schema, and the
     // tables of the one bound to "?".

@@ -447,9 +447,7 @@ TkrViewInstance *Tdmdb2::ReverseView(TkrModelInstance *AModel, const QString &AS
     V->SetDDL(Db2ViewBody(RowText(*it, 2)));
     for (const Row &row : ReadOnce(c.columns, kColumnsSql, ASchema).value(AName))
         AddReversedViewColumn(*AModel, V, RowText(row, 1), RowText(row, 8));
-    V->SetPhysicalName(AModel->GetUniquePName(AModel, V, ADBNm, ASchema, AName, 0));
-    guard.Release();
-    return V;
+    return KeepReversedView(*AModel, V, guard, ADBNm, ASchema, AName);
 }
 
 void Tdmdb2::ReverseRelation(TkrModelInstance *AModel)

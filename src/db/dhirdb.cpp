@@ -415,9 +415,7 @@ TkrViewInstance *TdmHiRDB::ReverseView(TkrModelInstance *AModel, const QString &
     V->SetDDL(ViewSelectPart(text));
     for (const Row &row : ReadOnce(c.columns, kColumnsSql, ASchema).value(AName))
         AddReversedViewColumn(*AModel, V, RowText(row, 1), RowText(row, 6));
-    V->SetPhysicalName(AModel->GetUniquePName(AModel, V, ADBNm, ASchema, AName, 0));
-    guard.Release();
-    return V;
+    return KeepReversedView(*AModel, V, guard, ADBNm, ASchema, AName);
 }
 
 void TdmHiRDB::ReverseRelation(TkrModelInstance *AModel)

@@ -834,9 +834,7 @@ TkrViewInstance *TdmOracle::ReverseView(TkrModelInstance *AModel, const QString 
     V->SetDDL(RowText(views.first(), 2));
     for (const Row &row : Rows(c.columns, m_sql.attr, ASchema, AName))
         AddReversedViewColumn(*AModel, V, RowText(row, 1), RowText(row, 9));
-    V->SetPhysicalName(AModel->GetUniquePName(AModel, V, ADBNm, ASchema, AName, 0));
-    guard.Release();
-    return V;
+    return KeepReversedView(*AModel, V, guard, ADBNm, ASchema, AName);
 }
 
 void TdmOracle::ReverseRelation(TkrModelInstance *AModel)

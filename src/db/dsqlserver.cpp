@@ -488,9 +488,7 @@ TkrViewInstance *TdmSQLServer::ReverseView(TkrModelInstance *AModel, const QStri
     V->SetDDL(text);
     for (const Row &row : columns.value(AName))
         AddReversedViewColumn(*AModel, V, RowText(row, col::Name), RowText(row, col::Comment));
-    V->SetPhysicalName(AModel->GetUniquePName(AModel, V, ADBNm, ASchema, AName, 0));
-    guard.Release();
-    return V;
+    return KeepReversedView(*AModel, V, guard, ADBNm, ASchema, AName);
 }
 
 void TdmSQLServer::ReverseRelation(TkrModelInstance *AModel)
