@@ -278,8 +278,8 @@ const QHash<QString, TkrCatalogueRow> &TkrDbModule::ReadOnce(CatalogueRowByName 
     return ReadOnce(kind, [&] { return ReadRowByName(sql, schema); });
 }
 
-const TkrCatalogueRow &TkrDbModule::TableRow(CatalogueRowByName &tables, const QString &sql, const QString &ASchema,
-                                             const QString &AName)
+const TkrCatalogueRow &TkrDbModule::TableRow(CatalogueRowByName &tables, const QString &sql,
+                                             const QString &ASchema, const QString &AName)
 {
     const auto &rows = ReadOnce(tables, sql, ASchema);
     const auto it = rows.constFind(AName);
@@ -378,9 +378,9 @@ void TkrDbModule::ApplyForeignKeyRows(TkrModelInstance &AModel, const QList<TkrF
         m_notes << UnlinkedKeyText(k);
 }
 
-void TkrDbModule::ReverseForeignKeyPairs(TkrModelInstance &AModel, const std::function<QString(const QString &)> &sqlFor,
-                                         int childColumn, int parentColumn,
-                                         const std::function<void(const TkrCatalogueRow &, TkrForeignKeyRow &)> &start)
+void TkrDbModule::ReverseForeignKeyPairs(
+    TkrModelInstance &AModel, const std::function<QString(const QString &)> &sqlFor, int childColumn,
+    int parentColumn, const std::function<void(const TkrCatalogueRow &, TkrForeignKeyRow &)> &start)
 {
     // Only foreign keys of the schemas the model's tables come from.
     const QStringList schemas = EntitySchemas(AModel);

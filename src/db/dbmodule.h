@@ -231,9 +231,10 @@ protected:
     // pairs together and in order: the child's schema, table and key name in
     // columns 0 to 2, the pair in childColumn and parentColumn; start reads
     // the rest of a key from its first row.
-    void ReverseForeignKeyPairs(TkrModelInstance &AModel, const std::function<QString(const QString &)> &sqlFor,
-                                int childColumn, int parentColumn,
-                                const std::function<void(const TkrCatalogueRow &, TkrForeignKeyRow &)> &start);
+    void
+    ReverseForeignKeyPairs(TkrModelInstance &AModel, const std::function<QString(const QString &)> &sqlFor,
+                           int childColumn, int parentColumn,
+                           const std::function<void(const TkrCatalogueRow &, TkrForeignKeyRow &)> &start);
     // The end of a table read: a physical name no other table of the model
     // has and a key guessed from a unique index when it has none; the table
     // then stays in the model.

@@ -209,8 +209,9 @@ TkrEntityInstance *TdmMySQL::ReverseEntity(TkrModelInstance *AModel, const QStri
     // Columns keep a collation of their own; the table's default is not held.
     const QString schemaCollation = RowText(table, 4);
     if (!RowIsNull(table, 3) && RowText(table, 3) != schemaCollation)
-        PassOver(AName, u"照合順序 "_s + RowText(table, 3),
-                 u"テーブルの既定の文字セット・照合順序はモデルに保持できないため、データベースの既定になります。"_s);
+        PassOver(
+            AName, u"照合順序 "_s + RowText(table, 3),
+            u"テーブルの既定の文字セット・照合順序はモデルに保持できないため、データベースの既定になります。"_s);
 
     ReadOnce(c.columns, kColumnsSql, ASchema);
     ReadOnce(c.statistics, kStatisticsSql, ASchema);
@@ -594,7 +595,7 @@ void TdmMySQL::ReverseRelation(TkrModelInstance *AModel)
     // Joined on the schema too: constraint names repeat across databases.
     ReverseForeignKeyPairs(
         *AModel,
-        [](const QString &marks) {
+        [](const QString &marks) -> QString {
             return u"select k.TABLE_SCHEMA, k.TABLE_NAME, k.CONSTRAINT_NAME, r.DELETE_RULE, "
                    u"k.REFERENCED_TABLE_SCHEMA, k.REFERENCED_TABLE_NAME, r.UPDATE_RULE, k.COLUMN_NAME, "
                    u"k.REFERENCED_COLUMN_NAME from information_schema.KEY_COLUMN_USAGE k "
@@ -602,7 +603,8 @@ void TdmMySQL::ReverseRelation(TkrModelInstance *AModel)
                    u"on r.CONSTRAINT_SCHEMA = k.CONSTRAINT_SCHEMA and r.CONSTRAINT_NAME = k.CONSTRAINT_NAME "
                    u"and r.TABLE_NAME = k.TABLE_NAME "
                    u"where k.REFERENCED_TABLE_NAME is not null and k.TABLE_SCHEMA in ("_s +
-                   marks + u") order by k.TABLE_SCHEMA, k.TABLE_NAME, k.CONSTRAINT_NAME, k.ORDINAL_POSITION"_s;
+                   marks +
+                   u") order by k.TABLE_SCHEMA, k.TABLE_NAME, k.CONSTRAINT_NAME, k.ORDINAL_POSITION"_s;
         },
         7, 8,
         [](const Row &row, TkrForeignKeyRow &fk) {

@@ -842,7 +842,7 @@ void TdmOracle::ReverseRelation(TkrModelInstance *AModel)
     // The i-th foreign-key column pairs with the i-th referenced column.
     ReverseForeignKeyPairs(
         *AModel,
-        [](const QString &marks) {
+        [](const QString &marks) -> QString {
             return u"SELECT A.OWNER, A.TABLE_NAME, A.CONSTRAINT_NAME, A.DELETE_RULE, B.OWNER, B.TABLE_NAME, "
                    u"B.CONSTRAINT_NAME, A.DEFERRED, C.COLUMN_NAME, D.COLUMN_NAME "
                    u"FROM ALL_CONSTRAINTS A, ALL_CONSTRAINTS B, ALL_CONS_COLUMNS C, ALL_CONS_COLUMNS D "

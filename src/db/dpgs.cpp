@@ -365,15 +365,16 @@ TkrEntityInstance *TdmPostgreSQL::ReverseEntity(TkrModelInstance *AModel, const 
     if (FoldsToLowerCase(AName))
         m_extras.notes.append({AName, kUpperCaseNameText});
     if (!RowText(table, 3).isEmpty())
-        m_extras.notes.append({AName, u"パーティション分割 (PARTITION BY %1) と子テーブル %2 個はモデルに持てない"
-                                      u"ため、親テーブルだけを通常のテーブルとして読みました。"_s
-                                          .arg(RowText(table, 3))
-                                          .arg(RowInt(table, 4))});
+        m_extras.notes.append(
+            {AName, u"パーティション分割 (PARTITION BY %1) と子テーブル %2 個はモデルに持てない"
+                    u"ため、親テーブルだけを通常のテーブルとして読みました。"_s.arg(RowText(table, 3))
+                        .arg(RowInt(table, 4))});
 
     // Inheritance the model has no place for: the inherited columns are read as the table's own.
     if (!RowText(table, 7).isEmpty())
-        m_extras.notes.append({AName, u"継承 (INHERITS %1) はモデルに持てないため、親の列を写して通常のテーブルとして"
-                                      u"読みました。"_s.arg(RowText(table, 7))});
+        m_extras.notes.append(
+            {AName, u"継承 (INHERITS %1) はモデルに持てないため、親の列を写して通常のテーブルとして"
+                    u"読みました。"_s.arg(RowText(table, 7))});
     m_readSchemas.insert(ASchema);
 
     ReadColumns(AModel, E, ReadOnce(c.columns, kColumnsSql, ASchema).value(oid));

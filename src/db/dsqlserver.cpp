@@ -495,7 +495,9 @@ void TdmSQLServer::ReverseRelation(TkrModelInstance *AModel)
 {
     RequireSQL();
     ReverseForeignKeyPairs(
-        *AModel, [this](const QString &marks) { return m_sql.relations + marks + m_sql.relationsOrder; }, 7, 8,
+        *AModel,
+        [this](const QString &marks) -> QString { return m_sql.relations + marks + m_sql.relationsOrder; }, 7,
+        8,
         [](const TkrCatalogueRow &row, TkrForeignKeyRow &fk) {
             fk.parentSchema = RowText(row, 3);
             fk.parentTable = RowText(row, 4);

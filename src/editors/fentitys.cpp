@@ -49,14 +49,15 @@ TfrmEntityList::TfrmEntityList(TfrmERD *owner)
     AddCommand("actDataGen", u"データ生成ツール(&G)"_s,
                u"データ生成ツール|データ生成ツールを使用し、データベーステーブルにデータを自動挿入します。"_s, 92,
                [this] { return HasSelection() && bool(DataGenerate); }, [this] { DataGenExecute(); });
-    AddDBMappingCommand(u"DBマッピングを変更します。"_s, [this] { return EntityRows()->MultiDB(); }, DBMapPicker,
-                        [this](const QList<void *> &objects, qint64 id) {
-                            Owner()->Tree()->BeginUpdate();
-                            const auto end = qScopeGuard([this] { Owner()->Tree()->EndUpdate(); });
-                            // Each row's own entity: names may differ only in case.
-                            for (auto it = objects.crbegin(); it != objects.crend(); ++it)
-                                static_cast<TkrEntityInstance *>(*it)->SetDBMappingID(id);
-                        });
+    AddDBMappingCommand(
+        u"DBマッピングを変更します。"_s, [this] { return EntityRows()->MultiDB(); }, DBMapPicker,
+        [this](const QList<void *> &objects, qint64 id) {
+            Owner()->Tree()->BeginUpdate();
+            const auto end = qScopeGuard([this] { Owner()->Tree()->EndUpdate(); });
+            // Each row's own entity: names may differ only in case.
+            for (auto it = objects.crbegin(); it != objects.crend(); ++it)
+                static_cast<TkrEntityInstance *>(*it)->SetDBMappingID(id);
+        });
     UpdateActions();
 }
 
@@ -139,4 +140,3 @@ void TfrmEntityList::DataGenExecute()
     DataGenerate(Owner(), e);
     Refill();
 }
-

@@ -117,18 +117,19 @@ TfrmStoredList::TfrmStoredList(TfrmERD *AOwner, TkrSource *ASource, TkrTrigger *
         MsgBox(StoredRows(this)->LastNotice(), MB_OK | MB_ICONINFORMATION);
     });
     AddPopupSeparator();
-    AddDBMappingCommand(QString(), [this] { return StoredRows(this)->MultiDB(); }, PickDBMapping,
-                        [this](const QList<void *> &objects, qint64 id) {
-                            Owner()->Tree()->BeginUpdate();
-                            const auto end = qScopeGuard([this] { Owner()->Tree()->EndUpdate(); });
-                            // Each row's own object: names may repeat in another letter case.
-                            for (void *o : objects) {
-                                if (TkrSource *s = TkrStoredRows::SourceOf(o))
-                                    s->SetDBMappingID(id);
-                                else if (TkrTrigger *t = TkrStoredRows::TriggerOf(o))
-                                    t->SetDBMappingID(id);
-                            }
-                        });
+    AddDBMappingCommand(
+        QString(), [this] { return StoredRows(this)->MultiDB(); }, PickDBMapping,
+        [this](const QList<void *> &objects, qint64 id) {
+            Owner()->Tree()->BeginUpdate();
+            const auto end = qScopeGuard([this] { Owner()->Tree()->EndUpdate(); });
+            // Each row's own object: names may repeat in another letter case.
+            for (void *o : objects) {
+                if (TkrSource *s = TkrStoredRows::SourceOf(o))
+                    s->SetDBMappingID(id);
+                else if (TkrTrigger *t = TkrStoredRows::TriggerOf(o))
+                    t->SetDBMappingID(id);
+            }
+        });
     UpdateActions();
 }
 
@@ -195,4 +196,3 @@ void TfrmStoredList::FreeObjects(const QList<void *> &objects)
         delete static_cast<TkrModelObject *>(o);
     Model()->SetModified(true);
 }
-

@@ -44,12 +44,13 @@ TkrListFrameSetup ViewListSetup()
 TfrmViewList::TfrmViewList(TfrmERD *owner)
     : TfrmListFrame(owner, new TkrViewRows(owner->Model()->Instance()), ViewListSetup())
 {
-    AddDBMappingCommand(u"DBマッピングの変更"_s, [this] { return ViewRows()->MultiDB(); }, DBMapPicker,
-                        [](const QList<void *> &objects, qint64 id) {
-                            // Each row's own view: names may differ only in case.
-                            for (void *o : objects)
-                                static_cast<TkrViewInstance *>(o)->SetDBMappingID(id);
-                        });
+    AddDBMappingCommand(
+        u"DBマッピングの変更"_s, [this] { return ViewRows()->MultiDB(); }, DBMapPicker,
+        [](const QList<void *> &objects, qint64 id) {
+            // Each row's own view: names may differ only in case.
+            for (void *o : objects)
+                static_cast<TkrViewInstance *>(o)->SetDBMappingID(id);
+        });
     UpdateActions();
 }
 
@@ -112,4 +113,3 @@ void TfrmViewList::SetShowType(void *object, TkrShowType type)
     v->SetShowType(type);
     v->Invalidate();
 }
-

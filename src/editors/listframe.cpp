@@ -525,8 +525,8 @@ void TfrmListFrame::AddDBMappingCommand(const QString &status, std::function<boo
 {
     const QString caption = u"DBマッピングの変更"_s;
     const auto enabled = [this, multiDB, &picker] { return multiDB() && HasSelection() && bool(picker); };
-    AddCommand("actChangeDBMapping", caption, status.isEmpty() ? caption : caption + u'|' + status, -1, enabled,
-               [this, enabled, &picker, apply = std::move(apply)] {
+    AddCommand("actChangeDBMapping", caption, status.isEmpty() ? caption : caption + u'|' + status, -1,
+               enabled, [this, enabled, &picker, apply = std::move(apply)] {
                    if (!enabled())
                        return;
                    TkrDBMapping *mapping = nullptr;

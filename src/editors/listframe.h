@@ -201,7 +201,8 @@ protected:
     // apply gives its ID (0 for none) to the selected rows' objects, and the
     // list and the page show the change.
     using DBMappingPicker = std::function<bool(TfrmERD *, TkrDBMapping *&)>;
-    void AddDBMappingCommand(const QString &status, std::function<bool()> multiDB, const DBMappingPicker &picker,
+    void AddDBMappingCommand(const QString &status, std::function<bool()> multiDB,
+                             const DBMappingPicker &picker,
                              std::function<void(const QList<void *> &, qint64)> apply);
     // A separator in the pop-up menu.
     void AddPopupSeparator();

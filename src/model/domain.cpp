@@ -143,7 +143,8 @@ template <class User>
 template <class V>
 void TkrDomainBase<User>::HandOnToUsers(V &own, const V &v, std::type_identity_t<V> User::*field)
 {
-    if (StoreHandingOnTo(own, v, [this](auto f) { ForEachUser(f); }, field))
+    if (StoreHandingOnTo(
+            own, v, [this](auto f) { ForEachUser(f); }, field))
         MarkModified();
 }
 
@@ -188,16 +189,18 @@ template <class User> void TkrDomainBase<User>::SetDefinition(const QString &val
 template <class User> void TkrDomainBase<User>::SetDefaultValue(const QString &value)
 {
     const QString v = XmlSafeText(value);
-    if (StoreSharedText<User>(FDefaultValue, v, FDefault, [this] { SetDefaultObject(nullptr); },
-                              [this](auto f) { ForEachUser(f); }, &User::DefaultValue, &User::SetDefaultValue))
+    if (StoreSharedText<User>(
+            FDefaultValue, v, FDefault, [this] { SetDefaultObject(nullptr); },
+            [this](auto f) { ForEachUser(f); }, &User::DefaultValue, &User::SetDefaultValue))
         MarkModified();
 }
 
 template <class User> void TkrDomainBase<User>::SetRuleValue(const QString &value)
 {
     const QString v = XmlSafeText(value);
-    if (StoreSharedText<User>(FRuleValue, v, FRule, [this] { SetRuleObject(nullptr); },
-                              [this](auto f) { ForEachUser(f); }, &User::RuleValue, &User::SetRuleValue))
+    if (StoreSharedText<User>(
+            FRuleValue, v, FRule, [this] { SetRuleObject(nullptr); }, [this](auto f) { ForEachUser(f); },
+            &User::RuleValue, &User::SetRuleValue))
         MarkModified();
 }
 

@@ -42,7 +42,8 @@ TkrModelObject *FindStoredShared(const TkrModelInstance *root, qint64 id, TkrObj
 {
     if (root == nullptr)
         return nullptr;
-    TkrModelObject *found = root->NotifyList().FindID(id, [kind](TkrModelObject *p) { return p->Kind() == kind; });
+    TkrModelObject *found =
+        root->NotifyList().FindID(id, [kind](TkrModelObject *p) { return p->Kind() == kind; });
     const auto *s = dynamic_cast<const TkrSharedValue *>(found);
     return s != nullptr && TrimBlank(s->SharedValue()) == TrimBlank(text) ? found : nullptr;
 }
