@@ -78,19 +78,13 @@ public:
         }
         QStyleOptionViewItem opt = option;
         initStyleOption(&opt, index);
-        const QString text = opt.text;
-        opt.text.clear();
-        const QWidget *w = opt.widget;
-        QStyle *style = w ? w->style() : QApplication::style();
-        style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, w);
-        const bool selected = opt.state & QStyle::State_Selected;
-        const QColor fore = opt.palette.color(selected ? QPalette::HighlightedText : QPalette::Text);
+        QColor fore;
+        const QString text = DrawCellWithoutText(painter, opt, &fore);
         int left = 4;
         painter->save();
         if (const QVariant swatch = index.data(kMapColorRole); swatch.isValid()) {
             const QRect box(opt.rect.left() + 4, opt.rect.top() + (opt.rect.height() - 13) / 2, 13, 13);
-            painter->fillRect(box, fore);
-            painter->fillRect(box.adjusted(1, 1, -1, -1), swatch.value<QColor>());
+            PaintMappingSquare(painter, box, fore, swatch.value<QColor>());
             left = 19;
         }
         const QRect r = opt.rect.adjusted(left, 0, -2, 0);

@@ -1,6 +1,8 @@
 #include "controls/krimagelist.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QPainter>
 #include <QPointer>
 
 // The compiled-in icon set lives in a static library: naming its init
@@ -295,4 +297,21 @@ void TkrImageDelegate::initStyleOption(QStyleOptionViewItem *option, const QMode
     option->icon = icon;
     option->features |= QStyleOptionViewItem::HasDecoration;
     option->decorationSize = TkrImageList::Main()->Size();
+}
+
+QString DrawCellWithoutText(QPainter *p, QStyleOptionViewItem &opt, QColor *ink)
+{
+    const QString text = opt.text;
+    opt.text.clear();
+    QStyle *style = opt.widget ? opt.widget->style() : QApplication::style();
+    style->drawControl(QStyle::CE_ItemViewItem, &opt, p, opt.widget);
+    const bool selected = opt.state & QStyle::State_Selected;
+    *ink = opt.palette.color(selected ? QPalette::HighlightedText : QPalette::Text);
+    return text;
+}
+
+void PaintMappingSquare(QPainter *p, const QRect &box, const QColor &ink, const QColor &colour)
+{
+    p->fillRect(box, ink);
+    p->fillRect(box.adjusted(1, 1, -1, -1), colour);
 }

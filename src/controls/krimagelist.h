@@ -5,14 +5,17 @@
 // of commands, tree nodes and windows) and the button one (20 px, the command
 // buttons of dialogs), filled from the main one.
 
+#include <QColor>
 #include <QHash>
 #include <QIcon>
 #include <QList>
 #include <QObject>
+#include <QRect>
 #include <QSize>
 #include <QStyledItemDelegate>
 
 class QAction;
+class QPainter;
 
 // Positions whose meaning code relies on beyond a command table.
 enum TkrImage : int {
@@ -94,3 +97,10 @@ protected:
 private:
     int FRole;
 };
+
+// For a delegate that draws a cell's text itself: the cell drawn as the style
+// draws it, but without its text. Returns the text; ink is the colour the
+// style draws it in.
+QString DrawCellWithoutText(QPainter *p, QStyleOptionViewItem &opt, QColor *ink);
+// The colour square of a DB mapping: its colour inside a one-pixel frame in ink.
+void PaintMappingSquare(QPainter *p, const QRect &box, const QColor &ink, const QColor &colour);

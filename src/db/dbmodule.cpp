@@ -9,6 +9,9 @@
 #include "db/dpgs.h"
 #include "db/dsqlserver.h"
 #include "db/reversehelpers.h"
+#include "model/entity.h"
+#include "model/modelinstance.h"
+#include "model/view.h"
 #include "platform/dbsession_qtsql.h"
 
 using namespace Qt::StringLiterals;
@@ -275,6 +278,16 @@ const QHash<QString, TkrCatalogueRow> &TkrDbModule::ReadOnce(CatalogueRowByName 
     return ReadOnce(kind, [&] { return ReadRowByName(sql, schema); });
 }
 
+const TkrCatalogueRow &TkrDbModule::TableRow(CatalogueRowByName &tables, const QString &sql,
+                                             const QString &ASchema, const QString &AName)
+{
+    const auto &rows = ReadOnce(tables, sql, ASchema);
+    const auto it = rows.constFind(AName);
+    if (it == rows.constEnd())
+        throw EkrDBError(EntityNotFoundText(ASchema, AName));
+    return *it;
+}
+
 QHash<qint64, QList<TkrCatalogueRow>> TkrDbModule::ReadRowsByNumber(const QString &sql, const QString &schema)
 {
     QHash<qint64, QList<TkrCatalogueRow>> rows;
@@ -363,6 +376,55 @@ void TkrDbModule::ApplyForeignKeyRows(TkrModelInstance &AModel, const QList<TkrF
     ApplyForeignKeys(AModel, rows, &unlinked);
     for (const TkrUnlinkedKey &k : std::as_const(unlinked))
         m_notes << UnlinkedKeyText(k);
+}
+
+void TkrDbModule::ReverseForeignKeyPairs(
+    TkrModelInstance &AModel, const std::function<QString(const QString &)> &sqlFor, int childColumn,
+    int parentColumn, const std::function<void(const TkrCatalogueRow &, TkrForeignKeyRow &)> &start)
+{
+    // Only foreign keys of the schemas the model's tables come from.
+    const QStringList schemas = EntitySchemas(AModel);
+    QList<TkrForeignKeyRow> rows;
+    if (!schemas.isEmpty()) {
+        TkrDbParams params;
+        const QString marks = BindList(schemas, params);
+        auto q = Open(sqlFor(marks), params);
+        while (q->next()) {
+            const TkrCatalogueRow row = ReadCatalogueRow(*q);
+            const QString childSchema = RowText(row, 0), child = RowText(row, 1), name = RowText(row, 2);
+            if (rows.isEmpty() || rows.last().name != name || rows.last().childTable != child ||
+                rows.last().childSchema != childSchema) {
+                TkrForeignKeyRow fk;
+                fk.childSchema = childSchema;
+                fk.childTable = child;
+                fk.name = name;
+                start(row, fk);
+                rows << fk;
+            }
+            rows.last().childColumns << RowText(row, childColumn);
+            rows.last().parentColumns << RowText(row, parentColumn);
+        }
+    }
+    ApplyForeignKeyRows(AModel, rows);
+}
+
+TkrEntityInstance *TkrDbModule::KeepReversedEntity(TkrModelInstance &AModel, TkrEntityInstance *E,
+                                                   TkrPartialObjectGuard &guard, const QString &ADBNm,
+                                                   const QString &ASchema, const QString &AName)
+{
+    E->SetPhysicalName(AModel.GetUniquePName(&AModel, E, ADBNm, ASchema, AName, 0));
+    InferPrimaryKey(AModel, E);
+    guard.Release();
+    return E;
+}
+
+TkrViewInstance *TkrDbModule::KeepReversedView(TkrModelInstance &AModel, TkrViewInstance *V,
+                                               TkrPartialObjectGuard &guard, const QString &ADBNm,
+                                               const QString &ASchema, const QString &AName)
+{
+    V->SetPhysicalName(AModel.GetUniquePName(&AModel, V, ADBNm, ASchema, AName, 0));
+    guard.Release();
+    return V;
 }
 
 QStringList TkrDbModule::TakeNotes()

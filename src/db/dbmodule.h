@@ -204,6 +204,10 @@ protected:
     const QHash<QString, TkrCatalogueRow> &ReadOnce(CatalogueRowByName &kind, const QString &sql,
                                                     const QString &schema);
     QHash<qint64, QList<TkrCatalogueRow>> ReadRowsByNumber(const QString &sql, const QString &schema);
+    // The row of the table AName among the schema's tables by name (read
+    // once); raises EkrDBError when the catalogue has no such table.
+    const TkrCatalogueRow &TableRow(CatalogueRowByName &tables, const QString &sql, const QString &ASchema,
+                                    const QString &AName);
     // One row per name: the first the question returns.
     QHash<QString, TkrCatalogueRow> ReadRowByName(const QString &sql, const QString &schema);
     // Objects of a schema listing: the name in the first column; the OID, when
@@ -221,6 +225,26 @@ protected:
     // The catalogue's foreign keys into the model; each one the model does
     // not get whole is noted.
     void ApplyForeignKeyRows(TkrModelInstance &AModel, const QList<TkrForeignKeyRow> &rows);
+    // The same for the foreign keys of the schemas the model's tables come
+    // from, asked with those schemas bound (sqlFor puts the "?, ?" list into
+    // the question). The question returns one row per column pair, a key's
+    // pairs together and in order: the child's schema, table and key name in
+    // columns 0 to 2, the pair in childColumn and parentColumn; start reads
+    // the rest of a key from its first row.
+    void
+    ReverseForeignKeyPairs(TkrModelInstance &AModel, const std::function<QString(const QString &)> &sqlFor,
+                           int childColumn, int parentColumn,
+                           const std::function<void(const TkrCatalogueRow &, TkrForeignKeyRow &)> &start);
+    // The end of a table read: a physical name no other table of the model
+    // has and a key guessed from a unique index when it has none; the table
+    // then stays in the model.
+    static TkrEntityInstance *KeepReversedEntity(TkrModelInstance &AModel, TkrEntityInstance *E,
+                                                 class TkrPartialObjectGuard &guard, const QString &ADBNm,
+                                                 const QString &ASchema, const QString &AName);
+    // The same for a view, which gets no key.
+    static TkrViewInstance *KeepReversedView(TkrModelInstance &AModel, TkrViewInstance *V,
+                                             class TkrPartialObjectGuard &guard, const QString &ADBNm,
+                                             const QString &ASchema, const QString &AName);
     virtual QString ConnectedText(const TkrDbConnectParams &params) const;
     // The catalogue questions of the migration sides: every schema, and the
     // tables of the one bound to "?".

@@ -318,15 +318,12 @@ TkrEntityInstance *Tdmdb2::ReverseEntity(TkrModelInstance *AModel, const QString
                                          const QString &AName, qint64 ADBMapID, const QString &ADBNm)
 {
     SchemaCache &c = Cache(ASchema);
-    const auto &tables = ReadOnce(c.tables, kTablesSql, ASchema);
-    const auto it = tables.constFind(AName);
-    if (it == tables.constEnd())
-        throw EkrDBError(EntityNotFoundText(ASchema, AName));
-    auto *E = NewReversedEntity(*AModel, ASchema, AName, RowText(*it, 1), ADBMapID);
+    const Row &table = TableRow(c.tables, kTablesSql, ASchema, AName);
+    auto *E = NewReversedEntity(*AModel, ASchema, AName, RowText(table, 1), ADBMapID);
     TkrPartialObjectGuard guard(E);
-    E->Storage().SetDB2TableSpace(RowText(*it, 2));
-    E->Storage().SetDB2IndexSpace(RowText(*it, 3));
-    E->Storage().SetDB2LargeSpace(RowText(*it, 4));
+    E->Storage().SetDB2TableSpace(RowText(table, 2));
+    E->Storage().SetDB2IndexSpace(RowText(table, 3));
+    E->Storage().SetDB2LargeSpace(RowText(table, 4));
 
     ReadOnce(c.columns, kColumnsSql, ASchema);
     static const QStringList textKinds = {u"BLOB"_s,    u"CHARACTER"_s, u"CLOB"_s,      u"DBCLOB"_s,
@@ -356,10 +353,7 @@ TkrEntityInstance *Tdmdb2::ReverseEntity(TkrModelInstance *AModel, const QString
     Hook(u"entity-columns"_s);
     ReverseConstraints(AModel, E);
     ReverseTriggers(AModel, E, ADBMapID);
-    E->SetPhysicalName(AModel->GetUniquePName(AModel, E, ADBNm, ASchema, AName, 0));
-    InferPrimaryKey(*AModel, E);
-    guard.Release();
-    return E;
+    return KeepReversedEntity(*AModel, E, guard, ADBNm, ASchema, AName);
 }
 
 void Tdmdb2::ReverseConstraints(TkrModelInstance *AModel, TkrEntityInstance *AEntity)
@@ -453,9 +447,7 @@ TkrViewInstance *Tdmdb2::ReverseView(TkrModelInstance *AModel, const QString &AS
     V->SetDDL(Db2ViewBody(RowText(*it, 2)));
     for (const Row &row : ReadOnce(c.columns, kColumnsSql, ASchema).value(AName))
         AddReversedViewColumn(*AModel, V, RowText(row, 1), RowText(row, 8));
-    V->SetPhysicalName(AModel->GetUniquePName(AModel, V, ADBNm, ASchema, AName, 0));
-    guard.Release();
-    return V;
+    return KeepReversedView(*AModel, V, guard, ADBNm, ASchema, AName);
 }
 
 void Tdmdb2::ReverseRelation(TkrModelInstance *AModel)

@@ -285,10 +285,7 @@ TkrEntityInstance *TdmHiRDB::ReverseEntity(TkrModelInstance *AModel, const QStri
     ReverseConstraints(AModel, E);
     if (DbProgramState().flgTrgReverse)
         ReverseTriggers(AModel, E, ADBMapID);
-    E->SetPhysicalName(AModel->GetUniquePName(AModel, E, ADBNm, ASchema, AName, 0));
-    InferPrimaryKey(*AModel, E);
-    guard.Release();
-    return E;
+    return KeepReversedEntity(*AModel, E, guard, ADBNm, ASchema, AName);
 }
 
 void TdmHiRDB::ReverseConstraints(TkrModelInstance *AModel, TkrEntityInstance *AEntity)
@@ -418,9 +415,7 @@ TkrViewInstance *TdmHiRDB::ReverseView(TkrModelInstance *AModel, const QString &
     V->SetDDL(ViewSelectPart(text));
     for (const Row &row : ReadOnce(c.columns, kColumnsSql, ASchema).value(AName))
         AddReversedViewColumn(*AModel, V, RowText(row, 1), RowText(row, 6));
-    V->SetPhysicalName(AModel->GetUniquePName(AModel, V, ADBNm, ASchema, AName, 0));
-    guard.Release();
-    return V;
+    return KeepReversedView(*AModel, V, guard, ADBNm, ASchema, AName);
 }
 
 void TdmHiRDB::ReverseRelation(TkrModelInstance *AModel)

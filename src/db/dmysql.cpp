@@ -201,19 +201,17 @@ TkrEntityInstance *TdmMySQL::ReverseEntity(TkrModelInstance *AModel, const QStri
 {
     SetSQL();
     SchemaCache &c = Cache(ASchema);
-    const auto &tables = ReadOnce(c.tables, kTablesSql, ASchema);
-    const auto it = tables.constFind(AName);
-    if (it == tables.constEnd())
-        throw EkrDBError(EntityNotFoundText(ASchema, AName));
-    const QString comment = RowText(*it, 1);
+    const Row &table = TableRow(c.tables, kTablesSql, ASchema, AName);
+    const QString comment = RowText(table, 1);
     auto *E = NewReversedEntity(*AModel, ASchema, AName, comment, ADBMapID);
     TkrPartialObjectGuard guard(E);
-    E->SetEngine(RowText(*it, 2));
+    E->SetEngine(RowText(table, 2));
     // Columns keep a collation of their own; the table's default is not held.
-    const QString schemaCollation = RowText(*it, 4);
-    if (!RowIsNull(*it, 3) && RowText(*it, 3) != schemaCollation)
-        PassOver(AName, u"照合順序 "_s + RowText(*it, 3),
-                 u"テーブルの既定の文字セット・照合順序はモデルに保持できないため、データベースの既定になります。"_s);
+    const QString schemaCollation = RowText(table, 4);
+    if (!RowIsNull(table, 3) && RowText(table, 3) != schemaCollation)
+        PassOver(
+            AName, u"照合順序 "_s + RowText(table, 3),
+            u"テーブルの既定の文字セット・照合順序はモデルに保持できないため、データベースの既定になります。"_s);
 
     ReadOnce(c.columns, kColumnsSql, ASchema);
     ReadOnce(c.statistics, kStatisticsSql, ASchema);
@@ -312,15 +310,12 @@ TkrEntityInstance *TdmMySQL::ReverseEntity(TkrModelInstance *AModel, const QStri
     ReverseTriggers(AModel, E, ADBMapID);
     if (!preSQL.isEmpty())
         E->SetPreSQL(preSQL.join(u"\r\n"_s));
-    for (const QString &option : RowText(*it, 5).split(u' ', Qt::SkipEmptyParts))
+    for (const QString &option : RowText(table, 5).split(u' ', Qt::SkipEmptyParts))
         if (option.compare(u"partitioned"_s, Qt::CaseInsensitive) != 0)
             Note(AName, u"テーブルオプション "_s + option + u" はモデルに持てないため、読みませんでした。"_s);
-    if (RowText(*it, 5).contains(u"partitioned"_s, Qt::CaseInsensitive))
+    if (RowText(table, 5).contains(u"partitioned"_s, Qt::CaseInsensitive))
         E->SetPostSQL(PartitionStatement(ASchema, AName));
-    E->SetPhysicalName(AModel->GetUniquePName(AModel, E, ADBNm, ASchema, AName, 0));
-    InferPrimaryKey(*AModel, E);
-    guard.Release();
-    return E;
+    return KeepReversedEntity(*AModel, E, guard, ADBNm, ASchema, AName);
 }
 
 namespace {
@@ -592,51 +587,32 @@ TkrViewInstance *TdmMySQL::ReverseView(TkrModelInstance *AModel, const QString &
     V->SetDDL(text);
     for (const Row &row : ReadOnce(c.columns, kColumnsSql, ASchema).value(AName))
         AddReversedViewColumn(*AModel, V, RowText(row, 1), RowText(row, 9));
-    V->SetPhysicalName(AModel->GetUniquePName(AModel, V, ADBNm, ASchema, AName, 0));
-    guard.Release();
-    return V;
+    return KeepReversedView(*AModel, V, guard, ADBNm, ASchema, AName);
 }
 
 void TdmMySQL::ReverseRelation(TkrModelInstance *AModel)
 {
-    // Only the schemas the model's tables come from.
-    const QStringList schemas = EntitySchemas(*AModel);
-    QList<TkrForeignKeyRow> rows;
-    if (!schemas.isEmpty()) {
-        TkrDbParams params;
-        const QString marks = BindList(schemas, params);
-        // Joined on the schema too: constraint names repeat across databases.
-        auto q = Open(
-            u"select k.TABLE_SCHEMA, k.TABLE_NAME, k.CONSTRAINT_NAME, r.DELETE_RULE, "
-            u"k.REFERENCED_TABLE_SCHEMA, k.REFERENCED_TABLE_NAME, r.UPDATE_RULE, k.COLUMN_NAME, "
-            u"k.REFERENCED_COLUMN_NAME from information_schema.KEY_COLUMN_USAGE k "
-            u"inner join information_schema.REFERENTIAL_CONSTRAINTS r "
-            u"on r.CONSTRAINT_SCHEMA = k.CONSTRAINT_SCHEMA and r.CONSTRAINT_NAME = k.CONSTRAINT_NAME "
-            u"and r.TABLE_NAME = k.TABLE_NAME "
-            u"where k.REFERENCED_TABLE_NAME is not null and k.TABLE_SCHEMA in ("_s +
-                marks + u") order by k.TABLE_SCHEMA, k.TABLE_NAME, k.CONSTRAINT_NAME, k.ORDINAL_POSITION"_s,
-            params);
-        QString currentKey;
-        while (q->next()) {
-            const Row row = ReadCatalogueRow(*q);
-            const QString key = RowText(row, 0) + QChar(0) + RowText(row, 1) + QChar(0) + RowText(row, 2);
-            if (key != currentKey) {
-                currentKey = key;
-                TkrForeignKeyRow fk;
-                fk.childSchema = RowText(row, 0);
-                fk.childTable = RowText(row, 1);
-                fk.name = RowText(row, 2);
-                fk.remove = MySqlAction(RowText(row, 3), &fk.hasDelete);
-                fk.parentSchema = RowText(row, 4);
-                fk.parentTable = RowText(row, 5);
-                fk.update = MySqlAction(RowText(row, 6), &fk.hasUpdate);
-                rows << fk;
-            }
-            rows.last().childColumns << RowText(row, 7);
-            rows.last().parentColumns << RowText(row, 8);
-        }
-    }
-    ApplyForeignKeyRows(*AModel, rows);
+    // Joined on the schema too: constraint names repeat across databases.
+    ReverseForeignKeyPairs(
+        *AModel,
+        [](const QString &marks) -> QString {
+            return u"select k.TABLE_SCHEMA, k.TABLE_NAME, k.CONSTRAINT_NAME, r.DELETE_RULE, "
+                   u"k.REFERENCED_TABLE_SCHEMA, k.REFERENCED_TABLE_NAME, r.UPDATE_RULE, k.COLUMN_NAME, "
+                   u"k.REFERENCED_COLUMN_NAME from information_schema.KEY_COLUMN_USAGE k "
+                   u"inner join information_schema.REFERENTIAL_CONSTRAINTS r "
+                   u"on r.CONSTRAINT_SCHEMA = k.CONSTRAINT_SCHEMA and r.CONSTRAINT_NAME = k.CONSTRAINT_NAME "
+                   u"and r.TABLE_NAME = k.TABLE_NAME "
+                   u"where k.REFERENCED_TABLE_NAME is not null and k.TABLE_SCHEMA in ("_s +
+                   marks +
+                   u") order by k.TABLE_SCHEMA, k.TABLE_NAME, k.CONSTRAINT_NAME, k.ORDINAL_POSITION"_s;
+        },
+        7, 8,
+        [](const Row &row, TkrForeignKeyRow &fk) {
+            fk.remove = MySqlAction(RowText(row, 3), &fk.hasDelete);
+            fk.parentSchema = RowText(row, 4);
+            fk.parentTable = RowText(row, 5);
+            fk.update = MySqlAction(RowText(row, 6), &fk.hasUpdate);
+        });
 }
 
 TkrSource *TdmMySQL::ReverseSource(TkrModelInstance *AModel, const QString &ASchema, const QString &AName,

@@ -624,10 +624,7 @@ TkrEntityInstance *TdmOracle::ReverseEntity(TkrModelInstance *AModel, const QStr
     ReverseConstraints(AModel, E);
     if (DbProgramState().flgTrgReverse)
         ReverseTriggers(AModel, E, ADBMapID);
-    E->SetPhysicalName(AModel->GetUniquePName(AModel, E, ADBNm, ASchema, AName, 0));
-    InferPrimaryKey(*AModel, E);
-    guard.Release();
-    return E;
+    return KeepReversedEntity(*AModel, E, guard, ADBNm, ASchema, AName);
 }
 
 void TdmOracle::ReverseConstraints(TkrModelInstance *AModel, TkrEntityInstance *AEntity)
@@ -850,64 +847,44 @@ TkrViewInstance *TdmOracle::ReverseView(TkrModelInstance *AModel, const QString 
     V->SetDDL(text);
     for (const Row &row : Rows(c.columns, m_sql.attr, ASchema, AName))
         AddReversedViewColumn(*AModel, V, RowText(row, 1), RowText(row, 9));
-    V->SetPhysicalName(AModel->GetUniquePName(AModel, V, ADBNm, ASchema, AName, 0));
-    guard.Release();
-    return V;
+    return KeepReversedView(*AModel, V, guard, ADBNm, ASchema, AName);
 }
 
 void TdmOracle::ReverseRelation(TkrModelInstance *AModel)
 {
-    // Only foreign keys of the schemas the model's tables come from.
-    const QStringList schemas = EntitySchemas(*AModel);
-    QList<TkrForeignKeyRow> rows;
-    if (!schemas.isEmpty()) {
-        TkrDbParams params;
-        const QString marks = BindList(schemas, params);
-        // The i-th foreign-key column pairs with the i-th referenced column.
-        auto q =
-            Open(u"SELECT A.OWNER, A.TABLE_NAME, A.CONSTRAINT_NAME, A.DELETE_RULE, B.OWNER, B.TABLE_NAME, "
-                 u"B.CONSTRAINT_NAME, A.DEFERRED, C.COLUMN_NAME, D.COLUMN_NAME "
-                 u"FROM ALL_CONSTRAINTS A, ALL_CONSTRAINTS B, ALL_CONS_COLUMNS C, ALL_CONS_COLUMNS D "
-                 u"WHERE A.CONSTRAINT_TYPE = 'R' AND A.R_OWNER = B.OWNER "
-                 u"AND A.R_CONSTRAINT_NAME = B.CONSTRAINT_NAME AND C.OWNER = A.OWNER "
-                 u"AND C.CONSTRAINT_NAME = A.CONSTRAINT_NAME AND C.TABLE_NAME = A.TABLE_NAME "
-                 u"AND D.OWNER = B.OWNER AND D.CONSTRAINT_NAME = B.CONSTRAINT_NAME "
-                 u"AND D.TABLE_NAME = B.TABLE_NAME AND D.POSITION = C.POSITION AND A.OWNER IN ("_s +
-                     marks + u") ORDER BY A.OWNER, A.TABLE_NAME, A.CONSTRAINT_NAME, C.POSITION"_s,
-                 params);
-        QString currentKey;
-        while (q->next()) {
-            const Row row = ReadCatalogueRow(*q);
-            const QString key = RowText(row, 0) + QChar(0) + RowText(row, 1) + QChar(0) + RowText(row, 2);
-            if (key != currentKey) {
-                currentKey = key;
-                TkrForeignKeyRow fk;
-                fk.childSchema = RowText(row, 0);
-                fk.childTable = RowText(row, 1);
-                fk.name = RowText(row, 2);
-                const QString rule = RowText(row, 3);
-                if (rule == u"CASCADE") {
-                    fk.hasUpdate = fk.hasDelete = true;
-                    fk.update = raRestrict;
-                    fk.remove = raCascade;
-                } else if (rule == u"NO ACTION") {
-                    fk.hasUpdate = fk.hasDelete = true;
-                    fk.update = fk.remove = raNone;
-                } else if (rule == u"SET NULL") {
-                    fk.hasUpdate = fk.hasDelete = true;
-                    fk.update = raRestrict;
-                    fk.remove = raSetNull;
-                }
-                fk.parentSchema = RowText(row, 4);
-                fk.parentTable = RowText(row, 5);
-                fk.deferrable = RowText(row, 7) == u"DEFERRED";
-                rows << fk;
+    // The i-th foreign-key column pairs with the i-th referenced column.
+    ReverseForeignKeyPairs(
+        *AModel,
+        [](const QString &marks) -> QString {
+            return u"SELECT A.OWNER, A.TABLE_NAME, A.CONSTRAINT_NAME, A.DELETE_RULE, B.OWNER, B.TABLE_NAME, "
+                   u"B.CONSTRAINT_NAME, A.DEFERRED, C.COLUMN_NAME, D.COLUMN_NAME "
+                   u"FROM ALL_CONSTRAINTS A, ALL_CONSTRAINTS B, ALL_CONS_COLUMNS C, ALL_CONS_COLUMNS D "
+                   u"WHERE A.CONSTRAINT_TYPE = 'R' AND A.R_OWNER = B.OWNER "
+                   u"AND A.R_CONSTRAINT_NAME = B.CONSTRAINT_NAME AND C.OWNER = A.OWNER "
+                   u"AND C.CONSTRAINT_NAME = A.CONSTRAINT_NAME AND C.TABLE_NAME = A.TABLE_NAME "
+                   u"AND D.OWNER = B.OWNER AND D.CONSTRAINT_NAME = B.CONSTRAINT_NAME "
+                   u"AND D.TABLE_NAME = B.TABLE_NAME AND D.POSITION = C.POSITION AND A.OWNER IN ("_s +
+                   marks + u") ORDER BY A.OWNER, A.TABLE_NAME, A.CONSTRAINT_NAME, C.POSITION"_s;
+        },
+        8, 9,
+        [](const Row &row, TkrForeignKeyRow &fk) {
+            const QString rule = RowText(row, 3);
+            if (rule == u"CASCADE") {
+                fk.hasUpdate = fk.hasDelete = true;
+                fk.update = raRestrict;
+                fk.remove = raCascade;
+            } else if (rule == u"NO ACTION") {
+                fk.hasUpdate = fk.hasDelete = true;
+                fk.update = fk.remove = raNone;
+            } else if (rule == u"SET NULL") {
+                fk.hasUpdate = fk.hasDelete = true;
+                fk.update = raRestrict;
+                fk.remove = raSetNull;
             }
-            rows.last().childColumns << RowText(row, 8);
-            rows.last().parentColumns << RowText(row, 9);
-        }
-    }
-    ApplyForeignKeyRows(*AModel, rows);
+            fk.parentSchema = RowText(row, 4);
+            fk.parentTable = RowText(row, 5);
+            fk.deferrable = RowText(row, 7) == u"DEFERRED";
+        });
 }
 
 TkrSource *TdmOracle::ReverseSource(TkrModelInstance *AModel, const QString &ASchema, const QString &AName,

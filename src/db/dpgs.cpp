@@ -352,12 +352,9 @@ TkrEntityInstance *TdmPostgreSQL::ReverseEntity(TkrModelInstance *AModel, const 
                                                 const QString &AName, qint64 ADBMapID, const QString &ADBNm)
 {
     SchemaCache &c = Cache(ASchema);
-    const auto &tables = ReadOnce(c.tables, kTablesSql, ASchema);
-    const auto it = tables.constFind(AName);
-    if (it == tables.constEnd())
-        throw EkrDBError(EntityNotFoundText(ASchema, AName));
-    const qint64 oid = RowInt(*it, 1);
-    const QString comment = RowText(*it, 2);
+    const Row &table = TableRow(c.tables, kTablesSql, ASchema, AName);
+    const qint64 oid = RowInt(table, 1);
+    const QString comment = RowText(table, 2);
 
     auto *E = NewReversedEntity(*AModel, ASchema, AName, comment, ADBMapID);
     // A table that fails part-way leaves nothing behind: a half-read table
@@ -367,27 +364,28 @@ TkrEntityInstance *TdmPostgreSQL::ReverseEntity(TkrModelInstance *AModel, const 
     m_extras.table = AModel->GetSchema(ASchema) + AModel->DQuote(AName);
     if (FoldsToLowerCase(AName))
         m_extras.notes.append({AName, kUpperCaseNameText});
-    if (!RowText(*it, 3).isEmpty())
-        m_extras.notes.append({AName, u"パーティション分割 (PARTITION BY %1) と子テーブル %2 個はモデルに持てない"
-                                      u"ため、親テーブルだけを通常のテーブルとして読みました。"_s
-                                          .arg(RowText(*it, 3))
-                                          .arg(RowInt(*it, 4))});
+    if (!RowText(table, 3).isEmpty())
+        m_extras.notes.append(
+            {AName, u"パーティション分割 (PARTITION BY %1) と子テーブル %2 個はモデルに持てない"
+                    u"ため、親テーブルだけを通常のテーブルとして読みました。"_s.arg(RowText(table, 3))
+                        .arg(RowInt(table, 4))});
 
     // Inheritance the model has no place for: the inherited columns are read as the table's own.
-    if (!RowText(*it, 7).isEmpty())
-        m_extras.notes.append({AName, u"継承 (INHERITS %1) はモデルに持てないため、親の列を写して通常のテーブルとして"
-                                      u"読みました。"_s.arg(RowText(*it, 7))});
+    if (!RowText(table, 7).isEmpty())
+        m_extras.notes.append(
+            {AName, u"継承 (INHERITS %1) はモデルに持てないため、親の列を写して通常のテーブルとして"
+                    u"読みました。"_s.arg(RowText(table, 7))});
     m_readSchemas.insert(ASchema);
 
     ReadColumns(AModel, E, ReadOnce(c.columns, kColumnsSql, ASchema).value(oid));
     Hook(u"entity-columns"_s);
     ReverseConstraints(AModel, E, oid);
     // What the table is besides its columns and keys, made after it.
-    if (RowText(*it, 5) == u"u")
+    if (RowText(table, 5) == u"u")
         AddPostStatement(AName + u": UNLOGGED"_s, u"ALTER TABLE "_s + m_extras.table + u" SET UNLOGGED"_s);
-    if (!RowText(*it, 6).isEmpty())
+    if (!RowText(table, 6).isEmpty())
         AddPostStatement(AName + u": 格納パラメータ"_s,
-                         u"ALTER TABLE "_s + m_extras.table + u" SET ("_s + RowText(*it, 6) + u')');
+                         u"ALTER TABLE "_s + m_extras.table + u" SET ("_s + RowText(table, 6) + u')');
     for (const Row &rule : ReadOnce(c.rules, kRulesSql, ASchema).value(oid)) {
         QString def = RowText(rule, 2).trimmed();
         if (def.endsWith(u';'))
@@ -396,14 +394,12 @@ TkrEntityInstance *TdmPostgreSQL::ReverseEntity(TkrModelInstance *AModel, const 
     }
     if (DbProgramState().flgTrgReverse)
         ReverseTriggers(AModel, E, ADBMapID);
-    E->SetPhysicalName(AModel->GetUniquePName(AModel, E, ADBNm, ASchema, AName, 0));
-    InferPrimaryKey(*AModel, E);
     m_attnums.clear();
     if (!m_extras.pre.isEmpty())
         E->SetPreSQL(m_extras.pre.join(u"\r\n"_s));
     if (!m_extras.post.isEmpty())
         E->SetPostSQL(m_extras.post.join(u"\r\n"_s));
-    guard.Release();
+    KeepReversedEntity(*AModel, E, guard, ADBNm, ASchema, AName);
     // Only a table that was read whole brings its types along.
     for (qint64 t : std::as_const(m_extras.created))
         m_createdTypes.insert(t);
@@ -804,9 +800,7 @@ TkrViewInstance *TdmPostgreSQL::ReverseView(TkrModelInstance *AModel, const QStr
     V->SetDDL(text);
     for (const Row &row : ReadOnce(c.columns, kColumnsSql, ASchema).value(oid))
         AddReversedViewColumn(*AModel, V, RowText(row, 1), RowText(row, 7));
-    V->SetPhysicalName(AModel->GetUniquePName(AModel, V, ADBNm, ASchema, AName, 0));
-    guard.Release();
-    return V;
+    return KeepReversedView(*AModel, V, guard, ADBNm, ASchema, AName);
 }
 
 void TdmPostgreSQL::ReverseRelation(TkrModelInstance *AModel)

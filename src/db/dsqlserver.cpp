@@ -316,10 +316,7 @@ TkrEntityInstance *TdmSQLServer::ReverseEntity(TkrModelInstance *AModel, const Q
     ReverseConstraints(AModel, E, 0);
     if (DbProgramState().flgTrgReverse)
         ReverseTriggers(AModel, E, 0, ADBMapID);
-    E->SetPhysicalName(AModel->GetUniquePName(AModel, E, ADBNm, ASchema, AName, 0));
-    InferPrimaryKey(*AModel, E);
-    guard.Release();
-    return E;
+    return KeepReversedEntity(*AModel, E, guard, ADBNm, ASchema, AName);
 }
 
 void TdmSQLServer::ReadIndexRow(TkrIndex *X, const Row &row) const
@@ -494,41 +491,22 @@ TkrViewInstance *TdmSQLServer::ReverseView(TkrModelInstance *AModel, const QStri
     V->SetDDL(text);
     for (const Row &row : columns.value(AName))
         AddReversedViewColumn(*AModel, V, RowText(row, col::Name), RowText(row, col::Comment));
-    V->SetPhysicalName(AModel->GetUniquePName(AModel, V, ADBNm, ASchema, AName, 0));
-    guard.Release();
-    return V;
+    return KeepReversedView(*AModel, V, guard, ADBNm, ASchema, AName);
 }
 
 void TdmSQLServer::ReverseRelation(TkrModelInstance *AModel)
 {
     RequireSQL();
-    const QStringList schemas = EntitySchemas(*AModel);
-    QList<TkrForeignKeyRow> rows;
-    if (!schemas.isEmpty()) {
-        TkrDbParams params;
-        const QString marks = BindList(schemas, params);
-        auto q = Open(m_sql.relations + marks + m_sql.relationsOrder, params);
-        // One row per column pair; a key's pairs follow each other.
-        while (q->next()) {
-            const TkrCatalogueRow row = ReadCatalogueRow(*q);
-            const QString childSchema = RowText(row, 0), child = RowText(row, 1), name = RowText(row, 2);
-            if (rows.isEmpty() || rows.last().name != name || rows.last().childTable != child ||
-                rows.last().childSchema != childSchema) {
-                TkrForeignKeyRow fk;
-                fk.childSchema = childSchema;
-                fk.childTable = child;
-                fk.name = name;
-                fk.parentSchema = RowText(row, 3);
-                fk.parentTable = RowText(row, 4);
-                fk.update = MssqlAction(RowText(row, 5), &fk.hasUpdate);
-                fk.remove = MssqlAction(RowText(row, 6), &fk.hasDelete);
-                rows << fk;
-            }
-            rows.last().childColumns << RowText(row, 7);
-            rows.last().parentColumns << RowText(row, 8);
-        }
-    }
-    ApplyForeignKeyRows(*AModel, rows);
+    ReverseForeignKeyPairs(
+        *AModel,
+        [this](const QString &marks) -> QString { return m_sql.relations + marks + m_sql.relationsOrder; }, 7,
+        8,
+        [](const TkrCatalogueRow &row, TkrForeignKeyRow &fk) {
+            fk.parentSchema = RowText(row, 3);
+            fk.parentTable = RowText(row, 4);
+            fk.update = MssqlAction(RowText(row, 5), &fk.hasUpdate);
+            fk.remove = MssqlAction(RowText(row, 6), &fk.hasDelete);
+        });
 }
 
 TkrSource *TdmSQLServer::ReverseSource(TkrModelInstance *AModel, const QString &ASchema, const QString &AName,

@@ -598,10 +598,7 @@ TkrEntityInstance *TdmSymfoware::ReverseEntity(TkrModelInstance *AModel, const Q
     ReverseConstraints(AModel, E, table);
     if (DbProgramState().flgTrgReverse)
         ReverseTriggers(AModel, E, ADBMapID);
-    E->SetPhysicalName(AModel->GetUniquePName(AModel, E, ADBNm, ASchema, AName, 0));
-    InferPrimaryKey(*AModel, E);
-    guard.Release();
-    return E;
+    return KeepReversedEntity(*AModel, E, guard, ADBNm, ASchema, AName);
 }
 
 void TdmSymfoware::ReverseConstraints(TkrModelInstance *AModel, TkrEntityInstance *AEntity, const Row &table)
@@ -678,9 +675,7 @@ TkrViewInstance *TdmSymfoware::ReverseView(TkrModelInstance *AModel, const QStri
     const Row codes = {QVariant(), QVariant(), RowInt(rows.first(), 3), RowInt(rows.first(), 4)};
     for (const Row &row : Columns(ASchema, codes).value(Code(rows.first(), 5)))
         AddReversedViewColumn(*AModel, V, RowText(row, 1), RowText(row, 8));
-    V->SetPhysicalName(AModel->GetUniquePName(AModel, V, ADBNm, ASchema, AName, 0));
-    guard.Release();
-    return V;
+    return KeepReversedView(*AModel, V, guard, ADBNm, ASchema, AName);
 }
 
 void TdmSymfoware::ReverseRelation(TkrModelInstance *AModel)

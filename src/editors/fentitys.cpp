@@ -49,9 +49,15 @@ TfrmEntityList::TfrmEntityList(TfrmERD *owner)
     AddCommand("actDataGen", u"データ生成ツール(&G)"_s,
                u"データ生成ツール|データ生成ツールを使用し、データベーステーブルにデータを自動挿入します。"_s, 92,
                [this] { return HasSelection() && bool(DataGenerate); }, [this] { DataGenExecute(); });
-    AddCommand("actChangeDBMapping", u"DBマッピングの変更"_s, u"DBマッピングの変更|DBマッピングを変更します。"_s, -1,
-               [this] { return EntityRows()->MultiDB() && HasSelection() && bool(DBMapPicker); },
-               [this] { ChangeDBMappingExecute(); });
+    AddDBMappingCommand(
+        u"DBマッピングを変更します。"_s, [this] { return EntityRows()->MultiDB(); }, DBMapPicker,
+        [this](const QList<void *> &objects, qint64 id) {
+            Owner()->Tree()->BeginUpdate();
+            const auto end = qScopeGuard([this] { Owner()->Tree()->EndUpdate(); });
+            // Each row's own entity: names may differ only in case.
+            for (auto it = objects.crbegin(); it != objects.crend(); ++it)
+                static_cast<TkrEntityInstance *>(*it)->SetDBMappingID(id);
+        });
     UpdateActions();
 }
 
@@ -133,24 +139,4 @@ void TfrmEntityList::DataGenExecute()
         return;
     DataGenerate(Owner(), e);
     Refill();
-}
-
-void TfrmEntityList::ChangeDBMappingExecute()
-{
-    if (!HasSelection() || !EntityRows()->MultiDB() || !DBMapPicker)
-        return;
-    TkrDBMapping *mapping = nullptr;
-    if (!DBMapPicker(Owner(), mapping))
-        return;
-    {
-        Owner()->Tree()->BeginUpdate();
-        const auto end = qScopeGuard([this] { Owner()->Tree()->EndUpdate(); });
-        // Each row's own entity: names may differ only in case.
-        const QList<void *> objects = SelectedObjects();
-        for (auto it = objects.crbegin(); it != objects.crend(); ++it)
-            static_cast<TkrEntityInstance *>(*it)->SetDBMappingID(mapping ? mapping->ID() : 0);
-    }
-    Refill();
-    if (TkrModelViewWidget *c = Owner()->ActiveCanvas())
-        c->viewport()->update();
 }

@@ -36,7 +36,6 @@ public:
     static std::function<bool(TfrmERD *, TkrDBMapping *&mapping)> DBMapPicker;
 
     void DataGenExecute();
-    void ChangeDBMappingExecute();
 
 protected:
     void OpenObject(void *object) override;

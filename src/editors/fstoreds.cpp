@@ -117,9 +117,19 @@ TfrmStoredList::TfrmStoredList(TfrmERD *AOwner, TkrSource *ASource, TkrTrigger *
         MsgBox(StoredRows(this)->LastNotice(), MB_OK | MB_ICONINFORMATION);
     });
     AddPopupSeparator();
-    AddCommand("actChangeDBMapping", u"DBマッピングの変更"_s, u"DBマッピングの変更"_s, -1,
-               [this] { return StoredRows(this)->MultiDB() && HasSelection() && bool(PickDBMapping); },
-               [this] { ChangeDBMapping(); });
+    AddDBMappingCommand(
+        QString(), [this] { return StoredRows(this)->MultiDB(); }, PickDBMapping,
+        [this](const QList<void *> &objects, qint64 id) {
+            Owner()->Tree()->BeginUpdate();
+            const auto end = qScopeGuard([this] { Owner()->Tree()->EndUpdate(); });
+            // Each row's own object: names may repeat in another letter case.
+            for (void *o : objects) {
+                if (TkrSource *s = TkrStoredRows::SourceOf(o))
+                    s->SetDBMappingID(id);
+                else if (TkrTrigger *t = TkrStoredRows::TriggerOf(o))
+                    t->SetDBMappingID(id);
+            }
+        });
     UpdateActions();
 }
 
@@ -185,28 +195,4 @@ void TfrmStoredList::FreeObjects(const QList<void *> &objects)
     for (void *o : objects)
         delete static_cast<TkrModelObject *>(o);
     Model()->SetModified(true);
-}
-
-void TfrmStoredList::ChangeDBMapping()
-{
-    if (!HasSelection() || !StoredRows(this)->MultiDB() || !PickDBMapping)
-        return;
-    TkrDBMapping *mapping = nullptr;
-    if (!PickDBMapping(Owner(), mapping))
-        return;
-    const qint64 id = mapping ? mapping->ID() : 0;
-    {
-        Owner()->Tree()->BeginUpdate();
-        const auto end = qScopeGuard([this] { Owner()->Tree()->EndUpdate(); });
-        // Each row's own object: names may repeat in another letter case.
-        for (void *o : SelectedObjects()) {
-            if (TkrSource *s = TkrStoredRows::SourceOf(o))
-                s->SetDBMappingID(id);
-            else if (TkrTrigger *t = TkrStoredRows::TriggerOf(o))
-                t->SetDBMappingID(id);
-        }
-    }
-    Refill();
-    if (TkrModelViewWidget *c = Owner()->ActiveCanvas())
-        c->update();
 }

@@ -25,7 +25,6 @@ public:
     QCheckBox *SelPrc() const { return chkSelPrc; }
     QCheckBox *SelFnc() const { return chkSelFnc; }
     QCheckBox *SelTrg() const { return chkSelTrg; }
-    void ChangeDBMapping();
 
     // The DB-mapping picker: true with the chosen mapping (none: no mapping)
     // when the user picked. Not installed until the picker window exists.

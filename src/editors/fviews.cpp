@@ -44,9 +44,13 @@ TkrListFrameSetup ViewListSetup()
 TfrmViewList::TfrmViewList(TfrmERD *owner)
     : TfrmListFrame(owner, new TkrViewRows(owner->Model()->Instance()), ViewListSetup())
 {
-    AddCommand("actChangeDBMapping", u"DBマッピングの変更"_s, u"DBマッピングの変更|DBマッピングの変更"_s, -1,
-               [this] { return ViewRows()->MultiDB() && HasSelection() && bool(DBMapPicker); },
-               [this] { ChangeDBMappingExecute(); });
+    AddDBMappingCommand(
+        u"DBマッピングの変更"_s, [this] { return ViewRows()->MultiDB(); }, DBMapPicker,
+        [](const QList<void *> &objects, qint64 id) {
+            // Each row's own view: names may differ only in case.
+            for (void *o : objects)
+                static_cast<TkrViewInstance *>(o)->SetDBMappingID(id);
+        });
     UpdateActions();
 }
 
@@ -108,19 +112,4 @@ void TfrmViewList::SetShowType(void *object, TkrShowType type)
     auto *v = static_cast<TkrViewInstance *>(object);
     v->SetShowType(type);
     v->Invalidate();
-}
-
-void TfrmViewList::ChangeDBMappingExecute()
-{
-    if (!HasSelection() || !ViewRows()->MultiDB() || !DBMapPicker)
-        return;
-    TkrDBMapping *mapping = nullptr;
-    if (!DBMapPicker(Owner(), mapping))
-        return;
-    // Each row's own view: names may differ only in case.
-    for (void *o : SelectedObjects())
-        static_cast<TkrViewInstance *>(o)->SetDBMappingID(mapping ? mapping->ID() : 0);
-    Refill();
-    if (TkrModelViewWidget *c = Owner()->ActiveCanvas())
-        c->viewport()->update();
 }

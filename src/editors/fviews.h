@@ -29,7 +29,6 @@ public:
 
     TkrViewRows *ViewRows() const;
     void SelectView(const TkrViewInstance *view);
-    void ChangeDBMappingExecute();
 
 protected:
     void OpenObject(void *object) override;

@@ -27,6 +27,7 @@
 #include "diagram/model.h"
 #include "diagram/basestyle.h"
 #include "diagram/modelviewwidget_gui.h"
+#include "model/dbmapping.h"
 #include "model/modelinstance.h"
 #include "platform/krapplication.h"
 #include "platform/msgbox.h"
@@ -72,18 +73,13 @@ public:
         }
         QStyleOptionViewItem opt = option;
         initStyleOption(&opt, index);
-        const QString text = opt.text;
-        opt.text.clear();
-        QStyle *style = opt.widget ? opt.widget->style() : QApplication::style();
-        style->drawControl(QStyle::CE_ItemViewItem, &opt, p, opt.widget);
-        const bool selected = opt.state & QStyle::State_Selected;
-        const QColor ink = opt.palette.color(selected ? QPalette::HighlightedText : QPalette::Text);
+        QColor ink;
+        const QString text = DrawCellWithoutText(p, opt, &ink);
         const QRect r = opt.rect;
         p->save();
         // A cell without text shows the colour as a bar across the column.
         const int w = text.isEmpty() ? std::max(2, r.width() - 6) : 13;
-        p->fillRect(QRect(r.left() + 3, r.top() + 2, w, 13), ink);
-        p->fillRect(QRect(r.left() + 4, r.top() + 3, w - 2, 11), square.value<QColor>());
+        PaintMappingSquare(p, QRect(r.left() + 3, r.top() + 2, w, 13), ink, square.value<QColor>());
         p->setPen(ink);
         p->drawText(QRect(r.left() + 19, r.top(), r.width() - 19, r.height()), Qt::AlignLeft | Qt::AlignVCenter,
                     text);
@@ -521,6 +517,26 @@ void TfrmListFrame::DeleteExecute()
     if (TkrModelViewWidget *c = FOwner->ActiveCanvas())
         c->viewport()->update();
     Refill();
+}
+
+void TfrmListFrame::AddDBMappingCommand(const QString &status, std::function<bool()> multiDB,
+                                        const DBMappingPicker &picker,
+                                        std::function<void(const QList<void *> &, qint64)> apply)
+{
+    const QString caption = u"DBマッピングの変更"_s;
+    const auto enabled = [this, multiDB, &picker] { return multiDB() && HasSelection() && bool(picker); };
+    AddCommand("actChangeDBMapping", caption, status.isEmpty() ? caption : caption + u'|' + status, -1,
+               enabled, [this, enabled, &picker, apply = std::move(apply)] {
+                   if (!enabled())
+                       return;
+                   TkrDBMapping *mapping = nullptr;
+                   if (!picker(FOwner, mapping))
+                       return;
+                   apply(SelectedObjects(), mapping ? mapping->ID() : 0);
+                   Refill();
+                   if (TkrModelViewWidget *c = FOwner->ActiveCanvas())
+                       c->viewport()->update();
+               });
 }
 
 void TfrmListFrame::ShowModelExecute(TkrShowType type)

@@ -34,6 +34,7 @@ class QLineEdit;
 class QMenu;
 class QToolButton;
 class TfrmERD;
+class TkrDBMapping;
 class TkrModelInstance;
 class TkrStatusBar;
 class TkrToolBar;
@@ -194,6 +195,15 @@ protected:
     QAction *AddCommand(const char *name, const QString &caption, const QString &hint, int image,
                         std::function<bool()> enabled, std::function<void()> run, bool popup = true,
                         bool toolbar = false);
+    // "DBマッピングの変更" with that status text (may be empty), enabled while
+    // the list shows several DB mappings (multiDB) and a row is selected:
+    // picker asks for the mapping (true: a choice was made; null: none),
+    // apply gives its ID (0 for none) to the selected rows' objects, and the
+    // list and the page show the change.
+    using DBMappingPicker = std::function<bool(TfrmERD *, TkrDBMapping *&)>;
+    void AddDBMappingCommand(const QString &status, std::function<bool()> multiDB,
+                             const DBMappingPicker &picker,
+                             std::function<void(const QList<void *> &, qint64)> apply);
     // A separator in the pop-up menu.
     void AddPopupSeparator();
     // Whether at least one row is selected (the usual enable rule).

@@ -11,6 +11,7 @@
 #include "model/modelinstance.h"
 #include "model/modelxml.h"
 #include "model/relationship.h"
+#include "model/sharedlink.h"
 
 using namespace Qt::StringLiterals;
 
@@ -193,12 +194,7 @@ void TkrAttribute::NotifyObject(TkrModelObject *AObject, std::uint8_t Operation)
     if (AObject != nullptr && Operation == noRemove) {
         if (AObject == FDomain)
             SetDomainObject(nullptr);
-        if (AObject == FDefault)
-            SetDefaultObject(nullptr);
-        if (AObject == FRule)
-            SetRuleObject(nullptr);
-        if (AObject == FCodeDefine)
-            SetCodeDefineObject(nullptr);
+        DropLinksTo(*this, AObject);
     }
     TkrModelObject::NotifyObject(AObject, Operation);
 }
@@ -207,12 +203,7 @@ void TkrAttribute::SetRef(TkrModelObject *&field, TkrModelObject *v)
 {
     if (field == v)
         return;
-    TkrModelObject *old = field;
-    field = v;
-    if (old && !old->Destroying())
-        old->NotifyObject(this, noRemove);
-    if (v)
-        v->NotifyObject(this, noInsert);
+    Relink(field, v, this);
     MarkModified();
 }
 
@@ -246,18 +237,16 @@ void TkrAttribute::SetDefaultObject(TkrModelObject *v)
 {
     if (FDefault == v)
         return;
-    if (const auto *s = dynamic_cast<const TkrSharedValue *>(v))
-        FDefaultValue = s->SharedValue();
-    SetRef(FDefault, v);
+    MoveLink(this, FDefault, v, &FDefaultValue);
+    MarkModified();
 }
 
 void TkrAttribute::SetRuleObject(TkrModelObject *v)
 {
     if (FRule == v)
         return;
-    if (const auto *s = dynamic_cast<const TkrSharedValue *>(v))
-        FRuleValue = s->SharedValue();
-    SetRef(FRule, v);
+    MoveLink(this, FRule, v, &FRuleValue);
+    MarkModified();
 }
 
 void TkrAttribute::SetCodeDefineObject(TkrModelObject *v)
@@ -267,29 +256,27 @@ void TkrAttribute::SetCodeDefineObject(TkrModelObject *v)
 
 void TkrAttribute::SetDefaultValue(const QString &value)
 {
-    const QString v = XmlSafeText(value);
-    if (FDefaultValue == v)
-        return;
-    if (FDefault) {
-        const auto *s = dynamic_cast<const TkrSharedValue *>(FDefault);
-        if (s == nullptr || s->SharedValue() != v)
-            SetDefaultObject(nullptr);
-    }
-    FDefaultValue = v;
-    MarkModified();
+    SetSharedText(FDefaultValue, value, FDefault, &TkrAttribute::SetDefaultObject);
 }
 
 void TkrAttribute::SetRuleValue(const QString &value)
 {
+    SetSharedText(FRuleValue, value, FRule, &TkrAttribute::SetRuleObject);
+}
+
+void TkrAttribute::SetSharedText(QString &own, const QString &value, TkrModelObject *shared,
+                                 void (TkrAttribute::*setLink)(TkrModelObject *))
+{
     const QString v = XmlSafeText(value);
-    if (FRuleValue == v)
+    if (own == v)
         return;
-    if (FRule) {
-        const auto *s = dynamic_cast<const TkrSharedValue *>(FRule);
+    // A text other than the shared value ends the link.
+    if (shared) {
+        const auto *s = dynamic_cast<const TkrSharedValue *>(shared);
         if (s == nullptr || s->SharedValue() != v)
-            SetRuleObject(nullptr);
+            (this->*setLink)(nullptr);
     }
-    FRuleValue = v;
+    own = v;
     MarkModified();
 }
 
@@ -408,21 +395,13 @@ QString TkrAttribute::GetStrType() const
 void TkrAttribute::SaveToXML(TkrXmlWriter &w) const
 {
     FDomainID = FDomain ? FDomain->ID() : 0;
-    FDefaultID = FDefault ? FDefault->ID() : 0;
-    FRuleID = FRule ? FRule->ID() : 0;
-    FCodeDefineID = FCodeDefine ? FCodeDefine->ID() : 0;
+    StoreLinkIDs();
 
     XmlBeginObject(w, u"ATTR"_s, ID());
     w.writeAttribute(u"L-NAME"_s, FName);
     w.writeAttribute(u"P-NAME"_s, FColumnName);
     XmlWriteInt(w, u"DDOMAINID"_s, FDomainID);
-    w.writeAttribute(u"DATATYPE"_s, FDataType);
-    XmlWriteInt(w, u"LENGTH"_s, FDataLength);
-    XmlWriteInt(w, u"SCALE"_s, FDataScale);
-    XmlWriteBool(w, u"NULL"_s, FNotNull);
-    XmlWriteInt(w, u"DEFID"_s, FDefaultID);
-    w.writeAttribute(u"DEF"_s, FDefaultValue);
-    XmlWriteInt(w, u"RULEID"_s, FRuleID);
+    WriteTypeAndDefault(w);
     w.writeAttribute(u"RULE"_s, FRuleValue);
     XmlWriteInt(w, u"CODEDEFINEID"_s, FCodeDefineID);
     w.writeAttribute(u"COMMENT"_s, FDefinition);
@@ -451,16 +430,7 @@ TkrAttribute *TkrAttribute::LoadFromXML(TkrEntityInstance *AOwner, const TkrXmlE
     a->FName = XmlReadStr(Node, u"L-NAME"_s);
     a->FColumnName = XmlReadStr(Node, u"P-NAME"_s);
     a->FDomainID = XmlReadInt64(Node, u"DDOMAINID"_s);
-    a->FDataType = XmlReadStr(Node, u"DATATYPE"_s);
-    a->FDataLength = XmlReadInt(Node, u"LENGTH"_s);
-    a->FDataScale = XmlReadInt(Node, u"SCALE"_s);
-    a->FNotNull = XmlReadBool(Node, u"NULL"_s);
-    a->FDefaultID = XmlReadInt64(Node, u"DEFID"_s);
-    a->FDefaultValue = XmlReadStr(Node, u"DEF"_s);
-    a->FRuleID = XmlReadInt64(Node, u"RULEID"_s);
-    a->FRuleValue = XmlReadStr(Node, u"RULE"_s);
-    a->FCodeDefineID = XmlReadInt64(Node, u"CODEDEFINEID"_s);
-    a->FDefinition = XmlReadStr(Node, u"COMMENT"_s);
+    a->ReadTypeAndLinks(Node);
     a->FCollate = XmlReadStr(Node, u"COLLATE"_s);
     a->FIsPrimaryKey = XmlReadBool(Node, u"PK"_s);
     a->FFKCreate = XmlReadBool(Node, u"FKCRT"_s);
@@ -487,39 +457,11 @@ void TkrAttribute::SetPointer(bool Recurse)
 {
     const TkrModelInstance *root = FModel;
 
-    TkrModelObject *def = FindRootObject(root, FDefaultID, okDefault);
-    const auto *defValue = dynamic_cast<const TkrSharedValue *>(def);
-    if (defValue && TrimBlank(defValue->SharedValue()) == TrimBlank(FDefaultValue))
-        SetDefaultObject(def);
-    else
-        SetDefaultObject(nullptr);
-
-    TkrModelObject *rule = FindRootObject(root, FRuleID, okRule);
-    const auto *ruleValue = dynamic_cast<const TkrSharedValue *>(rule);
-    if (ruleValue && TrimBlank(ruleValue->SharedValue()) == TrimBlank(FRuleValue))
-        SetRuleObject(rule);
-    else
-        SetRuleObject(nullptr);
-
+    SetDefaultObject(FindStoredShared(root, FDefaultID, okDefault, FDefaultValue));
+    SetRuleObject(FindStoredShared(root, FRuleID, okRule, FRuleValue));
     // The domain is linked without taking any of its values.
-    TkrModelObject *dom = FindRootObject(root, FDomainID, okDomain);
-    if (dom != FDomain) {
-        TkrModelObject *old = FDomain;
-        FDomain = dom;
-        if (old)
-            old->NotifyObject(this, noRemove);
-        if (dom)
-            dom->NotifyObject(this, noInsert);
-    }
-    TkrModelObject *code = FindRootObject(root, FCodeDefineID, okCodeDefine);
-    if (code != FCodeDefine) {
-        TkrModelObject *old = FCodeDefine;
-        FCodeDefine = code;
-        if (old)
-            old->NotifyObject(this, noRemove);
-        if (code)
-            code->NotifyObject(this, noInsert);
-    }
+    Relink(FDomain, FindRootObject(root, FDomainID, okDomain), this);
+    Relink(FCodeDefine, FindRootObject(root, FCodeDefineID, okCodeDefine), this);
 
     for (qsizetype i = FFKItems.Count() - 1; i >= 0; --i) {
         TkrModelObject *rel = FindRootObject(root, FFKItems.GetRelationID(i), okRelation);

@@ -10,6 +10,7 @@
 #include "common/krtypes.h"
 #include "model/inmemory.h"
 #include "model/modelobject.h"
+#include "model/sharedlink.h"
 
 class TkrEntityInstance;
 class TkrDomain;
@@ -102,7 +103,7 @@ private:
     QList<TFKItem> FItems;
 };
 
-class TkrAttribute : public TkrModelObject
+class TkrAttribute : public TkrModelObject, public TkrColumnSettings
 {
 public:
     // AOwner must be an entity.
@@ -195,10 +196,14 @@ public:
 private:
     // The hand-on of a domain and the new value of a shared rule write some
     // fields directly: no modified mark, no further effect.
+    template <class> friend class TkrDomainBase;
     friend class TkrDomain;
     friend class TkrRule;
 
     void SetRef(TkrModelObject *&field, TkrModelObject *v);
+    // The setter of a text a shared default or rule may carry.
+    void SetSharedText(QString &own, const QString &value, TkrModelObject *shared,
+                       void (TkrAttribute::*setLink)(TkrModelObject *));
     void RebuildPrimaryKey();
     void LeaveIndexes();
     TkrDatabaseType DBType() const;
@@ -207,16 +212,6 @@ private:
     QString FName;
     QString FColumnName;
     TkrModelObject *FDomain = nullptr; // registered with; a TkrDomain
-    QString FDataType;
-    int FDataLength = 0;
-    int FDataScale = 0;
-    bool FNotNull = false;
-    TkrModelObject *FDefault = nullptr; // registered with; a TkrDefault
-    QString FDefaultValue;
-    TkrModelObject *FRule = nullptr; // registered with; a TkrRule
-    QString FRuleValue;
-    TkrModelObject *FCodeDefine = nullptr; // registered with; a TkrCodeDefine
-    QString FDefinition;
     QString FCollate;
     bool FIsPrimaryKey = false;
     bool FFKCreate = false;
@@ -224,9 +219,6 @@ private:
     TkrInMemoryCol FInMemory; // owned
     qint64 FGroupID = 0;
     mutable qint64 FDomainID = 0;
-    mutable qint64 FDefaultID = 0;
-    mutable qint64 FRuleID = 0;
-    mutable qint64 FCodeDefineID = 0;
     TkrShowType FColumnType = stAll;
     QString FRuleName;
     int FMigSetType = 0;

@@ -8,60 +8,16 @@
 #include "model/entity.h"
 #include "model/modelinstance.h"
 #include "model/modelxml.h"
+#include "model/sharedlink.h"
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-// A target that is being destroyed has already taken us off its list.
-void Unregister(TkrModelObject *target, TkrModelObject *self)
-{
-    if (target != nullptr && !target->Destroying())
-        target->NotifyObject(self, noRemove);
-}
-
-void Register(TkrModelObject *target, TkrModelObject *self)
-{
-    if (target != nullptr)
-        target->NotifyObject(self, noInsert);
-}
-
-// Points field at v and moves the registration, without marking the model.
-void Relink(TkrModelObject *&field, TkrModelObject *v, TkrModelObject *self)
-{
-    if (field == v)
-        return;
-    TkrModelObject *old = field;
-    field = v;
-    Unregister(old, self);
-    Register(v, self);
-}
-
-QString SharedValueOf(const TkrModelObject *o)
-{
-    const auto *s = dynamic_cast<const TkrSharedValue *>(o);
-    return s ? s->SharedValue() : QString();
-}
-
 // True when the trimmed texts differ (the shared value and a typed one).
 bool DiffersTrimmed(const TkrModelObject *shared, const QString &text)
 {
     return TrimBlank(SharedValueOf(shared)) != TrimBlank(text);
-}
-
-// Links the root's shared default or rule with that ID when its value matches
-// text after trimming; text then takes the exact value.
-template <class T>
-void LinkStoredShared(TkrModelInstance *root, qint64 id, TkrModelObject *&field, QString &text,
-                      TkrModelObject *self)
-{
-    T *found = root ? root->FindID<T>(id) : nullptr;
-    if (found && TrimBlank(found->Value()) == TrimBlank(text)) {
-        text = found->Value();
-        Relink(field, found, self);
-    } else {
-        Relink(field, nullptr, self);
-    }
 }
 
 // The setter rule with a hand-on: a different v is stored in own after
@@ -126,23 +82,6 @@ bool StoreSharedText(QString &own, const QString &typed, TkrModelObject *const &
     });
 }
 
-// Moves self's link in field to v with the registration, takes v's shared
-// value into value when one is given, and lets handOn(old) pass v to the
-// users still on the old object.
-template <class HandOn>
-void MoveLink(TkrModelObject *self, TkrModelObject *&field, TkrModelObject *v, QString *value, HandOn handOn)
-{
-    TkrModelObject *old = field;
-    Unregister(old, self);
-    if (v != nullptr) {
-        if (value != nullptr)
-            *value = SharedValueOf(v);
-        Register(v, self);
-    }
-    handOn(old);
-    field = v;
-}
-
 // Calls f for every object of kind and class T on a notify list, last first.
 template <class T, class F> void ForEachOfKind(TkrNotifyList &list, TkrObjectKind kind, F f)
 {
@@ -184,57 +123,176 @@ QString DomainStrType(const TkrModelInstance *AModel, const QString &ADataType, 
     return len.isEmpty() ? ADataType : ADataType + u'(' + len + u')';
 }
 
+// --- TkrDomainBase ---
+
+template <class User>
+TkrDomainBase<User>::TkrDomainBase(TkrModelObject *AOwner, qint64 AID, TkrObjectKind AKind,
+                                   TkrObjectKind AUserKind, bool switched)
+    : TkrModelObject(RequireOwner(AOwner, okModel), AID, AKind)
+    , FUserKind(AUserKind)
+    , FSwitched(switched)
+{
+}
+
+template <class User> template <class F> void TkrDomainBase<User>::ForEachUser(F f)
+{
+    ForEachOfKind<User>(FNotifyList, FUserKind, f);
+}
+
+template <class User>
+template <class V>
+void TkrDomainBase<User>::HandOnToUsers(V &own, const V &v, std::type_identity_t<V> User::*field)
+{
+    if (StoreHandingOnTo(
+            own, v, [this](auto f) { ForEachUser(f); }, field))
+        MarkModified();
+}
+
+template <class User> void TkrDomainBase<User>::DropLinks()
+{
+    SetDefaultObject(nullptr);
+    SetRuleObject(nullptr);
+    SetCodeDefineObject(nullptr);
+}
+
+template <class User> void TkrDomainBase<User>::DropLinkTo(TkrModelObject *AObject)
+{
+    DropLinksTo(*this, AObject);
+}
+
+template <class User> QString TkrDomainBase<User>::GetStrLen() const
+{
+    return DomainStrLen(FModel, FDataType, FDataLength, FDataScale);
+}
+
+template <class User> QString TkrDomainBase<User>::GetStrType() const
+{
+    return DomainStrType(FModel, FDataType, FDataLength, FDataScale);
+}
+
+template <class User> void TkrDomainBase<User>::SetDataLength(int v)
+{
+    HandOnToUsers(FDataLength, v, &User::FDataLength);
+}
+
+template <class User> void TkrDomainBase<User>::SetDataScale(int v)
+{
+    HandOnToUsers(FDataScale, v, &User::FDataScale);
+}
+
+template <class User> void TkrDomainBase<User>::SetDefinition(const QString &value)
+{
+    const QString v = XmlSafeText(value);
+    HandOnToUsers(FDefinition, v, &User::FDefinition);
+}
+
+template <class User> void TkrDomainBase<User>::SetDefaultValue(const QString &value)
+{
+    const QString v = XmlSafeText(value);
+    if (StoreSharedText<User>(
+            FDefaultValue, v, FDefault, [this] { SetDefaultObject(nullptr); },
+            [this](auto f) { ForEachUser(f); }, &User::DefaultValue, &User::SetDefaultValue))
+        MarkModified();
+}
+
+template <class User> void TkrDomainBase<User>::SetRuleValue(const QString &value)
+{
+    const QString v = XmlSafeText(value);
+    if (StoreSharedText<User>(
+            FRuleValue, v, FRule, [this] { SetRuleObject(nullptr); }, [this](auto f) { ForEachUser(f); },
+            &User::RuleValue, &User::SetRuleValue))
+        MarkModified();
+}
+
+template <class User> void TkrDomainBase<User>::SetDefaultObject(TkrModelObject *v)
+{
+    // A domain whose DefaultID is 0 takes no new default.
+    const bool on = !FSwitched || FDefaultID != 0;
+    if (v != FDefault && on) {
+        MoveLink(this, FDefault, v, &FDefaultValue, [&](TkrModelObject *old) {
+            HandOnThrough<User>([this](auto f) { ForEachUser(f); }, old, v, &User::DefaultObject,
+                                &User::SetDefaultObject);
+        });
+        if (v == nullptr)
+            FDefaultID = 0;
+        MarkModified();
+    } else if (v == nullptr && !on && FDefault != nullptr) {
+        // Switched off: only the link goes, the users keep theirs.
+        UnregisterFrom(FDefault, this);
+        FDefault = nullptr;
+        MarkModified();
+    }
+}
+
+template <class User> void TkrDomainBase<User>::SetRuleObject(TkrModelObject *v)
+{
+    const bool on = !FSwitched || FRuleID != 0;
+    if (v != FRule && on) {
+        MoveLink(this, FRule, v, &FRuleValue, [&](TkrModelObject *old) {
+            HandOnThrough<User>([this](auto f) { ForEachUser(f); }, old, v, &User::RuleObject,
+                                &User::SetRuleObject);
+        });
+        // Unlike the default, the switch stays on.
+        MarkModified();
+    } else if (v == nullptr && !on && FRule != nullptr) {
+        UnregisterFrom(FRule, this);
+        FRule = nullptr;
+        MarkModified();
+    }
+}
+
+template <class User> void TkrDomainBase<User>::SetCodeDefineObject(TkrModelObject *v)
+{
+    if (v == FCodeDefine)
+        return;
+    MoveLink(this, FCodeDefine, v, nullptr, [&](TkrModelObject *old) {
+        HandOnThrough<User>([this](auto f) { ForEachUser(f); }, old, v, &User::CodeDefineObject,
+                            &User::SetCodeDefineObject);
+    });
+    MarkModified();
+}
+
+template <class User> void TkrDomainBase<User>::LinkStoredIDs()
+{
+    // A stored default or rule links only while its value still matches;
+    // the text then takes the exact value.
+    const auto linkShared = [this](TkrModelObject *&field, TkrObjectKind kind, qint64 id, QString &text) {
+        TkrModelObject *found = FindStoredShared(FModel, id, kind, text);
+        if (found != nullptr)
+            text = SharedValueOf(found);
+        Relink(field, found, this);
+    };
+    linkShared(FDefault, okDefault, FDefaultID, FDefaultValue);
+    linkShared(FRule, okRule, FRuleID, FRuleValue);
+    Relink(FCodeDefine, FModel ? FModel->FindID<TkrCodeDefine>(FCodeDefineID) : nullptr, this);
+}
+
+template class TkrDomainBase<TkrAttribute>;
+template class TkrDomainBase<TkrDomain>;
+
 // --- TkrDomain ---
 
 TkrDomain::TkrDomain(TkrModelObject *AOwner, qint64 AID)
-    : TkrModelObject(RequireOwner(AOwner, okModel), AID, okDomain)
+    : TkrDomainBase(AOwner, AID, okDomain, okAttribute, true)
 {
 }
 
 TkrDomain::~TkrDomain()
 {
     // Through the hand-on, attributes that shared these lose them too.
-    SetDefaultObject(nullptr);
-    SetRuleObject(nullptr);
-    SetCodeDefineObject(nullptr);
+    DropLinks();
     SetDomainGroupObject(nullptr);
     BeginDestroy();
-}
-
-template <class F> void TkrDomain::ForEachAttribute(F f)
-{
-    ForEachOfKind<TkrAttribute>(FNotifyList, okAttribute, f);
-}
-
-template <class V> void TkrDomain::HandOnToAttributes(V &own, const V &v, V TkrAttribute::*field)
-{
-    if (StoreHandingOnTo(own, v, [this](auto f) { ForEachAttribute(f); }, field))
-        MarkModified();
 }
 
 void TkrDomain::NotifyObject(TkrModelObject *AObject, std::uint8_t Operation)
 {
     if (AObject != nullptr && Operation == noRemove) {
-        if (AObject == FDefault)
-            SetDefaultObject(nullptr);
-        if (AObject == FRule)
-            SetRuleObject(nullptr);
-        if (AObject == FCodeDefine)
-            SetCodeDefineObject(nullptr);
+        DropLinkTo(AObject);
         if (AObject == FDomainGroup)
             SetDomainGroupObject(nullptr);
     }
     TkrModelObject::NotifyObject(AObject, Operation);
-}
-
-QString TkrDomain::GetStrLen() const
-{
-    return DomainStrLen(FModel, FDataType, FDataLength, FDataScale);
-}
-
-QString TkrDomain::GetStrType() const
-{
-    return DomainStrType(FModel, FDataType, FDataLength, FDataScale);
 }
 
 void TkrDomain::SetName(const QString &value)
@@ -242,7 +300,7 @@ void TkrDomain::SetName(const QString &value)
     const QString v = XmlSafeText(value);
     // The attributes' names stay unique within their entity.
     if (StoreHandingOn(FName, v, [&](const QString &old) {
-            ForEachAttribute([&](TkrAttribute *a) {
+            ForEachUser([&](TkrAttribute *a) {
                 if (UnsetOrOld(a->Name(), old))
                     a->SetName(a->Entity()->Attributes().GetUniqueName(a, v, 0));
             });
@@ -254,7 +312,7 @@ void TkrDomain::SetColumnName(const QString &value)
 {
     const QString v = XmlSafeText(value);
     if (StoreHandingOn(FColumnName, v, [&](const QString &old) {
-            ForEachAttribute([&](TkrAttribute *a) {
+            ForEachUser([&](TkrAttribute *a) {
                 if (UnsetOrOld(a->ColumnName(), old))
                     a->SetColumnName(a->Entity()->Attributes().GetUniqueName(a, v, 0));
             });
@@ -265,24 +323,14 @@ void TkrDomain::SetColumnName(const QString &value)
 void TkrDomain::SetDataType(const QString &value)
 {
     const QString v = XmlSafeText(value);
-    HandOnToAttributes(FDataType, v, &TkrAttribute::FDataType);
-}
-
-void TkrDomain::SetDataLength(int v)
-{
-    HandOnToAttributes(FDataLength, v, &TkrAttribute::FDataLength);
-}
-
-void TkrDomain::SetDataScale(int v)
-{
-    HandOnToAttributes(FDataScale, v, &TkrAttribute::FDataScale);
+    HandOnToUsers(FDataType, v, &TkrAttribute::FDataType);
 }
 
 void TkrDomain::SetNotNull(bool v)
 {
     // A flag has no unset state; primary-key columns stay not null.
     if (StoreHandingOn(FNotNull, v, [&](bool old) {
-            ForEachAttribute([&](TkrAttribute *a) {
+            ForEachUser([&](TkrAttribute *a) {
                 if (!a->FIsPrimaryKey && a->FNotNull == old)
                     a->FNotNull = v;
             });
@@ -290,78 +338,9 @@ void TkrDomain::SetNotNull(bool v)
         MarkModified();
 }
 
-void TkrDomain::SetDefinition(const QString &value)
-{
-    const QString v = XmlSafeText(value);
-    HandOnToAttributes(FDefinition, v, &TkrAttribute::FDefinition);
-}
-
 void TkrDomain::SetGroupID(qint64 v)
 {
-    HandOnToAttributes(FGroupID, v, &TkrAttribute::FGroupID);
-}
-
-void TkrDomain::SetDefaultValue(const QString &value)
-{
-    const QString v = XmlSafeText(value);
-    if (StoreSharedText(FDefaultValue, v, FDefault, [this] { SetDefaultObject(nullptr); },
-                        [this](auto f) { ForEachAttribute(f); }, &TkrAttribute::DefaultValue,
-                        &TkrAttribute::SetDefaultValue))
-        MarkModified();
-}
-
-void TkrDomain::SetRuleValue(const QString &value)
-{
-    const QString v = XmlSafeText(value);
-    if (StoreSharedText(FRuleValue, v, FRule, [this] { SetRuleObject(nullptr); },
-                        [this](auto f) { ForEachAttribute(f); }, &TkrAttribute::RuleValue,
-                        &TkrAttribute::SetRuleValue))
-        MarkModified();
-}
-
-void TkrDomain::SetDefaultObject(TkrModelObject *v)
-{
-    if (v != FDefault && FDefaultID != 0) {
-        MoveLink(this, FDefault, v, &FDefaultValue, [&](TkrModelObject *old) {
-            HandOnThrough<TkrAttribute>([this](auto f) { ForEachAttribute(f); }, old, v,
-                                        &TkrAttribute::DefaultObject, &TkrAttribute::SetDefaultObject);
-        });
-        if (v == nullptr)
-            FDefaultID = 0;
-        MarkModified();
-    } else if (v == nullptr && FDefaultID == 0 && FDefault != nullptr) {
-        // Switched off: only the link goes, the attributes keep theirs.
-        Unregister(FDefault, this);
-        FDefault = nullptr;
-        MarkModified();
-    }
-}
-
-void TkrDomain::SetRuleObject(TkrModelObject *v)
-{
-    if (v != FRule && FRuleID != 0) {
-        MoveLink(this, FRule, v, &FRuleValue, [&](TkrModelObject *old) {
-            HandOnThrough<TkrAttribute>([this](auto f) { ForEachAttribute(f); }, old, v,
-                                        &TkrAttribute::RuleObject, &TkrAttribute::SetRuleObject);
-        });
-        // Unlike the default, the switch stays on.
-        MarkModified();
-    } else if (v == nullptr && FRuleID == 0 && FRule != nullptr) {
-        Unregister(FRule, this);
-        FRule = nullptr;
-        MarkModified();
-    }
-}
-
-void TkrDomain::SetCodeDefineObject(TkrModelObject *v)
-{
-    if (v == FCodeDefine)
-        return;
-    MoveLink(this, FCodeDefine, v, nullptr, [&](TkrModelObject *old) {
-        HandOnThrough<TkrAttribute>([this](auto f) { ForEachAttribute(f); }, old, v,
-                                    &TkrAttribute::CodeDefineObject, &TkrAttribute::SetCodeDefineObject);
-    });
-    MarkModified();
+    HandOnToUsers(FGroupID, v, &TkrAttribute::FGroupID);
 }
 
 TkrDomainGroup *TkrDomain::DomainGroup() const
@@ -385,21 +364,13 @@ void TkrDomain::SetDomainGroupObject(TkrModelObject *v)
 
 void TkrDomain::SaveToXML(TkrXmlWriter &w) const
 {
-    FDefaultID = FDefault ? FDefault->ID() : 0;
-    FRuleID = FRule ? FRule->ID() : 0;
-    FCodeDefineID = FCodeDefine ? FCodeDefine->ID() : 0;
+    StoreLinkIDs();
     FGroupID = FDomainGroup ? FDomainGroup->ID() : 0;
 
     XmlBeginObject(w, u"DOMAIN"_s, ID());
     WriteStr(w, u"L-NAME"_s, FName);
     WriteStr(w, u"P-NAME"_s, FColumnName);
-    WriteStr(w, u"DATATYPE"_s, FDataType);
-    XmlWriteInt(w, u"LENGTH"_s, FDataLength);
-    XmlWriteInt(w, u"SCALE"_s, FDataScale);
-    XmlWriteBool(w, u"NULL"_s, FNotNull);
-    XmlWriteInt(w, u"DEFID"_s, FDefaultID);
-    WriteStr(w, u"DEF"_s, FDefaultValue);
-    XmlWriteInt(w, u"RULEID"_s, FRuleID);
+    WriteTypeAndDefault(w);
     XmlWriteInt(w, u"CODEDEFINEID"_s, FCodeDefineID);
     WriteStr(w, u"RULE"_s, FRuleValue);
     WriteStr(w, u"COMMENT"_s, FDefinition);
@@ -412,16 +383,7 @@ TkrDomain *TkrDomain::LoadFromXML(TkrModelInstance *AOwner, const TkrXmlElement 
     auto *d = new TkrDomain(AOwner, XmlReadObjectID(Node, 1));
     d->FName = XmlReadStr(Node, u"L-NAME"_s);
     d->FColumnName = XmlReadStr(Node, u"P-NAME"_s);
-    d->FDataType = XmlReadStr(Node, u"DATATYPE"_s);
-    d->FDataLength = XmlReadInt(Node, u"LENGTH"_s);
-    d->FDataScale = XmlReadInt(Node, u"SCALE"_s);
-    d->FNotNull = XmlReadBool(Node, u"NULL"_s);
-    d->FDefaultID = XmlReadInt64(Node, u"DEFID"_s);
-    d->FDefaultValue = XmlReadStr(Node, u"DEF"_s);
-    d->FRuleID = XmlReadInt64(Node, u"RULEID"_s);
-    d->FCodeDefineID = XmlReadInt64(Node, u"CODEDEFINEID"_s);
-    d->FRuleValue = XmlReadStr(Node, u"RULE"_s);
-    d->FDefinition = XmlReadStr(Node, u"COMMENT"_s);
+    d->ReadTypeAndLinks(Node);
     if (gDocVersion == 1.0) {
         // The first format named the group; groups named alike share one.
         const QString groupName = XmlReadStr(Node, u"GROUP"_s);
@@ -444,90 +406,47 @@ TkrDomain *TkrDomain::LoadFromXML(TkrModelInstance *AOwner, const TkrXmlElement 
 
 void TkrDomain::SetPointer(bool Recurse)
 {
-    TkrModelInstance *root = FModel;
-    LinkStoredShared<TkrDefault>(root, FDefaultID, FDefault, FDefaultValue, this);
-    LinkStoredShared<TkrRule>(root, FRuleID, FRule, FRuleValue, this);
-    Relink(FCodeDefine, root ? root->FindID<TkrCodeDefine>(FCodeDefineID) : nullptr, this);
-    Relink(FDomainGroup, root ? root->FindID<TkrDomainGroup>(FGroupID) : nullptr, this);
+    LinkStoredIDs();
+    Relink(FDomainGroup, FModel ? FModel->FindID<TkrDomainGroup>(FGroupID) : nullptr, this);
     TkrModelObject::SetPointer(Recurse);
 }
 
 // --- TkrDomainGroup ---
 
 TkrDomainGroup::TkrDomainGroup(TkrModelObject *AOwner, qint64 AID)
-    : TkrModelObject(RequireOwner(AOwner, okModel), AID, okDomainGroup)
+    : TkrDomainBase(AOwner, AID, okDomainGroup, okDomain, false)
 {
 }
 
 TkrDomainGroup::~TkrDomainGroup()
 {
     // Domains sharing these lose them, and through them their attributes.
-    SetDefaultObject(nullptr);
-    SetRuleObject(nullptr);
-    SetCodeDefineObject(nullptr);
+    DropLinks();
     BeginDestroy();
-}
-
-template <class F> void TkrDomainGroup::ForEachDomain(F f)
-{
-    ForEachOfKind<TkrDomain>(FNotifyList, okDomain, f);
-}
-
-template <class V> void TkrDomainGroup::HandOnToDomains(V &own, const V &v, V TkrDomain::*field)
-{
-    if (StoreHandingOnTo(own, v, [this](auto f) { ForEachDomain(f); }, field))
-        MarkModified();
 }
 
 void TkrDomainGroup::NotifyObject(TkrModelObject *AObject, std::uint8_t Operation)
 {
-    if (AObject != nullptr && Operation == noRemove) {
-        if (AObject == FDefault)
-            SetDefaultObject(nullptr);
-        if (AObject == FRule)
-            SetRuleObject(nullptr);
-        if (AObject == FCodeDefine)
-            SetCodeDefineObject(nullptr);
-    }
+    if (AObject != nullptr && Operation == noRemove)
+        DropLinkTo(AObject);
     TkrModelObject::NotifyObject(AObject, Operation);
 }
 
-QString TkrDomainGroup::GetStrLen() const
-{
-    return DomainStrLen(FModel, FDataType, FDataLength, FDataScale);
-}
-
-QString TkrDomainGroup::GetStrType() const
-{
-    return DomainStrType(FModel, FDataType, FDataLength, FDataScale);
-}
-
-// The group's field writes reach the domains only, not their attributes.
 void TkrDomainGroup::SetDataType(const QString &value)
 {
     const QString v = XmlSafeText(value);
     // An emptied type is not handed on.
     if (StoreHandingOn(FDataType, v, [&](const QString &old) {
             if (!v.isEmpty())
-                ForEachDomain([&](TkrDomain *d) { TakeIfUnsetOrOld(d->FDataType, old, v); });
+                ForEachUser([&](TkrDomain *d) { TakeIfUnsetOrOld(d->FDataType, old, v); });
         }))
         MarkModified();
-}
-
-void TkrDomainGroup::SetDataLength(int v)
-{
-    HandOnToDomains(FDataLength, v, &TkrDomain::FDataLength);
-}
-
-void TkrDomainGroup::SetDataScale(int v)
-{
-    HandOnToDomains(FDataScale, v, &TkrDomain::FDataScale);
 }
 
 void TkrDomainGroup::SetNotNull(bool v)
 {
     if (StoreHandingOn(FNotNull, v, [&](bool old) {
-            ForEachDomain([&](TkrDomain *d) {
+            ForEachUser([&](TkrDomain *d) {
                 if (d->FNotNull == old)
                     d->FNotNull = v;
             });
@@ -535,83 +454,15 @@ void TkrDomainGroup::SetNotNull(bool v)
         MarkModified();
 }
 
-void TkrDomainGroup::SetDefinition(const QString &value)
-{
-    const QString v = XmlSafeText(value);
-    HandOnToDomains(FDefinition, v, &TkrDomain::FDefinition);
-}
-
-void TkrDomainGroup::SetDefaultValue(const QString &value)
-{
-    const QString v = XmlSafeText(value);
-    if (StoreSharedText(FDefaultValue, v, FDefault, [this] { SetDefaultObject(nullptr); },
-                        [this](auto f) { ForEachDomain(f); }, &TkrDomain::DefaultValue,
-                        &TkrDomain::SetDefaultValue))
-        MarkModified();
-}
-
-void TkrDomainGroup::SetRuleValue(const QString &value)
-{
-    const QString v = XmlSafeText(value);
-    if (StoreSharedText(FRuleValue, v, FRule, [this] { SetRuleObject(nullptr); },
-                        [this](auto f) { ForEachDomain(f); }, &TkrDomain::RuleValue,
-                        &TkrDomain::SetRuleValue))
-        MarkModified();
-}
-
-void TkrDomainGroup::SetDefaultObject(TkrModelObject *v)
-{
-    if (v == FDefault)
-        return;
-    // A domain whose DefaultID is 0 takes no new default.
-    MoveLink(this, FDefault, v, &FDefaultValue, [&](TkrModelObject *old) {
-        HandOnThrough<TkrDomain>([this](auto f) { ForEachDomain(f); }, old, v, &TkrDomain::DefaultObject,
-                                 &TkrDomain::SetDefaultObject);
-    });
-    if (v == nullptr)
-        FDefaultID = 0;
-    MarkModified();
-}
-
-void TkrDomainGroup::SetRuleObject(TkrModelObject *v)
-{
-    if (v == FRule)
-        return;
-    MoveLink(this, FRule, v, &FRuleValue, [&](TkrModelObject *old) {
-        HandOnThrough<TkrDomain>([this](auto f) { ForEachDomain(f); }, old, v, &TkrDomain::RuleObject,
-                                 &TkrDomain::SetRuleObject);
-    });
-    MarkModified();
-}
-
-void TkrDomainGroup::SetCodeDefineObject(TkrModelObject *v)
-{
-    if (v == FCodeDefine)
-        return;
-    MoveLink(this, FCodeDefine, v, nullptr, [&](TkrModelObject *old) {
-        HandOnThrough<TkrDomain>([this](auto f) { ForEachDomain(f); }, old, v, &TkrDomain::CodeDefineObject,
-                                 &TkrDomain::SetCodeDefineObject);
-    });
-    MarkModified();
-}
-
 void TkrDomainGroup::SaveToXML(TkrXmlWriter &w) const
 {
-    FDefaultID = FDefault ? FDefault->ID() : 0;
-    FRuleID = FRule ? FRule->ID() : 0;
-    FCodeDefineID = FCodeDefine ? FCodeDefine->ID() : 0;
+    StoreLinkIDs();
 
     XmlBeginObject(w, u"GROUP"_s, ID());
     WriteStr(w, u"NAME"_s, FName);
     WriteStr(w, u"L-NAME"_s, FDomainName);
     WriteStr(w, u"P-NAME"_s, FColumnName);
-    WriteStr(w, u"DATATYPE"_s, FDataType);
-    XmlWriteInt(w, u"LENGTH"_s, FDataLength);
-    XmlWriteInt(w, u"SCALE"_s, FDataScale);
-    XmlWriteBool(w, u"NULL"_s, FNotNull);
-    XmlWriteInt(w, u"DEFID"_s, FDefaultID);
-    WriteStr(w, u"DEF"_s, FDefaultValue);
-    XmlWriteInt(w, u"RULEID"_s, FRuleID);
+    WriteTypeAndDefault(w);
     WriteStr(w, u"RULE"_s, FRuleValue);
     XmlWriteInt(w, u"CODEDEFINEID"_s, FCodeDefineID);
     WriteStr(w, u"COMMENT"_s, FDefinition);
@@ -624,25 +475,13 @@ TkrDomainGroup *TkrDomainGroup::LoadFromXML(TkrModelInstance *AOwner, const TkrX
     g->FName = XmlReadStr(Node, u"NAME"_s);
     g->FDomainName = XmlReadStr(Node, u"L-NAME"_s);
     g->FColumnName = XmlReadStr(Node, u"P-NAME"_s);
-    g->FDataType = XmlReadStr(Node, u"DATATYPE"_s);
-    g->FDataLength = XmlReadInt(Node, u"LENGTH"_s);
-    g->FDataScale = XmlReadInt(Node, u"SCALE"_s);
-    g->FNotNull = XmlReadBool(Node, u"NULL"_s);
-    g->FDefaultID = XmlReadInt64(Node, u"DEFID"_s);
-    g->FDefaultValue = XmlReadStr(Node, u"DEF"_s);
-    g->FRuleID = XmlReadInt64(Node, u"RULEID"_s);
-    g->FRuleValue = XmlReadStr(Node, u"RULE"_s);
-    g->FCodeDefineID = XmlReadInt64(Node, u"CODEDEFINEID"_s);
-    g->FDefinition = XmlReadStr(Node, u"COMMENT"_s);
+    g->ReadTypeAndLinks(Node);
     return g;
 }
 
 void TkrDomainGroup::SetPointer(bool Recurse)
 {
-    TkrModelInstance *root = FModel;
-    LinkStoredShared<TkrDefault>(root, FDefaultID, FDefault, FDefaultValue, this);
-    LinkStoredShared<TkrRule>(root, FRuleID, FRule, FRuleValue, this);
-    Relink(FCodeDefine, root ? root->FindID<TkrCodeDefine>(FCodeDefineID) : nullptr, this);
+    LinkStoredIDs();
     TkrModelObject::SetPointer(Recurse);
 }
 

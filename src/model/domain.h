@@ -7,10 +7,12 @@
 
 #include "common/xmlelement.h"
 #include <QString>
+#include <type_traits>
 
 #include "model/attribute.h"
 #include "model/definition.h"
 #include "model/modelobject.h"
+#include "model/sharedlink.h"
 
 class TkrModelInstance;
 class TkrDomainGroup;
@@ -22,7 +24,84 @@ QString DomainStrLen(const TkrModelInstance *AModel, const QString &ADataType, i
 // ADataType, followed by the length text in parentheses when there is one.
 QString DomainStrType(const TkrModelInstance *AModel, const QString &ADataType, int ALength, int AScale);
 
-class TkrDomain : public TkrModelObject, public TkrDomainValues
+// What a domain and a domain group share: the column type and comment they
+// propose and their links to the model's shared default, rule and code set.
+// User is what registers with the object and takes its changes: a domain's
+// attributes, a group's domains.
+template <class User> class TkrDomainBase : public TkrModelObject, public TkrColumnSettings
+{
+public:
+    QString GetStrLen() const;
+    QString GetStrType() const;
+
+    const QString &DataType() const { return FDataType; }
+    int DataLength() const { return FDataLength; }
+    void SetDataLength(int v);
+    int DataScale() const { return FDataScale; }
+    void SetDataScale(int v);
+    bool NotNull() const { return FNotNull; }
+    const QString &Definition() const { return FDefinition; }
+    void SetDefinition(const QString &v);
+    const QString &DefaultValue() const { return FDefaultValue; }
+    void SetDefaultValue(const QString &v);
+    const QString &RuleValue() const { return FRuleValue; }
+    void SetRuleValue(const QString &v);
+
+    TkrDefault *Default() const { return static_cast<TkrDefault *>(FDefault); }
+    void SetDefault(TkrDefault *v) { SetDefaultObject(v); }
+    TkrRule *Rule() const { return static_cast<TkrRule *>(FRule); }
+    void SetRule(TkrRule *v) { SetRuleObject(v); }
+    TkrCodeDefine *CodeDefine() const { return static_cast<TkrCodeDefine *>(FCodeDefine); }
+    void SetCodeDefine(TkrCodeDefine *v) { SetCodeDefineObject(v); }
+
+    // Plain field writes. A domain's default links only while DefaultID is
+    // not 0; clearing it through the hand-on also resets DefaultID. RuleID is
+    // the same switch for the rule, but is not reset when the rule is cleared.
+    qint64 DefaultID() const { return FDefaultID; }
+    void SetDefaultID(qint64 v) { FDefaultID = v; }
+    qint64 RuleID() const { return FRuleID; }
+    void SetRuleID(qint64 v) { FRuleID = v; }
+    qint64 CodeDefineID() const { return FCodeDefineID; }
+
+    // The references as model objects (compare them; they may be on their way out).
+    TkrModelObject *DefaultObject() const { return FDefault; }
+    TkrModelObject *RuleObject() const { return FRule; }
+    TkrModelObject *CodeDefineObject() const { return FCodeDefine; }
+
+protected:
+    // AOwner must be the model root. With switched, the default and the rule
+    // link only while DefaultID and RuleID are not 0 (a domain's); without,
+    // always (a group's).
+    TkrDomainBase(TkrModelObject *AOwner, qint64 AID, TkrObjectKind AKind, TkrObjectKind AUserKind,
+                  bool switched);
+
+    void SetDefaultObject(TkrModelObject *v);
+    void SetRuleObject(TkrModelObject *v);
+    void SetCodeDefineObject(TkrModelObject *v);
+    // From the destructor: the users that share the links lose them too.
+    void DropLinks();
+    // AObject is leaving the model: a link to it goes.
+    void DropLinkTo(TkrModelObject *AObject);
+    // The links to the objects the stored IDs name (after a read).
+    void LinkStoredIDs();
+    // Calls f for every user registered with this object, last first.
+    template <class F> void ForEachUser(F f);
+    // Stores a different v in own and hands it on to field of the users that
+    // still carry the old value or none; marks the model.
+    template <class V> void HandOnToUsers(V &own, const V &v, std::type_identity_t<V> User::*field);
+
+private:
+    // A group hands on to the fields and setters of its domains' base.
+    template <class> friend class TkrDomainBase;
+    friend class TkrColumnSettings;
+    friend class TkrDefault;
+    friend class TkrRule;
+
+    TkrObjectKind FUserKind;
+    bool FSwitched;
+};
+
+class TkrDomain : public TkrDomainBase<TkrAttribute>, public TkrDomainValues
 {
 public:
     // AOwner must be the model root.
@@ -36,54 +115,20 @@ public:
     void SetPointer(bool Recurse) override;
     void NotifyObject(TkrModelObject *AObject, std::uint8_t Operation) override;
 
-    QString GetStrLen() const;
-    QString GetStrType() const;
-
     const QString &Name() const { return FName; }
     void SetName(const QString &v);
     const QString &ColumnName() const { return FColumnName; }
     void SetColumnName(const QString &v);
-    const QString &DataType() const { return FDataType; }
     void SetDataType(const QString &v);
-    int DataLength() const { return FDataLength; }
-    void SetDataLength(int v);
-    int DataScale() const { return FDataScale; }
-    void SetDataScale(int v);
-    bool NotNull() const { return FNotNull; }
     void SetNotNull(bool v);
-    const QString &Definition() const { return FDefinition; }
-    void SetDefinition(const QString &v);
-    const QString &DefaultValue() const { return FDefaultValue; }
-    void SetDefaultValue(const QString &v);
-    const QString &RuleValue() const { return FRuleValue; }
-    void SetRuleValue(const QString &v);
 
-    // The shared default links only while DefaultID is not 0; clearing it
-    // through the hand-on also resets DefaultID. RuleID is the same switch for
-    // the rule, but is not reset when the rule is cleared.
-    TkrDefault *Default() const { return static_cast<TkrDefault *>(FDefault); }
-    void SetDefault(TkrDefault *v) { SetDefaultObject(v); }
-    TkrRule *Rule() const { return static_cast<TkrRule *>(FRule); }
-    void SetRule(TkrRule *v) { SetRuleObject(v); }
-    TkrCodeDefine *CodeDefine() const { return static_cast<TkrCodeDefine *>(FCodeDefine); }
-    void SetCodeDefine(TkrCodeDefine *v) { SetCodeDefineObject(v); }
     TkrDomainGroup *DomainGroup() const;
     void SetDomainGroup(TkrDomainGroup *v);
 
-    // Plain field writes.
-    qint64 DefaultID() const { return FDefaultID; }
-    void SetDefaultID(qint64 v) { FDefaultID = v; }
-    qint64 RuleID() const { return FRuleID; }
-    void SetRuleID(qint64 v) { FRuleID = v; }
-    qint64 CodeDefineID() const { return FCodeDefineID; }
     qint64 GroupID() const { return FGroupID; }
     // Handed on to the attributes whose group ID is 0 or the old one.
     void SetGroupID(qint64 v);
 
-    // The references as model objects (compare them; they may be on their way out).
-    TkrModelObject *DefaultObject() const { return FDefault; }
-    TkrModelObject *RuleObject() const { return FRule; }
-    TkrModelObject *CodeDefineObject() const { return FCodeDefine; }
     TkrModelObject *DomainGroupObject() const { return FDomainGroup; }
 
     // What an attribute takes over when it follows this domain.
@@ -101,41 +146,18 @@ public:
     QString DomainDefinition() const override { return FDefinition; }
 
 private:
-    friend class TkrDefault;
-    friend class TkrRule;
     friend class TkrDomainGroup;
 
-    void SetDefaultObject(TkrModelObject *v);
-    void SetRuleObject(TkrModelObject *v);
-    void SetCodeDefineObject(TkrModelObject *v);
     void SetDomainGroupObject(TkrModelObject *v);
-    // Calls f for every attribute registered with this domain, last first.
-    template <class F> void ForEachAttribute(F f);
-    // Stores a different v in own and hands it on to field of the attributes
-    // that still carry the old value or none; marks the model.
-    template <class V> void HandOnToAttributes(V &own, const V &v, V TkrAttribute::*field);
 
     QString FName;
     QString FColumnName;
-    QString FDataType;
-    int FDataLength = 0;
-    int FDataScale = 0;
-    bool FNotNull = false;
-    TkrModelObject *FDefault = nullptr; // registered with; a TkrDefault
-    QString FDefaultValue;
-    TkrModelObject *FRule = nullptr; // registered with; a TkrRule
-    QString FRuleValue;
-    TkrModelObject *FCodeDefine = nullptr; // registered with; a TkrCodeDefine
-    QString FDefinition;
     TkrModelObject *FDomainGroup = nullptr; // registered with; a TkrDomainGroup
-    // Refreshed from the references by every write of the element.
-    mutable qint64 FDefaultID = 0;
-    mutable qint64 FRuleID = 0;
-    mutable qint64 FCodeDefineID = 0;
+    // Refreshed from the reference by every write of the element.
     mutable qint64 FGroupID = 0;
 };
 
-class TkrDomainGroup : public TkrModelObject
+class TkrDomainGroup : public TkrDomainBase<TkrDomain>
 {
 public:
     // AOwner must be the model root.
@@ -148,9 +170,6 @@ public:
     void SetPointer(bool Recurse) override;
     void NotifyObject(TkrModelObject *AObject, std::uint8_t Operation) override;
 
-    QString GetStrLen() const;
-    QString GetStrType() const;
-
     const QString &Name() const { return FName; }
     void SetName(const QString &v) { SetField(FName, v); }
     const QString &DomainName() const { return FDomainName; }
@@ -161,69 +180,19 @@ public:
     qint64 GroupID() const { return FGroupID; }
     void SetGroupID(qint64 v) { SetField(FGroupID, v); }
 
-    const QString &DataType() const { return FDataType; }
+    // The group's field writes reach the domains only, not their attributes.
     void SetDataType(const QString &v);
-    int DataLength() const { return FDataLength; }
-    void SetDataLength(int v);
-    int DataScale() const { return FDataScale; }
-    void SetDataScale(int v);
-    bool NotNull() const { return FNotNull; }
     void SetNotNull(bool v);
-    const QString &Definition() const { return FDefinition; }
-    void SetDefinition(const QString &v);
-    const QString &DefaultValue() const { return FDefaultValue; }
-    void SetDefaultValue(const QString &v);
-    const QString &RuleValue() const { return FRuleValue; }
-    void SetRuleValue(const QString &v);
-
-    TkrDefault *Default() const { return static_cast<TkrDefault *>(FDefault); }
-    void SetDefault(TkrDefault *v) { SetDefaultObject(v); }
-    TkrRule *Rule() const { return static_cast<TkrRule *>(FRule); }
-    void SetRule(TkrRule *v) { SetRuleObject(v); }
-    TkrCodeDefine *CodeDefine() const { return static_cast<TkrCodeDefine *>(FCodeDefine); }
-    void SetCodeDefine(TkrCodeDefine *v) { SetCodeDefineObject(v); }
-
-    // Stored IDs: carried by the element only; plain field writes.
-    qint64 DefaultID() const { return FDefaultID; }
-    void SetDefaultID(qint64 v) { FDefaultID = v; }
-    qint64 RuleID() const { return FRuleID; }
-    void SetRuleID(qint64 v) { FRuleID = v; }
-    qint64 CodeDefineID() const { return FCodeDefineID; }
-
-    TkrModelObject *DefaultObject() const { return FDefault; }
-    TkrModelObject *RuleObject() const { return FRule; }
-    TkrModelObject *CodeDefineObject() const { return FCodeDefine; }
 
 private:
-    friend class TkrDefault;
-    friend class TkrRule;
-
-    void SetDefaultObject(TkrModelObject *v);
-    void SetRuleObject(TkrModelObject *v);
-    void SetCodeDefineObject(TkrModelObject *v);
-    // Calls f for every domain registered with this group, last first.
-    template <class F> void ForEachDomain(F f);
-    // The same for field of the domains.
-    template <class V> void HandOnToDomains(V &own, const V &v, V TkrDomain::*field);
-
     QString FName;
     QString FDomainName;
     QString FColumnName;
-    QString FDataType;
-    int FDataLength = 0;
-    int FDataScale = 0;
-    bool FNotNull = false;
-    TkrModelObject *FDefault = nullptr; // registered with; a TkrDefault
-    QString FDefaultValue;
-    TkrModelObject *FRule = nullptr; // registered with; a TkrRule
-    QString FRuleValue;
-    TkrModelObject *FCodeDefine = nullptr; // registered with; a TkrCodeDefine
-    QString FDefinition;
     qint64 FGroupID = 0;
-    mutable qint64 FDefaultID = 0;
-    mutable qint64 FRuleID = 0;
-    mutable qint64 FCodeDefineID = 0;
 };
+
+extern template class TkrDomainBase<TkrAttribute>;
+extern template class TkrDomainBase<TkrDomain>;
 
 // A domain's physical name is its column name.
 template <> struct TkrListNames<TkrDomain> : TkrColumnListNames<TkrDomain>
