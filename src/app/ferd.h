@@ -122,6 +122,7 @@ public:
     // --- TkrModelWindow ---
     void PageAdded(TkrModelView *page) override;
     void PageRemoving(TkrModelView *page) override;
+    void PageChanged(TkrModelView *page) override;
     TkrModelView *ActivePage() const override;
     void SetActivePage(TkrModelView *page) override;
     int PageIndex(const TkrModelView *page) const override;

@@ -4,7 +4,6 @@
 
 #include "app/ferd.h"
 #include "app/formgeometry.h"
-#include "app/objecttree.h"
 #include "common/krmisc.h"
 #include "common/krreg.h"
 #include "diagram/model.h"
@@ -53,24 +52,6 @@ std::function<QString(QWidget *, bool, const QString &, const QString &)> FileDi
                                                                                   : QString();
     };
 
-void RefreshTree(TfrmERD *owner, TkrDefFamily f)
-{
-    switch (f) {
-    case TkrDefFamily::Default:
-        owner->Tree()->SetTreeDefaults();
-        break;
-    case TkrDefFamily::Rule:
-        owner->Tree()->SetTreeRules();
-        break;
-    case TkrDefFamily::CodeDefine:
-        owner->Tree()->SetTreeCodeDefines();
-        break;
-    case TkrDefFamily::DBMapping:
-        owner->Tree()->SetTreeDBMappings();
-        break;
-    }
-}
-
 bool ImportCommand(QWidget *parent, TfrmERD *owner, TkrDefFamily f)
 {
     const TFileTexts t = FileTexts(f);
@@ -81,6 +62,8 @@ bool ImportCommand(QWidget *parent, TfrmERD *owner, TkrDefFamily f)
     QString failure;
     {
         TkrSQLWaitCursor wait;
+        // The tree hears of the imported definitions once, at the end.
+        const TkrModelBatch batch(owner->Model()->Instance());
         try {
             // Read whole first: a refused file creates nothing.
             const std::vector<TkrDefRecord> records = ReadDefinitionFile(f, path, GetFileEncoding());
@@ -90,7 +73,6 @@ bool ImportCommand(QWidget *parent, TfrmERD *owner, TkrDefFamily f)
         }
         if (result.Created > 0)
             owner->Model()->SetModified(true);
-        RefreshTree(owner, f);
     }
     if (!failure.isEmpty()) {
         MsgBox(failure, MB_OK | MB_ICONERROR);

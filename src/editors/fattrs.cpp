@@ -7,7 +7,6 @@
 #include <QLineEdit>
 
 #include "app/ferd.h"
-#include "app/objecttree.h"
 #include "diagram/model.h"
 #include "editors/attrrows.h"
 #include "editors/fentity.h"
@@ -100,7 +99,7 @@ QString TfrmAttrList::DeleteRefusal(const QList<void *> &objects) const
 
 void TfrmAttrList::FreeObjects(const QList<void *> &objects)
 {
-    TkrAttrRows::FreeAttributes(Model(), Attributes(objects), Owner()->Tree());
+    TkrAttrRows::FreeAttributes(Model(), Attributes(objects));
 }
 
 void TfrmAttrList::ChangeDomainExecute()
@@ -120,7 +119,9 @@ void TfrmAttrList::CreateDomainExecute()
     const QList<int> rows = SelectedRows();
     if (!AttrRows()->CanCreateDomain(rows))
         return;
-    AttrRows()->CreateDomains(rows);
-    Owner()->Tree()->SetTreeDomains();
+    {
+        const TkrModelBatch batch(Model());
+        AttrRows()->CreateDomains(rows);
+    }
     Refill();
 }

@@ -7,7 +7,6 @@
 #include <QVBoxLayout>
 
 #include "app/ferd.h"
-#include "app/objecttree.h"
 #include "common/kroption.h"
 #include "controls/commitinput.h"
 #include "controls/krcomctrls.h"
@@ -163,7 +162,6 @@ TfrmCodeDefine::TfrmCodeDefine(TfrmERD *AOwner, TkrCodeDefine *ACodeDefine)
                                       MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES)
             return;
         defforms::WriteDeleteBackup(FOwner);
-        FOwner->Tree()->DelTreeCodeDefine(FCodeDefine);
         // Its users are told and drop their link.
         delete FCodeDefine;
         FCodeDefine = nullptr;
@@ -233,9 +231,11 @@ bool TfrmCodeDefine::SaveData()
         }
         return false;
     }
-    FCodeDefine = SaveCodeSet(*FModel, FCodeDefine, txtCodeDefine->text(), chkseiyaku->isChecked(),
-                              chkToEntity->isChecked(), rows);
-    FOwner->Tree()->SetTreeCodeDefines();
+    {
+        const TkrModelBatch batch(FModel);
+        FCodeDefine = SaveCodeSet(*FModel, FCodeDefine, txtCodeDefine->text(), chkseiyaku->isChecked(),
+                                  chkToEntity->isChecked(), rows);
+    }
     FOwner->Model()->SetModified(true);
     SetChanged(false);
     return true;

@@ -3,7 +3,6 @@
 #include <QAction>
 
 #include "app/ferd.h"
-#include "app/objecttree.h"
 #include "diagram/model.h"
 #include "editors/deffiles.h"
 #include "editors/defforms.h"
@@ -126,9 +125,9 @@ QString TfrmCodeDefineList::DeleteKind() const
 void TfrmCodeDefineList::FreeObjects(const QList<void *> &objects)
 {
     // Users of each set are told and drop their link.
+    const TkrModelBatch batch(Model());
     for (void *o : objects)
         delete static_cast<TkrCodeDefine *>(o);
-    Owner()->Tree()->SetTreeCodeDefines();
     Owner()->Model()->SetModified(true);
 }
 

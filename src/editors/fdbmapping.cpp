@@ -10,7 +10,6 @@
 
 #include "app/ferd.h"
 #include "app/formgeometry.h"
-#include "app/objecttree.h"
 #include "app/showoptionframe.h"
 #include "controls/commitinput.h"
 #include "controls/krcomctrls.h"
@@ -89,8 +88,8 @@ TfrmDBMapping::TfrmDBMapping(TfrmERD *AOwner, TkrDBMapping *ADBMapping)
         if (MsgBoxFmt(u"この%sを削除しますか？"_s, {u"DBマッピング"_s}, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) !=
             IDYES)
             return;
-        // The tree clears the references of the mapping's users first.
-        FOwner->Tree()->DelTreeDBMapping(FDBMapping);
+        const TkrModelBatch batch(FModel);
+        ReleaseDBMapping(*FModel, FDBMapping->ID());
         delete FDBMapping;
         FDBMapping = nullptr;
         FOwner->Model()->SetModified(true);
@@ -143,9 +142,11 @@ bool TfrmDBMapping::SaveDBMapping()
         txtDBMappingName->setFocus();
         return false;
     }
-    FDBMapping = SaveDBMappingFields(*FModel, FDBMapping, txtDBMappingName->text(), cmbBackColor->Color(),
-                                     txtDB->text());
-    FOwner->Tree()->SetTreeDBMappings();
+    {
+        const TkrModelBatch batch(FModel);
+        FDBMapping = SaveDBMappingFields(*FModel, FDBMapping, txtDBMappingName->text(), cmbBackColor->Color(),
+                                         txtDB->text());
+    }
     FOwner->Model()->SetModified(true);
     SetChanged(false);
     return true;

@@ -4,7 +4,6 @@
 #include <QScrollBar>
 
 #include "app/ferd.h"
-#include "app/objecttree.h"
 #include "controls/krstdctl.h"
 #include "diagram/model.h"
 #include "editors/defforms.h"
@@ -142,12 +141,12 @@ void TfrmDBMappingList::ExportExecute()
 
 void TfrmDBMappingList::FreeObjects(const QList<void *> &objects)
 {
+    const TkrModelBatch batch(Model());
     for (void *o : objects) {
         auto *m = static_cast<TkrDBMapping *>(o);
-        // The tree clears the mapping's users first.
-        Owner()->Tree()->DelTreeDBMapping(m);
+        // Its users drop the mapping first.
+        ReleaseDBMapping(*Model(), m->ID());
         delete m;
     }
-    Owner()->Tree()->SetTreeDBMappings();
     Owner()->Model()->SetModified(true);
 }

@@ -17,7 +17,6 @@
 #include <QVBoxLayout>
 
 #include "app/ferd.h"
-#include "app/objecttree.h"
 #include "common/kroption.h"
 #include "controls/commitinput.h"
 #include "controls/krcomctrls.h"
@@ -633,14 +632,14 @@ bool TfrmDomain::SaveForm()
     ShowTrimmed(f);
     if (Refuse(c))
         return false;
+    const TkrModelBatch batch(FModel);
     FDomain = SaveDomainFields(*FModel, FDomain, f);
-    FOwner->Tree()->AddTreeDomain(FDomain, true);
+    FDomain->TellChanged(); // a new group link marks nothing
     return true;
 }
 
 void TfrmDomain::DeleteObject()
 {
-    FOwner->Tree()->DelTreeDomain(FDomain);
     delete FDomain;
     FDomain = nullptr;
 }
@@ -702,14 +701,14 @@ bool TfrmDomainGroup::SaveForm()
     ShowTrimmed(f);
     if (Refuse(c))
         return false;
+    const TkrModelBatch batch(FModel);
     FGroup = SaveGroupFields(*FModel, FGroup, f);
-    FOwner->Tree()->SetTreeDomains();
     return true;
 }
 
 void TfrmDomainGroup::DeleteObject()
 {
+    const TkrModelBatch batch(FModel);
     delete FGroup;
     FGroup = nullptr;
-    FOwner->Tree()->SetTreeDomains();
 }

@@ -37,7 +37,6 @@
 
 #include "app/ferd.h"
 #include "app/fmain.h"
-#include "app/objecttree.h"
 #include "common/kroption.h"
 #include "controls/commitinput.h"
 #include "controls/gridclip_gui.h"
@@ -608,7 +607,7 @@ void TfrmEntity::BuildOtherPages()
                     LoadEntity();
                     return;
                 }
-                FOwner->Tree()->DelTreeIndex(nullptr, x);
+                const TkrModelBatch batch(FModel);
                 DeleteIndex(x);
                 FOwner->Model()->SetModified(true);
                 LoadEntity();
@@ -1128,12 +1127,15 @@ void TfrmEntity::WriteBack(const TkrEntityInput &in)
 {
     const bool created = FInstance == nullptr;
     TkrEntity *box = nullptr;
-    FInstance = WriteEntity(*FOwner->Model(), FInstance, &box, in);
-    if (created)
-        FEntity = box;
-    WriteStorage();
-    FOwner->Tree()->AddTreeEntity(FInstance, true);
-    FOwner->Tree()->RefreshTreeEntity(FInstance);
+    {
+        // The tree follows the whole write at once.
+        const TkrModelBatch batch(FOwner->Model()->Instance());
+        FInstance = WriteEntity(*FOwner->Model(), FInstance, &box, in);
+        if (created)
+            FEntity = box;
+        WriteStorage();
+        FInstance->TellChanged(); // its lists of parts may be reordered only
+    }
     if (TkrEntity *f = FigureOfInstance())
         f->Invalidate();
     SetChanged(false);
@@ -1246,12 +1248,9 @@ void TfrmEntity::DeleteExecute()
     // No delete without its backup: a failing write stops here.
     doc->SaveToDelFile(doc->DelFileName());
     if (all) {
-        FOwner->Tree()->DelTreeEntity(FInstance);
         delete FInstance;
         FInstance = nullptr;
     } else {
-        if (TkrObjectNode *page = FOwner->Tree()->FindTreeModel(figure->OwnerView()))
-            FOwner->Tree()->DelTreeEntity(page, figure);
         figure->FreeFigure();
     }
     FEntity = nullptr;

@@ -6,7 +6,6 @@
 
 #include "app/ferd.h"
 #include "app/fmain.h"
-#include "app/objecttree.h"
 #include "common/kroption.h"
 #include "diagram/model.h"
 #include "diagram/modelviewwidget_gui.h"
@@ -107,15 +106,8 @@ QString TfrmEntityList::DeleteKind() const
 
 void TfrmEntityList::FreeObjects(const QList<void *> &objects)
 {
-    TkrObjectTree *tree = Owner()->Tree();
-    for (void *o : objects) {
-        auto *e = static_cast<TkrEntityInstance *>(o);
-        tree->DelTreeEntity(e);
-        delete e; // its figures, keys and the relationships that reference it go too
-    }
-    // Foreign-key columns of other entities may have gone with them.
-    if (gOption.ShowAttr)
-        tree->SetTreeAll();
+    for (void *o : objects)
+        delete static_cast<TkrEntityInstance *>(o); // its figures, keys and the relationships that reference it go too
     Model()->SetModified(true);
 }
 
@@ -143,8 +135,7 @@ void TfrmEntityList::ChangeDBMappingExecute()
     if (!DBMapPicker(Owner(), mapping))
         return;
     {
-        Owner()->Tree()->BeginUpdate();
-        const auto end = qScopeGuard([this] { Owner()->Tree()->EndUpdate(); });
+        const TkrModelBatch batch(Model());
         // Each row's own entity: names may differ only in case.
         const QList<void *> objects = SelectedObjects();
         for (auto it = objects.crbegin(); it != objects.crend(); ++it)

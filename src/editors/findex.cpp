@@ -18,7 +18,6 @@
 
 #include "app/ferd.h"
 #include "app/formgeometry.h"
-#include "app/objecttree.h"
 #include "common/kroption.h"
 #include "common/krutils.h"
 #include "controls/commitinput.h"
@@ -647,7 +646,7 @@ void TfrmIndex::DeleteExecute()
         MsgBox(u"リレーションで使用しているため、削除できません。"_s, MB_OK | MB_ICONEXCLAMATION);
         return;
     }
-    FOwner->Tree()->DelTreeIndex(nullptr, FIndex);
+    const TkrModelBatch batch(FModel);
     DeleteIndex(FIndex);
     FIndex = nullptr;
     FOwner->Model()->SetModified(true);
@@ -704,8 +703,9 @@ int TfrmIndex::ShowWindow(TfrmERD *AOwner, TkrEntityInstance *AEntity, TkrIndex 
     if (OnShown)
         QMetaObject::invokeMethod(&f, [&f] { OnShown(&f); }, Qt::QueuedConnection);
     const int r = f.exec();
+    // What the editor wrote reaches the tree now, not at the next idle.
     if (r == QDialog::Accepted && f.FIndex)
-        AOwner->Tree()->AddTreeIndex(f.FIndex, true);
+        f.FModel->Tell();
     f.SaveLayout();
     return r;
 }

@@ -4,7 +4,6 @@
 #include <QSet>
 
 #include "app/ferd.h"
-#include "app/objecttree.h"
 #include "diagram/model.h"
 #include "editors/keylistrules.h"
 #include "editors/keyrows.h"
@@ -87,17 +86,7 @@ void TfrmIndexList::FreeObjects(const QList<void *> &objects)
     // objects come last row first; DeleteIndexes walks its list backwards.
     QList<TkrIndex *> keys = As<TkrIndex>(objects);
     std::reverse(keys.begin(), keys.end());
-    TkrObjectTree *tree = Owner()->Tree();
-    QList<TkrEntityInstance *> emptied;
-    DeleteIndexes(*Model(), keys, [&](TkrIndex *x) {
-        if (x == x->Entity()->PrimaryKey())
-            emptied << x->Entity();
-        else
-            tree->DelTreeIndex(nullptr, x);
-    });
-    // An emptied primary key keeps its entity's nodes; they show it again.
-    for (TkrEntityInstance *e : emptied)
-        tree->RefreshTreeEntity(e);
+    DeleteIndexes(*Model(), keys, {});
 }
 
 void TfrmIndexList::UpdateExtraActions()

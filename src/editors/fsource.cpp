@@ -9,7 +9,6 @@
 
 #include "app/ferd.h"
 #include "app/formgeometry.h"
-#include "app/objecttree.h"
 #include "common/kroption.h"
 #include "common/krutils.h"
 #include "controls/commitinput.h"
@@ -135,10 +134,7 @@ TfrmSource::TfrmSource(TfrmERD *AOwner, TkrSource *ASource, TkrSourceType ASType
         FChanged = false;
         SaveLayout();
         QDialog::done(QDialog::Rejected);
-        if (FStype == stProc)
-            FOwner->Tree()->SetTreeSourcePrcs();
-        else
-            FOwner->Tree()->SetTreeSourceFncs();
+        FModel->Tell();
     });
     LoadLayout();
     LoadSource();
@@ -243,10 +239,7 @@ bool TfrmSource::SaveSource()
     FSource->SetHiRFuncDrop(txtHiRFuncDrop->text());
     FSource->SetDDL(MemoLines(txtDDL->text()));
     FSource->SetSType(FStype);
-    if (FStype == stProc)
-        FOwner->Tree()->SetTreeSourcePrcs();
-    else
-        FOwner->Tree()->SetTreeSourceFncs();
+    FModel->Tell();
     FOwner->Model()->SetModified(true);
     SetChanged(false);
     return true;

@@ -6,7 +6,6 @@
 #include <QScopeGuard>
 
 #include "app/ferd.h"
-#include "app/objecttree.h"
 #include "common/krreg.h"
 #include "diagram/model.h"
 #include "diagram/modelview.h"
@@ -112,8 +111,9 @@ TfrmStoredList::TfrmStoredList(TfrmERD *AOwner, TkrSource *ASource, TkrTrigger *
     // After a rename the tree shows the name and the user reads that the
     // text still holds the old one.
     connect(rows, &TkrListRows::ObjectRenamed, this, [this](void *object) {
-        if (const TkrSource *s = TkrStoredRows::SourceOf(object))
-            s->SType() == stProc ? Owner()->Tree()->SetTreeSourcePrcs() : Owner()->Tree()->SetTreeSourceFncs();
+        // The model tells the tree of the rename before the message shows.
+        if (TkrStoredRows::SourceOf(object))
+            Model()->Tell();
         MsgBox(StoredRows(this)->LastNotice(), MB_OK | MB_ICONINFORMATION);
     });
     AddPopupSeparator();
@@ -178,10 +178,7 @@ QString TfrmStoredList::DeleteKind() const
 
 void TfrmStoredList::FreeObjects(const QList<void *> &objects)
 {
-    const auto rebuild = qScopeGuard([this] {
-        Owner()->Tree()->SetTreeSourcePrcs();
-        Owner()->Tree()->SetTreeSourceFncs();
-    });
+    const TkrModelBatch batch(Model());
     for (void *o : objects)
         delete static_cast<TkrModelObject *>(o);
     Model()->SetModified(true);
@@ -196,8 +193,7 @@ void TfrmStoredList::ChangeDBMapping()
         return;
     const qint64 id = mapping ? mapping->ID() : 0;
     {
-        Owner()->Tree()->BeginUpdate();
-        const auto end = qScopeGuard([this] { Owner()->Tree()->EndUpdate(); });
+        const TkrModelBatch batch(Model());
         // Each row's own object: names may repeat in another letter case.
         for (void *o : SelectedObjects()) {
             if (TkrSource *s = TkrStoredRows::SourceOf(o))

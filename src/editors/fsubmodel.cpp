@@ -14,7 +14,6 @@
 
 #include "app/ferd.h"
 #include "app/formgeometry.h"
-#include "app/objecttree.h"
 #include "controls/krhhelp.h"
 #include "controls/krimagelist.h"
 #include "controls/krstdctl.h"
@@ -231,16 +230,13 @@ bool TfrmSubModel::ApplySubModel()
         txtModelName->setFocus();
         return false;
     }
-    TkrObjectTree *tree = FOwner->Tree();
     const bool isNew = !FSubModel;
-    tree->BeginUpdate();
-    FSubModel = ::ApplySubModel(*FModel, FSubModel, title, LeftObjects(), isNew && chkRelation->isChecked(),
-                                FModel->ActiveModelView());
-    tree->EndUpdate();
-    if (isNew)
-        tree->AddTreeModel(FSubModel, true);
-    else
-        tree->SetTreeAll();
+    {
+        // The page's node is built once, when the page is complete.
+        const TkrTreeHold hold(FModel);
+        FSubModel = ::ApplySubModel(*FModel, FSubModel, title, LeftObjects(), isNew && chkRelation->isChecked(),
+                                    FModel->ActiveModelView());
+    }
     FModel->SetModified(true);
     return true;
 }
@@ -287,19 +283,12 @@ void ExtractActiveSubModel(TfrmERD *window)
     if (MsgDlgCheck(u"選択中のサブモデルを元に、新しいZEVファイルを作成します。よろしいですか？"_s,
                     MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2, {{u"関連オブジェクトのみを抽出"_s, &related}}) != IDYES)
         return;
-    TkrObjectTree *tree = window->Tree();
-    tree->BeginUpdate();
     // The window becomes an untitled model however the extraction ends.
     const auto finish = qScopeGuard([&] {
-        tree->EndUpdate();
         doc->SetFileName(QString());
         window->SetCaption();
     });
-    for (qsizetype i = doc->ModelViewCount() - 1; i >= 0; --i)
-        if (TkrModelView *v = doc->ModelView(i); v != page && !v->IsMainModel())
-            if (TkrObjectNode *n = tree->FindTreeModel(v))
-                tree->DelTreeModelNode(n);
+    const TkrTreeHold hold(doc);
     ExtractSubModel(*doc, page, related);
     doc->SetModified(true);
-    tree->SetTreeAll();
 }

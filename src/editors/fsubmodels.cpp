@@ -7,7 +7,6 @@
 #include <QToolBar>
 
 #include "app/ferd.h"
-#include "app/objecttree.h"
 #include "diagram/model.h"
 #include "diagram/modelview.h"
 #include "editors/fsubmodel.h"
@@ -77,10 +76,8 @@ public:
             MsgBox(refusal, MB_OK | MB_ICONEXCLAMATION);
             return false;
         }
-        p->SetCaption(text);
+        p->SetCaption(text); // the page's node follows through its document
         FDoc->SetModified(true);
-        if (FWindow->Tree()->FindTreeModel(p))
-            FWindow->Tree()->AddTreeModel(p, true);
         FWindow->FormActivate(); // the page tab takes the caption
         return true;
     }
@@ -181,7 +178,6 @@ QString TfrmSubModelList::DeleteKind() const
 
 void TfrmSubModelList::FreeObjects(const QList<void *> &objects)
 {
-    TkrObjectTree *tree = Owner()->Tree();
     for (void *o : objects) {
         auto *p = static_cast<TkrModelView *>(o);
         if (p->IsMainModel())
@@ -190,8 +186,6 @@ void TfrmSubModelList::FreeObjects(const QList<void *> &objects)
             FDoc->SetActiveModelView(FDoc->MainModel());
             Owner()->FormActivate();
         }
-        if (TkrObjectNode *n = tree->FindTreeModel(p))
-            tree->DelTreeModelNode(n);
         FDoc->DeleteModelView(p);
     }
     FDoc->SetModified(true);

@@ -22,7 +22,6 @@
 
 #include "app/ferd.h"
 #include "app/formgeometry.h"
-#include "app/objecttree.h"
 #include "common/kroption.h"
 #include "common/krreg.h"
 #include "common/sqltext.h"
@@ -618,10 +617,13 @@ bool TfrmView::SaveView()
     }
     const bool created = FInstance == nullptr;
     TkrView *box = nullptr;
-    FInstance = WriteView(*FOwner->Model(), FInstance, &box, in);
-    if (created)
-        FView = box;
-    FOwner->Tree()->AddTreeView(FInstance, true);
+    {
+        const TkrModelBatch batch(FOwner->Model()->Instance());
+        FInstance = WriteView(*FOwner->Model(), FInstance, &box, in);
+        if (created)
+            FView = box;
+        FInstance->TellChanged();
+    }
     if (FView)
         FView->Invalidate();
     SetChanged(false);
@@ -687,11 +689,8 @@ void TfrmView::DeleteExecute()
     // No delete without its backup: a failing write stops here.
     doc->SaveToDelFile(doc->DelFileName());
     if (all) {
-        FOwner->Tree()->DelTreeView(FInstance);
         delete FInstance;
     } else {
-        if (TkrObjectNode *page = FOwner->Tree()->FindTreeModel(figure->OwnerView()))
-            FOwner->Tree()->DelTreeView(page, figure);
         figure->FreeFigure();
     }
     FInstance = nullptr;

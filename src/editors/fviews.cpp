@@ -3,7 +3,6 @@
 #include <QScopeGuard>
 
 #include "app/ferd.h"
-#include "app/objecttree.h"
 #include "diagram/model.h"
 #include "diagram/modelviewwidget_gui.h"
 #include "editors/fview.h"
@@ -94,12 +93,8 @@ QString TfrmViewList::DeleteKind() const
 
 void TfrmViewList::FreeObjects(const QList<void *> &objects)
 {
-    TkrObjectTree *tree = Owner()->Tree();
-    for (void *o : objects) {
-        auto *v = static_cast<TkrViewInstance *>(o);
-        tree->DelTreeView(v);
-        delete v; // its figures and view links go too
-    }
+    for (void *o : objects)
+        delete static_cast<TkrViewInstance *>(o); // its figures and view links go too
     Owner()->Model()->SetModified(true);
 }
 

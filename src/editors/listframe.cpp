@@ -514,8 +514,8 @@ void TfrmListFrame::DeleteExecute()
         }
     }
     {
-        FOwner->Tree()->BeginUpdate();
-        const auto end = qScopeGuard([this] { FOwner->Tree()->EndUpdate(); });
+        // The tree hears of the whole deletion once.
+        const TkrModelBatch batch(Model());
         FreeObjects(objects);
     }
     if (TkrModelViewWidget *c = FOwner->ActiveCanvas())
@@ -536,7 +536,10 @@ void TfrmListFrame::ShowModelExecute(TkrShowType type)
 
 void TfrmListFrame::RenameInTree(void *object)
 {
-    FOwner->Tree()->RenameTreeObject(static_cast<TkrModelObject *>(object));
+    // A rename in the grid shows in the tree at once.
+    Q_UNUSED(object);
+    if (Model())
+        Model()->Tell();
 }
 
 void TfrmListFrame::keyPressEvent(QKeyEvent *e)
