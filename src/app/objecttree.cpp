@@ -126,6 +126,20 @@ void TkrObjectTree::ModelObjectDestroying(const TkrModelObject *object)
     if (nodes.isEmpty())
         return;
     BeginUpdate();
+    // The domains of a group that goes stay, ungrouped, as a fresh build
+    // shows them.
+    if (object->Kind() == okDomainGroup)
+        if (TkrObjectNode *folder = FFolders[tkDomains]) {
+            for (TkrObjectNode *g : nodes)
+                while (g->Count() > 0) {
+                    std::unique_ptr<TkrObjectNode> c = std::move(g->Children.back());
+                    g->Children.pop_back();
+                    c->Parent = folder;
+                    c->Row = int(folder->Count());
+                    folder->Children.push_back(std::move(c));
+                }
+            SortLater(folder);
+        }
     // A node may sit below another of the list: remove by a fresh lookup.
     for (TkrObjectNode *n : nodes)
         if (FIndex.contains(n->Data, n))
