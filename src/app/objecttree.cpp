@@ -1,6 +1,7 @@
 #include "app/objecttree.h"
 
 #include <QMimeData>
+#include <QScopeGuard>
 #include <QSet>
 #include <QStringMatcher>
 
@@ -107,6 +108,10 @@ void TkrObjectTree::HookModel()
 
 void TkrObjectTree::UnhookModel()
 {
+    if (FHeldForBatch) {
+        FHeldForBatch = false;
+        EndUpdate();
+    }
     if (TkrModelInstance *inst = FHooked.Get()) {
         inst->RemoveDestroyHook(this);
         inst->RemoveChangeHook(this);
@@ -125,6 +130,11 @@ void TkrObjectTree::ModelObjectDestroying(const TkrModelObject *object)
         nodes += NodesOf(static_cast<TkrDrawObject *>(d));
     if (nodes.isEmpty())
         return;
+    // A list deleting many objects shows the tree once, at the summary.
+    if (TkrModelInstance *inst = Instance(); inst && inst->InBatch() && !FHeldForBatch) {
+        FHeldForBatch = true;
+        BeginUpdate();
+    }
     BeginUpdate();
     // The domains of a group that goes stay, ungrouped, as a fresh build
     // shows them.
@@ -226,6 +236,11 @@ bool TkrObjectTree::ViewCurrent(const TkrViewInstance *view) const
 
 void TkrObjectTree::ModelChanged(const TkrModelChanges &changes)
 {
+    const bool held = std::exchange(FHeldForBatch, false);
+    const auto release = qScopeGuard([this, held] {
+        if (held)
+            EndUpdate();
+    });
     TkrModelInstance *inst = Instance();
     if (!inst || !FDoc)
         return;

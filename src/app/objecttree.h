@@ -337,4 +337,6 @@ private:
     int FUpdateCount = 0;
     qsizetype FNodeCount = 0;
     bool FScrollTop = false;
+    // Deletions inside a batch of the model hold the tree until its summary.
+    bool FHeldForBatch = false;
 };

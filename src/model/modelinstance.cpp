@@ -190,6 +190,11 @@ void TkrModelInstance::Tell()
 {
     if (FBatchCount > 0 || FNotedKinds == 0 || FChangeHooks.isEmpty())
         return;
+    // Objects read while the root updates may be half linked: later.
+    if (Updating()) {
+        PostTell();
+        return;
+    }
     TkrModelChanges changes;
     changes.Kinds = FNotedKinds;
     // Taken out first: a listener's own changes start the next summary.
