@@ -244,9 +244,9 @@ void TkrObjectTree::ModelChanged(const TkrModelChanges &changes)
     TkrModelInstance *inst = Instance();
     if (!inst || !FDoc)
         return;
-    // A change of the size of the model (an import, a reverse run) is
-    // cheaper shown anew than object by object.
-    if (changes.Count() > 500 && changes.Count() * 2 > FNodeCount) {
+    // A change of the model's options, or of the size of the model (an
+    // import, a reverse run), is shown anew rather than object by object.
+    if (changes.Has(okModel) || (changes.Count() > 500 && changes.Count() * 2 > FNodeCount)) {
         SetTreeAll();
         return;
     }

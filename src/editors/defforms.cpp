@@ -2,7 +2,7 @@
 
 #include <QFileDialog>
 
-#include "app/ferd.h"
+#include "controls/modelhost.h"
 #include "app/formgeometry.h"
 #include "common/krmisc.h"
 #include "common/krreg.h"
@@ -52,7 +52,7 @@ std::function<QString(QWidget *, bool, const QString &, const QString &)> FileDi
                                                                                   : QString();
     };
 
-bool ImportCommand(QWidget *parent, TfrmERD *owner, TkrDefFamily f)
+bool ImportCommand(QWidget *parent, TkrModelHost *owner, TkrDefFamily f)
 {
     const TFileTexts t = FileTexts(f);
     const QString path = FileDialog(parent, false, t.Subject + u"のインポート"_s, t.File + u".xml"_s);
@@ -82,7 +82,7 @@ bool ImportCommand(QWidget *parent, TfrmERD *owner, TkrDefFamily f)
     return result.Created > 0;
 }
 
-void ExportCommand(QWidget *parent, TfrmERD *owner, TkrDefFamily f)
+void ExportCommand(QWidget *parent, TkrModelHost *owner, TkrDefFamily f)
 {
     const TFileTexts t = FileTexts(f);
     const QString path = FileDialog(parent, true, t.Subject + u"のエクスポート"_s, t.File);
@@ -125,7 +125,7 @@ void SaveLayout(const QWidget *form, const QString &key, int count, const std::f
         reg.WriteInteger(u"COL%1"_s.arg(c), width(c));
 }
 
-void WriteDeleteBackup(TfrmERD *owner)
+void WriteDeleteBackup(TkrModelHost *owner)
 {
     TkrModel *doc = owner->Model();
     doc->SaveToDelFile(doc->DelFileName());

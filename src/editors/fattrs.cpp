@@ -6,7 +6,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 
-#include "app/ferd.h"
+#include "controls/modelhost.h"
 #include "diagram/model.h"
 #include "editors/attrrows.h"
 #include "editors/fentity.h"
@@ -45,7 +45,7 @@ QList<TkrAttribute *> Attributes(const QList<void *> &objects)
 
 } // namespace
 
-TfrmAttrList::TfrmAttrList(TfrmERD *owner)
+TfrmAttrList::TfrmAttrList(TkrModelHost *owner)
     : TfrmListFrame(owner, new TkrAttrRows(owner->Model()->Instance()), AttrListSetup())
 {
     chkFindExtend = new QCheckBox(u"類似名称で検索"_s, FindBox()->parentWidget());
@@ -66,7 +66,7 @@ TkrAttrRows *TfrmAttrList::AttrRows() const
     return static_cast<TkrAttrRows *>(Rows());
 }
 
-void TfrmAttrList::ShowWindow(TfrmERD *AOwner)
+void TfrmAttrList::ShowWindow(TkrModelHost *AOwner)
 {
     TfrmAttrList f(AOwner);
     if (OnShown)

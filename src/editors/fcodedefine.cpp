@@ -6,7 +6,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "app/ferd.h"
+#include "controls/modelhost.h"
 #include "common/kroption.h"
 #include "controls/commitinput.h"
 #include "controls/krcomctrls.h"
@@ -29,8 +29,8 @@ const QString kLayoutKey = u"GUI\\CODEDEFINE"_s;
 
 } // namespace
 
-TfrmCodeDefine::TfrmCodeDefine(TfrmERD *AOwner, TkrCodeDefine *ACodeDefine)
-    : QDialog(AOwner)
+TfrmCodeDefine::TfrmCodeDefine(TkrModelHost *AOwner, TkrCodeDefine *ACodeDefine)
+    : QDialog(AOwner->HostWidget())
     , FOwner(AOwner)
     , FModel(AOwner->Model()->Instance())
     , FCodeDefine(ACodeDefine)
@@ -274,7 +274,7 @@ void TfrmCodeDefine::done(int r)
     QDialog::done(r);
 }
 
-TkrCodeDefine *TfrmCodeDefine::ShowWindow(TfrmERD *AOwner, TkrCodeDefine *ACodeDefine)
+TkrCodeDefine *TfrmCodeDefine::ShowWindow(TkrModelHost *AOwner, TkrCodeDefine *ACodeDefine)
 {
     TfrmCodeDefine f(AOwner, ACodeDefine);
     TkrStringGrid *g = f.grdCodeDefine;

@@ -2,7 +2,7 @@
 
 #include <QAction>
 
-#include "app/ferd.h"
+#include "controls/modelhost.h"
 #include "diagram/model.h"
 #include "editors/deffiles.h"
 #include "editors/defforms.h"
@@ -68,7 +68,7 @@ TkrListFrameSetup CodeListSetup()
 
 } // namespace
 
-TfrmCodeDefineList::TfrmCodeDefineList(TfrmERD *owner)
+TfrmCodeDefineList::TfrmCodeDefineList(TkrModelHost *owner)
     : TfrmListFrame(owner, new TkrCodeDefineRows(owner->Model()->Instance()), CodeListSetup())
 {
     AddPopupSeparator();
@@ -85,7 +85,7 @@ TfrmCodeDefineList::TfrmCodeDefineList(TfrmERD *owner)
     UpdateActions();
 }
 
-void TfrmCodeDefineList::ShowWindow(TfrmERD *AOwner, TkrCodeDefine *ACodDefine)
+void TfrmCodeDefineList::ShowWindow(TkrModelHost *AOwner, TkrCodeDefine *ACodDefine)
 {
     TfrmCodeDefineList f(AOwner);
     if (OnShown)

@@ -8,7 +8,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/ferd.h"
+#include "controls/modelhost.h"
 #include "app/formgeometry.h"
 #include "app/showoptionframe.h"
 #include "controls/commitinput.h"
@@ -35,8 +35,8 @@ constexpr TColor kWhite = 0xFFFFFF;
 
 // --- TfrmDBMapping ---
 
-TfrmDBMapping::TfrmDBMapping(TfrmERD *AOwner, TkrDBMapping *ADBMapping)
-    : QDialog(AOwner)
+TfrmDBMapping::TfrmDBMapping(TkrModelHost *AOwner, TkrDBMapping *ADBMapping)
+    : QDialog(AOwner->HostWidget())
     , FOwner(AOwner)
     , FModel(AOwner->Model()->Instance())
     , FDBMapping(ADBMapping)
@@ -106,7 +106,7 @@ TfrmDBMapping::TfrmDBMapping(TfrmERD *AOwner, TkrDBMapping *ADBMapping)
     LoadDBMapping();
 }
 
-TkrDBMapping *TfrmDBMapping::ShowWindow(TfrmERD *AOwner, TkrDBMapping *ADBMapping)
+TkrDBMapping *TfrmDBMapping::ShowWindow(TkrModelHost *AOwner, TkrDBMapping *ADBMapping)
 {
     TfrmDBMapping f(AOwner, ADBMapping);
     LoadFormGeometry(&f, u"GUI\\DBMAPPING"_s);
@@ -172,8 +172,8 @@ void TfrmDBMapping::done(int r)
 
 // --- TfrmDBMapDlg ---
 
-TfrmDBMapDlg::TfrmDBMapDlg(TfrmERD *AOwner)
-    : QDialog(AOwner)
+TfrmDBMapDlg::TfrmDBMapDlg(TkrModelHost *AOwner)
+    : QDialog(AOwner->HostWidget())
     , FModel(AOwner->Model()->Instance())
 {
     setObjectName(u"frmDBMapDlg"_s);
@@ -206,7 +206,7 @@ TfrmDBMapDlg::TfrmDBMapDlg(TfrmERD *AOwner)
     FillMappings();
 }
 
-bool TfrmDBMapDlg::ShowWindow(TfrmERD *AOwner, TkrDBMapping *&ADBMapping)
+bool TfrmDBMapDlg::ShowWindow(TkrModelHost *AOwner, TkrDBMapping *&ADBMapping)
 {
     TfrmDBMapDlg f(AOwner);
     if (f.exec() != Accepted)

@@ -3,7 +3,7 @@
 #include <QAction>
 #include <QScrollBar>
 
-#include "app/ferd.h"
+#include "controls/modelhost.h"
 #include "controls/krstdctl.h"
 #include "diagram/model.h"
 #include "editors/defforms.h"
@@ -70,7 +70,7 @@ TkrListFrameSetup DBMappingListSetup()
     return s;
 }
 
-TDBMappingRows *NewRows(TfrmERD *owner)
+TDBMappingRows *NewRows(TkrModelHost *owner)
 {
     auto *rows = new TDBMappingRows;
     rows->Model = owner->Model()->Instance();
@@ -79,7 +79,7 @@ TDBMappingRows *NewRows(TfrmERD *owner)
 
 } // namespace
 
-TfrmDBMappingList::TfrmDBMappingList(TfrmERD *AOwner)
+TfrmDBMappingList::TfrmDBMappingList(TkrModelHost *AOwner)
     : TfrmListFrame(AOwner, NewRows(AOwner), DBMappingListSetup())
 {
     AddPopupSeparator();
@@ -99,7 +99,7 @@ TfrmDBMappingList::TfrmDBMappingList(TfrmERD *AOwner)
     UpdateActions();
 }
 
-void TfrmDBMappingList::ShowWindow(TfrmERD *AOwner, TkrDBMapping *ADBMapping)
+void TfrmDBMappingList::ShowWindow(TkrModelHost *AOwner, TkrDBMapping *ADBMapping)
 {
     TfrmDBMappingList f(AOwner);
     f.Execute([&f, ADBMapping] {

@@ -10,7 +10,7 @@
 #include <QSplitter>
 #include <QVBoxLayout>
 
-#include "app/ferd.h"
+#include "controls/modelhost.h"
 #include "common/krutils.h"
 #include "controls/commitinput.h"
 #include "controls/krcomctrls.h"
@@ -69,8 +69,8 @@ int &TfrmDefault::Counter(TkrDefFamily f)
     return counters[f == TkrDefFamily::Rule ? 1 : 0];
 }
 
-TfrmDefault::TfrmDefault(TfrmERD *AOwner, TkrDefFamily f)
-    : QDialog(AOwner)
+TfrmDefault::TfrmDefault(TkrModelHost *AOwner, TkrDefFamily f)
+    : QDialog(AOwner->HostWidget())
     , FOwner(AOwner)
     , FModel(AOwner->Model()->Instance())
     , FFamily(f)
@@ -467,13 +467,13 @@ TkrSharedDefinition *TfrmDefault::Run(TkrSharedDefinition *preselect)
     return result;
 }
 
-TkrDefault *TfrmDefault::ShowWindow(TfrmERD *AOwner, TkrDefault *ADefault)
+TkrDefault *TfrmDefault::ShowWindow(TkrModelHost *AOwner, TkrDefault *ADefault)
 {
     TfrmDefault f(AOwner);
     return static_cast<TkrDefault *>(f.Run(ADefault));
 }
 
-TkrRule *TfrmRule::ShowWindow(TfrmERD *AOwner, TkrRule *ARule)
+TkrRule *TfrmRule::ShowWindow(TkrModelHost *AOwner, TkrRule *ARule)
 {
     TfrmRule f(AOwner);
     return static_cast<TkrRule *>(f.Run(ARule));

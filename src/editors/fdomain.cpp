@@ -16,7 +16,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include "app/ferd.h"
+#include "controls/modelhost.h"
 #include "common/kroption.h"
 #include "controls/commitinput.h"
 #include "controls/krcomctrls.h"
@@ -39,9 +39,9 @@
 
 using namespace Qt::StringLiterals;
 
-std::function<void(TfrmERD *, TkrModelObject *)> TfrmDomainBase::DefaultEditor;
-std::function<void(TfrmERD *, TkrModelObject *)> TfrmDomainBase::RuleEditor;
-std::function<void(TfrmERD *, TkrModelObject *)> TfrmDomainBase::CodeDefineEditor;
+std::function<void(TkrModelHost *, TkrModelObject *)> TfrmDomainBase::DefaultEditor;
+std::function<void(TkrModelHost *, TkrModelObject *)> TfrmDomainBase::RuleEditor;
+std::function<void(TkrModelHost *, TkrModelObject *)> TfrmDomainBase::CodeDefineEditor;
 
 namespace {
 
@@ -120,8 +120,8 @@ void SetIME(QWidget *w, TkrIMEType mode)
 
 // --- TfrmDomainBase ---
 
-TfrmDomainBase::TfrmDomainBase(TfrmERD *AOwner, bool group)
-    : QDialog(AOwner)
+TfrmDomainBase::TfrmDomainBase(TkrModelHost *AOwner, bool group)
+    : QDialog(AOwner->HostWidget())
     , FOwner(AOwner)
     , FModel(AOwner->Model()->Instance())
     , FGroupEditor(group)
@@ -565,7 +565,7 @@ void TfrmDomainBase::done(int r)
 
 // --- TfrmDomain ---
 
-TfrmDomain::TfrmDomain(TfrmERD *AOwner, TkrDomain *ADomain, const QString &GroupName)
+TfrmDomain::TfrmDomain(TkrModelHost *AOwner, TkrDomain *ADomain, const QString &GroupName)
     : TfrmDomainBase(AOwner, false)
     , FDomain(ADomain)
     , FGroupName(GroupName)
@@ -576,7 +576,7 @@ TfrmDomain::TfrmDomain(TfrmERD *AOwner, TkrDomain *ADomain, const QString &Group
     LoadForm();
 }
 
-TkrDomain *TfrmDomain::ShowWindow(TfrmERD *AOwner, TkrDomain *ADomain, const QString &GroupName)
+TkrDomain *TfrmDomain::ShowWindow(TkrModelHost *AOwner, TkrDomain *ADomain, const QString &GroupName)
 {
     TfrmDomain f(AOwner, ADomain, GroupName);
     return f.exec() == Accepted ? f.FDomain : nullptr;
@@ -646,7 +646,7 @@ void TfrmDomain::DeleteObject()
 
 // --- TfrmDomainGroup ---
 
-TfrmDomainGroup::TfrmDomainGroup(TfrmERD *AOwner, TkrDomainGroup *AGroup)
+TfrmDomainGroup::TfrmDomainGroup(TkrModelHost *AOwner, TkrDomainGroup *AGroup)
     : TfrmDomainBase(AOwner, true)
     , FGroup(AGroup)
 {
@@ -680,7 +680,7 @@ TfrmDomainGroup::TfrmDomainGroup(TfrmERD *AOwner, TkrDomainGroup *AGroup)
     LoadForm();
 }
 
-void TfrmDomainGroup::ShowWindow(TfrmERD *AOwner, TkrDomainGroup *AGroup)
+void TfrmDomainGroup::ShowWindow(TkrModelHost *AOwner, TkrDomainGroup *AGroup)
 {
     TfrmDomainGroup f(AOwner, AGroup);
     f.exec();

@@ -9,7 +9,7 @@
 #include <QSplitter>
 #include <QTreeWidget>
 
-#include "app/ferd.h"
+#include "controls/modelhost.h"
 #include "controls/krimagelist.h"
 #include "diagram/model.h"
 #include "editors/domainedit.h"
@@ -99,7 +99,7 @@ TkrListFrameSetup DomainListSetup()
     return s;
 }
 
-TkrDomainListRows *NewRows(TfrmERD *owner)
+TkrDomainListRows *NewRows(TkrModelHost *owner)
 {
     auto *rows = new TkrDomainListRows;
     rows->Model = owner->Model()->Instance();
@@ -108,7 +108,7 @@ TkrDomainListRows *NewRows(TfrmERD *owner)
 
 } // namespace
 
-TfrmDomainList::TfrmDomainList(TfrmERD *AOwner)
+TfrmDomainList::TfrmDomainList(TkrModelHost *AOwner)
     : TfrmListFrame(AOwner, NewRows(AOwner), DomainListSetup())
 {
     // The group tree beside the list, with a splitter.
@@ -159,7 +159,7 @@ TfrmDomainList::TfrmDomainList(TfrmERD *AOwner)
                [this] { return Rows()->Count() > 0; }, [this] { ExportExecute(); }, true, true);
 }
 
-void TfrmDomainList::ShowWindow(TfrmERD *AOwner)
+void TfrmDomainList::ShowWindow(TkrModelHost *AOwner)
 {
     TfrmDomainList f(AOwner);
     f.BuildGroupTree();

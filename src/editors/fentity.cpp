@@ -35,8 +35,7 @@
 #include <QTreeWidgetItem>
 #include <QVBoxLayout>
 
-#include "app/ferd.h"
-#include "app/fmain.h"
+#include "controls/modelhost.h"
 #include "common/kroption.h"
 #include "controls/commitinput.h"
 #include "controls/gridclip_gui.h"
@@ -165,7 +164,7 @@ private:
 
 // A page's delete question; on Yes the model's delete backup is written
 // before anything goes.
-bool AskPageDelete(TfrmERD *owner, const QString &word)
+bool AskPageDelete(TkrModelHost *owner, const QString &word)
 {
     if (MsgBoxFmt(u"この%sを削除しますか？"_s, {word}, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES)
         return false;
@@ -198,8 +197,8 @@ bool PageShown(TkrEntityPage p, TkrDatabaseType db)
 
 } // namespace
 
-TfrmEntity::TfrmEntity(TfrmERD *AOwner, TkrEntity *AEntity, TkrEntityInstance *AInstance)
-    : QDialog(AOwner)
+TfrmEntity::TfrmEntity(TkrModelHost *AOwner, TkrEntity *AEntity, TkrEntityInstance *AInstance)
+    : QDialog(AOwner->HostWidget())
     , FOwner(AOwner)
     , FModel(AOwner->Model()->Instance())
     , FEntity(AEntity)
@@ -237,8 +236,8 @@ TfrmEntity::TfrmEntity(TfrmERD *AOwner, TkrEntity *AEntity, TkrEntityInstance *A
         PagEntityNames->setProperty("current", PagEntityNames->currentIndex());
     }
     // Opened from a list: one tab per entity the list named.
-    if (!AEntity && FInstance && !TfrmMain::SelectEntityName.isEmpty()) {
-        for (const QString &name : std::as_const(TfrmMain::SelectEntityName)) {
+    if (!AEntity && FInstance && !TkrModelHost::SelectEntityName.isEmpty()) {
+        for (const QString &name : std::as_const(TkrModelHost::SelectEntityName)) {
             FTabs.append({name});
             PagEntityNames->addTab(name);
             if (name == FInstance->Name())
@@ -1330,7 +1329,7 @@ void TfrmEntity::done(int r)
     QDialog::done(r);
 }
 
-int TfrmEntity::ShowWindow(TfrmERD *AOwner, TkrEntity *AEntity, TkrEntityInstance *AInstance, TkrAttribute *Attr)
+int TfrmEntity::ShowWindow(TkrModelHost *AOwner, TkrEntity *AEntity, TkrEntityInstance *AInstance, TkrAttribute *Attr)
 {
     TfrmEntity f(AOwner, AEntity, AInstance);
     if (Attr)
@@ -1385,7 +1384,7 @@ TfraStorage *TfrmEntity::StorageFrame()
         fraStorage->show();
         // A new tablespace is offered in the three space lists at once.
         connect(fraStorage->TBSButton(), &QPushButton::clicked, this, [this] {
-            TfrmTBS::ShowWindow(FOwner, FOwner->Model(), nullptr);
+            TfrmTBS::ShowWindow(FOwner->HostWidget(), FOwner->Model(), nullptr);
             for (const char *n : {"cmbDB2TableSpace", "cmbDB2IndexSpace", "cmbDB2LargeSpace"}) {
                 auto *c = fraStorage->findChild<QComboBox *>(QLatin1String(n));
                 if (!c)

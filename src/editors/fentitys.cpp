@@ -4,8 +4,7 @@
 #include <QHeaderView>
 #include <QScopeGuard>
 
-#include "app/ferd.h"
-#include "app/fmain.h"
+#include "controls/modelhost.h"
 #include "common/kroption.h"
 #include "diagram/model.h"
 #include "diagram/modelviewwidget_gui.h"
@@ -18,8 +17,8 @@
 using namespace Qt::StringLiterals;
 
 std::function<void(TfrmEntityList *)> TfrmEntityList::OnShown;
-std::function<void(TfrmERD *, TkrEntityInstance *)> TfrmEntityList::DataGenerate;
-std::function<bool(TfrmERD *, TkrDBMapping *&)> TfrmEntityList::DBMapPicker;
+std::function<void(TkrModelHost *, TkrEntityInstance *)> TfrmEntityList::DataGenerate;
+std::function<bool(TkrModelHost *, TkrDBMapping *&)> TfrmEntityList::DBMapPicker;
 
 namespace {
 
@@ -41,7 +40,7 @@ TkrListFrameSetup EntityListSetup()
 
 } // namespace
 
-TfrmEntityList::TfrmEntityList(TfrmERD *owner)
+TfrmEntityList::TfrmEntityList(TkrModelHost *owner)
     : TfrmListFrame(owner, new TkrEntityRows(owner->Model()->Instance()), EntityListSetup())
 {
     AddPopupSeparator();
@@ -59,7 +58,7 @@ TkrEntityRows *TfrmEntityList::EntityRows() const
     return static_cast<TkrEntityRows *>(Rows());
 }
 
-void TfrmEntityList::ShowWindow(TfrmERD *AOwner, TkrEntityInstance *AEntity)
+void TfrmEntityList::ShowWindow(TkrModelHost *AOwner, TkrEntityInstance *AEntity)
 {
     TfrmEntityList f(AOwner);
     if (OnShown)
@@ -89,8 +88,8 @@ void TfrmEntityList::OpenObject(void *object)
     QStringList names;
     for (void *o : SelectedObjects())
         names << static_cast<TkrEntityInstance *>(o)->Name();
-    TfrmMain::SelectEntityName = names;
-    const auto clear = qScopeGuard([] { TfrmMain::SelectEntityName.clear(); });
+    TkrModelHost::SelectEntityName = names;
+    const auto clear = qScopeGuard([] { TkrModelHost::SelectEntityName.clear(); });
     TfrmEntity::ShowWindow(Owner(), nullptr, static_cast<TkrEntityInstance *>(object));
 }
 

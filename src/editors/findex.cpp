@@ -16,7 +16,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-#include "app/ferd.h"
+#include "controls/modelhost.h"
 #include "app/formgeometry.h"
 #include "common/kroption.h"
 #include "common/krutils.h"
@@ -76,8 +76,8 @@ QListWidget *NewList(const char *name, QWidget *parent)
 
 } // namespace
 
-TfrmIndex::TfrmIndex(TfrmERD *AOwner, TkrEntityInstance *AEntity, TkrIndex *AIndex)
-    : QDialog(AOwner)
+TfrmIndex::TfrmIndex(TkrModelHost *AOwner, TkrEntityInstance *AEntity, TkrIndex *AIndex)
+    : QDialog(AOwner->HostWidget())
     , FOwner(AOwner)
     , FModel(AOwner->Model()->Instance())
     , FEntity(AEntity)
@@ -697,7 +697,7 @@ void TfrmIndex::SaveLayout()
     SaveFormGeometry(this, kLayoutKey);
 }
 
-int TfrmIndex::ShowWindow(TfrmERD *AOwner, TkrEntityInstance *AEntity, TkrIndex *AIndex)
+int TfrmIndex::ShowWindow(TkrModelHost *AOwner, TkrEntityInstance *AEntity, TkrIndex *AIndex)
 {
     TfrmIndex f(AOwner, AEntity, AIndex);
     if (OnShown)

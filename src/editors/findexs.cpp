@@ -3,7 +3,7 @@
 #include <QAction>
 #include <QSet>
 
-#include "app/ferd.h"
+#include "controls/modelhost.h"
 #include "diagram/model.h"
 #include "editors/keylistrules.h"
 #include "editors/keyrows.h"
@@ -13,7 +13,7 @@
 using namespace Qt::StringLiterals;
 
 std::function<void(TfrmIndexList *)> TfrmIndexList::OnShown;
-std::function<void(TfrmERD *, TkrEntityInstance *, TkrIndex *)> TfrmIndexList::OpenIndexEditor;
+std::function<void(TkrModelHost *, TkrEntityInstance *, TkrIndex *)> TfrmIndexList::OpenIndexEditor;
 
 namespace {
 
@@ -43,7 +43,7 @@ template <class T> QList<T *> As(const QList<void *> &objects)
 
 } // namespace
 
-TfrmIndexList::TfrmIndexList(TfrmERD *owner)
+TfrmIndexList::TfrmIndexList(TkrModelHost *owner)
     : TfrmListFrame(owner, new TkrIndexRows(owner->Model()->Instance()), IndexListSetup())
 {
     UpdateActions();
@@ -54,7 +54,7 @@ TkrIndexRows *TfrmIndexList::IndexRows() const
     return static_cast<TkrIndexRows *>(Rows());
 }
 
-void TfrmIndexList::ShowWindow(TfrmERD *AOwner)
+void TfrmIndexList::ShowWindow(TkrModelHost *AOwner)
 {
     if (!AOwner)
         return;

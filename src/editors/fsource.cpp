@@ -7,7 +7,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "app/ferd.h"
+#include "controls/modelhost.h"
 #include "app/formgeometry.h"
 #include "common/kroption.h"
 #include "common/krutils.h"
@@ -32,8 +32,8 @@ namespace {
 const QString kLayoutKey = u"GUI/SOURCE"_s;
 }
 
-TfrmSource::TfrmSource(TfrmERD *AOwner, TkrSource *ASource, TkrSourceType ASType)
-    : QDialog(AOwner)
+TfrmSource::TfrmSource(TkrModelHost *AOwner, TkrSource *ASource, TkrSourceType ASType)
+    : QDialog(AOwner->HostWidget())
     , FOwner(AOwner)
     , FModel(AOwner->Model()->Instance())
     , FSource(ASource)
@@ -259,7 +259,7 @@ void TfrmSource::done(int r)
     QDialog::done(r);
 }
 
-TkrSource *TfrmSource::ShowWindow(TfrmERD *AOwner, TkrSource *ASource, TkrSourceType ASType)
+TkrSource *TfrmSource::ShowWindow(TkrModelHost *AOwner, TkrSource *ASource, TkrSourceType ASType)
 {
     TfrmSource f(AOwner, ASource, ASType);
     return f.exec() == QDialog::Accepted ? f.Source() : nullptr;

@@ -5,7 +5,7 @@
 #include <QHBoxLayout>
 #include <QScopeGuard>
 
-#include "app/ferd.h"
+#include "controls/modelhost.h"
 #include "common/krreg.h"
 #include "diagram/model.h"
 #include "diagram/modelview.h"
@@ -22,7 +22,7 @@
 
 using namespace Qt::StringLiterals;
 
-std::function<bool(TfrmERD *, TkrDBMapping *&)> TfrmStoredList::PickDBMapping;
+std::function<bool(TkrModelHost *, TkrDBMapping *&)> TfrmStoredList::PickDBMapping;
 std::function<void(TfrmStoredList *)> TfrmStoredList::OnShown;
 
 namespace {
@@ -54,7 +54,7 @@ TkrStoredRows *StoredRows(const TfrmListFrame *f)
 
 } // namespace
 
-TfrmStoredList::TfrmStoredList(TfrmERD *AOwner, TkrSource *ASource, TkrTrigger *ATrigger, TSelType i_wSelType)
+TfrmStoredList::TfrmStoredList(TkrModelHost *AOwner, TkrSource *ASource, TkrTrigger *ATrigger, TSelType i_wSelType)
     : TfrmListFrame(AOwner, new TkrStoredRows(AOwner->Model()->Instance()), StoredListSetup())
     , FSource(ASource)
     , FTrigger(ATrigger)
@@ -143,7 +143,7 @@ void TfrmStoredList::SaveChecks()
     gRegistry->CloseKey();
 }
 
-int TfrmStoredList::ShowWindow(TfrmERD *AOwner, TkrSource *ASource, TkrTrigger *ATrigger, TSelType i_wSelType)
+int TfrmStoredList::ShowWindow(TkrModelHost *AOwner, TkrSource *ASource, TkrTrigger *ATrigger, TSelType i_wSelType)
 {
     TfrmStoredList f(AOwner, ASource, ATrigger, i_wSelType);
     const auto save = qScopeGuard([&f] { f.SaveChecks(); });

@@ -12,7 +12,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "app/ferd.h"
+#include "controls/modelhost.h"
 #include "app/formgeometry.h"
 #include "controls/krhhelp.h"
 #include "controls/krimagelist.h"
@@ -44,8 +44,8 @@ TkrModelObject *RowObject(const QListWidgetItem *item)
 
 } // namespace
 
-TfrmSubModel::TfrmSubModel(TfrmERD *AOwner, TkrModelView *ASubModel)
-    : QDialog(AOwner), FOwner(AOwner), FModel(AOwner->Model()), FSubModel(ASubModel)
+TfrmSubModel::TfrmSubModel(TkrModelHost *AOwner, TkrModelView *ASubModel)
+    : QDialog(AOwner->HostWidget()), FOwner(AOwner), FModel(AOwner->Model()), FSubModel(ASubModel)
 {
     setObjectName(u"frmSubModel"_s);
     setWindowTitle(u"サブモデル"_s);
@@ -257,12 +257,12 @@ bool TfrmSubModel::eventFilter(QObject *o, QEvent *e)
     return QDialog::eventFilter(o, e);
 }
 
-bool TfrmSubModel::ShowWindow(TfrmERD *AOwner, TkrModelView *ASubModel)
+bool TfrmSubModel::ShowWindow(TkrModelHost *AOwner, TkrModelView *ASubModel)
 {
     TfrmSubModel f(AOwner, ASubModel);
     if (f.exec() != QDialog::Accepted)
         return false;
-    Q_EMIT AOwner->ArrowRequested();
+    AOwner->RequestArrow();
     // Every figure of the active page is told of the model type again.
     if (TkrModelView *page = AOwner->ActivePage()) {
         const TkrModelType type = page->ModelType();
@@ -273,7 +273,7 @@ bool TfrmSubModel::ShowWindow(TfrmERD *AOwner, TkrModelView *ASubModel)
     return true;
 }
 
-void ExtractActiveSubModel(TfrmERD *window)
+void ExtractActiveSubModel(TkrModelHost *window)
 {
     TkrModel *doc = window->Model();
     TkrModelView *page = window->ActivePage();

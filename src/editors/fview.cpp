@@ -20,7 +20,7 @@
 #include <QTreeWidgetItem>
 #include <QVBoxLayout>
 
-#include "app/ferd.h"
+#include "controls/modelhost.h"
 #include "app/formgeometry.h"
 #include "common/kroption.h"
 #include "common/krreg.h"
@@ -68,8 +68,8 @@ TkrModelObject *ItemObject(const QTreeWidgetItem *item)
 
 } // namespace
 
-TfrmView::TfrmView(TfrmERD *AOwner, TkrView *AView, TkrViewInstance *AInstance)
-    : QDialog(AOwner)
+TfrmView::TfrmView(TkrModelHost *AOwner, TkrView *AView, TkrViewInstance *AInstance)
+    : QDialog(AOwner->HostWidget())
     , FOwner(AOwner)
     , FModel(AOwner->Model()->Instance())
     , FView(AView)
@@ -845,7 +845,7 @@ void TfrmView::showEvent(QShowEvent *e)
         QMetaObject::invokeMethod(this, [this] { TableAddExecute(); }, Qt::QueuedConnection);
 }
 
-int TfrmView::ShowWindow(TfrmERD *AOwner, TkrView *AView, TkrViewInstance *AInstance)
+int TfrmView::ShowWindow(TkrModelHost *AOwner, TkrView *AView, TkrViewInstance *AInstance)
 {
     TfrmView f(AOwner, AView, AInstance);
     if (OnShown)

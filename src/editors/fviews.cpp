@@ -2,7 +2,7 @@
 
 #include <QScopeGuard>
 
-#include "app/ferd.h"
+#include "controls/modelhost.h"
 #include "diagram/model.h"
 #include "diagram/modelviewwidget_gui.h"
 #include "editors/fview.h"
@@ -14,7 +14,7 @@
 using namespace Qt::StringLiterals;
 
 std::function<void(TfrmViewList *)> TfrmViewList::OnShown;
-std::function<bool(TfrmERD *, TkrDBMapping *&)> TfrmViewList::DBMapPicker;
+std::function<bool(TkrModelHost *, TkrDBMapping *&)> TfrmViewList::DBMapPicker;
 
 namespace {
 
@@ -40,7 +40,7 @@ TkrListFrameSetup ViewListSetup()
 
 } // namespace
 
-TfrmViewList::TfrmViewList(TfrmERD *owner)
+TfrmViewList::TfrmViewList(TkrModelHost *owner)
     : TfrmListFrame(owner, new TkrViewRows(owner->Model()->Instance()), ViewListSetup())
 {
     AddCommand("actChangeDBMapping", u"DBマッピングの変更"_s, u"DBマッピングの変更|DBマッピングの変更"_s, -1,
@@ -54,7 +54,7 @@ TkrViewRows *TfrmViewList::ViewRows() const
     return static_cast<TkrViewRows *>(Rows());
 }
 
-void TfrmViewList::ShowWindow(TfrmERD *AOwner, TkrViewInstance *AView)
+void TfrmViewList::ShowWindow(TkrModelHost *AOwner, TkrViewInstance *AView)
 {
     TfrmViewList f(AOwner);
     if (OnShown)

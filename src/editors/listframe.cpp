@@ -15,7 +15,7 @@
 #include <QValidator>
 #include <QVBoxLayout>
 
-#include "app/ferd.h"
+#include "controls/modelhost.h"
 #include "app/formgeometry.h"
 #include "app/reportmenu.h"
 #include "common/kroption.h"
@@ -118,8 +118,8 @@ bool TkrListTreeView::EditCommand(TkrEditCommand command)
     return true;
 }
 
-TfrmListFrame::TfrmListFrame(TfrmERD *owner, TkrListRows *rows, const TkrListFrameSetup &setup)
-    : QDialog(owner), FOwner(owner), FModel(owner->Model()->Instance()), FRows(rows), FSetup(setup)
+TfrmListFrame::TfrmListFrame(TkrModelHost *owner, TkrListRows *rows, const TkrListFrameSetup &setup)
+    : QDialog(owner->HostWidget()), FOwner(owner), FModel(owner->Model()->Instance()), FRows(rows), FSetup(setup)
 {
     FRows->setParent(this);
     // A list that did not lay out its columns gets them here: a view with

@@ -33,7 +33,7 @@ class QAction;
 class QLineEdit;
 class QMenu;
 class QToolButton;
-class TfrmERD;
+class TkrModelHost;
 class TkrModelInstance;
 class TkrStatusBar;
 class TkrToolBar;
@@ -93,7 +93,7 @@ class TfrmListFrame : public QDialog
 
 public:
     // rows: the list's rows, owned by the frame from now on.
-    TfrmListFrame(TfrmERD *owner, TkrListRows *rows, const TkrListFrameSetup &setup);
+    TfrmListFrame(TkrModelHost *owner, TkrListRows *rows, const TkrListFrameSetup &setup);
     ~TfrmListFrame() override;
 
     // Report menu, first refill, layout restored, modal loop, layout stored.
@@ -102,7 +102,7 @@ public:
     int Execute(const std::function<void()> &beforeShow = {});
 
     // --- Parts ---
-    TfrmERD *Owner() const { return FOwner; }
+    TkrModelHost *Owner() const { return FOwner; }
     TkrModelInstance *Model() const { return FModel; }
     TkrListRows *Rows() const { return FRows; }
     TkrListTreeView *List() const { return FList; }
@@ -206,7 +206,7 @@ private:
     void BuildReportMenu();
     void ReportClick(const QString &report);
 
-    TfrmERD *FOwner;
+    TkrModelHost *FOwner;
     TkrModelInstance *FModel;
     TkrListRows *FRows; // child
     TkrListFrameSetup FSetup;

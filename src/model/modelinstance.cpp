@@ -150,6 +150,13 @@ void TkrModelInstance::NoteCreated(TkrModelObject *object)
 
 void TkrModelInstance::NoteChanged(TkrModelObject *object)
 {
+    // The root itself tells of its options (a new target type): everything
+    // shown may read otherwise.
+    if (object == this && !FChangeHooks.isEmpty() && !Destroying()) {
+        FNotedKinds |= 1u << okModel;
+        PostTell();
+        return;
+    }
     if (FChangeHooks.isEmpty() || object == this || object == FLastChanged || Destroying() ||
         object->Destroying())
         return;
