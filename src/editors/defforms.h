@@ -17,9 +17,6 @@ namespace defforms {
 // an empty answer is a cancel.
 extern std::function<QString(QWidget *parent, bool save, const QString &title, const QString &proposed)> FileDialog;
 
-// The tree branch of the family in the model window.
-void RefreshTree(TkrModelHost *owner, TkrDefFamily f);
-
 // 読込: the open dialog, the file read and checked whole, then its objects
 // created in the owner's model; the tree branch is rebuilt in any case.
 // Answers whether objects were created.

@@ -226,12 +226,15 @@ void TfrmDefault::SaveData()
         const QTreeWidgetItem *item = lstDefault->topLevelItem(i);
         rows.append({ObjectOf(item), item->text(0), item->text(1)});
     }
-    SaveDefinitionRows(FFamily, *FModel, rows);
+    {
+        // The tree shows the saved rows at once.
+        const TkrModelBatch batch(FModel);
+        SaveDefinitionRows(FFamily, *FModel, rows);
+    }
     FLoading = true;
     for (int i = 0; i < rows.size(); ++i)
         lstDefault->topLevelItem(i)->setData(0, kObjectRole, QVariant::fromValue<void *>(rows[i].Object));
     FLoading = false;
-    defforms::RefreshTree(FOwner, FFamily);
     FOwner->Model()->SetModified(true);
     SetChanged(false);
 }
