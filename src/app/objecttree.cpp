@@ -322,8 +322,9 @@ void TkrObjectTree::ModelChanged(const TkrModelChanges &changes)
             SetTreeRules();
         if (changes.Has(okCodeDefine))
             SetTreeCodeDefines();
-        if (changes.Has(okDBMapping) &&
-            (FFolders[tkDBMappings] || (inst->DBOption.DBMulti && inst->DBOption.DBType == dtSQLServer)))
+        // The mapping folder shows once its mappings were edited, whatever
+        // the target type (a full build shows it for SQL Server alone).
+        if (changes.Has(okDBMapping))
             SetTreeDBMappings();
     }
     if (sources) {

@@ -316,6 +316,9 @@ TEST_F(TreeFollowsModel, EveryCommitOfEveryKindLeavesTheTreeAFreshBuildMakes)
         s.w = main->NewModel();
         ASSERT_TRUE(s.w);
         s.root = s.w->Model()->Instance();
+        // A multi-database SQL Server model: a full build shows its mappings.
+        s.root->DBOption.DBMulti = true;
+        s.root->DBOption.DBType = dtSQLServer;
         // Every branch shown, the pages with their boxes too.
         s.w->Tree()->Branches().AllModel = true;
         s.w->SetTreeAll();
