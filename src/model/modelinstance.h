@@ -161,7 +161,7 @@ public:
 
     // Windows that mirror the model (the object tree) hear what its objects
     // tell: creation (from the base constructor), change (from every setter
-    // through MarkModified, or TkrModelObject::Changed) and deletion (kind
+    // through MarkModified, or TkrModelObject::TellChanged) and deletion (kind
     // only; the object itself goes through the destroy hooks). The notes are
     // gathered and sent as one summary: at the end of the outermost batch
     // (TkrModelBatch), else when the program next returns to its event loop,
