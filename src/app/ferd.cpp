@@ -593,8 +593,18 @@ void TfrmERD::PageAdded(TkrModelView *page)
     FPages->tabBar()->setVisible(FModel->TabVisible() || FPages->count() > 1);
 }
 
+void TfrmERD::PageChanged(TkrModelView *page)
+{
+    // A renamed or re-filled page: its node is built anew where the branch
+    // shows it.
+    if (FTree->FindTreeModel(page) || FTree->Branches().AllModel || page == ActivePage())
+        FTree->AddTreeModel(page, true);
+}
+
 void TfrmERD::PageRemoving(TkrModelView *page)
 {
+    if (TkrObjectNode *n = FTree->FindTreeModel(page))
+        FTree->DelTreeModelNode(n);
     if (TkrModelViewWidget *c = Canvas(page)) {
         FPages->removeTab(FPages->indexOf(c));
         delete c;

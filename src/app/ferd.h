@@ -9,6 +9,7 @@
 
 #include "app/objecttree.h"
 #include "app/reportmenu.h"
+#include "controls/modelhost.h"
 #include "diagram/model.h"
 
 class QAction;
@@ -20,7 +21,7 @@ class QToolButton;
 class QTreeView;
 class TkrModelViewWidget;
 
-class TfrmERD : public QWidget, public TkrModelWindow
+class TfrmERD : public QWidget, public TkrModelWindow, public TkrModelHost
 {
     Q_OBJECT
 
@@ -30,25 +31,27 @@ public:
     explicit TfrmERD(QWidget *parent = nullptr);
     ~TfrmERD() override;
 
-    TkrModel *Model() const { return FModel.get(); }
+    TkrModel *Model() const override { return FModel.get(); }
     TkrObjectTree *Tree() const { return FTree; }
     QTreeView *TreeView() const { return FTreeView; }
     QTabWidget *Pages() const { return FPages; }
     QComboBox *FindBox() const { return FFind; }
     // The canvas of a page; null when the page has no tab.
     TkrModelViewWidget *Canvas(const TkrModelView *page) const;
-    TkrModelViewWidget *ActiveCanvas() const;
+    TkrModelViewWidget *ActiveCanvas() const override;
+    QWidget *HostWidget() override { return this; }
+    void RequestArrow() override { Q_EMIT ArrowRequested(); }
 
     // The caption from the file name and the active page; also the title
     // message boxes use.
-    void SetCaption();
+    void SetCaption() override;
     QString CaptionText() const;
     // "(無題)" for the first model without a file, "(無題2)" ... for the
     // others open at the same time; empty once the model has a file.
     QString UntitledName() const;
     // Activation: caption, the page branch of the tree; the main window
     // follows through Activated.
-    void FormActivate();
+    void FormActivate() override;
     void SetTreeAll() { FTree->SetTreeAll(); }
     // The close question of a modified model; false keeps the window.
     bool FormCloseQuery();
@@ -122,6 +125,7 @@ public:
     // --- TkrModelWindow ---
     void PageAdded(TkrModelView *page) override;
     void PageRemoving(TkrModelView *page) override;
+    void PageChanged(TkrModelView *page) override;
     TkrModelView *ActivePage() const override;
     void SetActivePage(TkrModelView *page) override;
     int PageIndex(const TkrModelView *page) const override;

@@ -53,6 +53,7 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QLayout>
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
@@ -349,7 +350,6 @@ std::function<QColor(const QColor &)> TfrmMain::ColorDialog = [](const QColor &i
 };
 
 std::function<bool()> TfrmMain::NewsProbe;
-QStringList TfrmMain::SelectEntityName;
 
 int TfrmMain::SaveAsVersion(int entry)
 {

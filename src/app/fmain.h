@@ -77,10 +77,6 @@ public:
     // Whether the internet can be reached, for the news check; none: the
     // system's answer.
     static std::function<bool()> NewsProbe;
-    // The logical names of the entities a list opens the entity editor on:
-    // one editor tab each. The list fills it before and empties it after.
-    static QStringList SelectEntityName;
-
     QMdiArea *MdiArea() const { return FMdi; }
     // The program's pictures: icons, and the 20 px command-button copies.
     TkrImageList *imgMain() const { return FImgMain; }

@@ -1,6 +1,7 @@
 #include "app/objecttree.h"
 
 #include <QMimeData>
+#include <QScopeGuard>
 #include <QSet>
 #include <QStringMatcher>
 
@@ -101,30 +102,245 @@ void TkrObjectTree::HookModel()
         return;
     UnhookModel();
     inst->AddDestroyHook(this, [this](const TkrModelObject *o) { ModelObjectDestroying(o); });
+    inst->AddChangeHook(this, [this](const TkrModelChanges &c) { ModelChanged(c); });
     FHooked = inst;
 }
 
 void TkrObjectTree::UnhookModel()
 {
-    if (TkrModelInstance *inst = FHooked.Get())
+    if (FHeldForBatch) {
+        FHeldForBatch = false;
+        EndUpdate();
+    }
+    if (TkrModelInstance *inst = FHooked.Get()) {
         inst->RemoveDestroyHook(this);
+        inst->RemoveChangeHook(this);
+    }
     FHooked = {};
 }
 
 void TkrObjectTree::ModelObjectDestroying(const TkrModelObject *object)
 {
-    // Attributes and keys leave their nodes as they go: a relationship takes
-    // the child's foreign-key columns with it, a table's delete those of its
-    // children, and a node left behind is read at the next model type switch.
-    if (object->Kind() != okAttribute && object->Kind() != okIndex)
-        return;
-    const QList<TkrObjectNode *> nodes = NodesOf(object);
+    // Every node of an object goes with it (a relationship takes the
+    // child's foreign-key columns, a table's delete those of its children),
+    // and the nodes of its boxes under the pages: a node left behind would
+    // be read at the next model type switch.
+    QList<TkrObjectNode *> nodes = NodesOf(object);
+    for (TkrDrawObjectIntf *d : object->DrawObjects())
+        nodes += NodesOf(static_cast<TkrDrawObject *>(d));
     if (nodes.isEmpty())
         return;
+    // A list deleting many objects shows the tree once, at the summary.
+    if (TkrModelInstance *inst = Instance(); inst && inst->InBatch() && !FHeldForBatch) {
+        FHeldForBatch = true;
+        BeginUpdate();
+    }
     BeginUpdate();
+    // The domains of a group that goes stay, ungrouped, as a fresh build
+    // shows them.
+    if (object->Kind() == okDomainGroup)
+        if (TkrObjectNode *folder = FFolders[tkDomains]) {
+            for (TkrObjectNode *g : nodes)
+                while (g->Count() > 0) {
+                    std::unique_ptr<TkrObjectNode> c = std::move(g->Children.back());
+                    g->Children.pop_back();
+                    c->Parent = folder;
+                    c->Row = int(folder->Count());
+                    folder->Children.push_back(std::move(c));
+                }
+            SortLater(folder);
+        }
+    // A node may sit below another of the list: remove by a fresh lookup.
     for (TkrObjectNode *n : nodes)
-        RemoveNode(n);
+        if (FIndex.contains(n->Data, n))
+            RemoveNode(n);
     EndUpdate();
+}
+
+namespace {
+TkrEntityInstance *OwningEntity(TkrModelObject *o)
+{
+    for (; o; o = o->Owner())
+        if (o->Kind() == okEntity)
+            return dynamic_cast<TkrEntityInstance *>(o);
+    return nullptr;
+}
+
+TkrViewInstance *OwningView(TkrModelObject *o)
+{
+    for (; o; o = o->Owner())
+        if (o->Kind() == okView)
+            return dynamic_cast<TkrViewInstance *>(o);
+    return nullptr;
+}
+} // namespace
+
+bool TkrObjectTree::DetailCurrent(const TkrObjectNode *node, const TkrEntityInstance *entity) const
+{
+    if (!gOption.ShowAttr)
+        return node->Count() == 0;
+    if (node->Count() != 2 || node->Child(0)->Kind != tkAttrFolder || node->Child(1)->Kind != tkIndexFolder)
+        return false;
+    auto sameColumns = [](const TkrObjectNode *n, const TkrAttributeList &attrs) {
+        if (n->Count() != attrs.Count())
+            return false;
+        for (qsizetype i = 0; i < attrs.Count(); ++i)
+            if (n->Child(i)->Data != attrs[i])
+                return false;
+        return true;
+    };
+    if (!sameColumns(node->Child(0), entity->Attributes()))
+        return false;
+    const TkrObjectNode *indexes = node->Child(1);
+    qsizetype shown = 0;
+    for (TkrIndex *i : entity->Indexes()) {
+        if (i->Columns().Count() == 0)
+            continue;
+        ++shown;
+        const TkrObjectNode *n = ChildOf(indexes, i);
+        if (!n || !sameColumns(n, i->Columns()))
+            return false;
+    }
+    return shown == indexes->Count();
+}
+
+bool TkrObjectTree::EntityCurrent(const TkrEntityInstance *entity) const
+{
+    if (TkrObjectNode *folder = FFolders[tkEntities]) {
+        const TkrObjectNode *n = ChildOf(folder, entity);
+        if (!n || !DetailCurrent(n, entity))
+            return false;
+    }
+    if (FFolders[tkModels])
+        for (TkrDrawObjectIntf *d : entity->DrawObjects())
+            if (const TkrObjectNode *page = FindTreeModel(d->OwnerView())) {
+                const TkrObjectNode *n = ChildOf(page, static_cast<TkrDrawObject *>(d));
+                if (!n || !DetailCurrent(n, entity))
+                    return false;
+            }
+    return true;
+}
+
+bool TkrObjectTree::ViewCurrent(const TkrViewInstance *view) const
+{
+    if (TkrObjectNode *folder = FFolders[tkViews])
+        if (!ChildOf(folder, view))
+            return false;
+    if (FFolders[tkModels])
+        for (TkrDrawObjectIntf *d : view->DrawObjects())
+            if (const TkrObjectNode *page = FindTreeModel(d->OwnerView()))
+                if (!ChildOf(page, static_cast<TkrDrawObject *>(d)))
+                    return false;
+    return true;
+}
+
+void TkrObjectTree::ModelChanged(const TkrModelChanges &changes)
+{
+    const bool held = std::exchange(FHeldForBatch, false);
+    const auto release = qScopeGuard([this, held] {
+        if (held)
+            EndUpdate();
+    });
+    TkrModelInstance *inst = Instance();
+    if (!inst || !FDoc)
+        return;
+    // A change of the model's options, or of the size of the model (an
+    // import, a reverse run), is shown anew rather than object by object.
+    if (changes.Has(okModel) || (changes.Count() > 500 && changes.Count() * 2 > FNodeCount)) {
+        SetTreeAll();
+        return;
+    }
+    QList<TkrEntityInstance *> entities;
+    QList<TkrViewInstance *> views;
+    QList<TkrModelObject *> parts; // attributes and keys: their texts
+    QSet<const void *> seen;
+    bool domains = changes.Has(okDomain) || changes.Has(okDomainGroup);
+    auto take = [&](TkrModelObject *o) {
+        switch (o->Kind()) {
+        case okDomain:
+        case okDomainGroup:
+            domains = true;
+            return;
+        case okAttribute:
+        case okIndex:
+            parts.append(o);
+            break;
+        default:
+            break;
+        }
+        if (TkrEntityInstance *e = OwningEntity(o)) {
+            if (!seen.contains(e)) {
+                seen.insert(e);
+                entities.append(e);
+            }
+        } else if (TkrViewInstance *v = OwningView(o)) {
+            if (!seen.contains(v)) {
+                seen.insert(v);
+                views.append(v);
+            }
+        }
+    };
+    for (TkrModelObject *o : changes.Created)
+        take(o);
+    for (TkrModelObject *o : changes.Changed)
+        take(o);
+
+    // Objects whose nodes are missing or hold other parts are built anew;
+    // the others only take their new texts, in place.
+    QList<TkrEntityInstance *> rebuild;
+    QList<TkrViewInstance *> rebuildViews;
+    QList<TkrModelObject *> rename;
+    for (TkrEntityInstance *e : entities) {
+        if (e->Owner() != inst)
+            continue; // a working copy of an editor
+        if (EntityCurrent(e))
+            rename.append(e);
+        else
+            rebuild.append(e);
+    }
+    for (TkrViewInstance *v : views) {
+        if (v->Owner() != inst)
+            continue;
+        if (ViewCurrent(v))
+            rename.append(v);
+        else
+            rebuildViews.append(v);
+    }
+    const bool dictionary = FFolders[tkDictionary] &&
+                            (domains || changes.Has(okDefault) || changes.Has(okRule) ||
+                             changes.Has(okCodeDefine) || changes.Has(okDBMapping));
+    const bool sources = changes.Has(okSource);
+    const bool reset = dictionary || sources || !rebuild.isEmpty() || !rebuildViews.isEmpty();
+    if (reset)
+        BeginUpdate();
+    if (FFolders[tkDictionary]) {
+        if (domains)
+            SetTreeDomains();
+        if (changes.Has(okDefault))
+            SetTreeDefaults();
+        if (changes.Has(okRule))
+            SetTreeRules();
+        if (changes.Has(okCodeDefine))
+            SetTreeCodeDefines();
+        // The mapping folder shows once its mappings were edited, whatever
+        // the target type (a full build shows it for SQL Server alone).
+        if (changes.Has(okDBMapping))
+            SetTreeDBMappings();
+    }
+    if (sources) {
+        SetTreeSourcePrcs();
+        SetTreeSourceFncs();
+    }
+    for (TkrEntityInstance *e : rebuild)
+        AddTreeEntity(e, true);
+    for (TkrViewInstance *v : rebuildViews)
+        AddTreeView(v, true);
+    for (TkrModelObject *o : rename)
+        RenameTreeObject(o);
+    for (TkrModelObject *o : parts)
+        RenameTreeObject(o);
+    if (reset)
+        EndUpdate();
 }
 
 TkrModelInstance *TkrObjectTree::Instance() const
@@ -479,6 +695,8 @@ void TkrObjectTree::SortNode(TkrObjectNode *node)
 
 void TkrObjectTree::SetTreeAll()
 {
+    // From its first build on the tree follows what the model tells.
+    HookModel();
     BeginUpdate();
     RemoveChildren(FRoot.get());
     std::fill(std::begin(FFolders), std::end(FFolders), nullptr);
@@ -991,23 +1209,8 @@ void TkrObjectTree::DelTreeDBMapping(TkrDBMapping *mapping)
     EndUpdate();
     // The mapping's users are cleared whether or not its folder is shown:
     // the mapping editor frees the object right after this call.
-    TkrModelInstance *inst = Instance();
-    if (!inst)
-        return;
-    const qint64 id = mapping->ID();
-    for (TkrEntityInstance *e : inst->Entities()) {
-        if (e->DBMappingID() == id)
-            e->SetDBMappingID(0);
-        for (TkrTrigger *t : e->Triggers())
-            if (t->DBMappingID() == id)
-                t->SetDBMappingID(0);
-    }
-    for (TkrViewInstance *v : inst->Views())
-        if (v->DBMappingID() == id)
-            v->SetDBMappingID(0);
-    for (TkrSource *s : inst->Sources())
-        if (s->DBMappingID() == id)
-            s->SetDBMappingID(0);
+    if (TkrModelInstance *inst = Instance())
+        ReleaseDBMapping(*inst, mapping->ID());
 }
 
 void TkrObjectTree::FigureNodeDel(const void *figure)

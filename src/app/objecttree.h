@@ -1,10 +1,13 @@
 #pragma once
 // The object tree of a model window as an item model: folders per kind of
 // object, a branch per page, and (option ShowAttr) the attributes and indexes
-// of every entity. It does not watch the model: editors call the operations
-// below after they change an object. An index from object to its nodes keeps
-// each operation to the nodes of one object, so a model of thousands of
-// tables builds in linear time.
+// of every entity. From its first full build on it follows the model by
+// itself: objects going take their nodes with them at once, and the model's
+// change summary (the end of an editor's commit, a paste, an import) brings
+// the nodes of what was created or changed up to date, in place where only
+// texts changed. Windows other than the model window never call it. An index
+// from object to its nodes keeps each operation to the nodes of one object,
+// so a model of thousands of tables builds in linear time.
 //
 // Every operation brackets itself in BeginUpdate/EndUpdate; the outermost
 // EndUpdate resets the item model once, then TreeChanged tells the view to
@@ -41,6 +44,7 @@ class TkrDBMapping;
 class TkrEntity;
 class TkrView;
 class TkrDrawObjectIntf;
+struct TkrModelChanges;
 
 enum TkrTreeNodeKind : std::uint8_t {
     tkDictionary,
@@ -275,10 +279,15 @@ Q_SIGNALS:
 
 private:
     TkrModelInstance *Instance() const;
-    // The tree hears from the model when an attribute or a key goes.
+    // The tree hears from the model when an object goes and what changed.
     void HookModel();
     void UnhookModel();
     void ModelObjectDestroying(const TkrModelObject *object);
+    void ModelChanged(const TkrModelChanges &changes);
+    // Whether an object's nodes hold the parts the model has (texts aside).
+    bool DetailCurrent(const TkrObjectNode *node, const TkrEntityInstance *entity) const;
+    bool EntityCurrent(const TkrEntityInstance *entity) const;
+    bool ViewCurrent(const TkrViewInstance *view) const;
     bool Escaped() const { return FEscape && FEscape(); }
     TkrObjectNode *AddNode(TkrObjectNode *parent, TkrTreeNodeKind kind, const QString &text, int image,
                          const void *data = nullptr, qsizetype at = -1);
@@ -328,4 +337,6 @@ private:
     int FUpdateCount = 0;
     qsizetype FNodeCount = 0;
     bool FScrollTop = false;
+    // Deletions inside a batch of the model hold the tree until its summary.
+    bool FHeldForBatch = false;
 };

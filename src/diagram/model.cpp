@@ -89,10 +89,14 @@ TkrTreeHold::TkrTreeHold(const TkrModel *doc)
 {
     if (FWindow)
         FWindow->TreeBeginUpdate();
+    if (doc)
+        FBatch.emplace(doc->Instance());
 }
 
 TkrTreeHold::~TkrTreeHold()
 {
+    // The summary first, so the tree takes it in the same update.
+    FBatch.reset();
     if (FWindow)
         FWindow->TreeEndUpdate();
 }
@@ -156,6 +160,12 @@ void TkrModel::ChildDestroying(TkrModelView *page, TkrDrawObject *F)
 {
     if (OnChildDestroy)
         OnChildDestroy(page, F);
+}
+
+void TkrModel::ModelViewChanged(TkrModelView *page)
+{
+    if (FWindow)
+        FWindow->PageChanged(page);
 }
 
 void TkrModel::ModelViewRemoving(TkrModelView *page)

@@ -12,8 +12,10 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "diagram/modelview.h"
+#include "model/modelinstance.h"
 #include "platform/filelock.h"
 
 class TkrModelInstance;
@@ -37,10 +39,13 @@ public:
     // runs; calls nest.
     virtual void TreeBeginUpdate() = 0;
     virtual void TreeEndUpdate() = 0;
+    // A page's caption or figures changed as a whole (a sub-model edited).
+    virtual void PageChanged(TkrModelView *) {}
 };
 
 // Holds the object tree of a document's window while it lives (a paste, a
-// deletion, a load); nothing for a document without a window.
+// deletion, a load), and the model's change summary with it, so the tree
+// hears once, at the end; nothing for a document without a window.
 class TkrTreeHold
 {
 public:
@@ -51,6 +56,7 @@ public:
 
 private:
     TkrModelWindow *FWindow; // not owned
+    std::optional<TkrModelBatch> FBatch;
 };
 
 using TChildControlEvent = std::function<void(TkrModelView *, TkrDrawObject *)>;
@@ -179,6 +185,7 @@ public:
     void ChildCreated(TkrModelView *page, TkrDrawObject *F) override;
     void ChildDestroying(TkrModelView *page, TkrDrawObject *F) override;
     void ModelViewRemoving(TkrModelView *page) override;
+    void ModelViewChanged(TkrModelView *page) override;
 
 protected:
     // The pages in the order of the window's tabs.

@@ -238,7 +238,11 @@ void TkrModelView::GetFreePos(const TkrRectObject *RectObject, int &X, int &Y) c
 
 void TkrModelView::SetCaption(const QString &value)
 {
+    if (FCaption == value)
+        return;
     FCaption = value;
+    if (Model())
+        Model()->ModelViewChanged(this);
 }
 
 void TkrModelView::ForEachFigureChangedModelType()

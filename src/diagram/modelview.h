@@ -395,6 +395,8 @@ public:
     // A page joined the diagram (already listed), or is about to leave it.
     virtual void ModelViewAdded(TkrModelView *) {}
     virtual void ModelViewRemoving(TkrModelView *) {}
+    // A page's caption or its figures as a whole changed.
+    virtual void ModelViewChanged(TkrModelView *) {}
     // A figure of a model object joined a page, or is leaving it.
     virtual void ChildCreated(TkrModelView *, TkrDrawObject *) {}
     virtual void ChildDestroying(TkrModelView *, TkrDrawObject *) {}

@@ -9,7 +9,8 @@
 
 #include <algorithm>
 
-#include "app/ferd.h"
+#include "controls/modelhost.h"
+#include "diagram/model.h"
 #include "common/kroption.h"
 #include "common/krutils.h"
 #include "controls/commitinput.h"
@@ -39,7 +40,7 @@ bool Blank(const QString &s)
 
 TfrmColumnMapping::TfrmColumnMapping(TkrDBColumnMap *Map, std::unique_ptr<TkrDBColumnMap> Own,
                                      const std::function<void(TkrDBColumnMap &)> &Init, const TTexts &Texts,
-                                     TkrDatabaseType DBType, TfrmERD *Window, QWidget *parent)
+                                     TkrDatabaseType DBType, TkrModelHost *Window, QWidget *parent)
     : QDialog(parent), FMap(Map), FWindow(Window), FOwn(std::move(Own)), FTexts(Texts)
 {
     if (!FMap)
@@ -241,6 +242,8 @@ void TfrmColumnMapping::actConvExecute()
     TkrModelInstance &m = *FWindow->Model()->Instance();
     QString notes;
     try {
+        // The tree shows the converted model once, at the end.
+        const TkrModelBatch batch(&m);
         // The type rules are looked up for the new target type.
         const TkrDatabaseType before = m.DBOption.DBType;
         m.DBOption.DBType = to;
@@ -251,11 +254,11 @@ void TfrmColumnMapping::actConvExecute()
             throw;
         }
         m.ClearDBOption();
+        m.TellChanged();
     } catch (const EkrError &e) {
         MsgBox(e.message(), MB_OK | MB_ICONERROR);
         return;
     }
-    FWindow->SetTreeAll();
     if (TkrModelView *v = FWindow->ActivePage())
         v->Repaint();
     MsgBox(QString::fromUtf16(FTexts.Done) + notes, MB_OK | MB_ICONINFORMATION);

@@ -16,7 +16,7 @@ class QPushButton;
 class TkrDBColumnMap;
 class TkrModelInstance;
 class TkrStringGrid;
-class TfrmERD;
+class TkrModelHost;
 
 class TfrmColumnMapping : public QDialog
 {
@@ -45,7 +45,7 @@ protected:
     // rows gets its built-in rows through Init.
     TfrmColumnMapping(TkrDBColumnMap *Map, std::unique_ptr<TkrDBColumnMap> Own,
                       const std::function<void(TkrDBColumnMap &)> &Init, const TTexts &Texts,
-                      TkrDatabaseType DBType, TfrmERD *Window, QWidget *parent);
+                      TkrDatabaseType DBType, TkrModelHost *Window, QWidget *parent);
 
     // The names a cell of the column may take.
     virtual QStringList PickList(int column) const = 0;
@@ -68,7 +68,7 @@ public:
 
 protected:
     TkrDBColumnMap *FMap;                 // not owned unless FOwn holds it
-    TfrmERD *FWindow;                     // not owned
+    TkrModelHost *FWindow;                     // not owned
 
 private:
     void SetChanged(bool value);

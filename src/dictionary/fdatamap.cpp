@@ -5,7 +5,8 @@
 
 #include <algorithm>
 
-#include "app/ferd.h"
+#include "controls/modelhost.h"
+#include "diagram/model.h"
 #include "common/krmisc.h"
 #include "diagram/modelview.h"
 #include "dictionary/dictconvert.h"
@@ -36,20 +37,20 @@ std::function<QString(QWidget *)> TfrmDataMapping::SaveDialog = [](QWidget *pare
     return QFileDialog::getSaveFileName(parent, u"データ型変換のエクスポート"_s, u"datamapping.xml"_s, dictforms::ExportFilters());
 };
 
-TfrmDataMapping::TfrmDataMapping(TkrDataMap *ADataMap, TkrDatabaseType DBType, TfrmERD *Window, QWidget *parent)
+TfrmDataMapping::TfrmDataMapping(TkrDataMap *ADataMap, TkrDatabaseType DBType, TkrModelHost *Window, QWidget *parent)
     : TfrmColumnMapping(ADataMap, ADataMap ? nullptr : std::make_unique<TkrDataMap>(nullptr),
                         [](TkrDBColumnMap &m) { static_cast<TkrDataMap &>(m).Init(); }, kTexts, DBType, Window,
                         parent)
 {
 }
 
-void TfrmDataMapping::ShowWindow(TkrDataMap *ADataMap, TkrDatabaseType DBType, TfrmERD *Window, QWidget *parent)
+void TfrmDataMapping::ShowWindow(TkrDataMap *ADataMap, TkrDatabaseType DBType, TkrModelHost *Window, QWidget *parent)
 {
     TfrmDataMapping form(ADataMap, DBType, Window, parent);
     ExecWithLayout(form, form.Grid(), u"GUI\\DATAMAP"_s);
 }
 
-QStringList TfrmDataMapping::AutoExecute(TfrmERD *Window, TkrDataMap *ADataMap, TkrDatabaseType oldDBType,
+QStringList TfrmDataMapping::AutoExecute(TkrModelHost *Window, TkrDataMap *ADataMap, TkrDatabaseType oldDBType,
                                          TkrDatabaseType DBType)
 {
     if (!Window)

@@ -7,6 +7,7 @@
 
 #include "dictionary/fcolmap.h"
 
+class TkrModelHost;
 class TkrDataMap;
 
 class TfrmDataMapping : public TfrmColumnMapping
@@ -15,12 +16,12 @@ class TfrmDataMapping : public TfrmColumnMapping
 public:
     // ADataMap null: a map of the editor's own (登録 disabled). Window: the
     // model window the pick lists and the conversion use; may be null.
-    TfrmDataMapping(TkrDataMap *ADataMap, TkrDatabaseType DBType, TfrmERD *Window, QWidget *parent = nullptr);
+    TfrmDataMapping(TkrDataMap *ADataMap, TkrDatabaseType DBType, TkrModelHost *Window, QWidget *parent = nullptr);
 
-    static void ShowWindow(TkrDataMap *ADataMap, TkrDatabaseType DBType, TfrmERD *Window, QWidget *parent = nullptr);
+    static void ShowWindow(TkrDataMap *ADataMap, TkrDatabaseType DBType, TkrModelHost *Window, QWidget *parent = nullptr);
     // Converts Window's model silently (the model's target type is already
     // DBType); answers the types without a map row.
-    static QStringList AutoExecute(TfrmERD *Window, TkrDataMap *ADataMap, TkrDatabaseType oldDBType,
+    static QStringList AutoExecute(TkrModelHost *Window, TkrDataMap *ADataMap, TkrDatabaseType oldDBType,
                                    TkrDatabaseType DBType);
 
     static std::function<QString(QWidget *parent)> OpenDialog;

@@ -3,7 +3,8 @@
 
 #include <QFileDialog>
 
-#include "app/ferd.h"
+#include "controls/modelhost.h"
+#include "diagram/model.h"
 #include "common/krmisc.h"
 #include "diagram/modelview.h"
 #include "dictionary/dictconvert.h"
@@ -37,7 +38,7 @@ std::function<QString(QWidget *)> TfrmDefaultDateMapping::SaveDialog = [](QWidge
 };
 
 TfrmDefaultDateMapping::TfrmDefaultDateMapping(TkrDefaultDateMap *ADefaultDateMap, TkrDatabaseType DBType,
-                                               TfrmERD *Window, QWidget *parent)
+                                               TkrModelHost *Window, QWidget *parent)
     : TfrmColumnMapping(ADefaultDateMap, ADefaultDateMap ? nullptr : std::make_unique<TkrDefaultDateMap>(nullptr),
                         [](TkrDBColumnMap &m) { static_cast<TkrDefaultDateMap &>(m).Init(); }, kTexts, DBType,
                         Window, parent)
@@ -53,7 +54,7 @@ TfrmDefaultDateMapping::TfrmDefaultDateMapping(TkrDefaultDateMap *ADefaultDateMa
 }
 
 void TfrmDefaultDateMapping::ShowWindow(TkrDefaultDateMap *ADefaultDateMap, TkrDatabaseType DBType,
-                                        TfrmERD *Window, QWidget *parent)
+                                        TkrModelHost *Window, QWidget *parent)
 {
     if (!Window)
         throw EAbort();
@@ -61,7 +62,7 @@ void TfrmDefaultDateMapping::ShowWindow(TkrDefaultDateMap *ADefaultDateMap, TkrD
     ExecWithLayout(form, form.Grid(), u"GUI\\DEFAULTDATEMAP"_s);
 }
 
-void TfrmDefaultDateMapping::AutoExecute(TfrmERD *Window, TkrDefaultDateMap *ADefaultDateMap,
+void TfrmDefaultDateMapping::AutoExecute(TkrModelHost *Window, TkrDefaultDateMap *ADefaultDateMap,
                                          TkrDatabaseType oldDBType, TkrDatabaseType DBType)
 {
     if (!Window)

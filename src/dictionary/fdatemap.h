@@ -10,6 +10,7 @@
 
 #include "dictionary/fcolmap.h"
 
+class TkrModelHost;
 class TkrDefaultDateMap;
 
 class TfrmDefaultDateMapping : public TfrmColumnMapping
@@ -19,14 +20,14 @@ public:
     // ADefaultDateMap null: a map of the editor's own (登録 disabled). Window:
     // the model window whose date-function table gives the pick lists (read
     // once, when the editor opens) and which the conversion works on.
-    TfrmDefaultDateMapping(TkrDefaultDateMap *ADefaultDateMap, TkrDatabaseType DBType, TfrmERD *Window,
+    TfrmDefaultDateMapping(TkrDefaultDateMap *ADefaultDateMap, TkrDatabaseType DBType, TkrModelHost *Window,
                            QWidget *parent = nullptr);
 
     // Without a model window the editor does not open.
-    static void ShowWindow(TkrDefaultDateMap *ADefaultDateMap, TkrDatabaseType DBType, TfrmERD *Window,
+    static void ShowWindow(TkrDefaultDateMap *ADefaultDateMap, TkrDatabaseType DBType, TkrModelHost *Window,
                            QWidget *parent = nullptr);
     // Converts Window's model silently.
-    static void AutoExecute(TfrmERD *Window, TkrDefaultDateMap *ADefaultDateMap, TkrDatabaseType oldDBType,
+    static void AutoExecute(TkrModelHost *Window, TkrDefaultDateMap *ADefaultDateMap, TkrDatabaseType oldDBType,
                             TkrDatabaseType DBType);
 
     static std::function<QString(QWidget *parent)> OpenDialog;

@@ -16,7 +16,8 @@
 #include <tuple>
 #include <utility>
 
-#include "app/ferd.h"
+#include "controls/modelhost.h"
+#include "diagram/model.h"
 #include "common/krmisc.h"
 #include "common/kroption.h"
 #include "common/krutils.h"
@@ -62,7 +63,7 @@ std::function<QString(QWidget *)> TfrmNameTable::SaveDialog = [](QWidget *parent
     return QFileDialog::getSaveFileName(parent, u"名称変換テーブルのエクスポート"_s, u"nameconv"_s, dictforms::ExportFilters());
 };
 
-TfrmNameTable::TfrmNameTable(TkrNameTable *ANameTable, TfrmERD *Window, QWidget *parent)
+TfrmNameTable::TfrmNameTable(TkrNameTable *ANameTable, TkrModelHost *Window, QWidget *parent)
     : QDialog(parent), FNameTable(ANameTable), FWindow(Window)
 {
     if (!FNameTable) {
@@ -220,7 +221,7 @@ TfrmNameTable::TfrmNameTable(TkrNameTable *ANameTable, TfrmERD *Window, QWidget 
 
 TfrmNameTable::~TfrmNameTable() = default;
 
-void TfrmNameTable::ShowWindow(TkrNameTable *ANameTable, TfrmERD *Window, QWidget *parent)
+void TfrmNameTable::ShowWindow(TkrNameTable *ANameTable, TkrModelHost *Window, QWidget *parent)
 {
     TfrmNameTable form(ANameTable, Window, parent);
     ExecWithLayout(form, form.grdName, u"GUI\\NAMETABLE"_s);
@@ -377,9 +378,11 @@ void TfrmNameTable::actReflectExecute()
                     {{u"エンティティ名を変換する"_s, &entities}, {u"属性名を変換する"_s, &attributes}}) != IDYES)
         return;
     // The dictionary shown here is the one applied, whoever owns it.
-    ApplyNameTable(*FWindow->Model()->Instance(), *FNameTable,
-                   TkrNameDirection(cmbKindChange->currentIndex()), entities, attributes);
-    FWindow->SetTreeAll();
+    {
+        const TkrModelBatch batch(FWindow->Model()->Instance());
+        ApplyNameTable(*FWindow->Model()->Instance(), *FNameTable,
+                       TkrNameDirection(cmbKindChange->currentIndex()), entities, attributes);
+    }
     if (TkrModelView *v = FWindow->ActivePage())
         v->Repaint();
     MsgBox(u"変換が終了しました。"_s, MB_OK | MB_ICONINFORMATION);

@@ -12,7 +12,7 @@ class QComboBox;
 class QPushButton;
 class TkrNameTable;
 class TkrStringGrid;
-class TfrmERD;
+class TkrModelHost;
 
 class TfrmNameTable : public QDialog
 {
@@ -21,10 +21,10 @@ public:
     // ANameTable null: a dictionary of the editor's own, dropped on close
     // (登録 disabled). Window: the model window 実行 and seeding work on;
     // null ends them silently.
-    TfrmNameTable(TkrNameTable *ANameTable, TfrmERD *Window, QWidget *parent = nullptr);
+    TfrmNameTable(TkrNameTable *ANameTable, TkrModelHost *Window, QWidget *parent = nullptr);
     ~TfrmNameTable() override;
 
-    static void ShowWindow(TkrNameTable *ANameTable, TfrmERD *Window, QWidget *parent = nullptr);
+    static void ShowWindow(TkrNameTable *ANameTable, TkrModelHost *Window, QWidget *parent = nullptr);
 
     // The direction chosen last, kept for the rest of the run.
     static int ReNameCmbIndex;
@@ -55,7 +55,7 @@ private:
 
     TkrNameTable *FNameTable;               // not owned unless FOwn holds it
     std::unique_ptr<TkrNameTable> FOwn;     // the editor's own dictionary
-    TfrmERD *FWindow;                       // not owned
+    TkrModelHost *FWindow;                       // not owned
     bool FChanged = false;
     TkrStringGrid *grdName;
     QComboBox *cmbKindChange;

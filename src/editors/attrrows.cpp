@@ -1,6 +1,5 @@
 #include "editors/attrrows.h"
 
-#include "app/objecttree.h"
 #include "common/kroption.h"
 #include "common/krutils.h"
 #include "common/sqltext.h"
@@ -192,7 +191,7 @@ QString TkrAttrRows::DeleteRefusal(const QList<TkrAttribute *> &attrs)
     return {};
 }
 
-void TkrAttrRows::FreeAttributes(TkrModelInstance *model, const QList<TkrAttribute *> &attrs, TkrObjectTree *tree)
+void TkrAttrRows::FreeAttributes(TkrModelInstance *model, const QList<TkrAttribute *> &attrs)
 {
     // Every attribute was checked before: nothing is refused half way, so
     // the foreign keys below are refreshed for every entity touched.
@@ -214,8 +213,6 @@ void TkrAttrRows::FreeAttributes(TkrModelInstance *model, const QList<TkrAttribu
         for (TkrDrawObjectIntf *f : e->DrawObjects())
             f->CalcSize();
         e->Invalidate();
-        if (tree)
-            tree->AddTreeEntity(e, true);
     }
     if (!touched.isEmpty())
         model->SetModified(true);

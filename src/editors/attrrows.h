@@ -10,7 +10,6 @@
 class TkrAttribute;
 class TkrDomain;
 class TkrEntityInstance;
-class TkrObjectTree;
 
 // The 4-character Soundex code of a text; empty for an empty text.
 QString Soundex(const QString &text);
@@ -62,7 +61,7 @@ public:
     // Frees the attributes (checked first), then, for each entity touched,
     // refreshes the foreign keys of the relationships it is parent of,
     // resizes its figures and rebuilds its tree nodes (tree may be null).
-    static void FreeAttributes(TkrModelInstance *model, const QList<TkrAttribute *> &attrs, TkrObjectTree *tree);
+    static void FreeAttributes(TkrModelInstance *model, const QList<TkrAttribute *> &attrs);
 
     // --- Domains ---
     // Gives the attributes of rows (last first) the domain (null: none) and

@@ -2,9 +2,8 @@
 
 #include <QFileDialog>
 
-#include "app/ferd.h"
+#include "controls/modelhost.h"
 #include "app/formgeometry.h"
-#include "app/objecttree.h"
 #include "common/krmisc.h"
 #include "common/krreg.h"
 #include "diagram/model.h"
@@ -53,25 +52,7 @@ std::function<QString(QWidget *, bool, const QString &, const QString &)> FileDi
                                                                                   : QString();
     };
 
-void RefreshTree(TfrmERD *owner, TkrDefFamily f)
-{
-    switch (f) {
-    case TkrDefFamily::Default:
-        owner->Tree()->SetTreeDefaults();
-        break;
-    case TkrDefFamily::Rule:
-        owner->Tree()->SetTreeRules();
-        break;
-    case TkrDefFamily::CodeDefine:
-        owner->Tree()->SetTreeCodeDefines();
-        break;
-    case TkrDefFamily::DBMapping:
-        owner->Tree()->SetTreeDBMappings();
-        break;
-    }
-}
-
-bool ImportCommand(QWidget *parent, TfrmERD *owner, TkrDefFamily f)
+bool ImportCommand(QWidget *parent, TkrModelHost *owner, TkrDefFamily f)
 {
     const TFileTexts t = FileTexts(f);
     const QString path = FileDialog(parent, false, t.Subject + u"のインポート"_s, t.File + u".xml"_s);
@@ -81,6 +62,8 @@ bool ImportCommand(QWidget *parent, TfrmERD *owner, TkrDefFamily f)
     QString failure;
     {
         TkrSQLWaitCursor wait;
+        // The tree hears of the imported definitions once, at the end.
+        const TkrModelBatch batch(owner->Model()->Instance());
         try {
             // Read whole first: a refused file creates nothing.
             const std::vector<TkrDefRecord> records = ReadDefinitionFile(f, path, GetFileEncoding());
@@ -90,7 +73,6 @@ bool ImportCommand(QWidget *parent, TfrmERD *owner, TkrDefFamily f)
         }
         if (result.Created > 0)
             owner->Model()->SetModified(true);
-        RefreshTree(owner, f);
     }
     if (!failure.isEmpty()) {
         MsgBox(failure, MB_OK | MB_ICONERROR);
@@ -100,7 +82,7 @@ bool ImportCommand(QWidget *parent, TfrmERD *owner, TkrDefFamily f)
     return result.Created > 0;
 }
 
-void ExportCommand(QWidget *parent, TfrmERD *owner, TkrDefFamily f)
+void ExportCommand(QWidget *parent, TkrModelHost *owner, TkrDefFamily f)
 {
     const TFileTexts t = FileTexts(f);
     const QString path = FileDialog(parent, true, t.Subject + u"のエクスポート"_s, t.File);
@@ -143,7 +125,7 @@ void SaveLayout(const QWidget *form, const QString &key, int count, const std::f
         reg.WriteInteger(u"COL%1"_s.arg(c), width(c));
 }
 
-void WriteDeleteBackup(TfrmERD *owner)
+void WriteDeleteBackup(TkrModelHost *owner)
 {
     TkrModel *doc = owner->Model();
     doc->SaveToDelFile(doc->DelFileName());

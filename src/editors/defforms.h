@@ -9,7 +9,7 @@
 #include "editors/deffiles.h"
 
 class QWidget;
-class TfrmERD;
+class TkrModelHost;
 
 namespace defforms {
 
@@ -17,15 +17,12 @@ namespace defforms {
 // an empty answer is a cancel.
 extern std::function<QString(QWidget *parent, bool save, const QString &title, const QString &proposed)> FileDialog;
 
-// The tree branch of the family in the model window.
-void RefreshTree(TfrmERD *owner, TkrDefFamily f);
-
 // 読込: the open dialog, the file read and checked whole, then its objects
 // created in the owner's model; the tree branch is rebuilt in any case.
 // Answers whether objects were created.
-bool ImportCommand(QWidget *parent, TfrmERD *owner, TkrDefFamily f);
+bool ImportCommand(QWidget *parent, TkrModelHost *owner, TkrDefFamily f);
 // 書出: the save dialog, then every object of the family written.
-void ExportCommand(QWidget *parent, TfrmERD *owner, TkrDefFamily f);
+void ExportCommand(QWidget *parent, TkrModelHost *owner, TkrDefFamily f);
 
 // The geometry and count column widths ("COL" + i) under key: restored only
 // when the key exists (a missing value keeps the current one), stored always.
@@ -34,6 +31,6 @@ void LoadLayout(QWidget *form, const QString &key, int count, const std::functio
 void SaveLayout(const QWidget *form, const QString &key, int count, const std::function<int(int)> &width);
 
 // The delete backup of the owner's model, written before a delete.
-void WriteDeleteBackup(TfrmERD *owner);
+void WriteDeleteBackup(TkrModelHost *owner);
 
 } // namespace defforms

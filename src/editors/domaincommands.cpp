@@ -1,5 +1,6 @@
 #include "editors/domaincommands.h"
 
+#include "app/ferd.h"
 #include "app/fmain.h"
 #include "editors/fdbmapping.h"
 #include "editors/fdbmappings.h"
@@ -24,22 +25,22 @@ void InstallDomainCommands(TfrmMain *main)
     TfrmStoredList::PickDBMapping = TfrmDBMapDlg::ShowWindow;
     TfrmViewList::DBMapPicker = TfrmDBMapDlg::ShowWindow;
     // The editors a list or a domain opens on its rows.
-    TfrmIndexList::OpenIndexEditor = [](TfrmERD *w, TkrEntityInstance *e, TkrIndex *x) {
+    TfrmIndexList::OpenIndexEditor = [](TkrModelHost *w, TkrEntityInstance *e, TkrIndex *x) {
         TfrmIndex::ShowWindow(w, e, x);
     };
-    TfrmRelationList::OpenRelationEditor = [](TfrmERD *w, TkrRelationInstance *r) {
+    TfrmRelationList::OpenRelationEditor = [](TkrModelHost *w, TkrRelationInstance *r) {
         TfrmRelation::ShowWindow(w, nullptr, r);
     };
-    TfrmRelationList::OpenSubTypeEditor = [](TfrmERD *w, TkrSubTypeInstance *s) {
+    TfrmRelationList::OpenSubTypeEditor = [](TkrModelHost *w, TkrSubTypeInstance *s) {
         TfrmSubType::ShowWindow(w, nullptr, s);
     };
-    TfrmDomainBase::DefaultEditor = [](TfrmERD *w, TkrModelObject *o) {
+    TfrmDomainBase::DefaultEditor = [](TkrModelHost *w, TkrModelObject *o) {
         TfrmDefault::ShowWindow(w, dynamic_cast<TkrDefault *>(o));
     };
-    TfrmDomainBase::RuleEditor = [](TfrmERD *w, TkrModelObject *o) {
+    TfrmDomainBase::RuleEditor = [](TkrModelHost *w, TkrModelObject *o) {
         TfrmRule::ShowWindow(w, dynamic_cast<TkrRule *>(o));
     };
-    TfrmDomainBase::CodeDefineEditor = [](TfrmERD *w, TkrModelObject *o) {
+    TfrmDomainBase::CodeDefineEditor = [](TkrModelHost *w, TkrModelObject *o) {
         TfrmCodeDefine::ShowWindow(w, dynamic_cast<TkrCodeDefine *>(o));
     };
     main->SetCommand(QStringLiteral("actModelDomain"), [main] {

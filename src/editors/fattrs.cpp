@@ -6,8 +6,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 
-#include "app/ferd.h"
-#include "app/objecttree.h"
+#include "controls/modelhost.h"
 #include "diagram/model.h"
 #include "editors/attrrows.h"
 #include "editors/fentity.h"
@@ -46,7 +45,7 @@ QList<TkrAttribute *> Attributes(const QList<void *> &objects)
 
 } // namespace
 
-TfrmAttrList::TfrmAttrList(TfrmERD *owner)
+TfrmAttrList::TfrmAttrList(TkrModelHost *owner)
     : TfrmListFrame(owner, new TkrAttrRows(owner->Model()->Instance()), AttrListSetup())
 {
     chkFindExtend = new QCheckBox(u"類似名称で検索"_s, FindBox()->parentWidget());
@@ -67,7 +66,7 @@ TkrAttrRows *TfrmAttrList::AttrRows() const
     return static_cast<TkrAttrRows *>(Rows());
 }
 
-void TfrmAttrList::ShowWindow(TfrmERD *AOwner)
+void TfrmAttrList::ShowWindow(TkrModelHost *AOwner)
 {
     TfrmAttrList f(AOwner);
     if (OnShown)
@@ -100,7 +99,7 @@ QString TfrmAttrList::DeleteRefusal(const QList<void *> &objects) const
 
 void TfrmAttrList::FreeObjects(const QList<void *> &objects)
 {
-    TkrAttrRows::FreeAttributes(Model(), Attributes(objects), Owner()->Tree());
+    TkrAttrRows::FreeAttributes(Model(), Attributes(objects));
 }
 
 void TfrmAttrList::ChangeDomainExecute()
@@ -120,7 +119,9 @@ void TfrmAttrList::CreateDomainExecute()
     const QList<int> rows = SelectedRows();
     if (!AttrRows()->CanCreateDomain(rows))
         return;
-    AttrRows()->CreateDomains(rows);
-    Owner()->Tree()->SetTreeDomains();
+    {
+        const TkrModelBatch batch(Model());
+        AttrRows()->CreateDomains(rows);
+    }
     Refill();
 }

@@ -15,9 +15,9 @@ class TfrmAttrList : public TfrmListFrame
     Q_OBJECT
 
 public:
-    explicit TfrmAttrList(TfrmERD *owner);
+    explicit TfrmAttrList(TkrModelHost *owner);
 
-    static void ShowWindow(TfrmERD *AOwner);
+    static void ShowWindow(TkrModelHost *AOwner);
     // Test hook: called with the list once its modal loop runs.
     static std::function<void(TfrmAttrList *)> OnShown;
 

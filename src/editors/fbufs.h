@@ -10,9 +10,9 @@
 class TfrmBufferPoolList : public TfrmListFrame
 {
 public:
-    explicit TfrmBufferPoolList(TfrmERD *owner);
+    explicit TfrmBufferPoolList(TkrModelHost *owner);
 
-    static void ShowWindow(TfrmERD *AOwner);
+    static void ShowWindow(TkrModelHost *AOwner);
     // Test hook: called with the list once its modal loop runs.
     static std::function<void(TfrmBufferPoolList *)> OnShown;
 

@@ -6,8 +6,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "app/ferd.h"
-#include "app/objecttree.h"
+#include "controls/modelhost.h"
 #include "common/kroption.h"
 #include "controls/commitinput.h"
 #include "controls/krcomctrls.h"
@@ -30,8 +29,8 @@ const QString kLayoutKey = u"GUI\\CODEDEFINE"_s;
 
 } // namespace
 
-TfrmCodeDefine::TfrmCodeDefine(TfrmERD *AOwner, TkrCodeDefine *ACodeDefine)
-    : QDialog(AOwner)
+TfrmCodeDefine::TfrmCodeDefine(TkrModelHost *AOwner, TkrCodeDefine *ACodeDefine)
+    : QDialog(AOwner->HostWidget())
     , FOwner(AOwner)
     , FModel(AOwner->Model()->Instance())
     , FCodeDefine(ACodeDefine)
@@ -163,7 +162,6 @@ TfrmCodeDefine::TfrmCodeDefine(TfrmERD *AOwner, TkrCodeDefine *ACodeDefine)
                                       MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES)
             return;
         defforms::WriteDeleteBackup(FOwner);
-        FOwner->Tree()->DelTreeCodeDefine(FCodeDefine);
         // Its users are told and drop their link.
         delete FCodeDefine;
         FCodeDefine = nullptr;
@@ -233,9 +231,11 @@ bool TfrmCodeDefine::SaveData()
         }
         return false;
     }
-    FCodeDefine = SaveCodeSet(*FModel, FCodeDefine, txtCodeDefine->text(), chkseiyaku->isChecked(),
-                              chkToEntity->isChecked(), rows);
-    FOwner->Tree()->SetTreeCodeDefines();
+    {
+        const TkrModelBatch batch(FModel);
+        FCodeDefine = SaveCodeSet(*FModel, FCodeDefine, txtCodeDefine->text(), chkseiyaku->isChecked(),
+                                  chkToEntity->isChecked(), rows);
+    }
     FOwner->Model()->SetModified(true);
     SetChanged(false);
     return true;
@@ -274,7 +274,7 @@ void TfrmCodeDefine::done(int r)
     QDialog::done(r);
 }
 
-TkrCodeDefine *TfrmCodeDefine::ShowWindow(TfrmERD *AOwner, TkrCodeDefine *ACodeDefine)
+TkrCodeDefine *TfrmCodeDefine::ShowWindow(TkrModelHost *AOwner, TkrCodeDefine *ACodeDefine)
 {
     TfrmCodeDefine f(AOwner, ACodeDefine);
     TkrStringGrid *g = f.grdCodeDefine;

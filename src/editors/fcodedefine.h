@@ -5,7 +5,7 @@
 #include <QDialog>
 
 class QAction;
-class TfrmERD;
+class TkrModelHost;
 class TkrCheckBox;
 class TkrCodeDefine;
 class TkrModelInstance;
@@ -17,11 +17,11 @@ class TfrmCodeDefine : public QDialog
     Q_OBJECT
 
 public:
-    TfrmCodeDefine(TfrmERD *AOwner, TkrCodeDefine *ACodeDefine);
+    TfrmCodeDefine(TkrModelHost *AOwner, TkrCodeDefine *ACodeDefine);
 
     // Modal; answers the code set registered when the window closed with OK,
     // none after a cancel or a delete.
-    static TkrCodeDefine *ShowWindow(TfrmERD *AOwner, TkrCodeDefine *ACodeDefine);
+    static TkrCodeDefine *ShowWindow(TkrModelHost *AOwner, TkrCodeDefine *ACodeDefine);
 
     // Fills the window from the code set (empty for a new one).
     void LoadData();
@@ -39,7 +39,7 @@ private:
     void AppendTrailingRow();
     QList<QStringList> GridRows() const;
 
-    TfrmERD *FOwner;              // not owned
+    TkrModelHost *FOwner;              // not owned
     TkrModelInstance *FModel;     // not owned
     TkrCodeDefine *FCodeDefine;   // not owned: the model owns it
     bool FChanged = false;

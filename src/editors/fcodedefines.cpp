@@ -2,8 +2,7 @@
 
 #include <QAction>
 
-#include "app/ferd.h"
-#include "app/objecttree.h"
+#include "controls/modelhost.h"
 #include "diagram/model.h"
 #include "editors/deffiles.h"
 #include "editors/defforms.h"
@@ -69,7 +68,7 @@ TkrListFrameSetup CodeListSetup()
 
 } // namespace
 
-TfrmCodeDefineList::TfrmCodeDefineList(TfrmERD *owner)
+TfrmCodeDefineList::TfrmCodeDefineList(TkrModelHost *owner)
     : TfrmListFrame(owner, new TkrCodeDefineRows(owner->Model()->Instance()), CodeListSetup())
 {
     AddPopupSeparator();
@@ -86,7 +85,7 @@ TfrmCodeDefineList::TfrmCodeDefineList(TfrmERD *owner)
     UpdateActions();
 }
 
-void TfrmCodeDefineList::ShowWindow(TfrmERD *AOwner, TkrCodeDefine *ACodDefine)
+void TfrmCodeDefineList::ShowWindow(TkrModelHost *AOwner, TkrCodeDefine *ACodDefine)
 {
     TfrmCodeDefineList f(AOwner);
     if (OnShown)
@@ -126,9 +125,9 @@ QString TfrmCodeDefineList::DeleteKind() const
 void TfrmCodeDefineList::FreeObjects(const QList<void *> &objects)
 {
     // Users of each set are told and drop their link.
+    const TkrModelBatch batch(Model());
     for (void *o : objects)
         delete static_cast<TkrCodeDefine *>(o);
-    Owner()->Tree()->SetTreeCodeDefines();
     Owner()->Model()->SetModified(true);
 }
 

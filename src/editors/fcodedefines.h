@@ -33,11 +33,11 @@ class TfrmCodeDefineList : public TfrmListFrame
     Q_OBJECT
 
 public:
-    explicit TfrmCodeDefineList(TfrmERD *owner);
+    explicit TfrmCodeDefineList(TkrModelHost *owner);
 
     // Opens the list modally; ACodDefine (may be null) is selected and
     // scrolled to the top.
-    static void ShowWindow(TfrmERD *AOwner, TkrCodeDefine *ACodDefine);
+    static void ShowWindow(TkrModelHost *AOwner, TkrCodeDefine *ACodDefine);
     // Test hook: called with the list once its modal loop runs.
     static std::function<void(TfrmCodeDefineList *)> OnShown;
 

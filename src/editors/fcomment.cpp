@@ -1,10 +1,11 @@
 #include "editors/fcomment.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
+#include <QMainWindow>
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/fmain.h"
 #include "app/formgeometry.h"
 #include "common/kroption.h"
 #include "controls/krgrid.h"
@@ -92,7 +93,11 @@ int TfrmComment::ShowWindow(QWidget *parent, QString &AComment)
 {
     TfrmComment f(parent);
     // The centre of the main window unless a stored place says otherwise.
-    if (const QWidget *main = frmMain ? static_cast<QWidget *>(frmMain) : parent ? parent->window() : nullptr)
+    const QWidget *main = parent ? parent->window() : nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (qobject_cast<QMainWindow *>(w) && w->isVisible())
+            main = w;
+    if (main)
         f.move(main->geometry().center() - f.rect().center());
     LoadFormGeometry(&f, kLayoutKey);
     f.txtComment->setText(AComment);

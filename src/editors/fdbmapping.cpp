@@ -8,9 +8,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/ferd.h"
+#include "controls/modelhost.h"
 #include "app/formgeometry.h"
-#include "app/objecttree.h"
 #include "app/showoptionframe.h"
 #include "controls/commitinput.h"
 #include "controls/krcomctrls.h"
@@ -36,8 +35,8 @@ constexpr TColor kWhite = 0xFFFFFF;
 
 // --- TfrmDBMapping ---
 
-TfrmDBMapping::TfrmDBMapping(TfrmERD *AOwner, TkrDBMapping *ADBMapping)
-    : QDialog(AOwner)
+TfrmDBMapping::TfrmDBMapping(TkrModelHost *AOwner, TkrDBMapping *ADBMapping)
+    : QDialog(AOwner->HostWidget())
     , FOwner(AOwner)
     , FModel(AOwner->Model()->Instance())
     , FDBMapping(ADBMapping)
@@ -89,8 +88,8 @@ TfrmDBMapping::TfrmDBMapping(TfrmERD *AOwner, TkrDBMapping *ADBMapping)
         if (MsgBoxFmt(u"この%sを削除しますか？"_s, {u"DBマッピング"_s}, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) !=
             IDYES)
             return;
-        // The tree clears the references of the mapping's users first.
-        FOwner->Tree()->DelTreeDBMapping(FDBMapping);
+        const TkrModelBatch batch(FModel);
+        ReleaseDBMapping(*FModel, FDBMapping->ID());
         delete FDBMapping;
         FDBMapping = nullptr;
         FOwner->Model()->SetModified(true);
@@ -107,7 +106,7 @@ TfrmDBMapping::TfrmDBMapping(TfrmERD *AOwner, TkrDBMapping *ADBMapping)
     LoadDBMapping();
 }
 
-TkrDBMapping *TfrmDBMapping::ShowWindow(TfrmERD *AOwner, TkrDBMapping *ADBMapping)
+TkrDBMapping *TfrmDBMapping::ShowWindow(TkrModelHost *AOwner, TkrDBMapping *ADBMapping)
 {
     TfrmDBMapping f(AOwner, ADBMapping);
     LoadFormGeometry(&f, u"GUI\\DBMAPPING"_s);
@@ -143,9 +142,11 @@ bool TfrmDBMapping::SaveDBMapping()
         txtDBMappingName->setFocus();
         return false;
     }
-    FDBMapping = SaveDBMappingFields(*FModel, FDBMapping, txtDBMappingName->text(), cmbBackColor->Color(),
-                                     txtDB->text());
-    FOwner->Tree()->SetTreeDBMappings();
+    {
+        const TkrModelBatch batch(FModel);
+        FDBMapping = SaveDBMappingFields(*FModel, FDBMapping, txtDBMappingName->text(), cmbBackColor->Color(),
+                                         txtDB->text());
+    }
     FOwner->Model()->SetModified(true);
     SetChanged(false);
     return true;
@@ -171,8 +172,8 @@ void TfrmDBMapping::done(int r)
 
 // --- TfrmDBMapDlg ---
 
-TfrmDBMapDlg::TfrmDBMapDlg(TfrmERD *AOwner)
-    : QDialog(AOwner)
+TfrmDBMapDlg::TfrmDBMapDlg(TkrModelHost *AOwner)
+    : QDialog(AOwner->HostWidget())
     , FModel(AOwner->Model()->Instance())
 {
     setObjectName(u"frmDBMapDlg"_s);
@@ -205,7 +206,7 @@ TfrmDBMapDlg::TfrmDBMapDlg(TfrmERD *AOwner)
     FillMappings();
 }
 
-bool TfrmDBMapDlg::ShowWindow(TfrmERD *AOwner, TkrDBMapping *&ADBMapping)
+bool TfrmDBMapDlg::ShowWindow(TkrModelHost *AOwner, TkrDBMapping *&ADBMapping)
 {
     TfrmDBMapDlg f(AOwner);
     if (f.exec() != Accepted)

@@ -8,7 +8,7 @@
 
 class QAction;
 class QLineEdit;
-class TfrmERD;
+class TkrModelHost;
 class TkrColorCombo;
 class TkrComboBoxTC;
 class TkrDBMapping;
@@ -21,10 +21,10 @@ class TfrmDBMapping : public QDialog
     Q_OBJECT
 
 public:
-    TfrmDBMapping(TfrmERD *AOwner, TkrDBMapping *ADBMapping);
+    TfrmDBMapping(TkrModelHost *AOwner, TkrDBMapping *ADBMapping);
     // The mapping after 登録 or Yes at the close question; none otherwise
     // (also after a delete).
-    static TkrDBMapping *ShowWindow(TfrmERD *AOwner, TkrDBMapping *ADBMapping);
+    static TkrDBMapping *ShowWindow(TkrModelHost *AOwner, TkrDBMapping *ADBMapping);
 
     TkrDBMapping *DBMapping() const { return FDBMapping; }
     bool Changed() const { return FChanged; }
@@ -37,7 +37,7 @@ private:
     void SetChanged(bool v);
     void RepaintCanvas() const;
 
-    TfrmERD *FOwner;            // not owned
+    TkrModelHost *FOwner;            // not owned
     TkrModelInstance *FModel;   // not owned
     TkrDBMapping *FDBMapping;   // not owned
     bool FChanged = false;
@@ -55,10 +55,10 @@ class TfrmDBMapDlg : public QDialog
     Q_OBJECT
 
 public:
-    TfrmDBMapDlg(TfrmERD *AOwner);
+    TfrmDBMapDlg(TkrModelHost *AOwner);
     // True and the chosen mapping (none for "(未設定)") after "変更"; false
     // and ADBMapping unchanged otherwise.
-    static bool ShowWindow(TfrmERD *AOwner, TkrDBMapping *&ADBMapping);
+    static bool ShowWindow(TkrModelHost *AOwner, TkrDBMapping *&ADBMapping);
 
     TkrComboBoxTC *Combo() const { return cmbDBMapping; }
     TkrDBMapping *Result() const { return FResult; }

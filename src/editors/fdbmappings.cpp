@@ -3,8 +3,7 @@
 #include <QAction>
 #include <QScrollBar>
 
-#include "app/ferd.h"
-#include "app/objecttree.h"
+#include "controls/modelhost.h"
 #include "controls/krstdctl.h"
 #include "diagram/model.h"
 #include "editors/defforms.h"
@@ -71,7 +70,7 @@ TkrListFrameSetup DBMappingListSetup()
     return s;
 }
 
-TDBMappingRows *NewRows(TfrmERD *owner)
+TDBMappingRows *NewRows(TkrModelHost *owner)
 {
     auto *rows = new TDBMappingRows;
     rows->Model = owner->Model()->Instance();
@@ -80,7 +79,7 @@ TDBMappingRows *NewRows(TfrmERD *owner)
 
 } // namespace
 
-TfrmDBMappingList::TfrmDBMappingList(TfrmERD *AOwner)
+TfrmDBMappingList::TfrmDBMappingList(TkrModelHost *AOwner)
     : TfrmListFrame(AOwner, NewRows(AOwner), DBMappingListSetup())
 {
     AddPopupSeparator();
@@ -100,7 +99,7 @@ TfrmDBMappingList::TfrmDBMappingList(TfrmERD *AOwner)
     UpdateActions();
 }
 
-void TfrmDBMappingList::ShowWindow(TfrmERD *AOwner, TkrDBMapping *ADBMapping)
+void TfrmDBMappingList::ShowWindow(TkrModelHost *AOwner, TkrDBMapping *ADBMapping)
 {
     TfrmDBMappingList f(AOwner);
     f.Execute([&f, ADBMapping] {
@@ -142,12 +141,12 @@ void TfrmDBMappingList::ExportExecute()
 
 void TfrmDBMappingList::FreeObjects(const QList<void *> &objects)
 {
+    const TkrModelBatch batch(Model());
     for (void *o : objects) {
         auto *m = static_cast<TkrDBMapping *>(o);
-        // The tree clears the mapping's users first.
-        Owner()->Tree()->DelTreeDBMapping(m);
+        // Its users drop the mapping first.
+        ReleaseDBMapping(*Model(), m->ID());
         delete m;
     }
-    Owner()->Tree()->SetTreeDBMappings();
     Owner()->Model()->SetModified(true);
 }

@@ -12,9 +12,9 @@ class TfrmDBMappingList : public TfrmListFrame
     Q_OBJECT
 
 public:
-    explicit TfrmDBMappingList(TfrmERD *AOwner);
+    explicit TfrmDBMappingList(TkrModelHost *AOwner);
     // The list, with ADBMapping selected at the top when given.
-    static void ShowWindow(TfrmERD *AOwner, TkrDBMapping *ADBMapping);
+    static void ShowWindow(TkrModelHost *AOwner, TkrDBMapping *ADBMapping);
 
     void ImportExecute();
     void ExportExecute();

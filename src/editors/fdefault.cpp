@@ -10,7 +10,7 @@
 #include <QSplitter>
 #include <QVBoxLayout>
 
-#include "app/ferd.h"
+#include "controls/modelhost.h"
 #include "common/krutils.h"
 #include "controls/commitinput.h"
 #include "controls/krcomctrls.h"
@@ -69,8 +69,8 @@ int &TfrmDefault::Counter(TkrDefFamily f)
     return counters[f == TkrDefFamily::Rule ? 1 : 0];
 }
 
-TfrmDefault::TfrmDefault(TfrmERD *AOwner, TkrDefFamily f)
-    : QDialog(AOwner)
+TfrmDefault::TfrmDefault(TkrModelHost *AOwner, TkrDefFamily f)
+    : QDialog(AOwner->HostWidget())
     , FOwner(AOwner)
     , FModel(AOwner->Model()->Instance())
     , FFamily(f)
@@ -226,12 +226,15 @@ void TfrmDefault::SaveData()
         const QTreeWidgetItem *item = lstDefault->topLevelItem(i);
         rows.append({ObjectOf(item), item->text(0), item->text(1)});
     }
-    SaveDefinitionRows(FFamily, *FModel, rows);
+    {
+        // The tree shows the saved rows at once.
+        const TkrModelBatch batch(FModel);
+        SaveDefinitionRows(FFamily, *FModel, rows);
+    }
     FLoading = true;
     for (int i = 0; i < rows.size(); ++i)
         lstDefault->topLevelItem(i)->setData(0, kObjectRole, QVariant::fromValue<void *>(rows[i].Object));
     FLoading = false;
-    defforms::RefreshTree(FOwner, FFamily);
     FOwner->Model()->SetModified(true);
     SetChanged(false);
 }
@@ -467,13 +470,13 @@ TkrSharedDefinition *TfrmDefault::Run(TkrSharedDefinition *preselect)
     return result;
 }
 
-TkrDefault *TfrmDefault::ShowWindow(TfrmERD *AOwner, TkrDefault *ADefault)
+TkrDefault *TfrmDefault::ShowWindow(TkrModelHost *AOwner, TkrDefault *ADefault)
 {
     TfrmDefault f(AOwner);
     return static_cast<TkrDefault *>(f.Run(ADefault));
 }
 
-TkrRule *TfrmRule::ShowWindow(TfrmERD *AOwner, TkrRule *ARule)
+TkrRule *TfrmRule::ShowWindow(TkrModelHost *AOwner, TkrRule *ARule)
 {
     TfrmRule f(AOwner);
     return static_cast<TkrRule *>(f.Run(ARule));

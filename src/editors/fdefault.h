@@ -11,7 +11,7 @@ class QAction;
 class QPlainTextEdit;
 class TkrStatusBar;
 class QTreeWidgetItem;
-class TfrmERD;
+class TkrModelHost;
 class TkrDefault;
 class TkrListView;
 class TkrModelInstance;
@@ -23,11 +23,11 @@ class TfrmDefault : public QDialog
     Q_OBJECT
 
 public:
-    explicit TfrmDefault(TfrmERD *AOwner) : TfrmDefault(AOwner, TkrDefFamily::Default) {}
+    explicit TfrmDefault(TkrModelHost *AOwner) : TfrmDefault(AOwner, TkrDefFamily::Default) {}
 
     // Modal; answers the default of the selected row when the dialog closed
     // with OK, otherwise none.
-    static TkrDefault *ShowWindow(TfrmERD *AOwner, TkrDefault *ADefault);
+    static TkrDefault *ShowWindow(TkrModelHost *AOwner, TkrDefault *ADefault);
 
     // Reloads the buffer from the model.
     void RefreshList();
@@ -47,7 +47,7 @@ public:
     static int &Counter(TkrDefFamily f);
 
 protected:
-    TfrmDefault(TfrmERD *AOwner, TkrDefFamily f);
+    TfrmDefault(TkrModelHost *AOwner, TkrDefFamily f);
     bool eventFilter(QObject *o, QEvent *e) override;
     // Shows the dialog as ShowWindow does; the selected row's object or none.
     TkrSharedDefinition *Run(TkrSharedDefinition *preselect);
@@ -69,7 +69,7 @@ private:
     void LoadLayout();
     void SaveLayout() const;
 
-    TfrmERD *FOwner;          // not owned
+    TkrModelHost *FOwner;          // not owned
     TkrModelInstance *FModel; // not owned
     TkrDefFamily FFamily;
     bool FChanged = false;
@@ -93,7 +93,7 @@ class TfrmRule : public TfrmDefault
     Q_OBJECT
 
 public:
-    explicit TfrmRule(TfrmERD *AOwner) : TfrmDefault(AOwner, TkrDefFamily::Rule) {}
+    explicit TfrmRule(TkrModelHost *AOwner) : TfrmDefault(AOwner, TkrDefFamily::Rule) {}
 
-    static TkrRule *ShowWindow(TfrmERD *AOwner, TkrRule *ARule);
+    static TkrRule *ShowWindow(TkrModelHost *AOwner, TkrRule *ARule);
 };

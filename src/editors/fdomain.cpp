@@ -16,8 +16,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include "app/ferd.h"
-#include "app/objecttree.h"
+#include "controls/modelhost.h"
 #include "common/kroption.h"
 #include "controls/commitinput.h"
 #include "controls/krcomctrls.h"
@@ -40,9 +39,9 @@
 
 using namespace Qt::StringLiterals;
 
-std::function<void(TfrmERD *, TkrModelObject *)> TfrmDomainBase::DefaultEditor;
-std::function<void(TfrmERD *, TkrModelObject *)> TfrmDomainBase::RuleEditor;
-std::function<void(TfrmERD *, TkrModelObject *)> TfrmDomainBase::CodeDefineEditor;
+std::function<void(TkrModelHost *, TkrModelObject *)> TfrmDomainBase::DefaultEditor;
+std::function<void(TkrModelHost *, TkrModelObject *)> TfrmDomainBase::RuleEditor;
+std::function<void(TkrModelHost *, TkrModelObject *)> TfrmDomainBase::CodeDefineEditor;
 
 namespace {
 
@@ -121,8 +120,8 @@ void SetIME(QWidget *w, TkrIMEType mode)
 
 // --- TfrmDomainBase ---
 
-TfrmDomainBase::TfrmDomainBase(TfrmERD *AOwner, bool group)
-    : QDialog(AOwner)
+TfrmDomainBase::TfrmDomainBase(TkrModelHost *AOwner, bool group)
+    : QDialog(AOwner->HostWidget())
     , FOwner(AOwner)
     , FModel(AOwner->Model()->Instance())
     , FGroupEditor(group)
@@ -565,7 +564,7 @@ void TfrmDomainBase::done(int r)
 
 // --- TfrmDomain ---
 
-TfrmDomain::TfrmDomain(TfrmERD *AOwner, TkrDomain *ADomain, const QString &GroupName)
+TfrmDomain::TfrmDomain(TkrModelHost *AOwner, TkrDomain *ADomain, const QString &GroupName)
     : TfrmDomainBase(AOwner, false)
     , FDomain(ADomain)
     , FGroupName(GroupName)
@@ -576,7 +575,7 @@ TfrmDomain::TfrmDomain(TfrmERD *AOwner, TkrDomain *ADomain, const QString &Group
     LoadForm();
 }
 
-TkrDomain *TfrmDomain::ShowWindow(TfrmERD *AOwner, TkrDomain *ADomain, const QString &GroupName)
+TkrDomain *TfrmDomain::ShowWindow(TkrModelHost *AOwner, TkrDomain *ADomain, const QString &GroupName)
 {
     TfrmDomain f(AOwner, ADomain, GroupName);
     return f.exec() == Accepted ? f.FDomain : nullptr;
@@ -632,21 +631,21 @@ bool TfrmDomain::SaveForm()
     ShowTrimmed(f);
     if (Refuse(c))
         return false;
+    const TkrModelBatch batch(FModel);
     FDomain = SaveDomainFields(*FModel, FDomain, f);
-    FOwner->Tree()->AddTreeDomain(FDomain, true);
+    FDomain->TellChanged(); // a new group link marks nothing
     return true;
 }
 
 void TfrmDomain::DeleteObject()
 {
-    FOwner->Tree()->DelTreeDomain(FDomain);
     delete FDomain;
     FDomain = nullptr;
 }
 
 // --- TfrmDomainGroup ---
 
-TfrmDomainGroup::TfrmDomainGroup(TfrmERD *AOwner, TkrDomainGroup *AGroup)
+TfrmDomainGroup::TfrmDomainGroup(TkrModelHost *AOwner, TkrDomainGroup *AGroup)
     : TfrmDomainBase(AOwner, true)
     , FGroup(AGroup)
 {
@@ -680,7 +679,7 @@ TfrmDomainGroup::TfrmDomainGroup(TfrmERD *AOwner, TkrDomainGroup *AGroup)
     LoadForm();
 }
 
-void TfrmDomainGroup::ShowWindow(TfrmERD *AOwner, TkrDomainGroup *AGroup)
+void TfrmDomainGroup::ShowWindow(TkrModelHost *AOwner, TkrDomainGroup *AGroup)
 {
     TfrmDomainGroup f(AOwner, AGroup);
     f.exec();
@@ -701,14 +700,14 @@ bool TfrmDomainGroup::SaveForm()
     ShowTrimmed(f);
     if (Refuse(c))
         return false;
+    const TkrModelBatch batch(FModel);
     FGroup = SaveGroupFields(*FModel, FGroup, f);
-    FOwner->Tree()->SetTreeDomains();
     return true;
 }
 
 void TfrmDomainGroup::DeleteObject()
 {
+    const TkrModelBatch batch(FModel);
     delete FGroup;
     FGroup = nullptr;
-    FOwner->Tree()->SetTreeDomains();
 }

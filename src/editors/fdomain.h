@@ -19,7 +19,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QTabWidget;
 class QTreeWidget;
-class TfrmERD;
+class TkrModelHost;
 class TkrMemo;
 class TkrModelInstance;
 class TkrStrEdit;
@@ -35,13 +35,13 @@ public:
     // The editors of the shared definitions that the three small buttons
     // open on the selected entry (none: a new one); a button is disabled
     // while its editor is not installed.
-    static std::function<void(TfrmERD *, TkrModelObject *)> DefaultEditor, RuleEditor, CodeDefineEditor;
+    static std::function<void(TkrModelHost *, TkrModelObject *)> DefaultEditor, RuleEditor, CodeDefineEditor;
 
     bool Changed() const { return FChanged; }
     void done(int r) override;
 
 protected:
-    TfrmDomainBase(TfrmERD *AOwner, bool group);
+    TfrmDomainBase(TkrModelHost *AOwner, bool group);
 
     // Fills the form; FChanged as the filling leaves it.
     virtual void LoadForm() = 0;
@@ -65,7 +65,7 @@ protected:
     void WriteDeleteBackup() const;
     bool SaveAndMark();
 
-    TfrmERD *FOwner;           // not owned
+    TkrModelHost *FOwner;           // not owned
     TkrModelInstance *FModel;  // not owned
     bool FGroupEditor;
     bool FChanged = false;
@@ -110,9 +110,9 @@ class TfrmDomain : public TfrmDomainBase
     Q_OBJECT
 
 public:
-    TfrmDomain(TfrmERD *AOwner, TkrDomain *ADomain, const QString &GroupName);
+    TfrmDomain(TkrModelHost *AOwner, TkrDomain *ADomain, const QString &GroupName);
     // The domain after 登録 or Yes at the close question; none otherwise.
-    static TkrDomain *ShowWindow(TfrmERD *AOwner, TkrDomain *ADomain, const QString &GroupName);
+    static TkrDomain *ShowWindow(TkrModelHost *AOwner, TkrDomain *ADomain, const QString &GroupName);
 
     TkrDomain *Domain() const { return FDomain; }
 
@@ -133,8 +133,8 @@ class TfrmDomainGroup : public TfrmDomainBase
     Q_OBJECT
 
 public:
-    TfrmDomainGroup(TfrmERD *AOwner, TkrDomainGroup *AGroup);
-    static void ShowWindow(TfrmERD *AOwner, TkrDomainGroup *AGroup);
+    TfrmDomainGroup(TkrModelHost *AOwner, TkrDomainGroup *AGroup);
+    static void ShowWindow(TkrModelHost *AOwner, TkrDomainGroup *AGroup);
 
     TkrDomainGroup *Group() const { return FGroup; }
 

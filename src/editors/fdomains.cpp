@@ -9,8 +9,7 @@
 #include <QSplitter>
 #include <QTreeWidget>
 
-#include "app/ferd.h"
-#include "app/objecttree.h"
+#include "controls/modelhost.h"
 #include "controls/krimagelist.h"
 #include "diagram/model.h"
 #include "editors/domainedit.h"
@@ -100,7 +99,7 @@ TkrListFrameSetup DomainListSetup()
     return s;
 }
 
-TkrDomainListRows *NewRows(TfrmERD *owner)
+TkrDomainListRows *NewRows(TkrModelHost *owner)
 {
     auto *rows = new TkrDomainListRows;
     rows->Model = owner->Model()->Instance();
@@ -109,7 +108,7 @@ TkrDomainListRows *NewRows(TfrmERD *owner)
 
 } // namespace
 
-TfrmDomainList::TfrmDomainList(TfrmERD *AOwner)
+TfrmDomainList::TfrmDomainList(TkrModelHost *AOwner)
     : TfrmListFrame(AOwner, NewRows(AOwner), DomainListSetup())
 {
     // The group tree beside the list, with a splitter.
@@ -142,8 +141,10 @@ TfrmDomainList::TfrmDomainList(TfrmERD *AOwner)
         auto *g = item->data(0, Qt::UserRole).value<TkrDomainGroup *>();
         if (!g || item->text(0).isEmpty() || item->text(0) == g->Name())
             return;
-        g->SetName(item->text(0));
-        Owner()->Tree()->SetTreeDomains();
+        {
+            const TkrModelBatch batch(Model());
+            g->SetName(item->text(0));
+        }
         Owner()->Model()->SetModified(true);
         BuildGroupTree();
     });
@@ -158,7 +159,7 @@ TfrmDomainList::TfrmDomainList(TfrmERD *AOwner)
                [this] { return Rows()->Count() > 0; }, [this] { ExportExecute(); }, true, true);
 }
 
-void TfrmDomainList::ShowWindow(TfrmERD *AOwner)
+void TfrmDomainList::ShowWindow(TkrModelHost *AOwner)
 {
     TfrmDomainList f(AOwner);
     f.BuildGroupTree();
@@ -219,18 +220,22 @@ QString TfrmDomainList::DeleteKind() const
 
 void TfrmDomainList::FreeObjects(const QList<void *> &objects)
 {
+    const TkrModelBatch batch(Model());
     for (void *o : objects)
         delete static_cast<TkrDomain *>(o);
-    Owner()->Tree()->SetTreeDomains();
     Owner()->Model()->SetModified(true);
 }
 
 void TfrmDomainList::MoveToGroup(TkrDomainGroup *group)
 {
     QList<void *> objects = SelectedObjects();
-    for (auto it = objects.crbegin(); it != objects.crend(); ++it)
-        static_cast<TkrDomain *>(*it)->SetDomainGroup(group);
-    Owner()->Tree()->SetTreeDomains();
+    {
+        const TkrModelBatch batch(Model());
+        for (auto it = objects.crbegin(); it != objects.crend(); ++it) {
+            static_cast<TkrDomain *>(*it)->SetDomainGroup(group);
+            static_cast<TkrDomain *>(*it)->TellChanged(); // the link marks nothing
+        }
+    }
     Owner()->Model()->SetModified(true);
     Refill();
 }
@@ -241,9 +246,11 @@ void TfrmDomainList::CopyExecute()
     if (objects.isEmpty() ||
         MsgBox(u"ドメインのコピーを作成しますか？"_s, MB_YESNO | MB_ICONQUESTION) != IDYES)
         return;
-    for (void *o : objects)
-        DuplicateDomain(*Model(), static_cast<TkrDomain *>(o));
-    Owner()->Tree()->SetTreeDomains();
+    {
+        const TkrModelBatch batch(Model());
+        for (void *o : objects)
+            DuplicateDomain(*Model(), static_cast<TkrDomain *>(o));
+    }
     Owner()->Model()->SetModified(true);
     Refill();
 }
@@ -254,13 +261,13 @@ void TfrmDomainList::ImportExecute()
     if (path.isEmpty())
         return;
     try {
+        const TkrModelBatch batch(Model());
         ImportDomainFile(*Model(), path);
     } catch (const EkrError &e) {
         // The file was refused whole: the model is as it was.
         MsgBox(e.message(), MB_OK | MB_ICONERROR);
         return;
     }
-    Owner()->Tree()->SetTreeDomains();
     Owner()->Model()->SetModified(true);
     MsgBox(DomainImportDoneText(), MB_OK | MB_ICONINFORMATION);
     BuildGroupTree();

@@ -17,8 +17,8 @@ class TfrmDomainList : public TfrmListFrame
     Q_OBJECT
 
 public:
-    explicit TfrmDomainList(TfrmERD *AOwner);
-    static void ShowWindow(TfrmERD *AOwner);
+    explicit TfrmDomainList(TkrModelHost *AOwner);
+    static void ShowWindow(TkrModelHost *AOwner);
 
     // The file dialogs of 読込 and 書出; empty: cancelled. Tests answer them.
     static std::function<QString(QWidget *)> ImportDialog;

@@ -35,9 +35,7 @@
 #include <QTreeWidgetItem>
 #include <QVBoxLayout>
 
-#include "app/ferd.h"
-#include "app/fmain.h"
-#include "app/objecttree.h"
+#include "controls/modelhost.h"
 #include "common/kroption.h"
 #include "controls/commitinput.h"
 #include "controls/gridclip_gui.h"
@@ -166,7 +164,7 @@ private:
 
 // A page's delete question; on Yes the model's delete backup is written
 // before anything goes.
-bool AskPageDelete(TfrmERD *owner, const QString &word)
+bool AskPageDelete(TkrModelHost *owner, const QString &word)
 {
     if (MsgBoxFmt(u"この%sを削除しますか？"_s, {word}, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES)
         return false;
@@ -199,8 +197,8 @@ bool PageShown(TkrEntityPage p, TkrDatabaseType db)
 
 } // namespace
 
-TfrmEntity::TfrmEntity(TfrmERD *AOwner, TkrEntity *AEntity, TkrEntityInstance *AInstance)
-    : QDialog(AOwner)
+TfrmEntity::TfrmEntity(TkrModelHost *AOwner, TkrEntity *AEntity, TkrEntityInstance *AInstance)
+    : QDialog(AOwner->HostWidget())
     , FOwner(AOwner)
     , FModel(AOwner->Model()->Instance())
     , FEntity(AEntity)
@@ -238,8 +236,8 @@ TfrmEntity::TfrmEntity(TfrmERD *AOwner, TkrEntity *AEntity, TkrEntityInstance *A
         PagEntityNames->setProperty("current", PagEntityNames->currentIndex());
     }
     // Opened from a list: one tab per entity the list named.
-    if (!AEntity && FInstance && !TfrmMain::SelectEntityName.isEmpty()) {
-        for (const QString &name : std::as_const(TfrmMain::SelectEntityName)) {
+    if (!AEntity && FInstance && !TkrModelHost::SelectEntityName.isEmpty()) {
+        for (const QString &name : std::as_const(TkrModelHost::SelectEntityName)) {
             FTabs.append({name});
             PagEntityNames->addTab(name);
             if (name == FInstance->Name())
@@ -608,7 +606,7 @@ void TfrmEntity::BuildOtherPages()
                     LoadEntity();
                     return;
                 }
-                FOwner->Tree()->DelTreeIndex(nullptr, x);
+                const TkrModelBatch batch(FModel);
                 DeleteIndex(x);
                 FOwner->Model()->SetModified(true);
                 LoadEntity();
@@ -1128,12 +1126,15 @@ void TfrmEntity::WriteBack(const TkrEntityInput &in)
 {
     const bool created = FInstance == nullptr;
     TkrEntity *box = nullptr;
-    FInstance = WriteEntity(*FOwner->Model(), FInstance, &box, in);
-    if (created)
-        FEntity = box;
-    WriteStorage();
-    FOwner->Tree()->AddTreeEntity(FInstance, true);
-    FOwner->Tree()->RefreshTreeEntity(FInstance);
+    {
+        // The tree follows the whole write at once.
+        const TkrModelBatch batch(FOwner->Model()->Instance());
+        FInstance = WriteEntity(*FOwner->Model(), FInstance, &box, in);
+        if (created)
+            FEntity = box;
+        WriteStorage();
+        FInstance->TellChanged(); // its lists of parts may be reordered only
+    }
     if (TkrEntity *f = FigureOfInstance())
         f->Invalidate();
     SetChanged(false);
@@ -1246,12 +1247,9 @@ void TfrmEntity::DeleteExecute()
     // No delete without its backup: a failing write stops here.
     doc->SaveToDelFile(doc->DelFileName());
     if (all) {
-        FOwner->Tree()->DelTreeEntity(FInstance);
         delete FInstance;
         FInstance = nullptr;
     } else {
-        if (TkrObjectNode *page = FOwner->Tree()->FindTreeModel(figure->OwnerView()))
-            FOwner->Tree()->DelTreeEntity(page, figure);
         figure->FreeFigure();
     }
     FEntity = nullptr;
@@ -1331,7 +1329,7 @@ void TfrmEntity::done(int r)
     QDialog::done(r);
 }
 
-int TfrmEntity::ShowWindow(TfrmERD *AOwner, TkrEntity *AEntity, TkrEntityInstance *AInstance, TkrAttribute *Attr)
+int TfrmEntity::ShowWindow(TkrModelHost *AOwner, TkrEntity *AEntity, TkrEntityInstance *AInstance, TkrAttribute *Attr)
 {
     TfrmEntity f(AOwner, AEntity, AInstance);
     if (Attr)
@@ -1386,7 +1384,7 @@ TfraStorage *TfrmEntity::StorageFrame()
         fraStorage->show();
         // A new tablespace is offered in the three space lists at once.
         connect(fraStorage->TBSButton(), &QPushButton::clicked, this, [this] {
-            TfrmTBS::ShowWindow(FOwner, FOwner->Model(), nullptr);
+            TfrmTBS::ShowWindow(FOwner->HostWidget(), FOwner->Model(), nullptr);
             for (const char *n : {"cmbDB2TableSpace", "cmbDB2IndexSpace", "cmbDB2LargeSpace"}) {
                 auto *c = fraStorage->findChild<QComboBox *>(QLatin1String(n));
                 if (!c)

@@ -22,7 +22,7 @@ class QTabBar;
 class QTabWidget;
 class QVBoxLayout;
 class TkrRelationInstance;
-class TfrmERD;
+class TkrModelHost;
 class TkrAttribute;
 class TkrEntity;
 class TkrEntityInstance;
@@ -49,11 +49,11 @@ class TfrmEntity : public QDialog, public TkrStorageHost
     Q_OBJECT
 
 public:
-    TfrmEntity(TfrmERD *AOwner, TkrEntity *AEntity, TkrEntityInstance *AInstance);
+    TfrmEntity(TkrModelHost *AOwner, TkrEntity *AEntity, TkrEntityInstance *AInstance);
     ~TfrmEntity() override;
 
     // Shows the editor modally; the arguments choose tabs and entity.
-    static int ShowWindow(TfrmERD *AOwner, TkrEntity *AEntity, TkrEntityInstance *AInstance,
+    static int ShowWindow(TkrModelHost *AOwner, TkrEntity *AEntity, TkrEntityInstance *AInstance,
                           TkrAttribute *Attr = nullptr);
     // Test hook: called with the editor once it is shown modally.
     static std::function<void(TfrmEntity *)> OnShown;
@@ -146,7 +146,7 @@ private:
     // entity's box after a tab change.
     TkrEntity *FigureOfInstance() const;
 
-    TfrmERD *FOwner;               // not owned
+    TkrModelHost *FOwner;               // not owned
     TkrModelInstance *FModel;      // not owned
     TkrEntity *FEntity;            // not owned: its page owns it
     TkrEntityInstance *FInstance;  // not owned: the model owns it

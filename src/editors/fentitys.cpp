@@ -4,9 +4,7 @@
 #include <QHeaderView>
 #include <QScopeGuard>
 
-#include "app/ferd.h"
-#include "app/fmain.h"
-#include "app/objecttree.h"
+#include "controls/modelhost.h"
 #include "common/kroption.h"
 #include "diagram/model.h"
 #include "diagram/modelviewwidget_gui.h"
@@ -19,8 +17,8 @@
 using namespace Qt::StringLiterals;
 
 std::function<void(TfrmEntityList *)> TfrmEntityList::OnShown;
-std::function<void(TfrmERD *, TkrEntityInstance *)> TfrmEntityList::DataGenerate;
-std::function<bool(TfrmERD *, TkrDBMapping *&)> TfrmEntityList::DBMapPicker;
+std::function<void(TkrModelHost *, TkrEntityInstance *)> TfrmEntityList::DataGenerate;
+std::function<bool(TkrModelHost *, TkrDBMapping *&)> TfrmEntityList::DBMapPicker;
 
 namespace {
 
@@ -42,7 +40,7 @@ TkrListFrameSetup EntityListSetup()
 
 } // namespace
 
-TfrmEntityList::TfrmEntityList(TfrmERD *owner)
+TfrmEntityList::TfrmEntityList(TkrModelHost *owner)
     : TfrmListFrame(owner, new TkrEntityRows(owner->Model()->Instance()), EntityListSetup())
 {
     AddPopupSeparator();
@@ -66,7 +64,7 @@ TkrEntityRows *TfrmEntityList::EntityRows() const
     return static_cast<TkrEntityRows *>(Rows());
 }
 
-void TfrmEntityList::ShowWindow(TfrmERD *AOwner, TkrEntityInstance *AEntity)
+void TfrmEntityList::ShowWindow(TkrModelHost *AOwner, TkrEntityInstance *AEntity)
 {
     TfrmEntityList f(AOwner);
     if (OnShown)
@@ -96,8 +94,8 @@ void TfrmEntityList::OpenObject(void *object)
     QStringList names;
     for (void *o : SelectedObjects())
         names << static_cast<TkrEntityInstance *>(o)->Name();
-    TfrmMain::SelectEntityName = names;
-    const auto clear = qScopeGuard([] { TfrmMain::SelectEntityName.clear(); });
+    TkrModelHost::SelectEntityName = names;
+    const auto clear = qScopeGuard([] { TkrModelHost::SelectEntityName.clear(); });
     TfrmEntity::ShowWindow(Owner(), nullptr, static_cast<TkrEntityInstance *>(object));
 }
 
@@ -113,15 +111,8 @@ QString TfrmEntityList::DeleteKind() const
 
 void TfrmEntityList::FreeObjects(const QList<void *> &objects)
 {
-    TkrObjectTree *tree = Owner()->Tree();
-    for (void *o : objects) {
-        auto *e = static_cast<TkrEntityInstance *>(o);
-        tree->DelTreeEntity(e);
-        delete e; // its figures, keys and the relationships that reference it go too
-    }
-    // Foreign-key columns of other entities may have gone with them.
-    if (gOption.ShowAttr)
-        tree->SetTreeAll();
+    for (void *o : objects)
+        delete static_cast<TkrEntityInstance *>(o); // its figures, keys and the relationships that reference it go too
     Model()->SetModified(true);
 }
 

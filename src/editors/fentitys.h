@@ -16,11 +16,11 @@ class TfrmEntityList : public TfrmListFrame
     Q_OBJECT
 
 public:
-    explicit TfrmEntityList(TfrmERD *owner);
+    explicit TfrmEntityList(TkrModelHost *owner);
 
     // Opens the list modally; entity (may be null) is selected and
     // scrolled to the top.
-    static void ShowWindow(TfrmERD *AOwner, TkrEntityInstance *AEntity);
+    static void ShowWindow(TkrModelHost *AOwner, TkrEntityInstance *AEntity);
     // Test hook: called with the list once its modal loop runs.
     static std::function<void(TfrmEntityList *)> OnShown;
 
@@ -32,8 +32,8 @@ public:
     // The test-data tool on an entity, and the DB-mapping picker (true: a
     // choice was made; null mapping: "(未設定)"). Their commands stay
     // disabled until they are installed.
-    static std::function<void(TfrmERD *, TkrEntityInstance *)> DataGenerate;
-    static std::function<bool(TfrmERD *, TkrDBMapping *&mapping)> DBMapPicker;
+    static std::function<void(TkrModelHost *, TkrEntityInstance *)> DataGenerate;
+    static std::function<bool(TkrModelHost *, TkrDBMapping *&mapping)> DBMapPicker;
 
     void DataGenExecute();
 

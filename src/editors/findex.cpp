@@ -16,9 +16,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-#include "app/ferd.h"
+#include "controls/modelhost.h"
 #include "app/formgeometry.h"
-#include "app/objecttree.h"
 #include "common/kroption.h"
 #include "common/krutils.h"
 #include "controls/commitinput.h"
@@ -77,8 +76,8 @@ QListWidget *NewList(const char *name, QWidget *parent)
 
 } // namespace
 
-TfrmIndex::TfrmIndex(TfrmERD *AOwner, TkrEntityInstance *AEntity, TkrIndex *AIndex)
-    : QDialog(AOwner)
+TfrmIndex::TfrmIndex(TkrModelHost *AOwner, TkrEntityInstance *AEntity, TkrIndex *AIndex)
+    : QDialog(AOwner->HostWidget())
     , FOwner(AOwner)
     , FModel(AOwner->Model()->Instance())
     , FEntity(AEntity)
@@ -647,7 +646,7 @@ void TfrmIndex::DeleteExecute()
         MsgBox(u"リレーションで使用しているため、削除できません。"_s, MB_OK | MB_ICONEXCLAMATION);
         return;
     }
-    FOwner->Tree()->DelTreeIndex(nullptr, FIndex);
+    const TkrModelBatch batch(FModel);
     DeleteIndex(FIndex);
     FIndex = nullptr;
     FOwner->Model()->SetModified(true);
@@ -698,14 +697,15 @@ void TfrmIndex::SaveLayout()
     SaveFormGeometry(this, kLayoutKey);
 }
 
-int TfrmIndex::ShowWindow(TfrmERD *AOwner, TkrEntityInstance *AEntity, TkrIndex *AIndex)
+int TfrmIndex::ShowWindow(TkrModelHost *AOwner, TkrEntityInstance *AEntity, TkrIndex *AIndex)
 {
     TfrmIndex f(AOwner, AEntity, AIndex);
     if (OnShown)
         QMetaObject::invokeMethod(&f, [&f] { OnShown(&f); }, Qt::QueuedConnection);
     const int r = f.exec();
+    // What the editor wrote reaches the tree now, not at the next idle.
     if (r == QDialog::Accepted && f.FIndex)
-        AOwner->Tree()->AddTreeIndex(f.FIndex, true);
+        f.FModel->Tell();
     f.SaveLayout();
     return r;
 }

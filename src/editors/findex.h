@@ -21,7 +21,7 @@ class QListWidget;
 class QTabWidget;
 class QWidget;
 class TfraStorage;
-class TfrmERD;
+class TkrModelHost;
 class TkrAttribute;
 class TkrEntityInstance;
 class TkrIndex;
@@ -37,12 +37,12 @@ class TfrmIndex : public QDialog, public TkrStorageHost
     Q_OBJECT
 
 public:
-    TfrmIndex(TfrmERD *AOwner, TkrEntityInstance *AEntity, TkrIndex *AIndex);
+    TfrmIndex(TkrModelHost *AOwner, TkrEntityInstance *AEntity, TkrIndex *AIndex);
     ~TfrmIndex() override;
 
     // Edits AIndex of AEntity (null: a new index); the tree shows the index
     // after a register.
-    static int ShowWindow(TfrmERD *AOwner, TkrEntityInstance *AEntity, TkrIndex *AIndex);
+    static int ShowWindow(TkrModelHost *AOwner, TkrEntityInstance *AEntity, TkrIndex *AIndex);
     // Test hook: called with the editor once it is shown modally.
     static std::function<void(TfrmIndex *)> OnShown;
 
@@ -83,7 +83,7 @@ private:
     void LoadLayout();
     void SaveLayout();
 
-    TfrmERD *FOwner;            // not owned
+    TkrModelHost *FOwner;            // not owned
     TkrModelInstance *FModel;   // not owned
     TkrEntityInstance *FEntity; // not owned
     TkrIndex *FIndex;           // not owned: its entity owns it

@@ -3,8 +3,7 @@
 #include <QAction>
 #include <QSet>
 
-#include "app/ferd.h"
-#include "app/objecttree.h"
+#include "controls/modelhost.h"
 #include "diagram/model.h"
 #include "editors/keylistrules.h"
 #include "editors/keyrows.h"
@@ -14,7 +13,7 @@
 using namespace Qt::StringLiterals;
 
 std::function<void(TfrmIndexList *)> TfrmIndexList::OnShown;
-std::function<void(TfrmERD *, TkrEntityInstance *, TkrIndex *)> TfrmIndexList::OpenIndexEditor;
+std::function<void(TkrModelHost *, TkrEntityInstance *, TkrIndex *)> TfrmIndexList::OpenIndexEditor;
 
 namespace {
 
@@ -44,7 +43,7 @@ template <class T> QList<T *> As(const QList<void *> &objects)
 
 } // namespace
 
-TfrmIndexList::TfrmIndexList(TfrmERD *owner)
+TfrmIndexList::TfrmIndexList(TkrModelHost *owner)
     : TfrmListFrame(owner, new TkrIndexRows(owner->Model()->Instance()), IndexListSetup())
 {
     UpdateActions();
@@ -55,7 +54,7 @@ TkrIndexRows *TfrmIndexList::IndexRows() const
     return static_cast<TkrIndexRows *>(Rows());
 }
 
-void TfrmIndexList::ShowWindow(TfrmERD *AOwner)
+void TfrmIndexList::ShowWindow(TkrModelHost *AOwner)
 {
     if (!AOwner)
         return;
@@ -87,17 +86,7 @@ void TfrmIndexList::FreeObjects(const QList<void *> &objects)
     // objects come last row first; DeleteIndexes walks its list backwards.
     QList<TkrIndex *> keys = As<TkrIndex>(objects);
     std::reverse(keys.begin(), keys.end());
-    TkrObjectTree *tree = Owner()->Tree();
-    QList<TkrEntityInstance *> emptied;
-    DeleteIndexes(*Model(), keys, [&](TkrIndex *x) {
-        if (x == x->Entity()->PrimaryKey())
-            emptied << x->Entity();
-        else
-            tree->DelTreeIndex(nullptr, x);
-    });
-    // An emptied primary key keeps its entity's nodes; they show it again.
-    for (TkrEntityInstance *e : emptied)
-        tree->RefreshTreeEntity(e);
+    DeleteIndexes(*Model(), keys, {});
 }
 
 void TfrmIndexList::UpdateExtraActions()

@@ -15,14 +15,14 @@ class TfrmIndexList : public TfrmListFrame
     Q_OBJECT
 
 public:
-    explicit TfrmIndexList(TfrmERD *owner);
+    explicit TfrmIndexList(TkrModelHost *owner);
 
-    static void ShowWindow(TfrmERD *AOwner);
+    static void ShowWindow(TkrModelHost *AOwner);
     // Test hook: called with the list once its modal loop runs.
     static std::function<void(TfrmIndexList *)> OnShown;
     // The key and index editor on a key of an entity; 開く stays disabled
     // until it is installed.
-    static std::function<void(TfrmERD *, TkrEntityInstance *, TkrIndex *)> OpenIndexEditor;
+    static std::function<void(TkrModelHost *, TkrEntityInstance *, TkrIndex *)> OpenIndexEditor;
 
     TkrIndexRows *IndexRows() const;
 

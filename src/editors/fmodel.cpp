@@ -13,7 +13,7 @@
 #include <QVBoxLayout>
 
 #include "app/dboptionframe.h"
-#include "app/ferd.h"
+#include "controls/modelhost.h"
 #include "app/formgeometry.h"
 #include "app/showoptionframe.h"
 #include "common/kroption.h"
@@ -30,8 +30,8 @@
 
 using namespace Qt::StringLiterals;
 
-TfrmModel::TfrmModel(TfrmERD *window, TkrModelView *AModelView, QWidget *parent)
-    : QDialog(parent ? parent : static_cast<QWidget *>(window))
+TfrmModel::TfrmModel(TkrModelHost *window, TkrModelView *AModelView, QWidget *parent)
+    : QDialog(parent ? parent : window->HostWidget())
     , FWindow(window)
     , FModel(AModelView->Instance())
     , FModelView(AModelView)
@@ -302,7 +302,7 @@ void TfrmModel::Apply()
     FinishTypeChange(*FModel, FOldType);
 }
 
-bool TfrmModel::ShowWindow(TfrmERD *window, int TabIndex)
+bool TfrmModel::ShowWindow(TkrModelHost *window, int TabIndex)
 {
     TkrModelView *page = window ? window->ActivePage() : nullptr;
     if (!page)

@@ -13,7 +13,7 @@ class QRadioButton;
 class QTabWidget;
 class TfraDBOption;
 class TfraShowOption;
-class TfrmERD;
+class TkrModelHost;
 class TkrMemo;
 class TkrModelInstance;
 class TkrModelView;
@@ -25,12 +25,12 @@ class TfrmModel : public QDialog
     Q_OBJECT
 
 public:
-    TfrmModel(TfrmERD *window, TkrModelView *AModelView, QWidget *parent = nullptr);
+    TfrmModel(TkrModelHost *window, TkrModelView *AModelView, QWidget *parent = nullptr);
 
     // Opens on the page TabIndex (0 general, 1 display, 2 database) for the
     // window's active page; after OK the values are written back and a type
     // change converts. True after OK.
-    static bool ShowWindow(TfrmERD *window, int TabIndex);
+    static bool ShowWindow(TkrModelHost *window, int TabIndex);
 
     // Type-dependent state of the database page.
     void cmbDatabaseTypeChange();
@@ -46,7 +46,7 @@ private:
     void Fill();
     TkrModelProps Values() const;
 
-    TfrmERD *FWindow;           // not owned
+    TkrModelHost *FWindow;           // not owned
     TkrModelInstance *FModel;   // not owned
     TkrModelView *FModelView;   // not owned
     TkrDatabaseType FOldType = dtOracle;

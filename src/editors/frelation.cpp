@@ -15,7 +15,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-#include "app/ferd.h"
+#include "controls/modelhost.h"
 #include "common/kroption.h"
 #include "common/krutils.h"
 #include "controls/commitinput.h"
@@ -44,8 +44,8 @@ using namespace Qt::StringLiterals;
 
 std::function<void(TfrmRelation *)> TfrmRelation::OnShown;
 
-TfrmRelation::TfrmRelation(TfrmERD *AOwner, TkrRelation *ARelation, TkrRelationInstance *AInstance)
-    : QDialog(AOwner)
+TfrmRelation::TfrmRelation(TkrModelHost *AOwner, TkrRelation *ARelation, TkrRelationInstance *AInstance)
+    : QDialog(AOwner->HostWidget())
     , FOwner(AOwner)
     , FModel(AOwner->Model()->Instance())
     , FRelation(ARelation)
@@ -461,7 +461,7 @@ void TfrmRelation::done(int r)
     QDialog::done(r);
 }
 
-int TfrmRelation::ShowWindow(TfrmERD *AOwner, TkrRelation *ARelation, TkrRelationInstance *AInstance)
+int TfrmRelation::ShowWindow(TkrModelHost *AOwner, TkrRelation *ARelation, TkrRelationInstance *AInstance)
 {
     TfrmRelation f(AOwner, ARelation, AInstance);
     if (OnShown)

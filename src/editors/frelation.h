@@ -13,7 +13,7 @@ class QCheckBox;
 class QComboBox;
 class QLineEdit;
 class QTabWidget;
-class TfrmERD;
+class TkrModelHost;
 class TkrAttribute;
 class TkrMemo;
 class TkrModelInstance;
@@ -27,10 +27,10 @@ class TfrmRelation : public QDialog
     Q_OBJECT
 
 public:
-    TfrmRelation(TfrmERD *AOwner, TkrRelation *ARelation, TkrRelationInstance *AInstance);
+    TfrmRelation(TkrModelHost *AOwner, TkrRelation *ARelation, TkrRelationInstance *AInstance);
 
     // Edits AInstance, or the relationship of the figure ARelation.
-    static int ShowWindow(TfrmERD *AOwner, TkrRelation *ARelation, TkrRelationInstance *AInstance);
+    static int ShowWindow(TkrModelHost *AOwner, TkrRelation *ARelation, TkrRelationInstance *AInstance);
     // Test hook: called with the editor once it is shown modally.
     static std::function<void(TfrmRelation *)> OnShown;
 
@@ -51,7 +51,7 @@ private:
     void PageChanged(int index);
     void DeleteExecute();
 
-    TfrmERD *FOwner;                // not owned
+    TkrModelHost *FOwner;                // not owned
     TkrModelInstance *FModel;       // not owned
     TkrRelation *FRelation;         // not owned
     TkrRelationInstance *FInstance; // not owned: the model owns it

@@ -2,7 +2,7 @@
 
 #include <QAction>
 
-#include "app/ferd.h"
+#include "controls/modelhost.h"
 #include "diagram/model.h"
 #include "diagram/modelview.h"
 #include "editors/keylistrules.h"
@@ -13,12 +13,12 @@
 using namespace Qt::StringLiterals;
 
 std::function<void(TfrmRelationList *)> TfrmRelationList::OnShown;
-std::function<void(TfrmERD *, TkrRelationInstance *)> TfrmRelationList::OpenRelationEditor;
-std::function<void(TfrmERD *, TkrSubTypeInstance *)> TfrmRelationList::OpenSubTypeEditor;
+std::function<void(TkrModelHost *, TkrRelationInstance *)> TfrmRelationList::OpenRelationEditor;
+std::function<void(TkrModelHost *, TkrSubTypeInstance *)> TfrmRelationList::OpenSubTypeEditor;
 
 namespace {
 
-TkrListFrameSetup RelationListSetup(const TfrmERD *owner)
+TkrListFrameSetup RelationListSetup(const TkrModelHost *owner)
 {
     // Icon and open image follow the notation of the active page.
     const TkrModelView *page = owner->ActivePage();
@@ -37,13 +37,13 @@ TkrListFrameSetup RelationListSetup(const TfrmERD *owner)
 
 } // namespace
 
-TfrmRelationList::TfrmRelationList(TfrmERD *owner)
+TfrmRelationList::TfrmRelationList(TkrModelHost *owner)
     : TfrmListFrame(owner, new TkrRelationRows(owner->Model()->Instance()), RelationListSetup(owner))
 {
     UpdateActions();
 }
 
-void TfrmRelationList::ShowWindow(TfrmERD *AOwner)
+void TfrmRelationList::ShowWindow(TkrModelHost *AOwner)
 {
     if (!AOwner)
         return;

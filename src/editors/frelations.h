@@ -15,15 +15,15 @@ class TfrmRelationList : public TfrmListFrame
     Q_OBJECT
 
 public:
-    explicit TfrmRelationList(TfrmERD *owner);
+    explicit TfrmRelationList(TkrModelHost *owner);
 
-    static void ShowWindow(TfrmERD *AOwner);
+    static void ShowWindow(TkrModelHost *AOwner);
     // Test hook: called with the list once its modal loop runs.
     static std::function<void(TfrmRelationList *)> OnShown;
     // The relationship and subtype editors; 開く stays disabled until both
     // are installed.
-    static std::function<void(TfrmERD *, TkrRelationInstance *)> OpenRelationEditor;
-    static std::function<void(TfrmERD *, TkrSubTypeInstance *)> OpenSubTypeEditor;
+    static std::function<void(TkrModelHost *, TkrRelationInstance *)> OpenRelationEditor;
+    static std::function<void(TkrModelHost *, TkrSubTypeInstance *)> OpenSubTypeEditor;
 
 protected:
     void OpenObject(void *object) override;

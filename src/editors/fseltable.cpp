@@ -14,7 +14,7 @@
 #include "diagram/entitybox.h"
 #include "diagram/model.h"
 #include "diagram/modelview.h"
-#include "app/ferd.h"
+#include "controls/modelhost.h"
 #include "editors/editoraction.h"
 #include "editors/fview.h"
 #include "model/entity.h"

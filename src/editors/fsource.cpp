@@ -7,9 +7,8 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "app/ferd.h"
+#include "controls/modelhost.h"
 #include "app/formgeometry.h"
-#include "app/objecttree.h"
 #include "common/kroption.h"
 #include "common/krutils.h"
 #include "controls/commitinput.h"
@@ -33,8 +32,8 @@ namespace {
 const QString kLayoutKey = u"GUI/SOURCE"_s;
 }
 
-TfrmSource::TfrmSource(TfrmERD *AOwner, TkrSource *ASource, TkrSourceType ASType)
-    : QDialog(AOwner)
+TfrmSource::TfrmSource(TkrModelHost *AOwner, TkrSource *ASource, TkrSourceType ASType)
+    : QDialog(AOwner->HostWidget())
     , FOwner(AOwner)
     , FModel(AOwner->Model()->Instance())
     , FSource(ASource)
@@ -134,10 +133,7 @@ TfrmSource::TfrmSource(TfrmERD *AOwner, TkrSource *ASource, TkrSourceType ASType
         FChanged = false;
         SaveLayout();
         QDialog::done(QDialog::Rejected);
-        if (FStype == stProc)
-            FOwner->Tree()->SetTreeSourcePrcs();
-        else
-            FOwner->Tree()->SetTreeSourceFncs();
+        FModel->Tell();
     });
     LoadLayout();
     LoadSource();
@@ -242,10 +238,7 @@ bool TfrmSource::SaveSource()
     FSource->SetHiRFuncDrop(txtHiRFuncDrop->text());
     FSource->SetDDL(MemoLines(txtDDL->text()));
     FSource->SetSType(FStype);
-    if (FStype == stProc)
-        FOwner->Tree()->SetTreeSourcePrcs();
-    else
-        FOwner->Tree()->SetTreeSourceFncs();
+    FModel->Tell();
     FOwner->Model()->SetModified(true);
     SetChanged(false);
     return true;
@@ -265,7 +258,7 @@ void TfrmSource::done(int r)
     QDialog::done(r);
 }
 
-TkrSource *TfrmSource::ShowWindow(TfrmERD *AOwner, TkrSource *ASource, TkrSourceType ASType)
+TkrSource *TfrmSource::ShowWindow(TkrModelHost *AOwner, TkrSource *ASource, TkrSourceType ASType)
 {
     TfrmSource f(AOwner, ASource, ASType);
     return f.exec() == QDialog::Accepted ? f.Source() : nullptr;

@@ -10,7 +10,7 @@ class QAction;
 class QComboBox;
 class QLabel;
 class QWidget;
-class TfrmERD;
+class TkrModelHost;
 class TkrMemo;
 class TkrModelInstance;
 class TkrStrEdit;
@@ -20,11 +20,11 @@ class TfrmSource : public QDialog
     Q_OBJECT
 
 public:
-    TfrmSource(TfrmERD *AOwner, TkrSource *ASource, TkrSourceType ASType);
+    TfrmSource(TkrModelHost *AOwner, TkrSource *ASource, TkrSourceType ASType);
     ~TfrmSource() override;
 
     // The edited or new source after a register, none otherwise.
-    static TkrSource *ShowWindow(TfrmERD *AOwner, TkrSource *ASource, TkrSourceType ASType);
+    static TkrSource *ShowWindow(TkrModelHost *AOwner, TkrSource *ASource, TkrSourceType ASType);
 
     void LoadSource();
     // Checks and writes back; false after a refusal (its message shown).
@@ -44,7 +44,7 @@ private:
     void LoadLayout();
     void SaveLayout();
 
-    TfrmERD *FOwner;          // not owned
+    TkrModelHost *FOwner;          // not owned
     TkrModelInstance *FModel; // not owned
     TkrSource *FSource;       // not owned: the model root owns it
     TkrSourceType FStype;

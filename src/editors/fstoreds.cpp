@@ -5,8 +5,7 @@
 #include <QHBoxLayout>
 #include <QScopeGuard>
 
-#include "app/ferd.h"
-#include "app/objecttree.h"
+#include "controls/modelhost.h"
 #include "common/krreg.h"
 #include "diagram/model.h"
 #include "diagram/modelview.h"
@@ -23,7 +22,7 @@
 
 using namespace Qt::StringLiterals;
 
-std::function<bool(TfrmERD *, TkrDBMapping *&)> TfrmStoredList::PickDBMapping;
+std::function<bool(TkrModelHost *, TkrDBMapping *&)> TfrmStoredList::PickDBMapping;
 std::function<void(TfrmStoredList *)> TfrmStoredList::OnShown;
 
 namespace {
@@ -55,7 +54,7 @@ TkrStoredRows *StoredRows(const TfrmListFrame *f)
 
 } // namespace
 
-TfrmStoredList::TfrmStoredList(TfrmERD *AOwner, TkrSource *ASource, TkrTrigger *ATrigger, TSelType i_wSelType)
+TfrmStoredList::TfrmStoredList(TkrModelHost *AOwner, TkrSource *ASource, TkrTrigger *ATrigger, TSelType i_wSelType)
     : TfrmListFrame(AOwner, new TkrStoredRows(AOwner->Model()->Instance()), StoredListSetup())
     , FSource(ASource)
     , FTrigger(ATrigger)
@@ -112,8 +111,9 @@ TfrmStoredList::TfrmStoredList(TfrmERD *AOwner, TkrSource *ASource, TkrTrigger *
     // After a rename the tree shows the name and the user reads that the
     // text still holds the old one.
     connect(rows, &TkrListRows::ObjectRenamed, this, [this](void *object) {
-        if (const TkrSource *s = TkrStoredRows::SourceOf(object))
-            s->SType() == stProc ? Owner()->Tree()->SetTreeSourcePrcs() : Owner()->Tree()->SetTreeSourceFncs();
+        // The model tells the tree of the rename before the message shows.
+        if (TkrStoredRows::SourceOf(object))
+            Model()->Tell();
         MsgBox(StoredRows(this)->LastNotice(), MB_OK | MB_ICONINFORMATION);
     });
     AddPopupSeparator();
@@ -153,7 +153,7 @@ void TfrmStoredList::SaveChecks()
     gRegistry->CloseKey();
 }
 
-int TfrmStoredList::ShowWindow(TfrmERD *AOwner, TkrSource *ASource, TkrTrigger *ATrigger, TSelType i_wSelType)
+int TfrmStoredList::ShowWindow(TkrModelHost *AOwner, TkrSource *ASource, TkrTrigger *ATrigger, TSelType i_wSelType)
 {
     TfrmStoredList f(AOwner, ASource, ATrigger, i_wSelType);
     const auto save = qScopeGuard([&f] { f.SaveChecks(); });
@@ -188,10 +188,7 @@ QString TfrmStoredList::DeleteKind() const
 
 void TfrmStoredList::FreeObjects(const QList<void *> &objects)
 {
-    const auto rebuild = qScopeGuard([this] {
-        Owner()->Tree()->SetTreeSourcePrcs();
-        Owner()->Tree()->SetTreeSourceFncs();
-    });
+    const TkrModelBatch batch(Model());
     for (void *o : objects)
         delete static_cast<TkrModelObject *>(o);
     Model()->SetModified(true);

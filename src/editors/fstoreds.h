@@ -18,9 +18,9 @@ class TfrmStoredList : public TfrmListFrame
     Q_OBJECT
 
 public:
-    TfrmStoredList(TfrmERD *AOwner, TkrSource *ASource, TkrTrigger *ATrigger, TSelType i_wSelType);
+    TfrmStoredList(TkrModelHost *AOwner, TkrSource *ASource, TkrTrigger *ATrigger, TSelType i_wSelType);
 
-    static int ShowWindow(TfrmERD *AOwner, TkrSource *ASource, TkrTrigger *ATrigger, TSelType i_wSelType);
+    static int ShowWindow(TkrModelHost *AOwner, TkrSource *ASource, TkrTrigger *ATrigger, TSelType i_wSelType);
 
     QCheckBox *SelPrc() const { return chkSelPrc; }
     QCheckBox *SelFnc() const { return chkSelFnc; }
@@ -28,7 +28,7 @@ public:
 
     // The DB-mapping picker: true with the chosen mapping (none: no mapping)
     // when the user picked. Not installed until the picker window exists.
-    static std::function<bool(TfrmERD *, TkrDBMapping *&)> PickDBMapping;
+    static std::function<bool(TkrModelHost *, TkrDBMapping *&)> PickDBMapping;
     // Test hook: called with the list once its modal loop runs.
     static std::function<void(TfrmStoredList *)> OnShown;
 

@@ -12,9 +12,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "app/ferd.h"
+#include "controls/modelhost.h"
 #include "app/formgeometry.h"
-#include "app/objecttree.h"
 #include "controls/krhhelp.h"
 #include "controls/krimagelist.h"
 #include "controls/krstdctl.h"
@@ -45,8 +44,8 @@ TkrModelObject *RowObject(const QListWidgetItem *item)
 
 } // namespace
 
-TfrmSubModel::TfrmSubModel(TfrmERD *AOwner, TkrModelView *ASubModel)
-    : QDialog(AOwner), FOwner(AOwner), FModel(AOwner->Model()), FSubModel(ASubModel)
+TfrmSubModel::TfrmSubModel(TkrModelHost *AOwner, TkrModelView *ASubModel)
+    : QDialog(AOwner->HostWidget()), FOwner(AOwner), FModel(AOwner->Model()), FSubModel(ASubModel)
 {
     setObjectName(u"frmSubModel"_s);
     setWindowTitle(u"サブモデル"_s);
@@ -231,16 +230,13 @@ bool TfrmSubModel::ApplySubModel()
         txtModelName->setFocus();
         return false;
     }
-    TkrObjectTree *tree = FOwner->Tree();
     const bool isNew = !FSubModel;
-    tree->BeginUpdate();
-    FSubModel = ::ApplySubModel(*FModel, FSubModel, title, LeftObjects(), isNew && chkRelation->isChecked(),
-                                FModel->ActiveModelView());
-    tree->EndUpdate();
-    if (isNew)
-        tree->AddTreeModel(FSubModel, true);
-    else
-        tree->SetTreeAll();
+    {
+        // The page's node is built once, when the page is complete.
+        const TkrTreeHold hold(FModel);
+        FSubModel = ::ApplySubModel(*FModel, FSubModel, title, LeftObjects(), isNew && chkRelation->isChecked(),
+                                    FModel->ActiveModelView());
+    }
     FModel->SetModified(true);
     return true;
 }
@@ -261,12 +257,12 @@ bool TfrmSubModel::eventFilter(QObject *o, QEvent *e)
     return QDialog::eventFilter(o, e);
 }
 
-bool TfrmSubModel::ShowWindow(TfrmERD *AOwner, TkrModelView *ASubModel)
+bool TfrmSubModel::ShowWindow(TkrModelHost *AOwner, TkrModelView *ASubModel)
 {
     TfrmSubModel f(AOwner, ASubModel);
     if (f.exec() != QDialog::Accepted)
         return false;
-    Q_EMIT AOwner->ArrowRequested();
+    AOwner->RequestArrow();
     // Every figure of the active page is told of the model type again.
     if (TkrModelView *page = AOwner->ActivePage()) {
         const TkrModelType type = page->ModelType();
@@ -277,7 +273,7 @@ bool TfrmSubModel::ShowWindow(TfrmERD *AOwner, TkrModelView *ASubModel)
     return true;
 }
 
-void ExtractActiveSubModel(TfrmERD *window)
+void ExtractActiveSubModel(TkrModelHost *window)
 {
     TkrModel *doc = window->Model();
     TkrModelView *page = window->ActivePage();
@@ -287,19 +283,12 @@ void ExtractActiveSubModel(TfrmERD *window)
     if (MsgDlgCheck(u"選択中のサブモデルを元に、新しいZEVファイルを作成します。よろしいですか？"_s,
                     MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2, {{u"関連オブジェクトのみを抽出"_s, &related}}) != IDYES)
         return;
-    TkrObjectTree *tree = window->Tree();
-    tree->BeginUpdate();
     // The window becomes an untitled model however the extraction ends.
     const auto finish = qScopeGuard([&] {
-        tree->EndUpdate();
         doc->SetFileName(QString());
         window->SetCaption();
     });
-    for (qsizetype i = doc->ModelViewCount() - 1; i >= 0; --i)
-        if (TkrModelView *v = doc->ModelView(i); v != page && !v->IsMainModel())
-            if (TkrObjectNode *n = tree->FindTreeModel(v))
-                tree->DelTreeModelNode(n);
+    const TkrTreeHold hold(doc);
     ExtractSubModel(*doc, page, related);
     doc->SetModified(true);
-    tree->SetTreeAll();
 }

@@ -7,7 +7,7 @@
 class QAction;
 class QCheckBox;
 class QListWidget;
-class TfrmERD;
+class TkrModelHost;
 class TkrModel;
 class TkrModelObject;
 class TkrModelView;
@@ -18,10 +18,10 @@ class TfrmSubModel : public QDialog
     Q_OBJECT
 
 public:
-    TfrmSubModel(TfrmERD *AOwner, TkrModelView *ASubModel);
+    TfrmSubModel(TkrModelHost *AOwner, TkrModelView *ASubModel);
 
     // ASubModel none: a new page. True after OK.
-    static bool ShowWindow(TfrmERD *AOwner, TkrModelView *ASubModel);
+    static bool ShowWindow(TkrModelHost *AOwner, TkrModelView *ASubModel);
 
     void LoadObjects();
     // The right list's selection joins the left list; the left list's leaves it.
@@ -44,7 +44,7 @@ private:
     void PaintAllObjects();
     QList<TkrModelObject *> LeftObjects() const;
 
-    TfrmERD *FOwner;              // not owned
+    TkrModelHost *FOwner;              // not owned
     TkrModel *FModel;             // not owned
     TkrModelView *FSubModel;      // not owned; none until a new page exists
 
@@ -60,4 +60,4 @@ private:
 // The page tab's "サブモデルの抽出": after the question, the window keeps the
 // main page and its active page only (with the tick, only that page's
 // objects) and becomes an untitled model.
-void ExtractActiveSubModel(TfrmERD *window);
+void ExtractActiveSubModel(TkrModelHost *window);

@@ -6,8 +6,7 @@
 #include <QTimer>
 #include <QToolBar>
 
-#include "app/ferd.h"
-#include "app/objecttree.h"
+#include "controls/modelhost.h"
 #include "diagram/model.h"
 #include "diagram/modelview.h"
 #include "editors/fsubmodel.h"
@@ -43,7 +42,7 @@ TkrListFrameSetup SubModelListSetup()
 class TkrSubModelRows : public TkrListRows
 {
 public:
-    TkrSubModelRows(TkrModel *doc, TfrmERD *window) : FDoc(doc), FWindow(window) { BuildColumns(); }
+    TkrSubModelRows(TkrModel *doc, TkrModelHost *window) : FDoc(doc), FWindow(window) { BuildColumns(); }
     QList<TkrListColumn> MakeColumns() const override
     {
         return {{u"名前"_s, 200, false, true}, {u"メイン"_s, 60}};
@@ -77,17 +76,15 @@ public:
             MsgBox(refusal, MB_OK | MB_ICONEXCLAMATION);
             return false;
         }
-        p->SetCaption(text);
+        p->SetCaption(text); // the page's node follows through its document
         FDoc->SetModified(true);
-        if (FWindow->Tree()->FindTreeModel(p))
-            FWindow->Tree()->AddTreeModel(p, true);
         FWindow->FormActivate(); // the page tab takes the caption
         return true;
     }
 
 private:
     TkrModel *FDoc;
-    TfrmERD *FWindow;
+    TkrModelHost *FWindow;
 };
 
 TkrModelView *PageAt(const TfrmListFrame *f, int row)
@@ -97,7 +94,7 @@ TkrModelView *PageAt(const TfrmListFrame *f, int row)
 
 } // namespace
 
-TfrmSubModelList::TfrmSubModelList(TfrmERD *AOwner, TkrModelView *)
+TfrmSubModelList::TfrmSubModelList(TkrModelHost *AOwner, TkrModelView *)
     : TfrmListFrame(AOwner, new TkrSubModelRows(AOwner->Model(), AOwner), SubModelListSetup()), FDoc(AOwner->Model())
 {
     QAction *edit = AddCommand("actEdit", u"修正(&E)"_s, u"修正|サブモデル修正画面を開きます。"_s, 76,
@@ -181,7 +178,6 @@ QString TfrmSubModelList::DeleteKind() const
 
 void TfrmSubModelList::FreeObjects(const QList<void *> &objects)
 {
-    TkrObjectTree *tree = Owner()->Tree();
     for (void *o : objects) {
         auto *p = static_cast<TkrModelView *>(o);
         if (p->IsMainModel())
@@ -190,14 +186,12 @@ void TfrmSubModelList::FreeObjects(const QList<void *> &objects)
             FDoc->SetActiveModelView(FDoc->MainModel());
             Owner()->FormActivate();
         }
-        if (TkrObjectNode *n = tree->FindTreeModel(p))
-            tree->DelTreeModelNode(n);
         FDoc->DeleteModelView(p);
     }
     FDoc->SetModified(true);
 }
 
-int TfrmSubModelList::ShowWindow(TfrmERD *AOwner, TkrModelView *RenameModel)
+int TfrmSubModelList::ShowWindow(TkrModelHost *AOwner, TkrModelView *RenameModel)
 {
     TfrmSubModelList f(AOwner, RenameModel);
     if (OnShown)
@@ -208,7 +202,7 @@ int TfrmSubModelList::ShowWindow(TfrmERD *AOwner, TkrModelView *RenameModel)
     });
 }
 
-int TfrmSubModelList::ShowSubModelList(TfrmERD *AOwner, TkrModelView *SelectedModel)
+int TfrmSubModelList::ShowSubModelList(TkrModelHost *AOwner, TkrModelView *SelectedModel)
 {
     TfrmSubModelList f(AOwner, nullptr);
     if (OnShown)

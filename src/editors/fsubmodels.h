@@ -12,12 +12,12 @@ class TfrmSubModelList : public TfrmListFrame
     Q_OBJECT
 
 public:
-    TfrmSubModelList(TfrmERD *AOwner, TkrModelView *RenameModel);
+    TfrmSubModelList(TkrModelHost *AOwner, TkrModelView *RenameModel);
 
     // RenameModel: the page whose caption edit starts at once (none: none).
-    static int ShowWindow(TfrmERD *AOwner, TkrModelView *RenameModel);
+    static int ShowWindow(TkrModelHost *AOwner, TkrModelView *RenameModel);
     // SelectedModel: the page selected at the top (none: the first row).
-    static int ShowSubModelList(TfrmERD *AOwner, TkrModelView *SelectedModel);
+    static int ShowSubModelList(TkrModelHost *AOwner, TkrModelView *SelectedModel);
 
     void EditExecute();
     // Test hook: called with the list once its modal loop runs.

@@ -12,7 +12,7 @@
 #include "controls/krmisc_gui.h"
 #include "controls/krstdctl.h"
 #include "diagram/model.h"
-#include "app/ferd.h"
+#include "controls/modelhost.h"
 #include "editors/editoraction.h"
 #include "editors/fview.h"
 #include "model/modelinstance.h"

@@ -1,5 +1,6 @@
 #include "editors/fsubtype.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QButtonGroup>
 #include <QComboBox>
@@ -11,7 +12,7 @@
 #include <QListWidget>
 #include <QVBoxLayout>
 
-#include "app/ferd.h"
+#include "controls/modelhost.h"
 #include "common/kroption.h"
 #include "controls/commitinput.h"
 #include "controls/krimagelist.h"
@@ -36,8 +37,8 @@ using namespace Qt::StringLiterals;
 
 std::function<void(TfrmSubType *)> TfrmSubType::OnShown;
 
-TfrmSubType::TfrmSubType(TfrmERD *AOwner, TkrSubType *ASubType, TkrSubTypeInstance *AInstance)
-    : QDialog(AOwner)
+TfrmSubType::TfrmSubType(TkrModelHost *AOwner, TkrSubType *ASubType, TkrSubTypeInstance *AInstance)
+    : QDialog(AOwner->HostWidget())
     , FOwner(AOwner)
     , FSubType(ASubType)
     , FInstance(AInstance ? AInstance : ASubType->Instance())
@@ -183,7 +184,7 @@ void TfrmSubType::done(int r)
     QDialog::done(r);
 }
 
-int TfrmSubType::ShowWindow(TfrmERD *AOwner, TkrSubType *ASubType, TkrSubTypeInstance *AInstance)
+int TfrmSubType::ShowWindow(TkrModelHost *AOwner, TkrSubType *ASubType, TkrSubTypeInstance *AInstance)
 {
     TfrmSubType f(AOwner, ASubType, AInstance);
     if (OnShown)

@@ -10,7 +10,7 @@ class QButtonGroup;
 class QComboBox;
 class QLineEdit;
 class QListWidget;
-class TfrmERD;
+class TkrModelHost;
 class TkrMemo;
 class TkrSubType;
 class TkrSubTypeInstance;
@@ -20,10 +20,10 @@ class TfrmSubType : public QDialog
     Q_OBJECT
 
 public:
-    TfrmSubType(TfrmERD *AOwner, TkrSubType *ASubType, TkrSubTypeInstance *AInstance);
+    TfrmSubType(TkrModelHost *AOwner, TkrSubType *ASubType, TkrSubTypeInstance *AInstance);
 
     // Edits AInstance, or the subtype of the figure ASubType.
-    static int ShowWindow(TfrmERD *AOwner, TkrSubType *ASubType, TkrSubTypeInstance *AInstance);
+    static int ShowWindow(TkrModelHost *AOwner, TkrSubType *ASubType, TkrSubTypeInstance *AInstance);
     // Test hook: called with the editor once it is shown modally.
     static std::function<void(TfrmSubType *)> OnShown;
 
@@ -37,7 +37,7 @@ private:
     void SetChanged(bool v);
     void DeleteExecute();
 
-    TfrmERD *FOwner;               // not owned
+    TkrModelHost *FOwner;               // not owned
     TkrSubType *FSubType;          // not owned
     TkrSubTypeInstance *FInstance; // not owned: the model owns it
     bool FChanged = false;

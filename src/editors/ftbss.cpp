@@ -1,6 +1,6 @@
 #include "editors/ftbss.h"
 
-#include "app/ferd.h"
+#include "controls/modelhost.h"
 #include "diagram/model.h"
 #include "editors/fbuf.h"
 #include "editors/fbufs.h"
@@ -50,7 +50,7 @@ template <class T> QList<T *> LastRowLast(const QList<void *> &objects)
     return out;
 }
 
-template <class F> void ShowList(TfrmERD *owner, const std::function<void(F *)> &onShown)
+template <class F> void ShowList(TkrModelHost *owner, const std::function<void(F *)> &onShown)
 {
     if (!owner)
         return;
@@ -64,7 +64,7 @@ template <class F> void ShowList(TfrmERD *owner, const std::function<void(F *)> 
 
 // --- Tablespaces ---
 
-TfrmTBSList::TfrmTBSList(TfrmERD *owner)
+TfrmTBSList::TfrmTBSList(TkrModelHost *owner)
     : TfrmListFrame(owner, new TkrStorageRows(owner->Model()->Instance(), TkrStorageRows::TableSpaces),
                     StorageListSetup("frmTBSList", TBSListCaption(owner->Model()->Instance()->DBOption.DBType),
                                     u"TBSLIST"_s, 14600, 91, {592, 458}))
@@ -72,7 +72,7 @@ TfrmTBSList::TfrmTBSList(TfrmERD *owner)
     UpdateActions();
 }
 
-void TfrmTBSList::ShowWindow(TfrmERD *AOwner)
+void TfrmTBSList::ShowWindow(TkrModelHost *AOwner)
 {
     ShowList<TfrmTBSList>(AOwner, OnShown);
 }
@@ -99,7 +99,7 @@ void TfrmTBSList::FreeObjects(const QList<void *> &objects)
 
 // --- Buffer pools ---
 
-TfrmBufferPoolList::TfrmBufferPoolList(TfrmERD *owner)
+TfrmBufferPoolList::TfrmBufferPoolList(TkrModelHost *owner)
     : TfrmListFrame(owner, new TkrStorageRows(owner->Model()->Instance(), TkrStorageRows::BufferPools),
                     StorageListSetup("frmBufferPoolList", u"バッファプールリスト"_s, u"BUFFERLIST"_s, 15600, 101,
                                     {579, 411}))
@@ -107,7 +107,7 @@ TfrmBufferPoolList::TfrmBufferPoolList(TfrmERD *owner)
     UpdateActions();
 }
 
-void TfrmBufferPoolList::ShowWindow(TfrmERD *AOwner)
+void TfrmBufferPoolList::ShowWindow(TkrModelHost *AOwner)
 {
     ShowList<TfrmBufferPoolList>(AOwner, OnShown);
 }

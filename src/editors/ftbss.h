@@ -12,9 +12,9 @@ class TfrmTBSList : public TfrmListFrame
     Q_OBJECT
 
 public:
-    explicit TfrmTBSList(TfrmERD *owner);
+    explicit TfrmTBSList(TkrModelHost *owner);
 
-    static void ShowWindow(TfrmERD *AOwner);
+    static void ShowWindow(TkrModelHost *AOwner);
     // Test hook: called with the list once its modal loop runs.
     static std::function<void(TfrmTBSList *)> OnShown;
 

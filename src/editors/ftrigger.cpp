@@ -8,7 +8,7 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
-#include "app/ferd.h"
+#include "controls/modelhost.h"
 #include "common/kroption.h"
 #include "common/krutils.h"
 #include "controls/commitinput.h"
@@ -30,8 +30,8 @@
 
 using namespace Qt::StringLiterals;
 
-TfrmTrigger::TfrmTrigger(TfrmERD *AOwner, TkrEntityInstance *AEntity, TkrTrigger *ATrigger)
-    : QDialog(AOwner)
+TfrmTrigger::TfrmTrigger(TkrModelHost *AOwner, TkrEntityInstance *AEntity, TkrTrigger *ATrigger)
+    : QDialog(AOwner->HostWidget())
     , FOwner(AOwner)
     , FModel(AOwner->Model()->Instance())
     , FEntity(AEntity)
@@ -193,7 +193,7 @@ void TfrmTrigger::done(int r)
     QDialog::done(r);
 }
 
-int TfrmTrigger::ShowWindow(TfrmERD *AOwner, TkrEntityInstance *AEntity, TkrTrigger *ATrigger)
+int TfrmTrigger::ShowWindow(TkrModelHost *AOwner, TkrEntityInstance *AEntity, TkrTrigger *ATrigger)
 {
     TfrmTrigger f(AOwner, AEntity, ATrigger);
     return f.exec();

@@ -7,7 +7,7 @@
 class QAction;
 class QComboBox;
 class QLineEdit;
-class TfrmERD;
+class TkrModelHost;
 class TkrEntityInstance;
 class TkrMemo;
 class TkrModelInstance;
@@ -19,9 +19,9 @@ class TfrmTrigger : public QDialog
     Q_OBJECT
 
 public:
-    TfrmTrigger(TfrmERD *AOwner, TkrEntityInstance *AEntity, TkrTrigger *ATrigger);
+    TfrmTrigger(TkrModelHost *AOwner, TkrEntityInstance *AEntity, TkrTrigger *ATrigger);
 
-    static int ShowWindow(TfrmERD *AOwner, TkrEntityInstance *AEntity, TkrTrigger *ATrigger);
+    static int ShowWindow(TkrModelHost *AOwner, TkrEntityInstance *AEntity, TkrTrigger *ATrigger);
 
     void ShowData();
     // Checks and writes back; false after a refusal (its message shown).
@@ -39,7 +39,7 @@ protected:
 private:
     void SetChanged(bool v);
 
-    TfrmERD *FOwner;             // not owned
+    TkrModelHost *FOwner;             // not owned
     TkrModelInstance *FModel;    // not owned
     TkrEntityInstance *FEntity;  // not owned
     TkrTrigger *FTrigger;        // not owned: its entity owns it

@@ -20,9 +20,8 @@
 #include <QTreeWidgetItem>
 #include <QVBoxLayout>
 
-#include "app/ferd.h"
+#include "controls/modelhost.h"
 #include "app/formgeometry.h"
-#include "app/objecttree.h"
 #include "common/kroption.h"
 #include "common/krreg.h"
 #include "common/sqltext.h"
@@ -69,8 +68,8 @@ TkrModelObject *ItemObject(const QTreeWidgetItem *item)
 
 } // namespace
 
-TfrmView::TfrmView(TfrmERD *AOwner, TkrView *AView, TkrViewInstance *AInstance)
-    : QDialog(AOwner)
+TfrmView::TfrmView(TkrModelHost *AOwner, TkrView *AView, TkrViewInstance *AInstance)
+    : QDialog(AOwner->HostWidget())
     , FOwner(AOwner)
     , FModel(AOwner->Model()->Instance())
     , FView(AView)
@@ -618,10 +617,13 @@ bool TfrmView::SaveView()
     }
     const bool created = FInstance == nullptr;
     TkrView *box = nullptr;
-    FInstance = WriteView(*FOwner->Model(), FInstance, &box, in);
-    if (created)
-        FView = box;
-    FOwner->Tree()->AddTreeView(FInstance, true);
+    {
+        const TkrModelBatch batch(FOwner->Model()->Instance());
+        FInstance = WriteView(*FOwner->Model(), FInstance, &box, in);
+        if (created)
+            FView = box;
+        FInstance->TellChanged();
+    }
     if (FView)
         FView->Invalidate();
     SetChanged(false);
@@ -687,11 +689,8 @@ void TfrmView::DeleteExecute()
     // No delete without its backup: a failing write stops here.
     doc->SaveToDelFile(doc->DelFileName());
     if (all) {
-        FOwner->Tree()->DelTreeView(FInstance);
         delete FInstance;
     } else {
-        if (TkrObjectNode *page = FOwner->Tree()->FindTreeModel(figure->OwnerView()))
-            FOwner->Tree()->DelTreeView(page, figure);
         figure->FreeFigure();
     }
     FInstance = nullptr;
@@ -846,7 +845,7 @@ void TfrmView::showEvent(QShowEvent *e)
         QMetaObject::invokeMethod(this, [this] { TableAddExecute(); }, Qt::QueuedConnection);
 }
 
-int TfrmView::ShowWindow(TfrmERD *AOwner, TkrView *AView, TkrViewInstance *AInstance)
+int TfrmView::ShowWindow(TkrModelHost *AOwner, TkrView *AView, TkrViewInstance *AInstance)
 {
     TfrmView f(AOwner, AView, AInstance);
     if (OnShown)

@@ -18,7 +18,7 @@ class QLabel;
 class QSplitter;
 class QTabWidget;
 class QTreeWidgetItem;
-class TfrmERD;
+class TkrModelHost;
 class TkrListView;
 class TkrMemo;
 class TkrModelInstance;
@@ -33,10 +33,10 @@ class TfrmView : public QDialog
     Q_OBJECT
 
 public:
-    TfrmView(TfrmERD *AOwner, TkrView *AView, TkrViewInstance *AInstance);
+    TfrmView(TkrModelHost *AOwner, TkrView *AView, TkrViewInstance *AInstance);
     ~TfrmView() override;
 
-    static int ShowWindow(TfrmERD *AOwner, TkrView *AView, TkrViewInstance *AInstance);
+    static int ShowWindow(TkrModelHost *AOwner, TkrView *AView, TkrViewInstance *AInstance);
     // Test hook: called with the editor once it is shown modally.
     static std::function<void(TfrmView *)> OnShown;
     // The one-line input box: caption, prompt and the text to edit; false on Cancel.
@@ -48,7 +48,7 @@ public:
 
     TkrViewInstance *Instance() const { return FInstance; }
     TkrView *Figure() const { return FView; }
-    TfrmERD *Owner() const { return FOwner; }
+    TkrModelHost *Owner() const { return FOwner; }
     bool Changed() const { return FChanged; }
     void SetChanged(bool v);
     TkrViewPage ActivePage() const;
@@ -95,7 +95,7 @@ private:
     void ApplyDDLOnlyState();
     QTreeWidgetItem *NewFromItem(const TkrViewFromRow &row);
 
-    TfrmERD *FOwner;               // not owned
+    TkrModelHost *FOwner;               // not owned
     TkrModelInstance *FModel;      // not owned
     TkrView *FView;                // not owned: its page owns it
     TkrViewInstance *FInstance;    // not owned: the model owns it

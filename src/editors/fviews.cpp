@@ -2,8 +2,7 @@
 
 #include <QScopeGuard>
 
-#include "app/ferd.h"
-#include "app/objecttree.h"
+#include "controls/modelhost.h"
 #include "diagram/model.h"
 #include "diagram/modelviewwidget_gui.h"
 #include "editors/fview.h"
@@ -15,7 +14,7 @@
 using namespace Qt::StringLiterals;
 
 std::function<void(TfrmViewList *)> TfrmViewList::OnShown;
-std::function<bool(TfrmERD *, TkrDBMapping *&)> TfrmViewList::DBMapPicker;
+std::function<bool(TkrModelHost *, TkrDBMapping *&)> TfrmViewList::DBMapPicker;
 
 namespace {
 
@@ -41,7 +40,7 @@ TkrListFrameSetup ViewListSetup()
 
 } // namespace
 
-TfrmViewList::TfrmViewList(TfrmERD *owner)
+TfrmViewList::TfrmViewList(TkrModelHost *owner)
     : TfrmListFrame(owner, new TkrViewRows(owner->Model()->Instance()), ViewListSetup())
 {
     AddDBMappingCommand(
@@ -59,7 +58,7 @@ TkrViewRows *TfrmViewList::ViewRows() const
     return static_cast<TkrViewRows *>(Rows());
 }
 
-void TfrmViewList::ShowWindow(TfrmERD *AOwner, TkrViewInstance *AView)
+void TfrmViewList::ShowWindow(TkrModelHost *AOwner, TkrViewInstance *AView)
 {
     TfrmViewList f(AOwner);
     if (OnShown)
@@ -98,12 +97,8 @@ QString TfrmViewList::DeleteKind() const
 
 void TfrmViewList::FreeObjects(const QList<void *> &objects)
 {
-    TkrObjectTree *tree = Owner()->Tree();
-    for (void *o : objects) {
-        auto *v = static_cast<TkrViewInstance *>(o);
-        tree->DelTreeView(v);
-        delete v; // its figures and view links go too
-    }
+    for (void *o : objects)
+        delete static_cast<TkrViewInstance *>(o); // its figures and view links go too
     Owner()->Model()->SetModified(true);
 }
 

@@ -16,16 +16,16 @@ class TfrmViewList : public TfrmListFrame
     Q_OBJECT
 
 public:
-    explicit TfrmViewList(TfrmERD *owner);
+    explicit TfrmViewList(TkrModelHost *owner);
 
     // Opens the list modally; view (may be null) is selected and scrolled
     // to the top.
-    static void ShowWindow(TfrmERD *AOwner, TkrViewInstance *AView);
+    static void ShowWindow(TkrModelHost *AOwner, TkrViewInstance *AView);
     // Test hook: called with the list once its modal loop runs.
     static std::function<void(TfrmViewList *)> OnShown;
     // The DB-mapping picker (true: a choice was made; null mapping: none).
     // Its command stays disabled until it is installed.
-    static std::function<bool(TfrmERD *, TkrDBMapping *&mapping)> DBMapPicker;
+    static std::function<bool(TkrModelHost *, TkrDBMapping *&mapping)> DBMapPicker;
 
     TkrViewRows *ViewRows() const;
     void SelectView(const TkrViewInstance *view);

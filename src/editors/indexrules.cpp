@@ -361,6 +361,7 @@ void DeleteIndex(TkrIndex *x)
     x->Columns().Clear();
     x->IsDescending().clear();
     x->SetPhysicalName(QString());
+    x->TellChanged();
     if (e) {
         e->RefreshPrimaryKey();
         for (TkrDrawObjectIntf *f : e->DrawObjects())

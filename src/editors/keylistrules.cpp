@@ -197,6 +197,7 @@ void DeleteIndexes(TkrModelInstance &m, const QList<TkrIndex *> &keys,
         x->Columns().Clear();
         x->IsDescending().clear();
         x->SetPhysicalName(QString());
+        x->TellChanged();
         e->RefreshPrimaryKey();
         e->CalcSize();
     }

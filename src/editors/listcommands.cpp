@@ -1,5 +1,6 @@
 #include "editors/listcommands.h"
 
+#include "app/ferd.h"
 #include "app/fmain.h"
 #include "editors/fattrs.h"
 #include "editors/fbufs.h"

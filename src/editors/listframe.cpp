@@ -15,7 +15,7 @@
 #include <QValidator>
 #include <QVBoxLayout>
 
-#include "app/ferd.h"
+#include "controls/modelhost.h"
 #include "app/formgeometry.h"
 #include "app/reportmenu.h"
 #include "common/kroption.h"
@@ -114,8 +114,8 @@ bool TkrListTreeView::EditCommand(TkrEditCommand command)
     return true;
 }
 
-TfrmListFrame::TfrmListFrame(TfrmERD *owner, TkrListRows *rows, const TkrListFrameSetup &setup)
-    : QDialog(owner), FOwner(owner), FModel(owner->Model()->Instance()), FRows(rows), FSetup(setup)
+TfrmListFrame::TfrmListFrame(TkrModelHost *owner, TkrListRows *rows, const TkrListFrameSetup &setup)
+    : QDialog(owner->HostWidget()), FOwner(owner), FModel(owner->Model()->Instance()), FRows(rows), FSetup(setup)
 {
     FRows->setParent(this);
     // A list that did not lay out its columns gets them here: a view with
@@ -510,8 +510,8 @@ void TfrmListFrame::DeleteExecute()
         }
     }
     {
-        FOwner->Tree()->BeginUpdate();
-        const auto end = qScopeGuard([this] { FOwner->Tree()->EndUpdate(); });
+        // The tree hears of the whole deletion once.
+        const TkrModelBatch batch(Model());
         FreeObjects(objects);
     }
     if (TkrModelViewWidget *c = FOwner->ActiveCanvas())
@@ -532,7 +532,11 @@ void TfrmListFrame::AddDBMappingCommand(const QString &status, std::function<boo
                    TkrDBMapping *mapping = nullptr;
                    if (!picker(FOwner, mapping))
                        return;
-                   apply(SelectedObjects(), mapping ? mapping->ID() : 0);
+                   {
+                       // One summary to the model's listeners for the whole selection.
+                       const TkrModelBatch batch(Model());
+                       apply(SelectedObjects(), mapping ? mapping->ID() : 0);
+                   }
                    Refill();
                    if (TkrModelViewWidget *c = FOwner->ActiveCanvas())
                        c->viewport()->update();
@@ -552,7 +556,10 @@ void TfrmListFrame::ShowModelExecute(TkrShowType type)
 
 void TfrmListFrame::RenameInTree(void *object)
 {
-    FOwner->Tree()->RenameTreeObject(static_cast<TkrModelObject *>(object));
+    // A rename in the grid shows in the tree at once.
+    Q_UNUSED(object);
+    if (Model())
+        Model()->Tell();
 }
 
 void TfrmListFrame::keyPressEvent(QKeyEvent *e)

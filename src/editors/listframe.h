@@ -33,8 +33,8 @@ class QAction;
 class QLineEdit;
 class QMenu;
 class QToolButton;
-class TfrmERD;
 class TkrDBMapping;
+class TkrModelHost;
 class TkrModelInstance;
 class TkrStatusBar;
 class TkrToolBar;
@@ -94,7 +94,7 @@ class TfrmListFrame : public QDialog
 
 public:
     // rows: the list's rows, owned by the frame from now on.
-    TfrmListFrame(TfrmERD *owner, TkrListRows *rows, const TkrListFrameSetup &setup);
+    TfrmListFrame(TkrModelHost *owner, TkrListRows *rows, const TkrListFrameSetup &setup);
     ~TfrmListFrame() override;
 
     // Report menu, first refill, layout restored, modal loop, layout stored.
@@ -103,7 +103,7 @@ public:
     int Execute(const std::function<void()> &beforeShow = {});
 
     // --- Parts ---
-    TfrmERD *Owner() const { return FOwner; }
+    TkrModelHost *Owner() const { return FOwner; }
     TkrModelInstance *Model() const { return FModel; }
     TkrListRows *Rows() const { return FRows; }
     TkrListTreeView *List() const { return FList; }
@@ -200,7 +200,7 @@ protected:
     // picker asks for the mapping (true: a choice was made; null: none),
     // apply gives its ID (0 for none) to the selected rows' objects, and the
     // list and the page show the change.
-    using DBMappingPicker = std::function<bool(TfrmERD *, TkrDBMapping *&)>;
+    using DBMappingPicker = std::function<bool(TkrModelHost *, TkrDBMapping *&)>;
     void AddDBMappingCommand(const QString &status, std::function<bool()> multiDB,
                              const DBMappingPicker &picker,
                              std::function<void(const QList<void *> &, qint64)> apply);
@@ -216,7 +216,7 @@ private:
     void BuildReportMenu();
     void ReportClick(const QString &report);
 
-    TfrmERD *FOwner;
+    TkrModelHost *FOwner;
     TkrModelInstance *FModel;
     TkrListRows *FRows; // child
     TkrListFrameSetup FSetup;

@@ -194,6 +194,8 @@ TkrModelView *ApplySubModel(TkrDiagram &doc, TkrModelView *page, const QString &
     for (TkrView *v : page->Views())
         v->Instance()->RefreshViewRelation(v);
     doc.SetModified(true);
+    // Its figures changed as a whole: the window shows the page anew.
+    doc.ModelViewChanged(page);
     return page;
 }
 

@@ -1,5 +1,6 @@
 #include "editors/viewcommands.h"
 
+#include "app/ferd.h"
 #include "app/fmain.h"
 #include "editors/fviews.h"
 

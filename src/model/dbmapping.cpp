@@ -2,8 +2,12 @@
 
 #include "common/xmlwriter.h"
 
+#include "model/entity.h"
 #include "model/modelinstance.h"
 #include "model/modelxml.h"
+#include "model/source.h"
+#include "model/trigger.h"
+#include "model/view.h"
 
 using namespace Qt::StringLiterals;
 
@@ -64,4 +68,21 @@ QString TkrDBMappingList::GetUniqueName(const TkrDBMapping *ADBMapping, const QS
 void TkrDBMappingList::AddToStrings(TkrNamedItems<TkrDBMapping> &S) const
 {
     AppendSortedNames<TkrDBMapping>(FItems, S, [](const TkrDBMapping *p) { return p->Name(); });
+}
+
+void ReleaseDBMapping(TkrModelInstance &model, qint64 id)
+{
+    for (TkrEntityInstance *e : model.Entities()) {
+        if (e->DBMappingID() == id)
+            e->SetDBMappingID(0);
+        for (TkrTrigger *t : e->Triggers())
+            if (t->DBMappingID() == id)
+                t->SetDBMappingID(0);
+    }
+    for (TkrViewInstance *v : model.Views())
+        if (v->DBMappingID() == id)
+            v->SetDBMappingID(0);
+    for (TkrSource *s : model.Sources())
+        if (s->DBMappingID() == id)
+            s->SetDBMappingID(0);
 }

@@ -51,3 +51,7 @@ public:
 private:
     TkrListIndex<QString> FByName;
 };
+
+// Clears the mapping ID from every table, trigger, view and procedure that
+// uses it, before the mapping is freed.
+void ReleaseDBMapping(TkrModelInstance &model, qint64 id);

@@ -1,5 +1,8 @@
 #include "model/modelinstance.h"
 
+#include <QCoreApplication>
+#include <QMetaObject>
+
 #include "common/kroption.h"
 #include "model/datamap.h"
 #include "model/datefunctable.h"
@@ -92,12 +95,145 @@ void TkrModelInstance::RemoveDestroyHook(const void *key)
     FDestroyHooks.removeIf([key](const auto &h) { return h.first == key; });
 }
 
-void TkrModelInstance::ObjectDestroying(const TkrModelObject *object) const
+void TkrModelInstance::ObjectDestroying(const TkrModelObject *object)
 {
+    if (!FChangeHooks.isEmpty()) {
+        auto *o = const_cast<TkrModelObject *>(object);
+        FCreated.remove(o);
+        FChanged.remove(o);
+        if (FLastChanged == object)
+            FLastChanged = nullptr;
+        FNotedKinds |= 1u << object->Kind();
+        // The owner (an entity losing an attribute) has changed too.
+        if (TkrModelObject *owner = object->Owner(); owner && owner != this && !owner->Destroying())
+            NoteChanged(owner);
+        PostTell();
+    }
     // A copy: a hook may remove itself or add another.
     const auto hooks = FDestroyHooks;
     for (const auto &h : hooks)
         h.second(object);
+}
+
+void TkrModelInstance::AddChangeHook(const void *key, TkrChangeHook hook)
+{
+    RemoveChangeHook(key);
+    FChangeHooks.append({key, std::move(hook)});
+}
+
+void TkrModelInstance::RemoveChangeHook(const void *key)
+{
+    FChangeHooks.removeIf([key](const auto &h) { return h.first == key; });
+    if (FChangeHooks.isEmpty())
+        DropNotes();
+}
+
+void TkrModelInstance::DropNotes()
+{
+    FCreated.clear();
+    FChanged.clear();
+    FNoteOrder.clear();
+    FNotedKinds = 0;
+    FLastChanged = nullptr;
+}
+
+void TkrModelInstance::NoteCreated(TkrModelObject *object)
+{
+    if (FChangeHooks.isEmpty() || object == this || Destroying())
+        return;
+    FChanged.remove(object); // an address a freed object had
+    FCreated.insert(object);
+    FNoteOrder.append(object);
+    FNotedKinds |= 1u << object->Kind();
+    PostTell();
+}
+
+void TkrModelInstance::NoteChanged(TkrModelObject *object)
+{
+    // The root itself tells of its options (a new target type): everything
+    // shown may read otherwise.
+    if (object == this && !FChangeHooks.isEmpty() && !Destroying()) {
+        FNotedKinds |= 1u << okModel;
+        PostTell();
+        return;
+    }
+    if (FChangeHooks.isEmpty() || object == this || object == FLastChanged || Destroying() ||
+        object->Destroying())
+        return;
+    FLastChanged = object;
+    FNotedKinds |= 1u << object->Kind();
+    if (FCreated.contains(object) || FChanged.contains(object))
+        return;
+    FChanged.insert(object);
+    FNoteOrder.append(object);
+    PostTell();
+}
+
+void TkrModelInstance::PostTell()
+{
+    // Changes outside any batch (an edit on the canvas, a grid cell) reach
+    // the listeners once the step that made them is over.
+    if (FTellPosted || FBatchCount > 0 || !QCoreApplication::instance())
+        return;
+    FTellPosted = true;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [cell = LiveCell()] {
+            if (auto *m = static_cast<TkrModelInstance *>(*cell)) {
+                m->FTellPosted = false;
+                m->Tell();
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+void TkrModelInstance::EndBatch()
+{
+    if (FBatchCount > 0 && --FBatchCount == 0)
+        Tell();
+}
+
+void TkrModelInstance::Tell()
+{
+    if (FBatchCount > 0 || FNotedKinds == 0 || FChangeHooks.isEmpty())
+        return;
+    // Objects read while the root updates may be half linked: later.
+    if (Updating()) {
+        PostTell();
+        return;
+    }
+    TkrModelChanges changes;
+    changes.Kinds = FNotedKinds;
+    // Taken out first: a listener's own changes start the next summary.
+    QSet<TkrModelObject *> created = std::move(FCreated);
+    QSet<TkrModelObject *> changed = std::move(FChanged);
+    const QList<TkrModelObject *> order = std::move(FNoteOrder);
+    DropNotes();
+    for (TkrModelObject *o : order) {
+        if (created.remove(o))
+            changes.Created.append(o);
+        else if (changed.remove(o))
+            changes.Changed.append(o);
+    }
+    // A batch for the listeners: what they change is told after them.
+    BeginBatch();
+    const auto hooks = FChangeHooks;
+    for (const auto &h : hooks)
+        h.second(changes);
+    EndBatch();
+}
+
+TkrModelBatch::TkrModelBatch(TkrModelInstance *model)
+    : FModel(model)
+{
+    if (model)
+        model->BeginBatch();
+}
+
+TkrModelBatch::~TkrModelBatch()
+{
+    if (TkrModelInstance *m = FModel.Get())
+        m->EndBatch();
 }
 
 void TkrModelInstance::ClearDBOption()

@@ -2,6 +2,7 @@
 // The model root: the objects of one model in typed lists, the ID counter,
 // the model's database options and the name services.
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -17,6 +18,7 @@
 #include "model/definition.h"
 #include "model/domain.h"
 #include "model/modelobject.h"
+#include "model/objectref.h"
 // Lists with lookups of their own.
 #include "model/dbmapping.h"
 #include "model/source.h"
@@ -28,6 +30,22 @@
 class TkrDefault;
 class TkrRule;
 class TkrCodeDefine;
+
+// What the objects of a model told since the last summary: objects created
+// and objects changed (alive, each once, a created one not again as
+// changed), and a bit per TkrObjectKind for every kind that was created,
+// changed or deleted. Deletions themselves are told at once, through the
+// destroy hooks, because the object is about to be freed.
+struct TkrModelChanges
+{
+    QList<TkrModelObject *> Created;
+    QList<TkrModelObject *> Changed;
+    quint32 Kinds = 0;
+
+    bool Has(TkrObjectKind kind) const { return (Kinds & (1u << kind)) != 0; }
+    qsizetype Count() const { return Created.size() + Changed.size(); }
+    bool IsEmpty() const { return Kinds == 0 && Created.isEmpty() && Changed.isEmpty(); }
+};
 class TkrDBMapping;
 class TkrDomain;
 class TkrDomainGroup;
@@ -139,7 +157,27 @@ public:
     void AddDestroyHook(const void *key, TkrDestroyHook hook);
     void RemoveDestroyHook(const void *key);
     // For the base class's destroy steps.
-    void ObjectDestroying(const TkrModelObject *object) const;
+    void ObjectDestroying(const TkrModelObject *object);
+
+    // Windows that mirror the model (the object tree) hear what its objects
+    // tell: creation (from the base constructor), change (from every setter
+    // through MarkModified, or TkrModelObject::TellChanged) and deletion (kind
+    // only; the object itself goes through the destroy hooks). The notes are
+    // gathered and sent as one summary: at the end of the outermost batch
+    // (TkrModelBatch), else when the program next returns to its event loop,
+    // or when Tell is called. Nothing is gathered while no hook listens, so a
+    // load before a window shows the model costs nothing.
+    using TkrChangeHook = std::function<void(const TkrModelChanges &)>;
+    void AddChangeHook(const void *key, TkrChangeHook hook);
+    void RemoveChangeHook(const void *key);
+    void BeginBatch() { ++FBatchCount; }
+    void EndBatch();
+    bool InBatch() const { return FBatchCount > 0; }
+    // Sends what is gathered now, unless a batch is open.
+    void Tell();
+    // For the base class: an object was built or changed.
+    void NoteCreated(TkrModelObject *object);
+    void NoteChanged(TkrModelObject *object);
 
     // Store the text and nothing else (no modified mark).
     const QString &Title() const { return FTitle; }
@@ -238,6 +276,8 @@ public:
 
 private:
     TkrObjectListBase *ListOfKind(TkrObjectKind kind);
+    void PostTell();
+    void DropNotes();
 
     TkrDefaultList FDefaults;
     TkrRuleList FRules;
@@ -269,4 +309,28 @@ private:
     int FUpdateCount = 0;
     bool FModified = false;
     QList<std::pair<const void *, TkrDestroyHook>> FDestroyHooks;
+    QList<std::pair<const void *, TkrChangeHook>> FChangeHooks;
+    // The summary being gathered; a hash each, so a bulk run stays linear.
+    QSet<TkrModelObject *> FCreated;
+    QSet<TkrModelObject *> FChanged;
+    QList<TkrModelObject *> FNoteOrder;
+    quint32 FNotedKinds = 0;
+    const TkrModelObject *FLastChanged = nullptr; // setters come in runs on one object
+    int FBatchCount = 0;
+    bool FTellPosted = false;
+};
+
+// Holds the summary of a model's changes for the length of a bulk step (an
+// editor's commit, a paste, a load, an import, a reverse run): listeners
+// hear once, at the end of the outermost batch. A null model does nothing.
+class TkrModelBatch
+{
+public:
+    explicit TkrModelBatch(TkrModelInstance *model);
+    ~TkrModelBatch();
+    TkrModelBatch(const TkrModelBatch &) = delete;
+    TkrModelBatch &operator=(const TkrModelBatch &) = delete;
+
+private:
+    TkrObjectRef<TkrModelInstance> FModel;
 };

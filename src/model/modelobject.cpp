@@ -146,6 +146,8 @@ TkrModelObject::TkrModelObject(TkrModelObject *AOwner, qint64 AID, TkrObjectKind
             break;
         }
     }
+    if (FModel)
+        FModel->NoteCreated(this);
     if (FOwner)
         FOwner->NotifyObject(this, noInsert);
 }
@@ -297,6 +299,14 @@ void TkrModelObject::SetIDDirect(qint64 AID)
 
 void TkrModelObject::MarkModified()
 {
-    if (FModel)
+    if (FModel) {
         FModel->SetModified(true);
+        FModel->NoteChanged(this);
+    }
+}
+
+void TkrModelObject::TellChanged()
+{
+    if (FModel)
+        FModel->NoteChanged(this);
 }

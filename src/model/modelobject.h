@@ -182,6 +182,10 @@ public:
             FNotifyList.FindID(AID, [](TkrModelObject *p) { return dynamic_cast<T *>(p) != nullptr; }));
     }
 
+    // Tells the model of a change its setters do not see (a list of parts
+    // emptied or reordered), so windows that mirror the model follow.
+    void TellChanged();
+
     // Figures that show this object (not owned: their canvas owns them).
     void AddDrawObject(TkrDrawObjectIntf *AObject);
     void RemoveDrawObject(TkrDrawObjectIntf *AObject);

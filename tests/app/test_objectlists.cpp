@@ -288,7 +288,7 @@ TEST_F(ObjectListScenario, EntityListOpensTabsAndDeletesAfterTheBackup)
         f->Command(u"actEdit"_s)->trigger();
         TfrmEntity::OnShown = nullptr;
         EXPECT_TRUE(opened);
-        EXPECT_TRUE(TfrmMain::SelectEntityName.isEmpty());
+        EXPECT_TRUE(TkrModelHost::SelectEntityName.isEmpty());
 
         // Delete one: the question, the backup, then the entity goes.
         Click(f, RowOf(rows, u"商品"_s));
@@ -406,7 +406,7 @@ TEST_F(ObjectListScenario, TestDataCommandRunsTheToolOnTheSelectedEntity)
         ASSERT_TRUE(gen);
         Click(f, RowOf(f->Rows(), u"顧客"_s));
         EXPECT_FALSE(gen->isEnabled()) << "no tool installed";
-        TfrmEntityList::DataGenerate = [&](TfrmERD *owner, TkrEntityInstance *e) {
+        TfrmEntityList::DataGenerate = [&](TkrModelHost *owner, TkrEntityInstance *e) {
             EXPECT_EQ(owner, w);
             ran << e->Name();
         };
@@ -517,7 +517,7 @@ TEST_F(ObjectListScenario, MappingChangeSetsTheRowsOwnEntity)
     auto *upper = new TkrEntityInstance(root, root->MaxID());
     upper->SetName(u"ITEM"_s);
     upper->SetPhysicalName(u"ITEM"_s);
-    TfrmEntityList::DBMapPicker = [&](TfrmERD *, TkrDBMapping *&m) {
+    TfrmEntityList::DBMapPicker = [&](TkrModelHost *, TkrDBMapping *&m) {
         m = map;
         return true;
     };

@@ -56,6 +56,7 @@
 #include "app/fmain.h"
 #include "app/objecttree.h"
 #include "apptestutil.h"
+#include "treecheck.h"
 #include "common/kroption.h"
 #include "controls/krgrid.h"
 #include "diagram/connectline.h"
@@ -258,44 +259,12 @@ protected:
         }
     }
 
-    static QStringList TreeLines(TkrObjectTree *t)
-    {
-        QStringList out;
-        std::function<void(const QModelIndex &, int)> walk = [&](const QModelIndex &parent, int depth) {
-            for (int r = 0; r < t->rowCount(parent); ++r) {
-                const QModelIndex i = t->index(r, 0, parent);
-                const TkrObjectNode *n = t->NodeOf(i);
-                out << QString(depth * 2, u' ') + i.data().toString() + u" #"_s + QString::number(int(n->Kind)) +
-                           u" @"_s + QString::number(quintptr(n->Data), 16);
-                walk(i, depth + 1);
-            }
-        };
-        walk({}, 0);
-        return out;
-    }
-
     // The tree the window kept up step by step is the tree a fresh build makes.
     void CheckTree(TfrmERD *w)
     {
-        TkrObjectTree *kept = w->Tree();
-        if (kept->Updating()) {
-            Fail(u"the tree stayed in update mode"_s);
-            return;
-        }
-        TkrObjectTree fresh;
-        fresh.SetDocument(w->Model());
-        fresh.Branches() = kept->Branches();
-        fresh.SetFilterText(kept->FilterText());
-        fresh.SetTreeAll();
-        const QStringList a = TreeLines(kept), b = TreeLines(&fresh);
-        if (a == b)
-            return;
-        qsizetype i = 0;
-        while (i < a.size() && i < b.size() && a[i] == b[i])
-            ++i;
-        Fail(u"tree of %1 differs from a fresh build at line %2:\n  kept:  %3\n  fresh: %4"_s.arg(
-            w->CaptionText(), QString::number(i), i < a.size() ? a[i] : u"(end)"_s,
-            i < b.size() ? b[i] : u"(end)"_s));
+        const QString diff = krtest::TreeDiff(w);
+        if (!diff.isEmpty())
+            Fail(diff);
     }
 
     // Every box shows a live object of the model and is among that object's

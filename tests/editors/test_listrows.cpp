@@ -457,7 +457,7 @@ TEST_F(AttrRowsTest, DeleteRefusesKeysInUseAndRefreshesForeignKeys)
     // A primary-key column of a parent goes: no foreign-key item of any
     // attribute names it afterwards.
     const void *gone = pk;
-    TkrAttrRows::FreeAttributes(m, {pk}, nullptr);
+    TkrAttrRows::FreeAttributes(m, {pk});
     EXPECT_FALSE(Attr(u"商品"_s, u"商品コード"_s));
     EXPECT_TRUE(Entity(u"商品"_s)->PrimaryKey()->Columns().Count() == 0);
     for (TkrEntityInstance *e : m->Entities())
