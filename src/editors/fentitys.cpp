@@ -49,9 +49,7 @@ TfrmEntityList::TfrmEntityList(TkrModelHost *owner)
                [this] { return HasSelection() && bool(DataGenerate); }, [this] { DataGenExecute(); });
     AddDBMappingCommand(
         u"DBマッピングを変更します。"_s, [this] { return EntityRows()->MultiDB(); }, DBMapPicker,
-        [this](const QList<void *> &objects, qint64 id) {
-            Owner()->Tree()->BeginUpdate();
-            const auto end = qScopeGuard([this] { Owner()->Tree()->EndUpdate(); });
+        [](const QList<void *> &objects, qint64 id) {
             // Each row's own entity: names may differ only in case.
             for (auto it = objects.crbegin(); it != objects.crend(); ++it)
                 static_cast<TkrEntityInstance *>(*it)->SetDBMappingID(id);

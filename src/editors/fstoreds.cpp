@@ -119,9 +119,7 @@ TfrmStoredList::TfrmStoredList(TkrModelHost *AOwner, TkrSource *ASource, TkrTrig
     AddPopupSeparator();
     AddDBMappingCommand(
         QString(), [this] { return StoredRows(this)->MultiDB(); }, PickDBMapping,
-        [this](const QList<void *> &objects, qint64 id) {
-            Owner()->Tree()->BeginUpdate();
-            const auto end = qScopeGuard([this] { Owner()->Tree()->EndUpdate(); });
+        [](const QList<void *> &objects, qint64 id) {
             // Each row's own object: names may repeat in another letter case.
             for (void *o : objects) {
                 if (TkrSource *s = TkrStoredRows::SourceOf(o))
