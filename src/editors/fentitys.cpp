@@ -2,7 +2,6 @@
 
 #include <QAction>
 #include <QHeaderView>
-#include <QScopeGuard>
 
 #include "controls/modelhost.h"
 #include "common/kroption.h"

@@ -3,7 +3,6 @@
 #include <QBoxLayout>
 #include <QCheckBox>
 #include <QHBoxLayout>
-#include <QScopeGuard>
 
 #include "controls/modelhost.h"
 #include "common/krreg.h"
