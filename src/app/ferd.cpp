@@ -622,7 +622,17 @@ void TfrmERD::SetActivePage(TkrModelView *page)
     if (TkrModelViewWidget *c = Canvas(page)) {
         const QSignalBlocker block(FPages);
         FPages->setCurrentWidget(c);
+        TreeFollowsPage();
     }
+}
+
+void TfrmERD::TreeFollowsPage()
+{
+    // The names of the page's model type, and the page alone where the
+    // branch shows the active page only.
+    FTree->FollowActivePage();
+    if (FTree->Branches().ActiveModel)
+        FTree->SetTreeModels();
 }
 
 int TfrmERD::PageIndex(const TkrModelView *page) const
@@ -769,8 +779,7 @@ void TfrmERD::FormActivate()
     for (int i = 0; i < FPages->count(); ++i)
         if (auto *c = qobject_cast<TkrModelViewWidget *>(FPages->widget(i)))
             FPages->setTabText(i, c->Page()->Caption());
-    if (FBranchButtons[6]->isChecked())
-        FTree->SetTreeModels();
+    TreeFollowsPage();
     SetCaption();
     Q_EMIT Activated(this);
 }

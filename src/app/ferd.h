@@ -149,6 +149,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void TreeFollowsPage();
     void ApplyExpanded();
     // The report definitions as a sub-menu of into; a choice runs as kind.
     void AddReportMenu(QMenu *into, const char *name, GTSelectedMenu kind);

@@ -697,6 +697,7 @@ void TkrObjectTree::SetTreeAll()
 {
     // From its first build on the tree follows what the model tells.
     HookModel();
+    FLabelType = ActiveModelType();
     BeginUpdate();
     RemoveChildren(FRoot.get());
     std::fill(std::begin(FFolders), std::end(FFolders), nullptr);
@@ -1392,20 +1393,29 @@ void TkrObjectTree::ModelChangedModelType()
     TkrModelInstance *inst = Instance();
     if (inst && inst->Updating())
         return;
+    FLabelType = ActiveModelType();
     BeginUpdate();
+    // Sorted by the shown text, every folder whose texts changed sorts
+    // again (the index folders too, not only the top ones).
+    const bool byText = gOption.ExpSortType == esAuto;
     for (TkrObjectNode *n : FlatNodes())
         if (n->Data && n->Kind != tkModel && n->Kind != tkSourcePrc && n->Kind != tkSourceFnc &&
             n->Kind != tkDefault && n->Kind != tkRule && n->Kind != tkCodeDefine && n->Kind != tkDBMapping &&
-            n->Kind != tkDomainGroup)
-            n->Text = NodeText(n);
-    if (gOption.ExpSortType == esAuto) {
-        SortLater(FFolders[tkEntities]);
-        SortLater(FFolders[tkViews]);
-        if (TkrObjectNode *models = FFolders[tkModels])
-            for (auto &c : models->Children)
-                SortLater(c.get());
-    }
+            n->Kind != tkDomainGroup) {
+            QString text = NodeText(n);
+            if (text == n->Text)
+                continue;
+            n->Text = std::move(text);
+            if (byText && n->Parent)
+                SortLater(n->Parent);
+        }
     EndUpdate();
+}
+
+void TkrObjectTree::FollowActivePage()
+{
+    if (FDoc && FRoot->Count() > 0 && ActiveModelType() != FLabelType)
+        ModelChangedModelType();
 }
 
 void TkrObjectTree::RenameTreeObject(const TkrModelObject *object)
@@ -1422,9 +1432,14 @@ void TkrObjectTree::RenameTreeObject(const TkrModelObject *object)
     }
     if (nodes.isEmpty())
         return;
+    // Sorted by logical or physical names, a folder's order can change
+    // while the shown text stays (a logical rename on a physical page).
+    const bool byName = gOption.ExpSortType != esAuto;
     QSet<TkrObjectNode *> parents;
     for (TkrObjectNode *n : nodes) {
         const QString text = NodeText(n);
+        if (byName && n->Parent)
+            parents.insert(n->Parent);
         if (n->Text == text)
             continue;
         n->Text = text;

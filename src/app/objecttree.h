@@ -237,6 +237,8 @@ public:
     void ModelChildCreate(TkrModelView *page, TkrDrawObject *figure);
     void ModelChildDestroy(TkrModelView *page, TkrDrawObject *figure);
     void ModelChangedModelType();
+    // Another page shown may be of the other model type: the names follow.
+    void FollowActivePage();
 
     // Keeps the nodes that contain text (case ignored) and their ancestors;
     // the folders stay and everything is expanded. Blank text does nothing.
@@ -339,4 +341,5 @@ private:
     bool FScrollTop = false;
     // Deletions inside a batch of the model hold the tree until its summary.
     bool FHeldForBatch = false;
+    TkrModelType FLabelType = mtLogical; // the model type the texts were made for
 };

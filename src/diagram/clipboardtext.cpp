@@ -483,7 +483,7 @@ QStringList TkrModelView::PasteFromText(const QString &text)
         for (TkrDrawObject *F : std::as_const(P))
             ChildCreated(F);
         for (TkrDrawObject *F : std::as_const(mirrors))
-            ChildCreated(F);
+            F->OwnerView()->ChildCreated(F);
     }
     // A paste over its original moves aside once, so both stay visible.
     const auto first = std::find_if(P.cbegin(), P.cend(), [](TkrDrawObject *F) { return F->IsRectObject(); });

@@ -2,7 +2,7 @@
 // and delete of each kind of object, as the editors and lists commit them,
 // after a script import, a paste and its undo, the tree a window kept up is
 // the tree a fresh build of the model makes; with the detail folders of
-// entities (ShowAttr) on and off.
+// entities (ShowAttr) on and off, and on a physical page sorted by logical names.
 
 #include <gtest/gtest.h>
 
@@ -87,6 +87,11 @@ const TreeStep kSteps[] = {
          const TkrModelBatch b(s.root);
          s.child->SetName(u"A_CHILD"_s);
          s.child->SetPhysicalName(u"A_CHILD"_s);
+     }},
+    {"entity's logical name alone renamed",
+     [](TreeSteps &s) {
+         const TkrModelBatch b(s.root);
+         s.parent->SetName(u"0_PARENT"_s);
      }},
     {"attribute register",
      [](TreeSteps &s) {
@@ -255,6 +260,11 @@ const TreeStep kSteps[] = {
          s.subModel = ApplySubModel(*s.w->Model(), nullptr, u"サブ"_s, {s.parent, s.child, s.view}, false,
                                     s.MainPage());
      }},
+    {"paste on a sub-model page, the main page taking twins",
+     [](TreeSteps &s) {
+         s.subModel->SelectAll();
+         s.subModel->PasteFromText(s.subModel->CopyToText());
+     }},
     {"sub-model rename", [](TreeSteps &s) { s.subModel->SetCaption(u"あサブ"_s); }},
     {"an entity's box leaves the sub-model",
      [](TreeSteps &s) {
@@ -309,27 +319,43 @@ class TreeFollowsModel : public krtest::MainWindowFixture
 
 TEST_F(TreeFollowsModel, EveryCommitOfEveryKindLeavesTheTreeAFreshBuildMakes)
 {
-    for (const bool showAttr : {true, false}) {
-        SCOPED_TRACE(showAttr ? "ShowAttr on" : "ShowAttr off");
-        gOption.ShowAttr = showAttr;
+    struct Shown
+    {
+        bool ShowAttr;
+        TkrModelType Type;
+        TkrExpSortType Sort;
+        bool AllPages; // else the active page alone
+    };
+    // Sorted by logical names on a physical page, a logical rename moves a
+    // node whose text stays; a sub-model shown alone meets the twins of
+    // its boxes on the main page.
+    for (const Shown &c : {Shown{true, mtLogical, esAuto, true}, Shown{false, mtLogical, esAuto, true},
+                           Shown{true, mtPhysical, esLogical, false}}) {
+        SCOPED_TRACE(testing::Message() << "ShowAttr " << c.ShowAttr << ", type " << int(c.Type) << ", sort "
+                                        << int(c.Sort) << ", all pages " << c.AllPages);
+        gOption.ShowAttr = c.ShowAttr;
+        gOption.ExpSortType = c.Sort;
         TreeSteps s;
         s.w = main->NewModel();
         ASSERT_TRUE(s.w);
+        s.MainPage()->SetModelType(c.Type);
         s.root = s.w->Model()->Instance();
         // A multi-database SQL Server model: a full build shows its mappings.
         s.root->DBOption.DBMulti = true;
         s.root->DBOption.DBType = dtSQLServer;
         // Every branch shown, the pages with their boxes too.
-        s.w->Tree()->Branches().AllModel = true;
+        s.w->Tree()->Branches().AllModel = c.AllPages;
+        s.w->Tree()->Branches().ActiveModel = !c.AllPages;
         s.w->SetTreeAll();
         for (const TreeStep &step : kSteps) {
             step.Do(s);
-            EXPECT_EQ(krtest::TreeDiff(s.w), QString()) << step.What;
+            EXPECT_EQ(krtest::TreeDiff(s.w).toStdString(), "") << step.What;
             // What the model posted for later changes nothing more.
             QCoreApplication::processEvents();
-            EXPECT_EQ(krtest::TreeDiff(s.w), QString()) << step.What << " (after the event loop)";
+            EXPECT_EQ(krtest::TreeDiff(s.w).toStdString(), "") << step.What << " (after the event loop)";
         }
     }
+    gOption.ExpSortType = esAuto;
 }
 
 } // namespace

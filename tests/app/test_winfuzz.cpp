@@ -262,6 +262,10 @@ protected:
     // The tree the window kept up step by step is the tree a fresh build makes.
     void CheckTree(TfrmERD *w)
     {
+        // What the model gathered reaches the tree as soon as the program is
+        // back in an event loop, which a step inside a window's loop is not yet.
+        if (!w->Model()->Instance()->InBatch())
+            w->Model()->Instance()->Tell();
         const QString diff = krtest::TreeDiff(w);
         if (!diff.isEmpty())
             Fail(diff);

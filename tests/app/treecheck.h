@@ -48,9 +48,15 @@ inline QString TreeDiff(TfrmERD *w)
     qsizetype i = 0;
     while (i < a.size() && i < b.size() && a[i] == b[i])
         ++i;
-    return QStringLiteral("tree of %1 differs from a fresh build at line %2:\n  kept:  %3\n  fresh: %4")
-        .arg(w->CaptionText(), QString::number(i), i < a.size() ? a[i] : QStringLiteral("(end)"),
-             i < b.size() ? b[i] : QStringLiteral("(end)"));
+    // The lines around the first difference show which folder and node.
+    auto around = [i](const QStringList &l) {
+        QStringList out;
+        for (qsizetype j = std::max<qsizetype>(0, i - 4); j < std::min<qsizetype>(l.size(), i + 4); ++j)
+            out << (j == i ? QStringLiteral("  > ") : QStringLiteral("    ")) + l[j];
+        return out.join(u'\n');
+    };
+    return QStringLiteral("tree of %1 differs from a fresh build at line %2:\n  kept:\n%3\n  fresh:\n%4")
+        .arg(w->CaptionText(), QString::number(i), around(a), around(b));
 }
 
 } // namespace krtest
