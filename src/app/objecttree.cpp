@@ -373,6 +373,7 @@ void TkrObjectTree::EndUpdate()
             SortNode(node);
     }
     if (--FUpdateCount == 0) {
+        FOpenAgain.clear();
         endResetModel();
         Q_EMIT TreeChanged();
         if (FScrollTop) {
@@ -439,8 +440,15 @@ TkrObjectNode *TkrObjectTree::AddNode(TkrObjectNode *parent, TkrTreeNodeKind kin
         FIndex.insert(data, p);
     if (kind < kTreeFolderCount)
         FFolders[kind] = p;
+    if (!FOpenAgain.isEmpty() && FOpenAgain.contains(OpenKey(p)))
+        p->Expanded = true;
     ++FNodeCount;
     return p;
+}
+
+QPair<int, const void *> TkrObjectTree::OpenKey(const TkrObjectNode *node)
+{
+    return {int(node->Kind), node->Data ? node->Data : node->Parent ? node->Parent->Data : nullptr};
 }
 
 void TkrObjectTree::Unindex(TkrObjectNode *node)
@@ -451,6 +459,8 @@ void TkrObjectTree::Unindex(TkrObjectNode *node)
         stack.pop_back();
         if (n->Data)
             FIndex.remove(n->Data, n);
+        if (n->Expanded && FUpdateCount > 0)
+            FOpenAgain.insert(OpenKey(n));
         if (n->Kind < kTreeFolderCount && FFolders[n->Kind] == n)
             FFolders[n->Kind] = nullptr;
         FPendingSort.remove(n);

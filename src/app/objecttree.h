@@ -296,6 +296,7 @@ private:
     void RemoveNode(TkrObjectNode *node);
     void RemoveChildren(TkrObjectNode *node);
     void Unindex(TkrObjectNode *node);
+    static QPair<int, const void *> OpenKey(const TkrObjectNode *node);
     void Renumber(TkrObjectNode *parent, qsizetype from = 0);
     TkrObjectNode *ChildOf(const TkrObjectNode *parent, const void *data) const;
     TkrObjectNode *ChildOf(const TkrObjectNode *parent, const void *data, TkrTreeNodeKind kind) const;
@@ -336,6 +337,10 @@ private:
     std::function<bool()> FEscape;
     std::function<void(const TkrObjectNode *, QMimeData *)> FDragHook;
     QSet<TkrObjectNode *> FPendingSort;
+    // Nodes open when an update removed them, by kind and object (or the
+    // parent's object for a folder): rebuilt in the same update, they open
+    // again instead of collapsing.
+    QSet<QPair<int, const void *>> FOpenAgain;
     int FUpdateCount = 0;
     qsizetype FNodeCount = 0;
     bool FScrollTop = false;

@@ -20,6 +20,8 @@
 #include <QTest>
 #include <QTreeView>
 
+#include <functional>
+
 #include "app/diagramprint.h"
 #include "app/ferd.h"
 #include "app/findhistory.h"
@@ -1729,4 +1731,54 @@ TEST_F(MainWindowScenario, PrintAndPreviewHandTheirPagesToEachOther)
     TfrmMain::PdfDialog = nullptr;
     if (QFile::exists(pdf))
         EXPECT_TRUE(Read(pdf).startsWith("%PDF"));
+}
+
+// A node the user opened stays open when a change builds it anew: an
+// entity's nodes after it gains a column, the whole tree after a change of
+// the model itself (a target type conversion).
+TEST_F(MainWindowScenario, OpenedNodesStayOpenWhenTheTreeIsBuiltAnew)
+{
+    gOption.ShowAttr = true;
+    TfrmERD *w = main->LoadFile(Copy(u"sales.zev"_s, u"open.zev"_s));
+    ASSERT_TRUE(w);
+    TkrModelInstance *root = w->Model()->Instance();
+    TkrEntityInstance *orders = root->Entities().FindPName(u"ORDERS"_s, true);
+    ASSERT_TRUE(orders);
+    QTreeView *view = w->TreeView();
+    auto nodeOf = [&](const void *data) {
+        const QList<TkrObjectNode *> nodes = w->Tree()->NodesOf(data);
+        return nodes.isEmpty() ? QModelIndex() : w->Tree()->IndexOf(nodes.first());
+    };
+    auto attrFolder = [&]() { return view->model()->index(0, 0, nodeOf(orders)); };
+    const struct
+    {
+        const char *What;
+        std::function<void()> Change;
+    } cases[] = {
+        {"a column added",
+         [&] {
+             const TkrModelBatch b(root);
+             auto *a = new TkrAttribute(orders, root->MaxID());
+             a->SetName(u"メモ"_s);
+             a->SetColumnName(u"MEMO"_s);
+         }},
+        {"the model changed", [&] {
+             const TkrModelBatch b(root);
+             root->TellChanged();
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.What);
+        view->expand(nodeOf(orders).parent());
+        view->expand(nodeOf(orders));
+        view->expand(attrFolder());
+        ASSERT_EQ(attrFolder().data().toString(), u"属性"_s);
+        c.Change();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(view->isExpanded(nodeOf(orders).parent()));
+        EXPECT_TRUE(view->isExpanded(nodeOf(orders)));
+        EXPECT_TRUE(view->isExpanded(attrFolder()));
+        // What was closed stays closed.
+        EXPECT_FALSE(view->isExpanded(view->model()->index(1, 0, nodeOf(orders))));
+    }
 }
