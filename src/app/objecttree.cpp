@@ -647,55 +647,85 @@ QString TkrObjectTree::SortKey(const TkrObjectNode *node) const
     }
 }
 
+bool TkrObjectTree::KeepsSorted(const TkrObjectNode *node) const
+{
+    // Attribute lists and grouped domains keep the model's order.
+    return node != FRoot.get() && node->Kind != tkAttrFolder && node->Kind != tkIndex &&
+           node->Kind != tkDomainGroup && node->Kind != tkDictionary;
+}
+
+QString TkrObjectTree::ChildKey(const TkrObjectNode *parent, const TkrObjectNode *c) const
+{
+    const TkrExpSortType how = gOption.ExpSortType;
+    switch (parent->Kind) {
+    case tkDomains:
+        if (c->Kind == tkDomain) {
+            const auto *d = c->Object<TkrDomain>();
+            return u'1' + (how == esLogical ? d->Name() : how == esPhysical ? d->ColumnName() : c->Text);
+        }
+        return u'0' + c->Text;
+    case tkModels:
+        return c->Object<TkrModelView>()->IsMainModel() ? QString() : c->Text;
+    default:
+        return SortKey(c);
+    }
+}
+
+bool TkrObjectTree::SortsBefore(const TkrObjectNode *parent, const TkrObjectNode *a, const QString &keyA,
+                                const TkrObjectNode *b, const QString &keyB)
+{
+    switch (parent->Kind) {
+    case tkDefaults:
+    case tkRules:
+    case tkCodeDefines:
+    case tkDBMappings:
+        return QString::localeAwareCompare(a->Text, b->Text) < 0;
+    case tkModels: {
+        // The main page has the empty key and comes first.
+        const bool ma = a->Object<TkrModelView>()->IsMainModel();
+        const bool mb = b->Object<TkrModelView>()->IsMainModel();
+        if (ma != mb)
+            return ma;
+        return CompareTextAZ(keyA, keyB) < 0;
+    }
+    default:
+        return CompareTextAZ(keyA, keyB) < 0;
+    }
+}
+
+bool TkrObjectTree::OutOfPlace(const TkrObjectNode *node) const
+{
+    const TkrObjectNode *p = node->Parent;
+    if (!p || !KeepsSorted(p))
+        return false;
+    // The folder was in order before: only the neighbours need a look.
+    const QString key = ChildKey(p, node);
+    if (node->Row > 0) {
+        const TkrObjectNode *prev = p->Child(node->Row - 1);
+        if (SortsBefore(p, node, key, prev, ChildKey(p, prev)))
+            return true;
+    }
+    if (node->Row + 1 < p->Count()) {
+        const TkrObjectNode *next = p->Child(node->Row + 1);
+        if (SortsBefore(p, next, ChildKey(p, next), node, key))
+            return true;
+    }
+    return false;
+}
+
 void TkrObjectTree::SortNode(TkrObjectNode *node)
 {
-    if (!node || node->Count() < 2)
-        return;
-    // Attribute lists and grouped domains keep the model's order.
-    if (node->Kind == tkAttrFolder || node->Kind == tkIndex || node->Kind == tkDomainGroup ||
-        node->Kind == tkDictionary)
-        return;
-    if (node == FRoot.get())
+    if (!node || node->Count() < 2 || !KeepsSorted(node))
         return;
     std::vector<std::pair<QString, std::unique_ptr<TkrObjectNode>>> items;
     items.reserve(node->Children.size());
-    const TkrExpSortType how = gOption.ExpSortType;
     for (auto &c : node->Children) {
-        QString key;
-        switch (node->Kind) {
-        case tkDomains:
-            if (c->Kind == tkDomain) {
-                const auto *d = c->Object<TkrDomain>();
-                key = u'1' + (how == esLogical ? d->Name() : how == esPhysical ? d->ColumnName() : c->Text);
-            } else
-                key = u'0' + c->Text;
-            break;
-        case tkModels:
-            key = c->Object<TkrModelView>()->IsMainModel() ? QString() : c->Text;
-            break;
-        default:
-            key = SortKey(c.get());
-        }
+        QString key = ChildKey(node, c.get());
         items.emplace_back(std::move(key), std::move(c));
     }
-    const bool locale = node->Kind == tkDefaults || node->Kind == tkRules || node->Kind == tkCodeDefines ||
-                        node->Kind == tkDBMappings;
-    if (locale)
-        std::stable_sort(items.begin(), items.end(), [](const auto &a, const auto &b) {
-            return QString::localeAwareCompare(a.second->Text, b.second->Text) < 0;
-        });
-    else if (node->Kind == tkModels)
-        // The main page has the empty key and so comes first.
-        std::stable_sort(items.begin(), items.end(), [](const auto &a, const auto &b) {
-            const bool ma = a.second->template Object<TkrModelView>()->IsMainModel();
-            const bool mb = b.second->template Object<TkrModelView>()->IsMainModel();
-            if (ma != mb)
-                return ma;
-            return CompareTextAZ(a.first, b.first) < 0;
-        });
-    else
-        std::stable_sort(items.begin(), items.end(),
-                         [](const auto &a, const auto &b) { return CompareTextAZ(a.first, b.first) < 0; });
+    std::stable_sort(items.begin(), items.end(), [node](const auto &a, const auto &b) {
+        return SortsBefore(node, a.second.get(), a.first, b.second.get(), b.first);
+    });
     for (size_t i = 0; i < items.size(); ++i)
         node->Children[i] = std::move(items[i].second);
     Renumber(node);
@@ -1442,23 +1472,21 @@ void TkrObjectTree::RenameTreeObject(const TkrModelObject *object)
     }
     if (nodes.isEmpty())
         return;
-    // Sorted by logical or physical names, a folder's order can change
-    // while the shown text stays (a logical rename on a physical page).
-    const bool byName = gOption.ExpSortType != esAuto;
+    // A folder sorts again only when a renamed node left its place; sorted
+    // by logical or physical names, that can happen while the shown text
+    // stays (a logical rename on a physical page).
     QSet<TkrObjectNode *> parents;
     for (TkrObjectNode *n : nodes) {
-        const QString text = NodeText(n);
-        if (byName && n->Parent)
-            parents.insert(n->Parent);
-        if (n->Text == text)
-            continue;
-        n->Text = text;
-        if (n->Parent)
-            parents.insert(n->Parent);
-        if (!Updating()) {
-            const QModelIndex at = IndexOf(n);
-            Q_EMIT dataChanged(at, at, {Qt::DisplayRole, Qt::EditRole});
+        QString text = NodeText(n);
+        if (n->Text != text) {
+            n->Text = std::move(text);
+            if (!Updating()) {
+                const QModelIndex at = IndexOf(n);
+                Q_EMIT dataChanged(at, at, {Qt::DisplayRole, Qt::EditRole});
+            }
         }
+        if (OutOfPlace(n))
+            parents.insert(n->Parent);
     }
     if (Updating()) {
         for (TkrObjectNode *p : parents)

@@ -248,6 +248,14 @@ public:
     void SortNode(TkrObjectNode *node);
     // The key a node sorts by under the option ExpSortType.
     QString SortKey(const TkrObjectNode *node) const;
+    // Whether a node keeps its children sorted, the key a child sorts by
+    // there, and whether a child with keyA goes before one with keyB.
+    bool KeepsSorted(const TkrObjectNode *node) const;
+    QString ChildKey(const TkrObjectNode *parent, const TkrObjectNode *child) const;
+    static bool SortsBefore(const TkrObjectNode *parent, const TkrObjectNode *a, const QString &keyA,
+                            const TkrObjectNode *b, const QString &keyB);
+    // A child whose key no longer fits between its neighbours'.
+    bool OutOfPlace(const TkrObjectNode *node) const;
     // The model type node texts follow: that of the active page.
     TkrModelType ActiveModelType() const;
 
