@@ -14,7 +14,7 @@
 #include "common/krenv.h"
 #include "common/kroption.h"
 #include "model/modelinstance.h"
-#include "platform/krapplication.h"
+#include "platformgui/krapplication.h"
 #include "platform/msgbox.h"
 
 namespace {

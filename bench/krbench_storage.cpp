@@ -9,7 +9,7 @@
 
 #include "diagram/model.h"
 #include "editors/rstorage.h"
-#include "editors/storagehost.h"
+#include "editorrules/storagehost.h"
 #include "model/entity.h"
 #include "model/index.h"
 #include "model/modelinstance.h"

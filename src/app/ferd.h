@@ -7,8 +7,8 @@
 #include <functional>
 #include <memory>
 
-#include "app/objecttree.h"
-#include "app/reportmenu.h"
+#include "appcore/objecttree.h"
+#include "appcore/reportmenu.h"
 #include "controls/modelhost.h"
 #include "diagram/model.h"
 

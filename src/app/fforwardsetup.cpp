@@ -21,7 +21,7 @@
 
 #include "app/ferd.h"
 #include "app/fmain.h"
-#include "app/formgeometry.h"
+#include "controls/formgeometry.h"
 #include "app/forwardgui.h"
 #include "app/frename.h"
 #include "app/fsqlexec.h"

@@ -13,7 +13,7 @@
 #include <QVBoxLayout>
 
 #include "app/ferd.h"
-#include "app/formgeometry.h"
+#include "controls/formgeometry.h"
 #include "app/frename.h"
 #include "common/krreg.h"
 #include "controls/krhhelp.h"

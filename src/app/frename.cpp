@@ -16,7 +16,7 @@
 
 #include "app/ferd.h"
 #include "app/fmain.h"
-#include "app/formgeometry.h"
+#include "controls/formgeometry.h"
 #include "app/forwardgui.h"
 #include "controls/krhhelp.h"
 #include "controls/krimagelist.h"

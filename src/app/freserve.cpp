@@ -8,7 +8,7 @@
 
 #include "app/findtext.h"
 #include "app/fmain.h"
-#include "app/formgeometry.h"
+#include "controls/formgeometry.h"
 #include "common/reservedwords.h"
 #include "controls/krimagelist.h"
 #include "controls/krmemo.h"

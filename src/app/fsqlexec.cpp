@@ -8,7 +8,7 @@
 #include <QVBoxLayout>
 
 #include "app/fmain.h"
-#include "app/formgeometry.h"
+#include "controls/formgeometry.h"
 #include "common/kroption.h"
 #include "common/sqltext.h"
 #include "controls/krimagelist.h"

@@ -4,7 +4,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/formgeometry.h"
+#include "controls/formgeometry.h"
 #include "app/forwardgui.h"
 #include "common/kroption.h"
 #include "controls/krimagelist.h"

@@ -12,7 +12,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-#include "app/formgeometry.h"
+#include "controls/formgeometry.h"
 #include "common/kroption.h"
 #include "diagram/connectline.h"
 #include "diagram/drawobject.h"

@@ -9,7 +9,7 @@
 #include <QMouseEvent>
 #include <QSignalBlocker>
 
-#include "app/formgeometry.h"
+#include "controls/formgeometry.h"
 #include "common/krreg.h"
 #include "controls/commitinput.h"
 #include "controls/krgrid.h"

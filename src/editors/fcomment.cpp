@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/formgeometry.h"
+#include "controls/formgeometry.h"
 #include "common/kroption.h"
 #include "controls/krgrid.h"
 #include "controls/krimagelist.h"

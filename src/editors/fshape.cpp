@@ -23,7 +23,7 @@
 #include "diagram/shapes.h"
 #include "model/modelobject.h"
 #include "platform/abort.h"
-#include "platform/krapplication.h"
+#include "platformgui/krapplication.h"
 #include "platform/msgbox.h"
 
 using namespace Qt::StringLiterals;

@@ -10,7 +10,7 @@
 #include "diagram/model.h"
 #include "diagram/modelview.h"
 #include "editors/fsubmodel.h"
-#include "editors/submodelrules.h"
+#include "editorrules/submodelrules.h"
 #include "platform/msgbox.h"
 
 using namespace Qt::StringLiterals;

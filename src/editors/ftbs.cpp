@@ -11,7 +11,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-#include "app/formgeometry.h"
+#include "controls/formgeometry.h"
 #include "common/kroption.h"
 #include "common/krreg.h"
 #include "controls/krgrid.h"
@@ -20,7 +20,7 @@
 #include "diagram/model.h"
 #include "editors/fbuf.h"
 #include "editors/rinmemory.h"
-#include "editors/storagelogic.h"
+#include "editorrules/storagelogic.h"
 #include "model/bufferpool.h"
 #include "model/modelinstance.h"
 #include "model/tablespace.h"

@@ -3,7 +3,7 @@
 // DB2 tablespace, with its data files and (Oracle) In-Memory defaults.
 
 #include "editors/storageeditor.h"
-#include "editors/storagehost.h"
+#include "editorrules/storagehost.h"
 
 class QCheckBox;
 class QComboBox;
