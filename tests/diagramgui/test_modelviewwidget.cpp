@@ -33,7 +33,7 @@
 #include "common/krutils.h"
 #include "common/xmlwriter.h"
 #include "diagram/sublinks.h"
-#include "diagramtestutil.h"
+#include "diagram/diagramtestutil.h"
 #include "model/attribute.h"
 #include "model/domain.h"
 #include "model/entity.h"
