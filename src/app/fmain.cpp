@@ -1452,12 +1452,6 @@ TkrModelHost *TfrmMain::NewModelHost()
     return NewModel();
 }
 
-void TfrmMain::RebuildTree(TkrModelHost *window)
-{
-    if (auto *erd = dynamic_cast<TfrmERD *>(window))
-        erd->SetTreeAll();
-}
-
 QList<TfrmERD *> TfrmMain::ModelWindows() const
 {
     QList<TfrmERD *> out;

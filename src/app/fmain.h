@@ -175,7 +175,6 @@ public:
     TkrModelHost *ActiveModelHost() const override;
     TkrModelHost *NewModelHost() override;
     void ZoomToFit() override { actZoomAjustExecute(); }
-    void RebuildTree(TkrModelHost *window) override;
 
     // Cleared while a script or reverse run is under way, set when it ends;
     // the program state the database runs share.

@@ -29,8 +29,6 @@ public:
     virtual void CloseEmptyActiveWindow() = 0;
     // The zoom that fits the active page into its window.
     virtual void ZoomToFit() = 0;
-    // The object tree of a model window built again from its model.
-    virtual void RebuildTree(TkrModelHost *window) = 0;
     // The progress panel: a count with the Escape hint, or empty.
     virtual void SetLoopMessage(int NowCount, int MaxCount) = 0;
     virtual void ClearLoopMessage() = 0;

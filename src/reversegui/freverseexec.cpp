@@ -101,8 +101,7 @@ bool TfrmReverseExec::ShowWindow(TkrModelHost *ERDForm, const TReverseItems &Obj
         } else {
             // The model being added to keeps what was read, to be saved or not.
             erd->Model()->SetModified(true);
-            if (TkrMainHost *main = TkrMainHost::Main())
-                main->RebuildTree(erd);
+            erd->RebuildTree();
         }
     }
     return false;
@@ -178,8 +177,7 @@ void TfrmReverseExec::PlaceDrawObjects(const TkrReverseRun &run)
     TkrMainHost *main = TkrMainHost::Main();
     if (gOption.AjustZoom && main)
         main->ZoomToFit();
-    if (main)
-        main->RebuildTree(FERDForm.get());
+    FERDForm->RebuildTree();
     FERDForm->FormActivate();
 }
 

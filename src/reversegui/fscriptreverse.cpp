@@ -644,7 +644,6 @@ void TfrmScriptReverse::PlaceFigures(TkrModelHost *target, const TkrScriptImport
     TkrMainHost *main = TkrMainHost::Main();
     if (gOption.AjustZoom && main)
         main->ZoomToFit();
-    if (main)
-        main->RebuildTree(target);
+    target->RebuildTree();
     target->FormActivate();
 }
