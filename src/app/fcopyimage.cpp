@@ -6,8 +6,8 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include "controls/formgeometry.h"
 #include "app/imagecopy.h"
+#include "controls/formgeometry.h"
 #include "diagram/modelview.h"
 #include "diagramgui/modelviewwidget_gui.h"
 #include "platform/msgbox.h"

@@ -1,13 +1,11 @@
 #include "app/foption.h"
 
-#include "winparts/dboptionframe.h"
 #include "app/ferd.h"
 #include "app/fmain.h"
-#include "controls/formgeometry.h"
 #include "app/freserve.h"
-#include "winparts/showoptionframe.h"
 #include "common/krreg.h"
 #include "common/reservedwords.h"
+#include "controls/formgeometry.h"
 #include "controls/krcomctrls.h"
 #include "controls/krhhelp.h"
 #include "controls/krimagelist.h"
@@ -17,6 +15,8 @@
 #include "model/modelinstance.h"
 #include "model/typetable.h"
 #include "platform/msgbox.h"
+#include "winparts/dboptionframe.h"
+#include "winparts/showoptionframe.h"
 
 #include <QAction>
 #include <QButtonGroup>

@@ -1,7 +1,7 @@
 #include "app/fmain.h"
 #include "common/krenv.h"
-#include "platformgui/krapplication.h"
 #include "platform/msgbox.h"
+#include "platformgui/krapplication.h"
 #include "platformgui/msgbox_gui.h"
 
 #include <QTimer>

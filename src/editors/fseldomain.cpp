@@ -10,8 +10,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include "controls/formgeometry.h"
 #include "common/krreg.h"
+#include "controls/formgeometry.h"
 #include "controls/krhhelp.h"
 #include "controls/krimagelist.h"
 #include "editorrules/listrows.h"

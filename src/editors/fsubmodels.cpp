@@ -9,8 +9,8 @@
 #include "controls/modelhost.h"
 #include "diagram/model.h"
 #include "diagram/modelview.h"
-#include "editors/fsubmodel.h"
 #include "editorrules/submodelrules.h"
+#include "editors/fsubmodel.h"
 #include "platform/msgbox.h"
 
 using namespace Qt::StringLiterals;

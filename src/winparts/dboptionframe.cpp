@@ -1,6 +1,6 @@
-#include "winparts/dboptionframe.h"
 #include "common/kroption.h"
 #include "dictionary/fnametbl.h"
+#include "winparts/dboptionframe.h"
 
 #include <QCheckBox>
 #include <QComboBox>

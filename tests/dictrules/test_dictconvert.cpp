@@ -6,11 +6,11 @@
 #include "model/definition.h"
 #include "model/domain.h"
 #include "model/modelfile.h"
+#include "model/modeltestutil.h"
 #include "model/nametable.h"
 #include "model/source.h"
 #include "model/typetable.h"
 #include "model/view.h"
-#include "model/modeltestutil.h"
 
 using namespace Qt::StringLiterals;
 using mt::AddAttr;

@@ -1,8 +1,8 @@
 // The sample Oracle model converted through the built-in maps: its tables'
 // script runs on the live PostgreSQL and MariaDB servers.
 
-#include "db/catalogtest.h"
 #include "common/sqltext.h"
+#include "db/catalogtest.h"
 #include "dictrules/dictconvert.h"
 #include "forward/forwardscript.h"
 #include "model/datamap.h"

@@ -5,8 +5,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "db/catalogtest.h"
 #include "common/sqltext.h"
+#include "db/catalogtest.h"
 #include "diagram/model.h"
 #include "diagram/modelview.h"
 #include "editorrules/modelprops.h"

@@ -11,15 +11,15 @@
 #include <QTest>
 #include <QTimer>
 
+#include "app/apptestutil.h"
 #include "app/ferd.h"
 #include "app/fmain.h"
 #include "appcore/objecttree.h"
-#include "app/apptestutil.h"
 #include "controls/krcomctrls.h"
 #include "controls/krgrid.h"
 #include "controls/krgridedit.h"
-#include "editors/defforms.h"
 #include "editorrules/entitygrid.h"
+#include "editors/defforms.h"
 #include "editors/fcodedefine.h"
 #include "editors/fcodedefines.h"
 #include "editors/fdefault.h"

@@ -17,7 +17,6 @@
 #include "app/apptestutil.h"
 
 #include "appcore/objecttree.h"
-#include "winparts/showoptionframe.h"
 #include "controls/krgrid.h"
 #include "controls/krgridedit.h"
 #include "controls/krstdcombo.h"
@@ -38,6 +37,7 @@
 #include "model/entity.h"
 #include "model/modelinstance.h"
 #include "support/cjkcheck.h"
+#include "winparts/showoptionframe.h"
 
 using namespace Qt::StringLiterals;
 

@@ -16,10 +16,10 @@
 #include <QTest>
 #include <QTreeView>
 
+#include "app/apptestutil.h"
 #include "app/ferd.h"
 #include "app/fmain.h"
 #include "appcore/objecttree.h"
-#include "app/apptestutil.h"
 #include "controls/krcomctrls.h"
 #include "controls/krgrid.h"
 #include "controls/krimagelist.h"

@@ -8,17 +8,17 @@
 #include <QApplication>
 #include <QTest>
 
+#include "app/apptestutil.h"
 #include "app/ferd.h"
 #include "app/fmain.h"
 #include "appcore/objecttree.h"
-#include "app/apptestutil.h"
 #include "common/krreg.h"
 #include "controls/krstsbar.h"
 #include "diagram/model.h"
+#include "editorrules/viewrows.h"
 #include "editors/fseltable.h"
 #include "editors/fview.h"
 #include "editors/fviews.h"
-#include "editorrules/viewrows.h"
 #include "model/modelinstance.h"
 #include "model/view.h"
 #include "support/cjkcheck.h"

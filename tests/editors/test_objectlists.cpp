@@ -20,9 +20,9 @@
 #include <QToolBar>
 #include <QTreeWidget>
 
+#include "app/apptestutil.h"
 #include "app/ferd.h"
 #include "app/fmain.h"
-#include "app/apptestutil.h"
 #include "common/krreg.h"
 #include "controls/krgrid.h"
 #include "controls/krstsbar.h"

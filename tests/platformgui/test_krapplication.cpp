@@ -4,8 +4,8 @@
 #include <QTimer>
 
 #include "platform/abort.h"
-#include "platformgui/krapplication.h"
 #include "platform/msgbox.h"
+#include "platformgui/krapplication.h"
 #include "support/msgboxrecorder.h"
 #include "support/testenv.h"
 
