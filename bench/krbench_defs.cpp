@@ -12,7 +12,7 @@
 #include "common/krmisc.h"
 #include "controls/krcomctrls.h"
 #include "diagram/model.h"
-#include "editors/deffiles.h"
+#include "editorrules/deffiles.h"
 #include "editors/fdefault.h"
 #include "model/attribute.h"
 #include "model/definition.h"

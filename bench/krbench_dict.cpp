@@ -6,8 +6,8 @@
 #include <cstdio>
 
 #include "common/krmisc.h"
-#include "dictionary/dictconvert.h"
-#include "dictionary/dictfiles.h"
+#include "dictrules/dictconvert.h"
+#include "dictrules/dictfiles.h"
 #include "krbench_ddl.h"
 #include "model/attribute.h"
 #include "model/datamap.h"

@@ -6,8 +6,8 @@
 #include <cstdio>
 
 #include "diagram/model.h"
-#include "editors/domainedit.h"
-#include "editors/domainfiles.h"
+#include "editorrules/domainedit.h"
+#include "editorrules/domainfiles.h"
 #include "model/attribute.h"
 #include "model/domain.h"
 #include "model/entity.h"

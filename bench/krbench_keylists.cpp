@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "editors/keyrows.h"
+#include "editorrules/keyrows.h"
 #include "model/modelinstance.h"
 
 void RunKeyListsJob(TkrModelInstance &m)

@@ -8,8 +8,8 @@
 #include <numeric>
 
 #include "diagram/model.h"
-#include "editors/attrrows.h"
-#include "editors/entityrows.h"
+#include "editorrules/attrrows.h"
+#include "editorrules/entityrows.h"
 #include "model/modelinstance.h"
 
 int RunListsJob(const QString &file)

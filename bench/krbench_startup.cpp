@@ -14,8 +14,8 @@
 #include "common/krenv.h"
 #include "common/kroption.h"
 #include "model/modelinstance.h"
-#include "platform/krapplication.h"
 #include "platform/msgbox.h"
+#include "platformgui/krapplication.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <cstdio>
 
 #include "diagram/model.h"
+#include "editorrules/storagehost.h"
 #include "editors/rstorage.h"
-#include "editors/storagehost.h"
 #include "model/entity.h"
 #include "model/index.h"
 #include "model/modelinstance.h"

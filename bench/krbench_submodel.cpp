@@ -6,8 +6,8 @@
 
 #include "diagram/model.h"
 #include "diagram/modelview.h"
-#include "editors/modelprops.h"
-#include "editors/submodelrules.h"
+#include "editorrules/modelprops.h"
+#include "editorrules/submodelrules.h"
 #include "krbench_ddl.h"
 #include "model/entity.h"
 #include "model/modelinstance.h"

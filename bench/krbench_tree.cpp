@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "app/objecttree.h"
+#include "appcore/objecttree.h"
 #include "common/kroption.h"
 #include "diagram/model.h"
 

@@ -6,10 +6,10 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include "app/formgeometry.h"
 #include "app/imagecopy.h"
+#include "controls/formgeometry.h"
 #include "diagram/modelview.h"
-#include "diagram/modelviewwidget_gui.h"
+#include "diagramgui/modelviewwidget_gui.h"
 #include "platform/msgbox.h"
 
 using namespace Qt::StringLiterals;

@@ -7,8 +7,8 @@
 #include <functional>
 #include <memory>
 
-#include "app/objecttree.h"
-#include "app/reportmenu.h"
+#include "appcore/objecttree.h"
+#include "appcore/reportmenu.h"
 #include "controls/modelhost.h"
 #include "diagram/model.h"
 
@@ -53,6 +53,7 @@ public:
     // follows through Activated.
     void FormActivate() override;
     void SetTreeAll() { FTree->SetTreeAll(); }
+    void RebuildTree() override { SetTreeAll(); }
     // The close question of a modified model; false keeps the window.
     bool FormCloseQuery();
     // Backup removed, lock released, title reset.

@@ -21,7 +21,6 @@
 
 #include "app/ferd.h"
 #include "app/fmain.h"
-#include "app/formgeometry.h"
 #include "app/forwardgui.h"
 #include "app/frename.h"
 #include "app/fsqlexec.h"
@@ -30,6 +29,7 @@
 #include "common/krreg.h"
 #include "common/krutils.h"
 #include "common/sqltext.h"
+#include "controls/formgeometry.h"
 #include "controls/krcomctrls.h"
 #include "controls/krhhelp.h"
 #include "controls/krimagelist.h"

@@ -14,7 +14,7 @@
 
 #include <algorithm>
 
-#include "app/formgeometry.h"
+#include "controls/formgeometry.h"
 #include "common/history.h"
 #include "common/kroption.h"
 #include "platform/abort.h"

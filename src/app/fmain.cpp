@@ -20,14 +20,14 @@
 #include "app/imagecopy.h"
 #include "app/menubarstyle.h"
 #include "app/newsinfo.h"
-#include "editors/domaincommands.h"
+#include "app/domaincommands.h"
 #include "editors/fcodedefines.h"
 #include "editors/fdefault.h"
-#include "editors/listcommands.h"
-#include "editors/viewcommands.h"
+#include "app/listcommands.h"
+#include "app/viewcommands.h"
 #include "app/forwardcommands.h"
-#include "editors/modelcommands.h"
-#include "reverse/reversecommands.h"
+#include "app/modelcommands.h"
+#include "app/reversecommands.h"
 #include "diagram/arrange.h"
 #include "diagram/displaytoggle.h"
 #include "diagram/showtype.h"
@@ -46,7 +46,7 @@
 #include "controls/krmisc_gui.h"
 #include "controls/krprinter.h"
 #include "diagram/drawobject.h"
-#include "diagram/modelviewwidget_gui.h"
+#include "diagramgui/modelviewwidget_gui.h"
 #include "model/modelinstance.h"
 #include "platform/abort.h"
 #include "platform/msgbox.h"
@@ -369,6 +369,7 @@ TfrmMain::TfrmMain(QWidget *parent)
 {
     setObjectName(QStringLiteral("frmMain"));
     frmMain = this;
+    SetMain(this);
     FMdi = new QMdiArea(this);
     FMdi->setObjectName(QStringLiteral("MDIClient"));
     setCentralWidget(FMdi);
@@ -392,6 +393,8 @@ TfrmMain::~TfrmMain()
         delete w;
     if (frmMain == this)
         frmMain = nullptr;
+    if (Main() == this)
+        SetMain(nullptr);
     delete FNews;
 }
 
@@ -1432,6 +1435,21 @@ TfrmERD *TfrmMain::GetActiveWindow() const
     if (!w)
         w = FMdi->currentSubWindow();
     return w ? qobject_cast<TfrmERD *>(w->widget()) : nullptr;
+}
+
+bool TfrmMain::HasModelWindows() const
+{
+    return !FMdi->subWindowList().isEmpty();
+}
+
+TkrModelHost *TfrmMain::ActiveModelHost() const
+{
+    return GetActiveWindow();
+}
+
+TkrModelHost *TfrmMain::NewModelHost()
+{
+    return NewModel();
 }
 
 QList<TfrmERD *> TfrmMain::ModelWindows() const

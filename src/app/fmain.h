@@ -5,6 +5,7 @@
 
 #include <functional>
 
+#include "controls/mainhost.h"
 #include "db/dbmodule.h"
 #include "diagram/modelview.h"
 
@@ -59,7 +60,7 @@ struct TkrActionDef
 extern const QList<TkrActionDef> kMainActions;
 
 // The program's main window: the MDI frame that holds the model windows.
-class TfrmMain : public QMainWindow
+class TfrmMain : public QMainWindow, public TkrMainHost
 {
     Q_OBJECT
 public:
@@ -111,7 +112,7 @@ public:
     // Closes the active model window when it holds an unchanged model without
     // entities, to make room for the one about to open. The window that then
     // comes to the front takes its maximised state, and so does the new one.
-    void CloseEmptyActiveWindow();
+    void CloseEmptyActiveWindow() override;
     // Opens a file in a new model window; null when a window of that file
     // was already open (it comes to the front). A load error is shown under
     // that file's name; the caller then gets the silent abort.
@@ -165,7 +166,15 @@ public:
     TkrNewsInfo *NewsInfo() const { return FNews; }
     // Progress of a long run with the Escape hint in status panel 1, painted
     // at once; (0, 0) the hint alone, MaxCount 0 or below a plain count.
-    void SetLoopMessage(int NowCount, int MaxCount);
+    void SetLoopMessage(int NowCount, int MaxCount) override;
+    void ClearLoopMessage() override;
+
+    // TkrMainHost, for the windows below app/.
+    QWidget *MainWidget() override { return this; }
+    bool HasModelWindows() const override;
+    TkrModelHost *ActiveModelHost() const override;
+    TkrModelHost *NewModelHost() override;
+    void ZoomToFit() override { actZoomAjustExecute(); }
 
     // Cleared while a script or reverse run is under way, set when it ends;
     // the program state the database runs share.

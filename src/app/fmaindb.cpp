@@ -1,14 +1,13 @@
 #include "app/fmaindb.h"
 
 #include "app/ferd.h"
-#include "app/flogon.h"
 #include "app/fmain.h"
 #include "common/ddbmanager.h"
 #include "common/kroption.h"
 #include "controls/krstsbar.h"
 #include "db/dbmodule.h"
-#include "db/doracle.h"
-#include "db/dpgs.h"
+#include "dbgui/flogon.h"
+#include "dbgui/modellogon.h"
 #include "diagram/model.h"
 #include "forward/forwardconnect.h"
 #include "model/modelinstance.h"
@@ -24,18 +23,6 @@ const TkrDatabaseType kModuleTypes[] = {dtOracle, dtSQLServer, dtPostgreSQL, dtM
                                         dtDB2,    dtHiRDB,     dtSymfoware};
 
 } // namespace
-
-void ReadServerVersion(TkrDBOption &o)
-{
-    TkrDbModule *m = CatalogueModuleFor(o.DBType);
-    if (!m || !m->Connected())
-        return;
-    o.DBVersion = m->GetDBVersion(0);
-    if (o.DBType == dtOracle)
-        o.DBVersionEx = dmOracle().GetDBVersionEx(0);
-    if (o.DBType == dtPostgreSQL)
-        o.PostgresPlus = dmPostgreSQL().bPostgresPlus();
-}
 
 TkrStatusBar *MainStatusBar(TfrmMain *main)
 {
@@ -62,6 +49,12 @@ void TfrmMain::SetLoopMessage(int NowCount, int MaxCount)
     bar->repaint();
 }
 
+void TfrmMain::ClearLoopMessage()
+{
+    if (TkrStatusBar *bar = MainStatusBar(this))
+        bar->SetPanelText(1, QString());
+}
+
 void InstallConnectionStatus(TfrmMain *main)
 {
     auto *bar = new TkrStatusBar(main);
@@ -85,23 +78,6 @@ void LogoffDatabase(TfrmMain *main)
 {
     if (TkrStatusBar *bar = MainStatusBar(main))
         bar->SetPanelText(0, kNotConnected);
-}
-
-bool LogonModel(TkrDBOption &o, bool &typeChanged)
-{
-    TkrDatabaseType type = o.DBType;
-    QString user = o.UserName, server = o.ServerName, database = o.Database;
-    int port = o.Port;
-    if (!TfrmLogon::ShowWindow(type, user, server, database, port))
-        return false;
-    typeChanged = o.DBType != type;
-    o.DBType = type;
-    o.UserName = user;
-    o.ServerName = server;
-    o.Database = database;
-    o.Port = port;
-    ReadServerVersion(o);
-    return true;
 }
 
 void InstallLogonCommands(TfrmMain *main)

@@ -7,7 +7,6 @@
 
 class TfrmMain;
 class TkrStatusBar;
-struct TkrDBOption;
 
 // Gives the window its status bar with the connection panel (0) and the
 // progress panel (1), and points every catalogue module's status at panel 0.
@@ -19,8 +18,3 @@ void LogoffDatabase(TfrmMain *main);
 TkrStatusBar *MainStatusBar(TfrmMain *main);
 // The text of TfrmMain::SetLoopMessage.
 QString LoopMessageText(int NowCount, int MaxCount);
-// The connected server's version into the model's options.
-void ReadServerVersion(TkrDBOption &o);
-// Logs on with the model's connection and writes what the logon gave back,
-// the server's version included; false when the logon was not completed.
-bool LogonModel(TkrDBOption &o, bool &typeChanged);

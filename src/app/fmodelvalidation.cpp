@@ -13,9 +13,9 @@
 #include <QVBoxLayout>
 
 #include "app/ferd.h"
-#include "app/formgeometry.h"
 #include "app/frename.h"
 #include "common/krreg.h"
+#include "controls/formgeometry.h"
 #include "controls/krhhelp.h"
 #include "controls/krimagelist.h"
 #include "diagram/model.h"

@@ -1,22 +1,22 @@
 #include "app/foption.h"
 
-#include "app/dboptionframe.h"
 #include "app/ferd.h"
 #include "app/fmain.h"
-#include "app/formgeometry.h"
 #include "app/freserve.h"
-#include "app/showoptionframe.h"
 #include "common/krreg.h"
 #include "common/reservedwords.h"
+#include "controls/formgeometry.h"
 #include "controls/krcomctrls.h"
 #include "controls/krhhelp.h"
 #include "controls/krimagelist.h"
 #include "controls/krstdcombo.h"
 #include "controls/krstdctl.h"
-#include "diagram/modelviewwidget_gui.h"
+#include "diagramgui/modelviewwidget_gui.h"
 #include "model/modelinstance.h"
 #include "model/typetable.h"
 #include "platform/msgbox.h"
+#include "winparts/dboptionframe.h"
+#include "winparts/showoptionframe.h"
 
 #include <QAction>
 #include <QButtonGroup>

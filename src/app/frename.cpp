@@ -16,8 +16,8 @@
 
 #include "app/ferd.h"
 #include "app/fmain.h"
-#include "app/formgeometry.h"
 #include "app/forwardgui.h"
+#include "controls/formgeometry.h"
 #include "controls/krhhelp.h"
 #include "controls/krimagelist.h"
 #include "diagram/model.h"

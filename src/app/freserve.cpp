@@ -8,8 +8,8 @@
 
 #include "app/findtext.h"
 #include "app/fmain.h"
-#include "app/formgeometry.h"
 #include "common/reservedwords.h"
+#include "controls/formgeometry.h"
 #include "controls/krimagelist.h"
 #include "controls/krmemo.h"
 #include "platform/msgbox.h"

@@ -8,9 +8,9 @@
 #include <QVBoxLayout>
 
 #include "app/fmain.h"
-#include "app/formgeometry.h"
 #include "common/kroption.h"
 #include "common/sqltext.h"
+#include "controls/formgeometry.h"
 #include "controls/krimagelist.h"
 #include "controls/krmemo.h"
 #include "controls/krmisc_gui.h"

@@ -4,9 +4,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/formgeometry.h"
 #include "app/forwardgui.h"
 #include "common/kroption.h"
+#include "controls/formgeometry.h"
 #include "controls/krimagelist.h"
 #include "controls/krmemo.h"
 #include "controls/krmisc_gui.h"

@@ -12,8 +12,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-#include "app/formgeometry.h"
 #include "common/kroption.h"
+#include "controls/formgeometry.h"
 #include "diagram/connectline.h"
 #include "diagram/drawobject.h"
 #include "diagram/modelview.h"

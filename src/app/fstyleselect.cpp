@@ -1,5 +1,5 @@
 #include "app/fstyleselect.h"
-#include "app/formgeometry.h"
+#include "controls/formgeometry.h"
 
 #include <QComboBox>
 #include <QGridLayout>

@@ -1,8 +1,8 @@
 #include "app/fmain.h"
 #include "common/krenv.h"
-#include "platform/krapplication.h"
 #include "platform/msgbox.h"
-#include "platform/msgbox_gui.h"
+#include "platformgui/krapplication.h"
+#include "platformgui/msgbox_gui.h"
 
 #include <QTimer>
 

@@ -3,7 +3,8 @@
 // serve: the document, its active page and canvas, the window their dialogs
 // sit on, and the window's caption. The model window implements it; windows
 // below app/ hold this and never the window class, so nothing of theirs
-// includes app/. The object tree is not here: it follows the model itself.
+// includes app/. The object tree follows the model itself; a bulk read may
+// still have it built again whole.
 
 #include <QStringList>
 
@@ -29,6 +30,8 @@ public:
     virtual void SetCaption() = 0;
     // The canvas goes back to the arrow tool (a page was re-filled).
     virtual void RequestArrow() = 0;
+    // The object tree built again from the model.
+    virtual void RebuildTree() = 0;
 
     // The logical names of the entities a list opens the entity editor on:
     // one editor tab each. The list fills it before and empties it after.

@@ -1,5 +1,5 @@
 #include "dictionary/fdatamap.h"
-#include "app/formgeometry.h"
+#include "controls/formgeometry.h"
 
 #include <QFileDialog>
 
@@ -9,8 +9,8 @@
 #include "diagram/model.h"
 #include "common/krmisc.h"
 #include "diagram/modelview.h"
-#include "dictionary/dictconvert.h"
-#include "dictionary/dictfiles.h"
+#include "dictrules/dictconvert.h"
+#include "dictrules/dictfiles.h"
 #include "dictionary/dictforms.h"
 #include "dictionary/ftypetbl.h"
 #include "model/datamap.h"

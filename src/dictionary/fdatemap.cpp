@@ -1,5 +1,5 @@
 #include "dictionary/fdatemap.h"
-#include "app/formgeometry.h"
+#include "controls/formgeometry.h"
 
 #include <QFileDialog>
 
@@ -7,8 +7,8 @@
 #include "diagram/model.h"
 #include "common/krmisc.h"
 #include "diagram/modelview.h"
-#include "dictionary/dictconvert.h"
-#include "dictionary/dictfiles.h"
+#include "dictrules/dictconvert.h"
+#include "dictrules/dictfiles.h"
 #include "dictionary/dictforms.h"
 #include "dictionary/fdatetbl.h"
 #include "model/datefunctable.h"

@@ -1,5 +1,5 @@
 #include "dictionary/fdatetbl.h"
-#include "app/formgeometry.h"
+#include "controls/formgeometry.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -16,7 +16,7 @@
 #include "controls/commitinput.h"
 #include "controls/krgrid.h"
 #include "controls/krgridedit.h"
-#include "dictionary/dictfiles.h"
+#include "dictrules/dictfiles.h"
 #include "dictionary/dictforms.h"
 #include "model/datefunctable.h"
 #include "platform/abort.h"

@@ -1,5 +1,5 @@
 #include "dictionary/fnametbl.h"
-#include "app/formgeometry.h"
+#include "controls/formgeometry.h"
 
 #include <QClipboard>
 #include <QComboBox>
@@ -26,8 +26,8 @@
 #include "controls/krgrid.h"
 #include "controls/krimagelist.h"
 #include "diagram/modelview.h"
-#include "dictionary/dictconvert.h"
-#include "dictionary/dictfiles.h"
+#include "dictrules/dictconvert.h"
+#include "dictrules/dictfiles.h"
 #include "dictionary/dictforms.h"
 #include "model/attribute.h"
 #include "model/entity.h"

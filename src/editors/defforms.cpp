@@ -3,7 +3,7 @@
 #include <QFileDialog>
 
 #include "controls/modelhost.h"
-#include "app/formgeometry.h"
+#include "controls/formgeometry.h"
 #include "common/krmisc.h"
 #include "common/krreg.h"
 #include "diagram/model.h"

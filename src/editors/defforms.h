@@ -6,7 +6,7 @@
 
 #include <functional>
 
-#include "editors/deffiles.h"
+#include "editorrules/deffiles.h"
 
 class QWidget;
 class TkrModelHost;

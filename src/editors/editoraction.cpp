@@ -5,7 +5,7 @@
 #include <QDialog>
 #include <QPushButton>
 
-#include "app/formgeometry.h"
+#include "controls/formgeometry.h"
 #include "controls/krimagelist.h"
 
 // An action named for the window tests; the hint is "short|long".

@@ -9,9 +9,9 @@
 #include <QMouseEvent>
 #include <QSignalBlocker>
 
-#include "app/formgeometry.h"
 #include "common/krreg.h"
 #include "controls/commitinput.h"
+#include "controls/formgeometry.h"
 #include "controls/krgrid.h"
 #include "editors/fentity.h"
 #include "model/entity.h"

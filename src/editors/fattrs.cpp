@@ -8,7 +8,7 @@
 
 #include "controls/modelhost.h"
 #include "diagram/model.h"
-#include "editors/attrrows.h"
+#include "editorrules/attrrows.h"
 #include "editors/fentity.h"
 #include "editors/fseldomain.h"
 #include "model/attribute.h"

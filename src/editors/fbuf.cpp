@@ -5,11 +5,11 @@
 #include <QLabel>
 #include <QLineEdit>
 
-#include "app/formgeometry.h"
+#include "controls/formgeometry.h"
 #include "controls/krmemo.h"
 #include "controls/krstdctl.h"
 #include "diagram/model.h"
-#include "editors/storagelogic.h"
+#include "editorrules/storagelogic.h"
 #include "model/bufferpool.h"
 #include "model/modelinstance.h"
 #include "platform/abort.h"

@@ -14,7 +14,7 @@
 #include "controls/krimagelist.h"
 #include "controls/krstdctl.h"
 #include "diagram/model.h"
-#include "editors/deffiles.h"
+#include "editorrules/deffiles.h"
 #include "editors/defforms.h"
 #include "editors/editorclose.h"
 #include "model/definition.h"

@@ -4,7 +4,7 @@
 
 #include "controls/modelhost.h"
 #include "diagram/model.h"
-#include "editors/deffiles.h"
+#include "editorrules/deffiles.h"
 #include "editors/defforms.h"
 #include "editors/fcodedefine.h"
 #include "model/definition.h"

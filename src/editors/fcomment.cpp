@@ -6,8 +6,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/formgeometry.h"
 #include "common/kroption.h"
+#include "controls/formgeometry.h"
 #include "controls/krgrid.h"
 #include "controls/krimagelist.h"
 #include "controls/krmemo.h"

@@ -5,7 +5,7 @@
 
 #include <QDialog>
 
-#include "editors/deffiles.h"
+#include "editorrules/deffiles.h"
 
 class QAction;
 class QPlainTextEdit;

@@ -7,7 +7,7 @@
 
 #include <functional>
 
-#include "editors/domainedit.h"
+#include "editorrules/domainedit.h"
 
 class QAction;
 class QCheckBox;

@@ -12,13 +12,13 @@
 #include "controls/modelhost.h"
 #include "controls/krimagelist.h"
 #include "diagram/model.h"
-#include "editors/domainedit.h"
-#include "editors/domainfiles.h"
+#include "editorrules/domainedit.h"
+#include "editorrules/domainfiles.h"
 #include "editors/fdomain.h"
 #include "model/domain.h"
 #include "model/modelinstance.h"
 #include "platform/abort.h"
-#include "platform/krapplication.h"
+#include "platformgui/krapplication.h"
 #include "platform/msgbox.h"
 
 using namespace Qt::StringLiterals;

@@ -8,8 +8,8 @@
 #include "editors/fsubtype.h"
 #include "editors/ftbs.h"
 #include "editors/ftrigger.h"
-#include "editors/indexrules.h"
-#include "editors/keylistrules.h"
+#include "editorrules/indexrules.h"
+#include "editorrules/keylistrules.h"
 #include "editors/rinmemory.h"
 #include "editors/rstorage.h"
 

@@ -8,9 +8,9 @@
 #include <QList>
 #include <memory>
 
-#include "editors/entitygrid.h"
-#include "editors/entityregister.h"
-#include "editors/storagehost.h"
+#include "editorrules/entitygrid.h"
+#include "editorrules/entityregister.h"
+#include "editorrules/storagehost.h"
 
 class QAction;
 class QButtonGroup;

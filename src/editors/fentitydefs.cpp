@@ -4,7 +4,7 @@
 
 #include "controls/commitinput.h"
 #include "controls/krgrid.h"
-#include "editors/entitygrid.h"
+#include "editorrules/entitygrid.h"
 #include "editors/fcodedefine.h"
 #include "editors/fdefault.h"
 #include "editors/fentity.h"

@@ -17,7 +17,7 @@
 #include <QVBoxLayout>
 
 #include "controls/modelhost.h"
-#include "app/formgeometry.h"
+#include "controls/formgeometry.h"
 #include "common/kroption.h"
 #include "common/krutils.h"
 #include "controls/commitinput.h"
@@ -32,7 +32,7 @@
 #include "diagram/model.h"
 #include "editors/editorclose.h"
 #include "editors/editorparts.h"
-#include "editors/indexrules.h"
+#include "editorrules/indexrules.h"
 #include "editors/rstorage.h"
 #include "model/attribute.h"
 #include "model/entity.h"

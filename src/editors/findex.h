@@ -10,7 +10,7 @@
 #include <functional>
 #include <memory>
 
-#include "editors/storagehost.h"
+#include "editorrules/storagehost.h"
 
 class QAction;
 class QButtonGroup;

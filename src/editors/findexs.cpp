@@ -5,8 +5,8 @@
 
 #include "controls/modelhost.h"
 #include "diagram/model.h"
-#include "editors/keylistrules.h"
-#include "editors/keyrows.h"
+#include "editorrules/keylistrules.h"
+#include "editorrules/keyrows.h"
 #include "model/entity.h"
 #include "model/index.h"
 

@@ -12,10 +12,10 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-#include "app/dboptionframe.h"
+#include "winparts/dboptionframe.h"
 #include "controls/modelhost.h"
-#include "app/formgeometry.h"
-#include "app/showoptionframe.h"
+#include "controls/formgeometry.h"
+#include "winparts/showoptionframe.h"
 #include "common/kroption.h"
 #include "controls/krhhelp.h"
 #include "controls/krimagelist.h"
@@ -24,7 +24,7 @@
 #include "controls/krstdctl.h"
 #include "diagram/model.h"
 #include "diagram/modelview.h"
-#include "editors/modelprops.h"
+#include "editorrules/modelprops.h"
 #include "model/modelinstance.h"
 #include "platform/msgbox.h"
 

@@ -32,7 +32,7 @@
 #include "editors/editorclose.h"
 #include "editors/editorparts.h"
 #include "editors/figuredelete.h"
-#include "editors/relationrules.h"
+#include "editorrules/relationrules.h"
 #include "model/attribute.h"
 #include "model/entity.h"
 #include "model/index.h"

@@ -5,8 +5,8 @@
 #include "controls/modelhost.h"
 #include "diagram/model.h"
 #include "diagram/modelview.h"
-#include "editors/keylistrules.h"
-#include "editors/keyrows.h"
+#include "editorrules/keylistrules.h"
+#include "editorrules/keyrows.h"
 #include "model/relationship.h"
 #include "model/subtype.h"
 

@@ -10,11 +10,11 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include "app/formgeometry.h"
 #include "common/krreg.h"
+#include "controls/formgeometry.h"
 #include "controls/krhhelp.h"
 #include "controls/krimagelist.h"
-#include "editors/listrows.h"
+#include "editorrules/listrows.h"
 #include "model/domain.h"
 #include "model/modelinstance.h"
 

@@ -7,7 +7,7 @@
 #include <QSplitter>
 #include <QVBoxLayout>
 
-#include "app/formgeometry.h"
+#include "controls/formgeometry.h"
 #include "common/krreg.h"
 #include "controls/krimagelist.h"
 #include "controls/krstdctl.h"

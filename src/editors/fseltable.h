@@ -7,7 +7,7 @@
 
 #include <functional>
 
-#include "editors/viewrules.h"
+#include "editorrules/viewrules.h"
 
 class QAction;
 class QListWidget;

@@ -23,8 +23,8 @@
 #include "diagram/shapes.h"
 #include "model/modelobject.h"
 #include "platform/abort.h"
-#include "platform/krapplication.h"
 #include "platform/msgbox.h"
+#include "platformgui/krapplication.h"
 
 using namespace Qt::StringLiterals;
 

@@ -8,7 +8,7 @@
 #include <QVBoxLayout>
 
 #include "controls/modelhost.h"
-#include "app/formgeometry.h"
+#include "controls/formgeometry.h"
 #include "common/kroption.h"
 #include "common/krutils.h"
 #include "controls/commitinput.h"
@@ -20,7 +20,7 @@
 #include "diagram/model.h"
 #include "editors/editorbar.h"
 #include "editors/editorclose.h"
-#include "editors/sourcerules.h"
+#include "editorrules/sourcerules.h"
 #include "editors/storageeditor.h"
 #include "model/dbmapping.h"
 #include "model/modelinstance.h"

@@ -13,13 +13,13 @@
 #include <QVBoxLayout>
 
 #include "controls/modelhost.h"
-#include "app/formgeometry.h"
+#include "controls/formgeometry.h"
 #include "controls/krhhelp.h"
 #include "controls/krimagelist.h"
 #include "controls/krstdctl.h"
 #include "diagram/model.h"
 #include "diagram/modelview.h"
-#include "editors/submodelrules.h"
+#include "editorrules/submodelrules.h"
 #include "model/entity.h"
 #include "model/view.h"
 #include "platform/msgbox.h"

@@ -9,8 +9,8 @@
 #include "controls/modelhost.h"
 #include "diagram/model.h"
 #include "diagram/modelview.h"
+#include "editorrules/submodelrules.h"
 #include "editors/fsubmodel.h"
-#include "editors/submodelrules.h"
 #include "platform/msgbox.h"
 
 using namespace Qt::StringLiterals;

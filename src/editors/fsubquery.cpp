@@ -5,7 +5,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/formgeometry.h"
+#include "controls/formgeometry.h"
 #include "common/kroption.h"
 #include "controls/krimagelist.h"
 #include "controls/krmemo.h"

@@ -26,7 +26,7 @@
 #include "editors/editorclose.h"
 #include "editors/editorparts.h"
 #include "editors/figuredelete.h"
-#include "editors/subtyperules.h"
+#include "editorrules/subtyperules.h"
 #include "model/attribute.h"
 #include "model/entity.h"
 #include "model/relationship.h"

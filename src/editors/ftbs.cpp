@@ -11,16 +11,16 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-#include "app/formgeometry.h"
 #include "common/kroption.h"
 #include "common/krreg.h"
+#include "controls/formgeometry.h"
 #include "controls/krgrid.h"
 #include "controls/krmemo.h"
 #include "controls/krstdctl.h"
 #include "diagram/model.h"
+#include "editorrules/storagelogic.h"
 #include "editors/fbuf.h"
 #include "editors/rinmemory.h"
-#include "editors/storagelogic.h"
 #include "model/bufferpool.h"
 #include "model/modelinstance.h"
 #include "model/tablespace.h"

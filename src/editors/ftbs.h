@@ -2,8 +2,8 @@
 // The tablespace editor: an Oracle tablespace, a SQL Server file group or a
 // DB2 tablespace, with its data files and (Oracle) In-Memory defaults.
 
+#include "editorrules/storagehost.h"
 #include "editors/storageeditor.h"
-#include "editors/storagehost.h"
 
 class QCheckBox;
 class QComboBox;

@@ -2,11 +2,11 @@
 
 #include "controls/modelhost.h"
 #include "diagram/model.h"
+#include "editorrules/tbslistrules.h"
+#include "editorrules/tbsrows.h"
 #include "editors/fbuf.h"
 #include "editors/fbufs.h"
 #include "editors/ftbs.h"
-#include "editors/tbslistrules.h"
-#include "editors/tbsrows.h"
 #include "model/bufferpool.h"
 #include "model/modelinstance.h"
 #include "model/tablespace.h"

@@ -21,7 +21,7 @@
 #include "editors/editorbar.h"
 #include "editors/editorclose.h"
 #include "editors/editorparts.h"
-#include "editors/triggerrules.h"
+#include "editorrules/triggerrules.h"
 #include "model/dbmapping.h"
 #include "model/entity.h"
 #include "model/modelinstance.h"

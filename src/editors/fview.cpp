@@ -21,7 +21,7 @@
 #include <QVBoxLayout>
 
 #include "controls/modelhost.h"
-#include "app/formgeometry.h"
+#include "controls/formgeometry.h"
 #include "common/kroption.h"
 #include "common/krreg.h"
 #include "common/sqltext.h"

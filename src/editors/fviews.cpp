@@ -4,9 +4,9 @@
 
 #include "controls/modelhost.h"
 #include "diagram/model.h"
-#include "diagram/modelviewwidget_gui.h"
+#include "diagramgui/modelviewwidget_gui.h"
+#include "editorrules/viewrows.h"
 #include "editors/fview.h"
-#include "editors/viewrows.h"
 #include "model/dbmapping.h"
 #include "model/modelinstance.h"
 #include "model/view.h"

@@ -16,8 +16,8 @@
 #include <QVBoxLayout>
 
 #include "controls/modelhost.h"
-#include "app/formgeometry.h"
-#include "app/reportmenu.h"
+#include "controls/formgeometry.h"
+#include "appcore/reportmenu.h"
 #include "common/kroption.h"
 #include "common/krreg.h"
 #include "controls/krcomctrls.h"
@@ -26,10 +26,10 @@
 #include "diagram/drawobject.h"
 #include "diagram/model.h"
 #include "diagram/basestyle.h"
-#include "diagram/modelviewwidget_gui.h"
+#include "diagramgui/modelviewwidget_gui.h"
 #include "model/dbmapping.h"
 #include "model/modelinstance.h"
-#include "platform/krapplication.h"
+#include "platformgui/krapplication.h"
 #include "platform/msgbox.h"
 
 using namespace Qt::StringLiterals;

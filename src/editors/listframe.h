@@ -27,7 +27,7 @@
 
 #include "common/krtypes.h"
 #include "controls/kreditcmd.h"
-#include "editors/listrows.h"
+#include "editorrules/listrows.h"
 
 class QAction;
 class QLineEdit;

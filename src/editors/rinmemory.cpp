@@ -12,8 +12,8 @@
 #include <QVBoxLayout>
 
 #include "controls/krgrid.h"
-#include "editors/storagehost.h"
-#include "editors/storagelogic.h"
+#include "editorrules/storagehost.h"
+#include "editorrules/storagelogic.h"
 #include "platform/abort.h"
 #include "platform/msgbox.h"
 

@@ -24,7 +24,7 @@
 #include "common/kroption.h"
 #include "controls/krgrid.h"
 #include "controls/krgridedit.h"
-#include "diagram/modelviewwidget_gui.h"
+#include "diagramgui/modelviewwidget_gui.h"
 #include "support/msgboxrecorder.h"
 
 namespace krtest {

@@ -13,7 +13,7 @@
 #include "app/ferd.h"
 #include "diagram/entitybox.h"
 #include "diagram/model.h"
-#include "diagram/modelviewwidget_gui.h"
+#include "diagramgui/modelviewwidget_gui.h"
 #include "model/attribute.h"
 #include "model/entity.h"
 #include "model/modelinstance.h"

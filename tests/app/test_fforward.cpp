@@ -17,7 +17,7 @@
 #include <QTest>
 #include <QTreeWidget>
 
-#include "app/dboptionframe.h"
+#include "winparts/dboptionframe.h"
 #include "app/ferd.h"
 #include "app/fforwardsetup.h"
 #include "app/fmain.h"

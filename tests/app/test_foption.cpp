@@ -25,12 +25,12 @@
 #include <QToolButton>
 
 #include "apptestutil.h"
-#include "app/dboptionframe.h"
+#include "winparts/dboptionframe.h"
 #include "app/foption.h"
 #include "common/krreg.h"
 #include "common/reservedwords.h"
 #include "controls/krcomctrls.h"
-#include "diagram/modelviewwidget_gui.h"
+#include "diagramgui/modelviewwidget_gui.h"
 #include "support/cjkcheck.h"
 #include "support/msgboxrecorder.h"
 #include "support/testenv.h"

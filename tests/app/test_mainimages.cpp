@@ -18,7 +18,7 @@
 
 #include "app/ferd.h"
 #include "app/fmain.h"
-#include "app/objecttree.h"
+#include "appcore/objecttree.h"
 #include "common/kroption.h"
 #include "controls/krimagelist.h"
 #include "support/picturecheck.h"

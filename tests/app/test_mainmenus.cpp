@@ -41,7 +41,7 @@
 #include "controls/krprinter.h"
 #include "diagram/entitybox.h"
 #include "diagram/model.h"
-#include "diagram/modelviewwidget_gui.h"
+#include "diagramgui/modelviewwidget_gui.h"
 #include "diagram/pagedrop.h"
 #include "diagram/relationline.h"
 #include "diagram/sublinks.h"

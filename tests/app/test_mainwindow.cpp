@@ -24,7 +24,7 @@
 
 #include "app/diagramprint.h"
 #include "app/ferd.h"
-#include "app/findhistory.h"
+#include "appcore/findhistory.h"
 #include "app/fcopyimage.h"
 #include "app/imagecopy.h"
 #include "app/menubarstyle.h"
@@ -49,7 +49,7 @@
 #include "common/krenv.h"
 #include "common/kroption.h"
 #include "common/krreg.h"
-#include "diagram/modelviewwidget_gui.h"
+#include "diagramgui/modelviewwidget_gui.h"
 #include "model/entity.h"
 #include "model/modelinstance.h"
 #include "support/cjkcheck.h"

@@ -29,7 +29,7 @@
 #include "common/kroption.h"
 #include "common/krreg.h"
 #include "diagram/model.h"
-#include "diagram/modelviewwidget_gui.h"
+#include "diagramgui/modelviewwidget_gui.h"
 #include "diagram/shapes.h"
 #include "platform/abort.h"
 #include "platform/filelock.h"

@@ -24,7 +24,7 @@
 #include "common/krenv.h"
 #include "common/kroption.h"
 #include "diagram/entitybox.h"
-#include "diagram/modelviewwidget_gui.h"
+#include "diagramgui/modelviewwidget_gui.h"
 #include "diagram/relationline.h"
 #include "model/attribute.h"
 #include "model/entity.h"

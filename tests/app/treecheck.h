@@ -9,7 +9,7 @@
 #include <functional>
 
 #include "app/ferd.h"
-#include "app/objecttree.h"
+#include "appcore/objecttree.h"
 
 namespace krtest {
 

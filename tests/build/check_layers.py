@@ -1,16 +1,13 @@
 #!/usr/bin/env python3
-"""Fails when an include in src/ points up the layers.
+"""Fails when the folders of src/ break the layers.
 
-Folders from the bottom: platform, common, model, then forward and diagram
-(together krcore), controls, then the windows (every other folder). A file may
-include its own folder and the folders below it; window folders may include
-one another. Besides, no file of krcore (a source listed in
-target_sources(krcore ...) or its header) may include a file of krgui: the
-folders controls/ and app/, a source listed for krgui or its header, or a
-header alone in a folder whose sources are all krgui's. A krgui source (and
-its header) in a krcore folder above platform/, such as the canvas widget kept
-beside the page it shows, ranks between controls/ and the window folders: it
-may use controls but never includes a window folder such as app/.
+Every folder under src/ belongs to one library, read from the
+target_sources(krcore|krgui ...) of its CMakeLists.txt: krcore (no widgets) or
+krgui (controls and windows). A folder listing sources of both, or none, is a
+fault. Every folder has its rank in RANKS below (a folder missing there is a
+fault), and every krcore folder ranks below every krgui folder. A file may
+include files of its own folder and of folders of a lower rank; folders of the
+same rank never include one another.
 
 usage: check_layers.py SRC-DIR
 """
@@ -18,10 +15,30 @@ import os
 import re
 import sys
 
-RANKS = {"platform": 0, "common": 1, "model": 2, "forward": 3, "diagram": 3, "controls": 4}
-WINDOW_RANK = 5
-WIDGET_RANK = 4.5  # a krgui file beside krcore ones in a lower folder
-GUI_FOLDERS = {"controls", "app"}
+# From the bottom. krcore first, then krgui with app/ on top.
+RANKS = {
+    # krcore
+    "platform": 0,
+    "common": 1,
+    "model": 2,
+    "forward": 3,
+    "diagram": 3,
+    "db": 4,
+    "dictrules": 4,
+    "reverse": 5,
+    "editorrules": 5,
+    "appcore": 6,
+    # krgui
+    "platformgui": 10,
+    "controls": 11,
+    "diagramgui": 12,
+    "dbgui": 12,
+    "dictionary": 13,
+    "winparts": 14,
+    "editors": 15,
+    "reversegui": 16,
+    "app": 17,
+}
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.MULTILINE)
 TARGET_SOURCES = re.compile(r"target_sources\s*\(\s*(krcore|krgui)\b([^)]*)\)", re.DOTALL)
@@ -32,50 +49,41 @@ def folder_of(rel):
     return parts[0] if len(parts) > 1 else ""
 
 
-def rank(folder):
-    return RANKS.get(folder, WINDOW_RANK)
+def folder_libraries(src, folder):
+    """The libraries the folder's CMakeLists.txt lists sources for."""
+    cml = os.path.join(src, folder, "CMakeLists.txt")
+    if not os.path.isfile(cml):
+        return set()
+    with open(cml, encoding="utf-8") as f:
+        text = re.sub(r"#[^\n]*", "", f.read())
+    libs = set()
+    for lib, body in TARGET_SOURCES.findall(text):
+        if any(word not in ("PRIVATE", "PUBLIC", "INTERFACE") for word in body.split()):
+            libs.add(lib)
+    return libs
 
 
-def file_rank(rel, lib):
-    """The rank a file includes from and is included at."""
-    folder = folder_of(rel)
-    if lib == "krgui" and folder not in GUI_FOLDERS and RANKS["platform"] < rank(folder) < rank("controls"):
-        return WIDGET_RANK
-    return rank(folder)
-
-
-def stem(rel):
-    return os.path.splitext(rel)[0]
-
-
-def read_targets(src):
-    """Maps the stem of every listed source (folder/name) to its library."""
-    targets = {}
-    for folder in sorted(os.listdir(src)):
-        cml = os.path.join(src, folder, "CMakeLists.txt")
-        if not os.path.isfile(cml):
-            continue
-        with open(cml, encoding="utf-8") as f:
-            text = re.sub(r"#[^\n]*", "", f.read())
-        for lib, body in TARGET_SOURCES.findall(text):
-            for word in body.split():
-                if word in ("PRIVATE", "PUBLIC", "INTERFACE"):
-                    continue
-                targets[stem(folder + "/" + word)] = lib
-    return targets
-
-
-def library_of(rel, targets, folder_libs):
-    if stem(rel) in targets:
-        return targets[stem(rel)]
-    folder = folder_of(rel)
-    if folder in GUI_FOLDERS:
-        return "krgui"
-    if rank(folder) < rank("controls"):
-        return "krcore"
-    # A header alone in a window folder goes with the folder's sources.
-    libs = folder_libs.get(folder, set())
-    return "krgui" if libs == {"krgui"} else "krcore"
+def check_folders(src):
+    """(library of each folder, faults of the folders themselves)."""
+    libs, faults = {}, []
+    folders = sorted(d for d in os.listdir(src) if os.path.isdir(os.path.join(src, d)))
+    for folder in folders:
+        if folder not in RANKS:
+            faults.append(f"{folder}/: has no rank in the layers")
+        found = folder_libraries(src, folder)
+        if len(found) == 1:
+            libs[folder] = found.pop()
+        elif not found:
+            faults.append(f"{folder}/: its CMakeLists.txt lists no sources of krcore or krgui")
+        else:
+            faults.append(f"{folder}/: holds sources of both krcore and krgui")
+    core = [f for f in libs if libs[f] == "krcore" and f in RANKS]
+    gui = [f for f in libs if libs[f] == "krgui" and f in RANKS]
+    for c in core:
+        for g in gui:
+            if RANKS[c] >= RANKS[g]:
+                faults.append(f"{c}/: a krcore folder ranks at or above the krgui folder {g}/")
+    return libs, faults
 
 
 def main():
@@ -83,10 +91,7 @@ def main():
         print(__doc__.strip().splitlines()[-1], file=sys.stderr)
         return 2
     src = os.path.abspath(sys.argv[1])
-    targets = read_targets(src)
-    folder_libs = {}
-    for s, lib in targets.items():
-        folder_libs.setdefault(folder_of(s), set()).add(lib)
+    libs, faults = check_folders(src)
 
     files = []
     for dirpath, _, names in os.walk(src):
@@ -95,14 +100,12 @@ def main():
                 files.append(os.path.relpath(os.path.join(dirpath, name), src).replace(os.sep, "/"))
     files.sort()
 
-    faults = []
     for rel in files:
         folder = folder_of(rel)
-        if not folder:
-            continue  # the precompiled headers of each library
+        if not folder or folder not in RANKS:
+            continue  # the precompiled headers of each library; an unranked folder is reported above
         with open(os.path.join(src, rel), encoding="utf-8", errors="replace") as f:
             text = f.read()
-        lib = library_of(rel, targets, folder_libs)
         for inc in INCLUDE.findall(text):
             local = os.path.normpath(os.path.join(os.path.dirname(rel), inc)).replace(os.sep, "/")
             if os.path.isfile(os.path.join(src, local)):
@@ -112,18 +115,18 @@ def main():
             else:
                 continue  # not ours
             to = folder_of(target)
-            to_lib = library_of(target, targets, folder_libs)
-            if file_rank(target, to_lib) > file_rank(rel, lib):
-                what = "a widget file" if file_rank(target, to_lib) > rank(to) else f"{to}/"
-                faults.append(f"{rel}: includes {target} ({what} is above {folder}/)")
-            elif lib == "krcore" and to_lib == "krgui":
+            if to == folder or to not in RANKS:
+                continue
+            if libs.get(folder) == "krcore" and libs.get(to) == "krgui":
                 faults.append(f"{rel}: a krcore file includes {target}, which belongs to krgui")
+            elif RANKS[to] >= RANKS[folder]:
+                faults.append(f"{rel}: includes {target} ({to}/ is not below {folder}/)")
     for fault in faults:
         print(fault)
     if faults:
-        print(f"{len(faults)} include(s) point up the layers", file=sys.stderr)
+        print(f"{len(faults)} fault(s) in the layers", file=sys.stderr)
         return 1
-    print(f"{len(files)} files, every include points down the layers")
+    print(f"{len(files)} files in {len(libs)} folders, every include points down the layers")
     return 0
 
 

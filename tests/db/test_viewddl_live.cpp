@@ -7,7 +7,7 @@
 
 #include "catalogtest.h"
 #include "common/sqltext.h"
-#include "editors/viewrules.h"
+#include "editorrules/viewrules.h"
 #include "forward/ddltestmodel.h"
 #include "forward/forwardscript.h"
 #include "platform/dbsession_qtsql.h"

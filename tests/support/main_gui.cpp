@@ -1,6 +1,6 @@
 #include <QApplication>
 
-#include "platform/krapplication.h"
+#include "platformgui/krapplication.h"
 #include "support/testenv.h"
 
 int main(int argc, char **argv)

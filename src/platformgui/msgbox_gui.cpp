@@ -1,0 +1,188 @@
+#include "platformgui/msgbox_gui.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QEvent>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStyle>
+
+namespace {
+
+const char *const kAnswerProperty = "krAnswer";
+
+QMessageBox::StandardButton standardButton(int answer)
+{
+    switch (answer) {
+    case IDOK:
+        return QMessageBox::Ok;
+    case IDCANCEL:
+        return QMessageBox::Cancel;
+    case IDABORT:
+        return QMessageBox::Abort;
+    case IDRETRY:
+        return QMessageBox::Retry;
+    case IDIGNORE:
+        return QMessageBox::Ignore;
+    case IDYES:
+        return QMessageBox::Yes;
+    case IDNO:
+        return QMessageBox::No;
+    default:
+        return QMessageBox::NoButton;
+    }
+}
+
+QMessageBox::Icon boxIcon(TkrMsgIcon icon)
+{
+    switch (icon) {
+    case TkrMsgIcon::Error:
+        return QMessageBox::Critical;
+    case TkrMsgIcon::Question:
+        return QMessageBox::Question;
+    case TkrMsgIcon::Warning:
+        return QMessageBox::Warning;
+    case TkrMsgIcon::Information:
+        return QMessageBox::Information;
+    case TkrMsgIcon::None:
+        break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+// Messages break lines with CR LF or a lone CR.
+QString displayText(const QString &text)
+{
+    QString out = text;
+    out.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    out.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return out;
+}
+
+// Keeps the check boxes over the blank lines at the bottom of the message
+// label, the last one 2 pixels above its bottom edge.
+class CheckBoxPlacer : public QObject
+{
+public:
+    CheckBoxPlacer(QMessageBox *box, QList<QCheckBox *> checks)
+        : QObject(box)
+        , m_box(box)
+        , m_checks(std::move(checks))
+    {
+        box->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_box && (event->type() == QEvent::Show || event->type() == QEvent::Resize ||
+                                 event->type() == QEvent::LayoutRequest))
+            place();
+        return false;
+    }
+
+    void place()
+    {
+        const auto *label = m_box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+        if (!label)
+            return;
+        const QRect r = label->geometry();
+        const int n = int(m_checks.size());
+        for (int i = 0; i < n; ++i) {
+            QCheckBox *check = m_checks.at(i);
+            const int h = check->sizeHint().height();
+            check->setGeometry(r.left(), r.top() + r.height() - (h + 2) * (n - i), m_box->width() - r.left(),
+                               h);
+            check->raise();
+        }
+    }
+
+private:
+    QMessageBox *m_box;
+    QList<QCheckBox *> m_checks;
+};
+
+} // namespace
+
+QMessageBox *krBuildMessageBox(const TkrMsgRequest &request, QWidget *parent)
+{
+    auto *box = new QMessageBox(parent);
+    box->setWindowTitle(request.caption);
+    box->setTextFormat(Qt::PlainText);
+    box->setText(displayText(request.text));
+    box->setIcon(boxIcon(request.style.icon));
+
+    QList<QAbstractButton *> buttons;
+    QAbstractButton *defaultButton = nullptr;
+    for (int answer : request.style.buttons) {
+        QPushButton *button = box->addButton(standardButton(answer));
+        button->setProperty(kAnswerProperty, answer);
+        buttons.append(button);
+        if (answer == request.style.defaultButton)
+            defaultButton = button;
+        if (answer == request.style.escapeButton)
+            box->setEscapeButton(button);
+    }
+    if (defaultButton) {
+        box->setDefaultButton(qobject_cast<QPushButton *>(defaultButton));
+        // The buttons before the default one come after the others in the tab order.
+        const qsizetype d = buttons.indexOf(defaultButton);
+        QWidget *previous = defaultButton;
+        for (qsizetype i = d + 1; i < buttons.size(); ++i) {
+            QWidget::setTabOrder(previous, buttons.at(i));
+            previous = buttons.at(i);
+        }
+        for (qsizetype i = 0; i < d; ++i) {
+            QWidget::setTabOrder(previous, buttons.at(i));
+            previous = buttons.at(i);
+        }
+    }
+
+    if (request.checkDialog && !request.items.isEmpty()) {
+        QList<QCheckBox *> checks;
+        for (qsizetype i = 0; i < request.items.size(); ++i) {
+            const TkrCheckItem &item = request.items.at(i);
+            auto *check = new QCheckBox(item.caption, box); // owned by the box
+            check->setObjectName(QStringLiteral("Check%1").arg(i));
+            check->setChecked(item.value && *item.value);
+            checks.append(check);
+        }
+        new CheckBoxPlacer(box, checks); // owned by the box
+    }
+    return box;
+}
+
+int krMessageBoxAnswer(QMessageBox *box, const TkrMsgRequest &request)
+{
+    if (request.checkDialog) {
+        for (qsizetype i = 0; i < request.items.size(); ++i) {
+            const auto *check = box->findChild<QCheckBox *>(QStringLiteral("Check%1").arg(i));
+            if (check && request.items.at(i).value)
+                *request.items.at(i).value = check->isChecked();
+        }
+    }
+    const QAbstractButton *clicked = box->clickedButton();
+    const QVariant answer = clicked ? clicked->property(kAnswerProperty) : QVariant();
+    if (answer.isValid())
+        return answer.toInt();
+    if (request.checkDialog)
+        return IDOTHER;
+    return request.style.escapeButton ? request.style.escapeButton : request.style.defaultButton;
+}
+
+int krShowMessageBox(const TkrMsgRequest &request)
+{
+    // Let a closing dialog or a pending repaint finish before the box appears.
+    QCoreApplication::processEvents();
+    QMessageBox *box = krBuildMessageBox(request, QApplication::activeWindow());
+    box->exec();
+    const int answer = krMessageBoxAnswer(box, request);
+    delete box;
+    return answer;
+}
+
+void krInstallGuiMsgBoxHandler()
+{
+    krSetMsgBoxHandler(&krShowMessageBox);
+}

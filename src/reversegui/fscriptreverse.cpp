@@ -1,0 +1,649 @@
+#include "reversegui/fscriptreverse.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDateTime>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QLocale>
+#include <QMimeData>
+#include <QPointer>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QSplitter>
+#include <QStyle>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include "common/krreg.h"
+#include "common/kroption.h"
+#include "controls/formgeometry.h"
+#include "controls/krhhelp.h"
+#include "controls/krimagelist.h"
+#include "controls/krmemo.h"
+#include "controls/krmisc_gui.h"
+#include "controls/krstdcombo.h"
+#include "controls/krstdctl.h"
+#include "controls/mainhost.h"
+#include "diagram/importplace.h"
+#include "diagram/model.h"
+#include "diagram/modelview.h"
+#include "model/modelinstance.h"
+#include "model/nametable.h"
+#include "platform/abort.h"
+#include "platform/msgbox.h"
+#include "reversegui/freverseoption.h"
+#include "reverse/scriptimport.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kLayoutKey = u"GUI\\SCRIPTREV"_s;
+constexpr int kHelpContext = 15400;
+constexpr int kHeaderIndicator = 8;
+// Where a row of the file list keeps its path, whether it is a folder, and
+// the value it sorts by.
+constexpr int kPathRole = Qt::UserRole, kDirRole = Qt::UserRole + 1, kSortRole = Qt::UserRole + 2;
+
+// Sorts by the column's own value (sizes and dates as numbers), folders first.
+class TFileRow : public QTreeWidgetItem
+{
+public:
+    using QTreeWidgetItem::QTreeWidgetItem;
+    bool operator<(const QTreeWidgetItem &other) const override
+    {
+        const int col = treeWidget() ? treeWidget()->sortColumn() : 0;
+        const bool dir = data(0, kDirRole).toBool(), otherDir = other.data(0, kDirRole).toBool();
+        if (dir != otherDir) {
+            // Folders stay above files in either direction.
+            const bool ascending = !treeWidget() || treeWidget()->header()->sortIndicatorOrder() == Qt::AscendingOrder;
+            return ascending ? dir : otherDir;
+        }
+        const QVariant a = data(col, kSortRole), b = other.data(col, kSortRole);
+        if (a.typeId() == QMetaType::LongLong && b.typeId() == QMetaType::LongLong)
+            return a.toLongLong() < b.toLongLong();
+        return text(col).compare(other.text(col), Qt::CaseInsensitive) < 0;
+    }
+};
+
+QAction *NewAction(QObject *owner, const char *name, const QString &caption, const QString &hint, int image = -1)
+{
+    auto *a = new QAction(caption, owner);
+    a->setObjectName(QString::fromLatin1(name));
+    if (!hint.isEmpty()) {
+        a->setToolTip(hint.section(u'|', 0, 0));
+        a->setStatusTip(hint.section(u'|', 1));
+    }
+    if (image >= 0)
+        a->setIcon(MainImage(image));
+    return a;
+}
+
+// The button runs the action and follows its enabled state.
+void BindButton(QPushButton *b, QAction *a)
+{
+    QObject::connect(b, &QPushButton::clicked, a, &QAction::trigger);
+    QObject::connect(a, &QAction::changed, b, [b, a] { b->setEnabled(a->isEnabled()); });
+    b->setEnabled(a->isEnabled());
+}
+
+bool IsInput(QEvent::Type t)
+{
+    switch (t) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
+    case QEvent::Drop:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+TfrmScriptReverse::TfrmScriptReverse(QWidget *parent)
+    : QDialog(parent)
+    , FNameTable(std::make_unique<TkrNameTable>())
+{
+    setObjectName(u"frmScriptReverse"_s);
+    setWindowTitle(u"スクリプト取込"_s);
+    setWindowIcon(MainImage(116));
+    setAcceptDrops(true);
+    resize(814, 539);
+
+    actExec = NewAction(this, "actExec", u"実行"_s, u"実行|選択したスクリプトファイルを実行します。"_s);
+    actSelect = NewAction(this, "actSelect", u"≪"_s, u"選択|選択中のスクリプトを実行予定リストに追加します。"_s);
+    actUp = NewAction(this, "actUp", u"上に移動"_s, u"上に移動|選択したスクリプトファイルを上に移動します。"_s, 26);
+    actDown =
+        NewAction(this, "actDown", u"下に移動"_s, u"下に移動|選択したスクリプトファイルを下に移動します。"_s, 27);
+    actDelete = NewAction(this, "actDelete", u"削除"_s,
+                          u"削除|選択したスクリプトファイルを実行予定リストより削除します。"_s, 21);
+    actExit = NewAction(this, "actExit", u"終了"_s, u"終了|画面を閉じます。"_s);
+    actHelp = NewAction(this, "actHelp", u"ヘルプ"_s, QString());
+
+    auto *layout = new QVBoxLayout(this);
+    auto *Panel1 = new QHBoxLayout;
+    auto *Label3 = new QLabel(u"データベースタイプ"_s, this);
+    Panel1->addWidget(Label3);
+    cmbDatabaseType = new TkrComboBox(this);
+    cmbDatabaseType->setObjectName(u"cmbDatabaseType"_s);
+    cmbDatabaseType->addItems({u"ORACLE"_s, u"SQL Server"_s, u"PostgreSQL"_s, u"MySQL / Amazon Aurora"_s, u"DB2"_s,
+                               u"SQL Azure"_s, u"HiRDB"_s, u"Symfoware"_s});
+    Label3->setBuddy(cmbDatabaseType);
+    Panel1->addWidget(cmbDatabaseType);
+    Panel1->addStretch();
+    layout->addLayout(Panel1);
+
+    pagReverse = new QTabWidget(this);
+    pagReverse->setObjectName(u"pagReverse"_s);
+    layout->addWidget(pagReverse, 1);
+
+    auto *tabSelect = new QWidget;
+    tabSelect->setObjectName(u"tabSelect"_s);
+    auto *selectLayout = new QVBoxLayout(tabSelect);
+    auto *krToolBar1 = new QToolBar(tabSelect);
+    krToolBar1->setObjectName(u"krToolBar1"_s);
+    krToolBar1->addActions({actUp, actDown, actDelete});
+    selectLayout->addWidget(krToolBar1);
+    spl1 = new QSplitter(Qt::Vertical, tabSelect);
+    spl1->setObjectName(u"spl1"_s);
+    pnlHeader = new QWidget(spl1);
+    pnlHeader->setObjectName(u"pnlHeader"_s);
+    auto *headerLayout = new QHBoxLayout(pnlHeader);
+    headerLayout->setContentsMargins(0, 0, 0, 0);
+    spl2 = new QSplitter(pnlHeader);
+    spl2->setObjectName(u"spl2"_s);
+    headerLayout->addWidget(spl2);
+    lstScript = new QListWidget(spl2);
+    lstScript->setObjectName(u"lstScript"_s);
+    lstScript->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    lstScript->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    lstScript->installEventFilter(this);
+    auto *pnlFile = new QWidget(spl2);
+    pnlFile->setObjectName(u"pnlFile"_s);
+    auto *fileLayout = new QGridLayout(pnlFile);
+    fileLayout->setContentsMargins(0, 0, 0, 0);
+    btnSelect = new QPushButton(actSelect->text(), pnlFile);
+    btnSelect->setObjectName(u"btnSelect"_s);
+    btnSelect->setToolTip(actSelect->toolTip());
+    fileLayout->addWidget(btnSelect, 0, 0, 2, 1, Qt::AlignVCenter);
+    auto *lblFolder = new QLabel(u"ファイルの場所"_s, pnlFile);
+    lblFolder->setObjectName(u"lblFolder"_s);
+    fileLayout->addWidget(lblFolder, 0, 1);
+    cmbFolder = new QComboBox(pnlFile);
+    cmbFolder->setObjectName(u"cmbFolder"_s);
+    cmbFolder->setEditable(true);
+    cmbFolder->setInsertPolicy(QComboBox::NoInsert);
+    lblFolder->setBuddy(cmbFolder);
+    fileLayout->addWidget(cmbFolder, 0, 2);
+    lstFile = new QTreeWidget(pnlFile);
+    lstFile->setObjectName(u"lstFile"_s);
+    lstFile->setRootIsDecorated(false);
+    lstFile->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    lstFile->setHeaderLabels({u"名前"_s, u"サイズ"_s, u"種類"_s, u"更新日時"_s});
+    lstFile->setSortingEnabled(true);
+    lstFile->sortByColumn(0, Qt::AscendingOrder);
+    fileLayout->addWidget(lstFile, 1, 1, 1, 2);
+    fileLayout->setRowStretch(1, 1);
+    spl2->setSizes({407, 407});
+    txtLog = new TkrMemo(spl1);
+    txtLog->setObjectName(u"txtLog"_s);
+    spl1->setSizes({300, 200});
+    selectLayout->addWidget(spl1, 1);
+    pagReverse->addTab(tabSelect, u"選択"_s);
+
+    fraReverseOption = new TfraReverseOption;
+    fraReverseOption->setObjectName(u"fraReverseOption"_s);
+    fraReverseOption->SetNameTable(FNameTable.get());
+    auto *tabOption = new QWidget;
+    tabOption->setObjectName(u"tabOption"_s);
+    auto *optionLayout = new QVBoxLayout(tabOption);
+    optionLayout->addWidget(fraReverseOption);
+    pagReverse->addTab(tabOption, u"オプション"_s);
+
+    auto *pnlBottom = new QHBoxLayout;
+    pnlBottom->addStretch();
+    btnOk = AddNamedButton(this, pnlBottom, "btnOk", actExec->text());
+    btnCancel = AddNamedButton(this, pnlBottom, "btnCancel", actExit->text());
+    btnHelp = AddNamedButton(this, pnlBottom, "btnHelp", actHelp->text());
+    layout->addLayout(pnlBottom);
+    btnOk->setAutoDefault(false);
+    btnCancel->setAutoDefault(false);
+    btnHelp->setAutoDefault(false);
+    BindButton(btnOk, actExec);
+    BindButton(btnCancel, actExit);
+    BindButton(btnHelp, actHelp);
+    BindButton(btnSelect, actSelect);
+
+    connect(actExec, &QAction::triggered, this, &TfrmScriptReverse::actExecExecute);
+    connect(actSelect, &QAction::triggered, this, &TfrmScriptReverse::actSelectExecute);
+    connect(actUp, &QAction::triggered, this, &TfrmScriptReverse::actUpExecute);
+    connect(actDown, &QAction::triggered, this, &TfrmScriptReverse::actDownExecute);
+    connect(actDelete, &QAction::triggered, this, &TfrmScriptReverse::actDeleteExecute);
+    connect(actExit, &QAction::triggered, this, &QDialog::close);
+    connect(actHelp, &QAction::triggered, this, [] { ShowHelpContext(kHelpContext); });
+    connect(cmbDatabaseType, &QComboBox::currentIndexChanged, this,
+            [this](int i) { FDBType = i >= 0 ? TkrDatabaseType(i) : FDBType; });
+    connect(lstScript, &QListWidget::itemSelectionChanged, this, &TfrmScriptReverse::UpdateActions);
+    connect(lstScript, &QListWidget::itemDoubleClicked, this, &TfrmScriptReverse::OpenSelectedScripts);
+    connect(lstFile, &QTreeWidget::itemSelectionChanged, this, &TfrmScriptReverse::UpdateActions);
+    connect(lstFile, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem *row) {
+        if (row->data(0, kDirRole).toBool())
+            SetFolder(row->data(0, kPathRole).toString());
+        else
+            actSelectExecute();
+    });
+    connect(cmbFolder->lineEdit(), &QLineEdit::returnPressed, this, [this] {
+        if (!SetFolder(cmbFolder->currentText()))
+            cmbFolder->setEditText(FFolder);
+    });
+    connect(cmbFolder, &QComboBox::activated, this, [this](int i) { SetFolder(cmbFolder->itemText(i)); });
+    UpdateActions();
+}
+
+TfrmScriptReverse::~TfrmScriptReverse() = default;
+
+void TfrmScriptReverse::ShowWindow(TkrDatabaseType DBType)
+{
+    TkrMainHost *main = TkrMainHost::Main();
+    TfrmScriptReverse form(main ? main->MainWidget() : nullptr);
+    form.FDBType = DBType;
+    form.cmbDatabaseType->setCurrentIndex(int(DBType));
+    // The log shows plain text: every class in the font's colour.
+    TkrMemoProp prop(gOption.Editor);
+    prop.Data.CommentColor = prop.Data.ConstColor = prop.Data.ReserveColor = prop.Data.FontColor;
+    prop.Data.CommentBkColor = prop.Data.ConstBkColor = prop.Data.ReserveBkColor = clNone;
+    prop.Data.CRColor = clNone; // no line-end marks
+    SetupMemo(form.txtLog, prop);
+    form.txtLog->setReadOnly(true);
+    form.txtLog->markerDefine(QsciScintilla::Background, kErrorMarker);
+    form.txtLog->setMarkerBackgroundColor(QColor(255, 210, 210), kErrorMarker);
+    form.txtLog->indicatorDefine(QsciScintilla::TextColorIndicator, kHeaderIndicator);
+    form.txtLog->setIndicatorForegroundColor(QColor(0, 0, 255), kHeaderIndicator);
+    form.LoadLayout();
+    form.pagReverse->setCurrentIndex(0);
+    LoadDefaultNameTable(*form.FNameTable);
+    if (main)
+        if (TkrModelHost *w = main->ActiveModelHost())
+            form.fraReverseOption->GetValues(w->Model()->Instance()->DBOption, false);
+    if (gOption.ScriptRevFolder.isEmpty() || !form.SetFolder(gOption.ScriptRevFolder))
+        form.SetFolder(QDir::currentPath());
+    form.exec();
+    form.SaveLayout();
+}
+
+void TfrmScriptReverse::LoadLayout()
+{
+    TkrRegistry reg;
+    int listWidth = width() / 2;
+    if (reg.KeyExists(kLayoutKey) && reg.OpenKey(kLayoutKey, false)) {
+        if (windowState() == Qt::WindowNoState)
+            resize(reg.GetInteger(u"Width"_s, width()), reg.GetInteger(u"Height"_s, height()));
+        listWidth = reg.GetInteger(u"ListWidth"_s, width() / 2);
+        reg.CloseKey();
+    }
+    FListWidth = std::max(listWidth, 30); // the splitter's least size
+}
+
+void TfrmScriptReverse::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (FListWidth > 0) {
+        // Laid out now: the list gets the stored width, the file panel the rest.
+        const int total = spl2->width() - spl2->handleWidth();
+        spl2->setSizes({FListWidth, std::max(1, total - FListWidth)});
+        FListWidth = 0;
+    }
+}
+
+void TfrmScriptReverse::SaveLayout() const
+{
+    TkrRegistry reg;
+    if (!reg.OpenKey(kLayoutKey, true))
+        return;
+    if (windowState() == Qt::WindowNoState) {
+        reg.WriteInteger(u"Width"_s, width());
+        reg.WriteInteger(u"Height"_s, height());
+    }
+    reg.WriteInteger(u"HeaderHeight"_s, pnlHeader->height());
+    reg.WriteInteger(u"ListWidth"_s, lstScript->width());
+    reg.CloseKey();
+}
+
+bool TfrmScriptReverse::SetFolder(const QString &folder)
+{
+    const QFileInfo info(folder);
+    if (folder.isEmpty() || !info.isDir())
+        return false;
+    FFolder = info.absoluteFilePath();
+    if (cmbFolder->findText(FFolder) < 0)
+        cmbFolder->insertItem(0, FFolder);
+    cmbFolder->setCurrentIndex(cmbFolder->findText(FFolder));
+    lstFile->setSortingEnabled(false);
+    lstFile->clear();
+    const QDir dir(FFolder);
+    QList<QTreeWidgetItem *> rows;
+    for (const QFileInfo &f : dir.entryInfoList(QDir::AllEntries | QDir::NoDot | QDir::System)) {
+        auto *row = new TFileRow;
+        const bool isDir = f.isDir();
+        row->setText(0, f.fileName());
+        row->setData(0, kPathRole, f.absoluteFilePath());
+        row->setData(0, kDirRole, isDir);
+        row->setIcon(0, lstFile->style()->standardIcon(isDir ? QStyle::SP_DirIcon : QStyle::SP_FileIcon));
+        if (!isDir) {
+            row->setText(1, QLocale().formattedDataSize(f.size()));
+            row->setData(1, kSortRole, qlonglong(f.size()));
+        }
+        row->setText(2, isDir ? u"フォルダー"_s : (f.suffix().isEmpty() ? u"ファイル"_s : f.suffix().toUpper()));
+        row->setText(3, f.lastModified().toString(u"yyyy/MM/dd HH:mm"_s));
+        row->setData(3, kSortRole, f.lastModified().toMSecsSinceEpoch());
+        rows.append(row);
+    }
+    lstFile->addTopLevelItems(rows);
+    lstFile->setSortingEnabled(true);
+    // Names are what the user picks by: never cut them off (the list scrolls).
+    lstFile->resizeColumnToContents(0);
+    UpdateActions();
+    return true;
+}
+
+QStringList TfrmScriptReverse::Scripts() const
+{
+    QStringList paths;
+    for (int i = 0; i < lstScript->count(); ++i)
+        paths << lstScript->item(i)->text();
+    return paths;
+}
+
+void TfrmScriptReverse::AddScripts(QStringList paths)
+{
+    paths.sort();
+    lstScript->addItems(paths);
+    UpdateActions();
+}
+
+void TfrmScriptReverse::actSelectExecute()
+{
+    QStringList paths;
+    for (const QTreeWidgetItem *row : lstFile->selectedItems())
+        // A folder is no script: reading it would only stop the run.
+        if (!row->data(0, kDirRole).toBool())
+            paths << row->data(0, kPathRole).toString();
+    AddScripts(paths);
+}
+
+void TfrmScriptReverse::MoveSelected(int step)
+{
+    const QList<QListWidgetItem *> selected = lstScript->selectedItems();
+    if (selected.size() > 1) {
+        MsgBox(u"同時に複数行を移動する事は出来ません。１行だけ選択して下さい。"_s, MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
+    if (selected.isEmpty())
+        return;
+    const int row = lstScript->row(selected.first());
+    const int to = row + step;
+    if (to < 0 || to >= lstScript->count())
+        return;
+    QListWidgetItem *item = lstScript->takeItem(row);
+    lstScript->insertItem(to, item);
+    lstScript->setCurrentItem(item, QItemSelectionModel::ClearAndSelect);
+    UpdateActions();
+}
+
+void TfrmScriptReverse::actDeleteExecute()
+{
+    for (int i = lstScript->count() - 1; i >= 0; --i)
+        if (lstScript->item(i)->isSelected())
+            delete lstScript->takeItem(i);
+    UpdateActions();
+}
+
+void TfrmScriptReverse::UpdateActions()
+{
+    const qsizetype selected = lstScript->selectedItems().size();
+    actExec->setEnabled(lstScript->count() > 0 && !FRunning);
+    actSelect->setEnabled(!lstFile->selectedItems().isEmpty());
+    actUp->setEnabled(selected == 1);
+    actDown->setEnabled(selected == 1);
+    actDelete->setEnabled(selected > 0);
+}
+
+void TfrmScriptReverse::OpenSelectedScripts()
+{
+    // Shown as text: a listed file may be a program, and opening it by its
+    // type would run it.
+    for (const QListWidgetItem *item : lstScript->selectedItems()) {
+        const QString path = item->text();
+        QString text;
+        if (!LoadScriptText(path, gOption.Encoding, text)) {
+            MsgBox(u"テキストでないか、ファイルが使用中です。"_s + u' ' + path, MB_OK | MB_ICONINFORMATION);
+            continue;
+        }
+        auto *view = new QDialog(this);
+        view->setObjectName(u"frmScriptView"_s);
+        view->setAttribute(Qt::WA_DeleteOnClose);
+        view->setWindowTitle(QFileInfo(path).fileName());
+        view->resize(640, 480);
+        auto *l = new QVBoxLayout(view);
+        auto *memo = new TkrMemo(view);
+        memo->setObjectName(u"txtScript"_s);
+        SetupMemo(memo, TkrMemoProp(gOption.Editor, FDBType));
+        memo->setText(text);
+        memo->setReadOnly(true);
+        l->addWidget(memo);
+        view->show();
+        // Keys go to the text, and Escape closes it (the text would swallow
+        // it), not the import window below.
+        memo->installEventFilter(this);
+        view->raise();
+        view->activateWindow();
+    }
+}
+
+bool TfrmScriptReverse::eventFilter(QObject *watched, QEvent *event)
+{
+    if (FRunning && IsInput(event->type())) {
+        // The run looks only for Escape; everything else waits until it ends.
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape)
+            FEscape = true;
+        return true;
+    }
+    if (event->type() == QEvent::KeyPress && watched->objectName() == u"txtScript"_s &&
+        static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
+        static_cast<QWidget *>(watched)->window()->close();
+        return true;
+    }
+    if (watched == lstScript && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            OpenSelectedScripts();
+            return true;
+        }
+        if (key == Qt::Key_Delete) {
+            actDeleteExecute();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TfrmScriptReverse::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void TfrmScriptReverse::dropEvent(QDropEvent *event)
+{
+    QStringList paths;
+    // Whole paths, however long.
+    for (const QUrl &url : event->mimeData()->urls())
+        if (url.isLocalFile() && !QFileInfo(url.toLocalFile()).isDir())
+            paths << url.toLocalFile();
+    AddScripts(paths);
+    event->acceptProposedAction();
+}
+
+void TfrmScriptReverse::closeEvent(QCloseEvent *event)
+{
+    if (FRunning) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
+
+void TfrmScriptReverse::reject()
+{
+    if (!FRunning)
+        QDialog::reject();
+}
+
+bool TfrmScriptReverse::StopRequested()
+{
+    if (!FLastLook.isValid() || FLastLook.elapsed() >= 30) {
+        QCoreApplication::processEvents();
+        FLastLook.restart();
+    }
+    return FEscape;
+}
+
+void TfrmScriptReverse::ShowLog(const TkrScriptImportResult &r)
+{
+    txtLog->setText(r.Log.join(u'\n'));
+    for (int row = 0; row < r.Log.size(); ++row)
+        if (r.Log[row].startsWith(u"スクリプト取込 [ "_s))
+            txtLog->fillIndicatorRange(row, 0, row, int(r.Log[row].size()), kHeaderIndicator);
+    for (int row : r.ErrorRows)
+        txtLog->markerAdd(row, kErrorMarker);
+    const int last = std::max(0, txtLog->lines() - 1);
+    pagReverse->setCurrentIndex(0);
+    txtLog->setFocus();
+    txtLog->setCursorPosition(last, 0);
+    txtLog->ensureLineVisible(last);
+}
+
+void TfrmScriptReverse::actExecExecute()
+{
+    if (FRunning || lstScript->count() == 0)
+        return;
+    const bool adding = fraReverseOption->chkAddReverse->isChecked();
+    if (adding && !fraReverseOption->chkAddRevReplace->isChecked()) {
+        MsgBox(u"既存オブジェクトは上書きで設定してください"_s, MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
+    TkrMainHost *main = TkrMainHost::Main();
+    TkrModelHost *target = nullptr;
+    if (adding) {
+        target = main ? main->ActiveModelHost() : nullptr;
+        if (!target || RefuseOtherType(*target->Model()->Instance(), FDBType))
+            return;
+    }
+    // Asked before the model is touched: No leaves everything as it was.
+    const TkrCheckItems checks = {{u"正常終了したスクリプトをリストから削除する"_s, &gOption.ScriptCompDel},
+                                  {u"エラーが発生した時点で処理を中断する"_s, &gOption.ScriptErrStop}};
+    if (MsgDlgCheck(u"スクリプトを取り込みますか？"_s, MB_YESNO | MB_ICONQUESTION, checks) != IDYES)
+        return;
+    if (!adding)
+        target = main->NewModelHost();
+    TkrModelHostRef alive(target);
+    TkrModel *doc = target->Model();
+    TkrModelInstance *m = doc->Instance();
+    // Adding keeps the model's own dictionary and takes the rows it lacks.
+    if (adding)
+        MergeNameTable(m->NameTable(), *FNameTable);
+    else
+        m->NameTable().Assign(*FNameTable);
+    fraReverseOption->SetValues(m->DBOption);
+    m->DBOption.DBType = FDBType;
+
+    TkrScriptImportOptions options;
+    options.DBType = FDBType;
+    options.Files = Scripts();
+    options.Encoding = gOption.Encoding;
+    options.ErrStop = gOption.ScriptErrStop;
+    txtLog->clear();
+    TkrScriptImportResult r;
+    QString failure;
+    {
+        FRunning = true;
+        FEscape = false;
+        FLastLook.invalidate();
+        UpdateActions();
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        qApp->installEventFilter(this);
+        const auto end = qScopeGuard([this] {
+            // The Escape hint goes with the run.
+            if (TkrMainHost *host = TkrMainHost::Main())
+                host->ClearLoopMessage();
+            qApp->removeEventFilter(this);
+            QApplication::restoreOverrideCursor();
+            FRunning = false;
+            UpdateActions();
+        });
+        try {
+            r = RunScriptImport(*m, options, [this] { return StopRequested(); },
+                                [](int index, int count) {
+                                    if (TkrMainHost *host = TkrMainHost::Main())
+                                        host->SetLoopMessage(index, count);
+                                });
+        } catch (const EkrError &e) {
+            failure = e.message();
+        }
+    }
+    ShowLog(r);
+    // Only files read to their end without a failing statement leave the
+    // list, and none after a stop: the rest was not read.
+    if (gOption.ScriptCompDel && !r.Stopped && failure.isEmpty())
+        for (int i = std::min<int>(int(r.FileCompleted.size()), lstScript->count()) - 1; i >= 0; --i)
+            if (r.FileCompleted[i])
+                delete lstScript->takeItem(i);
+    UpdateActions();
+    MsgBox(failure.isEmpty() ? r.EndMessage() : failure, MB_OK | MB_ICONINFORMATION);
+    gOption.ScriptRevFolder = FFolder;
+    if (!alive)
+        return;
+    if (!adding && m->Entities().Count() == 0 && m->Views().Count() == 0) {
+        // Only a window made for this run closes; the user's stays.
+        doc->SetModified(false);
+        delete alive->HostWidget()->parentWidget();
+        return;
+    }
+    PlaceFigures(alive.get(), r);
+}
+
+void TfrmScriptReverse::PlaceFigures(TkrModelHost *target, const TkrScriptImportResult &r)
+{
+    TkrModel *doc = target->Model();
+    try {
+        PlaceImportedFigures(doc->MainModel(), r.NewEntities, r.NewViews);
+    } catch (const EkrError &e) {
+        MsgBox(e.message(), MB_OK | MB_ICONERROR);
+    }
+    doc->SetModified(true);
+    TkrMainHost *main = TkrMainHost::Main();
+    if (gOption.AjustZoom && main)
+        main->ZoomToFit();
+    target->RebuildTree();
+    target->FormActivate();
+}

@@ -1,0 +1,119 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include "platformgui/msgbox_gui.h"
+
+namespace {
+
+TkrMsgRequest checkRequest(int flags, const TkrCheckItems &items)
+{
+    TkrMsgRequest r;
+    r.checkDialog = true;
+    r.caption = QStringLiteral("Krerano");
+    r.text = krMsgDlgCheckText(QStringLiteral("EXCELファイルを取り込みますか？"), items);
+    r.flags = flags;
+    r.style = krMsgDlgCheckStyle(flags);
+    r.items = items;
+    return r;
+}
+
+// Runs act on the modal box once it is shown. Showing processes pending
+// events first, so the timer keeps looking until the box is there.
+void whenShown(std::function<void(QMessageBox *)> act)
+{
+    auto *timer = new QTimer(qApp);
+    QObject::connect(timer, &QTimer::timeout, [timer, act] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        timer->stop();
+        timer->deleteLater();
+        act(box);
+    });
+    timer->start(0);
+}
+
+} // namespace
+
+TEST(MsgBoxGui, BuiltBoxFollowsTheFlags)
+{
+    TkrMsgRequest r;
+    r.caption = QStringLiteral("a.zev");
+    r.text = QStringLiteral("行1\r行2\r\n行3 < &モデル名 >");
+    r.flags = 0x124;
+    r.style = krMsgBoxStyle(r.flags);
+    std::unique_ptr<QMessageBox> box(krBuildMessageBox(r));
+    EXPECT_EQ(box->windowTitle(), QStringLiteral("a.zev"));
+    EXPECT_EQ(box->icon(), QMessageBox::Question);
+    EXPECT_EQ(box->text(), QStringLiteral("行1\n行2\n行3 < &モデル名 >"));
+    ASSERT_EQ(box->buttons().size(), 2);
+    ASSERT_NE(box->defaultButton(), nullptr);
+    EXPECT_EQ(box->defaultButton()->property("krAnswer").toInt(), IDNO);
+
+    TkrMsgRequest w;
+    w.flags = 0x34;
+    w.style = krMsgDlgCheckStyle(w.flags);
+    w.checkDialog = true;
+    std::unique_ptr<QMessageBox> warn(krBuildMessageBox(w));
+    EXPECT_EQ(warn->icon(), QMessageBox::Warning);
+    EXPECT_NE(warn->button(QMessageBox::Yes), nullptr);
+    EXPECT_NE(warn->button(QMessageBox::No), nullptr);
+}
+
+TEST(MsgBoxGui, EnterAnswersTheDefaultNo)
+{
+    bool a = false;
+    const TkrMsgRequest r =
+        checkRequest(0x124, {{QStringLiteral("正常終了したEXCELファイルをリストから削除する"), &a}});
+    whenShown([](QMessageBox *box) { QTest::keyClick(box, Qt::Key_Return); });
+    EXPECT_EQ(krShowMessageBox(r), IDNO);
+}
+
+TEST(MsgBoxGui, CheckedStateIsStoredWhateverTheAnswer)
+{
+    bool del = false, stop = true;
+    const TkrCheckItems items = {{QStringLiteral("正常終了したEXCELファイルをリストから削除する"), &del},
+                                 {QStringLiteral("エラーが発生した時点で処理を中断する"), &stop}};
+    const TkrMsgRequest r = checkRequest(0x24, items);
+    whenShown([](QMessageBox *box) {
+        auto *c0 = box->findChild<QCheckBox *>(QStringLiteral("Check0"));
+        auto *c1 = box->findChild<QCheckBox *>(QStringLiteral("Check1"));
+        ASSERT_TRUE(c0 && c1);
+        EXPECT_FALSE(c0->isChecked());
+        EXPECT_TRUE(c1->isChecked());
+        // Both sit inside the message label, in item order, the last 2 px above its bottom.
+        const auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+        ASSERT_NE(label, nullptr);
+        EXPECT_LT(c0->y(), c1->y());
+        EXPECT_GE(c0->y(), label->y());
+        EXPECT_EQ(c1->y() + c1->height() + 2, label->y() + label->height());
+        c0->setChecked(true);
+        c1->setChecked(false);
+        box->button(QMessageBox::No)->click();
+    });
+    EXPECT_EQ(krShowMessageBox(r), IDNO);
+    EXPECT_TRUE(del);
+    EXPECT_FALSE(stop);
+}
+
+TEST(MsgBoxGui, InstalledHandlerShowsMsgBox)
+{
+    const TkrMsgBoxHandler previous = krSetMsgBoxHandler(nullptr);
+    krInstallGuiMsgBoxHandler();
+    whenShown([](QMessageBox *box) {
+        EXPECT_EQ(box->text(), QStringLiteral("保存しますか？"));
+        box->button(QMessageBox::Cancel)->click();
+    });
+    EXPECT_EQ(MsgBox(QStringLiteral("保存しますか？"), MB_YESNOCANCEL | MB_ICONQUESTION), IDCANCEL);
+    // Escape closes a box with Cancel as Cancel.
+    whenShown([](QMessageBox *box) { QTest::keyClick(box, Qt::Key_Escape); });
+    EXPECT_EQ(MsgBox(QStringLiteral("x"), MB_OKCANCEL), IDCANCEL);
+    krSetMsgBoxHandler(previous);
+}

@@ -1,0 +1,513 @@
+// Importing DDL scripts as a user does it: the main window's command, the
+// script list filled from the file list and by a drop, the confirmation with
+// its two check boxes, the log with its failed statements marked, the end
+// message, and the model window with the new tables and their boxes.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QDropEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QPointer>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include "app/fmaindb.h"
+#include "appcore/objecttree.h"
+#include "common/krreg.h"
+#include "controls/krmemo.h"
+#include "controls/krstsbar.h"
+#include "controls/krstdcombo.h"
+#include "diagram/model.h"
+#include "diagram/modelview.h"
+#include "model/domain.h"
+#include "model/entity.h"
+#include "model/relationship.h"
+#include "model/view.h"
+#include "model/modelinstance.h"
+#include "reversegui/freverseoption.h"
+#include "reversegui/fscriptreverse.h"
+#include "support/cjkcheck.h"
+#include "support/testenv.h"
+#include "app/apptestutil.h"
+#include "app/pagecheck.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kConfirm = u"スクリプトを取り込みますか？"_s;
+
+// Answers boxes from a script (then OK), records them, and lets a step act
+// while a box is up (the user's Escape, the check boxes).
+struct Answerer
+{
+    QList<int> answers;
+    QList<TkrMsgRequest> seen;
+    std::function<void(const TkrMsgRequest &)> onBox;
+    TkrMsgBoxHandler previous = krSetMsgBoxHandler([this](const TkrMsgRequest &r) {
+        seen << r;
+        if (onBox)
+            onBox(r);
+        return answers.isEmpty() ? IDOK : answers.takeFirst();
+    });
+    ~Answerer() { krSetMsgBoxHandler(previous); }
+    QStringList Texts() const
+    {
+        QStringList t;
+        for (const TkrMsgRequest &r : seen)
+            t << r.text;
+        return t;
+    }
+};
+
+QString Write(const QString &path, const QByteArray &text)
+{
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+    f.write(text);
+    return path;
+}
+
+TfrmScriptReverse *Form(QWidget *d)
+{
+    auto *f = qobject_cast<TfrmScriptReverse *>(d);
+    EXPECT_TRUE(f);
+    return f;
+}
+
+void ShowFolder(TfrmScriptReverse *f, const QString &folder)
+{
+    QLineEdit *e = f->cmbFolder->lineEdit();
+    e->selectAll();
+    QTest::keyClicks(e, folder);
+    QTest::keyClick(e, Qt::Key_Return);
+    ASSERT_EQ(f->Folder(), QDir(folder).absolutePath());
+}
+
+// Selects the named files of the folder shown and clicks "≪".
+void PickFiles(TfrmScriptReverse *f, const QStringList &names)
+{
+    f->lstFile->clearSelection();
+    for (const QString &n : names) {
+        const auto rows = f->lstFile->findItems(n, Qt::MatchExactly);
+        ASSERT_EQ(rows.size(), 1) << n.toStdString();
+        rows.first()->setSelected(true);
+    }
+    ASSERT_TRUE(f->btnSelect->isEnabled());
+    f->btnSelect->click();
+}
+
+void DropFiles(TfrmScriptReverse *f, const QStringList &paths)
+{
+    QMimeData data;
+    QList<QUrl> urls;
+    for (const QString &p : paths)
+        urls << QUrl::fromLocalFile(p);
+    data.setUrls(urls);
+    const QPoint at = f->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(f, &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(f, &drop);
+}
+
+void SelectRow(QListWidget *list, int row)
+{
+    list->clearSelection();
+    list->setCurrentRow(row, QItemSelectionModel::ClearAndSelect);
+}
+
+void SetAddMode(TfrmScriptReverse *f)
+{
+    f->pagReverse->setCurrentIndex(1);
+    f->fraReverseOption->chkAddReverse->click();
+    f->fraReverseOption->chkAddRevReplace->click();
+    f->pagReverse->setCurrentIndex(0);
+}
+
+QStringList LogRows(TfrmScriptReverse *f)
+{
+    return f->txtLog->text().split(u'\n');
+}
+
+int MarkedRows(TfrmScriptReverse *f)
+{
+    int n = 0;
+    for (int row = 0; row < f->txtLog->lines(); ++row)
+        if (f->txtLog->markersAtLine(row) & (1 << TfrmScriptReverse::kErrorMarker))
+            ++n;
+    return n;
+}
+
+const QByteArray kShop = "CREATE TABLE customer (\n  id integer NOT NULL,\n  name varchar(40),\n"
+                         "  CONSTRAINT pk_customer PRIMARY KEY (id)\n);\n"
+                         "CREATE TABLE orders (\n  id integer NOT NULL,\n  customer_id integer,\n"
+                         "  CONSTRAINT pk_orders PRIMARY KEY (id),\n"
+                         "  CONSTRAINT fk_orders_customer FOREIGN KEY (customer_id) REFERENCES customer (id)\n);\n"
+                         "CREATE VIEW big_orders AS SELECT id FROM orders;\n";
+const QByteArray kItems = "CREATE SEQUENCE item_seq;\n"
+                          "CREATE TABLE item (\n  id integer NOT NULL,\n  CONSTRAINT pk_item PRIMARY KEY (id)\n);\n"
+                          "CREATE TABLE broken (x;\n";
+
+class ScriptImportWindow : public krtest::MainWindowFixture
+{
+protected:
+    void SetUp() override
+    {
+        krtest::clearSettingsStore();
+        MainWindowFixture::SetUp();
+        gOption.DatabaseType = dtPostgreSQL;
+        gOption.ScriptCompDel = false;
+        gOption.ScriptErrStop = false;
+        gOption.ScriptRevFolder.clear();
+        folder = dir.path() + u"/scripts"_s;
+        QDir().mkpath(folder);
+        shop = Write(folder + u"/shop.sql"_s, kShop);
+        items = Write(folder + u"/items.sql"_s, kItems);
+    }
+    // Runs the command with one step on its window, then closes it.
+    void Run(const std::function<void(TfrmScriptReverse *)> &step)
+    {
+        krtest::ModalSteps steps({[&](QWidget *d) {
+            TfrmScriptReverse *f = Form(d);
+            if (f)
+                step(f);
+            if (TfrmScriptReverse *still = qobject_cast<TfrmScriptReverse *>(QApplication::activeModalWidget()))
+                still->btnCancel->click();
+        }});
+        Trigger("actScriptReverse");
+        ASSERT_EQ(steps.Taken, 1);
+    }
+    QString folder, shop, items;
+};
+
+TEST_F(ScriptImportWindow, ANewUserImportsTwoScriptsIntoANewModel)
+{
+    Answerer box;
+    box.answers = {IDYES};
+    // What the status bar shows once the run looks at the events.
+    QString during;
+    box.onBox = [&](const TkrMsgRequest &r) {
+        if (r.checkDialog && !r.items.isEmpty()) {
+            *r.items[0].value = true; // 正常終了したスクリプトをリストから削除する
+            QTimer::singleShot(0, main.get(), [&] { during = MainStatusBar(main.get())->PanelText(1); });
+        }
+    };
+    QImage shot;
+    QFont logFont;
+    QStringList log;
+    QStringList listAfter;
+    int marked = 0;
+    Run([&](TfrmScriptReverse *f) {
+        EXPECT_EQ(f->windowTitle(), u"スクリプト取込"_s);
+        EXPECT_EQ(f->cmbDatabaseType->currentText(), u"PostgreSQL"_s);
+        EXPECT_FALSE(f->btnOk->isEnabled());
+        ShowFolder(f, folder);
+        PickFiles(f, {u"items.sql"_s});
+        DropFiles(f, {shop});
+        ASSERT_EQ(f->Scripts(), QStringList({items, shop}));
+        // The shop goes first.
+        SelectRow(f->lstScript, 1);
+        f->actUp->trigger();
+        ASSERT_EQ(f->Scripts(), QStringList({shop, items}));
+        ASSERT_TRUE(f->btnOk->isEnabled());
+        f->btnOk->click();
+        log = LogRows(f);
+        marked = MarkedRows(f);
+        listAfter = f->Scripts();
+        shot = f->grab().toImage();
+        logFont = f->txtLog->font();
+    });
+
+    // The question with its two boxes, then the end message.
+    ASSERT_EQ(box.seen.size(), 2) << box.Texts().join(u'|').toStdString();
+    EXPECT_TRUE(box.seen[0].checkDialog);
+    EXPECT_TRUE(box.seen[0].text.startsWith(kConfirm));
+    ASSERT_EQ(box.seen[0].items.size(), 2);
+    EXPECT_EQ(box.seen[0].items[0].caption, u"正常終了したスクリプトをリストから削除する"_s);
+    EXPECT_EQ(box.seen[0].items[1].caption, u"エラーが発生した時点で処理を中断する"_s);
+    EXPECT_TRUE(gOption.ScriptCompDel);
+    const QString end = box.seen[1].text;
+    EXPECT_TRUE(end.startsWith(u"スクリプトの取り込みを終了しました。\r\n( 1個のエラーが発生しました )"_s))
+        << end.toStdString();
+    EXPECT_TRUE(end.contains(u"件の文や定義を読み込みませんでした"_s)) << end.toStdString();
+
+    // The log names the skipped statement and marks the failed one.
+    EXPECT_TRUE(log.contains(u"スクリプト取込 [ shop.sql ]"_s));
+    EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const QString &l) {
+        return l.startsWith(u"読み込まない文を読み飛ばしました"_s) && l.contains(u"SEQUENCE"_s);
+    })) << log.join(u'\n').toStdString();
+    EXPECT_EQ(marked, 1);
+    // Only the script read without error left the list.
+    EXPECT_EQ(listAfter, QStringList({items}));
+    EXPECT_EQ(gOption.ScriptRevFolder, QDir(folder).absolutePath());
+    // The first of two files with the Escape hint; the hint goes with the run.
+    EXPECT_EQ(during, u"0 / 2 [ESC]キーを押すと処理を中断"_s);
+    EXPECT_TRUE(MainStatusBar(main.get())->PanelText(1).isEmpty());
+
+    // A new model window with the tables, the view and the relationship,
+    // each in the tree and on the main page, no two boxes overlapping.
+    const QList<TfrmERD *> windows = main->ModelWindows();
+    ASSERT_EQ(windows.size(), 1);
+    TfrmERD *w = windows.first();
+    TkrModelInstance *m = w->Model()->Instance();
+    EXPECT_EQ(m->DBOption.DBType, dtPostgreSQL);
+    EXPECT_TRUE(w->Model()->Modified());
+    QStringList names;
+    for (TkrEntityInstance *e : m->Entities())
+        names << e->PhysicalName();
+    names.sort();
+    EXPECT_EQ(names, QStringList({u"customer"_s, u"item"_s, u"orders"_s}));
+    ASSERT_EQ(m->Views().Count(), 1);
+    ASSERT_EQ(m->Relations().Count(), 1);
+    TkrModelView *page = w->Model()->MainModel();
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->Caption(), u"メインモデル"_s);
+    for (TkrEntityInstance *e : m->Entities()) {
+        EXPECT_NE(e->FindDrawObject(page), nullptr) << e->PhysicalName().toStdString();
+        EXPECT_FALSE(w->Tree()->NodesOf(e).isEmpty()) << e->PhysicalName().toStdString();
+    }
+    EXPECT_NE(m->Views()[0]->FindDrawObject(page), nullptr);
+    EXPECT_NE(m->Relations()[0]->FindDrawObject(page), nullptr);
+    EXPECT_EQ(page->RItems().size(), 4);
+    krtest::ExpectNoOverlap(page);
+
+    ASSERT_TRUE(shot.save(QCoreApplication::applicationDirPath() + u"/krerano-scriptreverse.png"_s));
+    EXPECT_GT(krtest::inkIn(shot, shot.rect()).pixels, 200);
+    EXPECT_TRUE(krtest::drawnInJapaneseFont(u"スクリプト取込 [ shop.sql ]"_s, logFont));
+}
+
+TEST_F(ScriptImportWindow, TheLoopMessageIsShownInFullInTheStatusBar)
+{
+    struct Case
+    {
+        int now, max;
+        QString text;
+    };
+    const Case cases[] = {
+        {0, 0, u" [ESC]キーを押すと処理を中断"_s},
+        {5, 0, u"5件処理中... [ESC]キーを押すと処理を中断"_s},
+        {5, -1, u"5件処理中... [ESC]キーを押すと処理を中断"_s},
+        {5, 20, u"5 / 20 [ESC]キーを押すと処理を中断"_s},
+        {0, 3, u"0 / 3 [ESC]キーを押すと処理を中断"_s},
+    };
+    TkrStatusBar *bar = MainStatusBar(main.get());
+    ASSERT_TRUE(bar);
+    QCoreApplication::processEvents();
+    const auto panels = bar->findChildren<QLabel *>();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        main->SetLoopMessage(c.now, c.max);
+        EXPECT_EQ(bar->PanelText(1), c.text);
+        // The panel that shows it is wide enough for the whole text.
+        const auto shown = std::find_if(panels.begin(), panels.end(),
+                                        [&](QLabel *l) { return l->isVisible() && l->text() == c.text; });
+        ASSERT_NE(shown, panels.end());
+        EXPECT_GE((*shown)->contentsRect().width(), (*shown)->fontMetrics().horizontalAdvance(c.text));
+    }
+}
+
+TEST_F(ScriptImportWindow, EscapeStopsTheRunAndKeepsTheListWhole)
+{
+    gOption.ScriptCompDel = true;
+    Answerer box;
+    box.answers = {IDYES};
+    QStringList listAfter;
+    Run([&](TfrmScriptReverse *f) {
+        f->AddScripts({shop, items});
+        // The user presses Escape as the run starts.
+        box.onBox = [f](const TkrMsgRequest &r) {
+            if (r.checkDialog)
+                QCoreApplication::postEvent(f, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+        };
+        f->btnOk->click();
+        listAfter = f->Scripts();
+        EXPECT_TRUE(f->isVisible()) << "Escape stops the run, not the window";
+    });
+    ASSERT_EQ(box.seen.size(), 2);
+    EXPECT_EQ(box.seen[1].text, u"スクリプトの取り込みを中断しました。"_s);
+    EXPECT_EQ(listAfter, QStringList({items, shop}));
+    // Nothing was read: the window made for the run is gone, unsaved.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(main->ModelWindows().isEmpty());
+}
+
+TEST_F(ScriptImportWindow, AddingToAModelOfDomainsOnlyKeepsItsWindow)
+{
+    TfrmERD *mine = main->NewModel();
+    TkrModelInstance *m = mine->Model()->Instance();
+    m->DBOption.DBType = dtPostgreSQL;
+    auto *d = new TkrDomain(m, m->MaxID());
+    d->SetName(u"金額"_s);
+    mine->Model()->SetModified(false);
+    const QString missing = Write(folder + u"/missing.sql"_s, "COMMENT ON TABLE nowhere IS 'x';\n");
+    Answerer box;
+    box.answers = {IDYES};
+    Run([&](TfrmScriptReverse *f) {
+        f->AddScripts({missing});
+        SetAddMode(f);
+        f->btnOk->click();
+    });
+    ASSERT_EQ(box.seen.size(), 2);
+    EXPECT_TRUE(box.seen[1].text.contains(u"1個のエラーが発生しました"_s)) << box.seen[1].text.toStdString();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(main->ModelWindows().contains(mine));
+    EXPECT_EQ(m->Domains().Count(), 1);
+}
+
+TEST_F(ScriptImportWindow, AScriptListedTwiceGivesEachTableOneBox)
+{
+    TfrmERD *mine = main->NewModel();
+    mine->Model()->Instance()->DBOption.DBType = dtPostgreSQL;
+    Answerer box;
+    box.answers = {IDYES};
+    Run([&](TfrmScriptReverse *f) {
+        ShowFolder(f, folder);
+        PickFiles(f, {u"shop.sql"_s});
+        PickFiles(f, {u"shop.sql"_s});
+        ASSERT_EQ(f->Scripts(), QStringList({shop, shop}));
+        SetAddMode(f);
+        f->btnOk->click();
+    });
+    TkrModelInstance *m = mine->Model()->Instance();
+    EXPECT_EQ(m->Entities().Count(), 2);
+    EXPECT_EQ(m->Views().Count(), 1);
+    TkrModelView *page = mine->Model()->MainModel();
+    EXPECT_EQ(page->RItems().size(), 3);
+    krtest::ExpectNoOverlap(page);
+    EXPECT_EQ(m->Relations().Count(), 1);
+}
+
+TEST_F(ScriptImportWindow, AddingRefusesWhatWouldChangeTheModelUnasked)
+{
+    TfrmERD *mine = main->NewModel();
+    TkrModelInstance *m = mine->Model()->Instance();
+    m->DBOption.DBType = dtOracle;
+    auto *e = new TkrEntityInstance(m, m->MaxID());
+    e->SetPhysicalName(u"KEEP"_s);
+    mine->Model()->SetModified(false);
+    Answerer box;
+    struct Case
+    {
+        bool replace;
+        QString message;
+    };
+    const Case cases[] = {{false, u"既存オブジェクトは上書きで設定してください"_s},
+                          {true, u"このモデルには追加できません"_s}};
+    for (const Case &c : cases) {
+        box.seen.clear();
+        Run([&](TfrmScriptReverse *f) {
+            EXPECT_EQ(f->cmbDatabaseType->currentIndex(), int(dtOracle));
+            f->cmbDatabaseType->setCurrentIndex(int(dtPostgreSQL));
+            f->AddScripts({shop});
+            f->fraReverseOption->chkAddReverse->click();
+            if (c.replace)
+                f->fraReverseOption->chkAddRevReplace->click();
+            f->btnOk->click();
+        });
+        ASSERT_EQ(box.seen.size(), 1) << c.replace;
+        EXPECT_TRUE(box.seen[0].text.contains(c.message)) << box.seen[0].text.toStdString();
+        EXPECT_EQ(m->DBOption.DBType, dtOracle);
+        EXPECT_EQ(m->Entities().Count(), 1);
+        EXPECT_FALSE(mine->Model()->Modified());
+    }
+}
+
+TEST_F(ScriptImportWindow, LongPathsAreKeptAndAListedScriptOpensAsText)
+{
+    // A folder deep enough for a path of more than 255 characters.
+    QString deep = dir.path();
+    while (deep.size() < 300)
+        deep += u"/folder_of_scripts_for_the_long_path"_s;
+    ASSERT_TRUE(QDir().mkpath(deep));
+    const QString marker = dir.path() + u"/ran"_s;
+    const QString name = u"run_this_script_with_a_rather_long_name_to_pick_it_by.sh"_s;
+    const QString script = Write(deep + u'/' + name, "#!/bin/sh\ntouch '" + marker.toUtf8() + "'\n");
+    QFile(script).setPermissions(QFile(script).permissions() | QFileDevice::ExeOwner);
+    QString shown;
+    Run([&](TfrmScriptReverse *f) {
+        // The file list shows whole names, however narrow its panel.
+        ASSERT_TRUE(f->SetFolder(deep));
+        EXPECT_GE(f->lstFile->columnWidth(0), f->lstFile->fontMetrics().horizontalAdvance(name));
+        DropFiles(f, {script});
+        ASSERT_EQ(f->Scripts(), QStringList({script}));
+        SelectRow(f->lstScript, 0);
+        f->lstScript->setFocus();
+        QTest::keyClick(f->lstScript, Qt::Key_Return);
+        QPointer<QDialog> view = f->findChild<QDialog *>(u"frmScriptView"_s);
+        ASSERT_TRUE(view);
+        auto *memo = view->findChild<TkrMemo *>(u"txtScript"_s);
+        shown = memo->text();
+        // Escape in the text closes the text, and the import window stays.
+        QTest::keyClick(memo, Qt::Key_Escape);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(view.isNull());
+        EXPECT_TRUE(f->isVisible());
+        // Delete removes the entry.
+        QTest::keyClick(f->lstScript, Qt::Key_Delete);
+        EXPECT_TRUE(f->Scripts().isEmpty());
+        EXPECT_FALSE(f->btnOk->isEnabled());
+    });
+    EXPECT_TRUE(shown.contains(u"touch"_s));
+    QTest::qWait(50);
+    EXPECT_FALSE(QFile::exists(marker)) << "a listed script is never run";
+}
+
+TEST_F(ScriptImportWindow, UpAndDownMoveOneEntryOnly)
+{
+    Answerer box;
+    Run([&](TfrmScriptReverse *f) {
+        f->AddScripts({u"/c.sql"_s, u"/a.sql"_s, u"/b.sql"_s});
+        EXPECT_EQ(f->Scripts(), QStringList({u"/a.sql"_s, u"/b.sql"_s, u"/c.sql"_s}));
+        SelectRow(f->lstScript, 0);
+        f->actUp->trigger();
+        EXPECT_EQ(f->Scripts(), QStringList({u"/a.sql"_s, u"/b.sql"_s, u"/c.sql"_s}));
+        f->actDown->trigger();
+        EXPECT_EQ(f->Scripts(), QStringList({u"/b.sql"_s, u"/a.sql"_s, u"/c.sql"_s}));
+        EXPECT_TRUE(f->lstScript->item(1)->isSelected());
+        f->lstScript->item(2)->setSelected(true);
+        EXPECT_FALSE(f->actUp->isEnabled());
+        f->actUpExecute();
+        EXPECT_EQ(f->Scripts(), QStringList({u"/b.sql"_s, u"/a.sql"_s, u"/c.sql"_s}));
+        f->actDelete->trigger();
+        EXPECT_EQ(f->Scripts(), QStringList({u"/b.sql"_s}));
+    });
+    ASSERT_EQ(box.seen.size(), 1);
+    EXPECT_EQ(box.seen[0].text, u"同時に複数行を移動する事は出来ません。１行だけ選択して下さい。"_s);
+}
+
+TEST_F(ScriptImportWindow, TheWindowKeepsItsSizeAndListWidth)
+{
+    Run([](TfrmScriptReverse *f) { f->resize(1000, 760); });
+    TkrRegistry reg;
+    ASSERT_TRUE(reg.OpenKey(u"GUI\\SCRIPTREV"_s, false));
+    EXPECT_EQ(reg.GetInteger(u"Width"_s, 0), 1000);
+    EXPECT_EQ(reg.GetInteger(u"Height"_s, 0), 760);
+    EXPECT_GT(reg.GetInteger(u"HeaderHeight"_s, 0), 0);
+    EXPECT_GT(reg.GetInteger(u"ListWidth"_s, 0), 0);
+    reg.WriteInteger(u"ListWidth"_s, 250);
+    reg.CloseKey();
+    int listWidth = 0;
+    QSize size;
+    Run([&](TfrmScriptReverse *f) {
+        listWidth = f->lstScript->width();
+        size = f->size();
+    });
+    EXPECT_EQ(size, QSize(1000, 760));
+    EXPECT_NEAR(listWidth, 250, 2);
+}
+
+} // namespace
