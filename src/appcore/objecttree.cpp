@@ -584,67 +584,54 @@ QString TkrObjectTree::ViewText(const TkrViewInstance *v) const
     return ActiveModelType() == mtLogical ? v->Name() : v->PhysicalName();
 }
 
+namespace {
+// The logical or the physical name of the object a node shows, for the
+// kinds that have both; false for the others.
+bool NodeName(const TkrObjectNode *node, bool logical, QString &name)
+{
+    auto pick = [&](const auto *o, auto physical) {
+        name = logical ? o->Name() : (o->*physical)();
+        return true;
+    };
+    switch (node->Kind) {
+    case tkDomain:
+        return pick(node->Object<TkrDomain>(), &TkrDomain::ColumnName);
+    case tkEntity:
+        return pick(node->Object<TkrEntityInstance>(), &TkrEntityInstance::PhysicalName);
+    case tkEntityFigure:
+        return pick(node->Object<TkrEntity>()->Instance(), &TkrEntityInstance::PhysicalName);
+    case tkView:
+        return pick(node->Object<TkrViewInstance>(), &TkrViewInstance::PhysicalName);
+    case tkViewFigure:
+        return pick(node->Object<TkrView>()->Instance(), &TkrViewInstance::PhysicalName);
+    case tkIndex:
+        return pick(node->Object<TkrIndex>(), &TkrIndex::PhysicalName);
+    case tkAttribute:
+        return pick(node->Object<TkrAttribute>(), &TkrAttribute::ColumnName);
+    default:
+        return false;
+    }
+}
+} // namespace
+
 QString TkrObjectTree::NodeText(const TkrObjectNode *node) const
 {
-    const bool logical = ActiveModelType() == mtLogical;
-    switch (node->Kind) {
-    case tkDomain: {
-        const auto *d = node->Object<TkrDomain>();
-        return logical ? d->Name() : d->ColumnName();
-    }
-    case tkEntity:
-        return EntityText(node->Object<TkrEntityInstance>());
-    case tkEntityFigure:
-        return EntityText(node->Object<TkrEntity>()->Instance());
-    case tkView:
-        return ViewText(node->Object<TkrViewInstance>());
-    case tkViewFigure:
-        return ViewText(node->Object<TkrView>()->Instance());
-    case tkIndex: {
-        const auto *i = node->Object<TkrIndex>();
-        return logical ? i->Name() : i->PhysicalName();
-    }
-    case tkAttribute: {
-        const auto *a = node->Object<TkrAttribute>();
-        return logical ? a->Name() : a->ColumnName();
-    }
-    default:
-        return node->Text;
-    }
+    QString name;
+    return NodeName(node, ActiveModelType() == mtLogical, name) ? name : node->Text;
 }
 
 // --- Sorting ---
 
 QString TkrObjectTree::SortKey(const TkrObjectNode *node) const
 {
+    // Domains sort in their own folder's way and attributes keep the
+    // model's order: only the other named kinds sort by a name here.
     const TkrExpSortType how = gOption.ExpSortType;
-    if (how == esAuto)
+    QString name;
+    if (how == esAuto || node->Kind == tkDomain || node->Kind == tkAttribute ||
+        !NodeName(node, how == esLogical, name))
         return node->Text;
-    const bool logical = how == esLogical;
-    switch (node->Kind) {
-    case tkEntity: {
-        const auto *e = node->Object<TkrEntityInstance>();
-        return logical ? e->Name() : e->PhysicalName();
-    }
-    case tkEntityFigure: {
-        const auto *e = node->Object<TkrEntity>()->Instance();
-        return logical ? e->Name() : e->PhysicalName();
-    }
-    case tkView: {
-        const auto *v = node->Object<TkrViewInstance>();
-        return logical ? v->Name() : v->PhysicalName();
-    }
-    case tkViewFigure: {
-        const auto *v = node->Object<TkrView>()->Instance();
-        return logical ? v->Name() : v->PhysicalName();
-    }
-    case tkIndex: {
-        const auto *i = node->Object<TkrIndex>();
-        return logical ? i->Name() : i->PhysicalName();
-    }
-    default:
-        return node->Text;
-    }
+    return name;
 }
 
 bool TkrObjectTree::KeepsSorted(const TkrObjectNode *node) const
