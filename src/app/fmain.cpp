@@ -50,6 +50,7 @@
 #include "model/modelinstance.h"
 #include "platform/abort.h"
 #include "platform/msgbox.h"
+#include "report/reportdefaults.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -424,6 +425,11 @@ void TfrmMain::FormCreate()
     statusBar()->setObjectName(QStringLiteral("stsMain"));
     LoadLayout();
     RefreshRecentMenu();
+    // A report folder without definitions gets the shipped ones; a file that
+    // could not be copied is named once the window shows.
+    const QString installFailure = ReportInstallFailureText(InstallDefaultReports(gOption.ReportFolder));
+    if (!installFailure.isEmpty())
+        QTimer::singleShot(0, this, [installFailure] { MsgBox(installFailure, MB_OK | MB_ICONWARNING); });
     GetPrintMenu();
     SetHomePage(FHomePageMenu, [this](const QString &name) { return FActions.value(name); });
     SettleExcelExtension();

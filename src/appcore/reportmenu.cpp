@@ -1,16 +1,12 @@
 #include "appcore/reportmenu.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QXmlStreamReader>
-
 #include "appcore/objecttree.h"
 #include "model/definition.h"
 #include "model/domain.h"
 #include "model/entity.h"
 #include "model/source.h"
 #include "model/view.h"
+#include "report/reportfile.h"
 
 using namespace Qt::StringLiterals;
 
@@ -19,27 +15,24 @@ namespace {
 // The number of "REPORT" children of a definition file; 0 for any failure.
 int ReportCount(const QString &path, const QString &header, const QString &body)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    QXmlStreamReader r(&f);
-    if (!r.readNextStartElement() || r.name() != u"ERD")
+    const TkrXmlElement root = LoadReportRoot(path);
+    if (root.isNull())
         return 0;
     bool ok = false;
-    double version = r.attributes().value(QStringLiteral("ERD-VERSION")).toDouble(&ok);
+    double version = root.attribute(u"ERD-VERSION"_s).toDouble(&ok);
     if (!ok)
         version = 99.9;
     if (version > 20)
         return 0;
     int count = 0;
-    while (r.readNextStartElement()) {
+    for (TkrXmlElement r = root.firstChildElement(u"REPORT"_s); !r.isNull();
+         r = r.nextSiblingElement(u"REPORT"_s)) {
         // Keys compare exactly, as the report items are found by them.
-        if (r.name() == u"REPORT" && (header.isEmpty() || r.attributes().value(u"HEADER"_s) == header)
-            && (body.isEmpty() || r.attributes().value(u"BODY"_s) == body))
+        if ((header.isEmpty() || r.attribute(u"HEADER"_s) == header) &&
+            (body.isEmpty() || r.attribute(u"BODY"_s) == body))
             ++count;
-        r.skipCurrentElement();
     }
-    return r.hasError() ? 0 : count;
+    return count;
 }
 
 } // namespace
@@ -47,18 +40,10 @@ int ReportCount(const QString &path, const QString &header, const QString &body)
 QStringList ReportMenuCaptions(const QString &folder, const QString &header, const QString &body)
 {
     QStringList out;
-    if (folder.isEmpty())
-        return out;
-    const QFileInfoList files = QDir(folder).entryInfoList({QStringLiteral("*.rpd"), QStringLiteral("*.RPD"),
-                                                            QStringLiteral("*.Rpd")},
-                                                           QDir::Files, QDir::Unsorted);
-    for (const QFileInfo &fi : files) {
-        // Only the lower-case extension counts.
-        if (!fi.fileName().endsWith(QStringLiteral(".rpd")))
-            continue;
-        const int n = ReportCount(fi.absoluteFilePath(), header, body);
+    for (const QString &name : ReportFileNames(folder, TkrReportFileKind::Definition)) {
+        const int n = ReportCount(ReportFilePath(folder, name, TkrReportFileKind::Definition), header, body);
         for (int i = 0; i < n; ++i)
-            out << fi.completeBaseName();
+            out << name;
     }
     return out;
 }

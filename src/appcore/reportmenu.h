@@ -10,7 +10,7 @@ struct TkrObjectNode;
 
 // One caption per "REPORT" element of each readable definition file
 // ("*.rpd", lower case) whose root is "ERD" of version 20 or less, in the
-// order the folder lists them; files that fail give nothing, silently.
+// order of their names; files that fail give nothing, silently.
 // A list's report menu passes its report kind: then only REPORT elements
 // whose "HEADER" is that key (and "BODY" body, when given) count.
 QStringList ReportMenuCaptions(const QString &folder, const QString &header = {}, const QString &body = {});

@@ -14,6 +14,7 @@
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -61,6 +62,8 @@
 #include "model/source.h"
 #include "model/reltestutil.h"
 #include "model/subtype.h"
+#include "report/reportdefaults.h"
+#include "support/testenv.h"
 #include "support/cjkcheck.h"
 #include "apptestutil.h"
 
@@ -227,6 +230,63 @@ TEST_F(MainMenus, WindowArrangeIsHiddenAndTheEditMenuOfTheEditorsHidesRestore)
     EXPECT_EQ(hidden->text(), u"削除前に戻る(&T)"_s);
     // The editors' menu holds the very commands of the main window.
     EXPECT_EQ(pop->actions()[0], main->Action(u"actEditUndo"_s));
+}
+
+TEST_F(MainMenus, AFirstStartFillsTheReportFolderOnceAndNamesWhatItCouldNotCopy)
+{
+    // The fixture's start found the profile's report folder empty.
+    const QString folder = gOption.ReportFolder;
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files, QDir::Name), DefaultReportFiles());
+    QStringList shown;
+    for (QAction *a : main->findChild<QMenu *>(u"mnuReport"_s)->actions())
+        shown << a->text();
+    EXPECT_EQ(shown, (QStringList{u"インデックス一覧"_s, u"インデックス定義書"_s, u"エンティティ定義書"_s,
+                                  u"オブジェクト一覧"_s, u"コード定義書"_s, u"ドメイン定義書"_s, u"ビュー定義書"_s}));
+
+    // A second start changes nothing the user did.
+    const QString mine = folder + u"エンティティ定義書.rpd"_s;
+    {
+        QFile f(mine);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("<ERD/>");
+    }
+    QFile::remove(folder + u"コード定義書.xlsx"_s);
+    main.reset();
+    {
+        krtest::MsgBoxScript boxes;
+        main = std::make_unique<TfrmMain>();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(boxes.seen.isEmpty());
+    }
+    QFile f(mine);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("<ERD/>"));
+    EXPECT_FALSE(QFileInfo::exists(folder + u"コード定義書.xlsx"_s));
+
+    // A regular file where the folder should be: every file is named.
+    const QString blocked = dir.path() + u"/blocked"_s;
+    {
+        QFile b(blocked);
+        ASSERT_TRUE(b.open(QIODevice::WriteOnly));
+    }
+    auto store = krtest::rawSettingsStore();
+    const QVariant before = store->value(u"OPTION/ReportFolder"_s);
+    store->setValue(u"OPTION/ReportFolder"_s, QString(blocked + u'/'));
+    store->sync();
+    main.reset();
+    {
+        krtest::MsgBoxScript boxes;
+        main = std::make_unique<TfrmMain>();
+        QCoreApplication::processEvents();
+        ASSERT_EQ(boxes.seen.size(), 1);
+        for (const QString &n : DefaultReportFiles())
+            EXPECT_TRUE(boxes.seen.at(0).contains(n)) << n.toStdString();
+    }
+    if (before.isValid())
+        store->setValue(u"OPTION/ReportFolder"_s, before);
+    else
+        store->remove(u"OPTION/ReportFolder"_s);
+    store->sync();
 }
 
 TEST_F(MainMenus, FileReportMenuListsTheDefinitionsAndHandsTheChosenOneOn)

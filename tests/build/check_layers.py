@@ -25,6 +25,7 @@ RANKS = {
     "diagram": 3,
     "db": 4,
     "dictrules": 4,
+    "report": 4,
     "reverse": 5,
     "editorrules": 5,
     "appcore": 6,
