@@ -624,12 +624,11 @@ QString TkrObjectTree::NodeText(const TkrObjectNode *node) const
 
 QString TkrObjectTree::SortKey(const TkrObjectNode *node) const
 {
-    // Domains sort in their own folder's way and attributes keep the
-    // model's order: only the other named kinds sort by a name here.
+    // Domains sort in their folder's own way (ChildKey) and attributes keep
+    // the model's order, so only the other named kinds reach this.
     const TkrExpSortType how = gOption.ExpSortType;
     QString name;
-    if (how == esAuto || node->Kind == tkDomain || node->Kind == tkAttribute ||
-        !NodeName(node, how == esLogical, name))
+    if (how == esAuto || !NodeName(node, how == esLogical, name))
         return node->Text;
     return name;
 }
