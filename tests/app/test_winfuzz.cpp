@@ -264,8 +264,8 @@ protected:
     {
         // What the model gathered reaches the tree as soon as the program is
         // back in an event loop, which a step inside a window's loop is not yet.
-        if (!w->Model()->Instance()->InBatch())
-            w->Model()->Instance()->Tell();
+        // (Tell sends nothing while a batch is open.)
+        w->Model()->Instance()->Tell();
         const QString diff = krtest::TreeDiff(w);
         if (!diff.isEmpty())
             Fail(diff);
