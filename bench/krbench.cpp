@@ -21,6 +21,7 @@
 
 #include "krbench_ddl.h"
 #include "krbench_defs.h"
+#include "krbench_report.h"
 #include "krbench_dict.h"
 #include "krbench_domains.h"
 #include "krbench_submodel.h"
@@ -243,7 +244,7 @@ int main(int argc, char **argv)
     // Widgets only for the jobs that open windows: the others run as before.
     const bool windows = argc > 1 && (qstrcmp(argv[1], "startup") == 0 || qstrcmp(argv[1], "storage") == 0 ||
                                       qstrcmp(argv[1], "preview") == 0 || qstrcmp(argv[1], "entity") == 0 ||
-                                      qstrcmp(argv[1], "defs") == 0);
+                                      qstrcmp(argv[1], "defs") == 0 || qstrcmp(argv[1], "reportsetup") == 0);
     std::unique_ptr<QGuiApplication> app =
         windows ? std::make_unique<QApplication>(argc, argv) : std::make_unique<QGuiApplication>(argc, argv);
     InstallFontSubstitutions();
@@ -262,9 +263,7 @@ int main(int argc, char **argv)
             "  open FILE.zev | place FILE.zev | move FILE.zev N | paste FILE.zev N\n"
             "  arrange FILE.zev | links FILE.zev | showtype FILE.zev | print FILE.zev [ZOOM [OUT.pdf]] | startup FILE.zev\n"
             "  convert FILE.zev TYPE | dictfiles FILE.zev DIR | defs FILE.zev | domains FILE.zev\n"
-            "  submodel FILE.zev | properties FILE.zev TYPE\n"
-            "  convert FILE.zev TYPE | dictfiles FILE.zev DIR\n"
-            "  submodel FILE.zev | properties FILE.zev TYPE\n"
+            "  submodel FILE.zev | properties FILE.zev TYPE | reportsetup\n"
             "  run FILE.sql TYPE [CONNINFO] | validate FILE.zev | rename FILE.zev | preview FILE.zev TYPE\n");
         return 2;
     }
@@ -339,6 +338,8 @@ int main(int argc, char **argv)
             return RunConvertJob(args[1], args[2]);
         if (job == u"defs" && args.size() == 2)
             return RunDefsJob(args[1]);
+        if (job == u"reportsetup" && args.size() == 1)
+            return RunReportSetupJob();
         if (job == u"dictfiles" && args.size() == 3)
             return RunDictFilesJob(args[1], args[2]);
         if (job == u"domains" && args.size() == 2)

@@ -409,6 +409,9 @@ for size in 500 2000; do
   "$krbench" gen "$size" "$work/defs-$size.zev" --definitions 1000 >/dev/null
   "$krbench" defs "$work/defs-$size.zev" | sed "s/^job=\(defs-[a-z-]*\|domain-[a-z]*\) /job=\1-$size /"
 done
+# The report definition editor: opened on the shipped entity definition, and
+# a save (medians of 15).
+"$krbench" reportsetup
 growth_table "${growth_sizes[@]}"
 
 # The Google Benchmark programs: one line per case, with the real time of one

@@ -25,6 +25,7 @@
 #include "editors/fdefault.h"
 #include "app/listcommands.h"
 #include "app/viewcommands.h"
+#include "app/reportcommands.h"
 #include "app/forwardcommands.h"
 #include "app/modelcommands.h"
 #include "app/reversecommands.h"
@@ -594,6 +595,7 @@ void TfrmMain::CreateActions()
     InstallViewCommands(this);
     InstallReverseCommands(this);
     InstallModelCommands(this);
+    InstallReportCommands(this);
     // The keys chosen in the options dialog and stored replace the built-in ones.
     for (int i = 0; i < kShortcutCount; ++i)
         if (QAction *a = FActions.value(QString::fromLatin1(kShortcutDefs[i].actionName)))

@@ -750,7 +750,7 @@ const QSet<QString> kSeams = {
     u"actExcelReverse"_s,
     u"actDBComp"_s,          u"actInsertOutPut"_s,  u"actDataMigrate"_s,
     u"actToolDBSize"_s,
-    u"actToolZEVComp"_s,     u"actReport"_s,
+    u"actToolZEVComp"_s,
     // The model window's editor commands (TfrmERD::TreeCommand) and the
     // report window (TfrmERD::ReportExec).
     u"report definition"_s,

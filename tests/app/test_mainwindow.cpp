@@ -85,7 +85,7 @@ const QStringList kWaiting = {
     u"actExcelReverse"_s,
     u"actDBComp"_s,          u"actInsertOutPut"_s,  u"actDataMigrate"_s,
     u"actToolDBSize"_s,
-    u"actToolZEVComp"_s,    u"actReport"_s,
+    u"actToolZEVComp"_s,
 };
 
 TEST_F(MainWindowScenario, EveryCommandHasItsCaptionShortcutAndHint)
