@@ -181,35 +181,33 @@ TfrmReportSetup::TfrmReportSetup(QWidget *parent)
 
     auto *parts = new QHBoxLayout;
     pageLayout->addLayout(parts, 1);
-    grpHeader = new QGroupBox(u" 見出部 "_s, page);
-    grpHeader->setObjectName(u"grpHeader"_s);
-    auto *hl = new QVBoxLayout(grpHeader);
-    auto *hk = new QHBoxLayout;
-    hk->addWidget(new QLabel(u"見出情報"_s, grpHeader));
-    cmbHeader = new TkrComboBox(grpHeader);
-    cmbHeader->setObjectName(u"cmbHeader"_s);
-    cmbHeader->setMaxVisibleItems(20);
-    hk->addWidget(cmbHeader, 1);
-    hl->addLayout(hk);
+    // A grid's group: its caption, and for the header and first body the
+    // kind's label and list above the grid.
+    auto group = [](QWidget *parent, const QString &name, const QString &caption, const QString &label,
+                    TkrComboBox **kind) {
+        auto *box = new QGroupBox(caption, parent);
+        box->setObjectName(name);
+        auto *l = new QVBoxLayout(box);
+        if (!kind)
+            return box;
+        auto *row = new QHBoxLayout;
+        row->addWidget(new QLabel(label, box));
+        *kind = new TkrComboBox(box);
+        (*kind)->setObjectName(name == u"grpHeader" ? u"cmbHeader"_s : u"cmbBody"_s);
+        (*kind)->setMaxVisibleItems(20);
+        row->addWidget(*kind, 1);
+        l->addLayout(row);
+        return box;
+    };
+    grpHeader = group(page, u"grpHeader"_s, u" 見出部 "_s, u"見出情報"_s, &cmbHeader);
     parts->addWidget(grpHeader, 1);
 
     auto *pnlBody = new QWidget(page);
     pnlBody->setObjectName(u"pnlBody"_s);
     auto *bl = new QVBoxLayout(pnlBody);
     bl->setContentsMargins(0, 0, 0, 0);
-    grpBody = new QGroupBox(u" 明細部1 "_s, pnlBody);
-    grpBody->setObjectName(u"grpBody"_s);
-    auto *gl = new QVBoxLayout(grpBody);
-    auto *bk = new QHBoxLayout;
-    bk->addWidget(new QLabel(u"明細情報"_s, grpBody));
-    cmbBody = new TkrComboBox(grpBody);
-    cmbBody->setObjectName(u"cmbBody"_s);
-    cmbBody->setMaxVisibleItems(20);
-    bk->addWidget(cmbBody, 1);
-    gl->addLayout(bk);
-    grpBody2 = new QGroupBox(u" 明細部2 "_s, pnlBody);
-    grpBody2->setObjectName(u"grpBody2"_s);
-    new QVBoxLayout(grpBody2);
+    grpBody = group(pnlBody, u"grpBody"_s, u" 明細部1 "_s, u"明細情報"_s, &cmbBody);
+    grpBody2 = group(pnlBody, u"grpBody2"_s, u" 明細部2 "_s, QString(), nullptr);
     bl->addWidget(grpBody, 1);
     bl->addWidget(grpBody2, 1);
     parts->addWidget(pnlBody, 1);
