@@ -26,6 +26,7 @@ RANKS = {
     "db": 4,
     "dictrules": 4,
     "report": 4,
+    "compare": 5,
     "reverse": 5,
     "editorrules": 5,
     "appcore": 6,

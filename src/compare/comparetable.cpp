@@ -1,0 +1,450 @@
+#include "compare/comparetable.h"
+
+#include <QHash>
+#include <QRegularExpression>
+
+#include "common/krutils.h"
+#include "model/attribute.h"
+#include "model/dbmapping.h"
+#include "model/definition.h"
+#include "model/entity.h"
+#include "model/modelinstance.h"
+#include "model/view.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int kImageEntity = 66;
+constexpr int kImageEntities = 67;
+constexpr int kImageView = 68;
+constexpr int kImageViews = 69;
+constexpr int kImageAttribute = 72;
+constexpr int kImageRules = 63;
+constexpr int kInMemoryVersion = 12010002;
+
+// Names pair without regard to the case of ASCII letters only.
+QString Fold(const QString &s)
+{
+    QString r = s;
+    for (QChar &c : r)
+        if (c >= u'a' && c <= u'z')
+            c = QChar(c.unicode() - 32);
+    return r;
+}
+
+// The first object of a name wins, as a search through the list would find it.
+template <class K, class V> void PutFirst(QHash<K, V> &hash, const K &key, const V &value)
+{
+    if (!hash.contains(key))
+        hash.insert(key, value);
+}
+
+QString Norm(const QString &s)
+{
+    return TrimBlank(RemoveCR(s));
+}
+
+bool LogicalNameInComment(TkrCommentType t)
+{
+    return t == ctLogicalName || t == ctBothCR || t == ctBothStr;
+}
+
+bool DefinitionInComment(TkrCommentType t)
+{
+    return t == ctDefinition || t == ctBothCR || t == ctBothStr || t == ctNone;
+}
+
+TkrDatabaseType Target(const TkrCompareSetup &s)
+{
+    return s.Model->DBOption.DBType;
+}
+
+bool InMemoryVersion(const TkrCompareSetup &s)
+{
+    return Target(s) == dtOracle && s.Model->DBOption.DBVersionEx >= kInMemoryVersion;
+}
+
+// The database of an object's DB mapping for the caption; empty unless the
+// comparison was started for one mapping.
+QString MappingDatabase(const TkrCompareSetup &s, const TkrModelInstance *side, qint64 id)
+{
+    if (s.DBMappingID <= 0)
+        return {};
+    const TkrDBMapping *m = side->DBMappings().FindID(id);
+    return m && !m->Database().isEmpty() ? m->Database() : u"未設定"_s;
+}
+
+QString ObjectCaption(const QString &mapping, const QString &schema, const QString &name)
+{
+    QStringList parts;
+    for (const QString &p : {mapping, schema, name})
+        if (!p.isEmpty())
+            parts << p;
+    return parts.join(u'.');
+}
+
+// A default as the database would report it again: blanks, redundant outer
+// parentheses and a trailing type cast do not make another value.
+QString DefaultForCompare(const QString &text)
+{
+    static const QRegularExpression cast(u"(::[A-Za-z_][A-Za-z0-9_ ]*(\\(\\d+(,\\d+)?\\))?(\\[\\])?)+$"_s);
+    QString s = TrimBlank(text);
+    for (;;) {
+        const QRegularExpressionMatch m = cast.match(s);
+        // Only a cast after the literal: "'a::b'" is a text.
+        if (m.hasMatch() && m.capturedStart() > s.lastIndexOf(u'\'')) {
+            s = TrimBlank(s.left(m.capturedStart()));
+            continue;
+        }
+        if (s.size() >= 2 && s.front() == u'(' && s.back() == u')') {
+            // Strip only parentheses that enclose the whole text.
+            int depth = 0;
+            bool whole = true;
+            bool quoted = false;
+            for (qsizetype i = 0; i < s.size() - 1; ++i) {
+                const QChar c = s.at(i);
+                if (c == u'\'')
+                    quoted = !quoted;
+                if (quoted)
+                    continue;
+                depth += c == u'(' ? 1 : c == u')' ? -1 : 0;
+                if (depth == 0) {
+                    whole = false;
+                    break;
+                }
+            }
+            if (whole) {
+                s = TrimBlank(s.mid(1, s.size() - 2));
+                continue;
+            }
+        }
+        return s;
+    }
+}
+
+bool NumericCodeType(const QString &type)
+{
+    static const QStringList types = {
+        u"NUMBER"_s, u"FLOAT"_s, u"INT"_s, u"SMALLINT"_s, u"DECIMAL"_s, u"NUMERIC"_s, u"SMALLMONEY"_s,
+        u"TINYINT"_s, u"MEDIUMINT"_s, u"BIGINT"_s, u"TINYINT UNSIGNED"_s, u"SMALLINT UNSIGNED"_s,
+        u"MEDIUMINT UNSIGNED"_s, u"INT UNSIGNED"_s, u"BIGINT UNSIGNED"_s, u"DOUBLE"_s, u"DOUBLE PRECISION"_s,
+        u"FLOAT UNSIGNED"_s, u"DOUBLE UNSIGNED"_s, u"DECIMAL UNSIGNED"_s, u"INTEGER"_s, u"REAL"_s, u"MONEY"_s};
+    return types.contains(type);
+}
+
+template <class T> QHash<QString, T *> ByColumnName(const TkrAttributeList &list)
+{
+    QHash<QString, T *> out;
+    out.reserve(list.Count());
+    for (TkrAttribute *a : list)
+        PutFirst(out, Fold(a->ColumnName()), a);
+    return out;
+}
+
+TkrDiffNode *CompareColumn(TkrDiffTree &tree, const TkrCompareSetup &s, TkrDiffNode *parent, TkrAttribute *m,
+                           TkrAttribute *d, bool inMemory, int modelPos, int dbPos)
+{
+    if (!m && !d)
+        return nullptr;
+    if (!d) {
+        if (m->ColumnType() == stLogical)
+            return nullptr;
+        return tree.AddValues(parent, m->ColumnName(), TkrDiffNode::nkObject, kImageAttribute, m, nullptr,
+                              m->Name(), QString());
+    }
+    if (!m)
+        return tree.AddValues(parent, d->ColumnName(), TkrDiffNode::nkObject, kImageAttribute, nullptr, d,
+                              QString(), d->Name());
+    TkrDiffNode *node = tree.Add(parent, m->ColumnName(), TkrDiffNode::nkObject, kImageAttribute, m, d);
+    node->SubItems[1].clear();
+    const TkrDBOption &mo = s.Model->DBOption;
+    const TkrDatabaseType type = Target(s);
+    if (m->ColumnType() == stLogical)
+        tree.AddDiffNode(node, u"論理属性"_s, m->ColumnName() + u"(論理)"_s, d->ColumnName());
+    if (modelPos > 0 && dbPos > 0)
+        tree.AddDiffNode(node, u"位置"_s, QString::number(modelPos), QString::number(dbPos));
+    if (LogicalNameInComment(mo.ColCommentType) && !s.IsAzure)
+        tree.AddDiffNode(node, u"属性名"_s, m->Name(), d->Name());
+    tree.AddDiffNode(node, u"データタイプ"_s, m->GetStrType(), d->GetStrType());
+    if (!m->IsPrimaryKey() && !d->IsPrimaryKey())
+        tree.AddDiffNode(node, u"必須"_s, BoolToText(m->NotNull()), BoolToText(d->NotNull()));
+    // Compared as the database reports them again, so that "0" and "((0))"
+    // agree while "1" and "10" do not.
+    if (DefaultForCompare(m->DefaultValue()) != DefaultForCompare(d->DefaultValue()))
+        tree.AddDiffNode(node, u"デフォルト"_s, TrimBlank(m->DefaultValue()), TrimBlank(d->DefaultValue()));
+    if (type != dtMySQL)
+        tree.AddDiffNode(node, u"制約"_s, ModelCheckText(s, m), TrimBlank(d->RuleValue()));
+    if (DefinitionInComment(mo.ColCommentType) && !s.IsAzure && s.Database->DBOption.ColCommentType != ctNone)
+        tree.AddDiffNode(node, u"定義"_s, Norm(m->Definition()), Norm(d->Definition()));
+    if (type == dtSQLServer || type == dtSQLAzure)
+        tree.AddDiffNode(node, u"照合順序"_s, m->Collate(), d->Collate());
+    if (inMemory) {
+        TkrDiffNode *g = tree.Add(node, u"IM列ストア（列単位）"_s, TkrDiffNode::nkGroup, -1);
+        tree.AddDiffNode(g, u"使用有無"_s, BoolToText(m->InMemory().Used()), BoolToText(d->InMemory().Used()));
+        tree.AddDiffNode(g, u"圧縮方法"_s, m->InMemory().Comp(), d->InMemory().Comp());
+        tree.Close(g);
+    }
+    return tree.Close(node);
+}
+
+void CompareColumns(TkrDiffTree &tree, const TkrCompareSetup &s, TkrDiffNode *table, TkrEntityInstance *m,
+                    TkrEntityInstance *d)
+{
+    TkrDiffNode *group = tree.Add(table, u"属性"_s, TkrDiffNode::nkGroup, kImageAttribute);
+    const bool inMemory = InMemoryVersion(s) && (m->InMemory().UsedCol() || d->InMemory().UsedCol());
+    const TkrAttributeList &ma = m->Attributes();
+    const TkrAttributeList &da = d->Attributes();
+    const bool positions = ma.Count() == da.Count();
+    const QHash<QString, TkrAttribute *> modelNames = ByColumnName<TkrAttribute>(ma);
+    const QHash<QString, TkrAttribute *> dbNames = ByColumnName<TkrAttribute>(da);
+    QHash<const TkrAttribute *, int> dbPos;
+    if (positions)
+        for (qsizetype i = 0; i < da.Count(); ++i)
+            dbPos.insert(da[i], int(i) + 1);
+    for (TkrAttribute *c : da)
+        if (!modelNames.contains(Fold(c->ColumnName())))
+            CompareColumn(tree, s, group, nullptr, c, inMemory, 0, 0);
+    for (qsizetype i = 0; i < ma.Count(); ++i) {
+        TkrAttribute *c = ma[i];
+        TkrAttribute *twin = dbNames.value(Fold(c->ColumnName()));
+        CompareColumn(tree, s, group, c, twin, inMemory, positions && twin ? int(i) + 1 : 0,
+                      positions && twin ? dbPos.value(twin) : 0);
+    }
+    tree.Close(group);
+}
+
+void CompareRules(TkrDiffTree &tree, TkrDiffNode *table, const TkrEntityInstance *m, const TkrEntityInstance *d)
+{
+    const TkrTabRuleList &mr = m->Rules();
+    const TkrTabRuleList &dr = d->Rules();
+    QHash<QString, qsizetype> modelRules, dbRules;
+    for (qsizetype i = 0; i < mr.Count(); ++i)
+        PutFirst(modelRules, Fold(mr.GetName(i)), i);
+    for (qsizetype i = 0; i < dr.Count(); ++i)
+        PutFirst(dbRules, Fold(dr.GetName(i)), i);
+    TkrDiffNode *group = tree.Add(table, u"制約"_s, TkrDiffNode::nkGroup, kImageRules);
+    for (qsizetype i = 0; i < dr.Count(); ++i)
+        if (!modelRules.contains(Fold(dr.GetName(i))))
+            tree.AddDiffNode(group, dr.GetName(i), QString(), TrimBlank(dr.GetValue(i)));
+    tree.Close(group);
+    // The model's rules stand directly under the table, each captioned
+    // "制約": the model update finds them there.
+    for (qsizetype i = 0; i < mr.Count(); ++i) {
+        const auto at = dbRules.constFind(Fold(mr.GetName(i)));
+        tree.AddDiffNode(table, u"制約"_s, TrimBlank(mr.GetValue(i)),
+                         at == dbRules.cend() ? QString() : TrimBlank(dr.GetValue(*at)));
+    }
+}
+
+void CompareTableInMemory(TkrDiffTree &tree, TkrDiffNode *table, const TkrInMemoryTbl &m, const TkrInMemoryTbl &d)
+{
+    TkrDiffNode *g = tree.Add(table, u"IM列ストア（表単位）"_s, TkrDiffNode::nkGroup, -1);
+    tree.AddDiffNode(g, u"表単位使用有無"_s, BoolToText(m.UsedTbl()), BoolToText(d.UsedTbl()));
+    tree.AddDiffNode(g, u"列単位使用有無"_s, BoolToText(m.UsedCol()), BoolToText(d.UsedCol()));
+    tree.AddDiffNode(g, u"圧縮方法"_s, m.Comp(), d.Comp());
+    tree.AddDiffNode(g, u"優先度"_s, m.Priority(), d.Priority());
+    tree.AddDiffNode(g, u"DISTRIBUTE句"_s, m.Distribute(), d.Distribute());
+    tree.AddDiffNode(g, u"DUPLICATE句"_s, m.Duplicate(), d.Duplicate());
+    tree.Close(g);
+}
+
+// The key tables and views are paired by: their schema as compared and
+// their physical name, both without regard to ASCII case.
+QString PairKey(const TkrCompareSetup &s, const QString &schema, const QString &name)
+{
+    return Fold(EffectiveSchema(s, schema)) + QChar(0x1f) + Fold(name);
+}
+
+template <class T> QHash<QString, T *> ByPairKey(const TkrCompareSetup &s, const TkrTypedList<T> &list)
+{
+    QHash<QString, T *> out;
+    out.reserve(list.Count());
+    for (T *o : list)
+        PutFirst(out, PairKey(s, o->Schema(), o->PhysicalName()), o);
+    return out;
+}
+
+} // namespace
+
+QString EffectiveSchema(const TkrCompareSetup &s, const QString &schema)
+{
+    if (!schema.isEmpty())
+        return schema;
+    switch (Target(s)) {
+    case dtSQLServer:
+    case dtSQLAzure:
+        return u"dbo"_s;
+    case dtMySQL:
+        return s.ConnectionDatabase;
+    case dtDB2:
+        return s.LogonUser.toUpper();
+    case dtHiRDB:
+    case dtSymfoware:
+        return s.LogonUser;
+    default:
+        return {};
+    }
+}
+
+QString ModelCheckText(const TkrCompareSetup &s, const TkrAttribute *a)
+{
+    const QString quoted = s.Model->DQuote(a->ColumnName());
+    const QString rule0 = TrimBlank(a->RuleValue());
+    QString list;
+    if (const TkrCodeDefine *code = a->CodeDefine(); code && code->Seiyaku()) {
+        QStringList items;
+        const bool numeric = NumericCodeType(a->DataType());
+        for (const QString &c : code->CodeList())
+            items << (numeric ? c : u'\'' + QString(c).replace(u'\'', u"''"_s) + u'\'');
+        list = items.join(u',');
+        if (rule0.contains(u'(' + list + u')'))
+            list.clear();
+    }
+    const QString rule = QString(a->RuleValue()).replace(s.RepStrChk, quoted);
+    if (list.isEmpty())
+        return TrimBlank(rule);
+    if (!a->RuleValue().isEmpty())
+        return TrimBlank(rule + u" AND "_s + quoted + u" IN ("_s + list + u')');
+    return TrimBlank(quoted + u" IN ("_s + list + u')');
+}
+
+TkrDiffNode *CompareAttribute(TkrDiffTree &tree, const TkrCompareSetup &s, TkrDiffNode *parent, TkrAttribute *m,
+                              TkrAttribute *d, bool inMemoryColumns)
+{
+    int mp = 0, dp = 0;
+    if (m && d && m->Entity() && d->Entity() &&
+        m->Entity()->Attributes().Count() == d->Entity()->Attributes().Count()) {
+        mp = int(m->Entity()->Attributes().IndexOf(m)) + 1;
+        dp = int(d->Entity()->Attributes().IndexOf(d)) + 1;
+    }
+    return CompareColumn(tree, s, parent, m, d, inMemoryColumns, mp, dp);
+}
+
+TkrDiffNode *CompareEntity(TkrDiffTree &tree, const TkrCompareSetup &s, TkrDiffNode *parent, TkrEntityInstance *m,
+                           TkrEntityInstance *d)
+{
+    if (!m && !d)
+        return nullptr;
+    const TkrEntityInstance *shown = m ? m : d;
+    const QString caption =
+        ObjectCaption(MappingDatabase(s, m ? s.Model : s.Database, shown->DBMappingID()),
+                      EffectiveSchema(s, shown->Schema()), shown->PhysicalName());
+    if (!d)
+        return tree.AddValues(parent, caption, TkrDiffNode::nkObject, kImageEntity, m, nullptr, m->Name(), {});
+    if (!m)
+        return tree.AddValues(parent, caption, TkrDiffNode::nkObject, kImageEntity, nullptr, d, {}, d->Name());
+    TkrDiffNode *node = tree.Add(parent, caption, TkrDiffNode::nkObject, kImageEntity, m, d);
+    const TkrDBOption &mo = s.Model->DBOption;
+    if (LogicalNameInComment(mo.TabCommentType))
+        tree.AddDiffNode(node, u"エンティティ名"_s, m->Name(), d->Name());
+    if (DefinitionInComment(mo.TabCommentType) && !s.IsAzure && s.Database->DBOption.TabCommentType != ctNone)
+        tree.AddDiffNode(node, u"定義"_s, Norm(m->Definition()), Norm(d->Definition()));
+    if (Target(s) == dtMySQL)
+        tree.AddDiffNode(node, u"ストレージエンジン"_s, Norm(m->Engine()), Norm(d->Engine()));
+    if (s.Attributes)
+        CompareColumns(tree, s, node, m, d);
+    CompareRules(tree, node, m, d);
+    if (InMemoryVersion(s))
+        CompareTableInMemory(tree, node, m->InMemory(), d->InMemory());
+    return tree.Close(node);
+}
+
+TkrDiffNode *CompareView(TkrDiffTree &tree, const TkrCompareSetup &s, TkrDiffNode *parent, TkrViewInstance *m,
+                         TkrViewInstance *d)
+{
+    if (!m && !d)
+        return nullptr;
+    const TkrViewInstance *shown = m ? m : d;
+    const QString caption =
+        ObjectCaption(MappingDatabase(s, m ? s.Model : s.Database, shown->DBMappingID()),
+                      EffectiveSchema(s, shown->GetSchema()), shown->PhysicalName());
+    if (!d)
+        return tree.AddValues(parent, caption, TkrDiffNode::nkObject, kImageView, m, nullptr, m->Name(), {});
+    if (!m)
+        return tree.AddValues(parent, caption, TkrDiffNode::nkObject, kImageView, nullptr, d, {}, d->Name());
+    TkrDiffNode *node = tree.Add(parent, caption, TkrDiffNode::nkObject, kImageView, m, d);
+    const TkrDatabaseType type = Target(s);
+    const bool comments = type != dtMySQL && type != dtSQLAzure;
+    const TkrCommentType tc = s.Model->DBOption.TabCommentType;
+    if (comments && LogicalNameInComment(tc))
+        tree.AddDiffNode(node, u"ビュー名"_s, m->Name(), d->Name());
+    const bool ddlDiffers = tree.AddDiffNode(node, u"DDL"_s, Norm(m->DDL()), Norm(d->DDL())) != nullptr;
+    if (comments && (tc == ctDefinition || tc == ctBothCR || tc == ctBothStr))
+        tree.AddDiffNode(node, u"定義"_s, Norm(m->Definition()), Norm(d->Definition()));
+    // The expressions are part of the DDL: columns are compared only when
+    // the DDL agrees.
+    if (!ddlDiffers && s.Attributes) {
+        TkrDiffNode *group = tree.Add(node, u"属性"_s, TkrDiffNode::nkGroup, kImageAttribute);
+        const TkrViewColumnList &mc = m->Columns();
+        const TkrViewColumnList &dc = d->Columns();
+        const qsizetype n = std::max(mc.Count(), dc.Count());
+        for (qsizetype i = 0; i < n; ++i) {
+            const bool hm = i < mc.Count(), hd = i < dc.Count();
+            const QString me = hm ? mc.GetValue(i) : QString();
+            const QString de = hd ? dc.GetValue(i) : QString();
+            TkrDiffNode *col = tree.Add(group, TrimBlank(me).isEmpty() ? de : me, TkrDiffNode::nkObject,
+                                        kImageAttribute, m, d);
+            col->SubItems[1].clear();
+            tree.AddDiffNode(col, u"論理名"_s, hm ? mc.GetName(i) : QString(), hd ? dc.GetName(i) : QString());
+            if (comments)
+                tree.AddDiffNode(col, u"定義"_s, hm ? mc.GetDefinition(i) : QString(),
+                                 hd ? dc.GetDefinition(i) : QString());
+            tree.Close(col);
+        }
+        tree.Close(group);
+    }
+    return tree.Close(node);
+}
+
+void BuildDiffTree(TkrDiffTree &tree, const TkrCompareSetup &s, const TkrCompareScope &scope)
+{
+    tree.Clear();
+    auto mappingOk = [&](qint64 id) { return s.DBMappingID <= 0 || id == s.DBMappingID; };
+    if (s.Entities) {
+        TkrDiffNode *folder = tree.Add(nullptr, u"エンティティ"_s, TkrDiffNode::nkFolder, kImageEntities);
+        const QHash<QString, TkrEntityInstance *> db = ByPairKey(s, s.Database->Entities());
+        for (TkrEntityInstance *m : scope.Entities) {
+            if (!mappingOk(m->DBMappingID()) || m->ShowType() == stLogical)
+                continue;
+            TkrEntityInstance *d = db.value(PairKey(s, m->Schema(), m->PhysicalName()));
+            CompareEntity(tree, s, folder, m, d && d->ShowType() != stLogical ? d : nullptr);
+        }
+        if (scope.UserList) {
+            const QHash<QString, TkrEntityInstance *> model = ByPairKey(s, s.Model->Entities());
+            for (TkrEntityInstance *d : s.Database->Entities()) {
+                if (d->ShowType() == stLogical)
+                    continue;
+                TkrEntityInstance *m = model.value(PairKey(s, d->Schema(), d->PhysicalName()));
+                if (!m || m->ShowType() == stLogical || !mappingOk(m->DBMappingID()))
+                    CompareEntity(tree, s, folder, nullptr, d);
+            }
+        }
+        tree.Close(folder);
+    }
+    if (s.Views) {
+        TkrDiffNode *folder = tree.Add(nullptr, u"ビュー"_s, TkrDiffNode::nkFolder, kImageViews);
+        QHash<QString, TkrViewInstance *> db;
+        for (TkrViewInstance *v : s.Database->Views())
+            PutFirst(db, PairKey(s, v->GetSchema(), v->PhysicalName()), v);
+        for (TkrViewInstance *m : scope.Views) {
+            if (!mappingOk(m->DBMappingID()) || m->ShowType() == stLogical)
+                continue;
+            TkrViewInstance *d = db.value(PairKey(s, m->GetSchema(), m->PhysicalName()));
+            CompareView(tree, s, folder, m, d && d->ShowType() != stLogical ? d : nullptr);
+        }
+        if (scope.UserList) {
+            QHash<QString, TkrViewInstance *> model;
+            for (TkrViewInstance *v : s.Model->Views())
+                PutFirst(model, PairKey(s, v->GetSchema(), v->PhysicalName()), v);
+            for (TkrViewInstance *d : s.Database->Views()) {
+                if (d->ShowType() == stLogical)
+                    continue;
+                TkrViewInstance *m = model.value(PairKey(s, d->GetSchema(), d->PhysicalName()));
+                if (!m || m->ShowType() == stLogical || !mappingOk(m->DBMappingID()))
+                    CompareView(tree, s, folder, nullptr, d);
+            }
+        }
+        tree.Close(folder);
+    }
+}

@@ -1,0 +1,62 @@
+#pragma once
+// The comparators of a model with the model read from its database: tables
+// with their columns, rules and in-memory settings, and views with their
+// select lists, into the difference tree.
+
+#include <QList>
+#include <QString>
+
+#include "compare/difftree.h"
+
+class TkrAttribute;
+class TkrEntityInstance;
+class TkrModelInstance;
+class TkrViewInstance;
+
+struct TkrCompareSetup
+{
+    TkrModelInstance *Model = nullptr;    // the model compared (never changed)
+    TkrModelInstance *Database = nullptr; // the model read from the database
+    qint64 DBMappingID = 0;               // the DB mapping chosen; above 0 captions carry its database
+    bool IsAzure = false;                 // connected to Azure SQL Database
+    QString RepStrChk = QStringLiteral("@");
+    // Schemas given to objects without one: the connection's database name
+    // (MySQL) and the logon user (DB2 upper-cased, HiRDB, Symfoware).
+    QString ConnectionDatabase;
+    QString LogonUser;
+    // The kind buttons; a first build passes them all on.
+    bool Entities = true, Views = true;
+    bool Attributes = true, Indexes = true, Relations = true, Triggers = true;
+};
+
+// What the comparison takes part: the model's tables and views in the order
+// of the scope (all, or a sub-model's figures), and whether the objects were
+// read by a list of users (then tables and views found only in the
+// database are listed too).
+struct TkrCompareScope
+{
+    QList<TkrEntityInstance *> Entities;
+    QList<TkrViewInstance *> Views;
+    bool UserList = false;
+};
+
+// The schema an object is compared by: its own, or the target's default
+// when it has none. Nothing is written to the object.
+QString EffectiveSchema(const TkrCompareSetup &setup, const QString &schema);
+
+// The whole tree: the folders "エンティティ" and "ビュー" with their rows,
+// each folder left out when nothing differs.
+void BuildDiffTree(TkrDiffTree &tree, const TkrCompareSetup &setup, const TkrCompareScope &scope);
+
+// One table: its node under parent, or null when nothing differs.
+TkrDiffNode *CompareEntity(TkrDiffTree &tree, const TkrCompareSetup &setup, TkrDiffNode *parent,
+                           TkrEntityInstance *model, TkrEntityInstance *db);
+TkrDiffNode *CompareAttribute(TkrDiffTree &tree, const TkrCompareSetup &setup, TkrDiffNode *parent,
+                              TkrAttribute *model, TkrAttribute *db, bool inMemoryColumns);
+TkrDiffNode *CompareView(TkrDiffTree &tree, const TkrCompareSetup &setup, TkrDiffNode *parent,
+                         TkrViewInstance *model, TkrViewInstance *db);
+
+// The CHECK text of a model column as the database would hold it: its rule
+// with the column's quoted name for the placeholder, and the IN list of a
+// constraining code set.
+QString ModelCheckText(const TkrCompareSetup &setup, const TkrAttribute *a);

@@ -1,0 +1,269 @@
+#include <gtest/gtest.h>
+
+#include "compare/comparetable.h"
+#include "model/attribute.h"
+#include "model/definition.h"
+#include "model/entity.h"
+#include "model/modelinstance.h"
+#include "model/view.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// A model and the model read from its database, of one target type.
+struct Pair
+{
+    TkrModelInstance model, db;
+    TkrCompareSetup setup;
+    TkrDiffTree tree{ddModel};
+    TkrDiffNode *folder = nullptr;
+
+    explicit Pair(TkrDatabaseType type = dtOracle)
+    {
+        model.DBOption.DBType = type;
+        db.DBOption.DBType = type;
+        setup.Model = &model;
+        setup.Database = &db;
+        folder = tree.Add(nullptr, u"エンティティ"_s, TkrDiffNode::nkFolder, 67);
+    }
+    static TkrEntityInstance *Table(TkrModelInstance &m, const QString &name, const QString &schema = {})
+    {
+        auto *e = new TkrEntityInstance(&m, m.MaxID());
+        e->SetName(name);
+        e->SetPhysicalName(name);
+        e->SetSchema(schema);
+        return e;
+    }
+    static TkrAttribute *Column(TkrEntityInstance *e, const QString &name, const QString &type, int length = 0)
+    {
+        auto *a = new TkrAttribute(e, e->OwnerModel()->MaxID());
+        a->SetName(name);
+        a->SetColumnName(name);
+        a->SetDataType(type);
+        a->SetDataLength(length);
+        return a;
+    }
+};
+
+// The rows below a node as "caption: model | db", depth first.
+QStringList Rows(const TkrDiffNode *n, const QString &indent = {})
+{
+    QStringList out;
+    for (const auto &c : n->Children) {
+        out << indent + c->Text + (c->HasChildren() ? QString() : u": "_s + c->SubItems[0] + u" | "_s + c->SubItems[2]);
+        out += Rows(c.get(), indent + u"  "_s);
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(CompareTable, IdenticalTablesLeaveNothing)
+{
+    Pair p;
+    for (TkrModelInstance *m : {&p.model, &p.db}) {
+        TkrEntityInstance *t = Pair::Table(*m, u"T"_s);
+        Pair::Column(t, u"ID"_s, u"NUMBER"_s, 10);
+        t->Rules().Add(u"CK"_s, u"ID > 0"_s, false);
+    }
+    EXPECT_EQ(CompareEntity(p.tree, p.setup, p.folder, p.model.Entities()[0], p.db.Entities()[0]), nullptr);
+    EXPECT_EQ(p.folder->Count(), 0);
+}
+
+TEST(CompareTable, ColumnsPairByNameAndEachDifferenceIsARow)
+{
+    Pair p;
+    TkrEntityInstance *m = Pair::Table(p.model, u"T"_s);
+    TkrEntityInstance *d = Pair::Table(p.db, u"T"_s);
+    TkrAttribute *mid = Pair::Column(m, u"ID"_s, u"VARCHAR2"_s, 10);
+    mid->SetIsPrimaryKey(true);
+    mid->SetNotNull(true);
+    Pair::Column(m, u"A"_s, u"NUMBER"_s, 5)->SetDefaultValue(u"0"_s);
+    Pair::Column(m, u"B"_s, u"NUMBER"_s, 5)->SetDefaultValue(u"1"_s);
+    Pair::Column(m, u"C"_s, u"CHAR"_s, 1)->SetDefaultValue(u"'A'"_s);
+    Pair::Column(d, u"EXTRA"_s, u"DATE"_s);
+    Pair::Column(d, u"id"_s, u"varchar2"_s, 10);
+    Pair::Column(d, u"A"_s, u"NUMBER"_s, 5)->SetDefaultValue(u"((0))"_s);
+    Pair::Column(d, u"B"_s, u"NUMBER"_s, 5)->SetDefaultValue(u"10"_s);
+    Pair::Column(d, u"C"_s, u"CHAR"_s, 1)->SetDefaultValue(u"'A'::bpchar"_s);
+    TkrDiffNode *node = CompareEntity(p.tree, p.setup, p.folder, m, d);
+    ASSERT_TRUE(node);
+    EXPECT_EQ(node->Text, u"T"_s);
+    const QStringList expected = {
+        u"属性"_s,
+        // The database-only column comes first.
+        u"  EXTRA: (存在しません) | EXTRA"_s,
+        u"  ID"_s,
+        // Type texts compare exactly; a key column gets no NOT NULL row.
+        u"    データタイプ: VARCHAR2(10) | varchar2(10)"_s,
+        // 0 against ((0)) and 'A' against 'A'::bpchar agree; 1 and 10 do not.
+        u"  B"_s,
+        u"    デフォルト: 1 | 10"_s,
+    };
+    EXPECT_EQ(Rows(node), expected) << Rows(node).join(u'\n').toStdString();
+    EXPECT_EQ(node->SubItems[1], u"1"_s);
+}
+
+TEST(CompareTable, PositionsAreComparedOnlyWhenBothTablesHaveAsManyColumns)
+{
+    for (const bool sameCount : {true, false}) {
+        Pair p;
+        TkrEntityInstance *m = Pair::Table(p.model, u"T"_s);
+        TkrEntityInstance *d = Pair::Table(p.db, u"T"_s);
+        Pair::Column(m, u"A"_s, u"DATE"_s);
+        Pair::Column(m, u"B"_s, u"DATE"_s);
+        Pair::Column(d, u"B"_s, u"DATE"_s);
+        Pair::Column(d, u"A"_s, u"DATE"_s);
+        if (!sameCount)
+            Pair::Column(d, u"C"_s, u"DATE"_s);
+        TkrDiffNode *node = CompareEntity(p.tree, p.setup, p.folder, m, d);
+        ASSERT_TRUE(node);
+        const QStringList rows = Rows(node);
+        EXPECT_EQ(rows.contains(u"    位置: 1 | 2"_s), sameCount) << rows.join(u'\n').toStdString();
+        EXPECT_EQ(rows.contains(u"    位置: 2 | 1"_s), sameCount);
+    }
+}
+
+TEST(CompareTable, RulesStandWhereTheModelUpdateLooksForThem)
+{
+    Pair p;
+    TkrEntityInstance *m = Pair::Table(p.model, u"T"_s);
+    TkrEntityInstance *d = Pair::Table(p.db, u"T"_s);
+    m->Rules().Add(u"CK_A"_s, u" A > 0 "_s, false);
+    m->Rules().Add(u"CK_B"_s, u"B > 0"_s, false);
+    d->Rules().Add(u"ck_b"_s, u"B > 1"_s, false);
+    d->Rules().Add(u"CK_DB"_s, u"C IS NOT NULL"_s, false);
+    TkrDiffNode *node = CompareEntity(p.tree, p.setup, p.folder, m, d);
+    ASSERT_TRUE(node);
+    EXPECT_EQ(Rows(node), (QStringList{u"制約"_s, u"  CK_DB: (存在しません) | C IS NOT NULL"_s,
+                                       u"制約: A > 0 | (存在しません)"_s, u"制約: B > 0 | B > 1"_s}))
+        << Rows(node).join(u'\n').toStdString();
+}
+
+TEST(CompareTable, TargetTypeDecidesWhichRowsAreCompared)
+{
+    struct Case
+    {
+        const char *what;
+        TkrDatabaseType type;
+        bool azure;
+        QStringList rows;
+    } cases[] = {
+        {"Oracle", dtOracle, false,
+         {u"エンティティ名: 表 | 別"_s, u"属性"_s, u"  X"_s, u"    属性名: 甲 | 乙"_s, u"    制約: X > 0 | (存在しません)"_s}},
+        {"MySQL: no column rule, the engine", dtMySQL, false,
+         {u"エンティティ名: 表 | 別"_s, u"ストレージエンジン: InnoDB | MyISAM"_s, u"属性"_s, u"  X"_s,
+          u"    属性名: 甲 | 乙"_s}},
+        {"Azure: no column name, still the table name", dtSQLAzure, true,
+         {u"エンティティ名: 表 | 別"_s, u"属性"_s, u"  X"_s, u"    制約: X > 0 | (存在しません)"_s,
+          u"    照合順序: Japanese_CI_AS | (存在しません)"_s}},
+    };
+    for (const Case &c : cases) {
+        Pair p(c.type);
+        p.setup.IsAzure = c.azure;
+        p.model.DBOption.TabCommentType = ctLogicalName;
+        p.model.DBOption.ColCommentType = ctLogicalName;
+        TkrEntityInstance *m = Pair::Table(p.model, u"T"_s, u"S"_s);
+        TkrEntityInstance *d = Pair::Table(p.db, u"T"_s, u"S"_s);
+        m->SetName(u"表"_s);
+        d->SetName(u"別"_s);
+        m->SetEngine(u"InnoDB"_s);
+        d->SetEngine(u"MyISAM"_s);
+        TkrAttribute *mx = Pair::Column(m, u"X"_s, u"DATE"_s);
+        TkrAttribute *dx = Pair::Column(d, u"X"_s, u"DATE"_s);
+        mx->SetName(u"甲"_s);
+        dx->SetName(u"乙"_s);
+        mx->SetRuleValue(u"@ > 0"_s);
+        mx->SetCollate(u"Japanese_CI_AS"_s);
+        TkrDiffNode *node = CompareEntity(p.tree, p.setup, p.folder, m, d);
+        ASSERT_TRUE(node) << c.what;
+        EXPECT_EQ(Rows(node), c.rows) << c.what << "\n" << Rows(node).join(u'\n').toStdString();
+    }
+}
+
+TEST(CompareTable, CheckTextCarriesTheCodeListOfAConstrainingCodeSet)
+{
+    Pair p;
+    TkrEntityInstance *t = Pair::Table(p.model, u"T"_s);
+    auto *chars = new TkrCodeDefine(&p.model, p.model.MaxID());
+    chars->SetCodeList({u"A"_s, u"B'"_s});
+    chars->SetSeiyaku(true);
+    auto *nums = new TkrCodeDefine(&p.model, p.model.MaxID());
+    nums->SetCodeList({u"1"_s, u"2"_s});
+    nums->SetSeiyaku(true);
+    TkrAttribute *code = Pair::Column(t, u"CODE"_s, u"CHAR"_s, 1);
+    code->SetCodeDefine(chars);
+    EXPECT_EQ(ModelCheckText(p.setup, code), u"CODE IN ('A','B''')"_s);
+    TkrAttribute *n = Pair::Column(t, u"N"_s, u"NUMBER"_s, 1);
+    n->SetCodeDefine(nums);
+    n->SetRuleValue(u"@ > 0"_s);
+    EXPECT_EQ(ModelCheckText(p.setup, n), u"N > 0 AND N IN (1,2)"_s);
+    n->SetRuleValue(u"N IN (1,2)"_s);
+    EXPECT_EQ(ModelCheckText(p.setup, n), u"N IN (1,2)"_s) << "a list the rule holds is not repeated";
+    nums->SetSeiyaku(false);
+    n->SetRuleValue(u"@ < 9"_s);
+    EXPECT_EQ(ModelCheckText(p.setup, n), u"N < 9"_s);
+}
+
+TEST(CompareTable, ATableWithoutSchemaPairsByTheTargetsDefaultAndStaysAsItWas)
+{
+    Pair p(dtSQLServer);
+    TkrEntityInstance *m = Pair::Table(p.model, u"T"_s);
+    Pair::Column(m, u"A"_s, u"int"_s);
+    TkrEntityInstance *d = Pair::Table(p.db, u"t"_s, u"dbo"_s);
+    Pair::Column(d, u"A"_s, u"bigint"_s);
+    Pair::Table(p.db, u"ONLYDB"_s, u"dbo"_s);
+    p.model.SetModified(false);
+    for (const bool userList : {false, true}) {
+        TkrCompareScope scope{{m}, {}, userList};
+        BuildDiffTree(p.tree, p.setup, scope);
+        ASSERT_EQ(p.tree.Root()->Count(), 1);
+        const TkrDiffNode *folder = p.tree.Root()->Child(0);
+        EXPECT_EQ(folder->Text, u"エンティティ"_s);
+        ASSERT_EQ(folder->Count(), userList ? 2 : 1);
+        EXPECT_EQ(folder->Child(0)->Text, u"dbo.T"_s);
+        EXPECT_EQ(folder->Child(0)->Data2.Get(), d);
+        if (userList) {
+            EXPECT_EQ(folder->Child(1)->Text, u"dbo.ONLYDB"_s);
+            EXPECT_EQ(folder->Child(1)->SubItems[0], kNotExists);
+        }
+    }
+    // Comparing writes nothing into the model.
+    EXPECT_EQ(m->Schema(), QString());
+    EXPECT_FALSE(p.model.Modified());
+}
+
+TEST(CompareView, DdlDecidesWhetherTheSelectListIsCompared)
+{
+    Pair p(dtPostgreSQL);
+    p.model.DBOption.TabCommentType = ctBothStr;
+    auto view = [](TkrModelInstance &m, const QString &ddl) {
+        auto *v = new TkrViewInstance(&m, m.MaxID());
+        v->SetName(u"V"_s);
+        v->SetPhysicalName(u"V"_s);
+        v->SetDDL(ddl);
+        return v;
+    };
+    TkrViewInstance *m = view(p.model, u"SELECT A, B,\r\n C FROM T \t\n"_s);
+    TkrViewInstance *d = view(p.db, u"  SELECT A, B,\n C FROM T"_s);
+    m->Columns().Add(u"甲"_s, u"A"_s, {}, {});
+    m->Columns().Add(u"乙"_s, u"B"_s, {}, u"説明"_s);
+    m->Columns().Add(u"丙"_s, u"C"_s, {}, {});
+    d->Columns().Add(u"甲"_s, u"A"_s, {}, {});
+    d->Columns().Add(u"B"_s, u"B"_s, {}, {});
+    TkrDiffNode *node = CompareView(p.tree, p.setup, p.folder, m, d);
+    ASSERT_TRUE(node);
+    EXPECT_EQ(Rows(node), (QStringList{u"属性"_s, u"  B"_s, u"    論理名: 乙 | B"_s, u"    定義: 説明 | (存在しません)"_s,
+                                       u"  C"_s, u"    論理名: 丙 | (存在しません)"_s}))
+        << Rows(node).join(u'\n').toStdString();
+
+    d->SetDDL(u"SELECT A FROM T"_s);
+    TkrDiffTree other(ddNone);
+    TkrDiffNode *f = other.Add(nullptr, u"ビュー"_s, TkrDiffNode::nkFolder, 69);
+    TkrDiffNode *changed = CompareView(other, p.setup, f, m, d);
+    ASSERT_TRUE(changed);
+    ASSERT_EQ(changed->Count(), 1);
+    EXPECT_EQ(changed->Child(0)->Text, u"DDL"_s);
+    EXPECT_EQ(changed->SubItems[1], u"0"_s);
+}
