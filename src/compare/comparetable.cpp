@@ -8,7 +8,10 @@
 #include "model/dbmapping.h"
 #include "model/definition.h"
 #include "model/entity.h"
+#include "model/index.h"
 #include "model/modelinstance.h"
+#include "model/relationship.h"
+#include "model/trigger.h"
 #include "model/view.h"
 
 using namespace Qt::StringLiterals;
@@ -21,6 +24,9 @@ constexpr int kImageView = 68;
 constexpr int kImageViews = 69;
 constexpr int kImageAttribute = 72;
 constexpr int kImageRules = 63;
+constexpr int kImageIndex = 70;
+constexpr int kImageRelation = 5;
+constexpr int kImageTrigger = 104;
 constexpr int kInMemoryVersion = 12010002;
 
 // Names pair without regard to the case of ASCII letters only.
@@ -265,6 +271,187 @@ template <class T> QHash<QString, T *> ByPairKey(const TkrCompareSetup &s, const
     return out;
 }
 
+QString IndexTypeText(TkrIndexType t)
+{
+    static const QString texts[] = {u"主キー"_s, u"重複不可制約"_s, u"重複不可キー"_s, u"重複可能キー"_s};
+    return t <= itNonUnique ? texts[t] : QString();
+}
+
+QString ActionText(TkrRIAction a)
+{
+    static const QString texts[] = {u"何もしない"_s, u"連鎖"_s, u"禁止"_s, u"NULL"_s};
+    return a <= raSetNull ? texts[a] : QString();
+}
+
+// "TRUE", "1", "T", "Y", "YES", "ON" read as true; anything else as false
+// rather than stopping the comparison.
+bool TextIsTrue(const QString &s)
+{
+    const QString t = s.trimmed().toUpper();
+    return t == u"TRUE" || t == u"1" || t == u"T" || t == u"Y" || t == u"YES" || t == u"ON" || t == u"-1";
+}
+
+// The index's columns joined with ", "; on SQL Server a descending column
+// says so. The model side leaves its logical-only columns out.
+QString IndexColumns(const TkrIndex *ix, bool modelSide, bool sqlServer)
+{
+    QStringList out;
+    const TkrAttributeList &cols = ix->Columns();
+    const QStringList &desc = ix->IsDescending();
+    for (qsizetype i = 0; i < cols.Count(); ++i) {
+        const TkrAttribute *c = cols[i];
+        if (modelSide && c->ColumnType() == stLogical)
+            continue;
+        QString t = c->ColumnName();
+        if (sqlServer && !desc.isEmpty() && i < desc.size() && TextIsTrue(desc.at(i)))
+            t += u" DESC"_s;
+        out << t;
+    }
+    return out.join(u", "_s);
+}
+
+QString AddedColumns(const TkrIndex *ix, bool modelSide)
+{
+    QStringList out;
+    for (const TkrAttribute *c : ix->AddColumns())
+        if (!modelSide || c->ColumnType() != stLogical)
+            out << c->ColumnName();
+    return out.join(u", "_s);
+}
+
+bool HasIndexContent(const TkrIndex *ix)
+{
+    return ix->Columns().Count() > 0 || ix->ColumnStore() || ix->FuncIdx();
+}
+
+// The parent key columns of a relationship with the child columns they feed:
+// "B=Y, A=X" for the key (A, B) linked to X and Y.
+QString KeyText(const TkrRelationInstance *r, bool modelSide)
+{
+    QString out;
+    const TkrEntityInstance *parent = r->ParentEntity();
+    if (!parent)
+        return out;
+    const TkrIndexList &indexes = parent->Indexes();
+    for (qsizetype i = indexes.Count() - 1; i >= 0; --i) {
+        const TkrIndex *ix = indexes[i];
+        if (ix->IndexType() != itPrimary && ix->IndexType() != itUniqueC)
+            continue;
+        const TkrAttributeList &cols = ix->Columns();
+        for (qsizetype k = cols.Count() - 1; k >= 0; --k) {
+            const TkrAttribute *c = cols[k];
+            if (modelSide && c->ColumnType() == stLogical)
+                continue;
+            if (!out.isEmpty())
+                out += u", "_s;
+            out += c->ColumnName();
+            if (const TkrAttribute *child = r->GetChildAttr(c))
+                out += u'=' + child->ColumnName();
+        }
+    }
+    return out;
+}
+
+QString TriggerText(const TkrTrigger *t)
+{
+    QString s;
+    for (const QString &line : t->DDL())
+        s += line + u"\r\n"_s;
+    // Control characters and blanks at both ends go, then line breaks read
+    // as blanks.
+    qsizetype from = 0, to = s.size();
+    while (from < to && s.at(from) <= u' ')
+        ++from;
+    while (to > from && s.at(to - 1) <= u' ')
+        --to;
+    s = s.mid(from, to - from);
+    s.replace(u"\r\n"_s, u" "_s);
+    s.replace(u'\n', u' ');
+    return s;
+}
+
+QString SchemaPrefix(const TkrEntityInstance *e)
+{
+    return e && !e->Schema().isEmpty() ? e->Schema() + u'.' : QString();
+}
+
+void CompareIndexes(TkrDiffTree &tree, const TkrCompareSetup &s, TkrDiffNode *table, TkrEntityInstance *m,
+                    TkrEntityInstance *d)
+{
+    const TkrDBOption &o = s.Model->DBOption;
+    TkrDiffNode *group = tree.Add(table, u"インデックス"_s, TkrDiffNode::nkGroup, kImageIndex);
+    if (o.ShowPK)
+        CompareIndex(tree, s, group, m->PrimaryKey(), d->PrimaryKey());
+    if (o.ShowAK) {
+        QHash<QString, TkrIndex *> modelNames, dbNames;
+        for (TkrIndex *ix : m->Indexes())
+            PutFirst(modelNames, Fold(ix->PhysicalName()), ix);
+        for (TkrIndex *ix : d->Indexes())
+            PutFirst(dbNames, Fold(ix->PhysicalName()), ix);
+        for (TkrIndex *ix : d->Indexes()) {
+            if (ix->IndexType() == itPrimary)
+                continue;
+            const TkrIndex *twin = modelNames.value(Fold(ix->PhysicalName()));
+            if (!twin || twin->IndexType() == itPrimary)
+                CompareIndex(tree, s, group, nullptr, ix);
+        }
+        for (TkrIndex *ix : m->Indexes()) {
+            if (ix->IndexType() == itPrimary)
+                continue;
+            TkrIndex *twin = dbNames.value(Fold(ix->PhysicalName()));
+            CompareIndex(tree, s, group, ix, twin && twin->IndexType() != itPrimary ? twin : nullptr);
+        }
+    }
+    tree.Close(group);
+}
+
+void CompareRelations(TkrDiffTree &tree, const TkrCompareSetup &s, TkrDiffNode *table, TkrEntityInstance *m,
+                      TkrEntityInstance *d)
+{
+    auto takesPart = [](const TkrRelationInstance *r, const TkrEntityInstance *child) {
+        return r->ChildEntity() == child && r->ShowType() != stLogical;
+    };
+    TkrDiffNode *group = tree.Add(table, u"リレーションシップ"_s, TkrDiffNode::nkGroup, kImageRelation);
+    QHash<QString, TkrRelationInstance *> modelNames, dbNames;
+    for (TkrRelationInstance *r : m->Relations())
+        if (r->ChildEntity() == m)
+            PutFirst(modelNames, Fold(r->PhysicalName()), r);
+    for (TkrRelationInstance *r : d->Relations())
+        if (r->ChildEntity() == d)
+            PutFirst(dbNames, Fold(r->PhysicalName()), r);
+    for (TkrRelationInstance *r : d->Relations()) {
+        if (!takesPart(r, d))
+            continue;
+        const TkrRelationInstance *twin = modelNames.value(Fold(r->PhysicalName()));
+        if (!twin || twin->ShowType() == stLogical)
+            CompareRelation(tree, s, group, nullptr, r);
+    }
+    for (TkrRelationInstance *r : m->Relations()) {
+        if (!takesPart(r, m))
+            continue;
+        TkrRelationInstance *twin = dbNames.value(Fold(r->PhysicalName()));
+        CompareRelation(tree, s, group, r, twin && twin->ShowType() != stLogical ? twin : nullptr);
+    }
+    tree.Close(group);
+}
+
+void CompareTriggers(TkrDiffTree &tree, const TkrCompareSetup &s, TkrDiffNode *table, TkrEntityInstance *m,
+                     TkrEntityInstance *d)
+{
+    TkrDiffNode *group = tree.Add(table, u"トリガー"_s, TkrDiffNode::nkGroup, kImageTrigger);
+    QHash<QString, TkrTrigger *> modelNames, dbNames;
+    for (TkrTrigger *t : m->Triggers())
+        PutFirst(modelNames, Fold(t->Name()), t);
+    for (TkrTrigger *t : d->Triggers())
+        PutFirst(dbNames, Fold(t->Name()), t);
+    for (TkrTrigger *t : d->Triggers())
+        if (!modelNames.contains(Fold(t->Name())))
+            CompareTrigger(tree, s, group, nullptr, t);
+    for (TkrTrigger *t : m->Triggers())
+        CompareTrigger(tree, s, group, t, dbNames.value(Fold(t->Name())));
+    tree.Close(group);
+}
+
 } // namespace
 
 QString EffectiveSchema(const TkrCompareSetup &s, const QString &schema)
@@ -347,6 +534,99 @@ TkrDiffNode *CompareEntity(TkrDiffTree &tree, const TkrCompareSetup &s, TkrDiffN
     CompareRules(tree, node, m, d);
     if (InMemoryVersion(s))
         CompareTableInMemory(tree, node, m->InMemory(), d->InMemory());
+    if (s.Indexes)
+        CompareIndexes(tree, s, node, m, d);
+    if (s.Model->DBOption.ShowFK && s.Relations)
+        CompareRelations(tree, s, node, m, d);
+    if (s.Triggers)
+        CompareTriggers(tree, s, node, m, d);
+    return tree.Close(node);
+}
+
+TkrDiffNode *CompareIndex(TkrDiffTree &tree, const TkrCompareSetup &s, TkrDiffNode *parent, TkrIndex *m,
+                          TkrIndex *d)
+{
+    if (!m && !d)
+        return nullptr;
+    auto oneSided = [](const TkrIndex *ix) {
+        return ix->Columns().Count() > 0 || ix->FuncIdx();
+    };
+    auto bareCaption = [](const TkrIndex *ix) {
+        return TrimBlank(ix->PhysicalName()).isEmpty() ? ix->Name() : ix->PhysicalName();
+    };
+    if (!d)
+        return oneSided(m) ? tree.AddValues(parent, bareCaption(m), TkrDiffNode::nkObject, kImageIndex, m, nullptr,
+                                            m->Name(), {})
+                           : nullptr;
+    if (!m)
+        return oneSided(d) ? tree.AddValues(parent, bareCaption(d), TkrDiffNode::nkObject, kImageIndex, nullptr, d,
+                                            {}, d->Name())
+                           : nullptr;
+    if (!HasIndexContent(m) && !HasIndexContent(d))
+        return nullptr;
+    const QString caption = TrimBlank(m->PhysicalName()).isEmpty() ? m->Name()
+                                                                   : SchemaPrefix(m->Entity()) + m->PhysicalName();
+    TkrDiffNode *node = tree.Add(parent, caption, TkrDiffNode::nkObject, kImageIndex, m, d);
+    const TkrDatabaseType type = Target(s);
+    const bool bothPrimary = m->Entity() && d->Entity() && m->Entity()->PrimaryKey() == m &&
+                             d->Entity()->PrimaryKey() == d;
+    const bool systemName = m->PhysicalName().isEmpty() && d->PhysicalName().startsWith(u"SYS_C"_s);
+    if (!systemName && !(type == dtHiRDB && bothPrimary))
+        tree.AddDiffNode(node, u"インデックス名"_s, m->PhysicalName(), d->PhysicalName());
+    tree.AddDiffNode(node, u"インデックスタイプ"_s, IndexTypeText(m->IndexType()), IndexTypeText(d->IndexType()));
+    tree.AddDiffNode(node, u"カラム名"_s, IndexColumns(m, true, type == dtSQLServer),
+                     IndexColumns(d, false, s.Database->DBOption.DBType == dtSQLServer));
+    tree.AddDiffNode(node, u"付加列"_s, AddedColumns(m, true), AddedColumns(d, false));
+    if (type == dtSQLServer && m->Clustered() != d->Clustered())
+        tree.AddDiffNode(node, u"クラスタ化"_s, BoolToText(m->Clustered()), BoolToText(d->Clustered()));
+    tree.AddDiffNode(node, u"ファンクション索引"_s, m->FuncIdxDefinition(), d->FuncIdxDefinition());
+    if (type == dtSQLServer && m->ColumnStore() != d->ColumnStore())
+        tree.AddDiffNode(node, u"カラムストア"_s, BoolToText(m->ColumnStore()), BoolToText(d->ColumnStore()));
+    return tree.Close(node);
+}
+
+TkrDiffNode *CompareRelation(TkrDiffTree &tree, const TkrCompareSetup &s, TkrDiffNode *parent,
+                             TkrRelationInstance *m, TkrRelationInstance *d)
+{
+    if (!m && !d)
+        return nullptr;
+    if (!d)
+        return m->RelationType() == rtMoreToMore
+                   ? nullptr
+                   : tree.AddValues(parent, m->PhysicalName(), TkrDiffNode::nkObject, kImageRelation, m, nullptr,
+                                    m->PhysicalName(), {});
+    if (!m)
+        return tree.AddValues(parent, d->PhysicalName(), TkrDiffNode::nkObject, kImageRelation, nullptr, d, {},
+                              d->PhysicalName());
+    TkrDiffNode *node = tree.Add(parent, m->PhysicalName(), TkrDiffNode::nkObject, kImageRelation, m, d);
+    const TkrDatabaseType type = Target(s);
+    auto name = [](const TkrEntityInstance *e) { return e ? e->PhysicalName() : QString(); };
+    tree.AddDiffNode(node, u"子エンティティ"_s, name(m->ChildEntity()), name(d->ChildEntity()));
+    auto usesPrimary = [](const TkrRelationInstance *r) {
+        return r->ParentEntity() && r->Index() && r->ParentEntity()->PrimaryKey() == r->Index();
+    };
+    if (!(type == dtHiRDB && usesPrimary(m) && usesPrimary(d)))
+        tree.AddDiffNode(node, u"インデックス"_s, m->Index() ? m->Index()->PhysicalName() : QString(),
+                         d->Index() ? d->Index()->PhysicalName() : QString());
+    if (type == dtSQLServer || type == dtSQLAzure)
+        tree.AddDiffNode(node, u"親の変更"_s, ActionText(m->ParentUpdate()), ActionText(d->ParentUpdate()));
+    tree.AddDiffNode(node, u"親の削除"_s, ActionText(m->ParentDelete()), ActionText(d->ParentDelete()));
+    tree.AddDiffNode(node, u"使用キー"_s, KeyText(m, true), KeyText(d, false));
+    return tree.Close(node);
+}
+
+TkrDiffNode *CompareTrigger(TkrDiffTree &tree, const TkrCompareSetup &, TkrDiffNode *parent, TkrTrigger *m,
+                            TkrTrigger *d)
+{
+    if (!m && !d)
+        return nullptr;
+    if (!d)
+        return tree.AddValues(parent, m->Name(), TkrDiffNode::nkObject, kImageTrigger, m, nullptr, m->Name(), {});
+    if (!m)
+        return tree.AddValues(parent, d->Name(), TkrDiffNode::nkObject, kImageTrigger, nullptr, d, {}, d->Name());
+    TkrDiffNode *node =
+        tree.Add(parent, SchemaPrefix(m->Entity()) + m->Name(), TkrDiffNode::nkObject, kImageTrigger, m, d);
+    tree.AddDiffNode(node, u"DDL"_s, TriggerText(m), TriggerText(d));
     return tree.Close(node);
 }
 

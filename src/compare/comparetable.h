@@ -10,7 +10,10 @@
 
 class TkrAttribute;
 class TkrEntityInstance;
+class TkrIndex;
 class TkrModelInstance;
+class TkrRelationInstance;
+class TkrTrigger;
 class TkrViewInstance;
 
 struct TkrCompareSetup
@@ -53,6 +56,12 @@ TkrDiffNode *CompareEntity(TkrDiffTree &tree, const TkrCompareSetup &setup, TkrD
                            TkrEntityInstance *model, TkrEntityInstance *db);
 TkrDiffNode *CompareAttribute(TkrDiffTree &tree, const TkrCompareSetup &setup, TkrDiffNode *parent,
                               TkrAttribute *model, TkrAttribute *db, bool inMemoryColumns);
+TkrDiffNode *CompareIndex(TkrDiffTree &tree, const TkrCompareSetup &setup, TkrDiffNode *parent, TkrIndex *model,
+                          TkrIndex *db);
+TkrDiffNode *CompareRelation(TkrDiffTree &tree, const TkrCompareSetup &setup, TkrDiffNode *parent,
+                             TkrRelationInstance *model, TkrRelationInstance *db);
+TkrDiffNode *CompareTrigger(TkrDiffTree &tree, const TkrCompareSetup &setup, TkrDiffNode *parent,
+                            TkrTrigger *model, TkrTrigger *db);
 TkrDiffNode *CompareView(TkrDiffTree &tree, const TkrCompareSetup &setup, TkrDiffNode *parent,
                          TkrViewInstance *model, TkrViewInstance *db);
 

@@ -100,6 +100,10 @@ TEST(CompareTable, ColumnsPairByNameAndEachDifferenceIsARow)
         // 0 against ((0)) and 'A' against 'A'::bpchar agree; 1 and 10 do not.
         u"  B"_s,
         u"    デフォルト: 1 | 10"_s,
+        // The database table has no key.
+        u"インデックス"_s,
+        u"  主キー"_s,
+        u"    カラム名: ID | (存在しません)"_s,
     };
     EXPECT_EQ(Rows(node), expected) << Rows(node).join(u'\n').toStdString();
     EXPECT_EQ(node->SubItems[1], u"1"_s);
@@ -266,4 +270,155 @@ TEST(CompareView, DdlDecidesWhetherTheSelectListIsCompared)
     ASSERT_EQ(changed->Count(), 1);
     EXPECT_EQ(changed->Child(0)->Text, u"DDL"_s);
     EXPECT_EQ(changed->SubItems[1], u"0"_s);
+}
+
+#include "model/index.h"
+#include "model/relationship.h"
+#include "model/trigger.h"
+#include "model/reltestutil.h"
+
+namespace {
+
+TkrIndex *MakeIndex(TkrEntityInstance *e, const QString &name, const QList<TkrAttribute *> &cols,
+                    TkrIndexType type = itNonUnique)
+{
+    auto *ix = new TkrIndex(e, e->OwnerModel()->MaxID());
+    ix->SetName(name);
+    ix->SetPhysicalName(name);
+    ix->SetIndexType(type);
+    for (TkrAttribute *c : cols)
+        ix->Columns().Add(c);
+    return ix;
+}
+
+const TkrDiffNode *Group(const TkrDiffNode *table, const QString &caption)
+{
+    for (const auto &c : table->Children)
+        if (c->Text == caption)
+            return c.get();
+    return nullptr;
+}
+
+} // namespace
+
+TEST(CompareKeys, IndexRowsFollowTheTargetAndTheSystemNames)
+{
+    struct Case
+    {
+        const char *what;
+        TkrDatabaseType type;
+        QString modelPk, dbPk;
+        QStringList rows;
+    } cases[] = {
+        {"a system-named key against an unnamed one", dtOracle, u""_s, u"SYS_C0012345"_s, {}},
+        {"a named key against an unnamed one", dtOracle, u""_s, u"PK_T"_s,
+         {u"T_PK"_s, u"  インデックス名: (存在しません) | PK_T"_s}},
+        {"descending on SQL Server", dtSQLServer, u"PK_T"_s, u"PK_T"_s, {u"dbo.IX"_s, u"  カラム名: B DESC | B"_s}},
+        {"Azure counts as another type", dtSQLAzure, u"PK_T"_s, u"PK_T"_s, {}},
+    };
+    for (const Case &c : cases) {
+        Pair p(c.type);
+        TkrEntityInstance *m = rt::MakeEntity(p.model, u"T"_s, {u"A"_s}, {u"B"_s, u"L"_s});
+        TkrEntityInstance *d = rt::MakeEntity(p.db, u"T"_s, {u"A"_s}, {u"B"_s});
+        m->SetSchema(u"dbo"_s);
+        d->SetSchema(u"dbo"_s);
+        if (c.type == dtOracle) {
+            m->SetSchema(QString());
+            d->SetSchema(QString());
+        }
+        m->PrimaryKey()->SetPhysicalName(c.modelPk);
+        m->PrimaryKey()->SetName(u"T_PK"_s);
+        d->PrimaryKey()->SetPhysicalName(c.dbPk);
+        // A logical-only column of the model's index is not in the database.
+        m->Attributes()[2]->SetColumnType(stLogical);
+        TkrIndex *mi = MakeIndex(m, u"IX"_s, {m->Attributes()[1], m->Attributes()[2]});
+        mi->IsDescending() = QStringList{u"True"_s, u"no boolean"_s};
+        MakeIndex(d, u"IX"_s, {d->Attributes()[1]});
+        TkrDiffNode *node = CompareEntity(p.tree, p.setup, p.folder, m, d);
+        const TkrDiffNode *g = node ? Group(node, u"インデックス"_s) : nullptr;
+        const QStringList rows = g ? Rows(g) : QStringList();
+        EXPECT_EQ(rows, c.rows) << c.what << "\n" << rows.join(u'\n').toStdString();
+    }
+}
+
+TEST(CompareKeys, IndexesWithoutContentAndOneSidedIndexes)
+{
+    Pair p;
+    TkrEntityInstance *m = Pair::Table(p.model, u"T"_s);
+    TkrEntityInstance *d = Pair::Table(p.db, u"T"_s);
+    TkrAttribute *mc = Pair::Column(m, u"A"_s, u"DATE"_s);
+    Pair::Column(d, u"A"_s, u"DATE"_s);
+    // Two indexes without columns, whatever their names, make nothing.
+    TkrIndex *empty = MakeIndex(m, u"E1"_s, {});
+    TkrIndex *emptyDb = MakeIndex(d, u"E1"_s, {});
+    empty->SetPhysicalName(u"E1"_s);
+    emptyDb->SetName(u"other"_s);
+    EXPECT_EQ(CompareIndex(p.tree, p.setup, p.folder, empty, emptyDb), nullptr);
+    // A one-sided index counts only with a column or as a function index.
+    EXPECT_EQ(CompareIndex(p.tree, p.setup, p.folder, empty, nullptr), nullptr);
+    TkrIndex *only = MakeIndex(m, u"ONLY"_s, {mc});
+    TkrDiffNode *n = CompareIndex(p.tree, p.setup, p.folder, only, nullptr);
+    ASSERT_TRUE(n);
+    EXPECT_EQ(n->SubItems[2], kNotExists);
+}
+
+TEST(CompareKeys, RelationshipsShowTheirKeysAndTheActionsTheTargetKeeps)
+{
+    for (const TkrDatabaseType type : {dtOracle, dtSQLServer}) {
+        Pair p(type);
+        TkrEntityInstance *mp = rt::MakeEntity(p.model, u"P"_s, {u"A"_s, u"B"_s});
+        TkrEntityInstance *mc = rt::MakeEntity(p.model, u"C"_s, {u"ID"_s});
+        TkrEntityInstance *dp = rt::MakeEntity(p.db, u"P"_s, {u"A"_s, u"B"_s});
+        TkrEntityInstance *dc = rt::MakeEntity(p.db, u"C"_s, {u"ID"_s});
+        TkrRelationInstance *mr = rt::Relate(p.model, mp, mc, rtNonIdentifying);
+        TkrRelationInstance *dr = rt::Relate(p.db, dp, dc, rtNonIdentifying);
+        mr->SetPhysicalName(u"FK_C"_s);
+        dr->SetPhysicalName(u"fk_c"_s);
+        mr->SetParentUpdate(raCascade);
+        dr->SetParentUpdate(raNone);
+        mr->SetParentDelete(raSetNull);
+        dr->SetParentDelete(raRestrict);
+        TkrDiffNode *node = CompareEntity(p.tree, p.setup, p.folder, mc, dc);
+        ASSERT_TRUE(node);
+        const TkrDiffNode *g = Group(node, u"リレーションシップ"_s);
+        ASSERT_TRUE(g);
+        QStringList expected{u"FK_C"_s};
+        if (type == dtSQLServer)
+            expected << u"  親の変更: 連鎖 | 何もしない"_s;
+        expected << u"  親の削除: NULL | 禁止"_s;
+        EXPECT_EQ(Rows(g), expected) << Rows(g).join(u'\n').toStdString();
+        // The key pairs parent and child columns, the last key column first.
+        dc->Attributes().FindPName(u"B"_s, false)->SetColumnName(u"PB"_s);
+        TkrDiffTree again(ddModel);
+        TkrDiffNode *f = again.Add(nullptr, u"エンティティ"_s, TkrDiffNode::nkFolder, 67);
+        TkrDiffNode *r = CompareRelation(again, p.setup, f, mr, dr);
+        ASSERT_TRUE(r);
+        EXPECT_TRUE(Rows(r).contains(u"使用キー: B=B, A=A | B=PB, A=A"_s)) << Rows(r).join(u'\n').toStdString();
+    }
+}
+
+TEST(CompareKeys, TriggerTextsDifferOnlyInWhatTheyDo)
+{
+    Pair p;
+    TkrEntityInstance *m = Pair::Table(p.model, u"T"_s);
+    TkrEntityInstance *d = Pair::Table(p.db, u"T"_s);
+    auto trigger = [](TkrEntityInstance *e, const QString &name, const QStringList &ddl) {
+        auto *t = new TkrTrigger(e, e->OwnerModel()->MaxID());
+        t->SetName(name);
+        t->SetDDL(ddl);
+        return t;
+    };
+    trigger(m, u"TR_SAME"_s, {u""_s, u"BEGIN"_s, u"  NULL;"_s, u"END;"_s, u""_s});
+    // Read as one text with bare line feeds.
+    trigger(d, u"tr_same"_s, {u"BEGIN\n  NULL;\nEND;\n"_s});
+    trigger(m, u"TR_INDENT"_s, {u"BEGIN"_s, u"  NULL;"_s, u"END;"_s});
+    trigger(d, u"TR_INDENT"_s, {u"BEGIN"_s, u"    NULL;"_s, u"END;"_s});
+    trigger(d, u"TR_DB"_s, {u"BEGIN NULL; END;"_s});
+    TkrDiffNode *node = CompareEntity(p.tree, p.setup, p.folder, m, d);
+    ASSERT_TRUE(node);
+    const TkrDiffNode *g = Group(node, u"トリガー"_s);
+    ASSERT_TRUE(g);
+    EXPECT_EQ(Rows(g), (QStringList{u"TR_DB: (存在しません) | TR_DB"_s, u"TR_INDENT"_s,
+                                    u"  DDL: BEGIN   NULL; END; | BEGIN     NULL; END;"_s}))
+        << Rows(g).join(u'\n').toStdString();
 }
