@@ -11,6 +11,7 @@
 #include "model/index.h"
 #include "model/modelinstance.h"
 #include "model/relationship.h"
+#include "model/storage.h"
 #include "model/trigger.h"
 #include "model/view.h"
 
@@ -452,6 +453,100 @@ void CompareTriggers(TkrDiffTree &tree, const TkrCompareSetup &s, TkrDiffNode *t
     tree.Close(group);
 }
 
+QString StorageTypeText(TkrStorageType t)
+{
+    static const QString texts[] = {
+        u"標準"_s, u"レンジパーティション"_s, u"リストパーティション"_s, u"ハッシュパーティション"_s,
+        u"レンジ・レンジパーティション"_s, u"レンジ・リストパーティション"_s, u"レンジ・ハッシュパーティション"_s,
+        u"リスト・レンジパーティション"_s, u"リスト・リストパーティション"_s, u"リスト・ハッシュパーティション"_s,
+        u"ローカルパーティション"_s, u"パーティション"_s, u"一時表"_s, u"実表(SEQUENTIAL)"_s,
+        u"実表(SEQUENTIAL リスト)"_s, u"実表(SEQUENTIAL レンジ)"_s, u"実表(RANDOM)"_s, u"実表(RANDOM リスト)"_s,
+        u"実表(RANDOM レンジ)"_s, u"実表(OBJECT)"_s};
+    return int(t) < kStorageTypeCount ? texts[t] : QString();
+}
+
+QString BufferPoolText(TkrBufferPool b)
+{
+    static const QString texts[] = {u"DEFAULT"_s, u"KEEP"_s, u"RECYCLE"_s};
+    return b <= bpRecycle ? texts[b] : QString();
+}
+
+QString OnCommitText(TkrOnCommit o)
+{
+    return o == ocSession ? u"SESSION"_s : u"TRANSACTION"_s;
+}
+
+QString HiRLockText(const QString &lock)
+{
+    bool ok = false;
+    const int n = lock.trimmed().toInt(&ok);
+    const int v = ok ? n : 0;
+    return v == 0 ? u"行"_s : v == 1 ? u"ページ"_s : QString();
+}
+
+// The storage options a comparison looks at. Copies: comparing never
+// changes the model's own output options.
+struct TExtentFlags
+{
+    bool TBS, CacheLog, Pct, Trn, Storage;
+};
+
+template <class P> void ExtentRows(TkrDiffTree &tree, TkrDiffNode *n, const P &m, const P &d)
+{
+    tree.AddDiffNode(n, u"INIT EXTENT"_s, m.InitExtent, d.InitExtent);
+    tree.AddDiffNode(n, u"NEXT EXTENT"_s, m.NextExtent, d.NextExtent);
+    tree.AddDiffNode(n, u"PCT INCREASE"_s, m.PctIncrease, d.PctIncrease);
+    tree.AddDiffNode(n, u"MIN EXTENT"_s, m.MinExtent, d.MinExtent);
+    tree.AddDiffNode(n, u"MAX EXTENT"_s, m.MaxExtent, d.MaxExtent);
+    tree.AddDiffNode(n, u"FREE LISTS"_s, m.FreeLists, d.FreeLists);
+    tree.AddDiffNode(n, u"FREE LIST GROUP"_s, m.FreeGroup, d.FreeGroup);
+    tree.AddDiffNode(n, u"BUFFER POOL"_s, BufferPoolText(m.BufferPool), BufferPoolText(d.BufferPool));
+}
+
+void InMemoryInfRows(TkrDiffTree &tree, TkrDiffNode *parent, const TkrInMemoryInf &m, const TkrInMemoryInf &d)
+{
+    TkrDiffNode *g = tree.Add(parent, u"IM列ストア"_s, TkrDiffNode::nkGroup, -1);
+    tree.AddDiffNode(g, u"使用有無"_s, BoolToText(m.bUsed), BoolToText(d.bUsed));
+    tree.AddDiffNode(g, u"圧縮方法"_s, m.wDetail.Comp, d.wDetail.Comp);
+    tree.AddDiffNode(g, u"優先度"_s, m.wDetail.Priority, d.wDetail.Priority);
+    tree.AddDiffNode(g, u"DISTRIBUTE句"_s, m.wDetail.Distribute, d.wDetail.Distribute);
+    tree.AddDiffNode(g, u"DUPLICATE句"_s, m.wDetail.Duplicate, d.wDetail.Duplicate);
+    tree.Close(g);
+}
+
+// Pairs two partition lists: by name without regard to ASCII case, then
+// unnamed ones by position; the rest stand alone. Pairing by position alone
+// matched two different partitions and would have a script alter the wrong
+// one.
+template <class L, class NameOf>
+QList<QPair<qsizetype, qsizetype>> PairPartitions(const L &m, const L &d, NameOf name)
+{
+    QHash<QString, qsizetype> dbNames;
+    for (qsizetype i = 0; i < d.Count(); ++i)
+        if (!name(*d[i]).isEmpty())
+            PutFirst(dbNames, Fold(name(*d[i])), i);
+    QList<bool> taken(d.Count(), false);
+    QList<QPair<qsizetype, qsizetype>> out;
+    for (qsizetype i = 0; i < m.Count(); ++i) {
+        qsizetype twin = -1;
+        const QString n = name(*m[i]);
+        if (!n.isEmpty()) {
+            twin = dbNames.value(Fold(n), -1);
+        } else if (i < d.Count() && name(*d[i]).isEmpty()) {
+            twin = i;
+        }
+        if (twin >= 0 && taken[twin])
+            twin = -1;
+        if (twin >= 0)
+            taken[twin] = true;
+        out.append({i, twin});
+    }
+    for (qsizetype k = 0; k < d.Count(); ++k)
+        if (!taken[k])
+            out.append({-1, k});
+    return out;
+}
+
 } // namespace
 
 QString EffectiveSchema(const TkrCompareSetup &s, const QString &schema)
@@ -534,6 +629,7 @@ TkrDiffNode *CompareEntity(TkrDiffTree &tree, const TkrCompareSetup &s, TkrDiffN
     CompareRules(tree, node, m, d);
     if (InMemoryVersion(s))
         CompareTableInMemory(tree, node, m->InMemory(), d->InMemory());
+    CompareStorage(tree, s, node, m->Storage(), d->Storage());
     if (s.Indexes)
         CompareIndexes(tree, s, node, m, d);
     if (s.Model->DBOption.ShowFK && s.Relations)
@@ -582,6 +678,7 @@ TkrDiffNode *CompareIndex(TkrDiffTree &tree, const TkrCompareSetup &s, TkrDiffNo
     tree.AddDiffNode(node, u"ファンクション索引"_s, m->FuncIdxDefinition(), d->FuncIdxDefinition());
     if (type == dtSQLServer && m->ColumnStore() != d->ColumnStore())
         tree.AddDiffNode(node, u"カラムストア"_s, BoolToText(m->ColumnStore()), BoolToText(d->ColumnStore()));
+    CompareStorage(tree, s, node, m->Storage(), d->Storage());
     return tree.Close(node);
 }
 
@@ -727,4 +824,156 @@ void BuildDiffTree(TkrDiffTree &tree, const TkrCompareSetup &s, const TkrCompare
         }
         tree.Close(folder);
     }
+}
+
+TkrDiffNode *CompareStorage(TkrDiffTree &tree, const TkrCompareSetup &s, TkrDiffNode *parent, const TkrStorage &m,
+                            const TkrStorage &d)
+{
+    const TkrDBOption &o = s.Model->DBOption;
+    const TkrDatabaseType type = Target(s);
+    if (s.IsAzure || !o.ShowExtent ||
+        !(type == dtOracle || type == dtSQLServer || type == dtDB2 || type == dtHiRDB))
+        return nullptr;
+    const bool oracle = type == dtOracle;
+    // Only Oracle keeps these groups; other targets never compare them.
+    const TExtentFlags f{o.ShowExtentTBS, oracle && o.ShowExtentCacheLog, oracle && o.ShowExtentPct,
+                         oracle && o.ShowExtentTrn, oracle && o.ShowExtentStorage};
+    const QString mt = StorageTypeText(m.StorageType()), dt = StorageTypeText(d.StorageType());
+    TkrDiffNode *node = tree.Add(parent, u"領域情報"_s, TkrDiffNode::nkStorage, -1);
+    node->SubItems[0] = mt;
+    node->SubItems[1].clear();
+    node->SubItems[2] = dt;
+    if (f.TBS) {
+        switch (type) {
+        case dtOracle:
+            tree.AddDiffNode(node, u"表領域"_s, m.TableSpace(), d.TableSpace());
+            break;
+        case dtSQLServer:
+            tree.AddDiffNode(node, u"Fill Factor"_s, m.FillFactor(), d.FillFactor());
+            tree.AddDiffNode(node, u"ページロックを許可"_s, BoolToText(m.AllowPageLocks()),
+                             BoolToText(d.AllowPageLocks()));
+            tree.AddDiffNode(node, u"挿入時のエラーを無視する"_s, BoolToText(m.IgnoreDupKey()),
+                             BoolToText(d.IgnoreDupKey()));
+            tree.AddDiffNode(node, u"ファイルグループ"_s, m.FileGroup(), d.FileGroup());
+            tree.AddDiffNode(node, u"パーティション名"_s, m.PartitionScheme(), d.PartitionScheme());
+            tree.AddDiffNode(node, u"パーティション列名"_s, m.PartitionColumn(), d.PartitionColumn());
+            break;
+        case dtDB2:
+            tree.AddDiffNode(node, u"表スペース"_s, m.DB2TableSpace(), d.DB2TableSpace());
+            tree.AddDiffNode(node, u"索引分離スペース"_s, m.DB2IndexSpace(), d.DB2IndexSpace());
+            tree.AddDiffNode(node, u"分離LARGEスペース"_s, m.DB2LargeSpace(), d.DB2LargeSpace());
+            break;
+        default: { // HiRDB
+            tree.AddDiffNode(node, u"RDエリア"_s, m.HiRRDArea(), d.HiRRDArea());
+            tree.AddDiffNode(node, u"PCT FREE"_s, m.HiRPct(), d.HiRPct());
+            if (parent->Image == kImageEntity) {
+                tree.AddDiffNode(node, u"PCT USED"_s, m.HiRPctUse(), d.HiRPctUse());
+                auto reuse = [](const QString &v) { return v == u"Y" ? u"する"_s : u"しない"_s; };
+                tree.AddDiffNode(node, u"空き領域の再利用"_s, reuse(m.HiRReUse()), reuse(d.HiRReUse()));
+                tree.AddDiffNode(node, u"セグメントの上限"_s, m.HiRSegMax(), d.HiRSegMax());
+                tree.AddDiffNode(node, u"排他資源単位"_s, HiRLockText(m.HiRLock()), HiRLockText(d.HiRLock()));
+                tree.AddDiffNode(node, u"FIXテーブル"_s, m.HiRFix(), d.HiRFix());
+            }
+            break;
+        }
+        }
+    }
+    if (f.CacheLog) {
+        tree.AddDiffNode(node, u"LOGGING"_s, BoolToText(m.Logging()), BoolToText(d.Logging()));
+        tree.AddDiffNode(node, u"CACHE"_s, BoolToText(m.Cache()), BoolToText(d.Cache()));
+    }
+    if (f.Pct) {
+        tree.AddDiffNode(node, u"PCT FREE"_s, m.PctFree(), d.PctFree());
+        tree.AddDiffNode(node, u"PCT USED"_s, m.PctUsed(), d.PctUsed());
+    }
+    if (f.Trn) {
+        tree.AddDiffNode(node, u"INI TRANS"_s, m.IniTrans(), d.IniTrans());
+        tree.AddDiffNode(node, u"MAX TRANS"_s, m.MaxTrans(), d.MaxTrans());
+    }
+    if (f.Storage) {
+        struct TStorageExtents
+        {
+            QString InitExtent, NextExtent, PctIncrease, MinExtent, MaxExtent, FreeLists, FreeGroup;
+            TkrBufferPool BufferPool;
+        };
+        auto extents = [](const TkrStorage &x) {
+            return TStorageExtents{x.InitExtent(), x.NextExtent(), x.PctIncrease(), x.MinExtent(),
+                                   x.MaxExtent(),  x.FreeLists(),  x.FreeGroup(),   x.BufferPool()};
+        };
+        ExtentRows(tree, node, extents(m), extents(d));
+    }
+    if (m.Partitions().Count() > 0 && d.Partitions().Count() > 0)
+        tree.AddDiffNode(node, u"PARTITION KEY"_s, m.PartitionKey(), d.PartitionKey());
+    tree.AddDiffNode(node, u"ON COMMIT"_s, OnCommitText(m.OnCommit()), OnCommitText(d.OnCommit()));
+
+    const bool inMemory = InMemoryVersion(s);
+    auto oneSided = [&](const QString &name, qsizetype mi, qsizetype di) {
+        TkrDiffNode *n = tree.AddValues(node, name, TkrDiffNode::nkPartition, -1, nullptr, nullptr,
+                                        mi >= 0 ? name : QString(), di >= 0 ? name : QString());
+        n->Position = mi;
+        n->Position2 = di;
+    };
+    for (const auto &[mi, di] : PairPartitions(m.Partitions(), d.Partitions(),
+                                                [](const TkrPartition &p) { return p.PartitionName; })) {
+        if (mi < 0 || di < 0) {
+            oneSided(mi >= 0 ? m.Partitions()[mi]->PartitionName : d.Partitions()[di]->PartitionName, mi, di);
+            continue;
+        }
+        const TkrPartition &mp = *m.Partitions()[mi];
+        const TkrPartition &dp = *d.Partitions()[di];
+        TkrDiffNode *p = tree.Add(node, dp.PartitionName, TkrDiffNode::nkPartition, -1);
+        p->SubItems[1].clear();
+        p->Position = mi;
+        p->Position2 = di;
+        tree.AddDiffNode(p, u"HIGH VALUE"_s, mp.HighValue, dp.HighValue);
+        if (f.TBS)
+            tree.AddDiffNode(p, u"表領域"_s, mp.TableSpace, dp.TableSpace);
+        if (f.CacheLog)
+            tree.AddDiffNode(p, u"LOGGING"_s, BoolToText(mp.Logging), BoolToText(dp.Logging));
+        if (f.Pct) {
+            tree.AddDiffNode(p, u"PCT FREE"_s, mp.PctFree, dp.PctFree);
+            tree.AddDiffNode(p, u"PCT USED"_s, mp.PctUsed, dp.PctUsed);
+        }
+        if (f.Trn) {
+            tree.AddDiffNode(p, u"INI TRANS"_s, mp.IniTrans, dp.IniTrans);
+            tree.AddDiffNode(p, u"MAX TRANS"_s, mp.MaxTrans, dp.MaxTrans);
+        }
+        if (f.Storage) {
+            ExtentRows(tree, p, mp, dp);
+            if (inMemory)
+                InMemoryInfRows(tree, p, mp.InMemoryInf, dp.InMemoryInf);
+        }
+        tree.Close(p);
+    }
+    for (const auto &[mi, di] : PairPartitions(m.SubPartitions(), d.SubPartitions(),
+                                                [](const TkrSubPartition &p) { return p.SubPartitionName; })) {
+        if (mi < 0 || di < 0) {
+            oneSided(mi >= 0 ? m.SubPartitions()[mi]->SubPartitionName : d.SubPartitions()[di]->SubPartitionName,
+                     mi, di);
+            continue;
+        }
+        const TkrSubPartition &mp = *m.SubPartitions()[mi];
+        const TkrSubPartition &dp = *d.SubPartitions()[di];
+        TkrDiffNode *p = tree.Add(node, dp.SubPartitionName, TkrDiffNode::nkPartition, -1);
+        p->SubItems[1].clear();
+        p->Position = mi;
+        p->Position2 = di;
+        tree.AddDiffNode(p, u"HIGH VALUE"_s, mp.HighValue, dp.HighValue);
+        if (f.TBS) {
+            tree.AddDiffNode(p, u"表領域"_s, mp.TableSpace, dp.TableSpace);
+            if (inMemory)
+                InMemoryInfRows(tree, p, mp.InMemoryInf, dp.InMemoryInf);
+        }
+        tree.Close(p);
+    }
+    // A difference of storage kind alone is shown but preset to nothing.
+    if (!node->HasChildren()) {
+        if (mt == dt) {
+            tree.Remove(node);
+            return nullptr;
+        }
+        node->SubItems[1] = u"0"_s;
+        return node;
+    }
+    return tree.Close(node);
 }

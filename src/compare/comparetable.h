@@ -13,6 +13,7 @@ class TkrEntityInstance;
 class TkrIndex;
 class TkrModelInstance;
 class TkrRelationInstance;
+class TkrStorage;
 class TkrTrigger;
 class TkrViewInstance;
 
@@ -62,6 +63,10 @@ TkrDiffNode *CompareRelation(TkrDiffTree &tree, const TkrCompareSetup &setup, Tk
                              TkrRelationInstance *model, TkrRelationInstance *db);
 TkrDiffNode *CompareTrigger(TkrDiffTree &tree, const TkrCompareSetup &setup, TkrDiffNode *parent,
                             TkrTrigger *model, TkrTrigger *db);
+// The storage of a table or index under its node; null when the target's
+// storage is not read back or nothing differs.
+TkrDiffNode *CompareStorage(TkrDiffTree &tree, const TkrCompareSetup &setup, TkrDiffNode *parent,
+                            const TkrStorage &model, const TkrStorage &db);
 TkrDiffNode *CompareView(TkrDiffTree &tree, const TkrCompareSetup &setup, TkrDiffNode *parent,
                          TkrViewInstance *model, TkrViewInstance *db);
 

@@ -31,6 +31,9 @@ struct TkrDiffNode
     enum TKind { nkFolder, nkObject, nkGroup, nkProperty, nkStorage, nkPartition };
     TKind Kind = nkProperty;
     int Image = -1;
+    // A partition or sub-partition row: its position in the model's and in
+    // the database's list (-1 for none); the storage is its owner's.
+    qsizetype Position = -1, Position2 = -1;
     QString SubItems[3]; // model value, sync code as text, database value
     TkrDiffNode *Parent = nullptr;
     std::vector<std::unique_ptr<TkrDiffNode>> Children;

@@ -422,3 +422,93 @@ TEST(CompareKeys, TriggerTextsDifferOnlyInWhatTheyDo)
                                     u"  DDL: BEGIN   NULL; END; | BEGIN     NULL; END;"_s}))
         << Rows(g).join(u'\n').toStdString();
 }
+
+#include "model/storage.h"
+
+namespace {
+
+TkrPartition *AddPartition(TkrStorage &st, const QString &name, const QString &high)
+{
+    TkrPartition *p = st.Partitions().Add();
+    p->PartitionName = name;
+    p->HighValue = high;
+    return p;
+}
+
+} // namespace
+
+TEST(CompareStorage, PartitionsPairByNameAndAKindDifferenceAloneIsPresetToNothing)
+{
+    Pair p(dtOracle);
+    p.model.DBOption.ShowExtent = true;
+    TkrEntityInstance *m = Pair::Table(p.model, u"T"_s);
+    TkrEntityInstance *d = Pair::Table(p.db, u"T"_s);
+    m->Storage().SetStorageType(stRange);
+    d->Storage().SetStorageType(stRange);
+    AddPartition(m->Storage(), u"P1"_s, u"100"_s);
+    AddPartition(m->Storage(), u"P2"_s, u"200"_s);
+    // The database lists them the other way round, and one more.
+    AddPartition(d->Storage(), u"p2"_s, u"200"_s);
+    AddPartition(d->Storage(), u"P1"_s, u"150"_s);
+    AddPartition(d->Storage(), u"P3"_s, u"MAXVALUE"_s);
+    TkrDiffNode *table = CompareEntity(p.tree, p.setup, p.folder, m, d);
+    ASSERT_TRUE(table);
+    const TkrDiffNode *st = Group(table, u"領域情報"_s);
+    ASSERT_TRUE(st);
+    EXPECT_EQ(Rows(st), (QStringList{u"P1"_s, u"  HIGH VALUE: 100 | 150"_s, u"P3: (存在しません) | P3"_s}))
+        << Rows(st).join(u'\n').toStdString();
+    EXPECT_EQ(st->SubItems[0], u"レンジパーティション"_s);
+
+    // Only the kind differs: the row stays, set to do nothing.
+    Pair q(dtOracle);
+    q.model.DBOption.ShowExtent = true;
+    TkrEntityInstance *qm = Pair::Table(q.model, u"T"_s);
+    TkrEntityInstance *qd = Pair::Table(q.db, u"T"_s);
+    qd->Storage().SetStorageType(stRange);
+    TkrDiffNode *qt = CompareEntity(q.tree, q.setup, q.folder, qm, qd);
+    ASSERT_TRUE(qt);
+    const TkrDiffNode *kind = Group(qt, u"領域情報"_s);
+    ASSERT_TRUE(kind);
+    EXPECT_EQ(kind->SubItems[0], u"標準"_s);
+    EXPECT_EQ(kind->SubItems[1], u"0"_s);
+    EXPECT_EQ(kind->SubItems[2], u"レンジパーティション"_s);
+    EXPECT_EQ(qt->SubItems[1], u"0"_s);
+}
+
+TEST(CompareStorage, TargetsAndOptionsDecideWhatIsCompared)
+{
+    struct Case
+    {
+        const char *what;
+        TkrDatabaseType type;
+        bool azure, showExtent;
+        QStringList rows; // under 領域情報; empty: no storage node
+    } cases[] = {
+        {"Oracle", dtOracle, false, true, {u"表領域: USERS | DATA"_s, u"PCT FREE: 10 | 20"_s}},
+        {"SQL Server keeps no PCT FREE", dtSQLServer, false, true, {u"ファイルグループ: PRIMARY | (存在しません)"_s}},
+        {"Azure compares no storage", dtSQLAzure, true, true, {}},
+        {"PostgreSQL compares no storage", dtPostgreSQL, false, true, {}},
+        {"storage not asked for", dtOracle, false, false, {}},
+        {"HiRDB table", dtHiRDB, false, true, {u"排他資源単位: ページ | 行"_s}},
+    };
+    for (const Case &c : cases) {
+        Pair p(c.type);
+        p.setup.IsAzure = c.azure;
+        p.model.DBOption.ShowExtent = c.showExtent;
+        p.model.DBOption.ShowExtentPct = true;
+        TkrEntityInstance *m = Pair::Table(p.model, u"T"_s, u"S"_s);
+        TkrEntityInstance *d = Pair::Table(p.db, u"T"_s, u"S"_s);
+        m->Storage().SetTableSpace(u"USERS"_s);
+        d->Storage().SetTableSpace(u"DATA"_s);
+        m->Storage().SetPctFree(u"10"_s);
+        d->Storage().SetPctFree(u"20"_s);
+        m->Storage().SetFileGroup(u"PRIMARY"_s);
+        m->Storage().SetHiRLock(u"1"_s);
+        d->Storage().SetHiRLock(u"x"_s);
+        TkrDiffNode *table = CompareEntity(p.tree, p.setup, p.folder, m, d);
+        const TkrDiffNode *st = table ? Group(table, u"領域情報"_s) : nullptr;
+        EXPECT_EQ(st ? Rows(st) : QStringList(), c.rows) << c.what;
+        // Comparing leaves the model's output options as they were.
+        EXPECT_TRUE(p.model.DBOption.ShowExtentPct) << c.what;
+    }
+}
