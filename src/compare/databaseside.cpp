@@ -1,0 +1,83 @@
+#include "compare/databaseside.h"
+
+#include "db/dbmodule.h"
+#include "db/reverselist.h"
+#include "model/entity.h"
+#include "model/modelinstance.h"
+#include "model/nametable.h"
+#include "model/storage.h"
+#include "model/view.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The schema an object without one is read from. Unlike the pairing of the
+// tree, PostgreSQL reads it from the logon user's schema.
+QString ReadSchema(const TkrCompareSetup &s, const QString &schema)
+{
+    if (!schema.isEmpty())
+        return schema;
+    switch (s.Model->DBOption.DBType) {
+    case dtPostgreSQL:
+        return s.LogonUser;
+    default:
+        return EffectiveSchema(s, schema);
+    }
+}
+
+} // namespace
+
+TReverseItems CompareModelItems(const TkrCompareSetup &s, const TkrCompareScope &scope)
+{
+    TReverseItems items;
+    items.reserve(scope.Entities.size() + scope.Views.size());
+    auto wanted = [&](TkrShowType show, qint64 mapping) {
+        return show != stLogical && (s.DBMappingID <= 0 || mapping == s.DBMappingID);
+    };
+    for (const TkrEntityInstance *e : scope.Entities)
+        if (wanted(e->ShowType(), e->DBMappingID()))
+            items.append({kObjTypeTable, ReadSchema(s, e->Schema()), e->PhysicalName()});
+    for (const TkrViewInstance *v : scope.Views)
+        if (wanted(v->ShowType(), v->DBMappingID()))
+            items.append({kObjTypeView, ReadSchema(s, v->GetSchema()), v->PhysicalName()});
+    return items;
+}
+
+TReverseItems CompareUserItems(TkrDbModule &module, const QStringList &users)
+{
+    TkrListKinds kinds;
+    kinds.tables = true;
+    kinds.views = true;
+    TReverseItems items;
+    for (const TkrDbObjectRef &o : ListReverseObjects(module, users, kinds))
+        items.append({o.kind == TkrDbObjectRef::View ? kObjTypeView : kObjTypeTable, o.schema, o.name});
+    return items;
+}
+
+std::unique_ptr<TkrModelInstance> ReadDatabaseSide(TkrDbModule &module, const TkrModelInstance &model,
+                                                   const TReverseItems &items,
+                                                   const std::function<void(const QString &)> &log)
+{
+    auto db = std::make_unique<TkrModelInstance>();
+    db->DBOption = model.DBOption;
+    db->DBOption.ShowPK = true;
+    db->DBOption.ShowAK = true;
+    db->DBOption.ShowFK = true;
+    db->NameTable().Assign(model.NameTable());
+    // Triggers are compared too; the flag is the program's, so it goes back.
+    TkrDbProgramState &state = DbProgramState();
+    const bool triggers = state.flgTrgReverse;
+    state.flgTrgReverse = true;
+    struct Restore
+    {
+        bool &flag;
+        bool value;
+        ~Restore() { flag = value; }
+    } restore{state.flgTrgReverse, triggers};
+    TkrReverseRun run(module, *db, items);
+    if (log)
+        run.SetLog(log);
+    run.Exec(true);
+    return db;
+}

@@ -1,0 +1,29 @@
+#pragma once
+// The database side of a comparison: which objects are read back from the
+// database, and the hidden model they are read into.
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+#include "compare/comparetable.h"
+#include "db/reverserun.h"
+
+class TkrDbModule;
+
+// The model's own tables, then its views, of the scope: physical ones only,
+// of the chosen DB mapping when there is one, each by its schema or, without
+// one, the schema the target reads it from. Nothing in the model changes.
+TReverseItems CompareModelItems(const TkrCompareSetup &setup, const TkrCompareScope &scope);
+// Every table and view of the chosen users or schemas, in the order the
+// catalogue lists them.
+TReverseItems CompareUserItems(TkrDbModule &module, const QStringList &users);
+// A model with the compared model's options (keys, other keys and
+// relationships always read) and its name table, filled by a reverse run
+// over the items with their triggers and relationships. What the run raises
+// (a stop, a lost connection) passes on.
+std::unique_ptr<TkrModelInstance> ReadDatabaseSide(TkrDbModule &module, const TkrModelInstance &model,
+                                                   const TReverseItems &items,
+                                                   const std::function<void(const QString &)> &log = {});

@@ -1,0 +1,103 @@
+// The comparison against the throw-away PostgreSQL server: a model read from
+// the shop schema compares equal to its database, and each change made to
+// the model afterwards shows as exactly its own rows.
+
+#include <gtest/gtest.h>
+
+#include "compare/databaseside.h"
+#include "db/catalogtest.h"
+#include "db/dpgs.h"
+#include "db/schemareader.h"
+#include "model/attribute.h"
+#include "model/entity.h"
+#include "model/modelinstance.h"
+#include "model/view.h"
+
+using namespace Qt::StringLiterals;
+using namespace cattest;
+
+namespace {
+
+QStringList Rows(const TkrDiffNode *n, const QString &indent = {})
+{
+    QStringList out;
+    for (const auto &c : n->Children) {
+        out << indent + c->Text + (c->HasChildren() ? QString() : u": "_s + c->SubItems[0] + u" | "_s + c->SubItems[2]);
+        out += Rows(c.get(), indent + u"  "_s);
+    }
+    return out;
+}
+
+class CompareLive : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dbs.Open("KR_TEST_PG", u"QPSQL"_s)) << dbs.Failure().toStdString();
+        name = dbs.Create("cmp");
+        const QString err = dbs.LoadPgFixture(name, u"postgresql_shop.sql"_s);
+        ASSERT_TRUE(err.isEmpty()) << err.toStdString();
+        module.Connect(dbs.ParamsFor(name));
+        model = NewModel(dtPostgreSQL);
+        model->DBOption.Database = name;
+        // The model as read with its triggers, as the comparison reads them.
+        const bool triggers = DbProgramState().flgTrgReverse;
+        DbProgramState().flgTrgReverse = true;
+        ReadSchema(module, *model, u"public"_s);
+        DbProgramState().flgTrgReverse = triggers;
+        setup.Model = model.get();
+        setup.LogonUser = dbs.db.user;
+    }
+    void TearDown() override { module.Disconnect(); }
+
+    // Reads the database side of the whole model and builds the tree.
+    QStringList Compare()
+    {
+        TkrCompareScope scope;
+        for (TkrEntityInstance *e : model->Entities())
+            scope.Entities << e;
+        for (TkrViewInstance *v : model->Views())
+            scope.Views << v;
+        QStringList log;
+        dbSide = ReadDatabaseSide(module, *model, CompareModelItems(setup, scope),
+                                  [&](const QString &l) { log << l; });
+        setup.Database = dbSide.get();
+        tree = std::make_unique<TkrDiffTree>(ddDatabase);
+        BuildDiffTree(*tree, setup, scope);
+        return Rows(tree->Root());
+    }
+
+    TestDatabases dbs;
+    QString name;
+    TdmPostgreSQL module;
+    std::unique_ptr<TkrModelInstance> model, dbSide;
+    TkrCompareSetup setup;
+    std::unique_ptr<TkrDiffTree> tree;
+};
+
+} // namespace
+
+TEST_F(CompareLive, AModelReadFromItsDatabaseComparesEqualAndEachChangeShowsAsItsRows)
+{
+    const QStringList fresh = Compare();
+    EXPECT_EQ(fresh, QStringList()) << "a fresh read has no difference:\n" << fresh.join(u'\n').toStdString();
+    const bool triggers = DbProgramState().flgTrgReverse;
+
+    TkrEntityInstance *customer = model->Entities().FindPName(u"customer"_s, false);
+    ASSERT_TRUE(customer);
+    customer->Attributes().FindPName(u"email"_s, false)->SetDataLength(200);
+    customer->Attributes().FindPName(u"note"_s, false)->SetDefaultValue(u"'none'"_s);
+    auto *added = new TkrAttribute(customer, model->MaxID());
+    added->SetName(u"phone"_s);
+    added->SetColumnName(u"phone"_s);
+    added->SetDataType(u"varchar"_s);
+    const QStringList rows = Compare();
+    EXPECT_EQ(rows, (QStringList{u"エンティティ"_s, u"  public.customer"_s, u"    属性"_s, u"      email"_s,
+                                 u"        データタイプ: VARCHAR(200) | VARCHAR(120)"_s, u"      note"_s,
+                                 u"        デフォルト: 'none' | (存在しません)"_s,
+                                 u"      phone: phone | (存在しません)"_s}))
+        << rows.join(u'\n').toStdString();
+    // Every new row starts as "change the database".
+    EXPECT_EQ(tree->Root()->Child(0)->SubItems[1], u"2"_s);
+    EXPECT_EQ(DbProgramState().flgTrgReverse, triggers) << "the program's flag goes back";
+}
