@@ -1,0 +1,97 @@
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include "compare/diffview.h"
+#include "platform/workbook.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// エンティティ > ABC_TABLE > 属性 > NAME (a property), Abc; ビュー > abc_view.
+struct Sample
+{
+    TkrDiffTree tree{ddModel};
+    TkrDiffNode *entities, *table, *cols, *name, *abc, *views, *view;
+    Sample()
+    {
+        entities = tree.Add(nullptr, u"エンティティ"_s, TkrDiffNode::nkFolder, 67);
+        table = tree.Add(entities, u"ABC_TABLE"_s, TkrDiffNode::nkObject, 66);
+        cols = tree.Add(table, u"属性"_s, TkrDiffNode::nkGroup, 72);
+        name = tree.AddDiffNode(cols, u"NAME"_s, u"a\r\nb"_s, u"c"_s);
+        abc = tree.AddValues(entities, u"Abc"_s, TkrDiffNode::nkObject, 66, nullptr, nullptr, u"Abc"_s, {});
+        views = tree.Add(nullptr, u"ビュー"_s, TkrDiffNode::nkFolder, 69);
+        view = tree.AddValues(views, u"abc_view"_s, TkrDiffNode::nkObject, 68, nullptr, nullptr, {}, u"v"_s);
+        tree.Close(cols);
+        tree.Close(table);
+        tree.Close(entities);
+        tree.Close(views);
+    }
+};
+
+} // namespace
+
+TEST(DiffView, ADoubleClickStepsTheCode)
+{
+    const struct
+    {
+        QString code;
+        int next;
+    } cases[] = {{u"0"_s, 1}, {u"1"_s, 2}, {u"2"_s, 0}, {u"3"_s, 1}, {u""_s, -1}, {u"x"_s, -1}};
+    for (const auto &c : cases)
+        EXPECT_EQ(NextSyncCode(c.code), c.next) << c.code.toStdString();
+}
+
+TEST(DiffView, SearchesFollowTheTreeOrderAndNeverWrap)
+{
+    Sample s;
+    EXPECT_EQ(FindDiffNode(s.tree, u"abc"_s, TkrDiffSearch::FromTop), s.table);
+    EXPECT_EQ(FindDiffNode(s.tree, u"  "_s, TkrDiffSearch::FromTop), nullptr);
+    // The first folder's own text is never found from the top; a later one's is.
+    EXPECT_EQ(FindDiffNode(s.tree, u"エンティティ"_s, TkrDiffSearch::FromTop), nullptr);
+    EXPECT_EQ(FindDiffNode(s.tree, u"ビュー"_s, TkrDiffSearch::FromTop), s.views);
+    EXPECT_EQ(FindDiffNode(s.tree, u"abc"_s, TkrDiffSearch::Forward, s.table), s.abc);
+    EXPECT_EQ(FindDiffNode(s.tree, u"abc"_s, TkrDiffSearch::Forward, s.abc), s.view);
+    EXPECT_EQ(FindDiffNode(s.tree, u"abc"_s, TkrDiffSearch::Forward, s.view), nullptr);
+    EXPECT_EQ(FindDiffNode(s.tree, u"abc"_s, TkrDiffSearch::Backward, s.view), s.abc);
+    EXPECT_EQ(FindDiffNode(s.tree, u"abc"_s, TkrDiffSearch::Backward, s.table), nullptr);
+    // Without a selection both directions search from the top.
+    EXPECT_EQ(FindDiffNode(s.tree, u"abc"_s, TkrDiffSearch::Backward), s.table);
+}
+
+TEST(DiffView, OnlyAChosenDirectionLetsAScriptBeBuilt)
+{
+    Sample s;
+    EXPECT_TRUE(HasSyncChoice(s.tree));
+    s.tree.SetSyncDirection(s.entities, 0);
+    s.tree.SetSyncDirection(s.views, 0);
+    EXPECT_FALSE(HasSyncChoice(s.tree));
+    s.tree.SetSyncDirection(s.view, 2);
+    EXPECT_TRUE(HasSyncChoice(s.tree));
+}
+
+TEST(DiffView, TheDifferenceListHoldsEveryRowIndentedByLevel)
+{
+    Sample s;
+    s.tree.SetSyncDirection(s.view, 2);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"sub/DB同期.xlsx"_s);
+    WriteDiffList(s.tree, {u"項目"_s, u"モデル値"_s, u"操作"_s, u"データベース\r\n値"_s}, path);
+    std::unique_ptr<TkrWorkbook> book = TkrWorkbook::Open(path);
+    ASSERT_TRUE(book);
+    TkrWorksheet *sheet = book->ActiveSheet();
+    EXPECT_EQ(sheet->Text(1, 4), u"データベース 値"_s);
+    const QStringList columnA = {u"エンティティ"_s, u"  ┗ABC_TABLE"_s, u"    ┗属性"_s, u"      ┗NAME"_s,
+                                 u"  ┗Abc"_s,       u"ビュー"_s,       u"  ┗abc_view"_s};
+    for (int i = 0; i < columnA.size(); ++i)
+        EXPECT_EQ(sheet->Text(i + 2, 1), columnA.at(i)) << i;
+    EXPECT_EQ(sheet->Text(5, 2), u"a b"_s) << "a value of two lines on one";
+    EXPECT_EQ(sheet->Text(2, 3), u"←"_s);
+    EXPECT_EQ(sheet->Text(7, 3), u"→"_s) << "the folder of a changed view";
+    EXPECT_EQ(sheet->Text(8, 3), u"→"_s);
+    EXPECT_EQ(sheet->Text(6, 4), kNotExists);
+    EXPECT_EQ(SyncArrow(u"3"_s), u"←→"_s);
+    EXPECT_EQ(SyncArrow(u"0"_s), u"-"_s);
+    EXPECT_DOUBLE_EQ(sheet->ColumnWidth(3), 5);
+}
