@@ -3,6 +3,7 @@
 #include "app/fmain.h"
 #include "app/ferd.h"
 #include "common/kroption.h"
+#include "comparegui/fdbcompsetup.h"
 #include "diagram/model.h"
 #include "model/modelinstance.h"
 #include "reversegui/freversesetup.h"
@@ -15,5 +16,9 @@ void InstallReverseCommands(TfrmMain *main)
     main->SetCommand(QStringLiteral("actScriptReverse"), [main] {
         TfrmERD *w = main->GetActiveWindow();
         TfrmScriptReverse::ShowWindow(w ? w->Model()->Instance()->DBOption.DBType : gOption.DatabaseType);
+    });
+    main->SetCommand(QStringLiteral("actDBComp"), [main] {
+        if (TfrmERD *w = main->GetActiveWindow())
+            TfrmDBCompSetup::ShowWindow(w);
     });
 }

@@ -1,6 +1,8 @@
 #include "compare/databaseside.h"
 
 #include "db/dbmodule.h"
+#include "diagram/entitybox.h"
+#include "diagram/modelview.h"
 #include "db/reverselist.h"
 #include "model/entity.h"
 #include "model/modelinstance.h"
@@ -27,6 +29,31 @@ QString ReadSchema(const TkrCompareSetup &s, const QString &schema)
 }
 
 } // namespace
+
+TkrCompareScope CompareScopeOf(const TkrDiagram &doc, int modelIndex, bool userList)
+{
+    TkrCompareScope scope;
+    scope.UserList = userList;
+    const TkrModelView *main = doc.MainModel();
+    const TkrModelInstance *root = main ? main->Instance() : nullptr;
+    if (!root)
+        return scope;
+    if (userList || modelIndex == 0) {
+        for (TkrEntityInstance *e : root->Entities())
+            scope.Entities << e;
+        for (TkrViewInstance *v : root->Views())
+            scope.Views << v;
+        return scope;
+    }
+    if (modelIndex < 0 || modelIndex >= doc.ModelViewCount())
+        return scope;
+    const TkrModelView *page = doc.ModelView(modelIndex);
+    for (const TkrEntity *box : page->Entities())
+        scope.Entities << box->Instance();
+    for (const TkrView *box : page->Views())
+        scope.Views << box->Instance();
+    return scope;
+}
 
 TReverseItems CompareModelItems(const TkrCompareSetup &s, const TkrCompareScope &scope)
 {

@@ -12,6 +12,12 @@
 #include "db/reverserun.h"
 
 class TkrDbModule;
+class TkrDiagram;
+
+// The model's tables and views a comparison takes part: with a list of users
+// every one of the model; else the figures of sub-model index (0 the whole
+// model, n the n-th page), none for a negative index.
+TkrCompareScope CompareScopeOf(const TkrDiagram &doc, int modelIndex, bool userList);
 
 // The model's own tables, then its views, of the scope: physical ones only,
 // of the chosen DB mapping when there is one, each by its schema or, without

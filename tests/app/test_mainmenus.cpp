@@ -748,7 +748,7 @@ TEST_F(MainMenus, EverySqlMemoOfTheEditorsHasTheEditMenu)
 // later change that wires one removes it here.
 const QSet<QString> kSeams = {
     u"actExcelReverse"_s,
-    u"actDBComp"_s,          u"actInsertOutPut"_s,  u"actDataMigrate"_s,
+    u"actInsertOutPut"_s,  u"actDataMigrate"_s,
     u"actToolDBSize"_s,
     u"actToolZEVComp"_s,
     // The model window's editor commands (TfrmERD::TreeCommand) and the

@@ -83,7 +83,7 @@ using MainWindowScenario = krtest::MainWindowFixture;
 // with their shortcut, and disabled.
 const QStringList kWaiting = {
     u"actExcelReverse"_s,
-    u"actDBComp"_s,          u"actInsertOutPut"_s,  u"actDataMigrate"_s,
+    u"actInsertOutPut"_s,  u"actDataMigrate"_s,
     u"actToolDBSize"_s,
     u"actToolZEVComp"_s,
 };

@@ -38,6 +38,7 @@ RANKS = {
     "dictionary": 13,
     "winparts": 14,
     "editors": 15,
+    "comparegui": 15,
     "reversegui": 16,
     "app": 17,
 }

@@ -1,0 +1,387 @@
+#include "comparegui/fdbcompare.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include "common/krenv.h"
+#include "common/kroption.h"
+#include "common/krutils.h"
+#include "compare/databaseside.h"
+#include "compare/diffview.h"
+#include "controls/formgeometry.h"
+#include "controls/krcomctrls.h"
+#include "controls/krimagelist.h"
+#include "controls/krstdctl.h"
+#include "controls/modelhost.h"
+#include "db/dbmodule.h"
+#include "diagram/model.h"
+#include "model/modelinstance.h"
+#include "model/waitcursor.h"
+#include "platform/abort.h"
+#include "platform/msgbox.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kLayoutKey = u"GUI\\DBCOMP"_s;
+constexpr int kNodeRole = Qt::UserRole + 1;
+
+// The kind buttons: caption, image, and which part of the comparison each
+// one switches.
+struct TKind
+{
+    const char *Name;
+    const char16_t *Caption;
+    int Image;
+    bool TkrCompareSetup::*Flag;
+};
+const TKind kKinds[] = {
+    {"actCheckEntity", u"エンティティ", 66, &TkrCompareSetup::Entities},
+    {"actCheckView", u"ビュー", 68, &TkrCompareSetup::Views},
+    {"actCheckAttribute", u"属性", 72, &TkrCompareSetup::Attributes},
+    {"actCheckIndex", u"インデックス", 70, &TkrCompareSetup::Indexes},
+    {"actCheckRelation", u"リレーションシップ", 5, &TkrCompareSetup::Relations},
+    {"actCheckTrigger", u"トリガー", 104, &TkrCompareSetup::Triggers},
+};
+
+int CodeImage(const QString &code)
+{
+    bool ok = false;
+    const int c = code.toInt(&ok);
+    if (!ok)
+        return -1;
+    static const int images[] = {56, 52, 53, 54};
+    return c >= 0 && c <= 3 ? images[c] : -1;
+}
+
+QString ExcelFilters()
+{
+    QStringList out;
+    const QString all = gExcelFilter + u"|すべてのファイル(*.*)|*.*"_s;
+    const QStringList parts = all.split(u'|');
+    for (int i = 0; i + 1 < parts.size(); i += 2)
+        out << (parts.at(i).contains(parts.at(i + 1)) ? parts.at(i) : parts.at(i) + u" (" + parts.at(i + 1) + u')');
+    return out.join(u";;"_s);
+}
+
+} // namespace
+
+std::function<QString(QWidget *, const QString &)> TfrmDBCompare::ExcelDialog = [](QWidget *parent,
+                                                                                 const QString &proposed) {
+    QFileDialog dlg(parent, QString(), QFileInfo(proposed).absolutePath(), ExcelFilters());
+    dlg.setAcceptMode(QFileDialog::AcceptSave);
+    dlg.selectFile(QFileInfo(proposed).fileName());
+    return dlg.exec() == QDialog::Accepted && !dlg.selectedFiles().isEmpty() ? dlg.selectedFiles().first()
+                                                                              : QString();
+};
+std::function<void(TfrmDBCompare *)> TfrmDBCompare::OnShown;
+
+TfrmDBCompare::TfrmDBCompare(TkrModelHost *owner, TCompDefault def, QWidget *parent)
+    : QDialog(parent)
+    , FOwner(owner)
+    , FTree(std::make_unique<TkrDiffTree>(def))
+{
+    setObjectName(u"frmDBCompare"_s);
+    setWindowTitle(u"データベース同期"_s);
+    setWindowIcon(MainImage(51));
+    resize(760, 520);
+    auto *root = new QVBoxLayout(this);
+
+    auto *top = new QHBoxLayout;
+    auto *kinds = new TkrToolBar(this);
+    kinds->setObjectName(u"pnlObjects"_s);
+    for (int i = 0; i < 6; ++i) {
+        auto *a = new QAction(QString::fromUtf16(kKinds[i].Caption), this);
+        a->setObjectName(QLatin1String(kKinds[i].Name));
+        a->setToolTip(a->text());
+        a->setCheckable(true);
+        a->setChecked(true);
+        SetActionImage(a, kKinds[i].Image);
+        kinds->addAction(a);
+        // A rebuild starts every row from the default direction again.
+        connect(a, &QAction::toggled, this, [this] { Rebuild(); });
+        actCheck[i] = a;
+    }
+    top->addWidget(kinds);
+    top->addStretch();
+    txtSearch = new TkrStrEdit(this);
+    txtSearch->setObjectName(u"txtSearch"_s);
+    txtSearch->SetMaxLength(100);
+    txtSearch->installEventFilter(this);
+    top->addWidget(txtSearch);
+    auto *search = new TkrToolBar(this);
+    search->setObjectName(u"tolSearch"_s);
+    auto searchAction = [&](const char *name, const QString &caption, int image, TkrDiffSearch how) {
+        auto *a = new QAction(caption, this);
+        a->setObjectName(QLatin1String(name));
+        SetActionImage(a, image);
+        search->addAction(a);
+        connect(a, &QAction::triggered, this, [this, how] { Search(how); });
+        return a;
+    };
+    actSearch = searchAction("actSearch", u"検索"_s, 37, TkrDiffSearch::FromTop);
+    actSearchForward = searchAction("actSearchForward", u"次を検索"_s, 95, TkrDiffSearch::Forward);
+    actSearchBackward = searchAction("actSearchBackward", u"前を検索"_s, 94, TkrDiffSearch::Backward);
+    top->addWidget(search);
+    root->addLayout(top);
+
+    lstCompare = new QTreeWidget(this);
+    lstCompare->setObjectName(u"lstCompare"_s);
+    lstCompare->setColumnCount(4);
+    lstCompare->setHeaderLabels({u"項目"_s, u"モデル値"_s, u"操作"_s, u"データベース値"_s});
+    lstCompare->setSelectionBehavior(QAbstractItemView::SelectRows);
+    lstCompare->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    lstCompare->setIndentation(19);
+    lstCompare->setColumnWidth(0, 240);
+    lstCompare->setColumnWidth(1, 180);
+    lstCompare->setColumnWidth(2, 40);
+    lstCompare->setColumnWidth(3, 180);
+    lstCompare->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    lstCompare->installEventFilter(this);
+    connect(lstCompare, &QTreeWidget::itemDoubleClicked, this, [this] { Step(); });
+    connect(lstCompare, &QTreeWidget::currentItemChanged, this, [this] { UpdateActions(); });
+    root->addWidget(lstCompare, 1);
+
+    auto *cmd = new TkrToolBar(this);
+    cmd->setObjectName(u"tolCmd"_s);
+    cmd->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    auto codeAction = [&](const char *name, const QString &caption, const QString &hint, int image, int code) {
+        auto *a = new QAction(caption, this);
+        a->setObjectName(QLatin1String(name));
+        a->setToolTip(hint.section(u'|', 0, 0));
+        a->setStatusTip(hint.section(u'|', 1));
+        SetButtonImage(a, image);
+        cmd->addAction(a);
+        if (QWidget *w = cmd->widgetForAction(a))
+            w->setMinimumWidth(90);
+        connect(a, &QAction::triggered, this, [this, code] { SetCode(code); });
+        return a;
+    };
+    actImport = codeAction("actImport", u"モデル変更"_s, u"モデル変更|データベース情報を元にモデル情報を変更します。"_s,
+                           52, scModel);
+    actExport = codeAction("actExport", u"ＤＢ変更"_s, u"ＤＢ変更|モデルの情報を元にデータベース情報を変更します。"_s,
+                           53, scDatabase);
+    actNone = codeAction("actNone", u"無　視"_s, u"無視|同期処理を行いません"_s, 56, scNone);
+    root->addWidget(cmd);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    btnOk = AddNamedButton(this, buttons, "btnOk", u"開始"_s);
+    btnExcel = AddNamedButton(this, buttons, "btnExcel", u"E&xcel"_s);
+    QPushButton *cancel = AddNamedButton(this, buttons, "btnCancel", u"キャンセル"_s);
+    root->addLayout(buttons);
+    connect(btnOk, &QPushButton::clicked, this, [this] { Start(); });
+    connect(btnExcel, &QPushButton::clicked, this, [this] { Excel(); });
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    UpdateActions();
+}
+
+TfrmDBCompare::~TfrmDBCompare() = default;
+
+bool TfrmDBCompare::Prepare(const QStringList &users, int modelIndex, qint64 mappingID)
+{
+    TkrModelHost *owner = FOwner.get();
+    if (!owner)
+        return false;
+    TkrModelInstance *model = owner->Model()->Instance();
+    const TkrDatabaseType type = model->DBOption.DBType;
+    TkrDbModule *module = CatalogueModuleFor(type == dtSQLAzure ? dtSQLServer : type);
+    if (!module || !module->Connected()) {
+        MsgBox(u"データベースに接続されていません。"_s, MB_OK | MB_ICONEXCLAMATION);
+        return false;
+    }
+    FSetup.Model = model;
+    FSetup.DBMappingID = mappingID;
+    FSetup.IsAzure = DbProgramState().gIsAzure;
+    FSetup.RepStrChk = gOption.RepStrChk;
+    FSetup.ConnectionDatabase = model->DBOption.Database;
+    FSetup.LogonUser = module->LogonInfo().user;
+    FScope = CompareScopeOf(*owner->Model(), users.isEmpty() ? modelIndex : 0, !users.isEmpty());
+    try {
+        TkrSQLWaitCursor wait;
+        const TReverseItems items =
+            users.isEmpty() ? CompareModelItems(FSetup, FScope) : CompareUserItems(*module, users);
+        FDBModel = ReadDatabaseSide(*module, *model, items);
+    } catch (const EAbort &) {
+        return false;
+    } catch (const EkrError &e) {
+        MsgBox(e.message(), MB_OK | MB_ICONERROR);
+        return false;
+    }
+    FSetup.Database = FDBModel.get();
+    Rebuild();
+    if (FTree->Root()->Count() == 0) {
+        MsgBox(u"相違点がありませんでした。"_s, MB_OK | MB_ICONINFORMATION);
+        return false;
+    }
+    return true;
+}
+
+void TfrmDBCompare::ShowWindow(TkrModelHost *owner, TCompDefault def, const QStringList &users, int modelIndex,
+                               qint64 mappingID)
+{
+    TkrMainHost *main = TkrMainHost::Main();
+    TfrmDBCompare form(owner, def, main ? main->MainWidget() : owner->HostWidget());
+    LoadFormGeometry(&form, kLayoutKey);
+    if (!form.Prepare(users, modelIndex, mappingID))
+        return;
+    if (OnShown)
+        QMetaObject::invokeMethod(&form, [&form] { OnShown(&form); }, Qt::QueuedConnection);
+    form.exec();
+    SaveFormGeometry(&form, kLayoutKey);
+}
+
+void TfrmDBCompare::Rebuild()
+{
+    if (!FSetup.Database)
+        return;
+    for (int i = 0; i < 6; ++i)
+        FSetup.*kKinds[i].Flag = actCheck[i]->isChecked();
+    try {
+        BuildDiffTree(*FTree, FSetup, FScope);
+    } catch (const EkrError &e) {
+        MsgBox(e.message(), MB_OK);
+    }
+    ShowTree();
+}
+
+void TfrmDBCompare::ShowTree()
+{
+    lstCompare->clear();
+    std::function<void(QTreeWidgetItem *, const TkrDiffNode *)> add = [&](QTreeWidgetItem *parent,
+                                                                           const TkrDiffNode *n) {
+        auto *item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(lstCompare);
+        item->setText(0, n->Text);
+        item->setText(1, n->SubItems[0]);
+        item->setText(3, n->SubItems[2]);
+        if (n->Image >= 0)
+            item->setIcon(0, MainImage(n->Image));
+        item->setData(0, kNodeRole, QVariant::fromValue(const_cast<void *>(static_cast<const void *>(n))));
+        for (const auto &c : n->Children)
+            add(item, c.get());
+    };
+    for (const auto &c : FTree->Root()->Children)
+        add(nullptr, c.get());
+    lstCompare->expandAll();
+    ShowCodes();
+    if (lstCompare->topLevelItemCount() > 0)
+        lstCompare->scrollToItem(lstCompare->topLevelItem(0));
+    UpdateActions();
+}
+
+void TfrmDBCompare::ShowCodes()
+{
+    QTreeWidgetItemIterator it(lstCompare);
+    for (; *it; ++it) {
+        const TkrDiffNode *n = NodeOf(*it);
+        const int image = n ? CodeImage(n->SubItems[1]) : -1;
+        (*it)->setIcon(2, image >= 0 ? ButtonImage(image) : QIcon());
+        (*it)->setData(2, Qt::UserRole, n ? n->SubItems[1] : QString());
+    }
+}
+
+TkrDiffNode *TfrmDBCompare::NodeOf(const QTreeWidgetItem *item) const
+{
+    return item ? static_cast<TkrDiffNode *>(item->data(0, kNodeRole).value<void *>()) : nullptr;
+}
+
+QTreeWidgetItem *TfrmDBCompare::ItemOf(const TkrDiffNode *node) const
+{
+    QTreeWidgetItemIterator it(lstCompare);
+    for (; *it; ++it)
+        if (NodeOf(*it) == node)
+            return *it;
+    return nullptr;
+}
+
+void TfrmDBCompare::SetCode(int code)
+{
+    TkrDiffNode *n = NodeOf(lstCompare->currentItem());
+    if (!n)
+        return;
+    FTree->SetSyncDirection(n, code);
+    ShowCodes();
+    UpdateActions();
+}
+
+void TfrmDBCompare::Step()
+{
+    const TkrDiffNode *n = NodeOf(lstCompare->currentItem());
+    if (!n)
+        return;
+    const int next = NextSyncCode(n->SubItems[1]);
+    if (next >= 0)
+        SetCode(next);
+}
+
+void TfrmDBCompare::Search(TkrDiffSearch how)
+{
+    TkrDiffNode *found = FindDiffNode(*FTree, txtSearch->text(), how, NodeOf(lstCompare->currentItem()));
+    if (QTreeWidgetItem *item = found ? ItemOf(found) : nullptr) {
+        lstCompare->setCurrentItem(item);
+        lstCompare->scrollToItem(item);
+    }
+}
+
+void TfrmDBCompare::Start()
+{
+    if (!HasSyncChoice(*FTree)) {
+        MsgBox(u"同期方法が指定されていません。"_s, MB_OK | MB_ICONWARNING);
+        return;
+    }
+}
+
+void TfrmDBCompare::Excel()
+{
+    const QString proposed = UniqueFileName(gOption.ERDFolder + u"DB同期"_s + gExcelExt);
+    const QString path = ExcelDialog(this, proposed);
+    if (path.isEmpty())
+        return;
+    try {
+        TkrSQLWaitCursor wait;
+        WriteDiffList(*FTree, {u"項目"_s, u"モデル値"_s, u"操作"_s, u"データベース値"_s}, path);
+    } catch (const EkrError &e) {
+        MsgBox(e.message(), MB_OK | MB_ICONERROR);
+        return;
+    }
+    MsgBox(u"ファイルに出力しました。"_s, MB_OK | MB_ICONINFORMATION);
+    gOption.ERDFolder = QFileInfo(path).absolutePath() + u'/';
+}
+
+void TfrmDBCompare::UpdateActions()
+{
+    const bool selected = lstCompare->currentItem() != nullptr;
+    for (QAction *a : {actImport, actExport, actNone})
+        a->setEnabled(selected);
+    // Rows marked to change a side wait for the synchronisation: until it
+    // comes, 開始 only says that nothing is marked.
+    btnOk->setEnabled(!HasSyncChoice(*FTree));
+}
+
+bool TfrmDBCompare::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        auto *k = static_cast<QKeyEvent *>(event);
+        const bool enter = k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter;
+        if (watched == txtSearch && enter && !(k->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+            Search(k->modifiers() & Qt::ShiftModifier ? TkrDiffSearch::Backward : TkrDiffSearch::Forward);
+            return true;
+        }
+        if (watched == lstCompare && (enter || k->key() == Qt::Key_Space)) {
+            Step();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}

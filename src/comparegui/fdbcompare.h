@@ -1,0 +1,69 @@
+#pragma once
+// データベース同期: the differences between a model and its database, row by
+// row, with the direction the user chooses for each.
+
+#include <QDialog>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+#include "compare/comparetable.h"
+#include "compare/diffview.h"
+#include "controls/mainhost.h"
+
+class QAction;
+class QTreeWidget;
+class QTreeWidgetItem;
+class QPushButton;
+class TkrStrEdit;
+
+class TfrmDBCompare : public QDialog
+{
+    Q_OBJECT
+
+public:
+    // Reads the database side of the owner's model, builds the differences
+    // and shows them; users empty compares the model's own objects of the
+    // sub-model index (0 the whole model).
+    static void ShowWindow(TkrModelHost *owner, TCompDefault def, const QStringList &users, int modelIndex,
+                           qint64 mappingID);
+    // The save dialog of the difference list; empty for cancel. Tests put
+    // their own answer here.
+    static std::function<QString(QWidget *parent, const QString &proposed)> ExcelDialog;
+    // Shown once the tree stands, before the window waits for the user.
+    static std::function<void(TfrmDBCompare *)> OnShown;
+
+    TfrmDBCompare(TkrModelHost *owner, TCompDefault def, QWidget *parent);
+    ~TfrmDBCompare() override;
+
+    TkrDiffTree &Tree() { return *FTree; }
+    QTreeWidget *List() const { return lstCompare; }
+    // The row of a tree node; null when it is not shown.
+    QTreeWidgetItem *ItemOf(const TkrDiffNode *node) const;
+    TkrDiffNode *NodeOf(const QTreeWidgetItem *item) const;
+
+private:
+    bool Prepare(const QStringList &users, int modelIndex, qint64 mappingID);
+    void Rebuild();
+    void ShowTree();
+    void ShowCodes();
+    void SetCode(int code);
+    void Step();
+    void Search(TkrDiffSearch how);
+    void Start();
+    void Excel();
+    void UpdateActions();
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+    TkrModelHostRef FOwner;
+    TkrCompareSetup FSetup;
+    TkrCompareScope FScope;
+    std::unique_ptr<TkrModelInstance> FDBModel;
+    std::unique_ptr<TkrDiffTree> FTree;
+    QAction *actCheck[6] = {};
+    QAction *actImport, *actExport, *actNone, *actSearch, *actSearchForward, *actSearchBackward;
+    TkrStrEdit *txtSearch;
+    QTreeWidget *lstCompare;
+    QPushButton *btnOk, *btnExcel;
+};

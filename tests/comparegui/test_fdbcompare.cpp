@@ -1,0 +1,228 @@
+// Comparing a model with its live database as a user does it: データベース同期,
+// the logon, the setup, the difference window with its directions, filters,
+// searches and the difference list.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QTreeWidget>
+
+#include "../db/catalogtest.h"
+#include "app/apptestutil.h"
+#include "common/ddbmanager.h"
+#include "common/kroption.h"
+#include "comparegui/fdbcompare.h"
+#include "controls/krstdcombo.h"
+#include "db/dpgs.h"
+#include "db/schemareader.h"
+#include "diagram/model.h"
+#include "model/attribute.h"
+#include "model/entity.h"
+#include "model/modelinstance.h"
+#include "platform/workbook.h"
+#include "support/cjkcheck.h"
+#include "support/testenv.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+template <class T> T *Child(QWidget *d, const char *name)
+{
+    T *w = d->findChild<T *>(QString::fromLatin1(name));
+    EXPECT_TRUE(w) << name;
+    return w;
+}
+
+void SetText(QWidget *d, const char *name, const QString &text)
+{
+    auto *e = Child<QLineEdit>(d, name);
+    e->clear();
+    QTest::keyClicks(e, text);
+}
+
+class CompareWindows : public krtest::MainWindowFixture
+{
+protected:
+    void SetUp() override
+    {
+        krtest::clearSettingsStore();
+        MainWindowFixture::SetUp();
+        ASSERT_TRUE(dbs.Open("KR_TEST_PG", u"QPSQL"_s)) << dbs.Failure().toStdString();
+        name = dbs.Create("cmpui");
+        const QString err = dbs.LoadPgFixture(name, u"postgresql_shop.sql"_s);
+        ASSERT_TRUE(err.isEmpty()) << err.toStdString();
+        savedExcel = TfrmDBCompare::ExcelDialog;
+        TfrmDBCompare::ExcelDialog = [this](QWidget *, const QString &proposed) {
+            proposals << proposed;
+            return excelAnswer;
+        };
+    }
+    void TearDown() override
+    {
+        TfrmDBCompare::ExcelDialog = savedExcel;
+        DisconnectAll();
+        DbProgramState().flgTrgReverse = false;
+        MainWindowFixture::TearDown();
+    }
+    // A model window holding what the shop schema reads as, triggers included.
+    TfrmERD *ShopModel()
+    {
+        TfrmERD *w = main->NewModel();
+        TkrModelInstance *m = w->Model()->Instance();
+        m->DBOption.DBType = dtPostgreSQL;
+        TdmPostgreSQL reader;
+        reader.Connect(dbs.ParamsFor(name));
+        DbProgramState().flgTrgReverse = true;
+        ReadSchema(reader, *m, u"public"_s);
+        DbProgramState().flgTrgReverse = false;
+        reader.Disconnect();
+        return w;
+    }
+    std::function<void(QWidget *)> LogonStep()
+    {
+        return [this](QWidget *d) {
+            Child<TkrComboBox>(d, "cmbDatabaseType")->setCurrentIndex(dtPostgreSQL);
+            SetText(d, "txtPGSServer", dbs.db.host);
+            SetText(d, "txtPGSDB", name);
+            SetText(d, "txtPGSPort", QString::number(dbs.db.port));
+            SetText(d, "txtUserName", dbs.db.user);
+            SetText(d, "txtPassword", dbs.db.password);
+            Child<QAbstractButton>(d, "btnOk")->click();
+        };
+    }
+    static QStringList Texts(QTreeWidget *t)
+    {
+        QStringList out;
+        QTreeWidgetItemIterator it(t);
+        for (; *it; ++it)
+            out << (*it)->text(0);
+        return out;
+    }
+    static QTreeWidgetItem *Row(QTreeWidget *t, const QString &text)
+    {
+        QTreeWidgetItemIterator it(t);
+        for (; *it; ++it)
+            if ((*it)->text(0) == text)
+                return *it;
+        return nullptr;
+    }
+
+    cattest::TestDatabases dbs;
+    QString name, excelAnswer;
+    QStringList proposals;
+    std::function<QString(QWidget *, const QString &)> savedExcel;
+};
+
+} // namespace
+
+TEST_F(CompareWindows, ANewUserComparesChoosesDirectionsSearchesAndExportsTheList)
+{
+    const QString family = krtest::registerNotoSansCjk();
+    ASSERT_FALSE(family.isEmpty());
+    QApplication::setFont(QFont(family, 9));
+    TfrmERD *w = ShopModel();
+    TkrModelInstance *m = w->Model()->Instance();
+    TkrEntityInstance *customer = m->Entities().FindPName(u"customer"_s, false);
+    ASSERT_TRUE(customer);
+    customer->Attributes().FindPName(u"email"_s, false)->SetDataLength(200);
+    m->SetModified(false);
+    gOption.ERDFolder = dir.path() + u'/';
+    excelAnswer = dir.path() + u"/list/DB同期.xlsx"_s;
+    krtest::MsgBoxScript answers;
+    bool compared = false;
+    krtest::ModalSteps steps({LogonStep(),
+                              [&](QWidget *d) {
+                                  EXPECT_EQ(d->windowTitle(), u"データベース同期"_s);
+                                  EXPECT_TRUE(Child<QRadioButton>(d, "rdoDefaultModel")->isChecked());
+                                  EXPECT_TRUE(Child<QRadioButton>(d, "rdoModelOnly")->isChecked());
+                                  EXPECT_FALSE(Child<QWidget>(d, "chkUser")->isEnabled());
+                                  // Users chosen, none ticked: refused, the dialog stays.
+                                  Child<QRadioButton>(d, "rdoCompUser")->click();
+                                  auto *users = Child<QListWidget>(d, "chkUser");
+                                  EXPECT_TRUE(users->isEnabled());
+                                  ASSERT_FALSE(users->findItems(u"public"_s, Qt::MatchExactly).isEmpty());
+                                  Child<QAbstractButton>(d, "btnOk")->click();
+                                  EXPECT_EQ(answers.seen.takeLast(), u"比較対象ユーザーを選択して下さい。"_s);
+                                  EXPECT_TRUE(d->isVisible());
+                                  Child<QRadioButton>(d, "rdoModelOnly")->click();
+                                  Child<QAbstractButton>(d, "btnOk")->click();
+                              },
+                              [&](QWidget *d) {
+                                  compared = true;
+                                  auto *f = qobject_cast<TfrmDBCompare *>(d);
+                                  ASSERT_TRUE(f);
+                                  QTreeWidget *t = f->List();
+                                  EXPECT_EQ(Texts(t), (QStringList{u"エンティティ"_s, u"public.customer"_s,
+                                                                   u"属性"_s, u"email"_s, u"データタイプ"_s}));
+                                  QTreeWidgetItem *type = Row(t, u"データタイプ"_s);
+                                  ASSERT_TRUE(type);
+                                  EXPECT_EQ(type->text(1), u"VARCHAR(200)"_s);
+                                  EXPECT_EQ(type->text(3), u"VARCHAR(120)"_s);
+                                  EXPECT_EQ(type->data(2, Qt::UserRole).toString(), u"1"_s);
+                                  EXPECT_FALSE(Child<QAbstractButton>(d, "btnOk")->isEnabled())
+                                      << "marked rows wait for the synchronisation";
+                                  // A double click steps the direction of the whole column.
+                                  t->setCurrentItem(type);
+                                  QTest::keyClick(t, Qt::Key_Space);
+                                  EXPECT_EQ(Row(t, u"email"_s)->data(2, Qt::UserRole).toString(), u"2"_s);
+                                  EXPECT_EQ(Row(t, u"エンティティ"_s)->data(2, Qt::UserRole).toString(), u"2"_s);
+                                  // Everything ignored: 開始 says nothing is marked.
+                                  t->setCurrentItem(Row(t, u"エンティティ"_s));
+                                  Child<QAction>(d, "actNone")->trigger();
+                                  auto *ok = Child<QAbstractButton>(d, "btnOk");
+                                  ASSERT_TRUE(ok->isEnabled());
+                                  ok->click();
+                                  EXPECT_EQ(answers.seen.takeLast(), u"同期方法が指定されていません。"_s);
+                                  // Searching.
+                                  auto *search = Child<QLineEdit>(d, "txtSearch");
+                                  search->setFocus();
+                                  QTest::keyClicks(search, u"EMAIL"_s);
+                                  t->setCurrentItem(nullptr);
+                                  QTest::keyClick(search, Qt::Key_Return);
+                                  EXPECT_EQ(t->currentItem(), Row(t, u"email"_s));
+                                  // A filter rebuilds with the default direction.
+                                  Child<QAction>(d, "actCheckAttribute")->trigger();
+                                  EXPECT_EQ(Texts(t), QStringList()) << "only the column differs";
+                                  Child<QAction>(d, "actCheckAttribute")->trigger();
+                                  EXPECT_EQ(Row(t, u"email"_s)->data(2, Qt::UserRole).toString(), u"1"_s);
+                                  // The list as a workbook.
+                                  Child<QAbstractButton>(d, "btnExcel")->click();
+                                  EXPECT_EQ(answers.seen.takeLast(), u"ファイルに出力しました。"_s);
+                                  QApplication::processEvents();
+                                  const QImage img = d->grab().toImage();
+                                  EXPECT_TRUE(img.save(QCoreApplication::applicationDirPath() +
+                                                       u"/krerano-dbcompare.png"_s));
+                                  for (const QString &text : {u"データベース値"_s, u"モデル変更"_s, u"エンティティ"_s})
+                                      EXPECT_TRUE(krtest::drawnInJapaneseFont(text, d->font())) << text.toStdString();
+                                  Child<QAbstractButton>(d, "btnCancel")->click();
+                              }});
+    Trigger("actDBComp");
+    EXPECT_EQ(steps.Taken, 3);
+    EXPECT_TRUE(compared);
+    EXPECT_EQ(proposals, QStringList{dir.path() + u"/DB同期.xlsx"_s});
+    std::unique_ptr<TkrWorkbook> book = TkrWorkbook::Open(excelAnswer);
+    ASSERT_TRUE(book);
+    EXPECT_EQ(book->ActiveSheet()->Text(6, 1), u"        ┗データタイプ"_s);
+    EXPECT_EQ(book->ActiveSheet()->Text(6, 3), u"←"_s);
+    EXPECT_EQ(gOption.ERDFolder, dir.path() + u"/list/"_s);
+    // Cancelling changes nothing in the model.
+    EXPECT_FALSE(m->Modified());
+    EXPECT_EQ(customer->Attributes().FindPName(u"email"_s, false)->DataLength(), 200);
+    EXPECT_TRUE(answers.seen.isEmpty()) << answers.seen.join(u'\n').toStdString();
+}
+
+TEST_F(CompareWindows, AModelLikeItsDatabaseHasNoDifference)
+{
+    ShopModel();
+    krtest::MsgBoxScript answers;
+    krtest::ModalSteps steps({LogonStep(), [&](QWidget *d) { Child<QAbstractButton>(d, "btnOk")->click(); }});
+    Trigger("actDBComp");
+    EXPECT_EQ(steps.Taken, 2);
+    EXPECT_EQ(answers.seen, QStringList{u"相違点がありませんでした。"_s});
+}
