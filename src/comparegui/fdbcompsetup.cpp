@@ -20,6 +20,7 @@
 #include "controls/mainhost.h"
 #include "controls/modelhost.h"
 #include "db/dbmodule.h"
+#include "db/doracle.h"
 #include "db/dpgs.h"
 #include "dbgui/flogon.h"
 #include "diagram/model.h"
@@ -166,6 +167,16 @@ void TfrmDBCompSetup::ShowWindow(TkrModelHost *owner)
     o.ServerName = server;
     o.Database = database;
     o.Port = port;
+    // The server's version decides what the comparison reads and writes.
+    if (TkrDbModule *module = CatalogueModuleFor(family(type))) {
+        if (type == dtOracle) {
+            o.DBVersion = module->GetDBVersion(0);
+            o.DBVersionEx = dmOracle().GetDBVersionEx(0);
+        } else if (type == dtPostgreSQL) {
+            o.DBVersion = module->GetDBVersion(0);
+            o.PostgresPlus = dmPostgreSQL().bPostgresPlus();
+        }
+    }
     DbProgramState().flgTrgReverse = true;
 
     TkrMainHost *main = TkrMainHost::Main();

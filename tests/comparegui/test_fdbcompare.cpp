@@ -151,6 +151,17 @@ TEST_F(CompareWindows, ANewUserComparesChoosesDirectionsSearchesAndExportsTheLis
                                   EXPECT_EQ(answers.seen.takeLast(), u"比較対象ユーザーを選択して下さい。"_s);
                                   EXPECT_TRUE(d->isVisible());
                                   Child<QRadioButton>(d, "rdoModelOnly")->click();
+                                  auto *pages = Child<QTabWidget>(d, "pagCompare");
+                                  for (int i = 0; i < 2; ++i) {
+                                      pages->setCurrentIndex(i);
+                                      QApplication::processEvents();
+                                      EXPECT_TRUE(d->grab().toImage().save(
+                                          QCoreApplication::applicationDirPath() +
+                                          u"/krerano-dbcompsetup-%1.png"_s.arg(i)));
+                                  }
+                                  pages->setCurrentIndex(0);
+                                  for (const QString &text : {u"デフォルトの同期方法"_s, u"比較対象ユーザー"_s})
+                                      EXPECT_TRUE(krtest::drawnInJapaneseFont(text, d->font())) << text.toStdString();
                                   Child<QAbstractButton>(d, "btnOk")->click();
                               },
                               [&](QWidget *d) {
@@ -211,6 +222,8 @@ TEST_F(CompareWindows, ANewUserComparesChoosesDirectionsSearchesAndExportsTheLis
     EXPECT_EQ(book->ActiveSheet()->Text(6, 1), u"        ┗データタイプ"_s);
     EXPECT_EQ(book->ActiveSheet()->Text(6, 3), u"←"_s);
     EXPECT_EQ(gOption.ERDFolder, dir.path() + u"/list/"_s);
+    // The logon's server version is kept with the model's options.
+    EXPECT_GE(m->DBOption.DBVersion, 100000);
     // Cancelling changes nothing in the model.
     EXPECT_FALSE(m->Modified());
     EXPECT_EQ(customer->Attributes().FindPName(u"email"_s, false)->DataLength(), 200);
