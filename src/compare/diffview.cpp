@@ -29,7 +29,47 @@ QString OneLine(QString s)
     return s.replace(u"\r\n"_s, u" "_s);
 }
 
+// Each child's place below its parent's: its text, and which of the
+// children of that text it is.
+template <class Fn> void WalkPlaces(TkrDiffNode *n, const QString &key, Fn fn)
+{
+    QHash<QString, int> seen;
+    for (const auto &c : n->Children) {
+        const int k = seen[c->Text]++;
+        const QString place = key + QChar(0x1f) + c->Text + u'#' + QString::number(k);
+        fn(c.get(), place);
+        WalkPlaces(c.get(), place, fn);
+    }
+}
+
+// Post-order: rows below first, so every combined code reads settled codes.
+void Recombine(TkrDiffNode *n)
+{
+    for (const auto &c : n->Children)
+        Recombine(c.get());
+    if (n->HasChildren() && n->Parent)
+        n->SubItems[1] = QString::number(TkrDiffTree::GetChildSyncCode(n));
+}
+
 } // namespace
+
+QHash<QString, QString> DiffCodes(const TkrDiffTree &tree)
+{
+    QHash<QString, QString> out;
+    WalkPlaces(const_cast<TkrDiffNode *>(tree.Root()), QString(),
+               [&](TkrDiffNode *n, const QString &place) { out.insert(place, n->SubItems[1]); });
+    return out;
+}
+
+void RestoreDiffCodes(TkrDiffTree &tree, const QHash<QString, QString> &codes)
+{
+    WalkPlaces(tree.Root(), QString(), [&](TkrDiffNode *n, const QString &place) {
+        if (!n->HasChildren())
+            if (const auto it = codes.constFind(place); it != codes.cend())
+                n->SubItems[1] = *it;
+    });
+    Recombine(tree.Root());
+}
 
 QList<TkrDiffNode *> DiffTreeOrder(const TkrDiffTree &tree)
 {

@@ -3,6 +3,7 @@
 // step of a double click, the searches, the check before a script is built,
 // and the difference list written as a workbook.
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -24,6 +25,13 @@ enum class TkrDiffSearch { FromTop, Forward, Backward };
 // next to from (from the top without one) and never wrap around.
 TkrDiffNode *FindDiffNode(const TkrDiffTree &tree, const QString &needle, TkrDiffSearch how,
                           const TkrDiffNode *from = nullptr);
+
+// The directions of the rows, each by its place (the texts from its folder
+// down, repeated texts counted), so that a rebuilt tree can take them again.
+QHash<QString, QString> DiffCodes(const TkrDiffTree &tree);
+// Gives the rows of a rebuilt tree the directions they had; a row with rows
+// below it holds their combined code again.
+void RestoreDiffCodes(TkrDiffTree &tree, const QHash<QString, QString> &codes);
 
 // The difference list: the header captions in row 1, then one row per node
 // in tree order, the text indented by level with "┗", the values and the

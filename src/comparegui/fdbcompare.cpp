@@ -109,7 +109,6 @@ TfrmDBCompare::TfrmDBCompare(TkrModelHost *owner, TCompDefault def, QWidget *par
         a->setChecked(true);
         SetActionImage(a, kKinds[i].Image);
         kinds->addAction(a);
-        // A rebuild starts every row from the default direction again.
         connect(a, &QAction::toggled, this, [this] { Rebuild(); });
         actCheck[i] = a;
     }
@@ -250,6 +249,8 @@ void TfrmDBCompare::Rebuild()
         FSetup.*kKinds[i].Flag = actCheck[i]->isChecked();
     try {
         BuildDiffTree(*FTree, FSetup, FScope);
+        // Rows shown again keep the direction the user gave them.
+        RestoreDiffCodes(*FTree, FCodes);
     } catch (const EkrError &e) {
         MsgBox(e.message(), MB_OK);
     }
@@ -311,6 +312,7 @@ void TfrmDBCompare::SetCode(int code)
     if (!n)
         return;
     FTree->SetSyncDirection(n, code);
+    FCodes.insert(DiffCodes(*FTree));
     ShowCodes();
     UpdateActions();
 }

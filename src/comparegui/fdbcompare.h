@@ -3,6 +3,7 @@
 // row, with the direction the user chooses for each.
 
 #include <QDialog>
+#include <QHash>
 #include <QStringList>
 
 #include <functional>
@@ -61,6 +62,8 @@ private:
     TkrCompareScope FScope;
     std::unique_ptr<TkrModelInstance> FDBModel;
     std::unique_ptr<TkrDiffTree> FTree;
+    // The directions the user chose, kept across the rebuilds of a filter.
+    QHash<QString, QString> FCodes;
     QAction *actCheck[6] = {};
     QAction *actImport, *actExport, *actNone, *actSearch, *actSearchForward, *actSearchBackward;
     TkrStrEdit *txtSearch;

@@ -95,3 +95,19 @@ TEST(DiffView, TheDifferenceListHoldsEveryRowIndentedByLevel)
     EXPECT_EQ(SyncArrow(u"0"_s), u"-"_s);
     EXPECT_DOUBLE_EQ(sheet->ColumnWidth(3), 5);
 }
+
+TEST(DiffView, ARebuiltTreeTakesTheDirectionsTheUserGave)
+{
+    Sample a;
+    a.tree.SetSyncDirection(a.name, 2);
+    a.tree.SetSyncDirection(a.view, 0);
+    const QHash<QString, QString> codes = DiffCodes(a.tree);
+    Sample b;
+    EXPECT_EQ(b.table->SubItems[1], u"1"_s);
+    RestoreDiffCodes(b.tree, codes);
+    EXPECT_EQ(b.name->SubItems[1], u"2"_s);
+    EXPECT_EQ(b.table->SubItems[1], u"2"_s);
+    EXPECT_EQ(b.entities->SubItems[1], u"3"_s) << "ABC_TABLE to the database, Abc to the model";
+    EXPECT_EQ(b.view->SubItems[1], u"0"_s);
+    EXPECT_EQ(b.views->SubItems[1], u"0"_s);
+}

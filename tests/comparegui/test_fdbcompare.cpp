@@ -197,11 +197,14 @@ TEST_F(CompareWindows, ANewUserComparesChoosesDirectionsSearchesAndExportsTheLis
                                   t->setCurrentItem(nullptr);
                                   QTest::keyClick(search, Qt::Key_Return);
                                   EXPECT_EQ(t->currentItem(), Row(t, u"email"_s));
-                                  // A filter rebuilds with the default direction.
+                                  // A filter hides and shows rows; they keep their direction.
+                                  t->setCurrentItem(Row(t, u"email"_s));
+                                  Child<QAction>(d, "actImport")->trigger();
                                   Child<QAction>(d, "actCheckAttribute")->trigger();
                                   EXPECT_EQ(Texts(t), QStringList()) << "only the column differs";
                                   Child<QAction>(d, "actCheckAttribute")->trigger();
                                   EXPECT_EQ(Row(t, u"email"_s)->data(2, Qt::UserRole).toString(), u"1"_s);
+                                  EXPECT_EQ(Row(t, u"エンティティ"_s)->data(2, Qt::UserRole).toString(), u"1"_s);
                                   // The list as a workbook.
                                   Child<QAbstractButton>(d, "btnExcel")->click();
                                   EXPECT_EQ(answers.seen.takeLast(), u"ファイルに出力しました。"_s);
