@@ -142,6 +142,8 @@ TfrmDBCompare::TfrmDBCompare(TkrModelHost *owner, TCompDefault def, QWidget *par
     lstCompare->setSelectionBehavior(QAbstractItemView::SelectRows);
     lstCompare->setEditTriggers(QAbstractItemView::NoEditTriggers);
     lstCompare->setIndentation(19);
+    // A double click steps the direction; it does not fold the row.
+    lstCompare->setExpandsOnDoubleClick(false);
     lstCompare->setColumnWidth(0, 240);
     lstCompare->setColumnWidth(1, 180);
     lstCompare->setColumnWidth(2, 40);
