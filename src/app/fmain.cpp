@@ -26,6 +26,7 @@
 #include "app/listcommands.h"
 #include "app/viewcommands.h"
 #include "app/reportcommands.h"
+#include "app/comparecommands.h"
 #include "app/forwardcommands.h"
 #include "app/modelcommands.h"
 #include "app/reversecommands.h"
@@ -596,6 +597,7 @@ void TfrmMain::CreateActions()
     InstallReverseCommands(this);
     InstallModelCommands(this);
     InstallReportCommands(this);
+    InstallCompareCommands(this);
     // The keys chosen in the options dialog and stored replace the built-in ones.
     for (int i = 0; i < kShortcutCount; ++i)
         if (QAction *a = FActions.value(QString::fromLatin1(kShortcutDefs[i].actionName)))

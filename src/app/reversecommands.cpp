@@ -3,7 +3,6 @@
 #include "app/fmain.h"
 #include "app/ferd.h"
 #include "common/kroption.h"
-#include "comparegui/fdbcompsetup.h"
 #include "diagram/model.h"
 #include "model/modelinstance.h"
 #include "reversegui/freversesetup.h"
@@ -16,9 +15,5 @@ void InstallReverseCommands(TfrmMain *main)
     main->SetCommand(QStringLiteral("actScriptReverse"), [main] {
         TfrmERD *w = main->GetActiveWindow();
         TfrmScriptReverse::ShowWindow(w ? w->Model()->Instance()->DBOption.DBType : gOption.DatabaseType);
-    });
-    main->SetCommand(QStringLiteral("actDBComp"), [main] {
-        if (TfrmERD *w = main->GetActiveWindow())
-            TfrmDBCompSetup::ShowWindow(w);
     });
 }

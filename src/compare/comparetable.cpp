@@ -705,7 +705,8 @@ TkrDiffNode *CompareRelation(TkrDiffTree &tree, const TkrCompareSetup &s, TkrDif
     if (!(type == dtHiRDB && usesPrimary(m) && usesPrimary(d)))
         tree.AddDiffNode(node, u"インデックス"_s, m->Index() ? m->Index()->PhysicalName() : QString(),
                          d->Index() ? d->Index()->PhysicalName() : QString());
-    if (type == dtSQLServer || type == dtSQLAzure)
+    // Every target that keeps an ON UPDATE action compares it.
+    if (type != dtOracle)
         tree.AddDiffNode(node, u"親の変更"_s, ActionText(m->ParentUpdate()), ActionText(d->ParentUpdate()));
     tree.AddDiffNode(node, u"親の削除"_s, ActionText(m->ParentDelete()), ActionText(d->ParentDelete()));
     tree.AddDiffNode(node, u"使用キー"_s, KeyText(m, true), KeyText(d, false));

@@ -1,5 +1,9 @@
 #include "compare/databaseside.h"
 
+#include <QSet>
+
+#include <algorithm>
+
 #include "db/dbmodule.h"
 #include "diagram/entitybox.h"
 #include "diagram/modelview.h"
@@ -84,7 +88,8 @@ TReverseItems CompareUserItems(TkrDbModule &module, const QStringList &users)
 
 std::unique_ptr<TkrModelInstance> ReadDatabaseSide(TkrDbModule &module, const TkrModelInstance &model,
                                                    const TReverseItems &items,
-                                                   const std::function<void(const QString &)> &log)
+                                                   const std::function<void(const QString &)> &log,
+                                                   int *passedOver)
 {
     auto db = std::make_unique<TkrModelInstance>();
     db->DBOption = model.DBOption;
@@ -102,9 +107,27 @@ std::unique_ptr<TkrModelInstance> ReadDatabaseSide(TkrDbModule &module, const Tk
         bool value;
         ~Restore() { flag = value; }
     } restore{state.flgTrgReverse, triggers};
+    // An object the database does not have is a difference, not a failure:
+    // its "not found" line is not counted as passed over.
+    QSet<QString> notFound;
+    for (const TReverseItem &i : items)
+        notFound.insert(i.ObjectType == kObjTypeView ? ViewNotFoundText(i.Schema, i.ObjectName)
+                                                     : EntityNotFoundText(i.Schema, i.ObjectName));
+    int missing = 0;
     TkrReverseRun run(module, *db, items);
-    if (log)
-        run.SetLog(log);
+    run.SetLog([&](const QString &line) {
+        missing += notFound.contains(line);
+        if (log)
+            log(line);
+    });
     run.Exec(true);
+    if (passedOver)
+        *passedOver = std::max(0, run.PassedOver() - missing);
     return db;
+}
+
+QString PassedOverText(int passedOver)
+{
+    return u"データベースの%1件のオブジェクトや定義をそのまま読み込めなかったため、その部分は比較されていません。"_s.arg(
+        passedOver);
 }

@@ -29,7 +29,12 @@ TReverseItems CompareUserItems(TkrDbModule &module, const QStringList &users);
 // A model with the compared model's options (keys, other keys and
 // relationships always read) and its name table, filled by a reverse run
 // over the items with their triggers and relationships. What the run raises
-// (a stop, a lost connection) passes on.
+// (a stop, a lost connection) passes on. passedOver receives how many
+// objects failed or held definitions the model cannot carry: those parts
+// are not compared.
 std::unique_ptr<TkrModelInstance> ReadDatabaseSide(TkrDbModule &module, const TkrModelInstance &model,
                                                    const TReverseItems &items,
-                                                   const std::function<void(const QString &)> &log = {});
+                                                   const std::function<void(const QString &)> &log = {},
+                                                   int *passedOver = nullptr);
+// The warning of a comparison whose database side was not read whole.
+QString PassedOverText(int passedOver);

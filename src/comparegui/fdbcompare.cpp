@@ -213,7 +213,7 @@ bool TfrmDBCompare::Prepare(const QStringList &users, int modelIndex, qint64 map
         TkrSQLWaitCursor wait;
         const TReverseItems items =
             users.isEmpty() ? CompareModelItems(FSetup, FScope) : CompareUserItems(*module, users);
-        FDBModel = ReadDatabaseSide(*module, *model, items);
+        FDBModel = ReadDatabaseSide(*module, *model, items, {}, &FPassedOver);
     } catch (const EAbort &) {
         return false;
     } catch (const EkrError &e) {
@@ -222,8 +222,12 @@ bool TfrmDBCompare::Prepare(const QStringList &users, int modelIndex, qint64 map
     }
     FSetup.Database = FDBModel.get();
     Rebuild();
+    // What was not read is never reported as no difference.
+    if (FPassedOver > 0)
+        MsgBox(PassedOverText(FPassedOver), MB_OK | MB_ICONWARNING);
     if (FTree->Root()->Count() == 0) {
-        MsgBox(u"相違点がありませんでした。"_s, MB_OK | MB_ICONINFORMATION);
+        if (FPassedOver == 0)
+            MsgBox(u"相違点がありませんでした。"_s, MB_OK | MB_ICONINFORMATION);
         return false;
     }
     return true;

@@ -64,6 +64,7 @@ private:
     std::unique_ptr<TkrDiffTree> FTree;
     // The directions the user chose, kept across the rebuilds of a filter.
     QHash<QString, QString> FCodes;
+    int FPassedOver = 0; // objects of the database side not read as they stand
     QAction *actCheck[6] = {};
     QAction *actImport, *actExport, *actNone, *actSearch, *actSearchForward, *actSearchBackward;
     TkrStrEdit *txtSearch;

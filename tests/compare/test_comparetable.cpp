@@ -82,11 +82,13 @@ TEST(CompareTable, ColumnsPairByNameAndEachDifferenceIsARow)
     Pair::Column(m, u"A"_s, u"NUMBER"_s, 5)->SetDefaultValue(u"0"_s);
     Pair::Column(m, u"B"_s, u"NUMBER"_s, 5)->SetDefaultValue(u"1"_s);
     Pair::Column(m, u"C"_s, u"CHAR"_s, 1)->SetDefaultValue(u"'A'"_s);
+    Pair::Column(m, u"D"_s, u"NUMBER"_s, 5)->SetDefaultValue(u"(1)"_s);
     Pair::Column(d, u"EXTRA"_s, u"DATE"_s);
     Pair::Column(d, u"id"_s, u"varchar2"_s, 10);
     Pair::Column(d, u"A"_s, u"NUMBER"_s, 5)->SetDefaultValue(u"((0))"_s);
     Pair::Column(d, u"B"_s, u"NUMBER"_s, 5)->SetDefaultValue(u"10"_s);
     Pair::Column(d, u"C"_s, u"CHAR"_s, 1)->SetDefaultValue(u"'A'::bpchar"_s);
+    Pair::Column(d, u"D"_s, u"NUMBER"_s, 5)->SetDefaultValue(u"1::integer"_s);
     TkrDiffNode *node = CompareEntity(p.tree, p.setup, p.folder, m, d);
     ASSERT_TRUE(node);
     EXPECT_EQ(node->Text, u"T"_s);
@@ -97,7 +99,8 @@ TEST(CompareTable, ColumnsPairByNameAndEachDifferenceIsARow)
         u"  ID"_s,
         // Type texts compare exactly; a key column gets no NOT NULL row.
         u"    データタイプ: VARCHAR2(10) | varchar2(10)"_s,
-        // 0 against ((0)) and 'A' against 'A'::bpchar agree; 1 and 10 do not.
+        // 0 against ((0)), 'A' against 'A'::bpchar and (1) against 1::integer
+        // agree; 1 and 10 do not.
         u"  B"_s,
         u"    デフォルト: 1 | 10"_s,
         // The database table has no key.
@@ -364,7 +367,7 @@ TEST(CompareKeys, IndexesWithoutContentAndOneSidedIndexes)
 
 TEST(CompareKeys, RelationshipsShowTheirKeysAndTheActionsTheTargetKeeps)
 {
-    for (const TkrDatabaseType type : {dtOracle, dtSQLServer}) {
+    for (const TkrDatabaseType type : {dtOracle, dtSQLServer, dtPostgreSQL, dtMySQL, dtDB2}) {
         Pair p(type);
         TkrEntityInstance *mp = rt::MakeEntity(p.model, u"P"_s, {u"A"_s, u"B"_s});
         TkrEntityInstance *mc = rt::MakeEntity(p.model, u"C"_s, {u"ID"_s});
@@ -383,7 +386,8 @@ TEST(CompareKeys, RelationshipsShowTheirKeysAndTheActionsTheTargetKeeps)
         const TkrDiffNode *g = Group(node, u"リレーションシップ"_s);
         ASSERT_TRUE(g);
         QStringList expected{u"FK_C"_s};
-        if (type == dtSQLServer)
+        // Oracle keeps no ON UPDATE action; every other target does.
+        if (type != dtOracle)
             expected << u"  親の変更: 連鎖 | 何もしない"_s;
         expected << u"  親の削除: NULL | 禁止"_s;
         EXPECT_EQ(Rows(g), expected) << Rows(g).join(u'\n').toStdString();

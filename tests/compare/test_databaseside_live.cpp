@@ -60,7 +60,7 @@ protected:
             scope.Views << v;
         QStringList log;
         dbSide = ReadDatabaseSide(module, *model, CompareModelItems(setup, scope),
-                                  [&](const QString &l) { log << l; });
+                                  [&](const QString &l) { log << l; }, &passedOver);
         setup.Database = dbSide.get();
         tree = std::make_unique<TkrDiffTree>(ddDatabase);
         BuildDiffTree(*tree, setup, scope);
@@ -73,6 +73,7 @@ protected:
     std::unique_ptr<TkrModelInstance> model, dbSide;
     TkrCompareSetup setup;
     std::unique_ptr<TkrDiffTree> tree;
+    int passedOver = -1;
 };
 
 } // namespace
@@ -81,6 +82,8 @@ TEST_F(CompareLive, AModelReadFromItsDatabaseComparesEqualAndEachChangeShowsAsIt
 {
     const QStringList fresh = Compare();
     EXPECT_EQ(fresh, QStringList()) << "a fresh read has no difference:\n" << fresh.join(u'\n').toStdString();
+    // The shop's ON DELETE SET DEFAULT is a definition the model cannot hold.
+    EXPECT_EQ(passedOver, 1);
     const bool triggers = DbProgramState().flgTrgReverse;
 
     TkrEntityInstance *customer = model->Entities().FindPName(u"customer"_s, false);
@@ -100,4 +103,22 @@ TEST_F(CompareLive, AModelReadFromItsDatabaseComparesEqualAndEachChangeShowsAsIt
     // Every new row starts as "change the database".
     EXPECT_EQ(tree->Root()->Child(0)->SubItems[1], u"2"_s);
     EXPECT_EQ(DbProgramState().flgTrgReverse, triggers) << "the program's flag goes back";
+}
+
+TEST_F(CompareLive, ATableMissingFromTheDatabaseIsADifferenceNotAFailure)
+{
+    auto *ghost = new TkrEntityInstance(model.get(), model->MaxID());
+    ghost->SetName(u"ghost"_s);
+    ghost->SetPhysicalName(u"ghost"_s);
+    ghost->SetSchema(u"public"_s);
+    TkrCompareScope scope;
+    scope.Entities << ghost;
+    QStringList log;
+    dbSide = ReadDatabaseSide(module, *model, CompareModelItems(setup, scope), [&](const QString &l) { log << l; },
+                              &passedOver);
+    EXPECT_EQ(passedOver, 0) << log.join(u'\n').toStdString();
+    setup.Database = dbSide.get();
+    TkrDiffTree tree(ddModel);
+    BuildDiffTree(tree, setup, scope);
+    EXPECT_EQ(Rows(tree.Root()), (QStringList{u"エンティティ"_s, u"  public.ghost: ghost | (存在しません)"_s}));
 }

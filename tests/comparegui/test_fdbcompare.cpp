@@ -16,6 +16,7 @@
 #include "app/apptestutil.h"
 #include "common/ddbmanager.h"
 #include "common/kroption.h"
+#include "compare/databaseside.h"
 #include "comparegui/fdbcompare.h"
 #include "controls/krstdcombo.h"
 #include "db/dpgs.h"
@@ -166,6 +167,8 @@ TEST_F(CompareWindows, ANewUserComparesChoosesDirectionsSearchesAndExportsTheLis
                               },
                               [&](QWidget *d) {
                                   compared = true;
+                                  EXPECT_EQ(answers.seen.takeFirst(), PassedOverText(1))
+                                      << "what the model cannot carry is named once";
                                   auto *f = qobject_cast<TfrmDBCompare *>(d);
                                   ASSERT_TRUE(f);
                                   QTreeWidget *t = f->List();
@@ -240,5 +243,7 @@ TEST_F(CompareWindows, AModelLikeItsDatabaseHasNoDifference)
     krtest::ModalSteps steps({LogonStep(), [&](QWidget *d) { Child<QAbstractButton>(d, "btnOk")->click(); }});
     Trigger("actDBComp");
     EXPECT_EQ(steps.Taken, 2);
-    EXPECT_EQ(answers.seen, QStringList{u"相違点がありませんでした。"_s});
+    // The shop holds a definition the model cannot carry: named, and never
+    // reported as no difference.
+    EXPECT_EQ(answers.seen, QStringList{PassedOverText(1)});
 }
