@@ -122,3 +122,76 @@ TEST_F(CompareLive, ATableMissingFromTheDatabaseIsADifferenceNotAFailure)
     BuildDiffTree(tree, setup, scope);
     EXPECT_EQ(Rows(tree.Root()), (QStringList{u"エンティティ"_s, u"  public.ghost: ghost | (存在しません)"_s}));
 }
+
+#include "db/dmysql.h"
+
+namespace {
+
+// A model read from a fixture compares equal to the database it was read from.
+struct FreshCase
+{
+    const char *env, *driver, *fixture;
+    TkrDatabaseType type;
+};
+
+QStringList FreshCompare(const FreshCase &c, int *passedOver)
+{
+    TestDatabases dbs;
+    if (!dbs.Open(c.env, QString::fromLatin1(c.driver))) {
+        ADD_FAILURE() << dbs.Failure().toStdString();
+        return {};
+    }
+    const bool my = c.type == dtMySQL;
+    const QString name = my ? dbs.Create("cmpf", u" CHARACTER SET utf8mb4"_s) : dbs.Create("cmpf");
+    const krtest::DbParams &db = dbs.db;
+    const QString err =
+        my ? RunClient(u"mariadb"_s,
+                       {u"--no-defaults"_s, u"-h"_s, db.host, u"-P"_s, QString::number(db.port), u"-u"_s, db.user,
+                        u"-p"_s + db.password, name},
+                       FixturePath(QString::fromLatin1(c.fixture)))
+           : dbs.LoadPgFixture(name, QString::fromLatin1(c.fixture));
+    if (!err.isEmpty()) {
+        ADD_FAILURE() << err.toStdString();
+        return {};
+    }
+    std::unique_ptr<TkrDbModule> module = NewLiveModule(c.type);
+    module->Connect(dbs.ParamsFor(name));
+    auto model = NewModel(c.type);
+    model->DBOption.Database = name;
+    const bool triggers = DbProgramState().flgTrgReverse;
+    DbProgramState().flgTrgReverse = true;
+    ReadSchema(*module, *model, my ? name : u"public"_s);
+    DbProgramState().flgTrgReverse = triggers;
+    TkrCompareSetup setup;
+    setup.Model = model.get();
+    setup.LogonUser = db.user;
+    setup.ConnectionDatabase = name;
+    TkrCompareScope scope;
+    for (TkrEntityInstance *e : model->Entities())
+        scope.Entities << e;
+    for (TkrViewInstance *v : model->Views())
+        scope.Views << v;
+    auto dbSide = ReadDatabaseSide(*module, *model, CompareModelItems(setup, scope), {}, passedOver);
+    setup.Database = dbSide.get();
+    TkrDiffTree tree(ddModel);
+    BuildDiffTree(tree, setup, scope);
+    module->Disconnect();
+    return Rows(tree.Root());
+}
+
+} // namespace
+
+TEST(CompareFresh, EveryFixtureComparesEqualToTheDatabaseItWasReadFrom)
+{
+    const FreshCase cases[] = {
+        {"KR_TEST_PG", "QPSQL", "postgresql_rich.sql", dtPostgreSQL},
+        {"KR_TEST_MYSQL", "QMYSQL", "mysql_shop.sql", dtMySQL},
+        {"KR_TEST_MYSQL", "QMYSQL", "mysql_rich.sql", dtMySQL},
+    };
+    for (const FreshCase &c : cases) {
+        int passedOver = -1;
+        const QStringList rows = FreshCompare(c, &passedOver);
+        EXPECT_EQ(rows, QStringList()) << c.fixture << "\n" << rows.join(u'\n').toStdString();
+        EXPECT_GE(passedOver, 0) << c.fixture;
+    }
+}
