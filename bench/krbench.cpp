@@ -22,6 +22,7 @@
 #include "krbench_ddl.h"
 #include "krbench_defs.h"
 #include "krbench_report.h"
+#include "krbench_dbcomp.h"
 #include "krbench_dict.h"
 #include "krbench_domains.h"
 #include "krbench_submodel.h"
@@ -258,7 +259,7 @@ int main(int argc, char **argv)
             "  tree FILE.zev [TEXT] | storage FILE.zev | entity FILE.zev NAME | lists FILE.zev\n"
             "  load FILE.zev | save FILE.zev OUT.zev | ddl FILE.zev TYPE OUT.sql\n"
             "  paint FILE.zev | route FILE.zev | reverse TYPE CONNINFO [OUT.zev] [--triggers]\n"
-            "  reverse-run TYPE CONNINFO [OUT.zev]\n"
+            "  reverse-run TYPE CONNINFO [OUT.zev] | dbcomp TYPE CONNINFO MODEL.zev\n"
             "  xlsx-write FORM.xlsx N OUT.xlsx | xlsx-read FILE.xlsx | import FILE.sql TYPE [OUT.zev]\n"
             "  open FILE.zev | place FILE.zev | move FILE.zev N | paste FILE.zev N\n"
             "  arrange FILE.zev | links FILE.zev | showtype FILE.zev | print FILE.zev [ZOOM [OUT.pdf]] | startup FILE.zev\n"
@@ -340,6 +341,8 @@ int main(int argc, char **argv)
             return RunDefsJob(args[1]);
         if (job == u"reportsetup" && args.size() == 1)
             return RunReportSetupJob();
+        if (job == u"dbcomp")
+            return RunDbCompJob(args.mid(1));
         if (job == u"dictfiles" && args.size() == 3)
             return RunDictFilesJob(args[1], args[2]);
         if (job == u"domains" && args.size() == 2)

@@ -98,6 +98,15 @@ reverse_jobs() {
       fi
       python3 -c "import sys; print(f'job=ratio-{sys.argv[1]}-{sys.argv[2]} seconds=0 items={sys.argv[2]} ratio={float(sys.argv[3]) / max(float(sys.argv[4]), 1e-6):.2f}')" \
         "$target" "$tables" "$(sed -n 's/.*seconds=\([0-9.]*\).*/\1/p' <<<"$ours")" "$theirs"
+      # The comparison of the generated model with the database made from it
+      # (no difference expected), against the dump tool and the plain read.
+      comp=$("$krbench" dbcomp "$target" "$conninfo" "$work/$dbname.zev" | sed "s/^job=dbcomp-$target /job=dbcomp-$target-$tables /")
+      echo "$comp"
+      for base in dump read; do
+        [ "$base" = dump ] && against=$theirs || against=$(sed -n 's/.*seconds=\([0-9.]*\).*/\1/p' <<<"$ours")
+        python3 -c "import sys; print(f'job=ratio-dbcomp-{sys.argv[1]}-{sys.argv[2]}-vs-{sys.argv[3]} seconds=0 items={sys.argv[2]} ratio={float(sys.argv[4]) / max(float(sys.argv[5]), 1e-6):.2f}')" \
+          "$target" "$tables" "$base" "$(sed -n 's/.*seconds=\([0-9.]*\).*/\1/p' <<<"$comp")" "$against"
+      done
       if [ "$target" = postgresql ]; then
         for base in dump read; do
           [ "$base" = dump ] && against=$theirs || against=$(sed -n 's/.*seconds=\([0-9.]*\).*/\1/p' <<<"$ours")
