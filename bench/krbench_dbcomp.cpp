@@ -15,8 +15,11 @@
 #include "model/modelinstance.h"
 #include "model/view.h"
 
-int RunDbCompJob(const QStringList &args)
+int RunDbCompJob(const QStringList &arguments)
 {
+    // --rows: every row of the tree on stderr, to see what differs.
+    QStringList args = arguments;
+    const bool rows = args.removeAll(QStringLiteral("--rows")) > 0;
     TkrDatabaseType type;
     if (args.size() != 3 || !TypeFromName(args[0], type) || (type != dtPostgreSQL && type != dtMySQL)) {
         std::fprintf(stderr, "krbench dbcomp: TYPE CONNINFO MODEL.zev, TYPE postgresql or mysql\n");
@@ -39,6 +42,8 @@ int RunDbCompJob(const QStringList &args)
     setup.Model = &model;
     setup.LogonUser = params.user;
     setup.ConnectionDatabase = params.database;
+    if (pg)
+        setup.PgDefaultSchema = PgCurrentSchema(module);
     TkrCompareScope scope;
     for (TkrEntityInstance *e : model.Entities())
         scope.Entities << e;
@@ -52,6 +57,10 @@ int RunDbCompJob(const QStringList &args)
     BuildDiffTree(tree, setup, scope);
     const double seconds = t.nsecsElapsed() / 1e9;
     module.Disconnect();
+    if (rows)
+        for (const TkrDiffNode *n : DiffTreeOrder(tree))
+            std::fprintf(stderr, "%s: %s | %s\n", qPrintable(n->Text), qPrintable(n->SubItems[0]),
+                         qPrintable(n->SubItems[2]));
     std::printf("job=dbcomp-%s seconds=%.3f items=%lld rows=%lld read=%.3f passedover=%d\n",
                 qPrintable(args[0].toLower()), seconds, static_cast<long long>(scope.Entities.size()),
                 static_cast<long long>(DiffTreeOrder(tree).size()), read, passedOver);

@@ -294,7 +294,7 @@ bool TextIsTrue(const QString &s)
 
 // The index's columns joined with ", "; on SQL Server a descending column
 // says so. The model side leaves its logical-only columns out.
-QString IndexColumns(const TkrIndex *ix, bool modelSide, bool sqlServer)
+QString IndexColumns(const TkrCompareSetup &s, const TkrIndex *ix, bool modelSide, bool sqlServer)
 {
     QStringList out;
     const TkrAttributeList &cols = ix->Columns();
@@ -303,7 +303,7 @@ QString IndexColumns(const TkrIndex *ix, bool modelSide, bool sqlServer)
         const TkrAttribute *c = cols[i];
         if (modelSide && c->ColumnType() == stLogical)
             continue;
-        QString t = c->ColumnName();
+        QString t = modelSide ? StoredName(s, c->ColumnName()) : c->ColumnName();
         if (sqlServer && !desc.isEmpty() && i < desc.size() && TextIsTrue(desc.at(i)))
             t += u" DESC"_s;
         out << t;
@@ -311,12 +311,12 @@ QString IndexColumns(const TkrIndex *ix, bool modelSide, bool sqlServer)
     return out.join(u", "_s);
 }
 
-QString AddedColumns(const TkrIndex *ix, bool modelSide)
+QString AddedColumns(const TkrCompareSetup &s, const TkrIndex *ix, bool modelSide)
 {
     QStringList out;
     for (const TkrAttribute *c : ix->AddColumns())
         if (!modelSide || c->ColumnType() != stLogical)
-            out << c->ColumnName();
+            out << (modelSide ? StoredName(s, c->ColumnName()) : c->ColumnName());
     return out.join(u", "_s);
 }
 
@@ -327,8 +327,9 @@ bool HasIndexContent(const TkrIndex *ix)
 
 // The parent key columns of a relationship with the child columns they feed:
 // "B=Y, A=X" for the key (A, B) linked to X and Y.
-QString KeyText(const TkrRelationInstance *r, bool modelSide)
+QString KeyText(const TkrCompareSetup &s, const TkrRelationInstance *r, bool modelSide)
 {
+    auto name = [&](const TkrAttribute *a) { return modelSide ? StoredName(s, a->ColumnName()) : a->ColumnName(); };
     QString out;
     const TkrEntityInstance *parent = r->ParentEntity();
     if (!parent)
@@ -345,12 +346,29 @@ QString KeyText(const TkrRelationInstance *r, bool modelSide)
                 continue;
             if (!out.isEmpty())
                 out += u", "_s;
-            out += c->ColumnName();
+            out += name(c);
             if (const TkrAttribute *child = r->GetChildAttr(c))
-                out += u'=' + child->ColumnName();
+                out += u'=' + name(child);
         }
     }
     return out;
+}
+
+// The name the server gives a primary key the DDL leaves unnamed.
+bool ServerKeyName(const TkrCompareSetup &s, const TkrIndex *dbKey)
+{
+    const QString &n = dbKey->PhysicalName();
+    switch (Target(s)) {
+    case dtPostgreSQL:
+        return dbKey->Entity() && n == dbKey->Entity()->PhysicalName() + u"_pkey"_s;
+    case dtMySQL:
+        return n == u"PRIMARY";
+    case dtSQLServer:
+    case dtSQLAzure:
+        return n.startsWith(u"PK__"_s);
+    default:
+        return n.startsWith(u"SYS_C"_s);
+    }
 }
 
 QString TriggerText(const TkrTrigger *t)
@@ -564,8 +582,32 @@ QString EffectiveSchema(const TkrCompareSetup &s, const QString &schema)
     case dtHiRDB:
     case dtSymfoware:
         return s.LogonUser;
+    case dtPostgreSQL:
+        // The schema the table was read from: pairing and reading agree.
+        return s.PgDefaultSchema.isEmpty() ? s.LogonUser : s.PgDefaultSchema;
     default:
         return {};
+    }
+}
+
+QString StoredName(const TkrCompareSetup &s, const QString &name)
+{
+    if (s.Model->DBOption.DQuote)
+        return name;
+    // A name in mixed case was quoted where it was made and is held as
+    // written; a name in the one case the server does not keep was folded.
+    const bool hasLower = name != name.toUpper();
+    const bool hasUpper = name != name.toLower();
+    switch (Target(s)) {
+    case dtPostgreSQL:
+        return hasLower ? name : name.toLower();
+    case dtOracle:
+    case dtDB2:
+    case dtHiRDB:
+    case dtSymfoware:
+        return hasUpper ? name : name.toUpper();
+    default:
+        return name;
     }
 }
 
@@ -666,13 +708,14 @@ TkrDiffNode *CompareIndex(TkrDiffTree &tree, const TkrCompareSetup &s, TkrDiffNo
     const TkrDatabaseType type = Target(s);
     const bool bothPrimary = m->Entity() && d->Entity() && m->Entity()->PrimaryKey() == m &&
                              d->Entity()->PrimaryKey() == d;
-    const bool systemName = m->PhysicalName().isEmpty() && d->PhysicalName().startsWith(u"SYS_C"_s);
+    // A key the model leaves unnamed gets its name from the server.
+    const bool systemName = m->PhysicalName().isEmpty() && ServerKeyName(s, d);
     if (!systemName && !(type == dtHiRDB && bothPrimary))
-        tree.AddDiffNode(node, u"インデックス名"_s, m->PhysicalName(), d->PhysicalName());
+        tree.AddDiffNode(node, u"インデックス名"_s, StoredName(s, m->PhysicalName()), d->PhysicalName());
     tree.AddDiffNode(node, u"インデックスタイプ"_s, IndexTypeText(m->IndexType()), IndexTypeText(d->IndexType()));
-    tree.AddDiffNode(node, u"カラム名"_s, IndexColumns(m, true, type == dtSQLServer),
-                     IndexColumns(d, false, s.Database->DBOption.DBType == dtSQLServer));
-    tree.AddDiffNode(node, u"付加列"_s, AddedColumns(m, true), AddedColumns(d, false));
+    tree.AddDiffNode(node, u"カラム名"_s, IndexColumns(s, m, true, type == dtSQLServer),
+                     IndexColumns(s, d, false, s.Database->DBOption.DBType == dtSQLServer));
+    tree.AddDiffNode(node, u"付加列"_s, AddedColumns(s, m, true), AddedColumns(s, d, false));
     if (type == dtSQLServer && m->Clustered() != d->Clustered())
         tree.AddDiffNode(node, u"クラスタ化"_s, BoolToText(m->Clustered()), BoolToText(d->Clustered()));
     tree.AddDiffNode(node, u"ファンクション索引"_s, m->FuncIdxDefinition(), d->FuncIdxDefinition());
@@ -698,18 +741,25 @@ TkrDiffNode *CompareRelation(TkrDiffTree &tree, const TkrCompareSetup &s, TkrDif
     TkrDiffNode *node = tree.Add(parent, m->PhysicalName(), TkrDiffNode::nkObject, kImageRelation, m, d);
     const TkrDatabaseType type = Target(s);
     auto name = [](const TkrEntityInstance *e) { return e ? e->PhysicalName() : QString(); };
-    tree.AddDiffNode(node, u"子エンティティ"_s, name(m->ChildEntity()), name(d->ChildEntity()));
-    auto usesPrimary = [](const TkrRelationInstance *r) {
-        return r->ParentEntity() && r->Index() && r->ParentEntity()->PrimaryKey() == r->Index();
+    tree.AddDiffNode(node, u"子エンティティ"_s, StoredName(s, name(m->ChildEntity())), name(d->ChildEntity()));
+    // A relationship without its own key index uses the parent's primary key.
+    auto keyOf = [](const TkrRelationInstance *r) -> const TkrIndex * {
+        return r->Index() ? r->Index() : r->ParentEntity() ? r->ParentEntity()->PrimaryKey() : nullptr;
     };
-    if (!(type == dtHiRDB && usesPrimary(m) && usesPrimary(d)))
-        tree.AddDiffNode(node, u"インデックス"_s, m->Index() ? m->Index()->PhysicalName() : QString(),
-                         d->Index() ? d->Index()->PhysicalName() : QString());
+    auto usesPrimary = [&](const TkrRelationInstance *r) {
+        return r->ParentEntity() && keyOf(r) && r->ParentEntity()->PrimaryKey() == keyOf(r);
+    };
+    const TkrIndex *mk = keyOf(m), *dk = keyOf(d);
+    const QString mkName = mk ? StoredName(s, mk->PhysicalName()) : QString();
+    const QString dkName = dk ? dk->PhysicalName() : QString();
+    const bool serverNamed = mk && mkName.isEmpty() && dk && usesPrimary(m) && usesPrimary(d) && ServerKeyName(s, dk);
+    if (!(type == dtHiRDB && usesPrimary(m) && usesPrimary(d)) && !serverNamed)
+        tree.AddDiffNode(node, u"インデックス"_s, mkName, dkName);
     // Every target that keeps an ON UPDATE action compares it.
     if (type != dtOracle)
         tree.AddDiffNode(node, u"親の変更"_s, ActionText(m->ParentUpdate()), ActionText(d->ParentUpdate()));
     tree.AddDiffNode(node, u"親の削除"_s, ActionText(m->ParentDelete()), ActionText(d->ParentDelete()));
-    tree.AddDiffNode(node, u"使用キー"_s, KeyText(m, true), KeyText(d, false));
+    tree.AddDiffNode(node, u"使用キー"_s, KeyText(s, m, true), KeyText(s, d, false));
     return tree.Close(node);
 }
 

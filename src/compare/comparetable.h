@@ -28,6 +28,9 @@ struct TkrCompareSetup
     // (MySQL) and the logon user (DB2 upper-cased, HiRDB, Symfoware).
     QString ConnectionDatabase;
     QString LogonUser;
+    // PostgreSQL: the schema an unqualified name resolves to on the
+    // connection (current_schema()); without it, the logon user's.
+    QString PgDefaultSchema;
     // The kind buttons; a first build passes them all on.
     bool Entities = true, Views = true;
     bool Attributes = true, Indexes = true, Relations = true, Triggers = true;
@@ -69,6 +72,12 @@ TkrDiffNode *CompareStorage(TkrDiffTree &tree, const TkrCompareSetup &setup, Tkr
                             const TkrStorage &model, const TkrStorage &db);
 TkrDiffNode *CompareView(TkrDiffTree &tree, const TkrCompareSetup &setup, TkrDiffNode *parent,
                          TkrViewInstance *model, TkrViewInstance *db);
+
+// A model's name as the database holds it: a name in the one case the
+// server folds to the other (upper case on PostgreSQL, lower case on Oracle,
+// DB2, HiRDB and Symfoware) was written without quotes and is held folded;
+// a name in mixed case, or any name of a model that quotes, as written.
+QString StoredName(const TkrCompareSetup &setup, const QString &name);
 
 // The CHECK text of a model column as the database would hold it: its rule
 // with the column's quoted name for the placeholder, and the IN list of a

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "db/dbmodule.h"
+#include "platform/dbsession.h"
 #include "diagram/entitybox.h"
 #include "diagram/modelview.h"
 #include "db/reverselist.h"
@@ -18,18 +19,10 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// The schema an object without one is read from. Unlike the pairing of the
-// tree, PostgreSQL reads it from the logon user's schema.
+// The schema an object without one is read from: the one it is paired by.
 QString ReadSchema(const TkrCompareSetup &s, const QString &schema)
 {
-    if (!schema.isEmpty())
-        return schema;
-    switch (s.Model->DBOption.DBType) {
-    case dtPostgreSQL:
-        return s.LogonUser;
-    default:
-        return EffectiveSchema(s, schema);
-    }
+    return EffectiveSchema(s, schema);
 }
 
 } // namespace
@@ -66,12 +59,14 @@ TReverseItems CompareModelItems(const TkrCompareSetup &s, const TkrCompareScope 
     auto wanted = [&](TkrShowType show, qint64 mapping) {
         return show != stLogical && (s.DBMappingID <= 0 || mapping == s.DBMappingID);
     };
+    // The catalogue holds the names as the server folded them.
+    auto stored = [&](const QString &name) { return StoredName(s, name); };
     for (const TkrEntityInstance *e : scope.Entities)
         if (wanted(e->ShowType(), e->DBMappingID()))
-            items.append({kObjTypeTable, ReadSchema(s, e->Schema()), e->PhysicalName()});
+            items.append({kObjTypeTable, stored(ReadSchema(s, e->Schema())), stored(e->PhysicalName())});
     for (const TkrViewInstance *v : scope.Views)
         if (wanted(v->ShowType(), v->DBMappingID()))
-            items.append({kObjTypeView, ReadSchema(s, v->GetSchema()), v->PhysicalName()});
+            items.append({kObjTypeView, stored(ReadSchema(s, v->GetSchema())), stored(v->PhysicalName())});
     return items;
 }
 
@@ -124,6 +119,15 @@ std::unique_ptr<TkrModelInstance> ReadDatabaseSide(TkrDbModule &module, const Tk
     if (passedOver)
         *passedOver = std::max(0, run.PassedOver() - missing);
     return db;
+}
+
+QString PgCurrentSchema(TkrDbModule &module)
+{
+    TkrDbSession *session = module.Session();
+    if (!session)
+        return {};
+    std::unique_ptr<TkrDbQuery> q = session->open(QStringLiteral("select current_schema()"));
+    return q && q->next() ? q->value(0).toString() : QString();
 }
 
 QString PassedOverText(int passedOver)

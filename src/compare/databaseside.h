@@ -36,5 +36,7 @@ std::unique_ptr<TkrModelInstance> ReadDatabaseSide(TkrDbModule &module, const Tk
                                                    const TReverseItems &items,
                                                    const std::function<void(const QString &)> &log = {},
                                                    int *passedOver = nullptr);
+// The schema unqualified names resolve to on a PostgreSQL connection.
+QString PgCurrentSchema(TkrDbModule &module);
 // The warning of a comparison whose database side was not read whole.
 QString PassedOverText(int passedOver);

@@ -208,6 +208,8 @@ bool TfrmDBCompare::Prepare(const QStringList &users, int modelIndex, qint64 map
     FSetup.RepStrChk = gOption.RepStrChk;
     FSetup.ConnectionDatabase = model->DBOption.Database;
     FSetup.LogonUser = module->LogonInfo().user;
+    if (type == dtPostgreSQL)
+        FSetup.PgDefaultSchema = PgCurrentSchema(*module);
     FScope = CompareScopeOf(*owner->Model(), users.isEmpty() ? modelIndex : 0, !users.isEmpty());
     try {
         TkrSQLWaitCursor wait;

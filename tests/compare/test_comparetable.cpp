@@ -369,6 +369,8 @@ TEST(CompareKeys, RelationshipsShowTheirKeysAndTheActionsTheTargetKeeps)
 {
     for (const TkrDatabaseType type : {dtOracle, dtSQLServer, dtPostgreSQL, dtMySQL, dtDB2}) {
         Pair p(type);
+        // Both sides hold the names as written.
+        p.model.DBOption.DQuote = true;
         TkrEntityInstance *mp = rt::MakeEntity(p.model, u"P"_s, {u"A"_s, u"B"_s});
         TkrEntityInstance *mc = rt::MakeEntity(p.model, u"C"_s, {u"ID"_s});
         TkrEntityInstance *dp = rt::MakeEntity(p.db, u"P"_s, {u"A"_s, u"B"_s});
@@ -515,4 +517,30 @@ TEST(CompareStorage, TargetsAndOptionsDecideWhatIsCompared)
         // Comparing leaves the model's output options as they were.
         EXPECT_TRUE(p.model.DBOption.ShowExtentPct) << c.what;
     }
+}
+
+TEST(CompareTable, NamesTheServerFoldedCompareAsItHoldsThem)
+{
+    struct Case
+    {
+        TkrDatabaseType type;
+        bool quoted;
+        QString name, stored;
+    } cases[] = {
+        {dtPostgreSQL, false, u"TABLE_0"_s, u"table_0"_s}, {dtPostgreSQL, false, u"OrderHead"_s, u"OrderHead"_s},
+        {dtPostgreSQL, true, u"TABLE_0"_s, u"TABLE_0"_s},  {dtOracle, false, u"order_line"_s, u"ORDER_LINE"_s},
+        {dtOracle, false, u"Mixed"_s, u"Mixed"_s},         {dtMySQL, false, u"TABLE_0"_s, u"TABLE_0"_s},
+    };
+    for (const Case &c : cases) {
+        Pair p(c.type);
+        p.model.DBOption.DQuote = c.quoted;
+        EXPECT_EQ(StoredName(p.setup, c.name), c.stored) << c.name.toStdString();
+    }
+    // An unnamed key against the name the server gave it is no difference.
+    Pair p(dtPostgreSQL);
+    TkrEntityInstance *m = rt::MakeEntity(p.model, u"T"_s, {u"ID"_s});
+    TkrEntityInstance *d = rt::MakeEntity(p.db, u"t"_s, {u"id"_s});
+    m->PrimaryKey()->SetPhysicalName(QString());
+    d->PrimaryKey()->SetPhysicalName(u"t_pkey"_s);
+    EXPECT_EQ(CompareEntity(p.tree, p.setup, p.folder, m, d), nullptr);
 }

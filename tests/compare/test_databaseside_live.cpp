@@ -105,6 +105,17 @@ TEST_F(CompareLive, AModelReadFromItsDatabaseComparesEqualAndEachChangeShowsAsIt
     EXPECT_EQ(DbProgramState().flgTrgReverse, triggers) << "the program's flag goes back";
 }
 
+TEST_F(CompareLive, TablesWithoutSchemaAreReadAndPairedWhereTheConnectionResolvesThem)
+{
+    for (TkrEntityInstance *e : model->Entities())
+        e->SetSchema(QString());
+    for (TkrViewInstance *v : model->Views())
+        v->SetSchema(QString());
+    setup.PgDefaultSchema = PgCurrentSchema(module);
+    EXPECT_EQ(setup.PgDefaultSchema, u"public"_s);
+    EXPECT_EQ(Compare(), QStringList());
+}
+
 TEST_F(CompareLive, ATableMissingFromTheDatabaseIsADifferenceNotAFailure)
 {
     auto *ghost = new TkrEntityInstance(model.get(), model->MaxID());
