@@ -166,15 +166,14 @@ public:
                 y += kRowStep;
             L = y + kRowStep;
         }
-        // The first row of that pass whose value fits the limit.
-        const int last = RowY(tail) <= L ? tail : int(FBound.size());
-        for (int row = 0; row < last; ++row) {
+        // The first row of that pass whose value fits the limit; best came
+        // from one, or from the tail.
+        for (int row = 0; row < tail; ++row) {
             if (bounded && (FBound[size_t(row)] > L || SizeBound(row, w - FMinW, h - FMinH) > L))
                 continue;
             if (RowValue(row, w, h, L) != kNone)
                 return {FirstFree(row, w, h), RowY(row)};
         }
-        Q_ASSERT(last == tail);
         return {kStartX, RowY(tail)};
     }
 
