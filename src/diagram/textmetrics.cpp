@@ -33,7 +33,7 @@ struct Metrics
     QFontMetrics FM;
     QHash<QString, int> Widths;
 };
-constexpr qsizetype kMaxWidths = 100000;
+constexpr qsizetype kMaxWidths = 250000;
 
 QHash<MetricsKey, std::shared_ptr<Metrics>> &Cache()
 {
