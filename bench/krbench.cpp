@@ -262,7 +262,7 @@ int main(int argc, char **argv)
             "  reverse-run TYPE CONNINFO [OUT.zev] | dbcomp TYPE CONNINFO MODEL.zev\n"
             "  xlsx-write FORM.xlsx N OUT.xlsx | xlsx-read FILE.xlsx | import FILE.sql TYPE [OUT.zev]\n"
             "  open FILE.zev | place FILE.zev | move FILE.zev N | paste FILE.zev N\n"
-            "  arrange FILE.zev | links FILE.zev | showtype FILE.zev | print FILE.zev [ZOOM [OUT.pdf]] | startup FILE.zev\n"
+            "  arrange FILE.zev [OUT.zev] | links FILE.zev | showtype FILE.zev | print FILE.zev [ZOOM [OUT.pdf]] | startup FILE.zev\n"
             "  convert FILE.zev TYPE | dictfiles FILE.zev DIR | defs FILE.zev | domains FILE.zev\n"
             "  submodel FILE.zev | properties FILE.zev TYPE | reportsetup\n"
             "  run FILE.sql TYPE [CONNINFO] | validate FILE.zev | rename FILE.zev | preview FILE.zev TYPE\n");
@@ -369,8 +369,8 @@ int main(int argc, char **argv)
             return RunXlsxReadJob(args[1]);
         if (job == u"import")
             return RunImportJob(args.mid(1));
-        if (job == u"arrange" && args.size() == 2)
-            return RunArrangeJob(args[1]);
+        if (job == u"arrange" && (args.size() == 2 || args.size() == 3))
+            return RunArrangeJob(args[1], args.value(2));
         if (job == u"links" && args.size() == 2)
             return RunLinksJob(args[1]);
         if (job == u"showtype" && args.size() == 2)

@@ -15,7 +15,7 @@
 #include "model/modelinstance.h"
 #include "model/relationship.h"
 
-int RunArrangeJob(const QString &file)
+int RunArrangeJob(const QString &file, const QString &out)
 {
     // The best of three runs, each on the model as stored, so that one
     // descheduled run on a busy machine does not decide the figure.
@@ -31,6 +31,14 @@ int RunArrangeJob(const QString &file)
         ArrangeAllBoxes(main);
         best = std::min(best, t.nsecsElapsed() / 1e9);
         items = main->Entities().Count() + main->Views().Count();
+        if (!out.isEmpty() && round == 2) {
+            // Every other page arranged too, for comparing saved routes and places.
+            for (qsizetype p = 1; p < doc.ModelViewCount(); ++p) {
+                doc.ModelView(p)->SetAjustGrid(false);
+                ArrangeAllBoxes(doc.ModelView(p));
+            }
+            doc.SaveToFile(out);
+        }
     }
     std::printf("job=arrange seconds=%.3f items=%lld\n", best, items);
     return 0;

@@ -74,43 +74,30 @@ void TkrXmlWriter::Sync()
         flush();
 }
 
-// Names, comments and the like go out as they are; a lone surrogate loses the piece and breaks
-// everything text written after it, like the stream writer's encoder.
-void TkrXmlWriter::Raw(QStringView s)
+namespace {
+
+// s as UTF-8 at p (at most three bytes a unit); false at a lone surrogate.
+bool PutRaw(char *&p, QStringView s)
 {
-    if (m_encoderBroken)
-        return;
-    const qsizetype start = m_buf->size();
-    m_buf->resize(start + s.size() * 3);
-    char *const begin = m_buf->data() + start;
-    char *p = begin;
     const char16_t *u = s.utf16();
     const qsizetype n = s.size();
     for (qsizetype i = 0; i < n; ++i) {
         char32_t c = u[i];
         if (QChar::isSurrogate(c)) {
-            if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(u[i + 1])) {
+            if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(u[i + 1]))
                 c = QChar::surrogateToUcs4(char16_t(c), u[++i]);
-            } else {
-                m_encoderBroken = m_encodingError = true;
-                m_buf->resize(start);
-                return;
-            }
+            else
+                return false;
         }
         PutUtf8(p, c);
     }
-    m_buf->resize(start + (p - begin));
+    return true;
 }
 
-bool TkrXmlWriter::Escaped(QStringView s, bool attribute)
+// s escaped as UTF-8 at p (at most six bytes a unit); characters XML cannot
+// carry are dropped and set bad. False at a lone surrogate.
+bool PutEscaped(char *&p, QStringView s, bool attribute, bool &bad)
 {
-    if (m_encoderBroken)
-        return true;
-    bool bad = false;
-    const qsizetype start = m_buf->size();
-    m_buf->resize(start + s.size() * 6);
-    char *const begin = m_buf->data() + start;
-    char *p = begin;
     const char16_t *u = s.utf16();
     const qsizetype n = s.size();
     auto put = [&p](const char *lit, int len) {
@@ -164,15 +151,49 @@ bool TkrXmlWriter::Escaped(QStringView s, bool attribute)
             continue;
         }
         if (QChar::isSurrogate(c)) {
-            if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(u[i + 1])) {
+            if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(u[i + 1]))
                 c = QChar::surrogateToUcs4(char16_t(c), u[++i]);
-            } else {
-                m_encoderBroken = m_encodingError = true;
-                m_buf->resize(start);
+            else
                 return false;
-            }
         }
         PutUtf8(p, c);
+    }
+    return true;
+}
+
+} // namespace
+
+// Names, comments and the like go out as they are; a lone surrogate loses the piece and breaks
+// everything text written after it, like the stream writer's encoder.
+void TkrXmlWriter::Raw(QStringView s)
+{
+    if (m_encoderBroken)
+        return;
+    const qsizetype start = m_buf->size();
+    m_buf->resize(start + s.size() * 3);
+    char *const begin = m_buf->data() + start;
+    char *p = begin;
+    if (!PutRaw(p, s)) {
+        m_encoderBroken = m_encodingError = true;
+        m_buf->resize(start);
+        return;
+    }
+    m_buf->resize(start + (p - begin));
+}
+
+bool TkrXmlWriter::Escaped(QStringView s, bool attribute)
+{
+    if (m_encoderBroken)
+        return true;
+    bool bad = false;
+    const qsizetype start = m_buf->size();
+    m_buf->resize(start + s.size() * 6);
+    char *const begin = m_buf->data() + start;
+    char *p = begin;
+    if (!PutEscaped(p, s, attribute, bad)) {
+        m_encoderBroken = m_encodingError = true;
+        m_buf->resize(start);
+        return false;
     }
     m_buf->resize(start + (p - begin));
     m_encodingError = m_encodingError || bad;
@@ -281,10 +302,35 @@ void TkrXmlWriter::writeEndElement()
 void TkrXmlWriter::writeAttribute(const QString &name, const QString &value)
 {
     if (m_inStartElement) {
-        if (name == u"ID")
+        if (name == QStringView(u"ID"))
             m_curID = value;
-        else if (name == u"L-NAME" || (name == u"NAME" && m_curName.isEmpty()))
+        else if (name == QStringView(u"L-NAME") || (name == QStringView(u"NAME") && m_curName.isEmpty()))
             m_curName = value;
+    }
+    // Most attributes: room made once and the whole written in place; a
+    // lone surrogate takes the piece by piece way, which knows what it loses.
+    if (!m_encoderBroken) {
+        const qsizetype start = m_buf->size();
+        m_buf->resize(start + 4 + name.size() * 3 + value.size() * 6);
+        char *const begin = m_buf->data() + start;
+        char *p = begin;
+        *p++ = ' ';
+        bool bad = false;
+        if (PutRaw(p, name)) {
+            *p++ = '=';
+            *p++ = '"';
+            if (PutEscaped(p, value, true, bad)) {
+                *p++ = '"';
+                m_buf->resize(start + (p - begin));
+                if (bad) {
+                    m_encodingError = true;
+                    NoteBadText(name);
+                }
+                Sync();
+                return;
+            }
+        }
+        m_buf->resize(start);
     }
     Lit(" ");
     Raw(name);
@@ -292,6 +338,42 @@ void TkrXmlWriter::writeAttribute(const QString &name, const QString &value)
     if (!Escaped(value, true))
         NoteBadText(name);
     Lit("\"");
+    Sync();
+}
+
+void TkrXmlWriter::writeNumberAttribute(const QString &name, qint64 value)
+{
+    char digits[24];
+    char *end = digits + sizeof digits;
+    char *d = end;
+    quint64 v = value < 0 ? 0 - quint64(value) : quint64(value);
+    do {
+        *--d = char('0' + v % 10);
+        v /= 10;
+    } while (v != 0);
+    if (value < 0)
+        *--d = '-';
+    if (m_encoderBroken || (m_inStartElement && (name == QStringView(u"ID") || name == QStringView(u"L-NAME") ||
+                                                 name == QStringView(u"NAME")))) {
+        writeAttribute(name, QString::fromLatin1(d, end - d));
+        return;
+    }
+    const qsizetype start = m_buf->size();
+    m_buf->resize(start + 4 + name.size() * 3 + (end - d));
+    char *const begin = m_buf->data() + start;
+    char *p = begin;
+    *p++ = ' ';
+    if (!PutRaw(p, name)) {
+        m_buf->resize(start);
+        writeAttribute(name, QString::fromLatin1(d, end - d));
+        return;
+    }
+    *p++ = '=';
+    *p++ = '"';
+    memcpy(p, d, size_t(end - d));
+    p += end - d;
+    *p++ = '"';
+    m_buf->resize(start + (p - begin));
     Sync();
 }
 

@@ -48,6 +48,8 @@ public:
     void writeEmptyElement(const QString &name);
     void writeEndElement();
     void writeAttribute(const QString &name, const QString &value);
+    // The same as writeAttribute(name, QString::number(value)).
+    void writeNumberAttribute(const QString &name, qint64 value);
     void writeCharacters(const QString &text);
     void writeCDATA(const QString &text);
     void writeComment(const QString &text);

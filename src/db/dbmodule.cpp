@@ -237,6 +237,16 @@ std::unique_ptr<TkrDbQuery> TkrDbModule::Open(const QString &sql, const TkrDbPar
     return q;
 }
 
+std::unique_ptr<TkrDbQuery> TkrDbModule::OpenWhole(const QString &sql, const TkrDbParams &params)
+{
+    TkrDbSession &session = RequireSession();
+    ++m_statements;
+    auto q = session.openWhole(sql, params);
+    if (!q)
+        RaiseSessionError();
+    return q;
+}
+
 std::unique_ptr<TkrDbQuery> TkrDbModule::TryOpen(const QString &sql, const TkrDbParams &params)
 {
     TkrDbSession &session = RequireSession();
@@ -252,7 +262,7 @@ void TkrDbModule::PassOver(const QString &object, const QString &property, const
 QHash<QString, QList<TkrCatalogueRow>> TkrDbModule::ReadRowsByName(const QString &sql, const QString &schema)
 {
     QHash<QString, QList<TkrCatalogueRow>> rows;
-    auto q = Open(sql, {schema});
+    auto q = OpenWhole(sql, {schema});
     while (q->next()) {
         TkrCatalogueRow row = ReadCatalogueRow(*q);
         rows[RowText(row, 0)].append(std::move(row));
@@ -291,7 +301,7 @@ const TkrCatalogueRow &TkrDbModule::TableRow(CatalogueRowByName &tables, const Q
 QHash<qint64, QList<TkrCatalogueRow>> TkrDbModule::ReadRowsByNumber(const QString &sql, const QString &schema)
 {
     QHash<qint64, QList<TkrCatalogueRow>> rows;
-    auto q = Open(sql, {schema});
+    auto q = OpenWhole(sql, {schema});
     while (q->next()) {
         TkrCatalogueRow row = ReadCatalogueRow(*q);
         rows[RowInt(row, 0)].append(std::move(row));
@@ -302,7 +312,7 @@ QHash<qint64, QList<TkrCatalogueRow>> TkrDbModule::ReadRowsByNumber(const QStrin
 QHash<QString, TkrCatalogueRow> TkrDbModule::ReadRowByName(const QString &sql, const QString &schema)
 {
     QHash<QString, TkrCatalogueRow> rows;
-    auto q = Open(sql, {schema});
+    auto q = OpenWhole(sql, {schema});
     while (q->next()) {
         TkrCatalogueRow row = ReadCatalogueRow(*q);
         const QString name = RowText(row, 0);
@@ -316,7 +326,7 @@ void TkrDbModule::AppendObjects(QList<TkrDbObjectRef> &out, const QString &sql, 
                                 TkrDbObjectRef::Kind kind, bool withOID,
                                 const std::function<TkrDbObjectRef::Kind(const TkrCatalogueRow &)> &kindOf)
 {
-    auto q = Open(sql, {schema});
+    auto q = OpenWhole(sql, {schema});
     const int comment = q->fieldIndex(u"obj_comment"_s), args = q->fieldIndex(u"obj_args"_s),
               returns = q->fieldIndex(u"obj_returns"_s);
     while (q->next()) {

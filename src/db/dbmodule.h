@@ -169,6 +169,8 @@ public:
 protected:
     // Opens a question with bound values; raises the session's error.
     std::unique_ptr<TkrDbQuery> Open(const QString &sql, const TkrDbParams &params = {});
+    // The same for a question whose rows are all read at once.
+    std::unique_ptr<TkrDbQuery> OpenWhole(const QString &sql, const TkrDbParams &params = {});
     // The same without raising: none when the server refused it.
     std::unique_ptr<TkrDbQuery> TryOpen(const QString &sql, const TkrDbParams &params = {});
     // A note of a property the model does not get as the server has it.

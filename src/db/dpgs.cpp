@@ -414,7 +414,7 @@ const QHash<qint64, QList<TdmPostgreSQL::Row>> &TdmPostgreSQL::DatabaseRows(Cata
 {
     return ReadOnce(kind, [&] {
         QHash<qint64, QList<Row>> rows;
-        auto q = Open(sql);
+        auto q = OpenWhole(sql);
         while (q->next()) {
             Row row = ReadCatalogueRow(*q);
             rows[RowInt(row, 0)].append(std::move(row));
@@ -813,7 +813,7 @@ void TdmPostgreSQL::ReverseRelation(TkrModelInstance *AModel)
         tables.insert(TableKey(e->Schema(), e->PhysicalName()));
     qint64 current = -1;
     bool wanted = false;
-    auto q = Open(kForeignKeysSql);
+    auto q = OpenWhole(kForeignKeysSql);
     while (q->next()) {
         const Row row = ReadCatalogueRow(*q);
         if (RowInt(row, 0) != current) {
@@ -863,7 +863,7 @@ TkrSource *TdmPostgreSQL::ReverseSource(TkrModelInstance *AModel, const QString 
     SchemaCache &c = Cache(ASchema);
     ReadOnce(c.routines, [&] {
         QHash<qint64, Row> routines;
-        auto q = Open(kRoutinesSql, {ASchema});
+        auto q = OpenWhole(kRoutinesSql, {ASchema});
         while (q->next()) {
             Row row = ReadCatalogueRow(*q);
             routines.insert(RowInt(row, 0), row);

@@ -86,9 +86,10 @@ constexpr int kNone = INT_MAX;
 class ArrangePlacer
 {
 public:
-    ArrangePlacer(const TkrModelView *view, int minWidth, int minHeight)
+    ArrangePlacer(const TkrModelView *view, int minWidth, int minHeight, int maxHeight)
         : FMinW(minWidth)
         , FMinH(minHeight)
+        , FMaxH(maxHeight)
     {
         int order = 0;
         for (const TkrRectObject *b : view->RItems())
@@ -107,8 +108,10 @@ public:
     void TakeWaiting(const TkrRectObject *b)
     {
         const auto it = FWaiting.constFind(b);
-        if (it != FWaiting.cend())
+        if (it != FWaiting.cend()) {
             FObst[*it].Alive = false;
+            Forget(FObst[*it].R);
+        }
     }
     void AddPlaced(const TkrRectObject *b) { AddObstacle(b->OrgRect(), FOrder.value(b), true); }
 
@@ -134,14 +137,26 @@ public:
         // Later passes walk the rows 16, 48, 80 ... under a growing limit.
         const bool bounded = w >= FMinW && h >= FMinH;
         UpdateRows();
-        FWalked.clear();
         const int tail = FTailRow;
         const int tailValue = std::max(RowY(tail), kStartX);
         int best = tailValue;
+        // The rows that may do better than the tail, by a bound for this
+        // box's own size, so that walking them lowest first soon leaves the
+        // rest out. Rows are few (a page's height over 32), walks are long.
+        FCandidates.clear();
         for (auto it = FByBound.cbegin(); it != FByBound.cend(); ++it) {
             if (bounded && it->first >= best)
                 break;
-            const int v = RowValue(it->second, w, h, best);
+            const int bound = bounded ? SizeBound(it->second, w - FMinW, h - FMinH) : RowY(it->second);
+            if (!bounded || bound < best)
+                FCandidates.push_back({bound, it->second});
+        }
+        if (bounded)
+            std::sort(FCandidates.begin(), FCandidates.end());
+        for (const auto &[bound, row] : FCandidates) {
+            if (bounded && bound >= best)
+                break;
+            const int v = RowValue(row, w, h, best);
             if (v != kNone)
                 best = std::min(best, v);
         }
@@ -151,19 +166,15 @@ public:
                 y += kRowStep;
             L = y + kRowStep;
         }
-        // The first row of that pass whose value fits the limit.
-        int ansRow = RowY(tail) <= L ? tail : kNone;
-        for (auto it = FByBound.cbegin(); it != FByBound.cend(); ++it) {
-            if (bounded && it->first > L)
-                break;
-            if (it->second >= ansRow)
+        // The first row of that pass whose value fits the limit; best came
+        // from one, or from the tail.
+        for (int row = 0; row < tail; ++row) {
+            if (bounded && (FBound[size_t(row)] > L || SizeBound(row, w - FMinW, h - FMinH) > L))
                 continue;
-            if (RowValue(it->second, w, h, L) != kNone)
-                ansRow = it->second;
+            if (RowValue(row, w, h, L) != kNone)
+                return {FirstFree(row, w, h), RowY(row)};
         }
-        if (ansRow == tail)
-            return {kStartX, RowY(tail)};
-        return {FWalked.value(ansRow).second, RowY(ansRow)};
+        return {kStartX, RowY(tail)};
     }
 
 private:
@@ -195,6 +206,7 @@ private:
                 cell.insert(std::upper_bound(cell.begin(), cell.end(), order, higher), index);
             }
         FMaxBottom = std::max(FMaxBottom, r.Bottom);
+        Forget(r);
         if (permanent)
             FPending.push_back(index);
         return index;
@@ -237,22 +249,40 @@ private:
         }
     }
 
-    // max(row Y, first free X) when it is at most cap, else kNone; a row is
-    // walked once per search unless a larger cap needs it again.
+    // The first free X of a later pass's row from kStartX on, however far.
+    // A row's walk for one size is kept until a box near the row comes or
+    // goes: boxes come in few sizes, and most rows stay as they were from
+    // one search to the next.
+    int FirstFree(int row, int w, int h)
+    {
+        if (h > FMaxH)
+            return Walk(kStartX, RowY(row), w, h, INT_MAX);
+        if (size_t(row) >= FWalks.size())
+            FWalks.resize(size_t(row) + 1);
+        std::vector<KeptWalk> &kept = FWalks[size_t(row)];
+        for (const KeptWalk &k : kept)
+            if (k.W == w && k.H == h)
+                return k.X;
+        const int x = Walk(kStartX, RowY(row), w, h, INT_MAX);
+        kept.push_back({w, h, x});
+        return x;
+    }
+
+    // max(row Y, first free X) when it is at most cap, else kNone. A walk
+    // only moves right, so one that ends past cap is one cut off at cap.
     int RowValue(int row, int w, int h, int cap)
     {
-        const auto it = FWalked.constFind(row);
-        int f;
-        if (it != FWalked.cend() && (it->second != kNone || it->first >= cap)) {
-            f = it->second;
-        } else {
-            f = Walk(kStartX, RowY(row), w, h, cap);
-            FWalked.insert(row, {cap, f});
-        }
-        if (f == kNone)
-            return kNone;
-        const int v = std::max(RowY(row), f);
+        const int v = std::max(RowY(row), FirstFree(row, w, h));
         return v <= cap ? v : kNone;
+    }
+
+    // The kept walks of the rows whose search rectangles r meets, for any
+    // box up to the tallest.
+    void Forget(const TRect &r)
+    {
+        const int first = std::max(0, (r.Top - FMaxH - kMargin - kStartY + kRowStep - 1) / kRowStep);
+        for (int row = first; size_t(row) < FWalks.size() && RowY(row) <= r.Bottom + kMargin; ++row)
+            FWalks[size_t(row)].clear();
     }
 
     // Brings the rows' bounds up to date with the obstacles added since.
@@ -265,6 +295,7 @@ private:
             ++tail;
         for (int row = int(FRows.size()); row < tail; ++row) {
             FRows.push_back({});
+            FGaps.push_back({});
             FBound.push_back(kNone);
             SetBound(row);
         }
@@ -298,9 +329,33 @@ private:
         spans.emplace(a, b);
     }
 
+    // A lower bound of max(row Y, first free X) for a box wider than the
+    // smallest by wider and taller by taller. Such a box is blocked wherever
+    // the smallest is and as far again to the left of each span; and in this
+    // row wherever the smallest is in the rows below that its extra height
+    // reaches. So it starts no sooner than the first gap at least as wide in
+    // each of those rows.
+    int SizeBound(int row, int wider, int taller) const
+    {
+        int x = kStartX;
+        const int last = std::min(row + taller / kRowStep, int(FGaps.size()) - 1);
+        for (int r = row; r <= last; ++r) {
+            const Gaps &g = FGaps[size_t(r)];
+            // Gaps by start with widths rising: the first wide enough.
+            const auto it =
+                std::lower_bound(g.Rising.begin(), g.Rising.end(), wider + 1,
+                                 [](const std::pair<int, int> &gap, int need) { return gap.second < need; });
+            x = std::max(x, it != g.Rising.end() ? it->first : g.End);
+        }
+        return std::max(RowY(row), x);
+    }
+
     void SetBound(int row)
     {
         int lb = kStartX;
+        Gaps &gaps = FGaps[size_t(row)];
+        gaps.Rising.clear();
+        gaps.End = kStartX;
         // Rows the waiting strips reach come and go; they get no bound.
         if (RowY(row) - kMargin > FWaitBottom) {
             const std::map<int, int> &spans = FRows[row];
@@ -310,6 +365,15 @@ private:
                 if (it->first <= kStartX && it->second >= kStartX)
                     lb = it->second + 1;
             }
+            int x = kStartX;
+            for (const auto &[a, b] : spans) {
+                if (b < x)
+                    continue;
+                if (a > x && (gaps.Rising.empty() || a - x > gaps.Rising.back().second))
+                    gaps.Rising.push_back({x, a - x});
+                x = std::max(x, b + 1);
+            }
+            gaps.End = x;
         }
         const int value = std::max(RowY(row), lb);
         if (FBound[row] == value)
@@ -320,7 +384,7 @@ private:
         FByBound.insert({value, row});
     }
 
-    int FMinW, FMinH;
+    int FMinW, FMinH, FMaxH;
     QHash<const TkrRectObject *, int> FOrder;
     QHash<const TkrRectObject *, int> FWaiting;
     std::vector<Obstacle> FObst;
@@ -329,10 +393,24 @@ private:
     int FMaxBottom = INT_MIN;
     int FWaitBottom = INT_MIN;
     std::vector<std::map<int, int>> FRows;
+    // Per row, the gaps between its spans from kStartX on whose width
+    // exceeds every gap before them, (start, width), and where the last
+    // span ends.
+    struct Gaps
+    {
+        std::vector<std::pair<int, int>> Rising;
+        int End = kStartX;
+    };
+    std::vector<Gaps> FGaps;
+    std::vector<std::pair<int, int>> FCandidates; // (bound, row) of one search
     std::vector<int> FBound;
     std::set<std::pair<int, int>> FByBound;
     int FTailRow = 0;
-    QHash<int, std::pair<int, int>> FWalked; // row -> (cap, first free X)
+    struct KeptWalk
+    {
+        int W, H, X;
+    };
+    std::vector<std::vector<KeptWalk>> FWalks; // per row of the later passes
 };
 
 // The new order of a list after moving its selected members.
@@ -468,7 +546,7 @@ bool ArrangeAllBoxes(TkrModelView *view)
 
     UpdateGroup group(view);
     int L = 0, T = 0, R = 0, B = 0;
-    int minW = INT_MAX, minH = INT_MAX;
+    int minW = INT_MAX, minH = INT_MAX, maxH = 0;
     // Measuring means shaping every row's text: each box is measured once and
     // takes that size back after the strip.
     std::vector<QSize> measured;
@@ -479,6 +557,7 @@ bool ArrangeAllBoxes(TkrModelView *view)
         // The smallest box bounds where any box can go.
         minW = std::min(minW, b->OrgWidth());
         minH = std::min(minH, b->OrgHeight());
+        maxH = std::max(maxH, b->OrgHeight());
         L = std::min(L, b->Left());
         T = std::min(T, b->Top());
         R = std::max(R, b->Right());
@@ -494,7 +573,7 @@ bool ArrangeAllBoxes(TkrModelView *view)
     QHash<const TkrRectObject *, bool> arranged;
     for (TkrRectObject *b : boxes)
         arranged.insert(b, true);
-    ArrangePlacer placer(view, std::max(minW, 0), std::max(minH, 0));
+    ArrangePlacer placer(view, std::max(minW, 0), std::max(minH, 0), maxH);
     for (const TkrRectObject *b : view->RItems()) {
         if (!b->Visible())
             continue;

@@ -114,6 +114,10 @@ struct GoalSet
     const TurnTable &Table = TurnTableOnce();
     int At[4] = {-1, -1, -1, -1};
     int X[4], Y[4], Arrive[4], Count = 0;
+    // Per goal and grid line: the distance to the goal's line and the sign
+    // of the difference (Sign3), so that a state's estimate is lookups.
+    std::vector<int> DX[4], DY[4];
+    std::vector<unsigned char> SX[4], SY[4];
 
     GoalSet(const TkrWayGrid &grid, const TkrWayGoal (&goals)[4])
         : Goals(goals)
@@ -131,6 +135,20 @@ struct GoalSet
             Arrive[Count] = ArriveOf(k);
             ++Count;
         }
+        for (int k = 0; k < Count; ++k) {
+            DX[k].resize(grid.xs.size());
+            SX[k].resize(grid.xs.size());
+            for (size_t i = 0; i < grid.xs.size(); ++i) {
+                DX[k][i] = std::abs(grid.xs[i] - X[k]);
+                SX[k][i] = (unsigned char)Sign3(X[k] - grid.xs[i]);
+            }
+            DY[k].resize(grid.ys.size());
+            SY[k].resize(grid.ys.size());
+            for (size_t j = 0; j < grid.ys.size(); ++j) {
+                DY[k][j] = std::abs(grid.ys[j] - Y[k]);
+                SY[k][j] = (unsigned char)Sign3(Y[k] - grid.ys[j]);
+            }
+        }
     }
     int ArriveOf(int k) const { return (Goals[k].Dir + 2) % 4; }
     int GoalOf(int node) const
@@ -140,25 +158,24 @@ struct GoalSet
                 return At[k];
         return -1;
     }
-    // The fewest turns from (x, y) heading dir to a goal, the last piece's
-    // counted.
-    int Turns(int x, int y, int dir) const
+    // The fewest turns from grid point (i, j) heading dir to a goal, the
+    // last piece's counted.
+    int Turns(int i, int j, int dir) const
     {
         int least = INT_MAX;
         for (int k = 0; k < Count; ++k)
-            least = std::min<int>(least, Table.Turns[dir][Arrive[k]][Sign3(X[k] - x)][Sign3(Y[k] - y)]);
+            least = std::min<int>(least, Table.Turns[dir][Arrive[k]][SX[k][size_t(i)]][SY[k][size_t(j)]]);
         return least;
     }
-    // What remains at least from (x, y) heading dir: the length to a goal,
-    // the turns no way there can do without, and the last piece. Along a
-    // step it falls by at most the step's cost.
-    int Remains(int x, int y, int dir, const TkrWayCosts &costs) const
+    // What remains at least from grid point (i, j) heading dir: the length
+    // to a goal, the turns no way there can do without, and the last piece.
+    // Along a step it falls by at most the step's cost.
+    int Remains(int i, int j, int dir, const TkrWayCosts &costs) const
     {
         int least = INT_MAX;
         for (int k = 0; k < Count; ++k)
-            least = std::min(least,
-                             std::abs(x - X[k]) + std::abs(y - Y[k]) +
-                                 costs.Bend * Table.Turns[dir][Arrive[k]][Sign3(X[k] - x)][Sign3(Y[k] - y)]);
+            least = std::min(least, DX[k][size_t(i)] + DY[k][size_t(j)] +
+                                        costs.Bend * Table.Turns[dir][Arrive[k]][SX[k][size_t(i)]][SY[k][size_t(j)]]);
         return least + costs.End;
     }
 };
@@ -189,10 +206,10 @@ bool WithinBends(const TkrWayGrid &grid, const std::vector<int> &starts, const G
     layers.resize(size_t(maxBends) + 1);
     for (std::vector<TkrWayScratch::Item> &layer : layers)
         layer.clear();
-    const auto reach = [&](int s, int b, int x, int y) {
+    const auto reach = [&](int s, int b, int i, int j) {
         if (b > maxBends || (stamp[size_t(s)] == line && bends[size_t(s)] <= b))
             return;
-        const int least = b + goals.Turns(x, y, s % 4);
+        const int least = b + goals.Turns(i, j, s % 4);
         if (least > maxBends)
             return;
         stamp[size_t(s)] = line;
@@ -200,7 +217,7 @@ bool WithinBends(const TkrWayGrid &grid, const std::vector<int> &starts, const G
         layers[size_t(least)].push_back({0, b, s});
     };
     for (int s : starts)
-        reach(s, 0, grid.xs[size_t((s / 4) % nx)], grid.ys[size_t((s / 4) / nx)]);
+        reach(s, 0, (s / 4) % nx, (s / 4) / nx);
     for (std::vector<TkrWayScratch::Item> &layer : layers) {
         for (size_t q = 0; q < layer.size(); ++q) {
             const int s = layer[q].State, b = layer[q].Cost;
@@ -215,8 +232,7 @@ bool WithinBends(const TkrWayGrid &grid, const std::vector<int> &starts, const G
                 int ni, nj;
                 if (nd == (dir + 2) % 4 || !Step(grid, i, j, nd, ni, nj))
                     continue;
-                reach((nj * nx + ni) * 4 + nd, b + (nd == dir ? 0 : 1), grid.xs[size_t(ni)],
-                      grid.ys[size_t(nj)]);
+                reach((nj * nx + ni) * 4 + nd, b + (nd == dir ? 0 : 1), ni, nj);
             }
         }
     }
@@ -310,9 +326,7 @@ bool CheapestGridWay(const TkrWayGrid &grid, const std::vector<int> &starts, con
 
     // No state is settled before its cheapest predecessor: the estimate
     // falls along a step by at most the step's cost.
-    const auto remains = [&](int i, int j, int dir) {
-        return goalSet.Remains(xs[size_t(i)], ys[size_t(j)], dir, costs);
-    };
+    const auto remains = [&](int i, int j, int dir) { return goalSet.Remains(i, j, dir, costs); };
     TkrWayScratch::Queue &heap = scratch.queue;
     heap.Clear();
     // Keyed by the estimate, which never falls along a step. The order

@@ -21,11 +21,27 @@ size_t qHash(const MetricsKey &k, size_t seed = 0)
                       k.font.StrikeOut, k.ppi);
 }
 
-QHash<MetricsKey, std::shared_ptr<QFontMetrics>> &Cache()
+// The metrics of one font and zoom, and the widths of the texts measured
+// with them: shaping a text costs far more than looking it up, and a model
+// repeats its names and types from box to box.
+struct Metrics
 {
-    static QHash<MetricsKey, std::shared_ptr<QFontMetrics>> cache;
+    explicit Metrics(const QFont &font)
+        : FM(font)
+    {
+    }
+    QFontMetrics FM;
+    QHash<QString, int> Widths;
+};
+constexpr qsizetype kMaxWidths = 250000;
+
+QHash<MetricsKey, std::shared_ptr<Metrics>> &Cache()
+{
+    static QHash<MetricsKey, std::shared_ptr<Metrics>> cache;
     return cache;
 }
+
+Metrics &MetricsOf(const TkrFont &font, double zoom);
 
 } // namespace
 
@@ -48,19 +64,34 @@ QFont ZoomFont(const TkrFont &font, double zoom)
     return FontAtPpi(font, ZoomPixelsPerInch(zoom));
 }
 
-const QFontMetrics &ZoomFontMetrics(const TkrFont &font, double zoom)
+namespace {
+Metrics &MetricsOf(const TkrFont &font, double zoom)
 {
     const MetricsKey key{font, ZoomPixelsPerInch(zoom)};
     auto &cache = Cache();
     auto it = cache.constFind(key);
     if (it == cache.constEnd())
-        it = cache.insert(key, std::make_shared<QFontMetrics>(FontAtPpi(font, key.ppi)));
+        it = cache.insert(key, std::make_shared<Metrics>(FontAtPpi(font, key.ppi)));
     return **it;
+}
+} // namespace
+
+const QFontMetrics &ZoomFontMetrics(const TkrFont &font, double zoom)
+{
+    return MetricsOf(font, zoom).FM;
 }
 
 int ZoomTextWidth(const TkrFont &font, double zoom, const QString &text)
 {
-    return ZoomFontMetrics(font, zoom).horizontalAdvance(text);
+    Metrics &m = MetricsOf(font, zoom);
+    const auto it = m.Widths.constFind(text);
+    if (it != m.Widths.cend())
+        return *it;
+    if (m.Widths.size() >= kMaxWidths)
+        m.Widths.clear();
+    const int width = m.FM.horizontalAdvance(text);
+    m.Widths.insert(text, width);
+    return width;
 }
 
 int ZoomTextHeight(const TkrFont &font, double zoom)

@@ -121,7 +121,7 @@ void XmlBeginObject(TkrXmlWriter &w, const QString &name, qint64 id)
 
 void XmlWriteInt(TkrXmlWriter &w, const QString &name, qint64 value)
 {
-    w.writeAttribute(name, QString::number(value));
+    w.writeNumberAttribute(name, value);
 }
 
 void XmlWriteBool(TkrXmlWriter &w, const QString &name, bool value)

@@ -82,6 +82,12 @@ public:
     virtual bool execute(const QString &sql, const TkrDbParams &params = {}) = 0;
     // Runs a statement that returns rows; nullptr on error (see lastError).
     virtual std::unique_ptr<TkrDbQuery> open(const QString &sql, const TkrDbParams &params = {}) = 0;
+    // The same, for a result read to its end at once (catalogue questions):
+    // where the driver can, the rows come in one reply instead of one by one.
+    virtual std::unique_ptr<TkrDbQuery> openWhole(const QString &sql, const TkrDbParams &params = {})
+    {
+        return open(sql, params);
+    }
     // Calls a stored procedure with positional arguments; the result may have no columns.
     virtual std::unique_ptr<TkrDbQuery> callProcedure(const QString &name, const QVariantList &args) = 0;
 

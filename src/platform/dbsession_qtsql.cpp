@@ -110,7 +110,7 @@ bool TkrQtSqlSession::connected() const
     return m_db.isValid() && m_db.isOpen();
 }
 
-std::unique_ptr<QSqlQuery> TkrQtSqlSession::run(const QString &sql, const TkrDbParams &params)
+std::unique_ptr<QSqlQuery> TkrQtSqlSession::run(const QString &sql, const TkrDbParams &params, bool forwardOnly)
 {
     m_error = {};
     if (!connected()) {
@@ -118,7 +118,7 @@ std::unique_ptr<QSqlQuery> TkrQtSqlSession::run(const QString &sql, const TkrDbP
         return nullptr;
     }
     auto query = std::make_unique<QSqlQuery>(m_db);
-    query->setForwardOnly(true);
+    query->setForwardOnly(forwardOnly);
     bool ok;
     if (params.isEmpty()) {
         // Unprepared, so that statements the server cannot prepare (DDL on PostgreSQL) run too.
@@ -141,6 +141,19 @@ std::unique_ptr<QSqlQuery> TkrQtSqlSession::run(const QString &sql, const TkrDbP
         return nullptr;
     }
     return query;
+}
+
+std::unique_ptr<TkrDbQuery> TkrQtSqlSession::openWhole(const QString &sql, const TkrDbParams &params)
+{
+    // The PostgreSQL driver reads a forward-only result row by row, each row
+    // a reply of its own that is copied once more; a whole result is one
+    // reply read in place. Other drivers read alike either way.
+    if (!m_db.isValid() || m_db.driverName() != QLatin1String("QPSQL"))
+        return open(sql, params);
+    auto query = run(sql, params, false);
+    if (!query)
+        return nullptr;
+    return std::make_unique<TkrQtSqlQuery>(std::move(query), m_db.driverName());
 }
 
 bool TkrQtSqlSession::execute(const QString &sql, const TkrDbParams &params)

@@ -22,6 +22,7 @@ public:
 
     bool execute(const QString &sql, const TkrDbParams &params = {}) override;
     std::unique_ptr<TkrDbQuery> open(const QString &sql, const TkrDbParams &params = {}) override;
+    std::unique_ptr<TkrDbQuery> openWhole(const QString &sql, const TkrDbParams &params = {}) override;
     std::unique_ptr<TkrDbQuery> callProcedure(const QString &name, const QVariantList &args) override;
 
     bool beginTransaction() override;
@@ -36,7 +37,7 @@ public:
 
 private:
     // Runs sql; on success returns the active query, else records the error.
-    std::unique_ptr<QSqlQuery> run(const QString &sql, const TkrDbParams &params);
+    std::unique_ptr<QSqlQuery> run(const QString &sql, const TkrDbParams &params, bool forwardOnly = true);
     void setError(const QSqlError &error);
     void setError(const QString &text);
     bool finishTransaction(bool doCommit);

@@ -4,6 +4,8 @@
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
+#include <limits>
+
 #include "common/xmlwriter.h"
 
 using namespace Qt::StringLiterals;
@@ -264,6 +266,13 @@ TEST(XmlWriter, FirstUnwritableTextIsLocated)
              w.writeCharacters(u"a"_s + QChar(0xFFFE));
          },
          {u"P"_s, QString(), QString(), QString()}},
+        {"numeric ID",
+         [](TkrXmlWriter &w) {
+             w.writeStartElement(u"ENTITY"_s);
+             w.writeNumberAttribute(u"ID"_s, -907);
+             w.writeAttribute(u"COMMENT"_s, u"x"_s + QChar(0x07));
+         },
+         {u"ENTITY"_s, u"COMMENT"_s, u"-907"_s, QString()}},
         {"unpaired surrogate",
          [](TkrXmlWriter &w) {
              w.writeStartElement(u"V"_s);
@@ -282,5 +291,36 @@ TEST(XmlWriter, FirstUnwritableTextIsLocated)
         EXPECT_EQ(b.Attribute, c.expected.Attribute);
         EXPECT_EQ(b.ObjectID, c.expected.ObjectID);
         EXPECT_EQ(b.ObjectName, c.expected.ObjectName);
+    }
+}
+
+TEST(XmlWriter, NumberAttributesAreTheNumbersWrittenAsText)
+{
+    for (qint64 v : {qint64(0), qint64(7), qint64(-1), qint64(1234567890123), std::numeric_limits<qint64>::min(),
+                     std::numeric_limits<qint64>::max()}) {
+        SCOPED_TRACE(v);
+        // After a lone surrogate, as well: the number follows the text's way.
+        for (bool broken : {false, true}) {
+            auto write = [&](TkrXmlWriter &w, bool asNumber) {
+                w.writeStartElement(u"A"_s);
+                if (broken)
+                    w.writeAttribute(u"S"_s, QString(QChar(0xD800)));
+                if (asNumber)
+                    w.writeNumberAttribute(u"N"_s, v);
+                else
+                    w.writeAttribute(u"N"_s, QString::number(v));
+                w.writeEndElement();
+            };
+            QByteArray want, got;
+            {
+                TkrXmlWriter w(&want);
+                write(w, false);
+            }
+            {
+                TkrXmlWriter w(&got);
+                write(w, true);
+            }
+            EXPECT_EQ(got, want);
+        }
     }
 }

@@ -220,16 +220,17 @@ TEST_F(ArrangeTest, ArrangementRefusesWhileSnappingToTheGrid)
 class ArrangeFixture : public FigureTest
 {
 protected:
-    void Build(quint32 seed, int entities, int fixed)
+    // sizes > 0: boxes of that many sizes only, as a generated model has them.
+    void Build(quint32 seed, int entities, int fixed, int sizes = 0)
     {
         QRandomGenerator rnd(seed);
         for (int i = 0; i < entities; ++i) {
             auto *e = new TkrEntityInstance(Root(), Root()->MaxID());
-            e->SetName(u"E%1"_s.arg(i));
-            const int attrs = int(rnd.bounded(12));
+            e->SetName(sizes > 0 ? u"E"_s : u"E%1"_s.arg(i));
+            const int attrs = int(sizes > 0 ? rnd.bounded(sizes) : rnd.bounded(12));
             for (int k = 0; k < attrs; ++k) {
                 auto *a = new TkrAttribute(e, Root()->MaxID());
-                a->SetName(u"属性%1_%2"_s.arg(k).arg(QString(int(rnd.bounded(20)), u'x')));
+                a->SetName(u"属性%1_%2"_s.arg(k % 10).arg(QString(sizes > 0 ? 4 : int(rnd.bounded(20)), u'x')));
             }
             auto *box = new TkrEntity(view, e);
             box->SetOrgRect(
@@ -325,14 +326,16 @@ TEST_F(ArrangeFixture, ArrangementPlacesExactlyAsTheFreePositionSearch)
     struct Case
     {
         quint32 seed;
-        int entities, fixed;
+        int entities, fixed, sizes = 0;
     };
-    for (const Case &c : {Case{1, 5, 0}, Case{2, 40, 3}, Case{3, 120, 10}, Case{4, 160, 20}}) {
-        Build(c.seed, c.entities, c.fixed);
+    // Few sizes: searches for one size follow each other, as rows fill.
+    for (const Case &c : {Case{1, 5, 0}, Case{2, 40, 3}, Case{3, 120, 10}, Case{4, 160, 20}, Case{5, 260, 6, 3},
+                          Case{6, 200, 0, 1}}) {
+        Build(c.seed, c.entities, c.fixed, c.sizes);
         ArrangeLiterally();
         const QList<TRect> expected = Rects();
         Fresh();
-        Build(c.seed, c.entities, c.fixed);
+        Build(c.seed, c.entities, c.fixed, c.sizes);
         view->ClearUndo();
         diagram->SetModified(true);
         ASSERT_TRUE(ArrangeAllBoxes(view));
