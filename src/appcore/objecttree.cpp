@@ -6,6 +6,12 @@
 #include <QStringMatcher>
 
 #include <algorithm>
+#include <cstdlib>
+#include <new>
+
+#if defined(Q_OS_LINUX)
+#include <sys/mman.h>
+#endif
 
 #include "appcore/treedrop.h"
 #include "common/kroption.h"
@@ -42,12 +48,223 @@ const FolderDef kFolders[kTreeFolderCount] = {
     {u"データモデル", imgTreeModels},
 };
 
+// Big blocks are huge pages where the system has them: a tree of hundreds
+// of thousands of nodes then touches a few dozen fresh pages instead of tens
+// of thousands, each a page fault.
+constexpr size_t kBigBlock = size_t(2) << 20;
+
+void *NewBlock(size_t bytes)
+{
+#if defined(Q_OS_LINUX)
+    if (bytes >= kBigBlock) {
+        void *p = nullptr;
+        if (posix_memalign(&p, kBigBlock, bytes) != 0)
+            throw std::bad_alloc();
+        madvise(p, bytes, MADV_HUGEPAGE);
+        return p;
+    }
+    void *p = std::malloc(bytes);
+    if (!p)
+        throw std::bad_alloc();
+    return p;
+#else
+    return ::operator new(bytes);
+#endif
+}
+
+void FreeBlock(void *p)
+{
+#if defined(Q_OS_LINUX)
+    std::free(p);
+#else
+    ::operator delete(p);
+#endif
+}
+
+// Free slots are chained through their first bytes; the blocks go back
+// once the last node of the thread is gone.
+class TNodePool
+{
+public:
+    ~TNodePool() = delete; // lives as long as the program
+    void *Take()
+    {
+        ++FLive;
+        if (FFree) {
+            void *p = FFree;
+            FFree = *static_cast<void **>(p);
+            return p;
+        }
+        if (FBlocks.empty() || FUsed == kBlockNodes) {
+            FBlocks.push_back(NewBlock(kBigBlock));
+            FUsed = 0;
+        }
+        return static_cast<std::byte *>(FBlocks.back()) + sizeof(TkrObjectNode) * FUsed++;
+    }
+    void Give(void *p)
+    {
+        *static_cast<void **>(p) = FFree;
+        FFree = p;
+        if (--FLive == 0) {
+            for (void *b : FBlocks)
+                FreeBlock(b);
+            FBlocks.clear();
+            FFree = nullptr;
+            FUsed = kBlockNodes;
+        }
+    }
+
+private:
+    static constexpr size_t kBlockNodes = kBigBlock / sizeof(TkrObjectNode);
+    std::vector<void *> FBlocks;
+    void *FFree = nullptr;
+    size_t FUsed = kBlockNodes;
+    size_t FLive = 0;
+};
+
+#if defined(__SANITIZE_ADDRESS__)
+#define KR_TREE_NODE_POOL 0 // the sanitizer sees each node on its own
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KR_TREE_NODE_POOL 0
+#endif
+#endif
+#ifndef KR_TREE_NODE_POOL
+#define KR_TREE_NODE_POOL 1
+#endif
+
+#if KR_TREE_NODE_POOL
+TNodePool &NodePool()
+{
+    // Never destroyed: a tree freed after the thread's end still finds it.
+    thread_local TNodePool *pool = new TNodePool;
+    return *pool;
+}
+#endif
+
 inline char16_t FoldUnit(char16_t c)
 {
     return (c >= u'a' && c <= u'z') ? char16_t(c - 32) : c;
 }
 
 } // namespace
+
+// Object to its newest node: open addressing over one block, so the index
+// of a big tree is a few huge pages and no allocation per entry.
+class TkrNodeIndex
+{
+public:
+    TkrNodeIndex() = default;
+    TkrNodeIndex(const TkrNodeIndex &) = delete;
+    TkrNodeIndex &operator=(const TkrNodeIndex &) = delete;
+    ~TkrNodeIndex()
+    {
+        if (FSlots)
+            FreeBlock(FSlots);
+    }
+    TkrObjectNode *Head(const void *key) const
+    {
+        if (!FSlots)
+            return nullptr;
+        const Entry &e = FSlots[Find(key)];
+        return e.Key ? e.Node : nullptr;
+    }
+    // The key's entry, made empty when missing.
+    TkrObjectNode *&Slot(const void *key)
+    {
+        if ((FCount + 1) * 10 > Capacity() * 7)
+            Grow();
+        Entry &e = FSlots[Find(key)];
+        if (!e.Key) {
+            e.Key = key;
+            e.Node = nullptr;
+            ++FCount;
+        }
+        return e.Node;
+    }
+    void Erase(const void *key)
+    {
+        if (!FSlots)
+            return;
+        size_t i = Find(key);
+        if (!FSlots[i].Key)
+            return;
+        // Later entries of the run move back into the gap they may fill.
+        for (size_t j = (i + 1) & FMask; FSlots[j].Key; j = (j + 1) & FMask) {
+            const size_t home = Home(FSlots[j].Key);
+            const bool between = i <= j ? (i < home && home <= j) : (i < home || home <= j);
+            if (!between) {
+                FSlots[i] = FSlots[j];
+                i = j;
+            }
+        }
+        FSlots[i].Key = nullptr;
+        --FCount;
+    }
+
+private:
+    struct Entry
+    {
+        const void *Key;
+        TkrObjectNode *Node;
+    };
+    size_t Capacity() const { return FSlots ? FMask + 1 : 0; }
+    size_t Home(const void *key) const
+    {
+        return size_t((quintptr(key) * quint64(0x9E3779B97F4A7C15u)) >> FShift) & FMask;
+    }
+    // The key's slot, or the empty one it would take.
+    size_t Find(const void *key) const
+    {
+        size_t i = Home(key);
+        while (FSlots[i].Key && FSlots[i].Key != key)
+            i = (i + 1) & FMask;
+        return i;
+    }
+    void Grow()
+    {
+        const size_t old = Capacity();
+        Entry *slots = FSlots;
+        const size_t cap = old ? old * 2 : 1024;
+        FSlots = static_cast<Entry *>(NewBlock(cap * sizeof(Entry)));
+        std::fill(FSlots, FSlots + cap, Entry{nullptr, nullptr});
+        FMask = cap - 1;
+        FShift = 64;
+        for (size_t c = cap; c > 1; c >>= 1)
+            --FShift;
+        for (size_t i = 0; i < old; ++i)
+            if (slots[i].Key)
+                FSlots[Find(slots[i].Key)] = slots[i];
+        if (slots)
+            FreeBlock(slots);
+    }
+    Entry *FSlots = nullptr;
+    size_t FMask = 0;
+    int FShift = 64;
+    size_t FCount = 0;
+};
+
+void *TkrObjectNode::operator new(std::size_t size)
+{
+#if KR_TREE_NODE_POOL
+    if (size == sizeof(TkrObjectNode))
+        return NodePool().Take();
+#endif
+    return ::operator new(size);
+}
+
+void TkrObjectNode::operator delete(void *p, std::size_t size) noexcept
+{
+    if (!p)
+        return;
+#if KR_TREE_NODE_POOL
+    if (size == sizeof(TkrObjectNode)) {
+        NodePool().Give(p);
+        return;
+    }
+#endif
+    ::operator delete(p, size);
+}
 
 int CompareTextAZ(const QString &a, const QString &b)
 {
@@ -77,7 +294,10 @@ QString TreeFunctionText(const TkrSource *source, TkrDatabaseType dbType)
     return s;
 }
 
-TkrObjectTree::TkrObjectTree(QObject *parent) : QAbstractItemModel(parent), FRoot(std::make_unique<TkrObjectNode>())
+TkrObjectTree::TkrObjectTree(QObject *parent)
+    : QAbstractItemModel(parent)
+    , FRoot(std::make_unique<TkrObjectNode>())
+    , FIndex(std::make_unique<TkrNodeIndex>())
 {
 }
 
@@ -150,10 +370,15 @@ void TkrObjectTree::ModelObjectDestroying(const TkrModelObject *object)
                 }
             SortLater(folder);
         }
-    // A node may sit below another of the list: remove by a fresh lookup.
-    for (TkrObjectNode *n : nodes)
-        if (FIndex.contains(n->Data, n))
-            RemoveNode(n);
+    // A node may sit below another of the list and be gone with it: each is
+    // looked up afresh by its object, never read once removed.
+    QList<const void *> objects;
+    objects.reserve(nodes.size());
+    for (const TkrObjectNode *n : nodes)
+        objects.append(n->Data);
+    for (qsizetype i = 0; i < nodes.size(); ++i)
+        if (Indexed(objects[i], nodes[i]))
+            RemoveNode(nodes[i]);
     EndUpdate();
 }
 
@@ -437,13 +662,56 @@ TkrObjectNode *TkrObjectTree::AddNode(TkrObjectNode *parent, TkrTreeNodeKind kin
         Renumber(parent, at);
     }
     if (data)
-        FIndex.insert(data, p);
+        IndexNode(p);
     if (kind < kTreeFolderCount)
         FFolders[kind] = p;
     if (!FOpenAgain.isEmpty() && FOpenAgain.contains(OpenKey(p)))
         p->Expanded = true;
     ++FNodeCount;
     return p;
+}
+
+void TkrObjectTree::IndexNode(TkrObjectNode *node)
+{
+    TkrObjectNode *&head = FIndex->Slot(node->Data);
+    node->NextSame = head;
+    head = node;
+}
+
+void TkrObjectTree::UnindexNode(TkrObjectNode *node)
+{
+    TkrObjectNode *head = FIndex->Head(node->Data);
+    if (!head)
+        return;
+    if (head == node) {
+        if (node->NextSame)
+            FIndex->Slot(node->Data) = node->NextSame;
+        else
+            FIndex->Erase(node->Data);
+    } else {
+        for (TkrObjectNode *n = head; n->NextSame; n = n->NextSame)
+            if (n->NextSame == node) {
+                n->NextSame = node->NextSame;
+                break;
+            }
+    }
+    node->NextSame = nullptr;
+}
+
+bool TkrObjectTree::Indexed(const void *object, const TkrObjectNode *node) const
+{
+    for (const TkrObjectNode *n = FIndex->Head(object); n; n = n->NextSame)
+        if (n == node)
+            return true;
+    return false;
+}
+
+QList<TkrObjectNode *> TkrObjectTree::NodesOf(const void *object) const
+{
+    QList<TkrObjectNode *> out;
+    for (TkrObjectNode *n = FIndex->Head(object); n; n = n->NextSame)
+        out.append(n);
+    return out;
 }
 
 QPair<int, const void *> TkrObjectTree::OpenKey(const TkrObjectNode *node)
@@ -458,12 +726,13 @@ void TkrObjectTree::Unindex(TkrObjectNode *node)
         TkrObjectNode *n = stack.back();
         stack.pop_back();
         if (n->Data)
-            FIndex.remove(n->Data, n);
+            UnindexNode(n);
         if (n->Expanded && FUpdateCount > 0)
             FOpenAgain.insert(OpenKey(n));
         if (n->Kind < kTreeFolderCount && FFolders[n->Kind] == n)
             FFolders[n->Kind] = nullptr;
-        FPendingSort.remove(n);
+        if (!FPendingSort.isEmpty())
+            FPendingSort.remove(n);
         --FNodeCount;
         for (auto &c : n->Children)
             stack.push_back(c.get());
@@ -498,9 +767,9 @@ TkrObjectNode *TkrObjectTree::ChildOf(const TkrObjectNode *parent, const void *d
 {
     if (!parent || !data)
         return nullptr;
-    for (auto it = FIndex.constFind(data); it != FIndex.cend() && it.key() == data; ++it)
-        if (it.value()->Parent == parent)
-            return it.value();
+    for (TkrObjectNode *n = FIndex->Head(data); n; n = n->NextSame)
+        if (n->Parent == parent)
+            return n;
     return nullptr;
 }
 
@@ -1021,9 +1290,11 @@ void TkrObjectTree::AddDetailFolders(TkrObjectNode *node, const TkrEntityInstanc
 {
     if (!gOption.ShowAttr)
         return;
+    node->Children.reserve(node->Children.size() + 2);
     TkrObjectNode *attrs = AddNode(node, tkAttrFolder, QStringLiteral("属性"), imgTreeAttrFolder);
     AddAttributes(attrs, entity->Attributes());
     TkrObjectNode *indexes = AddNode(node, tkIndexFolder, QStringLiteral("インデックス"), imgTreeIndexFolder);
+    indexes->Children.reserve(size_t(entity->Indexes().Count()));
     for (TkrIndex *i : entity->Indexes())
         AddIndexNode(indexes, i);
     SortLater(indexes);
@@ -1044,6 +1315,7 @@ void TkrObjectTree::AddAttributes(TkrObjectNode *rootNode, const TkrAttributeLis
         return;
     HookModel();
     const bool logical = ActiveModelType() == mtLogical;
+    rootNode->Children.reserve(rootNode->Children.size() + size_t(attrs.Count()));
     for (TkrAttribute *a : attrs)
         AddNode(rootNode, tkAttribute, logical ? a->Name() : a->ColumnName(), imgTreeAttribute, a);
 }

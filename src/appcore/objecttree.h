@@ -15,11 +15,11 @@
 
 #include <QAbstractItemModel>
 #include <QHash>
-#include <QMultiHash>
 #include <QSet>
 #include <QString>
 #include <QStringList>
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -113,6 +113,14 @@ struct TkrObjectNode
     int ImageIndex = 0;
     int Row = 0; // position among the parent's children
     bool Expanded = false;
+    // The next node of the same object in the tree's index (newest first).
+    TkrObjectNode *NextSame = nullptr;
+
+    // Nodes come from a pool of large blocks: a tree of hundreds of
+    // thousands of nodes costs a few allocations, not one per node on a heap
+    // a model load left fragmented. A tree's nodes live on its own thread.
+    static void *operator new(std::size_t size);
+    static void operator delete(void *p, std::size_t size) noexcept;
 
     // One of the eleven folders the window keeps (not the detail folders).
     bool IsWindowFolder() const { return Kind < kTreeFolderCount; }
@@ -171,7 +179,7 @@ public:
     // A folder node of the window; null while its branch is hidden.
     TkrObjectNode *Folder(TkrTreeNodeKind kind) const;
     // Every node of an object, figure or page.
-    QList<TkrObjectNode *> NodesOf(const void *object) const { return FIndex.values(object); }
+    QList<TkrObjectNode *> NodesOf(const void *object) const;
     TkrObjectNode *NodeOf(const QModelIndex &index) const;
     QModelIndex IndexOf(const TkrObjectNode *node) const;
     // Every node in display order (parent before children).
@@ -304,6 +312,9 @@ private:
     void RemoveNode(TkrObjectNode *node);
     void RemoveChildren(TkrObjectNode *node);
     void Unindex(TkrObjectNode *node);
+    void IndexNode(TkrObjectNode *node);
+    void UnindexNode(TkrObjectNode *node);
+    bool Indexed(const void *object, const TkrObjectNode *node) const;
     static QPair<int, const void *> OpenKey(const TkrObjectNode *node);
     void Renumber(TkrObjectNode *parent, qsizetype from = 0);
     TkrObjectNode *ChildOf(const TkrObjectNode *parent, const void *data) const;
@@ -339,7 +350,8 @@ private:
     TkrObjectRef<TkrModelInstance> FHooked; // the model root the destroy hook is on
     std::unique_ptr<TkrObjectNode> FRoot;
     TkrObjectNode *FFolders[kTreeFolderCount] = {};
-    QMultiHash<const void *, TkrObjectNode *> FIndex;
+    // The newest node of each object; the others follow through NextSame.
+    std::unique_ptr<class TkrNodeIndex> FIndex;
     TkrTreeBranches FBranches;
     QString FFilterText;
     std::function<bool()> FEscape;

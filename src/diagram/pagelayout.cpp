@@ -5,6 +5,7 @@
 #include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScopeGuard>
 #include <QTextItem>
 
 #include <algorithm>
@@ -397,15 +398,87 @@ int TkrPageFigures::FigureCount(int col, int row) const
     return n;
 }
 
+namespace {
+
+// What a figure may change of a painter, set back before the next figure.
+// Set field by field, and only where it differs, instead of a save and a
+// restore per figure: a recorded page writes down every state a restore
+// brings back before the next figure replaces it, which made most of what
+// a page records.
+struct TPainterBase
+{
+    explicit TPainterBase(const QPainter &p)
+        : Pen(p.pen())
+        , Brush(p.brush())
+        , Font(p.font())
+        , Background(p.background())
+        , BackgroundMode(p.backgroundMode())
+        , BrushOrigin(p.brushOrigin())
+        , Hints(p.renderHints())
+        , Composition(p.compositionMode())
+        , Opacity(p.opacity())
+        , LayoutDirection(p.layoutDirection())
+        , Transform(p.worldTransform())
+    {
+    }
+    void Apply(QPainter &p) const
+    {
+        if (p.worldTransform() != Transform)
+            p.setWorldTransform(Transform);
+        if (p.pen() != Pen)
+            p.setPen(Pen);
+        if (p.brush() != Brush)
+            p.setBrush(Brush);
+        if (p.font() != Font)
+            p.setFont(Font);
+        if (p.background() != Background)
+            p.setBackground(Background);
+        if (p.backgroundMode() != BackgroundMode)
+            p.setBackgroundMode(BackgroundMode);
+        if (p.brushOrigin() != BrushOrigin)
+            p.setBrushOrigin(BrushOrigin);
+        if (p.renderHints() != Hints) {
+            p.setRenderHints(p.renderHints() & ~Hints, false);
+            p.setRenderHints(Hints, true);
+        }
+        if (p.compositionMode() != Composition)
+            p.setCompositionMode(Composition);
+        if (p.opacity() != Opacity)
+            p.setOpacity(Opacity);
+        if (p.layoutDirection() != LayoutDirection)
+            p.setLayoutDirection(LayoutDirection);
+    }
+    QPen Pen;
+    QBrush Brush;
+    QFont Font;
+    QBrush Background;
+    Qt::BGMode BackgroundMode;
+    QPoint BrushOrigin;
+    QPainter::RenderHints Hints;
+    QPainter::CompositionMode Composition;
+    qreal Opacity;
+    Qt::LayoutDirection LayoutDirection;
+    QTransform Transform;
+};
+
+} // namespace
+
 void TkrPageFigures::Draw(QPainter &p, int col, int row) const
 {
     const TkrPageGrid &g = FGrid;
     const QRect page(col * g.W, row * g.H, g.W, g.H);
     auto clipOf = [&](const QRect &r) { return r.intersected(page).translated(-page.topLeft()); };
     const double z = PrintZoom(g);
+    // The caller's painter comes back as it was, clip included.
+    p.save();
+    const auto restore = qScopeGuard([&p] { p.restore(); });
+    const TPainterBase base(p);
+    bool first = true;
     for (const TkrItem &item : FPages[size_t(row) * size_t(g.CountX) + size_t(col)]) {
         const QRect r = Scaled(item.Figure->OrgRect(), g.Rate);
-        p.save();
+        if (!first)
+            base.Apply(p);
+        first = false;
         switch (item.Part) {
         case ptLine:
             p.setClipRect(clipOf(r));
@@ -440,7 +513,6 @@ void TkrPageFigures::Draw(QPainter &p, int col, int row) const
             break;
         }
         }
-        p.restore();
     }
 }
 

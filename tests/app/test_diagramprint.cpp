@@ -336,6 +336,45 @@ TEST_F(DiagramPrintTest, LongLineOnEachPageItCrosses)
     EXPECT_GT(empty, 0) << "the line's rectangle spans pages it does not cross";
 }
 
+// The painter comes back from a page as the caller had it: pen, brush,
+// font, transform and clip.
+TEST_F(DiagramPrintTest, PageDrawLeavesThePainterAsItWas)
+{
+    TkrEntity *a = Box(u"顧客"_s, 40, 40);
+    TkrEntity *b = Box(u"受注"_s, 300, 200);
+    auto *rel = new TkrRelationInstance(&root, root.MaxID(), a->Instance(), b->Instance());
+    new TkrRelation(view, rel);
+    TkrPageGrid g;
+    g.W = g.H = 1000;
+    g.Rate = 1;
+    QImage like(10, 10, QImage::Format_RGB32);
+    QPainter likePainter(&like);
+    const TkrPageFigures figures(*view, g, likePainter);
+    likePainter.end();
+    ASSERT_EQ(figures.FigureCount(0, 0), 3);
+
+    QImage img(g.W, g.H, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    QPainter p(&img);
+    const QPen pen(Qt::red, 3, Qt::DashLine);
+    const QBrush brush(Qt::green, Qt::Dense4Pattern);
+    QFont font = p.font();
+    font.setPointSize(17);
+    p.setPen(pen);
+    p.setBrush(brush);
+    p.setFont(font);
+    p.translate(7, 9);
+    p.setClipRect(QRect(0, 0, 400, 300));
+    const QTransform transform = p.worldTransform();
+    figures.Draw(p, 0, 0);
+    EXPECT_EQ(p.pen(), pen);
+    EXPECT_EQ(p.brush(), brush);
+    EXPECT_EQ(p.font(), font);
+    EXPECT_EQ(p.worldTransform(), transform);
+    EXPECT_TRUE(p.hasClipping());
+    EXPECT_EQ(p.clipBoundingRect().toRect(), QRect(0, 0, 400, 300));
+}
+
 TEST_F(DiagramPrintTest, ThreeByTwoPagesToPdfWithExpandedHeaders)
 {
     // A4 portrait, 20 mm margins: a page holds about 642 x 971 units.
