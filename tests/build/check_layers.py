@@ -28,6 +28,7 @@ RANKS = {
     "report": 4,
     "reverse": 5,
     "editorrules": 5,
+    "datagen": 5,
     "appcore": 6,
     # krgui
     "platformgui": 10,
