@@ -153,14 +153,21 @@ TEST(DataGenAdoRuns, SymfowareUpdateLeavesNoTransactionOpen)
     g.settings.Where = u"K > 0"_s;
     g.Col(u"TS"_s).SetType = stSeqDate;
     g.Col(u"TS"_s).DateFrom = QDateTime(QDate(2024, 1, 5), QTime(0, 0));
+    // 50 rows: the commit after the 50th row, and nothing left open after it.
     const QString update = u"UPDATE T SET TS = :COL0 WHERE K = :KEY0"_s;
-    auto session = Server({Reply(u"SELECT K FROM T WHERE K > 0"_s, {}, {u"K"_s}, {QJsonArray{1}, QJsonArray{2}}),
-                           Reply(update, QJsonObject{{u"COL0"_s, u"2024-01-05 00:00:00"_s}, {u"KEY0"_s, u"1"_s}}),
-                           Reply(update, QJsonObject{{u"COL0"_s, u"2024-01-06 00:00:00"_s}, {u"KEY0"_s, u"2"_s}})});
+    QJsonArray keys;
+    QList<QJsonObject> replies;
+    for (int k = 1; k <= 50; ++k) {
+        keys.append(QJsonArray{k});
+        const QString day = QDate(2024, 1, 5).addDays(k - 1).toString(Qt::ISODate);
+        replies << Reply(update, QJsonObject{{u"COL0"_s, QString(day + u" 00:00:00"_s)}, {u"KEY0"_s, QString::number(k)}});
+    }
+    replies.prepend(Reply(u"SELECT K FROM T WHERE K > 0"_s, {}, {u"K"_s}, keys));
+    auto session = Server(replies);
     TDataGenJob job{g.table, g.settings};
     const RecordedRun r = RunRecorded(*session, job);
     EXPECT_TRUE(r.result.Clean()) << r.log.join(u'\n').toStdString();
-    EXPECT_EQ(r.result.Committed, 2);
+    EXPECT_EQ(r.result.Committed, 50);
     EXPECT_FALSE(session->inTransaction());
     EXPECT_EQ(r.log.last(), u"データ更新処理が終了しました。"_s);
 
