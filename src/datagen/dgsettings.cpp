@@ -257,28 +257,8 @@ public:
     {
     }
     QString Text(const QString &name) const { return m_attrs.value(name).toString(); }
-    int Int(const QString &name)
-    {
-        const QStringView v = m_attrs.value(name);
-        if (v.isEmpty())
-            return 0;
-        bool ok = false;
-        const int n = v.toInt(&ok);
-        if (!ok)
-            Fail(name);
-        return n;
-    }
-    double Double(const QString &name)
-    {
-        const QStringView v = m_attrs.value(name);
-        if (v.isEmpty())
-            return 0;
-        bool ok = false;
-        const double d = v.toDouble(&ok);
-        if (!ok || !std::isfinite(d))
-            Fail(name);
-        return d;
-    }
+    int Int(const QString &name) { return Number<int>(name); }
+    double Double(const QString &name) { return Number<double>(name); }
     QDateTime Date(const QString &name)
     {
         const QString v = Text(name);
@@ -298,6 +278,18 @@ public:
             return true;
         Fail(name);
         return false;
+    }
+    // An absent attribute reads as 0.
+    template <class T> T Number(const QString &name)
+    {
+        const QStringView v = m_attrs.value(name);
+        if (v.isEmpty())
+            return 0;
+        bool ok = false;
+        const T n = std::is_same_v<T, int> ? T(v.toInt(&ok)) : T(v.toDouble(&ok));
+        if (!ok || !std::isfinite(double(n)))
+            Fail(name);
+        return n;
     }
     void Fail(const QString &name)
     {

@@ -2,6 +2,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <cmath>
@@ -11,6 +13,7 @@
 #include "model/entity.h"
 #include "model/modelinstance.h"
 #include "model/relationship.h"
+#include "platform/savefile.h"
 
 using namespace Qt::StringLiterals;
 
@@ -323,6 +326,31 @@ bool LoadWordList(const QString &dataGenPath, const QString &name, QStringList &
     if (!words.isEmpty() && words.last().isEmpty())
         words.removeLast();
     return true;
+}
+
+QStringList InstallWordLists(const QString &dataGenPath)
+{
+    // The resources live in a static library: naming the init function keeps them.
+    static const bool init = [] {
+        Q_INIT_RESOURCE(datagen);
+        return true;
+    }();
+    Q_UNUSED(init);
+    QStringList errors;
+    const QString folder = QDir(dataGenPath).filePath(u"DATAGEN"_s);
+    const QStringList present = WordListNames(dataGenPath);
+    for (const QFileInfo &shipped : QDir(u":/datagen"_s).entryInfoList({u"*.txt"_s}, QDir::Files)) {
+        const QString name = shipped.completeBaseName();
+        if (present.contains(name, Qt::CaseInsensitive))
+            continue;
+        QFile in(shipped.filePath());
+        const QString path = QDir(folder).filePath(shipped.fileName());
+        QSaveFile out(path);
+        if (!QDir().mkpath(folder) || !in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly) ||
+            out.write(in.readAll()) < 0 || !out.commit())
+            errors << krSaveFailedText(path, out);
+    }
+    return errors;
 }
 
 QStringList WordListNames(const QString &dataGenPath)

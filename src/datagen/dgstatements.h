@@ -65,6 +65,10 @@ TDgStatement BuildUpdateSQL(TDataGenSettings &s, const TDgTable &table);
 // The words of a word list DATAGEN/<name>.txt (UTF-8, one a line, found
 // without regard to case); false when it cannot be read.
 bool LoadWordList(const QString &dataGenPath, const QString &name, QStringList &words);
+// Copies the shipped word lists into DATAGEN/ where a list of that name is
+// missing; a list already there is kept as the user left it. Answers the
+// messages of the copies that failed.
+QStringList InstallWordLists(const QString &dataGenPath);
 // Names of the word lists in DATAGEN/, without extension, in name order.
 QStringList WordListNames(const QString &dataGenPath);
 

@@ -172,6 +172,28 @@ TEST(DataGenStatements, TemplateWordListsLoadWithTheStatement)
     EXPECT_TRUE(p.Template2.isEmpty());
 }
 
+TEST(DataGenStatements, ShippedWordListsFillOnlyWhatIsMissing)
+{
+    QTemporaryDir dir;
+    QDir().mkpath(dir.filePath(u"DATAGEN"_s));
+    QFile own(dir.filePath(u"DATAGEN/姓.txt"_s));
+    ASSERT_TRUE(own.open(QIODevice::WriteOnly));
+    own.write("自前\n");
+    own.close();
+    EXPECT_TRUE(InstallWordLists(dir.path()).isEmpty());
+    EXPECT_EQ(WordListNames(dir.path()), (QStringList{u"名"_s, u"姓"_s, u"市区町村"_s}));
+    QStringList words;
+    ASSERT_TRUE(LoadWordList(dir.path(), u"姓"_s, words));
+    EXPECT_EQ(words, QStringList{u"自前"_s}) << "the user's own list stays";
+    ASSERT_TRUE(LoadWordList(dir.path(), u"市区町村"_s, words));
+    EXPECT_GE(words.size(), 10);
+    EXPECT_FALSE(words.contains(QString()));
+    // A data folder that cannot be written: a message, nothing half-written.
+    const QString blocked = dir.filePath(u"blocked"_s);
+    QFile(blocked).open(QIODevice::WriteOnly);
+    EXPECT_EQ(InstallWordLists(blocked).size(), 3);
+}
+
 TEST(DataGenChecks, RefusalsInOrderWithTheirColumn)
 {
     ddlt::TestModel m(dtOracle);
