@@ -19,6 +19,7 @@
 #include "model/view.h"
 #include "platform/abort.h"
 
+#include "krbench_datagen.h"
 #include "krbench_ddl.h"
 #include "krbench_defs.h"
 #include "krbench_report.h"
@@ -260,6 +261,7 @@ int main(int argc, char **argv)
             "  load FILE.zev | save FILE.zev OUT.zev | ddl FILE.zev TYPE OUT.sql\n"
             "  paint FILE.zev | route FILE.zev | reverse TYPE CONNINFO [OUT.zev] [--triggers]\n"
             "  reverse-run TYPE CONNINFO [OUT.zev] | dbcomp TYPE CONNINFO MODEL.zev\n"
+            "  datagen CONNINFO TABLE ROWS [--seed N] [--mysql]\n"
             "  xlsx-write FORM.xlsx N OUT.xlsx | xlsx-read FILE.xlsx | import FILE.sql TYPE [OUT.zev]\n"
             "  open FILE.zev | place FILE.zev | move FILE.zev N | paste FILE.zev N\n"
             "  arrange FILE.zev [OUT.zev] | links FILE.zev | showtype FILE.zev | print FILE.zev [ZOOM [OUT.pdf]] | startup FILE.zev\n"
@@ -363,6 +365,8 @@ int main(int argc, char **argv)
             return RunReverseJob(args.mid(1));
         if (job == u"reverse-run")
             return RunReverseRunJob(args.mid(1));
+        if (job == u"datagen")
+            return RunDataGenJob(args.mid(1));
         if (job == u"xlsx-write" && args.size() == 4)
             return RunXlsxWriteJob(args[1], args[2], args[3]);
         if (job == u"xlsx-read" && args.size() == 2)

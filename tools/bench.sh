@@ -4,6 +4,7 @@
 # job on stdout (build output goes to stderr).
 #   tools/bench.sh [N]       N: entities of the generated model (default 2000)
 #   tools/bench.sh reverse   only the reverse-engineering jobs against the dump tools
+#   tools/bench.sh datagen   only the test-data generation jobs against the servers' bulk loads
 #   tools/bench.sh growth [SIZE...]
 #                            only the growth jobs, at the sizes given (default 500 2000 5000),
 #                            each part on its own line, then the growth table
@@ -18,6 +19,7 @@ kr_need_packages "${KR_BUILD_PACKAGES[@]}" libbenchmark-dev python3 python3-open
 only=
 growth_sizes=(500 2000 5000)
 if [ "${1:-}" = reverse ]; then only=reverse; shift; fi
+if [ "${1:-}" = datagen ]; then only=datagen; shift; fi
 if [ "${1:-}" = growth ]; then
   only=growth; shift
   [ $# -gt 0 ] && growth_sizes=("$@") && set --
@@ -45,15 +47,7 @@ model=$work/model.zev
 # dump tools on the same generated schema (two sizes, so that the growth
 # shows). Prints a "job=ratio-..." line with our time over theirs.
 reverse_jobs() {
-  # The servers keep their data in memory where they can: on a busy disk
-  # each CREATE TABLE waits for its file to be synced, and loading thousands
-  # of tables took far longer than reading them. The server runs as its own
-  # user, which must reach the data folder.
-  chmod o+x "$work"
-  dbdir=$work/db
-  if [ -d /dev/shm ] && [ -w /dev/shm ]; then dbdir=$(mktemp -d /dev/shm/krbench-db-XXXXXX); chmod o+x "$dbdir"; fi
-  "$root/tools/dbservers.sh" start "$dbdir" >&2
-  source "$dbdir/env"
+  start_servers
   conn_field() { sed -n "s/.*\b$2=\([^ ]*\).*/\1/p" <<<"$1"; }
   local pghost pgport pguser myhost myport myuser mypass
   pghost=$(conn_field "$KR_TEST_PG" host); pgport=$(conn_field "$KR_TEST_PG" port); pguser=$(conn_field "$KR_TEST_PG" user)
@@ -115,6 +109,69 @@ reverse_jobs() {
         done
       fi
     done
+  done
+}
+# The servers of the live jobs, started once. They keep their data in memory
+# where they can: on a busy disk each CREATE TABLE waits for its file to be
+# synced, and loading thousands of tables took far longer than reading them.
+# The server runs as its own user, which must reach the data folder.
+start_servers() {
+  [ -n "${dbdir:-}" ] && return 0
+  chmod o+x "$work"
+  dbdir=$work/db
+  if [ -d /dev/shm ] && [ -w /dev/shm ]; then dbdir=$(mktemp -d /dev/shm/krbench-db-XXXXXX); chmod o+x "$dbdir"; fi
+  "$root/tools/dbservers.sh" start "$dbdir" >&2
+  source "$dbdir/env"
+}
+
+# Test-data generation into a 20-column table with the default settings, at
+# two sizes so that the growth shows, timed against the server's own bulk
+# load of the same rows into an empty twin in the same run (PostgreSQL COPY,
+# MariaDB LOAD DATA LOCAL INFILE). Prints a "job=ratio-datagen-..." line with
+# our time over theirs.
+datagen_jobs() {
+  start_servers
+  conn_field() { sed -n "s/.*\b$2=\([^ ]*\).*/\1/p" <<<"$1"; }
+  local pghost pgport pguser myhost myport myuser mypass rows ours theirs start line
+  pghost=$(conn_field "$KR_TEST_PG" host); pgport=$(conn_field "$KR_TEST_PG" port); pguser=$(conn_field "$KR_TEST_PG" user)
+  myhost=$(conn_field "$KR_TEST_MYSQL" host); myport=$(conn_field "$KR_TEST_MYSQL" port)
+  myuser=$(conn_field "$KR_TEST_MYSQL" user); mypass=$(conn_field "$KR_TEST_MYSQL" password)
+  now() { date +%s.%N; }
+  local cols="id INTEGER PRIMARY KEY, i1 INTEGER NOT NULL, i2 INTEGER, i3 SMALLINT NOT NULL, i4 BIGINT,
+    d1 NUMERIC(9,2) NOT NULL, d2 NUMERIC(12,4), d3 NUMERIC(5,0) NOT NULL,
+    t1 VARCHAR(20) NOT NULL, t2 VARCHAR(40), t3 CHAR(8) NOT NULL, t4 VARCHAR(100), t5 VARCHAR(10) NOT NULL,
+    dt1 DATE NOT NULL, dt2 DATE, ts1 TIMESTAMP NOT NULL, ts2 TIMESTAMP,
+    code CHAR(2) NOT NULL, f1 NUMERIC(7,3), f2 VARCHAR(15)"
+  psql -q -h "$pghost" -p "$pgport" -U "$pguser" -d postgres -c "CREATE DATABASE krbench_datagen" >&2
+  local pg=(psql -q -h "$pghost" -p "$pgport" -U "$pguser" -d krbench_datagen -v ON_ERROR_STOP=1)
+  local my=(mariadb --no-defaults --local-infile=1 -h "$myhost" -P "$myport" -u "$myuser" -p"$mypass")
+  "${my[@]}" -e "CREATE DATABASE krbench_datagen CHARACTER SET utf8mb4"
+  for rows in 10000 100000; do
+    "${pg[@]}" -c "DROP TABLE IF EXISTS gen, twin; CREATE TABLE gen ($cols); CREATE TABLE twin ($cols)"
+    ours=$("$krbench" datagen "host=$pghost port=$pgport user=$pguser password= dbname=krbench_datagen" gen "$rows" --seed 1 |
+           sed "s/^job=datagen-postgresql /job=datagen-postgresql-$rows /")
+    echo "$ours"
+    "${pg[@]}" -c "\\copy gen TO '$work/gen.csv' CSV"
+    start=$(now)
+    "${pg[@]}" -c "\\copy twin FROM '$work/gen.csv' CSV"
+    theirs=$(python3 -c "import sys; print(f'{float(sys.argv[2]) - float(sys.argv[1]):.3f}')" "$start" "$(now)")
+    echo "job=copy-postgresql-$rows seconds=$theirs items=$rows"
+    python3 -c "import sys; print(f'job=ratio-datagen-postgresql-{sys.argv[1]} seconds=0 items={sys.argv[1]} ratio={float(sys.argv[2]) / max(float(sys.argv[3]), 1e-6):.2f}')" \
+      "$rows" "$(sed -n 's/.*seconds=\([0-9.]*\).*/\1/p' <<<"$ours")" "$theirs"
+
+    "${my[@]}" krbench_datagen -e "DROP TABLE IF EXISTS gen, twin; CREATE TABLE gen (${cols//INTEGER/INT}) ENGINE=InnoDB;
+      CREATE TABLE twin (${cols//INTEGER/INT}) ENGINE=InnoDB"
+    ours=$("$krbench" datagen "host=$myhost port=$myport user=$myuser password=$mypass dbname=krbench_datagen" gen "$rows" --seed 1 --mysql |
+           sed "s/^job=datagen-mysql /job=datagen-mysql-$rows /")
+    echo "$ours"
+    "${my[@]}" -B -N krbench_datagen -e "SELECT * FROM gen" |
+      awk -F'\t' -v OFS='\t' '{ for (i = 1; i <= NF; i++) if ($i == "NULL") $i = "\\N"; print }' >"$work/gen.tsv"
+    start=$(now)
+    "${my[@]}" krbench_datagen -e "LOAD DATA LOCAL INFILE '$work/gen.tsv' INTO TABLE twin"
+    theirs=$(python3 -c "import sys; print(f'{float(sys.argv[2]) - float(sys.argv[1]):.3f}')" "$start" "$(now)")
+    echo "job=load-data-mysql-$rows seconds=$theirs items=$rows"
+    python3 -c "import sys; print(f'job=ratio-datagen-mysql-{sys.argv[1]} seconds=0 items={sys.argv[1]} ratio={float(sys.argv[2]) / max(float(sys.argv[3]), 1e-6):.2f}')" \
+      "$rows" "$(sed -n 's/.*seconds=\([0-9.]*\).*/\1/p' <<<"$ours")" "$theirs"
   done
 }
 # Growth of the jobs whose cost once grew faster than the model, at each of
@@ -206,6 +263,10 @@ if [ "$only" = growth ]; then
 fi
 if [ "$only" = reverse ]; then
   reverse_jobs
+  exit 0
+fi
+if [ "$only" = datagen ]; then
+  datagen_jobs
   exit 0
 fi
 "$krbench" gen "$n" "$model"
@@ -324,6 +385,7 @@ for case in insert insert-bad; do
 done
 
 reverse_jobs
+datagen_jobs
 
 # The script runner on the live servers against their own clients on the same
 # file, each in a fresh database (at most 1.5 times their time).

@@ -69,6 +69,33 @@ public:
     bool isNull(const QString &name) const;
 };
 
+// A statement prepared once and run many times with new values. Values are
+// bound by position (0-based, in the order of the placeholders) or by name
+// (":COL0"), never both on one statement; a bound value stays bound for the
+// next run until it is bound again. Must not outlive its session.
+class TkrDbStatement
+{
+public:
+    virtual ~TkrDbStatement() = default;
+
+    virtual void bind(int position, const QVariant &value) = 0;
+    // The name with or without its leading colon.
+    virtual void bind(const QString &name, const QVariant &value) = 0;
+    // Runs the statement with the values bound now; false with lastError set.
+    virtual bool execute() = 0;
+    virtual TkrDbError lastError() const = 0;
+    const QString &sql() const { return m_sql; }
+
+protected:
+    explicit TkrDbStatement(QString sql)
+        : m_sql(std::move(sql))
+    {
+    }
+
+private:
+    QString m_sql;
+};
+
 class TkrDbSession
 {
 public:
@@ -88,6 +115,8 @@ public:
     {
         return open(sql, params);
     }
+    // Prepares a statement for many runs; nullptr on error (see lastError).
+    virtual std::unique_ptr<TkrDbStatement> prepare(const QString &sql) = 0;
     // Calls a stored procedure with positional arguments; the result may have no columns.
     virtual std::unique_ptr<TkrDbQuery> callProcedure(const QString &name, const QVariantList &args) = 0;
 

@@ -54,6 +54,40 @@ private:
     QString m_driver;
 };
 
+// A prepared QSqlQuery: the server parses the text once, every run sends values only.
+class TkrQtSqlStatement final : public TkrDbStatement
+{
+public:
+    TkrQtSqlStatement(const QString &sql, std::unique_ptr<QSqlQuery> query)
+        : TkrDbStatement(sql)
+        , m_query(std::move(query))
+    {
+    }
+
+    void bind(int position, const QVariant &value) override { m_query->bindValue(position, value); }
+    void bind(const QString &name, const QVariant &value) override
+    {
+        m_query->bindValue(name.startsWith(QLatin1Char(':')) ? name : QLatin1Char(':') + name, value);
+    }
+    bool execute() override
+    {
+        m_error = {};
+        if (m_query->exec())
+            return true;
+        const QSqlError e = m_query->lastError();
+        QString text = e.text().trimmed();
+        if (text.isEmpty())
+            text = QStringLiteral("Unknown database error");
+        m_error = {text, e.nativeErrorCode()};
+        return false;
+    }
+    TkrDbError lastError() const override { return m_error; }
+
+private:
+    std::unique_ptr<QSqlQuery> m_query;
+    TkrDbError m_error;
+};
+
 } // namespace
 
 TkrQtSqlSession::TkrQtSqlSession()
@@ -167,6 +201,22 @@ std::unique_ptr<TkrDbQuery> TkrQtSqlSession::open(const QString &sql, const TkrD
     if (!query)
         return nullptr;
     return std::make_unique<TkrQtSqlQuery>(std::move(query), m_db.driverName());
+}
+
+std::unique_ptr<TkrDbStatement> TkrQtSqlSession::prepare(const QString &sql)
+{
+    m_error = {};
+    if (!connected()) {
+        setError(QStringLiteral("Not connected"));
+        return nullptr;
+    }
+    auto query = std::make_unique<QSqlQuery>(m_db);
+    query->setForwardOnly(true);
+    if (!query->prepare(sql)) {
+        setError(query->lastError());
+        return nullptr;
+    }
+    return std::make_unique<TkrQtSqlStatement>(sql, std::move(query));
 }
 
 std::unique_ptr<TkrDbQuery> TkrQtSqlSession::callProcedure(const QString &name, const QVariantList &args)

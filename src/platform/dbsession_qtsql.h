@@ -23,6 +23,7 @@ public:
     bool execute(const QString &sql, const TkrDbParams &params = {}) override;
     std::unique_ptr<TkrDbQuery> open(const QString &sql, const TkrDbParams &params = {}) override;
     std::unique_ptr<TkrDbQuery> openWhole(const QString &sql, const TkrDbParams &params = {}) override;
+    std::unique_ptr<TkrDbStatement> prepare(const QString &sql) override;
     std::unique_ptr<TkrDbQuery> callProcedure(const QString &name, const QVariantList &args) override;
 
     bool beginTransaction() override;

@@ -63,15 +63,24 @@ private:
     qsizetype m_row = -1;
 };
 
+// A NULL of any type is JSON null (a typed NULL text would read as "").
+QJsonValue valueToJson(const QVariant &value)
+{
+    return value.isNull() ? QJsonValue(QJsonValue::Null) : QJsonValue::fromVariant(value);
+}
+
 QJsonValue paramsToJson(const TkrDbParams &params)
 {
     if (params.isNamed()) {
         QJsonObject object;
         for (const auto &[name, value] : params.named())
-            object.insert(name.mid(1), QJsonValue::fromVariant(value));
+            object.insert(name.mid(1), valueToJson(value));
         return object;
     }
-    return QJsonArray::fromVariantList(params.positional());
+    QJsonArray array;
+    for (const QVariant &value : params.positional())
+        array.append(valueToJson(value));
+    return array;
 }
 
 bool sameParams(const QJsonValue &recorded, const TkrDbParams &params)
@@ -190,7 +199,76 @@ const TkrReplaySession::Reply *TkrReplaySession::answer(const QString &sql, cons
 
 bool TkrReplaySession::execute(const QString &sql, const TkrDbParams &params)
 {
+    QString entry = normaliseSql(sql);
+    if (!params.isEmpty())
+        entry += QStringLiteral(" | ") +
+                 QString::fromUtf8(QJsonDocument(QJsonArray{paramsToJson(params)}).toJson(QJsonDocument::Compact))
+                     .chopped(1)
+                     .mid(1);
+    m_executed.append(entry);
     return answer(sql, params) != nullptr;
+}
+
+namespace {
+
+class TkrReplayStatement final : public TkrDbStatement
+{
+public:
+    TkrReplayStatement(TkrReplaySession *session, const QString &sql)
+        : TkrDbStatement(sql)
+        , m_session(session)
+    {
+    }
+
+    void bind(int position, const QVariant &value) override
+    {
+        if (position < 0)
+            return;
+        if (m_positional.size() <= position)
+            m_positional.resize(position + 1);
+        m_positional[position] = value;
+    }
+    void bind(const QString &name, const QVariant &value) override
+    {
+        const QString key = name.startsWith(QLatin1Char(':')) ? name : QLatin1Char(':') + name;
+        for (auto &pair : m_named) {
+            if (pair.first == key) {
+                pair.second = value;
+                return;
+            }
+        }
+        m_named.append({key, value});
+    }
+    bool execute() override
+    {
+        TkrDbParams params;
+        for (const auto &[name, value] : m_named)
+            params.bind(name, value);
+        for (const QVariant &value : m_positional)
+            params.add(value);
+        const bool ok = m_session->execute(sql(), params);
+        m_error = m_session->lastError();
+        return ok;
+    }
+    TkrDbError lastError() const override { return m_error; }
+
+private:
+    TkrReplaySession *m_session;
+    QVariantList m_positional;
+    QList<std::pair<QString, QVariant>> m_named; // in binding order
+    TkrDbError m_error;
+};
+
+} // namespace
+
+std::unique_ptr<TkrDbStatement> TkrReplaySession::prepare(const QString &sql)
+{
+    m_error = {};
+    if (!m_connected) {
+        m_error = {QStringLiteral("Not connected"), {}};
+        return nullptr;
+    }
+    return std::make_unique<TkrReplayStatement>(this, sql);
 }
 
 std::unique_ptr<TkrDbQuery> TkrReplaySession::open(const QString &sql, const TkrDbParams &params)

@@ -28,6 +28,8 @@ public:
 
     bool execute(const QString &sql, const TkrDbParams &params = {}) override;
     std::unique_ptr<TkrDbQuery> open(const QString &sql, const TkrDbParams &params = {}) override;
+    // Each run of the statement answers as execute() with the values bound then.
+    std::unique_ptr<TkrDbStatement> prepare(const QString &sql) override;
     std::unique_ptr<TkrDbQuery> callProcedure(const QString &name, const QVariantList &args) override;
 
     bool beginTransaction() override;
@@ -39,6 +41,11 @@ public:
     QString serverVersion() const override { return m_connected ? m_serverVersion : QString(); }
 
     static QString normaliseSql(const QString &sql);
+
+    // Every statement run through execute() or a prepared statement, with its
+    // values: "SQL" or "SQL | [values]" (JSON), in the order run.
+    const QStringList &executed() const { return m_executed; }
+    void clearExecuted() { m_executed.clear(); }
 
 private:
     struct Reply
@@ -53,6 +60,7 @@ private:
     const Reply *answer(const QString &sql, const TkrDbParams &params);
 
     QList<Reply> m_replies;
+    QStringList m_executed;
     QString m_serverVersion;
     TkrDbError m_error;
     bool m_connected = false;

@@ -29,6 +29,7 @@ RANKS = {
     "compare": 5,
     "reverse": 5,
     "editorrules": 5,
+    "datagen": 5,
     "appcore": 6,
     # krgui
     "platformgui": 10,

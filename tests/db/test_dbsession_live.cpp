@@ -159,6 +159,107 @@ TEST_P(LiveSessionTest, StoredProcedureCall)
     EXPECT_EQ(query->value(QStringLiteral("name")).toString(), QStringLiteral("手続き's"));
 }
 
+// One statement prepared once and run a thousand times with new values,
+// bound by name and by position: every value arrives exactly, NULLs as NULL.
+TEST_P(LiveSessionTest, PreparedStatementRunsManyTimes)
+{
+    const QString dated = table + QStringLiteral("_d");
+    session.execute(QStringLiteral("DROP TABLE IF EXISTS ") + dated);
+    ASSERT_TRUE(session.execute(QStringLiteral("CREATE TABLE %1 (id INT PRIMARY KEY, t VARCHAR(200), d DATE, "
+                                               "ts TIMESTAMP NULL, n DECIMAL(12,3))%2")
+                                    .arg(dated, QLatin1String(GetParam().tableOptions))))
+        << session.lastError().text.toStdString();
+    auto text = [](int i) {
+        switch (i % 4) {
+        case 0:
+            return QStringLiteral("O'Brien \\ %1 '' \\'").arg(i);
+        case 1:
+            return QStringLiteral("改行\n%1\t\\0 :COL1 ?").arg(i);
+        case 2:
+            return QStringLiteral("%1; DROP TABLE x; --").arg(i);
+        default:
+            return QString();
+        }
+    };
+    const QDate day0(2024, 2, 28);
+    const QVariant nullText(QMetaType::fromType<QString>());
+    ASSERT_TRUE(session.beginTransaction());
+    {
+        auto named = session.prepare(
+            QStringLiteral("INSERT INTO %1 (id, t, d, ts, n) VALUES (:COL0, :COL1, :COL2, :COL3, :COL4)").arg(dated));
+        ASSERT_TRUE(named) << session.lastError().text.toStdString();
+        auto positional =
+            session.prepare(QStringLiteral("INSERT INTO %1 (id, t, d, ts, n) VALUES (?, ?, ?, ?, ?)").arg(dated));
+        ASSERT_TRUE(positional) << session.lastError().text.toStdString();
+        for (int i = 0; i < 1000; ++i) {
+            const QVariant t = i % 4 == 3 ? nullText : QVariant(text(i));
+            const QVariant d = QDate(day0.addDays(i));
+            const QVariant ts = i % 5 == 0 ? QVariant(QMetaType::fromType<QString>())
+                                           : QVariant(day0.addDays(i).toString(Qt::ISODate) +
+                                                      QStringLiteral(" %1:05:09").arg(i % 24, 2, 10, QLatin1Char('0')));
+            const QVariant n = QStringLiteral("%1.125").arg(i - 500);
+            if (i % 2 == 0) {
+                named->bind(QStringLiteral(":COL0"), i);
+                named->bind(QStringLiteral("COL1"), t);
+                named->bind(QStringLiteral(":COL2"), d);
+                named->bind(QStringLiteral(":COL3"), ts);
+                named->bind(QStringLiteral(":COL4"), n);
+                ASSERT_TRUE(named->execute()) << i << named->lastError().text.toStdString();
+            } else {
+                for (int k = 0; const QVariant &v : {QVariant(i), t, d, ts, n})
+                    positional->bind(k++, v);
+                ASSERT_TRUE(positional->execute()) << i << positional->lastError().text.toStdString();
+            }
+        }
+        // A failing run reports the server's error; the statement stays usable.
+        named->bind(QStringLiteral(":COL0"), 0);
+        EXPECT_FALSE(named->execute());
+        EXPECT_TRUE(named->lastError().isError());
+        EXPECT_FALSE(named->lastError().nativeCode.isEmpty());
+    }
+    ASSERT_TRUE(session.rollback());
+    ASSERT_TRUE(session.beginTransaction());
+    {
+        auto named = session.prepare(QStringLiteral("INSERT INTO %1 (id, t, d, ts, n) VALUES (:COL0, :COL1, :COL2, "
+                                                    ":COL3, :COL4)")
+                                         .arg(dated));
+        ASSERT_TRUE(named);
+        for (int i = 0; i < 1000; ++i) {
+            named->bind(QStringLiteral(":COL0"), i);
+            named->bind(QStringLiteral(":COL1"), i % 4 == 3 ? nullText : QVariant(text(i)));
+            named->bind(QStringLiteral(":COL2"), QDate(day0.addDays(i)));
+            named->bind(QStringLiteral(":COL3"),
+                        i % 5 == 0 ? QVariant(QMetaType::fromType<QString>())
+                                   : QVariant(day0.addDays(i).toString(Qt::ISODate) +
+                                              QStringLiteral(" %1:05:09").arg(i % 24, 2, 10, QLatin1Char('0'))));
+            named->bind(QStringLiteral(":COL4"), QStringLiteral("%1.125").arg(i - 500));
+            ASSERT_TRUE(named->execute()) << i << named->lastError().text.toStdString();
+        }
+    }
+    ASSERT_TRUE(session.commit());
+    auto q = session.open(QStringLiteral("SELECT id, t, d, ts, n FROM %1 ORDER BY id").arg(dated));
+    ASSERT_TRUE(q) << session.lastError().text.toStdString();
+    int rows = 0;
+    while (q->next()) {
+        const int i = q->value(0).toInt();
+        ASSERT_EQ(i, rows);
+        if (i % 4 == 3)
+            EXPECT_TRUE(q->isNull(1)) << i;
+        else
+            EXPECT_EQ(q->value(1).toString(), text(i)) << i;
+        EXPECT_EQ(q->value(2).toDate(), day0.addDays(i)) << i;
+        if (i % 5 == 0)
+            EXPECT_TRUE(q->isNull(3)) << i;
+        else
+            EXPECT_EQ(q->value(3).toDateTime(), QDateTime(day0.addDays(i), QTime(i % 24, 5, 9))) << i;
+        EXPECT_EQ(q->value(4).toString(), QStringLiteral("%1.125").arg(i - 500)) << i;
+        ++rows;
+    }
+    EXPECT_EQ(rows, 1000);
+    q.reset();
+    session.execute(QStringLiteral("DROP TABLE IF EXISTS ") + dated);
+}
+
 TEST_P(LiveSessionTest, ConnectionNameIsReleased)
 {
     const QString name = session.connectionName();

@@ -172,4 +172,47 @@ TEST(ReplaySessionValues, AValueOfNoKnownTypeIsNoValueAndNoNull)
     EXPECT_TRUE(RowIsNull(row, 2));
 }
 
+// A prepared statement answers each run with the values bound then, by name
+// or position, and the session lists every run in order.
+TEST(ReplaySessionStatements, EachRunAnswersWithTheValuesBoundThen)
+{
+    TkrReplaySession session;
+    ASSERT_TRUE(session.loadFixtureJson(R"json([
+        {"sql": "INSERT INTO t (a, b) VALUES (:COL0, :COL1)", "params": {"COL0": 1, "COL1": "x"}},
+        {"sql": "INSERT INTO t (a, b) VALUES (:COL0, :COL1)", "params": {"COL0": 2, "COL1": null}},
+        {"sql": "INSERT INTO t (a, b) VALUES (:COL0, :COL1)", "params": {"COL0": 3, "COL1": "dup"},
+         "error": {"text": "duplicate key", "code": "23505"}},
+        {"sql": "UPDATE t SET b = ? WHERE a = ?", "params": ["y", 1]}
+    ])json"));
+    EXPECT_FALSE(session.prepare(QStringLiteral("SELECT 1"))) << "not connected yet";
+    ASSERT_TRUE(session.connect({}));
+    auto insert = session.prepare(QStringLiteral("INSERT INTO t (a, b)\n VALUES (:COL0, :COL1)"));
+    ASSERT_TRUE(insert);
+    insert->bind(QStringLiteral(":COL0"), 1);
+    insert->bind(QStringLiteral("COL1"), QStringLiteral("x"));
+    EXPECT_TRUE(insert->execute()) << insert->lastError().text.toStdString();
+    insert->bind(QStringLiteral(":COL0"), 2);
+    insert->bind(QStringLiteral(":COL1"), QVariant(QMetaType::fromType<QString>()));
+    EXPECT_TRUE(insert->execute()) << insert->lastError().text.toStdString();
+    insert->bind(QStringLiteral(":COL0"), 3);
+    insert->bind(QStringLiteral(":COL1"), QStringLiteral("dup"));
+    EXPECT_FALSE(insert->execute());
+    EXPECT_EQ(insert->lastError().nativeCode, QStringLiteral("23505"));
+    insert->bind(QStringLiteral(":COL0"), 4); // nothing recorded for these values
+    EXPECT_FALSE(insert->execute());
+    EXPECT_TRUE(insert->lastError().text.contains(QStringLiteral("No recorded reply")));
+
+    auto update = session.prepare(QStringLiteral("UPDATE t SET b = ? WHERE a = ?"));
+    ASSERT_TRUE(update);
+    update->bind(1, 1);
+    update->bind(0, QStringLiteral("y"));
+    EXPECT_TRUE(update->execute()) << update->lastError().text.toStdString();
+    EXPECT_EQ(session.executed(),
+              QStringList({QStringLiteral("INSERT INTO t (a, b) VALUES (:COL0, :COL1) | {\"COL0\":1,\"COL1\":\"x\"}"),
+                           QStringLiteral("INSERT INTO t (a, b) VALUES (:COL0, :COL1) | {\"COL0\":2,\"COL1\":null}"),
+                           QStringLiteral("INSERT INTO t (a, b) VALUES (:COL0, :COL1) | {\"COL0\":3,\"COL1\":\"dup\"}"),
+                           QStringLiteral("INSERT INTO t (a, b) VALUES (:COL0, :COL1) | {\"COL0\":4,\"COL1\":\"dup\"}"),
+                           QStringLiteral("UPDATE t SET b = ? WHERE a = ? | [\"y\",1]")}));
+}
+
 } // namespace

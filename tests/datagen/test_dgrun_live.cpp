@@ -1,0 +1,362 @@
+// Generation runs into live PostgreSQL and MariaDB tables, each case in a
+// database of its own: every row satisfies the table's constraints, the
+// settings are kept, and a run that breaks off says what it committed.
+
+#include <gtest/gtest.h>
+
+#include "datagen/dgrun.h"
+#include "db/catalogtest.h"
+#include "dgtestmodel.h"
+
+namespace {
+
+using namespace Qt::StringLiterals;
+
+struct Backend
+{
+    const char *envName;
+    const char *driver;
+    TkrDatabaseType type;
+    // Model type names: integer, decimal, date-time.
+    const char *intType;
+    const char *decimalType;
+    const char *timestampType;
+    const char *tableOptions;
+};
+
+const Backend kBackends[] = {
+    {"KR_TEST_PG", "QPSQL", dtPostgreSQL, "INTEGER", "NUMERIC", "TIMESTAMP", ""},
+    {"KR_TEST_MYSQL", "QMYSQL", dtMySQL, "INT", "DECIMAL", "DATETIME", " ENGINE=InnoDB DEFAULT CHARSET=utf8mb4"},
+};
+
+class LiveDataGen : public ::testing::TestWithParam<Backend>
+{
+protected:
+    void SetUp() override
+    {
+        const Backend &b = GetParam();
+        ASSERT_TRUE(dbs.Open(b.envName, QString::fromLatin1(b.driver))) << dbs.Failure().toStdString();
+        database = dbs.Create("dg", b.type == dtMySQL ? u" CHARACTER SET utf8mb4"_s : QString());
+        ASSERT_TRUE(session.connect(dbs.ParamsFor(database))) << session.lastError().text.toStdString();
+    }
+    QString Int() const { return QString::fromLatin1(GetParam().intType); }
+    QString Dec() const { return QString::fromLatin1(GetParam().decimalType); }
+    QString Ts() const { return QString::fromLatin1(GetParam().timestampType); }
+    void Exec(const QString &sql)
+    {
+        QString text = sql;
+        if (text.startsWith(u"CREATE TABLE"_s))
+            text += QString::fromLatin1(GetParam().tableOptions);
+        ASSERT_TRUE(session.execute(text)) << text.toStdString() << "\n" << session.lastError().text.toStdString();
+    }
+    QVariant Value(const QString &sql)
+    {
+        auto q = session.open(sql);
+        EXPECT_TRUE(q) << sql.toStdString() << "\n" << session.lastError().text.toStdString();
+        if (!q || !q->next())
+            return {};
+        return q->value(0);
+    }
+    TDataGenResult RunJob(TDataGenJob &job, TDataGenHooks hooks = {}, quint64 seed = 11)
+    {
+        log.clear();
+        hooks.Log = [this](const QString &line) { log << line; };
+        TkrDgRandom random(seed);
+        return RunDataGen(session, job, hooks, random);
+    }
+    std::string Log() const { return log.join(u'\n').toStdString(); }
+
+    cattest::TestDatabases dbs;
+    QString database;
+    TkrQtSqlSession session;
+    QStringList log;
+};
+
+// The shop's customers: every column kind the generator classifies.
+struct Shop
+{
+    explicit Shop(TkrDatabaseType type, const QString &i, const QString &d, const QString &ts)
+        : m(type)
+    {
+        customer = m.Table(u"customer"_s)
+                       .Col(u"id"_s, i).Key()
+                       .Col(u"rank"_s, u"CHAR"_s, 1).NotNull()
+                       .Col(u"name"_s, u"VARCHAR"_s, 12).NotNull()
+                       .Col(u"credit"_s, d, 7, 2).NotNull()
+                       .Col(u"born"_s, u"DATE"_s).NotNull()
+                       .Col(u"seen"_s, ts)
+                       .Col(u"note"_s, u"VARCHAR"_s, 20)
+                       .Col(u"code"_s, u"VARCHAR"_s, 8).NotNull();
+        dgt::CodeSet(m, customer.Attr(u"rank"_s), {u"A"_s, u"B"_s, u"C"_s});
+        // The model lists the order's columns in another order than the table.
+        order = m.Table(u"orders"_s)
+                    .Col(u"qty"_s, i).NotNull()
+                    .Col(u"customer_id"_s, i).NotNull()
+                    .Col(u"id"_s, i).Key();
+    }
+    ddlt::TestModel m;
+    ddlt::EntityBuilder customer{nullptr};
+    ddlt::EntityBuilder order{nullptr};
+};
+
+TEST_P(LiveDataGen, FillsParentAndChildWithinTheirSettings)
+{
+    Exec(u"CREATE TABLE customer (id %1 PRIMARY KEY, rank CHAR(1) NOT NULL CHECK (rank IN ('A','B','C')), "
+         "name VARCHAR(12) NOT NULL, credit %2(7,2) NOT NULL CHECK (credit BETWEEN -50 AND 5000), born DATE NOT NULL, "
+         "seen %3 NULL, note VARCHAR(20) NULL, code VARCHAR(8) NOT NULL UNIQUE)"_s.arg(Int(), Dec(), Ts()));
+    Exec(u"CREATE TABLE orders (id %1 PRIMARY KEY, customer_id %1 NOT NULL REFERENCES customer(id), qty %1 NOT NULL "
+         "CHECK (qty BETWEEN 1 AND 5))"_s.arg(Int()));
+    Shop shop(GetParam().type, Int(), Dec(), Ts());
+    dgt::Gen g(shop.m, shop.customer);
+    ClassifyColumns(g.settings, g.table, nullptr, QDateTime(QDate(2025, 1, 1), QTime(0, 0)));
+    EXPECT_EQ(g.Col(u"id"_s).SetType, stSeqNum);
+    EXPECT_EQ(g.Col(u"rank"_s).SetType, stIn);
+    g.settings.Count = 10000;
+    g.Col(u"name"_s).StrType = 2;
+    g.Col(u"credit"_s).NumFrom = -50;
+    g.Col(u"credit"_s).NumTo = 5000;
+    g.Col(u"born"_s).DateFrom = QDateTime(QDate(1990, 1, 1), QTime(0, 0));
+    g.Col(u"born"_s).DateTo = QDateTime(QDate(1990, 2, 28), QTime(0, 0));
+    TColParams &seen = g.Col(u"seen"_s);
+    seen.SetType = stRandDate;
+    seen.DateFrom = QDateTime(QDate(2024, 1, 1), QTime(0, 0));
+    seen.DateTo = QDateTime(QDate(2024, 12, 31), QTime(0, 0));
+    seen.NullPar = 30;
+    g.Col(u"note"_s).NullPar = 40;
+    g.Col(u"note"_s).StrType = 5;
+    TColParams &code = g.Col(u"code"_s);
+    code.SetType = stSeqNum;
+    code.NumFrom = 1;
+    code.Marume = 1;
+    code.StrFull = true;
+    code.FlgPrefix = true;
+    code.StrPrefix = u"C"_s;
+    ASSERT_FALSE(CheckSettings(g.settings, g.table, false).isRefused())
+        << CheckSettings(g.settings, g.table, false).Message.toStdString();
+    TDataGenJob job{g.table, g.settings};
+    TDataGenResult r = RunJob(job);
+    ASSERT_TRUE(r.Clean()) << Log();
+    EXPECT_EQ(r.Committed, 10000);
+    EXPECT_EQ(log.last(), u"データ作成処理が終了しました。"_s);
+    EXPECT_TRUE(log.contains(u"50 件のデータを確定"_s));
+    EXPECT_TRUE(log.contains(u"10000 件のデータを確定"_s));
+
+    EXPECT_EQ(Value(u"SELECT COUNT(*) FROM customer"_s).toInt(), 10000);
+    EXPECT_EQ(Value(u"SELECT COUNT(DISTINCT rank) FROM customer"_s).toInt(), 3);
+    EXPECT_EQ(Value(u"SELECT MIN(id) FROM customer"_s).toInt(), 1);
+    EXPECT_EQ(Value(u"SELECT MAX(id) FROM customer"_s).toInt(), 10000);
+    EXPECT_EQ(Value(u"SELECT MIN(code) FROM customer"_s).toString(), u"C0000001"_s);
+    EXPECT_LE(Value(u"SELECT MAX(LENGTH(name)) FROM customer"_s).toInt(), 12);
+    EXPECT_GE(Value(u"SELECT MIN(credit) FROM customer"_s).toDouble(), -50);
+    EXPECT_LE(Value(u"SELECT MAX(credit) FROM customer"_s).toDouble(), 5000);
+    EXPECT_EQ(Value(u"SELECT MIN(born) FROM customer"_s).toDate(), QDate(1990, 1, 1));
+    EXPECT_EQ(Value(u"SELECT MAX(born) FROM customer"_s).toDate(), QDate(1990, 2, 28));
+    EXPECT_NEAR(Value(u"SELECT COUNT(*) FROM customer WHERE seen IS NULL"_s).toInt() / 100.0, 30, 2);
+    EXPECT_NEAR(Value(u"SELECT COUNT(*) FROM customer WHERE note IS NULL"_s).toInt() / 100.0, 40, 2);
+    EXPECT_EQ(Value(u"SELECT COUNT(*) FROM customer WHERE note IS NOT NULL AND note NOT LIKE '%@%'"_s).toInt(), 0);
+    EXPECT_GE(Value(u"SELECT MIN(seen) FROM customer"_s).toDateTime(), QDateTime(QDate(2024, 1, 1), QTime(0, 0)));
+
+    // The orders take their customer from the customers' rows.
+    dgt::Gen o(shop.m, shop.order);
+    o.settings.Count = 3000;
+    o.Col(u"id"_s).SetType = stSeqNum;
+    o.Col(u"id"_s).NumFrom = 1;
+    o.Col(u"id"_s).Marume = 1;
+    o.Col(u"customer_id"_s).SetType = stLink;
+    o.Col(u"customer_id"_s).LinkTable = shop.customer;
+    o.Col(u"customer_id"_s).LinkColumn = shop.customer.Attr(u"id"_s);
+    o.Col(u"qty"_s).SetType = stRandNum;
+    o.Col(u"qty"_s).NumFrom = 1;
+    o.Col(u"qty"_s).NumTo = 5;
+    TDataGenJob orders{o.table, o.settings};
+    r = RunJob(orders);
+    ASSERT_TRUE(r.Clean()) << Log();
+    EXPECT_EQ(Value(u"SELECT COUNT(*) FROM orders o JOIN customer c ON c.id = o.customer_id"_s).toInt(), 3000);
+    EXPECT_EQ(Value(u"SELECT COUNT(DISTINCT qty) FROM orders"_s).toInt(), 5);
+}
+
+TEST_P(LiveDataGen, ParentRunTakesParentValuesByColumnName)
+{
+    // The parent's table order differs from the model's attribute order.
+    Exec(u"CREATE TABLE customer (code VARCHAR(8) NOT NULL, id %1 PRIMARY KEY, rank CHAR(1), name VARCHAR(12), "
+         "credit %2(7,2), born DATE, seen %3, note VARCHAR(20))"_s.arg(Int(), Dec(), Ts()));
+    Exec(u"CREATE TABLE orders (id %1 NOT NULL, customer_id %1 NOT NULL REFERENCES customer(id), qty %1 NOT NULL, "
+         "PRIMARY KEY (customer_id, id))"_s.arg(Int()));
+    for (int c = 1; c <= 40; ++c)
+        Exec(u"INSERT INTO customer (code, id) VALUES ('X%1', %2)"_s.arg(c).arg(c * 10));
+    Shop shop(GetParam().type, Int(), Dec(), Ts());
+    dgt::Gen o(shop.m, shop.order);
+    o.settings.Mode = TDgMode::Master;
+    o.settings.CountFrom = 1;
+    o.settings.CountTo = 3;
+    o.Col(u"customer_id"_s).SetType = stMaster;
+    o.Col(u"customer_id"_s).LinkTable = shop.customer;
+    o.Col(u"customer_id"_s).LinkColumn = shop.customer.Attr(u"id"_s);
+    o.Col(u"id"_s).SetType = stSeqNum;
+    o.Col(u"id"_s).NumFrom = 1;
+    o.Col(u"id"_s).Marume = 1;
+    o.Col(u"qty"_s).SetType = stVar;
+    o.Col(u"qty"_s).Variable = {u"1"_s};
+    TDataGenJob job{o.table, o.settings, shop.customer};
+    const TDataGenResult r = RunJob(job);
+    ASSERT_TRUE(r.Clean()) << Log();
+    EXPECT_EQ(Value(u"SELECT COUNT(*) FROM orders o JOIN customer c ON c.id = o.customer_id"_s).toLongLong(),
+              r.Committed);
+    EXPECT_EQ(Value(u"SELECT COUNT(DISTINCT customer_id) FROM orders"_s).toInt(), 40);
+    EXPECT_EQ(Value(u"SELECT MAX(n) FROM (SELECT COUNT(*) AS n FROM orders GROUP BY customer_id) x"_s).toInt(), 3);
+    EXPECT_EQ(Value(u"SELECT MIN(n) FROM (SELECT COUNT(*) AS n FROM orders GROUP BY customer_id) x"_s).toInt(), 1);
+}
+
+TEST_P(LiveDataGen, RefusedRowsLeaveTheTableAsTheLogSays)
+{
+    Exec(u"CREATE TABLE orders (id %1 PRIMARY KEY, customer_id %1 NOT NULL, qty %1 NOT NULL)"_s.arg(Int()));
+    Shop shop(GetParam().type, Int(), Dec(), Ts());
+    auto prepare = [&](int count) {
+        EXPECT_TRUE(session.execute(u"DELETE FROM orders"_s));
+        Exec(u"INSERT INTO orders VALUES (60, 0, 0)"_s);
+        dgt::Gen o(shop.m, shop.order);
+        o.settings.Count = count;
+        for (const QString c : {u"id"_s, u"customer_id"_s, u"qty"_s}) {
+            o.Col(c).SetType = stSeqNum;
+            o.Col(c).NumFrom = 1;
+            o.Col(c).Marume = 1;
+        }
+        return TDataGenJob{o.table, o.settings};
+    };
+    // Yes: the duplicate is only logged; the rows before and after it stay.
+    QStringList asked;
+    TDataGenHooks yes;
+    yes.AskContinue = [&](const QString &text, bool &) {
+        asked << text;
+        return true;
+    };
+    TDataGenJob job = prepare(100);
+    TDataGenResult r = RunJob(job, yes);
+    EXPECT_EQ(asked, QStringList{u"データ生成中にエラーが発生しました。\r\n処理を継続しますか？"_s});
+    EXPECT_EQ(r.Committed, 99);
+    EXPECT_EQ(r.Refused, 1);
+    EXPECT_EQ(Value(u"SELECT COUNT(*) FROM orders"_s).toInt(), 100) << Log();
+    EXPECT_EQ(Value(u"SELECT COUNT(*) FROM orders WHERE id BETWEEN 51 AND 59"_s).toInt(), 9) << Log();
+    EXPECT_EQ(log.last(), u"作成要求 100 件／確定 99 件／エラー 1 件"_s) << Log();
+    EXPECT_TRUE(log.contains(u"データ作成処理が終了しました。"_s));
+    EXPECT_TRUE(log.contains(u"99 件のデータを確定"_s));
+
+    // No: the run stops there; the rows before it are committed.
+    TDataGenHooks no;
+    no.AskContinue = [](const QString &, bool &) { return false; };
+    job = prepare(100);
+    r = RunJob(job, no);
+    EXPECT_TRUE(r.Stopped);
+    EXPECT_EQ(r.Committed, 59);
+    EXPECT_EQ(Value(u"SELECT COUNT(*) FROM orders"_s).toInt(), 60) << Log();
+    EXPECT_EQ(log.last(), u"作成要求 100 件／確定 59 件／エラー 1 件"_s) << Log();
+    EXPECT_TRUE(log.contains(u"データ作成処理を中止しました。"_s));
+    EXPECT_FALSE(log.contains(u"データ作成処理が終了しました。"_s));
+
+    // Ignoring further errors: asked once, however many rows fail.
+    Exec(u"INSERT INTO orders VALUES (170, 0, 0)"_s);
+    int asks = 0;
+    TDataGenHooks ignore;
+    ignore.AskContinue = [&](const QString &, bool &further) {
+        ++asks;
+        further = true;
+        return true;
+    };
+    EXPECT_TRUE(session.execute(u"DELETE FROM orders WHERE id NOT IN (60, 170)"_s));
+    dgt::Gen o(shop.m, shop.order);
+    o.settings.Count = 200;
+    for (const QString c : {u"id"_s, u"customer_id"_s, u"qty"_s}) {
+        o.Col(c).SetType = stSeqNum;
+        o.Col(c).NumFrom = 1;
+        o.Col(c).Marume = 1;
+    }
+    TDataGenJob again{o.table, o.settings};
+    r = RunJob(again, ignore);
+    EXPECT_EQ(asks, 1);
+    EXPECT_EQ(r.Committed, 198);
+    EXPECT_EQ(Value(u"SELECT COUNT(*) FROM orders"_s).toInt(), 200);
+
+    // Stopped by the user after 30 rows: those 30 are committed.
+    job = prepare(100);
+    TDataGenHooks cancel;
+    qint64 tried = 0;
+    cancel.BeforeRow = [&](qint64 n) { tried = n + 1; };
+    cancel.Cancel = [&] { return tried >= 30; };
+    r = RunJob(job, cancel);
+    EXPECT_TRUE(r.Stopped);
+    EXPECT_EQ(r.Committed, 30);
+    EXPECT_EQ(Value(u"SELECT COUNT(*) FROM orders"_s).toInt(), 31);
+    EXPECT_EQ(log.last(), u"作成要求 100 件／確定 30 件／エラー 0 件"_s) << Log();
+}
+
+TEST_P(LiveDataGen, ALostConnectionSaysWhatWasCommitted)
+{
+    Exec(u"CREATE TABLE orders (id %1 PRIMARY KEY, customer_id %1 NOT NULL, qty %1 NOT NULL)"_s.arg(Int()));
+    Shop shop(GetParam().type, Int(), Dec(), Ts());
+    dgt::Gen o(shop.m, shop.order);
+    o.settings.Count = 200;
+    for (const QString c : {u"id"_s, u"customer_id"_s, u"qty"_s}) {
+        o.Col(c).SetType = stSeqNum;
+        o.Col(c).NumFrom = 1;
+        o.Col(c).Marume = 1;
+    }
+    const bool pg = GetParam().type == dtPostgreSQL;
+    const QString id = Value(pg ? u"SELECT pg_backend_pid()"_s : u"SELECT CONNECTION_ID()"_s).toString();
+    TkrQtSqlSession killer;
+    ASSERT_TRUE(killer.connect(dbs.ParamsFor(database)));
+    TDataGenHooks hooks;
+    hooks.BeforeRow = [&](qint64 n) {
+        if (n == 75)
+            EXPECT_TRUE(killer.execute(pg ? u"SELECT pg_terminate_backend(%1)"_s.arg(id) : u"KILL %1"_s.arg(id)))
+                << killer.lastError().text.toStdString();
+    };
+    TDataGenJob job{o.table, o.settings};
+    const TDataGenResult r = RunJob(job, hooks);
+    EXPECT_TRUE(r.Failed) << Log();
+    EXPECT_EQ(r.Committed, 50);
+    auto q = killer.open(u"SELECT COUNT(*) FROM orders"_s);
+    ASSERT_TRUE(q && q->next());
+    EXPECT_EQ(q->value(0).toInt(), 50);
+    EXPECT_TRUE(log.contains(u"データ作成処理を中止しました。"_s)) << Log();
+    EXPECT_FALSE(log.contains(u"データ作成処理が終了しました。"_s));
+    EXPECT_TRUE(log.last().startsWith(u"作成要求 200 件／確定 50 件／エラー 1 件"_s)) << Log();
+}
+
+TEST_P(LiveDataGen, UpdateChangesOnlyTheChosenColumnsOfTheChosenRows)
+{
+    Exec(u"CREATE TABLE stock (day DATE NOT NULL, id %1 NOT NULL, val %1, keep VARCHAR(5), PRIMARY KEY (day, id))"_s
+             .arg(Int()));
+    for (int i = 1; i <= 20; ++i)
+        Exec(u"INSERT INTO stock VALUES ('2024-03-%1', %2, 0, 'k%2')"_s.arg(i, 2, 10, QLatin1Char('0')).arg(i));
+    ddlt::TestModel m(GetParam().type);
+    auto t = m.Table(u"stock"_s).Col(u"day"_s, u"DATE"_s).Key().Col(u"id"_s, Int()).Key().Col(u"val"_s, Int()).Col(
+        u"keep"_s, u"VARCHAR"_s, 5);
+    dgt::Gen g(m, t);
+    g.settings.Mode = TDgMode::Update;
+    g.settings.Where = u"id <= 10"_s;
+    g.Col(u"val"_s).SetType = stRandNum;
+    g.Col(u"val"_s).NumFrom = 100;
+    g.Col(u"val"_s).NumTo = 200;
+    g.Col(u"id"_s).SetType = stSeqNum; // a key: never set by an update
+    g.Col(u"id"_s).Marume = 1;
+    TDataGenJob job{g.table, g.settings};
+    const TDataGenResult r = RunJob(job);
+    ASSERT_TRUE(r.Clean()) << Log();
+    EXPECT_EQ(r.Committed, 10);
+    EXPECT_EQ(log.last(), u"データ更新処理が終了しました。"_s);
+    EXPECT_EQ(Value(u"SELECT COUNT(*) FROM stock WHERE val BETWEEN 100 AND 200"_s).toInt(), 10);
+    EXPECT_EQ(Value(u"SELECT COUNT(*) FROM stock WHERE id > 10 AND val = 0"_s).toInt(), 10);
+    EXPECT_EQ(Value(u"SELECT COUNT(*) FROM stock WHERE keep = CONCAT('k', id)"_s).toInt(), 20);
+    EXPECT_EQ(Value(u"SELECT SUM(id) FROM stock"_s).toInt(), 210);
+
+    t.Attr(u"day"_s)->SetIsPrimaryKey(false);
+    t.Attr(u"id"_s)->SetIsPrimaryKey(false);
+    EXPECT_EQ(CheckSettings(g.settings, g.table, false).Message, u"主キーのないテーブルのUPDATEは行えません。"_s);
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, LiveDataGen, ::testing::ValuesIn(kBackends),
+                         [](const ::testing::TestParamInfo<Backend> &info) {
+                             return std::string(info.param.driver + 1);
+                         });
+
+} // namespace
