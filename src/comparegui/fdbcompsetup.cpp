@@ -296,50 +296,41 @@ void TfrmDBCompSetup::StoreOptions()
     const TfraDBOption *f = fraDBOption;
     o.TabCommentType = TableCommentKind(f->cmbEntityDefine->currentIndex(), o.TabCommentType);
     o.TabCommentStr = f->txtEntityDefine->text();
-    switch (o.TabCommentType) {
-    case ctDefinition:
-        o.EntityNameType = f->chkEntityNameTable->isChecked() ? ntNameTable : ntPhysicalName;
-        o.EntityDefType = dtComment;
-        break;
-    case ctLogicalName:
-    case ctBothCR:
-        o.EntityNameType = ntComment;
-        o.EntityDefType = dtCommentCR;
-        break;
-    case ctBothStr:
-        o.EntityNameType = ntComment;
-        o.EntityDefType = dtCommentStr;
-        break;
-    default:
-        // No table comment: nothing to take names or definitions from.
-        o.EntityNameType = ntNone;
-        o.EntityDefType = dtNone;
-        break;
-    }
+    // Where the read takes names and definitions from follows the comment
+    // kind; the code-set kinds of columns keep what was set.
+    auto sources = [](TkrCommentType kind, bool nameTable, bool noneForOthers, TkrNameType &name, TkrDefType &def) {
+        switch (kind) {
+        case ctDefinition:
+            name = nameTable ? ntNameTable : ntPhysicalName;
+            def = dtComment;
+            break;
+        case ctLogicalName:
+        case ctBothCR:
+            name = ntComment;
+            def = dtCommentCR;
+            break;
+        case ctBothStr:
+            name = ntComment;
+            def = dtCommentStr;
+            break;
+        case ctNone:
+            name = ntNone;
+            def = dtNone;
+            break;
+        default:
+            // No table comment: nothing to take names or definitions from.
+            if (noneForOthers) {
+                name = ntNone;
+                def = dtNone;
+            }
+            break;
+        }
+    };
+    sources(o.TabCommentType, f->chkEntityNameTable->isChecked(), true, o.EntityNameType, o.EntityDefType);
     if (f->cmbAttrDefine->currentIndex() >= 0)
         o.ColCommentType = TkrCommentType(f->cmbAttrDefine->currentIndex());
     o.ColCommentStr = f->txtAttrDefine->text();
-    switch (o.ColCommentType) {
-    case ctDefinition:
-        o.AttrNameType = f->chkAttrNameTable->isChecked() ? ntNameTable : ntPhysicalName;
-        o.AttrDefType = dtComment;
-        break;
-    case ctLogicalName:
-    case ctBothCR:
-        o.AttrNameType = ntComment;
-        o.AttrDefType = dtCommentCR;
-        break;
-    case ctBothStr:
-        o.AttrNameType = ntComment;
-        o.AttrDefType = dtCommentStr;
-        break;
-    case ctNone:
-        o.AttrNameType = ntNone;
-        o.AttrDefType = dtNone;
-        break;
-    default:
-        break;
-    }
+    sources(o.ColCommentType, f->chkAttrNameTable->isChecked(), false, o.AttrNameType, o.AttrDefType);
     o.InferDomain = f->chkInferDomain->isChecked();
     o.InferPK = f->chkInferPK->isChecked();
     o.InferFKIndex = f->chkInferFKIndex->isChecked();

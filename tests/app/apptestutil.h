@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QFile>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QTest>
@@ -41,6 +42,22 @@ inline void ClickCellEllipsis(TkrStringGrid *g, int col, int row)
     QToolButton *ellipsis = g->InplaceEditor()->EditButton();
     ASSERT_TRUE(ellipsis && ellipsis->isVisible());
     QTest::mouseClick(ellipsis, Qt::LeftButton);
+}
+
+// A named child of a window; fails the test when there is none.
+template <class T> T *Child(QWidget *d, const char *name)
+{
+    T *w = d->findChild<T *>(QString::fromLatin1(name));
+    EXPECT_TRUE(w) << name;
+    return w;
+}
+
+// Types into a named line edit, replacing its text.
+inline void SetText(QWidget *d, const char *name, const QString &text)
+{
+    auto *e = Child<QLineEdit>(d, name);
+    e->clear();
+    QTest::keyClicks(e, text);
 }
 
 // A left-button mouse event on a canvas at a point of its viewport.
