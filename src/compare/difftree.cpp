@@ -109,12 +109,17 @@ TkrDiffNode *TkrDiffTree::AddDiffNode(TkrDiffNode *parent, const QString &captio
 
 void TkrDiffTree::Remove(TkrDiffNode *node)
 {
+    // A node is closed right after its rows, so it is nearly always the
+    // last child: search from the end, or a folder of thousands of equal
+    // tables would be walked once per table.
     TkrDiffNode *p = node->Parent;
-    for (auto it = p->Children.begin(); it != p->Children.end(); ++it)
+    for (auto it = p->Children.end(); it != p->Children.begin();) {
+        --it;
         if (it->get() == node) {
             p->Children.erase(it);
             return;
         }
+    }
 }
 
 TkrDiffNode *TkrDiffTree::Close(TkrDiffNode *node)
