@@ -314,11 +314,8 @@ const char16_t *const kZoomRows[] = {u"200%", u"150%", u"100%", u"75%", u"67%",
 QStringList QtFilters(int count)
 {
     QStringList out;
-    for (int i = 0; i < count; ++i) {
-        const QString f = QString::fromUtf16(kSaveTypes[i].Filter);
-        const QString desc = f.section(u'|', 0, 0), pattern = f.section(u'|', 1, 1);
-        out << (desc.contains(pattern) ? desc : desc + u" (" + pattern + u')');
-    }
+    for (int i = 0; i < count; ++i)
+        out << QtFileFilter(QString::fromUtf16(kSaveTypes[i].Filter));
     return out;
 }
 

@@ -1,5 +1,7 @@
 #include "common/krenv.h"
 
+#include "common/krutils.h"
+
 #include "common/krmisc.h"
 #include "common/kroption.h"
 #include "common/reservedwords.h"
@@ -130,4 +132,9 @@ void krTuneAllocator()
     // Untouched reserve costs no memory; it only spares the heap's growth.
     mallopt(M_TOP_PAD, 64 << 20);
 #endif
+}
+
+QString ExcelFileFilter()
+{
+    return QtFileFilter(gExcelFilter + QStringLiteral("|すべてのファイル(*.*)|*.*"));
 }

@@ -21,6 +21,8 @@ extern double gDocVersion;
 // Extension (".xlsx" or ".xls") and file-dialog filter of Excel files; set by the main window.
 extern QString gExcelExt;
 extern QString gExcelFilter;
+// The save and open dialogs' filter of workbooks: gExcelFilter, then all files.
+QString ExcelFileFilter();
 // Settles both: workbooks are written as .xlsx only, whatever the option
 // ExcelExt names.
 void SettleExcelExtension();

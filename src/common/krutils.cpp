@@ -487,3 +487,14 @@ QStringList XmlSafeLines(const QStringList &lines)
             r[i] = XmlSafeText(r.at(i));
     return r;
 }
+
+QString QtFileFilter(const QString &pairs)
+{
+    const QStringList parts = pairs.split(u'|');
+    QStringList out;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        const QString &desc = parts.at(i), &pattern = parts.at(i + 1);
+        out << (desc.contains(pattern) ? desc : desc + QStringLiteral(" (") + pattern + u')');
+    }
+    return out.join(QStringLiteral(";;"));
+}

@@ -67,6 +67,9 @@ double VarAsFloat(const QVariant &v, double defaultValue);
 // fileName itself when free, else base + 01, 02, ... + extension: the first
 // number whose file does not exist (three and more digits after 99).
 QString UniqueFileName(const QString &fileName);
+// "Desc|pattern|Desc|pattern" as a file dialog's filter list ("Desc (pattern)"
+// joined by ";;"; a description that names its pattern stays as it is).
+QString QtFileFilter(const QString &pairs);
 // True when the file exists and is read-only or another opener holds our
 // advisory lock on it. A missing file is not locked and is not created. Open
 // handles of programs that do not take the lock cannot be seen.

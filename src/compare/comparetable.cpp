@@ -633,18 +633,6 @@ QString ModelCheckText(const TkrCompareSetup &s, const TkrAttribute *a)
     return TrimBlank(quoted + u" IN ("_s + list + u')');
 }
 
-TkrDiffNode *CompareAttribute(TkrDiffTree &tree, const TkrCompareSetup &s, TkrDiffNode *parent, TkrAttribute *m,
-                              TkrAttribute *d, bool inMemoryColumns)
-{
-    int mp = 0, dp = 0;
-    if (m && d && m->Entity() && d->Entity() &&
-        m->Entity()->Attributes().Count() == d->Entity()->Attributes().Count()) {
-        mp = int(m->Entity()->Attributes().IndexOf(m)) + 1;
-        dp = int(d->Entity()->Attributes().IndexOf(d)) + 1;
-    }
-    return CompareColumn(tree, s, parent, m, d, inMemoryColumns, mp, dp);
-}
-
 TkrDiffNode *CompareEntity(TkrDiffTree &tree, const TkrCompareSetup &s, TkrDiffNode *parent, TkrEntityInstance *m,
                            TkrEntityInstance *d)
 {

@@ -58,8 +58,6 @@ void BuildDiffTree(TkrDiffTree &tree, const TkrCompareSetup &setup, const TkrCom
 // One table: its node under parent, or null when nothing differs.
 TkrDiffNode *CompareEntity(TkrDiffTree &tree, const TkrCompareSetup &setup, TkrDiffNode *parent,
                            TkrEntityInstance *model, TkrEntityInstance *db);
-TkrDiffNode *CompareAttribute(TkrDiffTree &tree, const TkrCompareSetup &setup, TkrDiffNode *parent,
-                              TkrAttribute *model, TkrAttribute *db, bool inMemoryColumns);
 TkrDiffNode *CompareIndex(TkrDiffTree &tree, const TkrCompareSetup &setup, TkrDiffNode *parent, TkrIndex *model,
                           TkrIndex *db);
 TkrDiffNode *CompareRelation(TkrDiffTree &tree, const TkrCompareSetup &setup, TkrDiffNode *parent,

@@ -17,16 +17,6 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-// The schema an object without one is read from: the one it is paired by.
-QString ReadSchema(const TkrCompareSetup &s, const QString &schema)
-{
-    return EffectiveSchema(s, schema);
-}
-
-} // namespace
-
 TkrCompareScope CompareScopeOf(const TkrDiagram &doc, int modelIndex, bool userList)
 {
     TkrCompareScope scope;
@@ -59,14 +49,15 @@ TReverseItems CompareModelItems(const TkrCompareSetup &s, const TkrCompareScope 
     auto wanted = [&](TkrShowType show, qint64 mapping) {
         return show != stLogical && (s.DBMappingID <= 0 || mapping == s.DBMappingID);
     };
-    // The catalogue holds the names as the server folded them.
+    // Objects are read by the schema they are paired by, under the names
+    // the server folded them to.
     auto stored = [&](const QString &name) { return StoredName(s, name); };
     for (const TkrEntityInstance *e : scope.Entities)
         if (wanted(e->ShowType(), e->DBMappingID()))
-            items.append({kObjTypeTable, stored(ReadSchema(s, e->Schema())), stored(e->PhysicalName())});
+            items.append({kObjTypeTable, stored(EffectiveSchema(s, e->Schema())), stored(e->PhysicalName())});
     for (const TkrViewInstance *v : scope.Views)
         if (wanted(v->ShowType(), v->DBMappingID()))
-            items.append({kObjTypeView, stored(ReadSchema(s, v->GetSchema())), stored(v->PhysicalName())});
+            items.append({kObjTypeView, stored(EffectiveSchema(s, v->GetSchema())), stored(v->PhysicalName())});
     return items;
 }
 

@@ -65,21 +65,11 @@ int CodeImage(const QString &code)
     return c >= 0 && c <= 3 ? images[c] : -1;
 }
 
-QString ExcelFilters()
-{
-    QStringList out;
-    const QString all = gExcelFilter + u"|すべてのファイル(*.*)|*.*"_s;
-    const QStringList parts = all.split(u'|');
-    for (int i = 0; i + 1 < parts.size(); i += 2)
-        out << (parts.at(i).contains(parts.at(i + 1)) ? parts.at(i) : parts.at(i) + u" (" + parts.at(i + 1) + u')');
-    return out.join(u";;"_s);
-}
-
 } // namespace
 
 std::function<QString(QWidget *, const QString &)> TfrmDBCompare::ExcelDialog = [](QWidget *parent,
                                                                                  const QString &proposed) {
-    QFileDialog dlg(parent, QString(), QFileInfo(proposed).absolutePath(), ExcelFilters());
+    QFileDialog dlg(parent, QString(), QFileInfo(proposed).absolutePath(), ExcelFileFilter());
     dlg.setAcceptMode(QFileDialog::AcceptSave);
     dlg.selectFile(QFileInfo(proposed).fileName());
     return dlg.exec() == QDialog::Accepted && !dlg.selectedFiles().isEmpty() ? dlg.selectedFiles().first()

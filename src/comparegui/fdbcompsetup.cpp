@@ -23,6 +23,7 @@
 #include "db/doracle.h"
 #include "db/dpgs.h"
 #include "dbgui/flogon.h"
+#include "editorrules/modelprops.h"
 #include "diagram/model.h"
 #include "diagram/modelview.h"
 #include "model/dbmapping.h"
@@ -297,40 +298,22 @@ void TfrmDBCompSetup::StoreOptions()
     o.TabCommentType = TableCommentKind(f->cmbEntityDefine->currentIndex(), o.TabCommentType);
     o.TabCommentStr = f->txtEntityDefine->text();
     // Where the read takes names and definitions from follows the comment
-    // kind; the code-set kinds of columns keep what was set.
-    auto sources = [](TkrCommentType kind, bool nameTable, bool noneForOthers, TkrNameType &name, TkrDefType &def) {
-        switch (kind) {
-        case ctDefinition:
-            name = nameTable ? ntNameTable : ntPhysicalName;
-            def = dtComment;
-            break;
-        case ctLogicalName:
-        case ctBothCR:
-            name = ntComment;
-            def = dtCommentCR;
-            break;
-        case ctBothStr:
-            name = ntComment;
-            def = dtCommentStr;
-            break;
-        case ctNone:
+    // kind; no comment (the table's "セットしない", the column's) leaves nothing
+    // to take them from.
+    auto sources = [](TkrCommentType kind, bool none, bool nameTable, TkrNameType &name, TkrDefType &def) {
+        NameSources(kind, nameTable, name, def);
+        if (none) {
             name = ntNone;
             def = dtNone;
-            break;
-        default:
-            // No table comment: nothing to take names or definitions from.
-            if (noneForOthers) {
-                name = ntNone;
-                def = dtNone;
-            }
-            break;
         }
     };
-    sources(o.TabCommentType, f->chkEntityNameTable->isChecked(), true, o.EntityNameType, o.EntityDefType);
+    sources(o.TabCommentType, TableCommentIndex(o.TabCommentType) == kTableCommentNoneIndex,
+            f->chkEntityNameTable->isChecked(), o.EntityNameType, o.EntityDefType);
     if (f->cmbAttrDefine->currentIndex() >= 0)
         o.ColCommentType = TkrCommentType(f->cmbAttrDefine->currentIndex());
     o.ColCommentStr = f->txtAttrDefine->text();
-    sources(o.ColCommentType, f->chkAttrNameTable->isChecked(), false, o.AttrNameType, o.AttrDefType);
+    sources(o.ColCommentType, o.ColCommentType == ctNone, f->chkAttrNameTable->isChecked(), o.AttrNameType,
+            o.AttrDefType);
     o.InferDomain = f->chkInferDomain->isChecked();
     o.InferPK = f->chkInferPK->isChecked();
     o.InferFKIndex = f->chkInferFKIndex->isChecked();

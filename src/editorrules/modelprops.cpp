@@ -37,10 +37,6 @@ TkrModelProps ReadModelProps(const TkrModelInstance &model, const TkrModelView &
     return p;
 }
 
-namespace {
-
-// The name and definition sources a comment kind implies; kinds without a
-// rule leave them.
 void NameSources(int kind, bool nameTable, TkrNameType &name, TkrDefType &def)
 {
     switch (kind) {
@@ -61,8 +57,6 @@ void NameSources(int kind, bool nameTable, TkrNameType &name, TkrDefType &def)
         break;
     }
 }
-
-} // namespace
 
 void WriteModelProps(TkrModelInstance &model, TkrModelView &page, const TkrModelProps &p)
 {

@@ -34,6 +34,10 @@ TkrModelProps ReadModelProps(const TkrModelInstance &model, const TkrModelView &
 // (several databases only for SQL Server), the comment kinds with the
 // reverse-engineering name sources they imply, the boxes; marks the model
 // modified. The type-change follow-ups are the caller's.
+// The name and definition sources a comment kind implies; kinds without a
+// rule (no comment, the code-set kinds) leave them.
+void NameSources(int kind, bool nameTable, TkrNameType &name, TkrDefType &def);
+
 void WriteModelProps(TkrModelInstance &model, TkrModelView &page, const TkrModelProps &props);
 
 // Whether a type change has anything to convert: entities, domains, domain

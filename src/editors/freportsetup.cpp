@@ -43,16 +43,6 @@ const QString kChangedQuestion = u"情報が変更されています。保存し
 const QStringList kGridHeader = {u"行"_s, u"桁"_s, u"表示項目"_s};
 const char *const kLayoutNames[] = {"HEADER", "BODY"};
 
-// "Desc|pattern|Desc|pattern" as Qt's filters.
-QString QtFilter(const QString &filter)
-{
-    const QStringList parts = filter.split(u'|');
-    QStringList out;
-    for (int i = 0; i + 1 < parts.size(); i += 2)
-        out << (parts.at(i).contains(parts.at(i + 1)) ? parts.at(i) : parts.at(i) + u" (" + parts.at(i + 1) + u')');
-    return out.join(u";;"_s);
-}
-
 TkrRepData KindOf(const TkrComboBox *box)
 {
     return StrToRepData(box->currentText(), 0);
@@ -74,8 +64,7 @@ QList<TkrReportSetupRow> RowsOf(const TkrStringGrid *g)
 
 std::function<QString(QWidget *, const QString &, const QString &)> TfrmReportSetup::FormFileDialog =
     [](QWidget *parent, const QString &file, const QString &folder) {
-        QFileDialog dlg(parent, u"フォームファイルの選択"_s, folder,
-                        QtFilter(gExcelFilter + u"|すべてのファイル(*.*)|*.*"_s));
+        QFileDialog dlg(parent, u"フォームファイルの選択"_s, folder, ExcelFileFilter());
         dlg.setAcceptMode(QFileDialog::AcceptOpen);
         // The form may be made later; only its folder must be there.
         dlg.setFileMode(QFileDialog::AnyFile);

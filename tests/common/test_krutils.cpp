@@ -396,3 +396,11 @@ TEST(KrUtilsFile, FileDatesUseLocalTimeInTwoSecondSteps)
     EXPECT_DOUBLE_EQ(GetFileDate(path), expected);
     EXPECT_DOUBLE_EQ(GetFileAgeDate(path), expected);
 }
+
+TEST(KrUtilsFile, QtFileFilterNamesEachPatternOnce)
+{
+    EXPECT_EQ(QtFileFilter(QStringLiteral("Excelファイル(*.xlsx)|*.xlsx|すべてのファイル(*.*)|*.*")),
+              QStringLiteral("Excelファイル(*.xlsx);;すべてのファイル(*.*)"));
+    EXPECT_EQ(QtFileFilter(QStringLiteral("KR/ERモデル|*.zev")), QStringLiteral("KR/ERモデル (*.zev)"));
+    EXPECT_EQ(QtFileFilter(QString()), QString());
+}
