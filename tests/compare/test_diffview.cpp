@@ -1,9 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 
+#include "common/krenv.h"
+#include "common/krutils.h"
 #include "compare/diffview.h"
+#include "platform/abort.h"
 #include "platform/workbook.h"
+#include "platform/xlsxtestutil.h"
 
 using namespace Qt::StringLiterals;
 
@@ -110,4 +118,107 @@ TEST(DiffView, ARebuiltTreeTakesTheDirectionsTheUserGave)
     EXPECT_EQ(b.entities->SubItems[1], u"3"_s) << "ABC_TABLE to the database, Abc to the model";
     EXPECT_EQ(b.view->SubItems[1], u"0"_s);
     EXPECT_EQ(b.views->SubItems[1], u"0"_s);
+}
+
+namespace {
+
+// The active sheet as openpyxl reads it: its rows (empty cells as ""), the
+// widths of columns A to D and the number of sheets.
+QJsonObject ReadWithOpenpyxl(const QString &path)
+{
+    const QString script = uR"(
+import json, sys, openpyxl
+wb = openpyxl.load_workbook(sys.argv[1])
+ws = wb.active
+rows = [["" if v is None else str(v) for v in r] for r in ws.iter_rows(values_only=True)]
+widths = [ws.column_dimensions[c].width for c in "ABCD"]
+print(json.dumps({"sheets": len(wb.worksheets), "rows": rows, "widths": widths}))
+)"_s;
+    const xlsxtest::Run run = xlsxtest::RunPython(script, {path});
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    return QJsonDocument::fromJson(run.out).object();
+}
+
+QStringList Texts(const QJsonValue &row)
+{
+    QStringList out;
+    for (const QJsonValue &v : row.toArray())
+        out << v.toString();
+    return out;
+}
+
+const QStringList kHeaders = {u"項目"_s, u"モデル値"_s, u"操作"_s, u"データベース値"_s};
+
+} // namespace
+
+TEST(DiffView, TheDifferenceListOpensInAnotherReaderWithItsRowsAndArrows)
+{
+    if (gExcelExt.isEmpty())
+        SettleExcelExtension();
+    Sample s;
+    // NAME to the database, Abc stays to the model, the view ignored: the
+    // folder of both tables is mixed.
+    s.tree.SetSyncDirection(s.name, 2);
+    s.tree.SetSyncDirection(s.view, 0);
+    QTemporaryDir dir;
+    const QString folder = dir.path() + u'/';
+    const QString first = UniqueFileName(folder + u"DB同期"_s + gExcelExt);
+    EXPECT_EQ(first, folder + u"DB同期.xlsx"_s);
+    WriteDiffList(s.tree, kHeaders, first);
+
+    const QJsonObject book = ReadWithOpenpyxl(first);
+    EXPECT_EQ(book.value(u"sheets"_s).toInt(), 1);
+    const QJsonArray rows = book.value(u"rows"_s).toArray();
+    const QList<QStringList> expected = {
+        kHeaders,
+        {u"エンティティ"_s, u""_s, u"←→"_s, u""_s},
+        {u"  ┗ABC_TABLE"_s, u""_s, u"→"_s, u""_s},
+        {u"    ┗属性"_s, u""_s, u"→"_s, u""_s},
+        // Two lines of a value on one.
+        {u"      ┗NAME"_s, u"a b"_s, u"→"_s, u"c"_s},
+        {u"  ┗Abc"_s, u"Abc"_s, u"←"_s, kNotExists},
+        {u"ビュー"_s, u""_s, u"-"_s, u""_s},
+        {u"  ┗abc_view"_s, kNotExists, u"-"_s, u"v"_s},
+    };
+    ASSERT_EQ(rows.size(), expected.size()) << QJsonDocument(rows).toJson().toStdString();
+    for (qsizetype i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(Texts(rows.at(i)), expected.at(i)) << "row " << i + 1;
+    const QJsonArray widths = book.value(u"widths"_s).toArray();
+    ASSERT_EQ(widths.size(), 4);
+    // The reader gives the stored width, which carries the cell padding.
+    for (int c = 0; c < 4; ++c)
+        EXPECT_NEAR(widths.at(c).toDouble(), c == 2 ? 5 : 20, 1) << "column " << c + 1;
+
+    // A second list beside the first gets a name of its own.
+    const QString second = UniqueFileName(folder + u"DB同期"_s + gExcelExt);
+    EXPECT_EQ(second, folder + u"DB同期01.xlsx"_s);
+    WriteDiffList(s.tree, kHeaders, second);
+    EXPECT_EQ(ReadWithOpenpyxl(second).value(u"rows"_s).toArray().size(), expected.size());
+    EXPECT_TRUE(QFileInfo::exists(first));
+}
+
+TEST(DiffView, AListIntoAFolderThatCannotBeMadeSaysSoAndLeavesNoFile)
+{
+    Sample s;
+    QTemporaryDir dir;
+    // A file stands where the folder should be.
+    const QString blocker = dir.filePath(u"lists"_s);
+    {
+        QFile f(blocker);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("not a folder");
+    }
+    const QString path = blocker + u"/DB同期.xlsx"_s;
+    try {
+        WriteDiffList(s.tree, kHeaders, path);
+        ADD_FAILURE() << "no error";
+    } catch (const EkrError &e) {
+        EXPECT_TRUE(e.message().contains(QDir::toNativeSeparators(path))) << e.message().toStdString();
+    }
+    EXPECT_FALSE(QFileInfo::exists(path));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList{u"lists"_s});
+    QFile f(blocker);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("not a folder"));
 }
