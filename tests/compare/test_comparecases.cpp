@@ -8,6 +8,7 @@
 
 #include "common/krutils.h"
 #include "compare/comparetable.h"
+#include "compare/difftestutil.h"
 #include "forward/ddltestmodel.h"
 #include "model/storage.h"
 #include "support/roundtripmodel.h"
@@ -82,23 +83,6 @@ void Partitioned(TkrModelInstance &m)
 const QString kRoot = u"KRD_G0_ROOT"_s;
 const QString kChild = u"KRD_G0_CHILD"_s;
 
-// The rows of the tree as "caption: model | db" for rows without rows of
-// their own, each followed by its code when it is not the default 1.
-QStringList Rows(const TkrDiffNode *n, const QString &indent = {})
-{
-    QStringList out;
-    for (const auto &c : n->Children) {
-        QString line = indent + c->Text;
-        if (!c->HasChildren())
-            line += u": "_s + c->SubItems[0] + u" | "_s + c->SubItems[2];
-        if (c->SubItems[1] != u"1")
-            line += u" ["_s + c->SubItems[1] + u']';
-        out << line;
-        out += Rows(c.get(), indent + u"  "_s);
-    }
-    return out;
-}
-
 struct Case
 {
     const char *what;
@@ -131,7 +115,7 @@ QStringList Compare(const Case &c)
         scope.Views << v;
     TkrDiffTree tree(ddModel);
     BuildDiffTree(tree, setup, scope);
-    return Rows(tree.Root());
+    return difftest::Rows(tree.Root(), true);
 }
 
 void Check(const Case &c)

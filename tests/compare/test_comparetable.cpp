@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "compare/comparetable.h"
+#include "compare/difftestutil.h"
 #include "model/attribute.h"
 #include "model/definition.h"
 #include "model/entity.h"
@@ -46,16 +47,7 @@ struct Pair
     }
 };
 
-// The rows below a node as "caption: model | db", depth first.
-QStringList Rows(const TkrDiffNode *n, const QString &indent = {})
-{
-    QStringList out;
-    for (const auto &c : n->Children) {
-        out << indent + c->Text + (c->HasChildren() ? QString() : u": "_s + c->SubItems[0] + u" | "_s + c->SubItems[2]);
-        out += Rows(c.get(), indent + u"  "_s);
-    }
-    return out;
-}
+using difftest::Rows;
 
 } // namespace
 

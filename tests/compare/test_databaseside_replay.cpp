@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "compare/databaseside.h"
+#include "compare/difftestutil.h"
 #include "db/catalogtest.h"
 #include "db/ddb2.h"
 #include "db/doracle.h"
@@ -18,16 +19,6 @@ using namespace Qt::StringLiterals;
 using namespace cattest;
 
 namespace {
-
-QStringList Rows(const TkrDiffNode *n, const QString &indent = {})
-{
-    QStringList out;
-    for (const auto &c : n->Children) {
-        out << indent + c->Text + (c->HasChildren() ? QString() : u": "_s + c->SubItems[0] + u" | "_s + c->SubItems[2]);
-        out += Rows(c.get(), indent + u"  "_s);
-    }
-    return out;
-}
 
 struct Recording
 {
@@ -103,7 +94,7 @@ Compared CompareOn(const Recording &r, const std::function<void(TkrModelInstance
     setup.Database = db.get();
     TkrDiffTree tree(ddDatabase);
     BuildDiffTree(tree, setup, scope);
-    out.rows = Rows(tree.Root());
+    out.rows = difftest::Rows(tree.Root());
     module->Disconnect();
     return out;
 }
