@@ -187,6 +187,26 @@ TEST(CompareCases, AModelAgainstItselfHasNoDifference)
                {}, {}});
 }
 
+TEST(CompareCases, PostgreSQLNamesAsTheServerFoldedThem)
+{
+    // Unquoted names come back from the server in lower case.
+    Case c{"folded", dtPostgreSQL, [](TkrDBOption &o) { o.DQuote = false; },
+           [](auto &, TkrModelInstance &d) {
+               for (TkrEntityInstance *e : d.Entities()) {
+                   e->SetPhysicalName(e->PhysicalName().toLower());
+                   for (TkrAttribute *a : e->Attributes())
+                       a->SetColumnName(a->ColumnName().toLower());
+                   for (TkrIndex *x : e->Indexes())
+                       x->SetPhysicalName(x->PhysicalName().toLower());
+               }
+               for (TkrRelationInstance *r : d.Relations())
+                   r->SetPhysicalName(r->PhysicalName().toLower());
+               V(d)->SetPhysicalName(u"krd_v_root"_s);
+           },
+           {}};
+    Check(c);
+}
+
 TEST(CompareCases, TablesAndColumns)
 {
     const Case cases[] = {
