@@ -49,6 +49,8 @@ public:
     static std::function<void(qint64 attempted)> BeforeRow;
 
     ~TfrmDataGenerate() override;
+    // Closes the window, never in the middle of a run.
+    void reject() override;
 
     const TDataGenSettings &Settings() const { return FSettings; }
     // The result of the last run.
@@ -98,7 +100,6 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
-    void reject() override;
 
 private:
     TfrmDataGenerate(TkrModelHost *owner, TkrEntityInstance *entity, TkrDatabaseType type, QWidget *parent);

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDateTimeEdit>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPointer>
 #include <QSpinBox>
@@ -441,4 +442,39 @@ TEST_F(DataGenWindow, TheTableDeletedWhileOpenClosesTheWindow)
     EXPECT_TRUE(closed);
     EXPECT_TRUE(answers.seen.contains(u"エンティティが削除されたため、データ生成ツールを終了します。"_s))
         << answers.seen.join(u'\n').toStdString();
+}
+
+// Escape stops a run between rows: the window stays, the rows committed
+// stay, and the log ends with what was asked for and committed.
+TEST_F(DataGenWindow, EscapeStopsTheRunBetweenRows)
+{
+    TfrmERD *w = ShopModel();
+    krtest::MsgBoxScript answers;
+    TDataGenResult result;
+    QString log;
+    bool stayed = false;
+    GeneratorSteps steps(Logon(), {[&](TfrmDataGenerate *g) {
+                                       TfrmDataGenerate::BeforeRow = [g](qint64 attempted) {
+                                           if (attempted == 60)
+                                               QCoreApplication::postEvent(
+                                                   g, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+                                       };
+                                       SetText(g, "txtCount", u"100000"_s);
+                                       answers.answers = {IDYES};
+                                       g->btnExec->click();
+                                       result = g->LastResult();
+                                       log = g->txtLog->text();
+                                       QApplication::processEvents();
+                                       stayed = g->isVisible();
+                                       g->btnExit->click();
+                                   }});
+    FromEntityList(w, u"audit_log"_s);
+    ASSERT_EQ(steps.Taken, 1);
+    EXPECT_TRUE(stayed) << "Escape stops the run, not the window";
+    EXPECT_TRUE(result.Stopped);
+    EXPECT_GE(result.Committed, 60);
+    EXPECT_LT(result.Committed, 100000);
+    EXPECT_TRUE(log.contains(u"データ作成処理を中止しました。"_s)) << log.toStdString();
+    EXPECT_EQ(log.trimmed().split(u'\n').last().trimmed(), DataGenSummaryText(TDgMode::Normal, result));
+    EXPECT_EQ(Count(u"SELECT count(*) FROM audit_log"_s), result.Committed);
 }
