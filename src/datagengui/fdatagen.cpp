@@ -186,6 +186,7 @@ void TfrmDataGenerate::BuildWindow()
     lstColumn->setColumnWidth(ccNotNull, 40);
     lstColumn->setColumnWidth(ccSetType, 140);
     lstColumn->setSelectionMode(QAbstractItemView::SingleSelection);
+    lstColumn->setMinimumHeight(140);
     optionLayout->addWidget(lstColumn, 1);
     optionLayout->addWidget(BuildBottomPanel());
     pagGenerate->addTab(tabOption, u"オプション"_s);
@@ -194,6 +195,10 @@ void TfrmDataGenerate::BuildWindow()
     txtLog = Named(new TkrMemo(tabLog), "txtLog");
     SetupMemo(txtLog, TkrMemoProp(gOption.Editor));
     txtLog->setReadOnly(true);
+    // The log is plain text: no line numbers, no line ends shown.
+    txtLog->setMarginWidth(0, 0);
+    txtLog->setMarginWidth(1, 0);
+    txtLog->setEolVisibility(false);
     logLayout->addWidget(txtLog);
     pagGenerate->addTab(tabLog, u"結果ログ"_s);
     layout->addWidget(pagGenerate, 1);
@@ -243,8 +248,9 @@ QWidget *TfrmDataGenerate::BuildOptionPage()
     g->addWidget(Label(grpOption, "Label5", u"条件指定(WHERE句以降を記述)"_s), 8, 1, 1, 3);
     txtWhere = Named(new TkrMemo(grpOption), "txtWhere");
     SetupMemo(txtWhere, TkrMemoProp(gOption.Editor, FDBType));
-    txtWhere->setMinimumHeight(60);
+    txtWhere->setFixedHeight(48);
     g->addWidget(txtWhere, 9, 1, 1, 3);
+    g->setVerticalSpacing(2);
     g->setColumnMinimumWidth(0, 16);
     g->setColumnStretch(3, 1);
     for (QRadioButton *r : {rdoNormal, rdoMaster, rdoUpdate})
@@ -842,6 +848,8 @@ void TfrmDataGenerate::SetTypeSelected()
         break;
     case stIn:
         pagSetType->setCurrentWidget(tabIn);
+        // One column as wide as the grid.
+        grdIn->SetColWidths(0, std::max(40, pagSetType->width() - 24));
         break;
     case stVar: {
         const QSignalBlocker block(updNull);
