@@ -27,6 +27,7 @@
 #include "app/viewcommands.h"
 #include "app/reportcommands.h"
 #include "app/comparecommands.h"
+#include "app/datagencommands.h"
 #include "app/forwardcommands.h"
 #include "app/modelcommands.h"
 #include "app/reversecommands.h"
@@ -595,6 +596,7 @@ void TfrmMain::CreateActions()
     InstallModelCommands(this);
     InstallReportCommands(this);
     InstallCompareCommands(this);
+    InstallDataGenCommands(this);
     // The keys chosen in the options dialog and stored replace the built-in ones.
     for (int i = 0; i < kShortcutCount; ++i)
         if (QAction *a = FActions.value(QString::fromLatin1(kShortcutDefs[i].actionName)))

@@ -68,6 +68,7 @@
 using namespace Qt::StringLiterals;
 
 std::function<void(TfrmEntity *)> TfrmEntity::OnShown;
+std::function<void(TkrModelHost *, TkrEntityInstance *)> TfrmEntity::DataGenerate;
 
 namespace {
 
@@ -283,6 +284,10 @@ void TfrmEntity::BuildHeader()
     }
     connect(actOk, &QAction::triggered, this, &TfrmEntity::OkExecute);
     connect(actDelete, &QAction::triggered, this, &TfrmEntity::DeleteExecute);
+    connect(actDataGen, &QAction::triggered, this, [this] {
+        if (FInstance && !FChanged && DataGenerate)
+            DataGenerate(FOwner, FInstance);
+    });
     connect(actRefresh, &QAction::triggered, this, &TfrmEntity::RefreshExecute);
     connect(actExit, &QAction::triggered, this, [this] { done(QDialog::Rejected); });
     v->addWidget(tolCmd);
@@ -1027,7 +1032,7 @@ void TfrmEntity::UpdateActions()
     actOk->setEnabled(FChanged);
     actRefresh->setEnabled(FChanged);
     actDelete->setEnabled(FInstance != nullptr);
-    actDataGen->setEnabled(false); // the test-data generator joins with its window
+    actDataGen->setEnabled(FInstance && !FChanged && DataGenerate);
     const int row = grdAttr->Row();
     const int trailing = FRules->TrailingRow();
     actAttributeAdd->setEnabled(row >= 1 && row < trailing);

@@ -57,6 +57,8 @@ public:
                           TkrAttribute *Attr = nullptr);
     // Test hook: called with the editor once it is shown modally.
     static std::function<void(TfrmEntity *)> OnShown;
+    // Opens the test-data generator on the entity; set by the program.
+    static std::function<void(TkrModelHost *, TkrEntityInstance *)> DataGenerate;
 
     void LoadEntity();
     // Validates and writes back; false when a check refused (its message shown).

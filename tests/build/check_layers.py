@@ -40,6 +40,7 @@ RANKS = {
     "winparts": 14,
     "editors": 15,
     "comparegui": 15,
+    "datagengui": 15,
     "reversegui": 16,
     "app": 17,
 }

@@ -401,9 +401,12 @@ TEST_F(ObjectListScenario, TestDataCommandRunsTheToolOnTheSelectedEntity)
     ASSERT_TRUE(w);
     krtest::MsgBoxScript answers;
     QStringList ran;
+    const auto installed = TfrmEntityList::DataGenerate;
+    ASSERT_TRUE(installed) << "the program installs the generator";
     TfrmEntityList::OnShown = Guarded<TfrmEntityList>([&](TfrmEntityList *f) {
         QAction *gen = f->Command(u"actDataGen"_s);
         ASSERT_TRUE(gen);
+        TfrmEntityList::DataGenerate = nullptr;
         Click(f, RowOf(f->Rows(), u"顧客"_s));
         EXPECT_FALSE(gen->isEnabled()) << "no tool installed";
         TfrmEntityList::DataGenerate = [&](TkrModelHost *owner, TkrEntityInstance *e) {
@@ -418,7 +421,7 @@ TEST_F(ObjectListScenario, TestDataCommandRunsTheToolOnTheSelectedEntity)
         f->reject();
     });
     Trigger("actModelEntity");
-    TfrmEntityList::DataGenerate = nullptr;
+    TfrmEntityList::DataGenerate = installed;
     EXPECT_EQ(ran, QStringList{u"注文"_s});
     EXPECT_TRUE(answers.seen.isEmpty());
     EXPECT_FALSE(w->Model()->Modified());
