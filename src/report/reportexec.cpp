@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <type_traits>
 
 #include "common/krenv.h"
 #include "common/krmisc.h"
@@ -556,37 +557,32 @@ public:
                 return CompareEntityName(a, b, logical);
             });
         };
+        // The objects of a model list in the document's order, those chosen.
+        const auto sorted = [&](const auto &source, auto cmp, auto value) {
+            using T = std::remove_pointer_t<decltype(*source.begin())>;
+            const QList<T *> list = Sorted<T>(source, cmp);
+            for (int n = 0; n < list.size(); ++n)
+                if (const T *o = list[n]; Selected(o))
+                    take(o, n, [o, n, value](TkrRepData i) { return value(o, n, i); });
+        };
         switch (def.Body) {
-        case rtDefault: {
-            const auto list = Sorted<TkrDefault>(m->Defaults(), CompareDefaultName);
-            for (int n = 0; n < list.size(); ++n)
-                if (const TkrDefault *d = list[n]; Selected(d))
-                    take(d, n, [d, n](TkrRepData i) { return DefaultItemValue(d, n, i); });
+        case rtDefault:
+            sorted(m->Defaults(), CompareDefaultName, DefaultItemValue);
             break;
-        }
-        case rtRule: {
-            const auto list = Sorted<TkrRule>(m->Rules(), CompareRuleName);
-            for (int n = 0; n < list.size(); ++n)
-                if (const TkrRule *d = list[n]; Selected(d))
-                    take(d, n, [d, n](TkrRepData i) { return RuleItemValue(d, n, i); });
+        case rtRule:
+            sorted(m->Rules(), CompareRuleName, RuleItemValue);
             break;
-        }
-        case rtDomain: {
-            const auto list = Sorted<TkrDomain>(m->Domains(), [logical](const TkrDomain *a, const TkrDomain *b) {
-                return CompareDomainName(a, b, logical);
-            });
-            for (int n = 0; n < list.size(); ++n)
-                if (const TkrDomain *d = list[n]; Selected(d))
-                    take(d, n, [d, n](TkrRepData i) { return DomainItemValue(d, n, i); });
+        case rtDomain:
+            sorted(
+                m->Domains(), [logical](const TkrDomain *a, const TkrDomain *b) { return CompareDomainName(a, b, logical); },
+                DomainItemValue);
             break;
-        }
-        case rtEntity: {
-            const auto list = entities();
-            for (int n = 0; n < list.size(); ++n)
-                if (const TkrEntityInstance *e = list[n]; Selected(e))
-                    take(e, n, [e, n, m](TkrRepData i) { return EntityItemValue(e, n, i, m); });
+        case rtEntity:
+            sorted(
+                m->Entities(),
+                [logical](const TkrEntityInstance *a, const TkrEntityInstance *b) { return CompareEntityName(a, b, logical); },
+                [m](const TkrEntityInstance *e, int n, TkrRepData i) { return EntityItemValue(e, n, i, m); });
             break;
-        }
         case rtAttr:
             for (const TkrEntityInstance *e : entities()) {
                 const int flag = MemoryFlag(e);
@@ -607,15 +603,12 @@ public:
                 }
             }
             break;
-        case rtView: {
-            const auto list = Sorted<TkrViewInstance>(m->Views(), [logical](const TkrViewInstance *a, const TkrViewInstance *b) {
-                return CompareViewName(a, b, logical);
-            });
-            for (int n = 0; n < list.size(); ++n)
-                if (const TkrViewInstance *v = list[n]; Selected(v))
-                    take(v, n, [v, n, m](TkrRepData i) { return ViewItemValue(v, n, i, m); });
+        case rtView:
+            sorted(
+                m->Views(),
+                [logical](const TkrViewInstance *a, const TkrViewInstance *b) { return CompareViewName(a, b, logical); },
+                [m](const TkrViewInstance *v, int n, TkrRepData i) { return ViewItemValue(v, n, i, m); });
             break;
-        }
         case rtRelation:
         case rtRelationList: {
             QList<const TkrModelObject *> list(m->Relations().RawItems().cbegin(), m->Relations().RawItems().cend());

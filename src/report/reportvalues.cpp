@@ -184,24 +184,30 @@ QVariant ModelItemValue(const TkrModelInstance *model, TkrRepData item, const QS
     }
 }
 
+namespace {
+
+// Defaults and rules: a name and a value.
+template <class T> QVariant NamedValueItem(const T *o, int position, TkrRepData item, TkrRepData name, TkrRepData value)
+{
+    if (item == rtSeq)
+        return Seq(position);
+    if (item == name)
+        return o->Name();
+    if (item == value)
+        return o->Value();
+    return QString();
+}
+
+} // namespace
+
 QVariant DefaultItemValue(const TkrDefault *d, int position, TkrRepData item)
 {
-    switch (item) {
-    case rtSeq: return Seq(position);
-    case rtDefaultName: return d->Name();
-    case rtDefaultValue: return d->Value();
-    default: return QString();
-    }
+    return NamedValueItem(d, position, item, rtDefaultName, rtDefaultValue);
 }
 
 QVariant RuleItemValue(const TkrRule *r, int position, TkrRepData item)
 {
-    switch (item) {
-    case rtSeq: return Seq(position);
-    case rtRuleName: return r->Name();
-    case rtRulevalue: return r->Value();
-    default: return QString();
-    }
+    return NamedValueItem(r, position, item, rtRuleName, rtRulevalue);
 }
 
 QVariant CodeDefineItemValue(const TkrCodeDefine *c, int, TkrRepData item)
