@@ -197,22 +197,23 @@ TEST_F(ReportExecTest, BodyBlocksRepeatAndOnlyWrittenCellsChange)
     // A form whose body block (rows 3-4, two records of one row) carries a
     // fixed text and a formula; a cover sheet in front of it.
     const QString form = reports + u"blocks.xlsx"_s;
-    {
-        auto book = TkrWorkbook::Add();
-        TkrWorksheet *cover = book->ActiveSheet();
-        cover->SetName(u"表紙"_s);
-        cover->SetValue(2, 2, u"定義書一式"_s);
-        TkrWorksheet *s = cover->Copy(cover);
-        // The copy stands in front: move the cover back in front of it.
-        s->SetName(u"様式"_s);
-        s->SetValue(2, 1, u"No."_s);
-        s->SetValue(3, 4, u"固定"_s);
-        s->SetValue(4, 4, u"固定"_s);
-        s->SetValue(3, 5, u"=1+1"_s);
-        s->SetValue(5, 1, u"下"_s);
-        s->SetValue(2, 2, QVariant());
-        book->SaveAs(form);
-    }
+    const xlsxtest::Run made = xlsxtest::RunPython(QStringLiteral(R"(
+import sys, openpyxl
+wb = openpyxl.Workbook()
+cover = wb.active
+cover.title = "表紙"
+cover["B2"] = "定義書一式"
+ws = wb.create_sheet("様式")
+ws["A2"] = "No."
+ws["D3"] = "固定"
+ws["D4"] = "固定"
+ws["E3"] = "=1+1"
+ws["A5"] = "下"
+wb.active = 1
+wb.save(sys.argv[1])
+)"),
+                                                   {form});
+    ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
     // Which sheet is the form: the one the workbook opens on.
     auto check = TkrWorkbook::Open(form);
     const QString formSheet = check->ActiveSheet()->Name();
@@ -225,7 +226,8 @@ TEST_F(ReportExecTest, BodyBlocksRepeatAndOnlyWrittenCellsChange)
     def.OutputType = 1;
     def.Header = rtEntity;
     def.Body = rtAttr;
-    def.HeaderCells = {{rtEntityName, 1, 1}};
+    // The header cell in column E makes the body five columns wide.
+    def.HeaderCells = {{rtEntityName, 1, 1}, {rtTableName, 1, 5}};
     def.BodyCells = {{rtSeq, 1, 1}, {rtAttrName, 1, 2}};
     WriteDefinition(u"blocks"_s, def);
 
@@ -424,6 +426,48 @@ TEST_F(ReportExecTest, AFormThatIsNoWorkbookOrAFolderThatCannotBeMadeWritesNothi
     r = TkrReportOutput::Exec(Request(kEntityDoc, Entities({u"顧客"_s}), 0));
     EXPECT_EQ(r.Outcome, TkrReportExecResult::Completed) << r.Message.toStdString();
     EXPECT_EQ(gOption.ERDFolder, out);
+}
+
+TEST_F(ReportExecTest, AFailureInsideAnObjectSavesNoHalfWrittenWorkbook)
+{
+    // The body starts six rows above the sheet's end: a table of two
+    // attributes fits, one of twenty does not.
+    TkrReportDefinition def;
+    def.Xls = u"エンティティ定義書.xlsx"_s;
+    def.BodyTop = 1048571;
+    def.BodyCount = 2;
+    def.OutputType = 0;
+    def.Header = rtEntity;
+    def.Body = rtAttr;
+    def.HeaderCells = {{rtEntityName, 3, 3}};
+    def.BodyCells = {{rtAttrName, 1, 2}};
+    WriteDefinition(u"bottom"_s, def);
+    auto *wide = new TkrEntityInstance(m(), m()->MaxID());
+    wide->SetName(u"広い表"_s);
+    wide->SetPhysicalName(u"WIDE"_s);
+    for (int i = 0; i < 20; ++i) {
+        auto *a = new TkrAttribute(wide, m()->MaxID());
+        a->SetName(u"列%1"_s.arg(i));
+    }
+    const QList<const TkrModelObject *> list = {Entity(u"商品"_s), wide, Entity(u"顧客"_s)};
+    for (int type : {0, 1}) {
+        SCOPED_TRACE(type);
+        QDir(out).removeRecursively();
+        const TkrReportExecResult r = TkrReportOutput::Exec(Request(u"bottom"_s, list, type));
+        EXPECT_EQ(r.Outcome, TkrReportExecResult::Failed);
+        EXPECT_FALSE(r.Message.contains(u"完了"_s)) << r.Message.toStdString();
+        EXPECT_TRUE(r.Message.contains(u"行数"_s)) << r.Message.toStdString();
+        if (type == 0) {
+            // The table before the failure stays, whole; the failing one is not saved.
+            EXPECT_EQ(FilesIn(out), QStringList{u"bottomPRODUCT(商品).xlsx"_s});
+            EXPECT_EQ(r.Written, 1);
+            EXPECT_TRUE(r.Message.contains(u"3 件中 1 件"_s)) << r.Message.toStdString();
+            EXPECT_TRUE(xlsxtest::PackageProblems(out + FilesIn(out).value(0)).isEmpty());
+        } else {
+            EXPECT_TRUE(FilesIn(out).isEmpty()) << FilesIn(out).join(u' ').toStdString();
+            EXPECT_EQ(r.Written, 0);
+        }
+    }
 }
 
 TEST_F(ReportExecTest, AnObjectTheDefinitionCannotPlaceIsNamedAndCounted)
