@@ -23,6 +23,7 @@
 #include "krbench_ddl.h"
 #include "krbench_defs.h"
 #include "krbench_report.h"
+#include "krbench_repout.h"
 #include "krbench_dbcomp.h"
 #include "krbench_dict.h"
 #include "krbench_domains.h"
@@ -267,6 +268,7 @@ int main(int argc, char **argv)
             "  arrange FILE.zev [OUT.zev] | links FILE.zev | showtype FILE.zev | print FILE.zev [ZOOM [OUT.pdf]] | startup FILE.zev\n"
             "  convert FILE.zev TYPE | dictfiles FILE.zev DIR | defs FILE.zev | domains FILE.zev\n"
             "  submodel FILE.zev | properties FILE.zev TYPE | reportsetup\n"
+            "  report FILE.zev REPORTNAME OUTDIR [--type 0|1]\n"
             "  run FILE.sql TYPE [CONNINFO] | validate FILE.zev | rename FILE.zev | preview FILE.zev TYPE\n");
         return 2;
     }
@@ -367,6 +369,8 @@ int main(int argc, char **argv)
             return RunReverseRunJob(args.mid(1));
         if (job == u"datagen")
             return RunDataGenJob(args.mid(1));
+        if (job == u"report")
+            return RunReportOutputJob(args);
         if (job == u"xlsx-write" && args.size() == 4)
             return RunXlsxWriteJob(args[1], args[2], args[3]);
         if (job == u"xlsx-read" && args.size() == 2)

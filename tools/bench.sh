@@ -5,6 +5,7 @@
 #   tools/bench.sh [N]       N: entities of the generated model (default 2000)
 #   tools/bench.sh reverse   only the reverse-engineering jobs against the dump tools
 #   tools/bench.sh datagen   only the test-data generation jobs against the servers' bulk loads
+#   tools/bench.sh report    only the definition-document jobs against xlsx-write and openpyxl
 #   tools/bench.sh growth [SIZE...]
 #                            only the growth jobs, at the sizes given (default 500 2000 5000),
 #                            each part on its own line, then the growth table
@@ -20,6 +21,7 @@ only=
 growth_sizes=(500 2000 5000)
 if [ "${1:-}" = reverse ]; then only=reverse; shift; fi
 if [ "${1:-}" = datagen ]; then only=datagen; shift; fi
+if [ "${1:-}" = report ]; then only=report; shift; fi
 if [ "${1:-}" = growth ]; then
   only=growth; shift
   [ $# -gt 0 ] && growth_sizes=("$@") && set --
@@ -256,6 +258,62 @@ for name, s0, s1, a, b, grow, scale, over in lines:
     print(f"# growth  {name:<14} {s0:>6} {s1:>6} {a:>9} {b:>9} {grow:>6.2f} {scale:>6.2f}{mark}")
 PY
 }
+# Definition documents: the shipped entity definition over generated models
+# (500 entities, and 2,000 with three indexes each), one workbook with a sheet
+# per entity and a file per entity; beside it, on the same form and sheet
+# count, the workbook layer's own copy-and-fill (xlsx-write) and openpyxl
+# copying the form and filling the cells our workbook holds. Prints the
+# ratios and the peak memory of both sizes.
+report_jobs() {
+  local form="$root/resources/reports/エンティティ定義書.xlsx" size line peak py=python3
+  [ -x /usr/bin/python3 ] && py=/usr/bin/python3
+  local -A secs peakmb
+  "$krbench" gen 500 "$work/report-500.zev" >/dev/null
+  "$krbench" gen 2000 "$work/report-2000.zev" --indexes 3 >/dev/null
+  for size in 500 2000; do
+    line=$(/usr/bin/time -v -o "$work/report-time-$size.txt" \
+             "$krbench" report "$work/report-$size.zev" エンティティ定義書 "$work/report-$size" --type 1 |
+           sed "s/^job=report /job=report-sheets-$size /")
+    peak=$(sed -n 's/.*Maximum resident set size (kbytes): *\([0-9]*\).*/\1/p' "$work/report-time-$size.txt")
+    echo "$line peak-mb=$((peak / 1024))"
+    secs[$size]=$(seconds_of <<<"$line"); peakmb[$size]=$((peak / 1024))
+  done
+  line=$("$krbench" report "$work/report-2000.zev" エンティティ定義書 "$work/report-files" --type 0 |
+         sed "s/^job=report /job=report-files-2000 /")
+  echo "$line"
+  local xw opx
+  xw=$("$krbench" xlsx-write "$form" 2000 "$work/report-xlsx-write.xlsx" |
+       sed "s/^job=xlsx-write /job=xlsx-write-entity-form-2000 /")
+  echo "$xw"
+  opx=$("$py" - "$form" "$work/report-2000/エンティティ定義書.xlsx" "$work/report-openpyxl.xlsx" <<'PY'
+import sys, time, openpyxl
+form, ours, dest = sys.argv[1:4]
+src = openpyxl.load_workbook(ours)
+sheets = [(ws.title, [(c.row, c.column, c.value) for row in ws.iter_rows() for c in row if c.value is not None])
+          for ws in src.worksheets]
+start = time.perf_counter()
+wb = openpyxl.load_workbook(form)
+base = wb.active
+targets = [base] + [wb.copy_worksheet(base) for _ in sheets[1:]]
+for ws, (title, cells) in zip(targets, sheets):
+    ws.title = title
+    for r, c, v in cells:
+        ws.cell(r, c, v)
+wb.save(dest)
+print(f"job=openpyxl-entity-form-2000 seconds={time.perf_counter() - start:.3f} items={len(sheets)}")
+PY
+)
+  echo "$opx"
+  python3 - "${secs[2000]}" "$(seconds_of <<<"$xw")" "$(seconds_of <<<"$opx")" "${secs[500]}" \
+    "${peakmb[500]}" "${peakmb[2000]}" <<'PY'
+import sys
+ours, xw, opx, small, p500, p2000 = (float(a) for a in sys.argv[1:7])
+print(f"job=ratio-report-sheets-vs-xlsx-write seconds=0 items=2000 ratio={ours / max(xw, 1e-6):.2f}")
+print(f"job=ratio-report-sheets-vs-openpyxl seconds=0 items=2000 ratio={ours / max(opx, 1e-6):.2f}")
+print(f"job=ratio-report-sheets-2000-vs-500 seconds=0 items=2000 ratio={ours / max(small, 1e-6):.2f} "
+      f"peak-mb-500={p500:.0f} peak-mb-2000={p2000:.0f}")
+PY
+}
 if [ "$only" = growth ]; then
   growth_jobs "${growth_sizes[@]}"
   growth_table "${growth_sizes[@]}"
@@ -267,6 +325,10 @@ if [ "$only" = reverse ]; then
 fi
 if [ "$only" = datagen ]; then
   datagen_jobs
+  exit 0
+fi
+if [ "$only" = report ]; then
+  report_jobs
   exit 0
 fi
 "$krbench" gen "$n" "$model"
@@ -483,6 +545,7 @@ done
 # The report definition editor: opened on the shipped entity definition, and
 # a save (medians of 15).
 "$krbench" reportsetup
+report_jobs
 growth_table "${growth_sizes[@]}"
 
 # The Google Benchmark programs: one line per case, with the real time of one

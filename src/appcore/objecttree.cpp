@@ -142,11 +142,6 @@ TNodePool &NodePool()
 }
 #endif
 
-inline char16_t FoldUnit(char16_t c)
-{
-    return (c >= u'a' && c <= u'z') ? char16_t(c - 32) : c;
-}
-
 } // namespace
 
 // Object to its newest node: open addressing over one block, so the index
@@ -264,19 +259,6 @@ void TkrObjectNode::operator delete(void *p, std::size_t size) noexcept
     }
 #endif
     ::operator delete(p, size);
-}
-
-int CompareTextAZ(const QString &a, const QString &b)
-{
-    const qsizetype n = std::min(a.size(), b.size());
-    const char16_t *pa = reinterpret_cast<const char16_t *>(a.constData());
-    const char16_t *pb = reinterpret_cast<const char16_t *>(b.constData());
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t ca = FoldUnit(pa[i]), cb = FoldUnit(pb[i]);
-        if (ca != cb)
-            return ca < cb ? -1 : 1;
-    }
-    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
 
 QString TreeFunctionText(const TkrSource *source, TkrDatabaseType dbType)

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "common/krtypes.h"
+#include "common/textcompare.h"
 #include "diagram/modelview.h"
 #include "model/objectref.h"
 
@@ -141,9 +142,6 @@ struct TkrTreeBranches
     bool ActiveModel = false;
 };
 
-// Case-insensitive ordinal comparison: a-z compare as A-Z, everything else by
-// UTF-16 code unit.
-int CompareTextAZ(const QString &a, const QString &b);
 // A PostgreSQL function reads "schema.name(args) RETURNS type"; other
 // targets show the name alone.
 QString TreeFunctionText(const TkrSource *source, TkrDatabaseType dbType);

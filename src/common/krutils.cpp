@@ -1,4 +1,5 @@
 #include "common/krutils.h"
+#include "common/textcompare.h"
 
 #include <algorithm>
 
@@ -392,6 +393,20 @@ QString FoldAZ(const QString &s)
             d[i] = QChar(char16_t(u - 32));
     }
     return r;
+}
+
+int CompareTextAZ(const QString &a, const QString &b)
+{
+    const auto fold = [](char16_t c) { return (c >= u'a' && c <= u'z') ? char16_t(c - 32) : c; };
+    const qsizetype n = std::min(a.size(), b.size());
+    const char16_t *pa = reinterpret_cast<const char16_t *>(a.constData());
+    const char16_t *pb = reinterpret_cast<const char16_t *>(b.constData());
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t ca = fold(pa[i]), cb = fold(pb[i]);
+        if (ca != cb)
+            return ca < cb ? -1 : 1;
+    }
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
 
 bool SameTextAZ(const QString &a, const QString &b)

@@ -1,0 +1,676 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+#include "common/kroption.h"
+#include "model/definition.h"
+#include "model/domain.h"
+#include "model/entity.h"
+#include "model/modelfile.h"
+#include "model/source.h"
+#include "model/view.h"
+#include "platform/workbook.h"
+#include "platform/xlsxtestutil.h"
+#include "report/reportdefaults.h"
+#include "report/reportexec.h"
+#include "report/reportfile.h"
+#include "report/reportvalues.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Every sheet of a workbook as openpyxl reads it: names in order, the
+// active sheet, and each sheet's cells that hold a value (formulas as text).
+const char kDump[] = R"(
+import json, sys, datetime, openpyxl
+wb = openpyxl.load_workbook(sys.argv[1])
+out = {"names": wb.sheetnames, "active": wb.active.title, "sheets": {}}
+for ws in wb.worksheets:
+    cells = {}
+    for row in ws.iter_rows():
+        for c in row:
+            v = c.value
+            if v is None:
+                continue
+            if isinstance(v, (datetime.date, datetime.datetime)):
+                v = v.isoformat()
+            cells[c.coordinate] = v
+    out["sheets"][ws.title] = cells
+print(json.dumps(out, ensure_ascii=False))
+)";
+
+QJsonObject Dump(const QString &file)
+{
+    const xlsxtest::Run run = xlsxtest::RunPython(QString::fromLatin1(kDump), {file});
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    return QJsonDocument::fromJson(run.out).object();
+}
+
+QStringList Names(const QJsonObject &book)
+{
+    QStringList out;
+    for (const QJsonValue &v : book.value(u"names"_s).toArray())
+        out << v.toString();
+    return out;
+}
+
+QJsonObject Cells(const QJsonObject &book, const QString &sheet)
+{
+    return book.value(u"sheets"_s).toObject().value(sheet).toObject();
+}
+
+QString Fixture(const QString &name)
+{
+    return qEnvironmentVariable("KR_TEST_FIXTURES") + u"/models/"_s + name;
+}
+
+template <class T> T *ByName(const TkrTypedList<T> &list, const QString &name)
+{
+    for (T *o : list)
+        if (o->Name() == name)
+            return o;
+    return nullptr;
+}
+
+QStringList FilesIn(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+}
+
+class ReportExecTest : public ::testing::Test
+{
+protected:
+    QTemporaryDir dir;
+    QString reports;
+    QString out;
+    QString modelFile;
+    TkrModelDocumentData sales;
+    TkrModelDocumentData defs;
+
+    void SetUp() override
+    {
+        reports = dir.path() + u"/Report/"_s;
+        out = dir.path() + u"/out/"_s;
+        ASSERT_TRUE(InstallDefaultReports(reports).Failed.isEmpty());
+        modelFile = dir.filePath(u"sales.zev"_s);
+        ASSERT_TRUE(QFile::copy(Fixture(u"sales.zev"_s), modelFile));
+        sales = LoadModelDocument(modelFile);
+        defs = LoadModelDocument(Fixture(u"definitions.zev"_s));
+    }
+
+    TkrModelInstance *m() const { return sales.Model.get(); }
+    TkrEntityInstance *Entity(const QString &name) const { return ByName(m()->Entities(), name); }
+
+    TkrReportExecRequest Request(const QString &report, QList<const TkrModelObject *> objects, int type = -1)
+    {
+        TkrReportExecRequest r;
+        r.ReportName = report;
+        r.ReportFolder = reports;
+        r.SavePath = out;
+        r.Model = m();
+        r.ModelFileName = modelFile;
+        r.Objects = std::move(objects);
+        r.OutputType = type;
+        return r;
+    }
+
+    QList<const TkrModelObject *> Entities(const QStringList &names) const
+    {
+        QList<const TkrModelObject *> list;
+        for (const QString &n : names)
+            list << Entity(n);
+        return list;
+    }
+
+    // A definition of our own over a form of our own.
+    void WriteDefinition(const QString &name, const TkrReportDefinition &def)
+    {
+        WriteReportFile(ReportFilePath(reports, name, TkrReportFileKind::Definition), def);
+    }
+};
+
+const QString kEntityDoc = u"エンティティ定義書"_s;
+
+} // namespace
+
+TEST_F(ReportExecTest, EntityDefinitionInOneWorkbookPlacesHeaderBodyAndIndexes)
+{
+    const TkrReportExecResult r = TkrReportOutput::Exec(Request(kEntityDoc, Entities({u"注文"_s, u"注文明細"_s}), 1));
+    ASSERT_EQ(r.Outcome, TkrReportExecResult::Completed) << r.Message.toStdString();
+    EXPECT_EQ(r.Message, u"レポート出力が完了しました。"_s);
+    EXPECT_EQ(r.Written, 2);
+    ASSERT_EQ(r.Files, QStringList{out + u"エンティティ定義書.xlsx"_s});
+    EXPECT_TRUE(xlsxtest::PackageProblems(r.Files[0]).isEmpty()) << xlsxtest::PackageProblems(r.Files[0]).join(u'\n').toStdString();
+
+    const QJsonObject book = Dump(r.Files[0]);
+    EXPECT_EQ(Names(book), (QStringList{u"注文"_s, u"注文明細"_s}));
+    const QJsonObject orders = Cells(book, u"注文"_s);
+    EXPECT_EQ(orders.value(u"A1"_s).toString(), u"エンティティ定義書"_s) << "the form's title stays";
+    EXPECT_EQ(orders.value(u"C3"_s).toString(), u"注文"_s);
+    EXPECT_EQ(orders.value(u"I3"_s).toString(), u"ORDERS"_s);
+    EXPECT_EQ(orders.value(u"A8"_s).toInt(), 1);
+    EXPECT_EQ(orders.value(u"B9"_s).toString(), u"顧客ID"_s);
+    EXPECT_EQ(orders.value(u"C9"_s).toString(), u"CUSTOMER_ID"_s);
+    EXPECT_EQ(orders.value(u"E9"_s).toInt(), 10);
+    EXPECT_EQ(orders.value(u"F9"_s).toInt(), 0) << "NUMBER has a scale";
+    EXPECT_EQ(orders.value(u"G9"_s).toString(), u"Y"_s);
+    EXPECT_EQ(orders.value(u"H8"_s).toInt(), 1);
+    EXPECT_FALSE(orders.contains(u"E10"_s)) << "a date has no length";
+    EXPECT_FALSE(orders.contains(u"A11"_s)) << "three attributes, three rows";
+    // The indexes one row below the body: row 8 + 3 + 1.
+    EXPECT_EQ(orders.value(u"A12"_s).toInt(), 1);
+    EXPECT_EQ(orders.value(u"B12"_s).toString(), u"注文PK"_s);
+    EXPECT_EQ(orders.value(u"C13"_s).toString(), u"IX_ORDERS_DATE"_s);
+    EXPECT_EQ(orders.value(u"I13"_s).toString(), u"注文日, 顧客ID"_s);
+    EXPECT_EQ(orders.value(u"J13"_s).toString(), u"ORDER_DATE, CUSTOMER_ID"_s);
+    const QJsonObject items = Cells(book, u"注文明細"_s);
+    EXPECT_EQ(items.value(u"H9"_s).toInt(), 2) << "second key column";
+    EXPECT_EQ(items.value(u"A11"_s).toInt(), 4);
+}
+
+TEST_F(ReportExecTest, EntityDefinitionAsSeparateFilesNamesEachFile)
+{
+    const TkrReportExecResult r = TkrReportOutput::Exec(Request(kEntityDoc, Entities({u"商品"_s, u"顧客"_s}), 0));
+    ASSERT_EQ(r.Outcome, TkrReportExecResult::Completed) << r.Message.toStdString();
+    EXPECT_EQ(r.Files, (QStringList{out + u"エンティティ定義書PRODUCT(商品).xlsx"_s,
+                                    out + u"エンティティ定義書CUSTOMER(顧客).xlsx"_s}));
+    EXPECT_EQ(FilesIn(out).size(), 2);
+    const QJsonObject product = Dump(r.Files[0]);
+    const QJsonObject cells = Cells(product, product.value(u"active"_s).toString());
+    EXPECT_EQ(cells.value(u"C3"_s).toString(), u"商品"_s);
+    // The function index: its expression in both column cells (an Oracle model).
+    EXPECT_EQ(cells.value(u"B12"_s).toString(), u"商品名索引"_s);
+    EXPECT_EQ(cells.value(u"I12"_s).toString(), u"UPPER(PRODUCT_NAME)"_s);
+    EXPECT_EQ(cells.value(u"J12"_s).toString(), u"UPPER(PRODUCT_NAME)"_s);
+}
+
+TEST_F(ReportExecTest, BodyBlocksRepeatAndOnlyWrittenCellsChange)
+{
+    // A form whose body block (rows 3-4, two records of one row) carries a
+    // fixed text and a formula; a cover sheet in front of it.
+    const QString form = reports + u"blocks.xlsx"_s;
+    const xlsxtest::Run made = xlsxtest::RunPython(QStringLiteral(R"(
+import sys, openpyxl
+wb = openpyxl.Workbook()
+cover = wb.active
+cover.title = "表紙"
+cover["B2"] = "定義書一式"
+ws = wb.create_sheet("様式")
+ws["A2"] = "No."
+ws["D3"] = "固定"
+ws["D4"] = "固定"
+ws["E3"] = "=1+1"
+ws["A5"] = "下"
+wb.active = 1
+wb.save(sys.argv[1])
+)"),
+                                                   {form});
+    ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
+    // Which sheet is the form: the one the workbook opens on.
+    auto check = TkrWorkbook::Open(form);
+    const QString formSheet = check->ActiveSheet()->Name();
+    const QString cover = formSheet == u"様式"_s ? u"表紙"_s : u"様式"_s;
+
+    TkrReportDefinition def;
+    def.Xls = u"blocks.xlsx"_s;
+    def.BodyTop = 3;
+    def.BodyCount = 2;
+    def.OutputType = 1;
+    def.Header = rtEntity;
+    def.Body = rtAttr;
+    // The header cell in column E makes the body five columns wide.
+    def.HeaderCells = {{rtEntityName, 1, 1}, {rtTableName, 1, 5}};
+    def.BodyCells = {{rtSeq, 1, 1}, {rtAttrName, 1, 2}};
+    WriteDefinition(u"blocks"_s, def);
+
+    // 注文明細 has four attributes: two blocks. An entity without attributes
+    // leaves the row above the body and the body itself as the form has them.
+    auto *empty = new TkrEntityInstance(m(), m()->MaxID());
+    empty->SetName(u"空"_s);
+    empty->SetPhysicalName(u"EMPTY"_s);
+    const TkrReportExecResult r =
+        TkrReportOutput::Exec(Request(u"blocks"_s, {Entity(u"注文明細"_s), empty, Entity(u"顧客"_s)}));
+    ASSERT_EQ(r.Outcome, TkrReportExecResult::Completed) << r.Message.toStdString();
+    const QJsonObject book = Dump(r.Files[0]);
+    ASSERT_EQ(Names(book).size(), 4);
+    EXPECT_EQ(Names(book).indexOf(u"注文明細"_s) + 1, Names(book).indexOf(u"空"_s));
+    EXPECT_EQ(Names(book).indexOf(u"空"_s) + 1, Names(book).indexOf(u"顧客"_s));
+
+    const QJsonObject items = Cells(book, u"注文明細"_s);
+    EXPECT_EQ(items.value(u"A1"_s).toString(), u"注文明細"_s);
+    EXPECT_EQ(items.value(u"A6"_s).toInt(), 4);
+    EXPECT_EQ(items.value(u"B6"_s).toString(), u"数量"_s);
+    for (const QString &cell : {u"D3"_s, u"D4"_s, u"D5"_s, u"D6"_s})
+        EXPECT_EQ(items.value(cell).toString(), u"固定"_s) << cell.toStdString();
+    EXPECT_EQ(items.value(u"E3"_s).toString(), u"=1+1"_s) << "a formula no item writes stays a formula";
+    EXPECT_EQ(items.value(u"E5"_s).toString(), u"=1+1"_s);
+    EXPECT_EQ(items.value(u"A2"_s).toString(), u"No."_s);
+
+    const QJsonObject none = Cells(book, u"空"_s);
+    EXPECT_EQ(none.value(u"A2"_s).toString(), u"No."_s) << "the row above the body stays";
+    EXPECT_EQ(none.value(u"D3"_s).toString(), u"固定"_s);
+    EXPECT_EQ(none.value(u"E3"_s).toString(), u"=1+1"_s);
+    EXPECT_EQ(none.value(u"A5"_s).toString(), u"下"_s);
+    EXPECT_FALSE(none.contains(u"A3"_s));
+
+    const QJsonObject coverCells = Cells(book, cover);
+    if (cover == u"表紙"_s)
+        EXPECT_EQ(coverCells.value(u"B2"_s).toString(), u"定義書一式"_s) << "the cover keeps its content";
+    EXPECT_TRUE(xlsxtest::PackageProblems(r.Files[0]).isEmpty());
+}
+
+TEST_F(ReportExecTest, ACoverSheetInFrontOfTheFormKeepsItsContent)
+{
+    // Cover first, form second and active: the objects go into the form's
+    // copies, never onto the cover.
+    const QString form = reports + u"cover.xlsx"_s;
+    {
+        auto book = TkrWorkbook::Add();
+        TkrWorksheet *s = book->ActiveSheet();
+        s->SetName(u"様式"_s);
+        s->SetValue(1, 1, u"様式"_s);
+        TkrWorksheet *cover = book->AddSheet(); // before the active sheet, made active
+        cover->SetName(u"表紙"_s);
+        cover->SetValue(1, 1, u"表紙の内容"_s);
+        s->Activate();
+        book->SaveAs(form);
+    }
+    TkrReportDefinition def;
+    def.Xls = u"cover.xlsx"_s;
+    def.BodyTop = 3;
+    def.BodyCount = 10;
+    def.OutputType = 1;
+    def.Header = rtEntity;
+    def.Body = rtAttr;
+    def.HeaderCells = {{rtTableName, 1, 2}};
+    def.BodyCells = {{rtAttrName, 1, 1}};
+    WriteDefinition(u"cover"_s, def);
+    const TkrReportExecResult r =
+        TkrReportOutput::Exec(Request(u"cover"_s, Entities({u"顧客"_s, u"商品"_s, u"注文"_s})));
+    ASSERT_EQ(r.Outcome, TkrReportExecResult::Completed) << r.Message.toStdString();
+    const QJsonObject book = Dump(r.Files[0]);
+    EXPECT_EQ(Names(book), (QStringList{u"表紙"_s, u"顧客"_s, u"商品"_s, u"注文"_s}));
+    EXPECT_EQ(Cells(book, u"表紙"_s).value(u"A1"_s).toString(), u"表紙の内容"_s);
+    EXPECT_FALSE(Cells(book, u"表紙"_s).contains(u"B1"_s));
+    EXPECT_EQ(Cells(book, u"商品"_s).value(u"B1"_s).toString(), u"PRODUCT"_s);
+    EXPECT_EQ(Cells(book, u"注文"_s).value(u"A1"_s).toString(), u"様式"_s);
+}
+
+TEST_F(ReportExecTest, SheetNamesAreCleanedAndNumberedWhenRefused)
+{
+    const QString longName = QString(31, u'長');
+    QList<const TkrModelObject *> list;
+    const QStringList names = {longName + u"A"_s, longName + u"B"_s, u"abc"_s, u"ABC"_s, u"a[b]:c*d?e/f\\g"_s};
+    for (const QString &n : names) {
+        auto *e = new TkrEntityInstance(m(), m()->MaxID());
+        e->SetName(n);
+        e->SetPhysicalName(u"T_"_s + QString::number(list.size()));
+        list << e;
+    }
+    const TkrReportExecResult r = TkrReportOutput::Exec(Request(kEntityDoc, list, 1));
+    ASSERT_EQ(r.Outcome, TkrReportExecResult::Completed) << r.Message.toStdString();
+    const QJsonObject book = Dump(r.Files[0]);
+    EXPECT_EQ(Names(book), (QStringList{longName, QString(30, u'長') + u"1"_s, u"abc"_s, u"ABC3"_s, u"a_b__c_d_e_f_g"_s}));
+    // Each sheet holds its own entity.
+    EXPECT_EQ(Cells(book, u"ABC3"_s).value(u"C3"_s).toString(), u"ABC"_s);
+    EXPECT_EQ(Cells(book, QString(30, u'長') + u"1"_s).value(u"C3"_s).toString(), longName + u"B"_s);
+}
+
+TEST_F(ReportExecTest, LogicalAndPhysicalOrderSortTheEntitiesOfAModelReport)
+{
+    QList<const TkrModelObject *> indexes;
+    for (TkrEntityInstance *e : m()->Entities())
+        for (TkrIndex *x : e->Indexes())
+            indexes << x;
+    const auto column = [&](bool logical) {
+        TkrReportExecRequest req = Request(u"インデックス一覧"_s, indexes, 1);
+        req.SortLogical = logical;
+        const TkrReportExecResult r = TkrReportOutput::Exec(req);
+        EXPECT_EQ(r.Outcome, TkrReportExecResult::Completed) << r.Message.toStdString();
+        EXPECT_EQ(r.Written, indexes.size());
+        const QJsonObject book = Dump(r.Files.value(0));
+        const QJsonObject cells = Cells(book, book.value(u"active"_s).toString());
+        EXPECT_EQ(cells.value(u"C3"_s).toString(), u"受注管理"_s);
+        QStringList tables;
+        for (int row = 6; row < 6 + indexes.size(); ++row) {
+            const QString t = cells.value(u"C%1"_s.arg(row)).toString();
+            if (tables.isEmpty() || tables.last() != t)
+                tables << t;
+        }
+        return tables;
+    };
+    EXPECT_EQ(column(true), (QStringList{u"PERSON"_s, u"PRODUCT"_s, u"CORPORATION"_s, u"ORDERS"_s,
+                                         u"ORDER_ITEM"_s, u"CUSTOMER"_s}));
+    EXPECT_EQ(column(false), (QStringList{u"CORPORATION"_s, u"CUSTOMER"_s, u"ORDERS"_s, u"ORDER_ITEM"_s,
+                                          u"PERSON"_s, u"PRODUCT"_s}));
+}
+
+TEST_F(ReportExecTest, StopAfterTheThirdObjectKeepsWhatWasWrittenComplete)
+{
+    QList<const TkrModelObject *> fifty;
+    for (int i = 0; i < 50; ++i) {
+        auto *e = new TkrEntityInstance(m(), m()->MaxID());
+        e->SetName(u"表%1"_s.arg(i));
+        e->SetPhysicalName(u"T%1"_s.arg(i));
+        fifty << e;
+    }
+    for (int type : {0, 1}) {
+        SCOPED_TRACE(type);
+        QDir(out).removeRecursively();
+        int asked = 0;
+        QList<int> progress;
+        TkrReportExecRequest req = Request(kEntityDoc, fifty, type);
+        req.StopRequested = [&] { return ++asked > 3; };
+        req.Progress = [&](int done, int total, const QString &) {
+            progress << done;
+            EXPECT_EQ(total, 50);
+        };
+        const TkrReportExecResult r = TkrReportOutput::Exec(req);
+        EXPECT_EQ(r.Outcome, TkrReportExecResult::Stopped);
+        EXPECT_EQ(r.Written, 3);
+        EXPECT_TRUE(r.Message.startsWith(u"レポート出力を中断しました。"_s)) << r.Message.toStdString();
+        EXPECT_TRUE(r.Message.contains(u"50 件中 3 件"_s)) << r.Message.toStdString();
+        EXPECT_EQ(progress, (QList<int>{1, 2, 3}));
+        // Only finished workbooks, nothing half-written beside them.
+        EXPECT_EQ(FilesIn(out).size(), type == 0 ? 3 : 1) << FilesIn(out).join(u' ').toStdString();
+        for (const QString &f : r.Files) {
+            EXPECT_TRUE(xlsxtest::PackageProblems(f).isEmpty());
+            const QJsonObject book = Dump(f);
+            if (type == 1)
+                EXPECT_EQ(Names(book), (QStringList{u"表0"_s, u"表1"_s, u"表2"_s}));
+        }
+    }
+}
+
+TEST_F(ReportExecTest, AFormThatIsNoWorkbookOrAFolderThatCannotBeMadeWritesNothing)
+{
+    QFile garbage(reports + u"エンティティ定義書.xlsx"_s);
+    ASSERT_TRUE(garbage.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    garbage.write("this is no workbook");
+    garbage.close();
+    TkrReportExecResult r = TkrReportOutput::Exec(Request(kEntityDoc, Entities({u"顧客"_s}), 0));
+    EXPECT_EQ(r.Outcome, TkrReportExecResult::Failed);
+    EXPECT_TRUE(r.Message.contains(u"エンティティ定義書.xlsx"_s)) << r.Message.toStdString();
+    EXPECT_FALSE(r.Message.contains(u"完了"_s));
+    EXPECT_TRUE(FilesIn(out).isEmpty());
+    ASSERT_TRUE(InstallDefaultReports(dir.path() + u"/fresh/"_s).Failed.isEmpty());
+    QFile::remove(garbage.fileName());
+    ASSERT_TRUE(QFile::copy(dir.path() + u"/fresh/エンティティ定義書.xlsx"_s, garbage.fileName()));
+
+    // A regular file where the output folder should be.
+    const QString blocker = dir.filePath(u"blocker"_s);
+    QFile b(blocker);
+    ASSERT_TRUE(b.open(QIODevice::WriteOnly));
+    b.close();
+    TkrReportExecRequest req = Request(kEntityDoc, Entities({u"顧客"_s}), 0);
+    req.SavePath = blocker + u"/sub/"_s;
+    gOption.ERDFolder = u"/unchanged/"_s;
+    r = TkrReportOutput::Exec(req);
+    EXPECT_EQ(r.Outcome, TkrReportExecResult::Failed);
+    EXPECT_TRUE(r.Message.contains(u"出力先フォルダ"_s)) << r.Message.toStdString();
+    EXPECT_TRUE(r.Files.isEmpty());
+    EXPECT_EQ(gOption.ERDFolder, u"/unchanged/"_s);
+    req.SavePath = blocker;
+    r = TkrReportOutput::Exec(req);
+    EXPECT_EQ(r.Outcome, TkrReportExecResult::Failed);
+
+    // And it works again with the real form; the folder is remembered.
+    r = TkrReportOutput::Exec(Request(kEntityDoc, Entities({u"顧客"_s}), 0));
+    EXPECT_EQ(r.Outcome, TkrReportExecResult::Completed) << r.Message.toStdString();
+    EXPECT_EQ(gOption.ERDFolder, out);
+}
+
+TEST_F(ReportExecTest, AFailureInsideAnObjectSavesNoHalfWrittenWorkbook)
+{
+    // The body starts six rows above the sheet's end: a table of two
+    // attributes fits, one of twenty does not.
+    TkrReportDefinition def;
+    def.Xls = u"エンティティ定義書.xlsx"_s;
+    def.BodyTop = 1048571;
+    def.BodyCount = 2;
+    def.OutputType = 0;
+    def.Header = rtEntity;
+    def.Body = rtAttr;
+    def.HeaderCells = {{rtEntityName, 3, 3}};
+    def.BodyCells = {{rtAttrName, 1, 2}};
+    WriteDefinition(u"bottom"_s, def);
+    auto *wide = new TkrEntityInstance(m(), m()->MaxID());
+    wide->SetName(u"広い表"_s);
+    wide->SetPhysicalName(u"WIDE"_s);
+    for (int i = 0; i < 20; ++i) {
+        auto *a = new TkrAttribute(wide, m()->MaxID());
+        a->SetName(u"列%1"_s.arg(i));
+    }
+    const QList<const TkrModelObject *> list = {Entity(u"商品"_s), wide, Entity(u"顧客"_s)};
+    for (int type : {0, 1}) {
+        SCOPED_TRACE(type);
+        QDir(out).removeRecursively();
+        const TkrReportExecResult r = TkrReportOutput::Exec(Request(u"bottom"_s, list, type));
+        EXPECT_EQ(r.Outcome, TkrReportExecResult::Failed);
+        EXPECT_FALSE(r.Message.contains(u"完了"_s)) << r.Message.toStdString();
+        EXPECT_TRUE(r.Message.contains(u"行数"_s)) << r.Message.toStdString();
+        if (type == 0) {
+            // The table before the failure stays, whole; the failing one is not saved.
+            EXPECT_EQ(FilesIn(out), QStringList{u"bottomPRODUCT(商品).xlsx"_s});
+            EXPECT_EQ(r.Written, 1);
+            EXPECT_TRUE(r.Message.contains(u"3 件中 1 件"_s)) << r.Message.toStdString();
+            EXPECT_TRUE(xlsxtest::PackageProblems(out + FilesIn(out).value(0)).isEmpty());
+        } else {
+            EXPECT_TRUE(FilesIn(out).isEmpty()) << FilesIn(out).join(u' ').toStdString();
+            EXPECT_EQ(r.Written, 0);
+        }
+    }
+}
+
+TEST_F(ReportExecTest, AnObjectTheDefinitionCannotPlaceIsNamedAndCounted)
+{
+    QList<const TkrModelObject *> list = Entities({u"顧客"_s});
+    list << ByName(m()->Views(), u"商品一覧"_s);
+    const TkrReportExecResult r = TkrReportOutput::Exec(Request(kEntityDoc, list, 1));
+    EXPECT_EQ(r.Outcome, TkrReportExecResult::Completed);
+    EXPECT_FALSE(r.Plain());
+    EXPECT_EQ(r.Written, 1);
+    ASSERT_EQ(r.PassedOver.size(), 1);
+    EXPECT_TRUE(r.PassedOver[0].contains(u"商品一覧"_s)) << r.PassedOver[0].toStdString();
+    EXPECT_NE(r.Message, u"レポート出力が完了しました。"_s);
+    EXPECT_TRUE(r.Message.contains(u"商品一覧"_s));
+    EXPECT_TRUE(r.Message.contains(u"2 件中 1 件"_s)) << r.Message.toStdString();
+}
+
+TEST_F(ReportExecTest, TwoObjectsOfOneFileNameDoNotReplaceEachOther)
+{
+    auto *twin = new TkrEntityInstance(m(), m()->MaxID());
+    twin->SetName(u"顧客"_s);
+    twin->SetPhysicalName(u"CUSTOMER"_s);
+    const TkrReportExecResult r = TkrReportOutput::Exec(Request(kEntityDoc, {Entity(u"顧客"_s), twin}, 0));
+    ASSERT_EQ(r.Outcome, TkrReportExecResult::Completed);
+    EXPECT_EQ(r.Files, (QStringList{out + u"エンティティ定義書CUSTOMER(顧客).xlsx"_s,
+                                    out + u"エンティティ定義書CUSTOMER(顧客)(2).xlsx"_s}));
+}
+
+TEST(ReportOutputPathTest, LongPathsAreCutToTheLimits)
+{
+    const QString folder = u"/"_s + QString(199, u'f') + u"/"_s; // 201 units
+    const QString name = QString(25, u'n') + u".xlsx"_s;         // 30 units
+    const QString path = ReportOutputPath(folder, name);
+    EXPECT_EQ(path.size(), 218);
+    EXPECT_TRUE(path.endsWith(QString(12, u'n') + u".xlsx"_s));
+    EXPECT_EQ(ReportOutputPath(u"/tmp/"_s, u"a.xlsx"_s), u"/tmp/a.xlsx"_s);
+    // A name of 100 kanji is 300 bytes: cut to 250 bytes of name and ".xlsx".
+    const QString kanji = ReportOutputPath(u"/t/"_s, QString(100, u'漢') + u".xlsx"_s);
+    EXPECT_LE(kanji.mid(3).toUtf8().size(), 255);
+    EXPECT_TRUE(kanji.endsWith(u"漢.xlsx"_s));
+    // Never half a surrogate pair.
+    QString pairs;
+    for (int i = 0; i < 120; ++i)
+        pairs += u"𠮷"_s;
+    const QString cut = ReportOutputPath(u"/t/"_s, pairs + u".xlsx"_s);
+    EXPECT_FALSE(cut.mid(3).chopped(5).back().isHighSurrogate());
+}
+
+TEST_F(ReportExecTest, ObjectListSheetsFollowTheFixedKindOrder)
+{
+    QList<const TkrModelObject *> list;
+    // Handed over mixed, functions first.
+    for (TkrSource *s : defs.Model->Sources())
+        list << s;
+    for (TkrModelObject *r : m()->Relations().RawItems())
+        list << r;
+    list << ByName(m()->Views(), u"大口顧客"_s) << Entity(u"注文"_s) << Entity(u"顧客"_s);
+    list << ByName(Entity(u"注文"_s)->Indexes(), u"注文日索引"_s);
+    TkrEntityInstance *member = ByName(defs.Model->Entities(), u"会員"_s);
+    for (TkrTrigger *t : member->Triggers())
+        list << t;
+    TkrReportExecRequest req = Request(u"オブジェクト一覧"_s, list, 1);
+    req.SortLogical = false;
+    TkrReportExecResult r = TkrReportOutput::Exec(req);
+    ASSERT_EQ(r.Outcome, TkrReportExecResult::Completed) << r.Message.toStdString();
+    EXPECT_EQ(r.Written, list.size());
+    const QJsonObject book = Dump(r.Files.value(0));
+    EXPECT_EQ(Names(book), (QStringList{u"エンティティ"_s, u"ビュー"_s, u"インデックス"_s, u"トリガー"_s,
+                                        u"リレーションシップ"_s, u"プロシージャ"_s, u"ファンクション"_s}));
+    const QJsonObject entities = Cells(book, u"エンティティ"_s);
+    EXPECT_EQ(entities.value(u"C3"_s).toString(), u"エンティティ"_s);
+    EXPECT_EQ(entities.value(u"C6"_s).toString(), u"CUSTOMER"_s) << "physical order";
+    EXPECT_EQ(entities.value(u"C7"_s).toString(), u"ORDERS"_s);
+    EXPECT_EQ(entities.value(u"A7"_s).toInt(), 2);
+    const QJsonObject rels = Cells(book, u"リレーションシップ"_s);
+    EXPECT_EQ(rels.value(u"C6"_s).toString(), u"FK_CORPORATION_CUSTOMER"_s);
+    bool pairs = false;
+    for (int row = 6; row < 11; ++row)
+        pairs |= rels.value(u"F%1"_s.arg(row)).toString() == u"商品の削除でNULL( PRODUCT.PRODUCT_CODE, ORDER_ITEM.PRODUCT_CODE) "_s;
+    EXPECT_TRUE(pairs);
+    const QJsonObject trig = Cells(book, u"トリガー"_s);
+    EXPECT_EQ(trig.value(u"F6"_s).toString(), u"CREATE OR REPLACE TRIGGER TRG_MEMBER_BI"_s);
+    EXPECT_EQ(Cells(book, u"プロシージャ"_s).value(u"B6"_s).toString(), u"ADD_ORDER"_s);
+
+    // A file per kind, in the same order.
+    QDir(out).removeRecursively();
+    req.OutputType = 0;
+    r = TkrReportOutput::Exec(req);
+    ASSERT_EQ(r.Outcome, TkrReportExecResult::Completed) << r.Message.toStdString();
+    EXPECT_EQ(r.Files.size(), 7);
+    EXPECT_EQ(r.Files.value(0), out + u"オブジェクト一覧エンティティ.xlsx"_s);
+    EXPECT_EQ(r.Files.value(6), out + u"オブジェクト一覧ファンクション.xlsx"_s);
+    for (const QString &f : r.Files)
+        EXPECT_TRUE(xlsxtest::PackageProblems(f).isEmpty()) << f.toStdString();
+}
+
+TEST_F(ReportExecTest, ObjectListDefinitionsOfProgramsWithoutTextAreEmpty)
+{
+    auto *bare = new TkrSource(m(), m()->MaxID());
+    bare->SetName(u"EMPTY_PROC"_s);
+    const TkrReportExecResult r = TkrReportOutput::Exec(Request(u"オブジェクト一覧"_s, {bare}, 1));
+    ASSERT_EQ(r.Outcome, TkrReportExecResult::Completed) << r.Message.toStdString();
+    const QJsonObject cells = Cells(Dump(r.Files.value(0)), u"プロシージャ"_s);
+    EXPECT_EQ(cells.value(u"B6"_s).toString(), u"EMPTY_PROC"_s);
+    EXPECT_FALSE(cells.contains(u"F6"_s));
+}
+
+// Every shipped definition over the fixture models in both output types:
+// the package is sound, the first header cell names the object, the body
+// starts with 1, and LibreOffice prints every workbook.
+TEST_F(ReportExecTest, EveryShippedDefinitionWritesPrintableWorkbooks)
+{
+    TkrModelInstance *d = defs.Model.get();
+    struct Case
+    {
+        QString report;
+        const TkrModelInstance *model;
+        QList<const TkrModelObject *> objects;
+        QString firstHeader; // of the first object
+    };
+    QList<const TkrModelObject *> all;
+    for (TkrEntityInstance *e : m()->Entities()) {
+        all << e;
+        for (TkrIndex *x : e->Indexes())
+            all << x;
+    }
+    QList<const TkrModelObject *> indexes, views, domains, codes;
+    for (const TkrModelObject *o : all)
+        if (o->Kind() == okIndex)
+            indexes << o;
+    for (TkrViewInstance *v : m()->Views())
+        views << v;
+    // The gender domain first: its attributes fill the body.
+    domains << ByName(d->Domains(), u"性別区分"_s);
+    for (TkrDomain *x : d->Domains())
+        if (!domains.contains(x))
+            domains << x;
+    for (TkrCodeDefine *c : d->CodeDefines())
+        codes << c;
+    const QList<Case> cases = {
+        {kEntityDoc, m(), Entities({u"注文"_s, u"顧客"_s}), u"注文"_s},
+        {u"インデックス定義書"_s, m(), {indexes[0], indexes[1]}, u"顧客PK"_s},
+        {u"インデックス一覧"_s, m(), indexes, u"受注管理"_s},
+        {u"ビュー定義書"_s, m(), views, u"顧客別注文数"_s},
+        {u"ドメイン定義書"_s, d, domains, u"性別区分"_s},
+        {u"コード定義書"_s, d, codes, u"性別"_s},
+        {u"オブジェクト一覧"_s, m(), all, u"エンティティ"_s},
+    };
+    ASSERT_EQ(cases.size(), ReportFileNames(reports, TkrReportFileKind::Definition).size());
+    QStringList written;
+    for (const Case &c : cases) {
+        const TkrReportDefinition def = ReadReportFile(ReportFilePath(reports, c.report, TkrReportFileKind::Definition)).Reports.last();
+        const TkrReportCell first = def.HeaderCells.first();
+        const QString firstCell = QString(QChar(u'A' + first.Col - 1)) + QString::number(first.Row);
+        for (int type : {0, 1}) {
+            SCOPED_TRACE(QString(c.report + u" type %1"_s.arg(type)).toStdString());
+            TkrReportExecRequest req = Request(c.report, c.objects, type);
+            req.Model = c.model;
+            req.SavePath = out + c.report + QString::number(type) + u"/"_s;
+            const TkrReportExecResult r = TkrReportOutput::Exec(req);
+            ASSERT_EQ(r.Outcome, TkrReportExecResult::Completed) << r.Message.toStdString();
+            EXPECT_TRUE(r.Plain()) << r.Message.toStdString();
+            ASSERT_FALSE(r.Files.isEmpty());
+            for (const QString &f : r.Files)
+                EXPECT_TRUE(xlsxtest::PackageProblems(f).isEmpty()) << f.toStdString();
+            const QJsonObject book = Dump(r.Files[0]);
+            const QString sheet = type == 1 ? Names(book).value(0) : book.value(u"active"_s).toString();
+            const QJsonObject cells = Cells(book, sheet);
+            EXPECT_EQ(cells.value(firstCell).toString(), c.firstHeader);
+            EXPECT_EQ(cells.value(u"A%1"_s.arg(def.BodyTop)).toInt(), 1);
+            written << r.Files;
+        }
+    }
+    QString error;
+    const QString pdfDir = dir.filePath(u"pdf"_s);
+    QDir().mkpath(pdfDir);
+    // Copies under short names: one LibreOffice run prints them all.
+    QStringList copies;
+    for (int i = 0; i < written.size(); ++i) {
+        copies << pdfDir + u"/doc%1.xlsx"_s.arg(i);
+        ASSERT_TRUE(QFile::copy(written[i], copies.last()));
+    }
+    const QStringList pdfs = xlsxtest::ConvertToPdf(copies, pdfDir, &error);
+    ASSERT_EQ(pdfs.size(), copies.size()) << error.toStdString();
+
+    // Page 1 of the first entity definition: the text is there and drawn in
+    // a Japanese font, and its picture in the build tree has ink.
+    const xlsxtest::Run text = xlsxtest::RunProgram(u"pdftotext"_s, {u"-f"_s, u"1"_s, u"-l"_s, u"1"_s, pdfs[0], u"-"_s}, 60000);
+    const QString page = QString::fromUtf8(text.out);
+    EXPECT_TRUE(page.contains(u"エンティティ定義書"_s) && page.contains(u"ORDER_DATE"_s)) << page.toStdString();
+    const xlsxtest::Run fonts = xlsxtest::RunProgram(u"pdffonts"_s, {pdfs[0]}, 60000);
+    EXPECT_TRUE(QString::fromUtf8(fonts.out).contains(u"CJK"_s) || QString::fromUtf8(fonts.out).contains(u"IPA"_s))
+        << fonts.out.toStdString();
+    const QString png = QCoreApplication::applicationDirPath() + u"/krerano-entity-definition"_s;
+    const xlsxtest::Run render = xlsxtest::RunProgram(
+        u"pdftoppm"_s, {u"-png"_s, u"-f"_s, u"1"_s, u"-l"_s, u"1"_s, u"-r"_s, u"80"_s, u"-singlefile"_s, pdfs[0], png},
+        60000);
+    ASSERT_EQ(render.exitCode, 0) << render.err.toStdString();
+    const QImage image(png + u".png"_s);
+    ASSERT_FALSE(image.isNull());
+    int dark = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            dark += qGray(image.pixel(x, y)) < 128;
+    EXPECT_GT(dark, 500) << "a page with text";
+}
