@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QRegularExpression>
+#include <QSet>
 
 #include "common/krutils.h"
 #include "model/attribute.h"
@@ -326,7 +327,9 @@ bool HasIndexContent(const TkrIndex *ix)
 }
 
 // The parent key columns of a relationship with the child columns they feed:
-// "B=Y, A=X" for the key (A, B) linked to X and Y.
+// "B=Y, A=X" for the key (A, B) linked to X and Y. Only the columns this
+// relationship links, each once: another key of the parent is no part of
+// it, and adding or dropping one changes the parent's indexes, not this.
 QString KeyText(const TkrCompareSetup &s, const TkrRelationInstance *r, bool modelSide)
 {
     auto name = [&](const TkrAttribute *a) { return modelSide ? StoredName(s, a->ColumnName()) : a->ColumnName(); };
@@ -334,6 +337,7 @@ QString KeyText(const TkrCompareSetup &s, const TkrRelationInstance *r, bool mod
     const TkrEntityInstance *parent = r->ParentEntity();
     if (!parent)
         return out;
+    QSet<const TkrAttribute *> done;
     const TkrIndexList &indexes = parent->Indexes();
     for (qsizetype i = indexes.Count() - 1; i >= 0; --i) {
         const TkrIndex *ix = indexes[i];
@@ -344,11 +348,13 @@ QString KeyText(const TkrCompareSetup &s, const TkrRelationInstance *r, bool mod
             const TkrAttribute *c = cols[k];
             if (modelSide && c->ColumnType() == stLogical)
                 continue;
+            const TkrAttribute *child = r->GetChildAttr(c);
+            if (!child || done.contains(c))
+                continue;
+            done.insert(c);
             if (!out.isEmpty())
                 out += u", "_s;
-            out += name(c);
-            if (const TkrAttribute *child = r->GetChildAttr(c))
-                out += u'=' + name(child);
+            out += name(c) + u'=' + name(child);
         }
     }
     return out;
