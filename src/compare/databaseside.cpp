@@ -112,13 +112,27 @@ std::unique_ptr<TkrModelInstance> ReadDatabaseSide(TkrDbModule &module, const Tk
     return db;
 }
 
-QString PgCurrentSchema(TkrDbModule &module)
+namespace {
+
+QString AskServer(TkrDbModule &module, const QString &sql)
 {
     TkrDbSession *session = module.Session();
     if (!session)
         return {};
-    std::unique_ptr<TkrDbQuery> q = session->open(QStringLiteral("select current_schema()"));
+    std::unique_ptr<TkrDbQuery> q = session->open(sql);
     return q && q->next() ? q->value(0).toString() : QString();
+}
+
+} // namespace
+
+QString PgCurrentSchema(TkrDbModule &module)
+{
+    return AskServer(module, u"select current_schema()"_s);
+}
+
+QString MyDefaultEngine(TkrDbModule &module)
+{
+    return AskServer(module, u"select @@default_storage_engine"_s);
 }
 
 QString PassedOverText(int passedOver)

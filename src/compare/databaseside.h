@@ -38,5 +38,7 @@ std::unique_ptr<TkrModelInstance> ReadDatabaseSide(TkrDbModule &module, const Tk
                                                    int *passedOver = nullptr);
 // The schema unqualified names resolve to on a PostgreSQL connection.
 QString PgCurrentSchema(TkrDbModule &module);
+// The engine a MySQL server gives a table whose DDL names none.
+QString MyDefaultEngine(TkrDbModule &module);
 // The warning of a comparison whose database side was not read whole.
 QString PassedOverText(int passedOver);

@@ -72,6 +72,8 @@ public:
         setup.ConnectionDatabase = name;
         if (type == dtPostgreSQL)
             setup.PgDefaultSchema = PgCurrentSchema(*module);
+        else
+            setup.DefaultEngine = MyDefaultEngine(*module);
         return true;
     }
     ~LiveCompare()
