@@ -107,7 +107,11 @@ public:
         const TReverseItems items =
             userList ? CompareUserItems(*module, {Schema()}) : CompareModelItems(setup, scope);
         log.clear();
-        dbSide = ReadDatabaseSide(*module, *model, items, [&](const QString &l) { log << l; }, &passedOver);
+        TkrReadControl control;
+        control.Unread = &unread;
+        dbSide = ReadDatabaseSide(*module, *model, items, [&](const QString &l) { log << l; }, &passedOver,
+                                  control);
+        LeaveOutUnread(scope, setup, unread);
         setup.Database = dbSide.get();
         tree = std::make_unique<TkrDiffTree>(def);
         BuildDiffTree(*tree, setup, scope);
@@ -123,6 +127,7 @@ public:
     std::unique_ptr<TkrDiffTree> tree;
     QStringList log;
     int passedOver = -1;
+    TReverseItems unread;
 };
 
 } // namespace cmptest
