@@ -44,6 +44,8 @@ int RunDbCompJob(const QStringList &arguments)
     setup.ConnectionDatabase = params.database;
     if (pg)
         setup.PgDefaultSchema = PgCurrentSchema(module);
+    else
+        setup.DefaultEngine = MyDefaultEngine(module);
     TkrCompareScope scope;
     for (TkrEntityInstance *e : model.Entities())
         scope.Entities << e;

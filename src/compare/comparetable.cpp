@@ -2,8 +2,10 @@
 
 #include <QHash>
 #include <QRegularExpression>
+#include <QSet>
 
 #include "common/krutils.h"
+#include "compare/viewtext.h"
 #include "model/attribute.h"
 #include "model/dbmapping.h"
 #include "model/definition.h"
@@ -326,7 +328,9 @@ bool HasIndexContent(const TkrIndex *ix)
 }
 
 // The parent key columns of a relationship with the child columns they feed:
-// "B=Y, A=X" for the key (A, B) linked to X and Y.
+// "B=Y, A=X" for the key (A, B) linked to X and Y. Only the columns this
+// relationship links, each once: another key of the parent is no part of
+// it, and adding or dropping one changes the parent's indexes, not this.
 QString KeyText(const TkrCompareSetup &s, const TkrRelationInstance *r, bool modelSide)
 {
     auto name = [&](const TkrAttribute *a) { return modelSide ? StoredName(s, a->ColumnName()) : a->ColumnName(); };
@@ -334,6 +338,7 @@ QString KeyText(const TkrCompareSetup &s, const TkrRelationInstance *r, bool mod
     const TkrEntityInstance *parent = r->ParentEntity();
     if (!parent)
         return out;
+    QSet<const TkrAttribute *> done;
     const TkrIndexList &indexes = parent->Indexes();
     for (qsizetype i = indexes.Count() - 1; i >= 0; --i) {
         const TkrIndex *ix = indexes[i];
@@ -344,11 +349,13 @@ QString KeyText(const TkrCompareSetup &s, const TkrRelationInstance *r, bool mod
             const TkrAttribute *c = cols[k];
             if (modelSide && c->ColumnType() == stLogical)
                 continue;
+            const TkrAttribute *child = r->GetChildAttr(c);
+            if (!child || done.contains(c))
+                continue;
+            done.insert(c);
             if (!out.isEmpty())
                 out += u", "_s;
-            out += name(c);
-            if (const TkrAttribute *child = r->GetChildAttr(c))
-                out += u'=' + name(child);
+            out += name(c) + u'=' + name(child);
         }
     }
     return out;
@@ -652,7 +659,8 @@ TkrDiffNode *CompareEntity(TkrDiffTree &tree, const TkrCompareSetup &s, TkrDiffN
         tree.AddDiffNode(node, u"エンティティ名"_s, m->Name(), d->Name());
     if (DefinitionInComment(mo.TabCommentType) && !s.IsAzure && s.Database->DBOption.TabCommentType != ctNone)
         tree.AddDiffNode(node, u"定義"_s, Norm(m->Definition()), Norm(d->Definition()));
-    if (Target(s) == dtMySQL)
+    // A table the model gives no engine is made with the server's default.
+    if (Target(s) == dtMySQL && (!m->Engine().isEmpty() || s.DefaultEngine.compare(d->Engine(), Qt::CaseInsensitive)))
         tree.AddDiffNode(node, u"ストレージエンジン"_s, Norm(m->Engine()), Norm(d->Engine()));
     if (s.Attributes)
         CompareColumns(tree, s, node, m, d);
@@ -698,7 +706,10 @@ TkrDiffNode *CompareIndex(TkrDiffTree &tree, const TkrCompareSetup &s, TkrDiffNo
                              d->Entity()->PrimaryKey() == d;
     // A key the model leaves unnamed gets its name from the server.
     const bool systemName = m->PhysicalName().isEmpty() && ServerKeyName(s, d);
-    if (!systemName && !(type == dtHiRDB && bothPrimary))
+    // HiRDB and MySQL keep no name of their own for a primary key: MySQL
+    // calls every one PRIMARY, whatever the DDL said.
+    const bool fixedName = bothPrimary && (type == dtHiRDB || (type == dtMySQL && !d->PhysicalName().isEmpty()));
+    if (!systemName && !fixedName)
         tree.AddDiffNode(node, u"インデックス名"_s, StoredName(s, m->PhysicalName()), d->PhysicalName());
     tree.AddDiffNode(node, u"インデックスタイプ"_s, IndexTypeText(m->IndexType()), IndexTypeText(d->IndexType()));
     tree.AddDiffNode(node, u"カラム名"_s, IndexColumns(s, m, true, type == dtSQLServer),
@@ -741,7 +752,7 @@ TkrDiffNode *CompareRelation(TkrDiffTree &tree, const TkrCompareSetup &s, TkrDif
     const QString mkName = mk ? StoredName(s, mk->PhysicalName()) : QString();
     const QString dkName = dk ? dk->PhysicalName() : QString();
     const bool serverNamed = mk && mkName.isEmpty() && dk && usesPrimary(m) && usesPrimary(d) && ServerKeyName(s, dk);
-    if (!(type == dtHiRDB && usesPrimary(m) && usesPrimary(d)) && !serverNamed)
+    if (!((type == dtHiRDB || type == dtMySQL) && usesPrimary(m) && usesPrimary(d)) && !serverNamed)
         tree.AddDiffNode(node, u"インデックス"_s, mkName, dkName);
     // Every target that keeps an ON UPDATE action compares it.
     if (type != dtOracle)
@@ -785,12 +796,16 @@ TkrDiffNode *CompareView(TkrDiffTree &tree, const TkrCompareSetup &s, TkrDiffNod
     const TkrCommentType tc = s.Model->DBOption.TabCommentType;
     if (comments && LogicalNameInComment(tc))
         tree.AddDiffNode(node, u"ビュー名"_s, m->Name(), d->Name());
-    const bool ddlDiffers = tree.AddDiffNode(node, u"DDL"_s, Norm(m->DDL()), Norm(d->DDL())) != nullptr;
+    // The server keeps the query in a layout of its own: texts that say the
+    // same are the same view.
+    const bool ddlDiffers = ViewTextKey(m->DDL(), type) != ViewTextKey(d->DDL(), type) &&
+                            tree.AddDiffNode(node, u"DDL"_s, Norm(m->DDL()), Norm(d->DDL())) != nullptr;
     if (comments && (tc == ctDefinition || tc == ctBothCR || tc == ctBothStr))
         tree.AddDiffNode(node, u"定義"_s, Norm(m->Definition()), Norm(d->Definition()));
     // The expressions are part of the DDL: columns are compared only when
     // the DDL agrees.
     if (!ddlDiffers && s.Attributes) {
+        const bool columnNames = LogicalNameInComment(s.Model->DBOption.ColCommentType) && !s.IsAzure;
         TkrDiffNode *group = tree.Add(node, u"属性"_s, TkrDiffNode::nkGroup, kImageAttribute);
         const TkrViewColumnList &mc = m->Columns();
         const TkrViewColumnList &dc = d->Columns();
@@ -802,7 +817,10 @@ TkrDiffNode *CompareView(TkrDiffTree &tree, const TkrCompareSetup &s, TkrDiffNod
             TkrDiffNode *col = tree.Add(group, TrimBlank(me).isEmpty() ? de : me, TkrDiffNode::nkObject,
                                         kImageAttribute, m, d);
             col->SubItems[1].clear();
-            tree.AddDiffNode(col, u"論理名"_s, hm ? mc.GetName(i) : QString(), hd ? dc.GetName(i) : QString());
+            // As with a table's columns: a name the model does not write into
+            // the column's comment comes back as the column's own.
+            if (columnNames)
+                tree.AddDiffNode(col, u"論理名"_s, hm ? mc.GetName(i) : QString(), hd ? dc.GetName(i) : QString());
             if (comments)
                 tree.AddDiffNode(col, u"定義"_s, hm ? mc.GetDefinition(i) : QString(),
                                  hd ? dc.GetDefinition(i) : QString());

@@ -31,6 +31,9 @@ struct TkrCompareSetup
     // PostgreSQL: the schema an unqualified name resolves to on the
     // connection (current_schema()); without it, the logon user's.
     QString PgDefaultSchema;
+    // MySQL: the engine a table gets when its DDL names none
+    // (@@default_storage_engine); without it, an empty engine is a difference.
+    QString DefaultEngine;
     // The kind buttons; a first build passes them all on.
     bool Entities = true, Views = true;
     bool Attributes = true, Indexes = true, Relations = true, Triggers = true;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "common/krutils.h"
 #include "db/dbmodule.h"
 #include "platform/dbsession.h"
 #include "diagram/entitybox.h"
@@ -16,6 +17,17 @@
 #include "model/view.h"
 
 using namespace Qt::StringLiterals;
+
+namespace {
+
+// An object of the database side as the comparison pairs it: by kind,
+// schema and name without regard to the case of ASCII letters.
+QString ItemKey(int kind, const QString &schema, const QString &name)
+{
+    return QString::number(kind) + QChar(0x1f) + FoldAZ(schema) + QChar(0x1f) + FoldAZ(name);
+}
+
+} // namespace
 
 TkrCompareScope CompareScopeOf(const TkrDiagram &doc, int modelIndex, bool userList)
 {
@@ -75,7 +87,7 @@ TReverseItems CompareUserItems(TkrDbModule &module, const QStringList &users)
 std::unique_ptr<TkrModelInstance> ReadDatabaseSide(TkrDbModule &module, const TkrModelInstance &model,
                                                    const TReverseItems &items,
                                                    const std::function<void(const QString &)> &log,
-                                                   int *passedOver)
+                                                   int *passedOver, const TkrReadControl &control)
 {
     auto db = std::make_unique<TkrModelInstance>();
     db->DBOption = model.DBOption;
@@ -100,25 +112,88 @@ std::unique_ptr<TkrModelInstance> ReadDatabaseSide(TkrDbModule &module, const Tk
         notFound.insert(i.ObjectType == kObjTypeView ? ViewNotFoundText(i.Schema, i.ObjectName)
                                                      : EntityNotFoundText(i.Schema, i.ObjectName));
     int missing = 0;
+    QSet<QString> missed;
     TkrReverseRun run(module, *db, items);
     run.SetLog([&](const QString &line) {
-        missing += notFound.contains(line);
+        if (notFound.contains(line)) {
+            ++missing;
+            missed.insert(line);
+        }
         if (log)
             log(line);
     });
+    if (control.Progress)
+        run.SetProgress(control.Progress);
+    if (control.Stop)
+        run.SetStopRequest(control.Stop);
     run.Exec(true);
     if (passedOver)
         *passedOver = std::max(0, run.PassedOver() - missing);
+    if (control.Unread)
+        *control.Unread = UnreadItems(items, *db, missed);
     return db;
 }
 
-QString PgCurrentSchema(TkrDbModule &module)
+TReverseItems UnreadItems(const TReverseItems &items, const TkrModelInstance &db, const QSet<QString> &missing)
+{
+    // A reader may leave out the schema the connection reads by default.
+    QSet<QString> read;
+    for (const TkrEntityInstance *e : db.Entities())
+        read.insert(ItemKey(kObjTypeTable, e->Schema(), e->PhysicalName()));
+    for (const TkrViewInstance *v : db.Views())
+        read.insert(ItemKey(kObjTypeView, v->GetSchema(), v->PhysicalName()));
+    TReverseItems unread;
+    for (const TReverseItem &i : items) {
+        const bool view = i.ObjectType == kObjTypeView;
+        if (i.ObjectType != kObjTypeTable && !view)
+            continue;
+        const bool wasRead = read.contains(ItemKey(i.ObjectType, i.Schema, i.ObjectName)) ||
+                             read.contains(ItemKey(i.ObjectType, QString(), i.ObjectName));
+        const QString gone =
+            view ? ViewNotFoundText(i.Schema, i.ObjectName) : EntityNotFoundText(i.Schema, i.ObjectName);
+        if (!wasRead && !missing.contains(gone))
+            unread.append(i);
+    }
+    return unread;
+}
+
+void LeaveOutUnread(TkrCompareScope &scope, const TkrCompareSetup &setup, const TReverseItems &unread)
+{
+    if (unread.isEmpty())
+        return;
+    QSet<QString> keys;
+    for (const TReverseItem &i : unread)
+        keys.insert(ItemKey(i.ObjectType, EffectiveSchema(setup, i.Schema), i.ObjectName));
+    auto gone = [&](int kind, const QString &schema, const QString &name) {
+        return keys.contains(ItemKey(kind, EffectiveSchema(setup, schema), name));
+    };
+    scope.Entities.removeIf(
+        [&](const TkrEntityInstance *e) { return gone(kObjTypeTable, e->Schema(), e->PhysicalName()); });
+    scope.Views.removeIf(
+        [&](const TkrViewInstance *v) { return gone(kObjTypeView, v->GetSchema(), v->PhysicalName()); });
+}
+
+namespace {
+
+QString AskServer(TkrDbModule &module, const QString &sql)
 {
     TkrDbSession *session = module.Session();
     if (!session)
         return {};
-    std::unique_ptr<TkrDbQuery> q = session->open(QStringLiteral("select current_schema()"));
+    std::unique_ptr<TkrDbQuery> q = session->open(sql);
     return q && q->next() ? q->value(0).toString() : QString();
+}
+
+} // namespace
+
+QString PgCurrentSchema(TkrDbModule &module)
+{
+    return AskServer(module, u"select current_schema()"_s);
+}
+
+QString MyDefaultEngine(TkrDbModule &module)
+{
+    return AskServer(module, u"select @@default_storage_engine"_s);
 }
 
 QString PassedOverText(int passedOver)

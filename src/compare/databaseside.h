@@ -2,6 +2,7 @@
 // The database side of a comparison: which objects are read back from the
 // database, and the hidden model they are read into.
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -26,6 +27,16 @@ TReverseItems CompareModelItems(const TkrCompareSetup &setup, const TkrCompareSc
 // Every table and view of the chosen users or schemas, in the order the
 // catalogue lists them.
 TReverseItems CompareUserItems(TkrDbModule &module, const QStringList &users);
+// How a caller follows and stops the reading of the database side.
+struct TkrReadControl
+{
+    std::function<void(int)> Progress; // percent
+    std::function<bool()> Stop;        // asked before each object; true ends the read with EAbort
+    // Receives the items that could not be read: their objects are neither
+    // missing nor the same, so the comparison leaves them out.
+    TReverseItems *Unread = nullptr;
+};
+
 // A model with the compared model's options (keys, other keys and
 // relationships always read) and its name table, filled by a reverse run
 // over the items with their triggers and relationships. What the run raises
@@ -35,8 +46,15 @@ TReverseItems CompareUserItems(TkrDbModule &module, const QStringList &users);
 std::unique_ptr<TkrModelInstance> ReadDatabaseSide(TkrDbModule &module, const TkrModelInstance &model,
                                                    const TReverseItems &items,
                                                    const std::function<void(const QString &)> &log = {},
-                                                   int *passedOver = nullptr);
+                                                   int *passedOver = nullptr, const TkrReadControl &control = {});
+// The tables and views of items that are neither in the database side nor
+// reported missing (their "not found" texts in missing): their read failed.
+TReverseItems UnreadItems(const TReverseItems &items, const TkrModelInstance &db, const QSet<QString> &missing);
+// Takes the objects whose database side could not be read out of the scope.
+void LeaveOutUnread(TkrCompareScope &scope, const TkrCompareSetup &setup, const TReverseItems &unread);
 // The schema unqualified names resolve to on a PostgreSQL connection.
 QString PgCurrentSchema(TkrDbModule &module);
+// The engine a MySQL server gives a table whose DDL names none.
+QString MyDefaultEngine(TkrDbModule &module);
 // The warning of a comparison whose database side was not read whole.
 QString PassedOverText(int passedOver);

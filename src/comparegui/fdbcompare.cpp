@@ -9,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -76,6 +77,7 @@ std::function<QString(QWidget *, const QString &)> TfrmDBCompare::ExcelDialog = 
                                                                               : QString();
 };
 std::function<void(TfrmDBCompare *)> TfrmDBCompare::OnShown;
+std::function<void(const QString &)> TfrmDBCompare::ReadLog;
 
 TfrmDBCompare::TfrmDBCompare(TkrModelHost *owner, TCompDefault def, QWidget *parent)
     : QDialog(parent)
@@ -200,18 +202,35 @@ bool TfrmDBCompare::Prepare(const QStringList &users, int modelIndex, qint64 map
     FSetup.LogonUser = module->LogonInfo().user;
     if (type == dtPostgreSQL)
         FSetup.PgDefaultSchema = PgCurrentSchema(*module);
+    else if (type == dtMySQL)
+        FSetup.DefaultEngine = MyDefaultEngine(*module);
     FScope = CompareScopeOf(*owner->Model(), users.isEmpty() ? modelIndex : 0, !users.isEmpty());
+    TReverseItems unread;
     try {
         TkrSQLWaitCursor wait;
         const TReverseItems items =
             users.isEmpty() ? CompareModelItems(FSetup, FScope) : CompareUserItems(*module, users);
-        FDBModel = ReadDatabaseSide(*module, *model, items, {}, &FPassedOver);
+        QProgressDialog progress(u"データベースを読み込んでいます..."_s, u"中止"_s, 0, 100, this);
+        progress.setWindowTitle(windowTitle());
+        progress.setWindowModality(Qt::ApplicationModal);
+        progress.setMinimumDuration(500);
+        TkrReadControl control;
+        control.Progress = [&](int percent) { progress.setValue(percent); };
+        control.Stop = [&] {
+            QCoreApplication::processEvents();
+            return progress.wasCanceled();
+        };
+        control.Unread = &unread;
+        FDBModel = ReadDatabaseSide(*module, *model, items, ReadLog, &FPassedOver, control);
     } catch (const EAbort &) {
+        MsgBox(u"データベースの読み込みを中止したため、比較は行われませんでした。"_s, MB_OK | MB_ICONINFORMATION);
         return false;
     } catch (const EkrError &e) {
         MsgBox(e.message(), MB_OK | MB_ICONERROR);
         return false;
     }
+    // An object that could not be read is neither missing nor the same.
+    LeaveOutUnread(FScope, FSetup, unread);
     FSetup.Database = FDBModel.get();
     Rebuild();
     // What was not read is never reported as no difference.

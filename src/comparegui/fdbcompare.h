@@ -34,6 +34,8 @@ public:
     static std::function<QString(QWidget *parent, const QString &proposed)> ExcelDialog;
     // Shown once the tree stands, before the window waits for the user.
     static std::function<void(TfrmDBCompare *)> OnShown;
+    // Each line the reading of the database side logs (tests act on it).
+    static std::function<void(const QString &)> ReadLog;
 
     TfrmDBCompare(TkrModelHost *owner, TCompDefault def, QWidget *parent);
     ~TfrmDBCompare() override;

@@ -237,6 +237,7 @@ TEST(CompareView, DdlDecidesWhetherTheSelectListIsCompared)
 {
     Pair p(dtPostgreSQL);
     p.model.DBOption.TabCommentType = ctBothStr;
+    p.model.DBOption.ColCommentType = ctBothStr;
     auto view = [](TkrModelInstance &m, const QString &ddl) {
         auto *v = new TkrViewInstance(&m, m.MaxID());
         v->SetName(u"V"_s);
@@ -256,6 +257,17 @@ TEST(CompareView, DdlDecidesWhetherTheSelectListIsCompared)
     EXPECT_EQ(Rows(node), (QStringList{u"属性"_s, u"  B"_s, u"    論理名: 乙 | B"_s, u"    定義: 説明 | (存在しません)"_s,
                                        u"  C"_s, u"    論理名: 丙 | (存在しません)"_s}))
         << Rows(node).join(u'\n').toStdString();
+    {
+        // Names the model keeps out of the column comments never reach the
+        // database: they come back as the columns' own names.
+        p.model.DBOption.ColCommentType = ctDefinition;
+        TkrDiffTree plain(ddModel);
+        TkrDiffNode *f = plain.Add(nullptr, u"ビュー"_s, TkrDiffNode::nkFolder, 69);
+        const QStringList rows = Rows(CompareView(plain, p.setup, f, m, d));
+        EXPECT_EQ(rows, (QStringList{u"属性"_s, u"  B"_s, u"    定義: 説明 | (存在しません)"_s}))
+            << rows.join(u'\n').toStdString();
+        p.model.DBOption.ColCommentType = ctBothStr;
+    }
 
     d->SetDDL(u"SELECT A FROM T"_s);
     TkrDiffTree other(ddNone);

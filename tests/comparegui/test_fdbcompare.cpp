@@ -236,3 +236,56 @@ TEST_F(CompareWindows, AModelLikeItsDatabaseHasNoDifference)
     // reported as no difference.
     EXPECT_EQ(answers.seen, QStringList{PassedOverText(1)});
 }
+
+#include <QProgressDialog>
+
+TEST_F(CompareWindows, AStopOrAKilledConnectionWhileReadingIsSaidAndChangesNothing)
+{
+    struct Case
+    {
+        const char *what;
+        std::function<void()> act; // done as the first table is read
+        QString message;           // the start of what the user is told
+    } cases[] = {
+        {"stop",
+         [] {
+             for (QWidget *w : QApplication::allWidgets())
+                 if (auto *p = qobject_cast<QProgressDialog *>(w))
+                     p->cancel();
+         },
+         u"データベースの読み込みを中止したため、比較は行われませんでした。"_s},
+        {"killed connection",
+         [this] {
+             auto q = dbs.admin.open(u"select pg_terminate_backend(pid) from pg_stat_activity "
+                                     u"where datname = ? and pid <> pg_backend_pid()"_s,
+                                     {name});
+             ASSERT_TRUE(q && q->next());
+         },
+         u"データベースとの接続が切れました。"_s},
+    };
+    TfrmERD *w = ShopModel();
+    TkrModelInstance *m = w->Model()->Instance();
+    const QString before = cattest::Dump(*m);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        m->SetModified(false);
+        bool acted = false;
+        TfrmDBCompare::ReadLog = [&](const QString &line) {
+            if (!acted && line.startsWith(u"public."_s)) {
+                acted = true;
+                c.act();
+            }
+        };
+        krtest::MsgBoxScript answers;
+        krtest::ModalSteps steps({LogonStep(), [&](QWidget *d) { Child<QAbstractButton>(d, "btnOk")->click(); }});
+        Trigger("actDBComp");
+        TfrmDBCompare::ReadLog = {};
+        DisconnectAll();
+        EXPECT_TRUE(acted);
+        EXPECT_EQ(steps.Taken, 2) << "no difference window";
+        ASSERT_EQ(answers.seen.size(), 1) << answers.seen.join(u'\n').toStdString();
+        EXPECT_TRUE(answers.seen[0].startsWith(c.message)) << answers.seen[0].toStdString();
+        EXPECT_FALSE(m->Modified());
+        EXPECT_EQ(cattest::Dump(*m), before);
+    }
+}

@@ -1,0 +1,15 @@
+#pragma once
+// The text of a view as a server keeps it: servers store a view's query in
+// their own layout (case of plain names, quotes, line breaks, AS, repeated
+// aliases), so a model's text and the one read back are compared by what
+// they say, not by how they are laid out.
+
+#include <QString>
+
+#include "common/krtypes.h"
+
+// The view's text as a key: comments and blanks gone, plain names folded the
+// way the target folds them (quoted ones kept as written where the target
+// tells them apart), quotes gone, AS gone, an alias that repeats the name it
+// follows gone, a closing ";" gone. String literals stay exactly.
+QString ViewTextKey(const QString &text, TkrDatabaseType type);

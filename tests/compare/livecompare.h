@@ -1,0 +1,133 @@
+#pragma once
+// A comparison against a throw-away server: a database of its own loaded
+// from a fixture, the model read from it with its triggers, the database
+// changed as a test likes, and the difference tree as lines of text.
+
+#include <gtest/gtest.h>
+
+#include "compare/databaseside.h"
+#include "db/catalogtest.h"
+
+namespace cmptest {
+
+using namespace Qt::StringLiterals;
+
+// The tree as indented lines; a row without children carries its two values.
+inline QStringList Rows(const TkrDiffNode *n, const QString &indent = {})
+{
+    QStringList out;
+    for (const auto &c : n->Children) {
+        out << indent + c->Text + (c->HasChildren() ? QString() : u": "_s + c->SubItems[0] + u" | "_s + c->SubItems[2]);
+        out += Rows(c.get(), indent + u"  "_s);
+    }
+    return out;
+}
+
+struct LiveServer
+{
+    const char *env, *driver;
+    TkrDatabaseType type;
+};
+inline const LiveServer kLivePg{"KR_TEST_PG", "QPSQL", dtPostgreSQL};
+inline const LiveServer kLiveMy{"KR_TEST_MYSQL", "QMYSQL", dtMySQL};
+
+class LiveCompare
+{
+public:
+    // Makes the database, loads the fixture (none for an empty database)
+    // and reads the model from it; false after a failure the test has been
+    // told of.
+    bool Load(const LiveServer &server, const QString &fixture)
+    {
+        if (!dbs.Open(server.env, QString::fromLatin1(server.driver))) {
+            ADD_FAILURE() << dbs.Failure().toStdString();
+            return false;
+        }
+        type = server.type;
+        const bool my = type == dtMySQL;
+        name = my ? dbs.Create("cmpl", u" CHARACTER SET utf8mb4"_s) : dbs.Create("cmpl");
+        const krtest::DbParams &db = dbs.db;
+        const QString err = fixture.isEmpty() ? QString()
+                            : my ? cattest::RunClient(u"mariadb"_s,
+                                                    {u"--no-defaults"_s, u"-h"_s, db.host, u"-P"_s,
+                                                     QString::number(db.port), u"-u"_s, db.user,
+                                                     u"-p"_s + db.password, name},
+                                                    cattest::FixturePath(fixture))
+                               : dbs.LoadPgFixture(name, fixture);
+        if (!err.isEmpty()) {
+            ADD_FAILURE() << err.toStdString();
+            return false;
+        }
+        module = cattest::NewLiveModule(type);
+        module->Connect(dbs.ParamsFor(name));
+        model = cattest::NewModel(type);
+        model->DBOption.Database = name;
+        // The model as read with its triggers, as the comparison reads them.
+        const bool triggers = DbProgramState().flgTrgReverse;
+        DbProgramState().flgTrgReverse = true;
+        ReadSchema(*module, *model, Schema());
+        DbProgramState().flgTrgReverse = triggers;
+        setup.Model = model.get();
+        setup.LogonUser = db.user;
+        setup.ConnectionDatabase = name;
+        if (type == dtPostgreSQL)
+            setup.PgDefaultSchema = PgCurrentSchema(*module);
+        else
+            setup.DefaultEngine = MyDefaultEngine(*module);
+        return true;
+    }
+    ~LiveCompare()
+    {
+        if (module)
+            module->Disconnect();
+    }
+
+    QString Schema() const { return cattest::LiveSchema(type, name); }
+
+    // Runs statements on the database; answers the failures.
+    QStringList Exec(const QStringList &sql)
+    {
+        QStringList failures;
+        for (const QString &s : sql)
+            if (!module->Session()->execute(s))
+                failures << s + u" -> "_s + module->Session()->lastError().text;
+        return failures;
+    }
+
+    // Reads the database side, of the model's objects or of every object of
+    // the model's schema, and builds the tree.
+    QStringList Compare(bool userList = false, TCompDefault def = ddModel)
+    {
+        TkrCompareScope scope;
+        scope.UserList = userList;
+        for (TkrEntityInstance *e : model->Entities())
+            scope.Entities << e;
+        for (TkrViewInstance *v : model->Views())
+            scope.Views << v;
+        const TReverseItems items =
+            userList ? CompareUserItems(*module, {Schema()}) : CompareModelItems(setup, scope);
+        log.clear();
+        TkrReadControl control;
+        control.Unread = &unread;
+        dbSide = ReadDatabaseSide(*module, *model, items, [&](const QString &l) { log << l; }, &passedOver,
+                                  control);
+        LeaveOutUnread(scope, setup, unread);
+        setup.Database = dbSide.get();
+        tree = std::make_unique<TkrDiffTree>(def);
+        BuildDiffTree(*tree, setup, scope);
+        return Rows(tree->Root());
+    }
+
+    cattest::TestDatabases dbs;
+    TkrDatabaseType type = dtPostgreSQL;
+    QString name;
+    std::unique_ptr<TkrDbModule> module;
+    std::unique_ptr<TkrModelInstance> model, dbSide;
+    TkrCompareSetup setup;
+    std::unique_ptr<TkrDiffTree> tree;
+    QStringList log;
+    int passedOver = -1;
+    TReverseItems unread;
+};
+
+} // namespace cmptest

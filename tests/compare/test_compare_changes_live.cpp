@@ -1,0 +1,158 @@
+// One change made on a real database after the model was read from it: the
+// comparison shows exactly the rows of that change, on PostgreSQL and on
+// MariaDB, each case in a database of its own.
+
+#include <gtest/gtest.h>
+
+#include "compare/livecompare.h"
+
+using namespace Qt::StringLiterals;
+using namespace cmptest;
+
+namespace {
+
+struct ChangeCase
+{
+    const char *what;
+    QString sql;
+    QStringList rows;      // the expected tree; <db> stands for a MariaDB schema
+    bool userList = false; // every object of the schema, not only the model's
+};
+
+void RunCases(const LiveServer &server, const QString &fixture, const QList<ChangeCase> &cases)
+{
+    for (const ChangeCase &c : cases) {
+        SCOPED_TRACE(c.what);
+        LiveCompare live;
+        if (!live.Load(server, fixture))
+            return;
+        const QStringList failures = live.Exec({c.sql});
+        ASSERT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
+        const QString rows = live.Compare(c.userList).join(u'\n').replace(live.name, u"<db>"_s);
+        EXPECT_EQ(rows.toStdString(), c.rows.join(u'\n').toStdString());
+    }
+}
+
+// The rows of one table with one group.
+QStringList InTable(const QString &table, const QString &group, const QStringList &rows)
+{
+    QStringList out{u"エンティティ"_s, u"  "_s + table, u"    "_s + group};
+    for (const QString &r : rows)
+        out << u"      "_s + r;
+    return out;
+}
+
+} // namespace
+
+TEST(CompareChangesLive, PostgreSQL)
+{
+    const QList<ChangeCase> cases = {
+        {"column added", u"ALTER TABLE customer ADD COLUMN phone VARCHAR(20)"_s,
+         InTable(u"public.customer"_s, u"属性"_s, {u"phone: (存在しません) | phone"_s})},
+        {"column dropped", u"ALTER TABLE customer DROP COLUMN note"_s,
+         InTable(u"public.customer"_s, u"属性"_s, {u"note: note | (存在しません)"_s})},
+        {"column widened", u"ALTER TABLE customer ALTER COLUMN email TYPE VARCHAR(200)"_s,
+         InTable(u"public.customer"_s, u"属性"_s, {u"email"_s, u"  データタイプ: VARCHAR(120) | VARCHAR(200)"_s})},
+        {"column retyped", u"ALTER TABLE product ALTER COLUMN small_no TYPE INTEGER"_s,
+         InTable(u"public.product"_s, u"属性"_s, {u"small_no"_s, u"  データタイプ: SMALLINT | INTEGER"_s})},
+        {"NOT NULL set", u"ALTER TABLE customer ALTER COLUMN email SET NOT NULL"_s,
+         InTable(u"public.customer"_s, u"属性"_s, {u"email"_s, u"  必須: FALSE | TRUE"_s})},
+        {"default changed", u"ALTER TABLE orders ALTER COLUMN status SET DEFAULT 'open'"_s,
+         InTable(u"public.orders"_s, u"属性"_s,
+                 {u"status"_s, u"  デフォルト: 'new'::character varying | 'open'::character varying"_s})},
+        {"comment changed", u"COMMENT ON COLUMN customer.name IS '氏名'"_s,
+         InTable(u"public.customer"_s, u"属性"_s, {u"name"_s, u"  定義: 氏名 '正式' \"表記\" | 氏名"_s})},
+        {"index added", u"CREATE INDEX ix_orders_date ON orders (ordered_on, status)"_s,
+         InTable(u"public.orders"_s, u"インデックス"_s, {u"ix_orders_date: (存在しません) | ix_orders_date"_s})},
+        {"index dropped", u"DROP INDEX ix_product_rating_desc"_s,
+         InTable(u"public.product"_s, u"インデックス"_s,
+                 {u"ix_product_rating_desc: ix_product_rating_desc | (存在しません)"_s})},
+        // The relationship that refers to the table is no part of the change.
+        {"unique key added", u"ALTER TABLE category ADD CONSTRAINT uq_category_name UNIQUE (name)"_s,
+         InTable(u"public.category"_s, u"インデックス"_s, {u"uq_category_name: (存在しません) | uq_category_name"_s})},
+        {"unique key dropped", u"ALTER TABLE customer DROP CONSTRAINT uq_customer_code"_s,
+         InTable(u"public.customer"_s, u"インデックス"_s, {u"uq_customer_code: uq_customer_code | (存在しません)"_s})},
+        {"primary key added", u"ALTER TABLE tag ADD CONSTRAINT pk_tag PRIMARY KEY (code)"_s,
+         InTable(u"public.tag"_s, u"インデックス"_s,
+                 {u"主キー"_s, u"  インデックス名: (存在しません) | pk_tag"_s, u"  カラム名: (存在しません) | code"_s})},
+        {"primary key dropped", u"ALTER TABLE audit_log DROP CONSTRAINT audit_log_pkey"_s,
+         InTable(u"public.audit_log"_s, u"インデックス"_s,
+                 {u"public.audit_log_pkey"_s, u"  インデックス名: audit_log_pkey | (存在しません)"_s,
+                  u"  カラム名: id | (存在しません)"_s})},
+        {"foreign key added",
+         u"ALTER TABLE audit_log ADD CONSTRAINT fk_audit_product FOREIGN KEY (id) REFERENCES product (product_no)"_s,
+         InTable(u"public.audit_log"_s, u"リレーションシップ"_s, {u"fk_audit_product: (存在しません) | fk_audit_product"_s})},
+        {"foreign key dropped", u"ALTER TABLE orders DROP CONSTRAINT fk_orders_customer"_s,
+         InTable(u"public.orders"_s, u"リレーションシップ"_s,
+                 {u"fk_orders_customer: fk_orders_customer | (存在しません)"_s})},
+        {"view added", u"CREATE VIEW v_active AS SELECT product_no, title FROM product WHERE active"_s,
+         {u"ビュー"_s, u"  public.v_active: (存在しません) | v_active"_s}, true},
+        {"view dropped", u"DROP VIEW v_order_total"_s,
+         {u"ビュー"_s, u"  public.v_order_total: v_order_total | (存在しません)"_s}},
+        {"trigger added",
+         u"CREATE TRIGGER trg_product_audit AFTER INSERT ON product FOR EACH ROW EXECUTE FUNCTION audit_change()"_s,
+         InTable(u"public.product"_s, u"トリガー"_s, {u"trg_product_audit: (存在しません) | trg_product_audit"_s})},
+        {"trigger dropped", u"DROP TRIGGER audit_update ON orders"_s,
+         InTable(u"public.orders"_s, u"トリガー"_s, {u"audit_update: audit_update | (存在しません)"_s})},
+        {"table added", u"CREATE TABLE shop (shop_id INTEGER PRIMARY KEY, name VARCHAR(30))"_s,
+         {u"エンティティ"_s, u"  public.shop: (存在しません) | shop"_s}, true},
+        {"table dropped", u"DROP TABLE tag"_s, {u"エンティティ"_s, u"  public.tag: tag | (存在しません)"_s}},
+    };
+    RunCases(kLivePg, u"postgresql_shop.sql"_s, cases);
+}
+
+TEST(CompareChangesLive, MariaDB)
+{
+    const QList<ChangeCase> cases = {
+        {"column added", u"ALTER TABLE customer ADD COLUMN phone VARCHAR(20)"_s,
+         InTable(u"<db>.customer"_s, u"属性"_s, {u"phone: (存在しません) | phone"_s})},
+        {"column dropped", u"ALTER TABLE customer DROP COLUMN memo"_s,
+         InTable(u"<db>.customer"_s, u"属性"_s, {u"memo: memo | (存在しません)"_s})},
+        {"column widened", u"ALTER TABLE product MODIFY title VARCHAR(300) NOT NULL"_s,
+         InTable(u"<db>.product"_s, u"属性"_s, {u"title"_s, u"  データタイプ: VARCHAR(200) | VARCHAR(300)"_s})},
+        {"column retyped", u"ALTER TABLE order_line MODIFY line_no INT NOT NULL"_s,
+         InTable(u"<db>.order_line"_s, u"属性"_s, {u"line_no"_s, u"  データタイプ: SMALLINT(6) | INT(11)"_s})},
+        {"NOT NULL set", u"ALTER TABLE customer MODIFY memo TEXT NOT NULL"_s,
+         InTable(u"<db>.customer"_s, u"属性"_s, {u"memo"_s, u"  必須: FALSE | TRUE"_s})},
+        {"default changed", u"ALTER TABLE orders ALTER COLUMN status SET DEFAULT 'open'"_s,
+         InTable(u"<db>.orders"_s, u"属性"_s, {u"status"_s, u"  デフォルト: 'new' | 'open'"_s})},
+        {"comment changed", u"ALTER TABLE customer MODIFY name VARCHAR(40) NOT NULL DEFAULT 'O''Brien' COMMENT '氏名'"_s,
+         InTable(u"<db>.customer"_s, u"属性"_s, {u"name"_s, u"  定義: 氏名 '正式' \"表記\" | 氏名"_s})},
+        {"index added", u"CREATE INDEX ix_customer_name ON customer (name)"_s,
+         InTable(u"<db>.customer"_s, u"インデックス"_s, {u"ix_customer_name: (存在しません) | ix_customer_name"_s})},
+        {"index dropped", u"DROP INDEX ix_orders_date ON orders"_s,
+         InTable(u"<db>.orders"_s, u"インデックス"_s, {u"ix_orders_date: ix_orders_date | (存在しません)"_s})},
+        {"unique key added", u"ALTER TABLE product ADD CONSTRAINT uq_product_title UNIQUE (title)"_s,
+         InTable(u"<db>.product"_s, u"インデックス"_s, {u"uq_product_title: (存在しません) | uq_product_title"_s})},
+        {"unique key dropped", u"ALTER TABLE customer DROP INDEX uq_customer_code"_s,
+         InTable(u"<db>.customer"_s, u"インデックス"_s, {u"uq_customer_code: uq_customer_code | (存在しません)"_s})},
+        // The server drops a primary key only from a column without AUTO_INCREMENT.
+        {"primary key dropped", u"ALTER TABLE audit_log MODIFY id BIGINT NOT NULL, DROP PRIMARY KEY"_s,
+         {u"エンティティ"_s, u"  <db>.audit_log"_s, u"    属性"_s, u"      id"_s,
+          u"        デフォルト: AUTO_INCREMENT | (存在しません)"_s, u"    インデックス"_s, u"      <db>.PRIMARY"_s,
+          u"        インデックス名: PRIMARY | (存在しません)"_s, u"        カラム名: id | (存在しません)"_s}},
+        {"foreign key added",
+         u"ALTER TABLE audit_log ADD CONSTRAINT fk_audit_product FOREIGN KEY (id) REFERENCES product (product_no)"_s,
+         InTable(u"<db>.audit_log"_s, u"リレーションシップ"_s, {u"fk_audit_product: (存在しません) | fk_audit_product"_s})},
+        // The index the server made for the key stays when the key goes.
+        {"foreign key dropped", u"ALTER TABLE orders DROP FOREIGN KEY fk_orders_customer"_s,
+         {u"エンティティ"_s, u"  <db>.orders"_s, u"    インデックス"_s,
+          u"      fk_orders_customer: (存在しません) | fk_orders_customer"_s, u"    リレーションシップ"_s,
+          u"      fk_orders_customer: fk_orders_customer | (存在しません)"_s}},
+        {"view added", u"CREATE VIEW v_customer AS SELECT customer_id, name FROM customer"_s,
+         {u"ビュー"_s, u"  <db>.v_customer: (存在しません) | v_customer"_s}, true},
+        {"view dropped", u"DROP VIEW v_order_total"_s,
+         {u"ビュー"_s, u"  <db>.v_order_total: v_order_total | (存在しません)"_s}},
+        {"trigger added",
+         u"CREATE TRIGGER trg_product_ins AFTER INSERT ON product FOR EACH ROW "
+         u"INSERT INTO audit_log (table_name) VALUES ('product')"_s,
+         InTable(u"<db>.product"_s, u"トリガー"_s, {u"trg_product_ins: (存在しません) | trg_product_ins"_s})},
+        {"trigger dropped", u"DROP TRIGGER trg_orders_ins"_s,
+         InTable(u"<db>.orders"_s, u"トリガー"_s, {u"trg_orders_ins: trg_orders_ins | (存在しません)"_s})},
+        {"table added", u"CREATE TABLE shop (shop_id INT PRIMARY KEY, name VARCHAR(30))"_s,
+         {u"エンティティ"_s, u"  <db>.shop: (存在しません) | shop"_s}, true},
+        {"table dropped", u"DROP TABLE audit_log"_s,
+         {u"エンティティ"_s, u"  <db>.audit_log: audit_log | (存在しません)"_s}},
+    };
+    RunCases(kLiveMy, u"mysql_shop.sql"_s, cases);
+}

@@ -1,0 +1,43 @@
+#include <gtest/gtest.h>
+
+#include "compare/viewtext.h"
+
+using namespace Qt::StringLiterals;
+
+TEST(ViewTextKey, TheServersLayoutIsTheSameViewAndEveryRealChangeStaysOne)
+{
+    struct Case
+    {
+        const char *what;
+        TkrDatabaseType type;
+        QString model, db;
+        bool same;
+    } cases[] = {
+        // What the servers keep of the text the model wrote.
+        {"PostgreSQL layout", dtPostgreSQL, u"SELECT\r\nT.COL_0_0 AS COL_0_0,\r\nT.COL_0_1 AS COL_0_1\r\nFROM TABLE_0 AS T"_s,
+         u" SELECT t.col_0_0,\n    t.col_0_1\n   FROM table_0 t;"_s, true},
+        {"MariaDB layout", dtMySQL, u"SELECT\r\nT.COL_0_0 COL_0_0,\r\nT.COL_0_1 COL_0_1\r\nFROM TABLE_0 T"_s,
+         u"select `T`.`COL_0_0` AS `COL_0_0`,`T`.`COL_0_1` AS `COL_0_1` from `TABLE_0` `T`"_s, true},
+        {"comments", dtPostgreSQL, u"SELECT a -- the key\r\nFROM t /* all */"_s, u"SELECT a FROM t"_s, true},
+        // Quotes keep the case where the target tells cases apart.
+        {"PostgreSQL quoted lower case", dtPostgreSQL, u"SELECT \"col\" FROM t"_s, u"SELECT Col FROM t"_s, true},
+        {"PostgreSQL quoted mixed case", dtPostgreSQL, u"SELECT \"Col\" FROM t"_s, u"SELECT col FROM t"_s, false},
+        {"Oracle quoted upper case", dtOracle, u"SELECT \"COL\" FROM T"_s, u"select col from t"_s, true},
+        {"Oracle quoted lower case", dtOracle, u"SELECT \"col\" FROM T"_s, u"select col from t"_s, false},
+        {"SQL Server brackets", dtSQLServer, u"SELECT [Col] FROM [dbo].[T]"_s, u"select col from dbo.t"_s, true},
+        // Real changes.
+        {"another column", dtPostgreSQL, u"SELECT a, b FROM t"_s, u"SELECT a, c FROM t"_s, false},
+        {"one column more", dtPostgreSQL, u"SELECT a FROM t"_s, u"SELECT a, b FROM t"_s, false},
+        {"an alias of its own", dtPostgreSQL, u"SELECT t.a AS b FROM t"_s, u"SELECT t.a FROM t"_s, false},
+        {"a literal's case", dtPostgreSQL, u"SELECT a FROM t WHERE s = 'a'"_s, u"SELECT a FROM t WHERE s = 'A'"_s, false},
+        {"a literal's blanks", dtMySQL, u"SELECT a FROM t WHERE s = 'a  b'"_s, u"SELECT a FROM t WHERE s = 'a b'"_s,
+         false},
+        {"a quote inside a literal", dtPostgreSQL, u"SELECT 'it''s' AS x FROM t"_s, u"SELECT 'it''s x' FROM t"_s,
+         false},
+        {"a condition", dtPostgreSQL, u"SELECT a FROM t WHERE a > 1"_s, u"SELECT a FROM t WHERE a >= 1"_s, false},
+    };
+    for (const Case &c : cases) {
+        const QString m = ViewTextKey(c.model, c.type), d = ViewTextKey(c.db, c.type);
+        EXPECT_EQ(m == d, c.same) << c.what << "\n  " << m.toStdString() << "\n  " << d.toStdString();
+    }
+}
