@@ -7,21 +7,14 @@
 
 #include "compare/databaseside.h"
 #include "db/catalogtest.h"
+#include "difftestutil.h"
 
 namespace cmptest {
 
 using namespace Qt::StringLiterals;
 
 // The tree as indented lines; a row without children carries its two values.
-inline QStringList Rows(const TkrDiffNode *n, const QString &indent = {})
-{
-    QStringList out;
-    for (const auto &c : n->Children) {
-        out << indent + c->Text + (c->HasChildren() ? QString() : u": "_s + c->SubItems[0] + u" | "_s + c->SubItems[2]);
-        out += Rows(c.get(), indent + u"  "_s);
-    }
-    return out;
-}
+inline QStringList Rows(const TkrDiffNode *n) { return difftest::Rows(n); }
 
 struct LiveServer
 {
