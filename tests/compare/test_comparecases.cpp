@@ -584,6 +584,7 @@ TEST(CompareCases, Storage)
 
 TEST(CompareCases, Views)
 {
+    const auto logicalNamesInComments = [](TkrDBOption &o) { o.ColCommentType = ctBothStr; };
     const Case cases[] = {
         {"view logical name", dtOracle, [](TkrDBOption &o) { o.TabCommentType = ctLogicalName; },
          [](auto &, auto &d) { V(d)->SetName(u"別ビュー"_s); },
@@ -594,12 +595,14 @@ TEST(CompareCases, Views)
          [](auto &m, auto &d) { V(d)->SetDDL(u"\r\n  "_s + V(m)->DDL() + u" \t\r\n"_s); }, {}},
         {"view definition", dtOracle, {}, [](auto &, auto &d) { V(d)->SetDefinition(u"別の説明"_s); },
          {u"ビュー"_s, u"  KRD_V_ROOT"_s, u"    定義: ビューの説明 | 別の説明"_s}},
-        {"select item name", dtOracle, {}, [](auto &, auto &d) { V(d)->Columns().SetName(1, u"名前"_s); },
+        // Select-item names are compared where the model writes them into the
+        // column comments; elsewhere they come back as the columns' names.
+        {"select item name", dtOracle, logicalNamesInComments, [](auto &, auto &d) { V(d)->Columns().SetName(1, u"名前"_s); },
          {u"ビュー"_s, u"  KRD_V_ROOT"_s, u"    属性"_s, u"      R.NAME"_s, u"        論理名: ROOT_NAME | 名前"_s}},
         {"select item comment", dtOracle, {},
          [](auto &, auto &d) { V(d)->Columns().SetDefinition(2, u"金額"_s); },
          {u"ビュー"_s, u"  KRD_V_ROOT"_s, u"    属性"_s, u"      C.AMOUNT"_s, u"        定義: (存在しません) | 金額"_s}},
-        {"a select item the database lacks", dtOracle, {}, [](auto &, auto &d) { V(d)->Columns().Delete(2); },
+        {"a select item the database lacks", dtOracle, logicalNamesInComments, [](auto &, auto &d) { V(d)->Columns().Delete(2); },
          {u"ビュー"_s, u"  KRD_V_ROOT"_s, u"    属性"_s, u"      C.AMOUNT"_s,
           u"        論理名: AMOUNT | (存在しません)"_s}},
         {"no view comments on MySQL", dtMySQL, {},
