@@ -30,6 +30,7 @@
 
 #include "common/krreg.h"
 #include "common/kroption.h"
+#include "controls/escapewatch.h"
 #include "controls/formgeometry.h"
 #include "controls/krhhelp.h"
 #include "controls/krimagelist.h"
@@ -99,23 +100,6 @@ void BindButton(QPushButton *b, QAction *a)
     QObject::connect(b, &QPushButton::clicked, a, &QAction::trigger);
     QObject::connect(a, &QAction::changed, b, [b, a] { b->setEnabled(a->isEnabled()); });
     b->setEnabled(a->isEnabled());
-}
-
-bool IsInput(QEvent::Type t)
-{
-    switch (t) {
-    case QEvent::KeyPress:
-    case QEvent::KeyRelease:
-    case QEvent::ShortcutOverride:
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonRelease:
-    case QEvent::MouseButtonDblClick:
-    case QEvent::Wheel:
-    case QEvent::Drop:
-        return true;
-    default:
-        return false;
-    }
 }
 
 } // namespace
@@ -462,12 +446,6 @@ void TfrmScriptReverse::OpenSelectedScripts()
 
 bool TfrmScriptReverse::eventFilter(QObject *watched, QEvent *event)
 {
-    if (FRunning && IsInput(event->type())) {
-        // The run looks only for Escape; everything else waits until it ends.
-        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape)
-            FEscape = true;
-        return true;
-    }
     if (event->type() == QEvent::KeyPress && watched->objectName() == u"txtScript"_s &&
         static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
         static_cast<QWidget *>(watched)->window()->close();
@@ -517,15 +495,6 @@ void TfrmScriptReverse::reject()
 {
     if (!FRunning)
         QDialog::reject();
-}
-
-bool TfrmScriptReverse::StopRequested()
-{
-    if (!FLastLook.isValid() || FLastLook.elapsed() >= 30) {
-        QCoreApplication::processEvents();
-        FLastLook.restart();
-    }
-    return FEscape;
 }
 
 void TfrmScriptReverse::ShowLog(const TkrScriptImportResult &r)
@@ -587,22 +556,19 @@ void TfrmScriptReverse::actExecExecute()
     QString failure;
     {
         FRunning = true;
-        FEscape = false;
-        FLastLook.invalidate();
         UpdateActions();
         QApplication::setOverrideCursor(Qt::WaitCursor);
-        qApp->installEventFilter(this);
+        TkrEscapeWatch watch;
         const auto end = qScopeGuard([this] {
             // The Escape hint goes with the run.
             if (TkrMainHost *host = TkrMainHost::Main())
                 host->ClearLoopMessage();
-            qApp->removeEventFilter(this);
             QApplication::restoreOverrideCursor();
             FRunning = false;
             UpdateActions();
         });
         try {
-            r = RunScriptImport(*m, options, [this] { return StopRequested(); },
+            r = RunScriptImport(*m, options, [&watch] { return watch.StopRequested(); },
                                 [](int index, int count) {
                                     if (TkrMainHost *host = TkrMainHost::Main())
                                         host->SetLoopMessage(index, count);

@@ -4,7 +4,6 @@
 // model window, shows its log and gives the new objects figures.
 
 #include <QDialog>
-#include <QElapsedTimer>
 
 #include <memory>
 
@@ -77,8 +76,6 @@ private:
     void MoveSelected(int step);
     void ShowLog(const TkrScriptImportResult &r);
     void PlaceFigures(TkrModelHost *target, const TkrScriptImportResult &r);
-    // Escape pressed since the run started; events are looked at now and then.
-    bool StopRequested();
     void LoadLayout();
     void SaveLayout() const;
 
@@ -89,6 +86,4 @@ private:
     QSplitter *spl1, *spl2;
     QWidget *pnlHeader;
     bool FRunning = false;
-    bool FEscape = false;
-    QElapsedTimer FLastLook;
 };
