@@ -6,7 +6,7 @@
 #include <functional>
 
 #include "controls/mainhost.h"
-#include "appcore/reportitems.h"
+#include "appcore/reportmenu.h"
 #include "db/dbmodule.h"
 #include "diagram/modelview.h"
 

@@ -8,10 +8,10 @@
 #include "model/entity.h"
 #include "model/index.h"
 #include "model/modelinstance.h"
-#include "model/relationship.h"
 #include "model/source.h"
 #include "model/trigger.h"
 #include "model/view.h"
+#include "report/relationfacts.h"
 #include "report/reportfile.h"
 
 using namespace Qt::StringLiterals;
@@ -65,11 +65,12 @@ public:
     {
         Add(t, e->Name() + u'.' + t->Name(), e->PhysicalName() + u'.' + t->Name(), selected);
     }
-    void Relation(TkrRelationInstance *r)
+    void Relation(TkrModelObject *r)
     {
-        const QString parent = r->ParentEntity() ? r->ParentEntity()->Name() : QString();
-        const QString child = r->ChildEntity() ? r->ChildEntity()->Name() : QString();
-        Add(r, parent + u" → "_s + child, r->PhysicalName(), Figure(r));
+        const TkrRelationFacts f = RelationFacts(r);
+        const QString parent = f.Parent ? f.Parent->Name() : QString();
+        const QString child = f.Child ? f.Child->Name() : QString();
+        Add(r, parent + u" → "_s + child, f.PhysicalName, Figure(r));
     }
     void Sources(const TkrModelInstance &model, bool byName)
     {
@@ -122,11 +123,11 @@ QList<TkrReportItemRow> ReportItemRows(TkrRepData kind, const TkrModelInstance &
             rows.Add(v, v->Name(), v->PhysicalName(), rows.Figure(v));
         break;
     case rtRelation:
-        for (TkrRelationInstance *r : model.Relations())
-            rows.Add(r, {}, r->PhysicalName(), false);
+        for (TkrModelObject *r : model.Relations().RawItems())
+            rows.Add(r, {}, RelationFacts(r).PhysicalName, false);
         break;
     case rtRelationList:
-        for (TkrRelationInstance *r : model.Relations())
+        for (TkrModelObject *r : model.Relations().RawItems())
             rows.Relation(r);
         break;
     case rtObjectList:
@@ -140,7 +141,7 @@ QList<TkrReportItemRow> ReportItemRows(TkrRepData kind, const TkrModelInstance &
         for (TkrViewInstance *v : model.Views())
             rows.Add(v, v->Name(), v->PhysicalName(), rows.Figure(v));
         rows.Sources(model, false);
-        for (TkrRelationInstance *r : model.Relations())
+        for (TkrModelObject *r : model.Relations().RawItems())
             rows.Relation(r);
         break;
     case rtCodeDefine:
@@ -166,10 +167,4 @@ QList<TkrReportItemRow> ReportItemRows(TkrRepData kind, const TkrModelInstance &
         for (TkrReportItemRow &r : rows.Rows)
             r.Selected = true;
     return rows.Rows;
-}
-
-TkrReportProgramState &ReportProgramState()
-{
-    static TkrReportProgramState state;
-    return state;
 }

@@ -39,12 +39,3 @@ TkrReportListKind ReportListKind(const QString &path);
 // would be.
 QList<TkrReportItemRow> ReportItemRows(TkrRepData kind, const TkrModelInstance &model,
                                        const QSet<const TkrModelObject *> &figures, const GTSelectedObjectList &tree);
-
-// The report state the windows share: the entity order of the last output
-// run of the report window ("論理名順" true), which the lists' report menus
-// also write by.
-struct TkrReportProgramState
-{
-    bool flgRepSort = false;
-};
-TkrReportProgramState &ReportProgramState();

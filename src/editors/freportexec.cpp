@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -17,6 +18,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "common/kroption.h"
 #include "common/krreg.h"
 #include "controls/escapewatch.h"
@@ -24,9 +27,8 @@
 #include "controls/krhhelp.h"
 #include "controls/krimagelist.h"
 #include "controls/krstdctl.h"
-#include "diagram/drawobject.h"
 #include "diagram/model.h"
-#include "diagram/modelview.h"
+#include "appcore/pageselection.h"
 #include "model/modelinstance.h"
 #include "platform/msgbox.h"
 #include "report/reportfile.h"
@@ -278,12 +280,7 @@ void TfrmReportExec::LoadItemList(TkrRepData kind)
     if (!FOwner)
         return;
     TkrModel *doc = FOwner->Model();
-    QSet<const TkrModelObject *> figures;
-    if (TkrModelView *page = doc->ActiveModelView())
-        for (const TkrDrawObject *f : page->Selection())
-            if (const TkrModelObject *o = f->ModelObject())
-                figures.insert(o);
-    FRows = ReportItemRows(kind, *doc->Instance(), figures, FSelObjLst);
+    FRows = ReportItemRows(kind, *doc->Instance(), SelectedModelObjects(doc->ActiveModelView()), FSelObjLst);
     QList<QTreeWidgetItem *> items;
     items.reserve(FRows.size());
     for (int i = 0; i < FRows.size(); ++i) {
