@@ -211,7 +211,10 @@ TEST_F(ReportExecWindow, TreeReportMenuWritesTheChosenEntitiesInPhysicalOrder)
             EXPECT_EQ(both, (QStringList{u"注文"_s, u"顧客"_s}));
             Press(f, "btnXLSFile");
             EXPECT_EQ(f->FolderEdit()->text(), QDir::toNativeSeparators(out));
-            QTest::mouseClick(f->findChild<QRadioButton *>(u"rdoPhysical"_s), Qt::LeftButton);
+            // On its mark: the button answers clicks on its mark and caption only.
+            auto *physical = f->findChild<QRadioButton *>(u"rdoPhysical"_s);
+            QTest::mouseClick(physical, Qt::LeftButton, {}, QPoint(6, physical->height() / 2));
+            ASSERT_TRUE(physical->isChecked());
             Press(f, "btnOK");
             result = f->LastResult();
             EXPECT_TRUE(f->isVisible()) << "the window stays for the next document";
@@ -305,7 +308,8 @@ TEST_F(ReportExecWindow, EscapeBetweenObjectsStopsTheRunAndKeepsEveryFileWhole)
                 if (!main->isEnabled())
                     disabledDuringRun = true;
                 // The user presses Escape once three files are written.
-                if (MainStatusBar(main.get())->PanelText(1).startsWith(u"3 / "_s)) {
+                const QString panel = MainStatusBar(main.get())->PanelText(1);
+                if (panel.contains(u" / "_s) && panel.section(u" / "_s, 0, 0).toInt() >= 3) {
                     QCoreApplication::postEvent(f, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
                     watch.stop();
                 }

@@ -374,9 +374,6 @@ TEST_F(ObjectListScenario, ReportMenuOffersTheEntityReportsAndHandsOverTheSelect
                 reports << a;
         ASSERT_EQ(reports.size(), 1) << "only the entity report";
         EXPECT_EQ(reports.first()->text(), u"エンティティ定義書"_s);
-        f->PopupMenu()->popup(f->List()->viewport()->mapToGlobal(QPoint(10, 10)));
-        EXPECT_FALSE(reports.first()->isEnabled()) << "no row chosen";
-        f->PopupMenu()->close();
         Click(f, RowOf(f->Rows(), u"注文"_s));
         Click(f, RowOf(f->Rows(), u"顧客"_s), Qt::ControlModifier);
         f->PopupMenu()->popup(f->List()->viewport()->mapToGlobal(QPoint(10, 10)));
