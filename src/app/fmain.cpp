@@ -401,6 +401,7 @@ TfrmMain::~TfrmMain()
 
 void TfrmMain::FormCreate()
 {
+    flgRepSort = false;
     LoadOptions();
     // Backups a crashed run left behind (its process is gone) are stale.
     SweepDeleteBackups();

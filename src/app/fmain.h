@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "controls/mainhost.h"
+#include "appcore/reportmenu.h"
 #include "db/dbmodule.h"
 #include "diagram/modelview.h"
 
@@ -181,6 +182,8 @@ public:
     bool &gbSQLexitFlg = DbProgramState().gbSQLexitFlg;
     // The forward-engineering setup's "トリガー" box.
     bool flgTrgForward = false;
+    // The entity order of the last report output run ("論理名順" true).
+    bool &flgRepSort = ReportProgramState().flgRepSort;
 
 protected:
     void closeEvent(QCloseEvent *event) override;

@@ -100,3 +100,9 @@ GTSelectedObjectList TreeReportSelection(const TkrObjectNode *node, GTSelectedMe
     }
     return {r};
 }
+
+TkrReportProgramState &ReportProgramState()
+{
+    static TkrReportProgramState state;
+    return state;
+}

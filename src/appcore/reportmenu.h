@@ -32,3 +32,12 @@ using GTSelectedObjectList = QList<GTSelectedObjectInf>;
 // The record for the selected tree node; empty for folders, figures,
 // attributes, indexes, groups and mappings.
 GTSelectedObjectList TreeReportSelection(const TkrObjectNode *node, GTSelectedMenu menu);
+
+// The report state the windows share: the entity order of the last output
+// run of the report window ("論理名順" true), which the lists' report menus
+// also write by.
+struct TkrReportProgramState
+{
+    bool flgRepSort = false;
+};
+TkrReportProgramState &ReportProgramState();

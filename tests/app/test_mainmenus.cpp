@@ -306,13 +306,14 @@ TEST_F(MainMenus, FileReportMenuListsTheDefinitionsAndHandsTheChosenOneOn)
     EXPECT_TRUE(report->menuAction()->isEnabled());
     ASSERT_EQ(report->actions().size(), 1);
     EXPECT_EQ(report->actions()[0]->text(), u"a"_s);
-    EXPECT_FALSE(report->actions()[0]->isEnabled()) << "the report window comes later";
+    EXPECT_TRUE(report->actions()[0]->isEnabled()) << "the report window opens";
     // The model windows' menus were read again too.
     EXPECT_EQ(w->ReportCaptions(), QStringList{u"a"_s});
 
     TfrmERD *seenWindow = nullptr;
     QString seenName;
     qsizetype seenObjects = -1;
+    const auto savedExec = TfrmERD::ReportExec;
     TfrmERD::ReportExec = [&](TfrmERD *on, const QString &n, const GTSelectedObjectList &l) {
         seenWindow = on;
         seenName = n;
@@ -322,7 +323,7 @@ TEST_F(MainMenus, FileReportMenuListsTheDefinitionsAndHandsTheChosenOneOn)
     ASSERT_EQ(report->actions().size(), 1);
     ASSERT_TRUE(report->actions()[0]->isEnabled());
     report->actions()[0]->trigger();
-    TfrmERD::ReportExec = nullptr;
+    TfrmERD::ReportExec = savedExec;
     EXPECT_EQ(seenWindow, w);
     EXPECT_EQ(seenName, u"a"_s);
     EXPECT_EQ(seenObjects, 0) << "the whole model";
@@ -751,9 +752,6 @@ const QSet<QString> kSeams = {
     u"actInsertOutPut"_s,  u"actDataMigrate"_s,
     u"actToolDBSize"_s,
     u"actToolZEVComp"_s,
-    // The model window's editor commands (TfrmERD::TreeCommand) and the
-    // report window (TfrmERD::ReportExec).
-    u"report definition"_s,
 };
 
 struct MenuItem

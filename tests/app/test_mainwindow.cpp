@@ -496,10 +496,11 @@ TEST_F(MainWindowScenario, ReportMenusListDefinitionsAndHandTheTreeSelection)
     QAction *report = canvasMenu->findChild<QAction *>(u"mnuReport"_s);
     ASSERT_TRUE(report);
     ASSERT_EQ(report->menu()->actions().size(), 1);
-    EXPECT_FALSE(report->menu()->actions().first()->isEnabled()) << "the report window comes later";
+    EXPECT_TRUE(report->menu()->actions().first()->isEnabled()) << "the report window opens";
 
     QString name;
     GTSelectedObjectList got;
+    const auto savedExec = TfrmERD::ReportExec;
     TfrmERD::ReportExec = [&](TfrmERD *, const QString &n, const GTSelectedObjectList &l) {
         name = n;
         got = l;
@@ -509,7 +510,7 @@ TEST_F(MainWindowScenario, ReportMenusListDefinitionsAndHandTheTreeSelection)
     QAction *item = treeMenu->findChild<QAction *>(u"mnuTreeReport"_s)->menu()->actions().first();
     ASSERT_TRUE(item->isEnabled());
     item->trigger();
-    TfrmERD::ReportExec = nullptr;
+    TfrmERD::ReportExec = savedExec;
     EXPECT_EQ(name, u"定義書"_s);
     ASSERT_EQ(got.size(), 1);
     EXPECT_EQ(got[0].wSelMenu, LeftTree);

@@ -40,6 +40,8 @@
 #include "model/domain.h"
 #include "model/entity.h"
 #include "model/modelinstance.h"
+#include "platform/workbook.h"
+#include "report/reportdefaults.h"
 #include "support/cjkcheck.h"
 
 using namespace Qt::StringLiterals;
@@ -342,23 +344,27 @@ TEST_F(ObjectListScenario, ReportMenuOffersTheEntityReportsAndHandsOverTheSelect
     TfrmERD *w = main->LoadFile(Copy(u"sales.zev"_s, u"report.zev"_s));
     ASSERT_TRUE(w);
     gOption.ReportFolder = dir.path() + u"/reports/"_s;
-    QDir().mkpath(gOption.ReportFolder);
-    QFile rpd(gOption.ReportFolder + u"定義書.rpd"_s);
-    ASSERT_TRUE(rpd.open(QIODevice::WriteOnly));
-    rpd.write(R"(<ERD ERD-VERSION="20"><REPORT HEADER="ENTITY"/><REPORT HEADER="INDEX"/></ERD>)");
-    rpd.close();
+    ASSERT_TRUE(InstallDefaultReports(gOption.ReportFolder).Failed.isEmpty());
+    const QString out = dir.path() + u"/out"_s;
+    ASSERT_TRUE(QDir().mkpath(out));
+    gOption.ERDFolder = dir.path();
     QString folderAsked, report;
     QStringList names;
     const auto savedFolder = TfrmListFrame::FolderDialog;
     TfrmListFrame::FolderDialog = [&](QWidget *, const QString &start) {
         folderAsked = start;
-        return dir.path();
+        return out;
     };
-    auto output = [&](TfrmListFrame *, const QString &r, const QString &folder, const QList<void *> &objects) {
+    // What the list hands over, then the program's own output.
+    const auto installed = TfrmListFrame::ReportOutput;
+    ASSERT_TRUE(installed);
+    TfrmListFrame::ReportOutput = [&](TfrmListFrame *f, const QString &r, const QString &folder,
+                                      const QList<void *> &objects) {
         report = r;
-        EXPECT_EQ(folder, dir.path() + u'/');
+        EXPECT_EQ(folder, out + u'/');
         for (void *o : objects)
             names << static_cast<TkrEntityInstance *>(o)->Name();
+        installed(f, r, folder, objects);
     };
     krtest::MsgBoxScript answers;
     TfrmEntityList::OnShown = Guarded<TfrmEntityList>([&](TfrmEntityList *f) {
@@ -367,15 +373,9 @@ TEST_F(ObjectListScenario, ReportMenuOffersTheEntityReportsAndHandsOverTheSelect
             if (a->property("Tag").toInt() == 1)
                 reports << a;
         ASSERT_EQ(reports.size(), 1) << "only the entity report";
-        EXPECT_EQ(reports.first()->text(), u"定義書"_s);
+        EXPECT_EQ(reports.first()->text(), u"エンティティ定義書"_s);
         Click(f, RowOf(f->Rows(), u"注文"_s));
         Click(f, RowOf(f->Rows(), u"顧客"_s), Qt::ControlModifier);
-        EXPECT_FALSE(reports.first()->isEnabled());
-        // Without the report output the item stays disabled.
-        f->PopupMenu()->popup(f->List()->viewport()->mapToGlobal(QPoint(10, 10)));
-        EXPECT_FALSE(reports.first()->isEnabled());
-        f->PopupMenu()->close();
-        TfrmListFrame::ReportOutput = output;
         f->PopupMenu()->popup(f->List()->viewport()->mapToGlobal(QPoint(10, 10)));
         EXPECT_TRUE(reports.first()->isEnabled());
         reports.first()->trigger();
@@ -383,14 +383,28 @@ TEST_F(ObjectListScenario, ReportMenuOffersTheEntityReportsAndHandsOverTheSelect
         f->reject();
     });
     Trigger("actModelEntity");
-    EXPECT_TRUE(answers.seen.isEmpty());
     TfrmListFrame::FolderDialog = savedFolder;
-    TfrmListFrame::ReportOutput = nullptr;
-    EXPECT_EQ(report, u"定義書"_s);
-    EXPECT_EQ(folderAsked, gOption.ERDFolder);
+    TfrmListFrame::ReportOutput = installed;
+    EXPECT_EQ(answers.seen, QStringList{u"レポート出力が完了しました。"_s});
+    EXPECT_EQ(report, u"エンティティ定義書"_s);
+    EXPECT_EQ(folderAsked, dir.path()) << "the last output folder";
+    EXPECT_EQ(gOption.ERDFolder, out + u'/') << "the next output starts here";
     QStringList sorted = names;
     sorted.sort();
     EXPECT_EQ(sorted, (QStringList{u"注文"_s, u"顧客"_s}));
+    // One workbook with a sheet for each of the two.
+    const QStringList files = QDir(out).entryList(QDir::Files);
+    ASSERT_EQ(files.size(), 1);
+    const std::unique_ptr<TkrWorkbook> book = TkrWorkbook::Open(out + u'/' + files.first());
+    QStringList held;
+    for (int s = 1; s <= book->SheetCount(); ++s)
+        for (const QVariantList &row : book->Sheets(s)->Values(book->Sheets(s)->UsedRange()))
+            for (const QVariant &v : row)
+                if (v.toString() == u"注文"_s || v.toString() == u"顧客"_s || v.toString() == u"商品"_s)
+                    held << v.toString();
+    held.removeDuplicates();
+    held.sort();
+    EXPECT_EQ(held, (QStringList{u"注文"_s, u"顧客"_s}));
 }
 
 // The test-data command runs on the row's entity; it waits for its tool
