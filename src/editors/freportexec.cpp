@@ -337,6 +337,7 @@ TkrReportExecResult TfrmReportExec::Run(TkrReportExecRequest request,
             frame->setEnabled(false);
         QApplication::setOverrideCursor(Qt::WaitCursor);
         TkrEscapeWatch watch;
+        TkrEscapeWatchScope watching(watch);
         const auto end = qScopeGuard([frame] {
             if (TkrMainHost *host = TkrMainHost::Main())
                 host->ClearLoopMessage();

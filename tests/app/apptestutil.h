@@ -2,7 +2,9 @@
 // A shown main window for the window tests, with the file dialogs answered
 // by the test and every message box recorded.
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QComboBox>
 #include <QApplication>
 #include <QFile>
 #include <QLineEdit>
@@ -22,11 +24,13 @@
 #include "app/fmain.h"
 #include "app/newsinfo.h"
 #include "common/krenv.h"
+#include "common/krtypes.h"
 #include "common/kroption.h"
 #include "controls/krgrid.h"
 #include "controls/krgridedit.h"
 #include "diagramgui/modelviewwidget_gui.h"
 #include "support/msgboxrecorder.h"
+#include "support/testenv.h"
 
 namespace krtest {
 
@@ -58,6 +62,20 @@ inline void SetText(QWidget *d, const char *name, const QString &text)
     auto *e = Child<QLineEdit>(d, name);
     e->clear();
     QTest::keyClicks(e, text);
+}
+
+// The logon dialog's answer: the PostgreSQL test server's database, then 接続.
+inline std::function<void(QWidget *)> PgLogonStep(const DbParams &server, const QString &database)
+{
+    return [server, database](QWidget *d) {
+        Child<QComboBox>(d, "cmbDatabaseType")->setCurrentIndex(dtPostgreSQL);
+        SetText(d, "txtPGSServer", server.host);
+        SetText(d, "txtPGSDB", database);
+        SetText(d, "txtPGSPort", QString::number(server.port));
+        SetText(d, "txtUserName", server.user);
+        SetText(d, "txtPassword", server.password);
+        Child<QAbstractButton>(d, "btnOk")->click();
+    };
 }
 
 // A left-button mouse event on a canvas at a point of its viewport.

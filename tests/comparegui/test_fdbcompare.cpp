@@ -74,18 +74,8 @@ protected:
         reader.Disconnect();
         return w;
     }
-    std::function<void(QWidget *)> LogonStep()
-    {
-        return [this](QWidget *d) {
-            Child<TkrComboBox>(d, "cmbDatabaseType")->setCurrentIndex(dtPostgreSQL);
-            SetText(d, "txtPGSServer", dbs.db.host);
-            SetText(d, "txtPGSDB", name);
-            SetText(d, "txtPGSPort", QString::number(dbs.db.port));
-            SetText(d, "txtUserName", dbs.db.user);
-            SetText(d, "txtPassword", dbs.db.password);
-            Child<QAbstractButton>(d, "btnOk")->click();
-        };
-    }
+    // The logon dialog filled with the test database.
+    std::function<void(QWidget *)> LogonStep() { return krtest::PgLogonStep(dbs.db, name); }
     static QStringList Texts(QTreeWidget *t)
     {
         QStringList out;

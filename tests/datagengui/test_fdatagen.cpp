@@ -150,18 +150,8 @@ protected:
         w->Model()->SetModified(false);
         return w;
     }
-    std::function<void(QWidget *)> Logon()
-    {
-        return [this](QWidget *d) {
-            Child<TkrComboBox>(d, "cmbDatabaseType")->setCurrentIndex(dtPostgreSQL);
-            SetText(d, "txtPGSServer", dbs.db.host);
-            SetText(d, "txtPGSDB", name);
-            SetText(d, "txtPGSPort", QString::number(dbs.db.port));
-            SetText(d, "txtUserName", dbs.db.user);
-            SetText(d, "txtPassword", dbs.db.password);
-            Child<QAbstractButton>(d, "btnOk")->click();
-        };
-    }
+    // The logon dialog filled with the test database.
+    std::function<void(QWidget *)> Logon() { return krtest::PgLogonStep(dbs.db, name); }
     // Opens the generator from the entity list on the table's row.
     void FromEntityList(TfrmERD *w, const QString &table)
     {

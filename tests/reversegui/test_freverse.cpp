@@ -183,18 +183,7 @@ protected:
         ASSERT_TRUE(err.isEmpty()) << err.toStdString();
     }
     // The logon dialog filled with the test database.
-    std::function<void(QWidget *)> LogonStep()
-    {
-        return [this](QWidget *d) {
-            Child<TkrComboBox>(d, "cmbDatabaseType")->setCurrentIndex(dtPostgreSQL);
-            SetText(d, "txtPGSServer", dbs.db.host);
-            SetText(d, "txtPGSDB", name);
-            SetText(d, "txtPGSPort", QString::number(dbs.db.port));
-            SetText(d, "txtUserName", dbs.db.user);
-            SetText(d, "txtPassword", dbs.db.password);
-            Click(d, "btnOk");
-        };
-    }
+    std::function<void(QWidget *)> LogonStep() { return krtest::PgLogonStep(dbs.db, name); }
     // The schema "public" alone and every kind the server offers, one table unticked.
     static void ChooseAllButOne(QWidget *d, const QString &untick)
     {
