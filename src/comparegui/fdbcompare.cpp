@@ -21,6 +21,7 @@
 #include "compare/diffview.h"
 #include "controls/formgeometry.h"
 #include "controls/krcomctrls.h"
+#include "controls/krhhelp.h"
 #include "controls/krimagelist.h"
 #include "controls/krstdctl.h"
 #include "controls/modelhost.h"
@@ -173,6 +174,7 @@ TfrmDBCompare::TfrmDBCompare(TkrModelHost *owner, TCompDefault def, QWidget *par
     btnOk = AddNamedButton(this, buttons, "btnOk", u"開始"_s);
     btnExcel = AddNamedButton(this, buttons, "btnExcel", u"E&xcel"_s);
     QPushButton *cancel = AddNamedButton(this, buttons, "btnCancel", u"キャンセル"_s);
+    SetFormHelp(this, AddNamedButton(this, buttons, "btnHelp", u"ヘルプ"_s), 13200);
     root->addLayout(buttons);
     connect(btnOk, &QPushButton::clicked, this, [this] { Start(); });
     connect(btnExcel, &QPushButton::clicked, this, [this] { Excel(); });

@@ -16,6 +16,7 @@
 #include "common/kroption.h"
 #include "comparegui/fdbcompare.h"
 #include "controls/formgeometry.h"
+#include "controls/krhhelp.h"
 #include "controls/krimagelist.h"
 #include "controls/mainhost.h"
 #include "controls/modelhost.h"
@@ -115,6 +116,7 @@ TfrmDBCompSetup::TfrmDBCompSetup(QWidget *parent)
     buttons->addStretch();
     QPushButton *ok = AddNamedButton(this, buttons, "btnOk", u"開始"_s);
     QPushButton *cancel = AddNamedButton(this, buttons, "btnCancel", u"キャンセル"_s);
+    SetFormHelp(this, AddNamedButton(this, buttons, "btnHelp", u"ヘルプ"_s), 13100);
     ok->setDefault(true);
     root->addLayout(buttons);
     connect(ok, &QPushButton::clicked, this, [this] {

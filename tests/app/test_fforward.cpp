@@ -27,6 +27,8 @@
 #include "app/fsqlexec.h"
 #include "app/fsqlpreview.h"
 #include "common/kroption.h"
+#include "comparegui/fdbcompare.h"
+#include "comparegui/fdbcompsetup.h"
 #include "controls/krcomctrls.h"
 #include "controls/krgrid.h"
 #include "controls/krhhelp.h"
@@ -738,6 +740,8 @@ TEST_F(ForwardWindows, HelpButtonsShowTheTopicOfTheirWindow)
         {"rename setup", 14900, [&] { return std::make_unique<TfrmRenameSetup>(window); }},
         {"rename preview", 15000, [&] { return std::make_unique<TfrmRename>(window); }},
         {"domain picker", 14000, [&] { return std::make_unique<TfrmSelectDomain>(&Root(), window); }},
+        {"database comparison setup", 13100, [&] { return std::make_unique<TfrmDBCompSetup>(window); }},
+        {"database differences", 13200, [&] { return std::make_unique<TfrmDBCompare>(window, ddModel, window); }},
     };
     for (const auto &c : cases) {
         const QString page = helpDir.filePath(u"help/%1.html"_s.arg(c.context));
