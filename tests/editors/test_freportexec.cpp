@@ -261,7 +261,8 @@ TEST_F(ReportExecWindow, FolderRefusalsAreWarningsAndWriteNothing)
                 ASSERT_EQ(boxes.seen.size(), 1);
                 EXPECT_EQ(boxes.seen[0].text, c.Text);
                 EXPECT_EQ(boxes.seen[0].flags & 0xF0, MB_ICONEXCLAMATION);
-                EXPECT_TRUE(f->FolderEdit()->hasFocus());
+                // The window's focus child: the test window need not be the active one.
+                EXPECT_EQ(f->focusWidget(), f->FolderEdit());
                 EXPECT_EQ(f->FolderEdit()->text(), c.Typed) << "nothing is added to a refused folder";
             }
             Press(f, "btnCancel");
