@@ -28,6 +28,9 @@
 #include "common/kroption.h"
 #include "controls/krgrid.h"
 #include "controls/krgridedit.h"
+#include "db/dpgs.h"
+#include "db/schemareader.h"
+#include "diagram/model.h"
 #include "diagramgui/modelviewwidget_gui.h"
 #include "support/msgboxrecorder.h"
 #include "support/testenv.h"
@@ -76,6 +79,24 @@ inline std::function<void(QWidget *)> PgLogonStep(const DbParams &server, const 
         SetText(d, "txtPassword", server.password);
         Child<QAbstractButton>(d, "btnOk")->click();
     };
+}
+
+// A new model window holding what the PostgreSQL database's schema public
+// reads as, unmodified; its triggers read as well when asked.
+inline TfrmERD *PgSchemaModel(TfrmMain *main, const TkrDbConnectParams &params, bool triggers = false)
+{
+    TfrmERD *w = main->NewModel();
+    TkrModelInstance *m = w->Model()->Instance();
+    m->DBOption.DBType = dtPostgreSQL;
+    TdmPostgreSQL reader;
+    reader.Connect(params);
+    const bool was = DbProgramState().flgTrgReverse;
+    DbProgramState().flgTrgReverse = triggers;
+    ReadSchema(reader, *m, u"public"_s);
+    DbProgramState().flgTrgReverse = was;
+    reader.Disconnect();
+    w->Model()->SetModified(false);
+    return w;
 }
 
 // A left-button mouse event on a canvas at a point of its viewport.

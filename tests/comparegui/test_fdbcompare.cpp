@@ -61,19 +61,7 @@ protected:
         MainWindowFixture::TearDown();
     }
     // A model window holding what the shop schema reads as, triggers included.
-    TfrmERD *ShopModel()
-    {
-        TfrmERD *w = main->NewModel();
-        TkrModelInstance *m = w->Model()->Instance();
-        m->DBOption.DBType = dtPostgreSQL;
-        TdmPostgreSQL reader;
-        reader.Connect(dbs.ParamsFor(name));
-        DbProgramState().flgTrgReverse = true;
-        ReadSchema(reader, *m, u"public"_s);
-        DbProgramState().flgTrgReverse = false;
-        reader.Disconnect();
-        return w;
-    }
+    TfrmERD *ShopModel() { return krtest::PgSchemaModel(main.get(), dbs.ParamsFor(name), true); }
     // The logon dialog filled with the test database.
     std::function<void(QWidget *)> LogonStep() { return krtest::PgLogonStep(dbs.db, name); }
     static QStringList Texts(QTreeWidget *t)

@@ -138,18 +138,7 @@ protected:
         MainWindowFixture::TearDown();
     }
     // A model window holding what the shop schema reads as.
-    TfrmERD *ShopModel()
-    {
-        TfrmERD *w = main->NewModel();
-        TkrModelInstance *m = w->Model()->Instance();
-        m->DBOption.DBType = dtPostgreSQL;
-        TdmPostgreSQL reader;
-        reader.Connect(dbs.ParamsFor(name));
-        ReadSchema(reader, *m, u"public"_s);
-        reader.Disconnect();
-        w->Model()->SetModified(false);
-        return w;
-    }
+    TfrmERD *ShopModel() { return krtest::PgSchemaModel(main.get(), dbs.ParamsFor(name)); }
     // The logon dialog filled with the test database.
     std::function<void(QWidget *)> Logon() { return krtest::PgLogonStep(dbs.db, name); }
     // Opens the generator from the entity list on the table's row.
