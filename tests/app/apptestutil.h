@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QProgressDialog>
 #include <QTest>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -126,7 +127,8 @@ public:
         QObject::connect(&FTimer, &QTimer::timeout, [this] {
             QWidget *d = QApplication::activeModalWidget();
             // A window freed and another made at its address counts as new.
-            if (!d || d == FLast.data() || FSteps.isEmpty())
+            // A progress dialog is no step: it shows only when a run is slow.
+            if (!d || d == FLast.data() || FSteps.isEmpty() || qobject_cast<QProgressDialog *>(d))
                 return;
             FLast = d;
             ++Taken;

@@ -215,8 +215,6 @@ TEST_F(CompareWindows, AModelLikeItsDatabaseHasNoDifference)
     EXPECT_EQ(answers.seen, QStringList{PassedOverText(1)});
 }
 
-#include <QProgressDialog>
-
 TEST_F(CompareWindows, AStopOrAKilledConnectionWhileReadingIsSaidAndChangesNothing)
 {
     struct Case
