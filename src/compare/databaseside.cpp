@@ -84,41 +84,53 @@ TReverseItems CompareUserItems(TkrDbModule &module, const QStringList &users)
     return items;
 }
 
+TkrDatabaseSideRead::TkrDatabaseSideRead(const TkrModelInstance &model, const TReverseItems &items)
+    : FDB(std::make_unique<TkrModelInstance>())
+    , FItems(items)
+{
+    FDB->DBOption = model.DBOption;
+    FDB->DBOption.ShowPK = true;
+    FDB->DBOption.ShowAK = true;
+    FDB->DBOption.ShowFK = true;
+    FDB->NameTable().Assign(model.NameTable());
+    // Triggers are compared too; the flag is the program's, so it goes back.
+    TkrDbProgramState &state = DbProgramState();
+    FTriggers = state.flgTrgReverse;
+    state.flgTrgReverse = true;
+    // An object the database does not have is a difference, not a failure:
+    // its "not found" line is not counted as passed over.
+    for (const TReverseItem &i : items)
+        FNotFound.insert(i.ObjectType == kObjTypeView ? ViewNotFoundText(i.Schema, i.ObjectName)
+                                                      : EntityNotFoundText(i.Schema, i.ObjectName));
+}
+
+TkrDatabaseSideRead::~TkrDatabaseSideRead()
+{
+    DbProgramState().flgTrgReverse = FTriggers;
+}
+
+void TkrDatabaseSideRead::Log(const QString &line)
+{
+    if (FNotFound.contains(line)) {
+        ++FMissing;
+        FMissed.insert(line);
+    }
+}
+
+TReverseItems TkrDatabaseSideRead::Unread() const
+{
+    return FDB ? UnreadItems(FItems, *FDB, FMissed) : TReverseItems();
+}
+
 std::unique_ptr<TkrModelInstance> ReadDatabaseSide(TkrDbModule &module, const TkrModelInstance &model,
                                                    const TReverseItems &items,
                                                    const std::function<void(const QString &)> &log,
                                                    int *passedOver, const TkrReadControl &control)
 {
-    auto db = std::make_unique<TkrModelInstance>();
-    db->DBOption = model.DBOption;
-    db->DBOption.ShowPK = true;
-    db->DBOption.ShowAK = true;
-    db->DBOption.ShowFK = true;
-    db->NameTable().Assign(model.NameTable());
-    // Triggers are compared too; the flag is the program's, so it goes back.
-    TkrDbProgramState &state = DbProgramState();
-    const bool triggers = state.flgTrgReverse;
-    state.flgTrgReverse = true;
-    struct Restore
-    {
-        bool &flag;
-        bool value;
-        ~Restore() { flag = value; }
-    } restore{state.flgTrgReverse, triggers};
-    // An object the database does not have is a difference, not a failure:
-    // its "not found" line is not counted as passed over.
-    QSet<QString> notFound;
-    for (const TReverseItem &i : items)
-        notFound.insert(i.ObjectType == kObjTypeView ? ViewNotFoundText(i.Schema, i.ObjectName)
-                                                     : EntityNotFoundText(i.Schema, i.ObjectName));
-    int missing = 0;
-    QSet<QString> missed;
-    TkrReverseRun run(module, *db, items);
+    TkrDatabaseSideRead read(model, items);
+    TkrReverseRun run(module, read.Model(), items);
     run.SetLog([&](const QString &line) {
-        if (notFound.contains(line)) {
-            ++missing;
-            missed.insert(line);
-        }
+        read.Log(line);
         if (log)
             log(line);
     });
@@ -128,10 +140,10 @@ std::unique_ptr<TkrModelInstance> ReadDatabaseSide(TkrDbModule &module, const Tk
         run.SetStopRequest(control.Stop);
     run.Exec(true);
     if (passedOver)
-        *passedOver = std::max(0, run.PassedOver() - missing);
+        *passedOver = read.PassedOver(run.PassedOver());
     if (control.Unread)
-        *control.Unread = UnreadItems(items, *db, missed);
-    return db;
+        *control.Unread = read.Unread();
+    return read.Take();
 }
 
 TReverseItems UnreadItems(const TReverseItems &items, const TkrModelInstance &db, const QSet<QString> &missing)

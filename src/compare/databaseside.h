@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -47,6 +48,33 @@ std::unique_ptr<TkrModelInstance> ReadDatabaseSide(TkrDbModule &module, const Tk
                                                    const TReverseItems &items,
                                                    const std::function<void(const QString &)> &log = {},
                                                    int *passedOver = nullptr, const TkrReadControl &control = {});
+// One reading of the database side, whoever runs it: the model it fills, the
+// trigger flag held on meanwhile (given back at the end), and what the run's
+// log says of objects that are missing rather than unread.
+class TkrDatabaseSideRead
+{
+public:
+    TkrDatabaseSideRead(const TkrModelInstance &model, const TReverseItems &items);
+    ~TkrDatabaseSideRead();
+    TkrDatabaseSideRead(const TkrDatabaseSideRead &) = delete;
+    TkrDatabaseSideRead &operator=(const TkrDatabaseSideRead &) = delete;
+
+    TkrModelInstance &Model() { return *FDB; }
+    // Every line the run logs passes here.
+    void Log(const QString &line);
+    // After the run: what failed or was not carried, missing objects left out.
+    int PassedOver(int runPassedOver) const { return std::max(0, runPassedOver - FMissing); }
+    TReverseItems Unread() const;
+    std::unique_ptr<TkrModelInstance> Take() { return std::move(FDB); }
+
+private:
+    std::unique_ptr<TkrModelInstance> FDB;
+    TReverseItems FItems;
+    QSet<QString> FNotFound;
+    QSet<QString> FMissed;
+    int FMissing = 0;
+    bool FTriggers = false;
+};
 // The tables and views of items that are neither in the database side nor
 // reported missing (their "not found" texts in missing): their read failed.
 TReverseItems UnreadItems(const TReverseItems &items, const TkrModelInstance &db, const QSet<QString> &missing);

@@ -9,7 +9,6 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
-#include <QProgressDialog>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -79,6 +78,7 @@ std::function<QString(QWidget *, const QString &)> TfrmDBCompare::ExcelDialog = 
 };
 std::function<void(TfrmDBCompare *)> TfrmDBCompare::OnShown;
 std::function<void(const QString &)> TfrmDBCompare::ReadLog;
+std::function<bool(TkrModelInstance *, const TReverseItems &, TkrReverseTap *)> TfrmDBCompare::ReverseWindow;
 
 TfrmDBCompare::TfrmDBCompare(TkrModelHost *owner, TCompDefault def, QWidget *parent)
     : QDialog(parent)
@@ -207,30 +207,32 @@ bool TfrmDBCompare::Prepare(const QStringList &users, int modelIndex, qint64 map
     else if (type == dtMySQL)
         FSetup.DefaultEngine = MyDefaultEngine(*module);
     FScope = CompareScopeOf(*owner->Model(), users.isEmpty() ? modelIndex : 0, !users.isEmpty());
-    TReverseItems unread;
+    TReverseItems items;
     try {
         TkrSQLWaitCursor wait;
-        const TReverseItems items =
-            users.isEmpty() ? CompareModelItems(FSetup, FScope) : CompareUserItems(*module, users);
-        QProgressDialog progress(u"データベースを読み込んでいます..."_s, u"中止"_s, 0, 100, this);
-        progress.setWindowTitle(windowTitle());
-        progress.setWindowModality(Qt::ApplicationModal);
-        progress.setMinimumDuration(500);
-        TkrReadControl control;
-        control.Progress = [&](int percent) { progress.setValue(percent); };
-        control.Stop = [&] {
-            QCoreApplication::processEvents();
-            return progress.wasCanceled();
-        };
-        control.Unread = &unread;
-        FDBModel = ReadDatabaseSide(*module, *model, items, ReadLog, &FPassedOver, control);
-    } catch (const EAbort &) {
-        MsgBox(u"データベースの読み込みを中止したため、比較は行われませんでした。"_s, MB_OK | MB_ICONINFORMATION);
-        return false;
+        items = users.isEmpty() ? CompareModelItems(FSetup, FScope) : CompareUserItems(*module, users);
     } catch (const EkrError &e) {
         MsgBox(e.message(), MB_OK | MB_ICONERROR);
         return false;
     }
+    if (!ReverseWindow)
+        return false;
+    TkrDatabaseSideRead read(*model, items);
+    TkrReverseTap tap;
+    tap.Log = [&read](const QString &line) {
+        read.Log(line);
+        if (ReadLog)
+            ReadLog(line);
+    };
+    if (!ReverseWindow(&read.Model(), items, &tap)) {
+        // A failure stays in the reverse window's log until the user closes it.
+        if (tap.Stopped)
+            MsgBox(u"データベースの読み込みを中止したため、比較は行われませんでした。"_s, MB_OK | MB_ICONINFORMATION);
+        return false;
+    }
+    FPassedOver = read.PassedOver(tap.PassedOver);
+    TReverseItems unread = read.Unread();
+    FDBModel = read.Take();
     // An object that could not be read is neither missing nor the same.
     LeaveOutUnread(FScope, FSetup, unread);
     FSetup.Database = FDBModel.get();

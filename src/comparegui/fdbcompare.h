@@ -12,6 +12,7 @@
 #include "compare/comparetable.h"
 #include "compare/diffview.h"
 #include "controls/mainhost.h"
+#include "db/reverserun.h"
 
 class QAction;
 class QTreeWidget;
@@ -36,6 +37,10 @@ public:
     static std::function<void(TfrmDBCompare *)> OnShown;
     // Each line the reading of the database side logs (tests act on it).
     static std::function<void(const QString &)> ReadLog;
+    // Reads the items into the model in the reverse run's window; false when
+    // the logon was cancelled or the run stopped or failed. Set where the
+    // windows are wired, the reverse window standing above this one.
+    static std::function<bool(TkrModelInstance *, const TReverseItems &, TkrReverseTap *)> ReverseWindow;
 
     TfrmDBCompare(TkrModelHost *owner, TCompDefault def, QWidget *parent);
     ~TfrmDBCompare() override;

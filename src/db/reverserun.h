@@ -38,6 +38,16 @@ QString ReverseStoppedText();
 // The closing line of a finished run; it names what was not read as it stands.
 QString ReverseDoneText(int passedOver);
 
+// What a caller of a reverse run in a window hears of it: the log lines as
+// they come, and after the run what was passed over and whether the user
+// stopped it.
+struct TkrReverseTap
+{
+    std::function<void(const QString &)> Log;
+    int PassedOver = 0;
+    bool Stopped = false;
+};
+
 class TkrReverseRun
 {
 public:

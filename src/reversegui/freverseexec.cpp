@@ -107,9 +107,10 @@ bool TfrmReverseExec::ShowWindow(TkrModelHost *ERDForm, const TReverseItems &Obj
     return false;
 }
 
-bool TfrmReverseExec::ShowWindow(TkrModelInstance *AModel, const TReverseItems &ObjList)
+bool TfrmReverseExec::ShowWindow(TkrModelInstance *AModel, const TReverseItems &ObjList, TkrReverseTap *tap)
 {
     auto *form = new TfrmReverseExec(AModel, ObjList);
+    form->FTap = tap;
     if (!form->Logon()) {
         form->FEndProc = true;
         delete form;
@@ -119,8 +120,9 @@ bool TfrmReverseExec::ShowWindow(TkrModelInstance *AModel, const TReverseItems &
     const bool ok = form->Exec(true);
     if (ok && self) {
         self->close();
-    } else if (self) {
-        // The caller goes on once the user has read the log.
+    } else if (self && self->isVisible()) {
+        // The caller goes on once the user has read the log. A stopped run
+        // has closed its window already.
         QEventLoop loop;
         connect(self.data(), &QObject::destroyed, &loop, &QEventLoop::quit);
         loop.exec();
@@ -142,16 +144,24 @@ bool TfrmReverseExec::Exec(bool reverseRelation)
     } else {
         try {
             TkrReverseRun run(*module, *FModel, FObjList);
-            run.SetLog([this](const QString &line) { AddLog(line); });
+            run.SetLog([this](const QString &line) {
+                if (FTap && FTap->Log)
+                    FTap->Log(line);
+                AddLog(line);
+            });
             run.SetProgress([this](int percent) { pgsProc->setValue(percent); });
             run.SetStopRequest([this] { return Stop(); });
             run.Exec(reverseRelation);
+            if (FTap)
+                FTap->PassedOver = run.PassedOver();
             if (FERDForm)
                 PlaceDrawObjects(run);
             ok = true;
         } catch (const std::exception &) {
             // The run and the placement have logged what ended them.
         }
+        if (FTap)
+            FTap->Stopped = !ok && FAbortProc;
     }
     btnCancel->setText(u"終了"_s);
     FEndProc = true;

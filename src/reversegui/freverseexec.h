@@ -27,9 +27,9 @@ public:
     static bool ShowWindow(TkrModelHost *ERDForm, const TReverseItems &ObjList, bool ReverseRelation,
                            bool windowIsNew);
     // Reads tables and views into a model the caller holds; no figures. The
-    // log window closes itself after success; otherwise the call returns
-    // once the user has closed it.
-    static bool ShowWindow(TkrModelInstance *AModel, const TReverseItems &ObjList);
+    // log window closes itself after success or a stop; after a failure the
+    // call returns once the user has closed it.
+    static bool ShowWindow(TkrModelInstance *AModel, const TReverseItems &ObjList, TkrReverseTap *tap = nullptr);
     // The window of the latest run while it is open (tests).
     static TfrmReverseExec *Current();
 
@@ -55,6 +55,7 @@ private:
     TReverseItems FObjList;
     bool FAbortProc = false;
     bool FEndProc = false;
+    TkrReverseTap *FTap = nullptr;
     QPointer<QWidget> FMain;
     TkrMemo *txtLog;
     QProgressBar *pgsProc;

@@ -127,8 +127,10 @@ public:
         QObject::connect(&FTimer, &QTimer::timeout, [this] {
             QWidget *d = QApplication::activeModalWidget();
             // A window freed and another made at its address counts as new.
-            // A progress dialog is no step: it shows only when a run is slow.
-            if (!d || d == FLast.data() || FSteps.isEmpty() || qobject_cast<QProgressDialog *>(d))
+            // Progress and run windows are no steps: they go by themselves,
+            // and a fast run may never be seen.
+            if (!d || d == FLast.data() || FSteps.isEmpty() || qobject_cast<QProgressDialog *>(d) ||
+                d->objectName() == u"frmReverseExec")
                 return;
             FLast = d;
             ++Taken;

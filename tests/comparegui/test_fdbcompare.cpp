@@ -10,6 +10,7 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include "../db/catalogtest.h"
@@ -18,6 +19,8 @@
 #include "common/kroption.h"
 #include "compare/databaseside.h"
 #include "comparegui/fdbcompare.h"
+#include "controls/krmemo.h"
+#include "reversegui/freverseexec.h"
 #include "controls/krstdcombo.h"
 #include "db/dpgs.h"
 #include "db/schemareader.h"
@@ -223,12 +226,7 @@ TEST_F(CompareWindows, AStopOrAKilledConnectionWhileReadingIsSaidAndChangesNothi
         std::function<void()> act; // done as the first table is read
         QString message;           // the start of what the user is told
     } cases[] = {
-        {"stop",
-         [] {
-             for (QWidget *w : QApplication::allWidgets())
-                 if (auto *p = qobject_cast<QProgressDialog *>(w))
-                     p->cancel();
-         },
+        {"stop", [] { Child<QAbstractButton>(TfrmReverseExec::Current(), "btnCancel")->click(); },
          u"データベースの読み込みを中止したため、比較は行われませんでした。"_s},
         {"killed connection",
          [this] {
@@ -253,14 +251,30 @@ TEST_F(CompareWindows, AStopOrAKilledConnectionWhileReadingIsSaidAndChangesNothi
             }
         };
         krtest::MsgBoxScript answers;
+        answers.answers = {IDYES}; // 処理を中断しますか？
+        // A failure stays in the run's log until the user has read it and
+        // closes the window.
+        QString runLog;
+        QTimer closer;
+        closer.setInterval(20);
+        QObject::connect(&closer, &QTimer::timeout, [&] {
+            TfrmReverseExec *run = TfrmReverseExec::Current();
+            if (run && run->Ended()) {
+                runLog = run->Log()->text();
+                run->close();
+            }
+        });
+        closer.start();
         krtest::ModalSteps steps({LogonStep(), [&](QWidget *d) { Child<QAbstractButton>(d, "btnOk")->click(); }});
         Trigger("actDBComp");
         TfrmDBCompare::ReadLog = {};
         DisconnectAll();
         EXPECT_TRUE(acted);
         EXPECT_EQ(steps.Taken, 2) << "no difference window";
-        ASSERT_EQ(answers.seen.size(), 1) << answers.seen.join(u'\n').toStdString();
-        EXPECT_TRUE(answers.seen[0].startsWith(c.message)) << answers.seen[0].toStdString();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_FALSE(TfrmReverseExec::Current()) << "the run's window is gone";
+        const QStringList told = answers.seen.filter(c.message) + runLog.split(u'\n').filter(c.message);
+        EXPECT_EQ(told.size(), 1) << answers.seen.join(u'\n').toStdString() << runLog.toStdString();
         EXPECT_FALSE(m->Modified());
         EXPECT_EQ(cattest::Dump(*m), before);
     }
