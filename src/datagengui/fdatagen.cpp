@@ -545,10 +545,13 @@ void TfrmDataGenerate::FillWindow()
         rdoMaster->setChecked(true);
         MasterTableSelected();
     }
+    // Shown in capitals; the item keeps the file's own name, which a
+    // case-sensitive file system needs to find it again.
     for (TkrComboBox *c : {cmbTemplate1, cmbTemplate2}) {
         c->clear();
-        c->addItem(QString());
-        c->addItems(WordListNames(FDataGenPath));
+        c->addItem(QString(), QString());
+        for (const QString &name : WordListNames(FDataGenPath))
+            c->addItem(name.toUpper(), name);
     }
     txtLog->clear();
 }
@@ -784,9 +787,10 @@ void TfrmDataGenerate::ShowColumnSetting()
 
 void TfrmDataGenerate::SelectByName(TkrComboBox *combo, const QString &name)
 {
-    int found = -1;
-    for (int i = 0; i < combo->count() && found < 0; ++i)
-        if (!name.isEmpty() && combo->itemText(i).compare(name, Qt::CaseInsensitive) == 0)
+    // The file's own spelling first; settings of older files may differ in case.
+    int found = name.isEmpty() ? -1 : combo->findData(name);
+    for (int i = 0; i < combo->count() && found < 0 && !name.isEmpty(); ++i)
+        if (combo->itemData(i).toString().compare(name, Qt::CaseInsensitive) == 0)
             found = i;
     combo->setCurrentIndex(found);
 }
@@ -966,8 +970,8 @@ void TfrmDataGenerate::StoreColumnSetting()
         break;
     case stTemplate:
         p.SetType = stTemplate;
-        p.TemplateName1 = cmbTemplate1->currentText();
-        p.TemplateName2 = cmbTemplate2->currentText();
+        p.TemplateName1 = cmbTemplate1->currentData().toString();
+        p.TemplateName2 = cmbTemplate2->currentData().toString();
         p.TemplateSep = txtTemplateSep->text();
         break;
     case stMaster:

@@ -8,6 +8,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDateTimeEdit>
+#include <QDir>
+#include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPointer>
@@ -91,7 +93,11 @@ private:
 void Choose(QComboBox *c, const QString &text)
 {
     const int i = c->findText(text);
-    ASSERT_GE(i, 0) << text.toStdString();
+    QStringList offered;
+    for (int k = 0; k < c->count(); ++k)
+        offered << c->itemText(k);
+    ASSERT_GE(i, 0) << text.toStdString() << " not in " << c->objectName().toStdString() << ": "
+                    << offered.join(u", "_s).toStdString() << (c->isEnabled() ? "" : " (disabled)");
     c->setCurrentIndex(i);
     Q_EMIT c->activated(i);
 }
@@ -456,4 +462,115 @@ TEST_F(DataGenWindow, EscapeStopsTheRunBetweenRows)
     EXPECT_TRUE(log.contains(u"データ作成処理を中止しました。"_s)) << log.toStdString();
     EXPECT_EQ(log.trimmed().split(u'\n').last().trimmed(), DataGenSummaryText(TDgMode::Normal, result));
     EXPECT_EQ(Count(u"SELECT count(*) FROM audit_log"_s), result.Committed);
+}
+
+// Rows for every parent row, then an UPDATE of some of them, both chosen in
+// the window: the parent's key reaches the child, the WHERE clause limits
+// the UPDATE, and columns left unset keep their values.
+TEST_F(DataGenWindow, ChildRowsPerParentThenAnUpdateOfSome)
+{
+    const QString family = krtest::registerNotoSansCjk();
+    ASSERT_FALSE(family.isEmpty());
+    QApplication::setFont(QFont(family, 9));
+    TfrmERD *w = ShopModel();
+    ASSERT_TRUE(check.execute(u"INSERT INTO orders (shop_id, order_no, ordered_on) VALUES "
+                              u"(1, 1, '2024-01-01'), (1, 2, '2024-01-02'), (2, 1, '2024-01-03')"_s));
+    ASSERT_TRUE(check.execute(u"INSERT INTO product (title, price, weight) VALUES ('p', 1, 1)"_s));
+    krtest::MsgBoxScript answers;
+    QStringList logs;
+    GeneratorSteps steps(
+        Logon(), {[&](TfrmDataGenerate *g) {
+                      // A child of an identifying relation opens on its parent.
+                      EXPECT_TRUE(g->rdoMaster->isChecked());
+                      EXPECT_EQ(g->cmbMasterTable->currentText(), u"orders"_s);
+                      SetText(g, "txtCountFrom", u"2"_s);
+                      SetText(g, "txtCountTo", u"2"_s);
+                      for (const QString &c : {u"shop_id"_s, u"order_no"_s}) {
+                          ASSERT_TRUE(g->SelectColumn(c));
+                          EXPECT_EQ(g->cmbSetType->currentText(), u"親テーブル値"_s) << c.toStdString();
+                          EXPECT_EQ(g->pagSetType->currentWidget(), g->tabMasterColumn);
+                          EXPECT_EQ(Child<QComboBox>(g, "cmbColumn")->currentText(), c);
+                      }
+                      SavePicture(g, u"krerano-datagen-parent.png"_s);
+                      EXPECT_TRUE(
+                          krtest::drawnInJapaneseFont(u"親テーブル１件あたりの子テーブルの件数"_s, g->font()));
+                      ASSERT_TRUE(g->SelectColumn(u"line_no"_s));
+                      Choose(g->cmbSetType, u"連番"_s);
+                      SetText(g, "txtNumFrom", u"1"_s);
+                      ASSERT_TRUE(g->SelectColumn(u"product_no"_s));
+                      Choose(g->cmbSetType, u"リンクテーブル値"_s);
+                      Choose(g->cmbLinkTable, u"product"_s);
+                      Choose(g->cmbLinkColumn, u"product_no"_s);
+                      answers.answers = {IDYES};
+                      g->btnExec->click();
+                      logs << g->txtLog->text();
+                      EXPECT_EQ(LastLogLine(g), u"データ作成処理が終了しました。"_s) << logs.last().toStdString();
+
+                      // The same window, now an UPDATE of the first order's lines.
+                      g->rdoUpdate->click();
+                      g->txtWhere->setText(u"shop_id = 1 AND order_no = 1"_s);
+                      // Key columns are the rows' address, never set; parent values
+                      // need a parent and are cleared.
+                      ASSERT_TRUE(g->SelectColumn(u"shop_id"_s));
+                      EXPECT_EQ(g->cmbSetType->currentIndex(), -1);
+                      ASSERT_TRUE(g->SelectColumn(u"qty"_s));
+                      Choose(g->cmbSetType, u"固定値"_s);
+                      g->txtVariable->setText(u"5"_s);
+                      answers.answers = {IDYES};
+                      g->btnExec->click();
+                      logs << g->txtLog->text();
+                      EXPECT_EQ(LastLogLine(g), u"データ更新処理が終了しました。"_s) << logs.last().toStdString();
+                      g->btnExit->click();
+                  }});
+    FromEntityList(w, u"order_line"_s);
+    ASSERT_EQ(steps.Taken, 1);
+    EXPECT_EQ(Count(u"SELECT count(*) FROM order_line"_s), 6);
+    EXPECT_EQ(Count(u"SELECT count(*) FROM (SELECT 1 FROM order_line GROUP BY shop_id, order_no "
+                    u"HAVING count(*) = 2) t"_s),
+              3)
+        << "two lines for each of the three orders";
+    EXPECT_EQ(Count(u"SELECT count(*) FROM order_line WHERE qty = 5"_s), 2);
+    EXPECT_EQ(Count(u"SELECT count(*) FROM order_line WHERE qty = 5 AND NOT (shop_id = 1 AND order_no = 1)"_s), 0);
+    EXPECT_EQ(Count(u"SELECT count(*) FROM order_line WHERE product_no = (SELECT min(product_no) FROM product)"_s), 6)
+        << "unset columns keep their values";
+    EXPECT_EQ(Count(u"SELECT count(DISTINCT line_no) FROM order_line"_s), 2) << "numbered from 1 under each parent";
+}
+
+// Word lists show in capitals but are found by their own file names, which
+// a case-sensitive file system needs; the choice comes back on reopening.
+TEST_F(DataGenWindow, AWordListShownInCapitalsIsReadFromItsOwnFile)
+{
+    ASSERT_TRUE(QDir().mkpath(gDataFolder + u"DATAGEN"_s));
+    QFile list(gDataFolder + u"DATAGEN/city.txt"_s);
+    ASSERT_TRUE(list.open(QIODevice::WriteOnly));
+    list.write(u"札幌\n仙台\n"_s.toUtf8());
+    list.close();
+    TfrmERD *w = ShopModel();
+    krtest::MsgBoxScript answers;
+    GeneratorSteps steps(Logon(), {[&](TfrmDataGenerate *g) {
+                                       ASSERT_TRUE(g->SelectColumn(u"table_name"_s));
+                                       Choose(g->cmbSetType, u"テンプレート"_s);
+                                       auto *first = Child<QComboBox>(g, "cmbTemplate1");
+                                       EXPECT_EQ(first->findText(u"city"_s), -1);
+                                       Choose(first, u"CITY"_s);
+                                       ASSERT_TRUE(g->SelectColumn(u"action"_s));
+                                       Choose(g->cmbSetType, u"固定値"_s);
+                                       g->txtVariable->setText(u"'I'"_s);
+                                       SetText(g, "txtCount", u"20"_s);
+                                       answers.answers = {IDYES};
+                                       g->btnExec->click();
+                                       EXPECT_EQ(LastLogLine(g), u"データ作成処理が終了しました。"_s)
+                                           << g->txtLog->text().toStdString();
+                                       g->btnExit->click();
+                                   },
+                                   [&](TfrmDataGenerate *g) {
+                                       ASSERT_TRUE(g->SelectColumn(u"table_name"_s));
+                                       EXPECT_EQ(Child<QComboBox>(g, "cmbTemplate1")->currentText(), u"CITY"_s);
+                                       g->btnExit->click();
+                                   }});
+    FromEntityList(w, u"audit_log"_s);
+    EXPECT_EQ(Count(u"SELECT count(*) FROM audit_log WHERE table_name IN ('札幌', '仙台')"_s), 20);
+    answers.answers = {IDYES}; // 前回の設定値を読み込みますか？
+    FromEntityList(w, u"audit_log"_s);
+    EXPECT_EQ(steps.Taken, 2);
 }
