@@ -259,7 +259,7 @@ for name, s0, s1, a, b, grow, scale, over in lines:
 PY
 }
 # Definition documents: the shipped entity definition over generated models
-# (500 entities, and 2,000 with three indexes each), one workbook with a sheet
+# (500 and 2,000 entities with three indexes each), one workbook with a sheet
 # per entity and a file per entity; beside it, on the same form and sheet
 # count, the workbook layer's own copy-and-fill (xlsx-write) and openpyxl
 # copying the form and filling the cells our workbook holds. Prints the
@@ -268,7 +268,8 @@ report_jobs() {
   local form="$root/resources/reports/エンティティ定義書.xlsx" size line peak py=python3
   [ -x /usr/bin/python3 ] && py=/usr/bin/python3
   local -A secs peakmb
-  "$krbench" gen 500 "$work/report-500.zev" >/dev/null
+  # Both sizes carry the same indexes, so the growth compares like with like.
+  "$krbench" gen 500 "$work/report-500.zev" --indexes 3 >/dev/null
   "$krbench" gen 2000 "$work/report-2000.zev" --indexes 3 >/dev/null
   for size in 500 2000; do
     line=$(/usr/bin/time -v -o "$work/report-time-$size.txt" \

@@ -431,6 +431,10 @@ void TfrmMain::FormCreate()
     const QString installFailure = ReportInstallFailureText(InstallDefaultReports(gOption.ReportFolder));
     if (!installFailure.isEmpty())
         QTimer::singleShot(0, this, [installFailure] { MsgBox(installFailure, MB_OK | MB_ICONWARNING); });
+    // The proposed output folder of a fresh data folder exists, as after an
+    // installation; one the user chose is left alone.
+    if (gOption.ERDFolder == DefaultOptions().ERDFolder)
+        QDir().mkpath(gOption.ERDFolder);
     GetPrintMenu();
     SetHomePage(FHomePageMenu, [this](const QString &name) { return FActions.value(name); });
     SettleExcelExtension();

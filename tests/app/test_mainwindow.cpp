@@ -1783,3 +1783,23 @@ TEST_F(MainWindowScenario, OpenedNodesStayOpenWhenTheTreeIsBuiltAnew)
         EXPECT_FALSE(view->isExpanded(view->model()->index(1, 0, nodeOf(orders))));
     }
 }
+
+// A fresh data folder gets the output folder the dialogs propose, as an
+// installation would make it; a folder the user chose is never made.
+TEST_F(MainWindowScenario, AFreshDataFolderGetsItsProposedOutputFolder)
+{
+    const QString savedData = gDataFolder;
+    gDataFolder = dir.path() + u"/fresh/"_s;
+    const QString proposed = DefaultOptions().ERDFolder;
+    const QString chosen = dir.path() + u"/chosen/erd/"_s;
+    for (const QString &folder : {proposed, chosen}) {
+        main.reset();
+        gOption = DefaultOptions();
+        gOption.ERDFolder = folder;
+        ASSERT_TRUE(SaveOptions());
+        main = std::make_unique<TfrmMain>();
+        EXPECT_EQ(gOption.ERDFolder, folder);
+        EXPECT_EQ(QFileInfo(folder).isDir(), folder == proposed) << folder.toStdString();
+    }
+    gDataFolder = savedData;
+}
