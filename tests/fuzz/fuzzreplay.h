@@ -5,11 +5,14 @@
 
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <iterator>
@@ -56,8 +59,23 @@ template <std::size_t N> void krFuzzMutate(QByteArray &b, KrFuzzLcg &rng, const 
     }
 }
 
+// When the current input's share of the replay's time ends (never, unless
+// KR_FUZZ_SECONDS bounds the replay), and the mutated copies left out for it.
+inline QDeadlineTimer &krFuzzInputDeadline()
+{
+    static QDeadlineTimer deadline(QDeadlineTimer::Forever);
+    return deadline;
+}
+inline qint64 &krFuzzLeftOut()
+{
+    static qint64 count = 0;
+    return count;
+}
+
 // Runs the input, the input cut short at `cuts` places and `mutations`
-// mutated copies of it; returns the generator for further variants.
+// mutated copies of it; returns the generator for further variants. The
+// input and its cut copies always run; mutated copies stop at the input's
+// deadline.
 template <std::size_t N, typename Run>
 KrFuzzLcg krFuzzVariants(const QByteArray &bytes, int cuts, int mutations, const char *const (&tokens)[N],
                          Run run)
@@ -67,6 +85,10 @@ KrFuzzLcg krFuzzVariants(const QByteArray &bytes, int cuts, int mutations, const
         run(bytes.left(bytes.size() * i / cuts));
     KrFuzzLcg rng{std::uint64_t(bytes.size()) * 2654435761ULL + 1};
     for (int i = 0; i < mutations; ++i) {
+        if (krFuzzInputDeadline().hasExpired()) {
+            krFuzzLeftOut() += mutations - i;
+            break;
+        }
         QByteArray b = bytes;
         krFuzzMutate(b, rng, tokens);
         run(b);
@@ -110,6 +132,20 @@ inline int krFuzzReplayMain(int argc, char **argv, const char *program, const QS
         std::fprintf(stderr, "usage: %s FILE-OR-FOLDER...\n", program);
         return 2;
     }
+    // KR_FUZZ_SECONDS bounds the whole replay: each input gets an even share
+    // of the time still left, so a slow machine runs fewer mutated copies of
+    // every file rather than none of the last ones.
+    const qint64 budget = qEnvironmentVariableIntValue("KR_FUZZ_SECONDS") * qint64(1000);
+    QElapsedTimer clock;
+    clock.start();
+    const qsizetype slots = files.size() + (more ? 1 : 0);
+    qsizetype slot = 0;
+    auto share = [&] {
+        if (budget > 0)
+            krFuzzInputDeadline() =
+                QDeadlineTimer(std::max<qint64>(0, (budget - clock.elapsed()) / std::max<qsizetype>(1, slots - slot)));
+        ++slot;
+    };
     int runs = 0;
     for (const QString &path : files) {
         QFile f(path);
@@ -117,11 +153,17 @@ inline int krFuzzReplayMain(int argc, char **argv, const char *program, const QS
             std::fprintf(stderr, "cannot read %s\n", qPrintable(path));
             return 2;
         }
+        share();
         runs += replay(f.readAll());
     }
-    if (more)
+    if (more) {
+        share();
         for (const QByteArray &input : more())
             runs += replay(input);
-    std::printf("%lld files, %d inputs\n", static_cast<long long>(files.size()), runs);
+    }
+    std::printf("%lld files, %d inputs", static_cast<long long>(files.size()), runs);
+    if (krFuzzLeftOut() > 0)
+        std::printf(", %lld mutated copies left out for time", static_cast<long long>(krFuzzLeftOut()));
+    std::printf("\n");
     return 0;
 }
