@@ -357,33 +357,116 @@ public:
         result.NewViews.removeAll(v);
     }
 
+    // "エンティティ[ 名 ] は作成できませんでした。テーブル名に..." and the like.
+    void Refused(const QString &kind, const QString &name, const QString &where, const QString &word)
+    {
+        Error(u"%1[ %2 ] は作成できませんでした。%3に"_s.arg(kind, name, where) + ReservedText(word));
+    }
+
+    // The logical-name cell of an entity or view sheet ("　" when empty); the
+    // object takes the name made free among the tables and views.
+    template <class T> QString LogicalNameCell(T *o, const QString &cell)
+    {
+        const QString text = cell.isEmpty() ? kBlank : cell;
+        o->SetName(model.GetUniqueName(o, text, 0));
+        return text;
+    }
+
+    // The same for the physical name. A reserved word is refused (true) as
+    // the sheet gives it: the number that a namesake adds to the object's
+    // name does not make it a free word.
+    template <class T>
+    bool PhysicalNameCell(T *o, const QString &cell, QString &text, const QString &kind, const QString &logical,
+                          const QString &where)
+    {
+        text = cell.isEmpty() ? kBlank : cell;
+        o->SetPhysicalName(model.GetUniqueName(o, text, 0));
+        if (!IsReserveWord(text, model.DBOption.DBType))
+            return false;
+        o->SetPhysicalName(kBlank);
+        Refused(kind, logical, where, text);
+        return true;
+    }
+
+    // Adding to a model: the object there already is the one of the same
+    // schema and physical name. Without replace the sheet adds nothing (false,
+    // and the log says so); with it that object is to go (*replaced) once the
+    // sheet was read whole. Else the sheet's name is free in its schema: a
+    // namesake in another schema or a logical name elsewhere leaves it alone.
+    template <class T>
+    bool AddRule(T *o, const QHash<QString, T *> &byPlace, const QString &kind, const QString &logical,
+                 const QString &physical, T **replaced)
+    {
+        T *existing = byPlace.value(TableKey(o->Schema(), physical));
+        if (existing != nullptr && !Replacing()) {
+            PassOver(u"%1[ %2 ] は既に存在するため取り込みませんでした。"_s.arg(
+                kind, existing->Schema().isEmpty() ? physical : existing->Schema() + u'.' + physical));
+            return false;
+        }
+        if (existing != nullptr) {
+            *replaced = existing;
+            o->SetName(logical);
+        }
+        o->SetPhysicalName(physical);
+        return true;
+    }
+
+    // A table or view read whole joins the lookups and the run's list; the
+    // one it replaces goes only now.
+    template <class T> void Keep(T *o, T *replaced, QHash<QString, T *> &byPlace, QList<T *> &news)
+    {
+        if (replaced != nullptr) {
+            Forget(replaced);
+            delete replaced;
+        }
+        const QString key = TableKey(o->Schema(), o->PhysicalName());
+        if (!byPlace.contains(key))
+            byPlace.insert(key, o);
+        news << o;
+        Line(kEndOk);
+    }
+
+    // Records from BodyTop, BodyHeight rows each, until read answers false;
+    // a sheet of more than 10,000 records fails.
+    template <class F> void ForEachRecord(F &&read)
+    {
+        for (int count = 1, row = layout.BodyTop;; ++count, row += layout.BodyHeight) {
+            if (count > kMaxRecords)
+                throw EkrError(kFailed);
+            if (!read(row))
+                return;
+        }
+    }
+
+    // An entity of this run that goes, with the DB mapping its sheet made.
+    void Drop(TkrEntityInstance *&E, TkrDBMapping *&newMapping)
+    {
+        if (E != nullptr) {
+            for (TkrAttribute *a : E->Attributes())
+                namedAttributes.remove(a);
+            namedEntities.remove(E);
+        }
+        delete E;
+        E = nullptr;
+        delete newMapping;
+        newMapping = nullptr;
+    }
+
     // --- entity definition sheets ---
 
     void ReadEntitySheet(const TSheetCells &cells)
     {
         auto *E = new TkrEntityInstance(&model, model.MaxID());
         TkrDBMapping *newMapping = nullptr;
-        auto discard = [&] {
-            if (E != nullptr) {
-                for (TkrAttribute *a : E->Attributes())
-                    namedAttributes.remove(a);
-                namedEntities.remove(E);
-            }
-            delete E;
-            E = nullptr;
-            if (newMapping != nullptr)
-                delete newMapping;
-            newMapping = nullptr;
-        };
         try {
             ReadEntityCells(cells, E, newMapping);
         } catch (const EkrError &e) {
             // Nothing of a sheet that failed stays.
-            discard();
+            Drop(E, newMapping);
             Failure(e);
             return;
         } catch (...) {
-            discard();
+            Drop(E, newMapping);
             throw;
         }
     }
@@ -391,32 +474,17 @@ public:
     void ReadEntityCells(const TSheetCells &cells, TkrEntityInstance *&E, TkrDBMapping *&newMapping)
     {
         const TkrDatabaseType type = model.DBOption.DBType;
+        const QString kind = u"エンティティ"_s;
         QString entityText;
         QString tableText;
         bool hasTable = false;
         bool reserved = false;
         for (const TkrExcelCell &c : std::as_const(layout.Header)) {
             switch (c.Item) {
-            case rtEntityName:
-                entityText = cells.Text(c.Row, c.Col);
-                if (entityText.isEmpty())
-                    entityText = kBlank;
-                E->SetName(model.GetUniqueName(E, entityText, 0));
-                break;
+            case rtEntityName: entityText = LogicalNameCell(E, cells.Text(c.Row, c.Col)); break;
             case rtTableName:
-                tableText = cells.Text(c.Row, c.Col);
-                if (tableText.isEmpty())
-                    tableText = kBlank;
                 hasTable = true;
-                E->SetPhysicalName(model.GetUniqueName(E, tableText, 0));
-                // The name as the sheet gives it: a number that another
-                // table of that name added does not make it a free word.
-                if (IsReserveWord(tableText, type)) {
-                    reserved = true;
-                    E->SetPhysicalName(kBlank);
-                    Error(u"エンティティ[ %1 ] は作成できませんでした。テーブル名に"_s.arg(entityText) +
-                          ReservedText(tableText));
-                }
+                reserved |= PhysicalNameCell(E, cells.Text(c.Row, c.Col), tableText, kind, entityText, u"テーブル名"_s);
                 break;
             case rtTableSchema: E->SetSchema(cells.Text(c.Row, c.Col)); break;
             case rtTableDBMap: {
@@ -446,28 +514,12 @@ public:
             }
         }
 
-        // An object already in the model is decided by schema and physical
-        // name; a sheet whose table name was refused has nothing to replace.
+        // A sheet whose table name was refused has nothing to replace.
         TkrEntityInstance *replaced = nullptr;
-        if (Adding() && !reserved && hasTable && tableText != kBlank) {
-            TkrEntityInstance *existing = entityByPlace.value(TableKey(E->Schema(), tableText));
-            if (existing != nullptr && !Replacing()) {
-                PassOver(u"エンティティ[ %1 ] は既に存在するため取り込みませんでした。"_s.arg(
-                    existing->Schema().isEmpty() ? tableText : existing->Schema() + u'.' + tableText));
-                delete E;
-                E = nullptr;
-                if (newMapping != nullptr)
-                    delete newMapping;
-                newMapping = nullptr;
-                return;
-            }
-            if (existing != nullptr) {
-                replaced = existing;
-                E->SetName(entityText);
-            }
-            // Free in its schema: a namesake in another schema or a logical
-            // name elsewhere leaves the table's own name alone.
-            E->SetPhysicalName(tableText);
+        if (Adding() && !reserved && hasTable && tableText != kBlank &&
+            !AddRule(E, entityByPlace, kind, entityText, tableText, &replaced)) {
+            Drop(E, newMapping);
+            return;
         }
 
         if (E->Name() == kBlank) {
@@ -475,12 +527,8 @@ public:
             namedEntities.insert(E);
         }
 
-        bool go = true;
-        int row = layout.BodyTop;
-        int count = 0;
-        while (go) {
-            if (++count > kMaxRecords)
-                throw EkrError(kFailed);
+        ForEachRecord([&](int row) {
+            bool go = true;
             auto *a = new TkrAttribute(E, model.MaxID());
             for (const TkrExcelCell &c : std::as_const(layout.Body)) {
                 const int r = row + c.Row - 1;
@@ -500,8 +548,7 @@ public:
                         a->SetColumnName(QString());
                         E->SetPhysicalName(kBlank);
                         reserved = true;
-                        Error(u"エンティティ[ %1 ] は作成できませんでした。カラム名に"_s.arg(entityText) +
-                              ReservedText(text));
+                        Refused(kind, entityText, u"カラム名"_s, text);
                     }
                     break;
                 }
@@ -525,41 +572,23 @@ public:
                 if (!go)
                     break;
             }
-            row += layout.BodyHeight;
             if (a->ColumnName().isEmpty()) {
                 delete a;
-                continue;
-            }
-            if (a->Name().isEmpty()) {
+            } else if (a->Name().isEmpty()) {
                 a->SetName(ImportName(model.DBOption.AttrNameType, a->ColumnName()));
                 namedAttributes.insert(a);
             }
-        }
+            return go;
+        });
 
         if (E->PhysicalName() == kBlank) {
             if (!reserved && !cells.Empty())
                 PassOver(u"シート[ %1 ] にはテーブル名がないため取り込みませんでした。"_s.arg(cells.Name()));
-            for (TkrAttribute *a : E->Attributes())
-                namedAttributes.remove(a);
-            namedEntities.remove(E);
-            delete E;
-            E = nullptr;
-            if (newMapping != nullptr)
-                delete newMapping;
-            newMapping = nullptr;
+            Drop(E, newMapping);
             Line(kEndOk);
             return;
         }
-        // The table it replaces goes only now that the sheet was read whole.
-        if (replaced != nullptr) {
-            Forget(replaced);
-            delete replaced;
-        }
-        const QString key = TableKey(E->Schema(), E->PhysicalName());
-        if (!entityByPlace.contains(key))
-            entityByPlace.insert(key, E);
-        result.NewEntities << E;
-        Line(kEndOk);
+        Keep(E, replaced, entityByPlace, result.NewEntities);
     }
 
     // --- index lists ---
@@ -581,12 +610,8 @@ public:
 
     void ReadIndexRows(const TSheetCells &cells, QList<TIndexRow> &rows)
     {
-        bool go = true;
-        int row = layout.BodyTop;
-        int count = 0;
-        while (go) {
-            if (++count > kMaxRecords)
-                throw EkrError(kFailed);
+        ForEachRecord([&](int row) {
+            bool go = true;
             TIndexRow x;
             x.Row = row;
             for (const TkrExcelCell &c : std::as_const(layout.Body)) {
@@ -637,10 +662,10 @@ public:
                 if (!go)
                     break;
             }
-            row += layout.BodyHeight;
             if (!x.Entity.isEmpty() || !x.Table.isEmpty())
                 rows << std::move(x);
-        }
+            return go;
+        });
     }
 
     // The entity an index row names: by table name in the schemas of the
@@ -760,31 +785,18 @@ public:
 
     void ReadViewCells(const TSheetCells &cells, TkrViewInstance *&V)
     {
-        const TkrDatabaseType type = model.DBOption.DBType;
+        const QString kind = u"ビュー"_s;
         QString viewText;
         QString physicalText;
         bool hasPhysical = false;
         bool reserved = false;
         for (const TkrExcelCell &c : std::as_const(layout.Header)) {
             switch (c.Item) {
-            case rtViewLName:
-                viewText = cells.Text(c.Row, c.Col);
-                if (viewText.isEmpty())
-                    viewText = kBlank;
-                V->SetName(model.GetUniqueName(V, viewText, 0));
-                break;
+            case rtViewLName: viewText = LogicalNameCell(V, cells.Text(c.Row, c.Col)); break;
             case rtViewPName:
-                physicalText = cells.Text(c.Row, c.Col);
-                if (physicalText.isEmpty())
-                    physicalText = kBlank;
                 hasPhysical = true;
-                V->SetPhysicalName(model.GetUniqueName(V, physicalText, 0));
-                if (IsReserveWord(physicalText, type)) {
-                    reserved = true;
-                    V->SetPhysicalName(kBlank);
-                    Error(u"ビュー[ %1 ] は作成できませんでした。ビュー物理名に"_s.arg(viewText) +
-                          ReservedText(physicalText));
-                }
+                reserved |= PhysicalNameCell(V, cells.Text(c.Row, c.Col), physicalText, kind, viewText,
+                                             u"ビュー物理名"_s);
                 break;
             case rtViewSchema: V->SetSchema(cells.Text(c.Row, c.Col)); break;
             case rtViewDefine: V->SetDefinition(cells.Text(c.Row, c.Col)); break;
@@ -796,32 +808,19 @@ public:
         }
 
         TkrViewInstance *replaced = nullptr;
-        if (Adding() && !reserved && hasPhysical && physicalText != kBlank) {
-            TkrViewInstance *existing = viewByPlace.value(TableKey(V->Schema(), physicalText));
-            if (existing != nullptr && !Replacing()) {
-                PassOver(u"ビュー[ %1 ] は既に存在するため取り込みませんでした。"_s.arg(
-                    existing->Schema().isEmpty() ? physicalText : existing->Schema() + u'.' + physicalText));
-                delete V;
-                V = nullptr;
-                return;
-            }
-            if (existing != nullptr) {
-                replaced = existing;
-                V->SetName(viewText);
-            }
-            V->SetPhysicalName(physicalText);
+        if (Adding() && !reserved && hasPhysical && physicalText != kBlank &&
+            !AddRule(V, viewByPlace, kind, viewText, physicalText, &replaced)) {
+            delete V;
+            V = nullptr;
+            return;
         }
         if (V->Name() == kBlank)
             V->SetName(ImportName(model.DBOption.EntityNameType, V->PhysicalName()));
 
         QStringList tables;
         QSet<QString> seen;
-        bool go = true;
-        int row = layout.BodyTop;
-        int count = 0;
-        while (go) {
-            if (++count > kMaxRecords)
-                throw EkrError(kFailed);
+        ForEachRecord([&](int row) {
+            bool go = true;
             QString name, expr, alias, definition;
             for (const TkrExcelCell &c : std::as_const(layout.Body)) {
                 const int r = row + c.Row - 1;
@@ -848,10 +847,10 @@ public:
                 if (!go)
                     break;
             }
-            row += layout.BodyHeight;
             if (!expr.isEmpty())
                 V->Columns().Add(name, expr, alias, definition);
-        }
+            return go;
+        });
         for (const QString &t : std::as_const(tables)) {
             if (TkrEntityInstance *e = entityByPlace.value(TableKey(V->Schema(), t)))
                 V->Tables().Add(e, QString(), QString(), 0);
@@ -873,15 +872,7 @@ public:
             V->CreateDDL();
         else
             V->ParseDDL(this);
-        if (replaced != nullptr) {
-            Forget(replaced);
-            delete replaced;
-        }
-        const QString key = TableKey(V->Schema(), V->PhysicalName());
-        if (!viewByPlace.contains(key))
-            viewByPlace.insert(key, V);
-        result.NewViews << V;
-        Line(kEndOk);
+        Keep(V, replaced, viewByPlace, result.NewViews);
     }
 
     // --- the run ---
