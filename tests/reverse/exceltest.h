@@ -119,7 +119,7 @@ protected:
 
     static QString Fixture(const QString &name)
     {
-        return qEnvironmentVariable("KR_TEST_FIXTURES") + u"/xlsx/"_s + name;
+        return qEnvironmentVariable("KR_TEST_FIXTURES") + u"/excelimport/"_s + name;
     }
 };
 
