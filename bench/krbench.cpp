@@ -39,6 +39,7 @@
 #include "krbench_storage.h"
 #include "krbench_lists.h"
 #include "krbench_import.h"
+#include "krbench_excel.h"
 #include "krbench_reverse.h"
 #include "krbench_run.h"
 #include "krbench_xlsx.h"
@@ -264,6 +265,7 @@ int main(int argc, char **argv)
             "  reverse-run TYPE CONNINFO [OUT.zev] | dbcomp TYPE CONNINFO MODEL.zev\n"
             "  datagen CONNINFO TABLE ROWS [--seed N] [--mysql]\n"
             "  xlsx-write FORM.xlsx N OUT.xlsx | xlsx-read FILE.xlsx | import FILE.sql TYPE [OUT.zev]\n"
+            "  excel-import TYPE ENTITIES.xlsx [INDEXES.xlsx [VIEWS.xlsx]]\n"
             "  open FILE.zev | place FILE.zev | move FILE.zev N | paste FILE.zev N\n"
             "  arrange FILE.zev [OUT.zev] | links FILE.zev | showtype FILE.zev | print FILE.zev [ZOOM [OUT.pdf]] | startup FILE.zev\n"
             "  convert FILE.zev TYPE | dictfiles FILE.zev DIR | defs FILE.zev | domains FILE.zev\n"
@@ -377,6 +379,8 @@ int main(int argc, char **argv)
             return RunXlsxReadJob(args[1]);
         if (job == u"import")
             return RunImportJob(args.mid(1));
+        if (job == u"excel-import")
+            return RunExcelImportJob(args.mid(1));
         if (job == u"arrange" && (args.size() == 2 || args.size() == 3))
             return RunArrangeJob(args[1], args.value(2));
         if (job == u"links" && args.size() == 2)

@@ -6,6 +6,7 @@
 #   tools/bench.sh reverse   only the reverse-engineering jobs against the dump tools
 #   tools/bench.sh datagen   only the test-data generation jobs against the servers' bulk loads
 #   tools/bench.sh report    only the definition-document jobs against xlsx-write and openpyxl
+#   tools/bench.sh excel     only the definition-workbook import against xlsx-read and openpyxl
 #   tools/bench.sh growth [SIZE...]
 #                            only the growth jobs, at the sizes given (default 500 2000 5000),
 #                            each part on its own line, then the growth table
@@ -22,6 +23,7 @@ growth_sizes=(500 2000 5000)
 if [ "${1:-}" = reverse ]; then only=reverse; shift; fi
 if [ "${1:-}" = datagen ]; then only=datagen; shift; fi
 if [ "${1:-}" = report ]; then only=report; shift; fi
+if [ "${1:-}" = excel ]; then only=excel; shift; fi
 if [ "${1:-}" = growth ]; then
   only=growth; shift
   [ $# -gt 0 ] && growth_sizes=("$@") && set --
@@ -48,6 +50,52 @@ model=$work/model.zev
 # Reverse engineering from the live servers, timed against the servers' own
 # dump tools on the same generated schema (two sizes, so that the growth
 # shows). Prints a "job=ratio-..." line with our time over theirs.
+# Definition workbooks read back: 500 and 2,000 entity sheets of 20 rows and
+# an index list of 2,000 rows, written by openpyxl in the shipped templates'
+# layout; the import timed against the workbook layer reading every cell
+# (xlsx-read) and openpyxl's read-only load of every cell of the same files.
+excel_jobs() {
+  local py=python3 size ours read opx
+  local -A secs
+  [ -x /usr/bin/python3 ] && py=/usr/bin/python3
+  PYTHONPATH="$root/tests/fixtures/xlsx" "$py" - "$work" <<'PY'
+import sys, make_import_books as m
+for size in (500, 2000):
+    m.write_entity_book(f"{sys.argv[1]}/excel-entities-{size}.xlsx", size, 20)
+m.write_index_book(f"{sys.argv[1]}/excel-indexes-2000.xlsx", 2000)
+PY
+  for size in 500 2000; do
+    ours=$("$krbench" excel-import postgresql "$work/excel-entities-$size.xlsx" | sed "s/^job=excel-import /job=excel-import-$size /")
+    echo "$ours"
+    read=$("$krbench" xlsx-read "$work/excel-entities-$size.xlsx" | sed "s/^job=xlsx-read /job=xlsx-read-entities-$size /")
+    echo "$read"
+    opx=$("$py" - "$work/excel-entities-$size.xlsx" <<'PY'
+import sys, time, openpyxl
+start = time.perf_counter()
+cells = 0
+for path in sys.argv[1:]:
+    wb = openpyxl.load_workbook(path, read_only=True)
+    for ws in wb.worksheets:
+        for row in ws.iter_rows(values_only=True):
+            cells += len(row)
+    wb.close()
+print(f"job=openpyxl-read-entities-{sys.argv[1].split('-')[-1][:-5]} seconds={time.perf_counter() - start:.3f} items={cells}")
+PY
+)
+    echo "$opx"
+    "$py" -c 'import sys, re
+t = lambda s: float(re.search(r"seconds=([0-9.]+)", s).group(1))
+print(f"job=ratio-excel-import-{sys.argv[1]}-vs-xlsx-read seconds=0 items={sys.argv[1]} ratio={t(sys.argv[2]) / max(t(sys.argv[3]), 1e-6):.2f}")
+print(f"job=ratio-excel-import-{sys.argv[1]}-vs-openpyxl seconds=0 items={sys.argv[1]} ratio={t(sys.argv[2]) / max(t(sys.argv[4]), 1e-6):.2f}")' \
+      "$size" "$ours" "$read" "$opx"
+    secs[$size]=$(sed -n 's/.*seconds=\([0-9.]*\).*/\1/p' <<<"$ours")
+  done
+  "$py" -c 'import sys; print(f"job=ratio-excel-import-2000-vs-500 seconds=0 items=2000 ratio={float(sys.argv[2]) / max(float(sys.argv[1]), 1e-6):.2f}")' \
+    "${secs[500]}" "${secs[2000]}"
+  "$krbench" excel-import postgresql "$work/excel-entities-2000.xlsx" "$work/excel-indexes-2000.xlsx" |
+    sed "s/^job=excel-import /job=excel-import-2000-indexes /"
+}
+
 reverse_jobs() {
   start_servers
   conn_field() { sed -n "s/.*\b$2=\([^ ]*\).*/\1/p" <<<"$1"; }
@@ -332,6 +380,10 @@ if [ "$only" = report ]; then
   report_jobs
   exit 0
 fi
+if [ "$only" = excel ]; then
+  excel_jobs
+  exit 0
+fi
 "$krbench" gen "$n" "$model"
 "$krbench" load "$model"
 "$krbench" save "$model" "$work/saved.zev"
@@ -527,6 +579,7 @@ PY
 "$krbench" xlsx-write "$work/form.xlsx" 2000 "$work/written.xlsx"
 "$krbench" xlsx-read "$work/rows.xlsx"
 "$krbench" xlsx-read "$work/written.xlsx" | sed "s/^job=xlsx-read /job=xlsx-read-sheets /"
+excel_jobs
 
 growth_jobs "${growth_sizes[@]}"
 

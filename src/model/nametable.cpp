@@ -1,5 +1,7 @@
 #include "model/nametable.h"
 
+#include <QSet>
+
 #include "model/modelxml.h"
 
 using namespace Qt::StringLiterals;
@@ -92,4 +94,21 @@ void TkrNameTable::LoadFromXML(const TkrXmlElement &RootNode)
         Add(XmlReadStr(e, u"P-NAME"_s), XmlReadStr(e, u"L-NAME"_s),
             TkrConvertType(quint8(XmlReadInt64(e, u"CONV-TYPE"_s, 0))));
     });
+}
+
+void MergeNameTable(TkrNameTable &to, const TkrNameTable &from)
+{
+    auto key = [](const TkrNameTable &t, int i) -> QString {
+        return t.GetPhysicalName(i) + u'\x1f' + t.GetLogicalName(i) + u'\x1f' +
+               QString::number(int(t.GetConvertType(i)));
+    };
+    QSet<QString> have;
+    have.reserve(to.Count());
+    for (int i = 0; i < to.Count(); ++i)
+        have.insert(key(to, i));
+    for (int i = 0; i < from.Count(); ++i)
+        if (!have.contains(key(from, i))) {
+            have.insert(key(from, i));
+            to.Add(from.GetPhysicalName(i), from.GetLogicalName(i), from.GetConvertType(i));
+        }
 }

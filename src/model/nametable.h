@@ -65,3 +65,7 @@ public:
 private:
     TkrConvRows<TNameTableItem> FRows;
 };
+
+// Appends the rows of from that to lacks, keeping its own rows first: a model
+// being added to keeps the dictionary it has.
+void MergeNameTable(TkrNameTable &to, const TkrNameTable &from);

@@ -241,23 +241,6 @@ void TfraReverseOption::btnNameTableClick()
     TfrmNameTable::ShowWindow(FNameTable, window, this);
 }
 
-void MergeNameTable(TkrNameTable &to, const TkrNameTable &from)
-{
-    auto key = [](const TkrNameTable &t, int i) -> QString {
-        return t.GetPhysicalName(i) + u'\x1f' + t.GetLogicalName(i) + u'\x1f' +
-               QString::number(int(t.GetConvertType(i)));
-    };
-    QSet<QString> have;
-    have.reserve(to.Count());
-    for (int i = 0; i < to.Count(); ++i)
-        have.insert(key(to, i));
-    for (int i = 0; i < from.Count(); ++i)
-        if (!have.contains(key(from, i))) {
-            have.insert(key(from, i));
-            to.Add(from.GetPhysicalName(i), from.GetLogicalName(i), from.GetConvertType(i));
-        }
-}
-
 bool RefuseOtherType(const TkrModelInstance &model, TkrDatabaseType type)
 {
     if (model.DBOption.DBType == type || (model.Entities().Count() == 0 && model.Views().Count() == 0))

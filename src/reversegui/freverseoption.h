@@ -15,10 +15,8 @@ class TkrModelInstance;
 struct TkrDBOption;
 
 #include "common/krtypes.h"
+#include "model/nametable.h" // MergeNameTable
 
-// Appends the rows of from that to lacks, keeping its own rows first: a model
-// being added to keeps the dictionary it has.
-void MergeNameTable(TkrNameTable &to, const TkrNameTable &from);
 // The dictionary file the options name, when there is one; a missing or
 // unreadable file leaves what was read.
 void LoadDefaultNameTable(TkrNameTable &table);

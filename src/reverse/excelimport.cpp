@@ -1,0 +1,1132 @@
+#include "reverse/excelimport.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+#include <QRegularExpression>
+#include <QSet>
+#include <climits>
+#include <memory>
+#include <optional>
+
+#include "common/kroption.h"
+#include "common/krutils.h"
+#include "common/reservedwords.h"
+#include "db/reversehelpers.h"
+#include "model/attribute.h"
+#include "model/dbmapping.h"
+#include "model/entity.h"
+#include "model/index.h"
+#include "model/nametable.h"
+#include "model/storage.h"
+#include "model/view.h"
+#include "platform/abort.h"
+#include "platform/workbook.h"
+#include "report/repdata.h"
+#include "report/reportfile.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Stands for an empty name cell, and marks an object to drop at the end of its sheet.
+const QString kBlank = QString(QChar(0x3000));
+const QString kEndOk = u"《正常終了》"_s;
+const QString kFailed = u"EXCELの取り込みに失敗しました。"_s;
+constexpr int kMaxRecords = 10000;
+
+QString ReservedText(const QString &name)
+{
+    return u"指定した値が予約語として登録されています。(%1)"_s.arg(name);
+}
+
+// The stop-on-error option ends the run after the error was logged.
+struct TStopRun
+{
+};
+
+// The cells of one sheet. Cells outside the used range are empty without
+// asking the sheet, so records past the data cost nothing.
+class TSheetCells
+{
+public:
+    TSheetCells(const TkrWorksheet *sheet, qint64 &reads)
+        : m_sheet(sheet)
+        , m_used(sheet->UsedRange())
+        , m_reads(reads)
+    {
+    }
+    QString Text(int row, int col) const
+    {
+        if (row >= 1 && col >= 1 && row <= TkrWorksheet::kMaxRows && col <= TkrWorksheet::kMaxColumns &&
+            !m_used.Contains(row, col))
+            return {};
+        ++m_reads;
+        return m_sheet->Text(row, col); // refuses row or column 0 as a failure of the sheet
+    }
+    bool Empty() const { return m_used == TkrCellRange{} && m_sheet->Text(1, 1).isEmpty(); }
+    QString Name() const { return m_sheet->Name(); }
+
+private:
+    const TkrWorksheet *m_sheet;
+    TkrCellRange m_used;
+    qint64 &m_reads;
+};
+
+int ToInt(const QString &text, int row, int col)
+{
+    if (text.isEmpty())
+        return 0;
+    bool ok = false;
+    const int n = text.trimmed().toInt(&ok);
+    if (ok)
+        return n;
+    const double d = text.trimmed().toDouble(&ok);
+    if (ok && d == double(qint64(d)) && d >= INT_MIN && d <= INT_MAX)
+        return int(d);
+    throw EkrError(u"'%1' は整数ではありません。(%2行 %3列)"_s.arg(text).arg(row).arg(col));
+}
+
+bool ToBool(const QString &text, int row, int col)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty() || t.compare(u"False"_s, Qt::CaseInsensitive) == 0)
+        return false;
+    if (t.compare(u"True"_s, Qt::CaseInsensitive) == 0)
+        return true;
+    bool ok = false;
+    const double d = t.toDouble(&ok);
+    if (ok)
+        return d != 0;
+    throw EkrError(u"'%1' は真偽値ではありません。(%2行 %3列)"_s.arg(text).arg(row).arg(col));
+}
+
+// A key mark: a positive number (the key's sequence), a text with a digit
+// in it, or YES. "0" is the usual "not a key".
+bool IsKeyMark(const QString &text)
+{
+    bool ok = false;
+    const double d = text.trimmed().toDouble(&ok);
+    if (ok)
+        return d > 0;
+    static const QRegularExpression digit(u"[0-9]"_s);
+    return text.contains(digit) || text.toUpper() == u"YES"_s;
+}
+
+std::optional<TkrStorageType> StorageTypeOf(const QString &text)
+{
+    for (int i = 0; i <= int(stTemporary); ++i)
+        if (StorageTypeName(TkrStorageType(i)) == text)
+            return TkrStorageType(i);
+    return std::nullopt;
+}
+
+// One storage cell into s; false when the item is no storage item. A text
+// that names no type, pool or commit mode goes into *unknown.
+bool ApplyStorageItem(TkrStorage &s, TkrRepData item, const QString &text, int row, int col, QString *unknown)
+{
+    switch (item) {
+    case rtStorageType:
+        if (const auto t = StorageTypeOf(text))
+            s.SetStorageType(*t);
+        else if (!text.isEmpty())
+            *unknown = u"領域タイプ"_s;
+        return true;
+    case rtTableSpace: s.SetTableSpace(text); return true;
+    case rtLogging: s.SetLogging(ToBool(text, row, col)); return true;
+    case rtPctFree: s.SetPctFree(text); return true;
+    case rtPctUsed: s.SetPctUsed(text); return true;
+    case rtIniTrans: s.SetIniTrans(text); return true;
+    case rtMaxTrans: s.SetMaxTrans(text); return true;
+    case rtInitExtent: s.SetInitExtent(text); return true;
+    case rtNextExtent: s.SetNextExtent(text); return true;
+    case rtPctIncrease: s.SetPctIncrease(text); return true;
+    case rtMinExtent: s.SetMinExtent(text); return true;
+    case rtMaxExtent: s.SetMaxExtent(text); return true;
+    case rtFreeLists: s.SetFreeLists(text); return true;
+    case rtFreeGroup: s.SetFreeGroup(text); return true;
+    case rtBufferPool:
+        if (text == u"DEFAULT"_s)
+            s.SetBufferPool(bpDefault);
+        else if (text == u"KEEP"_s)
+            s.SetBufferPool(bpKeep);
+        else if (text == u"RECYCLE"_s)
+            s.SetBufferPool(bpRecycle);
+        else if (!text.isEmpty())
+            *unknown = u"BUFFER POOL"_s;
+        return true;
+    case rtCache: s.SetCache(ToBool(text, row, col)); return true;
+    case rtPartitionKey: s.SetPartitionKey(text); return true;
+    case rtSubPartitionKey: s.SetSubPartitionKey(text); return true;
+    case rtOnCommit:
+        if (text == u"TRANSACTION"_s)
+            s.SetOnCommit(ocTransaction);
+        else if (text == u"SESSION"_s)
+            s.SetOnCommit(ocSession);
+        else if (!text.isEmpty())
+            *unknown = u"ONCOMMIT"_s;
+        return true;
+    case rtFileGroup: s.SetFileGroup(text); return true;
+    case rtPartitionScheme: s.SetPartitionScheme(text); return true;
+    case rtPartitionColumn: s.SetPartitionColumn(text); return true;
+    default: return false;
+    }
+}
+
+struct TIndexTypeText
+{
+    const char16_t *text;
+    TkrIndexType type;
+    bool func;
+};
+constexpr TIndexTypeText kIndexTypes[] = {
+    {u"主キー", itPrimary, false},
+    {u"重複不可制約", itUniqueC, false},
+    {u"重複不可キー", itUniqueK, false},
+    {u"重複可能キー", itNonUnique, false},
+    {u"重複不可キー(ファンクション索引)", itUniqueK, true},
+    {u"重複可能キー(ファンクション索引)", itNonUnique, true},
+};
+
+// Items split at commas and blanks; a quoted item keeps both, "" stands for ".
+QStringList SplitCommaText(const QString &text)
+{
+    QStringList out;
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    auto blank = [](QChar c) { return c.unicode() <= 0x20; };
+    while (i < n && blank(text[i]))
+        ++i;
+    if (i >= n)
+        return out;
+    for (;;) {
+        QString item;
+        if (text[i] == u'"') {
+            ++i;
+            while (i < n) {
+                if (text[i] == u'"') {
+                    if (i + 1 < n && text[i + 1] == u'"') {
+                        item += u'"';
+                        i += 2;
+                        continue;
+                    }
+                    ++i;
+                    break;
+                }
+                item += text[i++];
+            }
+            while (i < n && text[i] != u',' && !blank(text[i]))
+                item += text[i++];
+        } else {
+            while (i < n && text[i] != u',' && !blank(text[i]))
+                item += text[i++];
+        }
+        out << item;
+        while (i < n && blank(text[i]))
+            ++i;
+        if (i < n && text[i] == u',') {
+            ++i;
+            while (i < n && blank(text[i]))
+                ++i;
+            if (i >= n) {
+                out << QString(); // a trailing comma ends with an empty item
+                break;
+            }
+            continue;
+        }
+        if (i >= n)
+            break;
+    }
+    return out;
+}
+
+bool IsIdentifier(const QString &s)
+{
+    static const QRegularExpression re(u"^[\\p{L}_][\\p{L}\\p{N}_$#@]*$"_s);
+    return re.match(s).hasMatch();
+}
+
+// One record of an index list.
+struct TIndexRow
+{
+    int Row = 0;
+    QString LName, PName, Definition, FuncDefinition, Entity, Table;
+    TkrIndexType Type = itNonUnique;
+    bool Func = false;
+    QString TypeText; // a type cell that named no type
+    QStringList LColumns, PColumns;
+    std::shared_ptr<TkrStorage> Storage = std::make_shared<TkrStorage>(nullptr);
+    QStringList Unknown; // storage cells that named nothing
+};
+
+class TExcelRun : public TkrViewTableFinder
+{
+public:
+    TExcelRun(TkrModelInstance &m, const TkrExcelImportOptions &o)
+        : model(m)
+        , options(o)
+    {
+    }
+
+    TkrModelInstance &model;
+    const TkrExcelImportOptions &options;
+    TkrExcelImportResult result;
+    TkrExcelLayout layout;
+    bool fileOk = true;
+    // Tables by schema and physical name (a-z folded): those of the model and
+    // those read, for the add rules, the index rows and the FROM lists.
+    QHash<QString, TkrEntityInstance *> entityByPlace;
+    QHash<QString, TkrViewInstance *> viewByPlace;
+    // Objects of this run whose logical name came from the physical name.
+    QSet<TkrEntityInstance *> namedEntities;
+    QSet<TkrAttribute *> namedAttributes;
+
+    bool Adding() const { return model.DBOption.AddReverse; }
+    bool Replacing() const { return model.DBOption.AddRevReplace; }
+
+    void Index()
+    {
+        for (TkrEntityInstance *e : model.Entities())
+            entityByPlace.insert(TableKey(e->Schema(), e->PhysicalName()), e);
+        for (TkrViewInstance *v : model.Views())
+            viewByPlace.insert(TableKey(v->Schema(), v->PhysicalName()), v);
+    }
+
+    TkrModelObject *FindTableOrView(const QString &schema, const QString &name) const override
+    {
+        const QString key = TableKey(schema, name);
+        if (TkrEntityInstance *e = entityByPlace.value(key))
+            return e;
+        return viewByPlace.value(key);
+    }
+
+    void Line(const QString &text) { result.Log << text; }
+
+    void PassOver(const QString &text)
+    {
+        result.Log << text;
+        ++result.PassedOver;
+    }
+
+    // Logs an error; with stop-on-error the run ends here.
+    void Error(const QString &message)
+    {
+        result.ErrorRows << int(result.Log.size());
+        result.Log << u"《エラー》"_s;
+        result.Log << message.split(u'\n');
+        ++result.ErrorCount;
+        fileOk = false;
+        if (options.ErrStop)
+            throw TStopRun();
+    }
+
+    // A failure that ended a sheet: logged as an error, unless it is the
+    // silent abort's own.
+    void Failure(const EkrError &e)
+    {
+        if (!e.message().contains(u"Abort"_s))
+            Error(e.message());
+        else if (options.ErrStop)
+            throw TStopRun();
+    }
+
+    QString ImportName(TkrNameType type, const QString &physical) const
+    {
+        if (type != ntNameTable)
+            return physical;
+        bool changed = false;
+        return model.NameTable().PNameToLName(physical, changed);
+    }
+
+    void Forget(TkrEntityInstance *e)
+    {
+        const QString key = TableKey(e->Schema(), e->PhysicalName());
+        if (entityByPlace.value(key) == e)
+            entityByPlace.remove(key);
+        result.NewEntities.removeAll(e);
+        namedEntities.remove(e);
+        for (TkrAttribute *a : e->Attributes())
+            namedAttributes.remove(a);
+    }
+
+    void Forget(TkrViewInstance *v)
+    {
+        const QString key = TableKey(v->Schema(), v->PhysicalName());
+        if (viewByPlace.value(key) == v)
+            viewByPlace.remove(key);
+        result.NewViews.removeAll(v);
+    }
+
+    // "エンティティ[ 名 ] は作成できませんでした。テーブル名に..." and the like.
+    void Refused(const QString &kind, const QString &name, const QString &where, const QString &word)
+    {
+        Error(u"%1[ %2 ] は作成できませんでした。%3に"_s.arg(kind, name, where) + ReservedText(word));
+    }
+
+    // The logical-name cell of an entity or view sheet ("　" when empty); the
+    // object takes the name made free among the tables and views.
+    template <class T> QString LogicalNameCell(T *o, const QString &cell)
+    {
+        const QString text = cell.isEmpty() ? kBlank : cell;
+        o->SetName(model.GetUniqueName(o, text, 0));
+        return text;
+    }
+
+    // The same for the physical name. A reserved word is refused (true) as
+    // the sheet gives it: the number that a namesake adds to the object's
+    // name does not make it a free word.
+    template <class T>
+    bool PhysicalNameCell(T *o, const QString &cell, QString &text, const QString &kind, const QString &logical,
+                          const QString &where)
+    {
+        text = cell.isEmpty() ? kBlank : cell;
+        o->SetPhysicalName(model.GetUniqueName(o, text, 0));
+        if (!IsReserveWord(text, model.DBOption.DBType))
+            return false;
+        o->SetPhysicalName(kBlank);
+        Refused(kind, logical, where, text);
+        return true;
+    }
+
+    // Adding to a model: the object there already is the one of the same
+    // schema and physical name. Without replace the sheet adds nothing (false,
+    // and the log says so); with it that object is to go (*replaced) once the
+    // sheet was read whole. Else the sheet's name is free in its schema: a
+    // namesake in another schema or a logical name elsewhere leaves it alone.
+    template <class T>
+    bool AddRule(T *o, const QHash<QString, T *> &byPlace, const QString &kind, const QString &logical,
+                 const QString &physical, T **replaced)
+    {
+        T *existing = byPlace.value(TableKey(o->Schema(), physical));
+        if (existing != nullptr && !Replacing()) {
+            PassOver(u"%1[ %2 ] は既に存在するため取り込みませんでした。"_s.arg(
+                kind, existing->Schema().isEmpty() ? physical : existing->Schema() + u'.' + physical));
+            return false;
+        }
+        if (existing != nullptr) {
+            *replaced = existing;
+            o->SetName(logical);
+        }
+        o->SetPhysicalName(physical);
+        return true;
+    }
+
+    // A table or view read whole joins the lookups and the run's list; the
+    // one it replaces goes only now.
+    template <class T> void Keep(T *o, T *replaced, QHash<QString, T *> &byPlace, QList<T *> &news)
+    {
+        if (replaced != nullptr) {
+            Forget(replaced);
+            delete replaced;
+        }
+        const QString key = TableKey(o->Schema(), o->PhysicalName());
+        if (!byPlace.contains(key))
+            byPlace.insert(key, o);
+        news << o;
+        Line(kEndOk);
+    }
+
+    // Records from BodyTop, BodyHeight rows each, until read answers false;
+    // a sheet of more than 10,000 records fails.
+    template <class F> void ForEachRecord(F &&read)
+    {
+        for (int count = 1, row = layout.BodyTop;; ++count, row += layout.BodyHeight) {
+            if (count > kMaxRecords)
+                throw EkrError(kFailed);
+            if (!read(row))
+                return;
+        }
+    }
+
+    // An entity of this run that goes, with the DB mapping its sheet made.
+    void Drop(TkrEntityInstance *&E, TkrDBMapping *&newMapping)
+    {
+        if (E != nullptr) {
+            for (TkrAttribute *a : E->Attributes())
+                namedAttributes.remove(a);
+            namedEntities.remove(E);
+        }
+        delete E;
+        E = nullptr;
+        delete newMapping;
+        newMapping = nullptr;
+    }
+
+    // --- entity definition sheets ---
+
+    void ReadEntitySheet(const TSheetCells &cells)
+    {
+        auto *E = new TkrEntityInstance(&model, model.MaxID());
+        TkrDBMapping *newMapping = nullptr;
+        try {
+            ReadEntityCells(cells, E, newMapping);
+        } catch (const EkrError &e) {
+            // Nothing of a sheet that failed stays.
+            Drop(E, newMapping);
+            Failure(e);
+            return;
+        } catch (...) {
+            Drop(E, newMapping);
+            throw;
+        }
+    }
+
+    void ReadEntityCells(const TSheetCells &cells, TkrEntityInstance *&E, TkrDBMapping *&newMapping)
+    {
+        const TkrDatabaseType type = model.DBOption.DBType;
+        const QString kind = u"エンティティ"_s;
+        QString entityText;
+        QString tableText;
+        bool hasTable = false;
+        bool reserved = false;
+        for (const TkrExcelCell &c : std::as_const(layout.Header)) {
+            switch (c.Item) {
+            case rtEntityName: entityText = LogicalNameCell(E, cells.Text(c.Row, c.Col)); break;
+            case rtTableName:
+                hasTable = true;
+                reserved |= PhysicalNameCell(E, cells.Text(c.Row, c.Col), tableText, kind, entityText, u"テーブル名"_s);
+                break;
+            case rtTableSchema: E->SetSchema(cells.Text(c.Row, c.Col)); break;
+            case rtTableDBMap: {
+                const QString text = cells.Text(c.Row, c.Col);
+                if (text.isEmpty())
+                    break;
+                if (TkrDBMapping *m = model.DBMappings().FindName(text)) {
+                    E->SetDBMappingID(m->ID());
+                } else if (E->DBMappingID() == 0) {
+                    newMapping = new TkrDBMapping(&model, model.MaxID());
+                    newMapping->SetName(text);
+                    newMapping->SetDatabase(text);
+                    newMapping->SetBackColor(0xFFFFFF);
+                    E->SetDBMappingID(newMapping->ID());
+                }
+                break;
+            }
+            case rtEntityDefine: E->SetDefinition(cells.Text(c.Row, c.Col)); break;
+            case rtStorageEngine: E->SetEngine(cells.Text(c.Row, c.Col)); break;
+            default: {
+                QString unknown;
+                const QString text = cells.Text(c.Row, c.Col);
+                if (ApplyStorageItem(E->Storage(), c.Item, text, c.Row, c.Col, &unknown) && !unknown.isEmpty())
+                    PassOver(u"%1 の値 '%2' は取り込めません。(%3行 %4列)"_s.arg(unknown, text).arg(c.Row).arg(c.Col));
+                break;
+            }
+            }
+        }
+
+        // A sheet whose table name was refused has nothing to replace.
+        TkrEntityInstance *replaced = nullptr;
+        if (Adding() && !reserved && hasTable && tableText != kBlank &&
+            !AddRule(E, entityByPlace, kind, entityText, tableText, &replaced)) {
+            Drop(E, newMapping);
+            return;
+        }
+
+        if (E->Name() == kBlank) {
+            E->SetName(ImportName(model.DBOption.EntityNameType, E->PhysicalName()));
+            namedEntities.insert(E);
+        }
+
+        ForEachRecord([&](int row) {
+            bool go = true;
+            auto *a = new TkrAttribute(E, model.MaxID());
+            for (const TkrExcelCell &c : std::as_const(layout.Body)) {
+                const int r = row + c.Row - 1;
+                switch (c.Item) {
+                case rtAttrName: a->SetName(cells.Text(r, c.Col)); break;
+                case rtAttrNameFK: a->SetName(cells.Text(r, c.Col).remove(u" (FK)"_s)); break;
+                case rtAttrDefine: a->SetDefinition(cells.Text(r, c.Col)); break;
+                case rtIsPrimaryKey: a->SetIsPrimaryKey(IsKeyMark(cells.Text(r, c.Col))); break;
+                case rtColumnName: {
+                    const QString text = cells.Text(r, c.Col);
+                    if (text.isEmpty()) {
+                        go = false;
+                        break;
+                    }
+                    a->SetColumnName(text);
+                    if (IsReserveWord(text, type)) {
+                        a->SetColumnName(QString());
+                        E->SetPhysicalName(kBlank);
+                        reserved = true;
+                        Refused(kind, entityText, u"カラム名"_s, text);
+                    }
+                    break;
+                }
+                case rtDataType: a->SetDataType(cells.Text(r, c.Col)); break;
+                case rtDataLength: a->SetDataLength(ToInt(cells.Text(r, c.Col), r, c.Col)); break;
+                case rtDataScale: {
+                    const int v = ToInt(cells.Text(r, c.Col), r, c.Col);
+                    if (v != 0)
+                        a->SetDataScale(v);
+                    break;
+                }
+                case rtNotNull: {
+                    const QString text = cells.Text(r, c.Col);
+                    a->SetNotNull(text == u"Y"_s || text.toUpper() == u"NOT NULL"_s);
+                    break;
+                }
+                case rtDefaultValue: a->SetDefaultValue(cells.Text(r, c.Col)); break;
+                case rtRulevalue: a->SetRuleValue(cells.Text(r, c.Col)); break;
+                default: break;
+                }
+                if (!go)
+                    break;
+            }
+            if (a->ColumnName().isEmpty()) {
+                delete a;
+            } else if (a->Name().isEmpty()) {
+                a->SetName(ImportName(model.DBOption.AttrNameType, a->ColumnName()));
+                namedAttributes.insert(a);
+            }
+            return go;
+        });
+
+        if (E->PhysicalName() == kBlank) {
+            if (!reserved && !cells.Empty())
+                PassOver(u"シート[ %1 ] にはテーブル名がないため取り込みませんでした。"_s.arg(cells.Name()));
+            Drop(E, newMapping);
+            Line(kEndOk);
+            return;
+        }
+        Keep(E, replaced, entityByPlace, result.NewEntities);
+    }
+
+    // --- index lists ---
+
+    void ReadIndexSheet(const TSheetCells &cells)
+    {
+        QList<TIndexRow> rows;
+        try {
+            ReadIndexRows(cells, rows);
+        } catch (const EkrError &e) {
+            // Rows are applied only once the sheet was read whole.
+            Failure(e);
+            return;
+        }
+        for (const TIndexRow &r : std::as_const(rows))
+            ApplyIndexRow(r);
+        Line(kEndOk);
+    }
+
+    void ReadIndexRows(const TSheetCells &cells, QList<TIndexRow> &rows)
+    {
+        ForEachRecord([&](int row) {
+            bool go = true;
+            TIndexRow x;
+            x.Row = row;
+            for (const TkrExcelCell &c : std::as_const(layout.Body)) {
+                const int r = row + c.Row - 1;
+                switch (c.Item) {
+                case rtIndexLName: x.LName = cells.Text(r, c.Col); break;
+                case rtIndexPName: x.PName = cells.Text(r, c.Col); break;
+                case rtIndexType: {
+                    const QString text = cells.Text(r, c.Col);
+                    bool known = false;
+                    for (const TIndexTypeText &t : kIndexTypes)
+                        if (text == QStringView(t.text)) {
+                            x.Type = t.type;
+                            x.Func = t.func;
+                            known = true;
+                            break;
+                        }
+                    if (!known && !text.isEmpty())
+                        x.TypeText = text;
+                    break;
+                }
+                case rtIndexDefine: x.Definition = cells.Text(r, c.Col); break;
+                case rtIndexColsL:
+                case rtIndexColsP: {
+                    const QString text = cells.Text(r, c.Col);
+                    (c.Item == rtIndexColsL ? x.LColumns : x.PColumns) = SplitCommaText(text);
+                    if (x.FuncDefinition.isEmpty())
+                        x.FuncDefinition = text;
+                    break;
+                }
+                case rtEntityName:
+                case rtTableName: {
+                    const QString text = cells.Text(r, c.Col);
+                    if (text.isEmpty())
+                        go = false;
+                    else
+                        (c.Item == rtEntityName ? x.Entity : x.Table) = text;
+                    break;
+                }
+                default: {
+                    QString unknown;
+                    const QString text = cells.Text(r, c.Col);
+                    if (ApplyStorageItem(*x.Storage, c.Item, text, r, c.Col, &unknown) && !unknown.isEmpty())
+                        x.Unknown << u"%1 の値 '%2' は取り込めません。(%3行 %4列)"_s.arg(unknown, text).arg(r).arg(c.Col);
+                    break;
+                }
+                }
+                if (!go)
+                    break;
+            }
+            if (!x.Entity.isEmpty() || !x.Table.isEmpty())
+                rows << std::move(x);
+            return go;
+        });
+    }
+
+    // The entity an index row names: by table name in the schemas of the
+    // model's entities, else by logical name.
+    QHash<QString, TkrEntityInstance *> byLName;
+    QStringList schemas;
+    void IndexForRows()
+    {
+        byLName.clear();
+        for (TkrEntityInstance *e : model.Entities()) {
+            const QString key = FoldAZ(e->Name());
+            if (!byLName.contains(key))
+                byLName.insert(key, e);
+        }
+        schemas = EntitySchemas(model);
+    }
+
+    TkrEntityInstance *FindSheetEntity(const QString &entity, const QString &table) const
+    {
+        if (!table.isEmpty())
+            for (const QString &s : schemas)
+                if (TkrEntityInstance *e = entityByPlace.value(TableKey(s, table)))
+                    return e;
+        return byLName.value(FoldAZ(entity));
+    }
+
+    void ApplyIndexRow(const TIndexRow &r)
+    {
+        TkrEntityInstance *E = FindSheetEntity(r.Entity, r.Table);
+        if (E == nullptr) {
+            Error(u"インデックス[ %1 ] は作成できませんでした。テーブル[ %2 ] が存在しません。"_s.arg(
+                r.PName, r.Entity.isEmpty() ? r.Table : r.Entity));
+            return;
+        }
+        if (!r.TypeText.isEmpty())
+            PassOver(u"インデックス[ %1 ] のタイプ '%2' は取り込めません。重複可能キーとしました。(%3行)"_s.arg(r.PName, r.TypeText)
+                         .arg(r.Row));
+        for (const QString &u : r.Unknown)
+            PassOver(u);
+        TkrIndex *x = nullptr;
+        const QString name = r.PName.isEmpty() ? r.LName : r.PName;
+        if (r.Type != itPrimary) {
+            // The name it will have decides whether it is there already.
+            if (!name.isEmpty() && E->Indexes().FindPName(name, false) != nullptr) {
+                PassOver(u"インデックス[ %1 ] はテーブル[ %2 ] に既に存在するため取り込みませんでした。"_s.arg(
+                    name, E->PhysicalName()));
+                return;
+            }
+            x = new TkrIndex(E, model.MaxID());
+            x->SetName(E->GetUniqueIndexLName(E->Indexes(), r.LName.isEmpty() ? r.PName : r.LName, 1));
+            x->SetPhysicalName(E->GetUniqueIndexPName(E->Indexes(), name, 1));
+        } else {
+            x = E->PrimaryKey();
+            x->SetName(u"主キー"_s);
+            x->SetPhysicalName(name);
+        }
+        x->SetIndexType(r.Type);
+        x->SetDefinition(r.Definition);
+        if (r.Func) {
+            x->SetFuncIdx(true);
+            x->SetFuncIdxDefinition(r.FuncDefinition);
+        } else {
+            SetIndexColumns(E, x, r);
+        }
+        x->Storage().Assign(*r.Storage);
+    }
+
+    void SetIndexColumns(TkrEntityInstance *E, TkrIndex *x, const TIndexRow &r)
+    {
+        const bool logical = !r.LColumns.isEmpty();
+        const QStringList &names = logical ? r.LColumns : r.PColumns;
+        QHash<QString, QList<TkrAttribute *>> attrs;
+        for (TkrAttribute *a : E->Attributes())
+            attrs[logical ? a->Name() : a->ColumnName()] << a;
+        QList<TkrAttribute *> columns;
+        QSet<TkrAttribute *> seen;
+        for (const QString &n : names) {
+            const auto it = attrs.constFind(n);
+            if (it == attrs.cend()) {
+                PassOver(u"インデックス[ %1 ] の列[ %2 ] はテーブル[ %3 ] にありません。"_s.arg(x->PhysicalName(), n,
+                                                                                       E->PhysicalName()));
+                continue;
+            }
+            for (TkrAttribute *a : *it)
+                if (x->IndexType() != itPrimary || !seen.contains(a)) {
+                    seen.insert(a);
+                    columns << a;
+                }
+        }
+        x->Columns().Clear();
+        x->IsDescending().clear();
+        for (TkrAttribute *a : std::as_const(columns)) {
+            x->Columns().Add(a);
+            x->IsDescending() << u"0"_s;
+        }
+        // The key is exactly the listed columns, in the row's order: the
+        // flags of the attributes follow it.
+        if (x->IndexType() == itPrimary)
+            E->RefreshPrimaryKey();
+    }
+
+    // --- view definition sheets ---
+
+    void ReadViewSheet(const TSheetCells &cells)
+    {
+        auto *V = new TkrViewInstance(&model, model.MaxID());
+        try {
+            ReadViewCells(cells, V);
+        } catch (const EkrError &e) {
+            delete V;
+            Failure(e);
+        } catch (...) {
+            delete V;
+            throw;
+        }
+    }
+
+    void ReadViewCells(const TSheetCells &cells, TkrViewInstance *&V)
+    {
+        const QString kind = u"ビュー"_s;
+        QString viewText;
+        QString physicalText;
+        bool hasPhysical = false;
+        bool reserved = false;
+        for (const TkrExcelCell &c : std::as_const(layout.Header)) {
+            switch (c.Item) {
+            case rtViewLName: viewText = LogicalNameCell(V, cells.Text(c.Row, c.Col)); break;
+            case rtViewPName:
+                hasPhysical = true;
+                reserved |= PhysicalNameCell(V, cells.Text(c.Row, c.Col), physicalText, kind, viewText,
+                                             u"ビュー物理名"_s);
+                break;
+            case rtViewSchema: V->SetSchema(cells.Text(c.Row, c.Col)); break;
+            case rtViewDefine: V->SetDefinition(cells.Text(c.Row, c.Col)); break;
+            case rtWhere: V->SetWhere(cells.Text(c.Row, c.Col)); break;
+            // The statement as written: quotes belong to its names and literals.
+            case rtDDL: V->SetDDL(cells.Text(c.Row, c.Col)); break;
+            default: break;
+            }
+        }
+
+        TkrViewInstance *replaced = nullptr;
+        if (Adding() && !reserved && hasPhysical && physicalText != kBlank &&
+            !AddRule(V, viewByPlace, kind, viewText, physicalText, &replaced)) {
+            delete V;
+            V = nullptr;
+            return;
+        }
+        if (V->Name() == kBlank)
+            V->SetName(ImportName(model.DBOption.EntityNameType, V->PhysicalName()));
+
+        QStringList tables;
+        QSet<QString> seen;
+        ForEachRecord([&](int row) {
+            bool go = true;
+            QString name, expr, alias, definition;
+            for (const TkrExcelCell &c : std::as_const(layout.Body)) {
+                const int r = row + c.Row - 1;
+                switch (c.Item) {
+                case rtColName: name = cells.Text(r, c.Col); break;
+                case rtColValue: {
+                    expr = cells.Text(r, c.Col);
+                    if (expr.isEmpty()) {
+                        go = false;
+                        break;
+                    }
+                    // Only a name can be a table: "COUNT(a.x)" or "1" name none.
+                    const QString table = SplitColumnExpr(QString(expr).remove(u'"')).first;
+                    if (IsIdentifier(table) && !seen.contains(FoldAZ(table))) {
+                        seen.insert(FoldAZ(table));
+                        tables << table;
+                    }
+                    break;
+                }
+                case rtColAlias: alias = cells.Text(r, c.Col); break;
+                case rtColDefine: definition = cells.Text(r, c.Col); break;
+                default: break;
+                }
+                if (!go)
+                    break;
+            }
+            if (!expr.isEmpty())
+                V->Columns().Add(name, expr, alias, definition);
+            return go;
+        });
+        for (const QString &t : std::as_const(tables)) {
+            if (TkrEntityInstance *e = entityByPlace.value(TableKey(V->Schema(), t)))
+                V->Tables().Add(e, QString(), QString(), 0);
+            else
+                V->Tables().Add(nullptr, t, QString(), 0);
+        }
+        if (V->PhysicalName() == kBlank) {
+            if (!reserved && !cells.Empty())
+                PassOver(u"シート[ %1 ] にはビュー名がないため取り込みませんでした。"_s.arg(cells.Name()));
+            delete V;
+            V = nullptr;
+            Line(kEndOk);
+            return;
+        }
+        // The sheet's statement is the view's text as written (comments,
+        // quotes, a join the lists cannot express); the lists come from it.
+        // Only a sheet without one gets its text from the lists.
+        if (V->DDL().isEmpty())
+            V->CreateDDL();
+        else
+            V->ParseDDL(this);
+        Keep(V, replaced, viewByPlace, result.NewViews);
+    }
+
+    // --- the run ---
+
+    bool LoadLayout(const QString &name)
+    {
+        QString folder = options.ReportFolder.isEmpty() ? gOption.ReportFolder : options.ReportFolder;
+        QString error;
+        if (!LoadExcelLayout(QDir(folder).filePath(name), layout, &error)) {
+            result.TemplateError = error;
+            Line(QString());
+            Line(error + u' ' + name);
+            return false;
+        }
+        return true;
+    }
+
+    // False when the run must end.
+    bool ReadList(TkrExcelKind kind, const QStringList &files, const QString &templateName,
+                  QList<bool> &completed, const std::function<bool()> &stop,
+                  const std::function<void(TkrExcelKind, int, int)> &started)
+    {
+        if (files.isEmpty())
+            return true;
+        if (!LoadLayout(templateName))
+            return false;
+        if (kind == TkrExcelKind::Index)
+            IndexForRows();
+        for (qsizetype i = 0; i < files.size(); ++i) {
+            if (started)
+                started(kind, int(i), int(files.size()));
+            std::unique_ptr<TkrWorkbook> book;
+            try {
+                book = TkrWorkbook::Open(files[i]);
+            } catch (const EkrError &e) {
+                result.OpenFailed = true;
+                result.FailedFile = files[i];
+                result.OpenError = e.message();
+                Line(QString());
+                Line(u"EXCEL取込 [ %1 ]"_s.arg(files[i]));
+                Line(e.message().split(u'\n').join(u' '));
+                return false;
+            }
+            Line(QString());
+            Line(u"EXCEL取込 [ %1 ]"_s.arg(files[i]));
+            fileOk = true;
+            completed << false;
+            const int sheets = book->SheetCount();
+            for (int s = 1; s <= sheets; ++s) {
+                std::optional<TSheetCells> sheet;
+                try {
+                    sheet.emplace(book->Sheets(s), result.CellReads);
+                } catch (const EkrError &e) {
+                    // A sheet the package cannot give is an error of that sheet.
+                    Error(e.message());
+                    continue;
+                }
+                const TSheetCells &cells = *sheet;
+                switch (kind) {
+                case TkrExcelKind::Entity:
+                    Line(u"テーブル情報を読込中..."_s);
+                    ReadEntitySheet(cells);
+                    break;
+                case TkrExcelKind::Index:
+                    Line(u"インデックス情報を読込中..."_s);
+                    ReadIndexSheet(cells);
+                    break;
+                case TkrExcelKind::View:
+                    Line(u"ビュー情報を読込中..."_s);
+                    ReadViewSheet(cells);
+                    break;
+                }
+                if (stop && stop()) {
+                    result.Stopped = true;
+                    completed.last() = fileOk && s == sheets;
+                    return false;
+                }
+            }
+            completed.last() = fileOk;
+        }
+        return true;
+    }
+
+    void Complete()
+    {
+        const TkrDBOption &o = model.DBOption;
+        if (o.InferPK)
+            for (TkrEntityInstance *e : model.Entities()) {
+                if (e->PrimaryKey() == nullptr || e->PrimaryKey()->Columns().Count() > 0)
+                    continue;
+                Line(u"主キーを推定中..."_s);
+                InferPrimaryKey(model, e);
+                Line(kEndOk);
+            }
+        if (o.InferFKIndex || o.InferFKName) {
+            Line(u"リレーションを推定中..."_s);
+            InferRelations(model);
+            Line(kEndOk);
+        }
+        // Names through the dictionary only for what this run named from
+        // physical names: names the sheets or the user gave stay.
+        if (o.EntityNameType == ntNameTable)
+            for (TkrEntityInstance *e : std::as_const(result.NewEntities))
+                if (namedEntities.contains(e))
+                    e->SetName(ImportName(ntNameTable, e->PhysicalName()));
+        if (o.AttrNameType == ntNameTable)
+            for (TkrEntityInstance *e : std::as_const(result.NewEntities))
+                for (TkrAttribute *a : e->Attributes())
+                    if (namedAttributes.contains(a))
+                        a->SetName(ImportName(ntNameTable, a->ColumnName()));
+        if (o.InferDomain) {
+            Line(u"ドメイン情報を推定中..."_s);
+            InferDomains(model);
+            Line(kEndOk);
+        }
+    }
+};
+
+} // namespace
+
+bool LoadExcelLayout(const QString &path, TkrExcelLayout &layout, QString *error)
+{
+    // Only what the import needs: BODYTOP and the cells. The attributes the
+    // document output reads (XLS, BODYCOUNT...) may be missing here.
+    layout = TkrExcelLayout();
+    QString message;
+    const TkrXmlElement root = LoadReportRoot(path, &message);
+    if (root.isNull()) {
+        if (error)
+            *error = message;
+        return false;
+    }
+    auto number = [](const TkrXmlElement &e, const QString &name, bool *ok) {
+        const QString *v = e.findAttribute(name);
+        *ok = false;
+        return v ? v->toInt(ok) : 0;
+    };
+    for (TkrXmlElement rep = root.firstChildElement(u"REPORT"_s); !rep.isNull();
+         rep = rep.nextSiblingElement(u"REPORT"_s)) {
+        bool ok = false;
+        layout.BodyTop = number(rep, u"BODYTOP"_s, &ok);
+        if (!ok) {
+            if (error) {
+                const QString *v = rep.findAttribute(u"BODYTOP"_s);
+                *error = v ? u"%1\nREPORT の BODYTOP=\"%2\" は有効な整数ではありません。"_s.arg(
+                                 QDir::toNativeSeparators(path), *v)
+                           : u"%1\nREPORT に BODYTOP がありません。"_s.arg(QDir::toNativeSeparators(path));
+            }
+            return false;
+        }
+        layout.Header.clear();
+        layout.Body.clear();
+        for (TkrXmlElement c = rep.firstChildElement(); !c.isNull(); c = c.nextSiblingElement()) {
+            const QString tag = c.tagName();
+            if (tag != u"HEADER"_s && tag != u"BODY"_s)
+                continue;
+            bool rowOk = false, colOk = false;
+            const int row = number(c, u"ROW"_s, &rowOk);
+            const int col = number(c, u"COL"_s, &colOk);
+            (tag == u"HEADER"_s ? layout.Header : layout.Body)
+                << TkrExcelCell{StrToRepData(c.attribute(u"NAME"_s), 1), rowOk ? row : 0, colOk ? col : 0};
+        }
+    }
+    layout.BodyHeight = 1;
+    for (const TkrExcelCell &c : std::as_const(layout.Body))
+        layout.BodyHeight = std::max(layout.BodyHeight, c.Row);
+    return true;
+}
+
+std::pair<QString, QString> SplitColumnExpr(const QString &text)
+{
+    const qsizetype dot = text.indexOf(u'.');
+    if (dot < 0)
+        return {QString(), text};
+    const QString rest = text.mid(dot + 1);
+    const qsizetype second = rest.indexOf(u'.');
+    if (second < 0)
+        return {text.left(dot), rest};
+    return {rest.left(second), rest.mid(second + 1)};
+}
+
+QString TkrExcelImportResult::EndMessage() const
+{
+    const QString passed =
+        PassedOver > 0 ? u"\r\n( %1件のシートや値を取り込みませんでした。ログを確認してください )"_s.arg(PassedOver)
+                       : QString();
+    const QString done = u"EXCELの取り込みを終了しました。"_s;
+    const QString stopped = u"EXCELの取り込みを中断しました。"_s;
+    QString head;
+    if (!TemplateError.isEmpty())
+        head = TemplateError;
+    else if (OpenFailed && ErrorCount == 0)
+        return OpenError + u"\r\n"_s + FailedFile + passed;
+    else
+        head = Stopped ? stopped : done;
+    if (ErrorCount > 0)
+        head += u"\r\n( %1個のエラーが発生しました )"_s.arg(ErrorCount);
+    if (OpenFailed)
+        head += u"\r\n"_s + OpenError.section(u'\n', 0, 0) + u' ' + FailedFile;
+    return head + passed;
+}
+
+TkrExcelImportResult RunExcelImport(TkrModelInstance &model, const TkrExcelImportOptions &options,
+                                    const std::function<bool()> &StopRequested,
+                                    const std::function<void(TkrExcelKind, int, int)> &FileStarted)
+{
+    for (const QString &f : options.EntityFiles) {
+        const QString ext = QFileInfo(f).suffix().toLower();
+        if (QFileInfo(f).isDir() || (ext != u"xls"_s && ext != u"xlsx"_s))
+            throw EkrError(u"EXCEL以外のファイルがセットされています。"_s);
+    }
+    const bool adding = options.Choices.AddReverse;
+    if (options.NameTable != nullptr) {
+        if (adding)
+            MergeNameTable(model.NameTable(), *options.NameTable);
+        else
+            model.NameTable().Assign(*options.NameTable);
+    }
+    // The frame's choices and nothing else: the target type and the model's
+    // other settings stay.
+    TkrDBOption &d = model.DBOption;
+    const TkrDBOption &c = options.Choices;
+    d.EntityNameType = c.EntityNameType;
+    d.EntityDefType = c.EntityDefType;
+    d.TabCommentType = c.TabCommentType;
+    d.TabCommentStr = c.TabCommentStr;
+    d.AttrNameType = c.AttrNameType;
+    d.AttrDefType = c.AttrDefType;
+    d.ColCommentType = c.ColCommentType;
+    d.ColCommentStr = c.ColCommentStr;
+    d.InferDomain = c.InferDomain;
+    d.InferPK = c.InferPK;
+    d.InferFKIndex = c.InferFKIndex;
+    d.InferFKName = c.InferFKName;
+    d.AddReverse = c.AddReverse;
+    d.AddRevReplace = c.AddRevReplace;
+
+    TkrModelBatch batch(&model);
+    TExcelRun run(model, options);
+    run.Index();
+    bool whole = true;
+    try {
+        whole = run.ReadList(TkrExcelKind::Entity, options.EntityFiles, options.EntityTemplate,
+                             run.result.EntityFilesCompleted, StopRequested, FileStarted) &&
+                run.ReadList(TkrExcelKind::Index, options.IndexFiles, options.IndexTemplate,
+                             run.result.IndexFilesCompleted, StopRequested, FileStarted) &&
+                run.ReadList(TkrExcelKind::View, options.ViewFiles, options.ViewTemplate,
+                             run.result.ViewFilesCompleted, StopRequested, FileStarted);
+    } catch (const TStopRun &) {
+        run.result.Stopped = true;
+        whole = false;
+    }
+    // Whatever was read stays; the completion steps only after a whole run.
+    if (whole)
+        run.Complete();
+    return std::move(run.result);
+}

@@ -1,0 +1,581 @@
+// The workbook import without its window: the sheet readers by the shipped
+// templates, the rules of adding to a model, the run's end and its refusals.
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+#include "forward/ddltestmodel.h"
+#include "model/attribute.h"
+#include "model/dbmapping.h"
+#include "model/index.h"
+#include "model/nametable.h"
+#include "model/view.h"
+#include "platform/abort.h"
+#include "reverse/exceltest.h"
+
+using namespace Qt::StringLiterals;
+using ddlt::TestModel;
+using xlt::ByPName;
+using xlt::Cell;
+using xlt::EntitySheet;
+using xlt::IndexSheet;
+using xlt::ViewSheet;
+
+namespace {
+
+QString Keys(const TkrEntityInstance *e)
+{
+    QStringList out;
+    for (const TkrAttribute *a : e->PrimaryKey()->Columns())
+        out << a->ColumnName();
+    return out.join(u',');
+}
+
+QString Flags(const TkrEntityInstance *e)
+{
+    QStringList out;
+    for (const TkrAttribute *a : e->Attributes())
+        if (a->IsPrimaryKey())
+            out << a->ColumnName();
+    return out.join(u',');
+}
+
+class ExcelImportTest : public xlt::ExcelImportBase
+{
+protected:
+    TestModel m{dtPostgreSQL};
+};
+
+TEST_F(ExcelImportTest, EntitySheetGivesNamesColumnsAndKeys)
+{
+    TkrExcelImportOptions o = Options();
+    o.EntityFiles << Book({EntitySheet(u"顧客"_s, u"CUSTOMER"_s,
+                                       {{u"顧客ID"_s, u"CUSTOMER_ID"_s, u"integer"_s, {}, {}, u"Y"_s, 1},
+                                        {u"氏名 (FK)"_s, u"FULL_NAME"_s, u"varchar"_s, 40, {}, u"not null"_s},
+                                        {{}, u"RATE"_s, u"numeric"_s, 10.0, 2, u"N"_s, {}, 0, u"率"_s}},
+                                       u"sales"_s)});
+    const TkrExcelImportResult r = RunExcelImport(m.Root(), o);
+    ASSERT_EQ(r.ErrorCount, 0) << r.Log.join(u'\n').toStdString();
+    EXPECT_EQ(r.PassedOver, 0) << r.Log.join(u'\n').toStdString();
+    ASSERT_EQ(r.NewEntities.size(), 1);
+    const TkrEntityInstance *e = r.NewEntities.first();
+    EXPECT_EQ(e->Name(), u"顧客"_s);
+    EXPECT_EQ(e->PhysicalName(), u"CUSTOMER"_s);
+    EXPECT_EQ(e->Schema(), u"sales"_s);
+    ASSERT_EQ(e->Attributes().Count(), 3);
+    const TkrAttribute *name = e->Attributes()[1];
+    EXPECT_EQ(name->Name(), u"氏名 (FK)"_s); // only the (FK) item strips the mark
+    EXPECT_TRUE(name->NotNull());
+    EXPECT_EQ(name->DataLength(), 40);
+    const TkrAttribute *rate = e->Attributes()[2];
+    EXPECT_EQ(rate->Name(), u"RATE"_s); // from the column name
+    EXPECT_EQ(rate->DataLength(), 10);
+    EXPECT_EQ(rate->DataScale(), 2);
+    EXPECT_FALSE(rate->NotNull());
+    EXPECT_EQ(rate->DefaultValue(), u"0"_s);
+    EXPECT_EQ(rate->Definition(), u"率"_s);
+    EXPECT_EQ(Keys(e), u"CUSTOMER_ID"_s);
+    EXPECT_EQ(r.Log, (QStringList{QString(), u"EXCEL取込 [ %1 ]"_s.arg(o.EntityFiles[0]),
+                                  u"テーブル情報を読込中..."_s, u"《正常終了》"_s}));
+    EXPECT_EQ(r.EndMessage(), u"EXCELの取り込みを終了しました。"_s);
+    EXPECT_EQ(r.EntityFilesCompleted, QList<bool>{true});
+}
+
+// Key and NOT NULL marks as users write them. "0" is the usual "no key".
+TEST_F(ExcelImportTest, KeyAndNotNullMarks)
+{
+    struct Case
+    {
+        QVariant mark;
+        bool key;
+    };
+    const Case keys[] = {{1, true},          {2.0, true},        {u"1"_s, true},       {0, false},
+                         {u"0"_s, false},    {u"YES"_s, true},   {u"yes"_s, true},     {u"PK1"_s, true},
+                         {u"○"_s, false},    {u"Y"_s, false},    {QVariant(), false},  {true, false}};
+    struct NullCase
+    {
+        QVariant mark;
+        bool notNull;
+    };
+    const NullCase nulls[] = {{u"Y"_s, true},      {u"NOT NULL"_s, true}, {u"Not Null"_s, true},
+                              {u"NULL"_s, false},  {u"N"_s, false},       {u"y"_s, false},
+                              {QVariant(), false}, {1, false}};
+    QList<QVariantList> rows;
+    for (const Case &c : keys)
+        rows << QVariantList{{}, u"K%1"_s.arg(rows.size()), u"integer"_s, {}, {}, {}, c.mark};
+    for (const NullCase &c : nulls)
+        rows << QVariantList{{}, u"N%1"_s.arg(rows.size()), u"integer"_s, {}, {}, c.mark};
+    TkrExcelImportOptions o = Options();
+    o.EntityFiles << Book({EntitySheet(u"印"_s, u"MARKS"_s, rows)});
+    const TkrExcelImportResult r = RunExcelImport(m.Root(), o);
+    ASSERT_EQ(r.NewEntities.size(), 1) << r.Log.join(u'\n').toStdString();
+    const TkrEntityInstance *e = r.NewEntities.first();
+    int i = 0;
+    for (const Case &c : keys) {
+        EXPECT_EQ(e->Attributes()[i]->IsPrimaryKey(), c.key) << c.mark.toString().toStdString();
+        ++i;
+    }
+    for (const NullCase &c : nulls) {
+        EXPECT_EQ(e->Attributes()[i]->NotNull(), c.notNull) << c.mark.toString().toStdString();
+        ++i;
+    }
+}
+
+TEST_F(ExcelImportTest, SameTableTwiceInANewModelIsNumbered)
+{
+    TkrExcelImportOptions o = Options();
+    const QList<QVariantList> rows{{{}, u"ID"_s, u"integer"_s}};
+    o.EntityFiles << Book({EntitySheet(u"表"_s, u"T"_s, rows), EntitySheet(u"表"_s, u"T"_s, rows)});
+    const TkrExcelImportResult r = RunExcelImport(m.Root(), o);
+    ASSERT_EQ(r.NewEntities.size(), 2);
+    EXPECT_EQ(r.NewEntities[0]->PhysicalName(), u"T"_s);
+    EXPECT_EQ(r.NewEntities[1]->PhysicalName(), u"T1"_s);
+    EXPECT_EQ(r.NewEntities[1]->Name(), u"表1"_s);
+}
+
+// Adding to a model: a table already there is the one of the same schema
+// and physical name; a namesake elsewhere is no reason to drop a sheet, and
+// a sheet left out is named in the log.
+TEST_F(ExcelImportTest, AddRulesBySchemaAndPhysicalName)
+{
+    struct Case
+    {
+        const char *what;
+        QString table;   // of the sheet
+        QString schema;  // of the sheet
+        QString logical; // of the sheet
+        bool replace;
+        int entities;     // in the model afterwards
+        QString physical; // of the sheet's table, empty: not imported
+        bool oldKept;     // the table there before stays
+        int passedOver;
+    };
+    const Case cases[] = {
+        {"same place, no replace", u"CUSTOMER"_s, u""_s, u"得意先"_s, false, 3, QString(), true, 1},
+        {"same place, other case, no replace", u"customer"_s, u""_s, u"得意先"_s, false, 3, QString(), true, 1},
+        {"same place, replace", u"CUSTOMER"_s, u""_s, u"得意先"_s, true, 3, u"CUSTOMER"_s, false, 0},
+        {"other schema", u"CUSTOMER"_s, u"crm"_s, u"得意先"_s, false, 4, u"CUSTOMER"_s, true, 0},
+        {"logical name of another table", u"CLIENT"_s, u""_s, u"商品"_s, false, 4, u"CLIENT"_s, true, 0},
+        {"physical name is a logical name elsewhere", u"店"_s, u""_s, u"店舗"_s, false, 4, u"店"_s, true, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TestModel t(dtPostgreSQL);
+        TkrEntityInstance *old = t.Table(u"CUSTOMER"_s, u"顧客"_s).Col(u"ID"_s, u"integer"_s).Key().Get();
+        t.Table(u"ITEM"_s, u"商品"_s).Col(u"ID"_s, u"integer"_s).Key();
+        t.Table(u"SHOP"_s, u"店"_s).Col(u"ID"_s, u"integer"_s).Key();
+        TkrExcelImportOptions o = Options();
+        o.Choices.AddReverse = true;
+        o.Choices.AddRevReplace = c.replace;
+        o.EntityFiles << Book({EntitySheet(c.logical, c.table, {{{}, u"CODE"_s, u"integer"_s}}, c.schema)});
+        const qint64 oldID = old->ID();
+        const TkrExcelImportResult r = RunExcelImport(t.Root(), o);
+        EXPECT_EQ(r.ErrorCount, 0);
+        EXPECT_EQ(t->Entities().Count(), c.entities);
+        EXPECT_EQ(r.PassedOver, c.passedOver) << r.Log.join(u'\n').toStdString();
+        EXPECT_EQ(t->FindID<TkrEntityInstance>(oldID) != nullptr, c.oldKept);
+        if (c.physical.isEmpty()) {
+            EXPECT_TRUE(r.NewEntities.isEmpty());
+            EXPECT_TRUE(r.Log.join(u'\n').contains(u"は既に存在するため取り込みませんでした。"_s));
+            EXPECT_NE(r.EndMessage(), u"EXCELの取り込みを終了しました。"_s);
+        } else {
+            ASSERT_EQ(r.NewEntities.size(), 1);
+            EXPECT_EQ(r.NewEntities[0]->PhysicalName(), c.physical);
+            EXPECT_EQ(r.NewEntities[0]->Schema(), c.schema);
+        }
+    }
+}
+
+// A reserved table or column name: the error line as users know it, and no
+// table; adding with replace does not bring the refused name back, nor
+// remove the table of that name already there.
+TEST_F(ExcelImportTest, ReservedNamesRefuseTheSheet)
+{
+    struct Case
+    {
+        const char *what;
+        QString table;
+        QString column;
+        bool add;
+        QString message;
+    };
+    const Case cases[] = {
+        {"table", u"ORDER"_s, u"ID"_s, false,
+         u"エンティティ[ 注文 ] は作成できませんでした。テーブル名に指定した値が予約語として登録されています。(ORDER)"_s},
+        {"table, adding with replace", u"ORDER"_s, u"ID"_s, true,
+         u"エンティティ[ 注文 ] は作成できませんでした。テーブル名に指定した値が予約語として登録されています。(ORDER)"_s},
+        {"column", u"ORDERS"_s, u"SELECT"_s, false,
+         u"エンティティ[ 注文 ] は作成できませんでした。カラム名に指定した値が予約語として登録されています。(SELECT)"_s},
+        {"column, adding with replace", u"ORDERS"_s, u"SELECT"_s, true,
+         u"エンティティ[ 注文 ] は作成できませんでした。カラム名に指定した値が予約語として登録されています。(SELECT)"_s},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TestModel t(dtPostgreSQL);
+        TkrEntityInstance *old = t.Table(c.table, u"旧"_s).Col(u"ID"_s, u"integer"_s).Key().Get();
+        const qint64 oldID = old->ID();
+        TkrExcelImportOptions o = Options();
+        o.Choices.AddReverse = c.add;
+        o.Choices.AddRevReplace = c.add;
+        o.EntityFiles << Book({EntitySheet(u"注文"_s, c.table, {{{}, u"ID"_s, u"integer"_s}, {{}, c.column, u"integer"_s}})});
+        const TkrExcelImportResult r = RunExcelImport(t.Root(), o);
+        EXPECT_EQ(r.ErrorCount, 1);
+        EXPECT_TRUE(r.NewEntities.isEmpty());
+        EXPECT_EQ(t->Entities().Count(), 1);
+        EXPECT_NE(t->FindID<TkrEntityInstance>(oldID), nullptr);
+        EXPECT_EQ(t->Entities()[0]->PhysicalName(), c.table);
+        ASSERT_EQ(r.ErrorRows.size(), 1);
+        const int row = r.ErrorRows[0];
+        ASSERT_LT(row + 2, r.Log.size());
+        EXPECT_EQ(r.Log[row], u"《エラー》"_s);
+        EXPECT_EQ(r.Log[row + 1], c.message);
+        EXPECT_EQ(r.Log.last(), u"《正常終了》"_s);
+        EXPECT_EQ(r.EntityFilesCompleted, QList<bool>{false});
+        EXPECT_EQ(r.EndMessage(), u"EXCELの取り込みを終了しました。\r\n( 1個のエラーが発生しました )"_s);
+    }
+}
+
+// A sheet that fails half way leaves nothing: no table, no columns, no DB
+// mapping; the next sheet is still read.
+TEST_F(ExcelImportTest, FailedSheetLeavesNothing)
+{
+    TkrExcelImportOptions o = Options();
+    xlt::Sheet bad = EntitySheet(u"商品"_s, u"PRODUCT"_s,
+                                 {{{}, u"ID"_s, u"integer"_s, {}, {}, u"Y"_s, 1}, {{}, u"PRICE"_s, u"numeric"_s, u"十"_s}});
+    bad << Cell{4, 9, u"新しい接続"_s};
+    o.EntityFiles << Book({bad, EntitySheet(u"店"_s, u"SHOP"_s, {{{}, u"ID"_s, u"integer"_s}})});
+    const TkrExcelImportResult r = RunExcelImport(m.Root(), o);
+    EXPECT_EQ(r.ErrorCount, 1);
+    ASSERT_EQ(m->Entities().Count(), 1);
+    EXPECT_EQ(m->Entities()[0]->PhysicalName(), u"SHOP"_s);
+    EXPECT_EQ(m->DBMappings().Count(), 0);
+    ASSERT_EQ(r.ErrorRows.size(), 1);
+    EXPECT_EQ(r.Log[r.ErrorRows[0] + 1], u"'十' は整数ではありません。(9行 5列)"_s);
+}
+
+TEST_F(ExcelImportTest, StopAtFirstErrorEndsTheRunWithoutCompletion)
+{
+    TkrExcelImportOptions o = Options();
+    o.ErrStop = true;
+    o.Choices.InferPK = true;
+    o.EntityFiles << Book({EntitySheet(u"店"_s, u"SHOP"_s, {{{}, u"ID"_s, u"integer"_s}}),
+                           EntitySheet(u"注文"_s, u"ORDER"_s, {{{}, u"ID"_s, u"integer"_s}}),
+                           EntitySheet(u"品"_s, u"ITEM"_s, {{{}, u"ID"_s, u"integer"_s}})});
+    o.IndexFiles << Book({IndexSheet({{u"店"_s, u"SHOP"_s, u"一意"_s, u"UQ_SHOP"_s, u"重複不可キー"_s, {}, u"ID"_s}})});
+    const TkrExcelImportResult r = RunExcelImport(m.Root(), o);
+    EXPECT_TRUE(r.Stopped);
+    EXPECT_EQ(r.ErrorCount, 1);
+    ASSERT_EQ(m->Entities().Count(), 1); // the sheet with the error left nothing
+    EXPECT_EQ(m->Entities()[0]->Indexes().Count(), 1); // no index list read, no key inferred
+    EXPECT_FALSE(r.Log.contains(u"主キーを推定中..."_s));
+    EXPECT_TRUE(r.IndexFilesCompleted.isEmpty());
+    EXPECT_EQ(r.EntityFilesCompleted, QList<bool>{false});
+    EXPECT_EQ(r.EndMessage(), u"EXCELの取り込みを中断しました。\r\n( 1個のエラーが発生しました )"_s);
+}
+
+TEST_F(ExcelImportTest, StopRequestEndsAfterTheSheet)
+{
+    TkrExcelImportOptions o = Options();
+    const QList<QVariantList> rows{{{}, u"ID"_s, u"integer"_s}};
+    o.EntityFiles << Book({EntitySheet(u"甲"_s, u"A"_s, rows), EntitySheet(u"乙"_s, u"B"_s, rows)})
+                  << Book({EntitySheet(u"丙"_s, u"C"_s, rows)});
+    int asked = 0;
+    QList<int> started;
+    const TkrExcelImportResult r = RunExcelImport(
+        m.Root(), o, [&] { return ++asked == 1; }, [&](TkrExcelKind, int index, int count) { started << index << count; });
+    EXPECT_TRUE(r.Stopped);
+    EXPECT_EQ(m->Entities().Count(), 1);
+    EXPECT_EQ(started, (QList<int>{0, 2}));
+    EXPECT_EQ(r.EntityFilesCompleted, QList<bool>{false});
+    EXPECT_EQ(r.EndMessage(), u"EXCELの取り込みを中断しました。"_s);
+}
+
+TEST_F(ExcelImportTest, FilesThatAreNoWorkbooks)
+{
+    // The entity list is checked by extension before anything changes.
+    for (const QString &name : {u"a.txt"_s, u"a.xlsm"_s, u"a"_s, dir.path()}) {
+        TkrExcelImportOptions o = Options();
+        o.EntityFiles << name;
+        try {
+            RunExcelImport(m.Root(), o);
+            ADD_FAILURE() << name.toStdString();
+        } catch (const EkrError &e) {
+            EXPECT_EQ(e.message(), u"EXCEL以外のファイルがセットされています。"_s);
+        }
+    }
+    // An old binary workbook, and a text file in the view list, fail to open.
+    const QString xls = dir.filePath(u"古い.XLS"_s);
+    QFile f(xls);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray::fromHex("d0cf11e0a1b11ae1") + QByteArray(512, '\0'));
+    f.close();
+    TkrExcelImportOptions o = Options();
+    o.EntityFiles << Book({EntitySheet(u"甲"_s, u"A"_s, {{{}, u"ID"_s, u"integer"_s}})}) << xls;
+    o.ViewFiles << xls;
+    const TkrExcelImportResult r = RunExcelImport(m.Root(), o);
+    EXPECT_TRUE(r.OpenFailed);
+    EXPECT_EQ(r.FailedFile, xls);
+    EXPECT_TRUE(r.OpenError.startsWith(u"EXCELファイルでないか、ファイルが使用中です。"_s));
+    EXPECT_EQ(m->Entities().Count(), 1);
+    EXPECT_EQ(r.EntityFilesCompleted, QList<bool>{true});
+    EXPECT_TRUE(r.EndMessage().startsWith(u"EXCELファイルでないか、ファイルが使用中です。"_s));
+}
+
+// Without the item that ends the records, a sheet stops after 10,000
+// records; the rows below the data cost no cell reads.
+TEST_F(ExcelImportTest, TemplateWithoutColumnNameStopsAfterTenThousandRecords)
+{
+    QFile t(reports + u"entity-nocolumn.epd"_s);
+    ASSERT_TRUE(t.open(QIODevice::WriteOnly));
+    t.write(R"(<?xml version="1.0" encoding="UTF-8"?>
+<ERD ERD-VERSION="3"><REPORT BODYTOP="8">
+<HEADER NAME="ENTITYNAME" ROW="3" COL="3"/><HEADER NAME="ENTITYP-NAME" ROW="3" COL="9"/>
+<BODY NAME="ATTRNAME" ROW="1" COL="2"/><BODY NAME="DATATYPE" ROW="1" COL="4"/>
+</REPORT></ERD>)");
+    t.close();
+    TkrExcelImportOptions o = Options();
+    o.EntityTemplate = u"entity-nocolumn.epd"_s;
+    o.EntityFiles << Book({EntitySheet(u"甲"_s, u"A"_s, {{u"番号"_s, u"ID"_s, u"integer"_s}})});
+    const TkrExcelImportResult r = RunExcelImport(m.Root(), o);
+    EXPECT_EQ(r.ErrorCount, 1);
+    ASSERT_EQ(r.ErrorRows.size(), 1);
+    EXPECT_EQ(r.Log[r.ErrorRows[0] + 1], u"EXCELの取り込みに失敗しました。"_s);
+    EXPECT_EQ(m->Entities().Count(), 0);
+    EXPECT_LT(r.CellReads, 10);
+}
+
+TEST_F(ExcelImportTest, TemplateThatCannotBeRead)
+{
+    QFile f(reports + u"broken.epd"_s);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("<ERD><REPORT");
+    f.close();
+    TkrExcelImportOptions o = Options();
+    o.EntityTemplate = u"broken.epd"_s;
+    o.EntityFiles << Book({EntitySheet(u"甲"_s, u"A"_s, {{{}, u"ID"_s, u"integer"_s}})});
+    const TkrExcelImportResult r = RunExcelImport(m.Root(), o);
+    EXPECT_EQ(r.TemplateError, u"指定されたファイルの形式を認識できません。"_s);
+    EXPECT_EQ(m->Entities().Count(), 0);
+    EXPECT_EQ(r.EndMessage(), u"指定されたファイルの形式を認識できません。"_s);
+}
+
+struct IndexFixture
+{
+    TestModel t{dtPostgreSQL};
+    TkrEntityInstance *e;
+    IndexFixture()
+    {
+        e = t.Table(u"T"_s, u"表"_s)
+                .Col(u"A"_s, u"integer"_s, 0, 0, u"甲"_s)
+                .Key()
+                .Col(u"B"_s, u"integer"_s, 0, 0, u"乙"_s)
+                .Col(u"C"_s, u"integer"_s, 0, 0, u"丙"_s)
+                .Key()
+                .Get();
+    }
+};
+
+// Key rows: the key holds exactly the listed columns in the row's order, and
+// the attributes' key flags say the same.
+TEST_F(ExcelImportTest, KeyRowReplacesTheKeyWhole)
+{
+    IndexFixture f;
+    ASSERT_EQ(Keys(f.e), u"A,C"_s);
+    TkrExcelImportOptions o = Options();
+    o.IndexFiles << Book({IndexSheet({{u"表"_s, u"T"_s, {}, u"PK_T"_s, u"主キー"_s, u"乙, 甲"_s}})});
+    const TkrExcelImportResult r = RunExcelImport(f.t.Root(), o);
+    EXPECT_EQ(r.ErrorCount, 0);
+    EXPECT_EQ(Keys(f.e), u"B,A"_s);
+    EXPECT_EQ(Flags(f.e), u"A,B"_s);
+    EXPECT_EQ(f.e->PrimaryKey()->Name(), u"主キー"_s);
+    EXPECT_EQ(f.e->PrimaryKey()->PhysicalName(), u"PK_T"_s);
+    EXPECT_TRUE(f.e->Attributes()[1]->NotNull());
+    int keys = 0;
+    for (const TkrIndex *x : f.e->Indexes())
+        keys += x->IndexType() == itPrimary;
+    EXPECT_EQ(keys, 1);
+}
+
+// Index rows: names, types, columns, and what is left out says so.
+TEST_F(ExcelImportTest, IndexRows)
+{
+    struct Case
+    {
+        const char *what;
+        QVariantList row; // entity, table, logical, physical, type, logical columns, physical columns
+        QString index;    // physical name of the new index, empty: none
+        int type;
+        bool func;
+        QString columns;
+        int passedOver;
+        int errors;
+    };
+    const Case cases[] = {
+        {"unique by logical columns", {u"表"_s, u"T"_s, u"一意"_s, u"UQ_T"_s, u"重複不可キー"_s, u"乙,丙"_s},
+         u"UQ_T"_s, itUniqueK, false, u"B,C"_s, 0, 0},
+        {"constraint by physical columns", {u"表"_s, u"T"_s, {}, u"UC_T"_s, u"重複不可制約"_s, {}, u"\"C\" B"_s},
+         u"UC_T"_s, itUniqueC, false, u"C,B"_s, 0, 0},
+        {"logical columns win", {u"表"_s, u"t"_s, {}, u"IX_T"_s, u"重複可能キー"_s, u"甲"_s, u"C"_s}, u"IX_T"_s,
+         itNonUnique, false, u"A"_s, 0, 0},
+        {"function index", {u"表"_s, u"T"_s, {}, u"FX_T"_s, u"重複可能キー(ファンクション索引)"_s, u"lower(B), C"_s},
+         u"FX_T"_s, itNonUnique, true, QString(), 0, 0},
+        {"unknown type", {u"表"_s, u"T"_s, {}, u"IX_T"_s, u"ビットマップ"_s, {}, u"A"_s}, u"IX_T"_s, itNonUnique, false,
+         u"A"_s, 1, 0},
+        {"missing column", {u"表"_s, u"T"_s, {}, u"IX_T"_s, {}, {}, u"A,Z"_s}, u"IX_T"_s, itNonUnique, false, u"A"_s, 1, 0},
+        {"only a logical name", {u"表"_s, u"T"_s, u"索引"_s, {}, {}, {}, u"A"_s}, u"索引"_s, itNonUnique, false, u"A"_s, 0, 0},
+        {"name there already", {u"表"_s, u"T"_s, {}, u"ix_old"_s, {}, {}, u"A"_s}, QString(), 0, false, QString(), 1, 0},
+        {"no such table", {u"仕入先"_s, u"SUPPLIER"_s, {}, u"IX_S"_s, {}, {}, u"A"_s}, QString(), 0, false, QString(),
+         0, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        IndexFixture f;
+        auto *old = new TkrIndex(f.e, f.t->MaxID());
+        old->SetName(u"旧"_s);
+        old->SetPhysicalName(u"IX_OLD"_s);
+        const int before = int(f.e->Indexes().Count());
+        TkrExcelImportOptions o = Options();
+        o.IndexFiles << Book({IndexSheet({c.row})});
+        const TkrExcelImportResult r = RunExcelImport(f.t.Root(), o);
+        EXPECT_EQ(r.ErrorCount, c.errors);
+        EXPECT_EQ(r.PassedOver, c.passedOver) << r.Log.join(u'\n').toStdString();
+        if (c.index.isEmpty()) {
+            EXPECT_EQ(f.e->Indexes().Count(), before);
+            continue;
+        }
+        const TkrIndex *x = ByPName(f.e->Indexes(), c.index);
+        ASSERT_NE(x, nullptr) << r.Log.join(u'\n').toStdString();
+        EXPECT_EQ(int(x->IndexType()), c.type);
+        EXPECT_EQ(x->FuncIdx(), c.func);
+        QStringList cols;
+        for (const TkrAttribute *a : x->Columns())
+            cols << a->ColumnName();
+        EXPECT_EQ(cols.join(u','), c.columns);
+        if (c.func)
+            EXPECT_EQ(x->FuncIdxDefinition(), u"lower(B), C"_s);
+    }
+}
+
+// An index row without a physical name is not lost because the key has none.
+TEST_F(ExcelImportTest, IndexWithoutPhysicalNameBesideAKeyWithoutOne)
+{
+    IndexFixture f;
+    f.e->PrimaryKey()->SetPhysicalName(QString());
+    TkrExcelImportOptions o = Options();
+    o.IndexFiles << Book({IndexSheet({{u"表"_s, u"T"_s, u"乙索引"_s, {}, {}, u"乙"_s}})});
+    const TkrExcelImportResult r = RunExcelImport(f.t.Root(), o);
+    EXPECT_EQ(r.PassedOver, 0);
+    EXPECT_NE(ByPName(f.e->Indexes(), u"乙索引"_s), nullptr);
+}
+
+QStringList FromItems(const TkrViewInstance *v)
+{
+    QStringList out;
+    for (qsizetype i = 0; i < v->Tables().Count(); ++i) {
+        const TkrModelObject *t = v->Tables().GetTable(i);
+        out << (t ? u"*"_s + static_cast<const TkrEntityInstance *>(t)->PhysicalName() : v->Tables().GetSubQuery(i));
+    }
+    return out;
+}
+
+// The FROM list from the qualifiers of the expressions: tables once, in
+// order; expressions whose qualifier is no name add nothing.
+TEST_F(ExcelImportTest, ViewTablesFromQualifiers)
+{
+    m.Table(u"A"_s, u"甲"_s).Col(u"COL1"_s, u"integer"_s).Col(u"COL2"_s, u"integer"_s);
+    TkrExcelImportOptions o = Options();
+    o.ViewFiles << Book({ViewSheet(u"一覧"_s, u"V"_s,
+                                   {{u"一"_s, u"A.COL1"_s},
+                                    {u"二"_s, u"a.COL2"_s, u"C2"_s},
+                                    {u"三"_s, u"\"B\".\"COL3\""_s},
+                                    {u"四"_s, u"COUNT(x.y)"_s, u"N"_s},
+                                    {u"五"_s, u"1"_s, u"ONE"_s},
+                                    {u"六"_s, u"s.C.COL4"_s}})});
+    const TkrExcelImportResult r = RunExcelImport(m.Root(), o);
+    EXPECT_EQ(r.ErrorCount, 0);
+    ASSERT_EQ(r.NewViews.size(), 1);
+    const TkrViewInstance *v = r.NewViews.first();
+    EXPECT_EQ(FromItems(v), (QStringList{u"*A"_s, u"B"_s, u"C"_s}));
+    ASSERT_EQ(v->Columns().Count(), 6);
+    EXPECT_EQ(v->Columns().GetValue(2), u"\"B\".\"COL3\""_s);
+    EXPECT_TRUE(v->DDL().startsWith(u"SELECT"_s) || v->DDL().contains(u"FROM"_s)) << v->DDL().toStdString();
+}
+
+// A statement the model cannot write back (a join) stays as the sheet wrote
+// it, quotes and all.
+TEST_F(ExcelImportTest, ViewStatementKeptWhenItCannotBeRebuilt)
+{
+    const QString ddl = u"SELECT \"c\".\"Name\" AS \"名\", o.ORDER_ID FROM CUSTOMER \"c\" "
+                        u"JOIN ORDERS o ON o.CUSTOMER_ID = \"c\".CUSTOMER_ID WHERE o.NOTE = 'say \"hi\"'"_s;
+    TkrExcelImportOptions o = Options();
+    o.ViewFiles << Book({ViewSheet(u"一覧"_s, u"V"_s, {{u"名"_s, u"c.Name"_s}}, ddl)});
+    const TkrExcelImportResult r = RunExcelImport(m.Root(), o);
+    ASSERT_EQ(r.NewViews.size(), 1);
+    EXPECT_EQ(r.NewViews.first()->DDL(), ddl);
+}
+
+// Names through the dictionary: only this run's tables and columns whose
+// logical name came from the physical name; tables there before keep theirs.
+TEST_F(ExcelImportTest, NameConversionOnlyForNamesFromPhysicalNames)
+{
+    TestModel t(dtPostgreSQL);
+    TkrEntityInstance *mine = t.Table(u"CUST_MST"_s, u"利用者の名前"_s).Col(u"ID"_s, u"integer"_s).Get();
+    TkrNameTable dict;
+    dict.Add(u"CUST"_s, u"顧客"_s, TkrConvertType(0));
+    dict.Add(u"MST"_s, u"マスタ"_s, TkrConvertType(0));
+    dict.Add(u"NO"_s, u"番号"_s, TkrConvertType(0));
+    TkrExcelImportOptions o = Options();
+    o.Choices.AddReverse = true;
+    o.Choices.AddRevReplace = true;
+    o.Choices.EntityNameType = ntNameTable;
+    o.Choices.AttrNameType = ntNameTable;
+    o.NameTable = &dict;
+    o.EntityFiles << Book({EntitySheet({}, u"CUST_ORDER"_s, {{{}, u"CUST_NO"_s, u"integer"_s}, {u"名前"_s, u"CUST_NAME"_s}}),
+                           EntitySheet(u"決めた名"_s, u"MST_ITEM"_s, {{{}, u"ITEM_NO"_s, u"integer"_s}})});
+    const TkrExcelImportResult r = RunExcelImport(t.Root(), o);
+    ASSERT_EQ(r.NewEntities.size(), 2) << r.Log.join(u'\n').toStdString();
+    EXPECT_EQ(mine->Name(), u"利用者の名前"_s);
+    const TkrEntityInstance *a = r.NewEntities[0];
+    bool changed = false;
+    EXPECT_EQ(a->Name(), t->NameTable().PNameToLName(u"CUST_ORDER"_s, changed));
+    EXPECT_TRUE(a->Name().startsWith(u"顧客"_s));
+    EXPECT_TRUE(a->Attributes()[0]->Name().startsWith(u"顧客"_s));
+    EXPECT_EQ(a->Attributes()[1]->Name(), u"名前"_s);
+    EXPECT_EQ(r.NewEntities[1]->Name(), u"決めた名"_s);
+}
+
+// Adding keeps the model's own dictionary and takes the rows it lacks; a new
+// model takes the window's whole.
+TEST_F(ExcelImportTest, NameTableMergedWhenAdding)
+{
+    for (const bool add : {true, false}) {
+        SCOPED_TRACE(add);
+        TestModel t(dtPostgreSQL);
+        t->NameTable().Add(u"OWN"_s, u"自前"_s, TkrConvertType(0));
+        t->NameTable().Add(u"CUST"_s, u"顧客"_s, TkrConvertType(0));
+        TkrNameTable dict;
+        dict.Add(u"CUST"_s, u"顧客"_s, TkrConvertType(0));
+        dict.Add(u"NEW"_s, u"新規"_s, TkrConvertType(0));
+        TkrExcelImportOptions o = Options();
+        o.Choices.AddReverse = add;
+        o.Choices.AddRevReplace = add;
+        o.NameTable = &dict;
+        o.EntityFiles << Book({EntitySheet(u"甲"_s, u"A"_s, {{{}, u"ID"_s, u"integer"_s}})});
+        RunExcelImport(t.Root(), o);
+        QStringList rows;
+        for (int i = 0; i < t->NameTable().Count(); ++i)
+            rows << t->NameTable().GetPhysicalName(i);
+        EXPECT_EQ(rows, add ? (QStringList{u"OWN"_s, u"CUST"_s, u"NEW"_s}) : (QStringList{u"CUST"_s, u"NEW"_s}));
+    }
+}
+
+TEST_F(ExcelImportTest, SplitColumnExpr)
+{
+    EXPECT_EQ(SplitColumnExpr(u"a.b"_s), std::make_pair(u"a"_s, u"b"_s));
+    EXPECT_EQ(SplitColumnExpr(u"s.t.c"_s), std::make_pair(u"t"_s, u"c"_s));
+    EXPECT_EQ(SplitColumnExpr(u"c"_s), std::make_pair(QString(), u"c"_s));
+    EXPECT_EQ(SplitColumnExpr(u"s.t.c.d"_s), std::make_pair(u"t"_s, u"c.d"_s));
+}
+
+} // namespace

@@ -1,0 +1,251 @@
+// Definition workbooks into models: the fixture workbooks as spreadsheet
+// programs write them, the documents our own output writes, the error
+// sheets' lines, and damaged packages.
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QSet>
+
+#include "db/catalogtest.h"
+#include "forward/ddltestmodel.h"
+#include "model/entity.h"
+#include "model/dbmapping.h"
+#include "model/index.h"
+#include "model/modelfile.h"
+#include "model/view.h"
+#include "platform/xlsxpackage.h"
+#include "reverse/exceltest.h"
+
+using namespace Qt::StringLiterals;
+using ddlt::TestModel;
+
+namespace {
+
+class ExcelRoundTripTest : public xlt::ExcelImportBase
+{
+};
+
+// The fixtures as openpyxl writes them (inline strings) and as LibreOffice
+// saves the entity workbook again (shared strings) give the same model.
+TEST_F(ExcelRoundTripTest, FixtureWorkbooksIntoAModel)
+{
+    const QString expected = uR"(TABLE CUSTOMER [顧客] def=顧客の台帳 engine=
+  COL CUSTOMER_ID [顧客ID] integer(0,0) nn=1 pk=1 default= rule= rulename= def=採番する
+  COL CUSTOMER_NAME [顧客名] varchar(40,0) nn=1 pk=0 default= rule= rulename= def=
+  COL EMAIL [メール] varchar(100,0) nn=0 pk=0 default= rule= rulename= def=
+  INDEX  type=0 func=0 [] cols=CUSTOMER_ID deferrable=0
+  INDEX IX_CUSTOMER_LOWER type=3 func=1 [lower(CUSTOMER_NAME)] cols= deferrable=0
+  INDEX UQ_CUSTOMER_EMAIL type=2 func=0 [] cols=EMAIL deferrable=0
+TABLE ORDERS [受注] def= engine=
+  COL ORDER_ID [受注ID] integer(0,0) nn=1 pk=1 default= rule= rulename= def=
+  COL CUSTOMER_ID [顧客ID] integer(0,0) nn=1 pk=0 default= rule= rulename= def=
+  COL ORDER_DATE [受注日] date(0,0) nn=0 pk=0 default=CURRENT_DATE rule= rulename= def=
+  COL IS_PAID [入金済] boolean(0,0) nn=1 pk=0 default=True rule= rulename= def=
+  INDEX  type=0 func=0 [] cols=ORDER_ID deferrable=0
+  INDEX IX_ORDERS_CUSTOMER type=3 func=0 [] cols=CUSTOMER_ID,ORDER_DATE deferrable=0
+TABLE ORDER_ITEM [受注明細] def= engine=
+  COL ORDER_ID [受注ID] integer(0,0) nn=1 pk=1 default= rule= rulename= def=
+  COL LINE_NO [明細番号] integer(0,0) nn=1 pk=1 default= rule= rulename= def=
+  COL PRODUCT [商品名] varchar(60,0) nn=0 pk=0 default= rule= rulename= def=
+  COL QTY [数量] numeric(10,2) nn=0 pk=0 default=0 rule= rulename= def=
+  INDEX  type=0 func=0 [] cols=ORDER_ID,LINE_NO deferrable=0
+REL  CUSTOMER->ORDERS type=1 notnulls=0 actions=0/0 key= deferrable=0 pairs=CUSTOMER_ID->CUSTOMER_ID
+REL  ORDERS->ORDER_ITEM type=0 notnulls=1 actions=0/0 key= deferrable=0 pairs=ORDER_ID->ORDER_ID
+VIEW V_ORDER_LIST [受注一覧] def=顧客ごとの受注 ddl=SELECT
+CUSTOMER.CUSTOMER_NAME AS NAME,
+ORDERS.ORDER_ID,
+ORDERS.ORDER_DATE
+FROM CUSTOMER, ORDERS
+WHERE CUSTOMER.CUSTOMER_ID = ORDERS.CUSTOMER_ID cols=NAME[顧客名|名前],[受注ID|],[受注日|])"_s;
+    for (const QString &entities : {u"import-entities.xlsx"_s, u"import-entities-calc.xlsx"_s}) {
+        SCOPED_TRACE(entities.toStdString());
+        TestModel m(dtPostgreSQL);
+        TkrExcelImportOptions o = Options();
+        o.EntityFiles << Fixture(entities);
+        o.IndexFiles << Fixture(u"import-indexes.xlsx"_s);
+        o.ViewFiles << Fixture(u"import-views.xlsx"_s);
+        o.Choices.InferFKIndex = true;
+        o.Choices.InferFKName = true;
+        const TkrExcelImportResult r = RunExcelImport(m.Root(), o);
+        EXPECT_EQ(r.ErrorCount, 0) << r.Log.join(u'\n').toStdString();
+        EXPECT_EQ(r.PassedOver, 0) << r.Log.join(u'\n').toStdString();
+        EXPECT_EQ(r.EndMessage(), u"EXCELの取り込みを終了しました。"_s);
+        EXPECT_EQ(r.NewEntities.size(), 3);
+        ASSERT_EQ(r.NewViews.size(), 1);
+        EXPECT_EQ(cattest::Dump(m.Root()).replace(u"\r\n"_s, u"\n"_s).toStdString(), expected.toStdString());
+        // Both tables of the view are the model's; both entity sheets with
+        // the mapping name share one mapping.
+        const TkrViewInstance *v = r.NewViews.first();
+        ASSERT_EQ(v->Tables().Count(), 2);
+        EXPECT_NE(v->Tables().GetTable(0), nullptr);
+        EXPECT_NE(v->Tables().GetTable(1), nullptr);
+        ASSERT_EQ(m->DBMappings().Count(), 1);
+        const TkrDBMapping *mapping = m->DBMappings()[0];
+        EXPECT_EQ(mapping->Name(), u"本番"_s);
+        EXPECT_EQ(xlt::ByPName(m->Entities(), u"CUSTOMER"_s)->DBMappingID(), mapping->ID());
+        EXPECT_EQ(xlt::ByPName(m->Entities(), u"ORDERS"_s)->DBMappingID(), mapping->ID());
+        EXPECT_EQ(xlt::ByPName(m->Entities(), u"ORDER_ITEM"_s)->DBMappingID(), 0);
+    }
+}
+
+// The error sheets: their lines exactly, each marked; the good sheets of the
+// same workbooks are read all the same.
+TEST_F(ExcelRoundTripTest, ErrorSheetsLines)
+{
+    TestModel m(dtPostgreSQL);
+    TkrExcelImportOptions o = Options();
+    o.EntityFiles << Fixture(u"import-entities.xlsx"_s) << Fixture(u"import-entity-errors.xlsx"_s);
+    o.IndexFiles << Fixture(u"import-index-errors.xlsx"_s);
+    const TkrExcelImportResult r = RunExcelImport(m.Root(), o);
+    const QString books = Fixture(u"import-entity-errors.xlsx"_s);
+    const int at = int(r.Log.indexOf(u"EXCEL取込 [ %1 ]"_s.arg(books)));
+    ASSERT_GE(at, 0);
+    const QStringList tail = r.Log.mid(at);
+    const QStringList expected{
+        u"EXCEL取込 [ %1 ]"_s.arg(books),
+        u"テーブル情報を読込中..."_s,
+        u"《エラー》"_s,
+        u"エンティティ[ 注文 ] は作成できませんでした。テーブル名に指定した値が予約語として登録されています。(ORDER)"_s,
+        u"《正常終了》"_s,
+        u"テーブル情報を読込中..."_s,
+        u"《エラー》"_s,
+        u"エンティティ[ 在庫 ] は作成できませんでした。カラム名に指定した値が予約語として登録されています。(SELECT)"_s,
+        u"《正常終了》"_s,
+        u"テーブル情報を読込中..."_s,
+        u"《エラー》"_s,
+        u"'十' は整数ではありません。(9行 5列)"_s,
+        QString(),
+        u"EXCEL取込 [ %1 ]"_s.arg(Fixture(u"import-index-errors.xlsx"_s)),
+        u"インデックス情報を読込中..."_s,
+        u"《エラー》"_s,
+        u"インデックス[ IX_SUPPLIER_NAME ] は作成できませんでした。テーブル[ 仕入先 ] が存在しません。"_s,
+        u"《正常終了》"_s,
+    };
+    EXPECT_EQ(tail, expected) << tail.join(u'\n').toStdString();
+    QList<int> marked;
+    for (int row : r.ErrorRows)
+        marked << row - at;
+    EXPECT_EQ(marked, (QList<int>{2, 6, 10, 15}));
+    EXPECT_EQ(r.ErrorCount, 4);
+    EXPECT_EQ(r.EntityFilesCompleted, (QList<bool>{true, false}));
+    EXPECT_EQ(r.IndexFilesCompleted, QList<bool>{false});
+    EXPECT_EQ(r.EndMessage(), u"EXCELの取り込みを終了しました。\r\n( 4個のエラーが発生しました )"_s);
+    // Of the errors' sheets nothing stays; the good row of the index list is read.
+    EXPECT_EQ(m->Entities().Count(), 3);
+    EXPECT_NE(xlt::ByPName(xlt::ByPName(m->Entities(), u"CUSTOMER"_s)->Indexes(), u"IX_CUSTOMER_NAME"_s), nullptr);
+}
+
+// What the documents carry of a model: everything but relationships, checks,
+// triggers and stored programs; of a function index its definition (the
+// documents write no columns for it); of a view written as a statement alone
+// the statement (its select list is read from it).
+QString DocumentDump(const TkrModelInstance &m, const QSet<QString> &statementViews)
+{
+    static const QRegularExpression funcCols(u"( func=1 \\[.*\\]) cols=\\S*"_s);
+    QStringList out;
+    // A cell keeps line breaks as LF.
+    for (QString line : cattest::Dump(m).replace(u"\r\n"_s, u"\n"_s).split(u'\n')) {
+        if (line.startsWith(u"REL "_s) || line.startsWith(u"  CHECK "_s) || line.startsWith(u"  TRIGGER "_s) ||
+            line.startsWith(u"SOURCE "_s))
+            continue;
+        out << line.replace(funcCols, u"\\1"_s);
+    }
+    QString text = out.join(u'\n');
+    for (const QString &v : statementViews) {
+        const QRegularExpression cols(u"(\nVIEW "_s + QRegularExpression::escape(v) + u" [\\s\\S]*?) cols=[^\n]*"_s);
+        text.replace(cols, u"\\1"_s);
+    }
+    return text;
+}
+
+// The entity, index and view documents we write of a model read back into
+// an equal model.
+TEST_F(ExcelRoundTripTest, OurDocumentsReadBack)
+{
+    const QString modelFile = dir.filePath(u"sales.zev"_s);
+    ASSERT_TRUE(QFile::copy(qEnvironmentVariable("KR_TEST_FIXTURES") + u"/models/sales.zev"_s, modelFile));
+    const TkrModelDocumentData sales = LoadModelDocument(modelFile);
+    TkrModelInstance &s = *sales.Model;
+    // A view kept as lists has its text made from them, as the documents print it.
+    QSet<QString> statementViews;
+    for (TkrViewInstance *v : s.Views()) {
+        if (v->DDL().isEmpty())
+            v->CreateDDL();
+        if (v->DDLOnly())
+            statementViews << v->PhysicalName();
+    }
+    QList<const TkrModelObject *> entities, indexes, views;
+    for (const TkrEntityInstance *e : s.Entities()) {
+        entities << e;
+        for (const TkrIndex *x : e->Indexes())
+            indexes << x;
+    }
+    for (const TkrViewInstance *v : s.Views())
+        views << v;
+    const QString out = dir.path() + u"/out/"_s;
+    auto write = [&](const QString &report, const QList<const TkrModelObject *> &objects) {
+        return xlt::WriteDocuments(reports, report, &s, modelFile, objects, out + report + u'/');
+    };
+    TkrExcelImportOptions o = Options();
+    o.EntityFiles = write(u"エンティティ定義書"_s, entities);
+    o.IndexFiles = write(u"インデックス一覧"_s, indexes);
+    o.ViewFiles = write(u"ビュー定義書"_s, views);
+    ASSERT_FALSE(o.EntityFiles.isEmpty());
+    TestModel m(s.DBOption.DBType);
+    const TkrExcelImportResult r = RunExcelImport(m.Root(), o);
+    EXPECT_EQ(r.ErrorCount, 0) << r.Log.join(u'\n').toStdString();
+    EXPECT_EQ(r.PassedOver, 0) << r.Log.join(u'\n').toStdString();
+    EXPECT_EQ(DocumentDump(m.Root(), statementViews).toStdString(), DocumentDump(s, statementViews).toStdString());
+}
+
+// Damaged packages: a clear line in the log, the model as it was.
+TEST_F(ExcelRoundTripTest, DamagedWorkbooksLeaveTheModelAsItWas)
+{
+    // Saved by a spreadsheet program: its strings are shared.
+    QFile good(Fixture(u"import-entities-calc.xlsx"_s));
+    ASSERT_TRUE(good.open(QIODevice::ReadOnly));
+    const QByteArray bytes = good.readAll();
+    auto without = [&](const QString &part, const QByteArray &replacement = QByteArray()) {
+        TkrXlsxPackage p;
+        p.ReadBytes(bytes);
+        if (replacement.isNull())
+            p.Remove(part);
+        else
+            p.SetData(part, replacement);
+        return p.WriteBytes();
+    };
+    struct Case
+    {
+        const char *what;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        {"truncated package", bytes.left(bytes.size() / 2)},
+        {"no shared strings", without(u"xl/sharedStrings.xml"_s)},
+        {"sheet not well-formed", without(u"xl/worksheets/sheet1.xml"_s, "<worksheet><sheetData><row>")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TestModel m(dtPostgreSQL);
+        m.Table(u"KEEP"_s, u"既存"_s).Col(u"ID"_s, u"integer"_s).Key();
+        const QString before = cattest::Dump(m.Root());
+        const QString path = dir.filePath(QString::fromLatin1(c.what).replace(u' ', u'-') + u".xlsx"_s);
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(c.bytes);
+        f.close();
+        TkrExcelImportOptions o = Options();
+        o.Choices.AddReverse = true;
+        o.EntityFiles << path;
+        const TkrExcelImportResult r = RunExcelImport(m.Root(), o);
+        EXPECT_EQ(cattest::Dump(m.Root()), before);
+        EXPECT_TRUE(r.Log.join(u'\n').contains(u"EXCELファイルでないか、ファイルが使用中です。"_s))
+            << r.Log.join(u'\n').toStdString();
+        EXPECT_FALSE(r.EntityFilesCompleted.value(0, false));
+        EXPECT_NE(r.EndMessage(), u"EXCELの取り込みを終了しました。"_s);
+    }
+}
+
+} // namespace
