@@ -146,6 +146,9 @@ private:
     void ChangedColumn(const TkrDiffNode *n, TkrEntityInstance *e, TkrEntityInstance *d, TkrAttribute *a,
                        TkrAttribute *da);
     void NewColumn(const TkrDiffNode *n, TkrEntityInstance *e, TkrAttribute *a);
+    // The clause of a changed type or NOT NULL; empty where the target has none.
+    QString TypeClause(const QString &c, const QString &t, bool notNull) const;
+    QString NullClause(const QString &c, const QString &t, bool notNull) const;
     void DropColumn(const TkrDiffNode *n, TkrEntityInstance *d, TkrAttribute *da);
     void DropDefaultConstraint(const TkrDiffNode *n, TkrEntityInstance *d, const QString &column);
 
@@ -661,8 +664,10 @@ void TSyncBuilder::Rebuild(const TkrDiffNode *n, TkrEntityInstance *e, TkrEntity
         if (c == dtOracle)
             FMain << u"COMMIT"_s << FTerm;
     }
-    if (copied)
+    if (copied) {
         FOut.BackupTable = true;
+        FOut.BackupTables << Prefix(e->Schema()) + Q(bk);
+    }
     FOut.StopGroups.append({start, FMain.size()});
     for (TkrTrigger *t : d->Triggers())
         t->GetSQLCreate(FMain);
@@ -705,6 +710,7 @@ void TSyncBuilder::RecreateTable(TkrEntityInstance *e, TkrEntityInstance *d)
     CreateInsertScript(M, e, d, FMain, e->Schema(), e->PhysicalName(), bk);
     FMain << FTerm;
     FOut.BackupTable = true;
+    FOut.BackupTables << Prefix(e->Schema()) + Q(bk);
     FOut.StopGroups.append({start, FMain.size()});
 }
 
@@ -876,47 +882,8 @@ void TSyncBuilder::ChangedColumn(const TkrDiffNode *n, TkrEntityInstance *e, Tkr
             }
             continue;
         }
-        if (l == u"データタイプ"_s) {
-            QString clause;
-            switch (FTarget) {
-            case dtOracle:
-                clause = u"    MODIFY("_s + c + u' ' + t + u')';
-                break;
-            case dtSQLServer:
-            case dtSQLAzure:
-                clause = u"    ALTER COLUMN "_s + c + u' ' + t + nullText;
-                break;
-            case dtPostgreSQL:
-                clause = u"    ALTER COLUMN "_s + c + u" TYPE "_s + t;
-                break;
-            case dtDB2:
-                clause = u"    ALTER "_s + c + u" SET DATA TYPE "_s + t;
-                break;
-            default:
-                break;
-            }
-            if (!clause.isEmpty()) {
-                Consume(r);
-                FMain << line << clause << FTerm;
-            }
-        } else if (l == u"必須"_s) {
-            QString clause;
-            switch (FTarget) {
-            case dtOracle:
-                clause = u"    MODIFY("_s + c + nullText + u')';
-                break;
-            case dtSQLServer:
-            case dtSQLAzure:
-                clause = u"    ALTER COLUMN "_s + c + u' ' + t + nullText;
-                break;
-            case dtPostgreSQL:
-            case dtDB2:
-                clause = (FTarget == dtPostgreSQL ? u"    ALTER COLUMN "_s : u"    ALTER "_s) + c +
-                         (a->NotNull() ? u" SET NOT NULL"_s : u" DROP NOT NULL"_s);
-                break;
-            default:
-                break;
-            }
+        if (l == u"データタイプ"_s || l == u"必須"_s) {
+            const QString clause = l == u"必須"_s ? NullClause(c, t, a->NotNull()) : TypeClause(c, t, a->NotNull());
             if (!clause.isEmpty()) {
                 Consume(r);
                 FMain << line << clause << FTerm;
@@ -977,6 +944,41 @@ void TSyncBuilder::ChangedColumn(const TkrDiffNode *n, TkrEntityInstance *e, Tkr
             FMain << line << u"    ALTER COLUMN "_s + c + u' ' + t + u" COLLATE "_s + a->Collate() + nullText
                   << FTerm;
         }
+    }
+}
+
+QString TSyncBuilder::TypeClause(const QString &c, const QString &t, bool notNull) const
+{
+    switch (FTarget) {
+    case dtOracle:
+        return u"    MODIFY("_s + c + u' ' + t + u')';
+    case dtSQLServer:
+    case dtSQLAzure:
+        return u"    ALTER COLUMN "_s + c + u' ' + t + (notNull ? u" NOT NULL"_s : u" NULL"_s);
+    case dtPostgreSQL:
+        return u"    ALTER COLUMN "_s + c + u" TYPE "_s + t;
+    case dtDB2:
+        return u"    ALTER "_s + c + u" SET DATA TYPE "_s + t;
+    default:
+        return {};
+    }
+}
+
+QString TSyncBuilder::NullClause(const QString &c, const QString &t, bool notNull) const
+{
+    const QString nullText = notNull ? u" NOT NULL"_s : u" NULL"_s;
+    switch (FTarget) {
+    case dtOracle:
+        return u"    MODIFY("_s + c + nullText + u')';
+    case dtSQLServer:
+    case dtSQLAzure:
+        return u"    ALTER COLUMN "_s + c + u' ' + t + nullText;
+    case dtPostgreSQL:
+        return u"    ALTER COLUMN "_s + c + (notNull ? u" SET NOT NULL"_s : u" DROP NOT NULL"_s);
+    case dtDB2:
+        return u"    ALTER "_s + c + (notNull ? u" SET NOT NULL"_s : u" DROP NOT NULL"_s);
+    default:
+        return {};
     }
 }
 

@@ -48,6 +48,8 @@ struct TkrSyncScript
     QStringList PassedOver;
     // A backup table stays behind in the database.
     bool BackupTable = false;
+    // Their names, schema-qualified and quoted as the script writes them.
+    QStringList BackupTables;
 };
 
 // Walks the tree and writes the script: foreign-key drops, view drops, the
