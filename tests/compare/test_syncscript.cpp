@@ -145,6 +145,7 @@ TEST(SyncScript, EachStatementIsWrittenOnce)
 {
     Sync s(dtPostgreSQL);
     s.model.DBOption.TabCommentType = ctBothCR;
+    s.db.DBOption.TabCommentType = ctBothCR;
     TkrEntityInstance *m = Sync::Table(s.model, u"t"_s);
     m->SetName(u"表"_s);
     m->SetDefinition(u"説明"_s);
