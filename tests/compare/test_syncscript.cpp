@@ -495,3 +495,48 @@ TEST(SyncScript, OptionsComeBackEvenWhenTheBuildFails)
     EXPECT_FALSE(s.model.DBOption.ShowSchema);
     EXPECT_TRUE(s.model.DBOption.DropSQL);
 }
+
+// The backup and the copy back as each target writes them around the
+// table's own DROP and CREATE.
+TEST(SyncScript, RebuildPerTarget)
+{
+    struct Case
+    {
+        TkrDatabaseType type;
+        QStringList head, tail;
+    };
+    const QString bk = u"T_0303100507123"_s;
+    const QString db2 = GetTerminator(dtDB2);
+    const QList<Case> cases = {
+        {dtSQLServer,
+         {u"SELECT * INTO [T_0303100507123]"_s, u"    FROM [T]"_s, u"go"_s, u"DROP TABLE [T]"_s, u"go"_s},
+         {u"SET IDENTITY_INSERT [T] ON"_s, u"go"_s, u"INSERT INTO [T]"_s, u"    ([ID], [A])"_s,
+          u"    SELECT [ID], [A] FROM [T_0303100507123]"_s, u"go"_s, u"SET IDENTITY_INSERT [T] OFF"_s, u"go"_s}},
+        {dtDB2,
+         {u"CREATE TABLE \"T_0303100507123\" LIKE \"T\""_s, db2,
+          u"INSERT INTO \"T_0303100507123\" SELECT * FROM \"T\""_s, db2, u"DROP TABLE \"T\""_s, db2},
+         {u"INSERT INTO \"T\""_s, u"    (\"ID\", \"A\")"_s, u"    SELECT \"ID\", \"A\" FROM \"T_0303100507123\""_s, db2}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(int(c.type));
+        Sync s(c.type);
+        const bool ss = c.type == dtSQLServer;
+        TkrEntityInstance *m = Sync::Table(s.model, u"T"_s);
+        TkrAttribute *id = Sync::Column(m, u"ID"_s, ss ? u"int"_s : u"INTEGER"_s, 0, true);
+        Sync::Column(m, u"NEW"_s, ss ? u"int"_s : u"INTEGER"_s);
+        Sync::Column(m, u"A"_s, ss ? u"int"_s : u"INTEGER"_s);
+        TkrEntityInstance *d = Sync::Table(s.db, u"T"_s);
+        TkrAttribute *did = Sync::Column(d, u"ID"_s, ss ? u"int"_s : u"INTEGER"_s, 0, true);
+        Sync::Column(d, u"A"_s, ss ? u"int"_s : u"INTEGER"_s);
+        if (ss) {
+            id->SetDefaultValue(u"IDENTITY(1,1)"_s);
+            did->SetDefaultValue(u"IDENTITY(1,1)"_s);
+        }
+        const TkrSyncScript out = s.Script();
+        const QStringList &l = out.Lines;
+        EXPECT_EQ(l.mid(0, c.head.size()), c.head) << Text(out).toStdString();
+        EXPECT_EQ(l.mid(l.size() - c.tail.size()), c.tail) << Text(out).toStdString();
+        ASSERT_EQ(out.BackupTables.size(), 1);
+        EXPECT_EQ(out.BackupTables[0], ss ? QString(u"["_s + bk + u']') : QString(u'"' + bk + u'"'));
+    }
+}
