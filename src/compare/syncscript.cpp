@@ -661,6 +661,19 @@ void TSyncBuilder::Rebuild(const TkrDiffNode *n, TkrEntityInstance *e, TkrEntity
                   << u"    SELECT "_s + list + u" FROM "_s + Prefix(e->Schema()) + Q(bk) << FTerm;
         if (identity)
             FMain << u"SET IDENTITY_INSERT "_s + TableName(e) + u" OFF"_s << FTerm;
+        // The new table's sequence starts at 1 while the rows copied back
+        // keep their numbers: it goes on after the highest.
+        if (c == dtPostgreSQL && copied)
+            for (const TkrAttribute *a : e->Attributes()) {
+                const QString type = a->DataType().toUpper();
+                if (a->ColumnType() == stLogical || !d->Attributes().FindPName(a->ColumnName(), true) ||
+                    !(type == u"SERIAL"_s || type == u"BIGSERIAL"_s || type == u"SMALLSERIAL"_s))
+                    continue;
+                FMain << u"SELECT setval(pg_get_serial_sequence("_s + QuoteSQLStr(TableName(e)) + u", "_s +
+                             QuoteSQLStr(a->ColumnName()) + u"), COALESCE(MAX("_s + Q(a->ColumnName()) +
+                             u"), 0) + 1, false) FROM "_s + TableName(e)
+                      << FTerm;
+            }
         if (c == dtOracle)
             FMain << u"COMMIT"_s << FTerm;
     }

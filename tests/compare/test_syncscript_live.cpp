@@ -52,6 +52,7 @@ struct Scenario
     const char *what;
     QStringList dbSql;                                     // run on the database after the model was read
     std::function<void(TkrModelInstance &)> changeModel; // or the model changed
+    QStringList afterSql;                                  // must run on the database afterwards
 };
 
 TkrEntityInstance *Table(TkrModelInstance &m, const QString &name)
@@ -165,8 +166,9 @@ void RunModelSide(const LiveServer &server, const QString &fixture, const QStrin
             EXPECT_TRUE(live.Exec({u"DROP TABLE "_s + bk}).isEmpty());
         const QStringList again = live.Compare(true, ddDatabase);
         EXPECT_TRUE(again.isEmpty()) << again.join(u'\n').toStdString() << '\n' << text;
-        // The model's table list decides which rows must still be there.
         EXPECT_EQ(Rows(live, queries), before) << text;
+        const QStringList afterFailures = live.Exec(c.afterSql);
+        EXPECT_TRUE(afterFailures.isEmpty()) << afterFailures.join(u'\n').toStdString() << '\n' << text;
     }
 }
 
@@ -179,6 +181,10 @@ TEST(SyncScriptLive, PostgreSQLModelSide)
          [](TkrModelInstance &m) { NewColumn(m, u"customer"_s, u"phone"_s, u"VARCHAR"_s, 20); }},
         {"column added in the middle", {},
          [](TkrModelInstance &m) { NewColumn(m, u"orders"_s, u"channel"_s, u"VARCHAR"_s, 10, 2); }},
+        // The serial key goes on after the rows copied back.
+        {"column added in the middle of a table with a serial key", {},
+         [](TkrModelInstance &m) { NewColumn(m, u"customer"_s, u"phone"_s, u"VARCHAR"_s, 20, 1); },
+         {u"INSERT INTO customer (code, name) VALUES ('C0000003', 'new')"_s}},
         {"column dropped", {u"ALTER TABLE customer ADD COLUMN extra INTEGER"_s}, {}},
         {"column widened", {}, [](TkrModelInstance &m) { Column(m, u"customer"_s, u"email"_s)->SetDataLength(200); }},
         {"columns reordered", {},
