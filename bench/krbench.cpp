@@ -91,6 +91,7 @@ struct GenOptions
     int partitions = 0;
     bool dateDefaults = false; // every DATE column defaults to SYSDATE
     int definitions = 0;       // shared definitions, see GenerateDefinitions
+    int vary = 0;              // tables changed against the same model without it
 };
 
 int Generate(int n, const QString &out, const GenOptions &opt = {})
@@ -191,6 +192,34 @@ int Generate(int n, const QString &out, const GenOptions &opt = {})
         // The SELECT text the view editor would build from the lists.
         v->CreateDDL();
     }
+    // The same model with tables changed, to compare against a database made
+    // from the plain one: a column added at the end, one widened, an index
+    // added, and in every tenth a column in the middle, which rebuilds it.
+    for (int k = 0; k < opt.vary && k < n; ++k) {
+        TkrEntityInstance *e = entities[int(qint64(k) * n / opt.vary)];
+        const int i = int(entities.indexOf(e));
+        auto *a = new TkrAttribute(e, m.MaxID());
+        a->SetName(QStringLiteral("追加%1").arg(i));
+        a->SetColumnName(QStringLiteral("ADDED_%1").arg(i));
+        a->SetDataType(types[0]);
+        a->SetDataLength(20);
+        TkrAttribute *wide = e->Attributes()[e->Attributes().Count() - 2];
+        if (wide->DataType() == types[0])
+            wide->SetDataLength(wide->DataLength() + 10);
+        auto *x = new TkrIndex(e, m.MaxID());
+        x->SetName(QStringLiteral("追加索引%1").arg(i));
+        x->SetPhysicalName(QStringLiteral("IX_ADDED_%1").arg(i));
+        x->SetIndexType(itNonUnique);
+        x->Columns().Add(a);
+        if (k % 10 == 0) {
+            auto *mid = new TkrAttribute(e, m.MaxID());
+            mid->SetName(QStringLiteral("中間%1").arg(i));
+            mid->SetColumnName(QStringLiteral("MIDDLE_%1").arg(i));
+            mid->SetDataType(types[0]);
+            mid->SetDataLength(10);
+            e->Attributes().Move(e->Attributes().Count() - 1, 2);
+        }
+    }
     GenerateStorage(m, entities, opt.tablespaces, opt.partitions);
     GenerateDefinitions(m, opt.definitions);
     std::unique_ptr<TkrDiagram> diagram = BuildBoxPage(doc);
@@ -257,12 +286,12 @@ int main(int argc, char **argv)
         std::fprintf(
             stderr,
             "usage: krbench JOB [ARGS...]\n"
-            "  gen N OUT.zev [TYPE] [--indexes K] [--pages P] [--tablespaces T] [--partitions P] [--date-defaults]\n"
+            "  gen N OUT.zev [TYPE] [--indexes K] [--pages P] [--tablespaces T] [--partitions P] [--date-defaults] [--vary K]\n"
             "      [--wide A:C] [--definitions K]\n"
             "  tree FILE.zev [TEXT] | storage FILE.zev | entity FILE.zev NAME | lists FILE.zev\n"
             "  load FILE.zev | save FILE.zev OUT.zev | ddl FILE.zev TYPE OUT.sql\n"
             "  paint FILE.zev | route FILE.zev | reverse TYPE CONNINFO [OUT.zev] [--triggers]\n"
-            "  reverse-run TYPE CONNINFO [OUT.zev] | dbcomp TYPE CONNINFO MODEL.zev\n"
+            "  reverse-run TYPE CONNINFO [OUT.zev] | dbcomp TYPE CONNINFO MODEL.zev [--script OUT.sql]\n"
             "  datagen CONNINFO TABLE ROWS [--seed N] [--mysql]\n"
             "  xlsx-write FORM.xlsx N OUT.xlsx | xlsx-read FILE.xlsx | import FILE.sql TYPE [OUT.zev]\n"
             "  excel-import TYPE ENTITIES.xlsx [INDEXES.xlsx [VIEWS.xlsx]]\n"
@@ -278,6 +307,7 @@ int main(int argc, char **argv)
     try {
         if (job == u"gen") {
             // gen N OUT.zev [TYPE] [--indexes K] [--pages P] [--tablespaces T] [--partitions P] [--date-defaults]
+            //   [--vary K]
             GenOptions opt;
             QStringList plain;
             for (qsizetype i = 1; i < args.size(); ++i) {
@@ -305,6 +335,14 @@ int main(int argc, char **argv)
                     opt.definitions = args[i + 1].toInt(&ok);
                     if (!ok || opt.definitions < 0 || opt.definitions > 100000) {
                         std::fprintf(stderr, "krbench gen: --definitions takes 0 to 100000\n");
+                        return 2;
+                    }
+                    ++i;
+                } else if (args[i] == u"--vary" && i + 1 < args.size()) {
+                    bool ok = false;
+                    opt.vary = args[i + 1].toInt(&ok);
+                    if (!ok || opt.vary < 0 || opt.vary > 100000) {
+                        std::fprintf(stderr, "krbench gen: --vary takes 0 to 100000\n");
                         return 2;
                     }
                     ++i;

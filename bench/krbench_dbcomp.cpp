@@ -1,11 +1,13 @@
 #include "krbench_dbcomp.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 
 #include <cstdio>
 
 #include "compare/databaseside.h"
 #include "compare/diffview.h"
+#include "compare/syncscript.h"
 #include "db/dbmodule.h"
 #include "db/dmysql.h"
 #include "db/dpgs.h"
@@ -20,6 +22,13 @@ int RunDbCompJob(const QStringList &arguments)
     // --rows: every row of the tree on stderr, to see what differs.
     QStringList args = arguments;
     const bool rows = args.removeAll(QStringLiteral("--rows")) > 0;
+    // --script OUT.sql: the script that brings the database in line with
+    // the model, written and timed as a second job.
+    QString scriptFile;
+    if (const qsizetype at = args.indexOf(QStringLiteral("--script")); at >= 0 && at + 1 < args.size()) {
+        scriptFile = args.at(at + 1);
+        args.remove(at, 2);
+    }
     TkrDatabaseType type;
     if (args.size() != 3 || !TypeFromName(args[0], type) || (type != dtPostgreSQL && type != dtMySQL)) {
         std::fprintf(stderr, "krbench dbcomp: TYPE CONNINFO MODEL.zev, TYPE postgresql or mysql\n");
@@ -55,9 +64,26 @@ int RunDbCompJob(const QStringList &arguments)
     auto db = ReadDatabaseSide(module, model, CompareModelItems(setup, scope), {}, &passedOver);
     const double read = t.nsecsElapsed() / 1e9;
     setup.Database = db.get();
-    TkrDiffTree tree(ddModel);
+    TkrDiffTree tree(scriptFile.isEmpty() ? ddModel : ddDatabase);
     BuildDiffTree(tree, setup, scope);
     const double seconds = t.nsecsElapsed() / 1e9;
+    TkrSyncScript script;
+    double scriptSeconds = 0;
+    if (!scriptFile.isEmpty()) {
+        QElapsedTimer st;
+        st.start();
+        TkrSyncOptions options;
+        options.DBType = type;
+        options.Module = &module;
+        script = CreateSyncScript(tree, model, *db, options);
+        scriptSeconds = st.nsecsElapsed() / 1e9;
+        QFile out(scriptFile);
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            std::fprintf(stderr, "krbench dbcomp: cannot write %s\n", qPrintable(scriptFile));
+            return 1;
+        }
+        out.write((script.Lines.join(u'\n') + u'\n').toUtf8());
+    }
     module.Disconnect();
     if (rows)
         for (const TkrDiffNode *n : DiffTreeOrder(tree))
@@ -66,5 +92,10 @@ int RunDbCompJob(const QStringList &arguments)
     std::printf("job=dbcomp-%s seconds=%.3f items=%lld rows=%lld read=%.3f passedover=%d\n",
                 qPrintable(args[0].toLower()), seconds, static_cast<long long>(scope.Entities.size()),
                 static_cast<long long>(DiffTreeOrder(tree).size()), read, passedOver);
+    if (!scriptFile.isEmpty())
+        std::printf("job=dbcomp-script-%s seconds=%.3f lines=%lld rebuilds=%lld passedover=%lld\n",
+                    qPrintable(args[0].toLower()), scriptSeconds, static_cast<long long>(script.Lines.size()),
+                    static_cast<long long>(script.StopGroups.size()),
+                    static_cast<long long>(script.PassedOver.size()));
     return 0;
 }

@@ -103,47 +103,6 @@ bool IsNumberText(const QString &code)
     return number.match(code).hasMatch();
 }
 
-// The check of one column: its rule with the column put in for the
-// placeholder, and the codes of a restricting code set.
-struct TColumnCheck
-{
-    QString Rule;
-    QString Codes;
-
-    bool IsEmpty() const { return Rule.isEmpty() && Codes.isEmpty(); }
-    // The condition inside CHECK ( ).
-    QString Condition(const QString &column) const
-    {
-        const QString in = column + u" IN ("_s + Codes + u')';
-        if (Rule.isEmpty())
-            return in;
-        return Codes.isEmpty() ? Rule : Rule + u" AND "_s + in;
-    }
-};
-
-TColumnCheck ColumnCheck(const TkrAttribute *a, const QString &column, TkrDatabaseType db)
-{
-    TColumnCheck c;
-    const QString trimmedRule = TrimBlank(a->RuleValue());
-    if (!trimmedRule.isEmpty()) {
-        c.Rule = ReplaceRulePlaceholder(a->RuleValue(), gOption.RepStrChk, column, db == dtMySQL);
-    }
-    const auto *codes = a->CodeDefine<TkrCodeDefine>();
-    // A code set without codes restricts nothing; "IN ()" is no SQL.
-    if (codes != nullptr && codes->Seiyaku() && !codes->CodeList().isEmpty()) {
-        const bool numeric = IsNumericType(a->DataType(), db);
-        QStringList items;
-        items.reserve(codes->CodeList().size());
-        for (const QString &code : codes->CodeList())
-            items << (numeric && IsNumberText(code) ? code : QuoteSQLStr(code));
-        c.Codes = items.join(u',');
-        // The rule already spells out the list.
-        if (trimmedRule.contains(u'(' + c.Codes + u')'))
-            c.Codes.clear();
-    }
-    return c;
-}
-
 // Splits a user's text as a line list does: CR LF, CR and LF end a line, and
 // a break at the very end opens no further line.
 QStringList TextLines(const QString &text)
@@ -169,6 +128,30 @@ void AppendUserText(QStringList &S, const QString &text, TkrDatabaseType db, Qt:
 }
 
 } // namespace
+
+TDDLColumnCheck DDLColumnCheck(const TkrAttribute *a, const QString &column, TkrDatabaseType db,
+                               const QString &placeholder)
+{
+    TDDLColumnCheck c;
+    const QString trimmedRule = TrimBlank(a->RuleValue());
+    if (!trimmedRule.isEmpty()) {
+        c.Rule = ReplaceRulePlaceholder(a->RuleValue(), placeholder, column, db == dtMySQL);
+    }
+    const auto *codes = a->CodeDefine<TkrCodeDefine>();
+    // A code set without codes restricts nothing; "IN ()" is no SQL.
+    if (codes != nullptr && codes->Seiyaku() && !codes->CodeList().isEmpty()) {
+        const bool numeric = IsNumericType(a->DataType(), db);
+        QStringList items;
+        items.reserve(codes->CodeList().size());
+        for (const QString &code : codes->CodeList())
+            items << (numeric && IsNumberText(code) ? code : QuoteSQLStr(code));
+        c.Codes = items.join(u',');
+        // The rule already spells out the list.
+        if (trimmedRule.contains(u'(' + c.Codes + u')'))
+            c.Codes.clear();
+    }
+    return c;
+}
 
 bool DDLHasPhysicalColumn(const TkrEntityInstance *E)
 {
@@ -301,7 +284,7 @@ void TkrEntityInstance::GetSQLCreate(QStringList &S)
         for (const TPhysicalColumn &c : std::as_const(physical)) {
             const TkrAttribute *a = c.Attr;
             const QString &column = c.Quoted;
-            const TColumnCheck check = ColumnCheck(a, column, db);
+            const TDDLColumnCheck check = DDLColumnCheck(a, column, db, gOption.RepStrChk);
             if (check.IsEmpty())
                 continue;
             const QString name = quote(u"CK_"_s + FPhysicalName + u'_' + a->ColumnName());
@@ -415,7 +398,7 @@ void TkrEntityInstance::GetSQLCreate(QStringList &S)
         for (const TPhysicalColumn &c : std::as_const(physical)) {
             const TkrAttribute *a = c.Attr;
             const QString &column = c.Quoted;
-            const TColumnCheck check = ColumnCheck(a, column, db);
+            const TDDLColumnCheck check = DDLColumnCheck(a, column, db, gOption.RepStrChk);
             if (check.IsEmpty())
                 continue;
             // A named rule keeps its name, as the table's rules do.

@@ -44,3 +44,24 @@ bool DDLColumnCommentWanted(const TkrEntityInstance *E, const QString &Text, boo
 void DDLColumnComment(const TkrEntityInstance *E, const TkrAttribute *Attr, QStringList &S, bool IsUpdate,
                       const QString &Text, const TDDLTableNames &Names, const QString &Column,
                       const QString *StrType);
+
+// The check of one column: its rule with the column put in for the
+// placeholder, and the codes of a restricting code set (bare only when the
+// column is numeric and the code a number, else string literals).
+struct TDDLColumnCheck
+{
+    QString Rule;
+    QString Codes;
+
+    bool IsEmpty() const { return Rule.isEmpty() && Codes.isEmpty(); }
+    // The condition inside CHECK ( ).
+    QString Condition(const QString &column) const
+    {
+        const QString in = column + QStringLiteral(" IN (") + Codes + u')';
+        if (Rule.isEmpty())
+            return in;
+        return Codes.isEmpty() ? Rule : Rule + QStringLiteral(" AND ") + in;
+    }
+};
+TDDLColumnCheck DDLColumnCheck(const TkrAttribute *a, const QString &column, TkrDatabaseType db,
+                               const QString &placeholder);

@@ -121,7 +121,7 @@ void TkrScriptRun::AppendMessage(const QString &message)
     }
 }
 
-QStringList TkrScriptRun::TakeStatement()
+QStringList TkrScriptRun::TakeStatement(qsizetype *first)
 {
     QStringList lines;
     while (m_pos < m_script.size()) {
@@ -131,9 +131,19 @@ QStringList TkrScriptRun::TakeStatement()
                 continue; // two terminators in a row
             break;
         }
+        if (lines.isEmpty() && first)
+            *first = m_pos - 1;
         lines << entry;
     }
     return lines;
+}
+
+bool TkrScriptRun::InStopGroup(qsizetype entry) const
+{
+    for (const auto &g : m_groups)
+        if (entry >= g.first && entry < g.second)
+            return true;
+    return false;
 }
 
 bool TkrScriptRun::Failed(const QString &message, bool stopOnError)
@@ -159,9 +169,11 @@ TkrScriptRun::Outcome TkrScriptRun::Run(TkrStatementExecutor &exec, bool stopOnE
     while (!AtEnd()) {
         if (m_abort)
             return Outcome::Aborted;
-        const QStringList lines = TakeStatement();
+        qsizetype first = -1;
+        const QStringList lines = TakeStatement(&first);
         if (lines.isEmpty())
             break;
+        const bool stopHere = stopOnError || InStopGroup(first);
         const QString text = lines.join(u'\n');
         // A statement of comments only is no query: servers refuse it empty,
         // their own clients pass it over. It is shown, neither run nor counted.
@@ -204,7 +216,7 @@ TkrScriptRun::Outcome TkrScriptRun::Run(TkrStatementExecutor &exec, bool stopOnE
                 exec.Exec(text);
             }
         } catch (const std::exception &e) {
-            if (Failed(ExceptionText(e), stopOnError))
+            if (Failed(ExceptionText(e), stopHere))
                 return Outcome::Stopped;
             continue;
         }
@@ -221,7 +233,7 @@ TkrScriptRun::Outcome TkrScriptRun::Run(TkrStatementExecutor &exec, bool stopOnE
                     exec.Reorg(table);
                 } catch (const std::exception &e) {
                     Append(u"REORG TABLE "_s + table);
-                    if (Failed(ExceptionText(e), stopOnError))
+                    if (Failed(ExceptionText(e), stopHere))
                         return Outcome::Stopped;
                 }
             }

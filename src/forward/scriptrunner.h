@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <utility>
 
 #include "common/krtypes.h"
 
@@ -60,6 +61,11 @@ public:
     // (stopOnError) or Abort is seen before a statement. A statement of
     // comments and blanks only is logged but neither run nor counted.
     Outcome Run(TkrStatementExecutor &exec, bool stopOnError);
+    // Entry ranges [first, end) of the script in which a failed statement
+    // stops the run whatever stopOnError says: the steps of a table rebuilt
+    // through a backup, where going on would drop the table after a failed
+    // copy.
+    void SetStopGroups(QList<std::pair<qsizetype, qsizetype>> groups) { m_groups = std::move(groups); }
     // Ends the run before its next statement; the statements left are not run.
     void Abort() { m_abort = true; }
     bool Aborted() const { return m_abort; }
@@ -76,7 +82,8 @@ private:
     void Append(const QString &entry, bool result = false);
     void AppendMessage(const QString &message);
     // The next statement's entries; empty at the end.
-    QStringList TakeStatement();
+    QStringList TakeStatement(qsizetype *first = nullptr);
+    bool InStopGroup(qsizetype entry) const;
     // Whether the statement's failure stops the run.
     bool Failed(const QString &message, bool stopOnError);
 
@@ -89,4 +96,5 @@ private:
     bool m_abort = false;
     bool m_insertRun = false;
     QStringList m_log;
+    QList<std::pair<qsizetype, qsizetype>> m_groups;
 };

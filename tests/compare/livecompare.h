@@ -91,6 +91,8 @@ public:
     // the model's schema, and builds the tree.
     QStringList Compare(bool userList = false, TCompDefault def = ddModel)
     {
+        // A second comparison reads what the database holds now.
+        module->ClearCache();
         TkrCompareScope scope;
         scope.UserList = userList;
         for (TkrEntityInstance *e : model->Entities())

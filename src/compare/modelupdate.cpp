@@ -1,0 +1,606 @@
+#include "compare/modelupdate.h"
+
+#include <QSet>
+
+#include "common/krutils.h"
+#include "compare/diffview.h"
+#include "db/dbmodule.h"
+#include "diagram/importplace.h"
+#include "model/attribute.h"
+#include "model/dbmapping.h"
+#include "model/entity.h"
+#include "model/index.h"
+#include "model/modelinstance.h"
+#include "model/relationship.h"
+#include "model/storage.h"
+#include "model/trigger.h"
+#include "model/view.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int kImageAttribute = 72;
+
+template <class T> T *As(const TkrObjectRef<TkrModelObject> &r)
+{
+    return dynamic_cast<T *>(r.Get());
+}
+
+QString Path(const TkrDiffNode *n)
+{
+    QStringList parts;
+    for (; n && n->Parent; n = n->Parent)
+        parts.prepend(n->Text);
+    return parts.join(u" > "_s);
+}
+
+QString PassedOverText(const TkrDiffNode *n, const QString &why)
+{
+    return u"モデルに反映されません: %1 ( %2 )"_s.arg(Path(n), why);
+}
+
+// The marked rows directly below a node.
+QList<const TkrDiffNode *> MarkedRows(const TkrDiffNode *n)
+{
+    QList<const TkrDiffNode *> out;
+    for (const auto &c : n->Children)
+        if (c->Code() == scModel)
+            out << c.get();
+    return out;
+}
+
+const TkrDiffNode *Up(const TkrDiffNode *n, int levels)
+{
+    for (int i = 0; i < levels && n; ++i)
+        n = n->Parent;
+    return n;
+}
+
+void FillColumns(TkrAttributeList &to, const TkrAttributeList &from, TkrEntityInstance *table)
+{
+    to.Clear();
+    for (const TkrAttribute *a : from)
+        if (TkrAttribute *m = table->Attributes().FindPName(a->ColumnName(), true))
+            to.Add(m);
+}
+
+class TUpdater
+{
+public:
+    TUpdater(const TkrDiffTree &tree, TkrModelInstance &m, const TkrModelUpdateOptions &o)
+        : FTree(tree)
+        , M(m)
+        , O(o)
+    {
+    }
+    TkrModelUpdateResult Run();
+
+private:
+    void Table(const TkrDiffNode *n, TkrEntityInstance *e, TkrEntityInstance *d);
+    void Rules(TkrEntityInstance *e, const TkrEntityInstance *d);
+    void View(const TkrDiffNode *n, TkrViewInstance *v, TkrViewInstance *w);
+    void Attribute(const TkrDiffNode *n, TkrAttribute *a, TkrAttribute *da);
+    void NewAttribute(const TkrDiffNode *n, TkrAttribute *da);
+    void Index(const TkrDiffNode *n, TkrIndex *mi, TkrIndex *di);
+    void NewIndex(const TkrDiffNode *n, TkrIndex *di);
+    void IndexColumns(TkrIndex *mi, const TkrIndex *di);
+    void Relation(const TkrDiffNode *n, TkrRelationInstance *mr, TkrRelationInstance *dr);
+    void Trigger(const TkrDiffNode *n, TkrTrigger *mt, TkrTrigger *dt);
+    TkrEntityInstance *ModelTable(const TkrEntityInstance *d) const;
+    void PassOver(const TkrDiffNode *n, const QString &why) { FOut.PassedOver << PassedOverText(n, why); }
+
+    const TkrDiffTree &FTree;
+    TkrModelInstance &M;
+    const TkrModelUpdateOptions &O;
+    TkrModelUpdateResult FOut;
+    qint64 FMapID = 0;
+    QString FMapDB;
+    bool FDeleteAllowed = false;
+    QList<TkrEntityInstance *> FNewTables;
+    QList<TkrViewInstance *> FNewViews;
+};
+
+TkrEntityInstance *TUpdater::ModelTable(const TkrEntityInstance *d) const
+{
+    if (!d)
+        return nullptr;
+    for (TkrEntityInstance *e : M.Entities())
+        if (e->PhysicalName().compare(d->PhysicalName(), Qt::CaseInsensitive) == 0 &&
+            e->Schema().compare(d->Schema(), Qt::CaseInsensitive) == 0)
+            return e;
+    return nullptr;
+}
+
+TkrModelUpdateResult TUpdater::Run()
+{
+    TkrModelBatch batch(&M);
+    // A DB mapping names the database of a multi-database model only; a
+    // plain model gains none.
+    for (TkrDBMapping *map : M.DBMappings())
+        if (map->Database() == O.Database) {
+            FMapID = map->ID();
+            break;
+        }
+    if (M.DBOption.DBMulti && !O.Database.isEmpty()) {
+        if (FMapID == 0) {
+            auto *map = new TkrDBMapping(&M, M.MaxID());
+            map->SetName(O.Database);
+            map->SetDatabase(O.Database);
+            map->SetBackColor(0xFFFFFF);
+            FMapID = map->ID();
+        }
+        FMapDB = O.Database;
+    }
+
+    const TkrModelDeletions deletions = ModelDeletions(FTree);
+    FDeleteAllowed = deletions.Any() && O.ConfirmDeletions && O.ConfirmDeletions(deletions);
+
+    const QList<TkrDiffNode *> order = DiffTreeOrder(FTree);
+    // What each row had on the model's side before anything went: a row
+    // whose object went with another is passed over, never taken for one
+    // only in the database.
+    QSet<const TkrDiffNode *> hadModel;
+    for (const TkrDiffNode *n : order)
+        if (n->Data.Get())
+            hadModel.insert(n);
+    QList<const TkrDiffNode *> relations;
+    for (const TkrDiffNode *n : order) {
+        if (hadModel.contains(n) && !n->Data.Get())
+            continue;
+        if (As<TkrEntityInstance>(n->Data2) || (As<TkrEntityInstance>(n->Data) && !n->Data2.Get())) {
+            Table(n, As<TkrEntityInstance>(n->Data), As<TkrEntityInstance>(n->Data2));
+        } else if (As<TkrViewInstance>(n->Data2) || As<TkrViewInstance>(n->Data)) {
+            View(n, As<TkrViewInstance>(n->Data), As<TkrViewInstance>(n->Data2));
+        } else if (As<TkrAttribute>(n->Data2) || As<TkrAttribute>(n->Data)) {
+            Attribute(n, As<TkrAttribute>(n->Data), As<TkrAttribute>(n->Data2));
+        } else if (As<TkrIndex>(n->Data2) || As<TkrIndex>(n->Data)) {
+            Index(n, As<TkrIndex>(n->Data), As<TkrIndex>(n->Data2));
+        } else if (As<TkrRelationInstance>(n->Data2) || As<TkrRelationInstance>(n->Data)) {
+            // Made after the walk, once every table the key joins is there.
+            if (n->Code() == scModel)
+                relations << n;
+        } else if (n->Kind == TkrDiffNode::nkStorage && n->Code() == scModel && n->Parent) {
+            const TkrDiffNode *owner = n->Parent;
+            if (auto *e = As<TkrEntityInstance>(owner->Data); e && As<TkrEntityInstance>(owner->Data2))
+                e->Storage().Assign(As<TkrEntityInstance>(owner->Data2)->Storage());
+            else if (auto *x = As<TkrIndex>(owner->Data); x && As<TkrIndex>(owner->Data2))
+                x->Storage().Assign(As<TkrIndex>(owner->Data2)->Storage());
+        } else if (As<TkrTrigger>(n->Data2) || As<TkrTrigger>(n->Data)) {
+            Trigger(n, As<TkrTrigger>(n->Data), As<TkrTrigger>(n->Data2));
+        }
+    }
+    for (const TkrDiffNode *n : relations) {
+        if (hadModel.contains(n) && !n->Data.Get())
+            continue;
+        Relation(n, As<TkrRelationInstance>(n->Data), As<TkrRelationInstance>(n->Data2));
+    }
+    if (O.Page) {
+        PlaceImportedFigures(O.Page, FNewTables, FNewViews);
+        AddMissingLines(O.Page, ShownObjects(O.Page));
+    }
+    return FOut;
+}
+
+void TUpdater::Table(const TkrDiffNode *n, TkrEntityInstance *e, TkrEntityInstance *d)
+{
+    if (e && d) {
+        for (const TkrDiffNode *r : MarkedRows(n)) {
+            const QString &l = r->Text;
+            if (l == u"エンティティ名"_s)
+                e->SetName(d->Name());
+            else if (l == u"定義"_s)
+                e->SetDefinition(d->Definition());
+            else if (l == u"ストレージエンジン"_s)
+                e->SetEngine(d->Engine());
+            else if (l == u"IM列ストア（表単位）"_s)
+                e->InMemory() = d->InMemory();
+            else if (l == u"制約"_s)
+                Rules(e, d);
+        }
+        return;
+    }
+    if (n->Code() != scModel)
+        return;
+    if (d) {
+        if (!O.Module) {
+            PassOver(n, u"データベースに接続されていません"_s);
+            return;
+        }
+        if (TkrEntityInstance *ne = O.Module->ReverseEntity(&M, d->Schema(), d->PhysicalName(), FMapID, FMapDB)) {
+            FNewTables << ne;
+            ++FOut.TablesAdded;
+        }
+        return;
+    }
+    if (!FDeleteAllowed) {
+        PassOver(n, u"削除は確認されていません"_s);
+        return;
+    }
+    delete e;
+    ++FOut.TablesDeleted;
+}
+
+void TUpdater::Rules(TkrEntityInstance *e, const TkrEntityInstance *d)
+{
+    TkrTabRuleList &mr = e->Rules();
+    const TkrTabRuleList &dr = d->Rules();
+    for (qsizetype i = mr.Count() - 1; i >= 0; --i) {
+        const qsizetype j = dr.IndexOf(mr.GetName(i));
+        if (j < 0)
+            mr.Delete(i);
+        else
+            mr.SetValue(i, TrimBlank(dr.GetValue(j)));
+    }
+    for (qsizetype j = dr.Count() - 1; j >= 0; --j)
+        if (mr.IndexOf(dr.GetName(j)) < 0)
+            mr.Add(dr.GetName(j), dr.GetValue(j), dr.GetDeferrable(j));
+    e->TellChanged();
+}
+
+void TUpdater::View(const TkrDiffNode *n, TkrViewInstance *v, TkrViewInstance *w)
+{
+    if (v && w) {
+        const bool columnNode = n->Image == kImageAttribute;
+        for (const TkrDiffNode *r : MarkedRows(n)) {
+            const QString &l = r->Text;
+            qsizetype k = -1;
+            if (columnNode)
+                for (qsizetype i = 0; i < v->Columns().Count(); ++i)
+                    if (v->Columns().GetValue(i) == n->Text) {
+                        k = i;
+                        break;
+                    }
+            // The database's column at the same place in its list.
+            qsizetype pos = -1;
+            if (columnNode && n->Parent)
+                for (qsizetype i = 0; i < n->Parent->Count(); ++i)
+                    if (n->Parent->Child(i) == n)
+                        pos = i;
+            const bool inRange = k >= 0 && pos >= 0 && pos < w->Columns().Count();
+            if (l == u"ビュー名"_s && !columnNode) {
+                v->SetName(w->Name());
+            } else if (l == u"論理名"_s && columnNode) {
+                if (inRange) {
+                    v->Columns().SetName(k, w->Columns().GetName(pos));
+                    v->Columns().SetValue(k, w->Columns().GetValue(pos));
+                    v->Columns().SetAlias(k, w->Columns().GetAlias(pos));
+                    v->Columns().SetDefinition(k, w->Columns().GetDefinition(pos));
+                } else {
+                    PassOver(r, u"ビューの列がありません"_s);
+                }
+            } else if (l == u"定義"_s) {
+                if (!columnNode)
+                    v->SetDefinition(w->Definition());
+                else if (inRange)
+                    v->Columns().SetDefinition(k, w->Columns().GetDefinition(pos));
+                else
+                    PassOver(r, u"ビューの列がありません"_s);
+            } else if (l == u"DDL"_s && !columnNode) {
+                v->SetDDL(w->DDL());
+                v->ParseDDL();
+            }
+            v->TellChanged();
+        }
+        return;
+    }
+    if (n->Code() != scModel)
+        return;
+    if (w) {
+        if (!O.Module) {
+            PassOver(n, u"データベースに接続されていません"_s);
+            return;
+        }
+        if (TkrViewInstance *nv = O.Module->ReverseView(&M, w->GetSchema(), w->PhysicalName(), FMapID, FMapDB)) {
+            nv->SetDDL(w->DDL());
+            nv->ParseDDL();
+            FNewViews << nv;
+            ++FOut.ViewsAdded;
+        }
+        return;
+    }
+    if (!FDeleteAllowed) {
+        PassOver(n, u"削除は確認されていません"_s);
+        return;
+    }
+    delete v;
+    ++FOut.ViewsDeleted;
+}
+
+void TUpdater::Attribute(const TkrDiffNode *n, TkrAttribute *a, TkrAttribute *da)
+{
+    if (a && da) {
+        TkrEntityInstance *e = a->Entity();
+        for (const TkrDiffNode *r : MarkedRows(n)) {
+            const QString &l = r->Text;
+            if (l == u"位置"_s) {
+                bool ok = false;
+                const qsizetype p = r->SubItems[2].toLongLong(&ok);
+                TkrAttributeList &list = e->Attributes();
+                const qsizetype from = list.IndexOf(a);
+                const qsizetype to = ok ? qBound<qsizetype>(0, p - 1, list.Count() - 1) : list.Count() - 1;
+                if (from >= 0 && from != to)
+                    list.Move(from, to);
+                e->TellChanged();
+            } else if (l == u"属性名"_s) {
+                a->SetName(da->Name());
+            } else if (l == u"データタイプ"_s) {
+                a->SetDataType(da->DataType());
+                a->SetDataLength(da->DataLength());
+                a->SetDataScale(da->DataScale());
+            } else if (l == u"必須"_s) {
+                a->SetNotNull(da->NotNull());
+            } else if (l == u"デフォルト"_s) {
+                a->SetDomainObject(nullptr);
+                a->SetDefaultValue(da->DefaultValue());
+            } else if (l == u"制約"_s) {
+                a->SetRuleValue(da->RuleValue());
+            } else if (l == u"定義"_s) {
+                a->SetDefinition(da->Definition());
+            } else if (l == u"照合順序"_s && (O.DBType == dtSQLServer || O.DBType == dtSQLAzure)) {
+                a->SetCollate(da->Collate());
+            } else if (l == u"IM列ストア（列単位）"_s) {
+                a->InMemory().SetUsed(da->InMemory().Used());
+                a->InMemory().SetComp(da->InMemory().Comp());
+            } else if (l == u"論理属性"_s) {
+                a->SetColumnType(stAll);
+            }
+        }
+        return;
+    }
+    if (n->Code() != scModel)
+        return;
+    if (da) {
+        NewAttribute(n, da);
+        return;
+    }
+    // Only in the model: its table's rows decide, not the deletion question.
+    if (a->IsPrimaryKey())
+        a->SetIsPrimaryKey(false);
+    delete a;
+}
+
+void TUpdater::NewAttribute(const TkrDiffNode *n, TkrAttribute *da)
+{
+    const TkrDiffNode *tableNode = Up(n, 2);
+    auto *e = tableNode ? As<TkrEntityInstance>(tableNode->Data) : nullptr;
+    if (!e) {
+        PassOver(n, u"モデルにテーブルがありません"_s);
+        return;
+    }
+    auto *a = new TkrAttribute(e, M.MaxID());
+    a->SetName(da->Name());
+    a->SetColumnName(da->ColumnName());
+    a->SetDataType(da->DataType());
+    a->SetDataLength(da->DataLength());
+    a->SetDataScale(da->DataScale());
+    a->SetNotNull(da->NotNull());
+    a->SetDefaultValue(da->DefaultValue());
+    a->SetRuleValue(da->RuleValue());
+    a->SetDefinition(da->Definition());
+    if (O.DBType == dtSQLServer || O.DBType == dtSQLAzure)
+        a->SetCollate(da->Collate());
+    if (da->IsPrimaryKey())
+        a->SetIsPrimaryKey(true);
+}
+
+void TUpdater::IndexColumns(TkrIndex *mi, const TkrIndex *di)
+{
+    TkrEntityInstance *e = mi->Entity();
+    mi->IsDescending().clear();
+    FillColumns(mi->Columns(), di->Columns(), e);
+    if (O.DBType == dtSQLServer) {
+        const QStringList &flags = di->IsDescending();
+        for (qsizetype i = 0; i < mi->Columns().Count(); ++i)
+            mi->IsDescending() << (flags.isEmpty() ? BoolToText(false)
+                                                   : i < flags.size() ? flags.at(i) : BoolToText(false));
+    }
+}
+
+void TUpdater::Index(const TkrDiffNode *n, TkrIndex *mi, TkrIndex *di)
+{
+    if (mi && di) {
+        TkrEntityInstance *e = mi->Entity();
+        for (const TkrDiffNode *r : MarkedRows(n)) {
+            const QString &l = r->Text;
+            if (l == u"インデックス名"_s) {
+                mi->SetPhysicalName(di->PhysicalName());
+            } else if (l == u"インデックスタイプ"_s) {
+                mi->SetIndexType(di->IndexType());
+            } else if (l == u"クラスタ化"_s) {
+                mi->SetClustered(di->Clustered());
+            } else if (l == u"カラム名"_s) {
+                const bool primary = e->PrimaryKey() == mi;
+                if (primary) {
+                    const TkrEntityInstance *d = di->Entity();
+                    for (TkrAttribute *a : e->Attributes())
+                        if (a->IsPrimaryKey()) {
+                            a->ApplyKeyMembership(false);
+                            if (const TkrAttribute *da = d ? d->Attributes().FindPName(a->ColumnName(), true)
+                                                           : nullptr)
+                                a->SetNotNull(da->NotNull());
+                        }
+                }
+                IndexColumns(mi, di);
+                if (primary)
+                    e->RefreshPrimaryKey();
+            } else if (l == u"付加列"_s) {
+                FillColumns(mi->AddColumns(), di->AddColumns(), e);
+                mi->SetAddColumn(di->AddColumns().Count() > 0);
+            } else if (l == u"ファンクション索引"_s) {
+                mi->SetFuncIdx(di->FuncIdx());
+                mi->SetFuncIdxDefinition(di->FuncIdxDefinition());
+            }
+            mi->SetColumnStore(di->ColumnStore());
+            if (l == u"Fill Factor"_s)
+                mi->Storage().SetFillFactor(di->Storage().FillFactor());
+            else if (l == u"ページロックを許可"_s)
+                mi->Storage().SetAllowPageLocks(di->Storage().AllowPageLocks());
+            else if (l == u"挿入時のエラーを無視する"_s)
+                mi->Storage().SetIgnoreDupKey(di->Storage().IgnoreDupKey());
+            mi->TellChanged();
+        }
+        return;
+    }
+    if (n->Code() != scModel)
+        return;
+    if (di) {
+        NewIndex(n, di);
+        return;
+    }
+    // The primary key always exists: it only loses its columns.
+    TkrEntityInstance *e = mi->Entity();
+    if (e && e->PrimaryKey() == mi) {
+        for (TkrAttribute *a : e->Attributes())
+            if (a->IsPrimaryKey())
+                a->ApplyKeyMembership(false);
+        mi->Columns().Clear();
+        mi->IsDescending().clear();
+        mi->SetPhysicalName(QString());
+        e->RefreshPrimaryKey();
+        mi->TellChanged();
+        return;
+    }
+    delete mi;
+}
+
+void TUpdater::NewIndex(const TkrDiffNode *n, TkrIndex *di)
+{
+    const TkrDiffNode *tableNode = Up(n, 2);
+    auto *e = tableNode ? As<TkrEntityInstance>(tableNode->Data) : nullptr;
+    if (!e) {
+        PassOver(n, u"モデルにテーブルがありません"_s);
+        return;
+    }
+    TkrIndex *x = nullptr;
+    if (di->IndexType() == itPrimary && e->PrimaryKey() && e->PrimaryKey()->Columns().Count() == 0) {
+        x = e->PrimaryKey();
+    } else {
+        x = new TkrIndex(e, M.MaxID());
+        x->SetIndexType(di->IndexType() == itPrimary ? itUniqueC : di->IndexType());
+    }
+    x->SetName(di->Name());
+    x->SetPhysicalName(di->PhysicalName());
+    x->SetClustered(di->Clustered());
+    x->SetDefinition(di->Definition());
+    IndexColumns(x, di);
+    FillColumns(x->AddColumns(), di->AddColumns(), e);
+    x->SetAddColumn(di->AddColumns().Count() > 0);
+    x->SetFuncIdx(di->FuncIdx());
+    x->SetFuncIdxDefinition(di->FuncIdxDefinition());
+    x->SetColumnStore(di->ColumnStore());
+    x->Storage().Assign(di->Storage());
+    if (x == e->PrimaryKey())
+        e->RefreshPrimaryKey();
+    x->TellChanged();
+}
+
+void TUpdater::Relation(const TkrDiffNode *n, TkrRelationInstance *mr, TkrRelationInstance *dr)
+{
+    if (!dr) {
+        if (mr)
+            delete mr;
+        return;
+    }
+    // Both tables first: the model's key goes only once its replacement can
+    // be made.
+    TkrEntityInstance *p = ModelTable(dr->ParentEntity());
+    TkrEntityInstance *c = ModelTable(dr->ChildEntity());
+    if (!p || !c) {
+        PassOver(n, u"親または子のテーブルがモデルにありません"_s);
+        return;
+    }
+    if (mr)
+        delete mr;
+    TkrIndex *key = nullptr;
+    if (const TkrIndex *dk = dr->Index())
+        for (TkrIndex *x : p->Indexes())
+            if (x->PhysicalName().compare(dk->PhysicalName(), Qt::CaseInsensitive) == 0) {
+                key = x;
+                break;
+            }
+    if (!key && dr->Index() && dr->ParentEntity() && dr->Index() == dr->ParentEntity()->PrimaryKey())
+        key = p->PrimaryKey();
+    // Made as a reader makes one: the child's columns that carry the key are
+    // linked, so none is made anew for it.
+    M.BeginUpdate();
+    auto *r = new TkrRelationInstance(&M, M.MaxID(), p, c);
+    if (key && dr->Index()) {
+        const TkrAttributeList &dcols = dr->Index()->Columns();
+        for (qsizetype i = 0; i < key->Columns().Count() && i < dcols.Count(); ++i) {
+            TkrAttribute *pcol = key->Columns()[i];
+            const TkrAttribute *dchild = dr->GetChildAttr(dcols[i]);
+            TkrAttribute *child = dchild ? c->Attributes().FindPName(dchild->ColumnName(), true) : nullptr;
+            if (child && !child->FKItems().IndexOf(r))
+                child->FKItems().Add(r, pcol, r->ID(), pcol->ID());
+        }
+    }
+    r->SetIndex(key);
+    r->SetRelationType(dr->RelationType());
+    r->SetNotNulls(dr->NotNulls());
+    M.EndUpdate();
+    r->SetPhysicalName(dr->PhysicalName());
+    r->SetCardinality(dr->Cardinality());
+    r->SetCardinalityConst(dr->CardinalityConst());
+    r->SetVerbPtoC(dr->VerbPtoC());
+    r->SetVerbCtoP(dr->VerbCtoP());
+    r->SetDefinition(dr->Definition());
+    r->SetShowType(dr->ShowType());
+    r->SetParentInsert(dr->ParentInsert());
+    r->SetParentUpdate(dr->ParentUpdate());
+    r->SetParentDelete(dr->ParentDelete());
+    r->SetChildInsert(dr->ChildInsert());
+    r->SetChildUpdate(dr->ChildUpdate());
+    r->SetChildDelete(dr->ChildDelete());
+    r->TellChanged();
+}
+
+void TUpdater::Trigger(const TkrDiffNode *n, TkrTrigger *mt, TkrTrigger *dt)
+{
+    if (mt && dt) {
+        for (const TkrDiffNode *r : MarkedRows(n))
+            if (r->Text == u"DDL"_s)
+                mt->SetDDL(dt->DDL());
+        return;
+    }
+    if (n->Code() != scModel)
+        return;
+    if (mt) {
+        delete mt;
+        return;
+    }
+    const TkrDiffNode *tableNode = Up(n, 2);
+    auto *e = tableNode ? As<TkrEntityInstance>(tableNode->Data) : nullptr;
+    if (!e) {
+        PassOver(n, u"モデルにテーブルがありません"_s);
+        return;
+    }
+    auto *t = new TkrTrigger(e, M.MaxID());
+    t->SetName(dt->Name());
+    t->Setschema(dt->Entity() ? dt->Entity()->Schema() : QString());
+    t->SetDDL(dt->DDL());
+    t->SetDBMappingID(e->DBMappingID());
+}
+
+} // namespace
+
+TkrModelDeletions ModelDeletions(const TkrDiffTree &tree)
+{
+    TkrModelDeletions out;
+    for (const TkrDiffNode *n : DiffTreeOrder(tree)) {
+        if (n->Code() != scModel || n->Data2.Get())
+            continue;
+        if (As<TkrEntityInstance>(n->Data))
+            ++out.Tables;
+        else if (As<TkrViewInstance>(n->Data))
+            ++out.Views;
+    }
+    return out;
+}
+
+TkrModelUpdateResult UpdateModel(const TkrDiffTree &tree, TkrModelInstance &model,
+                                 const TkrModelUpdateOptions &options)
+{
+    TUpdater updater(tree, model, options);
+    return updater.Run();
+}

@@ -1,0 +1,1331 @@
+#include "compare/syncscript.h"
+
+#include <QHash>
+#include <QRegularExpression>
+#include <QSet>
+
+#include <optional>
+
+#include "common/krutils.h"
+#include "common/sqltext.h"
+#include "compare/diffview.h"
+#include "db/dbmodule.h"
+#include "db/dhirdb.h"
+#include "db/doracle.h"
+#include "db/dsqlserver.h"
+#include "db/dsymfoware.h"
+#include "db/rebuildscript.h"
+#include "forward/ddl_tabletext.h"
+#include "model/attribute.h"
+#include "model/entity.h"
+#include "model/index.h"
+#include "model/modelinstance.h"
+#include "model/relationship.h"
+#include "model/storage.h"
+#include "model/trigger.h"
+#include "model/view.h"
+#include "platform/abort.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kColumns = u"属性"_s;
+const QString kRules = u"制約"_s;
+const QString kStorage = u"領域情報"_s;
+
+bool IsSQLServer(TkrDatabaseType t)
+{
+    return t == dtSQLServer || t == dtSQLAzure;
+}
+
+template <class T> T *As(const TkrObjectRef<TkrModelObject> &r)
+{
+    return dynamic_cast<T *>(r.Get());
+}
+
+QString Fold(const QString &s)
+{
+    return s.toUpper();
+}
+
+// The options a script is written with, put back however the run ends.
+class TFlagGuard
+{
+public:
+    explicit TFlagGuard(TkrModelInstance &m)
+        : FModel(m)
+        , FDQuote(m.DBOption.DQuote)
+        , FDropSQL(m.DBOption.DropSQL)
+        , FShowSchema(m.DBOption.ShowSchema)
+    {
+        m.DBOption.DQuote = true;
+        m.DBOption.DropSQL = false;
+        m.DBOption.ShowSchema = true;
+    }
+    ~TFlagGuard()
+    {
+        FModel.DBOption.DQuote = FDQuote;
+        FModel.DBOption.DropSQL = FDropSQL;
+        FModel.DBOption.ShowSchema = FShowSchema;
+    }
+    TFlagGuard(const TFlagGuard &) = delete;
+    TFlagGuard &operator=(const TFlagGuard &) = delete;
+
+private:
+    TkrModelInstance &FModel;
+    bool FDQuote, FDropSQL, FShowSchema;
+};
+
+class TSyncBuilder
+{
+public:
+    TSyncBuilder(const TkrDiffTree &tree, TkrModelInstance &m, TkrModelInstance &d, const TkrSyncOptions &o)
+        : FTree(tree)
+        , M(m)
+        , Dm(d)
+        , O(o)
+        , FTarget(m.DBOption.DBType)
+        , FTerm(GetTerminator(m.DBOption.DBType))
+    {
+    }
+
+    TkrSyncScript Run();
+
+private:
+    // --- helpers ---
+    QString Q(const QString &s) const { return M.DQuote(s); }
+    QString Prefix(const QString &schema) const { return M.GetSchema(schema); }
+    QString TableName(const TkrEntityInstance *e) const { return Prefix(e->Schema()) + Q(e->PhysicalName()); }
+    QString TableLine(const TkrEntityInstance *e) const { return u"ALTER TABLE "_s + TableName(e); }
+    QString CheckClause(const QString &cond) const
+    {
+        if (FTarget == dtOracle)
+            return u"    ADD(CHECK ("_s + cond + u"))"_s;
+        return u"    ADD CHECK ("_s + cond + u')';
+    }
+    bool Handled(const void *o) const { return FHandledObjects.contains(o); }
+    void SetHandled(const void *o) { FHandledObjects.insert(o); }
+    void Consume(const TkrDiffNode *n) { FConsumed.insert(n); }
+    void ConsumeTree(const TkrDiffNode *n)
+    {
+        FConsumed.insert(n);
+        for (const auto &c : n->Children)
+            ConsumeTree(c.get());
+    }
+    void MarkTree(const TkrDiffNode *n)
+    {
+        FMarked.insert(n);
+        FConsumed.insert(n);
+        for (const auto &c : n->Children)
+            MarkTree(c.get());
+    }
+    void PassOver(const QString &path, const QString &why) { FOut.PassedOver << SyncPassedOverText(path, why); }
+    static QString Path(const TkrDiffNode *n);
+    QString FKKey(const TkrRelationInstance *r) const;
+    void DropFK(TkrRelationInstance *r);
+    void CreateFK(const TkrRelationInstance *r);
+    QString BackupName(const QString &table);
+    template <class T> T *ModuleAs() const { return dynamic_cast<T *>(O.Module); }
+
+    // --- tables ---
+    void NewTable(const TkrDiffNode *n, TkrEntityInstance *e);
+    void DropTable(const TkrDiffNode *n, TkrEntityInstance *d);
+    void BothTables(const TkrDiffNode *n, TkrEntityInstance *e, TkrEntityInstance *d);
+    bool NeedRebuild(const TkrDiffNode *n, const TkrEntityInstance *e, const TkrEntityInstance *d) const;
+    void Rebuild(const TkrDiffNode *n, TkrEntityInstance *e, TkrEntityInstance *d);
+    bool AzureBackup(TkrEntityInstance *e, TkrEntityInstance *d, const QString &bk);
+    void TableRules(const TkrEntityInstance *e, const TkrEntityInstance *d);
+    void RecreateTable(TkrEntityInstance *e, TkrEntityInstance *d);
+
+    // --- views ---
+    void View(const TkrDiffNode *n, TkrViewInstance *v, TkrViewInstance *w);
+
+    // --- columns ---
+    void Column(const TkrDiffNode *n);
+    void ChangedColumn(const TkrDiffNode *n, TkrEntityInstance *e, TkrEntityInstance *d, TkrAttribute *a,
+                       TkrAttribute *da);
+    void NewColumn(const TkrDiffNode *n, TkrEntityInstance *e, TkrAttribute *a);
+    // The clause of a changed type or NOT NULL; empty where the target has none.
+    QString TypeClause(const QString &c, const QString &t, bool notNull) const;
+    QString NullClause(const QString &c, const QString &t, bool notNull) const;
+    void DropColumn(const TkrDiffNode *n, TkrEntityInstance *d, TkrAttribute *da);
+    void DropDefaultConstraint(const TkrDiffNode *n, TkrEntityInstance *d, const QString &column);
+
+    // --- indexes, keys, triggers, storage ---
+    void Index(const TkrDiffNode *n, TkrIndex *mi, TkrIndex *di);
+    void DropIndexWithKeys(TkrIndex *di, bool recreateKeys);
+    void Relation(const TkrDiffNode *n, TkrRelationInstance *mr, TkrRelationInstance *dr);
+    void Trigger(const TkrDiffNode *n, TkrTrigger *mt, TkrTrigger *dt);
+    void DropTrigger(const TkrTrigger *t);
+    void Storage(const TkrDiffNode *n);
+
+    QStringList OrderedViews() const;
+
+    const TkrDiffTree &FTree;
+    TkrModelInstance &M;
+    TkrModelInstance &Dm;
+    const TkrSyncOptions &O;
+    const TkrDatabaseType FTarget;
+    const QString FTerm;
+
+    TkrSyncScript FOut;
+    QStringList FFKDrops, FViewDrops, FTableDrops, FMain;
+    struct TViewCreate
+    {
+        TkrViewInstance *View;
+        QStringList Lines;
+    };
+    QList<TViewCreate> FViewCreates;
+    QHash<QString, qsizetype> FViewCreateAt; // by name: a later create replaces
+    QStringList FViewComments;
+    void AddViewCreate(TkrViewInstance *v, const QStringList &lines)
+    {
+        const QString key = Fold(v->PhysicalName());
+        if (const qsizetype at = FViewCreateAt.value(key, -1); at >= 0) {
+            FViewCreates[at] = {v, lines};
+            return;
+        }
+        FViewCreateAt.insert(key, FViewCreates.size());
+        FViewCreates.append({v, lines});
+    }
+    void DependentViews(const TkrEntityInstance *d);
+    QStringList FFKCreateKeys;
+    QHash<QString, QStringList> FFKCreates;
+    QSet<QString> FFKDropped;
+    QSet<const void *> FHandledObjects;
+    QSet<const TkrDiffNode *> FMarked;   // dealt with by a rebuild or a re-created index
+    QSet<const TkrDiffNode *> FConsumed; // rows some statement carries
+    QSet<const TkrRelationInstance *> FDropMarked; // database keys a row asks to drop
+    QSet<QString> FBackupNames;
+    TkrEntityInstance *FCurTable = nullptr;
+    bool FTableRebuilt = false;
+    QSet<const TkrEntityInstance *> FCommented, FRuled;
+};
+
+QString TSyncBuilder::Path(const TkrDiffNode *n)
+{
+    QStringList parts;
+    for (; n && n->Parent; n = n->Parent)
+        parts.prepend(n->Text);
+    return parts.join(u" > "_s);
+}
+
+QString TSyncBuilder::FKKey(const TkrRelationInstance *r) const
+{
+    const TkrEntityInstance *c = r->ChildEntity();
+    if (TrimBlank(r->PhysicalName()).isEmpty())
+        return u"#"_s + QString::number(quintptr(r));
+    return Fold((c ? c->Schema() + u'.' + c->PhysicalName() : QString()) + u'.' + r->PhysicalName());
+}
+
+void TSyncBuilder::DropFK(TkrRelationInstance *r)
+{
+    SetHandled(r);
+    const QString key = FKKey(r);
+    if (FFKDropped.contains(key))
+        return;
+    FFKDropped.insert(key);
+    r->GetSQLDrop(FFKDrops);
+}
+
+void TSyncBuilder::CreateFK(const TkrRelationInstance *r)
+{
+    // One statement a key: a later writer (the model's side) replaces an
+    // earlier one (the database's definition taken over).
+    const QString key = FKKey(r);
+    QStringList lines;
+    r->GetSQLCreate(lines);
+    if (!FFKCreates.contains(key))
+        FFKCreateKeys << key;
+    FFKCreates.insert(key, lines);
+}
+
+QString TSyncBuilder::BackupName(const QString &table)
+{
+    QDateTime now = O.Now.isValid() ? O.Now : QDateTime::currentDateTime();
+    QString name = RebuildBackupName(table, now);
+    // Two tables of the same head rebuilt in the same millisecond would
+    // share their backup.
+    while (FBackupNames.contains(Fold(name))) {
+        now = now.addMSecs(1);
+        name = RebuildBackupName(table, now);
+    }
+    FBackupNames.insert(Fold(name));
+    return name;
+}
+
+TkrSyncScript TSyncBuilder::Run()
+{
+    const QList<TkrDiffNode *> order = DiffTreeOrder(FTree);
+    // Database keys that rows ask to drop must not come back with a rebuild.
+    for (const TkrDiffNode *n : order)
+        if (n->Code() == scDatabase && !n->Data.Get())
+            if (auto *r = As<TkrRelationInstance>(n->Data2))
+                FDropMarked.insert(r);
+
+    for (const TkrDiffNode *n : order) {
+        if (auto *e = As<TkrEntityInstance>(n->Data)) {
+            FCurTable = e;
+            auto *d = As<TkrEntityInstance>(n->Data2);
+            if (!d)
+                NewTable(n, e);
+            else
+                BothTables(n, e, d);
+        } else if (auto *d = As<TkrEntityInstance>(n->Data2)) {
+            DropTable(n, d);
+        } else if (auto *v = As<TkrViewInstance>(n->Data)) {
+            View(n, v, As<TkrViewInstance>(n->Data2));
+        } else if (auto *w = As<TkrViewInstance>(n->Data2)) {
+            if (n->Code() == scDatabase) {
+                ConsumeTree(n);
+                if (!Handled(w))
+                    w->GetSQLDrop(FViewDrops);
+                SetHandled(w);
+                // A view a rebuild would have brought back stays dropped.
+                if (const qsizetype at = FViewCreateAt.value(Fold(w->PhysicalName()), -1); at >= 0)
+                    FViewCreates[at].Lines.clear();
+            }
+        } else if (As<TkrAttribute>(n->Data) || As<TkrAttribute>(n->Data2)) {
+            Column(n);
+        } else if (As<TkrTrigger>(n->Data) || As<TkrTrigger>(n->Data2)) {
+            Trigger(n, As<TkrTrigger>(n->Data), As<TkrTrigger>(n->Data2));
+        } else if (As<TkrIndex>(n->Data) || As<TkrIndex>(n->Data2)) {
+            Index(n, As<TkrIndex>(n->Data), As<TkrIndex>(n->Data2));
+        } else if (As<TkrRelationInstance>(n->Data) || As<TkrRelationInstance>(n->Data2)) {
+            Relation(n, As<TkrRelationInstance>(n->Data), As<TkrRelationInstance>(n->Data2));
+        } else if (n->Kind == TkrDiffNode::nkStorage) {
+            Storage(n);
+        }
+    }
+
+    // Every row asked to change the database that nothing carries is named.
+    for (const TkrDiffNode *n : order)
+        if (n->Code() == scDatabase && !n->HasChildren() && !FConsumed.contains(n))
+            PassOver(Path(n), u"この差異を反映する文はありません"_s);
+
+    const qsizetype head = FFKDrops.size() + FViewDrops.size() + FTableDrops.size();
+    FOut.Lines << FFKDrops << FViewDrops << FTableDrops << FMain;
+    for (auto &g : FOut.StopGroups) {
+        g.first += head;
+        g.second += head;
+    }
+    FOut.Lines << OrderedViews() << FViewComments;
+    for (const QString &k : std::as_const(FFKCreateKeys))
+        FOut.Lines << FFKCreates.value(k);
+    return FOut;
+}
+
+// --- tables -------------------------------------------------------------
+
+void TSyncBuilder::NewTable(const TkrDiffNode *n, TkrEntityInstance *e)
+{
+    if (n->Code() != scDatabase)
+        return;
+    ConsumeTree(n);
+    e->GetSQLCreate(FMain);
+    if (O.DBType != dtHiRDB)
+        for (TkrRelationInstance *r : e->Relations())
+            if (r->ChildEntity() == e && (r->ShowType() == stAll || r->ShowType() == stPhysical))
+                CreateFK(r);
+    for (TkrTrigger *t : e->Triggers())
+        t->GetSQLCreate(FMain);
+}
+
+void TSyncBuilder::DropTable(const TkrDiffNode *n, TkrEntityInstance *d)
+{
+    if (n->Code() != scDatabase)
+        return;
+    ConsumeTree(n);
+    // Keys of other tables that refer to it would keep the drop from running.
+    for (TkrRelationInstance *r : d->Relations())
+        if (r->ParentEntity() == d && r->ChildEntity() != d)
+            DropFK(r);
+    d->GetSQLDrop(FTableDrops);
+    SetHandled(d);
+    for (TkrRelationInstance *r : d->Relations())
+        SetHandled(r);
+}
+
+void TSyncBuilder::BothTables(const TkrDiffNode *n, TkrEntityInstance *e, TkrEntityInstance *d)
+{
+    FTableRebuilt = false;
+    if (NeedRebuild(n, e, d)) {
+        Rebuild(n, e, d);
+        return;
+    }
+    for (const auto &cp : n->Children) {
+        const TkrDiffNode *c = cp.get();
+        if (c->Code() != scDatabase)
+            continue;
+        if (c->Text == u"エンティティ名"_s || c->Text == u"定義"_s) {
+            Consume(c);
+            // Both rows are carried by the one comment statement.
+            if (!FCommented.contains(e)) {
+                FCommented.insert(e);
+                e->GetSQLTABComment(FMain, true);
+            }
+        } else if (c->Text == u"ストレージエンジン"_s && FTarget == dtMySQL) {
+            Consume(c);
+            FMain << TableLine(e) + u" ENGINE = "_s + e->Engine() << FTerm;
+        } else if (c->Text == kRules && FTarget != dtMySQL) {
+            ConsumeTree(c);
+            if (!FRuled.contains(e)) {
+                FRuled.insert(e);
+                TableRules(e, d);
+            }
+        }
+    }
+}
+
+void TSyncBuilder::TableRules(const TkrEntityInstance *e, const TkrEntityInstance *d)
+{
+    const TkrTabRuleList &mr = e->Rules();
+    const TkrTabRuleList &dr = d->Rules();
+    for (qsizetype i = 0; i < mr.Count(); ++i) {
+        const QString n = mr.GetName(i), v = mr.GetValue(i);
+        const qsizetype j = dr.IndexOf(n);
+        const bool same = j >= 0 && TrimBlank(v).compare(TrimBlank(dr.GetValue(j)), Qt::CaseInsensitive) == 0;
+        if (same)
+            continue;
+        // The database's spelling of the name: quoted, the model's would
+        // name another constraint.
+        if (j >= 0)
+            FMain << TableLine(e) << u"    DROP CONSTRAINT "_s + Q(dr.GetName(j)) << FTerm;
+        FMain << TableLine(e);
+        const QString named = TrimBlank(n).isEmpty() ? QString() : u"CONSTRAINT "_s + Q(n) + u' ';
+        if (FTarget == dtOracle)
+            FMain << u"    ADD("_s + named + u"CHECK ("_s + v + u"))"_s;
+        else
+            FMain << u"    ADD "_s + named + u"CHECK ("_s + v + u')';
+        FMain << FTerm;
+    }
+    for (qsizetype j = 0; j < dr.Count(); ++j)
+        if (mr.IndexOf(dr.GetName(j)) < 0)
+            FMain << u"ALTER TABLE "_s + TableName(d) << u"    DROP CONSTRAINT "_s + Q(dr.GetName(j)) << FTerm;
+}
+
+bool TSyncBuilder::NeedRebuild(const TkrDiffNode *n, const TkrEntityInstance *e, const TkrEntityInstance *d) const
+{
+    const TkrDBOption &mo = M.DBOption;
+    const TkrDatabaseType c = O.DBType;
+    static const QStringList numeric = {u"BIGINT"_s, u"NUMERIC"_s, u"DECIMAL"_s, u"DOUBLE"_s,
+                                        u"FLOAT"_s,  u"INTEGER"_s, u"REAL"_s,    u"SMALLINT"_s};
+    static const QStringList storageRows = {
+        u"表領域"_s,      u"INIT EXTENT"_s,      u"MIN EXTENT"_s,     u"FREE LISTS"_s,       u"FREE LIST GROUP"_s,
+        u"PARTITION KEY"_s, u"ON COMMIT"_s,      u"ファイルグループ"_s, u"パーティション名"_s, u"パーティション列名"_s,
+        u"表スペース"_s,   u"索引分離スペース"_s, u"分離LARGEスペース"_s};
+    QSet<QString> indexColumns;
+    if (IsSQLServer(c))
+        for (const TkrIndex *ix : e->Indexes())
+            for (const TkrAttribute *a : ix->Columns())
+                indexColumns.insert(a->ColumnName());
+    auto childOf = [](const TkrEntityInstance *t) {
+        for (const TkrRelationInstance *r : t->Relations())
+            if (r->ChildEntity() == t)
+                return true;
+        return false;
+    };
+    const TkrAttribute *last = e->Attributes().Count() ? e->Attributes()[e->Attributes().Count() - 1] : nullptr;
+    for (const auto &cp : n->Children) {
+        const TkrDiffNode *g = cp.get();
+        if (g->Text == kColumns && g->Kind == TkrDiffNode::nkGroup) {
+            for (const auto &colp : g->Children) {
+                const TkrDiffNode *col = colp.get();
+                if (col->Code() != scDatabase)
+                    continue;
+                const auto *ma = As<TkrAttribute>(col->Data);
+                const auto *da = As<TkrAttribute>(col->Data2);
+                for (const auto &rp : col->Children) {
+                    const QString &l = rp->Text;
+                    const QString mv = rp->SubItems[0].toUpper(), dv = rp->SubItems[2].toUpper();
+                    if (l == u"位置"_s || l == u"論理属性"_s)
+                        return true;
+                    if (IsSQLServer(c) && l == u"デフォルト"_s &&
+                        (mv.contains(u"IDENTITY("_s) || dv.contains(u"IDENTITY("_s)))
+                        return true;
+                    if (c == dtMySQL && l == u"デフォルト"_s &&
+                        (mv.contains(u"AUTO_INCREMENT"_s) || dv.contains(u"AUTO_INCREMENT"_s)))
+                        return true;
+                    if (c == dtDB2 && l == u"データタイプ"_s &&
+                        numeric.contains(rp->SubItems[0]) != numeric.contains(rp->SubItems[2]))
+                        return true;
+                    if (c == dtHiRDB && (l == u"データタイプ"_s || l == u"必須"_s || l == kRules))
+                        return true;
+                    if (c == dtSymfoware && (l == u"データタイプ"_s || l == u"必須"_s || l == kRules ||
+                                             l == u"デフォルト"_s || l == u"定義"_s))
+                        return true;
+                    if (c == dtOracle && mo.DBVersionEx >= 12010002 && l == u"IM列ストア（列単位）"_s)
+                        return true;
+                }
+                if (col->HasChildren()) {
+                    if (c == dtSQLAzure && d->Indexes().Count() > 0 && !d->Indexes()[0]->Clustered())
+                        return true;
+                    if (IsSQLServer(c) && indexColumns.contains(col->Text))
+                        return true;
+                    if (c == dtDB2 && mo.DBVersion < 9)
+                        return true;
+                }
+                if (ma && !da && ma != last)
+                    return true;
+                if (c == dtOracle && mo.DBVersion < 80100 && !ma && da)
+                    return true;
+                if (c == dtHiRDB && (childOf(e) || childOf(d)))
+                    return true;
+            }
+        } else if (g->Kind == TkrDiffNode::nkStorage && g->Code() == scDatabase) {
+            if (g->SubItems[0] != g->SubItems[2])
+                return true;
+            for (const auto &rp : g->Children)
+                if (storageRows.contains(rp->Text) || rp->Kind == TkrDiffNode::nkPartition)
+                    return true;
+        } else if (g->Code() == scDatabase) {
+            if ((FTarget == dtHiRDB || FTarget == dtSymfoware) && g->Text == kRules)
+                return true;
+            if (c == dtOracle && mo.DBVersionEx >= 12010002 && g->Text == u"IM列ストア（表単位）"_s)
+                return true;
+        }
+    }
+    return false;
+}
+
+bool TSyncBuilder::AzureBackup(TkrEntityInstance *e, TkrEntityInstance *d, const QString &bk)
+{
+    TkrDbModule *module = O.Module;
+    if (!module || !module->Session())
+        throw EkrError(u"中間テーブルの列を読めません。データベースに接続されていません。"_s);
+    const QString object = QuoteSQLStr(d->Schema() + u'.' + d->PhysicalName());
+    bool hasClustered = false;
+    for (const TkrIndex *ix : d->Indexes())
+        hasClustered = hasClustered || ix->Clustered();
+    auto open = [&](const QString &sql) {
+        auto q = module->Session()->open(sql);
+        if (!q)
+            throw EkrError(module->Session()->lastError().text);
+        return q;
+    };
+    QStringList cols;
+    if (hasClustered) {
+        auto q = open(u"select a.name, type_name(a.system_type_id), a.max_length, a.precision, a.scale, "
+                      u"a.is_nullable, a.is_identity, b.seed_value, b.increment_value, c.definition "
+                      u"from sys.columns a left outer join sys.identity_columns b on a.object_id = b.object_id "
+                      u"and a.column_id = b.column_id left outer join sys.default_constraints c on "
+                      u"a.object_id = c.parent_object_id and a.column_id = c.parent_column_id "
+                      u"where a.object_id = object_id("_s +
+                      object + u") order by a.column_id"_s);
+        while (q->next()) {
+            TkrAzureColumn col;
+            col.Name = q->value(0).toString();
+            col.Type = q->value(1).toString();
+            col.MaxLength = q->value(2).toInt();
+            col.Precision = q->value(3).toInt();
+            col.Scale = q->value(4).toInt();
+            col.Nullable = q->value(5).toBool();
+            col.Identity = q->value(6).toBool();
+            col.Seed = q->value(7).toLongLong();
+            col.Increment = q->value(8).toLongLong();
+            col.HasDefault = !q->isNull(9);
+            col.Default = q->value(9).toString();
+            cols << AzureBackupColumnLine(M, col);
+        }
+    }
+    QStringList keys, includes;
+    {
+        auto q = open(u"select c.name, b.is_included_column from sys.indexes a inner join sys.index_columns b "
+                      u"on a.object_id = b.object_id and a.index_id = b.index_id inner join sys.columns c on "
+                      u"a.object_id = c.object_id and b.column_id = c.column_id where a.type = 1 and "
+                      u"a.object_id = object_id("_s +
+                      object + u") order by c.column_id"_s);
+        bool any = false;
+        while (q->next()) {
+            any = true;
+            (q->value(1).toBool() ? includes : keys) << Q(q->value(0).toString());
+        }
+        if (!any) {
+            if (!O.ConfirmNoClustered || !O.ConfirmNoClustered())
+                Abort();
+        }
+    }
+    if (!hasClustered || cols.isEmpty())
+        return false;
+    FMain << u"CREATE TABLE "_s + Prefix(e->Schema()) + Q(bk) << u"("_s;
+    for (qsizetype i = 0; i < cols.size(); ++i)
+        FMain << cols.at(i) + (i + 1 < cols.size() ? u","_s : QString());
+    FMain << u")"_s << FTerm;
+    FMain << u"CREATE CLUSTERED INDEX "_s + Q(u"IX_frmDBCompare"_s) + u" ON "_s + Prefix(e->Schema()) + Q(bk) +
+                 u'(' + keys.join(u", "_s) + u')';
+    if (!includes.isEmpty())
+        FMain << u"INCLUDE ("_s + includes.join(u", "_s) + u')';
+    FMain << FTerm;
+    FMain << u"INSERT INTO "_s + Prefix(e->Schema()) + Q(bk) + u" SELECT * FROM "_s + TableName(d);
+    return true;
+}
+
+void TSyncBuilder::Rebuild(const TkrDiffNode *n, TkrEntityInstance *e, TkrEntityInstance *d)
+{
+    FTableRebuilt = true;
+    for (const auto &c : n->Children)
+        MarkTree(c.get());
+    Consume(n);
+    const TkrDatabaseType c = O.DBType;
+    QString bk = BackupName(e->PhysicalName());
+    const qsizetype start = FMain.size();
+    bool copied = false;
+    if (d->Storage().StorageType() != stTemporary) {
+        copied = true;
+        switch (c) {
+        case dtOracle:
+        case dtPostgreSQL:
+        case dtMySQL:
+            FMain << u"CREATE TABLE "_s + Prefix(e->Schema()) + Q(bk) << u"    AS SELECT * FROM "_s + TableName(d);
+            break;
+        case dtSQLServer:
+            FMain << u"SELECT * INTO "_s + Prefix(e->Schema()) + Q(bk) << u"    FROM "_s + TableName(d);
+            break;
+        case dtDB2:
+            FMain << u"CREATE TABLE "_s + Prefix(e->Schema()) + Q(bk) + u" LIKE "_s + TableName(d) << FTerm;
+            FMain << u"INSERT INTO "_s + Prefix(e->Schema()) + Q(bk) + u" SELECT * FROM "_s + TableName(d);
+            break;
+        case dtSQLAzure:
+            copied = AzureBackup(e, d, bk);
+            break;
+        case dtHiRDB:
+            if (auto *h = ModuleAs<TdmHiRDB>())
+                h->CreateBackupScript(&M, FMain, d->Schema(), d->PhysicalName(), bk);
+            else
+                throw EkrError(u"中間テーブルの列を読めません。データベースに接続されていません。"_s);
+            break;
+        case dtSymfoware:
+            if (auto *s = ModuleAs<TdmSymfoware>())
+                s->CreateBackupScript(&M, FMain, d->Schema(), d->PhysicalName(), bk, e->Storage().DBSP());
+            else
+                throw EkrError(u"中間テーブルの列を読めません。データベースに接続されていません。"_s);
+            break;
+        }
+        if (copied)
+            FMain << FTerm;
+    }
+    // Keys of other tables that refer to it would keep the drop from
+    // running; they come back with the model's keys, or as the database had
+    // them when the model has none of that name and no row drops them.
+    QSet<QString> modelKeys;
+    for (const TkrRelationInstance *r : e->Relations())
+        modelKeys.insert(Fold(r->PhysicalName()));
+    for (TkrRelationInstance *r : d->Relations()) {
+        if (r->ParentEntity() == d && r->ChildEntity() != d)
+            DropFK(r);
+        if (!modelKeys.contains(Fold(r->PhysicalName())) && !FDropMarked.contains(r) && c != dtHiRDB)
+            CreateFK(r);
+    }
+    if (c == dtPostgreSQL) {
+        // CASCADE would take the views over the table along without a word;
+        // those known go first and come back, an unknown one stops the drop.
+        DependentViews(d);
+        FMain << u"DROP TABLE "_s + TableName(d) << FTerm;
+    } else {
+        d->GetSQLDrop(FMain);
+    }
+    e->GetSQLCreate(FMain);
+    for (TkrIndex *ix : d->Indexes())
+        if (ix->IndexType() == itPrimary ? !M.DBOption.ShowPK : !M.DBOption.ShowAK)
+            ix->GetSQLCreate(FMain);
+    SetHandled(d);
+    for (TkrRelationInstance *r : d->Relations())
+        SetHandled(r);
+    for (TkrIndex *ix : d->Indexes())
+        SetHandled(ix);
+    if (c != dtHiRDB)
+        for (TkrRelationInstance *r : e->Relations())
+            if (r->ShowType() == stAll || r->ShowType() == stPhysical)
+                CreateFK(r);
+    if (c == dtOracle) {
+        if (auto *ora = ModuleAs<TdmOracle>())
+            ora->GetGrantSQL(&Dm, d->Schema(), d->PhysicalName(), FMain);
+        else
+            PassOver(Path(n), u"権限を読めないため、付け直す文を書けません"_s);
+    }
+    if (e->Storage().StorageType() != stTemporary) {
+        QStringList cols;
+        for (const TkrAttribute *a : e->Attributes())
+            if (a->ColumnType() != stLogical && d->Attributes().FindPName(a->ColumnName(), true))
+                cols << Q(a->ColumnName());
+        const QString list = cols.join(u", "_s);
+        bool identity = false;
+        if (IsSQLServer(c))
+            for (const TkrAttribute *a : e->Attributes())
+                identity = identity || TrimBlank(a->DefaultValue()).toUpper().contains(u"IDENTITY("_s);
+        if (identity)
+            FMain << u"SET IDENTITY_INSERT "_s + TableName(e) + u" ON"_s << FTerm;
+        if (copied)
+            FMain << u"INSERT INTO "_s + TableName(e) << u"    ("_s + list + u')'
+                  << u"    SELECT "_s + list + u" FROM "_s + Prefix(e->Schema()) + Q(bk) << FTerm;
+        if (identity)
+            FMain << u"SET IDENTITY_INSERT "_s + TableName(e) + u" OFF"_s << FTerm;
+        // The new table's sequence starts at 1 while the rows copied back
+        // keep their numbers: it goes on after the highest.
+        if (c == dtPostgreSQL && copied)
+            for (const TkrAttribute *a : e->Attributes()) {
+                const QString type = a->DataType().toUpper();
+                if (a->ColumnType() == stLogical || !d->Attributes().FindPName(a->ColumnName(), true) ||
+                    !(type == u"SERIAL"_s || type == u"BIGSERIAL"_s || type == u"SMALLSERIAL"_s))
+                    continue;
+                FMain << u"SELECT setval(pg_get_serial_sequence("_s + QuoteSQLStr(TableName(e)) + u", "_s +
+                             QuoteSQLStr(a->ColumnName()) + u"), COALESCE(MAX("_s + Q(a->ColumnName()) +
+                             u"), 0) + 1, false) FROM "_s + TableName(e)
+                      << FTerm;
+            }
+        if (c == dtOracle)
+            FMain << u"COMMIT"_s << FTerm;
+    }
+    if (copied) {
+        FOut.BackupTable = true;
+        FOut.BackupTables << Prefix(e->Schema()) + Q(bk);
+    }
+    FOut.StopGroups.append({start, FMain.size()});
+    for (TkrTrigger *t : d->Triggers())
+        t->GetSQLCreate(FMain);
+}
+
+void TSyncBuilder::DependentViews(const TkrEntityInstance *d)
+{
+    static const QRegularExpression word(u"[\\w$#]+"_s, QRegularExpression::UseUnicodePropertiesOption);
+    const QString name = Fold(d->PhysicalName());
+    for (TkrViewInstance *w : Dm.Views()) {
+        bool uses = false;
+        for (auto it = word.globalMatch(w->DDL()); it.hasNext() && !uses;)
+            uses = Fold(it.next().captured()) == name;
+        if (!uses || Handled(w))
+            continue;
+        SetHandled(w);
+        w->GetSQLDrop(FViewDrops);
+        QStringList lines;
+        w->GetSQLCreate(lines, true, true);
+        AddViewCreate(w, lines);
+    }
+}
+
+void TSyncBuilder::RecreateTable(TkrEntityInstance *e, TkrEntityInstance *d)
+{
+    if (Handled(e))
+        return;
+    const qsizetype start = FMain.size();
+    QString bk;
+    if (auto *h = ModuleAs<TdmHiRDB>())
+        h->CreateBackupScript(&M, FMain, e->Schema(), e->PhysicalName(), bk);
+    else if (auto *s = ModuleAs<TdmSymfoware>())
+        s->CreateBackupScript(&M, FMain, e->Schema(), e->PhysicalName(), bk, e->Storage().DBSP());
+    else
+        throw EkrError(u"中間テーブルの列を読めません。データベースに接続されていません。"_s);
+    FMain << FTerm;
+    e->GetSQLDrop(FMain);
+    e->GetSQLCreate(FMain);
+    SetHandled(e);
+    CreateInsertScript(M, e, d, FMain, e->Schema(), e->PhysicalName(), bk);
+    FMain << FTerm;
+    FOut.BackupTable = true;
+    FOut.BackupTables << Prefix(e->Schema()) + Q(bk);
+    FOut.StopGroups.append({start, FMain.size()});
+}
+
+// --- views --------------------------------------------------------------
+
+void TSyncBuilder::View(const TkrDiffNode *n, TkrViewInstance *v, TkrViewInstance *w)
+{
+    if (!w) {
+        if (n->Code() != scDatabase)
+            return;
+        ConsumeTree(n);
+        QStringList lines;
+        v->GetSQLCreate(lines, true, true);
+        AddViewCreate(v, lines);
+        return;
+    }
+    const bool columnNode = n->Image == 72;
+    for (const auto &cp : n->Children) {
+        const TkrDiffNode *c = cp.get();
+        if (c->Code() != scDatabase)
+            continue;
+        if (c->Text == u"DDL"_s) {
+            Consume(c);
+            if (FTarget == dtSQLServer || FTarget == dtSQLAzure || FTarget == dtHiRDB || FTarget == dtSymfoware)
+                v->GetSQLDrop(FViewDrops);
+            QStringList lines;
+            v->GetSQLCreate(lines, false, false);
+            if (O.DBType == dtOracle) {
+                if (auto *ora = ModuleAs<TdmOracle>())
+                    ora->GetTriggerSQL(&M, v->GetSchema(), v->PhysicalName(), lines);
+                else
+                    PassOver(Path(c), u"ビューのトリガーを読めないため、作り直す文を書けません"_s);
+            }
+            AddViewCreate(v, lines);
+        } else if (c->Text == u"定義"_s) {
+            Consume(c);
+            QStringList lines;
+            if (columnNode) {
+                const TkrViewColumnList &cols = v->Columns();
+                for (qsizetype k = 0; k < cols.Count(); ++k)
+                    if (cols.GetValue(k) == n->Text) {
+                        v->GetSQLColComment(lines, k, true);
+                        break;
+                    }
+            } else {
+                v->GetSQLViewComment(lines, true);
+            }
+            if (lines.isEmpty())
+                PassOver(Path(c), u"この差異を反映する文はありません"_s);
+            FViewComments << lines;
+        }
+    }
+}
+
+QStringList TSyncBuilder::OrderedViews() const
+{
+    // A view that uses another new view comes after it; otherwise the order
+    // of the tree.
+    QHash<QString, qsizetype> byName;
+    for (qsizetype i = 0; i < FViewCreates.size(); ++i)
+        if (!byName.contains(Fold(FViewCreates[i].View->PhysicalName())))
+            byName.insert(Fold(FViewCreates[i].View->PhysicalName()), i);
+    static const QRegularExpression word(u"[\\w$#]+"_s, QRegularExpression::UseUnicodePropertiesOption);
+    QList<QList<qsizetype>> users(FViewCreates.size());
+    QList<int> needs(FViewCreates.size(), 0);
+    for (qsizetype i = 0; i < FViewCreates.size(); ++i) {
+        QSet<qsizetype> deps;
+        auto it = word.globalMatch(FViewCreates[i].View->DDL());
+        while (it.hasNext()) {
+            const qsizetype j = byName.value(Fold(it.next().captured()), -1);
+            if (j >= 0 && FViewCreates[j].View != FViewCreates[i].View && !deps.contains(j))
+                deps.insert(j);
+        }
+        for (qsizetype j : deps) {
+            users[j] << i;
+            ++needs[i];
+        }
+    }
+    QStringList out;
+    QList<bool> done(FViewCreates.size(), false);
+    qsizetype emitted = 0;
+    while (emitted < FViewCreates.size()) {
+        bool progress = false;
+        for (qsizetype i = 0; i < FViewCreates.size(); ++i) {
+            if (done[i] || needs[i] > 0)
+                continue;
+            done[i] = true;
+            ++emitted;
+            progress = true;
+            out << FViewCreates[i].Lines;
+            for (qsizetype u : users[i])
+                --needs[u];
+        }
+        if (!progress) {
+            // A cycle: the rest in the order of the tree.
+            for (qsizetype i = 0; i < FViewCreates.size(); ++i)
+                if (!done[i]) {
+                    done[i] = true;
+                    ++emitted;
+                    out << FViewCreates[i].Lines;
+                }
+        }
+    }
+    return out;
+}
+
+// --- columns ------------------------------------------------------------
+
+void TSyncBuilder::Column(const TkrDiffNode *n)
+{
+    if (FMarked.contains(n))
+        return;
+    const TkrDiffNode *tableNode = n->Parent ? n->Parent->Parent : nullptr;
+    if (!tableNode)
+        return;
+    auto *e = As<TkrEntityInstance>(tableNode->Data);
+    auto *d = As<TkrEntityInstance>(tableNode->Data2);
+    auto *a = As<TkrAttribute>(n->Data);
+    auto *da = As<TkrAttribute>(n->Data2);
+    if (a && da && e && d)
+        ChangedColumn(n, e, d, a, da);
+    else if (a && !da && e && n->Code() == scDatabase)
+        NewColumn(n, e, a);
+    else if (!a && da && d && n->Code() == scDatabase)
+        DropColumn(n, d, da);
+}
+
+void TSyncBuilder::DropDefaultConstraint(const TkrDiffNode *n, TkrEntityInstance *d, const QString &column)
+{
+    auto *ss = ModuleAs<TdmSQLServer>();
+    if (!ss) {
+        PassOver(Path(n), u"既定値制約の名前を読めないため、削除する文を書けません"_s);
+        return;
+    }
+    const QString name = ss->ReverseConsDefault(&Dm, d, column);
+    if (!name.isEmpty())
+        FMain << TableLine(d) << u" DROP CONSTRAINT "_s + Q(name) << FTerm;
+}
+
+void TSyncBuilder::ChangedColumn(const TkrDiffNode *n, TkrEntityInstance *e, TkrEntityInstance *d, TkrAttribute *a,
+                                 TkrAttribute *da)
+{
+    const QString c = Q(a->ColumnName());
+    const QString t = a->GetStrType();
+    const QString line = TableLine(e);
+    const bool ss = IsSQLServer(FTarget);
+    const QString nullText = a->NotNull() ? u" NOT NULL"_s : u" NULL"_s;
+    bool commented = false, mysqlDone = false;
+    for (const auto &rp : n->Children) {
+        const TkrDiffNode *r = rp.get();
+        if (r->Code() != scDatabase)
+            continue;
+        const QString &l = r->Text;
+        if (l == u"属性名"_s || l == u"定義"_s) {
+            Consume(r);
+            if (!commented) {
+                commented = true;
+                const bool isUpdate = !(ss && r->SubItems[2] == kNotExists);
+                e->GetSQLColComment(a, FMain, isUpdate, FTarget == dtMySQL, true);
+            }
+            continue;
+        }
+        if (FTarget == dtMySQL && (l == u"データタイプ"_s || l == u"必須"_s || l == u"デフォルト"_s)) {
+            Consume(r);
+            // One statement restates the whole column.
+            if (!mysqlDone) {
+                mysqlDone = true;
+                e->GetSQLColComment(a, FMain, true, true, true);
+            }
+            continue;
+        }
+        if (l == u"データタイプ"_s || l == u"必須"_s) {
+            const QString clause = l == u"必須"_s ? NullClause(c, t, a->NotNull()) : TypeClause(c, t, a->NotNull());
+            if (!clause.isEmpty()) {
+                Consume(r);
+                FMain << line << clause << FTerm;
+            }
+        } else if (l == u"デフォルト"_s) {
+            if (FTarget == dtSymfoware)
+                continue;
+            Consume(r);
+            QString dv = a->DefaultValue();
+            if (dv.isEmpty() && !ss)
+                dv = u"NULL"_s;
+            if (ss)
+                DropDefaultConstraint(r, d, da->ColumnName());
+            if (dv.isEmpty())
+                continue;
+            QString clause;
+            switch (FTarget) {
+            case dtOracle:
+                clause = u"    MODIFY("_s + c + u" DEFAULT "_s + dv + u')';
+                break;
+            case dtSQLServer:
+            case dtSQLAzure:
+                clause = u"    ADD DEFAULT "_s + dv + u" FOR "_s + c;
+                break;
+            case dtPostgreSQL:
+                clause = dv == u"NULL"_s ? QString(u"    ALTER COLUMN "_s + c + u" DROP DEFAULT"_s)
+                                         : QString(u"    ALTER COLUMN "_s + c + u" SET DEFAULT "_s + dv);
+                break;
+            case dtDB2:
+                clause = u"    ALTER "_s + c + u" SET DEFAULT "_s + dv;
+                break;
+            case dtHiRDB:
+                clause = dv == u"NULL"_s ? QString(u"    CHANGE "_s + c + u" DROP DEFAULT "_s)
+                                         : QString(u"    CHANGE "_s + c + u" SET DEFAULT "_s + dv);
+                break;
+            default:
+                break;
+            }
+            FMain << line << clause << FTerm;
+        } else if (l == kRules) {
+            if (FTarget == dtMySQL || FTarget == dtHiRDB || FTarget == dtSymfoware)
+                continue;
+            Consume(r);
+            if (!da->RuleName().isEmpty())
+                FMain << line << u"    DROP CONSTRAINT "_s + Q(da->RuleName()) << FTerm;
+            // The column's own code list and the option's placeholder.
+            const TDDLColumnCheck check = DDLColumnCheck(a, c, FTarget, O.RepStrChk);
+            if (!check.IsEmpty()) {
+                const QString cond = check.Condition(c);
+                FMain << line
+                      << CheckClause(cond)
+                      << FTerm;
+            }
+        } else if (l == u"照合順序"_s) {
+            if (!ss || a->Collate().isEmpty())
+                continue;
+            Consume(r);
+            FMain << line << u"    ALTER COLUMN "_s + c + u' ' + t + u" COLLATE "_s + a->Collate() + nullText
+                  << FTerm;
+        }
+    }
+}
+
+QString TSyncBuilder::TypeClause(const QString &c, const QString &t, bool notNull) const
+{
+    switch (FTarget) {
+    case dtOracle:
+        return u"    MODIFY("_s + c + u' ' + t + u')';
+    case dtSQLServer:
+    case dtSQLAzure:
+        return u"    ALTER COLUMN "_s + c + u' ' + t + (notNull ? u" NOT NULL"_s : u" NULL"_s);
+    case dtPostgreSQL:
+        return u"    ALTER COLUMN "_s + c + u" TYPE "_s + t;
+    case dtDB2:
+        return u"    ALTER "_s + c + u" SET DATA TYPE "_s + t;
+    default:
+        return {};
+    }
+}
+
+QString TSyncBuilder::NullClause(const QString &c, const QString &t, bool notNull) const
+{
+    const QString nullText = notNull ? u" NOT NULL"_s : u" NULL"_s;
+    switch (FTarget) {
+    case dtOracle:
+        return u"    MODIFY("_s + c + nullText + u')';
+    case dtSQLServer:
+    case dtSQLAzure:
+        return u"    ALTER COLUMN "_s + c + u' ' + t + nullText;
+    case dtPostgreSQL:
+        return u"    ALTER COLUMN "_s + c + (notNull ? u" SET NOT NULL"_s : u" DROP NOT NULL"_s);
+    case dtDB2:
+        return u"    ALTER "_s + c + (notNull ? u" SET NOT NULL"_s : u" DROP NOT NULL"_s);
+    default:
+        return {};
+    }
+}
+
+void TSyncBuilder::NewColumn(const TkrDiffNode *n, TkrEntityInstance *e, TkrAttribute *a)
+{
+    ConsumeTree(n);
+    const QString c = Q(a->ColumnName());
+    const bool ss = IsSQLServer(FTarget);
+    QString w = c + u' ' + a->GetStrType();
+    const QString dv = a->DefaultValue();
+    if (!dv.isEmpty()) {
+        const QString up = TrimBlank(dv).toUpper();
+        // An identity is no default value.
+        if (up.contains(u"AUTO_INCREMENT"_s) || (ss && up.startsWith(u"IDENTITY"_s)))
+            w += u' ' + dv;
+        else
+            w += u" DEFAULT "_s + dv;
+    }
+    if (FTarget != dtDB2) {
+        if (a->NotNull())
+            w += u" NOT NULL"_s;
+        else if (ss)
+            w += u" NULL"_s;
+    }
+    const QString line = TableLine(e);
+    FMain << line << (FTarget == dtOracle ? QString(u"    ADD("_s + w + u')') : QString(u"    ADD "_s + w)) << FTerm;
+    if (FTarget == dtDB2 && a->NotNull())
+        FMain << line << u"    ALTER "_s + c + u" SET NOT NULL"_s << FTerm;
+    if (FTarget != dtMySQL) {
+        const TDDLColumnCheck check = DDLColumnCheck(a, c, FTarget, O.RepStrChk);
+        if (!check.IsEmpty()) {
+            const QString cond = check.Condition(c);
+            if (FTarget == dtHiRDB || FTarget == dtSymfoware)
+                PassOver(Path(n), u"新しい列の検査制約を追加する文がありません"_s);
+            else
+                FMain << line
+                      << CheckClause(cond)
+                      << FTerm;
+        }
+    }
+    e->GetSQLColComment(a, FMain, !ss, false, false);
+}
+
+void TSyncBuilder::DropColumn(const TkrDiffNode *n, TkrEntityInstance *d, TkrAttribute *da)
+{
+    ConsumeTree(n);
+    // Whatever rests on the column goes first: every key on an index of it,
+    // the index, and the keys of which it is a part.
+    for (TkrIndex *ix : d->Indexes())
+        if (!Handled(ix) && ix->Columns().Contains(da))
+            DropIndexWithKeys(ix, false);
+    for (qsizetype i = 0; i < da->FKItems().Count(); ++i)
+        if (auto *r = da->FKItems().Relation(i); r && !Handled(r))
+            DropFK(r);
+    if (IsSQLServer(O.DBType)) {
+        DropDefaultConstraint(n, d, da->ColumnName());
+        if (!da->RuleName().isEmpty())
+            FMain << TableLine(d) << u"    DROP CONSTRAINT "_s + Q(da->RuleName()) << FTerm;
+    }
+    const QString c = Q(da->ColumnName());
+    QString clause;
+    switch (FTarget) {
+    case dtOracle:
+        clause = u"    DROP ("_s + c + u')';
+        break;
+    case dtHiRDB:
+    case dtSymfoware:
+        clause = u"    DROP "_s + c;
+        break;
+    default:
+        clause = u"    DROP COLUMN "_s + c;
+        break;
+    }
+    FMain << TableLine(d) << clause << FTerm;
+}
+
+// --- indexes, keys, triggers, storage ----------------------------------
+
+void TSyncBuilder::DropIndexWithKeys(TkrIndex *di, bool recreateKeys)
+{
+    if (TkrEntityInstance *t = di->Entity())
+        for (TkrRelationInstance *r : t->Relations())
+            if (r->Index() == di && !Handled(r)) {
+                DropFK(r);
+                if (recreateKeys && !FDropMarked.contains(r))
+                    CreateFK(r);
+            }
+    di->GetSQLDrop(FMain);
+    SetHandled(di);
+}
+
+void TSyncBuilder::Index(const TkrDiffNode *n, TkrIndex *mi, TkrIndex *di)
+{
+    if (FMarked.contains(n) || n->Code() != scDatabase)
+        return;
+    if (mi && !di) {
+        ConsumeTree(n);
+        if (!FTableRebuilt)
+            mi->GetSQLCreate(FMain);
+        return;
+    }
+    if (!mi && di) {
+        ConsumeTree(n);
+        if (!Handled(di))
+            DropIndexWithKeys(di, false);
+        return;
+    }
+    static const QStringList always = {u"インデックスタイプ"_s, u"カラム名"_s, u"付加列"_s, u"ファンクション索引"_s,
+                                       u"クラスタ化"_s};
+    static const QStringList storageRows = {u"表領域"_s,     u"INIT EXTENT"_s,     u"MIN EXTENT"_s,
+                                            u"FREE LISTS"_s, u"FREE LIST GROUP"_s, u"PARTITION KEY"_s,
+                                            u"ON COMMIT"_s};
+    const bool hirdb = FTarget == dtHiRDB || FTarget == dtSymfoware;
+    bool recreate = hirdb && mi->Entity() && mi->Entity()->PrimaryKey() == mi;
+    for (const auto &rp : n->Children) {
+        const TkrDiffNode *r = rp.get();
+        if (r->Text == u"インデックス名"_s && r->SubItems[0] != kNotExists && !r->SubItems[0].isEmpty())
+            recreate = true;
+        else if (always.contains(r->Text))
+            recreate = true;
+        else if (r->Kind == TkrDiffNode::nkStorage) {
+            if (r->SubItems[0] != r->SubItems[2] || FTarget == dtSQLServer)
+                recreate = true;
+            for (const auto &sp : r->Children)
+                if (storageRows.contains(sp->Text) || sp->Kind == TkrDiffNode::nkPartition)
+                    recreate = true;
+        } else if (r->Text == u"カラムストア"_s && FTarget == dtSQLServer) {
+            if (auto *ss = ModuleAs<TdmSQLServer>(); ss && ss->GetDBVersion(0) >= 11)
+                recreate = true;
+        }
+    }
+    if (!recreate)
+        return;
+    for (const auto &c : n->Children)
+        MarkTree(c.get());
+    Consume(n);
+    if (!Handled(di)) {
+        if (!hirdb) {
+            DropIndexWithKeys(di, true);
+        } else if (di->Entity() && di->Entity()->PrimaryKey() == di) {
+            RecreateTable(mi->Entity(), di->Entity());
+            SetHandled(di);
+        } else if (!Handled(mi->Entity())) {
+            di->GetSQLDrop(FMain);
+            mi->GetSQLCreate(FMain);
+            SetHandled(di);
+        }
+    }
+    if (!hirdb)
+        mi->GetSQLCreate(FMain);
+}
+
+void TSyncBuilder::Relation(const TkrDiffNode *n, TkrRelationInstance *mr, TkrRelationInstance *dr)
+{
+    if (n->Code() != scDatabase)
+        return;
+    ConsumeTree(n);
+    const bool hirdb = FTarget == dtHiRDB || FTarget == dtSymfoware;
+    const TkrDiffNode *tableNode = n->Parent ? n->Parent->Parent : nullptr;
+    auto *d = tableNode ? As<TkrEntityInstance>(tableNode->Data2) : nullptr;
+    if (mr && !dr) {
+        if (FTableRebuilt)
+            return;
+        if (hirdb) {
+            if (mr->ChildEntity() && d)
+                RecreateTable(mr->ChildEntity(), d);
+        } else {
+            CreateFK(mr);
+        }
+    } else if (mr && dr) {
+        if (hirdb) {
+            if (!Handled(dr) && mr->ChildEntity() && d)
+                RecreateTable(mr->ChildEntity(), d);
+        } else {
+            if (!Handled(dr))
+                DropFK(dr);
+            CreateFK(mr);
+        }
+    } else if (dr && !Handled(dr)) {
+        if (hirdb) {
+            const TkrEntityInstance *dc = dr->ChildEntity();
+            TkrEntityInstance *e =
+                dc ? M.Entities().FindPName(dc->PhysicalName(), true) : nullptr;
+            if (e && dc && Fold(e->Schema()) != Fold(dc->Schema()))
+                e = nullptr;
+            if (e && d)
+                RecreateTable(e, d);
+            else
+                PassOver(Path(n), u"モデルに子テーブルがないため、表を作り直せません"_s);
+        } else {
+            DropFK(dr);
+        }
+        SetHandled(dr);
+    }
+}
+
+void TSyncBuilder::DropTrigger(const TkrTrigger *t)
+{
+    const QString schema = FCurTable ? FCurTable->Schema() : t->Entity() ? t->Entity()->Schema() : QString();
+    if (FTarget == dtPostgreSQL)
+        FMain << u"DROP TRIGGER "_s + Q(t->Name()) + u" ON "_s + Prefix(schema) +
+                     Q(t->Entity() ? t->Entity()->PhysicalName() : QString());
+    else
+        FMain << u"DROP TRIGGER "_s + Prefix(schema) + Q(t->Name());
+    FMain << FTerm;
+}
+
+void TSyncBuilder::Trigger(const TkrDiffNode *n, TkrTrigger *mt, TkrTrigger *dt)
+{
+    if (n->Code() != scDatabase)
+        return;
+    ConsumeTree(n);
+    if (mt && dt)
+        DropTrigger(mt);
+    else if (dt)
+        DropTrigger(dt);
+    if (mt)
+        mt->GetSQLCreate(FMain);
+}
+
+void TSyncBuilder::Storage(const TkrDiffNode *n)
+{
+    if (FMarked.contains(n) || n->Code() != scDatabase || !n->Parent)
+        return;
+    const TkrDiffNode *owner = n->Parent;
+    auto *table = As<TkrEntityInstance>(owner->Data);
+    auto *index = As<TkrIndex>(owner->Data);
+    if (!table && !index)
+        return;
+    if (FTarget == dtHiRDB) {
+        ConsumeTree(n);
+        if (table) {
+            if (auto *d = As<TkrEntityInstance>(owner->Data2))
+                RecreateTable(table, d);
+        } else {
+            index->GetSQLDrop(FMain);
+            index->GetSQLCreate(FMain);
+            SetHandled(index);
+        }
+        return;
+    }
+    const TkrStorage &s = table ? table->Storage() : index->Storage();
+    const int version = M.DBOption.DBVersion;
+    QStringList clauses;
+    QString storage;
+    QList<const TkrDiffNode *> carried;
+    for (const auto &rp : n->Children) {
+        const TkrDiffNode *r = rp.get();
+        const QString &l = r->Text;
+        const qsizetype before = clauses.size() + storage.size();
+        if (l == u"PCT FREE"_s && !s.PctFree().isEmpty())
+            clauses << u"PCTFREE "_s + s.PctFree();
+        else if (l == u"PCT USED"_s && !s.PctUsed().isEmpty() && table)
+            clauses << u"PCTUSED "_s + s.PctUsed();
+        else if (l == u"INI TRANS"_s && !s.IniTrans().isEmpty())
+            clauses << u"INITRANS "_s + s.IniTrans();
+        else if (l == u"MAX TRANS"_s && !s.MaxTrans().isEmpty())
+            clauses << u"MAXTRANS "_s + s.MaxTrans();
+        else if (l == u"NEXT EXTENT"_s && !s.NextExtent().isEmpty())
+            storage += u" NEXT "_s + s.NextExtent() + u'K';
+        else if (l == u"PCT INCREASE"_s && !s.PctIncrease().isEmpty())
+            storage += u" PCTINCREASE "_s + s.PctIncrease();
+        else if (l == u"MAX EXTENT"_s && !s.MaxExtent().isEmpty())
+            storage += u" MAXEXTENTS "_s + s.MaxExtent();
+        else if (l == u"FREE LISTS"_s && !s.FreeLists().isEmpty() && version >= 70200)
+            storage += u" FREELISTS "_s + s.FreeLists();
+        else if (l == u"FREE LIST GROUP"_s && !s.FreeGroup().isEmpty() && version >= 70200)
+            storage += u" FREELIST GROUPS "_s + s.FreeGroup();
+        else if (l == u"BUFFER POOL"_s && version >= 80000)
+            storage += int(s.BufferPool()) == 1   ? u" BUFFER_POOL KEEP"_s
+                       : int(s.BufferPool()) == 2 ? u" BUFFER_POOL RECYCLE"_s
+                                             : u" BUFFER_POOL DEFAULT"_s;
+        else if (l == u"CACHE"_s && table)
+            clauses << (s.Cache() ? u"CACHE"_s : u"NOCACHE"_s);
+        else if (l == u"LOGGING"_s && version >= 80000)
+            clauses << (s.Logging() ? u"LOGGING"_s : u"NOLOGGING"_s);
+        if (clauses.size() + storage.size() != before)
+            carried << r;
+    }
+    if (!storage.isEmpty())
+        clauses << u"STORAGE("_s + storage + u')';
+    // A head without a clause is no statement: the rows stay reported.
+    if (clauses.isEmpty())
+        return;
+    Consume(n);
+    for (const TkrDiffNode *r : carried)
+        Consume(r);
+    if (table)
+        FMain << TableLine(table);
+    else
+        FMain << u"ALTER INDEX "_s + Prefix(index->Entity() ? index->Entity()->Schema() : QString()) +
+                     Q(index->PhysicalName());
+    FMain << clauses << FTerm;
+}
+
+} // namespace
+
+QString AzureBackupColumnLine(const TkrModelInstance &model, const TkrAzureColumn &c)
+{
+    const QString name = model.DQuote(c.Name);
+    const QString ut = c.Type.toUpper();
+    QString line = u"    "_s + name + QString(qMax(31 - GetDisplayWidth(name), 0), u' ') + u' ' + c.Type;
+    // The catalogue counts the bytes of a national type, two a character;
+    // the declaration counts characters.
+    const bool national = ut == u"NCHAR"_s || ut == u"NVARCHAR"_s;
+    const int length = national && c.MaxLength > 0 ? c.MaxLength / 2 : c.MaxLength;
+    if (ut == u"CHAR"_s || ut == u"NCHAR"_s || ut == u"BINARY"_s)
+        line += u'(' + QString::number(length) + u')';
+    else if (ut == u"VARCHAR"_s || ut == u"NVARCHAR"_s || ut == u"VARBINARY"_s)
+        line += c.MaxLength == -1 ? u"(max)"_s : u'(' + QString::number(length) + u')';
+    else if (ut == u"NUMERIC"_s || ut == u"DECIMAL"_s)
+        line += u'(' + QString::number(c.Precision) + u',' + QString::number(c.Scale) + u')';
+    else if (ut == u"FLOAT"_s)
+        line += u'(' + QString::number(c.Precision) + u')';
+    line += c.Nullable ? u" NULL"_s : u" NOT NULL"_s;
+    if (c.Identity)
+        line += u" IDENTITY(%1, %2)"_s.arg(c.Seed).arg(c.Increment);
+    if (c.HasDefault)
+        line += u" DEFAULT "_s + c.Default;
+    return line;
+}
+
+QString SyncPassedOverText(const QString &path, const QString &why)
+{
+    return u"反映されません: %1 ( %2 )"_s.arg(path, why);
+}
+
+TkrSyncScript CreateSyncScript(const TkrDiffTree &tree, TkrModelInstance &model, TkrModelInstance &db,
+                               const TkrSyncOptions &options)
+{
+    TFlagGuard g1(model);
+    std::optional<TFlagGuard> g2;
+    if (&db != &model)
+        g2.emplace(db);
+    TSyncBuilder builder(tree, model, db, options);
+    return builder.Run();
+}

@@ -1,0 +1,78 @@
+#pragma once
+// The synchronisation script: the statements that bring the database in line
+// with the model for every row of the difference tree marked to change the
+// database. Building it runs nothing but catalogue reads.
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <utility>
+
+#include "common/krtypes.h"
+#include "compare/difftree.h"
+
+class TkrDbModule;
+class TkrModelInstance;
+
+struct TkrSyncOptions
+{
+    // The connection's type; it differs from the model's only for Azure.
+    TkrDatabaseType DBType = dtPostgreSQL;
+    // The comparison's connection, for what only the database knows: the
+    // grants and view triggers (Oracle), default-constraint names (SQL
+    // Server), the columns of a backup (Azure, HiRDB, Symfoware). Without
+    // it those reads are left out and say so in the log.
+    TkrDbModule *Module = nullptr;
+    // The time stamp of backup tables; the current time when invalid.
+    QDateTime Now;
+    // The placeholder of the column's name in a CHECK rule.
+    QString RepStrChk = QStringLiteral("@");
+    // Azure: a table without a clustered index cannot be backed up; true
+    // goes on without keeping its rows, false ends the run with EAbort.
+    std::function<bool()> ConfirmNoClustered;
+};
+
+struct TkrSyncScript
+{
+    // One entry a line; every statement followed by its terminator line.
+    QStringList Lines;
+    // Entry ranges [first, end) of a table rebuilt through a backup: a
+    // failure inside one must stop the run, or the table would be dropped
+    // after a failed copy.
+    QList<std::pair<qsizetype, qsizetype>> StopGroups;
+    // Rows marked to change the database that no statement can carry, one
+    // line each.
+    QStringList PassedOver;
+    // A backup table stays behind in the database.
+    bool BackupTable = false;
+    // Their names, schema-qualified and quoted as the script writes them.
+    QStringList BackupTables;
+};
+
+// Walks the tree and writes the script: foreign-key drops, view drops, the
+// tables (drops, creates, rebuilds, alters), the views to create in the
+// order they use one another, then the foreign keys to create. Both models
+// are written with every name quoted and schema-qualified; their options are
+// restored whatever happens. Raises what a catalogue read raises.
+TkrSyncScript CreateSyncScript(const TkrDiffTree &tree, TkrModelInstance &model, TkrModelInstance &db,
+                               const TkrSyncOptions &options);
+
+// One column of an Azure table as the catalogue gives it.
+struct TkrAzureColumn
+{
+    QString Name, Type;
+    int MaxLength = 0; // bytes; -1 for max
+    int Precision = 0, Scale = 0;
+    bool Nullable = true, Identity = false;
+    qint64 Seed = 0, Increment = 0;
+    bool HasDefault = false;
+    QString Default;
+};
+// Its line in the CREATE TABLE of a backup table.
+QString AzureBackupColumnLine(const TkrModelInstance &model, const TkrAzureColumn &column);
+
+// The log line of a row that wrote nothing.
+QString SyncPassedOverText(const QString &path, const QString &why);

@@ -1,0 +1,185 @@
+// The model update from the database side on hand-made model pairs: what
+// each marked row takes over, and what it never does without being asked.
+
+#include <gtest/gtest.h>
+
+#include "compare/modelupdate.h"
+#include "compare/syncpair.h"
+#include "model/dbmapping.h"
+#include "model/definition.h"
+#include "model/domain.h"
+
+using namespace Qt::StringLiterals;
+using synctest::Sync;
+
+namespace {
+
+TkrModelUpdateOptions Options(const QString &database = {})
+{
+    TkrModelUpdateOptions o;
+    o.Database = database;
+    return o;
+}
+
+} // namespace
+
+// A plain model gains no DB mapping; a multi-database model one, once.
+TEST(ModelUpdate, DBMappingOnlyForAMultiDatabaseModel)
+{
+    for (const bool multi : {false, true}) {
+        SCOPED_TRACE(multi);
+        Sync s(dtSQLServer, ddModel);
+        s.model.DBOption.DBMulti = multi;
+        s.Build();
+        UpdateModel(s.tree, s.model, Options(u"shop"_s));
+        UpdateModel(s.tree, s.model, Options(u"shop"_s));
+        ASSERT_EQ(s.model.DBMappings().Count(), multi ? 1 : 0);
+        if (multi) {
+            const TkrDBMapping *m = s.model.DBMappings()[0];
+            EXPECT_EQ(m->Name(), u"shop"_s);
+            EXPECT_EQ(m->Database(), u"shop"_s);
+            EXPECT_EQ(m->BackColor(), 0xFFFFFF);
+        }
+    }
+}
+
+// Tables and views only in the model go only after a question that names
+// how many; without a yes they stay and are named.
+TEST(ModelUpdate, ModelOnlyObjectsGoOnlyAfterTheQuestion)
+{
+    for (const bool yes : {false, true}) {
+        SCOPED_TRACE(yes);
+        Sync s(dtPostgreSQL, ddModel);
+        Sync::Column(Sync::Table(s.model, u"a"_s), u"x"_s, u"INTEGER"_s);
+        Sync::Column(Sync::Table(s.model, u"b"_s), u"x"_s, u"INTEGER"_s);
+        Sync::View(s.model, u"v"_s, u"SELECT x FROM a"_s);
+        s.Build();
+        const TkrModelDeletions counted = ModelDeletions(s.tree);
+        EXPECT_EQ(counted.Tables, 2);
+        EXPECT_EQ(counted.Views, 1);
+        TkrModelUpdateOptions o = Options();
+        TkrModelDeletions asked;
+        int questions = 0;
+        o.ConfirmDeletions = [&](const TkrModelDeletions &d) {
+            asked = d;
+            ++questions;
+            return yes;
+        };
+        const TkrModelUpdateResult r = UpdateModel(s.tree, s.model, o);
+        EXPECT_EQ(questions, 1);
+        EXPECT_EQ(asked.Tables, 2);
+        EXPECT_EQ(asked.Views, 1);
+        EXPECT_EQ(s.model.Entities().Count(), yes ? 0 : 2);
+        EXPECT_EQ(s.model.Views().Count(), yes ? 0 : 1);
+        EXPECT_EQ(r.PassedOver.size(), yes ? 0 : 3);
+        EXPECT_EQ(r.TablesDeleted, yes ? 2 : 0);
+    }
+}
+
+// A key whose tables the model lacks is kept, not deleted for nothing; with
+// both tables there it is made again as the database has it.
+TEST(ModelUpdate, RelationshipIsReplacedOnlyWhenItCanBeMade)
+{
+    for (const bool parentInModel : {false, true}) {
+        SCOPED_TRACE(parentInModel);
+        Sync s(dtPostgreSQL, ddModel);
+        TkrEntityInstance *dp = Sync::Table(s.db, u"p"_s);
+        Sync::Column(dp, u"id"_s, u"INTEGER"_s, 0, true);
+        TkrEntityInstance *dc = Sync::Table(s.db, u"c"_s);
+        TkrAttribute *dcol = Sync::Column(dc, u"pid"_s, u"INTEGER"_s);
+        TkrRelationInstance *dr = Sync::Key(s.db, dp, dc, u"fk_new"_s, dcol);
+        dr->SetParentDelete(raCascade);
+        // The model's key on the child is another table's.
+        TkrEntityInstance *mo = Sync::Table(s.model, u"other"_s);
+        Sync::Column(mo, u"id"_s, u"INTEGER"_s, 0, true);
+        if (parentInModel)
+            Sync::Column(Sync::Table(s.model, u"p"_s), u"id"_s, u"INTEGER"_s, 0, true);
+        TkrEntityInstance *mc = Sync::Table(s.model, u"c"_s);
+        TkrAttribute *mcol = Sync::Column(mc, u"pid"_s, u"INTEGER"_s);
+        Sync::Key(s.model, mo, mc, u"fk_new"_s, mcol);
+        s.Build();
+        // Only the rows of the key: the tables stay as they are.
+        for (TkrDiffNode *folder : {s.tree.Root()->Child(0)})
+            for (qsizetype i = 0; i < folder->Count(); ++i)
+                if (!folder->Child(i)->Data.Get() || !folder->Child(i)->Data2.Get())
+                    s.tree.SetSyncDirection(folder->Child(i), scNone);
+        const TkrModelUpdateResult r = UpdateModel(s.tree, s.model, Options());
+        ASSERT_EQ(mc->Relations().Count(), 1);
+        const TkrRelationInstance *now = mc->Relations()[0];
+        if (!parentInModel) {
+            EXPECT_EQ(now->ParentEntity(), mo);
+            EXPECT_EQ(r.PassedOver.size(), 1);
+        } else {
+            EXPECT_EQ(now->ParentEntity()->PhysicalName(), u"p"_s);
+            EXPECT_EQ(now->PhysicalName(), u"fk_new"_s);
+            EXPECT_EQ(now->ParentDelete(), raCascade);
+            // The child column is linked to the new key only.
+            ASSERT_EQ(mcol->FKItems().Count(), 1);
+            EXPECT_EQ(mcol->FKItems().GetRelation(0), now);
+        }
+    }
+}
+
+// A table that goes takes its keys along; rows of those keys further down
+// the tree are passed over, never read.
+TEST(ModelUpdate, RowsOfObjectsThatWentAreLeftAlone)
+{
+    Sync s(dtPostgreSQL, ddModel);
+    TkrEntityInstance *mp = Sync::Table(s.model, u"p"_s);
+    Sync::Column(mp, u"id"_s, u"INTEGER"_s, 0, true);
+    TkrEntityInstance *mc = Sync::Table(s.model, u"c"_s);
+    TkrAttribute *mcol = Sync::Column(mc, u"pid"_s, u"INTEGER"_s);
+    Sync::Key(s.model, mp, mc, u"fk_c_p"_s, mcol);
+    Sync::Column(Sync::Table(s.db, u"c"_s), u"pid"_s, u"INTEGER"_s);
+    s.Build();
+    TkrModelUpdateOptions o = Options();
+    o.ConfirmDeletions = [](const TkrModelDeletions &) { return true; };
+    const TkrModelUpdateResult r = UpdateModel(s.tree, s.model, o);
+    EXPECT_EQ(s.model.Entities().Count(), 1);
+    EXPECT_EQ(mc->Relations().Count(), 0);
+    EXPECT_EQ(r.TablesDeleted, 1);
+}
+
+TEST(ModelUpdate, ColumnsTakeTheDatabasesValues)
+{
+    Sync s(dtPostgreSQL, ddModel);
+    auto *domain = new TkrDomain(&s.model, s.model.MaxID());
+    domain->SetName(u"金額"_s);
+    TkrEntityInstance *m = Sync::Table(s.model, u"t"_s);
+    TkrAttribute *a = Sync::Column(m, u"a"_s, u"INTEGER"_s);
+    a->SetDomain(domain);
+    a->SetDefaultValue(u"0"_s);
+    TkrAttribute *b = Sync::Column(m, u"b"_s, u"VARCHAR"_s, 10);
+    m->Rules().Add(u"A"_s, u"x"_s, false);
+    m->Rules().Add(u"B"_s, u"y"_s, false);
+    TkrEntityInstance *d = Sync::Table(s.db, u"t"_s);
+    Sync::Column(d, u"a"_s, u"INTEGER"_s)->SetDefaultValue(u"1"_s);
+    Sync::Column(d, u"b"_s, u"VARCHAR"_s, 20)->SetNotNull(true);
+    Sync::Column(d, u"c"_s, u"DATE"_s);
+    d->Rules().Add(u"b"_s, u"  z  "_s, false);
+    d->Rules().Add(u"C"_s, u"w"_s, true);
+    s.Build();
+    UpdateModel(s.tree, s.model, Options());
+    EXPECT_EQ(a->DefaultValue(), u"1"_s);
+    EXPECT_EQ(a->Domain(), nullptr);
+    EXPECT_EQ(b->GetStrType(), u"VARCHAR(20)"_s);
+    EXPECT_TRUE(b->NotNull());
+    ASSERT_EQ(m->Attributes().Count(), 3);
+    EXPECT_EQ(m->Attributes()[2]->ColumnName(), u"c"_s);
+    ASSERT_EQ(m->Rules().Count(), 2);
+    EXPECT_EQ(m->Rules().GetName(0), u"B"_s);
+    EXPECT_EQ(m->Rules().GetValue(0), u"z"_s);
+    EXPECT_EQ(m->Rules().GetName(1), u"C"_s);
+    EXPECT_TRUE(m->Rules().GetDeferrable(1));
+}
+
+// Rows not marked to change the model are left alone.
+TEST(ModelUpdate, OnlyRowsMarkedForTheModel)
+{
+    Sync s(dtPostgreSQL, ddDatabase);
+    TkrAttribute *a = Sync::Column(Sync::Table(s.model, u"t"_s), u"a"_s, u"INTEGER"_s);
+    Sync::Column(Sync::Table(s.db, u"t"_s), u"a"_s, u"BIGINT"_s);
+    s.Build();
+    UpdateModel(s.tree, s.model, Options());
+    EXPECT_EQ(a->DataType(), u"INTEGER"_s);
+}

@@ -1,0 +1,542 @@
+// The synchronisation script built from a difference tree of hand-made model
+// pairs: the order of its parts, the statements of each kind of row, and the
+// rows it cannot carry.
+
+#include <gtest/gtest.h>
+
+#include "compare/syncpair.h"
+#include "common/sqltext.h"
+#include "compare/syncscript.h"
+#include "forward/scriptrunner.h"
+#include "model/attribute.h"
+#include "model/definition.h"
+#include "model/entity.h"
+#include "model/index.h"
+#include "model/modelinstance.h"
+#include "model/relationship.h"
+#include "model/view.h"
+#include "platform/abort.h"
+
+using namespace Qt::StringLiterals;
+
+using synctest::Sync;
+
+namespace {
+
+QString Text(const TkrSyncScript &s)
+{
+    return s.Lines.join(u'\n');
+}
+
+qsizetype Find(const QStringList &lines, const QString &line)
+{
+    return lines.indexOf(line);
+}
+
+// The first line that holds the text; -1 for none.
+qsizetype FindPart(const QStringList &lines, const QString &part)
+{
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        if (lines[i].contains(part))
+            return i;
+    return -1;
+}
+
+} // namespace
+
+TEST(SyncScript, NothingMarkedWritesNothing)
+{
+    Sync s(dtPostgreSQL, ddModel);
+    TkrEntityInstance *m = Sync::Table(s.model, u"t"_s);
+    Sync::Column(m, u"a"_s, u"INTEGER"_s);
+    Sync::Column(m, u"b"_s, u"INTEGER"_s);
+    TkrEntityInstance *d = Sync::Table(s.db, u"t"_s);
+    Sync::Column(d, u"a"_s, u"INTEGER"_s);
+    const TkrSyncScript out = s.Script();
+    EXPECT_TRUE(out.Lines.isEmpty()) << Text(out).toStdString();
+    EXPECT_FALSE(out.BackupTable);
+    EXPECT_TRUE(out.PassedOver.isEmpty());
+}
+
+// Keys are dropped before the views and tables they block, views before the
+// tables they use, and keys made last, once both of their tables exist.
+TEST(SyncScript, DropsComeBeforeTheTablesAndCreatesAfter)
+{
+    Sync s(dtPostgreSQL);
+    // The database has a parent with a child that refers to it, and a view
+    // over the parent; the model has neither, but a new child of its own.
+    TkrEntityInstance *dp = Sync::Table(s.db, u"parent"_s, u"public"_s);
+    Sync::Column(dp, u"id"_s, u"INTEGER"_s, 0, true);
+    TkrEntityInstance *dc = Sync::Table(s.db, u"child"_s, u"public"_s);
+    TkrAttribute *dcol = Sync::Column(dc, u"pid"_s, u"INTEGER"_s);
+    Sync::Key(s.db, dp, dc, u"fk_child_parent"_s, dcol);
+    auto *dv = Sync::View(s.db, u"v_parent"_s, u"SELECT id FROM parent"_s);
+    dv->SetSchema(u"public"_s);
+    TkrEntityInstance *mc = Sync::Table(s.model, u"child"_s, u"public"_s);
+    Sync::Column(mc, u"pid"_s, u"INTEGER"_s);
+    TkrEntityInstance *mn = Sync::Table(s.model, u"newparent"_s, u"public"_s);
+    Sync::Column(mn, u"id"_s, u"INTEGER"_s, 0, true);
+    TkrEntityInstance *mk = Sync::Table(s.model, u"newchild"_s, u"public"_s);
+    TkrAttribute *mkcol = Sync::Column(mk, u"nid"_s, u"INTEGER"_s);
+    Sync::Key(s.model, mn, mk, u"fk_new"_s, mkcol);
+    const TkrSyncScript out = s.Script();
+    const QStringList &l = out.Lines;
+    const qsizetype fkDrop = Find(l, u"    DROP CONSTRAINT \"fk_child_parent\""_s);
+    const qsizetype viewDrop = Find(l, u"DROP VIEW \"public\".\"v_parent\""_s);
+    const qsizetype tableDrop = FindPart(l, u"DROP TABLE \"public\".\"parent\""_s);
+    const qsizetype create = FindPart(l, u"CREATE TABLE \"public\".\"newchild\""_s);
+    const qsizetype fkAdd = FindPart(l, u"FOREIGN KEY"_s);
+    ASSERT_GE(fkDrop, 0) << Text(out).toStdString();
+    EXPECT_LT(fkDrop, viewDrop);
+    EXPECT_LT(viewDrop, tableDrop);
+    EXPECT_LT(tableDrop, create);
+    EXPECT_GT(fkAdd, create);
+    // The key of the new child comes once, after every table.
+    EXPECT_EQ(Text(out).count(u"FOREIGN KEY"_s), 1) << Text(out).toStdString();
+}
+
+TEST(SyncScript, ViewsAreCreatedAfterTheViewsTheyUse)
+{
+    Sync s(dtPostgreSQL);
+    TkrEntityInstance *t = Sync::Table(s.model, u"t"_s);
+    Sync::Column(t, u"a"_s, u"INTEGER"_s);
+    Sync::Table(s.db, u"t"_s)->Attributes();
+    Sync::Column(s.db.Entities()[0], u"a"_s, u"INTEGER"_s);
+    // The view over the other comes first in the model.
+    Sync::View(s.model, u"v_top"_s, u"SELECT a FROM v_base"_s);
+    Sync::View(s.model, u"v_base"_s, u"SELECT a FROM t"_s);
+    const TkrSyncScript out = s.Script();
+    const qsizetype base = FindPart(out.Lines, u"VIEW \"v_base\""_s);
+    const qsizetype top = FindPart(out.Lines, u"VIEW \"v_top\""_s);
+    ASSERT_GE(base, 0) << Text(out).toStdString();
+    EXPECT_LT(base, top) << Text(out).toStdString();
+}
+
+// A rule that differs drops the database's constraint by the database's
+// spelling of its name; the same text in another case or layout is the same.
+TEST(SyncScript, TableRulesDropByTheDatabasesName)
+{
+    struct Case
+    {
+        const char *what;
+        QString model, db;
+        QStringList expected;
+    };
+    const QList<Case> cases = {
+        {"differs", u"a > 0"_s, u"a > 1"_s,
+         {u"ALTER TABLE \"t\""_s, u"    DROP CONSTRAINT \"CK_A\""_s, u";"_s, u"ALTER TABLE \"t\""_s,
+          u"    ADD CONSTRAINT \"ck_a\" CHECK (a > 0)"_s, u";"_s}},
+        {"case and blanks", u"A > 0"_s, u" a > 0\n"_s, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Sync s(dtPostgreSQL);
+        TkrEntityInstance *m = Sync::Table(s.model, u"t"_s);
+        Sync::Column(m, u"a"_s, u"INTEGER"_s);
+        m->Rules().Add(u"ck_a"_s, c.model, false);
+        TkrEntityInstance *d = Sync::Table(s.db, u"t"_s);
+        Sync::Column(d, u"a"_s, u"INTEGER"_s);
+        d->Rules().Add(u"CK_A"_s, c.db, false);
+        EXPECT_EQ(s.Script().Lines, c.expected);
+    }
+}
+
+TEST(SyncScript, EachStatementIsWrittenOnce)
+{
+    Sync s(dtPostgreSQL);
+    s.model.DBOption.TabCommentType = ctBothCR;
+    s.db.DBOption.TabCommentType = ctBothCR;
+    TkrEntityInstance *m = Sync::Table(s.model, u"t"_s);
+    m->SetName(u"表"_s);
+    m->SetDefinition(u"説明"_s);
+    Sync::Column(m, u"a"_s, u"INTEGER"_s);
+    m->Rules().Add(u"ck1"_s, u"a > 0"_s, false);
+    TkrEntityInstance *d = Sync::Table(s.db, u"t"_s);
+    Sync::Column(d, u"a"_s, u"INTEGER"_s);
+    d->Rules().Add(u"ck2"_s, u"a > 1"_s, false);
+    const QString text = Text(s.Script());
+    // The name and the definition rows share one comment.
+    EXPECT_EQ(text.count(u"COMMENT ON TABLE"_s), 1) << text.toStdString();
+    // The row and the folder of rules write the rules once.
+    EXPECT_EQ(text.count(u"ADD CONSTRAINT \"ck1\""_s), 1) << text.toStdString();
+    EXPECT_EQ(text.count(u"DROP CONSTRAINT \"ck2\""_s), 1) << text.toStdString();
+}
+
+// Column rows per target: each changed item its own statement.
+TEST(SyncScript, ChangedColumnsPerTarget)
+{
+    struct Case
+    {
+        TkrDatabaseType type;
+        QStringList expected;
+    };
+    const QList<Case> cases = {
+        {dtPostgreSQL,
+         {u"ALTER TABLE \"T\""_s, u"    ALTER COLUMN \"C\" TYPE VARCHAR(20)"_s, u";"_s, u"ALTER TABLE \"T\""_s,
+          u"    ALTER COLUMN \"C\" SET NOT NULL"_s, u";"_s, u"ALTER TABLE \"T\""_s,
+          u"    ALTER COLUMN \"C\" SET DEFAULT 'x'"_s, u";"_s}},
+        {dtOracle,
+         {u"ALTER TABLE \"T\""_s, u"    MODIFY(\"C\" VARCHAR(20))"_s, u"/"_s, u"ALTER TABLE \"T\""_s,
+          u"    MODIFY(\"C\" NOT NULL)"_s, u"/"_s, u"ALTER TABLE \"T\""_s, u"    MODIFY(\"C\" DEFAULT 'x')"_s,
+          u"/"_s}},
+        {dtDB2,
+         {u"ALTER TABLE \"T\""_s, u"    ALTER \"C\" SET DATA TYPE VARCHAR(20)"_s, u";"_s, u"ALTER TABLE \"T\""_s,
+          u"    ALTER \"C\" SET NOT NULL"_s, u";"_s, u"ALTER TABLE \"T\""_s, u"    ALTER \"C\" SET DEFAULT 'x'"_s,
+          u";"_s}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(int(c.type));
+        Sync s(c.type);
+        TkrAttribute *a = Sync::Column(Sync::Table(s.model, u"T"_s), u"C"_s, u"VARCHAR"_s, 20);
+        a->SetNotNull(true);
+        a->SetDefaultValue(u"'x'"_s);
+        Sync::Column(Sync::Table(s.db, u"T"_s), u"C"_s, u"VARCHAR"_s, 10);
+        const TkrSyncScript out = s.Script();
+        QStringList lines = out.Lines;
+        // DB2's terminator is its option text.
+        if (c.type == dtDB2)
+            lines.replaceInStrings(QRegularExpression(u"^" + QRegularExpression::escape(GetTerminator(dtDB2)) + u"$"_s),
+                                   u";"_s);
+        EXPECT_EQ(lines, c.expected) << Text(out).toStdString();
+    }
+}
+
+// The placeholder of a rule is the option's; the column's own code list,
+// never the one of an earlier column, and a code goes bare only as a number.
+TEST(SyncScript, ColumnChecks)
+{
+    Sync s(dtPostgreSQL);
+    s.options.RepStrChk = u"#"_s;
+    auto *codes = new TkrCodeDefine(&s.model, s.model.MaxID());
+    codes->SetCodeList({u"1"_s, u"2"_s, u"3);DROP TABLE x;--"_s});
+    codes->SetSeiyaku(true);
+    TkrEntityInstance *m = Sync::Table(s.model, u"T"_s);
+    TkrAttribute *a = Sync::Column(m, u"A"_s, u"INTEGER"_s);
+    a->SetRuleValue(u"# > 0"_s);
+    a->SetCodeDefine(codes);
+    Sync::Column(m, u"B"_s, u"VARCHAR"_s, 20);
+    TkrEntityInstance *d = Sync::Table(s.db, u"T"_s);
+    TkrAttribute *da = Sync::Column(d, u"A"_s, u"INTEGER"_s);
+    da->SetRuleName(u"ck_old"_s);
+    Sync::Column(d, u"B"_s, u"VARCHAR"_s, 10);
+    const TkrSyncScript out = s.Script();
+    const QStringList expected = {
+        u"ALTER TABLE \"T\""_s,
+        u"    DROP CONSTRAINT \"ck_old\""_s,
+        u";"_s,
+        u"ALTER TABLE \"T\""_s,
+        u"    ADD CHECK (\"A\" > 0 AND \"A\" IN (1,2,'3);DROP TABLE x;--'))"_s,
+        u";"_s,
+        u"ALTER TABLE \"T\""_s,
+        u"    ALTER COLUMN \"B\" TYPE VARCHAR(20)"_s,
+        u";"_s,
+    };
+    EXPECT_EQ(out.Lines, expected) << Text(out).toStdString();
+}
+
+// Names from a catalogue are escaped wherever they are quoted.
+TEST(SyncScript, QuotesInNamesAreEscaped)
+{
+    struct Case
+    {
+        TkrDatabaseType type;
+        QString name, line;
+    };
+    const QList<Case> cases = {
+        {dtPostgreSQL, u"we\"ird"_s, u"ALTER TABLE \"we\"\"ird\""_s},
+        {dtMySQL, u"we`ird"_s, u"ALTER TABLE `we``ird`"_s},
+        {dtSQLServer, u"we]ird"_s, u"ALTER TABLE [we]]ird]"_s},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        Sync s(c.type);
+        TkrEntityInstance *m = Sync::Table(s.model, c.name);
+        Sync::Column(m, u"a"_s, u"INT"_s);
+        Sync::Column(m, u"b"_s, u"INT"_s);
+        Sync::Column(Sync::Table(s.db, c.name), u"a"_s, u"INT"_s);
+        const TkrSyncScript out = s.Script();
+        ASSERT_FALSE(out.Lines.isEmpty());
+        EXPECT_EQ(out.Lines.first(), c.line);
+    }
+}
+
+TEST(SyncScript, NewIdentityColumnIsNoDefault)
+{
+    Sync s(dtSQLServer);
+    TkrEntityInstance *m = Sync::Table(s.model, u"T"_s);
+    Sync::Column(m, u"A"_s, u"int"_s);
+    TkrAttribute *id = Sync::Column(m, u"ID"_s, u"int"_s);
+    id->SetDefaultValue(u"IDENTITY(1,1)"_s);
+    id->SetNotNull(true);
+    Sync::Column(Sync::Table(s.db, u"T"_s), u"A"_s, u"int"_s);
+    const TkrSyncScript out = s.Script();
+    EXPECT_EQ(out.Lines, (QStringList{u"ALTER TABLE [T]"_s, u"    ADD [ID] int IDENTITY(1,1) NOT NULL"_s, u"go"_s}))
+        << Text(out).toStdString();
+}
+
+TEST(SyncScript, CollationEndsWithItsTerminator)
+{
+    Sync s(dtSQLServer);
+    TkrAttribute *a = Sync::Column(Sync::Table(s.model, u"T"_s), u"C"_s, u"varchar"_s, 10);
+    a->SetCollate(u"Japanese_CI_AS"_s);
+    Sync::Column(Sync::Table(s.db, u"T"_s), u"C"_s, u"varchar"_s, 10)->SetCollate(u"Latin1_General_CI_AS"_s);
+    const TkrSyncScript out = s.Script();
+    EXPECT_EQ(out.Lines, (QStringList{u"ALTER TABLE [T]"_s,
+                                      u"    ALTER COLUMN [C] varchar(10) COLLATE Japanese_CI_AS NULL"_s, u"go"_s}))
+        << Text(out).toStdString();
+}
+
+// Before a column goes, whatever rests on it goes: every key on an index of
+// it, the index, its own keys, and on SQL Server its CHECK constraint.
+TEST(SyncScript, DroppedColumnTakesWhatRestsOnItFirst)
+{
+    Sync s(dtSQLServer);
+    TkrEntityInstance *mp = Sync::Table(s.model, u"P"_s);
+    Sync::Column(mp, u"ID"_s, u"int"_s, 0, true);
+    TkrEntityInstance *dp = Sync::Table(s.db, u"P"_s);
+    Sync::Column(dp, u"ID"_s, u"int"_s, 0, true);
+    TkrAttribute *code = Sync::Column(dp, u"CODE"_s, u"int"_s);
+    code->SetRuleName(u"CK_P_CODE"_s);
+    auto *ix = new TkrIndex(dp, s.db.MaxID());
+    ix->SetIndexType(itUniqueC);
+    ix->SetPhysicalName(u"UQ_P_CODE"_s);
+    ix->Columns().Add(code);
+    // Two keys of two children rest on the one index.
+    for (const QString &child : {u"C1"_s, u"C2"_s}) {
+        TkrEntityInstance *mc = Sync::Table(s.model, child);
+        Sync::Column(mc, u"PCODE"_s, u"int"_s);
+        TkrEntityInstance *dc = Sync::Table(s.db, child);
+        TkrAttribute *col = Sync::Column(dc, u"PCODE"_s, u"int"_s);
+        s.db.BeginUpdate();
+        auto *r = new TkrRelationInstance(&s.db, s.db.MaxID(), dp, dc);
+        col->FKItems().Add(r, code, r->ID(), code->ID());
+        r->SetIndex(ix);
+        r->SetRelationType(rtNonIdentifying);
+        r->SetPhysicalName(u"FK_"_s + child);
+        s.db.EndUpdate();
+    }
+    const TkrSyncScript out = s.Script();
+    const QStringList &l = out.Lines;
+    const qsizetype fk1 = Find(l, u"    DROP CONSTRAINT [FK_C1]"_s);
+    const qsizetype fk2 = Find(l, u"    DROP CONSTRAINT [FK_C2]"_s);
+    const qsizetype index = FindPart(l, u"UQ_P_CODE"_s);
+    const qsizetype check = Find(l, u"    DROP CONSTRAINT [CK_P_CODE]"_s);
+    const qsizetype column = Find(l, u"    DROP COLUMN [CODE]"_s);
+    ASSERT_GE(fk1, 0) << Text(out).toStdString();
+    ASSERT_GE(fk2, 0) << Text(out).toStdString();
+    EXPECT_LT(fk1, index);
+    EXPECT_LT(fk2, index);
+    EXPECT_LT(index, column);
+    EXPECT_LT(check, column);
+    EXPECT_GE(check, 0);
+    // Each key goes once, though the children's key rows ask too.
+    EXPECT_EQ(Text(out).count(u"[FK_C1]"_s), 1) << Text(out).toStdString();
+    // Without a connection the default constraint's name is unknown: said.
+    EXPECT_EQ(out.PassedOver.size(), 1) << out.PassedOver.join(u'\n').toStdString();
+}
+
+// Storage rows that give no clause write no bare "ALTER TABLE".
+TEST(SyncScript, NoAlterWithoutAClause)
+{
+    Sync s(dtOracle);
+    s.model.DBOption.ShowExtent = true;
+    s.model.DBOption.DBVersion = 90000;
+    TkrEntityInstance *m = Sync::Table(s.model, u"T"_s);
+    Sync::Column(m, u"A"_s, u"NUMBER"_s);
+    TkrEntityInstance *d = Sync::Table(s.db, u"T"_s);
+    Sync::Column(d, u"A"_s, u"NUMBER"_s);
+    d->Storage().SetPctFree(u"20"_s);
+    const TkrSyncScript out = s.Script();
+    EXPECT_TRUE(out.Lines.isEmpty()) << Text(out).toStdString();
+    ASSERT_EQ(out.PassedOver.size(), 1);
+    EXPECT_TRUE(out.PassedOver.first().contains(u"PCT FREE"_s)) << out.PassedOver.first().toStdString();
+}
+
+TEST(SyncScript, OracleStorageClauses)
+{
+    Sync s(dtOracle);
+    s.model.DBOption.ShowExtent = true;
+    s.model.DBOption.DBVersion = 80000;
+    TkrEntityInstance *m = Sync::Table(s.model, u"T"_s);
+    Sync::Column(m, u"A"_s, u"NUMBER"_s);
+    m->Storage().SetNextExtent(u"1024"_s);
+    m->Storage().SetBufferPool(TkrBufferPool(1));
+    m->Storage().SetPctFree(u"10"_s);
+    TkrEntityInstance *d = Sync::Table(s.db, u"T"_s);
+    Sync::Column(d, u"A"_s, u"NUMBER"_s);
+    const TkrSyncScript out = s.Script();
+    EXPECT_EQ(out.Lines, (QStringList{u"ALTER TABLE \"T\""_s, u"PCTFREE 10"_s,
+                                      u"STORAGE( NEXT 1024K BUFFER_POOL KEEP)"_s, u"/"_s}))
+        << Text(out).toStdString();
+}
+
+// A column put anywhere but at the end rebuilds the table through a backup;
+// the backup, the drop and the copy back are one group the run stops in.
+TEST(SyncScript, RebuildThroughABackup)
+{
+    Sync s(dtPostgreSQL);
+    TkrEntityInstance *m = Sync::Table(s.model, u"orders_with_a_long_name"_s, u"public"_s);
+    Sync::Column(m, u"id"_s, u"INTEGER"_s, 0, true);
+    Sync::Column(m, u"added"_s, u"INTEGER"_s);
+    Sync::Column(m, u"note"_s, u"TEXT"_s);
+    TkrEntityInstance *d = Sync::Table(s.db, u"orders_with_a_long_name"_s, u"public"_s);
+    Sync::Column(d, u"id"_s, u"INTEGER"_s, 0, true);
+    Sync::Column(d, u"note"_s, u"TEXT"_s);
+    const TkrSyncScript out = s.Script();
+    const QString bk = u"\"orders_with_a_lo_0303100507123\""_s;
+    const QStringList &l = out.Lines;
+    ASSERT_GE(l.size(), 4) << Text(out).toStdString();
+    EXPECT_EQ(l[0], u"CREATE TABLE \"public\"."_s + bk);
+    EXPECT_EQ(l[1], u"    AS SELECT * FROM \"public\".\"orders_with_a_long_name\""_s);
+    EXPECT_EQ(l[2], u";"_s);
+    // No CASCADE: a view over the table that is not known stops the drop
+    // rather than going with it.
+    EXPECT_EQ(l[3], u"DROP TABLE \"public\".\"orders_with_a_long_name\""_s);
+    const qsizetype copy = Find(l, u"    SELECT \"id\", \"note\" FROM \"public\"."_s + bk);
+    ASSERT_GT(copy, 3) << Text(out).toStdString();
+    EXPECT_EQ(l[copy - 1], u"    (\"id\", \"note\")"_s);
+    EXPECT_EQ(l[copy - 2], u"INSERT INTO \"public\".\"orders_with_a_long_name\""_s);
+    EXPECT_TRUE(out.BackupTable);
+    ASSERT_EQ(out.StopGroups.size(), 1);
+    EXPECT_EQ(out.StopGroups[0].first, 0);
+    EXPECT_GT(out.StopGroups[0].second, copy);
+    // The rows of the columns are carried by the rebuild.
+    EXPECT_TRUE(out.PassedOver.isEmpty()) << out.PassedOver.join(u'\n').toStdString();
+}
+
+TEST(SyncScript, ColumnAddedAtTheEndIsNoRebuild)
+{
+    Sync s(dtMySQL);
+    TkrEntityInstance *m = Sync::Table(s.model, u"t"_s);
+    Sync::Column(m, u"a"_s, u"INT"_s);
+    Sync::Column(m, u"b"_s, u"INT"_s)->SetDefaultValue(u"auto_increment"_s);
+    Sync::Column(Sync::Table(s.db, u"t"_s), u"a"_s, u"INT"_s);
+    const TkrSyncScript out = s.Script();
+    EXPECT_EQ(out.Lines, (QStringList{u"ALTER TABLE `t`"_s, u"    ADD `b` INT auto_increment"_s, u";"_s}))
+        << Text(out).toStdString();
+    EXPECT_FALSE(out.BackupTable);
+}
+
+// The runner stops inside a rebuild whatever its stop-on-error says: a
+// failed backup is followed by no DROP TABLE.
+TEST(SyncScript, FailedBackupStopsBeforeTheDrop)
+{
+    Sync s(dtPostgreSQL);
+    TkrEntityInstance *m = Sync::Table(s.model, u"t"_s);
+    Sync::Column(m, u"x"_s, u"INTEGER"_s);
+    Sync::Column(m, u"a"_s, u"INTEGER"_s);
+    Sync::Column(Sync::Table(s.db, u"t"_s), u"a"_s, u"INTEGER"_s);
+    const TkrSyncScript out = s.Script();
+    struct Failing : TkrStatementExecutor
+    {
+        QStringList run;
+        void Exec(const QString &sql) override
+        {
+            run << sql;
+            if (sql.startsWith(u"CREATE TABLE \"t_"_s))
+                throw EkrError(u"permission denied"_s);
+        }
+    } exec;
+    TkrScriptRun runner(dtPostgreSQL, out.Lines, GetTerminator(dtPostgreSQL));
+    runner.SetStopGroups(out.StopGroups);
+    EXPECT_EQ(runner.Run(exec, false), TkrScriptRun::Outcome::Stopped);
+    ASSERT_EQ(exec.run.size(), 1) << exec.run.join(u'\n').toStdString();
+    EXPECT_EQ(runner.NG(), 1);
+}
+
+TEST(SyncScript, AzureBackupColumnsCountCharacters)
+{
+    TkrModelInstance m;
+    m.DBOption.DBType = dtSQLAzure;
+    m.DBOption.DQuote = true;
+    struct Case
+    {
+        TkrAzureColumn column;
+        QString type;
+    };
+    const QList<Case> cases = {
+        {{u"N"_s, u"nvarchar"_s, 6000}, u"nvarchar(3000) NULL"_s},
+        {{u"N"_s, u"nchar"_s, 20, 0, 0, false}, u"nchar(10) NOT NULL"_s},
+        {{u"N"_s, u"nvarchar"_s, -1}, u"nvarchar(max) NULL"_s},
+        {{u"N"_s, u"varchar"_s, 100}, u"varchar(100) NULL"_s},
+        {{u"N"_s, u"decimal"_s, 9, 10, 2, false, true, 1, 1}, u"decimal(10,2) NOT NULL IDENTITY(1, 1)"_s},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(AzureBackupColumnLine(m, c.column).mid(36), c.type);
+}
+
+TEST(SyncScript, MarkedRowWithoutStatementIsNamed)
+{
+    Sync s(dtPostgreSQL);
+    s.model.DBOption.TabCommentType = ctLogicalName;
+    s.db.DBOption.TabCommentType = ctLogicalName;
+    auto *v = Sync::View(s.model, u"v"_s, u"SELECT 1 AS a"_s);
+    v->SetName(u"ビュー"_s);
+    Sync::View(s.db, u"v"_s, u"SELECT 1 AS a"_s);
+    const TkrSyncScript out = s.Script();
+    EXPECT_TRUE(out.Lines.isEmpty()) << Text(out).toStdString();
+    ASSERT_EQ(out.PassedOver.size(), 1);
+    EXPECT_TRUE(out.PassedOver.first().contains(u"ビュー名"_s));
+}
+
+TEST(SyncScript, OptionsComeBackEvenWhenTheBuildFails)
+{
+    Sync s(dtHiRDB);
+    s.model.DBOption.DQuote = false;
+    s.model.DBOption.ShowSchema = false;
+    s.model.DBOption.DropSQL = true;
+    TkrEntityInstance *m = Sync::Table(s.model, u"T"_s);
+    Sync::Column(m, u"X"_s, u"INTEGER"_s);
+    Sync::Column(m, u"A"_s, u"INTEGER"_s);
+    Sync::Column(Sync::Table(s.db, u"T"_s), u"A"_s, u"INTEGER"_s);
+    // A HiRDB backup needs the catalogue: without a connection no script.
+    EXPECT_THROW(s.Script(), EkrError);
+    EXPECT_FALSE(s.model.DBOption.DQuote);
+    EXPECT_FALSE(s.model.DBOption.ShowSchema);
+    EXPECT_TRUE(s.model.DBOption.DropSQL);
+}
+
+// The backup and the copy back as each target writes them around the
+// table's own DROP and CREATE.
+TEST(SyncScript, RebuildPerTarget)
+{
+    struct Case
+    {
+        TkrDatabaseType type;
+        QStringList head, tail;
+    };
+    const QString bk = u"T_0303100507123"_s;
+    const QString db2 = GetTerminator(dtDB2);
+    const QList<Case> cases = {
+        {dtSQLServer,
+         {u"SELECT * INTO [T_0303100507123]"_s, u"    FROM [T]"_s, u"go"_s, u"DROP TABLE [T]"_s, u"go"_s},
+         {u"SET IDENTITY_INSERT [T] ON"_s, u"go"_s, u"INSERT INTO [T]"_s, u"    ([ID], [A])"_s,
+          u"    SELECT [ID], [A] FROM [T_0303100507123]"_s, u"go"_s, u"SET IDENTITY_INSERT [T] OFF"_s, u"go"_s}},
+        {dtDB2,
+         {u"CREATE TABLE \"T_0303100507123\" LIKE \"T\""_s, db2,
+          u"INSERT INTO \"T_0303100507123\" SELECT * FROM \"T\""_s, db2, u"DROP TABLE \"T\""_s, db2},
+         {u"INSERT INTO \"T\""_s, u"    (\"ID\", \"A\")"_s, u"    SELECT \"ID\", \"A\" FROM \"T_0303100507123\""_s, db2}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(int(c.type));
+        Sync s(c.type);
+        const bool ss = c.type == dtSQLServer;
+        TkrEntityInstance *m = Sync::Table(s.model, u"T"_s);
+        TkrAttribute *id = Sync::Column(m, u"ID"_s, ss ? u"int"_s : u"INTEGER"_s, 0, true);
+        Sync::Column(m, u"NEW"_s, ss ? u"int"_s : u"INTEGER"_s);
+        Sync::Column(m, u"A"_s, ss ? u"int"_s : u"INTEGER"_s);
+        TkrEntityInstance *d = Sync::Table(s.db, u"T"_s);
+        TkrAttribute *did = Sync::Column(d, u"ID"_s, ss ? u"int"_s : u"INTEGER"_s, 0, true);
+        Sync::Column(d, u"A"_s, ss ? u"int"_s : u"INTEGER"_s);
+        if (ss) {
+            id->SetDefaultValue(u"IDENTITY(1,1)"_s);
+            did->SetDefaultValue(u"IDENTITY(1,1)"_s);
+        }
+        const TkrSyncScript out = s.Script();
+        const QStringList &l = out.Lines;
+        EXPECT_EQ(l.mid(0, c.head.size()), c.head) << Text(out).toStdString();
+        EXPECT_EQ(l.mid(l.size() - c.tail.size()), c.tail) << Text(out).toStdString();
+        ASSERT_EQ(out.BackupTables.size(), 1);
+        EXPECT_EQ(out.BackupTables[0], ss ? QString(u"["_s + bk + u']') : QString(u'"' + bk + u'"'));
+    }
+}
