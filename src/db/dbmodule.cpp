@@ -399,23 +399,28 @@ void TkrDbModule::ReverseForeignKeyPairs(
         TkrDbParams params;
         const QString marks = BindList(schemas, params);
         auto q = Open(sqlFor(marks), params);
-        while (q->next()) {
-            const TkrCatalogueRow row = ReadCatalogueRow(*q);
-            const QString childSchema = RowText(row, 0), child = RowText(row, 1), name = RowText(row, 2);
-            if (rows.isEmpty() || rows.last().name != name || rows.last().childTable != child ||
-                rows.last().childSchema != childSchema) {
-                TkrForeignKeyRow fk;
-                fk.childSchema = childSchema;
-                fk.childTable = child;
-                fk.name = name;
-                start(row, fk);
-                rows << fk;
-            }
-            rows.last().childColumns << RowText(row, childColumn);
-            rows.last().parentColumns << RowText(row, parentColumn);
-        }
+        while (q->next())
+            AddForeignKeyPair(rows, ReadCatalogueRow(*q), childColumn, parentColumn, start);
     }
     ApplyForeignKeyRows(AModel, rows);
+}
+
+void TkrDbModule::AddForeignKeyPair(QList<TkrForeignKeyRow> &keys, const TkrCatalogueRow &row, int childColumn,
+                                    int parentColumn,
+                                    const std::function<void(const TkrCatalogueRow &, TkrForeignKeyRow &)> &start)
+{
+    const QString childSchema = RowText(row, 0), child = RowText(row, 1), name = RowText(row, 2);
+    if (keys.isEmpty() || keys.last().name != name || keys.last().childTable != child ||
+        keys.last().childSchema != childSchema) {
+        TkrForeignKeyRow fk;
+        fk.childSchema = childSchema;
+        fk.childTable = child;
+        fk.name = name;
+        start(row, fk);
+        keys << fk;
+    }
+    keys.last().childColumns << RowText(row, childColumn);
+    keys.last().parentColumns << RowText(row, parentColumn);
 }
 
 TkrEntityInstance *TkrDbModule::KeepReversedEntity(TkrModelInstance &AModel, TkrEntityInstance *E,

@@ -237,6 +237,11 @@ protected:
     ReverseForeignKeyPairs(TkrModelInstance &AModel, const std::function<QString(const QString &)> &sqlFor,
                            int childColumn, int parentColumn,
                            const std::function<void(const TkrCatalogueRow &, TkrForeignKeyRow &)> &start);
+    // One row of such a question onto the keys read so far: a new key when
+    // the child's schema, table or key name changes, else one more pair.
+    static void AddForeignKeyPair(QList<TkrForeignKeyRow> &keys, const TkrCatalogueRow &row, int childColumn,
+                                  int parentColumn,
+                                  const std::function<void(const TkrCatalogueRow &, TkrForeignKeyRow &)> &start);
     // The end of a table read: a physical name no other table of the model
     // has and a key guessed from a unique index when it has none; the table
     // then stays in the model.

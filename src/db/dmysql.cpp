@@ -20,12 +20,14 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Column 3 is the table's collation, column 4 the database's.
+// Column 3 is the table's collation, column 4 the database's. MariaDB's
+// sequences come along (column 6 tells them apart): on a server with more
+// tables than it keeps open, every pass over a schema opens each table again.
 const QString kTablesSql =
     u"select t.TABLE_NAME, t.TABLE_COMMENT, t.ENGINE, t.TABLE_COLLATION, s.DEFAULT_COLLATION_NAME, "
-    u"t.CREATE_OPTIONS "
+    u"t.CREATE_OPTIONS, t.TABLE_TYPE "
     u"from information_schema.TABLES t join information_schema.SCHEMATA s on s.SCHEMA_NAME = t.TABLE_SCHEMA "
-    u"where t.TABLE_SCHEMA = ? and t.TABLE_TYPE = 'BASE TABLE'"_s;
+    u"where t.TABLE_SCHEMA = ? and t.TABLE_TYPE in ('BASE TABLE', 'SEQUENCE')"_s;
 
 // Column 11 is what stands between the parentheses of the column type.
 const QString kColumnsSql =
@@ -61,14 +63,24 @@ const QString kTriggersSql =
     u"where EVENT_OBJECT_SCHEMA = ? order by EVENT_OBJECT_TABLE, ACTION_TIMING, EVENT_MANIPULATION, "
     u"ACTION_ORDER"_s;
 
-// The columns of each foreign key, in key order.
+// The columns of each foreign key, in key order, and what they refer to:
+// read once for the tables' own indexes and for the relations.
 const QString kForeignKeyColumnsSql =
-    u"select TABLE_NAME, CONSTRAINT_NAME, COLUMN_NAME from information_schema.KEY_COLUMN_USAGE "
+    u"select TABLE_NAME, CONSTRAINT_NAME, COLUMN_NAME, REFERENCED_TABLE_SCHEMA, REFERENCED_TABLE_NAME, "
+    u"REFERENCED_COLUMN_NAME from information_schema.KEY_COLUMN_USAGE "
     u"where TABLE_SCHEMA = ? and REFERENCED_TABLE_NAME is not null "
     u"order by TABLE_NAME, CONSTRAINT_NAME, ORDINAL_POSITION"_s;
 
-const QString kSequencesSql =
-    u"select TABLE_NAME from information_schema.TABLES where TABLE_SCHEMA = ? and TABLE_TYPE = 'SEQUENCE'"_s;
+// The rules of the keys, joined to their columns here: the server joins two
+// of these views by comparing every row with every other.
+const QString kReferentialRulesSql =
+    u"select TABLE_NAME, CONSTRAINT_NAME, UPDATE_RULE, DELETE_RULE "
+    u"from information_schema.REFERENTIAL_CONSTRAINTS where CONSTRAINT_SCHEMA = ?"_s;
+
+QString RuleKey(const QString &table, const QString &key)
+{
+    return table + QChar(31) + key;
+}
 
 // MariaDB says how a view is run; MySQL keeps no such column.
 const QString kViewsSql = u"select TABLE_NAME, VIEW_DEFINITION, CHECK_OPTION, SECURITY_TYPE, %1 "
@@ -196,12 +208,50 @@ TdmMySQL::SchemaCache &TdmMySQL::Cache(const QString &schema)
     return m_cache[schema];
 }
 
+const QHash<QString, TdmMySQL::Row> &TdmMySQL::Tables(const QString &schema)
+{
+    SchemaCache &c = Cache(schema);
+    return ReadOnce(c.tables, [&] {
+        QHash<QString, Row> tables;
+        QHash<QString, Row> sequences;
+        auto q = OpenWhole(kTablesSql, {schema});
+        while (q->next()) {
+            Row row = ReadCatalogueRow(*q);
+            QHash<QString, Row> &into = RowText(row, 6) == u"SEQUENCE" ? sequences : tables;
+            const QString name = RowText(row, 0);
+            if (!into.contains(name))
+                into.insert(name, std::move(row));
+        }
+        c.sequences.rows = std::move(sequences);
+        c.sequences.read = true;
+        return tables;
+    });
+}
+
+const TdmMySQL::KeyColumns &TdmMySQL::ForeignKeyColumns(const QString &schema)
+{
+    return ReadOnce(Cache(schema).foreignKeyColumns, [&] {
+        KeyColumns keys;
+        auto q = OpenWhole(kForeignKeyColumnsSql, {schema});
+        while (q->next()) {
+            Row row = ReadCatalogueRow(*q);
+            keys.byTable[RowText(row, 0)].append(row);
+            keys.rows.append(std::move(row));
+        }
+        return keys;
+    });
+}
+
 TkrEntityInstance *TdmMySQL::ReverseEntity(TkrModelInstance *AModel, const QString &ASchema,
                                            const QString &AName, qint64 ADBMapID, const QString &ADBNm)
 {
     SetSQL();
     SchemaCache &c = Cache(ASchema);
-    const Row &table = TableRow(c.tables, kTablesSql, ASchema, AName);
+    const auto &tables = Tables(ASchema);
+    const auto found = tables.constFind(AName);
+    if (found == tables.cend())
+        throw EkrDBError(EntityNotFoundText(ASchema, AName));
+    const Row &table = *found;
     const QString comment = RowText(table, 1);
     auto *E = NewReversedEntity(*AModel, ASchema, AName, comment, ADBMapID);
     TkrPartialObjectGuard guard(E);
@@ -360,7 +410,8 @@ void TdmMySQL::NoteUnusedSequences(const QString &schema)
     if (!m_mariaDB || c.sequencesNoted)
         return;
     c.sequencesNoted = true;
-    const auto &sequences = ReadOnce(c.sequences, kSequencesSql, schema);
+    Tables(schema);
+    const auto &sequences = c.sequences.rows;
     if (sequences.isEmpty())
         return;
     QSet<QString> used;
@@ -463,8 +514,7 @@ void TdmMySQL::ReverseConstraints(TkrModelInstance *AModel, TkrEntityInstance *A
     // it) is made again when the key is: read, it would come back as an
     // index of the DDL's own.
     QHash<QString, QStringList> keyColumns;
-    for (const Row &row : ReadOnce(c.foreignKeyColumns, kForeignKeyColumnsSql, AEntity->Schema())
-                              .value(AEntity->PhysicalName()))
+    for (const Row &row : ForeignKeyColumns(AEntity->Schema()).byTable.value(AEntity->PhysicalName()))
         keyColumns[RowText(row, 1)] << RowText(row, 2);
     auto madeForKey = [&](const QString &index) {
         const auto key = keyColumns.constFind(index);
@@ -592,27 +642,50 @@ TkrViewInstance *TdmMySQL::ReverseView(TkrModelInstance *AModel, const QString &
 
 void TdmMySQL::ReverseRelation(TkrModelInstance *AModel)
 {
-    // Joined on the schema too: constraint names repeat across databases.
-    ReverseForeignKeyPairs(
-        *AModel,
-        [](const QString &marks) -> QString {
-            return u"select k.TABLE_SCHEMA, k.TABLE_NAME, k.CONSTRAINT_NAME, r.DELETE_RULE, "
-                   u"k.REFERENCED_TABLE_SCHEMA, k.REFERENCED_TABLE_NAME, r.UPDATE_RULE, k.COLUMN_NAME, "
-                   u"k.REFERENCED_COLUMN_NAME from information_schema.KEY_COLUMN_USAGE k "
-                   u"inner join information_schema.REFERENTIAL_CONSTRAINTS r "
-                   u"on r.CONSTRAINT_SCHEMA = k.CONSTRAINT_SCHEMA and r.CONSTRAINT_NAME = k.CONSTRAINT_NAME "
-                   u"and r.TABLE_NAME = k.TABLE_NAME "
-                   u"where k.REFERENCED_TABLE_NAME is not null and k.TABLE_SCHEMA in ("_s +
-                   marks +
-                   u") order by k.TABLE_SCHEMA, k.TABLE_NAME, k.CONSTRAINT_NAME, k.ORDINAL_POSITION"_s;
-        },
-        7, 8,
-        [](const Row &row, TkrForeignKeyRow &fk) {
-            fk.remove = MySqlAction(RowText(row, 3), &fk.hasDelete);
-            fk.parentSchema = RowText(row, 4);
-            fk.parentTable = RowText(row, 5);
-            fk.update = MySqlAction(RowText(row, 6), &fk.hasUpdate);
+    // The foreign keys of the schemas the model's tables come from, schema by
+    // schema in the server's order of their names.
+    QStringList schemas = EntitySchemas(*AModel);
+    if (schemas.size() > 1) {
+        TkrDbParams params;
+        const QString marks = BindList(schemas, params);
+        auto q = Open(u"select SCHEMA_NAME from information_schema.SCHEMATA where SCHEMA_NAME in ("_s + marks +
+                          u") order by SCHEMA_NAME"_s,
+                      params);
+        schemas.clear();
+        while (q->next())
+            schemas << q->value(0).toString();
+    }
+    QList<TkrForeignKeyRow> keys;
+    for (const QString &schema : std::as_const(schemas)) {
+        const KeyColumns &columns = ForeignKeyColumns(schema);
+        if (columns.rows.isEmpty())
+            continue;
+        const auto &rules = ReadOnce(Cache(schema).referentialRules, [&] {
+            QHash<QString, Row> byKey;
+            auto q = OpenWhole(kReferentialRulesSql, {schema});
+            while (q->next()) {
+                Row row = ReadCatalogueRow(*q);
+                byKey.insert(RuleKey(RowText(row, 0), RowText(row, 1)), std::move(row));
+            }
+            return byKey;
         });
+        for (const Row &row : columns.rows) {
+            // A key the server has no rules for is none.
+            const auto rule = rules.constFind(RuleKey(RowText(row, 0), RowText(row, 1)));
+            if (rule == rules.cend())
+                continue;
+            const Row pair = {schema,         RowText(row, 0), RowText(row, 1),
+                              rule->value(3), RowText(row, 3), RowText(row, 4),
+                              rule->value(2), RowText(row, 2), RowText(row, 5)};
+            AddForeignKeyPair(keys, pair, 7, 8, [](const Row &r, TkrForeignKeyRow &fk) {
+                fk.remove = MySqlAction(RowText(r, 3), &fk.hasDelete);
+                fk.parentSchema = RowText(r, 4);
+                fk.parentTable = RowText(r, 5);
+                fk.update = MySqlAction(RowText(r, 6), &fk.hasUpdate);
+            });
+        }
+    }
+    ApplyForeignKeyRows(*AModel, keys);
 }
 
 TkrSource *TdmMySQL::ReverseSource(TkrModelInstance *AModel, const QString &ASchema, const QString &AName,

@@ -38,6 +38,13 @@ public:
 
 private:
     using Row = QVariantList;
+    // The columns of every foreign key of a schema, in the order of table,
+    // key and position: (table, key, column, referenced schema, table, column).
+    struct KeyColumns
+    {
+        QList<Row> rows;
+        QHash<QString, QList<Row>> byTable;
+    };
     struct SchemaCache
     {
         CatalogueRowByName tables; // name -> name, comment, engine
@@ -47,14 +54,18 @@ private:
         CatalogueKind triggers;
         CatalogueKind checks;
         CatalogueRowByName views;
-        CatalogueKind foreignKeyColumns; // table -> rows of (table, key, column) in key order
-        CatalogueRowByName sequences;    // MariaDB: name -> name
+        CatalogueCache<KeyColumns> foreignKeyColumns;
+        CatalogueRowByName referentialRules; // table and key -> the key's update and delete rules
+        CatalogueRowByName sequences;        // MariaDB: name -> name; read with the tables
         // Sequences whose CREATE went into a table's pre-SQL, or that were named as not read.
         QSet<QString> sequencesDone;
         bool sequencesNoted = false;
     };
 
     SchemaCache &Cache(const QString &schema);
+    // The schema's tables by name (its sequences go into the cache alongside).
+    const QHash<QString, Row> &Tables(const QString &schema);
+    const KeyColumns &ForeignKeyColumns(const QString &schema);
     // MariaDB sequences: the ones a column default draws on go before the
     // first table using them; the others are named as not read, once.
     QString SequenceDefault(const QString &schema, const QString &table, const QString &def,

@@ -140,6 +140,37 @@ TEST_F(MyCatalogueTest, AForeignKeyToATableLeftOutIsNamed)
     EXPECT_EQ(model->Relations().GetItem(0)->PhysicalName(), u"fk_line_product"_s);
 }
 
+// Keys are joined to their rules per schema: a model of two databases gets
+// the keys of both, a key across them included, schema by schema in name order.
+TEST_F(MyCatalogueTest, ForeignKeysOfEverySchemaOfTheModelInSchemaOrder)
+{
+    const QString other = CreateDb();
+    TkrQtSqlSession second;
+    ASSERT_TRUE(second.connect(dbs.ParamsFor(other)));
+    for (const QString &sql :
+         {u"CREATE TABLE region (id int PRIMARY KEY)"_s,
+          u"CREATE TABLE depot (id int PRIMARY KEY, region_id int, customer_id int unsigned, "
+          u"CONSTRAINT fk_depot_region FOREIGN KEY (region_id) REFERENCES region (id) ON DELETE CASCADE, "
+          u"CONSTRAINT fk_depot_customer FOREIGN KEY (customer_id) REFERENCES `%1`.customer (customer_id))"_s.arg(
+              name)})
+        ASSERT_TRUE(second.execute(sql)) << second.lastError().text.toStdString();
+    second.disconnect();
+    // The first schema's catalogue is no longer kept when the relations are read.
+    EXPECT_TRUE(ReadSchema(module, *model, name, false).log.isEmpty());
+    const TkrReadSchemaResult r = ReadSchema(module, *model, other);
+    EXPECT_TRUE(r.log.isEmpty()) << r.log.join(u'\n').toStdString();
+    // The schema each key was read from, in the order the model got them.
+    QStringList from;
+    for (int i = 0; i < model->Relations().Count(); ++i)
+        from << (model->Relations().GetItem(i)->PhysicalName().startsWith(u"fk_depot"_s) ? other : name);
+    const QStringList own(3, name), others(2, other);
+    EXPECT_EQ(from, name < other ? own + others : others + own);
+    const QString dump = Dump(*model, name);
+    EXPECT_TRUE(dump.contains(u"REL fk_depot_customer customer->depot"_s)) << dump.toStdString();
+    EXPECT_TRUE(dump.contains(u"REL fk_depot_region region->depot type=1 notnulls=0 actions=2/1 key=PRIMARY"_s))
+        << dump.toStdString();
+}
+
 TEST_F(MyCatalogueTest, GeneratedDDLRunsOnAFreshDatabaseAndReadsBackEqual)
 {
     ReadSchema(module, *model, name);
