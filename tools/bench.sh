@@ -12,6 +12,7 @@
 #                            each part on its own line, then the growth table
 #   KR_BUILD_DIR, KR_JOBS: build folder and parallel build jobs
 #   KR_REVERSE_SIZES: tables of the reverse jobs (default "1000 5000")
+#   KR_REVERSE_TARGETS: the servers of the reverse jobs (default "postgresql mysql")
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -105,7 +106,7 @@ reverse_jobs() {
   myuser=$(conn_field "$KR_TEST_MYSQL" user); mypass=$(conn_field "$KR_TEST_MYSQL" password)
   now() { date +%s.%N; }
   local target tables dbname conninfo ours start theirs
-  for target in postgresql mysql; do
+  for target in ${KR_REVERSE_TARGETS:-postgresql mysql}; do
     for tables in ${KR_REVERSE_SIZES:-1000 5000}; do
       dbname=krbench_${target}_$tables
       "$krbench" gen "$tables" "$work/$dbname.zev" "$target" >/dev/null

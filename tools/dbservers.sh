@@ -42,9 +42,12 @@ start() {
   [ "$(id -u)" = 0 ] && user_opt=(--user=root)
   mariadb-install-db --no-defaults "${user_opt[@]}" --datadir="$dir/my/data" \
     --auth-root-authentication-method=socket --auth-root-socket-user="$(id -un)" >"$dir/my-init.log" 2>&1
+  # Schemas of thousands of tables: a server that keeps fewer open than the
+  # schema holds reopens every table on each catalogue pass.
   (mariadbd --no-defaults "${user_opt[@]}" --datadir="$dir/my/data" --socket="$dir/my/sock" \
      --port="$myport" --bind-address=127.0.0.1 --pid-file="$dir/my/pid" \
      --log-error="$dir/my/server.log" --skip-name-resolve --innodb-flush-log-at-trx-commit=0 \
+     --table-open-cache=16384 --table-definition-cache=16384 \
      >/dev/null 2>&1 &)
   local i
   for i in $(seq 1 120); do
