@@ -27,28 +27,16 @@
 #include "platform/abort.h"
 #include "report/reportdefaults.h"
 #include "reverse/excelimport.h"
+#include "fuzzmodel.h"
 
 namespace {
 
-[[noreturn]] void Fail(const char *what, const QString &detail = QString())
-{
-    std::fprintf(stderr, "%s %s\n", what, qPrintable(detail));
-    std::abort();
-}
+using krfuzz::Fail;
 
 void CheckModel(const TkrModelInstance &m)
 {
-    QSet<const TkrEntityInstance *> entities;
-    for (TkrEntityInstance *e : m.Entities())
-        entities.insert(e);
+    krfuzz::CheckModelHolds(m);
     for (TkrEntityInstance *e : m.Entities()) {
-        QSet<const TkrAttribute *> own;
-        for (TkrAttribute *a : e->Attributes())
-            own.insert(a);
-        for (TkrIndex *x : e->Indexes())
-            for (TkrAttribute *a : x->Columns())
-                if (!own.contains(a))
-                    Fail("an index holds a column of another table:", x->PhysicalName());
         QSet<const TkrAttribute *> key;
         if (e->PrimaryKey() != nullptr)
             for (TkrAttribute *a : e->PrimaryKey()->Columns())
@@ -59,9 +47,6 @@ void CheckModel(const TkrModelInstance &m)
         if (e->PhysicalName() == QString(QChar(0x3000)))
             Fail("a table marked to go stayed:", e->Name());
     }
-    for (TkrRelationInstance *r : m.Relations())
-        if (!entities.contains(r->ParentEntity()) || !entities.contains(r->ChildEntity()))
-            Fail("a relationship joins a table that is gone:", r->PhysicalName());
 }
 
 const QString &Reports()

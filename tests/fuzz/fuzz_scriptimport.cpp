@@ -20,38 +20,22 @@
 #include "reverse/scriptgrammar.h"
 #include "reverse/scriptimport.h"
 #include "support/roundtripmodel.h"
+#include "fuzzmodel.h"
 
 namespace {
 
-[[noreturn]] void Fail(const char *what, const QString &detail = QString())
-{
-    std::fprintf(stderr, "%s %s\n", what, qPrintable(detail));
-    std::abort();
-}
+using krfuzz::Fail;
 
 void CheckModel(const TkrModelInstance &m)
 {
-    QSet<const TkrEntityInstance *> entities;
+    const QSet<const TkrEntityInstance *> entities = krfuzz::CheckModelHolds(m);
     for (TkrEntityInstance *e : m.Entities())
-        entities.insert(e);
-    for (TkrEntityInstance *e : m.Entities()) {
-        QSet<const TkrAttribute *> own;
-        for (TkrAttribute *a : e->Attributes())
-            own.insert(a);
-        for (TkrIndex *x : e->Indexes())
-            for (TkrAttribute *a : x->Columns())
-                if (!own.contains(a))
-                    Fail("an index holds a column of another table:", x->PhysicalName());
         for (TkrAttribute *a : e->Attributes())
             for (qsizetype i = 0; i < a->FKItems().Count(); ++i) {
                 const auto *r = dynamic_cast<const TkrRelationInstance *>(a->FKItems().GetRelation(i));
                 if (r == nullptr || r->ChildEntity() != e || !entities.contains(r->ParentEntity()))
                     Fail("a foreign-key column points outside its relationship:", a->ColumnName());
             }
-    }
-    for (TkrRelationInstance *r : m.Relations())
-        if (!entities.contains(r->ParentEntity()) || !entities.contains(r->ChildEntity()))
-            Fail("a relationship joins a table that is gone:", r->PhysicalName());
 }
 
 QStringList ReadInto(ddlt::TestModel &m, const QString &text, TkrDatabaseType type)
