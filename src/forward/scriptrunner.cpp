@@ -1,6 +1,8 @@
 #include "forward/scriptrunner.h"
 
+#include <algorithm>
 #include <exception>
+#include <iterator>
 
 #include "common/krutils.h"
 #include "common/sqltext.h"
@@ -138,12 +140,26 @@ QStringList TkrScriptRun::TakeStatement(qsizetype *first)
     return lines;
 }
 
+void TkrScriptRun::SetStopGroups(QList<std::pair<qsizetype, qsizetype>> groups)
+{
+    // Sorted and merged once, so each statement finds its group by halving.
+    std::sort(groups.begin(), groups.end());
+    m_groups.clear();
+    for (const auto &g : std::as_const(groups)) {
+        if (g.first >= g.second)
+            continue;
+        if (!m_groups.isEmpty() && g.first <= m_groups.last().second)
+            m_groups.last().second = std::max(m_groups.last().second, g.second);
+        else
+            m_groups.append(g);
+    }
+}
+
 bool TkrScriptRun::InStopGroup(qsizetype entry) const
 {
-    for (const auto &g : m_groups)
-        if (entry >= g.first && entry < g.second)
-            return true;
-    return false;
+    const auto after = std::upper_bound(m_groups.cbegin(), m_groups.cend(), entry,
+                                        [](qsizetype e, const auto &g) { return e < g.first; });
+    return after != m_groups.cbegin() && entry < std::prev(after)->second;
 }
 
 bool TkrScriptRun::Failed(const QString &message, bool stopOnError)

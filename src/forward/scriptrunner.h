@@ -65,7 +65,7 @@ public:
     // stops the run whatever stopOnError says: the steps of a table rebuilt
     // through a backup, where going on would drop the table after a failed
     // copy.
-    void SetStopGroups(QList<std::pair<qsizetype, qsizetype>> groups) { m_groups = std::move(groups); }
+    void SetStopGroups(QList<std::pair<qsizetype, qsizetype>> groups);
     // Ends the run before its next statement; the statements left are not run.
     void Abort() { m_abort = true; }
     bool Aborted() const { return m_abort; }
@@ -96,5 +96,5 @@ private:
     bool m_abort = false;
     bool m_insertRun = false;
     QStringList m_log;
-    QList<std::pair<qsizetype, qsizetype>> m_groups;
+    QList<std::pair<qsizetype, qsizetype>> m_groups; // sorted, none overlapping
 };

@@ -150,6 +150,38 @@ TEST(Runner, StopAtErrorThenContinueResumesAfterTheFailedStatement)
     EXPECT_EQ(run.Log().last(), ErrorCountText(2));
 }
 
+// A failure inside a stop group ends the run even when errors go on; the
+// groups may come in any order and overlap.
+TEST(Runner, StopGroupsStopWhateverTheStopBoxSays)
+{
+    // Statements start at entries 0, 2, 4 and 6.
+    const QStringList script{u"S0"_s, u";"_s, u"S1"_s, u";"_s, u"S2"_s, u";"_s, u"S3"_s, u";"_s};
+    struct Case
+    {
+        const char *name;
+        QList<std::pair<qsizetype, qsizetype>> groups;
+        QString failing;
+        TkrScriptRun::Outcome outcome;
+        int executed;
+    } cases[] = {
+        {"overlapping, out of order", {{4, 6}, {2, 5}}, u"S1"_s, TkrScriptRun::Outcome::Stopped, 2},
+        {"second of two merged", {{4, 6}, {2, 5}}, u"S2"_s, TkrScriptRun::Outcome::Stopped, 3},
+        {"after every group", {{4, 6}, {2, 5}}, u"S3"_s, TkrScriptRun::Outcome::Finished, 4},
+        {"before every group", {{6, 8}, {4, 5}}, u"S0"_s, TkrScriptRun::Outcome::Finished, 4},
+        {"last group, out of order", {{6, 8}, {4, 5}}, u"S3"_s, TkrScriptRun::Outcome::Stopped, 4},
+        {"an empty range is none", {{2, 2}}, u"S1"_s, TkrScriptRun::Outcome::Finished, 4},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeExecutor exec;
+        exec.failing = {c.failing};
+        TkrScriptRun run(dtPostgreSQL, script, u";"_s);
+        run.SetStopGroups(c.groups);
+        EXPECT_EQ(run.Run(exec, false), c.outcome);
+        EXPECT_EQ(exec.executed.size(), c.executed);
+    }
+}
+
 // Comments alone are shown but never sent: a server refuses them as an
 // empty query. Comments before a statement travel with it.
 TEST(Runner, CommentOnlyStatementsAreShownButNeitherRunNorCounted)
