@@ -35,6 +35,81 @@ struct Token
     bool plain = false; // written without quotes
 };
 
+bool IsKeyword(const Token &t, QLatin1StringView word)
+{
+    return t.plain && t.text.compare(word, Qt::CaseInsensitive) == 0;
+}
+
+// A query over one table: the servers write its columns qualified
+// ("SELECT t.a FROM t") where the model may not. Only with a single source
+// and no subquery does the qualifier say nothing, so only then it goes.
+void DropSingleSourceQualifiers(QList<Token> &tokens)
+{
+    qsizetype from = -1;
+    for (qsizetype i = 0; i < tokens.size(); ++i) {
+        if (IsKeyword(tokens[i], "FROM"_L1)) {
+            if (from >= 0)
+                return;
+            from = i;
+        }
+    }
+    if (from < 0)
+        return;
+    // FROM [schema .] table [[AS] alias], then the end or a clause.
+    qsizetype i = from + 1;
+    auto isName = [&](qsizetype k) { return k >= 0 && k < tokens.size() && tokens[k].name; };
+    auto isDot = [&](qsizetype k) {
+        return k >= 0 && k < tokens.size() && !tokens[k].name && tokens[k].text == u".";
+    };
+    if (!isName(i))
+        return;
+    QString table = tokens[i++].text;
+    while (isDot(i) && isName(i + 1)) {
+        table = tokens[i + 1].text;
+        i += 2;
+    }
+    const qsizetype sourceEnd = i;
+    static const QLatin1StringView clauses[] = {"WHERE"_L1, "GROUP"_L1, "ORDER"_L1, "HAVING"_L1, "LIMIT"_L1,
+                                                "OFFSET"_L1, "FETCH"_L1, "WINDOW"_L1, "FOR"_L1, "WITH"_L1};
+    auto isClause = [&](qsizetype k) {
+        for (QLatin1StringView c : clauses)
+            if (IsKeyword(tokens[k], c))
+                return true;
+        return false;
+    };
+    auto isEnd = [&](qsizetype k) { return k >= tokens.size() || tokens[k].text == u";" || isClause(k); };
+    QString alias;
+    if (!isEnd(i)) {
+        if (IsKeyword(tokens[i], "AS"_L1))
+            ++i;
+        if (!isName(i) || isClause(i))
+            return;
+        alias = tokens[i++].text;
+        if (!isEnd(i))
+            return;
+    }
+    int selects = 0;
+    for (const Token &t : tokens) {
+        if (IsKeyword(t, "JOIN"_L1) || IsKeyword(t, "UNION"_L1))
+            return;
+        if (IsKeyword(t, "SELECT"_L1) && ++selects > 1)
+            return;
+    }
+    QList<Token> out;
+    out.reserve(tokens.size());
+    for (qsizetype k = 0; k < tokens.size(); ++k) {
+        const bool inSource = k > from && k < sourceEnd;
+        const bool qualifier = !inSource && isName(k) && isDot(k + 1) && isName(k + 2) && !isDot(k - 1) &&
+                               (tokens[k].text == table || (!alias.isEmpty() && tokens[k].text == alias));
+        if (qualifier) {
+            ++k; // and its dot
+            continue;
+        }
+        out.append(tokens[k]);
+    }
+    tokens = std::move(out);
+}
+
 } // namespace
 
 QString ViewTextKey(const QString &text, TkrDatabaseType type)
@@ -92,6 +167,7 @@ QString ViewTextKey(const QString &text, TkrDatabaseType type)
             ++i;
         }
     }
+    DropSingleSourceQualifiers(tokens);
     QStringList out;
     const Token *last = nullptr; // the last token kept
     for (const Token &t : tokens) {

@@ -25,6 +25,19 @@ TEST(ViewTextKey, TheServersLayoutIsTheSameViewAndEveryRealChangeStaysOne)
         {"Oracle quoted upper case", dtOracle, u"SELECT \"COL\" FROM T"_s, u"select col from t"_s, true},
         {"Oracle quoted lower case", dtOracle, u"SELECT \"col\" FROM T"_s, u"select col from t"_s, false},
         {"SQL Server brackets", dtSQLServer, u"SELECT [Col] FROM [dbo].[T]"_s, u"select col from dbo.t"_s, true},
+        // One table: the qualifier the server adds says nothing.
+        {"PostgreSQL qualifies a single table", dtPostgreSQL, u"SELECT code FROM v"_s, u" SELECT v.code\n   FROM v;"_s,
+         true},
+        {"qualified by the alias", dtPostgreSQL, u"SELECT code FROM items i WHERE i.qty > 0"_s,
+         u"SELECT i.code FROM items i WHERE qty > 0"_s, true},
+        {"schema-qualified table", dtOracle, u"SELECT code FROM S.T"_s, u"SELECT T.code FROM S.T"_s, true},
+        // With more than one source the qualifier picks the column.
+        {"join keeps qualifiers", dtPostgreSQL, u"SELECT a.code FROM a JOIN b ON a.id = b.id"_s,
+         u"SELECT b.code FROM a JOIN b ON a.id = b.id"_s, false},
+        {"two tables keep qualifiers", dtPostgreSQL, u"SELECT a.code FROM a, b"_s, u"SELECT b.code FROM a, b"_s, false},
+        {"subquery keeps qualifiers", dtPostgreSQL, u"SELECT t.a FROM t WHERE t.a IN (SELECT t.a FROM u t)"_s,
+         u"SELECT a FROM t WHERE a IN (SELECT a FROM u t)"_s, false},
+        {"a qualifier of another table", dtPostgreSQL, u"SELECT x.code FROM v"_s, u"SELECT code FROM v"_s, false},
         // Real changes.
         {"another column", dtPostgreSQL, u"SELECT a, b FROM t"_s, u"SELECT a, c FROM t"_s, false},
         {"one column more", dtPostgreSQL, u"SELECT a FROM t"_s, u"SELECT a, b FROM t"_s, false},
