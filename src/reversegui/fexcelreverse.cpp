@@ -248,6 +248,8 @@ void TfrmExcelReverse::ShowWindow(TkrDatabaseType DBType)
     prop.Data.CommentColor = prop.Data.ConstColor = prop.Data.ReserveColor = prop.Data.FontColor;
     prop.Data.CommentBkColor = prop.Data.ConstBkColor = prop.Data.ReserveBkColor = clNone;
     prop.Data.CRColor = clNone; // no line-end marks
+    prop.Data.ShowRecNo = false;
+    prop.Data.ShowRuler = false;
     SetupMemo(form.txtLog, prop);
     form.txtLog->setReadOnly(true);
     form.txtLog->markerDefine(QsciScintilla::Background, kErrorMarker);

@@ -251,6 +251,7 @@ TEST_F(ExcelImportWindow, ANewUserImportsTheThreeKindsIntoANewModel)
         ASSERT_TRUE(f->btnOk->isEnabled());
         f->btnOk->click();
         log = f->txtLog->text().split(u'\n');
+        EXPECT_EQ(f->txtLog->marginWidth(0), 0) << "the log has no line numbers";
         marked = MarkedRows(f);
         entityList = TfrmExcelReverse::Files(f->lstScript);
         indexList = TfrmExcelReverse::Files(f->lstScript2);
