@@ -5,6 +5,7 @@
 #include "common/kroption.h"
 #include "diagram/model.h"
 #include "model/modelinstance.h"
+#include "reversegui/fexcelreverse.h"
 #include "reversegui/freversesetup.h"
 #include "reversegui/fscriptreverse.h"
 
@@ -15,5 +16,9 @@ void InstallReverseCommands(TfrmMain *main)
     main->SetCommand(QStringLiteral("actScriptReverse"), [main] {
         TfrmERD *w = main->GetActiveWindow();
         TfrmScriptReverse::ShowWindow(w ? w->Model()->Instance()->DBOption.DBType : gOption.DatabaseType);
+    });
+    main->SetCommand(QStringLiteral("actExcelReverse"), [main] {
+        TfrmERD *w = main->GetActiveWindow();
+        TfrmExcelReverse::ShowWindow(w ? w->Model()->Instance()->DBOption.DBType : gOption.DatabaseType);
     });
 }

@@ -4,25 +4,21 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QDateTime>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QLocale>
 #include <QMimeData>
 #include <QPointer>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSplitter>
-#include <QStyle>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QTreeWidget>
@@ -46,6 +42,7 @@
 #include "model/nametable.h"
 #include "platform/abort.h"
 #include "platform/msgbox.h"
+#include "reversegui/filepanel.h"
 #include "reversegui/freverseoption.h"
 #include "reverse/scriptimport.h"
 
@@ -56,51 +53,6 @@ namespace {
 const QString kLayoutKey = u"GUI\\SCRIPTREV"_s;
 constexpr int kHelpContext = 15400;
 constexpr int kHeaderIndicator = 8;
-// Where a row of the file list keeps its path, whether it is a folder, and
-// the value it sorts by.
-constexpr int kPathRole = Qt::UserRole, kDirRole = Qt::UserRole + 1, kSortRole = Qt::UserRole + 2;
-
-// Sorts by the column's own value (sizes and dates as numbers), folders first.
-class TFileRow : public QTreeWidgetItem
-{
-public:
-    using QTreeWidgetItem::QTreeWidgetItem;
-    bool operator<(const QTreeWidgetItem &other) const override
-    {
-        const int col = treeWidget() ? treeWidget()->sortColumn() : 0;
-        const bool dir = data(0, kDirRole).toBool(), otherDir = other.data(0, kDirRole).toBool();
-        if (dir != otherDir) {
-            // Folders stay above files in either direction.
-            const bool ascending = !treeWidget() || treeWidget()->header()->sortIndicatorOrder() == Qt::AscendingOrder;
-            return ascending ? dir : otherDir;
-        }
-        const QVariant a = data(col, kSortRole), b = other.data(col, kSortRole);
-        if (a.typeId() == QMetaType::LongLong && b.typeId() == QMetaType::LongLong)
-            return a.toLongLong() < b.toLongLong();
-        return text(col).compare(other.text(col), Qt::CaseInsensitive) < 0;
-    }
-};
-
-QAction *NewAction(QObject *owner, const char *name, const QString &caption, const QString &hint, int image = -1)
-{
-    auto *a = new QAction(caption, owner);
-    a->setObjectName(QString::fromLatin1(name));
-    if (!hint.isEmpty()) {
-        a->setToolTip(hint.section(u'|', 0, 0));
-        a->setStatusTip(hint.section(u'|', 1));
-    }
-    if (image >= 0)
-        a->setIcon(MainImage(image));
-    return a;
-}
-
-// The button runs the action and follows its enabled state.
-void BindButton(QPushButton *b, QAction *a)
-{
-    QObject::connect(b, &QPushButton::clicked, a, &QAction::trigger);
-    QObject::connect(a, &QAction::changed, b, [b, a] { b->setEnabled(a->isEnabled()); });
-    b->setEnabled(a->isEnabled());
-}
 
 } // namespace
 
@@ -114,15 +66,15 @@ TfrmScriptReverse::TfrmScriptReverse(QWidget *parent)
     setAcceptDrops(true);
     resize(814, 539);
 
-    actExec = NewAction(this, "actExec", u"実行"_s, u"実行|選択したスクリプトファイルを実行します。"_s);
-    actSelect = NewAction(this, "actSelect", u"≪"_s, u"選択|選択中のスクリプトを実行予定リストに追加します。"_s);
-    actUp = NewAction(this, "actUp", u"上に移動"_s, u"上に移動|選択したスクリプトファイルを上に移動します。"_s, 26);
+    actExec = NewFormAction(this, "actExec", u"実行"_s, u"実行|選択したスクリプトファイルを実行します。"_s);
+    actSelect = NewFormAction(this, "actSelect", u"≪"_s, u"選択|選択中のスクリプトを実行予定リストに追加します。"_s);
+    actUp = NewFormAction(this, "actUp", u"上に移動"_s, u"上に移動|選択したスクリプトファイルを上に移動します。"_s, 26);
     actDown =
-        NewAction(this, "actDown", u"下に移動"_s, u"下に移動|選択したスクリプトファイルを下に移動します。"_s, 27);
-    actDelete = NewAction(this, "actDelete", u"削除"_s,
+        NewFormAction(this, "actDown", u"下に移動"_s, u"下に移動|選択したスクリプトファイルを下に移動します。"_s, 27);
+    actDelete = NewFormAction(this, "actDelete", u"削除"_s,
                           u"削除|選択したスクリプトファイルを実行予定リストより削除します。"_s, 21);
-    actExit = NewAction(this, "actExit", u"終了"_s, u"終了|画面を閉じます。"_s);
-    actHelp = NewAction(this, "actHelp", u"ヘルプ"_s, QString());
+    actExit = NewFormAction(this, "actExit", u"終了"_s, u"終了|画面を閉じます。"_s);
+    actHelp = NewFormAction(this, "actHelp", u"ヘルプ"_s, QString());
 
     auto *layout = new QVBoxLayout(this);
     auto *Panel1 = new QHBoxLayout;
@@ -179,13 +131,7 @@ TfrmScriptReverse::TfrmScriptReverse(QWidget *parent)
     cmbFolder->setInsertPolicy(QComboBox::NoInsert);
     lblFolder->setBuddy(cmbFolder);
     fileLayout->addWidget(cmbFolder, 0, 2);
-    lstFile = new QTreeWidget(pnlFile);
-    lstFile->setObjectName(u"lstFile"_s);
-    lstFile->setRootIsDecorated(false);
-    lstFile->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    lstFile->setHeaderLabels({u"名前"_s, u"サイズ"_s, u"種類"_s, u"更新日時"_s});
-    lstFile->setSortingEnabled(true);
-    lstFile->sortByColumn(0, Qt::AscendingOrder);
+    lstFile = NewFileList(pnlFile);
     fileLayout->addWidget(lstFile, 1, 1, 1, 2);
     fileLayout->setRowStretch(1, 1);
     spl2->setSizes({407, 407});
@@ -231,8 +177,8 @@ TfrmScriptReverse::TfrmScriptReverse(QWidget *parent)
     connect(lstScript, &QListWidget::itemDoubleClicked, this, &TfrmScriptReverse::OpenSelectedScripts);
     connect(lstFile, &QTreeWidget::itemSelectionChanged, this, &TfrmScriptReverse::UpdateActions);
     connect(lstFile, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem *row) {
-        if (row->data(0, kDirRole).toBool())
-            SetFolder(row->data(0, kPathRole).toString());
+        if (FileRowIsFolder(row))
+            SetFolder(FileRowPath(row));
         else
             actSelectExecute();
     });
@@ -315,37 +261,8 @@ void TfrmScriptReverse::SaveLayout() const
 
 bool TfrmScriptReverse::SetFolder(const QString &folder)
 {
-    const QFileInfo info(folder);
-    if (folder.isEmpty() || !info.isDir())
+    if (!ShowFileFolder(lstFile, cmbFolder, folder, &FFolder))
         return false;
-    FFolder = info.absoluteFilePath();
-    if (cmbFolder->findText(FFolder) < 0)
-        cmbFolder->insertItem(0, FFolder);
-    cmbFolder->setCurrentIndex(cmbFolder->findText(FFolder));
-    lstFile->setSortingEnabled(false);
-    lstFile->clear();
-    const QDir dir(FFolder);
-    QList<QTreeWidgetItem *> rows;
-    for (const QFileInfo &f : dir.entryInfoList(QDir::AllEntries | QDir::NoDot | QDir::System)) {
-        auto *row = new TFileRow;
-        const bool isDir = f.isDir();
-        row->setText(0, f.fileName());
-        row->setData(0, kPathRole, f.absoluteFilePath());
-        row->setData(0, kDirRole, isDir);
-        row->setIcon(0, lstFile->style()->standardIcon(isDir ? QStyle::SP_DirIcon : QStyle::SP_FileIcon));
-        if (!isDir) {
-            row->setText(1, QLocale().formattedDataSize(f.size()));
-            row->setData(1, kSortRole, qlonglong(f.size()));
-        }
-        row->setText(2, isDir ? u"フォルダー"_s : (f.suffix().isEmpty() ? u"ファイル"_s : f.suffix().toUpper()));
-        row->setText(3, f.lastModified().toString(u"yyyy/MM/dd HH:mm"_s));
-        row->setData(3, kSortRole, f.lastModified().toMSecsSinceEpoch());
-        rows.append(row);
-    }
-    lstFile->addTopLevelItems(rows);
-    lstFile->setSortingEnabled(true);
-    // Names are what the user picks by: never cut them off (the list scrolls).
-    lstFile->resizeColumnToContents(0);
     UpdateActions();
     return true;
 }
@@ -367,12 +284,8 @@ void TfrmScriptReverse::AddScripts(QStringList paths)
 
 void TfrmScriptReverse::actSelectExecute()
 {
-    QStringList paths;
-    for (const QTreeWidgetItem *row : lstFile->selectedItems())
-        // A folder is no script: reading it would only stop the run.
-        if (!row->data(0, kDirRole).toBool())
-            paths << row->data(0, kPathRole).toString();
-    AddScripts(paths);
+    // A folder is no script: reading it would only stop the run.
+    AddScripts(SelectedFiles(lstFile));
 }
 
 void TfrmScriptReverse::MoveSelected(int step)

@@ -1,0 +1,562 @@
+// Importing definition workbooks as a user does it: the main window's
+// command, the three lists filled from the file list and by drops, the
+// question with its two boxes, the log with its errors marked, the end
+// message, the lists after the run, and the model window with a box for
+// every object read.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QDropEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include "app/fmaindb.h"
+#include "appcore/objecttree.h"
+#include "common/krreg.h"
+#include "common/reservedwords.h"
+#include "controls/krmemo.h"
+#include "controls/krstdctl.h"
+#include "controls/krstsbar.h"
+#include "diagram/model.h"
+#include "diagram/modelview.h"
+#include "editors/freportsetup.h"
+#include "model/domain.h"
+#include "model/entity.h"
+#include "model/modelinstance.h"
+#include "model/view.h"
+#include "report/reportdefaults.h"
+#include "reversegui/fexcelreverse.h"
+#include "reversegui/freverseoption.h"
+#include "support/cjkcheck.h"
+#include "support/testenv.h"
+#include "app/apptestutil.h"
+#include "app/pagecheck.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kConfirm = u"EXCELファイルを取り込みますか？"_s;
+const QString kDone = u"EXCELの取り込みを終了しました。"_s;
+
+// Answers boxes from a script (then OK), records them, and lets a step act
+// while a box is up (the check boxes, the user's Escape).
+struct Answerer
+{
+    QList<int> answers;
+    QList<TkrMsgRequest> seen;
+    std::function<void(const TkrMsgRequest &)> onBox;
+    TkrMsgBoxHandler previous = krSetMsgBoxHandler([this](const TkrMsgRequest &r) {
+        seen << r;
+        if (onBox)
+            onBox(r);
+        return answers.isEmpty() ? IDOK : answers.takeFirst();
+    });
+    ~Answerer() { krSetMsgBoxHandler(previous); }
+    QStringList Texts() const
+    {
+        QStringList t;
+        for (const TkrMsgRequest &r : seen)
+            t << r.text;
+        return t;
+    }
+};
+
+TfrmExcelReverse *Form(QWidget *d)
+{
+    auto *f = qobject_cast<TfrmExcelReverse *>(d);
+    EXPECT_TRUE(f);
+    return f;
+}
+
+void ShowFolder(TfrmExcelReverse *f, const QString &folder)
+{
+    QLineEdit *e = f->cmbFolder->lineEdit();
+    // Typed as an input method gives it: the path holds Japanese.
+    e->setText(folder);
+    QTest::keyClick(e, Qt::Key_Return);
+    ASSERT_EQ(f->Folder(), QDir(folder).absolutePath());
+}
+
+// Shows the kind tab as the user clicks it.
+void KindTab(TfrmExcelReverse *f, int tab)
+{
+    f->pagScript->setCurrentIndex(tab);
+}
+
+// Selects the named files of the folder shown and clicks "≪".
+void PickFiles(TfrmExcelReverse *f, const QStringList &names)
+{
+    f->lstFile->clearSelection();
+    for (const QString &n : names) {
+        const auto rows = f->lstFile->findItems(n, Qt::MatchExactly);
+        ASSERT_EQ(rows.size(), 1) << n.toStdString();
+        rows.first()->setSelected(true);
+    }
+    ASSERT_TRUE(f->btnSelect->isEnabled());
+    f->btnSelect->click();
+}
+
+void DropFiles(TfrmExcelReverse *f, const QStringList &paths)
+{
+    QMimeData data;
+    QList<QUrl> urls;
+    for (const QString &p : paths)
+        urls << QUrl::fromLocalFile(p);
+    data.setUrls(urls);
+    const QPoint at = f->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(f, &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(f, &drop);
+}
+
+void SelectRow(QListWidget *list, int row)
+{
+    list->clearSelection();
+    list->setCurrentRow(row, QItemSelectionModel::ClearAndSelect);
+}
+
+void SetAddMode(TfrmExcelReverse *f)
+{
+    f->pagReverse->setCurrentIndex(1);
+    f->fraReverseOption->chkAddReverse->click();
+    f->pagReverse->setCurrentIndex(0);
+}
+
+int MarkedRows(TfrmExcelReverse *f)
+{
+    int n = 0;
+    for (int row = 0; row < f->txtLog->lines(); ++row)
+        if (f->txtLog->markersAtLine(row) & (1 << TfrmExcelReverse::kErrorMarker))
+            ++n;
+    return n;
+}
+
+// Every entity and view of the model has a box on the main page, and no
+// two boxes overlap.
+void ExpectEveryObjectShown(TkrModel *doc)
+{
+    TkrModelView *page = doc->MainModel();
+    ASSERT_TRUE(page);
+    for (TkrEntityInstance *e : doc->Instance()->Entities())
+        EXPECT_NE(e->FindDrawObject(page), nullptr) << e->PhysicalName().toStdString();
+    for (TkrViewInstance *v : doc->Instance()->Views())
+        EXPECT_NE(v->FindDrawObject(page), nullptr) << v->PhysicalName().toStdString();
+    krtest::ExpectNoOverlap(page);
+}
+
+void SavePng(QWidget *w, const QString &name, const QString &text, const QFont &font)
+{
+    const QImage shot = w->grab().toImage();
+    ASSERT_TRUE(shot.save(QCoreApplication::applicationDirPath() + u'/' + name));
+    EXPECT_GT(krtest::inkIn(shot, shot.rect()).pixels, 200) << name.toStdString();
+    EXPECT_TRUE(krtest::drawnInJapaneseFont(text, font)) << name.toStdString();
+}
+
+class ExcelImportWindow : public krtest::MainWindowFixture
+{
+protected:
+    void SetUp() override
+    {
+        krtest::clearSettingsStore();
+        MainWindowFixture::SetUp();
+        gOption.DatabaseType = dtPostgreSQL;
+        gOption.ExcelCompDel = false;
+        gOption.ExcelErrStop = false;
+        gOption.ExcelRevFolder.clear();
+        gOption.ReportFolder = dir.path() + u"/Report/"_s;
+        ASSERT_TRUE(InstallDefaultReports(gOption.ReportFolder).Failed.isEmpty());
+        for (int t = 0; t < kDatabaseTypeCount; ++t)
+            SetDefaultReserveWords(gReserveWords[t], TkrDatabaseType(t));
+        folder = dir.path() + u"/設計書/取込用"_s;
+        QDir().mkpath(folder);
+        for (const QString name : {u"import-entities.xlsx"_s, u"import-entity-errors.xlsx"_s,
+                                   u"import-indexes.xlsx"_s, u"import-views.xlsx"_s})
+            ASSERT_TRUE(QFile::copy(qEnvironmentVariable("KR_TEST_FIXTURES") + u"/excelimport/"_s + name,
+                                    folder + u'/' + name));
+        entities = folder + u"/import-entities.xlsx"_s;
+        errors = folder + u"/import-entity-errors.xlsx"_s;
+        indexes = folder + u"/import-indexes.xlsx"_s;
+        views = folder + u"/import-views.xlsx"_s;
+    }
+    void TearDown() override
+    {
+        for (QStringList &words : gReserveWords)
+            words.clear();
+        MainWindowFixture::TearDown();
+    }
+    // Runs the command with one step on its window, then closes it.
+    void Run(const std::function<void(TfrmExcelReverse *)> &step)
+    {
+        krtest::ModalSteps steps({[&](QWidget *d) {
+            TfrmExcelReverse *f = Form(d);
+            if (f)
+                step(f);
+            if (auto *still = qobject_cast<TfrmExcelReverse *>(QApplication::activeModalWidget()))
+                still->btnCancel->click();
+        }});
+        Trigger("actExcelReverse");
+        ASSERT_EQ(steps.Taken, 1);
+    }
+    QString folder, entities, errors, indexes, views;
+};
+
+TEST_F(ExcelImportWindow, ANewUserImportsTheThreeKindsIntoANewModel)
+{
+    EXPECT_EQ(main->Action(u"actExcelReverse"_s)->text(), u"EXCEL取込(&E)"_s);
+    Answerer box;
+    box.answers = {IDYES};
+    QString during;
+    box.onBox = [&](const TkrMsgRequest &r) {
+        if (r.checkDialog && !r.items.isEmpty()) {
+            *r.items[0].value = true; // 正常終了したEXCELファイルをリストから削除する
+            QTimer::singleShot(0, main.get(), [&] { during = MainStatusBar(main.get())->PanelText(1); });
+        }
+    };
+    QStringList log;
+    int marked = 0;
+    QStringList entityList, indexList, viewList;
+    Run([&](TfrmExcelReverse *f) {
+        EXPECT_EQ(f->windowTitle(), u"EXCEL取込"_s);
+        EXPECT_FALSE(f->btnOk->isEnabled());
+        ShowFolder(f, folder);
+        // The entity workbooks: one picked, one dropped.
+        KindTab(f, 0);
+        PickFiles(f, {u"import-entity-errors.xlsx"_s});
+        DropFiles(f, {entities});
+        ASSERT_EQ(TfrmExcelReverse::Files(f->lstScript), QStringList({errors, entities}));
+        // The good one goes first.
+        SelectRow(f->lstScript, 1);
+        f->actUp->trigger();
+        ASSERT_EQ(TfrmExcelReverse::Files(f->lstScript), QStringList({entities, errors}));
+        KindTab(f, 1);
+        PickFiles(f, {u"import-indexes.xlsx"_s});
+        KindTab(f, 2);
+        DropFiles(f, {views});
+        EXPECT_EQ(TfrmExcelReverse::Files(f->lstScript2), QStringList({indexes}));
+        EXPECT_EQ(TfrmExcelReverse::Files(f->lstScript3), QStringList({views}));
+        ASSERT_TRUE(f->btnOk->isEnabled());
+        f->btnOk->click();
+        log = f->txtLog->text().split(u'\n');
+        EXPECT_EQ(f->txtLog->marginWidth(0), 0) << "the log has no line numbers";
+        marked = MarkedRows(f);
+        entityList = TfrmExcelReverse::Files(f->lstScript);
+        indexList = TfrmExcelReverse::Files(f->lstScript2);
+        viewList = TfrmExcelReverse::Files(f->lstScript3);
+        // The window on each of its tabs, the log written.
+        const QFont font = f->txtLog->font();
+        const char *kinds[] = {"entity", "index", "view"};
+        for (int tab = 0; tab < 3; ++tab) {
+            KindTab(f, tab);
+            SavePng(f, u"krerano-excelreverse-%1.png"_s.arg(QLatin1String(kinds[tab])),
+                    u"EXCEL取込 [ %1 ]"_s.arg(entities), font);
+        }
+        f->pagReverse->setCurrentIndex(1);
+        SavePng(f, u"krerano-excelreverse-option.png"_s, f->fraReverseOption->chkAddReverse->text(),
+                f->fraReverseOption->chkAddReverse->font());
+    });
+
+    // The question with its two boxes, then the end message with the errors.
+    ASSERT_EQ(box.seen.size(), 2) << box.Texts().join(u'|').toStdString();
+    EXPECT_TRUE(box.seen[0].checkDialog);
+    EXPECT_TRUE(box.seen[0].text.startsWith(kConfirm));
+    ASSERT_EQ(box.seen[0].items.size(), 2);
+    EXPECT_EQ(box.seen[0].items[0].caption, u"正常終了したEXCELファイルをリストから削除する"_s);
+    EXPECT_EQ(box.seen[0].items[1].caption, u"エラーが発生した時点で処理を中断する"_s);
+    EXPECT_TRUE(gOption.ExcelCompDel);
+    EXPECT_EQ(box.seen[1].text, kDone + u"\r\n( 3個のエラーが発生しました )"_s);
+
+    // The log: a header per workbook, the three errors marked.
+    EXPECT_TRUE(log.contains(u"EXCEL取込 [ %1 ]"_s.arg(entities))) << log.join(u'\n').toStdString();
+    EXPECT_TRUE(log.contains(u"EXCEL取込 [ %1 ]"_s.arg(views)));
+    EXPECT_EQ(log.count(u"《エラー》"_s), 3);
+    EXPECT_EQ(marked, 3);
+    // Only the workbook with errors stays listed.
+    EXPECT_EQ(entityList, QStringList({errors}));
+    EXPECT_TRUE(indexList.isEmpty());
+    EXPECT_TRUE(viewList.isEmpty());
+    EXPECT_EQ(gOption.ExcelRevFolder, QDir(folder).absolutePath());
+    // The first of two entity workbooks with the Escape hint; the hint goes with the run.
+    EXPECT_EQ(during, u"0 / 2 [ESC]キーを押すと処理を中断"_s);
+    EXPECT_TRUE(MainStatusBar(main.get())->PanelText(1).isEmpty());
+
+    // A new model window with the tables and the view, each in the tree
+    // and on the main page.
+    const QList<TfrmERD *> windows = main->ModelWindows();
+    ASSERT_EQ(windows.size(), 1);
+    TfrmERD *w = windows.first();
+    TkrModelInstance *m = w->Model()->Instance();
+    EXPECT_TRUE(w->Model()->Modified());
+    QStringList names;
+    for (TkrEntityInstance *e : m->Entities())
+        names << e->PhysicalName();
+    names.sort();
+    EXPECT_EQ(names, QStringList({u"CUSTOMER"_s, u"ORDERS"_s, u"ORDER_ITEM"_s}));
+    ASSERT_EQ(m->Views().Count(), 1);
+    EXPECT_EQ(w->Model()->MainModel()->Caption(), u"メインモデル"_s);
+    ExpectEveryObjectShown(w->Model());
+    for (TkrEntityInstance *e : m->Entities())
+        EXPECT_FALSE(w->Tree()->NodesOf(e).isEmpty()) << e->PhysicalName().toStdString();
+}
+
+TEST_F(ExcelImportWindow, EscapeReportsAnInterruptionAndKeepsTheLists)
+{
+    gOption.ExcelCompDel = true;
+    Answerer box;
+    box.answers = {IDYES};
+    QStringList entityList, viewList;
+    Run([&](TfrmExcelReverse *f) {
+        f->AddFiles({entities, errors});
+        KindTab(f, 2);
+        f->AddFiles({views});
+        // The user presses Escape as the run starts.
+        box.onBox = [f](const TkrMsgRequest &r) {
+            if (r.checkDialog)
+                QCoreApplication::postEvent(f,
+                                            new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+        };
+        f->btnOk->click();
+        entityList = TfrmExcelReverse::Files(f->lstScript);
+        viewList = TfrmExcelReverse::Files(f->lstScript3);
+        EXPECT_TRUE(f->isVisible()) << "Escape stops the run, not the window";
+    });
+    ASSERT_EQ(box.seen.size(), 2);
+    EXPECT_TRUE(box.seen[1].text.startsWith(u"EXCELの取り込みを中断しました。"_s))
+        << box.seen[1].text.toStdString();
+    EXPECT_NE(box.seen[1].text, kDone);
+    // Nothing leaves the lists after a stop, read or not.
+    EXPECT_EQ(entityList, QStringList({entities, errors}));
+    EXPECT_EQ(viewList, QStringList({views}));
+    // What was read before the stop is in the model, each with its box.
+    const QList<TfrmERD *> windows = main->ModelWindows();
+    ASSERT_EQ(windows.size(), 1);
+    TkrModelInstance *m = windows.first()->Model()->Instance();
+    EXPECT_GE(m->Entities().Count(), 1);
+    EXPECT_LT(m->Entities().Count(), 3);
+    EXPECT_EQ(m->Views().Count(), 0);
+    ExpectEveryObjectShown(windows.first()->Model());
+}
+
+// A run that leaves no table and no view closes only a window it made.
+TEST_F(ExcelImportWindow, ARunThatReadsNothingClosesOnlyItsOwnWindow)
+{
+    for (const bool adding : {false, true}) {
+        SCOPED_TRACE(adding);
+        TfrmERD *mine = main->NewModel();
+        TkrModelInstance *m = mine->Model()->Instance();
+        m->DBOption.DBType = dtPostgreSQL;
+        auto *d = new TkrDomain(m, m->MaxID());
+        d->SetName(u"金額"_s);
+        mine->Model()->SetModified(false);
+        Answerer box;
+        box.answers = {IDYES};
+        Run([&](TfrmExcelReverse *f) {
+            f->AddFiles({errors}); // every sheet of it fails
+            if (adding)
+                SetAddMode(f);
+            f->btnOk->click();
+        });
+        ASSERT_EQ(box.seen.size(), 2);
+        EXPECT_EQ(box.seen[1].text, kDone + u"\r\n( 3個のエラーが発生しました )"_s);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        // A window made for the run is gone; the user's stays as it was.
+        ASSERT_EQ(main->ModelWindows(), QList<TfrmERD *>({mine}));
+        EXPECT_EQ(m->Domains().Count(), 1);
+        EXPECT_EQ(m->Entities().Count(), 0);
+        // Its objects are as they were; a window the run only looked at is untouched.
+        if (!adding)
+            EXPECT_FALSE(mine->Model()->Modified());
+        mine->Model()->SetModified(false);
+        delete mine->parentWidget();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+TEST_F(ExcelImportWindow, AddingGivesBoxesToExactlyTheNewObjects)
+{
+    TfrmERD *mine = main->NewModel();
+    TkrModelInstance *m = mine->Model()->Instance();
+    m->DBOption.DBType = dtPostgreSQL;
+    auto *keep = new TkrEntityInstance(m, m->MaxID());
+    keep->SetPhysicalName(u"KEEP"_s);
+    keep->SetName(u"既存"_s);
+    mine->Model()->SetModified(false);
+    Answerer box;
+    box.answers = {IDYES};
+    Run([&](TfrmExcelReverse *f) {
+        f->AddFiles({entities});
+        KindTab(f, 2);
+        f->AddFiles({views});
+        SetAddMode(f);
+        f->btnOk->click();
+    });
+    ASSERT_EQ(box.seen.size(), 2);
+    EXPECT_EQ(box.seen[1].text, kDone);
+    ASSERT_EQ(main->ModelWindows(), QList<TfrmERD *>({mine}));
+    EXPECT_EQ(m->Entities().Count(), 4);
+    EXPECT_EQ(m->Views().Count(), 1);
+    TkrModelView *page = mine->Model()->MainModel();
+    // The entity that was there keeps having no box; the new ones get one each.
+    EXPECT_EQ(keep->FindDrawObject(page), nullptr);
+    for (TkrEntityInstance *e : m->Entities())
+        if (e != keep)
+            EXPECT_NE(e->FindDrawObject(page), nullptr) << e->PhysicalName().toStdString();
+    EXPECT_NE(m->Views()[0]->FindDrawObject(page), nullptr);
+    krtest::ExpectNoOverlap(page);
+    EXPECT_TRUE(mine->Model()->Modified());
+}
+
+TEST_F(ExcelImportWindow, AnEntityListWithAnotherFileIsRefusedBeforeTheQuestion)
+{
+    const QString text = folder + u"/notes.txt"_s;
+    QFile(text).open(QIODevice::WriteOnly);
+    Answerer box;
+    Run([&](TfrmExcelReverse *f) {
+        f->AddFiles({entities, text});
+        f->btnOk->click();
+        EXPECT_EQ(TfrmExcelReverse::Files(f->lstScript), QStringList({entities, text}));
+    });
+    ASSERT_EQ(box.seen.size(), 1);
+    EXPECT_EQ(box.seen[0].text, u"EXCEL以外のファイルがセットされています。"_s);
+    EXPECT_TRUE(main->ModelWindows().isEmpty());
+}
+
+TEST_F(ExcelImportWindow, ReadSetupOpensTheTemplateEditor)
+{
+    bool setWhileOpen = false;
+    TkrReportFileKind kind = TkrReportFileKind::Definition;
+    QString title;
+    bool clearedAfter = false;
+    Run([&](TfrmExcelReverse *f) {
+        // The editor is a modal window of its own: answered once it is up.
+        std::function<void()> look = [&] {
+            auto *setup = qobject_cast<TfrmReportSetup *>(QApplication::activeModalWidget());
+            if (!setup) {
+                QTimer::singleShot(20, look);
+                return;
+            }
+            setWhileOpen = gFlgCallExcel;
+            kind = setup->Kind();
+            title = setup->windowTitle();
+            setup->reject();
+        };
+        QTimer::singleShot(20, look);
+        f->btnReadSetup->click();
+        clearedAfter = !gFlgCallExcel;
+    });
+    EXPECT_TRUE(setWhileOpen);
+    EXPECT_EQ(kind, TkrReportFileKind::Template);
+    EXPECT_TRUE(title.endsWith(u"(読込設定)"_s)) << title.toStdString();
+    EXPECT_TRUE(clearedAfter);
+    EXPECT_FALSE(gFlgCallExcel);
+}
+
+TEST_F(ExcelImportWindow, ListActionsWorkOnTheActiveTabOnly)
+{
+    Answerer box;
+    QStringList opened;
+    const auto savedOpen = TfrmExcelReverse::OpenWorkbook;
+    TfrmExcelReverse::OpenWorkbook = [&](const QString &path) { opened << path; };
+    Run([&](TfrmExcelReverse *f) {
+        KindTab(f, 1);
+        DropFiles(f, {u"/c.xlsx"_s, u"/A.xlsx"_s, u"/b.xlsx"_s});
+        EXPECT_EQ(TfrmExcelReverse::Files(f->lstScript2),
+                  QStringList({u"/A.xlsx"_s, u"/b.xlsx"_s, u"/c.xlsx"_s}));
+        EXPECT_EQ(f->lstScript->count(), 0);
+        EXPECT_EQ(f->lstScript3->count(), 0);
+        // The first entry does not go up.
+        SelectRow(f->lstScript2, 0);
+        f->actUp->trigger();
+        f->actDown->trigger();
+        EXPECT_EQ(TfrmExcelReverse::Files(f->lstScript2),
+                  QStringList({u"/b.xlsx"_s, u"/A.xlsx"_s, u"/c.xlsx"_s}));
+        // Two selected do not move.
+        f->lstScript2->item(2)->setSelected(true);
+        f->actDownExecute();
+        EXPECT_EQ(TfrmExcelReverse::Files(f->lstScript2),
+                  QStringList({u"/b.xlsx"_s, u"/A.xlsx"_s, u"/c.xlsx"_s}));
+        // Enter opens the selected workbooks; Delete removes them.
+        f->lstScript2->setFocus();
+        QTest::keyClick(f->lstScript2, Qt::Key_Return);
+        QTest::keyClick(f->lstScript2, Qt::Key_Delete);
+        EXPECT_EQ(TfrmExcelReverse::Files(f->lstScript2), QStringList({u"/b.xlsx"_s}));
+        EXPECT_FALSE(f->actUp->isEnabled());
+        // Another tab: its own selection decides.
+        KindTab(f, 0);
+        EXPECT_FALSE(f->actDelete->isEnabled());
+        EXPECT_TRUE(f->btnOk->isEnabled());
+    });
+    TfrmExcelReverse::OpenWorkbook = savedOpen;
+    EXPECT_EQ(opened, QStringList({u"/A.xlsx"_s, u"/c.xlsx"_s}));
+    ASSERT_EQ(box.seen.size(), 1);
+    EXPECT_EQ(box.seen[0].text, u"同時に複数行を移動する事は出来ません。１行だけ選択して下さい。"_s);
+}
+
+TEST_F(ExcelImportWindow, TheOptionTabShowsTheActiveModelsChoices)
+{
+    struct Case
+    {
+        TkrNameType name;
+        bool inferPK;
+        int checked; // the entity-name button shown checked
+    };
+    const Case cases[] = {{ntNameTable, true, 1}, {ntComment, false, 0}, {ntPhysicalName, false, 0}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(int(c.name));
+        TfrmERD *mine = main->NewModel();
+        mine->Model()->Instance()->DBOption.EntityNameType = c.name;
+        mine->Model()->Instance()->DBOption.InferPK = c.inferPK;
+        mine->Model()->Instance()->DBOption.AddReverse = true;
+        Run([&](TfrmExcelReverse *f) {
+            TfraReverseOption *o = f->fraReverseOption;
+            EXPECT_TRUE(o->rdoEntityName[c.checked]->isChecked());
+            EXPECT_EQ(o->chkInferPK->isChecked(), c.inferPK);
+            EXPECT_FALSE(o->chkAddReverse->isChecked());
+            f->pagReverse->setCurrentIndex(1);
+            EXPECT_TRUE(o->rdoEntityName[0]->isVisible());
+            EXPECT_FALSE(o->rdoEntityName[2]->isVisible());
+            EXPECT_FALSE(o->rdoAttrName[2]->isVisible());
+            EXPECT_FALSE(o->rdoEntityDefine[0]->isVisible());
+            EXPECT_EQ(o->rdoEntityName[0]->text(), u"テーブル名をそのまま使用(未設定時)"_s);
+            EXPECT_EQ(o->rdoAttrName[0]->text(), u"カラム名をそのまま使用(未設定時)"_s);
+        });
+        mine->Model()->SetModified(false);
+        delete mine->parentWidget();
+    }
+}
+
+TEST_F(ExcelImportWindow, TheWindowSharesItsSizeWithTheScriptImport)
+{
+    Run([](TfrmExcelReverse *f) { f->resize(1000, 760); });
+    TkrRegistry reg;
+    ASSERT_TRUE(reg.OpenKey(u"GUI\\SCRIPTREV"_s, false));
+    EXPECT_EQ(reg.GetInteger(u"Width"_s, 0), 1000);
+    EXPECT_EQ(reg.GetInteger(u"Height"_s, 0), 760);
+    EXPECT_GT(reg.GetInteger(u"HeaderHeight"_s, 0), 0);
+    EXPECT_GT(reg.GetInteger(u"ListWidth"_s, 0), 0);
+    reg.WriteInteger(u"pnlScriptWidth"_s, 300);
+    reg.CloseKey();
+    QSize size;
+    int panel = 0;
+    Run([&](TfrmExcelReverse *f) {
+        size = f->size();
+        panel = f->findChild<QWidget *>(u"pnlScript"_s)->width();
+    });
+    EXPECT_EQ(size, QSize(1000, 760));
+    EXPECT_NEAR(panel, 300, 2);
+}
+
+} // namespace
