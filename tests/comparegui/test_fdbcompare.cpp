@@ -491,8 +491,6 @@ TEST_F(CompareWindows, TheDatabaseTakesTheModelsSideAfterPreviewAndRun)
 // decides whether the model still takes the rows marked for it.
 TEST_F(CompareWindows, AFailedScriptIsNeverReportedAsDoneAndTheModelWaitsForTheUser)
 {
-    Exec({u"ALTER TABLE customer ADD COLUMN extra INTEGER"_s,
-          u"CREATE VIEW v_extra AS SELECT customer_id, extra FROM customer"_s});
     const struct
     {
         int answer;     // to the question before the model update
@@ -500,10 +498,12 @@ TEST_F(CompareWindows, AFailedScriptIsNeverReportedAsDoneAndTheModelWaitsForTheU
     } cases[] = {{IDNO, false}, {IDYES, true}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.answer == IDYES ? "model updated" : "model kept");
+        // The model read before the database took a column and a view over it.
+        Exec({u"DROP VIEW IF EXISTS v_extra"_s, u"ALTER TABLE customer DROP COLUMN IF EXISTS extra"_s});
         TfrmERD *w = ShopModel();
         TkrModelInstance *m = w->Model()->Instance();
-        ASSERT_FALSE(m->Entities().FindPName(u"customer"_s, false)->Attributes().FindPName(u"extra"_s, false));
-        m->SetModified(false);
+        Exec({u"ALTER TABLE customer ADD COLUMN extra INTEGER"_s,
+              u"CREATE VIEW v_extra AS SELECT customer_id, extra FROM customer"_s});
         BoxUser user;
         // Confirm without the preview; 処理を中断しますか？ when the stopped
         // runner is closed; the question before the model update.
