@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QEventLoop>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -86,14 +87,52 @@ TfrmSQLExec::~TfrmSQLExec() = default;
 TfrmSQLExec::Result TfrmSQLExec::ShowWindow(const QStringList &script, TkrDatabaseType scriptType,
                                             TkrForwardLogon &logon, QWidget *parent)
 {
+    TfrmSQLExec *form = Open(script, scriptType, logon, parent);
+    return form ? form->ExecScript() : Result::NotRun;
+}
+
+TfrmSQLExec::Summary TfrmSQLExec::RunAndWait(const QStringList &script, TkrDatabaseType scriptType,
+                                             TkrForwardLogon &logon,
+                                             const QList<std::pair<qsizetype, qsizetype>> &stopGroups,
+                                             const QStringList &notes, QWidget *parent)
+{
+    QPointer<TfrmSQLExec> form = Open(script, scriptType, logon, parent);
+    if (!form)
+        return {};
+    form->FRun->SetStopGroups(stopGroups);
+    for (const QString &line : notes)
+        form->AddLog(line, false);
+    Summary out;
+    bool ended = false;
+    QEventLoop wait;
+    form->FOnEnded = [&](const Summary &s) {
+        out = s;
+        ended = true;
+        wait.quit();
+    };
+    form->ExecScript();
+    // A run that stopped at a failure waits for 継続 or the close; a
+    // finished one for the user to read its log.
+    if (!ended && form) {
+        QObject::connect(form.data(), &QObject::destroyed, &wait, &QEventLoop::quit);
+        wait.exec();
+    }
+    if (form)
+        form->FOnEnded = nullptr;
+    return out;
+}
+
+TfrmSQLExec *TfrmSQLExec::Open(const QStringList &script, TkrDatabaseType scriptType, TkrForwardLogon &logon,
+                               QWidget *parent)
+{
     if (!ForwardLogon(logon))
-        return Result::NotRun;
+        return nullptr;
     // The statements are in the dialect they were written for.
     if (logon.DBType != scriptType) {
         MsgBox(u"スクリプトは%1用に作成されています。%2の接続では実行できません。"_s.arg(TypeName(scriptType),
                                                                                         TypeName(logon.DBType)),
                MB_OK | MB_ICONEXCLAMATION);
-        return Result::NotRun;
+        return nullptr;
     }
     auto *form = new TfrmSQLExec(script, scriptType, parent);
     if (ExecutorFor) {
@@ -106,7 +145,7 @@ TfrmSQLExec::Result TfrmSQLExec::ShowWindow(const QStringList &script, TkrDataba
         form->FMain->setCursor(Qt::WaitCursor);
     LoadFormGeometry(form, kLayoutKey);
     form->show();
-    return form->ExecScript();
+    return form;
 }
 
 void TfrmSQLExec::AddLog(const QString &entry, bool result)
@@ -151,9 +190,12 @@ TfrmSQLExec::Result TfrmSQLExec::ExecScript()
     case TkrScriptRun::Outcome::Aborted:
         break;
     }
+    FResult = result;
     // Closed during the run: it goes now that nothing of it is in use.
-    if (FDeleteAfterRun)
+    if (FDeleteAfterRun) {
+        Ended();
         deleteLater();
+    }
     return result;
 }
 
@@ -177,8 +219,18 @@ void TfrmSQLExec::closeEvent(QCloseEvent *e)
     if (FMain)
         FMain->unsetCursor();
     SaveFormGeometry(this, kLayoutKey);
-    if (FRunning)
+    if (FRunning) {
         FDeleteAfterRun = true;
-    else
+    } else {
+        Ended();
         deleteLater();
+    }
+}
+
+void TfrmSQLExec::Ended()
+{
+    if (auto tell = std::move(FOnEnded)) {
+        FOnEnded = nullptr;
+        tell(Summary{FResult, FRun->OK(), FRun->NG()});
+    }
 }

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 #include "common/krtypes.h"
 #include "forward/forwardconnect.h"
@@ -32,6 +33,22 @@ public:
     // refused or the script does not fit the connection.
     static Result ShowWindow(const QStringList &script, TkrDatabaseType scriptType, TkrForwardLogon &logon,
                              QWidget *parent = nullptr);
+
+    // The last run of a window once it is closed; the counts cover every
+    // run of it (継続 included).
+    struct Summary
+    {
+        Result result = Result::NotRun;
+        int ok = 0;
+        int ng = 0;
+    };
+    // ShowWindow for a script whose caller goes on only after it: stopGroups
+    // are the entry ranges where a failure stops the run whatever the stop
+    // box says, notes are logged before the first statement. Waits, letting
+    // events through, until the user has closed the window.
+    static Summary RunAndWait(const QStringList &script, TkrDatabaseType scriptType, TkrForwardLogon &logon,
+                              const QList<std::pair<qsizetype, qsizetype>> &stopGroups, const QStringList &notes,
+                              QWidget *parent = nullptr);
     // The window of the latest run while it is open (tests).
     static TfrmSQLExec *Current();
 
@@ -51,7 +68,13 @@ protected:
 
 private:
     TfrmSQLExec(const QStringList &script, TkrDatabaseType type, QWidget *parent);
+    // Logs on and shows the window; null when the logon was refused or the
+    // script does not fit the connection.
+    static TfrmSQLExec *Open(const QStringList &script, TkrDatabaseType scriptType, TkrForwardLogon &logon,
+                             QWidget *parent);
     Result ExecScript();
+    // The window is closed and no run is left in it.
+    void Ended();
     void AddLog(const QString &entry, bool result);
 
     TkrDatabaseType FDBType;
@@ -60,6 +83,8 @@ private:
     bool FEndProc = false;
     bool FRunning = false;
     bool FDeleteAfterRun = false;
+    Result FResult = Result::NotRun;
+    std::function<void(const Summary &)> FOnEnded;
     QPointer<QWidget> FMain;
     TkrMemo *txtLog;
     QCheckBox *chkErrorStop;

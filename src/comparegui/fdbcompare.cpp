@@ -18,6 +18,7 @@
 #include "common/krutils.h"
 #include "compare/databaseside.h"
 #include "compare/diffview.h"
+#include "compare/modelupdate.h"
 #include "controls/formgeometry.h"
 #include "controls/krcomctrls.h"
 #include "controls/krhhelp.h"
@@ -26,6 +27,8 @@
 #include "controls/modelhost.h"
 #include "db/dbmodule.h"
 #include "diagram/model.h"
+#include "diagram/pagedrop.h"
+#include "diagramgui/modelviewwidget_gui.h"
 #include "model/modelinstance.h"
 #include "model/waitcursor.h"
 #include "platform/abort.h"
@@ -79,6 +82,9 @@ std::function<QString(QWidget *, const QString &)> TfrmDBCompare::ExcelDialog = 
 std::function<void(TfrmDBCompare *)> TfrmDBCompare::OnShown;
 std::function<void(const QString &)> TfrmDBCompare::ReadLog;
 std::function<bool(TkrModelInstance *, const TReverseItems &, TkrReverseTap *)> TfrmDBCompare::ReverseWindow;
+std::function<int(const QStringList &, const QString &, QWidget *)> TfrmDBCompare::PreviewWindow;
+std::function<TkrSyncRunResult(const TkrSyncScript &, TkrDatabaseType, TkrForwardLogon &, QWidget *)>
+    TfrmDBCompare::RunWindow;
 
 TfrmDBCompare::TfrmDBCompare(TkrModelHost *owner, TCompDefault def, QWidget *parent)
     : QDialog(parent)
@@ -258,8 +264,10 @@ void TfrmDBCompare::ShowWindow(TkrModelHost *owner, TCompDefault def, const QStr
         return;
     if (OnShown)
         QMetaObject::invokeMethod(&form, [&form] { OnShown(&form); }, Qt::QueuedConnection);
-    form.exec();
+    const int result = form.exec();
     SaveFormGeometry(&form, kLayoutKey);
+    if (result == QDialog::Accepted)
+        form.Synchronise();
 }
 
 void TfrmDBCompare::Rebuild()
@@ -363,6 +371,162 @@ void TfrmDBCompare::Start()
         MsgBox(u"同期方法が指定されていません。"_s, MB_OK | MB_ICONWARNING);
         return;
     }
+    TkrModelHost *owner = FOwner.get();
+    if (!owner || !FDBModel)
+        return;
+    TkrModelInstance &model = *owner->Model()->Instance();
+    const TkrDatabaseType type = model.DBOption.DBType;
+    TkrSyncOptions options;
+    options.DBType = type == dtSQLServer && FSetup.IsAzure ? dtSQLAzure : type;
+    options.Module = CatalogueModuleFor(type == dtSQLAzure ? dtSQLServer : type);
+    options.RepStrChk = gOption.RepStrChk;
+    options.ConfirmNoClustered = [] {
+        return MsgBox(u"クラスタインデックスが存在しない為、\r\nデータを作成することができません。よろしいですか？"_s,
+                      MB_YESNO | MB_ICONEXCLAMATION) == IDYES;
+    };
+    // Both models are written quoted and schema-qualified without DROP
+    // statements; the builder gives the model its own settings back.
+    FSQL = {};
+    try {
+        TkrSQLWaitCursor wait;
+        FSQL = CreateSyncScript(*FTree, model, *FDBModel, options);
+    } catch (const EAbort &) {
+        return;
+    } catch (const EkrError &e) {
+        MsgBox(e.message(), MB_OK | MB_ICONERROR);
+        return;
+    }
+    QString question = u"データベース同期を行います。よろしいですか？"_s;
+    if (FSQL.BackupTable)
+        question += u"\n\n(同期処理の際に生成される中間テーブルは、自動削除されません)"_s;
+    bool preview = true;
+    TkrCheckItems checks;
+    if (!FSQL.Lines.isEmpty())
+        checks << TkrCheckItem{u"実行するSQL文を確認する"_s, &preview};
+    if (MsgDlgCheck(question, MB_YESNO | MB_ICONQUESTION, checks) != IDYES)
+        return;
+    if (!FSQL.Lines.isEmpty() && preview &&
+        (!PreviewWindow ||
+         PreviewWindow(FSQL.Lines, u"データベース同期 － 実行スクリプトの確認"_s, this) != QDialog::Accepted))
+        return;
+    accept();
+}
+
+namespace {
+
+// At most this many passed-over lines in a message; the rest are counted.
+constexpr int kListedLines = 20;
+
+QString PassedOverList(const QStringList &lines)
+{
+    QStringList out{u"次の %1 件は反映されていません。"_s.arg(lines.size())};
+    out << lines.mid(0, kListedLines);
+    if (lines.size() > kListedLines)
+        out << u"ほか %1 件"_s.arg(lines.size() - kListedLines);
+    return out.join(u'\n');
+}
+
+QString RunFailureText(const TkrSyncRunResult &run)
+{
+    QStringList out;
+    switch (run.Outcome) {
+    case TkrSyncRunResult::NotRun:
+        return u"データベースに接続できなかったため、データベース同期のスクリプトは実行されませんでした。"_s;
+    case TkrSyncRunResult::Aborted:
+        out << u"データベース同期を中止しました。残りの文は実行されていません。"_s;
+        break;
+    case TkrSyncRunResult::Stopped:
+        out << u"エラーのため、データベース同期は途中で中断しました。残りの文は実行されていません。"_s;
+        break;
+    case TkrSyncRunResult::Finished:
+        out << u"データベース同期のスクリプトでエラーが発生しました。"_s;
+        break;
+    }
+    out << u"実行した文: %1 件 ( エラー: %2 件 )"_s.arg(run.OK + run.NG).arg(run.NG);
+    return out.join(u'\n');
+}
+
+} // namespace
+
+void TfrmDBCompare::Synchronise()
+{
+    TkrModelHost *owner = FOwner.get();
+    if (!owner)
+        return;
+    TkrModel *doc = owner->Model();
+    TkrModelInstance &model = *doc->Instance();
+    doc->SetModified(true);
+    bool failed = false;
+    QString failure;
+    if (!FSQL.Lines.isEmpty()) {
+        const TkrDBOption &o = model.DBOption;
+        TkrForwardLogon logon{o.DBType, o.UserName, o.ServerName, o.Database, o.Port};
+        TkrMainHost *main = TkrMainHost::Main();
+        const TkrSyncRunResult run =
+            RunWindow ? RunWindow(FSQL, o.DBType, logon, main ? main->MainWidget() : owner->HostWidget())
+                      : TkrSyncRunResult{};
+        // The model window may have gone while the runner was open.
+        owner = FOwner.get();
+        if (!owner)
+            return;
+        if (run.Outcome != TkrSyncRunResult::Finished || run.NG > 0) {
+            failed = true;
+            failure = RunFailureText(run);
+        }
+    }
+    bool toModel = false;
+    for (const TkrDiffNode *n : DiffTreeOrder(*FTree))
+        if (n->Code() == scModel) {
+            toModel = true;
+            break;
+        }
+    // After a failed script the user decides whether the model still
+    // takes the database's side.
+    if (toModel && failed &&
+        MsgBox(failure + u"\n\nモデル変更を指定した相違点をモデルに反映しますか？"_s,
+               MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES) {
+        toModel = false;
+        failure += u"\nモデルは変更していません。"_s;
+    }
+    QStringList passedOver = FSQL.PassedOver;
+    if (toModel) {
+        const TkrDatabaseType type = model.DBOption.DBType;
+        TkrModelUpdateOptions options;
+        options.DBType = type == dtSQLServer && FSetup.IsAzure ? dtSQLAzure : type;
+        options.Module = CatalogueModuleFor(type == dtSQLAzure ? dtSQLServer : type);
+        options.Database = model.DBOption.Database;
+        options.Page = doc->MainModel();
+        options.ConfirmDeletions = [](const TkrModelDeletions &d) {
+            return MsgBox(u"データベースに存在しないエンティティ %1 件とビュー %2 件をモデルから削除します。"
+                          u"よろしいですか？"_s.arg(d.Tables)
+                              .arg(d.Views),
+                          MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) == IDYES;
+        };
+        try {
+            TkrModelBatch batch(&model);
+            passedOver << UpdateModel(*FTree, model, options).PassedOver;
+        } catch (const EkrError &e) {
+            failed = true;
+            if (!failure.isEmpty())
+                failure += u'\n';
+            failure += u"モデルの変更中にエラーが発生しました。それまでの変更はモデルに残っています。\n"_s + e.message();
+        }
+        // Relationships the update made get their lines on every page.
+        RefreshRelationAllModels(*doc);
+    }
+    if (failed) {
+        QString text = failure;
+        if (!passedOver.isEmpty())
+            text += u"\n\n"_s + PassedOverList(passedOver);
+        text += u"\n\nもう一度比較して、残っている相違点を確認してください。"_s;
+        MsgBox(text, MB_OK | MB_ICONWARNING);
+    } else if (!passedOver.isEmpty()) {
+        MsgBox(u"データベース同期が完了しましたが、"_s + PassedOverList(passedOver), MB_OK | MB_ICONWARNING);
+    } else {
+        MsgBox(u"データベース同期が完了しました。"_s, MB_OK | MB_ICONINFORMATION);
+    }
+    if (TkrModelViewWidget *canvas = owner->ActiveCanvas())
+        canvas->viewport()->update();
 }
 
 void TfrmDBCompare::Excel()
@@ -387,9 +551,6 @@ void TfrmDBCompare::UpdateActions()
     const bool selected = lstCompare->currentItem() != nullptr;
     for (QAction *a : {actImport, actExport, actNone})
         a->setEnabled(selected);
-    // Rows marked to change a side wait for the synchronisation: until it
-    // comes, 開始 only says that nothing is marked.
-    btnOk->setEnabled(!HasSyncChoice(*FTree));
 }
 
 bool TfrmDBCompare::eventFilter(QObject *watched, QEvent *event)

@@ -11,14 +11,31 @@
 
 #include "compare/comparetable.h"
 #include "compare/diffview.h"
+#include "compare/syncscript.h"
 #include "controls/mainhost.h"
 #include "db/reverserun.h"
+#include "forward/forwardconnect.h"
 
 class QAction;
 class QTreeWidget;
 class QTreeWidgetItem;
 class QPushButton;
 class TkrStrEdit;
+
+// How the run of a synchronisation script ended. The counts cover every
+// statement run, a run continued after a stop included.
+struct TkrSyncRunResult
+{
+    enum TOutcome {
+        NotRun,   // the logon was cancelled or refused
+        Finished, // every statement was tried
+        Stopped,  // a failure stopped it and the user closed the runner
+        Aborted   // the user stopped it
+    };
+    TOutcome Outcome = NotRun;
+    int OK = 0;
+    int NG = 0;
+};
 
 class TfrmDBCompare : public QDialog
 {
@@ -41,6 +58,13 @@ public:
     // the logon was cancelled or the run stopped or failed. Set where the
     // windows are wired, the reverse window standing above this one.
     static std::function<bool(TkrModelInstance *, const TReverseItems &, TkrReverseTap *)> ReverseWindow;
+    // The script shown before it runs; QDialog::Accepted to run it.
+    static std::function<int(const QStringList &script, const QString &title, QWidget *parent)> PreviewWindow;
+    // Runs the script on the connection in the runner's window and returns
+    // once the user has closed it.
+    static std::function<TkrSyncRunResult(const TkrSyncScript &script, TkrDatabaseType type, TkrForwardLogon &logon,
+                                          QWidget *parent)>
+        RunWindow;
 
     TfrmDBCompare(TkrModelHost *owner, TCompDefault def, QWidget *parent);
     ~TfrmDBCompare() override;
@@ -60,6 +84,8 @@ private:
     void Step();
     void Search(TkrDiffSearch how);
     void Start();
+    // After 開始: the script run, then the rows marked for the model.
+    void Synchronise();
     void Excel();
     void UpdateActions();
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -72,6 +98,8 @@ private:
     // The directions the user chose, kept across the rebuilds of a filter.
     QHash<QString, QString> FCodes;
     int FPassedOver = 0; // objects of the database side not read as they stand
+    // The script of the last 開始, run once the window has closed with OK.
+    TkrSyncScript FSQL;
     QAction *actCheck[6] = {};
     QAction *actImport, *actExport, *actNone, *actSearch, *actSearchForward, *actSearchBackward;
     TkrStrEdit *txtSearch;

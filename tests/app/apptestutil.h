@@ -130,7 +130,7 @@ public:
             // Progress and run windows are no steps: they go by themselves,
             // and a fast run may never be seen.
             if (!d || d == FLast.data() || FSteps.isEmpty() || qobject_cast<QProgressDialog *>(d) ||
-                d->objectName() == u"frmReverseExec")
+                d->objectName() == u"frmReverseExec" || d->objectName() == u"frmSQLExec")
                 return;
             FLast = d;
             ++Taken;

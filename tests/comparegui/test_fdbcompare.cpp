@@ -5,6 +5,9 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
+#include <QMessageBox>
+#include <QToolBar>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QRadioButton>
@@ -15,6 +18,7 @@
 
 #include "../db/catalogtest.h"
 #include "app/apptestutil.h"
+#include "app/fsqlexec.h"
 #include "common/ddbmanager.h"
 #include "common/kroption.h"
 #include "compare/databaseside.h"
@@ -22,12 +26,18 @@
 #include "controls/krmemo.h"
 #include "reversegui/freverseexec.h"
 #include "controls/krstdcombo.h"
+#include "db/dbmodule.h"
 #include "db/dpgs.h"
+#include "db/forwarddb.h"
+#include "forward/scriptrunner.h"
 #include "db/schemareader.h"
 #include "diagram/model.h"
 #include "model/attribute.h"
 #include "model/entity.h"
 #include "model/modelinstance.h"
+#include "model/view.h"
+#include "platform/dbsession_qtsql.h"
+#include "platformgui/msgbox_gui.h"
 #include "platform/workbook.h"
 #include "support/cjkcheck.h"
 #include "support/testenv.h"
@@ -58,6 +68,7 @@ protected:
     }
     void TearDown() override
     {
+        TfrmSQLExec::ExecutorFor = nullptr;
         TfrmDBCompare::ExcelDialog = savedExcel;
         DisconnectAll();
         DbProgramState().flgTrgReverse = false;
@@ -84,10 +95,135 @@ protected:
         return nullptr;
     }
 
+    // The first value the query gives on the test database.
+    QString Ask(const QString &sql)
+    {
+        TkrQtSqlSession s;
+        EXPECT_TRUE(s.connect(dbs.ParamsFor(name))) << s.lastError().text.toStdString();
+        auto q = s.open(sql);
+        return q && q->next() ? q->value(0).toString() : QString();
+    }
+    void Exec(const QStringList &sql)
+    {
+        TkrQtSqlSession s;
+        ASSERT_TRUE(s.connect(dbs.ParamsFor(name)));
+        for (const QString &line : sql)
+            ASSERT_TRUE(s.execute(line)) << line.toStdString() << s.lastError().text.toStdString();
+    }
+    // The setup: compare every table and view of the schema public.
+    static void CompareAllOfPublic(QWidget *d)
+    {
+        Child<QRadioButton>(d, "rdoCompUser")->click();
+        auto *users = Child<QListWidget>(d, "chkUser");
+        const QList<QListWidgetItem *> pub = users->findItems(u"public"_s, Qt::MatchExactly);
+        ASSERT_FALSE(pub.isEmpty());
+        pub.first()->setCheckState(Qt::Checked);
+        Child<QAbstractButton>(d, "btnOk")->click();
+    }
+    // Clicks once the step has returned: what the click opens is then the
+    // next step of the ModalSteps, whose timer does not fire inside a step.
+    static void ClickLater(QWidget *d, const char *button)
+    {
+        auto *b = Child<QAbstractButton>(d, button);
+        ASSERT_TRUE(b);
+        QTimer::singleShot(0, b, [b] { QTest::mouseClick(b, Qt::LeftButton); });
+    }
+    // Clicks a tool button of the difference window's command bar.
+    static void ClickCommand(QWidget *d, const char *action)
+    {
+        auto *bar = Child<QToolBar>(d, "tolCmd");
+        QWidget *button = bar->widgetForAction(Child<QAction>(d, action));
+        ASSERT_TRUE(button);
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+
     cattest::TestDatabases dbs;
     QString name, excelAnswer;
     QStringList proposals;
     std::function<QString(QWidget *, const QString &)> savedExcel;
+};
+
+// Answers message boxes at the real box as a user does: each check box met
+// set as ticks says (left as offered once ticks run out), then OK, or on a
+// box with a choice the button of the next answer, clicked. Keeps every text without the room of its
+// check boxes and the state each check box was offered in.
+struct BoxUser
+{
+    QList<int> answers;
+    QList<bool> ticks;
+    QStringList seen;
+    QList<bool> offered;
+    std::function<void(QMessageBox *)> onCheckDialog;
+    TkrMsgBoxHandler previous = krSetMsgBoxHandler([this](const TkrMsgRequest &r) { return Answer(r); });
+    BoxUser() = default;
+    BoxUser(const BoxUser &) = delete;
+    BoxUser &operator=(const BoxUser &) = delete;
+    ~BoxUser() { krSetMsgBoxHandler(previous); }
+
+    int Answer(const TkrMsgRequest &r)
+    {
+        seen << r.text.trimmed();
+        std::unique_ptr<QMessageBox> box(krBuildMessageBox(r, QApplication::activeWindow()));
+        // Shown for the user but no step of a ModalSteps.
+        box->setWindowModality(Qt::NonModal);
+        box->show();
+        QApplication::processEvents();
+        for (QCheckBox *c : box->findChildren<QCheckBox *>()) {
+            offered << c->isChecked();
+            if (ticks.isEmpty())
+                continue;
+            const bool want = ticks.takeFirst();
+            if (c->isChecked() != want)
+                QTest::mouseClick(c, Qt::LeftButton);
+            EXPECT_EQ(c->isChecked(), want) << "the check box follows the click";
+        }
+        if (r.checkDialog && onCheckDialog)
+            onCheckDialog(box.get());
+        // A box with one button takes no answer of the list.
+        const bool choice = r.style.buttons.size() > 1;
+        const int want = !choice ? r.style.buttons.value(0, IDOK) : answers.isEmpty() ? IDOK : answers.takeFirst();
+        for (QAbstractButton *b : box->buttons())
+            if (b->property("krAnswer").toInt() == want) {
+                QTest::mouseClick(b, Qt::LeftButton);
+                return krMessageBoxAnswer(box.get(), r);
+            }
+        ADD_FAILURE() << "no button " << want << " on " << r.text.toStdString();
+        return want;
+    }
+};
+
+// Closes the script runner once its run has ended, keeping its log.
+struct RunnerCloser
+{
+    QString log;
+    int closed = 0;
+    QTimer timer;
+    RunnerCloser()
+    {
+        timer.setInterval(20);
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            TfrmSQLExec *run = TfrmSQLExec::Current();
+            if (!run || run->Running() || !run->isVisible())
+                return;
+            log = run->Log()->text();
+            ++closed;
+            QTest::mouseClick(Child<QAbstractButton>(run, "btnCancel"), Qt::LeftButton);
+        });
+        timer.start();
+    }
+};
+
+// The connected module's executor, with a hook after each statement.
+struct HookedExecutor : TkrStatementExecutor
+{
+    std::unique_ptr<TkrStatementExecutor> real = ModuleExecutor(*CatalogueModuleFor(dtPostgreSQL));
+    std::function<void()> after;
+    void Exec(const QString &sql) override
+    {
+        real->Exec(sql);
+        if (after)
+            after();
+    }
 };
 
 } // namespace
@@ -149,8 +285,6 @@ TEST_F(CompareWindows, ANewUserComparesChoosesDirectionsSearchesAndExportsTheLis
                                   EXPECT_EQ(type->text(1), u"VARCHAR(200)"_s);
                                   EXPECT_EQ(type->text(3), u"VARCHAR(120)"_s);
                                   EXPECT_EQ(type->data(2, Qt::UserRole).toString(), u"1"_s);
-                                  EXPECT_FALSE(Child<QAbstractButton>(d, "btnOk")->isEnabled())
-                                      << "marked rows wait for the synchronisation";
                                   // A double click steps the direction of the whole column.
                                   t->setCurrentItem(type);
                                   QTest::keyClick(t, Qt::Key_Space);
@@ -277,5 +411,231 @@ TEST_F(CompareWindows, AStopOrAKilledConnectionWhileReadingIsSaidAndChangesNothi
         EXPECT_EQ(told.size(), 1) << answers.seen.join(u'\n').toStdString() << runLog.toStdString();
         EXPECT_FALSE(m->Modified());
         EXPECT_EQ(cattest::Dump(*m), before);
+    }
+}
+
+TEST_F(CompareWindows, TheDatabaseTakesTheModelsSideAfterPreviewAndRun)
+{
+    const QString family = krtest::registerNotoSansCjk();
+    ASSERT_FALSE(family.isEmpty());
+    QApplication::setFont(QFont(family, 9));
+    TfrmERD *w = ShopModel();
+    TkrModelInstance *m = w->Model()->Instance();
+    m->Entities().FindPName(u"customer"_s, false)->Attributes().FindPName(u"email"_s, false)->SetDataLength(200);
+    m->DBOption.DQuote = false;
+    m->DBOption.DropSQL = true;
+    m->DBOption.ShowSchema = false;
+    m->SetModified(false);
+    BoxUser user;
+    user.answers = {IDYES};
+    user.onCheckDialog = [](QMessageBox *box) {
+        const QImage img = box->grab().toImage();
+        EXPECT_TRUE(img.save(QCoreApplication::applicationDirPath() + u"/krerano-dbsync-confirm.png"_s));
+        EXPECT_GT(krtest::inkIn(img, img.rect()).pixels, 0);
+        for (const QString &text : {u"実行するSQL文を確認する"_s, u"データベース同期を行います。"_s})
+            EXPECT_TRUE(krtest::drawnInJapaneseFont(text, box->font())) << text.toStdString();
+    };
+    RunnerCloser closer;
+    QString preview;
+    krtest::ModalSteps steps(
+        {LogonStep(), [](QWidget *d) { Child<QAbstractButton>(d, "btnOk")->click(); },
+         [&](QWidget *d) {
+             QTreeWidget *t = qobject_cast<TfrmDBCompare *>(d)->List();
+             t->setCurrentItem(Row(t, u"エンティティ"_s));
+             ClickCommand(d, "actExport");
+             EXPECT_EQ(Row(t, u"データタイプ"_s)->data(2, Qt::UserRole).toString(), u"2"_s);
+             ClickLater(d, "btnOk");
+         },
+         [&](QWidget *d) {
+             EXPECT_EQ(d->windowTitle(), u"データベース同期 － 実行スクリプトの確認"_s);
+             preview = Child<TkrMemo>(d, "txtLog")->text();
+             // The user's model keeps its own settings while the preview is open.
+             EXPECT_FALSE(m->DBOption.DQuote);
+             QApplication::processEvents();
+             const QImage img = d->grab().toImage();
+             EXPECT_TRUE(img.save(QCoreApplication::applicationDirPath() + u"/krerano-dbsync-preview.png"_s));
+             EXPECT_GT(krtest::inkIn(img, img.rect()).pixels, 0);
+             EXPECT_TRUE(krtest::drawnInJapaneseFont(u"開始"_s, d->font()));
+             Child<QAbstractButton>(d, "btnOK")->click();
+         }});
+    Trigger("actDBComp");
+    EXPECT_EQ(steps.Taken, 4);
+    EXPECT_TRUE(preview.contains(u"ALTER TABLE \"public\".\"customer\""_s)) << preview.toStdString();
+    EXPECT_TRUE(preview.contains(u"VARCHAR(200)"_s)) << preview.toStdString();
+    EXPECT_EQ(user.offered, QList<bool>{true}) << "the preview is offered ticked";
+    EXPECT_EQ(user.seen, (QStringList{PassedOverText(1), u"データベース同期を行います。よろしいですか？"_s,
+                                      u"データベース同期が完了しました。"_s}));
+    // The runner logged the statement and its result, then was closed by the user.
+    EXPECT_EQ(closer.closed, 1);
+    EXPECT_TRUE(closer.log.contains(u"ALTER TABLE"_s)) << closer.log.toStdString();
+    EXPECT_TRUE(closer.log.contains(ResultOkText())) << closer.log.toStdString();
+    EXPECT_FALSE(closer.log.contains(ResultErrorText())) << closer.log.toStdString();
+    EXPECT_EQ(Ask(u"select character_maximum_length from information_schema.columns "
+                  u"where table_name = 'customer' and column_name = 'email'"_s),
+              u"200"_s);
+    EXPECT_FALSE(m->DBOption.DQuote);
+    EXPECT_TRUE(m->DBOption.DropSQL);
+    EXPECT_FALSE(m->DBOption.ShowSchema);
+    EXPECT_EQ(m->Entities().FindPName(u"customer"_s, false)->Attributes().FindPName(u"email"_s, false)->DataLength(),
+              200);
+    // Compared again: nothing differs any more.
+    DisconnectAll();
+    user.seen.clear();
+    krtest::ModalSteps again({LogonStep(), [](QWidget *d) { Child<QAbstractButton>(d, "btnOk")->click(); }});
+    Trigger("actDBComp");
+    EXPECT_EQ(again.Taken, 2) << "no difference window";
+    EXPECT_EQ(user.seen, QStringList{PassedOverText(1)});
+}
+
+// A statement that fails stops the run; the user is told what ran and
+// decides whether the model still takes the rows marked for it.
+TEST_F(CompareWindows, AFailedScriptIsNeverReportedAsDoneAndTheModelWaitsForTheUser)
+{
+    const struct
+    {
+        int answer;     // to the question before the model update
+        bool viewTaken; // v_extra in the model afterwards
+    } cases[] = {{IDNO, false}, {IDYES, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.answer == IDYES ? "model updated" : "model kept");
+        // The model read before the database took a column and a view over it.
+        Exec({u"DROP VIEW IF EXISTS v_extra"_s, u"ALTER TABLE customer DROP COLUMN IF EXISTS extra"_s});
+        TfrmERD *w = ShopModel();
+        TkrModelInstance *m = w->Model()->Instance();
+        Exec({u"ALTER TABLE customer ADD COLUMN extra INTEGER"_s,
+              u"CREATE VIEW v_extra AS SELECT customer_id, extra FROM customer"_s});
+        BoxUser user;
+        // Confirm without the preview; 処理を中断しますか？ when the stopped
+        // runner is closed; the question before the model update.
+        user.answers = {IDYES, IDYES, c.answer};
+        user.ticks = {false};
+        RunnerCloser closer;
+        krtest::ModalSteps steps({LogonStep(), [](QWidget *d) { CompareAllOfPublic(d); },
+                                  [&](QWidget *d) {
+                                      QTreeWidget *t = qobject_cast<TfrmDBCompare *>(d)->List();
+                                      QTreeWidgetItem *extra = Row(t, u"extra"_s);
+                                      ASSERT_TRUE(extra);
+                                      t->setCurrentItem(extra);
+                                      ClickCommand(d, "actExport");
+                                      ASSERT_TRUE(Row(t, u"public.v_extra"_s));
+                                      EXPECT_EQ(Row(t, u"public.v_extra"_s)->data(2, Qt::UserRole).toString(),
+                                                u"1"_s);
+                                      ClickLater(d, "btnOk");
+                                  }});
+        Trigger("actDBComp");
+        DisconnectAll();
+        EXPECT_EQ(steps.Taken, 3) << "no preview";
+        EXPECT_EQ(closer.closed, 1);
+        EXPECT_TRUE(closer.log.contains(ResultErrorText())) << closer.log.toStdString();
+        ASSERT_EQ(user.seen.size(), 5) << user.seen.join(u'\n').toStdString();
+        EXPECT_EQ(user.seen[1], u"データベース同期を行います。よろしいですか？"_s);
+        EXPECT_EQ(user.seen[2], u"処理を中断しますか？"_s);
+        const QString failure = u"エラーのため、データベース同期は途中で中断しました。残りの文は実行されていません。\n"
+                                u"実行した文: 1 件 ( エラー: 1 件 )"_s;
+        EXPECT_EQ(user.seen[3], failure + u"\n\nモデル変更を指定した相違点をモデルに反映しますか？"_s);
+        EXPECT_TRUE(user.seen[4].startsWith(failure)) << user.seen[4].toStdString();
+        EXPECT_TRUE(user.seen[4].endsWith(u"もう一度比較して、残っている相違点を確認してください。"_s));
+        EXPECT_EQ(user.seen[4].contains(u"モデルは変更していません。"_s), !c.viewTaken);
+        EXPECT_FALSE(user.seen.join(u'\n').contains(u"データベース同期が完了しました。"_s));
+        EXPECT_EQ(Ask(u"select count(*) from information_schema.columns "
+                      u"where table_name = 'customer' and column_name = 'extra'"_s),
+                  u"1"_s)
+            << "the column the view needs stays";
+        EXPECT_EQ(m->Views().FindPName(u"v_extra"_s, false) != nullptr, c.viewTaken);
+        EXPECT_FALSE(m->Entities().FindPName(u"customer"_s, false)->Attributes().FindPName(u"extra"_s, false));
+    }
+}
+
+TEST_F(CompareWindows, StoppingTheRunIsSaidWithWhatRan)
+{
+    TfrmERD *w = ShopModel();
+    TkrModelInstance *m = w->Model()->Instance();
+    m->Entities().FindPName(u"customer"_s, false)->Attributes().FindPName(u"email"_s, false)->SetDataLength(200);
+    m->Entities().FindPName(u"tag"_s, false)->Attributes().FindPName(u"label"_s, false)->SetDataLength(40);
+    m->SetModified(false);
+    // 中止 clicked as the first statement has run.
+    TfrmSQLExec::ExecutorFor = [](TkrDatabaseType) {
+        auto e = std::make_unique<HookedExecutor>();
+        e->after = [] {
+            if (TfrmSQLExec *run = TfrmSQLExec::Current())
+                QTest::mouseClick(Child<QAbstractButton>(run, "btnCancel"), Qt::LeftButton);
+        };
+        return e;
+    };
+    BoxUser user;
+    user.answers = {IDYES, IDYES}; // the confirmation, 処理を中断しますか？
+    user.ticks = {false};
+    krtest::ModalSteps steps({LogonStep(), [](QWidget *d) { Child<QAbstractButton>(d, "btnOk")->click(); },
+                              [&](QWidget *d) {
+                                  QTreeWidget *t = qobject_cast<TfrmDBCompare *>(d)->List();
+                                  t->setCurrentItem(Row(t, u"エンティティ"_s));
+                                  ClickCommand(d, "actExport");
+                                  ClickLater(d, "btnOk");
+                              }});
+    Trigger("actDBComp");
+    EXPECT_EQ(steps.Taken, 3);
+    ASSERT_EQ(user.seen.size(), 4) << user.seen.join(u'\n').toStdString();
+    EXPECT_EQ(user.seen[2], u"処理を中断しますか？"_s);
+    EXPECT_EQ(user.seen[3], u"データベース同期を中止しました。残りの文は実行されていません。\n"
+                            u"実行した文: 1 件 ( エラー: 0 件 )\n\n"
+                            u"もう一度比較して、残っている相違点を確認してください。"_s);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(TfrmSQLExec::Current());
+    const QString widened = Ask(u"select count(*) from information_schema.columns where "
+                                u"(table_name = 'customer' and column_name = 'email' and character_maximum_length = 200) "
+                                u"or (table_name = 'tag' and column_name = 'label' and character_maximum_length = 40)"_s);
+    EXPECT_EQ(widened, u"1"_s) << "the statement after the stop did not run";
+}
+
+// Rows marked for the model: no script, the update asks before a table of
+// the model goes, and what it is not let to do is named.
+TEST_F(CompareWindows, TheModelTakesTheDatabasesSideAndAsksBeforeDeleting)
+{
+    Exec({u"DROP TABLE tag"_s, u"CREATE TABLE shop (shop_id INTEGER PRIMARY KEY, name VARCHAR(30))"_s});
+    const struct
+    {
+        int answer;
+        bool tagGone;
+    } cases[] = {{IDNO, false}, {IDYES, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.tagGone ? "deleted" : "kept");
+        TfrmERD *w = krtest::PgSchemaModel(main.get(), dbs.ParamsFor(name), true);
+        TkrModelInstance *m = w->Model()->Instance();
+        // The model as it was before the database changed.
+        ASSERT_FALSE(m->Entities().FindPName(u"tag"_s, false));
+        auto *tag = new TkrEntityInstance(m, m->MaxID());
+        tag->SetName(u"tag"_s);
+        tag->SetPhysicalName(u"tag"_s);
+        tag->SetSchema(u"public"_s);
+        delete m->Entities().FindPName(u"shop"_s, false);
+        m->SetModified(false);
+        BoxUser user;
+        user.answers = {IDYES, c.answer};
+        krtest::ModalSteps steps({LogonStep(), [](QWidget *d) { CompareAllOfPublic(d); },
+                                  [&](QWidget *d) {
+                                      QTreeWidget *t = qobject_cast<TfrmDBCompare *>(d)->List();
+                                      EXPECT_EQ(Row(t, u"public.tag"_s)->data(2, Qt::UserRole).toString(), u"1"_s);
+                                      EXPECT_EQ(Row(t, u"public.shop"_s)->data(2, Qt::UserRole).toString(), u"1"_s);
+                                      ClickLater(d, "btnOk");
+                                  }});
+        Trigger("actDBComp");
+        DisconnectAll();
+        EXPECT_EQ(steps.Taken, 3) << "no preview without a script";
+        EXPECT_TRUE(user.offered.isEmpty()) << "no check box without a script";
+        ASSERT_EQ(user.seen.size(), 4) << user.seen.join(u'\n').toStdString();
+        EXPECT_EQ(user.seen[1], u"データベース同期を行います。よろしいですか？"_s);
+        EXPECT_EQ(user.seen[2], u"データベースに存在しないエンティティ 1 件とビュー 0 件をモデルから削除します。よろしいですか？"_s);
+        if (c.tagGone)
+            EXPECT_EQ(user.seen[3], u"データベース同期が完了しました。"_s);
+        else
+            EXPECT_TRUE(user.seen[3].startsWith(u"データベース同期が完了しましたが、次の 1 件は反映されていません。\n"
+                                                u"モデルに反映されません: エンティティ > public.tag"_s))
+                << user.seen[3].toStdString();
+        EXPECT_EQ(m->Entities().FindPName(u"tag"_s, false) == nullptr, c.tagGone);
+        TkrEntityInstance *shop = m->Entities().FindPName(u"shop"_s, false);
+        ASSERT_TRUE(shop);
+        EXPECT_TRUE(shop->Attributes().FindPName(u"name"_s, false));
+        EXPECT_TRUE(m->Modified());
+        EXPECT_EQ(Ask(u"select count(*) from information_schema.tables where table_name = 'tag'"_s), u"0"_s);
     }
 }
