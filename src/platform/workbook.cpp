@@ -100,6 +100,66 @@ QString FormulaElement(const QString &prefix, const QString &text)
     return QString::fromUtf8(out);
 }
 
+// The names of the sheets the formulas of a body refer to, case-folded,
+// each once.
+QStringList FormulaRefsOf(const TkrXlsxSheetBody &body)
+{
+    QStringList refs;
+    QSet<QString> seen;
+    for (const auto &[r, row] : body.Rows)
+        for (const TkrXlsxCell &c : row.Cells) {
+            // A reference has a "!", which the part may write as a character reference.
+            if (c.Formula.isEmpty() || (!c.Formula.contains(u'!') && !c.Formula.contains(u"&#")))
+                continue;
+            for (const QString &key : krXlsxSheetRefs(ReadFormula(c.Formula).text))
+                if (!seen.contains(key)) {
+                    seen.insert(key);
+                    refs << key;
+                }
+        }
+    return refs;
+}
+
+const QRegularExpression &TabSelectedPattern()
+{
+    static const QRegularExpression selected(QStringLiteral("tabSelected\\s*=\\s*[\"'](1|true)[\"']"));
+    return selected;
+}
+
+bool SelectsTab(const TkrXlsxSheetData &s)
+{
+    return s.Packed() ? s.Selected : s.View().Head.contains(TabSelectedPattern());
+}
+
+// Selects the sheet's tab or not; a sheet without a view stays as it is.
+void SelectTab(TkrXlsxSheetData &s, bool want)
+{
+    QDomDocument shell = s.Shell();
+    QDomElement sv = krXlsxChild(krXlsxChild(shell.documentElement(), u"sheetViews"), u"sheetView");
+    if (sv.isNull())
+        return;
+    if (want)
+        sv.setAttribute(QStringLiteral("tabSelected"), QStringLiteral("1"));
+    else
+        sv.removeAttribute(QStringLiteral("tabSelected"));
+    s.SetShell(shell);
+}
+
+// The used range in the sheet's dimension, which readers may trust to find
+// the rows.
+void UpdateDimension(TkrXlsxSheetData &s)
+{
+    static const QRegularExpression dimension(QStringLiteral("<([A-Za-z_][\\w.-]*:)?dimension\\b[^>]*/>"));
+    const auto m = dimension.match(s.View().Head);
+    if (!m.hasMatch())
+        return;
+    const QString made = u'<' + m.captured(1) + QStringLiteral("dimension ref=\"") +
+                         krXlsxRangeRef(s.UsedRange()) + QStringLiteral("\"/>");
+    // A copy left as its form keeps sharing the form's body.
+    if (m.capturedView() != made)
+        s.Edit().Head.replace(m.capturedStart(), m.capturedLength(), made);
+}
+
 const char kNewStyles[] =
     "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
     "<styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
@@ -207,14 +267,14 @@ void TkrXlsxBookData::Load(TkrWorkbook *book)
             throw EkrWorkbookError(
                 QStringLiteral("シート %1 の部品 %2 はシートの部品ではありません。").arg(s.Name, s.Part));
         sheetParts.insert(key);
-        const QByteArray xml = Package.Data(s.Part);
-        s.Parse(xml, s.Part, Shared.size());
+        // Not kept in the package: the part stays in the file's bytes.
+        s.Parse(Package.Peek(s.Part), s.Part, Shared.size());
         MaxSheetId = qMax(MaxSheetId, s.SheetId.toInt());
         if (ByName.contains(NameKey(s.Name)))
             throw EkrWorkbookError(QStringLiteral("シート名 %1 が二つあります。").arg(s.Name));
         ByName.insert(NameKey(s.Name), sheet.get());
         if (s.HasFormulas)
-            FormulaSheets.insert(sheet.get());
+            SetFormulaRefs(sheet.get(), FormulaRefsOf(s.View()));
         Sheets.push_back(std::move(sheet));
     }
     Active = qBound(0, activeTab, int(Sheets.size()) - 1);
@@ -491,6 +551,73 @@ void TkrXlsxBookData::RemoveName(TkrXlsxDefinedName &n)
     Names.pop_back();
 }
 
+TkrXlsxSheetData &TkrXlsxBookData::Use(const TkrWorksheet *sheet)
+{
+    TkrXlsxSheetData &s = *sheet->d;
+    if (s.Used) {
+        if (s.InUse != InUse.begin())
+            InUse.splice(InUse.begin(), InUse, s.InUse);
+        return s;
+    }
+    if (s.Packed())
+        s.Parse(Package.Peek(s.Part), s.Part, Shared.size());
+    InUse.push_front(const_cast<TkrWorksheet *>(sheet));
+    s.InUse = InUse.begin();
+    s.Used = true;
+    while (InUse.size() > qMax<size_t>(SheetsInUse, 1))
+        Pack(InUse.back());
+    return s;
+}
+
+void TkrXlsxBookData::Pack(TkrWorksheet *sheet)
+{
+    TkrXlsxSheetData &s = *sheet->d;
+    Forget(sheet);
+    // A part as the file holds it is not at hand deflated: reading it again
+    // would cost more than keeping it.
+    if (s.Packed() || (!s.Dirty && !Package.IsPacked(s.Part)))
+        return;
+    // The tabs are set at the save when the active sheet changed: the part
+    // goes with its tab as it will be then, unless the active sheet changes again.
+    if (ActiveChanged) {
+        const bool want = sheet == Sheets[size_t(Active)].get();
+        if (SelectsTab(s) != want)
+            SelectTab(s, want);
+    }
+    if (s.Dirty) {
+        UpdateDimension(s);
+        Package.SetPacked(s.Part, s.Serialize());
+        s.Dirty = false;
+    }
+    s.Selected = SelectsTab(s);
+    s.Body.reset();
+}
+
+void TkrXlsxBookData::Forget(TkrWorksheet *sheet)
+{
+    TkrXlsxSheetData &s = *sheet->d;
+    if (!s.Used)
+        return;
+    InUse.erase(s.InUse);
+    s.Used = false;
+}
+
+void TkrXlsxBookData::SetFormulaRefs(TkrWorksheet *sheet, const QStringList &refs)
+{
+    TkrXlsxSheetData &s = *sheet->d;
+    for (const QString &key : s.FormulaRefs) {
+        const auto it = SheetsReferring.find(key);
+        if (it == SheetsReferring.end())
+            continue;
+        it->remove(sheet);
+        if (it->isEmpty())
+            SheetsReferring.erase(it);
+    }
+    s.FormulaRefs = refs;
+    for (const QString &key : refs)
+        SheetsReferring[key].insert(sheet);
+}
+
 void TkrXlsxBookData::Commit()
 {
     if (ActiveChanged) {
@@ -514,41 +641,17 @@ void TkrXlsxBookData::Commit()
         }
         BookDirty = true;
         // One selected tab, else the sheets open grouped.
-        static const QRegularExpression selected(QStringLiteral("tabSelected\\s*=\\s*[\"'](1|true)[\"']"));
         for (size_t i = 0; i < Sheets.size(); ++i) {
-            TkrXlsxSheetData &s = *Sheets[i]->d;
+            TkrWorksheet *sheet = Sheets[i].get();
             const bool want = int(i) == Active;
-            if (s.Head.contains(selected) == want)
-                continue;
-            QDomDocument shell = s.Shell();
-            QDomElement sv = krXlsxChild(krXlsxChild(shell.documentElement(), u"sheetViews"), u"sheetView");
-            if (sv.isNull())
-                continue;
-            if (want)
-                sv.setAttribute(QStringLiteral("tabSelected"), QStringLiteral("1"));
-            else
-                sv.removeAttribute(QStringLiteral("tabSelected"));
-            s.SetShell(shell);
+            if (SelectsTab(*sheet->d) != want)
+                SelectTab(Use(sheet), want);
         }
         ActiveChanged = false;
     }
-    for (const auto &sheet : Sheets) {
-        TkrXlsxSheetData &s = *sheet->d;
-        if (!s.Dirty)
-            continue;
-        // The used range, which readers may trust to find the rows.
-        static const QRegularExpression dimension(
-            QStringLiteral("<([A-Za-z_][\\w.-]*:)?dimension\\b[^>]*/>"));
-        const auto m = dimension.match(s.Head);
-        if (m.hasMatch()) {
-            const TkrCellRange used = sheet->UsedRange();
-            s.Head.replace(m.capturedStart(), m.capturedLength(),
-                           u'<' + m.captured(1) + QStringLiteral("dimension ref=\"") + krXlsxRangeRef(used) +
-                               QStringLiteral("\"/>"));
-        }
-        Package.SetData(s.Part, s.Serialize());
-        s.Dirty = false;
-    }
+    for (const auto &sheet : Sheets)
+        if (sheet->d->Dirty)
+            Pack(sheet.get());
     if (DropCalcChain) {
         // The calculation order lists formula cells that are gone; the
         // spreadsheet program rebuilds it when it is missing.
@@ -610,6 +713,11 @@ void TkrXlsxBookData::Commit()
 }
 
 // Workbook -----------------------------------------------------------------
+
+TkrXlsxBookData &krXlsxBook(TkrWorkbook &book)
+{
+    return *book.d;
+}
 
 TkrWorkbook::TkrWorkbook()
     : d(std::make_unique<TkrXlsxBookData>())
@@ -787,11 +895,15 @@ void TkrWorksheet::SetName(const QString &name)
         if (renamed != n->Text)
             b.SetNameText(*n, renamed);
     }
-    for (TkrWorksheet *sheet : b.FormulaSheets) {
-        TkrXlsxSheetData &s = *sheet->d;
-        for (auto &[r, row] : s.Rows)
+    // Formulas that name the old sheet, on whichever sheet, name the new one.
+    const QString oldKey = TkrXlsxBookData::NameKey(old);
+    const QString newKey = TkrXlsxBookData::NameKey(name);
+    const QList<TkrWorksheet *> sheets = b.SheetsReferring.value(oldKey).values();
+    for (TkrWorksheet *sheet : sheets) {
+        TkrXlsxSheetData &s = b.Use(sheet);
+        for (auto &[r, row] : s.Edit().Rows)
             for (TkrXlsxCell &c : row.Cells) {
-                if (c.Formula.isEmpty() || !c.Formula.contains(old, Qt::CaseInsensitive))
+                if (c.Formula.isEmpty() || (!c.Formula.contains(u'!') && !c.Formula.contains(u"&#")))
                     continue;
                 FormulaInfo f = ReadFormula(c.Formula);
                 const QString renamed = krXlsxRenameSheetRefs(f.text, old, name);
@@ -807,6 +919,13 @@ void TkrWorksheet::SetName(const QString &name)
                 c.Formula = c.Formula.left(open + 1) + QString::fromUtf8(text) + c.Formula.mid(close);
                 s.Dirty = true;
             }
+        if (oldKey != newKey) {
+            QStringList refs = s.FormulaRefs;
+            refs.removeAll(oldKey);
+            if (!refs.contains(newKey))
+                refs << newKey;
+            b.SetFormulaRefs(sheet, refs);
+        }
     }
 }
 
@@ -827,13 +946,17 @@ TkrWorksheet *TkrWorksheet::Copy(TkrWorksheet *before)
         throw EkrError(QStringLiteral("シートのコピー先が正しくありません。"));
     std::unique_ptr<TkrWorksheet> sheet(new TkrWorksheet(m_book));
     TkrXlsxSheetData &s = *sheet->d;
-    s.Rows = d->Rows;
-    s.Head = d->Head;
-    s.Tail = d->Tail;
-    s.Prefix = d->Prefix;
     s.Hidden = d->Hidden;
     s.HasFormulas = d->HasFormulas;
-    s.Dirty = true;
+    // The copy shares what the source holds: its part when that is packed
+    // and current, else its body.
+    const bool sharePart = !d->Dirty && (d->Packed() || b.Package.IsPacked(d->Part));
+    if (sharePart) {
+        s.Selected = SelectsTab(*d);
+    } else {
+        s.Body = d->Body;
+        s.Dirty = true;
+    }
     // "Name (2)", "Name (3)", ... as spreadsheet programs name copies.
     static const QRegularExpression numbered(QStringLiteral("^(.*) \\(\\d+\\)$"));
     const auto m = numbered.match(d->Name);
@@ -850,7 +973,10 @@ TkrWorksheet *TkrWorksheet::Copy(TkrWorksheet *before)
     s.Part =
         b.Package.FreeName(QStringLiteral("xl/worksheets"), QStringLiteral("sheet"), QStringLiteral(".xml"),
                            b.BookLevelParts);
-    b.Package.SetData(s.Part, QByteArray()); // reserves the name
+    if (sharePart)
+        b.Package.Share(d->Part, s.Part);
+    else
+        b.Package.SetData(s.Part, QByteArray()); // reserves the name
     const QString type = b.ContentTypeOf(d->Part);
     b.SetOverride(s.Part, type.isEmpty() ? kWorksheetType : type);
     QHash<QString, QString> done;
@@ -878,21 +1004,33 @@ TkrWorksheet *TkrWorksheet::Copy(TkrWorksheet *before)
     AttrByLocal(s.Entry, u"id", &relAttr);
     s.Entry.setAttribute(relAttr, s.RelId);
     s.Entry.setAttribute(QStringLiteral("sheetId"), s.SheetId);
-    // References of the sheet to itself by name now point at the copy.
-    if (s.HasFormulas)
-        for (auto &[r, row] : s.Rows)
-            for (TkrXlsxCell &c : row.Cells)
-                if (!c.Formula.isEmpty() && c.Formula.contains(d->Name, Qt::CaseInsensitive)) {
-                    const FormulaInfo f = ReadFormula(c.Formula);
-                    if (f.type.isEmpty())
-                        c.Formula = FormulaElement(s.Prefix, krXlsxRenameSheetRefs(f.text, d->Name, s.Name));
-                }
     const int at = b.IndexOf(before);
     const QString copyName = s.Name;
     TkrWorksheet *made = sheet.get();
-    if (s.HasFormulas)
-        b.FormulaSheets.insert(made);
     b.InsertSheet(at, std::move(sheet));
+    // References of the sheet to itself by name now point at the copy; the
+    // copy refers to the source's name still where a shared formula does.
+    QStringList refs = d->FormulaRefs;
+    const QString sourceKey = TkrXlsxBookData::NameKey(d->Name);
+    if (refs.contains(sourceKey)) {
+        refs << TkrXlsxBookData::NameKey(copyName);
+        TkrXlsxSheetData &c = b.Use(made);
+        const QString prefix = c.View().Prefix;
+        for (auto &[r, row] : c.Edit().Rows)
+            for (TkrXlsxCell &cell : row.Cells) {
+                if (cell.Formula.isEmpty() || (!cell.Formula.contains(u'!') && !cell.Formula.contains(u"&#")))
+                    continue;
+                const FormulaInfo f = ReadFormula(cell.Formula);
+                if (!f.type.isEmpty())
+                    continue;
+                const QString renamed = krXlsxRenameSheetRefs(f.text, d->Name, copyName);
+                if (renamed != f.text) {
+                    cell.Formula = FormulaElement(prefix, renamed);
+                    c.Dirty = true;
+                }
+            }
+    }
+    b.SetFormulaRefs(made, refs);
     // The source's own names (print area, print titles) for the copy.
     const QList<TkrXlsxDefinedName *> own = b.NamesOfSheet.value(this);
     for (const TkrXlsxDefinedName *n : own) {
@@ -928,7 +1066,8 @@ void TkrWorksheet::Delete()
     b.BookDirty = true;
     if (d->HasFormulas)
         b.DropCalcChain = true;
-    b.FormulaSheets.remove(this);
+    b.Forget(this);
+    b.SetFormulaRefs(this, {});
     if (b.Active >= at && b.Active > 0)
         --b.Active;
     b.ActiveChanged = true;
@@ -938,7 +1077,7 @@ void TkrWorksheet::Delete()
 QVariant TkrWorksheet::Value(int row, int col) const
 {
     CheckCell(row, col);
-    const TkrXlsxCell *c = d->Find(row, col);
+    const TkrXlsxCell *c = m_book->d->Use(this).Find(row, col);
     if (!c)
         return QVariant();
     const TkrXlsxBookData &b = *m_book->d;
@@ -967,7 +1106,7 @@ QVariant TkrWorksheet::Value(int row, int col) const
 QString TkrWorksheet::Text(int row, int col) const
 {
     CheckCell(row, col);
-    const TkrXlsxCell *c = d->Find(row, col);
+    const TkrXlsxCell *c = m_book->d->Use(this).Find(row, col);
     if (!c)
         return QString();
     const TkrXlsxBookData &b = *m_book->d;
@@ -994,7 +1133,7 @@ namespace {
 
 // Leaves a cell without its formula. A shared formula's other cells keep
 // their cached values: they lose the text they borrowed.
-void DropFormula(TkrXlsxBookData &b, TkrXlsxSheetData &s, TkrXlsxCell &cell)
+void DropFormula(TkrXlsxBookData &b, TkrXlsxSheetBody &s, TkrXlsxCell &cell)
 {
     if (cell.Formula.isEmpty())
         return;
@@ -1018,16 +1157,18 @@ void TkrWorksheet::SetValue(int row, int col, const QVariant &value)
 {
     CheckCell(row, col);
     TkrXlsxBookData &b = *m_book->d;
-    d->Dirty = true;
+    TkrXlsxSheetData &s = b.Use(this);
+    s.Dirty = true;
     const bool clear = !value.isValid() || value.isNull() ||
                        (value.typeId() == QMetaType::QString && value.toString().isEmpty());
     if (clear) {
-        TkrXlsxCell *existing = const_cast<TkrXlsxCell *>(d->Find(row, col));
-        if (!existing)
+        if (!s.Find(row, col))
             return;
-        DropFormula(b, *d, *existing);
+        TkrXlsxSheetBody &body = s.Edit();
+        TkrXlsxCell *existing = const_cast<TkrXlsxCell *>(s.Find(row, col));
+        DropFormula(b, body, *existing);
         if (existing->Style.isEmpty()) {
-            d->Erase(row, col);
+            s.Erase(row, col);
             return;
         }
         existing->kind = TkrXlsxCell::Blank;
@@ -1036,8 +1177,8 @@ void TkrWorksheet::SetValue(int row, int col, const QVariant &value)
         existing->Kept.clear();
         return;
     }
-    TkrXlsxCell &c = d->Ensure(row, col);
-    DropFormula(b, *d, c);
+    TkrXlsxCell &c = s.Ensure(row, col);
+    DropFormula(b, s.Edit(), c);
     c.RichIs.clear();
     c.Kept.clear();
     c.Extra.clear(); // metadata of the old value ("cm", "vm") would point at what is gone
@@ -1118,28 +1259,16 @@ void TkrWorksheet::SetValues(const TkrCellRange &range, const QList<QVariantList
 
 TkrCellRange TkrWorksheet::UsedRange() const
 {
-    TkrCellRange used;
-    bool any = false;
-    for (const auto &[r, row] : d->Rows) {
-        if (row.Cells.empty())
-            continue;
-        if (!any) {
-            used = {r, row.Cells.front().Col, r, row.Cells.back().Col};
-            any = true;
-        }
-        used.Bottom = r;
-        used.Left = qMin(used.Left, row.Cells.front().Col);
-        used.Right = qMax(used.Right, row.Cells.back().Col);
-    }
-    return used;
+    return m_book->d->Use(this).UsedRange();
 }
 
 QList<TkrCellRange> TkrWorksheet::MergedCells() const
 {
     QList<TkrCellRange> out;
-    if (!d->Tail.contains(u"mergeCell"))
+    const TkrXlsxSheetData &s = m_book->d->Use(this);
+    if (!s.View().Tail.contains(u"mergeCell"))
         return out;
-    const QDomDocument shell = d->Shell();
+    const QDomDocument shell = s.Shell();
     for (const QDomElement &m :
          krXlsxChildren(krXlsxChild(shell.documentElement(), u"mergeCells"), u"mergeCell")) {
         TkrCellRange r;
@@ -1155,47 +1284,49 @@ void TkrWorksheet::CopyRange(const TkrCellRange &source, int destRow, int destCo
     const TkrCellRange dest{destRow, destCol, destRow + source.Rows() - 1, destCol + source.Columns() - 1};
     CheckRange(dest);
     TkrXlsxBookData &b = *m_book->d;
+    TkrXlsxSheetData &s = b.Use(this);
+    TkrXlsxSheetBody &body = s.Edit();
     const int dr = dest.Top - source.Top;
     const int dc = dest.Left - source.Left;
     // Take the source first: the two ranges may overlap.
     std::vector<std::pair<int, TkrXlsxCell>> cells;
-    for (auto it = d->Rows.lower_bound(source.Top); it != d->Rows.end() && it->first <= source.Bottom; ++it)
+    for (auto it = body.Rows.lower_bound(source.Top); it != body.Rows.end() && it->first <= source.Bottom; ++it)
         for (const TkrXlsxCell &c : it->second.Cells)
             if (c.Col >= source.Left && c.Col <= source.Right)
                 cells.emplace_back(it->first, c);
     const QList<TkrCellRange> merged = MergedCells();
     // Clear the destination.
-    for (auto it = d->Rows.lower_bound(dest.Top); it != d->Rows.end() && it->first <= dest.Bottom;) {
+    for (auto it = body.Rows.lower_bound(dest.Top); it != body.Rows.end() && it->first <= dest.Bottom;) {
         auto &row = it->second.Cells;
         for (auto c = row.begin(); c != row.end();) {
             if (c->Col >= dest.Left && c->Col <= dest.Right) {
-                DropFormula(b, *d, *c);
+                DropFormula(b, body, *c);
                 c = row.erase(c);
             } else {
                 ++c;
             }
         }
         if (row.empty() && it->second.Attrs.isEmpty())
-            it = d->Rows.erase(it);
+            it = body.Rows.erase(it);
         else
             ++it;
     }
     for (auto &[r, cell] : cells) {
-        TkrXlsxCell &c = d->Ensure(r + dr, cell.Col + dc);
+        TkrXlsxCell &c = s.Ensure(r + dr, cell.Col + dc);
         const int col = c.Col;
         c = std::move(cell);
         c.Col = col;
         if (!c.Formula.isEmpty()) {
             const FormulaInfo f = ReadFormula(c.Formula);
             if (f.type.isEmpty() || f.type == u"normal")
-                c.Formula = FormulaElement(d->Prefix, krXlsxShiftFormula(f.text, dr, dc));
+                c.Formula = FormulaElement(body.Prefix, krXlsxShiftFormula(f.text, dr, dc));
             else
                 c.Formula.clear(); // shared and array formulas stay where they are; the copy keeps the value
-            d->HasFormulas = true;
-            b.FormulaSheets.insert(this);
+            // The sheets it names are those the sheet named already.
+            s.HasFormulas = true;
         }
     }
-    d->Dirty = true;
+    s.Dirty = true;
     // Merged areas: those in the way go, those inside the source come along.
     bool changed = false;
     QList<TkrCellRange> keep;
@@ -1212,27 +1343,27 @@ void TkrWorksheet::CopyRange(const TkrCellRange &source, int destRow, int destCo
         }
     if (!changed)
         return;
-    QDomDocument shell = d->Shell();
+    QDomDocument shell = s.Shell();
     QDomElement root = shell.documentElement();
     // Merged areas are only ever read from this list, so it is there.
     QDomElement list = krXlsxChild(root, u"mergeCells");
     while (list.hasChildNodes())
         list.removeChild(list.firstChild());
     for (const TkrCellRange &m : keep) {
-        QDomElement e = shell.createElement(d->Prefix + QStringLiteral("mergeCell"));
+        QDomElement e = shell.createElement(body.Prefix + QStringLiteral("mergeCell"));
         e.setAttribute(QStringLiteral("ref"), krXlsxRangeRef(m));
         list.appendChild(e);
     }
     list.setAttribute(QStringLiteral("count"), QString::number(keep.size()));
     if (keep.isEmpty())
         root.removeChild(list);
-    d->SetShell(shell);
+    s.SetShell(shell);
 }
 
 double TkrWorksheet::ColumnWidth(int col) const
 {
     CheckCell(1, col);
-    const QDomDocument shell = d->Shell();
+    const QDomDocument shell = m_book->d->Use(this).Shell();
     const QDomElement root = shell.documentElement();
     for (const QDomElement &c : krXlsxChildren(krXlsxChild(root, u"cols"), u"col")) {
         const int min = c.attribute(QStringLiteral("min")).toInt();
@@ -1253,11 +1384,12 @@ void TkrWorksheet::SetColumnWidth(int col, double width)
     CheckCell(1, col);
     if (!(width >= 0 && width <= 255))
         throw EkrError(QStringLiteral("列幅が正しくありません (%1)。").arg(width));
-    QDomDocument shell = d->Shell();
+    TkrXlsxSheetData &s = m_book->d->Use(this);
+    QDomDocument shell = s.Shell();
     QDomElement root = shell.documentElement();
     QDomElement cols = krXlsxChild(root, u"cols");
     if (cols.isNull()) {
-        cols = shell.createElement(d->Prefix + QStringLiteral("cols"));
+        cols = shell.createElement(s.View().Prefix + QStringLiteral("cols"));
         root.insertBefore(cols, krXlsxChild(root, u"sheetData"));
     }
     const double stored = std::floor((width + kWidthPadding) * 256.0 + 0.5) / 256.0;
@@ -1289,10 +1421,10 @@ void TkrWorksheet::SetColumnWidth(int col, double width)
         c.setAttribute(QStringLiteral("min"), QString::number(col));
         c.setAttribute(QStringLiteral("max"), QString::number(col));
         setWidth(c);
-        d->SetShell(shell);
+        s.SetShell(shell);
         return;
     }
-    QDomElement e = shell.createElement(d->Prefix + QStringLiteral("col"));
+    QDomElement e = shell.createElement(s.View().Prefix + QStringLiteral("col"));
     e.setAttribute(QStringLiteral("min"), QString::number(col));
     e.setAttribute(QStringLiteral("max"), QString::number(col));
     setWidth(e);
@@ -1300,14 +1432,15 @@ void TkrWorksheet::SetColumnWidth(int col, double width)
         cols.appendChild(e);
     else
         cols.insertBefore(e, next);
-    d->SetShell(shell);
+    s.SetShell(shell);
 }
 
 double TkrWorksheet::RowHeight(int row) const
 {
     CheckCell(row, 1);
-    const auto it = d->Rows.find(row);
-    if (it == d->Rows.end())
+    const auto &rows = m_book->d->Use(this).View().Rows;
+    const auto it = rows.find(row);
+    if (it == rows.end())
         return 0;
     static const QRegularExpression ht(QStringLiteral("\\bht=\"([^\"]*)\""));
     const auto m = ht.match(it->second.Attrs);

@@ -125,6 +125,7 @@ public:
 
 private:
     friend class TkrWorksheet;
+    friend TkrXlsxBookData &krXlsxBook(TkrWorkbook &book);
     TkrWorkbook();
     std::unique_ptr<TkrXlsxBookData> d;
 };

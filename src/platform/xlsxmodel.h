@@ -7,6 +7,7 @@
 #include <QSet>
 #include <QList>
 #include <QString>
+#include <list>
 #include <map>
 #include <memory>
 #include <vector>
@@ -56,7 +57,13 @@ public:
     QHash<const TkrWorksheet *, QList<TkrXlsxDefinedName *>> NamesOfSheet;
     QHash<QString, QList<TkrXlsxDefinedName *>> NamesReferring; // case-folded sheet name
     QHash<QString, TkrWorksheet *> ByName; // case-folded sheet name
-    QSet<TkrWorksheet *> FormulaSheets;    // sheets with formulas, which a rename may touch
+    // Case-folded sheet name -> the sheets whose formulas may refer to it,
+    // which a rename of that sheet touches.
+    QHash<QString, QSet<TkrWorksheet *>> SheetsReferring;
+    // Sheets whose bodies were used lately, most recent first; beyond
+    // SheetsInUse (at least the one in use) the one used longest ago is packed.
+    size_t SheetsInUse = 16;
+    std::list<TkrWorksheet *> InUse;
     QHash<QString, int> CopyHint;          // case-folded base name -> next number of a copy
     QHash<QString, QDomElement> Overrides; // lower-case part name -> its content type element
     QSet<QString> BookLevelParts;          // lower-case names of the workbook's own parts
@@ -65,6 +72,15 @@ public:
 
     void Load(TkrWorkbook *book);
     void Commit(); // puts every changed part into the package
+    // The sheet's data with its body in memory (read back when packed), and
+    // the sheet counted as used last.
+    TkrXlsxSheetData &Use(const TkrWorksheet *sheet);
+    // Puts a changed sheet's part into the package, deflated, and lets its
+    // body go; a sheet as it was read stays as it is.
+    void Pack(TkrWorksheet *sheet);
+    // Leaves the sheets in use (before it is deleted).
+    void Forget(TkrWorksheet *sheet);
+    void SetFormulaRefs(TkrWorksheet *sheet, const QStringList &refs);
     int IndexOf(const TkrWorksheet *sheet) const;
     QString ContentTypeOf(const QString &part) const;
     void SetOverride(const QString &part, const QString &type);
@@ -106,8 +122,20 @@ struct TkrXlsxRow
     std::vector<TkrXlsxCell> Cells; // by column
 };
 
-// The sheet's part: the rows of sheetData, and the text before and after
-// them, kept as it was until something there changes.
+// The rows of a sheet's part and the text before and after them, kept as it
+// was until something there changes. A copy of a sheet shares them with its
+// source until one of the two changes them.
+struct TkrXlsxSheetBody
+{
+    std::map<int, TkrXlsxRow> Rows;
+    QString Head, Tail; // text around sheetData
+    QString Prefix;     // namespace prefix of the sheet's elements ("" or "x:")
+};
+
+// A sheet. Its body is in memory while the sheet is in use; a sheet left
+// alone is packed: its part goes deflated into the package and the body is
+// let go, read back from the part when the sheet is used again (see
+// TkrXlsxBookData::Use).
 class TkrXlsxSheetData
 {
 public:
@@ -116,13 +144,22 @@ public:
     QString RelId;
     QString Part;
     bool Hidden = false;
-    bool Dirty = false; // the part is written anew on save
+    bool Dirty = false; // the body differs from the part in the package
     bool HasFormulas = false;
-    QDomElement Entry; // the sheet's element in the workbook part
+    bool Selected = false; // while packed: whether the part selects its tab
+    QDomElement Entry;     // the sheet's element in the workbook part
+    // Case-folded names of the sheets its formulas may refer to (at least
+    // those they do).
+    QStringList FormulaRefs;
+    // Its place among the sheets in use, most recent first.
+    std::list<TkrWorksheet *>::iterator InUse;
+    bool Used = false;
 
-    std::map<int, TkrXlsxRow> Rows;
-    QString Head, Tail; // text around sheetData
-    QString Prefix;     // namespace prefix of the sheet's elements ("" or "x:")
+    std::shared_ptr<TkrXlsxSheetBody> Body; // null while packed
+    bool Packed() const { return !Body; }
+    const TkrXlsxSheetBody &View() const { return *Body; }
+    // The body to change, no longer shared with a copy.
+    TkrXlsxSheetBody &Edit();
 
     // Throws EkrWorkbookError when the part is not a readable sheet.
     void Parse(const QByteArray &bytes, const QString &partName, qsizetype sharedCount);
@@ -131,12 +168,17 @@ public:
     const TkrXlsxCell *Find(int row, int col) const;
     TkrXlsxCell &Ensure(int row, int col);
     void Erase(int row, int col);
+    // The rectangle from the first to the last cell that holds anything.
+    TkrCellRange UsedRange() const;
 
     // The sheet's XML without its rows (they stand as an empty sheetData
     // element), for edits of columns, merged cells and views.
     QDomDocument Shell() const;
     void SetShell(const QDomDocument &shell);
 };
+
+// The inside of a workbook (for the workbook's own sources and tests).
+TkrXlsxBookData &krXlsxBook(TkrWorkbook &book);
 
 // Local name of an element or attribute name, without its prefix.
 QStringView krXlsxLocal(QStringView qualified);

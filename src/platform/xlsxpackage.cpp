@@ -15,6 +15,7 @@
 #include <quazip/quazipfile.h>
 #include <quazip/quazipnewinfo.h>
 #include <quazip/unzip.h>
+#include <zlib.h>
 
 EkrWorkbookError::EkrWorkbookError(const QString &detail)
     : EkrError(OpenFailedText() + u'\n' + detail)
@@ -37,6 +38,49 @@ QString TotalTooLargeText()
 {
     return QStringLiteral("ブックを展開すると %1 MiB を超えます。大きすぎるため読めません。")
         .arg(TkrXlsxPackage::kMaxTotalSize / (1024 * 1024));
+}
+
+// Parts packed in memory beyond this stay as they are: zlib counts in 32 bits.
+constexpr qsizetype kMaxPackedSize = qsizetype(1) << 30;
+
+// Raw deflate with the settings the zip writer uses (level 6, its window and
+// memory), so a part packed early is written as the save would write it.
+QByteArray Deflate(const QByteArray &data)
+{
+    z_stream z{};
+    if (deflateInit2(&z, 6, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        throw EkrError(QStringLiteral("ブックの部品を圧縮できません。"));
+    QByteArray out;
+    out.resize(qsizetype(deflateBound(&z, uLong(data.size()))));
+    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.constData()));
+    z.avail_in = uInt(data.size());
+    z.next_out = reinterpret_cast<Bytef *>(out.data());
+    z.avail_out = uInt(out.size());
+    const int rc = deflate(&z, Z_FINISH);
+    const qsizetype made = qsizetype(z.total_out);
+    deflateEnd(&z);
+    if (rc != Z_STREAM_END)
+        throw EkrError(QStringLiteral("ブックの部品を圧縮できません。"));
+    out.resize(made);
+    out.squeeze(); // the room the bound asked for would stay held
+    return out;
+}
+
+// False when the bytes do not inflate to size bytes with that checksum.
+bool Inflate(const QByteArray &deflated, qint64 size, quint32 crc, QByteArray *out)
+{
+    out->resize(qsizetype(size));
+    z_stream z{};
+    if (inflateInit2(&z, -MAX_WBITS) != Z_OK)
+        return false;
+    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(deflated.constData()));
+    z.avail_in = uInt(deflated.size());
+    z.next_out = reinterpret_cast<Bytef *>(out->data());
+    z.avail_out = uInt(out->size());
+    const int rc = inflate(&z, Z_FINISH);
+    const bool whole = rc == Z_STREAM_END && qint64(z.total_out) == size;
+    inflateEnd(&z);
+    return whole && crc32_z(0, reinterpret_cast<const Bytef *>(out->constData()), size_t(out->size())) == crc;
 }
 
 } // namespace
@@ -103,15 +147,31 @@ void TkrXlsxPackage::Load(const Part &p) const
 {
     if (p.loaded)
         return;
+    p.data = Bytes(p, false);
+    p.loaded = true;
+}
+
+QByteArray TkrXlsxPackage::Bytes(const Part &p, bool keep) const
+{
     QByteArray data;
+    if (p.packed) {
+        if (!Inflate(p.data, p.size, p.crc, &data))
+            throw EkrWorkbookError(PartText(p.name));
+        return data;
+    }
+    if (p.loaded)
+        return p.data;
+    if (keep) {
+        Load(p);
+        return p.data;
+    }
     data.reserve(qsizetype(p.size));
     if (!Unpack(p, [&data](const char *chunk, qint64 n) {
             data.append(chunk, qsizetype(n));
             return true;
         }))
         throw EkrWorkbookError(PartText(p.name));
-    p.data = data;
-    p.loaded = true;
+    return data;
 }
 
 void TkrXlsxPackage::ReadFrom(const QByteArray &packed)
@@ -198,7 +258,10 @@ bool TkrXlsxPackage::WriteTo(QIODevice *device) const
         QuaZipNewInfo info(p->name);
         info.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
                             QFileDevice::ReadOther);
-        if (!out.open(QIODevice::WriteOnly, info, nullptr, 0, Z_DEFLATED, 6))
+        if (p->packed)
+            info.uncompressedSize = ulong(p->size);
+        // A packed part goes as it is held, already deflated.
+        if (!out.open(QIODevice::WriteOnly, info, nullptr, p->crc, Z_DEFLATED, 6, p->packed))
             return false;
         // A part nothing used goes across chunk by chunk.
         const bool written = p->loaded ? out.write(p->data) == p->data.size()
@@ -243,25 +306,73 @@ QByteArray TkrXlsxPackage::Data(const QString &name) const
     const auto it = m_index.constFind(name.toLower());
     if (it == m_index.cend())
         return QByteArray();
-    const Part &p = m_parts[size_t(*it)];
-    Load(p);
-    return p.data;
+    return Bytes(m_parts[size_t(*it)], true);
+}
+
+QByteArray TkrXlsxPackage::Peek(const QString &name) const
+{
+    const auto it = m_index.constFind(name.toLower());
+    if (it == m_index.cend())
+        return QByteArray();
+    return Bytes(m_parts[size_t(*it)], false);
+}
+
+TkrXlsxPackage::Part &TkrXlsxPackage::Place(const QString &name)
+{
+    const auto it = m_index.constFind(name.toLower());
+    if (it != m_index.cend())
+        return m_parts[size_t(*it)];
+    m_index.insert(name.toLower(), qsizetype(m_parts.size()));
+    Part p;
+    p.name = name;
+    m_parts.push_back(std::move(p));
+    return m_parts.back();
 }
 
 void TkrXlsxPackage::SetData(const QString &name, const QByteArray &data)
 {
-    const auto it = m_index.constFind(name.toLower());
-    if (it != m_index.cend()) {
-        Part &p = m_parts[size_t(*it)];
-        p.data = data;
-        p.loaded = true;
+    Part &p = Place(name);
+    p.data = data;
+    p.loaded = true;
+    p.packed = false;
+}
+
+void TkrXlsxPackage::SetPacked(const QString &name, const QByteArray &data)
+{
+    if (data.size() > kMaxPackedSize) {
+        SetData(name, data);
         return;
     }
-    m_index.insert(name.toLower(), qsizetype(m_parts.size()));
-    Part p;
-    p.name = name;
-    p.data = data;
-    m_parts.push_back(std::move(p));
+    const quint32 crc = crc32_z(0, reinterpret_cast<const Bytef *>(data.constData()), size_t(data.size()));
+    QByteArray deflated = Deflate(data);
+    Part &p = Place(name);
+    p.data = std::move(deflated);
+    p.loaded = true;
+    p.packed = true;
+    p.crc = crc;
+    p.size = data.size();
+}
+
+bool TkrXlsxPackage::IsPacked(const QString &name) const
+{
+    const auto it = m_index.constFind(name.toLower());
+    return it != m_index.cend() && m_parts[size_t(*it)].packed;
+}
+
+void TkrXlsxPackage::Share(const QString &from, const QString &to)
+{
+    const auto it = m_index.constFind(from.toLower());
+    if (it == m_index.cend())
+        throw EkrError(QStringLiteral("internal: no part %1 to share").arg(from));
+    const Part source = m_parts[size_t(*it)]; // a copy: Place may move the parts
+    Part &p = Place(to);
+    p.data = source.data;
+    p.loaded = source.loaded;
+    p.packed = source.packed;
+    p.crc = source.crc;
+    p.dirPos = source.dirPos;
+    p.fileNumber = source.fileNumber;
+    p.size = source.size;
 }
 
 void TkrXlsxPackage::Remove(const QString &name)
@@ -272,6 +383,7 @@ void TkrXlsxPackage::Remove(const QString &name)
     Part &p = m_parts[size_t(*it)];
     p.removed = true;
     p.loaded = true;
+    p.packed = false;
     p.data.clear();
     m_index.erase(it);
 }

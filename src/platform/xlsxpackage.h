@@ -27,7 +27,8 @@ class QuaZip;
 
 // Parts are checked whole when the package is opened but kept in memory only
 // once something asks for them; a part nothing uses goes from the old file to
-// the new one on save without being held.
+// the new one on save without being held. A part may also be held deflated,
+// as the save writes it: workbooks of thousands of sheets are written.
 class TkrXlsxPackage
 {
 public:
@@ -53,10 +54,19 @@ public:
     QByteArray WriteBytes() const;
 
     bool Contains(const QString &name) const { return m_index.contains(name.toLower()); }
-    // The part's bytes; null when there is no such part.
+    // The part's bytes; null when there is no such part. A part still in
+    // the packed file is kept once read; Peek leaves it there.
     QByteArray Data(const QString &name) const;
+    QByteArray Peek(const QString &name) const;
     // Replaces the part's bytes, or adds the part after the others.
     void SetData(const QString &name, const QByteArray &data);
+    // The same, with the bytes held deflated until the save writes them as
+    // they are; Data and Peek inflate them again.
+    void SetPacked(const QString &name, const QByteArray &data);
+    bool IsPacked(const QString &name) const;
+    // Part `to` (replaced, or added after the others) holds what `from`
+    // holds, in the form it is held in; the bytes are shared, not copied.
+    void Share(const QString &from, const QString &to);
     void Remove(const QString &name);
     QStringList Names() const;
     // A name of the form Folder/BaseN.Ext that no part has, N from 1 up, and
@@ -69,14 +79,18 @@ private:
     struct Part
     {
         QString name;
-        mutable QByteArray data; // once loaded
+        mutable QByteArray data; // once loaded; deflated when packed
         mutable bool loaded = true;
+        bool packed = false;
+        quint32 crc = 0; // of the bytes a packed part holds deflated
         bool removed = false;
         // Where a part not loaded yet stands in the packed file.
         quint64 dirPos = 0;
         quint64 fileNumber = 0;
-        qint64 size = 0; // as stated
+        qint64 size = 0; // as stated; of the inflated bytes when packed
     };
+    Part &Place(const QString &name); // the part of that name, added when there is none
+    QByteArray Bytes(const Part &p, bool keep) const;
     void ReadFrom(const QByteArray &packed);
     // Unpacks a part of the packed file, checking its size and checksum;
     // sink (when given) takes the bytes chunk by chunk. False when the part

@@ -274,7 +274,8 @@ void TkrXlsxSheetData::Parse(const QByteArray &part, const QString &partName, qs
     const QByteArray bytes = krXlsxUtf8(part, partName);
     if (!bytes.isValidUtf8())
         Broken(partName);
-    Rows.clear();
+    auto made = std::make_shared<TkrXlsxSheetBody>();
+    TkrXlsxSheetBody &body = *made;
     HasFormulas = false;
     // The rows' element: the first sheetData tag, whatever its prefix.
     qsizetype dataStart = -1;
@@ -301,12 +302,12 @@ void TkrXlsxSheetData::Parse(const QByteArray &part, const QString &partName, qs
             r.readNext();
         if (close < 0 || r.hasError())
             Broken(partName);
-        Prefix.clear();
-        Head = text.left(close);
-        Tail = text.mid(close);
+        body.Head = text.left(close);
+        body.Tail = text.mid(close);
+        Body = std::move(made);
         return;
     }
-    Prefix =
+    body.Prefix =
         QString::fromUtf8(bytes.mid(dataStart + 1, bytes.indexOf("sheetData", dataStart) - dataStart - 1));
     TkrXlsxScanner sc(bytes, dataStart);
     if (sc.Next() != TkrXlsxScanner::Start)
@@ -334,7 +335,7 @@ void TkrXlsxSheetData::Parse(const QByteArray &part, const QString &partName, qs
                 Broken(partName);
         }
         lastRow = rowNo;
-        TkrXlsxRow &row = Rows[rowNo];
+        TkrXlsxRow &row = body.Rows[rowNo];
         row.Attrs = sc.OtherAttributes({"r", "spans"});
         int lastCol = 0;
         for (;;) {
@@ -441,23 +442,25 @@ void TkrXlsxSheetData::Parse(const QByteArray &part, const QString &partName, qs
     }
     if (sc.Next() != TkrXlsxScanner::Done)
         Broken(partName);
-    Head = QString::fromUtf8(bytes.left(dataStart));
-    Tail = QString::fromUtf8(bytes.mid(sc.TokenEnd()));
-    if (!ShellIsSheet(Head + u'<' + Prefix + QStringLiteral("sheetData/>") + Tail))
+    body.Head = QString::fromUtf8(bytes.left(dataStart));
+    body.Tail = QString::fromUtf8(bytes.mid(sc.TokenEnd()));
+    if (!ShellIsSheet(body.Head + u'<' + body.Prefix + QStringLiteral("sheetData/>") + body.Tail))
         Broken(partName);
+    Body = std::move(made);
 }
 
 QByteArray TkrXlsxSheetData::Serialize() const
 {
-    QByteArray out = Head.toUtf8();
-    const QByteArray p = Prefix.toUtf8();
-    if (Rows.empty()) {
+    const TkrXlsxSheetBody &b = View();
+    QByteArray out = b.Head.toUtf8();
+    const QByteArray p = b.Prefix.toUtf8();
+    if (b.Rows.empty()) {
         out += "<" + p + "sheetData/>";
-        out += Tail.toUtf8();
+        out += b.Tail.toUtf8();
         return out;
     }
     out += "<" + p + "sheetData>";
-    for (const auto &[rowNo, row] : Rows) {
+    for (const auto &[rowNo, row] : b.Rows) {
         out += "<" + p + "row r=\"" + QByteArray::number(rowNo) + '"';
         out += row.Attrs.toUtf8();
         if (row.Cells.empty()) {
@@ -506,14 +509,22 @@ QByteArray TkrXlsxSheetData::Serialize() const
         out += "</" + p + "row>";
     }
     out += "</" + p + "sheetData>";
-    out += Tail.toUtf8();
+    out += b.Tail.toUtf8();
     return out;
+}
+
+TkrXlsxSheetBody &TkrXlsxSheetData::Edit()
+{
+    if (Body.use_count() > 1)
+        Body = std::make_shared<TkrXlsxSheetBody>(*Body);
+    return *Body;
 }
 
 const TkrXlsxCell *TkrXlsxSheetData::Find(int row, int col) const
 {
-    const auto rit = Rows.find(row);
-    if (rit == Rows.end())
+    const auto &rows = View().Rows;
+    const auto rit = rows.find(row);
+    if (rit == rows.end())
         return nullptr;
     const auto &cells = rit->second.Cells;
     const auto it = std::lower_bound(cells.begin(), cells.end(), col,
@@ -523,7 +534,7 @@ const TkrXlsxCell *TkrXlsxSheetData::Find(int row, int col) const
 
 TkrXlsxCell &TkrXlsxSheetData::Ensure(int row, int col)
 {
-    auto &cells = Rows[row].Cells;
+    auto &cells = Edit().Rows[row].Cells;
     auto it = std::lower_bound(cells.begin(), cells.end(), col,
                                [](const TkrXlsxCell &c, int x) { return c.Col < x; });
     if (it != cells.end() && it->Col == col)
@@ -535,8 +546,9 @@ TkrXlsxCell &TkrXlsxSheetData::Ensure(int row, int col)
 
 void TkrXlsxSheetData::Erase(int row, int col)
 {
-    const auto rit = Rows.find(row);
-    if (rit == Rows.end())
+    auto &rows = Edit().Rows;
+    const auto rit = rows.find(row);
+    if (rit == rows.end())
         return;
     auto &cells = rit->second.Cells;
     auto it = std::lower_bound(cells.begin(), cells.end(), col,
@@ -544,7 +556,7 @@ void TkrXlsxSheetData::Erase(int row, int col)
     if (it != cells.end() && it->Col == col)
         cells.erase(it);
     if (cells.empty() && rit->second.Attrs.isEmpty())
-        Rows.erase(rit);
+        rows.erase(rit);
 }
 
 namespace {
@@ -558,19 +570,39 @@ QString Placeholder(const QString &prefix)
 
 QDomDocument TkrXlsxSheetData::Shell() const
 {
-    return krXlsxParseDom((Head + Placeholder(Prefix) + Tail).toUtf8(), Part);
+    const TkrXlsxSheetBody &b = View();
+    return krXlsxParseDom((b.Head + Placeholder(b.Prefix) + b.Tail).toUtf8(), Part);
 }
 
 void TkrXlsxSheetData::SetShell(const QDomDocument &shell)
 {
     const QString text = QString::fromUtf8(krXlsxDomBytes(shell));
-    const QString mark = Placeholder(Prefix);
+    const QString mark = Placeholder(View().Prefix);
     const qsizetype at = text.indexOf(mark);
     if (at < 0)
         throw EkrError(QStringLiteral("internal: sheet rows lost in %1").arg(Part));
-    Head = text.left(at);
-    Tail = text.mid(at + mark.size());
+    TkrXlsxSheetBody &b = Edit();
+    b.Head = text.left(at);
+    b.Tail = text.mid(at + mark.size());
     Dirty = true;
+}
+
+TkrCellRange TkrXlsxSheetData::UsedRange() const
+{
+    TkrCellRange used;
+    bool any = false;
+    for (const auto &[r, row] : View().Rows) {
+        if (row.Cells.empty())
+            continue;
+        if (!any) {
+            used = {r, row.Cells.front().Col, r, row.Cells.back().Col};
+            any = true;
+        }
+        used.Bottom = r;
+        used.Left = qMin(used.Left, row.Cells.front().Col);
+        used.Right = qMax(used.Right, row.Cells.back().Col);
+    }
+    return used;
 }
 
 // Formulas ------------------------------------------------------------------

@@ -4,7 +4,8 @@
 // sheet copies, renames, new and deleted sheets), and the edits must read
 // back after a save. Bytes that are no zip package are a list of such edits
 // made on a new workbook, so the writer is driven directly too; a package's
-// comment holds such a list made on the workbook it opens as.
+// comment holds such a list made on the workbook it opens as. Edits from a
+// list keep one sheet in memory: every other sheet is packed and read back.
 //
 // Built with libFuzzer (KR_LIBFUZZER) it is an ordinary fuzz target that
 // mutates the parts inside a package; run it over the seed workbooks with the
@@ -34,6 +35,7 @@
 #include <quazip/quazipfile.h>
 
 #include "platform/workbook.h"
+#include "platform/xlsxmodel.h"
 
 using namespace Qt::StringLiterals;
 
@@ -420,6 +422,7 @@ void RunEdits(std::unique_ptr<TkrWorkbook> book, const QByteArray &bytes)
 {
     Edits e(bytes);
     int saves = 0;
+    krXlsxBook(*book).SheetsInUse = 1;
     for (int n = 0; n < 64 && e.More(); ++n) {
         TkrWorksheet *s = book->ActiveSheet();
         switch (e.Byte() % kEditKinds) {
@@ -521,9 +524,10 @@ void RunEdits(std::unique_ptr<TkrWorkbook> book, const QByteArray &bytes)
         default:
             if (++saves > 2)
                 break;
-            if (auto back = ReadBack(*book, "a written workbook reads back differently"))
+            if (auto back = ReadBack(*book, "a written workbook reads back differently")) {
                 book = std::move(back);
-            else
+                krXlsxBook(*book).SheetsInUse = 1;
+            } else
                 return;
         }
     }
