@@ -480,7 +480,8 @@ TEST(SyncScript, MarkedRowWithoutStatementIsNamed)
 }
 
 // Rows the target has no statement for are named, not taken as done: a
-// column comment on Azure, an index drop on Symfoware.
+// column comment on Azure, an index drop on Symfoware. The table has no key,
+// which is no reason for an Azure rebuild.
 TEST(SyncScript, RowsTheTargetCannotCarryAreNamed)
 {
     struct Case
@@ -507,7 +508,6 @@ TEST(SyncScript, RowsTheTargetCannotCarryAreNamed)
             x->SetIndexType(itNonUnique);
             x->Columns().Add(da);
         }
-        // A table without a key: no rebuild on Azure.
         const TkrSyncScript out = s.Script();
         EXPECT_TRUE(out.Lines.isEmpty()) << Text(out).toStdString();
         ASSERT_EQ(out.PassedOver.size(), 1) << out.PassedOver.join(u'\n').toStdString();
