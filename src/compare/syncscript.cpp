@@ -672,10 +672,18 @@ void TSyncBuilder::Rebuild(const TkrDiffNode *n, TkrEntityInstance *e, TkrEntity
             PassOver(Path(n), u"権限を読めないため、付け直す文を書けません"_s);
     }
     if (e->Storage().StorageType() != stTemporary) {
-        QStringList cols;
+        // The database's columns by name, any case: a rebuild must find
+        // them whatever the spelling, or the rows stay in the backup. The
+        // backup has the database's spelling, the new table the model's.
+        QHash<QString, const TkrAttribute *> dbColumns;
+        for (const TkrAttribute *da : d->Attributes())
+            dbColumns.insert(Fold(da->ColumnName()), da);
+        QStringList cols, from;
         for (const TkrAttribute *a : e->Attributes())
-            if (a->ColumnType() != stLogical && d->Attributes().FindPName(a->ColumnName(), true))
+            if (const TkrAttribute *da = dbColumns.value(Fold(a->ColumnName())); da && a->ColumnType() != stLogical) {
                 cols << Q(a->ColumnName());
+                from << Q(da->ColumnName());
+            }
         const QString list = cols.join(u", "_s);
         bool identity = false;
         if (IsSQLServer(c))
@@ -685,7 +693,7 @@ void TSyncBuilder::Rebuild(const TkrDiffNode *n, TkrEntityInstance *e, TkrEntity
             FMain << u"SET IDENTITY_INSERT "_s + TableName(e) + u" ON"_s << FTerm;
         if (copied)
             FMain << u"INSERT INTO "_s + TableName(e) << u"    ("_s + list + u')'
-                  << u"    SELECT "_s + list + u" FROM "_s + Prefix(e->Schema()) + Q(bk) << FTerm;
+                  << u"    SELECT "_s + from.join(u", "_s) + u" FROM "_s + Prefix(e->Schema()) + Q(bk) << FTerm;
         if (identity)
             FMain << u"SET IDENTITY_INSERT "_s + TableName(e) + u" OFF"_s << FTerm;
         // The new table's sequence starts at 1 while the rows copied back
@@ -693,7 +701,7 @@ void TSyncBuilder::Rebuild(const TkrDiffNode *n, TkrEntityInstance *e, TkrEntity
         if (c == dtPostgreSQL && copied)
             for (const TkrAttribute *a : e->Attributes()) {
                 const QString type = a->DataType().toUpper();
-                if (a->ColumnType() == stLogical || !d->Attributes().FindPName(a->ColumnName(), true) ||
+                if (a->ColumnType() == stLogical || !dbColumns.contains(Fold(a->ColumnName())) ||
                     !(type == u"SERIAL"_s || type == u"BIGSERIAL"_s || type == u"SMALLSERIAL"_s))
                     continue;
                 FMain << u"SELECT setval(pg_get_serial_sequence("_s + QuoteSQLStr(TableName(e)) + u", "_s +
@@ -1263,7 +1271,7 @@ void TSyncBuilder::Relation(const TkrDiffNode *n, TkrRelationInstance *mr, TkrRe
         if (hirdb) {
             const TkrEntityInstance *dc = dr->ChildEntity();
             TkrEntityInstance *e =
-                dc ? M.Entities().FindPName(dc->PhysicalName(), true) : nullptr;
+                dc ? M.Entities().FindPName(dc->PhysicalName(), false) : nullptr;
             if (e && dc && Fold(e->Schema()) != Fold(dc->Schema()))
                 e = nullptr;
             if (e && d)

@@ -515,6 +515,25 @@ TEST(SyncScript, RowsTheTargetCannotCarryAreNamed)
     }
 }
 
+// The database folds unquoted names: its columns are found in any case, and
+// the rows come back from the backup by the names the backup has.
+TEST(SyncScript, RebuildCopiesColumnsOfAnotherCase)
+{
+    Sync s(dtPostgreSQL);
+    TkrEntityInstance *m = Sync::Table(s.model, u"T"_s);
+    Sync::Column(m, u"ID"_s, u"INTEGER"_s);
+    Sync::Column(m, u"NEW"_s, u"INTEGER"_s);
+    Sync::Column(m, u"A"_s, u"INTEGER"_s);
+    TkrEntityInstance *d = Sync::Table(s.db, u"t"_s);
+    Sync::Column(d, u"id"_s, u"INTEGER"_s);
+    Sync::Column(d, u"a"_s, u"INTEGER"_s);
+    const QStringList l = s.Script().Lines;
+    const qsizetype insert = Find(l, u"INSERT INTO \"T\""_s);
+    ASSERT_GE(insert, 0) << l.join(u'\n').toStdString();
+    EXPECT_EQ(l.mid(insert + 1, 2), (QStringList{u"    (\"ID\", \"A\")"_s,
+                                                 u"    SELECT \"id\", \"a\" FROM \"T_0303100507123\""_s}));
+}
+
 TEST(SyncScript, OptionsComeBackEvenWhenTheBuildFails)
 {
     Sync s(dtHiRDB);
