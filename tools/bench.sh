@@ -7,6 +7,7 @@
 #   tools/bench.sh datagen   only the test-data generation jobs against the servers' bulk loads
 #   tools/bench.sh report    only the definition-document jobs against xlsx-write and openpyxl
 #   tools/bench.sh excel     only the definition-workbook import against xlsx-read and openpyxl
+#   tools/bench.sh sync      only the synchronisation-script jobs against pg_dump and psql
 #   tools/bench.sh growth [SIZE...]
 #                            only the growth jobs, at the sizes given (default 500 2000 5000),
 #                            each part on its own line, then the growth table
@@ -25,6 +26,7 @@ if [ "${1:-}" = reverse ]; then only=reverse; shift; fi
 if [ "${1:-}" = datagen ]; then only=datagen; shift; fi
 if [ "${1:-}" = report ]; then only=report; shift; fi
 if [ "${1:-}" = excel ]; then only=excel; shift; fi
+if [ "${1:-}" = sync ]; then only=sync; shift; fi
 if [ "${1:-}" = growth ]; then
   only=growth; shift
   [ $# -gt 0 ] && growth_sizes=("$@") && set --
@@ -161,6 +163,74 @@ reverse_jobs() {
       fi
     done
   done
+}
+# Synchronisation scripts on PostgreSQL: a model with some of its tables
+# changed (krbench gen --vary: a column added at the end, one widened, an
+# index added, and in every tenth a column in the middle, which rebuilds the
+# table) compared with the database made from the plain model and its script
+# written, timed against pg_dump --schema-only of that database in the same
+# run; then the script run by psql -f and by the script runner, each into a
+# copy of the database. Goals: the script in 0.5 s at 1,000 tables; the whole
+# job (comparison and script) at most twice the dump; the runner at most 1.5
+# times psql; 5,000 tables at most 5.5 times 1,000.
+sync_jobs() {
+  start_servers
+  conn_field() { sed -n "s/.*\b$2=\([^ ]*\).*/\1/p" <<<"$1"; }
+  local pghost pgport pguser spec tables vary dbname conninfo start dump comp script whole copy theirs ours
+  pghost=$(conn_field "$KR_TEST_PG" host); pgport=$(conn_field "$KR_TEST_PG" port); pguser=$(conn_field "$KR_TEST_PG" user)
+  now() { date +%s.%N; }
+  since() { python3 -c "import sys; print(f'{float(sys.argv[2]) - float(sys.argv[1]):.3f}')" "$1" "$(now)"; }
+  secs() { sed -n "s/.*seconds=\([0-9.]*\).*/\1/p" <<<"$1" | head -1; }
+  ratio() { # ratio NAME ITEMS A B
+    python3 -c "import sys; print(f'job=ratio-{sys.argv[1]} seconds=0 items={sys.argv[2]} ratio={float(sys.argv[3]) / max(float(sys.argv[4]), 1e-6):.2f}')" "$@"
+  }
+  local pg=(psql -q -h "$pghost" -p "$pgport" -U "$pguser")
+  local -A scriptsecs wholesecs
+  for spec in 1000:100 5000:500; do
+    tables=${spec%%:*}; vary=${spec##*:}
+    dbname=krbench_postgresql_$tables
+    # The database of the reverse jobs, made here when they did not run.
+    if [ "$("${pg[@]}" -d postgres -tAc "SELECT 1 FROM pg_database WHERE datname = '$dbname'")" != 1 ]; then
+      "$krbench" gen "$tables" "$work/$dbname.zev" postgresql >/dev/null
+      "$krbench" ddl "$work/$dbname.zev" postgresql "$work/$dbname.sql" >/dev/null
+      "${pg[@]}" -d postgres -c "CREATE DATABASE $dbname" >&2
+      "${pg[@]}" -d "$dbname" -v ON_ERROR_STOP=1 -f "$work/$dbname.sql" >/dev/null
+    fi
+    conninfo="host=$pghost port=$pgport user=$pguser password= dbname=$dbname"
+    "$krbench" gen "$tables" "$work/sync-$tables.zev" postgresql --vary "$vary" >/dev/null
+    # Both sides read warm catalogues: one untimed dump first.
+    pg_dump --schema-only -h "$pghost" -p "$pgport" -U "$pguser" -d "$dbname" >/dev/null
+    start=$(now)
+    pg_dump --schema-only -h "$pghost" -p "$pgport" -U "$pguser" -d "$dbname" >"$work/sync-$tables.dump"
+    dump=$(since "$start")
+    echo "job=dump-schema-postgresql-$tables seconds=$dump items=$tables"
+    comp=$("$krbench" dbcomp postgresql "$conninfo" "$work/sync-$tables.zev" --script "$work/sync-$tables.sql")
+    sed "s/^job=dbcomp-postgresql /job=sync-compare-postgresql-$tables /; s/^job=dbcomp-script-postgresql /job=sync-script-postgresql-$tables /" <<<"$comp"
+    script=$(secs "$(grep '^job=dbcomp-script-' <<<"$comp")")
+    whole=$(python3 -c "import sys; print(f'{float(sys.argv[1]) + float(sys.argv[2]):.3f}')" "$(secs "$comp")" "$script")
+    echo "job=sync-whole-postgresql-$tables seconds=$whole items=$tables"
+    scriptsecs[$tables]=$script; wholesecs[$tables]=$whole
+    ratio "sync-whole-postgresql-$tables-vs-dump" "$tables" "$whole" "$dump"
+    # The script into two copies of the database: psql and the runner.
+    for copy in psql runner; do
+      "${pg[@]}" -d postgres -c "DROP DATABASE IF EXISTS ${dbname}_$copy" >&2
+      "${pg[@]}" -d postgres -c "CREATE DATABASE ${dbname}_$copy TEMPLATE $dbname" >&2
+    done
+    start=$(now)
+    "${pg[@]}" -d "${dbname}_psql" -v ON_ERROR_STOP=1 -f "$work/sync-$tables.sql" >/dev/null ||
+      echo "sync_jobs: psql stopped on the script of $tables tables" >&2
+    theirs=$(since "$start")
+    echo "job=psql-sync-postgresql-$tables seconds=$theirs items=$tables"
+    ours=$("$krbench" run "$work/sync-$tables.sql" postgresql "host=$pghost port=$pgport user=$pguser password= dbname=${dbname}_runner" |
+           sed "s/^job=run-live /job=run-sync-postgresql-$tables /" || true)
+    echo "$ours"
+    ratio "run-sync-postgresql-$tables-vs-psql" "$tables" "$(secs "$ours")" "$theirs"
+    for copy in psql runner; do
+      "${pg[@]}" -d postgres -c "DROP DATABASE ${dbname}_$copy" >&2
+    done
+  done
+  ratio sync-script-postgresql-5000-vs-1000 5000 "${scriptsecs[5000]}" "${scriptsecs[1000]}"
+  ratio sync-whole-postgresql-5000-vs-1000 5000 "${wholesecs[5000]}" "${wholesecs[1000]}"
 }
 # The servers of the live jobs, started once. They keep their data in memory
 # where they can: on a busy disk each CREATE TABLE waits for its file to be
@@ -385,6 +455,10 @@ if [ "$only" = excel ]; then
   excel_jobs
   exit 0
 fi
+if [ "$only" = sync ]; then
+  sync_jobs
+  exit 0
+fi
 "$krbench" gen "$n" "$model"
 "$krbench" load "$model"
 "$krbench" save "$model" "$work/saved.zev"
@@ -501,6 +575,7 @@ for case in insert insert-bad; do
 done
 
 reverse_jobs
+sync_jobs
 datagen_jobs
 
 # The script runner on the live servers against their own clients on the same

@@ -21,6 +21,7 @@
 #include "model/index.h"
 #include "model/modelinstance.h"
 #include "model/relationship.h"
+#include "model/sqlsplitter.h"
 #include "model/storage.h"
 #include "model/trigger.h"
 #include "model/view.h"
@@ -154,7 +155,8 @@ private:
 
     // --- indexes, keys, triggers, storage ---
     void Index(const TkrDiffNode *n, TkrIndex *mi, TkrIndex *di);
-    void DropIndexWithKeys(TkrIndex *di, bool recreateKeys);
+    // False when the target has no statement that drops it.
+    bool DropIndexWithKeys(TkrIndex *di, bool recreateKeys);
     void Relation(const TkrDiffNode *n, TkrRelationInstance *mr, TkrRelationInstance *dr);
     void Trigger(const TkrDiffNode *n, TkrTrigger *mt, TkrTrigger *dt);
     void DropTrigger(const TkrTrigger *t);
@@ -175,21 +177,33 @@ private:
     {
         TkrViewInstance *View;
         QStringList Lines;
+        bool FromModel;
     };
     QList<TViewCreate> FViewCreates;
-    QHash<QString, qsizetype> FViewCreateAt; // by name: a later create replaces
+    QHash<QString, qsizetype> FViewCreateAt; // by name
     QStringList FViewComments;
-    void AddViewCreate(TkrViewInstance *v, const QStringList &lines)
+    // The model's create replaces the database's definition taken over;
+    // the database's never replaces the model's.
+    void AddViewCreate(TkrViewInstance *v, const QStringList &lines, bool fromModel)
     {
         const QString key = Fold(v->PhysicalName());
         if (const qsizetype at = FViewCreateAt.value(key, -1); at >= 0) {
-            FViewCreates[at] = {v, lines};
+            if (fromModel || !FViewCreates[at].FromModel)
+                FViewCreates[at] = {v, lines, fromModel};
             return;
         }
         FViewCreateAt.insert(key, FViewCreates.size());
-        FViewCreates.append({v, lines});
+        FViewCreates.append({v, lines, fromModel});
     }
+    // The database's views whose text names the word, from an index of the
+    // words of every view's text made on first use.
+    QList<TkrViewInstance *> ViewsNaming(const QString &name);
+    QHash<QString, QList<TkrViewInstance *>> FViewWords;
+    bool FViewWordsMade = false;
     void DependentViews(const TkrEntityInstance *d);
+    void DropViewWithUsers(TkrViewInstance *w);
+    void KeepView(TkrViewInstance *w);
+    bool ReplaceKeepsColumns(const TkrViewInstance *v, const TkrViewInstance *w) const;
     QStringList FFKCreateKeys;
     QHash<QString, QStringList> FFKCreates;
     QSet<QString> FFKDropped;
@@ -200,7 +214,7 @@ private:
     QSet<QString> FBackupNames;
     TkrEntityInstance *FCurTable = nullptr;
     bool FTableRebuilt = false;
-    QSet<const TkrEntityInstance *> FCommented, FRuled;
+    QSet<const TkrEntityInstance *> FCommented, FTableCommented, FRuled;
 };
 
 QString TSyncBuilder::Path(const TkrDiffNode *n)
@@ -359,12 +373,17 @@ void TSyncBuilder::BothTables(const TkrDiffNode *n, TkrEntityInstance *e, TkrEnt
         if (c->Code() != scDatabase)
             continue;
         if (c->Text == u"エンティティ名"_s || c->Text == u"定義"_s) {
-            Consume(c);
-            // Both rows are carried by the one comment statement.
+            // Both rows are carried by the one comment statement; a target
+            // without one (Azure, Symfoware) carries neither.
             if (!FCommented.contains(e)) {
                 FCommented.insert(e);
+                const qsizetype before = FMain.size();
                 e->GetSQLTABComment(FMain, true);
+                if (FMain.size() != before)
+                    FTableCommented.insert(e);
             }
+            if (FTableCommented.contains(e))
+                Consume(c);
         } else if (c->Text == u"ストレージエンジン"_s && FTarget == dtMySQL) {
             Consume(c);
             FMain << TableLine(e) + u" ENGINE = "_s + e->Engine() << FTerm;
@@ -427,6 +446,14 @@ bool TSyncBuilder::NeedRebuild(const TkrDiffNode *n, const TkrEntityInstance *e,
         return false;
     };
     const TkrAttribute *last = e->Attributes().Count() ? e->Attributes()[e->Attributes().Count() - 1] : nullptr;
+    // The first index the database has: a table without a key still holds
+    // an empty key object, which is no index there.
+    const TkrIndex *firstIndex = nullptr;
+    for (const TkrIndex *ix : d->Indexes())
+        if (ix->Columns().Count() > 0) {
+            firstIndex = ix;
+            break;
+        }
     for (const auto &cp : n->Children) {
         const TkrDiffNode *g = cp.get();
         if (g->Text == kColumns && g->Kind == TkrDiffNode::nkGroup) {
@@ -459,7 +486,7 @@ bool TSyncBuilder::NeedRebuild(const TkrDiffNode *n, const TkrEntityInstance *e,
                         return true;
                 }
                 if (col->HasChildren()) {
-                    if (c == dtSQLAzure && d->Indexes().Count() > 0 && !d->Indexes()[0]->Clustered())
+                    if (c == dtSQLAzure && firstIndex && !firstIndex->Clustered())
                         return true;
                     if (IsSQLServer(c) && indexColumns.contains(col->Text))
                         return true;
@@ -645,10 +672,18 @@ void TSyncBuilder::Rebuild(const TkrDiffNode *n, TkrEntityInstance *e, TkrEntity
             PassOver(Path(n), u"権限を読めないため、付け直す文を書けません"_s);
     }
     if (e->Storage().StorageType() != stTemporary) {
-        QStringList cols;
+        // The database's columns by name, any case: a rebuild must find
+        // them whatever the spelling, or the rows stay in the backup. The
+        // backup has the database's spelling, the new table the model's.
+        QHash<QString, const TkrAttribute *> dbColumns;
+        for (const TkrAttribute *da : d->Attributes())
+            dbColumns.insert(Fold(da->ColumnName()), da);
+        QStringList cols, from;
         for (const TkrAttribute *a : e->Attributes())
-            if (a->ColumnType() != stLogical && d->Attributes().FindPName(a->ColumnName(), true))
+            if (const TkrAttribute *da = dbColumns.value(Fold(a->ColumnName())); da && a->ColumnType() != stLogical) {
                 cols << Q(a->ColumnName());
+                from << Q(da->ColumnName());
+            }
         const QString list = cols.join(u", "_s);
         bool identity = false;
         if (IsSQLServer(c))
@@ -658,7 +693,7 @@ void TSyncBuilder::Rebuild(const TkrDiffNode *n, TkrEntityInstance *e, TkrEntity
             FMain << u"SET IDENTITY_INSERT "_s + TableName(e) + u" ON"_s << FTerm;
         if (copied)
             FMain << u"INSERT INTO "_s + TableName(e) << u"    ("_s + list + u')'
-                  << u"    SELECT "_s + list + u" FROM "_s + Prefix(e->Schema()) + Q(bk) << FTerm;
+                  << u"    SELECT "_s + from.join(u", "_s) + u" FROM "_s + Prefix(e->Schema()) + Q(bk) << FTerm;
         if (identity)
             FMain << u"SET IDENTITY_INSERT "_s + TableName(e) + u" OFF"_s << FTerm;
         // The new table's sequence starts at 1 while the rows copied back
@@ -666,7 +701,7 @@ void TSyncBuilder::Rebuild(const TkrDiffNode *n, TkrEntityInstance *e, TkrEntity
         if (c == dtPostgreSQL && copied)
             for (const TkrAttribute *a : e->Attributes()) {
                 const QString type = a->DataType().toUpper();
-                if (a->ColumnType() == stLogical || !d->Attributes().FindPName(a->ColumnName(), true) ||
+                if (a->ColumnType() == stLogical || !dbColumns.contains(Fold(a->ColumnName())) ||
                     !(type == u"SERIAL"_s || type == u"BIGSERIAL"_s || type == u"SMALLSERIAL"_s))
                     continue;
                 FMain << u"SELECT setval(pg_get_serial_sequence("_s + QuoteSQLStr(TableName(e)) + u", "_s +
@@ -686,22 +721,72 @@ void TSyncBuilder::Rebuild(const TkrDiffNode *n, TkrEntityInstance *e, TkrEntity
         t->GetSQLCreate(FMain);
 }
 
+QList<TkrViewInstance *> TSyncBuilder::ViewsNaming(const QString &name)
+{
+    if (!FViewWordsMade) {
+        FViewWordsMade = true;
+        static const QRegularExpression word(u"[\\w$#]+"_s, QRegularExpression::UseUnicodePropertiesOption);
+        for (TkrViewInstance *w : Dm.Views()) {
+            QSet<QString> seen;
+            for (auto it = word.globalMatch(w->DDL()); it.hasNext();) {
+                const QString k = Fold(it.next().captured());
+                if (!seen.contains(k)) {
+                    seen.insert(k);
+                    FViewWords[k] << w;
+                }
+            }
+        }
+    }
+    return FViewWords.value(Fold(name));
+}
+
+// The view goes, and before it every view that uses it, however deep: a
+// DROP without CASCADE fails while one is left, and CASCADE would take them
+// along without a word.
+void TSyncBuilder::DropViewWithUsers(TkrViewInstance *w)
+{
+    SetHandled(w);
+    for (TkrViewInstance *u : ViewsNaming(w->PhysicalName()))
+        if (u != w && !Handled(u)) {
+            DropViewWithUsers(u);
+            KeepView(u);
+        }
+    w->GetSQLDrop(FViewDrops);
+}
+
+// A view dropped only to make way comes back as the database had it,
+// unless the model's own create takes its place.
+void TSyncBuilder::KeepView(TkrViewInstance *w)
+{
+    QStringList lines;
+    w->GetSQLCreate(lines, true, true);
+    AddViewCreate(w, lines, false);
+}
+
 void TSyncBuilder::DependentViews(const TkrEntityInstance *d)
 {
-    static const QRegularExpression word(u"[\\w$#]+"_s, QRegularExpression::UseUnicodePropertiesOption);
-    const QString name = Fold(d->PhysicalName());
-    for (TkrViewInstance *w : Dm.Views()) {
-        bool uses = false;
-        for (auto it = word.globalMatch(w->DDL()); it.hasNext() && !uses;)
-            uses = Fold(it.next().captured()) == name;
-        if (!uses || Handled(w))
-            continue;
-        SetHandled(w);
-        w->GetSQLDrop(FViewDrops);
-        QStringList lines;
-        w->GetSQLCreate(lines, true, true);
-        AddViewCreate(w, lines);
-    }
+    for (TkrViewInstance *w : ViewsNaming(d->PhysicalName()))
+        if (!Handled(w)) {
+            DropViewWithUsers(w);
+            KeepView(w);
+        }
+}
+
+// CREATE OR REPLACE VIEW keeps the view's columns and may only add new ones
+// at the end; a view whose known columns go or change name is dropped and
+// made again instead.
+bool TSyncBuilder::ReplaceKeepsColumns(const TkrViewInstance *v, const TkrViewInstance *w) const
+{
+    const QStringList now = ViewServerColumnNames(w->DDL(), FTarget);
+    const QStringList next = ViewServerColumnNames(v->DDL(), FTarget);
+    if (now.isEmpty() || next.isEmpty() || now.contains(QString()) || next.contains(QString()))
+        return true;
+    if (next.size() < now.size())
+        return false;
+    for (qsizetype i = 0; i < now.size(); ++i)
+        if (now[i] != next[i])
+            return false;
+    return true;
 }
 
 void TSyncBuilder::RecreateTable(TkrEntityInstance *e, TkrEntityInstance *d)
@@ -709,7 +794,8 @@ void TSyncBuilder::RecreateTable(TkrEntityInstance *e, TkrEntityInstance *d)
     if (Handled(e))
         return;
     const qsizetype start = FMain.size();
-    QString bk;
+    // Named here as for a rebuild: the run's time, and never twice.
+    QString bk = BackupName(e->PhysicalName());
     if (auto *h = ModuleAs<TdmHiRDB>())
         h->CreateBackupScript(&M, FMain, e->Schema(), e->PhysicalName(), bk);
     else if (auto *s = ModuleAs<TdmSymfoware>())
@@ -737,7 +823,7 @@ void TSyncBuilder::View(const TkrDiffNode *n, TkrViewInstance *v, TkrViewInstanc
         ConsumeTree(n);
         QStringList lines;
         v->GetSQLCreate(lines, true, true);
-        AddViewCreate(v, lines);
+        AddViewCreate(v, lines, true);
         return;
     }
     const bool columnNode = n->Image == 72;
@@ -747,8 +833,11 @@ void TSyncBuilder::View(const TkrDiffNode *n, TkrViewInstance *v, TkrViewInstanc
             continue;
         if (c->Text == u"DDL"_s) {
             Consume(c);
-            if (FTarget == dtSQLServer || FTarget == dtSQLAzure || FTarget == dtHiRDB || FTarget == dtSymfoware)
+            if (FTarget == dtSQLServer || FTarget == dtSQLAzure || FTarget == dtHiRDB || FTarget == dtSymfoware) {
                 v->GetSQLDrop(FViewDrops);
+            } else if (FTarget == dtPostgreSQL && !Handled(w) && !ReplaceKeepsColumns(v, w)) {
+                DropViewWithUsers(w);
+            }
             QStringList lines;
             v->GetSQLCreate(lines, false, false);
             if (O.DBType == dtOracle) {
@@ -757,7 +846,7 @@ void TSyncBuilder::View(const TkrDiffNode *n, TkrViewInstance *v, TkrViewInstanc
                 else
                     PassOver(Path(c), u"ビューのトリガーを読めないため、作り直す文を書けません"_s);
             }
-            AddViewCreate(v, lines);
+            AddViewCreate(v, lines, true);
         } else if (c->Text == u"定義"_s) {
             Consume(c);
             QStringList lines;
@@ -871,19 +960,24 @@ void TSyncBuilder::ChangedColumn(const TkrDiffNode *n, TkrEntityInstance *e, Tkr
     const QString line = TableLine(e);
     const bool ss = IsSQLServer(FTarget);
     const QString nullText = a->NotNull() ? u" NOT NULL"_s : u" NULL"_s;
-    bool commented = false, mysqlDone = false;
+    bool commented = false, commentWritten = false, mysqlDone = false;
     for (const auto &rp : n->Children) {
         const TkrDiffNode *r = rp.get();
         if (r->Code() != scDatabase)
             continue;
         const QString &l = r->Text;
         if (l == u"属性名"_s || l == u"定義"_s) {
-            Consume(r);
+            // One statement carries both rows; Azure and Symfoware have none,
+            // and the rows stay reported.
             if (!commented) {
                 commented = true;
                 const bool isUpdate = !(ss && r->SubItems[2] == kNotExists);
+                const qsizetype before = FMain.size();
                 e->GetSQLColComment(a, FMain, isUpdate, FTarget == dtMySQL, true);
+                commentWritten = FMain.size() != before;
             }
+            if (commentWritten)
+                Consume(r);
             continue;
         }
         if (FTarget == dtMySQL && (l == u"データタイプ"_s || l == u"必須"_s || l == u"デフォルト"_s)) {
@@ -1070,7 +1164,7 @@ void TSyncBuilder::DropColumn(const TkrDiffNode *n, TkrEntityInstance *d, TkrAtt
 
 // --- indexes, keys, triggers, storage ----------------------------------
 
-void TSyncBuilder::DropIndexWithKeys(TkrIndex *di, bool recreateKeys)
+bool TSyncBuilder::DropIndexWithKeys(TkrIndex *di, bool recreateKeys)
 {
     if (TkrEntityInstance *t = di->Entity())
         for (TkrRelationInstance *r : t->Relations())
@@ -1079,8 +1173,10 @@ void TSyncBuilder::DropIndexWithKeys(TkrIndex *di, bool recreateKeys)
                 if (recreateKeys && !FDropMarked.contains(r))
                     CreateFK(r);
             }
+    const qsizetype before = FMain.size();
     di->GetSQLDrop(FMain);
     SetHandled(di);
+    return FMain.size() != before;
 }
 
 void TSyncBuilder::Index(const TkrDiffNode *n, TkrIndex *mi, TkrIndex *di)
@@ -1095,8 +1191,9 @@ void TSyncBuilder::Index(const TkrDiffNode *n, TkrIndex *mi, TkrIndex *di)
     }
     if (!mi && di) {
         ConsumeTree(n);
-        if (!Handled(di))
-            DropIndexWithKeys(di, false);
+        // Symfoware has no drop of its index objects: the index stays.
+        if (!Handled(di) && !DropIndexWithKeys(di, false))
+            PassOver(Path(n), u"インデックスを削除する文がありません"_s);
         return;
     }
     static const QStringList always = {u"インデックスタイプ"_s, u"カラム名"_s, u"付加列"_s, u"ファンクション索引"_s,
@@ -1174,7 +1271,7 @@ void TSyncBuilder::Relation(const TkrDiffNode *n, TkrRelationInstance *mr, TkrRe
         if (hirdb) {
             const TkrEntityInstance *dc = dr->ChildEntity();
             TkrEntityInstance *e =
-                dc ? M.Entities().FindPName(dc->PhysicalName(), true) : nullptr;
+                dc ? M.Entities().FindPName(dc->PhysicalName(), false) : nullptr;
             if (e && dc && Fold(e->Schema()) != Fold(dc->Schema()))
                 e = nullptr;
             if (e && d)

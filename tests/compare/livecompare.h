@@ -53,14 +53,7 @@ public:
         }
         module = cattest::NewLiveModule(type);
         module->Connect(dbs.ParamsFor(name));
-        model = cattest::NewModel(type);
-        model->DBOption.Database = name;
-        // The model as read with its triggers, as the comparison reads them.
-        const bool triggers = DbProgramState().flgTrgReverse;
-        DbProgramState().flgTrgReverse = true;
-        ReadSchema(*module, *model, Schema());
-        DbProgramState().flgTrgReverse = triggers;
-        setup.Model = model.get();
+        ReadModel();
         setup.LogonUser = db.user;
         setup.ConnectionDatabase = name;
         if (type == dtPostgreSQL)
@@ -76,6 +69,20 @@ public:
     }
 
     QString Schema() const { return cattest::LiveSchema(type, name); }
+
+    // The model as read with its triggers, as the comparison reads them,
+    // from what the database holds now.
+    void ReadModel()
+    {
+        module->ClearCache();
+        model = cattest::NewModel(type);
+        model->DBOption.Database = name;
+        const bool triggers = DbProgramState().flgTrgReverse;
+        DbProgramState().flgTrgReverse = true;
+        ReadSchema(*module, *model, Schema());
+        DbProgramState().flgTrgReverse = triggers;
+        setup.Model = model.get();
+    }
 
     // Runs statements on the database; answers the failures.
     QStringList Exec(const QStringList &sql)

@@ -479,6 +479,61 @@ TEST(SyncScript, MarkedRowWithoutStatementIsNamed)
     EXPECT_TRUE(out.PassedOver.first().contains(u"ビュー名"_s));
 }
 
+// Rows the target has no statement for are named, not taken as done: a
+// column comment on Azure, an index drop on Symfoware. The table has no key,
+// which is no reason for an Azure rebuild.
+TEST(SyncScript, RowsTheTargetCannotCarryAreNamed)
+{
+    struct Case
+    {
+        TkrDatabaseType type;
+        QString row;
+    };
+    const QList<Case> cases = {{dtSQLAzure, u"定義"_s}, {dtSymfoware, u"IX_T_A"_s}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(int(c.type));
+        Sync s(c.type);
+        for (TkrModelInstance *m : {&s.model, &s.db})
+            m->DBOption.ColCommentType = ctDefinition;
+        TkrEntityInstance *m = Sync::Table(s.model, u"T"_s);
+        TkrAttribute *a = Sync::Column(m, u"A"_s, u"INTEGER"_s);
+        TkrEntityInstance *d = Sync::Table(s.db, u"T"_s);
+        TkrAttribute *da = Sync::Column(d, u"A"_s, u"INTEGER"_s);
+        if (c.type == dtSQLAzure) {
+            a->SetDefinition(u"説明"_s);
+        } else {
+            auto *x = new TkrIndex(d, s.db.MaxID());
+            x->SetName(u"IX_T_A"_s);
+            x->SetPhysicalName(u"IX_T_A"_s);
+            x->SetIndexType(itNonUnique);
+            x->Columns().Add(da);
+        }
+        const TkrSyncScript out = s.Script();
+        EXPECT_TRUE(out.Lines.isEmpty()) << Text(out).toStdString();
+        ASSERT_EQ(out.PassedOver.size(), 1) << out.PassedOver.join(u'\n').toStdString();
+        EXPECT_TRUE(out.PassedOver.first().contains(c.row)) << out.PassedOver.first().toStdString();
+    }
+}
+
+// The database folds unquoted names: its columns are found in any case, and
+// the rows come back from the backup by the names the backup has.
+TEST(SyncScript, RebuildCopiesColumnsOfAnotherCase)
+{
+    Sync s(dtPostgreSQL);
+    TkrEntityInstance *m = Sync::Table(s.model, u"T"_s);
+    Sync::Column(m, u"ID"_s, u"INTEGER"_s);
+    Sync::Column(m, u"NEW"_s, u"INTEGER"_s);
+    Sync::Column(m, u"A"_s, u"INTEGER"_s);
+    TkrEntityInstance *d = Sync::Table(s.db, u"t"_s);
+    Sync::Column(d, u"id"_s, u"INTEGER"_s);
+    Sync::Column(d, u"a"_s, u"INTEGER"_s);
+    const QStringList l = s.Script().Lines;
+    const qsizetype insert = Find(l, u"INSERT INTO \"T\""_s);
+    ASSERT_GE(insert, 0) << l.join(u'\n').toStdString();
+    EXPECT_EQ(l.mid(insert + 1, 2), (QStringList{u"    (\"ID\", \"A\")"_s,
+                                                 u"    SELECT \"id\", \"a\" FROM \"T_0303100507123\""_s}));
+}
+
 TEST(SyncScript, OptionsComeBackEvenWhenTheBuildFails)
 {
     Sync s(dtHiRDB);

@@ -53,7 +53,12 @@ struct Scenario
     QStringList dbSql;                                     // run on the database after the model was read
     std::function<void(TkrModelInstance &)> changeModel; // or the model changed
     QStringList afterSql;                                  // must run on the database afterwards
+    QStringList setupSql;                                  // run before the model is read
 };
+
+// Two views over one another, the lower one over tag.
+const QStringList kViewChain = {u"CREATE VIEW v_base AS SELECT code, label FROM tag"_s,
+                                u"CREATE VIEW v_top AS SELECT code FROM v_base"_s};
 
 TkrEntityInstance *Table(TkrModelInstance &m, const QString &name)
 {
@@ -142,6 +147,11 @@ void RunModelSide(const LiveServer &server, const QString &fixture, const QStrin
         // Rows first, then the model is read again with them.
         const QStringList seeded = live.Exec(rows);
         ASSERT_TRUE(seeded.isEmpty()) << seeded.join(u'\n').toStdString();
+        if (!c.setupSql.isEmpty()) {
+            const QStringList setup = live.Exec(c.setupSql);
+            ASSERT_TRUE(setup.isEmpty()) << setup.join(u'\n').toStdString();
+            live.ReadModel();
+        }
         const QStringList failures = live.Exec(c.dbSql);
         ASSERT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
         if (c.changeModel)
@@ -242,6 +252,24 @@ TEST(SyncScriptLive, PostgreSQLModelSide)
         {"trigger dropped in the database", {u"DROP TRIGGER audit_update ON orders"_s}, {}},
         {"trigger added in the database",
          {u"CREATE TRIGGER trg_tag AFTER INSERT ON tag FOR EACH ROW EXECUTE FUNCTION audit_change()"_s}, {}},
+        // The rebuilt table's views go and come back in order, the upper one
+        // first out and last in, with no CASCADE.
+        {"view over a view over a rebuilt table", {},
+         [](TkrModelInstance &m) { NewColumn(m, u"tag"_s, u"extra"_s, u"VARCHAR"_s, 10, 1); },
+         {u"SELECT code FROM v_top"_s, u"SELECT code, label FROM v_base"_s}, kViewChain},
+        // CREATE OR REPLACE cannot take a column away: the view is made
+        // again, and the view over it with it.
+        {"view losing a column under another view", {},
+         [](TkrModelInstance &m) {
+             TkrViewInstance *v = nullptr;
+             for (TkrViewInstance *w : m.Views())
+                 if (w->PhysicalName() == u"v_base"_s)
+                     v = w;
+             ASSERT_TRUE(v);
+             v->SetDDL(u"SELECT tag.code FROM tag"_s);
+             v->ParseDDL();
+         },
+         {u"SELECT code FROM v_top"_s, u"SELECT code FROM v_base"_s}, kViewChain},
     };
     RunModelSide(kLivePg, u"postgresql_shop.sql"_s, kPgRows, scenarios);
 }
