@@ -145,9 +145,19 @@ TkrModelUpdateResult TUpdater::Run()
         if (n->Data.Get())
             hadModel.insert(n);
     QList<const TkrDiffNode *> relations;
+    // Tables and views whose content a row changed: their boxes are sized
+    // again once the walk is over, as an editor does after a save.
+    QSet<const TkrDiffNode *> owners;
     for (const TkrDiffNode *n : order) {
         if (hadModel.contains(n) && !n->Data.Get())
             continue;
+        if (n->Code() == scModel) {
+            const TkrDiffNode *o = n;
+            while (o && !As<TkrEntityInstance>(o->Data) && !As<TkrViewInstance>(o->Data))
+                o = o->Parent;
+            if (o)
+                owners.insert(o);
+        }
         if (As<TkrEntityInstance>(n->Data2) || (As<TkrEntityInstance>(n->Data) && !n->Data2.Get())) {
             Table(n, As<TkrEntityInstance>(n->Data), As<TkrEntityInstance>(n->Data2));
         } else if (As<TkrViewInstance>(n->Data2) || As<TkrViewInstance>(n->Data)) {
@@ -175,6 +185,9 @@ TkrModelUpdateResult TUpdater::Run()
             continue;
         Relation(n, As<TkrRelationInstance>(n->Data), As<TkrRelationInstance>(n->Data2));
     }
+    for (const TkrDiffNode *o : owners)
+        if (TkrModelObject *object = o->Data.Get())
+            object->CalcSize();
     if (O.Page) {
         PlaceImportedFigures(O.Page, FNewTables, FNewViews);
         AddMissingLines(O.Page, ShownObjects(O.Page));

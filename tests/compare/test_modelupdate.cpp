@@ -8,6 +8,7 @@
 #include "model/dbmapping.h"
 #include "model/definition.h"
 #include "model/domain.h"
+#include "model/figureintf.h"
 
 using namespace Qt::StringLiterals;
 using synctest::Sync;
@@ -171,6 +172,62 @@ TEST(ModelUpdate, ColumnsTakeTheDatabasesValues)
     EXPECT_EQ(m->Rules().GetValue(0), u"z"_s);
     EXPECT_EQ(m->Rules().GetName(1), u"C"_s);
     EXPECT_TRUE(m->Rules().GetDeferrable(1));
+}
+
+namespace {
+
+// A box that only counts how often it is asked to fit its content.
+class TCountingBox : public TkrDrawObjectIntf
+{
+public:
+    explicit TCountingBox(TkrModelObject *o)
+        : FObject(o)
+    {
+        o->AddDrawObject(this);
+    }
+    ~TCountingBox() override
+    {
+        if (FObject)
+            FObject->RemoveDrawObject(this);
+    }
+    TkrModelView *OwnerView() const override { return nullptr; }
+    void FreeFigure() override
+    {
+        FObject->RemoveDrawObject(this);
+        FObject = nullptr;
+    }
+    void ChangedModelType() override {}
+    void CalcSize() override { ++Sized; }
+    void Invalidate() override {}
+    bool IsRectObject() const override { return true; }
+    TkrModelObject *ModelObject() const override { return FObject; }
+    int Sized = 0;
+
+private:
+    TkrModelObject *FObject;
+};
+
+} // namespace
+
+// A table that gains a column from the database has its box sized again;
+// tables no row changed are left as they are.
+TEST(ModelUpdate, ChangedTablesFitTheirBoxesAgain)
+{
+    Sync s(dtPostgreSQL, ddModel);
+    TkrEntityInstance *m = Sync::Table(s.model, u"t"_s);
+    Sync::Column(m, u"a"_s, u"INTEGER"_s);
+    TkrEntityInstance *same = Sync::Table(s.model, u"u"_s);
+    Sync::Column(same, u"a"_s, u"INTEGER"_s);
+    TkrEntityInstance *d = Sync::Table(s.db, u"t"_s);
+    Sync::Column(d, u"a"_s, u"INTEGER"_s);
+    Sync::Column(d, u"memo"_s, u"VARCHAR"_s, 50);
+    Sync::Column(Sync::Table(s.db, u"u"_s), u"a"_s, u"INTEGER"_s);
+    TCountingBox changed(m), untouched(same);
+    s.Build();
+    UpdateModel(s.tree, s.model, Options());
+    ASSERT_EQ(m->Attributes().Count(), 2);
+    EXPECT_EQ(changed.Sized, 1);
+    EXPECT_EQ(untouched.Sized, 0);
 }
 
 // Rows not marked to change the model are left alone.
