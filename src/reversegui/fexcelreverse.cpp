@@ -58,7 +58,6 @@ namespace {
 // Shared with the script import window: its size and list width.
 const QString kLayoutKey = u"GUI\\SCRIPTREV"_s;
 constexpr int kHelpContext = 15800;
-constexpr int kHeaderIndicator = 8;
 
 bool IsWorkbookName(const QString &path)
 {
@@ -243,19 +242,7 @@ void TfrmExcelReverse::ShowWindow(TkrDatabaseType DBType)
     const auto clear = qScopeGuard([] { gFlgCallExcel = false; });
     TfrmExcelReverse form(main ? main->MainWidget() : nullptr);
     form.FDBType = DBType;
-    // The log shows plain text: every class in the font's colour.
-    TkrMemoProp prop(gOption.Editor);
-    prop.Data.CommentColor = prop.Data.ConstColor = prop.Data.ReserveColor = prop.Data.FontColor;
-    prop.Data.CommentBkColor = prop.Data.ConstBkColor = prop.Data.ReserveBkColor = clNone;
-    prop.Data.CRColor = clNone; // no line-end marks
-    prop.Data.ShowRecNo = false;
-    prop.Data.ShowRuler = false;
-    SetupMemo(form.txtLog, prop);
-    form.txtLog->setReadOnly(true);
-    form.txtLog->markerDefine(QsciScintilla::Background, kErrorMarker);
-    form.txtLog->setMarkerBackgroundColor(QColor(255, 210, 210), kErrorMarker);
-    form.txtLog->indicatorDefine(QsciScintilla::TextColorIndicator, kHeaderIndicator);
-    form.txtLog->setIndicatorForegroundColor(QColor(0, 0, 255), kHeaderIndicator);
+    SetupImportLog(form.txtLog, false);
     form.pagScript->setCurrentIndex(0);
     form.LoadLayout();
     form.pagReverse->setCurrentIndex(0);
@@ -462,12 +449,7 @@ void TfrmExcelReverse::dragEnterEvent(QDragEnterEvent *event)
 
 void TfrmExcelReverse::dropEvent(QDropEvent *event)
 {
-    QStringList paths;
-    // Whole paths, however long.
-    for (const QUrl &url : event->mimeData()->urls())
-        if (url.isLocalFile() && !QFileInfo(url.toLocalFile()).isDir())
-            paths << url.toLocalFile();
-    AddFiles(paths);
+    AddFiles(DroppedFiles(event->mimeData()));
     event->acceptProposedAction();
 }
 
@@ -488,17 +470,8 @@ void TfrmExcelReverse::reject()
 
 void TfrmExcelReverse::ShowLog(const TkrExcelImportResult &r)
 {
-    txtLog->setText(r.Log.join(u'\n'));
-    for (int row = 0; row < r.Log.size(); ++row)
-        if (r.Log[row].startsWith(u"EXCEL取込 [ "_s))
-            txtLog->fillIndicatorRange(row, 0, row, int(r.Log[row].size()), kHeaderIndicator);
-    for (int row : r.ErrorRows)
-        txtLog->markerAdd(row, kErrorMarker);
-    const int last = std::max(0, txtLog->lines() - 1);
     pagReverse->setCurrentIndex(0);
-    txtLog->setFocus();
-    txtLog->setCursorPosition(last, 0);
-    txtLog->ensureLineVisible(last);
+    ShowImportLog(txtLog, r.Log, r.ErrorRows, u"EXCEL取込 [ "_s);
 }
 
 void TfrmExcelReverse::actExecExecute()

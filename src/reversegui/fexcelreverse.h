@@ -11,6 +11,7 @@
 
 #include "common/krtypes.h"
 #include "controls/escapewatch.h"
+#include "reversegui/filepanel.h"
 
 class QAction;
 class QComboBox;
@@ -60,7 +61,7 @@ public:
     static std::function<void(const QString &path)> OpenWorkbook;
 
     // Marker of the log rows that name an error.
-    static constexpr int kErrorMarker = 1;
+    static constexpr int kErrorMarker = kImportLogErrorMarker;
 
     QTabWidget *pagReverse;
     QTabWidget *pagScript;

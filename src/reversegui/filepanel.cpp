@@ -7,11 +7,15 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLocale>
+#include <QMimeData>
 #include <QPushButton>
 #include <QStyle>
 #include <QTreeWidget>
 
+#include "common/kroption.h"
 #include "controls/krimagelist.h"
+#include "controls/krmemo.h"
+#include "controls/krmisc_gui.h"
 
 using namespace Qt::StringLiterals;
 
@@ -132,4 +136,53 @@ void BindButton(QPushButton *button, QAction *action)
     QObject::connect(action, &QAction::changed, button,
                      [button, action] { button->setEnabled(action->isEnabled()); });
     button->setEnabled(action->isEnabled());
+}
+
+namespace {
+
+constexpr int kLogHeaderIndicator = 8;
+
+} // namespace
+
+void SetupImportLog(TkrMemo *log, bool numbered)
+{
+    // Plain text: every class in the font's colour.
+    TkrMemoProp prop(gOption.Editor);
+    prop.Data.CommentColor = prop.Data.ConstColor = prop.Data.ReserveColor = prop.Data.FontColor;
+    prop.Data.CommentBkColor = prop.Data.ConstBkColor = prop.Data.ReserveBkColor = clNone;
+    prop.Data.CRColor = clNone; // no line-end marks
+    if (!numbered) {
+        prop.Data.ShowRecNo = false;
+        prop.Data.ShowRuler = false;
+    }
+    SetupMemo(log, prop);
+    log->setReadOnly(true);
+    log->markerDefine(QsciScintilla::Background, kImportLogErrorMarker);
+    log->setMarkerBackgroundColor(QColor(255, 210, 210), kImportLogErrorMarker);
+    log->indicatorDefine(QsciScintilla::TextColorIndicator, kLogHeaderIndicator);
+    log->setIndicatorForegroundColor(QColor(0, 0, 255), kLogHeaderIndicator);
+}
+
+void ShowImportLog(TkrMemo *log, const QStringList &lines, const QList<int> &errorRows,
+                   const QString &headerPrefix)
+{
+    log->setText(lines.join(u'\n'));
+    for (int row = 0; row < lines.size(); ++row)
+        if (lines[row].startsWith(headerPrefix))
+            log->fillIndicatorRange(row, 0, row, int(lines[row].size()), kLogHeaderIndicator);
+    for (int row : errorRows)
+        log->markerAdd(row, kImportLogErrorMarker);
+    const int last = std::max(0, log->lines() - 1);
+    log->setFocus();
+    log->setCursorPosition(last, 0);
+    log->ensureLineVisible(last);
+}
+
+QStringList DroppedFiles(const QMimeData *data)
+{
+    QStringList paths;
+    for (const QUrl &url : data->urls())
+        if (url.isLocalFile() && !QFileInfo(url.toLocalFile()).isDir())
+            paths << url.toLocalFile();
+    return paths;
 }

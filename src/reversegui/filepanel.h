@@ -8,6 +8,8 @@
 
 class QAction;
 class QComboBox;
+class QMimeData;
+class TkrMemo;
 class QObject;
 class QPushButton;
 class QTreeWidget;
@@ -30,3 +32,17 @@ QAction *NewFormAction(QObject *owner, const char *name, const QString &caption,
                        int image = -1);
 // The button runs the action and follows its enabled state.
 void BindButton(QPushButton *button, QAction *action);
+
+// The marker of a failed row in the run's log.
+inline constexpr int kImportLogErrorMarker = 1;
+
+// The run's log: plain text in the editor font, failed rows on a red
+// background, workbook or script headers in blue; line numbers and ruler
+// only where asked.
+void SetupImportLog(TkrMemo *log, bool numbered);
+// Shows LINES with ERRORROWS marked and the lines that start with
+// HEADERPREFIX in the header colour, scrolled to the end.
+void ShowImportLog(TkrMemo *log, const QStringList &lines, const QList<int> &errorRows,
+                   const QString &headerPrefix);
+// The files (not folders) of a drop, as whole local paths.
+QStringList DroppedFiles(const QMimeData *data);

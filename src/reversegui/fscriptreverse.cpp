@@ -52,7 +52,6 @@ namespace {
 
 const QString kLayoutKey = u"GUI\\SCRIPTREV"_s;
 constexpr int kHelpContext = 15400;
-constexpr int kHeaderIndicator = 8;
 
 } // namespace
 
@@ -198,17 +197,7 @@ void TfrmScriptReverse::ShowWindow(TkrDatabaseType DBType)
     TfrmScriptReverse form(main ? main->MainWidget() : nullptr);
     form.FDBType = DBType;
     form.cmbDatabaseType->setCurrentIndex(int(DBType));
-    // The log shows plain text: every class in the font's colour.
-    TkrMemoProp prop(gOption.Editor);
-    prop.Data.CommentColor = prop.Data.ConstColor = prop.Data.ReserveColor = prop.Data.FontColor;
-    prop.Data.CommentBkColor = prop.Data.ConstBkColor = prop.Data.ReserveBkColor = clNone;
-    prop.Data.CRColor = clNone; // no line-end marks
-    SetupMemo(form.txtLog, prop);
-    form.txtLog->setReadOnly(true);
-    form.txtLog->markerDefine(QsciScintilla::Background, kErrorMarker);
-    form.txtLog->setMarkerBackgroundColor(QColor(255, 210, 210), kErrorMarker);
-    form.txtLog->indicatorDefine(QsciScintilla::TextColorIndicator, kHeaderIndicator);
-    form.txtLog->setIndicatorForegroundColor(QColor(0, 0, 255), kHeaderIndicator);
+    SetupImportLog(form.txtLog, true);
     form.LoadLayout();
     form.pagReverse->setCurrentIndex(0);
     LoadDefaultNameTable(*form.FNameTable);
@@ -386,12 +375,7 @@ void TfrmScriptReverse::dragEnterEvent(QDragEnterEvent *event)
 
 void TfrmScriptReverse::dropEvent(QDropEvent *event)
 {
-    QStringList paths;
-    // Whole paths, however long.
-    for (const QUrl &url : event->mimeData()->urls())
-        if (url.isLocalFile() && !QFileInfo(url.toLocalFile()).isDir())
-            paths << url.toLocalFile();
-    AddScripts(paths);
+    AddScripts(DroppedFiles(event->mimeData()));
     event->acceptProposedAction();
 }
 
@@ -412,17 +396,8 @@ void TfrmScriptReverse::reject()
 
 void TfrmScriptReverse::ShowLog(const TkrScriptImportResult &r)
 {
-    txtLog->setText(r.Log.join(u'\n'));
-    for (int row = 0; row < r.Log.size(); ++row)
-        if (r.Log[row].startsWith(u"スクリプト取込 [ "_s))
-            txtLog->fillIndicatorRange(row, 0, row, int(r.Log[row].size()), kHeaderIndicator);
-    for (int row : r.ErrorRows)
-        txtLog->markerAdd(row, kErrorMarker);
-    const int last = std::max(0, txtLog->lines() - 1);
     pagReverse->setCurrentIndex(0);
-    txtLog->setFocus();
-    txtLog->setCursorPosition(last, 0);
-    txtLog->ensureLineVisible(last);
+    ShowImportLog(txtLog, r.Log, r.ErrorRows, u"スクリプト取込 [ "_s);
 }
 
 void TfrmScriptReverse::actExecExecute()

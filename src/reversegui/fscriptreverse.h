@@ -9,6 +9,7 @@
 
 #include "common/krtypes.h"
 #include "controls/escapewatch.h"
+#include "reversegui/filepanel.h"
 
 class QAction;
 class QComboBox;
@@ -50,7 +51,7 @@ public:
     void OpenSelectedScripts();
 
     // Marker of the log rows that name a failed statement.
-    static constexpr int kErrorMarker = 1;
+    static constexpr int kErrorMarker = kImportLogErrorMarker;
 
     TkrComboBox *cmbDatabaseType;
     QTabWidget *pagReverse;
