@@ -258,7 +258,7 @@ void TkrObjectNode::operator delete(void *p, std::size_t size) noexcept
         return;
     }
 #endif
-    ::operator delete(p, size);
+    ::operator delete(p);
 }
 
 QString TreeFunctionText(const TkrSource *source, TkrDatabaseType dbType)
