@@ -42,6 +42,7 @@
 #include "support/testenv.h"
 #include "app/apptestutil.h"
 #include "app/pagecheck.h"
+#include "reversegui/importwindowtest.h"
 
 using namespace Qt::StringLiterals;
 
@@ -96,38 +97,9 @@ void KindTab(TfrmExcelReverse *f, int tab)
 }
 
 // Selects the named files of the folder shown and clicks "≪".
-void PickFiles(TfrmExcelReverse *f, const QStringList &names)
-{
-    f->lstFile->clearSelection();
-    for (const QString &n : names) {
-        const auto rows = f->lstFile->findItems(n, Qt::MatchExactly);
-        ASSERT_EQ(rows.size(), 1) << n.toStdString();
-        rows.first()->setSelected(true);
-    }
-    ASSERT_TRUE(f->btnSelect->isEnabled());
-    f->btnSelect->click();
-}
-
-void DropFiles(TfrmExcelReverse *f, const QStringList &paths)
-{
-    QMimeData data;
-    QList<QUrl> urls;
-    for (const QString &p : paths)
-        urls << QUrl::fromLocalFile(p);
-    data.setUrls(urls);
-    const QPoint at = f->rect().center();
-    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(f, &enter);
-    ASSERT_TRUE(enter.isAccepted());
-    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(f, &drop);
-}
-
-void SelectRow(QListWidget *list, int row)
-{
-    list->clearSelection();
-    list->setCurrentRow(row, QItemSelectionModel::ClearAndSelect);
-}
+using importtest::DropFiles;
+using importtest::PickFiles;
+using importtest::SelectRow;
 
 void SetAddMode(TfrmExcelReverse *f)
 {
