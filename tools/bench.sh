@@ -176,7 +176,7 @@ reverse_jobs() {
 sync_jobs() {
   start_servers
   conn_field() { sed -n "s/.*\b$2=\([^ ]*\).*/\1/p" <<<"$1"; }
-  local pghost pgport pguser spec tables vary dbname conninfo start dump comp script whole copy theirs ours
+  local pghost pgport pguser pair tables vary dbname conninfo start dump comp script whole copy theirs ours
   pghost=$(conn_field "$KR_TEST_PG" host); pgport=$(conn_field "$KR_TEST_PG" port); pguser=$(conn_field "$KR_TEST_PG" user)
   now() { date +%s.%N; }
   since() { python3 -c "import sys; print(f'{float(sys.argv[2]) - float(sys.argv[1]):.3f}')" "$1" "$(now)"; }
@@ -186,8 +186,8 @@ sync_jobs() {
   }
   local pg=(psql -q -h "$pghost" -p "$pgport" -U "$pguser")
   local -A scriptsecs wholesecs
-  for spec in 1000:100 5000:500; do
-    tables=${spec%%:*}; vary=${spec##*:}
+  for pair in 1000:100 5000:500; do
+    tables=${pair%%:*}; vary=${pair##*:}
     dbname=krbench_postgresql_$tables
     # The database of the reverse jobs, made here when they did not run.
     if [ "$("${pg[@]}" -d postgres -tAc "SELECT 1 FROM pg_database WHERE datname = '$dbname'")" != 1 ]; then
