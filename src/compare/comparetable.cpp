@@ -12,6 +12,7 @@
 #include "model/entity.h"
 #include "model/index.h"
 #include "model/modelinstance.h"
+#include "model/nameservices.h"
 #include "model/relationship.h"
 #include "model/storage.h"
 #include "model/trigger.h"
@@ -601,21 +602,7 @@ QString StoredName(const TkrCompareSetup &s, const QString &name)
 {
     if (s.Model->DBOption.DQuote)
         return name;
-    // A name in mixed case was quoted where it was made and is held as
-    // written; a name in the one case the server does not keep was folded.
-    const bool hasLower = name != name.toUpper();
-    const bool hasUpper = name != name.toLower();
-    switch (Target(s)) {
-    case dtPostgreSQL:
-        return hasLower ? name : name.toLower();
-    case dtOracle:
-    case dtDB2:
-    case dtHiRDB:
-    case dtSymfoware:
-        return hasUpper ? name : name.toUpper();
-    default:
-        return name;
-    }
+    return StoredSpelling(name, Target(s));
 }
 
 QString ModelCheckText(const TkrCompareSetup &s, const TkrAttribute *a)

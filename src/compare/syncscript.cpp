@@ -78,6 +78,67 @@ private:
     bool FDQuote, FDropSQL, FShowSchema;
 };
 
+// A name pairs with the database's ignoring case, but the script quotes
+// every name: where the database folded an unquoted name ("orders" for
+// ORDERS), the model's spelling would name nothing. So a name the database
+// holds is written its way (a spelling two of its objects share in different
+// cases stays as written), and when the model does not quote its names a new
+// object is named as the model's own DDL would have made it, the name the
+// comparison expects.
+class TSpellingGuard
+{
+public:
+    TSpellingGuard(TkrModelInstance &m, const TkrModelInstance &d, bool fold)
+        : FModel(m)
+    {
+        QHash<QString, QString> spell;
+        QSet<QString> keep, clash;
+        auto add = [&](const QString &name) {
+            if (name.isEmpty())
+                return;
+            keep.insert(name);
+            const QString key = FoldAZ(name);
+            auto it = spell.constFind(key);
+            if (it == spell.cend())
+                spell.insert(key, name);
+            else if (*it != name)
+                clash.insert(key);
+        };
+        for (const TkrEntityInstance *e : d.Entities()) {
+            add(e->Schema());
+            add(e->PhysicalName());
+            for (const TkrAttribute *a : e->Attributes()) {
+                add(a->ColumnName());
+                keep.insert(a->RuleName());
+            }
+            for (const TkrIndex *i : e->Indexes())
+                add(i->PhysicalName());
+            for (const TkrTrigger *t : e->Triggers())
+                add(t->Name());
+            // Constraint names are dropped by the database's name; a model
+            // rule of that name in another case is a new constraint.
+            for (qsizetype j = 0; j < e->Rules().Count(); ++j)
+                keep.insert(e->Rules().GetName(j));
+        }
+        for (const TkrRelationInstance *r : d.Relations())
+            add(r->PhysicalName());
+        for (const TkrViewInstance *v : d.Views()) {
+            add(v->GetSchema());
+            add(v->PhysicalName());
+        }
+        for (const QString &k : std::as_const(clash))
+            spell.remove(k);
+        keep.remove(QString());
+        m.SetQuoteSpellings(std::move(spell), std::move(keep), fold);
+    }
+    ~TSpellingGuard() { FModel.SetQuoteSpellings({}, {}, false); }
+    TSpellingGuard(const TSpellingGuard &) = delete;
+    TSpellingGuard &operator=(const TSpellingGuard &) = delete;
+
+private:
+    TkrModelInstance &FModel;
+};
+
 class TSyncBuilder
 {
 public:
@@ -705,7 +766,7 @@ void TSyncBuilder::Rebuild(const TkrDiffNode *n, TkrEntityInstance *e, TkrEntity
                     !(type == u"SERIAL"_s || type == u"BIGSERIAL"_s || type == u"SMALLSERIAL"_s))
                     continue;
                 FMain << u"SELECT setval(pg_get_serial_sequence("_s + QuoteSQLStr(TableName(e)) + u", "_s +
-                             QuoteSQLStr(a->ColumnName()) + u"), COALESCE(MAX("_s + Q(a->ColumnName()) +
+                             QuoteSQLStr(M.QuoteSpelling(a->ColumnName())) + u"), COALESCE(MAX("_s + Q(a->ColumnName()) +
                              u"), 0) + 1, false) FROM "_s + TableName(e)
                       << FTerm;
             }
@@ -797,9 +858,9 @@ void TSyncBuilder::RecreateTable(TkrEntityInstance *e, TkrEntityInstance *d)
     // Named here as for a rebuild: the run's time, and never twice.
     QString bk = BackupName(e->PhysicalName());
     if (auto *h = ModuleAs<TdmHiRDB>())
-        h->CreateBackupScript(&M, FMain, e->Schema(), e->PhysicalName(), bk);
+        h->CreateBackupScript(&M, FMain, d->Schema(), d->PhysicalName(), bk);
     else if (auto *s = ModuleAs<TdmSymfoware>())
-        s->CreateBackupScript(&M, FMain, e->Schema(), e->PhysicalName(), bk, e->Storage().DBSP());
+        s->CreateBackupScript(&M, FMain, d->Schema(), d->PhysicalName(), bk, e->Storage().DBSP());
     else
         throw EkrError(u"中間テーブルの列を読めません。データベースに接続されていません。"_s);
     FMain << FTerm;
@@ -1419,10 +1480,14 @@ QString SyncPassedOverText(const QString &path, const QString &why)
 TkrSyncScript CreateSyncScript(const TkrDiffTree &tree, TkrModelInstance &model, TkrModelInstance &db,
                                const TkrSyncOptions &options)
 {
+    const bool quoted = model.DBOption.DQuote;
     TFlagGuard g1(model);
     std::optional<TFlagGuard> g2;
     if (&db != &model)
         g2.emplace(db);
+    std::optional<TSpellingGuard> spelling;
+    if (&db != &model)
+        spelling.emplace(model, db, !quoted);
     TSyncBuilder builder(tree, model, db, options);
     return builder.Run();
 }

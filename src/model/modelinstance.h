@@ -2,6 +2,7 @@
 // The model root: the objects of one model in typed lists, the ID counter,
 // the model's database options and the name services.
 
+#include <QHash>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -273,8 +274,23 @@ public:
     QString GetDBMapPName(qint64 p_intDBMapID) const;
     QString DQuote(const QString &S) const { return DQuote(S, DBOption.DBType); }
     QString DQuote(const QString &S, TkrDatabaseType DBType) const;
+    // While set, DQuote writes names the way a database holds them: a name
+    // of keep as it is, a name found in spellings by its FoldAZ key the
+    // database's way, any other name as StoredSpelling when fold is set.
+    // Empty tables and fold off end it.
+    void SetQuoteSpellings(QHash<QString, QString> spellings, QSet<QString> keep, bool fold)
+    {
+        FQuoteSpellings = std::move(spellings);
+        FQuoteKeep = std::move(keep);
+        FQuoteFold = fold;
+    }
+    // The name as DQuote writes it, unquoted.
+    QString QuoteSpelling(const QString &S) const;
 
 private:
+    QHash<QString, QString> FQuoteSpellings;
+    QSet<QString> FQuoteKeep;
+    bool FQuoteFold = false;
     TkrObjectListBase *ListOfKind(TkrObjectKind kind);
     void PostTell();
     void DropNotes();

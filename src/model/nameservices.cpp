@@ -157,7 +157,35 @@ QString DQuoteFor(const QString &S, TkrDatabaseType DBType, bool quoteAll)
 
 QString TkrModelInstance::DQuote(const QString &S, TkrDatabaseType DBType) const
 {
-    return DQuoteFor(S, DBType, DBOption.DQuote);
+    return DQuoteFor(QuoteSpelling(S), DBType, DBOption.DQuote);
+}
+
+QString TkrModelInstance::QuoteSpelling(const QString &S) const
+{
+    if (FQuoteSpellings.isEmpty() && FQuoteKeep.isEmpty() && !FQuoteFold)
+        return S;
+    if (FQuoteKeep.contains(S))
+        return S;
+    if (auto it = FQuoteSpellings.constFind(FoldAZ(S)); it != FQuoteSpellings.cend())
+        return *it;
+    return FQuoteFold ? StoredSpelling(S, DBOption.DBType) : S;
+}
+
+QString StoredSpelling(const QString &name, TkrDatabaseType type)
+{
+    const bool hasLower = name != name.toUpper();
+    const bool hasUpper = name != name.toLower();
+    switch (type) {
+    case dtPostgreSQL:
+        return hasLower ? name : name.toLower();
+    case dtOracle:
+    case dtDB2:
+    case dtHiRDB:
+    case dtSymfoware:
+        return hasUpper ? name : name.toUpper();
+    default:
+        return name;
+    }
 }
 
 QString TkrModelInstance::GetSchema(const QString &ASchema) const

@@ -15,6 +15,11 @@ class TkrObjectListBase;
 // A name in the letter case an option asks for (ecNormal: as it is).
 QString ApplyCharCase(const QString &s, TEditCharCase c);
 
+// The name a server of type holds for a name written without quotes: a
+// name in the one case it does not keep is folded, a mixed-case name (made
+// quoted) is held as written.
+QString StoredSpelling(const QString &name, TkrDatabaseType type);
+
 class TkrTableNames
 {
 public:

@@ -528,10 +528,14 @@ TEST(SyncScript, RebuildCopiesColumnsOfAnotherCase)
     Sync::Column(d, u"id"_s, u"INTEGER"_s);
     Sync::Column(d, u"a"_s, u"INTEGER"_s);
     const QStringList l = s.Script().Lines;
-    const qsizetype insert = Find(l, u"INSERT INTO \"T\""_s);
+    // The table made again keeps the names the database knows it by; the
+    // column only the model has is named as the model's unquoted DDL makes it.
+    EXPECT_GE(Find(l, u"    AS SELECT * FROM \"t\""_s), 0) << l.join(u'\n').toStdString();
+    EXPECT_GE(Find(l, u"    \"new\"                           INTEGER,"_s), 0) << l.join(u'\n').toStdString();
+    const qsizetype insert = Find(l, u"INSERT INTO \"t\""_s);
     ASSERT_GE(insert, 0) << l.join(u'\n').toStdString();
-    EXPECT_EQ(l.mid(insert + 1, 2), (QStringList{u"    (\"ID\", \"A\")"_s,
-                                                 u"    SELECT \"id\", \"a\" FROM \"T_0303100507123\""_s}));
+    EXPECT_EQ(l.mid(insert + 1, 2), (QStringList{u"    (\"id\", \"a\")"_s,
+                                                 u"    SELECT \"id\", \"a\" FROM \"t_0303100507123\""_s}));
 }
 
 TEST(SyncScript, OptionsComeBackEvenWhenTheBuildFails)

@@ -89,21 +89,40 @@ TkrAttribute *NewColumn(TkrModelInstance &m, const QString &table, const QString
     return a;
 }
 
+// The model spells every table, column, index and key in upper case, as a
+// model keeps the names its unquoted DDL folded to lower case.
+void UpperNames(TkrModelInstance &m)
+{
+    for (TkrEntityInstance *e : m.Entities()) {
+        e->SetPhysicalName(e->PhysicalName().toUpper());
+        for (TkrAttribute *a : e->Attributes())
+            a->SetColumnName(a->ColumnName().toUpper());
+        for (TkrIndex *x : e->Indexes()) {
+            x->SetName(x->Name().toUpper());
+            x->SetPhysicalName(x->PhysicalName().toUpper());
+        }
+    }
+    for (TkrRelationInstance *r : m.Relations())
+        r->SetPhysicalName(r->PhysicalName().toUpper());
+}
+
 // A query per table on both sides over the columns both have: what the
 // change keeps, in a fixed order.
 QStringList RowQueries(LiveCompare &live)
 {
     QStringList out;
     for (const TkrEntityInstance *e : live.model->Entities()) {
-        const TkrEntityInstance *d = live.dbSide->Entities().FindPName(e->PhysicalName(), true);
+        // Paired as the comparison pairs them, ignoring case; named the
+        // database's way.
+        const TkrEntityInstance *d = live.dbSide->Entities().FindPName(e->PhysicalName(), false);
         if (!d)
             continue;
         QStringList cols;
         for (const TkrAttribute *a : e->Attributes())
-            if (d->Attributes().FindPName(a->ColumnName(), true))
-                cols << DQuoteFor(a->ColumnName(), live.type, true);
+            if (const TkrAttribute *da = d->Attributes().FindPName(a->ColumnName(), false))
+                cols << DQuoteFor(da->ColumnName(), live.type, true);
         if (!cols.isEmpty())
-            out << u"SELECT "_s + cols.join(u", "_s) + u" FROM "_s + DQuoteFor(e->PhysicalName(), live.type, true) +
+            out << u"SELECT "_s + cols.join(u", "_s) + u" FROM "_s + DQuoteFor(d->PhysicalName(), live.type, true) +
                        u" ORDER BY "_s + cols.join(u", "_s);
     }
     return out;
@@ -270,6 +289,28 @@ TEST(SyncScriptLive, PostgreSQLModelSide)
              v->ParseDDL();
          },
          {u"SELECT code FROM v_top"_s, u"SELECT code FROM v_base"_s}, kViewChain},
+        // The database folded these names: statements on what it holds name
+        // it its way, and the table rebuilt keeps them.
+        {"names in upper case in the model, column added", {},
+         [](TkrModelInstance &m) {
+             NewColumn(m, u"customer"_s, u"phone"_s, u"VARCHAR"_s, 20);
+             Column(m, u"customer"_s, u"email"_s)->SetDataLength(200);
+             UpperNames(m);
+         },
+         {u"SELECT phone, email FROM customer"_s}},
+        {"names in upper case in the model, table rebuilt and index added", {},
+         [](TkrModelInstance &m) {
+             NewColumn(m, u"orders"_s, u"channel"_s, u"VARCHAR"_s, 10, 2);
+             TkrEntityInstance *e = Table(m, u"orders"_s);
+             auto *x = new TkrIndex(e, m.MaxID());
+             x->SetIndexType(itNonUnique);
+             x->SetName(u"ix_orders_on"_s);
+             x->SetPhysicalName(u"ix_orders_on"_s);
+             x->Columns().Add(e->Attributes().FindPName(u"ordered_on"_s, true));
+             UpperNames(m);
+         },
+         {u"SELECT channel, ordered_on FROM orders"_s,
+          u"SELECT 'ix_orders_on'::regclass"_s}},
     };
     RunModelSide(kLivePg, u"postgresql_shop.sql"_s, kPgRows, scenarios);
 }
