@@ -326,7 +326,8 @@ migrate_jobs() {
   local my=(mariadb --no-defaults --local-infile=1 -h "$myhost" -P "$myport" -u "$myuser" -p"$mypass")
   local d
   for d in src dst copy pgl; do "${pg[@]}" -d postgres -c "DROP DATABASE IF EXISTS krmig_$d" -c "CREATE DATABASE krmig_$d" >&2; done
-  "${my[@]}" -e "DROP DATABASE IF EXISTS krmig; CREATE DATABASE krmig CHARACTER SET utf8mb4"
+  "${my[@]}" -e "DROP DATABASE IF EXISTS krmig; CREATE DATABASE krmig CHARACTER SET utf8mb4;
+    DROP DATABASE IF EXISTS krmig_twin; CREATE DATABASE krmig_twin CHARACTER SET utf8mb4"
   local -A secs peak
   for rows in 100000 1000000; do
     "${pg[@]}" -d krmig_src -c "DROP TABLE IF EXISTS src; CREATE TABLE src ($cols)" -c "INSERT INTO src
@@ -350,14 +351,14 @@ migrate_jobs() {
     [ "$rows" = 100000 ] || continue
     # PostgreSQL to MariaDB against LOAD DATA LOCAL INFILE of the same rows.
     "${pg[@]}" -d krmig_src -c "\\copy src TO '$work/mig.tsv'"
-    "${my[@]}" krmig -e "DROP TABLE IF EXISTS src, twin; CREATE TABLE src ($mycols) ENGINE=InnoDB;
-      CREATE TABLE twin ($mycols) ENGINE=InnoDB"
+    "${my[@]}" krmig -e "DROP TABLE IF EXISTS src; CREATE TABLE src ($mycols) ENGINE=InnoDB"
+    "${my[@]}" krmig_twin -e "DROP TABLE IF EXISTS src; CREATE TABLE src ($mycols) ENGINE=InnoDB"
     "$krbench" reverse mysql "$myc dbname=krmig" "$work/mig-my.zev" >/dev/null
     ours=$("$krbench" migrate "$work/mig-my.zev" postgresql "$pgc dbname=krmig_src" "$myc dbname=krmig" |
            sed "s/^job=migrate-postgresql-mysql /job=migrate-postgresql-mysql-$rows /")
     echo "$ours"
     start=$(now)
-    "${my[@]}" krmig -e "LOAD DATA LOCAL INFILE '$work/mig.tsv' INTO TABLE twin"
+    "${my[@]}" krmig_twin -e "LOAD DATA LOCAL INFILE '$work/mig.tsv' INTO TABLE src"
     theirs=$(since "$start")
     echo "job=load-data-mysql-$rows seconds=$theirs items=$rows"
     ratio "migrate-mysql-vs-load-data-$rows" "$rows" "$(seconds_of <<<"$ours")" "$theirs"
@@ -671,6 +672,7 @@ done
 reverse_jobs
 sync_jobs
 datagen_jobs
+migrate_jobs
 
 # The script runner on the live servers against their own clients on the same
 # file, each in a fresh database (at most 1.5 times their time).

@@ -16,11 +16,15 @@
 #include "model/modelinstance.h"
 #include "platform/abort.h"
 #include "platform/dbsession.h"
+#include "platform/pgcopy.h"
 #include "platform/textcodec.h"
 
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// Rows per execution of the INSERT (within the servers' limits on parameters).
+constexpr int kMaxRowsPerExecute = 100;
 
 // Types whose values the run never writes.
 const QStringList kSkipTypes = {u"BIT"_s, u"CIDR"_s, u"CIRCLE"_s, u"INET"_s, u"LINE"_s, u"POINT"_s, u"VARBIT"_s};
@@ -74,15 +78,19 @@ struct TCol
 class TWriter
 {
 public:
-    TWriter(TkrDbSession &s, TkrDatabaseType to, QString head, int columns, int commitCount)
+    // head: "INSERT INTO t (columns) VALUES "; copy: "COPY t (columns) FROM STDIN",
+    // which a PostgreSQL target takes at every commit instead.
+    TWriter(TkrDbSession &s, TkrDatabaseType to, QString head, QString copy, int columns, int commitCount)
         : m_s(s)
         , m_to(to)
         , m_head(std::move(head))
+        , m_copySql(std::move(copy))
         , m_columns(columns)
+        , m_copy(to == dtPostgreSQL && krPgCanCopy(s))
     {
         // Rows per execution: a divisor of the commit count, at most 100, and
         // within the servers' limits on parameters.
-        const int limit = std::max(1, std::min(100, 30000 / std::max(1, columns)));
+        const int limit = std::max(1, std::min(kMaxRowsPerExecute, 30000 / std::max(1, columns)));
         for (int k = std::min(limit, commitCount); k >= 1; --k)
             if (commitCount % k == 0) {
                 m_chunk = k;
@@ -125,6 +133,20 @@ public:
     bool Send(bool flush, const std::function<void(const QVariantList &, const QString &)> &refused,
               TkrDbError &error)
     {
+        if (m_copy) {
+            if (!flush || m_queue.isEmpty())
+                return true;
+            QString text;
+            if (krPgCopyIn(m_s, m_copySql, m_queue, text)) {
+                m_sent += m_queue;
+            } else {
+                error = {text, {}};
+                if (ConnectionLost(m_s, error) || !OneByOne(0, m_queue.size(), true, refused, error))
+                    return false;
+            }
+            m_queue.clear();
+            return true;
+        }
         qsizetype at = 0;
         while (m_chunk > 1 && m_queue.size() - at >= m_chunk) {
             for (int k = 0; k < m_chunk; ++k)
@@ -240,7 +262,9 @@ private:
     TkrDbSession &m_s;
     TkrDatabaseType m_to;
     QString m_head;
+    QString m_copySql;
     int m_columns;
+    bool m_copy;
     int m_chunk = 1;
     std::unique_ptr<TkrDbStatement> m_one, m_many;
     QList<QVariantList> m_queue, m_sent;
@@ -409,7 +433,7 @@ void TRun::Table(int index)
                     selects << qn;
             }
             if (names.isEmpty()) {
-                failure = src + u": no such table"_s;
+                failure = u"移行元テーブル %1 がありません。"_s.arg(src);
                 return;
             }
         } else {
@@ -459,10 +483,10 @@ void TRun::Table(int index)
             failure = reader->Error();
             return;
         }
-        writer = std::make_unique<TWriter>(to, m_job.ToType,
-                                           u"INSERT INTO "_s + Q(schema) + u'.' + Q(table) + u" ("_s +
-                                               targets.join(u", "_s) + u") VALUES "_s,
-                                           int(cols.size()), m_job.CommitCount);
+        const QString into = Q(schema) + u'.' + Q(table) + u" ("_s + targets.join(u", "_s) + u")"_s;
+        writer = std::make_unique<TWriter>(to, m_job.ToType, u"INSERT INTO "_s + into + u" VALUES "_s,
+                                           u"COPY "_s + into + u" FROM STDIN"_s, int(cols.size()),
+                                           m_job.CommitCount);
         if (!writer->Prepare(failure)) {
             lost = ConnectionLost(to, to.lastError());
             return;
@@ -603,7 +627,9 @@ TkrMigResult TRun::Run()
         if (t.Ticked && t.Entity)
             ticked << t.Entity;
     m_r.TablesTicked = int(ticked.size());
-    m_r.PassedOver = MigColumnProblems(m_job);
+    // Unreadable source tables fail in their turn with their own line.
+    QStringList unreadable;
+    m_r.PassedOver = MigColumnProblems(m_job, &unreadable);
     Both(u"データ移行開始"_s);
     for (const QString &p : std::as_const(m_r.PassedOver))
         Both(p);
@@ -667,7 +693,66 @@ QString MigJobProblem(const TkrMigJob &job)
     return {};
 }
 
-QStringList MigColumnProblems(const TkrMigJob &job)
+TkrMigCheck MigCheckSettings(const TkrMigCheckInput &in)
+{
+    TkrMigCheck c;
+    if (in.ModelType != in.ToType) {
+        c.Message = u"モデルDBと異なる移行先DBが選択されています。"_s;
+        return c;
+    }
+    if (!in.FromConnected) {
+        c.Message = u"移行元DBに接続されていません。"_s;
+        return c;
+    }
+    if (!in.ToConnected) {
+        c.Message = u"移行先DBに接続されていません。"_s;
+        return c;
+    }
+    if (in.DelData && in.ToType != dtHiRDB && in.ToType != dtSymfoware && !in.DelFK) {
+        c.Message = u"データを削除してから移行する場合、\r\n「移行先DBの外部キーを無視する」をチェックしてください。"_s;
+        c.Warning = true;
+        c.FocusOn = TkrMigCheck::DelFKBox;
+        return c;
+    }
+    bool any = false;
+    for (int i = 0; i < in.Tables.size(); ++i) {
+        const TkrMigTable &t = in.Tables.at(i);
+        if (!t.Ticked || !t.Entity)
+            continue;
+        any = true;
+        c.FocusOn = TkrMigCheck::TableRow;
+        c.Row = i;
+        if (t.SourceTable.isEmpty()) {
+            c.Message = u"移行元テーブルが設定されていません。"_s;
+            return c;
+        }
+        for (const TkrAttribute *a : t.Entity->Attributes())
+            if (a->DataType() == u"BFILE"_s) {
+                c.Message = u"移行元テーブルに使用できないデータ型【%1】が含まれています。"_s.arg(a->DataType());
+                c.Warning = true;
+                return c;
+            }
+    }
+    c = {};
+    if (!any) {
+        c.Message = u"移行対象をひとつ以上選択してください。"_s;
+        return c;
+    }
+    if (in.CommitCount < 1) {
+        c.Message = u"コミット件数には1以上を入力してください。"_s;
+        c.FocusOn = TkrMigCheck::CommitBox;
+    }
+    return c;
+}
+
+QString MigStoredSchema(const QString &rowSchema, const QString &windowSchema, const QString &sourceTable)
+{
+    if (sourceTable.isEmpty())
+        return {};
+    return rowSchema.isEmpty() ? windowSchema : rowSchema;
+}
+
+QStringList MigColumnProblems(const TkrMigJob &job, QStringList *unreadable)
 {
     QStringList out;
     for (const TkrMigTable &t : job.Tables) {
@@ -681,7 +766,7 @@ QStringList MigColumnProblems(const TkrMigJob &job)
             error);
         const QString target = t.Entity->PhysicalName();
         if (!error.isEmpty()) {
-            out << target + u": "_s + error;
+            (unreadable ? *unreadable : out) << target + u": "_s + error;
             continue;
         }
         QSet<QString> source, used;

@@ -96,10 +96,39 @@ struct TkrMigResult
 // commit count must be at least 1. Empty when the job may run.
 QString MigJobProblem(const TkrMigJob &job);
 
+// What the migration window checks before a run, in its order; the first
+// refusal wins.
+struct TkrMigCheckInput
+{
+    TkrDatabaseType ModelType = dtOracle;
+    TkrDatabaseType ToType = dtOracle; // the target side's type, also before it connects
+    bool FromConnected = false;
+    bool ToConnected = false;
+    bool DelData = false;
+    bool DelFK = false;
+    int CommitCount = 1000;
+    QList<TkrMigTable> Tables;
+};
+struct TkrMigCheck
+{
+    enum Focus { None, DelFKBox, TableRow, CommitBox };
+    QString Message; // empty: the run may start
+    bool Warning = false; // a warning icon, else an error icon
+    Focus FocusOn = None;
+    int Row = -1; // the refused row of the table list (TableRow)
+    bool Refused() const { return !Message.isEmpty(); }
+};
+TkrMigCheck MigCheckSettings(const TkrMigCheckInput &in);
+
+// The source schema an entity keeps for its row: the row's own schema when
+// it has one, else the window's; none without a source table.
+QString MigStoredSchema(const QString &rowSchema, const QString &windowSchema, const QString &sourceTable);
+
 // Each ticked table's columns, paired by name, said before the run: a target
 // column whose source has none, a source column the target does not take,
 // a column whose type is never written. One line each; reads the source.
-QStringList MigColumnProblems(const TkrMigJob &job);
+// A source table that cannot be read goes into unreadable when given.
+QStringList MigColumnProblems(const TkrMigJob &job, QStringList *unreadable = nullptr);
 
 TkrMigResult RunMigration(const TkrMigJob &job, const TkrMigHooks &hooks);
 

@@ -206,4 +206,64 @@ TEST(MigRules, ACommitCountBelowOneIsRefusedBeforeAnythingRuns)
     EXPECT_TRUE(MigJobProblem(job).isEmpty());
 }
 
+TEST(MigRules, TheChecksBeforeARunRefuseInTheirOrder)
+{
+    ddlt::TestModel m(dtPostgreSQL);
+    TkrEntityInstance *plain = m.Table(u"A"_s).Col(u"ID"_s, u"INTEGER"_s).Key().Get();
+    TkrEntityInstance *bfile = m.Table(u"B"_s).Col(u"F"_s, u"BFILE"_s).Get();
+    TkrEntityInstance *lower = m.Table(u"C"_s).Col(u"F"_s, u"bfile"_s).Get();
+    auto ready = [&] {
+        TkrMigCheckInput in;
+        in.ModelType = in.ToType = dtPostgreSQL;
+        in.FromConnected = in.ToConnected = true;
+        in.Tables = {{plain, u"s"_s, u"a"_s}, {bfile, u"s"_s, u"b"_s, {}, false}, {lower, u"s"_s, u"c"_s}};
+        return in;
+    };
+    const struct
+    {
+        const char *what;
+        std::function<void(TkrMigCheckInput &)> change;
+        QString message;
+        TkrMigCheck::Focus focus;
+        int row;
+    } cases[] = {
+        {"ready", [](TkrMigCheckInput &) {}, QString(), TkrMigCheck::None, -1},
+        // The type comes first, even before anything is connected.
+        {"type", [](TkrMigCheckInput &in) { in.ToType = dtOracle, in.FromConnected = in.ToConnected = false; },
+         u"モデルDBと異なる移行先DBが選択されています。"_s, TkrMigCheck::None, -1},
+        {"source", [](TkrMigCheckInput &in) { in.FromConnected = in.ToConnected = false; },
+         u"移行元DBに接続されていません。"_s, TkrMigCheck::None, -1},
+        {"target", [](TkrMigCheckInput &in) { in.ToConnected = false; }, u"移行先DBに接続されていません。"_s,
+         TkrMigCheck::None, -1},
+        {"delete without keys off", [](TkrMigCheckInput &in) { in.DelData = true; },
+         u"データを削除してから移行する場合、\r\n「移行先DBの外部キーを無視する」をチェックしてください。"_s,
+         TkrMigCheck::DelFKBox, -1},
+        {"no source table", [](TkrMigCheckInput &in) { in.Tables[2].SourceTable.clear(); },
+         u"移行元テーブルが設定されていません。"_s, TkrMigCheck::TableRow, 2},
+        {"ticked BFILE", [](TkrMigCheckInput &in) { in.Tables[1].Ticked = true; },
+         u"移行元テーブルに使用できないデータ型【BFILE】が含まれています。"_s, TkrMigCheck::TableRow, 1},
+        {"nothing ticked", [](TkrMigCheckInput &in) { in.Tables[0].Ticked = in.Tables[2].Ticked = false; },
+         u"移行対象をひとつ以上選択してください。"_s, TkrMigCheck::None, -1},
+        {"commit 0", [](TkrMigCheckInput &in) { in.CommitCount = 0; }, u"コミット件数には1以上を入力してください。"_s,
+         TkrMigCheck::CommitBox, -1},
+    };
+    for (const auto &c : cases) {
+        TkrMigCheckInput in = ready();
+        c.change(in);
+        const TkrMigCheck r = MigCheckSettings(in);
+        EXPECT_EQ(r.Message, c.message) << c.what;
+        if (!c.message.isEmpty()) {
+            EXPECT_EQ(r.FocusOn, c.focus) << c.what;
+            EXPECT_EQ(r.Row, c.row) << c.what;
+        }
+    }
+}
+
+TEST(MigRules, ARowKeepsItsOwnSourceSchema)
+{
+    EXPECT_EQ(MigStoredSchema(u"hr"_s, u"public"_s, u"emp"_s), u"hr"_s);
+    EXPECT_EQ(MigStoredSchema(QString(), u"public"_s, u"emp"_s), u"public"_s);
+    EXPECT_EQ(MigStoredSchema(u"hr"_s, u"public"_s, QString()), QString());
+}
+
 } // namespace
