@@ -5,6 +5,7 @@
 #   tools/bench.sh [N]       N: entities of the generated model (default 2000)
 #   tools/bench.sh reverse   only the reverse-engineering jobs against the dump tools
 #   tools/bench.sh datagen   only the test-data generation jobs against the servers' bulk loads
+#   tools/bench.sh migrate   only the data migration jobs against pg_dump | psql, pgloader and LOAD DATA
 #   tools/bench.sh report    only the definition-document jobs against xlsx-write and openpyxl
 #   tools/bench.sh excel     only the definition-workbook import against xlsx-read and openpyxl
 #   tools/bench.sh sync      only the synchronisation-script jobs against pg_dump and psql
@@ -18,12 +19,13 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 source tools/deps.sh
-kr_need_packages "${KR_BUILD_PACKAGES[@]}" libbenchmark-dev python3 python3-openpyxl
+kr_need_packages "${KR_BUILD_PACKAGES[@]}" libbenchmark-dev python3 python3-openpyxl pgloader
 
 only=
 growth_sizes=(500 2000 5000)
 if [ "${1:-}" = reverse ]; then only=reverse; shift; fi
 if [ "${1:-}" = datagen ]; then only=datagen; shift; fi
+if [ "${1:-}" = migrate ]; then only=migrate; shift; fi
 if [ "${1:-}" = report ]; then only=report; shift; fi
 if [ "${1:-}" = excel ]; then only=excel; shift; fi
 if [ "${1:-}" = sync ]; then only=sync; shift; fi
@@ -295,6 +297,95 @@ datagen_jobs() {
       "$rows" "$(sed -n 's/.*seconds=\([0-9.]*\).*/\1/p' <<<"$ours")" "$theirs"
   done
 }
+# Data migration of a 10-column table between live databases, at 100,000 and
+# 1,000,000 rows so that time and peak memory growth show:
+#   PostgreSQL to an empty twin in a second PostgreSQL database, timed against
+#   pg_dump --data-only | psql (COPY) into another empty twin in the same run;
+#   MariaDB to PostgreSQL against pgloader moving the same table;
+#   PostgreSQL to MariaDB against LOAD DATA LOCAL INFILE of the same rows.
+# Prints "job=ratio-migrate-..." lines with our time over theirs, and the
+# growth of time and peak memory from the smaller to the larger size.
+migrate_jobs() {
+  start_servers
+  conn_field() { sed -n "s/.*\b$2=\([^ ]*\).*/\1/p" <<<"$1"; }
+  local pghost pgport pguser myhost myport myuser mypass rows ours theirs start
+  pghost=$(conn_field "$KR_TEST_PG" host); pgport=$(conn_field "$KR_TEST_PG" port); pguser=$(conn_field "$KR_TEST_PG" user)
+  myhost=$(conn_field "$KR_TEST_MYSQL" host); myport=$(conn_field "$KR_TEST_MYSQL" port)
+  myuser=$(conn_field "$KR_TEST_MYSQL" user); mypass=$(conn_field "$KR_TEST_MYSQL" password)
+  now() { date +%s.%N; }
+  since() { python3 -c "import sys; print(f'{float(sys.argv[2]) - float(sys.argv[1]):.3f}')" "$1" "$(now)"; }
+  ratio() { # ratio NAME ROWS OURS THEIRS
+    python3 -c "import sys; print(f'job=ratio-{sys.argv[1]} seconds=0 items={sys.argv[2]} ratio={float(sys.argv[3]) / max(float(sys.argv[4]), 1e-6):.2f}')" "$@"
+  }
+  local cols="id BIGINT PRIMARY KEY, i1 INTEGER NOT NULL, i2 BIGINT, d1 NUMERIC(12,2), d2 NUMERIC(18,6),
+    t1 VARCHAR(40) NOT NULL, t2 VARCHAR(100), dt DATE, ts TIMESTAMP, f1 DOUBLE PRECISION"
+  local mycols=${cols//TIMESTAMP/DATETIME}; mycols=${mycols//DOUBLE PRECISION/DOUBLE}
+  local pgc="host=$pghost port=$pgport user=$pguser password="
+  local myc="host=$myhost port=$myport user=$myuser password=$mypass"
+  local pg=(psql -q -h "$pghost" -p "$pgport" -U "$pguser" -v ON_ERROR_STOP=1)
+  local my=(mariadb --no-defaults --local-infile=1 -h "$myhost" -P "$myport" -u "$myuser" -p"$mypass")
+  local d
+  for d in src dst copy pgl; do "${pg[@]}" -d postgres -c "DROP DATABASE IF EXISTS krmig_$d" -c "CREATE DATABASE krmig_$d" >&2; done
+  "${my[@]}" -e "DROP DATABASE IF EXISTS krmig; CREATE DATABASE krmig CHARACTER SET utf8mb4;
+    DROP DATABASE IF EXISTS krmig_twin; CREATE DATABASE krmig_twin CHARACTER SET utf8mb4"
+  local -A secs peak
+  for rows in 100000 1000000; do
+    "${pg[@]}" -d krmig_src -c "DROP TABLE IF EXISTS src; CREATE TABLE src ($cols)" -c "INSERT INTO src
+      SELECT g, g % 1000, g * 7, (g % 100000) / 100.0, g / 3.0, '名前 ' || g, repeat('x', 50) || g,
+             DATE '2020-01-01' + (g % 1000), TIMESTAMP '2020-01-01' + g * INTERVAL '1 second', g * 0.5
+      FROM generate_series(1, $rows) g"
+    for d in dst copy pgl; do "${pg[@]}" -d "krmig_$d" -c "DROP TABLE IF EXISTS src; CREATE TABLE src ($cols)"; done
+    "$krbench" reverse postgresql "$pgc dbname=krmig_dst" "$work/mig-pg.zev" >/dev/null
+
+    # PostgreSQL to PostgreSQL against pg_dump | psql.
+    ours=$("$krbench" migrate "$work/mig-pg.zev" postgresql "$pgc dbname=krmig_src" "$pgc dbname=krmig_dst" |
+           sed "s/^job=migrate-postgresql-postgresql /job=migrate-postgresql-postgresql-$rows /")
+    echo "$ours"
+    secs[$rows]=$(seconds_of <<<"$ours"); peak[$rows]=$(sed -n 's/.*peak-mb=\([0-9]*\).*/\1/p' <<<"$ours")
+    start=$(now)
+    pg_dump --data-only -t src -h "$pghost" -p "$pgport" -U "$pguser" krmig_src | "${pg[@]}" -d krmig_copy >/dev/null
+    theirs=$(since "$start")
+    echo "job=pg-dump-psql-$rows seconds=$theirs items=$rows"
+    ratio "migrate-postgresql-vs-pg-dump-$rows" "$rows" "${secs[$rows]}" "$theirs"
+
+    [ "$rows" = 100000 ] || continue
+    # PostgreSQL to MariaDB against LOAD DATA LOCAL INFILE of the same rows.
+    "${pg[@]}" -d krmig_src -c "\\copy src TO '$work/mig.tsv'"
+    "${my[@]}" krmig -e "DROP TABLE IF EXISTS src; CREATE TABLE src ($mycols) ENGINE=InnoDB"
+    "${my[@]}" krmig_twin -e "DROP TABLE IF EXISTS src; CREATE TABLE src ($mycols) ENGINE=InnoDB"
+    "$krbench" reverse mysql "$myc dbname=krmig" "$work/mig-my.zev" >/dev/null
+    ours=$("$krbench" migrate "$work/mig-my.zev" postgresql "$pgc dbname=krmig_src" "$myc dbname=krmig" |
+           sed "s/^job=migrate-postgresql-mysql /job=migrate-postgresql-mysql-$rows /")
+    echo "$ours"
+    start=$(now)
+    "${my[@]}" krmig_twin -e "LOAD DATA LOCAL INFILE '$work/mig.tsv' INTO TABLE src"
+    theirs=$(since "$start")
+    echo "job=load-data-mysql-$rows seconds=$theirs items=$rows"
+    ratio "migrate-mysql-vs-load-data-$rows" "$rows" "$(seconds_of <<<"$ours")" "$theirs"
+
+    # MariaDB to PostgreSQL against pgloader moving the same table.
+    "${pg[@]}" -d krmig_dst -c "TRUNCATE src"
+    ours=$("$krbench" migrate "$work/mig-pg.zev" mysql "$myc dbname=krmig" "$pgc dbname=krmig_dst" |
+           sed "s/^job=migrate-mysql-postgresql /job=migrate-mysql-postgresql-$rows /")
+    echo "$ours"
+    if command -v pgloader >/dev/null; then
+      cat >"$work/mig.load" <<LOAD
+LOAD DATABASE FROM mysql://$myuser:$mypass@$myhost:$myport/krmig
+  INTO postgresql://$pguser@$pghost:$pgport/krmig_pgl
+  WITH data only, workers = 2, concurrency = 1
+  INCLUDING ONLY TABLE NAMES MATCHING 'src'
+  ALTER SCHEMA 'krmig' RENAME TO 'public';
+LOAD
+      start=$(now)
+      pgloader --quiet "$work/mig.load" >&2
+      theirs=$(since "$start")
+      echo "job=pgloader-$rows seconds=$theirs items=$rows"
+      ratio "migrate-mysql-postgresql-vs-pgloader-$rows" "$rows" "$(seconds_of <<<"$ours")" "$theirs"
+    fi
+  done
+  python3 -c "import sys; s1, s2, p1, p2 = map(float, sys.argv[1:5]); print(f'job=ratio-migrate-postgresql-1000000-vs-100000 seconds=0 items=1000000 ratio={s2 / max(s1, 1e-6):.2f} peak-ratio={p2 / max(p1, 1):.2f} peak-mb-100000={p1:.0f} peak-mb-1000000={p2:.0f}')" \
+    "${secs[100000]}" "${secs[1000000]}" "${peak[100000]}" "${peak[1000000]}"
+}
 # Growth of the jobs whose cost once grew faster than the model, at each of
 # the sizes (entities, or sheets for the workbook): every job's part on its
 # own line, so that a part which grows faster than the model cannot hide in a
@@ -447,6 +538,10 @@ if [ "$only" = datagen ]; then
   datagen_jobs
   exit 0
 fi
+if [ "$only" = migrate ]; then
+  migrate_jobs
+  exit 0
+fi
 if [ "$only" = report ]; then
   report_jobs
   exit 0
@@ -577,6 +672,7 @@ done
 reverse_jobs
 sync_jobs
 datagen_jobs
+migrate_jobs
 
 # The script runner on the live servers against their own clients on the same
 # file, each in a fresh database (at most 1.5 times their time).

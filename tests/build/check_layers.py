@@ -30,6 +30,7 @@ RANKS = {
     "reverse": 5,
     "editorrules": 5,
     "datagen": 5,
+    "migrate": 5,
     "appcore": 6,
     # krgui
     "platformgui": 10,

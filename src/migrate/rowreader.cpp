@@ -1,0 +1,304 @@
+#include "migrate/rowreader.h"
+
+#include <QSqlDatabase>
+
+#include "platform/abort.h"
+#include "platform/dbsession.h"
+#include "platform/dbsession_qtsql.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+int gCursors = 0;
+
+// Decimals as text: a double would round NUMERIC(20,6) on the way.
+void SetExactNumbers(TkrDbSession &session, bool on)
+{
+    auto *qt = dynamic_cast<TkrQtSqlSession *>(&session);
+    if (!qt || !QSqlDatabase::contains(qt->connectionName()))
+        return;
+    QSqlDatabase db = QSqlDatabase::database(qt->connectionName(), false);
+    db.setNumericalPrecisionPolicy(on ? QSql::HighPrecision : QSql::LowPrecisionDouble);
+}
+
+} // namespace
+
+QString TkrRowReader::QuoteName(TkrDatabaseType type, const QString &name)
+{
+    switch (type) {
+    case dtMySQL: {
+        QString n = name;
+        return u'`' + n.replace(u'`', u"``"_s) + u'`';
+    }
+    case dtSQLServer:
+    case dtSQLAzure: {
+        QString n = name;
+        return u'[' + n.replace(u']', u"]]"_s) + u']';
+    }
+    default: {
+        QString n = name;
+        return u'"' + n.replace(u'"', u"\"\""_s) + u'"';
+    }
+    }
+}
+
+TkrRowReader::TkrRowReader(TkrDbSession &session, TkrDatabaseType type, Options options)
+    : m_session(session)
+    , m_type(type)
+    , m_options(std::move(options))
+{
+    if (m_options.Chunk < 1)
+        m_options.Chunk = 1;
+}
+
+TkrRowReader::~TkrRowReader()
+{
+    Close();
+}
+
+std::unique_ptr<TkrRowReader> TkrRowReader::ForTable(TkrDbSession &session, TkrDatabaseType type,
+                                                     const QString &schema, const QString &table,
+                                                     const QString &selectList, Options options)
+{
+    std::unique_ptr<TkrRowReader> r(new TkrRowReader(session, type, std::move(options)));
+    r->m_from = (schema.isEmpty() ? QString() : QuoteName(type, schema) + u'.') + QuoteName(type, table);
+    r->m_selectList = selectList.isEmpty() ? u"*"_s : selectList;
+    r->m_tableSchema = schema;
+    r->m_tableName = table;
+    return r;
+}
+
+std::unique_ptr<TkrRowReader> TkrRowReader::ForQuery(TkrDbSession &session, TkrDatabaseType type,
+                                                     const QString &sql, Options options)
+{
+    std::unique_ptr<TkrRowReader> r(new TkrRowReader(session, type, std::move(options)));
+    r->m_from = u"("_s + sql + u") kr_q"_s;
+    r->m_selectList = u"*"_s;
+    return r;
+}
+
+bool TkrRowReader::Fail(const QString &text)
+{
+    m_error = text.isEmpty() ? u"Unknown database error"_s : text;
+    m_done = true;
+    return false;
+}
+
+bool TkrRowReader::Open()
+{
+    Close();
+    m_error.clear();
+    m_done = m_stopped = false;
+    m_offset = 0;
+    m_lastKey.clear();
+    m_countSql = u"SELECT COUNT(*) FROM "_s + m_from;
+    if (m_options.ExactNumbers)
+        SetExactNumbers(m_session, true);
+    m_open = true;
+    if (m_type == dtPostgreSQL || m_type == dtMySQL) {
+        // One snapshot for the count and every chunk.
+        if (!m_session.inTransaction()) {
+            if (!m_session.beginTransaction())
+                return Fail(m_session.lastError().text);
+            m_ownTransaction = true;
+            const QString iso = m_type == dtPostgreSQL
+                                    ? u"SET TRANSACTION ISOLATION LEVEL REPEATABLE READ"_s
+                                    : QString(); // InnoDB's default is repeatable read
+            if (!iso.isEmpty() && !m_session.execute(iso))
+                return Fail(m_session.lastError().text);
+        }
+    }
+    if (m_type == dtPostgreSQL) {
+        m_way = Way::Cursor;
+        m_cursorName = u"kr_rows_"_s + QString::number(++gCursors);
+        if (!m_session.execute(u"DECLARE "_s + m_cursorName + u" NO SCROLL CURSOR FOR SELECT "_s + m_selectList +
+                               u" FROM "_s + m_from))
+            return Fail(m_session.lastError().text);
+        m_cursor = true;
+    } else if (m_type == dtMySQL) {
+        m_way = Way::Offset;
+        if (!m_tableName.isEmpty()) {
+            auto q = m_session.open(u"SELECT COLUMN_NAME FROM information_schema.KEY_COLUMN_USAGE "
+                                    u"WHERE CONSTRAINT_NAME = 'PRIMARY' AND TABLE_SCHEMA = ? AND TABLE_NAME = ? "
+                                    u"ORDER BY ORDINAL_POSITION"_s,
+                                    {m_tableSchema, m_tableName});
+            if (!q)
+                return Fail(m_session.lastError().text);
+            QStringList keys;
+            while (q->next())
+                keys << q->value(0).toString();
+            if (!keys.isEmpty()) {
+                m_way = Way::Keyset;
+                m_keys = keys;
+            }
+        }
+    } else {
+        m_way = Way::Plain;
+    }
+    if (!Fetch())
+        return false;
+    if (m_way == Way::Keyset) {
+        m_keyIndex.clear();
+        for (const QString &k : std::as_const(m_keys)) {
+            int at = -1;
+            for (int i = 0; i < m_names.size(); ++i)
+                if (m_names.at(i).compare(k, Qt::CaseInsensitive) == 0) {
+                    at = i;
+                    break;
+                }
+            if (at < 0) // the select list leaves a key column out: pages by offset instead
+                break;
+            m_keyIndex << at;
+        }
+        if (m_keyIndex.size() != m_keys.size()) {
+            m_way = Way::Offset;
+            m_keys.clear();
+            m_keyIndex.clear();
+        }
+    }
+    return true;
+}
+
+bool TkrRowReader::Fetch()
+{
+    m_chunk.reset();
+    m_inChunk = 0;
+    const QString n = QString::number(m_options.Chunk);
+    QString sql;
+    TkrDbParams params;
+    switch (m_way) {
+    case Way::Cursor:
+        sql = u"FETCH FORWARD "_s + n + u" FROM "_s + m_cursorName;
+        break;
+    case Way::Keyset: {
+        QStringList order;
+        for (const QString &k : std::as_const(m_keys))
+            order << QuoteName(m_type, k);
+        sql = u"SELECT "_s + m_selectList + u" FROM "_s + m_from;
+        if (!m_lastKey.isEmpty()) {
+            // (k1 > ?) OR (k1 = ? AND k2 > ?) ...: a range the index serves.
+            QStringList ors;
+            for (int i = 0; i < order.size(); ++i) {
+                QStringList ands;
+                for (int j = 0; j < i; ++j) {
+                    ands << order.at(j) + u" = ?"_s;
+                    params.add(m_lastKey.at(j));
+                }
+                ands << order.at(i) + u" > ?"_s;
+                params.add(m_lastKey.at(i));
+                ors << u"("_s + ands.join(u" AND "_s) + u")"_s;
+            }
+            sql += u" WHERE "_s + ors.join(u" OR "_s);
+        }
+        sql += u" ORDER BY "_s + order.join(u", "_s) + u" LIMIT "_s + n;
+        break;
+    }
+    case Way::Offset:
+        sql = u"SELECT "_s + m_selectList + u" FROM "_s + m_from + u" LIMIT "_s + n + u" OFFSET "_s +
+              QString::number(m_offset);
+        break;
+    case Way::Plain:
+        sql = u"SELECT "_s + m_selectList + u" FROM "_s + m_from;
+        break;
+    }
+    m_chunk = m_way == Way::Plain ? m_session.open(sql, params) : m_session.openWhole(sql, params);
+    if (!m_chunk)
+        return Fail(m_session.lastError().text);
+    if (m_names.isEmpty())
+        for (int i = 0; i < m_chunk->fieldCount(); ++i)
+            m_names << m_chunk->fieldName(i);
+    return true;
+}
+
+qint64 TkrRowReader::Count()
+{
+    if (!m_open)
+        return -1;
+    auto q = m_session.open(m_countSql);
+    if (!q) {
+        m_error = m_session.lastError().text;
+        return -1;
+    }
+    try {
+        if (!q->next())
+            return 0;
+    } catch (const EkrError &e) {
+        m_error = e.message();
+        return -1;
+    }
+    return q->value(0).toLongLong();
+}
+
+bool TkrRowReader::Next()
+{
+    if (m_done || !m_chunk)
+        return false;
+    if (m_options.Stop && m_options.Stop()) {
+        m_stopped = true;
+        m_done = true;
+        return false;
+    }
+    try {
+        for (;;) {
+            if (m_chunk->next()) {
+                ++m_inChunk;
+                ++m_offset;
+                if (m_way == Way::Keyset) {
+                    m_lastKey.clear();
+                    for (int i : std::as_const(m_keyIndex))
+                        m_lastKey << m_chunk->value(i);
+                }
+                return true;
+            }
+            // A chunk shorter than asked was the last one.
+            if (m_way == Way::Plain || m_inChunk < m_options.Chunk) {
+                m_done = true;
+                m_chunk.reset();
+                return false;
+            }
+            if (!Fetch())
+                return false;
+        }
+    } catch (const EkrError &e) {
+        return Fail(e.message());
+    }
+}
+
+QVariant TkrRowReader::Value(int index) const
+{
+    return m_chunk ? m_chunk->value(index) : QVariant();
+}
+
+void TkrRowReader::Close()
+{
+    m_chunk.reset();
+    if (m_cursor) {
+        m_session.execute(u"CLOSE "_s + m_cursorName);
+        m_cursor = false;
+    }
+    if (m_ownTransaction) {
+        // Nothing was written: ending the snapshot either way is the same.
+        if (m_session.inTransaction())
+            m_session.rollback();
+        m_ownTransaction = false;
+    }
+    if (m_open && m_options.ExactNumbers)
+        SetExactNumbers(m_session, false);
+    m_open = false;
+}
+
+QStringList TkrRowReader::ColumnNames(TkrDbSession &session, TkrDatabaseType type, const QString &fromSql,
+                                      QString &error)
+{
+    Q_UNUSED(type);
+    auto q = session.open(u"SELECT * FROM "_s + fromSql + u" WHERE 1 = 0"_s);
+    if (!q) {
+        error = session.lastError().text;
+        return {};
+    }
+    QStringList names;
+    for (int i = 0; i < q->fieldCount(); ++i)
+        names << q->fieldName(i);
+    return names;
+}

@@ -1,0 +1,98 @@
+#pragma once
+// Reads the rows of a table or a query in chunks, so that memory stays flat
+// however many rows there are. The QtSql drivers hold a whole MySQL result
+// in client memory and read a forward-only PostgreSQL result one reply per
+// row; this reader asks for a chunk at a time instead:
+//   PostgreSQL  a server-side cursor (DECLARE ... FETCH n) in a repeatable-read
+//               transaction of its own;
+//   MySQL       keyset pages over the primary key (LIMIT n, then "> last key"),
+//               or LIMIT/OFFSET pages for a table without one, all in one
+//               consistent snapshot;
+//   others      the driver's own forward-only cursor (ODBC fetches row by row).
+// The row count asked through Count() sees the same snapshot as the rows.
+
+#include <QStringList>
+#include <QVariant>
+
+#include <functional>
+#include <memory>
+
+#include "common/krtypes.h"
+
+class TkrDbSession;
+class TkrDbQuery;
+
+struct TkrRowReaderOptions
+{
+    int Chunk = 5000;
+    // Asked before every row; true ends the reading (Stopped() then says so).
+    std::function<bool()> Stop;
+    // Decimals and floats as their exact text instead of doubles.
+    bool ExactNumbers = true;
+};
+
+class TkrRowReader
+{
+public:
+    using Options = TkrRowReaderOptions;
+
+    // Every row of schema.table. selectList is the text between SELECT and
+    // FROM ("*" when empty); names in it are the caller's to quote.
+    static std::unique_ptr<TkrRowReader> ForTable(TkrDbSession &session, TkrDatabaseType type,
+                                                  const QString &schema, const QString &table,
+                                                  const QString &selectList = {}, Options options = {});
+    // Every row of a query (no ORDER BY of its own needed).
+    static std::unique_ptr<TkrRowReader> ForQuery(TkrDbSession &session, TkrDatabaseType type, const QString &sql,
+                                                  Options options = {});
+    ~TkrRowReader();
+
+    // Starts reading; false with Error() set.
+    bool Open();
+    // The number of rows the reading will give (the same snapshot); -1 with Error() on failure.
+    qint64 Count();
+    // The next row; false at the end, when stopped, or on an error (Error() not empty).
+    bool Next();
+    int FieldCount() const { return m_names.size(); }
+    const QStringList &FieldNames() const { return m_names; }
+    QVariant Value(int index) const;
+    bool Stopped() const { return m_stopped; }
+    const QString &Error() const { return m_error; }
+    // Ends the reading and its transaction; also done by the destructor.
+    void Close();
+
+    // The names of a table's or a query's columns without reading a row.
+    static QStringList ColumnNames(TkrDbSession &session, TkrDatabaseType type, const QString &fromSql,
+                                   QString &error);
+    // An identifier quoted for the type whatever its spelling.
+    static QString QuoteName(TkrDatabaseType type, const QString &name);
+
+private:
+    enum class Way { Cursor, Keyset, Offset, Plain };
+    TkrRowReader(TkrDbSession &session, TkrDatabaseType type, Options options);
+    bool Fetch();
+    bool Fail(const QString &text);
+
+    TkrDbSession &m_session;
+    TkrDatabaseType m_type;
+    Options m_options;
+    Way m_way = Way::Plain;
+    QString m_from;       // "schema.table" or "(query) q"
+    QString m_selectList; // "*" or the caller's
+    QString m_countSql;
+    QStringList m_keys;      // the key columns of a keyset read (quoted)
+    QList<int> m_keyIndex;   // their positions in the row
+    QVariantList m_lastKey;  // the key of the last row read
+    qint64 m_offset = 0;
+    std::unique_ptr<TkrDbQuery> m_chunk;
+    qint64 m_inChunk = 0;
+    bool m_chunkFull = false; // the last chunk came back full: there may be more
+    bool m_open = false;
+    bool m_ownTransaction = false;
+    bool m_cursor = false;
+    QString m_cursorName; // one per reader, so that two readers share a session
+    bool m_done = false;
+    bool m_stopped = false;
+    QString m_error;
+    QStringList m_names;
+    QString m_tableSchema, m_tableName;
+};

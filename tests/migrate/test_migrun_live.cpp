@@ -1,0 +1,434 @@
+// Migration runs between the live servers, each case in databases of its
+// own: PostgreSQL to MariaDB and back with every common type checked value
+// by value, columns paired by name whatever their order, the column
+// settings, refused rows, Escape after the first batch and a target
+// connection killed midway.
+
+#include <QDir>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "db/catalogtest.h"
+#include "forward/ddltestmodel.h"
+#include "migrate/migrun.h"
+
+namespace {
+
+using namespace Qt::StringLiterals;
+
+struct Direction
+{
+    const char *name;
+    const char *fromEnv, *fromDriver;
+    TkrDatabaseType from;
+    const char *toEnv, *toDriver;
+    TkrDatabaseType to;
+};
+
+const Direction kDirections[] = {
+    {"PostgreSQLToMariaDB", "KR_TEST_PG", "QPSQL", dtPostgreSQL, "KR_TEST_MYSQL", "QMYSQL", dtMySQL},
+    {"MariaDBToPostgreSQL", "KR_TEST_MYSQL", "QMYSQL", dtMySQL, "KR_TEST_PG", "QPSQL", dtPostgreSQL},
+};
+
+// A column type by server: PostgreSQL, MariaDB.
+QString T(TkrDatabaseType type, const char *pg, const char *my)
+{
+    return QString::fromLatin1(type == dtPostgreSQL ? pg : my);
+}
+
+class LiveMig : public ::testing::TestWithParam<Direction>
+{
+protected:
+    void SetUp() override
+    {
+        const Direction &d = GetParam();
+        ASSERT_TRUE(fromDbs.Open(d.fromEnv, QString::fromLatin1(d.fromDriver))) << fromDbs.Failure().toStdString();
+        ASSERT_TRUE(toDbs.Open(d.toEnv, QString::fromLatin1(d.toDriver))) << toDbs.Failure().toStdString();
+        const QString mb4 = u" CHARACTER SET utf8mb4"_s;
+        fromDb = fromDbs.Create("migf", d.from == dtMySQL ? mb4 : QString());
+        toDb = toDbs.Create("migt", d.to == dtMySQL ? mb4 : QString());
+        ASSERT_TRUE(from.connect(fromDbs.ParamsFor(fromDb))) << from.lastError().text.toStdString();
+        ASSERT_TRUE(to.connect(toDbs.ParamsFor(toDb))) << to.lastError().text.toStdString();
+        fromSchema = cattest::LiveSchema(d.from, fromDb);
+        toSchema = cattest::LiveSchema(d.to, toDb);
+        ASSERT_TRUE(logs.isValid());
+    }
+    TkrDatabaseType From() const { return GetParam().from; }
+    TkrDatabaseType To() const { return GetParam().to; }
+    void ExecOn(TkrQtSqlSession &s, TkrDatabaseType type, QString sql)
+    {
+        if (type == dtMySQL && sql.startsWith(u"CREATE TABLE"_s))
+            sql += u" ENGINE=InnoDB DEFAULT CHARSET=utf8mb4"_s;
+        ASSERT_TRUE(s.execute(sql)) << sql.toStdString() << "\n" << s.lastError().text.toStdString();
+    }
+    void Source(const QString &sql) { ExecOn(from, From(), sql); }
+    void Target(const QString &sql) { ExecOn(to, To(), sql); }
+    // The rows of a target query, each as its columns' texts joined by "|"; NULL as "<null>".
+    QStringList Rows(const QString &sql)
+    {
+        QStringList out;
+        auto q = to.open(sql);
+        EXPECT_TRUE(q) << sql.toStdString() << "\n" << to.lastError().text.toStdString();
+        if (!q)
+            return out;
+        while (q->next()) {
+            QStringList cells;
+            for (int i = 0; i < q->fieldCount(); ++i)
+                cells << (q->isNull(i) ? u"<null>"_s : q->value(i).toString());
+            out << cells.join(u'|');
+        }
+        return out;
+    }
+    QString Text(const QString &column) const
+    {
+        return To() == dtPostgreSQL ? QString(column + u"::text"_s) : QString(u"CAST("_s + column + u" AS CHAR)"_s);
+    }
+    QString Hex(const QString &column) const
+    {
+        return To() == dtPostgreSQL ? QString(u"encode("_s + column + u", 'hex')"_s)
+                                    : QString(u"LOWER(HEX("_s + column + u"))"_s);
+    }
+    TkrMigJob Job(const ddlt::TestModel &m, QList<TkrMigTable> tables)
+    {
+        TkrMigJob job;
+        job.Model = &m.Root();
+        job.FromType = From();
+        job.ToType = To();
+        job.From = &from;
+        job.To = &to;
+        job.UserTo = toDbs.db.user;
+        job.DBNameTo = toDb;
+        job.Tables = std::move(tables);
+        job.LogRoot = logs.filePath(u"Logs"_s);
+        return job;
+    }
+    TkrMigResult Run(const TkrMigJob &job, TkrMigHooks hooks = {})
+    {
+        memo.clear();
+        hooks.Log = [this](const QString &l) { memo << l; };
+        return RunMigration(job, hooks);
+    }
+    // The lines of the one file of that prefix in the table's log folder.
+    QStringList LogFile(const QString &folder, const QString &prefix)
+    {
+        const QDir dir(QDir(logs.filePath(u"Logs"_s)).filePath(folder));
+        const QStringList files = dir.entryList({prefix + u"*.txt"_s}, QDir::Files);
+        EXPECT_EQ(files.size(), 1) << dir.path().toStdString() << " " << prefix.toStdString();
+        if (files.size() != 1)
+            return {};
+        static const QRegularExpression stamp(u"^[a-zA-Z]+\\d{17}\\.txt$"_s);
+        EXPECT_TRUE(stamp.match(files.first()).hasMatch()) << files.first().toStdString();
+        QFile f(dir.filePath(files.first()));
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray bytes = f.readAll();
+        EXPECT_TRUE(bytes.endsWith("\r\n"));
+        EXPECT_FALSE(bytes.startsWith("\xEF\xBB\xBF"));
+        QStringList lines = QString::fromUtf8(bytes).split(u"\r\n"_s);
+        lines.removeLast();
+        return lines;
+    }
+    std::string Memo() const { return memo.join(u'\n').toStdString(); }
+
+    cattest::TestDatabases fromDbs, toDbs;
+    QString fromDb, toDb, fromSchema, toSchema;
+    TkrQtSqlSession from, to;
+    QTemporaryDir logs;
+    QStringList memo;
+};
+
+// The source and target of the staff tables, with every common type; the
+// target's columns and the model's attributes stand in other orders than the
+// source's.
+struct Staff
+{
+    explicit Staff(TkrDatabaseType to)
+        : m(to)
+    {
+        const bool pg = to == dtPostgreSQL;
+        emp = m.Table(u"emp"_s)
+                  .Col(u"note"_s, u"TEXT"_s)
+                  .Col(u"name"_s, u"VARCHAR"_s, 20)
+                  .Col(u"emp_id"_s, u"BIGINT"_s).Key()
+                  .Col(u"salary"_s, pg ? u"NUMERIC"_s : u"DECIMAL"_s, 12, 2)
+                  .Col(u"memo_only"_s, u"VARCHAR"_s, 10).ColumnShow(stLogical)
+                  .Col(u"rate"_s, pg ? u"DOUBLE PRECISION"_s : u"DOUBLE"_s)
+                  .Col(u"born"_s, u"DATE"_s)
+                  .Col(u"starts"_s, u"TIME"_s)
+                  .Col(u"updated"_s, pg ? u"TIMESTAMP"_s : u"DATETIME"_s)
+                  .Col(u"photo"_s, pg ? u"BYTEA"_s : u"BLOB"_s)
+                  .Col(u"small"_s, u"SMALLINT"_s)
+                  .Col(u"DEPT_ID"_s, u"INTEGER"_s)
+                  .Get();
+        dept = m.Table(u"dept"_s).Col(u"name"_s, u"VARCHAR"_s, 40).NotNull().Col(u"dept_id"_s, u"INTEGER"_s).Key().Get();
+        m.Relate(dept, emp, rtNonIdentifying, u"fk_emp_dept"_s);
+    }
+    ddlt::TestModel m;
+    TkrEntityInstance *emp, *dept;
+};
+
+TEST_P(LiveMig, CopiesEveryCommonTypeValueByValueWithKeysAndTriggersOff)
+{
+    const TkrDatabaseType f = From(), t = To();
+    Source(u"CREATE TABLE dept (dept_id INTEGER PRIMARY KEY, name VARCHAR(40) NOT NULL)"_s);
+    Source(u"CREATE TABLE emp (emp_id BIGINT PRIMARY KEY, dept_id INTEGER REFERENCES dept(dept_id), "
+           "name VARCHAR(20), salary %1(12,2), rate %2, born DATE, starts TIME(3), updated %3(6), photo %4, "
+           "note TEXT, small SMALLINT)"_s.arg(T(f, "NUMERIC", "DECIMAL"), T(f, "DOUBLE PRECISION", "DOUBLE"),
+                                             T(f, "TIMESTAMP", "DATETIME"), T(f, "BYTEA", "BLOB")));
+    Source(u"INSERT INTO dept VALUES (10, '営業部'), (20, 'R&D')"_s);
+    const QString bytes = f == dtPostgreSQL ? u"'\\x00ff10'::bytea"_s : u"X'00FF10'"_s;
+    Source(u"INSERT INTO emp VALUES (1, 10, '山田太郎', 12345.67, 0.1, '2024-02-29', '12:34:56.789', "
+           "'2024-03-10 02:30:00.123456', %1, '備考：日本語', 7)"_s.arg(bytes));
+    Source(u"INSERT INTO emp VALUES (9007199254740993, 20, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL)"_s);
+    Source(u"INSERT INTO emp VALUES (3, 10, 'O''Brien, 改行\n入り', -0.01, 2.5, '1999-12-31', '00:00:00', "
+           "'2000-01-01 00:00:00', %1, '', -32768)"_s.arg(f == dtPostgreSQL ? u"'\\x41'::bytea"_s : u"X'41'"_s));
+
+    Target(u"CREATE TABLE dept (name VARCHAR(40) NOT NULL, dept_id INTEGER PRIMARY KEY)"_s);
+    Target(u"CREATE TABLE emp (note TEXT, small SMALLINT, emp_id BIGINT PRIMARY KEY, name VARCHAR(20), "
+           "DEPT_ID INTEGER, salary %1(12,2), rate %2, born DATE, starts TIME(3), updated %3(6), photo %4, "
+           "CONSTRAINT fk_emp_dept FOREIGN KEY (DEPT_ID) REFERENCES dept(dept_id))"_s
+               .arg(T(t, "NUMERIC", "DECIMAL"), T(t, "DOUBLE PRECISION", "DOUBLE"), T(t, "TIMESTAMP", "DATETIME"),
+                    T(t, "BYTEA", "BLOB")));
+    // A trigger that would spoil every row if it ran during the load.
+    if (t == dtPostgreSQL) {
+        Target(u"CREATE FUNCTION spoil() RETURNS trigger AS $$ BEGIN NEW.note := 'spoilt'; RETURN NEW; END $$ "
+               "LANGUAGE plpgsql"_s);
+        Target(u"CREATE TRIGGER trg_spoil BEFORE INSERT ON emp FOR EACH ROW EXECUTE FUNCTION spoil()"_s);
+    } else {
+        Target(u"CREATE TRIGGER trg_spoil BEFORE INSERT ON emp FOR EACH ROW SET NEW.note = 'spoilt'"_s);
+    }
+
+    Staff s(t);
+    // The child first: its rows arrive before their parents.
+    TkrMigJob job = Job(s.m, {{s.emp, fromSchema, u"emp"_s}, {s.dept, fromSchema, u"dept"_s}});
+    job.DelFK = true;
+    job.DelData = true;
+    job.CommitCount = 2;
+    const TkrMigResult r = Run(job);
+    EXPECT_TRUE(r.Clean()) << Memo();
+    EXPECT_EQ(r.RowsWritten, 5);
+    EXPECT_EQ(memo.at(memo.size() - 2), u"すべてのデータ移行が終了しました。"_s) << Memo();
+    EXPECT_EQ(memo.last(), job.LogRoot + u"　に結果ログを出力しました。"_s);
+
+    const QStringList rows = Rows(u"SELECT %1, %2, name, %3, %4, %5, %6, %7, %8, note, %9 FROM emp ORDER BY emp_id"_s.arg(
+        Text(u"emp_id"_s), Text(u"DEPT_ID"_s), Text(u"salary"_s), Text(u"rate"_s), Text(u"born"_s),
+        Text(u"starts"_s), Text(u"updated"_s), Hex(u"photo"_s), Text(u"small"_s)));
+    EXPECT_EQ(rows, (QStringList{
+                        u"1|10|山田太郎|12345.67|0.1|2024-02-29|12:34:56.789|2024-03-10 02:30:00.123456|00ff10|備考：日本語|7"_s,
+                        u"3|10|O'Brien, 改行\n入り|-0.01|2.5|1999-12-31|00:00:00.000|2000-01-01 00:00:00.000000|41||-32768"_s
+                            .replace(u"00:00:00.000|"_s, t == dtPostgreSQL ? u"00:00:00|"_s : u"00:00:00.000|"_s)
+                            .replace(u"00:00:00.000000|"_s, t == dtPostgreSQL ? u"00:00:00|"_s : u"00:00:00.000000|"_s),
+                        u"9007199254740993|20|<null>|<null>|<null>|<null>|<null>|<null>|<null>|<null>|<null>"_s,
+                    }));
+    EXPECT_EQ(Rows(u"SELECT dept_id, name FROM dept ORDER BY dept_id"_s),
+              (QStringList{u"10|営業部"_s, u"20|R&D"_s}));
+
+    // Everything is on again: the trigger runs and the key is checked.
+    if (t == dtPostgreSQL) {
+        EXPECT_EQ(Rows(u"SELECT tgname, tgenabled::text FROM pg_trigger WHERE tgrelid = 'emp'::regclass "
+                       "AND tgname = 'trg_spoil'"_s),
+                  QStringList{u"trg_spoil|O"_s});
+        EXPECT_EQ(Rows(u"SELECT count(*) FROM pg_trigger WHERE tgenabled <> 'O' AND tgrelid IN "
+                       "('emp'::regclass, 'dept'::regclass)"_s),
+                  QStringList{u"0"_s});
+    } else {
+        EXPECT_EQ(Rows(u"SELECT TRIGGER_NAME FROM information_schema.TRIGGERS WHERE EVENT_OBJECT_SCHEMA = '%1'"_s.arg(
+                      toDb)),
+                  QStringList{u"trg_spoil"_s});
+    }
+    EXPECT_FALSE(to.execute(u"INSERT INTO emp (emp_id, DEPT_ID) VALUES (99, 999)"_s)) << "key not checked";
+    Target(u"INSERT INTO emp (emp_id, DEPT_ID) VALUES (98, 10)"_s);
+    EXPECT_EQ(Rows(u"SELECT note FROM emp WHERE emp_id = 98"_s), QStringList{u"spoilt"_s});
+
+    // The logs: one folder per table, named after it.
+    const QStringList log = LogFile(toSchema + u".emp"_s, u"log"_s);
+    ASSERT_GE(log.size(), 5);
+    EXPECT_EQ(log.at(0), u"データ移行開始"_s);
+    EXPECT_TRUE(log.contains(u"外部キーの無効化開始"_s));
+    EXPECT_TRUE(log.contains(u"移行先テーブルのデータを削除中・・・"_s));
+    EXPECT_TRUE(log.contains(toSchema + u".emp への移行を開始・・・"_s));
+    EXPECT_EQ(log.at(log.size() - 2), u"移行終了 3/3件の成功"_s);
+    EXPECT_TRUE(LogFile(toSchema + u".dept"_s, u"log"_s).contains(u"移行終了 2/2件の成功"_s));
+    // The statements that switch everything back on were written before anything was switched off.
+    EXPECT_EQ(QDir(job.LogRoot).entryList({u"restore*.sql"_s}).size(), 1);
+}
+
+TEST_P(LiveMig, ColumnSettingsWriteWhatTheySayAndTheOverflowMeasuresTheValueWritten)
+{
+    Source(u"CREATE TABLE cust (id INTEGER PRIMARY KEY, name VARCHAR(30), code VARCHAR(30), secret VARCHAR(30), "
+           "memo VARCHAR(30), extra VARCHAR(30), fresh VARCHAR(30))"_s);
+    Source(u"INSERT INTO cust VALUES (1, '佐藤', 'c1', '秘密の値', 'long memo over five', 'x', 'ok'), "
+           "(2, '鈴木', 'c2', 's2', NULL, 'y', 'much too long for it')"_s);
+    Target(u"CREATE TABLE cust (extra VARCHAR(10) DEFAULT 'dflt', id INTEGER PRIMARY KEY, name VARCHAR(10), "
+           "code VARCHAR(10), secret VARCHAR(8), memo VARCHAR(5), fresh VARCHAR(5))"_s);
+    ddlt::TestModel m(To());
+    TkrEntityInstance *e = m.Table(u"cust"_s)
+                               .Col(u"ID"_s, u"INTEGER"_s).Key()
+                               .Col(u"NAME"_s, u"VARCHAR"_s, 10)
+                               .Col(u"code"_s, u"VARCHAR"_s, 10)
+                               .Col(u"secret"_s, u"VARCHAR"_s, 8)
+                               .Col(u"memo"_s, u"VARCHAR"_s, 5)
+                               .Col(u"extra"_s, u"VARCHAR"_s, 10)
+                               .Col(u"fresh"_s, u"VARCHAR"_s, 5)
+                               .Get();
+    auto set = [&](const QString &col, int kind, const QString &param = {}) {
+        TkrAttribute *a = e->Attributes().FindPName(col, true);
+        a->SetMigSetType(kind);
+        a->SetMigSetParam(param);
+    };
+    set(u"code"_s, 2, u"固定値"_s);
+    set(u"secret"_s, 3, u"*"_s);
+    set(u"memo"_s, 1); // the source's long text is not written, so it does not overflow
+    set(u"extra"_s, 4);
+    TkrMigJob job = Job(m, {{e, fromSchema, u"cust"_s}});
+    const TkrMigResult r = Run(job);
+    EXPECT_EQ(Rows(u"SELECT id, name, code, secret, %1, extra, fresh FROM cust ORDER BY id"_s.arg(
+                  To() == dtPostgreSQL ? u"COALESCE(memo, 'NULL')"_s : u"IFNULL(memo, 'NULL')"_s)),
+              QStringList{u"1|佐藤|固定値|********|NULL|dflt|ok"_s})
+        << Memo();
+    // The second row's own value does not fit: refused, counted, named.
+    EXPECT_EQ(r.RowsRefused, 1);
+    EXPECT_FALSE(r.Clean());
+    EXPECT_NE(memo.at(memo.size() - 2), u"すべてのデータ移行が終了しました。"_s);
+    const QStringList recs = LogFile(toSchema + u".cust"_s, u"errRecs"_s);
+    EXPECT_EQ(recs, QStringList{u"ERR1: 2,鈴木,c2,s2,,y,much too long for it"_s});
+    EXPECT_TRUE(LogFile(toSchema + u".cust"_s, u"log"_s).contains(u"ERR1: 文字列オーバーフロー"_s));
+}
+
+TEST_P(LiveMig, UnmatchedColumnsAreNamedBeforeTheRun)
+{
+    Source(u"CREATE TABLE t (id INTEGER PRIMARY KEY, only_source VARCHAR(5))"_s);
+    Target(u"CREATE TABLE t (id INTEGER PRIMARY KEY, only_model VARCHAR(5))"_s);
+    ddlt::TestModel m(To());
+    TkrEntityInstance *e = m.Table(u"t"_s).Col(u"id"_s, u"INTEGER"_s).Key().Col(u"only_model"_s, u"VARCHAR"_s, 5).Get();
+    TkrMigJob job = Job(m, {{e, fromSchema, u"t"_s}});
+    const QStringList problems = MigColumnProblems(job);
+    EXPECT_EQ(problems.size(), 2) << problems.join(u'\n').toStdString();
+    EXPECT_TRUE(problems.join(u'\n').contains(u"only_model"_s));
+    EXPECT_TRUE(problems.join(u'\n').contains(u"only_source"_s));
+    Source(u"INSERT INTO t VALUES (1, 'a')"_s);
+    const TkrMigResult r = Run(job);
+    EXPECT_EQ(r.RowsWritten, 1);
+    EXPECT_FALSE(r.Clean()) << "a column was passed over";
+    EXPECT_TRUE(r.FinalText.contains(u"移行しない列 2"_s)) << r.FinalText.toStdString();
+}
+
+TEST_P(LiveMig, ARefusedRowIsLoggedAndTheRestArrive)
+{
+    Source(u"CREATE TABLE v (id INTEGER PRIMARY KEY, qty INTEGER)"_s);
+    Source(u"INSERT INTO v VALUES (1, 1), (2, 2), (3, 500), (4, 4), (5, 5), (6, 600), (7, 7)"_s);
+    Target(u"CREATE TABLE v (id INTEGER PRIMARY KEY, qty INTEGER CHECK (qty < 100))"_s);
+    ddlt::TestModel m(To());
+    TkrEntityInstance *e = m.Table(u"v"_s).Col(u"id"_s, u"INTEGER"_s).Key().Col(u"qty"_s, u"INTEGER"_s).Get();
+    for (int commit : {1, 3, 1000}) {
+        Target(u"DELETE FROM v"_s);
+        TkrMigJob job = Job(m, {{e, fromSchema, u"v"_s}});
+        job.CommitCount = commit;
+        const TkrMigResult r = Run(job);
+        EXPECT_EQ(Rows(u"SELECT id FROM v ORDER BY id"_s),
+                  (QStringList{u"1"_s, u"2"_s, u"4"_s, u"5"_s, u"7"_s}))
+            << "commit " << commit << "\n" << Memo();
+        EXPECT_EQ(r.RowsRefused, 2);
+        EXPECT_EQ(r.RowsWritten, 5);
+        EXPECT_TRUE(memo.contains(u"移行終了 5/7件の成功"_s)) << Memo();
+        EXPECT_FALSE(r.Clean());
+    }
+    const QDir dir(QDir(logs.filePath(u"Logs"_s)).filePath(toSchema + u".v"_s));
+    const QStringList recs = dir.entryList({u"errRecs*.txt"_s});
+    ASSERT_EQ(recs.size(), 3);
+    QFile f(dir.filePath(recs.first()));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(f.readAll()).section(u"\r\n"_s, 0, 0).section(u' ', 0, 0), u"ERR1:"_s);
+}
+
+TEST_P(LiveMig, EscapeAfterTheFirstBatchKeepsWhatWasReadAndSaysSo)
+{
+    Source(u"CREATE TABLE a (id INTEGER PRIMARY KEY)"_s);
+    Source(u"CREATE TABLE b (id INTEGER PRIMARY KEY)"_s);
+    Source(u"INSERT INTO a VALUES (1), (2), (3), (4), (5)"_s);
+    Source(u"INSERT INTO b VALUES (1)"_s);
+    Target(u"CREATE TABLE a (id INTEGER PRIMARY KEY)"_s);
+    Target(u"CREATE TABLE b (id INTEGER PRIMARY KEY)"_s);
+    ddlt::TestModel m(To());
+    TkrEntityInstance *a = m.Table(u"a"_s).Col(u"id"_s, u"INTEGER"_s).Key().Get();
+    TkrEntityInstance *b = m.Table(u"b"_s).Col(u"id"_s, u"INTEGER"_s).Key().Get();
+    TkrMigJob job = Job(m, {{a, fromSchema, u"a"_s}, {b, fromSchema, u"b"_s}});
+    job.CommitCount = 2;
+    job.DelFK = true;
+    int rows = 0;
+    // Escape is seen before the fourth row: three rows were read, two committed in the first batch.
+    const TkrMigResult r = Run(job, {.Stop = [&] { return ++rows > 3; }});
+    EXPECT_TRUE(r.Stopped);
+    EXPECT_EQ(r.TablesNotReached, 1);
+    EXPECT_EQ(Rows(u"SELECT id FROM a ORDER BY id"_s), (QStringList{u"1"_s, u"2"_s, u"3"_s}));
+    EXPECT_TRUE(Rows(u"SELECT id FROM b"_s).isEmpty());
+    EXPECT_TRUE(memo.contains(u"処理が中断されました。"_s));
+    EXPECT_TRUE(memo.contains(u"移行終了 3/5件の成功"_s)) << Memo();
+    EXPECT_TRUE(memo.contains(u"外部キーの有効化開始"_s));
+    EXPECT_TRUE(r.FinalText.contains(u"未処理 1 テーブル"_s)) << r.FinalText.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, LiveMig, ::testing::ValuesIn(kDirections),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// A PostgreSQL target whose connection is killed in the middle of a table.
+TEST(LiveMigKill, AKilledTargetConnectionStopsTheRunAndSwitchesBackOn)
+{
+    cattest::TestDatabases pg;
+    ASSERT_TRUE(pg.Open("KR_TEST_PG", u"QPSQL"_s)) << pg.Failure().toStdString();
+    const QString fromDb = pg.Create("kill_f"), toDb = pg.Create("kill_t");
+    TkrQtSqlSession from, to, again;
+    ASSERT_TRUE(from.connect(pg.ParamsFor(fromDb)));
+    ASSERT_TRUE(to.connect(pg.ParamsFor(toDb)));
+    ASSERT_TRUE(from.execute(u"CREATE TABLE a (id INTEGER PRIMARY KEY)"_s));
+    ASSERT_TRUE(from.execute(u"INSERT INTO a SELECT generate_series(1, 10)"_s));
+    ASSERT_TRUE(from.execute(u"CREATE TABLE b (id INTEGER PRIMARY KEY)"_s));
+    ASSERT_TRUE(to.execute(u"CREATE TABLE a (id INTEGER PRIMARY KEY)"_s));
+    ASSERT_TRUE(to.execute(u"CREATE TABLE b (id INTEGER PRIMARY KEY)"_s));
+    auto pid = to.open(u"SELECT pg_backend_pid()"_s);
+    ASSERT_TRUE(pid && pid->next());
+    const QString backend = pid->value(0).toString();
+    pid.reset();
+
+    ddlt::TestModel m(dtPostgreSQL);
+    TkrEntityInstance *a = m.Table(u"a"_s).Col(u"id"_s, u"INTEGER"_s).Key().Get();
+    TkrEntityInstance *b = m.Table(u"b"_s).Col(u"id"_s, u"INTEGER"_s).Key().Get();
+    QTemporaryDir logs;
+    TkrMigJob job;
+    job.Model = &m.Root();
+    job.FromType = job.ToType = dtPostgreSQL;
+    job.From = &from;
+    job.To = &to;
+    job.Tables = {{a, u"public"_s, u"a"_s}, {b, u"public"_s, u"b"_s}};
+    job.CommitCount = 3;
+    job.DelFK = true;
+    job.LogRoot = logs.filePath(u"Logs"_s);
+    QStringList memo;
+    TkrMigHooks hooks;
+    hooks.Log = [&](const QString &l) { memo << l; };
+    hooks.BeforeCommit = [&](int, qint64 read) {
+        if (read == 6)
+            ASSERT_TRUE(pg.admin.execute(u"SELECT pg_terminate_backend("_s + backend + u")"_s));
+    };
+    hooks.Reconnect = [&]() -> TkrDbSession * { return again.connect(pg.ParamsFor(toDb)) ? &again : nullptr; };
+    const TkrMigResult r = RunMigration(job, hooks);
+    const std::string text = memo.join(u'\n').toStdString();
+    EXPECT_TRUE(r.Interrupted) << text;
+    EXPECT_EQ(r.RowsWritten, 3) << text;
+    EXPECT_EQ(r.TablesNotReached, 1);
+    EXPECT_TRUE(memo.contains(u"処理が中断されました。"_s)) << text;
+    EXPECT_TRUE(memo.contains(u"移行終了 3/10件の成功"_s)) << text;
+    EXPECT_NE(r.FinalText, u"すべてのデータ移行が終了しました。"_s);
+    EXPECT_TRUE(r.SwitchFailures.isEmpty()) << text;
+    // The new connection switched the tables' triggers on again; only the first three rows stay.
+    auto q = again.open(u"SELECT count(*) FROM pg_trigger WHERE tgenabled <> 'O' AND tgrelid IN "
+                        "('a'::regclass, 'b'::regclass)"_s);
+    ASSERT_TRUE(q && q->next());
+    EXPECT_EQ(q->value(0).toInt(), 0);
+    q = again.open(u"SELECT count(*) FROM a"_s);
+    ASSERT_TRUE(q && q->next());
+    EXPECT_EQ(q->value(0).toInt(), 3);
+}
+
+} // namespace
