@@ -30,6 +30,7 @@ RANKS = {
     "reverse": 5,
     "editorrules": 5,
     "datagen": 5,
+    "dbsize": 5,
     "appcore": 6,
     # krgui
     "platformgui": 10,
@@ -42,6 +43,7 @@ RANKS = {
     "comparegui": 15,
     "datagengui": 15,
     "reversegui": 16,
+    "dbsizegui": 16,
     "app": 17,
 }
 
