@@ -20,6 +20,7 @@
 #include "platform/abort.h"
 
 #include "krbench_datagen.h"
+#include "krbench_dbsize.h"
 #include "krbench_ddl.h"
 #include "krbench_defs.h"
 #include "krbench_report.h"
@@ -292,7 +293,7 @@ int main(int argc, char **argv)
             "  load FILE.zev | save FILE.zev OUT.zev | ddl FILE.zev TYPE OUT.sql\n"
             "  paint FILE.zev | route FILE.zev | reverse TYPE CONNINFO [OUT.zev] [--triggers]\n"
             "  reverse-run TYPE CONNINFO [OUT.zev] | dbcomp TYPE CONNINFO MODEL.zev [--script OUT.sql]\n"
-            "  datagen CONNINFO TABLE ROWS [--seed N] [--mysql]\n"
+            "  datagen CONNINFO TABLE ROWS [--seed N] [--mysql] | dbsize FILE.zev [OUT.xlsx]\n"
             "  xlsx-write FORM.xlsx N OUT.xlsx | xlsx-read FILE.xlsx | import FILE.sql TYPE [OUT.zev]\n"
             "  excel-import TYPE ENTITIES.xlsx [INDEXES.xlsx [VIEWS.xlsx]]\n"
             "  open FILE.zev | place FILE.zev | move FILE.zev N | paste FILE.zev N\n"
@@ -409,6 +410,8 @@ int main(int argc, char **argv)
             return RunReverseRunJob(args.mid(1));
         if (job == u"datagen")
             return RunDataGenJob(args.mid(1));
+        if (job == u"dbsize")
+            return RunDBSizeJob(args.mid(1));
         if (job == u"report")
             return RunReportOutputJob(args);
         if (job == u"xlsx-write" && args.size() == 4)
