@@ -109,7 +109,13 @@ void TfrmDBSize::ShowWindow(TkrModelHost *owner)
         return;
     TkrMainHost *main = TkrMainHost::Main();
     TfrmDBSize form(owner, main ? main->MainWidget() : owner->HostWidget());
-    form.FillGrids();
+    // A data file whose size is no number stops the listing with its message;
+    // the window still opens on what it holds.
+    try {
+        form.FillGrids();
+    } catch (const EkrError &e) {
+        MsgBox(e.message(), MB_OK | MB_ICONERROR);
+    }
     form.LoadLayout();
     form.LoadSettings();
     form.pagDBSize->setCurrentWidget(form.tabTable);
@@ -300,11 +306,8 @@ void TfrmDBSize::Arrange()
     lblTBS->setText(oracle ? u"表領域"_s : u"ファイルグループ"_s);
     lblDBMapping->setVisible(FMulti);
     cmbDBMapping->setVisible(FMulti);
-    if (filtered) {
-        cmbTBS->clear();
-        cmbTBS->addItem(u"(全て)"_s);
-        cmbTBS->addItems(DBSizeTableSpaceNames(*FModel, FDBType));
-    }
+    if (filtered)
+        RefillFilter();
     if (FMulti) {
         cmbDBMapping->Clear();
         cmbDBMapping->AddItemTOC(u"(全て)"_s, nullptr, -1);
@@ -312,6 +315,17 @@ void TfrmDBSize::Arrange()
             cmbDBMapping->AddItemTOC(d->Name(), nullptr, d->BackColor());
         cmbDBMapping->setCurrentIndex(0);
     }
+}
+
+void TfrmDBSize::RefillFilter()
+{
+    if (FDBType != dtOracle && !IsSQLServer(FDBType))
+        return;
+    const QString current = cmbTBS->currentIndex() > 0 ? cmbTBS->currentText() : QString();
+    cmbTBS->clear();
+    cmbTBS->addItem(u"(全て)"_s);
+    cmbTBS->addItems(DBSizeTableSpaceNames(*FModel, FDBType));
+    cmbTBS->setCurrentIndex(current.isEmpty() ? 0 : std::max(cmbTBS->findText(current), 0));
 }
 
 void TfrmDBSize::showEvent(QShowEvent *event)
@@ -329,8 +343,10 @@ void TfrmDBSize::showEvent(QShowEvent *event)
 void TfrmDBSize::done(int r)
 {
     // The settings go back into the model however the window is left.
-    CommitActiveInput();
-    SaveSettings();
+    if (!FGone) {
+        CommitActiveInput();
+        SaveSettings();
+    }
     QDialog::done(r);
 }
 
@@ -452,8 +468,13 @@ void TfrmDBSize::LoadSettings()
     txtIndexInitrans->setText(s.DBSIndInitrans);
     txtMemo->setText(s.DBSMemo);
     ModeClicked();
-    if (s.TableSpace != 0)
-        FillGrids();
+    if (cmbTBS->currentIndex() > 0) {
+        try {
+            FillGrids();
+        } catch (const EkrError &e) {
+            MsgBox(e.message(), MB_OK | MB_ICONERROR);
+        }
+    }
 }
 
 void TfrmDBSize::SaveSettings()
@@ -523,8 +544,13 @@ void TfrmDBSize::actOpenEntityExecute()
     TkrEntityInstance *e = id ? FModel->FindID<TkrEntityInstance>(id) : nullptr;
     if (e && FHost)
         TfrmEntity::ShowWindow(FHost.get(), nullptr, e, nullptr);
-    if (!FHost)
+    if (!FHost) {
+        // The model went with its window: nothing here may reach it again.
+        FGone = true;
+        reject();
         return;
+    }
+    RefillFilter();
     try {
         FillGrids();
     } catch (const EkrError &err) {

@@ -79,8 +79,8 @@ private:
     TkrDBSizeInputs Inputs() const;
     void GridToSheet();
     void SheetToGrid();
-    void FilterDropDown();
-    void MappingDropDown();
+    // The tablespace or file-group names again, the chosen one kept.
+    void RefillFilter();
     void VarSizeExit();
     void ModeClicked();
     void SelectCell(TkrStringGrid *g, int col, int row);
@@ -97,4 +97,5 @@ private:
     TkrDBSizeSheet FSheet;
     bool FSettingsSaved = false;
     bool FShown = false;
+    bool FGone = false;
 };

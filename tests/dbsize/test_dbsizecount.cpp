@@ -72,10 +72,11 @@ TEST_P(LiveDBSizeCount, CountsEqualTheRowsAndAMissingTableKeepsItsFigure)
     Fill(schema + u".orders"_s, 3);
 
     ddlt::TestModel m(type);
+    // The missing table comes before others: the counts after it go on.
     auto orders = m.Table(u"orders"_s, u"受注"_s).Schema(schema).Col(u"id"_s, u"INTEGER"_s).Key();
+    auto missing = m.Table(u"not_there"_s, u"無い"_s).Col(u"id"_s, u"INTEGER"_s).Key();
     auto customer = m.Table(u"customer"_s, u"顧客"_s).Col(u"id"_s, u"INTEGER"_s).Key();
     auto empty = m.Table(u"empty_one"_s, u"空"_s).Col(u"id"_s, u"INTEGER"_s).Key();
-    auto missing = m.Table(u"not_there"_s, u"無い"_s).Col(u"id"_s, u"INTEGER"_s).Key();
     missing->SetEstInit(5000);
     empty->SetEstInit(9);
     TkrDBSizeSheet sheet;
@@ -88,7 +89,7 @@ TEST_P(LiveDBSizeCount, CountsEqualTheRowsAndAMissingTableKeepsItsFigure)
     for (int row = kDBSizeFirstRow; row < sheet.Tables.size(); ++row)
         got << sheet.Tables[row][dsTabPName] + u'=' + sheet.Tables[row][dsTabInit] + u'|' +
                    sheet.Tables[row][dsTabMark];
-    EXPECT_EQ(got, (QStringList{u"orders=3|"_s, u"customer=120|"_s, u"empty_one=0|"_s, u"not_there=5000|9"_s}))
+    EXPECT_EQ(got, (QStringList{u"orders=3|"_s, u"not_there=5000|9"_s, u"customer=120|"_s, u"empty_one=0|"_s}))
         << got.join(u", "_s).toStdString();
     // The estimate keeps the user's figure of the missing table.
     TkrDBSizeInputs in;

@@ -3,6 +3,8 @@
 // statements on recorded replies.
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include "db/catalogtest.h"
@@ -326,6 +328,16 @@ TEST(DBSizeRules, WorkbookSheetsAndColumnsPerType)
         EXPECT_EQ(tab->Text(3, type == dtOracle ? 6 : 4), u"10"_s);
         EXPECT_EQ(book->Sheets(u"メモ情報"_s)->Text(2, 1), u"二行目"_s);
     }
+    // A folder that cannot be made (a file in its place): a message, no file.
+    QFile blocker(dir.filePath(u"blocked"_s));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    TestModel m(dtOracle);
+    TkrDBSizeSheet sheet;
+    FillDBSizeSheet(m.Root(), dtOracle, {}, 0, sheet);
+    EXPECT_THROW(WriteDBSizeWorkbook(sheet, QString(), dtOracle, false, dir.filePath(u"blocked/DB見積.xlsx"_s)),
+                 EkrError);
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(u"blocked/DB見積.xlsx"_s)));
 }
 
 // The count statements: schema and name quoted for the connection's type; a
