@@ -21,6 +21,7 @@
 
 #include "krbench_datagen.h"
 #include "krbench_migrate.h"
+#include "krbench_dbsize.h"
 #include "krbench_ddl.h"
 #include "krbench_defs.h"
 #include "krbench_report.h"
@@ -293,7 +294,7 @@ int main(int argc, char **argv)
             "  load FILE.zev | save FILE.zev OUT.zev | ddl FILE.zev TYPE OUT.sql\n"
             "  paint FILE.zev | route FILE.zev | reverse TYPE CONNINFO [OUT.zev] [--triggers]\n"
             "  reverse-run TYPE CONNINFO [OUT.zev] | dbcomp TYPE CONNINFO MODEL.zev [--script OUT.sql]\n"
-            "  datagen CONNINFO TABLE ROWS [--seed N] [--mysql]\n"
+            "  datagen CONNINFO TABLE ROWS [--seed N] [--mysql] | dbsize FILE.zev [OUT.xlsx]\n"
             "  migrate MODEL.zev FROMTYPE FROMCONNINFO TOCONNINFO [--commit N]\n"
             "  xlsx-write FORM.xlsx N OUT.xlsx | xlsx-read FILE.xlsx | import FILE.sql TYPE [OUT.zev]\n"
             "  excel-import TYPE ENTITIES.xlsx [INDEXES.xlsx [VIEWS.xlsx]]\n"
@@ -413,6 +414,8 @@ int main(int argc, char **argv)
             return RunDataGenJob(args.mid(1));
         if (job == u"migrate")
             return RunMigrateJob(args.mid(1));
+        if (job == u"dbsize")
+            return RunDBSizeJob(args.mid(1));
         if (job == u"report")
             return RunReportOutputJob(args);
         if (job == u"xlsx-write" && args.size() == 4)

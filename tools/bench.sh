@@ -9,6 +9,7 @@
 #   tools/bench.sh report    only the definition-document jobs against xlsx-write and openpyxl
 #   tools/bench.sh excel     only the definition-workbook import against xlsx-read and openpyxl
 #   tools/bench.sh sync      only the synchronisation-script jobs against pg_dump and psql
+#   tools/bench.sh dbsize    only the size-estimate jobs (1,000 and 5,000 entities)
 #   tools/bench.sh growth [SIZE...]
 #                            only the growth jobs, at the sizes given (default 500 2000 5000),
 #                            each part on its own line, then the growth table
@@ -29,6 +30,7 @@ if [ "${1:-}" = migrate ]; then only=migrate; shift; fi
 if [ "${1:-}" = report ]; then only=report; shift; fi
 if [ "${1:-}" = excel ]; then only=excel; shift; fi
 if [ "${1:-}" = sync ]; then only=sync; shift; fi
+if [ "${1:-}" = dbsize ]; then only=dbsize; shift; fi
 if [ "${1:-}" = growth ]; then
   only=growth; shift
   [ $# -gt 0 ] && growth_sizes=("$@") && set --
@@ -474,6 +476,26 @@ PY
 # count, the workbook layer's own copy-and-fill (xlsx-write) and openpyxl
 # copying the form and filling the cells our workbook holds. Prints the
 # ratios and the peak memory of both sizes.
+# The size estimate of every entity and its workbook, on a generated model of
+# 1,000 entities and one of 5,000 with three indexes each; a "job=ratio-..."
+# line per step with the 5,000 figure over the 1,000 one.
+dbsize_jobs() {
+  "$krbench" gen 1000 "$work/dbsize-1000.zev" >/dev/null
+  "$krbench" gen 5000 "$work/dbsize-5000.zev" --indexes 3 >/dev/null
+  local small large
+  small=$("$krbench" dbsize "$work/dbsize-1000.zev" "$work/dbsize-1000.xlsx" | sed 's/^job=\(dbsize[a-z-]*\) /job=\1-1000 /')
+  large=$("$krbench" dbsize "$work/dbsize-5000.zev" "$work/dbsize-5000.xlsx" | sed 's/^job=\(dbsize[a-z-]*\) /job=\1-5000 /')
+  printf '%s\n%s\n' "$small" "$large"
+  python3 - "$small" "$large" <<'PY'
+import re, sys
+def secs(text, job):
+    m = re.search(r"job=%s-\d+ seconds=([0-9.]+)" % job, text)
+    return float(m.group(1)) if m else 0.0
+for job in ("dbsize", "dbsize-excel"):
+    print(f"job=ratio-{job}-5000-vs-1000 seconds=0 items=5000 ratio={secs(sys.argv[2], job) / max(secs(sys.argv[1], job), 1e-6):.2f}")
+PY
+}
+
 report_jobs() {
   local form="$root/resources/reports/エンティティ定義書.xlsx" size line peak py=python3
   [ -x /usr/bin/python3 ] && py=/usr/bin/python3
@@ -548,6 +570,10 @@ if [ "$only" = report ]; then
 fi
 if [ "$only" = excel ]; then
   excel_jobs
+  exit 0
+fi
+if [ "$only" = dbsize ]; then
+  dbsize_jobs
   exit 0
 fi
 if [ "$only" = sync ]; then
@@ -772,6 +798,7 @@ done
 # a save (medians of 15).
 "$krbench" reportsetup
 report_jobs
+dbsize_jobs
 growth_table "${growth_sizes[@]}"
 
 # The Google Benchmark programs: one line per case, with the real time of one

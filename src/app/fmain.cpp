@@ -28,6 +28,7 @@
 #include "app/reportcommands.h"
 #include "app/comparecommands.h"
 #include "app/datagencommands.h"
+#include "app/dbsizecommands.h"
 #include "app/forwardcommands.h"
 #include "app/modelcommands.h"
 #include "app/reversecommands.h"
@@ -602,6 +603,7 @@ void TfrmMain::CreateActions()
     InstallReportCommands(this);
     InstallCompareCommands(this);
     InstallDataGenCommands(this);
+    InstallDBSizeCommands(this);
     // The keys chosen in the options dialog and stored replace the built-in ones.
     for (int i = 0; i < kShortcutCount; ++i)
         if (QAction *a = FActions.value(QString::fromLatin1(kShortcutDefs[i].actionName)))

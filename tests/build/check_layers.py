@@ -31,6 +31,7 @@ RANKS = {
     "editorrules": 5,
     "datagen": 5,
     "migrate": 5,
+    "dbsize": 5,
     "appcore": 6,
     # krgui
     "platformgui": 10,
@@ -43,6 +44,7 @@ RANKS = {
     "comparegui": 15,
     "datagengui": 15,
     "reversegui": 16,
+    "dbsizegui": 16,
     "app": 17,
 }
 
