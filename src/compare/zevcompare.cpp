@@ -1453,19 +1453,34 @@ private:
         return true;
     }
 
+    // A literal that differs from its shared value unlinks it, and a domain
+    // takes a link only with its ID: the link goes last, the literal only
+    // without one.
     template <class A, class B> void ApplyDefault(const TkrDiffNode *n, A *to, const B *from)
     {
         TkrDefault *d = Default1(from->Default());
         Resolved(n, from->Default(), d, u"デフォルト"_s);
+        if (!d) {
+            to->SetDefault(static_cast<TkrDefault *>(nullptr));
+            to->SetDefaultValue(from->DefaultValue());
+            return;
+        }
+        if constexpr (requires { to->SetDefaultID(qint64()); })
+            to->SetDefaultID(d->ID());
         to->SetDefault(d);
-        to->SetDefaultValue(from->DefaultValue());
     }
     template <class A, class B> void ApplyRule(const TkrDiffNode *n, A *to, const B *from)
     {
         TkrRule *r = Rule1(from->Rule());
         Resolved(n, from->Rule(), r, u"制約"_s);
+        if (!r) {
+            to->SetRule(static_cast<TkrRule *>(nullptr));
+            to->SetRuleValue(from->RuleValue());
+            return;
+        }
+        if constexpr (requires { to->SetRuleID(qint64()); })
+            to->SetRuleID(r->ID());
         to->SetRule(r);
-        to->SetRuleValue(from->RuleValue());
     }
     template <class A, class B> void ApplyCode(const TkrDiffNode *n, A *to, const B *from)
     {
@@ -1875,14 +1890,8 @@ void TMerger::Carry(const TkrDiffNode *n, TkrModelObject *o2)
         for (qsizetype i = 0; i < l1.Count() && i < l2.Count(); ++i) {
             TkrAttribute *x = l1[i];
             const TkrAttribute *y = l2[i];
-            TkrDefault *d = Default1(y->Default());
-            Resolved(n, y->Default(), d, u"デフォルト"_s);
-            x->SetDefault(d);
-            x->SetDefaultValue(y->DefaultValue());
-            TkrRule *r = Rule1(y->Rule());
-            Resolved(n, y->Rule(), r, u"制約"_s);
-            x->SetRule(r);
-            x->SetRuleValue(y->RuleValue());
+            ApplyDefault(n, x, y);
+            ApplyRule(n, x, y);
             x->SetDataType(y->DataType());
             x->SetDataLength(y->DataLength());
             x->SetDataScale(y->DataScale());
@@ -1921,6 +1930,13 @@ void TMerger::Attribute(const TkrDiffNode *n, TkrAttribute *a, TkrAttribute *b)
         }
         a = new TkrAttribute(e, M1.MaxID());
         a->SetName(b->Name());
+        // At file 2's place, so the lists compare equal afterwards.
+        const qsizetype at = b->Entity() ? b->Entity()->Attributes().IndexOf(b) : -1;
+        const qsizetype last = e->Attributes().Count() - 1;
+        if (at >= 0 && at < last) {
+            e->Attributes().Move(last, at);
+            e->TellChanged();
+        }
     }
     QSet<QString> rows;
     QString position;
