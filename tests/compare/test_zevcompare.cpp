@@ -818,3 +818,28 @@ TEST(ZevCompare, PriorityMarksAndImages)
     EXPECT_EQ(ZevPriorityImage(zmTwoFiles, 3), 54);
     EXPECT_EQ(ZevHistoryCaption(u"/x/hist003_model.zev"_s), u"履歴ファイルNo.003"_s);
 }
+
+// The fixture pairs as files: what the windows' scenarios open.
+TEST(ZevCompare, FixturePairs)
+{
+    krtest::MsgBoxRecorder boxes;
+    using zevtest::Fixture;
+    EXPECT_EQ(Compare(Fixture(u"sales.zev"_s), Fixture(u"sales_work.zev"_s)).join(u'\n').toStdString(),
+              QStringList({u"デフォルト [2]  | "_s, u"  ゼロ [2] (存在しません) | ゼロ"_s, u"エンティティ [1]  | "_s,
+                           u"  顧客 [1]  | "_s, u"    定義 [1] 取引先 | 取引先企業"_s, u"  商品 [1]  | "_s,
+                           u"    属性 [1]  | "_s, u"      商品名 [1]  | "_s,
+                           u"        データタイプ [1] VARCHAR2(100) | VARCHAR2(200)"_s, u"ビュー [1]  | "_s,
+                           u"  顧客別注文数 [1]  | "_s, u"    属性 [1]  | "_s, u"      COUNT(O.ORDER_ID) [1]  | "_s,
+                           u"        論理名 [1] ORDER_COUNT | "_s, u"        定義 [1] 注文数 | "_s,
+                           u"        式 [1] COUNT(O.ORDER_ID) | "_s, u"リレーションシップ [1]  | "_s,
+                           u"  ORDERS=ORDER_ITEM [1]  | "_s, u"    親の削除 [1] 連鎖 | 禁止"_s})
+                  .join(u'\n')
+                  .toStdString());
+    EXPECT_EQ(Compare(Fixture(u"diagram_pages.zev"_s), Fixture(u"diagram_pages_work.zev"_s)).join(u'\n').toStdString(),
+              QStringList({u"サブモデル [3]  | "_s, u"  全体図 [1]  | "_s, u"    エンティティ [1]  | "_s,
+                           u"      顧客 [1]  | "_s, u"        位置 [1] (40, 40, 239, 144) | (60, 40, 259, 144)"_s,
+                           u"  追加ページ [2] (存在しません) | 追加ページ"_s})
+                  .join(u'\n')
+                  .toStdString());
+    EXPECT_TRUE(boxes.seen.isEmpty());
+}
