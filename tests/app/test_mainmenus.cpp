@@ -750,7 +750,6 @@ TEST_F(MainMenus, EverySqlMemoOfTheEditorsHasTheEditMenu)
 const QSet<QString> kSeams = {
     u"actInsertOutPut"_s,  u"actDataMigrate"_s,
     u"actToolDBSize"_s,
-    u"actToolZEVComp"_s,
 };
 
 struct MenuItem

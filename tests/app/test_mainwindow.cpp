@@ -84,7 +84,6 @@ using MainWindowScenario = krtest::MainWindowFixture;
 const QStringList kWaiting = {
     u"actInsertOutPut"_s,  u"actDataMigrate"_s,
     u"actToolDBSize"_s,
-    u"actToolZEVComp"_s,
 };
 
 TEST_F(MainWindowScenario, EveryCommandHasItsCaptionShortcutAndHint)
