@@ -28,8 +28,12 @@ struct TkrDiffNode
     TkrObjectRef<TkrModelObject> Data2; // the database side's object
     // Storages, partitions and the like are parts of an object, not objects:
     // the row says what it stands for.
-    enum TKind { nkFolder, nkObject, nkGroup, nkProperty, nkStorage, nkPartition };
+    // The file comparison adds sub-partitions, figures (Data holds the object
+    // the figure shows) and pages (Position holds the page's index).
+    enum TKind { nkFolder, nkObject, nkGroup, nkProperty, nkStorage, nkPartition, nkSubPartition, nkFigure, nkPage };
     TKind Kind = nkProperty;
+    // The file comparison's priority code: 1 file 1, 2 file 2, 3 mixed, -1 none.
+    int State = -1;
     int Image = -1;
     // A partition or sub-partition row: its position in the model's and in
     // the database's list (-1 for none); the storage is its owner's.
