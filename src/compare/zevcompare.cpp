@@ -1,6 +1,33 @@
 #include "compare/zevcompare.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QSet>
+
+#include <deque>
+
+#include "common/krutils.h"
+#include "compare/diffview.h"
+#include "diagram/entitybox.h"
 #include "diagram/model.h"
+#include "diagram/relationline.h"
+#include "model/attribute.h"
+#include "model/dbmapping.h"
+#include "model/definition.h"
+#include "model/domain.h"
+#include "model/entity.h"
+#include "model/index.h"
+#include "model/modelinstance.h"
+#include "model/relationship.h"
+#include "model/source.h"
+#include "model/storage.h"
+#include "model/trigger.h"
+#include "model/view.h"
+#include "platform/abort.h"
+#include "platform/filelock.h"
+#include "platform/workbook.h"
 
 using namespace Qt::StringLiterals;
 
@@ -17,35 +44,2513 @@ const QString kZevMergeDone = u"ZEVファイルの統合が完了しました。
 const QString kZevInterrupted = u"ZEVファイルの比較を中断しました。"_s;
 const QString kZevSaveTitle = u"統合したZEVファイルの保存"_s;
 
-struct TkrZevCompare::Impl
+namespace {
+
+constexpr int kImgDefault = 62;
+constexpr int kImgRule = 63;
+constexpr int kImgDomain = 64;
+constexpr int kImgDomainGroup = 65;
+constexpr int kImgEntity = 66;
+constexpr int kImgView = 68;
+constexpr int kImgIndex = 70;
+constexpr int kImgAttribute = 72;
+constexpr int kImgRelation = 5;
+constexpr int kImgPage = 76;
+constexpr int kImgCode = 96;
+constexpr int kImgProc = 102;
+constexpr int kImgFunc = 103;
+constexpr int kImgTrigger = 104;
+constexpr int kImgMapping = 106;
+
+const QString kPosition = u"位置"_s;
+const QString kTriggers = u"トリガー"_s;
+
+QString Fold(const QString &s)
 {
+    return FoldAZ(s);
+}
+
+QString DefText(const QString &s)
+{
+    return TrimBlank(RemoveCR(s));
+}
+
+QString DDLText(const QStringList &lines)
+{
+    QString s;
+    for (const QString &l : lines)
+        s += l + u"\r\n"_s;
+    return TrimBlank(s);
+}
+
+QString ListText(const QStringList &items)
+{
+    QString s;
+    for (const QString &i : items) {
+        if (!s.isEmpty())
+            s += u',';
+        s += i;
+    }
+    return s;
+}
+
+QString ColorText(TColor c)
+{
+    return QString::number(quint32(c), 16).toUpper().rightJustified(6, u'0');
+}
+
+QString ShowTypeText(TkrShowType t)
+{
+    static const QString texts[] = {u"常に表示"_s, u"論理モデルのみ"_s, u"物理モデルのみ"_s};
+    return t <= stPhysical ? texts[t] : QString();
+}
+
+QString IndexTypeText(TkrIndexType t)
+{
+    static const QString texts[] = {u"主キー"_s, u"重複不可制約"_s, u"重複不可キー"_s, u"重複可能キー"_s};
+    return t <= itNonUnique ? texts[t] : QString();
+}
+
+QString RelationTypeText(TkrRelationType t)
+{
+    static const QString texts[] = {u"依存"_s, u"非依存"_s, u"多対多"_s, u"ビュー"_s};
+    return t <= rtView ? texts[t] : QString();
+}
+
+QString CardinalityText(const TkrRelationInstance *r)
+{
+    static const QString texts[] = {u"0 以上"_s, u"1 以上"_s, u"0 または 1"_s, u"定数"_s};
+    if (r->Cardinality() == cdConst)
+        return texts[cdConst] + u' ' + QString::number(r->CardinalityConst());
+    return r->Cardinality() <= cdConst ? texts[r->Cardinality()] : QString();
+}
+
+QString ActionText(TkrRIAction a)
+{
+    static const QString texts[] = {u"何もしない"_s, u"連鎖"_s, u"禁止"_s, u"NULL"_s};
+    return a <= raSetNull ? texts[a] : QString();
+}
+
+QString BufferText(TkrBufferPool b)
+{
+    static const QString texts[] = {u"DEFAULT"_s, u"KEEP"_s, u"RECYCLE"_s};
+    return b <= bpRecycle ? texts[b] : QString();
+}
+
+QString RectText(const TRect &r)
+{
+    return u"(%1, %2, %3, %4)"_s.arg(r.Left).arg(r.Top).arg(r.Right).arg(r.Bottom);
+}
+
+bool TextIsTrue(const QString &s)
+{
+    const QString t = s.trimmed().toUpper();
+    return t == u"TRUE" || t == u"1" || t == u"T" || t == u"Y" || t == u"YES" || t == u"ON" || t == u"-1";
+}
+
+template <class T> T *As(const TkrObjectRef<TkrModelObject> &r)
+{
+    return dynamic_cast<T *>(r.Get());
+}
+
+// The first object of each folded name: a list search would find it first.
+template <class T, class KeyOf> QHash<QString, T *> FirstBy(const TkrTypedList<T> &list, KeyOf key)
+{
+    QHash<QString, T *> out;
+    out.reserve(list.Count());
+    for (T *o : list) {
+        const QString k = key(o);
+        if (!out.contains(k))
+            out.insert(k, o);
+    }
+    return out;
+}
+
+QString SourceKey(const TkrSource *s)
+{
+    return Fold(s->Schema()) + QChar(0x1f) + Fold(s->Name());
+}
+
+QString RelationKey(const TkrRelationInstance *r)
+{
+    const TkrEntityInstance *p = r->ParentEntity();
+    const TkrEntityInstance *c = r->ChildEntity();
+    return (p ? p->PhysicalName() : QString()) + u'=' + (c ? c->PhysicalName() : QString());
+}
+
+QString FigureRelationKey(const TkrRelationInstance *r)
+{
+    const TkrEntityInstance *p = r->ParentEntity();
+    const TkrEntityInstance *c = r->ChildEntity();
+    return (p ? p->Name() : QString()) + u'=' + (c ? c->Name() : QString());
+}
+
+QString DBMappingName(const TkrModelInstance *m, qint64 id)
+{
+    const TkrDBMapping *d = id ? m->DBMappings().FindID(id) : nullptr;
+    return d ? d->Name() : QString();
+}
+
+// What a comparison walks: the model objects of one kind.
+struct TKindRun
+{
+    TkrZevKind Kind;
+    qsizetype Count;
 };
 
-QString ZevKindText(TkrZevKind) { return {}; }
-int ZevKindImage(TkrZevKind) { return -1; }
-QString ZevFileLabel(int, int) { return {}; }
+} // namespace
+
+// ---------------------------------------------------------------- texts
+
+QString ZevKindText(TkrZevKind kind)
+{
+    static const QString texts[] = {u"デフォルト"_s,     u"制約"_s,       u"コード定義"_s,   u"DBマッピング"_s,
+                                    u"プロシージャ"_s,   u"ファンクション"_s, u"ドメイングループ"_s, u"ドメイン"_s,
+                                    u"エンティティ"_s,   u"ビュー"_s,     u"リレーションシップ"_s, u"サブモデル"_s,
+                                    u"属性"_s,           u"インデックス"_s, u"トリガー"_s};
+    return kind < zkCount ? texts[kind] : QString();
+}
+
+int ZevKindImage(TkrZevKind kind)
+{
+    static const int images[] = {62, 63, 96, 106, 102, 103, 65, 65, 67, 69, 5, 77, 72, 70, 104};
+    return kind < zkCount ? images[kind] : -1;
+}
+
+QString ZevFileLabel(int mergeType, int which)
+{
+    if (mergeType == zmMaster)
+        return which == 1 ? u"マスターファイル"_s : u"作業ファイル"_s;
+    return which == 1 ? u"元ZEVファイル 1"_s : u"元ZEVファイル 2"_s;
+}
+
 TkrZevFileOpenQuery &ZevFileOpenInWindow()
 {
     static TkrZevFileOpenQuery query;
     return query;
 }
-TkrZevRefusal CheckZevSetup(int, const QString &, const QString &) { return {}; }
-QString TkrZevMergeResult::Message() const { return kZevMergeDone; }
+
+namespace {
+
+bool OpenInWindow(const QString &path)
+{
+    const TkrZevFileOpenQuery &q = ZevFileOpenInWindow();
+    return q && q(path);
+}
+
+} // namespace
+
+TkrZevRefusal CheckZevSetup(int mergeType, const QString &file1, const QString &file2)
+{
+    auto refuse = [](const QString &m, int focus) {
+        TkrZevRefusal r;
+        r.Message = m;
+        r.Focus = focus;
+        return r;
+    };
+    if (file1.trimmed().isEmpty())
+        return refuse(QString(kZevInputFmt).replace(u"%s"_s, ZevFileLabel(mergeType, 1)), 1);
+    if (!QFileInfo::exists(file1))
+        return refuse(kZevNoFile, 1);
+    if (file2.trimmed().isEmpty())
+        return refuse(QString(kZevInputFmt).replace(u"%s"_s, ZevFileLabel(mergeType, 2)), 2);
+    if (!QFileInfo::exists(file2))
+        return refuse(kZevNoFile, 2);
+    if (file1 == file2)
+        return refuse(kZevSameFile, 2);
+    // Every model window counts, active or not: on this system a lock keeps
+    // no writer out, so a merge over an open file would be lost to its
+    // window's next save.
+    if (OpenInWindow(file1))
+        return refuse(kZevFileInUse, 1);
+    if (OpenInWindow(file2))
+        return refuse(kZevFileInUse, 2);
+    return {};
+}
+
+QString TkrZevMergeResult::Message() const
+{
+    if (Log.isEmpty())
+        return kZevMergeDone;
+    return u"ZEVファイルを統合しましたが、%1件の変更を適用できませんでした。"_s.arg(Log.size());
+}
+
+int ZevPriorityImage(int mergeType, int code)
+{
+    if (mergeType == zmMaster)
+        return code == zpFile1 ? 56 : code == zpFile2 || code == zpMixed ? 52 : -1;
+    if (mergeType == zmTwoFiles)
+        return code == zpFile1 ? 57 : code == zpFile2 ? 58 : code == zpMixed ? 54 : -1;
+    return -1;
+}
+
+QString ZevPriorityMark(int mergeType, int code)
+{
+    if (mergeType == zmMaster)
+        return code == zpFile1 ? u"-"_s : code == zpFile2 || code == zpMixed ? u"←"_s : QString();
+    if (mergeType == zmTwoFiles)
+        return code == zpFile1 ? u"1"_s : code == zpFile2 ? u"2"_s : code == zpMixed ? u"-"_s : QString();
+    return {};
+}
+
+void WriteZevDiffList(const TkrDiffTree &tree, const QStringList &headers, int mergeType, const QString &path)
+{
+    std::unique_ptr<TkrWorkbook> book = TkrWorkbook::Add();
+    TkrWorksheet *sheet = book->ActiveSheet();
+    const double widths[] = {20, 5, 20, 20};
+    for (int c = 0; c < 4; ++c)
+        sheet->SetColumnWidth(c + 1, widths[c]);
+    auto oneLine = [](QString s) { return s.replace(u"\r\n"_s, u" "_s); };
+    for (int c = 0; c < headers.size(); ++c)
+        sheet->SetValue(1, c + 1, oneLine(headers.at(c)));
+    int row = 2;
+    for (const TkrDiffNode *n : DiffTreeOrder(tree)) {
+        int level = -1;
+        for (const TkrDiffNode *p = n->Parent; p; p = p->Parent)
+            ++level;
+        const QString text = level > 0 ? QString(level * 2, u' ') + u"┗"_s + n->Text : n->Text;
+        sheet->SetValue(row, 1, oneLine(text));
+        sheet->SetValue(row, 2, ZevPriorityMark(mergeType, n->State));
+        sheet->SetValue(row, 3, oneLine(n->SubItems[1]));
+        sheet->SetValue(row, 4, oneLine(n->SubItems[2]));
+        ++row;
+    }
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    book->SaveAs(path);
+}
+
+QString ZevHistoryCaption(const QString &file)
+{
+    return u"履歴ファイルNo."_s + QFileInfo(file).fileName().mid(4, 3);
+}
+
+// ---------------------------------------------------------------- the tree
+
+struct TkrZevCompare::Impl
+{
+    TkrZevCompare &Z;
+    TkrDiffTree &T;
+    TkrModelInstance *M1 = nullptr;
+    TkrModelInstance *M2 = nullptr;
+    TkrZevFilter F;
+    TkrZevProgress P;
+    qsizetype Done = 0, Total = 0;
+    bool Stop = false;
+
+    explicit Impl(TkrZevCompare &z)
+        : Z(z)
+        , T(z.FTree)
+    {
+    }
+
+    bool Master() const { return Z.FMergeType == zmMaster; }
+
+    // Between objects: the progress and the question whether to stop.
+    bool Step(const QString &what)
+    {
+        ++Done;
+        if (P.Progress && (Done % 50 == 0 || Done == Total))
+            P.Progress(what, Done, Total);
+        if (P.Stopped && P.Stopped())
+            Stop = true;
+        return !Stop;
+    }
+
+    TkrDiffNode *Node(TkrDiffNode *parent, const QString &text, TkrDiffNode::TKind kind, int image,
+                      TkrModelObject *d1, TkrModelObject *d2, int state, const QString &s1 = {},
+                      const QString &s2 = {})
+    {
+        TkrDiffNode *n = T.Add(parent, text, kind, image, d1, d2);
+        n->SubItems[0].clear();
+        n->SubItems[1] = s1;
+        n->SubItems[2] = s2;
+        n->State = state;
+        return n;
+    }
+
+    TkrDiffNode *Item(TkrDiffNode *parent, const QString &label, const QString &t1, const QString &t2)
+    {
+        if (t1 == t2)
+            return nullptr;
+        return Node(parent, label, TkrDiffNode::nkProperty, -1, nullptr, nullptr, zpFile1, t1, t2);
+    }
+
+    TkrDiffNode *Close(TkrDiffNode *n)
+    {
+        if (!n->HasChildren()) {
+            T.Remove(n);
+            return nullptr;
+        }
+        n->State = CollectState(n);
+        return n;
+    }
+
+    // The one-sided object node, or null in mode 0 for file 1's object.
+    TkrDiffNode *OneSided(TkrDiffNode *parent, TkrDiffNode::TKind kind, int image, const QString &caption,
+                          TkrModelObject *o1, TkrModelObject *o2, const QString &name)
+    {
+        if (o1) {
+            if (Master())
+                return nullptr;
+            return Node(parent, caption, kind, image, o1, nullptr, zpFile1, name, kNotExists);
+        }
+        return Node(parent, caption, kind, image, nullptr, o2, zpFile2, kNotExists, name);
+    }
+
+    TkrDiffNode *Folder(TkrZevKind k)
+    {
+        return Node(nullptr, ZevKindText(k), TkrDiffNode::nkFolder, ZevKindImage(k), nullptr, nullptr, zpNone);
+    }
+
+    // The two-step rows of a shared default or rule and its literal.
+    template <class A> void TwoStep(TkrDiffNode *n, const A *a1, const A *a2)
+    {
+        auto dn = [](const TkrDefault *d) { return d ? d->Name() : QString(); };
+        auto rn = [](const TkrRule *r) { return r ? r->Name() : QString(); };
+        if (!Item(n, u"デフォルト"_s, dn(a1->Default()), dn(a2->Default())))
+            Item(n, u"デフォルト"_s, TrimBlank(a1->DefaultValue()), TrimBlank(a2->DefaultValue()));
+        if (!Item(n, u"制約"_s, rn(a1->Rule()), rn(a2->Rule())))
+            Item(n, u"制約"_s, TrimBlank(a1->RuleValue()), TrimBlank(a2->RuleValue()));
+    }
+
+    static QString CodeName(const TkrCodeDefine *c) { return c ? c->Name() : QString(); }
+
+    // ---- shared definitions
+
+    void Defaults(TkrDiffNode *folder, TkrDefault *a, TkrDefault *b, int image)
+    {
+        if (!a || !b) {
+            const auto *o = a ? a : b;
+            OneSided(folder, TkrDiffNode::nkObject, image, o->Name(), a, b, o->Name());
+            return;
+        }
+        TkrDiffNode *n = Node(folder, a->Name(), TkrDiffNode::nkObject, image, a, b, zpNone);
+        Item(n, u"値"_s, a->Value(), b->Value());
+        Close(n);
+    }
+
+    void Rules(TkrDiffNode *folder, TkrRule *a, TkrRule *b)
+    {
+        if (!a || !b) {
+            const auto *o = a ? a : b;
+            OneSided(folder, TkrDiffNode::nkObject, kImgRule, o->Name(), a, b, o->Name());
+            return;
+        }
+        TkrDiffNode *n = Node(folder, a->Name(), TkrDiffNode::nkObject, kImgRule, a, b, zpNone);
+        Item(n, u"値"_s, a->Value(), b->Value());
+        Close(n);
+    }
+
+    void Codes(TkrDiffNode *folder, TkrCodeDefine *a, TkrCodeDefine *b)
+    {
+        if (!a || !b) {
+            const auto *o = a ? a : b;
+            OneSided(folder, TkrDiffNode::nkObject, kImgCode, o->Name(), a, b, o->Name());
+            return;
+        }
+        auto seiyaku = [](const TkrCodeDefine *c) { return c->Seiyaku() ? u"制約を作成"_s : u"制約を作成しない"_s; };
+        TkrDiffNode *n = Node(folder, a->Name(), TkrDiffNode::nkObject, kImgCode, a, b, zpNone);
+        Item(n, u"名前"_s, a->Name(), b->Name());
+        Item(n, u"制約作成"_s, seiyaku(a), seiyaku(b));
+        Item(n, u"コードリスト"_s, ListText(a->CodeList()), ListText(b->CodeList()));
+        Item(n, u"名称リスト"_s, ListText(a->CodeNameList()), ListText(b->CodeNameList()));
+        Close(n);
+    }
+
+    void Mappings(TkrDiffNode *folder, TkrDBMapping *a, TkrDBMapping *b)
+    {
+        if (!a || !b) {
+            const auto *o = a ? a : b;
+            OneSided(folder, TkrDiffNode::nkObject, kImgMapping, o->Name(), a, b, o->Name());
+            return;
+        }
+        TkrDiffNode *n = Node(folder, a->Name(), TkrDiffNode::nkObject, kImgMapping, a, b, zpNone);
+        Item(n, u"名前"_s, a->Name(), b->Name());
+        Item(n, u"背景色"_s, ColorText(a->BackColor()), ColorText(b->BackColor()));
+        Item(n, u"データベース"_s, a->Database(), b->Database());
+        Close(n);
+    }
+
+    QString SourceCaption(const TkrSource *s, bool function, bool pg) const
+    {
+        QString c = s->Schema().isEmpty() ? s->Name() : s->Schema() + u'.' + s->Name();
+        if (function && pg) {
+            if (!s->ArgType().isEmpty())
+                c += u'(' + s->ArgType() + u')';
+            if (!s->FncType().isEmpty())
+                c += u" RETURNS "_s + s->FncType();
+        }
+        return c;
+    }
+
+    void Sources(TkrDiffNode *folder, TkrSource *a, TkrSource *b, bool function)
+    {
+        const int image = function ? kImgFunc : kImgProc;
+        const bool pg1 = M1->DBOption.DBType == dtPostgreSQL;
+        const bool pg2 = M2->DBOption.DBType == dtPostgreSQL;
+        if (!a || !b) {
+            const TkrSource *o = a ? a : b;
+            OneSided(folder, TkrDiffNode::nkObject, image, SourceCaption(o, function, a ? pg1 : pg2), a, b, o->Name());
+            return;
+        }
+        const bool pg = pg1 && pg2;
+        TkrDiffNode *n = Node(folder, SourceCaption(a, function, pg), TkrDiffNode::nkObject, image, a, b, zpNone);
+        Item(n, u"名前"_s, a->Name(), b->Name());
+        Item(n, u"スキーマ"_s, a->Schema(), b->Schema());
+        Item(n, u"DBマッピング"_s, DBMappingName(M1, a->DBMappingID()), DBMappingName(M2, b->DBMappingID()));
+        Item(n, u"DDL"_s, DDLText(a->DDL()), DDLText(b->DDL()));
+        if (pg) {
+            Item(n, u"引数"_s, a->ArgType(), b->ArgType());
+            Item(n, u"戻り値"_s, a->FncType(), b->FncType());
+        }
+        Close(n);
+    }
+
+    void Groups(TkrDiffNode *folder, TkrDomainGroup *a, TkrDomainGroup *b)
+    {
+        if (!a || !b) {
+            const auto *o = a ? a : b;
+            OneSided(folder, TkrDiffNode::nkObject, kImgDomainGroup, o->Name(), a, b, o->Name());
+            return;
+        }
+        TkrDiffNode *n = Node(folder, a->Name(), TkrDiffNode::nkObject, kImgDomainGroup, a, b, zpNone);
+        Item(n, u"ドメイン名"_s, a->DomainName(), b->DomainName());
+        Item(n, u"カラム名"_s, a->ColumnName(), b->ColumnName());
+        Item(n, u"データタイプ"_s, a->GetStrType(), b->GetStrType());
+        Item(n, u"必須"_s, BoolToText(a->NotNull()), BoolToText(b->NotNull()));
+        TwoStep(n, a, b);
+        Item(n, u"コード定義"_s, CodeName(a->CodeDefine()), CodeName(b->CodeDefine()));
+        Item(n, u"定義"_s, DefText(a->Definition()), DefText(b->Definition()));
+        Close(n);
+    }
+
+    void Domains(TkrDiffNode *folder, TkrDomain *a, TkrDomain *b)
+    {
+        if (!a || !b) {
+            const auto *o = a ? a : b;
+            OneSided(folder, TkrDiffNode::nkObject, kImgDomain, o->Name(), a, b, o->Name());
+            return;
+        }
+        auto group = [](const TkrDomain *d) { return d->DomainGroup() ? d->DomainGroup()->Name() : QString(); };
+        TkrDiffNode *n = Node(folder, a->Name(), TkrDiffNode::nkObject, kImgDomain, a, b, zpNone);
+        Item(n, u"カラム名"_s, a->ColumnName(), b->ColumnName());
+        Item(n, u"データタイプ"_s, a->GetStrType(), b->GetStrType());
+        Item(n, u"必須"_s, BoolToText(a->NotNull()), BoolToText(b->NotNull()));
+        TwoStep(n, a, b);
+        Item(n, u"コード定義"_s, CodeName(a->CodeDefine()), CodeName(b->CodeDefine()));
+        Item(n, u"ドメイングループ"_s, group(a), group(b));
+        Item(n, u"定義"_s, DefText(a->Definition()), DefText(b->Definition()));
+        Close(n);
+    }
+
+    // ---- entities
+
+    void Trigger(TkrDiffNode *group, TkrTrigger *a, TkrTrigger *b)
+    {
+        if (!a || !b) {
+            const auto *o = a ? a : b;
+            OneSided(group, TkrDiffNode::nkObject, kImgTrigger, o->Name(), a, b, o->Name());
+            return;
+        }
+        TkrDiffNode *n = Node(group, a->Name(), TkrDiffNode::nkObject, kImgTrigger, a, b, zpNone);
+        Item(n, u"名前"_s, a->Name(), b->Name());
+        Item(n, u"スキーマ"_s, a->schema(), b->schema());
+        Item(n, u"DBマッピング"_s, DBMappingName(M1, a->DBMappingID()), DBMappingName(M2, b->DBMappingID()));
+        Item(n, u"DDL"_s, DDLText(a->DDL()), DDLText(b->DDL()));
+        Close(n);
+    }
+
+    void Attribute(TkrDiffNode *group, TkrAttribute *a, TkrAttribute *b, bool inMemory, int pos1, int pos2)
+    {
+        if (!a || !b) {
+            const auto *o = a ? a : b;
+            OneSided(group, TkrDiffNode::nkObject, kImgAttribute, o->Name(), a, b, o->Name());
+            return;
+        }
+        auto dom = [](const TkrAttribute *x) { return x->Domain() ? x->Domain()->Name() : QString(); };
+        TkrDiffNode *n = Node(group, a->Name(), TkrDiffNode::nkObject, kImgAttribute, a, b, zpNone);
+        if (pos1 > 0)
+            Item(n, kPosition, QString::number(pos1), QString::number(pos2));
+        Item(n, u"カラム名"_s, a->ColumnName(), b->ColumnName());
+        if (!Item(n, u"ドメイン名"_s, dom(a), dom(b))) {
+            Item(n, u"データタイプ"_s, a->GetStrType(), b->GetStrType());
+            if (!a->IsPrimaryKey() && !b->IsPrimaryKey())
+                Item(n, u"必須"_s, BoolToText(a->NotNull()), BoolToText(b->NotNull()));
+            TwoStep(n, a, b);
+            Item(n, u"コード定義"_s, CodeName(a->CodeDefine()), CodeName(b->CodeDefine()));
+            Item(n, u"定義"_s, DefText(a->Definition()), DefText(b->Definition()));
+            Item(n, u"照合順序"_s, TrimBlank(a->Collate()), TrimBlank(b->Collate()));
+        }
+        if (inMemory) {
+            TkrDiffNode *g = Node(n, u"IM列ストア（列単位）"_s, TkrDiffNode::nkGroup, -1, nullptr, nullptr, zpNone);
+            Item(g, u"使用有無"_s, BoolToText(a->InMemory().Used()), BoolToText(b->InMemory().Used()));
+            Item(g, u"圧縮方法"_s, a->InMemory().Comp(), b->InMemory().Comp());
+            Close(g);
+        }
+        Close(n);
+    }
+
+    static bool TakesPart(const TkrIndex *x) { return x && (x->Columns().Count() > 0 || x->FuncIdx()); }
+
+    QString IndexColumns(const TkrIndex *x, const TkrModelInstance *m) const
+    {
+        const bool sqlServer = m->DBOption.DBType == dtSQLServer;
+        QString out;
+        const QStringList &desc = x->IsDescending();
+        for (qsizetype i = 0; i < x->Columns().Count(); ++i) {
+            if (!out.isEmpty())
+                out += u", "_s;
+            out += x->Columns()[i]->ColumnName();
+            if (sqlServer && !desc.isEmpty() && i < desc.size() && TextIsTrue(desc.at(i)))
+                out += u" DESC"_s;
+        }
+        return out;
+    }
+
+    void Index(TkrDiffNode *group, TkrIndex *a, TkrIndex *b)
+    {
+        if (!a || !b) {
+            TkrIndex *o = a ? a : b;
+            if (!TakesPart(o))
+                return;
+            const QString caption = TrimBlank(o->PhysicalName()).isEmpty() ? o->Name() : o->PhysicalName();
+            OneSided(group, TkrDiffNode::nkObject, kImgIndex, caption, a, b, o->Name());
+            return;
+        }
+        if (!TakesPart(a) && !TakesPart(b))
+            return;
+        TkrDiffNode *n = Node(group, a->Name(), TkrDiffNode::nkObject, kImgIndex, a, b, zpNone);
+        Item(n, u"インデックス名"_s, a->PhysicalName(), b->PhysicalName());
+        Item(n, u"インデックスタイプ"_s, IndexTypeText(a->IndexType()), IndexTypeText(b->IndexType()));
+        Item(n, u"クラスタ化"_s, BoolToText(a->Clustered()), BoolToText(b->Clustered()));
+        Item(n, u"カラムストア"_s, BoolToText(a->ColumnStore()), BoolToText(b->ColumnStore()));
+        Item(n, u"遅延制約"_s, BoolToText(a->Deferrable()), BoolToText(b->Deferrable()));
+        Item(n, u"定義"_s, DefText(a->Definition()), DefText(b->Definition()));
+        Item(n, u"カラム名"_s, IndexColumns(a, M1), IndexColumns(b, M2));
+        Item(n, u"ファンクション索引"_s, a->FuncIdxDefinition(), b->FuncIdxDefinition());
+        Storage(n, a->Storage(), b->Storage(), a, b);
+        Close(n);
+    }
+
+    template <class P> void SpaceRows(TkrDiffNode *n, const P &a, const P &b)
+    {
+        Item(n, u"PCT FREE"_s, a.PctFree, b.PctFree);
+        Item(n, u"PCT USED"_s, a.PctUsed, b.PctUsed);
+        Item(n, u"INI TRANS"_s, a.IniTrans, b.IniTrans);
+        Item(n, u"MAX TRANS"_s, a.MaxTrans, b.MaxTrans);
+        Item(n, u"INIT EXTENT"_s, a.InitExtent, b.InitExtent);
+        Item(n, u"NEXT EXTENT"_s, a.NextExtent, b.NextExtent);
+        Item(n, u"PCT INCREASE"_s, a.PctIncrease, b.PctIncrease);
+        Item(n, u"MIN EXTENT"_s, a.MinExtent, b.MinExtent);
+        Item(n, u"MAX EXTENT"_s, a.MaxExtent, b.MaxExtent);
+        Item(n, u"FREE LISTS"_s, a.FreeLists, b.FreeLists);
+        Item(n, u"FREE LIST GROUP"_s, a.FreeGroup, b.FreeGroup);
+    }
+
+    void InMemoryInf(TkrDiffNode *parent, const TkrInMemoryInf &a, const TkrInMemoryInf &b)
+    {
+        TkrDiffNode *g = Node(parent, u"IM列ストア"_s, TkrDiffNode::nkGroup, -1, nullptr, nullptr, zpNone);
+        Item(g, u"使用有無"_s, BoolToText(a.bUsed), BoolToText(b.bUsed));
+        Item(g, u"圧縮方法"_s, a.wDetail.Comp, b.wDetail.Comp);
+        Item(g, u"優先度"_s, a.wDetail.Priority, b.wDetail.Priority);
+        Item(g, u"DISTRIBUTE句"_s, a.wDetail.Distribute, b.wDetail.Distribute);
+        Item(g, u"DUPLICATE句"_s, a.wDetail.Duplicate, b.wDetail.Duplicate);
+        Close(g);
+    }
+
+    // The storage of an entity or index: its node holds the owners, the
+    // partitions their positions.
+    void Storage(TkrDiffNode *parent, const TkrStorage &a, const TkrStorage &b, TkrModelObject *o1,
+                 TkrModelObject *o2)
+    {
+        const QString t1 = StorageTypeName(a.StorageType()), t2 = StorageTypeName(b.StorageType());
+        TkrDiffNode *n = Node(parent, u"領域情報"_s, TkrDiffNode::nkStorage, -1, o1, o2, zpNone, t1, t2);
+        Item(n, u"表領域"_s, a.TableSpace(), b.TableSpace());
+        Item(n, u"LOGGING"_s, BoolToText(a.Logging()), BoolToText(b.Logging()));
+        Item(n, u"CACHE"_s, BoolToText(a.Cache()), BoolToText(b.Cache()));
+        Item(n, u"PCT FREE"_s, a.PctFree(), b.PctFree());
+        Item(n, u"PCT USED"_s, a.PctUsed(), b.PctUsed());
+        Item(n, u"INI TRANS"_s, a.IniTrans(), b.IniTrans());
+        Item(n, u"MAX TRANS"_s, a.MaxTrans(), b.MaxTrans());
+        Item(n, u"INIT EXTENT"_s, a.InitExtent(), b.InitExtent());
+        Item(n, u"NEXT EXTENT"_s, a.NextExtent(), b.NextExtent());
+        Item(n, u"PCT INCREASE"_s, a.PctIncrease(), b.PctIncrease());
+        Item(n, u"MIN EXTENT"_s, a.MinExtent(), b.MinExtent());
+        Item(n, u"MAX EXTENT"_s, a.MaxExtent(), b.MaxExtent());
+        Item(n, u"FREE LISTS"_s, a.FreeLists(), b.FreeLists());
+        Item(n, u"FREE LIST GROUP"_s, a.FreeGroup(), b.FreeGroup());
+        Item(n, u"BUFFER POOL"_s, BufferText(a.BufferPool()), BufferText(b.BufferPool()));
+        if (a.Partitions().Count() > 0 || b.Partitions().Count() > 0)
+            Item(n, u"PARTITION KEY"_s, a.PartitionKey(), b.PartitionKey());
+        Item(n, u"ON COMMIT"_s, a.OnCommit() == ocSession ? u"SESSION"_s : u"TRANSACTION"_s,
+             b.OnCommit() == ocSession ? u"SESSION"_s : u"TRANSACTION"_s);
+        Item(n, u"ファイルグループ"_s, a.FileGroup(), b.FileGroup());
+        Item(n, u"パーティション名"_s, a.PartitionScheme(), b.PartitionScheme());
+        Item(n, u"パーティション列名"_s, a.PartitionColumn(), b.PartitionColumn());
+        Item(n, u"Fill Factor"_s, a.FillFactor(), b.FillFactor());
+        Item(n, u"ページロックを許可"_s, BoolToText(a.AllowPageLocks()), BoolToText(b.AllowPageLocks()));
+        Item(n, u"挿入時のエラーを無視する"_s, BoolToText(a.IgnoreDupKey()), BoolToText(b.IgnoreDupKey()));
+        const qsizetype np = std::max(a.Partitions().Count(), b.Partitions().Count());
+        for (qsizetype i = 0; i < np; ++i) {
+            const TkrPartition *p1 = i < a.Partitions().Count() ? a.Partitions()[i] : nullptr;
+            const TkrPartition *p2 = i < b.Partitions().Count() ? b.Partitions()[i] : nullptr;
+            TkrDiffNode *pn = nullptr;
+            if (p1 && p2) {
+                pn = Node(n, p2->PartitionName, TkrDiffNode::nkPartition, -1, nullptr, nullptr, zpNone);
+                Item(pn, u"HIGH VALUE"_s, p1->HighValue, p2->HighValue);
+                Item(pn, u"表領域"_s, p1->TableSpace, p2->TableSpace);
+                Item(pn, u"LOGGING"_s, BoolToText(p1->Logging), BoolToText(p2->Logging));
+                SpaceRows(pn, *p1, *p2);
+                Item(pn, u"BUFFER POOL"_s, BufferText(p1->BufferPool), BufferText(p2->BufferPool));
+                InMemoryInf(pn, p1->InMemoryInf, p2->InMemoryInf);
+                pn = Close(pn);
+            } else if (p1 && !Master()) {
+                pn = Node(n, p1->PartitionName, TkrDiffNode::nkPartition, -1, nullptr, nullptr, zpFile1,
+                          p1->PartitionName, kNotExists);
+            } else if (p2) {
+                pn = Node(n, p2->PartitionName, TkrDiffNode::nkPartition, -1, nullptr, nullptr, zpFile2, kNotExists,
+                          p2->PartitionName);
+            }
+            if (pn) {
+                pn->Position = p1 ? i : -1;
+                pn->Position2 = p2 ? i : -1;
+            }
+        }
+        const qsizetype ns = std::max(a.SubPartitions().Count(), b.SubPartitions().Count());
+        for (qsizetype i = 0; i < ns; ++i) {
+            const TkrSubPartition *p1 = i < a.SubPartitions().Count() ? a.SubPartitions()[i] : nullptr;
+            const TkrSubPartition *p2 = i < b.SubPartitions().Count() ? b.SubPartitions()[i] : nullptr;
+            TkrDiffNode *pn = nullptr;
+            if (p1 && p2) {
+                pn = Node(n, p2->SubPartitionName, TkrDiffNode::nkSubPartition, -1, nullptr, nullptr, zpNone);
+                Item(pn, u"HIGH VALUE"_s, p1->HighValue, p2->HighValue);
+                Item(pn, u"表領域"_s, p1->TableSpace, p2->TableSpace);
+                InMemoryInf(pn, p1->InMemoryInf, p2->InMemoryInf);
+                pn = Close(pn);
+            } else if (p1 && !Master()) {
+                pn = Node(n, p1->SubPartitionName, TkrDiffNode::nkSubPartition, -1, nullptr, nullptr, zpFile1,
+                          p1->SubPartitionName, kNotExists);
+            } else if (p2) {
+                pn = Node(n, p2->SubPartitionName, TkrDiffNode::nkSubPartition, -1, nullptr, nullptr, zpFile2,
+                          kNotExists, p2->SubPartitionName);
+            }
+            if (pn) {
+                pn->Position = p1 ? i : -1;
+                pn->Position2 = p2 ? i : -1;
+            }
+        }
+        if (n->HasChildren())
+            n->State = CollectState(n);
+        else if (t1 == t2)
+            T.Remove(n);
+        else
+            n->State = zpFile1;
+    }
+
+    void Entity(TkrDiffNode *folder, TkrEntityInstance *a, TkrEntityInstance *b)
+    {
+        if (!a || !b) {
+            const auto *o = a ? a : b;
+            OneSided(folder, TkrDiffNode::nkObject, kImgEntity, o->Name(), a, b, o->Name());
+            return;
+        }
+        TkrDiffNode *n = Node(folder, a->Name(), TkrDiffNode::nkObject, kImgEntity, a, b, zpNone);
+        Item(n, u"物理名"_s, a->PhysicalName(), b->PhysicalName());
+        Item(n, u"スキーマ"_s, a->Schema(), b->Schema());
+        Item(n, u"DBマッピング"_s, DBMappingName(M1, a->DBMappingID()), DBMappingName(M2, b->DBMappingID()));
+        Item(n, u"定義"_s, DefText(a->Definition()), DefText(b->Definition()));
+        Item(n, u"表示タイプ"_s, ShowTypeText(a->ShowType()), ShowTypeText(b->ShowType()));
+        Item(n, u"プリSQL"_s, DefText(a->PreSQL()), DefText(b->PreSQL()));
+        Item(n, u"ポストSQL"_s, DefText(a->PostSQL()), DefText(b->PostSQL()));
+        Item(n, u"ストレージエンジン"_s, DefText(a->Engine()), DefText(b->Engine()));
+        if (F[zkAttribute]) {
+            TkrDiffNode *g = Node(n, u"属性"_s, TkrDiffNode::nkGroup, kImgAttribute, nullptr, nullptr, zpNone);
+            const bool inMemory = a->InMemory().UsedCol() || b->InMemory().UsedCol();
+            const TkrAttributeList &la = a->Attributes();
+            const TkrAttributeList &lb = b->Attributes();
+            const bool positions = la.Count() == lb.Count();
+            const auto names1 = FirstBy(la, [](const TkrAttribute *x) { return Fold(x->Name()); });
+            const auto names2 = FirstBy(lb, [](const TkrAttribute *x) { return Fold(x->Name()); });
+            QHash<const TkrAttribute *, int> pos2;
+            for (qsizetype i = 0; i < lb.Count(); ++i)
+                pos2.insert(lb[i], int(i) + 1);
+            for (qsizetype i = 0; i < la.Count(); ++i) {
+                TkrAttribute *x = la[i];
+                TkrAttribute *twin = names2.value(Fold(x->Name()));
+                Attribute(g, x, twin, inMemory, positions && twin ? int(i) + 1 : 0,
+                          positions && twin ? pos2.value(twin) : 0);
+            }
+            for (TkrAttribute *x : lb)
+                if (!names1.contains(Fold(x->Name())))
+                    Attribute(g, nullptr, x, inMemory, 0, 0);
+            Close(g);
+        }
+        if (F[zkConstraint]) {
+            TkrDiffNode *g = Node(n, u"制約"_s, TkrDiffNode::nkGroup, kImgRule, nullptr, nullptr, zpNone);
+            const TkrTabRuleList &ra = a->Rules();
+            const TkrTabRuleList &rb = b->Rules();
+            QHash<QString, qsizetype> na, nb;
+            for (qsizetype i = 0; i < ra.Count(); ++i)
+                if (!na.contains(Fold(ra.GetName(i))))
+                    na.insert(Fold(ra.GetName(i)), i);
+            for (qsizetype i = 0; i < rb.Count(); ++i)
+                if (!nb.contains(Fold(rb.GetName(i))))
+                    nb.insert(Fold(rb.GetName(i)), i);
+            for (qsizetype i = 0; i < ra.Count(); ++i) {
+                const qsizetype k = nb.value(Fold(ra.GetName(i)), -1);
+                Item(g, ra.GetName(i), TrimBlank(ra.GetValue(i)), k >= 0 ? TrimBlank(rb.GetValue(k)) : QString());
+            }
+            for (qsizetype i = 0; i < rb.Count(); ++i)
+                if (!na.contains(Fold(rb.GetName(i))))
+                    Item(g, rb.GetName(i), QString(), TrimBlank(rb.GetValue(i)));
+            Close(g);
+            const TkrInMemoryTbl &ia = a->InMemory();
+            const TkrInMemoryTbl &ib = b->InMemory();
+            TkrDiffNode *im = Node(n, u"IM列ストア（表単位）"_s, TkrDiffNode::nkGroup, -1, nullptr, nullptr, zpNone);
+            Item(im, u"表単位使用有無"_s, BoolToText(ia.UsedTbl()), BoolToText(ib.UsedTbl()));
+            Item(im, u"列単位使用有無"_s, BoolToText(ia.UsedCol()), BoolToText(ib.UsedCol()));
+            Item(im, u"圧縮方法"_s, ia.Comp(), ib.Comp());
+            Item(im, u"優先度"_s, ia.Priority(), ib.Priority());
+            Item(im, u"DISTRIBUTE句"_s, ia.Distribute(), ib.Distribute());
+            Item(im, u"DUPLICATE句"_s, ia.Duplicate(), ib.Duplicate());
+            Close(im);
+        }
+        Storage(n, a->Storage(), b->Storage(), a, b);
+        if (F[zkIndex]) {
+            TkrDiffNode *g = Node(n, u"インデックス"_s, TkrDiffNode::nkGroup, kImgIndex, nullptr, nullptr, zpNone);
+            Index(g, a->PrimaryKey(), b->PrimaryKey());
+            const auto names1 = FirstBy(a->Indexes(), [](const TkrIndex *x) { return Fold(x->Name()); });
+            const auto names2 = FirstBy(b->Indexes(), [](const TkrIndex *x) { return Fold(x->Name()); });
+            for (TkrIndex *x : a->Indexes()) {
+                if (x->IndexType() == itPrimary)
+                    continue;
+                TkrIndex *twin = names2.value(Fold(x->Name()));
+                Index(g, x, twin && twin->IndexType() != itPrimary ? twin : nullptr);
+            }
+            for (TkrIndex *x : b->Indexes()) {
+                if (x->IndexType() == itPrimary)
+                    continue;
+                const TkrIndex *twin = names1.value(Fold(x->Name()));
+                if (!twin || twin->IndexType() == itPrimary)
+                    Index(g, nullptr, x);
+            }
+            Close(g);
+        }
+        if (F[zkTrigger]) {
+            TkrDiffNode *g = Node(n, kTriggers, TkrDiffNode::nkGroup, kImgTrigger, nullptr, nullptr, zpNone);
+            const auto names1 = FirstBy(a->Triggers(), [](const TkrTrigger *x) { return Fold(x->Name()); });
+            const auto names2 = FirstBy(b->Triggers(), [](const TkrTrigger *x) { return Fold(x->Name()); });
+            for (TkrTrigger *x : a->Triggers())
+                Trigger(g, x, names2.value(Fold(x->Name())));
+            for (TkrTrigger *x : b->Triggers())
+                if (!names1.contains(Fold(x->Name())))
+                    Trigger(g, nullptr, x);
+            Close(g);
+        }
+        Close(n);
+    }
+
+    // ---- views and relationships
+
+    void View(TkrDiffNode *folder, TkrViewInstance *a, TkrViewInstance *b)
+    {
+        if (!a || !b) {
+            const auto *o = a ? a : b;
+            OneSided(folder, TkrDiffNode::nkObject, kImgView, o->Name(), a, b, o->Name());
+            return;
+        }
+        TkrDiffNode *n = Node(folder, a->Name(), TkrDiffNode::nkObject, kImgView, a, b, zpNone);
+        Item(n, u"物理名"_s, a->PhysicalName(), b->PhysicalName());
+        Item(n, u"スキーマ"_s, a->Schema(), b->Schema());
+        Item(n, u"DBマッピング"_s, DBMappingName(M1, a->DBMappingID()), DBMappingName(M2, b->DBMappingID()));
+        const bool ddl = Item(n, u"DDL"_s, DefText(a->DDL()), DefText(b->DDL())) != nullptr;
+        Item(n, u"定義"_s, DefText(a->Definition()), DefText(b->Definition()));
+        Item(n, u"表示タイプ"_s, ShowTypeText(a->ShowType()), ShowTypeText(b->ShowType()));
+        Item(n, u"プリSQL"_s, DefText(a->PreSQL()), DefText(b->PreSQL()));
+        Item(n, u"ポストSQL"_s, DefText(a->PostSQL()), DefText(b->PostSQL()));
+        if (!ddl) {
+            // Positions either list lacks compare with empty texts, so lists
+            // of unequal length neither fail nor hide a column.
+            TkrDiffNode *g = Node(n, u"属性"_s, TkrDiffNode::nkGroup, kImgAttribute, nullptr, nullptr, zpNone);
+            const TkrViewColumnList &ca = a->Columns();
+            const TkrViewColumnList &cb = b->Columns();
+            const qsizetype count = std::max(ca.Count(), cb.Count());
+            for (qsizetype i = 0; i < count; ++i) {
+                const bool in1 = i < ca.Count(), in2 = i < cb.Count();
+                TkrDiffNode *c = Node(g, in1 ? ca.GetValue(i) : cb.GetValue(i), TkrDiffNode::nkObject, kImgAttribute,
+                                      a, b, zpNone);
+                c->Position = i;
+                Item(c, u"論理名"_s, in1 ? ca.GetName(i) : QString(), in2 ? cb.GetName(i) : QString());
+                Item(c, u"定義"_s, in1 ? ca.GetDefinition(i) : QString(), in2 ? cb.GetDefinition(i) : QString());
+                if (in1 != in2)
+                    Item(c, u"式"_s, in1 ? ca.GetValue(i) : QString(), in2 ? cb.GetValue(i) : QString());
+                Close(c);
+            }
+            Close(g);
+        }
+        Close(n);
+    }
+
+    static QString KeyText(const TkrRelationInstance *r)
+    {
+        QString out;
+        const TkrEntityInstance *p = r->ParentEntity();
+        if (!p)
+            return out;
+        const TkrIndexList &indexes = p->Indexes();
+        for (qsizetype i = indexes.Count() - 1; i >= 0; --i) {
+            const TkrIndex *ix = indexes[i];
+            if (ix->IndexType() != itPrimary && ix->IndexType() != itUniqueC)
+                continue;
+            for (qsizetype k = ix->Columns().Count() - 1; k >= 0; --k) {
+                const TkrAttribute *c = ix->Columns()[k];
+                if (!out.isEmpty())
+                    out += u", "_s;
+                out += c->ColumnName();
+                if (const TkrAttribute *child = r->GetChildAttr(c))
+                    out += u'=' + child->ColumnName();
+            }
+        }
+        return out;
+    }
+
+    void Relation(TkrDiffNode *folder, TkrRelationInstance *a, TkrRelationInstance *b)
+    {
+        if (!a || !b) {
+            const auto *o = a ? a : b;
+            OneSided(folder, TkrDiffNode::nkObject, kImgRelation, RelationKey(o), a, b, o->PhysicalName());
+            return;
+        }
+        auto keyName = [](const TkrRelationInstance *r) { return r->Index() ? r->Index()->PhysicalName() : QString(); };
+        TkrDiffNode *n = Node(folder, RelationKey(a), TkrDiffNode::nkObject, kImgRelation, a, b, zpNone);
+        Item(n, u"物理名"_s, a->PhysicalName(), b->PhysicalName());
+        Item(n, u"インデックス"_s, keyName(a), keyName(b));
+        Item(n, u"動詞句(親から子)"_s, a->VerbPtoC(), b->VerbPtoC());
+        Item(n, u"動詞句(子から親)"_s, a->VerbCtoP(), b->VerbCtoP());
+        Item(n, u"リレーションシップタイプ"_s, RelationTypeText(a->RelationType()), RelationTypeText(b->RelationType()));
+        Item(n, u"必須"_s, BoolToText(a->NotNulls()), BoolToText(b->NotNulls()));
+        Item(n, u"カーディナリティ"_s, CardinalityText(a), CardinalityText(b));
+        Item(n, u"親の挿入"_s, ActionText(a->ParentInsert()), ActionText(b->ParentInsert()));
+        Item(n, u"親の更新"_s, ActionText(a->ParentUpdate()), ActionText(b->ParentUpdate()));
+        Item(n, u"親の削除"_s, ActionText(a->ParentDelete()), ActionText(b->ParentDelete()));
+        Item(n, u"子の挿入"_s, ActionText(a->ChildInsert()), ActionText(b->ChildInsert()));
+        Item(n, u"子の更新"_s, ActionText(a->ChildUpdate()), ActionText(b->ChildUpdate()));
+        Item(n, u"子の削除"_s, ActionText(a->ChildDelete()), ActionText(b->ChildDelete()));
+        Item(n, u"遅延制約"_s, BoolToText(a->Deferrable()), BoolToText(b->Deferrable()));
+        Item(n, u"定義"_s, DefText(a->Definition()), DefText(b->Definition()));
+        Item(n, u"表示タイプ"_s, ShowTypeText(a->ShowType()), ShowTypeText(b->ShowType()));
+        Item(n, u"使用キー"_s, KeyText(a), KeyText(b));
+        Close(n);
+    }
+
+    // ---- pages
+
+    template <class Fig> void BoxFigures(TkrDiffNode *group, const QList<Fig *> &l1, const QList<Fig *> &l2,
+                                          bool main, int image)
+    {
+        QHash<QString, Fig *> by2, by1;
+        for (Fig *f : l2)
+            if (!by2.contains(Fold(f->Name())))
+                by2.insert(Fold(f->Name()), f);
+        for (Fig *f : l1)
+            if (!by1.contains(Fold(f->Name())))
+                by1.insert(Fold(f->Name()), f);
+        for (Fig *f : l1) {
+            Fig *twin = by2.value(Fold(f->Name()));
+            if (twin) {
+                // Model units: the zoom a page was saved at moves nothing.
+                TkrDiffNode *n = Node(group, f->Name(), TkrDiffNode::nkFigure, image, f->Instance(), twin->Instance(),
+                                      zpNone);
+                Item(n, kPosition, RectText(f->OrgRect()), RectText(twin->OrgRect()));
+                Close(n);
+            } else if (!main) {
+                OneSided(group, TkrDiffNode::nkFigure, image, f->Name(), f->Instance(), nullptr, f->Name());
+            }
+        }
+        if (!main)
+            for (Fig *f : l2)
+                if (!by1.contains(Fold(f->Name())))
+                    OneSided(group, TkrDiffNode::nkFigure, image, f->Name(), nullptr, f->Instance(), f->Name());
+    }
+
+    static QList<TkrRelation *> RelationFigures(const TkrModelView *p)
+    {
+        QList<TkrRelation *> out;
+        for (TkrLineObject *l : p->LItems())
+            if (auto *r = dynamic_cast<TkrRelation *>(l); r && r->Instance())
+                out.append(r);
+        return out;
+    }
+
+    void Page(TkrDiffNode *folder, TkrModel *d1, qsizetype i1, TkrModel *d2, qsizetype i2)
+    {
+        TkrModelView *p1 = i1 >= 0 ? d1->ModelView(i1) : nullptr;
+        TkrModelView *p2 = i2 >= 0 ? d2->ModelView(i2) : nullptr;
+        if (!p1 || !p2) {
+            TkrModelView *p = p1 ? p1 : p2;
+            TkrDiffNode *n = nullptr;
+            if (p1 && !Master())
+                n = Node(folder, p->Caption(), TkrDiffNode::nkPage, kImgPage, nullptr, nullptr, zpFile1, p->Caption(),
+                         kNotExists);
+            else if (p2)
+                n = Node(folder, p->Caption(), TkrDiffNode::nkPage, kImgPage, nullptr, nullptr, zpFile2, kNotExists,
+                         p->Caption());
+            if (n) {
+                n->Position = i1;
+                n->Position2 = i2;
+            }
+            return;
+        }
+        TkrDiffNode *n = Node(folder, p1->Caption(), TkrDiffNode::nkPage, kImgPage, nullptr, nullptr, zpNone);
+        n->Position = i1;
+        n->Position2 = i2;
+        Item(n, u"名前"_s, p1->Caption(), p2->Caption());
+        const bool main = p1->IsMainModel();
+        TkrDiffNode *g = Node(n, u"エンティティ"_s, TkrDiffNode::nkGroup, kImgEntity, nullptr, nullptr, zpNone);
+        BoxFigures<TkrEntity>(g, p1->Entities().Items(), p2->Entities().Items(), main, kImgEntity);
+        Close(g);
+        g = Node(n, u"ビュー"_s, TkrDiffNode::nkGroup, kImgView, nullptr, nullptr, zpNone);
+        BoxFigures<TkrView>(g, p1->Views().Items(), p2->Views().Items(), main, kImgView);
+        Close(g);
+        g = Node(n, u"リレーションシップ"_s, TkrDiffNode::nkGroup, kImgRelation, nullptr, nullptr, zpNone);
+        const QList<TkrRelation *> r1 = RelationFigures(p1), r2 = RelationFigures(p2);
+        QHash<QString, int> left2;
+        for (TkrRelation *r : r2)
+            ++left2[FigureRelationKey(r->Instance())];
+        for (TkrRelation *r : r1) {
+            const QString key = FigureRelationKey(r->Instance());
+            if (left2.value(key) > 0) {
+                --left2[key];
+            } else if (!main) {
+                OneSided(g, TkrDiffNode::nkFigure, kImgRelation, key, r->Instance(), nullptr, key);
+            }
+        }
+        if (!main)
+            for (TkrRelation *r : r2) {
+                const QString key = FigureRelationKey(r->Instance());
+                if (left2.value(key) > 0) {
+                    --left2[key];
+                    OneSided(g, TkrDiffNode::nkFigure, kImgRelation, key, nullptr, r->Instance(), key);
+                }
+            }
+        Close(g);
+        Close(n);
+    }
+
+    // ---- the driver
+
+    template <class T, class KeyOf, class Cmp>
+    bool Pairs(TkrZevKind kind, const QList<T *> &l1, const QList<T *> &l2, KeyOf key, Cmp cmp)
+    {
+        if (!F[kind])
+            return true;
+        TkrDiffNode *folder = Folder(kind);
+        QHash<QString, T *> by1, by2;
+        for (T *o : l1)
+            if (!by1.contains(key(o)))
+                by1.insert(key(o), o);
+        for (T *o : l2)
+            if (!by2.contains(key(o)))
+                by2.insert(key(o), o);
+        for (T *o : l1) {
+            cmp(folder, o, by2.value(key(o)));
+            if (!Step(folder->Text))
+                return false;
+        }
+        for (T *o : l2)
+            if (!by1.contains(key(o))) {
+                cmp(folder, nullptr, o);
+                if (!Step(folder->Text))
+                    return false;
+            }
+        Close(folder);
+        return true;
+    }
+
+    template <class T> static QList<T *> Items(const TkrTypedList<T> &l)
+    {
+        QList<T *> out;
+        out.reserve(l.Count());
+        for (T *o : l)
+            out.append(o);
+        return out;
+    }
+
+    bool Build()
+    {
+        TkrModelBatch hold1(M1), hold2(M2);
+        Total = M1->Defaults().Count() + M2->Defaults().Count() + M1->Rules().Count() + M2->Rules().Count() +
+                M1->CodeDefines().Count() + M2->CodeDefines().Count() + M1->DBMappings().Count() +
+                M2->DBMappings().Count() + M1->Sources().Count() + M2->Sources().Count() +
+                M1->DomainGroups().Count() + M2->DomainGroups().Count() + M1->Domains().Count() +
+                M2->Domains().Count() + M1->Entities().Count() + M2->Entities().Count() + M1->Views().Count() +
+                M2->Views().Count() + M1->Relations().Count() + M2->Relations().Count() +
+                Z.FModel1->ModelViewCount() + Z.FModel2->ModelViewCount();
+        Done = 0;
+        auto name = [](auto *o) { return Fold(o->Name()); };
+        if (!Pairs(zkDefault, Items(M1->Defaults()), Items(M2->Defaults()), name,
+                   [this](TkrDiffNode *f, TkrDefault *a, TkrDefault *b) { Defaults(f, a, b, kImgDefault); }))
+            return false;
+        if (!Pairs(zkConstraint, Items(M1->Rules()), Items(M2->Rules()), name,
+                   [this](TkrDiffNode *f, TkrRule *a, TkrRule *b) { Rules(f, a, b); }))
+            return false;
+        if (!Pairs(zkCodeDefinition, Items(M1->CodeDefines()), Items(M2->CodeDefines()), name,
+                   [this](TkrDiffNode *f, TkrCodeDefine *a, TkrCodeDefine *b) { Codes(f, a, b); }))
+            return false;
+        if (M1->DBOption.DBType == dtSQLServer && M2->DBOption.DBType == dtSQLServer && M1->DBOption.DBMulti &&
+            M2->DBOption.DBMulti)
+            if (!Pairs(zkDBMapping, Items(M1->DBMappings()), Items(M2->DBMappings()), name,
+                       [this](TkrDiffNode *f, TkrDBMapping *a, TkrDBMapping *b) { Mappings(f, a, b); }))
+                return false;
+        QList<TkrSource *> procs1, procs2, funcs1, funcs2;
+        for (TkrSource *s : M1->Sources())
+            (s->SType() == stFunc ? funcs1 : procs1).append(s);
+        for (TkrSource *s : M2->Sources())
+            (s->SType() == stFunc ? funcs2 : procs2).append(s);
+        if (!Pairs(zkProcedure, procs1, procs2, SourceKey,
+                   [this](TkrDiffNode *f, TkrSource *a, TkrSource *b) { Sources(f, a, b, false); }))
+            return false;
+        const bool byOID = M1->DBOption.DBType == dtPostgreSQL && M2->DBOption.DBType == dtPostgreSQL;
+        auto funcKey = [byOID](const TkrSource *s) {
+            return byOID && s->OID() != 0 ? u"#"_s + QString::number(s->OID()) : SourceKey(s);
+        };
+        if (!Pairs(zkFunction, funcs1, funcs2, funcKey,
+                   [this](TkrDiffNode *f, TkrSource *a, TkrSource *b) { Sources(f, a, b, true); }))
+            return false;
+        if (!Pairs(zkDomainGroup, Items(M1->DomainGroups()), Items(M2->DomainGroups()), name,
+                   [this](TkrDiffNode *f, TkrDomainGroup *a, TkrDomainGroup *b) { Groups(f, a, b); }))
+            return false;
+        if (!Pairs(zkDomain, Items(M1->Domains()), Items(M2->Domains()), name,
+                   [this](TkrDiffNode *f, TkrDomain *a, TkrDomain *b) { Domains(f, a, b); }))
+            return false;
+        if (!Pairs(zkEntity, Items(M1->Entities()), Items(M2->Entities()), name,
+                   [this](TkrDiffNode *f, TkrEntityInstance *a, TkrEntityInstance *b) { Entity(f, a, b); }))
+            return false;
+        if (!Pairs(zkView, Items(M1->Views()), Items(M2->Views()), name,
+                   [this](TkrDiffNode *f, TkrViewInstance *a, TkrViewInstance *b) { View(f, a, b); }))
+            return false;
+        if (F[zkRelationship]) {
+            // Several relationships between the same two tables pair in order.
+            TkrDiffNode *folder = Folder(zkRelationship);
+            QHash<QString, std::deque<TkrRelationInstance *>> left;
+            for (TkrRelationInstance *r : M2->Relations())
+                left[RelationKey(r)].push_back(r);
+            for (TkrRelationInstance *r : M1->Relations()) {
+                auto it = left.find(RelationKey(r));
+                TkrRelationInstance *twin = nullptr;
+                if (it != left.end() && !it->empty()) {
+                    twin = it->front();
+                    it->pop_front();
+                }
+                Relation(folder, r, twin);
+                if (!Step(folder->Text))
+                    return false;
+            }
+            for (TkrRelationInstance *r : M2->Relations()) {
+                auto it = left.find(RelationKey(r));
+                if (it != left.end() && !it->empty() && it->front() == r) {
+                    it->pop_front();
+                    Relation(folder, nullptr, r);
+                    if (!Step(folder->Text))
+                        return false;
+                }
+            }
+            Close(folder);
+        }
+        if (F[zkSubModel]) {
+            TkrModel *d1 = Z.FModel1.get(), *d2 = Z.FModel2.get();
+            TkrDiffNode *folder = Folder(zkSubModel);
+            if (d1->ModelViewCount() > 0 && d2->ModelViewCount() > 0)
+                Page(folder, d1, 0, d2, 0);
+            QHash<QString, qsizetype> by1, by2;
+            for (qsizetype i = 1; i < d1->ModelViewCount(); ++i)
+                by1.insert(Fold(d1->ModelView(i)->Caption()), i);
+            for (qsizetype i = d2->ModelViewCount() - 1; i >= 1; --i)
+                by2.insert(Fold(d2->ModelView(i)->Caption()), i);
+            for (qsizetype i = d1->ModelViewCount() - 1; i >= 1; --i)
+                by1.insert(Fold(d1->ModelView(i)->Caption()), i);
+            for (qsizetype i = 1; i < d1->ModelViewCount(); ++i) {
+                Page(folder, d1, i, d2, by2.value(Fold(d1->ModelView(i)->Caption()), -1));
+                if (!Step(folder->Text))
+                    return false;
+            }
+            for (qsizetype i = 1; i < d2->ModelViewCount(); ++i)
+                if (!by1.contains(Fold(d2->ModelView(i)->Caption()))) {
+                    Page(folder, d1, -1, d2, i);
+                    if (!Step(folder->Text))
+                        return false;
+                }
+            Close(folder);
+        }
+        return true;
+    }
+};
+
+// ---------------------------------------------------------------- loading
 
 TkrZevCompare::TkrZevCompare(int mergeType)
     : FMergeType(mergeType)
     , FTree(ddNone)
 {
 }
-TkrZevCompare::~TkrZevCompare() = default;
-bool TkrZevCompare::Load(const QString &, const QString &, TkrModel *, const TkrZevProgress &) { return false; }
-void TkrZevCompare::ReturnLock() {}
-bool TkrZevCompare::BuildTree(const TkrZevFilter &, const TkrZevProgress &) { return false; }
-void TkrZevCompare::SetPriority(TkrDiffNode *, int) {}
-int TkrZevCompare::CollectState(const TkrDiffNode *) { return zpFile1; }
-TkrZevMergeResult TkrZevCompare::Merge(const TkrZevProgress &) { return {}; }
-TkrZevMergeResult TkrZevCompare::MergeAndSave(const QString &, const TkrZevProgress &) { return {}; }
-int ZevPriorityImage(int, int) { return -1; }
-QString ZevPriorityMark(int, int) { return {}; }
-void WriteZevDiffList(const TkrDiffTree &, const QStringList &, int, const QString &) {}
-QString ZevHistoryCaption(const QString &) { return {}; }
+
+TkrZevCompare::~TkrZevCompare()
+{
+    FTree.Clear();
+    ReturnLock();
+}
+
+void TkrZevCompare::ReturnLock()
+{
+    if (FOwner && FModel1)
+        FModel1->SwapFile(*FOwner);
+    FOwner = nullptr;
+}
+
+namespace {
+
+// Whether another holder has the file: it is refused rather than opened
+// read-only, since a merge would write over what that holder keeps.
+bool HeldElsewhere(const QString &path)
+{
+    TkrFileLock probe;
+    return probe.lock(path) == TkrFileLock::Result::Busy;
+}
+
+} // namespace
+
+bool TkrZevCompare::Load(const QString &file1, const QString &file2, TkrModel *owner, const TkrZevProgress &progress)
+{
+    FTree.Clear();
+    ReturnLock();
+    FModel1.reset();
+    FModel2.reset();
+    if (!QFileInfo::exists(file1) || !QFileInfo::exists(file2))
+        throw EkrError(kZevNoFile);
+    if (file1 == file2 || QFileInfo(file1).canonicalFilePath() == QFileInfo(file2).canonicalFilePath())
+        throw EkrError(kZevSameFile);
+    const bool lent = owner && owner->FileLock().isLocked() &&
+                      QFileInfo(owner->FileLock().path()).canonicalFilePath() ==
+                          QFileInfo(file1).canonicalFilePath();
+    if ((!lent && HeldElsewhere(file1)) || HeldElsewhere(file2))
+        throw EkrError(kZevNoFile);
+    auto fail = [this] {
+        FTree.Clear();
+        ReturnLock();
+        FModel1.reset();
+        FModel2.reset();
+    };
+    try {
+        FModel1 = std::make_unique<TkrModel>();
+        if (lent) {
+            // The window's lock moves over whole; it comes back in
+            // ReturnLock, whatever happens in between.
+            owner->SwapFile(*FModel1);
+            FOwner = owner;
+        }
+        if (progress.Progress)
+            progress.Progress(file1, 0, 2);
+        FModel1->LoadFromFile(file1);
+        if (progress.Stopped && progress.Stopped()) {
+            fail();
+            return false;
+        }
+        FModel2 = std::make_unique<TkrModel>();
+        if (progress.Progress)
+            progress.Progress(file2, 1, 2);
+        FModel2->LoadFromFile(file2);
+        if (progress.Stopped && progress.Stopped()) {
+            fail();
+            return false;
+        }
+    } catch (...) {
+        fail();
+        throw;
+    }
+    if (FModel1->Instance()->DBOption.DBMulti != FModel2->Instance()->DBOption.DBMulti) {
+        fail();
+        throw EkrError(kZevMixedDB);
+    }
+    FFile1 = file1;
+    FFile2 = file2;
+    return true;
+}
+
+bool TkrZevCompare::BuildTree(const TkrZevFilter &filter, const TkrZevProgress &progress)
+{
+    FTree.Clear();
+    if (!FModel1 || !FModel2)
+        return false;
+    Impl b(*this);
+    b.M1 = FModel1->Instance();
+    b.M2 = FModel2->Instance();
+    b.F = filter;
+    b.P = progress;
+    // A tree cut short would read as complete: nothing of it stays.
+    if (!b.Build() || b.Stop) {
+        FTree.Clear();
+        return false;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------- priorities
+
+namespace {
+
+void Fold(const TkrDiffNode *n, int &r)
+{
+    switch (n->State) {
+    case zpFile1:
+        r = r == zpFile1 ? zpFile1 : zpMixed;
+        break;
+    case zpFile2:
+        r = r == zpFile2 ? zpFile2 : zpMixed;
+        break;
+    case zpMixed:
+        r = zpMixed;
+        break;
+    default:
+        break;
+    }
+    for (const auto &c : n->Children)
+        Fold(c.get(), r);
+}
+
+void SetAll(TkrDiffNode *n, int code)
+{
+    n->State = code;
+    for (const auto &c : n->Children)
+        SetAll(c.get(), code);
+}
+
+} // namespace
+
+int TkrZevCompare::CollectState(const TkrDiffNode *node)
+{
+    if (!node->HasChildren())
+        return zpFile1;
+    int r = node->Child(0)->State;
+    for (const auto &c : node->Children)
+        Fold(c.get(), r);
+    return r;
+}
+
+void TkrZevCompare::SetPriority(TkrDiffNode *node, int code)
+{
+    const TkrDiffNode *root = FTree.Root();
+    if (!node || node == root)
+        return;
+    TkrDiffNode *n = node;
+    const bool attribute = n->Kind == TkrDiffNode::nkObject && n->Image == kImgAttribute && n->Position < 0;
+    if (n->Text == kPosition && n->Kind == TkrDiffNode::nkProperty && n->Parent && n->Parent->Parent &&
+        n->Parent->Parent != root) {
+        n = n->Parent->Parent;
+    } else if (attribute) {
+        for (const auto &c : n->Children)
+            if (c->Text == kPosition && c->Kind == TkrDiffNode::nkProperty) {
+                n = n->Parent;
+                break;
+            }
+    }
+    auto climbs = [](const TkrDiffNode *x) {
+        return (!x->HasChildren() && x->Kind == TkrDiffNode::nkProperty) || x->Kind == TkrDiffNode::nkStorage ||
+               x->Kind == TkrDiffNode::nkPartition ||
+               (x->Kind == TkrDiffNode::nkObject && x->Image == kImgTrigger) ||
+               (x->Kind == TkrDiffNode::nkGroup && x->Text == kTriggers);
+    };
+    while (n->Parent && n->Parent != root && climbs(n))
+        n = n->Parent;
+    SetAll(n, code);
+    for (TkrDiffNode *a = n->Parent; a && a != root; a = a->Parent)
+        a->State = CollectState(a);
+}
+
+// ---------------------------------------------------------------- the merge
+
+namespace {
+
+class TMerger
+{
+public:
+    TMerger(TkrZevCompare &z, TkrModel &d1, TkrModel &d2, TkrZevMergeResult &result)
+        : Z(z)
+        , D1(d1)
+        , D2(d2)
+        , M1(*d1.Instance())
+        , M2(*d2.Instance())
+        , R(result)
+    {
+    }
+
+    void Run(const TkrZevProgress &progress);
+
+private:
+    TkrZevCompare &Z;
+    TkrModel &D1, &D2;
+    TkrModelInstance &M1, &M2;
+    TkrZevMergeResult &R;
+    // Deletions wait for the end of the walk: no row then reaches an object
+    // freed with another.
+    QList<TkrObjectRef<TkrModelObject>> FDelete;
+    QList<QPair<qsizetype, TkrObjectRef<TkrModelObject>>> FDeleteFigures; // page, object shown
+    QList<qsizetype> FDeletePages;
+    QHash<qsizetype, TkrModelView *> FNewPages; // file 2's page index -> created page
+    QHash<const TkrModelObject *, TkrRelationInstance *> FCreatedRelations; // file 2's -> model 1's
+
+    void PassOver(const TkrDiffNode *n, const QString &why)
+    {
+        QStringList path;
+        for (const TkrDiffNode *p = n; p && p->Parent; p = p->Parent)
+            path.prepend(p->Text);
+        R.Log.append(path.join(u" > "_s) + u": "_s + why);
+    }
+
+    static QList<const TkrDiffNode *> Rows(const TkrDiffNode *n)
+    {
+        QList<const TkrDiffNode *> out;
+        for (const auto &c : n->Children)
+            if (c->State == zpFile2)
+                out.append(c.get());
+        return out;
+    }
+
+    template <class L> static auto *ByName(const L &list, const QString &name)
+    {
+        return name.isEmpty() ? nullptr : list.FindLName(name, false);
+    }
+
+    TkrDefault *Default1(const TkrDefault *d) const { return d ? ByName(M1.Defaults(), d->Name()) : nullptr; }
+    TkrRule *Rule1(const TkrRule *r) const { return r ? ByName(M1.Rules(), r->Name()) : nullptr; }
+    TkrCodeDefine *Code1(const TkrCodeDefine *c) const { return c ? ByName(M1.CodeDefines(), c->Name()) : nullptr; }
+    TkrDomain *Domain1(const TkrDomain *d) const { return d ? ByName(M1.Domains(), d->Name()) : nullptr; }
+    TkrDomainGroup *Group1(const TkrDomainGroup *g) const { return g ? ByName(M1.DomainGroups(), g->Name()) : nullptr; }
+    qint64 Mapping1(qint64 id2) const
+    {
+        const TkrDBMapping *m2 = id2 ? M2.DBMappings().FindID(id2) : nullptr;
+        const TkrDBMapping *m1 = m2 ? M1.DBMappings().FindLName(m2->Name(), false) : nullptr;
+        return m1 ? m1->ID() : 0;
+    }
+    TkrEntityInstance *Entity1ByPName(const TkrEntityInstance *e2) const
+    {
+        if (!e2)
+            return nullptr;
+        for (TkrEntityInstance *e : M1.Entities())
+            if (SameTextAZ(e->Schema(), e2->Schema()) && SameTextAZ(e->PhysicalName(), e2->PhysicalName()))
+                return e;
+        return nullptr;
+    }
+
+    // A reference named by file 2 that model 1 lacks is a row passed over,
+    // never a link to an object of file 2.
+    template <class T2, class T1> bool Resolved(const TkrDiffNode *n, const T2 *want, const T1 *found,
+                                                 const QString &what)
+    {
+        if (want && !found) {
+            PassOver(n, u"%1「%2」がファイル1にありません"_s.arg(what, want->Name()));
+            return false;
+        }
+        return true;
+    }
+
+    // A literal that differs from its shared value unlinks it, and a domain
+    // takes a link only with its ID: the link goes last, the literal only
+    // without one.
+    template <class A, class B> void ApplyDefault(const TkrDiffNode *n, A *to, const B *from)
+    {
+        TkrDefault *d = Default1(from->Default());
+        Resolved(n, from->Default(), d, u"デフォルト"_s);
+        if (!d) {
+            to->SetDefault(static_cast<TkrDefault *>(nullptr));
+            to->SetDefaultValue(from->DefaultValue());
+            return;
+        }
+        if constexpr (requires { to->SetDefaultID(qint64()); })
+            to->SetDefaultID(d->ID());
+        to->SetDefault(d);
+    }
+    template <class A, class B> void ApplyRule(const TkrDiffNode *n, A *to, const B *from)
+    {
+        TkrRule *r = Rule1(from->Rule());
+        Resolved(n, from->Rule(), r, u"制約"_s);
+        if (!r) {
+            to->SetRule(static_cast<TkrRule *>(nullptr));
+            to->SetRuleValue(from->RuleValue());
+            return;
+        }
+        if constexpr (requires { to->SetRuleID(qint64()); })
+            to->SetRuleID(r->ID());
+        to->SetRule(r);
+    }
+    template <class A, class B> void ApplyCode(const TkrDiffNode *n, A *to, const B *from)
+    {
+        TkrCodeDefine *c = Code1(from->CodeDefine());
+        Resolved(n, from->CodeDefine(), c, u"コード定義"_s);
+        to->SetCodeDefine(c);
+    }
+    void ApplyMapping(const TkrDiffNode *n, qint64 id2, const std::function<void(qint64)> &set)
+    {
+        const qint64 id1 = Mapping1(id2);
+        if (id2 && !id1)
+            PassOver(n, u"DBマッピングがファイル1にありません"_s);
+        set(id1);
+    }
+
+    void Delete(TkrModelObject *o) { FDelete.append(o); }
+
+    void Node(const TkrDiffNode *n);
+    void Definition(const TkrDiffNode *n);
+    void Domain(const TkrDiffNode *n, TkrDomain *a, TkrDomain *b);
+    void Group(const TkrDiffNode *n, TkrDomainGroup *a, TkrDomainGroup *b);
+    void Source(const TkrDiffNode *n, TkrSource *a, TkrSource *b);
+    void Entity(const TkrDiffNode *n, TkrEntityInstance *a, TkrEntityInstance *b);
+    void Attribute(const TkrDiffNode *n, TkrAttribute *a, TkrAttribute *b);
+    void Index(const TkrDiffNode *n, TkrIndex *a, TkrIndex *b);
+    void Trigger(const TkrDiffNode *n, TkrTrigger *a, TkrTrigger *b);
+    void Storage(const TkrDiffNode *n);
+    void View(const TkrDiffNode *n, TkrViewInstance *a, TkrViewInstance *b);
+    void ViewColumns(const TkrDiffNode *n, TkrViewInstance *a, TkrViewInstance *b);
+    void Relation(const TkrDiffNode *n, TkrRelationInstance *a, TkrRelationInstance *b);
+    void Page(const TkrDiffNode *n);
+    void Figure(const TkrDiffNode *n);
+    void Carry(const TkrDiffNode *n, TkrModelObject *o2);
+    void LinkKeys(TkrRelationInstance *r1, const TkrRelationInstance *r2);
+    TkrRelationInstance *Relation1(const TkrRelationInstance *r2);
+    void Finish();
+};
+
+const TkrDiffNode *Up(const TkrDiffNode *n, int levels)
+{
+    for (int i = 0; i < levels && n; ++i)
+        n = n->Parent;
+    return n;
+}
+
+void TMerger::Run(const TkrZevProgress &progress)
+{
+    const QList<TkrDiffNode *> order = DiffTreeOrder(Z.Tree());
+    qsizetype done = 0;
+    {
+        TkrModelBatch batch(&M1);
+        for (const TkrDiffNode *n : order) {
+            ++done;
+            if (progress.Progress && (done % 200 == 0 || done == order.size()))
+                progress.Progress(kZevCaption, done, order.size());
+            // An object of this walk freed before its row is skipped: its
+            // reference answers null.
+            if (n->Data.Gone() || n->Data2.Gone())
+                continue;
+            Node(n);
+        }
+        Finish();
+    }
+    D1.PlaceMissingFigures();
+}
+
+void TMerger::Node(const TkrDiffNode *n)
+{
+    switch (n->Kind) {
+    case TkrDiffNode::nkStorage:
+        Storage(n);
+        return;
+    case TkrDiffNode::nkPage:
+        Page(n);
+        return;
+    case TkrDiffNode::nkFigure:
+        Figure(n);
+        return;
+    case TkrDiffNode::nkObject:
+        break;
+    default:
+        return;
+    }
+    TkrModelObject *a = n->Data.Get(), *b = n->Data2.Get();
+    switch (n->Image) {
+    case kImgDefault:
+    case kImgRule:
+    case kImgCode:
+    case kImgMapping:
+        Definition(n);
+        return;
+    case kImgProc:
+    case kImgFunc:
+        Source(n, dynamic_cast<TkrSource *>(a), dynamic_cast<TkrSource *>(b));
+        return;
+    case kImgDomainGroup:
+        Group(n, dynamic_cast<TkrDomainGroup *>(a), dynamic_cast<TkrDomainGroup *>(b));
+        return;
+    case kImgDomain:
+        Domain(n, dynamic_cast<TkrDomain *>(a), dynamic_cast<TkrDomain *>(b));
+        return;
+    case kImgEntity:
+        Entity(n, dynamic_cast<TkrEntityInstance *>(a), dynamic_cast<TkrEntityInstance *>(b));
+        return;
+    case kImgView:
+        View(n, dynamic_cast<TkrViewInstance *>(a), dynamic_cast<TkrViewInstance *>(b));
+        return;
+    case kImgAttribute:
+        if (n->Position >= 0)
+            ViewColumns(n, dynamic_cast<TkrViewInstance *>(a), dynamic_cast<TkrViewInstance *>(b));
+        else
+            Attribute(n, dynamic_cast<TkrAttribute *>(a), dynamic_cast<TkrAttribute *>(b));
+        return;
+    case kImgIndex:
+        Index(n, dynamic_cast<TkrIndex *>(a), dynamic_cast<TkrIndex *>(b));
+        return;
+    case kImgTrigger:
+        Trigger(n, dynamic_cast<TkrTrigger *>(a), dynamic_cast<TkrTrigger *>(b));
+        return;
+    case kImgRelation:
+        Relation(n, dynamic_cast<TkrRelationInstance *>(a), dynamic_cast<TkrRelationInstance *>(b));
+        return;
+    default:
+        return;
+    }
+}
+
+void TMerger::Definition(const TkrDiffNode *n)
+{
+    TkrModelObject *a = n->Data.Get(), *b = n->Data2.Get();
+    if (a && !b) {
+        if (n->State == zpFile2)
+            Delete(a);
+        return;
+    }
+    if (!b || (!a && n->State != zpFile2))
+        return;
+    if (auto *d2 = dynamic_cast<TkrDefault *>(b)) {
+        auto *d1 = a ? dynamic_cast<TkrDefault *>(a) : new TkrDefault(&M1, M1.MaxID());
+        if (!a)
+            d1->SetName(d2->Name());
+        if (!a || !Rows(n).isEmpty())
+            d1->SetValue(d2->Value());
+    } else if (auto *r2 = dynamic_cast<TkrRule *>(b)) {
+        auto *r1 = a ? dynamic_cast<TkrRule *>(a) : new TkrRule(&M1, M1.MaxID());
+        if (!a)
+            r1->SetName(r2->Name());
+        if (!a || !Rows(n).isEmpty())
+            r1->SetValue(r2->Value());
+    } else if (auto *c2 = dynamic_cast<TkrCodeDefine *>(b)) {
+        auto *c1 = a ? dynamic_cast<TkrCodeDefine *>(a) : new TkrCodeDefine(&M1, M1.MaxID());
+        QSet<QString> rows;
+        for (const TkrDiffNode *r : Rows(n))
+            rows.insert(r->Text);
+        if (!a || rows.contains(u"名前"_s))
+            c1->SetName(c2->Name());
+        if (!a || rows.contains(u"制約作成"_s))
+            c1->SetSeiyaku(c2->Seiyaku());
+        if (!a || rows.contains(u"コードリスト"_s))
+            c1->SetCodeList(c2->CodeList());
+        if (!a || rows.contains(u"名称リスト"_s))
+            c1->SetCodeNameList(c2->CodeNameList());
+    } else if (auto *m2 = dynamic_cast<TkrDBMapping *>(b)) {
+        auto *m1 = a ? dynamic_cast<TkrDBMapping *>(a) : new TkrDBMapping(&M1, M1.MaxID());
+        QSet<QString> rows;
+        for (const TkrDiffNode *r : Rows(n))
+            rows.insert(r->Text);
+        if (!a || rows.contains(u"名前"_s))
+            m1->SetName(m2->Name());
+        if (!a || rows.contains(u"背景色"_s))
+            m1->SetBackColor(m2->BackColor());
+        if (!a || rows.contains(u"データベース"_s))
+            m1->SetDatabase(m2->Database());
+    }
+}
+
+void TMerger::Source(const TkrDiffNode *n, TkrSource *a, TkrSource *b)
+{
+    if (a && !b) {
+        if (n->State == zpFile2)
+            Delete(a);
+        return;
+    }
+    if (!b)
+        return;
+    if (!a) {
+        if (n->State != zpFile2)
+            return;
+        a = new TkrSource(&M1, M1.MaxID());
+        a->SetName(b->Name());
+        a->SetSchema(b->Schema());
+        a->SetDDL(b->DDL());
+        a->SetSType(b->SType());
+        a->SetOID(b->OID());
+        a->SetArgType(b->ArgType());
+        a->SetFncType(b->FncType());
+        if (M1.DBOption.DBMulti && M2.DBOption.DBMulti && b->DBMappingID())
+            ApplyMapping(n, b->DBMappingID(), [a](qint64 id) { a->SetDBMappingID(id); });
+        return;
+    }
+    for (const TkrDiffNode *r : Rows(n)) {
+        if (r->Text == u"名前")
+            a->SetName(b->Name());
+        else if (r->Text == u"スキーマ")
+            a->SetSchema(b->Schema());
+        else if (r->Text == u"DBマッピング")
+            ApplyMapping(r, b->DBMappingID(), [a](qint64 id) { a->SetDBMappingID(id); });
+        else if (r->Text == u"DDL")
+            a->SetDDL(b->DDL());
+        else if (r->Text == u"引数")
+            a->SetArgType(b->ArgType());
+        else if (r->Text == u"戻り値")
+            a->SetFncType(b->FncType());
+    }
+}
+
+void TMerger::Group(const TkrDiffNode *n, TkrDomainGroup *a, TkrDomainGroup *b)
+{
+    if (a && !b) {
+        if (n->State == zpFile2)
+            Delete(a);
+        return;
+    }
+    if (!b)
+        return;
+    const bool create = !a;
+    if (create) {
+        if (n->State != zpFile2)
+            return;
+        a = new TkrDomainGroup(&M1, M1.MaxID());
+        a->SetName(b->Name());
+    }
+    QSet<QString> rows;
+    for (const TkrDiffNode *r : Rows(n))
+        rows.insert(r->Text);
+    auto take = [&](const QString &label) { return create || rows.contains(label); };
+    if (take(u"ドメイン名"_s))
+        a->SetDomainName(b->DomainName());
+    if (take(u"カラム名"_s))
+        a->SetColumnName(b->ColumnName());
+    if (take(u"データタイプ"_s)) {
+        a->SetDataType(b->DataType());
+        a->SetDataLength(b->DataLength());
+        a->SetDataScale(b->DataScale());
+    }
+    if (take(u"必須"_s))
+        a->SetNotNull(b->NotNull());
+    if (take(u"デフォルト"_s))
+        ApplyDefault(n, a, b);
+    if (take(u"制約"_s))
+        ApplyRule(n, a, b);
+    if (take(u"コード定義"_s))
+        ApplyCode(n, a, b);
+    if (take(u"定義"_s))
+        a->SetDefinition(b->Definition());
+}
+
+void TMerger::Domain(const TkrDiffNode *n, TkrDomain *a, TkrDomain *b)
+{
+    if (a && !b) {
+        if (n->State == zpFile2)
+            Delete(a);
+        return;
+    }
+    if (!b)
+        return;
+    const bool create = !a;
+    if (create) {
+        if (n->State != zpFile2)
+            return;
+        a = new TkrDomain(&M1, M1.MaxID());
+        a->SetName(b->Name());
+    }
+    QSet<QString> rows;
+    for (const TkrDiffNode *r : Rows(n))
+        rows.insert(r->Text);
+    auto take = [&](const QString &label) { return create || rows.contains(label); };
+    if (take(u"カラム名"_s))
+        a->SetColumnName(b->ColumnName());
+    if (take(u"データタイプ"_s)) {
+        a->SetDataType(b->DataType());
+        a->SetDataLength(b->DataLength());
+        a->SetDataScale(b->DataScale());
+    }
+    if (take(u"必須"_s))
+        a->SetNotNull(b->NotNull());
+    if (take(u"デフォルト"_s))
+        ApplyDefault(n, a, b);
+    if (take(u"制約"_s))
+        ApplyRule(n, a, b);
+    if (take(u"コード定義"_s))
+        ApplyCode(n, a, b);
+    if (take(u"定義"_s))
+        a->SetDefinition(b->Definition());
+    if (take(u"ドメイングループ"_s)) {
+        TkrDomainGroup *g = Group1(b->DomainGroup());
+        Resolved(n, b->DomainGroup(), g, u"ドメイングループ"_s);
+        a->SetDomainGroup(g);
+    }
+}
+
+void TMerger::Entity(const TkrDiffNode *n, TkrEntityInstance *a, TkrEntityInstance *b)
+{
+    if (a && !b) {
+        if (n->State == zpFile2)
+            Delete(a);
+        return;
+    }
+    if (!b)
+        return;
+    if (!a) {
+        if (n->State == zpFile2)
+            Carry(n, b);
+        return;
+    }
+    for (const TkrDiffNode *r : Rows(n)) {
+        const QString &t = r->Text;
+        if (t == u"物理名")
+            a->SetPhysicalName(b->PhysicalName());
+        else if (t == u"スキーマ")
+            a->SetSchema(b->Schema());
+        else if (t == u"DBマッピング")
+            ApplyMapping(r, b->DBMappingID(), [a](qint64 id) { a->SetDBMappingID(id); });
+        else if (t == u"定義")
+            a->SetDefinition(b->Definition());
+        else if (t == u"表示タイプ")
+            a->SetShowType(b->ShowType());
+        else if (t == u"プリSQL")
+            a->SetPreSQL(b->PreSQL());
+        else if (t == u"ポストSQL")
+            a->SetPostSQL(b->PostSQL());
+        else if (t == u"ストレージエンジン")
+            a->SetEngine(b->Engine());
+        else if (t == u"IM列ストア（表単位）") {
+            TkrInMemoryTbl &to = a->InMemory();
+            const TkrInMemoryTbl &from = b->InMemory();
+            to.SetUsedTbl(from.UsedTbl());
+            to.SetUsedCol(from.UsedCol());
+            to.SetComp(from.Comp());
+            to.SetPriority(from.Priority());
+            to.SetDistribute(from.Distribute());
+            to.SetDuplicate(from.Duplicate());
+            a->TellChanged();
+        } else if (t == u"制約" && r->HasChildren()) {
+            TkrTabRuleList &to = a->Rules();
+            const TkrTabRuleList &from = b->Rules();
+            QHash<QString, qsizetype> names2, names1;
+            for (qsizetype i = 0; i < from.Count(); ++i)
+                if (!names2.contains(Fold(from.GetName(i))))
+                    names2.insert(Fold(from.GetName(i)), i);
+            for (qsizetype i = to.Count() - 1; i >= 0; --i) {
+                const qsizetype k = names2.value(Fold(to.GetName(i)), -1);
+                if (k < 0)
+                    to.Delete(i);
+                else
+                    to.SetValue(i, TrimBlank(from.GetValue(k)));
+            }
+            for (qsizetype i = 0; i < to.Count(); ++i)
+                names1.insert(Fold(to.GetName(i)), i);
+            for (qsizetype i = 0; i < from.Count(); ++i)
+                if (!names1.contains(Fold(from.GetName(i))))
+                    to.Add(from.GetName(i), from.GetValue(i), from.GetDeferrable(i));
+            a->TellChanged();
+        }
+    }
+}
+
+// An entity or view that only file 2 has goes over as clipboard text, in
+// memory: the system clipboard stays as the user left it.
+void TMerger::Carry(const TkrDiffNode *n, TkrModelObject *o2)
+{
+    TkrModelView *from = D2.MainModel();
+    TkrModelView *to = D1.MainModel();
+    auto *fig = from ? dynamic_cast<TkrDrawObject *>(o2->FindDrawObject(from)) : nullptr;
+    if (!fig || !to) {
+        PassOver(n, u"ファイル2のメインモデルに図形がありません"_s);
+        return;
+    }
+    from->SetSelectItem(fig);
+    const QString text = from->CopyToText();
+    from->SetSelectItem(nullptr);
+    const qsizetype entities = M1.Entities().Count(), views = M1.Views().Count();
+    QStringList notes;
+    try {
+        notes = to->PasteFromText(text);
+    } catch (const EkrError &e) {
+        PassOver(n, e.message());
+        return;
+    }
+    to->SetSelectItem(nullptr);
+    for (const QString &note : notes)
+        PassOver(n, note);
+    if (auto *e2 = dynamic_cast<TkrEntityInstance *>(o2)) {
+        if (M1.Entities().Count() <= entities)
+            return;
+        TkrEntityInstance *e1 = M1.Entities()[M1.Entities().Count() - 1];
+        // The paste keeps the same names where model 1 has none of them.
+        e1->SetName(e2->Name());
+        // Defaults, rules and the DB mapping are IDs of file 2 in the text:
+        // they are looked up by name in model 1.
+        const qint64 map = M1.DBOption.DBMulti && M2.DBOption.DBMulti ? Mapping1(e2->DBMappingID()) : 0;
+        if (M1.DBOption.DBMulti && M2.DBOption.DBMulti && e2->DBMappingID() && !map)
+            PassOver(n, u"DBマッピングがファイル1にありません"_s);
+        e1->SetDBMappingID(map);
+        const TkrAttributeList &l1 = e1->Attributes();
+        const TkrAttributeList &l2 = e2->Attributes();
+        for (qsizetype i = 0; i < l1.Count() && i < l2.Count(); ++i) {
+            TkrAttribute *x = l1[i];
+            const TkrAttribute *y = l2[i];
+            ApplyDefault(n, x, y);
+            ApplyRule(n, x, y);
+            x->SetDataType(y->DataType());
+            x->SetDataLength(y->DataLength());
+            x->SetDataScale(y->DataScale());
+            if (!x->IsPrimaryKey())
+                x->SetNotNull(y->NotNull());
+        }
+        for (TkrTrigger *t : e1->Triggers())
+            t->SetDBMappingID(map ? map : t->DBMappingID() ? Mapping1(t->DBMappingID()) : 0);
+    } else if (auto *v2 = dynamic_cast<TkrViewInstance *>(o2)) {
+        if (M1.Views().Count() <= views)
+            return;
+        TkrViewInstance *v1 = M1.Views()[M1.Views().Count() - 1];
+        v1->SetName(v2->Name());
+        v1->SetDBMappingID(M1.DBOption.DBMulti && M2.DBOption.DBMulti ? Mapping1(v2->DBMappingID()) : 0);
+    }
+}
+
+void TMerger::Attribute(const TkrDiffNode *n, TkrAttribute *a, TkrAttribute *b)
+{
+    if (a && !b) {
+        if (n->State == zpFile2)
+            Delete(a);
+        return;
+    }
+    if (!b)
+        return;
+    const bool create = !a;
+    if (create) {
+        if (n->State != zpFile2)
+            return;
+        const TkrDiffNode *up = Up(n, 2);
+        auto *e = up ? dynamic_cast<TkrEntityInstance *>(up->Data.Get()) : nullptr;
+        if (!e) {
+            PassOver(n, u"ファイル1にエンティティがありません"_s);
+            return;
+        }
+        a = new TkrAttribute(e, M1.MaxID());
+        a->SetName(b->Name());
+        // At file 2's place, so the lists compare equal afterwards.
+        const qsizetype at = b->Entity() ? b->Entity()->Attributes().IndexOf(b) : -1;
+        const qsizetype last = e->Attributes().Count() - 1;
+        if (at >= 0 && at < last) {
+            e->Attributes().Move(last, at);
+            e->TellChanged();
+        }
+    }
+    QSet<QString> rows;
+    QString position;
+    for (const TkrDiffNode *r : Rows(n)) {
+        rows.insert(r->Text);
+        if (r->Text == kPosition)
+            position = r->SubItems[2];
+    }
+    auto take = [&](const QString &label) { return create || rows.contains(label); };
+    if (!position.isEmpty()) {
+        TkrAttributeList &list = a->Entity()->Attributes();
+        const qsizetype from = list.IndexOf(a);
+        const qsizetype to = position.toLongLong() - 1;
+        if (from >= 0 && to >= 0 && to < list.Count() && to != from) {
+            list.Move(from, to);
+            a->Entity()->TellChanged();
+        }
+    }
+    if (take(u"カラム名"_s))
+        a->SetColumnName(b->ColumnName());
+    if (take(u"ドメイン名"_s)) {
+        TkrDomain *d = Domain1(b->Domain());
+        Resolved(n, b->Domain(), d, u"ドメイン"_s);
+        a->SetDomain(d);
+        // The domain gave its values; file 2's own come after.
+        if (!create) {
+            a->SetDataType(b->DataType());
+            a->SetDataLength(b->DataLength());
+            a->SetDataScale(b->DataScale());
+            if (!a->IsPrimaryKey())
+                a->SetNotNull(b->NotNull());
+            ApplyDefault(n, a, b);
+            ApplyRule(n, a, b);
+            ApplyCode(n, a, b);
+            a->SetDefinition(b->Definition());
+        }
+    }
+    if (take(u"データタイプ"_s)) {
+        a->SetDataType(b->DataType());
+        a->SetDataLength(b->DataLength());
+        a->SetDataScale(b->DataScale());
+    }
+    if (take(u"必須"_s))
+        a->SetNotNull(b->NotNull());
+    if (take(u"デフォルト"_s))
+        ApplyDefault(n, a, b);
+    if (take(u"制約"_s))
+        ApplyRule(n, a, b);
+    if (take(u"コード定義"_s))
+        ApplyCode(n, a, b);
+    if (take(u"照合順序"_s))
+        a->SetCollate(b->Collate());
+    if (take(u"定義"_s))
+        a->SetDefinition(b->Definition());
+    if (take(u"IM列ストア（列単位）"_s)) {
+        a->InMemory().SetUsed(b->InMemory().Used());
+        a->InMemory().SetComp(b->InMemory().Comp());
+    }
+    if (create)
+        a->SetIsPrimaryKey(b->IsPrimaryKey());
+}
+
+void TMerger::Index(const TkrDiffNode *n, TkrIndex *a, TkrIndex *b)
+{
+    if (a && !b) {
+        if (n->State == zpFile2)
+            Delete(a);
+        return;
+    }
+    if (!b)
+        return;
+    const bool create = !a;
+    if (create) {
+        if (n->State != zpFile2)
+            return;
+        const TkrDiffNode *up = Up(n, 2);
+        auto *e = up ? dynamic_cast<TkrEntityInstance *>(up->Data.Get()) : nullptr;
+        if (!e) {
+            PassOver(n, u"ファイル1にエンティティがありません"_s);
+            return;
+        }
+        a = new TkrIndex(e, M1.MaxID());
+        a->SetName(b->Name());
+        a->SetIndexType(b->IndexType());
+    }
+    QSet<QString> rows;
+    for (const TkrDiffNode *r : Rows(n))
+        rows.insert(r->Text);
+    auto take = [&](const QString &label) { return create || rows.contains(label); };
+    TkrEntityInstance *e = a->Entity();
+    if (take(u"インデックス名"_s))
+        a->SetPhysicalName(b->PhysicalName());
+    if (take(u"インデックスタイプ"_s))
+        a->SetIndexType(b->IndexType());
+    if (take(u"クラスタ化"_s))
+        a->SetClustered(b->Clustered());
+    if (take(u"カラムストア"_s))
+        a->SetColumnStore(b->ColumnStore());
+    if (take(u"遅延制約"_s))
+        a->SetDeferrable(b->Deferrable());
+    if (take(u"定義"_s))
+        a->SetDefinition(b->Definition());
+    if (take(u"カラム名"_s)) {
+        const bool primary = a->IndexType() == itPrimary;
+        const auto names = FirstBy(e->Attributes(), [](const TkrAttribute *x) { return Fold(x->Name()); });
+        a->Columns().Clear();
+        a->IsDescending().clear();
+        const QStringList &desc = b->IsDescending();
+        for (qsizetype i = 0; i < b->Columns().Count(); ++i) {
+            TkrAttribute *c = names.value(Fold(b->Columns()[i]->Name()));
+            if (!c) {
+                PassOver(n, u"属性「%1」がファイル1にありません"_s.arg(b->Columns()[i]->Name()));
+                continue;
+            }
+            a->Columns().Add(c);
+            a->IsDescending().append(i < desc.size() ? desc.at(i) : u"FALSE"_s);
+        }
+        if (primary)
+            e->RefreshPrimaryKey();
+        a->TellChanged();
+    }
+    if (take(u"ファンクション索引"_s)) {
+        a->SetFuncIdx(b->FuncIdx());
+        a->SetFuncIdxDefinition(b->FuncIdxDefinition());
+    }
+    if (create)
+        a->Storage().Assign(b->Storage());
+}
+
+void TMerger::Trigger(const TkrDiffNode *n, TkrTrigger *a, TkrTrigger *b)
+{
+    if (a && !b) {
+        if (n->State == zpFile2)
+            Delete(a);
+        return;
+    }
+    if (!b)
+        return;
+    if (!a) {
+        if (n->State != zpFile2)
+            return;
+        const TkrDiffNode *up = Up(n, 2);
+        auto *e = up ? dynamic_cast<TkrEntityInstance *>(up->Data.Get()) : nullptr;
+        if (!e) {
+            PassOver(n, u"ファイル1にエンティティがありません"_s);
+            return;
+        }
+        a = new TkrTrigger(e, M1.MaxID());
+        a->SetName(b->Name());
+        a->Setschema(b->schema());
+        a->SetDDL(b->DDL());
+        ApplyMapping(n, b->DBMappingID(), [a](qint64 id) { a->SetDBMappingID(id); });
+        return;
+    }
+    for (const TkrDiffNode *r : Rows(n)) {
+        if (r->Text == u"名前")
+            a->SetName(b->Name());
+        else if (r->Text == u"スキーマ")
+            a->Setschema(b->schema());
+        else if (r->Text == u"DBマッピング")
+            ApplyMapping(r, b->DBMappingID(), [a](qint64 id) { a->SetDBMappingID(id); });
+        else if (r->Text == u"DDL")
+            a->SetDDL(b->DDL());
+    }
+}
+
+void TMerger::Storage(const TkrDiffNode *n)
+{
+    if (n->State != zpFile2)
+        return;
+    TkrModelObject *a = n->Data.Get(), *b = n->Data2.Get();
+    if (auto *e1 = dynamic_cast<TkrEntityInstance *>(a))
+        if (auto *e2 = dynamic_cast<TkrEntityInstance *>(b)) {
+            e1->Storage().Assign(e2->Storage());
+            e1->TellChanged();
+        }
+    if (auto *x1 = dynamic_cast<TkrIndex *>(a))
+        if (auto *x2 = dynamic_cast<TkrIndex *>(b)) {
+            x1->Storage().Assign(x2->Storage());
+            x1->TellChanged();
+        }
+}
+
+void TMerger::View(const TkrDiffNode *n, TkrViewInstance *a, TkrViewInstance *b)
+{
+    if (a && !b) {
+        if (n->State == zpFile2)
+            Delete(a);
+        return;
+    }
+    if (!b)
+        return;
+    if (!a) {
+        if (n->State == zpFile2)
+            Carry(n, b);
+        return;
+    }
+    for (const TkrDiffNode *r : Rows(n)) {
+        const QString &t = r->Text;
+        if (t == u"物理名")
+            a->SetPhysicalName(b->PhysicalName());
+        else if (t == u"スキーマ")
+            a->SetSchema(b->Schema());
+        else if (t == u"DBマッピング")
+            ApplyMapping(r, b->DBMappingID(), [a](qint64 id) { a->SetDBMappingID(id); });
+        else if (t == u"DDL") {
+            a->SetDDL(b->DDL());
+            // The select list follows its DDL.
+            TkrViewColumnList &to = a->Columns();
+            const TkrViewColumnList &from = b->Columns();
+            to.Clear();
+            for (qsizetype i = 0; i < from.Count(); ++i)
+                to.Add(from.GetName(i), from.GetValue(i), from.GetAlias(i), from.GetDefinition(i));
+            a->TellChanged();
+        } else if (t == u"定義")
+            a->SetDefinition(b->Definition());
+        else if (t == u"表示タイプ")
+            a->SetShowType(b->ShowType());
+        else if (t == u"プリSQL")
+            a->SetPreSQL(b->PreSQL());
+        else if (t == u"ポストSQL")
+            a->SetPostSQL(b->PostSQL());
+    }
+}
+
+void TMerger::ViewColumns(const TkrDiffNode *n, TkrViewInstance *a, TkrViewInstance *b)
+{
+    if (!a || !b)
+        return;
+    TkrViewColumnList &to = a->Columns();
+    const TkrViewColumnList &from = b->Columns();
+    for (const TkrDiffNode *r : Rows(n)) {
+        // Lists of unequal length: model 1 takes file 2's list whole.
+        if (to.Count() != from.Count()) {
+            to.Clear();
+            for (qsizetype i = 0; i < from.Count(); ++i)
+                to.Add(from.GetName(i), from.GetValue(i), from.GetAlias(i), from.GetDefinition(i));
+        } else if (r->Text == u"論理名") {
+            for (qsizetype i = 0; i < to.Count(); ++i)
+                to.SetName(i, from.GetName(i));
+        } else if (r->Text == u"定義") {
+            for (qsizetype i = 0; i < to.Count(); ++i)
+                to.SetDefinition(i, from.GetDefinition(i));
+        }
+        a->TellChanged();
+    }
+}
+
+TkrRelationInstance *TMerger::Relation1(const TkrRelationInstance *r2)
+{
+    if (!r2)
+        return nullptr;
+    if (TkrRelationInstance *made = FCreatedRelations.value(r2))
+        return made;
+    // The same pairing as the comparison: parent=child names, in order.
+    const QString key = RelationKey(r2);
+    int k = 0;
+    for (TkrRelationInstance *r : M2.Relations()) {
+        if (r == r2)
+            break;
+        if (RelationKey(r) == key)
+            ++k;
+    }
+    for (TkrRelationInstance *r : M1.Relations())
+        if (RelationKey(r) == key && k-- == 0)
+            return r;
+    return nullptr;
+}
+
+// Each child column links to the parent column its file-2 twin links to,
+// found by name in model 1's parent: a key of several columns never
+// cross-links.
+void TMerger::LinkKeys(TkrRelationInstance *r1, const TkrRelationInstance *r2)
+{
+    TkrEntityInstance *p1 = r1->ParentEntity();
+    TkrEntityInstance *c1 = r1->ChildEntity();
+    const TkrEntityInstance *c2 = r2->ChildEntity();
+    if (!p1 || !c1 || !c2)
+        return;
+    const auto parents = FirstBy(p1->Attributes(), [](const TkrAttribute *x) { return Fold(x->Name()); });
+    const auto children = FirstBy(c1->Attributes(), [](const TkrAttribute *x) { return Fold(x->Name()); });
+    for (TkrAttribute *x : c1->Attributes())
+        for (qsizetype i = x->FKItems().Count() - 1; i >= 0; --i)
+            if (x->FKItems().GetRelationID(i) == r1->ID())
+                x->FKItems().Delete(i);
+    for (const TkrAttribute *y : c2->Attributes()) {
+        const TkrFKList &fk = y->FKItems();
+        for (qsizetype i = 0; i < fk.Count(); ++i) {
+            if (fk.GetRelationID(i) != r2->ID())
+                continue;
+            const TkrAttribute *parent2 = fk.GetAttr(i);
+            TkrAttribute *child = children.value(Fold(y->Name()));
+            TkrAttribute *parent = parent2 ? parents.value(Fold(parent2->Name())) : nullptr;
+            if (child && parent)
+                child->FKItems().Add(r1, parent, r1->ID(), parent->ID());
+            break;
+        }
+    }
+}
+
+void TMerger::Relation(const TkrDiffNode *n, TkrRelationInstance *a, TkrRelationInstance *b)
+{
+    if (a && !b) {
+        if (n->State == zpFile2)
+            Delete(a);
+        return;
+    }
+    if (!b)
+        return;
+    auto keyIndex = [](TkrEntityInstance *p, const TkrRelationInstance *r2) -> TkrIndex * {
+        const QString want = r2->Index() ? r2->Index()->PhysicalName() : QString();
+        for (TkrIndex *x : p->Indexes())
+            if (SameTextAZ(x->PhysicalName(), want) &&
+                (!r2->Index() || r2->Index()->IndexType() == x->IndexType() || !want.isEmpty()))
+                return x;
+        return r2->Index() && r2->Index()->IndexType() == itPrimary ? p->PrimaryKey() : nullptr;
+    };
+    auto actions = [](TkrRelationInstance *to, const TkrRelationInstance *from) {
+        to->SetParentInsert(from->ParentInsert());
+        to->SetParentUpdate(from->ParentUpdate());
+        to->SetParentDelete(from->ParentDelete());
+        to->SetChildInsert(from->ChildInsert());
+        to->SetChildUpdate(from->ChildUpdate());
+        to->SetChildDelete(from->ChildDelete());
+    };
+    if (!a) {
+        if (n->State != zpFile2)
+            return;
+        if (b->SubType()) {
+            PassOver(n, u"サブタイプのリレーションシップは統合できません"_s);
+            return;
+        }
+        TkrEntityInstance *p = Entity1ByPName(b->ParentEntity());
+        TkrEntityInstance *c = Entity1ByPName(b->ChildEntity());
+        if (!p || !c) {
+            PassOver(n, u"親または子のエンティティがファイル1にありません"_s);
+            return;
+        }
+        TkrIndex *key = keyIndex(p, b);
+        M1.BeginUpdate();
+        auto *r = new TkrRelationInstance(&M1, M1.MaxID(), p, c);
+        FCreatedRelations.insert(b, r);
+        LinkKeys(r, b);
+        r->SetIndex(key);
+        r->SetRelationType(b->RelationType());
+        r->SetNotNulls(b->NotNulls());
+        M1.EndUpdate();
+        r->SetPhysicalName(b->PhysicalName());
+        r->SetCardinality(b->Cardinality());
+        r->SetCardinalityConst(b->CardinalityConst());
+        r->SetVerbPtoC(b->VerbPtoC());
+        r->SetVerbCtoP(b->VerbCtoP());
+        r->SetDefinition(b->Definition());
+        r->SetShowType(b->ShowType());
+        r->SetDeferrable(b->Deferrable());
+        // After the type: a type change would reset them from the options.
+        actions(r, b);
+        r->TellChanged();
+        return;
+    }
+    QSet<QString> rows;
+    for (const TkrDiffNode *row : Rows(n))
+        rows.insert(row->Text);
+    if (rows.isEmpty())
+        return;
+    if (rows.contains(u"物理名"_s))
+        a->SetPhysicalName(b->PhysicalName());
+    if (rows.contains(u"インデックス"_s) && a->ParentEntity())
+        a->SetIndex(keyIndex(a->ParentEntity(), b));
+    if (rows.contains(u"動詞句(親から子)"_s))
+        a->SetVerbPtoC(b->VerbPtoC());
+    if (rows.contains(u"動詞句(子から親)"_s))
+        a->SetVerbCtoP(b->VerbCtoP());
+    // The type first, then the actions: a type change sets the actions
+    // from the options, which must not undo what either file says.
+    TkrRIAction keep[6] = {a->ParentInsert(), a->ParentUpdate(), a->ParentDelete(),
+                           a->ChildInsert(),  a->ChildUpdate(),  a->ChildDelete()};
+    if (rows.contains(u"リレーションシップタイプ"_s)) {
+        a->SetRelationType(b->RelationType());
+        a->SetParentInsert(keep[0]);
+        a->SetParentUpdate(keep[1]);
+        a->SetParentDelete(keep[2]);
+        a->SetChildInsert(keep[3]);
+        a->SetChildUpdate(keep[4]);
+        a->SetChildDelete(keep[5]);
+    }
+    if (rows.contains(u"必須"_s))
+        a->SetNotNulls(b->NotNulls());
+    if (rows.contains(u"カーディナリティ"_s)) {
+        a->SetCardinality(b->Cardinality());
+        a->SetCardinalityConst(b->CardinalityConst());
+    }
+    if (rows.contains(u"親の挿入"_s))
+        a->SetParentInsert(b->ParentInsert());
+    if (rows.contains(u"親の更新"_s))
+        a->SetParentUpdate(b->ParentUpdate());
+    if (rows.contains(u"親の削除"_s))
+        a->SetParentDelete(b->ParentDelete());
+    if (rows.contains(u"子の挿入"_s))
+        a->SetChildInsert(b->ChildInsert());
+    if (rows.contains(u"子の更新"_s))
+        a->SetChildUpdate(b->ChildUpdate());
+    if (rows.contains(u"子の削除"_s))
+        a->SetChildDelete(b->ChildDelete());
+    if (rows.contains(u"遅延制約"_s))
+        a->SetDeferrable(b->Deferrable());
+    if (rows.contains(u"定義"_s))
+        a->SetDefinition(b->Definition());
+    if (rows.contains(u"表示タイプ"_s))
+        a->SetShowType(b->ShowType());
+    if (rows.contains(u"使用キー"_s)) {
+        LinkKeys(a, b);
+        a->RefreshForeignKey(false);
+    }
+    a->TellChanged();
+}
+
+void TMerger::Page(const TkrDiffNode *n)
+{
+    if (n->State != zpFile2 && n->State != zpMixed)
+        return;
+    if (n->Position >= 0 && n->Position2 < 0) {
+        if (n->State == zpFile2 && n->Position > 0)
+            FDeletePages.append(n->Position);
+        return;
+    }
+    if (n->Position >= 0) {
+        for (const auto &c : n->Children)
+            if (c->Text == u"名前" && c->State == zpFile2)
+                if (TkrModelView *p1 = D1.ModelView(n->Position))
+                    p1->SetCaption(D2.ModelView(n->Position2)->Caption());
+        return;
+    }
+    if (n->State != zpFile2)
+        return;
+    TkrModelView *p2 = D2.ModelView(n->Position2);
+    auto *p = new TkrModelView(&D1);
+    FNewPages.insert(n->Position2, p);
+    p->SetCaption(p2->Caption());
+    p->SetShowGrid(p2->ShowGrid());
+    p->SetAjustGrid(p2->AjustGrid());
+    p->SetGridSizeX(p2->GridSizeX());
+    p->SetGridSizeY(p2->GridSizeY());
+    p->SetShowShadow(p2->ShowShadow());
+    p->SetShowPage(p2->ShowPage());
+    p->SetShowCardinality(p2->ShowCardinality());
+    p->SetShowVerb(p2->ShowVerb());
+    p->SetShowViewRelation(p2->ShowViewRelation());
+    p->SetModelType(p2->ModelType());
+    p->SetShowLevel(p2->ShowLevel());
+    p->SetLColor(p2->LColor());
+    p->SetPColor(p2->PColor());
+    p->SetLERDType(p2->LERDType());
+    p->SetPERDType(p2->PERDType());
+    p->SetZoom(p2->Zoom());
+    for (TkrEntity *f : p2->Entities()) {
+        TkrEntityInstance *e = M1.Entities().FindLName(f->Name(), false);
+        if (!e) {
+            PassOver(n, u"エンティティ「%1」がファイル1にありません"_s.arg(f->Name()));
+            continue;
+        }
+        auto *fig = new TkrEntity(p, e);
+        fig->SetOrgRect(f->OrgRect());
+    }
+    for (TkrView *f : p2->Views()) {
+        TkrViewInstance *v = M1.Views().FindLName(f->Name(), false);
+        if (!v) {
+            PassOver(n, u"ビュー「%1」がファイル1にありません"_s.arg(f->Name()));
+            continue;
+        }
+        auto *fig = new TkrView(p, v);
+        fig->SetOrgRect(f->OrgRect());
+    }
+    // Lines pair by their tables' names, as the comparison pairs them: the
+    // IDs of two files name unrelated objects.
+    for (TkrLineObject *l : p2->LItems()) {
+        auto *rf = dynamic_cast<TkrRelation *>(l);
+        if (!rf || !rf->Instance())
+            continue;
+        TkrRelationInstance *r = Relation1(rf->Instance());
+        auto *pf = r && r->ParentEntity() ? dynamic_cast<TkrRectObject *>(r->ParentEntity()->FindDrawObject(p)) : nullptr;
+        auto *cf = r && r->ChildEntity() ? dynamic_cast<TkrRectObject *>(r->ChildEntity()->FindDrawObject(p)) : nullptr;
+        if (!r || !pf || !cf) {
+            PassOver(n, u"リレーションシップ「%1」を表示できません"_s.arg(FigureRelationKey(rf->Instance())));
+            continue;
+        }
+        new TkrRelation(p, r);
+    }
+    if (!p2->Shapes().isEmpty()) {
+        for (TkrDrawObject *s : p2->Shapes()) {
+            p2->SetSelectItem(s);
+            try {
+                p->PasteFromText(p2->CopyToText());
+            } catch (const EkrError &e) {
+                PassOver(n, e.message());
+            }
+        }
+        p2->SetSelectItem(nullptr);
+        p->SetSelectItem(nullptr);
+    }
+}
+
+void TMerger::Figure(const TkrDiffNode *n)
+{
+    const TkrDiffNode *pageNode = Up(n, 2);
+    if (!pageNode || pageNode->Kind != TkrDiffNode::nkPage || pageNode->Position < 0)
+        return;
+    TkrModelView *p1 = D1.ModelView(pageNode->Position);
+    TkrModelObject *a = n->Data.Get(), *b = n->Data2.Get();
+    if (a && b) {
+        for (const auto &c : n->Children)
+            if (c->Text == kPosition && c->State == zpFile2) {
+                auto *f1 = dynamic_cast<TkrRectObject *>(a->FindDrawObject(p1));
+                auto *f2 = dynamic_cast<TkrRectObject *>(b->FindDrawObject(D2.ModelView(pageNode->Position2)));
+                if (f1 && f2)
+                    f1->SetOrgRect(f2->OrgRect());
+            }
+        return;
+    }
+    if (n->State != zpFile2)
+        return;
+    if (a) {
+        FDeleteFigures.append({pageNode->Position, a});
+        return;
+    }
+    if (auto *e2 = dynamic_cast<TkrEntityInstance *>(b)) {
+        TkrEntityInstance *e = M1.Entities().FindLName(e2->Name(), false);
+        auto *f2 = dynamic_cast<TkrRectObject *>(b->FindDrawObject(D2.ModelView(pageNode->Position2)));
+        if (!e) {
+            PassOver(n, u"エンティティがファイル1にありません"_s);
+        } else if (!e->FindDrawObject(p1)) {
+            auto *fig = new TkrEntity(p1, e);
+            if (f2)
+                fig->SetOrgRect(f2->OrgRect());
+        }
+    } else if (auto *v2 = dynamic_cast<TkrViewInstance *>(b)) {
+        TkrViewInstance *v = M1.Views().FindLName(v2->Name(), false);
+        auto *f2 = dynamic_cast<TkrRectObject *>(b->FindDrawObject(D2.ModelView(pageNode->Position2)));
+        if (!v) {
+            PassOver(n, u"ビューがファイル1にありません"_s);
+        } else if (!v->FindDrawObject(p1)) {
+            auto *fig = new TkrView(p1, v);
+            if (f2)
+                fig->SetOrgRect(f2->OrgRect());
+        }
+    } else if (auto *r2 = dynamic_cast<TkrRelationInstance *>(b)) {
+        TkrRelationInstance *r = Relation1(r2);
+        const bool boxes = r && r->ParentEntity() && r->ChildEntity() && r->ParentEntity()->FindDrawObject(p1) &&
+                           r->ChildEntity()->FindDrawObject(p1);
+        if (!boxes)
+            PassOver(n, u"リレーションシップを表示できません"_s);
+        else if (!r->FindDrawObject(p1))
+            new TkrRelation(p1, r);
+    }
+}
+
+void TMerger::Finish()
+{
+    for (const auto &[page, ref] : FDeleteFigures)
+        if (TkrModelObject *o = ref.Get())
+            if (page < D1.ModelViewCount())
+                if (TkrDrawObjectIntf *f = o->FindDrawObject(D1.ModelView(page)))
+                    f->FreeFigure();
+    for (const TkrObjectRef<TkrModelObject> &ref : FDelete)
+        if (TkrModelObject *o = ref.Get())
+            delete o;
+    std::sort(FDeletePages.begin(), FDeletePages.end(), std::greater<>());
+    for (qsizetype i : FDeletePages)
+        if (i > 0 && i < D1.ModelViewCount())
+            D1.DeleteModelView(D1.ModelView(i));
+    if (M1.DBOption.DBMulti && M2.DBOption.DBMulti)
+        for (TkrEntityInstance *e : M1.Entities())
+            for (TkrTrigger *t : e->Triggers())
+                t->SetDBMappingID(e->DBMappingID());
+}
+
+} // namespace
+
+TkrZevMergeResult TkrZevCompare::Merge(const TkrZevProgress &progress)
+{
+    TkrZevMergeResult result;
+    if (!FModel1 || !FModel2)
+        return result;
+    TMerger merger(*this, *FModel1, *FModel2, result);
+    merger.Run(progress);
+    FModel1->SetModified(true);
+    return result;
+}
+
+TkrZevMergeResult TkrZevCompare::MergeAndSave(const QString &destFile, const TkrZevProgress &progress)
+{
+    const QString target = FMergeType == zmMaster ? FFile1 : destFile;
+    if (target.isEmpty())
+        throw EkrError(QString(kZevInputFmt).replace(u"%s"_s, ZevFileLabel(FMergeType, 1)));
+    // A file a model window has open would be written over behind it.
+    if (OpenInWindow(target) && !FOwner)
+        throw EkrError(kZevFileInUse);
+    if (FMergeType != zmMaster && QFileInfo(target).canonicalFilePath() == QFileInfo(FFile2).canonicalFilePath())
+        throw EkrError(kZevFileInUse);
+    QString backup;
+    if (FMergeType == zmMaster) {
+        // The master's own bytes: whatever the loader could not carry stays
+        // in the backup.
+        QFileInfo fi(FFile1);
+        backup = UniqueFileName(fi.path() + u'/' + fi.completeBaseName() + u".bak"_s);
+        QFile::remove(backup + u".tmp"_s);
+        if (!QFile::copy(FFile1, backup + u".tmp"_s) || !QFile::rename(backup + u".tmp"_s, backup)) {
+            QFile::remove(backup + u".tmp"_s);
+            throw EkrError(u"バックアップファイルを作成できません。(%1)"_s.arg(backup));
+        }
+    }
+    TkrZevMergeResult result = Merge(progress);
+    result.BackupFile = backup;
+    // An atomic save: on failure the target keeps its bytes.
+    FModel1->SaveToFile(target);
+    return result;
+}

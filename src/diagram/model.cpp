@@ -320,7 +320,11 @@ void TkrModel::LoadDocument(const QString &AFileName, bool takeLock)
         }
         throw;
     }
-    if (takeLock) {
+    // A lock this document holds on the file already (lent by the window of
+    // the file) is no part of this load and survives its failure.
+    const bool held = FLock.isLocked() && QFileInfo(FLock.path()).canonicalFilePath() ==
+                                              QFileInfo(AFileName).canonicalFilePath();
+    if (takeLock && !held) {
         const bool writable = QFileInfo(AFileName).isWritable();
         if (!writable || FLock.lock(AFileName) != TkrFileLock::Result::Locked) {
             FLock.unlock();
@@ -349,8 +353,10 @@ void TkrModel::LoadDocument(const QString &AFileName, bool takeLock)
     } catch (...) {
         // Nothing of a failed load stays locked: the same session would
         // otherwise find its own file in use.
-        FLock.unlock();
-        FReadOnly = false;
+        if (!held) {
+            FLock.unlock();
+            FReadOnly = false;
+        }
         throw;
     }
 }

@@ -1,5 +1,7 @@
 #include "platform/filelock.h"
 
+#include <QFileInfo>
+
 #include <QFile>
 
 #include <cerrno>
@@ -18,6 +20,11 @@ TkrFileLock::~TkrFileLock()
 
 TkrFileLock::Result TkrFileLock::lock(const QString &path)
 {
+    // The file held already stays held: letting go to take it again would
+    // leave a moment in which another holder gets it.
+    if (m_fd >= 0 && !path.isEmpty() &&
+        (m_path == path || QFileInfo(m_path).canonicalFilePath() == QFileInfo(path).canonicalFilePath()))
+        return Result::Locked;
     unlock();
     m_error.clear();
     const QByteArray name = QFile::encodeName(path);

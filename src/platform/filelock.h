@@ -22,7 +22,8 @@ public:
     TkrFileLock &operator=(const TkrFileLock &) = delete;
 
     // Opens an existing file and locks it; never creates one. Busy when
-    // another holder has it. A lock held before on another file is released.
+    // another holder has it. A lock held before on another file is released;
+    // one on the same file is kept.
     Result lock(const QString &path);
     void unlock();
     // Hands the lock (or its absence) over to other without a moment unlocked.
