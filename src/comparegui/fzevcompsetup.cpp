@@ -32,14 +32,6 @@ const QString kLayoutKey = u"GUI\\ZEVCOMPSETUP"_s;
 const QString kOptionKey = u"OPTION\\ZEVCOMP"_s;
 const QString kModelFilter = u"KR/ERモデル(*.zev)|*.zev|すべてのファイル(*.*)|*.*"_s;
 
-// One file by its real place: symbolic links followed, "." and ".." gone.
-QString SameFileKey(const QString &path)
-{
-    const QFileInfo info(path);
-    const QString canonical = info.canonicalFilePath();
-    return canonical.isEmpty() ? info.absoluteFilePath() : canonical;
-}
-
 } // namespace
 
 std::function<QString(QWidget *, const QString &)> TfrmZEVCompSetup::FileDialog = [](QWidget *parent,
@@ -135,9 +127,8 @@ void TfrmZEVCompSetup::SetMargeType(int value)
 
 void TfrmZEVCompSetup::MargeTypeClick()
 {
-    const bool master = rdoMargeType0->isChecked();
-    lblSrcFile1->setText(master ? u"マスターファイル"_s : u"元ZEVファイル 1"_s);
-    lblSrcFile2->setText(master ? u"作業ファイル"_s : u"元ZEVファイル 2"_s);
+    lblSrcFile1->setText(ZevFileLabel(MargeType(), 1));
+    lblSrcFile2->setText(ZevFileLabel(MargeType(), 2));
 }
 
 void TfrmZEVCompSetup::Browse(TkrStrEdit *box)
@@ -149,31 +140,12 @@ void TfrmZEVCompSetup::Browse(TkrStrEdit *box)
 
 bool TfrmZEVCompSetup::Check()
 {
-    auto refuse = [](const QString &text, TkrStrEdit *box) {
-        MsgBox(text, MB_OK | MB_ICONEXCLAMATION);
-        box->setFocus();
-        return false;
-    };
-    const QString file1 = txtSrcFile1->text(), file2 = txtSrcFile2->text();
-    if (txtSrcFile1->IsNull())
-        return refuse(u"%1を入力して下さい。"_s.arg(lblSrcFile1->text()), txtSrcFile1);
-    if (!QFileInfo(file1).isFile())
-        return refuse(kZevNoFile, txtSrcFile1);
-    if (txtSrcFile2->IsNull())
-        return refuse(u"%1を入力して下さい。"_s.arg(lblSrcFile2->text()), txtSrcFile2);
-    if (!QFileInfo(file2).isFile())
-        return refuse(kZevNoFile, txtSrcFile2);
-    // Two spellings of one file are the same file.
-    if (SameFileKey(file1) == SameFileKey(file2))
-        return refuse(kZevSameFile, txtSrcFile2);
-    // A file a model window holds, active or not: a merge into it would be
-    // overwritten by that window's next save.
-    const TkrZevFileOpenQuery &held = ZevFileOpenInWindow();
-    if (held && held(file1))
-        return refuse(kZevFileInUse, txtSrcFile1);
-    if (held && held(file2))
-        return refuse(kZevFileInUse, txtSrcFile2);
-    return true;
+    const TkrZevRefusal refusal = CheckZevSetup(MargeType(), txtSrcFile1->text(), txtSrcFile2->text());
+    if (!refusal)
+        return true;
+    MsgBox(refusal.Message, MB_OK | MB_ICONEXCLAMATION);
+    (refusal.Focus == 2 ? txtSrcFile2 : txtSrcFile1)->setFocus();
+    return false;
 }
 
 bool TfrmZEVCompSetup::ShowWindow(int &margeType, QString &srcFile1, QString &srcFile2)

@@ -339,7 +339,9 @@ TEST_F(HistoryCompare, TheOpenFileIsComparedWithAGenerationAndKeepsItsLock)
             ASSERT_TRUE(row);
             const int code = row->data(1, Qt::UserRole).toInt();
             t->setCurrentItem(row);
-            QTest::mouseDClick(t->viewport(), Qt::LeftButton, Qt::NoModifier, t->visualItemRect(row).center());
+            const QPoint at = t->visualItemRect(row).center();
+            QTest::mouseClick(t->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+            QTest::mouseDClick(t->viewport(), Qt::LeftButton, Qt::NoModifier, at);
             QTest::keyClick(t, Qt::Key_Space);
             EXPECT_EQ(row->data(1, Qt::UserRole).toInt(), code);
             EXPECT_FALSE(d->findChild<QWidget *>(u"btnOk"_s)->isVisible());

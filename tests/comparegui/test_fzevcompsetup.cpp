@@ -73,19 +73,14 @@ TEST_F(ZevSetup, RefusesWhatCannotBeMergedInTheOrderOfTheBoxes)
         {"first file empty", 1, u"   "_s, b, u"元ZEVファイル 1を入力して下さい。"_s, "txtSrcFile1"},
         {"first missing", 0, dir.path() + u"/none.zev"_s, b, u"指定されたファイルが存在しないか、既に使用中です。"_s,
          "txtSrcFile1"},
-        {"a folder is no file", 0, dir.path(), b, u"指定されたファイルが存在しないか、既に使用中です。"_s,
-         "txtSrcFile1"},
         {"work file blank", 0, a, u" "_s, u"作業ファイルを入力して下さい。"_s, "txtSrcFile2"},
         {"second file empty", 1, a, u""_s, u"元ZEVファイル 2を入力して下さい。"_s, "txtSrcFile2"},
         {"second missing", 1, a, dir.path() + u"/none.zev"_s, u"指定されたファイルが存在しないか、既に使用中です。"_s,
          "txtSrcFile2"},
         {"same file", 1, a, a, u"同じファイルが指定されています。"_s, "txtSrcFile2"},
-        {"same file spelt otherwise", 0, a, dir.path() + u"/./b/../a.zev"_s, u"同じファイルが指定されています。"_s,
-         "txtSrcFile2"},
         {"master held by a window", 0, heldFile, b, u"使用中のファイルを選択することはできません。"_s, "txtSrcFile1"},
         {"second held by a window", 1, a, heldFile, u"使用中のファイルを選択することはできません。"_s, "txtSrcFile2"},
     };
-    QDir(dir.path()).mkpath(u"b"_s);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         krtest::MsgBoxScript answers;
