@@ -43,6 +43,7 @@
 #include "krbench_reverse.h"
 #include "krbench_run.h"
 #include "krbench_xlsx.h"
+#include "krbench_zevcomp.h"
 
 namespace {
 
@@ -292,6 +293,7 @@ int main(int argc, char **argv)
             "  load FILE.zev | save FILE.zev OUT.zev | ddl FILE.zev TYPE OUT.sql\n"
             "  paint FILE.zev | route FILE.zev | reverse TYPE CONNINFO [OUT.zev] [--triggers]\n"
             "  reverse-run TYPE CONNINFO [OUT.zev] | dbcomp TYPE CONNINFO MODEL.zev [--script OUT.sql]\n"
+            "  zevcomp A.zev B.zev | zevmerge A.zev B.zev OUT.zev\n"
             "  datagen CONNINFO TABLE ROWS [--seed N] [--mysql]\n"
             "  xlsx-write FORM.xlsx N OUT.xlsx | xlsx-read FILE.xlsx | import FILE.sql TYPE [OUT.zev]\n"
             "  excel-import TYPE ENTITIES.xlsx [INDEXES.xlsx [VIEWS.xlsx]]\n"
@@ -387,6 +389,10 @@ int main(int argc, char **argv)
             return RunReportSetupJob();
         if (job == u"dbcomp")
             return RunDbCompJob(args.mid(1));
+        if (job == u"zevcomp")
+            return RunZevCompJob(args.mid(1));
+        if (job == u"zevmerge")
+            return RunZevMergeJob(args.mid(1));
         if (job == u"dictfiles" && args.size() == 3)
             return RunDictFilesJob(args[1], args[2]);
         if (job == u"domains" && args.size() == 2)

@@ -8,6 +8,7 @@
 #   tools/bench.sh report    only the definition-document jobs against xlsx-write and openpyxl
 #   tools/bench.sh excel     only the definition-workbook import against xlsx-read and openpyxl
 #   tools/bench.sh sync      only the synchronisation-script jobs against pg_dump and psql
+#   tools/bench.sh zev       only the model-file comparison and merge jobs against our load
 #   tools/bench.sh growth [SIZE...]
 #                            only the growth jobs, at the sizes given (default 500 2000 5000),
 #                            each part on its own line, then the growth table
@@ -27,6 +28,7 @@ if [ "${1:-}" = datagen ]; then only=datagen; shift; fi
 if [ "${1:-}" = report ]; then only=report; shift; fi
 if [ "${1:-}" = excel ]; then only=excel; shift; fi
 if [ "${1:-}" = sync ]; then only=sync; shift; fi
+if [ "${1:-}" = zev ]; then only=zev; shift; fi
 if [ "${1:-}" = growth ]; then
   only=growth; shift
   [ $# -gt 0 ] && growth_sizes=("$@") && set --
@@ -434,6 +436,39 @@ print(f"job=ratio-report-sheets-2000-vs-500 seconds=0 items=2000 ratio={ours / m
       f"peak-mb-500={p500:.0f} peak-mb-2000={p2000:.0f}")
 PY
 }
+# Model-file comparison and merge: A made with indexes and pages, B the same
+# with every tenth table changed (krbench gen --vary), at 500 and 2,000
+# entities. No other program reads this format, so the peer is our own load
+# of A and B in the same run: the comparison at most 2 times and the merge
+# with its save at most 3 times the two loads, each at most 1 s at 2,000;
+# from 500 to 2,000 entities at most 4.4 times.
+zev_jobs() {
+  secs() { sed -n "s/.*seconds=\([0-9.]*\).*/\1/p" <<<"$1" | head -1; }
+  ratio() { # ratio NAME ITEMS A B
+    python3 -c "import sys; print(f'job=ratio-{sys.argv[1]} seconds=0 items={sys.argv[2]} ratio={float(sys.argv[3]) / max(float(sys.argv[4]), 1e-6):.2f}')" "$@"
+  }
+  local size a b loads comp merge
+  local -A compsecs mergesecs
+  for size in 500 2000; do
+    a=$work/zev-$size-a.zev; b=$work/zev-$size-b.zev
+    "$krbench" gen "$size" "$a" --indexes 3 --pages 5 >/dev/null
+    "$krbench" gen "$size" "$b" --indexes 3 --pages 5 --vary $((size / 10)) >/dev/null
+    loads=$(python3 -c "import sys; print(float(sys.argv[1]) + float(sys.argv[2]))" \
+      "$(secs "$("$krbench" load "$a")")" "$(secs "$("$krbench" load "$b")")")
+    echo "job=zevload-$size seconds=$loads items=$((size * 2))"
+    comp=$("$krbench" zevcomp "$a" "$b" | sed "s/^job=zevcomp\([a-z-]*\) /job=zevcomp\1-$size /")
+    echo "$comp"
+    merge=$("$krbench" zevmerge "$a" "$b" "$work/zev-$size-out.zev" | sed "s/^job=zevmerge\([a-z-]*\) /job=zevmerge\1-$size /")
+    echo "$merge"
+    compsecs[$size]=$(secs "$comp")
+    mergesecs[$size]=$(secs "$merge")
+    ratio "zevcomp-$size-vs-loads" "$size" "${compsecs[$size]}" "$loads"
+    ratio "zevmerge-$size-vs-loads" "$size" "${mergesecs[$size]}" "$loads"
+  done
+  ratio zevcomp-2000-vs-500 2000 "${compsecs[2000]}" "${compsecs[500]}"
+  ratio zevmerge-2000-vs-500 2000 "${mergesecs[2000]}" "${mergesecs[500]}"
+}
+
 if [ "$only" = growth ]; then
   growth_jobs "${growth_sizes[@]}"
   growth_table "${growth_sizes[@]}"
@@ -457,6 +492,10 @@ if [ "$only" = excel ]; then
 fi
 if [ "$only" = sync ]; then
   sync_jobs
+  exit 0
+fi
+if [ "$only" = zev ]; then
+  zev_jobs
   exit 0
 fi
 "$krbench" gen "$n" "$model"
@@ -577,6 +616,7 @@ done
 reverse_jobs
 sync_jobs
 datagen_jobs
+zev_jobs
 
 # The script runner on the live servers against their own clients on the same
 # file, each in a fresh database (at most 1.5 times their time).

@@ -148,6 +148,13 @@ bool TextIsTrue(const QString &s)
     return t == u"TRUE" || t == u"1" || t == u"T" || t == u"Y" || t == u"YES" || t == u"ON" || t == u"-1";
 }
 
+// The first object of a key wins, as a search from the start finds it.
+template <class K, class V> void PutFirst(QHash<K, V> &hash, const K &key, const V &value)
+{
+    if (!hash.contains(key))
+        hash.insert(key, value);
+}
+
 template <class T> T *As(const TkrObjectRef<TkrModelObject> &r)
 {
     return dynamic_cast<T *>(r.Get());
@@ -1415,30 +1422,83 @@ private:
         return out;
     }
 
-    template <class L> static auto *ByName(const L &list, const QString &name)
+    // Each kind's names are indexed on first lookup: the walk has made and
+    // changed that kind's objects by then (kinds come in tree order).
+    template <class T> struct ByName
     {
-        return name.isEmpty() ? nullptr : list.FindLName(name, false);
-    }
+        QHash<QString, T *> map;
+        bool made = false;
+        T *Find(const TkrTypedList<T> &list, const T *other)
+        {
+            if (!other || other->Name().isEmpty())
+                return nullptr;
+            if (!made) {
+                made = true;
+                for (T *o : list)
+                    PutFirst(map, FoldAZ(o->Name()), o);
+            }
+            return map.value(FoldAZ(other->Name()));
+        }
+    };
+    ByName<TkrDefault> FDefaults;
+    ByName<TkrRule> FRules;
+    ByName<TkrCodeDefine> FCodes;
+    ByName<TkrDomain> FDomains;
+    ByName<TkrDomainGroup> FGroups;
 
-    TkrDefault *Default1(const TkrDefault *d) const { return d ? ByName(M1.Defaults(), d->Name()) : nullptr; }
-    TkrRule *Rule1(const TkrRule *r) const { return r ? ByName(M1.Rules(), r->Name()) : nullptr; }
-    TkrCodeDefine *Code1(const TkrCodeDefine *c) const { return c ? ByName(M1.CodeDefines(), c->Name()) : nullptr; }
-    TkrDomain *Domain1(const TkrDomain *d) const { return d ? ByName(M1.Domains(), d->Name()) : nullptr; }
-    TkrDomainGroup *Group1(const TkrDomainGroup *g) const { return g ? ByName(M1.DomainGroups(), g->Name()) : nullptr; }
+    TkrDefault *Default1(const TkrDefault *d) { return FDefaults.Find(M1.Defaults(), d); }
+    TkrRule *Rule1(const TkrRule *r) { return FRules.Find(M1.Rules(), r); }
+    TkrCodeDefine *Code1(const TkrCodeDefine *c) { return FCodes.Find(M1.CodeDefines(), c); }
+    TkrDomain *Domain1(const TkrDomain *d) { return FDomains.Find(M1.Domains(), d); }
+    TkrDomainGroup *Group1(const TkrDomainGroup *g) { return FGroups.Find(M1.DomainGroups(), g); }
     qint64 Mapping1(qint64 id2) const
     {
         const TkrDBMapping *m2 = id2 ? M2.DBMappings().FindID(id2) : nullptr;
         const TkrDBMapping *m1 = m2 ? M1.DBMappings().FindLName(m2->Name(), false) : nullptr;
         return m1 ? m1->ID() : 0;
     }
-    TkrEntityInstance *Entity1ByPName(const TkrEntityInstance *e2) const
+    // Lookups over model 1 made on first use, after the entities of this
+    // merge exist: no list is searched once per object.
+    QHash<QString, TkrEntityInstance *> FEntitiesByPName, FEntitiesByName;
+    QHash<QString, TkrViewInstance *> FViewsByName;
+    QHash<QString, QList<TkrRelationInstance *>> FRelationsByKey;
+    QHash<const TkrRelationInstance *, int> FOrdinal2;
+    bool FIndexed = false;
+
+    void Index()
+    {
+        if (FIndexed)
+            return;
+        FIndexed = true;
+        for (TkrEntityInstance *e : M1.Entities()) {
+            PutFirst(FEntitiesByPName, QString(FoldAZ(e->Schema()) + QChar(0x1f) + FoldAZ(e->PhysicalName())), e);
+            PutFirst(FEntitiesByName, FoldAZ(e->Name()), e);
+        }
+        for (TkrViewInstance *v : M1.Views())
+            PutFirst(FViewsByName, FoldAZ(v->Name()), v);
+        for (TkrRelationInstance *r : M1.Relations())
+            FRelationsByKey[RelationKey(r)].append(r);
+        QHash<QString, int> seen;
+        for (TkrRelationInstance *r : M2.Relations())
+            FOrdinal2.insert(r, seen[RelationKey(r)]++);
+    }
+    // The first of a name, as a search from the start would find it.
+    TkrEntityInstance *Entity1ByPName(const TkrEntityInstance *e2)
     {
         if (!e2)
             return nullptr;
-        for (TkrEntityInstance *e : M1.Entities())
-            if (SameTextAZ(e->Schema(), e2->Schema()) && SameTextAZ(e->PhysicalName(), e2->PhysicalName()))
-                return e;
-        return nullptr;
+        Index();
+        return FEntitiesByPName.value(FoldAZ(e2->Schema()) + QChar(0x1f) + FoldAZ(e2->PhysicalName()));
+    }
+    TkrEntityInstance *Entity1ByName(const QString &name)
+    {
+        Index();
+        return FEntitiesByName.value(FoldAZ(name));
+    }
+    TkrViewInstance *View1ByName(const QString &name)
+    {
+        Index();
+        return FViewsByName.value(FoldAZ(name));
     }
 
     // A reference named by file 2 that model 1 lacks is a row passed over,
@@ -2192,18 +2252,10 @@ TkrRelationInstance *TMerger::Relation1(const TkrRelationInstance *r2)
     if (TkrRelationInstance *made = FCreatedRelations.value(r2))
         return made;
     // The same pairing as the comparison: parent=child names, in order.
-    const QString key = RelationKey(r2);
-    int k = 0;
-    for (TkrRelationInstance *r : M2.Relations()) {
-        if (r == r2)
-            break;
-        if (RelationKey(r) == key)
-            ++k;
-    }
-    for (TkrRelationInstance *r : M1.Relations())
-        if (RelationKey(r) == key && k-- == 0)
-            return r;
-    return nullptr;
+    Index();
+    const QList<TkrRelationInstance *> &same = FRelationsByKey.value(RelationKey(r2));
+    const int k = FOrdinal2.value(r2, -1);
+    return k >= 0 && k < same.size() ? same.at(k) : nullptr;
 }
 
 // Each child column links to the parent column its file-2 twin links to,
@@ -2393,7 +2445,7 @@ void TMerger::Page(const TkrDiffNode *n)
     p->SetPERDType(p2->PERDType());
     p->SetZoom(p2->Zoom());
     for (TkrEntity *f : p2->Entities()) {
-        TkrEntityInstance *e = M1.Entities().FindLName(f->Name(), false);
+        TkrEntityInstance *e = Entity1ByName(f->Name());
         if (!e) {
             PassOver(n, u"エンティティ「%1」がファイル1にありません"_s.arg(f->Name()));
             continue;
@@ -2402,7 +2454,7 @@ void TMerger::Page(const TkrDiffNode *n)
         fig->SetOrgRect(f->OrgRect());
     }
     for (TkrView *f : p2->Views()) {
-        TkrViewInstance *v = M1.Views().FindLName(f->Name(), false);
+        TkrViewInstance *v = View1ByName(f->Name());
         if (!v) {
             PassOver(n, u"ビュー「%1」がファイル1にありません"_s.arg(f->Name()));
             continue;
@@ -2463,7 +2515,7 @@ void TMerger::Figure(const TkrDiffNode *n)
         return;
     }
     if (auto *e2 = dynamic_cast<TkrEntityInstance *>(b)) {
-        TkrEntityInstance *e = M1.Entities().FindLName(e2->Name(), false);
+        TkrEntityInstance *e = Entity1ByName(e2->Name());
         auto *f2 = dynamic_cast<TkrRectObject *>(b->FindDrawObject(D2.ModelView(pageNode->Position2)));
         if (!e) {
             PassOver(n, u"エンティティがファイル1にありません"_s);
@@ -2473,7 +2525,7 @@ void TMerger::Figure(const TkrDiffNode *n)
                 fig->SetOrgRect(f2->OrgRect());
         }
     } else if (auto *v2 = dynamic_cast<TkrViewInstance *>(b)) {
-        TkrViewInstance *v = M1.Views().FindLName(v2->Name(), false);
+        TkrViewInstance *v = View1ByName(v2->Name());
         auto *f2 = dynamic_cast<TkrRectObject *>(b->FindDrawObject(D2.ModelView(pageNode->Position2)));
         if (!v) {
             PassOver(n, u"ビューがファイル1にありません"_s);

@@ -1,6 +1,5 @@
 #include "platform/filelock.h"
 
-#include <QFileInfo>
 
 #include <QFile>
 
@@ -9,6 +8,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <utility>
@@ -21,10 +21,15 @@ TkrFileLock::~TkrFileLock()
 TkrFileLock::Result TkrFileLock::lock(const QString &path)
 {
     // The file held already stays held: letting go to take it again would
-    // leave a moment in which another holder gets it.
-    if (m_fd >= 0 && !path.isEmpty() &&
-        (m_path == path || QFileInfo(m_path).canonicalFilePath() == QFileInfo(path).canonicalFilePath()))
-        return Result::Locked;
+    // leave a moment in which another holder gets it. A file renamed over
+    // the held one is another file, and is locked anew.
+    if (m_fd >= 0 && !path.isEmpty()) {
+        struct stat held {}, named {};
+        const QByteArray target = QFile::encodeName(path);
+        if (::fstat(m_fd, &held) == 0 && ::stat(target.constData(), &named) == 0 && held.st_dev == named.st_dev &&
+            held.st_ino == named.st_ino)
+            return Result::Locked;
+    }
     unlock();
     m_error.clear();
     const QByteArray name = QFile::encodeName(path);

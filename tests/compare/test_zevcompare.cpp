@@ -5,6 +5,7 @@
 
 #include <QFileInfo>
 
+#include "compare/diffview.h"
 #include "compare/zevpair.h"
 #include "diagram/entitybox.h"
 #include "diagram/relationline.h"
@@ -352,5 +353,493 @@ TEST(ZevCompare, MergeRoundTrips)
             EXPECT_TRUE(left.isEmpty()) << left.join(u'\n').toStdString();
         }
     }
+    EXPECT_TRUE(boxes.seen.isEmpty());
+}
+
+namespace {
+
+TkrDiffNode *Find(TkrZevCompare &z, const QString &text)
+{
+    for (TkrDiffNode *n : DiffTreeOrder(z.Tree()))
+        if (n->Text == text)
+            return n;
+    return nullptr;
+}
+
+// A relationship made as a user makes one: many-to-many first, then its
+// type, which carries the parent's key into the child.
+TkrRelationInstance *Link(TkrModel &d, const QString &parent, const QString &child, TkrRelationType type)
+{
+    TkrEntityInstance *p = Entity(d, parent);
+    TkrEntityInstance *c = Entity(d, child);
+    auto *r = new TkrRelationInstance(&M(d), M(d).MaxID(), p, c);
+    r->SetIndex(p->PrimaryKey());
+    r->SetRelationType(type);
+    d.PlaceMissingFigures();
+    return r;
+}
+
+QByteArray Bytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+struct OpenWindows
+{
+    explicit OpenWindows(QStringList files)
+    {
+        ZevFileOpenInWindow() = [files](const QString &p) { return files.contains(p); };
+    }
+    ~OpenWindows() { ZevFileOpenInWindow() = {}; }
+};
+
+} // namespace
+
+// References go by name into model 1, never by file 2's IDs; one model 1
+// lacks is a line of the log and the final message counts it.
+TEST(ZevMerge, ReferencesFoundByName)
+{
+    krtest::MsgBoxRecorder boxes;
+    Pair p(u"sales.zev"_s,
+           [](TkrModel &d) {
+               auto *c = new TkrCodeDefine(&M(d), M(d).MaxID());
+               c->SetName(u"区分"_s);
+               AddDomain(d, u"単価"_s, u"NUMBER"_s);
+               AddDefault(d, u"ゼロ"_s, u"0"_s);
+           },
+           [](TkrModel &d) {
+               TkrDefault *hundred = AddDefault(d, u"百"_s, u"100"_s);
+               TkrDefault *zero = AddDefault(d, u"ゼロ"_s, u"0"_s);
+               TkrDomain *price = AddDomain(d, u"単価"_s, u"NUMBER"_s);
+               auto *c = new TkrCodeDefine(&M(d), M(d).MaxID());
+               c->SetName(u"区分"_s);
+               TkrEntityInstance *e = AddEntity(d, u"倉庫"_s, u"WAREHOUSE"_s);
+               auto *a = new TkrAttribute(e, M(d).MaxID());
+               a->SetName(u"単価"_s);
+               a->SetDomain(price);
+               a->SetDefault(zero);
+               auto *b = new TkrAttribute(e, M(d).MaxID());
+               b->SetName(u"数量"_s);
+               b->SetDataType(u"NUMBER"_s);
+               b->SetDefault(hundred);
+               Attr(d, u"商品"_s, u"商品名"_s)->SetCodeDefine(c);
+           });
+    const QString out = p.dir.filePath(u"merged.zev"_s);
+    {
+        TkrZevCompare z(zmTwoFiles);
+        ASSERT_TRUE(z.Load(p.a, p.b));
+        ASSERT_TRUE(z.BuildTree());
+        SetAll(z, zpFile2);
+        z.SetPriority(Find(z, u"百"_s), zpFile1);
+        const TkrZevMergeResult r = z.MergeAndSave(out);
+        ASSERT_EQ(r.PassedOver(), 1) << r.Log.join(u'\n').toStdString();
+        EXPECT_TRUE(r.Log.first().contains(u"百"_s));
+        EXPECT_NE(r.Message(), kZevMergeDone);
+        EXPECT_TRUE(r.Message().contains(u"1件"_s));
+    }
+    TkrModel merged;
+    merged.LoadFromFile(out);
+    TkrAttribute *price = Attr(merged, u"倉庫"_s, u"単価"_s);
+    ASSERT_TRUE(price);
+    EXPECT_EQ(price->Domain(), M(merged).Domains().FindLName(u"単価"_s, false));
+    EXPECT_EQ(price->Default(), M(merged).Defaults().FindLName(u"ゼロ"_s, false));
+    TkrAttribute *count = Attr(merged, u"倉庫"_s, u"数量"_s);
+    EXPECT_EQ(count->Default(), nullptr);
+    EXPECT_EQ(count->DefaultValue(), u"100"_s);
+    EXPECT_EQ(Attr(merged, u"商品"_s, u"商品名"_s)->CodeDefine(), M(merged).CodeDefines().FindLName(u"区分"_s, false));
+    EXPECT_TRUE(merged.LoadWarnings().isEmpty()) << merged.LoadWarningsText().toStdString();
+}
+
+// A relationship made in file 2 keeps its type and file 2's actions, and
+// each child column of a two-column key links to its own parent column.
+TEST(ZevMerge, NewRelationshipKeepsActionsAndKeyColumns)
+{
+    krtest::MsgBoxRecorder boxes;
+    Pair p(u"sales.zev"_s, {}, [](TkrModel &d) {
+        AddEntity(d, u"出荷明細"_s, u"SHIP_ITEM"_s);
+        TkrRelationInstance *r = Link(d, u"注文明細"_s, u"出荷明細"_s, rtIdentifying);
+        r->SetPhysicalName(u"FK_SHIP_ITEM"_s);
+        r->SetParentDelete(raSetNull);
+        r->SetChildInsert(raCascade);
+    });
+    const QString out = p.dir.filePath(u"merged.zev"_s);
+    {
+        TkrZevCompare z(zmTwoFiles);
+        ASSERT_TRUE(z.Load(p.a, p.b));
+        ASSERT_TRUE(z.BuildTree());
+        SetAll(z, zpFile2);
+        const TkrZevMergeResult r = z.MergeAndSave(out);
+        EXPECT_TRUE(r.Log.isEmpty()) << r.Log.join(u'\n').toStdString();
+    }
+    EXPECT_TRUE(Compare(out, p.b).isEmpty()) << Compare(out, p.b).join(u'\n').toStdString();
+    TkrModel merged;
+    merged.LoadFromFile(out);
+    TkrRelationInstance *r = Relation(merged, u"ORDER_ITEM"_s, u"SHIP_ITEM"_s);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->RelationType(), rtIdentifying);
+    EXPECT_EQ(r->ParentDelete(), raSetNull);
+    EXPECT_EQ(r->ChildInsert(), raCascade);
+    const TkrEntityInstance *parent = Entity(merged, u"注文明細"_s);
+    for (const QString &column : {u"注文ID"_s, u"明細番号"_s}) {
+        SCOPED_TRACE(column.toStdString());
+        const TkrAttribute *child = Attr(merged, u"出荷明細"_s, column);
+        ASSERT_TRUE(child);
+        int links = 0;
+        for (qsizetype i = 0; i < child->FKItems().Count(); ++i)
+            if (child->FKItems().GetRelation(i) == r) {
+                ++links;
+                EXPECT_EQ(child->FKItems().GetAttr(i), parent->Attributes().FindLName(column, false));
+            }
+        EXPECT_EQ(links, 1);
+    }
+}
+
+// Mode 0: the backup is the master's own bytes under a name of its own; the
+// master then holds the merge.
+TEST(ZevMerge, MasterBackupIsAByteCopy)
+{
+    krtest::MsgBoxRecorder boxes;
+    Pair p(u"sales.zev"_s, {}, [](TkrModel &d) { AddDefault(d, u"ゼロ"_s, u"0"_s); });
+    // Bytes the loader does not keep as written: only a byte copy has them.
+    QByteArray master = Bytes(p.a);
+    master.replace("<ERD ", "<!-- 手書きの注記 -->\n<ERD ");
+    {
+        QFile f(p.a);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(master);
+    }
+    const QString taken = p.dir.filePath(u"a.bak"_s);
+    {
+        QFile f(taken);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("older");
+    }
+    TkrZevMergeResult r;
+    {
+        TkrZevCompare z(zmMaster);
+        ASSERT_TRUE(z.Load(p.a, p.b));
+        ASSERT_TRUE(z.BuildTree());
+        r = z.MergeAndSave(QString());
+        // The merged master keeps its lock while the comparison lives.
+        TkrFileLock other;
+        EXPECT_EQ(other.lock(p.a), TkrFileLock::Result::Busy);
+    }
+    EXPECT_EQ(QFileInfo(r.BackupFile).fileName(), u"a01.bak"_s);
+    EXPECT_EQ(Bytes(r.BackupFile), master);
+    EXPECT_EQ(Bytes(taken), QByteArray("older"));
+    EXPECT_EQ(r.Message(), kZevMergeDone);
+    EXPECT_TRUE(Compare(p.a, p.b).isEmpty());
+}
+
+// A master that a model window has open, active or not, is refused before
+// anything is written; so is a file open elsewhere in the setup.
+TEST(ZevMerge, MasterOpenInAWindowIsRefused)
+{
+    krtest::MsgBoxRecorder boxes;
+    Pair p(u"sales.zev"_s, {}, [](TkrModel &d) { AddDefault(d, u"ゼロ"_s, u"0"_s); });
+    const QByteArray before = Bytes(p.a);
+    OpenWindows open({p.a});
+    const TkrZevRefusal refused = CheckZevSetup(zmMaster, p.a, p.b);
+    EXPECT_EQ(refused.Message, kZevFileInUse);
+    EXPECT_EQ(refused.Focus, 1);
+    EXPECT_EQ(CheckZevSetup(zmTwoFiles, p.b, p.a).Focus, 2);
+    TkrZevCompare z(zmMaster);
+    ASSERT_TRUE(z.Load(p.a, p.b));
+    ASSERT_TRUE(z.BuildTree());
+    try {
+        z.MergeAndSave(QString());
+        FAIL() << "merged into an open master";
+    } catch (const EkrError &e) {
+        EXPECT_EQ(e.message(), kZevFileInUse);
+    }
+    EXPECT_EQ(Bytes(p.a), before);
+    EXPECT_EQ(QDir(p.dir.path()).entryList({u"*.bak"_s}, QDir::Files), QStringList());
+}
+
+// The setup's checks in their order, with the label of the mode.
+TEST(ZevCompare, SetupRefusals)
+{
+    Pair p(u"sales.zev"_s, {}, {});
+    const QString missing = p.dir.filePath(u"none.zev"_s);
+    struct Row
+    {
+        int mode;
+        QString f1, f2, message;
+        int focus;
+    } rows[] = {
+        {zmMaster, u"  "_s, p.b, u"マスターファイルを入力して下さい。"_s, 1},
+        {zmTwoFiles, QString(), p.b, u"元ZEVファイル 1を入力して下さい。"_s, 1},
+        {zmMaster, missing, p.b, kZevNoFile, 1},
+        {zmMaster, p.a, QString(), u"作業ファイルを入力して下さい。"_s, 2},
+        {zmTwoFiles, p.a, u" "_s, u"元ZEVファイル 2を入力して下さい。"_s, 2},
+        {zmTwoFiles, p.a, missing, kZevNoFile, 2},
+        {zmTwoFiles, p.a, p.a, kZevSameFile, 2},
+        {zmTwoFiles, p.a, p.b, QString(), 0},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.message.toStdString());
+        const TkrZevRefusal got = CheckZevSetup(r.mode, r.f1, r.f2);
+        EXPECT_EQ(got.Message, r.message);
+        EXPECT_EQ(got.Focus, r.focus);
+    }
+}
+
+// Loading refuses a file another holder has, the same file twice and a
+// single-database file with a multi-database one; nothing stays loaded.
+TEST(ZevCompare, LoadRefusals)
+{
+    krtest::MsgBoxRecorder boxes;
+    Pair p(u"sales.zev"_s, {}, [](TkrModel &d) { M(d).DBOption.DBMulti = true; });
+    TkrZevCompare z;
+    auto refused = [&](const QString &a, const QString &b) {
+        try {
+            z.Load(a, b);
+        } catch (const EkrError &e) {
+            EXPECT_EQ(z.Model1(), nullptr);
+            EXPECT_EQ(z.Model2(), nullptr);
+            return e.message();
+        }
+        return QString();
+    };
+    EXPECT_EQ(refused(p.a, p.b), kZevMixedDB);
+    EXPECT_EQ(refused(p.a, p.a), kZevSameFile);
+    EXPECT_EQ(refused(p.a, p.dir.filePath(u"none.zev"_s)), kZevNoFile);
+    TkrFileLock other;
+    ASSERT_EQ(other.lock(p.b), TkrFileLock::Result::Locked);
+    EXPECT_EQ(refused(p.a, p.b), kZevNoFile);
+    other.unlock();
+    // Both locks go with the comparison.
+    TkrFileLock probe;
+    EXPECT_EQ(probe.lock(p.a), TkrFileLock::Result::Locked);
+}
+
+// The open model's lock moves to the comparison and back, also when the
+// second file fails to load: a second holder never gets the file.
+TEST(ZevCompare, LockOfTheOpenModelIsLentAndReturned)
+{
+    krtest::MsgBoxRecorder boxes;
+    Pair p(u"sales.zev"_s, {}, [](TkrModel &d) { AddDefault(d, u"ゼロ"_s, u"0"_s); });
+    const QString broken = p.dir.filePath(u"broken.zev"_s);
+    {
+        QFile f(broken);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("<ERD");
+    }
+    TkrModel owner;
+    owner.LoadFromFile(p.a);
+    ASSERT_TRUE(owner.FileLock().isLocked());
+    TkrFileLock second;
+    {
+        TkrZevCompare z;
+        ASSERT_TRUE(z.Load(p.a, p.b, &owner));
+        EXPECT_EQ(second.lock(p.a), TkrFileLock::Result::Busy);
+        EXPECT_FALSE(owner.FileLock().isLocked());
+        ASSERT_TRUE(z.BuildTree());
+        EXPECT_TRUE(z.HasDifferences());
+    }
+    EXPECT_TRUE(owner.FileLock().isLocked());
+    EXPECT_EQ(second.lock(p.a), TkrFileLock::Result::Busy);
+    {
+        TkrZevCompare z;
+        EXPECT_THROW(z.Load(p.a, broken, &owner), EkrError);
+        EXPECT_TRUE(owner.FileLock().isLocked());
+        EXPECT_EQ(second.lock(p.a), TkrFileLock::Result::Busy);
+    }
+    EXPECT_TRUE(owner.FileLock().isLocked());
+    EXPECT_EQ(second.lock(p.a), TkrFileLock::Result::Busy);
+}
+
+// Stopping between objects leaves no tree and both files as they were.
+TEST(ZevCompare, StopLeavesNoTree)
+{
+    krtest::MsgBoxRecorder boxes;
+    Pair p(u"sales.zev"_s, {}, [](TkrModel &d) {
+        AddDefault(d, u"ゼロ"_s, u"0"_s);
+        delete Entity(d, u"商品"_s);
+    });
+    const QByteArray a = Bytes(p.a), b = Bytes(p.b);
+    for (const int after : {1, 5, 12}) {
+        SCOPED_TRACE(after);
+        int asked = 0;
+        TkrZevProgress progress;
+        progress.Stopped = [&] { return ++asked >= after + 2; };
+        TkrZevCompare z;
+        TkrZevProgress loading;
+        ASSERT_TRUE(z.Load(p.a, p.b, nullptr, loading));
+        EXPECT_FALSE(z.BuildTree({}, progress));
+        EXPECT_FALSE(z.HasDifferences());
+    }
+    TkrZevCompare z;
+    TkrZevProgress stopNow;
+    stopNow.Stopped = [] { return true; };
+    EXPECT_FALSE(z.Load(p.a, p.b, nullptr, stopNow));
+    EXPECT_EQ(z.Model1(), nullptr);
+    EXPECT_EQ(Bytes(p.a), a);
+    EXPECT_EQ(Bytes(p.b), b);
+}
+
+// A save that fails reports it and leaves the target and both sources.
+TEST(ZevMerge, FailedSaveLeavesTheFiles)
+{
+    krtest::MsgBoxRecorder boxes;
+    Pair p(u"sales.zev"_s, {}, [](TkrModel &d) { AddDefault(d, u"ゼロ"_s, u"0"_s); });
+    const QString target = p.dir.filePath(u"out.zev"_s);
+    ASSERT_TRUE(QDir().mkpath(target + u"/keep"_s));
+    const QByteArray a = Bytes(p.a), b = Bytes(p.b);
+    TkrZevCompare z(zmTwoFiles);
+    ASSERT_TRUE(z.Load(p.a, p.b));
+    ASSERT_TRUE(z.BuildTree());
+    EXPECT_THROW(z.MergeAndSave(target), EkrError);
+    EXPECT_TRUE(QFileInfo(target + u"/keep"_s).isDir());
+    EXPECT_EQ(Bytes(p.a), a);
+    EXPECT_EQ(Bytes(p.b), b);
+}
+
+// Deleting an entity frees its relationships, keys and figures: their rows,
+// visited later in the same walk, are passed by.
+TEST(ZevMerge, WalkSkipsWhatADeletionFreed)
+{
+    krtest::MsgBoxRecorder boxes;
+    Pair p(u"diagram_pages.zev"_s, {}, [](TkrModel &d) { delete Entity(d, u"顧客"_s); });
+    const QString out = p.dir.filePath(u"merged.zev"_s);
+    {
+        TkrZevCompare z(zmTwoFiles);
+        ASSERT_TRUE(z.Load(p.a, p.b));
+        ASSERT_TRUE(z.BuildTree());
+        SetAll(z, zpFile2);
+        const TkrZevMergeResult r = z.MergeAndSave(out);
+        EXPECT_TRUE(r.Log.isEmpty()) << r.Log.join(u'\n').toStdString();
+    }
+    EXPECT_TRUE(Compare(out, p.b).isEmpty()) << Compare(out, p.b).join(u'\n').toStdString();
+}
+
+// A page only file 2 has takes its relationship lines by the names of their
+// tables, whatever IDs the two files gave the relationships.
+TEST(ZevMerge, NewPageTakesLinesByTableNames)
+{
+    krtest::MsgBoxRecorder boxes;
+    Pair p(u"diagram_pages.zev"_s, {}, [](TkrModel &d) {
+        // The same relationship under another ID in file 2.
+        TkrRelationInstance *old = Relation(d, u"PRODUCT"_s, u"ORDER_ITEM"_s);
+        const QString name = old->PhysicalName();
+        delete old;
+        TkrRelationInstance *r = Link(d, u"商品"_s, u"注文明細"_s, rtNonIdentifying);
+        r->SetPhysicalName(name);
+        auto *page = new TkrModelView(&d);
+        page->SetCaption(u"出荷"_s);
+        auto *a = new TkrEntity(page, Entity(d, u"商品"_s));
+        a->SetOrgRect({40, 40, 200, 140});
+        auto *b = new TkrEntity(page, Entity(d, u"注文明細"_s));
+        b->SetOrgRect({400, 40, 560, 160});
+        new TkrRelation(page, r);
+    });
+    const QString out = p.dir.filePath(u"merged.zev"_s);
+    {
+        TkrZevCompare z(zmTwoFiles);
+        ASSERT_TRUE(z.Load(p.a, p.b));
+        ASSERT_TRUE(z.BuildTree());
+        SetAll(z, zpFile2);
+        const TkrZevMergeResult r = z.MergeAndSave(out);
+        EXPECT_TRUE(r.Log.isEmpty()) << r.Log.join(u'\n').toStdString();
+    }
+    EXPECT_TRUE(Compare(out, p.b).isEmpty()) << Compare(out, p.b).join(u'\n').toStdString();
+    TkrModel merged;
+    merged.LoadFromFile(out);
+    TkrModelView *page = merged.FindName(u"出荷"_s);
+    ASSERT_TRUE(page);
+    int lines = 0;
+    for (TkrLineObject *l : page->LItems())
+        if (auto *rf = dynamic_cast<TkrRelation *>(l); rf && rf->Instance() &&
+                                                       rf->Instance() == Relation(merged, u"PRODUCT"_s, u"ORDER_ITEM"_s))
+            ++lines;
+    EXPECT_EQ(lines, 1);
+}
+
+// Mode 0 lists nothing that only the master has; the work file's additions
+// start on file 2.
+TEST(ZevCompare, MasterModeListsNoMasterOnlyObject)
+{
+    krtest::MsgBoxRecorder boxes;
+    Pair p(u"sales.zev"_s, [](TkrModel &d) { AddDefault(d, u"ゼロ"_s, u"0"_s); },
+           [](TkrModel &d) { AddDefault(d, u"百"_s, u"100"_s); });
+    EXPECT_EQ(Compare(p.a, p.b, zmMaster), (QStringList{u"デフォルト [2]  | "_s, u"  百 [2] (存在しません) | 百"_s}));
+}
+
+// Where a code lands: a position row takes the column group, a storage or
+// trigger row the entity, a rule row the rule group; mixed codes show 3.
+TEST(ZevCompare, SetPriorityTargets)
+{
+    krtest::MsgBoxRecorder boxes;
+    Pair p(u"sales.zev"_s, {}, [](TkrModel &d) {
+        TkrEntityInstance *e = Entity(d, u"注文"_s);
+        e->Attributes().Move(2, 0);
+        e->Storage().SetPctFree(u"20"_s);
+        e->Rules().SetValue(0, u"1 = 1"_s);
+        e->SetDefinition(u"注文台帳"_s);
+        auto *t = new TkrTrigger(e, M(d).MaxID());
+        t->SetName(u"TRG"_s);
+    });
+    TkrZevCompare z(zmTwoFiles);
+    ASSERT_TRUE(z.Load(p.a, p.b));
+    ASSERT_TRUE(z.BuildTree());
+    TkrDiffNode *entity = Find(z, u"注文"_s);
+    TkrDiffNode *columns = Find(z, u"属性"_s);
+    TkrDiffNode *rules = Find(z, u"制約"_s);
+    ASSERT_TRUE(entity && columns && rules);
+    z.SetPriority(Find(z, u"位置"_s), zpFile2);
+    for (TkrDiffNode *n : DiffTreeOrder(z.Tree()))
+        for (const TkrDiffNode *a = n; a; a = a->Parent)
+            if (a == columns)
+                EXPECT_EQ(n->State, zpFile2) << n->Text.toStdString();
+    EXPECT_EQ(entity->State, zpMixed);
+    z.SetPriority(Find(z, u"CK_ORDERS_DATE"_s), zpFile2);
+    EXPECT_EQ(rules->State, zpFile2);
+    EXPECT_EQ(Find(z, u"定義"_s)->State, zpFile1);
+    z.SetPriority(Find(z, u"PCT FREE"_s), zpFile1);
+    EXPECT_EQ(entity->State, zpFile1);
+    EXPECT_EQ(columns->State, zpFile1);
+    z.SetPriority(Find(z, u"TRG"_s), zpFile2);
+    EXPECT_EQ(entity->State, zpFile2);
+    EXPECT_EQ(Find(z, u"エンティティ"_s)->State, zpFile2);
+}
+
+// The marks of the list per mode.
+TEST(ZevCompare, PriorityMarksAndImages)
+{
+    EXPECT_EQ(ZevPriorityMark(zmMaster, 1), u"-"_s);
+    EXPECT_EQ(ZevPriorityMark(zmMaster, 2), u"←"_s);
+    EXPECT_EQ(ZevPriorityMark(zmMaster, 3), u"←"_s);
+    EXPECT_EQ(ZevPriorityMark(zmTwoFiles, 1), u"1"_s);
+    EXPECT_EQ(ZevPriorityMark(zmTwoFiles, 2), u"2"_s);
+    EXPECT_EQ(ZevPriorityMark(zmTwoFiles, 3), u"-"_s);
+    EXPECT_EQ(ZevPriorityMark(zmTwoFiles, -1), QString());
+    EXPECT_EQ(ZevPriorityImage(zmMaster, 2), 52);
+    EXPECT_EQ(ZevPriorityImage(zmTwoFiles, 3), 54);
+    EXPECT_EQ(ZevHistoryCaption(u"/x/hist003_model.zev"_s), u"履歴ファイルNo.003"_s);
+}
+
+// The fixture pairs as files: what the windows' scenarios open.
+TEST(ZevCompare, FixturePairs)
+{
+    krtest::MsgBoxRecorder boxes;
+    using zevtest::Fixture;
+    EXPECT_EQ(Compare(Fixture(u"sales.zev"_s), Fixture(u"sales_work.zev"_s)).join(u'\n').toStdString(),
+              QStringList({u"デフォルト [2]  | "_s, u"  ゼロ [2] (存在しません) | ゼロ"_s, u"エンティティ [1]  | "_s,
+                           u"  顧客 [1]  | "_s, u"    定義 [1] 取引先 | 取引先企業"_s, u"  商品 [1]  | "_s,
+                           u"    属性 [1]  | "_s, u"      商品名 [1]  | "_s,
+                           u"        データタイプ [1] VARCHAR2(100) | VARCHAR2(200)"_s, u"ビュー [1]  | "_s,
+                           u"  顧客別注文数 [1]  | "_s, u"    属性 [1]  | "_s, u"      COUNT(O.ORDER_ID) [1]  | "_s,
+                           u"        論理名 [1] ORDER_COUNT | "_s, u"        定義 [1] 注文数 | "_s,
+                           u"        式 [1] COUNT(O.ORDER_ID) | "_s, u"リレーションシップ [1]  | "_s,
+                           u"  ORDERS=ORDER_ITEM [1]  | "_s, u"    親の削除 [1] 連鎖 | 禁止"_s})
+                  .join(u'\n')
+                  .toStdString());
+    EXPECT_EQ(Compare(Fixture(u"diagram_pages.zev"_s), Fixture(u"diagram_pages_work.zev"_s)).join(u'\n').toStdString(),
+              QStringList({u"サブモデル [3]  | "_s, u"  全体図 [1]  | "_s, u"    エンティティ [1]  | "_s,
+                           u"      顧客 [1]  | "_s, u"        位置 [1] (40, 40, 239, 144) | (60, 40, 259, 144)"_s,
+                           u"  追加ページ [2] (存在しません) | 追加ページ"_s})
+                  .join(u'\n')
+                  .toStdString());
     EXPECT_TRUE(boxes.seen.isEmpty());
 }

@@ -5,6 +5,7 @@
 
 #include "platform/filelock.h"
 
+#include <cstdio>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -84,4 +85,21 @@ TEST(FileLock, LockingAnotherFileReleasesTheFirst)
     ASSERT_EQ(lock.lock(b), TkrFileLock::Result::Locked);
     EXPECT_EQ(other.lock(a), TkrFileLock::Result::Locked);
     EXPECT_EQ(other.lock(b), TkrFileLock::Result::Busy);
+}
+
+// Locking the held file again keeps it held without a gap; a file renamed
+// over it is a new file and gets the lock.
+TEST(FileLock, LockingTheHeldFileAgainKeepsIt)
+{
+    QTemporaryDir dir;
+    const QString a = makeFile(dir, QStringLiteral("a.zev"));
+    TkrFileLock lock;
+    ASSERT_EQ(lock.lock(a), TkrFileLock::Result::Locked);
+    ASSERT_EQ(lock.lock(a), TkrFileLock::Result::Locked);
+    EXPECT_EQ(lockInChild(a), static_cast<int>(TkrFileLock::Result::Busy));
+    const QString fresh = makeFile(dir, QStringLiteral("fresh.zev"));
+    ASSERT_EQ(::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(a).constData()), 0);
+    EXPECT_EQ(lockInChild(a), static_cast<int>(TkrFileLock::Result::Locked));
+    ASSERT_EQ(lock.lock(a), TkrFileLock::Result::Locked);
+    EXPECT_EQ(lockInChild(a), static_cast<int>(TkrFileLock::Result::Busy));
 }
