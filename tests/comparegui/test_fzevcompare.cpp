@@ -381,4 +381,27 @@ TEST_F(ZevMerge, RefusalsLeaveEveryFileAsItWas)
     EXPECT_EQ(Bytes(heldFile), heldBytes);
 }
 
+// A merged file that cannot be written: the failure is said, never the
+// success, and both sources stay as they were.
+TEST_F(ZevMerge, AFailedSaveIsSaidAndChangesNoSource)
+{
+    // A folder stands where the file would go.
+    const QString blocked = dir.path() + u"/blocked.zev"_s;
+    ASSERT_TRUE(QDir(dir.path()).mkpath(u"blocked.zev"_s));
+    saveAnswers = {blocked};
+    krtest::MsgBoxScript answers;
+    krtest::ModalSteps steps({SetupStep(1, one, two), [](QWidget *d) {
+                                  Child<QAbstractButton>(d, "btnOk")->click();
+                              }});
+    Trigger("actToolZEVComp");
+    EXPECT_EQ(steps.Taken, 2);
+    ASSERT_EQ(answers.seen.size(), 1) << answers.seen.join(u'\n').toStdString();
+    EXPECT_NE(answers.seen.first(), kZevMergeDone);
+    EXPECT_TRUE(QFileInfo(blocked).isDir());
+    EXPECT_EQ(Bytes(one), oneBytes);
+    EXPECT_EQ(Bytes(two), twoBytes);
+    TkrFileLock probe;
+    EXPECT_EQ(probe.lock(one), TkrFileLock::Result::Locked) << "nothing stays locked";
+}
+
 } // namespace
