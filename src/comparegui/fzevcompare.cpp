@@ -160,11 +160,16 @@ TfrmZEVCompare::TfrmZEVCompare(int mergeType, bool compareOnly, QWidget *parent)
     }
     top->addWidget(filters);
     top->addStretch();
+    root->addLayout(top);
+    // The search on a row of its own: beside fifteen filter buttons it
+    // would be pushed out of a window of the usual width.
+    auto *find = new QHBoxLayout;
+    find->addStretch();
     txtSearch = new TkrStrEdit(this);
     txtSearch->setObjectName(u"txtSearch"_s);
     txtSearch->SetMaxLength(100);
     txtSearch->installEventFilter(this);
-    top->addWidget(txtSearch);
+    find->addWidget(txtSearch);
     auto *search = new TkrToolBar(this);
     search->setObjectName(u"tolSearch"_s);
     auto searchAction = [&](const char *name, const QString &caption, int image, TkrDiffSearch how) {
@@ -178,8 +183,8 @@ TfrmZEVCompare::TfrmZEVCompare(int mergeType, bool compareOnly, QWidget *parent)
     actSearch = searchAction("actSearch", u"検索"_s, 37, TkrDiffSearch::FromTop);
     actSearchForward = searchAction("actSearchForward", u"次を検索"_s, 95, TkrDiffSearch::Forward);
     actSearchBackward = searchAction("actSearchBackward", u"前を検索"_s, 94, TkrDiffSearch::Backward);
-    top->addWidget(search);
-    root->addLayout(top);
+    find->addWidget(search);
+    root->addLayout(find);
 
     lstCompare = new QTreeWidget(this);
     lstCompare->setObjectName(u"lstCompare"_s);

@@ -214,6 +214,16 @@ TEST_F(ZevMerge, ANewUserMergesTwoFilesIntoANewOne)
              Child<QAbstractButton>(d, "btnExcel")->click();
              EXPECT_EQ(answers.seen.takeLast(), u"ファイルに出力しました。"_s);
              Picture(d, u"zevcompare-mode1"_s, {u"ZEVファイル1優先"_s, u"エンティティ"_s, u"顧客"_s});
+             // Every filter and search button is shown, none pushed into an overflow.
+             for (const auto &[bar, names] :
+                  {std::pair{"tbrObjectFilter", QStringList{u"btnDefault"_s, u"btnSubModel"_s, u"btnTrigger"_s}},
+                   std::pair{"tolSearch", QStringList{u"actSearch"_s, u"actSearchBackward"_s}}}) {
+                 auto *b = Child<QToolBar>(d, bar);
+                 for (const QString &name : names) {
+                     QWidget *button = b->widgetForAction(d->findChild<QAction *>(name));
+                     EXPECT_TRUE(button && button->isVisible()) << name.toStdString();
+                 }
+             }
              // 開始: the save dialog cancelled keeps the window open.
              Child<QAbstractButton>(d, "btnOk")->click();
              EXPECT_TRUE(d->isVisible());
