@@ -1,6 +1,6 @@
 // The save history window: the list of generations, delete with
-// renumbering, roll-back with its questions, and the compare command that
-// waits for the comparison.
+// renumbering, roll-back with its questions, and the compare command with
+// the comparison of the open model's file and its generations.
 
 #include <gtest/gtest.h>
 
@@ -14,10 +14,15 @@
 #include <QStyle>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <QTreeWidget>
 
+#include "app/apptestutil.h"
 #include "app/fhistory.h"
 #include "common/history.h"
 #include "common/krreg.h"
+#include "comparegui/fzevcompare.h"
+#include "model/entity.h"
+#include "model/modelinstance.h"
 #include "controls/krcomctrls.h"
 #include "platform/msgbox.h"
 #include "support/cjkcheck.h"
@@ -241,6 +246,141 @@ TEST_F(HistoryWindowTest, HintAndColumnTextsAreNotCutOff)
         w.List()->resizeColumnToContents(c);
         EXPECT_GE(shown, w.List()->columnWidth(c)) << "column " << c << " is cut off";
     }
+}
+
+// From the model window's history: the open file with a generation, then
+// two generations, only compared. The model window lends its file's lock to
+// the comparison and holds it again afterwards, also when it fails.
+class HistoryCompare : public krtest::MainWindowFixture
+{
+protected:
+    void SetUp() override
+    {
+        krtest::clearSettingsStore();
+        MainWindowFixture::SetUp();
+        gOption.HistoryFolder = dir.path() + u"/hist/"_s;
+        ASSERT_TRUE(QDir().mkpath(gOption.HistoryFolder));
+        model = Copy(u"sales.zev"_s, u"販売.zev"_s);
+    }
+    // A generation: the model as it was saved with an edit.
+    void Generation(int g, const std::function<void(TkrModelInstance &)> &edit)
+    {
+        const QString from = Copy(u"sales.zev"_s, u"edit.zev"_s);
+        TkrModel doc;
+        doc.LoadFromFile(from);
+        edit(*doc.Instance());
+        doc.SaveToFile(HistoryFileName(gOption.HistoryFolder, model, g));
+    }
+    static void SelectLater(QWidget *history, std::initializer_list<int> rows)
+    {
+        auto *h = qobject_cast<TfrmHistory *>(history);
+        ASSERT_TRUE(h);
+        h->List()->clearSelection();
+        for (int r : rows)
+            h->List()->topLevelItem(r)->setSelected(true);
+        QAction *compare = h->findChild<QAction *>(u"actComp"_s);
+        ASSERT_TRUE(compare && compare->isEnabled());
+        QTimer::singleShot(0, compare, [compare] { compare->trigger(); });
+    }
+    // Another holder asking for the file's lock.
+    TkrFileLock::Result Probe() const
+    {
+        TkrFileLock probe;
+        return probe.lock(model);
+    }
+
+    QString model;
+};
+
+TEST_F(HistoryCompare, TheOpenFileIsComparedWithAGenerationAndKeepsItsLock)
+{
+    Generation(1, [](TkrModelInstance &m) {
+        auto *e = new TkrEntityInstance(&m, m.MaxID());
+        e->SetName(u"倉庫"_s);
+        e->SetPhysicalName(u"WAREHOUSE"_s);
+    });
+    Generation(2, [](TkrModelInstance &m) {
+        m.Entities().FindPName(u"CUSTOMER"_s, false)->SetDefinition(u"取引先 (全社)"_s);
+    });
+    {
+        QFile broken(HistoryFileName(gOption.HistoryFolder, model, 3));
+        ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+        broken.write("<ERD");
+    }
+    openName = model;
+    Trigger("actFileOpen");
+    TfrmERD *w = main->GetActiveWindow();
+    ASSERT_TRUE(w);
+    ASSERT_EQ(w->Model()->FileName(), model);
+    ASSERT_TRUE(w->Model()->FileLock().isLocked());
+    const QByteArray before = [this] {
+        QFile f(model);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    krtest::MsgBoxScript answers;
+    QStringList captions;
+    krtest::ModalSteps steps({
+        [&](QWidget *d) { SelectLater(d, {0}); },
+        [&](QWidget *d) {
+            auto *f = qobject_cast<TfrmZEVCompare *>(d);
+            ASSERT_TRUE(f);
+            EXPECT_EQ(d->windowTitle(), u"ZEVファイルの比較"_s);
+            QTreeWidget *t = f->List();
+            captions << t->headerItem()->text(2) + u" / "_s + t->headerItem()->text(3);
+            // The comparison holds the file for the model window.
+            EXPECT_FALSE(w->Model()->FileLock().isLocked());
+            EXPECT_EQ(Probe(), TkrFileLock::Result::Busy);
+            // Nothing to choose: the rows stay as they are.
+            QTreeWidgetItemIterator it(t);
+            QTreeWidgetItem *row = nullptr;
+            for (; *it && !row; ++it)
+                if ((*it)->text(0) == u"倉庫"_s)
+                    row = *it;
+            ASSERT_TRUE(row);
+            const int code = row->data(1, Qt::UserRole).toInt();
+            t->setCurrentItem(row);
+            const QPoint at = t->visualItemRect(row).center();
+            QTest::mouseClick(t->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+            QTest::mouseDClick(t->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+            QTest::keyClick(t, Qt::Key_Space);
+            EXPECT_EQ(row->data(1, Qt::UserRole).toInt(), code);
+            EXPECT_FALSE(d->findChild<QWidget *>(u"btnOk"_s)->isVisible());
+            auto *close = d->findChild<QAbstractButton *>(u"btnCancel"_s);
+            EXPECT_EQ(close->text(), u"OK"_s);
+            close->click();
+        },
+        [&](QWidget *d) {
+            EXPECT_TRUE(w->Model()->FileLock().isLocked()) << "the lock came back";
+            // A generation that is no model file: told, and the lock stays.
+            auto *h = qobject_cast<TfrmHistory *>(d);
+            h->List()->clearSelection();
+            h->List()->topLevelItem(2)->setSelected(true);
+            h->findChild<QAction *>(u"actComp"_s)->trigger();
+            EXPECT_EQ(answers.seen, QStringList{u"指定されたファイルの形式を認識できません。"_s});
+            EXPECT_TRUE(w->Model()->FileLock().isLocked());
+            EXPECT_EQ(Probe(), TkrFileLock::Result::Busy);
+            SelectLater(d, {0, 1});
+        },
+        [&](QWidget *d) {
+            QTreeWidget *t = qobject_cast<TfrmZEVCompare *>(d)->List();
+            captions << t->headerItem()->text(2) + u" / "_s + t->headerItem()->text(3);
+            d->findChild<QAbstractButton *>(u"btnCancel"_s)->click();
+        },
+        [&](QWidget *d) { d->close(); },
+    });
+    Trigger("actHistory");
+    EXPECT_EQ(steps.Taken, 5);
+    EXPECT_EQ(captions, (QStringList{u"現在のファイル / 履歴ファイルNo.001"_s,
+                                     u"履歴ファイルNo.001 / 履歴ファイルNo.002"_s}));
+    EXPECT_EQ(answers.seen.size(), 1) << answers.seen.join(u'\n').toStdString();
+    // The model window holds its file as before; nothing was written.
+    EXPECT_TRUE(w->Model()->FileLock().isLocked());
+    EXPECT_FALSE(w->Model()->ReadOnly());
+    EXPECT_EQ(Probe(), TkrFileLock::Result::Busy);
+    EXPECT_FALSE(w->Model()->Modified());
+    QFile f(model);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), before);
 }
 
 } // namespace

@@ -749,7 +749,6 @@ TEST_F(MainMenus, EverySqlMemoOfTheEditorsHasTheEditMenu)
 // later change that wires one removes it here.
 const QSet<QString> kSeams = {
     u"actInsertOutPut"_s,  u"actDataMigrate"_s,
-    u"actToolZEVComp"_s,
 };
 
 struct MenuItem

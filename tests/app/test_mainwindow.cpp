@@ -83,7 +83,6 @@ using MainWindowScenario = krtest::MainWindowFixture;
 // with their shortcut, and disabled.
 const QStringList kWaiting = {
     u"actInsertOutPut"_s,  u"actDataMigrate"_s,
-    u"actToolZEVComp"_s,
 };
 
 TEST_F(MainWindowScenario, EveryCommandHasItsCaptionShortcutAndHint)

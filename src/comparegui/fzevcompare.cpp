@@ -1,0 +1,507 @@
+#include "comparegui/fzevcompare.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include "common/krenv.h"
+#include "common/kroption.h"
+#include "common/krutils.h"
+#include "comparegui/fzevcompsetup.h"
+#include "controls/escapewatch.h"
+#include "controls/formgeometry.h"
+#include "controls/krcomctrls.h"
+#include "controls/krhhelp.h"
+#include "controls/krimagelist.h"
+#include "controls/krstdctl.h"
+#include "diagram/model.h"
+#include "model/waitcursor.h"
+#include "platform/abort.h"
+#include "platform/msgbox.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kLayoutKey = u"GUI\\ZEVCOMP"_s;
+constexpr int kNodeRole = Qt::UserRole + 1;
+const QString kModelFilter = u"KR/ERモデル(*.zev)|*.zev|すべてのファイル(*.*)|*.*"_s;
+
+// The filter buttons in the order of their bar.
+struct TFilterButton
+{
+    const char *Name;
+    TkrZevKind Kind;
+};
+const TFilterButton kFilterButtons[] = {
+    {"btnDefault", zkDefault},         {"btnConstraint", zkConstraint}, {"btnCodeDefinition", zkCodeDefinition},
+    {"btnDomainGroup", zkDomainGroup}, {"btnDomain", zkDomain},         {"btnEntity", zkEntity},
+    {"btnView", zkView},               {"btnRelationship", zkRelationship}, {"btnProcedure", zkProcedure},
+    {"btnFunction", zkFunction},       {"btnDBMapping", zkDBMapping},   {"btnSubModel", zkSubModel},
+    {"btnAttribute", zkAttribute},     {"btnIndex", zkIndex},           {"btnTrigger", zkTrigger},
+};
+
+// A load, a build or a merge on the GUI thread: the count in the status
+// panel, Escape to stop between objects. A message box in the middle takes
+// input again while it is open.
+class TLongRun
+{
+public:
+    TLongRun()
+        : FScope(FWatch)
+    {
+        FPrevious = krSetMsgBoxHandler([this](const TkrMsgRequest &r) {
+            FWatch.Finish();
+            QApplication::restoreOverrideCursor();
+            const int answer = FPrevious ? FPrevious(r) : IDOK;
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+            const bool escaped = FWatch.StopRequested();
+            FWatch.Start();
+            if (escaped)
+                FWatch.RequestStop();
+            return answer;
+        });
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        if (TkrMainHost *main = TkrMainHost::Main())
+            main->SetLoopMessage(0, 0);
+    }
+    ~TLongRun()
+    {
+        krSetMsgBoxHandler(FPrevious);
+        QApplication::restoreOverrideCursor();
+        if (TkrMainHost *main = TkrMainHost::Main())
+            main->ClearLoopMessage();
+    }
+    TLongRun(const TLongRun &) = delete;
+    TLongRun &operator=(const TLongRun &) = delete;
+
+    TkrZevProgress Progress()
+    {
+        TkrZevProgress p;
+        p.Progress = [](const QString &, qsizetype done, qsizetype total) {
+            if (TkrMainHost *main = TkrMainHost::Main())
+                main->SetLoopMessage(int(done), int(total));
+        };
+        p.Stopped = [this] { return FWatch.StopRequested(); };
+        return p;
+    }
+
+private:
+    TkrEscapeWatch FWatch;
+    TkrEscapeWatchScope FScope;
+    TkrMsgBoxHandler FPrevious;
+};
+
+// At most this many passed-over lines in the final message; the rest are counted.
+constexpr int kListedLines = 20;
+
+QString MergeMessage(const TkrZevMergeResult &r)
+{
+    QStringList out{r.Message()};
+    if (r.PassedOver() > 0) {
+        out << QString() << r.Log.mid(0, kListedLines);
+        if (r.Log.size() > kListedLines)
+            out << u"ほか %1 件"_s.arg(r.Log.size() - kListedLines);
+    }
+    return out.join(u'\n');
+}
+
+} // namespace
+
+std::function<QString(QWidget *, const QString &)> TfrmZEVCompare::ExcelDialog = [](QWidget *parent,
+                                                                                  const QString &proposed) {
+    QFileDialog dlg(parent, QString(), QFileInfo(proposed).absolutePath(), ExcelFileFilter());
+    dlg.setAcceptMode(QFileDialog::AcceptSave);
+    dlg.selectFile(QFileInfo(proposed).fileName());
+    return dlg.exec() == QDialog::Accepted && !dlg.selectedFiles().isEmpty() ? dlg.selectedFiles().first()
+                                                                              : QString();
+};
+std::function<QString(QWidget *)> TfrmZEVCompare::SaveDialog = [](QWidget *parent) {
+    QFileDialog dlg(parent, kZevSaveTitle, QString(), QtFileFilter(kModelFilter));
+    dlg.setAcceptMode(QFileDialog::AcceptSave);
+    dlg.setDefaultSuffix(u"zev"_s);
+    return dlg.exec() == QDialog::Accepted && !dlg.selectedFiles().isEmpty() ? dlg.selectedFiles().first()
+                                                                              : QString();
+};
+std::function<void(TfrmZEVCompare *)> TfrmZEVCompare::OnShown;
+
+TfrmZEVCompare::TfrmZEVCompare(int mergeType, bool compareOnly, QWidget *parent)
+    : QDialog(parent)
+    , FCompare(std::make_unique<TkrZevCompare>(mergeType))
+    , FCompareOnly(compareOnly)
+{
+    setObjectName(u"frmZEVCompare"_s);
+    setWindowTitle(compareOnly ? kZevCompareCaption : kZevCaption);
+    setWindowIcon(MainImage(93));
+    resize(760, 520);
+    auto *root = new QVBoxLayout(this);
+
+    auto *top = new QHBoxLayout;
+    auto *filters = new TkrToolBar(this);
+    filters->setObjectName(u"tbrObjectFilter"_s);
+    for (const TFilterButton &b : kFilterButtons) {
+        auto *a = new QAction(ZevKindText(b.Kind), this);
+        a->setObjectName(QLatin1String(b.Name));
+        a->setToolTip(a->text());
+        a->setCheckable(true);
+        a->setChecked(true);
+        SetActionImage(a, ZevKindImage(b.Kind));
+        filters->addAction(a);
+        connect(a, &QAction::toggled, this, [this] { Rebuild(); });
+        actCheck[b.Kind] = a;
+    }
+    top->addWidget(filters);
+    top->addStretch();
+    root->addLayout(top);
+    // The search on a row of its own: beside fifteen filter buttons it
+    // would be pushed out of a window of the usual width.
+    auto *find = new QHBoxLayout;
+    find->addStretch();
+    txtSearch = new TkrStrEdit(this);
+    txtSearch->setObjectName(u"txtSearch"_s);
+    txtSearch->SetMaxLength(100);
+    txtSearch->installEventFilter(this);
+    find->addWidget(txtSearch);
+    auto *search = new TkrToolBar(this);
+    search->setObjectName(u"tolSearch"_s);
+    auto searchAction = [&](const char *name, const QString &caption, int image, TkrDiffSearch how) {
+        auto *a = new QAction(caption, this);
+        a->setObjectName(QLatin1String(name));
+        SetActionImage(a, image);
+        search->addAction(a);
+        connect(a, &QAction::triggered, this, [this, how] { Search(how); });
+        return a;
+    };
+    actSearch = searchAction("actSearch", u"検索"_s, 37, TkrDiffSearch::FromTop);
+    actSearchForward = searchAction("actSearchForward", u"次を検索"_s, 95, TkrDiffSearch::Forward);
+    actSearchBackward = searchAction("actSearchBackward", u"前を検索"_s, 94, TkrDiffSearch::Backward);
+    find->addWidget(search);
+    root->addLayout(find);
+
+    lstCompare = new QTreeWidget(this);
+    lstCompare->setObjectName(u"lstCompare"_s);
+    lstCompare->setColumnCount(4);
+    lstCompare->setHeaderLabels({u"項目"_s, u"優先"_s, u"ZEVファイル1"_s, u"ZEVファイル2"_s});
+    lstCompare->setSelectionBehavior(QAbstractItemView::SelectRows);
+    lstCompare->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    lstCompare->setIndentation(19);
+    // A double click chooses the file; it does not fold the row.
+    lstCompare->setExpandsOnDoubleClick(false);
+    lstCompare->setColumnWidth(0, 240);
+    lstCompare->setColumnWidth(1, 40);
+    lstCompare->setColumnWidth(2, 180);
+    lstCompare->setColumnWidth(3, 180);
+    lstCompare->headerItem()->setTextAlignment(1, Qt::AlignCenter);
+    lstCompare->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    lstCompare->installEventFilter(this);
+    connect(lstCompare, &QTreeWidget::itemDoubleClicked, this, [this] { Toggle(); });
+    connect(lstCompare, &QTreeWidget::currentItemChanged, this, [this] { UpdateActions(); });
+    root->addWidget(lstCompare, 1);
+
+    auto *cmd = new TkrToolBar(this);
+    cmd->setObjectName(u"tolCmd"_s);
+    cmd->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    // The master and work file (and the comparison alone) apply a change or
+    // not; two files say which one wins.
+    const bool twoFiles = mergeType == zmTwoFiles && !compareOnly;
+    auto codeAction = [&](const char *name, const QString &caption, int image, int code) {
+        auto *a = new QAction(caption, this);
+        a->setObjectName(QLatin1String(name));
+        SetButtonImage(a, image);
+        cmd->addAction(a);
+        if (QWidget *w = cmd->widgetForAction(a))
+            w->setMinimumWidth(120);
+        connect(a, &QAction::triggered, this, [this, code] { SetCode(code); });
+        return a;
+    };
+    actSrcFile1 = codeAction("actSrcFile1", twoFiles ? u"ZEVファイル1優先"_s : u"変更を適用しない"_s, twoFiles ? 57 : 56,
+                             zpFile1);
+    actSrcFile2 = codeAction("actSrcFile2", twoFiles ? u"ZEVファイル2優先"_s : u"変更を適用"_s, twoFiles ? 58 : 52,
+                             zpFile2);
+    // Comparing only: nothing to choose.
+    cmd->setVisible(!compareOnly);
+    root->addWidget(cmd);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    btnOk = AddNamedButton(this, buttons, "btnOk", u"開始"_s);
+    btnExcel = AddNamedButton(this, buttons, "btnExcel", u"E&xcel"_s);
+    btnCancel = AddNamedButton(this, buttons, "btnCancel", compareOnly ? u"OK"_s : u"キャンセル"_s);
+    btnHelp = AddNamedButton(this, buttons, "btnHelp", u"ヘルプ"_s);
+    SetFormHelp(this, btnHelp, 14800);
+    btnOk->setVisible(!compareOnly);
+    btnHelp->setVisible(!compareOnly);
+    root->addLayout(buttons);
+    connect(btnOk, &QPushButton::clicked, this, [this] { Start(); });
+    connect(btnExcel, &QPushButton::clicked, this, [this] { Excel(); });
+    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    UpdateActions();
+}
+
+TfrmZEVCompare::~TfrmZEVCompare() = default;
+
+void TfrmZEVCompare::ShowWindow(const QString &file1, const QString &file2, bool isFromHist, TkrModelHost *holder)
+{
+    const bool compareOnly = !file1.isEmpty();
+    int type = compareOnly ? zmTwoFiles : zmMaster;
+    QString src1 = file1, src2 = file2;
+    if (!compareOnly && !TfrmZEVCompSetup::ShowWindow(type, src1, src2))
+        return;
+    TkrModelHostRef owner(holder);
+    TkrMainHost *main = TkrMainHost::Main();
+    TfrmZEVCompare form(type, compareOnly, main ? main->MainWidget() : nullptr);
+    LoadFormGeometry(&form, kLayoutKey);
+    if (!form.Prepare(src1, src2, owner ? owner->Model() : nullptr))
+        return;
+    form.SetHeaders(src1, src2, isFromHist, owner.get() != nullptr);
+    if (OnShown)
+        QMetaObject::invokeMethod(&form, [&form] { OnShown(&form); }, Qt::QueuedConnection);
+    const int result = form.exec();
+    SaveFormGeometry(&form, kLayoutKey);
+    if (result == QDialog::Accepted && !compareOnly)
+        form.Merge();
+    // The open model's file is its window's again.
+    form.FCompare->ReturnLock();
+}
+
+bool TfrmZEVCompare::Prepare(const QString &file1, const QString &file2, TkrModel *owner)
+{
+    try {
+        TLongRun run;
+        if (!FCompare->Load(file1, file2, owner, run.Progress()) || !FCompare->BuildTree({}, run.Progress())) {
+            // Nothing half-read is shown as the comparison.
+            FCompare->ReturnLock();
+            MsgBox(kZevInterrupted, MB_OK | MB_ICONINFORMATION);
+            return false;
+        }
+    } catch (const EAbort &) {
+        return false;
+    } catch (const EkrError &e) {
+        MsgBox(e.message(), MB_OK | MB_ICONEXCLAMATION);
+        return false;
+    }
+    if (!FCompare->HasDifferences()) {
+        MsgBox(kZevNoDifference, MB_OK | MB_ICONINFORMATION);
+        return false;
+    }
+    ShowTree();
+    return true;
+}
+
+void TfrmZEVCompare::SetHeaders(const QString &file1, const QString &file2, bool isFromHist, bool current)
+{
+    QString one, two;
+    if (FCompareOnly && isFromHist) {
+        one = current ? u"現在のファイル"_s : ZevHistoryCaption(file1);
+        two = ZevHistoryCaption(file2);
+    } else if (FCompareOnly || FCompare->MergeType() == zmMaster) {
+        one = u"マスターファイル"_s;
+        two = u"作業ファイル"_s;
+    } else {
+        one = u"ZEVファイル1"_s;
+        two = u"ZEVファイル2"_s;
+    }
+    lstCompare->headerItem()->setText(2, one);
+    lstCompare->headerItem()->setText(3, two);
+}
+
+void TfrmZEVCompare::Rebuild()
+{
+    if (!FCompare->Model1())
+        return;
+    TkrZevFilter filter;
+    for (int k = 0; k < zkCount; ++k)
+        filter.Set(TkrZevKind(k), actCheck[k]->isChecked());
+    bool stopped = false;
+    try {
+        TLongRun run;
+        stopped = !FCompare->BuildTree(filter, run.Progress());
+    } catch (const EkrError &e) {
+        MsgBox(e.message(), MB_OK);
+    }
+    ShowTree();
+    if (stopped)
+        MsgBox(kZevInterrupted, MB_OK | MB_ICONINFORMATION);
+}
+
+void TfrmZEVCompare::ShowTree()
+{
+    lstCompare->clear();
+    std::function<void(QTreeWidgetItem *, const TkrDiffNode *)> add = [&](QTreeWidgetItem *parent,
+                                                                           const TkrDiffNode *n) {
+        auto *item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(lstCompare);
+        item->setText(0, n->Text);
+        item->setText(2, n->SubItems[1]);
+        item->setText(3, n->SubItems[2]);
+        if (n->Image >= 0)
+            item->setIcon(0, MainImage(n->Image));
+        item->setData(0, kNodeRole, QVariant::fromValue(const_cast<void *>(static_cast<const void *>(n))));
+        for (const auto &c : n->Children)
+            add(item, c.get());
+    };
+    for (const auto &c : FCompare->Tree().Root()->Children)
+        add(nullptr, c.get());
+    lstCompare->expandAll();
+    ShowCodes();
+    if (lstCompare->topLevelItemCount() > 0)
+        lstCompare->scrollToItem(lstCompare->topLevelItem(0));
+    UpdateActions();
+}
+
+void TfrmZEVCompare::ShowCodes()
+{
+    QTreeWidgetItemIterator it(lstCompare);
+    for (; *it; ++it) {
+        const TkrDiffNode *n = NodeOf(*it);
+        const int code = n ? n->State : zpNone;
+        const int image = ZevPriorityImage(FCompare->MergeType(), code);
+        (*it)->setIcon(1, image >= 0 ? ButtonImage(image) : QIcon());
+        (*it)->setData(1, Qt::UserRole, code);
+    }
+}
+
+TkrDiffNode *TfrmZEVCompare::NodeOf(const QTreeWidgetItem *item) const
+{
+    return item ? static_cast<TkrDiffNode *>(item->data(0, kNodeRole).value<void *>()) : nullptr;
+}
+
+QTreeWidgetItem *TfrmZEVCompare::ItemOf(const TkrDiffNode *node) const
+{
+    QTreeWidgetItemIterator it(lstCompare);
+    for (; *it; ++it)
+        if (NodeOf(*it) == node)
+            return *it;
+    return nullptr;
+}
+
+void TfrmZEVCompare::SetCode(int code)
+{
+    TkrDiffNode *n = NodeOf(lstCompare->currentItem());
+    if (!n)
+        return;
+    FCompare->SetPriority(n, code);
+    ShowCodes();
+}
+
+void TfrmZEVCompare::Toggle()
+{
+    // Comparing only: the rows show, they choose nothing.
+    if (FCompareOnly)
+        return;
+    const TkrDiffNode *n = NodeOf(lstCompare->currentItem());
+    if (!n)
+        return;
+    // A mixed row stays as it is.
+    if (n->State == zpFile1 && actSrcFile2->isEnabled())
+        actSrcFile2->trigger();
+    else if (n->State == zpFile2 && actSrcFile1->isEnabled())
+        actSrcFile1->trigger();
+}
+
+void TfrmZEVCompare::Search(TkrDiffSearch how)
+{
+    // From the top and forward the needle is trimmed; backward it is taken
+    // as typed.
+    const QString needle = how == TkrDiffSearch::Backward ? txtSearch->text() : txtSearch->text().trimmed();
+    TkrDiffNode *found = FindDiffNode(FCompare->Tree(), needle, how, NodeOf(lstCompare->currentItem()));
+    if (QTreeWidgetItem *item = found ? ItemOf(found) : nullptr) {
+        lstCompare->setCurrentItem(item);
+        lstCompare->scrollToItem(item);
+    }
+}
+
+void TfrmZEVCompare::Start()
+{
+    if (FCompareOnly)
+        return;
+    if (FCompare->MergeType() == zmMaster) {
+        if (MsgBox(kZevMergeQuestion, MB_YESNO | MB_ICONQUESTION) != IDYES)
+            return;
+        FDestFile = FCompare->File1();
+        accept();
+        return;
+    }
+    if (FCompare->MergeType() != zmTwoFiles)
+        return;
+    const QString path = SaveDialog ? SaveDialog(this) : QString();
+    if (path.isEmpty())
+        return;
+    // A file a model window holds would be written over by its next save.
+    if (const TkrZevFileOpenQuery &open = ZevFileOpenInWindow(); open && open(path)) {
+        MsgBox(kZevFileInUse, MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
+    FDestFile = path;
+    accept();
+}
+
+void TfrmZEVCompare::Merge()
+{
+    TkrZevMergeResult result;
+    try {
+        TLongRun run;
+        result = FCompare->MergeAndSave(FDestFile, run.Progress());
+    } catch (const EAbort &) {
+        return;
+    } catch (const EkrError &e) {
+        MsgBox(e.message(), MB_OK | MB_ICONERROR);
+        return;
+    }
+    if (result.Stopped) {
+        MsgBox(kZevInterrupted, MB_OK | MB_ICONINFORMATION);
+        return;
+    }
+    MsgBox(MergeMessage(result), MB_OK | (result.PassedOver() == 0 ? MB_ICONINFORMATION : MB_ICONWARNING));
+}
+
+void TfrmZEVCompare::Excel()
+{
+    const QString proposed = UniqueFileName(gOption.ERDFolder + u"ZEV比較"_s + gExcelExt);
+    const QString path = ExcelDialog ? ExcelDialog(this, proposed) : QString();
+    if (path.isEmpty())
+        return;
+    QStringList headers;
+    for (int c = 0; c < lstCompare->columnCount(); ++c)
+        headers << lstCompare->headerItem()->text(c);
+    try {
+        TkrSQLWaitCursor wait;
+        WriteZevDiffList(FCompare->Tree(), headers, FCompare->MergeType(), path);
+    } catch (const EkrError &e) {
+        MsgBox(e.message(), MB_OK | MB_ICONERROR);
+        return;
+    }
+    MsgBox(u"ファイルに出力しました。"_s, MB_OK | MB_ICONINFORMATION);
+    gOption.ERDFolder = QFileInfo(path).absolutePath() + u'/';
+}
+
+void TfrmZEVCompare::UpdateActions()
+{
+    const bool selected = lstCompare->currentItem() != nullptr;
+    actSrcFile1->setEnabled(selected);
+    actSrcFile2->setEnabled(selected);
+}
+
+bool TfrmZEVCompare::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        auto *k = static_cast<QKeyEvent *>(event);
+        const bool enter = k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter;
+        if (watched == txtSearch && enter && !(k->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+            Search(k->modifiers() & Qt::ShiftModifier ? TkrDiffSearch::Backward : TkrDiffSearch::Forward);
+            return true;
+        }
+        if (watched == lstCompare && (enter || k->key() == Qt::Key_Space)) {
+            Toggle();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
