@@ -1,0 +1,767 @@
+#include "migrate/insertexport.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QDir>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QSet>
+#include <QTime>
+
+#include "common/krmisc.h"
+#include "common/sqltext.h"
+#include "migrate/rowreader.h"
+#include "model/modelinstance.h"
+#include "platform/abort.h"
+#include "platform/dbsession.h"
+#include "platform/textcodec.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+bool EqualsAny(const QString &t, std::initializer_list<const char16_t *> list)
+{
+    for (const char16_t *s : list)
+        if (t == QStringView(s))
+            return true;
+    return false;
+}
+
+bool ContainsAny(const QString &t, std::initializer_list<const char16_t *> list)
+{
+    for (const char16_t *s : list)
+        if (t.contains(QStringView(s)))
+            return true;
+    return false;
+}
+
+bool IsSqlServer(TkrDatabaseType t)
+{
+    return t == dtSQLServer || t == dtSQLAzure;
+}
+
+QString UpperAscii(const QString &s)
+{
+    QString u = s.trimmed();
+    for (QChar &c : u)
+        if (c >= u'a' && c <= u'z')
+            c = QChar(c.unicode() - 32);
+    return u;
+}
+
+// The value's text in the C locale: dates and times in ISO form.
+QString PlainText(const QVariant &v)
+{
+    switch (v.metaType().id()) {
+    case QMetaType::Double:
+        return QString::number(v.toDouble(), 'g', QLocale::FloatingPointShortest);
+    case QMetaType::Float:
+        return QString::number(v.toFloat(), 'g', QLocale::FloatingPointShortest);
+    case QMetaType::QDate:
+        return v.toDate().toString(u"yyyy-MM-dd"_s);
+    case QMetaType::QTime: {
+        const QTime t = v.toTime();
+        return t.toString(t.msec() ? u"HH:mm:ss.zzz"_s : u"HH:mm:ss"_s);
+    }
+    case QMetaType::QDateTime: {
+        const QDateTime d = v.toDateTime();
+        return d.toString(d.time().msec() ? u"yyyy-MM-dd HH:mm:ss.zzz"_s : u"yyyy-MM-dd HH:mm:ss"_s);
+    }
+    case QMetaType::Bool:
+        return v.toBool() ? u"1"_s : u"0"_s;
+    default:
+        return v.toString();
+    }
+}
+
+bool LooksNumeric(const QString &t)
+{
+    static const QRegularExpression re(u"^[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?$"_s);
+    return re.match(t).hasMatch();
+}
+
+// Splits "2024-01-02 03:04:05.123+09" into date, time (with its fraction) and zone.
+struct DateParts
+{
+    QString Date, Time, Fraction, Zone;
+};
+
+DateParts SplitDate(QString t)
+{
+    DateParts p;
+    t = t.trimmed();
+    t.replace(u'/', u'-');
+    QString rest = t;
+    static const QRegularExpression dateRe(u"^(\\d{1,4}-\\d{1,2}-\\d{1,2})[ T]?"_s);
+    const auto dm = dateRe.match(rest);
+    if (dm.hasMatch()) {
+        p.Date = dm.captured(1);
+        rest = rest.mid(dm.capturedLength());
+    }
+    static const QRegularExpression timeRe(u"^(\\d{1,2}:\\d{2}(:\\d{2})?)(\\.\\d+)?\\s*(.*)$"_s);
+    const auto tm = timeRe.match(rest);
+    if (tm.hasMatch()) {
+        p.Time = tm.captured(1);
+        if (tm.capturedLength(2) == 0)
+            p.Time += u":00"_s;
+        p.Fraction = tm.captured(3);
+        p.Zone = tm.captured(4).trimmed();
+    }
+    return p;
+}
+
+QString Hex(const QByteArray &b)
+{
+    return QString::fromLatin1(b.toHex().toUpper());
+}
+
+} // namespace
+
+TkrInsertClass InsertColumnClass(TkrDatabaseType source, const QString &typeName)
+{
+    const QString t = UpperAscii(typeName);
+    using C = TkrInsertClass;
+    switch (source) {
+    case dtOracle:
+        if (EqualsAny(t, {u"CHAR", u"VARCHAR2", u"NCHAR", u"NVARCHAR2", u"CLOB", u"NCLOB", u"LONG"}))
+            return C::String;
+        if (EqualsAny(t, {u"NUMBER", u"FLOAT", u"ROWID", u"BINARY_FLOAT", u"BINARY_DOUBLE", u"INTEGER"}))
+            return C::Number;
+        if (ContainsAny(t, {u"DATE", u"TIMESTAMP"}))
+            return C::Date;
+        if (EqualsAny(t, {u"BLOB", u"RAW", u"LONG RAW"}))
+            return C::Binary;
+        break;
+    case dtSQLServer:
+    case dtSQLAzure:
+        // A rowversion is written by the server alone.
+        if (EqualsAny(t, {u"TIMESTAMP", u"ROWVERSION"}))
+            return C::LeftOut;
+        if (EqualsAny(t, {u"CHAR", u"VARCHAR", u"NCHAR", u"NVARCHAR", u"TEXT", u"NTEXT", u"XML", u"UNIQUEIDENTIFIER",
+                          u"SYSNAME"}))
+            return C::String;
+        if (EqualsAny(t, {u"BIGINT", u"FLOAT", u"DECIMAL", u"INT", u"MONEY", u"NUMERIC", u"SMALLINT", u"SMALLMONEY",
+                          u"TINYINT", u"REAL"}))
+            return C::Number;
+        if (ContainsAny(t, {u"DATE", u"TIME"}))
+            return C::Date;
+        if (t == u"BIT")
+            return C::Bool;
+        if (EqualsAny(t, {u"BINARY", u"VARBINARY", u"IMAGE"}))
+            return C::Binary;
+        break;
+    case dtPostgreSQL:
+        if (EqualsAny(t, {u"CHAR", u"VARCHAR2", u"NCHAR", u"NVARCHAR2", u"VARCHAR", u"NVARCHAR", u"BPCHAR", u"TEXT",
+                          u"NAME", u"CITEXT", u"JSON", u"JSONB", u"UUID", u"XML"}))
+            return C::String;
+        if (EqualsAny(t, {u"OID", u"NUMERIC", u"DECIMAL", u"INT8", u"INT4", u"INT2", u"FLOAT4", u"FLOAT8"}))
+            return C::Number;
+        if (ContainsAny(t, {u"DATE", u"TIME"}))
+            return C::Date;
+        if (t == u"BOOL")
+            return C::Bool;
+        if (t == u"BYTEA")
+            return C::Binary;
+        break;
+    case dtMySQL:
+        // Spatial names hold "INT" (POINT): they are no numbers.
+        if (ContainsAny(t, {u"POINT", u"GEOMETRY", u"POLYGON", u"LINESTRING"}))
+            break;
+        if (ContainsAny(t, {u"CHAR", u"ENUM", u"SET", u"TEXT"}) || t == u"JSON")
+            return C::String;
+        if (ContainsAny(t, {u"INT", u"FLOAT", u"DECIMAL", u"DOUBLE"}) || t == u"BIT")
+            return C::Number;
+        if (ContainsAny(t, {u"DATE", u"TIME", u"YEAR"}))
+            return C::Date;
+        if (ContainsAny(t, {u"BLOB", u"BINARY"}))
+            return C::Binary;
+        break;
+    case dtDB2:
+        if (ContainsAny(t, {u"CHAR", u"LONG", u"GRAPHIC", u"CLOB"}))
+            return C::String;
+        if (EqualsAny(t, {u"INTEGER", u"BIGINT", u"DECIMAL", u"DOUBLE", u"FLOAT", u"NUMERIC", u"SMALLINT", u"REAL",
+                          u"DECFLOAT"}))
+            return C::Number;
+        if (ContainsAny(t, {u"DATE", u"TIME"}))
+            return C::Date;
+        if (t == u"BOOLEAN")
+            return C::Bool;
+        if (EqualsAny(t, {u"BLOB", u"BINARY", u"VARBINARY"}))
+            return C::Binary;
+        break;
+    case dtHiRDB:
+        if (t.contains(u"CHAR"_s))
+            return C::String;
+        if (EqualsAny(t, {u"INTEGER", u"SMALLFLT", u"DECIMAL", u"DOUBLE PRECISION", u"FLOAT", u"REAL", u"SMALLINT",
+                          u"BIGINT"}))
+            return C::Number;
+        if (ContainsAny(t, {u"DATE", u"TIME"}))
+            return C::Date;
+        if (EqualsAny(t, {u"BINARY", u"BLOB"}))
+            return C::Binary;
+        break;
+    case dtSymfoware:
+        if (ContainsAny(t, {u"CH", u"CV", u"CN", u"NV"}))
+            return C::String;
+        if (EqualsAny(t, {u"IN", u"DE", u"DP", u"FL", u"RE", u"SI", u"NU"}))
+            return C::Number;
+        if (ContainsAny(t, {u"TM", u"DT", u"TI"}))
+            return C::Date;
+        if (t == u"BL")
+            return C::LeftOut;
+        return C::Other;
+    }
+    if (t == u"VIRTUAL")
+        return C::LeftOut;
+    return C::Other;
+}
+
+bool InsertNational(TkrDatabaseType source, TkrDatabaseType output, const QString &typeName)
+{
+    const QString t = UpperAscii(typeName);
+    const bool toNational = output == dtOracle || IsSqlServer(output);
+    switch (source) {
+    case dtOracle:
+        return toNational && ContainsAny(t, {u"NCHAR", u"NVARCHAR"});
+    case dtSQLServer:
+    case dtSQLAzure:
+        return EqualsAny(t, {u"NCHAR", u"NVARCHAR", u"NTEXT"});
+    case dtPostgreSQL:
+        return toNational && EqualsAny(t, {u"NCHAR", u"NVARCHAR2", u"NVARCHAR"});
+    case dtMySQL:
+        return toNational && t == u"NVARCHAR";
+    case dtDB2:
+        return false;
+    case dtHiRDB:
+        return toNational && EqualsAny(t, {u"NCHAR", u"NVARCHAR", u"MCHAR", u"MVARCHAR"});
+    case dtSymfoware:
+        return (toNational || output == dtSymfoware) && EqualsAny(t, {u"CN", u"NV"});
+    }
+    return false;
+}
+
+bool InsertCommitRule(TkrDatabaseType source, TkrDatabaseType output)
+{
+    if (output == dtOracle || output == dtMySQL || output == dtDB2)
+        return true;
+    return source == dtMySQL && output == dtSQLServer;
+}
+
+QString InsertQuoted(const QString &text)
+{
+    QString t = text;
+    return u'\'' + t.replace(u'\'', u"''"_s) + u'\'';
+}
+
+namespace {
+
+// MySQL reads a backslash in a literal as an escape: it is doubled there.
+QString QuotedFor(TkrDatabaseType output, const QString &text)
+{
+    if (output != dtMySQL)
+        return InsertQuoted(text);
+    QString t = text;
+    t.replace(u'\\', u"\\\\"_s);
+    return InsertQuoted(t);
+}
+
+bool IsTimeType(TkrDatabaseType source, const QString &t)
+{
+    if (source == dtSymfoware)
+        return t == u"TI";
+    return t == u"TIME" || t == u"TIMETZ" || t == u"TIME WITH TIME ZONE";
+}
+
+bool IsDateOnlyType(TkrDatabaseType source, const QString &t)
+{
+    if (source == dtSymfoware)
+        return t == u"DT";
+    // An Oracle DATE carries a time of day.
+    return source != dtOracle && t == u"DATE";
+}
+
+QString DateValue(TkrDatabaseType source, TkrDatabaseType output, const QString &type, const QString &text, bool *ok)
+{
+    const DateParts p = SplitDate(text);
+    if (p.Date.isEmpty() && p.Time.isEmpty()) {
+        *ok = false;
+        return u"NULL"_s;
+    }
+    const QString t = UpperAscii(type);
+    QString wholeDate = p.Date;
+    if (!p.Time.isEmpty())
+        wholeDate += (wholeDate.isEmpty() ? QString() : u" "_s) + p.Time;
+    switch (output) {
+    case dtOracle: {
+        QString d = wholeDate;
+        return u"TO_DATE("_s + InsertQuoted(d.replace(u'-', u'/')) + u",'yyyy/mm/dd hh24:mi:ss')"_s;
+    }
+    case dtSQLServer:
+    case dtSQLAzure:
+        return u"Convert(VarChar(19),"_s + InsertQuoted(wholeDate) + u",20)"_s;
+    case dtPostgreSQL:
+        return InsertQuoted(text.trimmed());
+    case dtMySQL:
+        // MySQL keeps no zone: the text is the source session's local time.
+        return InsertQuoted(wholeDate + p.Fraction);
+    case dtDB2: {
+        QString d = text.trimmed();
+        return InsertQuoted(d.replace(u'/', u'-'));
+    }
+    case dtHiRDB:
+        if (IsTimeType(source, t))
+            return InsertQuoted(p.Time);
+        if (IsDateOnlyType(source, t) && (source == dtHiRDB || source == dtSymfoware))
+            return InsertQuoted(p.Date);
+        return InsertQuoted(p.Date + u' ' + (p.Time.isEmpty() ? u"00:00:00"_s : p.Time));
+    case dtSymfoware: {
+        QString keyword;
+        switch (source) {
+        case dtOracle:
+            keyword = t == u"DATE" ? u"DATE"_s : u"TIMESTAMP"_s;
+            break;
+        case dtSQLServer:
+        case dtSQLAzure:
+        case dtPostgreSQL:
+            keyword = IsTimeType(source, t) ? u"TIME"_s : u"DATE"_s;
+            break;
+        case dtSymfoware:
+            keyword = t == u"TI" ? u"TIME"_s : t == u"DT" ? u"DATE"_s : u"TIMESTAMP"_s;
+            break;
+        default:
+            keyword = t == u"DATE" ? u"DATE"_s : t == u"TIME" ? u"TIME"_s : u"TIMESTAMP"_s;
+            break;
+        }
+        QString d = text.trimmed();
+        return keyword + InsertQuoted(d.replace(u'/', u'-'));
+    }
+    }
+    return InsertQuoted(text);
+}
+
+} // namespace
+
+QString InsertValue(TkrDatabaseType source, TkrDatabaseType output, const TkrInsertColumn &column,
+                    const QVariant &value, bool *ok)
+{
+    bool dummy = true;
+    bool &good = ok ? *ok : dummy;
+    good = true;
+    if (value.isNull() || !value.isValid())
+        return u"NULL"_s;
+    switch (InsertColumnClass(source, column.Type)) {
+    case TkrInsertClass::String: {
+        const QString lit = QuotedFor(output, value.toString());
+        return InsertNational(source, output, column.Type) ? u'N' + lit : lit;
+    }
+    case TkrInsertClass::Number: {
+        const QString t = PlainText(value).trimmed();
+        if (LooksNumeric(t))
+            return t;
+        // NaN and the infinities: only PostgreSQL reads them back, from a literal.
+        if (output == dtPostgreSQL && EqualsAny(t, {u"NaN", u"Infinity", u"-Infinity"}))
+            return InsertQuoted(t);
+        good = false;
+        return u"NULL"_s;
+    }
+    case TkrInsertClass::Date:
+        return DateValue(source, output, column.Type, PlainText(value), &good);
+    case TkrInsertClass::Bool: {
+        bool b = false;
+        if (value.metaType().id() == QMetaType::Bool)
+            b = value.toBool();
+        else {
+            const QString t = value.toString().trimmed().toLower();
+            if (EqualsAny(t, {u"t", u"true", u"1", u"y", u"yes", u"on"}))
+                b = true;
+            else if (EqualsAny(t, {u"f", u"false", u"0", u"n", u"no", u"off"}))
+                b = false;
+            else {
+                good = false;
+                return u"NULL"_s;
+            }
+        }
+        if (output == dtPostgreSQL)
+            return b ? u"TRUE"_s : u"FALSE"_s;
+        return b ? u"1"_s : u"0"_s;
+    }
+    case TkrInsertClass::Binary: {
+        const QByteArray bytes = value.toByteArray();
+        switch (output) {
+        case dtPostgreSQL:
+            return u"'\\x"_s + Hex(bytes) + u"'"_s;
+        case dtSQLServer:
+        case dtSQLAzure:
+            return u"0x"_s + Hex(bytes);
+        case dtOracle:
+            return u"HEXTORAW('"_s + Hex(bytes) + u"')"_s;
+        case dtDB2:
+            return u"BX'"_s + Hex(bytes) + u"'"_s;
+        default:
+            return u"X'"_s + Hex(bytes) + u"'"_s;
+        }
+    }
+    case TkrInsertClass::LeftOut:
+    case TkrInsertClass::Other:
+        break;
+    }
+    // A type of no class: the source's own text carries it back into the same type.
+    if (source == output && source == dtPostgreSQL)
+        return InsertQuoted(value.toString());
+    good = false;
+    return u"NULL"_s;
+}
+
+QString InsertLine(const QString &table, const QStringList &names, const QStringList &values)
+{
+    return u"INSERT INTO "_s + table + u" ("_s + names.join(u',') + u") VALUES("_s + values.join(u',') + u")"_s;
+}
+
+QString InsertColumnsSql(TkrDatabaseType source)
+{
+    switch (source) {
+    case dtOracle:
+        return u"SELECT COLUMN_NAME, CASE WHEN VIRTUAL_COLUMN = 'YES' THEN 'VIRTUAL' ELSE DATA_TYPE END DATA_TYPE, "
+               u"0 IsIdentity FROM ALL_TAB_COLS WHERE OWNER = ? AND TABLE_NAME = ? AND HIDDEN_COLUMN = 'NO' "
+               u"ORDER BY COLUMN_ID"_s;
+    case dtSQLServer:
+    case dtSQLAzure:
+        return u"SELECT c.name COLUMN_NAME, CASE WHEN c.is_computed = 1 THEN 'VIRTUAL' ELSE t.name END DATA_TYPE, "
+               u"c.is_identity IsIdentity FROM sys.columns c INNER JOIN sys.types t ON t.user_type_id = "
+               u"c.user_type_id WHERE c.object_id = OBJECT_ID(QUOTENAME(?) + '.' + QUOTENAME(?)) "
+               u"ORDER BY c.column_id"_s;
+    case dtPostgreSQL:
+        return u"select a.attname, p.typname, 0 from pg_attribute a inner join pg_class c on c.oid = a.attrelid "
+               u"inner join pg_namespace n on n.oid = c.relnamespace left outer join pg_type p on p.oid = "
+               u"a.atttypid where n.nspname = ? and c.relname = ? and a.attnum > 0 and a.attisdropped = false "
+               u"order by a.attnum"_s;
+    case dtMySQL:
+        return u"SELECT COLUMN_NAME, CASE WHEN EXTRA LIKE '%GENERATED%' THEN 'VIRTUAL' ELSE DATA_TYPE END, 0 "
+               u"FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = ? AND TABLE_NAME = ? "
+               u"ORDER BY ORDINAL_POSITION"_s;
+    case dtDB2:
+        return u"SELECT COLNAME, TYPENAME, 0 FROM SYSCAT.COLUMNS WHERE TABSCHEMA = ? AND TABNAME = ? "
+               u"ORDER BY COLNO"_s;
+    case dtHiRDB:
+        return u"SELECT COLUMN_NAME, RTRIM(DATA_TYPE) DATA_TYPE, 0 FROM MASTER.SQL_COLUMNS "
+               u"WHERE TABLE_SCHEMA = ? AND TABLE_NAME = ? ORDER BY COLUMN_ID WITHOUT LOCK"_s;
+    case dtSymfoware:
+        return u"SELECT TRIM(A.COLUMN_NAME), A.DATA_TYPE, 0 FROM RDBII_SYSTEM.RDBII_COLUMN A "
+               u"INNER JOIN RDBII_SYSTEM.RDBII_TABLE T ON T.DB_CODE = A.DB_CODE AND T.SCHEMA_CODE = "
+               u"A.SCHEMA_CODE AND T.TABLE_CODE = A.TABLE_CODE WHERE TRIM(T.SCHEMA_NAME) = ? AND "
+               u"TRIM(T.TABLE_NAME) = ? ORDER BY A.COLUMN_CODE WITH OPTION LOCK_MODE(NO LOCK)"_s;
+    }
+    return {};
+}
+
+QString InsertSelectList(TkrDatabaseType source, const QList<TkrInsertColumn> &columns)
+{
+    QStringList items;
+    for (const TkrInsertColumn &c : columns) {
+        const QString q = TkrRowReader::QuoteName(source, c.Name);
+        const TkrInsertClass k = InsertColumnClass(source, c.Type);
+        QString item = q;
+        if (source == dtPostgreSQL) {
+            // The server's text: floats shortest and exact, dates with their zone and microseconds.
+            if (k == TkrInsertClass::Number || k == TkrInsertClass::Date || k == TkrInsertClass::Other)
+                item = q + u"::text"_s;
+        } else if (source == dtMySQL) {
+            if (UpperAscii(c.Type) == u"BIT")
+                item = u"CAST("_s + q + u" + 0 AS CHAR)"_s;
+            else if (k == TkrInsertClass::Number || k == TkrInsertClass::Date)
+                item = u"CAST("_s + q + u" AS CHAR)"_s;
+        }
+        items << item;
+    }
+    return items.join(u", "_s);
+}
+
+QString InsertTableListSql(TkrDatabaseType source, bool allOwners, const QStringList &owners, int version)
+{
+    QStringList quoted;
+    for (const QString &o : owners)
+        quoted << InsertQuoted(o);
+    const QString list = quoted.isEmpty() ? u"''"_s : quoted.join(u',');
+    const bool filter = !allOwners;
+    switch (source) {
+    case dtOracle:
+        return u"SELECT A.OBJECT_NAME, A.OWNER, A.OBJECT_TYPE, B.COMMENTS\nFROM ALL_OBJECTS A, ALL_TAB_COMMENTS B\n"
+               u"WHERE A.OWNER = B.OWNER AND A.OBJECT_NAME = B.TABLE_NAME"_s +
+               (version > 99999 ? u"\nAND A.OBJECT_ID NOT IN (SELECT PURGE_OBJECT FROM USER_RECYCLEBIN)"_s : QString()) +
+               u"\n AND A.OBJECT_TYPE IN ('TABLE')"_s + (filter ? u"\n AND A.OWNER IN ("_s + list + u')' : QString());
+    case dtSQLServer:
+    case dtSQLAzure: {
+        const QString fn = version < 9 ? u"user_name(uid)"_s : u"schema_name(uid)"_s;
+        return u"select name, "_s + fn + u", xtype, ' ' from sysobjects\n where xtype in ('U')"_s +
+               (filter ? u"\n and "_s + fn + u" in ("_s + list + u')' : QString());
+    }
+    case dtPostgreSQL:
+        // No fixed namespace number: the schema list alone keeps system schemas out.
+        return u"select c.relname, n.nspname, c.relkind, obj_description(c.oid, 'pg_class') AS Comment from "
+               u"pg_class c inner join pg_namespace n on c.relnamespace = n.oid where c.relkind in ('r') "
+               u"and n.nspname in ("_s +
+               list + u')';
+    case dtMySQL:
+        return u"select  TABLE_NAME                       ,TABLE_SCHEMA                     ,TABLE_TYPE       "
+               u"                ,TABLE_COMMENT               from  information_schema.TABLES \n"
+               u" where table_type in ('BASE TABLE')"_s +
+               (filter ? u"\n and table_schema in ("_s + list + u')' : QString());
+    case dtDB2:
+        return u"SELECT  NAME                    ,TRIM(CREATOR)           ,TYPE                    ,REMARKS     "
+               u"       FROM  SYSIBM.SYSTABLES  WHERE  DEFINER <> 'SYSIBM'\n AND TYPE IN ('T')"_s +
+               (filter ? u"\n AND CREATOR IN ("_s + list + u')' : QString());
+    case dtHiRDB:
+        return u"SELECT OBJECT_NAME, OBJECT_OWNER, OBJECT_TYPE, OBJECT_COMMENT FROM (\n"
+               u"SELECT TABLE_NAME OBJECT_NAME, TABLE_SCHEMA OBJECT_OWNER, 'TABLE' OBJECT_TYPE, TABLE_COMMENT "
+               u"OBJECT_COMMENT FROM MASTER.SQL_TABLES WHERE TABLE_TYPE = 'BASE TABLE'\n\n"
+               u") AS ALL_OBJECTS WHERE OBJECT_OWNER <> 'MASTER' AND OBJECT_OWNER <> 'HiRDB'"_s +
+               (filter ? u"\n AND OBJECT_OWNER IN ("_s + list + u')' : QString()) + u"\n WITHOUT LOCK"_s;
+    case dtSymfoware:
+        return u"SELECT OBJECT_NAME, OBJECT_OWNER, OBJECT_TYPE, OBJECT_COMMENT FROM (\n"
+               u"SELECT TRIM(A.TABLE_NAME) OBJECT_NAME, TRIM(A.SCHEMA_NAME) OBJECT_OWNER, 'TABLE' OBJECT_TYPE, "
+               u"C.COMMENT_VALUE OBJECT_COMMENT, A.DB_NAME DB_NAME FROM RDBII_SYSTEM.RDBII_TABLE A LEFT OUTER JOIN "
+               u"RDBII_SYSTEM.RDBII_COMMENT C ON C.DB_CODE = A.DB_CODE AND C.SCHEMA_CODE = A.SCHEMA_CODE AND "
+               u"C.TABLE_CODE = A.TABLE_CODE AND C.COMMENT_TYPE = 'TV' WHERE (A.TABLE_TYPE = 'BS' OR A.TABLE_TYPE = "
+               u"'TD' OR A.TABLE_TYPE = 'TP')\n\n) AS ALL_OBJECTS WHERE TRIM(DB_NAME) = :DATABASE"_s +
+               (filter ? u"\n AND OBJECT_OWNER IN ("_s + list + u')' : QString()) +
+               u"\n WITH OPTION LOCK_MODE(NO LOCK)"_s;
+    }
+    return {};
+}
+
+QString InsertFileName(const QString &schema, const QString &table)
+{
+    QString base = schema.isEmpty() ? table : schema + u'.' + table;
+    static const QString bad = u"\\/:*?\"<>|"_s;
+    for (QChar &c : base)
+        if (bad.contains(c) || c.unicode() < 0x20)
+            c = u'_';
+    if (base.startsWith(u'.'))
+        base.prepend(u'_');
+    return base + u"_insert.sql"_s;
+}
+
+namespace {
+
+class TkrScriptFile
+{
+public:
+    TkrScriptFile(const QString &path, TkrTextEncoding enc)
+        : m_file(path)
+        , m_enc(enc)
+    {
+    }
+    bool Open() { return m_file.open(QIODevice::WriteOnly); }
+    bool Add(const QString &line)
+    {
+        m_buffer += line;
+        m_buffer += u"\r\n"_s;
+        if (m_buffer.size() >= 1 << 16)
+            return Flush();
+        return true;
+    }
+    bool Flush()
+    {
+        if (m_buffer.isEmpty())
+            return true;
+        const QByteArray bytes = krEncodeText(m_buffer, m_enc, false);
+        m_buffer.clear();
+        return m_file.write(bytes) == bytes.size();
+    }
+    qint64 Mark()
+    {
+        Flush();
+        return m_file.pos();
+    }
+    // Drops what was written after the mark (a table that failed half way).
+    bool Rewind(qint64 mark)
+    {
+        m_buffer.clear();
+        return m_file.resize(mark) && m_file.seek(mark);
+    }
+    bool Commit() { return Flush() && m_file.commit(); }
+    void Cancel() { m_file.cancelWriting(); }
+    QString ErrorText() const { return m_file.errorString(); }
+    QString Path() const { return m_file.fileName(); }
+
+private:
+    QSaveFile m_file;
+    TkrTextEncoding m_enc;
+    QString m_buffer;
+};
+
+} // namespace
+
+TkrInsertExportResult TkrInsertExport::Run(TkrDbSession &session, const QList<TkrInsertTable> &tables,
+                                           const TkrInsertExportOptions &o)
+{
+    TkrInsertExportResult r;
+    const TkrTextEncoding enc = GetFileEncoding();
+    const QString terminator = GetTerminator(o.Output);
+    const bool commit = InsertCommitRule(o.Source, o.Output);
+    auto fail = [&r](const QString &text) {
+        r.Failed = true;
+        r.Error = text;
+        return r;
+    };
+    auto stop = [&o] { return o.Stop && o.Stop(); };
+    auto quoteOut = [&o](const QString &n) {
+        return o.Model ? o.Model->DQuote(n, o.Output) : TkrRowReader::QuoteName(o.Output, n);
+    };
+    QDir dir(o.Folder);
+    if (o.Folder.trimmed().isEmpty())
+        return fail(u"フォルダパスを入力してください。"_s);
+    QDir().mkpath(o.Folder);
+    if (o.Source == dtPostgreSQL)
+        session.execute(u"SET DateStyle = 'ISO, YMD'"_s); // dates in one readable shape whatever the server's default
+
+    std::unique_ptr<TkrScriptFile> one;
+    if (!o.FilePerTable) {
+        one = std::make_unique<TkrScriptFile>(dir.filePath(u"insert.sql"_s), enc);
+        if (!one->Open())
+            return fail(one->Path() + u"\r\n"_s + one->ErrorText());
+    }
+    QSet<QString> usedNames;
+    const int count = tables.size();
+    for (int i = 0; i < count; ++i) {
+        if (stop()) {
+            r.Stopped = true;
+            break;
+        }
+        const TkrInsertTable &t = tables.at(i);
+        const QString label = t.Schema.isEmpty() ? t.Table : t.Schema + u'.' + t.Table;
+        auto passOver = [&](const QString &why) {
+            r.Log << label + u": "_s + why;
+            ++r.PassedOver;
+        };
+        // The columns, asked with the names bound.
+        QList<TkrInsertColumn> columns;
+        {
+            auto q = session.open(InsertColumnsSql(o.Source), {t.Schema, t.Table});
+            if (!q) {
+                passOver(session.lastError().text);
+                continue;
+            }
+            try {
+                while (q->next())
+                    columns << TkrInsertColumn{q->value(0).toString().trimmed(), q->value(1).toString().trimmed(),
+                                               q->value(2).toInt() == 1};
+            } catch (const EkrError &e) {
+                passOver(e.message());
+                continue;
+            }
+        }
+        if (columns.isEmpty()) {
+            passOver(u"テーブルが見つかりません。"_s);
+            continue;
+        }
+        QList<TkrInsertColumn> written;
+        QStringList names;
+        for (const TkrInsertColumn &c : std::as_const(columns)) {
+            const TkrInsertClass k = InsertColumnClass(o.Source, c.Type);
+            if (k == TkrInsertClass::LeftOut || (c.Identity && IsSqlServer(o.Source) && IsSqlServer(o.Output)))
+                continue;
+            written << c;
+            names << quoteOut(c.Name);
+        }
+        if (written.isEmpty()) {
+            passOver(u"出力できる列がありません。"_s);
+            continue;
+        }
+        TkrRowReader::Options ro;
+        ro.Stop = o.Stop;
+        auto reader = TkrRowReader::ForTable(session, o.Source, t.Schema, t.Table, InsertSelectList(o.Source, written),
+                                             ro);
+        if (!reader->Open()) {
+            passOver(reader->Error());
+            continue;
+        }
+        const qint64 total = reader->Count();
+        std::unique_ptr<TkrScriptFile> own;
+        TkrScriptFile *file = one.get();
+        if (o.FilePerTable) {
+            QString name = InsertFileName(t.Schema, t.Table);
+            // Two tables never share a file: the later one gets a number.
+            for (int n = 1; usedNames.contains(name.toLower()); ++n)
+                name = InsertFileName(t.Schema, t.Table).chopped(4) + u'(' + QString::number(n) + u").sql"_s;
+            usedNames.insert(name.toLower());
+            own = std::make_unique<TkrScriptFile>(dir.filePath(name), enc);
+            if (!own->Open())
+                return fail(own->Path() + u"\r\n"_s + own->ErrorText());
+            file = own.get();
+        }
+        const qint64 mark = file->Mark();
+        const QString head = t.Schema.isEmpty() ? quoteOut(t.Table) : quoteOut(t.Schema) + u'.' + quoteOut(t.Table);
+        qint64 row = 0;
+        bool writeFailed = false;
+        int badValues = 0;
+        QStringList values;
+        while (reader->Next()) {
+            ++row;
+            if (o.Progress && (row == 1 || row % 1000 == 0))
+                o.Progress(i + 1, count, row, total);
+            values.clear();
+            for (int j = 0; j < written.size(); ++j) {
+                bool ok = true;
+                values << InsertValue(o.Source, o.Output, written.at(j), reader->Value(j), &ok);
+                if (!ok) {
+                    if (badValues < 20)
+                        r.Log << label + u": "_s + written.at(j).Name + u" ("_s + written.at(j).Type + u") "_s +
+                                     QString::number(row) + u"行目の値を出力できません。"_s;
+                    ++badValues;
+                }
+            }
+            if (!file->Add(InsertLine(head, names, values)) || !file->Add(terminator)) {
+                writeFailed = true;
+                break;
+            }
+        }
+        if (writeFailed)
+            return fail(file->Path() + u"\r\n"_s + file->ErrorText());
+        if (!reader->Error().isEmpty() || reader->Stopped()) {
+            // A table read half way is not written at all.
+            if (reader->Stopped())
+                r.Stopped = true;
+            else
+                passOver(reader->Error());
+            if (!file->Rewind(mark))
+                return fail(file->Path() + u"\r\n"_s + file->ErrorText());
+            if (r.Stopped)
+                break;
+            continue;
+        }
+        r.PassedOver += badValues;
+        r.Rows += row;
+        if (o.FilePerTable) {
+            if (commit && (!file->Add(u"COMMIT"_s) || !file->Add(terminator)))
+                return fail(file->Path() + u"\r\n"_s + file->ErrorText());
+            if (!own->Commit())
+                return fail(own->Path() + u"\r\n"_s + own->ErrorText());
+            r.Files << own->Path();
+        }
+        ++r.TablesWritten;
+    }
+    if (one && r.Stopped) {
+        // A stopped run leaves no script that looks whole.
+        one->Cancel();
+        r.Log << u"中断したため insert.sql を出力しませんでした。"_s;
+    } else if (one) {
+        if (commit && (!one->Add(u"COMMIT"_s) || !one->Add(terminator)))
+            return fail(one->Path() + u"\r\n"_s + one->ErrorText());
+        if (!one->Commit())
+            return fail(one->Path() + u"\r\n"_s + one->ErrorText());
+        r.Files << one->Path();
+    }
+    return r;
+}
+
+QString TkrInsertExport::FinalMessage(const TkrInsertExportResult &r)
+{
+    if (r.Failed)
+        return {};
+    QString text = r.Stopped ? u"Insert文の生成を中断しました。"_s : u"Insert文が生成されました。"_s;
+    if (r.PassedOver > 0)
+        text += u"\r\n( %1件のテーブルや値を出力しませんでした。ログを確認してください )"_s.arg(r.PassedOver);
+    return text;
+}

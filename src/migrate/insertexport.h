@@ -1,0 +1,101 @@
+#pragma once
+// INSERT scripts from the rows of live tables: the value classes and the
+// formatting per source and output type (pure, so the types no server here
+// runs are testable), and the run that reads each table through
+// TkrRowReader and writes the script files.
+//
+// Where the script could lose data we write the sound value: a NULL is NULL
+// in every class, booleans, floats, text and binary keep their values, and
+// the catalogue is asked with bound names.
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <functional>
+
+#include "common/krtypes.h"
+
+class TkrDbSession;
+class TkrModelInstance;
+
+enum class TkrInsertClass { String, Number, Date, Bool, Binary, LeftOut, Other };
+
+struct TkrInsertColumn
+{
+    QString Name;
+    QString Type; // as the catalogue spells it
+    bool Identity = false;
+};
+
+struct TkrInsertTable
+{
+    QString Schema;
+    QString Table;
+};
+
+// The class of a column of the source type; typeName in any case.
+TkrInsertClass InsertColumnClass(TkrDatabaseType source, const QString &typeName);
+// True when a string of that type gets the national "N" prefix for the output.
+bool InsertNational(TkrDatabaseType source, TkrDatabaseType output, const QString &typeName);
+// True when the output type ends each file with COMMIT.
+bool InsertCommitRule(TkrDatabaseType source, TkrDatabaseType output);
+// A text as a literal: single quotes doubled, line breaks kept.
+QString InsertQuoted(const QString &text);
+
+// One value for the output. ok is false when the value cannot be written
+// (an unknown type, a value of no readable shape); the text is then "NULL".
+QString InsertValue(TkrDatabaseType source, TkrDatabaseType output, const TkrInsertColumn &column,
+                    const QVariant &value, bool *ok = nullptr);
+
+// "INSERT INTO t (a,b) VALUES(1,'x')"; names already quoted.
+QString InsertLine(const QString &table, const QStringList &names, const QStringList &values);
+
+// The catalogue question of a table's columns in their order, with the table's
+// schema and name as bound values; columns: name, type, identity flag.
+QString InsertColumnsSql(TkrDatabaseType source);
+// What the row reader selects for the columns: the text shapes that carry each
+// value whole (dates, times and numbers as the server writes them in text).
+QString InsertSelectList(TkrDatabaseType source, const QList<TkrInsertColumn> &columns);
+
+// The question that lists the tables of the owners; an empty owners list
+// with allOwners asks for every owner. Owner names are quoted literals.
+QString InsertTableListSql(TkrDatabaseType source, bool allOwners, const QStringList &owners, int version = 0);
+
+// The per-table file name: owner and table, path characters replaced.
+QString InsertFileName(const QString &schema, const QString &table);
+
+struct TkrInsertExportOptions
+{
+    TkrDatabaseType Source = dtPostgreSQL;
+    TkrDatabaseType Output = dtPostgreSQL;
+    bool FilePerTable = false;
+    QString Folder;
+    // Identifier quoting of the output (the model's options); null: always quoted.
+    const TkrModelInstance *Model = nullptr;
+    // Called with (table number, table count, row, row count) for the progress text.
+    std::function<void(int, int, qint64, qint64)> Progress;
+    // Asked between rows and tables; true stops the run.
+    std::function<bool()> Stop;
+};
+
+struct TkrInsertExportResult
+{
+    bool Failed = false;      // the run stopped on an error (Error says it)
+    bool Stopped = false;     // the user stopped it
+    QString Error;
+    QStringList Log;          // one line per thing passed over
+    int PassedOver = 0;       // values, columns and tables not written whole
+    int TablesWritten = 0;
+    qint64 Rows = 0;
+    QStringList Files;        // the files written
+};
+
+class TkrInsertExport
+{
+public:
+    static TkrInsertExportResult Run(TkrDbSession &session, const QList<TkrInsertTable> &tables,
+                                     const TkrInsertExportOptions &options);
+    // The completion text of a run, or empty after a failure (its message says it).
+    static QString FinalMessage(const TkrInsertExportResult &result);
+};
