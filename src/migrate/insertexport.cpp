@@ -170,6 +170,9 @@ TkrInsertClass InsertColumnClass(TkrDatabaseType source, const QString &typeName
             break;
         if (ContainsAny(t, {u"CHAR", u"ENUM", u"SET", u"TEXT"}) || t == u"JSON")
             return C::String;
+        // The catalogue question names a TINYINT(1) so.
+        if (t == u"BOOLEAN")
+            return C::Bool;
         if (ContainsAny(t, {u"INT", u"FLOAT", u"DECIMAL", u"DOUBLE"}) || t == u"BIT")
             return C::Number;
         if (ContainsAny(t, {u"DATE", u"TIME", u"YEAR"}))
@@ -377,6 +380,8 @@ QString InsertValue(TkrDatabaseType source, TkrDatabaseType output, const TkrIns
                 b = true;
             else if (EqualsAny(t, {u"f", u"false", u"0", u"n", u"no", u"off"}))
                 b = false;
+            else if (output != dtPostgreSQL && LooksNumeric(t))
+                return t; // a TINYINT(1) holding another number keeps it where the output allows
             else {
                 good = false;
                 return u"NULL"_s;
@@ -437,7 +442,8 @@ QString InsertColumnsSql(TkrDatabaseType source)
                u"a.atttypid where n.nspname = ? and c.relname = ? and a.attnum > 0 and a.attisdropped = false "
                u"order by a.attnum"_s;
     case dtMySQL:
-        return u"SELECT COLUMN_NAME, CASE WHEN EXTRA LIKE '%GENERATED%' THEN 'VIRTUAL' ELSE DATA_TYPE END, 0 "
+        return u"SELECT COLUMN_NAME, CASE WHEN EXTRA LIKE '%GENERATED%' THEN 'VIRTUAL' WHEN COLUMN_TYPE = "
+               u"'tinyint(1)' THEN 'BOOLEAN' ELSE DATA_TYPE END, 0 "
                u"FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = ? AND TABLE_NAME = ? "
                u"ORDER BY ORDINAL_POSITION"_s;
     case dtDB2:

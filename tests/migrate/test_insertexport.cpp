@@ -1,0 +1,316 @@
+// INSERT scripts without a server: the classes and values of every source and
+// output type, the table listings, the file names, and whole runs on recorded
+// catalogue replies into real files.
+
+#include <gtest/gtest.h>
+
+#include <QDate>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "common/kroption.h"
+#include "db/catalogtest.h"
+#include "migrate/insertexport.h"
+#include "platform/textcodec.h"
+
+namespace {
+
+using namespace Qt::StringLiterals;
+using C = TkrInsertClass;
+
+struct ClassCase
+{
+    TkrDatabaseType source;
+    const char *type;
+    C expected;
+};
+
+TEST(InsertExport, ClassesOfEverySource)
+{
+    const ClassCase cases[] = {
+        {dtOracle, "VARCHAR2", C::String},      {dtOracle, "nclob", C::String},
+        {dtOracle, "ROWID", C::Number},         {dtOracle, "BINARY_DOUBLE", C::Number},
+        {dtOracle, "TIMESTAMP(6) WITH TIME ZONE", C::Date},
+        {dtOracle, "BLOB", C::Binary},          {dtOracle, "VIRTUAL", C::LeftOut},
+        {dtOracle, "XMLTYPE", C::Other},        {dtSQLServer, "nvarchar", C::String},
+        {dtSQLServer, "real", C::Number},       {dtSQLServer, "bit", C::Bool},
+        {dtSQLServer, "datetimeoffset", C::Date}, {dtSQLServer, "varbinary", C::Binary},
+        {dtSQLServer, "timestamp", C::LeftOut}, {dtSQLAzure, "smalldatetime", C::Date},
+        {dtPostgreSQL, "text", C::String},      {dtPostgreSQL, "float8", C::Number},
+        {dtPostgreSQL, "bool", C::Bool},        {dtPostgreSQL, "timestamptz", C::Date},
+        {dtPostgreSQL, "bytea", C::Binary},     {dtPostgreSQL, "interval", C::Other},
+        {dtMySQL, "longtext", C::String},       {dtMySQL, "enum", C::String},
+        {dtMySQL, "tinyint", C::Number},        {dtMySQL, "bit", C::Number},
+        {dtMySQL, "year", C::Date},             {dtMySQL, "mediumblob", C::Binary},
+        {dtMySQL, "point", C::Other},           {dtMySQL, "VIRTUAL", C::LeftOut},
+        {dtDB2, "VARGRAPHIC", C::String},       {dtDB2, "DECFLOAT", C::Number},
+        {dtDB2, "TIMESTAMP", C::Date},          {dtDB2, "BLOB", C::Binary},
+        {dtHiRDB, "MVARCHAR", C::String},       {dtHiRDB, "SMALLFLT", C::Number},
+        {dtHiRDB, "BINARY", C::Binary},         {dtSymfoware, "NV", C::String},
+        {dtSymfoware, "DP", C::Number},         {dtSymfoware, "TM", C::Date},
+        {dtSymfoware, "BL", C::LeftOut},        {dtSymfoware, "XX", C::Other},
+    };
+    for (const ClassCase &c : cases)
+        EXPECT_EQ(InsertColumnClass(c.source, QString::fromLatin1(c.type)), c.expected)
+            << int(c.source) << ' ' << c.type;
+}
+
+struct ValueCase
+{
+    TkrDatabaseType source, output;
+    const char *type;
+    QVariant value;
+    QString expected;
+};
+
+TEST(InsertExport, ValuesForEveryOutput)
+{
+    const QString quoteText = u"it's a \\ path\r\nline 2 日本語"_s;
+    const ValueCase cases[] = {
+        // A NULL is NULL in every class and from every source.
+        {dtPostgreSQL, dtPostgreSQL, "varchar", QVariant(QMetaType(QMetaType::QString)), u"NULL"_s},
+        {dtOracle, dtOracle, "VARCHAR2", QVariant(), u"NULL"_s},
+        {dtMySQL, dtMySQL, "int", QVariant(), u"NULL"_s},
+        {dtDB2, dtDB2, "DATE", QVariant(), u"NULL"_s},
+        {dtPostgreSQL, dtMySQL, "bool", QVariant(QMetaType(QMetaType::Bool)), u"NULL"_s},
+        {dtMySQL, dtPostgreSQL, "blob", QVariant(QMetaType(QMetaType::QByteArray)), u"NULL"_s},
+        // An empty text stays an empty text.
+        {dtPostgreSQL, dtPostgreSQL, "text", QString::fromLatin1(""), u"''"_s},
+        // Quotes doubled and line breaks kept; MySQL reads backslashes as escapes.
+        {dtPostgreSQL, dtPostgreSQL, "text", quoteText, u"'it''s a \\ path\r\nline 2 日本語'"_s},
+        {dtPostgreSQL, dtMySQL, "text", quoteText, u"'it''s a \\\\ path\r\nline 2 日本語'"_s},
+        // National prefix.
+        {dtOracle, dtOracle, "NVARCHAR2", u"x"_s, u"N'x'"_s},
+        {dtOracle, dtSQLServer, "NCHAR", u"x"_s, u"N'x'"_s},
+        {dtOracle, dtPostgreSQL, "NVARCHAR2", u"x"_s, u"'x'"_s},
+        {dtOracle, dtOracle, "NCLOB", u"x"_s, u"'x'"_s},
+        {dtSQLServer, dtPostgreSQL, "nvarchar", u"x"_s, u"N'x'"_s},
+        {dtPostgreSQL, dtSQLAzure, "nvarchar", u"x"_s, u"N'x'"_s},
+        {dtMySQL, dtOracle, "nvarchar", u"x"_s, u"N'x'"_s},
+        {dtMySQL, dtPostgreSQL, "nvarchar", u"x"_s, u"'x'"_s},
+        {dtDB2, dtSQLServer, "VARGRAPHIC", u"x"_s, u"'x'"_s},
+        {dtHiRDB, dtOracle, "MVARCHAR", u"x"_s, u"N'x'"_s},
+        {dtSymfoware, dtSymfoware, "NV", u"x"_s, u"N'x'"_s},
+        {dtSymfoware, dtDB2, "NV", u"x"_s, u"'x'"_s},
+        // Numbers in the C locale, floats shortest and exact.
+        {dtPostgreSQL, dtOracle, "numeric", u"12345678901234567890.0123456789"_s,
+         u"12345678901234567890.0123456789"_s},
+        {dtSQLServer, dtPostgreSQL, "float", 0.1, u"0.1"_s},
+        {dtOracle, dtOracle, "NUMBER", qint64(-42), u"-42"_s},
+        {dtPostgreSQL, dtPostgreSQL, "float8", u"NaN"_s, u"'NaN'"_s},
+        {dtPostgreSQL, dtPostgreSQL, "float4", u"1.5e-07"_s, u"1.5e-07"_s},
+        // Booleans and binary keep their values.
+        {dtPostgreSQL, dtPostgreSQL, "bool", true, u"TRUE"_s},
+        {dtPostgreSQL, dtMySQL, "bool", false, u"0"_s},
+        {dtSQLServer, dtSQLServer, "bit", u"1"_s, u"1"_s},
+        {dtPostgreSQL, dtPostgreSQL, "bytea", QByteArray("\x00\xff\x27", 3), u"'\\x00FF27'"_s},
+        {dtPostgreSQL, dtMySQL, "bytea", QByteArray("\x01", 1), u"X'01'"_s},
+        {dtMySQL, dtSQLServer, "varbinary", QByteArray("\xab", 1), u"0xAB"_s},
+        {dtMySQL, dtOracle, "blob", QByteArray("\xab", 1), u"HEXTORAW('AB')"_s},
+        {dtMySQL, dtDB2, "blob", QByteArray(""), u"BX''"_s},
+        // Dates per output.
+        {dtPostgreSQL, dtOracle, "timestamp", u"2024-01-02 03:04:05"_s,
+         u"TO_DATE('2024/01/02 03:04:05','yyyy/mm/dd hh24:mi:ss')"_s},
+        {dtPostgreSQL, dtSQLServer, "date", u"2024-01-02"_s, u"Convert(VarChar(19),'2024-01-02',20)"_s},
+        {dtPostgreSQL, dtPostgreSQL, "timestamptz", u"2024-01-02 03:04:05.123456+09"_s,
+         u"'2024-01-02 03:04:05.123456+09'"_s},
+        {dtPostgreSQL, dtMySQL, "timestamptz", u"2024-01-02 03:04:05.123456+09"_s, u"'2024-01-02 03:04:05.123456'"_s},
+        {dtMySQL, dtPostgreSQL, "datetime", u"2024/01/02 03:04:05"_s, u"'2024-01-02 03:04:05'"_s},
+        {dtOracle, dtDB2, "DATE", QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5)), u"'2024-01-02 03:04:05'"_s},
+        {dtMySQL, dtDB2, "date", u"2024/01/02"_s, u"'2024-01-02'"_s},
+        {dtOracle, dtHiRDB, "DATE", u"2024/01/02 03:04:05"_s, u"'2024-01-02 03:04:05'"_s},
+        {dtPostgreSQL, dtHiRDB, "time", u"03:04:05.5"_s, u"'03:04:05'"_s},
+        {dtPostgreSQL, dtHiRDB, "timestamp", u"2024-01-02 03:04:05.5 +09"_s, u"'2024-01-02 03:04:05'"_s},
+        {dtHiRDB, dtHiRDB, "DATE", u"2024/01/02"_s, u"'2024-01-02'"_s},
+        {dtSymfoware, dtHiRDB, "TI", u"03:04:05"_s, u"'03:04:05'"_s},
+        {dtOracle, dtSymfoware, "DATE", u"2024/01/02 03:04:05"_s, u"DATE'2024-01-02 03:04:05'"_s},
+        {dtOracle, dtSymfoware, "TIMESTAMP(6)", u"2024/01/02 03:04:05"_s, u"TIMESTAMP'2024-01-02 03:04:05'"_s},
+        {dtPostgreSQL, dtSymfoware, "time", u"03:04:05"_s, u"TIME'03:04:05'"_s},
+        {dtSQLServer, dtSymfoware, "datetime", u"2024/01/02"_s, u"DATE'2024-01-02'"_s},
+        {dtMySQL, dtSymfoware, "datetime", u"2024-01-02 03:04:05"_s, u"TIMESTAMP'2024-01-02 03:04:05'"_s},
+        {dtDB2, dtSymfoware, "TIMESTAMP", u"2024-01-02 03:04:05"_s, u"TIMESTAMP'2024-01-02 03:04:05'"_s},
+        {dtSymfoware, dtSymfoware, "DT", u"2024/01/02"_s, u"DATE'2024-01-02'"_s},
+        {dtHiRDB, dtSymfoware, "TIMESTAMP", u"2024/01/02 03:04:05"_s, u"TIMESTAMP'2024-01-02 03:04:05'"_s},
+        // A type of no class reproduces through PostgreSQL's own text only.
+        {dtPostgreSQL, dtPostgreSQL, "interval", u"1 day 02:00:00"_s, u"'1 day 02:00:00'"_s},
+    };
+    for (const ValueCase &c : cases) {
+        bool ok = false;
+        EXPECT_EQ(InsertValue(c.source, c.output, {u"c"_s, QString::fromLatin1(c.type)}, c.value, &ok), c.expected)
+            << int(c.source) << "->" << int(c.output) << ' ' << c.type;
+        EXPECT_TRUE(ok) << c.type;
+    }
+}
+
+TEST(InsertExport, ValuesThatCannotBeWrittenAreNamed)
+{
+    const ValueCase cases[] = {
+        {dtPostgreSQL, dtMySQL, "interval", u"1 day"_s, u"NULL"_s},
+        {dtOracle, dtOracle, "XMLTYPE", u"<a/>"_s, u"NULL"_s},
+        {dtPostgreSQL, dtMySQL, "float8", u"Infinity"_s, u"NULL"_s},
+        {dtPostgreSQL, dtOracle, "date", u"infinity"_s, u"NULL"_s},
+    };
+    for (const ValueCase &c : cases) {
+        bool ok = true;
+        EXPECT_EQ(InsertValue(c.source, c.output, {u"c"_s, QString::fromLatin1(c.type)}, c.value, &ok), c.expected);
+        EXPECT_FALSE(ok) << c.type;
+    }
+}
+
+TEST(InsertExport, LineAndCommitRule)
+{
+    EXPECT_EQ(InsertLine(u"\"T\""_s, {u"A"_s, u"B"_s}, {u"'x'"_s, u"1"_s}), u"INSERT INTO \"T\" (A,B) VALUES('x',1)"_s);
+    EXPECT_TRUE(InsertCommitRule(dtPostgreSQL, dtOracle));
+    EXPECT_TRUE(InsertCommitRule(dtOracle, dtMySQL));
+    EXPECT_TRUE(InsertCommitRule(dtMySQL, dtDB2));
+    EXPECT_TRUE(InsertCommitRule(dtMySQL, dtSQLServer));
+    EXPECT_FALSE(InsertCommitRule(dtOracle, dtSQLServer));
+    EXPECT_FALSE(InsertCommitRule(dtMySQL, dtSQLAzure));
+    for (TkrDatabaseType out : {dtPostgreSQL, dtHiRDB, dtSymfoware})
+        EXPECT_FALSE(InsertCommitRule(dtMySQL, out));
+}
+
+TEST(InsertExport, TableListings)
+{
+    const QString pg = InsertTableListSql(dtPostgreSQL, true, {u"public"_s, u"o'k"_s});
+    EXPECT_FALSE(pg.contains(u"11313"_s)) << pg.toStdString();
+    EXPECT_TRUE(pg.endsWith(u"n.nspname in ('public','o''k')"_s)) << pg.toStdString();
+    // All owners: no owner clause; none ticked: an empty list.
+    EXPECT_FALSE(InsertTableListSql(dtMySQL, true, {u"a"_s}).contains(u"table_schema in"_s));
+    EXPECT_TRUE(InsertTableListSql(dtMySQL, false, {}).endsWith(u"\n and table_schema in ('')"_s));
+    EXPECT_TRUE(InsertTableListSql(dtOracle, false, {u"SCOTT"_s}, 100000).contains(u"USER_RECYCLEBIN"_s));
+    EXPECT_FALSE(InsertTableListSql(dtOracle, false, {u"SCOTT"_s}, 90000).contains(u"USER_RECYCLEBIN"_s));
+    EXPECT_TRUE(InsertTableListSql(dtSQLServer, false, {u"dbo"_s}, 8).contains(u"and user_name(uid) in ('dbo')"_s));
+    EXPECT_TRUE(InsertTableListSql(dtSQLServer, false, {u"dbo"_s}, 15).contains(u"and schema_name(uid) in ('dbo')"_s));
+    EXPECT_TRUE(InsertTableListSql(dtHiRDB, false, {u"U"_s}).endsWith(u" AND OBJECT_OWNER IN ('U')\n WITHOUT LOCK"_s));
+    EXPECT_TRUE(InsertTableListSql(dtSymfoware, true, {}).endsWith(u":DATABASE\n WITH OPTION LOCK_MODE(NO LOCK)"_s));
+}
+
+TEST(InsertExport, FileNames)
+{
+    EXPECT_EQ(InsertFileName(u"public"_s, u"orders"_s), u"public.orders_insert.sql"_s);
+    EXPECT_EQ(InsertFileName(u"a/b"_s, u"..\\x:y"_s), u"a_b..._x_y_insert.sql"_s);
+    EXPECT_EQ(InsertFileName(QString(), u"..t"_s), u"_..t_insert.sql"_s);
+}
+
+// Replies of an Oracle source with two tables of one name under two owners.
+QByteArray OracleReplies()
+{
+    return R"([
+ {"sql": "SELECT COLUMN_NAME, CASE WHEN VIRTUAL_COLUMN = 'YES' THEN 'VIRTUAL' ELSE DATA_TYPE END DATA_TYPE, 0 IsIdentity FROM ALL_TAB_COLS WHERE OWNER = ? AND TABLE_NAME = ? AND HIDDEN_COLUMN = 'NO' ORDER BY COLUMN_ID",
+  "params": ["A'B", "T"], "columns": ["COLUMN_NAME", "DATA_TYPE", "ISIDENTITY"],
+  "rows": [["ID", "NUMBER", 0], ["NAME", "NVARCHAR2", 0], ["BORN", "DATE", 0], ["V", "VIRTUAL", 0], ["PIC", "BLOB", 0]]},
+ {"sql": "SELECT COLUMN_NAME, CASE WHEN VIRTUAL_COLUMN = 'YES' THEN 'VIRTUAL' ELSE DATA_TYPE END DATA_TYPE, 0 IsIdentity FROM ALL_TAB_COLS WHERE OWNER = ? AND TABLE_NAME = ? AND HIDDEN_COLUMN = 'NO' ORDER BY COLUMN_ID",
+  "params": ["C", "T"], "columns": ["COLUMN_NAME", "DATA_TYPE", "ISIDENTITY"],
+  "rows": [["ID", "NUMBER", 0], ["X", "XMLTYPE", 0]]},
+ {"sql": "SELECT COLUMN_NAME, CASE WHEN VIRTUAL_COLUMN = 'YES' THEN 'VIRTUAL' ELSE DATA_TYPE END DATA_TYPE, 0 IsIdentity FROM ALL_TAB_COLS WHERE OWNER = ? AND TABLE_NAME = ? AND HIDDEN_COLUMN = 'NO' ORDER BY COLUMN_ID",
+  "params": ["C", "GONE"], "columns": ["COLUMN_NAME", "DATA_TYPE", "ISIDENTITY"], "rows": []},
+ {"sql": "SELECT \"ID\", \"NAME\", \"BORN\", \"PIC\" FROM \"A'B\".\"T\"", "columns": ["ID", "NAME", "BORN", "PIC"],
+  "rows": [[1, "O'Neil", "2024-01-02 03:04:05", null], [2, null, null, null]]},
+ {"sql": "SELECT COUNT(*) FROM \"A'B\".\"T\"", "columns": ["N"], "rows": [[2]]},
+ {"sql": "SELECT \"ID\", \"X\" FROM \"C\".\"T\"", "columns": ["ID", "X"], "rows": [[7, "<a/>"]]},
+ {"sql": "SELECT COUNT(*) FROM \"C\".\"T\"", "columns": ["N"], "rows": [[1]]}
+])";
+}
+
+QString ReadScript(const QString &path)
+{
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
+    return krDecodeText(f.readAll(), GetFileEncoding());
+}
+
+TEST(InsertExport, OracleRunPerTableOnReplies)
+{
+    QTemporaryDir tmp;
+    auto session = cattest::ReplayOfJson(OracleReplies());
+    TkrInsertExportOptions o;
+    o.Source = dtOracle;
+    o.Output = dtSQLServer;
+    o.FilePerTable = true;
+    o.Folder = tmp.filePath(u"out/sub"_s); // made when missing
+    const auto r = TkrInsertExport::Run(*session, {{u"A'B"_s, u"T"_s}, {u"C"_s, u"GONE"_s}, {u"C"_s, u"T"_s}}, o);
+    ASSERT_FALSE(r.Failed) << r.Error.toStdString();
+    EXPECT_EQ(r.TablesWritten, 2);
+    // The missing table and the XMLTYPE value are named and counted.
+    EXPECT_EQ(r.PassedOver, 2) << r.Log.join(u'\n').toStdString();
+    EXPECT_EQ(r.Log.size(), 2);
+    EXPECT_TRUE(TkrInsertExport::FinalMessage(r).startsWith(u"Insert文が生成されました。\r\n( 2件"_s));
+    EXPECT_EQ(ReadScript(o.Folder + u"/A'B.T_insert.sql"_s),
+              u"INSERT INTO [A'B].[T] ([ID],[NAME],[BORN],[PIC]) VALUES(1,N'O''Neil',"
+              u"Convert(VarChar(19),'2024-01-02 03:04:05',20),NULL)\r\ngo\r\n"
+              u"INSERT INTO [A'B].[T] ([ID],[NAME],[BORN],[PIC]) VALUES(2,NULL,NULL,NULL)\r\ngo\r\n"_s);
+    EXPECT_EQ(ReadScript(o.Folder + u"/C.T_insert.sql"_s),
+              u"INSERT INTO [C].[T] ([ID],[X]) VALUES(7,NULL)\r\ngo\r\n"_s);
+    EXPECT_FALSE(QFile::exists(o.Folder + u"/C.GONE_insert.sql"_s));
+}
+
+TEST(InsertExport, OneFileWithCommitAndNoOverwriteOfAnotherTable)
+{
+    QTemporaryDir tmp;
+    auto session = cattest::ReplayOfJson(OracleReplies());
+    TkrInsertExportOptions o;
+    o.Source = dtOracle;
+    o.Output = dtOracle;
+    o.Folder = tmp.path();
+    const auto r = TkrInsertExport::Run(*session, {{u"A'B"_s, u"T"_s}}, o);
+    ASSERT_FALSE(r.Failed) << r.Error.toStdString();
+    EXPECT_EQ(TkrInsertExport::FinalMessage(r), u"Insert文が生成されました。"_s);
+    EXPECT_EQ(ReadScript(tmp.filePath(u"insert.sql"_s)),
+              u"INSERT INTO \"A'B\".\"T\" (\"ID\",\"NAME\",\"BORN\",\"PIC\") VALUES(1,N'O''Neil',"
+              u"TO_DATE('2024/01/02 03:04:05','yyyy/mm/dd hh24:mi:ss'),NULL)\r\n/\r\n"
+              u"INSERT INTO \"A'B\".\"T\" (\"ID\",\"NAME\",\"BORN\",\"PIC\") VALUES(2,NULL,NULL,NULL)\r\n/\r\n"
+              u"COMMIT\r\n/\r\n"_s);
+
+    // Two tables whose names clean to one file name keep a file each.
+    auto again = cattest::ReplayOfJson(OracleReplies());
+    o.FilePerTable = true;
+    const auto r2 = TkrInsertExport::Run(*again, {{u"C"_s, u"T"_s}, {u"C"_s, u"T"_s}}, o);
+    ASSERT_FALSE(r2.Failed);
+    ASSERT_EQ(r2.Files.size(), 2);
+    EXPECT_NE(r2.Files.at(0), r2.Files.at(1));
+    for (const QString &f : r2.Files)
+        EXPECT_TRUE(ReadScript(f).startsWith(u"INSERT INTO"_s)) << f.toStdString();
+}
+
+TEST(InsertExport, UnwritableFolderFailsAndLeavesNoFile)
+{
+    QTemporaryDir tmp;
+    const QString blocked = tmp.filePath(u"blocked"_s);
+    QFile f(blocked);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    for (bool perTable : {false, true}) {
+        auto session = cattest::ReplayOfJson(OracleReplies());
+        TkrInsertExportOptions o;
+        o.Source = dtOracle;
+        o.Output = dtPostgreSQL;
+        o.FilePerTable = perTable;
+        o.Folder = blocked;
+        const auto r = TkrInsertExport::Run(*session, {{u"C"_s, u"T"_s}}, o);
+        EXPECT_TRUE(r.Failed);
+        EXPECT_FALSE(r.Error.isEmpty());
+        EXPECT_TRUE(TkrInsertExport::FinalMessage(r).isEmpty());
+    }
+    EXPECT_EQ(QDir(tmp.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList{u"blocked"_s});
+}
+
+TEST(InsertExport, StopLeavesNoScriptThatLooksWhole)
+{
+    QTemporaryDir tmp;
+    auto session = cattest::ReplayOfJson(OracleReplies());
+    TkrInsertExportOptions o;
+    o.Source = dtOracle;
+    o.Output = dtPostgreSQL;
+    o.Folder = tmp.path();
+    int asked = 0;
+    o.Stop = [&asked] { return ++asked > 2; };
+    const auto r = TkrInsertExport::Run(*session, {{u"A'B"_s, u"T"_s}}, o);
+    EXPECT_TRUE(r.Stopped);
+    EXPECT_EQ(TkrInsertExport::FinalMessage(r), u"Insert文の生成を中断しました。"_s);
+    EXPECT_FALSE(QFile::exists(tmp.filePath(u"insert.sql"_s)));
+}
+
+} // namespace

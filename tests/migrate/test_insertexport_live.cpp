@@ -1,0 +1,232 @@
+// INSERT scripts from the live servers: every kind of value exported from
+// PostgreSQL and from MariaDB for its own type and for the other, run by the
+// output's own client on an empty copy of the table, and compared row by row.
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include "db/catalogtest.h"
+#include "migrate/insertexport.h"
+#include "migrate/rowreader.h"
+
+namespace {
+
+using namespace Qt::StringLiterals;
+
+struct Side
+{
+    const char *envName;
+    const char *driver;
+    TkrDatabaseType type;
+};
+
+const Side kPg{"KR_TEST_PG", "QPSQL", dtPostgreSQL};
+const Side kMy{"KR_TEST_MYSQL", "QMYSQL", dtMySQL};
+
+struct Pair
+{
+    Side source, output;
+};
+
+QString TableDdl(TkrDatabaseType t, const QString &name)
+{
+    if (t == dtPostgreSQL)
+        return u"CREATE TABLE "_s + name +
+               u" (id INTEGER PRIMARY KEY, s VARCHAR(60), t TEXT, n NUMERIC(20,6), f DOUBLE PRECISION, "
+               u"b BOOLEAN, d DATE, tm TIME, ts TIMESTAMP(6), tz TIMESTAMP(6) WITH TIME ZONE, bin BYTEA, i BIGINT)"_s;
+    return u"CREATE TABLE "_s + name +
+           u" (id INTEGER PRIMARY KEY, s VARCHAR(60), t TEXT, n DECIMAL(20,6), f DOUBLE, b BOOLEAN, d DATE, "
+           u"tm TIME, ts DATETIME(6), tz TIMESTAMP(6) NULL, bin BLOB, i BIGINT)"_s;
+}
+
+// The rows, as literals both servers read the same way once their session is in UTC.
+const QStringList kRows = {
+    u"1, 'it''s', 'a \\ back slash', 123.450000, 0.1, TRUE, '2024-01-02', '03:04:05', "
+    u"'2024-01-02 03:04:05.123456', '2024-01-02 03:04:05.5', X'00FF27', 9007199254740993"_s,
+    u"2, '日本語の値', '改行\r\nあり\nここ', -0.000001, 1.0000000000000002, FALSE, '1999-12-31', '23:59:59', "
+    u"'1999-12-31 23:59:59', '1970-01-01 00:00:01', X'', -1"_s,
+    u"3, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL"_s,
+    u"4, '', '', 0, -1.5e300, TRUE, '2000-02-29', '00:00:00', '2000-02-29 00:00:00', '2038-01-19 03:14:07', "
+    u"X'5C27', 0"_s,
+};
+
+// One row as text both servers agree on: numbers as doubles, the time's fraction without trailing zeros.
+QString RowText(const TkrDbQuery &q)
+{
+    QStringList cells;
+    for (int i = 0; i < q.fieldCount(); ++i) {
+        const QVariant v = q.value(i);
+        if (v.isNull()) {
+            cells << u"<null>"_s;
+            continue;
+        }
+        QString t;
+        if (i == 4)
+            t = QString::number(v.toDouble(), 'g', 17);
+        else if (i == 5)
+            t = QString::number(v.toInt() != 0 || v.toString() == u"true");
+        else if (i == 10)
+            t = QString::fromLatin1(v.toByteArray().toHex());
+        else
+            t = v.toString();
+        static const QRegularExpression zeros(u"(\\.\\d*?)0+$"_s);
+        if (i >= 7 && i <= 9) {
+            t.remove(u"+00"_s);
+            t.replace(zeros, u"\\1"_s);
+            if (t.endsWith(u'.'))
+                t.chop(1);
+        }
+        cells << t;
+    }
+    return cells.join(u" | "_s);
+}
+
+QString SelectAll(TkrDatabaseType t, const QString &table)
+{
+    // Decimals, dates and times in the server's text; the rest as the driver reads them.
+    if (t == dtPostgreSQL)
+        return u"SELECT id, s, t, n::text, f, b, d::text, tm::text, ts::text, tz::text, bin, i FROM "_s + table +
+               u" ORDER BY id"_s;
+    return u"SELECT id, s, t, CAST(n AS CHAR), f, b, CAST(d AS CHAR), CAST(tm AS CHAR), CAST(ts AS CHAR), "
+           u"CAST(tz AS CHAR), bin, i FROM "_s +
+           table + u" ORDER BY id"_s;
+}
+
+class LiveInsertExport : public ::testing::TestWithParam<Pair>
+{
+protected:
+    struct Db
+    {
+        cattest::TestDatabases dbs;
+        QString name;
+        TkrQtSqlSession session;
+    };
+
+    void Connect(Db &db, const Side &side, const char *tag)
+    {
+        ASSERT_TRUE(db.dbs.Open(side.envName, QString::fromLatin1(side.driver))) << db.dbs.Failure().toStdString();
+        db.name = db.dbs.Create(tag, side.type == dtMySQL ? u" CHARACTER SET utf8mb4"_s : QString());
+        ASSERT_TRUE(db.session.connect(db.dbs.ParamsFor(db.name))) << db.session.lastError().text.toStdString();
+        Exec(db, side.type == dtPostgreSQL ? u"SET TIME ZONE 'UTC'"_s : u"SET time_zone = '+00:00'"_s);
+    }
+    void Exec(Db &db, const QString &sql)
+    {
+        ASSERT_TRUE(db.session.execute(sql)) << sql.toStdString() << ": " << db.session.lastError().text.toStdString();
+    }
+    QStringList Rows(Db &db, TkrDatabaseType t, const QString &table)
+    {
+        QStringList out;
+        auto q = db.session.open(SelectAll(t, table));
+        EXPECT_TRUE(q) << db.session.lastError().text.toStdString();
+        while (q && q->next())
+            out << RowText(*q);
+        return out;
+    }
+    // Runs the file through the output's own client in a UTC session.
+    QString RunFile(Db &db, TkrDatabaseType t, const QString &file)
+    {
+        const auto &p = db.dbs.db;
+        if (t == dtPostgreSQL)
+            return cattest::RunClient(u"psql"_s,
+                                      {u"-h"_s, p.host, u"-p"_s, QString::number(p.port), u"-U"_s, p.user, u"-d"_s,
+                                       db.name, u"-q"_s, u"-v"_s, u"ON_ERROR_STOP=1"_s, u"-f"_s, file},
+                                      {}, {u"PGPASSWORD="_s + p.password, u"PGTZ=UTC"_s, u"PGCLIENTENCODING=UTF8"_s});
+        return cattest::RunClient(u"mysql"_s,
+                                  {u"-h"_s, p.host, u"-P"_s, QString::number(p.port), u"-u"_s, p.user,
+                                   u"--default-character-set=utf8mb4"_s, u"--init-command=SET time_zone='+00:00'"_s,
+                                   db.name},
+                                  file, {u"MYSQL_PWD="_s + p.password});
+    }
+};
+
+TEST_P(LiveInsertExport, ScriptReproducesEveryRow)
+{
+    const Pair pair = GetParam();
+    const TkrDatabaseType in = pair.source.type, out = pair.output.type;
+    const bool sameServer = in == dtMySQL && out == dtMySQL;
+    Db src, dst;
+    Connect(src, pair.source, "ies");
+    if (!sameServer)
+        Connect(dst, pair.output, "ied");
+    if (HasFatalFailure())
+        return;
+    // The script names the source's schema: the copy lives under that name. A MariaDB
+    // copy of a MariaDB source is the source database itself, emptied after the export.
+    QString schema = cattest::LiveSchema(in, src.name);
+    if (in == dtPostgreSQL && out == dtMySQL) {
+        schema = dst.name;
+        Exec(src, u"CREATE SCHEMA "_s + schema);
+    }
+    Db &target = sameServer ? src : dst;
+    if (out == dtPostgreSQL && schema != u"public")
+        Exec(target, u"CREATE SCHEMA "_s + TkrRowReader::QuoteName(dtPostgreSQL, schema));
+    // A table name with a quote goes to the catalogue as a bound value.
+    const QString table = u"k'inds"_s;
+    auto qualified = [&](TkrDatabaseType t, const QString &name) {
+        return TkrRowReader::QuoteName(t, schema) + u'.' + TkrRowReader::QuoteName(t, name);
+    };
+    Exec(src, TableDdl(in, qualified(in, table)));
+    Exec(src, TableDdl(in, qualified(in, u"other"_s)));
+    for (const QString &r : kRows) {
+        QString values = r;
+        if (in == dtPostgreSQL) // PostgreSQL spells binary literals its own way
+            values.replace(QRegularExpression(u"X'([0-9A-F]*)'"_s), u"decode('\\1', 'hex')"_s);
+        else
+            values.replace(u"\\"_s, u"\\\\"_s);
+        Exec(src, u"INSERT INTO "_s + qualified(in, table) + u" VALUES ("_s + values + u")"_s);
+    }
+    Exec(src, u"INSERT INTO "_s + qualified(in, u"other"_s) + u" (id, s) VALUES (1, 'o')"_s);
+    const QStringList expected = Rows(src, in, qualified(in, table));
+    ASSERT_EQ(expected.size(), kRows.size());
+    if (!sameServer) {
+        Exec(target, TableDdl(out, qualified(out, table)));
+        Exec(target, TableDdl(out, qualified(out, u"other"_s)));
+    }
+
+    for (bool perTable : {false, true}) {
+        SCOPED_TRACE(perTable ? "per table" : "one file");
+        if (!sameServer) {
+            Exec(target, u"DELETE FROM "_s + qualified(out, table));
+            Exec(target, u"DELETE FROM "_s + qualified(out, u"other"_s));
+        }
+        QTemporaryDir tmp;
+        TkrInsertExportOptions o;
+        o.Source = in;
+        o.Output = out;
+        o.FilePerTable = perTable;
+        o.Folder = tmp.path();
+        const auto r = TkrInsertExport::Run(src.session, {{schema, table}, {schema, u"other"_s}}, o);
+        ASSERT_FALSE(r.Failed) << r.Error.toStdString();
+        EXPECT_EQ(r.PassedOver, 0) << r.Log.join(u'\n').toStdString();
+        EXPECT_EQ(TkrInsertExport::FinalMessage(r), u"Insert文が生成されました。"_s);
+        EXPECT_EQ(r.Rows, kRows.size() + 1);
+        const QStringList files = QDir(tmp.path()).entryList(QDir::Files, QDir::Name);
+        if (perTable)
+            EXPECT_EQ(files, QStringList({schema + u".k'inds_insert.sql"_s, schema + u".other_insert.sql"_s}));
+        else
+            EXPECT_EQ(files, QStringList{u"insert.sql"_s});
+        if (sameServer) {
+            Exec(src, u"DELETE FROM "_s + qualified(in, table));
+            Exec(src, u"DELETE FROM "_s + qualified(in, u"other"_s));
+        }
+        for (const QString &f : files) {
+            const QString err = RunFile(target, out, tmp.filePath(f));
+            EXPECT_TRUE(err.isEmpty()) << f.toStdString() << ": " << err.toStdString();
+        }
+        EXPECT_EQ(Rows(target, out, qualified(out, table)), expected);
+        EXPECT_EQ(Rows(target, out, qualified(out, u"other"_s)).size(), 1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Pairs, LiveInsertExport,
+                         ::testing::Values(Pair{kPg, kPg}, Pair{kPg, kMy}, Pair{kMy, kMy}, Pair{kMy, kPg}),
+                         [](const auto &info) {
+                             return std::string(info.param.source.type == dtPostgreSQL ? "Pg" : "My") + "To" +
+                                    (info.param.output.type == dtPostgreSQL ? "Pg" : "My");
+                         });
+
+} // namespace
