@@ -22,6 +22,7 @@
 #include "krbench_datagen.h"
 #include "krbench_migrate.h"
 #include "krbench_dbsize.h"
+#include "krbench_insertexport.h"
 #include "krbench_ddl.h"
 #include "krbench_defs.h"
 #include "krbench_report.h"
@@ -298,6 +299,7 @@ int main(int argc, char **argv)
             "  zevcomp A.zev B.zev | zevmerge A.zev B.zev OUT.zev\n"
             "  datagen CONNINFO TABLE ROWS [--seed N] [--mysql] | dbsize FILE.zev [OUT.xlsx]\n"
             "  migrate MODEL.zev FROMTYPE FROMCONNINFO TOCONNINFO [--commit N]\n"
+            "  insert-export TYPE CONNINFO SCHEMA TABLE OUT.sql [--out TYPE]\n"
             "  xlsx-write FORM.xlsx N OUT.xlsx | xlsx-read FILE.xlsx | import FILE.sql TYPE [OUT.zev]\n"
             "  excel-import TYPE ENTITIES.xlsx [INDEXES.xlsx [VIEWS.xlsx]]\n"
             "  open FILE.zev | place FILE.zev | move FILE.zev N | paste FILE.zev N\n"
@@ -418,6 +420,8 @@ int main(int argc, char **argv)
             return RunReverseRunJob(args.mid(1));
         if (job == u"datagen")
             return RunDataGenJob(args.mid(1));
+        if (job == u"insert-export")
+            return RunInsertExportJob(args.mid(1));
         if (job == u"migrate")
             return RunMigrateJob(args.mid(1));
         if (job == u"dbsize")

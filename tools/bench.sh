@@ -6,6 +6,7 @@
 #   tools/bench.sh reverse   only the reverse-engineering jobs against the dump tools
 #   tools/bench.sh datagen   only the test-data generation jobs against the servers' bulk loads
 #   tools/bench.sh migrate   only the data migration jobs against pg_dump | psql, pgloader and LOAD DATA
+#   tools/bench.sh insert    only the INSERT export jobs against pg_dump --inserts and mysqldump
 #   tools/bench.sh report    only the definition-document jobs against xlsx-write and openpyxl
 #   tools/bench.sh excel     only the definition-workbook import against xlsx-read and openpyxl
 #   tools/bench.sh sync      only the synchronisation-script jobs against pg_dump and psql
@@ -28,6 +29,7 @@ growth_sizes=(500 2000 5000)
 if [ "${1:-}" = reverse ]; then only=reverse; shift; fi
 if [ "${1:-}" = datagen ]; then only=datagen; shift; fi
 if [ "${1:-}" = migrate ]; then only=migrate; shift; fi
+if [ "${1:-}" = insert ]; then only=insert; shift; fi
 if [ "${1:-}" = report ]; then only=report; shift; fi
 if [ "${1:-}" = excel ]; then only=excel; shift; fi
 if [ "${1:-}" = sync ]; then only=sync; shift; fi
@@ -390,6 +392,68 @@ LOAD
   python3 -c "import sys; s1, s2, p1, p2 = map(float, sys.argv[1:5]); print(f'job=ratio-migrate-postgresql-1000000-vs-100000 seconds=0 items=1000000 ratio={s2 / max(s1, 1e-6):.2f} peak-ratio={p2 / max(p1, 1):.2f} peak-mb-100000={p1:.0f} peak-mb-1000000={p2:.0f}')" \
     "${secs[100000]}" "${secs[1000000]}" "${peak[100000]}" "${peak[1000000]}"
 }
+# INSERT export of a 20-column table at 20,000 and 200,000 rows, timed against
+# the servers' own row-per-statement dumps of the same table in the same run:
+# pg_dump --data-only --inserts on PostgreSQL, mysqldump --no-create-info
+# --skip-extended-insert on MariaDB. Prints "job=ratio-insert-..." lines with
+# our time over theirs, and the growth from the smaller to the larger size.
+insert_jobs() {
+  start_servers
+  conn_field() { sed -n "s/.*\b$2=\([^ ]*\).*/\1/p" <<<"$1"; }
+  local pghost pgport pguser myhost myport myuser mypass rows ours theirs start
+  pghost=$(conn_field "$KR_TEST_PG" host); pgport=$(conn_field "$KR_TEST_PG" port); pguser=$(conn_field "$KR_TEST_PG" user)
+  myhost=$(conn_field "$KR_TEST_MYSQL" host); myport=$(conn_field "$KR_TEST_MYSQL" port)
+  myuser=$(conn_field "$KR_TEST_MYSQL" user); mypass=$(conn_field "$KR_TEST_MYSQL" password)
+  now() { date +%s.%N; }
+  since() { python3 -c "import sys; print(f'{float(sys.argv[2]) - float(sys.argv[1]):.3f}')" "$1" "$(now)"; }
+  ratio() { # ratio NAME ROWS OURS THEIRS
+    python3 -c "import sys; print(f'job=ratio-{sys.argv[1]} seconds=0 items={sys.argv[2]} ratio={float(sys.argv[3]) / max(float(sys.argv[4]), 1e-6):.2f}')" "$@"
+  }
+  local cols="id BIGINT PRIMARY KEY, i1 INTEGER, i2 BIGINT, i3 SMALLINT, d1 NUMERIC(12,2), d2 NUMERIC(18,6),
+    f1 DOUBLE PRECISION, f2 DOUBLE PRECISION, t1 VARCHAR(40), t2 VARCHAR(100), t3 VARCHAR(20), t4 TEXT,
+    t5 VARCHAR(10), dt DATE, ts TIMESTAMP, tm TIME, b1 BOOLEAN, c1 CHAR(5), t6 VARCHAR(30), i4 INTEGER"
+  local fill="g, g % 1000, g * 7, g % 100, (g % 100000) / 100.0, g / 3.0, g * 0.5, g / 7.0, '名前 ' || g,
+    repeat('x', 50) || g, 'it''s ' || g, 'line 1' || chr(10) || 'line 2', 'k' || g % 10,
+    DATE '2020-01-01' + (g % 1000), TIMESTAMP '2020-01-01' + g * INTERVAL '1 second', TIME '10:00:00',
+    g % 2 = 0, 'abc', NULL, g"
+  local mycols=${cols//TIMESTAMP/DATETIME}; mycols=${mycols//DOUBLE PRECISION/DOUBLE}
+  local pgc="host=$pghost port=$pgport user=$pguser password="
+  local myc="host=$myhost port=$myport user=$myuser password=$mypass"
+  local pg=(psql -q -h "$pghost" -p "$pgport" -U "$pguser" -v ON_ERROR_STOP=1)
+  local my=(mariadb --no-defaults --local-infile=1 -h "$myhost" -P "$myport" -u "$myuser" -p"$mypass")
+  "${pg[@]}" -d postgres -c "DROP DATABASE IF EXISTS krins" -c "CREATE DATABASE krins" >&2
+  "${my[@]}" -e "DROP DATABASE IF EXISTS krins; CREATE DATABASE krins CHARACTER SET utf8mb4"
+  local -A secs mysecs
+  for rows in 20000 200000; do
+    "${pg[@]}" -d krins -c "DROP TABLE IF EXISTS t20; CREATE TABLE t20 ($cols)" \
+      -c "INSERT INTO t20 SELECT $fill FROM generate_series(1, $rows) g"
+    ours=$("$krbench" insert-export postgresql "$pgc dbname=krins" public t20 "$work/ins-pg.sql" |
+           sed "s/^job=insert-export-postgresql /job=insert-export-postgresql-$rows /")
+    echo "$ours"
+    secs[$rows]=$(seconds_of <<<"$ours")
+    start=$(now)
+    pg_dump --data-only --inserts -t t20 -h "$pghost" -p "$pgport" -U "$pguser" krins >"$work/ins-pgdump.sql"
+    theirs=$(since "$start")
+    echo "job=pg-dump-inserts-$rows seconds=$theirs items=$rows"
+    ratio "insert-postgresql-vs-pg-dump-$rows" "$rows" "${secs[$rows]}" "$theirs"
+
+    "${pg[@]}" -d krins -c "\\copy (SELECT id, i1, i2, i3, d1, d2, f1, f2, t1, t2, t3, t4, t5, dt, ts, tm, b1::int, c1, t6, i4 FROM t20) TO '$work/ins.tsv'"
+    "${my[@]}" krins -e "DROP TABLE IF EXISTS t20; CREATE TABLE t20 ($mycols) ENGINE=InnoDB;
+      LOAD DATA LOCAL INFILE '$work/ins.tsv' INTO TABLE t20"
+    ours=$("$krbench" insert-export mysql "$myc dbname=krins" krins t20 "$work/ins-my.sql" |
+           sed "s/^job=insert-export-mysql /job=insert-export-mysql-$rows /")
+    echo "$ours"
+    mysecs[$rows]=$(seconds_of <<<"$ours")
+    start=$(now)
+    mysqldump --no-defaults --no-create-info --skip-extended-insert -h "$myhost" -P "$myport" -u "$myuser" \
+      -p"$mypass" krins t20 >"$work/ins-mysqldump.sql"
+    theirs=$(since "$start")
+    echo "job=mysqldump-inserts-$rows seconds=$theirs items=$rows"
+    ratio "insert-mysql-vs-mysqldump-$rows" "$rows" "${mysecs[$rows]}" "$theirs"
+  done
+  ratio insert-postgresql-200000-vs-20000 200000 "${secs[200000]}" "${secs[20000]}"
+  ratio insert-mysql-200000-vs-20000 200000 "${mysecs[200000]}" "${mysecs[20000]}"
+}
 # Growth of the jobs whose cost once grew faster than the model, at each of
 # the sizes (entities, or sheets for the workbook): every job's part on its
 # own line, so that a part which grows faster than the model cannot hide in a
@@ -599,6 +663,10 @@ if [ "$only" = migrate ]; then
   migrate_jobs
   exit 0
 fi
+if [ "$only" = insert ]; then
+  insert_jobs
+  exit 0
+fi
 if [ "$only" = report ]; then
   report_jobs
   exit 0
@@ -738,6 +806,7 @@ reverse_jobs
 sync_jobs
 datagen_jobs
 migrate_jobs
+insert_jobs
 zev_jobs
 
 # The script runner on the live servers against their own clients on the same
