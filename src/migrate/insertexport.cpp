@@ -1,5 +1,7 @@
 #include "migrate/insertexport.h"
 
+#include <algorithm>
+
 #include <QDate>
 #include <QDateTime>
 #include <QDir>
@@ -9,6 +11,7 @@
 #include <QTime>
 
 #include "common/krmisc.h"
+#include "common/krutils.h"
 #include "common/sqltext.h"
 #include "migrate/rowreader.h"
 #include "model/modelinstance.h"
@@ -534,6 +537,57 @@ QString InsertTableListSql(TkrDatabaseType source, bool allOwners, const QString
                u"\n WITH OPTION LOCK_MODE(NO LOCK)"_s;
     }
     return {};
+}
+
+bool ListInsertTables(TkrDbSession &session, TkrDatabaseType source, bool allOwners, const QStringList &owners,
+                      int version, const QString &database, QList<TkrInsertListRow> &rows, QString &error)
+{
+    rows.clear();
+    TkrDbParams params;
+    if (source == dtSymfoware)
+        params.bind(u"DATABASE"_s, database);
+    auto q = session.open(InsertTableListSql(source, allOwners, owners, version), params);
+    if (!q) {
+        error = session.lastError().text;
+        return false;
+    }
+    try {
+        while (q->next()) {
+            TkrInsertListRow r;
+            r.Table = q->value(0).toString();
+            r.Owner = q->value(1).toString();
+            const QString kind = q->value(2).toString().trimmed();
+            switch (source) {
+            case dtOracle:
+            case dtHiRDB:
+            case dtSymfoware:
+                r.Type = q->value(2).toString();
+                break;
+            case dtSQLServer:
+            case dtSQLAzure:
+                r.Type = kind == u"U" ? u"TABLE"_s : kind == u"V" ? u"VIEW"_s : QString();
+                break;
+            case dtPostgreSQL:
+                r.Type = kind == u"r" ? u"TABLE"_s : kind == u"v" ? u"VIEW"_s : QString();
+                break;
+            case dtMySQL:
+                r.Type = kind == u"BASE TABLE" ? u"TABLE"_s : kind == u"VIEW" ? u"VIEW"_s : QString();
+                break;
+            case dtDB2:
+                r.Type = kind == u"T" ? u"TABLE"_s : kind == u"V" ? u"VIEW"_s : QString();
+                break;
+            }
+            r.Comment = source == dtPostgreSQL ? q->value(3).toString() : ToOneLine(q->value(3).toString());
+            rows << r;
+        }
+    } catch (const EkrError &e) {
+        error = e.message();
+        return false;
+    }
+    std::stable_sort(rows.begin(), rows.end(), [](const TkrInsertListRow &a, const TkrInsertListRow &b) {
+        return a.Table.compare(b.Table, Qt::CaseInsensitive) < 0;
+    });
+    return true;
 }
 
 QString InsertFileName(const QString &schema, const QString &table)

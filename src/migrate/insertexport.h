@@ -62,6 +62,15 @@ QString InsertSelectList(TkrDatabaseType source, const QList<TkrInsertColumn> &c
 // with allOwners asks for every owner. Owner names are quoted literals.
 QString InsertTableListSql(TkrDatabaseType source, bool allOwners, const QStringList &owners, int version = 0);
 
+struct TkrInsertListRow
+{
+    QString Table, Owner, Type, Comment;
+};
+// The tables of the owners, sorted by name; false with error set when the
+// question fails. database is the Symfoware database name.
+bool ListInsertTables(TkrDbSession &session, TkrDatabaseType source, bool allOwners, const QStringList &owners,
+                      int version, const QString &database, QList<TkrInsertListRow> &rows, QString &error);
+
 // The per-table file name: owner and table, path characters replaced.
 QString InsertFileName(const QString &schema, const QString &table);
 

@@ -8,6 +8,9 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 
 #include "common/kroption.h"
@@ -186,6 +189,36 @@ TEST(InsertExport, TableListings)
     EXPECT_TRUE(InsertTableListSql(dtSQLServer, false, {u"dbo"_s}, 15).contains(u"and schema_name(uid) in ('dbo')"_s));
     EXPECT_TRUE(InsertTableListSql(dtHiRDB, false, {u"U"_s}).endsWith(u" AND OBJECT_OWNER IN ('U')\n WITHOUT LOCK"_s));
     EXPECT_TRUE(InsertTableListSql(dtSymfoware, true, {}).endsWith(u":DATABASE\n WITH OPTION LOCK_MODE(NO LOCK)"_s));
+}
+
+TEST(InsertExport, TableListOnReplies)
+{
+    const QString sql = InsertTableListSql(dtSymfoware, false, {u"S1"_s});
+    auto session = cattest::ReplayOfJson(QJsonDocument(QJsonArray{QJsonObject{
+        {u"sql"_s, sql}, {u"params"_s, QJsonObject{{u"DATABASE"_s, u"DB1"_s}}},
+        {u"columns"_s, QJsonArray{u"A"_s, u"B"_s, u"C"_s, u"D"_s}},
+        {u"rows"_s, QJsonArray{QJsonArray{u"ZT"_s, u"S1"_s, u"TABLE"_s, u"two\r\nlines"_s},
+                               QJsonArray{u"at"_s, u"S1"_s, u"TABLE"_s, QJsonValue()}}}}}).toJson());
+    QList<TkrInsertListRow> rows;
+    QString error;
+    ASSERT_TRUE(ListInsertTables(*session, dtSymfoware, false, {u"S1"_s}, 0, u"DB1"_s, rows, error))
+        << error.toStdString();
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows.at(0).Table, u"at"_s);
+    EXPECT_EQ(rows.at(1).Type, u"TABLE"_s);
+    EXPECT_FALSE(rows.at(1).Comment.contains(u'\n'));
+
+    auto pg = cattest::ReplayOfJson(QJsonDocument(QJsonArray{QJsonObject{
+        {u"sql"_s, InsertTableListSql(dtPostgreSQL, true, {u"public"_s})},
+        {u"columns"_s, QJsonArray{u"relname"_s, u"nspname"_s, u"relkind"_s, u"comment"_s}},
+        {u"rows"_s, QJsonArray{QJsonArray{u"t"_s, u"public"_s, u"r"_s, u"c"_s}}}}}).toJson());
+    ASSERT_TRUE(ListInsertTables(*pg, dtPostgreSQL, true, {u"public"_s}, 0, {}, rows, error));
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows.at(0).Type, u"TABLE"_s);
+    // A failing question answers its message.
+    auto bad = cattest::ReplayOfJson(R"([])");
+    EXPECT_FALSE(ListInsertTables(*bad, dtMySQL, true, {}, 0, {}, rows, error));
+    EXPECT_FALSE(error.isEmpty());
 }
 
 TEST(InsertExport, FileNames)
