@@ -17,6 +17,7 @@
 #include "model/modelinstance.h"
 #include "platform/abort.h"
 #include "platform/dbsession.h"
+#include "platform/savefile.h"
 #include "platform/textcodec.h"
 
 using namespace Qt::StringLiterals;
@@ -476,10 +477,14 @@ QString InsertSelectList(TkrDatabaseType source, const QList<TkrInsertColumn> &c
             if (k == TkrInsertClass::Number || k == TkrInsertClass::Date || k == TkrInsertClass::Other)
                 item = q + u"::text"_s;
         } else if (source == dtMySQL) {
+            // Integers stay plain, so that the reader pages by a key of them; a cast
+            // gets a name of its own, never the column's (ORDER BY would take the text).
+            const QString alias = u" AS kr_c"_s + QString::number(items.size());
             if (UpperAscii(c.Type) == u"BIT")
-                item = u"CAST("_s + q + u" + 0 AS CHAR)"_s;
-            else if (k == TkrInsertClass::Number || k == TkrInsertClass::Date)
-                item = u"CAST("_s + q + u" AS CHAR)"_s;
+                item = u"CAST("_s + q + u" + 0 AS CHAR)"_s + alias;
+            else if ((k == TkrInsertClass::Number && !UpperAscii(c.Type).contains(u"INT"_s)) ||
+                     k == TkrInsertClass::Date)
+                item = u"CAST("_s + q + u" AS CHAR)"_s + alias;
         }
         items << item;
     }
@@ -680,7 +685,7 @@ TkrInsertExportResult TkrInsertExport::Run(TkrDbSession &session, const QList<Tk
     if (!o.FilePerTable) {
         one = std::make_unique<TkrScriptFile>(dir.filePath(u"insert.sql"_s), enc);
         if (!one->Open())
-            return fail(one->Path() + u"\r\n"_s + one->ErrorText());
+            return fail(krSaveFailedText(one->Path(), one->ErrorText()));
     }
     QSet<QString> usedNames;
     const int count = tables.size();
@@ -748,7 +753,7 @@ TkrInsertExportResult TkrInsertExport::Run(TkrDbSession &session, const QList<Tk
             usedNames.insert(name.toLower());
             own = std::make_unique<TkrScriptFile>(dir.filePath(name), enc);
             if (!own->Open())
-                return fail(own->Path() + u"\r\n"_s + own->ErrorText());
+                return fail(krSaveFailedText(own->Path(), own->ErrorText()));
             file = own.get();
         }
         const qint64 mark = file->Mark();
@@ -778,7 +783,7 @@ TkrInsertExportResult TkrInsertExport::Run(TkrDbSession &session, const QList<Tk
             }
         }
         if (writeFailed)
-            return fail(file->Path() + u"\r\n"_s + file->ErrorText());
+            return fail(krSaveFailedText(file->Path(), file->ErrorText()));
         if (!reader->Error().isEmpty() || reader->Stopped()) {
             // A table read half way is not written at all.
             if (reader->Stopped())
@@ -786,7 +791,7 @@ TkrInsertExportResult TkrInsertExport::Run(TkrDbSession &session, const QList<Tk
             else
                 passOver(reader->Error());
             if (!file->Rewind(mark))
-                return fail(file->Path() + u"\r\n"_s + file->ErrorText());
+                return fail(krSaveFailedText(file->Path(), file->ErrorText()));
             if (r.Stopped)
                 break;
             continue;
@@ -795,9 +800,9 @@ TkrInsertExportResult TkrInsertExport::Run(TkrDbSession &session, const QList<Tk
         r.Rows += row;
         if (o.FilePerTable) {
             if (commit && (!file->Add(u"COMMIT"_s) || !file->Add(terminator)))
-                return fail(file->Path() + u"\r\n"_s + file->ErrorText());
+                return fail(krSaveFailedText(file->Path(), file->ErrorText()));
             if (!own->Commit())
-                return fail(own->Path() + u"\r\n"_s + own->ErrorText());
+                return fail(krSaveFailedText(own->Path(), own->ErrorText()));
             r.Files << own->Path();
         }
         ++r.TablesWritten;
@@ -808,9 +813,9 @@ TkrInsertExportResult TkrInsertExport::Run(TkrDbSession &session, const QList<Tk
         r.Log << u"中断したため insert.sql を出力しませんでした。"_s;
     } else if (one) {
         if (commit && (!one->Add(u"COMMIT"_s) || !one->Add(terminator)))
-            return fail(one->Path() + u"\r\n"_s + one->ErrorText());
+            return fail(krSaveFailedText(one->Path(), one->ErrorText()));
         if (!one->Commit())
-            return fail(one->Path() + u"\r\n"_s + one->ErrorText());
+            return fail(krSaveFailedText(one->Path(), one->ErrorText()));
         r.Files << one->Path();
     }
     return r;

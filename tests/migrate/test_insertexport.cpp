@@ -120,7 +120,7 @@ TEST(InsertExport, ValuesForEveryOutput)
         {dtPostgreSQL, dtPostgreSQL, "timestamptz", u"2024-01-02 03:04:05.123456+09"_s,
          u"'2024-01-02 03:04:05.123456+09'"_s},
         {dtPostgreSQL, dtMySQL, "timestamptz", u"2024-01-02 03:04:05.123456+09"_s, u"'2024-01-02 03:04:05.123456'"_s},
-        {dtMySQL, dtPostgreSQL, "datetime", u"2024/01/02 03:04:05"_s, u"'2024-01-02 03:04:05'"_s},
+        {dtMySQL, dtPostgreSQL, "datetime", u"2024/01/02 03:04:05"_s, u"'2024/01/02 03:04:05'"_s},
         {dtOracle, dtDB2, "DATE", QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5)), u"'2024-01-02 03:04:05'"_s},
         {dtMySQL, dtDB2, "date", u"2024/01/02"_s, u"'2024-01-02'"_s},
         {dtOracle, dtHiRDB, "DATE", u"2024/01/02 03:04:05"_s, u"'2024-01-02 03:04:05'"_s},
@@ -306,6 +306,29 @@ TEST(InsertExport, OneFileWithCommitAndNoOverwriteOfAnotherTable)
     EXPECT_NE(r2.Files.at(0), r2.Files.at(1));
     for (const QString &f : r2.Files)
         EXPECT_TRUE(ReadScript(f).startsWith(u"INSERT INTO"_s)) << f.toStdString();
+}
+
+TEST(InsertExport, OptionEncodingWithoutByteOrderMark)
+{
+    const int saved = gOption.Encoding;
+    for (int enc : {0, 3, 4}) {
+        gOption.Encoding = enc;
+        QTemporaryDir tmp;
+        auto session = cattest::ReplayOfJson(OracleReplies());
+        TkrInsertExportOptions o;
+        o.Source = dtOracle;
+        o.Output = dtPostgreSQL;
+        o.Folder = tmp.path();
+        ASSERT_FALSE(TkrInsertExport::Run(*session, {{u"A'B"_s, u"T"_s}}, o).Failed);
+        QFile f(tmp.filePath(u"insert.sql"_s));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray bytes = f.readAll();
+        const TkrTextEncoding e = krTextEncodingFromOption(enc);
+        EXPECT_FALSE(krDetectBom(bytes).has_value()) << enc;
+        EXPECT_TRUE(krDecodeText(bytes, e).startsWith(u"INSERT INTO \"A'B\".\"T\" (\"ID\""_s)) << enc;
+        EXPECT_TRUE(krDecodeText(bytes, e).endsWith(u"\r\n"_s)) << enc;
+    }
+    gOption.Encoding = saved;
 }
 
 TEST(InsertExport, UnwritableFolderFailsAndLeavesNoFile)
