@@ -263,13 +263,17 @@ QString InsertQuoted(const QString &text)
 
 namespace {
 
-// MySQL reads a backslash in a literal as an escape: it is doubled there.
+// MySQL reads a backslash in a literal as an escape: it is doubled there. Its
+// command-line client drops a carriage return before a line feed, so a CR is
+// written as its escape and comes back whole.
 QString QuotedFor(TkrDatabaseType output, const QString &text)
 {
     if (output != dtMySQL)
         return InsertQuoted(text);
     QString t = text;
     t.replace(u'\\', u"\\\\"_s);
+    t.replace(u'\r', u"\\r"_s);
+    t.replace(QChar(0), u"\\0"_s);
     return InsertQuoted(t);
 }
 

@@ -83,7 +83,7 @@ TEST(InsertExport, ValuesForEveryOutput)
         {dtPostgreSQL, dtPostgreSQL, "text", QString::fromLatin1(""), u"''"_s},
         // Quotes doubled and line breaks kept; MySQL reads backslashes as escapes.
         {dtPostgreSQL, dtPostgreSQL, "text", quoteText, u"'it''s a \\ path\r\nline 2 日本語'"_s},
-        {dtPostgreSQL, dtMySQL, "text", quoteText, u"'it''s a \\\\ path\r\nline 2 日本語'"_s},
+        {dtPostgreSQL, dtMySQL, "text", quoteText, u"'it''s a \\\\ path\\r\nline 2 日本語'"_s},
         // National prefix.
         {dtOracle, dtOracle, "NVARCHAR2", u"x"_s, u"N'x'"_s},
         {dtOracle, dtSQLServer, "NCHAR", u"x"_s, u"N'x'"_s},

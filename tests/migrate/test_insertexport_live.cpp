@@ -166,7 +166,7 @@ TEST_P(LiveInsertExport, ScriptReproducesEveryRow)
         Exec(target, u"CREATE SCHEMA "_s + TkrRowReader::QuoteName(dtPostgreSQL, schema));
     // A table name with a quote goes to the catalogue as a bound value.
     const QString table = u"k'inds"_s;
-    auto qualified = [&](TkrDatabaseType t, const QString &name) {
+    auto qualified = [&](TkrDatabaseType t, const QString &name) -> QString {
         return TkrRowReader::QuoteName(t, schema) + u'.' + TkrRowReader::QuoteName(t, name);
     };
     Exec(src, TableDdl(in, qualified(in, table)));
