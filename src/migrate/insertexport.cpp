@@ -599,6 +599,11 @@ bool ListInsertTables(TkrDbSession &session, TkrDatabaseType source, bool allOwn
     return true;
 }
 
+QString InsertProgressText(int table, int tables, qint64 row, qint64 rows)
+{
+    return u"%1/%2テーブル\u3000 %3/%4件"_s.arg(table).arg(tables).arg(row).arg(rows);
+}
+
 QString InsertFileName(const QString &schema, const QString &table)
 {
     QString base = schema.isEmpty() ? table : schema + u'.' + table;

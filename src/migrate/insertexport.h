@@ -71,6 +71,9 @@ struct TkrInsertListRow
 bool ListInsertTables(TkrDbSession &session, TkrDatabaseType source, bool allOwners, const QStringList &owners,
                       int version, const QString &database, QList<TkrInsertListRow> &rows, QString &error);
 
+// "2/5テーブル　 120/3000件": table i of n, row of the table's count.
+QString InsertProgressText(int table, int tables, qint64 row, qint64 rows);
+
 // The per-table file name: owner and table, path characters replaced.
 QString InsertFileName(const QString &schema, const QString &table);
 
