@@ -1483,11 +1483,11 @@ TkrSyncScript CreateSyncScript(const TkrDiffTree &tree, TkrModelInstance &model,
     const bool quoted = model.DBOption.DQuote;
     TFlagGuard g1(model);
     std::optional<TFlagGuard> g2;
-    if (&db != &model)
-        g2.emplace(db);
     std::optional<TSpellingGuard> spelling;
-    if (&db != &model)
+    if (&db != &model) {
+        g2.emplace(db);
         spelling.emplace(model, db, !quoted);
+    }
     TSyncBuilder builder(tree, model, db, options);
     return builder.Run();
 }
