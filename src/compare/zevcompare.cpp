@@ -13,6 +13,7 @@
 #include "diagram/entitybox.h"
 #include "diagram/model.h"
 #include "diagram/relationline.h"
+#include "diagram/subtypebox.h"
 #include "model/attribute.h"
 #include "model/dbmapping.h"
 #include "model/definition.h"
@@ -23,6 +24,7 @@
 #include "model/relationship.h"
 #include "model/source.h"
 #include "model/storage.h"
+#include "model/subtype.h"
 #include "model/trigger.h"
 #include "model/view.h"
 #include "platform/abort.h"
@@ -155,10 +157,8 @@ template <class K, class V> void PutFirst(QHash<K, V> &hash, const K &key, const
         hash.insert(key, value);
 }
 
-template <class T> T *As(const TkrObjectRef<TkrModelObject> &r)
-{
-    return dynamic_cast<T *>(r.Get());
-}
+// The key most objects pair by: the name, a-z folded.
+const auto FoldedName = [](const auto *o) { return Fold(o->Name()); };
 
 // The first object of each folded name: a list search would find it first.
 template <class T, class KeyOf> QHash<QString, T *> FirstBy(const TkrTypedList<T> &list, KeyOf key)
@@ -197,13 +197,6 @@ QString DBMappingName(const TkrModelInstance *m, qint64 id)
     const TkrDBMapping *d = id ? m->DBMappings().FindID(id) : nullptr;
     return d ? d->Name() : QString();
 }
-
-// What a comparison walks: the model objects of one kind.
-struct TKindRun
-{
-    TkrZevKind Kind;
-    qsizetype Count;
-};
 
 } // namespace
 
@@ -409,6 +402,25 @@ struct TkrZevCompare::Impl
         return Node(nullptr, ZevKindText(k), TkrDiffNode::nkFolder, ZevKindImage(k), nullptr, nullptr, zpNone);
     }
 
+    // Every comparator starts here: with one side only, that side's node
+    // (the file column names the object) and null; with both, the pair's
+    // node for the rows.
+    template <class T> TkrDiffNode *Open(TkrDiffNode *parent, int image, T *a, T *b, const QString &caption,
+                                         const QString &name)
+    {
+        if (!a || !b) {
+            OneSided(parent, TkrDiffNode::nkObject, image, caption, a, b, name);
+            return nullptr;
+        }
+        return Node(parent, caption, TkrDiffNode::nkObject, image, a, b, zpNone);
+    }
+    // The same for an object shown by its name.
+    template <class T> TkrDiffNode *Open(TkrDiffNode *parent, int image, T *a, T *b)
+    {
+        const QString name = (a ? a : b)->Name();
+        return Open(parent, image, a, b, name, name);
+    }
+
     // The two-step rows of a shared default or rule and its literal.
     template <class A> void TwoStep(TkrDiffNode *n, const A *a1, const A *a2)
     {
@@ -422,41 +434,44 @@ struct TkrZevCompare::Impl
 
     static QString CodeName(const TkrCodeDefine *c) { return c ? c->Name() : QString(); }
 
-    // ---- shared definitions
-
-    void Defaults(TkrDiffNode *folder, TkrDefault *a, TkrDefault *b, int image)
+    // The type rows of a domain group, a domain and an attribute; notNull
+    // false leaves "必須" out.
+    template <class A> void TypeRows(TkrDiffNode *n, const A *a, const A *b, bool notNull = true)
     {
-        if (!a || !b) {
-            const auto *o = a ? a : b;
-            OneSided(folder, TkrDiffNode::nkObject, image, o->Name(), a, b, o->Name());
-            return;
-        }
-        TkrDiffNode *n = Node(folder, a->Name(), TkrDiffNode::nkObject, image, a, b, zpNone);
-        Item(n, u"値"_s, a->Value(), b->Value());
-        Close(n);
+        Item(n, u"データタイプ"_s, a->GetStrType(), b->GetStrType());
+        if (notNull)
+            Item(n, u"必須"_s, BoolToText(a->NotNull()), BoolToText(b->NotNull()));
+        TwoStep(n, a, b);
+        Item(n, u"コード定義"_s, CodeName(a->CodeDefine()), CodeName(b->CodeDefine()));
     }
 
-    void Rules(TkrDiffNode *folder, TkrRule *a, TkrRule *b)
+    template <class A> void MappingRow(TkrDiffNode *n, const A *a, const A *b)
     {
-        if (!a || !b) {
-            const auto *o = a ? a : b;
-            OneSided(folder, TkrDiffNode::nkObject, kImgRule, o->Name(), a, b, o->Name());
-            return;
+        Item(n, u"DBマッピング"_s, DBMappingName(M1, a->DBMappingID()), DBMappingName(M2, b->DBMappingID()));
+    }
+
+    template <class A> void DefinitionRow(TkrDiffNode *n, const A *a, const A *b)
+    {
+        Item(n, u"定義"_s, DefText(a->Definition()), DefText(b->Definition()));
+    }
+
+    // ---- shared definitions
+
+    // Defaults and rules: a name and a value.
+    template <class T> void Valued(TkrDiffNode *folder, T *a, T *b, int image)
+    {
+        if (TkrDiffNode *n = Open(folder, image, a, b)) {
+            Item(n, u"値"_s, a->Value(), b->Value());
+            Close(n);
         }
-        TkrDiffNode *n = Node(folder, a->Name(), TkrDiffNode::nkObject, kImgRule, a, b, zpNone);
-        Item(n, u"値"_s, a->Value(), b->Value());
-        Close(n);
     }
 
     void Codes(TkrDiffNode *folder, TkrCodeDefine *a, TkrCodeDefine *b)
     {
-        if (!a || !b) {
-            const auto *o = a ? a : b;
-            OneSided(folder, TkrDiffNode::nkObject, kImgCode, o->Name(), a, b, o->Name());
+        TkrDiffNode *n = Open(folder, kImgCode, a, b);
+        if (!n)
             return;
-        }
         auto seiyaku = [](const TkrCodeDefine *c) { return c->Seiyaku() ? u"制約を作成"_s : u"制約を作成しない"_s; };
-        TkrDiffNode *n = Node(folder, a->Name(), TkrDiffNode::nkObject, kImgCode, a, b, zpNone);
         Item(n, u"名前"_s, a->Name(), b->Name());
         Item(n, u"制約作成"_s, seiyaku(a), seiyaku(b));
         Item(n, u"コードリスト"_s, ListText(a->CodeList()), ListText(b->CodeList()));
@@ -466,12 +481,9 @@ struct TkrZevCompare::Impl
 
     void Mappings(TkrDiffNode *folder, TkrDBMapping *a, TkrDBMapping *b)
     {
-        if (!a || !b) {
-            const auto *o = a ? a : b;
-            OneSided(folder, TkrDiffNode::nkObject, kImgMapping, o->Name(), a, b, o->Name());
+        TkrDiffNode *n = Open(folder, kImgMapping, a, b);
+        if (!n)
             return;
-        }
-        TkrDiffNode *n = Node(folder, a->Name(), TkrDiffNode::nkObject, kImgMapping, a, b, zpNone);
         Item(n, u"名前"_s, a->Name(), b->Name());
         Item(n, u"背景色"_s, ColorText(a->BackColor()), ColorText(b->BackColor()));
         Item(n, u"データベース"_s, a->Database(), b->Database());
@@ -492,19 +504,16 @@ struct TkrZevCompare::Impl
 
     void Sources(TkrDiffNode *folder, TkrSource *a, TkrSource *b, bool function)
     {
-        const int image = function ? kImgFunc : kImgProc;
         const bool pg1 = M1->DBOption.DBType == dtPostgreSQL;
         const bool pg2 = M2->DBOption.DBType == dtPostgreSQL;
-        if (!a || !b) {
-            const TkrSource *o = a ? a : b;
-            OneSided(folder, TkrDiffNode::nkObject, image, SourceCaption(o, function, a ? pg1 : pg2), a, b, o->Name());
+        const bool pg = a && b ? pg1 && pg2 : a ? pg1 : pg2;
+        const TkrSource *o = a ? a : b;
+        TkrDiffNode *n = Open(folder, function ? kImgFunc : kImgProc, a, b, SourceCaption(o, function, pg), o->Name());
+        if (!n)
             return;
-        }
-        const bool pg = pg1 && pg2;
-        TkrDiffNode *n = Node(folder, SourceCaption(a, function, pg), TkrDiffNode::nkObject, image, a, b, zpNone);
         Item(n, u"名前"_s, a->Name(), b->Name());
         Item(n, u"スキーマ"_s, a->Schema(), b->Schema());
-        Item(n, u"DBマッピング"_s, DBMappingName(M1, a->DBMappingID()), DBMappingName(M2, b->DBMappingID()));
+        MappingRow(n, a, b);
         Item(n, u"DDL"_s, DDLText(a->DDL()), DDLText(b->DDL()));
         if (pg) {
             Item(n, u"引数"_s, a->ArgType(), b->ArgType());
@@ -515,38 +524,26 @@ struct TkrZevCompare::Impl
 
     void Groups(TkrDiffNode *folder, TkrDomainGroup *a, TkrDomainGroup *b)
     {
-        if (!a || !b) {
-            const auto *o = a ? a : b;
-            OneSided(folder, TkrDiffNode::nkObject, kImgDomainGroup, o->Name(), a, b, o->Name());
+        TkrDiffNode *n = Open(folder, kImgDomainGroup, a, b);
+        if (!n)
             return;
-        }
-        TkrDiffNode *n = Node(folder, a->Name(), TkrDiffNode::nkObject, kImgDomainGroup, a, b, zpNone);
         Item(n, u"ドメイン名"_s, a->DomainName(), b->DomainName());
         Item(n, u"カラム名"_s, a->ColumnName(), b->ColumnName());
-        Item(n, u"データタイプ"_s, a->GetStrType(), b->GetStrType());
-        Item(n, u"必須"_s, BoolToText(a->NotNull()), BoolToText(b->NotNull()));
-        TwoStep(n, a, b);
-        Item(n, u"コード定義"_s, CodeName(a->CodeDefine()), CodeName(b->CodeDefine()));
-        Item(n, u"定義"_s, DefText(a->Definition()), DefText(b->Definition()));
+        TypeRows(n, a, b);
+        DefinitionRow(n, a, b);
         Close(n);
     }
 
     void Domains(TkrDiffNode *folder, TkrDomain *a, TkrDomain *b)
     {
-        if (!a || !b) {
-            const auto *o = a ? a : b;
-            OneSided(folder, TkrDiffNode::nkObject, kImgDomain, o->Name(), a, b, o->Name());
+        TkrDiffNode *n = Open(folder, kImgDomain, a, b);
+        if (!n)
             return;
-        }
         auto group = [](const TkrDomain *d) { return d->DomainGroup() ? d->DomainGroup()->Name() : QString(); };
-        TkrDiffNode *n = Node(folder, a->Name(), TkrDiffNode::nkObject, kImgDomain, a, b, zpNone);
         Item(n, u"カラム名"_s, a->ColumnName(), b->ColumnName());
-        Item(n, u"データタイプ"_s, a->GetStrType(), b->GetStrType());
-        Item(n, u"必須"_s, BoolToText(a->NotNull()), BoolToText(b->NotNull()));
-        TwoStep(n, a, b);
-        Item(n, u"コード定義"_s, CodeName(a->CodeDefine()), CodeName(b->CodeDefine()));
+        TypeRows(n, a, b);
         Item(n, u"ドメイングループ"_s, group(a), group(b));
-        Item(n, u"定義"_s, DefText(a->Definition()), DefText(b->Definition()));
+        DefinitionRow(n, a, b);
         Close(n);
     }
 
@@ -554,38 +551,28 @@ struct TkrZevCompare::Impl
 
     void Trigger(TkrDiffNode *group, TkrTrigger *a, TkrTrigger *b)
     {
-        if (!a || !b) {
-            const auto *o = a ? a : b;
-            OneSided(group, TkrDiffNode::nkObject, kImgTrigger, o->Name(), a, b, o->Name());
+        TkrDiffNode *n = Open(group, kImgTrigger, a, b);
+        if (!n)
             return;
-        }
-        TkrDiffNode *n = Node(group, a->Name(), TkrDiffNode::nkObject, kImgTrigger, a, b, zpNone);
         Item(n, u"名前"_s, a->Name(), b->Name());
         Item(n, u"スキーマ"_s, a->schema(), b->schema());
-        Item(n, u"DBマッピング"_s, DBMappingName(M1, a->DBMappingID()), DBMappingName(M2, b->DBMappingID()));
+        MappingRow(n, a, b);
         Item(n, u"DDL"_s, DDLText(a->DDL()), DDLText(b->DDL()));
         Close(n);
     }
 
     void Attribute(TkrDiffNode *group, TkrAttribute *a, TkrAttribute *b, bool inMemory, int pos1, int pos2)
     {
-        if (!a || !b) {
-            const auto *o = a ? a : b;
-            OneSided(group, TkrDiffNode::nkObject, kImgAttribute, o->Name(), a, b, o->Name());
+        TkrDiffNode *n = Open(group, kImgAttribute, a, b);
+        if (!n)
             return;
-        }
         auto dom = [](const TkrAttribute *x) { return x->Domain() ? x->Domain()->Name() : QString(); };
-        TkrDiffNode *n = Node(group, a->Name(), TkrDiffNode::nkObject, kImgAttribute, a, b, zpNone);
         if (pos1 > 0)
             Item(n, kPosition, QString::number(pos1), QString::number(pos2));
         Item(n, u"カラム名"_s, a->ColumnName(), b->ColumnName());
         if (!Item(n, u"ドメイン名"_s, dom(a), dom(b))) {
-            Item(n, u"データタイプ"_s, a->GetStrType(), b->GetStrType());
-            if (!a->IsPrimaryKey() && !b->IsPrimaryKey())
-                Item(n, u"必須"_s, BoolToText(a->NotNull()), BoolToText(b->NotNull()));
-            TwoStep(n, a, b);
-            Item(n, u"コード定義"_s, CodeName(a->CodeDefine()), CodeName(b->CodeDefine()));
-            Item(n, u"定義"_s, DefText(a->Definition()), DefText(b->Definition()));
+            TypeRows(n, a, b, !a->IsPrimaryKey() && !b->IsPrimaryKey());
+            DefinitionRow(n, a, b);
             Item(n, u"照合順序"_s, TrimBlank(a->Collate()), TrimBlank(b->Collate()));
         }
         if (inMemory) {
@@ -632,7 +619,7 @@ struct TkrZevCompare::Impl
         Item(n, u"クラスタ化"_s, BoolToText(a->Clustered()), BoolToText(b->Clustered()));
         Item(n, u"カラムストア"_s, BoolToText(a->ColumnStore()), BoolToText(b->ColumnStore()));
         Item(n, u"遅延制約"_s, BoolToText(a->Deferrable()), BoolToText(b->Deferrable()));
-        Item(n, u"定義"_s, DefText(a->Definition()), DefText(b->Definition()));
+        DefinitionRow(n, a, b);
         Item(n, u"カラム名"_s, IndexColumns(a, M1), IndexColumns(b, M2));
         Item(n, u"ファンクション索引"_s, a->FuncIdxDefinition(), b->FuncIdxDefinition());
         Storage(n, a->Storage(), b->Storage(), a, b);
@@ -663,6 +650,32 @@ struct TkrZevCompare::Impl
         Item(g, u"DISTRIBUTE句"_s, a.wDetail.Distribute, b.wDetail.Distribute);
         Item(g, u"DUPLICATE句"_s, a.wDetail.Duplicate, b.wDetail.Duplicate);
         Close(g);
+    }
+
+    // Partitions (sub-partitions) pair by position, named by file 2 where
+    // both have one; a node holds the positions it stands for.
+    template <class L, class NameOf, class Rows>
+    void Parts(TkrDiffNode *n, const L &a, const L &b, TkrDiffNode::TKind kind, NameOf name, Rows rows)
+    {
+        const qsizetype count = std::max(a.Count(), b.Count());
+        for (qsizetype i = 0; i < count; ++i) {
+            const auto *p1 = i < a.Count() ? a[i] : nullptr;
+            const auto *p2 = i < b.Count() ? b[i] : nullptr;
+            TkrDiffNode *pn = nullptr;
+            if (p1 && p2) {
+                pn = Node(n, name(p2), kind, -1, nullptr, nullptr, zpNone);
+                rows(pn, *p1, *p2);
+                pn = Close(pn);
+            } else if (p1 && !Master()) {
+                pn = Node(n, name(p1), kind, -1, nullptr, nullptr, zpFile1, name(p1), kNotExists);
+            } else if (p2) {
+                pn = Node(n, name(p2), kind, -1, nullptr, nullptr, zpFile2, kNotExists, name(p2));
+            }
+            if (pn) {
+                pn->Position = p1 ? i : -1;
+                pn->Position2 = p2 ? i : -1;
+            }
+        }
     }
 
     // The storage of an entity or index: its node holds the owners, the
@@ -697,55 +710,23 @@ struct TkrZevCompare::Impl
         Item(n, u"Fill Factor"_s, a.FillFactor(), b.FillFactor());
         Item(n, u"ページロックを許可"_s, BoolToText(a.AllowPageLocks()), BoolToText(b.AllowPageLocks()));
         Item(n, u"挿入時のエラーを無視する"_s, BoolToText(a.IgnoreDupKey()), BoolToText(b.IgnoreDupKey()));
-        const qsizetype np = std::max(a.Partitions().Count(), b.Partitions().Count());
-        for (qsizetype i = 0; i < np; ++i) {
-            const TkrPartition *p1 = i < a.Partitions().Count() ? a.Partitions()[i] : nullptr;
-            const TkrPartition *p2 = i < b.Partitions().Count() ? b.Partitions()[i] : nullptr;
-            TkrDiffNode *pn = nullptr;
-            if (p1 && p2) {
-                pn = Node(n, p2->PartitionName, TkrDiffNode::nkPartition, -1, nullptr, nullptr, zpNone);
-                Item(pn, u"HIGH VALUE"_s, p1->HighValue, p2->HighValue);
-                Item(pn, u"表領域"_s, p1->TableSpace, p2->TableSpace);
-                Item(pn, u"LOGGING"_s, BoolToText(p1->Logging), BoolToText(p2->Logging));
-                SpaceRows(pn, *p1, *p2);
-                Item(pn, u"BUFFER POOL"_s, BufferText(p1->BufferPool), BufferText(p2->BufferPool));
-                InMemoryInf(pn, p1->InMemoryInf, p2->InMemoryInf);
-                pn = Close(pn);
-            } else if (p1 && !Master()) {
-                pn = Node(n, p1->PartitionName, TkrDiffNode::nkPartition, -1, nullptr, nullptr, zpFile1,
-                          p1->PartitionName, kNotExists);
-            } else if (p2) {
-                pn = Node(n, p2->PartitionName, TkrDiffNode::nkPartition, -1, nullptr, nullptr, zpFile2, kNotExists,
-                          p2->PartitionName);
-            }
-            if (pn) {
-                pn->Position = p1 ? i : -1;
-                pn->Position2 = p2 ? i : -1;
-            }
-        }
-        const qsizetype ns = std::max(a.SubPartitions().Count(), b.SubPartitions().Count());
-        for (qsizetype i = 0; i < ns; ++i) {
-            const TkrSubPartition *p1 = i < a.SubPartitions().Count() ? a.SubPartitions()[i] : nullptr;
-            const TkrSubPartition *p2 = i < b.SubPartitions().Count() ? b.SubPartitions()[i] : nullptr;
-            TkrDiffNode *pn = nullptr;
-            if (p1 && p2) {
-                pn = Node(n, p2->SubPartitionName, TkrDiffNode::nkSubPartition, -1, nullptr, nullptr, zpNone);
-                Item(pn, u"HIGH VALUE"_s, p1->HighValue, p2->HighValue);
-                Item(pn, u"表領域"_s, p1->TableSpace, p2->TableSpace);
-                InMemoryInf(pn, p1->InMemoryInf, p2->InMemoryInf);
-                pn = Close(pn);
-            } else if (p1 && !Master()) {
-                pn = Node(n, p1->SubPartitionName, TkrDiffNode::nkSubPartition, -1, nullptr, nullptr, zpFile1,
-                          p1->SubPartitionName, kNotExists);
-            } else if (p2) {
-                pn = Node(n, p2->SubPartitionName, TkrDiffNode::nkSubPartition, -1, nullptr, nullptr, zpFile2,
-                          kNotExists, p2->SubPartitionName);
-            }
-            if (pn) {
-                pn->Position = p1 ? i : -1;
-                pn->Position2 = p2 ? i : -1;
-            }
-        }
+        Parts(n, a.Partitions(), b.Partitions(), TkrDiffNode::nkPartition,
+              [](const TkrPartition *p) { return p->PartitionName; },
+              [this](TkrDiffNode *pn, const TkrPartition &p1, const TkrPartition &p2) {
+                  Item(pn, u"HIGH VALUE"_s, p1.HighValue, p2.HighValue);
+                  Item(pn, u"表領域"_s, p1.TableSpace, p2.TableSpace);
+                  Item(pn, u"LOGGING"_s, BoolToText(p1.Logging), BoolToText(p2.Logging));
+                  SpaceRows(pn, p1, p2);
+                  Item(pn, u"BUFFER POOL"_s, BufferText(p1.BufferPool), BufferText(p2.BufferPool));
+                  InMemoryInf(pn, p1.InMemoryInf, p2.InMemoryInf);
+              });
+        Parts(n, a.SubPartitions(), b.SubPartitions(), TkrDiffNode::nkSubPartition,
+              [](const TkrSubPartition *p) { return p->SubPartitionName; },
+              [this](TkrDiffNode *pn, const TkrSubPartition &p1, const TkrSubPartition &p2) {
+                  Item(pn, u"HIGH VALUE"_s, p1.HighValue, p2.HighValue);
+                  Item(pn, u"表領域"_s, p1.TableSpace, p2.TableSpace);
+                  InMemoryInf(pn, p1.InMemoryInf, p2.InMemoryInf);
+              });
         if (n->HasChildren())
             n->State = CollectState(n);
         else if (t1 == t2)
@@ -754,42 +735,45 @@ struct TkrZevCompare::Impl
             n->State = zpFile1;
     }
 
-    void Entity(TkrDiffNode *folder, TkrEntityInstance *a, TkrEntityInstance *b)
+    // The rows entities and views share: the names first, the texts last.
+    template <class T> void TableHead(TkrDiffNode *n, const T *a, const T *b)
     {
-        if (!a || !b) {
-            const auto *o = a ? a : b;
-            OneSided(folder, TkrDiffNode::nkObject, kImgEntity, o->Name(), a, b, o->Name());
-            return;
-        }
-        TkrDiffNode *n = Node(folder, a->Name(), TkrDiffNode::nkObject, kImgEntity, a, b, zpNone);
         Item(n, u"物理名"_s, a->PhysicalName(), b->PhysicalName());
         Item(n, u"スキーマ"_s, a->Schema(), b->Schema());
-        Item(n, u"DBマッピング"_s, DBMappingName(M1, a->DBMappingID()), DBMappingName(M2, b->DBMappingID()));
-        Item(n, u"定義"_s, DefText(a->Definition()), DefText(b->Definition()));
+        MappingRow(n, a, b);
+    }
+    template <class T> void TableTail(TkrDiffNode *n, const T *a, const T *b)
+    {
+        DefinitionRow(n, a, b);
         Item(n, u"表示タイプ"_s, ShowTypeText(a->ShowType()), ShowTypeText(b->ShowType()));
         Item(n, u"プリSQL"_s, DefText(a->PreSQL()), DefText(b->PreSQL()));
         Item(n, u"ポストSQL"_s, DefText(a->PostSQL()), DefText(b->PostSQL()));
+    }
+
+    void Entity(TkrDiffNode *folder, TkrEntityInstance *a, TkrEntityInstance *b)
+    {
+        TkrDiffNode *n = Open(folder, kImgEntity, a, b);
+        if (!n)
+            return;
+        TableHead(n, a, b);
+        TableTail(n, a, b);
         Item(n, u"ストレージエンジン"_s, DefText(a->Engine()), DefText(b->Engine()));
         if (F[zkAttribute]) {
             TkrDiffNode *g = Node(n, u"属性"_s, TkrDiffNode::nkGroup, kImgAttribute, nullptr, nullptr, zpNone);
             const bool inMemory = a->InMemory().UsedCol() || b->InMemory().UsedCol();
             const TkrAttributeList &la = a->Attributes();
             const TkrAttributeList &lb = b->Attributes();
+            // Places count only between lists of one length.
             const bool positions = la.Count() == lb.Count();
-            const auto names1 = FirstBy(la, [](const TkrAttribute *x) { return Fold(x->Name()); });
-            const auto names2 = FirstBy(lb, [](const TkrAttribute *x) { return Fold(x->Name()); });
-            QHash<const TkrAttribute *, int> pos2;
-            for (qsizetype i = 0; i < lb.Count(); ++i)
-                pos2.insert(lb[i], int(i) + 1);
-            for (qsizetype i = 0; i < la.Count(); ++i) {
-                TkrAttribute *x = la[i];
-                TkrAttribute *twin = names2.value(Fold(x->Name()));
-                Attribute(g, x, twin, inMemory, positions && twin ? int(i) + 1 : 0,
-                          positions && twin ? pos2.value(twin) : 0);
+            QHash<const TkrAttribute *, int> place;
+            for (qsizetype i = 0; positions && i < la.Count(); ++i) {
+                place.insert(la[i], int(i) + 1);
+                place.insert(lb[i], int(i) + 1);
             }
-            for (TkrAttribute *x : lb)
-                if (!names1.contains(Fold(x->Name())))
-                    Attribute(g, nullptr, x, inMemory, 0, 0);
+            PairUp(Items(la), Items(lb), FoldedName, [&](TkrAttribute *x, TkrAttribute *y) {
+                Attribute(g, x, y, inMemory, x && y ? place.value(x) : 0, x && y ? place.value(y) : 0);
+                return true;
+            });
             Close(g);
         }
         if (F[zkConstraint]) {
@@ -826,8 +810,8 @@ struct TkrZevCompare::Impl
         if (F[zkIndex]) {
             TkrDiffNode *g = Node(n, u"インデックス"_s, TkrDiffNode::nkGroup, kImgIndex, nullptr, nullptr, zpNone);
             Index(g, a->PrimaryKey(), b->PrimaryKey());
-            const auto names1 = FirstBy(a->Indexes(), [](const TkrIndex *x) { return Fold(x->Name()); });
-            const auto names2 = FirstBy(b->Indexes(), [](const TkrIndex *x) { return Fold(x->Name()); });
+            const auto names1 = FirstBy(a->Indexes(), FoldedName);
+            const auto names2 = FirstBy(b->Indexes(), FoldedName);
             for (TkrIndex *x : a->Indexes()) {
                 if (x->IndexType() == itPrimary)
                     continue;
@@ -845,13 +829,10 @@ struct TkrZevCompare::Impl
         }
         if (F[zkTrigger]) {
             TkrDiffNode *g = Node(n, kTriggers, TkrDiffNode::nkGroup, kImgTrigger, nullptr, nullptr, zpNone);
-            const auto names1 = FirstBy(a->Triggers(), [](const TkrTrigger *x) { return Fold(x->Name()); });
-            const auto names2 = FirstBy(b->Triggers(), [](const TkrTrigger *x) { return Fold(x->Name()); });
-            for (TkrTrigger *x : a->Triggers())
-                Trigger(g, x, names2.value(Fold(x->Name())));
-            for (TkrTrigger *x : b->Triggers())
-                if (!names1.contains(Fold(x->Name())))
-                    Trigger(g, nullptr, x);
+            PairUp(Items(a->Triggers()), Items(b->Triggers()), FoldedName, [&](TkrTrigger *x, TkrTrigger *y) {
+                Trigger(g, x, y);
+                return true;
+            });
             Close(g);
         }
         Close(n);
@@ -861,20 +842,12 @@ struct TkrZevCompare::Impl
 
     void View(TkrDiffNode *folder, TkrViewInstance *a, TkrViewInstance *b)
     {
-        if (!a || !b) {
-            const auto *o = a ? a : b;
-            OneSided(folder, TkrDiffNode::nkObject, kImgView, o->Name(), a, b, o->Name());
+        TkrDiffNode *n = Open(folder, kImgView, a, b);
+        if (!n)
             return;
-        }
-        TkrDiffNode *n = Node(folder, a->Name(), TkrDiffNode::nkObject, kImgView, a, b, zpNone);
-        Item(n, u"物理名"_s, a->PhysicalName(), b->PhysicalName());
-        Item(n, u"スキーマ"_s, a->Schema(), b->Schema());
-        Item(n, u"DBマッピング"_s, DBMappingName(M1, a->DBMappingID()), DBMappingName(M2, b->DBMappingID()));
+        TableHead(n, a, b);
         const bool ddl = Item(n, u"DDL"_s, DefText(a->DDL()), DefText(b->DDL())) != nullptr;
-        Item(n, u"定義"_s, DefText(a->Definition()), DefText(b->Definition()));
-        Item(n, u"表示タイプ"_s, ShowTypeText(a->ShowType()), ShowTypeText(b->ShowType()));
-        Item(n, u"プリSQL"_s, DefText(a->PreSQL()), DefText(b->PreSQL()));
-        Item(n, u"ポストSQL"_s, DefText(a->PostSQL()), DefText(b->PostSQL()));
+        TableTail(n, a, b);
         if (!ddl) {
             // Positions either list lacks compare with empty texts, so lists
             // of unequal length neither fail nor hide a column.
@@ -923,13 +896,11 @@ struct TkrZevCompare::Impl
 
     void Relation(TkrDiffNode *folder, TkrRelationInstance *a, TkrRelationInstance *b)
     {
-        if (!a || !b) {
-            const auto *o = a ? a : b;
-            OneSided(folder, TkrDiffNode::nkObject, kImgRelation, RelationKey(o), a, b, o->PhysicalName());
+        const TkrRelationInstance *o = a ? a : b;
+        TkrDiffNode *n = Open(folder, kImgRelation, a, b, RelationKey(o), o->PhysicalName());
+        if (!n)
             return;
-        }
         auto keyName = [](const TkrRelationInstance *r) { return r->Index() ? r->Index()->PhysicalName() : QString(); };
-        TkrDiffNode *n = Node(folder, RelationKey(a), TkrDiffNode::nkObject, kImgRelation, a, b, zpNone);
         Item(n, u"物理名"_s, a->PhysicalName(), b->PhysicalName());
         Item(n, u"インデックス"_s, keyName(a), keyName(b));
         Item(n, u"動詞句(親から子)"_s, a->VerbPtoC(), b->VerbPtoC());
@@ -944,10 +915,40 @@ struct TkrZevCompare::Impl
         Item(n, u"子の更新"_s, ActionText(a->ChildUpdate()), ActionText(b->ChildUpdate()));
         Item(n, u"子の削除"_s, ActionText(a->ChildDelete()), ActionText(b->ChildDelete()));
         Item(n, u"遅延制約"_s, BoolToText(a->Deferrable()), BoolToText(b->Deferrable()));
-        Item(n, u"定義"_s, DefText(a->Definition()), DefText(b->Definition()));
+        DefinitionRow(n, a, b);
         Item(n, u"表示タイプ"_s, ShowTypeText(a->ShowType()), ShowTypeText(b->ShowType()));
         Item(n, u"使用キー"_s, KeyText(a), KeyText(b));
         Close(n);
+    }
+
+    // Two lists paired by key, the first object of a key winning as a search
+    // from the start finds it: each object of list 1 with its twin or null,
+    // then each of list 2 whose key list 1 lacks. Stops when each answers
+    // false.
+    template <class T, class KeyOf, class Each>
+    static bool PairUp(const QList<T *> &l1, const QList<T *> &l2, KeyOf key, Each each)
+    {
+        QHash<QString, T *> by1, by2;
+        for (T *o : l1)
+            PutFirst(by1, key(o), o);
+        for (T *o : l2)
+            PutFirst(by2, key(o), o);
+        for (T *o : l1)
+            if (!each(o, by2.value(key(o))))
+                return false;
+        for (T *o : l2)
+            if (!by1.contains(key(o)) && !each(nullptr, o))
+                return false;
+        return true;
+    }
+
+    template <class T> static QList<T *> Items(const TkrTypedList<T> &l)
+    {
+        QList<T *> out;
+        out.reserve(l.Count());
+        for (T *o : l)
+            out.append(o);
+        return out;
     }
 
     // ---- pages
@@ -955,29 +956,20 @@ struct TkrZevCompare::Impl
     template <class Fig> void BoxFigures(TkrDiffNode *group, const QList<Fig *> &l1, const QList<Fig *> &l2,
                                           bool main, int image)
     {
-        QHash<QString, Fig *> by2, by1;
-        for (Fig *f : l2)
-            if (!by2.contains(Fold(f->Name())))
-                by2.insert(Fold(f->Name()), f);
-        for (Fig *f : l1)
-            if (!by1.contains(Fold(f->Name())))
-                by1.insert(Fold(f->Name()), f);
-        for (Fig *f : l1) {
-            Fig *twin = by2.value(Fold(f->Name()));
-            if (twin) {
+        PairUp(l1, l2, [](const Fig *f) { return Fold(f->Name()); }, [&](Fig *f, Fig *twin) {
+            if (f && twin) {
                 // Model units: the zoom a page was saved at moves nothing.
                 TkrDiffNode *n = Node(group, f->Name(), TkrDiffNode::nkFigure, image, f->Instance(), twin->Instance(),
                                       zpNone);
                 Item(n, kPosition, RectText(f->OrgRect()), RectText(twin->OrgRect()));
                 Close(n);
             } else if (!main) {
-                OneSided(group, TkrDiffNode::nkFigure, image, f->Name(), f->Instance(), nullptr, f->Name());
+                const Fig *o = f ? f : twin;
+                OneSided(group, TkrDiffNode::nkFigure, image, o->Name(), f ? f->Instance() : nullptr,
+                         twin ? twin->Instance() : nullptr, o->Name());
             }
-        }
-        if (!main)
-            for (Fig *f : l2)
-                if (!by1.contains(Fold(f->Name())))
-                    OneSided(group, TkrDiffNode::nkFigure, image, f->Name(), nullptr, f->Instance(), f->Name());
+            return true;
+        });
     }
 
     static QList<TkrRelation *> RelationFigures(const TkrModelView *p)
@@ -1052,35 +1044,13 @@ struct TkrZevCompare::Impl
         if (!F[kind])
             return true;
         TkrDiffNode *folder = Folder(kind);
-        QHash<QString, T *> by1, by2;
-        for (T *o : l1)
-            if (!by1.contains(key(o)))
-                by1.insert(key(o), o);
-        for (T *o : l2)
-            if (!by2.contains(key(o)))
-                by2.insert(key(o), o);
-        for (T *o : l1) {
-            cmp(folder, o, by2.value(key(o)));
-            if (!Step(folder->Text))
-                return false;
-        }
-        for (T *o : l2)
-            if (!by1.contains(key(o))) {
-                cmp(folder, nullptr, o);
-                if (!Step(folder->Text))
-                    return false;
-            }
+        if (!PairUp(l1, l2, key, [&](T *a, T *b) {
+                cmp(folder, a, b);
+                return Step(folder->Text);
+            }))
+            return false;
         Close(folder);
         return true;
-    }
-
-    template <class T> static QList<T *> Items(const TkrTypedList<T> &l)
-    {
-        QList<T *> out;
-        out.reserve(l.Count());
-        for (T *o : l)
-            out.append(o);
-        return out;
     }
 
     bool Build()
@@ -1094,12 +1064,12 @@ struct TkrZevCompare::Impl
                 M2->Views().Count() + M1->Relations().Count() + M2->Relations().Count() +
                 Z.FModel1->ModelViewCount() + Z.FModel2->ModelViewCount();
         Done = 0;
-        auto name = [](auto *o) { return Fold(o->Name()); };
+        const auto name = FoldedName;
         if (!Pairs(zkDefault, Items(M1->Defaults()), Items(M2->Defaults()), name,
-                   [this](TkrDiffNode *f, TkrDefault *a, TkrDefault *b) { Defaults(f, a, b, kImgDefault); }))
+                   [this](TkrDiffNode *f, TkrDefault *a, TkrDefault *b) { Valued(f, a, b, kImgDefault); }))
             return false;
         if (!Pairs(zkConstraint, Items(M1->Rules()), Items(M2->Rules()), name,
-                   [this](TkrDiffNode *f, TkrRule *a, TkrRule *b) { Rules(f, a, b); }))
+                   [this](TkrDiffNode *f, TkrRule *a, TkrRule *b) { Valued(f, a, b, kImgRule); }))
             return false;
         if (!Pairs(zkCodeDefinition, Items(M1->CodeDefines()), Items(M2->CodeDefines()), name,
                    [this](TkrDiffNode *f, TkrCodeDefine *a, TkrCodeDefine *b) { Codes(f, a, b); }))
@@ -1404,6 +1374,7 @@ private:
     QList<qsizetype> FDeletePages;
     QHash<qsizetype, TkrModelView *> FNewPages; // file 2's page index -> created page
     QHash<const TkrModelObject *, TkrRelationInstance *> FCreatedRelations; // file 2's -> model 1's
+    QHash<const TkrSubTypeInstance *, TkrObjectRef<TkrModelObject>> FSubTypes; // file 2's -> model 1's
 
     void PassOver(const TkrDiffNode *n, const QString &why)
     {
@@ -1413,13 +1384,46 @@ private:
         R.Log.append(path.join(u" > "_s) + u": "_s + why);
     }
 
-    static QList<const TkrDiffNode *> Rows(const TkrDiffNode *n)
+    // The rows of a node set to file 2, by label; an object made from file
+    // 2 takes every label.
+    class TRows
     {
-        QList<const TkrDiffNode *> out;
-        for (const auto &c : n->Children)
-            if (c->State == zpFile2)
-                out.append(c.get());
-        return out;
+    public:
+        TRows(const TkrDiffNode *n, bool all)
+            : FNode(n)
+            , FAll(all)
+        {
+            for (const auto &c : n->Children)
+                if (c->State == zpFile2)
+                    PutFirst(FRows, c->Text, static_cast<const TkrDiffNode *>(c.get()));
+        }
+        bool operator()(const QString &label) const { return FAll || FRows.contains(label); }
+        bool IsEmpty() const { return !FAll && FRows.isEmpty(); }
+        // The row of a label set to file 2, or null.
+        const TkrDiffNode *Row(const QString &label) const { return FRows.value(label); }
+        // What a log line of a label names: its row, else the node.
+        const TkrDiffNode *At(const QString &label) const { return FRows.value(label, FNode); }
+
+    private:
+        const TkrDiffNode *FNode;
+        bool FAll;
+        QHash<QString, const TkrDiffNode *> FRows;
+    };
+
+    // What a node of an object asks: with model 1's object alone and set to
+    // file 2 the object goes (at the end of the walk); with file 2's alone
+    // and set to file 2 it is made; with both the rows set to file 2 apply.
+    enum TStep { sNothing, sMake, sRows };
+    TStep StepOf(const TkrDiffNode *n, TkrModelObject *a, TkrModelObject *b)
+    {
+        if (a && !b) {
+            if (n->State == zpFile2)
+                Delete(a);
+            return sNothing;
+        }
+        if (!b || (!a && n->State != zpFile2))
+            return sNothing;
+        return a ? sRows : sMake;
     }
 
     // Each kind's names are indexed on first lookup: the walk has made and
@@ -1548,18 +1552,77 @@ private:
         Resolved(n, from->CodeDefine(), c, u"コード定義"_s);
         to->SetCodeDefine(c);
     }
-    void ApplyMapping(const TkrDiffNode *n, qint64 id2, const std::function<void(qint64)> &set)
+    template <class A> void ApplyMapping(const TkrDiffNode *n, A *to, qint64 id2)
     {
         const qint64 id1 = Mapping1(id2);
         if (id2 && !id1)
             PassOver(n, u"DBマッピングがファイル1にありません"_s);
-        set(id1);
+        to->SetDBMappingID(id1);
+    }
+    template <class A, class B> static void ApplyDataType(A *to, const B *from)
+    {
+        to->SetDataType(from->DataType());
+        to->SetDataLength(from->DataLength());
+        to->SetDataScale(from->DataScale());
+    }
+    // The rows a domain group, a domain and an attribute share; notNull
+    // false keeps "必須".
+    template <class A, class B>
+    void ApplyTypeRows(const TRows &take, const TkrDiffNode *n, A *to, const B *from, bool notNull = true)
+    {
+        if (take(u"データタイプ"_s))
+            ApplyDataType(to, from);
+        if (notNull && take(u"必須"_s))
+            to->SetNotNull(from->NotNull());
+        if (take(u"デフォルト"_s))
+            ApplyDefault(n, to, from);
+        if (take(u"制約"_s))
+            ApplyRule(n, to, from);
+        if (take(u"コード定義"_s))
+            ApplyCode(n, to, from);
+        if (take(u"定義"_s))
+            to->SetDefinition(from->Definition());
+    }
+    // The rows entities and views share.
+    template <class T> void ApplyTableRows(const TRows &take, T *to, const T *from)
+    {
+        if (take(u"物理名"_s))
+            to->SetPhysicalName(from->PhysicalName());
+        if (take(u"スキーマ"_s))
+            to->SetSchema(from->Schema());
+        if (take(u"DBマッピング"_s))
+            ApplyMapping(take.At(u"DBマッピング"_s), to, from->DBMappingID());
+        if (take(u"定義"_s))
+            to->SetDefinition(from->Definition());
+        if (take(u"表示タイプ"_s))
+            to->SetShowType(from->ShowType());
+        if (take(u"プリSQL"_s))
+            to->SetPreSQL(from->PreSQL());
+        if (take(u"ポストSQL"_s))
+            to->SetPostSQL(from->PostSQL());
     }
 
     void Delete(TkrModelObject *o) { FDelete.append(o); }
 
+    // A box of model 1's object on a page, at the rectangle of file 2's
+    // box; a page that shows the object keeps its box. False without one.
+    template <class Fig, class T> static bool PlaceBox(TkrModelView *page, T *o, const TkrRectObject *f2)
+    {
+        if (!o)
+            return false;
+        if (!o->FindDrawObject(page)) {
+            auto *fig = new Fig(page, o);
+            if (f2)
+                fig->SetOrgRect(f2->OrgRect());
+        }
+        return true;
+    }
+
     void Node(const TkrDiffNode *n);
-    void Definition(const TkrDiffNode *n);
+    template <class T> void Valued(const TkrDiffNode *n, TkrModelObject *a, T *b);
+    void Code(const TkrDiffNode *n, TkrCodeDefine *a, TkrCodeDefine *b);
+    void Mapping(const TkrDiffNode *n, TkrDBMapping *a, TkrDBMapping *b);
+    TkrEntityInstance *OwnerEntity(const TkrDiffNode *n);
     void Domain(const TkrDiffNode *n, TkrDomain *a, TkrDomain *b);
     void Group(const TkrDiffNode *n, TkrDomainGroup *a, TkrDomainGroup *b);
     void Source(const TkrDiffNode *n, TkrSource *a, TkrSource *b);
@@ -1575,6 +1638,8 @@ private:
     void Figure(const TkrDiffNode *n);
     void Carry(const TkrDiffNode *n, TkrModelObject *o2);
     void LinkKeys(TkrRelationInstance *r1, const TkrRelationInstance *r2);
+    void JoinSubType(const TkrDiffNode *n, TkrRelationInstance *r1, const TkrRelationInstance *r2);
+    TkrSubTypeInstance *SubType1(const TkrDiffNode *n, const TkrSubTypeInstance *s2, TkrEntityInstance *parent);
     TkrRelationInstance *Relation1(const TkrRelationInstance *r2);
     void Finish();
 };
@@ -1625,12 +1690,25 @@ void TMerger::Node(const TkrDiffNode *n)
         return;
     }
     TkrModelObject *a = n->Data.Get(), *b = n->Data2.Get();
+    if (n->Image == kImgAttribute && n->Position >= 0) {
+        ViewColumns(n, dynamic_cast<TkrViewInstance *>(a), dynamic_cast<TkrViewInstance *>(b));
+        return;
+    }
+    // Below, a null object of model 1 means: make it from file 2's.
+    if (StepOf(n, a, b) == sNothing)
+        return;
     switch (n->Image) {
     case kImgDefault:
+        Valued(n, a, dynamic_cast<TkrDefault *>(b));
+        return;
     case kImgRule:
+        Valued(n, a, dynamic_cast<TkrRule *>(b));
+        return;
     case kImgCode:
+        Code(n, dynamic_cast<TkrCodeDefine *>(a), dynamic_cast<TkrCodeDefine *>(b));
+        return;
     case kImgMapping:
-        Definition(n);
+        Mapping(n, dynamic_cast<TkrDBMapping *>(a), dynamic_cast<TkrDBMapping *>(b));
         return;
     case kImgProc:
     case kImgFunc:
@@ -1649,10 +1727,7 @@ void TMerger::Node(const TkrDiffNode *n)
         View(n, dynamic_cast<TkrViewInstance *>(a), dynamic_cast<TkrViewInstance *>(b));
         return;
     case kImgAttribute:
-        if (n->Position >= 0)
-            ViewColumns(n, dynamic_cast<TkrViewInstance *>(a), dynamic_cast<TkrViewInstance *>(b));
-        else
-            Attribute(n, dynamic_cast<TkrAttribute *>(a), dynamic_cast<TkrAttribute *>(b));
+        Attribute(n, dynamic_cast<TkrAttribute *>(a), dynamic_cast<TkrAttribute *>(b));
         return;
     case kImgIndex:
         Index(n, dynamic_cast<TkrIndex *>(a), dynamic_cast<TkrIndex *>(b));
@@ -1668,173 +1743,96 @@ void TMerger::Node(const TkrDiffNode *n)
     }
 }
 
-void TMerger::Definition(const TkrDiffNode *n)
+// Defaults and rules.
+template <class T> void TMerger::Valued(const TkrDiffNode *n, TkrModelObject *a, T *b)
 {
-    TkrModelObject *a = n->Data.Get(), *b = n->Data2.Get();
-    if (a && !b) {
-        if (n->State == zpFile2)
-            Delete(a);
+    if (!b || (a && !dynamic_cast<T *>(a)))
         return;
-    }
-    if (!b || (!a && n->State != zpFile2))
-        return;
-    if (auto *d2 = dynamic_cast<TkrDefault *>(b)) {
-        auto *d1 = a ? dynamic_cast<TkrDefault *>(a) : new TkrDefault(&M1, M1.MaxID());
-        if (!a)
-            d1->SetName(d2->Name());
-        if (!a || !Rows(n).isEmpty())
-            d1->SetValue(d2->Value());
-    } else if (auto *r2 = dynamic_cast<TkrRule *>(b)) {
-        auto *r1 = a ? dynamic_cast<TkrRule *>(a) : new TkrRule(&M1, M1.MaxID());
-        if (!a)
-            r1->SetName(r2->Name());
-        if (!a || !Rows(n).isEmpty())
-            r1->SetValue(r2->Value());
-    } else if (auto *c2 = dynamic_cast<TkrCodeDefine *>(b)) {
-        auto *c1 = a ? dynamic_cast<TkrCodeDefine *>(a) : new TkrCodeDefine(&M1, M1.MaxID());
-        QSet<QString> rows;
-        for (const TkrDiffNode *r : Rows(n))
-            rows.insert(r->Text);
-        if (!a || rows.contains(u"名前"_s))
-            c1->SetName(c2->Name());
-        if (!a || rows.contains(u"制約作成"_s))
-            c1->SetSeiyaku(c2->Seiyaku());
-        if (!a || rows.contains(u"コードリスト"_s))
-            c1->SetCodeList(c2->CodeList());
-        if (!a || rows.contains(u"名称リスト"_s))
-            c1->SetCodeNameList(c2->CodeNameList());
-    } else if (auto *m2 = dynamic_cast<TkrDBMapping *>(b)) {
-        auto *m1 = a ? dynamic_cast<TkrDBMapping *>(a) : new TkrDBMapping(&M1, M1.MaxID());
-        QSet<QString> rows;
-        for (const TkrDiffNode *r : Rows(n))
-            rows.insert(r->Text);
-        if (!a || rows.contains(u"名前"_s))
-            m1->SetName(m2->Name());
-        if (!a || rows.contains(u"背景色"_s))
-            m1->SetBackColor(m2->BackColor());
-        if (!a || rows.contains(u"データベース"_s))
-            m1->SetDatabase(m2->Database());
-    }
+    T *to = a ? static_cast<T *>(a) : new T(&M1, M1.MaxID());
+    if (!a)
+        to->SetName(b->Name());
+    if (TRows(n, !a)(u"値"_s))
+        to->SetValue(b->Value());
+}
+
+void TMerger::Code(const TkrDiffNode *n, TkrCodeDefine *a, TkrCodeDefine *b)
+{
+    const TRows take(n, !a);
+    if (!a)
+        a = new TkrCodeDefine(&M1, M1.MaxID());
+    if (take(u"名前"_s))
+        a->SetName(b->Name());
+    if (take(u"制約作成"_s))
+        a->SetSeiyaku(b->Seiyaku());
+    if (take(u"コードリスト"_s))
+        a->SetCodeList(b->CodeList());
+    if (take(u"名称リスト"_s))
+        a->SetCodeNameList(b->CodeNameList());
+}
+
+void TMerger::Mapping(const TkrDiffNode *n, TkrDBMapping *a, TkrDBMapping *b)
+{
+    const TRows take(n, !a);
+    if (!a)
+        a = new TkrDBMapping(&M1, M1.MaxID());
+    if (take(u"名前"_s))
+        a->SetName(b->Name());
+    if (take(u"背景色"_s))
+        a->SetBackColor(b->BackColor());
+    if (take(u"データベース"_s))
+        a->SetDatabase(b->Database());
 }
 
 void TMerger::Source(const TkrDiffNode *n, TkrSource *a, TkrSource *b)
 {
-    if (a && !b) {
-        if (n->State == zpFile2)
-            Delete(a);
-        return;
-    }
-    if (!b)
-        return;
-    if (!a) {
-        if (n->State != zpFile2)
-            return;
+    const bool make = !a;
+    if (make) {
         a = new TkrSource(&M1, M1.MaxID());
-        a->SetName(b->Name());
-        a->SetSchema(b->Schema());
-        a->SetDDL(b->DDL());
         a->SetSType(b->SType());
         a->SetOID(b->OID());
+    }
+    const TRows take(n, make);
+    if (take(u"名前"_s))
+        a->SetName(b->Name());
+    if (take(u"スキーマ"_s))
+        a->SetSchema(b->Schema());
+    if (take(u"DDL"_s))
+        a->SetDDL(b->DDL());
+    if (take(u"引数"_s))
         a->SetArgType(b->ArgType());
+    if (take(u"戻り値"_s))
         a->SetFncType(b->FncType());
-        if (M1.DBOption.DBMulti && M2.DBOption.DBMulti && b->DBMappingID())
-            ApplyMapping(n, b->DBMappingID(), [a](qint64 id) { a->SetDBMappingID(id); });
-        return;
-    }
-    for (const TkrDiffNode *r : Rows(n)) {
-        if (r->Text == u"名前")
-            a->SetName(b->Name());
-        else if (r->Text == u"スキーマ")
-            a->SetSchema(b->Schema());
-        else if (r->Text == u"DBマッピング")
-            ApplyMapping(r, b->DBMappingID(), [a](qint64 id) { a->SetDBMappingID(id); });
-        else if (r->Text == u"DDL")
-            a->SetDDL(b->DDL());
-        else if (r->Text == u"引数")
-            a->SetArgType(b->ArgType());
-        else if (r->Text == u"戻り値")
-            a->SetFncType(b->FncType());
-    }
+    // A new source takes a mapping only between two multi-database files.
+    if (make ? M1.DBOption.DBMulti && M2.DBOption.DBMulti && b->DBMappingID() : take(u"DBマッピング"_s))
+        ApplyMapping(take.At(u"DBマッピング"_s), a, b->DBMappingID());
 }
 
 void TMerger::Group(const TkrDiffNode *n, TkrDomainGroup *a, TkrDomainGroup *b)
 {
-    if (a && !b) {
-        if (n->State == zpFile2)
-            Delete(a);
-        return;
-    }
-    if (!b)
-        return;
-    const bool create = !a;
-    if (create) {
-        if (n->State != zpFile2)
-            return;
+    const bool make = !a;
+    if (make) {
         a = new TkrDomainGroup(&M1, M1.MaxID());
         a->SetName(b->Name());
     }
-    QSet<QString> rows;
-    for (const TkrDiffNode *r : Rows(n))
-        rows.insert(r->Text);
-    auto take = [&](const QString &label) { return create || rows.contains(label); };
+    const TRows take(n, make);
     if (take(u"ドメイン名"_s))
         a->SetDomainName(b->DomainName());
     if (take(u"カラム名"_s))
         a->SetColumnName(b->ColumnName());
-    if (take(u"データタイプ"_s)) {
-        a->SetDataType(b->DataType());
-        a->SetDataLength(b->DataLength());
-        a->SetDataScale(b->DataScale());
-    }
-    if (take(u"必須"_s))
-        a->SetNotNull(b->NotNull());
-    if (take(u"デフォルト"_s))
-        ApplyDefault(n, a, b);
-    if (take(u"制約"_s))
-        ApplyRule(n, a, b);
-    if (take(u"コード定義"_s))
-        ApplyCode(n, a, b);
-    if (take(u"定義"_s))
-        a->SetDefinition(b->Definition());
+    ApplyTypeRows(take, n, a, b);
 }
 
 void TMerger::Domain(const TkrDiffNode *n, TkrDomain *a, TkrDomain *b)
 {
-    if (a && !b) {
-        if (n->State == zpFile2)
-            Delete(a);
-        return;
-    }
-    if (!b)
-        return;
-    const bool create = !a;
-    if (create) {
-        if (n->State != zpFile2)
-            return;
+    const bool make = !a;
+    if (make) {
         a = new TkrDomain(&M1, M1.MaxID());
         a->SetName(b->Name());
     }
-    QSet<QString> rows;
-    for (const TkrDiffNode *r : Rows(n))
-        rows.insert(r->Text);
-    auto take = [&](const QString &label) { return create || rows.contains(label); };
+    const TRows take(n, make);
     if (take(u"カラム名"_s))
         a->SetColumnName(b->ColumnName());
-    if (take(u"データタイプ"_s)) {
-        a->SetDataType(b->DataType());
-        a->SetDataLength(b->DataLength());
-        a->SetDataScale(b->DataScale());
-    }
-    if (take(u"必須"_s))
-        a->SetNotNull(b->NotNull());
-    if (take(u"デフォルト"_s))
-        ApplyDefault(n, a, b);
-    if (take(u"制約"_s))
-        ApplyRule(n, a, b);
-    if (take(u"コード定義"_s))
-        ApplyCode(n, a, b);
-    if (take(u"定義"_s))
-        a->SetDefinition(b->Definition());
+    ApplyTypeRows(take, n, a, b);
     if (take(u"ドメイングループ"_s)) {
         TkrDomainGroup *g = Group1(b->DomainGroup());
         Resolved(n, b->DomainGroup(), g, u"ドメイングループ"_s);
@@ -1844,67 +1842,44 @@ void TMerger::Domain(const TkrDiffNode *n, TkrDomain *a, TkrDomain *b)
 
 void TMerger::Entity(const TkrDiffNode *n, TkrEntityInstance *a, TkrEntityInstance *b)
 {
-    if (a && !b) {
-        if (n->State == zpFile2)
-            Delete(a);
-        return;
-    }
-    if (!b)
-        return;
     if (!a) {
-        if (n->State == zpFile2)
-            Carry(n, b);
+        Carry(n, b);
         return;
     }
-    for (const TkrDiffNode *r : Rows(n)) {
-        const QString &t = r->Text;
-        if (t == u"物理名")
-            a->SetPhysicalName(b->PhysicalName());
-        else if (t == u"スキーマ")
-            a->SetSchema(b->Schema());
-        else if (t == u"DBマッピング")
-            ApplyMapping(r, b->DBMappingID(), [a](qint64 id) { a->SetDBMappingID(id); });
-        else if (t == u"定義")
-            a->SetDefinition(b->Definition());
-        else if (t == u"表示タイプ")
-            a->SetShowType(b->ShowType());
-        else if (t == u"プリSQL")
-            a->SetPreSQL(b->PreSQL());
-        else if (t == u"ポストSQL")
-            a->SetPostSQL(b->PostSQL());
-        else if (t == u"ストレージエンジン")
-            a->SetEngine(b->Engine());
-        else if (t == u"IM列ストア（表単位）") {
-            TkrInMemoryTbl &to = a->InMemory();
-            const TkrInMemoryTbl &from = b->InMemory();
-            to.SetUsedTbl(from.UsedTbl());
-            to.SetUsedCol(from.UsedCol());
-            to.SetComp(from.Comp());
-            to.SetPriority(from.Priority());
-            to.SetDistribute(from.Distribute());
-            to.SetDuplicate(from.Duplicate());
-            a->TellChanged();
-        } else if (t == u"制約" && r->HasChildren()) {
-            TkrTabRuleList &to = a->Rules();
-            const TkrTabRuleList &from = b->Rules();
-            QHash<QString, qsizetype> names2, names1;
-            for (qsizetype i = 0; i < from.Count(); ++i)
-                if (!names2.contains(Fold(from.GetName(i))))
-                    names2.insert(Fold(from.GetName(i)), i);
-            for (qsizetype i = to.Count() - 1; i >= 0; --i) {
-                const qsizetype k = names2.value(Fold(to.GetName(i)), -1);
-                if (k < 0)
-                    to.Delete(i);
-                else
-                    to.SetValue(i, TrimBlank(from.GetValue(k)));
-            }
-            for (qsizetype i = 0; i < to.Count(); ++i)
-                names1.insert(Fold(to.GetName(i)), i);
-            for (qsizetype i = 0; i < from.Count(); ++i)
-                if (!names1.contains(Fold(from.GetName(i))))
-                    to.Add(from.GetName(i), from.GetValue(i), from.GetDeferrable(i));
-            a->TellChanged();
+    const TRows take(n, false);
+    ApplyTableRows(take, a, b);
+    if (take(u"ストレージエンジン"_s))
+        a->SetEngine(b->Engine());
+    if (take(u"IM列ストア（表単位）"_s)) {
+        TkrInMemoryTbl &to = a->InMemory();
+        const TkrInMemoryTbl &from = b->InMemory();
+        to.SetUsedTbl(from.UsedTbl());
+        to.SetUsedCol(from.UsedCol());
+        to.SetComp(from.Comp());
+        to.SetPriority(from.Priority());
+        to.SetDistribute(from.Distribute());
+        to.SetDuplicate(from.Duplicate());
+        a->TellChanged();
+    }
+    if (const TkrDiffNode *r = take.Row(u"制約"_s); r && r->HasChildren()) {
+        TkrTabRuleList &to = a->Rules();
+        const TkrTabRuleList &from = b->Rules();
+        QHash<QString, qsizetype> names2, names1;
+        for (qsizetype i = 0; i < from.Count(); ++i)
+            PutFirst(names2, Fold(from.GetName(i)), i);
+        for (qsizetype i = to.Count() - 1; i >= 0; --i) {
+            const qsizetype k = names2.value(Fold(to.GetName(i)), -1);
+            if (k < 0)
+                to.Delete(i);
+            else
+                to.SetValue(i, TrimBlank(from.GetValue(k)));
         }
+        for (qsizetype i = 0; i < to.Count(); ++i)
+            names1.insert(Fold(to.GetName(i)), i);
+        for (qsizetype i = 0; i < from.Count(); ++i)
+            if (!names1.contains(Fold(from.GetName(i))))
+                to.Add(from.GetName(i), from.GetValue(i), from.GetDeferrable(i));
+        a->TellChanged();
     }
 }
 
@@ -1969,25 +1944,23 @@ void TMerger::Carry(const TkrDiffNode *n, TkrModelObject *o2)
     }
 }
 
+// The model-1 entity of the entity node two levels up (a group between).
+TkrEntityInstance *TMerger::OwnerEntity(const TkrDiffNode *n)
+{
+    const TkrDiffNode *up = Up(n, 2);
+    auto *e = up ? dynamic_cast<TkrEntityInstance *>(up->Data.Get()) : nullptr;
+    if (!e)
+        PassOver(n, u"ファイル1にエンティティがありません"_s);
+    return e;
+}
+
 void TMerger::Attribute(const TkrDiffNode *n, TkrAttribute *a, TkrAttribute *b)
 {
-    if (a && !b) {
-        if (n->State == zpFile2)
-            Delete(a);
-        return;
-    }
-    if (!b)
-        return;
-    const bool create = !a;
-    if (create) {
-        if (n->State != zpFile2)
+    const bool make = !a;
+    if (make) {
+        TkrEntityInstance *e = OwnerEntity(n);
+        if (!e)
             return;
-        const TkrDiffNode *up = Up(n, 2);
-        auto *e = up ? dynamic_cast<TkrEntityInstance *>(up->Data.Get()) : nullptr;
-        if (!e) {
-            PassOver(n, u"ファイル1にエンティティがありません"_s);
-            return;
-        }
         a = new TkrAttribute(e, M1.MaxID());
         a->SetName(b->Name());
         // At file 2's place, so the lists compare equal afterwards.
@@ -1998,18 +1971,11 @@ void TMerger::Attribute(const TkrDiffNode *n, TkrAttribute *a, TkrAttribute *b)
             e->TellChanged();
         }
     }
-    QSet<QString> rows;
-    QString position;
-    for (const TkrDiffNode *r : Rows(n)) {
-        rows.insert(r->Text);
-        if (r->Text == kPosition)
-            position = r->SubItems[2];
-    }
-    auto take = [&](const QString &label) { return create || rows.contains(label); };
-    if (!position.isEmpty()) {
+    const TRows take(n, make);
+    if (const TkrDiffNode *r = take.Row(kPosition); r && !r->SubItems[2].isEmpty()) {
         TkrAttributeList &list = a->Entity()->Attributes();
         const qsizetype from = list.IndexOf(a);
-        const qsizetype to = position.toLongLong() - 1;
+        const qsizetype to = r->SubItems[2].toLongLong() - 1;
         if (from >= 0 && to >= 0 && to < list.Count() && to != from) {
             list.Move(from, to);
             a->Entity()->TellChanged();
@@ -2022,70 +1988,32 @@ void TMerger::Attribute(const TkrDiffNode *n, TkrAttribute *a, TkrAttribute *b)
         Resolved(n, b->Domain(), d, u"ドメイン"_s);
         a->SetDomain(d);
         // The domain gave its values; file 2's own come after.
-        if (!create) {
-            a->SetDataType(b->DataType());
-            a->SetDataLength(b->DataLength());
-            a->SetDataScale(b->DataScale());
-            if (!a->IsPrimaryKey())
-                a->SetNotNull(b->NotNull());
-            ApplyDefault(n, a, b);
-            ApplyRule(n, a, b);
-            ApplyCode(n, a, b);
-            a->SetDefinition(b->Definition());
-        }
+        if (!make)
+            ApplyTypeRows(TRows(n, true), n, a, b, !a->IsPrimaryKey());
     }
-    if (take(u"データタイプ"_s)) {
-        a->SetDataType(b->DataType());
-        a->SetDataLength(b->DataLength());
-        a->SetDataScale(b->DataScale());
-    }
-    if (take(u"必須"_s))
-        a->SetNotNull(b->NotNull());
-    if (take(u"デフォルト"_s))
-        ApplyDefault(n, a, b);
-    if (take(u"制約"_s))
-        ApplyRule(n, a, b);
-    if (take(u"コード定義"_s))
-        ApplyCode(n, a, b);
+    ApplyTypeRows(take, n, a, b);
     if (take(u"照合順序"_s))
         a->SetCollate(b->Collate());
-    if (take(u"定義"_s))
-        a->SetDefinition(b->Definition());
     if (take(u"IM列ストア（列単位）"_s)) {
         a->InMemory().SetUsed(b->InMemory().Used());
         a->InMemory().SetComp(b->InMemory().Comp());
     }
-    if (create)
+    if (make)
         a->SetIsPrimaryKey(b->IsPrimaryKey());
 }
 
 void TMerger::Index(const TkrDiffNode *n, TkrIndex *a, TkrIndex *b)
 {
-    if (a && !b) {
-        if (n->State == zpFile2)
-            Delete(a);
-        return;
-    }
-    if (!b)
-        return;
-    const bool create = !a;
-    if (create) {
-        if (n->State != zpFile2)
+    const bool make = !a;
+    if (make) {
+        TkrEntityInstance *e = OwnerEntity(n);
+        if (!e)
             return;
-        const TkrDiffNode *up = Up(n, 2);
-        auto *e = up ? dynamic_cast<TkrEntityInstance *>(up->Data.Get()) : nullptr;
-        if (!e) {
-            PassOver(n, u"ファイル1にエンティティがありません"_s);
-            return;
-        }
         a = new TkrIndex(e, M1.MaxID());
         a->SetName(b->Name());
         a->SetIndexType(b->IndexType());
     }
-    QSet<QString> rows;
-    for (const TkrDiffNode *r : Rows(n))
-        rows.insert(r->Text);
-    auto take = [&](const QString &label) { return create || rows.contains(label); };
+    const TRows take(n, make);
     TkrEntityInstance *e = a->Entity();
     if (take(u"インデックス名"_s))
         a->SetPhysicalName(b->PhysicalName());
@@ -2101,7 +2029,7 @@ void TMerger::Index(const TkrDiffNode *n, TkrIndex *a, TkrIndex *b)
         a->SetDefinition(b->Definition());
     if (take(u"カラム名"_s)) {
         const bool primary = a->IndexType() == itPrimary;
-        const auto names = FirstBy(e->Attributes(), [](const TkrAttribute *x) { return Fold(x->Name()); });
+        const auto names = FirstBy(e->Attributes(), FoldedName);
         a->Columns().Clear();
         a->IsDescending().clear();
         const QStringList &desc = b->IsDescending();
@@ -2122,45 +2050,28 @@ void TMerger::Index(const TkrDiffNode *n, TkrIndex *a, TkrIndex *b)
         a->SetFuncIdx(b->FuncIdx());
         a->SetFuncIdxDefinition(b->FuncIdxDefinition());
     }
-    if (create)
+    if (make)
         a->Storage().Assign(b->Storage());
 }
 
 void TMerger::Trigger(const TkrDiffNode *n, TkrTrigger *a, TkrTrigger *b)
 {
-    if (a && !b) {
-        if (n->State == zpFile2)
-            Delete(a);
-        return;
-    }
-    if (!b)
-        return;
-    if (!a) {
-        if (n->State != zpFile2)
+    const bool make = !a;
+    if (make) {
+        TkrEntityInstance *e = OwnerEntity(n);
+        if (!e)
             return;
-        const TkrDiffNode *up = Up(n, 2);
-        auto *e = up ? dynamic_cast<TkrEntityInstance *>(up->Data.Get()) : nullptr;
-        if (!e) {
-            PassOver(n, u"ファイル1にエンティティがありません"_s);
-            return;
-        }
         a = new TkrTrigger(e, M1.MaxID());
+    }
+    const TRows take(n, make);
+    if (take(u"名前"_s))
         a->SetName(b->Name());
+    if (take(u"スキーマ"_s))
         a->Setschema(b->schema());
+    if (take(u"DDL"_s))
         a->SetDDL(b->DDL());
-        ApplyMapping(n, b->DBMappingID(), [a](qint64 id) { a->SetDBMappingID(id); });
-        return;
-    }
-    for (const TkrDiffNode *r : Rows(n)) {
-        if (r->Text == u"名前")
-            a->SetName(b->Name());
-        else if (r->Text == u"スキーマ")
-            a->Setschema(b->schema());
-        else if (r->Text == u"DBマッピング")
-            ApplyMapping(r, b->DBMappingID(), [a](qint64 id) { a->SetDBMappingID(id); });
-        else if (r->Text == u"DDL")
-            a->SetDDL(b->DDL());
-    }
+    if (take(u"DBマッピング"_s))
+        ApplyMapping(take.At(u"DBマッピング"_s), a, b->DBMappingID());
 }
 
 void TMerger::Storage(const TkrDiffNode *n)
@@ -2180,69 +2091,52 @@ void TMerger::Storage(const TkrDiffNode *n)
         }
 }
 
+namespace {
+
+void CopyColumns(TkrViewColumnList &to, const TkrViewColumnList &from)
+{
+    to.Clear();
+    for (qsizetype i = 0; i < from.Count(); ++i)
+        to.Add(from.GetName(i), from.GetValue(i), from.GetAlias(i), from.GetDefinition(i));
+}
+
+} // namespace
+
 void TMerger::View(const TkrDiffNode *n, TkrViewInstance *a, TkrViewInstance *b)
 {
-    if (a && !b) {
-        if (n->State == zpFile2)
-            Delete(a);
-        return;
-    }
-    if (!b)
-        return;
     if (!a) {
-        if (n->State == zpFile2)
-            Carry(n, b);
+        Carry(n, b);
         return;
     }
-    for (const TkrDiffNode *r : Rows(n)) {
-        const QString &t = r->Text;
-        if (t == u"物理名")
-            a->SetPhysicalName(b->PhysicalName());
-        else if (t == u"スキーマ")
-            a->SetSchema(b->Schema());
-        else if (t == u"DBマッピング")
-            ApplyMapping(r, b->DBMappingID(), [a](qint64 id) { a->SetDBMappingID(id); });
-        else if (t == u"DDL") {
-            a->SetDDL(b->DDL());
-            // The select list follows its DDL.
-            TkrViewColumnList &to = a->Columns();
-            const TkrViewColumnList &from = b->Columns();
-            to.Clear();
-            for (qsizetype i = 0; i < from.Count(); ++i)
-                to.Add(from.GetName(i), from.GetValue(i), from.GetAlias(i), from.GetDefinition(i));
-            a->TellChanged();
-        } else if (t == u"定義")
-            a->SetDefinition(b->Definition());
-        else if (t == u"表示タイプ")
-            a->SetShowType(b->ShowType());
-        else if (t == u"プリSQL")
-            a->SetPreSQL(b->PreSQL());
-        else if (t == u"ポストSQL")
-            a->SetPostSQL(b->PostSQL());
+    const TRows take(n, false);
+    ApplyTableRows(take, a, b);
+    if (take(u"DDL"_s)) {
+        a->SetDDL(b->DDL());
+        // The select list follows its DDL.
+        CopyColumns(a->Columns(), b->Columns());
+        a->TellChanged();
     }
 }
 
 void TMerger::ViewColumns(const TkrDiffNode *n, TkrViewInstance *a, TkrViewInstance *b)
 {
-    if (!a || !b)
+    const TRows take(n, false);
+    if (!a || !b || take.IsEmpty())
         return;
     TkrViewColumnList &to = a->Columns();
     const TkrViewColumnList &from = b->Columns();
-    for (const TkrDiffNode *r : Rows(n)) {
-        // Lists of unequal length: model 1 takes file 2's list whole.
-        if (to.Count() != from.Count()) {
-            to.Clear();
-            for (qsizetype i = 0; i < from.Count(); ++i)
-                to.Add(from.GetName(i), from.GetValue(i), from.GetAlias(i), from.GetDefinition(i));
-        } else if (r->Text == u"論理名") {
+    // Lists of unequal length: model 1 takes file 2's list whole.
+    if (to.Count() != from.Count()) {
+        CopyColumns(to, from);
+    } else {
+        if (take(u"論理名"_s))
             for (qsizetype i = 0; i < to.Count(); ++i)
                 to.SetName(i, from.GetName(i));
-        } else if (r->Text == u"定義") {
+        if (take(u"定義"_s))
             for (qsizetype i = 0; i < to.Count(); ++i)
                 to.SetDefinition(i, from.GetDefinition(i));
-        }
-        a->TellChanged();
     }
+    a->TellChanged();
 }
 
 TkrRelationInstance *TMerger::Relation1(const TkrRelationInstance *r2)
@@ -2268,8 +2162,8 @@ void TMerger::LinkKeys(TkrRelationInstance *r1, const TkrRelationInstance *r2)
     const TkrEntityInstance *c2 = r2->ChildEntity();
     if (!p1 || !c1 || !c2)
         return;
-    const auto parents = FirstBy(p1->Attributes(), [](const TkrAttribute *x) { return Fold(x->Name()); });
-    const auto children = FirstBy(c1->Attributes(), [](const TkrAttribute *x) { return Fold(x->Name()); });
+    const auto parents = FirstBy(p1->Attributes(), FoldedName);
+    const auto children = FirstBy(c1->Attributes(), FoldedName);
     for (TkrAttribute *x : c1->Attributes())
         for (qsizetype i = x->FKItems().Count() - 1; i >= 0; --i)
             if (x->FKItems().GetRelationID(i) == r1->ID())
@@ -2289,45 +2183,109 @@ void TMerger::LinkKeys(TkrRelationInstance *r1, const TkrRelationInstance *r2)
     }
 }
 
-void TMerger::Relation(const TkrDiffNode *n, TkrRelationInstance *a, TkrRelationInstance *b)
+// The model-1 group of file 2's subtype: the one a member carried before
+// joined, else the group of a member the comparison paired, else a new one
+// with file 2's settings. Its junction on the main page comes with the
+// page's missing figures once the walk is done.
+TkrSubTypeInstance *TMerger::SubType1(const TkrDiffNode *n, const TkrSubTypeInstance *s2, TkrEntityInstance *parent)
 {
-    if (a && !b) {
-        if (n->State == zpFile2)
-            Delete(a);
+    if (auto *s1 = dynamic_cast<TkrSubTypeInstance *>(FSubTypes.value(s2).Get()))
+        return s1;
+    TkrSubTypeInstance *s1 = nullptr;
+    for (TkrRelationInstance *m2 : s2->Relations()) {
+        const TkrRelationInstance *m1 = Relation1(m2);
+        if (m1 && m1->SubType() && m1->SubType()->ParentEntity() == parent) {
+            s1 = m1->SubType();
+            break;
+        }
+    }
+    if (!s1) {
+        s1 = new TkrSubTypeInstance(&M1, M1.MaxID());
+        s1->SetParentEntity(parent);
+        s1->SetSubTypeType(s2->SubTypeType());
+        s1->SetDefinition(s2->Definition());
+        // Before any member: the group's show type would overwrite theirs.
+        s1->SetShowType(s2->ShowType());
+        if (const TkrAttribute *d2 = s2->SubTypeAttribute()) {
+            TkrAttribute *d1 = parent->Attributes().FindLName(d2->Name(), false);
+            if (!d1)
+                PassOver(n, u"識別子属性「%1」がファイル1にありません"_s.arg(d2->Name()));
+            s1->SetSubTypeAttribute(d1);
+        }
+    }
+    FSubTypes.insert(s2, s1);
+    return s1;
+}
+
+// A relationship of file 2's subtype, made in model 1 as file 2 has it,
+// becomes a member of the model-1 group; where that group has a junction
+// already, the junction links the child.
+void TMerger::JoinSubType(const TkrDiffNode *n, TkrRelationInstance *r1, const TkrRelationInstance *r2)
+{
+    TkrSubTypeInstance *s1 = SubType1(n, r2->SubType(), r1->ParentEntity());
+    if (!s1->AdoptChild(r1)) {
+        PassOver(n, u"サブタイプに子エンティティを追加できません"_s);
         return;
     }
-    if (!b)
-        return;
-    auto keyIndex = [](TkrEntityInstance *p, const TkrRelationInstance *r2) -> TkrIndex * {
-        const QString want = r2->Index() ? r2->Index()->PhysicalName() : QString();
-        for (TkrIndex *x : p->Indexes())
-            if (SameTextAZ(x->PhysicalName(), want) &&
-                (!r2->Index() || r2->Index()->IndexType() == x->IndexType() || !want.isEmpty()))
-                return x;
-        return r2->Index() && r2->Index()->IndexType() == itPrimary ? p->PrimaryKey() : nullptr;
-    };
-    auto actions = [](TkrRelationInstance *to, const TkrRelationInstance *from) {
-        to->SetParentInsert(from->ParentInsert());
-        to->SetParentUpdate(from->ParentUpdate());
-        to->SetParentDelete(from->ParentDelete());
-        to->SetChildInsert(from->ChildInsert());
-        to->SetChildUpdate(from->ChildUpdate());
-        to->SetChildDelete(from->ChildDelete());
-    };
+    for (qsizetype i = 0; i < D1.ModelViewCount(); ++i) {
+        TkrModelView *page = D1.ModelView(i);
+        auto *junction = dynamic_cast<TkrSubType *>(s1->FindDrawObject(page));
+        auto *box = dynamic_cast<TkrRectObject *>(r1->ChildEntity()->FindDrawObject(page));
+        if (junction && box)
+            junction->AddChildEntity(box);
+    }
+}
+
+namespace {
+
+// The key of file 2's relationship among the indexes of model 1's parent:
+// by physical name, a primary key without one as the parent's key.
+TkrIndex *KeyIndex(TkrEntityInstance *p, const TkrRelationInstance *r2)
+{
+    const QString want = r2->Index() ? r2->Index()->PhysicalName() : QString();
+    for (TkrIndex *x : p->Indexes())
+        if (SameTextAZ(x->PhysicalName(), want) &&
+            (!r2->Index() || r2->Index()->IndexType() == x->IndexType() || !want.isEmpty()))
+            return x;
+    return r2->Index() && r2->Index()->IndexType() == itPrimary ? p->PrimaryKey() : nullptr;
+}
+
+// The six referential actions of a relationship.
+struct TActions
+{
+    TkrRIAction PI, PU, PD, CI, CU, CD;
+    explicit TActions(const TkrRelationInstance *r)
+        : PI(r->ParentInsert())
+        , PU(r->ParentUpdate())
+        , PD(r->ParentDelete())
+        , CI(r->ChildInsert())
+        , CU(r->ChildUpdate())
+        , CD(r->ChildDelete())
+    {
+    }
+    void To(TkrRelationInstance *r) const
+    {
+        r->SetParentInsert(PI);
+        r->SetParentUpdate(PU);
+        r->SetParentDelete(PD);
+        r->SetChildInsert(CI);
+        r->SetChildUpdate(CU);
+        r->SetChildDelete(CD);
+    }
+};
+
+} // namespace
+
+void TMerger::Relation(const TkrDiffNode *n, TkrRelationInstance *a, TkrRelationInstance *b)
+{
     if (!a) {
-        if (n->State != zpFile2)
-            return;
-        if (b->SubType()) {
-            PassOver(n, u"サブタイプのリレーションシップは統合できません"_s);
-            return;
-        }
         TkrEntityInstance *p = Entity1ByPName(b->ParentEntity());
         TkrEntityInstance *c = Entity1ByPName(b->ChildEntity());
         if (!p || !c) {
             PassOver(n, u"親または子のエンティティがファイル1にありません"_s);
             return;
         }
-        TkrIndex *key = keyIndex(p, b);
+        TkrIndex *key = KeyIndex(p, b);
         M1.BeginUpdate();
         auto *r = new TkrRelationInstance(&M1, M1.MaxID(), p, c);
         FCreatedRelations.insert(b, r);
@@ -2345,61 +2303,55 @@ void TMerger::Relation(const TkrDiffNode *n, TkrRelationInstance *a, TkrRelation
         r->SetShowType(b->ShowType());
         r->SetDeferrable(b->Deferrable());
         // After the type: a type change would reset them from the options.
-        actions(r, b);
+        TActions(b).To(r);
         r->TellChanged();
+        if (b->SubType())
+            JoinSubType(n, r, b);
         return;
     }
-    QSet<QString> rows;
-    for (const TkrDiffNode *row : Rows(n))
-        rows.insert(row->Text);
-    if (rows.isEmpty())
+    const TRows take(n, false);
+    if (take.IsEmpty())
         return;
-    if (rows.contains(u"物理名"_s))
+    if (take(u"物理名"_s))
         a->SetPhysicalName(b->PhysicalName());
-    if (rows.contains(u"インデックス"_s) && a->ParentEntity())
-        a->SetIndex(keyIndex(a->ParentEntity(), b));
-    if (rows.contains(u"動詞句(親から子)"_s))
+    if (take(u"インデックス"_s) && a->ParentEntity())
+        a->SetIndex(KeyIndex(a->ParentEntity(), b));
+    if (take(u"動詞句(親から子)"_s))
         a->SetVerbPtoC(b->VerbPtoC());
-    if (rows.contains(u"動詞句(子から親)"_s))
+    if (take(u"動詞句(子から親)"_s))
         a->SetVerbCtoP(b->VerbCtoP());
     // The type first, then the actions: a type change sets the actions
     // from the options, which must not undo what either file says.
-    TkrRIAction keep[6] = {a->ParentInsert(), a->ParentUpdate(), a->ParentDelete(),
-                           a->ChildInsert(),  a->ChildUpdate(),  a->ChildDelete()};
-    if (rows.contains(u"リレーションシップタイプ"_s)) {
+    if (take(u"リレーションシップタイプ"_s)) {
+        const TActions keep(a);
         a->SetRelationType(b->RelationType());
-        a->SetParentInsert(keep[0]);
-        a->SetParentUpdate(keep[1]);
-        a->SetParentDelete(keep[2]);
-        a->SetChildInsert(keep[3]);
-        a->SetChildUpdate(keep[4]);
-        a->SetChildDelete(keep[5]);
+        keep.To(a);
     }
-    if (rows.contains(u"必須"_s))
+    if (take(u"必須"_s))
         a->SetNotNulls(b->NotNulls());
-    if (rows.contains(u"カーディナリティ"_s)) {
+    if (take(u"カーディナリティ"_s)) {
         a->SetCardinality(b->Cardinality());
         a->SetCardinalityConst(b->CardinalityConst());
     }
-    if (rows.contains(u"親の挿入"_s))
+    if (take(u"親の挿入"_s))
         a->SetParentInsert(b->ParentInsert());
-    if (rows.contains(u"親の更新"_s))
+    if (take(u"親の更新"_s))
         a->SetParentUpdate(b->ParentUpdate());
-    if (rows.contains(u"親の削除"_s))
+    if (take(u"親の削除"_s))
         a->SetParentDelete(b->ParentDelete());
-    if (rows.contains(u"子の挿入"_s))
+    if (take(u"子の挿入"_s))
         a->SetChildInsert(b->ChildInsert());
-    if (rows.contains(u"子の更新"_s))
+    if (take(u"子の更新"_s))
         a->SetChildUpdate(b->ChildUpdate());
-    if (rows.contains(u"子の削除"_s))
+    if (take(u"子の削除"_s))
         a->SetChildDelete(b->ChildDelete());
-    if (rows.contains(u"遅延制約"_s))
+    if (take(u"遅延制約"_s))
         a->SetDeferrable(b->Deferrable());
-    if (rows.contains(u"定義"_s))
+    if (take(u"定義"_s))
         a->SetDefinition(b->Definition());
-    if (rows.contains(u"表示タイプ"_s))
+    if (take(u"表示タイプ"_s))
         a->SetShowType(b->ShowType());
-    if (rows.contains(u"使用キー"_s)) {
+    if (take(u"使用キー"_s)) {
         LinkKeys(a, b);
         a->RefreshForeignKey(false);
     }
@@ -2416,10 +2368,9 @@ void TMerger::Page(const TkrDiffNode *n)
         return;
     }
     if (n->Position >= 0) {
-        for (const auto &c : n->Children)
-            if (c->Text == u"名前" && c->State == zpFile2)
-                if (TkrModelView *p1 = D1.ModelView(n->Position))
-                    p1->SetCaption(D2.ModelView(n->Position2)->Caption());
+        if (TRows(n, false)(u"名前"_s))
+            if (TkrModelView *p1 = D1.ModelView(n->Position))
+                p1->SetCaption(D2.ModelView(n->Position2)->Caption());
         return;
     }
     if (n->State != zpFile2)
@@ -2444,24 +2395,12 @@ void TMerger::Page(const TkrDiffNode *n)
     p->SetLERDType(p2->LERDType());
     p->SetPERDType(p2->PERDType());
     p->SetZoom(p2->Zoom());
-    for (TkrEntity *f : p2->Entities()) {
-        TkrEntityInstance *e = Entity1ByName(f->Name());
-        if (!e) {
+    for (TkrEntity *f : p2->Entities())
+        if (!PlaceBox<TkrEntity>(p, Entity1ByName(f->Name()), f))
             PassOver(n, u"エンティティ「%1」がファイル1にありません"_s.arg(f->Name()));
-            continue;
-        }
-        auto *fig = new TkrEntity(p, e);
-        fig->SetOrgRect(f->OrgRect());
-    }
-    for (TkrView *f : p2->Views()) {
-        TkrViewInstance *v = View1ByName(f->Name());
-        if (!v) {
+    for (TkrView *f : p2->Views())
+        if (!PlaceBox<TkrView>(p, View1ByName(f->Name()), f))
             PassOver(n, u"ビュー「%1」がファイル1にありません"_s.arg(f->Name()));
-            continue;
-        }
-        auto *fig = new TkrView(p, v);
-        fig->SetOrgRect(f->OrgRect());
-    }
     // Lines pair by their tables' names, as the comparison pairs them: the
     // IDs of two files name unrelated objects.
     for (TkrLineObject *l : p2->LItems()) {
@@ -2499,13 +2438,12 @@ void TMerger::Figure(const TkrDiffNode *n)
     TkrModelView *p1 = D1.ModelView(pageNode->Position);
     TkrModelObject *a = n->Data.Get(), *b = n->Data2.Get();
     if (a && b) {
-        for (const auto &c : n->Children)
-            if (c->Text == kPosition && c->State == zpFile2) {
-                auto *f1 = dynamic_cast<TkrRectObject *>(a->FindDrawObject(p1));
-                auto *f2 = dynamic_cast<TkrRectObject *>(b->FindDrawObject(D2.ModelView(pageNode->Position2)));
-                if (f1 && f2)
-                    f1->SetOrgRect(f2->OrgRect());
-            }
+        if (TRows(n, false)(kPosition)) {
+            auto *f1 = dynamic_cast<TkrRectObject *>(a->FindDrawObject(p1));
+            auto *f2 = dynamic_cast<TkrRectObject *>(b->FindDrawObject(D2.ModelView(pageNode->Position2)));
+            if (f1 && f2)
+                f1->SetOrgRect(f2->OrgRect());
+        }
         return;
     }
     if (n->State != zpFile2)
@@ -2514,26 +2452,13 @@ void TMerger::Figure(const TkrDiffNode *n)
         FDeleteFigures.append({pageNode->Position, a});
         return;
     }
+    auto *f2 = dynamic_cast<TkrRectObject *>(b->FindDrawObject(D2.ModelView(pageNode->Position2)));
     if (auto *e2 = dynamic_cast<TkrEntityInstance *>(b)) {
-        TkrEntityInstance *e = Entity1ByName(e2->Name());
-        auto *f2 = dynamic_cast<TkrRectObject *>(b->FindDrawObject(D2.ModelView(pageNode->Position2)));
-        if (!e) {
+        if (!PlaceBox<TkrEntity>(p1, Entity1ByName(e2->Name()), f2))
             PassOver(n, u"エンティティがファイル1にありません"_s);
-        } else if (!e->FindDrawObject(p1)) {
-            auto *fig = new TkrEntity(p1, e);
-            if (f2)
-                fig->SetOrgRect(f2->OrgRect());
-        }
     } else if (auto *v2 = dynamic_cast<TkrViewInstance *>(b)) {
-        TkrViewInstance *v = View1ByName(v2->Name());
-        auto *f2 = dynamic_cast<TkrRectObject *>(b->FindDrawObject(D2.ModelView(pageNode->Position2)));
-        if (!v) {
+        if (!PlaceBox<TkrView>(p1, View1ByName(v2->Name()), f2))
             PassOver(n, u"ビューがファイル1にありません"_s);
-        } else if (!v->FindDrawObject(p1)) {
-            auto *fig = new TkrView(p1, v);
-            if (f2)
-                fig->SetOrgRect(f2->OrgRect());
-        }
     } else if (auto *r2 = dynamic_cast<TkrRelationInstance *>(b)) {
         TkrRelationInstance *r = Relation1(r2);
         const bool boxes = r && r->ParentEntity() && r->ChildEntity() && r->ParentEntity()->FindDrawObject(p1) &&

@@ -94,6 +94,18 @@ void TkrSubTypeInstance::AddChildEntity(TkrEntityInstance *AEntity)
     FRelations.Add(r);
 }
 
+bool TkrSubTypeInstance::AdoptChild(TkrRelationInstance *r)
+{
+    if (!r || r->SubType() || !FParentEntity || r->ParentEntity() != FParentEntity)
+        return false;
+    for (const TkrRelationInstance *m : FRelations)
+        if (m == r || m->ChildEntity() == r->ChildEntity())
+            return false;
+    AdoptMember(r);
+    MarkModified();
+    return true;
+}
+
 void TkrSubTypeInstance::RemoveChildEntity(TkrEntityInstance *AEntity)
 {
     for (TkrRelationInstance *r : FRelations) {

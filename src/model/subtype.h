@@ -40,6 +40,10 @@ public:
     // A new identifying relationship from the parent to AEntity, unless one
     // of the members already leads to it. The parent must be set.
     void AddChildEntity(TkrEntityInstance *AEntity);
+    // Takes r, a relationship of the parent that no group holds, as a member:
+    // a merge builds it as its file has it first. False, and nothing taken,
+    // when r leads from another parent or to a child already a member.
+    bool AdoptChild(TkrRelationInstance *r);
     // Frees the first member leading to AEntity (which may free the subtype).
     void RemoveChildEntity(TkrEntityInstance *AEntity);
 

@@ -9,6 +9,8 @@
 #include "compare/zevpair.h"
 #include "diagram/entitybox.h"
 #include "diagram/relationline.h"
+#include "diagram/sublinks.h"
+#include "diagram/subtypebox.h"
 #include "model/attribute.h"
 #include "model/definition.h"
 #include "model/domain.h"
@@ -17,6 +19,7 @@
 #include "model/modelinstance.h"
 #include "model/relationship.h"
 #include "model/storage.h"
+#include "model/subtype.h"
 #include "model/trigger.h"
 #include "model/view.h"
 #include "platform/abort.h"
@@ -146,6 +149,37 @@ TkrSource *AddSource(TkrModel &d, const QString &name, TkrSourceType type)
 }
 
 const QString kNo = kNotExists;
+
+// The subtype junction of a page (the fixture's main page has one).
+TkrSubType *Junction(TkrModel &d, const TkrModelObject *parent = nullptr)
+{
+    for (TkrRectObject *r : d.MainModel()->RItems())
+        if (auto *j = dynamic_cast<TkrSubType *>(r); j && (!parent || j->Instance()->ParentEntity() == parent))
+            return j;
+    return nullptr;
+}
+
+// A new group under 商品 with two new children, as the user draws it.
+void NewProductGroup(TkrModel &d)
+{
+    TkrEntityInstance *food = AddEntity(d, u"食品"_s, u"FOOD"_s);
+    TkrEntityInstance *goods = AddEntity(d, u"雑貨"_s, u"GOODS"_s);
+    TkrEntityInstance *product = Entity(d, u"商品"_s);
+    auto *j = new TkrSubType(d.MainModel(), nullptr);
+    j->SetParentEntity(Box(d, product));
+    j->AddChildEntity(Box(d, food));
+    j->AddChildEntity(Box(d, goods));
+    j->Instance()->SetSubTypeType(rtSubTypeN);
+    j->Instance()->SetDefinition(u"商品区分で分類"_s);
+    j->Instance()->SetSubTypeAttribute(product->Attributes().FindLName(u"商品名"_s, false));
+}
+
+// A third child of the fixture's group under 顧客.
+void NewCustomerChild(TkrModel &d)
+{
+    TkrEntityInstance *e = AddEntity(d, u"匿名顧客"_s, u"ANONYMOUS"_s);
+    Junction(d)->AddChildEntity(Box(d, e));
+}
 
 QList<Case> Cases()
 {
@@ -291,6 +325,35 @@ QList<Case> Cases()
          },
          {u"ビュー [1]  | "_s, u"  顧客別注文数 [1]  | "_s, u"    属性 [1]  | "_s, u"      COUNT(O.ORDER_ID) [1]  | "_s,
           u"        論理名 [1] ORDER_COUNT | "_s, u"        定義 [1] 注文数 | "_s, u"        式 [1] COUNT(O.ORDER_ID) | "_s}},
+        {"subtype child only in file 2", u"diagram_pages.zev"_s, {}, NewCustomerChild,
+         {u"エンティティ [2]  | "_s, u"  匿名顧客 [2] (存在しません) | 匿名顧客"_s, u"リレーションシップ [2]  | "_s,
+          u"  CUSTOMER=ANONYMOUS [2] (存在しません) | "_s}},
+        {"subtype only in file 2", u"diagram_pages.zev"_s, {}, NewProductGroup,
+         {u"エンティティ [2]  | "_s, u"  食品 [2] (存在しません) | 食品"_s, u"  雑貨 [2] (存在しません) | 雑貨"_s,
+          u"リレーションシップ [2]  | "_s, u"  PRODUCT=FOOD [2] (存在しません) | "_s,
+          u"  PRODUCT=GOODS [2] (存在しません) | "_s}},
+        // The child loses the key column the group's relationship gave it.
+        {"subtype child only in file 1", u"diagram_pages.zev"_s, {},
+         [](TkrModel &d) { Junction(d)->RemoveChildEntity(Box(d, Entity(d, u"法人顧客"_s))); },
+         {u"エンティティ [1]  | "_s, u"  法人顧客 [1]  | "_s, u"    属性 [1]  | "_s, u"      顧客ID [1] 顧客ID | (存在しません)"_s,
+          u"    インデックス [1]  | "_s, u"      法人顧客PK [1]  | "_s, u"        カラム名 [1] CUSTOMER_ID | "_s,
+          u"リレーションシップ [1]  | "_s, u"  CUSTOMER=CORPORATION [1] FK_CORPORATION_CUSTOMER | (存在しません)"_s}},
+        {"subtype only in file 1", u"diagram_pages.zev"_s, {}, [](TkrModel &d) { delete Junction(d)->Instance(); },
+         {u"エンティティ [1]  | "_s, u"  個人顧客 [1]  | "_s, u"    属性 [1]  | "_s, u"      顧客ID [1] 顧客ID | (存在しません)"_s,
+          u"    インデックス [1]  | "_s, u"      個人顧客PK [1]  | "_s, u"        カラム名 [1] CUSTOMER_ID | "_s,
+          u"  法人顧客 [1]  | "_s, u"    属性 [1]  | "_s, u"      顧客ID [1] 顧客ID | (存在しません)"_s,
+          u"    インデックス [1]  | "_s, u"      法人顧客PK [1]  | "_s, u"        カラム名 [1] CUSTOMER_ID | "_s,
+          u"リレーションシップ [1]  | "_s, u"  CUSTOMER=PERSON [1] FK_PERSON_CUSTOMER | (存在しません)"_s,
+          u"  CUSTOMER=CORPORATION [1] FK_CORPORATION_CUSTOMER | (存在しません)"_s, u"サブモデル [1]  | "_s,
+          u"  物理図 [1]  | "_s, u"    リレーションシップ [1]  | "_s, u"      顧客=個人顧客 [1] 顧客=個人顧客 | (存在しません)"_s}},
+        {"subtype relationship changed", u"diagram_pages.zev"_s, {},
+         [](TkrModel &d) {
+             TkrRelationInstance *r = Relation(d, u"CUSTOMER"_s, u"PERSON"_s);
+             r->SetVerbPtoC(u"分類する"_s);
+             r->SetChildDelete(raCascade);
+         },
+         {u"リレーションシップ [1]  | "_s, u"  CUSTOMER=PERSON [1]  | "_s, u"    動詞句(親から子) [1]  | 分類する"_s,
+          u"    子の削除 [1] 何もしない | 連鎖"_s}},
         {"figure moved", u"diagram_pages.zev"_s, {},
          [](TkrModel &d) { Move(Box(d, Entity(d, u"顧客"_s)), 20); },
          {u"サブモデル [1]  | "_s, u"  全体図 [1]  | "_s, u"    エンティティ [1]  | "_s, u"      顧客 [1]  | "_s,
@@ -842,4 +905,99 @@ TEST(ZevCompare, FixturePairs)
                   .join(u'\n')
                   .toStdString());
     EXPECT_TRUE(boxes.seen.isEmpty());
+}
+
+namespace {
+
+QStringList Children(const TkrSubTypeInstance *s)
+{
+    QStringList out;
+    for (qsizetype i = 0; i < s->ChildEntityCount(); ++i)
+        out << s->GetChildEntity(i)->Name();
+    return out;
+}
+
+// The entities a junction links to on its page.
+QStringList Linked(const TkrSubType *j)
+{
+    QStringList out;
+    for (const TkrLineObject *l : j->Connects())
+        if (l->ParentItem() == j)
+            if (auto *e = dynamic_cast<const TkrEntityInstance *>(l->ChildItem()->ModelObject()))
+                out << e->Name();
+    out.sort();
+    return out;
+}
+
+} // namespace
+
+// Subtype relationships carried from file 2: a child of a group model 1 has
+// joins that group and its junction; a group model 1 lacks comes whole, with
+// its settings and a junction on the main page. A child left at file 1
+// stays out, and nothing is logged.
+TEST(ZevMerge, SubtypeRelationshipsJoinTheirGroup)
+{
+    krtest::MsgBoxRecorder boxes;
+    Pair p(u"diagram_pages.zev"_s, {}, [](TkrModel &d) {
+        NewCustomerChild(d);
+        NewProductGroup(d);
+    });
+    for (const bool all : {true, false}) {
+        SCOPED_TRACE(all ? "every row to file 2" : "雑貨 left at file 1");
+        const QString out = p.dir.filePath(u"merged.zev"_s);
+        {
+            TkrZevCompare z(zmTwoFiles);
+            ASSERT_TRUE(z.Load(p.a, p.b));
+            ASSERT_TRUE(z.BuildTree());
+            SetAll(z, zpFile2);
+            if (!all)
+                z.SetPriority(Find(z, u"PRODUCT=GOODS"_s), zpFile1);
+            const TkrZevMergeResult r = z.MergeAndSave(out);
+            EXPECT_TRUE(r.Log.isEmpty()) << r.Log.join(u'\n').toStdString();
+        }
+        if (all)
+            EXPECT_TRUE(Compare(out, p.b).isEmpty()) << Compare(out, p.b).join(u'\n').toStdString();
+        TkrModel merged;
+        merged.LoadFromFile(out);
+        EXPECT_TRUE(merged.LoadWarnings().isEmpty()) << merged.LoadWarningsText().toStdString();
+        ASSERT_EQ(M(merged).SubTypes().Count(), 2);
+        TkrSubType *customers = Junction(merged, Entity(merged, u"顧客"_s));
+        TkrSubType *products = Junction(merged, Entity(merged, u"商品"_s));
+        ASSERT_TRUE(customers && products);
+        EXPECT_EQ(Children(customers->Instance()), (QStringList{u"個人顧客"_s, u"法人顧客"_s, u"匿名顧客"_s}));
+        EXPECT_EQ(Linked(customers), (QStringList{u"個人顧客"_s, u"匿名顧客"_s, u"法人顧客"_s}));
+        const TkrSubTypeInstance *group = products->Instance();
+        EXPECT_EQ(Children(group), all ? QStringList({u"食品"_s, u"雑貨"_s}) : QStringList({u"食品"_s}));
+        EXPECT_EQ(Linked(products), all ? QStringList({u"雑貨"_s, u"食品"_s}) : QStringList({u"食品"_s}));
+        EXPECT_EQ(group->SubTypeType(), rtSubTypeN);
+        EXPECT_EQ(group->Definition(), u"商品区分で分類"_s);
+        ASSERT_TRUE(group->SubTypeAttribute());
+        EXPECT_EQ(group->SubTypeAttribute()->Name(), u"商品名"_s);
+        for (qsizetype i = 0; i < group->ChildEntityCount(); ++i)
+            EXPECT_EQ(group->Relations()[i]->RelationType(), rtIdentifying);
+    }
+}
+
+// A group whose last member goes with the merge goes too, junction and
+// links with it; the children stay.
+TEST(ZevMerge, SubtypeWithoutMembersGoes)
+{
+    krtest::MsgBoxRecorder boxes;
+    Pair p(u"diagram_pages.zev"_s, {}, [](TkrModel &d) { delete Junction(d)->Instance(); });
+    const QString out = p.dir.filePath(u"merged.zev"_s);
+    {
+        TkrZevCompare z(zmTwoFiles);
+        ASSERT_TRUE(z.Load(p.a, p.b));
+        ASSERT_TRUE(z.BuildTree());
+        SetAll(z, zpFile2);
+        const TkrZevMergeResult r = z.MergeAndSave(out);
+        EXPECT_TRUE(r.Log.isEmpty()) << r.Log.join(u'\n').toStdString();
+    }
+    TkrModel merged;
+    merged.LoadFromFile(out);
+    EXPECT_EQ(M(merged).SubTypes().Count(), 0);
+    EXPECT_EQ(Junction(merged), nullptr);
+    EXPECT_TRUE(Entity(merged, u"個人顧客"_s) && Entity(merged, u"法人顧客"_s));
+    for (TkrLineObject *l : merged.MainModel()->LItems())
+        EXPECT_EQ(dynamic_cast<TkrSubTypeRelation *>(l), nullptr);
 }
