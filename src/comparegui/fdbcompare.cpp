@@ -3,12 +3,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
-#include <QFontDatabase>
 #include <QHBoxLayout>
-#include <QHeaderView>
-#include <QKeyEvent>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -39,7 +35,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QString kLayoutKey = u"GUI\\DBCOMP"_s;
-constexpr int kNodeRole = Qt::UserRole + 1;
 
 // The kind buttons: caption, image, and which part of the comparison each
 // one switches.
@@ -71,14 +66,7 @@ int CodeImage(const QString &code)
 
 } // namespace
 
-std::function<QString(QWidget *, const QString &)> TfrmDBCompare::ExcelDialog = [](QWidget *parent,
-                                                                                 const QString &proposed) {
-    QFileDialog dlg(parent, QString(), QFileInfo(proposed).absolutePath(), ExcelFileFilter());
-    dlg.setAcceptMode(QFileDialog::AcceptSave);
-    dlg.selectFile(QFileInfo(proposed).fileName());
-    return dlg.exec() == QDialog::Accepted && !dlg.selectedFiles().isEmpty() ? dlg.selectedFiles().first()
-                                                                              : QString();
-};
+std::function<QString(QWidget *, const QString &)> TfrmDBCompare::ExcelDialog = AskDiffListFile;
 std::function<void(TfrmDBCompare *)> TfrmDBCompare::OnShown;
 std::function<void(const QString &)> TfrmDBCompare::ReadLog;
 std::function<bool(TkrModelInstance *, const TReverseItems &, TkrReverseTap *)> TfrmDBCompare::ReverseWindow;
@@ -87,7 +75,7 @@ std::function<TkrSyncRunResult(const TkrSyncScript &, TkrDatabaseType, TkrForwar
     TfrmDBCompare::RunWindow;
 
 TfrmDBCompare::TfrmDBCompare(TkrModelHost *owner, TCompDefault def, QWidget *parent)
-    : QDialog(parent)
+    : TfrmDiffWindow(parent)
     , FOwner(owner)
     , FTree(std::make_unique<TkrDiffTree>(def))
 {
@@ -113,45 +101,11 @@ TfrmDBCompare::TfrmDBCompare(TkrModelHost *owner, TCompDefault def, QWidget *par
     }
     top->addWidget(kinds);
     top->addStretch();
-    txtSearch = new TkrStrEdit(this);
-    txtSearch->setObjectName(u"txtSearch"_s);
-    txtSearch->SetMaxLength(100);
-    txtSearch->installEventFilter(this);
-    top->addWidget(txtSearch);
-    auto *search = new TkrToolBar(this);
-    search->setObjectName(u"tolSearch"_s);
-    auto searchAction = [&](const char *name, const QString &caption, int image, TkrDiffSearch how) {
-        auto *a = new QAction(caption, this);
-        a->setObjectName(QLatin1String(name));
-        SetActionImage(a, image);
-        search->addAction(a);
-        connect(a, &QAction::triggered, this, [this, how] { Search(how); });
-        return a;
-    };
-    actSearch = searchAction("actSearch", u"検索"_s, 37, TkrDiffSearch::FromTop);
-    actSearchForward = searchAction("actSearchForward", u"次を検索"_s, 95, TkrDiffSearch::Forward);
-    actSearchBackward = searchAction("actSearchBackward", u"前を検索"_s, 94, TkrDiffSearch::Backward);
-    top->addWidget(search);
+    AddSearch(top);
     root->addLayout(top);
 
-    lstCompare = new QTreeWidget(this);
-    lstCompare->setObjectName(u"lstCompare"_s);
-    lstCompare->setColumnCount(4);
-    lstCompare->setHeaderLabels({u"項目"_s, u"モデル値"_s, u"操作"_s, u"データベース値"_s});
-    lstCompare->setSelectionBehavior(QAbstractItemView::SelectRows);
-    lstCompare->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    lstCompare->setIndentation(19);
-    // A double click steps the direction; it does not fold the row.
-    lstCompare->setExpandsOnDoubleClick(false);
-    lstCompare->setColumnWidth(0, 240);
-    lstCompare->setColumnWidth(1, 180);
-    lstCompare->setColumnWidth(2, 40);
-    lstCompare->setColumnWidth(3, 180);
-    lstCompare->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-    lstCompare->installEventFilter(this);
-    connect(lstCompare, &QTreeWidget::itemDoubleClicked, this, [this] { Step(); });
-    connect(lstCompare, &QTreeWidget::currentItemChanged, this, [this] { UpdateActions(); });
-    root->addWidget(lstCompare, 1);
+    // Column 2 holds the direction's mark between the two values.
+    AddList(root, {u"項目"_s, u"モデル値"_s, u"操作"_s, u"データベース値"_s}, {240, 180, 40, 180}, {-1, 0, -2, 2});
 
     auto *cmd = new TkrToolBar(this);
     cmd->setObjectName(u"tolCmd"_s);
@@ -283,31 +237,7 @@ void TfrmDBCompare::Rebuild()
     } catch (const EkrError &e) {
         MsgBox(e.message(), MB_OK);
     }
-    ShowTree();
-}
-
-void TfrmDBCompare::ShowTree()
-{
-    lstCompare->clear();
-    std::function<void(QTreeWidgetItem *, const TkrDiffNode *)> add = [&](QTreeWidgetItem *parent,
-                                                                           const TkrDiffNode *n) {
-        auto *item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(lstCompare);
-        item->setText(0, n->Text);
-        item->setText(1, n->SubItems[0]);
-        item->setText(3, n->SubItems[2]);
-        if (n->Image >= 0)
-            item->setIcon(0, MainImage(n->Image));
-        item->setData(0, kNodeRole, QVariant::fromValue(const_cast<void *>(static_cast<const void *>(n))));
-        for (const auto &c : n->Children)
-            add(item, c.get());
-    };
-    for (const auto &c : FTree->Root()->Children)
-        add(nullptr, c.get());
-    lstCompare->expandAll();
-    ShowCodes();
-    if (lstCompare->topLevelItemCount() > 0)
-        lstCompare->scrollToItem(lstCompare->topLevelItem(0));
-    UpdateActions();
+    ShowTree(*FTree);
 }
 
 void TfrmDBCompare::ShowCodes()
@@ -321,20 +251,6 @@ void TfrmDBCompare::ShowCodes()
     }
 }
 
-TkrDiffNode *TfrmDBCompare::NodeOf(const QTreeWidgetItem *item) const
-{
-    return item ? static_cast<TkrDiffNode *>(item->data(0, kNodeRole).value<void *>()) : nullptr;
-}
-
-QTreeWidgetItem *TfrmDBCompare::ItemOf(const TkrDiffNode *node) const
-{
-    QTreeWidgetItemIterator it(lstCompare);
-    for (; *it; ++it)
-        if (NodeOf(*it) == node)
-            return *it;
-    return nullptr;
-}
-
 void TfrmDBCompare::SetCode(int code)
 {
     TkrDiffNode *n = NodeOf(lstCompare->currentItem());
@@ -346,7 +262,7 @@ void TfrmDBCompare::SetCode(int code)
     UpdateActions();
 }
 
-void TfrmDBCompare::Step()
+void TfrmDBCompare::Toggle()
 {
     const TkrDiffNode *n = NodeOf(lstCompare->currentItem());
     if (!n)
@@ -358,11 +274,7 @@ void TfrmDBCompare::Step()
 
 void TfrmDBCompare::Search(TkrDiffSearch how)
 {
-    TkrDiffNode *found = FindDiffNode(*FTree, txtSearch->text(), how, NodeOf(lstCompare->currentItem()));
-    if (QTreeWidgetItem *item = found ? ItemOf(found) : nullptr) {
-        lstCompare->setCurrentItem(item);
-        lstCompare->scrollToItem(item);
-    }
+    Find(*FTree, txtSearch->text(), how);
 }
 
 void TfrmDBCompare::Start()
@@ -414,15 +326,10 @@ void TfrmDBCompare::Start()
 
 namespace {
 
-// At most this many passed-over lines in a message; the rest are counted.
-constexpr int kListedLines = 20;
-
 QString PassedOverList(const QStringList &lines)
 {
     QStringList out{u"次の %1 件は反映されていません。"_s.arg(lines.size())};
-    out << lines.mid(0, kListedLines);
-    if (lines.size() > kListedLines)
-        out << u"ほか %1 件"_s.arg(lines.size() - kListedLines);
+    out << ListedLines(lines);
     return out.join(u'\n');
 }
 
@@ -531,19 +438,9 @@ void TfrmDBCompare::Synchronise()
 
 void TfrmDBCompare::Excel()
 {
-    const QString proposed = UniqueFileName(gOption.ERDFolder + u"DB同期"_s + gExcelExt);
-    const QString path = ExcelDialog(this, proposed);
-    if (path.isEmpty())
-        return;
-    try {
-        TkrSQLWaitCursor wait;
+    SaveDiffList(ExcelDialog, u"DB同期"_s, [this](const QString &path) {
         WriteDiffList(*FTree, {u"項目"_s, u"モデル値"_s, u"操作"_s, u"データベース値"_s}, path);
-    } catch (const EkrError &e) {
-        MsgBox(e.message(), MB_OK | MB_ICONERROR);
-        return;
-    }
-    MsgBox(u"ファイルに出力しました。"_s, MB_OK | MB_ICONINFORMATION);
-    gOption.ERDFolder = QFileInfo(path).absolutePath() + u'/';
+    });
 }
 
 void TfrmDBCompare::UpdateActions()
@@ -551,21 +448,4 @@ void TfrmDBCompare::UpdateActions()
     const bool selected = lstCompare->currentItem() != nullptr;
     for (QAction *a : {actImport, actExport, actNone})
         a->setEnabled(selected);
-}
-
-bool TfrmDBCompare::eventFilter(QObject *watched, QEvent *event)
-{
-    if (event->type() == QEvent::KeyPress) {
-        auto *k = static_cast<QKeyEvent *>(event);
-        const bool enter = k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter;
-        if (watched == txtSearch && enter && !(k->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
-            Search(k->modifiers() & Qt::ShiftModifier ? TkrDiffSearch::Backward : TkrDiffSearch::Forward);
-            return true;
-        }
-        if (watched == lstCompare && (enter || k->key() == Qt::Key_Space)) {
-            Step();
-            return true;
-        }
-    }
-    return QDialog::eventFilter(watched, event);
 }

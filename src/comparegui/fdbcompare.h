@@ -2,7 +2,6 @@
 // データベース同期: the differences between a model and its database, row by
 // row, with the direction the user chooses for each.
 
-#include <QDialog>
 #include <QHash>
 #include <QStringList>
 
@@ -12,15 +11,13 @@
 #include "compare/comparetable.h"
 #include "compare/diffview.h"
 #include "compare/syncscript.h"
+#include "comparegui/diffwindow.h"
 #include "controls/mainhost.h"
 #include "db/reverserun.h"
 #include "forward/forwardconnect.h"
 
 class QAction;
-class QTreeWidget;
-class QTreeWidgetItem;
 class QPushButton;
-class TkrStrEdit;
 
 // How the run of a synchronisation script ended. The counts cover every
 // statement run, a run continued after a stop included.
@@ -37,7 +34,7 @@ struct TkrSyncRunResult
     int NG = 0;
 };
 
-class TfrmDBCompare : public QDialog
+class TfrmDBCompare : public TfrmDiffWindow
 {
     Q_OBJECT
 
@@ -70,25 +67,20 @@ public:
     ~TfrmDBCompare() override;
 
     TkrDiffTree &Tree() { return *FTree; }
-    QTreeWidget *List() const { return lstCompare; }
-    // The row of a tree node; null when it is not shown.
-    QTreeWidgetItem *ItemOf(const TkrDiffNode *node) const;
-    TkrDiffNode *NodeOf(const QTreeWidgetItem *item) const;
 
 private:
     bool Prepare(const QStringList &users, int modelIndex, qint64 mappingID);
     void Rebuild();
-    void ShowTree();
-    void ShowCodes();
+    void ShowCodes() override;
     void SetCode(int code);
-    void Step();
-    void Search(TkrDiffSearch how);
+    // Steps the row's direction on.
+    void Toggle() override;
+    void Search(TkrDiffSearch how) override;
     void Start();
     // After 開始: the script run, then the rows marked for the model.
     void Synchronise();
     void Excel();
-    void UpdateActions();
-    bool eventFilter(QObject *watched, QEvent *event) override;
+    void UpdateActions() override;
 
     TkrModelHostRef FOwner;
     TkrCompareSetup FSetup;
@@ -101,8 +93,6 @@ private:
     // The script of the last 開始, run once the window has closed with OK.
     TkrSyncScript FSQL;
     QAction *actCheck[6] = {};
-    QAction *actImport, *actExport, *actNone, *actSearch, *actSearchForward, *actSearchBackward;
-    TkrStrEdit *txtSearch;
-    QTreeWidget *lstCompare;
+    QAction *actImport, *actExport, *actNone;
     QPushButton *btnOk, *btnExcel;
 };

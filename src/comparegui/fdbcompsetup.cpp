@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "common/kroption.h"
+#include "comparegui/diffwindow.h"
 #include "comparegui/fdbcompare.h"
 #include "controls/formgeometry.h"
 #include "controls/krhhelp.h"
@@ -51,17 +52,9 @@ QRadioButton *Radio(QWidget *parent, QLayout *layout, const char *name, const QS
 TfrmDBCompSetup::TfrmDBCompSetup(QWidget *parent)
     : QDialog(parent)
 {
-    setObjectName(u"frmDBCompSetup"_s);
-    setWindowTitle(u"データベース同期"_s);
-    setWindowIcon(MainImage(51));
-    resize(532, 400);
-    auto *root = new QVBoxLayout(this);
-    pagCompare = new QTabWidget(this);
-    pagCompare->setObjectName(u"pagCompare"_s);
-    root->addWidget(pagCompare, 1);
-
-    auto *general = new QWidget;
-    general->setObjectName(u"tabGeneral"_s);
+    const TkrSetupFrame frame = MakeSetupFrame(this, "frmDBCompSetup", u"データベース同期"_s, 532, 400);
+    pagCompare = frame.Pages;
+    QWidget *general = frame.General;
     auto *gl = new QVBoxLayout(general);
     auto *grpDefault = new QGroupBox(u" デフォルトの同期方法 "_s, general);
     grpDefault->setObjectName(u"grpCompDefault"_s);
@@ -98,7 +91,6 @@ TfrmDBCompSetup::TfrmDBCompSetup(QWidget *parent)
     ul->addWidget(lblDBMapping, 4, 0);
     ul->addWidget(cmbDBMapping, 4, 1);
     gl->addWidget(grpUser, 1);
-    pagCompare->addTab(general, u"全般"_s);
     connect(rdoModelOnly, &QRadioButton::toggled, this, [this] { UpdateTarget(); });
 
     fraDBOption = new TfraDBOption;
@@ -112,14 +104,7 @@ TfrmDBCompSetup::TfrmDBCompSetup(QWidget *parent)
         c->hide();
     pagCompare->addTab(fraDBOption, u"データベースオプション"_s);
 
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    QPushButton *ok = AddNamedButton(this, buttons, "btnOk", u"開始"_s);
-    QPushButton *cancel = AddNamedButton(this, buttons, "btnCancel", u"キャンセル"_s);
-    SetFormHelp(this, AddNamedButton(this, buttons, "btnHelp", u"ヘルプ"_s), 13100);
-    ok->setDefault(true);
-    root->addLayout(buttons);
-    connect(ok, &QPushButton::clicked, this, [this] {
+    AddSetupButtons(this, frame, 13100, [this] {
         // Users chosen but none ticked would compare the model with nothing:
         // every table would look missing from the database.
         if (rdoCompUser->isChecked()) {
@@ -129,12 +114,11 @@ TfrmDBCompSetup::TfrmDBCompSetup(QWidget *parent)
             if (!any) {
                 MsgBox(u"比較対象ユーザーを選択して下さい。"_s, MB_OK | MB_ICONEXCLAMATION);
                 chkUser->setFocus();
-                return;
+                return false;
             }
         }
-        accept();
+        return true;
     });
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     UpdateTarget();
 }
 

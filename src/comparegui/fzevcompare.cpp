@@ -4,10 +4,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QFontDatabase>
 #include <QHBoxLayout>
-#include <QHeaderView>
-#include <QKeyEvent>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -32,7 +29,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QString kLayoutKey = u"GUI\\ZEVCOMP"_s;
-constexpr int kNodeRole = Qt::UserRole + 1;
 const QString kModelFilter = u"KR/ERモデル(*.zev)|*.zev|すべてのファイル(*.*)|*.*"_s;
 
 // The filter buttons in the order of their bar.
@@ -100,30 +96,17 @@ private:
     TkrMsgBoxHandler FPrevious;
 };
 
-// At most this many passed-over lines in the final message; the rest are counted.
-constexpr int kListedLines = 20;
-
 QString MergeMessage(const TkrZevMergeResult &r)
 {
     QStringList out{r.Message()};
-    if (r.PassedOver() > 0) {
-        out << QString() << r.Log.mid(0, kListedLines);
-        if (r.Log.size() > kListedLines)
-            out << u"ほか %1 件"_s.arg(r.Log.size() - kListedLines);
-    }
+    if (r.PassedOver() > 0)
+        out << QString() << ListedLines(r.Log);
     return out.join(u'\n');
 }
 
 } // namespace
 
-std::function<QString(QWidget *, const QString &)> TfrmZEVCompare::ExcelDialog = [](QWidget *parent,
-                                                                                  const QString &proposed) {
-    QFileDialog dlg(parent, QString(), QFileInfo(proposed).absolutePath(), ExcelFileFilter());
-    dlg.setAcceptMode(QFileDialog::AcceptSave);
-    dlg.selectFile(QFileInfo(proposed).fileName());
-    return dlg.exec() == QDialog::Accepted && !dlg.selectedFiles().isEmpty() ? dlg.selectedFiles().first()
-                                                                              : QString();
-};
+std::function<QString(QWidget *, const QString &)> TfrmZEVCompare::ExcelDialog = AskDiffListFile;
 std::function<QString(QWidget *)> TfrmZEVCompare::SaveDialog = [](QWidget *parent) {
     QFileDialog dlg(parent, kZevSaveTitle, QString(), QtFileFilter(kModelFilter));
     dlg.setAcceptMode(QFileDialog::AcceptSave);
@@ -134,7 +117,7 @@ std::function<QString(QWidget *)> TfrmZEVCompare::SaveDialog = [](QWidget *paren
 std::function<void(TfrmZEVCompare *)> TfrmZEVCompare::OnShown;
 
 TfrmZEVCompare::TfrmZEVCompare(int mergeType, bool compareOnly, QWidget *parent)
-    : QDialog(parent)
+    : TfrmDiffWindow(parent)
     , FCompare(std::make_unique<TkrZevCompare>(mergeType))
     , FCompareOnly(compareOnly)
 {
@@ -165,46 +148,12 @@ TfrmZEVCompare::TfrmZEVCompare(int mergeType, bool compareOnly, QWidget *parent)
     // would be pushed out of a window of the usual width.
     auto *find = new QHBoxLayout;
     find->addStretch();
-    txtSearch = new TkrStrEdit(this);
-    txtSearch->setObjectName(u"txtSearch"_s);
-    txtSearch->SetMaxLength(100);
-    txtSearch->installEventFilter(this);
-    find->addWidget(txtSearch);
-    auto *search = new TkrToolBar(this);
-    search->setObjectName(u"tolSearch"_s);
-    auto searchAction = [&](const char *name, const QString &caption, int image, TkrDiffSearch how) {
-        auto *a = new QAction(caption, this);
-        a->setObjectName(QLatin1String(name));
-        SetActionImage(a, image);
-        search->addAction(a);
-        connect(a, &QAction::triggered, this, [this, how] { Search(how); });
-        return a;
-    };
-    actSearch = searchAction("actSearch", u"検索"_s, 37, TkrDiffSearch::FromTop);
-    actSearchForward = searchAction("actSearchForward", u"次を検索"_s, 95, TkrDiffSearch::Forward);
-    actSearchBackward = searchAction("actSearchBackward", u"前を検索"_s, 94, TkrDiffSearch::Backward);
-    find->addWidget(search);
+    AddSearch(find);
     root->addLayout(find);
 
-    lstCompare = new QTreeWidget(this);
-    lstCompare->setObjectName(u"lstCompare"_s);
-    lstCompare->setColumnCount(4);
-    lstCompare->setHeaderLabels({u"項目"_s, u"優先"_s, u"ZEVファイル1"_s, u"ZEVファイル2"_s});
-    lstCompare->setSelectionBehavior(QAbstractItemView::SelectRows);
-    lstCompare->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    lstCompare->setIndentation(19);
-    // A double click chooses the file; it does not fold the row.
-    lstCompare->setExpandsOnDoubleClick(false);
-    lstCompare->setColumnWidth(0, 240);
-    lstCompare->setColumnWidth(1, 40);
-    lstCompare->setColumnWidth(2, 180);
-    lstCompare->setColumnWidth(3, 180);
+    // Column 1 holds the code's mark; the file texts follow.
+    AddList(root, {u"項目"_s, u"優先"_s, u"ZEVファイル1"_s, u"ZEVファイル2"_s}, {240, 40, 180, 180}, {-1, -2, 1, 2});
     lstCompare->headerItem()->setTextAlignment(1, Qt::AlignCenter);
-    lstCompare->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-    lstCompare->installEventFilter(this);
-    connect(lstCompare, &QTreeWidget::itemDoubleClicked, this, [this] { Toggle(); });
-    connect(lstCompare, &QTreeWidget::currentItemChanged, this, [this] { UpdateActions(); });
-    root->addWidget(lstCompare, 1);
 
     auto *cmd = new TkrToolBar(this);
     cmd->setObjectName(u"tolCmd"_s);
@@ -292,7 +241,7 @@ bool TfrmZEVCompare::Prepare(const QString &file1, const QString &file2, TkrMode
         MsgBox(kZevNoDifference, MB_OK | MB_ICONINFORMATION);
         return false;
     }
-    ShowTree();
+    ShowTree(FCompare->Tree());
     return true;
 }
 
@@ -327,33 +276,9 @@ void TfrmZEVCompare::Rebuild()
     } catch (const EkrError &e) {
         MsgBox(e.message(), MB_OK);
     }
-    ShowTree();
+    ShowTree(FCompare->Tree());
     if (stopped)
         MsgBox(kZevInterrupted, MB_OK | MB_ICONINFORMATION);
-}
-
-void TfrmZEVCompare::ShowTree()
-{
-    lstCompare->clear();
-    std::function<void(QTreeWidgetItem *, const TkrDiffNode *)> add = [&](QTreeWidgetItem *parent,
-                                                                           const TkrDiffNode *n) {
-        auto *item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(lstCompare);
-        item->setText(0, n->Text);
-        item->setText(2, n->SubItems[1]);
-        item->setText(3, n->SubItems[2]);
-        if (n->Image >= 0)
-            item->setIcon(0, MainImage(n->Image));
-        item->setData(0, kNodeRole, QVariant::fromValue(const_cast<void *>(static_cast<const void *>(n))));
-        for (const auto &c : n->Children)
-            add(item, c.get());
-    };
-    for (const auto &c : FCompare->Tree().Root()->Children)
-        add(nullptr, c.get());
-    lstCompare->expandAll();
-    ShowCodes();
-    if (lstCompare->topLevelItemCount() > 0)
-        lstCompare->scrollToItem(lstCompare->topLevelItem(0));
-    UpdateActions();
 }
 
 void TfrmZEVCompare::ShowCodes()
@@ -366,20 +291,6 @@ void TfrmZEVCompare::ShowCodes()
         (*it)->setIcon(1, image >= 0 ? ButtonImage(image) : QIcon());
         (*it)->setData(1, Qt::UserRole, code);
     }
-}
-
-TkrDiffNode *TfrmZEVCompare::NodeOf(const QTreeWidgetItem *item) const
-{
-    return item ? static_cast<TkrDiffNode *>(item->data(0, kNodeRole).value<void *>()) : nullptr;
-}
-
-QTreeWidgetItem *TfrmZEVCompare::ItemOf(const TkrDiffNode *node) const
-{
-    QTreeWidgetItemIterator it(lstCompare);
-    for (; *it; ++it)
-        if (NodeOf(*it) == node)
-            return *it;
-    return nullptr;
 }
 
 void TfrmZEVCompare::SetCode(int code)
@@ -410,12 +321,7 @@ void TfrmZEVCompare::Search(TkrDiffSearch how)
 {
     // From the top and forward the needle is trimmed; backward it is taken
     // as typed.
-    const QString needle = how == TkrDiffSearch::Backward ? txtSearch->text() : txtSearch->text().trimmed();
-    TkrDiffNode *found = FindDiffNode(FCompare->Tree(), needle, how, NodeOf(lstCompare->currentItem()));
-    if (QTreeWidgetItem *item = found ? ItemOf(found) : nullptr) {
-        lstCompare->setCurrentItem(item);
-        lstCompare->scrollToItem(item);
-    }
+    Find(FCompare->Tree(), how == TkrDiffSearch::Backward ? txtSearch->text() : txtSearch->text().trimmed(), how);
 }
 
 void TfrmZEVCompare::Start()
@@ -464,22 +370,12 @@ void TfrmZEVCompare::Merge()
 
 void TfrmZEVCompare::Excel()
 {
-    const QString proposed = UniqueFileName(gOption.ERDFolder + u"ZEV比較"_s + gExcelExt);
-    const QString path = ExcelDialog ? ExcelDialog(this, proposed) : QString();
-    if (path.isEmpty())
-        return;
     QStringList headers;
     for (int c = 0; c < lstCompare->columnCount(); ++c)
         headers << lstCompare->headerItem()->text(c);
-    try {
-        TkrSQLWaitCursor wait;
+    SaveDiffList(ExcelDialog, u"ZEV比較"_s, [this, headers](const QString &path) {
         WriteZevDiffList(FCompare->Tree(), headers, FCompare->MergeType(), path);
-    } catch (const EkrError &e) {
-        MsgBox(e.message(), MB_OK | MB_ICONERROR);
-        return;
-    }
-    MsgBox(u"ファイルに出力しました。"_s, MB_OK | MB_ICONINFORMATION);
-    gOption.ERDFolder = QFileInfo(path).absolutePath() + u'/';
+    });
 }
 
 void TfrmZEVCompare::UpdateActions()
@@ -487,21 +383,4 @@ void TfrmZEVCompare::UpdateActions()
     const bool selected = lstCompare->currentItem() != nullptr;
     actSrcFile1->setEnabled(selected);
     actSrcFile2->setEnabled(selected);
-}
-
-bool TfrmZEVCompare::eventFilter(QObject *watched, QEvent *event)
-{
-    if (event->type() == QEvent::KeyPress) {
-        auto *k = static_cast<QKeyEvent *>(event);
-        const bool enter = k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter;
-        if (watched == txtSearch && enter && !(k->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
-            Search(k->modifiers() & Qt::ShiftModifier ? TkrDiffSearch::Backward : TkrDiffSearch::Forward);
-            return true;
-        }
-        if (watched == lstCompare && (enter || k->key() == Qt::Key_Space)) {
-            Toggle();
-            return true;
-        }
-    }
-    return QDialog::eventFilter(watched, event);
 }

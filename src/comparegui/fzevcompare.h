@@ -3,22 +3,17 @@
 // files, object by object, with the file that wins for each; 開始 merges
 // the chosen side of file 2 into file 1 and writes the result.
 
-#include <QDialog>
-
 #include <functional>
 #include <memory>
 
-#include "compare/diffview.h"
 #include "compare/zevcompare.h"
+#include "comparegui/diffwindow.h"
 #include "controls/mainhost.h"
 
 class QAction;
 class QPushButton;
-class QTreeWidget;
-class QTreeWidgetItem;
-class TkrStrEdit;
 
-class TfrmZEVCompare : public QDialog
+class TfrmZEVCompare : public TfrmDiffWindow
 {
     Q_OBJECT
 
@@ -41,10 +36,6 @@ public:
     ~TfrmZEVCompare() override;
 
     TkrZevCompare &Compare() { return *FCompare; }
-    QTreeWidget *List() const { return lstCompare; }
-    // The row of a tree node; null when it is not shown.
-    QTreeWidgetItem *ItemOf(const TkrDiffNode *node) const;
-    TkrDiffNode *NodeOf(const QTreeWidgetItem *item) const;
     // The file the merge is written to, fixed by 開始.
     QString DestFile() const { return FDestFile; }
 
@@ -54,24 +45,20 @@ private:
     bool Prepare(const QString &file1, const QString &file2, TkrModel *owner);
     void SetHeaders(const QString &file1, const QString &file2, bool isFromHist, bool current);
     void Rebuild();
-    void ShowTree();
-    void ShowCodes();
+    void ShowCodes() override;
     void SetCode(int code);
-    void Toggle();
-    void Search(TkrDiffSearch how);
+    void Toggle() override;
+    void Search(TkrDiffSearch how) override;
     void Start();
     // After 開始: backup, merge and save, then the final message.
     void Merge();
     void Excel();
-    void UpdateActions();
-    bool eventFilter(QObject *watched, QEvent *event) override;
+    void UpdateActions() override;
 
     std::unique_ptr<TkrZevCompare> FCompare;
     bool FCompareOnly;
     QString FDestFile;
     QAction *actCheck[zkCount] = {};
-    QAction *actSrcFile1, *actSrcFile2, *actSearch, *actSearchForward, *actSearchBackward;
-    TkrStrEdit *txtSearch;
-    QTreeWidget *lstCompare;
+    QAction *actSrcFile1, *actSrcFile2;
     QPushButton *btnOk, *btnExcel, *btnCancel, *btnHelp;
 };

@@ -14,8 +14,9 @@
 #include <QVBoxLayout>
 
 #include "common/krreg.h"
-#include "compare/zevcompare.h"
 #include "common/krutils.h"
+#include "compare/zevcompare.h"
+#include "comparegui/diffwindow.h"
 #include "controls/formgeometry.h"
 #include "controls/krhhelp.h"
 #include "controls/krimagelist.h"
@@ -48,17 +49,9 @@ std::function<QString(QWidget *, const QString &)> TfrmZEVCompSetup::FileDialog 
 TfrmZEVCompSetup::TfrmZEVCompSetup(QWidget *parent)
     : QDialog(parent)
 {
-    setObjectName(u"frmZEVCompSetup"_s);
-    setWindowTitle(u"ZEVファイルの統合"_s);
-    setWindowIcon(MainImage(51));
-    resize(500, 260);
-    auto *root = new QVBoxLayout(this);
-    pagCompare = new QTabWidget(this);
-    pagCompare->setObjectName(u"pagCompare"_s);
-    root->addWidget(pagCompare, 1);
-
-    auto *general = new QWidget;
-    general->setObjectName(u"tabGeneral"_s);
+    const TkrSetupFrame frame = MakeSetupFrame(this, "frmZEVCompSetup", u"ZEVファイルの統合"_s, 500, 260);
+    pagCompare = frame.Pages;
+    QWidget *general = frame.General;
     auto *gl = new QVBoxLayout(general);
     auto *group = new QGroupBox(u" 統合方法 "_s, general);
     group->setObjectName(u"rdoMargeType"_s);
@@ -94,20 +87,8 @@ TfrmZEVCompSetup::TfrmZEVCompSetup(QWidget *parent)
     fileRow(1, "lblSrcFile2", "txtSrcFile2", "btnSrcFile2", lblSrcFile2, txtSrcFile2);
     gl->addLayout(files);
     gl->addStretch();
-    pagCompare->addTab(general, u"全般"_s);
 
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    QPushButton *ok = AddNamedButton(this, buttons, "btnOk", u"開始"_s);
-    QPushButton *cancel = AddNamedButton(this, buttons, "btnCancel", u"キャンセル"_s);
-    SetFormHelp(this, AddNamedButton(this, buttons, "btnHelp", u"ヘルプ"_s), 14700);
-    ok->setDefault(true);
-    root->addLayout(buttons);
-    connect(ok, &QPushButton::clicked, this, [this] {
-        if (Check())
-            accept();
-    });
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    AddSetupButtons(this, frame, 14700, [this] { return Check(); });
     MargeTypeClick();
 }
 
