@@ -917,6 +917,19 @@ QStringList Children(const TkrSubTypeInstance *s)
     return out;
 }
 
+// File 2 merged into file 1 and saved as out, every row set to file 2 and
+// then as adjust says; the lines of what was passed over.
+QStringList MergeToFile2(Pair &p, const QString &out, const std::function<void(TkrZevCompare &)> &adjust = {})
+{
+    TkrZevCompare z(zmTwoFiles);
+    if (!z.Load(p.a, p.b) || !z.BuildTree())
+        return {u"not compared"_s};
+    SetAll(z, zpFile2);
+    if (adjust)
+        adjust(z);
+    return z.MergeAndSave(out).Log;
+}
+
 // The entities a junction links to on its page.
 QStringList Linked(const TkrSubType *j)
 {
@@ -945,16 +958,11 @@ TEST(ZevMerge, SubtypeRelationshipsJoinTheirGroup)
     for (const bool all : {true, false}) {
         SCOPED_TRACE(all ? "every row to file 2" : "雑貨 left at file 1");
         const QString out = p.dir.filePath(u"merged.zev"_s);
-        {
-            TkrZevCompare z(zmTwoFiles);
-            ASSERT_TRUE(z.Load(p.a, p.b));
-            ASSERT_TRUE(z.BuildTree());
-            SetAll(z, zpFile2);
+        const QStringList log = MergeToFile2(p, out, [all](TkrZevCompare &z) {
             if (!all)
                 z.SetPriority(Find(z, u"PRODUCT=GOODS"_s), zpFile1);
-            const TkrZevMergeResult r = z.MergeAndSave(out);
-            EXPECT_TRUE(r.Log.isEmpty()) << r.Log.join(u'\n').toStdString();
-        }
+        });
+        EXPECT_TRUE(log.isEmpty()) << log.join(u'\n').toStdString();
         if (all)
             EXPECT_TRUE(Compare(out, p.b).isEmpty()) << Compare(out, p.b).join(u'\n').toStdString();
         TkrModel merged;
@@ -985,14 +993,8 @@ TEST(ZevMerge, SubtypeWithoutMembersGoes)
     krtest::MsgBoxRecorder boxes;
     Pair p(u"diagram_pages.zev"_s, {}, [](TkrModel &d) { delete Junction(d)->Instance(); });
     const QString out = p.dir.filePath(u"merged.zev"_s);
-    {
-        TkrZevCompare z(zmTwoFiles);
-        ASSERT_TRUE(z.Load(p.a, p.b));
-        ASSERT_TRUE(z.BuildTree());
-        SetAll(z, zpFile2);
-        const TkrZevMergeResult r = z.MergeAndSave(out);
-        EXPECT_TRUE(r.Log.isEmpty()) << r.Log.join(u'\n').toStdString();
-    }
+    const QStringList log = MergeToFile2(p, out);
+    EXPECT_TRUE(log.isEmpty()) << log.join(u'\n').toStdString();
     TkrModel merged;
     merged.LoadFromFile(out);
     EXPECT_EQ(M(merged).SubTypes().Count(), 0);
