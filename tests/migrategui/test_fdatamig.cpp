@@ -411,7 +411,7 @@ TEST_F(MigrationWindow, EscapeAfterTheFirstBatchCountsWhatArrivedAndACommitCount
         answers.seen.clear();
         f->btnOk->click();
         EXPECT_EQ(answers.seen, QStringList{u"コミット件数には1以上を入力してください。"_s});
-        EXPECT_TRUE(f->txtCommit->hasFocus());
+        EXPECT_EQ(f->focusWidget(), f->txtCommit);
         EXPECT_TRUE(f->txtLog->text().isEmpty());
 
         f->txtCommit->clear();
@@ -439,4 +439,98 @@ TEST_F(MigrationWindow, EscapeAfterTheFirstBatchCountsWhatArrivedAndACommitCount
     });
     EXPECT_GE(commits, 1);
     EXPECT_EQ(Rows(u"SELECT COUNT(*), MIN(id), MAX(id) FROM big"_s), QStringList{u"1000|1|1000"_s});
+}
+
+// The other way: MariaDB into PostgreSQL, with the target's columns in
+// another order and a trigger that must not run during the load.
+class MigrationWindowToPg : public krtest::MainWindowFixture
+{
+protected:
+    void SetUp() override
+    {
+        krtest::clearSettingsStore();
+        MainWindowFixture::SetUp();
+        ASSERT_TRUE(pg.Open("KR_TEST_PG", u"QPSQL"_s)) << pg.Failure().toStdString();
+        ASSERT_TRUE(my.Open("KR_TEST_MYSQL", u"QMYSQL"_s)) << my.Failure().toStdString();
+        fromDb = my.Create("miguimf", u" CHARACTER SET utf8mb4"_s);
+        toDb = pg.Create("miguipt");
+        ASSERT_TRUE(from.connect(my.ParamsFor(fromDb))) << from.lastError().text.toStdString();
+        ASSERT_TRUE(to.connect(pg.ParamsFor(toDb))) << to.lastError().text.toStdString();
+        gOption.TempFolder = dir.path() + u"/temp/"_s;
+    }
+    void TearDown() override
+    {
+        TfrmDataMigration::OnShown = nullptr;
+        DisconnectAll();
+        MainWindowFixture::TearDown();
+    }
+    cattest::TestDatabases pg, my;
+    QString fromDb, toDb;
+    TkrQtSqlSession from, to;
+};
+
+TEST_F(MigrationWindowToPg, ANewUserMigratesFromMariaDBIntoPostgreSQLWithTheTriggersOff)
+{
+    for (const QString &sql :
+         {u"CREATE TABLE item (item_id INTEGER PRIMARY KEY, title VARCHAR(30) NOT NULL, price DECIMAL(10,2), "
+          "made DATE, stamp DATETIME(3), raw BLOB) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4"_s,
+          u"INSERT INTO item VALUES (1, '日本語の品名', 99.90, '2025-01-31', '2025-01-31 23:59:59.500', X'CAFE'), "
+          "(2, 'plain', NULL, NULL, NULL, NULL)"_s})
+        ASSERT_TRUE(from.execute(sql)) << from.lastError().text.toStdString();
+    for (const QString &sql :
+         {u"CREATE TABLE item (raw BYTEA, stamp TIMESTAMP(3), made DATE, price NUMERIC(10,2), "
+          "title VARCHAR(30) NOT NULL, item_id INTEGER PRIMARY KEY)"_s,
+          u"CREATE FUNCTION spoil() RETURNS trigger AS $$ BEGIN NEW.title := 'spoilt'; RETURN NEW; END $$ "
+          "LANGUAGE plpgsql"_s,
+          u"CREATE TRIGGER trg_spoil BEFORE INSERT ON item FOR EACH ROW EXECUTE FUNCTION spoil()"_s})
+        ASSERT_TRUE(to.execute(sql)) << to.lastError().text.toStdString();
+    TfrmERD *w = krtest::PgSchemaModel(main.get(), pg.ParamsFor(toDb));
+    ASSERT_TRUE(w->Model()->Instance()->Entities().FindPName(u"item"_s, false));
+    krtest::MsgBoxScript answers;
+    Trigger("actDataMigrate");
+    TfrmDataMigNavigation *guide = MigrationGuide(main.get());
+    ASSERT_TRUE(guide);
+    guide->pagNavi->setCurrentIndex(5);
+    bool shown = false;
+    TfrmDataMigration::OnShown = [&](TfrmDataMigration *f) {
+        shown = true;
+        {
+            krtest::ModalSteps steps({MigLogon(dtPostgreSQL, pg.db, toDb)});
+            f->btnDBOpenTo->click();
+        }
+        answers.answers = {IDYES};
+        {
+            krtest::ModalSteps steps({MigLogon(dtMySQL, my.db, fromDb)});
+            f->btnDBOpenFrom->click();
+        }
+        EXPECT_EQ(f->cmbFromSchema->currentText(), fromDb);
+        const int row = f->RowOf(u"item"_s);
+        ASSERT_GT(row, 0);
+        EXPECT_EQ(f->grdTableList->Cells(mgStatus, row), u"テーブル名一致"_s);
+        answers.seen.clear();
+        answers.answers = {IDYES};
+        f->btnOk->click();
+        EXPECT_TRUE(f->LastResult().Clean()) << f->txtLog->text().toStdString();
+        EXPECT_EQ(f->grdTableList->Cells(mgResult, row), u"2/2件成功"_s);
+        f->btnCancel->click();
+    };
+    QTest::mouseClick(guide->Link(u"lblDataMigration"_s), Qt::LeftButton);
+    TfrmDataMigration::OnShown = nullptr;
+    ASSERT_TRUE(shown);
+    QStringList rows;
+    auto q = to.open(u"SELECT item_id, title, price::text, made::text, stamp::text, encode(raw, 'hex') FROM item "
+                     "ORDER BY item_id"_s);
+    ASSERT_TRUE(q);
+    while (q->next()) {
+        QStringList cells;
+        for (int i = 0; i < q->fieldCount(); ++i)
+            cells << (q->isNull(i) ? u"<null>"_s : q->value(i).toString());
+        rows << cells.join(u'|');
+    }
+    EXPECT_EQ(rows, (QStringList{u"1|日本語の品名|99.90|2025-01-31|2025-01-31 23:59:59.5|cafe"_s,
+                                 u"2|plain|<null>|<null>|<null>|<null>"_s}));
+    // The trigger is on again.
+    auto t = to.open(u"SELECT tgenabled FROM pg_trigger WHERE tgname = 'trg_spoil'"_s);
+    ASSERT_TRUE(t && t->next());
+    EXPECT_EQ(t->value(0).toString(), u"O"_s);
 }
