@@ -349,8 +349,11 @@ void TfrmDataMigration::showEvent(QShowEvent *event)
     grdTableList->setFocus();
     if (grdTableList->RowCount() > 1)
         grdTableList->FocusCell(mgFromTable, 1);
-    if (OnShown)
-        OnShown(this);
+    // Once the dialog's own loop runs: a hook that closes it must reach that loop.
+    if (OnShown) {
+        auto hook = OnShown;
+        QMetaObject::invokeMethod(this, [this, hook] { hook(this); }, Qt::QueuedConnection);
+    }
 }
 
 void TfrmDataMigration::FillTableList()

@@ -133,7 +133,7 @@ void TfrmDataMigDetail::BuildWindow()
 
     connect(actOk, &QAction::triggered, this, &TfrmDataMigDetail::actOkExecute);
     connect(actExit, &QAction::triggered, this, &TfrmDataMigDetail::actExitExecute);
-    connect(lstColumn, &QTreeWidget::currentItemChanged, this, [this] { ColumnSelected(); });
+    connect(lstColumn, &QTreeWidget::itemSelectionChanged, this, [this] { ColumnSelected(); });
     connect(cmbSetType, &QComboBox::currentIndexChanged, this, [this] {
         if (!FLoading)
             KindChosen(true);
@@ -169,8 +169,11 @@ void TfrmDataMigDetail::showEvent(QShowEvent *event)
     if (FActivated)
         return;
     FActivated = true;
-    if (OnShown)
-        OnShown(this);
+    // Once the dialog's own loop runs: a hook that closes it must reach that loop.
+    if (OnShown) {
+        auto hook = OnShown;
+        QMetaObject::invokeMethod(this, [this, hook] { hook(this); }, Qt::QueuedConnection);
+    }
 }
 
 void TfrmDataMigDetail::Reset()
@@ -223,8 +226,8 @@ void TfrmDataMigDetail::FillColumns()
 
 int TfrmDataMigDetail::SelectedEntry() const
 {
-    QTreeWidgetItem *item = lstColumn->currentItem();
-    if (!item || !item->isSelected())
+    const QTreeWidgetItem *item = lstColumn->selectedItems().value(0);
+    if (!item)
         return -1;
     bool ok = false;
     const int i = item->data(ccName, kEntryRole).toInt(&ok);
@@ -237,7 +240,6 @@ bool TfrmDataMigDetail::SelectColumn(const QString &name)
         if (QTreeWidgetItem *item = lstColumn->topLevelItem(i); item->text(ccName) == name) {
             lstColumn->setCurrentItem(item);
             item->setSelected(true);
-            ColumnSelected();
             return true;
         }
     return false;
@@ -288,7 +290,7 @@ void TfrmDataMigDetail::StoreCurrent()
     const int entry = SelectedEntry();
     if (entry < 0)
         return;
-    QTreeWidgetItem *item = lstColumn->currentItem();
+    QTreeWidgetItem *item = lstColumn->selectedItems().value(0);
     const QString text = cmbSetType->currentText();
     const int kind = MigKindOf(text);
     if (kind < 0)

@@ -24,6 +24,7 @@
 #include "common/ddbmanager.h"
 #include "common/krenv.h"
 #include "common/kroption.h"
+#include "controls/krcomctrls.h"
 #include "controls/krgrid.h"
 #include "controls/krmemo.h"
 #include "controls/krstdcombo.h"
@@ -268,7 +269,7 @@ TEST_F(MigrationWindow, ANewUserMigratesTwoTablesWithAMaskedColumnFromPostgreSQL
         EXPECT_EQ(g->Cells(mgTick, rEmp), u"1"_s);
         EXPECT_EQ(g->Cells(mgTick, rMemo), QString());
         ClickCell(g, mgToTable, rEmp);
-        TfrmDataMigDetail::OnShown = [&](TfrmDataMigDetail *d) {
+        auto inDetail = [&](TfrmDataMigDetail *d) {
             detailShown = true;
             EXPECT_EQ(d->windowTitle(), u"データ移行詳細"_s);
             EXPECT_EQ(d->lblTableName->text(), u"テーブル名：emp"_s);
@@ -297,6 +298,12 @@ TEST_F(MigrationWindow, ANewUserMigratesTwoTablesWithAMaskedColumnFromPostgreSQL
             SavePicture(d, u"krerano-datamigdetail.png"_s);
             EXPECT_TRUE(krtest::drawnInJapaneseFont(u"マスキング文字"_s, d->font()));
             QTest::mouseClick(d->btnExit, Qt::LeftButton);
+        };
+        TfrmDataMigDetail::OnShown = [&](TfrmDataMigDetail *d) {
+            inDetail(d);
+            // A failed check leaves no dialog waiting.
+            if (d->isVisible())
+                d->done(QDialog::Rejected);
         };
         f->btnDetail->click();
         TfrmDataMigDetail::OnShown = nullptr;
