@@ -5,6 +5,7 @@
 #include "app/ferd.h"
 #include "app/fmain.h"
 #include "app/fsqlexec.h"
+#include "app/migratecommands.h"
 #include "app/fsqlpreview.h"
 #include "comparegui/fdbcompare.h"
 #include "comparegui/fdbcompsetup.h"
@@ -73,7 +74,7 @@ void InstallCompareCommands(TfrmMain *main)
     };
     main->SetCommand(QStringLiteral("actDBComp"), [main] {
         if (TfrmERD *w = main->GetActiveWindow())
-            TfrmDBCompSetup::ShowWindow(w);
+            WithGuideLocked(main, [w] { TfrmDBCompSetup::ShowWindow(w); });
     });
     // Model files: a file a model window holds is never merged into.
     ZevFileOpenInWindow() = [](const QString &path) { return WindowOf(path) != nullptr; };

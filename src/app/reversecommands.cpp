@@ -2,6 +2,7 @@
 
 #include "app/fmain.h"
 #include "app/ferd.h"
+#include "app/migratecommands.h"
 #include "common/kroption.h"
 #include "diagram/model.h"
 #include "model/modelinstance.h"
@@ -11,7 +12,8 @@
 
 void InstallReverseCommands(TfrmMain *main)
 {
-    main->SetCommand(QStringLiteral("actDBReverse"), [] { TfrmReverseSetup::ShowWindow(); });
+    main->SetCommand(QStringLiteral("actDBReverse"),
+                     [main] { WithGuideLocked(main, [] { TfrmReverseSetup::ShowWindow(); }); });
     // Scripts are taken as written for the active model's type.
     main->SetCommand(QStringLiteral("actScriptReverse"), [main] {
         TfrmERD *w = main->GetActiveWindow();

@@ -513,7 +513,11 @@ void TRun::Table(int index)
     }
 
     const QString totalText = Num(total);
-    auto status = [&] { Status(schema + u'.' + table + u"  "_s + Num(read) + u"/"_s + totalText + u"件終了"_s); };
+    auto status = [&] {
+        Status(schema + u'.' + table + u"  "_s + Num(read) + u"/"_s + totalText + u"件終了"_s);
+        if (m_hooks.Progress)
+            m_hooks.Progress(index, read, total);
+    };
     TkrDbError error;
     bool broken = false;
     auto commitPoint = [&] {

@@ -58,6 +58,8 @@ struct TkrMigHooks
     std::function<void(const QString &)> Log;
     // The status bar's text.
     std::function<void(const QString &)> Status;
+    // The rows of a table read so far and its row count, with the status text.
+    std::function<void(int table, qint64 read, qint64 total)> Progress;
     // A table's result text ("3/3件成功"), by its index in the job's list.
     std::function<void(int table, const QString &)> TableResult;
     // Asked before every row: true stops after the rows read so far (Escape).

@@ -45,6 +45,7 @@ RANKS = {
     "datagengui": 15,
     "reversegui": 16,
     "dbsizegui": 16,
+    "migrategui": 16,
     "app": 17,
 }
 

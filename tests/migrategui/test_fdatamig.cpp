@@ -1,0 +1,543 @@
+// The data migration as a new user drives it: "データ移行" opens the guide,
+// its last link the migration window; source and target are connected
+// through the migration logon against the live PostgreSQL and MariaDB
+// servers, the tables paired, two of them ticked, a column masked in the
+// detail dialog, and the run moves the rows, which are checked value by
+// value in the target. The checks' exact texts, Escape after the first
+// batch, a commit count of 0, and the pairing kept in the model.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QPointer>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include "app/apptestutil.h"
+#include "app/migratecommands.h"
+#include "common/ddbmanager.h"
+#include "common/krenv.h"
+#include "common/kroption.h"
+#include "controls/krcomctrls.h"
+#include "controls/krgrid.h"
+#include "controls/krmemo.h"
+#include "controls/krstdcombo.h"
+#include "controls/krstdctl.h"
+#include "controls/krstsbar.h"
+#include "db/catalogtest.h"
+#include "db/dmysql.h"
+#include "db/schemareader.h"
+#include "diagram/model.h"
+#include "migrate/migsettings.h"
+#include "migrategui/fdatamig.h"
+#include "migrategui/fdatamigdetail.h"
+#include "migrategui/fdatamignavi.h"
+#include "model/attribute.h"
+#include "model/entity.h"
+#include "model/modelinstance.h"
+#include "support/cjkcheck.h"
+#include "support/testenv.h"
+
+using namespace Qt::StringLiterals;
+using krtest::Child;
+using krtest::SetText;
+
+namespace {
+
+// Types a connection into the migration logon and connects.
+std::function<void(QWidget *)> MigLogon(TkrDatabaseType type, const krtest::DbParams &db, const QString &database)
+{
+    return [type, db, database](QWidget *d) {
+        EXPECT_EQ(d->objectName(), u"frmLogonMig"_s);
+        const bool pg = type == dtPostgreSQL;
+        Child<TkrComboBox>(d, "cmbDatabaseType")->setCurrentIndex(type);
+        SetText(d, pg ? "txtPGSServer" : "txtMySServer", db.host);
+        SetText(d, pg ? "txtPGSDB" : "txtMySDB", database);
+        SetText(d, pg ? "txtPGSPort" : "txtMySPort", QString::number(db.port));
+        SetText(d, "txtUserName", db.user);
+        SetText(d, "txtPassword", db.password);
+        Child<QAbstractButton>(d, "btnOk")->click();
+    };
+}
+
+// Clicks a cell of the table list as the mouse does.
+void ClickCell(TkrStringGrid *g, int col, int row)
+{
+    const QRect r = g->CellRect(col, row);
+    ASSERT_TRUE(r.isValid()) << col << "," << row;
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, r.center());
+}
+
+void SavePicture(QWidget *w, const QString &file)
+{
+    QApplication::processEvents();
+    const QImage img = w->grab().toImage();
+    EXPECT_TRUE(img.save(QCoreApplication::applicationDirPath() + u'/' + file)) << file.toStdString();
+    const krtest::Ink ink = krtest::inkIn(img, img.rect());
+    EXPECT_GT(ink.columns, img.width() / 4) << file.toStdString() << " is blank";
+}
+
+class MigrationWindow : public krtest::MainWindowFixture
+{
+protected:
+    void SetUp() override
+    {
+        krtest::clearSettingsStore();
+        MainWindowFixture::SetUp();
+        ASSERT_TRUE(pg.Open("KR_TEST_PG", u"QPSQL"_s)) << pg.Failure().toStdString();
+        ASSERT_TRUE(my.Open("KR_TEST_MYSQL", u"QMYSQL"_s)) << my.Failure().toStdString();
+        fromDb = pg.Create("miguif");
+        toDb = my.Create("miguit", u" CHARACTER SET utf8mb4"_s);
+        ASSERT_TRUE(from.connect(pg.ParamsFor(fromDb))) << from.lastError().text.toStdString();
+        ASSERT_TRUE(to.connect(my.ParamsFor(toDb))) << to.lastError().text.toStdString();
+        gOption.TempFolder = dir.path() + u"/temp/"_s;
+    }
+    void TearDown() override
+    {
+        TfrmDataMigration::OnShown = nullptr;
+        TfrmDataMigration::BeforeCommit = nullptr;
+        TfrmDataMigDetail::OnShown = nullptr;
+        DisconnectAll();
+        MainWindowFixture::TearDown();
+    }
+    void Source(const QString &sql) { ASSERT_TRUE(from.execute(sql)) << sql.toStdString() << "\n" << from.lastError().text.toStdString(); }
+    void Target(QString sql)
+    {
+        if (sql.startsWith(u"CREATE TABLE"_s))
+            sql += u" ENGINE=InnoDB DEFAULT CHARSET=utf8mb4"_s;
+        ASSERT_TRUE(to.execute(sql)) << sql.toStdString() << "\n" << to.lastError().text.toStdString();
+    }
+    QStringList Rows(const QString &sql)
+    {
+        QStringList out;
+        auto q = to.open(sql);
+        EXPECT_TRUE(q) << sql.toStdString() << "\n" << to.lastError().text.toStdString();
+        if (!q)
+            return out;
+        while (q->next()) {
+            QStringList cells;
+            for (int i = 0; i < q->fieldCount(); ++i)
+                cells << (q->isNull(i) ? u"<null>"_s : q->value(i).toString());
+            out << cells.join(u'|');
+        }
+        return out;
+    }
+    // The model of the target database's tables, of type MySQL.
+    TfrmERD *TargetModel()
+    {
+        TfrmERD *w = main->NewModel();
+        TkrModelInstance *m = w->Model()->Instance();
+        m->DBOption.DBType = dtMySQL;
+        TdmMySQL reader;
+        reader.Connect(my.ParamsFor(toDb));
+        ReadSchema(reader, *m, toDb);
+        reader.Disconnect();
+        w->Model()->SetModified(false);
+        return w;
+    }
+    // The guide from the menu, then its last link: the window, with the step run in it.
+    void OpenFromGuide(const std::function<void(TfrmDataMigration *)> &step)
+    {
+        Trigger("actDataMigrate");
+        TfrmDataMigNavigation *guide = MigrationGuide(main.get());
+        ASSERT_TRUE(guide && guide->isVisible());
+        EXPECT_EQ(guide->pagNavi->currentIndex(), 0);
+        guide->pagNavi->setCurrentIndex(5);
+        QLabel *link = guide->Link(u"lblDataMigration"_s);
+        ASSERT_TRUE(link && link->isVisible() && link->isEnabled());
+        bool shown = false;
+        TfrmDataMigration::OnShown = [&](TfrmDataMigration *f) {
+            shown = true;
+            // The guide's links wait while the window is open.
+            EXPECT_FALSE(link->isEnabled());
+            step(f);
+            if (f->isVisible())
+                f->btnCancel->click();
+        };
+        QTest::mouseClick(link, Qt::LeftButton);
+        TfrmDataMigration::OnShown = nullptr;
+        EXPECT_TRUE(shown);
+        EXPECT_TRUE(link->isEnabled());
+    }
+    // The staff tables: the source in PostgreSQL, the target in MariaDB
+    // with its columns in another order, and a third table nobody ticks.
+    void StaffTables()
+    {
+        Source(u"CREATE TABLE dept (dept_id INTEGER PRIMARY KEY, name VARCHAR(40) NOT NULL)"_s);
+        Source(u"CREATE TABLE emp (emp_id BIGINT PRIMARY KEY, dept_id INTEGER REFERENCES dept(dept_id), "
+               "name VARCHAR(20), salary NUMERIC(12,2), born DATE, starts TIME(0), updated TIMESTAMP(6), "
+               "photo BYTEA, note TEXT)"_s);
+        Source(u"CREATE TABLE memo (memo_id INTEGER PRIMARY KEY, body TEXT)"_s);
+        Source(u"INSERT INTO dept VALUES (10, '営業部'), (20, 'R&D')"_s);
+        Source(u"INSERT INTO emp VALUES (1, 10, '山田太郎', 12345.67, '2024-02-29', '12:34:56', "
+               "'2024-03-10 02:30:00.123456', '\\x00ff10'::bytea, '備考：日本語')"_s);
+        Source(u"INSERT INTO emp VALUES (2, 20, NULL, NULL, NULL, NULL, NULL, NULL, NULL)"_s);
+        Source(u"INSERT INTO emp VALUES (3, 10, 'O''Brien', -0.01, '1999-12-31', '00:00:00', "
+               "'2000-01-01 00:00:00', '\\x41'::bytea, '')"_s);
+        Source(u"INSERT INTO memo VALUES (1, 'まだ移さない')"_s);
+        Target(u"CREATE TABLE dept (name VARCHAR(40) NOT NULL, dept_id INTEGER PRIMARY KEY)"_s);
+        Target(u"CREATE TABLE emp (note TEXT, emp_id BIGINT PRIMARY KEY, name VARCHAR(20), dept_id INTEGER, "
+               "salary DECIMAL(12,2), born DATE, starts TIME, updated DATETIME(6), photo BLOB, "
+               "CONSTRAINT fk_emp_dept FOREIGN KEY (dept_id) REFERENCES dept(dept_id))"_s);
+        Target(u"CREATE TABLE memo (body TEXT, memo_id INTEGER PRIMARY KEY)"_s);
+    }
+
+    cattest::TestDatabases pg, my;
+    QString fromDb, toDb;
+    TkrQtSqlSession from, to;
+};
+
+} // namespace
+
+TEST_F(MigrationWindow, ANewUserMigratesTwoTablesWithAMaskedColumnFromPostgreSQLToMariaDB)
+{
+    const QString family = krtest::registerNotoSansCjk();
+    ASSERT_FALSE(family.isEmpty());
+    QApplication::setFont(QFont(family, 9));
+    StaffTables();
+    TfrmERD *w = TargetModel();
+    TkrModelInstance *m = w->Model()->Instance();
+    TkrEntityInstance *dept = m->Entities().FindPName(u"dept"_s, false);
+    TkrEntityInstance *emp = m->Entities().FindPName(u"emp"_s, false);
+    ASSERT_TRUE(dept && emp);
+    krtest::MsgBoxScript answers;
+    bool detailShown = false;
+    OpenFromGuide([&](TfrmDataMigration *f) {
+        EXPECT_EQ(f->windowTitle(), u"データ移行"_s);
+        TkrStringGrid *g = f->grdTableList;
+        EXPECT_EQ(g->Header().mid(0, 9),
+                  (QStringList{u"対象"_s, u"移行元スキーマ"_s, u"移行元テーブル"_s, u"エンティティ名"_s, u"移行先スキーマ"_s,
+                               u"移行先テーブル"_s, u"ステータス"_s, u"カラム設定"_s, u"移行状況"_s}));
+        const int rDept = f->RowOf(u"dept"_s), rEmp = f->RowOf(u"emp"_s), rMemo = f->RowOf(u"memo"_s);
+        ASSERT_TRUE(rDept > 0 && rEmp > 0 && rMemo > 0);
+        EXPECT_EQ(g->Cells(mgTick, rDept), u"1"_s);
+        EXPECT_EQ(g->Cells(mgColumns, rEmp), u"通常"_s);
+        EXPECT_EQ(f->lblDBNameFrom->text(), u"未接続"_s);
+        EXPECT_EQ(f->txtCommit->text(), u"1000"_s);
+        EXPECT_TRUE(f->chkDelData->isChecked());
+        EXPECT_TRUE(f->chkDelFK->isChecked());
+
+        // Nothing connected: the target's type (none yet) is not the model's.
+        answers.seen.clear();
+        f->btnOk->click();
+        EXPECT_EQ(answers.seen, QStringList{u"モデルDBと異なる移行先DBが選択されています。"_s});
+
+        // The target first: then the missing source is said.
+        {
+            krtest::ModalSteps steps({MigLogon(dtMySQL, my.db, toDb)});
+            f->btnDBOpenTo->click();
+        }
+        EXPECT_EQ(f->lblDBNameTo->text(), u"MySQL/Aurora"_s);
+        EXPECT_EQ(f->lblDBConInfoTo->text(),
+                  TfrmDataMigration::ConnectionText(my.db.user, my.db.host, toDb, my.db.port));
+        answers.seen.clear();
+        f->btnOk->click();
+        EXPECT_EQ(answers.seen, QStringList{u"移行元DBに接続されていません。"_s});
+
+        // The source, its schema chosen, the tables paired by name.
+        answers.seen.clear();
+        answers.answers = {IDYES};
+        {
+            krtest::ModalSteps steps({MigLogon(dtPostgreSQL, pg.db, fromDb)});
+            f->btnDBOpenFrom->click();
+        }
+        EXPECT_EQ(f->lblDBNameFrom->text(), u"PostgreSQL"_s);
+        EXPECT_EQ(f->cmbFromSchema->currentText(), u"public"_s);
+        ASSERT_EQ(answers.seen.size(), 1);
+        EXPECT_EQ(answers.seen.first(),
+                  u"移行元・移行先テーブル名を自動で関連付けしますか？\r\n(設定済みの値はいったんクリアされます。)"_s);
+        for (int r : {rDept, rEmp, rMemo})
+            EXPECT_EQ(g->Cells(mgStatus, r), u"テーブル名一致"_s);
+        EXPECT_EQ(g->Cells(mgFromTable, rEmp), u"emp"_s);
+
+        // Nothing ticked.
+        f->btnClearAll->click();
+        answers.seen.clear();
+        f->btnOk->click();
+        EXPECT_EQ(answers.seen, QStringList{u"移行対象をひとつ以上選択してください。"_s});
+
+        // Two tables ticked; a column of one masked in the detail dialog.
+        ClickCell(g, mgTick, rDept);
+        ClickCell(g, mgTick, rEmp);
+        EXPECT_EQ(g->Cells(mgTick, rDept), u"1"_s);
+        EXPECT_EQ(g->Cells(mgTick, rEmp), u"1"_s);
+        EXPECT_EQ(g->Cells(mgTick, rMemo), QString());
+        ClickCell(g, mgToTable, rEmp);
+        auto inDetail = [&](TfrmDataMigDetail *d) {
+            detailShown = true;
+            EXPECT_EQ(d->windowTitle(), u"データ移行詳細"_s);
+            EXPECT_EQ(d->lblTableName->text(), u"テーブル名：emp"_s);
+            EXPECT_FALSE(d->cmbSetType->isEnabled());
+            QTreeWidgetItem *item = d->lstColumn->findItems(u"name"_s, Qt::MatchExactly).value(0);
+            ASSERT_TRUE(item);
+            QTest::mouseClick(d->lstColumn->viewport(), Qt::LeftButton, {},
+                              d->lstColumn->visualItemRect(item).center());
+            ASSERT_TRUE(d->cmbSetType->isEnabled());
+            QStringList offered;
+            for (int i = 0; i < d->cmbSetType->count(); ++i)
+                offered << d->cmbSetType->itemText(i);
+            EXPECT_EQ(offered, (QStringList{u"移行元の値"_s, u"NULL"_s, u"固定値"_s, u"マスキング"_s, u"セットしない"_s}));
+            d->cmbSetType->setCurrentIndex(d->cmbSetType->findText(u"マスキング"_s));
+            EXPECT_EQ(d->pagSetType->currentWidget(), d->tabMask);
+            // Registration refuses an empty mask.
+            answers.seen.clear();
+            QTest::mouseClick(d->btnOk, Qt::LeftButton);
+            EXPECT_EQ(answers.seen, QStringList{u"マスキング文字を設定してください。"_s});
+            QTest::keyClicks(d->txtMask, u"*"_s);
+            QTest::mouseClick(d->btnOk, Qt::LeftButton);
+            EXPECT_EQ(answers.seen.value(1), u"設定の保存が完了しました。"_s);
+            EXPECT_EQ(item->text(3), u"マスキング"_s);
+            EXPECT_EQ(item->text(4), u"*"_s);
+            EXPECT_FALSE(d->actOk->isEnabled());
+            SavePicture(d, u"krerano-datamigdetail.png"_s);
+            EXPECT_TRUE(krtest::drawnInJapaneseFont(u"マスキング文字"_s, d->font()));
+            QTest::mouseClick(d->btnExit, Qt::LeftButton);
+        };
+        TfrmDataMigDetail::OnShown = [&](TfrmDataMigDetail *d) {
+            inDetail(d);
+            // A failed check leaves no dialog waiting.
+            if (d->isVisible())
+                d->done(QDialog::Rejected);
+        };
+        f->btnDetail->click();
+        TfrmDataMigDetail::OnShown = nullptr;
+        const TkrAttribute *name = nullptr;
+        for (const TkrAttribute *a : emp->Attributes())
+            if (a->ColumnName() == u"name")
+                name = a;
+        ASSERT_TRUE(name);
+        EXPECT_EQ(name->MigSetType(), 3);
+        EXPECT_EQ(name->MigSetParam(), u"*"_s);
+        EXPECT_EQ(g->Cells(mgColumns, rEmp), u"変更"_s);
+
+        // The run.
+        answers.seen.clear();
+        answers.answers = {IDYES};
+        f->btnOk->click();
+        ASSERT_GE(answers.seen.size(), 1);
+        EXPECT_EQ(answers.seen.first(), u"データ移行を開始します。よろしいですか？"_s);
+        const TkrMigResult &r = f->LastResult();
+        EXPECT_TRUE(r.Clean()) << f->txtLog->text().toStdString();
+        EXPECT_EQ(r.TablesTicked, 2);
+        EXPECT_EQ(r.RowsWritten, 5);
+        QStringList log = f->txtLog->text().split(u'\n');
+        ASSERT_GE(log.size(), 2);
+        EXPECT_EQ(log.at(log.size() - 2), u"すべてのデータ移行が終了しました。"_s);
+        EXPECT_EQ(log.last(), gOption.TempFolder + u"Logs　に結果ログを出力しました。"_s);
+        EXPECT_TRUE(log.contains(u"データ移行開始"_s));
+        EXPECT_TRUE(log.contains(u"外部キーの有効化開始"_s));
+        EXPECT_EQ(g->Cells(mgResult, rEmp), u"3/3件成功"_s);
+        EXPECT_EQ(g->Cells(mgResult, rDept), u"2/2件成功"_s);
+        EXPECT_EQ(g->Cells(mgResult, rMemo), QString());
+        EXPECT_TRUE(f->stsMain->PanelText(0).endsWith(u"件終了"_s)) << f->stsMain->PanelText(0).toStdString();
+        // The source's and the target's pairing went into the model.
+        EXPECT_EQ(emp->MigTableName(), u"emp"_s);
+        EXPECT_EQ(emp->MigSchema(), u"public"_s);
+        // The target connection checks its foreign keys again.
+        TkrDbSession *target = CatalogueModuleFor(dtMySQL)->MigSession(TkrMigSide::To);
+        ASSERT_TRUE(target);
+        auto q = target->open(u"SELECT @@FOREIGN_KEY_CHECKS"_s);
+        ASSERT_TRUE(q && q->next());
+        EXPECT_EQ(q->value(0).toInt(), 1);
+        SavePicture(f, u"krerano-datamig-afterrun.png"_s);
+        EXPECT_TRUE(krtest::drawnInJapaneseFont(u"すべてのデータ移行が終了しました。"_s, f->txtLog->font()));
+
+        // A row's own source schema stays its own when the pairing is saved.
+        g->SetCells(mgFromSchema, rDept, u"archive"_s);
+        answers.seen.clear();
+        answers.answers = {IDYES};
+        f->btnSave->click();
+        EXPECT_EQ(answers.seen, QStringList{u"設定を保存しますか？"_s});
+        EXPECT_EQ(dept->MigSchema(), u"archive"_s);
+        EXPECT_EQ(emp->MigSchema(), u"public"_s);
+        EXPECT_EQ(m->DataMig.DelData, false);
+        f->chkOpenFolder->setChecked(false);
+    });
+    EXPECT_TRUE(detailShown);
+    // キャンセル kept the options in the model and closed both connections.
+    EXPECT_TRUE(m->DataMig.DelData);
+    EXPECT_TRUE(m->DataMig.DelFK);
+    EXPECT_FALSE(CatalogueModuleFor(dtMySQL)->MigConnected(TkrMigSide::To));
+    EXPECT_FALSE(CatalogueModuleFor(dtPostgreSQL)->MigConnected(TkrMigSide::From));
+
+    // Every value in its column, the masked column masked, the third table untouched.
+    EXPECT_EQ(Rows(u"SELECT dept_id, name FROM dept ORDER BY dept_id"_s),
+              (QStringList{u"10|営業部"_s, u"20|R&D"_s}));
+    EXPECT_EQ(Rows(u"SELECT emp_id, dept_id, name, CAST(salary AS CHAR), CAST(born AS CHAR), CAST(starts AS CHAR), "
+                   "CAST(updated AS CHAR), LOWER(HEX(photo)), note FROM emp ORDER BY emp_id"_s),
+              (QStringList{u"1|10|********************|12345.67|2024-02-29|12:34:56|2024-03-10 02:30:00.123456|00ff10|備考：日本語"_s,
+                           u"2|20|********************|<null>|<null>|<null>|<null>|<null>|<null>"_s,
+                           u"3|10|********************|-0.01|1999-12-31|00:00:00|2000-01-01 00:00:00.000000|41|"_s}));
+    EXPECT_EQ(Rows(u"SELECT COUNT(*) FROM memo"_s), QStringList{u"0"_s});
+    // The foreign key is still in the catalogue.
+    EXPECT_EQ(Rows(u"SELECT CONSTRAINT_NAME FROM information_schema.REFERENTIAL_CONSTRAINTS "
+                   "WHERE CONSTRAINT_SCHEMA = '"_s + toDb + u"'"_s),
+              QStringList{u"fk_emp_dept"_s});
+    // The log files of each table, under a folder of its name.
+    const QDir logs(gOption.TempFolder + u"Logs/"_s + toDb + u".emp"_s);
+    const QStringList files = logs.entryList({u"log*.txt"_s}, QDir::Files);
+    ASSERT_EQ(files.size(), 1) << logs.path().toStdString();
+    EXPECT_TRUE(files.first().startsWith(u"log"_s + QString::number(QDate::currentDate().year())));
+    QFile lf(logs.filePath(files.first()));
+    ASSERT_TRUE(lf.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(lf.readAll());
+    EXPECT_TRUE(text.contains(u"移行終了 3/3件の成功\r\n"_s)) << text.toStdString();
+}
+
+TEST_F(MigrationWindow, EscapeAfterTheFirstBatchCountsWhatArrivedAndACommitCountOfZeroIsRefused)
+{
+    Source(u"CREATE TABLE big (id INTEGER PRIMARY KEY, label VARCHAR(30))"_s);
+    Source(u"INSERT INTO big SELECT g, '行' || g FROM generate_series(1, 2500) g"_s);
+    Target(u"CREATE TABLE big (label VARCHAR(30), id INTEGER PRIMARY KEY)"_s);
+    TfrmERD *w = TargetModel();
+    (void)w;
+    krtest::MsgBoxScript answers;
+    int commits = 0;
+    OpenFromGuide([&](TfrmDataMigration *f) {
+        {
+            krtest::ModalSteps steps({MigLogon(dtMySQL, my.db, toDb)});
+            f->btnDBOpenTo->click();
+        }
+        answers.answers = {IDYES};
+        {
+            krtest::ModalSteps steps({MigLogon(dtPostgreSQL, pg.db, fromDb)});
+            f->btnDBOpenFrom->click();
+        }
+        const int row = f->RowOf(u"big"_s);
+        ASSERT_GT(row, 0);
+        EXPECT_EQ(f->grdTableList->Cells(mgFromTable, row), u"big"_s);
+        // An empty commit count is no count.
+        f->txtCommit->clear();
+        QTest::keyClicks(f->txtCommit, u"0"_s);
+        answers.seen.clear();
+        f->btnOk->click();
+        EXPECT_EQ(answers.seen, QStringList{u"コミット件数には1以上を入力してください。"_s});
+        EXPECT_EQ(f->focusWidget(), f->txtCommit);
+        EXPECT_TRUE(f->txtLog->text().isEmpty());
+
+        f->txtCommit->clear();
+        QTest::keyClicks(f->txtCommit, u"1000"_s);
+        // Escape as the first batch is committed.
+        TfrmDataMigration::BeforeCommit = [&](TfrmDataMigration *form, int, qint64) {
+            if (++commits == 1)
+                QTest::keyClick(form->grdTableList, Qt::Key_Escape);
+        };
+        answers.seen.clear();
+        answers.answers = {IDYES};
+        f->btnOk->click();
+        TfrmDataMigration::BeforeCommit = nullptr;
+        const TkrMigResult &r = f->LastResult();
+        EXPECT_TRUE(r.Stopped);
+        EXPECT_FALSE(r.Clean());
+        EXPECT_EQ(r.RowsWritten, 1000);
+        const QStringList log = f->txtLog->text().split(u'\n');
+        EXPECT_TRUE(log.contains(u"処理が中断されました。"_s)) << f->txtLog->text().toStdString();
+        EXPECT_FALSE(log.contains(u"すべてのデータ移行が終了しました。"_s));
+        EXPECT_TRUE(log.contains(r.FinalText));
+        EXPECT_EQ(f->grdTableList->Cells(mgResult, row), u"1,000/2,500件成功"_s);
+        // The window stays open after a run.
+        EXPECT_TRUE(f->isVisible());
+    });
+    EXPECT_GE(commits, 1);
+    EXPECT_EQ(Rows(u"SELECT COUNT(*), MIN(id), MAX(id) FROM big"_s), QStringList{u"1000|1|1000"_s});
+}
+
+// The other way: MariaDB into PostgreSQL, with the target's columns in
+// another order and a trigger that must not run during the load.
+class MigrationWindowToPg : public krtest::MainWindowFixture
+{
+protected:
+    void SetUp() override
+    {
+        krtest::clearSettingsStore();
+        MainWindowFixture::SetUp();
+        ASSERT_TRUE(pg.Open("KR_TEST_PG", u"QPSQL"_s)) << pg.Failure().toStdString();
+        ASSERT_TRUE(my.Open("KR_TEST_MYSQL", u"QMYSQL"_s)) << my.Failure().toStdString();
+        fromDb = my.Create("miguimf", u" CHARACTER SET utf8mb4"_s);
+        toDb = pg.Create("miguipt");
+        ASSERT_TRUE(from.connect(my.ParamsFor(fromDb))) << from.lastError().text.toStdString();
+        ASSERT_TRUE(to.connect(pg.ParamsFor(toDb))) << to.lastError().text.toStdString();
+        gOption.TempFolder = dir.path() + u"/temp/"_s;
+    }
+    void TearDown() override
+    {
+        TfrmDataMigration::OnShown = nullptr;
+        DisconnectAll();
+        MainWindowFixture::TearDown();
+    }
+    cattest::TestDatabases pg, my;
+    QString fromDb, toDb;
+    TkrQtSqlSession from, to;
+};
+
+TEST_F(MigrationWindowToPg, ANewUserMigratesFromMariaDBIntoPostgreSQLWithTheTriggersOff)
+{
+    for (const QString &sql :
+         {u"CREATE TABLE item (item_id INTEGER PRIMARY KEY, title VARCHAR(30) NOT NULL, price DECIMAL(10,2), "
+          "made DATE, stamp DATETIME(3), raw BLOB) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4"_s,
+          u"INSERT INTO item VALUES (1, '日本語の品名', 99.90, '2025-01-31', '2025-01-31 23:59:59.500', X'CAFE'), "
+          "(2, 'plain', NULL, NULL, NULL, NULL)"_s})
+        ASSERT_TRUE(from.execute(sql)) << from.lastError().text.toStdString();
+    for (const QString &sql :
+         {u"CREATE TABLE item (raw BYTEA, stamp TIMESTAMP(3), made DATE, price NUMERIC(10,2), "
+          "title VARCHAR(30) NOT NULL, item_id INTEGER PRIMARY KEY)"_s,
+          u"CREATE FUNCTION spoil() RETURNS trigger AS $$ BEGIN NEW.title := 'spoilt'; RETURN NEW; END $$ "
+          "LANGUAGE plpgsql"_s,
+          u"CREATE TRIGGER trg_spoil BEFORE INSERT ON item FOR EACH ROW EXECUTE FUNCTION spoil()"_s})
+        ASSERT_TRUE(to.execute(sql)) << to.lastError().text.toStdString();
+    TfrmERD *w = krtest::PgSchemaModel(main.get(), pg.ParamsFor(toDb));
+    ASSERT_TRUE(w->Model()->Instance()->Entities().FindPName(u"item"_s, false));
+    krtest::MsgBoxScript answers;
+    Trigger("actDataMigrate");
+    TfrmDataMigNavigation *guide = MigrationGuide(main.get());
+    ASSERT_TRUE(guide);
+    guide->pagNavi->setCurrentIndex(5);
+    bool shown = false;
+    TfrmDataMigration::OnShown = [&](TfrmDataMigration *f) {
+        shown = true;
+        {
+            krtest::ModalSteps steps({MigLogon(dtPostgreSQL, pg.db, toDb)});
+            f->btnDBOpenTo->click();
+        }
+        answers.answers = {IDYES};
+        {
+            krtest::ModalSteps steps({MigLogon(dtMySQL, my.db, fromDb)});
+            f->btnDBOpenFrom->click();
+        }
+        EXPECT_EQ(f->cmbFromSchema->currentText(), fromDb);
+        const int row = f->RowOf(u"item"_s);
+        ASSERT_GT(row, 0);
+        EXPECT_EQ(f->grdTableList->Cells(mgStatus, row), u"テーブル名一致"_s);
+        answers.seen.clear();
+        answers.answers = {IDYES};
+        f->btnOk->click();
+        EXPECT_TRUE(f->LastResult().Clean()) << f->txtLog->text().toStdString();
+        EXPECT_EQ(f->grdTableList->Cells(mgResult, row), u"2/2件成功"_s);
+        f->btnCancel->click();
+    };
+    QTest::mouseClick(guide->Link(u"lblDataMigration"_s), Qt::LeftButton);
+    TfrmDataMigration::OnShown = nullptr;
+    ASSERT_TRUE(shown);
+    QStringList rows;
+    auto q = to.open(u"SELECT item_id, title, price::text, made::text, stamp::text, encode(raw, 'hex') FROM item "
+                     "ORDER BY item_id"_s);
+    ASSERT_TRUE(q);
+    while (q->next()) {
+        QStringList cells;
+        for (int i = 0; i < q->fieldCount(); ++i)
+            cells << (q->isNull(i) ? u"<null>"_s : q->value(i).toString());
+        rows << cells.join(u'|');
+    }
+    EXPECT_EQ(rows, (QStringList{u"1|日本語の品名|99.90|2025-01-31|2025-01-31 23:59:59.5|cafe"_s,
+                                 u"2|plain|<null>|<null>|<null>|<null>"_s}));
+    // The trigger is on again.
+    auto t = to.open(u"SELECT tgenabled FROM pg_trigger WHERE tgname = 'trg_spoil'"_s);
+    ASSERT_TRUE(t && t->next());
+    EXPECT_EQ(t->value(0).toString(), u"O"_s);
+}
