@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <optional>
 #include <utility>
 
 #include "common/krutils.h"
@@ -500,10 +501,9 @@ struct TPainterBase
 class TCullEngine : public QPaintEngine
 {
 public:
-    TCullEngine(QPainter &target, const QRectF &area)
+    explicit TCullEngine(QPainter &target)
         : QPaintEngine(AllFeatures)
         , FTarget(target)
-        , FArea(area)
     {
     }
     bool begin(QPaintDevice *) override { return true; }
@@ -513,6 +513,7 @@ public:
     void updateState(const QPaintEngineState &s) override
     {
         const DirtyFlags f = s.state();
+        FDirty |= f;
         if (f & DirtyTransform)
             FTransform = s.transform();
         if (f & DirtyPen)
@@ -641,9 +642,12 @@ public:
             FTarget.setBackgroundMode(mode);
     }
 
-    // Starts from the target's state, as the figure would on the page.
-    void Take(const QPainter &p)
+    // Starts a figure from the target's state, as it would on the page,
+    // over area, the part of the page it may show in, in device dots.
+    void Take(const QPainter &p, const QRectF &area)
     {
+        FArea = area;
+        FDirty = {};
         FTransform = p.worldTransform();
         FPen = p.pen();
         FBrush = p.brush();
@@ -682,35 +686,40 @@ private:
         apply();
         return true;
     }
+    // Only what changed since the target last took the state is compared.
     void apply()
     {
+        const DirtyFlags f = std::exchange(FDirty, DirtyFlags{});
+        if (!f)
+            return;
         QPainter &t = FTarget;
-        if (t.worldTransform() != FTransform)
+        if ((f & DirtyTransform) && t.worldTransform() != FTransform)
             t.setWorldTransform(FTransform);
-        if (t.pen() != FPen)
+        if ((f & DirtyPen) && t.pen() != FPen)
             t.setPen(FPen);
-        if (t.brush() != FBrush)
+        if ((f & DirtyBrush) && t.brush() != FBrush)
             t.setBrush(FBrush);
-        if (QPointF(t.brushOrigin()) != FBrushOrigin)
+        if ((f & DirtyBrushOrigin) && QPointF(t.brushOrigin()) != FBrushOrigin)
             t.setBrushOrigin(FBrushOrigin);
-        if (t.font() != FFont)
+        if ((f & DirtyFont) && t.font() != FFont)
             t.setFont(FFont);
-        if (t.background() != FBackground)
+        if ((f & DirtyBackground) && t.background() != FBackground)
             t.setBackground(FBackground);
-        if (t.backgroundMode() != FBackgroundMode)
+        if ((f & DirtyBackgroundMode) && t.backgroundMode() != FBackgroundMode)
             t.setBackgroundMode(FBackgroundMode);
-        if (t.renderHints() != FHints) {
+        if ((f & DirtyHints) && t.renderHints() != FHints) {
             t.setRenderHints(t.renderHints() & ~FHints, false);
             t.setRenderHints(FHints, true);
         }
-        if (t.compositionMode() != FComposition)
+        if ((f & DirtyCompositionMode) && t.compositionMode() != FComposition)
             t.setCompositionMode(FComposition);
-        if (t.opacity() != FOpacity)
+        if ((f & DirtyOpacity) && t.opacity() != FOpacity)
             t.setOpacity(FOpacity);
     }
 
     QPainter &FTarget;
     QRectF FArea; // in device dots
+    DirtyFlags FDirty;
     QTransform FTransform;
     QPen FPen;
     QBrush FBrush;
@@ -723,26 +732,42 @@ private:
     qreal FOpacity = 1;
 };
 
-// Paints a line on the page's painter through TCullEngine: area is the part
-// of the page the line may show in, in the painter's device dots.
-void PaintLineCut(QPainter &p, TkrLineObject *line, double zoom, const QRectF &area)
+// Paints the lines of a page that reach over it through TCullEngine, one
+// painter for all of them.
+class TLineCutter
 {
-    TProbeDevice<TCullEngine> device(*p.device(), p, area);
-    QPainter cut(&device);
-    cut.setWorldTransform(p.worldTransform());
-    cut.setPen(p.pen());
-    cut.setBrush(p.brush());
-    cut.setBrushOrigin(QPointF(p.brushOrigin()));
-    cut.setFont(p.font());
-    cut.setBackground(p.background());
-    cut.setBackgroundMode(p.backgroundMode());
-    cut.setRenderHints(p.renderHints());
-    cut.setCompositionMode(p.compositionMode());
-    cut.setOpacity(p.opacity());
-    cut.setLayoutDirection(p.layoutDirection());
-    device.Probe().Take(p);
-    line->Paint(cut, 0, 0, zoom);
-}
+public:
+    explicit TLineCutter(QPainter &page)
+        : FPage(page)
+        , FDevice(*page.device(), page)
+        , FCut(&FDevice)
+    {
+    }
+    // area: the part of the page the line may show in, in device dots.
+    void Paint(TkrLineObject *line, double zoom, const QRectF &area)
+    {
+        const QPainter &p = FPage;
+        FCut.setWorldTransform(p.worldTransform());
+        FCut.setPen(p.pen());
+        FCut.setBrush(p.brush());
+        FCut.setBrushOrigin(p.brushOrigin());
+        FCut.setFont(p.font());
+        FCut.setBackground(p.background());
+        FCut.setBackgroundMode(p.backgroundMode());
+        FCut.setRenderHints(~p.renderHints(), false);
+        FCut.setRenderHints(p.renderHints(), true);
+        FCut.setCompositionMode(p.compositionMode());
+        FCut.setOpacity(p.opacity());
+        FCut.setLayoutDirection(p.layoutDirection());
+        FDevice.Probe().Take(p, area);
+        line->Paint(FCut, 0, 0, zoom);
+    }
+
+private:
+    QPainter &FPage;
+    TProbeDevice<TCullEngine> FDevice;
+    QPainter FCut;
+};
 
 } // namespace
 
@@ -756,6 +781,7 @@ void TkrPageFigures::Draw(QPainter &p, int col, int row) const
     p.save();
     const auto restore = qScopeGuard([&p] { p.restore(); });
     const TPainterBase base(p);
+    std::optional<TLineCutter> cutter;
     bool first = true;
     for (const TkrItem &item : FPages[size_t(row) * size_t(g.CountX) + size_t(col)]) {
         const QRect r = Scaled(item.Figure->OrgRect(), g.Rate);
@@ -769,9 +795,11 @@ void TkrPageFigures::Draw(QPainter &p, int col, int row) const
             ToPrintPixels(p, g);
             try {
                 auto *line = static_cast<TkrLineObject *>(item.Figure);
-                if (item.Cut)
-                    PaintLineCut(p, line, z, base.Transform.mapRect(QRectF(clipOf(r))));
-                else
+                if (item.Cut) {
+                    if (!cutter)
+                        cutter.emplace(p);
+                    cutter->Paint(line, z, base.Transform.mapRect(QRectF(clipOf(r))));
+                } else
                     line->Paint(p, 0, 0, z);
             } catch (...) {
                 // A figure that cannot paint leaves its area blank.
