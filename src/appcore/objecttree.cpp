@@ -6,7 +6,6 @@
 #include <QStringMatcher>
 
 #include <algorithm>
-#include <cstddef>
 #include <cstdlib>
 #include <new>
 
@@ -82,67 +81,44 @@ void FreeBlock(void *p)
 #endif
 }
 
-// Slots of a few sizes (the node, and lists of children up to 64 entries)
-// cut from big blocks; free slots are chained through their first bytes per
-// size. The blocks go back once the last node and list of the thread are gone.
+// Free slots are chained through their first bytes; the blocks go back
+// once the last node of the thread is gone.
 class TNodePool
 {
 public:
     ~TNodePool() = delete; // lives as long as the program
-    // The size class of bytes, or -1 for a size the pool leaves to the heap.
-    static int ClassOf(size_t bytes)
-    {
-        if (bytes == sizeof(TkrObjectNode))
-            return 0;
-        if (bytes == 0 || bytes > kLargestList)
-            return -1;
-        int k = 1;
-        for (size_t slot = kSmallestList; slot < bytes; slot <<= 1)
-            ++k;
-        return k;
-    }
-    void *Take(int k)
+    void *Take()
     {
         ++FLive;
-        if (void *p = FFree[k]) {
-            FFree[k] = *static_cast<void **>(p);
+        if (FFree) {
+            void *p = FFree;
+            FFree = *static_cast<void **>(p);
             return p;
         }
-        const size_t bytes = SlotBytes(k);
-        if (FBlocks.empty() || FUsed + bytes > kBigBlock) {
+        if (FBlocks.empty() || FUsed == kBlockNodes) {
             FBlocks.push_back(NewBlock(kBigBlock));
             FUsed = 0;
         }
-        void *p = static_cast<std::byte *>(FBlocks.back()) + FUsed;
-        FUsed += bytes;
-        return p;
+        return static_cast<std::byte *>(FBlocks.back()) + sizeof(TkrObjectNode) * FUsed++;
     }
-    void Give(void *p, int k)
+    void Give(void *p)
     {
-        *static_cast<void **>(p) = FFree[k];
-        FFree[k] = p;
+        *static_cast<void **>(p) = FFree;
+        FFree = p;
         if (--FLive == 0) {
             for (void *b : FBlocks)
                 FreeBlock(b);
             FBlocks.clear();
-            std::fill(std::begin(FFree), std::end(FFree), nullptr);
-            FUsed = kBigBlock;
+            FFree = nullptr;
+            FUsed = kBlockNodes;
         }
     }
 
 private:
-    static constexpr size_t kSmallestList = 16;
-    static constexpr size_t kLargestList = 512;
-    static constexpr int kClasses = 7; // the node, then lists of 16 to 512 bytes
-    static constexpr size_t kAlign = alignof(std::max_align_t);
-    static size_t SlotBytes(int k)
-    {
-        const size_t bytes = k == 0 ? sizeof(TkrObjectNode) : kSmallestList << (k - 1);
-        return (bytes + kAlign - 1) / kAlign * kAlign;
-    }
+    static constexpr size_t kBlockNodes = kBigBlock / sizeof(TkrObjectNode);
     std::vector<void *> FBlocks;
-    void *FFree[kClasses] = {};
-    size_t FUsed = kBigBlock;
+    void *FFree = nullptr;
+    size_t FUsed = kBlockNodes;
     size_t FLive = 0;
 };
 
@@ -263,36 +239,26 @@ private:
     size_t FCount = 0;
 };
 
-void *TkrTreeAllocate(std::size_t bytes)
-{
-#if KR_TREE_NODE_POOL
-    if (const int k = TNodePool::ClassOf(bytes); k >= 0)
-        return NodePool().Take(k);
-#endif
-    return ::operator new(bytes);
-}
-
-void TkrTreeRelease(void *p, std::size_t bytes) noexcept
-{
-    if (!p)
-        return;
-#if KR_TREE_NODE_POOL
-    if (const int k = TNodePool::ClassOf(bytes); k >= 0) {
-        NodePool().Give(p, k);
-        return;
-    }
-#endif
-    ::operator delete(p);
-}
-
 void *TkrObjectNode::operator new(std::size_t size)
 {
-    return TkrTreeAllocate(size);
+#if KR_TREE_NODE_POOL
+    if (size == sizeof(TkrObjectNode))
+        return NodePool().Take();
+#endif
+    return ::operator new(size);
 }
 
 void TkrObjectNode::operator delete(void *p, std::size_t size) noexcept
 {
-    TkrTreeRelease(p, size);
+    if (!p)
+        return;
+#if KR_TREE_NODE_POOL
+    if (size == sizeof(TkrObjectNode)) {
+        NodePool().Give(p);
+        return;
+    }
+#endif
+    ::operator delete(p);
 }
 
 QString TreeFunctionText(const TkrSource *source, TkrDatabaseType dbType)
@@ -988,24 +954,6 @@ void TkrObjectTree::SortNode(TkrObjectNode *node)
 {
     if (!node || node->Count() < 2 || !KeepsSorted(node))
         return;
-    // A few children (an entity's indexes) sort in place, keys on the stack.
-    constexpr qsizetype kFew = 8;
-    if (node->Count() <= kFew) {
-        QString keys[kFew];
-        const qsizetype n = node->Count();
-        for (qsizetype i = 0; i < n; ++i)
-            keys[i] = ChildKey(node, node->Child(i));
-        auto &kids = node->Children;
-        for (qsizetype i = 1; i < n; ++i)
-            for (qsizetype j = i; j > 0 && SortsBefore(node, kids[size_t(j)].get(), keys[j], kids[size_t(j - 1)].get(),
-                                                      keys[j - 1]);
-                 --j) {
-                std::swap(kids[size_t(j)], kids[size_t(j - 1)]);
-                std::swap(keys[j], keys[j - 1]);
-            }
-        Renumber(node);
-        return;
-    }
     std::vector<std::pair<QString, std::unique_ptr<TkrObjectNode>>> items;
     items.reserve(node->Children.size());
     for (auto &c : node->Children) {
@@ -1331,8 +1279,7 @@ void TkrObjectTree::AddDetailFolders(TkrObjectNode *node, const TkrEntityInstanc
     indexes->Children.reserve(size_t(entity->Indexes().Count()));
     for (TkrIndex *i : entity->Indexes())
         AddIndexNode(indexes, i);
-    // Complete here: sorted at once rather than queued with the big folders.
-    SortNode(indexes);
+    SortLater(indexes);
 }
 
 void TkrObjectTree::AddIndexNode(TkrObjectNode *folder, const TkrIndex *index)

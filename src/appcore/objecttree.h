@@ -103,29 +103,10 @@ enum : int {
     imgTreeDBMapping = 106
 };
 
-struct TkrObjectNode;
-
-// The lists of children come from the nodes' pool too (see
-// TkrObjectNode::operator new): a tree of thousands of entities fills tens of
-// thousands of small lists, which the heap a model load left behind served
-// slowly and ever more slowly as the model grew.
-void *TkrTreeAllocate(std::size_t bytes);
-void TkrTreeRelease(void *p, std::size_t bytes) noexcept;
-template <class T> struct TkrTreeAllocator
-{
-    using value_type = T;
-    TkrTreeAllocator() = default;
-    template <class U> TkrTreeAllocator(const TkrTreeAllocator<U> &) noexcept {}
-    T *allocate(std::size_t n) { return static_cast<T *>(TkrTreeAllocate(n * sizeof(T))); }
-    void deallocate(T *p, std::size_t n) noexcept { TkrTreeRelease(p, n * sizeof(T)); }
-    template <class U> bool operator==(const TkrTreeAllocator<U> &) const noexcept { return true; }
-};
-using TkrNodeList = std::vector<std::unique_ptr<TkrObjectNode>, TkrTreeAllocator<std::unique_ptr<TkrObjectNode>>>;
-
 struct TkrObjectNode
 {
     TkrObjectNode *Parent = nullptr; // null for the invisible root
-    TkrNodeList Children;
+    std::vector<std::unique_ptr<TkrObjectNode>> Children;
     QString Text;
     // The model object, figure or page; null for folders.
     const void *Data = nullptr;
