@@ -17,6 +17,7 @@
 #                            each part on its own line, then the growth table
 #   KR_BUILD_DIR, KR_JOBS: build folder and parallel build jobs
 #   KR_REVERSE_SIZES: tables of the reverse jobs (default "1000 5000")
+#   KR_GROWTH_ROUNDS: rounds of the growth jobs, sizes alternating (default 3; medians)
 #   KR_REVERSE_TARGETS: the servers of the reverse jobs (default "postgresql mysql")
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -463,48 +464,58 @@ insert_jobs() {
 # object tree is built on a model with indexes and page branches.
 declare -A grown
 grown_names=()
-record() { # record NAME SIZE SECONDS
+record() { # record NAME SIZE SECONDS: one figure per round
   [[ " ${grown_names[*]} " == *" $1 "* ]] || grown_names+=("$1")
-  grown[$1@$2]=$3
+  grown[$1@$2]="${grown[$1@$2]:+${grown[$1@$2]},}${3:--}"
 }
 seconds_of() { sed -n 's/.*seconds=\([0-9.]*\).*/\1/p' | head -1; }
+# KR_GROWTH_ROUNDS rounds (default 3), each over every size in turn, so that
+# a busy spell of the machine falls on all sizes alike; the table takes the
+# median of each job's rounds.
 growth_jobs() { # growth_jobs SIZE...
-  local size line peak part
+  local round size
   for size in "$@"; do
     "$krbench" gen "$size" "$work/growth-$size.zev" >/dev/null
-    line=$("$krbench" load "$work/growth-$size.zev" | sed "s/^job=load /job=load-$size /")
-    echo "$line"; record load "$size" "$(seconds_of <<<"$line")"
-    if [ -f "$work/form.xlsx" ]; then
-      line=$("$krbench" xlsx-write "$work/form.xlsx" "$size" "$work/growth-$size.xlsx" | sed "s/^job=xlsx-write /job=xlsx-write-$size /")
-      echo "$line"; record xlsx-write "$size" "$(seconds_of <<<"$line")"
-    fi
-    line=$(/usr/bin/time -v -o "$work/time-$size.txt" "$krbench" print "$work/growth-$size.zev" 100 |
-           sed "s/^job=print-record-z100 /job=print-record-$size /; s/^job=print-pdf-reused /job=print-pdf-$size /")
-    peak=$(sed -n 's/.*Maximum resident set size (kbytes): *\([0-9]*\).*/\1/p' "$work/time-$size.txt")
-    echo "$line" | sed "/^job=print-pdf-/s/\$/ peak-mb=$((peak / 1024))/"
-    for part in record pdf; do
-      record "print-$part" "$size" "$(grep "^job=print-$part-" <<<"$line" | seconds_of)"
-    done
-    record print-peak-mb "$size" "$((peak / 1024))"
-    line=$("$krbench" arrange "$work/growth-$size.zev" | sed "s/^job=arrange /job=arrange-growth-$size /")
-    echo "$line"; record arrange "$size" "$(seconds_of <<<"$line")"
-    line=$(XDG_CONFIG_HOME="$work/config-$size" "$krbench" startup "$work/growth-$size.zev" |
-           sed "s/^job=startup /job=startup-$size /")
-    echo "$line"; record startup "$size" "$(seconds_of <<<"$line")"
     "$krbench" gen "$size" "$work/growth-tree-$size.zev" --indexes 3 --pages 5 >/dev/null
-    line=$("$krbench" tree "$work/growth-tree-$size.zev" 項目1 | sed "s/^job=tree\(-filter\)\? /job=tree\1-growth-$size /")
-    echo "$line"
-    record tree "$size" "$(grep '^job=tree-growth-' <<<"$line" | seconds_of)"
-    record tree-filter "$size" "$(grep '^job=tree-filter-growth-' <<<"$line" | seconds_of)"
-    # A whole model converted to PostgreSQL through its maps (date defaults included).
     "$krbench" gen "$size" "$work/dict-$size.zev" --date-defaults >/dev/null
-    line=$("$krbench" convert "$work/dict-$size.zev" postgresql | sed "s/^job=convert /job=convert-$size /")
-    echo "$line"; record convert "$size" "$(seconds_of <<<"$line")"
+  done
+  for ((round = 1; round <= ${KR_GROWTH_ROUNDS:-3}; ++round)); do
+    echo "# growth round $round, load $(cut -d' ' -f1-3 /proc/loadavg)"
+    for size in "$@"; do growth_round "$size"; done
   done
 }
+growth_round() { # growth_round SIZE
+  local size=$1 line peak part
+  line=$("$krbench" load "$work/growth-$size.zev" | sed "s/^job=load /job=load-$size /")
+  echo "$line"; record load "$size" "$(seconds_of <<<"$line")"
+  if [ -f "$work/form.xlsx" ]; then
+    line=$("$krbench" xlsx-write "$work/form.xlsx" "$size" "$work/growth-$size.xlsx" | sed "s/^job=xlsx-write /job=xlsx-write-$size /")
+    echo "$line"; record xlsx-write "$size" "$(seconds_of <<<"$line")"
+  fi
+  line=$(/usr/bin/time -v -o "$work/time-$size.txt" "$krbench" print "$work/growth-$size.zev" 100 |
+         sed "s/^job=print-record-z100 /job=print-record-$size /; s/^job=print-pdf-reused /job=print-pdf-$size /")
+  peak=$(sed -n 's/.*Maximum resident set size (kbytes): *\([0-9]*\).*/\1/p' "$work/time-$size.txt")
+  echo "$line" | sed "/^job=print-pdf-/s/\$/ peak-mb=$((peak / 1024))/"
+  for part in record pdf; do
+    record "print-$part" "$size" "$(grep "^job=print-$part-" <<<"$line" | seconds_of)"
+  done
+  record print-peak-mb "$size" "$((peak / 1024))"
+  line=$("$krbench" arrange "$work/growth-$size.zev" | sed "s/^job=arrange /job=arrange-growth-$size /")
+  echo "$line"; record arrange "$size" "$(seconds_of <<<"$line")"
+  line=$(XDG_CONFIG_HOME="$work/config-$size" "$krbench" startup "$work/growth-$size.zev" |
+         sed "s/^job=startup /job=startup-$size /")
+  echo "$line"; record startup "$size" "$(seconds_of <<<"$line")"
+  line=$("$krbench" tree "$work/growth-tree-$size.zev" 項目1 | sed "s/^job=tree\(-filter\)\? /job=tree\1-growth-$size /")
+  echo "$line"
+  record tree "$size" "$(grep '^job=tree-growth-' <<<"$line" | seconds_of)"
+  record tree-filter "$size" "$(grep '^job=tree-filter-growth-' <<<"$line" | seconds_of)"
+  # A whole model converted to PostgreSQL through its maps (date defaults included).
+  line=$("$krbench" convert "$work/dict-$size.zev" postgresql | sed "s/^job=convert /job=convert-$size /")
+  echo "$line"; record convert "$size" "$(seconds_of <<<"$line")"
+}
 # One job=growth line per job and pair of neighbouring sizes, and the same as
-# a table: the figure at each size, their ratio against the sizes' ratio, and
-# a mark where a job grows more than 1.1 times as fast as the model.
+# a table: the median figure at each size, their ratio against the sizes'
+# ratio, and a mark where a job grows more than 1.1 times as fast as the model.
 growth_table() { # growth_table SIZE...
   local name args=()
   for name in "${grown_names[@]}"; do
@@ -513,12 +524,16 @@ growth_table() { # growth_table SIZE...
     args+=("$row")
   done
   python3 - "$*" "${args[@]}" <<'PY'
-import sys
+import statistics, sys
 sizes = [int(s) for s in sys.argv[1].split()]
 rows = [a.split() for a in sys.argv[2:]]
+def median(rounds):
+    """The median of a job's rounds at one size, or "-" when none gave a figure."""
+    figures = [float(v) for v in rounds.split(",") if v not in ("", "-")]
+    return f"{statistics.median(figures):g}" if figures else "-"
 lines = []
 for row in rows:
-    name, values = row[0], row[1:]
+    name, values = row[0], [median(v) for v in row[1:]]
     for i in range(1, len(sizes)):
         if i >= len(values) or "-" in (values[i - 1], values[i]):
             continue  # a job that gave no figure at one of the sizes

@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <QPainter>
 #include <QPrinter>
+#include <QSet>
 
 #include <memory>
 #include <vector>
@@ -248,10 +249,11 @@ void SendJobs(const QList<TkrPdfJob> &jobs, TkrDeviceKind kind, const QString &f
             }
             if (!p.isActive() && !p.begin(&device))
                 throw EkrError(failure);
+            const QSet<int> chosen(job.Pages.cbegin(), job.Pages.cend());
             try {
                 for (int set = 0; set < plan.Sets; ++set)
                     for (int i = 0; i < data.PageCount(); ++i) {
-                        if (!job.Pages.isEmpty() && !job.Pages.contains(i))
+                        if (!chosen.isEmpty() && !chosen.contains(i))
                             continue;
                         for (int r = 0; r < plan.Repeats; ++r) {
                             if (!first && !device.newPage())

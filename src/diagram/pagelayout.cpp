@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <optional>
+#include <utility>
 
 #include "common/krutils.h"
 #include "diagram/connectline.h"
@@ -193,6 +195,9 @@ public:
             m_transform = state.transform();
         if (state.state() & DirtyPen)
             m_pen = state.pen();
+        if ((state.state() & (DirtyClipPath | DirtyClipRegion | DirtyClipEnabled)) && state.isClipEnabled() &&
+            state.clipOperation() != Qt::NoClip)
+            Uncuttable = true;
     }
     void drawLines(const QLineF *lines, int count) override
     {
@@ -241,6 +246,10 @@ public:
     }
     void drawTextItem(const QPointF &at, const QTextItem &text) override
     {
+        // The painter draws decorations beside the glyphs and again with
+        // them when the item is handed on.
+        if (text.renderFlags() & (QTextItem::Underline | QTextItem::Overline | QTextItem::StrikeOut))
+            Uncuttable = true;
         add(QRectF(at.x(), at.y() - text.ascent(), text.width(), text.ascent() + text.descent()));
     }
     void drawPixmap(const QRectF &r, const QPixmap &, const QRectF &) override { add(r); }
@@ -251,6 +260,9 @@ public:
     void drawTiledPixmap(const QRectF &r, const QPixmap &, const QPointF &) override { add(r); }
 
     std::vector<QRect> Ink;
+    // The figure clips itself or decorates its texts, which a page given
+    // only a part of it could not follow.
+    bool Uncuttable = false;
 
 private:
     void polygon(const QPolygonF &poly, PolygonDrawMode mode)
@@ -274,16 +286,20 @@ private:
     QPen m_pen;
 };
 
-class TInkDevice : public QPaintDevice
+// A device of the page's resolution with room for any diagram, whose
+// engine sees what is painted on it.
+template <class Engine> class TProbeDevice : public QPaintDevice
 {
 public:
-    explicit TInkDevice(const QPaintDevice &like)
+    template <class... Args>
+    explicit TProbeDevice(const QPaintDevice &like, Args &&...args)
         : m_dpiX(like.logicalDpiX())
         , m_dpiY(like.logicalDpiY())
+        , m_engine(std::forward<Args>(args)...)
     {
     }
     QPaintEngine *paintEngine() const override { return &m_engine; }
-    std::vector<QRect> &Ink() { return m_engine.Ink; }
+    Engine &Probe() { return m_engine; }
 
 protected:
     int metric(PaintDeviceMetric m) const override
@@ -317,7 +333,15 @@ protected:
 
 private:
     int m_dpiX, m_dpiY;
-    mutable TInkEngine m_engine;
+    mutable Engine m_engine;
+};
+
+class TInkDevice : public TProbeDevice<TInkEngine>
+{
+public:
+    using TProbeDevice::TProbeDevice;
+    std::vector<QRect> &Ink() { return Probe().Ink; }
+    bool &Uncuttable() { return Probe().Uncuttable; }
 };
 
 } // namespace
@@ -334,6 +358,7 @@ TkrPageFigures::TkrPageFigures(const TkrModelView &view, const TkrPageGrid &g, c
         if (!l->Visible() || r.isEmpty())
             return;
         ink.Ink().clear();
+        ink.Uncuttable() = false;
         {
             QPainter p(&ink);
             p.setFont(like.font());
@@ -347,9 +372,16 @@ TkrPageFigures::TkrPageFigures(const TkrModelView &view, const TkrPageGrid &g, c
                 ink.Ink().clear();
             }
         }
-        // What the line draws outside its rectangle is clipped away.
+        // What the line draws outside its rectangle is clipped away. A line
+        // over several pages gives each page only its own part.
+        QRect reach;
         for (const QRect &i : ink.Ink())
-            Add(l, ptLine, i.intersected(r));
+            reach |= i.intersected(r);
+        const bool cut = !ink.Uncuttable() && !reach.isEmpty() &&
+                         (std::max(0, reach.left()) / g.W != reach.right() / g.W ||
+                          std::max(0, reach.top()) / g.H != reach.bottom() / g.H);
+        for (const QRect &i : ink.Ink())
+            Add(l, ptLine, i.intersected(r), cut);
     };
     auto addBox = [&](TkrRectObject *b) {
         if (!b->Visible())
@@ -373,7 +405,7 @@ TkrPageFigures::TkrPageFigures(const TkrModelView &view, const TkrPageGrid &g, c
 
 TkrPageFigures::~TkrPageFigures() = default;
 
-void TkrPageFigures::Add(TkrDrawObject *figure, TkrPart part, const QRect &area)
+void TkrPageFigures::Add(TkrDrawObject *figure, TkrPart part, const QRect &area, bool cut)
 {
     if (area.isEmpty() || area.right() < 0 || area.bottom() < 0)
         return;
@@ -386,7 +418,7 @@ void TkrPageFigures::Add(TkrDrawObject *figure, TkrPart part, const QRect &area)
             std::vector<TkrItem> &items = FPages[size_t(row) * size_t(FGrid.CountX) + size_t(col)];
             // Each part of a figure once on a page.
             if (items.empty() || items.back().Figure != figure || items.back().Part != part)
-                items.push_back({figure, part});
+                items.push_back({figure, part, cut});
         }
 }
 
@@ -461,6 +493,282 @@ struct TPainterBase
     QTransform Transform;
 };
 
+// Stands between a figure and the page's painter: every primitive whose ink
+// can reach the page's area goes on to the page's painter with the state it
+// was drawn with; the others are left out, and so is the state only they
+// used. A long line then records on each page it crosses only what shows
+// there instead of all of itself.
+class TCullEngine : public QPaintEngine
+{
+public:
+    explicit TCullEngine(QPainter &target)
+        : QPaintEngine(AllFeatures)
+        , FTarget(target)
+    {
+    }
+    bool begin(QPaintDevice *) override { return true; }
+    bool end() override { return true; }
+    Type type() const override { return User; }
+
+    void updateState(const QPaintEngineState &s) override
+    {
+        const DirtyFlags f = s.state();
+        FDirty |= f;
+        if (f & DirtyTransform)
+            FTransform = s.transform();
+        if (f & DirtyPen)
+            FPen = s.pen();
+        if (f & DirtyBrush)
+            FBrush = s.brush();
+        if (f & DirtyBrushOrigin)
+            FBrushOrigin = s.brushOrigin();
+        if (f & DirtyFont)
+            FFont = s.font();
+        if (f & DirtyBackground)
+            FBackground = s.backgroundBrush();
+        if (f & DirtyBackgroundMode)
+            FBackgroundMode = s.backgroundMode();
+        if (f & DirtyHints)
+            FHints = s.renderHints();
+        if (f & DirtyCompositionMode)
+            FComposition = s.compositionMode();
+        if (f & DirtyOpacity)
+            FOpacity = s.opacity();
+    }
+
+    void drawLines(const QLineF *lines, int count) override
+    {
+        if (meets(lines, count, [](const QLineF &l) { return QRectF(l.p1(), l.p2()); }, true))
+            FTarget.drawLines(lines, count);
+    }
+    void drawLines(const QLine *lines, int count) override
+    {
+        if (meets(lines, count, [](const QLine &l) { return QRectF(QPointF(l.p1()), QPointF(l.p2())); }, true))
+            FTarget.drawLines(lines, count);
+    }
+    void drawRects(const QRectF *rects, int count) override
+    {
+        if (meets(rects, count, [](const QRectF &r) { return r; }, true))
+            FTarget.drawRects(rects, count);
+    }
+    void drawRects(const QRect *rects, int count) override
+    {
+        if (meets(rects, count, [](const QRect &r) { return QRectF(r); }, true))
+            FTarget.drawRects(rects, count);
+    }
+    void drawEllipse(const QRectF &r) override
+    {
+        if (meets(r, true))
+            FTarget.drawEllipse(r);
+    }
+    void drawEllipse(const QRect &r) override
+    {
+        if (meets(QRectF(r), true))
+            FTarget.drawEllipse(r);
+    }
+    void drawPath(const QPainterPath &path) override
+    {
+        if (meets(path.controlPointRect(), true))
+            FTarget.drawPath(path);
+    }
+    void drawPoints(const QPointF *points, int count) override
+    {
+        if (meets(points, count, [](const QPointF &p) { return QRectF(p, p); }, true))
+            FTarget.drawPoints(points, count);
+    }
+    void drawPoints(const QPoint *points, int count) override
+    {
+        if (meets(points, count, [](const QPoint &p) { return QRectF(QPointF(p), QPointF(p)); }, true))
+            FTarget.drawPoints(points, count);
+    }
+    void drawPolygon(const QPointF *points, int count, PolygonDrawMode mode) override
+    {
+        if (count <= 0 || !meets(QPolygonF(QList<QPointF>(points, points + count)).boundingRect(), true))
+            return;
+        switch (mode) {
+        case PolylineMode:
+            FTarget.drawPolyline(points, count);
+            break;
+        case ConvexMode:
+            FTarget.drawConvexPolygon(points, count);
+            break;
+        default:
+            FTarget.drawPolygon(points, count, mode == WindingMode ? Qt::WindingFill : Qt::OddEvenFill);
+        }
+    }
+    void drawPolygon(const QPoint *points, int count, PolygonDrawMode mode) override
+    {
+        if (count <= 0 || !meets(QRectF(QPolygon(QList<QPoint>(points, points + count)).boundingRect()), true))
+            return;
+        switch (mode) {
+        case PolylineMode:
+            FTarget.drawPolyline(points, count);
+            break;
+        case ConvexMode:
+            FTarget.drawConvexPolygon(points, count);
+            break;
+        default:
+            FTarget.drawPolygon(points, count, mode == WindingMode ? Qt::WindingFill : Qt::OddEvenFill);
+        }
+    }
+    void drawPixmap(const QRectF &r, const QPixmap &pm, const QRectF &sr) override
+    {
+        if (meets(r, false))
+            FTarget.drawPixmap(r, pm, sr);
+    }
+    void drawTiledPixmap(const QRectF &r, const QPixmap &pm, const QPointF &offset) override
+    {
+        if (meets(r, false))
+            FTarget.drawTiledPixmap(r, pm, offset);
+    }
+    void drawImage(const QRectF &r, const QImage &image, const QRectF &sr, Qt::ImageConversionFlags flags) override
+    {
+        if (meets(r, false))
+            FTarget.drawImage(r, image, sr, flags);
+    }
+    void drawTextItem(const QPointF &p, const QTextItem &ti) override
+    {
+        // Glyphs may reach past their advance and their line: a line height
+        // of room on every side.
+        const double h = ti.ascent() + ti.descent();
+        if (!meets(QRectF(p.x() - h, p.y() - ti.ascent() - h, ti.width() + 2 * h, 3 * h), false))
+            return;
+        // The painter in front filled an opaque background already.
+        const Qt::BGMode mode = FTarget.backgroundMode();
+        if (mode != Qt::TransparentMode)
+            FTarget.setBackgroundMode(Qt::TransparentMode);
+        FTarget.drawTextItem(p, ti);
+        if (mode != Qt::TransparentMode)
+            FTarget.setBackgroundMode(mode);
+    }
+
+    // Starts a figure from the target's state, as it would on the page,
+    // over area, the part of the page it may show in, in device dots.
+    void Take(const QPainter &p, const QRectF &area)
+    {
+        FArea = area;
+        FDirty = {};
+        FTransform = p.worldTransform();
+        FPen = p.pen();
+        FBrush = p.brush();
+        FBrushOrigin = QPointF(p.brushOrigin());
+        FFont = p.font();
+        FBackground = p.background();
+        FBackgroundMode = p.backgroundMode();
+        FHints = p.renderHints();
+        FComposition = p.compositionMode();
+        FOpacity = p.opacity();
+    }
+
+private:
+    template <class T, class Rect>
+    bool meets(const T *items, int count, Rect rectOf, bool stroked)
+    {
+        for (int i = 0; i < count; ++i)
+            if (meets(rectOf(items[i]), stroked))
+                return true;
+        return false;
+    }
+    // Whether r, in the figure's coordinates, may leave ink in the area;
+    // if so, the target takes the state it is drawn with.
+    bool meets(const QRectF &r, bool stroked)
+    {
+        double grow = 2;
+        if (stroked && FPen.style() != Qt::NoPen) {
+            // Half the pen, a miter's reach and square caps at most.
+            const double width = std::max(1.0, FPen.widthF()) * std::max(1.0, FPen.miterLimit());
+            const double scale = FPen.isCosmetic() ? 1.0 : std::sqrt(std::abs(FTransform.determinant()));
+            grow += width * std::max(1.0, scale);
+        }
+        const QRectF d = FTransform.mapRect(r.normalized()).adjusted(-grow, -grow, grow, grow);
+        if (!d.intersects(FArea))
+            return false;
+        apply();
+        return true;
+    }
+    // Only what changed since the target last took the state is compared.
+    void apply()
+    {
+        const DirtyFlags f = std::exchange(FDirty, DirtyFlags{});
+        if (!f)
+            return;
+        QPainter &t = FTarget;
+        if ((f & DirtyTransform) && t.worldTransform() != FTransform)
+            t.setWorldTransform(FTransform);
+        if ((f & DirtyPen) && t.pen() != FPen)
+            t.setPen(FPen);
+        if ((f & DirtyBrush) && t.brush() != FBrush)
+            t.setBrush(FBrush);
+        if ((f & DirtyBrushOrigin) && QPointF(t.brushOrigin()) != FBrushOrigin)
+            t.setBrushOrigin(FBrushOrigin);
+        if ((f & DirtyFont) && t.font() != FFont)
+            t.setFont(FFont);
+        if ((f & DirtyBackground) && t.background() != FBackground)
+            t.setBackground(FBackground);
+        if ((f & DirtyBackgroundMode) && t.backgroundMode() != FBackgroundMode)
+            t.setBackgroundMode(FBackgroundMode);
+        if ((f & DirtyHints) && t.renderHints() != FHints) {
+            t.setRenderHints(t.renderHints() & ~FHints, false);
+            t.setRenderHints(FHints, true);
+        }
+        if ((f & DirtyCompositionMode) && t.compositionMode() != FComposition)
+            t.setCompositionMode(FComposition);
+        if ((f & DirtyOpacity) && t.opacity() != FOpacity)
+            t.setOpacity(FOpacity);
+    }
+
+    QPainter &FTarget;
+    QRectF FArea; // in device dots
+    DirtyFlags FDirty;
+    QTransform FTransform;
+    QPen FPen;
+    QBrush FBrush;
+    QPointF FBrushOrigin;
+    QFont FFont;
+    QBrush FBackground;
+    Qt::BGMode FBackgroundMode = Qt::TransparentMode;
+    QPainter::RenderHints FHints;
+    QPainter::CompositionMode FComposition = QPainter::CompositionMode_SourceOver;
+    qreal FOpacity = 1;
+};
+
+// Paints the lines of a page that reach over it through TCullEngine, one
+// painter for all of them.
+class TLineCutter
+{
+public:
+    explicit TLineCutter(QPainter &page)
+        : FPage(page)
+        , FDevice(*page.device(), page)
+        , FCut(&FDevice)
+    {
+    }
+    // area: the part of the page the line may show in, in device dots.
+    void Paint(TkrLineObject *line, double zoom, const QRectF &area)
+    {
+        const QPainter &p = FPage;
+        FCut.setWorldTransform(p.worldTransform());
+        FCut.setPen(p.pen());
+        FCut.setBrush(p.brush());
+        FCut.setBrushOrigin(p.brushOrigin());
+        FCut.setFont(p.font());
+        FCut.setBackground(p.background());
+        FCut.setBackgroundMode(p.backgroundMode());
+        FCut.setRenderHints(~p.renderHints(), false);
+        FCut.setRenderHints(p.renderHints(), true);
+        FCut.setCompositionMode(p.compositionMode());
+        FCut.setOpacity(p.opacity());
+        FCut.setLayoutDirection(p.layoutDirection());
+        FDevice.Probe().Take(p, area);
+        line->Paint(FCut, 0, 0, zoom);
+    }
+
+private:
+    QPainter &FPage;
+    TProbeDevice<TCullEngine> FDevice;
+    QPainter FCut;
+};
+
 } // namespace
 
 void TkrPageFigures::Draw(QPainter &p, int col, int row) const
@@ -473,6 +781,7 @@ void TkrPageFigures::Draw(QPainter &p, int col, int row) const
     p.save();
     const auto restore = qScopeGuard([&p] { p.restore(); });
     const TPainterBase base(p);
+    std::optional<TLineCutter> cutter;
     bool first = true;
     for (const TkrItem &item : FPages[size_t(row) * size_t(g.CountX) + size_t(col)]) {
         const QRect r = Scaled(item.Figure->OrgRect(), g.Rate);
@@ -485,7 +794,13 @@ void TkrPageFigures::Draw(QPainter &p, int col, int row) const
             p.translate(-page.left(), -page.top());
             ToPrintPixels(p, g);
             try {
-                static_cast<TkrLineObject *>(item.Figure)->Paint(p, 0, 0, z);
+                auto *line = static_cast<TkrLineObject *>(item.Figure);
+                if (item.Cut) {
+                    if (!cutter)
+                        cutter.emplace(p);
+                    cutter->Paint(line, z, base.Transform.mapRect(QRectF(clipOf(r))));
+                } else
+                    line->Paint(p, 0, 0, z);
             } catch (...) {
                 // A figure that cannot paint leaves its area blank.
             }

@@ -90,8 +90,11 @@ private:
     {
         TkrDrawObject *Figure;
         TkrPart Part;
+        // A line that reaches over more than one page: each page keeps only
+        // the strokes, marks and texts that can reach it.
+        bool Cut;
     };
-    void Add(TkrDrawObject *figure, TkrPart part, const QRect &area);
+    void Add(TkrDrawObject *figure, TkrPart part, const QRect &area, bool cut = false);
     const TkrModelView &FView;
     TkrPageGrid FGrid;
     std::vector<std::vector<TkrItem>> FPages; // row by row

@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QPainter>
+#include <QPicture>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -334,6 +335,102 @@ TEST_F(DiagramPrintTest, LongLineOnEachPageItCrosses)
             ++empty;
         }
     EXPECT_GT(empty, 0) << "the line's rectangle spans pages it does not cross";
+}
+
+// A line over many pages, with dots, verbs, marks and a cardinality text:
+// each paper page shows exactly what the whole diagram shows in its place,
+// though it is given only the line's part that reaches it.
+TEST_F(DiagramPrintTest, LineOverManyPagesPrintsAsTheWholeDiagram)
+{
+    TkrEntity *a = Box(u"顧客"_s, 40, 40);
+    TkrEntity *b = Box(u"受注"_s, 1700, 2200);
+    TkrEntity *c = Box(u"明細"_s, 260, 1900);
+    auto *dotted = new TkrRelation(view, nullptr, a, b);
+    dotted->Instance()->SetRelationType(rtNonIdentifying);
+    dotted->Instance()->SetVerbPtoC(u"発注する"_s);
+    dotted->Instance()->SetVerbCtoP(u"発注される"_s);
+    dotted->CalcConnect();
+    auto *solid = new TkrRelation(view, nullptr, b, c);
+    solid->Instance()->SetRelationType(rtIdentifying);
+    solid->CalcConnect();
+    TkrPageGrid g;
+    g.W = 430;
+    g.H = 370;
+    g.Rate = 1;
+    g.CountX = 5;
+    g.CountY = 7;
+    TkrPageGrid whole = g;
+    whole.W = g.W * g.CountX;
+    whole.H = g.H * g.CountY;
+    whole.CountX = whole.CountY = 1;
+    QImage like(10, 10, QImage::Format_RGB32);
+    QPainter likePainter(&like);
+    const TkrPageFigures pages(*view, g, likePainter);
+    const TkrPageFigures one(*view, whole, likePainter);
+    likePainter.end();
+    QImage blank(g.W, g.H, QImage::Format_RGB32);
+    blank.fill(Qt::white);
+    int inked = 0;
+    for (int row = 0; row < g.CountY; ++row)
+        for (int col = 0; col < g.CountX; ++col) {
+            QImage img = blank;
+            {
+                QPainter p(&img);
+                pages.Draw(p, col, row);
+            }
+            // The whole diagram through a window of the page's size and place.
+            QImage part = blank;
+            {
+                QPainter p(&part);
+                p.translate(-col * g.W, -row * g.H);
+                one.Draw(p, 0, 0);
+            }
+            EXPECT_TRUE(img == part) << "page " << col << "," << row;
+            inked += part != blank;
+        }
+    EXPECT_GT(inked, 12) << "the lines cross many pages";
+}
+
+// A page that only a line's middle crosses records that stretch, not the
+// line's marks and cardinality text at its ends.
+TEST_F(DiagramPrintTest, PageRecordsOnlyTheLinePartThatReachesIt)
+{
+    TkrEntity *a = Box(u"顧客"_s, 40, 40);
+    TkrEntity *b = Box(u"受注"_s, 2600, 60);
+    auto *link = new TkrRelation(view, nullptr, a, b);
+    link->Instance()->SetRelationType(rtNonIdentifying);
+    link->Instance()->SetCardinality(cdOneOrMore); // "P" beside the child end
+    link->CalcConnect();
+    a->SetVisible(false);
+    b->SetVisible(false);
+    TkrPageGrid g;
+    g.W = 400;
+    g.H = 2000;
+    g.Rate = 1;
+    g.CountX = 8;
+    TkrPageGrid whole = g;
+    whole.W = g.W * g.CountX;
+    whole.CountX = 1;
+    QImage like(10, 10, QImage::Format_RGB32);
+    QPainter likePainter(&like);
+    const TkrPageFigures pages(*view, g, likePainter);
+    const TkrPageFigures one(*view, whole, likePainter);
+    likePainter.end();
+    auto record = [](const TkrPageFigures &f, int col) {
+        QPicture pic;
+        QPainter p(&pic);
+        f.Draw(p, col, 0);
+        p.end();
+        return pic.size();
+    };
+    const uint wholeLine = record(one, 0);
+    int middle = 0;
+    for (int col = 2; col < 5; ++col) {
+        ASSERT_EQ(pages.FigureCount(col, 0), 1) << "page " << col;
+        EXPECT_LT(record(pages, col), wholeLine) << "page " << col;
+        ++middle;
+    }
+    EXPECT_EQ(middle, 3);
 }
 
 // The painter comes back from a page as the caller had it: pen, brush,

@@ -2,6 +2,8 @@
 // detail folders, pages, the search filter and its history file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -214,6 +216,47 @@ TEST_F(ObjectTreeTest, DetailFoldersWithShowAttr)
     EXPECT_EQ(Texts(node->Child(1)), (QStringList{u"AA_EMPTY"_s, u"PK_E"_s}));
     tree.DelTreeIndex(nullptr, pk);
     EXPECT_EQ(Texts(node->Child(1)), (QStringList{u"AA_EMPTY"_s}));
+}
+
+// Indexes sort by name, equal names keeping the model's order, and the
+// attributes keep theirs, whether an entity has a few or many of them; a
+// second build over the first gives the same tree.
+TEST_F(ObjectTreeTest, DetailFoldersOfFewAndManyChildren)
+{
+    gOption.ShowAttr = true;
+    for (int count : {1, 3, 8, 9, 70}) {
+        SCOPED_TRACE(count);
+        QStringList attrs;
+        for (int i = 0; i < count; ++i)
+            attrs << u"C%1"_s.arg(count - i, 3, 10, QChar(u'0'));
+        TkrEntityInstance *e = Entity(u"E%1"_s.arg(count), u"E%1"_s.arg(count), attrs);
+        QStringList sorted;
+        for (int i = 0; i < count; ++i) {
+            auto *x = new TkrIndex(e, Root().MaxID());
+            // Names from Z down, every third one the same as the one before.
+            const QString name = u"IX_%1"_s.arg(QChar(u'Z' - (i - (i % 3 == 2)) % 26));
+            x->SetName(name);
+            x->SetPhysicalName(name + u"_%1"_s.arg(i));
+            x->Columns().Add(e->Attributes()[i]);
+            sorted << name;
+        }
+        std::stable_sort(sorted.begin(), sorted.end());
+        for (int round = 0; round < 2; ++round) {
+            tree.SetTreeAll();
+            const TkrObjectNode *node = tree.NodesOf(e).value(0);
+            ASSERT_NE(node, nullptr);
+            EXPECT_EQ(Texts(node->Child(0)), attrs);
+            const TkrObjectNode *indexes = node->Child(1);
+            EXPECT_EQ(Texts(indexes), sorted);
+            for (qsizetype i = 0; i < indexes->Count(); ++i) {
+                EXPECT_EQ(indexes->Child(i)->Row, i);
+                EXPECT_EQ(indexes->Child(i)->Parent, indexes);
+                // Equal names stay in the model's order: their columns tell.
+                if (i > 0 && indexes->Child(i)->Text == indexes->Child(i - 1)->Text)
+                    EXPECT_GT(Texts(indexes->Child(i - 1)).value(0), Texts(indexes->Child(i)).value(0)) << "reversed";
+            }
+        }
+    }
 }
 
 TEST_F(ObjectTreeTest, DomainGroupsBeforeUngroupedDomains)
