@@ -29,6 +29,7 @@
 #include "app/comparecommands.h"
 #include "app/datagencommands.h"
 #include "app/dbsizecommands.h"
+#include "app/insertcommands.h"
 #include "app/forwardcommands.h"
 #include "app/modelcommands.h"
 #include "app/reversecommands.h"
@@ -604,6 +605,7 @@ void TfrmMain::CreateActions()
     InstallCompareCommands(this);
     InstallDataGenCommands(this);
     InstallDBSizeCommands(this);
+    InstallInsertCommands(this);
     // The keys chosen in the options dialog and stored replace the built-in ones.
     for (int i = 0; i < kShortcutCount; ++i)
         if (QAction *a = FActions.value(QString::fromLatin1(kShortcutDefs[i].actionName)))

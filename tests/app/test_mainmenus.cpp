@@ -748,7 +748,7 @@ TEST_F(MainMenus, EverySqlMemoOfTheEditorsHasTheEditMenu)
 // Commands and items whose windows come later: they have no handler yet. A
 // later change that wires one removes it here.
 const QSet<QString> kSeams = {
-    u"actInsertOutPut"_s,  u"actDataMigrate"_s,
+    u"actDataMigrate"_s,
 };
 
 struct MenuItem

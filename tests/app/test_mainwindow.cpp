@@ -82,7 +82,7 @@ using MainWindowScenario = krtest::MainWindowFixture;
 // Commands this window does not carry out itself yet: present, captioned,
 // with their shortcut, and disabled.
 const QStringList kWaiting = {
-    u"actInsertOutPut"_s,  u"actDataMigrate"_s,
+    u"actDataMigrate"_s,
 };
 
 TEST_F(MainWindowScenario, EveryCommandHasItsCaptionShortcutAndHint)

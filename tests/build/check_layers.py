@@ -45,6 +45,7 @@ RANKS = {
     "datagengui": 15,
     "reversegui": 16,
     "dbsizegui": 16,
+    "insertgui": 16,
     "app": 17,
 }
 
