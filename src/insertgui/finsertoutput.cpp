@@ -29,6 +29,7 @@
 #include "db/reverselist.h"
 #include "dbgui/flogon.h"
 #include "diagram/model.h"
+#include "diagram/modelview.h"
 #include "migrate/insertexport.h"
 #include "model/modelinstance.h"
 #include "model/waitcursor.h"

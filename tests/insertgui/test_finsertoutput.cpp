@@ -196,7 +196,6 @@ TEST_F(InsertWindow, ANewUserExportsTwoTablesPerTableAndTheScriptsRun)
         return out;
     };
     krtest::MsgBoxScript answers;
-    answers.answers = {IDYES};
     LogonAnswer logon(krtest::PgLogonStep(dbs.db, name));
     QStringList files;
     OpenExport([&](TfrmInsertOutPut *f) {
@@ -254,6 +253,7 @@ TEST_F(InsertWindow, ANewUserExportsTwoTablesPerTableAndTheScriptsRun)
         EXPECT_EQ(f->txtOutPutFolder->text(), out);
 
         answers.seen.clear();
+        answers.answers = {IDYES};
         f->btnOk->click();
         EXPECT_EQ(answers.seen, (QStringList{u"Insert文を生成します。"_s, u"Insert文が生成されました。"_s}));
         EXPECT_FALSE(f->pnlCountBase->isVisible());
