@@ -30,6 +30,7 @@
 #include "app/datagencommands.h"
 #include "app/dbsizecommands.h"
 #include "app/migratecommands.h"
+#include "app/insertcommands.h"
 #include "app/forwardcommands.h"
 #include "app/modelcommands.h"
 #include "app/reversecommands.h"
@@ -606,6 +607,7 @@ void TfrmMain::CreateActions()
     InstallDataGenCommands(this);
     InstallDBSizeCommands(this);
     InstallMigrateCommands(this);
+    InstallInsertCommands(this);
     // The keys chosen in the options dialog and stored replace the built-in ones.
     for (int i = 0; i < kShortcutCount; ++i)
         if (QAction *a = FActions.value(QString::fromLatin1(kShortcutDefs[i].actionName)))

@@ -303,14 +303,37 @@ QString DateValue(TkrDatabaseType source, TkrDatabaseType output, const QString 
     QString wholeDate = p.Date;
     if (!p.Time.isEmpty())
         wholeDate += (wholeDate.isEmpty() ? QString() : u" "_s) + p.Time;
+    // Fractions of a second are kept where the output can hold them; zeros
+    // at the end say nothing and are dropped.
+    QString fraction = p.Fraction;
+    while (fraction.endsWith(u'0'))
+        fraction.chop(1);
+    if (fraction == u".")
+        fraction.clear();
+    // A date before the common era has no literal outside PostgreSQL.
+    if (output != dtPostgreSQL && text.trimmed().endsWith(u" BC"_s, Qt::CaseInsensitive)) {
+        *ok = false;
+        return u"NULL"_s;
+    }
     switch (output) {
     case dtOracle: {
         QString d = wholeDate;
-        return u"TO_DATE("_s + InsertQuoted(d.replace(u'-', u'/')) + u",'yyyy/mm/dd hh24:mi:ss')"_s;
+        d.replace(u'-', u'/');
+        // A time of day alone: the mask of the whole date would read its hours as a year.
+        if (p.Date.isEmpty())
+            return fraction.isEmpty() ? u"TO_DATE("_s + InsertQuoted(d) + u",'hh24:mi:ss')"_s
+                                      : u"TO_TIMESTAMP("_s + InsertQuoted(d + fraction) + u",'hh24:mi:ss.ff')"_s;
+        if (!fraction.isEmpty())
+            return u"TO_TIMESTAMP("_s + InsertQuoted(d + fraction) + u",'yyyy/mm/dd hh24:mi:ss.ff')"_s;
+        return u"TO_DATE("_s + InsertQuoted(d) + u",'yyyy/mm/dd hh24:mi:ss')"_s;
     }
     case dtSQLServer:
-    case dtSQLAzure:
-        return u"Convert(VarChar(19),"_s + InsertQuoted(wholeDate) + u",20)"_s;
+    case dtSQLAzure: {
+        // VarChar(19) holds a date and time to the second; a fraction widens it.
+        const QString d = wholeDate + fraction;
+        return u"Convert(VarChar("_s + QString::number(std::max<qsizetype>(19, d.size())) + u"),"_s +
+               InsertQuoted(d) + (fraction.isEmpty() ? u",20)"_s : u",21)"_s);
+    }
     case dtPostgreSQL:
         return InsertQuoted(text.trimmed());
     case dtMySQL:
@@ -671,6 +694,7 @@ TkrInsertExportResult TkrInsertExport::Run(TkrDbSession &session, const QList<Tk
                                            const TkrInsertExportOptions &o)
 {
     TkrInsertExportResult r;
+    r.Tables = int(tables.size());
     const TkrTextEncoding enc = GetFileEncoding();
     const QString terminator = GetTerminator(o.Output);
     const bool commit = InsertCommitRule(o.Source, o.Output);
@@ -819,6 +843,7 @@ TkrInsertExportResult TkrInsertExport::Run(TkrDbSession &session, const QList<Tk
     if (one && r.Stopped) {
         // A stopped run leaves no script that looks whole.
         one->Cancel();
+        r.TablesWritten = 0;
         r.Log << u"中断したため insert.sql を出力しませんでした。"_s;
     } else if (one) {
         if (commit && (!one->Add(u"COMMIT"_s) || !one->Add(terminator)))
@@ -835,6 +860,8 @@ QString TkrInsertExport::FinalMessage(const TkrInsertExportResult &r)
     if (r.Failed)
         return {};
     QString text = r.Stopped ? u"Insert文の生成を中断しました。"_s : u"Insert文が生成されました。"_s;
+    if (r.Stopped && r.Tables > r.TablesWritten)
+        text += u"\r\n( %1件のテーブルを出力しませんでした。 )"_s.arg(r.Tables - r.TablesWritten);
     if (r.PassedOver > 0)
         text += u"\r\n( %1件のテーブルや値を出力しませんでした。ログを確認してください )"_s.arg(r.PassedOver);
     return text;

@@ -98,7 +98,8 @@ struct TkrInsertExportResult
     QString Error;
     QStringList Log;          // one line per thing passed over
     int PassedOver = 0;       // values, columns and tables not written whole
-    int TablesWritten = 0;
+    int Tables = 0;           // tables asked for
+    int TablesWritten = 0;    // tables whose rows are in a file kept
     qint64 Rows = 0;
     QStringList Files;        // the files written
 };

@@ -748,7 +748,6 @@ TEST_F(MainMenus, EverySqlMemoOfTheEditorsHasTheEditMenu)
 // Commands and items whose windows come later: they have no handler yet. A
 // later change that wires one removes it here.
 const QSet<QString> kSeams = {
-    u"actInsertOutPut"_s,
 };
 
 struct MenuItem

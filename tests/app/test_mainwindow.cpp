@@ -82,7 +82,6 @@ using MainWindowScenario = krtest::MainWindowFixture;
 // Commands this window does not carry out itself yet: present, captioned,
 // with their shortcut, and disabled.
 const QStringList kWaiting = {
-    u"actInsertOutPut"_s,
 };
 
 TEST_F(MainWindowScenario, EveryCommandHasItsCaptionShortcutAndHint)

@@ -46,6 +46,7 @@ RANKS = {
     "reversegui": 16,
     "dbsizegui": 16,
     "migrategui": 16,
+    "insertgui": 16,
     "app": 17,
 }
 

@@ -138,6 +138,30 @@ TEST(InsertExport, ValuesForEveryOutput)
         {dtHiRDB, dtSymfoware, "TIMESTAMP", u"2024/01/02 03:04:05"_s, u"TIMESTAMP'2024-01-02 03:04:05'"_s},
         // A type of no class reproduces through PostgreSQL's own text only.
         {dtPostgreSQL, dtPostgreSQL, "interval", u"1 day 02:00:00"_s, u"'1 day 02:00:00'"_s},
+        // Oracle and SQL Server keep the time of day and its fraction.
+        {dtPostgreSQL, dtOracle, "timestamp", u"2024-01-02 23:59:59.123456"_s,
+         u"TO_TIMESTAMP('2024/01/02 23:59:59.123456','yyyy/mm/dd hh24:mi:ss.ff')"_s},
+        {dtPostgreSQL, dtOracle, "timestamp", u"2024-01-02 03:04:05.500"_s,
+         u"TO_TIMESTAMP('2024/01/02 03:04:05.5','yyyy/mm/dd hh24:mi:ss.ff')"_s},
+        {dtPostgreSQL, dtOracle, "timestamptz", u"2024-01-02 23:59:59+09"_s,
+         u"TO_DATE('2024/01/02 23:59:59','yyyy/mm/dd hh24:mi:ss')"_s},
+        {dtMySQL, dtOracle, "datetime", u"2024-01-02 03:04:05.000000"_s,
+         u"TO_DATE('2024/01/02 03:04:05','yyyy/mm/dd hh24:mi:ss')"_s},
+        {dtSQLServer, dtOracle, "datetime", QDateTime(QDate(2024, 1, 2), QTime(13, 4, 5, 120)),
+         u"TO_TIMESTAMP('2024/01/02 13:04:05.12','yyyy/mm/dd hh24:mi:ss.ff')"_s},
+        {dtOracle, dtOracle, "DATE", QDateTime(QDate(2024, 1, 2), QTime(0, 0, 0)),
+         u"TO_DATE('2024/01/02 00:00:00','yyyy/mm/dd hh24:mi:ss')"_s},
+        {dtPostgreSQL, dtOracle, "time", u"13:04:05"_s, u"TO_DATE('13:04:05','hh24:mi:ss')"_s},
+        {dtMySQL, dtOracle, "time", u"13:04:05.25"_s, u"TO_TIMESTAMP('13:04:05.25','hh24:mi:ss.ff')"_s},
+        {dtPostgreSQL, dtSQLServer, "timestamp", u"2024-01-02 23:59:59.123456"_s,
+         u"Convert(VarChar(26),'2024-01-02 23:59:59.123456',21)"_s},
+        {dtOracle, dtSQLServer, "DATE", QDateTime(QDate(2024, 1, 2), QTime(23, 59, 59)),
+         u"Convert(VarChar(19),'2024-01-02 23:59:59',20)"_s},
+        {dtSQLServer, dtSQLAzure, "datetime", QDateTime(QDate(2024, 1, 2), QTime(13, 4, 5, 7)),
+         u"Convert(VarChar(23),'2024-01-02 13:04:05.007',21)"_s},
+        {dtMySQL, dtSQLServer, "time", u"13:04:05.000"_s, u"Convert(VarChar(19),'13:04:05',20)"_s},
+        {dtPostgreSQL, dtSQLServer, "time", u"13:04:05.25"_s, u"Convert(VarChar(19),'13:04:05.25',21)"_s},
+        {dtPostgreSQL, dtPostgreSQL, "date", u"0044-03-15 BC"_s, u"'0044-03-15 BC'"_s},
     };
     for (const ValueCase &c : cases) {
         bool ok = false;
@@ -154,6 +178,9 @@ TEST(InsertExport, ValuesThatCannotBeWrittenAreNamed)
         {dtOracle, dtOracle, "XMLTYPE", u"<a/>"_s, u"NULL"_s},
         {dtPostgreSQL, dtMySQL, "float8", u"Infinity"_s, u"NULL"_s},
         {dtPostgreSQL, dtOracle, "date", u"infinity"_s, u"NULL"_s},
+        // A date before the common era has no literal outside PostgreSQL.
+        {dtPostgreSQL, dtOracle, "date", u"0044-03-15 BC"_s, u"NULL"_s},
+        {dtPostgreSQL, dtSQLServer, "timestamp", u"0044-03-15 12:00:00 BC"_s, u"NULL"_s},
     };
     for (const ValueCase &c : cases) {
         bool ok = true;
@@ -366,7 +393,8 @@ TEST(InsertExport, StopLeavesNoScriptThatLooksWhole)
     o.Stop = [&asked] { return ++asked > 2; };
     const auto r = TkrInsertExport::Run(*session, {{u"A'B"_s, u"T"_s}}, o);
     EXPECT_TRUE(r.Stopped);
-    EXPECT_EQ(TkrInsertExport::FinalMessage(r), u"Insert文の生成を中断しました。"_s);
+    EXPECT_EQ(TkrInsertExport::FinalMessage(r),
+              u"Insert文の生成を中断しました。\r\n( 1件のテーブルを出力しませんでした。 )"_s);
     EXPECT_FALSE(QFile::exists(tmp.filePath(u"insert.sql"_s)));
 }
 
