@@ -606,9 +606,11 @@ void TRun::Table(int index)
     m_r.RowsWritten += committed;
     const bool whole = !broken && !stopped && committed == total && m_recList.isEmpty() &&
                        !passedOver && read == total;
+    // A table cut short by a stop or a lost connection holds part of its
+    // rows: it counts as one with rows missing, never as not reached.
     if (whole)
         ++m_r.TablesWhole;
-    else if (!broken && !stopped)
+    else
         ++m_r.TablesDone;
     Both(u"移行終了 "_s + Num(committed) + u"/"_s + totalText + u"件の成功"_s);
     Both(QString());

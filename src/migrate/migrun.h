@@ -77,7 +77,7 @@ struct TkrMigResult
 {
     int TablesTicked = 0;
     int TablesWhole = 0;      // every row arrived
-    int TablesDone = 0;       // copied to the end, some rows refused or columns passed over
+    int TablesDone = 0;       // rows missing: refused, columns passed over, or cut short
     int TablesFailed = 0;     // the preparation failed
     int TablesNotReached = 0; // after a stop or a lost connection
     qint64 RowsWritten = 0;   // committed

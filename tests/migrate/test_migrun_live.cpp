@@ -360,7 +360,9 @@ TEST_P(LiveMig, EscapeAfterTheFirstBatchKeepsWhatWasReadAndSaysSo)
     // Escape is seen before the fourth row: three rows were read, two committed in the first batch.
     const TkrMigResult r = Run(job, {.Stop = [&] { return ++rows > 3; }});
     EXPECT_TRUE(r.Stopped);
+    EXPECT_EQ(r.TablesDone, 1); // a, cut short
     EXPECT_EQ(r.TablesNotReached, 1);
+    EXPECT_TRUE(r.FinalText.contains(u"行の欠けたテーブル 1"_s)) << r.FinalText.toStdString();
     EXPECT_EQ(Rows(u"SELECT id FROM a ORDER BY id"_s), (QStringList{u"1"_s, u"2"_s, u"3"_s}));
     EXPECT_TRUE(Rows(u"SELECT id FROM b"_s).isEmpty());
     EXPECT_TRUE(memo.contains(u"処理が中断されました。"_s));
@@ -416,6 +418,7 @@ TEST(LiveMigKill, AKilledTargetConnectionStopsTheRunAndSwitchesBackOn)
     const std::string text = memo.join(u'\n').toStdString();
     EXPECT_TRUE(r.Interrupted) << text;
     EXPECT_EQ(r.RowsWritten, 3) << text;
+    EXPECT_EQ(r.TablesDone, 1) << text;
     EXPECT_EQ(r.TablesNotReached, 1);
     EXPECT_TRUE(memo.contains(u"処理が中断されました。"_s)) << text;
     EXPECT_TRUE(memo.contains(u"移行終了 3/10件の成功"_s)) << text;
