@@ -1,6 +1,7 @@
 #include "platform/xlsxmodel.h"
 
 #include <QRegularExpression>
+#include <QTextStream>
 #include <QXmlStreamReader>
 #include <algorithm>
 #include <iterator>
@@ -42,17 +43,105 @@ QDomDocument krXlsxParseDom(const QByteArray &xml, const QString &partName)
     return doc;
 }
 
+namespace {
+
+void AppendEscaped(QString &out, const QString &text, bool attribute)
+{
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case u'&': out += u"&amp;"; break;
+        case u'<': out += u"&lt;"; break;
+        case u'>': out += u"&gt;"; break;
+        case u'\r': out += u"&#xd;"; break;
+        case u'"':
+            out += attribute ? QStringView(u"&quot;") : QStringView(u"\"");
+            break;
+        case u'\n':
+            out += attribute ? QStringView(u"&#xa;") : QStringView(u"\n");
+            break;
+        case u'\t':
+            out += attribute ? QStringView(u"&#x9;") : QStringView(u"\t");
+            break;
+        default:
+            out += c;
+        }
+    }
+}
+
+// The DOM keeps attributes in a hash, so its own writer puts them in an
+// order that changes with the hash seed and the edit history. Declarations
+// come first, then the rest by name: a part is written the same way every
+// time, whichever way it was edited or packed.
+void AppendNode(QString &out, const QDomNode &node)
+{
+    if (node.isElement()) {
+        const QDomElement e = node.toElement();
+        out += u'<';
+        out += e.tagName();
+        const QDomNamedNodeMap attrs = e.attributes();
+        QList<QDomAttr> sorted;
+        sorted.reserve(attrs.count());
+        for (int i = 0; i < attrs.count(); ++i)
+            sorted << attrs.item(i).toAttr();
+        const auto declaration = [](const QString &name) {
+            return name == u"xmlns" || name.startsWith(u"xmlns:");
+        };
+        std::sort(sorted.begin(), sorted.end(), [&](const QDomAttr &a, const QDomAttr &b) {
+            const bool da = declaration(a.name()), db = declaration(b.name());
+            return da != db ? da : a.name() < b.name();
+        });
+        for (const QDomAttr &a : sorted) {
+            out += u' ';
+            out += a.name();
+            out += u"=\"";
+            AppendEscaped(out, a.value(), true);
+            out += u'"';
+        }
+        if (!e.hasChildNodes()) {
+            out += u"/>";
+            return;
+        }
+        out += u'>';
+        for (QDomNode child = e.firstChild(); !child.isNull(); child = child.nextSibling())
+            AppendNode(out, child);
+        out += u"</";
+        out += e.tagName();
+        out += u'>';
+    } else if (node.isCDATASection()) {
+        out += u"<![CDATA[" + node.nodeValue() + u"]]>";
+    } else if (node.isText()) {
+        AppendEscaped(out, node.nodeValue(), false);
+    } else if (node.isComment()) {
+        out += u"<!--" + node.nodeValue() + u"-->";
+    } else if (node.isProcessingInstruction()) {
+        const QDomProcessingInstruction pi = node.toProcessingInstruction();
+        out += u"<?" + pi.target() + u' ' + pi.data() + u"?>";
+    } else {
+        QTextStream stream(&out);
+        node.save(stream, -1);
+    }
+}
+
+} // namespace
+
 QByteArray krXlsxDomBytes(const QDomDocument &doc)
 {
     // The document is written in the encoding its declaration names: it
     // must name UTF-8, whatever the part was read in.
-    QDomProcessingInstruction declaration = doc.firstChild().toProcessingInstruction();
-    if (!declaration.isNull() && declaration.target() == u"xml")
-        declaration.setData(krXlsxUtf8Declaration(declaration.data()));
-    QByteArray out = doc.toByteArray(-1);
-    if (!out.startsWith("<?xml"))
-        out.prepend("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n");
-    return out;
+    QString out;
+    bool declared = false;
+    for (QDomNode node = doc.firstChild(); !node.isNull(); node = node.nextSibling()) {
+        const QDomProcessingInstruction pi = node.toProcessingInstruction();
+        if (!pi.isNull() && pi.target() == u"xml") {
+            out += u"<?xml " + krXlsxUtf8Declaration(pi.data()) + u"?>\n";
+            declared = true;
+            continue;
+        }
+        AppendNode(out, node);
+    }
+    if (!declared)
+        out.prepend(QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"));
+    return out.toUtf8();
 }
 
 QString krXlsxColumnName(int col)

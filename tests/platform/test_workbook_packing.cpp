@@ -159,7 +159,10 @@ TEST(WorkbookPacking, PackedSheetsSaveAsSheetsKeptInMemory)
             EXPECT_EQ(book->Sheets(u"表1"_s)->Text(20, 1), u"again"_s);
         }
         for (const QString &path : paths.mid(1)) {
-            EXPECT_EQ(Parts(path), Parts(paths.front()));
+            const auto got = Parts(path), want = Parts(paths.front());
+            EXPECT_EQ(got.keys(), want.keys());
+            for (auto it = want.cbegin(); it != want.cend(); ++it)
+                EXPECT_EQ(got.value(it.key()).toStdString(), it.value().toStdString()) << it.key().toStdString();
             if (fixture.startsWith(u"openpyxl"))
                 EXPECT_EQ(Entries(path), Entries(paths.front()));
         }
