@@ -14,6 +14,7 @@
 #include <QScopeGuard>
 #include <QSplitter>
 #include <QSqlDatabase>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -108,7 +109,40 @@ TfrmDataMigration::TfrmDataMigration(TkrModelHost *owner, QWidget *parent)
     setWindowTitle(u"データ移行"_s);
     setWindowIcon(MainImage(113));
     BuildWindow();
+    FModel->AddDestroyHook(this, [this](const TkrModelObject *o) { ObjectGoing(o); });
     resize(1284, 690);
+}
+
+TfrmDataMigration::~TfrmDataMigration()
+{
+    // The model goes with its window; its hooks go with it.
+    if (FHost)
+        FModel->RemoveDestroyHook(this);
+}
+
+void TfrmDataMigration::ObjectGoing(const TkrModelObject *object)
+{
+    if (FPrunePending || !FRowIDs.contains(object->ID()))
+        return;
+    // The object is still there while it goes: its row leaves afterwards.
+    FPrunePending = true;
+    QTimer::singleShot(0, this, [this] { PruneGoneRows(); });
+}
+
+void TfrmDataMigration::PruneGoneRows()
+{
+    // A run works on the rows as they were when it started.
+    if (FRunning || !FPrunePending)
+        return;
+    FPrunePending = false;
+    for (qsizetype i = FRows.size() - 1; i >= 0; --i) {
+        if (!FRows.at(i).Gone())
+            continue;
+        FRowIDs.remove(FRows.at(i).ID());
+        FRows.removeAt(i);
+        grdTableList->DeleteRow(int(i) + 1);
+    }
+    grdTableList->viewport()->update();
 }
 
 QString TfrmDataMigration::TypeName(TkrDatabaseType type)
@@ -362,11 +396,13 @@ void TfrmDataMigration::FillTableList()
     const auto restore = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
     grdTableList->Clear();
     FRows.clear();
+    FRowIDs.clear();
     grdTableList->SetColWidths(mgFromSchema, -1);
     for (TkrEntityInstance *e : FModel->Entities()) {
         if (e->ShowType() == stLogical || e->PhysicalName().isEmpty())
             continue;
         FRows << TkrObjectRef<TkrEntityInstance>(e);
+        FRowIDs.insert(e->ID());
         const int r = int(FRows.size());
         grdTableList->SetRowCount(std::max(2, r + 1));
         grdTableList->SetCells(mgTick, r, u"1"_s);
@@ -907,6 +943,7 @@ void TfrmDataMigration::ExecMigration()
         FRunning = false;
         if (main)
             main->ClearLoopMessage();
+        PruneGoneRows();
     });
     FLastResult = RunMigration(job, hooks);
     const int last = std::max(0, txtLog->lines() - 1);

@@ -7,6 +7,7 @@
 
 #include <QDialog>
 #include <QList>
+#include <QSet>
 #include <QStringList>
 
 #include <functional>
@@ -27,6 +28,7 @@ class TkrComboBox;
 class TkrEntityInstance;
 class TkrMemo;
 class TkrModelInstance;
+class TkrModelObject;
 class TkrNumEdit;
 class TkrStatusBar;
 class TkrStringGrid;
@@ -105,6 +107,7 @@ protected:
 
 private:
     TfrmDataMigration(TkrModelHost *owner, QWidget *parent);
+    ~TfrmDataMigration() override;
     void BuildWindow();
     void FillTableList();
     void ResetSide(bool from);
@@ -125,6 +128,8 @@ private:
     void ResultOfRow(int row, const QString &text);
     void CloseAllMig();
     void FocusRow(int row);
+    void ObjectGoing(const TkrModelObject *object);
+    void PruneGoneRows();
 
     TkrModelHostRef FHost;
     TkrModelInstance *FModel = nullptr;
@@ -136,6 +141,8 @@ private:
     QStringList FFromTableList;
     // The entity of each data row (row 1 first).
     QList<TkrObjectRef<TkrEntityInstance>> FRows;
+    QSet<qint64> FRowIDs;
+    bool FPrunePending = false;
     bool FFillingSchemas = false;
     bool FRunning = false;
     bool FActivated = false;

@@ -448,6 +448,72 @@ TEST_F(MigrationWindow, EscapeAfterTheFirstBatchCountsWhatArrivedAndACommitCount
     EXPECT_EQ(Rows(u"SELECT COUNT(*), MIN(id), MAX(id) FROM big"_s), QStringList{u"1000|1|1000"_s});
 }
 
+// Tables deleted in the model while the window is open, one of them while
+// its detail dialog shows it: their rows leave the list, the detail's save
+// passes over the gone columns, and the run copies what is left.
+TEST_F(MigrationWindow, TablesDeletedWhileTheWindowIsOpenLeaveTheList)
+{
+    StaffTables();
+    TfrmERD *w = TargetModel();
+    TkrModelInstance *m = w->Model()->Instance();
+    krtest::MsgBoxScript answers;
+    bool detailShown = false;
+    OpenFromGuide([&](TfrmDataMigration *f) {
+        {
+            krtest::ModalSteps steps({MigLogon(dtMySQL, my.db, toDb)});
+            f->btnDBOpenTo->click();
+        }
+        answers.answers = {IDYES};
+        {
+            krtest::ModalSteps steps({MigLogon(dtPostgreSQL, pg.db, fromDb)});
+            f->btnDBOpenFrom->click();
+        }
+        TkrStringGrid *g = f->grdTableList;
+        const int rEmp = f->RowOf(u"emp"_s);
+        ASSERT_GT(rEmp, 0);
+        ClickCell(g, mgToTable, rEmp);
+        TfrmDataMigDetail::OnShown = [&](TfrmDataMigDetail *d) {
+            detailShown = true;
+            QTreeWidgetItem *item = d->lstColumn->findItems(u"name"_s, Qt::MatchExactly).value(0);
+            ASSERT_TRUE(item);
+            QTest::mouseClick(d->lstColumn->viewport(), Qt::LeftButton, {},
+                              d->lstColumn->visualItemRect(item).center());
+            d->cmbSetType->setCurrentIndex(d->cmbSetType->findText(u"NULL"_s));
+            // Elsewhere in the program both tables go.
+            delete m->Entities().FindPName(u"memo"_s, false);
+            delete m->Entities().FindPName(u"emp"_s, false);
+            answers.seen.clear();
+            answers.answers = {IDYES};
+            QTest::mouseClick(d->btnExit, Qt::LeftButton);
+            EXPECT_EQ(answers.seen, QStringList{u"情報が変更されています。保存しますか？"_s});
+            if (d->isVisible())
+                d->done(QDialog::Rejected);
+        };
+        f->btnDetail->click();
+        TfrmDataMigDetail::OnShown = nullptr;
+        QCoreApplication::processEvents();
+        EXPECT_EQ(f->RowOf(u"emp"_s), -1);
+        EXPECT_EQ(f->RowOf(u"memo"_s), -1);
+        const int rDept = f->RowOf(u"dept"_s);
+        ASSERT_GT(rDept, 0);
+        EXPECT_EQ(g->RowCount(), 2);
+        EXPECT_EQ(g->Cells(mgEntity, rDept), u"dept"_s);
+
+        answers.seen.clear();
+        answers.answers = {IDYES};
+        f->btnOk->click();
+        const TkrMigResult &r = f->LastResult();
+        EXPECT_TRUE(r.Clean()) << f->txtLog->text().toStdString();
+        EXPECT_EQ(r.TablesTicked, 1);
+        EXPECT_EQ(r.RowsWritten, 2);
+        EXPECT_EQ(g->Cells(mgResult, rDept), u"2/2件成功"_s);
+    });
+    EXPECT_TRUE(detailShown);
+    EXPECT_EQ(Rows(u"SELECT dept_id, name FROM dept ORDER BY dept_id"_s),
+              (QStringList{u"10|営業部"_s, u"20|R&D"_s}));
+    EXPECT_EQ(Rows(u"SELECT COUNT(*) FROM emp"_s), QStringList{u"0"_s});
+}
+
 // The other way: MariaDB into PostgreSQL, with the target's columns in
 // another order and a trigger that must not run during the load.
 class MigrationWindowToPg : public krtest::MainWindowFixture
