@@ -795,6 +795,9 @@ TkrInsertExportResult TkrInsertExport::Run(TkrDbSession &session, const QList<Tk
         bool writeFailed = false;
         int badValues = 0;
         QStringList values;
+        // Shown before the first row, so an empty table shows too.
+        if (o.Progress)
+            o.Progress(i + 1, count, 0, total);
         while (reader->Next()) {
             ++row;
             if (o.Progress && (row == 1 || row % 1000 == 0))
@@ -815,6 +818,9 @@ TkrInsertExportResult TkrInsertExport::Run(TkrDbSession &session, const QList<Tk
                 break;
             }
         }
+        // The table's last figure, unless the loop showed it.
+        if (o.Progress && row > 1 && row % 1000 != 0)
+            o.Progress(i + 1, count, row, total);
         if (writeFailed)
             return fail(krSaveFailedText(file->Path(), file->ErrorText()));
         if (!reader->Error().isEmpty() || reader->Stopped()) {

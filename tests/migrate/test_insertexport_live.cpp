@@ -199,7 +199,15 @@ TEST_P(LiveInsertExport, ScriptReproducesEveryRow)
         o.Output = out;
         o.FilePerTable = perTable;
         o.Folder = tmp.path();
+        QStringList progress;
+        o.Progress = [&](int t, int count, qint64 row, qint64 rows) {
+            progress << u"%1/%2 %3/%4"_s.arg(t).arg(count).arg(row).arg(rows);
+        };
         const auto r = TkrInsertExport::Run(src.session, {{schema, table}, {schema, u"other"_s}}, o);
+        // Each table shows before its first row and with its last.
+        const QString n = QString::number(kRows.size());
+        EXPECT_EQ(progress, (QStringList{u"1/2 0/"_s + n, u"1/2 1/"_s + n, u"1/2 "_s + n + u'/' + n, u"2/2 0/1"_s,
+                                         u"2/2 1/1"_s}));
         ASSERT_FALSE(r.Failed) << r.Error.toStdString();
         EXPECT_EQ(r.PassedOver, 0) << r.Log.join(u'\n').toStdString();
         EXPECT_EQ(TkrInsertExport::FinalMessage(r), u"Insert文が生成されました。"_s);
