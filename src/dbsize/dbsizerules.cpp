@@ -707,6 +707,25 @@ QString DBSizeTableSpaceSize(const TkrModelInstance &m, TkrDatabaseType type, co
     return QString::number(shown, 'g', 15);
 }
 
+namespace {
+
+// A figure goes in as a number, as a spreadsheet takes a typed value, so
+// the sheet can sum it; names and headings stay text.
+QVariant SheetCell(const QString &text, bool figure)
+{
+    const QString t = text.trimmed();
+    if (!figure || t.isEmpty())
+        return text;
+    bool ok = false;
+    if (const qlonglong n = t.toLongLong(&ok); ok)
+        return n;
+    if (const double d = QLocale::c().toDouble(t, &ok); ok)
+        return d;
+    return text;
+}
+
+} // namespace
+
 void WriteDBSizeWorkbook(const TkrDBSizeSheet &sheet, const QString &memo, TkrDatabaseType type, bool dbMulti,
                          const QString &path)
 {
@@ -727,8 +746,8 @@ void WriteDBSizeWorkbook(const TkrDBSizeSheet &sheet, const QString &memo, TkrDa
         QList<QVariantList> values;
         for (const QStringList &row : sheet.Indexes) {
             QVariantList v;
-            for (const QString &c : row)
-                v << c;
+            for (int c = 0; c < row.size(); ++c)
+                v << SheetCell(row.at(c), c >= dsIdxLength);
             values << v;
         }
         idx->SetValues({1, 1, int(values.size()), dsIdxCols}, values);
@@ -749,7 +768,7 @@ void WriteDBSizeWorkbook(const TkrDBSizeSheet &sheet, const QString &memo, TkrDa
     for (const QStringList &row : sheet.Tables) {
         QVariantList v;
         for (int c : std::as_const(cols))
-            v << row.value(c);
+            v << SheetCell(row.value(c), c >= dsTabLength);
         values << v;
     }
     tab->SetValues({1, 1, int(values.size()), dsTabCols}, values);

@@ -306,6 +306,7 @@ TEST(DBSizeRules, WorkbookSheetsAndColumnsPerType)
         TestModel m(type);
         auto a = m.Table(u"A"_s, u"受注"_s).Col(u"ID"_s, u"NUMBER"_s, 10).Key();
         a->SetEstInit(10);
+        m.Table(u"B"_s, u"2024"_s).Col(u"ID"_s, u"NUMBER"_s, 10).Key();
         TkrDBSizeSheet sheet;
         FillDBSizeSheet(m.Root(), type, {}, 0, sheet);
         EstimateDBSize(m.Root(), type, Inputs(), sheet);
@@ -326,6 +327,11 @@ TEST(DBSizeRules, WorkbookSheetsAndColumnsPerType)
         EXPECT_EQ(tab->Text(2, 2), kDBSizeTotal);
         EXPECT_EQ(tab->Text(3, 1), u"受注"_s);
         EXPECT_EQ(tab->Text(3, type == dtOracle ? 6 : 4), u"10"_s);
+        // Figures are numbers; a name that looks like one stays text.
+        const int sizeCol = type == dtOracle ? 8 : 6;
+        EXPECT_EQ(tab->Value(3, sizeCol).typeId(), QMetaType::Double) << tab->Text(3, sizeCol).toStdString();
+        EXPECT_EQ(tab->Value(3, sizeCol).toDouble(), sheet.Tables[2][dsTabSize0].trimmed().toDouble());
+        EXPECT_EQ(tab->Value(4, 1), QVariant(u"2024"_s));
         EXPECT_EQ(book->Sheets(u"メモ情報"_s)->Text(2, 1), u"二行目"_s);
     }
     // A folder that cannot be made (a file in its place): a message, no file.

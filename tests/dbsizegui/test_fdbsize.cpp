@@ -251,11 +251,14 @@ print(wb["メモ情報"]["A2"].value)
         EXPECT_EQ(lines.value(0), u"テーブル情報|メモ情報"_s);
         EXPECT_EQ(lines.value(1).split(u'\t').mid(0, 4),
                   (QStringList{u"エンティティ名"_s, u"テーブル名"_s, u"実データ長"_s, u"初期件数"_s}));
-        EXPECT_EQ(lines.value(2).split(u'\t').value(5), g->Cells(dsTabSize0, 1)) << "the total shown";
+        // Figures are numbers in the sheet, the values the grid shows.
+        const auto figure = [](const QString &text) { return QLocale::c().toDouble(text.trimmed()); };
+        EXPECT_DOUBLE_EQ(figure(lines.value(2).split(u'\t').value(5)), figure(g->Cells(dsTabSize0, 1)))
+            << "the total shown";
         const QStringList auditLine = lines.value(1 + ra).split(u'\t');
         EXPECT_EQ(auditLine.value(1), u"audit_log"_s);
         EXPECT_EQ(auditLine.value(3), u"250"_s);
-        EXPECT_EQ(auditLine.value(10), g->Cells(dsTabSize0 + 5, ra));
+        EXPECT_DOUBLE_EQ(figure(auditLine.value(10)), figure(g->Cells(dsTabSize0 + 5, ra)));
         EXPECT_TRUE(pythonOut.contains(u"年10%増"_s)) << pythonOut.toStdString();
 
         // A double click on the second "顧客" opens that table, not the first.
