@@ -3,8 +3,11 @@
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QPushButton>
-
+#include <QSplitter>
+#include <QTreeWidget>
 #include <QWidget>
+
+#include <algorithm>
 
 #include "common/krreg.h"
 #include "controls/krgrid.h"
@@ -91,4 +94,32 @@ void AddOkCancelRow(QDialog *form, QBoxLayout *layout)
     layout->addLayout(buttons);
     QObject::connect(ok, &QPushButton::clicked, form, &QDialog::accept);
     QObject::connect(cancel, &QPushButton::clicked, form, &QDialog::reject);
+}
+
+void LoadSplitListLayout(QWidget *form, QSplitter *split, QTreeWidget *list, const QString &key)
+{
+    LoadFormGeometry(form, key);
+    TkrRegistry reg;
+    if (!reg.KeyExists(key) || !reg.OpenKey(key, false))
+        return;
+    const QList<int> sizes = split->sizes();
+    if (sizes.size() == 2) {
+        const int first = reg.GetInteger(u"SchemaWidth"_s, sizes[0]);
+        split->setSizes({first, std::max(1, sizes[0] + sizes[1] - first)});
+    }
+    for (int i = 0; i < list->columnCount(); ++i)
+        list->setColumnWidth(i, reg.GetInteger(u"COL"_s + QString::number(i), list->columnWidth(i)));
+    reg.CloseKey();
+}
+
+void SaveSplitListLayout(const QWidget *form, const QSplitter *split, const QTreeWidget *list, const QString &key)
+{
+    SaveFormGeometry(form, key);
+    TkrRegistry reg;
+    if (!reg.OpenKey(key, true))
+        return;
+    reg.WriteInteger(u"SchemaWidth"_s, split->sizes().value(0));
+    for (int i = 0; i < list->columnCount(); ++i)
+        reg.WriteInteger(u"COL"_s + QString::number(i), list->columnWidth(i));
+    reg.CloseKey();
 }

@@ -20,6 +20,13 @@ void SaveGridLayout(const QWidget *form, const TkrStringGrid *grid, const QStrin
 // Runs the dialog modally between loading and saving its layout.
 int ExecWithLayout(QDialog &form, TkrStringGrid *grid, const QString &key);
 
+class QSplitter;
+class QTreeWidget;
+// Geometry, the splitter's first pane ("SchemaWidth") and the list's column
+// widths ("COL" + column number) under key; missing values keep the current.
+void LoadSplitListLayout(QWidget *form, QSplitter *split, QTreeWidget *list, const QString &key);
+void SaveSplitListLayout(const QWidget *form, const QSplitter *split, const QTreeWidget *list, const QString &key);
+
 class QBoxLayout;
 class QDialog;
 class QPushButton;

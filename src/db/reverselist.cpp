@@ -1,9 +1,37 @@
 #include "db/reverselist.h"
 
+#include "db/dpgs.h"
 #include "platform/abort.h"
 #include "platform/dbsession.h"
 
 using namespace Qt::StringLiterals;
+
+TkrOwnerChoice ListOwnerChoice(TkrDbModule &module, TkrDatabaseType type, const QString &user,
+                               const QString &database)
+{
+    TkrOwnerChoice c;
+    const bool sqlServer = type == dtSQLServer || type == dtSQLAzure;
+    if (type == dtPostgreSQL)
+        dmPostgreSQL().GetSchema(c.Owners, user);
+    else
+        module.GetUsers(c.Owners);
+    const bool schemas = type == dtPostgreSQL || (sqlServer && module.GetDBVersion(0) >= 9);
+    c.Owners.prepend(schemas ? u"全スキーマ"_s : u"全ユーザー"_s);
+    if (type == dtPostgreSQL || sqlServer)
+        return c;
+    const QString &match = type == dtMySQL ? database : user;
+    for (int i = 1; i < c.Owners.size(); ++i)
+        if (c.Owners[i].compare(match, Qt::CaseInsensitive) == 0) {
+            c.Checked = i;
+            break;
+        }
+    return c;
+}
+
+bool IsPgSystemSchema(const QString &schema)
+{
+    return schema.startsWith(u"pg_"_s) || schema == u"information_schema"_s;
+}
 
 QList<TkrDbObjectRef> ListReverseObjects(TkrDbModule &module, const QStringList &owners, const TkrListKinds &kinds)
 {

@@ -16,6 +16,20 @@ struct TkrListKinds
     bool functions = false;
 };
 
+// The owner list of a setup: entry 0 is the all-owners entry ("全ユーザー",
+// or "全スキーマ" where owners are schemas), then the owners as the module
+// lists them. Checked is the entry to tick at first: the logon user's (the
+// logon database's on MySQL) where owners are users and it is listed, else 0.
+struct TkrOwnerChoice
+{
+    QStringList Owners;
+    int Checked = 0;
+};
+TkrOwnerChoice ListOwnerChoice(TkrDbModule &module, TkrDatabaseType type, const QString &user,
+                               const QString &database);
+// PostgreSQL's catalogue schemas, which a first run leaves out.
+bool IsPgSystemSchema(const QString &schema);
+
 QList<TkrDbObjectRef> ListReverseObjects(TkrDbModule &module, const QStringList &owners, const TkrListKinds &kinds);
 
 // The storage objects of the database the setup adds when "表領域" is ticked:

@@ -45,11 +45,6 @@ namespace {
 const QString kLayoutKey = u"GUI\\REVERSESETUP"_s;
 constexpr int kColOwner = 1, kColType = 2;
 
-bool IsPgSystemSchema(const QString &s)
-{
-    return s.startsWith(u"pg_"_s) || s == u"information_schema"_s;
-}
-
 } // namespace
 
 std::function<void(TfrmInsertOutPut *)> TfrmInsertOutPut::OnShown;
@@ -277,62 +272,35 @@ void TfrmInsertOutPut::ToggleSelected()
 
 void TfrmInsertOutPut::LoadLayout()
 {
+    // The output folder is this window's own; the rest is shared with the reverse setup.
     TkrRegistry reg;
     QString folder;
     if (reg.KeyExists(kLayoutKey) && reg.OpenKey(kLayoutKey, false)) {
-        const QList<int> sizes = spl1->sizes();
-        if (sizes.size() == 2) {
-            const int schema = reg.GetInteger(u"SchemaWidth"_s, sizes[0]);
-            spl1->setSizes({schema, std::max(1, sizes[0] + sizes[1] - schema)});
-        }
-        for (int i = 0; i < lstObject->columnCount(); ++i)
-            lstObject->setColumnWidth(i, reg.GetInteger(u"COL"_s + QString::number(i), lstObject->columnWidth(i)));
         folder = reg.GetString(u"OutPutPass"_s, QString());
         reg.CloseKey();
     }
     txtOutPutFolder->setText(folder.isEmpty() ? gOption.ScriptFolder : folder);
-    LoadFormGeometry(this, kLayoutKey);
+    LoadSplitListLayout(this, spl1, lstObject, kLayoutKey);
 }
 
 void TfrmInsertOutPut::SaveLayout() const
 {
-    SaveFormGeometry(this, kLayoutKey);
+    SaveSplitListLayout(this, spl1, lstObject, kLayoutKey);
     TkrRegistry reg;
     if (!reg.OpenKey(kLayoutKey, true))
         return;
-    reg.WriteInteger(u"SchemaWidth"_s, spl1->sizes().value(0));
     reg.WriteString(u"OutPutPass"_s, txtOutPutFolder->text());
-    for (int i = 0; i < lstObject->columnCount(); ++i)
-        reg.WriteInteger(u"COL"_s + QString::number(i), lstObject->columnWidth(i));
     reg.CloseKey();
 }
 
 void TfrmInsertOutPut::FillOwners(const QString &user, const QString &database)
 {
-    TkrDbModule *m = CatalogueModuleFor(FDBType);
-    QStringList owners;
-    if (FDBType == dtPostgreSQL)
-        dmPostgreSQL().GetSchema(owners, user);
-    else
-        m->GetUsers(owners);
-    QString all = u"全ユーザー"_s;
-    if (FDBType == dtPostgreSQL ||
-        ((FDBType == dtSQLServer || FDBType == dtSQLAzure) && m->GetDBVersion(0) >= 9))
-        all = u"全スキーマ"_s;
-    owners.prepend(all);
-    int checked = 0;
-    const QString &match = FDBType == dtMySQL ? database : user;
-    if (FDBType != dtPostgreSQL && FDBType != dtSQLServer && FDBType != dtSQLAzure)
-        for (int i = 1; i < owners.size(); ++i)
-            if (owners[i].compare(match, Qt::CaseInsensitive) == 0) {
-                checked = i;
-                break;
-            }
+    const TkrOwnerChoice c = ListOwnerChoice(*CatalogueModuleFor(FDBType), FDBType, user, database);
     chkUser->clear();
-    for (int i = 0; i < owners.size(); ++i) {
-        auto *item = new QListWidgetItem(owners[i], chkUser);
+    for (int i = 0; i < c.Owners.size(); ++i) {
+        auto *item = new QListWidgetItem(c.Owners[i], chkUser);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-        item->setCheckState(i == checked ? Qt::Checked : Qt::Unchecked);
+        item->setCheckState(i == c.Checked ? Qt::Checked : Qt::Unchecked);
     }
 }
 

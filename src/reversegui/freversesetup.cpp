@@ -227,64 +227,25 @@ void TfrmReverseSetup::ShowWindow()
 
 void TfrmReverseSetup::LoadLayout()
 {
-    LoadFormGeometry(this, kLayoutKey);
-    TkrRegistry reg;
-    if (!reg.KeyExists(kLayoutKey) || !reg.OpenKey(kLayoutKey, false))
-        return;
-    const QList<int> sizes = spl1->sizes();
-    if (sizes.size() == 2) {
-        const int schema = reg.GetInteger(u"SchemaWidth"_s, sizes[0]);
-        spl1->setSizes({schema, std::max(1, sizes[0] + sizes[1] - schema)});
-    }
-    for (int i = 0; i < lstObject->columnCount(); ++i)
-        lstObject->setColumnWidth(i, reg.GetInteger(u"COL"_s + QString::number(i), lstObject->columnWidth(i)));
-    reg.CloseKey();
+    LoadSplitListLayout(this, spl1, lstObject, kLayoutKey);
 }
 
 void TfrmReverseSetup::SaveLayout() const
 {
-    SaveFormGeometry(this, kLayoutKey);
-    TkrRegistry reg;
-    if (!reg.OpenKey(kLayoutKey, true))
-        return;
-    reg.WriteInteger(u"SchemaWidth"_s, spl1->sizes().value(0));
-    for (int i = 0; i < lstObject->columnCount(); ++i)
-        reg.WriteInteger(u"COL"_s + QString::number(i), lstObject->columnWidth(i));
-    reg.CloseKey();
+    SaveSplitListLayout(this, spl1, lstObject, kLayoutKey);
 }
 
 void TfrmReverseSetup::FillOwners(const QString &user, const QString &database)
 {
-    TkrDbModule *m = CatalogueModuleFor(FDBType);
-    QStringList owners;
-    if (FDBType == dtPostgreSQL)
-        dmPostgreSQL().GetSchema(owners, user);
-    else
-        m->GetUsers(owners);
-    QString all = u"全ユーザー"_s;
-    if (FDBType == dtPostgreSQL ||
-        ((FDBType == dtSQLServer || FDBType == dtSQLAzure) && m->GetDBVersion(0) >= 9))
-        all = u"全スキーマ"_s;
-    owners.prepend(all);
-    int checked = 0;
-    const QString &match = FDBType == dtMySQL ? database : user;
-    if (FDBType == dtOracle || FDBType == dtMySQL || FDBType == dtDB2)
-        for (int i = 1; i < owners.size(); ++i)
-            if (owners[i].compare(match, Qt::CaseInsensitive) == 0) {
-                checked = i;
-                break;
-            }
+    const TkrOwnerChoice c = ListOwnerChoice(*CatalogueModuleFor(FDBType), FDBType, user, database);
     // PostgreSQL lists its catalogue schemas too: all schemas but those are
     // chosen, so a first run does not read every system table.
-    auto isSystemSchema = [](const QString &s) {
-        return s.startsWith(u"pg_"_s) || s == u"information_schema"_s;
-    };
     const bool pgSchemas = FDBType == dtPostgreSQL;
     chkUser->clear();
-    for (int i = 0; i < owners.size(); ++i) {
-        auto *item = new QListWidgetItem(owners[i], chkUser);
+    for (int i = 0; i < c.Owners.size(); ++i) {
+        auto *item = new QListWidgetItem(c.Owners[i], chkUser);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-        const bool on = pgSchemas ? i > 0 && !isSystemSchema(owners[i]) : i == checked;
+        const bool on = pgSchemas ? i > 0 && !IsPgSystemSchema(c.Owners[i]) : i == c.Checked;
         item->setCheckState(on ? Qt::Checked : Qt::Unchecked);
     }
 }
