@@ -82,6 +82,33 @@ inline std::function<void(QWidget *)> PgLogonStep(const DbParams &server, const 
     };
 }
 
+// Answers the logon dialog whenever it opens, also when a window opens it
+// from its own modal loop.
+class LogonAnswer
+{
+public:
+    explicit LogonAnswer(std::function<void(QWidget *)> logon)
+        : FLogon(std::move(logon))
+    {
+        FTimer.setInterval(20);
+        QObject::connect(&FTimer, &QTimer::timeout, [this] {
+            QWidget *d = QApplication::activeModalWidget();
+            if (d && d != FLast.data() && d->objectName() == u"frmLogon"_s) {
+                FLast = d;
+                ++Logons;
+                FLogon(d);
+            }
+        });
+        FTimer.start();
+    }
+    int Logons = 0;
+
+private:
+    std::function<void(QWidget *)> FLogon;
+    QPointer<QWidget> FLast;
+    QTimer FTimer;
+};
+
 // A new model window holding what the PostgreSQL database's schema public
 // reads as, unmodified; its triggers read as well when asked.
 inline TfrmERD *PgSchemaModel(TfrmMain *main, const TkrDbConnectParams &params, bool triggers = false)

@@ -35,32 +35,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Answers the logon dialog whenever it opens.
-class LogonAnswer
-{
-public:
-    explicit LogonAnswer(std::function<void(QWidget *)> logon)
-        : FLogon(std::move(logon))
-    {
-        FTimer.setInterval(20);
-        QObject::connect(&FTimer, &QTimer::timeout, [this] {
-            QWidget *d = QApplication::activeModalWidget();
-            if (d && d != FLast.data() && d->objectName() == u"frmLogon"_s) {
-                FLast = d;
-                ++Logons;
-                FLogon(d);
-            }
-        });
-        FTimer.start();
-    }
-    int Logons = 0;
-
-private:
-    std::function<void(QWidget *)> FLogon;
-    QPointer<QWidget> FLast;
-    QTimer FTimer;
-};
-
 int RowOf(TkrStringGrid *g, const QString &pname)
 {
     for (int r = kDBSizeFirstRow; r < g->RowCount(); ++r)
@@ -160,7 +134,7 @@ TEST_F(DBSizeWindow, ANewUserEstimatesCountsWritesTheWorkbookAndFindsTheFiguresA
     missing->SetEstInit(777);
     w->Model()->SetModified(false);
     krtest::MsgBoxScript answers;
-    LogonAnswer logon(krtest::PgLogonStep(dbs.db, name));
+    krtest::LogonAnswer logon(krtest::PgLogonStep(dbs.db, name));
     const QString xlsx = dir.path() + u"/out/見積結果.xlsx"_s;
     QString proposed;
     TfrmDBSize::ExcelDialog = [&](QWidget *, const QString &p) {
@@ -335,7 +309,7 @@ TEST_F(DBSizeWindow, AnOracleModelShowsIndexesFiltersAndRefusesABadRatio)
         EXPECT_EQ(f->grdTables->Cells(dsTabPName, 2), u"PLANNED_ORDERS"_s);
         // Counts from a PostgreSQL database: the rules stay Oracle's; the
         // tables are not there, so they keep their figures.
-        LogonAnswer logon(krtest::PgLogonStep(dbs.db, name));
+        krtest::LogonAnswer logon(krtest::PgLogonStep(dbs.db, name));
         answers.seen.clear();
         f->btnGetFirstCnt->click();
         EXPECT_EQ(logon.Logons, 1);

@@ -280,8 +280,8 @@ TEST_F(ReportExecWindow, EscapeBetweenObjectsStopsTheRunAndKeepsEveryFileWhole)
     TkrModelInstance *root = w->Model()->Instance();
     for (int i = 0; i < 50; ++i) {
         auto *e = new TkrEntityInstance(root, root->MaxID());
-        e->SetName(u"表%1"_s.arg(i, 2, 10, u'0'));
-        e->SetPhysicalName(u"T%1"_s.arg(i, 2, 10, u'0'));
+        e->SetName(u"表%1"_s.arg(i, 2, 10, QChar(u'0')));
+        e->SetPhysicalName(u"T%1"_s.arg(i, 2, 10, QChar(u'0')));
         auto *a = new TkrAttribute(e, root->MaxID());
         a->SetName(u"番号"_s);
         a->SetColumnName(u"NO"_s);

@@ -34,32 +34,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Answers the logon dialog whenever it opens.
-class LogonAnswer
-{
-public:
-    explicit LogonAnswer(std::function<void(QWidget *)> logon)
-        : FLogon(std::move(logon))
-    {
-        FTimer.setInterval(20);
-        QObject::connect(&FTimer, &QTimer::timeout, [this] {
-            QWidget *d = QApplication::activeModalWidget();
-            if (d && d != FLast.data() && d->objectName() == u"frmLogon"_s) {
-                FLast = d;
-                ++Logons;
-                FLogon(d);
-            }
-        });
-        FTimer.start();
-    }
-    int Logons = 0;
-
-private:
-    std::function<void(QWidget *)> FLogon;
-    QPointer<QWidget> FLast;
-    QTimer FTimer;
-};
-
 QListWidgetItem *Owner(TfrmInsertOutPut *f, const QString &name)
 {
     const auto found = f->chkUser->findItems(name, Qt::MatchExactly);
@@ -196,7 +170,7 @@ TEST_F(InsertWindow, ANewUserExportsTwoTablesPerTableAndTheScriptsRun)
         return out;
     };
     krtest::MsgBoxScript answers;
-    LogonAnswer logon(krtest::PgLogonStep(dbs.db, name));
+    krtest::LogonAnswer logon(krtest::PgLogonStep(dbs.db, name));
     QStringList files;
     OpenExport([&](TfrmInsertOutPut *f) {
         EXPECT_EQ(logon.Logons, 1);
@@ -315,7 +289,7 @@ TEST_F(InsertWindow, AFolderThatCannotBeWrittenFailsAndLeavesNoFile)
     }
     const QStringList before = QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries);
     krtest::MsgBoxScript answers;
-    LogonAnswer logon(krtest::PgLogonStep(dbs.db, name));
+    krtest::LogonAnswer logon(krtest::PgLogonStep(dbs.db, name));
     OpenExport([&](TfrmInsertOutPut *f) {
         // An empty folder is refused before anything.
         f->txtOutPutFolder->clear();
@@ -356,7 +330,7 @@ TEST_F(InsertWindow, EscapeStopsTheRunAndTheMessageCountsWhatWasNotWritten)
             QCoreApplication::postEvent(window->lstObject, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, {}));
         return r.text == u"Insert文を生成します。" ? IDYES : IDOK;
     });
-    LogonAnswer logon(krtest::PgLogonStep(dbs.db, name));
+    krtest::LogonAnswer logon(krtest::PgLogonStep(dbs.db, name));
     OpenExport([&](TfrmInsertOutPut *f) {
         window = f;
         krtest::SetText(f, "txtOutPutFolder", out);

@@ -165,6 +165,19 @@ protected:
         EXPECT_TRUE(shown);
         EXPECT_TRUE(link->isEnabled());
     }
+    // The target, then the source, the tables paired by name.
+    void ConnectBoth(TfrmDataMigration *f, krtest::MsgBoxScript &answers)
+    {
+        {
+            krtest::ModalSteps steps({MigLogon(dtMySQL, my.db, toDb)});
+            f->btnDBOpenTo->click();
+        }
+        answers.answers = {IDYES};
+        {
+            krtest::ModalSteps steps({MigLogon(dtPostgreSQL, pg.db, fromDb)});
+            f->btnDBOpenFrom->click();
+        }
+    }
     // The staff tables: the source in PostgreSQL, the target in MariaDB
     // with its columns in another order, and a third table nobody ticks.
     void StaffTables()
@@ -400,15 +413,7 @@ TEST_F(MigrationWindow, EscapeAfterTheFirstBatchCountsWhatArrivedAndACommitCount
     krtest::MsgBoxScript answers;
     int commits = 0;
     OpenFromGuide([&](TfrmDataMigration *f) {
-        {
-            krtest::ModalSteps steps({MigLogon(dtMySQL, my.db, toDb)});
-            f->btnDBOpenTo->click();
-        }
-        answers.answers = {IDYES};
-        {
-            krtest::ModalSteps steps({MigLogon(dtPostgreSQL, pg.db, fromDb)});
-            f->btnDBOpenFrom->click();
-        }
+        ConnectBoth(f, answers);
         const int row = f->RowOf(u"big"_s);
         ASSERT_GT(row, 0);
         EXPECT_EQ(f->grdTableList->Cells(mgFromTable, row), u"big"_s);
@@ -459,15 +464,7 @@ TEST_F(MigrationWindow, TablesDeletedWhileTheWindowIsOpenLeaveTheList)
     krtest::MsgBoxScript answers;
     bool detailShown = false;
     OpenFromGuide([&](TfrmDataMigration *f) {
-        {
-            krtest::ModalSteps steps({MigLogon(dtMySQL, my.db, toDb)});
-            f->btnDBOpenTo->click();
-        }
-        answers.answers = {IDYES};
-        {
-            krtest::ModalSteps steps({MigLogon(dtPostgreSQL, pg.db, fromDb)});
-            f->btnDBOpenFrom->click();
-        }
+        ConnectBoth(f, answers);
         TkrStringGrid *g = f->grdTableList;
         const int rEmp = f->RowOf(u"emp"_s);
         ASSERT_GT(rEmp, 0);
