@@ -79,10 +79,54 @@ QString PlainText(const QVariant &v)
     }
 }
 
-bool LooksNumeric(const QString &t)
+bool IsAsciiDigit(QChar c)
 {
-    static const QRegularExpression re(u"^[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?$"_s);
-    return re.match(t).hasMatch();
+    return c >= u'0' && c <= u'9';
+}
+
+// The length of the run of ASCII digits at from.
+qsizetype DigitRun(QStringView t, qsizetype from)
+{
+    qsizetype k = from;
+    while (k < t.size() && IsAsciiDigit(t[k]))
+        ++k;
+    return k - from;
+}
+
+// [+-]?(digits[.digits] | .digits)([eE][+-]?digits)?, read by hand: it is
+// asked once per number written.
+bool LooksNumeric(QStringView t)
+{
+    qsizetype n = t.size();
+    if (n > 0 && t[n - 1] == u'\n')
+        --n; // a line end closing the text counts as its end
+    t = t.first(n);
+    qsizetype i = 0;
+    if (i < n && (t[i] == u'+' || t[i] == u'-'))
+        ++i;
+    const qsizetype whole = DigitRun(t, i);
+    i += whole;
+    if (whole > 0) {
+        if (i < n && t[i] == u'.')
+            i += 1 + DigitRun(t, i + 1);
+    } else {
+        if (i >= n || t[i] != u'.')
+            return false;
+        const qsizetype fraction = DigitRun(t, i + 1);
+        if (fraction == 0)
+            return false;
+        i += 1 + fraction;
+    }
+    if (i < n && (t[i] == u'e' || t[i] == u'E')) {
+        qsizetype k = i + 1;
+        if (k < n && (t[k] == u'+' || t[k] == u'-'))
+            ++k;
+        const qsizetype exponent = DigitRun(t, k);
+        if (exponent == 0)
+            return false;
+        i = k + exponent;
+    }
+    return i == n;
 }
 
 // Splits "2024-01-02 03:04:05.123+09" into date, time (with its fraction) and zone.
@@ -91,11 +135,63 @@ struct DateParts
     QString Date, Time, Fraction, Zone;
 };
 
+// The common shapes read by hand, as the expressions below read them: a
+// date, a time, a fraction and the rest. Text of other characters than
+// printable ASCII goes the long way (false).
+bool SplitPlainDate(const QString &t, DateParts &p)
+{
+    const qsizetype n = t.size();
+    for (QChar c : t)
+        if (c < u' ' || c > u'~')
+            return false;
+    qsizetype rest = 0;
+    // \d{1,4}-\d{1,2}-\d{1,2}[ T]?
+    const qsizetype year = DigitRun(t, 0);
+    if (year >= 1 && year <= 4 && year < n && t[year] == u'-') {
+        const qsizetype month = DigitRun(t, year + 1);
+        const qsizetype monthEnd = year + 1 + month;
+        if (month >= 1 && month <= 2 && monthEnd < n && t[monthEnd] == u'-') {
+            const qsizetype day = std::min<qsizetype>(DigitRun(t, monthEnd + 1), 2);
+            if (day >= 1) {
+                rest = monthEnd + 1 + day;
+                p.Date = t.left(rest);
+                if (rest < n && (t[rest] == u' ' || t[rest] == u'T'))
+                    ++rest;
+            }
+        }
+    }
+    // \d{1,2}:\d{2}(:\d{2})? then (\.\d+)?, blanks and the zone
+    const qsizetype hour = DigitRun(t, rest);
+    const qsizetype colon = rest + hour;
+    if (hour < 1 || hour > 2 || colon >= n || t[colon] != u':' || DigitRun(t, colon + 1) < 2)
+        return true;
+    qsizetype k = colon + 3;
+    const bool seconds = k < n && t[k] == u':' && DigitRun(t, k + 1) >= 2;
+    if (seconds)
+        k += 3;
+    p.Time = t.mid(rest, k - rest);
+    if (!seconds)
+        p.Time += u":00"_s;
+    if (k < n && t[k] == u'.') {
+        const qsizetype fraction = DigitRun(t, k + 1);
+        if (fraction > 0) {
+            p.Fraction = t.mid(k, 1 + fraction);
+            k += 1 + fraction;
+        }
+    }
+    while (k < n && t[k] == u' ')
+        ++k;
+    p.Zone = t.mid(k).trimmed();
+    return true;
+}
+
 DateParts SplitDate(QString t)
 {
     DateParts p;
     t = t.trimmed();
     t.replace(u'/', u'-');
+    if (SplitPlainDate(t, p))
+        return p;
     QString rest = t;
     static const QRegularExpression dateRe(u"^(\\d{1,4}-\\d{1,2}-\\d{1,2})[ T]?"_s);
     const auto dm = dateRe.match(rest);
@@ -263,20 +359,6 @@ QString InsertQuoted(const QString &text)
 
 namespace {
 
-// MySQL reads a backslash in a literal as an escape: it is doubled there. Its
-// command-line client drops a carriage return before a line feed, so a CR is
-// written as its escape and comes back whole.
-QString QuotedFor(TkrDatabaseType output, const QString &text)
-{
-    if (output != dtMySQL)
-        return InsertQuoted(text);
-    QString t = text;
-    t.replace(u'\\', u"\\\\"_s);
-    t.replace(u'\r', u"\\r"_s);
-    t.replace(QChar(0), u"\\0"_s);
-    return InsertQuoted(t);
-}
-
 bool IsTimeType(TkrDatabaseType source, const QString &t)
 {
     if (source == dtSymfoware)
@@ -292,14 +374,16 @@ bool IsDateOnlyType(TkrDatabaseType source, const QString &t)
     return source != dtOracle && t == u"DATE";
 }
 
-QString DateValue(TkrDatabaseType source, TkrDatabaseType output, const QString &type, const QString &text, bool *ok)
+// t: the column's type in upper case.
+QString DateValue(TkrDatabaseType source, TkrDatabaseType output, const QString &t, const QString &text, bool *ok)
 {
     const DateParts p = SplitDate(text);
     if (p.Date.isEmpty() && p.Time.isEmpty()) {
         *ok = false;
         return u"NULL"_s;
     }
-    const QString t = UpperAscii(type);
+    if (output == dtPostgreSQL)
+        return InsertQuoted(text.trimmed());
     QString wholeDate = p.Date;
     if (!p.Time.isEmpty())
         wholeDate += (wholeDate.isEmpty() ? QString() : u" "_s) + p.Time;
@@ -335,7 +419,7 @@ QString DateValue(TkrDatabaseType source, TkrDatabaseType output, const QString 
                InsertQuoted(d) + (fraction.isEmpty() ? u",20)"_s : u",21)"_s);
     }
     case dtPostgreSQL:
-        return InsertQuoted(text.trimmed());
+        break; // above
     case dtMySQL:
         // MySQL keeps no zone: the text is the source session's local time.
         return InsertQuoted(wholeDate + p.Fraction);
@@ -376,31 +460,113 @@ QString DateValue(TkrDatabaseType source, TkrDatabaseType output, const QString 
 
 } // namespace
 
-QString InsertValue(TkrDatabaseType source, TkrDatabaseType output, const TkrInsertColumn &column,
-                    const QVariant &value, bool *ok)
+namespace {
+
+// What the values of one column need, worked out once per table instead of
+// once per value.
+struct ValuePlan
 {
-    bool dummy = true;
-    bool &good = ok ? *ok : dummy;
-    good = true;
-    if (value.isNull() || !value.isValid())
-        return u"NULL"_s;
-    switch (InsertColumnClass(source, column.Type)) {
+    TkrDatabaseType Source = dtPostgreSQL;
+    TkrDatabaseType Output = dtPostgreSQL;
+    TkrInsertClass Class = TkrInsertClass::Other;
+    bool National = false;
+    QString Type; // upper case, trimmed
+};
+
+ValuePlan PlanValues(TkrDatabaseType source, TkrDatabaseType output, const QString &type)
+{
+    ValuePlan plan;
+    plan.Source = source;
+    plan.Output = output;
+    plan.Class = InsertColumnClass(source, type);
+    plan.National = plan.Class == TkrInsertClass::String && InsertNational(source, output, type);
+    plan.Type = UpperAscii(type);
+    return plan;
+}
+
+// text as a literal of the output, appended: quotes doubled. MySQL reads a
+// backslash in a literal as an escape: it is doubled there. Its command-line
+// client drops a carriage return before a line feed, so a CR is written as
+// its escape and comes back whole.
+void AppendQuoted(QString &out, QStringView text, TkrDatabaseType output)
+{
+    const bool mysql = output == dtMySQL;
+    out += u'\'';
+    qsizetype from = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        const char16_t *escape = nullptr;
+        if (c == u'\'')
+            escape = u"''";
+        else if (mysql && c == u'\\')
+            escape = u"\\\\";
+        else if (mysql && c == u'\r')
+            escape = u"\\r";
+        else if (mysql && c == 0)
+            escape = u"\\0";
+        else
+            continue;
+        out += text.sliced(from, i - from);
+        out += QStringView(escape, 2);
+        from = i + 1;
+    }
+    out += text.sliced(from);
+    out += u'\'';
+}
+
+// The value's text when it is one already, else through PlainText.
+struct ValueText
+{
+    explicit ValueText(const QVariant &v)
+    {
+        if (v.metaType().id() == QMetaType::QString)
+            view = *static_cast<const QString *>(v.constData());
+        else {
+            own = PlainText(v);
+            view = own;
+        }
+    }
+    QString own;
+    QStringView view;
+};
+
+// Appends one value; false when it cannot be written, "NULL" being appended then.
+bool AppendValue(QString &out, const ValuePlan &plan, const QVariant &value)
+{
+    if (value.isNull() || !value.isValid()) {
+        out += u"NULL"_s;
+        return true;
+    }
+    const TkrDatabaseType output = plan.Output;
+    switch (plan.Class) {
     case TkrInsertClass::String: {
-        const QString lit = QuotedFor(output, value.toString());
-        return InsertNational(source, output, column.Type) ? u'N' + lit : lit;
+        if (plan.National)
+            out += u'N';
+        if (value.metaType().id() == QMetaType::QString)
+            AppendQuoted(out, *static_cast<const QString *>(value.constData()), output);
+        else
+            AppendQuoted(out, value.toString(), output);
+        return true;
     }
     case TkrInsertClass::Number: {
-        const QString t = PlainText(value).trimmed();
-        if (LooksNumeric(t))
-            return t;
+        const ValueText text(value);
+        const QStringView t = text.view.trimmed();
+        if (LooksNumeric(t)) {
+            out += t;
+            return true;
+        }
         // NaN and the infinities: only PostgreSQL reads them back, from a literal.
-        if (output == dtPostgreSQL && EqualsAny(t, {u"NaN", u"Infinity", u"-Infinity"}))
-            return InsertQuoted(t);
-        good = false;
-        return u"NULL"_s;
+        if (output == dtPostgreSQL && (t == u"NaN" || t == u"Infinity" || t == u"-Infinity")) {
+            AppendQuoted(out, t, output);
+            return true;
+        }
+        break;
     }
-    case TkrInsertClass::Date:
-        return DateValue(source, output, column.Type, PlainText(value), &good);
+    case TkrInsertClass::Date: {
+        bool good = true;
+        out += DateValue(plan.Source, output, plan.Type, PlainText(value), &good);
+        return good;
+    }
     case TkrInsertClass::Bool: {
         bool b = false;
         if (value.metaType().id() == QMetaType::Bool)
@@ -411,42 +577,63 @@ QString InsertValue(TkrDatabaseType source, TkrDatabaseType output, const TkrIns
                 b = true;
             else if (EqualsAny(t, {u"f", u"false", u"0", u"n", u"no", u"off"}))
                 b = false;
-            else if (output != dtPostgreSQL && LooksNumeric(t))
-                return t; // a TINYINT(1) holding another number keeps it where the output allows
-            else {
-                good = false;
-                return u"NULL"_s;
-            }
+            else if (output != dtPostgreSQL && LooksNumeric(t)) {
+                out += t; // a TINYINT(1) holding another number keeps it where the output allows
+                return true;
+            } else
+                break;
         }
         if (output == dtPostgreSQL)
-            return b ? u"TRUE"_s : u"FALSE"_s;
-        return b ? u"1"_s : u"0"_s;
+            out += b ? u"TRUE"_s : u"FALSE"_s;
+        else
+            out += b ? u'1' : u'0';
+        return true;
     }
     case TkrInsertClass::Binary: {
-        const QByteArray bytes = value.toByteArray();
+        const QString hex = Hex(value.toByteArray());
         switch (output) {
         case dtPostgreSQL:
-            return u"'\\x"_s + Hex(bytes) + u"'"_s;
+            out += u"'\\x"_s + hex + u"'"_s;
+            break;
         case dtSQLServer:
         case dtSQLAzure:
-            return u"0x"_s + Hex(bytes);
+            out += u"0x"_s + hex;
+            break;
         case dtOracle:
-            return u"HEXTORAW('"_s + Hex(bytes) + u"')"_s;
+            out += u"HEXTORAW('"_s + hex + u"')"_s;
+            break;
         case dtDB2:
-            return u"BX'"_s + Hex(bytes) + u"'"_s;
+            out += u"BX'"_s + hex + u"'"_s;
+            break;
         default:
-            return u"X'"_s + Hex(bytes) + u"'"_s;
+            out += u"X'"_s + hex + u"'"_s;
+            break;
         }
+        return true;
     }
     case TkrInsertClass::LeftOut:
     case TkrInsertClass::Other:
+        // A type of no class: the source's own text carries it back into the same type.
+        if (plan.Source == output && output == dtPostgreSQL) {
+            out += InsertQuoted(value.toString());
+            return true;
+        }
         break;
     }
-    // A type of no class: the source's own text carries it back into the same type.
-    if (source == output && source == dtPostgreSQL)
-        return InsertQuoted(value.toString());
-    good = false;
-    return u"NULL"_s;
+    out += u"NULL"_s;
+    return false;
+}
+
+} // namespace
+
+QString InsertValue(TkrDatabaseType source, TkrDatabaseType output, const TkrInsertColumn &column,
+                    const QVariant &value, bool *ok)
+{
+    QString text;
+    const bool good = AppendValue(text, PlanValues(source, output, column.Type), value);
+    if (ok)
+        *ok = good;
+    return text;
 }
 
 QString InsertLine(const QString &table, const QStringList &names, const QStringList &values)
@@ -650,11 +837,17 @@ public:
     {
     }
     bool Open() { return m_file.open(QIODevice::WriteOnly); }
-    bool Add(const QString &line)
+    bool Add(QStringView line)
     {
         m_buffer += line;
-        m_buffer += u"\r\n"_s;
-        if (m_buffer.size() >= 1 << 16)
+        return EndLine();
+    }
+    // The text of the line being written, to append to; EndLine closes it.
+    QString &Text() { return m_buffer; }
+    bool EndLine()
+    {
+        m_buffer += u"\r\n";
+        if (m_buffer.size() >= kFlushAt)
             return Flush();
         return true;
     }
@@ -663,7 +856,7 @@ public:
         if (m_buffer.isEmpty())
             return true;
         const QByteArray bytes = krEncodeText(m_buffer, m_enc, false);
-        m_buffer.clear();
+        m_buffer.resize(0); // keeps its room for the next lines
         return m_file.write(bytes) == bytes.size();
     }
     qint64 Mark()
@@ -683,6 +876,7 @@ public:
     QString Path() const { return m_file.fileName(); }
 
 private:
+    static constexpr qsizetype kFlushAt = 1 << 16;
     QSaveFile m_file;
     TkrTextEncoding m_enc;
     QString m_buffer;
@@ -755,12 +949,14 @@ TkrInsertExportResult TkrInsertExport::Run(TkrDbSession &session, const QList<Tk
             continue;
         }
         QList<TkrInsertColumn> written;
+        QList<ValuePlan> plans;
         QStringList names;
         for (const TkrInsertColumn &c : std::as_const(columns)) {
             const TkrInsertClass k = InsertColumnClass(o.Source, c.Type);
             if (k == TkrInsertClass::LeftOut || (c.Identity && IsSqlServer(o.Source) && IsSqlServer(o.Output)))
                 continue;
             written << c;
+            plans << PlanValues(o.Source, o.Output, c.Type);
             names << quoteOut(c.Name);
         }
         if (written.isEmpty()) {
@@ -791,10 +987,11 @@ TkrInsertExportResult TkrInsertExport::Run(TkrDbSession &session, const QList<Tk
         }
         const qint64 mark = file->Mark();
         const QString head = t.Schema.isEmpty() ? quoteOut(t.Table) : quoteOut(t.Schema) + u'.' + quoteOut(t.Table);
+        // Every line starts alike; the values go straight into the file's text.
+        const QString lineHead = InsertLine(head, names, {}).chopped(1);
         qint64 row = 0;
         bool writeFailed = false;
         int badValues = 0;
-        QStringList values;
         // Shown before the first row, so an empty table shows too.
         if (o.Progress)
             o.Progress(i + 1, count, 0, total);
@@ -802,18 +999,20 @@ TkrInsertExportResult TkrInsertExport::Run(TkrDbSession &session, const QList<Tk
             ++row;
             if (o.Progress && (row == 1 || row % 1000 == 0))
                 o.Progress(i + 1, count, row, total);
-            values.clear();
-            for (int j = 0; j < written.size(); ++j) {
-                bool ok = true;
-                values << InsertValue(o.Source, o.Output, written.at(j), reader->Value(j), &ok);
-                if (!ok) {
+            QString &text = file->Text();
+            text += lineHead;
+            for (int j = 0; j < plans.size(); ++j) {
+                if (j > 0)
+                    text += u',';
+                if (!AppendValue(text, plans.at(j), reader->Value(j))) {
                     if (badValues < 20)
                         r.Log << label + u": "_s + written.at(j).Name + u" ("_s + written.at(j).Type + u") "_s +
                                      QString::number(row) + u"行目の値を出力できません。"_s;
                     ++badValues;
                 }
             }
-            if (!file->Add(InsertLine(head, names, values)) || !file->Add(terminator)) {
+            text += u')';
+            if (!file->EndLine() || !file->Add(terminator)) {
                 writeFailed = true;
                 break;
             }

@@ -244,7 +244,8 @@ bool TkrRowReader::Next()
             if (m_chunk->next()) {
                 ++m_inChunk;
                 ++m_offset;
-                if (m_way == Way::Keyset) {
+                // The key matters only where the next page starts: after the last row of a full one.
+                if (m_way == Way::Keyset && m_inChunk == m_options.Chunk) {
                     m_lastKey.clear();
                     for (int i : std::as_const(m_keyIndex))
                         m_lastKey << m_chunk->value(i);

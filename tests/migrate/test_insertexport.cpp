@@ -189,6 +189,50 @@ TEST(InsertExport, ValuesThatCannotBeWrittenAreNamed)
     }
 }
 
+// The shapes of date and number text around the common ones: which parts are
+// read as date, time and fraction, and which text is no number at all.
+TEST(InsertExport, ShapesOfDateAndNumberText)
+{
+    struct ShapeCase
+    {
+        TkrDatabaseType output;
+        const char *type;
+        QString value;
+        QString expected; // "NULL": not written
+    };
+    const ShapeCase cases[] = {
+        {dtMySQL, "timestamp", u"2024/1/2T3:04"_s, u"'2024-1-2 3:04:00'"_s},
+        {dtMySQL, "time", u"10:00"_s, u"'10:00:00'"_s},
+        {dtMySQL, "timestamp", u"2024-01-0210:00:00"_s, u"'2024-01-02 10:00:00'"_s},
+        {dtMySQL, "time", u"10:00:000"_s, u"'10:00:00'"_s},
+        {dtMySQL, "timestamptz", u"2024-01-02 3:04:05.000 +09:30"_s, u"'2024-01-02 3:04:05.000'"_s},
+        {dtMySQL, "date", u" 2024-01-02  "_s, u"'2024-01-02'"_s},
+        {dtMySQL, "timestamp", u"2024-01-02 10:00:00."_s, u"'2024-01-02 10:00:00'"_s},
+        {dtMySQL, "timestamp", u"12345-01-01"_s, u"NULL"_s},
+        {dtMySQL, "date", u"2024-001-02"_s, u"NULL"_s},
+        {dtMySQL, "time", u"1:2:3"_s, u"NULL"_s},
+        {dtMySQL, "timestamp", u"２０２４-01-02 10:00:00"_s, u"NULL"_s},
+        {dtPostgreSQL, "numeric", u"1e5"_s, u"1e5"_s},
+        {dtPostgreSQL, "numeric", u"+.5"_s, u"+.5"_s},
+        {dtPostgreSQL, "numeric", u"1."_s, u"1."_s},
+        {dtPostgreSQL, "float8", u"-0.0E-3"_s, u"-0.0E-3"_s},
+        {dtPostgreSQL, "numeric", u" 12 "_s, u"12"_s},
+        {dtPostgreSQL, "numeric", u"."_s, u"NULL"_s},
+        {dtPostgreSQL, "numeric", u"1e"_s, u"NULL"_s},
+        {dtPostgreSQL, "numeric", u"1.2.3"_s, u"NULL"_s},
+        {dtPostgreSQL, "numeric", u"1 2"_s, u"NULL"_s},
+        {dtPostgreSQL, "numeric", u"\u0663"_s, u"NULL"_s},
+        {dtPostgreSQL, "numeric", u"１"_s, u"NULL"_s},
+        {dtMySQL, "text", QString::fromUtf16(u"a\0b\r'", 5), u"'a\\0b\\r'''"_s},
+    };
+    for (const ShapeCase &c : cases) {
+        bool ok = false;
+        EXPECT_EQ(InsertValue(dtPostgreSQL, c.output, {u"c"_s, QString::fromLatin1(c.type)}, c.value, &ok), c.expected)
+            << qPrintable(c.value);
+        EXPECT_EQ(ok, c.expected != u"NULL") << qPrintable(c.value);
+    }
+}
+
 TEST(InsertExport, LineAndCommitRule)
 {
     EXPECT_EQ(InsertLine(u"\"T\""_s, {u"A"_s, u"B"_s}, {u"'x'"_s, u"1"_s}), u"INSERT INTO \"T\" (A,B) VALUES('x',1)"_s);
