@@ -111,6 +111,7 @@ public:
         if (it != FWaiting.cend()) {
             FObst[*it].Alive = false;
             Forget(FObst[*it].R);
+            Unlist(*it);
         }
     }
     void AddPlaced(const TkrRectObject *b) { AddObstacle(b->OrgRect(), FOrder.value(b), true); }
@@ -210,6 +211,21 @@ private:
         if (permanent)
             FPending.push_back(index);
         return index;
+    }
+
+    // Takes a gone obstacle out of its cells. The strips all wait along the
+    // top edge, so their cells hold most of the page until the boxes leave;
+    // left there, every search near the top would step over all of them.
+    void Unlist(int index)
+    {
+        const TRect &r = FObst[size_t(index)].R;
+        for (int cx = CellOf(r.Left); cx <= CellOf(r.Right); ++cx)
+            for (int cy = CellOf(r.Top); cy <= CellOf(r.Bottom); ++cy) {
+                std::vector<int> &cell = FCells[size_t(Key(cx, cy))];
+                const auto at = std::find(cell.begin(), cell.end(), index);
+                if (at != cell.end())
+                    cell.erase(at);
+            }
     }
 
     // The colliding box nearest the top of the drawing order; -1 for none.
