@@ -188,24 +188,54 @@ private:
     static constexpr int kCell = 256;
 
     static int RowY(int row) { return kStartY + kRowStep * row; }
-    // A dense grid over the page; what lies beyond its edges goes to the edge
-    // cells, where the exact test still sees it.
-    static constexpr int kGrid = 16384 / kCell;
-    static int CellOf(int c) { return std::clamp(c >= 0 ? c / kCell : -1, 0, kGrid - 1); }
-    static int Key(int cx, int cy) { return cy * kGrid + cx; }
+    // A dense grid over the page, grown as boxes go further out, up to a
+    // limit; what lies beyond its edges goes to the edge cells, where the
+    // exact test still sees it. A grid of fixed size lets a large model's
+    // rows pile up in the edge cells, and each search walks all of them.
+    static constexpr int kMinGrid = 16384 / kCell, kMaxGrid = 131072 / kCell;
+    int CellOf(int c) const { return std::clamp(c >= 0 ? c / kCell : -1, 0, FGrid - 1); }
+    int Key(int cx, int cy) const { return cy * FGrid + cx; }
 
-    int AddObstacle(const TRect &r, int order, bool permanent)
+    // Enough cells for r, the lists rebuilt in their order.
+    void Cover(const TRect &r)
     {
-        const int index = int(FObst.size());
-        FObst.push_back({r, order, true});
-        // Each cell lists its boxes from the top of the drawing order down
-        // (equal orders in arrival), so a search stops at its first hit.
+        const int far = std::max(r.Right, r.Bottom) / kCell + 1;
+        if (far <= FGrid || FGrid >= kMaxGrid)
+            return;
+        int grid = FGrid;
+        while (grid < far && grid < kMaxGrid)
+            grid *= 2;
+        FGrid = grid;
+        FCells.assign(size_t(grid) * grid, {});
+        // Listed again in arrival order, each cell's order is the one it
+        // would have had with this grid from the start.
+        for (int i = 0; i < int(FObst.size()); ++i)
+            if (FListed[size_t(i)])
+                List(i);
+    }
+
+    // Puts an obstacle into its cells, each listing its boxes from the top
+    // of the drawing order down (equal orders in arrival).
+    void List(int index)
+    {
+        const TRect &r = FObst[size_t(index)].R;
+        const int order = FObst[size_t(index)].Order;
         const auto higher = [this](int value, int i) { return value > FObst[size_t(i)].Order; };
         for (int cx = CellOf(r.Left); cx <= CellOf(r.Right); ++cx)
             for (int cy = CellOf(r.Top); cy <= CellOf(r.Bottom); ++cy) {
                 std::vector<int> &cell = FCells[size_t(Key(cx, cy))];
                 cell.insert(std::upper_bound(cell.begin(), cell.end(), order, higher), index);
             }
+    }
+
+    int AddObstacle(const TRect &r, int order, bool permanent)
+    {
+        const int index = int(FObst.size());
+        FObst.push_back({r, order, true});
+        FListed.push_back(true);
+        // A search stops at the first hit of a cell's list.
+        Cover(r);
+        List(index);
         FMaxBottom = std::max(FMaxBottom, r.Bottom);
         Forget(r);
         if (permanent)
@@ -218,6 +248,7 @@ private:
     // left there, every search near the top would step over all of them.
     void Unlist(int index)
     {
+        FListed[size_t(index)] = false;
         const TRect &r = FObst[size_t(index)].R;
         for (int cx = CellOf(r.Left); cx <= CellOf(r.Right); ++cx)
             for (int cy = CellOf(r.Top); cy <= CellOf(r.Bottom); ++cy) {
@@ -404,7 +435,9 @@ private:
     QHash<const TkrRectObject *, int> FOrder;
     QHash<const TkrRectObject *, int> FWaiting;
     std::vector<Obstacle> FObst;
-    std::vector<std::vector<int>> FCells = std::vector<std::vector<int>>(size_t(kGrid) * kGrid);
+    int FGrid = kMinGrid;
+    std::vector<std::vector<int>> FCells = std::vector<std::vector<int>>(size_t(kMinGrid) * kMinGrid);
+    std::vector<bool> FListed; // per obstacle: still in its cells
     std::vector<int> FPending;
     int FMaxBottom = INT_MIN;
     int FWaitBottom = INT_MIN;
