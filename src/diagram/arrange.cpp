@@ -297,9 +297,10 @@ private:
     }
 
     // The first free X of a later pass's row from kStartX on, however far.
-    // A row's walk for one size is kept until a box near the row comes or
-    // goes: boxes come in few sizes, and most rows stay as they were from
-    // one search to the next.
+    // A row's walk for one size is kept, every X it tried, and a box that
+    // comes or goes near the row cuts it back to the first try the box could
+    // change: the tries before it met other boxes only, and found the same.
+    // Boxes come in few sizes, and a new box mostly cuts a walk near its end.
     int FirstFree(int row, int w, int h)
     {
         if (h > FMaxH)
@@ -307,12 +308,26 @@ private:
         if (size_t(row) >= FWalks.size())
             FWalks.resize(size_t(row) + 1);
         std::vector<KeptWalk> &kept = FWalks[size_t(row)];
-        for (const KeptWalk &k : kept)
+        KeptWalk *walk = nullptr;
+        for (KeptWalk &k : kept)
             if (k.W == w && k.H == h)
-                return k.X;
-        const int x = Walk(kStartX, RowY(row), w, h, INT_MAX);
-        kept.push_back({w, h, x});
-        return x;
+                walk = &k;
+        if (!walk) {
+            kept.push_back({w, h, {kStartX}, false});
+            walk = &kept.back();
+        }
+        if (!walk->Done) {
+            // On from the last try, each try after the last jump.
+            std::vector<int> &tries = walk->Tries;
+            for (;;) {
+                const int c = Collider(tries.back(), RowY(row), w, h);
+                if (c < 0)
+                    break;
+                tries.push_back(FObst[size_t(c)].R.Right + kGap);
+            }
+            walk->Done = true;
+        }
+        return walk->Tries.back();
     }
 
     // max(row Y, first free X) when it is at most cap, else kNone. A walk
@@ -323,13 +338,23 @@ private:
         return v <= cap ? v : kNone;
     }
 
-    // The kept walks of the rows whose search rectangles r meets, for any
-    // box up to the tallest.
+    // Cuts the kept walks back to before their first try whose search
+    // rectangle r meets, in the rows such a rectangle can reach for any box
+    // up to the tallest. Tries only move right.
     void Forget(const TRect &r)
     {
         const int first = std::max(0, (r.Top - FMaxH - kMargin - kStartY + kRowStep - 1) / kRowStep);
         for (int row = first; size_t(row) < FWalks.size() && RowY(row) <= r.Bottom + kMargin; ++row)
-            FWalks[size_t(row)].clear();
+            for (KeptWalk &k : FWalks[size_t(row)]) {
+                const int Y = RowY(row);
+                if (r.Top > Y + k.H + kMargin || r.Bottom < Y - kMargin)
+                    continue;
+                const auto at = std::lower_bound(k.Tries.begin(), k.Tries.end(), r.Left - k.W - kMargin);
+                if (at == k.Tries.end() || *at - kMargin > r.Right)
+                    continue;
+                k.Tries.erase(at + 1, k.Tries.end());
+                k.Done = false;
+            }
     }
 
     // Brings the rows' bounds up to date with the obstacles added since.
@@ -457,7 +482,9 @@ private:
     int FTailRow = 0;
     struct KeptWalk
     {
-        int W, H, X;
+        int W, H;
+        std::vector<int> Tries; // the Xs tried in turn; the last one is free when Done
+        bool Done;
     };
     std::vector<std::vector<KeptWalk>> FWalks; // per row of the later passes
 };
