@@ -207,10 +207,11 @@ private:
             grid *= 2;
         FGrid = grid;
         FCells.assign(size_t(grid) * grid, {});
+        FWaitCells.assign(size_t(grid) * grid, {});
         // Listed again in arrival order, each cell's order is the one it
         // would have had with this grid from the start.
         for (int i = 0; i < int(FObst.size()); ++i)
-            if (FListed[size_t(i)])
+            if (FListed[size_t(i)] != kUnlisted)
                 List(i);
     }
 
@@ -218,12 +219,13 @@ private:
     // of the drawing order down (equal orders in arrival).
     void List(int index)
     {
+        std::vector<std::vector<int>> &cells = FListed[size_t(index)] == kWaiting ? FWaitCells : FCells;
         const TRect &r = FObst[size_t(index)].R;
         const int order = FObst[size_t(index)].Order;
         const auto higher = [this](int value, int i) { return value > FObst[size_t(i)].Order; };
         for (int cx = CellOf(r.Left); cx <= CellOf(r.Right); ++cx)
             for (int cy = CellOf(r.Top); cy <= CellOf(r.Bottom); ++cy) {
-                std::vector<int> &cell = FCells[size_t(Key(cx, cy))];
+                std::vector<int> &cell = cells[size_t(Key(cx, cy))];
                 cell.insert(std::upper_bound(cell.begin(), cell.end(), order, higher), index);
             }
     }
@@ -232,7 +234,10 @@ private:
     {
         const int index = int(FObst.size());
         FObst.push_back({r, order, true});
-        FListed.push_back(true);
+        // The waiting strips have cells of their own: they lie along the
+        // top edge, where only the first rows' searches meet them, and would
+        // otherwise fill the lists every search near the top steps through.
+        FListed.push_back(permanent ? kPlaced : kWaiting);
         // A search stops at the first hit of a cell's list.
         Cover(r);
         List(index);
@@ -243,16 +248,16 @@ private:
         return index;
     }
 
-    // Takes a gone obstacle out of its cells. The strips all wait along the
-    // top edge, so their cells hold most of the page until the boxes leave;
-    // left there, every search near the top would step over all of them.
+    // Takes a gone obstacle out of its cells, so that searches no longer
+    // step over it.
     void Unlist(int index)
     {
-        FListed[size_t(index)] = false;
+        std::vector<std::vector<int>> &cells = FListed[size_t(index)] == kWaiting ? FWaitCells : FCells;
+        FListed[size_t(index)] = kUnlisted;
         const TRect &r = FObst[size_t(index)].R;
         for (int cx = CellOf(r.Left); cx <= CellOf(r.Right); ++cx)
             for (int cy = CellOf(r.Top); cy <= CellOf(r.Bottom); ++cy) {
-                std::vector<int> &cell = FCells[size_t(Key(cx, cy))];
+                std::vector<int> &cell = cells[size_t(Key(cx, cy))];
                 const auto at = std::find(cell.begin(), cell.end(), index);
                 if (at != cell.end())
                     cell.erase(at);
@@ -265,9 +270,20 @@ private:
         const TRect q{X - kMargin, Y - kMargin, X + w + kMargin, Y + h + kMargin};
         int found = -1;
         int foundOrder = -1;
+        // A strip is met only by a search whose top it reaches.
+        if (q.Top <= FWaitBottom)
+            Search(FWaitCells, q, found, foundOrder);
+        Search(FCells, q, found, foundOrder);
+        return found;
+    }
+
+    // The top of the drawing order among the boxes of cells that meet q, if
+    // above foundOrder.
+    void Search(const std::vector<std::vector<int>> &cells, const TRect &q, int &found, int &foundOrder) const
+    {
         for (int cx = CellOf(q.Left); cx <= CellOf(q.Right); ++cx)
             for (int cy = CellOf(q.Top); cy <= CellOf(q.Bottom); ++cy) {
-                for (int i : FCells[size_t(Key(cx, cy))]) {
+                for (int i : cells[size_t(Key(cx, cy))]) {
                     const Obstacle &o = FObst[size_t(i)];
                     if (o.Order <= foundOrder)
                         break;
@@ -280,7 +296,6 @@ private:
                     break;
                 }
             }
-        return found;
     }
 
     // The first free X of the row from X on; kNone once a jump passes cap.
@@ -462,7 +477,9 @@ private:
     std::vector<Obstacle> FObst;
     int FGrid = kMinGrid;
     std::vector<std::vector<int>> FCells = std::vector<std::vector<int>>(size_t(kMinGrid) * kMinGrid);
-    std::vector<bool> FListed; // per obstacle: still in its cells
+    std::vector<std::vector<int>> FWaitCells = std::vector<std::vector<int>>(size_t(kMinGrid) * kMinGrid);
+    enum : signed char { kUnlisted, kPlaced, kWaiting };
+    std::vector<signed char> FListed; // per obstacle: which cells list it
     std::vector<int> FPending;
     int FMaxBottom = INT_MIN;
     int FWaitBottom = INT_MIN;
