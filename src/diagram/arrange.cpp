@@ -111,6 +111,7 @@ public:
         if (it != FWaiting.cend()) {
             FObst[*it].Alive = false;
             Forget(FObst[*it].R);
+            Unlist(*it);
         }
     }
     void AddPlaced(const TkrRectObject *b) { AddObstacle(b->OrgRect(), FOrder.value(b), true); }
@@ -187,29 +188,80 @@ private:
     static constexpr int kCell = 256;
 
     static int RowY(int row) { return kStartY + kRowStep * row; }
-    // A dense grid over the page; what lies beyond its edges goes to the edge
-    // cells, where the exact test still sees it.
-    static constexpr int kGrid = 16384 / kCell;
-    static int CellOf(int c) { return std::clamp(c >= 0 ? c / kCell : -1, 0, kGrid - 1); }
-    static int Key(int cx, int cy) { return cy * kGrid + cx; }
+    // A dense grid over the page, grown as boxes go further out, up to a
+    // limit; what lies beyond its edges goes to the edge cells, where the
+    // exact test still sees it. A grid of fixed size lets a large model's
+    // rows pile up in the edge cells, and each search walks all of them.
+    static constexpr int kMinGrid = 16384 / kCell, kMaxGrid = 131072 / kCell;
+    int CellOf(int c) const { return std::clamp(c >= 0 ? c / kCell : -1, 0, FGrid - 1); }
+    int Key(int cx, int cy) const { return cy * FGrid + cx; }
+
+    // Enough cells for r, the lists rebuilt in their order.
+    void Cover(const TRect &r)
+    {
+        const int far = std::max(r.Right, r.Bottom) / kCell + 1;
+        if (far <= FGrid || FGrid >= kMaxGrid)
+            return;
+        int grid = FGrid;
+        while (grid < far && grid < kMaxGrid)
+            grid *= 2;
+        FGrid = grid;
+        FCells.assign(size_t(grid) * grid, {});
+        FWaitCells.assign(size_t(grid) * grid, {});
+        // Listed again in arrival order, each cell's order is the one it
+        // would have had with this grid from the start.
+        for (int i = 0; i < int(FObst.size()); ++i)
+            if (FListed[size_t(i)] != kUnlisted)
+                List(i);
+    }
+
+    // Puts an obstacle into its cells, each listing its boxes from the top
+    // of the drawing order down (equal orders in arrival).
+    void List(int index)
+    {
+        std::vector<std::vector<int>> &cells = FListed[size_t(index)] == kWaiting ? FWaitCells : FCells;
+        const TRect &r = FObst[size_t(index)].R;
+        const int order = FObst[size_t(index)].Order;
+        const auto higher = [this](int value, int i) { return value > FObst[size_t(i)].Order; };
+        for (int cx = CellOf(r.Left); cx <= CellOf(r.Right); ++cx)
+            for (int cy = CellOf(r.Top); cy <= CellOf(r.Bottom); ++cy) {
+                std::vector<int> &cell = cells[size_t(Key(cx, cy))];
+                cell.insert(std::upper_bound(cell.begin(), cell.end(), order, higher), index);
+            }
+    }
 
     int AddObstacle(const TRect &r, int order, bool permanent)
     {
         const int index = int(FObst.size());
         FObst.push_back({r, order, true});
-        // Each cell lists its boxes from the top of the drawing order down
-        // (equal orders in arrival), so a search stops at its first hit.
-        const auto higher = [this](int value, int i) { return value > FObst[size_t(i)].Order; };
-        for (int cx = CellOf(r.Left); cx <= CellOf(r.Right); ++cx)
-            for (int cy = CellOf(r.Top); cy <= CellOf(r.Bottom); ++cy) {
-                std::vector<int> &cell = FCells[size_t(Key(cx, cy))];
-                cell.insert(std::upper_bound(cell.begin(), cell.end(), order, higher), index);
-            }
+        // The waiting strips have cells of their own: they lie along the
+        // top edge, where only the first rows' searches meet them, and would
+        // otherwise fill the lists every search near the top steps through.
+        FListed.push_back(permanent ? kPlaced : kWaiting);
+        // A search stops at the first hit of a cell's list.
+        Cover(r);
+        List(index);
         FMaxBottom = std::max(FMaxBottom, r.Bottom);
         Forget(r);
         if (permanent)
             FPending.push_back(index);
         return index;
+    }
+
+    // Takes a gone obstacle out of its cells, so that searches no longer
+    // step over it.
+    void Unlist(int index)
+    {
+        std::vector<std::vector<int>> &cells = FListed[size_t(index)] == kWaiting ? FWaitCells : FCells;
+        FListed[size_t(index)] = kUnlisted;
+        const TRect &r = FObst[size_t(index)].R;
+        for (int cx = CellOf(r.Left); cx <= CellOf(r.Right); ++cx)
+            for (int cy = CellOf(r.Top); cy <= CellOf(r.Bottom); ++cy) {
+                std::vector<int> &cell = cells[size_t(Key(cx, cy))];
+                const auto at = std::find(cell.begin(), cell.end(), index);
+                if (at != cell.end())
+                    cell.erase(at);
+            }
     }
 
     // The colliding box nearest the top of the drawing order; -1 for none.
@@ -218,9 +270,20 @@ private:
         const TRect q{X - kMargin, Y - kMargin, X + w + kMargin, Y + h + kMargin};
         int found = -1;
         int foundOrder = -1;
+        // A strip is met only by a search whose top it reaches.
+        if (q.Top <= FWaitBottom)
+            Search(FWaitCells, q, found, foundOrder);
+        Search(FCells, q, found, foundOrder);
+        return found;
+    }
+
+    // The top of the drawing order among the boxes of cells that meet q, if
+    // above foundOrder.
+    void Search(const std::vector<std::vector<int>> &cells, const TRect &q, int &found, int &foundOrder) const
+    {
         for (int cx = CellOf(q.Left); cx <= CellOf(q.Right); ++cx)
             for (int cy = CellOf(q.Top); cy <= CellOf(q.Bottom); ++cy) {
-                for (int i : FCells[size_t(Key(cx, cy))]) {
+                for (int i : cells[size_t(Key(cx, cy))]) {
                     const Obstacle &o = FObst[size_t(i)];
                     if (o.Order <= foundOrder)
                         break;
@@ -233,7 +296,6 @@ private:
                     break;
                 }
             }
-        return found;
     }
 
     // The first free X of the row from X on; kNone once a jump passes cap.
@@ -250,9 +312,10 @@ private:
     }
 
     // The first free X of a later pass's row from kStartX on, however far.
-    // A row's walk for one size is kept until a box near the row comes or
-    // goes: boxes come in few sizes, and most rows stay as they were from
-    // one search to the next.
+    // A row's walk for one size is kept, every X it tried, and a box that
+    // comes or goes near the row cuts it back to the first try the box could
+    // change: the tries before it met other boxes only, and found the same.
+    // Boxes come in few sizes, and a new box mostly cuts a walk near its end.
     int FirstFree(int row, int w, int h)
     {
         if (h > FMaxH)
@@ -260,12 +323,26 @@ private:
         if (size_t(row) >= FWalks.size())
             FWalks.resize(size_t(row) + 1);
         std::vector<KeptWalk> &kept = FWalks[size_t(row)];
-        for (const KeptWalk &k : kept)
+        KeptWalk *walk = nullptr;
+        for (KeptWalk &k : kept)
             if (k.W == w && k.H == h)
-                return k.X;
-        const int x = Walk(kStartX, RowY(row), w, h, INT_MAX);
-        kept.push_back({w, h, x});
-        return x;
+                walk = &k;
+        if (!walk) {
+            kept.push_back({w, h, {kStartX}, false});
+            walk = &kept.back();
+        }
+        if (!walk->Done) {
+            // On from the last try, each try after the last jump.
+            std::vector<int> &tries = walk->Tries;
+            for (;;) {
+                const int c = Collider(tries.back(), RowY(row), w, h);
+                if (c < 0)
+                    break;
+                tries.push_back(FObst[size_t(c)].R.Right + kGap);
+            }
+            walk->Done = true;
+        }
+        return walk->Tries.back();
     }
 
     // max(row Y, first free X) when it is at most cap, else kNone. A walk
@@ -276,13 +353,23 @@ private:
         return v <= cap ? v : kNone;
     }
 
-    // The kept walks of the rows whose search rectangles r meets, for any
-    // box up to the tallest.
+    // Cuts the kept walks back to before their first try whose search
+    // rectangle r meets, in the rows such a rectangle can reach for any box
+    // up to the tallest. Tries only move right.
     void Forget(const TRect &r)
     {
         const int first = std::max(0, (r.Top - FMaxH - kMargin - kStartY + kRowStep - 1) / kRowStep);
         for (int row = first; size_t(row) < FWalks.size() && RowY(row) <= r.Bottom + kMargin; ++row)
-            FWalks[size_t(row)].clear();
+            for (KeptWalk &k : FWalks[size_t(row)]) {
+                const int Y = RowY(row);
+                if (r.Top > Y + k.H + kMargin || r.Bottom < Y - kMargin)
+                    continue;
+                const auto at = std::lower_bound(k.Tries.begin(), k.Tries.end(), r.Left - k.W - kMargin);
+                if (at == k.Tries.end() || *at - kMargin > r.Right)
+                    continue;
+                k.Tries.erase(at + 1, k.Tries.end());
+                k.Done = false;
+            }
     }
 
     // Brings the rows' bounds up to date with the obstacles added since.
@@ -388,7 +475,11 @@ private:
     QHash<const TkrRectObject *, int> FOrder;
     QHash<const TkrRectObject *, int> FWaiting;
     std::vector<Obstacle> FObst;
-    std::vector<std::vector<int>> FCells = std::vector<std::vector<int>>(size_t(kGrid) * kGrid);
+    int FGrid = kMinGrid;
+    std::vector<std::vector<int>> FCells = std::vector<std::vector<int>>(size_t(kMinGrid) * kMinGrid);
+    std::vector<std::vector<int>> FWaitCells = std::vector<std::vector<int>>(size_t(kMinGrid) * kMinGrid);
+    enum : signed char { kUnlisted, kPlaced, kWaiting };
+    std::vector<signed char> FListed; // per obstacle: which cells list it
     std::vector<int> FPending;
     int FMaxBottom = INT_MIN;
     int FWaitBottom = INT_MIN;
@@ -408,7 +499,9 @@ private:
     int FTailRow = 0;
     struct KeptWalk
     {
-        int W, H, X;
+        int W, H;
+        std::vector<int> Tries; // the Xs tried in turn; the last one is free when Done
+        bool Done;
     };
     std::vector<std::vector<KeptWalk>> FWalks; // per row of the later passes
 };

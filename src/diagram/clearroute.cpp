@@ -56,6 +56,15 @@ public:
     // included).
     template <class F> void ForEach(const TRect &q, F f) const
     {
+        Until(q, [&f](const TkrRectObject *b, const TRect &r) {
+            f(b, r);
+            return false;
+        });
+    }
+    // As ForEach, until f returns true; whether it did. A long link's
+    // rectangle spans much of the page, and one answer is all it needs.
+    template <class F> bool Until(const TRect &q, F f) const
+    {
         ++FStamp;
         FSeen.resize(FBoxes.size(), 0);
         for (int cx = Cell(q.Left); cx <= Cell(q.Right); ++cx)
@@ -69,10 +78,11 @@ public:
                         continue;
                     FSeen[size_t(i)] = FStamp;
                     if (e.R.Left <= q.Right && e.R.Right >= q.Left && e.R.Top <= q.Bottom &&
-                        e.R.Bottom >= q.Top)
-                        f(e.Box, e.R);
+                        e.R.Bottom >= q.Top && f(e.Box, e.R))
+                        return true;
                 }
             }
+        return false;
     }
 
 private:
@@ -113,9 +123,8 @@ bool MeetsOtherBox(const TkrLineObject *l, const BoxIndex &index)
         const QPoint a = pts[k - 1], b = pts[k];
         const TRect q{std::min(a.x(), b.x()), std::min(a.y(), b.y()), std::max(a.x(), b.x()),
                       std::max(a.y(), b.y())};
-        index.ForEach(q, [&](const TkrRectObject *box, const TRect &r) {
-            if (box != l->ParentItem() && box != l->ChildItem() && SegmentMeets(a, b, r))
-                meets = true;
+        meets = index.Until(q, [&](const TkrRectObject *box, const TRect &r) {
+            return box != l->ParentItem() && box != l->ChildItem() && SegmentMeets(a, b, r);
         });
     }
     return meets;
@@ -188,8 +197,12 @@ bool RouteAround(TkrLineObject *l, const BoxIndex &index, RouteScratch &scratch)
                        std::max(a.Right, b.Right) + kWindow, std::max(a.Bottom, b.Bottom) + kWindow};
     std::vector<TRect> &boxes = scratch.boxes;
     boxes.clear();
-    index.ForEach(window, [&](const TkrRectObject *, const TRect &r) { boxes.push_back(r); });
-    if (int(boxes.size()) > kMaxBoxes)
+    // Boxes past the limit are not gathered: a link across the page would
+    // otherwise visit most of it to be refused.
+    if (index.Until(window, [&](const TkrRectObject *, const TRect &r) {
+            boxes.push_back(r);
+            return int(boxes.size()) > kMaxBoxes;
+        }))
         return false;
 
     std::vector<Port> from, to;

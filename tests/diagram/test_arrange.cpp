@@ -221,7 +221,8 @@ class ArrangeFixture : public FigureTest
 {
 protected:
     // sizes > 0: boxes of that many sizes only, as a generated model has them.
-    void Build(quint32 seed, int entities, int fixed, int sizes = 0)
+    // spread: how far out the fixed boxes may stand.
+    void Build(quint32 seed, int entities, int fixed, int sizes = 0, int spread = 1500)
     {
         QRandomGenerator rnd(seed);
         for (int i = 0; i < entities; ++i) {
@@ -238,7 +239,7 @@ protected:
         }
         for (int i = 0; i < fixed; ++i)
             Box(new TkrEntityInstance(Root(), Root()->MaxID()),
-                Bounds(int(rnd.bounded(1500)), int(rnd.bounded(1500)), 24, 24));
+                Bounds(int(rnd.bounded(spread)), int(rnd.bounded(spread)), 24, 24));
     }
     // An empty model and page again.
     void Fresh()
@@ -326,16 +327,18 @@ TEST_F(ArrangeFixture, ArrangementPlacesExactlyAsTheFreePositionSearch)
     struct Case
     {
         quint32 seed;
-        int entities, fixed, sizes = 0;
+        int entities, fixed, sizes = 0, spread = 1500;
     };
     // Few sizes: searches for one size follow each other, as rows fill.
     for (const Case &c : {Case{1, 5, 0}, Case{2, 40, 3}, Case{3, 120, 10}, Case{4, 160, 20}, Case{5, 260, 6, 3},
-                          Case{6, 200, 0, 1}}) {
-        Build(c.seed, c.entities, c.fixed, c.sizes);
+                          Case{6, 200, 0, 1},
+                          // Fixed boxes far beyond where the search's cells begin, and all over.
+                          Case{7, 80, 400, 0, 40000}, Case{8, 60, 30, 2, 200000}}) {
+        Build(c.seed, c.entities, c.fixed, c.sizes, c.spread);
         ArrangeLiterally();
         const QList<TRect> expected = Rects();
         Fresh();
-        Build(c.seed, c.entities, c.fixed, c.sizes);
+        Build(c.seed, c.entities, c.fixed, c.sizes, c.spread);
         view->ClearUndo();
         diagram->SetModified(true);
         ASSERT_TRUE(ArrangeAllBoxes(view));
