@@ -171,6 +171,8 @@ protected:
     std::unique_ptr<TkrDbQuery> Open(const QString &sql, const TkrDbParams &params = {});
     // The same for a question whose rows are all read at once.
     std::unique_ptr<TkrDbQuery> OpenWhole(const QString &sql, const TkrDbParams &params = {});
+    // The same kept whole, its values made as they are read (see TkrDbTable).
+    std::unique_ptr<TkrDbTable> OpenTable(const QString &sql, const TkrDbParams &params = {});
     // The same without raising: none when the server refused it.
     std::unique_ptr<TkrDbQuery> TryOpen(const QString &sql, const TkrDbParams &params = {});
     // A note of a property the model does not get as the server has it.
