@@ -158,6 +158,9 @@ public:
     virtual void ClearCache() {}
     // At the end of a run: names what the run passed over that belongs to no object read.
     virtual void NoteUnread() {}
+    // At the start of a schema read: the questions it will go on to ask,
+    // asked ahead where the session can (see TkrDbSession::askAhead).
+    virtual void AskAhead(const QString &schema) { (void)schema; }
 
     // Round trips to the server since the session was opened (benchmarks).
     qint64 StatementCount() const { return m_statements; }

@@ -267,13 +267,18 @@ void TdmPostgreSQL::AskAhead(const QString &schema)
     TkrDbSession *session = Session();
     if (session == nullptr)
         return;
-    // In the order the read takes them up; the tables and their columns come first on the session itself.
-    const SchemaCache &c = Cache(schema);
+    // In the order the read takes them up; the columns, the longest, are asked on the session itself.
+    SchemaCache &c = Cache(schema);
+    if (c.askedAhead)
+        return;
+    CatalogueSettings();
+    c.askedAhead = true;
     QList<std::pair<QString, TkrDbParams>> questions;
     auto ask = [&](bool read, const QString &sql) {
         if (!read)
             questions.append({sql, TkrDbParams{schema}});
     };
+    ask(c.tables.read, kTablesSql);
     ask(c.indexes.read, kIndexesSql);
     ask(c.constraints.read, kConstraintsSql);
     ask(c.rules.read, kRulesSql);
@@ -456,8 +461,7 @@ TkrEntityInstance *TdmPostgreSQL::ReverseEntity(TkrModelInstance *AModel, const 
                                                 const QString &AName, qint64 ADBMapID, const QString &ADBNm)
 {
     SchemaCache &c = Cache(ASchema);
-    if (!c.tables.read)
-        AskAhead(ASchema);
+    AskAhead(ASchema);
     const auto &tables = Read(c.tables, kTablesSql, ASchema);
     const auto found = tables.constFind(AName);
     if (found == tables.constEnd())

@@ -36,6 +36,8 @@ public:
 
     void ClearCache() override;
     void NoteUnread() override;
+    // The kinds a read of the schema goes on to need, once per schema until ClearCache.
+    void AskAhead(const QString &schema) override;
 
     bool bPostgresPlus() const { return m_postgresPlus; }
 
@@ -66,6 +68,7 @@ private:
         ByNumber types; // domains and types of the schema, for those no column made
         RowByName views; // viewname -> oid, definition, comment
         RowByNumber routines; // oid -> definition, arg types, return type, security flag
+        bool askedAhead = false;
     };
     // The kind's rows, from the question (on the schema, when one is given)
     // the first time; a read that fails leaves the kind unread.
@@ -111,7 +114,5 @@ private:
     // than running them. Null when the session's own setting is in force.
     QString m_keptJit;
     void CatalogueSettings();
-    // The kinds a schema read goes on to need, asked ahead where the session can.
-    void AskAhead(const QString &schema);
     QSet<QString> m_readSchemas; // of the tables read
 };
