@@ -267,7 +267,9 @@ void TdmPostgreSQL::AskAhead(const QString &schema)
     TkrDbSession *session = Session();
     if (session == nullptr)
         return;
-    // In the order the read takes them up; the columns, the longest, are asked on the session itself.
+    // In the order the read takes them up, on two connections: the tables
+    // and their columns, the longest, while the objects are listed here;
+    // the rest beside them.
     SchemaCache &c = Cache(schema);
     if (c.askedAhead)
         return;
@@ -279,6 +281,9 @@ void TdmPostgreSQL::AskAhead(const QString &schema)
             questions.append({sql, TkrDbParams{schema}});
     };
     ask(c.tables.read, kTablesSql);
+    ask(c.columns.read, kColumnsSql);
+    session->askAhead(questions);
+    questions.clear();
     ask(c.indexes.read, kIndexesSql);
     ask(c.constraints.read, kConstraintsSql);
     ask(c.rules.read, kRulesSql);

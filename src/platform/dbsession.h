@@ -160,9 +160,10 @@ public:
         return nullptr;
     }
     // Questions the caller will soon open with openTable: a session that can
-    // asks them ahead on a connection of its own, so that the server works on
-    // them while the caller works on earlier answers. The answers are the
-    // same as when asked in turn; dropAhead forgets those not yet taken.
+    // asks them ahead, in order, on a connection of its own (each call on
+    // another), so that the server works on them while the caller works on
+    // earlier answers. The answers are the same as when asked in turn;
+    // dropAhead forgets those not yet taken.
     virtual void askAhead(const QList<std::pair<QString, TkrDbParams>> &questions) { (void)questions; }
     virtual void dropAhead() {}
     // Prepares a statement for many runs; nullptr on error (see lastError).

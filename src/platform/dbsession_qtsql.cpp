@@ -132,7 +132,7 @@ bool TkrQtSqlSession::connect(const TkrDbConnectParams &params)
 
 void TkrQtSqlSession::disconnect()
 {
-    m_ahead.reset();
+    m_ahead.clear();
     if (m_db.isValid() && m_db.isOpen()) {
         if (m_inTransaction)
             m_db.rollback();
@@ -204,9 +204,12 @@ std::unique_ptr<TkrDbTable> TkrQtSqlSession::openTable(const QString &sql, const
         setError(QStringLiteral("Not connected"));
         return nullptr;
     }
-    if (m_ahead && m_ahead->has(sql, params)) {
-        if (auto table = m_ahead->take(sql, params))
-            return table;
+    for (const auto &ahead : m_ahead) {
+        if (ahead->has(sql, params)) {
+            if (auto table = ahead->take(sql, params))
+                return table;
+            break;
+        }
     }
     if (auto table = krPgOpenTable(m_db, sql, params, m_error))
         return table;
@@ -229,14 +232,15 @@ std::unique_ptr<TkrDbTable> TkrQtSqlSession::openTable(const QString &sql, const
 
 void TkrQtSqlSession::askAhead(const QList<std::pair<QString, TkrDbParams>> &questions)
 {
-    m_ahead.reset();
-    if (connected())
-        m_ahead = TkrPgAhead::start(m_db, questions);
+    if (!connected())
+        return;
+    if (auto ahead = TkrPgAhead::start(m_db, questions))
+        m_ahead.push_back(std::move(ahead));
 }
 
 void TkrQtSqlSession::dropAhead()
 {
-    m_ahead.reset();
+    m_ahead.clear();
 }
 
 bool TkrQtSqlSession::execute(const QString &sql, const TkrDbParams &params)

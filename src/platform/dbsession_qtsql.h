@@ -4,6 +4,7 @@
 #include "platform/dbsession.h"
 
 #include <QSqlDatabase>
+#include <vector>
 
 class TkrPgAhead;
 
@@ -53,5 +54,5 @@ private:
     QSqlDatabase m_db;
     TkrDbError m_error;
     bool m_inTransaction = false;
-    std::unique_ptr<TkrPgAhead> m_ahead;
+    std::vector<std::unique_ptr<TkrPgAhead>> m_ahead;
 };

@@ -418,7 +418,7 @@ TEST_F(LivePgTableTest, ARefusedQuestionIsAnErrorWithTheServersCode)
     EXPECT_EQ(next->number(0, 0), 1);
 }
 
-// Questions asked ahead on the second connection answer as when asked in
+// Questions asked ahead on other connections answer as when asked in
 // turn, in any order of taking; one that fails there is asked again here, so
 // its error is the session's own.
 TEST_F(LivePgTableTest, QuestionsAskedAheadAnswerAsAskedInTurn)
@@ -427,7 +427,9 @@ TEST_F(LivePgTableTest, QuestionsAskedAheadAnswerAsAskedInTurn)
                                        "on n.oid = c.relnamespace where n.nspname = ? order by 1");
     const QString num = QStringLiteral("select g, 'タ' || g, g % 2 = 0 from generate_series(1, 2000) g");
     const QString bad = QStringLiteral("select * from kr_no_such_table");
-    session.askAhead({{num, {}}, {rel, {QStringLiteral("pg_catalog")}}, {bad, {}}});
+    // Two calls: two connections beside the session's own.
+    session.askAhead({{num, {}}});
+    session.askAhead({{rel, {QStringLiteral("pg_catalog")}}, {bad, {}}});
     auto ahead = session.openTable(rel, {QStringLiteral("pg_catalog")});
     ASSERT_TRUE(ahead) << session.lastError().text.toStdString();
     auto numbers = session.openTable(num);
