@@ -206,6 +206,8 @@ std::unique_ptr<TkrDbTable> TkrQtSqlSession::openTable(const QString &sql, const
     }
     for (const auto &ahead : m_ahead) {
         if (ahead->has(sql, params)) {
+            if (!krPgAnswers(m_db))
+                break;
             if (auto table = ahead->take(sql, params))
                 return table;
             break;

@@ -282,6 +282,17 @@ struct Question
 
 } // namespace
 
+bool krPgAnswers(const QSqlDatabase &db)
+{
+    PGconn *c = Connection(db);
+    if (c == nullptr || PQstatus(c) != CONNECTION_OK || PQtransactionStatus(c) == PQTRANS_ACTIVE)
+        return false;
+    PGresult *r = PQexec(c, "");
+    const bool ok = PQresultStatus(r) == PGRES_EMPTY_QUERY;
+    PQclear(r);
+    return ok;
+}
+
 std::unique_ptr<TkrDbTable> krPgOpenTable(const QSqlDatabase &db, const QString &sql, const TkrDbParams &params,
                                           TkrDbError &error)
 {

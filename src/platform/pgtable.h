@@ -18,6 +18,11 @@ class QSqlDatabase;
 std::unique_ptr<TkrDbTable> krPgOpenTable(const QSqlDatabase &db, const QString &sql, const TkrDbParams &params,
                                           TkrDbError &error);
 
+// Whether the connection of db still answers: one empty question. An answer
+// asked ahead is given only while the session's own connection lives, so
+// that a read ends where it would have ended asking in turn.
+bool krPgAnswers(const QSqlDatabase &db);
+
 // Questions asked ahead on a second connection with the parameters of the
 // first, answered one after another in a thread of their own while the
 // caller works on earlier answers. Its destruction stops what is still

@@ -454,6 +454,23 @@ TEST_F(LivePgTableTest, QuestionsAskedAheadAnswerAsAskedInTurn)
     EXPECT_GT(other->rowCount(), 0);
 }
 
+// Once the session's own connection is gone, nothing asked ahead is given:
+// the caller hears of the loss as when asking in turn.
+TEST_F(LivePgTableTest, NothingAskedAheadIsGivenOnceTheConnectionIsGone)
+{
+    auto q = session.open(QStringLiteral("select pg_backend_pid()"));
+    ASSERT_TRUE(q && q->next());
+    const qint64 pid = q->value(0).toLongLong();
+    q.reset();
+    session.askAhead({{QStringLiteral("select 1"), {}}});
+    const krtest::DbParams db = krtest::dbParams("KR_TEST_PG");
+    TkrQtSqlSession admin;
+    ASSERT_TRUE(admin.connect({QStringLiteral("QPSQL"), db.host, db.port, db.user, db.password, db.database, {}}));
+    ASSERT_TRUE(admin.execute(QStringLiteral("select pg_terminate_backend(?)"), {pid}));
+    EXPECT_FALSE(session.openTable(QStringLiteral("select 1")));
+    EXPECT_TRUE(session.lastError().isError());
+}
+
 // What was asked ahead and is no longer wanted is stopped, and the session
 // goes on as before.
 TEST_F(LivePgTableTest, DroppedQuestionsStopAndTheSessionGoesOn)
