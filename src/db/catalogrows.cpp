@@ -45,3 +45,38 @@ bool RowIsNull(const TkrCatalogueRow &row, int i)
 {
     return i >= row.size() || row.at(i).isNull();
 }
+
+namespace {
+
+// A row looked up and not found has no table: it reads as a row of no columns.
+bool HasColumn(const TkrCatalogueRowRef &row, int i)
+{
+    return row.table != nullptr && i >= 0 && i < row.table->fieldCount();
+}
+
+} // namespace
+
+QVariant TkrCatalogueRowRef::value(int i) const
+{
+    return HasColumn(*this, i) ? table->value(row, i) : QVariant();
+}
+
+QString RowText(const TkrCatalogueRowRef &row, int i)
+{
+    return HasColumn(row, i) ? row.table->text(row.row, i) : QString();
+}
+
+qint64 RowInt(const TkrCatalogueRowRef &row, int i)
+{
+    return HasColumn(row, i) ? row.table->number(row.row, i) : 0;
+}
+
+bool RowFlag(const TkrCatalogueRowRef &row, int i)
+{
+    return HasColumn(row, i) && row.table->flag(row.row, i);
+}
+
+bool RowIsNull(const TkrCatalogueRowRef &row, int i)
+{
+    return !HasColumn(row, i) || row.table->isNull(row.row, i);
+}

@@ -7,6 +7,7 @@
 #include <QVariant>
 
 class TkrDbQuery;
+class TkrDbTable;
 
 using TkrCatalogueRow = QVariantList;
 
@@ -19,3 +20,16 @@ qint64 RowInt(const TkrCatalogueRow &row, int i);
 // A Boolean column in any of the forms drivers hand over ("t", "true", 1).
 bool RowFlag(const TkrCatalogueRow &row, int i);
 bool RowIsNull(const TkrCatalogueRow &row, int i);
+
+// One row of a whole result a reader keeps (TkrDbTable): the values are
+// made when read, alike with the readers above.
+struct TkrCatalogueRowRef
+{
+    const TkrDbTable *table = nullptr;
+    int row = 0;
+    QVariant value(int i) const;
+};
+QString RowText(const TkrCatalogueRowRef &row, int i);
+qint64 RowInt(const TkrCatalogueRowRef &row, int i);
+bool RowFlag(const TkrCatalogueRowRef &row, int i);
+bool RowIsNull(const TkrCatalogueRowRef &row, int i);

@@ -247,6 +247,23 @@ std::unique_ptr<TkrDbQuery> TkrDbModule::OpenWhole(const QString &sql, const Tkr
     return q;
 }
 
+std::unique_ptr<TkrDbTable> TkrDbModule::OpenTable(const QString &sql, const TkrDbParams &params)
+{
+    TkrDbSession &session = RequireSession();
+    if (session.keepsTables()) {
+        ++m_statements;
+        auto t = session.openTable(sql, params);
+        if (!t)
+            RaiseSessionError();
+        return t;
+    }
+    auto q = OpenWhole(sql, params);
+    auto t = std::make_unique<TkrDbValueTable>();
+    while (q->next())
+        t->append(ReadCatalogueRow(*q));
+    return t;
+}
+
 std::unique_ptr<TkrDbQuery> TkrDbModule::TryOpen(const QString &sql, const TkrDbParams &params)
 {
     TkrDbSession &session = RequireSession();

@@ -158,6 +158,9 @@ public:
     virtual void ClearCache() {}
     // At the end of a run: names what the run passed over that belongs to no object read.
     virtual void NoteUnread() {}
+    // At the start of a schema read: the questions it will go on to ask,
+    // asked ahead where the session can (see TkrDbSession::askAhead).
+    virtual void AskAhead(const QString &schema) { (void)schema; }
 
     // Round trips to the server since the session was opened (benchmarks).
     qint64 StatementCount() const { return m_statements; }
@@ -171,6 +174,8 @@ protected:
     std::unique_ptr<TkrDbQuery> Open(const QString &sql, const TkrDbParams &params = {});
     // The same for a question whose rows are all read at once.
     std::unique_ptr<TkrDbQuery> OpenWhole(const QString &sql, const TkrDbParams &params = {});
+    // The same kept whole, its values made as they are read (see TkrDbTable).
+    std::unique_ptr<TkrDbTable> OpenTable(const QString &sql, const TkrDbParams &params = {});
     // The same without raising: none when the server refused it.
     std::unique_ptr<TkrDbQuery> TryOpen(const QString &sql, const TkrDbParams &params = {});
     // A note of a property the model does not get as the server has it.

@@ -24,16 +24,23 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// The comment of relation c: a join, not a function call per row, which
+// costs the server more than the rest of the question. pg_description has
+// one row per object at most.
+#define COMMENT_OF_CLASS                                                                                     \
+    u"left outer join pg_description ds on ds.objoid = c.oid and ds.classoid = 'pg_class'::regclass "      \
+    u"and ds.objsubid = 0 "
+
 // Every question reads one schema's objects of one kind at once; the values
 // are bound, never pasted.
 // Partitions are read as their partitioned parent, never as tables of their own.
-const QString kTablesSql = u"select c.relname, c.oid, obj_description(c.oid, 'pg_class'), "
+const QString kTablesSql = u"select c.relname, c.oid, ds.description, "
                            u"case when c.relkind = 'p' then pg_get_partkeydef(c.oid) end, "
                            u"(select count(*) from pg_inherits h where h.inhparent = c.oid), c.relpersistence, "
                            u"array_to_string(c.reloptions, ', '), "
                            u"(select string_agg(quote_ident(p.relname), ', ' order by h.inhseqno) from pg_inherits h "
                            u"inner join pg_class p on p.oid = h.inhparent where h.inhrelid = c.oid) from pg_class c "
-                           u"inner join pg_namespace n on c.relnamespace = n.oid "
+                           u"inner join pg_namespace n on c.relnamespace = n.oid " COMMENT_OF_CLASS
                            u"where n.nspname = ? and c.relkind in ('r', 'p') and not c.relispartition"_s;
 
 // Besides the usual column facts: the type's schema, kind and own spelling, the
@@ -42,7 +49,7 @@ const QString kTablesSql = u"select c.relname, c.oid, obj_description(c.oid, 'pg
 // identity's start and step.
 const QString kColumnsSql =
     u"select a.attrelid, a.attname, p.typname, a.atttypmod, a.attnotnull, a.atthasdef, "
-    u"pg_get_expr(d.adbin, d.adrelid), col_description(a.attrelid, a.attnum), a.attnum, "
+    u"pg_get_expr(d.adbin, d.adrelid), cd.description, a.attnum, "
     u"tn.nspname, p.typtype, format_type(a.atttypid, a.atttypmod), a.attidentity, a.attgenerated, a.atttypid, "
     u"case when p.typcategory = 'A' then p.typelem else 0 end, "
     u"exists (select 1 from pg_depend ds inner join pg_depend dq on dq.objid = ds.refobjid "
@@ -61,6 +68,8 @@ const QString kColumnsSql =
     u"left outer join pg_type p on p.oid = a.atttypid "
     u"left outer join pg_namespace tn on tn.oid = p.typnamespace "
     u"left outer join pg_attrdef d on d.adrelid = a.attrelid and d.adnum = a.attnum "
+    u"left outer join pg_description cd on cd.objoid = a.attrelid and cd.classoid = 'pg_class'::regclass "
+    u"and cd.objsubid = a.attnum "
     u"where n.nspname = ? and c.relkind in ('r', 'p', 'v', 'm') and a.attnum > 0 and not a.attisdropped "
     u"order by a.attrelid, a.attnum"_s;
 
@@ -71,12 +80,19 @@ const QString kConstraintsSql =
     u"inner join pg_class t on t.oid = c.conrelid inner join pg_namespace n on t.relnamespace = n.oid "
     u"where n.nspname = ? and c.contype in ('p', 'u', 'c', 'x') order by c.conrelid, c.conname"_s;
 
+// Column 11: every operator class of the index is its type's default one.
+#define INDEX_DEFAULT_CLASSES u"not (i.indclass::oid[] && array(select oc.oid from pg_opclass oc where not oc.opcdefault))"
+// The server's text of an index (column 9) is made only where the reader
+// uses it: another access method, expressions, a WHERE part, INCLUDE
+// columns, a sort order or an operator class, or an index of a
+// materialized view. Making it for every index costs most of the question.
 const QString kIndexesSql =
     u"select i.indrelid, c.relname, i.indisunique, array_to_string(i.indkey, ','), "
     u"i.indexprs is not null, i.indpred is not null, i.indnkeyatts, i.indnatts, "
-    u"array_to_string(i.indoption, ','), pg_get_indexdef(i.indexrelid), am.amname, "
-    u"(select coalesce(bool_and(oc.opcdefault), true) from unnest(i.indclass) u(cls) "
-    u"inner join pg_opclass oc on oc.oid = u.cls) "
+    u"array_to_string(i.indoption, ','), case when am.amname <> 'btree' or i.indexprs is not null "
+    u"or i.indpred is not null or i.indnkeyatts <> i.indnatts or array_to_string(i.indoption, ',') ~ '[1-9]' "
+    u"or not " INDEX_DEFAULT_CLASSES u" or t.relkind = 'm' then pg_get_indexdef(i.indexrelid) end, am.amname, "
+    INDEX_DEFAULT_CLASSES u" "
     u"from pg_index i inner join pg_class c on i.indexrelid = c.oid "
     u"inner join pg_class t on t.oid = i.indrelid inner join pg_namespace n on t.relnamespace = n.oid "
     u"inner join pg_am am on am.oid = c.relam "
@@ -96,9 +112,9 @@ const QString kTriggersSql =
     u"where n.nspname = ? and not t.tgisinternal order by t.tgrelid, t.tgname"_s;
 
 const QString kViewsSql =
-    u"select c.relname, c.oid, pg_get_viewdef(c.oid), obj_description(c.oid, 'pg_class'), c.relkind, "
+    u"select c.relname, c.oid, pg_get_viewdef(c.oid), ds.description, c.relkind, "
     u"array_to_string(c.reloptions, ', ') "
-    u"from pg_class c inner join pg_namespace n on c.relnamespace = n.oid "
+    u"from pg_class c inner join pg_namespace n on c.relnamespace = n.oid " COMMENT_OF_CLASS
     u"where n.nspname = ? and c.relkind in ('v', 'm')"_s;
 
 // Rules of tables; a view's own select rule is the view.
@@ -231,11 +247,52 @@ TdmPostgreSQL::~TdmPostgreSQL() = default;
 
 void TdmPostgreSQL::ClearCache()
 {
+    if (TkrDbSession *session = Session())
+        session->dropAhead();
+    if (!m_keptJit.isNull()) {
+        TkrDbSession *session = Session();
+        if (!m_keptJit.isEmpty() && session != nullptr && session->connected())
+            session->open(u"select set_config('jit', ?, false)"_s, {m_keptJit});
+        m_keptJit = QString();
+    }
     m_cache.clear();
     m_userTypes = {};
     m_sequences = {};
     m_createdTypes.clear();
     m_readSchemas.clear();
+}
+
+void TdmPostgreSQL::AskAhead(const QString &schema)
+{
+    TkrDbSession *session = Session();
+    if (session == nullptr)
+        return;
+    // In the order the read takes them up, on two connections: the tables
+    // and their columns, the longest, while the objects are listed here;
+    // the rest beside them.
+    SchemaCache &c = Cache(schema);
+    if (c.askedAhead)
+        return;
+    CatalogueSettings();
+    c.askedAhead = true;
+    QList<std::pair<QString, TkrDbParams>> questions;
+    auto ask = [&](bool read, const QString &sql) {
+        if (!read)
+            questions.append({sql, TkrDbParams{schema}});
+    };
+    ask(c.tables.read, kTablesSql);
+    ask(c.columns.read, kColumnsSql);
+    session->askAhead(questions);
+    questions.clear();
+    ask(c.indexes.read, kIndexesSql);
+    ask(c.constraints.read, kConstraintsSql);
+    ask(c.rules.read, kRulesSql);
+    ask(c.triggers.read || !DbProgramState().flgTrgReverse, kTriggersSql);
+    ask(c.views.read, kViewsSql);
+    questions.append({kForeignKeysSql, TkrDbParams{}});
+    ask(c.routines.read, kRoutinesSql);
+    ask(c.types.read, kSchemaTypesSql);
+    session->askAhead(questions);
 }
 
 void TdmPostgreSQL::NoteUnread()
@@ -245,7 +302,7 @@ void TdmPostgreSQL::NoteUnread()
     QStringList schemas(m_readSchemas.cbegin(), m_readSchemas.cend());
     schemas.sort();
     for (const QString &schema : std::as_const(schemas)) {
-        const auto &types = ReadOnce(Cache(schema).types, kSchemaTypesSql, schema);
+        const auto &types = Read(Cache(schema).types, kSchemaTypesSql, schema);
         QList<const Row *> rows;
         for (const QList<Row> &list : types)
             for (const Row &row : list)
@@ -262,6 +319,9 @@ void TdmPostgreSQL::NoteUnread()
                                        u"はどの列も使わないか、モデルに持てないため、読みませんでした。"_s);
         }
     }
+    // What was asked ahead and not taken is not needed now.
+    if (TkrDbSession *session = Session())
+        session->dropAhead();
 }
 
 int TdmPostgreSQL::GetDBVersion(int)
@@ -313,20 +373,20 @@ QList<TkrDbObjectRef> TdmPostgreSQL::ListObjects(const QString &ASchema)
     QList<TkrDbObjectRef> out;
     AppendObjects(
         out,
-        u"select c.relname, c.oid, obj_description(c.oid, 'pg_class') as obj_comment "
-        u"from pg_class c inner join pg_namespace n on c.relnamespace = n.oid "
+        u"select c.relname, c.oid, ds.description as obj_comment "
+        u"from pg_class c inner join pg_namespace n on c.relnamespace = n.oid " COMMENT_OF_CLASS
         u"where n.nspname = ? and c.relkind in ('r', 'p') and not c.relispartition order by c.relname"_s,
         ASchema, TkrDbObjectRef::Table, true);
     AppendObjects(
         out,
-        u"select c.relname, c.oid, obj_description(c.oid, 'pg_class') as obj_comment "
-        u"from pg_class c inner join pg_namespace n on c.relnamespace = n.oid "
+        u"select c.relname, c.oid, ds.description as obj_comment "
+        u"from pg_class c inner join pg_namespace n on c.relnamespace = n.oid " COMMENT_OF_CLASS
         u"where n.nspname = ? and c.relkind in ('v', 'm') order by c.relname"_s,
         ASchema, TkrDbObjectRef::View, true);
     AppendObjects(out,
                   // Argument types bare in pg_catalog and the routine's own schema,
                   // all arguments (OUT too) where the catalogue keeps them.
-                  u"select p.proname, p.oid, p.prokind, obj_description(p.oid, 'pg_proc') as obj_comment, "
+                  u"select p.proname, p.oid, p.prokind, ds.description as obj_comment, "
                   u"(select string_agg(case when tn.nspname in ('pg_catalog', n.nspname) then t.typname "
                   u"else tn.nspname || '.' || t.typname end, ',' order by a.ord) "
                   u"from unnest(coalesce(p.proallargtypes, p.proargtypes::oid[])) with ordinality a(typ, ord) "
@@ -334,6 +394,8 @@ QList<TkrDbObjectRef> TdmPostgreSQL::ListObjects(const QString &ASchema)
                   u"as obj_args, case when p.prokind = 'p' then '' else rt.typname end as obj_returns "
                   u"from pg_proc p inner join pg_namespace n on n.oid = p.pronamespace "
                   u"left join pg_type rt on rt.oid = p.prorettype "
+                  u"left outer join pg_description ds on ds.objoid = p.oid and ds.classoid = 'pg_proc'::regclass "
+                  u"and ds.objsubid = 0 "
                   // Aggregates after the functions they are made of.
                   u"where n.nspname = ? and p.prokind in ('f', 'p', 'a') "
                   u"order by p.prokind = 'a', p.proname, p.oid"_s,
@@ -348,11 +410,68 @@ TdmPostgreSQL::SchemaCache &TdmPostgreSQL::Cache(const QString &schema)
     return m_cache[schema];
 }
 
+void TdmPostgreSQL::CatalogueSettings()
+{
+    if (!m_keptJit.isNull())
+        return;
+    // Servers before 11 have no JIT; a server that refuses leaves its setting.
+    auto q = TryOpen(u"select current_setting('jit'), set_config('jit', 'off', false) from pg_settings "
+                     u"where name = 'jit'"_s);
+    m_keptJit = q && q->next() ? q->value(0).toString() : u""_s;
+}
+
+template <class Rows, class Add>
+const Rows &TdmPostgreSQL::Keep(Kept<Rows> &kind, const QString &sql, const QString &schema, Add add)
+{
+    if (!kind.read) {
+        CatalogueSettings();
+        std::shared_ptr<const TkrDbTable> table =
+            schema.isNull() ? OpenTable(sql) : OpenTable(sql, {schema});
+        Rows rows;
+        for (int i = 0, n = table->rowCount(); i < n; ++i)
+            add(rows, Row{table.get(), i});
+        kind.table = std::move(table);
+        kind.rows = std::move(rows);
+        kind.read = true;
+    }
+    return kind.rows;
+}
+
+const QHash<qint64, QList<TdmPostgreSQL::Row>> &TdmPostgreSQL::Read(ByNumber &kind, const QString &sql,
+                                                                    const QString &schema)
+{
+    return Keep(kind, sql, schema, [](QHash<qint64, QList<Row>> &rows, const Row &row) {
+        rows[RowInt(row, 0)].append(row);
+    });
+}
+
+const QHash<QString, TdmPostgreSQL::Row> &TdmPostgreSQL::Read(RowByName &kind, const QString &sql,
+                                                              const QString &schema)
+{
+    return Keep(kind, sql, schema, [](QHash<QString, Row> &rows, const Row &row) {
+        const QString name = RowText(row, 0);
+        if (!rows.contains(name))
+            rows.insert(name, row);
+    });
+}
+
+const QHash<qint64, TdmPostgreSQL::Row> &TdmPostgreSQL::Read(RowByNumber &kind, const QString &sql,
+                                                             const QString &schema)
+{
+    return Keep(kind, sql, schema,
+                [](QHash<qint64, Row> &rows, const Row &row) { rows.insert(RowInt(row, 0), row); });
+}
+
 TkrEntityInstance *TdmPostgreSQL::ReverseEntity(TkrModelInstance *AModel, const QString &ASchema,
                                                 const QString &AName, qint64 ADBMapID, const QString &ADBNm)
 {
     SchemaCache &c = Cache(ASchema);
-    const Row &table = TableRow(c.tables, kTablesSql, ASchema, AName);
+    AskAhead(ASchema);
+    const auto &tables = Read(c.tables, kTablesSql, ASchema);
+    const auto found = tables.constFind(AName);
+    if (found == tables.constEnd())
+        throw EkrDBError(EntityNotFoundText(ASchema, AName));
+    const Row table = *found;
     const qint64 oid = RowInt(table, 1);
     const QString comment = RowText(table, 2);
 
@@ -377,7 +496,7 @@ TkrEntityInstance *TdmPostgreSQL::ReverseEntity(TkrModelInstance *AModel, const 
                     u"読みました。"_s.arg(RowText(table, 7))});
     m_readSchemas.insert(ASchema);
 
-    ReadColumns(AModel, E, ReadOnce(c.columns, kColumnsSql, ASchema).value(oid));
+    ReadColumns(AModel, E, Read(c.columns, kColumnsSql, ASchema).value(oid));
     Hook(u"entity-columns"_s);
     ReverseConstraints(AModel, E, oid);
     // What the table is besides its columns and keys, made after it.
@@ -386,7 +505,7 @@ TkrEntityInstance *TdmPostgreSQL::ReverseEntity(TkrModelInstance *AModel, const 
     if (!RowText(table, 6).isEmpty())
         AddPostStatement(AName + u": 格納パラメータ"_s,
                          u"ALTER TABLE "_s + m_extras.table + u" SET ("_s + RowText(table, 6) + u')');
-    for (const Row &rule : ReadOnce(c.rules, kRulesSql, ASchema).value(oid)) {
+    for (const Row &rule : Read(c.rules, kRulesSql, ASchema).value(oid)) {
         QString def = RowText(rule, 2).trimmed();
         if (def.endsWith(u';'))
             def.chop(1);
@@ -409,21 +528,12 @@ TkrEntityInstance *TdmPostgreSQL::ReverseEntity(TkrModelInstance *AModel, const 
     return E;
 }
 
-const QHash<qint64, QList<TdmPostgreSQL::Row>> &TdmPostgreSQL::DatabaseRows(CatalogueByNumber &kind,
-                                                                            const QString &sql)
+const QHash<qint64, QList<TdmPostgreSQL::Row>> &TdmPostgreSQL::DatabaseRows(ByNumber &kind, const QString &sql)
 {
-    return ReadOnce(kind, [&] {
-        QHash<qint64, QList<Row>> rows;
-        auto q = OpenWhole(sql);
-        while (q->next()) {
-            Row row = ReadCatalogueRow(*q);
-            rows[RowInt(row, 0)].append(std::move(row));
-        }
-        return rows;
-    });
+    return Read(kind, sql, QString());
 }
 
-const TdmPostgreSQL::Row *TdmPostgreSQL::NotYetCreated(CatalogueByNumber &kind, const QString &sql, qint64 oid)
+const TdmPostgreSQL::Row *TdmPostgreSQL::NotYetCreated(ByNumber &kind, const QString &sql, qint64 oid)
 {
     if (oid == 0 || m_createdTypes.contains(oid) || m_extras.created.contains(oid))
         return nullptr;
@@ -576,8 +686,8 @@ void TdmPostgreSQL::ReadColumns(TkrModelInstance *AModel, TkrEntityInstance *E, 
 void TdmPostgreSQL::ReverseConstraints(TkrModelInstance *AModel, TkrEntityInstance *AEntity, qint64 tblid)
 {
     SchemaCache &c = Cache(AEntity->Schema());
-    ReadOnce(c.constraints, kConstraintsSql, AEntity->Schema());
-    ReadOnce(c.indexes, kIndexesSql, AEntity->Schema());
+    Read(c.constraints, kConstraintsSql, AEntity->Schema());
+    Read(c.indexes, kIndexesSql, AEntity->Schema());
     // Column numbers go through the table's own numbering, which keeps its
     // gaps where columns were dropped.
     auto addColumns = [this](TkrIndex *x, const QString &numbers) {
@@ -698,7 +808,7 @@ void TdmPostgreSQL::ReverseConstraints(TkrModelInstance *AModel, TkrEntityInstan
 void TdmPostgreSQL::ReverseTriggers(TkrModelInstance *AModel, TkrEntityInstance *AEntity, qint64 ADBMapID)
 {
     SchemaCache &c = Cache(AEntity->Schema());
-    ReadOnce(c.triggers, kTriggersSql, AEntity->Schema());
+    Read(c.triggers, kTriggersSql, AEntity->Schema());
     if (!c.tables.read)
         return;
     const qint64 tblid = RowInt(c.tables.rows.value(AEntity->PhysicalName()), 1);
@@ -766,7 +876,7 @@ TkrViewInstance *TdmPostgreSQL::ReverseView(TkrModelInstance *AModel, const QStr
                                             const QString &AName, qint64 ADBMapID, const QString &ADBNm)
 {
     SchemaCache &c = Cache(ASchema);
-    const auto &views = ReadOnce(c.views, kViewsSql, ASchema);
+    const auto &views = Read(c.views, kViewsSql, ASchema);
     const auto it = views.constFind(AName);
     if (it == views.constEnd())
         throw EkrDBError(ViewNotFoundText(ASchema, AName));
@@ -785,7 +895,7 @@ TkrViewInstance *TdmPostgreSQL::ReverseView(TkrModelInstance *AModel, const QStr
         Note(AName, u"マテリアライズドビューはモデルに持てないため、CREATE MATERIALIZED VIEW 文を"
                     u"ビューの定義として読みました。"_s);
         QStringList post;
-        for (const Row &row : ReadOnce(c.indexes, kIndexesSql, ASchema).value(oid)) {
+        for (const Row &row : Read(c.indexes, kIndexesSql, ASchema).value(oid)) {
             post << RowText(row, 9) << GetTerminator(dtPostgreSQL);
             Note(AName + u'.' + RowText(row, 1), u"モデルに持てないため、ビューの後SQLに置きました。"_s);
         }
@@ -798,7 +908,7 @@ TkrViewInstance *TdmPostgreSQL::ReverseView(TkrModelInstance *AModel, const QStr
         text = u"CREATE VIEW "_s + name + u" WITH ("_s + RowText(*it, 5) + u") AS\r\n"_s + text;
     }
     V->SetDDL(text);
-    for (const Row &row : ReadOnce(c.columns, kColumnsSql, ASchema).value(oid))
+    for (const Row &row : Read(c.columns, kColumnsSql, ASchema).value(oid))
         AddReversedViewColumn(*AModel, V, RowText(row, 1), RowText(row, 7));
     return KeepReversedView(*AModel, V, guard, ADBNm, ASchema, AName);
 }
@@ -813,9 +923,10 @@ void TdmPostgreSQL::ReverseRelation(TkrModelInstance *AModel)
         tables.insert(TableKey(e->Schema(), e->PhysicalName()));
     qint64 current = -1;
     bool wanted = false;
-    auto q = OpenWhole(kForeignKeysSql);
-    while (q->next()) {
-        const Row row = ReadCatalogueRow(*q);
+    CatalogueSettings();
+    const std::unique_ptr<TkrDbTable> keys = OpenTable(kForeignKeysSql);
+    for (int i = 0, n = keys->rowCount(); i < n; ++i) {
+        const Row row{keys.get(), i};
         if (RowInt(row, 0) != current) {
             current = RowInt(row, 0);
             wanted = tables.contains(TableKey(RowText(row, 2), RowText(row, 3)));
@@ -853,7 +964,6 @@ void TdmPostgreSQL::ReverseRelation(TkrModelInstance *AModel)
         rows.last().childColumns << RowText(row, 9);
         rows.last().parentColumns << RowText(row, 10);
     }
-    q.reset();
     ApplyForeignKeyRows(*AModel, rows);
 }
 
@@ -861,15 +971,7 @@ TkrSource *TdmPostgreSQL::ReverseSource(TkrModelInstance *AModel, const QString 
                                         const QString &AName, int AType, qint64 ADBMapID, qint64 AOID)
 {
     SchemaCache &c = Cache(ASchema);
-    ReadOnce(c.routines, [&] {
-        QHash<qint64, Row> routines;
-        auto q = OpenWhole(kRoutinesSql, {ASchema});
-        while (q->next()) {
-            Row row = ReadCatalogueRow(*q);
-            routines.insert(RowInt(row, 0), row);
-        }
-        return routines;
-    });
+    Read(c.routines, kRoutinesSql, ASchema);
     const auto it = c.routines.rows.constFind(AOID);
     if (it == c.routines.rows.constEnd())
         throw EkrDBError(SourceNotFoundText(AName));

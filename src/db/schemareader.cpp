@@ -23,6 +23,7 @@ TkrReadSchemaResult ReadSchema(TkrDbModule &module, TkrModelInstance &model, con
     TkrReadSchemaResult result;
     module.ClearCache();
     module.SetSQL();
+    module.AskAhead(schema);
     const QList<TkrDbObjectRef> objects = module.ListObjects(schema);
     model.BeginUpdate();
     struct EndUpdate

@@ -29,6 +29,27 @@ bool TkrDbQuery::isNull(const QString &name) const
     return index < 0 || isNull(index);
 }
 
+bool TkrDbTable::flag(int row, int column) const
+{
+    const QVariant v = value(row, column);
+    if (v.typeId() == QMetaType::Bool)
+        return v.toBool();
+    const QString s = v.toString();
+    return s == QLatin1String("t") || s == QLatin1String("true") || s == QLatin1String("1");
+}
+
+bool TkrDbValueTable::isNull(int row, int column) const
+{
+    const QVariantList &r = m_rows.at(row);
+    return column >= r.size() || r.at(column).isNull();
+}
+
+QVariant TkrDbValueTable::value(int row, int column) const
+{
+    const QVariantList &r = m_rows.at(row);
+    return column < r.size() ? r.at(column) : QVariant();
+}
+
 QString TkrDbSession::procedureCallText(const QString &name, qsizetype argCount, bool odbcEscape)
 {
     QStringList marks;

@@ -69,6 +69,40 @@ public:
     bool isNull(const QString &name) const;
 };
 
+// A whole result held as the driver handed it over and read in any order: a
+// value is made only when it is read, so a catalogue reader that keeps
+// thousands of rows keeps the driver's compact copy, not one object per value.
+// Values are those TkrDbQuery::value gives for the same row and column.
+class TkrDbTable
+{
+public:
+    virtual ~TkrDbTable() = default;
+
+    virtual int rowCount() const = 0;
+    virtual int fieldCount() const = 0;
+    virtual bool isNull(int row, int column) const = 0;
+    virtual QVariant value(int row, int column) const = 0;
+    // value(row, column).toString() and .toLongLong(), without the QVariant where the table can.
+    virtual QString text(int row, int column) const { return value(row, column).toString(); }
+    virtual qint64 number(int row, int column) const { return value(row, column).toLongLong(); }
+    // A Boolean column in any of the forms drivers hand over ("t", "true", 1).
+    virtual bool flag(int row, int column) const;
+};
+
+// Rows already made, for sessions that hand over one row at a time.
+class TkrDbValueTable final : public TkrDbTable
+{
+public:
+    void append(QVariantList row) { m_rows.append(std::move(row)); }
+    int rowCount() const override { return int(m_rows.size()); }
+    int fieldCount() const override { return m_rows.isEmpty() ? 0 : int(m_rows.first().size()); }
+    bool isNull(int row, int column) const override;
+    QVariant value(int row, int column) const override;
+
+private:
+    QList<QVariantList> m_rows;
+};
+
 // A statement prepared once and run many times with new values. Values are
 // bound by position (0-based, in the order of the placeholders) or by name
 // (":COL0"), never both on one statement; a bound value stays bound for the
@@ -115,6 +149,23 @@ public:
     {
         return open(sql, params);
     }
+    // The same, kept whole (see TkrDbTable). Sessions that cannot keep a
+    // result as their driver hands it over say so here; the caller then
+    // reads openWhole row by row.
+    virtual bool keepsTables() const { return false; }
+    virtual std::unique_ptr<TkrDbTable> openTable(const QString &sql, const TkrDbParams &params = {})
+    {
+        (void)sql;
+        (void)params;
+        return nullptr;
+    }
+    // Questions the caller will soon open with openTable: a session that can
+    // asks them ahead, in order, on a connection of its own (each call on
+    // another), so that the server works on them while the caller works on
+    // earlier answers. The answers are the same as when asked in turn;
+    // dropAhead forgets those not yet taken.
+    virtual void askAhead(const QList<std::pair<QString, TkrDbParams>> &questions) { (void)questions; }
+    virtual void dropAhead() {}
     // Prepares a statement for many runs; nullptr on error (see lastError).
     virtual std::unique_ptr<TkrDbStatement> prepare(const QString &sql) = 0;
     // Calls a stored procedure with positional arguments; the result may have no columns.

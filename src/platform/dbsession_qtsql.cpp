@@ -9,6 +9,7 @@
 
 #include "platform/abort.h"
 #include "platform/dberrorfilter.h"
+#include "platform/pgtable.h"
 
 namespace {
 
@@ -131,6 +132,7 @@ bool TkrQtSqlSession::connect(const TkrDbConnectParams &params)
 
 void TkrQtSqlSession::disconnect()
 {
+    m_ahead.clear();
     if (m_db.isValid() && m_db.isOpen()) {
         if (m_inTransaction)
             m_db.rollback();
@@ -188,6 +190,59 @@ std::unique_ptr<TkrDbQuery> TkrQtSqlSession::openWhole(const QString &sql, const
     if (!query)
         return nullptr;
     return std::make_unique<TkrQtSqlQuery>(std::move(query), m_db.driverName());
+}
+
+bool TkrQtSqlSession::keepsTables() const
+{
+    return connected() && m_db.driverName() == QLatin1String("QPSQL");
+}
+
+std::unique_ptr<TkrDbTable> TkrQtSqlSession::openTable(const QString &sql, const TkrDbParams &params)
+{
+    m_error = {};
+    if (!connected()) {
+        setError(QStringLiteral("Not connected"));
+        return nullptr;
+    }
+    for (const auto &ahead : m_ahead) {
+        if (ahead->has(sql, params)) {
+            if (!krPgAnswers(m_db))
+                break;
+            if (auto table = ahead->take(sql, params))
+                return table;
+            break;
+        }
+    }
+    if (auto table = krPgOpenTable(m_db, sql, params, m_error))
+        return table;
+    if (m_error.isError())
+        return nullptr;
+    // The driver's own way, its values copied as they come.
+    auto query = openWhole(sql, params);
+    if (!query)
+        return nullptr;
+    auto table = std::make_unique<TkrDbValueTable>();
+    while (query->next()) {
+        QVariantList row;
+        row.reserve(query->fieldCount());
+        for (int i = 0; i < query->fieldCount(); ++i)
+            row << (query->isNull(i) ? QVariant() : query->value(i));
+        table->append(std::move(row));
+    }
+    return table;
+}
+
+void TkrQtSqlSession::askAhead(const QList<std::pair<QString, TkrDbParams>> &questions)
+{
+    if (!connected())
+        return;
+    if (auto ahead = TkrPgAhead::start(m_db, questions))
+        m_ahead.push_back(std::move(ahead));
+}
+
+void TkrQtSqlSession::dropAhead()
+{
+    m_ahead.clear();
 }
 
 bool TkrQtSqlSession::execute(const QString &sql, const TkrDbParams &params)

@@ -4,6 +4,9 @@
 #include "platform/dbsession.h"
 
 #include <QSqlDatabase>
+#include <vector>
+
+class TkrPgAhead;
 
 class TkrQtSqlSession final : public TkrDbSession
 {
@@ -23,6 +26,10 @@ public:
     bool execute(const QString &sql, const TkrDbParams &params = {}) override;
     std::unique_ptr<TkrDbQuery> open(const QString &sql, const TkrDbParams &params = {}) override;
     std::unique_ptr<TkrDbQuery> openWhole(const QString &sql, const TkrDbParams &params = {}) override;
+    bool keepsTables() const override;
+    std::unique_ptr<TkrDbTable> openTable(const QString &sql, const TkrDbParams &params = {}) override;
+    void askAhead(const QList<std::pair<QString, TkrDbParams>> &questions) override;
+    void dropAhead() override;
     std::unique_ptr<TkrDbStatement> prepare(const QString &sql) override;
     std::unique_ptr<TkrDbQuery> callProcedure(const QString &name, const QVariantList &args) override;
 
@@ -47,4 +54,5 @@ private:
     QSqlDatabase m_db;
     TkrDbError m_error;
     bool m_inTransaction = false;
+    std::vector<std::unique_ptr<TkrPgAhead>> m_ahead;
 };

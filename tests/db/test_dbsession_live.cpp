@@ -340,6 +340,151 @@ TEST(LiveSessionFetch, AFailingRowIsNeverAShortResult)
     session.execute(QStringLiteral("DROP FUNCTION %1").arg(fn));
 }
 
+// A whole PostgreSQL result kept as libpq hands it over reads the values the
+// driver gives row by row: the same types, texts, numbers and nulls.
+class LivePgTableTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const krtest::DbParams db = krtest::dbParams("KR_TEST_PG");
+        ASSERT_TRUE(db.valid) << "KR_TEST_PG is not set";
+        ASSERT_TRUE(
+            session.connect({QStringLiteral("QPSQL"), db.host, db.port, db.user, db.password, db.database, {}}))
+            << session.lastError().text.toStdString();
+    }
+    TkrQtSqlSession session;
+};
+
+TEST_F(LivePgTableTest, ValuesAreTheDriversOwn)
+{
+    ASSERT_TRUE(session.keepsTables());
+    // Values of every kind the driver maps, a "?" inside quotes that is no
+    // placeholder, and bound values after it.
+    const QString sql = QStringLiteral(
+        "select v.n, v.n::int2, v.n::int8, (v.n::int8 * 1000000000)::oid, v.n > 1, "
+        "case when v.n = 2 then null else 'タ' || v.n end, '?'::text, ?::text, v.n::text || ?, "
+        "'a?\"b'::text, decode('00ff' || lpad(to_hex(v.n), 2, '0'), 'hex'), v.n / 4.0, (v.n / 4.0)::float8, "
+        "date '2024-01-31' + v.n, time '10:20:30', timestamp '2024-01-31 10:20:30.123' + v.n * interval '1 day', "
+        "timestamptz '2024-01-31 10:20:30+02', array[v.n, v.n + 1], 'p'::\"char\", "
+        "case when v.n = 3 then null::bool end, ''::text "
+        "from (values (1), (2), (3)) v(n) order by v.n");
+    const TkrDbParams params{QStringLiteral("bound"), QStringLiteral("-x")};
+    auto table = session.openTable(sql, params);
+    ASSERT_TRUE(table) << session.lastError().text.toStdString();
+    auto query = session.openWhole(sql, params);
+    ASSERT_TRUE(query) << session.lastError().text.toStdString();
+    ASSERT_EQ(table->fieldCount(), query->fieldCount());
+    int row = 0;
+    while (query->next()) {
+        ASSERT_LT(row, table->rowCount());
+        for (int i = 0; i < query->fieldCount(); ++i) {
+            SCOPED_TRACE(testing::Message() << "row " << row << " column " << i);
+            const QVariant expected = query->value(i);
+            const QVariant actual = table->value(row, i);
+            EXPECT_EQ(actual.typeId(), expected.typeId());
+            EXPECT_EQ(actual, expected);
+            EXPECT_EQ(table->isNull(row, i), query->isNull(i));
+            EXPECT_EQ(table->text(row, i), expected.toString());
+            EXPECT_EQ(table->text(row, i).isNull(), expected.toString().isNull());
+            EXPECT_EQ(table->number(row, i), expected.toLongLong());
+            const bool flag = expected.typeId() == QMetaType::Bool
+                                  ? expected.toBool()
+                                  : expected.toString() == QLatin1String("t") ||
+                                        expected.toString() == QLatin1String("true") ||
+                                        expected.toString() == QLatin1String("1");
+            EXPECT_EQ(table->flag(row, i), flag);
+        }
+        ++row;
+    }
+    EXPECT_EQ(row, table->rowCount());
+    EXPECT_EQ(table->text(0, 7), QStringLiteral("bound"));
+    EXPECT_EQ(table->text(1, 8), QStringLiteral("2-x"));
+    EXPECT_EQ(table->text(0, 6), QStringLiteral("?"));
+    EXPECT_EQ(table->number(2, 3), 3000000000LL);
+}
+
+TEST_F(LivePgTableTest, ARefusedQuestionIsAnErrorWithTheServersCode)
+{
+    EXPECT_FALSE(session.openTable(QStringLiteral("select * from kr_no_such_table where a = ?"), {1}));
+    EXPECT_EQ(session.lastError().nativeCode, QStringLiteral("42P01"));
+    EXPECT_TRUE(session.lastError().text.contains(QStringLiteral("kr_no_such_table")));
+    // The connection stays usable, and a kept result outlives the next questions.
+    auto kept = session.openTable(QStringLiteral("select 'kept'"));
+    ASSERT_TRUE(kept);
+    auto next = session.openTable(QStringLiteral("select 1"));
+    ASSERT_TRUE(next) << session.lastError().text.toStdString();
+    EXPECT_EQ(kept->text(0, 0), QStringLiteral("kept"));
+    EXPECT_EQ(next->number(0, 0), 1);
+}
+
+// Questions asked ahead on other connections answer as when asked in
+// turn, in any order of taking; one that fails there is asked again here, so
+// its error is the session's own.
+TEST_F(LivePgTableTest, QuestionsAskedAheadAnswerAsAskedInTurn)
+{
+    const QString rel = QStringLiteral("select c.relname, c.relkind from pg_class c inner join pg_namespace n "
+                                       "on n.oid = c.relnamespace where n.nspname = ? order by 1");
+    const QString num = QStringLiteral("select g, 'タ' || g, g % 2 = 0 from generate_series(1, 2000) g");
+    const QString bad = QStringLiteral("select * from kr_no_such_table");
+    // Two calls: two connections beside the session's own.
+    session.askAhead({{num, {}}});
+    session.askAhead({{rel, {QStringLiteral("pg_catalog")}}, {bad, {}}});
+    auto ahead = session.openTable(rel, {QStringLiteral("pg_catalog")});
+    ASSERT_TRUE(ahead) << session.lastError().text.toStdString();
+    auto numbers = session.openTable(num);
+    ASSERT_TRUE(numbers) << session.lastError().text.toStdString();
+    EXPECT_FALSE(session.openTable(bad));
+    EXPECT_EQ(session.lastError().nativeCode, QStringLiteral("42P01"));
+
+    auto inTurn = session.openTable(rel, {QStringLiteral("pg_catalog")});
+    ASSERT_TRUE(inTurn);
+    ASSERT_EQ(ahead->rowCount(), inTurn->rowCount());
+    ASSERT_GT(ahead->rowCount(), 0);
+    for (int r = 0; r < ahead->rowCount(); ++r)
+        for (int i = 0; i < ahead->fieldCount(); ++i)
+            ASSERT_EQ(ahead->value(r, i), inTurn->value(r, i)) << r << ", " << i;
+    ASSERT_EQ(numbers->rowCount(), 2000);
+    EXPECT_EQ(numbers->text(1999, 1), QStringLiteral("タ2000"));
+    EXPECT_TRUE(numbers->flag(1, 2));
+    EXPECT_EQ(numbers->value(1, 2).typeId(), QMetaType::Bool);
+    // Another schema's question was not asked ahead: it is asked here.
+    auto other = session.openTable(rel, {QStringLiteral("information_schema")});
+    ASSERT_TRUE(other);
+    EXPECT_GT(other->rowCount(), 0);
+}
+
+// Once the session's own connection is gone, nothing asked ahead is given:
+// the caller hears of the loss as when asking in turn.
+TEST_F(LivePgTableTest, NothingAskedAheadIsGivenOnceTheConnectionIsGone)
+{
+    auto q = session.open(QStringLiteral("select pg_backend_pid()"));
+    ASSERT_TRUE(q && q->next());
+    const qint64 pid = q->value(0).toLongLong();
+    q.reset();
+    session.askAhead({{QStringLiteral("select 1"), {}}});
+    const krtest::DbParams db = krtest::dbParams("KR_TEST_PG");
+    TkrQtSqlSession admin;
+    ASSERT_TRUE(admin.connect({QStringLiteral("QPSQL"), db.host, db.port, db.user, db.password, db.database, {}}));
+    ASSERT_TRUE(admin.execute(QStringLiteral("select pg_terminate_backend(?)"), {pid}));
+    EXPECT_FALSE(session.openTable(QStringLiteral("select 1")));
+    EXPECT_TRUE(session.lastError().isError());
+}
+
+// What was asked ahead and is no longer wanted is stopped, and the session
+// goes on as before.
+TEST_F(LivePgTableTest, DroppedQuestionsStopAndTheSessionGoesOn)
+{
+    session.askAhead({{QStringLiteral("select pg_sleep(20)"), {}}, {QStringLiteral("select 2"), {}}});
+    session.dropAhead();
+    auto t = session.openTable(QStringLiteral("select 2"));
+    ASSERT_TRUE(t) << session.lastError().text.toStdString();
+    EXPECT_EQ(t->number(0, 0), 2);
+    session.askAhead({{QStringLiteral("select pg_sleep(20)"), {}}});
+    session.disconnect();
+    EXPECT_FALSE(session.connected());
+}
+
 INSTANTIATE_TEST_SUITE_P(Servers, LiveSessionTest, ::testing::ValuesIn(kBackends),
                          [](const ::testing::TestParamInfo<Backend> &info) {
                              return std::string(info.param.driver + 1);

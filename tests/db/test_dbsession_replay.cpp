@@ -172,6 +172,35 @@ TEST(ReplaySessionValues, AValueOfNoKnownTypeIsNoValueAndNoNull)
     EXPECT_TRUE(RowIsNull(row, 2));
 }
 
+// A kept result read through row references gives what the rows read one by
+// one give; a row looked up and not found reads as a row of no columns.
+TEST(ReplaySessionValues, KeptRowsReadAsCopiedRows)
+{
+    TkrDbValueTable table;
+    table.append({QStringLiteral("12"), QVariant(true), QVariant(), QStringLiteral("t"), 7});
+    table.append({QStringLiteral("x"), QVariant(false), QStringLiteral(""), QStringLiteral("1"), QVariant()});
+    for (int r = 0; r < table.rowCount(); ++r) {
+        const TkrCatalogueRowRef ref{&table, r};
+        TkrCatalogueRow copy;
+        for (int i = 0; i < table.fieldCount(); ++i)
+            copy << table.value(r, i);
+        for (int i = 0; i < table.fieldCount() + 1; ++i) {
+            SCOPED_TRACE(testing::Message() << r << ", " << i);
+            EXPECT_EQ(RowText(ref, i), RowText(copy, i));
+            EXPECT_EQ(RowInt(ref, i), RowInt(copy, i));
+            EXPECT_EQ(RowFlag(ref, i), RowFlag(copy, i));
+            EXPECT_EQ(RowIsNull(ref, i), RowIsNull(copy, i));
+            EXPECT_EQ(ref.value(i), copy.value(i));
+        }
+    }
+    const TkrCatalogueRowRef none;
+    EXPECT_TRUE(RowText(none, 0).isNull());
+    EXPECT_EQ(RowInt(none, 1), 0);
+    EXPECT_FALSE(RowFlag(none, 0));
+    EXPECT_TRUE(RowIsNull(none, 0));
+    EXPECT_FALSE(none.value(0).isValid());
+}
+
 // A prepared statement answers each run with the values bound then, by name
 // or position, and the session lists every run in order.
 TEST(ReplaySessionStatements, EachRunAnswersWithTheValuesBoundThen)
