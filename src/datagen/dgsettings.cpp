@@ -299,7 +299,8 @@ public:
     const QString &Fault() const { return m_fault; }
 
 private:
-    const QXmlStreamAttributes &m_attrs;
+    // A copy: the reader hands out its attributes by value.
+    QXmlStreamAttributes m_attrs;
     QString m_element;
     QString m_fault;
 };
