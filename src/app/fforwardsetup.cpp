@@ -402,8 +402,7 @@ bool TfrmForwardSetup::HasChecked() const
 
 void TfrmForwardSetup::SetAllChecked(bool on)
 {
-    for (int i = 0; i < lstObject->topLevelItemCount(); ++i)
-        lstObject->topLevelItem(i)->setCheckState(0, on ? Qt::Checked : Qt::Unchecked);
+    SetAllTopLevelChecked(lstObject, on);
 }
 
 TkrForwardSelection TfrmForwardSetup::Selection() const

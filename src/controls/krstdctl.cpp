@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QLocale>
 #include <QMouseEvent>
+#include <QTreeWidget>
 #include <QValidator>
 
 #include <cmath>
@@ -544,4 +545,12 @@ bool TkrListBox::EditCommand(TkrEditCommand command)
         selectionMode() == QAbstractItemView::ExtendedSelection)
         selectAll();
     return true;
+}
+
+void SetAllTopLevelChecked(QTreeWidget *list, bool on)
+{
+    list->setUpdatesEnabled(false);
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        list->topLevelItem(i)->setCheckState(0, on ? Qt::Checked : Qt::Unchecked);
+    list->setUpdatesEnabled(true);
 }

@@ -48,6 +48,10 @@ bool StringToColor(const QString &text, TColor &color);
 // Moves the focus to the next or previous field of widget's window.
 void FocusNextField(QWidget *widget, bool next);
 
+class QTreeWidget;
+// Ticks or unticks every top-level row of a list, repainting once.
+void SetAllTopLevelChecked(QTreeWidget *list, bool on);
+
 // --- Settings every field control shares ---
 
 // The saved baseline for change tracking, saving on entry, and which of

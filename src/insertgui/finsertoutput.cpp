@@ -351,10 +351,7 @@ void TfrmInsertOutPut::RefreshObjectList()
 
 void TfrmInsertOutPut::CheckAll(bool on)
 {
-    lstObject->setUpdatesEnabled(false);
-    for (int i = 0; i < lstObject->topLevelItemCount(); ++i)
-        lstObject->topLevelItem(i)->setCheckState(0, on ? Qt::Checked : Qt::Unchecked);
-    lstObject->setUpdatesEnabled(true);
+    SetAllTopLevelChecked(lstObject, on);
 }
 
 TReverseItems TfrmInsertOutPut::CheckedItems() const

@@ -319,10 +319,7 @@ void TfrmReverseSetup::RefreshObjectList()
 
 void TfrmReverseSetup::CheckAll(bool on)
 {
-    lstObject->setUpdatesEnabled(false);
-    for (int i = 0; i < lstObject->topLevelItemCount(); ++i)
-        lstObject->topLevelItem(i)->setCheckState(0, on ? Qt::Checked : Qt::Unchecked);
-    lstObject->setUpdatesEnabled(true);
+    SetAllTopLevelChecked(lstObject, on);
 }
 
 TReverseItems TfrmReverseSetup::CheckedItems() const
