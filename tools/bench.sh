@@ -557,23 +557,32 @@ PY
 # count, the workbook layer's own copy-and-fill (xlsx-write) and openpyxl
 # copying the form and filling the cells our workbook holds. Prints the
 # ratios and the peak memory of both sizes.
-# The size estimate of every entity and its workbook, on a generated model of
-# 1,000 entities and one of 5,000 with three indexes each; a "job=ratio-..."
-# line per step with the 5,000 figure over the 1,000 one.
+# The size estimate of every entity and its workbook, on generated models of
+# 1,000 and 5,000 entities that both carry three indexes each, so that the
+# growth compares like with like (a model without indexes has a third of the
+# rows per entity). Rounds alternate the sizes; the figures are medians, and a
+# "job=ratio-..." line per step gives the 5,000 median over the 1,000 one.
 dbsize_jobs() {
-  "$krbench" gen 1000 "$work/dbsize-1000.zev" >/dev/null
-  "$krbench" gen 5000 "$work/dbsize-5000.zev" --indexes 3 >/dev/null
-  local small large
-  small=$("$krbench" dbsize "$work/dbsize-1000.zev" "$work/dbsize-1000.xlsx" | sed 's/^job=\(dbsize[a-z-]*\) /job=\1-1000 /')
-  large=$("$krbench" dbsize "$work/dbsize-5000.zev" "$work/dbsize-5000.xlsx" | sed 's/^job=\(dbsize[a-z-]*\) /job=\1-5000 /')
-  printf '%s\n%s\n' "$small" "$large"
-  python3 - "$small" "$large" <<'PY'
-import re, sys
-def secs(text, job):
-    m = re.search(r"job=%s-\d+ seconds=([0-9.]+)" % job, text)
-    return float(m.group(1)) if m else 0.0
+  local rounds=${KR_GROWTH_ROUNDS:-3} size round all=
+  for size in 1000 5000; do
+    "$krbench" gen "$size" "$work/dbsize-$size.zev" --indexes 3 >/dev/null
+  done
+  for round in $(seq "$rounds"); do
+    for size in 1000 5000; do
+      all+=$("$krbench" dbsize "$work/dbsize-$size.zev" "$work/dbsize-$size.xlsx" |
+             sed "s/^job=\(dbsize[a-z-]*\) /job=\1-$size /")$'\n'
+    done
+  done
+  printf '%s' "$all"
+  python3 - "$all" <<'PY'
+import re, statistics, sys
+def median(job, size):
+    found = [float(s) for s in re.findall(r"job=%s-%d seconds=([0-9.]+)" % (job, size), sys.argv[1])]
+    return statistics.median(found) if found else 0.0
 for job in ("dbsize", "dbsize-excel"):
-    print(f"job=ratio-{job}-5000-vs-1000 seconds=0 items=5000 ratio={secs(sys.argv[2], job) / max(secs(sys.argv[1], job), 1e-6):.2f}")
+    small, large = median(job, 1000), median(job, 5000)
+    print(f"job=ratio-{job}-5000-vs-1000 seconds=0 items=5000 median-1000={small:.3f} "
+          f"median-5000={large:.3f} ratio={large / max(small, 1e-6):.2f}")
 PY
 }
 

@@ -1,6 +1,9 @@
 #include "migrate/insertexport.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 #include <QDate>
 #include <QDateTime>
@@ -828,6 +831,9 @@ QString InsertFileName(const QString &schema, const QString &table)
 
 namespace {
 
+// The script's text is encoded and written on a thread of its own while the
+// next lines are read and formatted; the caller hands over one buffer at a
+// time and waits only when the writer is still busy with the one before.
 class TkrScriptFile
 {
 public:
@@ -836,7 +842,23 @@ public:
         , m_enc(enc)
     {
     }
-    bool Open() { return m_file.open(QIODevice::WriteOnly); }
+    ~TkrScriptFile()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_quit = true;
+        }
+        m_wake.notify_all();
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    bool Open()
+    {
+        if (!m_file.open(QIODevice::WriteOnly))
+            return false;
+        m_thread = std::thread([this] { WriteLoop(); });
+        return true;
+    }
     bool Add(QStringView line)
     {
         m_buffer += line;
@@ -851,35 +873,88 @@ public:
             return Flush();
         return true;
     }
+    // Hands the buffer to the writer; false once a write has failed.
     bool Flush()
     {
+        std::unique_lock lock(m_mutex);
+        m_wake.wait(lock, [this] { return !m_pending; });
+        if (!m_ok)
+            return false;
         if (m_buffer.isEmpty())
             return true;
-        const QByteArray bytes = krEncodeText(m_buffer, m_enc, false);
-        m_buffer.resize(0); // keeps its room for the next lines
-        return m_file.write(bytes) == bytes.size();
+        std::swap(m_buffer, m_handed); // the writer's emptied buffer keeps its room for the next lines
+        m_pending = true;
+        lock.unlock();
+        m_wake.notify_all();
+        return true;
+    }
+    // Waits until everything handed over is in the file.
+    bool Drain()
+    {
+        if (!Flush())
+            return false;
+        std::unique_lock lock(m_mutex);
+        m_wake.wait(lock, [this] { return !m_pending; });
+        return m_ok;
     }
     qint64 Mark()
     {
-        Flush();
+        Drain();
         return m_file.pos();
     }
     // Drops what was written after the mark (a table that failed half way).
     bool Rewind(qint64 mark)
     {
         m_buffer.clear();
+        if (!Drain())
+            return false;
         return m_file.resize(mark) && m_file.seek(mark);
     }
-    bool Commit() { return Flush() && m_file.commit(); }
-    void Cancel() { m_file.cancelWriting(); }
-    QString ErrorText() const { return m_file.errorString(); }
+    bool Commit() { return Drain() && m_file.commit(); }
+    void Cancel()
+    {
+        m_buffer.clear();
+        Drain();
+        m_file.cancelWriting();
+    }
+    QString ErrorText() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_file.errorString();
+    }
     QString Path() const { return m_file.fileName(); }
 
 private:
-    static constexpr qsizetype kFlushAt = 1 << 16;
+    void WriteLoop()
+    {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            m_wake.wait(lock, [this] { return m_pending || m_quit; });
+            if (!m_pending)
+                return;
+            lock.unlock();
+            const QByteArray bytes = krEncodeText(m_handed, m_enc, false);
+            const bool written = m_file.write(bytes) == bytes.size();
+            m_handed.resize(0);
+            lock.lock();
+            m_ok = m_ok && written;
+            m_pending = false;
+            m_wake.notify_all();
+        }
+    }
+
+    static constexpr qsizetype kFlushAt = 1 << 18;
     QSaveFile m_file;
     TkrTextEncoding m_enc;
     QString m_buffer;
+    // Shared with the writer, under the mutex.
+    mutable std::mutex m_mutex;
+    std::condition_variable m_wake;
+    QString m_handed;
+    bool m_pending = false;
+    bool m_ok = true;
+    bool m_quit = false;
+    std::thread m_thread;
 };
 
 } // namespace

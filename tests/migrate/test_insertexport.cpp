@@ -13,6 +13,9 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 
+#include <csignal>
+#include <sys/resource.h>
+
 #include "common/kroption.h"
 #include "db/catalogtest.h"
 #include "migrate/insertexport.h"
@@ -423,6 +426,47 @@ TEST(InsertExport, UnwritableFolderFailsAndLeavesNoFile)
         EXPECT_TRUE(TkrInsertExport::FinalMessage(r).isEmpty());
     }
     EXPECT_EQ(QDir(tmp.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList{u"blocked"_s});
+}
+
+// A write that fails half way (here the file-size limit, as a full disk
+// would) fails the run and leaves no file, in both file modes; the script is
+// written on a thread of its own, so this is where a lost error would show.
+TEST(InsertExport, WriteFailingHalfWayFailsAndLeavesNoFile)
+{
+    QJsonArray replies = QJsonDocument::fromJson(OracleReplies()).array();
+    QJsonArray many;
+    for (int i = 0; i < 5000; ++i)
+        many << QJsonArray{i, QString(200, QChar(u'あ' + i % 50)), QJsonValue(), QJsonValue()};
+    for (qsizetype i = 0; i < replies.size(); ++i) {
+        QJsonObject o = replies.at(i).toObject();
+        const QString sql = o.value(u"sql"_s).toString();
+        if (sql.startsWith(u"SELECT \"ID\", \"NAME\""_s))
+            o.insert(u"rows"_s, many);
+        else if (sql == u"SELECT COUNT(*) FROM \"A'B\".\"T\""_s)
+            o.insert(u"rows"_s, QJsonArray{QJsonArray{5000}});
+        replies[i] = o;
+    }
+    const QByteArray json = QJsonDocument(replies).toJson();
+    for (bool perTable : {false, true}) {
+        QTemporaryDir tmp;
+        auto run = [&] {
+            std::signal(SIGXFSZ, SIG_IGN);
+            const rlimit small{64 * 1024, 64 * 1024};
+            if (setrlimit(RLIMIT_FSIZE, &small) != 0)
+                return false;
+            auto session = cattest::ReplayOfJson(json);
+            TkrInsertExportOptions o;
+            o.Source = dtOracle;
+            o.Output = dtPostgreSQL;
+            o.FilePerTable = perTable;
+            o.Folder = tmp.path();
+            const auto r = TkrInsertExport::Run(*session, {{u"A'B"_s, u"T"_s}}, o);
+            const bool failed = r.Failed && r.Error.contains(perTable ? u"A'B.T_insert.sql"_s : u"insert.sql"_s);
+            const bool empty = QDir(tmp.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty();
+            return failed && empty && TkrInsertExport::FinalMessage(r).isEmpty();
+        };
+        EXPECT_EXIT(std::_Exit(run() ? 0 : 1), ::testing::ExitedWithCode(0), "") << perTable;
+    }
 }
 
 TEST(InsertExport, StopLeavesNoScriptThatLooksWhole)
