@@ -103,6 +103,23 @@ inline QStringList RunScript(TkrDbSession &session, const QStringList &script, c
     return failures;
 }
 
+// The rows of a query, each as its columns' texts joined by "|"; NULL as "<null>".
+inline QStringList QueryRows(TkrDbSession &session, const QString &sql)
+{
+    QStringList out;
+    auto q = session.open(sql);
+    EXPECT_TRUE(q) << sql.toStdString() << "\n" << session.lastError().text.toStdString();
+    if (!q)
+        return out;
+    while (q->next()) {
+        QStringList cells;
+        for (int i = 0; i < q->fieldCount(); ++i)
+            cells << (q->isNull(i) ? u"<null>"_s : q->value(i).toString());
+        out << cells.join(u'|');
+    }
+    return out;
+}
+
 // A replay session on tests/fixtures/replay/<name>, or on replies given as JSON, connected.
 inline std::unique_ptr<TkrReplaySession> ReplayOf(const QString &name)
 {

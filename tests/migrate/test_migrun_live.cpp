@@ -66,21 +66,7 @@ protected:
     void Source(const QString &sql) { ExecOn(from, From(), sql); }
     void Target(const QString &sql) { ExecOn(to, To(), sql); }
     // The rows of a target query, each as its columns' texts joined by "|"; NULL as "<null>".
-    QStringList Rows(const QString &sql)
-    {
-        QStringList out;
-        auto q = to.open(sql);
-        EXPECT_TRUE(q) << sql.toStdString() << "\n" << to.lastError().text.toStdString();
-        if (!q)
-            return out;
-        while (q->next()) {
-            QStringList cells;
-            for (int i = 0; i < q->fieldCount(); ++i)
-                cells << (q->isNull(i) ? u"<null>"_s : q->value(i).toString());
-            out << cells.join(u'|');
-        }
-        return out;
-    }
+    QStringList Rows(const QString &sql) { return cattest::QueryRows(to, sql); }
     QString Text(const QString &column) const
     {
         return To() == dtPostgreSQL ? QString(column + u"::text"_s) : QString(u"CAST("_s + column + u" AS CHAR)"_s);

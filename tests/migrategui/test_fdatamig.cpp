@@ -113,21 +113,7 @@ protected:
             sql += u" ENGINE=InnoDB DEFAULT CHARSET=utf8mb4"_s;
         ASSERT_TRUE(to.execute(sql)) << sql.toStdString() << "\n" << to.lastError().text.toStdString();
     }
-    QStringList Rows(const QString &sql)
-    {
-        QStringList out;
-        auto q = to.open(sql);
-        EXPECT_TRUE(q) << sql.toStdString() << "\n" << to.lastError().text.toStdString();
-        if (!q)
-            return out;
-        while (q->next()) {
-            QStringList cells;
-            for (int i = 0; i < q->fieldCount(); ++i)
-                cells << (q->isNull(i) ? u"<null>"_s : q->value(i).toString());
-            out << cells.join(u'|');
-        }
-        return out;
-    }
+    QStringList Rows(const QString &sql) { return cattest::QueryRows(to, sql); }
     // The model of the target database's tables, of type MySQL.
     TfrmERD *TargetModel()
     {
