@@ -1040,6 +1040,7 @@ TkrInsertExportResult TkrInsertExport::Run(TkrDbSession &session, const QList<Tk
         }
         TkrRowReader::Options ro;
         ro.Stop = o.Stop;
+        ro.Stream = true; // nothing else asks the source while a table is read
         auto reader = TkrRowReader::ForTable(session, o.Source, t.Schema, t.Table, InsertSelectList(o.Source, written),
                                              ro);
         if (!reader->Open()) {

@@ -5,6 +5,7 @@
 #include "platform/abort.h"
 #include "platform/dbsession.h"
 #include "platform/dbsession_qtsql.h"
+#include "platform/mystream.h"
 
 using namespace Qt::StringLiterals;
 
@@ -13,6 +14,14 @@ namespace {
 int gCursors = 0;
 
 // Decimals as text: a double would round NUMERIC(20,6) on the way.
+QSqlDatabase LiveDatabase(TkrDbSession &session)
+{
+    auto *qt = dynamic_cast<TkrQtSqlSession *>(&session);
+    if (!qt || !QSqlDatabase::contains(qt->connectionName()))
+        return {};
+    return QSqlDatabase::database(qt->connectionName(), false);
+}
+
 void SetExactNumbers(TkrDbSession &session, bool on)
 {
     auto *qt = dynamic_cast<TkrQtSqlSession *>(&session);
@@ -92,6 +101,9 @@ bool TkrRowReader::Open()
     m_done = m_stopped = false;
     m_offset = 0;
     m_lastKey.clear();
+    m_keys.clear();
+    m_names.clear();
+    m_streamCount = -1;
     m_countSql = u"SELECT COUNT(*) FROM "_s + m_from;
     if (m_options.ExactNumbers)
         SetExactNumbers(m_session, true);
@@ -132,6 +144,13 @@ bool TkrRowReader::Open()
                 m_way = Way::Keyset;
                 m_keys = keys;
             }
+        }
+        if (m_options.Stream && LiveDatabase(m_session).driverName() == u"QMYSQL"_s) {
+            // The count first: the session answers nothing else while the rows come.
+            m_streamCount = Count();
+            if (m_streamCount < 0)
+                return Fail(m_error);
+            m_way = Way::Stream;
         }
     } else {
         m_way = Way::Plain;
@@ -201,6 +220,22 @@ bool TkrRowReader::Fetch()
     case Way::Plain:
         sql = u"SELECT "_s + m_selectList + u" FROM "_s + m_from;
         break;
+    case Way::Stream: {
+        // In key order, as the pages gave them; InnoDB reads its rows in that order anyway.
+        QStringList order;
+        for (const QString &k : std::as_const(m_keys))
+            order << QuoteName(m_type, k);
+        sql = u"SELECT "_s + m_selectList + u" FROM "_s + m_from;
+        if (!order.isEmpty())
+            sql += u" ORDER BY "_s + order.join(u", "_s);
+        TkrDbError error;
+        m_chunk = krMyOpenStream(LiveDatabase(m_session), sql, error);
+        if (!m_chunk)
+            return Fail(error.text);
+        for (int i = 0; i < m_chunk->fieldCount(); ++i)
+            m_names << m_chunk->fieldName(i);
+        return true;
+    }
     }
     m_chunk = m_way == Way::Plain ? m_session.open(sql, params) : m_session.openWhole(sql, params);
     if (!m_chunk)
@@ -215,6 +250,8 @@ qint64 TkrRowReader::Count()
 {
     if (!m_open)
         return -1;
+    if (m_way == Way::Stream)
+        return m_streamCount;
     auto q = m_session.open(m_countSql);
     if (!q) {
         m_error = m_session.lastError().text;
@@ -253,7 +290,7 @@ bool TkrRowReader::Next()
                 return true;
             }
             // A chunk shorter than asked was the last one.
-            if (m_way == Way::Plain || m_inChunk < m_options.Chunk) {
+            if (m_way == Way::Plain || m_way == Way::Stream || m_inChunk < m_options.Chunk) {
                 m_done = true;
                 m_chunk.reset();
                 return false;

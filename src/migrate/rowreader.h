@@ -7,7 +7,8 @@
 //               transaction of its own;
 //   MySQL       keyset pages over the primary key (LIMIT n, then "> last key"),
 //               or LIMIT/OFFSET pages for a table without one, all in one
-//               consistent snapshot;
+//               consistent snapshot; or, asked for, the rows of one question
+//               read as the server sends them;
 //   others      the driver's own forward-only cursor (ODBC fetches row by row).
 // The row count asked through Count() sees the same snapshot as the rows.
 
@@ -29,6 +30,10 @@ struct TkrRowReaderOptions
     std::function<bool()> Stop;
     // Decimals and floats as their exact text instead of doubles.
     bool ExactNumbers = true;
+    // MySQL: one question whose rows are read as the server sends them
+    // (on a live connection), instead of pages. The session then takes no
+    // other question until the reading ends.
+    bool Stream = false;
 };
 
 class TkrRowReader
@@ -67,7 +72,7 @@ public:
     static QString QuoteName(TkrDatabaseType type, const QString &name);
 
 private:
-    enum class Way { Cursor, Keyset, Offset, Plain };
+    enum class Way { Cursor, Keyset, Offset, Plain, Stream };
     TkrRowReader(TkrDbSession &session, TkrDatabaseType type, Options options);
     bool Fetch();
     bool Fail(const QString &text);
@@ -83,6 +88,7 @@ private:
     QList<int> m_keyIndex;   // their positions in the row
     QVariantList m_lastKey;  // the key of the last row read
     qint64 m_offset = 0;
+    qint64 m_streamCount = -1; // counted before a stream starts
     std::unique_ptr<TkrDbQuery> m_chunk;
     qint64 m_inChunk = 0;
     bool m_chunkFull = false; // the last chunk came back full: there may be more

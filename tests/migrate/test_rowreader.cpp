@@ -63,8 +63,10 @@ TEST_P(LiveReader, ReadsEveryRowOnceAcrossChunks)
     Fill(u"keyed"_s, true);
     Fill(u"plain"_s, false);
     for (const QString &table : {u"keyed"_s, u"plain"_s}) {
-        for (int chunk : {1, 4, 23, 100}) {
-            auto r = TkrRowReader::ForTable(session, GetParam().type, schema, table, {}, {.Chunk = chunk});
+        for (int chunk : {1, 4, 23, 100, 0}) {
+            // Chunk 0 stands for the stream a MySQL reader may be asked for.
+            auto r = TkrRowReader::ForTable(session, GetParam().type, schema, table, {},
+                                            {.Chunk = chunk ? chunk : 5000, .Stream = chunk == 0});
             ASSERT_TRUE(r->Open()) << r->Error().toStdString();
             EXPECT_EQ(r->Count(), 23);
             EXPECT_EQ(r->FieldNames().size(), 3);
@@ -110,6 +112,77 @@ TEST_P(LiveReader, StopsBetweenRowsAndReadsQueries)
     ASSERT_TRUE(q->Open()) << q->Error().toStdString();
     EXPECT_EQ(q->Count(), 5);
     EXPECT_EQ(ReadAll(*q).size(), 5);
+}
+
+// MySQL rows read as the server sends them: the values the driver gives,
+// type and all, in key order; and the session answers again once a reading
+// ends, also one stopped half way.
+TEST_P(LiveReader, AStreamGivesTheDriversValues)
+{
+    if (GetParam().type != dtMySQL)
+        GTEST_SKIP() << "a MySQL reading";
+    Exec(u"CREATE TABLE kinds (id INT PRIMARY KEY, ti TINYINT, tu TINYINT UNSIGNED, si SMALLINT, mi MEDIUMINT, "
+         u"iu INT UNSIGNED, bi BIGINT, bu BIGINT UNSIGNED, yr YEAR, bt BIT(10), fl FLOAT, db DOUBLE, "
+         u"dc DECIMAL(30,10), dt DATE, tm TIME, dtm DATETIME, dt6 DATETIME(6), ts TIMESTAMP NULL, ch CHAR(3), "
+         u"vc VARCHAR(20), tx TEXT, bl BLOB, vb VARBINARY(8), en ENUM('a','b'), st SET('x','y'), bo BOOLEAN)"_s);
+    Exec(u"INSERT INTO kinds VALUES (2, -128, 255, -32768, -8388608, 4294967295, -9223372036854775807, "
+         u"18446744073709551615, 2024, b'1010000001', 0.1, -1.5e-300, -12345678901234567890.0123456789, "
+         u"'2024-02-29', '-838:59:59', '2024-02-29 23:59:59', '2024-01-02 03:04:05.123456', "
+         u"'2024-03-10 02:30:00', 'ab', '日本語''\\n', '', x'00FF00', x'', 'b', 'x,y', 1)"_s);
+    Exec(u"INSERT INTO kinds (id) VALUES (1)"_s);
+    Exec(u"INSERT INTO kinds (id, tm, dt, dtm) VALUES (3, '100:00:00', '0000-00-00', '0000-00-00 00:00:00')"_s);
+    auto read = [&](bool stream) {
+        QList<QVariantList> rows;
+        auto r = TkrRowReader::ForTable(session, dtMySQL, schema, u"kinds"_s, {}, {.Stream = stream});
+        EXPECT_TRUE(r->Open()) << r->Error().toStdString();
+        EXPECT_EQ(r->Count(), 3);
+        while (r->Next()) {
+            QVariantList row;
+            for (int i = 0; i < r->FieldCount(); ++i)
+                row << r->Value(i);
+            rows << row;
+        }
+        EXPECT_TRUE(r->Error().isEmpty()) << r->Error().toStdString();
+        return rows;
+    };
+    const QList<QVariantList> paged = read(false), streamed = read(true);
+    ASSERT_EQ(paged.size(), 3);
+    ASSERT_EQ(streamed.size(), 3);
+    for (int row = 0; row < 3; ++row) {
+        EXPECT_EQ(streamed[row].value(0).toInt(), row + 1) << "key order";
+        for (int c = 0; c < paged[row].size(); ++c) {
+            if (c == 9)
+                continue; // BIT: below
+            const QVariant &a = paged[row][c], &b = streamed[row].value(c);
+            EXPECT_EQ(a.metaType().id(), b.metaType().id()) << row << "/" << c << " " << a.typeName();
+            EXPECT_EQ(a.isNull(), b.isNull()) << row << "/" << c;
+            EXPECT_EQ(a.toString(), b.toString()) << row << "/" << c;
+        }
+    }
+
+    // The bits of a BIT column as their number (the driver's text of them is
+    // its raw bytes taken for UTF-8, which loses them).
+    EXPECT_EQ(streamed[1].value(9), QVariant(qulonglong(0b1010000001)));
+    EXPECT_TRUE(streamed[0].value(9).isNull());
+
+    // Stopped after one row, then closed or simply dropped: the session asks again.
+    for (bool close : {true, false}) {
+        int asked = 0;
+        auto r = TkrRowReader::ForTable(session, dtMySQL, schema, u"kinds"_s, {},
+                                        {.Stop = [&] { return ++asked > 1; }, .Stream = true});
+        ASSERT_TRUE(r->Open());
+        EXPECT_TRUE(r->Next());
+        EXPECT_FALSE(r->Next());
+        EXPECT_TRUE(r->Stopped());
+        if (close)
+            r->Close();
+        r.reset();
+        auto q = session.open(u"SELECT COUNT(*) FROM kinds"_s);
+        ASSERT_TRUE(q) << session.lastError().text.toStdString();
+        ASSERT_TRUE(q->next());
+        EXPECT_EQ(q->value(0).toInt(), 3);
+        EXPECT_FALSE(session.inTransaction());
+    }
 }
 
 TEST_P(LiveReader, AMissingTableIsAnError)

@@ -1,0 +1,187 @@
+#include "platform/mystream.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QSqlDatabase>
+#include <QSqlDriver>
+#include <QTime>
+
+#include <mysql.h>
+
+#include "platform/abort.h"
+
+namespace {
+
+MYSQL *Connection(const QSqlDatabase &db)
+{
+    if (!db.isValid() || !db.isOpen() || db.driverName() != QLatin1String("QMYSQL") || !db.driver())
+        return nullptr;
+    const QVariant h = db.driver()->handle();
+    if (!h.isValid() || (qstrcmp(h.typeName(), "MYSQL*") != 0 && qstrcmp(h.typeName(), "st_mysql*") != 0))
+        return nullptr;
+    return *static_cast<MYSQL *const *>(h.constData());
+}
+
+// The driver's mapping of a column's type to the type of its values.
+int MetaTypeOf(const MYSQL_FIELD &f)
+{
+    const bool isUnsigned = f.flags & UNSIGNED_FLAG;
+    switch (f.type) {
+    case MYSQL_TYPE_TINY:
+        return isUnsigned ? QMetaType::UChar : QMetaType::Char;
+    case MYSQL_TYPE_SHORT:
+        return isUnsigned ? QMetaType::UShort : QMetaType::Short;
+    case MYSQL_TYPE_LONG:
+    case MYSQL_TYPE_INT24:
+        return isUnsigned ? QMetaType::UInt : QMetaType::Int;
+    case MYSQL_TYPE_YEAR:
+        return QMetaType::Int;
+    case MYSQL_TYPE_BIT:
+    case MYSQL_TYPE_LONGLONG:
+        return isUnsigned ? QMetaType::ULongLong : QMetaType::LongLong;
+    case MYSQL_TYPE_FLOAT:
+    case MYSQL_TYPE_DOUBLE:
+    case MYSQL_TYPE_DECIMAL:
+    case MYSQL_TYPE_NEWDECIMAL:
+        return QMetaType::Double;
+    case MYSQL_TYPE_DATE:
+        return QMetaType::QDate;
+    case MYSQL_TYPE_TIME:
+        return QMetaType::QString; // beyond a day's clock: -838:59:59 to 838:59:59
+    case MYSQL_TYPE_DATETIME:
+    case MYSQL_TYPE_TIMESTAMP:
+        return QMetaType::QDateTime;
+    case MYSQL_TYPE_STRING:
+    case MYSQL_TYPE_VAR_STRING:
+    case MYSQL_TYPE_BLOB:
+    case MYSQL_TYPE_TINY_BLOB:
+    case MYSQL_TYPE_MEDIUM_BLOB:
+    case MYSQL_TYPE_LONG_BLOB:
+    case MYSQL_TYPE_GEOMETRY:
+    case MYSQL_TYPE_JSON:
+        return (f.flags & BINARY_FLAG) ? QMetaType::QByteArray : QMetaType::QString;
+    default:
+        return QMetaType::QString;
+    }
+}
+
+class TkrMyStream : public TkrDbQuery
+{
+public:
+    TkrMyStream(MYSQL *c, MYSQL_RES *r, bool exact)
+        : m_conn(c)
+        , m_res(r)
+        , m_exact(exact)
+    {
+        const unsigned n = mysql_num_fields(r);
+        const MYSQL_FIELD *fields = mysql_fetch_fields(r);
+        for (unsigned i = 0; i < n; ++i) {
+            m_names << QString::fromUtf8(fields[i].name, fields[i].name_length);
+            m_types << MetaTypeOf(fields[i]);
+            m_bits << (fields[i].type == MYSQL_TYPE_BIT);
+        }
+    }
+    ~TkrMyStream() override { mysql_free_result(m_res); } // reads the rest the server still sends
+
+    bool next() override
+    {
+        m_row = mysql_fetch_row(m_res);
+        if (!m_row) {
+            if (mysql_errno(m_conn) != 0)
+                throw EkrError(QString::fromUtf8(mysql_error(m_conn)));
+            return false;
+        }
+        m_lengths = mysql_fetch_lengths(m_res);
+        return true;
+    }
+    int fieldCount() const override { return int(m_names.size()); }
+    QString fieldName(int index) const override { return m_names.value(index); }
+    int fieldIndex(const QString &name) const override
+    {
+        for (int i = 0; i < m_names.size(); ++i)
+            if (m_names.at(i).compare(name, Qt::CaseInsensitive) == 0)
+                return i;
+        return -1;
+    }
+    bool isNull(int index) const override { return !m_row || index < 0 || index >= m_names.size() || !m_row[index]; }
+    QVariant value(int index) const override
+    {
+        if (isNull(index))
+            return QVariant(QMetaType(index >= 0 && index < m_types.size() ? m_types.at(index) : 0));
+        const char *data = m_row[index];
+        const auto length = qsizetype(m_lengths[index]);
+        const int type = m_types.at(index);
+        if (m_bits.at(index)) {
+            quint64 v = 0;
+            for (qsizetype i = 0; i < length && i < 8; ++i)
+                v = (v << 8) | quint8(data[i]);
+            return type == QMetaType::ULongLong ? QVariant(qulonglong(v)) : QVariant(qlonglong(v));
+        }
+        if (type == QMetaType::QByteArray)
+            return QByteArray(data, length);
+        QString val = QString::fromUtf8(data, length);
+        switch (type) {
+        case QMetaType::LongLong:
+            return val.toLongLong();
+        case QMetaType::ULongLong:
+            return val.toULongLong();
+        case QMetaType::Char:
+        case QMetaType::Short:
+        case QMetaType::Int:
+            return val.toInt();
+        case QMetaType::UChar:
+        case QMetaType::UShort:
+        case QMetaType::UInt:
+            return val.toUInt();
+        case QMetaType::Double: {
+            if (m_exact)
+                return val;
+            bool ok = false;
+            const double d = val.toDouble(&ok);
+            return ok ? QVariant(d) : QVariant();
+        }
+        case QMetaType::QDate:
+            return val.isEmpty() ? QVariant(QDate()) : QVariant(QDate::fromString(val, Qt::ISODate));
+        case QMetaType::QDateTime:
+            if (val.isEmpty())
+                return QVariant(QDateTime());
+            if (val.size() == 14) // yyyyMMddhhmmss
+                val.insert(4, u'-').insert(7, u'-').insert(10, u'T').insert(13, u':').insert(16, u':');
+            return QDateTime::fromString(val, Qt::ISODate);
+        default:
+            return val;
+        }
+    }
+
+private:
+    MYSQL *m_conn;
+    MYSQL_RES *m_res;
+    bool m_exact;
+    QStringList m_names;
+    QList<int> m_types;
+    QList<bool> m_bits;
+    MYSQL_ROW m_row = nullptr;
+    unsigned long *m_lengths = nullptr;
+};
+
+} // namespace
+
+std::unique_ptr<TkrDbQuery> krMyOpenStream(const QSqlDatabase &db, const QString &sql, TkrDbError &error)
+{
+    error = {};
+    MYSQL *c = Connection(db);
+    if (!c)
+        return nullptr;
+    const QByteArray text = sql.toUtf8();
+    if (mysql_real_query(c, text.constData(), text.size()) != 0) {
+        error.text = QString::fromUtf8(mysql_error(c));
+        error.nativeCode = QString::number(mysql_errno(c));
+        return nullptr;
+    }
+    MYSQL_RES *res = mysql_use_result(c);
+    if (!res) {
+        error.text = mysql_errno(c) != 0 ? QString::fromUtf8(mysql_error(c)) : QStringLiteral("The question gave no rows");
+        return nullptr;
+    }
+    return std::make_unique<TkrMyStream>(c, res, db.numericalPrecisionPolicy() == QSql::HighPrecision);
+}
