@@ -65,11 +65,28 @@ int MetaTypeOf(const MYSQL_FIELD &f)
     }
 }
 
+// Where the server still sends rows nobody will read, a second connection
+// asks it to stop the question, so that dropping the result does not wait
+// for the rest of a large table. False when that connection cannot be made.
+bool StopQuestion(const QSqlDatabase &db, unsigned long threadId)
+{
+    MYSQL *k = mysql_init(nullptr);
+    if (!k)
+        return false;
+    const QByteArray host = db.hostName().toUtf8(), user = db.userName().toUtf8(), password = db.password().toUtf8();
+    const bool ok = mysql_real_connect(k, host.isEmpty() ? nullptr : host.constData(), user.constData(),
+                                       password.constData(), nullptr, uint(qMax(0, db.port())), nullptr, 0) &&
+                    mysql_query(k, QByteArray("KILL QUERY " + QByteArray::number(quint64(threadId))).constData()) == 0;
+    mysql_close(k);
+    return ok;
+}
+
 class TkrMyStream : public TkrDbQuery
 {
 public:
-    TkrMyStream(MYSQL *c, MYSQL_RES *r, bool exact)
-        : m_conn(c)
+    TkrMyStream(const QSqlDatabase &db, MYSQL *c, MYSQL_RES *r, bool exact)
+        : m_db(db)
+        , m_conn(c)
         , m_res(r)
         , m_exact(exact)
     {
@@ -81,12 +98,18 @@ public:
             m_bits << (fields[i].type == MYSQL_TYPE_BIT);
         }
     }
-    ~TkrMyStream() override { mysql_free_result(m_res); } // reads the rest the server still sends
+    ~TkrMyStream() override
+    {
+        if (!m_ended)
+            StopQuestion(m_db, mysql_thread_id(m_conn));
+        mysql_free_result(m_res); // reads what the server still sends
+    }
 
     bool next() override
     {
         m_row = mysql_fetch_row(m_res);
         if (!m_row) {
+            m_ended = true;
             if (mysql_errno(m_conn) != 0)
                 throw EkrError(QString::fromUtf8(mysql_error(m_conn)));
             return false;
@@ -154,6 +177,8 @@ public:
     }
 
 private:
+    QSqlDatabase m_db;
+    bool m_ended = false;
     MYSQL *m_conn;
     MYSQL_RES *m_res;
     bool m_exact;
@@ -183,5 +208,5 @@ std::unique_ptr<TkrDbQuery> krMyOpenStream(const QSqlDatabase &db, const QString
         error.text = mysql_errno(c) != 0 ? QString::fromUtf8(mysql_error(c)) : QStringLiteral("The question gave no rows");
         return nullptr;
     }
-    return std::make_unique<TkrMyStream>(c, res, db.numericalPrecisionPolicy() == QSql::HighPrecision);
+    return std::make_unique<TkrMyStream>(db, c, res, db.numericalPrecisionPolicy() == QSql::HighPrecision);
 }

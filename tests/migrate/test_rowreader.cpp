@@ -165,10 +165,14 @@ TEST_P(LiveReader, AStreamGivesTheDriversValues)
     EXPECT_EQ(streamed[1].value(9), QVariant(qulonglong(0b1010000001)));
     EXPECT_TRUE(streamed[0].value(9).isNull());
 
-    // Stopped after one row, then closed or simply dropped: the session asks again.
+    // Stopped after one row, then closed or simply dropped: the session asks
+    // again, on a small table and on one the server is still sending.
+    Exec(u"CREATE TABLE many (id INT PRIMARY KEY, v VARCHAR(200))"_s);
+    Exec(u"INSERT INTO many SELECT seq, REPEAT('x', 200) FROM seq_1_to_50000"_s);
+    for (const QString table : {u"kinds"_s, u"many"_s})
     for (bool close : {true, false}) {
         int asked = 0;
-        auto r = TkrRowReader::ForTable(session, dtMySQL, schema, u"kinds"_s, {},
+        auto r = TkrRowReader::ForTable(session, dtMySQL, schema, table, {},
                                         {.Stop = [&] { return ++asked > 1; }, .Stream = true});
         ASSERT_TRUE(r->Open());
         EXPECT_TRUE(r->Next());
@@ -177,11 +181,13 @@ TEST_P(LiveReader, AStreamGivesTheDriversValues)
         if (close)
             r->Close();
         r.reset();
-        auto q = session.open(u"SELECT COUNT(*) FROM kinds"_s);
-        ASSERT_TRUE(q) << session.lastError().text.toStdString();
-        ASSERT_TRUE(q->next());
-        EXPECT_EQ(q->value(0).toInt(), 3);
         EXPECT_FALSE(session.inTransaction());
+        for (int again = 0; again < 2; ++again) {
+            auto q = session.open(u"SELECT COUNT(*) FROM "_s + table);
+            ASSERT_TRUE(q) << session.lastError().text.toStdString();
+            ASSERT_TRUE(q->next());
+            EXPECT_EQ(q->value(0).toInt(), table == u"kinds"_s ? 3 : 50000);
+        }
     }
 }
 
