@@ -417,6 +417,15 @@ TEST_F(DiagramPrintTest, AllPagesAtOnceAsEachPageAlone)
         line->Instance()->SetRelationType(rtNonIdentifying);
         line->CalcConnect();
     }
+    // A wide line reaches past its rectangle, where its clip cuts it.
+    auto *wide = new TkrRelation(view, nullptr, c, a);
+    wide->Instance()->SetRelationType(rtIdentifying);
+    TkrPen pen = wide->Pen();
+    pen.Width = 40;
+    wide->SetPen(pen);
+    wide->SetPenL(pen);
+    wide->SetPenP(pen);
+    wide->CalcConnect();
     TkrPageGrid g;
     g.W = 430;
     g.H = 370;
@@ -473,17 +482,17 @@ TEST_F(DiagramPrintTest, AllPagesAtOnceAsEachPageAlone)
     std::vector<QImage> images(size_t(count), blank);
     std::vector<std::unique_ptr<QPainter>> painters;
     std::vector<QPainter *> raw;
-    const QPen pen(Qt::red, 3, Qt::DashLine);
+    const QPen red(Qt::red, 3, Qt::DashLine);
     for (QImage &img : images) {
         painters.push_back(std::make_unique<QPainter>(&img));
-        painters.back()->setPen(pen);
+        painters.back()->setPen(red);
         painters.back()->translate(3, 4);
         painters.back()->setClipRect(QRect(0, 0, 200, 100));
         raw.push_back(painters.back().get());
     }
     pages.DrawAll(raw);
     for (const QPainter *p : raw) {
-        EXPECT_EQ(p->pen(), pen);
+        EXPECT_EQ(p->pen(), red);
         EXPECT_EQ(p->worldTransform(), QTransform::fromTranslate(3, 4));
         EXPECT_EQ(p->clipBoundingRect(), QRectF(0, 0, 200, 100));
     }
