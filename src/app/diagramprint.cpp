@@ -58,7 +58,10 @@ void PrintTo(const TkrModelView &view, const TkrPrintOption &o, TkrPrintdata &da
         const TkrPageFigures figures(view, g, *data.Canvas());
         // All pages open at once, so a line over many pages paints once.
         const int count = g.CountX * g.CountY;
-        data.NewPages(count - 1);
+        QList<int> room;
+        for (int i = 1; i < count; ++i)
+            room.append(figures.RecordSizeHint(i % g.CountX, i / g.CountX));
+        data.NewPages(count - 1, room);
         std::vector<QPainter *> pages(size_t(count), nullptr);
         for (int i = 0; i < count; ++i)
             pages[size_t(i)] = data.PageCanvas(i);

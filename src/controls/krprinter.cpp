@@ -574,13 +574,18 @@ void TkrPrintdata::BeginDoc()
     NewPage();
 }
 
-void TkrPrintdata::addPage()
+void TkrPrintdata::addPage(int room)
 {
     const QPrinter &device = (FPrinter ? *FPrinter : KrPrinter()).Printer();
     const QSize dpi(device.logicalDpiX(), device.logicalDpiY());
     const QSize size = device.pageRect(QPrinter::DevicePixel).toRect().size();
 
     FPages.push_back(std::make_unique<TMetafileEx>(dpi, size));
+    if (room > 0) {
+        // Recording starts by emptying the buffer, which keeps its room.
+        const QByteArray buffer(room, Qt::Uninitialized);
+        FPages.back()->setData(buffer.constData(), uint(room));
+    }
     auto canvas = std::make_unique<QPainter>(FPages.back().get());
     // Point sizes resolve against the page's (the printer's) resolution.
     QFont font = canvas->font();
@@ -608,12 +613,12 @@ void TkrPrintdata::NewPage()
     endCanvases(FCanvases.size() - 1);
 }
 
-void TkrPrintdata::NewPages(int count)
+void TkrPrintdata::NewPages(int count, const QList<int> &room)
 {
     if (!FPrinting)
         throw TkrPrintdataError(notStartedText());
     for (int i = 0; i < count; ++i)
-        addPage();
+        addPage(i < room.size() ? room.at(i) : 0);
 }
 
 QPainter *TkrPrintdata::Canvas() const

@@ -195,7 +195,10 @@ public:
     // Adds count pages that, with the current one, stay open for drawing
     // side by side (PageCanvas) until the next NewPage or EndDoc. Each
     // starts from the current page's state, as NewPage would give it.
-    void NewPages(int count);
+    // room: for each new page, the bytes its recording is expected to take.
+    // Pages recorded side by side would otherwise grow their buffers in
+    // turns, each step moving them in memory.
+    void NewPages(int count, const QList<int> &room = {});
     void EndDoc();
     bool Printing() const { return FPrinting; }
     // The canvas of the current page (owned by the recorder).
@@ -215,7 +218,7 @@ private:
     void freeCanvas();
     // Ends the first count open pages.
     void endCanvases(size_t count);
-    void addPage();
+    void addPage(int room = 0);
 
     TkrPrinter *FPrinter; // not owned
     bool FPrinting = false;

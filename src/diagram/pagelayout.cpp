@@ -452,6 +452,14 @@ void TkrPageFigures::Add(const TkrItem &part, const QRect &area)
         }
 }
 
+int TkrPageFigures::RecordSizeHint(int col, int row) const
+{
+    qint64 n = 1024;
+    for (quint32 i : FPages[size_t(row) * size_t(FGrid.CountX) + size_t(col)])
+        n += FItems[i].Part == ptLine ? 256 : 4096;
+    return int(std::min<qint64>(n, 64 << 20));
+}
+
 int TkrPageFigures::FigureCount(int col, int row) const
 {
     int n = 0;

@@ -87,6 +87,10 @@ public:
     void DrawAll(const std::vector<QPainter *> &pages) const;
     // How many figures page (col, row) draws.
     int FigureCount(int col, int row) const;
+    // About how many bytes a recording of page (col, row) takes, so its
+    // buffer can be made once: a box with its texts takes some kilobytes,
+    // a line passing by little.
+    int RecordSizeHint(int col, int row) const;
 
 private:
     enum TkrPart : quint8 { ptLine, ptBox, ptLabel };

@@ -310,7 +310,9 @@ TEST(TkrPrintdata, PagesSideBySide)
     data.Canvas()->setBrush(Qt::yellow);
     data.NewPages(0);
     EXPECT_EQ(data.PageCount(), 1);
-    data.NewPages(3);
+    // Room made beforehand, more than a page takes, none and too little,
+    // leaves nothing of its own in the pages.
+    data.NewPages(3, {1 << 16, 0, 8});
     ASSERT_EQ(data.PageCount(), 4);
     EXPECT_EQ(data.Canvas(), data.PageCanvas(3));
     for (int i = 1; i < 4; ++i) {
