@@ -223,7 +223,7 @@ private:
     TkrPrinter *FPrinter; // not owned
     bool FPrinting = false;
     std::vector<std::unique_ptr<TMetafileEx>> FPages;
-    // Record the open pages, the last ones of FPages; each ends before its page is read.
+    // The painters of the open pages, the last ones of FPages; each ends before its page is read.
     std::vector<std::unique_ptr<QPainter>> FCanvases;
     int FPageCountX = 0;
     int FPageCountY = 0;

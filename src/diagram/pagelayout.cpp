@@ -454,9 +454,11 @@ void TkrPageFigures::Add(const TkrItem &part, const QRect &area)
 
 int TkrPageFigures::RecordSizeHint(int col, int row) const
 {
-    qint64 n = 1024;
+    // Somewhat more than generated models take: a page that outgrows its
+    // room only grows its buffer once more.
+    qint64 n = 8192;
     for (quint32 i : FPages[size_t(row) * size_t(FGrid.CountX) + size_t(col)])
-        n += FItems[i].Part == ptLine ? 256 : 4096;
+        n += FItems[i].Part == ptLine ? 160 : 2816;
     return int(std::min<qint64>(n, 64 << 20));
 }
 
