@@ -41,8 +41,12 @@ int RunPrintJob(const QString &file, int onlyZoom, const QString &keep)
         for (int row = 0; row < g.CountY; ++row)
             for (int col = 0; col < g.CountX; ++col)
                 drawn += figures.FigureCount(col, row);
-        std::printf("job=print-record-z%d seconds=%.3f items=%d drawn=%lld\n", zoom, seconds,
-                    made->Data->PageCount(), drawn);
+        // And how much the pages hold, which their writing grows with.
+        long long bytes = 0;
+        for (int i = 0; i < made->Data->PageCount(); ++i)
+            bytes += made->Data->GetPage(i)->size();
+        std::printf("job=print-record-z%d seconds=%.3f items=%d drawn=%lld bytes=%lld\n", zoom, seconds,
+                    made->Data->PageCount(), drawn, bytes);
         if (zoom == (onlyZoom > 0 ? onlyZoom : 100))
             kept = made;
     }

@@ -514,6 +514,9 @@ growth_round() { # growth_round SIZE
   for part in record pdf; do
     record "print-$part" "$size" "$(grep "^job=print-$part-" <<<"$line" | seconds_of)"
   done
+  # What the recorded pages hold, which writing and playing them grow with.
+  record print-mb "$size" "$(sed -n 's/^job=print-record-.* bytes=\([0-9]*\).*/\1/p' <<<"$line" |
+    awk '{ printf "%.1f", $1 / 1e6 }')"
   record print-peak-mb "$size" "$((peak / 1024))"
   line=$("$krbench" arrange "$work/growth-$size.zev" | sed "s/^job=arrange /job=arrange-growth-$size /")
   echo "$line"; record arrange "$size" "$(seconds_of <<<"$line")"

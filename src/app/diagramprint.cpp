@@ -56,12 +56,16 @@ void PrintTo(const TkrModelView &view, const TkrPrintOption &o, TkrPrintdata &da
     data.BeginDoc();
     try {
         const TkrPageFigures figures(view, g, *data.Canvas());
-        for (int row = 0; row < g.CountY; ++row)
-            for (int col = 0; col < g.CountX; ++col) {
-                if (row || col)
-                    data.NewPage();
-                figures.Draw(*data.Canvas(), col, row);
-            }
+        // All pages open at once, so a line over many pages paints once.
+        const int count = g.CountX * g.CountY;
+        QList<int> room;
+        for (int i = 1; i < count; ++i)
+            room.append(figures.RecordSizeHint(i % g.CountX, i / g.CountX));
+        data.NewPages(count - 1, room);
+        std::vector<QPainter *> pages(size_t(count), nullptr);
+        for (int i = 0; i < count; ++i)
+            pages[size_t(i)] = data.PageCanvas(i);
+        figures.DrawAll(pages);
     } catch (...) {
         data.EndDoc();
         throw;

@@ -548,13 +548,20 @@ TkrPrintdata::~TkrPrintdata()
 
 void TkrPrintdata::freeCanvas()
 {
-    if (!FCanvas)
-        return;
-    FCanvas->end();
-    FCanvas.reset();
-    // The page measures as the printer's page, not as the extent of its drawing.
-    TMetafileEx &page = *FPages.back();
-    page.setBoundingRect(QRect(QPoint(0, 0), page.PageSize()));
+    endCanvases(FCanvases.size());
+}
+
+void TkrPrintdata::endCanvases(size_t count)
+{
+    // The open pages are the last ones.
+    const size_t first = FPages.size() - FCanvases.size();
+    for (size_t i = 0; i < count; ++i) {
+        FCanvases[i]->end();
+        // The page measures as the printer's page, not as the extent of its drawing.
+        TMetafileEx &page = *FPages[first + i];
+        page.setBoundingRect(QRect(QPoint(0, 0), page.PageSize()));
+    }
+    FCanvases.erase(FCanvases.begin(), FCanvases.begin() + qsizetype(count));
 }
 
 void TkrPrintdata::BeginDoc()
@@ -567,41 +574,68 @@ void TkrPrintdata::BeginDoc()
     NewPage();
 }
 
-void TkrPrintdata::NewPage()
+void TkrPrintdata::addPage(int room)
 {
-    if (!FPrinting)
-        throw TkrPrintdataError(notStartedText());
     const QPrinter &device = (FPrinter ? *FPrinter : KrPrinter()).Printer();
     const QSize dpi(device.logicalDpiX(), device.logicalDpiY());
     const QSize size = device.pageRect(QPrinter::DevicePixel).toRect().size();
 
     FPages.push_back(std::make_unique<TMetafileEx>(dpi, size));
+    if (room > 0) {
+        // Recording starts by emptying the buffer, which keeps its room.
+        const QByteArray buffer(room, Qt::Uninitialized);
+        FPages.back()->setData(buffer.constData(), uint(room));
+    }
     auto canvas = std::make_unique<QPainter>(FPages.back().get());
     // Point sizes resolve against the page's (the printer's) resolution.
     QFont font = canvas->font();
     font.setPointSize(9);
     canvas->setFont(font);
-    if (FCanvas) {
-        canvas->setFont(FCanvas->font());
-        canvas->setPen(FCanvas->pen());
-        canvas->setBrush(FCanvas->brush());
-        canvas->setCompositionMode(FCanvas->compositionMode());
-        canvas->setBackground(FCanvas->background());
-        canvas->setBackgroundMode(FCanvas->backgroundMode());
-        canvas->setLayoutDirection(FCanvas->layoutDirection());
-        // Completes the previous page.
-        FCanvas->end();
-        TMetafileEx &previous = *FPages[FPages.size() - 2];
-        previous.setBoundingRect(QRect(QPoint(0, 0), previous.PageSize()));
+    if (!FCanvases.empty()) {
+        const QPainter &current = *FCanvases.back();
+        canvas->setFont(current.font());
+        canvas->setPen(current.pen());
+        canvas->setBrush(current.brush());
+        canvas->setCompositionMode(current.compositionMode());
+        canvas->setBackground(current.background());
+        canvas->setBackgroundMode(current.backgroundMode());
+        canvas->setLayoutDirection(current.layoutDirection());
     }
-    FCanvas = std::move(canvas);
+    FCanvases.push_back(std::move(canvas));
+}
+
+void TkrPrintdata::NewPage()
+{
+    if (!FPrinting)
+        throw TkrPrintdataError(notStartedText());
+    addPage();
+    // Completes the pages before it.
+    endCanvases(FCanvases.size() - 1);
+}
+
+void TkrPrintdata::NewPages(int count, const QList<int> &room)
+{
+    if (!FPrinting)
+        throw TkrPrintdataError(notStartedText());
+    for (int i = 0; i < count; ++i)
+        addPage(i < room.size() ? room.at(i) : 0);
 }
 
 QPainter *TkrPrintdata::Canvas() const
 {
     if (!FPrinting)
         throw TkrPrintdataError(notStartedText());
-    return FCanvas.get();
+    return FCanvases.back().get();
+}
+
+QPainter *TkrPrintdata::PageCanvas(int Index) const
+{
+    if (!FPrinting)
+        throw TkrPrintdataError(notStartedText());
+    const int first = PageCount() - int(FCanvases.size());
+    if (Index < first || Index >= PageCount())
+        throw EkrError(QStringLiteral("リストのインデックスが範囲を超えています (%1)").arg(Index));
+    return FCanvases[size_t(Index - first)].get();
 }
 
 void TkrPrintdata::EndDoc()

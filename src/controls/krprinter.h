@@ -192,10 +192,19 @@ public:
 
     void BeginDoc();
     void NewPage();
+    // Adds count pages that, with the current one, stay open for drawing
+    // side by side (PageCanvas) until the next NewPage or EndDoc. Each
+    // starts from the current page's state, as NewPage would give it.
+    // room: for each new page, the bytes its recording is expected to take.
+    // Pages recorded side by side would otherwise grow their buffers in
+    // turns, each step moving them in memory.
+    void NewPages(int count, const QList<int> &room = {});
     void EndDoc();
     bool Printing() const { return FPrinting; }
     // The canvas of the current page (owned by the recorder).
     QPainter *Canvas() const;
+    // The canvas of a page still open for drawing.
+    QPainter *PageCanvas(int Index) const;
     int PageCount() const { return int(FPages.size()); }
     // A page of the finished job, still owned by the recorder.
     TMetafileEx *GetPage(int Index) const;
@@ -207,11 +216,15 @@ public:
 
 private:
     void freeCanvas();
+    // Ends the first count open pages.
+    void endCanvases(size_t count);
+    void addPage(int room = 0);
 
     TkrPrinter *FPrinter; // not owned
     bool FPrinting = false;
     std::vector<std::unique_ptr<TMetafileEx>> FPages;
-    std::unique_ptr<QPainter> FCanvas; // records the last page; ends before its page is read
+    // The painters of the open pages, the last ones of FPages; each ends before its page is read.
+    std::vector<std::unique_ptr<QPainter>> FCanvases;
     int FPageCountX = 0;
     int FPageCountY = 0;
 };

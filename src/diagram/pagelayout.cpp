@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <deque>
 #include <optional>
 #include <utility>
 
@@ -191,8 +192,10 @@ public:
     Type type() const override { return QPaintEngine::User; }
     void updateState(const QPaintEngineState &state) override
     {
-        if (state.state() & DirtyTransform)
+        if (state.state() & DirtyTransform) {
             m_transform = state.transform();
+            Moves = Moves || m_transform != Start;
+        }
         if (state.state() & DirtyPen)
             m_pen = state.pen();
         if ((state.state() & (DirtyClipPath | DirtyClipRegion | DirtyClipEnabled)) && state.isClipEnabled() &&
@@ -250,7 +253,9 @@ public:
         // them when the item is handed on.
         if (text.renderFlags() & (QTextItem::Underline | QTextItem::Overline | QTextItem::StrikeOut))
             Uncuttable = true;
-        add(QRectF(at.x(), at.y() - text.ascent(), text.width(), text.ascent() + text.descent()));
+        // Glyphs may reach past their advance and their line.
+        add(QRectF(at.x(), at.y() - text.ascent(), text.width(), text.ascent() + text.descent()),
+            text.ascent() + text.descent());
     }
     void drawPixmap(const QRectF &r, const QPixmap &, const QRectF &) override { add(r); }
     void drawImage(const QRectF &r, const QImage &, const QRectF &, Qt::ImageConversionFlags) override
@@ -263,6 +268,13 @@ public:
     // The figure clips itself or decorates its texts, which a page given
     // only a part of it could not follow.
     bool Uncuttable = false;
+    // The painter's transform as the figure gets it, and whether the figure
+    // draws with another one: one that keeps it can paint once for all the
+    // pages it reaches, each page keeping its own place.
+    QTransform Start;
+    bool Moves = false;
+    // The farthest the ink may reach, in device dots.
+    QRectF Outer;
 
 private:
     void polygon(const QPolygonF &poly, PolygonDrawMode mode)
@@ -274,13 +286,19 @@ private:
         for (qsizetype i = 1; i < poly.size(); ++i)
             add(QRectF(poly[i - 1], poly[i]));
     }
-    void add(const QRectF &r)
+    // room: how far beyond r the primitive may reach in its own coordinates.
+    void add(const QRectF &r, double room = 0)
     {
         // The pen's half width and a dot of antialiasing on every side.
         const double pen = m_pen.style() == Qt::NoPen ? 0 : std::max(1.0, m_pen.widthF());
-        const double grow = pen * std::max(1.0, std::sqrt(std::abs(m_transform.determinant()))) / 2 + 2;
+        const double scale = std::max(1.0, std::sqrt(std::abs(m_transform.determinant())));
+        const double grow = pen * scale / 2 + 2;
         const QRectF d = m_transform.mapRect(r.normalized()).adjusted(-grow, -grow, grow, grow);
         Ink.push_back(d.toAlignedRect());
+        // At most: the whole pen, a miter's reach and square caps.
+        const double reach = pen * std::max(1.0, m_pen.miterLimit()) * scale + 2;
+        Outer |= m_transform.mapRect(r.normalized().adjusted(-room, -room, room, room))
+                     .adjusted(-reach, -reach, reach, reach);
     }
     QTransform m_transform;
     QPen m_pen;
@@ -359,12 +377,15 @@ TkrPageFigures::TkrPageFigures(const TkrModelView &view, const TkrPageGrid &g, c
             return;
         ink.Ink().clear();
         ink.Uncuttable() = false;
+        ink.Probe().Moves = false;
+        ink.Probe().Outer = QRectF();
         {
             QPainter p(&ink);
             p.setFont(like.font());
             p.setPen(like.pen());
             p.setBrush(like.brush());
             ToPrintPixels(p, g);
+            ink.Probe().Start = p.worldTransform();
             try {
                 l->Paint(p, 0, 0, z);
             } catch (...) {
@@ -380,16 +401,19 @@ TkrPageFigures::TkrPageFigures(const TkrModelView &view, const TkrPageGrid &g, c
         const bool cut = !ink.Uncuttable() && !reach.isEmpty() &&
                          (std::max(0, reach.left()) / g.W != reach.right() / g.W ||
                           std::max(0, reach.top()) / g.H != reach.bottom() / g.H);
+        TkrItem item{l, ptLine, cut};
+        item.Culls = !ink.Uncuttable() && !ink.Probe().Moves;
+        item.Inside = QRectF(r).contains(ink.Probe().Outer);
         for (const QRect &i : ink.Ink())
-            Add(l, ptLine, i.intersected(r), cut);
+            Add(item, i.intersected(r));
     };
     auto addBox = [&](TkrRectObject *b) {
         if (!b->Visible())
             return;
         const QRect r = Scaled(b->OrgRect(), g.Rate);
         if (auto *st = dynamic_cast<TkrSubType *>(b))
-            Add(b, ptLabel, SubTypeLabelRect(st, r, g));
-        Add(b, ptBox, r);
+            Add({b, ptLabel}, SubTypeLabelRect(st, r, g));
+        Add({b, ptBox}, r);
     };
     for (TkrDrawObject *s : view.Shapes()) {
         if (s->IsRectObject())
@@ -405,7 +429,7 @@ TkrPageFigures::TkrPageFigures(const TkrModelView &view, const TkrPageGrid &g, c
 
 TkrPageFigures::~TkrPageFigures() = default;
 
-void TkrPageFigures::Add(TkrDrawObject *figure, TkrPart part, const QRect &area, bool cut)
+void TkrPageFigures::Add(const TkrItem &part, const QRect &area)
 {
     if (area.isEmpty() || area.right() < 0 || area.bottom() < 0)
         return;
@@ -413,20 +437,36 @@ void TkrPageFigures::Add(TkrDrawObject *figure, TkrPart part, const QRect &area,
     const int r0 = std::max(0, area.top()) / FGrid.H;
     const int c1 = std::min(FGrid.CountX - 1, area.right() / FGrid.W);
     const int r1 = std::min(FGrid.CountY - 1, area.bottom() / FGrid.H);
+    if (c0 > c1 || r0 > r1)
+        return;
+    // A line adds each of its strokes: one item for all of them.
+    if (FItems.empty() || FItems.back().Figure != part.Figure || FItems.back().Part != part.Part)
+        FItems.push_back(part);
+    const quint32 item = quint32(FItems.size() - 1);
     for (int row = r0; row <= r1; ++row)
         for (int col = c0; col <= c1; ++col) {
-            std::vector<TkrItem> &items = FPages[size_t(row) * size_t(FGrid.CountX) + size_t(col)];
+            std::vector<quint32> &items = FPages[size_t(row) * size_t(FGrid.CountX) + size_t(col)];
             // Each part of a figure once on a page.
-            if (items.empty() || items.back().Figure != figure || items.back().Part != part)
-                items.push_back({figure, part, cut});
+            if (items.empty() || items.back() != item)
+                items.push_back(item);
         }
+}
+
+int TkrPageFigures::RecordSizeHint(int col, int row) const
+{
+    // Somewhat more than generated models take: a page that outgrows its
+    // room only grows its buffer once more.
+    qint64 n = 8192;
+    for (quint32 i : FPages[size_t(row) * size_t(FGrid.CountX) + size_t(col)])
+        n += FItems[i].Part == ptLine ? 160 : 2816;
+    return int(std::min<qint64>(n, 64 << 20));
 }
 
 int TkrPageFigures::FigureCount(int col, int row) const
 {
     int n = 0;
-    for (const TkrItem &i : FPages[size_t(row) * size_t(FGrid.CountX) + size_t(col)])
-        n += i.Part != ptLabel;
+    for (quint32 i : FPages[size_t(row) * size_t(FGrid.CountX) + size_t(col)])
+        n += FItems[i].Part != ptLabel;
     return n;
 }
 
@@ -493,17 +533,25 @@ struct TPainterBase
     QTransform Transform;
 };
 
-// Stands between a figure and the page's painter: every primitive whose ink
-// can reach the page's area goes on to the page's painter with the state it
+// Stands between a figure and the pages' painters: every primitive whose ink
+// can reach a page's area goes on to that page's painter with the state it
 // was drawn with; the others are left out, and so is the state only they
 // used. A long line then records on each page it crosses only what shows
-// there instead of all of itself.
+// there instead of all of itself, and paints once for all those pages.
 class TCullEngine : public QPaintEngine
 {
 public:
-    explicit TCullEngine(QPainter &target)
+    // One page the figure goes to.
+    struct TTarget
+    {
+        QPainter *Painter;
+        QRectF Area; // the part of the page the figure may show in, in device dots
+        QTransform Transform; // the page's transform as the figure started
+        DirtyFlags Dirty;     // state changed since the page last took it
+    };
+
+    TCullEngine()
         : QPaintEngine(AllFeatures)
-        , FTarget(target)
     {
     }
     bool begin(QPaintDevice *) override { return true; }
@@ -513,7 +561,8 @@ public:
     void updateState(const QPaintEngineState &s) override
     {
         const DirtyFlags f = s.state();
-        FDirty |= f;
+        for (TTarget &t : FTargets)
+            t.Dirty |= f;
         if (f & DirtyTransform)
             FTransform = s.transform();
         if (f & DirtyPen)
@@ -538,163 +587,193 @@ public:
 
     void drawLines(const QLineF *lines, int count) override
     {
-        if (meets(lines, count, [](const QLineF &l) { return QRectF(l.p1(), l.p2()); }, true))
-            FTarget.drawLines(lines, count);
+        for (TTarget &t : FTargets)
+            if (meets(t, lines, count, [](const QLineF &l) { return QRectF(l.p1(), l.p2()); }, true))
+                t.Painter->drawLines(lines, count);
     }
     void drawLines(const QLine *lines, int count) override
     {
-        if (meets(lines, count, [](const QLine &l) { return QRectF(QPointF(l.p1()), QPointF(l.p2())); }, true))
-            FTarget.drawLines(lines, count);
+        for (TTarget &t : FTargets)
+            if (meets(t, lines, count, [](const QLine &l) { return QRectF(QPointF(l.p1()), QPointF(l.p2())); },
+                      true))
+                t.Painter->drawLines(lines, count);
     }
     void drawRects(const QRectF *rects, int count) override
     {
-        if (meets(rects, count, [](const QRectF &r) { return r; }, true))
-            FTarget.drawRects(rects, count);
+        for (TTarget &t : FTargets)
+            if (meets(t, rects, count, [](const QRectF &r) { return r; }, true))
+                t.Painter->drawRects(rects, count);
     }
     void drawRects(const QRect *rects, int count) override
     {
-        if (meets(rects, count, [](const QRect &r) { return QRectF(r); }, true))
-            FTarget.drawRects(rects, count);
+        for (TTarget &t : FTargets)
+            if (meets(t, rects, count, [](const QRect &r) { return QRectF(r); }, true))
+                t.Painter->drawRects(rects, count);
     }
     void drawEllipse(const QRectF &r) override
     {
-        if (meets(r, true))
-            FTarget.drawEllipse(r);
+        for (TTarget &t : FTargets)
+            if (meets(t, r, true))
+                t.Painter->drawEllipse(r);
     }
     void drawEllipse(const QRect &r) override
     {
-        if (meets(QRectF(r), true))
-            FTarget.drawEllipse(r);
+        for (TTarget &t : FTargets)
+            if (meets(t, QRectF(r), true))
+                t.Painter->drawEllipse(r);
     }
     void drawPath(const QPainterPath &path) override
     {
-        if (meets(path.controlPointRect(), true))
-            FTarget.drawPath(path);
+        const QRectF r = path.controlPointRect();
+        for (TTarget &t : FTargets)
+            if (meets(t, r, true))
+                t.Painter->drawPath(path);
     }
     void drawPoints(const QPointF *points, int count) override
     {
-        if (meets(points, count, [](const QPointF &p) { return QRectF(p, p); }, true))
-            FTarget.drawPoints(points, count);
+        for (TTarget &t : FTargets)
+            if (meets(t, points, count, [](const QPointF &p) { return QRectF(p, p); }, true))
+                t.Painter->drawPoints(points, count);
     }
     void drawPoints(const QPoint *points, int count) override
     {
-        if (meets(points, count, [](const QPoint &p) { return QRectF(QPointF(p), QPointF(p)); }, true))
-            FTarget.drawPoints(points, count);
+        for (TTarget &t : FTargets)
+            if (meets(t, points, count, [](const QPoint &p) { return QRectF(QPointF(p), QPointF(p)); }, true))
+                t.Painter->drawPoints(points, count);
     }
     void drawPolygon(const QPointF *points, int count, PolygonDrawMode mode) override
     {
-        if (count <= 0 || !meets(QPolygonF(QList<QPointF>(points, points + count)).boundingRect(), true))
+        if (count <= 0)
             return;
-        switch (mode) {
-        case PolylineMode:
-            FTarget.drawPolyline(points, count);
-            break;
-        case ConvexMode:
-            FTarget.drawConvexPolygon(points, count);
-            break;
-        default:
-            FTarget.drawPolygon(points, count, mode == WindingMode ? Qt::WindingFill : Qt::OddEvenFill);
-        }
+        const QRectF r = QPolygonF(QList<QPointF>(points, points + count)).boundingRect();
+        for (TTarget &t : FTargets)
+            if (meets(t, r, true))
+                polygon(*t.Painter, points, count, mode);
     }
     void drawPolygon(const QPoint *points, int count, PolygonDrawMode mode) override
     {
-        if (count <= 0 || !meets(QRectF(QPolygon(QList<QPoint>(points, points + count)).boundingRect()), true))
+        if (count <= 0)
             return;
-        switch (mode) {
-        case PolylineMode:
-            FTarget.drawPolyline(points, count);
-            break;
-        case ConvexMode:
-            FTarget.drawConvexPolygon(points, count);
-            break;
-        default:
-            FTarget.drawPolygon(points, count, mode == WindingMode ? Qt::WindingFill : Qt::OddEvenFill);
-        }
+        const QRectF r(QPolygon(QList<QPoint>(points, points + count)).boundingRect());
+        for (TTarget &t : FTargets)
+            if (meets(t, r, true))
+                polygon(*t.Painter, points, count, mode);
     }
     void drawPixmap(const QRectF &r, const QPixmap &pm, const QRectF &sr) override
     {
-        if (meets(r, false))
-            FTarget.drawPixmap(r, pm, sr);
+        for (TTarget &t : FTargets)
+            if (meets(t, r, false))
+                t.Painter->drawPixmap(r, pm, sr);
     }
     void drawTiledPixmap(const QRectF &r, const QPixmap &pm, const QPointF &offset) override
     {
-        if (meets(r, false))
-            FTarget.drawTiledPixmap(r, pm, offset);
+        for (TTarget &t : FTargets)
+            if (meets(t, r, false))
+                t.Painter->drawTiledPixmap(r, pm, offset);
     }
     void drawImage(const QRectF &r, const QImage &image, const QRectF &sr, Qt::ImageConversionFlags flags) override
     {
-        if (meets(r, false))
-            FTarget.drawImage(r, image, sr, flags);
+        for (TTarget &t : FTargets)
+            if (meets(t, r, false))
+                t.Painter->drawImage(r, image, sr, flags);
     }
     void drawTextItem(const QPointF &p, const QTextItem &ti) override
     {
         // Glyphs may reach past their advance and their line: a line height
         // of room on every side.
         const double h = ti.ascent() + ti.descent();
-        if (!meets(QRectF(p.x() - h, p.y() - ti.ascent() - h, ti.width() + 2 * h, 3 * h), false))
-            return;
-        // The painter in front filled an opaque background already.
-        const Qt::BGMode mode = FTarget.backgroundMode();
-        if (mode != Qt::TransparentMode)
-            FTarget.setBackgroundMode(Qt::TransparentMode);
-        FTarget.drawTextItem(p, ti);
-        if (mode != Qt::TransparentMode)
-            FTarget.setBackgroundMode(mode);
+        const QRectF r(p.x() - h, p.y() - ti.ascent() - h, ti.width() + 2 * h, 3 * h);
+        for (TTarget &t : FTargets) {
+            if (!meets(t, r, false))
+                continue;
+            // The painter in front filled an opaque background already.
+            QPainter &target = *t.Painter;
+            const Qt::BGMode mode = target.backgroundMode();
+            if (mode != Qt::TransparentMode)
+                target.setBackgroundMode(Qt::TransparentMode);
+            target.drawTextItem(p, ti);
+            if (mode != Qt::TransparentMode)
+                target.setBackgroundMode(mode);
+        }
     }
 
-    // Starts a figure from the target's state, as it would on the page,
-    // over area, the part of the page it may show in, in device dots.
-    void Take(const QPainter &p, const QRectF &area)
+    // Starts a figure from state base with transform, as it would start on
+    // each page. The targets come with their areas and with what of their
+    // painters' state may differ from base; their transforms are those of
+    // their painters. shared: the figure keeps the transform it starts
+    // with, and each page keeps its own; else the one page follows the
+    // figure's transform.
+    void Take(const TPainterBase &base, const QTransform &transform, std::vector<TTarget> targets, bool shared)
     {
-        FArea = area;
-        FDirty = {};
-        FTransform = p.worldTransform();
-        FPen = p.pen();
-        FBrush = p.brush();
-        FBrushOrigin = QPointF(p.brushOrigin());
-        FFont = p.font();
-        FBackground = p.background();
-        FBackgroundMode = p.backgroundMode();
-        FHints = p.renderHints();
-        FComposition = p.compositionMode();
-        FOpacity = p.opacity();
+        FTargets = std::move(targets);
+        for (TTarget &t : FTargets)
+            t.Transform = t.Painter->worldTransform();
+        FShared = shared;
+        FTransform = transform;
+        FPen = base.Pen;
+        FBrush = base.Brush;
+        FBrushOrigin = QPointF(base.BrushOrigin);
+        FFont = base.Font;
+        FBackground = base.Background;
+        FBackgroundMode = base.BackgroundMode;
+        FHints = base.Hints;
+        FComposition = base.Composition;
+        FOpacity = base.Opacity;
     }
+    // Hands the targets back, for their storage to serve the next figure.
+    std::vector<TTarget> Release() { return std::exchange(FTargets, {}); }
 
 private:
+    template <class T>
+    static void polygon(QPainter &target, const T *points, int count, PolygonDrawMode mode)
+    {
+        switch (mode) {
+        case PolylineMode:
+            target.drawPolyline(points, count);
+            break;
+        case ConvexMode:
+            target.drawConvexPolygon(points, count);
+            break;
+        default:
+            target.drawPolygon(points, count, mode == WindingMode ? Qt::WindingFill : Qt::OddEvenFill);
+        }
+    }
+    const QTransform &transformOf(const TTarget &t) const { return FShared ? t.Transform : FTransform; }
     template <class T, class Rect>
-    bool meets(const T *items, int count, Rect rectOf, bool stroked)
+    bool meets(TTarget &t, const T *items, int count, Rect rectOf, bool stroked)
     {
         for (int i = 0; i < count; ++i)
-            if (meets(rectOf(items[i]), stroked))
+            if (meets(t, rectOf(items[i]), stroked))
                 return true;
         return false;
     }
-    // Whether r, in the figure's coordinates, may leave ink in the area;
-    // if so, the target takes the state it is drawn with.
-    bool meets(const QRectF &r, bool stroked)
+    // Whether r, in the figure's coordinates, may leave ink in the target's
+    // area; if so, the target takes the state it is drawn with.
+    bool meets(TTarget &t, const QRectF &r, bool stroked)
     {
+        const QTransform &transform = transformOf(t);
         double grow = 2;
         if (stroked && FPen.style() != Qt::NoPen) {
             // Half the pen, a miter's reach and square caps at most.
             const double width = std::max(1.0, FPen.widthF()) * std::max(1.0, FPen.miterLimit());
-            const double scale = FPen.isCosmetic() ? 1.0 : std::sqrt(std::abs(FTransform.determinant()));
+            const double scale = FPen.isCosmetic() ? 1.0 : std::sqrt(std::abs(transform.determinant()));
             grow += width * std::max(1.0, scale);
         }
-        const QRectF d = FTransform.mapRect(r.normalized()).adjusted(-grow, -grow, grow, grow);
-        if (!d.intersects(FArea))
+        const QRectF d = transform.mapRect(r.normalized()).adjusted(-grow, -grow, grow, grow);
+        if (!d.intersects(t.Area))
             return false;
-        apply();
+        apply(t);
         return true;
     }
     // Only what changed since the target last took the state is compared.
-    void apply()
+    void apply(TTarget &target)
     {
-        const DirtyFlags f = std::exchange(FDirty, DirtyFlags{});
+        const DirtyFlags f = std::exchange(target.Dirty, DirtyFlags{});
         if (!f)
             return;
-        QPainter &t = FTarget;
-        if ((f & DirtyTransform) && t.worldTransform() != FTransform)
-            t.setWorldTransform(FTransform);
+        QPainter &t = *target.Painter;
+        if ((f & DirtyTransform) && t.worldTransform() != transformOf(target))
+            t.setWorldTransform(transformOf(target));
         if ((f & DirtyPen) && t.pen() != FPen)
             t.setPen(FPen);
         if ((f & DirtyBrush) && t.brush() != FBrush)
@@ -717,9 +796,8 @@ private:
             t.setOpacity(FOpacity);
     }
 
-    QPainter &FTarget;
-    QRectF FArea; // in device dots
-    DirtyFlags FDirty;
+    std::vector<TTarget> FTargets;
+    bool FShared = false;
     QTransform FTransform;
     QPen FPen;
     QBrush FBrush;
@@ -732,101 +810,232 @@ private:
     qreal FOpacity = 1;
 };
 
-// Paints the lines of a page that reach over it through TCullEngine, one
+// Paints lines that reach over more than one page through TCullEngine, one
 // painter for all of them.
 class TLineCutter
 {
 public:
-    explicit TLineCutter(QPainter &page)
-        : FPage(page)
-        , FDevice(*page.device(), page)
+    // like: a painter on a page's device.
+    explicit TLineCutter(const QPainter &like)
+        : FDevice(*like.device())
         , FCut(&FDevice)
     {
     }
-    // area: the part of the page the line may show in, in device dots.
-    void Paint(TkrLineObject *line, double zoom, const QRectF &area)
+    // Paints line, starting from state base with transform, for the pages
+    // of targets, each set up for the line (clip and transform) and given
+    // the area it may show in. See TCullEngine::Take.
+    void Paint(TkrLineObject *line, double zoom, const TPainterBase &base, const QTransform &transform,
+               std::vector<TCullEngine::TTarget> &targets, bool shared)
     {
-        const QPainter &p = FPage;
-        FCut.setWorldTransform(p.worldTransform());
-        FCut.setPen(p.pen());
-        FCut.setBrush(p.brush());
-        FCut.setBrushOrigin(p.brushOrigin());
-        FCut.setFont(p.font());
-        FCut.setBackground(p.background());
-        FCut.setBackgroundMode(p.backgroundMode());
-        FCut.setRenderHints(~p.renderHints(), false);
-        FCut.setRenderHints(p.renderHints(), true);
-        FCut.setCompositionMode(p.compositionMode());
-        FCut.setOpacity(p.opacity());
-        FCut.setLayoutDirection(p.layoutDirection());
-        FDevice.Probe().Take(p, area);
+        FCut.setWorldTransform(transform);
+        FCut.setPen(base.Pen);
+        FCut.setBrush(base.Brush);
+        FCut.setBrushOrigin(base.BrushOrigin);
+        FCut.setFont(base.Font);
+        FCut.setBackground(base.Background);
+        FCut.setBackgroundMode(base.BackgroundMode);
+        FCut.setRenderHints(~base.Hints, false);
+        FCut.setRenderHints(base.Hints, true);
+        FCut.setCompositionMode(base.Composition);
+        FCut.setOpacity(base.Opacity);
+        FCut.setLayoutDirection(base.LayoutDirection);
+        TCullEngine &engine = FDevice.Probe();
+        engine.Take(base, transform, std::move(targets), shared);
+        const auto handBack = qScopeGuard([&] { targets = engine.Release(); });
         line->Paint(FCut, 0, 0, zoom);
     }
 
 private:
-    QPainter &FPage;
     TProbeDevice<TCullEngine> FDevice;
     QPainter FCut;
 };
 
 } // namespace
 
+// One paper page being drawn: its painter, the state each figure starts
+// from, and the painter for its lines that reach over other pages.
+struct TkrPageFigures::TkrPageRun
+{
+    TkrPageRun(QPainter &p, const QRect &page)
+        : P(p)
+        , Page(page)
+        , Base(p)
+    {
+    }
+    QPainter &P;
+    QRect Page; // in dots of the whole diagram
+    TPainterBase Base;
+    bool First = true;
+    // The painter is as the last line left it, clipped at the page's edge
+    // and in the page's coordinates for lines.
+    bool LineReady = false;
+    std::optional<TLineCutter> Cutter;
+};
+
+namespace {
+
+// Gives a figure its clip and the state every figure starts from. A page
+// records, when a clip is set, all state changed since its last drawing:
+// the clip goes first, with only the transform it is given in, so the pen
+// and font the figure replaces anyway are not recorded for nothing.
+void StartFigure(QPainter &p, const TPainterBase &base, bool first, const QRect &clip)
+{
+    if (!first && p.worldTransform() != base.Transform)
+        p.setWorldTransform(base.Transform);
+    p.setClipRect(clip);
+    if (!first)
+        base.Apply(p);
+}
+
+// Readies the page's painter for a line, as it starts on every page: the
+// state every figure starts from, the line's rectangle as clip, and the
+// page's place. Returns the area the line may show in, in device dots.
+QRectF StartLine(QPainter &p, const TPainterBase &base, bool first, const QRect &page, const QRect &r,
+                 const TkrPageGrid &g)
+{
+    const QRect clip = r.intersected(page).translated(-page.topLeft());
+    StartFigure(p, base, first, clip);
+    p.translate(-page.left(), -page.top());
+    ToPrintPixels(p, g);
+    return base.Transform.mapRect(QRectF(clip));
+}
+
+} // namespace
+
+void TkrPageFigures::DrawItem(TkrPageRun &run, const TkrItem &item) const
+{
+    const TkrPageGrid &g = FGrid;
+    QPainter &p = run.P;
+    const QRect &page = run.Page;
+    auto clipOf = [&](const QRect &r) { return r.intersected(page).translated(-page.topLeft()); };
+    const double z = PrintZoom(g);
+    const QRect r = Scaled(item.Figure->OrgRect(), g.Rate);
+    const bool first = std::exchange(run.First, false);
+    run.LineReady = false;
+    switch (item.Part) {
+    case ptLine: {
+        const QRectF area = StartLine(p, run.Base, first, page, r, g);
+        try {
+            auto *line = static_cast<TkrLineObject *>(item.Figure);
+            if (item.Cut) {
+                if (!run.Cutter)
+                    run.Cutter.emplace(p);
+                std::vector<TCullEngine::TTarget> one{{&p, area, {}, {}}};
+                run.Cutter->Paint(line, z, run.Base, p.worldTransform(), one, false);
+            } else
+                line->Paint(p, 0, 0, z);
+        } catch (...) {
+            // A figure that cannot paint leaves its area blank.
+        }
+        break;
+    }
+    case ptLabel: {
+        auto *st = static_cast<TkrSubType *>(item.Figure);
+        const QRect lr = SubTypeLabelRect(st, r, g);
+        StartFigure(p, run.Base, first, clipOf(lr));
+        p.translate(lr.left() - page.left(), lr.top() - page.top());
+        ToPrintPixels(p, g);
+        st->PaintLabel(p, 0, 0, z);
+        break;
+    }
+    case ptBox: {
+        const TRect &o = item.Figure->OrgRect();
+        StartFigure(p, run.Base, first, clipOf(r));
+        p.translate(r.left() - page.left(), r.top() - page.top());
+        ToPrintPixels(p, g);
+        const int left = RoundInt(o.Left * z), top = RoundInt(o.Top * z);
+        try {
+            static_cast<TkrRectObject *>(item.Figure)
+                ->Paint(p, {left, top, RoundInt(o.Right * z), RoundInt(o.Bottom * z)}, z);
+        } catch (...) {
+        }
+        break;
+    }
+    }
+}
+
 void TkrPageFigures::Draw(QPainter &p, int col, int row) const
 {
     const TkrPageGrid &g = FGrid;
-    const QRect page(col * g.W, row * g.H, g.W, g.H);
-    auto clipOf = [&](const QRect &r) { return r.intersected(page).translated(-page.topLeft()); };
-    const double z = PrintZoom(g);
     // The caller's painter comes back as it was, clip included.
     p.save();
     const auto restore = qScopeGuard([&p] { p.restore(); });
-    const TPainterBase base(p);
+    TkrPageRun run(p, QRect(col * g.W, row * g.H, g.W, g.H));
+    for (quint32 item : FPages[size_t(row) * size_t(g.CountX) + size_t(col)])
+        DrawItem(run, FItems[item]);
+}
+
+void TkrPageFigures::DrawAll(const std::vector<QPainter *> &pages) const
+{
+    const TkrPageGrid &g = FGrid;
+    const size_t count = size_t(g.CountX) * size_t(g.CountY);
+    if (pages.size() != count || count == 0 || count > FPages.size())
+        throw EkrError(QStringLiteral("DrawAll: %1 painters for %2 pages").arg(pages.size()).arg(count));
+    // Every painter comes back as it was, also when a page fails.
+    size_t saved = 0;
+    const auto restore = qScopeGuard([&] {
+        for (size_t i = 0; i < saved; ++i)
+            pages[i]->restore();
+    });
+    std::deque<TkrPageRun> runs;
+    for (; saved < count; ++saved) {
+        QPainter &p = *pages[saved];
+        p.save();
+        const int col = int(saved % size_t(g.CountX)), row = int(saved / size_t(g.CountX));
+        runs.emplace_back(p, QRect(col * g.W, row * g.H, g.W, g.H));
+    }
+    // The pages of each item, in the order of the pages.
+    std::vector<quint32> start(FItems.size() + 1, 0);
+    for (size_t i = 0; i < count; ++i)
+        for (quint32 item : FPages[i])
+            ++start[item + 1];
+    for (size_t i = 1; i < start.size(); ++i)
+        start[i] += start[i - 1];
+    std::vector<quint32> pagesOf(start.back());
+    {
+        std::vector<quint32> next(start.begin(), start.end() - 1);
+        for (size_t i = 0; i < count; ++i)
+            for (quint32 item : FPages[i])
+                pagesOf[next[item]++] = quint32(i);
+    }
+    const double z = PrintZoom(g);
     std::optional<TLineCutter> cutter;
-    bool first = true;
-    for (const TkrItem &item : FPages[size_t(row) * size_t(g.CountX) + size_t(col)]) {
+    std::vector<TCullEngine::TTarget> targets;
+    for (size_t i = 0; i < FItems.size(); ++i) {
+        const TkrItem &item = FItems[i];
+        const quint32 *first = pagesOf.data() + start[i], *last = pagesOf.data() + start[i + 1];
+        if (item.Part != ptLine || !item.Culls || first == last) {
+            for (const quint32 *k = first; k != last; ++k)
+                DrawItem(runs[*k], item);
+            continue;
+        }
+        // Each page set up for the line, then one painting for all.
         const QRect r = Scaled(item.Figure->OrgRect(), g.Rate);
-        if (!first)
-            base.Apply(p);
-        first = false;
-        switch (item.Part) {
-        case ptLine:
-            p.setClipRect(clipOf(r));
-            p.translate(-page.left(), -page.top());
-            ToPrintPixels(p, g);
-            try {
-                auto *line = static_cast<TkrLineObject *>(item.Figure);
-                if (item.Cut) {
-                    if (!cutter)
-                        cutter.emplace(p);
-                    cutter->Paint(line, z, base.Transform.mapRect(QRectF(clipOf(r))));
-                } else
-                    line->Paint(p, 0, 0, z);
-            } catch (...) {
-                // A figure that cannot paint leaves its area blank.
+        targets.clear();
+        for (const quint32 *k = first; k != last; ++k) {
+            TkrPageRun &run = runs[*k];
+            const bool firstOnPage = std::exchange(run.First, false);
+            const QRect clip = r.intersected(run.Page).translated(-run.Page.topLeft());
+            TCullEngine::TTarget t{&run.P, run.Base.Transform.mapRect(QRectF(clip)), {}, {}};
+            if (item.Inside && run.LineReady) {
+                // The line's own clip would cut nothing, and the page's is
+                // set: the state it draws with is compared in full instead
+                // of set back first.
+                t.Dirty = QPaintEngine::AllDirty;
+            } else {
+                StartLine(run.P, run.Base, firstOnPage, run.Page, item.Inside ? run.Page : r, g);
+                run.LineReady = item.Inside;
             }
-            break;
-        case ptLabel: {
-            auto *st = static_cast<TkrSubType *>(item.Figure);
-            const QRect lr = SubTypeLabelRect(st, r, g);
-            p.setClipRect(clipOf(lr));
-            p.translate(lr.left() - page.left(), lr.top() - page.top());
-            ToPrintPixels(p, g);
-            st->PaintLabel(p, 0, 0, z);
-            break;
+            targets.push_back(t);
         }
-        case ptBox: {
-            const TRect &o = item.Figure->OrgRect();
-            p.setClipRect(clipOf(r));
-            p.translate(r.left() - page.left(), r.top() - page.top());
-            ToPrintPixels(p, g);
-            const int left = RoundInt(o.Left * z), top = RoundInt(o.Top * z);
-            try {
-                static_cast<TkrRectObject *>(item.Figure)
-                    ->Paint(p, {left, top, RoundInt(o.Right * z), RoundInt(o.Bottom * z)}, z);
-            } catch (...) {
-            }
-            break;
-        }
+        if (!cutter)
+            cutter.emplace(*pages.front());
+        const TkrPageRun &lead = runs[*first];
+        try {
+            cutter->Paint(static_cast<TkrLineObject *>(item.Figure), z, lead.Base, lead.P.worldTransform(), targets,
+                          true);
+        } catch (...) {
+            // A figure that cannot paint leaves its area blank.
         }
     }
 }

@@ -81,8 +81,16 @@ public:
     // Draws paper page (col, row), 0-based, with the page's printable corner
     // at the painter's origin.
     void Draw(QPainter &p, int col, int row) const;
+    // Draws every paper page at once, page i (row by row) on pages[i], each
+    // as Draw would: a line over several pages paints once and hands each
+    // page the parts that reach it, instead of painting again for each.
+    void DrawAll(const std::vector<QPainter *> &pages) const;
     // How many figures page (col, row) draws.
     int FigureCount(int col, int row) const;
+    // About how many bytes a recording of page (col, row) takes, so its
+    // buffer can be made once: a box with its texts takes some kilobytes,
+    // a line passing by little.
+    int RecordSizeHint(int col, int row) const;
 
 private:
     enum TkrPart : quint8 { ptLine, ptBox, ptLabel };
@@ -92,12 +100,23 @@ private:
         TkrPart Part;
         // A line that reaches over more than one page: each page keeps only
         // the strokes, marks and texts that can reach it.
-        bool Cut;
+        bool Cut = false;
+        // A line that can be handed on part by part: it draws in the
+        // painter's own coordinates throughout, sets no clip and decorates no
+        // text. One painting then serves all its pages.
+        bool Culls = false;
+        // A line whose ink stays inside its rectangle, so that only the
+        // page's edge clips it: the lines of a page can share one clip and
+        // transform instead of recording their own.
+        bool Inside = false;
     };
-    void Add(TkrDrawObject *figure, TkrPart part, const QRect &area, bool cut = false);
+    struct TkrPageRun;
+    void Add(const TkrItem &part, const QRect &area);
+    void DrawItem(TkrPageRun &run, const TkrItem &item) const;
     const TkrModelView &FView;
     TkrPageGrid FGrid;
-    std::vector<std::vector<TkrItem>> FPages; // row by row
+    std::vector<TkrItem> FItems;               // in drawing order
+    std::vector<std::vector<quint32>> FPages; // items of each page, row by row
 };
 
 // Draws the figures that meet paper page (col, row), 0-based, with the page's

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
 
 #include <QCoreApplication>
@@ -32,6 +33,7 @@
 #include "model/modelinstance.h"
 #include "model/relationship.h"
 #include "model/subtype.h"
+#include "platform/abort.h"
 #include "support/cjkcheck.h"
 #include "support/recordingpainter.h"
 
@@ -389,6 +391,113 @@ TEST_F(DiagramPrintTest, LineOverManyPagesPrintsAsTheWholeDiagram)
             inked += part != blank;
         }
     EXPECT_GT(inked, 12) << "the lines cross many pages";
+}
+
+// All paper pages drawn at once, as the recording does it, come out as each
+// page drawn alone, on images and through recorded pictures alike; the
+// lines of a page then share their clip and transform, so the pages record
+// less. Every painter comes back as it was.
+TEST_F(DiagramPrintTest, AllPagesAtOnceAsEachPageAlone)
+{
+    TkrEntity *a = Box(u"顧客"_s, 40, 40);
+    TkrEntity *b = Box(u"受注"_s, 1700, 2200);
+    TkrEntity *c = Box(u"明細"_s, 260, 1900);
+    TkrEntity *d = Box(u"商品"_s, 400, 340); // across two page edges
+    auto *dotted = new TkrRelation(view, nullptr, a, b);
+    dotted->Instance()->SetRelationType(rtNonIdentifying);
+    dotted->Instance()->SetVerbPtoC(u"発注する"_s);
+    dotted->Instance()->SetVerbCtoP(u"発注される"_s);
+    dotted->CalcConnect();
+    auto *solid = new TkrRelation(view, nullptr, b, c);
+    solid->Instance()->SetRelationType(rtIdentifying);
+    solid->Instance()->SetCardinality(cdOneOrMore);
+    solid->CalcConnect();
+    for (auto [from, to] : {std::pair{a, d}, std::pair{d, c}, std::pair{d, b}}) {
+        auto *line = new TkrRelation(view, nullptr, from, to);
+        line->Instance()->SetRelationType(rtNonIdentifying);
+        line->CalcConnect();
+    }
+    // A wide line reaches past its rectangle, where its clip cuts it.
+    auto *wide = new TkrRelation(view, nullptr, c, a);
+    wide->Instance()->SetRelationType(rtIdentifying);
+    TkrPen pen = wide->Pen();
+    pen.Width = 40;
+    wide->SetPen(pen);
+    wide->SetPenL(pen);
+    wide->SetPenP(pen);
+    wide->CalcConnect();
+    TkrPageGrid g;
+    g.W = 430;
+    g.H = 370;
+    g.Rate = 1;
+    g.CountX = 5;
+    g.CountY = 7;
+    const int count = g.CountX * g.CountY;
+    QImage like(10, 10, QImage::Format_RGB32);
+    QPainter likePainter(&like);
+    const TkrPageFigures pages(*view, g, likePainter);
+    likePainter.end();
+    QImage blank(g.W, g.H, QImage::Format_RGB32);
+    blank.fill(Qt::white);
+
+    std::vector<QImage> alone(size_t(count), blank), together(size_t(count), blank);
+    std::vector<QPicture> each(static_cast<size_t>(count)), all(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        QPainter p(&alone[size_t(i)]);
+        pages.Draw(p, i % g.CountX, i / g.CountX);
+        QPainter r(&each[size_t(i)]);
+        pages.Draw(r, i % g.CountX, i / g.CountX);
+    }
+    auto drawAll = [&](auto &devices) {
+        std::vector<std::unique_ptr<QPainter>> painters;
+        std::vector<QPainter *> raw;
+        for (auto &device : devices) {
+            painters.push_back(std::make_unique<QPainter>(&device));
+            raw.push_back(painters.back().get());
+        }
+        pages.DrawAll(raw);
+    };
+    drawAll(together);
+    drawAll(all);
+    auto played = [&](const QPicture &pic) {
+        QImage img = blank;
+        QPainter p(&img);
+        p.drawPicture(QPointF(0, 0), pic);
+        return img;
+    };
+    int inked = 0;
+    uint sizeEach = 0, sizeAll = 0;
+    for (int i = 0; i < count; ++i) {
+        const size_t k = size_t(i);
+        EXPECT_TRUE(together[k] == alone[k]) << "page " << i;
+        EXPECT_TRUE(played(all[k]) == played(each[k])) << "page " << i;
+        inked += alone[k] != blank;
+        sizeEach += each[k].size();
+        sizeAll += all[k].size();
+    }
+    EXPECT_GT(inked, 12) << "the lines cross many pages";
+    EXPECT_LT(sizeAll, sizeEach);
+
+    // The painters come back with their pen, transform and clip.
+    std::vector<QImage> images(size_t(count), blank);
+    std::vector<std::unique_ptr<QPainter>> painters;
+    std::vector<QPainter *> raw;
+    const QPen red(Qt::red, 3, Qt::DashLine);
+    for (QImage &img : images) {
+        painters.push_back(std::make_unique<QPainter>(&img));
+        painters.back()->setPen(red);
+        painters.back()->translate(3, 4);
+        painters.back()->setClipRect(QRect(0, 0, 200, 100));
+        raw.push_back(painters.back().get());
+    }
+    pages.DrawAll(raw);
+    for (const QPainter *p : raw) {
+        EXPECT_EQ(p->pen(), red);
+        EXPECT_EQ(p->worldTransform(), QTransform::fromTranslate(3, 4));
+        EXPECT_EQ(p->clipBoundingRect(), QRectF(0, 0, 200, 100));
+    }
+    // One painter for each page, no more and no less.
+    EXPECT_THROW(pages.DrawAll(std::vector<QPainter *>(raw.begin(), raw.end() - 1)), EkrError);
 }
 
 // A page that only a line's middle crosses records that stretch, not the

@@ -294,6 +294,67 @@ TEST(TkrPrintdata, RecordsAndReplaysPages)
     EXPECT_NE(replay(*data.GetPage(0), 500, 200), replay(*data.GetPage(1), 500, 200));
 }
 
+// Pages added side by side stay open together, each records only what is
+// drawn on it, all start from the current page's state, and the next
+// NewPage or EndDoc completes them all.
+TEST(TkrPrintdata, PagesSideBySide)
+{
+    auto printer = pdfPrinter(150);
+    TkrPrintdata data(printer.get());
+    EXPECT_EQ(messageOf<TkrPrintdataError>([&] { data.NewPages(2); }),
+              QStringLiteral("印刷が開始されていません。"));
+    EXPECT_EQ(messageOf<TkrPrintdataError>([&] { data.PageCanvas(0); }),
+              QStringLiteral("印刷が開始されていません。"));
+    data.BeginDoc();
+    data.Canvas()->setPen(QPen(Qt::darkRed, 5));
+    data.Canvas()->setBrush(Qt::yellow);
+    data.NewPages(0);
+    EXPECT_EQ(data.PageCount(), 1);
+    // Room made beforehand, more than a page takes, none and too little,
+    // leaves nothing of its own in the pages.
+    data.NewPages(3, {1 << 16, 0, 8});
+    ASSERT_EQ(data.PageCount(), 4);
+    EXPECT_EQ(data.Canvas(), data.PageCanvas(3));
+    for (int i = 1; i < 4; ++i) {
+        EXPECT_NE(data.PageCanvas(i), data.PageCanvas(i - 1));
+        EXPECT_EQ(data.PageCanvas(i)->pen(), QPen(Qt::darkRed, 5)) << i;
+        EXPECT_EQ(data.PageCanvas(i)->brush(), QBrush(Qt::yellow)) << i;
+        EXPECT_EQ(data.PageCanvas(i)->font().pointSize(), 9) << i;
+    }
+    for (const int index : {-1, 4}) {
+        EXPECT_EQ(messageOf<EkrError>([&] { data.PageCanvas(index); }),
+                  QStringLiteral("リストのインデックスが範囲を超えています (%1)").arg(index));
+    }
+    // Drawn in turns, last page first.
+    const QList<QColor> colours = {Qt::red, Qt::green, Qt::blue, Qt::magenta};
+    for (int round = 0; round < 2; ++round)
+        for (int i = 3; i >= 0; --i) {
+            QPainter &p = *data.PageCanvas(i);
+            p.fillRect(QRect(20 + 200 * round, 30 + 20 * i, 100, 50), colours[i]);
+        }
+    // A page added after them completes them; it alone stays open.
+    data.NewPage();
+    EXPECT_EQ(data.PageCount(), 5);
+    EXPECT_EQ(messageOf<EkrError>([&] { data.PageCanvas(3); }),
+              QStringLiteral("リストのインデックスが範囲を超えています (3)"));
+    EXPECT_EQ(data.PageCanvas(4), data.Canvas());
+    data.EndDoc();
+
+    const QSize pageSize = printer->Printer().pageRect(QPrinter::DevicePixel).toRect().size();
+    for (int i = 0; i < 4; ++i) {
+        const TMetafileEx &page = *data.GetPage(i);
+        EXPECT_EQ(page.boundingRect(), QRect(QPoint(0, 0), pageSize)) << i;
+        QImage expected = whiteImage(400, 200);
+        {
+            QPainter p(&expected);
+            for (int round = 0; round < 2; ++round)
+                p.fillRect(QRect(20 + 200 * round, 30 + 20 * i, 100, 50), colours[i]);
+        }
+        EXPECT_EQ(replay(page, 400, 200), expected) << "page " << i;
+    }
+    EXPECT_EQ(replay(*data.GetPage(4), 400, 200), whiteImage(400, 200));
+}
+
 TEST(TkrPrintdata, FontsMeasureInPrinterUnitsAndCarryOver)
 {
     auto printer = pdfPrinter(300);
