@@ -5,6 +5,12 @@
 # two helpers of one name in one group do not compile; rename one of them, or
 # use the functions below when the names are shared on purpose.
 
+if(CMAKE_UNITY_BUILD AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  # The unit includes the sources, and GCC then warns of the test fixtures in
+  # anonymous namespaces as if they were in a header.
+  add_compile_options(-Wno-subobject-linkage)
+endif()
+
 # kr_unity_set(target name sources...): these sources share units only with
 # each other.
 function(kr_unity_set target name)

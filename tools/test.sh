@@ -15,8 +15,10 @@ phase packages
 build=${KR_BUILD_DIR:-$root/build-test}
 jobs=$(nproc)
 # Unity groups (cmake/unity.cmake): each group's shared Qt, test and sanitizer
-# code is compiled once instead of once per file.
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKR_SANITIZE=ON -DCMAKE_UNITY_BUILD=ON >/dev/null
+# code is compiled once instead of once per file. The benchmarks are timed in
+# the Release build (tools/bench.sh) and run by no test, so they stay out.
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKR_SANITIZE=ON -DCMAKE_UNITY_BUILD=ON \
+  -DKR_BENCH=OFF >/dev/null
 phase configure
 cmake --build "$build" -j "$jobs"
 phase build

@@ -8,14 +8,7 @@
 #include "model/view.h"
 #include "modeltestobjects.h"
 #include "reltestutil.h"
-
-// Readable texts in failure messages.
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString &s, std::ostream *os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
-QT_END_NAMESPACE
+#include "support/qstringprint.h"
 
 using namespace Qt::StringLiterals;
 using rt::MakeEntity;
