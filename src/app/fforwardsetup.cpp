@@ -53,7 +53,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString kLayoutKey = u"GUI\\FORWARDSETUP"_s;
+const QString kForwardSetupLayoutKey = u"GUI\\FORWARDSETUP"_s;
 enum RowKind { rkTable = 1, rkView, rkProc, rkFunc };
 constexpr int kObjRole = Qt::UserRole;
 constexpr int kKindRole = Qt::UserRole + 1;
@@ -565,10 +565,10 @@ bool TfrmForwardSetup::NoRowMessage() const
 
 void TfrmForwardSetup::LoadLayout()
 {
-    LoadFormGeometry(this, kLayoutKey);
+    LoadFormGeometry(this, kForwardSetupLayoutKey);
     TkrRegistry reg;
     const QString defaultInsert = gOption.ScriptFolder + u"insert.sql"_s;
-    if (!reg.OpenKey(kLayoutKey, false)) {
+    if (!reg.OpenKey(kForwardSetupLayoutKey, false)) {
         txtInsertexec->setText(defaultInsert);
         return;
     }
@@ -579,9 +579,9 @@ void TfrmForwardSetup::LoadLayout()
 
 void TfrmForwardSetup::SaveLayout() const
 {
-    SaveFormGeometry(this, kLayoutKey);
+    SaveFormGeometry(this, kForwardSetupLayoutKey);
     TkrRegistry reg;
-    if (!reg.OpenKey(kLayoutKey, true))
+    if (!reg.OpenKey(kForwardSetupLayoutKey, true))
         return;
     reg.WriteString(u"InPutPass"_s, txtInsertexec->text());
     for (int i = 0; i < lstObject->columnCount(); ++i)

@@ -33,7 +33,7 @@ TkrZevCompareHandler &CompareHandlerStore()
     return handler;
 }
 
-const QString kLayoutKey = u"GUI/HISTORY"_s;
+const QString kHistoryLayoutKey = u"GUI/HISTORY"_s;
 
 // The hourglass while a command works.
 struct WaitCursor
@@ -265,9 +265,9 @@ void TfrmHistory::actDeleteExecute()
 
 void TfrmHistory::LoadLayout()
 {
-    LoadFormGeometry(this, kLayoutKey);
+    LoadFormGeometry(this, kHistoryLayoutKey);
     TkrRegistry reg;
-    if (!reg.KeyExists(kLayoutKey) || !reg.OpenKey(kLayoutKey, false))
+    if (!reg.KeyExists(kHistoryLayoutKey) || !reg.OpenKey(kHistoryLayoutKey, false))
         return;
     for (int i = 0; i < 3; ++i)
         lstZevList->setColumnWidth(i, reg.GetInteger(u"COL%1"_s.arg(i), lstZevList->columnWidth(i)));
@@ -276,9 +276,9 @@ void TfrmHistory::LoadLayout()
 
 void TfrmHistory::SaveLayout() const
 {
-    SaveFormGeometry(this, kLayoutKey);
+    SaveFormGeometry(this, kHistoryLayoutKey);
     TkrRegistry reg;
-    if (!reg.OpenKey(kLayoutKey, true))
+    if (!reg.OpenKey(kHistoryLayoutKey, true))
         return;
     for (int i = 0; i < 3; ++i)
         reg.WriteInteger(u"COL%1"_s.arg(i), lstZevList->columnWidth(i));

@@ -45,7 +45,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr quintptr kHelpContext = 13800;
+constexpr quintptr kOptionHelpContext = 13800;
 const QString kCustomKey = u"\\Software\\Zentavo\\KRER20\\OPTION\\CUSTOM"_s;
 const char *const kEditColor = "background: #FFFFB0;";
 
@@ -158,7 +158,7 @@ TfrmOption::TfrmOption(QWidget *owner, TfrmMain *main)
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     connect(button("btnCancel", u"キャンセル"_s), &QPushButton::clicked, this, &QDialog::reject);
     connect(button("btnHelp", u"ヘルプ"_s), &QPushButton::clicked, this,
-            [] { ShowHelpContext(kHelpContext); });
+            [] { ShowHelpContext(kOptionHelpContext); });
     top->addLayout(buttons);
 
     const bool model = FMain && FMain->GetActiveWindow();

@@ -18,7 +18,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString kLayoutKey = u"GUI/RESERVE"_s;
+const QString kReserveLayoutKey = u"GUI/RESERVE"_s;
 
 } // namespace
 
@@ -146,10 +146,10 @@ void TfrmReserve::actEditFindPrevExecute()
 
 void TfrmReserve::LoadLayout()
 {
-    LoadFormGeometry(this, kLayoutKey);
+    LoadFormGeometry(this, kReserveLayoutKey);
 }
 
 void TfrmReserve::SaveLayout() const
 {
-    SaveFormGeometry(this, kLayoutKey);
+    SaveFormGeometry(this, kReserveLayoutKey);
 }

@@ -24,7 +24,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString kLayoutKey = u"GUI\\LOG"_s;
+const QString kSqlExecLayoutKey = u"GUI\\LOG"_s;
 QPointer<TfrmSQLExec> gCurrent;
 
 QString TypeName(TkrDatabaseType t)
@@ -143,7 +143,7 @@ TfrmSQLExec *TfrmSQLExec::Open(const QStringList &script, TkrDatabaseType script
     gCurrent = form;
     if (form->FMain)
         form->FMain->setCursor(Qt::WaitCursor);
-    LoadFormGeometry(form, kLayoutKey);
+    LoadFormGeometry(form, kSqlExecLayoutKey);
     form->show();
     return form;
 }
@@ -218,7 +218,7 @@ void TfrmSQLExec::closeEvent(QCloseEvent *e)
     e->accept();
     if (FMain)
         FMain->unsetCursor();
-    SaveFormGeometry(this, kLayoutKey);
+    SaveFormGeometry(this, kSqlExecLayoutKey);
     if (FRunning) {
         FDeleteAfterRun = true;
     } else {

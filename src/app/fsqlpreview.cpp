@@ -15,7 +15,7 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-const QString kLayoutKey = u"GUI\\SQLPREVIEW"_s;
+const QString kSqlPreviewLayoutKey = u"GUI\\SQLPREVIEW"_s;
 }
 
 TfrmSQLPreview::TfrmSQLPreview(const QStringList &sql, const QString &title, QWidget *parent)
@@ -42,14 +42,14 @@ TfrmSQLPreview::TfrmSQLPreview(const QStringList &sql, const QString &title, QWi
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     connect(save, &QPushButton::clicked, this, &TfrmSQLPreview::btnSaveClick);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    LoadFormGeometry(this, kLayoutKey);
+    LoadFormGeometry(this, kSqlPreviewLayoutKey);
 }
 
 int TfrmSQLPreview::ShowWindow(const QStringList &sql, const QString &title, QWidget *parent)
 {
     TfrmSQLPreview form(sql, title, parent);
     const int result = form.exec();
-    SaveFormGeometry(&form, kLayoutKey);
+    SaveFormGeometry(&form, kSqlPreviewLayoutKey);
     return result;
 }
 

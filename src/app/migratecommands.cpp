@@ -15,7 +15,7 @@
 
 namespace {
 
-TfrmERD *WindowOf(TkrModelHost *host)
+TfrmERD *MigrateWindowOf(TkrModelHost *host)
 {
     return dynamic_cast<TfrmERD *>(host);
 }
@@ -43,9 +43,13 @@ void WithGuideLocked(TfrmMain *main, const std::function<void()> &dialog)
 void InstallMigrateCommands(TfrmMain *main)
 {
     TfrmDataMigNavigation::ReverseWindow = [] { TfrmReverseSetup::ShowWindow(); };
-    TfrmDataMigNavigation::RenameWindow = [](TkrModelHost *h) { TfrmRename::ShowWindow(WindowOf(h)); };
-    TfrmDataMigNavigation::ValidationWindow = [](TkrModelHost *h) { TfrmModelValidation::ShowWindow(WindowOf(h)); };
-    TfrmDataMigNavigation::ForwardWindow = [](TkrModelHost *h) { TfrmForwardSetup::ShowWindow(WindowOf(h)); };
+    TfrmDataMigNavigation::RenameWindow = [](TkrModelHost *h) { TfrmRename::ShowWindow(MigrateWindowOf(h)); };
+    TfrmDataMigNavigation::ValidationWindow = [](TkrModelHost *h) {
+        TfrmModelValidation::ShowWindow(MigrateWindowOf(h));
+    };
+    TfrmDataMigNavigation::ForwardWindow = [](TkrModelHost *h) {
+        TfrmForwardSetup::ShowWindow(MigrateWindowOf(h));
+    };
     TfrmDataMigNavigation::Logoff = [main] { LogoffDatabase(main); };
     QObject::connect(main, &QObject::destroyed, [] {
         TfrmDataMigNavigation::ReverseWindow = {};

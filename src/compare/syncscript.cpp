@@ -40,12 +40,12 @@ bool IsSQLServer(TkrDatabaseType t)
     return t == dtSQLServer || t == dtSQLAzure;
 }
 
-template <class T> T *As(const TkrObjectRef<TkrModelObject> &r)
+template <class T> T *SyncAs(const TkrObjectRef<TkrModelObject> &r)
 {
     return dynamic_cast<T *>(r.Get());
 }
 
-QString Fold(const QString &s)
+QString SyncFold(const QString &s)
 {
     return s.toUpper();
 }
@@ -247,7 +247,7 @@ private:
     // the database's never replaces the model's.
     void AddViewCreate(TkrViewInstance *v, const QStringList &lines, bool fromModel)
     {
-        const QString key = Fold(v->PhysicalName());
+        const QString key = SyncFold(v->PhysicalName());
         if (const qsizetype at = FViewCreateAt.value(key, -1); at >= 0) {
             if (fromModel || !FViewCreates[at].FromModel)
                 FViewCreates[at] = {v, lines, fromModel};
@@ -291,7 +291,7 @@ QString TSyncBuilder::FKKey(const TkrRelationInstance *r) const
     const TkrEntityInstance *c = r->ChildEntity();
     if (TrimBlank(r->PhysicalName()).isEmpty())
         return u"#"_s + QString::number(quintptr(r));
-    return Fold((c ? c->Schema() + u'.' + c->PhysicalName() : QString()) + u'.' + r->PhysicalName());
+    return SyncFold((c ? c->Schema() + u'.' + c->PhysicalName() : QString()) + u'.' + r->PhysicalName());
 }
 
 void TSyncBuilder::DropFK(TkrRelationInstance *r)
@@ -322,11 +322,11 @@ QString TSyncBuilder::BackupName(const QString &table)
     QString name = RebuildBackupName(table, now);
     // Two tables of the same head rebuilt in the same millisecond would
     // share their backup.
-    while (FBackupNames.contains(Fold(name))) {
+    while (FBackupNames.contains(SyncFold(name))) {
         now = now.addMSecs(1);
         name = RebuildBackupName(table, now);
     }
-    FBackupNames.insert(Fold(name));
+    FBackupNames.insert(SyncFold(name));
     return name;
 }
 
@@ -336,39 +336,39 @@ TkrSyncScript TSyncBuilder::Run()
     // Database keys that rows ask to drop must not come back with a rebuild.
     for (const TkrDiffNode *n : order)
         if (n->Code() == scDatabase && !n->Data.Get())
-            if (auto *r = As<TkrRelationInstance>(n->Data2))
+            if (auto *r = SyncAs<TkrRelationInstance>(n->Data2))
                 FDropMarked.insert(r);
 
     for (const TkrDiffNode *n : order) {
-        if (auto *e = As<TkrEntityInstance>(n->Data)) {
+        if (auto *e = SyncAs<TkrEntityInstance>(n->Data)) {
             FCurTable = e;
-            auto *d = As<TkrEntityInstance>(n->Data2);
+            auto *d = SyncAs<TkrEntityInstance>(n->Data2);
             if (!d)
                 NewTable(n, e);
             else
                 BothTables(n, e, d);
-        } else if (auto *d = As<TkrEntityInstance>(n->Data2)) {
+        } else if (auto *d = SyncAs<TkrEntityInstance>(n->Data2)) {
             DropTable(n, d);
-        } else if (auto *v = As<TkrViewInstance>(n->Data)) {
-            View(n, v, As<TkrViewInstance>(n->Data2));
-        } else if (auto *w = As<TkrViewInstance>(n->Data2)) {
+        } else if (auto *v = SyncAs<TkrViewInstance>(n->Data)) {
+            View(n, v, SyncAs<TkrViewInstance>(n->Data2));
+        } else if (auto *w = SyncAs<TkrViewInstance>(n->Data2)) {
             if (n->Code() == scDatabase) {
                 ConsumeTree(n);
                 if (!Handled(w))
                     w->GetSQLDrop(FViewDrops);
                 SetHandled(w);
                 // A view a rebuild would have brought back stays dropped.
-                if (const qsizetype at = FViewCreateAt.value(Fold(w->PhysicalName()), -1); at >= 0)
+                if (const qsizetype at = FViewCreateAt.value(SyncFold(w->PhysicalName()), -1); at >= 0)
                     FViewCreates[at].Lines.clear();
             }
-        } else if (As<TkrAttribute>(n->Data) || As<TkrAttribute>(n->Data2)) {
+        } else if (SyncAs<TkrAttribute>(n->Data) || SyncAs<TkrAttribute>(n->Data2)) {
             Column(n);
-        } else if (As<TkrTrigger>(n->Data) || As<TkrTrigger>(n->Data2)) {
-            Trigger(n, As<TkrTrigger>(n->Data), As<TkrTrigger>(n->Data2));
-        } else if (As<TkrIndex>(n->Data) || As<TkrIndex>(n->Data2)) {
-            Index(n, As<TkrIndex>(n->Data), As<TkrIndex>(n->Data2));
-        } else if (As<TkrRelationInstance>(n->Data) || As<TkrRelationInstance>(n->Data2)) {
-            Relation(n, As<TkrRelationInstance>(n->Data), As<TkrRelationInstance>(n->Data2));
+        } else if (SyncAs<TkrTrigger>(n->Data) || SyncAs<TkrTrigger>(n->Data2)) {
+            Trigger(n, SyncAs<TkrTrigger>(n->Data), SyncAs<TkrTrigger>(n->Data2));
+        } else if (SyncAs<TkrIndex>(n->Data) || SyncAs<TkrIndex>(n->Data2)) {
+            Index(n, SyncAs<TkrIndex>(n->Data), SyncAs<TkrIndex>(n->Data2));
+        } else if (SyncAs<TkrRelationInstance>(n->Data) || SyncAs<TkrRelationInstance>(n->Data2)) {
+            Relation(n, SyncAs<TkrRelationInstance>(n->Data), SyncAs<TkrRelationInstance>(n->Data2));
         } else if (n->Kind == TkrDiffNode::nkStorage) {
             Storage(n);
         }
@@ -522,8 +522,8 @@ bool TSyncBuilder::NeedRebuild(const TkrDiffNode *n, const TkrEntityInstance *e,
                 const TkrDiffNode *col = colp.get();
                 if (col->Code() != scDatabase)
                     continue;
-                const auto *ma = As<TkrAttribute>(col->Data);
-                const auto *da = As<TkrAttribute>(col->Data2);
+                const auto *ma = SyncAs<TkrAttribute>(col->Data);
+                const auto *da = SyncAs<TkrAttribute>(col->Data2);
                 for (const auto &rp : col->Children) {
                     const QString &l = rp->Text;
                     const QString mv = rp->SubItems[0].toUpper(), dv = rp->SubItems[2].toUpper();
@@ -698,11 +698,11 @@ void TSyncBuilder::Rebuild(const TkrDiffNode *n, TkrEntityInstance *e, TkrEntity
     // them when the model has none of that name and no row drops them.
     QSet<QString> modelKeys;
     for (const TkrRelationInstance *r : e->Relations())
-        modelKeys.insert(Fold(r->PhysicalName()));
+        modelKeys.insert(SyncFold(r->PhysicalName()));
     for (TkrRelationInstance *r : d->Relations()) {
         if (r->ParentEntity() == d && r->ChildEntity() != d)
             DropFK(r);
-        if (!modelKeys.contains(Fold(r->PhysicalName())) && !FDropMarked.contains(r) && c != dtHiRDB)
+        if (!modelKeys.contains(SyncFold(r->PhysicalName())) && !FDropMarked.contains(r) && c != dtHiRDB)
             CreateFK(r);
     }
     if (c == dtPostgreSQL) {
@@ -738,10 +738,11 @@ void TSyncBuilder::Rebuild(const TkrDiffNode *n, TkrEntityInstance *e, TkrEntity
         // backup has the database's spelling, the new table the model's.
         QHash<QString, const TkrAttribute *> dbColumns;
         for (const TkrAttribute *da : d->Attributes())
-            dbColumns.insert(Fold(da->ColumnName()), da);
+            dbColumns.insert(SyncFold(da->ColumnName()), da);
         QStringList cols, from;
         for (const TkrAttribute *a : e->Attributes())
-            if (const TkrAttribute *da = dbColumns.value(Fold(a->ColumnName())); da && a->ColumnType() != stLogical) {
+            if (const TkrAttribute *da = dbColumns.value(SyncFold(a->ColumnName()));
+                da && a->ColumnType() != stLogical) {
                 cols << Q(a->ColumnName());
                 from << Q(da->ColumnName());
             }
@@ -762,7 +763,7 @@ void TSyncBuilder::Rebuild(const TkrDiffNode *n, TkrEntityInstance *e, TkrEntity
         if (c == dtPostgreSQL && copied)
             for (const TkrAttribute *a : e->Attributes()) {
                 const QString type = a->DataType().toUpper();
-                if (a->ColumnType() == stLogical || !dbColumns.contains(Fold(a->ColumnName())) ||
+                if (a->ColumnType() == stLogical || !dbColumns.contains(SyncFold(a->ColumnName())) ||
                     !(type == u"SERIAL"_s || type == u"BIGSERIAL"_s || type == u"SMALLSERIAL"_s))
                     continue;
                 FMain << u"SELECT setval(pg_get_serial_sequence("_s + QuoteSQLStr(TableName(e)) + u", "_s +
@@ -790,7 +791,7 @@ QList<TkrViewInstance *> TSyncBuilder::ViewsNaming(const QString &name)
         for (TkrViewInstance *w : Dm.Views()) {
             QSet<QString> seen;
             for (auto it = word.globalMatch(w->DDL()); it.hasNext();) {
-                const QString k = Fold(it.next().captured());
+                const QString k = SyncFold(it.next().captured());
                 if (!seen.contains(k)) {
                     seen.insert(k);
                     FViewWords[k] << w;
@@ -798,7 +799,7 @@ QList<TkrViewInstance *> TSyncBuilder::ViewsNaming(const QString &name)
             }
         }
     }
-    return FViewWords.value(Fold(name));
+    return FViewWords.value(SyncFold(name));
 }
 
 // The view goes, and before it every view that uses it, however deep: a
@@ -934,8 +935,8 @@ QStringList TSyncBuilder::OrderedViews() const
     // of the tree.
     QHash<QString, qsizetype> byName;
     for (qsizetype i = 0; i < FViewCreates.size(); ++i)
-        if (!byName.contains(Fold(FViewCreates[i].View->PhysicalName())))
-            byName.insert(Fold(FViewCreates[i].View->PhysicalName()), i);
+        if (!byName.contains(SyncFold(FViewCreates[i].View->PhysicalName())))
+            byName.insert(SyncFold(FViewCreates[i].View->PhysicalName()), i);
     static const QRegularExpression word(u"[\\w$#]+"_s, QRegularExpression::UseUnicodePropertiesOption);
     QList<QList<qsizetype>> users(FViewCreates.size());
     QList<int> needs(FViewCreates.size(), 0);
@@ -943,7 +944,7 @@ QStringList TSyncBuilder::OrderedViews() const
         QSet<qsizetype> deps;
         auto it = word.globalMatch(FViewCreates[i].View->DDL());
         while (it.hasNext()) {
-            const qsizetype j = byName.value(Fold(it.next().captured()), -1);
+            const qsizetype j = byName.value(SyncFold(it.next().captured()), -1);
             if (j >= 0 && FViewCreates[j].View != FViewCreates[i].View && !deps.contains(j))
                 deps.insert(j);
         }
@@ -989,10 +990,10 @@ void TSyncBuilder::Column(const TkrDiffNode *n)
     const TkrDiffNode *tableNode = n->Parent ? n->Parent->Parent : nullptr;
     if (!tableNode)
         return;
-    auto *e = As<TkrEntityInstance>(tableNode->Data);
-    auto *d = As<TkrEntityInstance>(tableNode->Data2);
-    auto *a = As<TkrAttribute>(n->Data);
-    auto *da = As<TkrAttribute>(n->Data2);
+    auto *e = SyncAs<TkrEntityInstance>(tableNode->Data);
+    auto *d = SyncAs<TkrEntityInstance>(tableNode->Data2);
+    auto *a = SyncAs<TkrAttribute>(n->Data);
+    auto *da = SyncAs<TkrAttribute>(n->Data2);
     if (a && da && e && d)
         ChangedColumn(n, e, d, a, da);
     else if (a && !da && e && n->Code() == scDatabase)
@@ -1309,7 +1310,7 @@ void TSyncBuilder::Relation(const TkrDiffNode *n, TkrRelationInstance *mr, TkrRe
     ConsumeTree(n);
     const bool hirdb = FTarget == dtHiRDB || FTarget == dtSymfoware;
     const TkrDiffNode *tableNode = n->Parent ? n->Parent->Parent : nullptr;
-    auto *d = tableNode ? As<TkrEntityInstance>(tableNode->Data2) : nullptr;
+    auto *d = tableNode ? SyncAs<TkrEntityInstance>(tableNode->Data2) : nullptr;
     if (mr && !dr) {
         if (FTableRebuilt)
             return;
@@ -1333,7 +1334,7 @@ void TSyncBuilder::Relation(const TkrDiffNode *n, TkrRelationInstance *mr, TkrRe
             const TkrEntityInstance *dc = dr->ChildEntity();
             TkrEntityInstance *e =
                 dc ? M.Entities().FindPName(dc->PhysicalName(), false) : nullptr;
-            if (e && dc && Fold(e->Schema()) != Fold(dc->Schema()))
+            if (e && dc && SyncFold(e->Schema()) != SyncFold(dc->Schema()))
                 e = nullptr;
             if (e && d)
                 RecreateTable(e, d);
@@ -1375,14 +1376,14 @@ void TSyncBuilder::Storage(const TkrDiffNode *n)
     if (FMarked.contains(n) || n->Code() != scDatabase || !n->Parent)
         return;
     const TkrDiffNode *owner = n->Parent;
-    auto *table = As<TkrEntityInstance>(owner->Data);
-    auto *index = As<TkrIndex>(owner->Data);
+    auto *table = SyncAs<TkrEntityInstance>(owner->Data);
+    auto *index = SyncAs<TkrIndex>(owner->Data);
     if (!table && !index)
         return;
     if (FTarget == dtHiRDB) {
         ConsumeTree(n);
         if (table) {
-            if (auto *d = As<TkrEntityInstance>(owner->Data2))
+            if (auto *d = SyncAs<TkrEntityInstance>(owner->Data2))
                 RecreateTable(table, d);
         } else {
             index->GetSQLDrop(FMain);

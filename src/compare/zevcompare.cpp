@@ -67,7 +67,7 @@ constexpr int kImgMapping = 106;
 const QString kPosition = u"位置"_s;
 const QString kTriggers = u"トリガー"_s;
 
-QString Fold(const QString &s)
+QString ZevFold(const QString &s)
 {
     return FoldAZ(s);
 }
@@ -158,7 +158,7 @@ template <class K, class V> void PutFirst(QHash<K, V> &hash, const K &key, const
 }
 
 // The key most objects pair by: the name, a-z folded.
-const auto FoldedName = [](const auto *o) { return Fold(o->Name()); };
+const auto FoldedName = [](const auto *o) { return ZevFold(o->Name()); };
 
 // The first object of each folded name: a list search would find it first.
 template <class T, class KeyOf> QHash<QString, T *> FirstBy(const TkrTypedList<T> &list, KeyOf key)
@@ -175,7 +175,7 @@ template <class T, class KeyOf> QHash<QString, T *> FirstBy(const TkrTypedList<T
 
 QString SourceKey(const TkrSource *s)
 {
-    return Fold(s->Schema()) + QChar(0x1f) + Fold(s->Name());
+    return ZevFold(s->Schema()) + QChar(0x1f) + ZevFold(s->Name());
 }
 
 QString RelationKey(const TkrRelationInstance *r)
@@ -782,17 +782,17 @@ struct TkrZevCompare::Impl
             const TkrTabRuleList &rb = b->Rules();
             QHash<QString, qsizetype> na, nb;
             for (qsizetype i = 0; i < ra.Count(); ++i)
-                if (!na.contains(Fold(ra.GetName(i))))
-                    na.insert(Fold(ra.GetName(i)), i);
+                if (!na.contains(ZevFold(ra.GetName(i))))
+                    na.insert(ZevFold(ra.GetName(i)), i);
             for (qsizetype i = 0; i < rb.Count(); ++i)
-                if (!nb.contains(Fold(rb.GetName(i))))
-                    nb.insert(Fold(rb.GetName(i)), i);
+                if (!nb.contains(ZevFold(rb.GetName(i))))
+                    nb.insert(ZevFold(rb.GetName(i)), i);
             for (qsizetype i = 0; i < ra.Count(); ++i) {
-                const qsizetype k = nb.value(Fold(ra.GetName(i)), -1);
+                const qsizetype k = nb.value(ZevFold(ra.GetName(i)), -1);
                 Item(g, ra.GetName(i), TrimBlank(ra.GetValue(i)), k >= 0 ? TrimBlank(rb.GetValue(k)) : QString());
             }
             for (qsizetype i = 0; i < rb.Count(); ++i)
-                if (!na.contains(Fold(rb.GetName(i))))
+                if (!na.contains(ZevFold(rb.GetName(i))))
                     Item(g, rb.GetName(i), QString(), TrimBlank(rb.GetValue(i)));
             Close(g);
             const TkrInMemoryTbl &ia = a->InMemory();
@@ -815,13 +815,13 @@ struct TkrZevCompare::Impl
             for (TkrIndex *x : a->Indexes()) {
                 if (x->IndexType() == itPrimary)
                     continue;
-                TkrIndex *twin = names2.value(Fold(x->Name()));
+                TkrIndex *twin = names2.value(ZevFold(x->Name()));
                 Index(g, x, twin && twin->IndexType() != itPrimary ? twin : nullptr);
             }
             for (TkrIndex *x : b->Indexes()) {
                 if (x->IndexType() == itPrimary)
                     continue;
-                const TkrIndex *twin = names1.value(Fold(x->Name()));
+                const TkrIndex *twin = names1.value(ZevFold(x->Name()));
                 if (!twin || twin->IndexType() == itPrimary)
                     Index(g, nullptr, x);
             }
@@ -956,20 +956,22 @@ struct TkrZevCompare::Impl
     template <class Fig> void BoxFigures(TkrDiffNode *group, const QList<Fig *> &l1, const QList<Fig *> &l2,
                                           bool main, int image)
     {
-        PairUp(l1, l2, [](const Fig *f) { return Fold(f->Name()); }, [&](Fig *f, Fig *twin) {
-            if (f && twin) {
-                // Model units: the zoom a page was saved at moves nothing.
-                TkrDiffNode *n = Node(group, f->Name(), TkrDiffNode::nkFigure, image, f->Instance(), twin->Instance(),
-                                      zpNone);
-                Item(n, kPosition, RectText(f->OrgRect()), RectText(twin->OrgRect()));
-                Close(n);
-            } else if (!main) {
-                const Fig *o = f ? f : twin;
-                OneSided(group, TkrDiffNode::nkFigure, image, o->Name(), f ? f->Instance() : nullptr,
-                         twin ? twin->Instance() : nullptr, o->Name());
-            }
-            return true;
-        });
+        PairUp(
+            l1, l2, [](const Fig *f) { return ZevFold(f->Name()); },
+            [&](Fig *f, Fig *twin) {
+                if (f && twin) {
+                    // Model units: the zoom a page was saved at moves nothing.
+                    TkrDiffNode *n = Node(group, f->Name(), TkrDiffNode::nkFigure, image, f->Instance(),
+                                          twin->Instance(), zpNone);
+                    Item(n, kPosition, RectText(f->OrgRect()), RectText(twin->OrgRect()));
+                    Close(n);
+                } else if (!main) {
+                    const Fig *o = f ? f : twin;
+                    OneSided(group, TkrDiffNode::nkFigure, image, o->Name(), f ? f->Instance() : nullptr,
+                             twin ? twin->Instance() : nullptr, o->Name());
+                }
+                return true;
+            });
     }
 
     static QList<TkrRelation *> RelationFigures(const TkrModelView *p)
@@ -1141,18 +1143,18 @@ struct TkrZevCompare::Impl
                 Page(folder, d1, 0, d2, 0);
             QHash<QString, qsizetype> by1, by2;
             for (qsizetype i = 1; i < d1->ModelViewCount(); ++i)
-                by1.insert(Fold(d1->ModelView(i)->Caption()), i);
+                by1.insert(ZevFold(d1->ModelView(i)->Caption()), i);
             for (qsizetype i = d2->ModelViewCount() - 1; i >= 1; --i)
-                by2.insert(Fold(d2->ModelView(i)->Caption()), i);
+                by2.insert(ZevFold(d2->ModelView(i)->Caption()), i);
             for (qsizetype i = d1->ModelViewCount() - 1; i >= 1; --i)
-                by1.insert(Fold(d1->ModelView(i)->Caption()), i);
+                by1.insert(ZevFold(d1->ModelView(i)->Caption()), i);
             for (qsizetype i = 1; i < d1->ModelViewCount(); ++i) {
-                Page(folder, d1, i, d2, by2.value(Fold(d1->ModelView(i)->Caption()), -1));
+                Page(folder, d1, i, d2, by2.value(ZevFold(d1->ModelView(i)->Caption()), -1));
                 if (!Step(folder->Text))
                     return false;
             }
             for (qsizetype i = 1; i < d2->ModelViewCount(); ++i)
-                if (!by1.contains(Fold(d2->ModelView(i)->Caption()))) {
+                if (!by1.contains(ZevFold(d2->ModelView(i)->Caption()))) {
                     Page(folder, d1, -1, d2, i);
                     if (!Step(folder->Text))
                         return false;
@@ -1275,7 +1277,7 @@ bool TkrZevCompare::BuildTree(const TkrZevFilter &filter, const TkrZevProgress &
 
 namespace {
 
-void Fold(const TkrDiffNode *n, int &r)
+void ZevFold(const TkrDiffNode *n, int &r)
 {
     switch (n->State) {
     case zpFile1:
@@ -1291,7 +1293,7 @@ void Fold(const TkrDiffNode *n, int &r)
         break;
     }
     for (const auto &c : n->Children)
-        Fold(c.get(), r);
+        ZevFold(c.get(), r);
 }
 
 void SetAll(TkrDiffNode *n, int code)
@@ -1309,7 +1311,7 @@ int TkrZevCompare::CollectState(const TkrDiffNode *node)
         return zpFile1;
     int r = node->Child(0)->State;
     for (const auto &c : node->Children)
-        Fold(c.get(), r);
+        ZevFold(c.get(), r);
     return r;
 }
 
@@ -1644,7 +1646,7 @@ private:
     void Finish();
 };
 
-const TkrDiffNode *Up(const TkrDiffNode *n, int levels)
+const TkrDiffNode *ZevUp(const TkrDiffNode *n, int levels)
 {
     for (int i = 0; i < levels && n; ++i)
         n = n->Parent;
@@ -1866,18 +1868,18 @@ void TMerger::Entity(const TkrDiffNode *n, TkrEntityInstance *a, TkrEntityInstan
         const TkrTabRuleList &from = b->Rules();
         QHash<QString, qsizetype> names2, names1;
         for (qsizetype i = 0; i < from.Count(); ++i)
-            PutFirst(names2, Fold(from.GetName(i)), i);
+            PutFirst(names2, ZevFold(from.GetName(i)), i);
         for (qsizetype i = to.Count() - 1; i >= 0; --i) {
-            const qsizetype k = names2.value(Fold(to.GetName(i)), -1);
+            const qsizetype k = names2.value(ZevFold(to.GetName(i)), -1);
             if (k < 0)
                 to.Delete(i);
             else
                 to.SetValue(i, TrimBlank(from.GetValue(k)));
         }
         for (qsizetype i = 0; i < to.Count(); ++i)
-            names1.insert(Fold(to.GetName(i)), i);
+            names1.insert(ZevFold(to.GetName(i)), i);
         for (qsizetype i = 0; i < from.Count(); ++i)
-            if (!names1.contains(Fold(from.GetName(i))))
+            if (!names1.contains(ZevFold(from.GetName(i))))
                 to.Add(from.GetName(i), from.GetValue(i), from.GetDeferrable(i));
         a->TellChanged();
     }
@@ -1947,7 +1949,7 @@ void TMerger::Carry(const TkrDiffNode *n, TkrModelObject *o2)
 // The model-1 entity of the entity node two levels up (a group between).
 TkrEntityInstance *TMerger::OwnerEntity(const TkrDiffNode *n)
 {
-    const TkrDiffNode *up = Up(n, 2);
+    const TkrDiffNode *up = ZevUp(n, 2);
     auto *e = up ? dynamic_cast<TkrEntityInstance *>(up->Data.Get()) : nullptr;
     if (!e)
         PassOver(n, u"ファイル1にエンティティがありません"_s);
@@ -2034,7 +2036,7 @@ void TMerger::Index(const TkrDiffNode *n, TkrIndex *a, TkrIndex *b)
         a->IsDescending().clear();
         const QStringList &desc = b->IsDescending();
         for (qsizetype i = 0; i < b->Columns().Count(); ++i) {
-            TkrAttribute *c = names.value(Fold(b->Columns()[i]->Name()));
+            TkrAttribute *c = names.value(ZevFold(b->Columns()[i]->Name()));
             if (!c) {
                 PassOver(n, u"属性「%1」がファイル1にありません"_s.arg(b->Columns()[i]->Name()));
                 continue;
@@ -2174,8 +2176,8 @@ void TMerger::LinkKeys(TkrRelationInstance *r1, const TkrRelationInstance *r2)
             if (fk.GetRelationID(i) != r2->ID())
                 continue;
             const TkrAttribute *parent2 = fk.GetAttr(i);
-            TkrAttribute *child = children.value(Fold(y->Name()));
-            TkrAttribute *parent = parent2 ? parents.value(Fold(parent2->Name())) : nullptr;
+            TkrAttribute *child = children.value(ZevFold(y->Name()));
+            TkrAttribute *parent = parent2 ? parents.value(ZevFold(parent2->Name())) : nullptr;
             if (child && parent)
                 child->FKItems().Add(r1, parent, r1->ID(), parent->ID());
             break;
@@ -2432,7 +2434,7 @@ void TMerger::Page(const TkrDiffNode *n)
 
 void TMerger::Figure(const TkrDiffNode *n)
 {
-    const TkrDiffNode *pageNode = Up(n, 2);
+    const TkrDiffNode *pageNode = ZevUp(n, 2);
     if (!pageNode || pageNode->Kind != TkrDiffNode::nkPage || pageNode->Position < 0)
         return;
     TkrModelView *p1 = D1.ModelView(pageNode->Position);

@@ -34,7 +34,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString kLayoutKey = u"GUI\\DBCOMP"_s;
+const QString kDbCompareLayoutKey = u"GUI\\DBCOMP"_s;
 
 // The kind buttons: caption, image, and which part of the comparison each
 // one switches.
@@ -213,13 +213,13 @@ void TfrmDBCompare::ShowWindow(TkrModelHost *owner, TCompDefault def, const QStr
 {
     TkrMainHost *main = TkrMainHost::Main();
     TfrmDBCompare form(owner, def, main ? main->MainWidget() : owner->HostWidget());
-    LoadFormGeometry(&form, kLayoutKey);
+    LoadFormGeometry(&form, kDbCompareLayoutKey);
     if (!form.Prepare(users, modelIndex, mappingID))
         return;
     if (OnShown)
         QMetaObject::invokeMethod(&form, [&form] { OnShown(&form); }, Qt::QueuedConnection);
     const int result = form.exec();
-    SaveFormGeometry(&form, kLayoutKey);
+    SaveFormGeometry(&form, kDbCompareLayoutKey);
     if (result == QDialog::Accepted)
         form.Synchronise();
 }

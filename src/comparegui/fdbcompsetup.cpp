@@ -37,7 +37,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString kLayoutKey = u"GUI\\DBCOMPSETUP"_s;
+const QString kDbCompSetupLayoutKey = u"GUI\\DBCOMPSETUP"_s;
 
 QRadioButton *Radio(QWidget *parent, QLayout *layout, const char *name, const QString &caption)
 {
@@ -170,7 +170,7 @@ void TfrmDBCompSetup::ShowWindow(TkrModelHost *owner)
     TfrmDBCompSetup form(main ? main->MainWidget() : owner->HostWidget());
     form.FModel = model;
     form.fraDBOption->NameTable = &model->NameTable();
-    LoadFormGeometry(&form, kLayoutKey);
+    LoadFormGeometry(&form, kDbCompSetupLayoutKey);
     form.pagCompare->setCurrentIndex(0);
     form.cmbDBMapping->addItem(QString());
     for (TkrDBMapping *m : model->DBMappings())
@@ -189,7 +189,7 @@ void TfrmDBCompSetup::ShowWindow(TkrModelHost *owner)
             }
     form.ShowOptions(user);
     const int result = form.exec();
-    SaveFormGeometry(&form, kLayoutKey);
+    SaveFormGeometry(&form, kDbCompSetupLayoutKey);
     if (result != QDialog::Accepted || !ref)
         return;
     form.StoreOptions();

@@ -28,7 +28,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString kLayoutKey = u"GUI\\ZEVCOMP"_s;
+const QString kZevCompareLayoutKey = u"GUI\\ZEVCOMP"_s;
 const QString kModelFilter = u"KR/ERモデル(*.zev)|*.zev|すべてのファイル(*.*)|*.*"_s;
 
 // The filter buttons in the order of their bar.
@@ -207,14 +207,14 @@ void TfrmZEVCompare::ShowWindow(const QString &file1, const QString &file2, bool
     TkrModelHostRef owner(holder);
     TkrMainHost *main = TkrMainHost::Main();
     TfrmZEVCompare form(type, compareOnly, main ? main->MainWidget() : nullptr);
-    LoadFormGeometry(&form, kLayoutKey);
+    LoadFormGeometry(&form, kZevCompareLayoutKey);
     if (!form.Prepare(src1, src2, owner ? owner->Model() : nullptr))
         return;
     form.SetHeaders(src1, src2, isFromHist, owner.get() != nullptr);
     if (OnShown)
         QMetaObject::invokeMethod(&form, [&form] { OnShown(&form); }, Qt::QueuedConnection);
     const int result = form.exec();
-    SaveFormGeometry(&form, kLayoutKey);
+    SaveFormGeometry(&form, kZevCompareLayoutKey);
     if (result == QDialog::Accepted && !compareOnly)
         form.Merge();
     // The open model's file is its window's again.

@@ -29,15 +29,15 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString kLayoutKey = u"GUI\\ZEVCOMPSETUP"_s;
-const QString kOptionKey = u"OPTION\\ZEVCOMP"_s;
-const QString kModelFilter = u"KR/ERモデル(*.zev)|*.zev|すべてのファイル(*.*)|*.*"_s;
+const QString kZevCompSetupLayoutKey = u"GUI\\ZEVCOMPSETUP"_s;
+const QString kZevOptionKey = u"OPTION\\ZEVCOMP"_s;
+const QString kZevModelFilter = u"KR/ERモデル(*.zev)|*.zev|すべてのファイル(*.*)|*.*"_s;
 
 } // namespace
 
 std::function<QString(QWidget *, const QString &)> TfrmZEVCompSetup::FileDialog = [](QWidget *parent,
                                                                                      const QString &current) {
-    QFileDialog dlg(parent, QString(), QFileInfo(current).absolutePath(), QtFileFilter(kModelFilter));
+    QFileDialog dlg(parent, QString(), QFileInfo(current).absolutePath(), QtFileFilter(kZevModelFilter));
     dlg.setAcceptMode(QFileDialog::AcceptOpen);
     dlg.setFileMode(QFileDialog::ExistingFile);
     if (!current.isEmpty())
@@ -133,11 +133,11 @@ bool TfrmZEVCompSetup::ShowWindow(int &margeType, QString &srcFile1, QString &sr
 {
     TkrMainHost *main = TkrMainHost::Main();
     TfrmZEVCompSetup form(main ? main->MainWidget() : nullptr);
-    LoadFormGeometry(&form, kLayoutKey);
+    LoadFormGeometry(&form, kZevCompSetupLayoutKey);
     form.pagCompare->setCurrentIndex(0);
     {
         TkrRegistry reg;
-        if (reg.OpenKey(kOptionKey, false)) {
+        if (reg.OpenKey(kZevOptionKey, false)) {
             form.SetMargeType(reg.GetInteger(u"MargeType"_s, form.MargeType()));
             form.txtSrcFile1->setText(reg.GetString(u"SrcFile1"_s, QString()));
             form.txtSrcFile2->setText(reg.GetString(u"SrcFile2"_s, QString()));
@@ -151,13 +151,13 @@ bool TfrmZEVCompSetup::ShowWindow(int &margeType, QString &srcFile1, QString &sr
         srcFile1 = form.txtSrcFile1->text();
         srcFile2 = form.txtSrcFile2->text();
         TkrRegistry reg;
-        if (reg.OpenKey(kOptionKey, true)) {
+        if (reg.OpenKey(kZevOptionKey, true)) {
             reg.WriteInteger(u"MargeType"_s, margeType);
             reg.WriteString(u"SrcFile1"_s, srcFile1);
             reg.WriteString(u"SrcFile2"_s, srcFile2);
             reg.CloseKey();
         }
     }
-    SaveFormGeometry(&form, kLayoutKey);
+    SaveFormGeometry(&form, kZevCompSetupLayoutKey);
     return ok;
 }

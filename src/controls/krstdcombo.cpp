@@ -11,7 +11,7 @@
 
 namespace {
 
-bool isReturn(const QKeyEvent *e)
+bool isComboReturn(const QKeyEvent *e)
 {
     return (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) &&
            (e->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
@@ -174,7 +174,7 @@ void TkrComboBox::keyPressEvent(QKeyEvent *e)
             return;
         }
     }
-    if (FWantReturns && isReturn(e)) {
+    if (FWantReturns && isComboReturn(e)) {
         FocusNextField(this, true);
         e->accept();
         return;

@@ -55,7 +55,7 @@ std::function<void(qint64)> TfrmDataGenerate::BeforeRow;
 
 namespace {
 
-const QString kLayoutKey = u"GUI/DATAGENERATE"_s;
+const QString kDataGenLayoutKey = u"GUI/DATAGENERATE"_s;
 constexpr int kEntryRole = Qt::UserRole + 1;
 constexpr int kIdRole = Qt::UserRole + 2;
 
@@ -138,9 +138,9 @@ void TfrmDataGenerate::ShowWindow(TkrModelHost *owner, TkrEntityInstance *entity
     TkrMainHost *main = TkrMainHost::Main();
     TfrmDataGenerate form(owner, ref.Get(), o.DBType, main ? main->MainWidget() : owner->HostWidget());
     form.FillWindow();
-    LoadFormGeometry(&form, kLayoutKey);
+    LoadFormGeometry(&form, kDataGenLayoutKey);
     form.exec();
-    SaveFormGeometry(&form, kLayoutKey);
+    SaveFormGeometry(&form, kDataGenLayoutKey);
 }
 
 void TfrmDataGenerate::BuildWindow()

@@ -18,7 +18,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString kLayoutKey = u"GUI\\CONNECTION"_s;
+const QString kConnectionLayoutKey = u"GUI\\CONNECTION"_s;
 const int kColumnWidths[] = {90, 140, 90, 100, 150, 60, 110};
 
 } // namespace
@@ -59,7 +59,7 @@ TfrmConnection::TfrmConnection(QWidget *parent)
 
 void TfrmConnection::LoadLayout()
 {
-    if (!gRegistry->OpenKey(kLayoutKey, true))
+    if (!gRegistry->OpenKey(kConnectionLayoutKey, true))
         return;
     resize(gRegistry->GetInteger(u"Width"_s, width()), gRegistry->GetInteger(u"Height"_s, height()));
     for (int c = 0; c < 7; ++c)
@@ -69,7 +69,7 @@ void TfrmConnection::LoadLayout()
 
 void TfrmConnection::SaveLayout()
 {
-    if (!gRegistry->OpenKey(kLayoutKey, true))
+    if (!gRegistry->OpenKey(kConnectionLayoutKey, true))
         return;
     gRegistry->WriteInteger(u"Width"_s, width());
     gRegistry->WriteInteger(u"Height"_s, height());

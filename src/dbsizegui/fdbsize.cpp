@@ -56,7 +56,7 @@ std::function<QString(QWidget *, const QString &)> TfrmDBSize::ExcelDialog = [](
 
 namespace {
 
-const QString kLayoutKey = u"GUI/DBSIZE"_s;
+const QString kDbSizeLayoutKey = u"GUI/DBSIZE"_s;
 const QColor kTotalColor(0xA6, 0xCA, 0xF0); // $F0CAA6
 
 template <class T> T *Named(T *w, const char *name)
@@ -493,7 +493,7 @@ void TfrmDBSize::SaveSettings()
 
 void TfrmDBSize::LoadLayout()
 {
-    LoadGridLayout(this, grdTables, kLayoutKey);
+    LoadGridLayout(this, grdTables, kDbSizeLayoutKey);
     grdTables->SetColWidths(dsTabMark, -1);
     if (!FMulti)
         grdTables->SetColWidths(dsTabDBMap, -1);
@@ -508,7 +508,7 @@ void TfrmDBSize::LoadLayout()
 
 void TfrmDBSize::SaveLayout()
 {
-    SaveGridLayout(this, grdTables, kLayoutKey);
+    SaveGridLayout(this, grdTables, kDbSizeLayoutKey);
 }
 
 void TfrmDBSize::actExcelExecute()

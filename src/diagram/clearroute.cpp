@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr int kMargin = 10;    // as the free-position search keeps boxes apart
+constexpr int kRouteMargin = 10; // as the free-position search keeps boxes apart
 constexpr int kPort = 5;       // a route runs this far outside a box's edge
 constexpr int kWindow = 120;   // how far a route may stray beyond its two boxes
 constexpr int kMaxBoxes = 150; // more boxes around than this: the ordinary route stays
@@ -293,7 +293,7 @@ QPoint FreeJunctionPlace(const TkrSubType *j, const BoxIndex &index, int cx, int
     const int w = j->OrgWidth(), h = j->OrgHeight();
     auto free = [&](int x, int y) {
         bool clear = true;
-        index.ForEach({x - kMargin, y - kMargin, x + w + kMargin, y + h + kMargin},
+        index.ForEach({x - kRouteMargin, y - kRouteMargin, x + w + kRouteMargin, y + h + kRouteMargin},
                       [&](const TkrRectObject *b, const TRect &) {
                           if (b != j)
                               clear = false;
@@ -306,8 +306,8 @@ QPoint FreeJunctionPlace(const TkrSubType *j, const BoxIndex &index, int cx, int
                       [&](const TkrRectObject *b, const TRect &r) {
                           if (b == j)
                               return;
-                          xs.insert(xs.end(), {r.Right + kMargin + 1, r.Left - kMargin - 1 - w});
-                          ys.insert(ys.end(), {r.Bottom + kMargin + 1, r.Top - kMargin - 1 - h});
+                          xs.insert(xs.end(), {r.Right + kRouteMargin + 1, r.Left - kRouteMargin - 1 - w});
+                          ys.insert(ys.end(), {r.Bottom + kRouteMargin + 1, r.Top - kRouteMargin - 1 - h});
                       });
         std::vector<std::pair<long long, QPoint>> places;
         for (int x : xs)

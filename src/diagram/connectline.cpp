@@ -10,7 +10,7 @@
 
 namespace {
 
-int Sign(int v)
+int LineSign(int v)
 {
     return (v > 0) - (v < 0);
 }
@@ -348,14 +348,14 @@ void TkrConnectLine::CalcPoints()
         const QPoint C = FChildPos;
         if (P != FSaveParentPos) {
             if (!IsLeftOrRight(FParentAnchor)) {
-                if (Sign(P.y() - Q[1].y()) != Sign(Q[0].y() - Q[1].y())) {
+                if (LineSign(P.y() - Q[1].y()) != LineSign(Q[0].y() - Q[1].y())) {
                     RefreshPoints();
                     return;
                 }
                 Q[0] = P;
                 Q[1].setX(P.x());
             } else {
-                if (Sign(P.x() - Q[1].x()) != Sign(Q[0].x() - Q[1].x())) {
+                if (LineSign(P.x() - Q[1].x()) != LineSign(Q[0].x() - Q[1].x())) {
                     RefreshPoints();
                     return;
                 }
@@ -365,14 +365,14 @@ void TkrConnectLine::CalcPoints()
         }
         if (C != FSaveChildPos) {
             if (!IsLeftOrRight(FChildAnchor)) {
-                if (Sign(C.y() - Q[n - 2].y()) != Sign(Q[n - 1].y() - Q[n - 2].y())) {
+                if (LineSign(C.y() - Q[n - 2].y()) != LineSign(Q[n - 1].y() - Q[n - 2].y())) {
                     RefreshPoints();
                     return;
                 }
                 Q[n - 1] = C;
                 Q[n - 2].setX(C.x());
             } else {
-                if (Sign(C.x() - Q[n - 2].x()) != Sign(Q[n - 1].x() - Q[n - 2].x())) {
+                if (LineSign(C.x() - Q[n - 2].x()) != LineSign(Q[n - 1].x() - Q[n - 2].x())) {
                     RefreshPoints();
                     return;
                 }

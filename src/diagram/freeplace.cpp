@@ -10,7 +10,7 @@
 namespace {
 
 constexpr int kCellShift = 9; // cells of 512 units
-constexpr int kMargin = 10;
+constexpr int kPlaceMargin = 10;
 
 int CellOf(int c)
 {
@@ -48,8 +48,8 @@ void TkrFreePlacer::Insert(const TRect &R, int order)
 {
     const int index = int(FBoxes.size());
     FBoxes.push_back({R, order});
-    for (int cx = CellOf(R.Left - kMargin); cx <= CellOf(R.Right + kMargin); ++cx)
-        for (int cy = CellOf(R.Top - kMargin); cy <= CellOf(R.Bottom + kMargin); ++cy)
+    for (int cx = CellOf(R.Left - kPlaceMargin); cx <= CellOf(R.Right + kPlaceMargin); ++cx)
+        for (int cy = CellOf(R.Top - kPlaceMargin); cy <= CellOf(R.Bottom + kPlaceMargin); ++cy)
             FCells[Cell(cx, cy)].append(index);
 }
 
@@ -65,8 +65,8 @@ int TkrFreePlacer::Collider(int X, int Y, int w, int h) const
             for (int i : it.value()) {
                 const Placed &p = FBoxes[size_t(i)];
                 const TRect &r = p.R;
-                if (r.Left > X + w + kMargin || r.Right < X - kMargin || r.Top > Y + h + kMargin ||
-                    r.Bottom < Y - kMargin)
+                if (r.Left > X + w + kPlaceMargin || r.Right < X - kPlaceMargin ||
+                    r.Top > Y + h + kPlaceMargin || r.Bottom < Y - kPlaceMargin)
                     continue;
                 if (p.Order > bestOrder) {
                     bestOrder = p.Order;

@@ -31,7 +31,7 @@ const QStringList kHeaders = {u"ORACLE"_s, u"SQLServer"_s, u"PostgreSQL"_s, u"My
 const QStringList kDbNames = {u"ORACLE"_s, u"SQL Server"_s, u"PostgreSQL"_s, u"MySQL / Aurora"_s,
                               u"DB2"_s,    u"Azure SQL Database"_s, u"HiRDB"_s, u"Symfoware"_s};
 
-bool Blank(const QString &s)
+bool ColMapBlank(const QString &s)
 {
     return TrimBlank(s).isEmpty();
 }
@@ -178,7 +178,7 @@ void TfrmColumnMapping::StoreTable()
     const int t = cmbAheDbType->currentIndex();
     const int last = grdMap->RowCount() - 1;
     for (int r = 1; r < last; ++r) {
-        if (!Blank(grdMap->Cells(s, r)) && !Blank(grdMap->Cells(t, r)))
+        if (!ColMapBlank(grdMap->Cells(s, r)) && !ColMapBlank(grdMap->Cells(t, r)))
             continue;
         MsgBox(QString::fromUtf16(FTexts.NotSet), MB_OK | MB_ICONEXCLAMATION);
         int col = grdMap->Col();

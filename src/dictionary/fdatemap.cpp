@@ -20,10 +20,16 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const TfrmColumnMapping::TTexts kTexts = {
-    u"frmDefaultDateMapping", u"日付型関数一括変換", u"grdDefaultDateMap", "actDateTable",
-    u"日付型関数テーブル(&T)", u"日付型関数が設定されていません。", u"日付型関数が重複しています。",
-    u"日付型関数変換を実行します。よろしいですか？", u"日付型デフォルト関数変換が終了しました。",
+const TfrmColumnMapping::TTexts kDateTexts = {
+    u"frmDefaultDateMapping",
+    u"日付型関数一括変換",
+    u"grdDefaultDateMap",
+    "actDateTable",
+    u"日付型関数テーブル(&T)",
+    u"日付型関数が設定されていません。",
+    u"日付型関数が重複しています。",
+    u"日付型関数変換を実行します。よろしいですか？",
+    u"日付型デフォルト関数変換が終了しました。",
 };
 
 } // namespace
@@ -39,9 +45,10 @@ std::function<QString(QWidget *)> TfrmDefaultDateMapping::SaveDialog = [](QWidge
 
 TfrmDefaultDateMapping::TfrmDefaultDateMapping(TkrDefaultDateMap *ADefaultDateMap, TkrDatabaseType DBType,
                                                TkrModelHost *Window, QWidget *parent)
-    : TfrmColumnMapping(ADefaultDateMap, ADefaultDateMap ? nullptr : std::make_unique<TkrDefaultDateMap>(nullptr),
-                        [](TkrDBColumnMap &m) { static_cast<TkrDefaultDateMap &>(m).Init(); }, kTexts, DBType,
-                        Window, parent)
+    : TfrmColumnMapping(
+          ADefaultDateMap, ADefaultDateMap ? nullptr : std::make_unique<TkrDefaultDateMap>(nullptr),
+          [](TkrDBColumnMap &m) { static_cast<TkrDefaultDateMap &>(m).Init(); }, kDateTexts, DBType, Window,
+          parent)
 {
     // Names added to the date-function table later are offered when the
     // editor opens again.

@@ -24,7 +24,7 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-const QStringList kHeaders = {u"データタイプ"_s, u"長さ"_s, u"精度"_s, u"デフォルト長"_s};
+const QStringList kTypeHeaders = {u"データタイプ"_s, u"長さ"_s, u"精度"_s, u"デフォルト長"_s};
 }
 
 QString TypeDefaultsText(qint32 Length, qint32 Scale)
@@ -61,7 +61,7 @@ TfrmTypeTable::TfrmTypeTable(TkrTypeTable *ATypeTable, TkrDatabaseType DBType, Q
     grdType->SetRowCount(2);
     grdType->SetFixedRows(1);
     grdType->SetFixedCols(0);
-    grdType->SetHeader(kHeaders);
+    grdType->SetHeader(kTypeHeaders);
     const int widths[] = {200, 50, 50, 100};
     for (int c = 0; c < 4; ++c)
         grdType->SetColWidths(c, widths[c]);
@@ -109,7 +109,7 @@ void TfrmTypeTable::ShowWindow(TkrTypeTable *ATypeTable, TkrDatabaseType DBType,
 void TfrmTypeTable::ShowTable()
 {
     const int db = DBType();
-    ClearGrid(kHeaders);
+    ClearGrid(kTypeHeaders);
     grdType->SetRowCount(FTable->Count() + 2);
     int row = 1;
     for (int i = 0; i < FTable->Count(); ++i) {

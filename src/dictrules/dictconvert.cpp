@@ -96,7 +96,7 @@ template <class Obj> void PlanType(TPlan &plan, TTypeConversion &conv, Obj *o)
 
 // --- Date defaults ---
 
-bool IsWordChar(QChar c)
+bool IsConvWordChar(QChar c)
 {
     return c.isLetterOrNumber() || c == u'_' || c == u'$' || c == u'#';
 }
@@ -106,9 +106,9 @@ bool MatchesAt(const QString &s, qsizetype i, const QString &fn)
     const qsizetype n = fn.size();
     if (i + n > s.size() || FoldAZ(s.mid(i, n)) != FoldAZ(fn))
         return false;
-    if (IsWordChar(fn.front()) && i > 0 && IsWordChar(s[i - 1]))
+    if (IsConvWordChar(fn.front()) && i > 0 && IsConvWordChar(s[i - 1]))
         return false;
-    if (IsWordChar(fn.back()) && i + n < s.size() && IsWordChar(s[i + n]))
+    if (IsConvWordChar(fn.back()) && i + n < s.size() && IsConvWordChar(s[i + n]))
         return false;
     return true;
 }

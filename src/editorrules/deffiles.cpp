@@ -37,7 +37,7 @@ QString CrLf(const QString &s)
     return t;
 }
 
-QString FieldAt(const QStringList &f, int i)
+QString DefFieldAt(const QStringList &f, int i)
 {
     return i < f.size() ? CrLf(f.at(i)) : QString();
 }
@@ -79,7 +79,7 @@ TkrDefRecord DBMappingRecord(const TkrExchangeRecord &line)
     TkrDefRecord r;
     const qsizetype last = line.Fields.size() - 1;
     for (qsizetype i = 1; i <= last; ++i) {
-        const QString field = FieldAt(line.Fields, int(i));
+        const QString field = DefFieldAt(line.Fields, int(i));
         if (i == last) {
             r.Database = field;
         } else if (i == 1) {
@@ -94,7 +94,7 @@ TkrDefRecord DBMappingRecord(const TkrExchangeRecord &line)
     return r;
 }
 
-std::vector<TkrDefRecord> ReadText(TkrDefFamily f, const QString &FileName, TkrTextEncoding Enc)
+std::vector<TkrDefRecord> ReadDefText(TkrDefFamily f, const QString &FileName, TkrTextEncoding Enc)
 {
     QString text;
     const std::vector<TkrExchangeRecord> lines = ReadExchangeRecords(FileName, Enc, &text);
@@ -114,7 +114,7 @@ std::vector<TkrDefRecord> ReadText(TkrDefFamily f, const QString &FileName, TkrT
     }
     if (f != TkrDefFamily::CodeDefine) {
         for (size_t i = 1; i < lines.size(); ++i)
-            out.push_back({FieldAt(lines[i].Fields, 0), FieldAt(lines[i].Fields, 1)});
+            out.push_back({DefFieldAt(lines[i].Fields, 0), DefFieldAt(lines[i].Fields, 1)});
         return out;
     }
     // Code sets: an "H" line announces N codes; a new set starts once N code
@@ -127,17 +127,17 @@ std::vector<TkrDefRecord> ReadText(TkrDefFamily f, const QString &FileName, TkrT
         const QStringList &fields = lines[i].Fields;
         TkrDefRecord &r = out.back();
         if (fields.first() == u"H") {
-            r.Name = FieldAt(fields, 1);
+            r.Name = DefFieldAt(fields, 1);
             bool ok = false;
-            r.Seiyaku = ParseBool(FieldAt(fields, 2), ok);
+            r.Seiyaku = ParseBool(DefFieldAt(fields, 2), ok);
             if (!ok)
-                BadValue(lines[i].Line, FieldAt(fields, 2));
-            announced = FieldAt(fields, 3).trimmed().toLongLong(&ok);
+                BadValue(lines[i].Line, DefFieldAt(fields, 2));
+            announced = DefFieldAt(fields, 3).trimmed().toLongLong(&ok);
             if (!ok)
-                BadValue(lines[i].Line, FieldAt(fields, 3));
+                BadValue(lines[i].Line, DefFieldAt(fields, 3));
         } else {
-            r.Codes.append(FieldAt(fields, 1));
-            r.CodeNames.append(FieldAt(fields, 2));
+            r.Codes.append(DefFieldAt(fields, 1));
+            r.CodeNames.append(DefFieldAt(fields, 2));
             ++codes;
         }
         if (i + 1 < lines.size() && codes >= announced) {
@@ -242,7 +242,7 @@ std::vector<TkrDefRecord> ReadDefinitionFile(TkrDefFamily f, const QString &File
 {
     if (DictFileForm(FileName) == TkrDictFileForm::Xml)
         return ReadXml(f, FileName);
-    return ReadText(f, FileName, Enc);
+    return ReadDefText(f, FileName, Enc);
 }
 
 void WriteDefinitionFile(TkrDefFamily f, const QString &FileName, const TkrModelInstance &model, TkrTextEncoding Enc)

@@ -39,7 +39,7 @@ struct TDomainRecord
                    e.attribute(name) + u'"');
 }
 
-qint64 NumberOf(const TkrXmlElement &e, const QString &name)
+qint64 DomainNumberOf(const TkrXmlElement &e, const QString &name)
 {
     bool ok = false;
     const qint64 v = e.attribute(name).trimmed().toLongLong(&ok);
@@ -50,7 +50,7 @@ qint64 NumberOf(const TkrXmlElement &e, const QString &name)
 
 int IntOf(const TkrXmlElement &e, const QString &name)
 {
-    const qint64 v = NumberOf(e, name);
+    const qint64 v = DomainNumberOf(e, name);
     if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max())
         BadNumber(e, name);
     return int(v);
@@ -63,7 +63,7 @@ bool BoolOf(const TkrXmlElement &e, const QString &name)
         return true;
     if (t.compare(u"false"_s, Qt::CaseInsensitive) == 0)
         return false;
-    return NumberOf(e, name) != 0;
+    return DomainNumberOf(e, name) != 0;
 }
 
 // A reference ID never fails: what cannot be read is none.
@@ -78,7 +78,7 @@ TDomainRecord ReadRecord(const TkrXmlElement &e, bool group)
 {
     TDomainRecord r;
     if (group) {
-        r.ID = NumberOf(e, u"ID"_s);
+        r.ID = DomainNumberOf(e, u"ID"_s);
         r.GroupName = e.attribute(u"NAME"_s);
     } else {
         r.Group = RefOf(e, u"GROUP"_s);

@@ -256,7 +256,7 @@ bool SameName(const QString &a, const QString &b, TEditCharCase mode)
     return mode == ecNormal ? a == b : a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
-TkrIndexCheck Refuse(const QString &message, TkrIndexFocus focus)
+TkrIndexCheck RefuseIndex(const QString &message, TkrIndexFocus focus)
 {
     return {message, focus};
 }
@@ -270,34 +270,34 @@ TkrIndexCheck CheckIndex(const TkrModelInstance &model, const TkrEntityInstance 
     if (!index || in.Name != index->Name())
         for (const TkrIndex *x : e.Indexes())
             if (x != index && SameName(x->Name(), in.Name, gOption.LNameCase))
-                return Refuse(u"同じインデックス名が既に存在しています。"_s, ifName);
+                return RefuseIndex(u"同じインデックス名が既に存在しています。"_s, ifName);
     if (!in.PhysicalName.isEmpty() && (!index || in.PhysicalName != index->PhysicalName()))
         for (const TkrEntityInstance *o : model.Entities())
             for (const TkrIndex *x : o->Indexes())
                 if (x != index && SameName(x->PhysicalName(), in.PhysicalName, gOption.PNameCase))
-                    return Refuse(u"同じ物理名が既に存在しています。"_s, ifPhysicalName);
+                    return RefuseIndex(u"同じ物理名が既に存在しています。"_s, ifPhysicalName);
     if (in.Kind == itPrimary && (!index || index->IndexType() != itPrimary))
-        return Refuse(u"主キーは選択できません。"_s, ifKind);
+        return RefuseIndex(u"主キーは選択できません。"_s, ifKind);
     if (db == dtHiRDB && in.Kind == itUniqueC)
-        return Refuse(u"重複不可制約は選択できません。"_s, ifKind);
+        return RefuseIndex(u"重複不可制約は選択できません。"_s, ifKind);
     if (in.FuncIdx) {
         if (in.FuncIdxDefinition.trimmed().isEmpty())
-            return Refuse(u"ファンクション索引の定義を入力してください。"_s, ifFuncIdx);
+            return RefuseIndex(u"ファンクション索引の定義を入力してください。"_s, ifFuncIdx);
         return {};
     }
     if (in.Columns.isEmpty())
-        return Refuse(u"属性が選択されていません。"_s, ifColumns);
+        return RefuseIndex(u"属性が選択されていません。"_s, ifColumns);
     if (in.AddColumn && in.AddColumns.isEmpty())
-        return Refuse(u"付加列が選択されていません。"_s, ifAddColumns);
+        return RefuseIndex(u"付加列が選択されていません。"_s, ifAddColumns);
     if (db == dtMySQL && in.Kind == itUniqueK)
-        return Refuse(u"重複不可キーは選択できません。"_s, ifKind);
+        return RefuseIndex(u"重複不可キーは選択できません。"_s, ifKind);
     if (db == dtSymfoware && dbsp.trimmed().isEmpty())
-        return Refuse(u"データベーススペースを指定して下さい。"_s, ifDBSP);
+        return RefuseIndex(u"データベーススペースを指定して下さい。"_s, ifDBSP);
     if (db == dtSQLServer) {
         bool ok = false;
         const int fill = fillFactor.trimmed().toInt(&ok);
         if (ok && (fill == 0 || fill > 100))
-            return Refuse(u"有効な FILL FACTOR値は 1 ～ 100です。"_s, ifFillFactor);
+            return RefuseIndex(u"有効な FILL FACTOR値は 1 ～ 100です。"_s, ifFillFactor);
     }
     return {};
 }

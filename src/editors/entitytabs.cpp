@@ -82,7 +82,7 @@ void TkrEntityTabBar::EndDrag()
 
 namespace {
 
-const QString kLayoutKey = u"GUI\\ENTITY"_s;
+const QString kEntityTabsLayoutKey = u"GUI\\ENTITY"_s;
 constexpr int kCollateDefaultWidth = 250;
 constexpr int kDeferrableWidth = 70;
 
@@ -192,9 +192,9 @@ void TfrmEntity::LoadTabEntity(int index)
 
 void TfrmEntity::LoadLayout()
 {
-    LoadFormGeometry(this, kLayoutKey);
+    LoadFormGeometry(this, kEntityTabsLayoutKey);
     TkrRegistry reg;
-    if (reg.KeyExists(kLayoutKey) && reg.OpenKey(kLayoutKey, false)) {
+    if (reg.KeyExists(kEntityTabsLayoutKey) && reg.OpenKey(kEntityTabsLayoutKey, false)) {
         const int find = reg.GetInteger(u"cmbFindIndex"_s, 0);
         CmbFindList->setCurrentIndex(find == 0 || find == 1 ? find : 0);
         for (int c = 0; c < grdAttr->ColCount(); ++c) {
@@ -214,9 +214,9 @@ void TfrmEntity::LoadLayout()
 
 void TfrmEntity::SaveLayout()
 {
-    SaveFormGeometry(this, kLayoutKey);
+    SaveFormGeometry(this, kEntityTabsLayoutKey);
     TkrRegistry reg;
-    if (!reg.OpenKey(kLayoutKey, true))
+    if (!reg.OpenKey(kEntityTabsLayoutKey, true))
         return;
     reg.WriteInteger(u"cmbFindIndex"_s, CmbFindList->currentIndex());
     for (int c = 0; c < grdAttr->ColCount(); ++c)

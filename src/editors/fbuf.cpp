@@ -19,7 +19,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString kLayoutKey = u"GUI/BUF"_s;
+const QString kBufLayoutKey = u"GUI/BUF"_s;
 
 } // namespace
 
@@ -129,8 +129,8 @@ QString TfrmBufferPool::KindName() const
 void TfrmBufferPool::ShowWindow(QWidget *AOwner, TkrModel *AModel, TkrDB2BufferPool *ABuf)
 {
     TfrmBufferPool dlg(AOwner, AModel, ABuf);
-    LoadFormGeometry(&dlg, kLayoutKey);
+    LoadFormGeometry(&dlg, kBufLayoutKey);
     dlg.ShowData();
     dlg.exec();
-    SaveFormGeometry(&dlg, kLayoutKey);
+    SaveFormGeometry(&dlg, kBufLayoutKey);
 }

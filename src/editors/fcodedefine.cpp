@@ -25,7 +25,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString kLayoutKey = u"GUI\\CODEDEFINE"_s;
+const QString kCodeDefineLayoutKey = u"GUI\\CODEDEFINE"_s;
 
 } // namespace
 
@@ -279,8 +279,8 @@ TkrCodeDefine *TfrmCodeDefine::ShowWindow(TkrModelHost *AOwner, TkrCodeDefine *A
     TfrmCodeDefine f(AOwner, ACodeDefine);
     TkrStringGrid *g = f.grdCodeDefine;
     auto width = [g](int c) { return g->ColWidths(c); };
-    defforms::LoadLayout(&f, kLayoutKey, 2, width, [g](int c, int w) { g->SetColWidths(c, w); });
+    defforms::LoadLayout(&f, kCodeDefineLayoutKey, 2, width, [g](int c, int w) { g->SetColWidths(c, w); });
     const int r = f.exec();
-    defforms::SaveLayout(&f, kLayoutKey, 2, width);
+    defforms::SaveLayout(&f, kCodeDefineLayoutKey, 2, width);
     return r == QDialog::Accepted ? f.FCodeDefine : nullptr;
 }

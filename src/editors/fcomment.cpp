@@ -19,7 +19,7 @@ std::function<void(TfrmComment *)> TfrmComment::OnShown;
 
 namespace {
 
-const QString kLayoutKey = u"GUI\\COMMENT"_s;
+const QString kCommentLayoutKey = u"GUI\\COMMENT"_s;
 
 QWidget *Panel(QWidget *parent, const char *name)
 {
@@ -99,14 +99,14 @@ int TfrmComment::ShowWindow(QWidget *parent, QString &AComment)
             main = w;
     if (main)
         f.move(main->geometry().center() - f.rect().center());
-    LoadFormGeometry(&f, kLayoutKey);
+    LoadFormGeometry(&f, kCommentLayoutKey);
     f.txtComment->setText(AComment);
     if (OnShown)
         QMetaObject::invokeMethod(&f, [&f] { OnShown(&f); }, Qt::QueuedConnection);
     const int result = f.exec();
     if (result == QDialog::Accepted)
         AComment = f.txtComment->text();
-    SaveFormGeometry(&f, kLayoutKey);
+    SaveFormGeometry(&f, kCommentLayoutKey);
     return result;
 }
 

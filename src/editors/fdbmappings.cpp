@@ -70,7 +70,7 @@ TkrListFrameSetup DBMappingListSetup()
     return s;
 }
 
-TDBMappingRows *NewRows(TkrModelHost *owner)
+TDBMappingRows *NewMappingRows(TkrModelHost *owner)
 {
     auto *rows = new TDBMappingRows;
     rows->Model = owner->Model()->Instance();
@@ -80,7 +80,7 @@ TDBMappingRows *NewRows(TkrModelHost *owner)
 } // namespace
 
 TfrmDBMappingList::TfrmDBMappingList(TkrModelHost *AOwner)
-    : TfrmListFrame(AOwner, NewRows(AOwner), DBMappingListSetup())
+    : TfrmListFrame(AOwner, NewMappingRows(AOwner), DBMappingListSetup())
 {
     AddPopupSeparator();
     AddCommand("actImport", u"読込(&I)"_s, u"インポート|XMLファイルからDBマッピング情報をインポートします。"_s, 29,

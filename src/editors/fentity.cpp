@@ -72,7 +72,7 @@ std::function<void(TkrModelHost *, TkrEntityInstance *)> TfrmEntity::DataGenerat
 
 namespace {
 
-constexpr int kHelpContext = 10300;
+constexpr int kEntityHelpContext = 10300;
 
 QAction *NewAction(QWidget *owner, const char *name, const QString &caption, const QString &hint, int image)
 {
@@ -208,7 +208,7 @@ TfrmEntity::TfrmEntity(TkrModelHost *AOwner, TkrEntity *AEntity, TkrEntityInstan
     setObjectName(u"frmEntity"_s);
     setWindowTitle(u"エンティティ"_s);
     setWindowFlags(windowFlags() | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint);
-    setProperty("HelpContext", kHelpContext);
+    setProperty("HelpContext", kEntityHelpContext);
     setWindowIcon(MainImage(66));
     resize(1122, 432);
     auto *root = new QVBoxLayout(this);

@@ -47,7 +47,7 @@ std::function<void(TfrmIndex *)> TfrmIndex::OnShown;
 
 namespace {
 
-const QString kLayoutKey = u"\\Software\\Zentavo\\KRER20\\GUI\\INDEX"_s;
+const QString kIndexLayoutKey = u"\\Software\\Zentavo\\KRER20\\GUI\\INDEX"_s;
 const QString kAsc = u"昇順"_s;
 const QString kDesc = u"降順"_s;
 constexpr int kAttrRole = Qt::UserRole;
@@ -689,12 +689,12 @@ QString TfrmIndex::StoragePhysicalNameText() const
 
 void TfrmIndex::LoadLayout()
 {
-    LoadFormGeometry(this, kLayoutKey);
+    LoadFormGeometry(this, kIndexLayoutKey);
 }
 
 void TfrmIndex::SaveLayout()
 {
-    SaveFormGeometry(this, kLayoutKey);
+    SaveFormGeometry(this, kIndexLayoutKey);
 }
 
 int TfrmIndex::ShowWindow(TkrModelHost *AOwner, TkrEntityInstance *AEntity, TkrIndex *AIndex)

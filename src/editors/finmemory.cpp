@@ -11,8 +11,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString kLayoutKey = u"GUI/INMEMORY"_s;
-constexpr int kHelpContext = 50900;
+const QString kInMemoryLayoutKey = u"GUI/INMEMORY"_s;
+constexpr int kInMemoryHelpContext = 50900;
 
 } // namespace
 
@@ -22,7 +22,7 @@ TfrmInmemory::TfrmInmemory(QWidget *AOwner)
     setObjectName(u"frmInmemory"_s);
     setWindowTitle(u"IM列ストアの設定"_s);
     setWindowFlags(windowFlags() | Qt::WindowStaysOnTopHint);
-    setProperty("HelpContext", kHelpContext);
+    setProperty("HelpContext", kInMemoryHelpContext);
     resize(560, 220);
     auto *root = new QVBoxLayout(this);
     fraInMemory = new TfraInMemory(this);
@@ -48,7 +48,7 @@ bool TfrmInmemory::ShowWindow(QWidget *AOwner, int CallObjType, const QString &S
     dlg.FObjectType = CallObjType;
     {
         TkrRegistry reg;
-        if (reg.OpenKey(kLayoutKey, true))
+        if (reg.OpenKey(kInMemoryLayoutKey, true))
             dlg.resize(reg.GetInteger(u"Width"_s, dlg.width()), reg.GetInteger(u"Height"_s, dlg.height()));
     }
     dlg.fraInMemory->setUpdatesEnabled(false);
@@ -62,7 +62,7 @@ bool TfrmInmemory::ShowWindow(QWidget *AOwner, int CallObjType, const QString &S
         IMInf = dlg.fraInMemory->GetValuesInf();
     if (!dlg.isMaximized() && !dlg.isMinimized()) {
         TkrRegistry reg;
-        if (reg.OpenKey(kLayoutKey, true)) {
+        if (reg.OpenKey(kInMemoryLayoutKey, true)) {
             reg.WriteInteger(u"Width"_s, dlg.width());
             reg.WriteInteger(u"Height"_s, dlg.height());
         }

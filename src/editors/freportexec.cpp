@@ -37,7 +37,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString kLayoutKey = u"GUI\\REPORTEXEC"_s;
+const QString kReportExecLayoutKey = u"GUI\\REPORTEXEC"_s;
 constexpr int kRowRole = Qt::UserRole;
 
 QFont GothicFont()
@@ -212,9 +212,9 @@ void TfrmReportExec::done(int r)
 
 void TfrmReportExec::LoadLayout()
 {
-    LoadFormGeometry(this, kLayoutKey);
+    LoadFormGeometry(this, kReportExecLayoutKey);
     TkrRegistry reg;
-    if (!reg.KeyExists(kLayoutKey) || !reg.OpenKey(kLayoutKey, false))
+    if (!reg.KeyExists(kReportExecLayoutKey) || !reg.OpenKey(kReportExecLayoutKey, false))
         return;
     const int report = reg.GetInteger(u"ReportWidth"_s, apl1->sizes().value(0));
     const int total = apl1->sizes().value(0) + apl1->sizes().value(1);
@@ -226,9 +226,9 @@ void TfrmReportExec::LoadLayout()
 
 void TfrmReportExec::SaveLayout()
 {
-    SaveFormGeometry(this, kLayoutKey);
+    SaveFormGeometry(this, kReportExecLayoutKey);
     TkrRegistry reg;
-    if (!reg.OpenKey(kLayoutKey, true))
+    if (!reg.OpenKey(kReportExecLayoutKey, true))
         return;
     reg.WriteInteger(u"ReportWidth"_s, apl1->sizes().value(0));
     for (int c = 0; c < 2; ++c)

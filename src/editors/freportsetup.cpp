@@ -38,7 +38,7 @@ bool gFlgCallExcel = false;
 
 namespace {
 
-const QString kLayoutKey = u"GUI\\REPORTSETUP"_s;
+const QString kReportSetupLayoutKey = u"GUI\\REPORTSETUP"_s;
 const QString kChangedQuestion = u"情報が変更されています。保存しますか？"_s;
 const QStringList kGridHeader = {u"行"_s, u"桁"_s, u"表示項目"_s};
 const char *const kLayoutNames[] = {"HEADER", "BODY"};
@@ -317,9 +317,9 @@ void TfrmReportSetup::BuildGrid(int index, QWidget *box, const char *grid, const
 
 void TfrmReportSetup::LoadLayout()
 {
-    LoadFormGeometry(this, kLayoutKey);
+    LoadFormGeometry(this, kReportSetupLayoutKey);
     TkrRegistry reg;
-    if (!reg.KeyExists(kLayoutKey) || !reg.OpenKey(kLayoutKey, false))
+    if (!reg.KeyExists(kReportSetupLayoutKey) || !reg.OpenKey(kReportSetupLayoutKey, false))
         return;
     for (int g = 0; g < 2; ++g)
         for (int c = 0; c < 3; ++c)
@@ -330,9 +330,9 @@ void TfrmReportSetup::LoadLayout()
 
 void TfrmReportSetup::SaveLayout()
 {
-    SaveFormGeometry(this, kLayoutKey);
+    SaveFormGeometry(this, kReportSetupLayoutKey);
     TkrRegistry reg;
-    if (!reg.OpenKey(kLayoutKey, true))
+    if (!reg.OpenKey(kReportSetupLayoutKey, true))
         return;
     for (int g = 0; g < 2; ++g)
         for (int c = 0; c < 3; ++c)

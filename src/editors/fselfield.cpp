@@ -17,8 +17,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString kLayoutKey = u"GUI/SELFIELD"_s;
-constexpr int kHelpContext = 14100;
+const QString kSelFieldLayoutKey = u"GUI/SELFIELD"_s;
+constexpr int kSelFieldHelpContext = 14100;
 
 } // namespace
 
@@ -28,7 +28,7 @@ TfrmSelectField::TfrmSelectField(QWidget *AOwner, TkrEntityInstance *AEntity)
 {
     setObjectName(u"frmSelectField"_s);
     setWindowTitle(u"エンティティ属性の選択"_s);
-    setProperty("HelpContext", kHelpContext);
+    setProperty("HelpContext", kSelFieldHelpContext);
     resize(420, 320);
     auto *root = new QVBoxLayout(this);
     auto *label = new QLabel(u"選択可能な属性"_s, this);
@@ -59,7 +59,7 @@ TfrmSelectField::TfrmSelectField(QWidget *AOwner, TkrEntityInstance *AEntity)
     root->addLayout(row);
     connect(btnOk, &QPushButton::clicked, this, &QDialog::accept);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(btnHelp, &QPushButton::clicked, this, [] { ShowHelpContext(kHelpContext); });
+    connect(btnHelp, &QPushButton::clicked, this, [] { ShowHelpContext(kSelFieldHelpContext); });
     connect(lstAttr, &QTreeWidget::itemDoubleClicked, this, &QDialog::accept);
     connect(lstAttr, &QTreeWidget::itemSelectionChanged, this, &TfrmSelectField::UpdateOk);
     FillList();
@@ -108,7 +108,7 @@ int TfrmSelectField::ShowWindow(QWidget *AOwner, TkrEntityInstance *AEntity, QSt
     TfrmSelectField dlg(AOwner, AEntity);
     {
         TkrRegistry reg;
-        if (reg.OpenKey(kLayoutKey, false)) {
+        if (reg.OpenKey(kSelFieldLayoutKey, false)) {
             dlg.move(reg.GetInteger(u"Left"_s, dlg.x()), reg.GetInteger(u"Top"_s, dlg.y()));
             dlg.resize(reg.GetInteger(u"Width"_s, dlg.width()), reg.GetInteger(u"Height"_s, dlg.height()));
             for (int c = 0; c < 3; ++c)
@@ -119,7 +119,7 @@ int TfrmSelectField::ShowWindow(QWidget *AOwner, TkrEntityInstance *AEntity, QSt
     if (result == 1)
         AttrList = dlg.Chosen();
     TkrRegistry reg;
-    if (reg.OpenKey(kLayoutKey, true)) {
+    if (reg.OpenKey(kSelFieldLayoutKey, true)) {
         reg.WriteInteger(u"Left"_s, dlg.x());
         reg.WriteInteger(u"Top"_s, dlg.y());
         reg.WriteInteger(u"Width"_s, dlg.width());

@@ -26,12 +26,12 @@ std::function<void(TfrmSelectTable *)> TfrmSelectTable::OnShown;
 
 namespace {
 
-const QString kLayoutKey = u"GUI/SELTABLE"_s;
-constexpr int kObjectRole = Qt::UserRole;
+const QString kSelTableLayoutKey = u"GUI/SELTABLE"_s;
+constexpr int kTableObjectRole = Qt::UserRole;
 
-TkrModelObject *RowObject(const QListWidgetItem *item)
+TkrModelObject *TableRowObject(const QListWidgetItem *item)
 {
-    return static_cast<TkrModelObject *>(item->data(kObjectRole).value<void *>());
+    return static_cast<TkrModelObject *>(item->data(kTableObjectRole).value<void *>());
 }
 
 } // namespace
@@ -87,7 +87,7 @@ void TfrmSelectTable::LoadTables()
         return;
     auto add = [this](const QString &name, TkrModelObject *o, int image) {
         auto *item = new QListWidgetItem(MainImage(image), name);
-        item->setData(kObjectRole, QVariant::fromValue(static_cast<void *>(o)));
+        item->setData(kTableObjectRole, QVariant::fromValue(static_cast<void *>(o)));
         lstTable->addItem(item);
     };
     for (TkrEntity *e : FModelView->Entities())
@@ -103,7 +103,7 @@ static QList<TkrModelObject *> SelectedTables(const TkrListBox *list)
     QList<TkrModelObject *> out;
     for (int i = 0; i < list->count(); ++i)
         if (list->item(i)->isSelected())
-            out.append(RowObject(list->item(i)));
+            out.append(TableRowObject(list->item(i)));
     return out;
 }
 
@@ -136,10 +136,10 @@ void TfrmSelectTable::ApplySelection()
 int TfrmSelectTable::ShowWindow(TfrmView *AOwner, TkrViewInstance *AView, TkrModelView *AModelView)
 {
     TfrmSelectTable f(AOwner, AView, AModelView);
-    LoadFormGeometry(&f, kLayoutKey);
+    LoadFormGeometry(&f, kSelTableLayoutKey);
     {
         TkrRegistry reg;
-        if (reg.KeyExists(kLayoutKey) && reg.OpenKey(kLayoutKey, false)) {
+        if (reg.KeyExists(kSelTableLayoutKey) && reg.OpenKey(kSelTableLayoutKey, false)) {
             const QList<int> sizes = f.spl1->sizes();
             const int tab = reg.GetInteger(u"TabWidth"_s, sizes.value(0));
             f.spl1->setSizes({tab, std::max(1, sizes.value(0) + sizes.value(1) - tab)});
@@ -150,9 +150,9 @@ int TfrmSelectTable::ShowWindow(TfrmView *AOwner, TkrViewInstance *AView, TkrMod
     if (OnShown)
         QMetaObject::invokeMethod(&f, [&f] { OnShown(&f); }, Qt::QueuedConnection);
     const int result = f.exec();
-    SaveFormGeometry(&f, kLayoutKey);
+    SaveFormGeometry(&f, kSelTableLayoutKey);
     TkrRegistry reg;
-    if (reg.OpenKey(kLayoutKey, true)) {
+    if (reg.OpenKey(kSelTableLayoutKey, true)) {
         reg.WriteInteger(u"TabWidth"_s, f.spl1->sizes().value(0));
         reg.CloseKey();
     }

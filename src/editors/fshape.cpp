@@ -30,7 +30,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int kHelpContext = 10700;
+constexpr int kShapeHelpContext = 10700;
 constexpr int kButtonWidth = 78;
 
 QAction *NewAction(QWidget *owner, const char *name, const QString &caption, const QString &hint)
@@ -79,7 +79,7 @@ TfrmShape::TfrmShape(QWidget *AOwner, TkrModelView *AModelView, TkrShape *AShape
     setWindowTitle(u"図形"_s);
     setWindowFlags((windowFlags() | Qt::WindowSystemMenuHint | Qt::WindowContextHelpButtonHint) &
                    ~(Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
-    setProperty("HelpContext", kHelpContext);
+    setProperty("HelpContext", kShapeHelpContext);
     QFont f(u"ＭＳ Ｐゴシック"_s);
     f.setPixelSize(13);
     setFont(f);
@@ -311,7 +311,7 @@ void TfrmShape::resizeEvent(QResizeEvent *e)
 void TfrmShape::keyPressEvent(QKeyEvent *e)
 {
     if (e->key() == Qt::Key_F1) {
-        ShowHelpContext(quintptr(kHelpContext));
+        ShowHelpContext(quintptr(kShapeHelpContext));
         return;
     }
     QDialog::keyPressEvent(e);

@@ -29,7 +29,7 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-const QString kLayoutKey = u"GUI/SOURCE"_s;
+const QString kSourceLayoutKey = u"GUI/SOURCE"_s;
 }
 
 TfrmSource::TfrmSource(TkrModelHost *AOwner, TkrSource *ASource, TkrSourceType ASType)
@@ -143,12 +143,12 @@ TfrmSource::~TfrmSource() = default;
 
 void TfrmSource::LoadLayout()
 {
-    LoadFormGeometry(this, kLayoutKey);
+    LoadFormGeometry(this, kSourceLayoutKey);
 }
 
 void TfrmSource::SaveLayout()
 {
-    SaveFormGeometry(this, kLayoutKey);
+    SaveFormGeometry(this, kSourceLayoutKey);
 }
 
 void TfrmSource::LoadSource()

@@ -22,7 +22,7 @@ using namespace Qt::StringLiterals;
 std::function<void(TfrmSubQuery *)> TfrmSubQuery::OnShown;
 
 namespace {
-const QString kLayoutKey = u"GUI/SUBQUERY"_s;
+const QString kSubQueryLayoutKey = u"GUI/SUBQUERY"_s;
 }
 
 TfrmSubQuery::TfrmSubQuery(TfrmView *AOwner, int ListPos) : QDialog(AOwner), FOwner(AOwner), FListPos(ListPos)
@@ -71,7 +71,7 @@ void TfrmSubQuery::OkClick()
 int TfrmSubQuery::ShowWindow(TfrmView *AOwner, QString &SQL, QString &Alias, int ListPos)
 {
     TfrmSubQuery f(AOwner, ListPos);
-    LoadFormGeometry(&f, kLayoutKey);
+    LoadFormGeometry(&f, kSubQueryLayoutKey);
     f.txtSQL->setText(SQL);
     f.txtAlias->setText(Alias);
     if (OnShown)
@@ -81,6 +81,6 @@ int TfrmSubQuery::ShowWindow(TfrmView *AOwner, QString &SQL, QString &Alias, int
         SQL = f.txtSQL->text();
         Alias = f.txtAlias->text().trimmed();
     }
-    SaveFormGeometry(&f, kLayoutKey);
+    SaveFormGeometry(&f, kSubQueryLayoutKey);
     return result;
 }

@@ -55,8 +55,8 @@ std::function<bool(QWidget *, const QString &, const QString &, QString &)> Tfrm
 
 namespace {
 
-constexpr int kHelpContext = 10400;
-const QString kLayoutKey = u"GUI/VIEW"_s;
+constexpr int kViewHelpContext = 10400;
+const QString kViewLayoutKey = u"GUI/VIEW"_s;
 const char *const kPageCaptions[5] = {"全般", "DDL", "定義", "プリSQL", "ポストSQL"};
 const char *const kPageNames[5] = {"tabGeneral", "tabDDL", "tabDefine", "tabPreSQL", "tabPostSQL"};
 constexpr int kObjectRole = Qt::UserRole;
@@ -78,7 +78,7 @@ TfrmView::TfrmView(TkrModelHost *AOwner, TkrView *AView, TkrViewInstance *AInsta
     setObjectName(u"frmView"_s);
     setWindowTitle(u"ビュー"_s);
     setWindowFlags(windowFlags() | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint);
-    setProperty("HelpContext", kHelpContext);
+    setProperty("HelpContext", kViewHelpContext);
     setWindowIcon(MainImage(68));
     resize(860, 520);
     auto *root = new QVBoxLayout(this);
@@ -383,9 +383,9 @@ void TfrmView::BuildOtherPages()
 
 void TfrmView::LoadLayout()
 {
-    LoadFormGeometry(this, kLayoutKey);
+    LoadFormGeometry(this, kViewLayoutKey);
     TkrRegistry reg;
-    if (!reg.KeyExists(kLayoutKey) || !reg.OpenKey(kLayoutKey, false))
+    if (!reg.KeyExists(kViewLayoutKey) || !reg.OpenKey(kViewLayoutKey, false))
         return;
     QList<int> sizes = splTable->sizes();
     const int tab = reg.GetInteger(u"TabWidth"_s, sizes.value(0));
@@ -402,9 +402,9 @@ void TfrmView::LoadLayout()
 
 void TfrmView::SaveLayout()
 {
-    SaveFormGeometry(this, kLayoutKey);
+    SaveFormGeometry(this, kViewLayoutKey);
     TkrRegistry reg;
-    if (!reg.OpenKey(kLayoutKey, true))
+    if (!reg.OpenKey(kViewLayoutKey, true))
         return;
     reg.WriteInteger(u"TabWidth"_s, splTable->sizes().value(0));
     reg.WriteInteger(u"WhereHeight"_s, splWhere->sizes().value(1));

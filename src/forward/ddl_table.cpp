@@ -105,7 +105,7 @@ bool IsNumberText(const QString &code)
 
 // Splits a user's text as a line list does: CR LF, CR and LF end a line, and
 // a break at the very end opens no further line.
-QStringList TextLines(const QString &text)
+QStringList TableTextLines(const QString &text)
 {
     if (text.isEmpty())
         return {};
@@ -118,7 +118,7 @@ QStringList TextLines(const QString &text)
 
 void AppendUserText(QStringList &S, const QString &text, TkrDatabaseType db, Qt::CaseSensitivity cs)
 {
-    const QStringList lines = TextLines(text);
+    const QStringList lines = TableTextLines(text);
     if (lines.isEmpty())
         return;
     S << lines;

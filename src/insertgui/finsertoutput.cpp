@@ -42,8 +42,8 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // Shared with the reverse-engineering setup: both open at the other's last place.
-const QString kLayoutKey = u"GUI\\REVERSESETUP"_s;
-constexpr int kColOwner = 1, kColType = 2;
+const QString kInsertOutputLayoutKey = u"GUI\\REVERSESETUP"_s;
+constexpr int kInsertColOwner = 1, kInsertColType = 2;
 
 } // namespace
 
@@ -275,19 +275,19 @@ void TfrmInsertOutPut::LoadLayout()
     // The output folder is this window's own; the rest is shared with the reverse setup.
     TkrRegistry reg;
     QString folder;
-    if (reg.KeyExists(kLayoutKey) && reg.OpenKey(kLayoutKey, false)) {
+    if (reg.KeyExists(kInsertOutputLayoutKey) && reg.OpenKey(kInsertOutputLayoutKey, false)) {
         folder = reg.GetString(u"OutPutPass"_s, QString());
         reg.CloseKey();
     }
     txtOutPutFolder->setText(folder.isEmpty() ? gOption.ScriptFolder : folder);
-    LoadSplitListLayout(this, spl1, lstObject, kLayoutKey);
+    LoadSplitListLayout(this, spl1, lstObject, kInsertOutputLayoutKey);
 }
 
 void TfrmInsertOutPut::SaveLayout() const
 {
-    SaveSplitListLayout(this, spl1, lstObject, kLayoutKey);
+    SaveSplitListLayout(this, spl1, lstObject, kInsertOutputLayoutKey);
     TkrRegistry reg;
-    if (!reg.OpenKey(kLayoutKey, true))
+    if (!reg.OpenKey(kInsertOutputLayoutKey, true))
         return;
     reg.WriteString(u"OutPutPass"_s, txtOutPutFolder->text());
     reg.CloseKey();
@@ -362,8 +362,8 @@ TReverseItems TfrmInsertOutPut::CheckedItems() const
         if (row->checkState(0) != Qt::Checked)
             continue;
         TReverseItem item;
-        item.ObjectType = row->text(kColType) == u"TABLE" ? kObjTypeTable : 0;
-        item.Schema = row->text(kColOwner);
+        item.ObjectType = row->text(kInsertColType) == u"TABLE" ? kObjTypeTable : 0;
+        item.Schema = row->text(kInsertColOwner);
         item.ObjectName = row->text(0);
         items.append(item);
     }

@@ -42,7 +42,7 @@ bool LostCode(const TkrDbError &e)
 }
 
 // The error came from a connection that no longer answers.
-bool ConnectionLost(TkrDbSession &s, const TkrDbError &e)
+bool MigConnectionLost(TkrDbSession &s, const TkrDbError &e)
 {
     if (LostCode(e))
         return true;
@@ -141,7 +141,7 @@ public:
                 m_sent += m_queue;
             } else {
                 error = {text, {}};
-                if (ConnectionLost(m_s, error) || !OneByOne(0, m_queue.size(), true, refused, error))
+                if (MigConnectionLost(m_s, error) || !OneByOne(0, m_queue.size(), true, refused, error))
                     return false;
             }
             m_queue.clear();
@@ -157,7 +157,7 @@ public:
                     m_sent.append(m_queue.at(at + k));
             } else {
                 error = m_many->lastError();
-                if (ConnectionLost(m_s, error))
+                if (MigConnectionLost(m_s, error))
                     return false;
                 if (!OneByOne(at, at + m_chunk, true, refused, error))
                     return false;
@@ -221,7 +221,7 @@ private:
                 continue;
             }
             const TkrDbError e = m_one->lastError();
-            if (ConnectionLost(m_s, e)) {
+            if (MigConnectionLost(m_s, e)) {
                 error = e;
                 return false;
             }
@@ -270,10 +270,10 @@ private:
     QList<QVariantList> m_queue, m_sent;
 };
 
-class TRun
+class TMigRun
 {
 public:
-    TRun(const TkrMigJob &job, const TkrMigHooks &hooks)
+    TMigRun(const TkrMigJob &job, const TkrMigHooks &hooks)
         : m_job(job)
         , m_hooks(hooks)
         , m_to(job.To)
@@ -339,7 +339,7 @@ private:
     TkrMigResult m_r;
 };
 
-void TRun::SwitchSteps(const QList<TkrMigSwitchStep> &steps, bool disabling)
+void TMigRun::SwitchSteps(const QList<TkrMigSwitchStep> &steps, bool disabling)
 {
     QSet<int> brokenGroups;
     for (const TkrMigSwitchStep &s : steps) {
@@ -365,7 +365,7 @@ void TRun::SwitchSteps(const QList<TkrMigSwitchStep> &steps, bool disabling)
     }
 }
 
-void TRun::Table(int index)
+void TMigRun::Table(int index)
 {
     const TkrMigTable &t = m_job.Tables.at(index);
     const TkrEntityInstance &e = *t.Entity;
@@ -398,7 +398,7 @@ void TRun::Table(int index)
             Both(u"移行先テーブルのデータを削除中・・・"_s);
             if (!to.execute(u"delete from "_s + Q(schema) + u'.' + Q(table))) {
                 failure = to.lastError().text;
-                lost = ConnectionLost(to, to.lastError());
+                lost = MigConnectionLost(to, to.lastError());
                 return;
             }
         }
@@ -488,12 +488,12 @@ void TRun::Table(int index)
                                            u"COPY "_s + into + u" FROM STDIN"_s, int(cols.size()),
                                            m_job.CommitCount);
         if (!writer->Prepare(failure)) {
-            lost = ConnectionLost(to, to.lastError());
+            lost = MigConnectionLost(to, to.lastError());
             return;
         }
         if (!to.beginTransaction()) {
             failure = to.lastError().text;
-            lost = ConnectionLost(to, to.lastError());
+            lost = MigConnectionLost(to, to.lastError());
         }
     }();
     if (!failure.isEmpty()) {
@@ -626,7 +626,7 @@ void TRun::Table(int index)
     m_recList.clear();
 }
 
-TkrMigResult TRun::Run()
+TkrMigResult TMigRun::Run()
 {
     QList<const TkrEntityInstance *> ticked;
     for (const TkrMigTable &t : m_job.Tables)
@@ -808,7 +808,7 @@ TkrMigResult RunMigration(const TkrMigJob &job, const TkrMigHooks &hooks)
             hooks.Log(problem);
         return r;
     }
-    return TRun(job, hooks).Run();
+    return TMigRun(job, hooks).Run();
 }
 
 QString MigLogFolderName(const QString &schema, const QString &table)

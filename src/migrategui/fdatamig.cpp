@@ -59,7 +59,7 @@ const QColor kToColor(0xFF, 0xFF, 0xCC);
 
 const TkrDatabaseType kAllTypes[] = {dtOracle, dtSQLServer, dtPostgreSQL, dtMySQL, dtDB2, dtHiRDB, dtSymfoware};
 
-template <class T> T *Named(T *w, const char *name)
+template <class T> T *MigNamed(T *w, const char *name)
 {
     w->setObjectName(QLatin1String(name));
     return w;
@@ -67,7 +67,7 @@ template <class T> T *Named(T *w, const char *name)
 
 QPushButton *Button(QWidget *parent, const char *name, const QString &text)
 {
-    return Named(new QPushButton(text, parent), name);
+    return MigNamed(new QPushButton(text, parent), name);
 }
 
 TkrDbModule *ModuleOf(TkrDatabaseType type)
@@ -183,11 +183,12 @@ QString TfrmDataMigration::ConnectionText(const QString &user, const QString &se
 void TfrmDataMigration::BuildWindow()
 {
     auto *layout = new QVBoxLayout(this);
-    layout->addWidget(Named(new QLabel(u"移行元テーブルからSELECT句でデータを取り出し、移行先テーブルへInsertします。"_s, this),
-                            "lblHeader"));
+    layout->addWidget(MigNamed(
+        new QLabel(u"移行元テーブルからSELECT句でデータを取り出し、移行先テーブルへInsertします。"_s, this),
+        "lblHeader"));
 
     // The connections.
-    auto *grpDB = Named(new QGroupBox(u"接続情報"_s, this), "grpDB");
+    auto *grpDB = MigNamed(new QGroupBox(u"接続情報"_s, this), "grpDB");
     auto *dbGrid = new QGridLayout(grpDB);
     auto side = [&](int row, const QString &caption, const char *open, const char *close, const char *panel,
                     const char *name, const char *info, QPushButton *&btnOpen, QPushButton *&btnClose,
@@ -200,16 +201,16 @@ void TfrmDataMigration::BuildWindow()
         btnClose->setToolTip(closeHint);
         dbGrid->addWidget(btnOpen, row, 1);
         dbGrid->addWidget(btnClose, row, 2);
-        pnl = Named(new QWidget(grpDB), panel);
+        pnl = MigNamed(new QWidget(grpDB), panel);
         pnl->setAutoFillBackground(true);
         QPalette pal = pnl->palette();
         pal.setColor(QPalette::Window, color);
         pnl->setPalette(pal);
         auto *pl = new QHBoxLayout(pnl);
         pl->setContentsMargins(6, 2, 6, 2);
-        lblName = Named(new QLabel(kNotConnected, pnl), name);
+        lblName = MigNamed(new QLabel(kNotConnected, pnl), name);
         lblName->setMinimumWidth(140);
-        lblInfo = Named(new QLabel(QString(), pnl), info);
+        lblInfo = MigNamed(new QLabel(QString(), pnl), info);
         pl->addWidget(lblName);
         pl->addWidget(lblInfo, 1);
         pnl->setMinimumWidth(420);
@@ -221,7 +222,7 @@ void TfrmDataMigration::BuildWindow()
     side(1, u"移行先DB"_s, "btnDBOpenTo", "btnDBCloseTo", "pnlDBTo", "lblDBNameTo", "lblDBConInfoTo", btnDBOpenTo,
          btnDBCloseTo, pnlDBTo, lblDBNameTo, lblDBConInfoTo, kToColor, u"移行先DB接続"_s, u"移行先DB切断"_s);
     dbGrid->addWidget(new QLabel(u"移行元スキーマ指定"_s, grpDB), 0, 4);
-    cmbFromSchema = Named(new TkrComboBox(grpDB), "cmbFromSchema");
+    cmbFromSchema = MigNamed(new TkrComboBox(grpDB), "cmbFromSchema");
     cmbFromSchema->setMaxVisibleItems(20);
     cmbFromSchema->setMinimumWidth(200);
     dbGrid->addWidget(cmbFromSchema, 0, 5);
@@ -229,11 +230,11 @@ void TfrmDataMigration::BuildWindow()
     layout->addWidget(grpDB);
 
     // The tables and the log.
-    auto *grpTables = Named(new QGroupBox(u"移行対象テーブル"_s, this), "grpTables");
+    auto *grpTables = MigNamed(new QGroupBox(u"移行対象テーブル"_s, this), "grpTables");
     auto *tl = new QVBoxLayout(grpTables);
     tl->addWidget(new QLabel(u"※移行先情報はモデル値です。"_s, grpTables));
-    Sp = Named(new QSplitter(Qt::Horizontal, grpTables), "Sp");
-    grdTableList = Named(new TkrStringGrid(Sp), "grdTableList");
+    Sp = MigNamed(new QSplitter(Qt::Horizontal, grpTables), "Sp");
+    grdTableList = MigNamed(new TkrStringGrid(Sp), "grdTableList");
     grdTableList->SetColCount(mgColCount);
     grdTableList->SetFixedCols(0);
     grdTableList->SetFixedRows(1);
@@ -255,10 +256,10 @@ void TfrmDataMigration::BuildWindow()
     grdTableList->OnDrawCell = [this](TkrStringGrid *, int c, int r, const QRect &rect, TGridDrawState s,
                                       QPainter *p) { DrawCell(c, r, rect, unsigned(s.toInt()), p); };
     grdTableList->OnDblClick = [this](QObject *) { btnDetailClick(); };
-    PnlLog = Named(new QWidget(Sp), "PnlLog");
+    PnlLog = MigNamed(new QWidget(Sp), "PnlLog");
     auto *ll = new QVBoxLayout(PnlLog);
     ll->setContentsMargins(0, 0, 0, 0);
-    txtLog = Named(new TkrMemo(PnlLog), "txtLog");
+    txtLog = MigNamed(new TkrMemo(PnlLog), "txtLog");
     SetupMemo(txtLog, TkrMemoProp(gOption.Editor));
     txtLog->setReadOnly(true);
     txtLog->setMarginWidth(0, 0);
@@ -286,9 +287,10 @@ void TfrmDataMigration::BuildWindow()
     // The options and the buttons.
     auto *foot = new QHBoxLayout;
     auto *opts = new QVBoxLayout;
-    chkDelData = Named(new TkrCheckBox(u"移行先対象テーブルのデータを削除してから移行する"_s, this), "chkDelData");
-    chkDelFK = Named(new TkrCheckBox(u"移行先DBの外部キー・トリガーを無視する"_s, this), "chkDelFK");
-    chkOpenFolder = Named(new TkrCheckBox(u"移行後にログ格納フォルダを開く"_s, this), "chkOpenFolder");
+    chkDelData =
+        MigNamed(new TkrCheckBox(u"移行先対象テーブルのデータを削除してから移行する"_s, this), "chkDelData");
+    chkDelFK = MigNamed(new TkrCheckBox(u"移行先DBの外部キー・トリガーを無視する"_s, this), "chkDelFK");
+    chkOpenFolder = MigNamed(new TkrCheckBox(u"移行後にログ格納フォルダを開く"_s, this), "chkOpenFolder");
     opts->addWidget(chkDelData);
     opts->addWidget(chkDelFK);
     opts->addWidget(chkOpenFolder);
@@ -296,7 +298,7 @@ void TfrmDataMigration::BuildWindow()
     auto *commit = new QVBoxLayout;
     auto *commitRow = new QHBoxLayout;
     commitRow->addWidget(new QLabel(u"コミット件数"_s, this));
-    txtCommit = Named(new TkrNumEdit(this), "txtCommit");
+    txtCommit = MigNamed(new TkrNumEdit(this), "txtCommit");
     txtCommit->setMaximumWidth(100);
     commitRow->addWidget(txtCommit);
     commitRow->addStretch(1);
@@ -312,7 +314,7 @@ void TfrmDataMigration::BuildWindow()
         foot->addWidget(b, 0, Qt::AlignBottom);
     }
     layout->addLayout(foot);
-    stsMain = Named(new TkrStatusBar(this), "stsMain");
+    stsMain = MigNamed(new TkrStatusBar(this), "stsMain");
     stsMain->AddPanel(160);
     layout->addWidget(stsMain);
     SetFormHelp(this, btnHelp, 16200);

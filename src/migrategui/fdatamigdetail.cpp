@@ -29,12 +29,12 @@ std::function<void(TfrmDataMigDetail *)> TfrmDataMigDetail::OnShown;
 
 namespace {
 
-const QString kLayoutKey = u"GUI\\DATAMIGDETAIL"_s;
+const QString kDataMigDetailLayoutKey = u"GUI\\DATAMIGDETAIL"_s;
 constexpr int kEntryRole = Qt::UserRole + 1;
 
 enum TColumnCol { ccName, ccType, ccNotNull, ccKind, ccParam };
 
-template <class T> T *Named(T *w, const char *name)
+template <class T> T *DetailNamed(T *w, const char *name)
 {
     w->setObjectName(QLatin1String(name));
     return w;
@@ -58,18 +58,18 @@ void TfrmDataMigDetail::BuildWindow()
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto *bar = Named(new TkrToolBar(this), "tolCmd");
+    auto *bar = DetailNamed(new TkrToolBar(this), "tolCmd");
     bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    actOk = Named(new QAction(MainImage(imgRegister), u"登録(&C)"_s, this), "actOk");
+    actOk = DetailNamed(new QAction(MainImage(imgRegister), u"登録(&C)"_s, this), "actOk");
     actOk->setToolTip(u"登録"_s);
     actOk->setStatusTip(u"編集された情報を登録します。"_s);
-    actExit = Named(new QAction(MainImage(imgExit), u"終了(&X)"_s, this), "actExit");
+    actExit = DetailNamed(new QAction(MainImage(imgExit), u"終了(&X)"_s, this), "actExit");
     actExit->setToolTip(u"終了"_s);
     actExit->setStatusTip(u"編集を中断し画面を閉じます。"_s);
-    btnOk = Named(new QToolButton(bar), "btnOk");
+    btnOk = DetailNamed(new QToolButton(bar), "btnOk");
     btnOk->setDefaultAction(actOk);
     btnOk->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    btnExit = Named(new QToolButton(bar), "btnExit");
+    btnExit = DetailNamed(new QToolButton(bar), "btnExit");
     btnExit->setDefaultAction(actExit);
     btnExit->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     bar->addWidget(btnOk);
@@ -78,9 +78,9 @@ void TfrmDataMigDetail::BuildWindow()
 
     auto *body = new QVBoxLayout;
     body->setContentsMargins(8, 4, 8, 8);
-    lblTableName = Named(new QLabel(this), "lblTableName");
+    lblTableName = DetailNamed(new QLabel(this), "lblTableName");
     body->addWidget(lblTableName);
-    lstColumn = Named(new TkrListView(this), "lstColumn");
+    lstColumn = DetailNamed(new TkrListView(this), "lstColumn");
     lstColumn->setRootIsDecorated(false);
     lstColumn->setColumnCount(5);
     lstColumn->setHeaderLabels({u"項目名"_s, u"データ型"_s, u"必須"_s, u"設定値"_s, u"パラメータ"_s});
@@ -94,8 +94,8 @@ void TfrmDataMigDetail::BuildWindow()
     body->addWidget(lstColumn, 1);
 
     auto *kindRow = new QHBoxLayout;
-    lblSetType = Named(new QLabel(u"設定値"_s, this), "lblSetType");
-    cmbSetType = Named(new TkrComboBox(this), "cmbSetType");
+    lblSetType = DetailNamed(new QLabel(u"設定値"_s, this), "lblSetType");
+    cmbSetType = DetailNamed(new TkrComboBox(this), "cmbSetType");
     cmbSetType->setMaxVisibleItems(20);
     cmbSetType->setMinimumWidth(180);
     kindRow->addWidget(lblSetType);
@@ -103,14 +103,14 @@ void TfrmDataMigDetail::BuildWindow()
     kindRow->addStretch(1);
     body->addLayout(kindRow);
 
-    pagSetType = Named(new QStackedWidget(this), "pagSetType");
-    tabNone = Named(new QWidget(pagSetType), "tabNone");
-    tabMask = Named(new QWidget(pagSetType), "tabMask");
+    pagSetType = DetailNamed(new QStackedWidget(this), "pagSetType");
+    tabNone = DetailNamed(new QWidget(pagSetType), "tabNone");
+    tabMask = DetailNamed(new QWidget(pagSetType), "tabMask");
     auto *ml = new QVBoxLayout(tabMask);
     ml->addWidget(new QLabel(u"設定値で全桁埋めます。"_s, tabMask));
     auto *maskRow = new QHBoxLayout;
     maskRow->addWidget(new QLabel(u"マスキング文字"_s, tabMask));
-    txtMask = Named(new TkrStrEdit(tabMask), "txtMask");
+    txtMask = DetailNamed(new TkrStrEdit(tabMask), "txtMask");
     txtMask->setMaxLength(1);
     txtMask->setMaximumWidth(40);
     txtMask->setAttribute(Qt::WA_InputMethodEnabled, false);
@@ -118,10 +118,10 @@ void TfrmDataMigDetail::BuildWindow()
     maskRow->addStretch(1);
     ml->addLayout(maskRow);
     ml->addStretch(1);
-    tabVariable = Named(new QWidget(pagSetType), "tabVariable");
+    tabVariable = DetailNamed(new QWidget(pagSetType), "tabVariable");
     auto *vl = new QVBoxLayout(tabVariable);
     vl->addWidget(new QLabel(u"固定値を入力して下さい。"_s, tabVariable));
-    txtVariable = Named(new TkrMemo(tabVariable), "txtVariable");
+    txtVariable = DetailNamed(new TkrMemo(tabVariable), "txtVariable");
     SetupMemo(txtVariable, TkrMemoProp(gOption.Editor, FModel->DBOption.DBType));
     vl->addWidget(txtVariable, 1);
     pagSetType->addWidget(tabNone);
@@ -156,11 +156,11 @@ void TfrmDataMigDetail::ShowWindow(TkrModelHost *owner, TkrEntityInstance *entit
     TkrMainHost *main = TkrMainHost::Main();
     TfrmDataMigDetail form(owner, entity, main ? main->MainWidget() : owner->HostWidget());
     form.Reset();
-    LoadFormGeometry(&form, kLayoutKey);
+    LoadFormGeometry(&form, kDataMigDetailLayoutKey);
     form.FillColumns();
     form.SetChanged(false);
     form.exec();
-    SaveFormGeometry(&form, kLayoutKey);
+    SaveFormGeometry(&form, kDataMigDetailLayoutKey);
 }
 
 void TfrmDataMigDetail::showEvent(QShowEvent *event)

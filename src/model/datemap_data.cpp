@@ -5,13 +5,13 @@
 
 namespace {
 
-struct TBuiltInRow
+struct TBuiltInDateRow
 {
     TkrDatabaseType DBType;
     const char16_t *Columns[kDatabaseTypeCount];
 };
 
-const TBuiltInRow kRows[] = {
+const TBuiltInDateRow kDateRows[] = {
     {dtOracle, {u"SYSDATE", u"GETDATE()", u"CURRENT_DATE", u"CURRENT_TIMESTAMP", u"CURRENT DATE", u"GETDATE()", u"CURRENT DATE", u"CURRENT_DATE"}},
     {dtOracle, {u"SYSTIMESTAMP", u"CURRENT_TIMESTAMP", u"CURRENT_TIMESTAMP", u"CURRENT_TIMESTAMP", u"CURRENT TIMESTAMP", u"CURRENT_TIMESTAMP", u"CURRENT DATE", u"CURRENT_TIMESTAMP"}},
     {dtOracle, {u"CURRENT_DATE", u"GETDATE()", u"CURRENT_DATE", u"CURRENT_TIMESTAMP", u"CURRENT DATE", u"GETDATE()", u"CURRENT DATE", u"CURRENT_DATE"}},
@@ -43,7 +43,7 @@ const TBuiltInRow kRows[] = {
 void TkrDefaultDateMap::Init()
 {
     Clear();
-    for (const TBuiltInRow &r : kRows) {
+    for (const TBuiltInDateRow &r : kDateRows) {
         const auto c = [&r](int i) { return QString::fromUtf16(r.Columns[i]); };
         Add(r.DBType, c(0), c(1), c(2), c(3), c(4), c(5), c(6), c(7));
     }

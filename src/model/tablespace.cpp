@@ -15,7 +15,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // Oracle versions that brought a clause.
-constexpr int kOra80 = 80000;
+constexpr int kTablespaceOra80 = 80000;
 constexpr int kOra81 = 80100;
 constexpr int kOra90 = 90000;
 constexpr int kOra12101 = 12010001;
@@ -342,10 +342,10 @@ void TkrTableSpace::GetOracleCreate(QStringList &S, const TkrModelInstance &M) c
                 st += u" PCTINCREASE "_s + FPctIncrease;
             if (!st.isEmpty())
                 S.append(u"DEFAULT STORAGE("_s + st + u')');
-            if (o.DBVersion >= kOra80 && !FMinimum.isEmpty())
+            if (o.DBVersion >= kTablespaceOra80 && !FMinimum.isEmpty())
                 S.append(u"MINIMUM EXTENT "_s + FMinimum);
         }
-        if (o.ShowExtentCacheLog && o.DBVersion >= kOra80)
+        if (o.ShowExtentCacheLog && o.DBVersion >= kTablespaceOra80)
             S.append(FLogging ? u"LOGGING"_s : u"NOLOGGING"_s);
         S.append(FOnLine ? u"ONLINE"_s : u"OFFLINE"_s);
         if (o.DBVersion >= kOra90 && !FBlockSize.isEmpty())

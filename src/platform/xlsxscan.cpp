@@ -2,12 +2,12 @@
 
 namespace {
 
-bool IsSpace(char c)
+bool IsXlsxSpace(char c)
 {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
-bool IsNameChar(unsigned char c)
+bool IsXlsxNameChar(unsigned char c)
 {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
            c == ':' || c == '-' || c == '.' || c >= 0x80;
@@ -50,7 +50,7 @@ TkrXlsxScanner::Token TkrXlsxScanner::Fail()
 bool TkrXlsxScanner::ReadName(QByteArrayView *qname)
 {
     const qsizetype begin = m_pos;
-    while (m_pos < m_size && IsNameChar(uchar(m_data[m_pos])))
+    while (m_pos < m_size && IsXlsxNameChar(uchar(m_data[m_pos])))
         ++m_pos;
     if (m_pos == begin || (m_data[begin] >= '0' && m_data[begin] <= '9') || m_data[begin] == '-' ||
         m_data[begin] == '.')
@@ -113,7 +113,7 @@ TkrXlsxScanner::Token TkrXlsxScanner::Next()
         QByteArrayView qname;
         if (!ReadName(&qname) || m_stack.empty() || m_stack.back() != qname)
             return Fail();
-        while (m_pos < m_size && IsSpace(m_data[m_pos]))
+        while (m_pos < m_size && IsXlsxSpace(m_data[m_pos]))
             ++m_pos;
         if (m_pos >= m_size || m_data[m_pos] != '>')
             return Fail();
@@ -132,7 +132,7 @@ TkrXlsxScanner::Token TkrXlsxScanner::Next()
     m_attrs.clear();
     for (;;) {
         const qsizetype before = m_pos;
-        while (m_pos < m_size && IsSpace(m_data[m_pos]))
+        while (m_pos < m_size && IsXlsxSpace(m_data[m_pos]))
             ++m_pos;
         if (m_pos >= m_size)
             return Fail();
@@ -153,12 +153,12 @@ TkrXlsxScanner::Token TkrXlsxScanner::Next()
         Attr a;
         if (!ReadName(&a.qname))
             return Fail();
-        while (m_pos < m_size && IsSpace(m_data[m_pos]))
+        while (m_pos < m_size && IsXlsxSpace(m_data[m_pos]))
             ++m_pos;
         if (m_pos >= m_size || m_data[m_pos] != '=')
             return Fail();
         ++m_pos;
-        while (m_pos < m_size && IsSpace(m_data[m_pos]))
+        while (m_pos < m_size && IsXlsxSpace(m_data[m_pos]))
             ++m_pos;
         if (m_pos >= m_size || (m_data[m_pos] != '"' && m_data[m_pos] != '\''))
             return Fail();

@@ -47,7 +47,7 @@ QString WithSlash(const QString &folder)
     return folder.isEmpty() || folder.endsWith(u'/') ? folder : folder + u'/';
 }
 
-QString CutUnits(const QString &s, qsizetype n)
+QString ExecCutUnits(const QString &s, qsizetype n)
 {
     if (n <= 0)
         return {};
@@ -366,7 +366,7 @@ public:
     // another letter case, or not a name a sheet can have).
     static void NameSheet(TkrWorksheet *sheet, const QString &name, int position)
     {
-        const QString first = ValidFileName(CutUnits(name, 31));
+        const QString first = ValidFileName(ExecCutUnits(name, 31));
         try {
             sheet->SetName(first);
             return;
@@ -375,7 +375,7 @@ public:
         for (int n = 0; n < 100000; ++n) {
             const QString number = n == 0 ? QString::number(position) : u"%1_%2"_s.arg(position).arg(n);
             try {
-                sheet->SetName(CutUnits(first, 31 - number.size()) + number);
+                sheet->SetName(ExecCutUnits(first, 31 - number.size()) + number);
                 return;
             } catch (const EkrError &) {
             }
@@ -921,9 +921,9 @@ QString ReportOutputPath(const QString &folder, const QString &fileName)
     const QString ext = dot > 0 ? fileName.mid(dot) : QString();
     QString base = fileName.left(fileName.size() - ext.size());
     if (folder.size() + fileName.size() > kPathLimit)
-        base = CutUnits(base, kPathLimit - folder.size() - ext.size());
+        base = ExecCutUnits(base, kPathLimit - folder.size() - ext.size());
     while (!base.isEmpty() && (base + ext).toUtf8().size() > kNameBytes)
-        base = CutUnits(base, base.size() - 1);
+        base = ExecCutUnits(base, base.size() - 1);
     return folder + base + ext;
 }
 

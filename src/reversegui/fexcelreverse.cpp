@@ -56,8 +56,8 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // Shared with the script import window: its size and list width.
-const QString kLayoutKey = u"GUI\\SCRIPTREV"_s;
-constexpr int kHelpContext = 15800;
+const QString kExcelReverseLayoutKey = u"GUI\\SCRIPTREV"_s;
+constexpr int kExcelReverseHelpContext = 15800;
 
 bool IsWorkbookName(const QString &path)
 {
@@ -210,7 +210,7 @@ TfrmExcelReverse::TfrmExcelReverse(QWidget *parent)
     connect(actDown, &QAction::triggered, this, &TfrmExcelReverse::actDownExecute);
     connect(actDelete, &QAction::triggered, this, &TfrmExcelReverse::actDeleteExecute);
     connect(actExit, &QAction::triggered, this, &QDialog::close);
-    connect(actHelp, &QAction::triggered, this, [] { ShowHelpContext(kHelpContext); });
+    connect(actHelp, &QAction::triggered, this, [] { ShowHelpContext(kExcelReverseHelpContext); });
     connect(btnReadSetup, &QPushButton::clicked, this, &TfrmExcelReverse::btnReadSetupClick);
     for (QListWidget *list : {lstScript, lstScript2, lstScript3}) {
         list->installEventFilter(this);
@@ -285,7 +285,7 @@ void TfrmExcelReverse::LoadLayout()
 {
     TkrRegistry reg;
     int panelWidth = width() / 2;
-    if (reg.KeyExists(kLayoutKey) && reg.OpenKey(kLayoutKey, false)) {
+    if (reg.KeyExists(kExcelReverseLayoutKey) && reg.OpenKey(kExcelReverseLayoutKey, false)) {
         if (windowState() == Qt::WindowNoState)
             resize(reg.GetInteger(u"Width"_s, width()), reg.GetInteger(u"Height"_s, height()));
         panelWidth = reg.GetInteger(u"pnlScriptWidth"_s, width() / 2);
@@ -308,7 +308,7 @@ void TfrmExcelReverse::showEvent(QShowEvent *event)
 void TfrmExcelReverse::SaveLayout() const
 {
     TkrRegistry reg;
-    if (!reg.OpenKey(kLayoutKey, true))
+    if (!reg.OpenKey(kExcelReverseLayoutKey, true))
         return;
     if (windowState() == Qt::WindowNoState) {
         reg.WriteInteger(u"Width"_s, width());

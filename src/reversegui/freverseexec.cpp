@@ -27,7 +27,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString kLayoutKey = u"GUI\\LOG"_s;
+const QString kReverseExecLayoutKey = u"GUI\\LOG"_s;
 QPointer<TfrmReverseExec> gCurrent;
 
 } // namespace
@@ -134,7 +134,7 @@ bool TfrmReverseExec::Exec(bool reverseRelation)
 {
     if (FMain)
         FMain->setCursor(Qt::WaitCursor);
-    LoadFormGeometry(this, kLayoutKey);
+    LoadFormGeometry(this, kReverseExecLayoutKey);
     show();
     bool ok = false;
     TkrDbModule *module = CatalogueModuleFor(FModel->DBOption.DBType);
@@ -214,5 +214,5 @@ void TfrmReverseExec::closeEvent(QCloseEvent *e)
     e->accept();
     if (FMain)
         FMain->unsetCursor();
-    SaveFormGeometry(this, kLayoutKey);
+    SaveFormGeometry(this, kReverseExecLayoutKey);
 }

@@ -42,7 +42,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString kLayoutKey = u"GUI\\REVERSESETUP"_s;
+const QString kReverseSetupLayoutKey = u"GUI\\REVERSESETUP"_s;
 // Columns of the object list: name, owner, type, then comment (arguments and
 // result between them on PostgreSQL).
 constexpr int kColOwner = 1, kColType = 2;
@@ -227,12 +227,12 @@ void TfrmReverseSetup::ShowWindow()
 
 void TfrmReverseSetup::LoadLayout()
 {
-    LoadSplitListLayout(this, spl1, lstObject, kLayoutKey);
+    LoadSplitListLayout(this, spl1, lstObject, kReverseSetupLayoutKey);
 }
 
 void TfrmReverseSetup::SaveLayout() const
 {
-    SaveSplitListLayout(this, spl1, lstObject, kLayoutKey);
+    SaveSplitListLayout(this, spl1, lstObject, kReverseSetupLayoutKey);
 }
 
 void TfrmReverseSetup::FillOwners(const QString &user, const QString &database)

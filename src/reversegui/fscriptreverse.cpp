@@ -50,8 +50,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString kLayoutKey = u"GUI\\SCRIPTREV"_s;
-constexpr int kHelpContext = 15400;
+const QString kScriptReverseLayoutKey = u"GUI\\SCRIPTREV"_s;
+constexpr int kScriptReverseHelpContext = 15400;
 
 } // namespace
 
@@ -169,7 +169,7 @@ TfrmScriptReverse::TfrmScriptReverse(QWidget *parent)
     connect(actDown, &QAction::triggered, this, &TfrmScriptReverse::actDownExecute);
     connect(actDelete, &QAction::triggered, this, &TfrmScriptReverse::actDeleteExecute);
     connect(actExit, &QAction::triggered, this, &QDialog::close);
-    connect(actHelp, &QAction::triggered, this, [] { ShowHelpContext(kHelpContext); });
+    connect(actHelp, &QAction::triggered, this, [] { ShowHelpContext(kScriptReverseHelpContext); });
     connect(cmbDatabaseType, &QComboBox::currentIndexChanged, this,
             [this](int i) { FDBType = i >= 0 ? TkrDatabaseType(i) : FDBType; });
     connect(lstScript, &QListWidget::itemSelectionChanged, this, &TfrmScriptReverse::UpdateActions);
@@ -214,7 +214,7 @@ void TfrmScriptReverse::LoadLayout()
 {
     TkrRegistry reg;
     int listWidth = width() / 2;
-    if (reg.KeyExists(kLayoutKey) && reg.OpenKey(kLayoutKey, false)) {
+    if (reg.KeyExists(kScriptReverseLayoutKey) && reg.OpenKey(kScriptReverseLayoutKey, false)) {
         if (windowState() == Qt::WindowNoState)
             resize(reg.GetInteger(u"Width"_s, width()), reg.GetInteger(u"Height"_s, height()));
         listWidth = reg.GetInteger(u"ListWidth"_s, width() / 2);
@@ -237,7 +237,7 @@ void TfrmScriptReverse::showEvent(QShowEvent *event)
 void TfrmScriptReverse::SaveLayout() const
 {
     TkrRegistry reg;
-    if (!reg.OpenKey(kLayoutKey, true))
+    if (!reg.OpenKey(kScriptReverseLayoutKey, true))
         return;
     if (windowState() == Qt::WindowNoState) {
         reg.WriteInteger(u"Width"_s, width());

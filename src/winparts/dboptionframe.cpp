@@ -21,7 +21,7 @@ QCheckBox *OptionCheck(const char *name, const QString &caption, QWidget *parent
 }
 
 namespace {
-const auto Check = OptionCheck;
+const auto CheckDbOption = OptionCheck;
 } // namespace
 
 TfraDBOption::TfraDBOption(QWidget *parent)
@@ -64,16 +64,16 @@ TfraDBOption::TfraDBOption(QWidget *parent)
     auto *reverse = new QGroupBox(u" リバースオプション "_s, this);
     auto *rl = new QVBoxLayout(reverse);
     chkEntityNameTable =
-        Check("chkEntityNameTable", u"エンティティ名取得に名称変換テーブルを使う"_s, reverse);
-    chkAttrNameTable = Check("chkAttrNameTable", u"属性名の取得に名称変換テーブルを使う"_s, reverse);
+        CheckDbOption("chkEntityNameTable", u"エンティティ名取得に名称変換テーブルを使う"_s, reverse);
+    chkAttrNameTable = CheckDbOption("chkAttrNameTable", u"属性名の取得に名称変換テーブルを使う"_s, reverse);
     rl->addWidget(chkEntityNameTable);
     rl->addWidget(chkAttrNameTable);
     auto *infer = new QGroupBox(u" オブジェクトの推定　"_s, reverse);
     auto *il = new QVBoxLayout(infer);
-    chkInferDomain = Check("chkInferDomain", u"ドメインを推定"_s, infer);
-    chkInferPK = Check("chkInferPK", u"主キーを推定"_s, infer);
-    chkInferFKIndex = Check("chkInferFKIndex", u"リレーションシップを推定(インデックス)"_s, infer);
-    chkInferFKName = Check("chkInferFKName", u"リレーションシップを推定(カラム名)"_s, infer);
+    chkInferDomain = CheckDbOption("chkInferDomain", u"ドメインを推定"_s, infer);
+    chkInferPK = CheckDbOption("chkInferPK", u"主キーを推定"_s, infer);
+    chkInferFKIndex = CheckDbOption("chkInferFKIndex", u"リレーションシップを推定(インデックス)"_s, infer);
+    chkInferFKName = CheckDbOption("chkInferFKName", u"リレーションシップを推定(カラム名)"_s, infer);
     for (QCheckBox *c : {chkInferDomain, chkInferPK, chkInferFKIndex, chkInferFKName})
         il->addWidget(c);
     rl->addWidget(infer);
@@ -87,32 +87,32 @@ TfraDBOption::TfraDBOption(QWidget *parent)
     auto *fl = new QVBoxLayout(forward);
     auto *index = new QGroupBox(u" インデックスの出力 "_s, forward);
     auto *xl = new QHBoxLayout(index);
-    chkPK = Check("chkPK", u"主キー"_s, index);
-    chkFK = Check("chkFK", u"外部キー(FK)"_s, index);
-    chkAK = Check("chkAK", u"索引"_s, index);
+    chkPK = CheckDbOption("chkPK", u"主キー"_s, index);
+    chkFK = CheckDbOption("chkFK", u"外部キー(FK)"_s, index);
+    chkAK = CheckDbOption("chkAK", u"索引"_s, index);
     for (QCheckBox *c : {chkPK, chkFK, chkAK})
         xl->addWidget(c);
     fl->addWidget(index);
-    chkExtent = Check("chkExtent", u"エクステント情報の出力"_s, forward);
+    chkExtent = CheckDbOption("chkExtent", u"エクステント情報の出力"_s, forward);
     fl->addWidget(chkExtent);
     auto *extent = new QGroupBox(u"　"_s, forward);
     auto *el = new QGridLayout(extent);
-    chkExtentPct = Check("chkExtentPct", u"PCTFREE/USED"_s, extent);
-    chkExtentTrn = Check("chkExtentTrn", u"INI/MAXTRANS"_s, extent);
-    chkExtentTBS = Check("chkExtentTBS", u"TABLESPACE"_s, extent);
-    chkExtentStorage = Check("chkExtentStorage", u"STORAGE"_s, extent);
-    chkExtentCacheLog = Check("chkExtentCacheLog", u"CACHE/LOG"_s, extent);
+    chkExtentPct = CheckDbOption("chkExtentPct", u"PCTFREE/USED"_s, extent);
+    chkExtentTrn = CheckDbOption("chkExtentTrn", u"INI/MAXTRANS"_s, extent);
+    chkExtentTBS = CheckDbOption("chkExtentTBS", u"TABLESPACE"_s, extent);
+    chkExtentStorage = CheckDbOption("chkExtentStorage", u"STORAGE"_s, extent);
+    chkExtentCacheLog = CheckDbOption("chkExtentCacheLog", u"CACHE/LOG"_s, extent);
     int n = 0;
     for (QCheckBox *c : {chkExtentPct, chkExtentTrn, chkExtentTBS, chkExtentStorage, chkExtentCacheLog}) {
         el->addWidget(c, n / 2, n % 2);
         ++n;
     }
     fl->addWidget(extent);
-    chkDQuote = Check("chkDQuote", u"名前を引用符で囲む"_s, forward);
-    chkDropSQL = Check("chkDropSQL", u"DROP文を出力する"_s, forward);
-    chkSchema = Check("chkSchema", u"オブジェクト名にスキーマ名を付加"_s, forward);
-    chkPrePostSQL = Check("chkPrePostSQL", u"プリ / ポストSQLを出力する"_s, forward);
-    chkCreateTBS = Check("chkCreateTBS", u"表領域の CREATE 文を出力する"_s, forward);
+    chkDQuote = CheckDbOption("chkDQuote", u"名前を引用符で囲む"_s, forward);
+    chkDropSQL = CheckDbOption("chkDropSQL", u"DROP文を出力する"_s, forward);
+    chkSchema = CheckDbOption("chkSchema", u"オブジェクト名にスキーマ名を付加"_s, forward);
+    chkPrePostSQL = CheckDbOption("chkPrePostSQL", u"プリ / ポストSQLを出力する"_s, forward);
+    chkCreateTBS = CheckDbOption("chkCreateTBS", u"表領域の CREATE 文を出力する"_s, forward);
     for (QCheckBox *c : {chkDQuote, chkDropSQL, chkSchema, chkPrePostSQL, chkCreateTBS})
         fl->addWidget(c);
     grid->addWidget(forward, 0, 1, 3, 1);

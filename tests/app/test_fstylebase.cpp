@@ -26,7 +26,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-using Answerer = krtest::MsgBoxScript;
+using StyleAnswerer = krtest::MsgBoxScript;
 
 class StyleBaseTest : public ::testing::Test
 {
@@ -58,7 +58,7 @@ TEST_F(StyleBaseTest, OkWritesTheFramesIntoTheModelsStyle)
     brush->SetValue(0x00336699);
     size->setValue(14);
     width->setValue(3);
-    Answerer a;
+    StyleAnswerer a;
     a.answers = {IDNO};
     w.findChild<QPushButton *>(u"btnOK"_s)->click();
     EXPECT_EQ(a.seen, QStringList{u"この設定を全てのオブジェクトに反映させますか？"_s});
@@ -87,7 +87,7 @@ TEST_F(StyleBaseTest, SizesOutOfRangeKeepTheDialogOpen)
         auto *pag = w.findChild<QTabWidget *>(u"pagColor"_s);
         pag->setCurrentIndex(2);
         Find<QSpinBox>(w, c.frame, c.edit)->setValue(101);
-        Answerer a;
+        StyleAnswerer a;
         EXPECT_FALSE(w.Apply()) << c.what;
         EXPECT_EQ(a.seen, QStringList{u"サイズは1～100の数字を入力してください。"_s}) << c.what;
         EXPECT_EQ(pag->tabText(pag->currentIndex()), c.tab) << c.what;
@@ -106,7 +106,7 @@ TEST_F(StyleBaseTest, ImportAndExportThroughTheDialog)
         // Without a model: OK is disabled, import and export still work.
         TfrmStyleBase w(nullptr);
         EXPECT_FALSE(w.findChild<QPushButton *>(u"btnOK"_s)->isEnabled());
-        Answerer a;
+        StyleAnswerer a;
         w.Import(file);
         EXPECT_EQ(a.seen, QStringList{u"インポート操作が完了しました。"_s});
         EXPECT_EQ(Find<QSpinBox>(w, u"fraShapeFont"_s, u"txtFontSize"_s)->value(), 20);
@@ -123,7 +123,7 @@ TEST_F(StyleBaseTest, ImportAndExportThroughTheDialog)
         f.write("<ERD ERD-VERSION=\"1\"/>");
         f.close();
         TfrmStyleBase w(diagram.get());
-        Answerer a;
+        StyleAnswerer a;
         w.Import(f.fileName());
         EXPECT_EQ(a.seen, QStringList{u"指定されたファイルに基本色情報がありません。"_s});
         EXPECT_TRUE(w.Style() == TkrBaseStyle());
@@ -131,7 +131,7 @@ TEST_F(StyleBaseTest, ImportAndExportThroughTheDialog)
     {
         // An import is undone by cancelling the dialog.
         TfrmStyleBase w(diagram.get());
-        Answerer a;
+        StyleAnswerer a;
         w.Import(file);
         w.reject();
         EXPECT_TRUE(diagram->BaseStyle() == TkrBaseStyle());
@@ -168,7 +168,7 @@ TEST_F(StyleBaseTest, FontNamesShowEvenWithoutThatFontInstalled)
     auto *entity = Find<QComboBox>(w, u"fraEntityFontName"_s, u"cmbFontName"_s);
     ASSERT_TRUE(entity);
     EXPECT_EQ(entity->currentText(), missing);
-    Answerer a;
+    StyleAnswerer a;
     a.answers = {IDNO};
     w.findChild<QPushButton *>(u"btnOK"_s)->click();
     EXPECT_EQ(diagram->BaseStyle().EntityNameFont.Name, missing);

@@ -96,7 +96,7 @@ void SetAll(TkrZevCompare &z, int code)
         z.SetPriority(folder.get(), code);
 }
 
-struct Case
+struct ZevCase
 {
     const char *name;
     QString fixture;
@@ -181,7 +181,7 @@ void NewCustomerChild(TkrModel &d)
     Junction(d)->AddChildEntity(Box(d, e));
 }
 
-QList<Case> Cases()
+QList<ZevCase> Cases()
 {
     return {
         {"default only in file 2", u"sales.zev"_s, {}, [](TkrModel &d) { AddDefault(d, u"ゼロ"_s, u"0"_s); },
@@ -385,7 +385,7 @@ QList<Case> Cases()
 TEST(ZevCompare, RowsOfEachChange)
 {
     krtest::MsgBoxRecorder boxes;
-    for (const Case &c : Cases()) {
+    for (const ZevCase &c : Cases()) {
         SCOPED_TRACE(c.name);
         Pair p(c.fixture, c.change1, c.change2);
         EXPECT_EQ(Compare(p.a, p.b).join(u'\n').toStdString(), c.rows.join(u'\n').toStdString());
@@ -398,7 +398,7 @@ TEST(ZevCompare, RowsOfEachChange)
 TEST(ZevCompare, MergeRoundTrips)
 {
     krtest::MsgBoxRecorder boxes;
-    for (const Case &c : Cases()) {
+    for (const ZevCase &c : Cases()) {
         for (const int code : {int(zpFile1), int(zpFile2)}) {
             SCOPED_TRACE(std::string(c.name) + " to file " + std::to_string(code));
             Pair p(c.fixture, c.change1, c.change2);
@@ -421,7 +421,7 @@ TEST(ZevCompare, MergeRoundTrips)
 
 namespace {
 
-TkrDiffNode *Find(TkrZevCompare &z, const QString &text)
+TkrDiffNode *ZevFind(TkrZevCompare &z, const QString &text)
 {
     for (TkrDiffNode *n : DiffTreeOrder(z.Tree()))
         if (n->Text == text)
@@ -494,7 +494,7 @@ TEST(ZevMerge, ReferencesFoundByName)
         ASSERT_TRUE(z.Load(p.a, p.b));
         ASSERT_TRUE(z.BuildTree());
         SetAll(z, zpFile2);
-        z.SetPriority(Find(z, u"百"_s), zpFile1);
+        z.SetPriority(ZevFind(z, u"百"_s), zpFile1);
         const TkrZevMergeResult r = z.MergeAndSave(out);
         ASSERT_EQ(r.PassedOver(), 1) << r.Log.join(u'\n').toStdString();
         EXPECT_TRUE(r.Log.first().contains(u"百"_s));
@@ -846,25 +846,25 @@ TEST(ZevCompare, SetPriorityTargets)
     TkrZevCompare z(zmTwoFiles);
     ASSERT_TRUE(z.Load(p.a, p.b));
     ASSERT_TRUE(z.BuildTree());
-    TkrDiffNode *entity = Find(z, u"注文"_s);
-    TkrDiffNode *columns = Find(z, u"属性"_s);
-    TkrDiffNode *rules = Find(z, u"制約"_s);
+    TkrDiffNode *entity = ZevFind(z, u"注文"_s);
+    TkrDiffNode *columns = ZevFind(z, u"属性"_s);
+    TkrDiffNode *rules = ZevFind(z, u"制約"_s);
     ASSERT_TRUE(entity && columns && rules);
-    z.SetPriority(Find(z, u"位置"_s), zpFile2);
+    z.SetPriority(ZevFind(z, u"位置"_s), zpFile2);
     for (TkrDiffNode *n : DiffTreeOrder(z.Tree()))
         for (const TkrDiffNode *a = n; a; a = a->Parent)
             if (a == columns)
                 EXPECT_EQ(n->State, zpFile2) << n->Text.toStdString();
     EXPECT_EQ(entity->State, zpMixed);
-    z.SetPriority(Find(z, u"CK_ORDERS_DATE"_s), zpFile2);
+    z.SetPriority(ZevFind(z, u"CK_ORDERS_DATE"_s), zpFile2);
     EXPECT_EQ(rules->State, zpFile2);
-    EXPECT_EQ(Find(z, u"定義"_s)->State, zpFile1);
-    z.SetPriority(Find(z, u"PCT FREE"_s), zpFile1);
+    EXPECT_EQ(ZevFind(z, u"定義"_s)->State, zpFile1);
+    z.SetPriority(ZevFind(z, u"PCT FREE"_s), zpFile1);
     EXPECT_EQ(entity->State, zpFile1);
     EXPECT_EQ(columns->State, zpFile1);
-    z.SetPriority(Find(z, u"TRG"_s), zpFile2);
+    z.SetPriority(ZevFind(z, u"TRG"_s), zpFile2);
     EXPECT_EQ(entity->State, zpFile2);
-    EXPECT_EQ(Find(z, u"エンティティ"_s)->State, zpFile2);
+    EXPECT_EQ(ZevFind(z, u"エンティティ"_s)->State, zpFile2);
 }
 
 // The marks of the list per mode.
@@ -960,7 +960,7 @@ TEST(ZevMerge, SubtypeRelationshipsJoinTheirGroup)
         const QString out = p.dir.filePath(u"merged.zev"_s);
         const QStringList log = MergeToFile2(p, out, [all](TkrZevCompare &z) {
             if (!all)
-                z.SetPriority(Find(z, u"PRODUCT=GOODS"_s), zpFile1);
+                z.SetPriority(ZevFind(z, u"PRODUCT=GOODS"_s), zpFile1);
         });
         EXPECT_TRUE(log.isEmpty()) << log.join(u'\n').toStdString();
         if (all)

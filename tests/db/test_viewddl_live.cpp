@@ -19,7 +19,7 @@ using ddlt::TestModel;
 
 namespace {
 
-struct Target
+struct ViewTarget
 {
     const char *envName;
     const char *driver;
@@ -27,19 +27,19 @@ struct Target
     bool quote;
 };
 
-std::string TargetName(const ::testing::TestParamInfo<Target> &info)
+std::string ViewTargetName(const ::testing::TestParamInfo<ViewTarget> &info)
 {
     return std::string(info.param.type == dtPostgreSQL ? "PostgreSQL" : "MySQL") +
            (info.param.quote ? "Quoted" : "Plain");
 }
 
-class ViewDDLLiveTest : public ::testing::TestWithParam<Target>
+class ViewDDLLiveTest : public ::testing::TestWithParam<ViewTarget>
 {
 };
 
 TEST_P(ViewDDLLiveTest, APickedViewWithAliasesASubQueryAndAConditionRuns)
 {
-    const Target &t = GetParam();
+    const ViewTarget &t = GetParam();
     cattest::TestDatabases dbs;
     ASSERT_TRUE(dbs.Open(t.envName, QString::fromLatin1(t.driver))) << dbs.Failure().toStdString();
     const QString database =
@@ -125,10 +125,10 @@ TEST_P(ViewDDLLiveTest, APickedViewWithAliasesASubQueryAndAConditionRuns)
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, ViewDDLLiveTest,
-                         ::testing::Values(Target{"KR_TEST_PG", "QPSQL", dtPostgreSQL, false},
-                                           Target{"KR_TEST_PG", "QPSQL", dtPostgreSQL, true},
-                                           Target{"KR_TEST_MYSQL", "QMYSQL", dtMySQL, false},
-                                           Target{"KR_TEST_MYSQL", "QMYSQL", dtMySQL, true}),
-                         TargetName);
+                         ::testing::Values(ViewTarget{"KR_TEST_PG", "QPSQL", dtPostgreSQL, false},
+                                           ViewTarget{"KR_TEST_PG", "QPSQL", dtPostgreSQL, true},
+                                           ViewTarget{"KR_TEST_MYSQL", "QMYSQL", dtMySQL, false},
+                                           ViewTarget{"KR_TEST_MYSQL", "QMYSQL", dtMySQL, true}),
+                         ViewTargetName);
 
 } // namespace

@@ -70,7 +70,7 @@ protected:
 using krtest::Parse;
 using krtest::Xml;
 
-std::string Str(const QList<TkrShapeTextLine> &lines)
+std::string ShapeStr(const QList<TkrShapeTextLine> &lines)
 {
     QStringList parts;
     for (const TkrShapeTextLine &l : lines)
@@ -139,7 +139,7 @@ TEST(ShapeTextLayout, RectanglesPerAlignment)
         {5, 20, alvCenter, "2:(2, 3, 100, 17) 3:(2, 17, 100, 31) 1:(2, -11, 100, 3)"},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(Str(ShapeTextLayout(c.count, 100, c.ht, 14, c.align)), c.expected)
+        EXPECT_EQ(ShapeStr(ShapeTextLayout(c.count, 100, c.ht, 14, c.align)), c.expected)
             << c.count << " lines, height " << c.ht << ", align " << int(c.align);
 }
 

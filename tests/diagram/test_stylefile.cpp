@@ -14,7 +14,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-void Write(const QString &path, const QByteArray &bytes)
+void WriteStyle(const QString &path, const QByteArray &bytes)
 {
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -52,7 +52,7 @@ TEST(ColorStyleFile, TakesTheStyleOfAModelFile)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(u"model.zev"_s);
-    Write(path, R"(<?xml version="1.0" encoding="UTF-8"?>
+    WriteStyle(path, R"(<?xml version="1.0" encoding="UTF-8"?>
 <ERD ERD-VERSION="20"><MODEL NAME="x"><ENTITIES/></MODEL>
 <COLORS><ENTITY BRUSHCOLOR="255" PENCOLOR="0"/></COLORS>
 <COLORS><ENTITY BRUSHCOLOR="1"/></COLORS></ERD>)");
@@ -81,7 +81,7 @@ TEST(ColorStyleFile, RefusedFilesLeaveTheStyleAlone)
     QTemporaryDir dir;
     for (const Case &c : cases) {
         const QString path = dir.filePath(u"in.xml"_s);
-        Write(path, c.bytes);
+        WriteStyle(path, c.bytes);
         TkrBaseStyle s = Changed();
         if (c.message.isEmpty()) {
             EXPECT_EQ(ImportColorStyle(s, path), TkrStyleImport::NoColors) << c.what;

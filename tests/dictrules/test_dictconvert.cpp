@@ -13,8 +13,6 @@
 #include "model/view.h"
 
 using namespace Qt::StringLiterals;
-using mt::AddAttr;
-using mt::Make;
 
 namespace {
 
@@ -25,7 +23,7 @@ TkrModelDocumentData LoadSales()
 
 TkrAttribute *Typed(TkrEntityInstance *e, const QString &type, int len, int scale)
 {
-    TkrAttribute *a = AddAttr(e, type + QString::number(e->Attributes().Count()));
+    TkrAttribute *a = mt::AddAttr(e, type + QString::number(e->Attributes().Count()));
     a->SetDataType(type);
     a->SetDataLength(len);
     a->SetDataScale(scale);
@@ -83,13 +81,13 @@ TEST(DictConvert, DataTypesAsTheMapAndTheTypeTableSay)
     QList<TkrAttribute *> attrs;
     for (const Case &c : cases)
         attrs << Typed(e, c.type, c.len, c.scale);
-    auto *domain = Make<TkrDomain>(root, u"D"_s);
+    auto *domain = mt::Make<TkrDomain>(root, u"D"_s);
     domain->SetDataType(u"NUMBER"_s);
     domain->SetDataLength(8);
-    auto *group = Make<TkrDomainGroup>(root, u"G"_s);
+    auto *group = mt::Make<TkrDomainGroup>(root, u"G"_s);
     group->SetDataType(u"DATE"_s);
     group->SetDataLength(7);
-    auto *view = Make<TkrViewInstance>(root, u"V"_s);
+    auto *view = mt::Make<TkrViewInstance>(root, u"V"_s);
     view->SetSchema(u"SCOTT"_s);
 
     const QStringList unmapped = ConvertDataTypes(root, map, dtOracle, dtSQLServer);
@@ -180,23 +178,23 @@ TEST(DictConvert, DateDefaultsOfTheWholeModel)
     row(u"getdate()"_s, u"OTHER"_s);
 
     auto *e = new TkrEntityInstance(&root, root.MaxID());
-    TkrAttribute *paren = AddAttr(e, u"A1"_s);
+    TkrAttribute *paren = mt::AddAttr(e, u"A1"_s);
     paren->SetDefaultValue(u"(getdate())"_s);
-    TkrAttribute *plus = AddAttr(e, u"A2"_s);
+    TkrAttribute *plus = mt::AddAttr(e, u"A2"_s);
     plus->SetDefaultValue(u"getdate() + 1"_s);
-    TkrAttribute *text = AddAttr(e, u"A3"_s);
+    TkrAttribute *text = mt::AddAttr(e, u"A3"_s);
     text->SetDefaultValue(u"'abc'"_s);
-    auto *shared = Make<TkrDefault>(root, u"DEF"_s);
+    auto *shared = mt::Make<TkrDefault>(root, u"DEF"_s);
     shared->SetValue(u"A_FN"_s);
-    TkrAttribute *s1 = AddAttr(e, u"S1"_s);
+    TkrAttribute *s1 = mt::AddAttr(e, u"S1"_s);
     s1->SetDefault(shared);
-    TkrAttribute *s2 = AddAttr(e, u"S2"_s);
+    TkrAttribute *s2 = mt::AddAttr(e, u"S2"_s);
     s2->SetDefault(shared);
-    auto *exact = Make<TkrDomain>(root, u"D1"_s);
+    auto *exact = mt::Make<TkrDomain>(root, u"D1"_s);
     exact->SetDefaultValue(u"getdate()"_s);
-    auto *inParens = Make<TkrDomain>(root, u"D2"_s);
+    auto *inParens = mt::Make<TkrDomain>(root, u"D2"_s);
     inParens->SetDefaultValue(u"(getdate())"_s);
-    auto *group = Make<TkrDomainGroup>(root, u"G"_s);
+    auto *group = mt::Make<TkrDomainGroup>(root, u"G"_s);
     group->SetDefaultValue(u" GetDate() "_s);
 
     ConvertDateDefaults(root, map, dtSQLServer, dtOracle);

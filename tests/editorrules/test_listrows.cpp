@@ -15,7 +15,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QStringList Captions(const TkrListRows &rows)
+QStringList RowCaptions(const TkrListRows &rows)
 {
     QStringList out;
     for (const TkrListColumn &c : rows.Columns())
@@ -82,7 +82,7 @@ TEST_F(EntityRowsTest, ColumnsAndCellPositionsFollowTheLayout)
         m.DBOption.DBMulti = c.multi;
         TkrEntityRows rows(&m);
         rows.Refill();
-        EXPECT_EQ(Captions(rows), c.captions);
+        EXPECT_EQ(RowCaptions(rows), c.captions);
         EXPECT_EQ(rows.ColDBMapping(), c.db);
         EXPECT_EQ(rows.ColStorage(), c.storage);
         EXPECT_EQ(rows.ColDefinition(), c.definition);
@@ -339,12 +339,12 @@ TEST_F(AttrRowsTest, ColumnsPerLayout)
     const QStringList head{u"属性名"_s, u"カラム名"_s, u"エンティティ名"_s};
     m->DBOption.DBType = dtOracle;
     TkrAttrRows oracle(m);
-    EXPECT_EQ(Captions(oracle), head + tail);
+    EXPECT_EQ(RowCaptions(oracle), head + tail);
     EXPECT_FALSE(oracle.HasCollate());
     m->DBOption.DBType = dtSQLServer;
     m->DBOption.DBMulti = true;
     TkrAttrRows multi(m);
-    EXPECT_EQ(Captions(multi), head + QStringList{u"DBマッピング"_s} + tail);
+    EXPECT_EQ(RowCaptions(multi), head + QStringList{u"DBマッピング"_s} + tail);
     EXPECT_EQ(multi.ColTable(), 4);
     EXPECT_TRUE(multi.HasCollate());
     multi.Refill();

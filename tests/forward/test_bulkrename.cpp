@@ -16,7 +16,7 @@ using ddlt::TestModel;
 
 namespace {
 
-QStringList Texts(const QList<TkrRenameRow> &rows)
+QStringList RenameTexts(const QList<TkrRenameRow> &rows)
 {
     QStringList out;
     for (const TkrRenameRow &r : rows)
@@ -51,13 +51,13 @@ TEST(BulkRename, RowsPerKindAndPropertyForEachRule)
     o.RenameMode = rmUpperCase;
     o.PropComment = true;
     o.PropDataType = true; // not looked at in the two case rules
-    EXPECT_EQ(Texts(BuildRenamePreview(m.Root(), o)),
-              (QStringList{u"dom|論理名|dom|DOM|ok"_s, u"dom|物理名|dom_col|DOM_COL|ok"_s,
-                           u"emp|論理名|emp|EMP|ok"_s, u"emp|物理名|emp_t|EMP_T|ok"_s,
-                           u"emp.no|論理名|no|NO|ok"_s, u"emp.no|物理名|no_c|NO_C|ok"_s,
-                           u"emp.no|定義内容|note|NOTE|ok"_s, u"emp.ix_a|論理名|ix_a|IX_A|ok"_s,
-                           u"emp.ix_a|物理名|ix_a|IX_A|ok"_s, u"v_x|論理名|v_x|V_X|ok"_s,
-                           u"v_x|物理名|v_x|V_X|ok"_s}));
+    EXPECT_EQ(
+        RenameTexts(BuildRenamePreview(m.Root(), o)),
+        (QStringList{u"dom|論理名|dom|DOM|ok"_s, u"dom|物理名|dom_col|DOM_COL|ok"_s,
+                     u"emp|論理名|emp|EMP|ok"_s, u"emp|物理名|emp_t|EMP_T|ok"_s, u"emp.no|論理名|no|NO|ok"_s,
+                     u"emp.no|物理名|no_c|NO_C|ok"_s, u"emp.no|定義内容|note|NOTE|ok"_s,
+                     u"emp.ix_a|論理名|ix_a|IX_A|ok"_s, u"emp.ix_a|物理名|ix_a|IX_A|ok"_s,
+                     u"v_x|論理名|v_x|V_X|ok"_s, u"v_x|物理名|v_x|V_X|ok"_s}));
 
     o.RenameMode = rmReplace;
     o.PreString = u"_"_s;
@@ -65,7 +65,7 @@ TEST(BulkRename, RowsPerKindAndPropertyForEachRule)
     o.PropLName = false;
     o.PropComment = false;
     o.ObjView = false;
-    EXPECT_EQ(Texts(BuildRenamePreview(m.Root(), o)),
+    EXPECT_EQ(RenameTexts(BuildRenamePreview(m.Root(), o)),
               (QStringList{u"dom|物理名|dom_col|domcol|ok"_s, u"emp|物理名|emp_t|empt|ok"_s,
                            u"emp.no|物理名|no_c|noc|ok"_s, u"emp.no|データ型|int_x|intx|ok"_s,
                            u"emp.ix_a|物理名|ix_a|ixa|ok"_s}));
@@ -81,7 +81,7 @@ TEST(BulkRename, ReplaceMatchingCaseAndWholeValues)
     o.PropLName = false;
     o.PreString = u"ab"_s;
     o.PostString = u"Q"_s;
-    EXPECT_EQ(Texts(BuildRenamePreview(m.Root(), o)), QStringList{u"AbX|物理名|AbX|QX|ok"_s});
+    EXPECT_EQ(RenameTexts(BuildRenamePreview(m.Root(), o)), QStringList{u"AbX|物理名|AbX|QX|ok"_s});
     o.CaseCompare = true;
     EXPECT_TRUE(BuildRenamePreview(m.Root(), o).isEmpty());
     // Whole values with an empty text: every table without a schema.
@@ -91,7 +91,7 @@ TEST(BulkRename, ReplaceMatchingCaseAndWholeValues)
     o.PostString = u"DBO"_s;
     o.PropPName = false;
     o.PropSchema = true;
-    EXPECT_EQ(Texts(BuildRenamePreview(m.Root(), o)), QStringList{u"AbX|スキーマ||DBO|ok"_s});
+    EXPECT_EQ(RenameTexts(BuildRenamePreview(m.Root(), o)), QStringList{u"AbX|スキーマ||DBO|ok"_s});
 }
 
 TEST(BulkRename, NameClashesAreRedAndNeverApplied)
@@ -106,7 +106,7 @@ TEST(BulkRename, NameClashesAreRedAndNeverApplied)
     o.PropPName = false;
     o.ObjRelation = false;
     QList<TkrRenameRow> rows = BuildRenamePreview(m.Root(), o);
-    ASSERT_EQ(Texts(rows), QStringList{u"emp|論理名|emp|EMP|red"_s});
+    ASSERT_EQ(RenameTexts(rows), QStringList{u"emp|論理名|emp|EMP|red"_s});
     EXPECT_FALSE(rows[0].Checked);
     rows[0].Checked = true; // ticked by hand
     EXPECT_EQ(ApplyRenameRows(m.Root(), rows), 0);
@@ -116,7 +116,7 @@ TEST(BulkRename, NameClashesAreRedAndNeverApplied)
     o.ObjRelation = true;
     o.PropPName = true;
     o.ObjEntity = false;
-    EXPECT_EQ(Texts(BuildRenamePreview(m.Root(), o)), QStringList{u"fk_x|物理名|fk_x|FK_X|red"_s});
+    EXPECT_EQ(RenameTexts(BuildRenamePreview(m.Root(), o)), QStringList{u"fk_x|物理名|fk_x|FK_X|red"_s});
 }
 
 // Two domains that differ in case would both become AB: neither may be
@@ -134,10 +134,10 @@ TEST(BulkRename, TwoRowsGivingTheSameNewNameBothClash)
     o.PropLName = true;
     o.PropPName = true;
     const QList<TkrRenameRow> rows = BuildRenamePreview(m.Root(), o);
-    EXPECT_EQ(Texts(rows), (QStringList{u"ab|論理名|ab|AB|red"_s, u"ab|物理名|c1|C1|ok"_s,
-                                        u"aB|論理名|aB|AB|red"_s, u"aB|物理名|c2|C2|ok"_s,
-                                        u"x|論理名|x|X|ok"_s, u"x|物理名|t1|T1|red"_s,
-                                        u"y|論理名|y|Y|ok"_s}));
+    EXPECT_EQ(RenameTexts(rows),
+              (QStringList{u"ab|論理名|ab|AB|red"_s, u"ab|物理名|c1|C1|ok"_s, u"aB|論理名|aB|AB|red"_s,
+                           u"aB|物理名|c2|C2|ok"_s, u"x|論理名|x|X|ok"_s, u"x|物理名|t1|T1|red"_s,
+                           u"y|論理名|y|Y|ok"_s}));
     ApplyRenameRows(m.Root(), rows);
     EXPECT_EQ(d1->Name(), u"ab"_s);
     EXPECT_EQ(d2->Name(), u"aB"_s);

@@ -12,9 +12,9 @@ using ddlt::TestModel;
 
 namespace {
 
-struct TerminatorGuard : ddlt::OptionGuard
+struct ProgramTerminatorGuard : ddlt::OptionGuard
 {
-    TerminatorGuard()
+    ProgramTerminatorGuard()
     {
         gOption.Db2Delimiter = u"@"_s;
         gOption.HiRDelimiter = u"/"_s;
@@ -26,7 +26,7 @@ struct TerminatorGuard : ddlt::OptionGuard
 
 TEST(ProgramDDL, StatementsPerTarget)
 {
-    TerminatorGuard guard;
+    ProgramTerminatorGuard guard;
     for (TkrDatabaseType db : ddlt::kAllTargets) {
         TestModel m(db);
         const QString term = GetTerminator(db);
@@ -80,7 +80,7 @@ TEST(ProgramDDL, StatementsPerTarget)
 
 TEST(ProgramDDL, HiRDBDropForms)
 {
-    TerminatorGuard guard;
+    ProgramTerminatorGuard guard;
     TestModel m(dtHiRDB);
     const struct
     {

@@ -188,7 +188,7 @@ INSTANTIATE_TEST_SUITE_P(AllTargets, TableDDL, ::testing::ValuesIn(kAllTargets),
                              return ddlt::TargetFileName(info.param).toStdString();
                          });
 
-QStringList Create(TkrEntityInstance *e)
+QStringList TableCreate(TkrEntityInstance *e)
 {
     QStringList S;
     e->GetSQLCreate(S);
@@ -198,7 +198,7 @@ QStringList Create(TkrEntityInstance *e)
 // The CREATE TABLE statement alone: from the head to the terminator.
 QStringList CreateStatement(TkrEntityInstance *e)
 {
-    const QStringList S = Create(e);
+    const QStringList S = TableCreate(e);
     const QString term = GetTerminator(e->OwnerModel()->DBOption.DBType);
     const qsizetype end = S.indexOf(term);
     return end < 0 ? S : S.mid(0, end + 1);
@@ -327,7 +327,7 @@ TEST(TableDDLCreate, HeadLine)
         TkrEntityInstance *e = m.Table(u"T"_s).Col(u"A"_s, u"INTEGER"_s).Get();
         e->Storage().SetStorageType(c.storage);
         e->Storage().SetHiRFix(c.fix);
-        EXPECT_EQ(Create(e).value(0), c.head) << int(c.type);
+        EXPECT_EQ(TableCreate(e).value(0), c.head) << int(c.type);
         EXPECT_EQ(e->Storage().Entity(), e);
     }
 }
@@ -354,7 +354,7 @@ TEST(TableDDLCreate, IdentityAndAutoIncrementDefaults)
                            u"    N"_s + QString(30, u' ') + u" INT identity(1,1),"_s,
                            u"PRIMARY KEY (ID,K1,K2)"_s, u")"_s, u";"_s}));
     // The inline key stands for the primary key: no ALTER TABLE of its own.
-    EXPECT_FALSE(Create(e).join(u'\n').contains(u"ADD PRIMARY KEY"_s));
+    EXPECT_FALSE(TableCreate(e).join(u'\n').contains(u"ADD PRIMARY KEY"_s));
 }
 
 // A table with no physical column cannot be created; instead of a broken
@@ -371,10 +371,10 @@ TEST(TableDDLCreate, NoPhysicalColumnWritesNoStatement)
                                          .Key()
                                          .ColumnShow(stLogical)
                                          .Get();
-        EXPECT_EQ(Create(empty),
+        EXPECT_EQ(TableCreate(empty),
                   QStringList{u"-- テーブル EMPTY_T には物理カラムがないため、DDL を出力しません。"_s})
             << qPrintable(ddlt::TargetFileName(t));
-        EXPECT_EQ(Create(logical),
+        EXPECT_EQ(TableCreate(logical),
                   QStringList{u"-- テーブル LOGICAL_T には物理カラムがないため、DDL を出力しません。"_s})
             << qPrintable(ddlt::TargetFileName(t));
     }
@@ -387,7 +387,7 @@ TEST(TableDDLCreate, NullableColumns)
         TestModel m(t);
         TkrEntityInstance *e = m.Table(u"T"_s).Col(u"A"_s, u"INTEGER"_s).Get();
         const bool sqlServer = t == dtSQLServer || t == dtSQLAzure;
-        EXPECT_EQ(Create(e).value(2),
+        EXPECT_EQ(TableCreate(e).value(2),
                   u"    A"_s + QString(30, u' ') + (sqlServer ? u" INTEGER NULL"_s : u" INTEGER"_s))
             << qPrintable(ddlt::TargetFileName(t));
     }
@@ -425,7 +425,7 @@ TEST(TableDDLCreate, CodeListLiterals)
         TestModel m(dtOracle);
         auto b = m.Table(u"T"_s).Col(u"A"_s, c.type, 5).Rule(c.rule);
         b.Last()->SetCodeDefine(CodeSet(m, c.codes, c.codes));
-        const QStringList S = Create(b.Get());
+        const QStringList S = TableCreate(b.Get());
         const qsizetype at = S.indexOf(u"ALTER TABLE T"_s);
         if (c.check.isEmpty()) {
             EXPECT_EQ(at, -1) << qPrintable(c.codes.join(u' '));
@@ -443,7 +443,7 @@ TEST(TableDDLCreate, RulePlaceholderIsCaseSensitiveAndAnyText)
     TestModel m(dtPostgreSQL);
     TkrEntityInstance *e =
         m.Table(u"T"_s).Col(u"A"_s, u"integer"_s).Rule(u"#col > 0 AND #col < 9 OR #COL = 1"_s).Get();
-    const QStringList S = Create(e);
+    const QStringList S = TableCreate(e);
     EXPECT_TRUE(S.contains(u"    ADD CHECK (A > 0 AND A < 9 OR #COL = 1)"_s)) << qPrintable(S.join(u'\n'));
 }
 
@@ -465,7 +465,7 @@ TEST(TableDDLCreate, RulePlaceholderLeavesLiteralsAndQuotedNames)
     for (const auto &c : cases) {
         TestModel m(c.db);
         TkrEntityInstance *e = m.Table(u"T"_s).Col(u"A"_s, u"integer"_s).Rule(c.rule).Get();
-        const QString S = Create(e).join(u'\n');
+        const QString S = TableCreate(e).join(u'\n');
         EXPECT_TRUE(S.contains(u"CHECK ("_s + c.check + u')')) << qPrintable(S);
     }
 }
@@ -593,7 +593,7 @@ TEST(TableDDLCreate, PrimaryKeyAfterOtherIndexes)
                                .Index(u"IX_B"_s, {u"B"_s})
                                .Index(u"IX_L"_s, {u"L"_s})
                                .Get();
-    const QString text = Create(e).join(u'\n');
+    const QString text = TableCreate(e).join(u'\n');
     const qsizetype ix = text.indexOf(u"IX_B"_s);
     const qsizetype pk = text.indexOf(u"PRIMARY KEY"_s);
     ASSERT_GE(ix, 0);
@@ -608,10 +608,10 @@ TEST(TableDDLCreate, AzureWritesNoComments)
     Options options;
     TestModel m(dtSQLAzure);
     TkrEntityInstance *e = m.Table(u"T"_s).Definition(u"表"_s).Col(u"A"_s, u"int"_s).Comment(u"列"_s).Get();
-    EXPECT_FALSE(Create(e).join(u'\n').contains(u"sp_addextendedproperty"_s));
+    EXPECT_FALSE(TableCreate(e).join(u'\n').contains(u"sp_addextendedproperty"_s));
     TestModel s(dtSQLServer);
     TkrEntityInstance *f = s.Table(u"T"_s).Definition(u"表"_s).Col(u"A"_s, u"int"_s).Comment(u"列"_s).Get();
-    EXPECT_TRUE(Create(f).join(u'\n').contains(u"sp_addextendedproperty"_s));
+    EXPECT_TRUE(TableCreate(f).join(u'\n').contains(u"sp_addextendedproperty"_s));
 }
 
 TEST(TableDDLComment, SQLServerOwnerLevelAndSchema)

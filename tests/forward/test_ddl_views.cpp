@@ -12,9 +12,9 @@ using ddlt::TestModel;
 
 namespace {
 
-struct TerminatorGuard : ddlt::OptionGuard
+struct ViewTerminatorGuard : ddlt::OptionGuard
 {
-    TerminatorGuard()
+    ViewTerminatorGuard()
     {
         gOption.Db2Delimiter = u"@"_s;
         gOption.HiRDelimiter = u"/"_s;
@@ -58,7 +58,7 @@ struct ViewModel
 // view without columns; for each target.
 TEST(ViewDDL, StatementsPerTarget)
 {
-    TerminatorGuard guard;
+    ViewTerminatorGuard guard;
     for (TkrDatabaseType db : ddlt::kAllTargets) {
         ViewModel f(db);
         f.m.Options().ShowSchema = true;
@@ -185,7 +185,7 @@ TEST(ViewDDL, CommentTextsAndWhenTheyCount)
 // Which targets get which comments, and where Symfoware puts its one.
 TEST(ViewDDL, CommentsByTarget)
 {
-    TerminatorGuard guard;
+    ViewTerminatorGuard guard;
     const struct
     {
         TkrDatabaseType db;
@@ -296,7 +296,7 @@ TEST(ViewDDL, StoredTextAndTerminators)
 // the target's terminator; a SELECT text gets the head as before.
 TEST(ViewDDL, AWholeStatementInTheTextIsWrittenWithoutASecondHead)
 {
-    TerminatorGuard guard;
+    ViewTerminatorGuard guard;
     const QString select = u"SELECT ORDER_NO, AMOUNT FROM ORDERS"_s;
     const QString own[] = {
         u"CREATE VIEW V_ORDERS AS\r\n"_s + select,

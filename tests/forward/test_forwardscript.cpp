@@ -109,7 +109,7 @@ QStringList FK(TkrRelationInstance *r)
     return S;
 }
 
-QStringList Create(const TkrModelObject *o)
+QStringList ScriptCreate(const TkrModelObject *o)
 {
     QStringList S;
     if (auto *t = dynamic_cast<const TkrTrigger *>(o))
@@ -119,7 +119,7 @@ QStringList Create(const TkrModelObject *o)
     return S;
 }
 
-QStringList Drop(const TkrSource *s)
+QStringList ScriptDrop(const TkrSource *s)
 {
     QStringList S;
     s->GetSQLDrop(S);
@@ -158,16 +158,16 @@ TEST(ForwardScript, NineStepOrderWithDropAndPrePost)
                 f.task->GetSQLDrop(expected);
                 f.emp->GetSQLDrop(expected);
                 f.dept->GetSQLDrop(expected);
-                expected << Drop(f.proc) << Drop(f.func);
+                expected << ScriptDrop(f.proc) << ScriptDrop(f.func);
             }
             expected << TableBlock(f.dept, false, prePost) << TableBlock(f.emp, false, prePost)
                      << TableBlock(f.task, false, prePost);
             expected << FK(f.idRel) << FK(f.nonIdRel);
             // Programs before views: a view may call them.
-            expected << Create(f.proc) << Create(f.func);
+            expected << ScriptCreate(f.proc) << ScriptCreate(f.func);
             expected << ViewBlock(f.view, false, prePost);
             // Triggers last: they call the procedures and functions.
-            expected << Create(f.dept->Triggers()[0]);
+            expected << ScriptCreate(f.dept->Triggers()[0]);
             EXPECT_EQ(f.Script(f.All()), expected) << "drop " << drop << " prepost " << prePost;
         }
     }
@@ -300,8 +300,8 @@ TEST(ForwardScript, HiRDBGetsNoForeignKeys)
     const QStringList S = f.Script(f.All());
     QStringList expected;
     expected << TableBlock(f.dept, false, true) << TableBlock(f.emp, false, true)
-             << TableBlock(f.task, false, true) << Create(f.proc) << Create(f.func) << ViewBlock(f.view, false, true)
-             << Create(f.dept->Triggers()[0]);
+             << TableBlock(f.task, false, true) << ScriptCreate(f.proc) << ScriptCreate(f.func)
+             << ViewBlock(f.view, false, true) << ScriptCreate(f.dept->Triggers()[0]);
     EXPECT_EQ(S, expected);
     TkrForwardFiles files;
     MakeForwardSQLFiles(f.m.Root(), f.All(), files);
@@ -318,7 +318,7 @@ TEST(ForwardScript, ListOrderDrivesStatementOrder)
     expected << TableBlock(f.task, false, true) << TableBlock(f.emp, false, true)
              << TableBlock(f.dept, false, true);
     // Foreign keys keep the model's order.
-    expected << FK(f.idRel) << FK(f.nonIdRel) << Create(f.proc) << Create(f.func)
+    expected << FK(f.idRel) << FK(f.nonIdRel) << ScriptCreate(f.proc) << ScriptCreate(f.func)
              << ViewBlock(f.view, false, true);
     EXPECT_EQ(f.Script(sel), expected);
 }
@@ -386,7 +386,7 @@ TEST(ForwardScript, ProgramsAndViewsFollowWhatTheirTextsName)
 TEST(ForwardScript, TriggersOnlyWhenAskedAndOnlyOfWrittenTables)
 {
     Fixture f(dtPostgreSQL);
-    const QStringList trigger = Create(f.dept->Triggers()[0]);
+    const QStringList trigger = ScriptCreate(f.dept->Triggers()[0]);
     EXPECT_FALSE(f.Script(f.All(false)).join(u'\n').contains(trigger.first()));
     TkrForwardSelection sel = f.All(true);
     EXPECT_TRUE(f.Script(sel).join(u'\n').contains(trigger.first()));
@@ -485,7 +485,7 @@ TEST(ForwardScript, InsertFileAfterTablesBeforeForeignKeys)
     expected << TableBlock(f.dept, false, true) << TableBlock(f.emp, false, true)
              << TableBlock(f.task, false, true);
     expected << u"INSERT INTO DEPT VALUES (1, '営業');"_s << u";"_s << u"last"_s;
-    expected << FK(f.idRel) << FK(f.nonIdRel) << Create(f.proc) << Create(f.func)
+    expected << FK(f.idRel) << FK(f.nonIdRel) << ScriptCreate(f.proc) << ScriptCreate(f.func)
              << ViewBlock(f.view, false, true);
     EXPECT_EQ(f.Script(sel), expected);
 
@@ -537,9 +537,9 @@ TEST(ForwardScript, FilesSplitByKindAndMakeTheWholeScript)
         EXPECT_EQ(files.Tables.mid(0, tableDrops.size()), tableDrops) << int(type);
         EXPECT_EQ(files.Tables.mid(tableDrops.size()).join(u'\n').indexOf(u"DROP "_s), -1) << int(type);
         EXPECT_EQ(files.Views, ViewBlock(f.view, true, true));
-        EXPECT_EQ(files.Triggers, Create(f.dept->Triggers()[0]));
-        EXPECT_EQ(files.Procedures, Drop(f.proc) + Create(f.proc));
-        EXPECT_EQ(files.Functions, Drop(f.func) + Create(f.func));
+        EXPECT_EQ(files.Triggers, ScriptCreate(f.dept->Triggers()[0]));
+        EXPECT_EQ(files.Procedures, ScriptDrop(f.proc) + ScriptCreate(f.proc));
+        EXPECT_EQ(files.Functions, ScriptDrop(f.func) + ScriptCreate(f.func));
         // The same statements as the whole script, and without drops the same order.
         QStringList all = files.All(), whole = f.Script(f.All());
         std::sort(all.begin(), all.end());

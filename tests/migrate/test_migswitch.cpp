@@ -21,9 +21,9 @@ QStringList Sqls(const QList<TkrMigSwitchStep> &steps)
 }
 
 // dept <- emp <- task; other <- aside, of which only emp and task are ticked.
-struct Shop
+struct SwitchShop
 {
-    explicit Shop(TkrDatabaseType type)
+    explicit SwitchShop(TkrDatabaseType type)
         : m(type)
     {
         dept = m.Table(u"DEPT"_s).Col(u"DEPT_ID"_s, u"INTEGER"_s).Key().Get();
@@ -49,7 +49,7 @@ struct Shop
 
 TEST(MigSwitch, SqlServerChecksTheRowsWhenItSwitchesKeysBackOn)
 {
-    Shop s(dtSQLServer);
+    SwitchShop s(dtSQLServer);
     const TkrMigSwitchPlan p = s.Plan();
     EXPECT_EQ(Sqls(p.DisableFK), (QStringList{u"ALTER TABLE HR.EMP NOCHECK CONSTRAINT FK_EMP_DEPT"_s,
                                               u"ALTER TABLE dbo.TASK NOCHECK CONSTRAINT FK_TASK_EMP"_s}));
@@ -66,7 +66,7 @@ TEST(MigSwitch, SqlServerChecksTheRowsWhenItSwitchesKeysBackOn)
 
 TEST(MigSwitch, OracleAndDb2SwitchWithoutDroppingKeys)
 {
-    Shop o(dtOracle);
+    SwitchShop o(dtOracle);
     const TkrMigSwitchPlan p = o.Plan();
     EXPECT_EQ(Sqls(p.DisableFK), (QStringList{u"ALTER TABLE HR.EMP DISABLE CONSTRAINT FK_EMP_DEPT"_s,
                                               u"ALTER TABLE SCOTT.TASK DISABLE CONSTRAINT FK_TASK_EMP"_s}));
@@ -76,7 +76,7 @@ TEST(MigSwitch, OracleAndDb2SwitchWithoutDroppingKeys)
                                                     u"ALTER TABLE SCOTT.TASK DISABLE ALL TRIGGERS "_s}));
     EXPECT_EQ(p.RestoreScript.at(1), u"/"_s);
 
-    Shop d(dtDB2);
+    SwitchShop d(dtDB2);
     const TkrMigSwitchPlan q = d.Plan();
     EXPECT_EQ(Sqls(q.DisableFK),
               (QStringList{u"ALTER TABLE HR.EMP ALTER FOREIGN KEY FK_EMP_DEPT NOT ENFORCED"_s,
@@ -95,7 +95,7 @@ TEST(MigSwitch, OracleAndDb2SwitchWithoutDroppingKeys)
 
 TEST(MigSwitch, PostgreSqlSwitchesEachTickedTableAndMySqlTheConnection)
 {
-    Shop p(dtPostgreSQL);
+    SwitchShop p(dtPostgreSQL);
     const TkrMigSwitchPlan a = p.Plan();
     EXPECT_EQ(Sqls(a.DisableFK), (QStringList{u"ALTER TABLE HR.EMP DISABLE TRIGGER ALL"_s,
                                               u"ALTER TABLE public.TASK DISABLE TRIGGER ALL"_s}));
@@ -104,7 +104,7 @@ TEST(MigSwitch, PostgreSqlSwitchesEachTickedTableAndMySqlTheConnection)
     EXPECT_TRUE(a.DisableTriggers.isEmpty());
     EXPECT_FALSE(a.Drops);
 
-    Shop m(dtMySQL);
+    SwitchShop m(dtMySQL);
     const TkrMigSwitchPlan b = m.Plan({{u"HR"_s, u"EMP"_s, u"trg_a"_s, u"CREATE TRIGGER trg_a BEFORE INSERT"_s},
                                        {u"shopdb"_s, u"OTHER"_s, u"trg_o"_s, u"CREATE TRIGGER trg_o"_s}});
     EXPECT_EQ(Sqls(b.DisableFK), QStringList{u"SET FOREIGN_KEY_CHECKS = 0"_s});

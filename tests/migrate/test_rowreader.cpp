@@ -11,24 +11,24 @@ namespace {
 
 using namespace Qt::StringLiterals;
 
-struct Backend
+struct ReaderBackend
 {
     const char *envName;
     const char *driver;
     TkrDatabaseType type;
 };
 
-const Backend kBackends[] = {
+const ReaderBackend kReaderBackends[] = {
     {"KR_TEST_PG", "QPSQL", dtPostgreSQL},
     {"KR_TEST_MYSQL", "QMYSQL", dtMySQL},
 };
 
-class LiveReader : public ::testing::TestWithParam<Backend>
+class LiveReader : public ::testing::TestWithParam<ReaderBackend>
 {
 protected:
     void SetUp() override
     {
-        const Backend &b = GetParam();
+        const ReaderBackend &b = GetParam();
         ASSERT_TRUE(dbs.Open(b.envName, QString::fromLatin1(b.driver))) << dbs.Failure().toStdString();
         database = dbs.Create("rr", b.type == dtMySQL ? u" CHARACTER SET utf8mb4"_s : QString());
         ASSERT_TRUE(session.connect(dbs.ParamsFor(database))) << session.lastError().text.toStdString();
@@ -199,7 +199,8 @@ TEST_P(LiveReader, AMissingTableIsAnError)
     EXPECT_FALSE(r->Next());
 }
 
-INSTANTIATE_TEST_SUITE_P(Servers, LiveReader, ::testing::ValuesIn(kBackends),
-                         [](const auto &info) { return info.param.type == dtPostgreSQL ? "PostgreSQL" : "MariaDB"; });
+INSTANTIATE_TEST_SUITE_P(Servers, LiveReader, ::testing::ValuesIn(kReaderBackends), [](const auto &info) {
+    return info.param.type == dtPostgreSQL ? "PostgreSQL" : "MariaDB";
+});
 
 } // namespace

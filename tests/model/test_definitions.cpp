@@ -20,7 +20,7 @@ using mt::AddAttr;
 using mt::Make;
 using mt::SaveAll;
 
-QDomElement Parse(QDomDocument &doc, const QString &xml)
+QDomElement DefParse(QDomDocument &doc, const QString &xml)
 {
     EXPECT_TRUE(bool(doc.setContent(xml))) << qPrintable(xml);
     return doc.documentElement();
@@ -241,7 +241,7 @@ TEST(DefinitionXml, RoundTrip)
 
     TkrModelInstance copy;
     QDomDocument doc;
-    const QDomElement top = Parse(doc, xml);
+    const QDomElement top = DefParse(doc, xml);
     TkrDefault *d2 = TkrDefault::LoadFromXML(&copy, top.firstChildElement(u"DEF"_s));
     TkrRule *r2 = TkrRule::LoadFromXML(&copy, top.firstChildElement(u"RULE"_s));
     TkrCodeDefine *c2 = TkrCodeDefine::LoadFromXML(&copy, top.firstChildElement(u"CODEDEFINE"_s));
@@ -280,7 +280,7 @@ TEST(DefinitionXml, CodeSetFlagsInEitherSpellingAndAnyChild)
         const QString xml = u"<ERD><CODEDEFINE ID=\"7\" NAME=\"N\" %1>"
                             "<DEFINES CODE=\"a\" CODENAME=\"A\"/><X CODE=\"b\"/><DEFINES CODENAME=\"C\"/>"
                             "</CODEDEFINE></ERD>"_s.arg(c.attrs);
-        TkrCodeDefine *cd = TkrCodeDefine::LoadFromXML(&root, Parse(doc, xml).firstChildElement());
+        TkrCodeDefine *cd = TkrCodeDefine::LoadFromXML(&root, DefParse(doc, xml).firstChildElement());
         EXPECT_EQ(cd->Seiyaku(), c.seiyaku) << qPrintable(c.attrs);
         EXPECT_EQ(cd->ToEntity(), c.toEntity) << qPrintable(c.attrs);
         EXPECT_EQ(cd->CodeList(), (QStringList{u"a"_s, u"b"_s, QString()}));
@@ -290,7 +290,7 @@ TEST(DefinitionXml, CodeSetFlagsInEitherSpellingAndAnyChild)
     TkrModelInstance root;
     QDomDocument doc;
     TkrCodeDefine *empty = TkrCodeDefine::LoadFromXML(
-        &root, Parse(doc, u"<ERD><CODEDEFINE ID=\"3\"/></ERD>"_s).firstChildElement());
+        &root, DefParse(doc, u"<ERD><CODEDEFINE ID=\"3\"/></ERD>"_s).firstChildElement());
     EXPECT_TRUE(empty->CodeList().isEmpty());
     EXPECT_TRUE(empty->CodeNameList().isEmpty());
 }
@@ -301,7 +301,7 @@ TEST(DefinitionXml, BadIDFailsTheLoad)
                                u"<ERD><CODEDEFINE ID=\"abc\"/></ERD>"_s}) {
         TkrModelInstance root;
         QDomDocument doc;
-        const QDomElement e = Parse(doc, xml).firstChildElement();
+        const QDomElement e = DefParse(doc, xml).firstChildElement();
         try {
             if (e.tagName() == u"DEF")
                 TkrDefault::LoadFromXML(&root, e);

@@ -188,7 +188,7 @@ private:
 
     TkrAttribute *NewColumn(TkrEntityInstance *e, bool key)
     {
-        TkrAttribute *a = AddAttr(e, Name(), key);
+        TkrAttribute *a = rt::AddAttr(e, Name(), key);
         // Now and then a physical name that differs from the logical one.
         if (Pick(4) == 0)
             a->SetColumnName(Name());

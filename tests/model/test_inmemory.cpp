@@ -21,7 +21,7 @@ template <class F> QString Write(F f)
     return out;
 }
 
-QDomElement Parse(QDomDocument &doc, const QString &xml)
+QDomElement InMemoryParse(QDomDocument &doc, const QString &xml)
 {
     EXPECT_TRUE(bool(doc.setContent(xml)));
     return doc.documentElement();
@@ -62,10 +62,10 @@ TEST(InMemory, ElementsRoundTripAndMissingTextsReadEmpty)
     const QString xml = Write([&](TkrXmlWriter &w) { t.SaveToXML(w); });
     QDomDocument doc;
     TkrInMemoryTbl back;
-    back.LoadFromXML(Parse(doc, xml));
+    back.LoadFromXML(InMemoryParse(doc, xml));
     EXPECT_EQ(Write([&](TkrXmlWriter &w) { back.SaveToXML(w); }), xml);
 
-    back.LoadFromXML(Parse(doc, u"<INMEMORY-TABLE USED-TABLE=\"1\"/>"_s));
+    back.LoadFromXML(InMemoryParse(doc, u"<INMEMORY-TABLE USED-TABLE=\"1\"/>"_s));
     EXPECT_TRUE(back.UsedTbl());
     EXPECT_FALSE(back.UsedCol());
     EXPECT_TRUE(back.Comp().isEmpty());
@@ -75,7 +75,7 @@ TEST(InMemory, ElementsRoundTripAndMissingTextsReadEmpty)
 
     TkrInMemoryCol c;
     c.LoadFromXML(
-        Parse(doc, u"<INMEMORY-COLUMN COLNAME=\"X\" USED=\"1\" COMPRESSION=\"FOR QUERY HIGH\"/>"_s));
+        InMemoryParse(doc, u"<INMEMORY-COLUMN COLNAME=\"X\" USED=\"1\" COMPRESSION=\"FOR QUERY HIGH\"/>"_s));
     EXPECT_TRUE(c.Used());
     EXPECT_EQ(c.Comp(), u"FOR QUERY HIGH"_s);
 }

@@ -11,16 +11,9 @@
 #include "model/modelinstance.h"
 #include "model/tablespace.h"
 #include "modeltestutil.h"
+#include "support/qstringprint.h"
 
 using namespace Qt::StringLiterals;
-
-// Readable failure messages for the expected line lists.
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString &s, std::ostream *os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
-QT_END_NAMESPACE
 
 namespace {
 

@@ -8,14 +8,7 @@
 #include "model/view.h"
 #include "modeltestobjects.h"
 #include "reltestutil.h"
-
-// Readable texts in failure messages.
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString &s, std::ostream *os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
-QT_END_NAMESPACE
+#include "support/qstringprint.h"
 
 using namespace Qt::StringLiterals;
 using rt::MakeEntity;
@@ -25,11 +18,11 @@ namespace {
 const QString kListIndexError = u"リストのインデックスが範囲を超えています (%1)"_s;
 
 // A model with the options that leave capital names bare.
-struct Model
+struct ViewTestModel
 {
     rt::OptionGuard guard;
     TkrModelInstance root;
-    explicit Model(TkrDatabaseType type = dtOracle)
+    explicit ViewTestModel(TkrDatabaseType type = dtOracle)
     {
         root.DBOption.DBType = type;
         root.DBOption.DQuote = false;
@@ -207,7 +200,7 @@ TEST(ViewLists, IndexChecksAndGrowth)
 
 TEST(ViewLists, TableListRegistersTheViewOncePerObject)
 {
-    Model m;
+    ViewTestModel m;
     TkrEntityInstance *t = MakeEntity(m.root, u"T"_s);
     TkrEntityInstance *u = MakeEntity(m.root, u"U"_s);
     TkrViewInstance *v = m.NewView();
@@ -232,7 +225,7 @@ TEST(ViewLists, TableListRegistersTheViewOncePerObject)
 // views count at once, and entities see the views' names too.
 TEST(View, DefaultNamesFollowRenamesAndDeletes)
 {
-    Model m;
+    ViewTestModel m;
     TkrViewInstance *v1 = m.NewView();
     v1->SetName(u"ビュー2"_s);
     v1->SetPhysicalName(u"other"_s);
@@ -250,7 +243,7 @@ TEST(View, DefaultNamesFollowRenamesAndDeletes)
 
 TEST(View, DefaultNamesAvoidTakenNames)
 {
-    Model m;
+    ViewTestModel m;
     TkrViewInstance *v1 = m.NewView();
     EXPECT_EQ(v1->Name(), u"ビュー1"_s);
     EXPECT_EQ(v1->PhysicalName(), u"ビュー1"_s);
@@ -274,7 +267,7 @@ TEST(View, DefaultNamesAvoidTakenNames)
 
 TEST(View, ShowTypeReachesBoxesAndLinksLastFirst)
 {
-    Model m;
+    ViewTestModel m;
     Factory factory;
     TkrEntityInstance *a = MakeEntity(m.root, u"A"_s);
     TkrEntityInstance *b = MakeEntity(m.root, u"B"_s);
@@ -313,7 +306,7 @@ TEST(ViewDDL, CreateDDLPerTargetType)
         {"mysql", dtMySQL, u"SELECT\r\nT.A A2,\r\nT.B\r\nFROM TBL T\r\n"_s + where},
     };
     for (const Case &c : cases) {
-        Model m(c.type);
+        ViewTestModel m(c.type);
         TkrEntityInstance *t = MakeEntity(m.root, u"TBL"_s);
         TkrViewInstance *v = m.NewView(u"V1"_s);
         v->Columns().Add(u"N1"_s, u"T.A"_s, u"A2"_s, QString());
@@ -338,7 +331,7 @@ TEST(ViewDDL, CreateDDLPerTargetType)
 
 TEST(ViewDDL, CreateDDLFromListEdgeCases)
 {
-    Model m(dtPostgreSQL);
+    ViewTestModel m(dtPostgreSQL);
     TkrEntityInstance *t = MakeEntity(m.root, u"TBL"_s);
     t->SetSchema(u"S2"_s);
     TkrViewInstance *other = m.NewView(u"OV"_s);
@@ -366,7 +359,7 @@ TEST(ViewDDL, CreateDDLFromListEdgeCases)
 
 TEST(ViewDDL, CreateClauseWrapsLongColumnLists)
 {
-    Model m(dtSQLServer);
+    ViewTestModel m(dtSQLServer);
     m.root.DBOption.ShowSchema = true;
     TkrViewInstance *v = m.NewView(u"V1"_s);
     v->SetSchema(u"dbo"_s);
@@ -385,7 +378,7 @@ TEST(ViewDDL, CreateClauseWrapsLongColumnLists)
               u"    (COLUMN_00,COLUMN_01,COLUMN_02,COLUMN_03,COLUMN_04,COLUMN_05,COLUMN_06,"_s);
     EXPECT_EQ(lines.at(2), u"    COLUMN_07,COLUMN_08,COLUMN_09,COLUMN_10,COLUMN_11,X)"_s);
 
-    Model o(dtOracle);
+    ViewTestModel o(dtOracle);
     TkrViewInstance *w = o.NewView(u"W"_s);
     lines.clear();
     w->GetSQLCreateClause(lines);
@@ -413,7 +406,7 @@ TEST(ViewDDL, CreateClauseNamesColumnsAsTheServerDoes)
         {"table star", u"SELECT a.*, b.id FROM a, b"_s, {}},
     };
     for (const Case &c : cases) {
-        Model m(dtPostgreSQL);
+        ViewTestModel m(dtPostgreSQL);
         TkrViewInstance *v = m.NewView(u"v1"_s);
         v->SetDDL(c.select);
         ASSERT_TRUE(v->ParseDDL()) << c.name;
@@ -423,7 +416,7 @@ TEST(ViewDDL, CreateClauseNamesColumnsAsTheServerDoes)
     }
 
     // The builder writes a quoted alias back quoted once.
-    Model m(dtPostgreSQL);
+    ViewTestModel m(dtPostgreSQL);
     TkrViewInstance *v = m.NewView(u"v1"_s);
     v->SetDDL(u"SELECT a.zip AS \"zip code\" FROM a"_s);
     ASSERT_TRUE(v->ParseDDL());
@@ -448,7 +441,7 @@ TEST(ViewDDL, CreateClauseNamesColumnsAsTheServerDoes)
 
 TEST(ViewDDL, ParseResolvesTablesAndViewsAndRegisters)
 {
-    Model m;
+    ViewTestModel m;
     TkrEntityInstance *t = MakeEntity(m.root, u"T"_s);
     TkrViewInstance *other = m.NewView(u"V"_s);
     TkrViewInstance *v = m.NewView(u"MYVIEW"_s);
@@ -476,7 +469,7 @@ TEST(ViewDDL, ParseResolvesTablesAndViewsAndRegisters)
 TEST(ViewDDL, QuotedNamesAndMultiDatabaseLookups)
 {
     {
-        Model m(dtOracle);
+        ViewTestModel m(dtOracle);
         TkrEntityInstance *t = MakeEntity(m.root, u"T"_s);
         t->SetSchema(u"S"_s);
         TkrViewInstance *v = m.NewView(u"V1"_s);
@@ -491,7 +484,7 @@ TEST(ViewDDL, QuotedNamesAndMultiDatabaseLookups)
         EXPECT_EQ(v->DDL(), u"SELECT\r\nX LOW\r\nFROM S.T A, \"NOPE\"\r\n\n"_s);
     }
     {
-        Model m(dtSQLServer);
+        ViewTestModel m(dtSQLServer);
         m.root.DBOption.DBMulti = true;
         auto *d1 = new TkrDBMapping(&m.root, m.root.MaxID());
         d1->SetDatabase(u"DB1"_s);
@@ -513,7 +506,7 @@ TEST(ViewDDL, QuotedNamesAndMultiDatabaseLookups)
 
 TEST(ViewDDL, SelfReferenceStaysText)
 {
-    Model m;
+    ViewTestModel m;
     TkrEntityInstance *t = MakeEntity(m.root, u"T"_s);
     TkrViewInstance *v = m.NewView(u"V1"_s);
     ASSERT_NE(v->Name(), v->PhysicalName());
@@ -531,7 +524,7 @@ TEST(ViewDDL, SelfReferenceStaysText)
 
 TEST(ViewDDL, ColumnNamesFollowTheirAliases)
 {
-    Model m;
+    ViewTestModel m;
     MakeEntity(m.root, u"T"_s);
     TkrViewInstance *v = m.NewView(u"V1"_s);
     TkrViewColumnList &c = v->Columns();
@@ -546,7 +539,7 @@ TEST(ViewDDL, ColumnNamesFollowTheirAliases)
               (QStringList{u"Label|T.B|Y|the label"_s, u"Code|T.N||"_s, u"Code|T.A|Z|the code"_s}));
 
     // Columns without aliases keep their names where they stand.
-    Model n;
+    ViewTestModel n;
     TkrViewInstance *w = n.NewView(u"W1"_s);
     for (const QString &name : {u"N1"_s, u"N2"_s, u"N3"_s})
         w->Columns().Add(name, u"X"_s, QString(), name + u" comment"_s);
@@ -565,7 +558,7 @@ TEST(ViewDDL, UnsplittableTextMakesTheViewDDLOnly)
         QString(),
     };
     for (const QString &text : texts) {
-        Model m;
+        ViewTestModel m;
         TkrEntityInstance *t = MakeEntity(m.root, u"T"_s);
         TkrViewInstance *v = m.NewView(u"V1"_s);
         v->SetDDL(u"SELECT T.A AA FROM T"_s);
@@ -610,7 +603,7 @@ TEST(ViewDDL, JoinsAreReadButTheTextStaysAuthoritative)
          {u"|A||"_s}},
     };
     for (const Case &c : cases) {
-        Model m;
+        ViewTestModel m;
         TkrEntityInstance *t = MakeEntity(m.root, u"T"_s);
         TkrEntityInstance *u = MakeEntity(m.root, u"U"_s);
         TkrViewInstance *v = m.NewView(u"V1"_s);
@@ -631,7 +624,7 @@ TEST(ViewDDL, JoinsAreReadButTheTextStaysAuthoritative)
 
 TEST(View, DeletedTableLeavesItsNameAsText)
 {
-    Model m;
+    ViewTestModel m;
     TkrEntityInstance *t = MakeEntity(m.root, u"T"_s);
     t->SetPhysicalName(u"T_PHYS"_s);
     TkrEntityInstance *u = MakeEntity(m.root, u"U"_s);
@@ -657,11 +650,11 @@ TEST(View, DeletedTableLeavesItsNameAsText)
         EXPECT_NE(o->Kind(), okView);
 }
 
-// --- Model file ---
+// --- ViewTestModel file ---
 
 TEST(ViewXml, RoundTripRestoresListsAndReferences)
 {
-    Model m;
+    ViewTestModel m;
     TkrEntityInstance *t = MakeEntity(m.root, u"T"_s);
     TkrViewInstance *inner = m.NewView(u"IV"_s);
     TkrViewInstance *v = m.NewView(u"V1"_s);
@@ -682,7 +675,7 @@ TEST(ViewXml, RoundTripRestoresListsAndReferences)
     EXPECT_TRUE(xml.contains(u"<ENTITY ID=\"%1\" SQL=\"\" ALIAS=\"\"/>"_s.arg(t->ID())));
     EXPECT_TRUE(xml.contains(u"<ENTITY ID=\"0\" SQL=\"(SELECT 1 FROM DUAL)\" ALIAS=\"Q\"/>"_s));
 
-    Model back;
+    ViewTestModel back;
     LoadViews(back.root, xml);
     ASSERT_EQ(back.root.Views().Count(), 2);
     TkrViewInstance *w = back.root.Views()[1];
@@ -709,7 +702,7 @@ TEST(ViewXml, LoadRules)
     // A stored ID that names no table, an object of another class or the
     // view itself stays without object; the DDL-only flag comes back.
     {
-        Model m;
+        ViewTestModel m;
         auto *map = new TkrDBMapping(&m.root, 50);
         Q_UNUSED(map);
         const QString xml =
@@ -728,7 +721,7 @@ TEST(ViewXml, LoadRules)
     }
     // A paste negates the IDs.
     {
-        Model m;
+        ViewTestModel m;
         LoadViews(m.root, u"<MODEL><VIEW ID=\"7\"><ENTITY ID=\"3\"/></VIEW></MODEL>"_s, -1);
         TkrViewInstance *v = m.root.Views()[0];
         EXPECT_EQ(v->ID(), -7);
@@ -748,7 +741,7 @@ TEST(ViewXml, LoadRules)
         {dtOracle, u"SELECT A FROM T"_s, u"SELECT A FROM T"_s},
     };
     for (const Case &c : cases) {
-        Model m(c.type);
+        ViewTestModel m(c.type);
         QString xml;
         TkrXmlWriter x(&xml);
         x.writeStartElement(u"MODEL"_s);
@@ -765,7 +758,7 @@ TEST(ViewXml, LoadRules)
         EXPECT_EQ(m.root.Views()[0]->DDL(), c.expected) << c.sql.toStdString();
     }
     {
-        Model m;
+        ViewTestModel m;
         EXPECT_THROW(LoadViews(m.root, u"<MODEL><VIEW P-NAME=\"P\"/></MODEL>"_s), EkrError);
     }
 }
@@ -774,7 +767,7 @@ TEST(ViewXml, LoadRules)
 
 TEST(ViewLinks, RefreshLinksEveryPageToItsOwnBoxes)
 {
-    Model m;
+    ViewTestModel m;
     Factory factory;
     TkrEntityInstance *a = MakeEntity(m.root, u"A"_s);
     TkrEntityInstance *b = MakeEntity(m.root, u"B"_s);

@@ -18,7 +18,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QString Fixture(const QString &name)
+QString PackingFixture(const QString &name)
 {
     return qEnvironmentVariable("KR_TEST_FIXTURES") + u"/xlsx/"_s + name;
 }
@@ -148,7 +148,7 @@ TEST(WorkbookPacking, PackedSheetsSaveAsSheetsKeptInMemory)
         QStringList paths;
         for (const size_t inUse : {size_t(1), size_t(2), size_t(1000)}) {
             SCOPED_TRACE(inUse);
-            auto book = TkrWorkbook::Open(Fixture(fixture));
+            auto book = TkrWorkbook::Open(PackingFixture(fixture));
             krXlsxBook(*book).SheetsInUse = inUse;
             Edit(*book);
             const QString path = dir.filePath(u"out-%1.xlsx"_s.arg(inUse));
@@ -196,7 +196,7 @@ TEST(WorkbookPacking, PackedSheetsSaveAsSheetsKeptInMemory)
 TEST(WorkbookPacking, FormulasOnPackedSheetsFollowARename)
 {
     QTemporaryDir dir;
-    auto parts = xlsxtest::PackageParts(Fixture(u"calc-written.xlsx"_s));
+    auto parts = xlsxtest::PackageParts(PackingFixture(u"calc-written.xlsx"_s));
     QByteArray sheet = parts.value(u"xl/worksheets/sheet1.xml"_s);
     ASSERT_TRUE(sheet.contains(">B1+C1</f>"));
     ASSERT_TRUE(sheet.contains(">FALSE()</f>"));

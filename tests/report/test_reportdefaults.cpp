@@ -25,13 +25,13 @@ QStringList ShippedOf(const QString &ext)
     return out;
 }
 
-QByteArray ReadBytes(const QString &path)
+QByteArray ReadDefaultBytes(const QString &path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-void WriteBytes(const QString &path, const QByteArray &bytes)
+void WriteDefaultBytes(const QString &path, const QByteArray &bytes)
 {
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -73,7 +73,7 @@ TEST_F(ShippedReports, EveryDefinitionAndTemplateLoadsAndSavesBackUnchanged)
         EXPECT_TRUE(f.UnknownKeys.isEmpty()) << f.UnknownKeys.join(u' ').toStdString();
         ASSERT_EQ(f.Reports.size(), 1);
         const TkrReportDefinition &d = f.Reports.at(0);
-        EXPECT_EQ(ReportFileBytes(d), ReadBytes(path));
+        EXPECT_EQ(ReportFileBytes(d), ReadDefaultBytes(path));
         // What the editor offers for the kinds, no more.
         EXPECT_TRUE(RepReportKinds().contains(d.Header));
         EXPECT_TRUE(RepBodyKinds(d.Header).contains(d.Body));
@@ -169,16 +169,16 @@ TEST(ReportInstall, FillsAnEmptyFolderOnceAndNeverOverwrites)
     EXPECT_EQ(first.Copied, DefaultReportFiles());
     EXPECT_EQ(QDir(folder).entryList(QDir::Files, QDir::Name), DefaultReportFiles());
     for (const QString &n : DefaultReportFiles())
-        EXPECT_EQ(ReadBytes(folder + n), DefaultReportFile(n)) << n.toStdString();
+        EXPECT_EQ(ReadDefaultBytes(folder + n), DefaultReportFile(n)) << n.toStdString();
 
     // The user changed one and deleted another: a second start changes nothing.
     const QString mine = folder + u"エンティティ定義書.rpd"_s;
-    WriteBytes(mine, "changed");
+    WriteDefaultBytes(mine, "changed");
     QFile::remove(folder + u"コード定義書.rpd"_s);
     const TkrReportInstall second = InstallDefaultReports(folder);
     EXPECT_TRUE(second.Copied.isEmpty());
     EXPECT_TRUE(second.Failed.isEmpty());
-    EXPECT_EQ(ReadBytes(mine), QByteArray("changed"));
+    EXPECT_EQ(ReadDefaultBytes(mine), QByteArray("changed"));
     EXPECT_FALSE(QFileInfo::exists(folder + u"コード定義書.rpd"_s));
 }
 
@@ -186,25 +186,25 @@ TEST(ReportInstall, TemplatesComeToAFolderOfOwnDefinitions)
 {
     QTemporaryDir dir;
     const QString folder = dir.path() + u'/';
-    WriteBytes(folder + u"own.rpd"_s, "<ERD/>");
-    WriteBytes(folder + u"エンティティ定義書.xlsx"_s, "own form");
+    WriteDefaultBytes(folder + u"own.rpd"_s, "<ERD/>");
+    WriteDefaultBytes(folder + u"エンティティ定義書.xlsx"_s, "own form");
     const TkrReportInstall r = InstallDefaultReports(folder);
     EXPECT_EQ(r.Copied,
               (QStringList{u"インデックス一覧.epd"_s, u"エンティティ定義書.epd"_s, u"ビュー定義書.epd"_s}));
-    EXPECT_EQ(ReadBytes(folder + u"エンティティ定義書.xlsx"_s), QByteArray("own form"));
+    EXPECT_EQ(ReadDefaultBytes(folder + u"エンティティ定義書.xlsx"_s), QByteArray("own form"));
 }
 
 TEST(ReportInstall, AFolderThatIsAFileNamesEveryFileNotCopied)
 {
     QTemporaryDir dir;
     const QString folder = dir.path() + u"/Report"_s;
-    WriteBytes(folder, "x");
+    WriteDefaultBytes(folder, "x");
     const TkrReportInstall r = InstallDefaultReports(folder + u'/');
     EXPECT_TRUE(r.Copied.isEmpty());
     EXPECT_EQ(r.Failed.size(), DefaultReportFiles().size());
     const QString text = ReportInstallFailureText(r);
     for (const QString &n : DefaultReportFiles())
         EXPECT_TRUE(text.contains(n)) << n.toStdString();
-    EXPECT_EQ(ReadBytes(folder), QByteArray("x"));
+    EXPECT_EQ(ReadDefaultBytes(folder), QByteArray("x"));
     EXPECT_TRUE(ReportInstallFailureText(TkrReportInstall{}).isEmpty());
 }

@@ -67,12 +67,12 @@ QJsonObject Cells(const QJsonObject &book, const QString &sheet)
     return book.value(u"sheets"_s).toObject().value(sheet).toObject();
 }
 
-QString Fixture(const QString &name)
+QString ExecFixture(const QString &name)
 {
     return qEnvironmentVariable("KR_TEST_FIXTURES") + u"/models/"_s + name;
 }
 
-template <class T> T *ByName(const TkrTypedList<T> &list, const QString &name)
+template <class T> T *ExecByName(const TkrTypedList<T> &list, const QString &name)
 {
     for (T *o : list)
         if (o->Name() == name)
@@ -101,13 +101,13 @@ protected:
         out = dir.path() + u"/out/"_s;
         ASSERT_TRUE(InstallDefaultReports(reports).Failed.isEmpty());
         modelFile = dir.filePath(u"sales.zev"_s);
-        ASSERT_TRUE(QFile::copy(Fixture(u"sales.zev"_s), modelFile));
+        ASSERT_TRUE(QFile::copy(ExecFixture(u"sales.zev"_s), modelFile));
         sales = LoadModelDocument(modelFile);
-        defs = LoadModelDocument(Fixture(u"definitions.zev"_s));
+        defs = LoadModelDocument(ExecFixture(u"definitions.zev"_s));
     }
 
     TkrModelInstance *m() const { return sales.Model.get(); }
-    TkrEntityInstance *Entity(const QString &name) const { return ByName(m()->Entities(), name); }
+    TkrEntityInstance *Entity(const QString &name) const { return ExecByName(m()->Entities(), name); }
 
     TkrReportExecRequest Request(const QString &report, QList<const TkrModelObject *> objects, int type = -1)
     {
@@ -473,7 +473,7 @@ TEST_F(ReportExecTest, AFailureInsideAnObjectSavesNoHalfWrittenWorkbook)
 TEST_F(ReportExecTest, AnObjectTheDefinitionCannotPlaceIsNamedAndCounted)
 {
     QList<const TkrModelObject *> list = Entities({u"顧客"_s});
-    list << ByName(m()->Views(), u"商品一覧"_s);
+    list << ExecByName(m()->Views(), u"商品一覧"_s);
     const TkrReportExecResult r = TkrReportOutput::Exec(Request(kEntityDoc, list, 1));
     EXPECT_EQ(r.Outcome, TkrReportExecResult::Completed);
     EXPECT_FALSE(r.Plain());
@@ -524,9 +524,9 @@ TEST_F(ReportExecTest, ObjectListSheetsFollowTheFixedKindOrder)
         list << s;
     for (TkrModelObject *r : m()->Relations().RawItems())
         list << r;
-    list << ByName(m()->Views(), u"大口顧客"_s) << Entity(u"注文"_s) << Entity(u"顧客"_s);
-    list << ByName(Entity(u"注文"_s)->Indexes(), u"注文日索引"_s);
-    TkrEntityInstance *member = ByName(defs.Model->Entities(), u"会員"_s);
+    list << ExecByName(m()->Views(), u"大口顧客"_s) << Entity(u"注文"_s) << Entity(u"顧客"_s);
+    list << ExecByName(Entity(u"注文"_s)->Indexes(), u"注文日索引"_s);
+    TkrEntityInstance *member = ExecByName(defs.Model->Entities(), u"会員"_s);
     for (TkrTrigger *t : member->Triggers())
         list << t;
     TkrReportExecRequest req = Request(u"オブジェクト一覧"_s, list, 1);
@@ -601,7 +601,7 @@ TEST_F(ReportExecTest, EveryShippedDefinitionWritesPrintableWorkbooks)
     for (TkrViewInstance *v : m()->Views())
         views << v;
     // The gender domain first: its attributes fill the body.
-    domains << ByName(d->Domains(), u"性別区分"_s);
+    domains << ExecByName(d->Domains(), u"性別区分"_s);
     for (TkrDomain *x : d->Domains())
         if (!domains.contains(x))
             domains << x;

@@ -40,7 +40,7 @@ template <class T> T *ByName(const TkrTypedList<T> &list, const QString &name)
     return nullptr;
 }
 
-TkrEntityInstance *Entity(const TkrModelInstance *m, const QString &name)
+TkrEntityInstance *ValuesEntity(const TkrModelInstance *m, const QString &name)
 {
     return ByName(m->Entities(), name);
 }
@@ -86,8 +86,8 @@ protected:
 
 TEST_F(SalesValues, AttributeItemsGiveTheirTextsAndTypes)
 {
-    TkrEntityInstance *item = Entity(m, u"注文明細"_s);
-    TkrEntityInstance *customer = Entity(m, u"顧客"_s);
+    TkrEntityInstance *item = ValuesEntity(m, u"注文明細"_s);
+    TkrEntityInstance *customer = ValuesEntity(m, u"顧客"_s);
     struct Case
     {
         const char *what;
@@ -103,7 +103,7 @@ TEST_F(SalesValues, AttributeItemsGiveTheirTextsAndTypes)
         {"not a key column", Attr(item, u"数量"_s), rtIsPrimaryKey, u""_s},
         {"type", Attr(item, u"数量"_s), rtDataType, u"s:NUMBER"_s},
         {"length", Attr(item, u"数量"_s), rtDataLength, u"i:5"_s},
-        {"no length", Attr(Entity(m, u"注文"_s), u"注文日"_s), rtDataLength, u""_s},
+        {"no length", Attr(ValuesEntity(m, u"注文"_s), u"注文日"_s), rtDataLength, u""_s},
         {"scale 0 of a scaled type", Attr(item, u"数量"_s), rtDataScale, u"i:0"_s},
         {"scale 0 of a type without", Attr(item, u"商品コード"_s), rtDataScale, u""_s},
         {"not null", Attr(item, u"数量"_s), rtNotNull, u"s:Y"_s},
@@ -120,8 +120,8 @@ TEST_F(SalesValues, AttributeItemsGiveTheirTextsAndTypes)
 
 TEST_F(SalesValues, IndexItemsNameTheFunctionIndexOnlyForTargetsThatHaveIt)
 {
-    TkrIndex *func = Index(Entity(m, u"商品"_s), u"商品名索引"_s);
-    TkrIndex *dated = Index(Entity(m, u"注文"_s), u"注文日索引"_s);
+    TkrIndex *func = Index(ValuesEntity(m, u"商品"_s), u"商品名索引"_s);
+    TkrIndex *dated = Index(ValuesEntity(m, u"注文"_s), u"注文日索引"_s);
     EXPECT_EQ(IndexItemValue(func, 1, rtIndexType, m).toString(), u"重複不可キー(ファンクション索引)"_s);
     EXPECT_EQ(IndexItemValue(func, 1, rtIndexColsL, m).toString(), u"UPPER(PRODUCT_NAME)"_s);
     EXPECT_EQ(IndexItemValue(func, 1, rtIndexColsP, m).toString(), u"UPPER(PRODUCT_NAME)"_s);
@@ -136,7 +136,7 @@ TEST_F(SalesValues, IndexItemsNameTheFunctionIndexOnlyForTargetsThatHaveIt)
     EXPECT_EQ(IndexItemValue(func, 1, rtIndexType, m).toString(), u"重複不可キー"_s);
     EXPECT_EQ(IndexItemValue(func, 1, rtIndexColsP, m).toString(), u"PRODUCT_NAME"_s);
 
-    TkrAttribute *date = Attr(Entity(m, u"注文"_s), u"注文日"_s);
+    TkrAttribute *date = Attr(ValuesEntity(m, u"注文"_s), u"注文日"_s);
     EXPECT_EQ(Typed(IndexColumnItemValue(date, dated, 1, rtDataLength)), u"i:0"_s);
     EXPECT_EQ(IndexColumnItemValue(date, dated, 1, rtIndexType).toString(), u"重複可能キー"_s);
     EXPECT_EQ(IndexColumnItemValue(date, dated, 1, rtIndexPName).toString(), u"IX_ORDERS_DATE"_s);
@@ -194,7 +194,7 @@ TEST_F(SalesValues, ViewItemsReadTheirFromItemsAndColumns)
 
 TEST_F(SalesValues, TableRulesAndStorageFollowTheStorageType)
 {
-    TkrEntityInstance *orders = Entity(m, u"注文"_s);
+    TkrEntityInstance *orders = ValuesEntity(m, u"注文"_s);
     EXPECT_EQ(EntityRuleItemValue(orders, 0, rtRuleName).toString(), u"CK_ORDERS_DATE"_s);
     EXPECT_EQ(EntityRuleItemValue(orders, 0, rtRulevalue).toString(), u"ORDER_DATE >= DATE '2000-01-01'"_s);
     EXPECT_EQ(Typed(EntityRuleItemValue(orders, 3, rtRuleName)), u""_s);
@@ -229,7 +229,7 @@ TEST_F(SalesValues, DefinitionsDomainsAndCodes)
     EXPECT_EQ(DomainItemValue(gender, 0, rtCodeDefineName).toString(), u"性別"_s);
     EXPECT_EQ(Typed(DomainItemValue(created, 0, rtDGroupName)), u""_s);
 
-    TkrEntityInstance *member = Entity(d, u"会員"_s);
+    TkrEntityInstance *member = ValuesEntity(d, u"会員"_s);
     EXPECT_EQ(AttrItemValue(Attr(member, u"性別"_s), 1, rtCodeDefineList, d, 0).toString(),
               u"1:男性, 2:女性, 9:不明"_s);
     EXPECT_EQ(AttrItemValue(Attr(member, u"性別"_s), 1, rtCodeDefineName, d, 0).toString(), u"性別"_s);
@@ -252,7 +252,7 @@ TEST_F(SalesValues, CodeListsOfUnequalLengthGiveEmptyValues)
     EXPECT_EQ(Typed(CodeItemValue(state, 2, rtCodeList)), u"s:X"_s);
     EXPECT_EQ(Typed(CodeItemValue(state, 2, rtCodeNameList)), u""_s);
     EXPECT_EQ(Typed(CodeItemValue(state, 7, rtCodeList)), u""_s);
-    TkrAttribute *a = Attr(Entity(defs.m(), u"会員"_s), u"性別"_s);
+    TkrAttribute *a = Attr(ValuesEntity(defs.m(), u"会員"_s), u"性別"_s);
     a->SetCodeDefine(state);
     EXPECT_EQ(AttrItemValue(a, 1, rtCodeDefineList, defs.m(), 0).toString(), u"A:有効, D:, X:"_s);
 }
@@ -299,8 +299,8 @@ TEST_F(SalesValues, TextsOverTheCellLimitAreCutThere)
 
 TEST_F(SalesValues, ComparersFoldAsciiCaseAndFollowTheSortFlag)
 {
-    TkrEntityInstance *customer = Entity(m, u"顧客"_s);
-    TkrEntityInstance *product = Entity(m, u"商品"_s);
+    TkrEntityInstance *customer = ValuesEntity(m, u"顧客"_s);
+    TkrEntityInstance *product = ValuesEntity(m, u"商品"_s);
     // 商 (U+5546) before 顧 (U+9867) by logical name; CUSTOMER before PRODUCT.
     EXPECT_LT(CompareEntityName(product, customer, true), 0);
     EXPECT_LT(CompareEntityName(customer, product, false), 0);

@@ -29,7 +29,7 @@ QString HirStorage(const QString &owner, const TkrStorage &s)
     return f.isEmpty() ? QString() : owner + u' ' + f.join(u' ');
 }
 
-void RunCases(std::initializer_list<scripttest::Case> cases)
+void HirRunCases(std::initializer_list<scripttest::Case> cases)
 {
     scripttest::RunCases(dtHiRDB, cases, HirStorage);
 }
@@ -48,7 +48,7 @@ protected:
 
 TEST_F(HirScriptTest, CreateTableColumnsAndStorage)
 {
-    RunCases({
+    HirRunCases({
         {"FIX table",
          u"CREATE FIX TABLE T1 (C1 INTEGER)\n/\nCREATE TABLE T2 (C1 INTEGER)\n/"_s,
          {u"T T1: C1 INTEGER"_s, u"T T2: C1 INTEGER"_s, u"S T1 fix=F"_s}},
@@ -84,7 +84,7 @@ TEST_F(HirScriptTest, CreateTableColumnsAndStorage)
 
 TEST_F(HirScriptTest, CreateTableKeysChecksAndForeignKeys)
 {
-    RunCases({
+    HirRunCases({
         {"column primary key named by the option",
          u"CREATE TABLE T1 (C1 INTEGER, C2 CHAR(10) PRIMARY KEY)\n/"_s,
          {u"T T1: C1 INTEGER; C2 CHAR(10,0) NN"_s, u"  PK T1_PK/T1_PK(C2)"_s}},
@@ -120,7 +120,7 @@ TEST_F(HirScriptTest, IndexViewComment)
 {
     const QString t1 = u"CREATE TABLE T1 (C1 INTEGER, C2 INTEGER, X INTEGER)\n/\n"_s;
     const QString t1Line = u"T T1: C1 INTEGER; C2 INTEGER; X INTEGER"_s;
-    RunCases({
+    HirRunCases({
         {"unique index with its RD area and PCTFREE",
          t1 + u"CREATE UNIQUE INDEX IX1 ON T1 (C1 DESC, C2) IN RDA03 PCTFREE = 20\n/"_s,
          {t1Line, u"  UK IX1(C1,C2) desc=1,0"_s, u"S T1.IX1 rd=RDA03 pct=20"_s}},

@@ -14,7 +14,8 @@ using scripttest::Case;
 
 namespace {
 
-void RunCases(const Case *begin, const Case *end, const std::function<void(TkrModelInstance &)> &setUp = {})
+void MssRunCases(const Case *begin, const Case *end,
+                 const std::function<void(TkrModelInstance &)> &setUp = {})
 {
     // Both types read the same grammar.
     scripttest::RunCases(dtSQLServer, begin, end, setUp);
@@ -65,7 +66,7 @@ TEST(MssScriptTest, CreateTableColumns)
          u"CREATE TABLE a (x int);\nCREATE TABLE b (y int);\nGO"_s,
          {u"T dbo.a: x INT"_s, u"T dbo.b: y INT"_s}},
     };
-    RunCases(std::begin(cases), std::end(cases));
+    MssRunCases(std::begin(cases), std::end(cases));
 }
 
 TEST(MssScriptTest, Defaults)
@@ -94,7 +95,7 @@ TEST(MssScriptTest, Defaults)
          u"CREATE TABLE t (a nvarchar(9) DEFAULT (N'あ'))"_s,
          {u"T dbo.t: a NVARCHAR(9,0) D=N'あ'"_s}},
     };
-    RunCases(std::begin(cases), std::end(cases));
+    MssRunCases(std::begin(cases), std::end(cases));
 }
 
 TEST(MssScriptTest, KeysAndChecks)
@@ -147,7 +148,7 @@ TEST(MssScriptTest, KeysAndChecks)
          {u"T dbo.P: ID INT NN"_s, u"  PK PK_P/PK_P(ID)"_s, u"T dbo.C: ID INT; P_ID INT"_s,
           u"R FK_C_P P->C nonid del=cascade upd=none [P_ID=ID]"_s}},
     };
-    RunCases(std::begin(cases), std::end(cases));
+    MssRunCases(std::begin(cases), std::end(cases));
 }
 
 TEST(MssScriptTest, Indexes)
@@ -171,7 +172,7 @@ TEST(MssScriptTest, Indexes)
          t + u"CREATE CLUSTERED COLUMNSTORE INDEX CCI ON T\nGO\nCREATE PRIMARY XML INDEX PX ON T (N)"_s,
          {cols}},
     };
-    RunCases(std::begin(cases), std::end(cases));
+    MssRunCases(std::begin(cases), std::end(cases));
 }
 
 TEST(MssScriptTest, Views)
@@ -251,7 +252,7 @@ TEST(MssScriptTest, AlterTable)
          tp + u"ALTER TABLE T DROP CONSTRAINT X\nGO\nALTER TABLE T ALTER COLUMN A bigint NOT NULL"_s,
          {p, u"T dbo.T: A BIGINT NN; B INT; D DATETIME"_s}},
     };
-    RunCases(std::begin(cases), std::end(cases));
+    MssRunCases(std::begin(cases), std::end(cases));
 }
 
 TEST(MssScriptTest, ExtendedPropertiesCommentTheirObject)
@@ -312,7 +313,7 @@ TEST(MssScriptTest, OtherStatementsPass)
          "CREATE SCHEMA s\nGO\nGRANT SELECT ON t TO u\nGO"_s,
          {u"T dbo.t: a INT"_s}},
     };
-    RunCases(std::begin(cases), std::end(cases));
+    MssRunCases(std::begin(cases), std::end(cases));
 }
 
 } // namespace

@@ -14,7 +14,8 @@ using scripttest::Case;
 
 namespace {
 
-void RunCases(const Case *begin, const Case *end, const std::function<void(TkrModelInstance &)> &setUp = {})
+void MysRunCases(const Case *begin, const Case *end,
+                 const std::function<void(TkrModelInstance &)> &setUp = {})
 {
     scripttest::RunCases(dtMySQL, begin, end, setUp);
 }
@@ -53,7 +54,7 @@ TEST(MysScriptTest, CreateTableColumns)
          {u"T t: a INT; b INT; c INT"_s}},
         {"temporary, if not exists", u"CREATE TEMPORARY TABLE IF NOT EXISTS t (a int);"_s, {u"T t: a INT"_s}},
     };
-    RunCases(std::begin(cases), std::end(cases));
+    MysRunCases(std::begin(cases), std::end(cases));
 }
 
 TEST(MysScriptTest, CommentsAndTableOptions)
@@ -76,7 +77,7 @@ TEST(MysScriptTest, CommentsAndTableOptions)
          u"CREATE TABLE t (a int) ENGINE=InnoDB PARTITION BY HASH (a) PARTITIONS 4;"_s,
          {u"T t E=InnoDB: a INT"_s}},
     };
-    RunCases(std::begin(cases), std::end(cases), scripttest::NamesFromComments);
+    MysRunCases(std::begin(cases), std::end(cases), scripttest::NamesFromComments);
 }
 
 TEST(MysScriptTest, Keys)
@@ -129,7 +130,7 @@ TEST(MysScriptTest, Keys)
          u"CREATE TABLE t (a int CHECK (a > 0), e enum('x','y') CHECK (e <> 'y'));"_s,
          {u"T t: a INT; e ENUM R=('x','y')"_s, u"  CK a (a > 0)"_s, u"  CK e (e <> 'y')"_s}},
     };
-    RunCases(std::begin(cases), std::end(cases));
+    MysRunCases(std::begin(cases), std::end(cases));
 }
 
 TEST(MysScriptTest, IndexesViewsAndAlter)
@@ -172,7 +173,7 @@ TEST(MysScriptTest, IndexesViewsAndAlter)
          t + u"ALTER TABLE t DROP COLUMN c, RENAME TO u, ENGINE=InnoDB, DISABLE KEYS;"_s,
          {u"T u E=InnoDB: a INT; b INT"_s}},
     };
-    RunCases(std::begin(cases), std::end(cases), scripttest::NamesFromComments);
+    MysRunCases(std::begin(cases), std::end(cases), scripttest::NamesFromComments);
 }
 
 TEST(MysScriptTest, ADropLeavesTheModelsOwnTables)
@@ -226,7 +227,7 @@ TEST(MysScriptTest, BatchesOfAClient)
          "CREATE TABLE t (a int);"_s,
          {u"T t: a INT"_s}},
     };
-    RunCases(std::begin(cases), std::end(cases));
+    MysRunCases(std::begin(cases), std::end(cases));
 }
 
 } // namespace

@@ -18,7 +18,7 @@ using scripttest::Case;
 
 namespace {
 
-void RunCases(const Case *begin, const Case *end)
+void OraRunCases(const Case *begin, const Case *end)
 {
     scripttest::RunCases(dtOracle, begin, end);
 }
@@ -53,7 +53,7 @@ TEST(OraScriptTest, Routing)
          u"CREATE TABLE \"Scott\".\"Emp Tab\" (\"Id\" NUMBER);"_s,
          {u"T Scott.Emp Tab: Id NUMBER"_s}},
     };
-    RunCases(std::begin(cases), std::end(cases));
+    OraRunCases(std::begin(cases), std::end(cases));
 }
 
 TEST(OraScriptTest, SkippedStatementsAreLogged)
@@ -115,7 +115,7 @@ TEST(OraScriptTest, ColumnsAndTypes)
          u"CREATE TABLE T (QTY NUMBER CHECK (QTY > 0));"_s,
          {u"T T: QTY NUMBER R=(QTY > 0)"_s}},
     };
-    RunCases(std::begin(cases), std::end(cases));
+    OraRunCases(std::begin(cases), std::end(cases));
 }
 
 TEST(OraScriptTest, ConstraintsAndKeyNaming)
@@ -167,7 +167,7 @@ TEST(OraScriptTest, ConstraintsAndKeyNaming)
          {u"T D: DEPT NUMBER NN"_s, u"  PK PK_D/PK_D(DEPT)"_s, u"T E: DEPT NUMBER"_s,
           u"R FK_E D->E nonid del=setnull upd=none [DEPT=DEPT]"_s}},
     };
-    RunCases(std::begin(cases), std::end(cases));
+    OraRunCases(std::begin(cases), std::end(cases));
 }
 
 TEST(OraScriptTest, PhysicalAttributesGoToTheirStorage)
@@ -332,7 +332,7 @@ TEST(OraScriptTest, IndexViewAlterComment)
          emp + u"COMMENT ON MATERIALIZED VIEW MV IS 'x';"_s,
          {empDump}},
     };
-    RunCases(std::begin(cases), std::end(cases));
+    OraRunCases(std::begin(cases), std::end(cases));
 }
 
 TEST(OraScriptTest, BadStatementsFailTheirBatchOnly)

@@ -25,7 +25,7 @@ using namespace cattest;
 
 namespace {
 
-QString ReadText(const QString &path)
+QString ReadDumpText(const QString &path)
 {
     QFile f(path);
     EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
@@ -157,7 +157,7 @@ TEST(RichDumpImportTest, PgDumpWithAndWithoutData)
         const QString out = dir.filePath(u"dump.sql"_s);
         err = RunClient(u"pg_dump"_s, connect + run.options + QStringList{u"-f"_s, out, source}, {}, env);
         ASSERT_TRUE(err.isEmpty()) << err.toStdString();
-        const QString dump = ReadText(out);
+        const QString dump = ReadDumpText(out);
         for (const QString &form : run.forms)
             EXPECT_TRUE(dump.contains(form)) << form.toStdString();
         QString rebuilt;
@@ -193,7 +193,7 @@ TEST(RichDumpImportTest, MysqldumpWithAndWithoutData)
         err = RunClient(u"mysqldump"_s,
                         connect + run.options + QStringList{u"--routines"_s, u"-r"_s, out, source});
         ASSERT_TRUE(err.isEmpty()) << err.toStdString();
-        const QString dump = ReadText(out);
+        const QString dump = ReadDumpText(out);
         for (const QString &form : run.forms)
             EXPECT_TRUE(dump.contains(form)) << form.toStdString();
         QString rebuilt;

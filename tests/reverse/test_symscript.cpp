@@ -17,7 +17,7 @@ QString SymStorage(const QString &owner, const TkrStorage &s)
     return s.DBSP().isEmpty() ? QString() : owner + u" dbsp=" + s.DBSP();
 }
 
-void RunCases(std::initializer_list<scripttest::Case> cases)
+void SymRunCases(std::initializer_list<scripttest::Case> cases)
 {
     scripttest::RunCases(dtSymfoware, cases, SymStorage);
 }
@@ -42,7 +42,7 @@ const QStringList kEmpModel = {u"T S1.EMP: ID INTEGER NN; CODE CHAR(3,0); NAME C
 
 TEST_F(SymScriptTest, CreateTable)
 {
-    RunCases({
+    SymRunCases({
         {"schema, columns, keys and the database space", kEmp,
          kEmpModel + QStringList{u"S EMP dbsp=DBSP1"_s}},
         {"several-word types as written",
@@ -91,7 +91,7 @@ TEST_F(SymScriptTest, ColumnCommentsByTheModelOptions)
 TEST_F(SymScriptTest, DsoNamesKeysAndIndexesAndDsiPlacesThem)
 {
     const QString dso = u"CREATE DSO %1\nINDEX ON S1.EMP%2(%3)\nTYPE BTREE(PAGESIZE1(8), PAGESIZE2(8));\n"_s;
-    RunCases({
+    SymRunCases({
         {"DSO over the key's columns names the key",
          kEmp + dso.arg(u"EMP_PK"_s, QString(), u"ID"_s),
          {kEmpModel[0], u"  PK EMP_PK/EMP_PK(ID)"_s, kEmpModel[2], u"S EMP dbsp=DBSP1"_s}},

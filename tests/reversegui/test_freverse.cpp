@@ -44,19 +44,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-template <class T> T *Child(QWidget *d, const char *name)
-{
-    T *w = d->findChild<T *>(QString::fromLatin1(name));
-    EXPECT_TRUE(w) << name;
-    return w;
-}
-
-void SetText(QWidget *d, const char *name, const QString &text)
-{
-    auto *e = Child<QLineEdit>(d, name);
-    e->clear();
-    QTest::keyClicks(e, text);
-}
+using krtest::Child;
+using krtest::SetText;
 
 void Click(QWidget *d, const char *name)
 {
