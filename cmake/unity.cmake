@@ -39,7 +39,10 @@ function(kr_unity_groups target size)
     endif()
     cmake_path(ABSOLUTE_PATH src BASE_DIRECTORY ${dir})
     get_source_file_property(skip "${src}" TARGET_DIRECTORY ${target} SKIP_UNITY_BUILD_INCLUSION)
-    if(skip)
+    # CMake compiles a source with include folders of its own apart anyway;
+    # counting it would move every later file to another group.
+    get_source_file_property(own_includes "${src}" TARGET_DIRECTORY ${target} INCLUDE_DIRECTORIES)
+    if(skip OR own_includes)
       continue()
     endif()
     get_source_file_property(set "${src}" TARGET_DIRECTORY ${target} KR_UNITY_SET)

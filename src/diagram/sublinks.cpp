@@ -19,7 +19,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-bool ShownIn(TkrShowType t, TkrModelType model)
+bool LinkShownIn(TkrShowType t, TkrModelType model)
 {
     return gOption.RelShowMode || (model == mtLogical ? t != stPhysical : t != stLogical);
 }
@@ -82,7 +82,7 @@ void TkrSubTypeRelation::SetDefaultStyle()
 
 void TkrSubTypeRelation::ChangedModelType()
 {
-    SetVisible(ShownIn(FSubTypeInstance->ShowType(), FOwnerView->ModelType()));
+    SetVisible(LinkShownIn(FSubTypeInstance->ShowType(), FOwnerView->ModelType()));
 }
 
 void TkrSubTypeRelation::CalcRect()
@@ -184,7 +184,7 @@ void TkrViewRelation::SetDefaultStyle()
 
 void TkrViewRelation::ChangedModelType()
 {
-    SetVisible(FOwnerView->ShowViewRelation() && ShownIn(FInstance->ShowType(), FOwnerView->ModelType()));
+    SetVisible(FOwnerView->ShowViewRelation() && LinkShownIn(FInstance->ShowType(), FOwnerView->ModelType()));
 }
 
 void TkrViewRelation::Paint(QPainter &painter, int DX, int DY, double Zoom)

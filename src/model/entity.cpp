@@ -11,7 +11,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const TkrRelationLink *LinkOf(const TkrModelObject *o)
+const TkrRelationLink *RelationLinkOf(const TkrModelObject *o)
 {
     return dynamic_cast<const TkrRelationLink *>(o);
 }
@@ -177,7 +177,7 @@ QString TkrEntityInstance::GetUniqueRelationPName(const TkrRelationInstanceList 
 {
     QSet<QString> taken;
     for (TkrModelObject *r : Arelation.RawItems())
-        if (const TkrRelationLink *l = LinkOf(r))
+        if (const TkrRelationLink *l = RelationLinkOf(r))
             taken.insert(FoldAZ(l->LinkPhysicalName()));
     return UniqueNumbered(taken, Aname, startNumber, false);
 }
@@ -185,7 +185,7 @@ QString TkrEntityInstance::GetUniqueRelationPName(const TkrRelationInstanceList 
 TkrModelObject *TkrEntityInstance::IsRelationing(const TkrEntityInstance *AEntity) const
 {
     for (TkrModelObject *r : FRelations.RawItems()) {
-        const TkrRelationLink *l = LinkOf(r);
+        const TkrRelationLink *l = RelationLinkOf(r);
         if (l && (l->LinkParentEntity() == AEntity || l->LinkChildEntity() == AEntity))
             return r;
     }
@@ -205,7 +205,7 @@ bool TkrEntityInstance::CheckRecurrence(const TkrEntityInstance *ToEntity) const
         visited.insert(e);
         QList<const TkrEntityInstance *> children;
         for (TkrModelObject *r : e->FRelations.RawItems()) {
-            const TkrRelationLink *l = LinkOf(r);
+            const TkrRelationLink *l = RelationLinkOf(r);
             if (l == nullptr || !l->LinkIdentifying())
                 continue;
             if (l->LinkChildEntity() == this)
@@ -239,7 +239,7 @@ void TkrEntityInstance::RefreshDependent()
 {
     bool dependent = false;
     for (TkrModelObject *r : FRelations.RawItems()) {
-        const TkrRelationLink *l = LinkOf(r);
+        const TkrRelationLink *l = RelationLinkOf(r);
         if (l && l->LinkChildEntity() == this && l->LinkIdentifying()) {
             dependent = true;
             break;
