@@ -427,45 +427,45 @@ insert_jobs() {
   # Each size runs ours and the peer in turn KR_GROWTH_ROUNDS times (default
   # 3); the ratios and the growth are of the medians, so one busy spell of
   # the machine cannot decide them.
-  local rounds=${KR_GROWTH_ROUNDS:-3} round oursall theirsall
+  local rounds=${KR_GROWTH_ROUNDS:-3}
   median() { printf '%s\n' "$@" | sort -g | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
+  # in_turn TYPE ROWS PEER OURS-ARGS... -- PEER-COMMAND...: the rounds of one
+  # size, each job's line printed; the median of ours is left in $in_turn_ours.
+  in_turn() {
+    local type=$1 rows=$2 peer=$3 round line theirs
+    shift 3
+    local -a args=() cmd=() oursall=() theirsall=()
+    while [ "$1" != -- ]; do args+=("$1"); shift; done
+    shift
+    cmd=("$@")
+    for round in $(seq "$rounds"); do
+      line=$("$krbench" insert-export "$type" "${args[@]}" | sed "s/^job=insert-export-$type /job=insert-export-$type-$rows /")
+      echo "$line"
+      oursall+=("$(seconds_of <<<"$line")")
+      start=$(now)
+      "${cmd[@]}" >"$work/ins-peer.sql"
+      theirs=$(since "$start")
+      echo "job=$peer-inserts-$rows seconds=$theirs items=$rows"
+      theirsall+=("$theirs")
+    done
+    in_turn_ours=$(median "${oursall[@]}")
+    ratio "insert-$type-vs-$peer-$rows" "$rows" "$in_turn_ours" "$(median "${theirsall[@]}")"
+  }
   local -A secs mysecs
   for rows in 20000 200000; do
     "${pg[@]}" -d krins -c "DROP TABLE IF EXISTS t20; CREATE TABLE t20 ($cols)" \
       -c "INSERT INTO t20 SELECT $fill FROM generate_series(1, $rows) g"
-    oursall=(); theirsall=()
-    for round in $(seq "$rounds"); do
-      ours=$("$krbench" insert-export postgresql "$pgc dbname=krins" public t20 "$work/ins-pg.sql" |
-             sed "s/^job=insert-export-postgresql /job=insert-export-postgresql-$rows /")
-      echo "$ours"
-      oursall+=("$(seconds_of <<<"$ours")")
-      start=$(now)
-      pg_dump --data-only --inserts -t t20 -h "$pghost" -p "$pgport" -U "$pguser" krins >"$work/ins-pgdump.sql"
-      theirs=$(since "$start")
-      echo "job=pg-dump-inserts-$rows seconds=$theirs items=$rows"
-      theirsall+=("$theirs")
-    done
-    secs[$rows]=$(median "${oursall[@]}")
-    ratio "insert-postgresql-vs-pg-dump-$rows" "$rows" "${secs[$rows]}" "$(median "${theirsall[@]}")"
+    in_turn postgresql "$rows" pg-dump "$pgc dbname=krins" public t20 "$work/ins-pg.sql" -- \
+      pg_dump --data-only --inserts -t t20 -h "$pghost" -p "$pgport" -U "$pguser" krins
+    secs[$rows]=$in_turn_ours
 
     "${pg[@]}" -d krins -c "\\copy (SELECT id, i1, i2, i3, d1, d2, f1, f2, t1, t2, t3, t4, t5, dt, ts, tm, b1::int, c1, t6, i4 FROM t20) TO '$work/ins.tsv'"
     "${my[@]}" krins -e "DROP TABLE IF EXISTS t20; CREATE TABLE t20 ($mycols) ENGINE=InnoDB;
       LOAD DATA LOCAL INFILE '$work/ins.tsv' INTO TABLE t20"
-    oursall=(); theirsall=()
-    for round in $(seq "$rounds"); do
-      ours=$("$krbench" insert-export mysql "$myc dbname=krins" krins t20 "$work/ins-my.sql" |
-             sed "s/^job=insert-export-mysql /job=insert-export-mysql-$rows /")
-      echo "$ours"
-      oursall+=("$(seconds_of <<<"$ours")")
-      start=$(now)
+    in_turn mysql "$rows" mysqldump "$myc dbname=krins" krins t20 "$work/ins-my.sql" -- \
       mysqldump --no-defaults --no-create-info --skip-extended-insert -h "$myhost" -P "$myport" -u "$myuser" \
-        -p"$mypass" krins t20 >"$work/ins-mysqldump.sql"
-      theirs=$(since "$start")
-      echo "job=mysqldump-inserts-$rows seconds=$theirs items=$rows"
-      theirsall+=("$theirs")
-    done
-    mysecs[$rows]=$(median "${oursall[@]}")
-    ratio "insert-mysql-vs-mysqldump-$rows" "$rows" "${mysecs[$rows]}" "$(median "${theirsall[@]}")"
+      -p"$mypass" krins t20
+    mysecs[$rows]=$in_turn_ours
   done
   ratio insert-postgresql-200000-vs-20000 200000 "${secs[200000]}" "${secs[20000]}"
   ratio insert-mysql-200000-vs-20000 200000 "${mysecs[200000]}" "${mysecs[20000]}"
