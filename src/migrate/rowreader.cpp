@@ -13,7 +13,7 @@ namespace {
 
 int gCursors = 0;
 
-// Decimals as text: a double would round NUMERIC(20,6) on the way.
+// The driver's connection behind a live session; invalid for any other.
 QSqlDatabase LiveDatabase(TkrDbSession &session)
 {
     auto *qt = dynamic_cast<TkrQtSqlSession *>(&session);
@@ -22,13 +22,12 @@ QSqlDatabase LiveDatabase(TkrDbSession &session)
     return QSqlDatabase::database(qt->connectionName(), false);
 }
 
+// Decimals as text: a double would round NUMERIC(20,6) on the way.
 void SetExactNumbers(TkrDbSession &session, bool on)
 {
-    auto *qt = dynamic_cast<TkrQtSqlSession *>(&session);
-    if (!qt || !QSqlDatabase::contains(qt->connectionName()))
-        return;
-    QSqlDatabase db = QSqlDatabase::database(qt->connectionName(), false);
-    db.setNumericalPrecisionPolicy(on ? QSql::HighPrecision : QSql::LowPrecisionDouble);
+    QSqlDatabase db = LiveDatabase(session);
+    if (db.isValid())
+        db.setNumericalPrecisionPolicy(on ? QSql::HighPrecision : QSql::LowPrecisionDouble);
 }
 
 } // namespace
@@ -186,14 +185,14 @@ bool TkrRowReader::Fetch()
     const QString n = QString::number(m_options.Chunk);
     QString sql;
     TkrDbParams params;
+    QStringList order; // the key columns, quoted
+    for (const QString &k : std::as_const(m_keys))
+        order << QuoteName(m_type, k);
     switch (m_way) {
     case Way::Cursor:
         sql = u"FETCH FORWARD "_s + n + u" FROM "_s + m_cursorName;
         break;
     case Way::Keyset: {
-        QStringList order;
-        for (const QString &k : std::as_const(m_keys))
-            order << QuoteName(m_type, k);
         sql = u"SELECT "_s + m_selectList + u" FROM "_s + m_from;
         if (!m_lastKey.isEmpty()) {
             // (k1 > ?) OR (k1 = ? AND k2 > ?) ...: a range the index serves.
@@ -222,9 +221,6 @@ bool TkrRowReader::Fetch()
         break;
     case Way::Stream: {
         // In key order, as the pages gave them; InnoDB reads its rows in that order anyway.
-        QStringList order;
-        for (const QString &k : std::as_const(m_keys))
-            order << QuoteName(m_type, k);
         sql = u"SELECT "_s + m_selectList + u" FROM "_s + m_from;
         if (!order.isEmpty())
             sql += u" ORDER BY "_s + order.join(u", "_s);
