@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <cstdio>
+#include <sys/resource.h>
 
 #include "krbench_ddl.h"
 #include "model/modelfile.h"
@@ -32,8 +33,12 @@ int RunImportJob(const QStringList &args)
     const double seconds = t.nsecsElapsed() / 1e9;
     const double mb = QFileInfo(args[0]).size() / 1e6;
     const double read = r.ReadNanoseconds / 1e9;
-    std::fprintf(stderr, "size=%.1fMB read=%.3fs (%.1fMB/s) completion=%.3fs errors=%d\n", mb, read,
-                 read > 0 ? mb / read : 0.0, r.CompleteNanoseconds / 1e9, r.ErrorCount);
+    // First touches of fresh memory, which cost most of the read on a
+    // virtual machine when they are small pages.
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::fprintf(stderr, "size=%.1fMB read=%.3fs (%.1fMB/s) completion=%.3fs errors=%d page-faults=%ld\n", mb, read,
+                 read > 0 ? mb / read : 0.0, r.CompleteNanoseconds / 1e9, r.ErrorCount, usage.ru_minflt);
     if (r.LoadFailed)
         return 1;
     std::printf("job=import seconds=%.3f items=%lld\n", seconds,

@@ -9,6 +9,9 @@
 
 #ifdef __GLIBC__
 #include <malloc.h>
+#include <sys/mman.h>
+#include <unistd.h>
+#include <cstdint>
 #endif
 
 #include <QCoreApplication>
@@ -126,11 +129,49 @@ void AddRecentFile(QStringList &list, const QString &fileName)
     list.prepend(name);
 }
 
+// A sanitizer's heap is its own: the settings below would not reach it.
+#if defined(__SANITIZE_ADDRESS__)
+#define KR_SANITIZED_HEAP 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KR_SANITIZED_HEAP 1
+#endif
+#endif
+#ifndef KR_SANITIZED_HEAP
+#define KR_SANITIZED_HEAP 0
+#endif
+
 void krTuneAllocator()
 {
-#ifdef __GLIBC__
-    // Untouched reserve costs no memory; it only spares the heap's growth.
-    mallopt(M_TOP_PAD, 64 << 20);
+#if defined(__GLIBC__) && !KR_SANITIZED_HEAP
+    // The heap takes a large reserve at once, in large pages where the
+    // kernel gives them on request. A first touch of a small page costs
+    // microseconds on a virtual machine whose host takes back every free
+    // block, and a model of thousands of tables touches tens of thousands of
+    // them; a large page is one touch for 512. Untouched reserve costs no
+    // memory. Freed memory stays in the reserve for the next model rather
+    // than going back to the system.
+    constexpr std::size_t reserve = std::size_t(1) << 30;
+    constexpr std::uintptr_t large = std::uintptr_t(2) << 20;
+    mallopt(M_TOP_PAD, int(reserve));
+    // Buffers up to this size (page recordings, a script's text) come from
+    // the reserve too, not from mappings of their own in small pages.
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    char *const before = static_cast<char *>(sbrk(0));
+    if (before == reinterpret_cast<char *>(-1))
+        return;
+    // The heap grows by the reserve at its next growth: make it grow now.
+    void *held[64];
+    int n = 0;
+    while (n < 64 && sbrk(0) == before)
+        held[n++] = malloc(1 << 20);
+    for (int i = 0; i < n; ++i)
+        free(held[i]);
+    char *const after = static_cast<char *>(sbrk(0));
+    const std::uintptr_t from = (reinterpret_cast<std::uintptr_t>(before) + large - 1) & ~(large - 1);
+    const std::uintptr_t to = reinterpret_cast<std::uintptr_t>(after) & ~(large - 1);
+    if (to > from)
+        madvise(reinterpret_cast<void *>(from), to - from, MADV_HUGEPAGE);
 #endif
 }
 
