@@ -1,6 +1,7 @@
 #include "krbench_tree.h"
 
 #include <QElapsedTimer>
+#include <sys/resource.h>
 
 #include <cstdio>
 
@@ -16,11 +17,15 @@ int RunTreeJob(const QString &file, const QString &text)
     TkrObjectTree tree;
     tree.SetDocument(&doc);
     tree.Branches().AllModel = true;
+    rusage before{};
+    getrusage(RUSAGE_SELF, &before);
     QElapsedTimer t;
     t.start();
     tree.SetTreeAll();
-    std::printf("job=tree seconds=%.3f items=%lld\n", t.nsecsElapsed() / 1e9,
-                static_cast<long long>(tree.NodeCount()));
+    rusage after{};
+    getrusage(RUSAGE_SELF, &after);
+    std::printf("job=tree seconds=%.3f items=%lld page-faults=%ld\n", t.nsecsElapsed() / 1e9,
+                static_cast<long long>(tree.NodeCount()), after.ru_minflt - before.ru_minflt);
     if (!text.isEmpty()) {
         tree.SetFilterText(text);
         t.restart();

@@ -6,12 +6,7 @@
 #include <QStringMatcher>
 
 #include <algorithm>
-#include <cstdlib>
 #include <new>
-
-#if defined(Q_OS_LINUX)
-#include <sys/mman.h>
-#endif
 
 #include "appcore/treedrop.h"
 #include "common/kroption.h"
@@ -48,37 +43,20 @@ const FolderDef kFolders[kTreeFolderCount] = {
     {u"データモデル", imgTreeModels},
 };
 
-// Big blocks are huge pages where the system has them: a tree of hundreds
-// of thousands of nodes then touches a few dozen fresh pages instead of tens
-// of thousands, each a page fault.
+// Nodes and the index come in blocks of this size from the heap, which
+// holds its memory in large pages (krTuneAllocator): a block set apart in
+// pages of its own would take fresh memory each time, where the heap hands
+// back what loading the model let go.
 constexpr size_t kBigBlock = size_t(2) << 20;
 
 void *NewBlock(size_t bytes)
 {
-#if defined(Q_OS_LINUX)
-    if (bytes >= kBigBlock) {
-        void *p = nullptr;
-        if (posix_memalign(&p, kBigBlock, bytes) != 0)
-            throw std::bad_alloc();
-        madvise(p, bytes, MADV_HUGEPAGE);
-        return p;
-    }
-    void *p = std::malloc(bytes);
-    if (!p)
-        throw std::bad_alloc();
-    return p;
-#else
     return ::operator new(bytes);
-#endif
 }
 
 void FreeBlock(void *p)
 {
-#if defined(Q_OS_LINUX)
-    std::free(p);
-#else
     ::operator delete(p);
-#endif
 }
 
 // Free slots are chained through their first bytes; the blocks go back
