@@ -11,6 +11,7 @@
 #include <malloc.h>
 #include <sys/mman.h>
 #include <unistd.h>
+#include <cstddef>
 #include <cstdint>
 #endif
 
@@ -168,6 +169,12 @@ void krTuneAllocator()
     for (int i = 0; i < n; ++i)
         free(held[i]);
     char *const after = static_cast<char *>(sbrk(0));
+    if (after - before < std::ptrdiff_t(reserve / 2)) {
+        // Refused (a system that commits memory strictly): grow in modest
+        // steps, or every later growth would ask for the whole reserve again.
+        mallopt(M_TOP_PAD, 64 << 20);
+        return;
+    }
     const std::uintptr_t from = (reinterpret_cast<std::uintptr_t>(before) + large - 1) & ~(large - 1);
     const std::uintptr_t to = reinterpret_cast<std::uintptr_t>(after) & ~(large - 1);
     if (to > from)
