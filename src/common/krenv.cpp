@@ -13,6 +13,8 @@
 #include <unistd.h>
 #include <cstddef>
 #include <cstdint>
+#include <atomic>
+#include <thread>
 #endif
 
 #include <QCoreApplication>
@@ -180,6 +182,45 @@ void krTuneAllocator()
     if (to > from)
         madvise(reinterpret_cast<void *>(from), to - from, MADV_HUGEPAGE);
 #endif
+}
+
+struct TkrHeapWarmer::State
+{
+    std::atomic<bool> Stop{false};
+    std::thread Thread;
+};
+
+TkrHeapWarmer::TkrHeapWarmer(std::size_t bytes)
+{
+#if defined(__GLIBC__) && !KR_SANITIZED_HEAP && defined(MADV_POPULATE_WRITE)
+    // The top chunk runs from the heap's end back by what could be trimmed.
+    const struct mallinfo2 info = mallinfo2();
+    char *const end = static_cast<char *>(sbrk(0));
+    if (end == reinterpret_cast<char *>(-1) || info.keepcost < (std::size_t(4) << 20))
+        return;
+    constexpr std::uintptr_t large = std::uintptr_t(2) << 20;
+    const std::uintptr_t from = (reinterpret_cast<std::uintptr_t>(end - info.keepcost) + large - 1) & ~(large - 1);
+    const std::uintptr_t to = std::min(reinterpret_cast<std::uintptr_t>(end) & ~(large - 1), from + bytes);
+    if (to <= from)
+        return;
+    // Only pages: what malloc hands out of them is still its own to write.
+    FState = std::make_unique<State>();
+    State *const state = FState.get();
+    state->Thread = std::thread([state, from, to] {
+        for (std::uintptr_t p = from; p < to && !state->Stop.load(std::memory_order_relaxed); p += large)
+            madvise(reinterpret_cast<void *>(p), large, MADV_POPULATE_WRITE);
+    });
+#else
+    Q_UNUSED(bytes);
+#endif
+}
+
+TkrHeapWarmer::~TkrHeapWarmer()
+{
+    if (FState) {
+        FState->Stop = true;
+        FState->Thread.join();
+    }
 }
 
 QString ExcelFileFilter()

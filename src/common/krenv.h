@@ -1,4 +1,6 @@
 #pragma once
+#include <cstddef>
+#include <memory>
 // Process-wide objects and folders of the program, and the recent-file list.
 
 #include <QString>
@@ -35,6 +37,23 @@ constexpr int kMaxRecentFiles = 10;
 // loading and importing spend a tenth of their time in the allocator.
 // Call first thing in main().
 void krTuneAllocator();
+// Touches up to bytes of the heap's untouched reserve on a thread of its
+// own while a read fills the heap: on a virtual machine the first touch of
+// memory its host took back costs more than the read's own work, and the
+// other thread takes that cost beside it. The reader finds its next pages
+// ready. Stops when the object goes; nothing where the reserve was not taken.
+class TkrHeapWarmer
+{
+public:
+    explicit TkrHeapWarmer(std::size_t bytes);
+    ~TkrHeapWarmer();
+    TkrHeapWarmer(const TkrHeapWarmer &) = delete;
+    TkrHeapWarmer &operator=(const TkrHeapWarmer &) = delete;
+
+private:
+    struct State;
+    std::unique_ptr<State> FState;
+};
 
 void InitCommonServices();
 // Frees gRegistry and clears the globals. Once, after the last window.
