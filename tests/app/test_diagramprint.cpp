@@ -62,6 +62,19 @@ protected:
         b->SetOrgRect(Bounds(x, y, b->OrgWidth(), b->OrgHeight()));
         return b;
     }
+    // A connected line of the given type; with verbs, the two the print
+    // tests look for.
+    TkrRelation *Link(TkrEntity *from, TkrEntity *to, TkrRelationType type, bool verbs = false)
+    {
+        auto *line = new TkrRelation(view, nullptr, from, to);
+        line->Instance()->SetRelationType(type);
+        if (verbs) {
+            line->Instance()->SetVerbPtoC(u"発注する"_s);
+            line->Instance()->SetVerbCtoP(u"発注される"_s);
+        }
+        line->CalcConnect();
+        return line;
+    }
     TkrPrintContext Context() const
     {
         TkrPrintContext c;
@@ -347,14 +360,8 @@ TEST_F(DiagramPrintTest, LineOverManyPagesPrintsAsTheWholeDiagram)
     TkrEntity *a = Box(u"顧客"_s, 40, 40);
     TkrEntity *b = Box(u"受注"_s, 1700, 2200);
     TkrEntity *c = Box(u"明細"_s, 260, 1900);
-    auto *dotted = new TkrRelation(view, nullptr, a, b);
-    dotted->Instance()->SetRelationType(rtNonIdentifying);
-    dotted->Instance()->SetVerbPtoC(u"発注する"_s);
-    dotted->Instance()->SetVerbCtoP(u"発注される"_s);
-    dotted->CalcConnect();
-    auto *solid = new TkrRelation(view, nullptr, b, c);
-    solid->Instance()->SetRelationType(rtIdentifying);
-    solid->CalcConnect();
+    Link(a, b, rtNonIdentifying, true);
+    Link(b, c, rtIdentifying);
     TkrPageGrid g;
     g.W = 430;
     g.H = 370;
@@ -403,20 +410,13 @@ TEST_F(DiagramPrintTest, AllPagesAtOnceAsEachPageAlone)
     TkrEntity *b = Box(u"受注"_s, 1700, 2200);
     TkrEntity *c = Box(u"明細"_s, 260, 1900);
     TkrEntity *d = Box(u"商品"_s, 400, 340); // across two page edges
-    auto *dotted = new TkrRelation(view, nullptr, a, b);
-    dotted->Instance()->SetRelationType(rtNonIdentifying);
-    dotted->Instance()->SetVerbPtoC(u"発注する"_s);
-    dotted->Instance()->SetVerbCtoP(u"発注される"_s);
-    dotted->CalcConnect();
+    Link(a, b, rtNonIdentifying, true);
     auto *solid = new TkrRelation(view, nullptr, b, c);
     solid->Instance()->SetRelationType(rtIdentifying);
     solid->Instance()->SetCardinality(cdOneOrMore);
     solid->CalcConnect();
-    for (auto [from, to] : {std::pair{a, d}, std::pair{d, c}, std::pair{d, b}}) {
-        auto *line = new TkrRelation(view, nullptr, from, to);
-        line->Instance()->SetRelationType(rtNonIdentifying);
-        line->CalcConnect();
-    }
+    for (auto [from, to] : {std::pair{a, d}, std::pair{d, c}, std::pair{d, b}})
+        Link(from, to, rtNonIdentifying);
     // A wide line reaches past its rectangle, where its clip cuts it.
     auto *wide = new TkrRelation(view, nullptr, c, a);
     wide->Instance()->SetRelationType(rtIdentifying);
@@ -668,11 +668,7 @@ TEST_F(DiagramPrintTest, PdfPageDrawsDotsLabelsAndColoursAsTheScreen)
 {
     TkrEntity *parent = Box(u"Parent"_s, 40, 60);
     TkrEntity *child = Box(u"Child"_s, 460, 60);
-    auto *link = new TkrRelation(view, nullptr, parent, child);
-    link->Instance()->SetRelationType(rtNonIdentifying);
-    link->Instance()->SetVerbPtoC(u"発注する"_s);
-    link->Instance()->SetVerbCtoP(u"発注される"_s);
-    link->CalcConnect();
+    TkrRelation *link = Link(parent, child, rtNonIdentifying, true);
     auto *red = new TkrShapeLine(view);
     red->Line().StoreGeometry(akLeft, akLeft, {{40, 400}, {500, 400}}, true);
     TkrPen pen;
