@@ -41,6 +41,18 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// countX × countY paper pages of w × h dots at rate dots a model unit.
+TkrPageGrid Grid(int w, int h, int countX, int countY, double rate = 1)
+{
+    TkrPageGrid g;
+    g.W = w;
+    g.H = h;
+    g.Rate = rate;
+    g.CountX = countX;
+    g.CountY = countY;
+    return g;
+}
+
 class DiagramPrintTest : public ::testing::Test
 {
 protected:
@@ -74,6 +86,13 @@ protected:
         }
         line->CalcConnect();
         return line;
+    }
+    // The paper pages of g, their texts measured as on a plain image.
+    TkrPageFigures Figures(const TkrPageGrid &g) const
+    {
+        QImage like(10, 10, QImage::Format_RGB32);
+        QPainter likePainter(&like);
+        return TkrPageFigures(*view, g, likePainter);
     }
     TkrPrintContext Context() const
     {
@@ -242,10 +261,7 @@ TEST_F(DiagramPrintTest, DiscriminatorLabelOnThePageItLiesOn)
     auto *j = new TkrSubType(view, nullptr);
     j->Instance()->SetParentEntity(parent->Instance());
     j->Instance()->SetSubTypeAttribute(attr);
-    TkrPageGrid g;
-    g.W = g.H = 1000;
-    g.Rate = 2;
-    g.CountX = 2;
+    const TkrPageGrid g = Grid(1000, 1000, 2, 1, 2);
     struct Case
     {
         const char *what;
@@ -288,15 +304,8 @@ TEST_F(DiagramPrintTest, LongLineOnEachPageItCrosses)
     auto *line = new TkrRelation(view, rel);
     const TPointList points = line->Line().OrgPoints();
     ASSERT_GE(points.size(), 2);
-    TkrPageGrid g;
-    g.W = g.H = 500;
-    g.Rate = 1;
-    g.CountX = 4;
-    g.CountY = 5;
-    QImage like(10, 10, QImage::Format_RGB32);
-    QPainter likePainter(&like);
-    const TkrPageFigures figures(*view, g, likePainter);
-    likePainter.end();
+    const TkrPageGrid g = Grid(500, 500, 4, 5);
+    const TkrPageFigures figures = Figures(g);
     std::map<std::pair<int, int>, QImage> pages;
     auto page = [&](int col, int row) -> const QImage & {
         QImage &img = pages[{col, row}];
@@ -362,21 +371,10 @@ TEST_F(DiagramPrintTest, LineOverManyPagesPrintsAsTheWholeDiagram)
     TkrEntity *c = Box(u"明細"_s, 260, 1900);
     Link(a, b, rtNonIdentifying, true);
     Link(b, c, rtIdentifying);
-    TkrPageGrid g;
-    g.W = 430;
-    g.H = 370;
-    g.Rate = 1;
-    g.CountX = 5;
-    g.CountY = 7;
-    TkrPageGrid whole = g;
-    whole.W = g.W * g.CountX;
-    whole.H = g.H * g.CountY;
-    whole.CountX = whole.CountY = 1;
-    QImage like(10, 10, QImage::Format_RGB32);
-    QPainter likePainter(&like);
-    const TkrPageFigures pages(*view, g, likePainter);
-    const TkrPageFigures one(*view, whole, likePainter);
-    likePainter.end();
+    const TkrPageGrid g = Grid(430, 370, 5, 7);
+    const TkrPageGrid whole = Grid(g.W * g.CountX, g.H * g.CountY, 1, 1);
+    const TkrPageFigures pages = Figures(g);
+    const TkrPageFigures one = Figures(whole);
     QImage blank(g.W, g.H, QImage::Format_RGB32);
     blank.fill(Qt::white);
     int inked = 0;
@@ -426,17 +424,9 @@ TEST_F(DiagramPrintTest, AllPagesAtOnceAsEachPageAlone)
     wide->SetPenL(pen);
     wide->SetPenP(pen);
     wide->CalcConnect();
-    TkrPageGrid g;
-    g.W = 430;
-    g.H = 370;
-    g.Rate = 1;
-    g.CountX = 5;
-    g.CountY = 7;
+    const TkrPageGrid g = Grid(430, 370, 5, 7);
     const int count = g.CountX * g.CountY;
-    QImage like(10, 10, QImage::Format_RGB32);
-    QPainter likePainter(&like);
-    const TkrPageFigures pages(*view, g, likePainter);
-    likePainter.end();
+    const TkrPageFigures pages = Figures(g);
     QImage blank(g.W, g.H, QImage::Format_RGB32);
     blank.fill(Qt::white);
 
@@ -512,19 +502,10 @@ TEST_F(DiagramPrintTest, PageRecordsOnlyTheLinePartThatReachesIt)
     link->CalcConnect();
     a->SetVisible(false);
     b->SetVisible(false);
-    TkrPageGrid g;
-    g.W = 400;
-    g.H = 2000;
-    g.Rate = 1;
-    g.CountX = 8;
-    TkrPageGrid whole = g;
-    whole.W = g.W * g.CountX;
-    whole.CountX = 1;
-    QImage like(10, 10, QImage::Format_RGB32);
-    QPainter likePainter(&like);
-    const TkrPageFigures pages(*view, g, likePainter);
-    const TkrPageFigures one(*view, whole, likePainter);
-    likePainter.end();
+    const TkrPageGrid g = Grid(400, 2000, 8, 1);
+    const TkrPageGrid whole = Grid(g.W * g.CountX, g.H, 1, 1);
+    const TkrPageFigures pages = Figures(g);
+    const TkrPageFigures one = Figures(whole);
     auto record = [](const TkrPageFigures &f, int col) {
         QPicture pic;
         QPainter p(&pic);
@@ -550,13 +531,8 @@ TEST_F(DiagramPrintTest, PageDrawLeavesThePainterAsItWas)
     TkrEntity *b = Box(u"受注"_s, 300, 200);
     auto *rel = new TkrRelationInstance(&root, root.MaxID(), a->Instance(), b->Instance());
     new TkrRelation(view, rel);
-    TkrPageGrid g;
-    g.W = g.H = 1000;
-    g.Rate = 1;
-    QImage like(10, 10, QImage::Format_RGB32);
-    QPainter likePainter(&like);
-    const TkrPageFigures figures(*view, g, likePainter);
-    likePainter.end();
+    const TkrPageGrid g = Grid(1000, 1000, 1, 1);
+    const TkrPageFigures figures = Figures(g);
     ASSERT_EQ(figures.FigureCount(0, 0), 3);
 
     QImage img(g.W, g.H, QImage::Format_RGB32);
