@@ -10,6 +10,7 @@
 
 #include "appcore/treedrop.h"
 #include "common/kroption.h"
+#include "common/sanitizer.h"
 #include "diagram/entitybox.h"
 #include "diagram/model.h"
 #include "diagram/relationline.h"
@@ -100,16 +101,8 @@ private:
     size_t FLive = 0;
 };
 
-#if defined(__SANITIZE_ADDRESS__)
-#define KR_TREE_NODE_POOL 0 // the sanitizer sees each node on its own
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define KR_TREE_NODE_POOL 0
-#endif
-#endif
-#ifndef KR_TREE_NODE_POOL
-#define KR_TREE_NODE_POOL 1
-#endif
+// Under the sanitizer each node is its own allocation, so it sees them.
+#define KR_TREE_NODE_POOL !KR_ADDRESS_SANITIZER
 
 #if KR_TREE_NODE_POOL
 TNodePool &NodePool()

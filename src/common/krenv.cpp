@@ -1,4 +1,5 @@
 #include "common/krenv.h"
+#include "common/sanitizer.h"
 
 #include "common/krutils.h"
 
@@ -132,21 +133,24 @@ void AddRecentFile(QStringList &list, const QString &fileName)
     list.prepend(name);
 }
 
-// A sanitizer's heap is its own: the settings below would not reach it.
-#if defined(__SANITIZE_ADDRESS__)
-#define KR_SANITIZED_HEAP 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define KR_SANITIZED_HEAP 1
-#endif
-#endif
-#ifndef KR_SANITIZED_HEAP
-#define KR_SANITIZED_HEAP 0
+#if defined(__GLIBC__) && !KR_ADDRESS_SANITIZER
+namespace {
+// The kernel's large page; addresses rounded up or down to one.
+constexpr std::uintptr_t kLargePage = std::uintptr_t(2) << 20;
+std::uintptr_t LargeUp(const void *p)
+{
+    return (reinterpret_cast<std::uintptr_t>(p) + kLargePage - 1) & ~(kLargePage - 1);
+}
+std::uintptr_t LargeDown(const void *p)
+{
+    return reinterpret_cast<std::uintptr_t>(p) & ~(kLargePage - 1);
+}
+} // namespace
 #endif
 
 void krTuneAllocator()
 {
-#if defined(__GLIBC__) && !KR_SANITIZED_HEAP
+#if defined(__GLIBC__) && !KR_ADDRESS_SANITIZER
     // The heap takes a large reserve at once, in large pages where the
     // kernel gives them on request. A first touch of a small page costs
     // microseconds on a virtual machine whose host takes back every free
@@ -155,7 +159,6 @@ void krTuneAllocator()
     // memory. Freed memory stays in the reserve for the next model rather
     // than going back to the system.
     constexpr std::size_t reserve = std::size_t(1) << 30;
-    constexpr std::uintptr_t large = std::uintptr_t(2) << 20;
     mallopt(M_TOP_PAD, int(reserve));
     // Buffers up to this size (page recordings, a script's text) come from
     // the reserve too, not from mappings of their own in small pages.
@@ -177,8 +180,8 @@ void krTuneAllocator()
         mallopt(M_TOP_PAD, 64 << 20);
         return;
     }
-    const std::uintptr_t from = (reinterpret_cast<std::uintptr_t>(before) + large - 1) & ~(large - 1);
-    const std::uintptr_t to = reinterpret_cast<std::uintptr_t>(after) & ~(large - 1);
+    const std::uintptr_t from = LargeUp(before);
+    const std::uintptr_t to = LargeDown(after);
     if (to > from)
         madvise(reinterpret_cast<void *>(from), to - from, MADV_HUGEPAGE);
 #endif
@@ -192,23 +195,22 @@ struct TkrHeapWarmer::State
 
 TkrHeapWarmer::TkrHeapWarmer(std::size_t bytes)
 {
-#if defined(__GLIBC__) && !KR_SANITIZED_HEAP && defined(MADV_POPULATE_WRITE)
+#if defined(__GLIBC__) && !KR_ADDRESS_SANITIZER && defined(MADV_POPULATE_WRITE)
     // The top chunk runs from the heap's end back by what could be trimmed.
     const struct mallinfo2 info = mallinfo2();
     char *const end = static_cast<char *>(sbrk(0));
     if (end == reinterpret_cast<char *>(-1) || info.keepcost < (std::size_t(4) << 20))
         return;
-    constexpr std::uintptr_t large = std::uintptr_t(2) << 20;
-    const std::uintptr_t from = (reinterpret_cast<std::uintptr_t>(end - info.keepcost) + large - 1) & ~(large - 1);
-    const std::uintptr_t to = std::min(reinterpret_cast<std::uintptr_t>(end) & ~(large - 1), from + bytes);
+    const std::uintptr_t from = LargeUp(end - info.keepcost);
+    const std::uintptr_t to = std::min(LargeDown(end), from + bytes);
     if (to <= from)
         return;
     // Only pages: what malloc hands out of them is still its own to write.
     FState = std::make_unique<State>();
     State *const state = FState.get();
     state->Thread = std::thread([state, from, to] {
-        for (std::uintptr_t p = from; p < to && !state->Stop.load(std::memory_order_relaxed); p += large)
-            madvise(reinterpret_cast<void *>(p), large, MADV_POPULATE_WRITE);
+        for (std::uintptr_t p = from; p < to && !state->Stop.load(std::memory_order_relaxed); p += kLargePage)
+            madvise(reinterpret_cast<void *>(p), kLargePage, MADV_POPULATE_WRITE);
     });
 #else
     Q_UNUSED(bytes);

@@ -1,11 +1,12 @@
 #pragma once
-#include <cstddef>
-#include <memory>
 // Process-wide objects and folders of the program, and the recent-file list.
 
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
+
+#include <cstddef>
+#include <memory>
 
 #include "common/krmacro.h"
 
@@ -31,11 +32,10 @@ void SettleExcelExtension();
 
 constexpr int kMaxRecentFiles = 10;
 
-// Creates gRegistry, clears the lists and settles the folders. Once, before any window.
-// Grows the heap in large steps: a model of thousands of tables is tens of
-// thousands of small objects, and growing the heap a page at a time made
-// loading and importing spend a tenth of their time in the allocator.
-// Call first thing in main().
+// Gives the heap its reserve at once, in large pages, with buffers up to
+// 32 MB taken from it: a model of thousands of tables is tens of thousands
+// of small objects, and each first touch of a small page costs microseconds
+// on a virtual machine. Call first thing in main().
 void krTuneAllocator();
 // Touches up to bytes of the heap's untouched reserve on a thread of its
 // own while a read fills the heap: on a virtual machine the first touch of
@@ -55,6 +55,7 @@ private:
     std::unique_ptr<State> FState;
 };
 
+// Creates gRegistry, clears the lists and settles the folders. Once, before any window.
 void InitCommonServices();
 // Frees gRegistry and clears the globals. Once, after the last window.
 void DoneCommonServices();
