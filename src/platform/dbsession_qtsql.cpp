@@ -91,6 +91,17 @@ private:
 
 } // namespace
 
+void *krDriverHandle(const QSqlDatabase &db, QLatin1StringView driver, const char *typeName,
+                     const char *structName)
+{
+    if (!db.isValid() || !db.isOpen() || db.driverName() != driver || !db.driver())
+        return nullptr;
+    const QVariant h = db.driver()->handle();
+    if (!h.isValid() || (qstrcmp(h.typeName(), typeName) != 0 && qstrcmp(h.typeName(), structName) != 0))
+        return nullptr;
+    return *static_cast<void *const *>(h.constData());
+}
+
 TkrQtSqlSession::TkrQtSqlSession()
     : m_connectionName(QStringLiteral("krdb-%1").arg(++gSessionCounter))
 {

@@ -8,6 +8,13 @@
 
 class TkrPgAhead;
 
+// The client library's own connection behind an open QtSql connection of
+// driver, as the driver's handle() gives it; its type is named after the
+// library's typedef or its struct, depending on the driver's build. Null for
+// another driver, another type or a closed connection.
+void *krDriverHandle(const QSqlDatabase &db, QLatin1StringView driver, const char *typeName,
+                     const char *structName);
+
 class TkrQtSqlSession final : public TkrDbSession
 {
 public:

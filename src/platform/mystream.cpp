@@ -3,23 +3,18 @@
 #include <QDate>
 #include <QDateTime>
 #include <QSqlDatabase>
-#include <QSqlDriver>
 #include <QTime>
 
 #include <mysql.h>
 
 #include "platform/abort.h"
+#include "platform/dbsession_qtsql.h"
 
 namespace {
 
 MYSQL *Connection(const QSqlDatabase &db)
 {
-    if (!db.isValid() || !db.isOpen() || db.driverName() != QLatin1String("QMYSQL") || !db.driver())
-        return nullptr;
-    const QVariant h = db.driver()->handle();
-    if (!h.isValid() || (qstrcmp(h.typeName(), "MYSQL*") != 0 && qstrcmp(h.typeName(), "st_mysql*") != 0))
-        return nullptr;
-    return *static_cast<MYSQL *const *>(h.constData());
+    return static_cast<MYSQL *>(krDriverHandle(db, QLatin1StringView("QMYSQL"), "MYSQL*", "st_mysql*"));
 }
 
 // The driver's mapping of a column's type to the type of its values.

@@ -3,7 +3,6 @@
 #include <QDate>
 #include <QDateTime>
 #include <QSqlDatabase>
-#include <QSqlDriver>
 #include <QTime>
 
 #include <libpq-fe.h>
@@ -17,14 +16,8 @@ PGconn *Connection(TkrDbSession &session)
     auto *qt = dynamic_cast<TkrQtSqlSession *>(&session);
     if (!qt || !qt->connected() || !QSqlDatabase::contains(qt->connectionName()))
         return nullptr;
-    const QSqlDatabase db = QSqlDatabase::database(qt->connectionName(), false);
-    if (db.driverName() != QLatin1String("QPSQL") || !db.driver())
-        return nullptr;
-    const QVariant h = db.driver()->handle();
-    // The type is named after libpq's struct (pg_conn*) or its typedef.
-    if (!h.isValid() || (qstrcmp(h.typeName(), "PGconn*") != 0 && qstrcmp(h.typeName(), "pg_conn*") != 0))
-        return nullptr;
-    return *static_cast<PGconn *const *>(h.constData());
+    return static_cast<PGconn *>(krDriverHandle(QSqlDatabase::database(qt->connectionName(), false),
+                                                QLatin1StringView("QPSQL"), "PGconn*", "pg_conn*"));
 }
 
 QString LastError(PGconn *c)

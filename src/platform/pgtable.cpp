@@ -4,7 +4,6 @@
 #include <QDate>
 #include <QDateTime>
 #include <QSqlDatabase>
-#include <QSqlDriver>
 #include <QTime>
 #include <QVarLengthArray>
 #include <cmath>
@@ -15,6 +14,8 @@
 #include <vector>
 
 #include <libpq-fe.h>
+
+#include "platform/dbsession_qtsql.h"
 
 namespace {
 
@@ -202,12 +203,7 @@ QVariant TkrPgTable::value(int row, int column) const
 
 PGconn *Connection(const QSqlDatabase &db)
 {
-    if (!db.isValid() || !db.isOpen() || db.driverName() != QLatin1String("QPSQL") || !db.driver())
-        return nullptr;
-    const QVariant h = db.driver()->handle();
-    if (!h.isValid() || (qstrcmp(h.typeName(), "PGconn*") != 0 && qstrcmp(h.typeName(), "pg_conn*") != 0))
-        return nullptr;
-    return *static_cast<PGconn *const *>(h.constData());
+    return static_cast<PGconn *>(krDriverHandle(db, QLatin1StringView("QPSQL"), "PGconn*", "pg_conn*"));
 }
 
 // "?" marks outside quotes become "$1", "$2", ... in order; -1 when their
