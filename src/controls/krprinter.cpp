@@ -1,6 +1,7 @@
 #include "controls/krprinter.h"
 
 #include "common/krutils.h"
+#include "common/paintreplay.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -398,16 +399,7 @@ public:
     void drawPoints(const QPointF *points, int count) override { FTarget.drawPoints(points, count); }
     void drawPolygon(const QPointF *points, int count, PolygonDrawMode mode) override
     {
-        switch (mode) {
-        case PolylineMode:
-            FTarget.drawPolyline(points, count);
-            break;
-        case ConvexMode:
-            FTarget.drawConvexPolygon(points, count);
-            break;
-        default:
-            FTarget.drawPolygon(points, count, mode == WindingMode ? Qt::WindingFill : Qt::OddEvenFill);
-        }
+        krReplayPolygon(FTarget, points, count, mode);
     }
     void drawPixmap(const QRectF &r, const QPixmap &pm, const QRectF &sr) override
     {

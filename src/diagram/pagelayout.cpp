@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "common/krutils.h"
+#include "common/paintreplay.h"
 #include "diagram/connectline.h"
 #include "diagram/drawobject.h"
 #include "diagram/modelview.h"
@@ -648,7 +649,7 @@ public:
         const QRectF r = QPolygonF(QList<QPointF>(points, points + count)).boundingRect();
         for (TTarget &t : FTargets)
             if (meets(t, r, true))
-                polygon(*t.Painter, points, count, mode);
+                krReplayPolygon(*t.Painter, points, count, mode);
     }
     void drawPolygon(const QPoint *points, int count, PolygonDrawMode mode) override
     {
@@ -657,7 +658,7 @@ public:
         const QRectF r(QPolygon(QList<QPoint>(points, points + count)).boundingRect());
         for (TTarget &t : FTargets)
             if (meets(t, r, true))
-                polygon(*t.Painter, points, count, mode);
+                krReplayPolygon(*t.Painter, points, count, mode);
     }
     void drawPixmap(const QRectF &r, const QPixmap &pm, const QRectF &sr) override
     {
@@ -724,20 +725,6 @@ public:
     std::vector<TTarget> Release() { return std::exchange(FTargets, {}); }
 
 private:
-    template <class T>
-    static void polygon(QPainter &target, const T *points, int count, PolygonDrawMode mode)
-    {
-        switch (mode) {
-        case PolylineMode:
-            target.drawPolyline(points, count);
-            break;
-        case ConvexMode:
-            target.drawConvexPolygon(points, count);
-            break;
-        default:
-            target.drawPolygon(points, count, mode == WindingMode ? Qt::WindingFill : Qt::OddEvenFill);
-        }
-    }
     const QTransform &transformOf(const TTarget &t) const { return FShared ? t.Transform : FTransform; }
     template <class T, class Rect>
     bool meets(TTarget &t, const T *items, int count, Rect rectOf, bool stroked)
