@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <atomic>
 #include <thread>
+#include <vector>
 #endif
 
 #include <QCoreApplication>
@@ -190,10 +191,10 @@ void krTuneAllocator()
 struct TkrHeapWarmer::State
 {
     std::atomic<bool> Stop{false};
-    std::thread Thread;
+    std::vector<std::thread> Threads;
 };
 
-TkrHeapWarmer::TkrHeapWarmer(std::size_t bytes)
+TkrHeapWarmer::TkrHeapWarmer(std::size_t bytes, int threads)
 {
 #if defined(__GLIBC__) && !KR_ADDRESS_SANITIZER && defined(MADV_POPULATE_WRITE)
     // The top chunk runs from the heap's end back by what could be trimmed.
@@ -206,22 +207,34 @@ TkrHeapWarmer::TkrHeapWarmer(std::size_t bytes)
     if (to <= from)
         return;
     // Only pages: what malloc hands out of them is still its own to write.
+    // The host serves first touches on several threads at once, so each
+    // thread takes every n-th large page and the front moves n times as fast.
     FState = std::make_unique<State>();
     State *const state = FState.get();
-    state->Thread = std::thread([state, from, to] {
-        for (std::uintptr_t p = from; p < to && !state->Stop.load(std::memory_order_relaxed); p += kLargePage)
-            madvise(reinterpret_cast<void *>(p), kLargePage, MADV_POPULATE_WRITE);
-    });
+    const int n = std::max(1, threads);
+    for (int k = 0; k < n; ++k)
+        state->Threads.emplace_back([state, from, to, k, n] {
+            for (std::uintptr_t p = from + std::uintptr_t(k) * kLargePage;
+                 p < to && !state->Stop.load(std::memory_order_relaxed); p += std::uintptr_t(n) * kLargePage)
+                madvise(reinterpret_cast<void *>(p), kLargePage, MADV_POPULATE_WRITE);
+        });
 #else
     Q_UNUSED(bytes);
+    Q_UNUSED(threads);
 #endif
+}
+
+int TkrHeapWarmer::SpareThreads()
+{
+    return std::clamp(int(std::thread::hardware_concurrency()) - 1, 1, 3);
 }
 
 TkrHeapWarmer::~TkrHeapWarmer()
 {
     if (FState) {
         FState->Stop = true;
-        FState->Thread.join();
+        for (std::thread &t : FState->Threads)
+            t.join();
     }
 }
 

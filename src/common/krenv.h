@@ -37,15 +37,18 @@ constexpr int kMaxRecentFiles = 10;
 // of small objects, and each first touch of a small page costs microseconds
 // on a virtual machine. Call first thing in main().
 void krTuneAllocator();
-// Touches up to bytes of the heap's untouched reserve on a thread of its
+// Touches up to bytes of the heap's untouched reserve on threads of its
 // own while a read fills the heap: on a virtual machine the first touch of
 // memory its host took back costs more than the read's own work, and the
-// other thread takes that cost beside it. The reader finds its next pages
-// ready. Stops when the object goes; nothing where the reserve was not taken.
+// other threads take that cost beside it (the host serves them at once).
+// The reader finds its next pages ready. Stops when the object goes;
+// nothing where the reserve was not taken.
 class TkrHeapWarmer
 {
 public:
-    explicit TkrHeapWarmer(std::size_t bytes);
+    explicit TkrHeapWarmer(std::size_t bytes, int threads = 1);
+    // Threads a warmer may take beside the reader: the cores but one, at most three.
+    static int SpareThreads();
     ~TkrHeapWarmer();
     TkrHeapWarmer(const TkrHeapWarmer &) = delete;
     TkrHeapWarmer &operator=(const TkrHeapWarmer &) = delete;

@@ -823,14 +823,45 @@ TkrModelDocumentData LoadModelDocumentBytesFullReader(const QByteArray &bytes)
     return LoadFromReader(r);
 }
 
+namespace {
+
+// The whole file in a buffer of its size (capacity a read ahead would grow
+// to is heap the warmer touches for nothing); false on a read error.
+bool ReadWhole(QFile &f, QByteArray &bytes)
+{
+    bytes = QByteArray(qsizetype(f.size()), Qt::Uninitialized);
+    qsizetype got = 0;
+    while (got < bytes.size()) {
+        const qint64 n = f.read(bytes.data() + got, bytes.size() - got);
+        if (n < 0)
+            return false;
+        if (n == 0)
+            break; // cut short meanwhile
+        got += qsizetype(n);
+    }
+    bytes.truncate(got);
+    const QByteArray more = f.readAll(); // grown meanwhile
+    if (!more.isEmpty())
+        bytes.append(more);
+    return true;
+}
+
+} // namespace
+
 TkrModelDocumentData LoadModelDocument(const QString &path)
 {
     QFile f(path);
     if (!f.exists() || !f.open(QIODevice::ReadOnly))
         throw EkrError(ModelFileMissingErrorText());
+    // The file, its parsed text and the model take about four times the
+    // file's bytes of fresh heap; other threads touch it ahead of the read.
+    const TkrHeapWarmer warmer(std::size_t(f.size()) * 4, TkrHeapWarmer::SpareThreads());
     // Read whole, not mapped: a file cut short by another program while it is
     // read must give an error, not a fault.
-    return LoadFromBytes(f.readAll());
+    QByteArray bytes;
+    if (!ReadWhole(f, bytes))
+        throw EkrError(ModelFileMissingErrorText());
+    return LoadFromBytes(bytes);
 }
 
 void WriteModelDocument(TkrXmlWriter &w, const TkrModelInstance &model, const QString &activeView, int version,

@@ -6,6 +6,9 @@
 #include <QDirIterator>
 #include <QDomDocument>
 #include <QFile>
+#include <QTemporaryDir>
+
+#include <functional>
 
 #include "model/modelfile.h"
 #include "model/modelxml.h"
@@ -31,16 +34,22 @@ bool ScannerTakes(const QByteArray &bytes)
 }
 
 // What a load gives: the saved bytes, warnings and kept elements, or the error.
-QString LoadResult(const QByteArray &bytes, bool fullReader)
+QString LoadOutcome(const std::function<TkrModelDocumentData()> &load)
 {
     try {
-        const TkrModelDocumentData doc =
-            fullReader ? LoadModelDocumentBytesFullReader(bytes) : LoadModelDocumentBytes(bytes);
+        const TkrModelDocumentData doc = load();
         return QString::fromUtf8(ModelDocumentBytes(doc)) + u"\n--\n"_s + doc.Warnings.join(u'\n') +
                u"\n--\n"_s + doc.OtherElements.join(u'\n');
     } catch (const EkrError &e) {
         return u"error: "_s + e.message();
     }
+}
+
+QString LoadResult(const QByteArray &bytes, bool fullReader)
+{
+    return LoadOutcome([&] {
+        return fullReader ? LoadModelDocumentBytesFullReader(bytes) : LoadModelDocumentBytes(bytes);
+    });
 }
 
 QByteArray Doc(const char *body, const char *decl = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n")
@@ -187,5 +196,44 @@ TEST(XmlScanner, LeavesOtherFormsToTheFullReader)
     for (const QByteArray &bytes : cases) {
         EXPECT_FALSE(ScannerTakes(bytes)) << bytes.constData();
         EXPECT_EQ(LoadResult(bytes, false), LoadResult(bytes, true)) << bytes.constData();
+    }
+}
+
+// A file read from disk (in a buffer of its size, with the heap touched
+// ahead on other threads) loads as its bytes in memory: the model, a give-up
+// of the quick reader near the end and an error there.
+TEST(XmlScanner, FileFromDiskLoadsAsItsBytes)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QByteArray body;
+    const QByteArray comment = QByteArray("長い説明 ").repeated(100);
+    for (int i = 1; i <= 300; ++i)
+        body += "<DEF ID=\"" + QByteArray::number(i) + "\" L-NAME=\"定義" + QByteArray::number(i) +
+                "\" P-NAME=\"DEF_" + QByteArray::number(i) + "\" COMMENT=\"" + comment + "\"/>\n";
+    const QByteArray head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ERD ERD-VERSION=\"20\" MAXID=\"1000\">";
+    const struct
+    {
+        const char *what;
+        QByteArray last;
+        bool scannerTakes;
+    } cases[] = {
+        {"plain", "<DEF ID=\"301\" L-NAME=\"last\"/>", true},
+        {"a literal break at the end", "<DEF ID=\"301\" L-NAME=\"a\nb\"/>", false},
+        {"not well formed at the end", "<DEF ID=\"301\" L-NAME=\"a<b\"/>", false},
+        {"a loader's error at the end", "<DEF ID=\"0\"/>", true},
+    };
+    for (const auto &c : cases) {
+        const QByteArray bytes = head + body + c.last + "</ERD>\n";
+        EXPECT_EQ(ScannerTakes(bytes), c.scannerTakes) << c.what;
+        const QString path = dir.filePath(u"big.zev"_s);
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(f.write(bytes), bytes.size());
+        f.close();
+        const QString fromFile = LoadOutcome([&] { return LoadModelDocument(path); });
+        const QString fromBytes = LoadResult(bytes, true);
+        EXPECT_EQ(fromFile.size(), fromBytes.size()) << c.what;
+        EXPECT_TRUE(fromFile == fromBytes) << c.what << ": " << qPrintable(fromFile.left(200));
     }
 }
