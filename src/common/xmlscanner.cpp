@@ -453,6 +453,25 @@ bool TkrXmlScanner::NextChild(TkrXmlElement &child, std::string_view &raw)
     return true;
 }
 
+QString TkrXmlScanner::PeekChild()
+{
+    if (FRootName.empty())
+        return QString();
+    SkipContent();
+    if (FEnd - FPos >= 2 && FPos[1] == '/')
+        return QString();
+    const char *const at = FPos;
+    ++FPos;
+    const QString name = Intern(ReadName()).Text;
+    FPos = at;
+    return name;
+}
+
+bool TkrXmlScanner::SkipChild(std::string_view &raw)
+{
+    return NextChildImpl(nullptr, &raw);
+}
+
 bool TkrXmlScanner::SkipChild()
 {
     return NextChildImpl(nullptr, nullptr);

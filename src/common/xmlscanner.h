@@ -28,6 +28,11 @@ public:
     // The next child element of the root, with its subtree, and the bytes it
     // takes; false at the root's end tag.
     bool NextChild(TkrXmlElement &child, std::string_view &raw);
+    // The tag name of the next child of the root without reading it; empty
+    // at the root's end tag.
+    QString PeekChild();
+    // Like NextChild without building the subtree.
+    bool SkipChild(std::string_view &raw);
     // Like NextChild without keeping anything.
     bool SkipChild();
     // Checks what follows the root element.

@@ -613,9 +613,12 @@ void WriteTextAsRead(TkrXmlWriter &w, const QXmlStreamReader &r)
 // The element the reader stands on as XML text, as it was read: its line
 // breaks and indentation stay, so that a save writes it back as it stands
 // (indenting it again per level would grow it with the square of its depth).
-QString CaptureElement(QXmlStreamReader &r)
+// sizeHint: the element's bytes when known, which its text takes about as
+// many characters of.
+QString CaptureElement(QXmlStreamReader &r, std::size_t sizeHint = 0)
 {
     QString out;
+    out.reserve(qsizetype(sizeHint));
     TkrXmlWriter w(&out);
     int depth = 0;
     for (;;) {
@@ -641,8 +644,11 @@ QString CaptureElement(QXmlStreamReader &r)
         default:
             break;
         }
-        if (depth == 0)
+        if (depth == 0) {
+            if (sizeHint)
+                out.squeeze(); // the hint counts bytes, which may be more than characters
             return out;
+        }
         r.readNext();
     }
 }
@@ -775,16 +781,22 @@ TkrModelDocumentData LoadFromScanner(std::string_view bytes)
         TkrModelInstance &m = *doc.Model;
         TkrXmlElement child;
         std::string_view raw;
-        while (s.NextChild(child, raw)) {
-            if (TkrModelInstance::ReadsElement(child.tagName())) {
-                m.LoadChildFromXML(child, &doc.Warnings);
-            } else {
+        for (;;) {
+            // Elements the model does not read (the pages, large at thousands
+            // of figures) are kept as their text: no tree is built for them.
+            const QString name = s.PeekChild();
+            if (!name.isEmpty() && !TkrModelInstance::ReadsElement(name)) {
+                s.SkipChild(raw);
                 QXmlStreamReader r(QByteArray::fromRawData(raw.data(), qsizetype(raw.size())));
                 r.setNamespaceProcessing(false);
                 while (!r.atEnd() && r.readNext() != QXmlStreamReader::StartElement) {
                 }
-                doc.OtherElements.append(CaptureElement(r));
+                doc.OtherElements.append(CaptureElement(r, raw.size()));
+                continue;
             }
+            if (!s.NextChild(child, raw))
+                break;
+            m.LoadChildFromXML(child, &doc.Warnings);
             child = TkrXmlElement();
         }
         s.ReadEnd();

@@ -145,6 +145,7 @@ TEST(XmlScanner, ReadsPlainFormsAsTheFullReader)
         Doc("<DEF ID=\"1\"/>", "<?xml version=\"1.0\"?><!-- before the root -->\n"),
         Doc("text in the root<DEF ID=\"1\">ignored text</DEF>") + "<!-- after -->\n\n",
         Doc("<ENTITY ID=\"1\" L-NAME=\"E\" P-NAME=\"E\"><ATTR ID=\"2\" L-NAME=\"A\" P-NAME=\"A\"/></ENTITY>"),
+        Doc("text <!-- c --> <MODELVIEW CAPTION=\"日本語\"/><DEF ID=\"1\"/><OTHER a=\"&lt;\">x<Y/></OTHER>"),
         QByteArray("<ERD ERD-VERSION=\"20\"/>"),
         QByteArray("<ERD ERD-VERSION=\"99\"><DEF ID=\"1\"/></ERD>"), // too new: the version message
         QByteArray("<OTHER ERD-VERSION=\"20\"/>"),
@@ -182,6 +183,9 @@ TEST(XmlScanner, LeavesOtherFormsToTheFullReader)
         Doc("<DEF ID=\"1\" L-NAME=\"\xC3\x28\"/>"),
         Doc("<DEF ID=\"1\" L-NAME=\"\xED\xA0\x80\"/>"),
         Doc("<DEF ID=\"1\"></DEFX>"),
+        Doc("<MODELVIEW><X a=\"1\" a=\"2\"/></MODELVIEW>"),
+        Doc("<MODELVIEW><X></Y></MODELVIEW>"),
+        Doc("<MODELVIEW CAPTION=\"&bad;\"/>"),
         Doc("<DEF ID=\"1\"><!-- a -- b --></DEF>"),
         Doc("<DEF ID=\"1\">]]></DEF>"),
         Doc("<DEF ID=\"1\"/>") + "<DEF/>",
