@@ -148,6 +148,12 @@ public:
         }
         return e.Node;
     }
+    // Asks for the key's home slot ahead of an insert.
+    void Prefetch(const void *key) const
+    {
+        if (FSlots)
+            __builtin_prefetch(&FSlots[Home(key)], 1);
+    }
     void Erase(const void *key)
     {
         if (!FSlots)
@@ -1269,8 +1275,22 @@ void TkrObjectTree::AddAttributes(TkrObjectNode *rootNode, const TkrAttributeLis
     HookModel();
     const bool logical = ActiveModelType() == mtLogical;
     rootNode->Children.reserve(rootNode->Children.size() + size_t(attrs.Count()));
-    for (TkrAttribute *a : attrs)
-        AddNode(rootNode, tkAttribute, logical ? a->Name() : a->ColumnName(), imgTreeAttribute, a);
+    // Each node shares its column's name, whose count lies somewhere in a
+    // model of hundreds of megabytes, and takes a slot of the index: ask for
+    // the column, its name and the slot a few columns ahead, so that the
+    // cache misses overlap instead of coming one after another.
+    constexpr qsizetype ahead = 4;
+    auto text = [logical](const TkrAttribute *a) -> const QString & { return logical ? a->Name() : a->ColumnName(); };
+    const qsizetype n = attrs.Count();
+    for (qsizetype i = 0; i < n; ++i) {
+        if (i + 2 * ahead < n)
+            __builtin_prefetch(&text(attrs[i + 2 * ahead]));
+        if (i + ahead < n) {
+            __builtin_prefetch(const_cast<QString::DataPointer &>(text(attrs[i + ahead]).data_ptr()).d_ptr(), 1);
+            FIndex->Prefetch(attrs[i + ahead]);
+        }
+        AddNode(rootNode, tkAttribute, text(attrs[i]), imgTreeAttribute, attrs[i]);
+    }
 }
 
 void TkrObjectTree::AddTreeEntity(TkrEntityInstance *entity, bool sort)

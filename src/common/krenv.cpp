@@ -10,6 +10,7 @@
 
 #ifdef __GLIBC__
 #include <malloc.h>
+#include <sched.h>
 #include <sys/mman.h>
 #include <unistd.h>
 #include <cstddef>
@@ -226,7 +227,14 @@ TkrHeapWarmer::TkrHeapWarmer(std::size_t bytes, int threads)
 
 int TkrHeapWarmer::SpareThreads()
 {
-    return std::clamp(int(std::thread::hardware_concurrency()) - 1, 1, 3);
+    int cores = int(std::thread::hardware_concurrency());
+#if defined(__GLIBC__)
+    // The cores this process may run on, which a pinned run has fewer of.
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0)
+        cores = CPU_COUNT(&set);
+#endif
+    return std::clamp(cores - 1, 1, 3);
 }
 
 TkrHeapWarmer::~TkrHeapWarmer()
