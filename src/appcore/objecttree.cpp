@@ -1256,7 +1256,9 @@ void TkrObjectTree::AddDetailFolders(TkrObjectNode *node, const TkrEntityInstanc
     indexes->Children.reserve(size_t(entity->Indexes().Count()));
     for (TkrIndex *i : entity->Indexes())
         AddIndexNode(indexes, i);
-    SortLater(indexes);
+    // Complete here, so sorted at once while its names are still in the
+    // cache, not with the folders a bulk fill sorts at its end.
+    SortNode(indexes);
 }
 
 void TkrObjectTree::AddIndexNode(TkrObjectNode *folder, const TkrIndex *index)
