@@ -189,13 +189,27 @@ void krTuneAllocator()
 #endif
 }
 
+#if defined(__GLIBC__) && !KR_ADDRESS_SANITIZER && defined(MADV_POPULATE_WRITE)
+namespace {
+// Threads a warmer takes beside the reader: the cores this process may run
+// on (a pinned run has fewer) but one, at most three.
+int SpareThreads()
+{
+    cpu_set_t set;
+    const int cores = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set)
+                                                                  : int(std::thread::hardware_concurrency());
+    return std::clamp(cores - 1, 1, 3);
+}
+} // namespace
+#endif
+
 struct TkrHeapWarmer::State
 {
     std::atomic<bool> Stop{false};
     std::vector<std::thread> Threads;
 };
 
-TkrHeapWarmer::TkrHeapWarmer(std::size_t bytes, int threads)
+TkrHeapWarmer::TkrHeapWarmer(std::size_t bytes)
 {
 #if defined(__GLIBC__) && !KR_ADDRESS_SANITIZER && defined(MADV_POPULATE_WRITE)
     // The top chunk runs from the heap's end back by what could be trimmed.
@@ -212,7 +226,7 @@ TkrHeapWarmer::TkrHeapWarmer(std::size_t bytes, int threads)
     // thread takes every n-th large page and the front moves n times as fast.
     FState = std::make_unique<State>();
     State *const state = FState.get();
-    const int n = std::max(1, threads);
+    const int n = SpareThreads();
     for (int k = 0; k < n; ++k)
         state->Threads.emplace_back([state, from, to, k, n] {
             for (std::uintptr_t p = from + std::uintptr_t(k) * kLargePage;
@@ -221,20 +235,7 @@ TkrHeapWarmer::TkrHeapWarmer(std::size_t bytes, int threads)
         });
 #else
     Q_UNUSED(bytes);
-    Q_UNUSED(threads);
 #endif
-}
-
-int TkrHeapWarmer::SpareThreads()
-{
-    int cores = int(std::thread::hardware_concurrency());
-#if defined(__GLIBC__)
-    // The cores this process may run on, which a pinned run has fewer of.
-    cpu_set_t set;
-    if (sched_getaffinity(0, sizeof set, &set) == 0)
-        cores = CPU_COUNT(&set);
-#endif
-    return std::clamp(cores - 1, 1, 3);
 }
 
 TkrHeapWarmer::~TkrHeapWarmer()

@@ -40,15 +40,14 @@ void krTuneAllocator();
 // Touches up to bytes of the heap's untouched reserve on threads of its
 // own while a read fills the heap: on a virtual machine the first touch of
 // memory its host took back costs more than the read's own work, and the
-// other threads take that cost beside it (the host serves them at once).
-// The reader finds its next pages ready. Stops when the object goes;
-// nothing where the reserve was not taken.
+// other threads take that cost beside it (the host serves them at once):
+// the cores the process may use but one, at most three. The reader finds
+// its next pages ready. Stops when the object goes; nothing where the
+// reserve was not taken.
 class TkrHeapWarmer
 {
 public:
-    explicit TkrHeapWarmer(std::size_t bytes, int threads = 1);
-    // Threads a warmer may take beside the reader: the cores but one, at most three.
-    static int SpareThreads();
+    explicit TkrHeapWarmer(std::size_t bytes);
     ~TkrHeapWarmer();
     TkrHeapWarmer(const TkrHeapWarmer &) = delete;
     TkrHeapWarmer &operator=(const TkrHeapWarmer &) = delete;

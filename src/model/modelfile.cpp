@@ -867,7 +867,7 @@ TkrModelDocumentData LoadModelDocument(const QString &path)
         throw EkrError(ModelFileMissingErrorText());
     // The file, its parsed text and the model take about four times the
     // file's bytes of fresh heap; other threads touch it ahead of the read.
-    const TkrHeapWarmer warmer(std::size_t(f.size()) * 4, TkrHeapWarmer::SpareThreads());
+    const TkrHeapWarmer warmer(std::size_t(f.size()) * 4);
     // Read whole, not mapped: a file cut short by another program while it is
     // read must give an error, not a fault.
     QByteArray bytes;

@@ -247,8 +247,7 @@ TkrScriptImportResult RunScriptImport(TkrModelInstance &model, const TkrScriptIm
     qint64 scriptBytes = 0;
     for (const QString &path : options.Files)
         scriptBytes += QFileInfo(path).size();
-    const TkrHeapWarmer warmer(std::size_t(std::clamp<qint64>(scriptBytes * 12, 0, qint64(32) << 20)),
-                               TkrHeapWarmer::SpareThreads());
+    const TkrHeapWarmer warmer(std::size_t(std::clamp<qint64>(scriptBytes * 12, 0, qint64(32) << 20)));
     for (qsizetype index = 0; index < options.Files.size(); ++index) {
         const QString &path = options.Files[index];
         if (FileStarted)
