@@ -26,10 +26,12 @@ int RunTreeJob(const QString &file, const QString &text)
     getrusage(RUSAGE_SELF, &after);
     // CPU time beside the wall time: a gap between them is time the build waited (faults, the host).
     auto cpu = [](const rusage &r) {
-        return double(r.ru_utime.tv_sec + r.ru_stime.tv_sec) + double(r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1e6;
+        return double(r.ru_utime.tv_sec + r.ru_stime.tv_sec) +
+               double(r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1e6;
     };
     std::printf("job=tree seconds=%.3f items=%lld page-faults=%ld cpu=%.3f\n", t.nsecsElapsed() / 1e9,
-                static_cast<long long>(tree.NodeCount()), after.ru_minflt - before.ru_minflt, cpu(after) - cpu(before));
+                static_cast<long long>(tree.NodeCount()), after.ru_minflt - before.ru_minflt,
+                cpu(after) - cpu(before));
     if (!text.isEmpty()) {
         tree.SetFilterText(text);
         t.restart();

@@ -1282,13 +1282,16 @@ void TkrObjectTree::AddAttributes(TkrObjectNode *rootNode, const TkrAttributeLis
     // the column, its name and the slot a few columns ahead, so that the
     // cache misses overlap instead of coming one after another.
     constexpr qsizetype ahead = 4;
-    auto text = [logical](const TkrAttribute *a) -> const QString & { return logical ? a->Name() : a->ColumnName(); };
+    auto text = [logical](const TkrAttribute *a) -> const QString & {
+        return logical ? a->Name() : a->ColumnName();
+    };
     const qsizetype n = attrs.Count();
     for (qsizetype i = 0; i < n; ++i) {
         if (i + 2 * ahead < n)
             __builtin_prefetch(&text(attrs[i + 2 * ahead]));
         if (i + ahead < n) {
-            __builtin_prefetch(const_cast<QString::DataPointer &>(text(attrs[i + ahead]).data_ptr()).d_ptr(), 1);
+            __builtin_prefetch(const_cast<QString::DataPointer &>(text(attrs[i + ahead]).data_ptr()).d_ptr(),
+                               1);
             FIndex->Prefetch(attrs[i + ahead]);
         }
         AddNode(rootNode, tkAttribute, text(attrs[i]), imgTreeAttribute, attrs[i]);

@@ -47,9 +47,8 @@ QString LoadOutcome(const std::function<TkrModelDocumentData()> &load)
 
 QString LoadResult(const QByteArray &bytes, bool fullReader)
 {
-    return LoadOutcome([&] {
-        return fullReader ? LoadModelDocumentBytesFullReader(bytes) : LoadModelDocumentBytes(bytes);
-    });
+    return LoadOutcome(
+        [&] { return fullReader ? LoadModelDocumentBytesFullReader(bytes) : LoadModelDocumentBytes(bytes); });
 }
 
 QByteArray Doc(const char *body, const char *decl = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n")
@@ -215,7 +214,8 @@ TEST(XmlScanner, FileFromDiskLoadsAsItsBytes)
     for (int i = 1; i <= 300; ++i)
         body += "<DEF ID=\"" + QByteArray::number(i) + "\" L-NAME=\"定義" + QByteArray::number(i) +
                 "\" P-NAME=\"DEF_" + QByteArray::number(i) + "\" COMMENT=\"" + comment + "\"/>\n";
-    const QByteArray head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ERD ERD-VERSION=\"20\" MAXID=\"1000\">";
+    const QByteArray head =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ERD ERD-VERSION=\"20\" MAXID=\"1000\">";
     const struct
     {
         const char *what;
