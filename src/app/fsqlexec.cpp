@@ -92,8 +92,7 @@ TfrmSQLExec::Result TfrmSQLExec::ShowWindow(const QStringList &script, TkrDataba
 }
 
 TfrmSQLExec::Summary TfrmSQLExec::RunAndWait(const QStringList &script, TkrDatabaseType scriptType,
-                                             TkrForwardLogon &logon,
-                                             const QList<std::pair<qsizetype, qsizetype>> &stopGroups,
+                                             TkrForwardLogon &logon, const QList<TkrStopGroup> &stopGroups,
                                              const QStringList &notes, QWidget *parent)
 {
     QPointer<TfrmSQLExec> form = Open(script, scriptType, logon, parent);

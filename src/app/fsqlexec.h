@@ -13,6 +13,7 @@
 
 #include "common/krtypes.h"
 #include "forward/forwardconnect.h"
+#include "forward/scriptrunner.h"
 
 class QCheckBox;
 class QPushButton;
@@ -47,7 +48,7 @@ public:
     // box says, notes are logged before the first statement. Waits, letting
     // events through, until the user has closed the window.
     static Summary RunAndWait(const QStringList &script, TkrDatabaseType scriptType, TkrForwardLogon &logon,
-                              const QList<std::pair<qsizetype, qsizetype>> &stopGroups, const QStringList &notes,
+                              const QList<TkrStopGroup> &stopGroups, const QStringList &notes,
                               QWidget *parent = nullptr);
     // The window of the latest run while it is open (tests).
     static TfrmSQLExec *Current();

@@ -6,6 +6,7 @@
 
 #include "common/krutils.h"
 #include "compare/viewtext.h"
+#include "db/rebuildscript.h"
 #include "model/attribute.h"
 #include "model/dbmapping.h"
 #include "model/definition.h"
@@ -575,8 +576,16 @@ QList<QPair<qsizetype, qsizetype>> PairPartitions(const L &m, const L &d, NameOf
 
 } // namespace
 
+QString RebuildCopyCaption()
+{
+    return u"(同期処理の中間テーブル)"_s;
+}
+
 QString EffectiveSchema(const TkrCompareSetup &s, const QString &schema)
 {
+    if (!s.SchemaStandIn.isEmpty() && Target(s) == dtMySQL &&
+        schema.compare(s.SchemaStandIn, Qt::CaseInsensitive) == 0)
+        return s.ConnectionDatabase;
     if (!schema.isEmpty())
         return schema;
     switch (Target(s)) {
@@ -638,8 +647,18 @@ TkrDiffNode *CompareEntity(TkrDiffTree &tree, const TkrCompareSetup &s, TkrDiffN
                       EffectiveSchema(s, shown->Schema()), shown->PhysicalName());
     if (!d)
         return tree.AddValues(parent, caption, TkrDiffNode::nkObject, kImageEntity, m, nullptr, m->Name(), {});
-    if (!m)
-        return tree.AddValues(parent, caption, TkrDiffNode::nkObject, kImageEntity, nullptr, d, {}, d->Name());
+    if (!m) {
+        TkrDiffNode *n =
+            tree.AddValues(parent, caption, TkrDiffNode::nkObject, kImageEntity, nullptr, d, {}, d->Name());
+        // A copy a rebuild left behind may hold the only rows of its table:
+        // it is shown for what it is and never marked to go or to come in.
+        if (IsRebuildBackupName(d->PhysicalName())) {
+            n->SubItems[0] = RebuildCopyCaption();
+            n->SubItems[1] = QString::number(scNone);
+            n->OwnChoiceOnly = true;
+        }
+        return n;
+    }
     TkrDiffNode *node = tree.Add(parent, caption, TkrDiffNode::nkObject, kImageEntity, m, d);
     const TkrDBOption &mo = s.Model->DBOption;
     if (LogicalNameInComment(mo.TabCommentType))

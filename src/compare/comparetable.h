@@ -28,6 +28,10 @@ struct TkrCompareSetup
     // (MySQL) and the logon user (DB2 upper-cased, HiRDB, Symfoware).
     QString ConnectionDatabase;
     QString LogonUser;
+    // MySQL: the model's database that stands for the connection's, when the
+    // user chose to compare with the database logged on to: its objects are
+    // read from and paired with the connection's database.
+    QString SchemaStandIn;
     // PostgreSQL: the schema an unqualified name resolves to on the
     // connection (current_schema()); without it, the logon user's.
     QString PgDefaultSchema;
@@ -49,6 +53,10 @@ struct TkrCompareScope
     QList<TkrViewInstance *> Views;
     bool UserList = false;
 };
+
+// The model value of a table only the database has that a rebuild made as
+// its copy ("(同期処理の中間テーブル)"); such a row starts ignored.
+QString RebuildCopyCaption();
 
 // The schema an object is compared by: its own, or the target's default
 // when it has none. Nothing is written to the object.

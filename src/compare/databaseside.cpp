@@ -203,6 +203,48 @@ QString PgCurrentSchema(TkrDbModule &module)
     return AskServer(module, u"select current_schema()"_s);
 }
 
+QString MyCurrentDatabase(TkrDbModule &module)
+{
+    return AskServer(module, u"select database()"_s);
+}
+
+QStringList OtherModelDatabases(const TkrCompareSetup &setup, const TkrCompareScope &scope)
+{
+    QStringList out;
+    if (!setup.Model || setup.Model->DBOption.DBType != dtMySQL || setup.ConnectionDatabase.isEmpty())
+        return out;
+    QSet<QString> seen{FoldAZ(setup.ConnectionDatabase)};
+    auto add = [&](TkrShowType show, qint64 mapping, const QString &schema) {
+        if (show == stLogical || schema.isEmpty() || (setup.DBMappingID > 0 && mapping != setup.DBMappingID))
+            return;
+        const QString key = FoldAZ(schema);
+        if (!seen.contains(key)) {
+            seen.insert(key);
+            out << schema;
+        }
+    };
+    for (const TkrEntityInstance *e : scope.Entities)
+        add(e->ShowType(), e->DBMappingID(), e->Schema());
+    for (const TkrViewInstance *v : scope.Views)
+        add(v->ShowType(), v->DBMappingID(), v->GetSchema());
+    return out;
+}
+
+QString StandInQuestionText(const QString &modelDatabase, const QString &connectionDatabase)
+{
+    return u"モデルのデータベース「%1」と、接続しているデータベース「%2」が異なります。\n\n"
+           u"接続しているデータベース「%2」と比較しますか？\n"
+           u"（「いいえ」を選ぶと、モデルのデータベース「%1」と比較します）"_s.arg(modelDatabase,
+                                                                                   connectionDatabase);
+}
+
+QString OtherDatabasesQuestionText(const QStringList &modelDatabases, const QString &connectionDatabase)
+{
+    return u"モデルには、接続しているデータベース「%1」以外のデータベース（%2）のオブジェクトがあります。\n\n"
+           u"それぞれモデルが指定するデータベースと比較します。よろしいですか？"_s.arg(
+               connectionDatabase, modelDatabases.join(u", "_s));
+}
+
 QString MyDefaultEngine(TkrDbModule &module)
 {
     return AskServer(module, u"select @@default_storage_engine"_s);

@@ -82,6 +82,16 @@ TReverseItems UnreadItems(const TReverseItems &items, const TkrModelInstance &db
 void LeaveOutUnread(TkrCompareScope &scope, const TkrCompareSetup &setup, const TReverseItems &unread);
 // The schema unqualified names resolve to on a PostgreSQL connection.
 QString PgCurrentSchema(TkrDbModule &module);
+// The database a MySQL connection is logged on to; empty for none.
+QString MyCurrentDatabase(TkrDbModule &module);
+// MySQL: the databases the scope's tables and views name other than the
+// connection's (setup.ConnectionDatabase), each once, in the order met;
+// empty for another target or a connection without a database.
+QStringList OtherModelDatabases(const TkrCompareSetup &setup, const TkrCompareScope &scope);
+// The question before a comparison with another database than the model's:
+// one database, or several.
+QString StandInQuestionText(const QString &modelDatabase, const QString &connectionDatabase);
+QString OtherDatabasesQuestionText(const QStringList &modelDatabases, const QString &connectionDatabase);
 // The engine a MySQL server gives a table whose DDL names none.
 QString MyDefaultEngine(TkrDbModule &module);
 // The warning of a comparison whose database side was not read whole.

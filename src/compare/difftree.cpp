@@ -34,7 +34,8 @@ void SetTree(TkrDiffNode *node, const QString &code)
 {
     node->SubItems[1] = code;
     for (const auto &c : node->Children)
-        SetTree(c.get(), code);
+        if (!c->OwnChoiceOnly)
+            SetTree(c.get(), code);
 }
 
 bool IsAttribute(const TkrObjectRef<TkrModelObject> &r)

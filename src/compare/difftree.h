@@ -39,6 +39,9 @@ struct TkrDiffNode
     // the database's list (-1 for none); the storage is its owner's.
     qsizetype Position = -1, Position2 = -1;
     QString SubItems[3]; // model value, sync code as text, database value
+    // A row only a choice of its own changes (a table a rebuild left as its
+    // copy): a choice made on a folder above it passes it by.
+    bool OwnChoiceOnly = false;
     TkrDiffNode *Parent = nullptr;
     std::vector<std::unique_ptr<TkrDiffNode>> Children;
 

@@ -221,6 +221,8 @@ void TUpdater::Table(const TkrDiffNode *n, TkrEntityInstance *e, TkrEntityInstan
             return;
         }
         if (TkrEntityInstance *ne = O.Module->ReverseEntity(&M, d->Schema(), d->PhysicalName(), FMapID, FMapDB)) {
+            if (!O.SchemaStandIn.isEmpty() && ne->Schema().compare(O.StandInFor, Qt::CaseInsensitive) == 0)
+                ne->SetSchema(O.SchemaStandIn);
             FNewTables << ne;
             ++FOut.TablesAdded;
         }
@@ -305,6 +307,8 @@ void TUpdater::View(const TkrDiffNode *n, TkrViewInstance *v, TkrViewInstance *w
             return;
         }
         if (TkrViewInstance *nv = O.Module->ReverseView(&M, w->GetSchema(), w->PhysicalName(), FMapID, FMapDB)) {
+            if (!O.SchemaStandIn.isEmpty() && nv->GetSchema().compare(O.StandInFor, Qt::CaseInsensitive) == 0)
+                nv->SetSchema(O.SchemaStandIn);
             nv->SetDDL(w->DDL());
             nv->ParseDDL();
             FNewViews << nv;

@@ -29,6 +29,10 @@ struct TkrModelUpdateOptions
     TkrDatabaseType DBType = dtPostgreSQL; // the connection's type
     TkrDbModule *Module = nullptr;         // reads the tables and views only in the database
     QString Database;                      // the connection's database name
+    // MySQL: the model's database that stood for the connection's in the
+    // comparison (StandInFor): what comes from the connection's enters the
+    // model in it.
+    QString SchemaStandIn, StandInFor;
     // The main sub-model: boxes for new tables and views, lines for new
     // relationships. None leaves the pages as they are.
     TkrModelView *Page = nullptr;

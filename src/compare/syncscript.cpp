@@ -160,11 +160,24 @@ private:
     QString Prefix(const QString &schema) const { return M.GetSchema(schema); }
     QString TableName(const TkrEntityInstance *e) const { return Prefix(e->Schema()) + Q(e->PhysicalName()); }
     QString TableLine(const TkrEntityInstance *e) const { return u"ALTER TABLE "_s + TableName(e); }
-    QString CheckClause(const QString &cond) const
+    QString CheckClause(const QString &cond, const QString &name = QString()) const
     {
+        const QString named = TrimBlank(name).isEmpty() ? QString() : u"CONSTRAINT "_s + Q(name) + u' ';
         if (FTarget == dtOracle)
-            return u"    ADD(CHECK ("_s + cond + u"))"_s;
-        return u"    ADD CHECK ("_s + cond + u')';
+            return u"    ADD("_s + named + u"CHECK ("_s + cond + u"))"_s;
+        return u"    ADD "_s + named + u"CHECK ("_s + cond + u')';
+    }
+    // A check constraint goes before any is added: a table rule and a
+    // column rule may name one constraint, and a drop after the add would
+    // take away what the add put back. Each goes once.
+    void DropCheck(const TkrEntityInstance *t, const QString &name)
+    {
+        const QString table = TableName(t);
+        const QString key = SyncFold(table) + QChar(0x1f) + name;
+        if (FCheckDropped.contains(key))
+            return;
+        FCheckDropped.insert(key);
+        FCheckDrops << u"ALTER TABLE "_s + table << u"    DROP CONSTRAINT "_s + Q(name) << FTerm;
     }
     bool Handled(const void *o) const { return FHandledObjects.contains(o); }
     void SetHandled(const void *o) { FHandledObjects.insert(o); }
@@ -199,6 +212,7 @@ private:
     bool AzureBackup(TkrEntityInstance *e, TkrEntityInstance *d, const QString &bk);
     void TableRules(const TkrEntityInstance *e, const TkrEntityInstance *d);
     void RecreateTable(TkrEntityInstance *e, TkrEntityInstance *d);
+    void RefuseUnfilled(const TkrEntityInstance *e, const QHash<QString, const TkrAttribute *> &dbColumns);
 
     // --- views ---
     void View(const TkrDiffNode *n, TkrViewInstance *v, TkrViewInstance *w);
@@ -211,6 +225,9 @@ private:
     // The clause of a changed type or NOT NULL; empty where the target has none.
     QString TypeClause(const QString &c, const QString &t, bool notNull) const;
     QString NullClause(const QString &c, const QString &t, bool notNull) const;
+    // A column becoming NOT NULL with a default: its rows holding NULL take
+    // the default first, or the server refuses the change.
+    void FillNulls(const TkrEntityInstance *e, const TkrAttribute *a, const TkrAttribute *da);
     void DropColumn(const TkrDiffNode *n, TkrEntityInstance *d, TkrAttribute *da);
     void DropDefaultConstraint(const TkrDiffNode *n, TkrEntityInstance *d, const QString &column);
 
@@ -218,6 +235,11 @@ private:
     void Index(const TkrDiffNode *n, TkrIndex *mi, TkrIndex *di);
     // False when the target has no statement that drops it.
     bool DropIndexWithKeys(TkrIndex *di, bool recreateKeys);
+    // MySQL: a foreign key of the index's table that stays and whose
+    // columns lead the index, so that the server needs it; null when none.
+    const TkrRelationInstance *KeyNeedingIndex(const TkrIndex *di) const;
+    // Whether the model's table keeps another index the key can use.
+    bool ModelIndexServes(const TkrRelationInstance *r, const TkrIndex *di) const;
     void Relation(const TkrDiffNode *n, TkrRelationInstance *mr, TkrRelationInstance *dr);
     void Trigger(const TkrDiffNode *n, TkrTrigger *mt, TkrTrigger *dt);
     void DropTrigger(const TkrTrigger *t);
@@ -233,7 +255,9 @@ private:
     const QString FTerm;
 
     TkrSyncScript FOut;
-    QStringList FFKDrops, FViewDrops, FTableDrops, FMain;
+    QStringList FFKDrops, FViewDrops, FTableDrops, FCheckDrops, FMain;
+    QStringList FLateIndexDrops; // after every index is made
+    QSet<QString> FCheckDropped;
     struct TViewCreate
     {
         TkrViewInstance *View;
@@ -379,13 +403,13 @@ TkrSyncScript TSyncBuilder::Run()
         if (n->Code() == scDatabase && !n->HasChildren() && !FConsumed.contains(n))
             PassOver(Path(n), u"この差異を反映する文はありません"_s);
 
-    const qsizetype head = FFKDrops.size() + FViewDrops.size() + FTableDrops.size();
-    FOut.Lines << FFKDrops << FViewDrops << FTableDrops << FMain;
-    for (auto &g : FOut.StopGroups) {
-        g.first += head;
-        g.second += head;
+    const qsizetype head = FFKDrops.size() + FViewDrops.size() + FTableDrops.size() + FCheckDrops.size();
+    FOut.Lines << FFKDrops << FViewDrops << FTableDrops << FCheckDrops << FMain;
+    for (TkrStopGroup &g : FOut.StopGroups) {
+        g.First += head;
+        g.End += head;
     }
-    FOut.Lines << OrderedViews() << FViewComments;
+    FOut.Lines << FLateIndexDrops << OrderedViews() << FViewComments;
     for (const QString &k : std::as_const(FFKCreateKeys))
         FOut.Lines << FFKCreates.value(k);
     return FOut;
@@ -471,18 +495,12 @@ void TSyncBuilder::TableRules(const TkrEntityInstance *e, const TkrEntityInstanc
         // The database's spelling of the name: quoted, the model's would
         // name another constraint.
         if (j >= 0)
-            FMain << TableLine(e) << u"    DROP CONSTRAINT "_s + Q(dr.GetName(j)) << FTerm;
-        FMain << TableLine(e);
-        const QString named = TrimBlank(n).isEmpty() ? QString() : u"CONSTRAINT "_s + Q(n) + u' ';
-        if (FTarget == dtOracle)
-            FMain << u"    ADD("_s + named + u"CHECK ("_s + v + u"))"_s;
-        else
-            FMain << u"    ADD "_s + named + u"CHECK ("_s + v + u')';
-        FMain << FTerm;
+            DropCheck(d, dr.GetName(j));
+        FMain << TableLine(e) << CheckClause(v, n) << FTerm;
     }
     for (qsizetype j = 0; j < dr.Count(); ++j)
         if (mr.IndexOf(dr.GetName(j)) < 0)
-            FMain << u"ALTER TABLE "_s + TableName(d) << u"    DROP CONSTRAINT "_s + Q(dr.GetName(j)) << FTerm;
+            DropCheck(d, dr.GetName(j));
 }
 
 bool TSyncBuilder::NeedRebuild(const TkrDiffNode *n, const TkrEntityInstance *e, const TkrEntityInstance *d) const
@@ -649,6 +667,36 @@ bool TSyncBuilder::AzureBackup(TkrEntityInstance *e, TkrEntityInstance *d, const
     return true;
 }
 
+// The table's name in the lines of its CREATE, its indexes and its
+// comments, where it follows "CREATE TABLE", "ALTER TABLE" or "ON".
+void RenameTableInLines(QStringList &lines, const QString &from, const QString &to)
+{
+    static const QString heads[] = {u"CREATE TABLE "_s, u"ALTER TABLE "_s, u"ON "_s};
+    for (QString &line : lines)
+        for (const QString &head : heads) {
+            const qsizetype at = line.indexOf(head + from);
+            if (at < 0 || (at > 0 && !line[at - 1].isSpace()))
+                continue;
+            const qsizetype end = at + head.size() + from.size();
+            if (end < line.size() && (line[end].isLetterOrNumber() || line[end] == u'_'))
+                continue;
+            line.replace(at + head.size(), from.size(), to);
+            break;
+        }
+}
+
+// A copy back that leaves out a NOT NULL column without default fails on
+// every row; where the table is dropped before the copy, the script must
+// not run at all.
+void TSyncBuilder::RefuseUnfilled(const TkrEntityInstance *e,
+                                  const QHash<QString, const TkrAttribute *> &dbColumns)
+{
+    for (const TkrAttribute *a : e->Attributes())
+        if (a->ColumnType() != stLogical && (a->NotNull() || a->IsPrimaryKey()) &&
+            TrimBlank(a->DefaultValue()).isEmpty() && !dbColumns.contains(SyncFold(a->ColumnName())))
+            throw EkrError(RebuildUnfilledText(TableName(e), a->ColumnName()));
+}
+
 void TSyncBuilder::Rebuild(const TkrDiffNode *n, TkrEntityInstance *e, TkrEntityInstance *d)
 {
     FTableRebuilt = true;
@@ -657,9 +705,29 @@ void TSyncBuilder::Rebuild(const TkrDiffNode *n, TkrEntityInstance *e, TkrEntity
     Consume(n);
     const TkrDatabaseType c = O.DBType;
     QString bk = BackupName(e->PhysicalName());
+    // The database's columns by name, any case: a rebuild must find them
+    // whatever the spelling, or the rows stay in the backup. The backup has
+    // the database's spelling, the new table the model's.
+    QHash<QString, const TkrAttribute *> dbColumns;
+    for (const TkrAttribute *da : d->Attributes())
+        dbColumns.insert(SyncFold(da->ColumnName()), da);
+    const bool fromBackup = d->Storage().StorageType() != stTemporary;
+    const bool copyBack = fromBackup && e->Storage().StorageType() != stTemporary;
+    // PostgreSQL rebuilds in one transaction, MySQL fills the new table
+    // under another name and swaps the two at once: a failure leaves the
+    // table as it was, with its rows. Elsewhere the table is dropped before
+    // the copy back, so a copy that cannot succeed stops the script here.
+    const bool atomic = c == dtPostgreSQL && copyBack;
+    const bool swap = c == dtMySQL && copyBack;
+    if (copyBack && !atomic && !swap)
+        RefuseUnfilled(e, dbColumns);
+    const QString live = TableName(e);
+    const QString fresh = swap ? Prefix(e->Schema()) + Q(BackupName(e->PhysicalName())) : QString();
     const qsizetype start = FMain.size();
+    if (atomic)
+        FMain << u"BEGIN"_s << FTerm;
     bool copied = false;
-    if (d->Storage().StorageType() != stTemporary) {
+    if (fromBackup) {
         copied = true;
         switch (c) {
         case dtOracle:
@@ -693,6 +761,7 @@ void TSyncBuilder::Rebuild(const TkrDiffNode *n, TkrEntityInstance *e, TkrEntity
         if (copied)
             FMain << FTerm;
     }
+    const qsizetype backedUp = FMain.size();
     // Keys of other tables that refer to it would keep the drop from
     // running; they come back with the model's keys, or as the database had
     // them when the model has none of that name and no row drops them.
@@ -710,13 +779,22 @@ void TSyncBuilder::Rebuild(const TkrDiffNode *n, TkrEntityInstance *e, TkrEntity
         // those known go first and come back, an unknown one stops the drop.
         DependentViews(d);
         FMain << u"DROP TABLE "_s + TableName(d) << FTerm;
-    } else {
+    } else if (!swap) {
         d->GetSQLDrop(FMain);
     }
-    e->GetSQLCreate(FMain);
-    for (TkrIndex *ix : d->Indexes())
-        if (ix->IndexType() == itPrimary ? !M.DBOption.ShowPK : !M.DBOption.ShowAK)
-            ix->GetSQLCreate(FMain);
+    {
+        QStringList made;
+        e->GetSQLCreate(made);
+        for (TkrIndex *ix : d->Indexes())
+            if (ix->IndexType() == itPrimary ? !M.DBOption.ShowPK : !M.DBOption.ShowAK)
+                ix->GetSQLCreate(made);
+        if (swap) {
+            RenameTableInLines(made, live, fresh);
+            if (TableName(d) != live)
+                RenameTableInLines(made, TableName(d), fresh);
+        }
+        FMain << made;
+    }
     SetHandled(d);
     for (TkrRelationInstance *r : d->Relations())
         SetHandled(r);
@@ -732,13 +810,8 @@ void TSyncBuilder::Rebuild(const TkrDiffNode *n, TkrEntityInstance *e, TkrEntity
         else
             PassOver(Path(n), u"権限を読めないため、付け直す文を書けません"_s);
     }
+    QString old;
     if (e->Storage().StorageType() != stTemporary) {
-        // The database's columns by name, any case: a rebuild must find
-        // them whatever the spelling, or the rows stay in the backup. The
-        // backup has the database's spelling, the new table the model's.
-        QHash<QString, const TkrAttribute *> dbColumns;
-        for (const TkrAttribute *da : d->Attributes())
-            dbColumns.insert(SyncFold(da->ColumnName()), da);
         QStringList cols, from;
         for (const TkrAttribute *a : e->Attributes())
             if (const TkrAttribute *da = dbColumns.value(SyncFold(a->ColumnName()));
@@ -752,12 +825,13 @@ void TSyncBuilder::Rebuild(const TkrDiffNode *n, TkrEntityInstance *e, TkrEntity
             for (const TkrAttribute *a : e->Attributes())
                 identity = identity || TrimBlank(a->DefaultValue()).toUpper().contains(u"IDENTITY("_s);
         if (identity)
-            FMain << u"SET IDENTITY_INSERT "_s + TableName(e) + u" ON"_s << FTerm;
+            FMain << u"SET IDENTITY_INSERT "_s + live + u" ON"_s << FTerm;
         if (copied)
-            FMain << u"INSERT INTO "_s + TableName(e) << u"    ("_s + list + u')'
-                  << u"    SELECT "_s + from.join(u", "_s) + u" FROM "_s + Prefix(e->Schema()) + Q(bk) << FTerm;
+            FMain << u"INSERT INTO "_s + (swap ? fresh : live) << u"    ("_s + list + u')'
+                  << u"    SELECT "_s + from.join(u", "_s) + u" FROM "_s + Prefix(e->Schema()) + Q(bk)
+                  << FTerm;
         if (identity)
-            FMain << u"SET IDENTITY_INSERT "_s + TableName(e) + u" OFF"_s << FTerm;
+            FMain << u"SET IDENTITY_INSERT "_s + live + u" OFF"_s << FTerm;
         // The new table's sequence starts at 1 while the rows copied back
         // keep their numbers: it goes on after the highest.
         if (c == dtPostgreSQL && copied)
@@ -766,19 +840,41 @@ void TSyncBuilder::Rebuild(const TkrDiffNode *n, TkrEntityInstance *e, TkrEntity
                 if (a->ColumnType() == stLogical || !dbColumns.contains(SyncFold(a->ColumnName())) ||
                     !(type == u"SERIAL"_s || type == u"BIGSERIAL"_s || type == u"SMALLSERIAL"_s))
                     continue;
-                FMain << u"SELECT setval(pg_get_serial_sequence("_s + QuoteSQLStr(TableName(e)) + u", "_s +
-                             QuoteSQLStr(M.QuoteSpelling(a->ColumnName())) + u"), COALESCE(MAX("_s + Q(a->ColumnName()) +
-                             u"), 0) + 1, false) FROM "_s + TableName(e)
+                FMain << u"SELECT setval(pg_get_serial_sequence("_s + QuoteSQLStr(live) + u", "_s +
+                             QuoteSQLStr(M.QuoteSpelling(a->ColumnName())) + u"), COALESCE(MAX("_s +
+                             Q(a->ColumnName()) + u"), 0) + 1, false) FROM "_s + live
                       << FTerm;
             }
         if (c == dtOracle)
             FMain << u"COMMIT"_s << FTerm;
+        if (swap) {
+            // One statement puts the filled table in the old one's place.
+            old = Prefix(e->Schema()) + Q(BackupName(e->PhysicalName()));
+            FMain << u"RENAME TABLE "_s + TableName(d) + u" TO "_s + old + u", "_s + fresh + u" TO "_s + live
+                  << FTerm;
+        }
     }
+    if (atomic)
+        FMain << u"COMMIT"_s << FTerm;
     if (copied) {
         FOut.BackupTable = true;
         FOut.BackupTables << Prefix(e->Schema()) + Q(bk);
     }
-    FOut.StopGroups.append({start, FMain.size()});
+    const QString unchanged = RebuildKeptText(live);
+    if (atomic) {
+        FOut.StopGroups.append({start, FMain.size(), {u"ROLLBACK"_s}, unchanged});
+    } else if (swap) {
+        FOut.StopGroups.append({start, FMain.size(), {u"DROP TABLE IF EXISTS "_s + fresh}, unchanged});
+        // The table it replaced goes with its triggers; the rows are in
+        // the new one already.
+        FMain << u"DROP TABLE "_s + old << FTerm;
+    } else if (copied) {
+        FOut.StopGroups.append({start, backedUp, {}, unchanged});
+        FOut.StopGroups.append(
+            {backedUp, FMain.size(), {}, RebuildInBackupText(live, Prefix(e->Schema()) + Q(bk))});
+    } else {
+        FOut.StopGroups.append({start, FMain.size(), {}, {}});
+    }
     for (TkrTrigger *t : d->Triggers())
         t->GetSQLCreate(FMain);
 }
@@ -855,6 +951,10 @@ void TSyncBuilder::RecreateTable(TkrEntityInstance *e, TkrEntityInstance *d)
 {
     if (Handled(e))
         return;
+    QHash<QString, const TkrAttribute *> dbColumns;
+    for (const TkrAttribute *da : d->Attributes())
+        dbColumns.insert(SyncFold(da->ColumnName()), da);
+    RefuseUnfilled(e, dbColumns);
     const qsizetype start = FMain.size();
     // Named here as for a rebuild: the run's time, and never twice.
     QString bk = BackupName(e->PhysicalName());
@@ -865,6 +965,7 @@ void TSyncBuilder::RecreateTable(TkrEntityInstance *e, TkrEntityInstance *d)
     else
         throw EkrError(u"中間テーブルの列を読めません。データベースに接続されていません。"_s);
     FMain << FTerm;
+    const qsizetype backedUp = FMain.size();
     e->GetSQLDrop(FMain);
     e->GetSQLCreate(FMain);
     SetHandled(e);
@@ -872,7 +973,9 @@ void TSyncBuilder::RecreateTable(TkrEntityInstance *e, TkrEntityInstance *d)
     FMain << FTerm;
     FOut.BackupTable = true;
     FOut.BackupTables << Prefix(e->Schema()) + Q(bk);
-    FOut.StopGroups.append({start, FMain.size()});
+    FOut.StopGroups.append({start, backedUp, {}, RebuildKeptText(TableName(e))});
+    FOut.StopGroups.append(
+        {backedUp, FMain.size(), {}, RebuildInBackupText(TableName(e), Prefix(e->Schema()) + Q(bk))});
 }
 
 // --- views --------------------------------------------------------------
@@ -1047,6 +1150,7 @@ void TSyncBuilder::ChangedColumn(const TkrDiffNode *n, TkrEntityInstance *e, Tkr
             // One statement restates the whole column.
             if (!mysqlDone) {
                 mysqlDone = true;
+                FillNulls(e, a, da);
                 e->GetSQLColComment(a, FMain, true, true, true);
             }
             continue;
@@ -1055,6 +1159,12 @@ void TSyncBuilder::ChangedColumn(const TkrDiffNode *n, TkrEntityInstance *e, Tkr
             const QString clause = l == u"必須"_s ? NullClause(c, t, a->NotNull()) : TypeClause(c, t, a->NotNull());
             if (!clause.isEmpty()) {
                 Consume(r);
+                // PostgreSQL changes no type a view reads: the views over
+                // the table go first and come back after.
+                if (l == u"データタイプ"_s && FTarget == dtPostgreSQL)
+                    DependentViews(d);
+                if (l == u"必須"_s)
+                    FillNulls(e, a, da);
                 FMain << line << clause << FTerm;
             }
         } else if (l == u"デフォルト"_s) {
@@ -1097,15 +1207,14 @@ void TSyncBuilder::ChangedColumn(const TkrDiffNode *n, TkrEntityInstance *e, Tkr
                 continue;
             Consume(r);
             if (!da->RuleName().isEmpty())
-                FMain << line << u"    DROP CONSTRAINT "_s + Q(da->RuleName()) << FTerm;
-            // The column's own code list and the option's placeholder.
+                DropCheck(d, da->RuleName());
+            // The column's own code list and the option's placeholder; a
+            // named rule keeps its name, as the model's DDL writes it.
             const TDDLColumnCheck check = DDLColumnCheck(a, c, FTarget, O.RepStrChk);
-            if (!check.IsEmpty()) {
-                const QString cond = check.Condition(c);
+            if (!check.IsEmpty())
                 FMain << line
-                      << CheckClause(cond)
+                      << CheckClause(check.Condition(c), check.Rule.isEmpty() ? QString() : a->RuleName())
                       << FTerm;
-            }
         } else if (l == u"照合順序"_s) {
             if (!ss || a->Collate().isEmpty())
                 continue;
@@ -1114,6 +1223,19 @@ void TSyncBuilder::ChangedColumn(const TkrDiffNode *n, TkrEntityInstance *e, Tkr
                   << FTerm;
         }
     }
+}
+
+void TSyncBuilder::FillNulls(const TkrEntityInstance *e, const TkrAttribute *a, const TkrAttribute *da)
+{
+    if (!a->NotNull() || da->NotNull())
+        return;
+    const QString dv = TrimBlank(a->DefaultValue());
+    const QString up = dv.toUpper();
+    if (dv.isEmpty() || up == u"NULL"_s || up.contains(u"AUTO_INCREMENT"_s) || up.contains(u"IDENTITY"_s))
+        return;
+    const QString c = Q(a->ColumnName());
+    FMain << u"UPDATE "_s + TableName(e) << u"    SET "_s + c + u" = "_s + dv
+          << u"    WHERE "_s + c + u" IS NULL"_s << FTerm;
 }
 
 QString TSyncBuilder::TypeClause(const QString &c, const QString &t, bool notNull) const
@@ -1205,7 +1327,7 @@ void TSyncBuilder::DropColumn(const TkrDiffNode *n, TkrEntityInstance *d, TkrAtt
     if (IsSQLServer(O.DBType)) {
         DropDefaultConstraint(n, d, da->ColumnName());
         if (!da->RuleName().isEmpty())
-            FMain << TableLine(d) << u"    DROP CONSTRAINT "_s + Q(da->RuleName()) << FTerm;
+            DropCheck(d, da->RuleName());
     }
     const QString c = Q(da->ColumnName());
     QString clause;
@@ -1241,6 +1363,64 @@ bool TSyncBuilder::DropIndexWithKeys(TkrIndex *di, bool recreateKeys)
     return FMain.size() != before;
 }
 
+// The child columns of a foreign key, folded, in the key's order.
+QStringList SyncKeyColumns(const TkrRelationInstance *r)
+{
+    QStringList out;
+    if (const TkrIndex *key = r->Index())
+        for (const TkrAttribute *pa : key->Columns()) {
+            const TkrAttribute *ca = r->GetChildAttr(pa);
+            if (!ca)
+                return {};
+            out << ca->ColumnName().toUpper();
+        }
+    return out;
+}
+
+// Whether the columns lead the index, in their order.
+bool SyncIndexLeads(const TkrIndex *ix, const QStringList &columns)
+{
+    if (columns.isEmpty() || ix->Columns().Count() < columns.size())
+        return false;
+    for (qsizetype i = 0; i < columns.size(); ++i)
+        if (ix->Columns()[i]->ColumnName().toUpper() != columns[i])
+            return false;
+    return true;
+}
+
+const TkrRelationInstance *TSyncBuilder::KeyNeedingIndex(const TkrIndex *di) const
+{
+    const TkrEntityInstance *t = di->Entity();
+    if (!t)
+        return nullptr;
+    for (const TkrRelationInstance *r : t->Relations()) {
+        if (r->ChildEntity() != t || FDropMarked.contains(r) || Handled(r))
+            continue;
+        const QStringList columns = SyncKeyColumns(r);
+        if (!SyncIndexLeads(di, columns))
+            continue;
+        // Another index of the database's table that stays serves as well.
+        bool other = false;
+        for (const TkrIndex *ix : t->Indexes())
+            other = other || (ix != di && !Handled(ix) && SyncIndexLeads(ix, columns));
+        if (!other)
+            return r;
+    }
+    return nullptr;
+}
+
+bool TSyncBuilder::ModelIndexServes(const TkrRelationInstance *r, const TkrIndex *di) const
+{
+    const TkrEntityInstance *e = FCurTable;
+    if (!e)
+        return false;
+    const QStringList columns = SyncKeyColumns(r);
+    for (const TkrIndex *ix : e->Indexes())
+        if (SyncFold(ix->PhysicalName()) != SyncFold(di->PhysicalName()) && SyncIndexLeads(ix, columns))
+            return true;
+    return false;
+}
+
 void TSyncBuilder::Index(const TkrDiffNode *n, TkrIndex *mi, TkrIndex *di)
 {
     if (FMarked.contains(n) || n->Code() != scDatabase)
@@ -1253,8 +1433,30 @@ void TSyncBuilder::Index(const TkrDiffNode *n, TkrIndex *mi, TkrIndex *di)
     }
     if (!mi && di) {
         ConsumeTree(n);
+        if (Handled(di))
+            return;
+        if (FTarget == dtMySQL) {
+            // InnoDB refuses to drop the index a kept foreign key reads by;
+            // with another index for it in the model the drop waits for
+            // that one, else the index stays.
+            if (const TkrRelationInstance *r = KeyNeedingIndex(di)) {
+                if (!ModelIndexServes(r, di)) {
+                    SetHandled(di);
+                    PassOver(Path(n),
+                             u"外部キー %1 がこのインデックスを使うため、インデックスは削除しません"_s.arg(
+                                 r->PhysicalName()));
+                    return;
+                }
+                for (TkrRelationInstance *k : di->Entity()->Relations())
+                    if (k->Index() == di && !Handled(k))
+                        DropFK(k);
+                di->GetSQLDrop(FLateIndexDrops);
+                SetHandled(di);
+                return;
+            }
+        }
         // Symfoware has no drop of its index objects: the index stays.
-        if (!Handled(di) && !DropIndexWithKeys(di, false))
+        if (!DropIndexWithKeys(di, false))
             PassOver(Path(n), u"インデックスを削除する文がありません"_s);
         return;
     }
@@ -1473,6 +1675,23 @@ QString AzureBackupColumnLine(const TkrModelInstance &model, const TkrAzureColum
     return line;
 }
 
+QString RebuildKeptText(const QString &table)
+{
+    return u"テーブル %1 は変更されていません。行はすべてこのテーブルに残っています。"_s.arg(table);
+}
+
+QString RebuildInBackupText(const QString &table, const QString &backup)
+{
+    return u"テーブル %1 を作り直せませんでした。行は中間テーブル %2 に残っています。"_s.arg(table, backup);
+}
+
+QString RebuildUnfilledText(const QString &table, const QString &column)
+{
+    return u"テーブル %1 を作り直せません。列 %2 は NOT NULL "
+           u"でデフォルトがなく、データベースに対応する列がないため、"
+           u"既存の行に値を入れられません。"_s.arg(table, column);
+}
+
 QString SyncPassedOverText(const QString &path, const QString &why)
 {
     return u"反映されません: %1 ( %2 )"_s.arg(path, why);
@@ -1489,6 +1708,14 @@ TkrSyncScript CreateSyncScript(const TkrDiffTree &tree, TkrModelInstance &model,
         g2.emplace(db);
         spelling.emplace(model, db, !quoted);
     }
+    // The model's database written as the one the comparison read.
+    struct TStandInGuard
+    {
+        TkrModelInstance &M;
+        ~TStandInGuard() { M.SetSchemaStandIn({}, {}); }
+    } standIn{model};
+    if (!options.SchemaStandIn.isEmpty())
+        model.SetSchemaStandIn(options.SchemaStandIn, options.StandInFor);
     TSyncBuilder builder(tree, model, db, options);
     return builder.Run();
 }

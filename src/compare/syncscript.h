@@ -13,6 +13,7 @@
 
 #include "common/krtypes.h"
 #include "compare/difftree.h"
+#include "forward/scriptrunner.h"
 
 class TkrDbModule;
 class TkrModelInstance;
@@ -33,16 +34,18 @@ struct TkrSyncOptions
     // Azure: a table without a clustered index cannot be backed up; true
     // goes on without keeping its rows, false ends the run with EAbort.
     std::function<bool()> ConfirmNoClustered;
+    // MySQL: the model's database that stands for the connection's
+    // (StandInFor); the script names the latter.
+    QString SchemaStandIn, StandInFor;
 };
 
 struct TkrSyncScript
 {
     // One entry a line; every statement followed by its terminator line.
     QStringList Lines;
-    // Entry ranges [first, end) of a table rebuilt through a backup: a
-    // failure inside one must stop the run, or the table would be dropped
-    // after a failed copy.
-    QList<std::pair<qsizetype, qsizetype>> StopGroups;
+    // The steps of each table rebuilt through a copy: a failure inside one
+    // stops the run, undoes what can be undone and says where the rows are.
+    QList<TkrStopGroup> StopGroups;
     // Rows marked to change the database that no statement can carry, one
     // line each.
     QStringList PassedOver;
@@ -73,6 +76,13 @@ struct TkrAzureColumn
 };
 // Its line in the CREATE TABLE of a backup table.
 QString AzureBackupColumnLine(const TkrModelInstance &model, const TkrAzureColumn &column);
+
+// What a failed rebuild leaves: the table untouched with its rows, or its
+// rows held in the backup table.
+QString RebuildKeptText(const QString &table);
+QString RebuildInBackupText(const QString &table, const QString &backup);
+// The refusal of a rebuild whose copy back cannot fill a column.
+QString RebuildUnfilledText(const QString &table, const QString &column);
 
 // The log line of a row that wrote nothing.
 QString SyncPassedOverText(const QString &path, const QString &why);

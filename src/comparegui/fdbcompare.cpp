@@ -162,11 +162,30 @@ bool TfrmDBCompare::Prepare(const QStringList &users, int modelIndex, qint64 map
     FSetup.RepStrChk = gOption.RepStrChk;
     FSetup.ConnectionDatabase = model->DBOption.Database;
     FSetup.LogonUser = module->LogonInfo().user;
-    if (type == dtPostgreSQL)
+    if (type == dtPostgreSQL) {
         FSetup.PgDefaultSchema = PgCurrentSchema(*module);
-    else if (type == dtMySQL)
+    } else if (type == dtMySQL) {
         FSetup.DefaultEngine = MyDefaultEngine(*module);
+        // The database logged on to, whatever the model names.
+        if (const QString db = MyCurrentDatabase(*module); !db.isEmpty())
+            FSetup.ConnectionDatabase = db;
+    }
     FScope = CompareScopeOf(*owner->Model(), users.isEmpty() ? modelIndex : 0, !users.isEmpty());
+    // A model of another database than the one logged on to: the user says
+    // which one is compared, so that no other is reported as the same.
+    FSetup.SchemaStandIn.clear();
+    if (const QStringList others = OtherModelDatabases(FSetup, FScope); others.size() == 1) {
+        const int answer = MsgBox(StandInQuestionText(others[0], FSetup.ConnectionDatabase),
+                                  MB_YESNOCANCEL | MB_ICONQUESTION);
+        if (answer == IDCANCEL)
+            return false;
+        if (answer == IDYES)
+            FSetup.SchemaStandIn = others[0];
+    } else if (others.size() > 1) {
+        if (MsgBox(OtherDatabasesQuestionText(others, FSetup.ConnectionDatabase),
+                   MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
+            return false;
+    }
     TReverseItems items;
     try {
         TkrSQLWaitCursor wait;
@@ -292,6 +311,8 @@ void TfrmDBCompare::Start()
     options.DBType = type == dtSQLServer && FSetup.IsAzure ? dtSQLAzure : type;
     options.Module = CatalogueModuleFor(type == dtSQLAzure ? dtSQLServer : type);
     options.RepStrChk = gOption.RepStrChk;
+    options.SchemaStandIn = FSetup.SchemaStandIn;
+    options.StandInFor = FSetup.ConnectionDatabase;
     options.ConfirmNoClustered = [] {
         return MsgBox(u"クラスタインデックスが存在しない為、\r\nデータを作成することができません。よろしいですか？"_s,
                       MB_YESNO | MB_ICONEXCLAMATION) == IDYES;
@@ -402,6 +423,8 @@ void TfrmDBCompare::Synchronise()
         options.DBType = type == dtSQLServer && FSetup.IsAzure ? dtSQLAzure : type;
         options.Module = CatalogueModuleFor(type == dtSQLAzure ? dtSQLServer : type);
         options.Database = model.DBOption.Database;
+        options.SchemaStandIn = FSetup.SchemaStandIn;
+        options.StandInFor = FSetup.ConnectionDatabase;
         options.Page = doc->MainModel();
         options.ConfirmDeletions = [](const TkrModelDeletions &d) {
             return MsgBox(u"データベースに存在しないエンティティ %1 件とビュー %2 件をモデルから削除します。"

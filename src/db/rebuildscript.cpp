@@ -1,5 +1,6 @@
 #include "db/rebuildscript.h"
 
+#include <QRegularExpression>
 #include <QSet>
 
 #include "common/sqltext.h"
@@ -21,6 +22,17 @@ QString RebuildBackupName(const QString &AName, const QDateTime &now)
     if (part.size() == keep && part.size() < AName.size() && part.back().isHighSurrogate())
         part.chop(1);
     return part + u'_' + now.toString(u"MMddhhmmsszzz"_s);
+}
+
+bool IsRebuildBackupName(const QString &name)
+{
+    static const QRegularExpression form(u"^.{1,16}_(\\d\\d)(\\d\\d)(\\d\\d)(\\d\\d)(\\d\\d)\\d{3}$"_s);
+    const QRegularExpressionMatch m = form.match(name);
+    if (!m.hasMatch())
+        return false;
+    const int month = m.captured(1).toInt(), day = m.captured(2).toInt();
+    return month >= 1 && month <= 12 && day >= 1 && day <= 31 && m.captured(3).toInt() < 24 &&
+           m.captured(4).toInt() < 60 && m.captured(5).toInt() < 60;
 }
 
 QString BackupWithoutColumnsText(const QString &AOwner, const QString &AName)

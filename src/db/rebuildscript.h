@@ -16,6 +16,10 @@ class TkrEntityInstance;
 // "_" and the time stamp "MMddhhmmsszzz".
 QString RebuildBackupName(const QString &AName, const QDateTime &now);
 
+// Whether a table's name has the form RebuildBackupName gives: a head of at
+// most 16 characters, "_" and a valid time stamp of 13 digits.
+bool IsRebuildBackupName(const QString &name);
+
 struct TkrBackupColumn
 {
     QString name;

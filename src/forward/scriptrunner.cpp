@@ -140,19 +140,58 @@ QStringList TkrScriptRun::TakeStatement(qsizetype *first)
     return lines;
 }
 
-void TkrScriptRun::SetStopGroups(QList<std::pair<qsizetype, qsizetype>> groups)
+void TkrScriptRun::SetStopGroups(QList<TkrStopGroup> groups)
 {
-    // Sorted and merged once, so each statement finds its group by halving.
-    std::sort(groups.begin(), groups.end());
+    // Sorted once, and their ranges merged, so each statement finds its
+    // group by halving.
+    std::stable_sort(groups.begin(), groups.end(),
+                     [](const TkrStopGroup &a, const TkrStopGroup &b) { return a.First < b.First; });
+    groups.removeIf([](const TkrStopGroup &g) { return g.First >= g.End; });
     m_groups.clear();
-    for (const auto &g : std::as_const(groups)) {
-        if (g.first >= g.second)
-            continue;
-        if (!m_groups.isEmpty() && g.first <= m_groups.last().second)
-            m_groups.last().second = std::max(m_groups.last().second, g.second);
+    for (const TkrStopGroup &g : std::as_const(groups)) {
+        if (!m_groups.isEmpty() && g.First <= m_groups.last().second)
+            m_groups.last().second = std::max(m_groups.last().second, g.End);
         else
-            m_groups.append(g);
+            m_groups.append({g.First, g.End});
     }
+    m_stopGroups = std::move(groups);
+}
+
+void TkrScriptRun::SetStopGroups(const QList<std::pair<qsizetype, qsizetype>> &groups)
+{
+    QList<TkrStopGroup> out;
+    out.reserve(groups.size());
+    for (const auto &g : groups)
+        out.append({g.first, g.second, {}, {}});
+    SetStopGroups(std::move(out));
+}
+
+const TkrStopGroup *TkrScriptRun::GroupOf(qsizetype entry) const
+{
+    // The last group that starts at or before the entry, when it still
+    // holds it: the groups of a script never overlap.
+    const auto it = std::upper_bound(m_stopGroups.cbegin(), m_stopGroups.cend(), entry,
+                                     [](qsizetype e, const TkrStopGroup &g) { return e < g.First; });
+    if (it == m_stopGroups.cbegin() || entry >= std::prev(it)->End)
+        return nullptr;
+    return &*std::prev(it);
+}
+
+void TkrScriptRun::RecoverGroup(TkrStatementExecutor &exec, const TkrStopGroup &group)
+{
+    for (const QString &sql : group.Undo) {
+        Append(sql);
+        try {
+            exec.Exec(sql);
+            Append(ResultOkText(), true);
+        } catch (const std::exception &e) {
+            Append(ResultErrorText(), true);
+            AppendMessage(ExceptionText(e));
+        }
+        Append(QString(), true);
+    }
+    if (!group.Note.isEmpty())
+        AppendMessage(group.Note);
 }
 
 bool TkrScriptRun::InStopGroup(qsizetype entry) const
@@ -232,8 +271,11 @@ TkrScriptRun::Outcome TkrScriptRun::Run(TkrStatementExecutor &exec, bool stopOnE
                 exec.Exec(text);
             }
         } catch (const std::exception &e) {
-            if (Failed(ExceptionText(e), stopHere))
+            if (Failed(ExceptionText(e), stopHere)) {
+                if (const TkrStopGroup *g = GroupOf(first))
+                    RecoverGroup(exec, *g);
                 return Outcome::Stopped;
+            }
             continue;
         }
         if (!m_insertRun) {
@@ -249,8 +291,11 @@ TkrScriptRun::Outcome TkrScriptRun::Run(TkrStatementExecutor &exec, bool stopOnE
                     exec.Reorg(table);
                 } catch (const std::exception &e) {
                     Append(u"REORG TABLE "_s + table);
-                    if (Failed(ExceptionText(e), stopHere))
+                    if (Failed(ExceptionText(e), stopHere)) {
+                        if (const TkrStopGroup *g = GroupOf(first))
+                            RecoverGroup(exec, *g);
                         return Outcome::Stopped;
+                    }
                 }
             }
         }

@@ -44,6 +44,20 @@ QString StatementHead(const QString &text);
 // TABLE" (quoted parts kept whole); empty when the statement alters no table.
 QString AlteredTableName(const QString &statement);
 
+// Entries [First, End) of a script in which a failed statement stops the run
+// whatever the stop box says: the steps of a table rebuilt through a copy,
+// where going on would replace the table after a failed copy.
+struct TkrStopGroup
+{
+    qsizetype First = 0, End = 0;
+    // Sent when a statement of the group fails, before the run stops: what
+    // puts the database back as it was (the ROLLBACK of the group's
+    // transaction, the drop of a table half made).
+    QStringList Undo;
+    // Logged after the failure: where the table's rows are now.
+    QString Note;
+};
+
 class TkrScriptRun
 {
 public:
@@ -61,11 +75,10 @@ public:
     // (stopOnError) or Abort is seen before a statement. A statement of
     // comments and blanks only is logged but neither run nor counted.
     Outcome Run(TkrStatementExecutor &exec, bool stopOnError);
-    // Entry ranges [first, end) of the script in which a failed statement
-    // stops the run whatever stopOnError says: the steps of a table rebuilt
-    // through a backup, where going on would drop the table after a failed
-    // copy.
-    void SetStopGroups(QList<std::pair<qsizetype, qsizetype>> groups);
+    // The script's stop groups, in any order.
+    void SetStopGroups(QList<TkrStopGroup> groups);
+    // Groups without undo or note, as entry ranges [first, end).
+    void SetStopGroups(const QList<std::pair<qsizetype, qsizetype>> &groups);
     // Ends the run before its next statement; the statements left are not run.
     void Abort() { m_abort = true; }
     bool Aborted() const { return m_abort; }
@@ -84,6 +97,10 @@ private:
     // The next statement's entries; empty at the end.
     QStringList TakeStatement(qsizetype *first = nullptr);
     bool InStopGroup(qsizetype entry) const;
+    // The group the entry lies in; null outside every group.
+    const TkrStopGroup *GroupOf(qsizetype entry) const;
+    // Undoes what the failed group did and says where its rows are.
+    void RecoverGroup(TkrStatementExecutor &exec, const TkrStopGroup &group);
     // Whether the statement's failure stops the run.
     bool Failed(const QString &message, bool stopOnError);
 
@@ -97,4 +114,5 @@ private:
     bool m_insertRun = false;
     QStringList m_log;
     QList<std::pair<qsizetype, qsizetype>> m_groups; // sorted, none overlapping
+    QList<TkrStopGroup> m_stopGroups;                // as given, sorted by their first entry
 };

@@ -286,8 +286,16 @@ public:
     }
     // The name as DQuote writes it, unquoted.
     QString QuoteSpelling(const QString &S) const;
+    // While set, GetSchema writes the schema from (any case) as to: a
+    // script for a database other than the one the model names. Empty ends it.
+    void SetSchemaStandIn(const QString &from, const QString &to)
+    {
+        FStandInFrom = from;
+        FStandInTo = to;
+    }
 
 private:
+    QString FStandInFrom, FStandInTo;
     QHash<QString, QString> FQuoteSpellings;
     QSet<QString> FQuoteKeep;
     bool FQuoteFold = false;

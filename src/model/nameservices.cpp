@@ -192,6 +192,8 @@ QString TkrModelInstance::GetSchema(const QString &ASchema) const
 {
     if (!DBOption.ShowSchema || ASchema.isEmpty())
         return QString();
+    if (!FStandInFrom.isEmpty() && ASchema.compare(FStandInFrom, Qt::CaseInsensitive) == 0)
+        return DQuote(FStandInTo) + u'.';
     return DQuote(ASchema) + u'.';
 }
 

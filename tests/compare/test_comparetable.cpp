@@ -548,3 +548,48 @@ TEST(CompareTable, NamesTheServerFoldedCompareAsItHoldsThem)
     d->PrimaryKey()->SetPhysicalName(u"t_pkey"_s);
     EXPECT_EQ(CompareEntity(p.tree, p.setup, p.folder, m, d), nullptr);
 }
+
+// A table a rebuild left as its copy is shown for what it is: never marked
+// to be dropped or taken into the model, not even by a choice on its folder.
+TEST(CompareTable, RebuildCopyIsNeverMarked)
+{
+    for (const TCompDefault def : {ddModel, ddDatabase}) {
+        TkrModelInstance model, db;
+        model.DBOption.DBType = db.DBOption.DBType = dtPostgreSQL;
+        auto table = [](TkrModelInstance &m, const QString &name) {
+            auto *e = new TkrEntityInstance(&m, m.MaxID());
+            e->SetName(name);
+            e->SetPhysicalName(name);
+            auto *a = new TkrAttribute(e, m.MaxID());
+            a->SetName(u"id"_s);
+            a->SetColumnName(u"id"_s);
+            a->SetDataType(u"INTEGER"_s);
+            return e;
+        };
+        table(db, u"orders_0303100507123"_s);
+        table(db, u"extra"_s);
+        TkrCompareSetup setup;
+        setup.Model = &model;
+        setup.Database = &db;
+        TkrCompareScope scope;
+        scope.UserList = true;
+        TkrDiffTree tree(def);
+        BuildDiffTree(tree, setup, scope);
+        ASSERT_EQ(tree.Root()->Count(), 1);
+        TkrDiffNode *folder = tree.Root()->Child(0);
+        ASSERT_EQ(folder->Count(), 2);
+        TkrDiffNode *copy =
+            folder->Child(0)->Text.contains(u"orders"_s) ? folder->Child(0) : folder->Child(1);
+        TkrDiffNode *extra = copy == folder->Child(0) ? folder->Child(1) : folder->Child(0);
+        EXPECT_EQ(copy->SubItems[0], RebuildCopyCaption());
+        EXPECT_EQ(copy->Code(), scNone);
+        EXPECT_EQ(extra->SubItems[0], kNotExists);
+        EXPECT_EQ(extra->Code(), def == ddModel ? scModel : scDatabase);
+        tree.SetSyncDirection(folder, scDatabase);
+        EXPECT_EQ(copy->Code(), scNone);
+        EXPECT_EQ(extra->Code(), scDatabase);
+        // Its own choice still counts.
+        tree.SetSyncDirection(copy, scDatabase);
+        EXPECT_EQ(copy->Code(), scDatabase);
+    }
+}

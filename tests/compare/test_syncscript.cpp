@@ -141,6 +141,94 @@ TEST(SyncScript, TableRulesDropByTheDatabasesName)
     }
 }
 
+// A table rule of the model that the database holds as the check of its
+// column: the column's drop and the table's add name one constraint. The
+// drop goes first, so the check is there at the end, and each goes once.
+TEST(SyncScript, OneCheckNameIsDroppedBeforeItIsAdded)
+{
+    Sync s(dtPostgreSQL);
+    TkrEntityInstance *m = Sync::Table(s.model, u"orders"_s);
+    Sync::Column(m, u"ordered_on"_s, u"DATE"_s);
+    m->Rules().Add(u"ck_orders_date"_s, u"ordered_on > '2000-01-01'"_s, false);
+    TkrEntityInstance *d = Sync::Table(s.db, u"orders"_s);
+    TkrAttribute *da = Sync::Column(d, u"ordered_on"_s, u"DATE"_s);
+    da->SetRuleName(u"ck_orders_date"_s);
+    da->SetRuleValue(u"ordered_on > '2000-01-01'"_s);
+    const TkrSyncScript out = s.Script();
+    const QString text = Text(out);
+    const qsizetype drop = Find(out.Lines, u"    DROP CONSTRAINT \"ck_orders_date\""_s);
+    const qsizetype add = FindPart(out.Lines, u"ADD CONSTRAINT \"ck_orders_date\""_s);
+    ASSERT_GE(drop, 0) << text.toStdString();
+    ASSERT_GE(add, 0) << text.toStdString();
+    EXPECT_LT(drop, add) << text.toStdString();
+    EXPECT_EQ(text.count(u"DROP CONSTRAINT \"ck_orders_date\""_s), 1) << text.toStdString();
+    EXPECT_EQ(text.count(u"ADD CONSTRAINT \"ck_orders_date\""_s), 1) << text.toStdString();
+}
+
+// A column check the model names keeps its name when it is made again.
+TEST(SyncScript, ChangedColumnCheckKeepsItsName)
+{
+    Sync s(dtPostgreSQL);
+    TkrAttribute *a = Sync::Column(Sync::Table(s.model, u"t"_s), u"qty"_s, u"INTEGER"_s);
+    a->SetRuleName(u"ck_qty"_s);
+    a->SetRuleValue(u"@ > 0"_s);
+    TkrAttribute *da = Sync::Column(Sync::Table(s.db, u"t"_s), u"qty"_s, u"INTEGER"_s);
+    da->SetRuleName(u"ck_qty"_s);
+    da->SetRuleValue(u"qty >= 0"_s);
+    const TkrSyncScript out = s.Script();
+    EXPECT_EQ(out.Lines, (QStringList{u"ALTER TABLE \"t\""_s, u"    DROP CONSTRAINT \"ck_qty\""_s, u";"_s,
+                                      u"ALTER TABLE \"t\""_s,
+                                      u"    ADD CONSTRAINT \"ck_qty\" CHECK (\"qty\" > 0)"_s, u";"_s}))
+        << Text(out).toStdString();
+}
+
+// MySQL: an index a kept foreign key reads by is not dropped alone; with
+// another index of the model for the key, it goes after that one is made.
+TEST(SyncScript, MySQLKeepsTheIndexAForeignKeyNeeds)
+{
+    for (const bool otherIndex : {false, true}) {
+        SCOPED_TRACE(otherIndex ? "another index in the model" : "no other index");
+        Sync s(dtMySQL);
+        auto both = [&](TkrModelInstance &mm) {
+            TkrEntityInstance *p = Sync::Table(mm, u"customer"_s);
+            Sync::Column(p, u"id"_s, u"INT"_s, 0, true);
+            TkrEntityInstance *c = Sync::Table(mm, u"orders"_s);
+            Sync::Column(c, u"no"_s, u"INT"_s, 0, true);
+            TkrAttribute *fk = Sync::Column(c, u"customer_id"_s, u"INT"_s);
+            Sync::Key(mm, p, c, u"fk_orders_customer"_s, fk);
+            return std::pair{c, fk};
+        };
+        auto [mc, mfk] = both(s.model);
+        auto [dc, dfk] = both(s.db);
+        auto *ix = new TkrIndex(dc, s.db.MaxID());
+        ix->SetIndexType(itNonUnique);
+        ix->SetName(u"fk_orders_customer"_s);
+        ix->SetPhysicalName(u"fk_orders_customer"_s);
+        ix->Columns().Add(dfk);
+        if (otherIndex) {
+            auto *mix = new TkrIndex(mc, s.model.MaxID());
+            mix->SetIndexType(itNonUnique);
+            mix->SetName(u"ix_orders_customer"_s);
+            mix->SetPhysicalName(u"ix_orders_customer"_s);
+            mix->Columns().Add(mfk);
+        }
+        const TkrSyncScript out = s.Script();
+        const std::string text = Text(out).toStdString();
+        const qsizetype drop = FindPart(out.Lines, u"DROP INDEX `fk_orders_customer`"_s);
+        if (!otherIndex) {
+            EXPECT_EQ(drop, -1) << text;
+            ASSERT_EQ(out.PassedOver.size(), 1) << text;
+            EXPECT_TRUE(out.PassedOver[0].contains(u"fk_orders_customer"_s))
+                << out.PassedOver[0].toStdString();
+        } else {
+            const qsizetype create = FindPart(out.Lines, u"INDEX `ix_orders_customer`"_s);
+            ASSERT_GE(create, 0) << text;
+            EXPECT_GT(drop, create) << text;
+            EXPECT_TRUE(out.PassedOver.isEmpty()) << out.PassedOver.join(u'\n').toStdString();
+        }
+    }
+}
+
 TEST(SyncScript, EachStatementIsWrittenOnce)
 {
     Sync s(dtPostgreSQL);
@@ -162,7 +250,8 @@ TEST(SyncScript, EachStatementIsWrittenOnce)
     EXPECT_EQ(text.count(u"DROP CONSTRAINT \"ck2\""_s), 1) << text.toStdString();
 }
 
-// Column rows per target: each changed item its own statement.
+// Column rows per target: each changed item its own statement; a column
+// made NOT NULL with a default gives its NULL rows the default first.
 TEST(SyncScript, ChangedColumnsPerTarget)
 {
     struct Case
@@ -172,17 +261,20 @@ TEST(SyncScript, ChangedColumnsPerTarget)
     };
     const QList<Case> cases = {
         {dtPostgreSQL,
-         {u"ALTER TABLE \"T\""_s, u"    ALTER COLUMN \"C\" TYPE VARCHAR(20)"_s, u";"_s, u"ALTER TABLE \"T\""_s,
+         {u"ALTER TABLE \"T\""_s, u"    ALTER COLUMN \"C\" TYPE VARCHAR(20)"_s, u";"_s, u"UPDATE \"T\""_s,
+          u"    SET \"C\" = 'x'"_s, u"    WHERE \"C\" IS NULL"_s, u";"_s, u"ALTER TABLE \"T\""_s,
           u"    ALTER COLUMN \"C\" SET NOT NULL"_s, u";"_s, u"ALTER TABLE \"T\""_s,
           u"    ALTER COLUMN \"C\" SET DEFAULT 'x'"_s, u";"_s}},
         {dtOracle,
-         {u"ALTER TABLE \"T\""_s, u"    MODIFY(\"C\" VARCHAR(20))"_s, u"/"_s, u"ALTER TABLE \"T\""_s,
+         {u"ALTER TABLE \"T\""_s, u"    MODIFY(\"C\" VARCHAR(20))"_s, u"/"_s, u"UPDATE \"T\""_s,
+          u"    SET \"C\" = 'x'"_s, u"    WHERE \"C\" IS NULL"_s, u"/"_s, u"ALTER TABLE \"T\""_s,
           u"    MODIFY(\"C\" NOT NULL)"_s, u"/"_s, u"ALTER TABLE \"T\""_s, u"    MODIFY(\"C\" DEFAULT 'x')"_s,
           u"/"_s}},
         {dtDB2,
-         {u"ALTER TABLE \"T\""_s, u"    ALTER \"C\" SET DATA TYPE VARCHAR(20)"_s, u";"_s, u"ALTER TABLE \"T\""_s,
-          u"    ALTER \"C\" SET NOT NULL"_s, u";"_s, u"ALTER TABLE \"T\""_s, u"    ALTER \"C\" SET DEFAULT 'x'"_s,
-          u";"_s}},
+         {u"ALTER TABLE \"T\""_s, u"    ALTER \"C\" SET DATA TYPE VARCHAR(20)"_s, u";"_s, u"UPDATE \"T\""_s,
+          u"    SET \"C\" = 'x'"_s, u"    WHERE \"C\" IS NULL"_s, u";"_s, u"ALTER TABLE \"T\""_s,
+          u"    ALTER \"C\" SET NOT NULL"_s, u";"_s, u"ALTER TABLE \"T\""_s,
+          u"    ALTER \"C\" SET DEFAULT 'x'"_s, u";"_s}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(int(c.type));
@@ -385,23 +477,110 @@ TEST(SyncScript, RebuildThroughABackup)
     const TkrSyncScript out = s.Script();
     const QString bk = u"\"orders_with_a_lo_0303100507123\""_s;
     const QStringList &l = out.Lines;
-    ASSERT_GE(l.size(), 4) << Text(out).toStdString();
-    EXPECT_EQ(l[0], u"CREATE TABLE \"public\"."_s + bk);
-    EXPECT_EQ(l[1], u"    AS SELECT * FROM \"public\".\"orders_with_a_long_name\""_s);
-    EXPECT_EQ(l[2], u";"_s);
+    ASSERT_GE(l.size(), 6) << Text(out).toStdString();
+    // One transaction: a failure anywhere leaves the table with its rows.
+    EXPECT_EQ(l.mid(0, 2), (QStringList{u"BEGIN"_s, u";"_s}));
+    EXPECT_EQ(l[2], u"CREATE TABLE \"public\"."_s + bk);
+    EXPECT_EQ(l[3], u"    AS SELECT * FROM \"public\".\"orders_with_a_long_name\""_s);
+    EXPECT_EQ(l[4], u";"_s);
     // No CASCADE: a view over the table that is not known stops the drop
     // rather than going with it.
-    EXPECT_EQ(l[3], u"DROP TABLE \"public\".\"orders_with_a_long_name\""_s);
+    EXPECT_EQ(l[5], u"DROP TABLE \"public\".\"orders_with_a_long_name\""_s);
     const qsizetype copy = Find(l, u"    SELECT \"id\", \"note\" FROM \"public\"."_s + bk);
-    ASSERT_GT(copy, 3) << Text(out).toStdString();
+    ASSERT_GT(copy, 5) << Text(out).toStdString();
     EXPECT_EQ(l[copy - 1], u"    (\"id\", \"note\")"_s);
     EXPECT_EQ(l[copy - 2], u"INSERT INTO \"public\".\"orders_with_a_long_name\""_s);
+    EXPECT_EQ(l.mid(l.size() - 2), (QStringList{u"COMMIT"_s, u";"_s}));
     EXPECT_TRUE(out.BackupTable);
     ASSERT_EQ(out.StopGroups.size(), 1);
-    EXPECT_EQ(out.StopGroups[0].first, 0);
-    EXPECT_GT(out.StopGroups[0].second, copy);
+    EXPECT_EQ(out.StopGroups[0].First, 0);
+    EXPECT_EQ(out.StopGroups[0].End, l.size());
+    EXPECT_EQ(out.StopGroups[0].Undo, QStringList{u"ROLLBACK"_s});
+    EXPECT_EQ(out.StopGroups[0].Note, RebuildKeptText(u"\"public\".\"orders_with_a_long_name\""_s));
     // The rows of the columns are carried by the rebuild.
     EXPECT_TRUE(out.PassedOver.isEmpty()) << out.PassedOver.join(u'\n').toStdString();
+}
+
+// MySQL fills the new table under a name of its own and swaps the two in one
+// RENAME: until then the table is untouched, and a failure drops the half.
+TEST(SyncScript, MySQLRebuildSwapsAFilledTable)
+{
+    Sync s(dtMySQL);
+    TkrEntityInstance *m = Sync::Table(s.model, u"t"_s, u"shop"_s);
+    Sync::Column(m, u"id"_s, u"INT"_s, 0, true);
+    Sync::Column(m, u"added"_s, u"INT"_s)->SetNotNull(true);
+    Sync::Column(m, u"on"_s, u"INT"_s);
+    TkrEntityInstance *d = Sync::Table(s.db, u"t"_s, u"shop"_s);
+    Sync::Column(d, u"id"_s, u"INT"_s, 0, true);
+    Sync::Column(d, u"on"_s, u"INT"_s);
+    const TkrSyncScript out = s.Script();
+    const QStringList &l = out.Lines;
+    const std::string text = Text(out).toStdString();
+    const QString bk = u"`shop`.`t_0303100507123`"_s, fresh = u"`shop`.`t_0303100507124`"_s,
+                  old = u"`shop`.`t_0303100507125`"_s;
+    EXPECT_EQ(l.mid(0, 3),
+              (QStringList{u"CREATE TABLE "_s + bk, u"    AS SELECT * FROM `shop`.`t`"_s, u";"_s}))
+        << text;
+    EXPECT_EQ(FindPart(l, u"DROP TABLE `shop`.`t`"_s), -1) << text;
+    const qsizetype create = FindPart(l, u"CREATE TABLE "_s + fresh);
+    const qsizetype fill = Find(l, u"INSERT INTO "_s + fresh);
+    const qsizetype swap =
+        Find(l, u"RENAME TABLE `shop`.`t` TO "_s + old + u", "_s + fresh + u" TO `shop`.`t`"_s);
+    const qsizetype drop = Find(l, u"DROP TABLE "_s + old);
+    ASSERT_GT(create, 2) << text;
+    EXPECT_LT(create, fill) << text;
+    EXPECT_EQ(l[fill + 2], u"    SELECT `id`, `on` FROM "_s + bk) << text;
+    EXPECT_LT(fill, swap) << text;
+    EXPECT_LT(swap, drop) << text;
+    // The key of the new table is made on the new table.
+    EXPECT_EQ(FindPart(l, u"ON `shop`.`t` "_s), -1) << text;
+    ASSERT_EQ(out.StopGroups.size(), 1);
+    EXPECT_EQ(out.StopGroups[0].First, 0);
+    EXPECT_EQ(out.StopGroups[0].End, drop);
+    EXPECT_EQ(out.StopGroups[0].Undo, QStringList{u"DROP TABLE IF EXISTS "_s + fresh});
+    EXPECT_EQ(out.StopGroups[0].Note, RebuildKeptText(u"`shop`.`t`"_s));
+    EXPECT_EQ(out.BackupTables, QStringList{bk});
+}
+
+// Where the table is dropped before its rows come back, a copy that cannot
+// fill a NOT NULL column without default stops the script before it runs.
+TEST(SyncScript, RebuildThatCannotFillAColumnIsRefused)
+{
+    struct Case
+    {
+        const char *what;
+        bool notNull;
+        QString defaultValue;
+        bool refused;
+    } cases[] = {
+        {"NOT NULL without default", true, {}, true},
+        {"NOT NULL with a default", true, u"0"_s, false},
+        {"nullable", false, {}, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Sync s(dtOracle);
+        TkrEntityInstance *m = Sync::Table(s.model, u"T"_s);
+        Sync::Column(m, u"ID"_s, u"NUMBER"_s, 10, true);
+        TkrAttribute *a = Sync::Column(m, u"RENAMED"_s, u"NUMBER"_s, 10);
+        a->SetNotNull(c.notNull);
+        a->SetDefaultValue(c.defaultValue);
+        Sync::Column(m, u"NOTE"_s, u"VARCHAR2"_s, 10);
+        TkrEntityInstance *d = Sync::Table(s.db, u"T"_s);
+        Sync::Column(d, u"ID"_s, u"NUMBER"_s, 10, true);
+        Sync::Column(d, u"OLD_NAME"_s, u"NUMBER"_s, 10);
+        Sync::Column(d, u"NOTE"_s, u"VARCHAR2"_s, 10);
+        if (c.refused) {
+            try {
+                s.Script();
+                ADD_FAILURE() << "no refusal";
+            } catch (const EkrError &e) {
+                EXPECT_EQ(e.message(), RebuildUnfilledText(u"\"T\""_s, u"RENAMED"_s));
+            }
+        } else {
+            EXPECT_NO_THROW(s.Script());
+        }
+    }
 }
 
 TEST(SyncScript, ColumnAddedAtTheEndIsNoRebuild)
@@ -440,8 +619,12 @@ TEST(SyncScript, FailedBackupStopsBeforeTheDrop)
     TkrScriptRun runner(dtPostgreSQL, out.Lines, GetTerminator(dtPostgreSQL));
     runner.SetStopGroups(out.StopGroups);
     EXPECT_EQ(runner.Run(exec, false), TkrScriptRun::Outcome::Stopped);
-    ASSERT_EQ(exec.run.size(), 1) << exec.run.join(u'\n').toStdString();
+    // The transaction is rolled back and the log says the table is as it was.
+    ASSERT_EQ(exec.run.size(), 3) << exec.run.join(u'\n').toStdString();
+    EXPECT_EQ(exec.run[0], u"BEGIN"_s);
+    EXPECT_EQ(exec.run[2], u"ROLLBACK"_s);
     EXPECT_EQ(runner.NG(), 1);
+    EXPECT_TRUE(runner.Log().contains(RebuildKeptText(u"\"t\""_s))) << runner.Log().join(u'\n').toStdString();
 }
 
 TEST(SyncScript, AzureBackupColumnsCountCharacters)

@@ -60,8 +60,16 @@ TEST(SyncScriptReplay, OracleRebuildKeepsGrantsAndCommits)
                                              u"    SELECT \"ID\", \"AMOUNT\" FROM \"SALES\".\"ORDERS_0303100507123\""_s,
                                              u"/"_s}));
     EXPECT_EQ(l.mid(insert + 4, 2), (QStringList{u"COMMIT"_s, u"/"_s}));
-    ASSERT_EQ(out.StopGroups.size(), 1);
-    EXPECT_EQ(out.StopGroups[0], std::make_pair(qsizetype(0), insert + 6));
+    // A failure before the drop leaves the table; after it, the rows are in
+    // the backup, and the run says so.
+    ASSERT_EQ(out.StopGroups.size(), 2);
+    EXPECT_EQ(std::make_pair(out.StopGroups[0].First, out.StopGroups[0].End),
+              std::make_pair(qsizetype(0), qsizetype(3)));
+    EXPECT_EQ(out.StopGroups[0].Note, RebuildKeptText(u"\"SALES\".\"ORDERS\""_s));
+    EXPECT_EQ(std::make_pair(out.StopGroups[1].First, out.StopGroups[1].End),
+              std::make_pair(qsizetype(3), insert + 6));
+    EXPECT_EQ(out.StopGroups[1].Note,
+              RebuildInBackupText(u"\"SALES\".\"ORDERS\""_s, u"\"SALES\".\"ORDERS_0303100507123\""_s));
     EXPECT_TRUE(out.BackupTable);
 }
 
@@ -97,8 +105,13 @@ TEST(SyncScriptReplay, HiRDBKeyChangeMakesTheTableAgain)
     EXPECT_EQ(l.last(), term);
     // The key gets no statement of its own.
     EXPECT_EQ(FindPart(l, u"PRIMARY KEY"_s, back), -1) << text;
-    ASSERT_EQ(out.StopGroups.size(), 1);
-    EXPECT_EQ(out.StopGroups[0], std::make_pair(qsizetype(0), l.size()));
+    ASSERT_EQ(out.StopGroups.size(), 2);
+    EXPECT_EQ(out.StopGroups[0].First, 0);
+    EXPECT_EQ(out.StopGroups[0].End, out.StopGroups[1].First);
+    EXPECT_EQ(out.StopGroups[1].End, l.size());
+    EXPECT_LT(out.StopGroups[1].First, drop + 1);
+    EXPECT_TRUE(out.StopGroups[1].Note.contains(u"\"APP\".\"CUSTOMER_"_s))
+        << out.StopGroups[1].Note.toStdString();
     EXPECT_TRUE(out.BackupTable);
 }
 

@@ -44,6 +44,21 @@ TEST(RebuildScriptTest, BackupNames)
     }
 }
 
+// Every name a rebuild gives is known again as a rebuild's; names that only
+// look alike are not.
+TEST(RebuildScriptTest, BackupNamesAreKnownAgain)
+{
+    for (const QString &table : {u"ABCDEFGHIJKLMNOPQRST"_s, u"顧客注文明細履歴表"_s, u"t"_s, u"a_b"_s})
+        EXPECT_TRUE(IsRebuildBackupName(RebuildBackupName(table, kStamp))) << table.toStdString();
+    EXPECT_TRUE(IsRebuildBackupName(
+        RebuildBackupName(u"x"_s, QDateTime(QDate(2026, 12, 31), QTime(23, 59, 59, 999)))));
+    for (const QString &name :
+         {u"orders"_s, u"orders_2026"_s, u"orders_1304050607089"_s, u"orders_0300050607089"_s,
+          u"orders_0304250607089"_s, u"orders_030405060708"_s, u"_0304050607089"_s,
+          u"ABCDEFGHIJKLMNOPQ_0304050607089"_s})
+        EXPECT_FALSE(IsRebuildBackupName(name)) << name.toStdString();
+}
+
 std::unique_ptr<TkrModelInstance> HiRDBModel()
 {
     auto m = NewModel(dtHiRDB);

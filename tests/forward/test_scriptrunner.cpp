@@ -182,6 +182,37 @@ TEST(Runner, StopGroupsStopWhateverTheStopBoxSays)
     }
 }
 
+// A failure inside a group sends the group's undo and logs where the rows
+// are; a failure outside every group, or in a group without them, neither.
+TEST(Runner, StopGroupUndoesAndSaysWhereTheRowsAre)
+{
+    // Statements start at entries 0, 2, 4 and 6.
+    const QStringList script{u"S0"_s, u";"_s, u"S1"_s, u";"_s, u"S2"_s, u";"_s, u"S3"_s, u";"_s};
+    const QList<TkrStopGroup> groups = {{4, 8, {u"UNDO2"_s}, u"kept"_s}, {0, 2, {}, {}}};
+    struct Case
+    {
+        const char *name;
+        QString failing;
+        QStringList executed;
+        bool note;
+    } cases[] = {
+        {"in the group with an undo", u"S3"_s, {u"S0"_s, u"S1"_s, u"S2"_s, u"S3"_s, u"UNDO2"_s}, true},
+        {"in a group without", u"S0"_s, {u"S0"_s}, false},
+        {"outside every group", u"S1"_s, {u"S0"_s, u"S1"_s, u"S2"_s, u"S3"_s}, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeExecutor exec;
+        exec.failing = {c.failing};
+        TkrScriptRun run(dtPostgreSQL, script, u";"_s);
+        run.SetStopGroups(groups);
+        run.Run(exec, false);
+        EXPECT_EQ(exec.executed, c.executed);
+        EXPECT_EQ(run.Log().contains(u"kept"_s), c.note) << run.Log().join(u'\n').toStdString();
+        EXPECT_EQ(run.NG(), 1) << "the undo is no statement of the script";
+    }
+}
+
 // Comments alone are shown but never sent: a server refuses them as an
 // empty query. Comments before a statement travel with it.
 TEST(Runner, CommentOnlyStatementsAreShownButNeitherRunNorCounted)

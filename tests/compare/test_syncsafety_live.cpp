@@ -1,0 +1,313 @@
+// What the synchronisation must never do to a live database, on the real
+// servers: leave a rebuilt table without its rows, offer to drop the copy a
+// rebuild left, drop a check it adds, or write a change the server refuses
+// by rule.
+
+#include <gtest/gtest.h>
+
+#include "common/sqltext.h"
+#include "compare/livecompare.h"
+#include "compare/syncscript.h"
+#include "db/forwarddb.h"
+#include "db/rebuildscript.h"
+#include "forward/scriptrunner.h"
+#include "model/attribute.h"
+#include "model/entity.h"
+#include "model/index.h"
+#include "model/nameservices.h"
+
+using namespace Qt::StringLiterals;
+using namespace cmptest;
+
+namespace {
+
+const QStringList kPgSeed = {
+    u"INSERT INTO customer (code, name, note, credit) VALUES ('C0000001', '山田', 'n1', 10), "
+    u"('C0000002', 'O''Brien', NULL, 20)"_s,
+    u"INSERT INTO tag VALUES ('t1', 'root'), ('t2', 'pens')"_s,
+};
+const QStringList kMySeed = {
+    u"INSERT INTO customer (code, name, memo, credit) VALUES ('C0000001', '山田', 'm1', 10), "
+    u"('C0000002', 'O''Brien', 'm2', NULL)"_s,
+    u"INSERT INTO audit_log (table_name) VALUES ('x'), ('y')"_s,
+};
+
+TkrEntityInstance *SafeTable(TkrModelInstance &m, const QString &name)
+{
+    TkrEntityInstance *e = m.Entities().FindPName(name, true);
+    EXPECT_TRUE(e) << name.toStdString();
+    return e;
+}
+
+TkrAttribute *SafeColumn(TkrModelInstance &m, const QString &table, const QString &name)
+{
+    TkrEntityInstance *e = SafeTable(m, table);
+    TkrAttribute *a = e ? e->Attributes().FindPName(name, true) : nullptr;
+    EXPECT_TRUE(a) << name.toStdString();
+    return a;
+}
+
+QString AskOne(LiveCompare &live, const QString &sql)
+{
+    auto q = live.module->Session()->open(sql);
+    EXPECT_TRUE(q) << sql.toStdString() << live.module->Session()->lastError().text.toStdString();
+    return q && q->next() ? q->value(0).toString() : QString();
+}
+
+struct TSyncRun
+{
+    TkrSyncScript script;
+    TkrScriptRun::Outcome outcome = TkrScriptRun::Outcome::Aborted;
+    int ng = -1;
+    QString log;
+    std::string text; // the script, for the failure messages
+};
+
+// The comparison, its script and the run, as the window does them: the
+// database's side of every row, the run going on after errors outside the
+// rebuilds.
+TSyncRun SyncAndRun(LiveCompare &live)
+{
+    TSyncRun out;
+    const QStringList diff = live.Compare(true, ddDatabase);
+    EXPECT_FALSE(diff.isEmpty()) << "the change shows no difference";
+    TkrSyncOptions options;
+    options.DBType = live.type;
+    options.Module = live.module.get();
+    out.script = CreateSyncScript(*live.tree, *live.model, *live.dbSide, options);
+    out.text = QString(diff.join(u'\n') + u"\n---\n"_s + out.script.Lines.join(u'\n')).toStdString();
+    TkrScriptRun runner(live.type, out.script.Lines, GetTerminator(live.type));
+    runner.SetStopGroups(out.script.StopGroups);
+    auto exec = ModuleExecutor(*live.module);
+    out.outcome = runner.Run(*exec, false);
+    out.ng = runner.NG();
+    out.log = runner.Log().join(u'\n');
+    return out;
+}
+
+TkrAttribute *MustColumn(TkrModelInstance &m, const QString &table, const QString &name, const QString &type,
+                         qsizetype at)
+{
+    TkrEntityInstance *e = SafeTable(m, table);
+    auto *a = new TkrAttribute(e, m.MaxID());
+    a->SetName(name);
+    a->SetColumnName(name);
+    a->SetDataType(type);
+    a->SetNotNull(true);
+    e->Attributes().Move(e->Attributes().Count() - 1, at);
+    return a;
+}
+
+struct TSafetyServer
+{
+    const LiveServer *server;
+    QString fixture;
+    QStringList seed;
+    QString table;
+};
+
+} // namespace
+
+// A column the copy back cannot fill (NOT NULL, no default, nothing to copy
+// from) fails the rebuild: the table keeps every row, the log names it, and
+// the copy left behind is offered to nobody.
+TEST(SyncSafetyLive, FailedRebuildKeepsTheRows)
+{
+    const TSafetyServer servers[] = {
+        {&kLivePg, u"postgresql_shop.sql"_s, kPgSeed, u"tag"_s},
+        {&kLiveMy, u"mysql_shop.sql"_s, kMySeed, u"audit_log"_s},
+    };
+    for (const TSafetyServer &s : servers) {
+        SCOPED_TRACE(s.server->env);
+        LiveCompare live;
+        if (!live.Load(*s.server, s.fixture))
+            return;
+        ASSERT_TRUE(live.Exec(s.seed).isEmpty());
+        const QString table = DQuoteFor(s.table, live.type, true);
+        const QString count = u"SELECT COUNT(*) FROM "_s + table;
+        const QString before = AskOne(live, count);
+        ASSERT_EQ(before, u"2"_s);
+        MustColumn(*live.model, s.table, u"must"_s, u"INTEGER"_s, 1);
+        const TSyncRun r = SyncAndRun(live);
+        EXPECT_EQ(r.outcome, TkrScriptRun::Outcome::Stopped) << r.text << '\n' << r.log.toStdString();
+        EXPECT_EQ(AskOne(live, count), before) << r.log.toStdString();
+        EXPECT_TRUE(r.log.contains(u"は変更されていません"_s)) << r.log.toStdString();
+        EXPECT_TRUE(r.log.contains(s.table)) << r.log.toStdString();
+
+        // The next comparison, the new column taken back: a copy the
+        // rebuild left starts ignored, and even marked as a whole the
+        // script drops none.
+        delete SafeColumn(*live.model, s.table, u"must"_s);
+        const QStringList rows = live.Compare(true, ddDatabase);
+        live.tree->SetSyncDirection(live.tree->Root()->Count() ? live.tree->Root()->Child(0) : nullptr,
+                                    scDatabase);
+        TkrSyncOptions options;
+        options.DBType = live.type;
+        options.Module = live.module.get();
+        const QString again =
+            CreateSyncScript(*live.tree, *live.model, *live.dbSide, options).Lines.join(u'\n');
+        int copies = 0;
+        for (const TkrEntityInstance *d : live.dbSide->Entities())
+            if (IsRebuildBackupName(d->PhysicalName())) {
+                ++copies;
+                EXPECT_EQ(again.indexOf(d->PhysicalName()), -1) << again.toStdString();
+            }
+        for (const QString &row : rows)
+            if (row.startsWith(u"  "_s) && !row.startsWith(u"   "_s))
+                EXPECT_TRUE(row.contains(RebuildCopyCaption())) << rows.join(u'\n').toStdString();
+        // PostgreSQL rolled the copy back with the rest; MySQL keeps it.
+        EXPECT_EQ(copies, live.type == dtMySQL ? 1 : 0) << rows.join(u'\n').toStdString();
+        EXPECT_EQ(AskOne(live, count), before);
+    }
+}
+
+// A table rule of the model that the database holds as its column's check:
+// the script drops the column's and adds the table's under one name, and
+// the check is there after the run.
+TEST(SyncSafetyLive, CheckMovedToTheTableStays)
+{
+    LiveCompare live;
+    if (!live.Load(kLivePg, u"postgresql_shop.sql"_s))
+        return;
+    TkrAttribute *credit = SafeColumn(*live.model, u"customer"_s, u"credit"_s);
+    ASSERT_TRUE(credit);
+    const QString name = credit->RuleName();
+    ASSERT_FALSE(name.isEmpty());
+    credit->SetRuleName(QString());
+    credit->SetRuleValue(QString());
+    SafeTable(*live.model, u"customer"_s)->Rules().Add(name, u"credit >= 0"_s, false);
+    const TSyncRun r = SyncAndRun(live);
+    EXPECT_EQ(r.ng, 0) << r.text << '\n' << r.log.toStdString();
+    EXPECT_EQ(AskOne(live, u"SELECT COUNT(*) FROM pg_constraint WHERE conname = "_s + QuoteSQLStr(name)),
+              u"1"_s)
+        << r.text;
+}
+
+// Changes a server refuses by rule are written the way it accepts them.
+TEST(SyncSafetyLive, ChangesTheServerRefusesByRule)
+{
+    {
+        SCOPED_TRACE("PostgreSQL: a type a view reads");
+        LiveCompare live;
+        if (!live.Load(kLivePg, u"postgresql_shop.sql"_s))
+            return;
+        ASSERT_TRUE(live.Exec({u"CREATE VIEW v_mail AS SELECT code, email FROM customer"_s}).isEmpty());
+        live.ReadModel();
+        SafeColumn(*live.model, u"customer"_s, u"email"_s)->SetDataLength(200);
+        const TSyncRun r = SyncAndRun(live);
+        EXPECT_EQ(r.ng, 0) << r.text << '\n' << r.log.toStdString();
+        EXPECT_EQ(AskOne(live, u"SELECT character_maximum_length FROM information_schema.columns WHERE "
+                               u"table_name = 'v_mail' AND column_name = 'email'"_s),
+                  u"200"_s);
+        const QStringList again = live.Compare(true, ddDatabase);
+        EXPECT_TRUE(again.isEmpty()) << again.join(u'\n').toStdString();
+    }
+    {
+        SCOPED_TRACE("PostgreSQL: NOT NULL with a default over NULL rows");
+        LiveCompare live;
+        if (!live.Load(kLivePg, u"postgresql_shop.sql"_s))
+            return;
+        ASSERT_TRUE(live.Exec(kPgSeed).isEmpty());
+        TkrAttribute *note = SafeColumn(*live.model, u"customer"_s, u"note"_s);
+        note->SetNotNull(true);
+        note->SetDefaultValue(u"'-'"_s);
+        const TSyncRun r = SyncAndRun(live);
+        EXPECT_EQ(r.ng, 0) << r.text << '\n' << r.log.toStdString();
+        EXPECT_EQ(AskOne(live, u"SELECT note FROM customer WHERE code = 'C0000002'"_s), u"-"_s);
+        EXPECT_EQ(AskOne(live, u"SELECT note FROM customer WHERE code = 'C0000001'"_s), u"n1"_s);
+    }
+    {
+        SCOPED_TRACE("MariaDB: NOT NULL over NULL rows");
+        LiveCompare live;
+        if (!live.Load(kLiveMy, u"mysql_shop.sql"_s))
+            return;
+        ASSERT_TRUE(live.Exec(kMySeed).isEmpty());
+        SafeColumn(*live.model, u"customer"_s, u"credit"_s)->SetNotNull(true);
+        const TSyncRun r = SyncAndRun(live);
+        EXPECT_EQ(r.ng, 0) << r.text << '\n' << r.log.toStdString();
+        EXPECT_EQ(AskOne(live, u"SELECT credit FROM customer WHERE code = 'C0000002'"_s).toDouble(), 0.0);
+        EXPECT_EQ(AskOne(live, u"SELECT credit FROM customer WHERE code = 'C0000001'"_s).toDouble(), 10.0);
+    }
+    for (const bool otherIndex : {false, true}) {
+        SCOPED_TRACE(otherIndex ? "MariaDB: the index of a foreign key, another made for it"
+                                : "MariaDB: the index of a foreign key");
+        LiveCompare live;
+        if (!live.Load(kLiveMy, u"mysql_shop.sql"_s))
+            return;
+        // The server drops the index it made for the key once another
+        // serves; the model does not know that one.
+        const QString indexName = u"ix_orders_cust"_s;
+        ASSERT_TRUE(live.Exec({u"CREATE INDEX ix_orders_cust ON orders (customer_id)"_s}).isEmpty());
+        TkrEntityInstance *orders = SafeTable(*live.model, u"orders"_s);
+        ASSERT_TRUE(orders);
+        if (otherIndex) {
+            auto *x = new TkrIndex(orders, live.model->MaxID());
+            x->SetIndexType(itNonUnique);
+            x->SetName(u"ix_orders_customer"_s);
+            x->SetPhysicalName(u"ix_orders_customer"_s);
+            x->Columns().Add(orders->Attributes().FindPName(u"customer_id"_s, true));
+            x->Columns().Add(orders->Attributes().FindPName(u"status"_s, true));
+        }
+        const TSyncRun r = SyncAndRun(live);
+        EXPECT_EQ(r.ng, 0) << r.text << '\n' << r.log.toStdString();
+        const QString left =
+            AskOne(live, u"SELECT COUNT(*) FROM information_schema.statistics WHERE table_schema = "_s +
+                             QuoteSQLStr(live.name) + u" AND index_name = "_s + QuoteSQLStr(indexName));
+        if (otherIndex) {
+            EXPECT_EQ(left, u"0"_s) << r.text;
+            EXPECT_TRUE(r.script.PassedOver.isEmpty()) << r.script.PassedOver.join(u'\n').toStdString();
+            const QStringList again = live.Compare(true, ddDatabase);
+            EXPECT_TRUE(again.isEmpty()) << again.join(u'\n').toStdString();
+        } else {
+            // Kept, and said why: the run is no plain success.
+            EXPECT_NE(left, u"0"_s) << r.text;
+            ASSERT_EQ(r.script.PassedOver.size(), 1) << r.text;
+            EXPECT_TRUE(r.script.PassedOver[0].contains(u"fk_orders_customer"_s))
+                << r.script.PassedOver[0].toStdString();
+        }
+    }
+}
+
+// MySQL: a model read from one database, compared while logged on to
+// another. The user is asked; answered so, the comparison reads the
+// database logged on to, finds its change, and the script writes there.
+TEST(SyncSafetyLive, MySQLComparesTheDatabaseLoggedOnTo)
+{
+    LiveCompare from, to;
+    if (!from.Load(kLiveMy, u"mysql_shop.sql"_s) || !to.Load(kLiveMy, u"mysql_shop.sql"_s))
+        return;
+    ASSERT_TRUE(to.Exec({u"ALTER TABLE customer ADD COLUMN phone VARCHAR(20)"_s}).isEmpty());
+    to.model = std::move(from.model);
+    to.setup.Model = to.model.get();
+    to.setup.ConnectionDatabase = MyCurrentDatabase(*to.module);
+    ASSERT_EQ(to.setup.ConnectionDatabase, to.name);
+    TkrCompareScope scope;
+    for (TkrEntityInstance *e : to.model->Entities())
+        scope.Entities << e;
+    EXPECT_EQ(OtherModelDatabases(to.setup, scope), QStringList{from.name});
+
+    to.setup.SchemaStandIn = from.name;
+    const QStringList diff = to.Compare(false, ddDatabase);
+    EXPECT_TRUE(diff.join(u'\n').contains(u"phone"_s)) << diff.join(u'\n').toStdString();
+    // The captions name the database read.
+    EXPECT_TRUE(diff.join(u'\n').contains(to.name)) << diff.join(u'\n').toStdString();
+    EXPECT_FALSE(diff.join(u'\n').contains(from.name + u'.')) << diff.join(u'\n').toStdString();
+
+    TkrSyncOptions options;
+    options.DBType = dtMySQL;
+    options.Module = to.module.get();
+    options.SchemaStandIn = from.name;
+    options.StandInFor = to.name;
+    const TkrSyncScript script = CreateSyncScript(*to.tree, *to.model, *to.dbSide, options);
+    const QString text = script.Lines.join(u'\n');
+    EXPECT_TRUE(text.contains(u"`"_s + to.name + u"`.`customer`"_s)) << text.toStdString();
+    EXPECT_FALSE(text.contains(u"`"_s + from.name + u"`"_s)) << text.toStdString();
+    TkrScriptRun runner(dtMySQL, script.Lines, GetTerminator(dtMySQL));
+    auto exec = ModuleExecutor(*to.module);
+    EXPECT_EQ(runner.Run(*exec, false), TkrScriptRun::Outcome::Finished);
+    EXPECT_EQ(runner.NG(), 0) << runner.Log().join(u'\n').toStdString();
+    const QStringList again = to.Compare(false, ddDatabase);
+    EXPECT_TRUE(again.isEmpty()) << again.join(u'\n').toStdString();
+    // The database the model names was never touched.
+    EXPECT_EQ(from.Exec({u"SELECT phone FROM customer"_s}).size(), 1);
+}
