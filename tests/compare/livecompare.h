@@ -8,6 +8,8 @@
 #include "compare/databaseside.h"
 #include "db/catalogtest.h"
 #include "difftestutil.h"
+#include "model/attribute.h"
+#include "model/entity.h"
 
 namespace cmptest {
 
@@ -15,6 +17,22 @@ using namespace Qt::StringLiterals;
 
 // The tree as indented lines; a row without children carries its two values.
 inline QStringList Rows(const TkrDiffNode *n) { return difftest::Rows(n); }
+
+// A table and a column of a model by physical name in any case; a test
+// failure when missing.
+inline TkrEntityInstance *LiveTable(TkrModelInstance &m, const QString &name)
+{
+    TkrEntityInstance *e = m.Entities().FindPName(name, true);
+    EXPECT_TRUE(e) << name.toStdString();
+    return e;
+}
+inline TkrAttribute *LiveColumn(TkrModelInstance &m, const QString &table, const QString &name)
+{
+    TkrEntityInstance *e = LiveTable(m, table);
+    TkrAttribute *a = e ? e->Attributes().FindPName(name, true) : nullptr;
+    EXPECT_TRUE(a) << name.toStdString();
+    return a;
+}
 
 struct LiveServer
 {

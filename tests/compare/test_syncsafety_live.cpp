@@ -32,21 +32,6 @@ const QStringList kMySeed = {
     u"INSERT INTO audit_log (table_name) VALUES ('x'), ('y')"_s,
 };
 
-TkrEntityInstance *SafeTable(TkrModelInstance &m, const QString &name)
-{
-    TkrEntityInstance *e = m.Entities().FindPName(name, true);
-    EXPECT_TRUE(e) << name.toStdString();
-    return e;
-}
-
-TkrAttribute *SafeColumn(TkrModelInstance &m, const QString &table, const QString &name)
-{
-    TkrEntityInstance *e = SafeTable(m, table);
-    TkrAttribute *a = e ? e->Attributes().FindPName(name, true) : nullptr;
-    EXPECT_TRUE(a) << name.toStdString();
-    return a;
-}
-
 QString AskOne(LiveCompare &live, const QString &sql)
 {
     auto q = live.module->Session()->open(sql);
@@ -88,7 +73,7 @@ TSyncRun SyncAndRun(LiveCompare &live)
 TkrAttribute *MustColumn(TkrModelInstance &m, const QString &table, const QString &name, const QString &type,
                          qsizetype at)
 {
-    TkrEntityInstance *e = SafeTable(m, table);
+    TkrEntityInstance *e = LiveTable(m, table);
     auto *a = new TkrAttribute(e, m.MaxID());
     a->SetName(name);
     a->SetColumnName(name);
@@ -137,7 +122,7 @@ TEST(SyncSafetyLive, FailedRebuildKeepsTheRows)
         // The next comparison, the new column taken back: a copy the
         // rebuild left starts ignored, and even marked as a whole the
         // script drops none.
-        delete SafeColumn(*live.model, s.table, u"must"_s);
+        delete LiveColumn(*live.model, s.table, u"must"_s);
         const QStringList rows = live.Compare(true, ddDatabase);
         live.tree->SetSyncDirection(live.tree->Root()->Count() ? live.tree->Root()->Child(0) : nullptr,
                                     scDatabase);
@@ -169,13 +154,13 @@ TEST(SyncSafetyLive, CheckMovedToTheTableStays)
     LiveCompare live;
     if (!live.Load(kLivePg, u"postgresql_shop.sql"_s))
         return;
-    TkrAttribute *credit = SafeColumn(*live.model, u"customer"_s, u"credit"_s);
+    TkrAttribute *credit = LiveColumn(*live.model, u"customer"_s, u"credit"_s);
     ASSERT_TRUE(credit);
     const QString name = credit->RuleName();
     ASSERT_FALSE(name.isEmpty());
     credit->SetRuleName(QString());
     credit->SetRuleValue(QString());
-    SafeTable(*live.model, u"customer"_s)->Rules().Add(name, u"credit >= 0"_s, false);
+    LiveTable(*live.model, u"customer"_s)->Rules().Add(name, u"credit >= 0"_s, false);
     const TSyncRun r = SyncAndRun(live);
     EXPECT_EQ(r.ng, 0) << r.text << '\n' << r.log.toStdString();
     EXPECT_EQ(AskOne(live, u"SELECT COUNT(*) FROM pg_constraint WHERE conname = "_s + QuoteSQLStr(name)),
@@ -193,7 +178,7 @@ TEST(SyncSafetyLive, ChangesTheServerRefusesByRule)
             return;
         ASSERT_TRUE(live.Exec({u"CREATE VIEW v_mail AS SELECT code, email FROM customer"_s}).isEmpty());
         live.ReadModel();
-        SafeColumn(*live.model, u"customer"_s, u"email"_s)->SetDataLength(200);
+        LiveColumn(*live.model, u"customer"_s, u"email"_s)->SetDataLength(200);
         const TSyncRun r = SyncAndRun(live);
         EXPECT_EQ(r.ng, 0) << r.text << '\n' << r.log.toStdString();
         EXPECT_EQ(AskOne(live, u"SELECT character_maximum_length FROM information_schema.columns WHERE "
@@ -208,7 +193,7 @@ TEST(SyncSafetyLive, ChangesTheServerRefusesByRule)
         if (!live.Load(kLivePg, u"postgresql_shop.sql"_s))
             return;
         ASSERT_TRUE(live.Exec(kPgSeed).isEmpty());
-        TkrAttribute *note = SafeColumn(*live.model, u"customer"_s, u"note"_s);
+        TkrAttribute *note = LiveColumn(*live.model, u"customer"_s, u"note"_s);
         note->SetNotNull(true);
         note->SetDefaultValue(u"'-'"_s);
         const TSyncRun r = SyncAndRun(live);
@@ -222,7 +207,7 @@ TEST(SyncSafetyLive, ChangesTheServerRefusesByRule)
         if (!live.Load(kLiveMy, u"mysql_shop.sql"_s))
             return;
         ASSERT_TRUE(live.Exec(kMySeed).isEmpty());
-        SafeColumn(*live.model, u"customer"_s, u"credit"_s)->SetNotNull(true);
+        LiveColumn(*live.model, u"customer"_s, u"credit"_s)->SetNotNull(true);
         const TSyncRun r = SyncAndRun(live);
         EXPECT_EQ(r.ng, 0) << r.text << '\n' << r.log.toStdString();
         EXPECT_EQ(AskOne(live, u"SELECT credit FROM customer WHERE code = 'C0000002'"_s).toDouble(), 0.0);
@@ -238,7 +223,7 @@ TEST(SyncSafetyLive, ChangesTheServerRefusesByRule)
         // serves; the model does not know that one.
         const QString indexName = u"ix_orders_cust"_s;
         ASSERT_TRUE(live.Exec({u"CREATE INDEX ix_orders_cust ON orders (customer_id)"_s}).isEmpty());
-        TkrEntityInstance *orders = SafeTable(*live.model, u"orders"_s);
+        TkrEntityInstance *orders = LiveTable(*live.model, u"orders"_s);
         ASSERT_TRUE(orders);
         if (otherIndex) {
             auto *x = new TkrIndex(orders, live.model->MaxID());

@@ -62,17 +62,12 @@ const QStringList kViewChain = {u"CREATE VIEW v_base AS SELECT code, label FROM 
 
 TkrEntityInstance *Table(TkrModelInstance &m, const QString &name)
 {
-    TkrEntityInstance *e = m.Entities().FindPName(name, true);
-    EXPECT_TRUE(e) << name.toStdString();
-    return e;
+    return LiveTable(m, name);
 }
 
 TkrAttribute *Column(TkrModelInstance &m, const QString &table, const QString &name)
 {
-    TkrEntityInstance *e = Table(m, table);
-    TkrAttribute *a = e ? e->Attributes().FindPName(name, true) : nullptr;
-    EXPECT_TRUE(a) << name.toStdString();
-    return a;
+    return LiveColumn(m, table, name);
 }
 
 TkrAttribute *NewColumn(TkrModelInstance &m, const QString &table, const QString &name, const QString &type,
