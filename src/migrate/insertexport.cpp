@@ -1095,7 +1095,7 @@ TkrInsertLoadOrder LoadOrder(TkrDbSession &session, TkrDatabaseType source,
 {
     QStringList owners;
     QHash<QString, int> position;
-    const auto key = [](const QString &schema, const QString &table) { return schema + u'\x1f' + table; };
+    const auto key = [](const QString &schema, const QString &table) -> QString { return schema + u'\x1f' + table; };
     for (int i = 0; i < tables.size(); ++i) {
         const TkrInsertTable &t = tables.at(i);
         if (!owners.contains(t.Schema))
@@ -1156,7 +1156,7 @@ TkrInsertExportResult TkrInsertExport::Run(TkrDbSession &session, const QList<Tk
     if (o.Source == dtPostgreSQL)
         session.execute(u"SET DateStyle = 'ISO, YMD'"_s); // dates in one readable shape whatever the server's default
 
-    auto tableHead = [&quoteOut](const TkrInsertTable &t) {
+    auto tableHead = [&quoteOut](const TkrInsertTable &t) -> QString {
         return t.Schema.isEmpty() ? quoteOut(t.Table) : quoteOut(t.Schema) + u'.' + quoteOut(t.Table);
     };
     // Parents before children, so that the script loads with its foreign keys on.

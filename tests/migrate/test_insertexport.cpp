@@ -307,7 +307,7 @@ TEST(InsertExport, FileNames)
 // the one of A'B a child of the one of C.
 QByteArray OracleReplies()
 {
-    return R"([
+    return R"json([
  {"sql": "SELECT COLUMN_NAME, CASE WHEN VIRTUAL_COLUMN = 'YES' THEN 'VIRTUAL' ELSE DATA_TYPE END DATA_TYPE, 0 IsIdentity FROM ALL_TAB_COLS WHERE OWNER = ? AND TABLE_NAME = ? AND HIDDEN_COLUMN = 'NO' ORDER BY COLUMN_ID",
   "params": ["A'B", "T"], "columns": ["COLUMN_NAME", "DATA_TYPE", "ISIDENTITY"],
   "rows": [["ID", "NUMBER", 0], ["NAME", "NVARCHAR2", 0], ["BORN", "DATE", 0], ["V", "VIRTUAL", 0], ["PIC", "BLOB", 0]]},
@@ -324,7 +324,7 @@ QByteArray OracleReplies()
  {"sql": "SELECT C.OWNER, C.TABLE_NAME, P.OWNER, P.TABLE_NAME FROM ALL_CONSTRAINTS C INNER JOIN ALL_CONSTRAINTS P ON P.OWNER = C.R_OWNER AND P.CONSTRAINT_NAME = C.R_CONSTRAINT_NAME WHERE C.CONSTRAINT_TYPE = 'R' AND C.OWNER IN ('A''B','C')", "columns": ["A", "B", "C", "D"], "rows": [["A'B", "T", "C", "T"], ["X", "Y", "C", "T"]]},
  {"sql": "SELECT C.OWNER, C.TABLE_NAME, P.OWNER, P.TABLE_NAME FROM ALL_CONSTRAINTS C INNER JOIN ALL_CONSTRAINTS P ON P.OWNER = C.R_OWNER AND P.CONSTRAINT_NAME = C.R_CONSTRAINT_NAME WHERE C.CONSTRAINT_TYPE = 'R' AND C.OWNER IN ('A''B')", "columns": ["A", "B", "C", "D"], "rows": [["A'B", "T", "C", "T"]]},
  {"sql": "SELECT C.OWNER, C.TABLE_NAME, P.OWNER, P.TABLE_NAME FROM ALL_CONSTRAINTS C INNER JOIN ALL_CONSTRAINTS P ON P.OWNER = C.R_OWNER AND P.CONSTRAINT_NAME = C.R_CONSTRAINT_NAME WHERE C.CONSTRAINT_TYPE = 'R' AND C.OWNER IN ('C')", "columns": ["A", "B", "C", "D"], "rows": []}
-])";
+])json";
 }
 
 QString ReadScript(const QString &path)
@@ -560,8 +560,10 @@ TEST(InsertExport, ACycleIsSaidInTheHeaderAndSwitchedOff)
         "ALL_CONSTRAINTS P ON P.OWNER = C.R_OWNER AND P.CONSTRAINT_NAME = C.R_CONSTRAINT_NAME "
         "WHERE C.CONSTRAINT_TYPE = 'R' AND C.OWNER IN ('C')";
     QByteArray replies = OracleReplies();
-    replies.replace("\"rows\": []}\n])", "\"rows\": [[\"C\", \"T\", \"C\", \"T\"]]}\n])");
-    ASSERT_TRUE(replies.contains(fk));
+    const QByteArray columns = "\", \"columns\": [\"A\", \"B\", \"C\", \"D\"], \"rows\": ";
+    const QByteArray none = QByteArray(fk + columns + "[]");
+    ASSERT_TRUE(replies.contains(none));
+    replies.replace(none, QByteArray(fk + columns + "[[\"C\", \"T\", \"C\", \"T\"]]"));
     auto session = cattest::ReplayOfJson(replies);
     TkrInsertExportOptions o;
     o.Source = dtOracle;
@@ -569,11 +571,14 @@ TEST(InsertExport, ACycleIsSaidInTheHeaderAndSwitchedOff)
     o.Folder = tmp.path();
     const auto r = TkrInsertExport::Run(*session, {{u"C"_s, u"T"_s}}, o);
     ASSERT_FALSE(r.Failed) << r.Error.toStdString();
-    EXPECT_EQ(ReadScript(tmp.filePath(u"insert.sql"_s)),
+    const QString script = ReadScript(tmp.filePath(u"insert.sql"_s));
+    EXPECT_EQ(script,
               u"-- 外部キーが循環するため、外部キーの検査を止めて読み込むテーブル: `C`.`T`\r\n"
               u"SET FOREIGN_KEY_CHECKS = 0\r\n;\r\n"
               u"INSERT INTO `C`.`T` (`ID`,`X`) VALUES(7,NULL)\r\n;\r\n"
-              u"SET FOREIGN_KEY_CHECKS = 1\r\n;\r\n"_s);
+              u"SET FOREIGN_KEY_CHECKS = 1\r\n;\r\n"
+              u"COMMIT\r\n;\r\n"_s)
+        << script.toStdString();
 }
 
 } // namespace

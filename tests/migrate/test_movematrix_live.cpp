@@ -23,7 +23,8 @@
 #include "migrate/migrun.h"
 #include "migrate/rowreader.h"
 
-namespace {
+// A namespace of its own: the unity build joins this file with others.
+namespace movematrix {
 
 using namespace Qt::StringLiterals;
 
@@ -43,7 +44,7 @@ const Column kColumns[] = {
     {"i16", "SMALLINT", "SMALLINT", "SMALLINT", "SMALLINT", 0, 0, Kind::Int},
     {"i32", "INTEGER", "INTEGER", "INTEGER", "INTEGER", 0, 0, Kind::Int},
     {"i64", "BIGINT", "BIGINT", "BIGINT", "BIGINT", 0, 0, Kind::Int},
-    {"dec", "NUMERIC(38,10)", "DECIMAL(38,10)", "NUMERIC", "DECIMAL", 38, 10, Kind::Dec},
+    {"num", "NUMERIC(38,10)", "DECIMAL(38,10)", "NUMERIC", "DECIMAL", 38, 10, Kind::Dec},
     {"f8", "DOUBLE PRECISION", "DOUBLE", "DOUBLE PRECISION", "DOUBLE", 0, 0, Kind::F8},
     {"f4", "REAL", "FLOAT", "REAL", "FLOAT", 0, 0, Kind::F4},
     {"flag", "BOOLEAN", "BOOLEAN", "BOOLEAN", "BOOLEAN", 0, 0, Kind::Bool},
@@ -84,7 +85,9 @@ QString SelectList(TkrDatabaseType t)
         const QString n = QString::fromLatin1(c.name);
         const bool asText = c.kind == Kind::Dec || c.kind == Kind::Date || c.kind == Kind::Time ||
                             c.kind == Kind::Ts || c.kind == Kind::Tstz || c.kind == Kind::Char;
-        items << (!asText ? n : t == dtPostgreSQL ? n + u"::text"_s : u"CAST("_s + n + u" AS CHAR)"_s);
+        items << (!asText             ? n
+                  : t == dtPostgreSQL ? QString(n + u"::text"_s)
+                                      : QString(u"CAST("_s + n + u" AS CHAR)"_s));
     }
     return items.join(u", "_s);
 }
@@ -107,7 +110,7 @@ QString CanonicalTime(QString t, bool zoned)
     QString fraction = dot < 0 ? QString() : t.mid(dot + 1);
     if (dot >= 0)
         t.truncate(dot);
-    fraction = (fraction + u"000000"_s).left(6);
+    fraction = QString(fraction + u"000000"_s).left(6);
     return t + u'.' + fraction;
 }
 
@@ -258,12 +261,12 @@ Rows MakeRows(TkrDatabaseType source, quint32 seed, int randomRows)
 
     QRandomGenerator g(seed);
     const QString pool = u"abcXYZ019 '\"\\\r\n\t;日本語ｶﾅ😀🎉€"_s;
-    const QList<char32_t> chars = pool.toUcs4();
+    const QList<uint> chars = pool.toUcs4();
     auto text = [&](int maxChars) {
         QList<char32_t> out;
         const int n = int(g.bounded(maxChars + 1));
         for (int i = 0; i < n; ++i)
-            out << chars.at(g.bounded(int(chars.size())));
+            out << char32_t(chars.at(g.bounded(int(chars.size()))));
         return n == 0 ? Empty() : QString::fromUcs4(out.constData(), out.size());
     };
     auto maybeNull = [&](const QVariant &v) { return g.bounded(10) == 0 ? QVariant() : v; };
@@ -292,7 +295,7 @@ Rows MakeRows(TkrDatabaseType source, quint32 seed, int randomRows)
         QString fraction;
         for (int k = 0; k < 10; ++k)
             fraction += QChar(u'0' + g.bounded(10));
-        row << maybeNull((g.bounded(2) ? u"-"_s : QString()) + digits + u'.' + fraction);
+        row << maybeNull(QString((g.bounded(2) ? u"-"_s : QString()) + digits + u'.' + fraction));
         const double mantissa = g.generateDouble() * (g.bounded(2) ? 1 : -1);
         row << maybeNull(QString::number(mantissa * std::pow(10.0, int(g.bounded(600)) - 300), 'g', 17));
         // Six significant digits at most: what a MariaDB FLOAT gives back as text.
@@ -314,13 +317,13 @@ Rows MakeRows(TkrDatabaseType source, quint32 seed, int randomRows)
                                   .arg(g.bounded(60), 2, 10, QChar(u'0'))
                                   .arg(g.bounded(1000000), 6, 10, QChar(u'0'));
         row << maybeNull(clock);
-        row << maybeNull(day.toString(u"yyyy-MM-dd"_s) + u' ' + clock);
+        row << maybeNull(QString(day.toString(u"yyyy-MM-dd"_s) + u' ' + clock));
         // An instant between 1971 and 2037, in UTC on PostgreSQL and as Tokyo's local time on MariaDB.
-        const QDateTime instant =
-            QDateTime(QDate(1971, 1, 1), QTime(0, 0), QTimeZone::UTC).addSecs(qint64(g.bounded(2082758400)));
+        const QDateTime instant = QDateTime(QDate(1971, 1, 1), QTime(0, 0), QTimeZone::utc())
+                                      .addSecs(qint64(g.bounded(2082758400)));
         const QString micros = u".%1"_s.arg(g.bounded(1000000), 6, 10, QChar(u'0'));
-        row << maybeNull(pg ? instant.toString(u"yyyy-MM-dd HH:mm:ss"_s) + micros + u"+00"_s
-                            : instant.addSecs(9 * 3600).toString(u"yyyy-MM-dd HH:mm:ss"_s) + micros);
+        row << maybeNull(pg ? QString(instant.toString(u"yyyy-MM-dd HH:mm:ss"_s) + micros + u"+00"_s)
+                            : QString(instant.addSecs(9 * 3600).toString(u"yyyy-MM-dd HH:mm:ss"_s) + micros));
         r.rows << row;
     }
     r.refusedId = randomRows > 0 ? refusedAt : 0;
@@ -558,4 +561,4 @@ INSTANTIATE_TEST_SUITE_P(Servers, ExportMatrix, ::testing::Values(Pair{kPg, kPg}
                              return std::string(info.param.from.type == dtPostgreSQL ? "Pg" : "My");
                          });
 
-} // namespace
+} // namespace movematrix
