@@ -370,7 +370,9 @@ TEST_F(DataGenWindow, ADuplicateKeyMidwayStopsWithTheCommittedRowsKept)
                                        Choose(g->cmbSetType, u"連番"_s);
                                        SetText(g, "txtNumFrom", u"1"_s);
                                        SetText(g, "txtMarume", u"1"_s);
-                                       g->chkZeros->click();
+                                       // Zero padding on: the code numbered from 1 meets '00000120'.
+                                       if (!g->chkZeros->isChecked())
+                                           g->chkZeros->click();
                                        ASSERT_TRUE(g->SelectColumn(u"tags"_s));
                                        Choose(g->cmbSetType, u"未指定"_s);
                                        ASSERT_TRUE(g->SelectColumn(u"note"_s));
@@ -414,7 +416,7 @@ TEST_F(DataGenWindow, AWrongWhereTextShowsABoxThatTakesItsAnswer)
                              g->txtWhere->setText(u"no_such_column = 1"_s);
                              ASSERT_TRUE(g->SelectColumn(u"action"_s));
                              Choose(g->cmbSetType, u"固定値"_s);
-                             g->txtVariable->setText(u"U"_s);
+                             g->txtVariable->setText(u"'U'"_s);
                              g->btnExec->click();
                              result = g->LastResult();
                              log = g->txtLog->text();
@@ -425,7 +427,7 @@ TEST_F(DataGenWindow, AWrongWhereTextShowsABoxThatTakesItsAnswer)
                          }});
     FromEntityList(w, u"audit_log"_s);
     ASSERT_EQ(steps.Taken, 1);
-    ASSERT_EQ(boxes.seen.size(), 1);
+    ASSERT_EQ(boxes.seen.size(), 1) << log.toStdString();
     EXPECT_EQ(boxes.seen[0].text, u"エラーが発生しました。WHERE句の指定に誤りがないかご確認ください。"_s);
     EXPECT_FALSE(boxes.seen[0].frozen) << "the box took no input";
     EXPECT_EQ(boxes.seen[0].icon, QMessageBox::Critical);
