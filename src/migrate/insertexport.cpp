@@ -1168,6 +1168,13 @@ TkrInsertExportResult TkrInsertExport::Run(TkrDbSession &session, const QList<Tk
                 return false;
         return true;
     };
+    // The header that says why the checks go off, and the statements that do it.
+    auto switchOff = [&addStatements](TkrScriptFile *file, const TkrInsertCheckSwitch &checks) {
+        for (const QString &c : checks.Comments)
+            if (!file->Add(c))
+                return false;
+        return addStatements(file, checks.Off);
+    };
 
     std::unique_ptr<TkrScriptFile> one;
     TkrInsertCheckSwitch oneSwitch;
@@ -1179,10 +1186,7 @@ TkrInsertExportResult TkrInsertExport::Run(TkrDbSession &session, const QList<Tk
         for (int i : order.Cyclic)
             heads << tableHead(tables.at(i));
         oneSwitch = InsertCheckSwitch(o.Output, heads);
-        bool ok = true;
-        for (const QString &c : std::as_const(oneSwitch.Comments))
-            ok = ok && one->Add(c);
-        if (!ok || !addStatements(one.get(), oneSwitch.Off))
+        if (!switchOff(one.get(), oneSwitch))
             return fail(krSaveFailedText(one->Path(), one->ErrorText()));
     }
     QSet<QString> usedNames;
@@ -1262,10 +1266,7 @@ TkrInsertExportResult TkrInsertExport::Run(TkrDbSession &session, const QList<Tk
             file = own.get();
             if (cyclic.contains(at)) {
                 ownSwitch = InsertCheckSwitch(o.Output, {tableHead(t)});
-                bool ok = true;
-                for (const QString &c : std::as_const(ownSwitch.Comments))
-                    ok = ok && file->Add(c);
-                if (!ok || !addStatements(file, ownSwitch.Off))
+                if (!switchOff(file, ownSwitch))
                     return fail(krSaveFailedText(file->Path(), file->ErrorText()));
             }
         }
