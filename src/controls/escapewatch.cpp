@@ -1,6 +1,6 @@
 #include "controls/escapewatch.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QEvent>
 #include <QKeyEvent>
 
@@ -39,6 +39,7 @@ void TkrEscapeWatch::Start()
 {
     FEscape = false;
     FLastLook.invalidate();
+    FModalAtStart = QApplication::activeModalWidget();
     if (!FWatching && QCoreApplication::instance()) {
         QCoreApplication::instance()->installEventFilter(this);
         FWatching = true;
@@ -61,9 +62,20 @@ bool TkrEscapeWatch::StopRequested()
     return FEscape;
 }
 
+bool TkrEscapeWatch::ModalOpenedSinceStart() const
+{
+    QWidget *modal = QApplication::activeModalWidget();
+    return modal && modal != FModalAtStart.data();
+}
+
 bool TkrEscapeWatch::eventFilter(QObject *watched, QEvent *event)
 {
     if (FWatching && IsInput(event->type())) {
+        // A box the run shows (an error, a question) is modal and keeps the
+        // run waiting until it is answered: it needs its input, and Qt keeps
+        // the other windows from getting any meanwhile.
+        if (ModalOpenedSinceStart())
+            return QObject::eventFilter(watched, event);
         // Only Escape counts; everything else waits until the run ends.
         if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape)
             FEscape = true;

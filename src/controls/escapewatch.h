@@ -2,10 +2,14 @@
 // The keyboard watch of a long run on the GUI thread: while it runs, input
 // waits until the run ends, except that Escape asks the run to stop. The
 // run asks StopRequested between its steps; pending events are looked at
-// now and then so that the window repaints and the key arrives.
+// now and then so that the window repaints and the key arrives. A modal
+// window opened while the watch runs (a message box of the run) gets its
+// input as usual, so that it can be answered.
 
 #include <QElapsedTimer>
 #include <QObject>
+#include <QPointer>
+#include <QWidget>
 
 class TkrEscapeWatch : public QObject
 {
@@ -28,7 +32,10 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    bool ModalOpenedSinceStart() const;
+
     bool FWatching = false;
+    QPointer<QWidget> FModalAtStart; // the run's own window when it is modal
     bool FEscape = false;
     QElapsedTimer FLastLook;
 };

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QSet>
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <cmath>
@@ -11,6 +12,7 @@
 #include "model/attribute.h"
 #include "model/definition.h"
 #include "model/entity.h"
+#include "model/index.h"
 #include "model/modelinstance.h"
 #include "model/relationship.h"
 #include "platform/savefile.h"
@@ -48,6 +50,14 @@ void ClassifyColumns(TDataGenSettings &s, const TDgTable &table, const TkrEntity
                 break;
             }
     const QDateTime today(now.date(), QTime(0, 0));
+    // Columns of a unique index or constraint: random values would collide,
+    // so they are numbered as the key's are.
+    QSet<const TkrAttribute *> unique;
+    if (table.Entity)
+        for (const TkrIndex *x : table.Entity->Indexes())
+            if (x->IndexType() == itUniqueC || x->IndexType() == itUniqueK)
+                for (const TkrAttribute *a : x->Columns())
+                    unique.insert(a);
     for (TColParams &p : s.ColParams) {
         if (!p.Attr)
             continue;
@@ -67,7 +77,7 @@ void ClassifyColumns(TDataGenSettings &s, const TDgTable &table, const TkrEntity
                         : upper.contains(u"AUTO_INCREMENT"_s) ? stAutoInc
                                                               : stVar;
             p.Variable = def.split(QRegularExpression(u"\r\n|\n|\r"_s));
-        } else if (a.IsPrimaryKey()) {
+        } else if (a.IsPrimaryKey() || unique.contains(&a)) {
             if (dgtypes::IsDateType(t)) {
                 p.SetType = stSeqDate;
                 p.DateType = 1;

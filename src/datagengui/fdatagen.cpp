@@ -1173,17 +1173,23 @@ void TfrmDataGenerate::Run(TDataGenJob &job)
     TDataGenHooks hooks;
     hooks.Log = [this](const QString &line) { AppendLog(line); };
     hooks.Cancel = [this] { return FEscape.StopRequested() || FGone; };
-    hooks.AskContinue = [this](const QString &text, bool &ignore) {
-        // The question needs the keyboard and the mouse.
-        FEscape.Finish();
+    // A box in the middle of the run takes its input past the watch; the
+    // pointer shows that it waits for an answer.
+    const auto answered = [](const std::function<int()> &box) {
         QApplication::restoreOverrideCursor();
-        const int answer =
-            MsgDlgCheck(text, MB_YESNO | MB_ICONQUESTION, {{u"以降のエラーを無視する"_s, &ignore}});
+        const int answer = box();
         QApplication::setOverrideCursor(Qt::WaitCursor);
-        FEscape.Start();
-        return answer == IDYES;
+        return answer;
     };
-    hooks.Error = [](const QString &text) { MsgBox(text, MB_OK | MB_ICONEXCLAMATION); };
+    hooks.AskContinue = [answered](const QString &text, bool &ignore) {
+        return answered([&] {
+                   return MsgDlgCheck(text, MB_YESNO | MB_ICONQUESTION,
+                                      {{u"以降のエラーを無視する"_s, &ignore}});
+               }) == IDYES;
+    };
+    hooks.Error = [answered](const QString &text) {
+        answered([&] { return MsgBox(text, MB_OK | MB_ICONSTOP); });
+    };
     hooks.BeforeRow = BeforeRow;
     TkrDgRandom random = RandomSeed ? TkrDgRandom(RandomSeed) : TkrDgRandom();
     FRunning = true;

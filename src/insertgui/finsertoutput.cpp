@@ -418,10 +418,13 @@ void TfrmInsertOutPut::RunExport()
     o.Folder = txtOutPutFolder->text().trimmed();
     // The model only quotes the names for the output; read, never written.
     o.Model = FHost ? FHost->Model()->Instance() : nullptr;
-    o.Progress = [this, &tables](int table, int count, qint64 row, qint64 rows) {
-        const TkrInsertTable &t = tables.at(table - 1);
-        pnlCount->setText((t.Schema.isEmpty() ? t.Table : t.Schema + u'.' + t.Table) + u"  "_s +
-                          InsertProgressText(table, count, row, rows));
+    // The tables come in the order the script loads them, parents first.
+    QString current;
+    o.TableStarted = [&current](const TkrInsertTable &t) {
+        current = t.Schema.isEmpty() ? t.Table : t.Schema + u'.' + t.Table;
+    };
+    o.Progress = [this, &current](int table, int count, qint64 row, qint64 rows) {
+        pnlCount->setText(current + u"  "_s + InsertProgressText(table, count, row, rows));
         pnlCount->repaint();
     };
     o.Stop = [this] { return FEscape.StopRequested(); };

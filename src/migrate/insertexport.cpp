@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <queue>
 #include <mutex>
 #include <thread>
 
 #include <QDate>
 #include <QDateTime>
 #include <QDir>
+#include <QHash>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QSet>
@@ -812,6 +814,131 @@ bool ListInsertTables(TkrDbSession &session, TkrDatabaseType source, bool allOwn
     return true;
 }
 
+QString InsertForeignKeysSql(TkrDatabaseType source, const QStringList &owners)
+{
+    QStringList quoted;
+    for (const QString &o : owners)
+        quoted << InsertQuoted(o);
+    const QString list = quoted.isEmpty() ? u"''"_s : quoted.join(u',');
+    switch (source) {
+    case dtOracle:
+        return u"SELECT C.OWNER, C.TABLE_NAME, P.OWNER, P.TABLE_NAME FROM ALL_CONSTRAINTS C INNER JOIN "
+               u"ALL_CONSTRAINTS P ON P.OWNER = C.R_OWNER AND P.CONSTRAINT_NAME = C.R_CONSTRAINT_NAME "
+               u"WHERE C.CONSTRAINT_TYPE = 'R' AND C.OWNER IN ("_s +
+               list + u')';
+    case dtSQLServer:
+    case dtSQLAzure:
+        return u"select schema_name(c.schema_id), c.name, schema_name(p.schema_id), p.name from "
+               u"sys.foreign_keys f "
+               u"inner join sys.tables c on c.object_id = f.parent_object_id inner join sys.tables p on "
+               u"p.object_id = f.referenced_object_id where schema_name(c.schema_id) in ("_s +
+               list + u')';
+    case dtPostgreSQL:
+        return u"select cn.nspname, cc.relname, pn.nspname, pc.relname from pg_constraint k inner join "
+               u"pg_class cc "
+               u"on cc.oid = k.conrelid inner join pg_namespace cn on cn.oid = cc.relnamespace inner join "
+               u"pg_class "
+               u"pc on pc.oid = k.confrelid inner join pg_namespace pn on pn.oid = pc.relnamespace "
+               u"where k.contype = 'f' and cn.nspname in ("_s +
+               list + u')';
+    case dtMySQL:
+        return u"SELECT CONSTRAINT_SCHEMA, TABLE_NAME, UNIQUE_CONSTRAINT_SCHEMA, REFERENCED_TABLE_NAME "
+               u"FROM information_schema.REFERENTIAL_CONSTRAINTS WHERE CONSTRAINT_SCHEMA IN ("_s +
+               list + u')';
+    case dtDB2:
+        return u"SELECT TRIM(TABSCHEMA), TABNAME, TRIM(REFTABSCHEMA), REFTABNAME FROM SYSCAT.REFERENCES "
+               u"WHERE TABSCHEMA IN ("_s +
+               list + u')';
+    case dtHiRDB:
+    case dtSymfoware:
+        break;
+    }
+    return {};
+}
+
+TkrInsertLoadOrder InsertLoadOrder(int count, const QList<std::pair<int, int>> &edges)
+{
+    // Kahn's order over the positions, the smallest ready position first.
+    QList<QList<int>> children(count);
+    QList<int> parents(count, 0);
+    QList<bool> cyclic(count, false);
+    for (const auto &[child, parent] : edges) {
+        if (child < 0 || parent < 0 || child >= count || parent >= count)
+            continue;
+        if (child == parent) {
+            cyclic[child] = true; // its rows may refer to rows written after them
+            continue;
+        }
+        children[parent] << child;
+        ++parents[child];
+    }
+    std::priority_queue<int, std::vector<int>, std::greater<int>> ready;
+    for (int i = 0; i < count; ++i)
+        if (parents.at(i) == 0)
+            ready.push(i);
+    TkrInsertLoadOrder r;
+    QList<bool> placed(count, false);
+    while (!ready.empty()) {
+        const int i = ready.top();
+        ready.pop();
+        placed[i] = true;
+        r.Order << i;
+        for (int c : std::as_const(children.at(i)))
+            if (--parents[c] == 0)
+                ready.push(c);
+    }
+    for (int i = 0; i < count; ++i) {
+        if (!placed.at(i)) {
+            r.Order << i;
+            cyclic[i] = true;
+        }
+    }
+    for (int i = 0; i < count; ++i)
+        if (cyclic.at(i))
+            r.Cyclic << i;
+    return r;
+}
+
+TkrInsertCheckSwitch InsertCheckSwitch(TkrDatabaseType output, const QStringList &tables)
+{
+    TkrInsertCheckSwitch s;
+    if (tables.isEmpty())
+        return s;
+    s.Comments << u"-- 外部キーが循環するため、外部キーの検査を止めて読み込むテーブル: "_s +
+                      tables.join(u", "_s);
+    switch (output) {
+    case dtPostgreSQL:
+        s.Comments << u"-- session_replication_role の変更にはスーパーユーザーの権限が要ります。"_s;
+        s.Off << u"SET session_replication_role = replica"_s;
+        s.On << u"SET session_replication_role = DEFAULT"_s;
+        break;
+    case dtMySQL:
+        s.Off << u"SET FOREIGN_KEY_CHECKS = 0"_s;
+        s.On << u"SET FOREIGN_KEY_CHECKS = 1"_s;
+        break;
+    case dtSQLServer:
+    case dtSQLAzure:
+        for (const QString &t : tables) {
+            s.Off << u"ALTER TABLE "_s + t + u" NOCHECK CONSTRAINT ALL"_s;
+            s.On << u"ALTER TABLE "_s + t + u" WITH CHECK CHECK CONSTRAINT ALL"_s;
+        }
+        break;
+    case dtOracle:
+        s.Comments << u"-- DEFERRABLE で定義された外部キーだけが COMMIT まで遅延されます。"_s;
+        s.Off << u"SET CONSTRAINTS ALL DEFERRED"_s;
+        break;
+    case dtDB2:
+        s.Off << u"SET INTEGRITY FOR "_s + tables.join(u", "_s) + u" OFF"_s;
+        s.On << u"SET INTEGRITY FOR "_s + tables.join(u", "_s) + u" IMMEDIATE CHECKED"_s;
+        break;
+    case dtHiRDB:
+    case dtSymfoware:
+        s.Comments << u"-- 読み込みの前に、これらのテーブルの外部キーの検査を止めてください。"_s;
+        break;
+    }
+    return s;
+}
+
 QString InsertProgressText(int table, int tables, qint64 row, qint64 rows)
 {
     return u"%1/%2テーブル\u3000 %3/%4件"_s.arg(table).arg(tables).arg(row).arg(rows);
@@ -959,6 +1086,52 @@ private:
 
 } // namespace
 
+namespace {
+
+// The tables' load order from the source's foreign keys; the given order
+// when the catalogue does not answer, with a line saying so.
+TkrInsertLoadOrder LoadOrder(TkrDbSession &session, TkrDatabaseType source,
+                             const QList<TkrInsertTable> &tables, QStringList &log)
+{
+    QStringList owners;
+    QHash<QString, int> position;
+    const auto key = [](const QString &schema, const QString &table) -> QString { return schema + u'\x1f' + table; };
+    for (int i = 0; i < tables.size(); ++i) {
+        const TkrInsertTable &t = tables.at(i);
+        if (!owners.contains(t.Schema))
+            owners << t.Schema;
+        position.insert(key(t.Schema, t.Table), i); // a table given twice: the later place
+    }
+    QList<std::pair<int, int>> edges;
+    const QString sql = InsertForeignKeysSql(source, owners);
+    if (!sql.isEmpty() && !tables.isEmpty()) {
+        QString error;
+        auto q = session.open(sql);
+        if (!q) {
+            error = session.lastError().text;
+        } else {
+            try {
+                while (q->next()) {
+                    const int child =
+                        position.value(key(q->value(0).toString().trimmed(), q->value(1).toString()), -1);
+                    const int parent =
+                        position.value(key(q->value(2).toString().trimmed(), q->value(3).toString()), -1);
+                    if (child >= 0 && parent >= 0)
+                        edges << std::pair{child, parent};
+                }
+            } catch (const EkrError &e) {
+                error = e.message();
+                edges.clear();
+            }
+        }
+        if (!error.isEmpty())
+            log << u"外部キーを読めないため、テーブルを指定の順に出力しました: "_s + error;
+    }
+    return InsertLoadOrder(int(tables.size()), edges);
+}
+
+} // namespace
+
 TkrInsertExportResult TkrInsertExport::Run(TkrDbSession &session, const QList<TkrInsertTable> &tables,
                                            const TkrInsertExportOptions &o)
 {
@@ -983,10 +1156,37 @@ TkrInsertExportResult TkrInsertExport::Run(TkrDbSession &session, const QList<Tk
     if (o.Source == dtPostgreSQL)
         session.execute(u"SET DateStyle = 'ISO, YMD'"_s); // dates in one readable shape whatever the server's default
 
+    auto tableHead = [&quoteOut](const TkrInsertTable &t) -> QString {
+        return t.Schema.isEmpty() ? quoteOut(t.Table) : quoteOut(t.Schema) + u'.' + quoteOut(t.Table);
+    };
+    // Parents before children, so that the script loads with its foreign keys on.
+    const TkrInsertLoadOrder order = LoadOrder(session, o.Source, tables, r.Log);
+    QSet<int> cyclic(order.Cyclic.cbegin(), order.Cyclic.cend());
+    auto addStatements = [&terminator](TkrScriptFile *file, const QStringList &lines) {
+        for (const QString &l : lines)
+            if (!file->Add(l) || !file->Add(terminator))
+                return false;
+        return true;
+    };
+    // The header that says why the checks go off, and the statements that do it.
+    auto switchOff = [&addStatements](TkrScriptFile *file, const TkrInsertCheckSwitch &checks) {
+        for (const QString &c : checks.Comments)
+            if (!file->Add(c))
+                return false;
+        return addStatements(file, checks.Off);
+    };
+
     std::unique_ptr<TkrScriptFile> one;
+    TkrInsertCheckSwitch oneSwitch;
     if (!o.FilePerTable) {
         one = std::make_unique<TkrScriptFile>(dir.filePath(u"insert.sql"_s), enc);
         if (!one->Open())
+            return fail(krSaveFailedText(one->Path(), one->ErrorText()));
+        QStringList heads;
+        for (int i : order.Cyclic)
+            heads << tableHead(tables.at(i));
+        oneSwitch = InsertCheckSwitch(o.Output, heads);
+        if (!switchOff(one.get(), oneSwitch))
             return fail(krSaveFailedText(one->Path(), one->ErrorText()));
     }
     QSet<QString> usedNames;
@@ -996,7 +1196,10 @@ TkrInsertExportResult TkrInsertExport::Run(TkrDbSession &session, const QList<Tk
             r.Stopped = true;
             break;
         }
-        const TkrInsertTable &t = tables.at(i);
+        const int at = order.Order.at(i);
+        const TkrInsertTable &t = tables.at(at);
+        if (o.TableStarted)
+            o.TableStarted(t);
         const QString label = t.Schema.isEmpty() ? t.Table : t.Schema + u'.' + t.Table;
         auto passOver = [&](const QString &why) {
             r.Log << label + u": "_s + why;
@@ -1050,6 +1253,7 @@ TkrInsertExportResult TkrInsertExport::Run(TkrDbSession &session, const QList<Tk
         const qint64 total = reader->Count();
         std::unique_ptr<TkrScriptFile> own;
         TkrScriptFile *file = one.get();
+        TkrInsertCheckSwitch ownSwitch;
         if (o.FilePerTable) {
             QString name = InsertFileName(t.Schema, t.Table);
             // Two tables never share a file: the later one gets a number.
@@ -1060,9 +1264,14 @@ TkrInsertExportResult TkrInsertExport::Run(TkrDbSession &session, const QList<Tk
             if (!own->Open())
                 return fail(krSaveFailedText(own->Path(), own->ErrorText()));
             file = own.get();
+            if (cyclic.contains(at)) {
+                ownSwitch = InsertCheckSwitch(o.Output, {tableHead(t)});
+                if (!switchOff(file, ownSwitch))
+                    return fail(krSaveFailedText(file->Path(), file->ErrorText()));
+            }
         }
         const qint64 mark = file->Mark();
-        const QString head = t.Schema.isEmpty() ? quoteOut(t.Table) : quoteOut(t.Schema) + u'.' + quoteOut(t.Table);
+        const QString head = tableHead(t);
         // Every line starts alike; the values go straight into the file's text.
         const QString lineHead = InsertLine(head, names, {}).chopped(1);
         qint64 row = 0;
@@ -1113,7 +1322,8 @@ TkrInsertExportResult TkrInsertExport::Run(TkrDbSession &session, const QList<Tk
         r.PassedOver += badValues;
         r.Rows += row;
         if (o.FilePerTable) {
-            if (commit && (!file->Add(u"COMMIT"_s) || !file->Add(terminator)))
+            if (!addStatements(file, ownSwitch.On) ||
+                (commit && (!file->Add(u"COMMIT"_s) || !file->Add(terminator))))
                 return fail(krSaveFailedText(file->Path(), file->ErrorText()));
             if (!own->Commit())
                 return fail(krSaveFailedText(own->Path(), own->ErrorText()));
@@ -1127,7 +1337,8 @@ TkrInsertExportResult TkrInsertExport::Run(TkrDbSession &session, const QList<Tk
         r.TablesWritten = 0;
         r.Log << u"中断したため insert.sql を出力しませんでした。"_s;
     } else if (one) {
-        if (commit && (!one->Add(u"COMMIT"_s) || !one->Add(terminator)))
+        if (!addStatements(one.get(), oneSwitch.On) ||
+            (commit && (!one->Add(u"COMMIT"_s) || !one->Add(terminator))))
             return fail(krSaveFailedText(one->Path(), one->ErrorText()));
         if (!one->Commit())
             return fail(krSaveFailedText(one->Path(), one->ErrorText()));

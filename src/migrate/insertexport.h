@@ -13,6 +13,7 @@
 #include <QVariant>
 
 #include <functional>
+#include <utility>
 
 #include "common/krtypes.h"
 
@@ -71,6 +72,33 @@ struct TkrInsertListRow
 bool ListInsertTables(TkrDbSession &session, TkrDatabaseType source, bool allOwners, const QStringList &owners,
                       int version, const QString &database, QList<TkrInsertListRow> &rows, QString &error);
 
+// The catalogue question of the foreign keys whose child is in one of the
+// owners (quoted literals): child owner, child table, parent owner, parent
+// table. Empty for a type whose keys are not asked.
+QString InsertForeignKeysSql(TkrDatabaseType source, const QStringList &owners);
+
+// The order in which a script loads tables with their foreign keys checked:
+// positions of the given list, parents before children and otherwise as
+// given. Cyclic holds the tables that no order can load, those of a cycle
+// (a table referring to itself too) and those below one, in the given
+// order; they come last. edges are (child, parent) positions.
+struct TkrInsertLoadOrder
+{
+    QList<int> Order;
+    QList<int> Cyclic;
+};
+TkrInsertLoadOrder InsertLoadOrder(int count, const QList<std::pair<int, int>> &edges);
+
+// The output type's statements that switch the foreign key checks of the
+// tables off around a script and on again, with the header's comment lines
+// saying so (names already quoted for the output).
+struct TkrInsertCheckSwitch
+{
+    QStringList Comments;
+    QStringList Off, On;
+};
+TkrInsertCheckSwitch InsertCheckSwitch(TkrDatabaseType output, const QStringList &tables);
+
 // "2/5テーブル　 120/3000件": table i of n, row of the table's count.
 QString InsertProgressText(int table, int tables, qint64 row, qint64 rows);
 
@@ -85,8 +113,11 @@ struct TkrInsertExportOptions
     QString Folder;
     // Identifier quoting of the output (the model's options); null: always quoted.
     const TkrModelInstance *Model = nullptr;
-    // Called with (table number, table count, row, row count) for the progress text.
+    // Called with (table number, table count, row, row count) for the progress text;
+    // the number counts in the order the tables are written (parents first).
     std::function<void(int, int, qint64, qint64)> Progress;
+    // Called as each table's turn comes, before its first progress figure.
+    std::function<void(const TkrInsertTable &)> TableStarted;
     // Asked between rows and tables; true stops the run.
     std::function<bool()> Stop;
 };

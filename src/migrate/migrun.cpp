@@ -210,9 +210,8 @@ private:
                 error = m_s.lastError();
                 return false;
             }
-            for (int c = 0; c < m_columns; ++c)
-                m_one->bind(c, row.at(c));
-            if (m_one->execute()) {
+            TkrDbError e;
+            if (SendRows({row}, e)) {
                 if (careful && !m_s.execute(u"RELEASE SAVEPOINT kr_row"_s)) {
                     error = m_s.lastError();
                     return false;
@@ -220,7 +219,6 @@ private:
                 m_sent.append(row);
                 continue;
             }
-            const TkrDbError e = m_one->lastError();
             if (MigConnectionLost(m_s, e)) {
                 error = e;
                 return false;
@@ -248,7 +246,23 @@ private:
             error = m_s.lastError();
             return false;
         }
-        for (const QVariantList &row : std::as_const(m_sent)) {
+        return m_sent.isEmpty() || SendRows(m_sent, error);
+    }
+
+    // Rows again after a refusal, each as the batch sent it: by COPY where
+    // the batch went by COPY (a value's text there is not what a bound
+    // parameter of the INSERT gives, as a number for a boolean), else by
+    // the one-row INSERT.
+    bool SendRows(const QList<QVariantList> &rows, TkrDbError &error)
+    {
+        if (m_copy) {
+            QString text;
+            if (krPgCopyIn(m_s, m_copySql, rows, text))
+                return true;
+            error = {text, {}};
+            return false;
+        }
+        for (const QVariantList &row : rows) {
             for (int c = 0; c < m_columns; ++c)
                 m_one->bind(c, row.at(c));
             if (!m_one->execute()) {
@@ -424,13 +438,7 @@ void TMigRun::Table(int index)
                 const QString type = q->value(1).toString().toLower();
                 names << name;
                 const QString qn = TkrRowReader::QuoteName(m_job.FromType, name);
-                const bool timeType = type.startsWith(u"timestamp"_s) || type.startsWith(u"time"_s) ||
-                                      type == u"datetime"_s;
-                if (timeType)
-                    selects << (m_job.FromType == dtPostgreSQL ? QString(qn + u"::text AS "_s + qn)
-                                                               : QString(u"CAST("_s + qn + u" AS CHAR) AS "_s + qn));
-                else
-                    selects << qn;
+                selects << MigTimeSelect(m_job.FromType, m_job.ToType, qn, type);
             }
             if (names.isEmpty()) {
                 failure = u"移行元テーブル %1 がありません。"_s.arg(src);
@@ -540,7 +548,8 @@ void TMigRun::Table(int index)
             switch (c.Kind) {
             case 0:
                 v = reader->Value(c.Source);
-                if (v.typeId() == QMetaType::Bool && m_job.ToType != dtPostgreSQL)
+                // A NULL stays NULL, whatever its type.
+                if (v.typeId() == QMetaType::Bool && !v.isNull() && m_job.ToType != dtPostgreSQL)
                     v = QVariant(v.toBool() ? 1 : 0);
                 break;
             case 1:
@@ -692,6 +701,25 @@ TkrMigResult TMigRun::Run()
 
 } // namespace
 
+QString MigTimeSelect(TkrDatabaseType from, TkrDatabaseType to, const QString &quoted,
+                      const QString &dataType)
+{
+    const QString type = dataType.toLower();
+    const bool timeType =
+        type.startsWith(u"timestamp"_s) || type.startsWith(u"time"_s) || type == u"datetime"_s;
+    if (!timeType)
+        return quoted;
+    if (from != dtPostgreSQL)
+        return u"CAST("_s + quoted + u" AS CHAR) AS "_s + quoted;
+    // A target of another kind keeps no zone and refuses the offset: the
+    // value goes as the local time of the source session's zone.
+    if (to != dtPostgreSQL && type.endsWith(u"with time zone"_s))
+        return quoted +
+               (type.startsWith(u"timestamp"_s) ? u"::timestamp::text AS "_s : u"::time::text AS "_s) +
+               quoted;
+    return quoted + u"::text AS "_s + quoted;
+}
+
 QString MigJobProblem(const TkrMigJob &job)
 {
     if (job.CommitCount < 1)
@@ -803,6 +831,7 @@ TkrMigResult RunMigration(const TkrMigJob &job, const TkrMigHooks &hooks)
     const QString problem = MigJobProblem(job);
     if (!problem.isEmpty()) {
         TkrMigResult r;
+        r.Refusal = problem;
         r.FinalText = problem;
         if (hooks.Log)
             hooks.Log(problem);
@@ -831,6 +860,8 @@ QString MigLogStamp(const QDateTime &t)
 
 QString MigFinalText(const TkrMigResult &r)
 {
+    if (!r.Refusal.isEmpty())
+        return r.Refusal;
     if (r.Clean())
         return u"すべてのデータ移行が終了しました。"_s;
     QString text = u"データ移行を終了しました。完了 %1 テーブル／行の欠けたテーブル %2／失敗 %3 テーブル／未処理 %4 テーブル／拒否 %5 件"_s

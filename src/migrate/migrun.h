@@ -86,17 +86,26 @@ struct TkrMigResult
     bool Interrupted = false; // the target connection was lost
     QStringList SwitchFailures;
     QStringList PassedOver; // columns that were not carried, one line each
+    QString Refusal;        // the job was refused before anything ran
     QString FinalText;
     bool Clean() const
     {
-        return !Stopped && !Interrupted && TablesWhole == TablesTicked && SwitchFailures.isEmpty() &&
-               PassedOver.isEmpty();
+        return Refusal.isEmpty() && !Stopped && !Interrupted && TablesWhole == TablesTicked &&
+               SwitchFailures.isEmpty() && PassedOver.isEmpty();
     }
 };
 
 // The checks of a run's options that the window's checks do not make: the
-// commit count must be at least 1. Empty when the job may run.
+// commit count must be at least 1. Empty when the job may run; a refused
+// job runs nothing and its result is never clean.
 QString MigJobProblem(const TkrMigJob &job);
+
+// What the run selects for a source column of the catalogue's data type:
+// time values as text, which keeps their fractions of a second whole; a
+// PostgreSQL value with a zone, for a target of another kind, as the local
+// time of the source session without the offset.
+QString MigTimeSelect(TkrDatabaseType from, TkrDatabaseType to, const QString &quoted,
+                      const QString &dataType);
 
 // What the migration window checks before a run, in its order; the first
 // refusal wins.

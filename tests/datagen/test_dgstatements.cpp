@@ -62,6 +62,37 @@ TEST(DataGenClassify, DefaultKindOfEveryColumn)
     }
 }
 
+// A column of a unique constraint or index is numbered as a key column is:
+// random values of a few letters collide after some hundred rows.
+TEST(DataGenClassify, UniqueColumnsAreNumberedNotDrawn)
+{
+    ddlt::TestModel m(dtPostgreSQL);
+    auto t = m.Table(u"T"_s)
+                 .Col(u"ID"_s, u"INTEGER"_s)
+                 .Key()
+                 .Col(u"CODE"_s, u"VARCHAR"_s, 10)
+                 .NotNull()
+                 .Col(u"MAIL"_s, u"VARCHAR"_s, 40)
+                 .Col(u"A"_s, u"INTEGER"_s)
+                 .NotNull()
+                 .Col(u"B"_s, u"DATE"_s)
+                 .NotNull()
+                 .Col(u"FREE"_s, u"VARCHAR"_s, 10)
+                 .NotNull()
+                 .Unique(u"UQ_CODE"_s, {u"CODE"_s})
+                 .Index(u"UX_MAIL"_s, {u"MAIL"_s}, itUniqueC)
+                 .Unique(u"UQ_AB"_s, {u"A"_s, u"B"_s})
+                 .Index(u"IX_FREE"_s, {u"FREE"_s});
+    dgt::Gen g(m, t);
+    ClassifyColumns(g.settings, g.table, nullptr, kNow);
+    EXPECT_EQ(g.Col(u"CODE"_s).SetType, stSeqNum);
+    EXPECT_TRUE(g.Col(u"CODE"_s).StrFull) << "text is zero-padded";
+    EXPECT_EQ(g.Col(u"MAIL"_s).SetType, stSeqNum) << "a unique index, nullable";
+    EXPECT_EQ(g.Col(u"A"_s).SetType, stSeqNum);
+    EXPECT_EQ(g.Col(u"B"_s).SetType, stSeqDate);
+    EXPECT_EQ(g.Col(u"FREE"_s).SetType, stRandStr) << "a plain index allows repeats";
+}
+
 TEST(DataGenClassify, ParentModeTakesForeignKeysAndNamesFromTheParent)
 {
     ddlt::TestModel m(dtPostgreSQL);

@@ -40,6 +40,7 @@
 #include "model/entity.h"
 #include "model/modelinstance.h"
 #include "support/cjkcheck.h"
+#include "support/realmsgbox.h"
 #include "support/testenv.h"
 
 using namespace Qt::StringLiterals;
@@ -369,7 +370,9 @@ TEST_F(DataGenWindow, ADuplicateKeyMidwayStopsWithTheCommittedRowsKept)
                                        Choose(g->cmbSetType, u"連番"_s);
                                        SetText(g, "txtNumFrom", u"1"_s);
                                        SetText(g, "txtMarume", u"1"_s);
-                                       g->chkZeros->click();
+                                       // Zero padding on: the code numbered from 1 meets '00000120'.
+                                       if (!g->chkZeros->isChecked())
+                                           g->chkZeros->click();
                                        ASSERT_TRUE(g->SelectColumn(u"tags"_s));
                                        Choose(g->cmbSetType, u"未指定"_s);
                                        ASSERT_TRUE(g->SelectColumn(u"note"_s));
@@ -393,6 +396,45 @@ TEST_F(DataGenWindow, ADuplicateKeyMidwayStopsWithTheCommittedRowsKept)
     EXPECT_FALSE(log.trimmed().endsWith(u"データ作成処理が終了しました。"_s)) << log.toStdString();
     EXPECT_TRUE(log.contains(DataGenSummaryText(TDgMode::Normal, result))) << log.toStdString();
     EXPECT_EQ(Count(u"SELECT count(*) FROM customer"_s), 120) << "the 119 committed rows and the one before";
+}
+
+// An UPDATE whose WHERE text names no column of the table: the server's
+// refusal is logged and the real box shows with the stop icon while the
+// run's Escape watch is on; it takes the user's Return, and the window
+// answers again afterwards. No row changes.
+TEST_F(DataGenWindow, AWrongWhereTextShowsABoxThatTakesItsAnswer)
+{
+    TfrmERD *w = ShopModel();
+    ASSERT_TRUE(check.execute(u"INSERT INTO audit_log (table_name, action) VALUES ('orders', 'I')"_s));
+    krtest::RealMsgBoxes boxes;
+    boxes.Script(u"データを更新します。よろしいですか？"_s, IDYES);
+    TDataGenResult result;
+    QString log;
+    bool closed = false;
+    GeneratorSteps steps(Logon(), {[&](TfrmDataGenerate *g) {
+                             g->rdoUpdate->click();
+                             g->txtWhere->setText(u"no_such_column = 1"_s);
+                             ASSERT_TRUE(g->SelectColumn(u"action"_s));
+                             Choose(g->cmbSetType, u"固定値"_s);
+                             g->txtVariable->setText(u"'U'"_s);
+                             g->btnExec->click();
+                             result = g->LastResult();
+                             log = g->txtLog->text();
+                             // The window takes input again: its own close button.
+                             QTest::mouseClick(g->btnExit, Qt::LeftButton);
+                             QApplication::processEvents();
+                             closed = !g->isVisible();
+                         }});
+    FromEntityList(w, u"audit_log"_s);
+    ASSERT_EQ(steps.Taken, 1);
+    ASSERT_EQ(boxes.seen.size(), 1) << log.toStdString();
+    EXPECT_EQ(boxes.seen[0].text, u"エラーが発生しました。WHERE句の指定に誤りがないかご確認ください。"_s);
+    EXPECT_FALSE(boxes.seen[0].frozen) << "the box took no input";
+    EXPECT_EQ(boxes.seen[0].icon, QMessageBox::Critical);
+    EXPECT_TRUE(closed);
+    EXPECT_TRUE(log.contains(u"no_such_column"_s)) << log.toStdString();
+    EXPECT_EQ(result.Committed, 0);
+    EXPECT_EQ(Count(u"SELECT count(*) FROM audit_log WHERE action = 'U'"_s), 0);
 }
 
 // The table deleted in the model while its generator is open: the window

@@ -303,10 +303,11 @@ TEST(InsertExport, FileNames)
     EXPECT_EQ(InsertFileName(QString(), u"..t"_s), u"_..t_insert.sql"_s);
 }
 
-// Replies of an Oracle source with two tables of one name under two owners.
+// Replies of an Oracle source with two tables of one name under two owners,
+// the one of A'B a child of the one of C.
 QByteArray OracleReplies()
 {
-    return R"([
+    return R"json([
  {"sql": "SELECT COLUMN_NAME, CASE WHEN VIRTUAL_COLUMN = 'YES' THEN 'VIRTUAL' ELSE DATA_TYPE END DATA_TYPE, 0 IsIdentity FROM ALL_TAB_COLS WHERE OWNER = ? AND TABLE_NAME = ? AND HIDDEN_COLUMN = 'NO' ORDER BY COLUMN_ID",
   "params": ["A'B", "T"], "columns": ["COLUMN_NAME", "DATA_TYPE", "ISIDENTITY"],
   "rows": [["ID", "NUMBER", 0], ["NAME", "NVARCHAR2", 0], ["BORN", "DATE", 0], ["V", "VIRTUAL", 0], ["PIC", "BLOB", 0]]},
@@ -319,8 +320,11 @@ QByteArray OracleReplies()
   "rows": [[1, "O'Neil", "2024-01-02 03:04:05", null], [2, null, null, null]]},
  {"sql": "SELECT COUNT(*) FROM \"A'B\".\"T\"", "columns": ["N"], "rows": [[2]]},
  {"sql": "SELECT \"ID\", \"X\" FROM \"C\".\"T\"", "columns": ["ID", "X"], "rows": [[7, "<a/>"]]},
- {"sql": "SELECT COUNT(*) FROM \"C\".\"T\"", "columns": ["N"], "rows": [[1]]}
-])";
+ {"sql": "SELECT COUNT(*) FROM \"C\".\"T\"", "columns": ["N"], "rows": [[1]]},
+ {"sql": "SELECT C.OWNER, C.TABLE_NAME, P.OWNER, P.TABLE_NAME FROM ALL_CONSTRAINTS C INNER JOIN ALL_CONSTRAINTS P ON P.OWNER = C.R_OWNER AND P.CONSTRAINT_NAME = C.R_CONSTRAINT_NAME WHERE C.CONSTRAINT_TYPE = 'R' AND C.OWNER IN ('A''B','C')", "columns": ["A", "B", "C", "D"], "rows": [["A'B", "T", "C", "T"], ["X", "Y", "C", "T"]]},
+ {"sql": "SELECT C.OWNER, C.TABLE_NAME, P.OWNER, P.TABLE_NAME FROM ALL_CONSTRAINTS C INNER JOIN ALL_CONSTRAINTS P ON P.OWNER = C.R_OWNER AND P.CONSTRAINT_NAME = C.R_CONSTRAINT_NAME WHERE C.CONSTRAINT_TYPE = 'R' AND C.OWNER IN ('A''B')", "columns": ["A", "B", "C", "D"], "rows": [["A'B", "T", "C", "T"]]},
+ {"sql": "SELECT C.OWNER, C.TABLE_NAME, P.OWNER, P.TABLE_NAME FROM ALL_CONSTRAINTS C INNER JOIN ALL_CONSTRAINTS P ON P.OWNER = C.R_OWNER AND P.CONSTRAINT_NAME = C.R_CONSTRAINT_NAME WHERE C.CONSTRAINT_TYPE = 'R' AND C.OWNER IN ('C')", "columns": ["A", "B", "C", "D"], "rows": []}
+])json";
 }
 
 QString ReadScript(const QString &path)
@@ -346,6 +350,8 @@ TEST(InsertExport, OracleRunPerTableOnReplies)
     EXPECT_EQ(r.PassedOver, 2) << r.Log.join(u'\n').toStdString();
     EXPECT_EQ(r.Log.size(), 2);
     EXPECT_TRUE(TkrInsertExport::FinalMessage(r).startsWith(u"Insert文が生成されました。\r\n( 2件"_s));
+    // The parent's file first: the files load in the order written.
+    EXPECT_EQ(r.Files, (QStringList{o.Folder + u"/C.T_insert.sql"_s, o.Folder + u"/A'B.T_insert.sql"_s}));
     EXPECT_EQ(ReadScript(o.Folder + u"/A'B.T_insert.sql"_s),
               u"INSERT INTO [A'B].[T] ([ID],[NAME],[BORN],[PIC]) VALUES(1,N'O''Neil',"
               u"Convert(VarChar(19),'2024-01-02 03:04:05',20),NULL)\r\ngo\r\n"
@@ -484,6 +490,95 @@ TEST(InsertExport, StopLeavesNoScriptThatLooksWhole)
     EXPECT_EQ(TkrInsertExport::FinalMessage(r),
               u"Insert文の生成を中断しました。\r\n( 1件のテーブルを出力しませんでした。 )"_s);
     EXPECT_FALSE(QFile::exists(tmp.filePath(u"insert.sql"_s)));
+}
+
+} // namespace
+
+namespace {
+
+// Parents before children, otherwise the given order; the tables no order
+// loads (a cycle, a table referring to itself, a child of a cycle) last.
+TEST(InsertExport, LoadOrderPutsParentsFirst)
+{
+    struct Case
+    {
+        const char *name;
+        int count;
+        QList<std::pair<int, int>> edges; // (child, parent)
+        QList<int> order, cyclic;
+    };
+    const QList<Case> cases = {
+        {"none", 3, {}, {0, 1, 2}, {}},
+        {"child named first", 2, {{0, 1}}, {1, 0}, {}},
+        {"chain", 4, {{0, 1}, {1, 2}, {2, 3}}, {3, 2, 1, 0}, {}},
+        {"two parents, ready ones by position", 4, {{0, 3}, {0, 2}}, {1, 2, 3, 0}, {}},
+        {"self reference stays in place", 3, {{1, 1}}, {0, 1, 2}, {1}},
+        {"cycle and its child last", 5, {{1, 2}, {2, 1}, {0, 1}, {3, 4}}, {4, 3, 0, 1, 2}, {0, 1, 2}},
+        {"edge out of range ignored", 2, {{0, 5}, {-1, 0}}, {0, 1}, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const TkrInsertLoadOrder o = InsertLoadOrder(c.count, c.edges);
+        EXPECT_EQ(o.Order, c.order);
+        EXPECT_EQ(o.Cyclic, c.cyclic);
+    }
+}
+
+TEST(InsertExport, CheckSwitchOfEachOutputType)
+{
+    EXPECT_TRUE(InsertCheckSwitch(dtMySQL, {}).Comments.isEmpty()) << "no cycle, no header";
+    const QStringList tables = {u"`s`.`a`"_s, u"`s`.`b`"_s};
+    const TkrInsertCheckSwitch my = InsertCheckSwitch(dtMySQL, tables);
+    EXPECT_EQ(my.Comments.first(),
+              u"-- 外部キーが循環するため、外部キーの検査を止めて読み込むテーブル: `s`.`a`, `s`.`b`"_s);
+    EXPECT_EQ(my.Off, QStringList{u"SET FOREIGN_KEY_CHECKS = 0"_s});
+    EXPECT_EQ(my.On, QStringList{u"SET FOREIGN_KEY_CHECKS = 1"_s});
+    const TkrInsertCheckSwitch pg = InsertCheckSwitch(dtPostgreSQL, {u"\"a\""_s});
+    EXPECT_EQ(pg.Off, QStringList{u"SET session_replication_role = replica"_s});
+    EXPECT_EQ(pg.On, QStringList{u"SET session_replication_role = DEFAULT"_s});
+    EXPECT_EQ(pg.Comments.size(), 2) << "the right it needs is said";
+    const TkrInsertCheckSwitch ms = InsertCheckSwitch(dtSQLServer, {u"[a]"_s, u"[b]"_s});
+    EXPECT_EQ(ms.Off, (QStringList{u"ALTER TABLE [a] NOCHECK CONSTRAINT ALL"_s,
+                                   u"ALTER TABLE [b] NOCHECK CONSTRAINT ALL"_s}));
+    EXPECT_EQ(ms.On.first(), u"ALTER TABLE [a] WITH CHECK CHECK CONSTRAINT ALL"_s);
+    const TkrInsertCheckSwitch db2 = InsertCheckSwitch(dtDB2, {u"A"_s, u"B"_s});
+    EXPECT_EQ(db2.Off, QStringList{u"SET INTEGRITY FOR A, B OFF"_s});
+    EXPECT_EQ(db2.On, QStringList{u"SET INTEGRITY FOR A, B IMMEDIATE CHECKED"_s});
+    EXPECT_EQ(InsertCheckSwitch(dtOracle, {u"A"_s}).Off, QStringList{u"SET CONSTRAINTS ALL DEFERRED"_s});
+    const TkrInsertCheckSwitch hi = InsertCheckSwitch(dtHiRDB, {u"A"_s});
+    EXPECT_TRUE(hi.Off.isEmpty());
+    EXPECT_EQ(hi.Comments.size(), 2) << "the user is told to switch the checks off";
+}
+
+// A cycle between the chosen tables: the one script says so at its head and
+// switches the checks off around its rows.
+TEST(InsertExport, ACycleIsSaidInTheHeaderAndSwitchedOff)
+{
+    QTemporaryDir tmp;
+    const QByteArray fk =
+        "SELECT C.OWNER, C.TABLE_NAME, P.OWNER, P.TABLE_NAME FROM ALL_CONSTRAINTS C INNER JOIN "
+        "ALL_CONSTRAINTS P ON P.OWNER = C.R_OWNER AND P.CONSTRAINT_NAME = C.R_CONSTRAINT_NAME "
+        "WHERE C.CONSTRAINT_TYPE = 'R' AND C.OWNER IN ('C')";
+    QByteArray replies = OracleReplies();
+    const QByteArray columns = "\", \"columns\": [\"A\", \"B\", \"C\", \"D\"], \"rows\": ";
+    const QByteArray none = QByteArray(fk + columns + "[]");
+    ASSERT_TRUE(replies.contains(none));
+    replies.replace(none, QByteArray(fk + columns + "[[\"C\", \"T\", \"C\", \"T\"]]"));
+    auto session = cattest::ReplayOfJson(replies);
+    TkrInsertExportOptions o;
+    o.Source = dtOracle;
+    o.Output = dtMySQL;
+    o.Folder = tmp.path();
+    const auto r = TkrInsertExport::Run(*session, {{u"C"_s, u"T"_s}}, o);
+    ASSERT_FALSE(r.Failed) << r.Error.toStdString();
+    const QString script = ReadScript(tmp.filePath(u"insert.sql"_s));
+    EXPECT_EQ(script,
+              u"-- 外部キーが循環するため、外部キーの検査を止めて読み込むテーブル: `C`.`T`\r\n"
+              u"SET FOREIGN_KEY_CHECKS = 0\r\n;\r\n"
+              u"INSERT INTO `C`.`T` (`ID`,`X`) VALUES(7,NULL)\r\n;\r\n"
+              u"SET FOREIGN_KEY_CHECKS = 1\r\n;\r\n"
+              u"COMMIT\r\n;\r\n"_s)
+        << script.toStdString();
 }
 
 } // namespace

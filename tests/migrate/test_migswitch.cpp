@@ -202,6 +202,9 @@ TEST(MigRules, ACommitCountBelowOneIsRefusedBeforeAnythingRuns)
     const TkrMigResult r = RunMigration(job, {.Log = [&](const QString &l) { log << l; }});
     EXPECT_EQ(r.FinalText, u"コミット件数には1以上を入力してください。"_s);
     EXPECT_EQ(log, QStringList{r.FinalText});
+    // A refusal is no success, though no table failed.
+    EXPECT_FALSE(r.Clean());
+    EXPECT_EQ(MigFinalText(r), r.FinalText);
     job.CommitCount = 1;
     EXPECT_TRUE(MigJobProblem(job).isEmpty());
 }
@@ -264,6 +267,33 @@ TEST(MigRules, ARowKeepsItsOwnSourceSchema)
     EXPECT_EQ(MigStoredSchema(u"hr"_s, u"public"_s, u"emp"_s), u"hr"_s);
     EXPECT_EQ(MigStoredSchema(QString(), u"public"_s, u"emp"_s), u"public"_s);
     EXPECT_EQ(MigStoredSchema(u"hr"_s, u"public"_s, QString()), QString());
+}
+
+} // namespace
+
+namespace {
+
+// Time values travel as text; a PostgreSQL value with a zone goes to a
+// target without zones as the source session's local time, no offset.
+TEST(MigRules, TimeValuesAreSelectedAsTheTargetTakesThem)
+{
+    const struct
+    {
+        TkrDatabaseType from, to;
+        const char *type;
+        QString select;
+    } cases[] = {
+        {dtPostgreSQL, dtMySQL, "timestamp with time zone", u"\"c\"::timestamp::text AS \"c\""_s},
+        {dtPostgreSQL, dtMySQL, "time with time zone", u"\"c\"::time::text AS \"c\""_s},
+        {dtPostgreSQL, dtMySQL, "timestamp without time zone", u"\"c\"::text AS \"c\""_s},
+        {dtPostgreSQL, dtPostgreSQL, "timestamp with time zone", u"\"c\"::text AS \"c\""_s},
+        {dtPostgreSQL, dtPostgreSQL, "time without time zone", u"\"c\"::text AS \"c\""_s},
+        {dtMySQL, dtPostgreSQL, "datetime", u"CAST(\"c\" AS CHAR) AS \"c\""_s},
+        {dtPostgreSQL, dtMySQL, "integer", u"\"c\""_s},
+        {dtPostgreSQL, dtMySQL, "date", u"\"c\""_s},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(MigTimeSelect(c.from, c.to, u"\"c\""_s, QString::fromLatin1(c.type)), c.select) << c.type;
 }
 
 } // namespace
