@@ -160,14 +160,11 @@ QString DocumentDump(const TkrModelInstance &m, const QSet<QString> &statementVi
     return text;
 }
 
-// The entity, index and view documents we write of a model read back into
-// an equal model.
-TEST_F(ExcelRoundTripTest, OurDocumentsReadBack)
+// Writes the entity, index and view documents of a model and reads them into
+// a new model of its type: the two must dump alike.
+void ExpectDocumentsReadBack(const QString &reports, const QString &folder, TkrModelInstance &s,
+                             const QString &modelFile)
 {
-    const QString modelFile = dir.filePath(u"sales.zev"_s);
-    ASSERT_TRUE(QFile::copy(qEnvironmentVariable("KR_TEST_FIXTURES") + u"/models/sales.zev"_s, modelFile));
-    const TkrModelDocumentData sales = LoadModelDocument(modelFile);
-    TkrModelInstance &s = *sales.Model;
     // A view kept as lists has its text made from them, as the documents print it.
     QSet<QString> statementViews;
     for (TkrViewInstance *v : s.Views()) {
@@ -184,11 +181,14 @@ TEST_F(ExcelRoundTripTest, OurDocumentsReadBack)
     }
     for (const TkrViewInstance *v : s.Views())
         views << v;
-    const QString out = dir.path() + u"/out/"_s;
+    const QString out = folder + u"/out/"_s;
     auto write = [&](const QString &report, const QList<const TkrModelObject *> &objects) {
-        return xlt::WriteDocuments(reports, report, &s, modelFile, objects, out + report + u'/');
+        return objects.isEmpty()
+                   ? QStringList()
+                   : xlt::WriteDocuments(reports, report, &s, modelFile, objects, out + report + u'/');
     };
-    TkrExcelImportOptions o = Options();
+    TkrExcelImportOptions o;
+    o.ReportFolder = reports;
     o.EntityFiles = write(u"エンティティ定義書"_s, entities);
     o.IndexFiles = write(u"インデックス一覧"_s, indexes);
     o.ViewFiles = write(u"ビュー定義書"_s, views);
@@ -198,6 +198,37 @@ TEST_F(ExcelRoundTripTest, OurDocumentsReadBack)
     EXPECT_EQ(r.ErrorCount, 0) << r.Log.join(u'\n').toStdString();
     EXPECT_EQ(r.PassedOver, 0) << r.Log.join(u'\n').toStdString();
     EXPECT_EQ(DocumentDump(m.Root(), statementViews).toStdString(), DocumentDump(s, statementViews).toStdString());
+}
+
+// The entity, index and view documents we write of a model read back into
+// an equal model.
+TEST_F(ExcelRoundTripTest, OurDocumentsReadBack)
+{
+    const QString modelFile = dir.filePath(u"sales.zev"_s);
+    ASSERT_TRUE(QFile::copy(qEnvironmentVariable("KR_TEST_FIXTURES") + u"/models/sales.zev"_s, modelFile));
+    const TkrModelDocumentData sales = LoadModelDocument(modelFile);
+    ExpectDocumentsReadBack(reports, dir.path(), *sales.Model, modelFile);
+}
+
+// 300 entities with three indexes each, whose columns' logical names hold
+// blanks, commas and quotes (once split at their own commas on the way back,
+// the indexes came without columns).
+TEST_F(ExcelRoundTripTest, ManyEntitiesWithAwkwardColumnNamesReadBack)
+{
+    TestModel s(dtPostgreSQL);
+    for (int t = 0; t < 300; ++t) {
+        const QString n = u"%1"_s.arg(t, 3, 10, QChar(u'0'));
+        s.Table(u"T"_s + n, u"表 "_s + n)
+            .Col(u"ID"_s, u"integer"_s, 0, 0, u"番号"_s)
+            .Key()
+            .Col(u"ORDER_DATE"_s, u"date"_s, 0, 0, u"Order Date"_s)
+            .Col(u"CUST_ID"_s, u"integer"_s, 0, 0, u"顧客,ID"_s)
+            .Col(u"NOTE"_s, u"varchar"_s, 40, 0, u"Say \"hi\""_s)
+            .Index(u"IX_"_s + n + u"_DATE"_s, {u"ORDER_DATE"_s, u"CUST_ID"_s})
+            .Index(u"UQ_"_s + n + u"_NOTE"_s, {u"NOTE"_s}, itUniqueK)
+            .Index(u"IX_"_s + n + u"_ALL"_s, {u"CUST_ID"_s, u"NOTE"_s, u"ORDER_DATE"_s});
+    }
+    ExpectDocumentsReadBack(reports, dir.path(), s.Root(), QString());
 }
 
 // Damaged packages: a clear line in the log, the model as it was.
