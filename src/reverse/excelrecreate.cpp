@@ -1,5 +1,7 @@
 #include "reverse/excelrecreate.h"
 
+#include <QScopeGuard>
+
 #include "model/attribute.h"
 #include "model/entity.h"
 #include "model/index.h"
@@ -172,6 +174,10 @@ TkrRecreatedEntities::TResult TkrRecreatedEntities::Restore(
     TkrModelInstance &model, const std::function<TkrEntityInstance *(const QString &, const QString &)> &find)
 {
     TResult result;
+    // The relationships are put together column by column: the model must not
+    // carry keys into the children meanwhile.
+    model.BeginUpdate();
+    const auto end = qScopeGuard([&model] { model.EndUpdate(); });
     for (const auto &gone : std::as_const(m_entities)) {
         const TkrRecreatedEntity &r = *gone;
         TkrEntityInstance *e = find(r.Schema, r.Table);

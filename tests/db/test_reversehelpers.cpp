@@ -93,8 +93,9 @@ TEST(ReverseHelpersTest, InferenceSkipsRelatedPairsEmptyKeysAndDifferentTypes)
     m.Relate(related, p, rtNonIdentifying, u"FK_OTHER_WAY"_s);
     m.Table(u"NOKEY"_s).Col(u"K"_s, u"INTEGER"_s);
     m.Table(u"TYPED"_s).Col(u"X"_s, u"INTEGER"_s).Key().Col(u"K"_s, u"VARCHAR"_s, 10);
-    // Identifying when the matching index is the child's primary key.
-    auto idChild = m.Table(u"IDC"_s).Col(u"K"_s, u"INTEGER"_s).Key();
+    // Identifying when the matching index is the child's primary key (one
+    // that is more than the parent's key: a key of K alone is keyed alike).
+    auto idChild = m.Table(u"IDC"_s).Col(u"K"_s, u"INTEGER"_s).Key().Col(u"SEQ"_s, u"INTEGER"_s).Key();
     const qsizetype before = m->Relations().Count();
     InferRelations(m.Root());
     QStringList made;
@@ -105,8 +106,7 @@ TEST(ReverseHelpersTest, InferenceSkipsRelatedPairsEmptyKeysAndDifferentTypes)
     }
     made.sort();
     // P and R are related already, NOKEY has no key, TYPED has K of another type.
-    EXPECT_EQ(made, QStringList(
-                        {u"IDC->NOKEY:1"_s, u"P->IDC:0"_s, u"P->NOKEY:1"_s, u"R->IDC:0"_s, u"R->NOKEY:1"_s}));
+    EXPECT_EQ(made, QStringList({u"P->IDC:0"_s, u"P->NOKEY:1"_s, u"R->IDC:0"_s, u"R->NOKEY:1"_s}));
     Q_UNUSED(idChild);
 }
 

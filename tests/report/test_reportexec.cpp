@@ -723,6 +723,7 @@ TEST_F(ReportExecTest, PrintedDocumentsHoldEveryRowWritten)
     const QList<Case> cases = {{kEntityDoc, {e}, columns + names}, {u"インデックス一覧"_s, indexes, names}};
     const QString pdfDir = dir.filePath(u"pdf"_s);
     ASSERT_TRUE(QDir().mkpath(pdfDir));
+    QStringList copies;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.report.toStdString());
         TkrReportExecRequest req = Request(c.report, c.objects, 1);
@@ -737,15 +738,19 @@ TEST_F(ReportExecTest, PrintedDocumentsHoldEveryRowWritten)
         EXPECT_GE(area[0].Bottom, sheet->UsedRange().Bottom);
         if (c.report == u"インデックス一覧"_s)
             EXPECT_GE(sheet->ColumnWidth(6), 30.0) << "重複不可キー(ファンクション索引) is cut";
-        const QString copy = pdfDir + u"/print%1.xlsx"_s.arg(int(&c - cases.data()));
-        ASSERT_TRUE(QFile::copy(r.Files[0], copy));
-        QString error;
-        const QStringList pdfs = xlsxtest::ConvertToPdf({copy}, pdfDir, &error);
-        ASSERT_EQ(pdfs.size(), 1) << error.toStdString();
-        const xlsxtest::Run text = xlsxtest::RunProgram(u"pdftotext"_s, {pdfs[0], u"-"_s}, 60000);
+        copies << pdfDir + u"/print%1.xlsx"_s.arg(copies.size());
+        ASSERT_TRUE(QFile::copy(r.Files[0], copies.last()));
+    }
+    // One run of the spreadsheet program prints both.
+    QString error;
+    const QStringList pdfs = xlsxtest::ConvertToPdf(copies, pdfDir, &error);
+    ASSERT_EQ(pdfs.size(), cases.size()) << error.toStdString();
+    for (qsizetype i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].report.toStdString());
+        const xlsxtest::Run text = xlsxtest::RunProgram(u"pdftotext"_s, {pdfs[i], u"-"_s}, 60000);
         const QString printed = QString::fromUtf8(text.out);
         QStringList missing;
-        for (const QString &row : c.rows)
+        for (const QString &row : cases[i].rows)
             if (!printed.contains(row))
                 missing << row;
         EXPECT_TRUE(missing.isEmpty())

@@ -197,7 +197,7 @@ TEST_F(ExcelImportTest, ReplacingKeepsRelationshipsWhoseColumnsStayAndNamesTheRe
 {
     const QVariantList customerId{u"顧客ID"_s, u"CUSTOMER_ID"_s, u"integer"_s, {}, {}, u"Y"_s, 1};
     const QVariantList code{u"コード"_s, u"CODE"_s, u"integer"_s, {}, {}, u"Y"_s, 1};
-    const QVariantList name{u"顧客名"_s, u"NAME"_s, u"varchar"_s, 40};
+    const QVariantList name{u"顧客名"_s, u"CUSTOMER_NAME"_s, u"varchar"_s, 40};
     struct Case
     {
         const char *what;
@@ -233,8 +233,8 @@ TEST_F(ExcelImportTest, ReplacingKeepsRelationshipsWhoseColumnsStayAndNamesTheRe
         TkrEntityInstance *customer = t.Table(u"CUSTOMER"_s, u"顧客"_s)
                                           .Col(u"CUSTOMER_ID"_s, u"integer"_s)
                                           .Key()
-                                          .Col(u"NAME"_s, u"varchar"_s, 40)
-                                          .Index(u"IX_CUSTOMER_NAME"_s, {u"NAME"_s})
+                                          .Col(u"CUSTOMER_NAME"_s, u"varchar"_s, 40)
+                                          .Index(u"IX_CUSTOMER_NAME"_s, {u"CUSTOMER_NAME"_s})
                                           .Get();
         customer->SetPreSQL(u"-- 顧客の前に"_s);
         TkrEntityInstance *shop = t.Table(u"SHOP"_s, u"店"_s).Col(u"SHOP_ID"_s, u"integer"_s).Key().Get();
