@@ -74,6 +74,7 @@ excel_jobs() {
 import sys, make_import_books as m
 for size in (500, 2000):
     m.write_entity_book(f"{sys.argv[1]}/excel-entities-{size}.xlsx", size, 20)
+    m.write_entity_book(f"{sys.argv[1]}/excel-shared-key-{size}.xlsx", size, 20, shared_key=True)
 m.write_index_book(f"{sys.argv[1]}/excel-indexes-2000.xlsx", 2000)
 PY
   for size in 500 2000; do
@@ -104,6 +105,14 @@ print(f"job=ratio-excel-import-{sys.argv[1]}-vs-openpyxl seconds=0 items={sys.ar
   done
   "$py" -c 'import sys; print(f"job=ratio-excel-import-2000-vs-500 seconds=0 items=2000 ratio={float(sys.argv[2]) / max(float(sys.argv[1]), 1e-6):.2f}")' \
     "${secs[500]}" "${secs[2000]}"
+  # Every table keyed "ID": the relationship inference must not try every pair.
+  for size in 500 2000; do
+    ours=$("$krbench" excel-import postgresql "$work/excel-shared-key-$size.xlsx" | sed "s/^job=excel-import /job=excel-import-shared-key-$size /")
+    echo "$ours"
+    secs[shared$size]=$(sed -n 's/.*seconds=\([0-9.]*\).*/\1/p' <<<"$ours")
+  done
+  "$py" -c 'import sys; print(f"job=ratio-excel-import-shared-key-2000-vs-500 seconds=0 items=2000 ratio={float(sys.argv[2]) / max(float(sys.argv[1]), 1e-6):.2f}")' \
+    "${secs[shared500]}" "${secs[shared2000]}"
   "$krbench" excel-import postgresql "$work/excel-entities-2000.xlsx" "$work/excel-indexes-2000.xlsx" |
     sed "s/^job=excel-import /job=excel-import-2000-indexes /"
 }

@@ -36,7 +36,8 @@ LAYOUTS = [
                 (10, "INDEXCOLUMNP-NAME")],
          template=True),
     dict(name="インデックス一覧", header="MODEL", body="INDEX", output=0,
-         widths=[5, 18, 18, 18, 18, 16, 24, 24, 30],
+         # The type column holds "重複不可キー(ファンクション索引)" whole.
+         widths=[5, 18, 18, 18, 18, 32, 24, 24, 30],
          fields=[(3, 1, 2, 3, 5, "モデル名", "MODELNAME"), (3, 6, 6, 7, 9, "作成者", "AUTHOR")],
          body_top=6, body_count=40,
          columns=[(1, "No.", "SEQ"), (2, "エンティティ名", "ENTITYNAME"), (3, "テーブル名", "ENTITYP-NAME"),

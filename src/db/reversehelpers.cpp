@@ -2,6 +2,8 @@
 
 #include <QSet>
 
+#include <algorithm>
+
 #include "common/krutils.h"
 #include "db/ddb2.h"
 #include "model/attribute.h"
@@ -61,6 +63,37 @@ bool SameColumnShape(const TkrAttribute *a, const TkrAttribute *b)
 bool MayRelate(TkrEntityInstance *P, TkrEntityInstance *C)
 {
     return P != C && !C->CheckRecurrence(P) && P->IsRelationing(C) == nullptr;
+}
+
+// A column as the inference compares it: name, type, length and scale.
+QString ColumnShape(const TkrAttribute *a)
+{
+    return a->ColumnName() + u'\x1f' + a->DataType() + u'\x1f' + QString::number(a->DataLength()) + u'\x1f' +
+           QString::number(a->DataScale());
+}
+
+// The shapes of an entity's own key, sorted: two entities of the same one are
+// keyed alike. Empty for an entity without key columns.
+QString KeySignature(const TkrEntityInstance *e)
+{
+    const TkrIndex *pk = e->PrimaryKey();
+    if (pk == nullptr || pk->Columns().Count() == 0)
+        return {};
+    QStringList shapes;
+    for (const TkrAttribute *a : pk->Columns())
+        shapes << ColumnShape(a);
+    shapes.sort();
+    return shapes.join(u'\x1e');
+}
+
+// Tables keyed alike ("ID" everywhere) are not each other's children: the
+// child's whole own key, shaped as the parent's, refers to nothing.
+bool KeyedAlike(const TkrEntityInstance *P, const TkrEntityInstance *C)
+{
+    const TkrIndex *pk = P->PrimaryKey();
+    const TkrIndex *ck = C->PrimaryKey();
+    return pk != nullptr && ck != nullptr && pk->Columns().Count() == ck->Columns().Count() &&
+           KeySignature(P) == KeySignature(C);
 }
 
 } // namespace
@@ -126,7 +159,7 @@ void InferRelationByIndex(TkrModelInstance &AModel, TkrEntityInstance *P, TkrEnt
 {
     const TkrIndex *pk = P->PrimaryKey();
     const qsizetype k = pk ? pk->Columns().Count() : 0;
-    if (k == 0 || P == C)
+    if (k == 0 || P == C || KeyedAlike(P, C))
         return;
     for (TkrIndex *x : C->Indexes()) {
         const qsizetype n = x->Columns().Count();
@@ -153,7 +186,7 @@ void InferRelationByName(TkrModelInstance &AModel, TkrEntityInstance *P, TkrEnti
 {
     const TkrIndex *pk = P->PrimaryKey();
     const qsizetype k = pk ? pk->Columns().Count() : 0;
-    if (k == 0 || C->Attributes().Count() < k || !MayRelate(P, C))
+    if (k == 0 || C->Attributes().Count() < k || KeyedAlike(P, C) || !MayRelate(P, C))
         return;
     QHash<QString, QList<TkrAttribute *>> byColumn;
     for (TkrAttribute *a : C->Attributes())
@@ -169,49 +202,64 @@ void InferRelationByName(TkrModelInstance &AModel, TkrEntityInstance *P, TkrEnti
     }
     if (linked.size() != k)
         return;
-    // Tables keyed alike ("id" everywhere) are not each other's children: the
-    // child's whole own key, named as the parent's, refers to nothing.
-    const TkrIndex *childKey = C->PrimaryKey();
-    if (childKey != nullptr && childKey->Columns().Count() == k) {
-        qsizetype own = 0;
-        for (TkrAttribute *a : std::as_const(linked))
-            own += a->IsPrimaryKey() ? 1 : 0;
-        if (own == k)
-            return;
-    }
     CreateInferred(AModel, P, C, false, linked);
 }
 
-void InferRelations(TkrModelInstance &AModel)
+bool InferRelations(TkrModelInstance &AModel, const std::function<bool()> &StopRequested)
 {
     const TkrDBOption &o = AModel.DBOption;
     if (!o.InferFKIndex && !o.InferFKName)
-        return;
-    AModel.BeginUpdate();
+        return true;
     QList<TkrEntityInstance *> entities;
     for (TkrEntityInstance *e : AModel.Entities())
         entities << e;
-    // Both rules need the child to hold a column named as the parent's first
-    // key column, so only those children are tried, in model order: the same
-    // relationships as trying every pair, without the cost of every pair.
-    // Only names that start some key are indexed: a table of thousands holds
-    // far more columns than keys.
-    QHash<QString, QList<qsizetype>> holders;
-    for (TkrEntityInstance *P : std::as_const(entities))
-        if (P->PrimaryKey() != nullptr && P->PrimaryKey()->Columns().Count() > 0)
-            holders.insert(P->PrimaryKey()->Columns().GetItem(0)->ColumnName(), {});
-    for (qsizetype i = 0; i < entities.size(); ++i)
-        for (const TkrAttribute *a : entities[i]->Attributes()) {
-            const auto it = holders.find(a->ColumnName());
-            if (it != holders.end() && (it->isEmpty() || it->last() != i))
-                it->append(i);
+    // Both rules need the child to hold a column shaped as the parent's first
+    // key column, and a child keyed alike is never one: so the children tried
+    // are the holders of that shape, grouped by their own key, less the
+    // parent's group. The pairs tried are then about the pairs made, not every
+    // pair (with "ID" as every table's key no pair at all), in model order.
+    QSet<QString> keyStarts; // the shapes that start some key
+    QList<QString> signature(entities.size());
+    QList<QString> firstShape(entities.size());
+    for (qsizetype i = 0; i < entities.size(); ++i) {
+        const TkrIndex *pk = entities[i]->PrimaryKey();
+        signature[i] = KeySignature(entities[i]);
+        if (pk != nullptr && pk->Columns().Count() > 0) {
+            firstShape[i] = ColumnShape(pk->Columns().GetItem(0));
+            keyStarts.insert(firstShape[i]);
         }
-    for (TkrEntityInstance *P : std::as_const(entities)) {
-        if (P->PrimaryKey() == nullptr || P->PrimaryKey()->Columns().Count() == 0)
+    }
+    // First-column shape -> holder's key signature -> holders in model order.
+    QHash<QString, QHash<QString, QList<qsizetype>>> holders;
+    for (qsizetype i = 0; i < entities.size(); ++i) {
+        QSet<QString> seen;
+        for (const TkrAttribute *a : entities[i]->Attributes()) {
+            QString shape = ColumnShape(a);
+            if (!keyStarts.contains(shape) || seen.contains(shape))
+                continue;
+            seen.insert(shape);
+            holders[shape][signature[i]].append(i);
+        }
+    }
+    AModel.BeginUpdate();
+    bool whole = true;
+    for (qsizetype p = 0; p < entities.size(); ++p) {
+        if (firstShape[p].isEmpty())
             continue;
-        const QList<qsizetype> candidates =
-            holders.value(P->PrimaryKey()->Columns().GetItem(0)->ColumnName());
-        for (const qsizetype ci : candidates) {
+        if (StopRequested && StopRequested()) {
+            whole = false;
+            break;
+        }
+        TkrEntityInstance *P = entities[p];
+        QList<qsizetype> candidates;
+        const auto groups = holders.constFind(firstShape[p]);
+        if (groups == holders.cend())
+            continue;
+        for (auto g = groups->cbegin(); g != groups->cend(); ++g)
+            if (g.key() != signature[p])
+                candidates << g.value();
+        std::sort(candidates.begin(), candidates.end());
+        for (const qsizetype ci : std::as_const(candidates)) {
             TkrEntityInstance *C = entities[ci];
             if (C == P)
                 continue;
@@ -222,6 +270,7 @@ void InferRelations(TkrModelInstance &AModel)
         }
     }
     AModel.EndUpdate();
+    return whole;
 }
 
 void InferDomains(TkrModelInstance &AModel)

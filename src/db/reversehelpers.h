@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <initializer_list>
 
 #include "common/krtypes.h"
@@ -26,8 +27,10 @@ qint64 FindDBMappingID(const TkrModelInstance &AModel);
 
 void InferRelationByIndex(TkrModelInstance &AModel, TkrEntityInstance *Parent, TkrEntityInstance *Child);
 void InferRelationByName(TkrModelInstance &AModel, TkrEntityInstance *Parent, TkrEntityInstance *Child);
-// Both inferences over every pair of entities, as the model's options ask.
-void InferRelations(TkrModelInstance &AModel);
+// Both inferences over every pair of entities, as the model's options ask;
+// tables keyed alike are not each other's children. StopRequested is asked
+// before each parent: false when it ended the run (what was made stays).
+bool InferRelations(TkrModelInstance &AModel, const std::function<bool()> &StopRequested = {});
 
 // Gives every attribute a domain named like its logical name, creating domains as needed.
 void InferDomains(TkrModelInstance &AModel);

@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScopeGuard>
+#include <QShowEvent>
 #include <QSplitter>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -216,12 +217,25 @@ void TfrmReportExec::LoadLayout()
     TkrRegistry reg;
     if (!reg.KeyExists(kReportExecLayoutKey) || !reg.OpenKey(kReportExecLayoutKey, false))
         return;
-    const int report = reg.GetInteger(u"ReportWidth"_s, apl1->sizes().value(0));
-    const int total = apl1->sizes().value(0) + apl1->sizes().value(1);
-    apl1->setSizes({report, std::max(0, total - report)});
+    // The splitter has no width of its own before the window is laid out:
+    // the saved width is applied when it shows.
+    FReportWidth = reg.GetInteger(u"ReportWidth"_s, -1);
     for (int c = 0; c < 2; ++c)
         lstItem->setColumnWidth(c, reg.GetInteger(u"ITEM"_s + QString::number(c), lstItem->columnWidth(c)));
     reg.CloseKey();
+}
+
+void TfrmReportExec::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (FReportWidth < 0)
+        return;
+    // Both lists keep a part of the splitter, whatever width was saved.
+    const int total = apl1->sizes().value(0) + apl1->sizes().value(1);
+    const int least = std::max(1, total / 5);
+    const int report = std::clamp(FReportWidth, least, std::max(least, total - least));
+    apl1->setSizes({report, std::max(least, total - report)});
+    FReportWidth = -1;
 }
 
 void TfrmReportExec::SaveLayout()

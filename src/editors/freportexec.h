@@ -56,6 +56,7 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void done(int r) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void LoadLayout();
@@ -72,6 +73,7 @@ private:
     QList<TkrReportItemRow> FRows; // by the row's index in lstItem's data
     TkrReportExecResult FResult;
     bool FRunning = false;
+    int FReportWidth = -1; // the saved width of the definition list, until shown
 
     TkrStrEdit *txtXlsFile;
     QPushButton *btnXLSFile;

@@ -1103,6 +1103,106 @@ QVariant TkrWorksheet::Value(int row, int col) const
     }
 }
 
+namespace {
+
+// One range of a print area's text: "'a b'!$A$1:$I$45", "Sheet1!A1".
+const QRegularExpression &PrintRangePattern()
+{
+    static const QRegularExpression re(QStringLiteral(
+        R"((?:(?:'(?:[^']|'')*'|[^,!']+)!)?\$?([A-Za-z]{1,3})\$?([0-9]+)(?::\$?([A-Za-z]{1,3})\$?([0-9]+))?)"));
+    return re;
+}
+
+int ColumnNumber(QStringView letters)
+{
+    int col = 0;
+    for (const QChar c : letters)
+        col = col * 26 + (c.toUpper().unicode() - u'A' + 1);
+    return col;
+}
+
+TkrXlsxDefinedName *PrintAreaName(const TkrXlsxBookData &b, const TkrWorksheet *sheet)
+{
+    for (TkrXlsxDefinedName *n : b.NamesOfSheet.value(sheet))
+        if (n->Element.attribute(QStringLiteral("name")).compare(u"_xlnm.Print_Area", Qt::CaseInsensitive) ==
+            0)
+            return n;
+    return nullptr;
+}
+
+} // namespace
+
+QList<TkrCellRange> TkrWorksheet::PrintArea() const
+{
+    QList<TkrCellRange> out;
+    const TkrXlsxDefinedName *n = PrintAreaName(*m_book->d, this);
+    if (n == nullptr)
+        return out;
+    auto it = PrintRangePattern().globalMatch(n->Text);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        TkrCellRange r{m.captured(2).toInt(), ColumnNumber(m.captured(1)), m.captured(2).toInt(),
+                       ColumnNumber(m.captured(1))};
+        if (m.hasCaptured(3)) {
+            r.Bottom = m.captured(4).toInt();
+            r.Right = ColumnNumber(m.captured(3));
+        }
+        out << r;
+    }
+    return out;
+}
+
+void TkrWorksheet::ExtendPrintArea(int lastRow, int lastCol)
+{
+    TkrXlsxBookData &b = *m_book->d;
+    TkrXlsxDefinedName *n = PrintAreaName(b, this);
+    if (n == nullptr)
+        return;
+    // The range that ends lowest takes the rows written below it.
+    QRegularExpressionMatch lowest;
+    int bottom = -1;
+    auto it = PrintRangePattern().globalMatch(n->Text);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        const int row = (m.hasCaptured(3) ? m.captured(4) : m.captured(2)).toInt();
+        if (row > bottom) {
+            bottom = row;
+            lowest = m;
+        }
+    }
+    if (bottom < 0)
+        return;
+    const int top = lowest.captured(2).toInt();
+    const int left = ColumnNumber(lowest.captured(1));
+    const int right = lowest.hasCaptured(3) ? ColumnNumber(lowest.captured(3)) : left;
+    if (bottom >= lastRow && right >= lastCol)
+        return;
+    const QString corner = QStringLiteral("$%1$%2:$%3$%4")
+                               .arg(krXlsxColumnName(left))
+                               .arg(top)
+                               .arg(krXlsxColumnName(std::max(right, lastCol)))
+                               .arg(std::max(bottom, lastRow));
+    const qsizetype from =
+        lowest.capturedStart(1) - (n->Text.mid(0, lowest.capturedStart(1)).endsWith(u'$') ? 1 : 0);
+    QString text = n->Text;
+    text.replace(from, lowest.capturedEnd(0) - from, corner);
+    b.SetNameText(*n, text);
+    b.BookDirty = true;
+}
+
+TkrWorksheet::TCellFlaw TkrWorksheet::Flaw(int row, int col) const
+{
+    CheckCell(row, col);
+    const TkrXlsxCell *c = m_book->d->Use(this).Find(row, col);
+    if (!c)
+        return NoFlaw;
+    if (c->kind == TkrXlsxCell::Error)
+        return ErrorValue;
+    if (c->kind == TkrXlsxCell::Blank && !c->Formula.isEmpty())
+        return Uncalculated;
+    return NoFlaw;
+}
+
 QString TkrWorksheet::Text(int row, int col) const
 {
     CheckCell(row, col);

@@ -71,6 +71,11 @@ public:
     // The value as the import's readers take it: a number in General form
     // ("1", "0.5"), a boolean as "True"/"False", a date as its format shows it.
     QString Text(int row, int col) const;
+    // What a cell holds instead of a value: a formula never calculated (no
+    // value kept with it), or an error value ("#NAME?"). Text gives "" for
+    // the first and the error's text for the second.
+    enum TCellFlaw { NoFlaw, Uncalculated, ErrorValue };
+    TCellFlaw Flaw(int row, int col) const;
     // Writes a QString, a number, a bool or a QDate/QDateTime; an invalid or
     // empty variant clears the value. The cell keeps its style; a formula
     // there is replaced.
@@ -90,6 +95,12 @@ public:
     void SetColumnWidth(int col, double width);
     double RowHeight(int row) const; // points; 0 when the row has the default height
     QList<TkrCellRange> MergedCells() const;
+    // The sheet's print area, the lowest of its ranges reaching down to at
+    // least lastRow and across to at least lastCol; a sheet without a print
+    // area keeps printing what it holds.
+    void ExtendPrintArea(int lastRow, int lastCol);
+    // The ranges of the sheet's print area, as stored; empty when none.
+    QList<TkrCellRange> PrintArea() const;
     // The rectangle from the first to the last cell that holds anything;
     // A1 alone for an empty sheet.
     TkrCellRange UsedRange() const;

@@ -488,8 +488,11 @@ void TkrXlsxSheetData::Parse(const QByteArray &part, const QString &partName, qs
                     cell.Kept += QString::fromUtf8(bytes.mid(begin, sc.TokenEnd() - begin));
                 }
             }
-            // A formula not yet calculated may have an empty value.
+            // A formula not yet calculated may have an empty value, or none
+            // at all (also one that calculates a text).
             if (cell.kind != TkrXlsxCell::Str && cell.kind != TkrXlsxCell::Inline && cell.Value.isEmpty())
+                cell.kind = TkrXlsxCell::Blank;
+            if (cell.kind == TkrXlsxCell::Str && !hasValue && !cell.Formula.isEmpty())
                 cell.kind = TkrXlsxCell::Blank;
             if (cell.kind == TkrXlsxCell::Inline && !hasValue)
                 cell.kind = TkrXlsxCell::Blank;

@@ -657,23 +657,48 @@ public:
             for (int n = 0; n < records.size() && n < rowCount; ++n)
                 Put(sheet, top + c.Row - 1 + n * layout.RecordRows, c.Col, records[n].Value(c.Item));
         }
+        int last =
+            rowCount > 0 ? top + ((rowCount + bodyCount - 1) / bodyCount) * layout.BlockRows - 1 : top - 1;
         if (def.Header == rtEntity)
-            SecondBody(sheet, static_cast<const TkrEntityInstance *>(o), top + rowCount * layout.RecordRows + 1);
+            last = std::max(last, SecondBody(sheet, static_cast<const TkrEntityInstance *>(o),
+                                             top + rowCount * layout.RecordRows + 1));
+        // A form's print area covers its first block: it grows to what was written.
+        sheet->ExtendPrintArea(last, layout.Columns);
     }
 
-    // The indexes of an entity below its body, one row each.
-    void SecondBody(TkrWorksheet *sheet, const TkrEntityInstance *e, int start) const
+    // The indexes of an entity below its body, under a heading row of their
+    // own, one row each. The last row written; 0 when none.
+    int SecondBody(TkrWorksheet *sheet, const TkrEntityInstance *e, int heading) const
     {
         if (def.Body2Cells.isEmpty())
-            return;
+            return 0;
+        int listed = 0;
+        for (const TkrIndex *x : e->Indexes())
+            listed += ListedIndex(x) ? 1 : 0;
+        if (listed == 0)
+            return 0;
+        if (qint64(heading) + e->Indexes().Count() > TkrWorksheet::kMaxRows)
+            throw EkrError(u"出力する行数がシートの行数を超えます。"_s);
+        // The heading looks as the form's heading of the body above it.
+        const int formHeading = std::max(1, def.BodyTop) - 1;
+        if (formHeading >= 1)
+            sheet->CopyRange({formHeading, 1, formHeading, layout.Columns}, heading, 1);
+        for (int col = 1; col <= layout.Columns; ++col)
+            sheet->SetValue(heading, col, QVariant());
+        for (const TkrReportCell &c : def.Body2Cells)
+            if (c.Col >= 1)
+                sheet->SetValue(heading, c.Col, c.Item == rtSeq ? u"No."_s : RepDataCaption(c.Item));
+        const int start = heading + 1;
         const bool funcTarget =
             model && (model->DBOption.DBType == dtOracle || model->DBOption.DBType == dtPostgreSQL);
+        int last = heading;
         for (int k = 0; k < e->Indexes().Count(); ++k) {
             const TkrIndex *x = e->Indexes()[k];
             const bool hasColumns = x->Columns().Count() > 0;
             if (!hasColumns && !x->FuncIdx())
                 continue;
             const int row = start + k;
+            last = row;
             if (row > TkrWorksheet::kMaxRows)
                 throw EkrError(u"出力する行数がシートの行数を超えます。"_s);
             for (const TkrReportCell &c : def.Body2Cells) {
@@ -696,7 +721,7 @@ public:
                     // The form's text in the cell stays in front of the names.
                     QString text = sheet->Value(row, c.Col).toString();
                     for (const TkrAttribute *a : x->Columns()) {
-                        const QString &name = logical ? a->Name() : a->ColumnName();
+                        const QString name = IndexListName(logical ? a->Name() : a->ColumnName());
                         text = text.isEmpty() ? name : text + u", "_s + name;
                     }
                     Put(sheet, row, c.Col, text);
@@ -706,6 +731,7 @@ public:
                 }
             }
         }
+        return last;
     }
 };
 
@@ -888,6 +914,7 @@ void FillList(TkrWorksheet *sheet, const TkrReportDefinition &def, const TLayout
     const int n = int(recs.size());
     const int b = std::max(1, def.BodyCount);
     RepeatBlocks(sheet, top, layout.BlockRows, (n + b - 1) / b);
+    sheet->ExtendPrintArea(top + ((n + b - 1) / b) * layout.BlockRows - 1, layout.Columns);
     for (const TkrReportCell &c : def.HeaderCells)
         if (c.Row >= 1 && c.Col >= 1)
             sheet->SetValue(c.Row, c.Col, caption);

@@ -82,7 +82,7 @@ QString JoinColumns(const TkrIndex *x, bool logical)
     for (const TkrAttribute *a : x->Columns()) {
         if (!s.isEmpty())
             s += u", "_s;
-        s += logical ? a->Name() : a->ColumnName();
+        s += IndexListName(logical ? a->Name() : a->ColumnName());
     }
     return s;
 }
@@ -154,6 +154,19 @@ QDateTime FileTime(const QString &file, bool created)
 }
 
 } // namespace
+
+QString IndexListName(const QString &name)
+{
+    bool plain = !name.isEmpty();
+    for (const QChar c : name)
+        if (c.unicode() <= 0x20 || c == u',' || c == u'"') {
+            plain = false;
+            break;
+        }
+    if (plain)
+        return name;
+    return u'"' + QString(name).replace(u"\""_s, u"\"\""_s) + u'"';
+}
 
 QString ReportCellText(const QString &text)
 {

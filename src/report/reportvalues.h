@@ -30,6 +30,11 @@ QString ReportCellText(const QString &text);
 // Any other text for a cell: CR LF as LF and no more than the cell holds.
 QString CellSafeText(const QString &text);
 
+// A name in a list of index columns as the cell shows it: one holding a blank,
+// a comma or a double quote (or none at all) in double quotes, a quote
+// doubled, so that the list reads back as the names it was made of.
+QString IndexListName(const QString &name);
+
 // modelFile is the file of the model being written; the creation and update
 // dates are that file's, the date-time 0 when there is none.
 QVariant ModelItemValue(const TkrModelInstance *model, TkrRepData item, const QString &modelFile);

@@ -8,6 +8,7 @@
 #include <climits>
 #include <memory>
 #include <optional>
+#include <type_traits>
 
 #include "common/kroption.h"
 #include "common/krutils.h"
@@ -24,6 +25,7 @@
 #include "platform/workbook.h"
 #include "report/repdata.h"
 #include "report/reportfile.h"
+#include "reverse/excelrecreate.h"
 
 using namespace Qt::StringLiterals;
 
@@ -46,23 +48,46 @@ struct TStopRun
 };
 
 // The cells of one sheet. Cells outside the used range are empty without
-// asking the sheet, so records past the data cost nothing.
+// asking the sheet, so records past the data cost nothing. A cell that holds
+// no value (a formula never calculated, an error value) reads as empty and is
+// named through flawed.
 class TSheetCells
 {
 public:
-    TSheetCells(const TkrWorksheet *sheet, qint64 &reads)
+    TSheetCells(const TkrWorksheet *sheet, qint64 &reads, std::function<void(const QString &)> flawed)
         : m_sheet(sheet)
         , m_used(sheet->UsedRange())
         , m_reads(reads)
+        , m_flawed(std::move(flawed))
     {
     }
-    QString Text(int row, int col) const
+    QString Text(int row, int col, bool *flawed = nullptr) const
     {
+        if (flawed)
+            *flawed = false;
         if (row >= 1 && col >= 1 && row <= TkrWorksheet::kMaxRows && col <= TkrWorksheet::kMaxColumns &&
             !m_used.Contains(row, col))
             return {};
         ++m_reads;
-        return m_sheet->Text(row, col); // refuses row or column 0 as a failure of the sheet
+        QString text = m_sheet->Text(row, col); // refuses row or column 0 as a failure of the sheet
+        if (!text.isEmpty() && !text.startsWith(u'#'))
+            return text;
+        const TkrWorksheet::TCellFlaw flaw = m_sheet->Flaw(row, col);
+        if (flaw == TkrWorksheet::NoFlaw)
+            return text;
+        if (flawed)
+            *flawed = true;
+        if (m_flawed)
+            m_flawed(
+                flaw == TkrWorksheet::Uncalculated
+                    ? u"シート[ %1 ] の %2行 %3列 の式には値がないため、空として読みました。"_s.arg(Name())
+                          .arg(row)
+                          .arg(col)
+                    : u"シート[ %1 ] の %2行 %3列 はエラー値 '%4' のため、空として読みました。"_s.arg(Name())
+                          .arg(row)
+                          .arg(col)
+                          .arg(text));
+        return {};
     }
     bool Empty() const { return m_used == TkrCellRange{} && m_sheet->Text(1, 1).isEmpty(); }
     QString Name() const { return m_sheet->Name(); }
@@ -71,6 +96,7 @@ private:
     const TkrWorksheet *m_sheet;
     TkrCellRange m_used;
     qint64 &m_reads;
+    std::function<void(const QString &)> m_flawed;
 };
 
 int ToInt(const QString &text, int row, int col)
@@ -171,6 +197,15 @@ bool ApplyStorageItem(TkrStorage &s, TkrRepData item, const QString &text, int r
     case rtPartitionColumn: s.SetPartitionColumn(text); return true;
     default: return false;
     }
+}
+
+// Whether the reader takes item as a storage setting; other items of a
+// template (dates, authors) are not read at all.
+bool IsStorageItem(TkrRepData item)
+{
+    TkrStorage scratch(nullptr);
+    QString unknown;
+    return ApplyStorageItem(scratch, item, QString(), 0, 0, &unknown);
 }
 
 struct TIndexTypeText
@@ -416,6 +451,9 @@ public:
     template <class T> void Keep(T *o, T *replaced, QHash<QString, T *> &byPlace, QList<T *> &news)
     {
         if (replaced != nullptr) {
+            if constexpr (std::is_same_v<T, TkrEntityInstance>)
+                for (const QString &line : recreated.Keep(replaced))
+                    PassOver(line);
             Forget(replaced);
             delete replaced;
         }
@@ -424,6 +462,21 @@ public:
             byPlace.insert(key, o);
         news << o;
         Line(kEndOk);
+    }
+
+    // Entities re-created for their sheets: what they had that no sheet carries.
+    TkrRecreatedEntities recreated;
+
+    void RestoreRecreated()
+    {
+        const TkrRecreatedEntities::TResult r =
+            recreated.Restore(model, [this](const QString &schema, const QString &table) {
+                return entityByPlace.value(TableKey(schema, table));
+            });
+        for (const QString &line : r.Restored)
+            Line(line);
+        for (const QString &line : r.Gone)
+            PassOver(line);
     }
 
     // Records from BodyTop, BodyHeight rows each, until read answers false;
@@ -505,6 +558,8 @@ public:
             case rtEntityDefine: E->SetDefinition(cells.Text(c.Row, c.Col)); break;
             case rtStorageEngine: E->SetEngine(cells.Text(c.Row, c.Col)); break;
             default: {
+                if (!IsStorageItem(c.Item))
+                    break;
                 QString unknown;
                 const QString text = cells.Text(c.Row, c.Col);
                 if (ApplyStorageItem(E->Storage(), c.Item, text, c.Row, c.Col, &unknown) && !unknown.isEmpty())
@@ -538,9 +593,12 @@ public:
                 case rtAttrDefine: a->SetDefinition(cells.Text(r, c.Col)); break;
                 case rtIsPrimaryKey: a->SetIsPrimaryKey(IsKeyMark(cells.Text(r, c.Col))); break;
                 case rtColumnName: {
-                    const QString text = cells.Text(r, c.Col);
+                    bool flawed = false;
+                    const QString text = cells.Text(r, c.Col, &flawed);
                     if (text.isEmpty()) {
-                        go = false;
+                        // A name that is a formula without value ends no list:
+                        // its row goes (named), the rows below are read.
+                        go = flawed;
                         break;
                     }
                     a->SetColumnName(text);
@@ -603,6 +661,13 @@ public:
             Failure(e);
             return;
         }
+        // A sheet that holds something but no index row is no index list
+        // (an entity definition given here, say): named, not read.
+        if (rows.isEmpty() && !cells.Empty()) {
+            PassOver(
+                u"シート[ %1 ] にはインデックスの行がないため取り込みませんでした。"_s.arg(cells.Name()));
+            return;
+        }
         for (const TIndexRow &r : std::as_const(rows))
             ApplyIndexRow(r);
         Line(kEndOk);
@@ -652,6 +717,8 @@ public:
                     break;
                 }
                 default: {
+                    if (!IsStorageItem(c.Item))
+                        break;
                     QString unknown;
                     const QString text = cells.Text(r, c.Col);
                     if (ApplyStorageItem(*x.Storage, c.Item, text, r, c.Col, &unknown) && !unknown.isEmpty())
@@ -735,26 +802,44 @@ public:
 
     void SetIndexColumns(TkrEntityInstance *E, TkrIndex *x, const TIndexRow &r)
     {
-        const bool logical = !r.LColumns.isEmpty();
-        const QStringList &names = logical ? r.LColumns : r.PColumns;
-        QHash<QString, QList<TkrAttribute *>> attrs;
-        for (TkrAttribute *a : E->Attributes())
-            attrs[logical ? a->Name() : a->ColumnName()] << a;
-        QList<TkrAttribute *> columns;
-        QSet<TkrAttribute *> seen;
-        for (const QString &n : names) {
-            const auto it = attrs.constFind(n);
-            if (it == attrs.cend()) {
-                PassOver(u"インデックス[ %1 ] の列[ %2 ] はテーブル[ %3 ] にありません。"_s.arg(x->PhysicalName(), n,
-                                                                                       E->PhysicalName()));
-                continue;
-            }
-            for (TkrAttribute *a : *it)
-                if (x->IndexType() != itPrimary || !seen.contains(a)) {
-                    seen.insert(a);
-                    columns << a;
+        // The listed names as attributes: by logical names, by column names.
+        auto resolve = [&](bool logical, QStringList *missing) {
+            const QStringList &names = logical ? r.LColumns : r.PColumns;
+            QHash<QString, QList<TkrAttribute *>> attrs;
+            for (TkrAttribute *a : E->Attributes())
+                attrs[logical ? a->Name() : a->ColumnName()] << a;
+            QList<TkrAttribute *> columns;
+            QSet<TkrAttribute *> seen;
+            for (const QString &n : names) {
+                const auto it = attrs.constFind(n);
+                if (it == attrs.cend()) {
+                    *missing << n;
+                    continue;
                 }
+                for (TkrAttribute *a : *it)
+                    if (x->IndexType() != itPrimary || !seen.contains(a)) {
+                        seen.insert(a);
+                        columns << a;
+                    }
+            }
+            return columns;
+        };
+        // The logical list first; where it names what the entity lacks (a
+        // name split at its own comma in a list written elsewhere), the
+        // physical list beside it, when that one names every column.
+        QStringList missing;
+        QList<TkrAttribute *> columns = resolve(!r.LColumns.isEmpty(), &missing);
+        if (!missing.isEmpty() && !r.LColumns.isEmpty() && !r.PColumns.isEmpty()) {
+            QStringList physicalMissing;
+            const QList<TkrAttribute *> physical = resolve(false, &physicalMissing);
+            if (physicalMissing.isEmpty()) {
+                columns = physical;
+                missing.clear();
+            }
         }
+        for (const QString &n : std::as_const(missing))
+            PassOver(u"インデックス[ %1 ] の列[ %2 ] はテーブル[ %3 ] にありません。"_s.arg(
+                x->PhysicalName(), n, E->PhysicalName()));
         x->Columns().Clear();
         x->IsDescending().clear();
         for (TkrAttribute *a : std::as_const(columns)) {
@@ -924,7 +1009,8 @@ public:
             for (int s = 1; s <= sheets; ++s) {
                 std::optional<TSheetCells> sheet;
                 try {
-                    sheet.emplace(book->Sheets(s), result.CellReads);
+                    sheet.emplace(book->Sheets(s), result.CellReads,
+                                  [this](const QString &why) { PassOver(why); });
                 } catch (const EkrError &e) {
                     // A sheet the package cannot give is an error of that sheet.
                     Error(e.message());
@@ -956,7 +1042,7 @@ public:
         return true;
     }
 
-    void Complete()
+    void Complete(const std::function<bool()> &stop)
     {
         const TkrDBOption &o = model.DBOption;
         if (o.InferPK)
@@ -969,8 +1055,12 @@ public:
             }
         if (o.InferFKIndex || o.InferFKName) {
             Line(u"リレーションを推定中..."_s);
-            InferRelations(model);
-            Line(kEndOk);
+            if (InferRelations(model, stop)) {
+                Line(kEndOk);
+            } else {
+                result.Stopped = true;
+                Line(u"リレーションの推定を中断しました。"_s);
+            }
         }
         // Names through the dictionary only for what this run named from
         // physical names: names the sheets or the user gave stay.
@@ -983,7 +1073,7 @@ public:
                 for (TkrAttribute *a : e->Attributes())
                     if (namedAttributes.contains(a))
                         a->SetName(ImportName(ntNameTable, a->ColumnName()));
-        if (o.InferDomain) {
+        if (o.InferDomain && !result.Stopped) {
             Line(u"ドメイン情報を推定中..."_s);
             InferDomains(model);
             Line(kEndOk);
@@ -1125,8 +1215,11 @@ TkrExcelImportResult RunExcelImport(TkrModelInstance &model, const TkrExcelImpor
         run.result.Stopped = true;
         whole = false;
     }
+    // Relationships of re-created entities stand again before anything is
+    // inferred, also after a stop: what went is never left half done.
+    run.RestoreRecreated();
     // Whatever was read stays; the completion steps only after a whole run.
     if (whole)
-        run.Complete();
+        run.Complete(StopRequested);
     return std::move(run.result);
 }

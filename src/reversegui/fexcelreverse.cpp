@@ -48,6 +48,7 @@
 #include "platform/abort.h"
 #include "platform/msgbox.h"
 #include "reverse/excelimport.h"
+#include "reverse/excelrecreate.h"
 #include "reversegui/filepanel.h"
 #include "reversegui/freverseoption.h"
 
@@ -96,14 +97,13 @@ std::function<void(const QString &path)> TfrmExcelReverse::OpenWorkbook = [](con
 };
 
 TfrmExcelReverse::TfrmExcelReverse(QWidget *parent)
-    : QDialog(parent)
+    : TkrImportWindow(parent)
     , FNameTable(std::make_unique<TkrNameTable>())
 {
     setObjectName(u"frmExcelReverse"_s);
     setWindowTitle(u"EXCEL取込"_s);
     setWindowIcon(MainImage(117));
     setWindowFlags(windowFlags() | Qt::WindowMaximizeButtonHint);
-    setAcceptDrops(true);
     resize(924, 650);
 
     actExec = NewFormAction(this, "actExec", u"実行"_s, u"実行|選択したスクリプトファイルを実行します。"_s);
@@ -213,7 +213,7 @@ TfrmExcelReverse::TfrmExcelReverse(QWidget *parent)
     connect(actHelp, &QAction::triggered, this, [] { ShowHelpContext(kExcelReverseHelpContext); });
     connect(btnReadSetup, &QPushButton::clicked, this, &TfrmExcelReverse::btnReadSetupClick);
     for (QListWidget *list : {lstScript, lstScript2, lstScript3}) {
-        list->installEventFilter(this);
+        WatchFileList(list);
         connect(list, &QListWidget::itemSelectionChanged, this, &TfrmExcelReverse::UpdateActions);
         connect(list, &QListWidget::itemDoubleClicked, this, &TfrmExcelReverse::OpenSelectedFiles);
     }
@@ -424,50 +424,6 @@ void TfrmExcelReverse::btnReadSetupClick()
     TfrmReportSetup::ShowWindow();
 }
 
-bool TfrmExcelReverse::eventFilter(QObject *watched, QEvent *event)
-{
-    if (event->type() == QEvent::KeyPress &&
-        (watched == lstScript || watched == lstScript2 || watched == lstScript3)) {
-        const int key = static_cast<QKeyEvent *>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            OpenSelectedFiles();
-            return true;
-        }
-        if (key == Qt::Key_Delete) {
-            actDeleteExecute();
-            return true;
-        }
-    }
-    return QDialog::eventFilter(watched, event);
-}
-
-void TfrmExcelReverse::dragEnterEvent(QDragEnterEvent *event)
-{
-    if (event->mimeData()->hasUrls())
-        event->acceptProposedAction();
-}
-
-void TfrmExcelReverse::dropEvent(QDropEvent *event)
-{
-    AddFiles(DroppedFiles(event->mimeData()));
-    event->acceptProposedAction();
-}
-
-void TfrmExcelReverse::closeEvent(QCloseEvent *event)
-{
-    if (FRunning) {
-        event->ignore();
-        return;
-    }
-    QDialog::closeEvent(event);
-}
-
-void TfrmExcelReverse::reject()
-{
-    if (!FRunning)
-        QDialog::reject();
-}
-
 void TfrmExcelReverse::ShowLog(const TkrExcelImportResult &r)
 {
     pagReverse->setCurrentIndex(0);
@@ -496,7 +452,12 @@ void TfrmExcelReverse::actExecExecute()
     // Asked before any model is touched: No leaves everything as it was.
     const TkrCheckItems checks = {{u"正常終了したEXCELファイルをリストから削除する"_s, &gOption.ExcelCompDel},
                                   {u"エラーが発生した時点で処理を中断する"_s, &gOption.ExcelErrStop}};
-    if (MsgDlgCheck(u"EXCELファイルを取り込みますか？"_s, MB_YESNO | MB_ICONQUESTION, checks) != IDYES)
+    // Re-creating entities removes what the workbooks do not carry: said
+    // before anything is touched.
+    QString question = u"EXCELファイルを取り込みますか？"_s;
+    if (adding && fraReverseOption->chkAddRevReplace->isChecked())
+        question += u"\r\n\r\n"_s + RecreateWarningText();
+    if (MsgDlgCheck(question, MB_YESNO | MB_ICONQUESTION, checks) != IDYES)
         return;
     if (adding && !target)
         return; // the window went while the question was up

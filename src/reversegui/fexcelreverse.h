@@ -4,14 +4,13 @@
 // the workbooks into the active model or a new model window, completes the
 // model and gives the new objects figures.
 
-#include <QDialog>
-
 #include <functional>
 #include <memory>
 
 #include "common/krtypes.h"
 #include "controls/escapewatch.h"
 #include "reversegui/filepanel.h"
+#include "reversegui/importwindow.h"
 
 class QAction;
 class QComboBox;
@@ -27,7 +26,7 @@ class TkrNameTable;
 struct TkrDBOption;
 struct TkrExcelImportResult;
 
-class TfrmExcelReverse : public QDialog
+class TfrmExcelReverse : public TkrImportWindow
 {
     Q_OBJECT
 
@@ -75,12 +74,10 @@ public:
     QAction *actExec, *actSelect, *actUp, *actDown, *actDelete, *actExit, *actHelp;
 
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-    void dragEnterEvent(QDragEnterEvent *event) override;
-    void dropEvent(QDropEvent *event) override;
-    void closeEvent(QCloseEvent *event) override;
     void showEvent(QShowEvent *event) override;
-    void reject() override;
+    void OpenSelectedEntries() override { OpenSelectedFiles(); }
+    void DeleteSelectedEntries() override { actDeleteExecute(); }
+    void AddDroppedFiles(const QStringList &paths) override { AddFiles(paths); }
 
 private:
     explicit TfrmExcelReverse(QWidget *parent);
@@ -98,6 +95,5 @@ private:
     int FPanelWidth = 0; // given to the list panel when the window is first shown
     QSplitter *spl1, *spl2;
     QWidget *pnlHeader, *pnlScript;
-    bool FRunning = false;
     TkrEscapeWatch FEscape;
 };

@@ -56,13 +56,12 @@ constexpr int kScriptReverseHelpContext = 15400;
 } // namespace
 
 TfrmScriptReverse::TfrmScriptReverse(QWidget *parent)
-    : QDialog(parent)
+    : TkrImportWindow(parent)
     , FNameTable(std::make_unique<TkrNameTable>())
 {
     setObjectName(u"frmScriptReverse"_s);
     setWindowTitle(u"スクリプト取込"_s);
     setWindowIcon(MainImage(116));
-    setAcceptDrops(true);
     resize(814, 539);
 
     actExec = NewFormAction(this, "actExec", u"実行"_s, u"実行|選択したスクリプトファイルを実行します。"_s);
@@ -112,7 +111,7 @@ TfrmScriptReverse::TfrmScriptReverse(QWidget *parent)
     lstScript->setObjectName(u"lstScript"_s);
     lstScript->setSelectionMode(QAbstractItemView::ExtendedSelection);
     lstScript->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    lstScript->installEventFilter(this);
+    WatchFileList(lstScript);
     auto *pnlFile = new QWidget(spl2);
     pnlFile->setObjectName(u"pnlFile"_s);
     auto *fileLayout = new QGridLayout(pnlFile);
@@ -353,45 +352,7 @@ bool TfrmScriptReverse::eventFilter(QObject *watched, QEvent *event)
         static_cast<QWidget *>(watched)->window()->close();
         return true;
     }
-    if (watched == lstScript && event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent *>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            OpenSelectedScripts();
-            return true;
-        }
-        if (key == Qt::Key_Delete) {
-            actDeleteExecute();
-            return true;
-        }
-    }
-    return QDialog::eventFilter(watched, event);
-}
-
-void TfrmScriptReverse::dragEnterEvent(QDragEnterEvent *event)
-{
-    if (event->mimeData()->hasUrls())
-        event->acceptProposedAction();
-}
-
-void TfrmScriptReverse::dropEvent(QDropEvent *event)
-{
-    AddScripts(DroppedFiles(event->mimeData()));
-    event->acceptProposedAction();
-}
-
-void TfrmScriptReverse::closeEvent(QCloseEvent *event)
-{
-    if (FRunning) {
-        event->ignore();
-        return;
-    }
-    QDialog::closeEvent(event);
-}
-
-void TfrmScriptReverse::reject()
-{
-    if (!FRunning)
-        QDialog::reject();
+    return TkrImportWindow::eventFilter(watched, event);
 }
 
 void TfrmScriptReverse::ShowLog(const TkrScriptImportResult &r)

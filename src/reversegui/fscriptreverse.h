@@ -3,13 +3,12 @@
 // the import options; the run reads the files into the active model or a new
 // model window, shows its log and gives the new objects figures.
 
-#include <QDialog>
-
 #include <memory>
 
 #include "common/krtypes.h"
 #include "controls/escapewatch.h"
 #include "reversegui/filepanel.h"
+#include "reversegui/importwindow.h"
 
 class QAction;
 class QComboBox;
@@ -25,7 +24,7 @@ class TkrMemo;
 class TkrNameTable;
 struct TkrScriptImportResult;
 
-class TfrmScriptReverse : public QDialog
+class TfrmScriptReverse : public TkrImportWindow
 {
     Q_OBJECT
 
@@ -66,11 +65,10 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
-    void dragEnterEvent(QDragEnterEvent *event) override;
-    void dropEvent(QDropEvent *event) override;
-    void closeEvent(QCloseEvent *event) override;
     void showEvent(QShowEvent *event) override;
-    void reject() override;
+    void OpenSelectedEntries() override { OpenSelectedScripts(); }
+    void DeleteSelectedEntries() override { actDeleteExecute(); }
+    void AddDroppedFiles(const QStringList &paths) override { AddScripts(paths); }
 
 private:
     explicit TfrmScriptReverse(QWidget *parent);
@@ -87,6 +85,5 @@ private:
     int FListWidth = 0; // given to the list when the window is first shown
     QSplitter *spl1, *spl2;
     QWidget *pnlHeader;
-    bool FRunning = false;
     TkrEscapeWatch FEscape;
 };

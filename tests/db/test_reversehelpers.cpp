@@ -93,8 +93,9 @@ TEST(ReverseHelpersTest, InferenceSkipsRelatedPairsEmptyKeysAndDifferentTypes)
     m.Relate(related, p, rtNonIdentifying, u"FK_OTHER_WAY"_s);
     m.Table(u"NOKEY"_s).Col(u"K"_s, u"INTEGER"_s);
     m.Table(u"TYPED"_s).Col(u"X"_s, u"INTEGER"_s).Key().Col(u"K"_s, u"VARCHAR"_s, 10);
-    // Identifying when the matching index is the child's primary key.
-    auto idChild = m.Table(u"IDC"_s).Col(u"K"_s, u"INTEGER"_s).Key();
+    // Identifying when the matching index is the child's primary key (one
+    // that is more than the parent's key: a key of K alone is keyed alike).
+    auto idChild = m.Table(u"IDC"_s).Col(u"K"_s, u"INTEGER"_s).Key().Col(u"SEQ"_s, u"INTEGER"_s).Key();
     const qsizetype before = m->Relations().Count();
     InferRelations(m.Root());
     QStringList made;
@@ -105,14 +106,13 @@ TEST(ReverseHelpersTest, InferenceSkipsRelatedPairsEmptyKeysAndDifferentTypes)
     }
     made.sort();
     // P and R are related already, NOKEY has no key, TYPED has K of another type.
-    EXPECT_EQ(made, QStringList(
-                        {u"IDC->NOKEY:1"_s, u"P->IDC:0"_s, u"P->NOKEY:1"_s, u"R->IDC:0"_s, u"R->NOKEY:1"_s}));
+    EXPECT_EQ(made, QStringList({u"P->IDC:0"_s, u"P->NOKEY:1"_s, u"R->IDC:0"_s, u"R->NOKEY:1"_s}));
     Q_UNUSED(idChild);
 }
 
 // Each inferred relationship links the child columns it matched, in key
-// order, so that the DDL writes them; by name, a child's whole own key named
-// like the parent's is no foreign key (tables keyed "id" alike are not all related).
+// order, so that the DDL writes them; a child's whole own key shaped like the
+// parent's is no foreign key (tables keyed "id" alike are not all related).
 TEST(ReverseHelpersTest, InferredRelationshipsLinkTheMatchedColumns)
 {
     struct Case
@@ -125,11 +125,12 @@ TEST(ReverseHelpersTest, InferredRelationshipsLinkTheMatchedColumns)
         {"by name", false, true,
          {u"P->C:1 [B=B,A=A]"_s, u"P->I:1 [A=A,B=B]"_s, u"S->C:1 [ID=ID]"_s, u"S->I:1 [ID=ID]"_s,
           u"T->C:1 [ID=ID]"_s, u"T->I:1 [ID=ID]"_s}},
-        {"by index", true, false,
-         {u"P->I:1 [A=A,B=B]"_s, u"S->I:1 [ID=ID]"_s, u"S->T:0 [ID=ID]"_s, u"T->I:1 [ID=ID]"_s}},
-        {"both", true, true,
+        {"by index", true, false, {u"P->I:1 [A=A,B=B]"_s, u"S->I:1 [ID=ID]"_s, u"T->I:1 [ID=ID]"_s}},
+        {"both",
+         true,
+         true,
          {u"P->C:1 [B=B,A=A]"_s, u"P->I:1 [A=A,B=B]"_s, u"S->C:1 [ID=ID]"_s, u"S->I:1 [ID=ID]"_s,
-          u"S->T:0 [ID=ID]"_s, u"T->C:1 [ID=ID]"_s, u"T->I:1 [ID=ID]"_s}},
+          u"T->C:1 [ID=ID]"_s, u"T->I:1 [ID=ID]"_s}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -138,7 +139,7 @@ TEST(ReverseHelpersTest, InferredRelationshipsLinkTheMatchedColumns)
         m.Options().InferFKName = c.byName;
         m.Table(u"P"_s).Col(u"A"_s, u"INTEGER"_s).Key().Col(u"B"_s, u"INTEGER"_s).Key();
         m.Table(u"S"_s).Col(u"ID"_s, u"INTEGER"_s).Key();
-        // Keyed like S: no child of S by name; by index its key is S's.
+        // Keyed like S: no child of S, by name nor by index.
         m.Table(u"T"_s).Col(u"ID"_s, u"INTEGER"_s).Key();
         // The parent's columns in another order, no index.
         m.Table(u"C"_s).Col(u"K"_s, u"INTEGER"_s).Key().Col(u"B"_s, u"INTEGER"_s).Col(u"A"_s, u"INTEGER"_s).Col(
@@ -158,6 +159,38 @@ TEST(ReverseHelpersTest, InferredRelationshipsLinkTheMatchedColumns)
         made.sort();
         EXPECT_EQ(made.join(u'\n').toStdString(), c.made.join(u'\n').toStdString());
     }
+}
+
+// Every table keyed "ID": no table is another's child, by either rule (each
+// pair used to be related, N*N/2 identifying relationships); a child keyed
+// otherwise still is. A stop asked ends the run before the next parent.
+TEST(ReverseHelpersTest, TablesKeyedAlikeAreNoChildrenAndTheInferenceStops)
+{
+    TestModel m(dtPostgreSQL);
+    m.Options().InferFKIndex = true;
+    m.Options().InferFKName = true;
+    for (int t = 0; t < 40; ++t)
+        m.Table(u"T%1"_s.arg(t)).Col(u"ID"_s, u"INTEGER"_s).Key().Col(u"NAME"_s, u"VARCHAR"_s, 20);
+    m.Table(u"P"_s).Col(u"P_ID"_s, u"INTEGER"_s).Key();
+    m.Table(u"C"_s)
+        .Col(u"C_ID"_s, u"INTEGER"_s)
+        .Key()
+        .Col(u"P_ID"_s, u"INTEGER"_s)
+        .Index(u"IX_C"_s, {u"P_ID"_s});
+    ASSERT_TRUE(InferRelations(m.Root()));
+    QStringList made;
+    for (const TkrRelationInstance *r : m->Relations())
+        made << r->ParentEntity()->PhysicalName() + u"->"_s + r->ChildEntity()->PhysicalName();
+    EXPECT_EQ(made, QStringList{u"P->C"_s});
+
+    TestModel stopped(dtPostgreSQL);
+    stopped.Options().InferFKName = true;
+    stopped.Table(u"P"_s).Col(u"P_ID"_s, u"INTEGER"_s).Key();
+    stopped.Table(u"C"_s).Col(u"C_ID"_s, u"INTEGER"_s).Key().Col(u"P_ID"_s, u"INTEGER"_s);
+    int asked = 0;
+    EXPECT_FALSE(InferRelations(stopped.Root(), [&asked] { return ++asked > 0; }));
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(stopped->Relations().Count(), 0);
 }
 
 TEST(ReverseHelpersTest, DomainsComeFromTheFirstAttributeOfAName)

@@ -272,6 +272,32 @@ TEST_F(ReportExecWindow, FolderRefusalsAreWarningsAndWriteNothing)
     EXPECT_TRUE(Workbooks(out + u"/missing"_s).isEmpty());
 }
 
+// The saved splitter width once gave the object list no pixel at all from the
+// second opening on: both lists show at every opening, also after a width
+// that leaves the other list nothing was saved.
+TEST_F(ReportExecWindow, BothListsShowAtEveryOpening)
+{
+    TfrmERD *w = main->LoadFile(Copy(u"sales.zev"_s, u"lists.zev"_s));
+    ASSERT_TRUE(w);
+    for (int opening = 0; opening < 3; ++opening) {
+        SCOPED_TRACE(opening);
+        if (opening == 2) {
+            TkrRegistry reg;
+            ASSERT_TRUE(reg.OpenKey(u"GUI\\REPORTEXEC"_s, true));
+            reg.WriteInteger(u"ReportWidth"_s, 100000);
+            reg.CloseKey();
+        }
+        OnWindow(
+            [&](TfrmReportExec *f) {
+                EXPECT_GT(f->ReportList()->width(), 40);
+                EXPECT_GT(f->ItemList()->width(), 40);
+                EXPECT_GT(f->ItemList()->topLevelItemCount(), 0);
+                Press(f, "btnCancel");
+            },
+            [&] { FromMainMenu(u"エンティティ定義書"_s); });
+    }
+}
+
 // One file per entity, so that the run is long enough to be stopped.
 TEST_F(ReportExecWindow, EscapeBetweenObjectsStopsTheRunAndKeepsEveryFileWhole)
 {

@@ -148,29 +148,39 @@ inline Run RunPython(const QString &script, const QStringList &args = {})
     return RunProgram(Python(), QStringList{QStringLiteral("-c"), script} + args, 60000);
 }
 
-// Converts workbooks to PDF with one LibreOffice run, with a profile of its
-// own (the tests run in parallel); the PDFs' paths, or none with *error set.
-inline QStringList ConvertToPdf(const QStringList &xlsx, const QString &outDir, QString *error)
+// Converts workbooks with one LibreOffice run, with a profile of its own (the
+// tests run in parallel), to the filter given ("pdf", "xlsx:Calc MS Excel 2007
+// XML"); the files written (named as the inputs with the extension ext) in the
+// inputs' order, or none with *error set.
+inline QStringList ConvertWithCalc(const QStringList &xlsx, const QString &outDir, const QString &filter,
+                                   const QString &ext, QString *error)
 {
     const QString profile = outDir + QStringLiteral("/lo-profile");
-    const Run run = RunProgram(QStringLiteral("soffice"),
-                               QStringList{QStringLiteral("-env:UserInstallation=file://") + profile,
-                                           QStringLiteral("--headless"), QStringLiteral("--norestore"),
-                                           QStringLiteral("--convert-to"), QStringLiteral("pdf"),
-                                           QStringLiteral("--outdir"), outDir} +
-                                   xlsx,
-                               240000);
-    QStringList pdfs;
+    const Run run =
+        RunProgram(QStringLiteral("soffice"),
+                   QStringList{QStringLiteral("-env:UserInstallation=file://") + profile,
+                               QStringLiteral("--headless"), QStringLiteral("--norestore"),
+                               QStringLiteral("--convert-to"), filter, QStringLiteral("--outdir"), outDir} +
+                       xlsx,
+                   240000);
+    QStringList written;
     for (const QString &file : xlsx) {
-        const QString pdf = outDir + u'/' + QFileInfo(file).completeBaseName() + QStringLiteral(".pdf");
-        if (QFileInfo(pdf).size() > 0)
-            pdfs << pdf;
+        const QString out = outDir + u'/' + QFileInfo(file).completeBaseName() + ext;
+        if (QFileInfo(out).size() > 0)
+            written << out;
     }
-    if (run.exitCode != 0 || pdfs.size() != xlsx.size()) {
+    if (run.exitCode != 0 || written.size() != xlsx.size()) {
         *error = QString::fromUtf8(run.out + run.err);
         return {};
     }
-    return pdfs;
+    return written;
+}
+
+// Converts workbooks to PDF with one LibreOffice run; the PDFs' paths, or none
+// with *error set.
+inline QStringList ConvertToPdf(const QStringList &xlsx, const QString &outDir, QString *error)
+{
+    return ConvertWithCalc(xlsx, outDir, QStringLiteral("pdf"), QStringLiteral(".pdf"), error);
 }
 
 } // namespace xlsxtest

@@ -12,7 +12,9 @@
 #include "common/kroption.h"
 #include "model/definition.h"
 #include "model/domain.h"
+#include "model/attribute.h"
 #include "model/entity.h"
+#include "model/index.h"
 #include "model/modelfile.h"
 #include "model/source.h"
 #include "model/view.h"
@@ -165,12 +167,17 @@ TEST_F(ReportExecTest, EntityDefinitionInOneWorkbookPlacesHeaderBodyAndIndexes)
     EXPECT_EQ(orders.value(u"H8"_s).toInt(), 1);
     EXPECT_FALSE(orders.contains(u"E10"_s)) << "a date has no length";
     EXPECT_FALSE(orders.contains(u"A11"_s)) << "three attributes, three rows";
-    // The indexes one row below the body: row 8 + 3 + 1.
-    EXPECT_EQ(orders.value(u"A12"_s).toInt(), 1);
-    EXPECT_EQ(orders.value(u"B12"_s).toString(), u"注文PK"_s);
-    EXPECT_EQ(orders.value(u"C13"_s).toString(), u"IX_ORDERS_DATE"_s);
-    EXPECT_EQ(orders.value(u"I13"_s).toString(), u"注文日, 顧客ID"_s);
-    EXPECT_EQ(orders.value(u"J13"_s).toString(), u"ORDER_DATE, CUSTOMER_ID"_s);
+    // The indexes under a heading of their own, one row below the body:
+    // row 8 + 3 + 1, the indexes from the row after it.
+    EXPECT_EQ(orders.value(u"A12"_s).toString(), u"No."_s);
+    EXPECT_EQ(orders.value(u"B12"_s).toString(), u"インデックス名(論理)"_s);
+    EXPECT_EQ(orders.value(u"J12"_s).toString(), u"インデックス列(物理)"_s);
+    EXPECT_FALSE(orders.contains(u"D12"_s)) << "no attribute heading over the indexes";
+    EXPECT_EQ(orders.value(u"A13"_s).toInt(), 1);
+    EXPECT_EQ(orders.value(u"B13"_s).toString(), u"注文PK"_s);
+    EXPECT_EQ(orders.value(u"C14"_s).toString(), u"IX_ORDERS_DATE"_s);
+    EXPECT_EQ(orders.value(u"I14"_s).toString(), u"注文日, 顧客ID"_s);
+    EXPECT_EQ(orders.value(u"J14"_s).toString(), u"ORDER_DATE, CUSTOMER_ID"_s);
     const QJsonObject items = Cells(book, u"注文明細"_s);
     EXPECT_EQ(items.value(u"H9"_s).toInt(), 2) << "second key column";
     EXPECT_EQ(items.value(u"A11"_s).toInt(), 4);
@@ -187,9 +194,9 @@ TEST_F(ReportExecTest, EntityDefinitionAsSeparateFilesNamesEachFile)
     const QJsonObject cells = Cells(product, product.value(u"active"_s).toString());
     EXPECT_EQ(cells.value(u"C3"_s).toString(), u"商品"_s);
     // The function index: its expression in both column cells (an Oracle model).
-    EXPECT_EQ(cells.value(u"B12"_s).toString(), u"商品名索引"_s);
-    EXPECT_EQ(cells.value(u"I12"_s).toString(), u"UPPER(PRODUCT_NAME)"_s);
-    EXPECT_EQ(cells.value(u"J12"_s).toString(), u"UPPER(PRODUCT_NAME)"_s);
+    EXPECT_EQ(cells.value(u"B13"_s).toString(), u"商品名索引"_s);
+    EXPECT_EQ(cells.value(u"I13"_s).toString(), u"UPPER(PRODUCT_NAME)"_s);
+    EXPECT_EQ(cells.value(u"J13"_s).toString(), u"UPPER(PRODUCT_NAME)"_s);
 }
 
 TEST_F(ReportExecTest, BodyBlocksRepeatAndOnlyWrittenCellsChange)
@@ -673,4 +680,80 @@ TEST_F(ReportExecTest, EveryShippedDefinitionWritesPrintableWorkbooks)
         for (int x = 0; x < image.width(); ++x)
             dark += qGray(image.pixel(x, y)) < 128;
     EXPECT_GT(dark, 500) << "a page with text";
+}
+
+// The forms' print areas cover their first block: an entity of 45 attributes
+// and 60 indexes, and the index list of them, printed once a third of their
+// rows. Every row written prints; the index list's type column holds its
+// longest type whole.
+TEST_F(ReportExecTest, PrintedDocumentsHoldEveryRowWritten)
+{
+    auto *e = new TkrEntityInstance(m(), m()->MaxID());
+    e->SetName(u"長表"_s);
+    e->SetPhysicalName(u"LONG_TABLE"_s);
+    QList<TkrAttribute *> attrs;
+    for (int i = 1; i <= 45; ++i) {
+        auto *a = new TkrAttribute(e, m()->MaxID());
+        a->SetName(u"項目%1"_s.arg(i));
+        a->SetColumnName(u"C_%1"_s.arg(i, 2, 10, QChar(u'0')));
+        a->SetDataType(u"NUMBER"_s);
+        attrs << a;
+    }
+    QList<const TkrModelObject *> indexes;
+    for (int i = 1; i <= 60; ++i) {
+        auto *x = new TkrIndex(e, m()->MaxID());
+        x->SetName(u"IX_LONG_%1"_s.arg(i, 2, 10, QChar(u'0')));
+        x->SetPhysicalName(x->Name());
+        x->SetIndexType(i == 1 ? itUniqueK : itNonUnique);
+        x->Columns().Add(attrs[(i - 1) % attrs.size()]);
+        x->IsDescending() << u"0"_s;
+        indexes << x;
+    }
+    struct Case
+    {
+        QString report;
+        QList<const TkrModelObject *> objects;
+        QStringList rows; // texts each printed row holds
+    };
+    QStringList columns, names;
+    for (const TkrAttribute *a : attrs)
+        columns << a->ColumnName();
+    for (const TkrModelObject *x : indexes)
+        names << static_cast<const TkrIndex *>(x)->PhysicalName();
+    const QList<Case> cases = {{kEntityDoc, {e}, columns + names}, {u"インデックス一覧"_s, indexes, names}};
+    const QString pdfDir = dir.filePath(u"pdf"_s);
+    ASSERT_TRUE(QDir().mkpath(pdfDir));
+    QStringList copies;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.report.toStdString());
+        TkrReportExecRequest req = Request(c.report, c.objects, 1);
+        req.SavePath = out + c.report + u'/';
+        const TkrReportExecResult r = TkrReportOutput::Exec(req);
+        ASSERT_EQ(r.Outcome, TkrReportExecResult::Completed) << r.Message.toStdString();
+        ASSERT_EQ(r.Files.size(), 1);
+        const auto book = TkrWorkbook::Open(r.Files[0]);
+        TkrWorksheet *sheet = book->ActiveSheet();
+        const QList<TkrCellRange> area = sheet->PrintArea();
+        ASSERT_EQ(area.size(), 1);
+        EXPECT_GE(area[0].Bottom, sheet->UsedRange().Bottom);
+        if (c.report == u"インデックス一覧"_s)
+            EXPECT_GE(sheet->ColumnWidth(6), 30.0) << "重複不可キー(ファンクション索引) is cut";
+        copies << pdfDir + u"/print%1.xlsx"_s.arg(copies.size());
+        ASSERT_TRUE(QFile::copy(r.Files[0], copies.last()));
+    }
+    // One run of the spreadsheet program prints both.
+    QString error;
+    const QStringList pdfs = xlsxtest::ConvertToPdf(copies, pdfDir, &error);
+    ASSERT_EQ(pdfs.size(), cases.size()) << error.toStdString();
+    for (qsizetype i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].report.toStdString());
+        const xlsxtest::Run text = xlsxtest::RunProgram(u"pdftotext"_s, {pdfs[i], u"-"_s}, 60000);
+        const QString printed = QString::fromUtf8(text.out);
+        QStringList missing;
+        for (const QString &row : cases[i].rows)
+            if (!printed.contains(row))
+                missing << row;
+        EXPECT_TRUE(missing.isEmpty())
+            << missing.size() << " rows not printed: " << missing.join(u' ').toStdString();
+    }
 }

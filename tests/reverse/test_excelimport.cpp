@@ -10,9 +10,11 @@
 #include "model/dbmapping.h"
 #include "model/index.h"
 #include "model/nametable.h"
+#include "model/relationship.h"
 #include "model/view.h"
 #include "platform/abort.h"
 #include "reverse/exceltest.h"
+#include "support/roundtripmodel.h"
 
 using namespace Qt::StringLiterals;
 using ddlt::TestModel;
@@ -184,6 +186,82 @@ TEST_F(ExcelImportTest, AddRulesBySchemaAndPhysicalName)
             EXPECT_EQ(r.NewEntities[0]->PhysicalName(), c.physical);
             EXPECT_EQ(r.NewEntities[0]->Schema(), c.schema);
         }
+    }
+}
+
+// Re-creating entities from their sheets: the relationships whose key
+// columns are there after it stand again (with their names and actions), the
+// child's columns stay when only the parent is re-created, and whatever went
+// (a relationship, an index, the SQL before the table) is named and counted.
+TEST_F(ExcelImportTest, ReplacingKeepsRelationshipsWhoseColumnsStayAndNamesTheRest)
+{
+    const QVariantList customerId{u"顧客ID"_s, u"CUSTOMER_ID"_s, u"integer"_s, {}, {}, u"Y"_s, 1};
+    const QVariantList code{u"コード"_s, u"CODE"_s, u"integer"_s, {}, {}, u"Y"_s, 1};
+    const QVariantList name{u"顧客名"_s, u"CUSTOMER_NAME"_s, u"varchar"_s, 40};
+    struct Case
+    {
+        const char *what;
+        QList<xlt::Sheet> sheets;
+        QStringList relations; // parent->child:name [child=parent] on delete
+        QStringList orderColumns;
+        int passedOver;
+    };
+    const Case cases[] = {
+        {"both re-created",
+         {EntitySheet(u"顧客"_s, u"CUSTOMER"_s, {customerId, name}),
+          EntitySheet(u"受注"_s, u"ORDERS"_s,
+                      {{u"受注ID"_s, u"ORDER_ID"_s, u"integer"_s, {}, {}, u"Y"_s, 1},
+                       {u"顧客ID"_s, u"CUSTOMER_ID"_s, u"integer"_s}})},
+         {u"CUSTOMER->ORDERS:FK_ORDERS_CUSTOMER [CUSTOMER_ID=CUSTOMER_ID] 1"_s},
+         {u"ORDER_ID"_s, u"CUSTOMER_ID"_s},
+         3},
+        {"the parent re-created",
+         {EntitySheet(u"顧客"_s, u"CUSTOMER"_s, {customerId, name})},
+         {u"CUSTOMER->ORDERS:FK_ORDERS_CUSTOMER [CUSTOMER_ID=CUSTOMER_ID] 1"_s,
+          u"SHOP->ORDERS:FK_ORDERS_SHOP [SHOP_ID=SHOP_ID] 0"_s},
+         {u"ORDER_ID"_s, u"CUSTOMER_ID"_s, u"SHOP_ID"_s},
+         2},
+        {"the parent's key changed",
+         {EntitySheet(u"顧客"_s, u"CUSTOMER"_s, {code, name})},
+         {u"SHOP->ORDERS:FK_ORDERS_SHOP [SHOP_ID=SHOP_ID] 0"_s},
+         {u"ORDER_ID"_s, u"CUSTOMER_ID"_s, u"SHOP_ID"_s},
+         3},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TestModel t(dtPostgreSQL);
+        TkrEntityInstance *customer = t.Table(u"CUSTOMER"_s, u"顧客"_s)
+                                          .Col(u"CUSTOMER_ID"_s, u"integer"_s)
+                                          .Key()
+                                          .Col(u"CUSTOMER_NAME"_s, u"varchar"_s, 40)
+                                          .Index(u"IX_CUSTOMER_NAME"_s, {u"CUSTOMER_NAME"_s})
+                                          .Get();
+        customer->SetPreSQL(u"-- 顧客の前に"_s);
+        TkrEntityInstance *shop = t.Table(u"SHOP"_s, u"店"_s).Col(u"SHOP_ID"_s, u"integer"_s).Key().Get();
+        TkrEntityInstance *orders =
+            t.Table(u"ORDERS"_s, u"受注"_s).Col(u"ORDER_ID"_s, u"integer"_s).Key().Get();
+        t.Relate(customer, orders, rtNonIdentifying, u"FK_ORDERS_CUSTOMER"_s, raCascade);
+        t.Relate(shop, orders, rtNonIdentifying, u"FK_ORDERS_SHOP"_s);
+        TkrExcelImportOptions o = Options();
+        o.Choices.AddReverse = true;
+        o.Choices.AddRevReplace = true;
+        o.EntityFiles << Book(c.sheets);
+        const TkrExcelImportResult r = RunExcelImport(t.Root(), o);
+        const std::string log = r.Log.join(u'\n').toStdString();
+        EXPECT_EQ(r.ErrorCount, 0) << log;
+        EXPECT_EQ(r.PassedOver, c.passedOver) << log;
+        EXPECT_NE(r.EndMessage(), u"EXCELの取り込みを終了しました。"_s);
+        QStringList relations;
+        for (const TkrRelationInstance *rel : t->Relations())
+            relations << rel->ParentEntity()->PhysicalName() + u"->"_s + rel->ChildEntity()->PhysicalName() +
+                             u':' + rel->PhysicalName() + u" ["_s + krtest::ColumnPairs(rel).join(u',') +
+                             u"] "_s + QString::number(int(rel->ParentDelete()));
+        relations.sort();
+        EXPECT_EQ(relations.join(u'\n').toStdString(), c.relations.join(u'\n').toStdString()) << log;
+        QStringList columns;
+        for (const TkrAttribute *a : ByPName(t->Entities(), u"ORDERS"_s)->Attributes())
+            columns << a->ColumnName();
+        EXPECT_EQ(columns, c.orderColumns) << log;
     }
 }
 
@@ -412,25 +490,103 @@ TEST_F(ExcelImportTest, IndexRows)
         int errors;
     };
     const Case cases[] = {
-        {"unique by logical columns", {u"表"_s, u"T"_s, u"一意"_s, u"UQ_T"_s, u"重複不可キー"_s, u"乙,丙"_s},
-         u"UQ_T"_s, itUniqueK, false, u"B,C"_s, 0, 0},
-        {"constraint by physical columns", {u"表"_s, u"T"_s, {}, u"UC_T"_s, u"重複不可制約"_s, {}, u"\"C\" B"_s},
-         u"UC_T"_s, itUniqueC, false, u"C,B"_s, 0, 0},
-        {"logical columns win", {u"表"_s, u"t"_s, {}, u"IX_T"_s, u"重複可能キー"_s, u"甲"_s, u"C"_s}, u"IX_T"_s,
-         itNonUnique, false, u"A"_s, 0, 0},
-        {"function index", {u"表"_s, u"T"_s, {}, u"FX_T"_s, u"重複可能キー(ファンクション索引)"_s, u"lower(B), C"_s},
-         u"FX_T"_s, itNonUnique, true, QString(), 0, 0},
-        {"unknown type", {u"表"_s, u"T"_s, {}, u"IX_T"_s, u"ビットマップ"_s, {}, u"A"_s}, u"IX_T"_s, itNonUnique, false,
-         u"A"_s, 1, 0},
-        {"missing column", {u"表"_s, u"T"_s, {}, u"IX_T"_s, {}, {}, u"A,Z"_s}, u"IX_T"_s, itNonUnique, false, u"A"_s, 1, 0},
-        {"only a logical name", {u"表"_s, u"T"_s, u"索引"_s, {}, {}, {}, u"A"_s}, u"索引"_s, itNonUnique, false, u"A"_s, 0, 0},
-        {"name there already", {u"表"_s, u"T"_s, {}, u"ix_old"_s, {}, {}, u"A"_s}, QString(), 0, false, QString(), 1, 0},
-        {"no such table", {u"仕入先"_s, u"SUPPLIER"_s, {}, u"IX_S"_s, {}, {}, u"A"_s}, QString(), 0, false, QString(),
-         0, 1},
+        {"unique by logical columns",
+         {u"表"_s, u"T"_s, u"一意"_s, u"UQ_T"_s, u"重複不可キー"_s, u"\"顧客,ID\", \"Order Date\""_s},
+         u"UQ_T"_s,
+         itUniqueK,
+         false,
+         u"B,C"_s,
+         0,
+         0},
+        {"constraint by physical columns",
+         {u"表"_s, u"T"_s, {}, u"UC_T"_s, u"重複不可制約"_s, {}, u"\"C\" B"_s},
+         u"UC_T"_s,
+         itUniqueC,
+         false,
+         u"C,B"_s,
+         0,
+         0},
+        {"logical columns win",
+         {u"表"_s, u"t"_s, {}, u"IX_T"_s, u"重複可能キー"_s, u"甲"_s, u"C"_s},
+         u"IX_T"_s,
+         itNonUnique,
+         false,
+         u"A"_s,
+         0,
+         0},
+        {"function index",
+         {u"表"_s, u"T"_s, {}, u"FX_T"_s, u"重複可能キー(ファンクション索引)"_s, u"lower(B), C"_s},
+         u"FX_T"_s,
+         itNonUnique,
+         true,
+         QString(),
+         0,
+         0},
+        {"unknown type",
+         {u"表"_s, u"T"_s, {}, u"IX_T"_s, u"ビットマップ"_s, {}, u"A"_s},
+         u"IX_T"_s,
+         itNonUnique,
+         false,
+         u"A"_s,
+         1,
+         0},
+        {"missing column",
+         {u"表"_s, u"T"_s, {}, u"IX_T"_s, {}, {}, u"A,Z"_s},
+         u"IX_T"_s,
+         itNonUnique,
+         false,
+         u"A"_s,
+         1,
+         0},
+        {"only a logical name",
+         {u"表"_s, u"T"_s, u"索引"_s, {}, {}, {}, u"A"_s},
+         u"索引"_s,
+         itNonUnique,
+         false,
+         u"A"_s,
+         0,
+         0},
+        {"name there already",
+         {u"表"_s, u"T"_s, {}, u"ix_old"_s, {}, {}, u"A"_s},
+         QString(),
+         0,
+         false,
+         QString(),
+         1,
+         0},
+        {"no such table",
+         {u"仕入先"_s, u"SUPPLIER"_s, {}, u"IX_S"_s, {}, {}, u"A"_s},
+         QString(),
+         0,
+         false,
+         QString(),
+         0,
+         1},
+        // A list written elsewhere without quotes splits a name at its own
+        // comma: the physical list beside it names the columns.
+        {"logical list split, physical list whole",
+         {u"表"_s, u"T"_s, {}, u"IX_T"_s, {}, u"Order Date, 顧客,ID"_s, u"C, B"_s},
+         u"IX_T"_s,
+         itNonUnique,
+         false,
+         u"C,B"_s,
+         0,
+         0},
+        {"both lists name what is not there",
+         {u"表"_s, u"T"_s, {}, u"IX_T"_s, {}, u"甲, 無"_s, u"A, Z"_s},
+         u"IX_T"_s,
+         itNonUnique,
+         false,
+         u"A"_s,
+         1,
+         0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         IndexFixture f;
+        // Logical names with a blank and a comma, as the second case reads them.
+        f.e->Attributes().FindPName(u"C"_s, true)->SetName(u"Order Date"_s);
+        f.e->Attributes().FindPName(u"B"_s, true)->SetName(u"顧客,ID"_s);
         auto *old = new TkrIndex(f.e, f.t->MaxID());
         old->SetName(u"旧"_s);
         old->SetPhysicalName(u"IX_OLD"_s);
@@ -455,6 +611,42 @@ TEST_F(ExcelImportTest, IndexRows)
         if (c.func)
             EXPECT_EQ(x->FuncIdxDefinition(), u"lower(B), C"_s);
     }
+}
+
+// Cells that hold no value are named and counted: a formula never calculated
+// as the first column name (once the entity came without attributes and the
+// plain end), an error value as a data type (once taken as the type).
+TEST_F(ExcelImportTest, CellsWithoutValuesAreNamed)
+{
+    TkrExcelImportOptions o = Options();
+    o.EntityFiles << Fixture(u"import-flawed-cells.xlsx"_s);
+    const TkrExcelImportResult r = RunExcelImport(m.Root(), o);
+    const std::string log = r.Log.join(u'\n').toStdString();
+    EXPECT_EQ(r.ErrorCount, 0) << log;
+    EXPECT_EQ(r.PassedOver, 2) << log;
+    EXPECT_NE(r.EndMessage(), u"EXCELの取り込みを終了しました。"_s);
+    EXPECT_TRUE(r.Log.join(u'\n').contains(u"8行 3列 の式には値がない"_s)) << log;
+    EXPECT_TRUE(r.Log.join(u'\n').contains(u"9行 4列 はエラー値 '#NAME?'"_s)) << log;
+    TkrEntityInstance *e = ByPName(m->Entities(), u"CUSTOMER"_s);
+    ASSERT_NE(e, nullptr);
+    // The rows below the formula are read; the type of the error is none.
+    QStringList columns;
+    for (const TkrAttribute *a : e->Attributes())
+        columns << a->ColumnName() + u':' + a->DataType();
+    EXPECT_EQ(columns.join(u' '), u"CUSTOMER_NAME: EMAIL:varchar"_s);
+}
+
+// An entity definition given as the index list reads no index row: named,
+// never the plain end.
+TEST_F(ExcelImportTest, EntityWorkbookAsIndexListIsNamed)
+{
+    m.Table(u"T"_s, u"表"_s).Col(u"A"_s, u"integer"_s).Key();
+    TkrExcelImportOptions o = Options();
+    o.IndexFiles << Book({EntitySheet(u"表"_s, u"T"_s, {{u"甲"_s, u"A"_s, u"integer"_s}})});
+    const TkrExcelImportResult r = RunExcelImport(m.Root(), o);
+    EXPECT_EQ(r.PassedOver, 1) << r.Log.join(u'\n').toStdString();
+    EXPECT_TRUE(r.Log.join(u'\n').contains(u"インデックスの行がない"_s));
+    EXPECT_NE(r.EndMessage(), u"EXCELの取り込みを終了しました。"_s);
 }
 
 // An index row without a physical name is not lost because the key has none.

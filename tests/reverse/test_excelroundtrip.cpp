@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -16,6 +18,7 @@
 #include "model/modelfile.h"
 #include "model/view.h"
 #include "platform/xlsxpackage.h"
+#include "platform/xlsxtestutil.h"
 #include "reverse/exceltest.h"
 
 using namespace Qt::StringLiterals;
@@ -160,14 +163,38 @@ QString DocumentDump(const TkrModelInstance &m, const QSet<QString> &statementVi
     return text;
 }
 
-// The entity, index and view documents we write of a model read back into
-// an equal model.
-TEST_F(ExcelRoundTripTest, OurDocumentsReadBack)
+// The lines one dump has and the other lacks, a few of each: a model of
+// hundreds of tables dumps to more than a failure can show.
+std::string DumpDifference(const QString &got, const QString &want)
 {
-    const QString modelFile = dir.filePath(u"sales.zev"_s);
-    ASSERT_TRUE(QFile::copy(qEnvironmentVariable("KR_TEST_FIXTURES") + u"/models/sales.zev"_s, modelFile));
-    const TkrModelDocumentData sales = LoadModelDocument(modelFile);
-    TkrModelInstance &s = *sales.Model;
+    const QStringList g = got.split(u'\n'), w = want.split(u'\n');
+    const QSet<QString> gs(g.begin(), g.end()), ws(w.begin(), w.end());
+    QStringList out;
+    for (const QString &l : w)
+        if (!gs.contains(l) && out.size() < 10)
+            out << u"- "_s + l;
+    for (const QString &l : g)
+        if (!ws.contains(l) && out.size() < 20)
+            out << u"+ "_s + l;
+    if (out.isEmpty() && g != w)
+        out << u"same lines in another order"_s;
+    return out.join(u'\n').toStdString();
+}
+
+// Each workbook saved again by LibreOffice, as a user's edit leaves it.
+QStringList ResavedByCalc(const QStringList &files, const QString &folder, QString *error)
+{
+    if (files.isEmpty())
+        return {};
+    QDir().mkpath(folder);
+    return xlsxtest::ConvertWithCalc(files, folder, u"xlsx:Calc MS Excel 2007 XML"_s, u".xlsx"_s, error);
+}
+
+// Writes the entity, index and view documents of a model and reads them into
+// a new model of its type: the two must dump alike.
+void ExpectDocumentsReadBack(const QString &reports, const QString &folder, TkrModelInstance &s,
+                             const QString &modelFile, bool resave = false)
+{
     // A view kept as lists has its text made from them, as the documents print it.
     QSet<QString> statementViews;
     for (TkrViewInstance *v : s.Views()) {
@@ -184,11 +211,14 @@ TEST_F(ExcelRoundTripTest, OurDocumentsReadBack)
     }
     for (const TkrViewInstance *v : s.Views())
         views << v;
-    const QString out = dir.path() + u"/out/"_s;
+    const QString out = folder + u"/out/"_s;
     auto write = [&](const QString &report, const QList<const TkrModelObject *> &objects) {
-        return xlt::WriteDocuments(reports, report, &s, modelFile, objects, out + report + u'/');
+        return objects.isEmpty()
+                   ? QStringList()
+                   : xlt::WriteDocuments(reports, report, &s, modelFile, objects, out + report + u'/');
     };
-    TkrExcelImportOptions o = Options();
+    TkrExcelImportOptions o;
+    o.ReportFolder = reports;
     o.EntityFiles = write(u"エンティティ定義書"_s, entities);
     o.IndexFiles = write(u"インデックス一覧"_s, indexes);
     o.ViewFiles = write(u"ビュー定義書"_s, views);
@@ -197,7 +227,56 @@ TEST_F(ExcelRoundTripTest, OurDocumentsReadBack)
     const TkrExcelImportResult r = RunExcelImport(m.Root(), o);
     EXPECT_EQ(r.ErrorCount, 0) << r.Log.join(u'\n').toStdString();
     EXPECT_EQ(r.PassedOver, 0) << r.Log.join(u'\n').toStdString();
-    EXPECT_EQ(DocumentDump(m.Root(), statementViews).toStdString(), DocumentDump(s, statementViews).toStdString());
+    EXPECT_EQ(DumpDifference(DocumentDump(m.Root(), statementViews), DocumentDump(s, statementViews)), "");
+    if (!resave)
+        return;
+    // The same documents saved again by a spreadsheet program read back alike.
+    // One run of the spreadsheet program for all of them: the documents'
+    // names differ by kind.
+    QString error;
+    const QStringList all = o.EntityFiles + o.IndexFiles + o.ViewFiles;
+    const QStringList resaved = ResavedByCalc(all, folder + u"/calc"_s, &error);
+    ASSERT_EQ(resaved.size(), all.size()) << error.toStdString();
+    TkrExcelImportOptions again = o;
+    again.EntityFiles = resaved.mid(0, o.EntityFiles.size());
+    again.IndexFiles = resaved.mid(o.EntityFiles.size(), o.IndexFiles.size());
+    again.ViewFiles = resaved.mid(o.EntityFiles.size() + o.IndexFiles.size());
+    TestModel m2(s.DBOption.DBType);
+    const TkrExcelImportResult r2 = RunExcelImport(m2.Root(), again);
+    EXPECT_EQ(r2.ErrorCount, 0) << r2.Log.join(u'\n').toStdString();
+    EXPECT_EQ(r2.PassedOver, 0) << r2.Log.join(u'\n').toStdString();
+    EXPECT_EQ(DumpDifference(DocumentDump(m2.Root(), statementViews), DocumentDump(s, statementViews)), "");
+}
+
+// The entity, index and view documents we write of a model read back into
+// an equal model.
+TEST_F(ExcelRoundTripTest, OurDocumentsReadBack)
+{
+    const QString modelFile = dir.filePath(u"sales.zev"_s);
+    ASSERT_TRUE(QFile::copy(qEnvironmentVariable("KR_TEST_FIXTURES") + u"/models/sales.zev"_s, modelFile));
+    const TkrModelDocumentData sales = LoadModelDocument(modelFile);
+    ExpectDocumentsReadBack(reports, dir.path(), *sales.Model, modelFile, true);
+}
+
+// 300 entities with three indexes each, whose columns' logical names hold
+// blanks, commas and quotes (once split at their own commas on the way back,
+// the indexes came without columns).
+TEST_F(ExcelRoundTripTest, ManyEntitiesWithAwkwardColumnNamesReadBack)
+{
+    TestModel s(dtPostgreSQL);
+    for (int t = 0; t < 300; ++t) {
+        const QString n = u"%1"_s.arg(t, 3, 10, QChar(u'0'));
+        s.Table(u"T"_s + n, u"表 "_s + n)
+            .Col(u"ID"_s, u"integer"_s, 0, 0, u"番号"_s)
+            .Key()
+            .Col(u"ORDER_DATE"_s, u"date"_s, 0, 0, u"Order Date"_s)
+            .Col(u"CUST_ID"_s, u"integer"_s, 0, 0, u"顧客,ID"_s)
+            .Col(u"NOTE"_s, u"varchar"_s, 40, 0, u"Say \"hi\""_s)
+            .Index(u"IX_"_s + n + u"_DATE"_s, {u"ORDER_DATE"_s, u"CUST_ID"_s})
+            .Index(u"UQ_"_s + n + u"_NOTE"_s, {u"NOTE"_s}, itUniqueK)
+            .Index(u"IX_"_s + n + u"_ALL"_s, {u"CUST_ID"_s, u"NOTE"_s, u"ORDER_DATE"_s});
+    }
+    ExpectDocumentsReadBack(reports, dir.path(), s.Root(), QString());
 }
 
 // Damaged packages: a clear line in the log, the model as it was.

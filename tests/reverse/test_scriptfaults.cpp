@@ -221,7 +221,7 @@ TEST(ScriptFaultsTest, QuotedNamesThatDifferInCaseAreDifferentTables)
 
 // Inferred relationships link the child columns the inference matched, so
 // the DDL writes them; a child's whole own key named like the parent's is
-// no foreign key by name.
+// no foreign key, by name nor by index.
 TEST(ScriptFaultsTest, InferredRelationshipsCarryTheirColumns)
 {
     const QString script = u"CREATE TABLE p (id int PRIMARY KEY);\n"
@@ -240,12 +240,15 @@ TEST(ScriptFaultsTest, InferredRelationshipsCarryTheirColumns)
                                        u"R  q->d nonid del=none upd=none [id=id]"_s},
                   {}, 0, 0}},
                 [](TkrModelInstance &m) { m.DBOption.InferFKName = true; });
-    // By index: the index of d and the keys, the keyed-alike ones identifying as the rule says.
-    RunLogCases({{"by index", dtPostgreSQL, script,
-                  tables + QStringList{u"R  p->q id del=none upd=none [id=id]"_s,
-                                       u"R  p->d nonid del=none upd=none [id=id]"_s,
+    // By index: the index of d; p and q, keyed alike, are not each other's children.
+    RunLogCases({{"by index",
+                  dtPostgreSQL,
+                  script,
+                  tables + QStringList{u"R  p->d nonid del=none upd=none [id=id]"_s,
                                        u"R  q->d nonid del=none upd=none [id=id]"_s},
-                  {}, 0, 0}},
+                  {},
+                  0,
+                  0}},
                 [](TkrModelInstance &m) { m.DBOption.InferFKIndex = true; });
 }
 

@@ -37,6 +37,7 @@
 #include "model/view.h"
 #include "report/reportdefaults.h"
 #include "reversegui/fexcelreverse.h"
+#include "reverse/excelrecreate.h"
 #include "reversegui/freverseoption.h"
 #include "support/cjkcheck.h"
 #include "support/testenv.h"
@@ -389,6 +390,39 @@ TEST_F(ExcelImportWindow, AddingGivesBoxesToExactlyTheNewObjects)
     EXPECT_NE(m->Views()[0]->FindDrawObject(page), nullptr);
     krtest::ExpectNoOverlap(page);
     EXPECT_TRUE(mine->Model()->Modified());
+}
+
+// Overwriting existing entities says before the run what a re-creation
+// removes; No leaves the model alone, Yes names what went and never ends
+// with the plain message.
+TEST_F(ExcelImportWindow, OverwritingSaysWhatGoesBeforeTheRunAndNamesItAfter)
+{
+    TfrmERD *mine = main->NewModel();
+    TkrModelInstance *m = mine->Model()->Instance();
+    m->DBOption.DBType = dtPostgreSQL;
+    auto *customer = new TkrEntityInstance(m, m->MaxID());
+    customer->SetPhysicalName(u"CUSTOMER"_s);
+    customer->SetName(u"顧客"_s);
+    customer->SetPostSQL(u"-- 顧客の後に"_s);
+    const qint64 oldID = customer->ID();
+    Answerer box;
+    box.answers = {IDNO, IDYES};
+    Run([&](TfrmExcelReverse *f) {
+        f->AddFiles({entities});
+        SetAddMode(f);
+        f->pagReverse->setCurrentIndex(1);
+        f->fraReverseOption->chkAddRevReplace->click();
+        f->pagReverse->setCurrentIndex(0);
+        f->btnOk->click();
+        EXPECT_NE(m->FindID<TkrEntityInstance>(oldID), nullptr) << "No changes nothing";
+        f->btnOk->click();
+    });
+    ASSERT_EQ(box.seen.size(), 3);
+    EXPECT_TRUE(box.seen[0].text.startsWith(kConfirm));
+    EXPECT_TRUE(box.seen[0].text.contains(RecreateWarningText()));
+    EXPECT_EQ(m->FindID<TkrEntityInstance>(oldID), nullptr);
+    EXPECT_NE(box.seen[2].text, kDone);
+    EXPECT_TRUE(box.seen[2].text.contains(u"1件"_s)) << box.seen[2].text.toStdString();
 }
 
 TEST_F(ExcelImportWindow, AnEntityListWithAnotherFileIsRefusedBeforeTheQuestion)

@@ -1,0 +1,207 @@
+#include "reverse/excelrecreate.h"
+
+#include <QScopeGuard>
+
+#include "model/attribute.h"
+#include "model/entity.h"
+#include "model/index.h"
+#include "model/modelinstance.h"
+#include "model/relationship.h"
+
+using namespace Qt::StringLiterals;
+
+// A relationship of an entity that a sheet re-creates: what it links, by
+// table and column names, and its settings, to be made again once the new
+// entity stands and its columns are there.
+struct TkrKeptRelation
+{
+    QString ParentSchema, ParentTable, ChildSchema, ChildTable;
+    QList<std::pair<QString, QString>> Columns; // child column, parent column, in key order
+    QString PhysicalName, VerbPtoC, VerbCtoP, Definition;
+    TkrRelationType Type = rtNonIdentifying;
+    bool NotNulls = false, Deferrable = false, InitiallyImmediate = false;
+    TkrCardinality Cardinality = cdZeroOrMore;
+    int CardinalityConst = 0;
+    TkrShowType ShowType = stAll;
+    TkrRIAction Actions[6] = {};
+    QString Text() const { return u"%1 (%2 → %3)"_s.arg(PhysicalName, ParentTable, ChildTable); }
+};
+
+// What an entity had that its sheet does not carry: checked once the whole
+// run was read (the index list may bring the indexes again).
+struct TkrRecreatedEntity
+{
+    QString Schema, Table;
+    QString KeyName;
+    QStringList Indexes; // physical names of the other indexes
+};
+
+QString RecreateWarningText()
+{
+    return u"既存のエンティティはブックの内容で作り直します。ブックにないサブタイプ、インデックス一覧にない"
+           u"インデックスと主キー名、チェック制約、トリガー、前SQL・後SQLは削除されます。リレーションシップは"
+           u"キー列が残るものだけ付け直します。削除したものはログに記録します。"_s;
+}
+
+TkrRecreatedEntities::TkrRecreatedEntities() = default;
+TkrRecreatedEntities::~TkrRecreatedEntities() = default;
+
+namespace {
+
+bool Reattach(TkrModelInstance &model, TkrEntityInstance *P, TkrEntityInstance *C, const TkrKeptRelation &k)
+{
+    if (P == nullptr || C == nullptr || k.Columns.isEmpty() || P->PrimaryKey() == nullptr)
+        return false;
+    // The parent's key must be the columns the relationship carried, and
+    // the child must hold each of them.
+    TkrIndex *key = P->PrimaryKey();
+    if (key->Columns().Count() != k.Columns.size())
+        return false;
+    QList<TkrAttribute *> children;
+    for (const TkrAttribute *keyCol : key->Columns()) {
+        TkrAttribute *child = nullptr;
+        for (const auto &[childName, parentName] : k.Columns)
+            if (parentName == keyCol->ColumnName())
+                child = C->Attributes().FindPName(childName, true);
+        if (child == nullptr)
+            return false;
+        children << child;
+    }
+    if (P != C && C->CheckRecurrence(P) && k.Type == rtIdentifying)
+        return false;
+    auto *r = new TkrRelationInstance(&model, model.MaxID(), P, C);
+    r->SetRelationType(k.Type);
+    if (k.Type != rtIdentifying)
+        r->SetNotNulls(k.NotNulls);
+    r->SetPhysicalName(k.PhysicalName);
+    r->SetVerbPtoC(k.VerbPtoC);
+    r->SetVerbCtoP(k.VerbCtoP);
+    r->SetDefinition(k.Definition);
+    r->SetDeferrable(k.Deferrable);
+    r->SetInitiallyImmediate(k.InitiallyImmediate);
+    r->SetCardinality(k.Cardinality);
+    r->SetCardinalityConst(k.CardinalityConst);
+    r->SetShowType(k.ShowType);
+    r->SetParentInsert(k.Actions[0]);
+    r->SetParentUpdate(k.Actions[1]);
+    r->SetParentDelete(k.Actions[2]);
+    r->SetChildInsert(k.Actions[3]);
+    r->SetChildUpdate(k.Actions[4]);
+    r->SetChildDelete(k.Actions[5]);
+    for (qsizetype i = 0; i < children.size(); ++i) {
+        TkrAttribute *keyCol = key->Columns().GetItem(i);
+        if (children[i]->FKItems().IndexOf(r) == nullptr)
+            children[i]->FKItems().Add(r, keyCol, r->ID(), keyCol->ID());
+    }
+    r->SetIndex(key);
+    return true;
+}
+
+} // namespace
+
+QStringList TkrRecreatedEntities::Keep(TkrEntityInstance *old)
+{
+    QStringList lines;
+    const QString table = old->PhysicalName();
+    for (TkrRelationInstance *r : old->Relations()) {
+        if (r->SubType() != nullptr) {
+            lines
+                << (u"エンティティ[ %1 ] は再作成したため、サブタイプのリレーションシップ[ %2 ] を削除しました。"_s
+                        .arg(table, r->PhysicalName()));
+            continue;
+        }
+        auto k = std::make_shared<TkrKeptRelation>();
+        k->ParentSchema = r->ParentEntity()->Schema();
+        k->ParentTable = r->ParentEntity()->PhysicalName();
+        k->ChildSchema = r->ChildEntity()->Schema();
+        k->ChildTable = r->ChildEntity()->PhysicalName();
+        const TkrIndex *key = r->Index();
+        if (key != nullptr)
+            for (const TkrAttribute *keyCol : key->Columns())
+                if (const TkrAttribute *child = r->GetChildAttr(keyCol))
+                    k->Columns.append({child->ColumnName(), keyCol->ColumnName()});
+        k->PhysicalName = r->PhysicalName();
+        k->VerbPtoC = r->VerbPtoC();
+        k->VerbCtoP = r->VerbCtoP();
+        k->Definition = r->Definition();
+        k->Type = r->RelationType();
+        k->NotNulls = r->NotNulls();
+        k->Deferrable = r->Deferrable();
+        k->InitiallyImmediate = r->InitiallyImmediate();
+        k->Cardinality = r->Cardinality();
+        k->CardinalityConst = r->CardinalityConst();
+        k->ShowType = r->ShowType();
+        k->Actions[0] = r->ParentInsert();
+        k->Actions[1] = r->ParentUpdate();
+        k->Actions[2] = r->ParentDelete();
+        k->Actions[3] = r->ChildInsert();
+        k->Actions[4] = r->ChildUpdate();
+        k->Actions[5] = r->ChildDelete();
+        m_relations << k;
+        // The child's columns stay when the parent goes: they are the
+        // relationship's to take again, not the parent's to delete.
+        if (r->ChildEntity() != old)
+            for (TkrAttribute *a : r->ChildEntity()->Attributes()) {
+                TkrFKList &fk = a->FKItems();
+                for (qsizetype j = fk.Count() - 1; j >= 0; --j)
+                    if (fk.GetRelation(j) == r)
+                        fk.Delete(j);
+            }
+    }
+    auto gone = [&](const QString &what) {
+        lines << (u"エンティティ[ %1 ] は再作成したため、%2を削除しました。"_s.arg(table, what));
+    };
+    if (old->Rules().Count() > 0)
+        gone(u"チェック制約 %1件"_s.arg(old->Rules().Count()));
+    if (old->Triggers().Count() > 0)
+        gone(u"トリガー %1件"_s.arg(old->Triggers().Count()));
+    if (!old->PreSQL().isEmpty())
+        gone(u"前SQL"_s);
+    if (!old->PostSQL().isEmpty())
+        gone(u"後SQL"_s);
+    auto e = std::make_shared<TkrRecreatedEntity>(TkrRecreatedEntity{old->Schema(), table, {}, {}});
+    for (const TkrIndex *x : old->Indexes()) {
+        if (x == old->PrimaryKey())
+            e->KeyName = x->PhysicalName();
+        else
+            e->Indexes << x->PhysicalName();
+    }
+    m_entities << e;
+    return lines;
+}
+
+TkrRecreatedEntities::TResult TkrRecreatedEntities::Restore(
+    TkrModelInstance &model, const std::function<TkrEntityInstance *(const QString &, const QString &)> &find)
+{
+    TResult result;
+    // The relationships are put together column by column: the model must not
+    // carry keys into the children meanwhile.
+    model.BeginUpdate();
+    const auto end = qScopeGuard([&model] { model.EndUpdate(); });
+    for (const auto &gone : std::as_const(m_entities)) {
+        const TkrRecreatedEntity &r = *gone;
+        TkrEntityInstance *e = find(r.Schema, r.Table);
+        if (e == nullptr)
+            continue;
+        if (!r.KeyName.isEmpty() && e->PrimaryKey() != nullptr &&
+            e->PrimaryKey()->PhysicalName() != r.KeyName)
+            result.Gone << (u"エンティティ[ %1 ] は再作成したため、主キー名[ %2 ] を削除しました。"_s.arg(
+                r.Table, r.KeyName));
+        for (const QString &name : r.Indexes)
+            if (e->Indexes().FindPName(name, false) == nullptr)
+                result.Gone << (u"エンティティ[ %1 ] は再作成したため、インデックス[ %2 ] を削除しました。"_s
+                                    .arg(r.Table, name));
+    }
+    for (const auto &kept : std::as_const(m_relations)) {
+        const TkrKeptRelation &k = *kept;
+        TkrEntityInstance *P = find(k.ParentSchema, k.ParentTable);
+        TkrEntityInstance *C = find(k.ChildSchema, k.ChildTable);
+        if (Reattach(model, P, C, k))
+            result.Restored << u"リレーションシップ[ %1 ] を付け直しました。"_s.arg(k.Text());
+        else
+            result.Gone
+                << (u"リレーションシップ[ %1 ] は、キー列が再作成後のエンティティにないため削除しました。"_s
+                        .arg(k.Text()));
+    }
+    return result;
+}

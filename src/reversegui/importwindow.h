@@ -1,0 +1,35 @@
+#pragma once
+// What the import windows (scripts, workbooks) do alike with their lists of
+// files: Enter opens the selected entries and Delete takes them off the list,
+// files dropped on the window join the list, and the window does not close
+// while a run reads.
+
+#include <QDialog>
+
+class QListWidget;
+
+class TkrImportWindow : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit TkrImportWindow(QWidget *parent);
+
+protected:
+    // Enter and Delete of the list go to the window.
+    void WatchFileList(QListWidget *list);
+    virtual void OpenSelectedEntries() = 0;
+    virtual void DeleteSelectedEntries() = 0;
+    virtual void AddDroppedFiles(const QStringList &paths) = 0;
+
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void reject() override;
+
+    bool FRunning = false;
+
+private:
+    QList<QListWidget *> FFileLists;
+};
