@@ -669,10 +669,7 @@ QPair<int, const void *> TkrObjectTree::OpenKey(const TkrObjectNode *node)
 
 void TkrObjectTree::Unindex(TkrObjectNode *node)
 {
-    std::vector<TkrObjectNode *> stack{node};
-    while (!stack.empty()) {
-        TkrObjectNode *n = stack.back();
-        stack.pop_back();
+    auto leave = [this](TkrObjectNode *n) {
         if (n->Data)
             UnindexNode(n);
         if (n->Expanded && FUpdateCount > 0)
@@ -682,6 +679,17 @@ void TkrObjectTree::Unindex(TkrObjectNode *node)
         if (!FPendingSort.isEmpty())
             FPendingSort.remove(n);
         --FNodeCount;
+    };
+    // A leaf, as most nodes the filter drops are, needs no stack.
+    if (node->Children.empty()) {
+        leave(node);
+        return;
+    }
+    std::vector<TkrObjectNode *> stack{node};
+    while (!stack.empty()) {
+        TkrObjectNode *n = stack.back();
+        stack.pop_back();
+        leave(n);
         for (auto &c : n->Children)
             stack.push_back(c.get());
     }
@@ -1751,6 +1759,8 @@ void TkrObjectTree::FilterTree(const QString &text)
     // went is judged as a leaf; what remains is expanded throughout. Both
     // sides ignore case, so a typed lower-case or pasted text matches too.
     const QStringMatcher matcher(text, Qt::CaseInsensitive);
+    // Only what stays is opened: a dropped node left open would be noted to
+    // open again, one entry for each of the many the filter drops.
     std::function<void(TkrObjectNode *)> prune = [&](TkrObjectNode *node) {
         auto &kids = node->Children;
         size_t keep = 0;
@@ -1761,6 +1771,7 @@ void TkrObjectTree::FilterTree(const QString &text)
             if (drop)
                 Unindex(c);
             else {
+                c->Expanded = true;
                 if (keep != i)
                     kids[keep] = std::move(kids[i]);
                 kids[keep]->Row = int(keep);
@@ -1768,9 +1779,9 @@ void TkrObjectTree::FilterTree(const QString &text)
             }
         }
         kids.resize(keep);
-        node->Expanded = true;
     };
     prune(FRoot.get());
+    FRoot->Expanded = true;
     EndUpdate();
 }
 
