@@ -69,6 +69,20 @@ double ResidentMB()
     return double(resident) * double(sysconf(_SC_PAGESIZE)) / 1048576.0;
 }
 
+// The window jobs' start: translations, and a message (a load error or
+// warnings), which would wait for a click, printed and noted in told, so the
+// run fails.
+void StartWindowJob(const char *job, bool &told)
+{
+    krLoadQtTranslations();
+    krSetMsgBoxHandler([job, &told](const TkrMsgRequest &r) {
+        std::fprintf(stderr, "krbench %s: %s\n", job, qPrintable(r.text));
+        told = true;
+        return r.style.defaultButton;
+    });
+    InitCommonServices();
+}
+
 // Runs the event loop until done() holds or a minute has passed.
 void RunUntil(const std::function<bool()> &done)
 {
@@ -84,16 +98,8 @@ int RunStartupJob(const QString &file, const QElapsedTimer &started)
 {
     TPaintWatch watch(started);
     qApp->installEventFilter(&watch);
-    krLoadQtTranslations();
-    // A message (a load error or warnings) would wait for a click: it is
-    // printed, and the run fails.
     bool told = false;
-    krSetMsgBoxHandler([&told](const TkrMsgRequest &r) {
-        std::fprintf(stderr, "krbench startup: %s\n", qPrintable(r.text));
-        told = true;
-        return r.style.defaultButton;
-    });
-    InitCommonServices();
+    StartWindowJob("startup", told);
     {
         // As the program's main does it.
         TfrmMain main;
@@ -129,14 +135,8 @@ int RunCloseJob(const QString &file, const QElapsedTimer &started)
 {
     TPaintWatch watch(started);
     qApp->installEventFilter(&watch);
-    krLoadQtTranslations();
     bool told = false;
-    krSetMsgBoxHandler([&told](const TkrMsgRequest &r) {
-        std::fprintf(stderr, "krbench close: %s\n", qPrintable(r.text));
-        told = true;
-        return r.style.defaultButton;
-    });
-    InitCommonServices();
+    StartWindowJob("close", told);
     double fresh = 0, shown = 0, closed = 0, seconds = 0;
     {
         TfrmMain main;
