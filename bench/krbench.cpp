@@ -279,7 +279,7 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     // Widgets only for the jobs that open windows: the others run as before.
-    const bool windows = argc > 1 && (qstrcmp(argv[1], "startup") == 0 || qstrcmp(argv[1], "storage") == 0 ||
+    const bool windows = argc > 1 && (qstrcmp(argv[1], "startup") == 0 || qstrcmp(argv[1], "close") == 0 || qstrcmp(argv[1], "storage") == 0 ||
                                       qstrcmp(argv[1], "preview") == 0 || qstrcmp(argv[1], "entity") == 0 ||
                                       qstrcmp(argv[1], "defs") == 0 || qstrcmp(argv[1], "reportsetup") == 0);
     std::unique_ptr<QGuiApplication> app =
@@ -304,6 +304,7 @@ int main(int argc, char **argv)
             "  excel-import TYPE ENTITIES.xlsx [INDEXES.xlsx [VIEWS.xlsx]]\n"
             "  open FILE.zev | place FILE.zev | move FILE.zev N | paste FILE.zev N\n"
             "  arrange FILE.zev [OUT.zev] | links FILE.zev | showtype FILE.zev | print FILE.zev [ZOOM [OUT.pdf]] | startup FILE.zev\n"
+            "  close FILE.zev\n"
             "  convert FILE.zev TYPE | dictfiles FILE.zev DIR | defs FILE.zev | domains FILE.zev\n"
             "  submodel FILE.zev | properties FILE.zev TYPE | reportsetup\n"
             "  report FILE.zev REPORTNAME OUTDIR [--type 0|1]\n"
@@ -466,6 +467,8 @@ int main(int argc, char **argv)
             return RunPreviewJob(args[1], args[2]);
         if (job == u"startup" && args.size() == 2)
             return RunStartupJob(args[1], started);
+        if (job == u"close" && args.size() == 2)
+            return RunCloseJob(args[1], started);
         if (job == u"open" || job == u"place" || job == u"move" || job == u"paste") {
             const int rc = RunDocJob(job, args.mid(1));
             if (rc >= 0)

@@ -479,6 +479,50 @@ insert_jobs() {
   ratio insert-postgresql-200000-vs-20000 200000 "${secs[200000]}" "${secs[20000]}"
   ratio insert-mysql-200000-vs-20000 200000 "${mysecs[200000]}" "${mysecs[20000]}"
 }
+# The workbooks of the xlsx jobs, made by openpyxl (Debian's python has it):
+# a form of one sheet, and with a second path a workbook of 50,000 rows.
+make_workbooks() { # make_workbooks FORM.xlsx [ROWS.xlsx]
+  local py=python3
+  [ -x /usr/bin/python3 ] && py=/usr/bin/python3
+  "$py" - "$@" <<'PY'
+import datetime, sys, openpyxl
+from openpyxl.styles import Alignment, Border, Font, PatternFill, Side
+wb = openpyxl.Workbook()
+ws = wb.active
+ws.title = "様式"
+thin = Side(style="thin")
+box = Border(left=thin, right=thin, top=thin, bottom=thin)
+ws["A1"] = "エンティティ定義書"
+ws["A1"].font = Font(bold=True, size=14)
+ws.merge_cells("A1:E1")
+for row, title in ((2, "論理名"), (3, "物理名")):
+    ws.cell(row, 1, title)
+    ws.merge_cells(start_row=row, start_column=2, end_row=row, end_column=5)
+for col, title in enumerate(["No", "属性名", "列名", "型", "必須"], 1):
+    c = ws.cell(4, col, title)
+    c.fill = PatternFill("solid", fgColor="DDEEFF")
+    c.border = box
+    c.alignment = Alignment(horizontal="center")
+for r in range(5, 35):
+    for col in range(1, 6):
+        ws.cell(r, col).border = box
+for col, w in zip("ABCDE", [6, 24, 24, 14, 8]):
+    ws.column_dimensions[col].width = w
+ws.print_area = "A1:E34"
+ws.page_setup.orientation = "landscape"
+wb.save(sys.argv[1])
+
+if len(sys.argv) > 2:
+    rows = openpyxl.Workbook(write_only=True)
+    data = rows.create_sheet("rows")
+    data.append(["ID", "名前", "コード", "数量", "単価", "有効", "登録日", "備考", "区分", "比率"])
+    day = datetime.date(2024, 1, 1)
+    for i in range(1, 50001):
+        data.append([i, f"顧客{i}", f"C{i:06d}", i % 97, i * 1.25, i % 2 == 0,
+                     day + datetime.timedelta(days=i % 365), "備考テキスト" if i % 3 else None, f"区分{i % 7}", i / 50000])
+    rows.save(sys.argv[2])
+PY
+}
 # Growth of the jobs whose cost once grew faster than the model, at each of
 # the sizes (entities, or sheets for the workbook): every job's part on its
 # own line, so that a part which grows faster than the model cannot hide in a
@@ -498,6 +542,8 @@ seconds_of() { sed -n 's/.*seconds=\([0-9.]*\).*/\1/p' | head -1; }
 # median of each job's rounds.
 growth_jobs() { # growth_jobs SIZE...
   local round size
+  # The xlsx-write part's form, made here when the full run has not made it.
+  [ -f "$work/form.xlsx" ] || make_workbooks "$work/form.xlsx"
   for size in "$@"; do
     "$krbench" gen "$size" "$work/growth-$size.zev" >/dev/null
     "$krbench" gen "$size" "$work/growth-tree-$size.zev" --indexes 3 --pages 5 >/dev/null
@@ -512,10 +558,8 @@ growth_round() { # growth_round SIZE
   local size=$1 line peak part
   line=$("$krbench" load "$work/growth-$size.zev" | sed "s/^job=load /job=load-$size /")
   echo "$line"; record load "$size" "$(seconds_of <<<"$line")"
-  if [ -f "$work/form.xlsx" ]; then
-    line=$("$krbench" xlsx-write "$work/form.xlsx" "$size" "$work/growth-$size.xlsx" | sed "s/^job=xlsx-write /job=xlsx-write-$size /")
-    echo "$line"; record xlsx-write "$size" "$(seconds_of <<<"$line")"
-  fi
+  line=$("$krbench" xlsx-write "$work/form.xlsx" "$size" "$work/growth-$size.xlsx" | sed "s/^job=xlsx-write /job=xlsx-write-$size /")
+  echo "$line"; record xlsx-write "$size" "$(seconds_of <<<"$line")"
   line=$(/usr/bin/time -v -o "$work/time-$size.txt" "$krbench" print "$work/growth-$size.zev" 100 |
          sed "s/^job=print-record-z100 /job=print-record-$size /; s/^job=print-pdf-reused /job=print-pdf-$size /")
   peak=$(sed -n 's/.*Maximum resident set size (kbytes): *\([0-9]*\).*/\1/p' "$work/time-$size.txt")
@@ -894,46 +938,8 @@ run_jobs() {
 run_jobs
 
 # Workbooks: a form copied into 2,000 filled sheets, and a workbook of 50,000
-# rows read cell by cell. openpyxl makes both (Debian's python has it).
-py=python3
-[ -x /usr/bin/python3 ] && py=/usr/bin/python3
-"$py" - "$work/form.xlsx" "$work/rows.xlsx" <<'PY'
-import datetime, sys, openpyxl
-from openpyxl.styles import Alignment, Border, Font, PatternFill, Side
-wb = openpyxl.Workbook()
-ws = wb.active
-ws.title = "様式"
-thin = Side(style="thin")
-box = Border(left=thin, right=thin, top=thin, bottom=thin)
-ws["A1"] = "エンティティ定義書"
-ws["A1"].font = Font(bold=True, size=14)
-ws.merge_cells("A1:E1")
-for row, title in ((2, "論理名"), (3, "物理名")):
-    ws.cell(row, 1, title)
-    ws.merge_cells(start_row=row, start_column=2, end_row=row, end_column=5)
-for col, title in enumerate(["No", "属性名", "列名", "型", "必須"], 1):
-    c = ws.cell(4, col, title)
-    c.fill = PatternFill("solid", fgColor="DDEEFF")
-    c.border = box
-    c.alignment = Alignment(horizontal="center")
-for r in range(5, 35):
-    for col in range(1, 6):
-        ws.cell(r, col).border = box
-for col, w in zip("ABCDE", [6, 24, 24, 14, 8]):
-    ws.column_dimensions[col].width = w
-ws.print_area = "A1:E34"
-ws.page_setup.orientation = "landscape"
-wb.save(sys.argv[1])
-
-rows = openpyxl.Workbook(write_only=True)
-data = rows.create_sheet("rows")
-data.append(["ID", "名前", "コード", "数量", "単価", "有効", "登録日", "備考", "区分", "比率"])
-day = datetime.date(2024, 1, 1)
-for i in range(1, 50001):
-    data.append([i, f"顧客{i}", f"C{i:06d}", i % 97, i * 1.25, i % 2 == 0,
-                 day + datetime.timedelta(days=i % 365), "備考テキスト" if i % 3 else None, f"区分{i % 7}", i / 50000])
-rows.save(sys.argv[2])
-PY
+# rows read cell by cell.
+make_workbooks "$work/form.xlsx" "$work/rows.xlsx"
 "$krbench" xlsx-write "$work/form.xlsx" 2000 "$work/written.xlsx"
 "$krbench" xlsx-read "$work/rows.xlsx"
 "$krbench" xlsx-read "$work/written.xlsx" | sed "s/^job=xlsx-read /job=xlsx-read-sheets /"

@@ -26,6 +26,7 @@
 #include "appcore/findhistory.h"
 #include "app/fstyleselect.h"
 #include "appcore/treedrop.h"
+#include "common/krenv.h"
 #include "common/kroption.h"
 #include "common/krreg.h"
 #include "controls/krimagelist.h"
@@ -530,6 +531,8 @@ TfrmERD::~TfrmERD()
         delete w;
     }
     FModel.reset();
+    // What the model took goes back to the system, not kept for the next one.
+    krTrimHeap();
 }
 
 QToolButton *TfrmERD::BranchButton(const char *name, const QString &hint, int image, TkrTreeNodeKind branch,

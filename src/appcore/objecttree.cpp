@@ -329,15 +329,15 @@ void TkrObjectTree::ModelObjectDestroying(const TkrModelObject *object)
                 }
             SortLater(folder);
         }
-    // A node may sit below another of the list and be gone with it: each is
-    // looked up afresh by its object, never read once removed.
-    QList<const void *> objects;
-    objects.reserve(nodes.size());
-    for (const TkrObjectNode *n : nodes)
-        objects.append(n->Data);
-    for (qsizetype i = 0; i < nodes.size(); ++i)
-        if (Indexed(objects[i], nodes[i]))
-            RemoveNode(nodes[i]);
+    // A node may sit below another of the object's and be gone with it: the
+    // index is asked afresh for the next one, never a node read once removed.
+    auto removeAll = [this](const void *key) {
+        while (TkrObjectNode *n = FIndex->Head(key))
+            RemoveNode(n);
+    };
+    removeAll(object);
+    for (TkrDrawObjectIntf *d : object->DrawObjects())
+        removeAll(static_cast<TkrDrawObject *>(d));
     EndUpdate();
 }
 
@@ -490,9 +490,9 @@ void TkrObjectTree::ModelChanged(const TkrModelChanges &changes)
         else
             rebuildViews.append(v);
     }
-    const bool dictionary = FFolders[tkDictionary] &&
-                            (domains || changes.Has(okDefault) || changes.Has(okRule) ||
-                             changes.Has(okCodeDefine) || changes.Has(okDBMapping));
+    const bool dictionary =
+        FFolders[tkDictionary] && (domains || changes.Has(okDefault) || changes.Has(okRule) ||
+                                   changes.Has(okCodeDefine) || changes.Has(okDBMapping));
     const bool sources = changes.Has(okSource);
     const bool reset = dictionary || sources || !rebuild.isEmpty() || !rebuildViews.isEmpty();
     if (reset)
@@ -603,8 +603,8 @@ QList<TkrObjectNode *> TkrObjectTree::FlatNodes() const
     return out;
 }
 
-TkrObjectNode *TkrObjectTree::AddNode(TkrObjectNode *parent, TkrTreeNodeKind kind, const QString &text, int image,
-                                    const void *data, qsizetype at)
+TkrObjectNode *TkrObjectTree::AddNode(TkrObjectNode *parent, TkrTreeNodeKind kind, const QString &text,
+                                      int image, const void *data, qsizetype at)
 {
     auto node = std::make_unique<TkrObjectNode>();
     node->Parent = parent;
@@ -634,35 +634,24 @@ void TkrObjectTree::IndexNode(TkrObjectNode *node)
 {
     TkrObjectNode *&head = FIndex->Slot(node->Data);
     node->NextSame = head;
+    node->PrevSame = nullptr;
+    if (head)
+        head->PrevSame = node;
     head = node;
 }
 
 void TkrObjectTree::UnindexNode(TkrObjectNode *node)
 {
-    TkrObjectNode *head = FIndex->Head(node->Data);
-    if (!head)
-        return;
-    if (head == node) {
-        if (node->NextSame)
-            FIndex->Slot(node->Data) = node->NextSame;
-        else
-            FIndex->Erase(node->Data);
-    } else {
-        for (TkrObjectNode *n = head; n->NextSame; n = n->NextSame)
-            if (n->NextSame == node) {
-                n->NextSame = node->NextSame;
-                break;
-            }
-    }
+    if (node->PrevSame)
+        node->PrevSame->NextSame = node->NextSame;
+    else if (node->NextSame)
+        FIndex->Slot(node->Data) = node->NextSame;
+    else if (FIndex->Head(node->Data) == node)
+        FIndex->Erase(node->Data);
+    if (node->NextSame)
+        node->NextSame->PrevSame = node->PrevSame;
     node->NextSame = nullptr;
-}
-
-bool TkrObjectTree::Indexed(const void *object, const TkrObjectNode *node) const
-{
-    for (const TkrObjectNode *n = FIndex->Head(object); n; n = n->NextSame)
-        if (n == node)
-            return true;
-    return false;
+    node->PrevSame = nullptr;
 }
 
 QList<TkrObjectNode *> TkrObjectTree::NodesOf(const void *object) const
@@ -680,10 +669,7 @@ QPair<int, const void *> TkrObjectTree::OpenKey(const TkrObjectNode *node)
 
 void TkrObjectTree::Unindex(TkrObjectNode *node)
 {
-    std::vector<TkrObjectNode *> stack{node};
-    while (!stack.empty()) {
-        TkrObjectNode *n = stack.back();
-        stack.pop_back();
+    auto leave = [this](TkrObjectNode *n) {
         if (n->Data)
             UnindexNode(n);
         if (n->Expanded && FUpdateCount > 0)
@@ -693,6 +679,17 @@ void TkrObjectTree::Unindex(TkrObjectNode *node)
         if (!FPendingSort.isEmpty())
             FPendingSort.remove(n);
         --FNodeCount;
+    };
+    // A leaf, as most nodes the filter drops are, needs no stack.
+    if (node->Children.empty()) {
+        leave(node);
+        return;
+    }
+    std::vector<TkrObjectNode *> stack{node};
+    while (!stack.empty()) {
+        TkrObjectNode *n = stack.back();
+        stack.pop_back();
+        leave(n);
         for (auto &c : n->Children)
             stack.push_back(c.get());
     }
@@ -753,7 +750,8 @@ TkrObjectNode *TkrObjectTree::MakeRootFolder(TkrTreeNodeKind kind, bool *made)
         }
     }
     *made = true;
-    return AddNode(FRoot.get(), kind, QString::fromUtf16(kFolders[kind].Text), kFolders[kind].Image, nullptr, at);
+    return AddNode(FRoot.get(), kind, QString::fromUtf16(kFolders[kind].Text), kFolders[kind].Image, nullptr,
+                   at);
 }
 
 TkrObjectNode *TkrObjectTree::MakeDictFolder(TkrTreeNodeKind kind, bool *made)
@@ -762,7 +760,8 @@ TkrObjectNode *TkrObjectTree::MakeDictFolder(TkrTreeNodeKind kind, bool *made)
     if (FFolders[kind])
         return FFolders[kind];
     *made = true;
-    return AddNode(FFolders[tkDictionary], kind, QString::fromUtf16(kFolders[kind].Text), kFolders[kind].Image);
+    return AddNode(FFolders[tkDictionary], kind, QString::fromUtf16(kFolders[kind].Text),
+                   kFolders[kind].Image);
 }
 
 void TkrObjectTree::RemoveFolder(TkrTreeNodeKind kind)
@@ -1054,8 +1053,8 @@ void TkrObjectTree::SetTreeSources(bool functions)
         for (TkrSource *s : inst->Sources())
             if (s->SType() == type)
                 alive.insert(s);
-    RefreshFolder(functions ? tkSourceFncs : tkSourcePrcs, (functions ? FBranches.Fnc : FBranches.Prc) && inst,
-                  alive, [&] {
+    RefreshFolder(functions ? tkSourceFncs : tkSourcePrcs,
+                  (functions ? FBranches.Fnc : FBranches.Prc) && inst, alive, [&] {
                       for (TkrSource *s : inst->Sources()) {
                           if (s->SType() != type)
                               continue;
@@ -1148,7 +1147,8 @@ void TkrObjectTree::SetTreeDomains()
 }
 
 template <class List>
-void TkrObjectTree::SetTreeDefinitions(TkrTreeNodeKind kind, TkrTreeNodeKind itemKind, int image, const List &list)
+void TkrObjectTree::SetTreeDefinitions(TkrTreeNodeKind kind, TkrTreeNodeKind itemKind, int image,
+                                       const List &list)
 {
     if (!FFolders[tkDictionary])
         return;
@@ -1266,7 +1266,8 @@ void TkrObjectTree::AddIndexNode(TkrObjectNode *folder, const TkrIndex *index)
     if (index->Columns().Count() == 0)
         return;
     const bool logical = ActiveModelType() == mtLogical;
-    TkrObjectNode *n = AddNode(folder, tkIndex, logical ? index->Name() : index->PhysicalName(), imgTreeIndex, index);
+    TkrObjectNode *n =
+        AddNode(folder, tkIndex, logical ? index->Name() : index->PhysicalName(), imgTreeIndex, index);
     AddAttributes(n, index->Columns());
 }
 
@@ -1742,7 +1743,8 @@ void TkrObjectTree::RenameTreeObject(const TkrModelObject *object)
     for (TkrObjectNode *p : parents)
         SortNode(p);
     for (qsizetype i = 0; i < before.size(); ++i)
-        changePersistentIndex(before[i], held[i] ? IndexOf(held[i]).siblingAtColumn(before[i].column()) : QModelIndex());
+        changePersistentIndex(before[i],
+                              held[i] ? IndexOf(held[i]).siblingAtColumn(before[i].column()) : QModelIndex());
     Q_EMIT layoutChanged();
 }
 
@@ -1757,17 +1759,19 @@ void TkrObjectTree::FilterTree(const QString &text)
     // went is judged as a leaf; what remains is expanded throughout. Both
     // sides ignore case, so a typed lower-case or pasted text matches too.
     const QStringMatcher matcher(text, Qt::CaseInsensitive);
+    // Only what stays is opened: a dropped node left open would be noted to
+    // open again, one entry for each of the many the filter drops.
     std::function<void(TkrObjectNode *)> prune = [&](TkrObjectNode *node) {
         auto &kids = node->Children;
         size_t keep = 0;
         for (size_t i = 0; i < kids.size(); ++i) {
             TkrObjectNode *c = kids[i].get();
             prune(c);
-            const bool drop =
-                !c->IsWindowFolder() && c->Children.empty() && matcher.indexIn(c->Text) < 0;
+            const bool drop = !c->IsWindowFolder() && c->Children.empty() && matcher.indexIn(c->Text) < 0;
             if (drop)
                 Unindex(c);
             else {
+                c->Expanded = true;
                 if (keep != i)
                     kids[keep] = std::move(kids[i]);
                 kids[keep]->Row = int(keep);
@@ -1775,9 +1779,9 @@ void TkrObjectTree::FilterTree(const QString &text)
             }
         }
         kids.resize(keep);
-        node->Expanded = true;
     };
     prune(FRoot.get());
+    FRoot->Expanded = true;
     EndUpdate();
 }
 
@@ -1898,7 +1902,8 @@ TkrObjectNode *TkrObjectTree::DraggedNode(const QMimeData *data) const
     return nullptr;
 }
 
-bool TkrObjectTree::canDropMimeData(const QMimeData *data, Qt::DropAction, int, int, const QModelIndex &parent) const
+bool TkrObjectTree::canDropMimeData(const QMimeData *data, Qt::DropAction, int, int,
+                                    const QModelIndex &parent) const
 {
     return TreeDropAction(DraggedNode(data), NodeOf(parent)) != TkrTreeDrop::None;
 }

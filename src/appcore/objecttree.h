@@ -114,8 +114,11 @@ struct TkrObjectNode
     int ImageIndex = 0;
     int Row = 0; // position among the parent's children
     bool Expanded = false;
-    // The next node of the same object in the tree's index (newest first).
+    // The next and the previous node of the same object in the tree's index
+    // (newest first): a node leaves its chain in constant time, however many
+    // nodes show its object.
     TkrObjectNode *NextSame = nullptr;
+    TkrObjectNode *PrevSame = nullptr;
 
     // Nodes come from a pool of large blocks: a tree of hundreds of
     // thousands of nodes costs a few allocations, not one per node on a heap
@@ -283,7 +286,10 @@ public:
     Qt::DropActions supportedDropActions() const override { return Qt::CopyAction | Qt::MoveAction; }
     Qt::DropActions supportedDragActions() const override { return Qt::CopyAction | Qt::MoveAction; }
     // The window adds what the canvases read from a drag of the node.
-    void SetDragDataHook(std::function<void(const TkrObjectNode *, QMimeData *)> hook) { FDragHook = std::move(hook); }
+    void SetDragDataHook(std::function<void(const TkrObjectNode *, QMimeData *)> hook)
+    {
+        FDragHook = std::move(hook);
+    }
     // The node a drag of this tree carries; null for other data or a node gone.
     TkrObjectNode *DraggedNode(const QMimeData *data) const;
 
@@ -306,13 +312,12 @@ private:
     bool ViewCurrent(const TkrViewInstance *view) const;
     bool Escaped() const { return FEscape && FEscape(); }
     TkrObjectNode *AddNode(TkrObjectNode *parent, TkrTreeNodeKind kind, const QString &text, int image,
-                         const void *data = nullptr, qsizetype at = -1);
+                           const void *data = nullptr, qsizetype at = -1);
     void RemoveNode(TkrObjectNode *node);
     void RemoveChildren(TkrObjectNode *node);
     void Unindex(TkrObjectNode *node);
     void IndexNode(TkrObjectNode *node);
     void UnindexNode(TkrObjectNode *node);
-    bool Indexed(const void *object, const TkrObjectNode *node) const;
     static QPair<int, const void *> OpenKey(const TkrObjectNode *node);
     void Renumber(TkrObjectNode *parent, qsizetype from = 0);
     TkrObjectNode *ChildOf(const TkrObjectNode *parent, const void *data) const;
@@ -341,10 +346,11 @@ private:
     void RefreshTreeEntity(TkrEntityInstance *entity, QSet<const TkrEntityInstance *> &seen);
     void FigureNodeDel(const void *figure);
     // The object's node in a folder and its figures' nodes under the pages.
-    void DelObjectNodes(TkrTreeNodeKind folder, const void *object, const QList<TkrDrawObjectIntf *> &figures);
+    void DelObjectNodes(TkrTreeNodeKind folder, const void *object,
+                        const QList<TkrDrawObjectIntf *> &figures);
     void DelChildNode(TkrObjectNode *rootNode, const void *object);
 
-    TkrModel *FDoc = nullptr; // not owned
+    TkrModel *FDoc = nullptr;               // not owned
     TkrObjectRef<TkrModelInstance> FHooked; // the model root the destroy hook is on
     std::unique_ptr<TkrObjectNode> FRoot;
     TkrObjectNode *FFolders[kTreeFolderCount] = {};

@@ -10,14 +10,10 @@
 
 #ifdef __GLIBC__
 #include <malloc.h>
-#include <sched.h>
 #include <sys/mman.h>
 #include <unistd.h>
 #include <cstddef>
 #include <cstdint>
-#include <atomic>
-#include <thread>
-#include <vector>
 #endif
 
 #include <QCoreApplication>
@@ -147,24 +143,13 @@ std::uintptr_t LargeDown(const void *p)
 {
     return reinterpret_cast<std::uintptr_t>(p) & ~(kLargePage - 1);
 }
-} // namespace
-#endif
 
-void krTuneAllocator()
+// Grows the heap by its reserve now and asks for large pages over it: the
+// kernel marks the range, not what the heap grows by later.
+void TakeHeapReserve()
 {
-#if defined(__GLIBC__) && !KR_ADDRESS_SANITIZER
-    // The heap takes a large reserve at once, in large pages where the
-    // kernel gives them on request. A first touch of a small page costs
-    // microseconds on a virtual machine whose host takes back every free
-    // block, and a model of thousands of tables touches tens of thousands of
-    // them; a large page is one touch for 512. Untouched reserve costs no
-    // memory. Freed memory stays in the reserve for the next model rather
-    // than going back to the system.
     constexpr std::size_t reserve = std::size_t(1) << 30;
     mallopt(M_TOP_PAD, int(reserve));
-    // Buffers up to this size (page recordings, a script's text) come from
-    // the reserve too, not from mappings of their own in small pages.
-    mallopt(M_MMAP_THRESHOLD, 32 << 20);
     char *const before = static_cast<char *>(sbrk(0));
     if (before == reinterpret_cast<char *>(-1))
         return;
@@ -186,65 +171,34 @@ void krTuneAllocator()
     const std::uintptr_t to = LargeDown(after);
     if (to > from)
         madvise(reinterpret_cast<void *>(from), to - from, MADV_HUGEPAGE);
-#endif
-}
-
-#if defined(__GLIBC__) && !KR_ADDRESS_SANITIZER && defined(MADV_POPULATE_WRITE)
-namespace {
-// Threads a warmer takes beside the reader: the cores this process may run
-// on (a pinned run has fewer) but one, at most three.
-int SpareThreads()
-{
-    cpu_set_t set;
-    const int cores = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set)
-                                                                  : int(std::thread::hardware_concurrency());
-    return std::clamp(cores - 1, 1, 3);
 }
 } // namespace
 #endif
 
-struct TkrHeapWarmer::State
+void krTuneAllocator()
 {
-    std::atomic<bool> Stop{false};
-    std::vector<std::thread> Threads;
-};
-
-TkrHeapWarmer::TkrHeapWarmer(std::size_t bytes)
-{
-#if defined(__GLIBC__) && !KR_ADDRESS_SANITIZER && defined(MADV_POPULATE_WRITE)
-    // The top chunk runs from the heap's end back by what could be trimmed.
-    const struct mallinfo2 info = mallinfo2();
-    char *const end = static_cast<char *>(sbrk(0));
-    if (end == reinterpret_cast<char *>(-1) || info.keepcost < (std::size_t(4) << 20))
-        return;
-    const std::uintptr_t from = LargeUp(end - info.keepcost);
-    const std::uintptr_t to = std::min(LargeDown(end), from + bytes);
-    if (to <= from)
-        return;
-    // Only pages: what malloc hands out of them is still its own to write.
-    // The host serves first touches on several threads at once, so each
-    // thread takes every n-th large page and the front moves n times as fast.
-    FState = std::make_unique<State>();
-    State *const state = FState.get();
-    const int n = SpareThreads();
-    for (int k = 0; k < n; ++k)
-        state->Threads.emplace_back([state, from, to, k, n] {
-            for (std::uintptr_t p = from + std::uintptr_t(k) * kLargePage;
-                 p < to && !state->Stop.load(std::memory_order_relaxed); p += std::uintptr_t(n) * kLargePage)
-                madvise(reinterpret_cast<void *>(p), kLargePage, MADV_POPULATE_WRITE);
-        });
-#else
-    Q_UNUSED(bytes);
+#if defined(__GLIBC__) && !KR_ADDRESS_SANITIZER
+    // The heap takes a large reserve at once, in large pages where the
+    // kernel gives them on request. A first touch of a small page costs
+    // microseconds on a virtual machine whose host takes back every free
+    // block, and a model of thousands of tables touches tens of thousands of
+    // them; a large page is one touch for 512. Untouched reserve costs no
+    // memory.
+    // Buffers up to this size (page recordings, a script's text) come from
+    // the reserve too, not from mappings of their own in small pages.
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    TakeHeapReserve();
 #endif
 }
 
-TkrHeapWarmer::~TkrHeapWarmer()
+void krTrimHeap()
 {
-    if (FState) {
-        FState->Stop = true;
-        for (std::thread &t : FState->Threads)
-            t.join();
-    }
+#if defined(__GLIBC__) && !KR_ADDRESS_SANITIZER
+    // The reserve keeps what a closed model freed: it goes back to the
+    // system, and a fresh reserve is taken, untouched, for the next model.
+    malloc_trim(0);
+    TakeHeapReserve();
+#endif
 }
 
 QString ExcelFileFilter()

@@ -5,9 +5,6 @@
 #include <QStringList>
 #include <QVariantList>
 
-#include <cstddef>
-#include <memory>
-
 #include "common/krmacro.h"
 
 // Full paths of recently used model files, newest first.
@@ -37,25 +34,9 @@ constexpr int kMaxRecentFiles = 10;
 // of small objects, and each first touch of a small page costs microseconds
 // on a virtual machine. Call first thing in main().
 void krTuneAllocator();
-// Touches up to bytes of the heap's untouched reserve on threads of its
-// own while a read fills the heap: on a virtual machine the first touch of
-// memory its host took back costs more than the read's own work, and the
-// other threads take that cost beside it (the host serves them at once):
-// the cores the process may use but one, at most three. The reader finds
-// its next pages ready. Stops when the object goes; nothing where the
-// reserve was not taken.
-class TkrHeapWarmer
-{
-public:
-    explicit TkrHeapWarmer(std::size_t bytes);
-    ~TkrHeapWarmer();
-    TkrHeapWarmer(const TkrHeapWarmer &) = delete;
-    TkrHeapWarmer &operator=(const TkrHeapWarmer &) = delete;
-
-private:
-    struct State;
-    std::unique_ptr<State> FState;
-};
+// Gives what the heap holds free back to the system and takes a fresh,
+// untouched reserve: called when a model window closes.
+void krTrimHeap();
 
 // Creates gRegistry, clears the lists and settles the folders. Once, before any window.
 void InitCommonServices();

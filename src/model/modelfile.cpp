@@ -838,7 +838,7 @@ TkrModelDocumentData LoadModelDocumentBytesFullReader(const QByteArray &bytes)
 namespace {
 
 // The whole file in a buffer of its size (capacity a read ahead would grow
-// to is heap the warmer touches for nothing); false on a read error.
+// to is heap touched for nothing); false on a read error.
 bool ReadWhole(QFile &f, QByteArray &bytes)
 {
     bytes = QByteArray(qsizetype(f.size()), Qt::Uninitialized);
@@ -865,9 +865,6 @@ TkrModelDocumentData LoadModelDocument(const QString &path)
     QFile f(path);
     if (!f.exists() || !f.open(QIODevice::ReadOnly))
         throw EkrError(ModelFileMissingErrorText());
-    // The file, its parsed text and the model take about four times the
-    // file's bytes of fresh heap; other threads touch it ahead of the read.
-    const TkrHeapWarmer warmer(std::size_t(f.size()) * 4);
     // Read whole, not mapped: a file cut short by another program while it is
     // read must give an error, not a fault.
     QByteArray bytes;

@@ -242,12 +242,6 @@ TkrScriptImportResult RunScriptImport(TkrModelInstance &model, const TkrScriptIm
     Run run(model, options.DBType, options.ErrStop, options.Terminator);
     QElapsedTimer timer;
     timer.start();
-    // A script of tables takes about a dozen times its bytes in text and
-    // model; one of rows far less, so a large script gets a bounded share.
-    qint64 scriptBytes = 0;
-    for (const QString &path : options.Files)
-        scriptBytes += QFileInfo(path).size();
-    const TkrHeapWarmer warmer(std::size_t(std::clamp<qint64>(scriptBytes * 12, 0, qint64(32) << 20)));
     for (qsizetype index = 0; index < options.Files.size(); ++index) {
         const QString &path = options.Files[index];
         if (FileStarted)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -68,8 +69,8 @@ protected:
 TEST_F(ObjectTreeTest, NewModelShowsTheFoldersInOrder)
 {
     tree.SetTreeAll();
-    EXPECT_EQ(Texts(tree.Root()),
-              (QStringList{u"ディクショナリ"_s, u"エンティティ"_s, u"ビュー"_s, u"プロシージャ"_s, u"ファンクション"_s}));
+    EXPECT_EQ(Texts(tree.Root()), (QStringList{u"ディクショナリ"_s, u"エンティティ"_s, u"ビュー"_s,
+                                               u"プロシージャ"_s, u"ファンクション"_s}));
     TkrObjectNode *dict = tree.Folder(tkDictionary);
     EXPECT_EQ(Texts(dict), (QStringList{u"ドメイン"_s, u"デフォルト"_s, u"制約"_s, u"コード定義"_s}));
     EXPECT_TRUE(dict->Expanded);
@@ -161,7 +162,7 @@ TEST_F(ObjectTreeTest, CompareTextFoldsAsciiOnly)
         QString a, b;
         int sign;
     } cases[] = {
-        {u"abc"_s, u"ABC"_s, 0}, {u"a"_s, u"B"_s, -1}, {u"_"_s, u"a"_s, 1}, // '_' sorts after letters
+        {u"abc"_s, u"ABC"_s, 0}, {u"a"_s, u"B"_s, -1},    {u"_"_s, u"a"_s, 1}, // '_' sorts after letters
         {u"ａ"_s, u"Ａ"_s, 1},   {u"ab"_s, u"abc"_s, -1}, {u"顧客"_s, u"注文"_s, 1},
     };
     for (const Case &c : cases) {
@@ -253,7 +254,8 @@ TEST_F(ObjectTreeTest, DetailFoldersOfFewAndManyChildren)
                 EXPECT_EQ(indexes->Child(i)->Parent, indexes);
                 // Equal names stay in the model's order: their columns tell.
                 if (i > 0 && indexes->Child(i)->Text == indexes->Child(i - 1)->Text)
-                    EXPECT_GT(Texts(indexes->Child(i - 1)).value(0), Texts(indexes->Child(i)).value(0)) << "reversed";
+                    EXPECT_GT(Texts(indexes->Child(i - 1)).value(0), Texts(indexes->Child(i)).value(0))
+                        << "reversed";
             }
         }
     }
@@ -460,6 +462,70 @@ TEST_F(ObjectTreeTest, NodesOfColumnsAndKeysGoWithThemWhateverFreesThem)
     delete child;
 }
 
+TEST_F(ObjectTreeTest, AColumnShownManyTimesLeavesTheIndexFromAnyPlace)
+{
+    gOption.ShowAttr = true;
+    TkrEntityInstance *e = Entity(u"E"_s, u"E"_s, {u"A"_s, u"B"_s});
+    TkrAttribute *a = e->Attributes()[0];
+    TkrAttribute *b = e->Attributes()[1];
+    QList<TkrIndex *> indexes;
+    for (int i = 0; i < 4; ++i) {
+        auto *ix = new TkrIndex(e, Root().MaxID());
+        ix->SetName(u"IX%1"_s.arg(i));
+        ix->SetPhysicalName(ix->Name());
+        ix->Columns().Add(a);
+        ix->Columns().Add(b);
+        indexes << ix;
+    }
+    QList<TkrEntity *> figures{new TkrEntity(main, e)};
+    for (int p = 0; p < 3; ++p) {
+        auto *page = new TkrModelView(&doc);
+        page->SetCaption(u"P%1"_s.arg(p));
+        figures << new TkrEntity(page, e);
+    }
+    tree.Branches().AllModel = true;
+    tree.SetTreeAll();
+
+    // The index gives exactly the nodes the tree holds for the object.
+    auto sorted = [](QList<TkrObjectNode *> nodes) {
+        std::sort(nodes.begin(), nodes.end());
+        return nodes;
+    };
+    auto shown = [&](const void *object) {
+        QList<TkrObjectNode *> out;
+        for (TkrObjectNode *n : tree.FlatNodes())
+            if (n->Data == object)
+                out << n;
+        return sorted(out);
+    };
+    // Under the attributes and under each index, in the entity folder and on each page.
+    ASSERT_EQ(tree.NodesOf(a).size(), 5 * 5);
+    EXPECT_EQ(sorted(tree.NodesOf(a)), shown(a));
+
+    // Nodes leave from the middle of the chain, from its newest end and from
+    // everywhere at once.
+    struct Step
+    {
+        const char *what;
+        std::function<void()> act;
+        qsizetype left;
+    } steps[] = {
+        {"a figure in the middle", [&] { tree.DelTreeEntity(nullptr, figures[2]); }, 20},
+        {"an index", [&] { delete indexes[1]; }, 16},
+        {"the newest figure", [&] { tree.DelTreeEntity(nullptr, figures[3]); }, 12},
+        {"the filter", [&] { tree.SetFilterText(u"B"_s), tree.SetTreeAll(); }, 0},
+        {"a fresh build", [&] { tree.SetFilterText(QString()), tree.SetTreeAll(); }, 20},
+        {"the column", [&] { delete a; }, 0},
+    };
+    for (const Step &step : steps) {
+        step.act();
+        EXPECT_EQ(tree.NodesOf(a).size(), step.left) << step.what;
+        EXPECT_EQ(sorted(tree.NodesOf(a)), shown(a)) << step.what;
+        EXPECT_EQ(sorted(tree.NodesOf(b)), shown(b)) << step.what;
+        EXPECT_FALSE(shown(b).isEmpty()) << step.what;
+    }
+}
+
 TEST_F(ObjectTreeTest, ItemModelAnswersLikeTheNodes)
 {
     Entity(u"A"_s, u"A"_s);
@@ -563,8 +629,8 @@ TEST_F(ObjectTreeTest, DropsDecideByKindAndCarryOut)
         {entNode, page2Node, TkrTreeDrop::None}, // canvases take entities, not page nodes
     };
     for (const Case &c : cases)
-        EXPECT_EQ(TreeDropAction(c.source, c.target), c.action) << c.source->Text.toStdString() << " -> "
-                                                                << c.target->Text.toStdString();
+        EXPECT_EQ(TreeDropAction(c.source, c.target), c.action)
+            << c.source->Text.toStdString() << " -> " << c.target->Text.toStdString();
 
     // An entity box onto the second page: same place, node under the page.
     ASSERT_TRUE(PerformTreeDrop(tree, figNode, page2Node));
@@ -595,8 +661,10 @@ TEST_F(ObjectTreeTest, DropsDecideByKindAndCarryOut)
     std::unique_ptr<QMimeData> data(tree.mimeData({tree.IndexOf(node(d, tkDomain))}));
     ASSERT_TRUE(data);
     EXPECT_EQ(tree.DraggedNode(data.get()), node(d, tkDomain));
-    EXPECT_TRUE(tree.canDropMimeData(data.get(), Qt::CopyAction, -1, -1, tree.IndexOf(node(g, tkDomainGroup))));
-    EXPECT_FALSE(tree.canDropMimeData(data.get(), Qt::CopyAction, -1, -1, tree.IndexOf(tree.FindTreeModel(main))));
+    EXPECT_TRUE(
+        tree.canDropMimeData(data.get(), Qt::CopyAction, -1, -1, tree.IndexOf(node(g, tkDomainGroup))));
+    EXPECT_FALSE(
+        tree.canDropMimeData(data.get(), Qt::CopyAction, -1, -1, tree.IndexOf(tree.FindTreeModel(main))));
     EXPECT_FALSE(tree.flags(tree.IndexOf(tree.Folder(tkEntities))) & Qt::ItemIsDragEnabled);
     tree.DelTreeDomain(d);
     EXPECT_EQ(tree.DraggedNode(data.get()), nullptr);
@@ -637,8 +705,9 @@ TEST(ReportMenu, ListsKeepTheReportsOfTheirKind)
 {
     QTemporaryDir dir;
     const QString d = dir.path() + u'/';
-    WriteFile(d + u"mixed.rpd"_s, R"(<ERD ERD-VERSION="20"><REPORT HEADER="ENTITY"/><REPORT HEADER="INDEX"/>)"
-                                  R"(<REPORT HEADER="ENTITY" BODY="X"/><REPORT HEADER="entity"/><REPORT/></ERD>)");
+    WriteFile(d + u"mixed.rpd"_s,
+              R"(<ERD ERD-VERSION="20"><REPORT HEADER="ENTITY"/><REPORT HEADER="INDEX"/>)"
+              R"(<REPORT HEADER="ENTITY" BODY="X"/><REPORT HEADER="entity"/><REPORT/></ERD>)");
     WriteFile(d + u"stored.rpd"_s, R"(<ERD ERD-VERSION="20"><REPORT HEADER="OBJECTLIST" BODY="STOREDLIST"/>)"
                                    R"(<REPORT HEADER="OBJECTLIST" BODY="VIEW"/></ERD>)");
     // Keys compare exactly; a kind of its own for each list.

@@ -1,5 +1,6 @@
 #include "common/krenv.h"
 #include "common/krreg.h"
+#include "common/sanitizer.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +8,12 @@
 
 #include <QCoreApplication>
 #include <QSettings>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -122,3 +129,39 @@ TEST_F(EnvTest, SaveLeavesExactlyTheListAndDropsStaleValues)
 }
 
 } // namespace
+
+namespace {
+// Resident memory of this process in bytes.
+qint64 ResidentBytes()
+{
+    long pages = 0, resident = 0;
+    if (FILE *f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(f);
+    }
+    return qint64(resident) * sysconf(_SC_PAGESIZE);
+}
+} // namespace
+
+TEST(HeapTrim, WhatAClosedModelFreedLeavesTheProcess)
+{
+#if KR_ADDRESS_SANITIZER
+    GTEST_SKIP() << "the sanitizer's heap is its own";
+#else
+    krTuneAllocator();
+    const qint64 before = ResidentBytes();
+    {
+        // Many small objects, as a model is: 200 MB touched, then freed.
+        std::vector<std::unique_ptr<char[]>> objects;
+        objects.reserve(100000);
+        for (int i = 0; i < 100000; ++i) {
+            objects.emplace_back(new char[2000]);
+            std::memset(objects.back().get(), 1, 2000);
+        }
+        ASSERT_GT(ResidentBytes() - before, qint64(150) << 20);
+    }
+    krTrimHeap();
+    EXPECT_LT(ResidentBytes() - before, qint64(20) << 20);
+#endif
+}
