@@ -8,6 +8,7 @@
 
 #include <deque>
 
+#include "common/kroption.h"
 #include "common/krutils.h"
 #include "compare/diffview.h"
 #include "diagram/entitybox.h"
@@ -1377,6 +1378,20 @@ private:
     QHash<qsizetype, TkrModelView *> FNewPages; // file 2's page index -> created page
     QHash<const TkrModelObject *, TkrRelationInstance *> FCreatedRelations; // file 2's -> model 1's
     QHash<const TkrSubTypeInstance *, TkrObjectRef<TkrModelObject>> FSubTypes; // file 2's -> model 1's
+    // Tables and views whose contents the merge changed: their boxes are
+    // sized again at the end, as after a register.
+    QList<TkrObjectRef<TkrModelObject>> FResize;
+    QSet<qint64> FResizeIDs;
+
+    void Resize(TkrModelObject *o)
+    {
+        if (o && !FResizeIDs.contains(o->ID())) {
+            FResizeIDs.insert(o->ID());
+            FResize.append(o);
+        }
+    }
+    // A relationship carries key columns into its child.
+    void ResizeChild(const TkrRelationInstance *r) { Resize(r->ChildEntity()); }
 
     void PassOver(const TkrDiffNode *n, const QString &why)
     {
@@ -1604,7 +1619,16 @@ private:
             to->SetPostSQL(from->PostSQL());
     }
 
-    void Delete(TkrModelObject *o) { FDelete.append(o); }
+    void Delete(TkrModelObject *o)
+    {
+        FDelete.append(o);
+        if (auto *a = dynamic_cast<TkrAttribute *>(o))
+            Resize(a->Entity());
+        else if (auto *x = dynamic_cast<TkrIndex *>(o))
+            Resize(x->Entity());
+        else if (auto *r = dynamic_cast<TkrRelationInstance *>(o))
+            ResizeChild(r);
+    }
 
     // A box of model 1's object on a page, at the rectangle of file 2's
     // box; a page that shows the object keeps its box. False without one.
@@ -1671,6 +1695,10 @@ void TMerger::Run(const TkrZevProgress &progress)
         }
         Finish();
     }
+    if (gOption.AutoResize)
+        for (const TkrObjectRef<TkrModelObject> &ref : FResize)
+            if (TkrModelObject *o = ref.Get())
+                o->CalcSize();
     D1.PlaceMissingFigures();
 }
 
@@ -1849,6 +1877,8 @@ void TMerger::Entity(const TkrDiffNode *n, TkrEntityInstance *a, TkrEntityInstan
         return;
     }
     const TRows take(n, false);
+    if (!take.IsEmpty())
+        Resize(a);
     ApplyTableRows(take, a, b);
     if (take(u"ストレージエンジン"_s))
         a->SetEngine(b->Engine());
@@ -1974,6 +2004,8 @@ void TMerger::Attribute(const TkrDiffNode *n, TkrAttribute *a, TkrAttribute *b)
         }
     }
     const TRows take(n, make);
+    if (!take.IsEmpty())
+        Resize(a->Entity());
     if (const TkrDiffNode *r = take.Row(kPosition); r && !r->SubItems[2].isEmpty()) {
         TkrAttributeList &list = a->Entity()->Attributes();
         const qsizetype from = list.IndexOf(a);
@@ -2017,6 +2049,8 @@ void TMerger::Index(const TkrDiffNode *n, TkrIndex *a, TkrIndex *b)
     }
     const TRows take(n, make);
     TkrEntityInstance *e = a->Entity();
+    if (!take.IsEmpty())
+        Resize(e);
     if (take(u"インデックス名"_s))
         a->SetPhysicalName(b->PhysicalName());
     if (take(u"インデックスタイプ"_s))
@@ -2111,6 +2145,8 @@ void TMerger::View(const TkrDiffNode *n, TkrViewInstance *a, TkrViewInstance *b)
         return;
     }
     const TRows take(n, false);
+    if (!take.IsEmpty())
+        Resize(a);
     ApplyTableRows(take, a, b);
     if (take(u"DDL"_s)) {
         a->SetDDL(b->DDL());
@@ -2125,6 +2161,7 @@ void TMerger::ViewColumns(const TkrDiffNode *n, TkrViewInstance *a, TkrViewInsta
     const TRows take(n, false);
     if (!a || !b || take.IsEmpty())
         return;
+    Resize(a);
     TkrViewColumnList &to = a->Columns();
     const TkrViewColumnList &from = b->Columns();
     // Lists of unequal length: model 1 takes file 2's list whole.
@@ -2291,6 +2328,7 @@ void TMerger::Relation(const TkrDiffNode *n, TkrRelationInstance *a, TkrRelation
         M1.BeginUpdate();
         auto *r = new TkrRelationInstance(&M1, M1.MaxID(), p, c);
         FCreatedRelations.insert(b, r);
+        ResizeChild(r);
         LinkKeys(r, b);
         r->SetIndex(key);
         r->SetRelationType(b->RelationType());
@@ -2314,6 +2352,9 @@ void TMerger::Relation(const TkrDiffNode *n, TkrRelationInstance *a, TkrRelation
     const TRows take(n, false);
     if (take.IsEmpty())
         return;
+    // Key rows change the child's columns.
+    if (take(u"使用キー"_s) || take(u"リレーションシップタイプ"_s) || take(u"インデックス"_s))
+        ResizeChild(a);
     if (take(u"物理名"_s))
         a->SetPhysicalName(b->PhysicalName());
     if (take(u"インデックス"_s) && a->ParentEntity())

@@ -5,6 +5,7 @@
 
 #include <QFileInfo>
 
+#include "common/kroption.h"
 #include "compare/diffview.h"
 #include "compare/zevpair.h"
 #include "diagram/entitybox.h"
@@ -159,6 +160,14 @@ TkrSubType *Junction(TkrModel &d, const TkrModelObject *parent = nullptr)
     return nullptr;
 }
 
+// The boxes of entities whose rows changed take the size their contents
+// need, as the editors leave them.
+void Fit(TkrModel &d, const QStringList &entities)
+{
+    for (const QString &name : entities)
+        Entity(d, name)->CalcSize();
+}
+
 // A new group under 商品 with two new children, as the user draws it.
 void NewProductGroup(TkrModel &d)
 {
@@ -172,6 +181,7 @@ void NewProductGroup(TkrModel &d)
     j->Instance()->SetSubTypeType(rtSubTypeN);
     j->Instance()->SetDefinition(u"商品区分で分類"_s);
     j->Instance()->SetSubTypeAttribute(product->Attributes().FindLName(u"商品名"_s, false));
+    Fit(d, {u"食品"_s, u"雑貨"_s});
 }
 
 // A third child of the fixture's group under 顧客.
@@ -179,6 +189,7 @@ void NewCustomerChild(TkrModel &d)
 {
     TkrEntityInstance *e = AddEntity(d, u"匿名顧客"_s, u"ANONYMOUS"_s);
     Junction(d)->AddChildEntity(Box(d, e));
+    Fit(d, {u"匿名顧客"_s});
 }
 
 QList<ZevCase> Cases()
@@ -261,10 +272,16 @@ QList<ZevCase> Cases()
           u"  PRODUCTS=ORDER_ITEM [2] (存在しません) | FK_ITEM_PRODUCT"_s}},
         {"entity only in file 2", u"sales.zev"_s, {}, [](TkrModel &d) { AddEntity(d, u"倉庫"_s, u"WAREHOUSE"_s); },
          {u"エンティティ [2]  | "_s, u"  倉庫 [2] (存在しません) | 倉庫"_s}},
-        {"entity only in file 1", u"sales.zev"_s, {}, [](TkrModel &d) { delete Entity(d, u"商品"_s); },
+        {"entity only in file 1", u"sales.zev"_s, {},
+         [](TkrModel &d) {
+             delete Entity(d, u"商品"_s);
+             Fit(d, {u"注文明細"_s});
+         },
          {u"エンティティ [1]  | "_s, u"  商品 [1] 商品 | (存在しません)"_s, u"  注文明細 [1]  | "_s, u"    属性 [1]  | "_s,
           u"      商品コード [1] 商品コード | (存在しません)"_s, u"リレーションシップ [1]  | "_s,
-          u"  PRODUCT=ORDER_ITEM [1] FK_ITEM_PRODUCT | (存在しません)"_s}},
+          u"  PRODUCT=ORDER_ITEM [1] FK_ITEM_PRODUCT | (存在しません)"_s, u"サブモデル [1]  | "_s,
+          u"  メインモデル [1]  | "_s, u"    エンティティ [1]  | "_s, u"      注文明細 [1]  | "_s,
+          u"        位置 [1] (174, 128, 300, 234) | (174, 128, 300, 217)"_s}},
         {"attribute type changed", u"sales.zev"_s, {},
          [](TkrModel &d) { Attr(d, u"商品"_s, u"商品名"_s)->SetDataLength(200); },
          {u"エンティティ [1]  | "_s, u"  商品 [1]  | "_s, u"    属性 [1]  | "_s, u"      商品名 [1]  | "_s,
@@ -282,8 +299,11 @@ QList<ZevCase> Cases()
              a->SetDataType(u"VARCHAR2"_s);
              a->SetDataLength(200);
              Entity(d, u"注文"_s)->Attributes().Move(3, 0);
+             Fit(d, {u"注文"_s});
          },
-         {u"エンティティ [2]  | "_s, u"  注文 [2]  | "_s, u"    属性 [2]  | "_s, u"      備考 [2] (存在しません) | 備考"_s}},
+         {u"エンティティ [2]  | "_s, u"  注文 [2]  | "_s, u"    属性 [2]  | "_s, u"      備考 [2] (存在しません) | 備考"_s,
+          u"サブモデル [1]  | "_s, u"  メインモデル [1]  | "_s, u"    エンティティ [1]  | "_s, u"      注文 [1]  | "_s,
+          u"        位置 [1] (474, 0, 600, 89) | (474, 0, 600, 106)"_s}},
         {"index columns changed", u"sales.zev"_s, {},
          [](TkrModel &d) {
              TkrIndex *x = Entity(d, u"注文"_s)->Indexes().FindLName(u"注文日索引"_s, false);
@@ -334,18 +354,32 @@ QList<ZevCase> Cases()
           u"  PRODUCT=GOODS [2] (存在しません) | "_s}},
         // The child loses the key column the group's relationship gave it.
         {"subtype child only in file 1", u"diagram_pages.zev"_s, {},
-         [](TkrModel &d) { Junction(d)->RemoveChildEntity(Box(d, Entity(d, u"法人顧客"_s))); },
+         [](TkrModel &d) {
+             Junction(d)->RemoveChildEntity(Box(d, Entity(d, u"法人顧客"_s)));
+             Fit(d, {u"法人顧客"_s});
+         },
          {u"エンティティ [1]  | "_s, u"  法人顧客 [1]  | "_s, u"    属性 [1]  | "_s, u"      顧客ID [1] 顧客ID | (存在しません)"_s,
           u"    インデックス [1]  | "_s, u"      法人顧客PK [1]  | "_s, u"        カラム名 [1] CUSTOMER_ID | "_s,
-          u"リレーションシップ [1]  | "_s, u"  CUSTOMER=CORPORATION [1] FK_CORPORATION_CUSTOMER | (存在しません)"_s}},
-        {"subtype only in file 1", u"diagram_pages.zev"_s, {}, [](TkrModel &d) { delete Junction(d)->Instance(); },
+          u"リレーションシップ [1]  | "_s, u"  CUSTOMER=CORPORATION [1] FK_CORPORATION_CUSTOMER | (存在しません)"_s,
+          u"サブモデル [1]  | "_s, u"  全体図 [1]  | "_s, u"    エンティティ [1]  | "_s, u"      法人顧客 [1]  | "_s,
+          u"        位置 [1] (320, 400, 517, 504) | (320, 400, 505, 489)"_s}},
+        {"subtype only in file 1", u"diagram_pages.zev"_s, {},
+         [](TkrModel &d) {
+             delete Junction(d)->Instance();
+             Fit(d, {u"個人顧客"_s, u"法人顧客"_s});
+         },
          {u"エンティティ [1]  | "_s, u"  個人顧客 [1]  | "_s, u"    属性 [1]  | "_s, u"      顧客ID [1] 顧客ID | (存在しません)"_s,
           u"    インデックス [1]  | "_s, u"      個人顧客PK [1]  | "_s, u"        カラム名 [1] CUSTOMER_ID | "_s,
           u"  法人顧客 [1]  | "_s, u"    属性 [1]  | "_s, u"      顧客ID [1] 顧客ID | (存在しません)"_s,
           u"    インデックス [1]  | "_s, u"      法人顧客PK [1]  | "_s, u"        カラム名 [1] CUSTOMER_ID | "_s,
           u"リレーションシップ [1]  | "_s, u"  CUSTOMER=PERSON [1] FK_PERSON_CUSTOMER | (存在しません)"_s,
           u"  CUSTOMER=CORPORATION [1] FK_CORPORATION_CUSTOMER | (存在しません)"_s, u"サブモデル [1]  | "_s,
-          u"  物理図 [1]  | "_s, u"    リレーションシップ [1]  | "_s, u"      顧客=個人顧客 [1] 顧客=個人顧客 | (存在しません)"_s}},
+          u"  全体図 [1]  | "_s, u"    エンティティ [1]  | "_s, u"      個人顧客 [1]  | "_s,
+          u"        位置 [1] (40, 400, 237, 504) | (40, 400, 197, 489)"_s, u"      法人顧客 [1]  | "_s,
+          u"        位置 [1] (320, 400, 517, 504) | (320, 400, 505, 489)"_s, u"  物理図 [1]  | "_s,
+          u"    エンティティ [1]  | "_s, u"      個人顧客 [1]  | "_s,
+          u"        位置 [1] (40, 300, 169, 403) | (40, 300, 165, 388)"_s, u"    リレーションシップ [1]  | "_s,
+          u"      顧客=個人顧客 [1] 顧客=個人顧客 | (存在しません)"_s}},
         {"subtype relationship changed", u"diagram_pages.zev"_s, {},
          [](TkrModel &d) {
              TkrRelationInstance *r = Relation(d, u"CUSTOMER"_s, u"PERSON"_s);
@@ -764,7 +798,10 @@ TEST(ZevMerge, FailedSaveLeavesTheFiles)
 TEST(ZevMerge, WalkSkipsWhatADeletionFreed)
 {
     krtest::MsgBoxRecorder boxes;
-    Pair p(u"diagram_pages.zev"_s, {}, [](TkrModel &d) { delete Entity(d, u"顧客"_s); });
+    Pair p(u"diagram_pages.zev"_s, {}, [](TkrModel &d) {
+        delete Entity(d, u"顧客"_s);
+        Fit(d, {u"個人顧客"_s, u"法人顧客"_s, u"注文"_s});
+    });
     const QString out = p.dir.filePath(u"merged.zev"_s);
     {
         TkrZevCompare z(zmTwoFiles);
@@ -796,6 +833,7 @@ TEST(ZevMerge, NewPageTakesLinesByTableNames)
         auto *b = new TkrEntity(page, Entity(d, u"注文明細"_s));
         b->SetOrgRect({400, 40, 560, 160});
         new TkrRelation(page, r);
+        Fit(d, {u"注文明細"_s});
     });
     const QString out = p.dir.filePath(u"merged.zev"_s);
     {
@@ -1002,4 +1040,110 @@ TEST(ZevMerge, SubtypeWithoutMembersGoes)
     EXPECT_TRUE(Entity(merged, u"個人顧客"_s) && Entity(merged, u"法人顧客"_s));
     for (TkrLineObject *l : merged.MainModel()->LItems())
         EXPECT_EQ(dynamic_cast<TkrSubTypeRelation *>(l), nullptr);
+}
+
+namespace {
+
+// Whether every box of o has the size its contents need: sizing it anew
+// changes nothing.
+bool BoxesFit(TkrModelObject *o)
+{
+    bool fit = !o->DrawObjects().isEmpty();
+    for (TkrDrawObjectIntf *f : o->DrawObjects()) {
+        auto *box = dynamic_cast<TkrRectObject *>(f);
+        const TRect before = box->OrgRect();
+        box->CalcSize();
+        fit = fit && box->OrgRect() == before;
+    }
+    return fit;
+}
+
+// Long attributes added to 注文 as its editor adds them: the boxes follow.
+void AddLongAttributes(TkrModel &d)
+{
+    TkrEntityInstance *e = Entity(d, u"注文"_s);
+    for (int i = 0; i < 4; ++i) {
+        auto *a = new TkrAttribute(e, M(d).MaxID());
+        a->SetName(u"配送先の詳しい住所その%1"_s.arg(i));
+        a->SetColumnName(u"DELIVERY_ADDRESS_IN_DETAIL_%1"_s.arg(i));
+        a->SetDataType(u"VARCHAR2"_s);
+        a->SetDataLength(200);
+    }
+    e->CalcSize();
+}
+
+TkrModelObject *Object(TkrModel &d, const QString &entityOrView)
+{
+    if (TkrEntityInstance *e = Entity(d, entityOrView))
+        return e;
+    return M(d).Views().FindLName(entityOrView, false);
+}
+
+} // namespace
+
+// A merged table or view takes the size its contents need on every page, as
+// after a register in its editor, though the page keeps file 1's boxes; with
+// the option off its boxes stay.
+TEST(ZevMerge, MergedBoxesFitTheirContents)
+{
+    krtest::MsgBoxRecorder boxes;
+    struct Case
+    {
+        const char *what;
+        QString object;
+        Change change1, change2;
+    };
+    const QList<Case> cases = {
+        {"attributes added", u"注文"_s, {}, AddLongAttributes},
+        {"attributes dropped", u"注文"_s, AddLongAttributes, {}},
+        {"key column received",
+         u"注文明細"_s,
+         {},
+         [](TkrModel &d) {
+             Link(d, u"顧客"_s, u"注文明細"_s, rtNonIdentifying)->SetPhysicalName(u"FK_ITEM_CUSTOMER"_s);
+         }},
+        {"view columns added",
+         u"顧客別注文数"_s,
+         {},
+         [](TkrModel &d) {
+             TkrViewInstance *v = M(d).Views().FindLName(u"顧客別注文数"_s, false);
+             for (int i = 0; i < 3; ++i)
+                 v->Columns().Add(u"ORDER_DATE_%1"_s.arg(i), u"MAX(O.ORDER_DATE)"_s,
+                                  u"LAST_ORDER_DATE_%1"_s.arg(i), QString());
+             v->TellChanged();
+         }},
+    };
+    const bool autoResize = gOption.AutoResize;
+    for (const Case &c : cases)
+        for (const bool resize : {true, false}) {
+            SCOPED_TRACE(std::string(c.what) + (resize ? "" : ", option off"));
+            gOption.AutoResize = resize;
+            Pair p(u"sales.zev"_s, c.change1, c.change2);
+            const QString out = p.dir.filePath(u"merged.zev"_s);
+            {
+                TkrZevCompare z(zmTwoFiles);
+                ASSERT_TRUE(z.Load(p.a, p.b));
+                ASSERT_TRUE(z.BuildTree());
+                // The objects from file 2, the pages' boxes as file 1 has them.
+                for (const auto &folder : z.Tree().Root()->Children)
+                    if (folder->Text != ZevKindText(zkSubModel))
+                        z.SetPriority(folder.get(), zpFile2);
+                const TkrZevMergeResult r = z.MergeAndSave(out);
+                EXPECT_TRUE(r.Log.isEmpty()) << r.Log.join(u'\n').toStdString();
+            }
+            TkrModel before, merged;
+            before.LoadFromFile(p.a);
+            merged.LoadFromFile(out);
+            TkrModelObject *o = Object(merged, c.object);
+            ASSERT_TRUE(o);
+            const TRect was = Box(before, Object(before, c.object))->OrgRect();
+            const TRect now = Box(merged, o)->OrgRect();
+            if (resize) {
+                EXPECT_NE(now, was);
+                EXPECT_TRUE(BoxesFit(o));
+            } else {
+                EXPECT_EQ(now, was);
+            }
+        }
+    gOption.AutoResize = autoResize;
 }
