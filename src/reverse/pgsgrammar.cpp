@@ -1,5 +1,6 @@
 #include "reverse/pgsgrammar.h"
 
+#include "common/krutils.h"
 #include "model/attribute.h"
 #include "model/entity.h"
 #include "model/index.h"
@@ -232,6 +233,16 @@ bool TkrPgsScriptGrammar::ReadTableOption(TkrEntityInstance *E)
     return false;
 }
 
+namespace {
+
+// A check the children of its table take over: any but NO INHERIT.
+bool PgCheckInherited(const QString &check)
+{
+    return !check.isEmpty() && !FoldAZ(check).simplified().contains(QStringLiteral("no inherit"));
+}
+
+} // namespace
+
 void TkrPgsScriptGrammar::BeforeTableElements(TkrEntityInstance *E)
 {
     if (m_unlogged) {
@@ -282,10 +293,23 @@ void TkrPgsScriptGrammar::BeforeTableElements(TkrEntityInstance *E)
             a->SetDataScale(pa->DataScale());
             a->SetNotNull(pa->NotNull());
             a->SetDefaultValue(pa->DefaultValue());
+            // The child holds the parent's checks as its own.
+            if (PgCheckInherited(pa->RuleValue())) {
+                a->SetRuleValue(pa->RuleValue());
+                a->SetRuleName(pa->RuleName());
+            }
         }
-    PassOver(QStringLiteral("%1: 継承 (INHERITS %2) はモデルに持てないため、親の列を写して通常のテーブルとして"
-                            "読みました。")
-                 .arg(E->PhysicalName(), names.join(QStringLiteral(", "))));
+    for (const TkrEntityInstance *P : std::as_const(parents)) {
+        const TkrTabRuleList &rules = P->Rules();
+        for (qsizetype i = 0; i < rules.Count(); ++i)
+            if (PgCheckInherited(rules.GetValue(i)) &&
+                (rules.GetName(i).isEmpty() || E->Rules().IndexOf(rules.GetName(i)) < 0))
+                E->Rules().Add(rules.GetName(i), rules.GetValue(i), rules.GetDeferrable(i));
+    }
+    PassOver(
+        QStringLiteral("%1: 継承 (INHERITS %2) はモデルに持てないため、親の列を写して通常のテーブルとして"
+                       "読みました。")
+            .arg(E->PhysicalName(), names.join(QStringLiteral(", "))));
 }
 
 void TkrPgsScriptGrammar::ReadIndexOptions(TkrIndex *x)

@@ -417,7 +417,11 @@ QString TkrScriptGrammar::ReadIdentifier()
         ++m_at;
         const QChar close = m_text[t.pos + t.len - 1];
         QString s = m_text.mid(t.pos + 1, t.len - 2).toString();
-        return s.replace(QString(2, close), QString(close));
+        s.replace(QString(2, close), QString(close));
+        // The DDL made from the model writes it quoted where a bare name
+        // would fold to another.
+        m_target.model.KeepQuotedName(s);
+        return s;
     }
     if (t.kind != TkrTokenKind::Word)
         Fail(QStringLiteral("名前がありません"));
@@ -1183,9 +1187,12 @@ void TkrScriptGrammar::ReadTableConstraint(TkrEntityInstance *E, const QString &
         SkipToListEnd({u"ADD"_qs, u"ALTER"_qs});
         const QString constraint =
             name.isEmpty() ? QString() : QStringLiteral("CONSTRAINT ") + m_target.model.DQuote(name) + u' ';
-        AddPostStatement(E, name.isEmpty() ? E->PhysicalName() : E->PhysicalName() + u'.' + name,
-                         QStringLiteral("ALTER TABLE ") + TableText(E) + QStringLiteral(" ADD ") + constraint +
-                             SourceText(from, m_at));
+        const QString clause = SourceText(from, m_at);
+        AddPostStatement(E,
+                         (name.isEmpty() ? E->PhysicalName() : E->PhysicalName() + u'.' + name) +
+                             QStringLiteral(": ") + clause.simplified(),
+                         QStringLiteral("ALTER TABLE ") + TableText(E) + QStringLiteral(" ADD ") +
+                             constraint + clause);
         return;
     } else {
         SkipToListEnd();
