@@ -20,6 +20,7 @@
 #include "platform/dbsession.h"
 
 class TkrModelInstance;
+class TkrModelObject;
 class TkrEntityInstance;
 class TkrViewInstance;
 class TkrSource;

@@ -161,14 +161,14 @@ QString TkrModelInstance::DQuote(const QString &S, TkrDatabaseType DBType) const
     const QString spelling = QuoteSpelling(S);
     // A name held in a spelling the server would fold away is quoted.
     const bool held = (FQuotedNames.contains(spelling) || FQuoteKeep.contains(spelling)) &&
-                      FoldUnquotedName(spelling, DBType) != spelling;
+                      BareNameFolds(spelling, DBType);
     return DQuoteFor(spelling, DBType, DBOption.DQuote || held);
 }
 
 void TkrModelInstance::KeepQuotedName(const QString &name)
 {
     const TkrDatabaseType type = DBOption.DBType;
-    if (!name.isEmpty() && DQuoteFor(name, type, false) == name && FoldUnquotedName(name, type) != name)
+    if (!name.isEmpty() && BareNameFolds(name, type) && DQuoteFor(name, type, false) == name)
         FQuotedNames.insert(name);
 }
 

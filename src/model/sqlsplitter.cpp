@@ -561,6 +561,30 @@ QString ServerIdentifier(const QString &text, TkrDatabaseType type)
     return FoldUnquotedName(s, type);
 }
 
+bool BareNameFolds(QStringView word, TkrDatabaseType type)
+{
+    char16_t from = 0, to = 0;
+    switch (type) {
+    case dtPostgreSQL:
+        from = u'A';
+        to = u'Z';
+        break;
+    case dtOracle:
+    case dtDB2:
+    case dtHiRDB:
+    case dtSymfoware:
+        from = u'a';
+        to = u'z';
+        break;
+    default:
+        return false;
+    }
+    for (const QChar c : word)
+        if (c.unicode() >= from && c.unicode() <= to)
+            return true;
+    return false;
+}
+
 QString FoldUnquotedName(QStringView word, TkrDatabaseType type)
 {
     char16_t from = 0, to = 0; // the letters that fold: a-z or A-Z

@@ -1,6 +1,5 @@
 #include "reverse/pgsgrammar.h"
 
-#include "common/krutils.h"
 #include "model/attribute.h"
 #include "model/entity.h"
 #include "model/index.h"
@@ -233,16 +232,6 @@ bool TkrPgsScriptGrammar::ReadTableOption(TkrEntityInstance *E)
     return false;
 }
 
-namespace {
-
-// A check the children of its table take over: any but NO INHERIT.
-bool PgCheckInherited(const QString &check)
-{
-    return !check.isEmpty() && !FoldAZ(check).simplified().contains(QStringLiteral("no inherit"));
-}
-
-} // namespace
-
 void TkrPgsScriptGrammar::BeforeTableElements(TkrEntityInstance *E)
 {
     if (m_unlogged) {
@@ -294,7 +283,7 @@ void TkrPgsScriptGrammar::BeforeTableElements(TkrEntityInstance *E)
             a->SetNotNull(pa->NotNull());
             a->SetDefaultValue(pa->DefaultValue());
             // The child holds the parent's checks as its own.
-            if (PgCheckInherited(pa->RuleValue())) {
+            if (!pa->RuleValue().isEmpty()) {
                 a->SetRuleValue(pa->RuleValue());
                 a->SetRuleName(pa->RuleName());
             }
@@ -302,8 +291,7 @@ void TkrPgsScriptGrammar::BeforeTableElements(TkrEntityInstance *E)
     for (const TkrEntityInstance *P : std::as_const(parents)) {
         const TkrTabRuleList &rules = P->Rules();
         for (qsizetype i = 0; i < rules.Count(); ++i)
-            if (PgCheckInherited(rules.GetValue(i)) &&
-                (rules.GetName(i).isEmpty() || E->Rules().IndexOf(rules.GetName(i)) < 0))
+            if (rules.GetName(i).isEmpty() || E->Rules().IndexOf(rules.GetName(i)) < 0)
                 E->Rules().Add(rules.GetName(i), rules.GetValue(i), rules.GetDeferrable(i));
     }
     PassOver(

@@ -657,9 +657,11 @@ TkrEntityInstance *TkrScriptGrammar::NewTable(const TkrScriptName &n)
     TkrModelInstance &M = m_target.model;
     auto *E = new TkrEntityInstance(&M, M.MaxID());
     Created(E);
-    // "T" quoted is another table than t; unquoted names fold.
-    TkrEntityInstance *old =
-        n.quoted ? m_target.FindExactTable(n.schema, n.name) : m_target.FindTable(n.schema, n.name);
+    // "T" quoted is another table than t; unquoted names fold. MySQL keeps
+    // a name as written: a script that creates both came from a server that
+    // tells them apart.
+    const bool exact = n.quoted || Dialect() == dtMySQL;
+    TkrEntityInstance *old = exact ? m_target.FindExactTable(n.schema, n.name) : m_target.FindTable(n.schema, n.name);
     const bool replace = NameNewObject(m_target, E, old, n);
     Later([this, E, old, replace, n] {
         if (replace) {
