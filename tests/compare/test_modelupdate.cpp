@@ -247,7 +247,7 @@ TEST(ModelUpdate, OnlyRowsMarkedForTheModel)
 // update takes from the database keeps being written quoted.
 TEST(ModelUpdate, NamesHeldQuotedPairExactlyAndStayQuoted)
 {
-    Sync s(dtPostgreSQL, ddDatabase);
+    Sync s(dtPostgreSQL, ddModel);
     TkrEntityInstance *mt = Sync::Table(s.model, u"ABC"_s);
     Sync::Column(mt, u"x"_s, u"INTEGER"_s);
     s.model.KeepQuotedName(u"ABC"_s);

@@ -117,6 +117,7 @@ struct RoundTripCase
     const LiveServer *server;
     const QStringList *schema;
     QStringList tables; // as the model holds them
+    int passedOver;     // by the comparison: what the model cannot hold
 };
 
 void RoundTrip(const RoundTripCase &c)
@@ -159,16 +160,25 @@ void RoundTrip(const RoundTripCase &c)
         EXPECT_EQ(PgImage(run).join(u'\n').toStdString(), PgImage(original).join(u'\n').toStdString());
     }
 
-    // The model read compared with its own database: nothing differs, and
-    // nothing is left out of the comparison.
+    // The model read compared with its own database: nothing differs. What
+    // the comparison leaves out is what the model cannot hold (inheritance,
+    // rules); names in any letter case are compared.
     lc.model = std::move(model);
     lc.setup.Model = lc.model.get();
     for (bool userList : {false, true}) {
         SCOPED_TRACE(userList);
         const QStringList rows = lc.Compare(userList);
         EXPECT_TRUE(rows.isEmpty()) << rows.join(u'\n').toStdString();
-        EXPECT_EQ(lc.passedOver, 0) << lc.log.join(u'\n').toStdString();
+        EXPECT_EQ(lc.passedOver, c.passedOver) << lc.log.join(u'\n').toStdString();
     }
+    QList<TkrEntityInstance *> inherited;
+    for (TkrEntityInstance *e : lc.model->Entities())
+        if (e->PhysicalName().startsWith(u"payment"_s))
+            inherited << e;
+    qDeleteAll(inherited);
+    const QStringList rows = lc.Compare(false);
+    EXPECT_TRUE(rows.isEmpty()) << rows.join(u'\n').toStdString();
+    EXPECT_EQ(lc.passedOver, 0) << lc.log.join(u'\n').toStdString();
 }
 
 } // namespace
@@ -177,10 +187,11 @@ TEST(NameCaseRoundTrip, PostgreSql)
 {
     RoundTrip({&kLivePg,
                &kPgSchema,
-               {u"ABC"_s, u"Mixed"_s, u"T"_s, u"payment"_s, u"payment_p1"_s, u"payment_p2"_s, u"t"_s}});
+               {u"ABC"_s, u"Mixed"_s, u"T"_s, u"payment"_s, u"payment_p1"_s, u"payment_p2"_s, u"t"_s},
+               4});
 }
 
 TEST(NameCaseRoundTrip, MariaDb)
 {
-    RoundTrip({&kLiveMy, &kMySchema, {u"Mixed"_s, u"T"_s, u"t"_s}});
+    RoundTrip({&kLiveMy, &kMySchema, {u"Mixed"_s, u"T"_s, u"t"_s}, 0});
 }

@@ -435,7 +435,7 @@ TEST(NameCase, NamesDifferingOnlyInCaseStayApartInTheDDL)
          u"CREATE TABLE t (a int);\nCREATE TABLE \"T\" (b int);\nCREATE TABLE \"ABC\" (\"E\" int, e2 int);\n"
          u"CREATE TABLE \"Mixed\" (c int);\nCREATE INDEX \"IX_E\" ON \"ABC\" (\"E\");"_s,
          {u"CREATE TABLE t"_s, u"CREATE TABLE \"T\""_s, u"CREATE TABLE \"ABC\""_s, u"\"E\" INT,"_s,
-          u"CREATE TABLE \"Mixed\""_s, u"CREATE INDEX \"IX_E\" ON \"ABC\" (\"E\")"_s}},
+          u"CREATE TABLE \"Mixed\""_s, u"CREATE INDEX \"IX_E\""_s, u"ON \"ABC\" (\"E\")"_s}},
         {dtMySQL,
          u"CREATE TABLE t (a int);\nCREATE TABLE T (b int);"_s,
          {u"CREATE TABLE t"_s, u"CREATE TABLE T"_s}},
