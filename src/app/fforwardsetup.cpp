@@ -435,14 +435,33 @@ TkrForwardSelection TfrmForwardSetup::Selection() const
     return sel;
 }
 
-bool TfrmForwardSetup::MakeSQL(QStringList &S) const
+namespace {
+
+// A script that left views out is no plain success.
+void TellSaved(const QStringList &leftOut)
 {
+    if (leftOut.isEmpty())
+        MsgBox(ScriptSavedText(), MB_OK | MB_ICONINFORMATION);
+    else
+        MsgBox(ScriptSavedText() + u"\n"_s + ForwardLeftOutText(leftOut), MB_OK | MB_ICONWARNING);
+}
+
+} // namespace
+
+bool TfrmForwardSetup::MakeSQL(QStringList &S, QStringList *leftOut) const
+{
+    QStringList left;
     try {
         TkrSQLWaitCursor wait;
-        MakeForwardSQL(*FModel, Selection(), S);
+        MakeForwardSQL(*FModel, Selection(), S, &left);
     } catch (const EAbort &) {
         return false; // the message is shown
     }
+    // A saved script names them with its success message.
+    if (leftOut)
+        *leftOut = left;
+    else if (!left.isEmpty())
+        MsgBox(ForwardLeftOutText(left), MB_OK | MB_ICONWARNING);
     return true;
 }
 
@@ -660,11 +679,11 @@ void TfrmForwardSetup::actSaveExecute()
         if (path.isEmpty())
             return;
         SaveOptions();
-        QStringList script;
-        if (!MakeSQL(script))
+        QStringList script, leftOut;
+        if (!MakeSQL(script, &leftOut))
             return;
         if (WriteScriptFile(path, script))
-            MsgBox(ScriptSavedText(), MB_OK | MB_ICONINFORMATION);
+            TellSaved(leftOut);
         return;
     }
     SaveOptions();
@@ -685,6 +704,8 @@ void TfrmForwardSetup::actSaveExecute()
         if (path.isEmpty() || !WriteScriptFile(path, *parts[i]))
             return;
     }
+    if (!files.LeftOut.isEmpty())
+        MsgBox(ForwardLeftOutText(files.LeftOut), MB_OK | MB_ICONWARNING);
 }
 
 void TfrmForwardSetup::btnRenameClick()

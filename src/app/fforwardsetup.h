@@ -39,8 +39,9 @@ public:
     bool HasChecked() const;
     // The ticked rows in list order, with the choices of the dialog.
     TkrForwardSelection Selection() const;
-    // The whole script; false after the INSERT file's message.
-    bool MakeSQL(QStringList &S) const;
+    // The whole script; false after the INSERT file's message. Views left
+    // out for want of a SELECT go to leftOut, or without it into a warning.
+    bool MakeSQL(QStringList &S, QStringList *leftOut = nullptr) const;
 
     void actOkExecute();
     void actSaveExecute();

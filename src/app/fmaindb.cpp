@@ -82,9 +82,10 @@ void LogoffDatabase(TfrmMain *main)
 
 void InstallLogonCommands(TfrmMain *main)
 {
-    // The script runner connects through the logon dialog.
+    // The script runner connects through the logon dialog, which offers the
+    // type the script was written for.
     SetForwardLogonHook([](TkrForwardLogon &l) {
-        return TfrmLogon::ShowWindow(l.DBType, l.UserName, l.ServerName, l.Database, l.Port);
+        return TfrmLogon::ShowWindow(l.DBType, l.UserName, l.ServerName, l.Database, l.Port, true);
     });
     main->SetCommand(u"actDBLogon"_s, [main] {
         DisconnectAll();

@@ -260,20 +260,55 @@ void CompareTableInMemory(TkrDiffTree &tree, TkrDiffNode *table, const TkrInMemo
     tree.Close(g);
 }
 
-// The key tables and views are paired by: their schema as compared and
-// their physical name, both without regard to ASCII case.
+// The key tables and views are paired by: their schema as compared
+// (without regard to ASCII case) and their physical name, the model's as its
+// DDL makes it; exact names pair first, then names that differ in case only
+// (a server that folds names).
 QString PairKey(const TkrCompareSetup &s, const QString &schema, const QString &name)
+{
+    return Fold(EffectiveSchema(s, schema)) + QChar(0x1f) + name;
+}
+
+QString FoldedPairKey(const TkrCompareSetup &s, const QString &schema, const QString &name)
 {
     return Fold(EffectiveSchema(s, schema)) + QChar(0x1f) + Fold(name);
 }
 
-template <class T> QHash<QString, T *> ByPairKey(const TkrCompareSetup &s, const TkrTypedList<T> &list)
+// Each model object with its database twin (or none), each database object
+// taken once; an exact name before one in another case.
+template <class T>
+QHash<const T *, T *> PairByName(const TkrCompareSetup &s, const QList<T *> &model,
+                                 const QList<T *> &database)
 {
-    QHash<QString, T *> out;
-    out.reserve(list.Count());
-    for (T *o : list)
-        PutFirst(out, PairKey(s, o->Schema(), o->PhysicalName()), o);
-    return out;
+    QHash<QString, T *> exact, folded;
+    exact.reserve(database.size());
+    folded.reserve(database.size());
+    for (T *d : database) {
+        PutFirst(exact, PairKey(s, d->Schema(), d->PhysicalName()), d);
+        PutFirst(folded, FoldedPairKey(s, d->Schema(), d->PhysicalName()), d);
+    }
+    QHash<const T *, T *> pairs;
+    pairs.reserve(model.size());
+    QSet<const T *> taken;
+    QList<const T *> rest;
+    for (const T *m : model) {
+        T *d = exact.value(PairKey(s, m->Schema(), StoredName(s, m->PhysicalName())));
+        if (d && !taken.contains(d)) {
+            taken.insert(d);
+            pairs.insert(m, d);
+        } else {
+            rest << m;
+        }
+    }
+    for (const T *m : std::as_const(rest)) {
+        T *d = folded.value(FoldedPairKey(s, m->Schema(), m->PhysicalName()));
+        if (d && !taken.contains(d))
+            taken.insert(d);
+        else
+            d = nullptr;
+        pairs.insert(m, d);
+    }
+    return pairs;
 }
 
 QString IndexTypeText(TkrIndexType t)
@@ -609,7 +644,7 @@ QString EffectiveSchema(const TkrCompareSetup &s, const QString &schema)
 
 QString StoredName(const TkrCompareSetup &s, const QString &name)
 {
-    if (s.Model->DBOption.DQuote)
+    if (s.Model->DBOption.DQuote || s.Model->QuotedNames().contains(name))
         return name;
     return StoredSpelling(name, Target(s));
 }
@@ -843,48 +878,48 @@ void BuildDiffTree(TkrDiffTree &tree, const TkrCompareSetup &s, const TkrCompare
     auto mappingOk = [&](qint64 id) { return s.DBMappingID <= 0 || id == s.DBMappingID; };
     if (s.Entities) {
         TkrDiffNode *folder = tree.Add(nullptr, u"エンティティ"_s, TkrDiffNode::nkFolder, kImageEntities);
-        const QHash<QString, TkrEntityInstance *> db = ByPairKey(s, s.Database->Entities());
-        for (TkrEntityInstance *m : scope.Entities) {
-            if (!mappingOk(m->DBMappingID()) || m->ShowType() == stLogical)
-                continue;
-            TkrEntityInstance *d = db.value(PairKey(s, m->Schema(), m->PhysicalName()));
-            CompareEntity(tree, s, folder, m, d && d->ShowType() != stLogical ? d : nullptr);
+        QList<TkrEntityInstance *> models;
+        for (TkrEntityInstance *m : scope.Entities)
+            if (mappingOk(m->DBMappingID()) && m->ShowType() != stLogical)
+                models << m;
+        QList<TkrEntityInstance *> dbs;
+        for (TkrEntityInstance *d : s.Database->Entities())
+            if (d->ShowType() != stLogical)
+                dbs << d;
+        const QHash<const TkrEntityInstance *, TkrEntityInstance *> pairs = PairByName(s, models, dbs);
+        QSet<const TkrEntityInstance *> paired;
+        for (TkrEntityInstance *m : std::as_const(models)) {
+            TkrEntityInstance *d = pairs.value(m);
+            paired.insert(d);
+            CompareEntity(tree, s, folder, m, d);
         }
-        if (scope.UserList) {
-            const QHash<QString, TkrEntityInstance *> model = ByPairKey(s, s.Model->Entities());
-            for (TkrEntityInstance *d : s.Database->Entities()) {
-                if (d->ShowType() == stLogical)
-                    continue;
-                TkrEntityInstance *m = model.value(PairKey(s, d->Schema(), d->PhysicalName()));
-                if (!m || m->ShowType() == stLogical || !mappingOk(m->DBMappingID()))
+        if (scope.UserList)
+            for (TkrEntityInstance *d : std::as_const(dbs))
+                if (!paired.contains(d))
                     CompareEntity(tree, s, folder, nullptr, d);
-            }
-        }
         tree.Close(folder);
     }
     if (s.Views) {
         TkrDiffNode *folder = tree.Add(nullptr, u"ビュー"_s, TkrDiffNode::nkFolder, kImageViews);
-        QHash<QString, TkrViewInstance *> db;
-        for (TkrViewInstance *v : s.Database->Views())
-            PutFirst(db, PairKey(s, v->GetSchema(), v->PhysicalName()), v);
-        for (TkrViewInstance *m : scope.Views) {
-            if (!mappingOk(m->DBMappingID()) || m->ShowType() == stLogical)
-                continue;
-            TkrViewInstance *d = db.value(PairKey(s, m->GetSchema(), m->PhysicalName()));
-            CompareView(tree, s, folder, m, d && d->ShowType() != stLogical ? d : nullptr);
+        QList<TkrViewInstance *> models;
+        for (TkrViewInstance *m : scope.Views)
+            if (mappingOk(m->DBMappingID()) && m->ShowType() != stLogical)
+                models << m;
+        QList<TkrViewInstance *> dbs;
+        for (TkrViewInstance *d : s.Database->Views())
+            if (d->ShowType() != stLogical)
+                dbs << d;
+        const QHash<const TkrViewInstance *, TkrViewInstance *> pairs = PairByName(s, models, dbs);
+        QSet<const TkrViewInstance *> paired;
+        for (TkrViewInstance *m : std::as_const(models)) {
+            TkrViewInstance *d = pairs.value(m);
+            paired.insert(d);
+            CompareView(tree, s, folder, m, d);
         }
-        if (scope.UserList) {
-            QHash<QString, TkrViewInstance *> model;
-            for (TkrViewInstance *v : s.Model->Views())
-                PutFirst(model, PairKey(s, v->GetSchema(), v->PhysicalName()), v);
-            for (TkrViewInstance *d : s.Database->Views()) {
-                if (d->ShowType() == stLogical)
-                    continue;
-                TkrViewInstance *m = model.value(PairKey(s, d->GetSchema(), d->PhysicalName()));
-                if (!m || m->ShowType() == stLogical || !mappingOk(m->DBMappingID()))
+        if (scope.UserList)
+            for (TkrViewInstance *d : std::as_const(dbs))
+                if (!paired.contains(d))
                     CompareView(tree, s, folder, nullptr, d);
-            }
-        }
         tree.Close(folder);
     }
 }

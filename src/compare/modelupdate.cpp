@@ -95,6 +95,16 @@ private:
     const TkrModelUpdateOptions &O;
     TkrModelUpdateResult FOut;
     qint64 FMapID = 0;
+    // The database side's names kept quoted go with what is taken from it, once.
+    bool FQuotedTaken = false;
+    void TakeQuotedNames(const TkrModelObject *d)
+    {
+        if (FQuotedTaken || !d || !d->OwnerModel())
+            return;
+        FQuotedTaken = true;
+        for (const QString &name : d->OwnerModel()->QuotedNames())
+            M.KeepQuotedName(name);
+    }
     QString FMapDB;
     bool FDeleteAllowed = false;
     QList<TkrEntityInstance *> FNewTables;
@@ -197,6 +207,7 @@ TkrModelUpdateResult TUpdater::Run()
 
 void TUpdater::Table(const TkrDiffNode *n, TkrEntityInstance *e, TkrEntityInstance *d)
 {
+    TakeQuotedNames(d);
     if (e && d) {
         for (const TkrDiffNode *r : MarkedRows(n)) {
             const QString &l = r->Text;
@@ -255,6 +266,7 @@ void TUpdater::Rules(TkrEntityInstance *e, const TkrEntityInstance *d)
 
 void TUpdater::View(const TkrDiffNode *n, TkrViewInstance *v, TkrViewInstance *w)
 {
+    TakeQuotedNames(w);
     if (v && w) {
         const bool columnNode = n->Image == kImageAttribute;
         for (const TkrDiffNode *r : MarkedRows(n)) {

@@ -11,6 +11,7 @@
 #include "db/reversehelpers.h"
 #include "model/entity.h"
 #include "model/modelinstance.h"
+#include "model/nameservices.h"
 #include "model/view.h"
 #include "platform/dbsession_qtsql.h"
 
@@ -440,11 +441,25 @@ void TkrDbModule::AddForeignKeyPair(QList<TkrForeignKeyRow> &keys, const TkrCata
     keys.last().parentColumns << RowText(row, parentColumn);
 }
 
+QString TkrDbModule::ReversedPName(TkrModelInstance &AModel, const TkrModelObject *AObject,
+                                   const QString &ADBNm, const QString &ASchema, const QString &AName)
+{
+    // The server told apart what it returned: a name that differs from
+    // another only in letter case is another object and keeps its name.
+    QString name = AModel.GetUniquePName(&AModel, AObject, ADBNm, ASchema, AName, 0);
+    if (name != AName && !ExactTablePNameTaken(&AModel, AObject, ASchema, AName))
+        name = AName;
+    if (name != AName)
+        Note(ASchema.isEmpty() ? AName : ASchema + u'.' + AName,
+             u"同じ名前がモデルにあるため、%1 として読みました。"_s.arg(name));
+    return name;
+}
+
 TkrEntityInstance *TkrDbModule::KeepReversedEntity(TkrModelInstance &AModel, TkrEntityInstance *E,
                                                    TkrPartialObjectGuard &guard, const QString &ADBNm,
                                                    const QString &ASchema, const QString &AName)
 {
-    E->SetPhysicalName(AModel.GetUniquePName(&AModel, E, ADBNm, ASchema, AName, 0));
+    E->SetPhysicalName(ReversedPName(AModel, E, ADBNm, ASchema, AName));
     InferPrimaryKey(AModel, E);
     guard.Release();
     return E;
@@ -454,7 +469,7 @@ TkrViewInstance *TkrDbModule::KeepReversedView(TkrModelInstance &AModel, TkrView
                                                TkrPartialObjectGuard &guard, const QString &ADBNm,
                                                const QString &ASchema, const QString &AName)
 {
-    V->SetPhysicalName(AModel.GetUniquePName(&AModel, V, ADBNm, ASchema, AName, 0));
+    V->SetPhysicalName(ReversedPName(AModel, V, ADBNm, ASchema, AName));
     guard.Release();
     return V;
 }

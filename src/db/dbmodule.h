@@ -20,6 +20,7 @@
 #include "platform/dbsession.h"
 
 class TkrModelInstance;
+class TkrModelObject;
 class TkrEntityInstance;
 class TkrViewInstance;
 class TkrSource;
@@ -247,16 +248,20 @@ protected:
     static void AddForeignKeyPair(QList<TkrForeignKeyRow> &keys, const TkrCatalogueRow &row, int childColumn,
                                   int parentColumn,
                                   const std::function<void(const TkrCatalogueRow &, TkrForeignKeyRow &)> &start);
+    // The physical name a table or view read as AName keeps: AName, unless
+    // another table of the model has exactly that name; a rename is noted.
+    QString ReversedPName(TkrModelInstance &AModel, const TkrModelObject *AObject, const QString &ADBNm,
+                          const QString &ASchema, const QString &AName);
     // The end of a table read: a physical name no other table of the model
     // has and a key guessed from a unique index when it has none; the table
     // then stays in the model.
-    static TkrEntityInstance *KeepReversedEntity(TkrModelInstance &AModel, TkrEntityInstance *E,
-                                                 class TkrPartialObjectGuard &guard, const QString &ADBNm,
-                                                 const QString &ASchema, const QString &AName);
+    TkrEntityInstance *KeepReversedEntity(TkrModelInstance &AModel, TkrEntityInstance *E,
+                                          class TkrPartialObjectGuard &guard, const QString &ADBNm,
+                                          const QString &ASchema, const QString &AName);
     // The same for a view, which gets no key.
-    static TkrViewInstance *KeepReversedView(TkrModelInstance &AModel, TkrViewInstance *V,
-                                             class TkrPartialObjectGuard &guard, const QString &ADBNm,
-                                             const QString &ASchema, const QString &AName);
+    TkrViewInstance *KeepReversedView(TkrModelInstance &AModel, TkrViewInstance *V,
+                                      class TkrPartialObjectGuard &guard, const QString &ADBNm,
+                                      const QString &ASchema, const QString &AName);
     virtual QString ConnectedText(const TkrDbConnectParams &params) const;
     // The catalogue questions of the migration sides: every schema, and the
     // tables of the one bound to "?".

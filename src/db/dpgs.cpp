@@ -213,21 +213,8 @@ QList<int> ColumnNumbers(const QString &text)
     return out;
 }
 
-// An unquoted name that PostgreSQL folds: it comes back in lower case.
-bool FoldsToLowerCase(const QString &name)
-{
-    bool upper = false;
-    for (QChar c : name) {
-        if (c >= u'a' && c <= u'z')
-            return false;
-        upper = upper || (c >= u'A' && c <= u'Z');
-    }
-    return upper;
-}
-
 const QString kPostSQLText = u"モデルに持てないため、テーブルの後SQLに置きました。"_s;
 const QString kNotValidText = u"NOT VALID はモデルに持てないため、検証する制約として読みました。"_s;
-const QString kUpperCaseNameText = u"名前が大文字だけのため、DDL では小文字の名前になります。"_s;
 
 // "d" (set default) is not in the table: the options' value stays.
 TkrRIAction PgAction(const QString &code, bool *known)
@@ -481,8 +468,6 @@ TkrEntityInstance *TdmPostgreSQL::ReverseEntity(TkrModelInstance *AModel, const 
     TkrPartialObjectGuard guard(E);
     m_extras = {};
     m_extras.table = AModel->GetSchema(ASchema) + AModel->DQuote(AName);
-    if (FoldsToLowerCase(AName))
-        m_extras.notes.append({AName, kUpperCaseNameText});
     if (!RowText(table, 3).isEmpty())
         m_extras.notes.append(
             {AName, u"パーティション分割 (PARTITION BY %1) と子テーブル %2 個はモデルに持てない"
@@ -607,8 +592,6 @@ void TdmPostgreSQL::ReadColumns(TkrModelInstance *AModel, TkrEntityInstance *E, 
         const QString object = E->PhysicalName() + u'.' + column;
         const int typmod = int(RowInt(row, 3));
         TkrAttribute *a = NewReversedAttribute(*AModel, E, column, comment);
-        if (FoldsToLowerCase(column))
-            m_extras.notes.append({object, kUpperCaseNameText});
         // A serial column's default draws on the sequence the column owns.
         const bool serial = RowFlag(row, 5) && RowFlag(row, 16) && defaultExpr.startsWith(u"nextval("_s);
         // Built-in types take the model's names; a user's type keeps its own
@@ -701,6 +684,7 @@ void TdmPostgreSQL::ReverseConstraints(TkrModelInstance *AModel, TkrEntityInstan
     QSet<QString> keyNames;
     for (const Row &row : c.constraints.rows.value(tblid)) {
         const QString name = RowText(row, 1);
+        AModel->KeepQuotedName(name);
         const QString kind = RowText(row, 2);
         const bool deferrable = RowFlag(row, 4);
         const bool immediate = deferrable && !RowFlag(row, 6);
@@ -751,6 +735,7 @@ void TdmPostgreSQL::ReverseConstraints(TkrModelInstance *AModel, TkrEntityInstan
     }
     for (const Row &row : c.indexes.rows.value(tblid)) {
         const QString name = RowText(row, 1);
+        AModel->KeepQuotedName(name);
         if (keyNames.contains(name.toLower()))
             continue;
         const QString method = RowText(row, 10);
@@ -864,6 +849,7 @@ void TdmPostgreSQL::ReverseTriggers(TkrModelInstance *AModel, TkrEntityInstance 
             ddl << u"WHEN "_s + when;
         ddl << u"EXECUTE PROCEDURE "_s + Q(RowText(row, 11)) + u'.' + Q(RowText(row, 10)) + u'(' +
                    args.join(u", "_s) + u')';
+        AModel->KeepQuotedName(name);
         auto *t = new TkrTrigger(AEntity, AModel->MaxID());
         t->SetName(name);
         t->Setschema(AEntity->Schema());

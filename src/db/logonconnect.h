@@ -20,6 +20,8 @@ struct TkrLogonRequest
     QString Server;
     QString Database;
     int Port = 0;
+    // The dialog opens on DBType even when the last logon was of another type.
+    bool KeepType = false;
 };
 
 // Which connection of the modules a dialog works on.

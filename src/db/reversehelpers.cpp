@@ -346,6 +346,9 @@ TkrEntityInstance *NewReversedEntity(TkrModelInstance &AModel, const QString &AS
                                      const QString &Comment, qint64 ADBMapID)
 {
     const TkrDBOption &o = AModel.DBOption;
+    // The name is written as the server holds it.
+    AModel.KeepQuotedName(ASchema);
+    AModel.KeepQuotedName(AName);
     auto *E = new TkrEntityInstance(&AModel, AModel.MaxID());
     E->SetName(
         AModel.GetUniqueName(E,
@@ -363,6 +366,8 @@ TkrViewInstance *NewReversedView(TkrModelInstance &AModel, const QString &ASchem
                                  const QString &Comment, qint64 ADBMapID)
 {
     const TkrDBOption &o = AModel.DBOption;
+    AModel.KeepQuotedName(ASchema);
+    AModel.KeepQuotedName(AName);
     auto *V = new TkrViewInstance(&AModel, AModel.MaxID());
     V->SetName(
         AModel.GetUniqueName(V,
@@ -380,6 +385,7 @@ TkrAttribute *NewReversedAttribute(TkrModelInstance &AModel, TkrEntityInstance *
                                    const QString &Column, const QString &Comment)
 {
     const TkrDBOption &o = AModel.DBOption;
+    AModel.KeepQuotedName(Column);
     auto *a = new TkrAttribute(AEntity, AModel.MaxID());
     a->SetName(LogicalNameFromComment(o.AttrNameType, o.AttrDefType, AModel.NameTable(), o.ColCommentStr,
                                       Column, Comment));
@@ -531,6 +537,7 @@ void ApplyForeignKeys(TkrModelInstance &AModel, const QList<TkrForeignKeyRow> &r
         }
         auto *rel = new TkrRelationInstance(&AModel, AModel.MaxID(), P, C);
         rel->SetPhysicalName(row.name);
+        AModel.KeepQuotedName(row.name);
         if (identifying) {
             rel->SetRelationType(rtIdentifying);
         } else {

@@ -564,7 +564,10 @@ bool TkrLogonDialog::Run(TkrLogonRequest &req, TkrLogonSide side, int flgFromTo)
     if (PrefillFromCaller(req, side, flgFromTo)) {
         PrefillFromRequest(req, f);
     } else if (ReadLastLogon(*gRegistry, req.DBType, f)) {
-        req.DBType = TkrDatabaseType(f.type);
+        if (req.KeepType)
+            f.type = req.DBType;
+        else
+            req.DBType = TkrDatabaseType(f.type);
     }
     StripAzureServer(f);
     dlg.WriteFields(f);
@@ -591,9 +594,9 @@ namespace {
 // The by-reference arguments of both dialogs' ShowWindow: written back after
 // an OK, the type also after a cancel (it may have come from the last logon).
 bool RunLogon(TkrDatabaseType &DBType, QString &UserID, QString &Server, QString &Database, int &Port,
-              TkrLogonSide side, int flgFromTo)
+              TkrLogonSide side, int flgFromTo, bool keepType = false)
 {
-    TkrLogonRequest req{DBType, UserID, Server, Database, Port};
+    TkrLogonRequest req{DBType, UserID, Server, Database, Port, keepType};
     const bool ok = TkrLogonDialog::Run(req, side, flgFromTo);
     DBType = req.DBType;
     if (ok) {
@@ -607,9 +610,10 @@ bool RunLogon(TkrDatabaseType &DBType, QString &UserID, QString &Server, QString
 
 } // namespace
 
-bool TfrmLogon::ShowWindow(TkrDatabaseType &DBType, QString &UserID, QString &Server, QString &Database, int &Port)
+bool TfrmLogon::ShowWindow(TkrDatabaseType &DBType, QString &UserID, QString &Server, QString &Database,
+                           int &Port, bool keepType)
 {
-    return RunLogon(DBType, UserID, Server, Database, Port, TkrLogonSide::General, 0);
+    return RunLogon(DBType, UserID, Server, Database, Port, TkrLogonSide::General, 0, keepType);
 }
 
 bool TfrmLogonMig::ShowWindow(TkrDatabaseType &DBType, QString &UserID, QString &Server, QString &Database,

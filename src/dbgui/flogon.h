@@ -90,8 +90,10 @@ class TfrmLogon
 {
 public:
     // True when the module of the returned type is connected with the returned values.
+    // With keepType the dialog opens on DBType even when the last logon was of
+    // another type (a caller whose script is written for that type).
     static bool ShowWindow(TkrDatabaseType &DBType, QString &UserID, QString &Server, QString &Database,
-                           int &Port);
+                           int &Port, bool keepType = false);
 };
 
 class TfrmLogonMig

@@ -21,6 +21,13 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// A check's name is written as typed, unless it is a name the database holds
+// only quoted.
+QString CheckNameText(const TkrModelInstance &m, const QString &name)
+{
+    return m.QuotedNames().contains(name) ? m.DQuote(name) : name;
+}
+
 // Oracle 10 brought the recycle bin, and with it PURGE.
 constexpr int kOracle10 = 100000;
 // Oracle 12.1.0.2 brought the In-Memory column store.
@@ -404,7 +411,7 @@ void TkrEntityInstance::GetSQLCreate(QStringList &S)
             // A named rule keeps its name, as the table's rules do.
             QString body = u"CHECK ("_s + check.Condition(column) + u')';
             if (!TrimBlank(a->RuleName()).isEmpty() && !check.Rule.isEmpty())
-                body = u"CONSTRAINT "_s + a->RuleName() + u' ' + body;
+                body = u"CONSTRAINT "_s + CheckNameText(*FModel, a->RuleName()) + u' ' + body;
             S << u"ALTER TABLE "_s + table
               << (oracle ? QString(u"    ADD("_s + body + u')') : QString(u"    ADD "_s + body)) << term;
         }
@@ -424,7 +431,7 @@ void TkrEntityInstance::GetSQLCreate(QStringList &S)
                 oracle && FRules.GetDeferrable(i) ? u" DEFERRABLE INITIALLY DEFERRED"_s : QString();
             QString body = u"CHECK ("_s + value + u')' + deferral;
             if (!TrimBlank(name).isEmpty())
-                body = u"CONSTRAINT "_s + (db == dtMySQL ? quote(name) : name) + u' ' + body;
+                body = u"CONSTRAINT "_s + (db == dtMySQL ? quote(name) : CheckNameText(*FModel, name)) + u' ' + body;
             S << u"ALTER TABLE "_s + table
               << (oracle ? QString(u"    ADD("_s + body + u')') : QString(u"    ADD "_s + body)) << term;
         }

@@ -63,22 +63,27 @@ void AppendUserSQL(QStringList &S, const QString &text, const QString &terminato
 
 } // namespace
 
+bool TkrViewInstance::HasStatement() const
+{
+    return !DDLStatementText(FDDL, GetTerminator(FModel->DBOption.DBType)).isEmpty();
+}
+
 void TkrViewInstance::GetSQLCreate(QStringList &S, bool IsAddVComment, bool IsAddCComment) const
 {
     TkrSQLWaitCursor wait;
     const TkrDBOption &o = FModel->DBOption;
     const QString terminator = GetTerminator(o.DBType);
-    // A view without its SELECT still gets its statement: leaving it out
-    // would drop the view from the script without a word, while the server
-    // names the empty statement when it runs.
+    // A view without its SELECT gets no statement: a bare head fails on
+    // every server. The script's assembly names such views to the user.
     const QString body = DDLStatementText(FDDL, terminator);
+    if (body.isEmpty())
+        return;
 
-    // A SQL Server view keeps its head in its text; without text it gets the
-    // head the other types get. A text the user wrote as a whole CREATE VIEW
-    // statement is written as it stands: a second head in front of it would
-    // fail on every server. (On Symfoware such a text carries its own
-    // comment clause, if any.)
-    const bool head = !StartsWithCreateView(body) && (o.DBType != dtSQLServer || body.isEmpty());
+    // A SQL Server view keeps its head in its text. A text the user wrote as
+    // a whole CREATE VIEW statement is written as it stands: a second head in
+    // front of it would fail on every server. (On Symfoware such a text
+    // carries its own comment clause, if any.)
+    const bool head = !StartsWithCreateView(body) && o.DBType != dtSQLServer;
     if (head)
         GetSQLCreateClause(S);
     if (head && o.DBType == dtSymfoware && IsAddVComment) {
@@ -88,9 +93,7 @@ void TkrViewInstance::GetSQLCreate(QStringList &S, bool IsAddVComment, bool IsAd
     }
     if (head)
         S << u"AS"_s;
-    if (!body.isEmpty())
-        S << body;
-    S << terminator;
+    S << body << terminator;
 
     if (IsAddVComment)
         GetSQLViewComment(S, false);

@@ -249,10 +249,56 @@ QList<TProgram> ProgramOrder(const TkrForwardSelection &sel)
     return order;
 }
 
+// Where the user's SQL after a table or view goes: in its place, unless it
+// names a table written after its own or a view (a rule inserting into a
+// later table, a grant on a view); then after all tables, or after all
+// views.
+enum class TAfterPlace { InPlace, AfterTables, AfterViews };
+
+class TAfterSQLPlacer
+{
+public:
+    TAfterSQLPlacer(const QList<TkrEntityInstance *> &tables, const QList<TProgram> &programs)
+    {
+        for (qsizetype i = 0; i < tables.size(); ++i)
+            FTables.insert(FoldAZ(tables.at(i)->PhysicalName()), i);
+        for (qsizetype i = 0; i < programs.size(); ++i)
+            if (programs.at(i).View)
+                FViews.insert(FoldAZ(programs.at(i).View->PhysicalName()), i);
+    }
+    // The text of the table at position own among the written tables.
+    TAfterPlace ForTable(const QString &text, qsizetype own) const
+    {
+        TAfterPlace place = TAfterPlace::InPlace;
+        ForEachWord(text, [&](const QString &word) {
+            if (FViews.contains(word))
+                place = TAfterPlace::AfterViews;
+            else if (place == TAfterPlace::InPlace && FTables.value(word, -1) > own)
+                place = TAfterPlace::AfterTables;
+        });
+        return place;
+    }
+    // The text of the view at position own among the programs.
+    TAfterPlace ForView(const QString &text, qsizetype own) const
+    {
+        TAfterPlace place = TAfterPlace::InPlace;
+        ForEachWord(text, [&](const QString &word) {
+            if (FViews.value(word, -1) > own)
+                place = TAfterPlace::AfterViews;
+        });
+        return place;
+    }
+
+private:
+    QHash<QString, qsizetype> FTables;
+    QHash<QString, qsizetype> FViews;
+};
+
 // The nine steps; each list receives its kind's statements. MakeForwardSQL
 // passes one list for all five.
 void Assemble(const TkrModelInstance &model, const TkrForwardSelection &sel, QStringList &tables,
-              QStringList &views, QStringList &triggers, QStringList &procedures, QStringList &functions)
+              QStringList &views, QStringList &triggers, QStringList &procedures, QStringList &functions,
+              QStringList *leftOut)
 {
     const TkrDBOption &opt = model.DBOption;
     const TkrDatabaseType db = opt.DBType;
@@ -280,7 +326,15 @@ void Assemble(const TkrModelInstance &model, const TkrForwardSelection &sel, QSt
     // database it built: views before the tables they read, referring tables
     // before the tables they refer to, tables before the programs their
     // triggers and defaults call, tablespaces once empty, buffer pools last.
-    const QList<TProgram> programs = ProgramOrder(sel);
+    // A view without its SELECT is left out whole and named to the caller.
+    QList<TProgram> programs = ProgramOrder(sel);
+    programs.removeIf([leftOut](const TProgram &p) {
+        if (!p.View || p.View->HasStatement())
+            return false;
+        if (leftOut)
+            *leftOut << p.View->PhysicalName();
+        return true;
+    });
     if (opt.DropSQL) {
         // A view goes before the views it reads.
         for (auto p = programs.crbegin(); p != programs.crend(); ++p)
@@ -309,13 +363,28 @@ void Assemble(const TkrModelInstance &model, const TkrForwardSelection &sel, QSt
         for (TkrTableSpace *ts : model.TableSpaces())
             ts->GetSQLCreate(tables);
     // 3. Tables.
-    for (TkrEntityInstance *e : std::as_const(written)) {
+    const TAfterSQLPlacer placer(written, programs);
+    QStringList afterTables, afterViews;
+    for (qsizetype i = 0; i < written.size(); ++i) {
+        TkrEntityInstance *e = written.at(i);
         if (opt.PrePostSQL)
             e->GetSQLPre(tables);
         e->GetSQLCreate(tables);
-        if (opt.PrePostSQL)
+        if (!opt.PrePostSQL)
+            continue;
+        switch (placer.ForTable(e->PostSQL(), i)) {
+        case TAfterPlace::InPlace:
             e->GetSQLPost(tables);
+            break;
+        case TAfterPlace::AfterTables:
+            e->GetSQLPost(afterTables);
+            break;
+        case TAfterPlace::AfterViews:
+            e->GetSQLPost(afterViews);
+            break;
+        }
     }
+    tables << afterTables;
     // 4. The INSERT file, unchanged (it carries its own terminators).
     tables << insertLines;
     // 5. Foreign keys between written tables, in model order.
@@ -330,7 +399,8 @@ void Assemble(const TkrModelInstance &model, const TkrForwardSelection &sel, QSt
     // 6, 8, 9. Views with their view and column comments, procedures and
     // functions, each after what its text names: a view may call a function,
     // and a SQL function is checked against what it reads when it is made.
-    for (const TProgram &p : programs) {
+    for (qsizetype i = 0; i < programs.size(); ++i) {
+        const TProgram &p = programs.at(i);
         if (p.Source) {
             p.Source->GetSQLCreate(p.Rank == 0 ? procedures : functions);
             continue;
@@ -339,8 +409,10 @@ void Assemble(const TkrModelInstance &model, const TkrForwardSelection &sel, QSt
             p.View->GetSQLPre(views);
         p.View->GetSQLCreate(views, true, true);
         if (opt.PrePostSQL)
-            p.View->GetSQLPost(views);
+            p.View->GetSQLPost(placer.ForView(p.View->PostSQL(), i) == TAfterPlace::InPlace ? views
+                                                                                            : afterViews);
     }
+    views << afterViews;
     // 7. Triggers of the written tables; they go with their tables, so no
     // DROP. Written after the procedures and functions: a trigger calls them
     // (a PostgreSQL trigger cannot even be created before its function).
@@ -383,10 +455,11 @@ QStringList TkrForwardFiles::All() const
     return all;
 }
 
-void MakeForwardSQL(const TkrModelInstance &model, const TkrForwardSelection &selection, QStringList &S)
+void MakeForwardSQL(const TkrModelInstance &model, const TkrForwardSelection &selection, QStringList &S,
+                    QStringList *leftOut)
 {
     S.clear();
-    Assemble(model, selection, S, S, S, S, S);
+    Assemble(model, selection, S, S, S, S, S, leftOut);
 }
 
 void MakeForwardSQLFiles(const TkrModelInstance &model, const TkrForwardSelection &selection,
@@ -398,7 +471,15 @@ void MakeForwardSQLFiles(const TkrModelInstance &model, const TkrForwardSelectio
     files.Triggers.clear();
     files.Procedures.clear();
     files.Functions.clear();
-    Assemble(model, selection, files.Tables, files.Views, files.Triggers, files.Procedures, files.Functions);
+    files.LeftOut.clear();
+    Assemble(model, selection, files.Tables, files.Views, files.Triggers, files.Procedures, files.Functions,
+             &files.LeftOut);
+}
+
+QString ForwardLeftOutText(const QStringList &views)
+{
+    return u"SELECT 文がないため、次のビュー %1 件は出力しませんでした。\n%2"_s.arg(views.size())
+        .arg(views.join(u", "_s));
 }
 
 QString ForwardFileName()

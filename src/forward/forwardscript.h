@@ -48,6 +48,8 @@ struct TkrForwardFiles
     QStringList Triggers;
     QStringList Procedures;
     QStringList Functions;
+    // Views left out for want of a SELECT text, by physical name.
+    QStringList LeftOut;
 
     QStringList All() const;
 };
@@ -57,8 +59,12 @@ struct TkrForwardFiles
 // refer to another selected table first), procedures, functions, then
 // tablespaces and buffer pools. A missing INSERT file
 // shows "Insert用ファイルが存在しません。" and ends with the silent abort,
-// leaving S empty.
-void MakeForwardSQL(const TkrModelInstance &model, const TkrForwardSelection &selection, QStringList &S);
+// leaving S empty. A view without a SELECT text gets no statement at all;
+// leftOut receives its physical name.
+void MakeForwardSQL(const TkrModelInstance &model, const TkrForwardSelection &selection, QStringList &S,
+                    QStringList *leftOut = nullptr);
+// What the user is told of the views left out.
+QString ForwardLeftOutText(const QStringList &views);
 // The same split by kind; each kind's drops open its own list.
 void MakeForwardSQLFiles(const TkrModelInstance &model, const TkrForwardSelection &selection,
                          TkrForwardFiles &files);

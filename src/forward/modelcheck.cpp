@@ -138,7 +138,11 @@ public:
         for (TkrViewInstance *v : m.Views())
             Guard(*v, v->PhysicalName(), [&] {
                 if (opt.SetSchema && v->Schema().isEmpty())
-                    Add(v->PhysicalName(), kValImageView, v, u"ビュー"_s, {}, u"スキーマ設定"_s, u"設定なし"_s);
+                    Add(v->PhysicalName(), kValImageView, v, u"ビュー"_s, {}, u"スキーマ設定"_s,
+                        u"設定なし"_s);
+                // The DDL leaves such a view out.
+                if (v->ShowType() != stLogical && !v->HasStatement())
+                    Add(v->PhysicalName(), kValImageView, v, u"ビュー"_s, {}, u"SELECT 文"_s, u"設定なし"_s);
             });
         for (TkrSource *s : m.Sources())
             Guard(*s, s->Name(), [&] {

@@ -142,7 +142,7 @@ void WritePrintOption(TkrXmlWriter &w, const TkrPrintOption &p)
     w.writeEndElement();
 }
 
-void WriteDBOption(TkrXmlWriter &w, const TkrDBOption &o)
+void WriteDBOption(TkrXmlWriter &w, const TkrDBOption &o, const QSet<QString> &quotedNames)
 {
     w.writeStartElement(u"DBOPTION"_s);
     XmlWriteInt(w, u"DBTYPE"_s, o.DBType);
@@ -177,7 +177,25 @@ void WriteDBOption(TkrXmlWriter &w, const TkrDBOption &o)
     XmlWriteBool(w, u"DROP-SQL"_s, o.DropSQL);
     XmlWriteBool(w, u"SHOW-SCHEMA"_s, o.ShowSchema);
     XmlWriteBool(w, u"PRE-POSTSQL"_s, o.PrePostSQL);
+    // Names the database holds only quoted; sorted, so a save is stable.
+    QStringList names(quotedNames.cbegin(), quotedNames.cend());
+    names.sort();
+    for (const QString &name : std::as_const(names)) {
+        w.writeStartElement(u"QUOTEDNAME"_s);
+        w.writeAttribute(u"NAME"_s, name);
+        w.writeEndElement();
+    }
     w.writeEndElement();
+}
+
+QSet<QString> ReadQuotedNames(const TkrXmlElement &e)
+{
+    QSet<QString> names;
+    for (TkrXmlElement c = e.firstChildElement(u"QUOTEDNAME"_s); !c.isNull();
+         c = c.nextSiblingElement(u"QUOTEDNAME"_s))
+        if (const QString name = XmlReadStr(c, u"NAME"_s); !name.isEmpty())
+            names.insert(name);
+    return names;
 }
 
 void ReadDBOption(const TkrXmlElement &e, TkrDBOption &o)
@@ -380,7 +398,7 @@ void TkrModelInstance::SaveToXML(TkrXmlWriter &w) const
     w.writeAttribute(u"COMMENT"_s, FDefinition);
 
     WritePrintOption(w, PrintOption);
-    WriteDBOption(w, DBOption);
+    WriteDBOption(w, DBOption, FQuotedNames);
     WriteDBSize(w, DBSize);
     WriteDataMig(w, DataMig);
 
@@ -466,9 +484,10 @@ bool TkrModelInstance::LoadChildFromXML(const TkrXmlElement &c, QStringList *Ski
         FDefaultDateMap->LoadFromXML(c);
     else if (tag == u"DEF-PRINTOPT")
         ReadPrintOptionAttrs(c, PrintOption);
-    else if (tag == u"DBOPTION")
+    else if (tag == u"DBOPTION") {
         ReadDBOption(c, DBOption);
-    else if (tag == u"DBSIZE")
+        FQuotedNames = ReadQuotedNames(c);
+    } else if (tag == u"DBSIZE")
         ReadDBSize(c, DBSize);
     else if (tag == u"DataMIG")
         ReadDataMig(c, DataMig);

@@ -294,8 +294,17 @@ public:
         FStandInTo = to;
     }
 
+    // Names read from a database or a script that the server holds in a
+    // spelling a bare name would not give (PostgreSQL "ABC"): DQuote
+    // quotes them, so the DDL makes the object that was read. A designer's
+    // own names never enter; a name that needs no quotes is not kept.
+    void KeepQuotedName(const QString &name);
+    const QSet<QString> &QuotedNames() const { return FQuotedNames; }
+    void SetQuotedNames(QSet<QString> names) { FQuotedNames = std::move(names); }
+
 private:
     QString FStandInFrom, FStandInTo;
+    QSet<QString> FQuotedNames;
     QHash<QString, QString> FQuoteSpellings;
     QSet<QString> FQuoteKeep;
     bool FQuoteFold = false;

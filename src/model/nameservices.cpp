@@ -6,6 +6,7 @@
 
 #include "common/kroption.h"
 #include "model/modelinstance.h"
+#include "model/sqlsplitter.h"
 
 namespace {
 
@@ -157,14 +158,25 @@ QString DQuoteFor(const QString &S, TkrDatabaseType DBType, bool quoteAll)
 
 QString TkrModelInstance::DQuote(const QString &S, TkrDatabaseType DBType) const
 {
-    return DQuoteFor(QuoteSpelling(S), DBType, DBOption.DQuote);
+    const QString spelling = QuoteSpelling(S);
+    // A name held in a spelling the server would fold away is quoted.
+    const bool held = (FQuotedNames.contains(spelling) || FQuoteKeep.contains(spelling)) &&
+                      BareNameFolds(spelling, DBType);
+    return DQuoteFor(spelling, DBType, DBOption.DQuote || held);
+}
+
+void TkrModelInstance::KeepQuotedName(const QString &name)
+{
+    const TkrDatabaseType type = DBOption.DBType;
+    if (!name.isEmpty() && BareNameFolds(name, type) && DQuoteFor(name, type, false) == name)
+        FQuotedNames.insert(name);
 }
 
 QString TkrModelInstance::QuoteSpelling(const QString &S) const
 {
     if (FQuoteSpellings.isEmpty() && FQuoteKeep.isEmpty() && !FQuoteFold)
         return S;
-    if (FQuoteKeep.contains(S))
+    if (FQuoteKeep.contains(S) || FQuotedNames.contains(S))
         return S;
     if (auto it = FQuoteSpellings.constFind(FoldAZ(S)); it != FQuoteSpellings.cend())
         return *it;
@@ -204,14 +216,16 @@ struct TCountedTable
 {
     QString LName;
     QString PName;
-    QString Place; // physical name and schema
+    QString Place;      // physical name and schema
+    QString ExactPlace; // the same with the physical name as spelled
     qint64 DBMappingID = 0;
 };
 
 struct TTableNameIndex
 {
-    QHash<QString, int> Names;                   // logical and physical names
-    QHash<QString, QHash<qint64, int>> Places;   // place -> DB mapping -> tables
+    QHash<QString, int> Names;                 // logical and physical names
+    QHash<QString, QHash<qint64, int>> Places; // place -> DB mapping -> tables
+    QHash<QString, int> ExactPlaces;           // exact place -> tables
     QHash<const TkrModelObject *, TCountedTable> Tables;
 };
 
@@ -232,6 +246,11 @@ QString PlaceKey(const QString &APName, const QString &ASchema)
     return FoldAZ(APName) + QChar(0) + FoldAZ(ASchema);
 }
 
+QString ExactPlaceKey(const QString &APName, const QString &ASchema)
+{
+    return APName + QChar(0) + FoldAZ(ASchema);
+}
+
 void Bump(QHash<QString, int> &counts, const QString &key, int delta)
 {
     int &n = counts[key];
@@ -247,9 +266,12 @@ void CountTable(const TkrModelObject *AModel, const TkrModelObject *AObject, con
     UncountTable(AModel, AObject);
     TTableNameIndex &index = TableNameIndexes()[AModel];
     const TCountedTable t{FoldAZ(ATable.TableLName()), FoldAZ(ATable.TablePName()),
-                          PlaceKey(ATable.TablePName(), ATable.TableSchema()), ATable.TableDBMappingID()};
+                          PlaceKey(ATable.TablePName(), ATable.TableSchema()),
+                          ExactPlaceKey(ATable.TablePName(), ATable.TableSchema()),
+                          ATable.TableDBMappingID()};
     Bump(index.Names, t.LName, 1);
     Bump(index.Names, t.PName, 1);
+    Bump(index.ExactPlaces, t.ExactPlace, 1);
     ++index.Places[t.Place][t.DBMappingID];
     index.Tables.insert(AObject, t);
 }
@@ -267,6 +289,7 @@ void UncountTable(const TkrModelObject *AModel, const TkrModelObject *AObject)
     m->Tables.erase(it);
     Bump(m->Names, t.LName, -1);
     Bump(m->Names, t.PName, -1);
+    Bump(m->ExactPlaces, t.ExactPlace, -1);
     const auto place = m->Places.find(t.Place);
     if (place != m->Places.end()) {
         int &n = (*place)[t.DBMappingID];
@@ -285,6 +308,17 @@ QString CountedUniqueTableName(const TkrModelObject *AModel, const QString &ANam
         while (ix->Names.contains(FoldAZ(Numbered(AName, StartNumber))))
             ++StartNumber;
     return Numbered(AName, StartNumber);
+}
+
+bool ExactTablePNameTaken(const TkrModelObject *AModel, const TkrModelObject *AObject, const QString &ASchema,
+                          const QString &APName)
+{
+    const TTableNameIndex *ix = TableNameIndexOf(AModel);
+    if (ix == nullptr)
+        return false;
+    const QString key = ExactPlaceKey(APName, ASchema);
+    const auto own = ix->Tables.constFind(AObject);
+    return ix->ExactPlaces.value(key) - (own != ix->Tables.cend() && own->ExactPlace == key) > 0;
 }
 
 TkrModelObject *FindTablePName(const TkrObjectListBase &Tables, const QString &ASchema, const QString &AName,

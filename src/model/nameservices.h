@@ -70,6 +70,11 @@ private:
 // read from the counts.
 QString CountedUniqueTableName(const TkrModelObject *AModel, const QString &AName, int StartNumber);
 
+// Whether a table other than AObject has exactly this physical name (its
+// letter case counted) in a schema of that name (a-z folded).
+bool ExactTablePNameTaken(const TkrModelObject *AModel, const TkrModelObject *AObject, const QString &ASchema,
+                          const QString &APName);
+
 // The first table of Tables (entities or views) whose physical name and schema
 // match (a-z folded). In a multi-database model it is filtered by the
 // database its DB mapping names (ADBMapID > 0 with ADBMapLst: it must be

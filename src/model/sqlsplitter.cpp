@@ -561,26 +561,47 @@ QString ServerIdentifier(const QString &text, TkrDatabaseType type)
     return FoldUnquotedName(s, type);
 }
 
-QString FoldUnquotedName(QStringView word, TkrDatabaseType type)
+namespace {
+
+// The letters a server of that type folds in an unquoted name: A-Z or a-z;
+// false for a type that keeps names as written.
+bool FoldedLetters(TkrDatabaseType type, char16_t &from, char16_t &to)
 {
-    char16_t from = 0, to = 0; // the letters that fold: a-z or A-Z
     switch (type) {
     case dtPostgreSQL:
         from = u'A';
         to = u'Z';
-        break;
+        return true;
     case dtOracle:
     case dtDB2:
     case dtHiRDB:
     case dtSymfoware:
         from = u'a';
         to = u'z';
-        break;
-    case dtMySQL:
-    case dtSQLServer:
-    case dtSQLAzure:
-        return word.toString();
+        return true;
+    default:
+        return false;
     }
+}
+
+} // namespace
+
+bool BareNameFolds(QStringView word, TkrDatabaseType type)
+{
+    char16_t from = 0, to = 0;
+    if (!FoldedLetters(type, from, to))
+        return false;
+    for (const QChar c : word)
+        if (c.unicode() >= from && c.unicode() <= to)
+            return true;
+    return false;
+}
+
+QString FoldUnquotedName(QStringView word, TkrDatabaseType type)
+{
+    char16_t from = 0, to = 0;
+    if (!FoldedLetters(type, from, to))
+        return word.toString();
     QString r(word.size(), Qt::Uninitialized);
     char16_t *out = reinterpret_cast<char16_t *>(r.data());
     for (const QChar c : word) {

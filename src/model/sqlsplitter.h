@@ -101,6 +101,8 @@ QString SelectItemName(const QString &Value, const QString &Alias);
 QString ServerIdentifier(const QString &text, TkrDatabaseType type);
 // An unquoted identifier as the server of that type folds it.
 QString FoldUnquotedName(QStringView word, TkrDatabaseType type);
+// Whether that folding changes the word.
+bool BareNameFolds(QStringView word, TkrDatabaseType type);
 
 // The name the server of that type gives a select item written so (its
 // expression and alias as in the text, quotes included): the alias, else the

@@ -242,6 +242,10 @@ public:
 
     // --- DDL (forward/ddl_view.cpp) ---
 
+    // Whether the view has a SELECT text to write; without one no statement
+    // of it is written.
+    bool HasStatement() const;
+
     // CREATE VIEW with its terminator, then the view and column comments.
     void GetSQLCreate(QStringList &S, bool IsAddVComment, bool IsAddCComment) const;
     void GetSQLDrop(QStringList &S) const;

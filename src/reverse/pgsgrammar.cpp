@@ -282,10 +282,22 @@ void TkrPgsScriptGrammar::BeforeTableElements(TkrEntityInstance *E)
             a->SetDataScale(pa->DataScale());
             a->SetNotNull(pa->NotNull());
             a->SetDefaultValue(pa->DefaultValue());
+            // The child holds the parent's checks as its own.
+            if (!pa->RuleValue().isEmpty()) {
+                a->SetRuleValue(pa->RuleValue());
+                a->SetRuleName(pa->RuleName());
+            }
         }
-    PassOver(QStringLiteral("%1: 継承 (INHERITS %2) はモデルに持てないため、親の列を写して通常のテーブルとして"
-                            "読みました。")
-                 .arg(E->PhysicalName(), names.join(QStringLiteral(", "))));
+    for (const TkrEntityInstance *P : std::as_const(parents)) {
+        const TkrTabRuleList &rules = P->Rules();
+        for (qsizetype i = 0; i < rules.Count(); ++i)
+            if (rules.GetName(i).isEmpty() || E->Rules().IndexOf(rules.GetName(i)) < 0)
+                E->Rules().Add(rules.GetName(i), rules.GetValue(i), rules.GetDeferrable(i));
+    }
+    PassOver(
+        QStringLiteral("%1: 継承 (INHERITS %2) はモデルに持てないため、親の列を写して通常のテーブルとして"
+                       "読みました。")
+            .arg(E->PhysicalName(), names.join(QStringLiteral(", "))));
 }
 
 void TkrPgsScriptGrammar::ReadIndexOptions(TkrIndex *x)

@@ -417,7 +417,11 @@ QString TkrScriptGrammar::ReadIdentifier()
         ++m_at;
         const QChar close = m_text[t.pos + t.len - 1];
         QString s = m_text.mid(t.pos + 1, t.len - 2).toString();
-        return s.replace(QString(2, close), QString(close));
+        s.replace(QString(2, close), QString(close));
+        // The DDL made from the model writes it quoted where a bare name
+        // would fold to another.
+        m_target.model.KeepQuotedName(s);
+        return s;
     }
     if (t.kind != TkrTokenKind::Word)
         Fail(QStringLiteral("名前がありません"));
@@ -653,9 +657,11 @@ TkrEntityInstance *TkrScriptGrammar::NewTable(const TkrScriptName &n)
     TkrModelInstance &M = m_target.model;
     auto *E = new TkrEntityInstance(&M, M.MaxID());
     Created(E);
-    // "T" quoted is another table than t; unquoted names fold.
-    TkrEntityInstance *old =
-        n.quoted ? m_target.FindExactTable(n.schema, n.name) : m_target.FindTable(n.schema, n.name);
+    // "T" quoted is another table than t; unquoted names fold. MySQL keeps
+    // a name as written: a script that creates both came from a server that
+    // tells them apart.
+    const bool exact = n.quoted || Dialect() == dtMySQL;
+    TkrEntityInstance *old = exact ? m_target.FindExactTable(n.schema, n.name) : m_target.FindTable(n.schema, n.name);
     const bool replace = NameNewObject(m_target, E, old, n);
     Later([this, E, old, replace, n] {
         if (replace) {
@@ -1183,9 +1189,12 @@ void TkrScriptGrammar::ReadTableConstraint(TkrEntityInstance *E, const QString &
         SkipToListEnd({u"ADD"_qs, u"ALTER"_qs});
         const QString constraint =
             name.isEmpty() ? QString() : QStringLiteral("CONSTRAINT ") + m_target.model.DQuote(name) + u' ';
-        AddPostStatement(E, name.isEmpty() ? E->PhysicalName() : E->PhysicalName() + u'.' + name,
-                         QStringLiteral("ALTER TABLE ") + TableText(E) + QStringLiteral(" ADD ") + constraint +
-                             SourceText(from, m_at));
+        const QString clause = SourceText(from, m_at);
+        AddPostStatement(E,
+                         (name.isEmpty() ? E->PhysicalName() : E->PhysicalName() + u'.' + name) +
+                             QStringLiteral(": ") + clause.simplified(),
+                         QStringLiteral("ALTER TABLE ") + TableText(E) + QStringLiteral(" ADD ") +
+                             constraint + clause);
         return;
     } else {
         SkipToListEnd();

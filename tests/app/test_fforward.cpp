@@ -161,6 +161,8 @@ TEST_F(ForwardWindows, SetupSortsPreviewsAndSavesAsTheListShows)
     ASSERT_EQ(expected, sorted) << "the list sorted by テーブル名";
 
     // The preview shows the script in that order; cancelling runs nothing.
+    // The views without a SELECT are named before it.
+    const qsizetype boxesBefore = boxes.seen.size();
     QString previewed;
     krtest::ModalSteps steps({[&](QWidget *d) {
         auto *p = qobject_cast<TfrmSQLPreview *>(d);
@@ -170,6 +172,8 @@ TEST_F(ForwardWindows, SetupSortsPreviewsAndSavesAsTheListShows)
         Click(p, "btnCancel");
     }});
     Click(&form, "btnPreview");
+    ASSERT_EQ(boxes.seen.size(), boxesBefore + 1);
+    EXPECT_TRUE(boxes.seen.last().text.startsWith(u"SELECT 文がないため、次のビュー 2 件"_s));
     EXPECT_EQ(CreatedTables(previewed), expected);
     for (const QString &t : unticked)
         EXPECT_FALSE(previewed.contains(u"CREATE TABLE "_s + t + u'\n')) << t.toStdString();
@@ -185,7 +189,11 @@ TEST_F(ForwardWindows, SetupSortsPreviewsAndSavesAsTheListShows)
     EXPECT_TRUE(bytes.endsWith("\r\n"));
     EXPECT_EQ(bytes.count("\n"), bytes.count("\r\n"));
     EXPECT_EQ(CreatedTables(QString::fromUtf8(bytes)), expected);
-    EXPECT_EQ(boxes.seen.last().text, ScriptSavedText());
+    // The two views without a SELECT are left out, and the message says so.
+    const QString leftOut = ForwardLeftOutText({u"V_CUSTOMER_ORDERS"_s, u"V_LARGE_CUSTOMER"_s});
+    EXPECT_EQ(boxes.seen.last().text, ScriptSavedText() + u"\n"_s + leftOut);
+    EXPECT_EQ(boxes.seen.last().flags & MB_ICONMASK, MB_ICONWARNING);
+    EXPECT_FALSE(QString::fromUtf8(bytes).contains(u"V_LARGE_CUSTOMER"_s));
 
     // Five files: only the kinds with text are offered.
     form.findChild<QCheckBox *>(u"chkSQLOutPut"_s)->setChecked(true);
@@ -199,6 +207,7 @@ TEST_F(ForwardWindows, SetupSortsPreviewsAndSavesAsTheListShows)
         offered << u"forward_view.sql"_s;
     EXPECT_EQ(asked, offered);
     EXPECT_EQ(CreatedTables(QString::fromUtf8(Read(table))), expected);
+    EXPECT_EQ(boxes.seen.last().text, leftOut);
 }
 
 TEST_F(ForwardWindows, SetupShowsTheMappingColourInMultiDatabaseModels)
@@ -499,11 +508,21 @@ TEST_F(ForwardWindows, ValidationMessagesRowsAndDetails)
     ASSERT_TRUE(img.save(QCoreApplication::applicationDirPath() + u"/krerano-modelvalidation.png"_s));
     EXPECT_TRUE(krtest::drawnInJapaneseFont(u"検証結果"_s, form.List()->font()));
 
-    // Everything with a schema: nothing found.
+    // The sample's two views without a SELECT are flagged whatever is ticked.
+    QStringList noSelect;
+    for (const TkrValidationRow &row : form.Rows())
+        if (row.Check == u"SELECT 文"_s)
+            noSelect << row.Caption;
+    EXPECT_EQ(noSelect, (QStringList{u"V_CUSTOMER_ORDERS"_s, u"V_LARGE_CUSTOMER"_s}));
+
+    // Everything with a schema and a SELECT: nothing found.
     for (TkrEntityInstance *e : Root().Entities())
         e->SetSchema(u"S"_s);
-    for (TkrViewInstance *v : Root().Views())
+    for (TkrViewInstance *v : Root().Views()) {
         v->SetSchema(u"S"_s);
+        if (v->DDL().isEmpty())
+            v->SetDDL(u"SELECT 1 FROM DUAL"_s);
+    }
     for (TkrSource *s : Root().Sources())
         s->SetSchema(u"S"_s);
     Click(&form, "btnOk");

@@ -5,6 +5,7 @@
 
 #include "compare/modelupdate.h"
 #include "compare/syncpair.h"
+#include "difftestutil.h"
 #include "model/dbmapping.h"
 #include "model/definition.h"
 #include "model/domain.h"
@@ -239,4 +240,31 @@ TEST(ModelUpdate, OnlyRowsMarkedForTheModel)
     s.Build();
     UpdateModel(s.tree, s.model, Options());
     EXPECT_EQ(a->DataType(), u"INTEGER"_s);
+}
+
+// A name the database holds only quoted (PostgreSQL "E", "ABC") is paired
+// with its own spelling, not with the name a bare one folds to, and what the
+// update takes from the database keeps being written quoted.
+TEST(ModelUpdate, NamesHeldQuotedPairExactlyAndStayQuoted)
+{
+    Sync s(dtPostgreSQL, ddModel);
+    TkrEntityInstance *mt = Sync::Table(s.model, u"ABC"_s);
+    Sync::Column(mt, u"x"_s, u"INTEGER"_s);
+    s.model.KeepQuotedName(u"ABC"_s);
+    Sync::Column(Sync::Table(s.db, u"abc"_s), u"y"_s, u"INTEGER"_s);
+    TkrEntityInstance *dt = Sync::Table(s.db, u"ABC"_s);
+    Sync::Column(dt, u"x"_s, u"INTEGER"_s);
+    Sync::Column(dt, u"E"_s, u"INTEGER"_s);
+    s.db.KeepQuotedName(u"ABC"_s);
+    s.db.KeepQuotedName(u"E"_s);
+    s.Build();
+    // "ABC" meets "ABC" (one new column), not abc.
+    const QString rows = difftest::Rows(s.tree.Root()).join(u'\n');
+    UpdateModel(s.tree, s.model, Options());
+    ASSERT_NE(mt->Attributes().FindPName(u"E"_s, true), nullptr) << rows.toStdString();
+    EXPECT_NE(mt->Attributes().FindPName(u"x"_s, true), nullptr) << rows.toStdString();
+    EXPECT_EQ(mt->Attributes().FindPName(u"y"_s, true), nullptr) << rows.toStdString();
+    EXPECT_EQ(s.model.DQuote(u"E"_s), u"\"E\""_s);
+    EXPECT_EQ(s.model.DQuote(u"ABC"_s), u"\"ABC\""_s);
+    EXPECT_EQ(s.model.DQuote(u"XYZ"_s), u"XYZ"_s);
 }

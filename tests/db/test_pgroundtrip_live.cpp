@@ -142,8 +142,8 @@ TEST_F(PgRoundTripTest, RichSchemaComesBackOrIsNamedInTheLog)
         u"invoice_no_seq: モデルに持てないため、CREATE SEQUENCE 文をテーブル type_zoo の前SQLに置きました。"_s,
         u"small_pos: モデルに持てないため、CREATE DOMAIN 文をテーブル type_zoo の前SQLに置きました。"_s,
         u"\"ıd_code\": モデルに持てないため、CREATE DOMAIN 文をテーブル type_zoo の前SQLに置きました。"_s,
-        u"type_zoo.CODE: 名前が大文字だけのため、DDL では小文字の名前になります。"_s,
-        u"product_count: マテリアライズドビューはモデルに持てないため、CREATE MATERIALIZED VIEW 文をビューの定義として"
+        u"product_count: マテリアライズドビューはモデルに持てないため、CREATE MATERIALIZED VIEW "
+        u"文をビューの定義として"
         u"読みました。"_s,
         u"product_count.ux_product_count: モデルに持てないため、ビューの後SQLに置きました。"_s,
         u"OrderItem.fk_item_customer: ON DELETE SET DEFAULT はモデルに持てないため、NO ACTION として読みました。"_s,
@@ -170,7 +170,6 @@ TEST_F(PgRoundTripTest, RichSchemaComesBackOrIsNamedInTheLog)
     const QList<std::pair<QString, QString>> expectedLost = {
         // The partitioned parent, its partitions and their keys and indexes.
         {u"measurement"_s, u"measurement: パーティション分割"_s},
-        {u"COL type_zoo.CODE "_s, u"type_zoo.CODE: "_s},
         {u"COL type_zoo.c_interval_fields "_s, u"type_zoo.c_interval_fields: "_s},
         {u"fk_item_customer FOREIGN KEY"_s, u"OrderItem.fk_item_customer: ON DELETE SET DEFAULT"_s},
         {u"ck_scratch_id"_s, u"scratch.ck_scratch_id: NOT VALID"_s},
@@ -179,7 +178,6 @@ TEST_F(PgRoundTripTest, RichSchemaComesBackOrIsNamedInTheLog)
     };
     const QList<std::pair<QString, QString>> expectedGained = {
         {u"measurement"_s, u"measurement: パーティション分割"_s},
-        {u"COL type_zoo.code "_s, u"type_zoo.CODE: "_s},
         {u"COL type_zoo.c_interval_fields "_s, u"type_zoo.c_interval_fields: "_s},
         // Deferrable and initially immediate as before; only the action is gone.
         {u"fk_item_customer FOREIGN KEY (customer_no) REFERENCES \"顧客\"(\"顧客番号\") DEFERRABLE"_s,

@@ -12,6 +12,7 @@
 #include "../db/catalogtest.h"
 #include "dbgui/fconnection.h"
 #include "dbgui/flogon.h"
+#include "forward/forwardconnect.h"
 #include "app/fmaindb.h"
 #include "common/krreg.h"
 #include "common/scramble.h"
@@ -491,3 +492,30 @@ TEST(LogonStore, AnUnwritableStoreIsReportedAndTheLogonStillSucceeds)
 }
 
 } // namespace
+
+// The script runner's logon offers the type the script was written for, not
+// the type of the last logon: a MySQL model's script after a PostgreSQL logon.
+TEST_F(LogonDialog, TheScriptRunnersLogonOffersTheModelsType)
+{
+    cattest::TestDatabases pg;
+    ASSERT_TRUE(pg.Open("KR_TEST_PG", u"QPSQL"_s)) << pg.Failure().toStdString();
+    const QString database = pg.Create("logontype");
+    krtest::ModalSteps first({[&](QWidget *d) {
+        Fill(d, kPg, pg.db, database, pg.db.password);
+        Click(d, "btnOk");
+    }});
+    Trigger("actDBLogon");
+    ASSERT_EQ(first.Taken, 1);
+    Trigger("actDBLogoff");
+
+    int shownType = -1;
+    krtest::ModalSteps steps({[&](QWidget *d) {
+        shownType = Child<TkrComboBox>(d, "cmbDatabaseType")->currentIndex();
+        Click(d, "btnCancel");
+    }});
+    TkrForwardLogon logon{dtMySQL, {}, {}, {}, 0};
+    EXPECT_FALSE(ForwardLogon(logon));
+    EXPECT_EQ(steps.Taken, 1);
+    EXPECT_EQ(shownType, int(dtMySQL));
+    EXPECT_EQ(logon.DBType, dtMySQL);
+}

@@ -258,8 +258,7 @@ TEST(ViewDDL, PreAndPostSQL)
 }
 
 // The view's own text: its closing terminator line is not sent as part of
-// the statement, and a view without text still writes its statement (the
-// server names it when it runs) instead of vanishing from the script.
+// the statement.
 TEST(ViewDDL, StoredTextAndTerminators)
 {
     ViewModel f(dtOracle);
@@ -278,18 +277,15 @@ TEST(ViewDDL, StoredTextAndTerminators)
     EXPECT_EQ(p.Create(false, false).mid(2),
               (QStringList{u"AS"_s, u"SELECT 'a\r\n;\r\nb' AS X\r\n"_s, u";"_s}));
 
+    // A view without text gets no statement: a bare head fails on every
+    // server (the script's assembly names such a view).
     for (const QString &blank : {QString(), u" \r\n"_s, u"/"_s}) {
         f.view->SetDDL(blank);
-        const QStringList created = f.Create(false, false);
-        ASSERT_GE(created.size(), 3) << qPrintable(blank);
-        EXPECT_TRUE(created.first().startsWith(u"CREATE OR REPLACE VIEW "_s)) << qPrintable(blank);
-        EXPECT_EQ(created.mid(created.size() - 2), (QStringList{u"AS"_s, u"/"_s})) << qPrintable(blank);
+        EXPECT_TRUE(f.Create(true, true).isEmpty()) << qPrintable(blank);
+        EXPECT_FALSE(f.view->HasStatement()) << qPrintable(blank);
     }
     s.view->SetDDL(QString());
-    const QStringList bare = s.Create(false, false);
-    ASSERT_GE(bare.size(), 3);
-    EXPECT_TRUE(bare.first().startsWith(u"CREATE VIEW "_s));
-    EXPECT_EQ(bare.mid(bare.size() - 2), (QStringList{u"AS"_s, u"go"_s}));
+    EXPECT_TRUE(s.Create(false, false).isEmpty());
 }
 
 // A text the user typed as the whole statement keeps its own head and gets

@@ -9,9 +9,12 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <type_traits>
+
 #include <gtest/gtest.h>
 
 #include "common/kroption.h"
+#include "common/sqltext.h"
 #include "forward/ddlgolden.h"
 #include "forward/ddltestmodel.h"
 #include "forward/forwardscript.h"
@@ -714,4 +717,97 @@ TEST(ForwardScript, TableWithoutPhysicalColumnsIsLeftOutThroughout)
         MakeForwardSQLFiles(f.m.Root(), all, files);
         EXPECT_FALSE(files.All().join(u'\n').contains(u"HOLLOW"_s));
     }
+}
+
+TEST(ForwardScript, AfterSQLNamingALaterTableOrAViewGoesAfterIt)
+{
+    // A rule read from a partitioned parent inserts into its partitions,
+    // which come later in the list; a grant names a view; a view's own
+    // after-text names a later view. Texts naming nothing later stay put.
+    TestModel m(dtPostgreSQL);
+    m.Options().PrePostSQL = true;
+    auto *parent =
+        m.Table(u"payment"_s)
+            .Col(u"id"_s, u"integer"_s)
+            .Post(u"CREATE RULE r1 AS ON INSERT TO payment DO INSTEAD INSERT INTO payment_p1 VALUES "
+                  u"(NEW.*);"_s)
+            .Get();
+    auto *part = m.Table(u"payment_p1"_s).Col(u"id"_s, u"integer"_s).Post(u"-- after payment_p1"_s).Get();
+    auto *granted =
+        m.Table(u"staff"_s).Col(u"id"_s, u"integer"_s).Post(u"GRANT SELECT ON v_b TO PUBLIC;"_s).Get();
+    auto view = [&](const QString &name, const QString &select, const QString &post) {
+        auto *v = m.View(name, {}, {});
+        v->SetDDL(select);
+        v->SetPostSQL(post);
+        return v;
+    };
+    auto *va = view(u"v_a"_s, u"SELECT id FROM payment"_s, u"GRANT SELECT ON v_b TO PUBLIC;"_s);
+    auto *vb = view(u"v_b"_s, u"SELECT id FROM staff"_s, u"-- after v_b"_s);
+
+    QStringList S;
+    MakeForwardSQL(m.Root(), TkrForwardSelection::AllObjects(m.Root(), false, false), S);
+    auto block = [](auto *o, bool create, bool post) {
+        QStringList b;
+        if (create) {
+            if constexpr (std::is_same_v<decltype(o), TkrViewInstance *>)
+                o->GetSQLCreate(b, true, true);
+            else
+                o->GetSQLCreate(b);
+        }
+        if (post)
+            o->GetSQLPost(b);
+        return b;
+    };
+    const QStringList expected = block(parent, true, false) + block(part, true, true) +
+                                 block(granted, true, false) + block(parent, false, true) +
+                                 block(va, true, false) + block(vb, true, true) +
+                                 block(granted, false, true) + block(va, false, true);
+    EXPECT_EQ(S, expected);
+}
+
+TEST(ForwardScript, AViewWithoutSelectIsLeftOutAndNamed)
+{
+    for (TkrDatabaseType type : {dtPostgreSQL, dtOracle, dtSQLServer, dtMySQL}) {
+        SCOPED_TRACE(int(type));
+        TestModel m(type);
+        m.Options().PrePostSQL = true;
+        m.Options().DropSQL = true;
+        auto *t = m.Table(u"T1"_s).Col(u"ID"_s, u"integer"_s).Get();
+        auto *empty = m.View(u"V_EMPTY"_s, {}, {});
+        empty->SetDDL(u"  \r\n"_s);
+        empty->SetPreSQL(u"-- before V_EMPTY"_s);
+        auto *full = m.View(u"V_FULL"_s, {{t, QString()}}, {{u"T1.ID"_s}});
+
+        QStringList S, leftOut;
+        MakeForwardSQL(m.Root(), TkrForwardSelection::AllObjects(m.Root(), false, false), S, &leftOut);
+        EXPECT_EQ(leftOut, QStringList{u"V_EMPTY"_s});
+        EXPECT_FALSE(S.join(u'\n').contains(u"V_EMPTY"_s)) << S.join(u'\n').toStdString();
+        EXPECT_TRUE(S.join(u'\n').contains(u"V_FULL"_s));
+        QStringList own;
+        empty->GetSQLCreate(own, true, true);
+        EXPECT_TRUE(own.isEmpty());
+        EXPECT_FALSE(empty->HasStatement());
+        EXPECT_TRUE(full->HasStatement());
+
+        TkrForwardFiles files;
+        MakeForwardSQLFiles(m.Root(), TkrForwardSelection::AllObjects(m.Root(), false, false), files);
+        EXPECT_EQ(files.LeftOut, QStringList{u"V_EMPTY"_s});
+    }
+    EXPECT_EQ(ForwardLeftOutText({u"A"_s, u"B"_s}),
+              u"SELECT 文がないため、次のビュー 2 件は出力しませんでした。\nA, B"_s);
+}
+
+TEST(ForwardScript, TheSalesModelsViewsWithoutTextAreLeftOut)
+{
+    TkrModelDocumentData doc =
+        LoadModelDocument(QString::fromLocal8Bit(qgetenv("KR_TEST_FIXTURES")) + u"/models/sales.zev"_s);
+    ASSERT_TRUE(doc.Model);
+    const TkrModelInstance &m = *doc.Model;
+    QStringList S, leftOut;
+    MakeForwardSQL(m, TkrForwardSelection::AllObjects(m, false, false), S, &leftOut);
+    EXPECT_EQ(leftOut, (QStringList{u"V_CUSTOMER_ORDERS"_s, u"V_LARGE_CUSTOMER"_s}))
+        << leftOut.join(u' ').toStdString();
+    for (qsizetype i = 0; i + 1 < S.size(); ++i)
+        if (S.at(i) == u"AS"_s)
+            EXPECT_NE(S.at(i + 1), GetTerminator(dtOracle)) << "a head without its SELECT";
 }

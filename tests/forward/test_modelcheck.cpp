@@ -214,3 +214,17 @@ TEST(ModelCheck, FailureInOneObjectIsReportedAndThePassGoesOn)
 }
 
 } // namespace
+
+TEST(ModelCheck, AViewWithoutSelectIsFlagged)
+{
+    TestModel m(dtPostgreSQL);
+    auto *t = m.Table(u"T1"_s).Col(u"ID"_s, u"integer"_s).Get();
+    m.View(u"V_FULL"_s, {{t, QString()}}, {{u"T1.ID"_s}});
+    auto *empty = m.View(u"V_EMPTY"_s, {}, {});
+    empty->SetDDL(QString());
+    auto *logical = m.View(u"V_LOGICAL"_s, {}, {});
+    logical->SetDDL(QString());
+    logical->SetShowType(stLogical);
+    EXPECT_EQ(Texts(ValidateModel(m.Root(), Only(&TkrValidationOptions::DataType))),
+              QStringList{u"V_EMPTY|68|ビュー||SELECT 文|設定なし"_s});
+}

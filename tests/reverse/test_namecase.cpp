@@ -7,10 +7,13 @@
 
 #include "common/kroption.h"
 #include "forward/forwardscript.h"
+#include "model/entity.h"
+#include "model/modelfile.h"
 #include "model/sqlsplitter.h"
 #include "model/view.h"
 #include "reverse/dialectcases.h"
 #include "reverse/scriptgrammar.h"
+#include "reverse/scriptimport.h"
 
 using namespace Qt::StringLiterals;
 using ddlt::TestModel;
@@ -412,4 +415,70 @@ TEST(NameCase, TableNamesAreAsTheServerNamesThem)
         for (const QString &want : r.ddl)
             EXPECT_TRUE(folded.contains(want)) << want.toStdString() << "\n" << scripttest::Text(ddl);
     }
+}
+
+// Names that differ only in letter case are different tables wherever the
+// server tells them apart; a quoted name the server would fold when bare
+// is written quoted, also after the model is saved and read again. A
+// designer's own upper-case name stays bare.
+TEST(NameCase, NamesDifferingOnlyInCaseStayApartInTheDDL)
+{
+    ddlt::OptionGuard guard;
+    SetDelimiters();
+    const struct
+    {
+        TkrDatabaseType type;
+        QString script;
+        QStringList ddl;
+    } rows[] = {
+        {dtPostgreSQL,
+         u"CREATE TABLE t (a int);\nCREATE TABLE \"T\" (b int);\nCREATE TABLE \"ABC\" (\"E\" int, e2 int);\n"
+         u"CREATE TABLE \"Mixed\" (c int);\nCREATE INDEX \"IX_E\" ON \"ABC\" (\"E\");"_s,
+         {u"CREATE TABLE t"_s, u"CREATE TABLE \"T\""_s, u"CREATE TABLE \"ABC\""_s, u"\"E\" INT,"_s,
+          u"CREATE TABLE \"Mixed\""_s, u"CREATE INDEX \"IX_E\""_s, u"ON \"ABC\" (\"E\")"_s}},
+        {dtMySQL,
+         u"CREATE TABLE t (a int);\nCREATE TABLE T (b int);"_s,
+         {u"CREATE TABLE t"_s, u"CREATE TABLE T"_s}},
+        // DB2 folds bare names to upper case: a quoted lower-case name is kept quoted.
+        {dtDB2,
+         u"CREATE TABLE t (a int);\nCREATE TABLE \"t\" (b int);"_s,
+         {u"CREATE TABLE T"_s, u"CREATE TABLE \"t\""_s}},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.script.toStdString());
+        TkrModelDocumentData doc;
+        doc.Model = std::make_unique<TkrModelInstance>();
+        static_cast<TkrModelDefaults &>(doc.Model->DBOption) = TkrModelDefaults{};
+        doc.Model->DBOption.DBType = r.type;
+        const TkrScriptImportResult imported = ImportScriptText(*doc.Model, r.script, r.type);
+        EXPECT_EQ(imported.ErrorCount, 0) << scripttest::Text(imported.Log);
+        EXPECT_EQ(doc.Model->Entities().Count(), r.ddl.filter(u"CREATE TABLE"_s).size());
+        auto ddlOf = [](const TkrModelInstance &root) {
+            QStringList ddl;
+            MakeForwardSQL(root, TkrForwardSelection::AllObjects(root, true, true), ddl);
+            QStringList folded;
+            for (const QString &l : ddl.join(u'\n').split(u'\n'))
+                folded << l.simplified();
+            return folded;
+        };
+        const QStringList folded = ddlOf(*doc.Model);
+        for (const QString &want : r.ddl)
+            EXPECT_TRUE(folded.contains(want)) << want.toStdString() << "\n" << scripttest::Text(folded);
+
+        // Saved and read again by either reader, the model writes the same DDL.
+        const QByteArray bytes = ModelDocumentBytes(doc);
+        for (bool full : {false, true}) {
+            const TkrModelDocumentData again =
+                full ? LoadModelDocumentBytesFullReader(bytes) : LoadModelDocumentBytes(bytes);
+            ASSERT_TRUE(again.Model);
+            EXPECT_EQ(ddlOf(*again.Model), folded);
+            EXPECT_EQ(ModelDocumentBytes(again), bytes);
+        }
+    }
+    // The designer's own upper-case names stay bare.
+    TestModel own(dtPostgreSQL);
+    own.Table(u"ABC"_s).Col(u"E"_s, u"integer"_s);
+    QStringList ddl;
+    MakeForwardSQL(own.Root(), TkrForwardSelection::AllObjects(own.Root(), true, true), ddl);
+    EXPECT_TRUE(ddl.join(u'\n').contains(u"CREATE TABLE ABC"_s)) << scripttest::Text(ddl);
 }

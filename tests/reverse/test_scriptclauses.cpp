@@ -70,14 +70,14 @@ TEST(ScriptClausesTest, PostgreSqlTableClauses)
          u"CREATE TABLE r (id int, during tsrange, CONSTRAINT r_no_overlap EXCLUDE USING gist (during WITH &&));"_s,
          {u"ALTER TABLE r ADD CONSTRAINT r_no_overlap EXCLUDE USING gist (during WITH &&) ;"_s},
          {},
-         {u"r.r_no_overlap"_s + kPost},
+         {u"r.r_no_overlap: EXCLUDE USING gist (during WITH &&)"_s + kPost},
          1},
         {"exclusion constraint as a dump adds it", dtPostgreSQL,
          u"CREATE TABLE r (id int, during tsrange);\n"
          u"ALTER TABLE ONLY r ADD CONSTRAINT r_x EXCLUDE USING gist (during WITH &&) WHERE (id > 0);"_s,
          {u"ALTER TABLE r ADD CONSTRAINT r_x EXCLUDE USING gist (during WITH &&) WHERE (id > 0) ;"_s},
          {},
-         {u"r.r_x"_s + kPost},
+         {u"r.r_x: EXCLUDE USING gist (during WITH &&) WHERE (id > 0)"_s + kPost},
          1},
         {"ON DELETE SET DEFAULT", dtPostgreSQL,
          u"CREATE TABLE p (id int PRIMARY KEY);\n"

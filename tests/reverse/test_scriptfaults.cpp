@@ -277,6 +277,13 @@ TEST(ScriptFaultsTest, PostgreSqlStructuresTheModelCannotHoldAreNamed)
          u"CREATE TABLE c (x int) INHERITS (p);\nCREATE INDEX c_x ON c (id, x);"_s,
          {u"T p: id INT NN; at DATE D=now()"_s, u"T c: id INT NN; at DATE D=now(); x INT"_s, u"  IX c_x(id,x)"_s},
          {u"c: 継承 (INHERITS p) はモデルに持てないため、親の列を写して通常のテーブルとして読みました。"_s}, 0, 1},
+        // The child holds the parent's checks, as the server gives them to it.
+        {"INHERITS with checks", dtPostgreSQL,
+         u"CREATE TABLE p (id int CHECK (id > 0), at date, CONSTRAINT p_at CHECK (at > '2000-01-01' AND id < 9));\n"
+         u"CREATE TABLE c (x int) INHERITS (p);"_s,
+         {u"T p: id INT R=(id > 0); at DATE"_s, u"  CK p_at (at > '2000-01-01' AND id < 9)"_s,
+          u"T c: id INT R=(id > 0); at DATE; x INT"_s, u"  CK p_at (at > '2000-01-01' AND id < 9)"_s},
+         {u"c: 継承 (INHERITS p) はモデルに持てないため、親の列を写して通常のテーブルとして読みました。"_s}, 0, 1},
         {"partitions of a dump", dtPostgreSQL,
          u"CREATE TABLE m (id int NOT NULL, d date NOT NULL) PARTITION BY RANGE (d);\n"
          u"CREATE TABLE m_2024 (id int NOT NULL, d date NOT NULL);\n"
