@@ -110,9 +110,9 @@ void DropSingleSourceQualifiers(QList<Token> &tokens)
     tokens = std::move(out);
 }
 
-} // namespace
-
-QString ViewTextKey(const QString &text, TkrDatabaseType type)
+// The text as tokens: comments and blanks gone, plain names folded the way
+// the target folds them, quoted names without their quotes.
+QList<Token> Tokens(const QString &text, TkrDatabaseType type)
 {
     const Fold fold = FoldOf(type);
     const bool my = type == dtMySQL;
@@ -167,6 +167,117 @@ QString ViewTextKey(const QString &text, TkrDatabaseType type)
             ++i;
         }
     }
+    return tokens;
+}
+
+
+// "CREATE [OR REPLACE] ... VIEW name [(columns)] AS" in front of a text the
+// user wrote as a whole statement: the server keeps only the query.
+void DropCreateHead(QList<Token> &tokens)
+{
+    if (tokens.isEmpty() || !IsKeyword(tokens[0], "CREATE"_L1))
+        return;
+    qsizetype i = 1;
+    while (i < tokens.size() && i < 24 && !IsKeyword(tokens[i], "VIEW"_L1))
+        ++i;
+    if (i >= tokens.size() || !IsKeyword(tokens[i], "VIEW"_L1))
+        return;
+    ++i;
+    while (i < tokens.size() && (tokens[i].name || tokens[i].text == u".") && !IsKeyword(tokens[i], "AS"_L1))
+        ++i;
+    if (i < tokens.size() && tokens[i].text == u"(") {
+        int depth = 0;
+        for (; i < tokens.size(); ++i) {
+            depth += tokens[i].text == u"(" ? 1 : tokens[i].text == u")" ? -1 : 0;
+            if (depth == 0 && tokens[i].text == u")")
+                break;
+        }
+        ++i;
+    }
+    if (i < tokens.size() && IsKeyword(tokens[i], "AS"_L1))
+        tokens.remove(0, i + 1);
+}
+
+bool IsLiteral(const Token &t)
+{
+    return !t.name && t.text.startsWith(u'\'');
+}
+
+// "::type" casts the server writes into an expression, the words of a type
+// of several words and its length included.
+void DropCasts(QList<Token> &tokens)
+{
+    static const QStringList typeWords = {u"varying"_s, u"precision"_s, u"without"_s,
+                                          u"with"_s,    u"time"_s,      u"zone"_s};
+    QList<Token> out;
+    out.reserve(tokens.size());
+    for (qsizetype i = 0; i < tokens.size(); ++i) {
+        if (tokens[i].text != u":" || i + 2 >= tokens.size() || tokens[i + 1].text != u":" || !tokens[i + 2].plain) {
+            out.append(tokens[i]);
+            continue;
+        }
+        i += 2;
+        while (i + 1 < tokens.size() && tokens[i + 1].plain && typeWords.contains(tokens[i + 1].text.toLower()))
+            ++i;
+        if (i + 1 < tokens.size() && tokens[i + 1].text == u"(") {
+            qsizetype k = i + 2;
+            while (k < tokens.size() && tokens[k].text != u")" && tokens[k].text != u"(")
+                ++k;
+            if (k < tokens.size() && tokens[k].text == u")")
+                i = k;
+        }
+        while (i + 2 < tokens.size() && tokens[i + 1].text == u"[" && tokens[i + 2].text == u"]")
+            i += 2;
+    }
+    tokens = std::move(out);
+}
+
+// Parentheses that group nothing: around one token, around the whole text,
+// and around an operand of AND or OR that holds no AND or OR of its own
+// ("((a > 0) AND (b < 5))" says "a > 0 AND b < 5"). A function's or an IN
+// list's parentheses, which follow a name, always stay.
+bool DropOneGrouping(QList<Token> &tokens)
+{
+    auto isAndOr = [&](qsizetype k) {
+        return k >= 0 && k < tokens.size() && (IsKeyword(tokens[k], "AND"_L1) || IsKeyword(tokens[k], "OR"_L1));
+    };
+    auto opens = [&](qsizetype k) {
+        return k < 0 || tokens[k].text == u"(" || tokens[k].text == u"," || isAndOr(k);
+    };
+    auto closes = [&](qsizetype k) {
+        return k >= tokens.size() || tokens[k].text == u")" || tokens[k].text == u"," || isAndOr(k);
+    };
+    QList<qsizetype> stack;
+    QList<bool> andOr; // per open group: an AND or OR at its own level
+    for (qsizetype i = 0; i < tokens.size(); ++i) {
+        const QString &t = tokens[i].text;
+        if (!tokens[i].name && t == u"(") {
+            stack.append(i);
+            andOr.append(false);
+        } else if (!tokens[i].name && t == u")" && !stack.isEmpty()) {
+            const qsizetype a = stack.takeLast();
+            const bool logic = andOr.takeLast();
+            const bool call = a > 0 && tokens[a - 1].name && !isAndOr(a - 1) && !IsKeyword(tokens[a - 1], "NOT"_L1);
+            const bool single = i - a == 2;
+            const bool whole = a == 0 && i == tokens.size() - 1;
+            if (!call && (single || whole || (!logic && opens(a - 1) && closes(i + 1)))) {
+                tokens.remove(i);
+                tokens.remove(a);
+                return true;
+            }
+        } else if (!stack.isEmpty() && isAndOr(i)) {
+            andOr.last() = true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+QString ViewTextKey(const QString &text, TkrDatabaseType type)
+{
+    QList<Token> tokens = Tokens(text, type);
+    DropCreateHead(tokens);
     DropSingleSourceQualifiers(tokens);
     QStringList out;
     const Token *last = nullptr; // the last token kept
@@ -182,4 +293,26 @@ QString ViewTextKey(const QString &text, TkrDatabaseType type)
     if (!out.isEmpty() && out.last() == u";")
         out.removeLast();
     return out.join(u' ');
+}
+
+QString ExpressionKey(const QString &text, TkrDatabaseType type)
+{
+    QList<Token> tokens = Tokens(text, type);
+    DropCasts(tokens);
+    // DATE '2000-01-01' is kept as '2000-01-01' with a cast, or without one.
+    QList<Token> out;
+    out.reserve(tokens.size());
+    for (qsizetype i = 0; i < tokens.size(); ++i) {
+        const bool typed = IsKeyword(tokens[i], "DATE"_L1) || IsKeyword(tokens[i], "TIMESTAMP"_L1) ||
+                           IsKeyword(tokens[i], "TIME"_L1);
+        if (!(typed && i + 1 < tokens.size() && IsLiteral(tokens[i + 1])))
+            out.append(tokens[i]);
+    }
+    while (DropOneGrouping(out)) {
+    }
+    QStringList words;
+    words.reserve(out.size());
+    for (const Token &t : out)
+        words << t.text;
+    return words.join(u' ');
 }
