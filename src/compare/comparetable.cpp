@@ -112,10 +112,15 @@ QString SameNiladicAndNumber(const QString &s)
         return fraction.isEmpty() ? whole : whole + u'.' + fraction;
     }
     static const QRegularExpression niladic(
-        u"^(CURRENT_TIMESTAMP|CURRENT_DATE|CURRENT_TIME|LOCALTIMESTAMP|LOCALTIME|CURRENT_USER)(\\s*\\(\\s*\\))?$"_s,
+        u"^(CURRENT_TIMESTAMP|CURRENT_DATE|CURRENT_TIME|LOCALTIMESTAMP|LOCALTIME|CURRENT_USER|NOW|TRUE|FALSE|NULL)"
+        u"(?:\\s*\\(\\s*(\\d*)\\s*\\))?$"_s,
         QRegularExpression::CaseInsensitiveOption);
-    if (const QRegularExpressionMatch m = niladic.match(s); m.hasMatch())
-        return m.captured(1).toUpper();
+    if (const QRegularExpressionMatch m = niladic.match(s); m.hasMatch()) {
+        QString name = m.captured(1).toUpper();
+        if (name == u"NOW")
+            name = u"CURRENT_TIMESTAMP"_s;
+        return m.captured(2).isEmpty() ? name : name + u'(' + m.captured(2) + u')';
+    }
     return s;
 }
 
@@ -158,15 +163,70 @@ QString DefaultForCompare(const QString &text)
     }
 }
 
-// A type as the server gives it back: NUMERIC(10) is held as NUMERIC(10,0).
-QString TypeForCompare(const QString &type)
+// A type as the server gives it back: NUMERIC(10) is held as NUMERIC(10,0);
+// MariaDB adds an integer's default display width (INT(11)); PostgreSQL
+// names a type by its own short name (INT4, FLOAT8, BOOL) and an array as
+// _INT4.
+QString TypeForCompare(const QString &type, TkrDatabaseType target)
 {
-    static const QRegularExpression zeroScale(u"^\\s*(NUMERIC|DECIMAL|NUMBER|DEC)\\s*\\(\\s*(\\d+)\\s*,\\s*0\\s*\\)"_s,
+    static const QRegularExpression zeroScale(u"^(NUMERIC|DECIMAL|NUMBER|DEC)\\s*\\(\\s*(\\d+)\\s*,\\s*0\\s*\\)"_s,
                                               QRegularExpression::CaseInsensitiveOption);
+    // Letter case stays: a quoted user type tells cases apart.
     QString t = TrimBlank(type);
     if (const QRegularExpressionMatch m = zeroScale.match(t); m.hasMatch())
         t.replace(m.capturedStart(), m.capturedLength(), m.captured(1) + u'(' + m.captured(2) + u')');
-    return t.toUpper();
+    if (target == dtMySQL) {
+        static const QRegularExpression width(
+            u"^(TINYINT|SMALLINT|MEDIUMINT|INT|INTEGER|BIGINT|YEAR)\\s*\\(\\s*(\\d+)\\s*\\)(\\s*UNSIGNED)?"_s,
+            QRegularExpression::CaseInsensitiveOption);
+        if (const QRegularExpressionMatch m = width.match(t); m.hasMatch()) {
+            const bool unsignedType = !m.captured(3).isEmpty();
+            const QString name = m.captured(1).toUpper();
+            const int w = m.captured(2).toInt();
+            const int signedWidth = name == u"TINYINT"     ? 4
+                                    : name == u"SMALLINT"  ? 6
+                                    : name == u"MEDIUMINT" ? 9
+                                    : name == u"BIGINT"    ? 20
+                                    : name == u"YEAR"      ? 4
+                                                           : 11;
+            const int wanted = unsignedType && name != u"BIGINT" && name != u"YEAR" ? signedWidth - 1 : signedWidth;
+            if (w == wanted)
+                t = name + (unsignedType ? u" UNSIGNED"_s : QString()) + t.mid(m.capturedEnd());
+        }
+    } else if (target == dtPostgreSQL) {
+        static const QHash<QString, QString> aliases = {
+            {u"INT"_s, u"INT4"_s},
+            {u"INTEGER"_s, u"INT4"_s},
+            {u"SMALLINT"_s, u"INT2"_s},
+            {u"BIGINT"_s, u"INT8"_s},
+            {u"REAL"_s, u"FLOAT4"_s},
+            {u"DOUBLE PRECISION"_s, u"FLOAT8"_s},
+            {u"BOOLEAN"_s, u"BOOL"_s},
+            {u"DECIMAL"_s, u"NUMERIC"_s},
+            {u"CHARACTER VARYING"_s, u"VARCHAR"_s},
+            {u"CHARACTER"_s, u"CHAR"_s},
+            {u"BPCHAR"_s, u"CHAR"_s},
+            {u"TIMESTAMP WITH TIME ZONE"_s, u"TIMESTAMPTZ"_s},
+            {u"TIMESTAMP WITHOUT TIME ZONE"_s, u"TIMESTAMP"_s},
+            {u"TIME WITH TIME ZONE"_s, u"TIMETZ"_s},
+            {u"TIME WITHOUT TIME ZONE"_s, u"TIME"_s},
+            {u"BIT VARYING"_s, u"VARBIT"_s},
+        };
+        bool array = false;
+        if (t.startsWith(u'_')) {
+            t.remove(0, 1);
+            array = true;
+        }
+        while (t.endsWith(u"[]"_s)) {
+            t.chop(2);
+            array = true;
+        }
+        const qsizetype paren = t.indexOf(u'(');
+        const QString name = TrimBlank(paren < 0 ? t : t.left(paren));
+        const QString rest = paren < 0 ? QString() : t.mid(paren);
+        t = aliases.value(name.toUpper(), name) + rest + (array ? u"[]"_s : QString());
+    }
+    return t;
 }
 
 bool NumericCodeType(const QString &type)
@@ -213,7 +273,7 @@ TkrDiffNode *CompareColumn(TkrDiffTree &tree, const TkrCompareSetup &s, TkrDiffN
         tree.AddDiffNode(node, u"位置"_s, QString::number(modelPos), QString::number(dbPos));
     if (LogicalNameInComment(mo.ColCommentType) && !s.IsAzure)
         tree.AddDiffNode(node, u"属性名"_s, m->Name(), d->Name());
-    if (const QString mt = m->GetStrType(), dt = d->GetStrType(); TypeForCompare(mt) != TypeForCompare(dt))
+    if (const QString mt = m->GetStrType(), dt = d->GetStrType(); TypeForCompare(mt, type) != TypeForCompare(dt, type))
         tree.AddDiffNode(node, u"データタイプ"_s, mt, dt);
     if (!m->IsPrimaryKey() && !d->IsPrimaryKey())
         tree.AddDiffNode(node, u"必須"_s, BoolToText(m->NotNull()), BoolToText(d->NotNull()));

@@ -232,41 +232,79 @@ void DropCasts(QList<Token> &tokens)
     tokens = std::move(out);
 }
 
-// Parentheses that group nothing: around one token, around the whole text,
-// and around an operand of AND or OR that holds no AND or OR of its own
-// ("((a > 0) AND (b < 5))" says "a > 0 AND b < 5"). A function's or an IN
-// list's parentheses, which follow a name, always stay.
+// How tightly an operator token binds; 0 for what bounds an expression (its
+// start and end, a parenthesis, a comma, a clause's keyword); -1 for a name
+// or a literal, after which parentheses are a call's or a list's.
+int Binding(const QList<Token> &tokens, qsizetype k)
+{
+    if (k < 0 || k >= tokens.size())
+        return 0;
+    const Token &t = tokens[k];
+    if (t.plain) {
+        static const QLatin1StringView bounds[] = {
+            "SELECT"_L1, "FROM"_L1,  "WHERE"_L1, "ON"_L1,    "HAVING"_L1, "GROUP"_L1, "ORDER"_L1,
+            "BY"_L1,     "JOIN"_L1,  "INNER"_L1, "LEFT"_L1,  "RIGHT"_L1,  "FULL"_L1,  "CROSS"_L1,
+            "OUTER"_L1,  "UNION"_L1, "LIMIT"_L1, "WHEN"_L1,  "THEN"_L1,   "ELSE"_L1,  "END"_L1};
+        for (QLatin1StringView b : bounds)
+            if (IsKeyword(t, b))
+                return 0;
+        if (IsKeyword(t, "OR"_L1))
+            return 1;
+        if (IsKeyword(t, "AND"_L1))
+            return 2;
+        if (IsKeyword(t, "NOT"_L1))
+            return 3;
+        if (IsKeyword(t, "LIKE"_L1) || IsKeyword(t, "IS"_L1) || IsKeyword(t, "BETWEEN"_L1))
+            return 4;
+        return -1;
+    }
+    if (t.name || t.text.startsWith(u'\''))
+        return -1;
+    if (t.text == u"(" || t.text == u")" || t.text == u"," || t.text == u";")
+        return 0;
+    if (t.text == u"<" || t.text == u">" || t.text == u"=" || t.text == u"!")
+        return 4;
+    if (t.text == u"+" || t.text == u"-" || t.text == u"|")
+        return 5;
+    if (t.text == u"*" || t.text == u"/" || t.text == u"%")
+        return 6;
+    return -1;
+}
+
+// Parentheses that group nothing, as servers add them: around one token or
+// a call, around the whole text, around an operand whose operators bind
+// tighter than the ones beside it ("((a > 0) AND (b < 5))" says
+// "a > 0 AND b < 5"), around a FROM list or an ON condition. A call's or an
+// IN list's parentheses, which follow a name, always stay.
 bool DropOneGrouping(QList<Token> &tokens)
 {
-    auto isAndOr = [&](qsizetype k) {
-        return k >= 0 && k < tokens.size() && (IsKeyword(tokens[k], "AND"_L1) || IsKeyword(tokens[k], "OR"_L1));
-    };
-    auto opens = [&](qsizetype k) {
-        return k < 0 || tokens[k].text == u"(" || tokens[k].text == u"," || isAndOr(k);
-    };
-    auto closes = [&](qsizetype k) {
-        return k >= tokens.size() || tokens[k].text == u")" || tokens[k].text == u"," || isAndOr(k);
-    };
+    constexpr int kNone = 100;
     QList<qsizetype> stack;
-    QList<bool> andOr; // per open group: an AND or OR at its own level
+    QList<int> loosest; // per open group: the loosest operator at its own level
     for (qsizetype i = 0; i < tokens.size(); ++i) {
-        const QString &t = tokens[i].text;
-        if (!tokens[i].name && t == u"(") {
+        const Token &t = tokens[i];
+        if (!t.name && t.text == u"(") {
             stack.append(i);
-            andOr.append(false);
-        } else if (!tokens[i].name && t == u")" && !stack.isEmpty()) {
+            loosest.append(kNone);
+            continue;
+        }
+        if (!t.name && t.text == u")" && !stack.isEmpty()) {
             const qsizetype a = stack.takeLast();
-            const bool logic = andOr.takeLast();
-            const bool call = a > 0 && tokens[a - 1].name && !isAndOr(a - 1) && !IsKeyword(tokens[a - 1], "NOT"_L1);
-            const bool single = i - a == 2;
+            const int inner = loosest.takeLast();
+            const int left = Binding(tokens, a - 1), right = Binding(tokens, i + 1);
             const bool whole = a == 0 && i == tokens.size() - 1;
-            if (!call && (single || whole || (!logic && opens(a - 1) && closes(i + 1)))) {
+            // Left-associative: "a - (b - c)" keeps them, "(a - b) - c" need not.
+            if (whole || (left >= 0 && right >= 0 && inner > left && inner >= right)) {
                 tokens.remove(i);
                 tokens.remove(a);
                 return true;
             }
-        } else if (!stack.isEmpty() && isAndOr(i)) {
-            andOr.last() = true;
+            continue;
+        }
+        if (!stack.isEmpty()) {
+            const int b = Binding(tokens, i);
+            if (b > 0)
+                loosest.last() = std::min(loosest.last(), b);
         }
     }
     return false;
@@ -278,6 +316,11 @@ QString ViewTextKey(const QString &text, TkrDatabaseType type)
 {
     QList<Token> tokens = Tokens(text, type);
     DropCreateHead(tokens);
+    if (!tokens.isEmpty() && tokens.last().text == u";")
+        tokens.removeLast();
+    DropCasts(tokens);
+    while (DropOneGrouping(tokens)) {
+    }
     DropSingleSourceQualifiers(tokens);
     QStringList out;
     const Token *last = nullptr; // the last token kept

@@ -17,6 +17,7 @@
 #include "model/attribute.h"
 #include "model/entity.h"
 #include "model/view.h"
+#include "reverse/scriptimport.h"
 
 using namespace Qt::StringLiterals;
 using namespace cmptest;
@@ -55,6 +56,26 @@ bool LeftOut(const LiveServer &server, const QString &name)
         if (name == QLatin1StringView(l.file) && (server.type == dtPostgreSQL ? l.pg : l.my))
             return true;
     return false;
+}
+
+// The model's DDL run on the test's empty database, then the comparison of
+// the model with it.
+void RunAndCompare(LiveCompare &live, const LiveServer &server, TkrModelInstance &m)
+{
+    m.DBOption.Database = live.name;
+    QStringList script;
+    MakeForwardSQL(m, TkrForwardSelection::AllObjects(m, false, false), script);
+    const QStringList failures = cattest::RunScript(*live.module->Session(), script, GetTerminator(server.type));
+    ASSERT_TRUE(failures.isEmpty()) << failures.join(u"\n\n"_s).toStdString();
+
+    // The comparison reads the database side of the model itself.
+    live.outside = &m;
+    // The model's triggers are written in the dialect it was drawn for.
+    live.setup.Triggers = false;
+    const QStringList rows = live.Compare();
+    EXPECT_EQ(rows, QStringList()) << rows.join(u'\n').toStdString() << "\n--- script:\n"
+                                   << script.join(u'\n').toStdString();
+    EXPECT_EQ(live.passedOver, 0) << live.log.join(u'\n').toStdString();
 }
 
 void ForwardAndCompare(const LiveServer &server, const QString &name)
@@ -106,21 +127,27 @@ void ForwardAndCompare(const LiveServer &server, const QString &name)
     }
     for (const QString &s : std::as_const(schemas))
         ASSERT_EQ(live.Exec({u"CREATE SCHEMA "_s + m.DQuote(s)}), QStringList());
-    m.DBOption.Database = live.name;
+    RunAndCompare(live, server, m);
+}
 
-    QStringList script;
-    MakeForwardSQL(m, TkrForwardSelection::AllObjects(m, false, false), script);
-    const QStringList failures = cattest::RunScript(*live.module->Session(), script, GetTerminator(server.type));
-    ASSERT_TRUE(failures.isEmpty()) << failures.join(u"\n\n"_s).toStdString();
-
-    // The comparison reads the database side of the model itself.
-    live.outside = &m;
-    // The model's triggers are written in the dialect it was drawn for.
-    live.setup.Triggers = false;
-    const QStringList rows = live.Compare();
-    EXPECT_EQ(rows, QStringList()) << rows.join(u'\n').toStdString() << "\n--- script:\n"
-                                   << script.join(u'\n').toStdString();
-    EXPECT_EQ(live.passedOver, 0) << live.log.join(u'\n').toStdString();
+// A model read from a script of the server's own dialect, then made again
+// by our DDL on an empty database.
+void ImportForwardAndCompare(const LiveServer &server, const QString &fixture)
+{
+    SCOPED_TRACE(fixture.toStdString());
+    QString text;
+    ASSERT_TRUE(LoadScriptText(cattest::FixturePath(fixture), 2, text));
+    std::unique_ptr<TkrModelInstance> m = cattest::NewModel(server.type);
+    const TkrScriptImportResult r = ImportScriptText(*m, text, server.type);
+    ASSERT_EQ(r.ErrorCount, 0) << r.Log.join(u'\n').toStdString();
+    LiveCompare live;
+    if (!live.Load(server, QString()))
+        return;
+    for (TkrEntityInstance *e : m->Entities())
+        e->SetSchema(QString());
+    for (TkrViewInstance *v : m->Views())
+        v->SetSchema(QString());
+    RunAndCompare(live, server, *m);
 }
 
 } // namespace
@@ -135,4 +162,17 @@ TEST(CompareFixturesLive, MariaDB)
 {
     for (const QString &name : FixtureModels())
         ForwardAndCompare(kLiveMy, name);
+}
+
+// Models read from the dialect's own scripts, made again by our DDL.
+TEST(CompareFixturesLive, PostgreSQLScripts)
+{
+    for (const char *name : {"postgresql_shop.sql"})
+        ImportForwardAndCompare(kLivePg, QString::fromLatin1(name));
+}
+
+TEST(CompareFixturesLive, MariaDBScripts)
+{
+    for (const char *name : {"mysql_shop.sql"})
+        ImportForwardAndCompare(kLiveMy, QString::fromLatin1(name));
 }
