@@ -31,7 +31,7 @@ bool IsWordChar(QChar c)
 struct Token
 {
     QString text;
-    bool name = false; // a plain or quoted name, not a literal or a sign
+    bool name = false;  // a plain or quoted name, not a literal or a sign
     bool plain = false; // written without quotes
 };
 
@@ -69,8 +69,8 @@ void DropSingleSourceQualifiers(QList<Token> &tokens)
         i += 2;
     }
     const qsizetype sourceEnd = i;
-    static const QLatin1StringView clauses[] = {"WHERE"_L1, "GROUP"_L1, "ORDER"_L1, "HAVING"_L1, "LIMIT"_L1,
-                                                "OFFSET"_L1, "FETCH"_L1, "WINDOW"_L1, "FOR"_L1, "WITH"_L1};
+    static const QLatin1StringView clauses[] = {"WHERE"_L1,  "GROUP"_L1, "ORDER"_L1,  "HAVING"_L1, "LIMIT"_L1,
+                                                "OFFSET"_L1, "FETCH"_L1, "WINDOW"_L1, "FOR"_L1,    "WITH"_L1};
     auto isClause = [&](qsizetype k) {
         for (QLatin1StringView c : clauses)
             if (IsKeyword(tokens[k], c))
@@ -151,7 +151,8 @@ QList<Token> Tokens(const QString &text, TkrDatabaseType type)
             i = end < 0 ? n : end + 2;
         } else if (c == u'\'' || (my && c == u'"')) {
             tokens.append({quoted(c, my), false});
-        } else if (c == u'"' || (my && c == u'`') || (c == u'[' && (type == dtSQLServer || type == dtSQLAzure))) {
+        } else if (c == u'"' || (my && c == u'`') ||
+                   (c == u'[' && (type == dtSQLServer || type == dtSQLAzure))) {
             const QString q = quoted(c == u'[' ? u']' : c, false);
             QString name = q.mid(1, q.size() - 2);
             name.replace(QString(2, c == u'[' ? u']' : c), QString(c == u'[' ? u']' : c));
@@ -169,7 +170,6 @@ QList<Token> Tokens(const QString &text, TkrDatabaseType type)
     }
     return tokens;
 }
-
 
 // "CREATE [OR REPLACE] ... VIEW name [(columns)] AS" in front of a text the
 // user wrote as a whole statement: the server keeps only the query.
@@ -212,12 +212,14 @@ void DropCasts(QList<Token> &tokens)
     QList<Token> out;
     out.reserve(tokens.size());
     for (qsizetype i = 0; i < tokens.size(); ++i) {
-        if (tokens[i].text != u":" || i + 2 >= tokens.size() || tokens[i + 1].text != u":" || !tokens[i + 2].plain) {
+        if (tokens[i].text != u":" || i + 2 >= tokens.size() || tokens[i + 1].text != u":" ||
+            !tokens[i + 2].plain) {
             out.append(tokens[i]);
             continue;
         }
         i += 2;
-        while (i + 1 < tokens.size() && tokens[i + 1].plain && typeWords.contains(tokens[i + 1].text.toLower()))
+        while (i + 1 < tokens.size() && tokens[i + 1].plain &&
+               typeWords.contains(tokens[i + 1].text.toLower()))
             ++i;
         if (i + 1 < tokens.size() && tokens[i + 1].text == u"(") {
             qsizetype k = i + 2;
@@ -242,9 +244,9 @@ int Binding(const QList<Token> &tokens, qsizetype k)
     const Token &t = tokens[k];
     if (t.plain) {
         static const QLatin1StringView bounds[] = {
-            "SELECT"_L1, "FROM"_L1,  "WHERE"_L1, "ON"_L1,    "HAVING"_L1, "GROUP"_L1, "ORDER"_L1,
-            "BY"_L1,     "JOIN"_L1,  "INNER"_L1, "LEFT"_L1,  "RIGHT"_L1,  "FULL"_L1,  "CROSS"_L1,
-            "OUTER"_L1,  "UNION"_L1, "LIMIT"_L1, "WHEN"_L1,  "THEN"_L1,   "ELSE"_L1,  "END"_L1};
+            "SELECT"_L1, "FROM"_L1,  "WHERE"_L1, "ON"_L1,   "HAVING"_L1, "GROUP"_L1, "ORDER"_L1,
+            "BY"_L1,     "JOIN"_L1,  "INNER"_L1, "LEFT"_L1, "RIGHT"_L1,  "FULL"_L1,  "CROSS"_L1,
+            "OUTER"_L1,  "UNION"_L1, "LIMIT"_L1, "WHEN"_L1, "THEN"_L1,   "ELSE"_L1,  "END"_L1};
         for (QLatin1StringView b : bounds)
             if (IsKeyword(t, b))
                 return 0;

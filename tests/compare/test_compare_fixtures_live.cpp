@@ -47,7 +47,8 @@ const TLeftOut kLeftOut[] = {
     {"modelfile_v18.zev", true, true, "a table without columns gets no CREATE TABLE"},
     {"modelfile_v8.zev", true, true, "a table without columns gets no CREATE TABLE"},
     {"modelfile_v9.zev", true, true, "a table without columns gets no CREATE TABLE"},
-    {"sqlserver.zev", true, true, "nvarchar and the collation Japanese_CI_AS are kept by the type conversion"},
+    {"sqlserver.zev", true, true,
+     "nvarchar and the collation Japanese_CI_AS are kept by the type conversion"},
 };
 
 bool LeftOut(const LiveServer &server, const QString &name)
@@ -65,7 +66,8 @@ void RunAndCompare(LiveCompare &live, const LiveServer &server, TkrModelInstance
     m.DBOption.Database = live.name;
     QStringList script;
     MakeForwardSQL(m, TkrForwardSelection::AllObjects(m, false, false), script);
-    const QStringList failures = cattest::RunScript(*live.module->Session(), script, GetTerminator(server.type));
+    const QStringList failures =
+        cattest::RunScript(*live.module->Session(), script, GetTerminator(server.type));
     ASSERT_TRUE(failures.isEmpty()) << failures.join(u"\n\n"_s).toStdString();
 
     // The comparison reads the database side of the model itself.
@@ -85,7 +87,8 @@ void ForwardAndCompare(const LiveServer &server, const QString &name)
         return;
     QTemporaryDir dir;
     const QString file = dir.filePath(name);
-    ASSERT_TRUE(QFile::copy(QString::fromLocal8Bit(qgetenv("KR_TEST_FIXTURES")) + u"/models/"_s + name, file));
+    ASSERT_TRUE(
+        QFile::copy(QString::fromLocal8Bit(qgetenv("KR_TEST_FIXTURES")) + u"/models/"_s + name, file));
     QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
     TkrModel doc;
     doc.LoadFromFile(file);

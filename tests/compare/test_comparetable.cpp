@@ -36,7 +36,8 @@ struct Pair
         e->SetSchema(schema);
         return e;
     }
-    static TkrAttribute *Column(TkrEntityInstance *e, const QString &name, const QString &type, int length = 0)
+    static TkrAttribute *Column(TkrEntityInstance *e, const QString &name, const QString &type,
+                                int length = 0)
     {
         auto *a = new TkrAttribute(e, e->OwnerModel()->MaxID());
         a->SetName(name);
@@ -149,12 +150,19 @@ TEST(CompareTable, TargetTypeDecidesWhichRowsAreCompared)
         bool azure;
         QStringList rows;
     } cases[] = {
-        {"Oracle", dtOracle, false,
-         {u"エンティティ名: 表 | 別"_s, u"属性"_s, u"  X"_s, u"    属性名: 甲 | 乙"_s, u"    制約: X > 0 | (存在しません)"_s}},
-        {"MySQL: no column rule, the engine", dtMySQL, false,
+        {"Oracle",
+         dtOracle,
+         false,
+         {u"エンティティ名: 表 | 別"_s, u"属性"_s, u"  X"_s, u"    属性名: 甲 | 乙"_s,
+          u"    制約: X > 0 | (存在しません)"_s}},
+        {"MySQL: no column rule, the engine",
+         dtMySQL,
+         false,
          {u"エンティティ名: 表 | 別"_s, u"ストレージエンジン: InnoDB | MyISAM"_s, u"属性"_s, u"  X"_s,
           u"    属性名: 甲 | 乙"_s}},
-        {"Azure: no column name, still the table name", dtSQLAzure, true,
+        {"Azure: no column name, still the table name",
+         dtSQLAzure,
+         true,
          {u"エンティティ名: 表 | 別"_s, u"属性"_s, u"  X"_s, u"    制約: X > 0 | (存在しません)"_s,
           u"    照合順序: Japanese_CI_AS | (存在しません)"_s}},
     };
@@ -254,8 +262,9 @@ TEST(CompareView, DdlDecidesWhetherTheSelectListIsCompared)
     d->Columns().Add(u"B"_s, u"B"_s, {}, {});
     TkrDiffNode *node = CompareView(p.tree, p.setup, p.folder, m, d);
     ASSERT_TRUE(node);
-    EXPECT_EQ(Rows(node), (QStringList{u"属性"_s, u"  B"_s, u"    論理名: 乙 | B"_s, u"    定義: 説明 | (存在しません)"_s,
-                                       u"  C"_s, u"    論理名: 丙 | (存在しません)"_s}))
+    EXPECT_EQ(Rows(node),
+              (QStringList{u"属性"_s, u"  B"_s, u"    論理名: 乙 | B"_s, u"    定義: 説明 | (存在しません)"_s,
+                           u"  C"_s, u"    論理名: 丙 | (存在しません)"_s}))
         << Rows(node).join(u'\n').toStdString();
     {
         // Names the model keeps out of the column comments never reach the
@@ -318,9 +327,16 @@ TEST(CompareKeys, IndexRowsFollowTheTargetAndTheSystemNames)
         QStringList rows;
     } cases[] = {
         {"a system-named key against an unnamed one", dtOracle, u""_s, u"SYS_C0012345"_s, {}},
-        {"a named key against an unnamed one", dtOracle, u""_s, u"PK_T"_s,
+        {"a named key against an unnamed one",
+         dtOracle,
+         u""_s,
+         u"PK_T"_s,
          {u"T_PK"_s, u"  インデックス名: (存在しません) | PK_T"_s}},
-        {"descending on SQL Server", dtSQLServer, u"PK_T"_s, u"PK_T"_s, {u"dbo.IX"_s, u"  カラム名: B DESC | B"_s}},
+        {"descending on SQL Server",
+         dtSQLServer,
+         u"PK_T"_s,
+         u"PK_T"_s,
+         {u"dbo.IX"_s, u"  カラム名: B DESC | B"_s}},
         {"Azure counts as another type", dtSQLAzure, u"PK_T"_s, u"PK_T"_s, {}},
     };
     for (const Case &c : cases) {
@@ -403,7 +419,8 @@ TEST(CompareKeys, RelationshipsShowTheirKeysAndTheActionsTheTargetKeeps)
         TkrDiffNode *f = again.Add(nullptr, u"エンティティ"_s, TkrDiffNode::nkFolder, 67);
         TkrDiffNode *r = CompareRelation(again, p.setup, f, mr, dr);
         ASSERT_TRUE(r);
-        EXPECT_TRUE(Rows(r).contains(u"使用キー: B=B, A=A | B=PB, A=A"_s)) << Rows(r).join(u'\n').toStdString();
+        EXPECT_TRUE(Rows(r).contains(u"使用キー: B=B, A=A | B=PB, A=A"_s))
+            << Rows(r).join(u'\n').toStdString();
     }
 }
 
@@ -495,7 +512,11 @@ TEST(CompareStorage, TargetsAndOptionsDecideWhatIsCompared)
         QStringList rows; // under 領域情報; empty: no storage node
     } cases[] = {
         {"Oracle", dtOracle, false, true, {u"表領域: USERS | DATA"_s, u"PCT FREE: 10 | 20"_s}},
-        {"SQL Server keeps no PCT FREE", dtSQLServer, false, true, {u"ファイルグループ: PRIMARY | (存在しません)"_s}},
+        {"SQL Server keeps no PCT FREE",
+         dtSQLServer,
+         false,
+         true,
+         {u"ファイルグループ: PRIMARY | (存在しません)"_s}},
         {"Azure compares no storage", dtSQLAzure, true, true, {}},
         {"PostgreSQL compares no storage", dtPostgreSQL, false, true, {}},
         {"storage not asked for", dtOracle, false, false, {}},
@@ -531,9 +552,12 @@ TEST(CompareTable, NamesTheServerFoldedCompareAsItHoldsThem)
         bool quoted;
         QString name, stored;
     } cases[] = {
-        {dtPostgreSQL, false, u"TABLE_0"_s, u"table_0"_s}, {dtPostgreSQL, false, u"OrderHead"_s, u"OrderHead"_s},
-        {dtPostgreSQL, true, u"TABLE_0"_s, u"TABLE_0"_s},  {dtOracle, false, u"order_line"_s, u"ORDER_LINE"_s},
-        {dtOracle, false, u"Mixed"_s, u"Mixed"_s},         {dtMySQL, false, u"TABLE_0"_s, u"TABLE_0"_s},
+        {dtPostgreSQL, false, u"TABLE_0"_s, u"table_0"_s},
+        {dtPostgreSQL, false, u"OrderHead"_s, u"OrderHead"_s},
+        {dtPostgreSQL, true, u"TABLE_0"_s, u"TABLE_0"_s},
+        {dtOracle, false, u"order_line"_s, u"ORDER_LINE"_s},
+        {dtOracle, false, u"Mixed"_s, u"Mixed"_s},
+        {dtMySQL, false, u"TABLE_0"_s, u"TABLE_0"_s},
     };
     for (const Case &c : cases) {
         Pair p(c.type);
@@ -547,4 +571,101 @@ TEST(CompareTable, NamesTheServerFoldedCompareAsItHoldsThem)
     m->PrimaryKey()->SetPhysicalName(QString());
     d->PrimaryKey()->SetPhysicalName(u"t_pkey"_s);
     EXPECT_EQ(CompareEntity(p.tree, p.setup, p.folder, m, d), nullptr);
+}
+
+// What a server gives back of what our DDL wrote is the same column, check
+// and index; a real change next to it still shows.
+TEST(CompareTable, TheServersOwnFormsAreNoDifference)
+{
+    struct Case
+    {
+        const char *what;
+        TkrDatabaseType type;
+        QString modelType, dbType, modelDefault, dbDefault;
+        bool same;
+    } cases[] = {
+        {"scale 0", dtPostgreSQL, u"NUMERIC(10)"_s, u"NUMERIC(10,0)"_s, {}, {}, true},
+        {"another scale", dtPostgreSQL, u"NUMERIC(10)"_s, u"NUMERIC(10,2)"_s, {}, {}, false},
+        {"PostgreSQL's short names", dtPostgreSQL, u"DOUBLE PRECISION"_s, u"FLOAT8"_s, {}, {}, true},
+        {"PostgreSQL's arrays", dtPostgreSQL, u"INT4[]"_s, u"_INT4"_s, {}, {}, true},
+        {"another array", dtPostgreSQL, u"INT4[]"_s, u"_INT8"_s, {}, {}, false},
+        {"a quoted user type keeps its case", dtPostgreSQL, u"\"PosInt\""_s, u"\"posint\""_s, {}, {}, false},
+        {"MariaDB's display width", dtMySQL, u"INT"_s, u"INT(11)"_s, {}, {}, true},
+        {"an unsigned display width", dtMySQL, u"INT UNSIGNED"_s, u"INT(10) UNSIGNED"_s, {}, {}, true},
+        {"a width of its own", dtMySQL, u"INT(5)"_s, u"INT(11)"_s, {}, {}, false},
+        {"a date function", dtMySQL, u"DATETIME"_s, u"DATETIME"_s, u"CURRENT_TIMESTAMP"_s,
+         u"current_timestamp()"_s, true},
+        {"with its precision", dtMySQL, u"DATETIME"_s, u"DATETIME"_s, u"CURRENT_TIMESTAMP(6)"_s,
+         u"current_timestamp(6)"_s, true},
+        {"another precision", dtMySQL, u"DATETIME"_s, u"DATETIME"_s, u"CURRENT_TIMESTAMP(3)"_s,
+         u"current_timestamp(6)"_s, false},
+        {"a number with the column's scale", dtMySQL, u"DECIMAL(12,2)"_s, u"DECIMAL(12,2)"_s, u"0"_s,
+         u"0.00"_s, true},
+        {"another number", dtMySQL, u"DECIMAL(12,2)"_s, u"DECIMAL(12,2)"_s, u"0"_s, u"0.50"_s, false},
+        {"a Boolean's case", dtPostgreSQL, u"BOOLEAN"_s, u"BOOL"_s, u"TRUE"_s, u"true"_s, true},
+    };
+    for (const Case &c : cases) {
+        Pair p(c.type);
+        TkrAttribute *m = Pair::Column(Pair::Table(p.model, u"T"_s), u"C"_s, c.modelType);
+        TkrAttribute *d = Pair::Column(Pair::Table(p.db, u"T"_s), u"C"_s, c.dbType);
+        m->SetDefaultValue(c.modelDefault);
+        d->SetDefaultValue(c.dbDefault);
+        TkrDiffNode *node =
+            CompareEntity(p.tree, p.setup, p.folder, p.model.Entities()[0], p.db.Entities()[0]);
+        EXPECT_EQ(node == nullptr, c.same) << c.what << "\n"
+                                           << (node ? Rows(node).join(u'\n').toStdString() : "");
+    }
+}
+
+TEST(CompareTable, AOneColumnCheckTheReaderPutOnItsColumnIsTheModelsTableCheck)
+{
+    Pair p(dtPostgreSQL);
+    TkrEntityInstance *m = Pair::Table(p.model, u"ORDERS"_s);
+    TkrEntityInstance *d = Pair::Table(p.db, u"orders"_s);
+    Pair::Column(m, u"ORDER_DATE"_s, u"DATE"_s);
+    m->Rules().Add(u"CK_ORDERS_DATE"_s, u"ORDER_DATE >= DATE '2000-01-01'"_s, false);
+    TkrAttribute *dc = Pair::Column(d, u"order_date"_s, u"DATE"_s);
+    dc->SetRuleName(u"ck_orders_date"_s);
+    dc->SetRuleValue(u"(order_date >= '2000-01-01'::date)"_s);
+    EXPECT_EQ(CompareEntity(p.tree, p.setup, p.folder, m, d), nullptr);
+
+    // A changed bound is the table check's difference, not the column's.
+    dc->SetRuleValue(u"(order_date >= '2001-01-01'::date)"_s);
+    TkrDiffNode *node = CompareEntity(p.tree, p.setup, p.folder, m, d);
+    ASSERT_TRUE(node);
+    EXPECT_EQ(Rows(node),
+              QStringList{u"制約: ORDER_DATE >= DATE '2000-01-01' | (order_date >= '2001-01-01'::date)"_s})
+        << Rows(node).join(u'\n').toStdString();
+}
+
+TEST(CompareTable, AnExpressionIndexComparesByWhatTheTargetsDDLWrites)
+{
+    for (TkrDatabaseType type : {dtPostgreSQL, dtMySQL}) {
+        Pair p(type);
+        p.model.DBOption.ShowAK = true;
+        TkrEntityInstance *m = Pair::Table(p.model, u"PRODUCT"_s);
+        TkrEntityInstance *d = Pair::Table(p.db, u"PRODUCT"_s);
+        auto *mx = new TkrIndex(m, p.model.MaxID());
+        mx->SetPhysicalName(u"IX_PRODUCT_NAME"_s);
+        mx->SetIndexType(itUniqueK);
+        mx->Columns().Add(Pair::Column(m, u"PRODUCT_NAME"_s, u"VARCHAR"_s, 100));
+        mx->SetFuncIdx(true);
+        mx->SetFuncIdxDefinition(u"UPPER(PRODUCT_NAME)"_s);
+        auto *dx = new TkrIndex(d, p.db.MaxID());
+        dx->SetPhysicalName(type == dtPostgreSQL ? u"ix_product_name"_s : u"IX_PRODUCT_NAME"_s);
+        TkrAttribute *dn = Pair::Column(d, u"PRODUCT_NAME"_s, u"VARCHAR"_s, 100);
+        if (type == dtPostgreSQL) {
+            // The reader keeps the server's text and no column of its own.
+            dx->SetIndexType(itUniqueK);
+            dx->SetFuncIdx(true);
+            dx->SetFuncIdxDefinition(u"upper((product_name)::text)"_s);
+        } else {
+            // MariaDB has no expression: the DDL wrote the column, the
+            // server holds a unique constraint.
+            dx->SetIndexType(itUniqueC);
+            dx->Columns().Add(dn);
+        }
+        TkrDiffNode *node = CompareEntity(p.tree, p.setup, p.folder, m, d);
+        EXPECT_EQ(node, nullptr) << int(type) << "\n" << (node ? Rows(node).join(u'\n').toStdString() : "");
+    }
 }
