@@ -17,6 +17,7 @@
 #include "model/attribute.h"
 #include "model/entity.h"
 #include "model/view.h"
+#include "compare/modelupdate.h"
 #include "reverse/scriptimport.h"
 
 using namespace Qt::StringLiterals;
@@ -178,4 +179,95 @@ TEST(CompareFixturesLive, MariaDBScripts)
 {
     for (const char *name : {"mysql_shop.sql"})
         ImportForwardAndCompare(kLiveMy, QString::fromLatin1(name));
+}
+
+namespace {
+
+// "モデルを変更" over every row, then the comparison again.
+QStringList UpdateAndCompareAgain(LiveCompare &live, TkrModelInstance &m, QStringList *passedOver)
+{
+    TkrModelUpdateOptions o;
+    o.DBType = live.type;
+    o.Module = live.module.get();
+    o.Database = live.name;
+    const TkrModelUpdateResult r = UpdateModel(*live.tree, m, o);
+    *passedOver = r.PassedOver;
+    return live.Compare(true, ddModel);
+}
+
+} // namespace
+
+// A column the database holds between two others comes into the model at
+// that place: one round settles, with no position row left.
+TEST(CompareRoundLive, ColumnsTakenFromTheDatabaseStandWhereItHasThem)
+{
+    for (const LiveServer *server : {&kLivePg, &kLiveMy}) {
+        SCOPED_TRACE(server->env);
+        LiveCompare live;
+        if (!live.Load(*server, QString()))
+            return;
+        ASSERT_EQ(live.Exec({u"CREATE TABLE item (id INTEGER PRIMARY KEY, a INTEGER, b VARCHAR(20), c DATE, "
+                             u"d INTEGER)"_s}),
+                  QStringList());
+        live.ReadModel();
+        TkrEntityInstance *e = live.model->Entities()[0];
+        // The designer took two columns out of the model.
+        delete e->Attributes().FindPName(u"b"_s, false);
+        delete e->Attributes().FindPName(u"a"_s, false);
+        ASSERT_FALSE(live.Compare(true, ddModel).isEmpty());
+        QStringList passedOver;
+        const QStringList again = UpdateAndCompareAgain(live, *live.model, &passedOver);
+        EXPECT_EQ(passedOver, QStringList());
+        EXPECT_EQ(again, QStringList()) << again.join(u'\n').toStdString();
+        QStringList names;
+        for (const TkrAttribute *a : e->Attributes())
+            names << a->ColumnName();
+        EXPECT_EQ(names, (QStringList{u"id"_s, u"a"_s, u"b"_s, u"c"_s, u"d"_s}));
+    }
+}
+
+// A model switched from Oracle keeps the type table it had: a table taken
+// from the database keeps its lengths all the same.
+TEST(CompareRoundLive, ANewTableKeepsItsLengthsInAConvertedModel)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(u"sales.zev"_s);
+    ASSERT_TRUE(
+        QFile::copy(QString::fromLocal8Bit(qgetenv("KR_TEST_FIXTURES")) + u"/models/sales.zev"_s, file));
+    QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
+    TkrModel doc;
+    doc.LoadFromFile(file);
+    TkrModelInstance &m = *doc.Instance();
+    TkrModelProps p = ReadModelProps(m, *doc.MainModel());
+    p.DBType = dtPostgreSQL;
+    WriteModelProps(m, *doc.MainModel(), p);
+    m.ClearDBOption();
+    ConvertModelForType(m, dtOracle, true, true);
+    FinishTypeChange(m, dtOracle);
+
+    LiveCompare live;
+    if (!live.Load(kLivePg, QString()))
+        return;
+    m.DBOption.Database = live.name;
+    ASSERT_EQ(
+        live.Exec({u"CREATE TABLE memo (id INTEGER PRIMARY KEY, body VARCHAR(100), amount NUMERIC(12,2), "
+                   u"code CHAR(3))"_s}),
+        QStringList());
+    // Only the new table is read: the model's own tables are not in this database.
+    for (TkrEntityInstance *e : m.Entities())
+        e->SetShowType(stLogical);
+    for (TkrViewInstance *v : m.Views())
+        v->SetShowType(stLogical);
+    live.outside = &m;
+    ASSERT_FALSE(live.Compare(true, ddModel).isEmpty());
+    QStringList passedOver;
+    const QStringList again = UpdateAndCompareAgain(live, m, &passedOver);
+    EXPECT_EQ(passedOver, QStringList());
+    TkrEntityInstance *memo = m.Entities().FindPName(u"memo"_s, false);
+    ASSERT_TRUE(memo);
+    QStringList types;
+    for (const TkrAttribute *a : memo->Attributes())
+        types << a->GetStrType();
+    EXPECT_EQ(types, (QStringList{u"INTEGER"_s, u"VARCHAR(100)"_s, u"NUMERIC(12,2)"_s, u"CHAR(3)"_s}));
+    EXPECT_EQ(again, QStringList()) << again.join(u'\n').toStdString();
 }
