@@ -234,29 +234,11 @@ QString TypeForCompare(const QString &type, TkrDatabaseType target)
 
 bool NumericCodeType(const QString &type)
 {
-    static const QStringList types = {u"NUMBER"_s,
-                                      u"FLOAT"_s,
-                                      u"INT"_s,
-                                      u"SMALLINT"_s,
-                                      u"DECIMAL"_s,
-                                      u"NUMERIC"_s,
-                                      u"SMALLMONEY"_s,
-                                      u"TINYINT"_s,
-                                      u"MEDIUMINT"_s,
-                                      u"BIGINT"_s,
-                                      u"TINYINT UNSIGNED"_s,
-                                      u"SMALLINT UNSIGNED"_s,
-                                      u"MEDIUMINT UNSIGNED"_s,
-                                      u"INT UNSIGNED"_s,
-                                      u"BIGINT UNSIGNED"_s,
-                                      u"DOUBLE"_s,
-                                      u"DOUBLE PRECISION"_s,
-                                      u"FLOAT UNSIGNED"_s,
-                                      u"DOUBLE UNSIGNED"_s,
-                                      u"DECIMAL UNSIGNED"_s,
-                                      u"INTEGER"_s,
-                                      u"REAL"_s,
-                                      u"MONEY"_s};
+    static const QStringList types = {
+        u"NUMBER"_s, u"FLOAT"_s, u"INT"_s, u"SMALLINT"_s, u"DECIMAL"_s, u"NUMERIC"_s, u"SMALLMONEY"_s,
+        u"TINYINT"_s, u"MEDIUMINT"_s, u"BIGINT"_s, u"TINYINT UNSIGNED"_s, u"SMALLINT UNSIGNED"_s,
+        u"MEDIUMINT UNSIGNED"_s, u"INT UNSIGNED"_s, u"BIGINT UNSIGNED"_s, u"DOUBLE"_s, u"DOUBLE PRECISION"_s,
+        u"FLOAT UNSIGNED"_s, u"DOUBLE UNSIGNED"_s, u"DECIMAL UNSIGNED"_s, u"INTEGER"_s, u"REAL"_s, u"MONEY"_s};
     return types.contains(type);
 }
 
@@ -315,8 +297,7 @@ TkrDiffNode *CompareColumn(TkrDiffTree &tree, const TkrCompareSetup &s, TkrDiffN
         tree.AddDiffNode(node, u"照合順序"_s, m->Collate(), d->Collate());
     if (inMemory) {
         TkrDiffNode *g = tree.Add(node, u"IM列ストア（列単位）"_s, TkrDiffNode::nkGroup, -1);
-        tree.AddDiffNode(g, u"使用有無"_s, BoolToText(m->InMemory().Used()),
-                         BoolToText(d->InMemory().Used()));
+        tree.AddDiffNode(g, u"使用有無"_s, BoolToText(m->InMemory().Used()), BoolToText(d->InMemory().Used()));
         tree.AddDiffNode(g, u"圧縮方法"_s, m->InMemory().Comp(), d->InMemory().Comp());
         tree.Close(g);
     }
@@ -409,8 +390,7 @@ void CompareRules(TkrDiffTree &tree, const TkrCompareSetup &s, TkrDiffNode *tabl
     }
 }
 
-void CompareTableInMemory(TkrDiffTree &tree, TkrDiffNode *table, const TkrInMemoryTbl &m,
-                          const TkrInMemoryTbl &d)
+void CompareTableInMemory(TkrDiffTree &tree, TkrDiffNode *table, const TkrInMemoryTbl &m, const TkrInMemoryTbl &d)
 {
     TkrDiffNode *g = tree.Add(table, u"IM列ストア（表単位）"_s, TkrDiffNode::nkGroup, -1);
     tree.AddDiffNode(g, u"表単位使用有無"_s, BoolToText(m.UsedTbl()), BoolToText(d.UsedTbl()));
@@ -497,9 +477,7 @@ bool HasIndexContent(const TkrIndex *ix)
 // it, and adding or dropping one changes the parent's indexes, not this.
 QString KeyText(const TkrCompareSetup &s, const TkrRelationInstance *r, bool modelSide)
 {
-    auto name = [&](const TkrAttribute *a) {
-        return modelSide ? StoredName(s, a->ColumnName()) : a->ColumnName();
-    };
+    auto name = [&](const TkrAttribute *a) { return modelSide ? StoredName(s, a->ColumnName()) : a->ColumnName(); };
     QString out;
     const TkrEntityInstance *parent = r->ParentEntity();
     if (!parent)
@@ -646,26 +624,13 @@ void CompareTriggers(TkrDiffTree &tree, const TkrCompareSetup &s, TkrDiffNode *t
 
 QString StorageTypeText(TkrStorageType t)
 {
-    static const QString texts[] = {u"標準"_s,
-                                    u"レンジパーティション"_s,
-                                    u"リストパーティション"_s,
-                                    u"ハッシュパーティション"_s,
-                                    u"レンジ・レンジパーティション"_s,
-                                    u"レンジ・リストパーティション"_s,
-                                    u"レンジ・ハッシュパーティション"_s,
-                                    u"リスト・レンジパーティション"_s,
-                                    u"リスト・リストパーティション"_s,
-                                    u"リスト・ハッシュパーティション"_s,
-                                    u"ローカルパーティション"_s,
-                                    u"パーティション"_s,
-                                    u"一時表"_s,
-                                    u"実表(SEQUENTIAL)"_s,
-                                    u"実表(SEQUENTIAL リスト)"_s,
-                                    u"実表(SEQUENTIAL レンジ)"_s,
-                                    u"実表(RANDOM)"_s,
-                                    u"実表(RANDOM リスト)"_s,
-                                    u"実表(RANDOM レンジ)"_s,
-                                    u"実表(OBJECT)"_s};
+    static const QString texts[] = {
+        u"標準"_s, u"レンジパーティション"_s, u"リストパーティション"_s, u"ハッシュパーティション"_s,
+        u"レンジ・レンジパーティション"_s, u"レンジ・リストパーティション"_s, u"レンジ・ハッシュパーティション"_s,
+        u"リスト・レンジパーティション"_s, u"リスト・リストパーティション"_s, u"リスト・ハッシュパーティション"_s,
+        u"ローカルパーティション"_s, u"パーティション"_s, u"一時表"_s, u"実表(SEQUENTIAL)"_s,
+        u"実表(SEQUENTIAL リスト)"_s, u"実表(SEQUENTIAL レンジ)"_s, u"実表(RANDOM)"_s, u"実表(RANDOM リスト)"_s,
+        u"実表(RANDOM レンジ)"_s, u"実表(OBJECT)"_s};
     return int(t) < kStorageTypeCount ? texts[t] : QString();
 }
 
@@ -805,20 +770,19 @@ QString ModelCheckText(const TkrCompareSetup &s, const TkrAttribute *a)
     return TrimBlank(quoted + u" IN ("_s + list + u')');
 }
 
-TkrDiffNode *CompareEntity(TkrDiffTree &tree, const TkrCompareSetup &s, TkrDiffNode *parent,
-                           TkrEntityInstance *m, TkrEntityInstance *d)
+TkrDiffNode *CompareEntity(TkrDiffTree &tree, const TkrCompareSetup &s, TkrDiffNode *parent, TkrEntityInstance *m,
+                           TkrEntityInstance *d)
 {
     if (!m && !d)
         return nullptr;
     const TkrEntityInstance *shown = m ? m : d;
-    const QString caption = ObjectCaption(MappingDatabase(s, m ? s.Model : s.Database, shown->DBMappingID()),
-                                          EffectiveSchema(s, shown->Schema()), shown->PhysicalName());
+    const QString caption =
+        ObjectCaption(MappingDatabase(s, m ? s.Model : s.Database, shown->DBMappingID()),
+                      EffectiveSchema(s, shown->Schema()), shown->PhysicalName());
     if (!d)
-        return tree.AddValues(parent, caption, TkrDiffNode::nkObject, kImageEntity, m, nullptr, m->Name(),
-                              {});
+        return tree.AddValues(parent, caption, TkrDiffNode::nkObject, kImageEntity, m, nullptr, m->Name(), {});
     if (!m)
-        return tree.AddValues(parent, caption, TkrDiffNode::nkObject, kImageEntity, nullptr, d, {},
-                              d->Name());
+        return tree.AddValues(parent, caption, TkrDiffNode::nkObject, kImageEntity, nullptr, d, {}, d->Name());
     TkrDiffNode *node = tree.Add(parent, caption, TkrDiffNode::nkObject, kImageEntity, m, d);
     const TkrDBOption &mo = s.Model->DBOption;
     if (LogicalNameInComment(mo.TabCommentType))
@@ -826,8 +790,7 @@ TkrDiffNode *CompareEntity(TkrDiffTree &tree, const TkrCompareSetup &s, TkrDiffN
     if (DefinitionInComment(mo.TabCommentType) && !s.IsAzure && s.Database->DBOption.TabCommentType != ctNone)
         tree.AddDiffNode(node, u"定義"_s, Norm(m->Definition()), Norm(d->Definition()));
     // A table the model gives no engine is made with the server's default.
-    if (Target(s) == dtMySQL &&
-        (!m->Engine().isEmpty() || s.DefaultEngine.compare(d->Engine(), Qt::CaseInsensitive)))
+    if (Target(s) == dtMySQL && (!m->Engine().isEmpty() || s.DefaultEngine.compare(d->Engine(), Qt::CaseInsensitive)))
         tree.AddDiffNode(node, u"ストレージエンジン"_s, Norm(m->Engine()), Norm(d->Engine()));
     QSet<const TkrAttribute *> moved;
     const QList<TDbRule> rules = DatabaseRules(m, d, moved);
@@ -851,32 +814,33 @@ TkrDiffNode *CompareIndex(TkrDiffTree &tree, const TkrCompareSetup &s, TkrDiffNo
 {
     if (!m && !d)
         return nullptr;
-    auto oneSided = [](const TkrIndex *ix) { return ix->Columns().Count() > 0 || ix->FuncIdx(); };
+    auto oneSided = [](const TkrIndex *ix) {
+        return ix->Columns().Count() > 0 || ix->FuncIdx();
+    };
     auto bareCaption = [](const TkrIndex *ix) {
         return TrimBlank(ix->PhysicalName()).isEmpty() ? ix->Name() : ix->PhysicalName();
     };
     if (!d)
-        return oneSided(m) ? tree.AddValues(parent, bareCaption(m), TkrDiffNode::nkObject, kImageIndex, m,
-                                            nullptr, m->Name(), {})
+        return oneSided(m) ? tree.AddValues(parent, bareCaption(m), TkrDiffNode::nkObject, kImageIndex, m, nullptr,
+                                            m->Name(), {})
                            : nullptr;
     if (!m)
-        return oneSided(d) ? tree.AddValues(parent, bareCaption(d), TkrDiffNode::nkObject, kImageIndex,
-                                            nullptr, d, {}, d->Name())
+        return oneSided(d) ? tree.AddValues(parent, bareCaption(d), TkrDiffNode::nkObject, kImageIndex, nullptr, d,
+                                            {}, d->Name())
                            : nullptr;
     if (!HasIndexContent(m) && !HasIndexContent(d))
         return nullptr;
-    const QString caption =
-        TrimBlank(m->PhysicalName()).isEmpty() ? m->Name() : SchemaPrefix(m->Entity()) + m->PhysicalName();
+    const QString caption = TrimBlank(m->PhysicalName()).isEmpty() ? m->Name()
+                                                                   : SchemaPrefix(m->Entity()) + m->PhysicalName();
     TkrDiffNode *node = tree.Add(parent, caption, TkrDiffNode::nkObject, kImageIndex, m, d);
     const TkrDatabaseType type = Target(s);
-    const bool bothPrimary =
-        m->Entity() && d->Entity() && m->Entity()->PrimaryKey() == m && d->Entity()->PrimaryKey() == d;
+    const bool bothPrimary = m->Entity() && d->Entity() && m->Entity()->PrimaryKey() == m &&
+                             d->Entity()->PrimaryKey() == d;
     // A key the model leaves unnamed gets its name from the server.
     const bool systemName = m->PhysicalName().isEmpty() && ServerKeyName(s, d);
     // HiRDB and MySQL keep no name of their own for a primary key: MySQL
     // calls every one PRIMARY, whatever the DDL said.
-    const bool fixedName =
-        bothPrimary && (type == dtHiRDB || (type == dtMySQL && !d->PhysicalName().isEmpty()));
+    const bool fixedName = bothPrimary && (type == dtHiRDB || (type == dtMySQL && !d->PhysicalName().isEmpty()));
     if (!systemName && !fixedName)
         tree.AddDiffNode(node, u"インデックス名"_s, StoredName(s, m->PhysicalName()), d->PhysicalName());
     // MySQL keeps a unique index and a unique constraint as one thing.
@@ -911,16 +875,15 @@ TkrDiffNode *CompareRelation(TkrDiffTree &tree, const TkrCompareSetup &s, TkrDif
     if (!d)
         return m->RelationType() == rtMoreToMore
                    ? nullptr
-                   : tree.AddValues(parent, m->PhysicalName(), TkrDiffNode::nkObject, kImageRelation, m,
-                                    nullptr, m->PhysicalName(), {});
+                   : tree.AddValues(parent, m->PhysicalName(), TkrDiffNode::nkObject, kImageRelation, m, nullptr,
+                                    m->PhysicalName(), {});
     if (!m)
-        return tree.AddValues(parent, d->PhysicalName(), TkrDiffNode::nkObject, kImageRelation, nullptr, d,
-                              {}, d->PhysicalName());
+        return tree.AddValues(parent, d->PhysicalName(), TkrDiffNode::nkObject, kImageRelation, nullptr, d, {},
+                              d->PhysicalName());
     TkrDiffNode *node = tree.Add(parent, m->PhysicalName(), TkrDiffNode::nkObject, kImageRelation, m, d);
     const TkrDatabaseType type = Target(s);
     auto name = [](const TkrEntityInstance *e) { return e ? e->PhysicalName() : QString(); };
-    tree.AddDiffNode(node, u"子エンティティ"_s, StoredName(s, name(m->ChildEntity())),
-                     name(d->ChildEntity()));
+    tree.AddDiffNode(node, u"子エンティティ"_s, StoredName(s, name(m->ChildEntity())), name(d->ChildEntity()));
     // A relationship without its own key index uses the parent's primary key.
     auto keyOf = [](const TkrRelationInstance *r) -> const TkrIndex * {
         return r->Index() ? r->Index() : r->ParentEntity() ? r->ParentEntity()->PrimaryKey() : nullptr;
@@ -931,8 +894,7 @@ TkrDiffNode *CompareRelation(TkrDiffTree &tree, const TkrCompareSetup &s, TkrDif
     const TkrIndex *mk = keyOf(m), *dk = keyOf(d);
     const QString mkName = mk ? StoredName(s, mk->PhysicalName()) : QString();
     const QString dkName = dk ? dk->PhysicalName() : QString();
-    const bool serverNamed =
-        mk && mkName.isEmpty() && dk && usesPrimary(m) && usesPrimary(d) && ServerKeyName(s, dk);
+    const bool serverNamed = mk && mkName.isEmpty() && dk && usesPrimary(m) && usesPrimary(d) && ServerKeyName(s, dk);
     if (!((type == dtHiRDB || type == dtMySQL) && usesPrimary(m) && usesPrimary(d)) && !serverNamed)
         tree.AddDiffNode(node, u"インデックス"_s, mkName, dkName);
     // Every target that keeps an ON UPDATE action compares it.
@@ -949,11 +911,9 @@ TkrDiffNode *CompareTrigger(TkrDiffTree &tree, const TkrCompareSetup &, TkrDiffN
     if (!m && !d)
         return nullptr;
     if (!d)
-        return tree.AddValues(parent, m->Name(), TkrDiffNode::nkObject, kImageTrigger, m, nullptr, m->Name(),
-                              {});
+        return tree.AddValues(parent, m->Name(), TkrDiffNode::nkObject, kImageTrigger, m, nullptr, m->Name(), {});
     if (!m)
-        return tree.AddValues(parent, d->Name(), TkrDiffNode::nkObject, kImageTrigger, nullptr, d, {},
-                              d->Name());
+        return tree.AddValues(parent, d->Name(), TkrDiffNode::nkObject, kImageTrigger, nullptr, d, {}, d->Name());
     TkrDiffNode *node =
         tree.Add(parent, SchemaPrefix(m->Entity()) + m->Name(), TkrDiffNode::nkObject, kImageTrigger, m, d);
     tree.AddDiffNode(node, u"DDL"_s, TriggerText(m), TriggerText(d));
@@ -966,8 +926,9 @@ TkrDiffNode *CompareView(TkrDiffTree &tree, const TkrCompareSetup &s, TkrDiffNod
     if (!m && !d)
         return nullptr;
     const TkrViewInstance *shown = m ? m : d;
-    const QString caption = ObjectCaption(MappingDatabase(s, m ? s.Model : s.Database, shown->DBMappingID()),
-                                          EffectiveSchema(s, shown->GetSchema()), shown->PhysicalName());
+    const QString caption =
+        ObjectCaption(MappingDatabase(s, m ? s.Model : s.Database, shown->DBMappingID()),
+                      EffectiveSchema(s, shown->GetSchema()), shown->PhysicalName());
     if (!d)
         return tree.AddValues(parent, caption, TkrDiffNode::nkObject, kImageView, m, nullptr, m->Name(), {});
     if (!m)
@@ -1002,8 +963,7 @@ TkrDiffNode *CompareView(TkrDiffTree &tree, const TkrCompareSetup &s, TkrDiffNod
             // As with a table's columns: a name the model does not write into
             // the column's comment comes back as the column's own.
             if (columnNames)
-                tree.AddDiffNode(col, u"論理名"_s, hm ? mc.GetName(i) : QString(),
-                                 hd ? dc.GetName(i) : QString());
+                tree.AddDiffNode(col, u"論理名"_s, hm ? mc.GetName(i) : QString(), hd ? dc.GetName(i) : QString());
             if (comments)
                 tree.AddDiffNode(col, u"定義"_s, hm ? mc.GetDefinition(i) : QString(),
                                  hd ? dc.GetDefinition(i) : QString());
@@ -1066,8 +1026,8 @@ void BuildDiffTree(TkrDiffTree &tree, const TkrCompareSetup &s, const TkrCompare
     }
 }
 
-TkrDiffNode *CompareStorage(TkrDiffTree &tree, const TkrCompareSetup &s, TkrDiffNode *parent,
-                            const TkrStorage &m, const TkrStorage &d)
+TkrDiffNode *CompareStorage(TkrDiffTree &tree, const TkrCompareSetup &s, TkrDiffNode *parent, const TkrStorage &m,
+                            const TkrStorage &d)
 {
     const TkrDBOption &o = s.Model->DBOption;
     const TkrDatabaseType type = Target(s);
@@ -1154,7 +1114,7 @@ TkrDiffNode *CompareStorage(TkrDiffTree &tree, const TkrCompareSetup &s, TkrDiff
         n->Position2 = di;
     };
     for (const auto &[mi, di] : PairPartitions(m.Partitions(), d.Partitions(),
-                                               [](const TkrPartition &p) { return p.PartitionName; })) {
+                                                [](const TkrPartition &p) { return p.PartitionName; })) {
         if (mi < 0 || di < 0) {
             oneSided(mi >= 0 ? m.Partitions()[mi]->PartitionName : d.Partitions()[di]->PartitionName, mi, di);
             continue;
@@ -1186,10 +1146,9 @@ TkrDiffNode *CompareStorage(TkrDiffTree &tree, const TkrCompareSetup &s, TkrDiff
         tree.Close(p);
     }
     for (const auto &[mi, di] : PairPartitions(m.SubPartitions(), d.SubPartitions(),
-                                               [](const TkrSubPartition &p) { return p.SubPartitionName; })) {
+                                                [](const TkrSubPartition &p) { return p.SubPartitionName; })) {
         if (mi < 0 || di < 0) {
-            oneSided(mi >= 0 ? m.SubPartitions()[mi]->SubPartitionName
-                             : d.SubPartitions()[di]->SubPartitionName,
+            oneSided(mi >= 0 ? m.SubPartitions()[mi]->SubPartitionName : d.SubPartitions()[di]->SubPartitionName,
                      mi, di);
             continue;
         }

@@ -332,8 +332,7 @@ void TUpdater::View(const TkrDiffNode *n, TkrViewInstance *v, TkrViewInstance *w
             PassOver(n, u"データベースに接続されていません"_s);
             return;
         }
-        if (TkrViewInstance *nv =
-                O.Module->ReverseView(&M, w->GetSchema(), w->PhysicalName(), FMapID, FMapDB)) {
+        if (TkrViewInstance *nv = O.Module->ReverseView(&M, w->GetSchema(), w->PhysicalName(), FMapID, FMapDB)) {
             nv->SetDDL(w->DDL());
             nv->ParseDDL();
             FNewViews << nv;
@@ -453,9 +452,8 @@ void TUpdater::IndexColumns(TkrIndex *mi, const TkrIndex *di)
     if (O.DBType == dtSQLServer) {
         const QStringList &flags = di->IsDescending();
         for (qsizetype i = 0; i < mi->Columns().Count(); ++i)
-            mi->IsDescending() << (flags.isEmpty()    ? BoolToText(false)
-                                   : i < flags.size() ? flags.at(i)
-                                                      : BoolToText(false));
+            mi->IsDescending() << (flags.isEmpty() ? BoolToText(false)
+                                                   : i < flags.size() ? flags.at(i) : BoolToText(false));
     }
 }
 
@@ -478,8 +476,8 @@ void TUpdater::Index(const TkrDiffNode *n, TkrIndex *mi, TkrIndex *di)
                     for (TkrAttribute *a : e->Attributes())
                         if (a->IsPrimaryKey()) {
                             a->ApplyKeyMembership(false);
-                            if (const TkrAttribute *da =
-                                    d ? d->Attributes().FindPName(a->ColumnName(), true) : nullptr)
+                            if (const TkrAttribute *da = d ? d->Attributes().FindPName(a->ColumnName(), true)
+                                                           : nullptr)
                                 a->SetNotNull(da->NotNull());
                         }
                 }

@@ -182,10 +182,7 @@ private:
         for (const auto &c : n->Children)
             MarkTree(c.get());
     }
-    void PassOver(const QString &path, const QString &why)
-    {
-        FOut.PassedOver << SyncPassedOverText(path, why);
-    }
+    void PassOver(const QString &path, const QString &why) { FOut.PassedOver << SyncPassedOverText(path, why); }
     static QString Path(const TkrDiffNode *n);
     QString FKKey(const TkrRelationInstance *r) const;
     void DropFK(TkrRelationInstance *r);
@@ -272,8 +269,8 @@ private:
     QHash<QString, QStringList> FFKCreates;
     QSet<QString> FFKDropped;
     QSet<const void *> FHandledObjects;
-    QSet<const TkrDiffNode *> FMarked;             // dealt with by a rebuild or a re-created index
-    QSet<const TkrDiffNode *> FConsumed;           // rows some statement carries
+    QSet<const TkrDiffNode *> FMarked;   // dealt with by a rebuild or a re-created index
+    QSet<const TkrDiffNode *> FConsumed; // rows some statement carries
     QSet<const TkrRelationInstance *> FDropMarked; // database keys a row asks to drop
     QSet<QString> FBackupNames;
     TkrEntityInstance *FCurTable = nullptr;
@@ -485,22 +482,19 @@ void TSyncBuilder::TableRules(const TkrEntityInstance *e, const TkrEntityInstanc
     }
     for (qsizetype j = 0; j < dr.Count(); ++j)
         if (mr.IndexOf(dr.GetName(j)) < 0)
-            FMain << u"ALTER TABLE "_s + TableName(d) << u"    DROP CONSTRAINT "_s + Q(dr.GetName(j))
-                  << FTerm;
+            FMain << u"ALTER TABLE "_s + TableName(d) << u"    DROP CONSTRAINT "_s + Q(dr.GetName(j)) << FTerm;
 }
 
-bool TSyncBuilder::NeedRebuild(const TkrDiffNode *n, const TkrEntityInstance *e,
-                               const TkrEntityInstance *d) const
+bool TSyncBuilder::NeedRebuild(const TkrDiffNode *n, const TkrEntityInstance *e, const TkrEntityInstance *d) const
 {
     const TkrDBOption &mo = M.DBOption;
     const TkrDatabaseType c = O.DBType;
     static const QStringList numeric = {u"BIGINT"_s, u"NUMERIC"_s, u"DECIMAL"_s, u"DOUBLE"_s,
                                         u"FLOAT"_s,  u"INTEGER"_s, u"REAL"_s,    u"SMALLINT"_s};
     static const QStringList storageRows = {
-        u"表領域"_s,           u"INIT EXTENT"_s,        u"MIN EXTENT"_s, u"FREE LISTS"_s,
-        u"FREE LIST GROUP"_s,  u"PARTITION KEY"_s,      u"ON COMMIT"_s,  u"ファイルグループ"_s,
-        u"パーティション名"_s, u"パーティション列名"_s, u"表スペース"_s, u"索引分離スペース"_s,
-        u"分離LARGEスペース"_s};
+        u"表領域"_s,      u"INIT EXTENT"_s,      u"MIN EXTENT"_s,     u"FREE LISTS"_s,       u"FREE LIST GROUP"_s,
+        u"PARTITION KEY"_s, u"ON COMMIT"_s,      u"ファイルグループ"_s, u"パーティション名"_s, u"パーティション列名"_s,
+        u"表スペース"_s,   u"索引分離スペース"_s, u"分離LARGEスペース"_s};
     QSet<QString> indexColumns;
     if (IsSQLServer(c))
         for (const TkrIndex *ix : e->Indexes())
@@ -512,8 +506,7 @@ bool TSyncBuilder::NeedRebuild(const TkrDiffNode *n, const TkrEntityInstance *e,
                 return true;
         return false;
     };
-    const TkrAttribute *last =
-        e->Attributes().Count() ? e->Attributes()[e->Attributes().Count() - 1] : nullptr;
+    const TkrAttribute *last = e->Attributes().Count() ? e->Attributes()[e->Attributes().Count() - 1] : nullptr;
     // The first index the database has: a table without a key still holds
     // an empty key object, which is no index there.
     const TkrIndex *firstIndex = nullptr;
@@ -601,14 +594,13 @@ bool TSyncBuilder::AzureBackup(TkrEntityInstance *e, TkrEntityInstance *d, const
     };
     QStringList cols;
     if (hasClustered) {
-        auto q =
-            open(u"select a.name, type_name(a.system_type_id), a.max_length, a.precision, a.scale, "
-                 u"a.is_nullable, a.is_identity, b.seed_value, b.increment_value, c.definition "
-                 u"from sys.columns a left outer join sys.identity_columns b on a.object_id = b.object_id "
-                 u"and a.column_id = b.column_id left outer join sys.default_constraints c on "
-                 u"a.object_id = c.parent_object_id and a.column_id = c.parent_column_id "
-                 u"where a.object_id = object_id("_s +
-                 object + u") order by a.column_id"_s);
+        auto q = open(u"select a.name, type_name(a.system_type_id), a.max_length, a.precision, a.scale, "
+                      u"a.is_nullable, a.is_identity, b.seed_value, b.increment_value, c.definition "
+                      u"from sys.columns a left outer join sys.identity_columns b on a.object_id = b.object_id "
+                      u"and a.column_id = b.column_id left outer join sys.default_constraints c on "
+                      u"a.object_id = c.parent_object_id and a.column_id = c.parent_column_id "
+                      u"where a.object_id = object_id("_s +
+                      object + u") order by a.column_id"_s);
         while (q->next()) {
             TkrAzureColumn col;
             col.Name = q->value(0).toString();
@@ -627,12 +619,11 @@ bool TSyncBuilder::AzureBackup(TkrEntityInstance *e, TkrEntityInstance *d, const
     }
     QStringList keys, includes;
     {
-        auto q =
-            open(u"select c.name, b.is_included_column from sys.indexes a inner join sys.index_columns b "
-                 u"on a.object_id = b.object_id and a.index_id = b.index_id inner join sys.columns c on "
-                 u"a.object_id = c.object_id and b.column_id = c.column_id where a.type = 1 and "
-                 u"a.object_id = object_id("_s +
-                 object + u") order by c.column_id"_s);
+        auto q = open(u"select c.name, b.is_included_column from sys.indexes a inner join sys.index_columns b "
+                      u"on a.object_id = b.object_id and a.index_id = b.index_id inner join sys.columns c on "
+                      u"a.object_id = c.object_id and b.column_id = c.column_id where a.type = 1 and "
+                      u"a.object_id = object_id("_s +
+                      object + u") order by c.column_id"_s);
         bool any = false;
         while (q->next()) {
             any = true;
@@ -649,8 +640,8 @@ bool TSyncBuilder::AzureBackup(TkrEntityInstance *e, TkrEntityInstance *d, const
     for (qsizetype i = 0; i < cols.size(); ++i)
         FMain << cols.at(i) + (i + 1 < cols.size() ? u","_s : QString());
     FMain << u")"_s << FTerm;
-    FMain << u"CREATE CLUSTERED INDEX "_s + Q(u"IX_frmDBCompare"_s) + u" ON "_s + Prefix(e->Schema()) +
-                 Q(bk) + u'(' + keys.join(u", "_s) + u')';
+    FMain << u"CREATE CLUSTERED INDEX "_s + Q(u"IX_frmDBCompare"_s) + u" ON "_s + Prefix(e->Schema()) + Q(bk) +
+                 u'(' + keys.join(u", "_s) + u')';
     if (!includes.isEmpty())
         FMain << u"INCLUDE ("_s + includes.join(u", "_s) + u')';
     FMain << FTerm;
@@ -674,8 +665,7 @@ void TSyncBuilder::Rebuild(const TkrDiffNode *n, TkrEntityInstance *e, TkrEntity
         case dtOracle:
         case dtPostgreSQL:
         case dtMySQL:
-            FMain << u"CREATE TABLE "_s + Prefix(e->Schema()) + Q(bk)
-                  << u"    AS SELECT * FROM "_s + TableName(d);
+            FMain << u"CREATE TABLE "_s + Prefix(e->Schema()) + Q(bk) << u"    AS SELECT * FROM "_s + TableName(d);
             break;
         case dtSQLServer:
             FMain << u"SELECT * INTO "_s + Prefix(e->Schema()) + Q(bk) << u"    FROM "_s + TableName(d);
@@ -765,8 +755,7 @@ void TSyncBuilder::Rebuild(const TkrDiffNode *n, TkrEntityInstance *e, TkrEntity
             FMain << u"SET IDENTITY_INSERT "_s + TableName(e) + u" ON"_s << FTerm;
         if (copied)
             FMain << u"INSERT INTO "_s + TableName(e) << u"    ("_s + list + u')'
-                  << u"    SELECT "_s + from.join(u", "_s) + u" FROM "_s + Prefix(e->Schema()) + Q(bk)
-                  << FTerm;
+                  << u"    SELECT "_s + from.join(u", "_s) + u" FROM "_s + Prefix(e->Schema()) + Q(bk) << FTerm;
         if (identity)
             FMain << u"SET IDENTITY_INSERT "_s + TableName(e) + u" OFF"_s << FTerm;
         // The new table's sequence starts at 1 while the rows copied back
@@ -778,8 +767,8 @@ void TSyncBuilder::Rebuild(const TkrDiffNode *n, TkrEntityInstance *e, TkrEntity
                     !(type == u"SERIAL"_s || type == u"BIGSERIAL"_s || type == u"SMALLSERIAL"_s))
                     continue;
                 FMain << u"SELECT setval(pg_get_serial_sequence("_s + QuoteSQLStr(TableName(e)) + u", "_s +
-                             QuoteSQLStr(M.QuoteSpelling(a->ColumnName())) + u"), COALESCE(MAX("_s +
-                             Q(a->ColumnName()) + u"), 0) + 1, false) FROM "_s + TableName(e)
+                             QuoteSQLStr(M.QuoteSpelling(a->ColumnName())) + u"), COALESCE(MAX("_s + Q(a->ColumnName()) +
+                             u"), 0) + 1, false) FROM "_s + TableName(e)
                       << FTerm;
             }
         if (c == dtOracle)
@@ -914,8 +903,7 @@ void TSyncBuilder::View(const TkrDiffNode *n, TkrViewInstance *v, TkrViewInstanc
             continue;
         if (c->Text == u"DDL"_s) {
             Consume(c);
-            if (FTarget == dtSQLServer || FTarget == dtSQLAzure || FTarget == dtHiRDB ||
-                FTarget == dtSymfoware) {
+            if (FTarget == dtSQLServer || FTarget == dtSQLAzure || FTarget == dtHiRDB || FTarget == dtSymfoware) {
                 v->GetSQLDrop(FViewDrops);
             } else if (!Handled(w) &&
                        ((FTarget == dtPostgreSQL && !ReplaceKeepsColumns(v, w)) || PlainCreateView(v))) {
@@ -1037,8 +1025,8 @@ void TSyncBuilder::DropDefaultConstraint(const TkrDiffNode *n, TkrEntityInstance
         FMain << TableLine(d) << u" DROP CONSTRAINT "_s + Q(name) << FTerm;
 }
 
-void TSyncBuilder::ChangedColumn(const TkrDiffNode *n, TkrEntityInstance *e, TkrEntityInstance *d,
-                                 TkrAttribute *a, TkrAttribute *da)
+void TSyncBuilder::ChangedColumn(const TkrDiffNode *n, TkrEntityInstance *e, TkrEntityInstance *d, TkrAttribute *a,
+                                 TkrAttribute *da)
 {
     const QString c = Q(a->ColumnName());
     const QString t = a->GetStrType();
@@ -1075,8 +1063,7 @@ void TSyncBuilder::ChangedColumn(const TkrDiffNode *n, TkrEntityInstance *e, Tkr
             continue;
         }
         if (l == u"データタイプ"_s || l == u"必須"_s) {
-            const QString clause =
-                l == u"必須"_s ? NullClause(c, t, a->NotNull()) : TypeClause(c, t, a->NotNull());
+            const QString clause = l == u"必須"_s ? NullClause(c, t, a->NotNull()) : TypeClause(c, t, a->NotNull());
             if (!clause.isEmpty()) {
                 Consume(r);
                 FMain << line << clause << FTerm;
@@ -1126,7 +1113,9 @@ void TSyncBuilder::ChangedColumn(const TkrDiffNode *n, TkrEntityInstance *e, Tkr
             const TDDLColumnCheck check = DDLColumnCheck(a, c, FTarget, O.RepStrChk);
             if (!check.IsEmpty()) {
                 const QString cond = check.Condition(c);
-                FMain << line << CheckClause(cond) << FTerm;
+                FMain << line
+                      << CheckClause(cond)
+                      << FTerm;
             }
         } else if (l == u"照合順序"_s) {
             if (!ss || a->Collate().isEmpty())
@@ -1195,8 +1184,7 @@ void TSyncBuilder::NewColumn(const TkrDiffNode *n, TkrEntityInstance *e, TkrAttr
             w += u" NULL"_s;
     }
     const QString line = TableLine(e);
-    FMain << line << (FTarget == dtOracle ? QString(u"    ADD("_s + w + u')') : QString(u"    ADD "_s + w))
-          << FTerm;
+    FMain << line << (FTarget == dtOracle ? QString(u"    ADD("_s + w + u')') : QString(u"    ADD "_s + w)) << FTerm;
     if (FTarget == dtDB2 && a->NotNull())
         FMain << line << u"    ALTER "_s + c + u" SET NOT NULL"_s << FTerm;
     if (FTarget != dtMySQL) {
@@ -1206,7 +1194,9 @@ void TSyncBuilder::NewColumn(const TkrDiffNode *n, TkrEntityInstance *e, TkrAttr
             if (FTarget == dtHiRDB || FTarget == dtSymfoware)
                 PassOver(Path(n), u"新しい列の検査制約を追加する文がありません"_s);
             else
-                FMain << line << CheckClause(cond) << FTerm;
+                FMain << line
+                      << CheckClause(cond)
+                      << FTerm;
         }
     }
     e->GetSQLColComment(a, FMain, !ss, false, false);
@@ -1279,8 +1269,8 @@ void TSyncBuilder::Index(const TkrDiffNode *n, TkrIndex *mi, TkrIndex *di)
             PassOver(Path(n), u"インデックスを削除する文がありません"_s);
         return;
     }
-    static const QStringList always = {u"インデックスタイプ"_s, u"カラム名"_s, u"付加列"_s,
-                                       u"ファンクション索引"_s, u"クラスタ化"_s};
+    static const QStringList always = {u"インデックスタイプ"_s, u"カラム名"_s, u"付加列"_s, u"ファンクション索引"_s,
+                                       u"クラスタ化"_s};
     static const QStringList storageRows = {u"表領域"_s,     u"INIT EXTENT"_s,     u"MIN EXTENT"_s,
                                             u"FREE LISTS"_s, u"FREE LIST GROUP"_s, u"PARTITION KEY"_s,
                                             u"ON COMMIT"_s};
@@ -1353,7 +1343,8 @@ void TSyncBuilder::Relation(const TkrDiffNode *n, TkrRelationInstance *mr, TkrRe
     } else if (dr && !Handled(dr)) {
         if (hirdb) {
             const TkrEntityInstance *dc = dr->ChildEntity();
-            TkrEntityInstance *e = dc ? M.Entities().FindPName(dc->PhysicalName(), false) : nullptr;
+            TkrEntityInstance *e =
+                dc ? M.Entities().FindPName(dc->PhysicalName(), false) : nullptr;
             if (e && dc && SyncFold(e->Schema()) != SyncFold(dc->Schema()))
                 e = nullptr;
             if (e && d)
@@ -1442,7 +1433,7 @@ void TSyncBuilder::Storage(const TkrDiffNode *n)
         else if (l == u"BUFFER POOL"_s && version >= 80000)
             storage += int(s.BufferPool()) == 1   ? u" BUFFER_POOL KEEP"_s
                        : int(s.BufferPool()) == 2 ? u" BUFFER_POOL RECYCLE"_s
-                                                  : u" BUFFER_POOL DEFAULT"_s;
+                                             : u" BUFFER_POOL DEFAULT"_s;
         else if (l == u"CACHE"_s && table)
             clauses << (s.Cache() ? u"CACHE"_s : u"NOCACHE"_s);
         else if (l == u"LOGGING"_s && version >= 80000)

@@ -31,7 +31,7 @@ bool IsWordChar(QChar c)
 struct Token
 {
     QString text;
-    bool name = false;  // a plain or quoted name, not a literal or a sign
+    bool name = false; // a plain or quoted name, not a literal or a sign
     bool plain = false; // written without quotes
 };
 
@@ -69,8 +69,8 @@ void DropSingleSourceQualifiers(QList<Token> &tokens)
         i += 2;
     }
     const qsizetype sourceEnd = i;
-    static const QLatin1StringView clauses[] = {"WHERE"_L1,  "GROUP"_L1, "ORDER"_L1,  "HAVING"_L1, "LIMIT"_L1,
-                                                "OFFSET"_L1, "FETCH"_L1, "WINDOW"_L1, "FOR"_L1,    "WITH"_L1};
+    static const QLatin1StringView clauses[] = {"WHERE"_L1, "GROUP"_L1, "ORDER"_L1, "HAVING"_L1, "LIMIT"_L1,
+                                                "OFFSET"_L1, "FETCH"_L1, "WINDOW"_L1, "FOR"_L1, "WITH"_L1};
     auto isClause = [&](qsizetype k) {
         for (QLatin1StringView c : clauses)
             if (IsKeyword(tokens[k], c))
@@ -151,8 +151,7 @@ QList<Token> Tokens(const QString &text, TkrDatabaseType type)
             i = end < 0 ? n : end + 2;
         } else if (c == u'\'' || (my && c == u'"')) {
             tokens.append({quoted(c, my), false});
-        } else if (c == u'"' || (my && c == u'`') ||
-                   (c == u'[' && (type == dtSQLServer || type == dtSQLAzure))) {
+        } else if (c == u'"' || (my && c == u'`') || (c == u'[' && (type == dtSQLServer || type == dtSQLAzure))) {
             const QString q = quoted(c == u'[' ? u']' : c, false);
             QString name = q.mid(1, q.size() - 2);
             name.replace(QString(2, c == u'[' ? u']' : c), QString(c == u'[' ? u']' : c));

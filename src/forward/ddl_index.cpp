@@ -139,8 +139,7 @@ void TkrIndex::GetSQLCreate(QStringList &S)
     if (FClustered && IsSQLServerLike(t.db))
         t.clustered = u" CLUSTERED"_s;
     if (FDeferrable)
-        t.deferral =
-            FInitiallyImmediate ? u" DEFERRABLE INITIALLY IMMEDIATE"_s : u" DEFERRABLE INITIALLY DEFERRED"_s;
+        t.deferral = FInitiallyImmediate ? u" DEFERRABLE INITIALLY IMMEDIATE"_s : u" DEFERRABLE INITIALLY DEFERRED"_s;
     const QString trimmedName = TrimBlank(FPhysicalName);
     t.hasName = !trimmedName.isEmpty();
     t.named = t.hasName && !(primary && FPhysicalName == kPrimaryKeyCaption);
@@ -276,8 +275,7 @@ void TkrIndex::GetSQLCreate(QStringList &S)
         } else {
             // PostgreSQL keys may be deferred as Oracle's may.
             L << (t.named ? u"    ADD CONSTRAINT "_s + t.key + u" UNIQUE "_s : u"    ADD UNIQUE "_s) +
-                     t.clustered + u" ("_s + t.columns + u")"_s +
-                     (t.db == dtPostgreSQL ? t.deferral : QString());
+                     t.clustered + u" ("_s + t.columns + u")"_s + (t.db == dtPostgreSQL ? t.deferral : QString());
         }
         break;
 

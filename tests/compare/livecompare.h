@@ -14,10 +14,7 @@ namespace cmptest {
 using namespace Qt::StringLiterals;
 
 // The tree as indented lines; a row without children carries its two values.
-inline QStringList Rows(const TkrDiffNode *n)
-{
-    return difftest::Rows(n);
-}
+inline QStringList Rows(const TkrDiffNode *n) { return difftest::Rows(n); }
 
 struct LiveServer
 {
@@ -43,14 +40,13 @@ public:
         const bool my = type == dtMySQL;
         name = my ? dbs.Create("cmpl", u" CHARACTER SET utf8mb4"_s) : dbs.Create("cmpl");
         const krtest::DbParams &db = dbs.db;
-        const QString err =
-            fixture.isEmpty() ? QString()
-            : my
-                ? cattest::RunClient(u"mariadb"_s,
-                                     {u"--no-defaults"_s, u"-h"_s, db.host, u"-P"_s, QString::number(db.port),
-                                      u"-u"_s, db.user, u"-p"_s + db.password, name},
-                                     cattest::FixturePath(fixture))
-                : dbs.LoadPgFixture(name, fixture);
+        const QString err = fixture.isEmpty() ? QString()
+                            : my ? cattest::RunClient(u"mariadb"_s,
+                                                    {u"--no-defaults"_s, u"-h"_s, db.host, u"-P"_s,
+                                                     QString::number(db.port), u"-u"_s, db.user,
+                                                     u"-p"_s + db.password, name},
+                                                    cattest::FixturePath(fixture))
+                               : dbs.LoadPgFixture(name, fixture);
         if (!err.isEmpty()) {
             ADD_FAILURE() << err.toStdString();
             return false;

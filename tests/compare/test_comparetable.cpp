@@ -36,8 +36,7 @@ struct Pair
         e->SetSchema(schema);
         return e;
     }
-    static TkrAttribute *Column(TkrEntityInstance *e, const QString &name, const QString &type,
-                                int length = 0)
+    static TkrAttribute *Column(TkrEntityInstance *e, const QString &name, const QString &type, int length = 0)
     {
         auto *a = new TkrAttribute(e, e->OwnerModel()->MaxID());
         a->SetName(name);
@@ -150,19 +149,12 @@ TEST(CompareTable, TargetTypeDecidesWhichRowsAreCompared)
         bool azure;
         QStringList rows;
     } cases[] = {
-        {"Oracle",
-         dtOracle,
-         false,
-         {u"エンティティ名: 表 | 別"_s, u"属性"_s, u"  X"_s, u"    属性名: 甲 | 乙"_s,
-          u"    制約: X > 0 | (存在しません)"_s}},
-        {"MySQL: no column rule, the engine",
-         dtMySQL,
-         false,
+        {"Oracle", dtOracle, false,
+         {u"エンティティ名: 表 | 別"_s, u"属性"_s, u"  X"_s, u"    属性名: 甲 | 乙"_s, u"    制約: X > 0 | (存在しません)"_s}},
+        {"MySQL: no column rule, the engine", dtMySQL, false,
          {u"エンティティ名: 表 | 別"_s, u"ストレージエンジン: InnoDB | MyISAM"_s, u"属性"_s, u"  X"_s,
           u"    属性名: 甲 | 乙"_s}},
-        {"Azure: no column name, still the table name",
-         dtSQLAzure,
-         true,
+        {"Azure: no column name, still the table name", dtSQLAzure, true,
          {u"エンティティ名: 表 | 別"_s, u"属性"_s, u"  X"_s, u"    制約: X > 0 | (存在しません)"_s,
           u"    照合順序: Japanese_CI_AS | (存在しません)"_s}},
     };
@@ -262,9 +254,8 @@ TEST(CompareView, DdlDecidesWhetherTheSelectListIsCompared)
     d->Columns().Add(u"B"_s, u"B"_s, {}, {});
     TkrDiffNode *node = CompareView(p.tree, p.setup, p.folder, m, d);
     ASSERT_TRUE(node);
-    EXPECT_EQ(Rows(node),
-              (QStringList{u"属性"_s, u"  B"_s, u"    論理名: 乙 | B"_s, u"    定義: 説明 | (存在しません)"_s,
-                           u"  C"_s, u"    論理名: 丙 | (存在しません)"_s}))
+    EXPECT_EQ(Rows(node), (QStringList{u"属性"_s, u"  B"_s, u"    論理名: 乙 | B"_s, u"    定義: 説明 | (存在しません)"_s,
+                                       u"  C"_s, u"    論理名: 丙 | (存在しません)"_s}))
         << Rows(node).join(u'\n').toStdString();
     {
         // Names the model keeps out of the column comments never reach the
@@ -327,16 +318,9 @@ TEST(CompareKeys, IndexRowsFollowTheTargetAndTheSystemNames)
         QStringList rows;
     } cases[] = {
         {"a system-named key against an unnamed one", dtOracle, u""_s, u"SYS_C0012345"_s, {}},
-        {"a named key against an unnamed one",
-         dtOracle,
-         u""_s,
-         u"PK_T"_s,
+        {"a named key against an unnamed one", dtOracle, u""_s, u"PK_T"_s,
          {u"T_PK"_s, u"  インデックス名: (存在しません) | PK_T"_s}},
-        {"descending on SQL Server",
-         dtSQLServer,
-         u"PK_T"_s,
-         u"PK_T"_s,
-         {u"dbo.IX"_s, u"  カラム名: B DESC | B"_s}},
+        {"descending on SQL Server", dtSQLServer, u"PK_T"_s, u"PK_T"_s, {u"dbo.IX"_s, u"  カラム名: B DESC | B"_s}},
         {"Azure counts as another type", dtSQLAzure, u"PK_T"_s, u"PK_T"_s, {}},
     };
     for (const Case &c : cases) {
@@ -419,8 +403,7 @@ TEST(CompareKeys, RelationshipsShowTheirKeysAndTheActionsTheTargetKeeps)
         TkrDiffNode *f = again.Add(nullptr, u"エンティティ"_s, TkrDiffNode::nkFolder, 67);
         TkrDiffNode *r = CompareRelation(again, p.setup, f, mr, dr);
         ASSERT_TRUE(r);
-        EXPECT_TRUE(Rows(r).contains(u"使用キー: B=B, A=A | B=PB, A=A"_s))
-            << Rows(r).join(u'\n').toStdString();
+        EXPECT_TRUE(Rows(r).contains(u"使用キー: B=B, A=A | B=PB, A=A"_s)) << Rows(r).join(u'\n').toStdString();
     }
 }
 
@@ -512,11 +495,7 @@ TEST(CompareStorage, TargetsAndOptionsDecideWhatIsCompared)
         QStringList rows; // under 領域情報; empty: no storage node
     } cases[] = {
         {"Oracle", dtOracle, false, true, {u"表領域: USERS | DATA"_s, u"PCT FREE: 10 | 20"_s}},
-        {"SQL Server keeps no PCT FREE",
-         dtSQLServer,
-         false,
-         true,
-         {u"ファイルグループ: PRIMARY | (存在しません)"_s}},
+        {"SQL Server keeps no PCT FREE", dtSQLServer, false, true, {u"ファイルグループ: PRIMARY | (存在しません)"_s}},
         {"Azure compares no storage", dtSQLAzure, true, true, {}},
         {"PostgreSQL compares no storage", dtPostgreSQL, false, true, {}},
         {"storage not asked for", dtOracle, false, false, {}},
@@ -552,12 +531,9 @@ TEST(CompareTable, NamesTheServerFoldedCompareAsItHoldsThem)
         bool quoted;
         QString name, stored;
     } cases[] = {
-        {dtPostgreSQL, false, u"TABLE_0"_s, u"table_0"_s},
-        {dtPostgreSQL, false, u"OrderHead"_s, u"OrderHead"_s},
-        {dtPostgreSQL, true, u"TABLE_0"_s, u"TABLE_0"_s},
-        {dtOracle, false, u"order_line"_s, u"ORDER_LINE"_s},
-        {dtOracle, false, u"Mixed"_s, u"Mixed"_s},
-        {dtMySQL, false, u"TABLE_0"_s, u"TABLE_0"_s},
+        {dtPostgreSQL, false, u"TABLE_0"_s, u"table_0"_s}, {dtPostgreSQL, false, u"OrderHead"_s, u"OrderHead"_s},
+        {dtPostgreSQL, true, u"TABLE_0"_s, u"TABLE_0"_s},  {dtOracle, false, u"order_line"_s, u"ORDER_LINE"_s},
+        {dtOracle, false, u"Mixed"_s, u"Mixed"_s},         {dtMySQL, false, u"TABLE_0"_s, u"TABLE_0"_s},
     };
     for (const Case &c : cases) {
         Pair p(c.type);

@@ -147,9 +147,7 @@ TEST(SyncScript, TableRulesDropByTheDatabasesName)
         QStringList expected;
     };
     const QList<Case> cases = {
-        {"differs",
-         u"a > 0"_s,
-         u"a > 1"_s,
+        {"differs", u"a > 0"_s, u"a > 1"_s,
          {u"ALTER TABLE \"t\""_s, u"    DROP CONSTRAINT \"CK_A\""_s, u";"_s, u"ALTER TABLE \"t\""_s,
           u"    ADD CONSTRAINT \"ck_a\" CHECK (a > 0)"_s, u";"_s}},
         {"case and blanks", u"A > 0"_s, u" a > 0\n"_s, {}},
@@ -198,17 +196,17 @@ TEST(SyncScript, ChangedColumnsPerTarget)
     };
     const QList<Case> cases = {
         {dtPostgreSQL,
-         {u"ALTER TABLE \"T\""_s, u"    ALTER COLUMN \"C\" TYPE VARCHAR(20)"_s, u";"_s,
-          u"ALTER TABLE \"T\""_s, u"    ALTER COLUMN \"C\" SET NOT NULL"_s, u";"_s, u"ALTER TABLE \"T\""_s,
+         {u"ALTER TABLE \"T\""_s, u"    ALTER COLUMN \"C\" TYPE VARCHAR(20)"_s, u";"_s, u"ALTER TABLE \"T\""_s,
+          u"    ALTER COLUMN \"C\" SET NOT NULL"_s, u";"_s, u"ALTER TABLE \"T\""_s,
           u"    ALTER COLUMN \"C\" SET DEFAULT 'x'"_s, u";"_s}},
         {dtOracle,
          {u"ALTER TABLE \"T\""_s, u"    MODIFY(\"C\" VARCHAR(20))"_s, u"/"_s, u"ALTER TABLE \"T\""_s,
           u"    MODIFY(\"C\" NOT NULL)"_s, u"/"_s, u"ALTER TABLE \"T\""_s, u"    MODIFY(\"C\" DEFAULT 'x')"_s,
           u"/"_s}},
         {dtDB2,
-         {u"ALTER TABLE \"T\""_s, u"    ALTER \"C\" SET DATA TYPE VARCHAR(20)"_s, u";"_s,
-          u"ALTER TABLE \"T\""_s, u"    ALTER \"C\" SET NOT NULL"_s, u";"_s, u"ALTER TABLE \"T\""_s,
-          u"    ALTER \"C\" SET DEFAULT 'x'"_s, u";"_s}},
+         {u"ALTER TABLE \"T\""_s, u"    ALTER \"C\" SET DATA TYPE VARCHAR(20)"_s, u";"_s, u"ALTER TABLE \"T\""_s,
+          u"    ALTER \"C\" SET NOT NULL"_s, u";"_s, u"ALTER TABLE \"T\""_s, u"    ALTER \"C\" SET DEFAULT 'x'"_s,
+          u";"_s}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(int(c.type));
@@ -221,8 +219,8 @@ TEST(SyncScript, ChangedColumnsPerTarget)
         QStringList lines = out.Lines;
         // DB2's terminator is its option text.
         if (c.type == dtDB2)
-            lines.replaceInStrings(
-                QRegularExpression(u"^" + QRegularExpression::escape(GetTerminator(dtDB2)) + u"$"_s), u";"_s);
+            lines.replaceInStrings(QRegularExpression(u"^" + QRegularExpression::escape(GetTerminator(dtDB2)) + u"$"_s),
+                                   u";"_s);
         EXPECT_EQ(lines, c.expected) << Text(out).toStdString();
     }
 }
@@ -296,8 +294,7 @@ TEST(SyncScript, NewIdentityColumnIsNoDefault)
     id->SetNotNull(true);
     Sync::Column(Sync::Table(s.db, u"T"_s), u"A"_s, u"int"_s);
     const TkrSyncScript out = s.Script();
-    EXPECT_EQ(out.Lines,
-              (QStringList{u"ALTER TABLE [T]"_s, u"    ADD [ID] int IDENTITY(1,1) NOT NULL"_s, u"go"_s}))
+    EXPECT_EQ(out.Lines, (QStringList{u"ALTER TABLE [T]"_s, u"    ADD [ID] int IDENTITY(1,1) NOT NULL"_s, u"go"_s}))
         << Text(out).toStdString();
 }
 
@@ -308,9 +305,8 @@ TEST(SyncScript, CollationEndsWithItsTerminator)
     a->SetCollate(u"Japanese_CI_AS"_s);
     Sync::Column(Sync::Table(s.db, u"T"_s), u"C"_s, u"varchar"_s, 10)->SetCollate(u"Latin1_General_CI_AS"_s);
     const TkrSyncScript out = s.Script();
-    EXPECT_EQ(out.Lines,
-              (QStringList{u"ALTER TABLE [T]"_s,
-                           u"    ALTER COLUMN [C] varchar(10) COLLATE Japanese_CI_AS NULL"_s, u"go"_s}))
+    EXPECT_EQ(out.Lines, (QStringList{u"ALTER TABLE [T]"_s,
+                                      u"    ALTER COLUMN [C] varchar(10) COLLATE Japanese_CI_AS NULL"_s, u"go"_s}))
         << Text(out).toStdString();
 }
 
@@ -598,13 +594,11 @@ TEST(SyncScript, RebuildPerTarget)
         {dtSQLServer,
          {u"SELECT * INTO [T_0303100507123]"_s, u"    FROM [T]"_s, u"go"_s, u"DROP TABLE [T]"_s, u"go"_s},
          {u"SET IDENTITY_INSERT [T] ON"_s, u"go"_s, u"INSERT INTO [T]"_s, u"    ([ID], [A])"_s,
-          u"    SELECT [ID], [A] FROM [T_0303100507123]"_s, u"go"_s, u"SET IDENTITY_INSERT [T] OFF"_s,
-          u"go"_s}},
+          u"    SELECT [ID], [A] FROM [T_0303100507123]"_s, u"go"_s, u"SET IDENTITY_INSERT [T] OFF"_s, u"go"_s}},
         {dtDB2,
          {u"CREATE TABLE \"T_0303100507123\" LIKE \"T\""_s, db2,
           u"INSERT INTO \"T_0303100507123\" SELECT * FROM \"T\""_s, db2, u"DROP TABLE \"T\""_s, db2},
-         {u"INSERT INTO \"T\""_s, u"    (\"ID\", \"A\")"_s,
-          u"    SELECT \"ID\", \"A\" FROM \"T_0303100507123\""_s, db2}},
+         {u"INSERT INTO \"T\""_s, u"    (\"ID\", \"A\")"_s, u"    SELECT \"ID\", \"A\" FROM \"T_0303100507123\""_s, db2}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(int(c.type));
