@@ -7,6 +7,7 @@
 #include "common/krutils.h"
 #include "compare/viewtext.h"
 #include "db/rebuildscript.h"
+#include "forward/ddl_index.h"
 #include "model/attribute.h"
 #include "model/dbmapping.h"
 #include "model/definition.h"
@@ -95,6 +96,36 @@ QString ObjectCaption(const QString &mapping, const QString &schema, const QStri
     return parts.join(u'.');
 }
 
+// The forms a server gives back for a default it was given: a number with
+// the column's scale ("0" as "0.00"), a date function with or without its
+// empty parentheses and in its own letter case ("current_timestamp()").
+QString SameNiladicAndNumber(const QString &s)
+{
+    static const QRegularExpression number(u"^[+]?(\\d*)(?:\\.(\\d*))?$"_s);
+    if (const QRegularExpressionMatch m = number.match(s);
+        m.hasMatch() && !s.isEmpty() && s != u"." && s != u"+") {
+        QString whole = m.captured(1), fraction = m.captured(2);
+        while (whole.size() > 1 && whole.front() == u'0')
+            whole.remove(0, 1);
+        while (fraction.endsWith(u'0'))
+            fraction.chop(1);
+        if (whole.isEmpty())
+            whole = u"0"_s;
+        return fraction.isEmpty() ? whole : whole + u'.' + fraction;
+    }
+    static const QRegularExpression niladic(u"^(CURRENT_TIMESTAMP|CURRENT_DATE|CURRENT_TIME|LOCALTIMESTAMP|"
+                                            u"LOCALTIME|CURRENT_USER|NOW|TRUE|FALSE|NULL)"
+                                            u"(?:\\s*\\(\\s*(\\d*)\\s*\\))?$"_s,
+                                            QRegularExpression::CaseInsensitiveOption);
+    if (const QRegularExpressionMatch m = niladic.match(s); m.hasMatch()) {
+        QString name = m.captured(1).toUpper();
+        if (name == u"NOW")
+            name = u"CURRENT_TIMESTAMP"_s;
+        return m.captured(2).isEmpty() ? name : name + u'(' + m.captured(2) + u')';
+    }
+    return s;
+}
+
 // A default as the database would report it again: blanks, redundant outer
 // parentheses and a trailing type cast do not make another value.
 QString DefaultForCompare(const QString &text)
@@ -130,8 +161,76 @@ QString DefaultForCompare(const QString &text)
                 continue;
             }
         }
-        return s;
+        return SameNiladicAndNumber(s);
     }
+}
+
+// A type as the server gives it back: NUMERIC(10) is held as NUMERIC(10,0);
+// MariaDB adds an integer's default display width (INT(11)); PostgreSQL
+// names a type by its own short name (INT4, FLOAT8, BOOL) and an array as
+// _INT4.
+QString TypeForCompare(const QString &type, TkrDatabaseType target)
+{
+    static const QRegularExpression zeroScale(
+        u"^(NUMERIC|DECIMAL|NUMBER|DEC)\\s*\\(\\s*(\\d+)\\s*,\\s*0\\s*\\)"_s,
+        QRegularExpression::CaseInsensitiveOption);
+    // Letter case stays: a quoted user type tells cases apart.
+    QString t = TrimBlank(type);
+    if (const QRegularExpressionMatch m = zeroScale.match(t); m.hasMatch())
+        t.replace(m.capturedStart(), m.capturedLength(), m.captured(1) + u'(' + m.captured(2) + u')');
+    if (target == dtMySQL) {
+        static const QRegularExpression width(
+            u"^(TINYINT|SMALLINT|MEDIUMINT|INT|INTEGER|BIGINT|YEAR)\\s*\\(\\s*(\\d+)\\s*\\)(\\s*UNSIGNED)?"_s,
+            QRegularExpression::CaseInsensitiveOption);
+        if (const QRegularExpressionMatch m = width.match(t); m.hasMatch()) {
+            const bool unsignedType = !m.captured(3).isEmpty();
+            const QString name = m.captured(1).toUpper();
+            const int w = m.captured(2).toInt();
+            const int signedWidth = name == u"TINYINT"     ? 4
+                                    : name == u"SMALLINT"  ? 6
+                                    : name == u"MEDIUMINT" ? 9
+                                    : name == u"BIGINT"    ? 20
+                                    : name == u"YEAR"      ? 4
+                                                           : 11;
+            const int wanted =
+                unsignedType && name != u"BIGINT" && name != u"YEAR" ? signedWidth - 1 : signedWidth;
+            if (w == wanted)
+                t = name + (unsignedType ? u" UNSIGNED"_s : QString()) + t.mid(m.capturedEnd());
+        }
+    } else if (target == dtPostgreSQL) {
+        static const QHash<QString, QString> aliases = {
+            {u"INT"_s, u"INT4"_s},
+            {u"INTEGER"_s, u"INT4"_s},
+            {u"SMALLINT"_s, u"INT2"_s},
+            {u"BIGINT"_s, u"INT8"_s},
+            {u"REAL"_s, u"FLOAT4"_s},
+            {u"DOUBLE PRECISION"_s, u"FLOAT8"_s},
+            {u"BOOLEAN"_s, u"BOOL"_s},
+            {u"DECIMAL"_s, u"NUMERIC"_s},
+            {u"CHARACTER VARYING"_s, u"VARCHAR"_s},
+            {u"CHARACTER"_s, u"CHAR"_s},
+            {u"BPCHAR"_s, u"CHAR"_s},
+            {u"TIMESTAMP WITH TIME ZONE"_s, u"TIMESTAMPTZ"_s},
+            {u"TIMESTAMP WITHOUT TIME ZONE"_s, u"TIMESTAMP"_s},
+            {u"TIME WITH TIME ZONE"_s, u"TIMETZ"_s},
+            {u"TIME WITHOUT TIME ZONE"_s, u"TIME"_s},
+            {u"BIT VARYING"_s, u"VARBIT"_s},
+        };
+        bool array = false;
+        if (t.startsWith(u'_')) {
+            t.remove(0, 1);
+            array = true;
+        }
+        while (t.endsWith(u"[]"_s)) {
+            t.chop(2);
+            array = true;
+        }
+        const qsizetype paren = t.indexOf(u'(');
+        const QString name = TrimBlank(paren < 0 ? t : t.left(paren));
+        const QString rest = paren < 0 ? QString() : t.mid(paren);
+        t = aliases.value(name.toUpper(), name) + rest + (array ? u"[]"_s : QString());
+    }
+    return t;
 }
 
 bool NumericCodeType(const QString &type)
@@ -153,8 +252,9 @@ template <class T> QHash<QString, T *> ByColumnName(const TkrAttributeList &list
     return out;
 }
 
+// ruleMoved: the database column's check is one of the table's checks.
 TkrDiffNode *CompareColumn(TkrDiffTree &tree, const TkrCompareSetup &s, TkrDiffNode *parent, TkrAttribute *m,
-                           TkrAttribute *d, bool inMemory, int modelPos, int dbPos)
+                           TkrAttribute *d, bool inMemory, int modelPos, int dbPos, bool ruleMoved)
 {
     if (!m && !d)
         return nullptr;
@@ -177,15 +277,21 @@ TkrDiffNode *CompareColumn(TkrDiffTree &tree, const TkrCompareSetup &s, TkrDiffN
         tree.AddDiffNode(node, u"位置"_s, QString::number(modelPos), QString::number(dbPos));
     if (LogicalNameInComment(mo.ColCommentType) && !s.IsAzure)
         tree.AddDiffNode(node, u"属性名"_s, m->Name(), d->Name());
-    tree.AddDiffNode(node, u"データタイプ"_s, m->GetStrType(), d->GetStrType());
+    if (const QString mt = m->GetStrType(), dt = d->GetStrType();
+        TypeForCompare(mt, type) != TypeForCompare(dt, type))
+        tree.AddDiffNode(node, u"データタイプ"_s, mt, dt);
     if (!m->IsPrimaryKey() && !d->IsPrimaryKey())
         tree.AddDiffNode(node, u"必須"_s, BoolToText(m->NotNull()), BoolToText(d->NotNull()));
     // Compared as the database reports them again, so that "0" and "((0))"
     // agree while "1" and "10" do not.
     if (DefaultForCompare(m->DefaultValue()) != DefaultForCompare(d->DefaultValue()))
         tree.AddDiffNode(node, u"デフォルト"_s, TrimBlank(m->DefaultValue()), TrimBlank(d->DefaultValue()));
-    if (type != dtMySQL)
-        tree.AddDiffNode(node, u"制約"_s, ModelCheckText(s, m), TrimBlank(d->RuleValue()));
+    if (type != dtMySQL) {
+        const QString mine = ModelCheckText(s, m);
+        const QString theirs = ruleMoved ? QString() : TrimBlank(d->RuleValue());
+        if (ExpressionKey(mine, type) != ExpressionKey(theirs, type))
+            tree.AddDiffNode(node, u"制約"_s, mine, theirs);
+    }
     if (DefinitionInComment(mo.ColCommentType) && !s.IsAzure && s.Database->DBOption.ColCommentType != ctNone)
         tree.AddDiffNode(node, u"定義"_s, Norm(m->Definition()), Norm(d->Definition()));
     if (type == dtSQLServer || type == dtSQLAzure)
@@ -200,7 +306,7 @@ TkrDiffNode *CompareColumn(TkrDiffTree &tree, const TkrCompareSetup &s, TkrDiffN
 }
 
 void CompareColumns(TkrDiffTree &tree, const TkrCompareSetup &s, TkrDiffNode *table, TkrEntityInstance *m,
-                    TkrEntityInstance *d)
+                    TkrEntityInstance *d, const QSet<const TkrAttribute *> &moved)
 {
     TkrDiffNode *group = tree.Add(table, u"属性"_s, TkrDiffNode::nkGroup, kImageAttribute);
     const bool inMemory = InMemoryVersion(s) && (m->InMemory().UsedCol() || d->InMemory().UsedCol());
@@ -215,36 +321,73 @@ void CompareColumns(TkrDiffTree &tree, const TkrCompareSetup &s, TkrDiffNode *ta
             dbPos.insert(da[i], int(i) + 1);
     for (TkrAttribute *c : da)
         if (!modelNames.contains(Fold(c->ColumnName())))
-            CompareColumn(tree, s, group, nullptr, c, inMemory, 0, 0);
+            CompareColumn(tree, s, group, nullptr, c, inMemory, 0, 0, false);
     for (qsizetype i = 0; i < ma.Count(); ++i) {
         TkrAttribute *c = ma[i];
         TkrAttribute *twin = dbNames.value(Fold(c->ColumnName()));
         CompareColumn(tree, s, group, c, twin, inMemory, positions && twin ? int(i) + 1 : 0,
-                      positions && twin ? dbPos.value(twin) : 0);
+                      positions && twin ? dbPos.value(twin) : 0, twin && moved.contains(twin));
     }
     tree.Close(group);
 }
 
-void CompareRules(TkrDiffTree &tree, TkrDiffNode *table, const TkrEntityInstance *m, const TkrEntityInstance *d)
+// A check as the database holds it: its name and its text.
+struct TDbRule
+{
+    QString Name, Value;
+};
+
+// The database's table checks, and the one-column checks a reader put on
+// their column that the model holds as table checks of the same name: those
+// are the model's table checks, not rules of the column.
+QList<TDbRule> DatabaseRules(const TkrEntityInstance *m, const TkrEntityInstance *d,
+                             QSet<const TkrAttribute *> &moved)
+{
+    QList<TDbRule> out;
+    const TkrTabRuleList &dr = d->Rules();
+    out.reserve(dr.Count());
+    for (qsizetype i = 0; i < dr.Count(); ++i)
+        out.append({dr.GetName(i), dr.GetValue(i)});
+    const TkrTabRuleList &mr = m->Rules();
+    if (mr.Count() == 0)
+        return out;
+    QSet<QString> modelNames;
+    for (qsizetype i = 0; i < mr.Count(); ++i)
+        modelNames.insert(Fold(mr.GetName(i)));
+    for (const TkrAttribute *c : d->Attributes())
+        if (!c->RuleName().isEmpty() && !TrimBlank(c->RuleValue()).isEmpty() &&
+            modelNames.contains(Fold(c->RuleName()))) {
+            out.append({c->RuleName(), c->RuleValue()});
+            moved.insert(c);
+        }
+    return out;
+}
+
+void CompareRules(TkrDiffTree &tree, const TkrCompareSetup &s, TkrDiffNode *table, const TkrEntityInstance *m,
+                  const QList<TDbRule> &dr)
 {
     const TkrTabRuleList &mr = m->Rules();
-    const TkrTabRuleList &dr = d->Rules();
     QHash<QString, qsizetype> modelRules, dbRules;
     for (qsizetype i = 0; i < mr.Count(); ++i)
         PutFirst(modelRules, Fold(mr.GetName(i)), i);
-    for (qsizetype i = 0; i < dr.Count(); ++i)
-        PutFirst(dbRules, Fold(dr.GetName(i)), i);
+    for (qsizetype i = 0; i < dr.size(); ++i)
+        PutFirst(dbRules, Fold(dr[i].Name), i);
     TkrDiffNode *group = tree.Add(table, u"制約"_s, TkrDiffNode::nkGroup, kImageRules);
-    for (qsizetype i = 0; i < dr.Count(); ++i)
-        if (!modelRules.contains(Fold(dr.GetName(i))))
-            tree.AddDiffNode(group, dr.GetName(i), QString(), TrimBlank(dr.GetValue(i)));
+    for (qsizetype i = 0; i < dr.size(); ++i)
+        if (!modelRules.contains(Fold(dr[i].Name)))
+            tree.AddDiffNode(group, dr[i].Name, QString(), TrimBlank(dr[i].Value));
     tree.Close(group);
     // The model's rules stand directly under the table, each captioned
-    // "制約": the model update finds them there.
+    // "制約": the model update finds them there. The server keeps a check
+    // in a form of its own (casts, parentheses, letter case): the same check
+    // is no difference.
     for (qsizetype i = 0; i < mr.Count(); ++i) {
         const auto at = dbRules.constFind(Fold(mr.GetName(i)));
-        tree.AddDiffNode(table, u"制約"_s, TrimBlank(mr.GetValue(i)),
-                         at == dbRules.cend() ? QString() : TrimBlank(dr.GetValue(*at)));
+        const QString mine = TrimBlank(mr.GetValue(i));
+        const QString theirs = at == dbRules.cend() ? QString() : TrimBlank(dr[*at].Value);
+        if (!theirs.isEmpty() && ExpressionKey(mine, Target(s)) == ExpressionKey(theirs, Target(s)))
+            continue;
+        tree.AddDiffNode(table, u"制約"_s, mine, theirs);
     }
 }
 
@@ -703,9 +846,11 @@ TkrDiffNode *CompareEntity(TkrDiffTree &tree, const TkrCompareSetup &s, TkrDiffN
     // A table the model gives no engine is made with the server's default.
     if (Target(s) == dtMySQL && (!m->Engine().isEmpty() || s.DefaultEngine.compare(d->Engine(), Qt::CaseInsensitive)))
         tree.AddDiffNode(node, u"ストレージエンジン"_s, Norm(m->Engine()), Norm(d->Engine()));
+    QSet<const TkrAttribute *> moved;
+    const QList<TDbRule> rules = DatabaseRules(m, d, moved);
     if (s.Attributes)
-        CompareColumns(tree, s, node, m, d);
-    CompareRules(tree, node, m, d);
+        CompareColumns(tree, s, node, m, d, moved);
+    CompareRules(tree, s, node, m, rules);
     if (InMemoryVersion(s))
         CompareTableInMemory(tree, node, m->InMemory(), d->InMemory());
     CompareStorage(tree, s, node, m->Storage(), d->Storage());
@@ -752,13 +897,24 @@ TkrDiffNode *CompareIndex(TkrDiffTree &tree, const TkrCompareSetup &s, TkrDiffNo
     const bool fixedName = bothPrimary && (type == dtHiRDB || (type == dtMySQL && !d->PhysicalName().isEmpty()));
     if (!systemName && !fixedName)
         tree.AddDiffNode(node, u"インデックス名"_s, StoredName(s, m->PhysicalName()), d->PhysicalName());
-    tree.AddDiffNode(node, u"インデックスタイプ"_s, IndexTypeText(m->IndexType()), IndexTypeText(d->IndexType()));
-    tree.AddDiffNode(node, u"カラム名"_s, IndexColumns(s, m, true, type == dtSQLServer),
-                     IndexColumns(s, d, false, s.Database->DBOption.DBType == dtSQLServer));
+    // MySQL keeps a unique index and a unique constraint as one thing.
+    auto unique = [](TkrIndexType t) { return t == itUniqueC || t == itUniqueK; };
+    if (!(type == dtMySQL && unique(m->IndexType()) && unique(d->IndexType())))
+        tree.AddDiffNode(node, u"インデックスタイプ"_s, IndexTypeText(m->IndexType()),
+                         IndexTypeText(d->IndexType()));
+    // The model's expression counts as far as the target's DDL writes it;
+    // where it is written, it names the columns itself.
+    const QString mExpr = WritesOwnIndexText(*m, type) ? m->FuncIdxDefinition() : QString();
+    const QString dExpr = d->FuncIdx() ? d->FuncIdxDefinition() : QString();
+    const bool expressions = !mExpr.isEmpty() && !dExpr.isEmpty() && type != dtMySQL;
+    if (!expressions)
+        tree.AddDiffNode(node, u"カラム名"_s, IndexColumns(s, m, true, type == dtSQLServer),
+                         IndexColumns(s, d, false, s.Database->DBOption.DBType == dtSQLServer));
     tree.AddDiffNode(node, u"付加列"_s, AddedColumns(s, m, true), AddedColumns(s, d, false));
     if (type == dtSQLServer && m->Clustered() != d->Clustered())
         tree.AddDiffNode(node, u"クラスタ化"_s, BoolToText(m->Clustered()), BoolToText(d->Clustered()));
-    tree.AddDiffNode(node, u"ファンクション索引"_s, m->FuncIdxDefinition(), d->FuncIdxDefinition());
+    if (ExpressionKey(mExpr, type) != ExpressionKey(dExpr, type))
+        tree.AddDiffNode(node, u"ファンクション索引"_s, mExpr, dExpr);
     if (type == dtSQLServer && m->ColumnStore() != d->ColumnStore())
         tree.AddDiffNode(node, u"カラムストア"_s, BoolToText(m->ColumnStore()), BoolToText(d->ColumnStore()));
     CompareStorage(tree, s, node, m->Storage(), d->Storage());

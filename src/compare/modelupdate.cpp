@@ -1,5 +1,6 @@
 #include "compare/modelupdate.h"
 
+#include <QHash>
 #include <QSet>
 
 #include "common/krutils.h"
@@ -82,6 +83,7 @@ private:
     void View(const TkrDiffNode *n, TkrViewInstance *v, TkrViewInstance *w);
     void Attribute(const TkrDiffNode *n, TkrAttribute *a, TkrAttribute *da);
     void NewAttribute(const TkrDiffNode *n, TkrAttribute *da);
+    void KeepLengths(const TkrDiffNode *n, TkrEntityInstance *e, const TkrEntityInstance *d);
     void Index(const TkrDiffNode *n, TkrIndex *mi, TkrIndex *di);
     void NewIndex(const TkrDiffNode *n, TkrIndex *di);
     void IndexColumns(TkrIndex *mi, const TkrIndex *di);
@@ -231,9 +233,11 @@ void TUpdater::Table(const TkrDiffNode *n, TkrEntityInstance *e, TkrEntityInstan
             PassOver(n, u"データベースに接続されていません"_s);
             return;
         }
-        if (TkrEntityInstance *ne = O.Module->ReverseEntity(&M, d->Schema(), d->PhysicalName(), FMapID, FMapDB)) {
+        if (TkrEntityInstance *ne =
+                O.Module->ReverseEntity(&M, d->Schema(), d->PhysicalName(), FMapID, FMapDB)) {
             if (!O.SchemaStandIn.isEmpty() && ne->Schema().compare(O.StandInFor, Qt::CaseInsensitive) == 0)
                 ne->SetSchema(O.SchemaStandIn);
+            KeepLengths(n, ne, d);
             FNewTables << ne;
             ++FOut.TablesAdded;
         }
@@ -245,6 +249,30 @@ void TUpdater::Table(const TkrDiffNode *n, TkrEntityInstance *e, TkrEntityInstan
     }
     delete e;
     ++FOut.TablesDeleted;
+}
+
+// A model whose type table lacks a type (one switched from another target
+// keeps the table it had) reads that type without its length; the
+// comparison's own read, with the target's full table, has it.
+void TUpdater::KeepLengths(const TkrDiffNode *n, TkrEntityInstance *e, const TkrEntityInstance *d)
+{
+    QHash<QString, const TkrAttribute *> read;
+    read.reserve(d->Attributes().Count());
+    for (const TkrAttribute *a : d->Attributes())
+        read.insert(a->ColumnName().toUpper(), a);
+    for (TkrAttribute *a : e->Attributes()) {
+        const TkrAttribute *twin = read.value(a->ColumnName().toUpper());
+        if (!twin || a->DataLength() != 0 || a->DataScale() != 0 ||
+            (twin->DataLength() == 0 && twin->DataScale() == 0))
+            continue;
+        if (a->DataType().compare(twin->DataType(), Qt::CaseInsensitive) != 0) {
+            PassOver(n, u"列 "_s + a->ColumnName() + u" の型 "_s + twin->GetStrType() +
+                            u" の長さをモデルに持てないため、"_s + a->DataType() + u" として読みました"_s);
+            continue;
+        }
+        a->SetDataLength(twin->DataLength());
+        a->SetDataScale(twin->DataScale());
+    }
 }
 
 void TUpdater::Rules(TkrEntityInstance *e, const TkrEntityInstance *d)
@@ -411,6 +439,25 @@ void TUpdater::NewAttribute(const TkrDiffNode *n, TkrAttribute *da)
         a->SetCollate(da->Collate());
     if (da->IsPrimaryKey())
         a->SetIsPrimaryKey(true);
+    // At its place in the database, after the nearest column before it that
+    // the model has: appended, it would show as a move in the next round.
+    TkrAttributeList &list = e->Attributes();
+    qsizetype to = 0;
+    if (const TkrEntityInstance *d = da->Entity()) {
+        QHash<QString, qsizetype> at;
+        at.reserve(list.Count());
+        for (qsizetype i = 0; i < list.Count(); ++i)
+            if (list[i] != a)
+                at.insert(list[i]->ColumnName().toUpper(), i);
+        const TkrAttributeList &dbList = d->Attributes();
+        for (qsizetype i = dbList.IndexOf(da) - 1; i >= 0; --i)
+            if (const auto it = at.constFind(dbList[i]->ColumnName().toUpper()); it != at.cend()) {
+                to = *it + 1;
+                break;
+            }
+    }
+    if (const qsizetype from = list.IndexOf(a); from >= 0 && from != to)
+        list.Move(from, to);
 }
 
 void TUpdater::IndexColumns(TkrIndex *mi, const TkrIndex *di)

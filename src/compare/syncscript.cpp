@@ -930,6 +930,14 @@ void TSyncBuilder::DependentViews(const TkrEntityInstance *d)
         }
 }
 
+// The model's text is a whole CREATE VIEW statement without OR REPLACE.
+bool PlainCreateView(const TkrViewInstance *v)
+{
+    static const QRegularExpression orReplace(u"^\\s*CREATE\\s+OR\\s+(REPLACE|ALTER)\\b"_s,
+                                              QRegularExpression::CaseInsensitiveOption);
+    return StartsWithCreateView(v->DDL()) && !orReplace.match(v->DDL()).hasMatch();
+}
+
 // CREATE OR REPLACE VIEW keeps the view's columns and may only add new ones
 // at the end; a view whose known columns go or change name is dropped and
 // made again instead.
@@ -1000,7 +1008,10 @@ void TSyncBuilder::View(const TkrDiffNode *n, TkrViewInstance *v, TkrViewInstanc
             Consume(c);
             if (FTarget == dtSQLServer || FTarget == dtSQLAzure || FTarget == dtHiRDB || FTarget == dtSymfoware) {
                 v->GetSQLDrop(FViewDrops);
-            } else if (FTarget == dtPostgreSQL && !Handled(w) && !ReplaceKeepsColumns(v, w)) {
+            } else if (!Handled(w) &&
+                       ((FTarget == dtPostgreSQL && !ReplaceKeepsColumns(v, w)) || PlainCreateView(v))) {
+                // A text of the user's own that says CREATE VIEW cannot
+                // replace the view: it goes first, with the views using it.
                 DropViewWithUsers(w);
             }
             QStringList lines;

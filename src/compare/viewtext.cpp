@@ -110,9 +110,9 @@ void DropSingleSourceQualifiers(QList<Token> &tokens)
     tokens = std::move(out);
 }
 
-} // namespace
-
-QString ViewTextKey(const QString &text, TkrDatabaseType type)
+// The text as tokens: comments and blanks gone, plain names folded the way
+// the target folds them, quoted names without their quotes.
+QList<Token> Tokens(const QString &text, TkrDatabaseType type)
 {
     const Fold fold = FoldOf(type);
     const bool my = type == dtMySQL;
@@ -167,6 +167,161 @@ QString ViewTextKey(const QString &text, TkrDatabaseType type)
             ++i;
         }
     }
+    return tokens;
+}
+
+// "CREATE [OR REPLACE] ... VIEW name [(columns)] AS" in front of a text the
+// user wrote as a whole statement: the server keeps only the query.
+void DropCreateHead(QList<Token> &tokens)
+{
+    if (tokens.isEmpty() || !IsKeyword(tokens[0], "CREATE"_L1))
+        return;
+    qsizetype i = 1;
+    while (i < tokens.size() && i < 24 && !IsKeyword(tokens[i], "VIEW"_L1))
+        ++i;
+    if (i >= tokens.size() || !IsKeyword(tokens[i], "VIEW"_L1))
+        return;
+    ++i;
+    while (i < tokens.size() && (tokens[i].name || tokens[i].text == u".") && !IsKeyword(tokens[i], "AS"_L1))
+        ++i;
+    if (i < tokens.size() && tokens[i].text == u"(") {
+        int depth = 0;
+        for (; i < tokens.size(); ++i) {
+            depth += tokens[i].text == u"(" ? 1 : tokens[i].text == u")" ? -1 : 0;
+            if (depth == 0 && tokens[i].text == u")")
+                break;
+        }
+        ++i;
+    }
+    if (i < tokens.size() && IsKeyword(tokens[i], "AS"_L1))
+        tokens.remove(0, i + 1);
+}
+
+bool IsLiteral(const Token &t)
+{
+    return !t.name && t.text.startsWith(u'\'');
+}
+
+// "::type" casts the server writes into an expression, the words of a type
+// of several words and its length included.
+void DropCasts(QList<Token> &tokens)
+{
+    static const QStringList typeWords = {u"varying"_s, u"precision"_s, u"without"_s,
+                                          u"with"_s,    u"time"_s,      u"zone"_s};
+    QList<Token> out;
+    out.reserve(tokens.size());
+    for (qsizetype i = 0; i < tokens.size(); ++i) {
+        if (tokens[i].text != u":" || i + 2 >= tokens.size() || tokens[i + 1].text != u":" ||
+            !tokens[i + 2].plain) {
+            out.append(tokens[i]);
+            continue;
+        }
+        i += 2;
+        while (i + 1 < tokens.size() && tokens[i + 1].plain &&
+               typeWords.contains(tokens[i + 1].text.toLower()))
+            ++i;
+        if (i + 1 < tokens.size() && tokens[i + 1].text == u"(") {
+            qsizetype k = i + 2;
+            while (k < tokens.size() && tokens[k].text != u")" && tokens[k].text != u"(")
+                ++k;
+            if (k < tokens.size() && tokens[k].text == u")")
+                i = k;
+        }
+        while (i + 2 < tokens.size() && tokens[i + 1].text == u"[" && tokens[i + 2].text == u"]")
+            i += 2;
+    }
+    tokens = std::move(out);
+}
+
+// How tightly an operator token binds; 0 for what bounds an expression (its
+// start and end, a parenthesis, a comma, a clause's keyword); -1 for a name
+// or a literal, after which parentheses are a call's or a list's.
+int Binding(const QList<Token> &tokens, qsizetype k)
+{
+    if (k < 0 || k >= tokens.size())
+        return 0;
+    const Token &t = tokens[k];
+    if (t.plain) {
+        static const QLatin1StringView bounds[] = {
+            "SELECT"_L1, "FROM"_L1,  "WHERE"_L1, "ON"_L1,   "HAVING"_L1, "GROUP"_L1, "ORDER"_L1,
+            "BY"_L1,     "JOIN"_L1,  "INNER"_L1, "LEFT"_L1, "RIGHT"_L1,  "FULL"_L1,  "CROSS"_L1,
+            "OUTER"_L1,  "UNION"_L1, "LIMIT"_L1, "WHEN"_L1, "THEN"_L1,   "ELSE"_L1,  "END"_L1};
+        for (QLatin1StringView b : bounds)
+            if (IsKeyword(t, b))
+                return 0;
+        if (IsKeyword(t, "OR"_L1))
+            return 1;
+        if (IsKeyword(t, "AND"_L1))
+            return 2;
+        if (IsKeyword(t, "NOT"_L1))
+            return 3;
+        if (IsKeyword(t, "LIKE"_L1) || IsKeyword(t, "IS"_L1) || IsKeyword(t, "BETWEEN"_L1))
+            return 4;
+        return -1;
+    }
+    if (t.name || t.text.startsWith(u'\''))
+        return -1;
+    if (t.text == u"(" || t.text == u")" || t.text == u"," || t.text == u";")
+        return 0;
+    if (t.text == u"<" || t.text == u">" || t.text == u"=" || t.text == u"!")
+        return 4;
+    if (t.text == u"+" || t.text == u"-" || t.text == u"|")
+        return 5;
+    if (t.text == u"*" || t.text == u"/" || t.text == u"%")
+        return 6;
+    return -1;
+}
+
+// Parentheses that group nothing, as servers add them: around one token or
+// a call, around the whole text, around an operand whose operators bind
+// tighter than the ones beside it ("((a > 0) AND (b < 5))" says
+// "a > 0 AND b < 5"), around a FROM list or an ON condition. A call's or an
+// IN list's parentheses, which follow a name, always stay.
+bool DropOneGrouping(QList<Token> &tokens)
+{
+    constexpr int kNone = 100;
+    QList<qsizetype> stack;
+    QList<int> loosest; // per open group: the loosest operator at its own level
+    for (qsizetype i = 0; i < tokens.size(); ++i) {
+        const Token &t = tokens[i];
+        if (!t.name && t.text == u"(") {
+            stack.append(i);
+            loosest.append(kNone);
+            continue;
+        }
+        if (!t.name && t.text == u")" && !stack.isEmpty()) {
+            const qsizetype a = stack.takeLast();
+            const int inner = loosest.takeLast();
+            const int left = Binding(tokens, a - 1), right = Binding(tokens, i + 1);
+            const bool whole = a == 0 && i == tokens.size() - 1;
+            // Left-associative: "a - (b - c)" keeps them, "(a - b) - c" need not.
+            if (whole || (left >= 0 && right >= 0 && inner > left && inner >= right)) {
+                tokens.remove(i);
+                tokens.remove(a);
+                return true;
+            }
+            continue;
+        }
+        if (!stack.isEmpty()) {
+            const int b = Binding(tokens, i);
+            if (b > 0)
+                loosest.last() = std::min(loosest.last(), b);
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+QString ViewTextKey(const QString &text, TkrDatabaseType type)
+{
+    QList<Token> tokens = Tokens(text, type);
+    DropCreateHead(tokens);
+    if (!tokens.isEmpty() && tokens.last().text == u";")
+        tokens.removeLast();
+    DropCasts(tokens);
+    while (DropOneGrouping(tokens)) {
+    }
     DropSingleSourceQualifiers(tokens);
     QStringList out;
     const Token *last = nullptr; // the last token kept
@@ -182,4 +337,26 @@ QString ViewTextKey(const QString &text, TkrDatabaseType type)
     if (!out.isEmpty() && out.last() == u";")
         out.removeLast();
     return out.join(u' ');
+}
+
+QString ExpressionKey(const QString &text, TkrDatabaseType type)
+{
+    QList<Token> tokens = Tokens(text, type);
+    DropCasts(tokens);
+    // DATE '2000-01-01' is kept as '2000-01-01' with a cast, or without one.
+    QList<Token> out;
+    out.reserve(tokens.size());
+    for (qsizetype i = 0; i < tokens.size(); ++i) {
+        const bool typed = IsKeyword(tokens[i], "DATE"_L1) || IsKeyword(tokens[i], "TIMESTAMP"_L1) ||
+                           IsKeyword(tokens[i], "TIME"_L1);
+        if (!(typed && i + 1 < tokens.size() && IsLiteral(tokens[i + 1])))
+            out.append(tokens[i]);
+    }
+    while (DropOneGrouping(out)) {
+    }
+    QStringList words;
+    words.reserve(out.size());
+    for (const Token &t : out)
+        words << t.text;
+    return words.join(u' ');
 }

@@ -11,5 +11,11 @@
 // The view's text as a key: comments and blanks gone, plain names folded the
 // way the target folds them (quoted ones kept as written where the target
 // tells them apart), quotes gone, AS gone, an alias that repeats the name it
-// follows gone, a closing ";" gone. String literals stay exactly.
+// follows gone, a closing ";" gone, a CREATE VIEW head in front of the
+// query gone. String literals stay exactly.
 QString ViewTextKey(const QString &text, TkrDatabaseType type);
+
+// An expression (a check, an index's expression) as a key: names folded as
+// in a view's text, the casts and the parentheses the server adds gone,
+// DATE 'x' and 'x' alike. String literals stay exactly.
+QString ExpressionKey(const QString &text, TkrDatabaseType type);

@@ -62,6 +62,16 @@ bool MySQLKeyParts(const QString &text, QString *kind, QString *columns)
 
 } // namespace
 
+bool WritesOwnIndexText(const TkrIndex &AIndex, TkrDatabaseType db)
+{
+    if (!AIndex.FuncIdx())
+        return false;
+    if (db == dtOracle || db == dtPostgreSQL)
+        return true;
+    QString kind, columns;
+    return db == dtMySQL && MySQLKeyParts(AIndex.FuncIdxDefinition(), &kind, &columns);
+}
+
 bool HasInlineAutoIncrementKey(const TkrEntityInstance &AEntity)
 {
     for (const TkrAttribute *a : AEntity.Attributes()) {

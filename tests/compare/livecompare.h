@@ -118,19 +118,21 @@ public:
     {
         // A second comparison reads what the database holds now.
         module->ClearCache();
+        TkrModelInstance &compared = outside ? *outside : *model;
+        setup.Model = &compared;
         TkrCompareScope scope;
         scope.UserList = userList;
-        for (TkrEntityInstance *e : model->Entities())
+        for (TkrEntityInstance *e : compared.Entities())
             scope.Entities << e;
-        for (TkrViewInstance *v : model->Views())
+        for (TkrViewInstance *v : compared.Views())
             scope.Views << v;
         const TReverseItems items =
             userList ? CompareUserItems(*module, {Schema()}) : CompareModelItems(setup, scope);
         log.clear();
         TkrReadControl control;
         control.Unread = &unread;
-        dbSide = ReadDatabaseSide(*module, *model, items, [&](const QString &l) { log << l; }, &passedOver,
-                                  control);
+        dbSide = ReadDatabaseSide(
+            *module, compared, items, [&](const QString &l) { log << l; }, &passedOver, control);
         LeaveOutUnread(scope, setup, unread);
         setup.Database = dbSide.get();
         tree = std::make_unique<TkrDiffTree>(def);
@@ -143,6 +145,8 @@ public:
     QString name;
     std::unique_ptr<TkrDbModule> module;
     std::unique_ptr<TkrModelInstance> model, dbSide;
+    // A model the test keeps itself (a document's), compared instead of model.
+    TkrModelInstance *outside = nullptr;
     TkrCompareSetup setup;
     std::unique_ptr<TkrDiffTree> tree;
     QStringList log;

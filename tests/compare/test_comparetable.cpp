@@ -593,3 +593,100 @@ TEST(CompareTable, RebuildCopyIsNeverMarked)
         EXPECT_EQ(copy->Code(), scDatabase);
     }
 }
+
+// What a server gives back of what our DDL wrote is the same column, check
+// and index; a real change next to it still shows.
+TEST(CompareTable, TheServersOwnFormsAreNoDifference)
+{
+    struct Case
+    {
+        const char *what;
+        TkrDatabaseType type;
+        QString modelType, dbType, modelDefault, dbDefault;
+        bool same;
+    } cases[] = {
+        {"scale 0", dtPostgreSQL, u"NUMERIC(10)"_s, u"NUMERIC(10,0)"_s, {}, {}, true},
+        {"another scale", dtPostgreSQL, u"NUMERIC(10)"_s, u"NUMERIC(10,2)"_s, {}, {}, false},
+        {"PostgreSQL's short names", dtPostgreSQL, u"DOUBLE PRECISION"_s, u"FLOAT8"_s, {}, {}, true},
+        {"PostgreSQL's arrays", dtPostgreSQL, u"INT4[]"_s, u"_INT4"_s, {}, {}, true},
+        {"another array", dtPostgreSQL, u"INT4[]"_s, u"_INT8"_s, {}, {}, false},
+        {"a quoted user type keeps its case", dtPostgreSQL, u"\"PosInt\""_s, u"\"posint\""_s, {}, {}, false},
+        {"MariaDB's display width", dtMySQL, u"INT"_s, u"INT(11)"_s, {}, {}, true},
+        {"an unsigned display width", dtMySQL, u"INT UNSIGNED"_s, u"INT(10) UNSIGNED"_s, {}, {}, true},
+        {"a width of its own", dtMySQL, u"INT(5)"_s, u"INT(11)"_s, {}, {}, false},
+        {"a date function", dtMySQL, u"DATETIME"_s, u"DATETIME"_s, u"CURRENT_TIMESTAMP"_s,
+         u"current_timestamp()"_s, true},
+        {"with its precision", dtMySQL, u"DATETIME"_s, u"DATETIME"_s, u"CURRENT_TIMESTAMP(6)"_s,
+         u"current_timestamp(6)"_s, true},
+        {"another precision", dtMySQL, u"DATETIME"_s, u"DATETIME"_s, u"CURRENT_TIMESTAMP(3)"_s,
+         u"current_timestamp(6)"_s, false},
+        {"a number with the column's scale", dtMySQL, u"DECIMAL(12,2)"_s, u"DECIMAL(12,2)"_s, u"0"_s,
+         u"0.00"_s, true},
+        {"another number", dtMySQL, u"DECIMAL(12,2)"_s, u"DECIMAL(12,2)"_s, u"0"_s, u"0.50"_s, false},
+        {"a Boolean's case", dtPostgreSQL, u"BOOLEAN"_s, u"BOOL"_s, u"TRUE"_s, u"true"_s, true},
+    };
+    for (const Case &c : cases) {
+        Pair p(c.type);
+        TkrAttribute *m = Pair::Column(Pair::Table(p.model, u"T"_s), u"C"_s, c.modelType);
+        TkrAttribute *d = Pair::Column(Pair::Table(p.db, u"T"_s), u"C"_s, c.dbType);
+        m->SetDefaultValue(c.modelDefault);
+        d->SetDefaultValue(c.dbDefault);
+        TkrDiffNode *node =
+            CompareEntity(p.tree, p.setup, p.folder, p.model.Entities()[0], p.db.Entities()[0]);
+        EXPECT_EQ(node == nullptr, c.same) << c.what << "\n"
+                                           << (node ? Rows(node).join(u'\n').toStdString() : "");
+    }
+}
+
+TEST(CompareTable, AOneColumnCheckTheReaderPutOnItsColumnIsTheModelsTableCheck)
+{
+    Pair p(dtPostgreSQL);
+    TkrEntityInstance *m = Pair::Table(p.model, u"ORDERS"_s);
+    TkrEntityInstance *d = Pair::Table(p.db, u"orders"_s);
+    Pair::Column(m, u"ORDER_DATE"_s, u"DATE"_s);
+    m->Rules().Add(u"CK_ORDERS_DATE"_s, u"ORDER_DATE >= DATE '2000-01-01'"_s, false);
+    TkrAttribute *dc = Pair::Column(d, u"order_date"_s, u"DATE"_s);
+    dc->SetRuleName(u"ck_orders_date"_s);
+    dc->SetRuleValue(u"(order_date >= '2000-01-01'::date)"_s);
+    EXPECT_EQ(CompareEntity(p.tree, p.setup, p.folder, m, d), nullptr);
+
+    // A changed bound is the table check's difference, not the column's.
+    dc->SetRuleValue(u"(order_date >= '2001-01-01'::date)"_s);
+    TkrDiffNode *node = CompareEntity(p.tree, p.setup, p.folder, m, d);
+    ASSERT_TRUE(node);
+    EXPECT_EQ(Rows(node),
+              QStringList{u"制約: ORDER_DATE >= DATE '2000-01-01' | (order_date >= '2001-01-01'::date)"_s})
+        << Rows(node).join(u'\n').toStdString();
+}
+
+TEST(CompareTable, AnExpressionIndexComparesByWhatTheTargetsDDLWrites)
+{
+    for (TkrDatabaseType type : {dtPostgreSQL, dtMySQL}) {
+        Pair p(type);
+        p.model.DBOption.ShowAK = true;
+        TkrEntityInstance *m = Pair::Table(p.model, u"PRODUCT"_s);
+        TkrEntityInstance *d = Pair::Table(p.db, u"PRODUCT"_s);
+        auto *mx = new TkrIndex(m, p.model.MaxID());
+        mx->SetPhysicalName(u"IX_PRODUCT_NAME"_s);
+        mx->SetIndexType(itUniqueK);
+        mx->Columns().Add(Pair::Column(m, u"PRODUCT_NAME"_s, u"VARCHAR"_s, 100));
+        mx->SetFuncIdx(true);
+        mx->SetFuncIdxDefinition(u"UPPER(PRODUCT_NAME)"_s);
+        auto *dx = new TkrIndex(d, p.db.MaxID());
+        dx->SetPhysicalName(type == dtPostgreSQL ? u"ix_product_name"_s : u"IX_PRODUCT_NAME"_s);
+        TkrAttribute *dn = Pair::Column(d, u"PRODUCT_NAME"_s, u"VARCHAR"_s, 100);
+        if (type == dtPostgreSQL) {
+            // The reader keeps the server's text and no column of its own.
+            dx->SetIndexType(itUniqueK);
+            dx->SetFuncIdx(true);
+            dx->SetFuncIdxDefinition(u"upper((product_name)::text)"_s);
+        } else {
+            // MariaDB has no expression: the DDL wrote the column, the
+            // server holds a unique constraint.
+            dx->SetIndexType(itUniqueC);
+            dx->Columns().Add(dn);
+        }
+        TkrDiffNode *node = CompareEntity(p.tree, p.setup, p.folder, m, d);
+        EXPECT_EQ(node, nullptr) << int(type) << "\n" << (node ? Rows(node).join(u'\n').toStdString() : "");
+    }
+}

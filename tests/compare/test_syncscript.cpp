@@ -112,6 +112,30 @@ TEST(SyncScript, ViewsAreCreatedAfterTheViewsTheyUse)
     EXPECT_LT(base, top) << Text(out).toStdString();
 }
 
+// A view whose text the user wrote as a whole CREATE VIEW cannot replace
+// the view: it goes first, the view that uses it with it, and both come
+// back.
+TEST(SyncScript, AChangedCreateViewTextDropsTheViewFirst)
+{
+    for (TkrDatabaseType type : {dtPostgreSQL, dtMySQL}) {
+        Sync s(type);
+        for (TkrModelInstance *m : {&s.model, &s.db}) {
+            Sync::Column(Sync::Table(*m, u"t"_s), u"a"_s, u"INTEGER"_s);
+            if (m == &s.model)
+                Sync::View(*m, u"v"_s, u"CREATE VIEW v AS SELECT a FROM t WHERE a > 1"_s);
+            else
+                Sync::View(*m, u"v"_s, u"SELECT a FROM t"_s);
+            Sync::View(*m, u"w"_s, u"SELECT a FROM v"_s);
+        }
+        const TkrSyncScript out = s.Script();
+        const qsizetype drop = FindPart(out.Lines, u"DROP VIEW"_s);
+        const qsizetype create = FindPart(out.Lines, u"CREATE VIEW v AS"_s);
+        ASSERT_GE(drop, 0) << Text(out).toStdString();
+        EXPECT_LT(drop, create) << Text(out).toStdString();
+        EXPECT_EQ(Text(out).count(u"DROP VIEW"_s), 2) << Text(out).toStdString();
+    }
+}
+
 // A rule that differs drops the database's constraint by the database's
 // spelling of its name; the same text in another case or layout is the same.
 TEST(SyncScript, TableRulesDropByTheDatabasesName)

@@ -54,3 +54,70 @@ TEST(ViewTextKey, TheServersLayoutIsTheSameViewAndEveryRealChangeStaysOne)
         EXPECT_EQ(m == d, c.same) << c.what << "\n  " << m.toStdString() << "\n  " << d.toStdString();
     }
 }
+
+TEST(ViewTextKey, AWholeCreateStatementAndTheServersGroupingsSayTheSame)
+{
+    struct Case
+    {
+        const char *what;
+        TkrDatabaseType type;
+        QString model, db;
+        bool same;
+    } cases[] = {
+        {"a whole CREATE VIEW", dtPostgreSQL,
+         u"CREATE VIEW V_PRODUCT AS\r\nSELECT PRODUCT_CODE FROM PRODUCT"_s,
+         u"SELECT product.product_code\n   FROM product;"_s, true},
+        {"with its columns", dtMySQL, u"CREATE OR REPLACE VIEW v (a) AS SELECT x FROM t"_s,
+         u"select `t`.`x` AS `x` from `t`"_s, true},
+        {"PostgreSQL's join", dtPostgreSQL,
+         u"SELECT o.id, l.qty FROM orders o JOIN line l ON l.id = o.id AND l.no = o.no"_s,
+         u"SELECT o.id, l.qty FROM (orders o JOIN line l ON (((l.id = o.id) AND (l.no = o.no))));"_s, true},
+        {"MariaDB's join", dtMySQL, u"SELECT o.id FROM orders o JOIN line l ON l.id = o.id AND l.no = o.no"_s,
+         u"select `o`.`id` AS `id` from (`orders` `o` join `line` `l` on(`l`.`id` = `o`.`id` and `l`.`no` = `o`.`no`))"_s,
+         true},
+        {"a grouping that changes the meaning", dtPostgreSQL, u"SELECT a FROM t WHERE (x OR y) AND z"_s,
+         u"SELECT a FROM t WHERE x OR y AND z"_s, false},
+        {"another name after CREATE VIEW's head", dtPostgreSQL, u"CREATE VIEW v AS SELECT a FROM t"_s,
+         u"SELECT b FROM t"_s, false},
+    };
+    for (const Case &c : cases) {
+        const QString m = ViewTextKey(c.model, c.type), d = ViewTextKey(c.db, c.type);
+        EXPECT_EQ(m == d, c.same) << c.what << "\n  " << m.toStdString() << "\n  " << d.toStdString();
+    }
+}
+
+TEST(ExpressionKey, TheServersCastsAndParenthesesAreNoDifference)
+{
+    struct Case
+    {
+        const char *what;
+        TkrDatabaseType type;
+        QString model, db;
+        bool same;
+    } cases[] = {
+        // What the servers give back of the text the DDL wrote.
+        {"an expression index", dtPostgreSQL, u"UPPER(PRODUCT_NAME)"_s, u"upper((product_name)::text)"_s,
+         true},
+        {"a date check", dtPostgreSQL, u"ORDER_DATE >= DATE '2000-01-01'"_s,
+         u"(order_date >= '2000-01-01'::date)"_s, true},
+        {"MariaDB's date check", dtMySQL, u"ORDER_DATE >= DATE '2000-01-01'"_s,
+         u"`ORDER_DATE` >= DATE'2000-01-01'"_s, true},
+        {"operands in parentheses", dtPostgreSQL, u"(price > 0 AND price < weight * 1000)"_s,
+         u"((price > (0)::numeric) AND ((price)::double precision < (weight * (1000)::double precision)))"_s,
+         true},
+        {"a cast of several words", dtPostgreSQL, u"a <> ''"_s, u"((a)::character varying(10) <> ''::text)"_s,
+         true},
+        // Real changes stay.
+        {"another bound", dtPostgreSQL, u"QTY > 0"_s, u"(qty > 1)"_s, false},
+        {"another operator", dtPostgreSQL, u"QTY > 0"_s, u"(qty >= 0)"_s, false},
+        {"another grouping", dtPostgreSQL, u"a - (b - c) > 0"_s, u"((a - b) - c) > 0"_s, false},
+        {"OR inside AND", dtPostgreSQL, u"(a = 1 OR b = 1) AND c = 1"_s, u"(a = 1 OR b = 1 AND c = 1)"_s,
+         false},
+        {"a literal's case", dtPostgreSQL, u"K IN ('a')"_s, u"(k IN ('A'))"_s, false},
+        {"a function", dtPostgreSQL, u"UPPER(NAME)"_s, u"lower((name)::text)"_s, false},
+    };
+    for (const Case &c : cases) {
+        const QString m = ExpressionKey(c.model, c.type), d = ExpressionKey(c.db, c.type);
+        EXPECT_EQ(m == d, c.same) << c.what << "\n  " << m.toStdString() << "\n  " << d.toStdString();
+    }
+}
