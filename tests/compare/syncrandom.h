@@ -706,6 +706,20 @@ inline QString Describe(const Change &c, bool pg)
     return s;
 }
 
+// Takes the entry of a name out of a list (into another when given); false
+// without one.
+template <class T> bool TakeNamed(QList<T> &from, const QString &name, QList<T> *to = nullptr)
+{
+    for (qsizetype i = 0; i < from.size(); ++i)
+        if (from[i].name == name) {
+            T item = from.takeAt(i);
+            if (to)
+                to->append(item);
+            return true;
+        }
+    return false;
+}
+
 // Applies a change; false when its object is gone from a shrunk schema.
 inline bool Apply(Spec &s, const Change &c)
 {
@@ -776,38 +790,21 @@ inline bool Apply(Spec &s, const Change &c)
         t->idx << c.newIdx;
         return true;
     case Kind::DropIndex:
-        for (int i = 0; i < t->idx.size(); ++i)
-            if (t->idx[i].name == c.text) {
-                t->idx.removeAt(i);
-                return true;
-            }
-        return false;
+        return TakeNamed(t->idx, c.text);
     case Kind::AddFk:
-        for (int i = 0; i < t->latent.size(); ++i)
-            if (t->latent[i].name == c.text && s.T(t->latent[i].parent)) {
-                t->fks << t->latent.takeAt(i);
-                return true;
-            }
-        return false;
+        for (const Fk &f : t->latent)
+            if (f.name == c.text && !s.T(f.parent))
+                return false;
+        return TakeNamed(t->latent, c.text, &t->fks);
     case Kind::DropFk:
-        for (int i = 0; i < t->fks.size(); ++i)
-            if (t->fks[i].name == c.text) {
-                t->latent << t->fks.takeAt(i);
-                return true;
-            }
-        return false;
+        return TakeNamed(t->fks, c.text, &t->latent);
     case Kind::AddCheck:
         if (!col)
             return false;
         t->checks << c.newCheck;
         return true;
     case Kind::DropCheck:
-        for (int i = 0; i < t->checks.size(); ++i)
-            if (t->checks[i].name == c.text) {
-                t->checks.removeAt(i);
-                return true;
-            }
-        return false;
+        return TakeNamed(t->checks, c.text);
     case Kind::AddTable:
         if (s.T(c.newTable.name))
             return false;
@@ -978,6 +975,16 @@ inline QStringList Alter(const Dialect &d, const Spec &before, const Change &c, 
     return {};
 }
 
+// The name of a random entry of a list, when the list has one and its
+// switch is on.
+template <class T> bool PickName(Rng &r, const QList<T> &list, bool on, QString &name)
+{
+    if (list.isEmpty() || !on)
+        return false;
+    name = list[r(int(list.size()))].name;
+    return true;
+}
+
 // A random change of the schema as it stands; false when the draw found
 // nothing to change.
 inline bool RandomChange(Rng &r, Names &names, const Switches &on, const Spec &s, bool pg, bool modelSide,
@@ -1093,19 +1100,16 @@ inline bool RandomChange(Rng &r, Names &names, const Switches &on, const Spec &s
         break;
     }
     case Kind::DropIndex:
-        if (t.idx.isEmpty() || !on("drop_index"))
+        if (!PickName(r, t.idx, on("drop_index"), c.text))
             return false;
-        c.text = t.idx[r(int(t.idx.size()))].name;
         break;
     case Kind::AddFk:
-        if (t.latent.isEmpty() || !on("add_foreign_key"))
+        if (!PickName(r, t.latent, on("add_foreign_key"), c.text))
             return false;
-        c.text = t.latent[r(int(t.latent.size()))].name;
         break;
     case Kind::DropFk:
-        if (t.fks.isEmpty() || !on("drop_foreign_key"))
+        if (!PickName(r, t.fks, on("drop_foreign_key"), c.text))
             return false;
-        c.text = t.fks[r(int(t.fks.size()))].name;
         break;
     case Kind::AddCheck: {
         const Col *x = pickFree();
@@ -1116,9 +1120,8 @@ inline bool RandomChange(Rng &r, Names &names, const Switches &on, const Spec &s
         break;
     }
     case Kind::DropCheck:
-        if (t.checks.isEmpty() || !on("drop_check"))
+        if (!PickName(r, t.checks, on("drop_check"), c.text))
             return false;
-        c.text = t.checks[r(int(t.checks.size()))].name;
         break;
     case Kind::AddTable: {
         if (!on("add_table"))
