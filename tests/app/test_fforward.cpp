@@ -189,8 +189,9 @@ TEST_F(ForwardWindows, SetupSortsPreviewsAndSavesAsTheListShows)
     EXPECT_TRUE(bytes.endsWith("\r\n"));
     EXPECT_EQ(bytes.count("\n"), bytes.count("\r\n"));
     EXPECT_EQ(CreatedTables(QString::fromUtf8(bytes)), expected);
-    // The two views without a SELECT are left out, and the message says so.
-    const QString leftOut = ForwardLeftOutText({u"V_CUSTOMER_ORDERS"_s, u"V_LARGE_CUSTOMER"_s});
+    // The two views without a SELECT are left out, in the list's order, and
+    // the message says so.
+    const QString leftOut = ForwardLeftOutText({u"V_LARGE_CUSTOMER"_s, u"V_CUSTOMER_ORDERS"_s});
     EXPECT_EQ(boxes.seen.last().text, ScriptSavedText() + u"\n"_s + leftOut);
     EXPECT_EQ(boxes.seen.last().flags & MB_ICONMASK, MB_ICONWARNING);
     EXPECT_FALSE(QString::fromUtf8(bytes).contains(u"V_LARGE_CUSTOMER"_s));
