@@ -214,7 +214,7 @@ TEST_F(ExcelImportTest, ReplacingKeepsRelationshipsWhoseColumnsStayAndNamesTheRe
                        {u"顧客ID"_s, u"CUSTOMER_ID"_s, u"integer"_s}})},
          {u"CUSTOMER->ORDERS:FK_ORDERS_CUSTOMER [CUSTOMER_ID=CUSTOMER_ID] 1"_s},
          {u"ORDER_ID"_s, u"CUSTOMER_ID"_s},
-         3},
+         4}, // the index, the SQL, the shop's relationship and the orders' key name
         {"the parent re-created",
          {EntitySheet(u"顧客"_s, u"CUSTOMER"_s, {customerId, name})},
          {u"CUSTOMER->ORDERS:FK_ORDERS_CUSTOMER [CUSTOMER_ID=CUSTOMER_ID] 1"_s,

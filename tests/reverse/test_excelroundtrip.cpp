@@ -266,15 +266,20 @@ TEST_F(ExcelRoundTripTest, ManyEntitiesWithAwkwardColumnNamesReadBack)
     TestModel s(dtPostgreSQL);
     for (int t = 0; t < 300; ++t) {
         const QString n = u"%1"_s.arg(t, 3, 10, QChar(u'0'));
-        s.Table(u"T"_s + n, u"表 "_s + n)
-            .Col(u"ID"_s, u"integer"_s, 0, 0, u"番号"_s)
-            .Key()
-            .Col(u"ORDER_DATE"_s, u"date"_s, 0, 0, u"Order Date"_s)
-            .Col(u"CUST_ID"_s, u"integer"_s, 0, 0, u"顧客,ID"_s)
-            .Col(u"NOTE"_s, u"varchar"_s, 40, 0, u"Say \"hi\""_s)
-            .Index(u"IX_"_s + n + u"_DATE"_s, {u"ORDER_DATE"_s, u"CUST_ID"_s})
-            .Index(u"UQ_"_s + n + u"_NOTE"_s, {u"NOTE"_s}, itUniqueK)
-            .Index(u"IX_"_s + n + u"_ALL"_s, {u"CUST_ID"_s, u"NOTE"_s, u"ORDER_DATE"_s});
+        TkrEntityInstance *e =
+            s.Table(u"T"_s + n, u"表 "_s + n)
+                .Col(u"ID"_s, u"integer"_s, 0, 0, u"番号"_s)
+                .Key()
+                .Col(u"ORDER_DATE"_s, u"date"_s, 0, 0, u"Order Date"_s)
+                .Col(u"CUST_ID"_s, u"integer"_s, 0, 0, u"顧客,ID"_s)
+                .Col(u"NOTE"_s, u"varchar"_s, 40, 0, u"Say \"hi\""_s)
+                .Index(u"IX_"_s + n + u"_DATE"_s, {u"ORDER_DATE"_s, u"CUST_ID"_s})
+                .Index(u"UQ_"_s + n + u"_NOTE"_s, {u"NOTE"_s}, itUniqueK)
+                .Index(u"IX_"_s + n + u"_ALL"_s, {u"CUST_ID"_s, u"NOTE"_s, u"ORDER_DATE"_s})
+                .Get();
+        // Keys as the program names them, with a constraint name of their own.
+        e->PrimaryKey()->SetName(u"主キー"_s);
+        e->PrimaryKey()->SetPhysicalName(u"PK_T"_s + n);
     }
     ExpectDocumentsReadBack(reports, dir.path(), s.Root(), QString());
 }
