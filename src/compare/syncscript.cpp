@@ -9,6 +9,7 @@
 #include "common/krutils.h"
 #include "common/sqltext.h"
 #include "compare/diffview.h"
+#include "compare/viewtext.h"
 #include "db/dbmodule.h"
 #include "db/dhirdb.h"
 #include "db/doracle.h"
@@ -486,16 +487,28 @@ void TSyncBuilder::TableRules(const TkrEntityInstance *e, const TkrEntityInstanc
 {
     const TkrTabRuleList &mr = e->Rules();
     const TkrTabRuleList &dr = d->Rules();
+    // One-column checks the reader put on their column: the comparison
+    // pairs them with the model's table check of that name, so the script
+    // drops them under that name before it adds the table's.
+    QHash<QString, const TkrAttribute *> columnChecks;
+    if (mr.Count())
+        for (const TkrAttribute *c : d->Attributes())
+            if (!c->RuleName().isEmpty() && !TrimBlank(c->RuleValue()).isEmpty())
+                columnChecks.insert(SyncFold(c->RuleName()), c);
     for (qsizetype i = 0; i < mr.Count(); ++i) {
         const QString n = mr.GetName(i), v = mr.GetValue(i);
         const qsizetype j = dr.IndexOf(n);
-        const bool same = j >= 0 && TrimBlank(v).compare(TrimBlank(dr.GetValue(j)), Qt::CaseInsensitive) == 0;
+        const TkrAttribute *held = j < 0 ? columnChecks.value(SyncFold(n)) : nullptr;
+        const QString theirs = j >= 0 ? dr.GetValue(j) : held ? held->RuleValue() : QString();
+        const bool same = (j >= 0 || held) && ExpressionKey(v, FTarget) == ExpressionKey(theirs, FTarget);
         if (same)
             continue;
         // The database's spelling of the name: quoted, the model's would
         // name another constraint.
         if (j >= 0)
             DropCheck(d, dr.GetName(j));
+        else if (held)
+            DropCheck(d, held->RuleName());
         FMain << TableLine(e) << CheckClause(v, n) << FTerm;
     }
     for (qsizetype j = 0; j < dr.Count(); ++j)

@@ -192,7 +192,7 @@ struct View
     QString whereCol; // "whereCol >= 0", empty for none
 };
 
-struct Spec
+struct SchemaPlan
 {
     QList<Table> tables;
     QList<View> views;
@@ -204,7 +204,7 @@ struct Spec
                 return &t;
         return nullptr;
     }
-    const Table *T(const QString &n) const { return const_cast<Spec *>(this)->T(n); }
+    const Table *T(const QString &n) const { return const_cast<SchemaPlan *>(this)->T(n); }
     // Whether a column takes part in a key, index, check or view.
     bool Used(const Table &t, const QString &col, bool views = true) const
     {
@@ -362,7 +362,7 @@ struct Dialect
         return out;
     }
     // The whole schema: tables with their rows, then indexes, keys and views.
-    QStringList Ddl(const Spec &s, bool rows) const
+    QStringList Ddl(const SchemaPlan &s, bool rows) const
     {
         QStringList out;
         for (const Table &t : s.tables) {
@@ -501,7 +501,7 @@ inline Col RandomCol(Rng &r, Names &names, const Switches &on, bool withDefault)
     return c;
 }
 
-inline void FillRows(Rng &r, Spec &s, Table &t, int count)
+inline void FillRows(Rng &r, SchemaPlan &s, Table &t, int count)
 {
     t.rows.clear();
     for (int i = 0; i < count; ++i) {
@@ -532,7 +532,7 @@ inline void FillRows(Rng &r, Spec &s, Table &t, int count)
     }
 }
 
-inline Table RandomTable(Rng &r, Names &names, const Switches &on, Spec &s)
+inline Table RandomTable(Rng &r, Names &names, const Switches &on, SchemaPlan &s)
 {
     Table t;
     static const QStringList plain = {u"orders"_s, u"customer"_s, u"item"_s, u"shop"_s, u"stock"_s};
@@ -594,9 +594,9 @@ inline Table RandomTable(Rng &r, Names &names, const Switches &on, Spec &s)
     return t;
 }
 
-inline Spec RandomSpec(Rng &r, Names &names, const Switches &on)
+inline SchemaPlan RandomSchemaPlan(Rng &r, Names &names, const Switches &on)
 {
-    Spec s;
+    SchemaPlan s;
     const int tables = 2 + r(3);
     for (int i = 0; i < tables; ++i) {
         Table t = RandomTable(r, names, on, s);
@@ -721,7 +721,7 @@ template <class T> bool TakeNamed(QList<T> &from, const QString &name, QList<T> 
 }
 
 // Applies a change; false when its object is gone from a shrunk schema.
-inline bool Apply(Spec &s, const Change &c)
+inline bool Apply(SchemaPlan &s, const Change &c)
 {
     Table *t = s.T(c.table);
     if (!t && c.kind != Kind::AddTable && c.kind != Kind::AddView && c.kind != Kind::DropView &&
@@ -867,7 +867,7 @@ inline bool Apply(Spec &s, const Change &c)
 
 // The ALTER statements of a change on the live database (the model
 // direction); none when the dialect has no way to write it.
-inline QStringList Alter(const Dialect &d, const Spec &before, const Change &c, bool *possible)
+inline QStringList Alter(const Dialect &d, const SchemaPlan &before, const Change &c, bool *possible)
 {
     *possible = true;
     const Table *t = before.T(c.table);
@@ -895,7 +895,7 @@ inline QStringList Alter(const Dialect &d, const Spec &before, const Change &c, 
     case Kind::DropNotNull:
     case Kind::SetDefault:
     case Kind::DropDefault: {
-        Spec after = before;
+        SchemaPlan after = before;
         Apply(after, c);
         const Col *n = after.T(c.table)->C(c.col);
         if (!d.pg)
@@ -921,7 +921,7 @@ inline QStringList Alter(const Dialect &d, const Spec &before, const Change &c, 
                         : u"COMMENT ON COLUMN %1.%2 IS %3"_s.arg(tq, d.Q(c.col), Dialect::Lit(c.text))};
         if (c.col.isEmpty())
             return {u"ALTER TABLE %1 COMMENT = %2"_s.arg(tq, Dialect::Lit(c.text))};
-        Spec after = before;
+        SchemaPlan after = before;
         Apply(after, c);
         return {u"ALTER TABLE %1 MODIFY %2"_s.arg(tq, d.ColumnText(*after.T(c.table)->C(c.col)))};
     }
@@ -987,7 +987,7 @@ template <class T> bool PickName(Rng &r, const QList<T> &list, bool on, QString 
 
 // A random change of the schema as it stands; false when the draw found
 // nothing to change.
-inline bool RandomChange(Rng &r, Names &names, const Switches &on, const Spec &s, bool pg, bool modelSide,
+inline bool RandomChange(Rng &r, Names &names, const Switches &on, const SchemaPlan &s, bool pg, bool modelSide,
                          Change &out)
 {
     if (s.tables.isEmpty())
@@ -1126,7 +1126,7 @@ inline bool RandomChange(Rng &r, Names &names, const Switches &on, const Spec &s
     case Kind::AddTable: {
         if (!on("add_table"))
             return false;
-        Spec copy = s;
+        SchemaPlan copy = s;
         c.newTable = RandomTable(r, names, on, copy);
         c.newTable.latent.clear();
         if (!on("new_table_foreign_key"))
@@ -1189,7 +1189,7 @@ inline bool RandomChange(Rng &r, Names &names, const Switches &on, const Spec &s
     }
     }
     // A change that changes nothing is no change.
-    Spec check = s;
+    SchemaPlan check = s;
     const Dialect d{pg};
     if (!Apply(check, c) || d.Ddl(check, false) == d.Ddl(s, false))
         return false;
@@ -1204,7 +1204,7 @@ enum class Direction { Database, Model };
 struct Case
 {
     quint64 seed = 0;
-    Spec spec;
+    SchemaPlan plan;
     QList<Change> changes;
     Direction dir = Direction::Database;
 };
@@ -1218,8 +1218,8 @@ inline Case MakeCase(quint64 seed, bool pg, const Switches &on)
     Case c;
     c.seed = seed;
     c.dir = r.P(0.5) ? Direction::Database : Direction::Model;
-    c.spec = RandomSpec(r, names, on);
-    Spec now = c.spec;
+    c.plan = RandomSchemaPlan(r, names, on);
+    SchemaPlan now = c.plan;
     const int want = 1 + r(4);
     for (int tries = 0; c.changes.size() < want && tries < 200; ++tries) {
         Change ch;
@@ -1229,9 +1229,9 @@ inline Case MakeCase(quint64 seed, bool pg, const Switches &on)
     return c;
 }
 
-inline Spec Changed(const Case &c, QList<Change> *applied = nullptr)
+inline SchemaPlan Changed(const Case &c, QList<Change> *applied = nullptr)
 {
-    Spec s = c.spec;
+    SchemaPlan s = c.plan;
     for (const Change &ch : c.changes)
         if (Apply(s, ch) && applied)
             applied->append(ch);
@@ -1252,7 +1252,7 @@ inline QString CaseText(const Case &c, bool pg)
     QStringList out;
     out << u"seed %1, %2 direction"_s.arg(c.seed).arg(c.dir == Direction::Database ? u"database"_s
                                                                                    : u"model"_s);
-    out << u"-- schema"_s << d.Ddl(c.spec, true);
+    out << u"-- schema"_s << d.Ddl(c.plan, true);
     out << u"-- changes"_s;
     QList<Change> applied;
     Changed(c, &applied);
@@ -1276,7 +1276,7 @@ public:
         if (!live.Load(FServer, QString()))
             return {u"setup"_s, u"no server"_s};
         QList<Change> applied;
-        const Spec after = Changed(c, &applied);
+        const SchemaPlan after = Changed(c, &applied);
         if (c.dir == Direction::Database) {
             // The model: the changed schema, read from the database.
             if (const QStringList f = live.Exec(D.Ddl(after, false)); !f.isEmpty())
@@ -1293,15 +1293,15 @@ public:
                 !live.dbs.admin.execute(u"CREATE DATABASE "_s + live.name + charset))
                 return {u"setup"_s, live.dbs.admin.lastError().text};
             live.module->Connect(live.dbs.ParamsFor(live.name));
-            if (const QStringList f = live.Exec(D.Ddl(c.spec, true)); !f.isEmpty())
+            if (const QStringList f = live.Exec(D.Ddl(c.plan, true)); !f.isEmpty())
                 return {u"setup"_s, f.join(u'\n')};
         } else {
-            if (const QStringList f = live.Exec(D.Ddl(c.spec, true)); !f.isEmpty())
+            if (const QStringList f = live.Exec(D.Ddl(c.plan, true)); !f.isEmpty())
                 return {u"setup"_s, f.join(u'\n')};
             live.ReadModel();
             if (const QStringList fresh = live.Compare(true, ddModel); !fresh.isEmpty())
                 return {u"fresh read differs"_s, fresh.join(u'\n')};
-            Spec now = c.spec;
+            SchemaPlan now = c.plan;
             for (const Change &ch : applied) {
                 bool possible = true;
                 const QStringList sql = Alter(D, now, ch, &possible);
@@ -1312,7 +1312,7 @@ public:
                 Apply(now, ch);
             }
         }
-        const QHash<QString, QString> before = Sums(live, c.spec, after);
+        const QHash<QString, QString> before = Sums(live, c.plan, after);
         const QStringList diff = live.Compare(true, c.dir == Direction::Database ? ddDatabase : ddModel);
         if (diff.isEmpty())
             return {u"change not seen"_s, {}};
@@ -1347,7 +1347,7 @@ public:
         const QStringList again = live.Compare(true, c.dir == Direction::Database ? ddDatabase : ddModel);
         if (!again.isEmpty())
             return {u"differs after one round"_s, again.join(u'\n') + u"\n--- first comparison\n"_s + text};
-        const QHash<QString, QString> now = Sums(live, c.spec, after);
+        const QHash<QString, QString> now = Sums(live, c.plan, after);
         if (now != before) {
             QStringList lost;
             for (auto it = before.begin(); it != before.end(); ++it)
@@ -1361,7 +1361,7 @@ public:
 private:
     // Per surviving table its row count, per surviving column a checksum of
     // its values.
-    QHash<QString, QString> Sums(cmptest::LiveCompare &live, const Spec &was, const Spec &after)
+    QHash<QString, QString> Sums(cmptest::LiveCompare &live, const SchemaPlan &was, const SchemaPlan &after)
     {
         QHash<QString, QString> out;
         for (const Table &t : was.tables) {
@@ -1418,9 +1418,9 @@ inline QList<Case> Smaller(const Case &c)
         if (!s.changes.isEmpty())
             out << s;
     }
-    for (const Table &t : c.spec.tables) {
+    for (const Table &t : c.plan.tables) {
         Case s = c;
-        Spec &sp = s.spec;
+        SchemaPlan &sp = s.plan;
         sp.tables.removeIf([&](const Table &x) { return x.name == t.name; });
         sp.views.removeIf([&](const View &v) { return v.table == t.name; });
         for (Table &o : sp.tables) {
@@ -1429,32 +1429,32 @@ inline QList<Case> Smaller(const Case &c)
         }
         out << s;
     }
-    for (int i = 0; i < c.spec.views.size(); ++i) {
+    for (int i = 0; i < c.plan.views.size(); ++i) {
         Case s = c;
-        s.spec.views.removeAt(i);
+        s.plan.views.removeAt(i);
         out << s;
     }
-    for (int ti = 0; ti < c.spec.tables.size(); ++ti) {
-        const Table &t = c.spec.tables[ti];
+    for (int ti = 0; ti < c.plan.tables.size(); ++ti) {
+        const Table &t = c.plan.tables[ti];
         for (int i = 0; i < t.idx.size(); ++i) {
             Case s = c;
-            s.spec.tables[ti].idx.removeAt(i);
+            s.plan.tables[ti].idx.removeAt(i);
             out << s;
         }
         for (int i = 0; i < t.checks.size(); ++i) {
             Case s = c;
-            s.spec.tables[ti].checks.removeAt(i);
+            s.plan.tables[ti].checks.removeAt(i);
             out << s;
         }
         for (int i = 0; i < t.fks.size(); ++i) {
             Case s = c;
-            s.spec.tables[ti].latent << s.spec.tables[ti].fks.takeAt(i);
+            s.plan.tables[ti].latent << s.plan.tables[ti].fks.takeAt(i);
             out << s;
         }
         for (const Col &col : t.cols)
-            if (!c.spec.Used(t, col.name)) {
+            if (!c.plan.Used(t, col.name)) {
                 Case s = c;
-                Table &st = s.spec.tables[ti];
+                Table &st = s.plan.tables[ti];
                 st.cols.removeAt(st.At(col.name));
                 for (auto &row : st.rows)
                     row.remove(col.name);
@@ -1465,11 +1465,11 @@ inline QList<Case> Smaller(const Case &c)
             // Rows a child refers to stay: keep the first, which children
             // may not use, only where no table refers to this one.
             bool referred = false;
-            for (const Table &o : c.spec.tables)
+            for (const Table &o : c.plan.tables)
                 for (const Fk &f : o.fks + o.latent)
                     referred = referred || f.parent == t.name;
             if (!referred) {
-                s.spec.tables[ti].rows = {t.rows.first()};
+                s.plan.tables[ti].rows = {t.rows.first()};
                 out << s;
             }
         }

@@ -160,7 +160,9 @@ TEST(SyncSafetyLive, CheckMovedToTheTableStays)
     ASSERT_FALSE(name.isEmpty());
     credit->SetRuleName(QString());
     credit->SetRuleValue(QString());
-    LiveTable(*live.model, u"customer"_s)->Rules().Add(name, u"credit >= 0"_s, false);
+    // Another bound, so the comparison shows the move: the same condition
+    // on the table is no difference.
+    LiveTable(*live.model, u"customer"_s)->Rules().Add(name, u"credit >= 1"_s, false);
     const TSyncRun r = SyncAndRun(live);
     EXPECT_EQ(r.ng, 0) << r.text << '\n' << r.log.toStdString();
     EXPECT_EQ(AskOne(live, u"SELECT COUNT(*) FROM pg_constraint WHERE conname = "_s + QuoteSQLStr(name)),

@@ -177,7 +177,8 @@ TEST(SyncScript, OneCheckNameIsDroppedBeforeItIsAdded)
     TkrEntityInstance *d = Sync::Table(s.db, u"orders"_s);
     TkrAttribute *da = Sync::Column(d, u"ordered_on"_s, u"DATE"_s);
     da->SetRuleName(u"ck_orders_date"_s);
-    da->SetRuleValue(u"ordered_on > '2000-01-01'"_s);
+    // Another bound: the same condition on the column is no difference.
+    da->SetRuleValue(u"ordered_on > '1999-01-01'"_s);
     const TkrSyncScript out = s.Script();
     const QString text = Text(out);
     const qsizetype drop = Find(out.Lines, u"    DROP CONSTRAINT \"ck_orders_date\""_s);
