@@ -45,7 +45,7 @@ inline const QList<Switch> &AllSwitches()
 {
     static const QList<Switch> list = {
         {"japanese_names", true, true, "table, column and index names in Japanese"},
-        {"mixed_case_names", false, true, "names in mixed and upper case"},
+        {"mixed_case_names", true, true, "names in mixed and upper case"},
         {"quote_names", true, true, "names holding a quote or double quote"},
         {"composite_keys", true, true, "primary and foreign keys of two columns"},
         {"foreign_keys", true, true, "foreign keys"},
@@ -80,8 +80,8 @@ inline const QList<Switch> &AllSwitches()
         {"move_column", true, false, "a column moved"},
         {"view_over_changed_column", true, true, "a change to a column a view reads"},
         {"new_table_foreign_key", false, false, "a table added with a foreign key"},
-        {"drop_referring_table", false, false, "a table with a foreign key of its own dropped"},
-        {"positions_into_model", true, false,
+        {"drop_referring_table", true, true, "a table with a foreign key of its own dropped"},
+        {"positions_into_model", true, true,
          "a column added between others or moved in the database, taken into the model"},
     };
     return list;
