@@ -1028,56 +1028,44 @@ TkrDiffNode *CompareView(TkrDiffTree &tree, const TkrCompareSetup &s, TkrDiffNod
     return tree.Close(node);
 }
 
+// One folder of tables or views: the model's objects of the scope paired
+// with the database's by the name their DDL makes, then, with a user list,
+// the database's that nothing paired.
+template <class T, class List, class Compare>
+void CompareFolder(TkrDiffTree &tree, const TkrCompareSetup &s, const TkrCompareScope &scope, const QString &caption,
+                   int image, const QList<T *> &inScope, const List &database, Compare compare)
+{
+    TkrDiffNode *folder = tree.Add(nullptr, caption, TkrDiffNode::nkFolder, image);
+    QList<T *> models;
+    for (T *m : inScope)
+        if ((s.DBMappingID <= 0 || m->DBMappingID() == s.DBMappingID) && m->ShowType() != stLogical)
+            models << m;
+    QList<T *> dbs;
+    for (T *d : database)
+        if (d->ShowType() != stLogical)
+            dbs << d;
+    const QHash<const T *, T *> pairs = PairByName(s, models, dbs);
+    QSet<const T *> paired;
+    for (T *m : std::as_const(models)) {
+        T *d = pairs.value(m);
+        paired.insert(d);
+        compare(tree, s, folder, m, d);
+    }
+    if (scope.UserList)
+        for (T *d : std::as_const(dbs))
+            if (!paired.contains(d))
+                compare(tree, s, folder, nullptr, d);
+    tree.Close(folder);
+}
+
 void BuildDiffTree(TkrDiffTree &tree, const TkrCompareSetup &s, const TkrCompareScope &scope)
 {
     tree.Clear();
-    auto mappingOk = [&](qint64 id) { return s.DBMappingID <= 0 || id == s.DBMappingID; };
-    if (s.Entities) {
-        TkrDiffNode *folder = tree.Add(nullptr, u"エンティティ"_s, TkrDiffNode::nkFolder, kImageEntities);
-        QList<TkrEntityInstance *> models;
-        for (TkrEntityInstance *m : scope.Entities)
-            if (mappingOk(m->DBMappingID()) && m->ShowType() != stLogical)
-                models << m;
-        QList<TkrEntityInstance *> dbs;
-        for (TkrEntityInstance *d : s.Database->Entities())
-            if (d->ShowType() != stLogical)
-                dbs << d;
-        const QHash<const TkrEntityInstance *, TkrEntityInstance *> pairs = PairByName(s, models, dbs);
-        QSet<const TkrEntityInstance *> paired;
-        for (TkrEntityInstance *m : std::as_const(models)) {
-            TkrEntityInstance *d = pairs.value(m);
-            paired.insert(d);
-            CompareEntity(tree, s, folder, m, d);
-        }
-        if (scope.UserList)
-            for (TkrEntityInstance *d : std::as_const(dbs))
-                if (!paired.contains(d))
-                    CompareEntity(tree, s, folder, nullptr, d);
-        tree.Close(folder);
-    }
-    if (s.Views) {
-        TkrDiffNode *folder = tree.Add(nullptr, u"ビュー"_s, TkrDiffNode::nkFolder, kImageViews);
-        QList<TkrViewInstance *> models;
-        for (TkrViewInstance *m : scope.Views)
-            if (mappingOk(m->DBMappingID()) && m->ShowType() != stLogical)
-                models << m;
-        QList<TkrViewInstance *> dbs;
-        for (TkrViewInstance *d : s.Database->Views())
-            if (d->ShowType() != stLogical)
-                dbs << d;
-        const QHash<const TkrViewInstance *, TkrViewInstance *> pairs = PairByName(s, models, dbs);
-        QSet<const TkrViewInstance *> paired;
-        for (TkrViewInstance *m : std::as_const(models)) {
-            TkrViewInstance *d = pairs.value(m);
-            paired.insert(d);
-            CompareView(tree, s, folder, m, d);
-        }
-        if (scope.UserList)
-            for (TkrViewInstance *d : std::as_const(dbs))
-                if (!paired.contains(d))
-                    CompareView(tree, s, folder, nullptr, d);
-        tree.Close(folder);
-    }
+    if (s.Entities)
+        CompareFolder(tree, s, scope, u"エンティティ"_s, kImageEntities, scope.Entities, s.Database->Entities(),
+                      CompareEntity);
+    if (s.Views)
+        CompareFolder(tree, s, scope, u"ビュー"_s, kImageViews, scope.Views, s.Database->Views(), CompareView);
 }
 
 TkrDiffNode *CompareStorage(TkrDiffTree &tree, const TkrCompareSetup &s, TkrDiffNode *parent, const TkrStorage &m,
