@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/testenv.h"
+
 #include "common/sqltext.h"
 #include "db/schemareader.h"
 #include "forward/forwardscript.h"
@@ -70,15 +72,7 @@ QStringList PgImage(TkrDbSession &s)
         u"select 'VIEW ' || c.relname || ' ' || pg_get_viewdef(c.oid) from pg_class c "
         u"join pg_namespace n on n.oid = c.relnamespace where n.nspname = 'public' and c.relkind = 'v'"_s,
     };
-    QStringList lines;
-    for (const QString &sql : questions) {
-        auto q = s.open(sql);
-        EXPECT_TRUE(q) << s.lastError().text.toStdString() << "\n" << sql.toStdString();
-        while (q && q->next())
-            lines << q->value(0).toString().simplified();
-    }
-    lines.sort();
-    return lines;
+    return krtest::CatalogueLines(s, questions);
 }
 
 QStringList MyImage(TkrDbSession &s, const QString &database)

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/testenv.h"
+
 #include "catalogtest.h"
 #include "generatedroundtrip.h"
 #include "common/sqltext.h"
@@ -74,15 +76,7 @@ QStringList CatalogueImage(TkrDbSession &s)
         u"s.seqmax || ' ' || s.seqcache || ' ' || s.seqcycle from pg_sequence s join pg_class c on c.oid = s.seqrelid "
         u"join pg_namespace n on n.oid = c.relnamespace where n.nspname = 'public'"_s,
     };
-    QStringList lines;
-    for (const QString &sql : questions) {
-        auto q = s.open(sql);
-        EXPECT_TRUE(q) << s.lastError().text.toStdString() << "\n" << sql.toStdString();
-        while (q && q->next())
-            lines << q->value(0).toString().simplified();
-    }
-    lines.sort();
-    return lines;
+    return krtest::CatalogueLines(s, questions);
 }
 
 class PgRoundTripTest : public ::testing::Test

@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 #include <string>
 
+#include "platform/dbsession.h"
+
 namespace krtest {
 
 static QTemporaryDir *gTempRoot = nullptr;
@@ -149,6 +151,23 @@ DbParams dbParams(const char *envName)
     }
     p.valid = !p.host.isEmpty() && p.port > 0 && !p.user.isEmpty();
     return p;
+}
+
+} // namespace krtest
+
+namespace krtest {
+
+QStringList CatalogueLines(TkrDbSession &s, const QStringList &questions)
+{
+    QStringList lines;
+    for (const QString &sql : questions) {
+        auto q = s.open(sql);
+        EXPECT_TRUE(q) << s.lastError().text.toStdString() << "\n" << sql.toStdString();
+        while (q && q->next())
+            lines << q->value(0).toString().simplified();
+    }
+    lines.sort();
+    return lines;
 }
 
 } // namespace krtest

@@ -1,10 +1,17 @@
 #pragma once
 #include <QSettings>
 #include <QString>
+#include <QStringList>
 #include <memory>
 #include <QTemporaryDir>
 
+class TkrDbSession;
+
 namespace krtest {
+
+// Each catalogue question's rows, one text line each with its blanks folded,
+// sorted: an image of a database two runs can compare whole.
+QStringList CatalogueLines(TkrDbSession &s, const QStringList &questions);
 
 // Points the settings store and the data folders at a private temporary
 // folder and selects the offscreen platform, before the application exists.
