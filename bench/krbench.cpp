@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <cstdio>
+#include <sys/prctl.h>
 
 #include "common/krenv.h"
 #include "common/krmisc.h"
@@ -272,7 +273,14 @@ int Save(const QString &file, const QString &out)
 
 int main(int argc, char **argv)
 {
-    krTuneAllocator();
+    // KRBENCH_HEAP sets the heap apart from the program's settings, so that
+    // they can be weighed side by side: "plain" leaves the allocator as it
+    // comes, "small-pages" takes the reserve without large pages.
+    const QByteArray heap = qgetenv("KRBENCH_HEAP");
+    if (heap == "small-pages")
+        prctl(PR_SET_THP_DISABLE, 1, 0, 0, 0);
+    if (heap != "plain")
+        krTuneAllocator();
     QElapsedTimer started; // the start-up job counts from here
     started.start();
     // Boxes measure and paint text: fonts need the GUI side of Qt, offscreen.

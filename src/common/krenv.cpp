@@ -153,13 +153,16 @@ void TakeHeapReserve()
     char *const before = static_cast<char *>(sbrk(0));
     if (before == reinterpret_cast<char *>(-1))
         return;
-    // The heap grows by the reserve at its next growth: make it grow now.
-    void *held[64];
-    int n = 0;
-    while (n < 64 && sbrk(0) == before)
-        held[n++] = malloc(1 << 20);
-    for (int i = 0; i < n; ++i)
-        free(held[i]);
+    // The heap grows by the reserve at its next growth: make it grow now,
+    // with one block larger than all the heap holds free, so that it comes
+    // from the top. Blocks that fit the holes a trim left would touch them
+    // again, and in large pages each touch takes 2 MB back.
+    const std::size_t ask = mallinfo2().fordblks + (std::size_t(1) << 20);
+    mallopt(M_MMAP_MAX, 0);
+    // Volatile: the compiler drops an unused malloc and free pair.
+    void *volatile held = malloc(ask);
+    mallopt(M_MMAP_MAX, 65536);
+    free(held);
     char *const after = static_cast<char *>(sbrk(0));
     if (after - before < std::ptrdiff_t(reserve / 2)) {
         // Refused (a system that commits memory strictly): grow in modest

@@ -10,6 +10,9 @@
 #include <QSettings>
 
 #include <cstdio>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <cstring>
 #include <memory>
 #include <unistd.h>
@@ -151,6 +154,9 @@ TEST(HeapTrim, WhatAClosedModelFreedLeavesTheProcess)
 #else
     krTuneAllocator();
     const qint64 before = ResidentBytes();
+    // What outlives the model (caches, the window's own objects) stays
+    // scattered over the heap and leaves holes of a few megabytes.
+    std::vector<std::unique_ptr<char[]>> kept;
     {
         // Many small objects, as a model is: 200 MB touched, then freed.
         std::vector<std::unique_ptr<char[]>> objects;
@@ -158,10 +164,14 @@ TEST(HeapTrim, WhatAClosedModelFreedLeavesTheProcess)
         for (int i = 0; i < 100000; ++i) {
             objects.emplace_back(new char[2000]);
             std::memset(objects.back().get(), 1, 2000);
+            if (i % 1000 == 999)
+                kept.push_back(std::move(objects.back()));
         }
         ASSERT_GT(ResidentBytes() - before, qint64(150) << 20);
     }
     krTrimHeap();
     EXPECT_LT(ResidentBytes() - before, qint64(20) << 20);
+    // The next model finds the reserve again, untouched.
+    EXPECT_GE(mallinfo2().fordblks, std::size_t(512) << 20);
 #endif
 }
