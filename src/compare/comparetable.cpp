@@ -128,7 +128,7 @@ QString SameNiladicAndNumber(const QString &s)
 
 // A default as the database would report it again: blanks, redundant outer
 // parentheses and a trailing type cast do not make another value.
-QString DefaultForCompare(const QString &text)
+QString DefaultForCompareOnce(const QString &text)
 {
     static const QRegularExpression cast(u"(::[A-Za-z_][A-Za-z0-9_ ]*(\\(\\d+(,\\d+)?\\))?(\\[\\])?)+$"_s);
     QString s = TrimBlank(text);
@@ -169,7 +169,7 @@ QString DefaultForCompare(const QString &text)
 // MariaDB adds an integer's default display width (INT(11)); PostgreSQL
 // names a type by its own short name (INT4, FLOAT8, BOOL) and an array as
 // _INT4.
-QString TypeForCompare(const QString &type, TkrDatabaseType target)
+QString TypeForCompareOnce(const QString &type, TkrDatabaseType target)
 {
     static const QRegularExpression zeroScale(
         u"^(NUMERIC|DECIMAL|NUMBER|DEC)\\s*\\(\\s*(\\d+)\\s*,\\s*0\\s*\\)"_s,
@@ -231,6 +231,19 @@ QString TypeForCompare(const QString &type, TkrDatabaseType target)
         t = aliases.value(name.toUpper(), name) + rest + (array ? u"[]"_s : QString());
     }
     return t;
+}
+
+QString DefaultForCompare(const QString &text)
+{
+    thread_local QHash<QString, QString> cache;
+    return Remembered(cache, text, [&] { return DefaultForCompareOnce(text); });
+}
+
+QString TypeForCompare(const QString &type, TkrDatabaseType target)
+{
+    thread_local QHash<QString, QString> cache;
+    return Remembered(cache, QChar(u'0' + int(target)) + type,
+                      [&] { return TypeForCompareOnce(type, target); });
 }
 
 bool NumericCodeType(const QString &type)

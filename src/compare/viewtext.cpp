@@ -339,7 +339,8 @@ QString ViewTextKey(const QString &text, TkrDatabaseType type)
     return out.join(u' ');
 }
 
-QString ExpressionKey(const QString &text, TkrDatabaseType type)
+namespace {
+QString ExpressionKeyOnce(const QString &text, TkrDatabaseType type)
 {
     QList<Token> tokens = Tokens(text, type);
     DropCasts(tokens);
@@ -359,4 +360,11 @@ QString ExpressionKey(const QString &text, TkrDatabaseType type)
     for (const Token &t : out)
         words << t.text;
     return words.join(u' ');
+}
+} // namespace
+
+QString ExpressionKey(const QString &text, TkrDatabaseType type)
+{
+    thread_local QHash<QString, QString> cache;
+    return Remembered(cache, QChar(u'0' + int(type)) + text, [&] { return ExpressionKeyOnce(text, type); });
 }

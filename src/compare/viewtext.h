@@ -4,6 +4,7 @@
 // aliases), so a model's text and the one read back are compared by what
 // they say, not by how they are laid out.
 
+#include <QHash>
 #include <QString>
 
 #include "common/krtypes.h"
@@ -19,3 +20,14 @@ QString ViewTextKey(const QString &text, TkrDatabaseType type);
 // in a view's text, the casts and the parentheses the server adds gone,
 // DATE 'x' and 'x' alike. String literals stay exactly.
 QString ExpressionKey(const QString &text, TkrDatabaseType type);
+
+// Canonical forms repeat (a model's columns share a few types, defaults and
+// checks): each is made once per text, by make, and then looked up.
+template <typename Make> QString Remembered(QHash<QString, QString> &cache, const QString &key, Make make)
+{
+    if (const auto it = cache.constFind(key); it != cache.cend())
+        return *it;
+    if (cache.size() >= 8192)
+        cache.clear();
+    return *cache.insert(key, make());
+}

@@ -155,11 +155,13 @@ qint64 FindDBMappingID(const TkrModelInstance &AModel)
     return 0;
 }
 
-void InferRelationByIndex(TkrModelInstance &AModel, TkrEntityInstance *P, TkrEntityInstance *C)
+namespace {
+// The rules for a pair known not to be keyed alike.
+void InferByIndex(TkrModelInstance &AModel, TkrEntityInstance *P, TkrEntityInstance *C)
 {
     const TkrIndex *pk = P->PrimaryKey();
     const qsizetype k = pk ? pk->Columns().Count() : 0;
-    if (k == 0 || P == C || KeyedAlike(P, C))
+    if (k == 0 || P == C)
         return;
     for (TkrIndex *x : C->Indexes()) {
         const qsizetype n = x->Columns().Count();
@@ -182,11 +184,11 @@ void InferRelationByIndex(TkrModelInstance &AModel, TkrEntityInstance *P, TkrEnt
     }
 }
 
-void InferRelationByName(TkrModelInstance &AModel, TkrEntityInstance *P, TkrEntityInstance *C)
+void InferByName(TkrModelInstance &AModel, TkrEntityInstance *P, TkrEntityInstance *C)
 {
     const TkrIndex *pk = P->PrimaryKey();
     const qsizetype k = pk ? pk->Columns().Count() : 0;
-    if (k == 0 || C->Attributes().Count() < k || KeyedAlike(P, C) || !MayRelate(P, C))
+    if (k == 0 || C->Attributes().Count() < k || !MayRelate(P, C))
         return;
     QHash<QString, QList<TkrAttribute *>> byColumn;
     for (TkrAttribute *a : C->Attributes())
@@ -204,6 +206,19 @@ void InferRelationByName(TkrModelInstance &AModel, TkrEntityInstance *P, TkrEnti
         return;
     CreateInferred(AModel, P, C, false, linked);
 }
+} // namespace
+
+void InferRelationByIndex(TkrModelInstance &AModel, TkrEntityInstance *P, TkrEntityInstance *C)
+{
+    if (!KeyedAlike(P, C))
+        InferByIndex(AModel, P, C);
+}
+
+void InferRelationByName(TkrModelInstance &AModel, TkrEntityInstance *P, TkrEntityInstance *C)
+{
+    if (!KeyedAlike(P, C))
+        InferByName(AModel, P, C);
+}
 
 bool InferRelations(TkrModelInstance &AModel, const std::function<bool()> &StopRequested)
 {
@@ -219,6 +234,7 @@ bool InferRelations(TkrModelInstance &AModel, const std::function<bool()> &StopR
     // parent's group. The pairs tried are then about the pairs made, not every
     // pair (with "ID" as every table's key no pair at all), in model order.
     QSet<QString> keyStarts; // the shapes that start some key
+    QSet<QString> keyStartNames; // their column names, to pass other columns by cheaply
     QList<QString> signature(entities.size());
     QList<QString> firstShape(entities.size());
     for (qsizetype i = 0; i < entities.size(); ++i) {
@@ -227,6 +243,7 @@ bool InferRelations(TkrModelInstance &AModel, const std::function<bool()> &StopR
         if (pk != nullptr && pk->Columns().Count() > 0) {
             firstShape[i] = ColumnShape(pk->Columns().GetItem(0));
             keyStarts.insert(firstShape[i]);
+            keyStartNames.insert(pk->Columns().GetItem(0)->ColumnName());
         }
     }
     // First-column shape -> holder's key signature -> holders in model order.
@@ -234,6 +251,8 @@ bool InferRelations(TkrModelInstance &AModel, const std::function<bool()> &StopR
     for (qsizetype i = 0; i < entities.size(); ++i) {
         QSet<QString> seen;
         for (const TkrAttribute *a : entities[i]->Attributes()) {
+            if (!keyStartNames.contains(a->ColumnName()))
+                continue;
             QString shape = ColumnShape(a);
             if (!keyStarts.contains(shape) || seen.contains(shape))
                 continue;
@@ -263,10 +282,11 @@ bool InferRelations(TkrModelInstance &AModel, const std::function<bool()> &StopR
             TkrEntityInstance *C = entities[ci];
             if (C == P)
                 continue;
+            // Another group than the parent's: not keyed alike.
             if (o.InferFKIndex)
-                InferRelationByIndex(AModel, P, C);
+                InferByIndex(AModel, P, C);
             if (o.InferFKName)
-                InferRelationByName(AModel, P, C);
+                InferByName(AModel, P, C);
         }
     }
     AModel.EndUpdate();

@@ -1362,21 +1362,95 @@ TkrCellRange TkrWorksheet::UsedRange() const
     return m_book->d->Use(this).UsedRange();
 }
 
+namespace {
+// The merged areas read from the sheet's text as the list element holds
+// them, without reading the whole sheet's XML: each document sheet copies
+// a form with merged areas. False where the text is of another form (a
+// comment, an attribute but "ref", a reference that is no range), for the
+// caller to read the XML.
+bool MergeListFromText(const TkrXlsxSheetBody &body, QList<TkrCellRange> &out)
+{
+    const QString &t = body.Tail;
+    if (t.contains(u"<!--") || t.contains(u"<![CDATA["))
+        return false;
+    const QString item = u'<' + body.Prefix + QStringLiteral("mergeCell ");
+    for (qsizetype at = t.indexOf(item); at >= 0; at = t.indexOf(item, at)) {
+        const qsizetype end = t.indexOf(u'>', at);
+        if (end < 0)
+            return false;
+        const QStringView tag = QStringView(t).mid(at + item.size(), end - at - item.size()).trimmed();
+        // ref="A1:B2" or ref='A1:B2', then nothing but the close.
+        if (!tag.startsWith(u"ref=") || tag.size() < 6)
+            return false;
+        const QChar quote = tag.at(4);
+        const qsizetype close = tag.indexOf(quote, 5);
+        if ((quote != u'"' && quote != u'\'') || close < 0 || tag.mid(close + 1).trimmed() != u"/")
+            return false;
+        TkrCellRange r;
+        if (!krXlsxParseRange(tag.mid(5, close - 5), &r))
+            return false;
+        out << r;
+        at = end;
+    }
+    return true;
+}
+} // namespace
+
 QList<TkrCellRange> TkrWorksheet::MergedCells() const
 {
-    QList<TkrCellRange> out;
     const TkrXlsxSheetData &s = m_book->d->Use(this);
-    if (!s.View().Tail.contains(u"mergeCell"))
-        return out;
-    const QDomDocument shell = s.Shell();
-    for (const QDomElement &m :
-         krXlsxChildren(krXlsxChild(shell.documentElement(), u"mergeCells"), u"mergeCell")) {
-        TkrCellRange r;
-        if (krXlsxParseRange(m.attribute(QStringLiteral("ref")), &r))
-            out << r;
+    const TkrXlsxSheetBody &body = s.View();
+    if (body.Merged)
+        return *body.Merged;
+    QList<TkrCellRange> out;
+    if (body.Tail.contains(u"mergeCell") && !MergeListFromText(body, out)) {
+        out.clear();
+        const QDomDocument shell = s.Shell();
+        for (const QDomElement &m :
+             krXlsxChildren(krXlsxChild(shell.documentElement(), u"mergeCells"), u"mergeCell")) {
+            TkrCellRange r;
+            if (krXlsxParseRange(m.attribute(QStringLiteral("ref")), &r))
+                out << r;
+        }
     }
+    body.Merged = out;
     return out;
 }
+
+namespace {
+// Writes the merged areas into the sheet's text in place of its list, as
+// the list element holds them. A form copied row by row changes the list
+// at each copy: reading and writing the whole sheet's XML each time made
+// the copies cost the square of the areas. False where the text has no
+// list of that form, for the caller to go through the XML.
+bool ReplaceMergeList(TkrXlsxSheetBody &body, const QList<TkrCellRange> &keep)
+{
+    const QString open = u'<' + body.Prefix + QStringLiteral("mergeCells");
+    const QString close = QStringLiteral("</") + body.Prefix + QStringLiteral("mergeCells>");
+    const qsizetype from = body.Tail.indexOf(open);
+    if (from < 0)
+        return false;
+    const qsizetype after = from + open.size();
+    const qsizetype tagEnd = body.Tail.indexOf(u'>', after);
+    if (after >= body.Tail.size() || (body.Tail.at(after) != u' ' && body.Tail.at(after) != u'>') ||
+        tagEnd < 0 || body.Tail.at(tagEnd - 1) == u'/')
+        return false;
+    const qsizetype to = body.Tail.indexOf(close, tagEnd);
+    if (to < 0)
+        return false;
+    QString list;
+    if (!keep.isEmpty()) {
+        list = open + QStringLiteral(" count=\"") + QString::number(keep.size()) + QStringLiteral("\">");
+        for (const TkrCellRange &m : keep)
+            list += u'<' + body.Prefix + QStringLiteral("mergeCell ref=\"") + krXlsxRangeRef(m) +
+                    QStringLiteral("\"/>");
+        list += close;
+    }
+    body.Tail.replace(from, to + close.size() - from, list);
+    body.Merged = keep;
+    return true;
+}
+} // namespace
 
 void TkrWorksheet::CopyRange(const TkrCellRange &source, int destRow, int destCol)
 {
@@ -1441,7 +1515,7 @@ void TkrWorksheet::CopyRange(const TkrCellRange &source, int destRow, int destCo
             keep << TkrCellRange{m.Top + dr, m.Left + dc, m.Bottom + dr, m.Right + dc};
             changed = true;
         }
-    if (!changed)
+    if (!changed || ReplaceMergeList(body, keep))
         return;
     QDomDocument shell = s.Shell();
     QDomElement root = shell.documentElement();

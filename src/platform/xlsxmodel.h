@@ -10,6 +10,7 @@
 #include <list>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/workbook.h"
@@ -130,6 +131,8 @@ struct TkrXlsxSheetBody
     std::map<int, TkrXlsxRow> Rows;
     QString Head, Tail; // text around sheetData
     QString Prefix;     // namespace prefix of the sheet's elements ("" or "x:")
+    // The merged areas as Tail lists them, once read; reset when Tail changes.
+    mutable std::optional<QList<TkrCellRange>> Merged;
 };
 
 // A sheet. Its body is in memory while the sheet is in use; a sheet left

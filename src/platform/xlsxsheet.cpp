@@ -676,6 +676,7 @@ void TkrXlsxSheetData::SetShell(const QDomDocument &shell)
     TkrXlsxSheetBody &b = Edit();
     b.Head = text.left(at);
     b.Tail = text.mid(at + mark.size());
+    b.Merged.reset();
     Dirty = true;
 }
 

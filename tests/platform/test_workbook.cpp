@@ -732,6 +732,25 @@ TEST(Workbook, CopyRangeCarriesFormatsFormulasAndMergedAreas)
     EXPECT_TRUE(xml.contains("<c r=\"A7\" s=\"1\" t=\"s\">")) << "the style comes along";
 }
 
+TEST(Workbook, MergedAreasFollowRepeatedCopies)
+{
+    // A form copied again and again: each copy brings its merged area, a
+    // copy over one takes it away, and the file says the same.
+    QTemporaryDir dir;
+    auto book = TkrWorkbook::Open(Fixture(u"calc-written.xlsx"_s));
+    TkrWorksheet *s = book->Sheets(1);
+    s->CopyRange({1, 1, 4, 5}, 7, 1);
+    s->CopyRange({1, 1, 4, 5}, 13, 1);
+    s->CopyRange({1, 1, 2, 5}, 9, 1);
+    const QList<TkrCellRange> expected{{3, 1, 4, 3}, {15, 1, 16, 3}};
+    EXPECT_EQ(s->MergedCells(), expected);
+    auto back = Reopen(*book, dir);
+    EXPECT_EQ(back->Sheets(1)->MergedCells(), expected);
+    const QByteArray xml =
+        xlsxtest::PackageParts(dir.filePath(u"out.xlsx"_s)).value(u"xl/worksheets/sheet1.xml"_s);
+    EXPECT_TRUE(xml.contains("count=\"2\"")) << xml.toStdString();
+}
+
 TEST(Workbook, FormulaReferences)
 {
     const struct
