@@ -160,8 +160,10 @@ TDDLColumnCheck DDLColumnCheck(const TkrAttribute *a, const QString &column, Tkr
     return c;
 }
 
-bool DDLHasPhysicalColumn(const TkrEntityInstance *E)
+bool DDLCanCreateTable(const TkrEntityInstance *E)
 {
+    if (E->Attributes().Count() == 0 && E->OwnerModel()->DBOption.DBType == dtPostgreSQL)
+        return true;
     for (const TkrAttribute *a : E->Attributes())
         if (!LogicalOnly(a))
             return true;
@@ -215,7 +217,7 @@ void TkrEntityInstance::GetSQLCreate(QStringList &S)
 
     // A table without a single physical column has no valid CREATE TABLE in
     // most dialects, and its keys, checks and comments would all fail.
-    if (!DDLHasPhysicalColumn(this)) {
+    if (!DDLCanCreateTable(this)) {
         S << u"-- テーブル "_s + table + u" には物理カラムがないため、DDL を出力しません。"_s;
         return;
     }
@@ -275,7 +277,8 @@ void TkrEntityInstance::GetSQLCreate(QStringList &S)
     const bool autoIncrement = !autoColumn.isEmpty();
     if (autoIncrement)
         S << u"PRIMARY KEY ("_s + autoColumn + furtherKeys + u"),"_s;
-    S.last().chop(1); // the comma after the last column
+    if (!physical.isEmpty())
+        S.last().chop(1); // the comma after the last column
 
     if (db == dtHiRDB || db == dtSymfoware) {
         // Constraints inside the parentheses, each after a line of its own

@@ -14,9 +14,11 @@ class TkrModelInstance;
 // Schema prefix (when shown) and the quoted physical name.
 QString DDLTableName(const TkrEntityInstance *E);
 
-// Whether the table has a column that is not logical-only. A table without
-// one cannot be created, so a script leaves it out altogether.
-bool DDLHasPhysicalColumn(const TkrEntityInstance *E);
+// Whether the table can be created: it has a column that is not
+// logical-only, or it has no attributes at all and the target takes a table
+// without columns (PostgreSQL, which also reads one back). A table that
+// cannot be created is left out of a script altogether.
+bool DDLCanCreateTable(const TkrEntityInstance *E);
 
 // The comment texts the model's comment options give for a table or column.
 QString DDLTableCommentText(const TkrEntityInstance *E);

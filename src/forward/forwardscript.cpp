@@ -308,15 +308,15 @@ void Assemble(const TkrModelInstance &model, const TkrForwardSelection &sel, QSt
     const bool spaces = (db == dtOracle || db == dtSQLServer || db == dtDB2) && sel.CreateTBS;
 
     // The setup list never offers logical-only tables; a caller's list that
-    // holds one still gets no statement for it. A table without a physical
-    // column cannot be created, so nothing else of it is written either: no
+    // holds one still gets no statement for it. A table that cannot be
+    // created (no physical column) gets nothing else either: no
     // drop, no pre or post text, no trigger, no foreign key to or from it.
     QList<TkrEntityInstance *> written;
     QSet<const TkrEntityInstance *> writtenSet;
     written.reserve(sel.Tables.size());
     writtenSet.reserve(sel.Tables.size());
     for (TkrEntityInstance *e : sel.Tables) {
-        if (!ShownPhysical(e->ShowType()) || !DDLHasPhysicalColumn(e) || writtenSet.contains(e))
+        if (!ShownPhysical(e->ShowType()) || !DDLCanCreateTable(e) || writtenSet.contains(e))
             continue;
         written << e;
         writtenSet.insert(e);

@@ -45,9 +45,9 @@ const TLeftOut kLeftOut[] = {
     {"db2.zev", true, true, "CLOB(1048576) is kept as it is by the type conversion"},
     {"definitions.zev", true, false, "a column rule without its placeholder: CHECK (BETWEEN 0 AND 100)"},
     {"modelfile_sample.zev", true, true, "a table named ORDER, a reserved word the DDL does not quote"},
-    {"modelfile_v18.zev", true, true, "a table without columns gets no CREATE TABLE"},
-    {"modelfile_v8.zev", true, true, "a table without columns gets no CREATE TABLE"},
-    {"modelfile_v9.zev", true, true, "a table without columns gets no CREATE TABLE"},
+    {"modelfile_v18.zev", false, true, "MariaDB takes no table without columns"},
+    {"modelfile_v8.zev", false, true, "MariaDB takes no table without columns"},
+    {"modelfile_v9.zev", false, true, "MariaDB takes no table without columns"},
     {"sqlserver.zev", true, true,
      "nvarchar and the collation Japanese_CI_AS are kept by the type conversion"},
 };

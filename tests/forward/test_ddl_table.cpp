@@ -358,7 +358,8 @@ TEST(TableDDLCreate, IdentityAndAutoIncrementDefaults)
 }
 
 // A table with no physical column cannot be created; instead of a broken
-// statement it gets a note, and nothing that refers to it.
+// statement it gets a note, and nothing that refers to it. PostgreSQL takes
+// a table without any attribute (and reads one back), so it gets one.
 TEST(TableDDLCreate, NoPhysicalColumnWritesNoStatement)
 {
     Options options;
@@ -371,9 +372,13 @@ TEST(TableDDLCreate, NoPhysicalColumnWritesNoStatement)
                                          .Key()
                                          .ColumnShow(stLogical)
                                          .Get();
-        EXPECT_EQ(TableCreate(empty),
-                  QStringList{u"-- テーブル EMPTY_T には物理カラムがないため、DDL を出力しません。"_s})
-            << qPrintable(ddlt::TargetFileName(t));
+        if (t == dtPostgreSQL)
+            EXPECT_EQ(TableCreate(empty), (QStringList{u"CREATE TABLE EMPTY_T"_s, u"("_s, u")"_s, u";"_s,
+                                                       u"COMMENT ON TABLE EMPTY_T IS 'x'"_s, u";"_s}));
+        else
+            EXPECT_EQ(TableCreate(empty),
+                      QStringList{u"-- テーブル EMPTY_T には物理カラムがないため、DDL を出力しません。"_s})
+                << qPrintable(ddlt::TargetFileName(t));
         EXPECT_EQ(TableCreate(logical),
                   QStringList{u"-- テーブル LOGICAL_T には物理カラムがないため、DDL を出力しません。"_s})
             << qPrintable(ddlt::TargetFileName(t));
