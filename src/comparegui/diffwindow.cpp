@@ -11,6 +11,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "common/krenv.h"
 #include "common/kroption.h"
 #include "common/krutils.h"
@@ -19,6 +21,7 @@
 #include "controls/krhhelp.h"
 #include "controls/krimagelist.h"
 #include "controls/krstdctl.h"
+#include "controls/mainhost.h"
 #include "model/waitcursor.h"
 #include "platform/abort.h"
 #include "platform/msgbox.h"
@@ -37,6 +40,106 @@ constexpr int kListedLines = 20;
 TfrmDiffWindow::TfrmDiffWindow(QWidget *parent)
     : QDialog(parent)
 {
+}
+
+QVBoxLayout *TfrmDiffWindow::MakeWindow(const char *name, const QString &title, int icon)
+{
+    setObjectName(QLatin1String(name));
+    setWindowTitle(title);
+    setWindowIcon(MainImage(icon));
+    resize(760, 520);
+    return new QVBoxLayout(this);
+}
+
+QAction *TfrmDiffWindow::AddKindButton(TkrToolBar *bar, const char *name, const QString &caption, int image)
+{
+    auto *a = new QAction(caption, this);
+    a->setObjectName(QLatin1String(name));
+    a->setToolTip(a->text());
+    a->setCheckable(true);
+    a->setChecked(true);
+    SetActionImage(a, image);
+    bar->addAction(a);
+    connect(a, &QAction::toggled, this, [this] { Rebuild(); });
+    return a;
+}
+
+TkrToolBar *TfrmDiffWindow::MakeCodeBar()
+{
+    auto *bar = new TkrToolBar(this);
+    bar->setObjectName(u"tolCmd"_s);
+    bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    return bar;
+}
+
+QAction *TfrmDiffWindow::AddCodeButton(TkrToolBar *bar, const char *name, const QString &caption, int image,
+                                       int code, int minWidth, const QString &hint)
+{
+    auto *a = new QAction(caption, this);
+    a->setObjectName(QLatin1String(name));
+    if (!hint.isEmpty()) {
+        a->setToolTip(hint.section(u'|', 0, 0));
+        a->setStatusTip(hint.section(u'|', 1));
+    }
+    SetButtonImage(a, image);
+    bar->addAction(a);
+    if (QWidget *w = bar->widgetForAction(a))
+        w->setMinimumWidth(minWidth);
+    connect(a, &QAction::triggered, this, [this, code] { SetCode(code); });
+    FCodeButtons << a;
+    return a;
+}
+
+void TfrmDiffWindow::AddButtons(QBoxLayout *root, const QString &cancel, int helpContext)
+{
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    btnOk = AddNamedButton(this, buttons, "btnOk", u"開始"_s);
+    btnExcel = AddNamedButton(this, buttons, "btnExcel", u"E&xcel"_s);
+    btnCancel = AddNamedButton(this, buttons, "btnCancel", cancel);
+    btnHelp = AddNamedButton(this, buttons, "btnHelp", u"ヘルプ"_s);
+    SetFormHelp(this, btnHelp, helpContext);
+    root->addLayout(buttons);
+    connect(btnOk, &QPushButton::clicked, this, [this] { Start(); });
+    connect(btnExcel, &QPushButton::clicked, this, [this] { Excel(); });
+    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+int TfrmDiffWindow::Run(const QString &layoutKey, const std::function<void()> &shown)
+{
+    if (shown)
+        QMetaObject::invokeMethod(this, shown, Qt::QueuedConnection);
+    const int result = exec();
+    SaveFormGeometry(this, layoutKey);
+    return result;
+}
+
+void TfrmDiffWindow::ShowCodes()
+{
+    if (FCodeColumn < 0)
+        return;
+    for (QTreeWidgetItemIterator it(lstCompare); *it; ++it) {
+        const TCodeCell cell = CodeCell(NodeOf(*it));
+        (*it)->setIcon(FCodeColumn, cell.Image >= 0 ? ButtonImage(cell.Image) : QIcon());
+        (*it)->setData(FCodeColumn, Qt::UserRole, cell.Value);
+    }
+}
+
+void TfrmDiffWindow::SetCode(int code)
+{
+    TkrDiffNode *n = NodeOf(lstCompare->currentItem());
+    if (!n)
+        return;
+    GiveCode(n, code);
+    ShowCodes();
+    UpdateActions();
+}
+
+void TfrmDiffWindow::UpdateActions()
+{
+    const bool selected = lstCompare && lstCompare->currentItem() != nullptr;
+    for (QAction *a : FCodeButtons)
+        a->setEnabled(selected);
 }
 
 void TfrmDiffWindow::AddSearch(QBoxLayout *row)
@@ -66,6 +169,9 @@ void TfrmDiffWindow::AddList(QBoxLayout *root, const QStringList &headers, const
                              const std::array<int, 4> &texts)
 {
     FTexts = texts;
+    FCodeColumn = int(std::find(texts.begin(), texts.end(), -2) - texts.begin());
+    if (FCodeColumn >= 4)
+        FCodeColumn = -1;
     lstCompare = new QTreeWidget(this);
     lstCompare->setObjectName(u"lstCompare"_s);
     lstCompare->setColumnCount(4);
@@ -134,15 +240,19 @@ void TfrmDiffWindow::Find(const TkrDiffTree &tree, const QString &needle, TkrDif
 }
 
 void TfrmDiffWindow::SaveDiffList(const std::function<QString(QWidget *, const QString &)> &dialog,
-                                  const QString &base, const std::function<void(const QString &)> &write)
+                                  const QString &base,
+                                  const std::function<void(const QString &, const QStringList &)> &write)
 {
+    QStringList headers;
+    for (int c = 0; c < lstCompare->columnCount(); ++c)
+        headers << lstCompare->headerItem()->text(c);
     const QString proposed = UniqueFileName(gOption.ERDFolder + base + gExcelExt);
     const QString path = dialog ? dialog(this, proposed) : QString();
     if (path.isEmpty())
         return;
     try {
         TkrSQLWaitCursor wait;
-        write(path);
+        write(path, headers);
     } catch (const EkrError &e) {
         MsgBox(e.message(), MB_OK | MB_ICONERROR);
         return;
@@ -183,6 +293,12 @@ QStringList ListedLines(const QStringList &lines)
     if (lines.size() > kListedLines)
         out << u"ほか %1 件"_s.arg(lines.size() - kListedLines);
     return out;
+}
+
+QWidget *CompareParent(QWidget *fallback)
+{
+    TkrMainHost *main = TkrMainHost::Main();
+    return main ? main->MainWidget() : fallback;
 }
 
 TkrSetupFrame MakeSetupFrame(QDialog *form, const char *name, const QString &title, int width, int height)
