@@ -4,9 +4,11 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -301,35 +303,65 @@ QWidget *CompareParent(QWidget *fallback)
     return main ? main->MainWidget() : fallback;
 }
 
-TkrSetupFrame MakeSetupFrame(QDialog *form, const char *name, const QString &title, int width, int height)
+TfrmCompSetup::TfrmCompSetup(QWidget *parent, const char *name, const QString &title, int width, int height)
+    : QDialog(parent)
 {
-    form->setObjectName(QLatin1String(name));
-    form->setWindowTitle(title);
-    form->setWindowIcon(MainImage(51));
-    form->resize(width, height);
-    TkrSetupFrame f;
-    f.Root = new QVBoxLayout(form);
-    f.Pages = new QTabWidget(form);
-    f.Pages->setObjectName(u"pagCompare"_s);
-    f.Root->addWidget(f.Pages, 1);
-    f.General = new QWidget;
-    f.General->setObjectName(u"tabGeneral"_s);
-    f.Pages->addTab(f.General, u"全般"_s);
-    return f;
+    setObjectName(QLatin1String(name));
+    setWindowTitle(title);
+    setWindowIcon(MainImage(51));
+    resize(width, height);
+    Root = new QVBoxLayout(this);
+    pagCompare = new QTabWidget(this);
+    pagCompare->setObjectName(u"pagCompare"_s);
+    Root->addWidget(pagCompare, 1);
+    General = new QWidget;
+    General->setObjectName(u"tabGeneral"_s);
+    pagCompare->addTab(General, u"全般"_s);
+    GeneralLayout = new QVBoxLayout(General);
 }
 
-void AddSetupButtons(QDialog *form, const TkrSetupFrame &frame, int helpContext, const std::function<bool()> &start)
+void TfrmCompSetup::AddButtons(int helpContext, const std::function<bool()> &start)
 {
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
-    QPushButton *ok = AddNamedButton(form, buttons, "btnOk", u"開始"_s);
-    QPushButton *cancel = AddNamedButton(form, buttons, "btnCancel", u"キャンセル"_s);
-    SetFormHelp(form, AddNamedButton(form, buttons, "btnHelp", u"ヘルプ"_s), helpContext);
+    QPushButton *ok = AddNamedButton(this, buttons, "btnOk", u"開始"_s);
+    QPushButton *cancel = AddNamedButton(this, buttons, "btnCancel", u"キャンセル"_s);
+    SetFormHelp(this, AddNamedButton(this, buttons, "btnHelp", u"ヘルプ"_s), helpContext);
     ok->setDefault(true);
-    frame.Root->addLayout(buttons);
-    QObject::connect(ok, &QPushButton::clicked, form, [form, start] {
+    Root->addLayout(buttons);
+    connect(ok, &QPushButton::clicked, this, [this, start] {
         if (start())
-            form->accept();
+            accept();
     });
-    QObject::connect(cancel, &QPushButton::clicked, form, &QDialog::reject);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+QList<QRadioButton *> TfrmCompSetup::AddRadioGroup(const char *name, const QString &title,
+                                                   const QList<std::pair<const char *, QString>> &buttons)
+{
+    auto *group = new QGroupBox(title, General);
+    group->setObjectName(QLatin1String(name));
+    auto *layout = new QVBoxLayout(group);
+    QList<QRadioButton *> out;
+    for (const auto &[button, caption] : buttons) {
+        auto *r = new QRadioButton(caption, group);
+        r->setObjectName(QLatin1String(button));
+        layout->addWidget(r);
+        out << r;
+    }
+    if (!out.isEmpty())
+        out.first()->setChecked(true);
+    GeneralLayout->addWidget(group);
+    return out;
+}
+
+int TfrmCompSetup::Run(const QString &layoutKey, const std::function<void()> &fill)
+{
+    LoadFormGeometry(this, layoutKey);
+    pagCompare->setCurrentIndex(0);
+    if (fill)
+        fill();
+    const int result = exec();
+    SaveFormGeometry(this, layoutKey);
+    return result;
 }

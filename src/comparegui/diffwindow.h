@@ -3,7 +3,7 @@
 // differences as a list of four columns with its code column, the kind
 // buttons, the code buttons, the search bar, the buttons below and the
 // keys, and the save dialog of the difference list. The setup dialogs: tab
-// pages with "全般" first and the row 開始, キャンセル, ヘルプ.
+// pages with "全般" first, the row 開始, キャンセル, ヘルプ and their run.
 
 #include <QDialog>
 #include <QStringList>
@@ -11,12 +11,14 @@
 
 #include <array>
 #include <functional>
+#include <utility>
 
 #include "compare/diffview.h"
 
 class QAction;
 class QBoxLayout;
 class QPushButton;
+class QRadioButton;
 class QTabWidget;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -115,15 +117,28 @@ QStringList ListedLines(const QStringList &lines);
 // there is none.
 QWidget *CompareParent(QWidget *fallback = nullptr);
 
-// The setup dialogs' frame: the root layout, the tab pages and the page
-// "全般" (already the first tab).
-struct TkrSetupFrame
+// The setup dialogs: tab pages with "全般" first, the row 開始, キャンセル,
+// ヘルプ below them, and the run that keeps their layout.
+class TfrmCompSetup : public QDialog
 {
+    Q_OBJECT
+
+protected:
+    TfrmCompSetup(QWidget *parent, const char *name, const QString &title, int width, int height);
+
+    // 開始 (the default button), キャンセル and ヘルプ below the pages; 開始
+    // closes the dialog with OK once start answers true.
+    void AddButtons(int helpContext, const std::function<bool()> &start);
+    // A group of radio buttons (name and caption each) on the page "全般",
+    // the first one chosen.
+    QList<QRadioButton *> AddRadioGroup(const char *name, const QString &title,
+                                        const QList<std::pair<const char *, QString>> &buttons);
+    // Runs the dialog from its first page, with the layout kept under
+    // layoutKey; fill shows the settings first.
+    int Run(const QString &layoutKey, const std::function<void()> &fill);
+
     QVBoxLayout *Root;
-    QTabWidget *Pages;
+    QTabWidget *pagCompare;
     QWidget *General;
+    QVBoxLayout *GeneralLayout;
 };
-TkrSetupFrame MakeSetupFrame(QDialog *form, const char *name, const QString &title, int width, int height);
-// 開始 (the default button), キャンセル and ヘルプ below the pages; 開始
-// closes the dialog with OK once start answers true.
-void AddSetupButtons(QDialog *form, const TkrSetupFrame &frame, int helpContext, const std::function<bool()> &start);
