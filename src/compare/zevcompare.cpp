@@ -7,6 +7,9 @@
 #include <QSet>
 
 #include <deque>
+#include <functional>
+#include <type_traits>
+#include <vector>
 
 #include "common/kroption.h"
 #include "common/krutils.h"
@@ -197,6 +200,356 @@ QString DBMappingName(const TkrModelInstance *m, qint64 id)
 {
     const TkrDBMapping *d = id ? m->DBMappings().FindID(id) : nullptr;
     return d ? d->Name() : QString();
+}
+
+// ---- the rows of each kind
+
+// One row of an object kind: the text the comparison shows of each file's
+// object, and how the merge gives model 1's object the value of file 2's.
+// The comparison and the merge read the same table, so a label and its
+// property are named once. A row without Take is merged by hand: it looks
+// something up in model 1.
+template <class T> struct TZevRow
+{
+    QString Label;
+    QString (*Text)(const T *o, const TkrModelInstance *m) = nullptr;
+    void (*Take)(T *to, const T *from) = nullptr;
+};
+template <class T> using TZevRows = std::vector<TZevRow<T>>;
+
+QString ZevShown(const QString &s)
+{
+    return s;
+}
+
+QString ZevShown(bool b)
+{
+    return BoolToText(b);
+}
+
+// A property taken as it is, shown by Show (by default a text as it is and
+// a flag as its word).
+template <class T, auto Get, auto Set, auto Show = nullptr> TZevRow<T> ZevRow(const QString &label)
+{
+    TZevRow<T> r;
+    r.Label = label;
+    r.Text = [](const T *o, const TkrModelInstance *) -> QString {
+        if constexpr (std::is_null_pointer_v<decltype(Show)>)
+            return ZevShown(std::invoke(Get, o));
+        else
+            return Show(std::invoke(Get, o));
+    };
+    r.Take = [](T *to, const T *from) { std::invoke(Set, to, std::invoke(Get, from)); };
+    return r;
+}
+
+// The DB mapping, shown by its name in each file; the merge looks it up.
+template <class T> TZevRow<T> ZevMappingRow()
+{
+    return {u"DBマッピング"_s,
+            [](const T *o, const TkrModelInstance *m) { return DBMappingName(m, o->DBMappingID()); }};
+}
+
+QString SeiyakuText(bool seiyaku)
+{
+    return seiyaku ? u"制約を作成"_s : u"制約を作成しない"_s;
+}
+
+QString ZevDDLText(const QStringList &lines)
+{
+    return DDLText(lines);
+}
+
+// Defaults and rules.
+template <class T> const TZevRows<T> &ValueRows()
+{
+    static const TZevRows<T> rows{ZevRow<T, &T::Value, &T::SetValue>(u"値"_s)};
+    return rows;
+}
+
+const TZevRows<TkrCodeDefine> &CodeRows()
+{
+    using C = TkrCodeDefine;
+    static const TZevRows<C> rows{
+        ZevRow<C, &C::Name, &C::SetName>(u"名前"_s),
+        ZevRow<C, &C::Seiyaku, &C::SetSeiyaku, SeiyakuText>(u"制約作成"_s),
+        ZevRow<C, &C::CodeList, &C::SetCodeList, ListText>(u"コードリスト"_s),
+        ZevRow<C, &C::CodeNameList, &C::SetCodeNameList, ListText>(u"名称リスト"_s)};
+    return rows;
+}
+
+const TZevRows<TkrDBMapping> &MappingRows()
+{
+    using D = TkrDBMapping;
+    static const TZevRows<D> rows{ZevRow<D, &D::Name, &D::SetName>(u"名前"_s),
+                                  ZevRow<D, &D::BackColor, &D::SetBackColor, ColorText>(u"背景色"_s),
+                                  ZevRow<D, &D::Database, &D::SetDatabase>(u"データベース"_s)};
+    return rows;
+}
+
+const TZevRows<TkrSource> &SourceRows()
+{
+    using S = TkrSource;
+    static const TZevRows<S> rows{ZevRow<S, &S::Name, &S::SetName>(u"名前"_s),
+                                  ZevRow<S, &S::Schema, &S::SetSchema>(u"スキーマ"_s), ZevMappingRow<S>(),
+                                  ZevRow<S, &S::DDL, &S::SetDDL, ZevDDLText>(u"DDL"_s)};
+    return rows;
+}
+
+// What only PostgreSQL's functions show.
+const TZevRows<TkrSource> &SourcePgRows()
+{
+    using S = TkrSource;
+    static const TZevRows<S> rows{ZevRow<S, &S::ArgType, &S::SetArgType>(u"引数"_s),
+                                  ZevRow<S, &S::FncType, &S::SetFncType>(u"戻り値"_s)};
+    return rows;
+}
+
+const TZevRows<TkrTrigger> &TriggerRows()
+{
+    using G = TkrTrigger;
+    static const TZevRows<G> rows{ZevRow<G, &G::Name, &G::SetName>(u"名前"_s),
+                                  ZevRow<G, &G::schema, &G::Setschema>(u"スキーマ"_s), ZevMappingRow<G>(),
+                                  ZevRow<G, &G::DDL, &G::SetDDL, ZevDDLText>(u"DDL"_s)};
+    return rows;
+}
+
+const TZevRows<TkrDomainGroup> &GroupRows()
+{
+    using G = TkrDomainGroup;
+    static const TZevRows<G> rows{ZevRow<G, &G::DomainName, &G::SetDomainName>(u"ドメイン名"_s),
+                                  ZevRow<G, &G::ColumnName, &G::SetColumnName>(u"カラム名"_s)};
+    return rows;
+}
+
+const TZevRows<TkrDomain> &DomainRows()
+{
+    using D = TkrDomain;
+    static const TZevRows<D> rows{ZevRow<D, &D::ColumnName, &D::SetColumnName>(u"カラム名"_s)};
+    return rows;
+}
+
+// The rows entities and views share: the names first, the texts last.
+template <class T> const TZevRows<T> &TableHeadRows()
+{
+    static const TZevRows<T> rows{ZevRow<T, &T::PhysicalName, &T::SetPhysicalName>(u"物理名"_s),
+                                  ZevRow<T, &T::Schema, &T::SetSchema>(u"スキーマ"_s), ZevMappingRow<T>()};
+    return rows;
+}
+
+template <class T> const TZevRows<T> &TableTailRows()
+{
+    static const TZevRows<T> rows{ZevRow<T, &T::Definition, &T::SetDefinition, DefText>(u"定義"_s),
+                                  ZevRow<T, &T::ShowType, &T::SetShowType, ShowTypeText>(u"表示タイプ"_s),
+                                  ZevRow<T, &T::PreSQL, &T::SetPreSQL, DefText>(u"プリSQL"_s),
+                                  ZevRow<T, &T::PostSQL, &T::SetPostSQL, DefText>(u"ポストSQL"_s)};
+    return rows;
+}
+
+const TZevRows<TkrEntityInstance> &EntityRows()
+{
+    using E = TkrEntityInstance;
+    static const TZevRows<E> rows{ZevRow<E, &E::Engine, &E::SetEngine, DefText>(u"ストレージエンジン"_s)};
+    return rows;
+}
+
+// An entity's in-memory settings: the merge takes them together.
+const TZevRows<TkrInMemoryTbl> &TableInMemoryRows()
+{
+    using I = TkrInMemoryTbl;
+    static const TZevRows<I> rows{ZevRow<I, &I::UsedTbl, &I::SetUsedTbl>(u"表単位使用有無"_s),
+                                  ZevRow<I, &I::UsedCol, &I::SetUsedCol>(u"列単位使用有無"_s),
+                                  ZevRow<I, &I::Comp, &I::SetComp>(u"圧縮方法"_s),
+                                  ZevRow<I, &I::Priority, &I::SetPriority>(u"優先度"_s),
+                                  ZevRow<I, &I::Distribute, &I::SetDistribute>(u"DISTRIBUTE句"_s),
+                                  ZevRow<I, &I::Duplicate, &I::SetDuplicate>(u"DUPLICATE句"_s)};
+    return rows;
+}
+
+const TZevRows<TkrInMemoryCol> &ColumnInMemoryRows()
+{
+    using I = TkrInMemoryCol;
+    static const TZevRows<I> rows{ZevRow<I, &I::Used, &I::SetUsed>(u"使用有無"_s),
+                                  ZevRow<I, &I::Comp, &I::SetComp>(u"圧縮方法"_s)};
+    return rows;
+}
+
+// An attribute's column name comes before its domain, the collation after.
+const TZevRows<TkrAttribute> &AttributeNameRows()
+{
+    using A = TkrAttribute;
+    static const TZevRows<A> rows{ZevRow<A, &A::ColumnName, &A::SetColumnName>(u"カラム名"_s)};
+    return rows;
+}
+
+const TZevRows<TkrAttribute> &AttributeCollateRows()
+{
+    using A = TkrAttribute;
+    static const TZevRows<A> rows{ZevRow<A, &A::Collate, &A::SetCollate, TrimBlank>(u"照合順序"_s)};
+    return rows;
+}
+
+// An index's own rows; its columns come after them.
+const TZevRows<TkrIndex> &IndexRows()
+{
+    using X = TkrIndex;
+    static const TZevRows<X> rows{
+        ZevRow<X, &X::PhysicalName, &X::SetPhysicalName>(u"インデックス名"_s),
+        ZevRow<X, &X::IndexType, &X::SetIndexType, IndexTypeText>(u"インデックスタイプ"_s),
+        ZevRow<X, &X::Clustered, &X::SetClustered>(u"クラスタ化"_s),
+        ZevRow<X, &X::ColumnStore, &X::SetColumnStore>(u"カラムストア"_s),
+        ZevRow<X, &X::Deferrable, &X::SetDeferrable>(u"遅延制約"_s),
+        ZevRow<X, &X::Definition, &X::SetDefinition, DefText>(u"定義"_s)};
+    return rows;
+}
+
+const TZevRows<TkrIndex> &IndexFunctionRows()
+{
+    static const TZevRows<TkrIndex> rows{
+        {u"ファンクション索引"_s,
+         [](const TkrIndex *x, const TkrModelInstance *) { return x->FuncIdxDefinition(); },
+         [](TkrIndex *to, const TkrIndex *from) {
+             to->SetFuncIdx(from->FuncIdx());
+             to->SetFuncIdxDefinition(from->FuncIdxDefinition());
+         }}};
+    return rows;
+}
+
+// The key of file 2's relationship among the indexes of model 1's parent:
+// by physical name, a primary key without one as the parent's key.
+TkrIndex *KeyIndex(TkrEntityInstance *p, const TkrRelationInstance *r2)
+{
+    const QString want = r2->Index() ? r2->Index()->PhysicalName() : QString();
+    for (TkrIndex *x : p->Indexes())
+        if (SameTextAZ(x->PhysicalName(), want) &&
+            (!r2->Index() || r2->Index()->IndexType() == x->IndexType() || !want.isEmpty()))
+            return x;
+    return r2->Index() && r2->Index()->IndexType() == itPrimary ? p->PrimaryKey() : nullptr;
+}
+
+// The six referential actions of a relationship.
+struct TActions
+{
+    TkrRIAction PI, PU, PD, CI, CU, CD;
+    explicit TActions(const TkrRelationInstance *r)
+        : PI(r->ParentInsert())
+        , PU(r->ParentUpdate())
+        , PD(r->ParentDelete())
+        , CI(r->ChildInsert())
+        , CU(r->ChildUpdate())
+        , CD(r->ChildDelete())
+    {
+    }
+    void To(TkrRelationInstance *r) const
+    {
+        r->SetParentInsert(PI);
+        r->SetParentUpdate(PU);
+        r->SetParentDelete(PD);
+        r->SetChildInsert(CI);
+        r->SetChildUpdate(CU);
+        r->SetChildDelete(CD);
+    }
+};
+
+// The parent's key columns with the child columns they go to.
+QString RelationKeyText(const TkrRelationInstance *r)
+{
+    QString out;
+    const TkrEntityInstance *p = r->ParentEntity();
+    if (!p)
+        return out;
+    const TkrIndexList &indexes = p->Indexes();
+    for (qsizetype i = indexes.Count() - 1; i >= 0; --i) {
+        const TkrIndex *ix = indexes[i];
+        if (ix->IndexType() != itPrimary && ix->IndexType() != itUniqueC)
+            continue;
+        for (qsizetype k = ix->Columns().Count() - 1; k >= 0; --k) {
+            const TkrAttribute *c = ix->Columns()[k];
+            if (!out.isEmpty())
+                out += u", "_s;
+            out += c->ColumnName();
+            if (const TkrAttribute *child = r->GetChildAttr(c))
+                out += u'=' + child->ColumnName();
+        }
+    }
+    return out;
+}
+
+// Each child column links to the parent column its file-2 twin links to,
+// found by name in model 1's parent: a key of several columns never
+// cross-links.
+void LinkKeys(TkrRelationInstance *r1, const TkrRelationInstance *r2)
+{
+    TkrEntityInstance *p1 = r1->ParentEntity();
+    TkrEntityInstance *c1 = r1->ChildEntity();
+    const TkrEntityInstance *c2 = r2->ChildEntity();
+    if (!p1 || !c1 || !c2)
+        return;
+    const auto parents = FirstBy(p1->Attributes(), FoldedName);
+    const auto children = FirstBy(c1->Attributes(), FoldedName);
+    for (TkrAttribute *x : c1->Attributes())
+        for (qsizetype i = x->FKItems().Count() - 1; i >= 0; --i)
+            if (x->FKItems().GetRelationID(i) == r1->ID())
+                x->FKItems().Delete(i);
+    for (const TkrAttribute *y : c2->Attributes()) {
+        const TkrFKList &fk = y->FKItems();
+        for (qsizetype i = 0; i < fk.Count(); ++i) {
+            if (fk.GetRelationID(i) != r2->ID())
+                continue;
+            const TkrAttribute *parent2 = fk.GetAttr(i);
+            TkrAttribute *child = children.value(ZevFold(y->Name()));
+            TkrAttribute *parent = parent2 ? parents.value(ZevFold(parent2->Name())) : nullptr;
+            if (child && parent)
+                child->FKItems().Add(r1, parent, r1->ID(), parent->ID());
+            break;
+        }
+    }
+}
+
+const TZevRows<TkrRelationInstance> &RelationRows()
+{
+    using R = TkrRelationInstance;
+    using M = TkrModelInstance;
+    static const TZevRows<R> rows{
+        ZevRow<R, &R::PhysicalName, &R::SetPhysicalName>(u"物理名"_s),
+        {u"インデックス"_s,
+         [](const R *r, const M *) { return r->Index() ? r->Index()->PhysicalName() : QString(); },
+         [](R *to, const R *from) {
+             if (to->ParentEntity())
+                 to->SetIndex(KeyIndex(to->ParentEntity(), from));
+         }},
+        ZevRow<R, &R::VerbPtoC, &R::SetVerbPtoC>(u"動詞句(親から子)"_s),
+        ZevRow<R, &R::VerbCtoP, &R::SetVerbCtoP>(u"動詞句(子から親)"_s),
+        // The type first, then the actions: a type change sets the actions
+        // from the options, which must not undo what either file says.
+        {u"リレーションシップタイプ"_s,
+         [](const R *r, const M *) { return RelationTypeText(r->RelationType()); },
+         [](R *to, const R *from) {
+             const TActions keep(to);
+             to->SetRelationType(from->RelationType());
+             keep.To(to);
+         }},
+        ZevRow<R, &R::NotNulls, &R::SetNotNulls>(u"必須"_s),
+        {u"カーディナリティ"_s, [](const R *r, const M *) { return CardinalityText(r); },
+         [](R *to, const R *from) {
+             to->SetCardinality(from->Cardinality());
+             to->SetCardinalityConst(from->CardinalityConst());
+         }},
+        ZevRow<R, &R::ParentInsert, &R::SetParentInsert, ActionText>(u"親の挿入"_s),
+        ZevRow<R, &R::ParentUpdate, &R::SetParentUpdate, ActionText>(u"親の更新"_s),
+        ZevRow<R, &R::ParentDelete, &R::SetParentDelete, ActionText>(u"親の削除"_s),
+        ZevRow<R, &R::ChildInsert, &R::SetChildInsert, ActionText>(u"子の挿入"_s),
+        ZevRow<R, &R::ChildUpdate, &R::SetChildUpdate, ActionText>(u"子の更新"_s),
+        ZevRow<R, &R::ChildDelete, &R::SetChildDelete, ActionText>(u"子の削除"_s),
+        ZevRow<R, &R::Deferrable, &R::SetDeferrable>(u"遅延制約"_s),
+        ZevRow<R, &R::Definition, &R::SetDefinition, DefText>(u"定義"_s),
+        ZevRow<R, &R::ShowType, &R::SetShowType, ShowTypeText>(u"表示タイプ"_s),
+        {u"使用キー"_s, [](const R *r, const M *) { return RelationKeyText(r); },
+         [](R *to, const R *from) {
+             LinkKeys(to, from);
+             to->RefreshForeignKey(false);
+         }}};
+    return rows;
 }
 
 } // namespace
@@ -446,9 +799,11 @@ struct TkrZevCompare::Impl
         Item(n, u"コード定義"_s, CodeName(a->CodeDefine()), CodeName(b->CodeDefine()));
     }
 
-    template <class A> void MappingRow(TkrDiffNode *n, const A *a, const A *b)
+    // The rows of a table, each file's object shown with its own model.
+    template <class T> void Rows(TkrDiffNode *n, const TZevRows<T> &rows, const T *a, const T *b)
     {
-        Item(n, u"DBマッピング"_s, DBMappingName(M1, a->DBMappingID()), DBMappingName(M2, b->DBMappingID()));
+        for (const TZevRow<T> &r : rows)
+            Item(n, r.Label, r.Text(a, M1), r.Text(b, M2));
     }
 
     template <class A> void DefinitionRow(TkrDiffNode *n, const A *a, const A *b)
@@ -462,7 +817,7 @@ struct TkrZevCompare::Impl
     template <class T> void Valued(TkrDiffNode *folder, T *a, T *b, int image)
     {
         if (TkrDiffNode *n = Open(folder, image, a, b)) {
-            Item(n, u"値"_s, a->Value(), b->Value());
+            Rows(n, ValueRows<T>(), a, b);
             Close(n);
         }
     }
@@ -472,11 +827,7 @@ struct TkrZevCompare::Impl
         TkrDiffNode *n = Open(folder, kImgCode, a, b);
         if (!n)
             return;
-        auto seiyaku = [](const TkrCodeDefine *c) { return c->Seiyaku() ? u"制約を作成"_s : u"制約を作成しない"_s; };
-        Item(n, u"名前"_s, a->Name(), b->Name());
-        Item(n, u"制約作成"_s, seiyaku(a), seiyaku(b));
-        Item(n, u"コードリスト"_s, ListText(a->CodeList()), ListText(b->CodeList()));
-        Item(n, u"名称リスト"_s, ListText(a->CodeNameList()), ListText(b->CodeNameList()));
+        Rows(n, CodeRows(), a, b);
         Close(n);
     }
 
@@ -485,9 +836,7 @@ struct TkrZevCompare::Impl
         TkrDiffNode *n = Open(folder, kImgMapping, a, b);
         if (!n)
             return;
-        Item(n, u"名前"_s, a->Name(), b->Name());
-        Item(n, u"背景色"_s, ColorText(a->BackColor()), ColorText(b->BackColor()));
-        Item(n, u"データベース"_s, a->Database(), b->Database());
+        Rows(n, MappingRows(), a, b);
         Close(n);
     }
 
@@ -512,14 +861,9 @@ struct TkrZevCompare::Impl
         TkrDiffNode *n = Open(folder, function ? kImgFunc : kImgProc, a, b, SourceCaption(o, function, pg), o->Name());
         if (!n)
             return;
-        Item(n, u"名前"_s, a->Name(), b->Name());
-        Item(n, u"スキーマ"_s, a->Schema(), b->Schema());
-        MappingRow(n, a, b);
-        Item(n, u"DDL"_s, DDLText(a->DDL()), DDLText(b->DDL()));
-        if (pg) {
-            Item(n, u"引数"_s, a->ArgType(), b->ArgType());
-            Item(n, u"戻り値"_s, a->FncType(), b->FncType());
-        }
+        Rows(n, SourceRows(), a, b);
+        if (pg)
+            Rows(n, SourcePgRows(), a, b);
         Close(n);
     }
 
@@ -528,8 +872,7 @@ struct TkrZevCompare::Impl
         TkrDiffNode *n = Open(folder, kImgDomainGroup, a, b);
         if (!n)
             return;
-        Item(n, u"ドメイン名"_s, a->DomainName(), b->DomainName());
-        Item(n, u"カラム名"_s, a->ColumnName(), b->ColumnName());
+        Rows(n, GroupRows(), a, b);
         TypeRows(n, a, b);
         DefinitionRow(n, a, b);
         Close(n);
@@ -541,7 +884,7 @@ struct TkrZevCompare::Impl
         if (!n)
             return;
         auto group = [](const TkrDomain *d) { return d->DomainGroup() ? d->DomainGroup()->Name() : QString(); };
-        Item(n, u"カラム名"_s, a->ColumnName(), b->ColumnName());
+        Rows(n, DomainRows(), a, b);
         TypeRows(n, a, b);
         Item(n, u"ドメイングループ"_s, group(a), group(b));
         DefinitionRow(n, a, b);
@@ -555,10 +898,7 @@ struct TkrZevCompare::Impl
         TkrDiffNode *n = Open(group, kImgTrigger, a, b);
         if (!n)
             return;
-        Item(n, u"名前"_s, a->Name(), b->Name());
-        Item(n, u"スキーマ"_s, a->schema(), b->schema());
-        MappingRow(n, a, b);
-        Item(n, u"DDL"_s, DDLText(a->DDL()), DDLText(b->DDL()));
+        Rows(n, TriggerRows(), a, b);
         Close(n);
     }
 
@@ -570,16 +910,15 @@ struct TkrZevCompare::Impl
         auto dom = [](const TkrAttribute *x) { return x->Domain() ? x->Domain()->Name() : QString(); };
         if (pos1 > 0)
             Item(n, kPosition, QString::number(pos1), QString::number(pos2));
-        Item(n, u"カラム名"_s, a->ColumnName(), b->ColumnName());
+        Rows(n, AttributeNameRows(), a, b);
         if (!Item(n, u"ドメイン名"_s, dom(a), dom(b))) {
             TypeRows(n, a, b, !a->IsPrimaryKey() && !b->IsPrimaryKey());
             DefinitionRow(n, a, b);
-            Item(n, u"照合順序"_s, TrimBlank(a->Collate()), TrimBlank(b->Collate()));
+            Rows(n, AttributeCollateRows(), a, b);
         }
         if (inMemory) {
             TkrDiffNode *g = Node(n, u"IM列ストア（列単位）"_s, TkrDiffNode::nkGroup, -1, nullptr, nullptr, zpNone);
-            Item(g, u"使用有無"_s, BoolToText(a->InMemory().Used()), BoolToText(b->InMemory().Used()));
-            Item(g, u"圧縮方法"_s, a->InMemory().Comp(), b->InMemory().Comp());
+            Rows(g, ColumnInMemoryRows(), &a->InMemory(), &b->InMemory());
             Close(g);
         }
         Close(n);
@@ -615,14 +954,9 @@ struct TkrZevCompare::Impl
         if (!TakesPart(a) && !TakesPart(b))
             return;
         TkrDiffNode *n = Node(group, a->Name(), TkrDiffNode::nkObject, kImgIndex, a, b, zpNone);
-        Item(n, u"インデックス名"_s, a->PhysicalName(), b->PhysicalName());
-        Item(n, u"インデックスタイプ"_s, IndexTypeText(a->IndexType()), IndexTypeText(b->IndexType()));
-        Item(n, u"クラスタ化"_s, BoolToText(a->Clustered()), BoolToText(b->Clustered()));
-        Item(n, u"カラムストア"_s, BoolToText(a->ColumnStore()), BoolToText(b->ColumnStore()));
-        Item(n, u"遅延制約"_s, BoolToText(a->Deferrable()), BoolToText(b->Deferrable()));
-        DefinitionRow(n, a, b);
+        Rows(n, IndexRows(), a, b);
         Item(n, u"カラム名"_s, IndexColumns(a, M1), IndexColumns(b, M2));
-        Item(n, u"ファンクション索引"_s, a->FuncIdxDefinition(), b->FuncIdxDefinition());
+        Rows(n, IndexFunctionRows(), a, b);
         Storage(n, a->Storage(), b->Storage(), a, b);
         Close(n);
     }
@@ -736,29 +1070,14 @@ struct TkrZevCompare::Impl
             n->State = zpFile1;
     }
 
-    // The rows entities and views share: the names first, the texts last.
-    template <class T> void TableHead(TkrDiffNode *n, const T *a, const T *b)
-    {
-        Item(n, u"物理名"_s, a->PhysicalName(), b->PhysicalName());
-        Item(n, u"スキーマ"_s, a->Schema(), b->Schema());
-        MappingRow(n, a, b);
-    }
-    template <class T> void TableTail(TkrDiffNode *n, const T *a, const T *b)
-    {
-        DefinitionRow(n, a, b);
-        Item(n, u"表示タイプ"_s, ShowTypeText(a->ShowType()), ShowTypeText(b->ShowType()));
-        Item(n, u"プリSQL"_s, DefText(a->PreSQL()), DefText(b->PreSQL()));
-        Item(n, u"ポストSQL"_s, DefText(a->PostSQL()), DefText(b->PostSQL()));
-    }
-
     void Entity(TkrDiffNode *folder, TkrEntityInstance *a, TkrEntityInstance *b)
     {
         TkrDiffNode *n = Open(folder, kImgEntity, a, b);
         if (!n)
             return;
-        TableHead(n, a, b);
-        TableTail(n, a, b);
-        Item(n, u"ストレージエンジン"_s, DefText(a->Engine()), DefText(b->Engine()));
+        Rows(n, TableHeadRows<TkrEntityInstance>(), a, b);
+        Rows(n, TableTailRows<TkrEntityInstance>(), a, b);
+        Rows(n, EntityRows(), a, b);
         if (F[zkAttribute]) {
             TkrDiffNode *g = Node(n, u"属性"_s, TkrDiffNode::nkGroup, kImgAttribute, nullptr, nullptr, zpNone);
             const bool inMemory = a->InMemory().UsedCol() || b->InMemory().UsedCol();
@@ -796,15 +1115,8 @@ struct TkrZevCompare::Impl
                 if (!na.contains(ZevFold(rb.GetName(i))))
                     Item(g, rb.GetName(i), QString(), TrimBlank(rb.GetValue(i)));
             Close(g);
-            const TkrInMemoryTbl &ia = a->InMemory();
-            const TkrInMemoryTbl &ib = b->InMemory();
             TkrDiffNode *im = Node(n, u"IM列ストア（表単位）"_s, TkrDiffNode::nkGroup, -1, nullptr, nullptr, zpNone);
-            Item(im, u"表単位使用有無"_s, BoolToText(ia.UsedTbl()), BoolToText(ib.UsedTbl()));
-            Item(im, u"列単位使用有無"_s, BoolToText(ia.UsedCol()), BoolToText(ib.UsedCol()));
-            Item(im, u"圧縮方法"_s, ia.Comp(), ib.Comp());
-            Item(im, u"優先度"_s, ia.Priority(), ib.Priority());
-            Item(im, u"DISTRIBUTE句"_s, ia.Distribute(), ib.Distribute());
-            Item(im, u"DUPLICATE句"_s, ia.Duplicate(), ib.Duplicate());
+            Rows(im, TableInMemoryRows(), &a->InMemory(), &b->InMemory());
             Close(im);
         }
         Storage(n, a->Storage(), b->Storage(), a, b);
@@ -846,9 +1158,9 @@ struct TkrZevCompare::Impl
         TkrDiffNode *n = Open(folder, kImgView, a, b);
         if (!n)
             return;
-        TableHead(n, a, b);
+        Rows(n, TableHeadRows<TkrViewInstance>(), a, b);
         const bool ddl = Item(n, u"DDL"_s, DefText(a->DDL()), DefText(b->DDL())) != nullptr;
-        TableTail(n, a, b);
+        Rows(n, TableTailRows<TkrViewInstance>(), a, b);
         if (!ddl) {
             // Positions either list lacks compare with empty texts, so lists
             // of unequal length neither fail nor hide a column.
@@ -872,53 +1184,13 @@ struct TkrZevCompare::Impl
         Close(n);
     }
 
-    static QString KeyText(const TkrRelationInstance *r)
-    {
-        QString out;
-        const TkrEntityInstance *p = r->ParentEntity();
-        if (!p)
-            return out;
-        const TkrIndexList &indexes = p->Indexes();
-        for (qsizetype i = indexes.Count() - 1; i >= 0; --i) {
-            const TkrIndex *ix = indexes[i];
-            if (ix->IndexType() != itPrimary && ix->IndexType() != itUniqueC)
-                continue;
-            for (qsizetype k = ix->Columns().Count() - 1; k >= 0; --k) {
-                const TkrAttribute *c = ix->Columns()[k];
-                if (!out.isEmpty())
-                    out += u", "_s;
-                out += c->ColumnName();
-                if (const TkrAttribute *child = r->GetChildAttr(c))
-                    out += u'=' + child->ColumnName();
-            }
-        }
-        return out;
-    }
-
     void Relation(TkrDiffNode *folder, TkrRelationInstance *a, TkrRelationInstance *b)
     {
         const TkrRelationInstance *o = a ? a : b;
         TkrDiffNode *n = Open(folder, kImgRelation, a, b, RelationKey(o), o->PhysicalName());
         if (!n)
             return;
-        auto keyName = [](const TkrRelationInstance *r) { return r->Index() ? r->Index()->PhysicalName() : QString(); };
-        Item(n, u"物理名"_s, a->PhysicalName(), b->PhysicalName());
-        Item(n, u"インデックス"_s, keyName(a), keyName(b));
-        Item(n, u"動詞句(親から子)"_s, a->VerbPtoC(), b->VerbPtoC());
-        Item(n, u"動詞句(子から親)"_s, a->VerbCtoP(), b->VerbCtoP());
-        Item(n, u"リレーションシップタイプ"_s, RelationTypeText(a->RelationType()), RelationTypeText(b->RelationType()));
-        Item(n, u"必須"_s, BoolToText(a->NotNulls()), BoolToText(b->NotNulls()));
-        Item(n, u"カーディナリティ"_s, CardinalityText(a), CardinalityText(b));
-        Item(n, u"親の挿入"_s, ActionText(a->ParentInsert()), ActionText(b->ParentInsert()));
-        Item(n, u"親の更新"_s, ActionText(a->ParentUpdate()), ActionText(b->ParentUpdate()));
-        Item(n, u"親の削除"_s, ActionText(a->ParentDelete()), ActionText(b->ParentDelete()));
-        Item(n, u"子の挿入"_s, ActionText(a->ChildInsert()), ActionText(b->ChildInsert()));
-        Item(n, u"子の更新"_s, ActionText(a->ChildUpdate()), ActionText(b->ChildUpdate()));
-        Item(n, u"子の削除"_s, ActionText(a->ChildDelete()), ActionText(b->ChildDelete()));
-        Item(n, u"遅延制約"_s, BoolToText(a->Deferrable()), BoolToText(b->Deferrable()));
-        DefinitionRow(n, a, b);
-        Item(n, u"表示タイプ"_s, ShowTypeText(a->ShowType()), ShowTypeText(b->ShowType()));
-        Item(n, u"使用キー"_s, KeyText(a), KeyText(b));
+        Rows(n, RelationRows(), a, b);
         Close(n);
     }
 
@@ -1427,6 +1699,16 @@ private:
         QHash<QString, const TkrDiffNode *> FRows;
     };
 
+    // Model 1's object takes file 2's value of each row asks names.
+    template <class T, class Asks>
+    static void TakeRows(const Asks &asks, const TZevRows<T> &rows, T *to, const T *from)
+    {
+        for (const TZevRow<T> &r : rows)
+            if (r.Take && asks(r.Label))
+                r.Take(to, from);
+    }
+    static bool AllRows(const QString &) { return true; }
+
     // What a node of an object asks: with model 1's object alone and set to
     // file 2 the object goes (at the end of the walk); with file 2's alone
     // and set to file 2 it is made; with both the rows set to file 2 apply.
@@ -1603,20 +1885,10 @@ private:
     // The rows entities and views share.
     template <class T> void ApplyTableRows(const TRows &take, T *to, const T *from)
     {
-        if (take(u"物理名"_s))
-            to->SetPhysicalName(from->PhysicalName());
-        if (take(u"スキーマ"_s))
-            to->SetSchema(from->Schema());
+        TakeRows(take, TableHeadRows<T>(), to, from);
         if (take(u"DBマッピング"_s))
             ApplyMapping(take.At(u"DBマッピング"_s), to, from->DBMappingID());
-        if (take(u"定義"_s))
-            to->SetDefinition(from->Definition());
-        if (take(u"表示タイプ"_s))
-            to->SetShowType(from->ShowType());
-        if (take(u"プリSQL"_s))
-            to->SetPreSQL(from->PreSQL());
-        if (take(u"ポストSQL"_s))
-            to->SetPostSQL(from->PostSQL());
+        TakeRows(take, TableTailRows<T>(), to, from);
     }
 
     void Delete(TkrModelObject *o)
@@ -1663,7 +1935,6 @@ private:
     void Page(const TkrDiffNode *n);
     void Figure(const TkrDiffNode *n);
     void Carry(const TkrDiffNode *n, TkrModelObject *o2);
-    void LinkKeys(TkrRelationInstance *r1, const TkrRelationInstance *r2);
     void JoinSubType(const TkrDiffNode *n, TkrRelationInstance *r1, const TkrRelationInstance *r2);
     TkrSubTypeInstance *SubType1(const TkrDiffNode *n, const TkrSubTypeInstance *s2, TkrEntityInstance *parent);
     TkrRelationInstance *Relation1(const TkrRelationInstance *r2);
@@ -1781,8 +2052,7 @@ template <class T> void TMerger::Valued(const TkrDiffNode *n, TkrModelObject *a,
     T *to = a ? static_cast<T *>(a) : new T(&M1, M1.MaxID());
     if (!a)
         to->SetName(b->Name());
-    if (TRows(n, !a)(u"値"_s))
-        to->SetValue(b->Value());
+    TakeRows(TRows(n, !a), ValueRows<T>(), to, b);
 }
 
 void TMerger::Code(const TkrDiffNode *n, TkrCodeDefine *a, TkrCodeDefine *b)
@@ -1790,14 +2060,7 @@ void TMerger::Code(const TkrDiffNode *n, TkrCodeDefine *a, TkrCodeDefine *b)
     const TRows take(n, !a);
     if (!a)
         a = new TkrCodeDefine(&M1, M1.MaxID());
-    if (take(u"名前"_s))
-        a->SetName(b->Name());
-    if (take(u"制約作成"_s))
-        a->SetSeiyaku(b->Seiyaku());
-    if (take(u"コードリスト"_s))
-        a->SetCodeList(b->CodeList());
-    if (take(u"名称リスト"_s))
-        a->SetCodeNameList(b->CodeNameList());
+    TakeRows(take, CodeRows(), a, b);
 }
 
 void TMerger::Mapping(const TkrDiffNode *n, TkrDBMapping *a, TkrDBMapping *b)
@@ -1805,12 +2068,7 @@ void TMerger::Mapping(const TkrDiffNode *n, TkrDBMapping *a, TkrDBMapping *b)
     const TRows take(n, !a);
     if (!a)
         a = new TkrDBMapping(&M1, M1.MaxID());
-    if (take(u"名前"_s))
-        a->SetName(b->Name());
-    if (take(u"背景色"_s))
-        a->SetBackColor(b->BackColor());
-    if (take(u"データベース"_s))
-        a->SetDatabase(b->Database());
+    TakeRows(take, MappingRows(), a, b);
 }
 
 void TMerger::Source(const TkrDiffNode *n, TkrSource *a, TkrSource *b)
@@ -1822,16 +2080,8 @@ void TMerger::Source(const TkrDiffNode *n, TkrSource *a, TkrSource *b)
         a->SetOID(b->OID());
     }
     const TRows take(n, make);
-    if (take(u"名前"_s))
-        a->SetName(b->Name());
-    if (take(u"スキーマ"_s))
-        a->SetSchema(b->Schema());
-    if (take(u"DDL"_s))
-        a->SetDDL(b->DDL());
-    if (take(u"引数"_s))
-        a->SetArgType(b->ArgType());
-    if (take(u"戻り値"_s))
-        a->SetFncType(b->FncType());
+    TakeRows(take, SourceRows(), a, b);
+    TakeRows(take, SourcePgRows(), a, b);
     // A new source takes a mapping only between two multi-database files.
     if (make ? M1.DBOption.DBMulti && M2.DBOption.DBMulti && b->DBMappingID() : take(u"DBマッピング"_s))
         ApplyMapping(take.At(u"DBマッピング"_s), a, b->DBMappingID());
@@ -1845,10 +2095,7 @@ void TMerger::Group(const TkrDiffNode *n, TkrDomainGroup *a, TkrDomainGroup *b)
         a->SetName(b->Name());
     }
     const TRows take(n, make);
-    if (take(u"ドメイン名"_s))
-        a->SetDomainName(b->DomainName());
-    if (take(u"カラム名"_s))
-        a->SetColumnName(b->ColumnName());
+    TakeRows(take, GroupRows(), a, b);
     ApplyTypeRows(take, n, a, b);
 }
 
@@ -1860,8 +2107,7 @@ void TMerger::Domain(const TkrDiffNode *n, TkrDomain *a, TkrDomain *b)
         a->SetName(b->Name());
     }
     const TRows take(n, make);
-    if (take(u"カラム名"_s))
-        a->SetColumnName(b->ColumnName());
+    TakeRows(take, DomainRows(), a, b);
     ApplyTypeRows(take, n, a, b);
     if (take(u"ドメイングループ"_s)) {
         TkrDomainGroup *g = Group1(b->DomainGroup());
@@ -1880,17 +2126,9 @@ void TMerger::Entity(const TkrDiffNode *n, TkrEntityInstance *a, TkrEntityInstan
     if (!take.IsEmpty())
         Resize(a);
     ApplyTableRows(take, a, b);
-    if (take(u"ストレージエンジン"_s))
-        a->SetEngine(b->Engine());
+    TakeRows(take, EntityRows(), a, b);
     if (take(u"IM列ストア（表単位）"_s)) {
-        TkrInMemoryTbl &to = a->InMemory();
-        const TkrInMemoryTbl &from = b->InMemory();
-        to.SetUsedTbl(from.UsedTbl());
-        to.SetUsedCol(from.UsedCol());
-        to.SetComp(from.Comp());
-        to.SetPriority(from.Priority());
-        to.SetDistribute(from.Distribute());
-        to.SetDuplicate(from.Duplicate());
+        TakeRows(AllRows, TableInMemoryRows(), &a->InMemory(), &b->InMemory());
         a->TellChanged();
     }
     if (const TkrDiffNode *r = take.Row(u"制約"_s); r && r->HasChildren()) {
@@ -1959,9 +2197,7 @@ void TMerger::Carry(const TkrDiffNode *n, TkrModelObject *o2)
             const TkrAttribute *y = l2[i];
             ApplyDefault(n, x, y);
             ApplyRule(n, x, y);
-            x->SetDataType(y->DataType());
-            x->SetDataLength(y->DataLength());
-            x->SetDataScale(y->DataScale());
+            ApplyDataType(x, y);
             if (!x->IsPrimaryKey())
                 x->SetNotNull(y->NotNull());
         }
@@ -2015,8 +2251,7 @@ void TMerger::Attribute(const TkrDiffNode *n, TkrAttribute *a, TkrAttribute *b)
             a->Entity()->TellChanged();
         }
     }
-    if (take(u"カラム名"_s))
-        a->SetColumnName(b->ColumnName());
+    TakeRows(take, AttributeNameRows(), a, b);
     if (take(u"ドメイン名"_s)) {
         TkrDomain *d = Domain1(b->Domain());
         Resolved(n, b->Domain(), d, u"ドメイン"_s);
@@ -2026,12 +2261,9 @@ void TMerger::Attribute(const TkrDiffNode *n, TkrAttribute *a, TkrAttribute *b)
             ApplyTypeRows(TRows(n, true), n, a, b, !a->IsPrimaryKey());
     }
     ApplyTypeRows(take, n, a, b);
-    if (take(u"照合順序"_s))
-        a->SetCollate(b->Collate());
-    if (take(u"IM列ストア（列単位）"_s)) {
-        a->InMemory().SetUsed(b->InMemory().Used());
-        a->InMemory().SetComp(b->InMemory().Comp());
-    }
+    TakeRows(take, AttributeCollateRows(), a, b);
+    if (take(u"IM列ストア（列単位）"_s))
+        TakeRows(AllRows, ColumnInMemoryRows(), &a->InMemory(), &b->InMemory());
     if (make)
         a->SetIsPrimaryKey(b->IsPrimaryKey());
 }
@@ -2051,18 +2283,7 @@ void TMerger::Index(const TkrDiffNode *n, TkrIndex *a, TkrIndex *b)
     TkrEntityInstance *e = a->Entity();
     if (!take.IsEmpty())
         Resize(e);
-    if (take(u"インデックス名"_s))
-        a->SetPhysicalName(b->PhysicalName());
-    if (take(u"インデックスタイプ"_s))
-        a->SetIndexType(b->IndexType());
-    if (take(u"クラスタ化"_s))
-        a->SetClustered(b->Clustered());
-    if (take(u"カラムストア"_s))
-        a->SetColumnStore(b->ColumnStore());
-    if (take(u"遅延制約"_s))
-        a->SetDeferrable(b->Deferrable());
-    if (take(u"定義"_s))
-        a->SetDefinition(b->Definition());
+    TakeRows(take, IndexRows(), a, b);
     if (take(u"カラム名"_s)) {
         const bool primary = a->IndexType() == itPrimary;
         const auto names = FirstBy(e->Attributes(), FoldedName);
@@ -2082,10 +2303,7 @@ void TMerger::Index(const TkrDiffNode *n, TkrIndex *a, TkrIndex *b)
             e->RefreshPrimaryKey();
         a->TellChanged();
     }
-    if (take(u"ファンクション索引"_s)) {
-        a->SetFuncIdx(b->FuncIdx());
-        a->SetFuncIdxDefinition(b->FuncIdxDefinition());
-    }
+    TakeRows(take, IndexFunctionRows(), a, b);
     if (make)
         a->Storage().Assign(b->Storage());
 }
@@ -2100,12 +2318,7 @@ void TMerger::Trigger(const TkrDiffNode *n, TkrTrigger *a, TkrTrigger *b)
         a = new TkrTrigger(e, M1.MaxID());
     }
     const TRows take(n, make);
-    if (take(u"名前"_s))
-        a->SetName(b->Name());
-    if (take(u"スキーマ"_s))
-        a->Setschema(b->schema());
-    if (take(u"DDL"_s))
-        a->SetDDL(b->DDL());
+    TakeRows(take, TriggerRows(), a, b);
     if (take(u"DBマッピング"_s))
         ApplyMapping(take.At(u"DBマッピング"_s), a, b->DBMappingID());
 }
@@ -2191,37 +2404,6 @@ TkrRelationInstance *TMerger::Relation1(const TkrRelationInstance *r2)
     return k >= 0 && k < same.size() ? same.at(k) : nullptr;
 }
 
-// Each child column links to the parent column its file-2 twin links to,
-// found by name in model 1's parent: a key of several columns never
-// cross-links.
-void TMerger::LinkKeys(TkrRelationInstance *r1, const TkrRelationInstance *r2)
-{
-    TkrEntityInstance *p1 = r1->ParentEntity();
-    TkrEntityInstance *c1 = r1->ChildEntity();
-    const TkrEntityInstance *c2 = r2->ChildEntity();
-    if (!p1 || !c1 || !c2)
-        return;
-    const auto parents = FirstBy(p1->Attributes(), FoldedName);
-    const auto children = FirstBy(c1->Attributes(), FoldedName);
-    for (TkrAttribute *x : c1->Attributes())
-        for (qsizetype i = x->FKItems().Count() - 1; i >= 0; --i)
-            if (x->FKItems().GetRelationID(i) == r1->ID())
-                x->FKItems().Delete(i);
-    for (const TkrAttribute *y : c2->Attributes()) {
-        const TkrFKList &fk = y->FKItems();
-        for (qsizetype i = 0; i < fk.Count(); ++i) {
-            if (fk.GetRelationID(i) != r2->ID())
-                continue;
-            const TkrAttribute *parent2 = fk.GetAttr(i);
-            TkrAttribute *child = children.value(ZevFold(y->Name()));
-            TkrAttribute *parent = parent2 ? parents.value(ZevFold(parent2->Name())) : nullptr;
-            if (child && parent)
-                child->FKItems().Add(r1, parent, r1->ID(), parent->ID());
-            break;
-        }
-    }
-}
-
 // The model-1 group of file 2's subtype: the one a member carried before
 // joined, else the group of a member the comparison paired, else a new one
 // with file 2's settings. Its junction on the main page comes with the
@@ -2275,46 +2457,6 @@ void TMerger::JoinSubType(const TkrDiffNode *n, TkrRelationInstance *r1, const T
     }
 }
 
-namespace {
-
-// The key of file 2's relationship among the indexes of model 1's parent:
-// by physical name, a primary key without one as the parent's key.
-TkrIndex *KeyIndex(TkrEntityInstance *p, const TkrRelationInstance *r2)
-{
-    const QString want = r2->Index() ? r2->Index()->PhysicalName() : QString();
-    for (TkrIndex *x : p->Indexes())
-        if (SameTextAZ(x->PhysicalName(), want) &&
-            (!r2->Index() || r2->Index()->IndexType() == x->IndexType() || !want.isEmpty()))
-            return x;
-    return r2->Index() && r2->Index()->IndexType() == itPrimary ? p->PrimaryKey() : nullptr;
-}
-
-// The six referential actions of a relationship.
-struct TActions
-{
-    TkrRIAction PI, PU, PD, CI, CU, CD;
-    explicit TActions(const TkrRelationInstance *r)
-        : PI(r->ParentInsert())
-        , PU(r->ParentUpdate())
-        , PD(r->ParentDelete())
-        , CI(r->ChildInsert())
-        , CU(r->ChildUpdate())
-        , CD(r->ChildDelete())
-    {
-    }
-    void To(TkrRelationInstance *r) const
-    {
-        r->SetParentInsert(PI);
-        r->SetParentUpdate(PU);
-        r->SetParentDelete(PD);
-        r->SetChildInsert(CI);
-        r->SetChildUpdate(CU);
-        r->SetChildDelete(CD);
-    }
-};
-
-} // namespace
-
 void TMerger::Relation(const TkrDiffNode *n, TkrRelationInstance *a, TkrRelationInstance *b)
 {
     if (!a) {
@@ -2355,49 +2497,7 @@ void TMerger::Relation(const TkrDiffNode *n, TkrRelationInstance *a, TkrRelation
     // Key rows change the child's columns.
     if (take(u"使用キー"_s) || take(u"リレーションシップタイプ"_s) || take(u"インデックス"_s))
         ResizeChild(a);
-    if (take(u"物理名"_s))
-        a->SetPhysicalName(b->PhysicalName());
-    if (take(u"インデックス"_s) && a->ParentEntity())
-        a->SetIndex(KeyIndex(a->ParentEntity(), b));
-    if (take(u"動詞句(親から子)"_s))
-        a->SetVerbPtoC(b->VerbPtoC());
-    if (take(u"動詞句(子から親)"_s))
-        a->SetVerbCtoP(b->VerbCtoP());
-    // The type first, then the actions: a type change sets the actions
-    // from the options, which must not undo what either file says.
-    if (take(u"リレーションシップタイプ"_s)) {
-        const TActions keep(a);
-        a->SetRelationType(b->RelationType());
-        keep.To(a);
-    }
-    if (take(u"必須"_s))
-        a->SetNotNulls(b->NotNulls());
-    if (take(u"カーディナリティ"_s)) {
-        a->SetCardinality(b->Cardinality());
-        a->SetCardinalityConst(b->CardinalityConst());
-    }
-    if (take(u"親の挿入"_s))
-        a->SetParentInsert(b->ParentInsert());
-    if (take(u"親の更新"_s))
-        a->SetParentUpdate(b->ParentUpdate());
-    if (take(u"親の削除"_s))
-        a->SetParentDelete(b->ParentDelete());
-    if (take(u"子の挿入"_s))
-        a->SetChildInsert(b->ChildInsert());
-    if (take(u"子の更新"_s))
-        a->SetChildUpdate(b->ChildUpdate());
-    if (take(u"子の削除"_s))
-        a->SetChildDelete(b->ChildDelete());
-    if (take(u"遅延制約"_s))
-        a->SetDeferrable(b->Deferrable());
-    if (take(u"定義"_s))
-        a->SetDefinition(b->Definition());
-    if (take(u"表示タイプ"_s))
-        a->SetShowType(b->ShowType());
-    if (take(u"使用キー"_s)) {
-        LinkKeys(a, b);
-        a->RefreshForeignKey(false);
-    }
+    TakeRows(take, RelationRows(), a, b);
     a->TellChanged();
 }
 

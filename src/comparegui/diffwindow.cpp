@@ -4,12 +4,16 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include "common/krenv.h"
 #include "common/kroption.h"
@@ -19,6 +23,7 @@
 #include "controls/krhhelp.h"
 #include "controls/krimagelist.h"
 #include "controls/krstdctl.h"
+#include "controls/mainhost.h"
 #include "model/waitcursor.h"
 #include "platform/abort.h"
 #include "platform/msgbox.h"
@@ -37,6 +42,106 @@ constexpr int kListedLines = 20;
 TfrmDiffWindow::TfrmDiffWindow(QWidget *parent)
     : QDialog(parent)
 {
+}
+
+QVBoxLayout *TfrmDiffWindow::MakeWindow(const char *name, const QString &title, int icon)
+{
+    setObjectName(QLatin1String(name));
+    setWindowTitle(title);
+    setWindowIcon(MainImage(icon));
+    resize(760, 520);
+    return new QVBoxLayout(this);
+}
+
+QAction *TfrmDiffWindow::AddKindButton(TkrToolBar *bar, const char *name, const QString &caption, int image)
+{
+    auto *a = new QAction(caption, this);
+    a->setObjectName(QLatin1String(name));
+    a->setToolTip(a->text());
+    a->setCheckable(true);
+    a->setChecked(true);
+    SetActionImage(a, image);
+    bar->addAction(a);
+    connect(a, &QAction::toggled, this, [this] { Rebuild(); });
+    return a;
+}
+
+TkrToolBar *TfrmDiffWindow::MakeCodeBar()
+{
+    auto *bar = new TkrToolBar(this);
+    bar->setObjectName(u"tolCmd"_s);
+    bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    return bar;
+}
+
+QAction *TfrmDiffWindow::AddCodeButton(TkrToolBar *bar, const char *name, const QString &caption, int image,
+                                       int code, int minWidth, const QString &hint)
+{
+    auto *a = new QAction(caption, this);
+    a->setObjectName(QLatin1String(name));
+    if (!hint.isEmpty()) {
+        a->setToolTip(hint.section(u'|', 0, 0));
+        a->setStatusTip(hint.section(u'|', 1));
+    }
+    SetButtonImage(a, image);
+    bar->addAction(a);
+    if (QWidget *w = bar->widgetForAction(a))
+        w->setMinimumWidth(minWidth);
+    connect(a, &QAction::triggered, this, [this, code] { SetCode(code); });
+    FCodeButtons << a;
+    return a;
+}
+
+void TfrmDiffWindow::AddButtons(QBoxLayout *root, const QString &cancel, int helpContext)
+{
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    btnOk = AddNamedButton(this, buttons, "btnOk", u"開始"_s);
+    btnExcel = AddNamedButton(this, buttons, "btnExcel", u"E&xcel"_s);
+    btnCancel = AddNamedButton(this, buttons, "btnCancel", cancel);
+    btnHelp = AddNamedButton(this, buttons, "btnHelp", u"ヘルプ"_s);
+    SetFormHelp(this, btnHelp, helpContext);
+    root->addLayout(buttons);
+    connect(btnOk, &QPushButton::clicked, this, [this] { Start(); });
+    connect(btnExcel, &QPushButton::clicked, this, [this] { Excel(); });
+    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+int TfrmDiffWindow::Run(const QString &layoutKey, const std::function<void()> &shown)
+{
+    if (shown)
+        QMetaObject::invokeMethod(this, shown, Qt::QueuedConnection);
+    const int result = exec();
+    SaveFormGeometry(this, layoutKey);
+    return result;
+}
+
+void TfrmDiffWindow::ShowCodes()
+{
+    if (FCodeColumn < 0)
+        return;
+    for (QTreeWidgetItemIterator it(lstCompare); *it; ++it) {
+        const TCodeCell cell = CodeCell(NodeOf(*it));
+        (*it)->setIcon(FCodeColumn, cell.Image >= 0 ? ButtonImage(cell.Image) : QIcon());
+        (*it)->setData(FCodeColumn, Qt::UserRole, cell.Value);
+    }
+}
+
+void TfrmDiffWindow::SetCode(int code)
+{
+    TkrDiffNode *n = NodeOf(lstCompare->currentItem());
+    if (!n)
+        return;
+    GiveCode(n, code);
+    ShowCodes();
+    UpdateActions();
+}
+
+void TfrmDiffWindow::UpdateActions()
+{
+    const bool selected = lstCompare && lstCompare->currentItem() != nullptr;
+    for (QAction *a : FCodeButtons)
+        a->setEnabled(selected);
 }
 
 void TfrmDiffWindow::AddSearch(QBoxLayout *row)
@@ -66,6 +171,9 @@ void TfrmDiffWindow::AddList(QBoxLayout *root, const QStringList &headers, const
                              const std::array<int, 4> &texts)
 {
     FTexts = texts;
+    FCodeColumn = int(std::find(texts.begin(), texts.end(), -2) - texts.begin());
+    if (FCodeColumn >= 4)
+        FCodeColumn = -1;
     lstCompare = new QTreeWidget(this);
     lstCompare->setObjectName(u"lstCompare"_s);
     lstCompare->setColumnCount(4);
@@ -134,15 +242,19 @@ void TfrmDiffWindow::Find(const TkrDiffTree &tree, const QString &needle, TkrDif
 }
 
 void TfrmDiffWindow::SaveDiffList(const std::function<QString(QWidget *, const QString &)> &dialog,
-                                  const QString &base, const std::function<void(const QString &)> &write)
+                                  const QString &base,
+                                  const std::function<void(const QString &, const QStringList &)> &write)
 {
+    QStringList headers;
+    for (int c = 0; c < lstCompare->columnCount(); ++c)
+        headers << lstCompare->headerItem()->text(c);
     const QString proposed = UniqueFileName(gOption.ERDFolder + base + gExcelExt);
     const QString path = dialog ? dialog(this, proposed) : QString();
     if (path.isEmpty())
         return;
     try {
         TkrSQLWaitCursor wait;
-        write(path);
+        write(path, headers);
     } catch (const EkrError &e) {
         MsgBox(e.message(), MB_OK | MB_ICONERROR);
         return;
@@ -185,35 +297,71 @@ QStringList ListedLines(const QStringList &lines)
     return out;
 }
 
-TkrSetupFrame MakeSetupFrame(QDialog *form, const char *name, const QString &title, int width, int height)
+QWidget *CompareParent(QWidget *fallback)
 {
-    form->setObjectName(QLatin1String(name));
-    form->setWindowTitle(title);
-    form->setWindowIcon(MainImage(51));
-    form->resize(width, height);
-    TkrSetupFrame f;
-    f.Root = new QVBoxLayout(form);
-    f.Pages = new QTabWidget(form);
-    f.Pages->setObjectName(u"pagCompare"_s);
-    f.Root->addWidget(f.Pages, 1);
-    f.General = new QWidget;
-    f.General->setObjectName(u"tabGeneral"_s);
-    f.Pages->addTab(f.General, u"全般"_s);
-    return f;
+    TkrMainHost *main = TkrMainHost::Main();
+    return main ? main->MainWidget() : fallback;
 }
 
-void AddSetupButtons(QDialog *form, const TkrSetupFrame &frame, int helpContext, const std::function<bool()> &start)
+TfrmCompSetup::TfrmCompSetup(QWidget *parent, const char *name, const QString &title, int width, int height)
+    : QDialog(parent)
+{
+    setObjectName(QLatin1String(name));
+    setWindowTitle(title);
+    setWindowIcon(MainImage(51));
+    resize(width, height);
+    Root = new QVBoxLayout(this);
+    pagCompare = new QTabWidget(this);
+    pagCompare->setObjectName(u"pagCompare"_s);
+    Root->addWidget(pagCompare, 1);
+    General = new QWidget;
+    General->setObjectName(u"tabGeneral"_s);
+    pagCompare->addTab(General, u"全般"_s);
+    GeneralLayout = new QVBoxLayout(General);
+}
+
+void TfrmCompSetup::AddButtons(int helpContext, const std::function<bool()> &start)
 {
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
-    QPushButton *ok = AddNamedButton(form, buttons, "btnOk", u"開始"_s);
-    QPushButton *cancel = AddNamedButton(form, buttons, "btnCancel", u"キャンセル"_s);
-    SetFormHelp(form, AddNamedButton(form, buttons, "btnHelp", u"ヘルプ"_s), helpContext);
+    QPushButton *ok = AddNamedButton(this, buttons, "btnOk", u"開始"_s);
+    QPushButton *cancel = AddNamedButton(this, buttons, "btnCancel", u"キャンセル"_s);
+    SetFormHelp(this, AddNamedButton(this, buttons, "btnHelp", u"ヘルプ"_s), helpContext);
     ok->setDefault(true);
-    frame.Root->addLayout(buttons);
-    QObject::connect(ok, &QPushButton::clicked, form, [form, start] {
+    Root->addLayout(buttons);
+    connect(ok, &QPushButton::clicked, this, [this, start] {
         if (start())
-            form->accept();
+            accept();
     });
-    QObject::connect(cancel, &QPushButton::clicked, form, &QDialog::reject);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+QList<QRadioButton *> TfrmCompSetup::AddRadioGroup(const char *name, const QString &title,
+                                                   const QList<std::pair<const char *, QString>> &buttons)
+{
+    auto *group = new QGroupBox(title, General);
+    group->setObjectName(QLatin1String(name));
+    auto *layout = new QVBoxLayout(group);
+    QList<QRadioButton *> out;
+    for (const auto &[button, caption] : buttons) {
+        auto *r = new QRadioButton(caption, group);
+        r->setObjectName(QLatin1String(button));
+        layout->addWidget(r);
+        out << r;
+    }
+    if (!out.isEmpty())
+        out.first()->setChecked(true);
+    GeneralLayout->addWidget(group);
+    return out;
+}
+
+int TfrmCompSetup::Run(const QString &layoutKey, const std::function<void()> &fill)
+{
+    LoadFormGeometry(this, layoutKey);
+    pagCompare->setCurrentIndex(0);
+    if (fill)
+        fill();
+    const int result = exec();
+    SaveFormGeometry(this, layoutKey);
+    return result;
 }

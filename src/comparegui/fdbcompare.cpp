@@ -79,26 +79,14 @@ TfrmDBCompare::TfrmDBCompare(TkrModelHost *owner, TCompDefault def, QWidget *par
     , FOwner(owner)
     , FTree(std::make_unique<TkrDiffTree>(def))
 {
-    setObjectName(u"frmDBCompare"_s);
-    setWindowTitle(u"データベース同期"_s);
-    setWindowIcon(MainImage(51));
-    resize(760, 520);
-    auto *root = new QVBoxLayout(this);
+    QVBoxLayout *root = MakeWindow("frmDBCompare", u"データベース同期"_s, 51);
 
     auto *top = new QHBoxLayout;
     auto *kinds = new TkrToolBar(this);
     kinds->setObjectName(u"pnlObjects"_s);
-    for (int i = 0; i < 6; ++i) {
-        auto *a = new QAction(QString::fromUtf16(kKinds[i].Caption), this);
-        a->setObjectName(QLatin1String(kKinds[i].Name));
-        a->setToolTip(a->text());
-        a->setCheckable(true);
-        a->setChecked(true);
-        SetActionImage(a, kKinds[i].Image);
-        kinds->addAction(a);
-        connect(a, &QAction::toggled, this, [this] { Rebuild(); });
-        actCheck[i] = a;
-    }
+    for (int i = 0; i < 6; ++i)
+        actCheck[i] =
+            AddKindButton(kinds, kKinds[i].Name, QString::fromUtf16(kKinds[i].Caption), kKinds[i].Image);
     top->addWidget(kinds);
     top->addStretch();
     AddSearch(top);
@@ -107,38 +95,15 @@ TfrmDBCompare::TfrmDBCompare(TkrModelHost *owner, TCompDefault def, QWidget *par
     // Column 2 holds the direction's mark between the two values.
     AddList(root, {u"項目"_s, u"モデル値"_s, u"操作"_s, u"データベース値"_s}, {240, 180, 40, 180}, {-1, 0, -2, 2});
 
-    auto *cmd = new TkrToolBar(this);
-    cmd->setObjectName(u"tolCmd"_s);
-    cmd->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    auto codeAction = [&](const char *name, const QString &caption, const QString &hint, int image, int code) {
-        auto *a = new QAction(caption, this);
-        a->setObjectName(QLatin1String(name));
-        a->setToolTip(hint.section(u'|', 0, 0));
-        a->setStatusTip(hint.section(u'|', 1));
-        SetButtonImage(a, image);
-        cmd->addAction(a);
-        if (QWidget *w = cmd->widgetForAction(a))
-            w->setMinimumWidth(90);
-        connect(a, &QAction::triggered, this, [this, code] { SetCode(code); });
-        return a;
-    };
-    actImport = codeAction("actImport", u"モデル変更"_s, u"モデル変更|データベース情報を元にモデル情報を変更します。"_s,
-                           52, scModel);
-    actExport = codeAction("actExport", u"ＤＢ変更"_s, u"ＤＢ変更|モデルの情報を元にデータベース情報を変更します。"_s,
-                           53, scDatabase);
-    actNone = codeAction("actNone", u"無　視"_s, u"無視|同期処理を行いません"_s, 56, scNone);
+    TkrToolBar *cmd = MakeCodeBar();
+    actImport = AddCodeButton(cmd, "actImport", u"モデル変更"_s, 52, scModel, 90,
+                              u"モデル変更|データベース情報を元にモデル情報を変更します。"_s);
+    actExport = AddCodeButton(cmd, "actExport", u"ＤＢ変更"_s, 53, scDatabase, 90,
+                              u"ＤＢ変更|モデルの情報を元にデータベース情報を変更します。"_s);
+    actNone = AddCodeButton(cmd, "actNone", u"無　視"_s, 56, scNone, 90, u"無視|同期処理を行いません"_s);
     root->addWidget(cmd);
 
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    btnOk = AddNamedButton(this, buttons, "btnOk", u"開始"_s);
-    btnExcel = AddNamedButton(this, buttons, "btnExcel", u"E&xcel"_s);
-    QPushButton *cancel = AddNamedButton(this, buttons, "btnCancel", u"キャンセル"_s);
-    SetFormHelp(this, AddNamedButton(this, buttons, "btnHelp", u"ヘルプ"_s), 13200);
-    root->addLayout(buttons);
-    connect(btnOk, &QPushButton::clicked, this, [this] { Start(); });
-    connect(btnExcel, &QPushButton::clicked, this, [this] { Excel(); });
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    AddButtons(root, u"キャンセル"_s, 13200);
     UpdateActions();
 }
 
@@ -230,15 +195,12 @@ bool TfrmDBCompare::Prepare(const QStringList &users, int modelIndex, qint64 map
 void TfrmDBCompare::ShowWindow(TkrModelHost *owner, TCompDefault def, const QStringList &users, int modelIndex,
                                qint64 mappingID)
 {
-    TkrMainHost *main = TkrMainHost::Main();
-    TfrmDBCompare form(owner, def, main ? main->MainWidget() : owner->HostWidget());
+    TfrmDBCompare form(owner, def, CompareParent(owner->HostWidget()));
     LoadFormGeometry(&form, kDbCompareLayoutKey);
     if (!form.Prepare(users, modelIndex, mappingID))
         return;
-    if (OnShown)
-        QMetaObject::invokeMethod(&form, [&form] { OnShown(&form); }, Qt::QueuedConnection);
-    const int result = form.exec();
-    SaveFormGeometry(&form, kDbCompareLayoutKey);
+    const int result =
+        form.Run(kDbCompareLayoutKey, OnShown ? [&form] { OnShown(&form); } : std::function<void()>());
     if (result == QDialog::Accepted)
         form.Synchronise();
 }
@@ -259,26 +221,17 @@ void TfrmDBCompare::Rebuild()
     ShowTree(*FTree);
 }
 
-void TfrmDBCompare::ShowCodes()
+TfrmDiffWindow::TCodeCell TfrmDBCompare::CodeCell(const TkrDiffNode *node) const
 {
-    QTreeWidgetItemIterator it(lstCompare);
-    for (; *it; ++it) {
-        const TkrDiffNode *n = NodeOf(*it);
-        const int image = n ? CodeImage(n->SubItems[1]) : -1;
-        (*it)->setIcon(2, image >= 0 ? ButtonImage(image) : QIcon());
-        (*it)->setData(2, Qt::UserRole, n ? n->SubItems[1] : QString());
-    }
+    if (!node)
+        return {-1, QString()};
+    return {CodeImage(node->SubItems[1]), node->SubItems[1]};
 }
 
-void TfrmDBCompare::SetCode(int code)
+void TfrmDBCompare::GiveCode(TkrDiffNode *node, int code)
 {
-    TkrDiffNode *n = NodeOf(lstCompare->currentItem());
-    if (!n)
-        return;
-    FTree->SetSyncDirection(n, code);
+    FTree->SetSyncDirection(node, code);
     FCodes.insert(DiffCodes(*FTree));
-    ShowCodes();
-    UpdateActions();
 }
 
 void TfrmDBCompare::Toggle()
@@ -389,9 +342,8 @@ void TfrmDBCompare::Synchronise()
     if (!FSQL.Lines.isEmpty()) {
         const TkrDBOption &o = model.DBOption;
         TkrForwardLogon logon{o.DBType, o.UserName, o.ServerName, o.Database, o.Port};
-        TkrMainHost *main = TkrMainHost::Main();
         const TkrSyncRunResult run =
-            RunWindow ? RunWindow(FSQL, o.DBType, logon, main ? main->MainWidget() : owner->HostWidget())
+            RunWindow ? RunWindow(FSQL, o.DBType, logon, CompareParent(owner->HostWidget()))
                       : TkrSyncRunResult{};
         // The model window may have gone while the runner was open.
         owner = FOwner.get();
@@ -461,14 +413,7 @@ void TfrmDBCompare::Synchronise()
 
 void TfrmDBCompare::Excel()
 {
-    SaveDiffList(ExcelDialog, u"DB同期"_s, [this](const QString &path) {
-        WriteDiffList(*FTree, {u"項目"_s, u"モデル値"_s, u"操作"_s, u"データベース値"_s}, path);
+    SaveDiffList(ExcelDialog, u"DB同期"_s, [this](const QString &path, const QStringList &headers) {
+        WriteDiffList(*FTree, headers, path);
     });
-}
-
-void TfrmDBCompare::UpdateActions()
-{
-    const bool selected = lstCompare->currentItem() != nullptr;
-    for (QAction *a : {actImport, actExport, actNone})
-        a->setEnabled(selected);
 }

@@ -17,7 +17,6 @@
 #include "forward/forwardconnect.h"
 
 class QAction;
-class QPushButton;
 
 // How the run of a synchronisation script ended. The counts cover every
 // statement run, a run continued after a stop included.
@@ -70,17 +69,16 @@ public:
 
 private:
     bool Prepare(const QStringList &users, int modelIndex, qint64 mappingID);
-    void Rebuild();
-    void ShowCodes() override;
-    void SetCode(int code);
+    void Rebuild() override;
+    TCodeCell CodeCell(const TkrDiffNode *node) const override;
+    void GiveCode(TkrDiffNode *node, int code) override;
     // Steps the row's direction on.
     void Toggle() override;
     void Search(TkrDiffSearch how) override;
-    void Start();
+    void Start() override;
     // After 開始: the script run, then the rows marked for the model.
     void Synchronise();
-    void Excel();
-    void UpdateActions() override;
+    void Excel() override;
 
     TkrModelHostRef FOwner;
     TkrCompareSetup FSetup;
@@ -94,5 +92,4 @@ private:
     TkrSyncScript FSQL;
     QAction *actCheck[6] = {};
     QAction *actImport, *actExport, *actNone;
-    QPushButton *btnOk, *btnExcel;
 };

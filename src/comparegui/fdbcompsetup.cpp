@@ -39,31 +39,21 @@ namespace {
 
 const QString kDbCompSetupLayoutKey = u"GUI\\DBCOMPSETUP"_s;
 
-QRadioButton *Radio(QWidget *parent, QLayout *layout, const char *name, const QString &caption)
-{
-    auto *r = new QRadioButton(caption, parent);
-    r->setObjectName(QLatin1String(name));
-    layout->addWidget(r);
-    return r;
-}
-
 } // namespace
 
 TfrmDBCompSetup::TfrmDBCompSetup(QWidget *parent)
-    : QDialog(parent)
+    : TfrmCompSetup(parent, "frmDBCompSetup", u"データベース同期"_s, 532, 400)
 {
-    const TkrSetupFrame frame = MakeSetupFrame(this, "frmDBCompSetup", u"データベース同期"_s, 532, 400);
-    pagCompare = frame.Pages;
-    QWidget *general = frame.General;
-    auto *gl = new QVBoxLayout(general);
-    auto *grpDefault = new QGroupBox(u" デフォルトの同期方法 "_s, general);
-    grpDefault->setObjectName(u"grpCompDefault"_s);
-    auto *dl = new QVBoxLayout(grpDefault);
-    rdoDefaultModel = Radio(grpDefault, dl, "rdoDefaultModel", u"モデルを変更 ( データベース優先 )"_s);
-    rdoDefaultDB = Radio(grpDefault, dl, "rdoDefaultDB", u"データベースを変更 ( モデル優先 )"_s);
-    rdoDefaultNone = Radio(grpDefault, dl, "rdoDefaultNone", u"無視 ( 何もしない )"_s);
-    rdoDefaultModel->setChecked(true);
-    gl->addWidget(grpDefault);
+    QWidget *general = General;
+    QVBoxLayout *gl = GeneralLayout;
+    const QList<QRadioButton *> defaults =
+        AddRadioGroup("grpCompDefault", u" デフォルトの同期方法 "_s,
+                      {{"rdoDefaultModel", u"モデルを変更 ( データベース優先 )"_s},
+                       {"rdoDefaultDB", u"データベースを変更 ( モデル優先 )"_s},
+                       {"rdoDefaultNone", u"無視 ( 何もしない )"_s}});
+    rdoDefaultModel = defaults[0];
+    rdoDefaultDB = defaults[1];
+    rdoDefaultNone = defaults[2];
 
     auto *grpUser = new QGroupBox(u" 比較対象 "_s, general);
     grpUser->setObjectName(u"grpCompUser"_s);
@@ -104,7 +94,7 @@ TfrmDBCompSetup::TfrmDBCompSetup(QWidget *parent)
         c->hide();
     pagCompare->addTab(fraDBOption, u"データベースオプション"_s);
 
-    AddSetupButtons(this, frame, 13100, [this] {
+    AddButtons(13100, [this] {
         // Users chosen but none ticked would compare the model with nothing:
         // every table would look missing from the database.
         if (rdoCompUser->isChecked()) {
@@ -166,30 +156,27 @@ void TfrmDBCompSetup::ShowWindow(TkrModelHost *owner)
     }
     DbProgramState().flgTrgReverse = true;
 
-    TkrMainHost *main = TkrMainHost::Main();
-    TfrmDBCompSetup form(main ? main->MainWidget() : owner->HostWidget());
+    TfrmDBCompSetup form(CompareParent(owner->HostWidget()));
     form.FModel = model;
     form.fraDBOption->NameTable = &model->NameTable();
-    LoadFormGeometry(&form, kDbCompSetupLayoutKey);
-    form.pagCompare->setCurrentIndex(0);
-    form.cmbDBMapping->addItem(QString());
-    for (TkrDBMapping *m : model->DBMappings())
-        form.cmbDBMapping->addItem(m->Name(), QVariant::fromValue(m->ID()));
     const bool mapping = o.DBMulti && o.DBType == dtSQLServer;
-    form.lblDBMapping->setVisible(mapping);
-    form.cmbDBMapping->setVisible(mapping);
-    const TkrModel *doc = owner->Model();
-    for (qsizetype i = 0; i < doc->ModelViewCount(); ++i)
-        form.cmbModel->addItem(doc->ModelView(i)->Caption());
-    if (const TkrModelView *active = owner->ActivePage())
-        for (int i = 0; i < form.cmbModel->count(); ++i)
-            if (form.cmbModel->itemText(i).compare(active->Caption(), Qt::CaseInsensitive) == 0) {
-                form.cmbModel->setCurrentIndex(i);
-                break;
-            }
-    form.ShowOptions(user);
-    const int result = form.exec();
-    SaveFormGeometry(&form, kDbCompSetupLayoutKey);
+    const int result = form.Run(kDbCompSetupLayoutKey, [&] {
+        form.cmbDBMapping->addItem(QString());
+        for (TkrDBMapping *m : model->DBMappings())
+            form.cmbDBMapping->addItem(m->Name(), QVariant::fromValue(m->ID()));
+        form.lblDBMapping->setVisible(mapping);
+        form.cmbDBMapping->setVisible(mapping);
+        const TkrModel *doc = owner->Model();
+        for (qsizetype i = 0; i < doc->ModelViewCount(); ++i)
+            form.cmbModel->addItem(doc->ModelView(i)->Caption());
+        if (const TkrModelView *active = owner->ActivePage())
+            for (int i = 0; i < form.cmbModel->count(); ++i)
+                if (form.cmbModel->itemText(i).compare(active->Caption(), Qt::CaseInsensitive) == 0) {
+                    form.cmbModel->setCurrentIndex(i);
+                    break;
+                }
+        form.ShowOptions(user);
+    });
     if (result != QDialog::Accepted || !ref)
         return;
     form.StoreOptions();

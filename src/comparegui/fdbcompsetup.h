@@ -3,19 +3,17 @@
 // default direction, what is compared and the database options, then opens
 // the comparison.
 
-#include <QDialog>
+#include "comparegui/diffwindow.h"
 
-class QButtonGroup;
 class QComboBox;
 class QLabel;
 class QListWidget;
 class QRadioButton;
-class QTabWidget;
 class TfraDBOption;
 class TkrModelHost;
 class TkrModelInstance;
 
-class TfrmDBCompSetup : public QDialog
+class TfrmDBCompSetup : public TfrmCompSetup
 {
     Q_OBJECT
 
@@ -30,7 +28,6 @@ private:
     void UpdateTarget();
 
     TkrModelInstance *FModel = nullptr;
-    QTabWidget *pagCompare;
     QRadioButton *rdoDefaultModel, *rdoDefaultDB, *rdoDefaultNone;
     QRadioButton *rdoModelOnly, *rdoCompUser;
     QLabel *lblModel, *lblUser, *lblDBMapping;

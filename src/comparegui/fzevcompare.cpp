@@ -121,26 +121,13 @@ TfrmZEVCompare::TfrmZEVCompare(int mergeType, bool compareOnly, QWidget *parent)
     , FCompare(std::make_unique<TkrZevCompare>(mergeType))
     , FCompareOnly(compareOnly)
 {
-    setObjectName(u"frmZEVCompare"_s);
-    setWindowTitle(compareOnly ? kZevCompareCaption : kZevCaption);
-    setWindowIcon(MainImage(93));
-    resize(760, 520);
-    auto *root = new QVBoxLayout(this);
+    QVBoxLayout *root = MakeWindow("frmZEVCompare", compareOnly ? kZevCompareCaption : kZevCaption, 93);
 
     auto *top = new QHBoxLayout;
     auto *filters = new TkrToolBar(this);
     filters->setObjectName(u"tbrObjectFilter"_s);
-    for (const TFilterButton &b : kFilterButtons) {
-        auto *a = new QAction(ZevKindText(b.Kind), this);
-        a->setObjectName(QLatin1String(b.Name));
-        a->setToolTip(a->text());
-        a->setCheckable(true);
-        a->setChecked(true);
-        SetActionImage(a, ZevKindImage(b.Kind));
-        filters->addAction(a);
-        connect(a, &QAction::toggled, this, [this] { Rebuild(); });
-        actCheck[b.Kind] = a;
-    }
+    for (const TFilterButton &b : kFilterButtons)
+        actCheck[b.Kind] = AddKindButton(filters, b.Name, ZevKindText(b.Kind), ZevKindImage(b.Kind));
     top->addWidget(filters);
     top->addStretch();
     root->addLayout(top);
@@ -155,43 +142,21 @@ TfrmZEVCompare::TfrmZEVCompare(int mergeType, bool compareOnly, QWidget *parent)
     AddList(root, {u"項目"_s, u"優先"_s, u"ZEVファイル1"_s, u"ZEVファイル2"_s}, {240, 40, 180, 180}, {-1, -2, 1, 2});
     lstCompare->headerItem()->setTextAlignment(1, Qt::AlignCenter);
 
-    auto *cmd = new TkrToolBar(this);
-    cmd->setObjectName(u"tolCmd"_s);
-    cmd->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    TkrToolBar *cmd = MakeCodeBar();
     // The master and work file (and the comparison alone) apply a change or
     // not; two files say which one wins.
     const bool twoFiles = mergeType == zmTwoFiles && !compareOnly;
-    auto codeAction = [&](const char *name, const QString &caption, int image, int code) {
-        auto *a = new QAction(caption, this);
-        a->setObjectName(QLatin1String(name));
-        SetButtonImage(a, image);
-        cmd->addAction(a);
-        if (QWidget *w = cmd->widgetForAction(a))
-            w->setMinimumWidth(120);
-        connect(a, &QAction::triggered, this, [this, code] { SetCode(code); });
-        return a;
-    };
-    actSrcFile1 = codeAction("actSrcFile1", twoFiles ? u"ZEVファイル1優先"_s : u"変更を適用しない"_s, twoFiles ? 57 : 56,
-                             zpFile1);
-    actSrcFile2 = codeAction("actSrcFile2", twoFiles ? u"ZEVファイル2優先"_s : u"変更を適用"_s, twoFiles ? 58 : 52,
-                             zpFile2);
+    actSrcFile1 = AddCodeButton(cmd, "actSrcFile1", twoFiles ? u"ZEVファイル1優先"_s : u"変更を適用しない"_s,
+                                twoFiles ? 57 : 56, zpFile1, 120);
+    actSrcFile2 = AddCodeButton(cmd, "actSrcFile2", twoFiles ? u"ZEVファイル2優先"_s : u"変更を適用"_s,
+                                twoFiles ? 58 : 52, zpFile2, 120);
     // Comparing only: nothing to choose.
     cmd->setVisible(!compareOnly);
     root->addWidget(cmd);
 
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    btnOk = AddNamedButton(this, buttons, "btnOk", u"開始"_s);
-    btnExcel = AddNamedButton(this, buttons, "btnExcel", u"E&xcel"_s);
-    btnCancel = AddNamedButton(this, buttons, "btnCancel", compareOnly ? u"OK"_s : u"キャンセル"_s);
-    btnHelp = AddNamedButton(this, buttons, "btnHelp", u"ヘルプ"_s);
-    SetFormHelp(this, btnHelp, 14800);
+    AddButtons(root, compareOnly ? u"OK"_s : u"キャンセル"_s, 14800);
     btnOk->setVisible(!compareOnly);
     btnHelp->setVisible(!compareOnly);
-    root->addLayout(buttons);
-    connect(btnOk, &QPushButton::clicked, this, [this] { Start(); });
-    connect(btnExcel, &QPushButton::clicked, this, [this] { Excel(); });
-    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     UpdateActions();
 }
 
@@ -205,16 +170,13 @@ void TfrmZEVCompare::ShowWindow(const QString &file1, const QString &file2, bool
     if (!compareOnly && !TfrmZEVCompSetup::ShowWindow(type, src1, src2))
         return;
     TkrModelHostRef owner(holder);
-    TkrMainHost *main = TkrMainHost::Main();
-    TfrmZEVCompare form(type, compareOnly, main ? main->MainWidget() : nullptr);
+    TfrmZEVCompare form(type, compareOnly, CompareParent());
     LoadFormGeometry(&form, kZevCompareLayoutKey);
     if (!form.Prepare(src1, src2, owner ? owner->Model() : nullptr))
         return;
     form.SetHeaders(src1, src2, isFromHist, owner.get() != nullptr);
-    if (OnShown)
-        QMetaObject::invokeMethod(&form, [&form] { OnShown(&form); }, Qt::QueuedConnection);
-    const int result = form.exec();
-    SaveFormGeometry(&form, kZevCompareLayoutKey);
+    const int result =
+        form.Run(kZevCompareLayoutKey, OnShown ? [&form] { OnShown(&form); } : std::function<void()>());
     if (result == QDialog::Accepted && !compareOnly)
         form.Merge();
     // The open model's file is its window's again.
@@ -281,25 +243,15 @@ void TfrmZEVCompare::Rebuild()
         MsgBox(kZevInterrupted, MB_OK | MB_ICONINFORMATION);
 }
 
-void TfrmZEVCompare::ShowCodes()
+TfrmDiffWindow::TCodeCell TfrmZEVCompare::CodeCell(const TkrDiffNode *node) const
 {
-    QTreeWidgetItemIterator it(lstCompare);
-    for (; *it; ++it) {
-        const TkrDiffNode *n = NodeOf(*it);
-        const int code = n ? n->State : zpNone;
-        const int image = ZevPriorityImage(FCompare->MergeType(), code);
-        (*it)->setIcon(1, image >= 0 ? ButtonImage(image) : QIcon());
-        (*it)->setData(1, Qt::UserRole, code);
-    }
+    const int code = node ? node->State : zpNone;
+    return {ZevPriorityImage(FCompare->MergeType(), code), code};
 }
 
-void TfrmZEVCompare::SetCode(int code)
+void TfrmZEVCompare::GiveCode(TkrDiffNode *node, int code)
 {
-    TkrDiffNode *n = NodeOf(lstCompare->currentItem());
-    if (!n)
-        return;
-    FCompare->SetPriority(n, code);
-    ShowCodes();
+    FCompare->SetPriority(node, code);
 }
 
 void TfrmZEVCompare::Toggle()
@@ -370,17 +322,7 @@ void TfrmZEVCompare::Merge()
 
 void TfrmZEVCompare::Excel()
 {
-    QStringList headers;
-    for (int c = 0; c < lstCompare->columnCount(); ++c)
-        headers << lstCompare->headerItem()->text(c);
-    SaveDiffList(ExcelDialog, u"ZEV比較"_s, [this, headers](const QString &path) {
+    SaveDiffList(ExcelDialog, u"ZEV比較"_s, [this](const QString &path, const QStringList &headers) {
         WriteZevDiffList(FCompare->Tree(), headers, FCompare->MergeType(), path);
     });
-}
-
-void TfrmZEVCompare::UpdateActions()
-{
-    const bool selected = lstCompare->currentItem() != nullptr;
-    actSrcFile1->setEnabled(selected);
-    actSrcFile2->setEnabled(selected);
 }

@@ -11,7 +11,6 @@
 #include "controls/mainhost.h"
 
 class QAction;
-class QPushButton;
 
 class TfrmZEVCompare : public TfrmDiffWindow
 {
@@ -44,21 +43,19 @@ private:
     // panel and Escape to stop; false when nothing is to be shown.
     bool Prepare(const QString &file1, const QString &file2, TkrModel *owner);
     void SetHeaders(const QString &file1, const QString &file2, bool isFromHist, bool current);
-    void Rebuild();
-    void ShowCodes() override;
-    void SetCode(int code);
+    void Rebuild() override;
+    TCodeCell CodeCell(const TkrDiffNode *node) const override;
+    void GiveCode(TkrDiffNode *node, int code) override;
     void Toggle() override;
     void Search(TkrDiffSearch how) override;
-    void Start();
+    void Start() override;
     // After 開始: backup, merge and save, then the final message.
     void Merge();
-    void Excel();
-    void UpdateActions() override;
+    void Excel() override;
 
     std::unique_ptr<TkrZevCompare> FCompare;
     bool FCompareOnly;
     QString FDestFile;
     QAction *actCheck[zkCount] = {};
     QAction *actSrcFile1, *actSrcFile2;
-    QPushButton *btnOk, *btnExcel, *btnCancel, *btnHelp;
 };

@@ -47,23 +47,16 @@ std::function<QString(QWidget *, const QString &)> TfrmZEVCompSetup::FileDialog 
 };
 
 TfrmZEVCompSetup::TfrmZEVCompSetup(QWidget *parent)
-    : QDialog(parent)
+    : TfrmCompSetup(parent, "frmZEVCompSetup", u"ZEVファイルの統合"_s, 500, 260)
 {
-    const TkrSetupFrame frame = MakeSetupFrame(this, "frmZEVCompSetup", u"ZEVファイルの統合"_s, 500, 260);
-    pagCompare = frame.Pages;
-    QWidget *general = frame.General;
-    auto *gl = new QVBoxLayout(general);
-    auto *group = new QGroupBox(u" 統合方法 "_s, general);
-    group->setObjectName(u"rdoMargeType"_s);
-    auto *rl = new QVBoxLayout(group);
-    rdoMargeType0 = new QRadioButton(u"マスターZEVファイルの内容を作業ZEVファイルの内容で上書き"_s, group);
-    rdoMargeType0->setObjectName(u"rdoMargeType0"_s);
-    rdoMargeType1 = new QRadioButton(u"指定した２つのZEVファイルを比較・統合し、新しいZEVファイルを作成"_s, group);
-    rdoMargeType1->setObjectName(u"rdoMargeType1"_s);
-    rdoMargeType0->setChecked(true);
-    rl->addWidget(rdoMargeType0);
-    rl->addWidget(rdoMargeType1);
-    gl->addWidget(group);
+    QWidget *general = General;
+    QVBoxLayout *gl = GeneralLayout;
+    const QList<QRadioButton *> types = AddRadioGroup(
+        "rdoMargeType", u" 統合方法 "_s,
+        {{"rdoMargeType0", u"マスターZEVファイルの内容を作業ZEVファイルの内容で上書き"_s},
+         {"rdoMargeType1", u"指定した２つのZEVファイルを比較・統合し、新しいZEVファイルを作成"_s}});
+    rdoMargeType0 = types[0];
+    rdoMargeType1 = types[1];
     connect(rdoMargeType0, &QRadioButton::toggled, this, [this] { MargeTypeClick(); });
 
     auto *files = new QGridLayout;
@@ -88,7 +81,7 @@ TfrmZEVCompSetup::TfrmZEVCompSetup(QWidget *parent)
     gl->addLayout(files);
     gl->addStretch();
 
-    AddSetupButtons(this, frame, 14700, [this] { return Check(); });
+    AddButtons(14700, [this] { return Check(); });
     MargeTypeClick();
 }
 
@@ -131,11 +124,8 @@ bool TfrmZEVCompSetup::Check()
 
 bool TfrmZEVCompSetup::ShowWindow(int &margeType, QString &srcFile1, QString &srcFile2)
 {
-    TkrMainHost *main = TkrMainHost::Main();
-    TfrmZEVCompSetup form(main ? main->MainWidget() : nullptr);
-    LoadFormGeometry(&form, kZevCompSetupLayoutKey);
-    form.pagCompare->setCurrentIndex(0);
-    {
+    TfrmZEVCompSetup form(CompareParent());
+    const bool ok = form.Run(kZevCompSetupLayoutKey, [&form] {
         TkrRegistry reg;
         if (reg.OpenKey(kZevOptionKey, false)) {
             form.SetMargeType(reg.GetInteger(u"MargeType"_s, form.MargeType()));
@@ -143,9 +133,8 @@ bool TfrmZEVCompSetup::ShowWindow(int &margeType, QString &srcFile1, QString &sr
             form.txtSrcFile2->setText(reg.GetString(u"SrcFile2"_s, QString()));
             reg.CloseKey();
         }
-    }
-    form.MargeTypeClick();
-    const bool ok = form.exec() == QDialog::Accepted;
+        form.MargeTypeClick();
+    }) == QDialog::Accepted;
     if (ok) {
         margeType = form.MargeType();
         srcFile1 = form.txtSrcFile1->text();
@@ -158,6 +147,5 @@ bool TfrmZEVCompSetup::ShowWindow(int &margeType, QString &srcFile1, QString &sr
             reg.CloseKey();
         }
     }
-    SaveFormGeometry(&form, kZevCompSetupLayoutKey);
     return ok;
 }

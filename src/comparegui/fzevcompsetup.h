@@ -2,18 +2,18 @@
 // ZEVファイルの統合 (setup): how two model files are merged and which two
 // take part; checked, then remembered for the next run.
 
-#include <QDialog>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
 
+#include "comparegui/diffwindow.h"
+
 class QLabel;
 class QRadioButton;
-class QTabWidget;
 class TkrStrEdit;
 
-class TfrmZEVCompSetup : public QDialog
+class TfrmZEVCompSetup : public TfrmCompSetup
 {
     Q_OBJECT
 
@@ -38,7 +38,6 @@ private:
     // The checks of 開始; false when one refused (told, focus in its box).
     bool Check();
 
-    QTabWidget *pagCompare;
     QRadioButton *rdoMargeType0, *rdoMargeType1;
     QLabel *lblSrcFile1, *lblSrcFile2;
     TkrStrEdit *txtSrcFile1, *txtSrcFile2;
