@@ -17,7 +17,6 @@
 
 #include <QCryptographicHash>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -31,6 +30,7 @@
 #include "migrate/insertexport.h"
 #include "migrate/migrun.h"
 #include "migrate/rowreader.h"
+#include "support/shrinkcase.h"
 
 // A namespace of its own: the unity build joins this file with others.
 namespace movematrix {
@@ -113,9 +113,13 @@ QString SelectList(TkrDatabaseType t, const QList<int> &cols)
         const QString n = QString::fromLatin1(c.name);
         const bool asText = c.kind == Kind::Dec || c.kind == Kind::Date || c.kind == Kind::Time ||
                             c.kind == Kind::Ts || c.kind == Kind::Tstz || c.kind == Kind::Char;
-        items << (!asText             ? n
-                  : t == dtPostgreSQL ? QString(n + u"::text"_s)
-                                      : QString(u"CAST("_s + n + u" AS CHAR)"_s));
+        // A MariaDB FLOAT as text has six digits; as a double it is whole.
+        if (c.kind == Kind::F4 && t == dtMySQL)
+            items << u"("_s + n + u" + 0e0)"_s;
+        else
+            items << (!asText             ? n
+                      : t == dtPostgreSQL ? QString(n + u"::text"_s)
+                                          : QString(u"CAST("_s + n + u" AS CHAR)"_s));
     }
     return items.join(u", "_s);
 }
@@ -353,8 +357,8 @@ Rows MakeRows(TkrDatabaseType source, quint32 seed, int randomRows)
         row << maybeNull(QString((g.bounded(2) ? u"-"_s : QString()) + digits + u'.' + fraction));
         const double mantissa = g.generateDouble() * (g.bounded(2) ? 1 : -1);
         row << maybeNull(QString::number(mantissa * std::pow(10.0, int(g.bounded(600)) - 300), 'g', 17));
-        // Six significant digits at most: what a MariaDB FLOAT gives back as text.
-        row << maybeNull(QString::number(double(int(g.bounded(2000000)) - 1000000) / 64.0, 'g', 6));
+        // Up to eleven significant digits: more than a MariaDB FLOAT shows as text.
+        row << maybeNull(QString::number(double(int(g.bounded(2000000)) - 1000000) / 64.0, 'g', 17));
         row << maybeNull(g.bounded(2) ? (pg ? u"true"_s : u"1"_s) : (pg ? u"false"_s : u"0"_s));
         row << maybeNull(text(10));
         row << maybeNull(text(60));
@@ -481,33 +485,46 @@ Case CaseFromEnvironment()
     return c;
 }
 
-// Smaller cases of one: runs of rows fewer (halves first, down to single
-// rows, as delta debugging does), a column fewer, the export's child
-// tables left out.
-QList<Case> Smaller(const Case &c)
+// The sizes of the runs to leave out of n entries: half, a quarter, ...
+// down to one, as delta debugging tries them.
+QList<qsizetype> RunSizes(qsizetype n)
+{
+    QList<qsizetype> sizes;
+    for (qsizetype size = n / 2; size >= 1; size /= 2)
+        sizes << size;
+    return sizes;
+}
+
+// Smaller cases of one: the column the finding names alone, then runs of
+// rows and of columns fewer (id stays), the export's child tables left out.
+QList<Case> Smaller(const Case &c, const Finding &f)
 {
     QList<Case> out;
-    const qsizetype n = c.ids.size();
-    for (qsizetype size = n / 2; size >= 1; size /= 2) {
-        for (qsizetype at = 0; at < n; at += size) {
-            Case s = c;
-            s.ids.remove(at, std::min(size, n - at));
-            if (!s.ids.isEmpty())
-                out << s;
-        }
-        if (size == n / 2)
-            for (qsizetype p = 1; p < c.cols.size(); ++p) {
+    if (const qsizetype at = f.step.indexOf(u"column "_s); at >= 0 && c.cols.size() > 2) {
+        const QString name = f.step.mid(at + 7);
+        for (int i : c.cols)
+            if (i > 0 && name == QLatin1StringView(kColumns[i].name)) {
                 Case s = c;
-                s.cols.removeAt(p);
+                s.cols = {0, i};
                 out << s;
             }
     }
-    if (n == 1)
-        for (qsizetype p = 1; p < c.cols.size(); ++p) {
-            Case s = c;
-            s.cols.removeAt(p);
-            out << s;
-        }
+    const qsizetype rows = c.ids.size(), cols = c.cols.size() - 1;
+    const QList<qsizetype> rowSizes = RunSizes(rows), colSizes = RunSizes(cols);
+    for (qsizetype level = 0; level < std::max(rowSizes.size(), colSizes.size()); ++level) {
+        if (level < rowSizes.size())
+            for (qsizetype at = 0, size = rowSizes[level]; at < rows; at += size) {
+                Case s = c;
+                s.ids.remove(at, std::min(size, rows - at));
+                out << s;
+            }
+        if (level < colSizes.size())
+            for (qsizetype at = 0, size = colSizes[level]; at < cols; at += size) {
+                Case s = c;
+                s.cols.remove(1 + at, std::min(size, cols - at));
+                out << s;
+            }
+    }
     if (c.extras) {
         Case s = c;
         s.extras = false;
@@ -517,30 +534,6 @@ QList<Case> Smaller(const Case &c)
 }
 
 using Round = std::function<Finding(const Case &)>;
-
-// Shrinks a failing case while it fails at the same step, within the time
-// given; answers the smallest found and its finding.
-std::pair<Case, Finding> Shrink(const Round &run, Case c, Finding f, qint64 msecs)
-{
-    QElapsedTimer clock;
-    clock.start();
-    bool progress = true;
-    while (progress && clock.elapsed() < msecs) {
-        progress = false;
-        for (const Case &s : Smaller(c)) {
-            if (clock.elapsed() >= msecs)
-                break;
-            const Finding g = run(s);
-            if (g && g.step == f.step) {
-                c = s;
-                f = g;
-                progress = true;
-                break;
-            }
-        }
-    }
-    return {c, f};
-}
 
 struct Server
 {
@@ -834,7 +827,7 @@ protected:
             return;
         bool ok = false;
         const int seconds = qEnvironmentVariableIntValue("KR_MOVE_MATRIX_SHRINK_SECONDS", &ok);
-        const auto [small, g] = Shrink(run, c, f, qint64(ok ? seconds : 60) * 1000);
+        const auto [small, g] = krtest::ShrinkCase(c, f, qint64(ok ? seconds : 60) * 1000, Smaller, run);
         ADD_FAILURE() << "shrunk: " << g.step.toStdString() << "\n"
                       << CaseText(small, source).toStdString() << "\n"
                       << g.detail.toStdString();
@@ -845,6 +838,7 @@ protected:
 TEST_P(MoveMatrix, MigrationCarriesEveryValueAndRefusesOnlyTheRefusedRow)
 {
     const Pair p = GetParam();
+    c.extras = false; // the export's alone
     Check([&p](const Case &k) { return Migrate(p, k); }, p.from.type);
 }
 
