@@ -701,6 +701,9 @@ QString InsertSelectList(TkrDatabaseType source, const QList<TkrInsertColumn> &c
             const QString alias = u" AS kr_c"_s + QString::number(items.size());
             if (UpperAscii(c.Type) == u"BIT")
                 item = u"CAST("_s + q + u" + 0 AS CHAR)"_s + alias;
+            // A FLOAT's own text has six digits; as a double it is whole.
+            else if (UpperAscii(c.Type) == u"FLOAT")
+                item = u"CAST("_s + q + u" + 0e0 AS CHAR)"_s + alias;
             else if ((k == TkrInsertClass::Number && !UpperAscii(c.Type).contains(u"INT"_s)) ||
                      k == TkrInsertClass::Date)
                 item = u"CAST("_s + q + u" AS CHAR)"_s + alias;

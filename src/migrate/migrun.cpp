@@ -438,7 +438,7 @@ void TMigRun::Table(int index)
                 const QString type = q->value(1).toString().toLower();
                 names << name;
                 const QString qn = TkrRowReader::QuoteName(m_job.FromType, name);
-                selects << MigTimeSelect(m_job.FromType, m_job.ToType, qn, type);
+                selects << MigSourceSelect(m_job.FromType, m_job.ToType, qn, type);
             }
             if (names.isEmpty()) {
                 failure = u"移行元テーブル %1 がありません。"_s.arg(src);
@@ -701,10 +701,12 @@ TkrMigResult TMigRun::Run()
 
 } // namespace
 
-QString MigTimeSelect(TkrDatabaseType from, TkrDatabaseType to, const QString &quoted,
-                      const QString &dataType)
+QString MigSourceSelect(TkrDatabaseType from, TkrDatabaseType to, const QString &quoted,
+                        const QString &dataType)
 {
     const QString type = dataType.toLower();
+    if (from == dtMySQL && type == u"float"_s)
+        return u"("_s + quoted + u" + 0e0) AS "_s + quoted;
     const bool timeType =
         type.startsWith(u"timestamp"_s) || type.startsWith(u"time"_s) || type == u"datetime"_s;
     if (!timeType)

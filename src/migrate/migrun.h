@@ -103,9 +103,10 @@ QString MigJobProblem(const TkrMigJob &job);
 // What the run selects for a source column of the catalogue's data type:
 // time values as text, which keeps their fractions of a second whole; a
 // PostgreSQL value with a zone, for a target of another kind, as the local
-// time of the source session without the offset.
-QString MigTimeSelect(TkrDatabaseType from, TkrDatabaseType to, const QString &quoted,
-                      const QString &dataType);
+// time of the source session without the offset; a MariaDB/MySQL FLOAT as a
+// double, since its text has six digits only.
+QString MigSourceSelect(TkrDatabaseType from, TkrDatabaseType to, const QString &quoted,
+                        const QString &dataType);
 
 // What the migration window checks before a run, in its order; the first
 // refusal wins.

@@ -25,6 +25,7 @@
 #include "compare/syncscript.h"
 #include "db/forwarddb.h"
 #include "forward/scriptrunner.h"
+#include "support/shrinkcase.h"
 
 namespace syncrand {
 
@@ -1481,24 +1482,9 @@ inline QList<Case> Smaller(const Case &c)
 // given; answers the smallest found and its finding.
 inline std::pair<Case, Finding> Shrink(Round &round, Case c, Finding f, qint64 msecs)
 {
-    QElapsedTimer clock;
-    clock.start();
-    bool progress = true;
-    while (progress && clock.elapsed() < msecs) {
-        progress = false;
-        for (const Case &s : Smaller(c)) {
-            if (clock.elapsed() >= msecs)
-                break;
-            const Finding g = round.Run(s);
-            if (g && g.step == f.step) {
-                c = s;
-                f = g;
-                progress = true;
-                break;
-            }
-        }
-    }
-    return {c, f};
+    return krtest::ShrinkCase(
+        c, f, msecs, [](const Case &x, const Finding &) { return Smaller(x); },
+        [&round](const Case &x) { return round.Run(x); });
 }
 
 } // namespace syncrand

@@ -274,8 +274,9 @@ TEST(MigRules, ARowKeepsItsOwnSourceSchema)
 namespace {
 
 // Time values travel as text; a PostgreSQL value with a zone goes to a
-// target without zones as the source session's local time, no offset.
-TEST(MigRules, TimeValuesAreSelectedAsTheTargetTakesThem)
+// target without zones as the source session's local time, no offset; a
+// MariaDB FLOAT goes as a double, whose text keeps every digit.
+TEST(MigRules, SourceValuesAreSelectedAsTheTargetTakesThem)
 {
     const struct
     {
@@ -291,9 +292,11 @@ TEST(MigRules, TimeValuesAreSelectedAsTheTargetTakesThem)
         {dtMySQL, dtPostgreSQL, "datetime", u"CAST(\"c\" AS CHAR) AS \"c\""_s},
         {dtPostgreSQL, dtMySQL, "integer", u"\"c\""_s},
         {dtPostgreSQL, dtMySQL, "date", u"\"c\""_s},
+        {dtMySQL, dtPostgreSQL, "float", u"(\"c\" + 0e0) AS \"c\""_s},
+        {dtMySQL, dtMySQL, "double", u"\"c\""_s},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(MigTimeSelect(c.from, c.to, u"\"c\""_s, QString::fromLatin1(c.type)), c.select) << c.type;
+        EXPECT_EQ(MigSourceSelect(c.from, c.to, u"\"c\""_s, QString::fromLatin1(c.type)), c.select) << c.type;
 }
 
 } // namespace
