@@ -137,7 +137,8 @@ TEST_F(ExcelRoundTripTest, ErrorSheetsLines)
     EXPECT_EQ(r.EndMessage(), u"EXCELの取り込みを終了しました。\r\n( 4個のエラーが発生しました )"_s);
     // Of the errors' sheets nothing stays; the good row of the index list is read.
     EXPECT_EQ(m->Entities().Count(), 3);
-    EXPECT_NE(xlt::ByPName(xlt::ByPName(m->Entities(), u"CUSTOMER"_s)->Indexes(), u"IX_CUSTOMER_NAME"_s), nullptr);
+    EXPECT_NE(xlt::ByPName(xlt::ByPName(m->Entities(), u"CUSTOMER"_s)->Indexes(), u"IX_CUSTOMER_NAME"_s),
+              nullptr);
 }
 
 // What the documents carry of a model: everything but relationships, checks,
@@ -150,14 +151,15 @@ QString DocumentDump(const TkrModelInstance &m, const QSet<QString> &statementVi
     QStringList out;
     // A cell keeps line breaks as LF.
     for (QString line : cattest::Dump(m).replace(u"\r\n"_s, u"\n"_s).split(u'\n')) {
-        if (line.startsWith(u"REL "_s) || line.startsWith(u"  CHECK "_s) || line.startsWith(u"  TRIGGER "_s) ||
-            line.startsWith(u"SOURCE "_s))
+        if (line.startsWith(u"REL "_s) || line.startsWith(u"  CHECK "_s) ||
+            line.startsWith(u"  TRIGGER "_s) || line.startsWith(u"SOURCE "_s))
             continue;
         out << line.replace(funcCols, u"\\1"_s);
     }
     QString text = out.join(u'\n');
     for (const QString &v : statementViews) {
-        const QRegularExpression cols(u"(\nVIEW "_s + QRegularExpression::escape(v) + u" [\\s\\S]*?) cols=[^\n]*"_s);
+        const QRegularExpression cols(u"(\nVIEW "_s + QRegularExpression::escape(v) +
+                                      u" [\\s\\S]*?) cols=[^\n]*"_s);
         text.replace(cols, u"\\1"_s);
     }
     return text;
@@ -190,18 +192,42 @@ QStringList ResavedByCalc(const QStringList &files, const QString &folder, QStri
     return xlsxtest::ConvertWithCalc(files, folder, u"xlsx:Calc MS Excel 2007 XML"_s, u".xlsx"_s, error);
 }
 
+// The documents of one model, written and read back into a new model of its
+// type, with what the model dumps to as the documents carry it.
+struct DocumentsOfModel
+{
+    QString name;
+    TkrDatabaseType type = dtPostgreSQL;
+    TkrExcelImportOptions options;
+    QSet<QString> statementViews;
+    QString expected;
+};
+
+// Reads the documents into a new model of the model's type: the two must dump
+// alike, with no error and nothing passed over.
+void ExpectReadBackAlike(const DocumentsOfModel &d, const TkrExcelImportOptions &o)
+{
+    TestModel m(d.type);
+    const TkrExcelImportResult r = RunExcelImport(m.Root(), o);
+    EXPECT_EQ(r.ErrorCount, 0) << r.Log.join(u'\n').toStdString();
+    EXPECT_EQ(r.PassedOver, 0) << r.Log.join(u'\n').toStdString();
+    EXPECT_EQ(DumpDifference(DocumentDump(m.Root(), d.statementViews), d.expected), "");
+}
+
 // Writes the entity, index and view documents of a model and reads them into
 // a new model of its type: the two must dump alike.
-void ExpectDocumentsReadBack(const QString &reports, const QString &folder, TkrModelInstance &s,
-                             const QString &modelFile, bool resave = false)
+DocumentsOfModel ExpectDocumentsReadBack(const QString &reports, const QString &folder, TkrModelInstance &s,
+                                         const QString &modelFile)
 {
+    DocumentsOfModel d;
+    d.name = QFileInfo(folder).fileName();
+    d.type = s.DBOption.DBType;
     // A view kept as lists has its text made from them, as the documents print it.
-    QSet<QString> statementViews;
     for (TkrViewInstance *v : s.Views()) {
         if (v->DDL().isEmpty())
             v->CreateDDL();
         if (v->DDLOnly())
-            statementViews << v->PhysicalName();
+            d.statementViews << v->PhysicalName();
     }
     QList<const TkrModelObject *> entities, indexes, views;
     for (const TkrEntityInstance *e : s.Entities()) {
@@ -217,71 +243,110 @@ void ExpectDocumentsReadBack(const QString &reports, const QString &folder, TkrM
                    ? QStringList()
                    : xlt::WriteDocuments(reports, report, &s, modelFile, objects, out + report + u'/');
     };
-    TkrExcelImportOptions o;
-    o.ReportFolder = reports;
-    o.EntityFiles = write(u"エンティティ定義書"_s, entities);
-    o.IndexFiles = write(u"インデックス一覧"_s, indexes);
-    o.ViewFiles = write(u"ビュー定義書"_s, views);
-    ASSERT_FALSE(o.EntityFiles.isEmpty());
-    TestModel m(s.DBOption.DBType);
-    const TkrExcelImportResult r = RunExcelImport(m.Root(), o);
-    EXPECT_EQ(r.ErrorCount, 0) << r.Log.join(u'\n').toStdString();
-    EXPECT_EQ(r.PassedOver, 0) << r.Log.join(u'\n').toStdString();
-    EXPECT_EQ(DumpDifference(DocumentDump(m.Root(), statementViews), DocumentDump(s, statementViews)), "");
-    if (!resave)
-        return;
-    // The same documents saved again by a spreadsheet program read back alike.
-    // One run of the spreadsheet program for all of them: the documents'
-    // names differ by kind.
+    d.options.ReportFolder = reports;
+    d.options.EntityFiles = write(u"エンティティ定義書"_s, entities);
+    d.options.IndexFiles = write(u"インデックス一覧"_s, indexes);
+    d.options.ViewFiles = write(u"ビュー定義書"_s, views);
+    d.expected = DocumentDump(s, d.statementViews);
+    if (entities.isEmpty() && views.isEmpty())
+        return d;
+    EXPECT_FALSE(d.options.EntityFiles.isEmpty() && d.options.ViewFiles.isEmpty());
+    ExpectReadBackAlike(d, d.options);
+    return d;
+}
+
+// The same documents saved again by a spreadsheet program, as a user's edit
+// leaves them, read back alike. One run of the spreadsheet program for all
+// of them (it is slow to start): each file goes in under a name of its own.
+void ExpectResavedDocumentsReadBack(const QList<DocumentsOfModel> &models, const QString &folder)
+{
+    const QString in = folder + u"/calc-in/"_s;
+    QDir().mkpath(in);
+    QStringList all;
+    QList<QList<QStringList>> named; // per model: entity, index, view files
+    for (const DocumentsOfModel &d : models) {
+        QList<QStringList> kinds;
+        for (const QStringList &files : {d.options.EntityFiles, d.options.IndexFiles, d.options.ViewFiles}) {
+            QStringList copies;
+            for (const QString &f : files) {
+                const QString copy = in + u"%1-%2.xlsx"_s.arg(all.size()).arg(d.name);
+                EXPECT_TRUE(QFile::copy(f, copy)) << copy.toStdString();
+                copies << copy;
+                all << copy;
+            }
+            kinds << copies;
+        }
+        named << kinds;
+    }
     QString error;
-    const QStringList all = o.EntityFiles + o.IndexFiles + o.ViewFiles;
     const QStringList resaved = ResavedByCalc(all, folder + u"/calc"_s, &error);
     ASSERT_EQ(resaved.size(), all.size()) << error.toStdString();
-    TkrExcelImportOptions again = o;
-    again.EntityFiles = resaved.mid(0, o.EntityFiles.size());
-    again.IndexFiles = resaved.mid(o.EntityFiles.size(), o.IndexFiles.size());
-    again.ViewFiles = resaved.mid(o.EntityFiles.size() + o.IndexFiles.size());
-    TestModel m2(s.DBOption.DBType);
-    const TkrExcelImportResult r2 = RunExcelImport(m2.Root(), again);
-    EXPECT_EQ(r2.ErrorCount, 0) << r2.Log.join(u'\n').toStdString();
-    EXPECT_EQ(r2.PassedOver, 0) << r2.Log.join(u'\n').toStdString();
-    EXPECT_EQ(DumpDifference(DocumentDump(m2.Root(), statementViews), DocumentDump(s, statementViews)), "");
+    const QString out = folder + u"/calc/"_s;
+    auto resavedOf = [&](const QStringList &copies) {
+        QStringList files;
+        for (const QString &c : copies)
+            files << out + QFileInfo(c).fileName();
+        return files;
+    };
+    for (qsizetype i = 0; i < models.size(); ++i) {
+        const DocumentsOfModel &d = models[i];
+        SCOPED_TRACE(d.name.toStdString() + " saved again");
+        TkrExcelImportOptions again = d.options;
+        again.EntityFiles = resavedOf(named[i][0]);
+        again.IndexFiles = resavedOf(named[i][1]);
+        again.ViewFiles = resavedOf(named[i][2]);
+        if (!again.EntityFiles.isEmpty() || !again.ViewFiles.isEmpty())
+            ExpectReadBackAlike(d, again);
+    }
 }
 
-// The entity, index and view documents we write of a model read back into
-// an equal model.
+// Every model a user could open among the fixtures, and a generated one of
+// 300 entities with three indexes each whose columns' logical names hold
+// blanks, commas and quotes (once split at their own commas on the way back,
+// the indexes came without columns): their entity, index and view documents
+// read back into an equal model, also after a spreadsheet program saved them
+// again.
 TEST_F(ExcelRoundTripTest, OurDocumentsReadBack)
 {
-    const QString modelFile = dir.filePath(u"sales.zev"_s);
-    ASSERT_TRUE(QFile::copy(qEnvironmentVariable("KR_TEST_FIXTURES") + u"/models/sales.zev"_s, modelFile));
-    const TkrModelDocumentData sales = LoadModelDocument(modelFile);
-    ExpectDocumentsReadBack(reports, dir.path(), *sales.Model, modelFile, true);
-}
-
-// 300 entities with three indexes each, whose columns' logical names hold
-// blanks, commas and quotes (once split at their own commas on the way back,
-// the indexes came without columns).
-TEST_F(ExcelRoundTripTest, ManyEntitiesWithAwkwardColumnNamesReadBack)
-{
-    TestModel s(dtPostgreSQL);
-    for (int t = 0; t < 300; ++t) {
-        const QString n = u"%1"_s.arg(t, 3, 10, QChar(u'0'));
-        TkrEntityInstance *e =
-            s.Table(u"T"_s + n, u"表 "_s + n)
-                .Col(u"ID"_s, u"integer"_s, 0, 0, u"番号"_s)
-                .Key()
-                .Col(u"ORDER_DATE"_s, u"date"_s, 0, 0, u"Order Date"_s)
-                .Col(u"CUST_ID"_s, u"integer"_s, 0, 0, u"顧客,ID"_s)
-                .Col(u"NOTE"_s, u"varchar"_s, 40, 0, u"Say \"hi\""_s)
-                .Index(u"IX_"_s + n + u"_DATE"_s, {u"ORDER_DATE"_s, u"CUST_ID"_s})
-                .Index(u"UQ_"_s + n + u"_NOTE"_s, {u"NOTE"_s}, itUniqueK)
-                .Index(u"IX_"_s + n + u"_ALL"_s, {u"CUST_ID"_s, u"NOTE"_s, u"ORDER_DATE"_s})
-                .Get();
-        // Keys as the program names them, with a constraint name of their own.
-        e->PrimaryKey()->SetName(u"主キー"_s);
-        e->PrimaryKey()->SetPhysicalName(u"PK_T"_s + n);
+    const QDir models(qEnvironmentVariable("KR_TEST_FIXTURES") + u"/models"_s);
+    const QStringList files = models.entryList({u"*.zev"_s}, QDir::Files, QDir::Name);
+    ASSERT_FALSE(files.isEmpty());
+    QList<DocumentsOfModel> written;
+    for (const QString &file : files) {
+        SCOPED_TRACE(file.toStdString());
+        const QString folder = dir.filePath(QFileInfo(file).completeBaseName());
+        QDir().mkpath(folder);
+        const QString modelFile = folder + u'/' + file;
+        ASSERT_TRUE(QFile::copy(models.filePath(file), modelFile));
+        const TkrModelDocumentData doc = LoadModelDocument(modelFile);
+        ASSERT_NE(doc.Model, nullptr);
+        written << ExpectDocumentsReadBack(reports, folder, *doc.Model, modelFile);
     }
-    ExpectDocumentsReadBack(reports, dir.path(), s.Root(), QString());
+    {
+        SCOPED_TRACE("300 entities");
+        TestModel s(dtPostgreSQL);
+        for (int t = 0; t < 300; ++t) {
+            const QString n = u"%1"_s.arg(t, 3, 10, QChar(u'0'));
+            TkrEntityInstance *e =
+                s.Table(u"T"_s + n, u"表 "_s + n)
+                    .Col(u"ID"_s, u"integer"_s, 0, 0, u"番号"_s)
+                    .Key()
+                    .Col(u"ORDER_DATE"_s, u"date"_s, 0, 0, u"Order Date"_s)
+                    .Col(u"CUST_ID"_s, u"integer"_s, 0, 0, u"顧客,ID"_s)
+                    .Col(u"NOTE"_s, u"varchar"_s, 40, 0, u"Say \"hi\""_s)
+                    .Index(u"IX_"_s + n + u"_DATE"_s, {u"ORDER_DATE"_s, u"CUST_ID"_s})
+                    .Index(u"UQ_"_s + n + u"_NOTE"_s, {u"NOTE"_s}, itUniqueK)
+                    .Index(u"IX_"_s + n + u"_ALL"_s, {u"CUST_ID"_s, u"NOTE"_s, u"ORDER_DATE"_s})
+                    .Get();
+            // Keys as the program names them, with a constraint name of their own.
+            e->PrimaryKey()->SetName(u"主キー"_s);
+            e->PrimaryKey()->SetPhysicalName(u"PK_T"_s + n);
+        }
+        const QString folder = dir.filePath(u"generated"_s);
+        QDir().mkpath(folder);
+        written << ExpectDocumentsReadBack(reports, folder, s.Root(), QString());
+    }
+    ExpectResavedDocumentsReadBack(written, dir.path());
 }
 
 // Damaged packages: a clear line in the log, the model as it was.
