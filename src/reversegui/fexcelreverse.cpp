@@ -461,6 +461,8 @@ void TfrmExcelReverse::actExecExecute()
         return;
     if (adding && !target)
         return; // the window went while the question was up
+    if (adding && !BackUpBeforeImport(target->Model()))
+        return;
     if (!adding)
         target = main->NewModelHost();
     TkrModel *doc = target->Model();

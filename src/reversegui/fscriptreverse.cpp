@@ -65,12 +65,14 @@ TfrmScriptReverse::TfrmScriptReverse(QWidget *parent)
     resize(814, 539);
 
     actExec = NewFormAction(this, "actExec", u"実行"_s, u"実行|選択したスクリプトファイルを実行します。"_s);
-    actSelect = NewFormAction(this, "actSelect", u"≪"_s, u"選択|選択中のスクリプトを実行予定リストに追加します。"_s);
-    actUp = NewFormAction(this, "actUp", u"上に移動"_s, u"上に移動|選択したスクリプトファイルを上に移動します。"_s, 26);
-    actDown =
-        NewFormAction(this, "actDown", u"下に移動"_s, u"下に移動|選択したスクリプトファイルを下に移動します。"_s, 27);
+    actSelect =
+        NewFormAction(this, "actSelect", u"≪"_s, u"選択|選択中のスクリプトを実行予定リストに追加します。"_s);
+    actUp = NewFormAction(this, "actUp", u"上に移動"_s,
+                          u"上に移動|選択したスクリプトファイルを上に移動します。"_s, 26);
+    actDown = NewFormAction(this, "actDown", u"下に移動"_s,
+                            u"下に移動|選択したスクリプトファイルを下に移動します。"_s, 27);
     actDelete = NewFormAction(this, "actDelete", u"削除"_s,
-                          u"削除|選択したスクリプトファイルを実行予定リストより削除します。"_s, 21);
+                              u"削除|選択したスクリプトファイルを実行予定リストより削除します。"_s, 21);
     actExit = NewFormAction(this, "actExit", u"終了"_s, u"終了|画面を閉じます。"_s);
     actHelp = NewFormAction(this, "actHelp", u"ヘルプ"_s, QString());
 
@@ -80,8 +82,8 @@ TfrmScriptReverse::TfrmScriptReverse(QWidget *parent)
     Panel1->addWidget(Label3);
     cmbDatabaseType = new TkrComboBox(this);
     cmbDatabaseType->setObjectName(u"cmbDatabaseType"_s);
-    cmbDatabaseType->addItems({u"ORACLE"_s, u"SQL Server"_s, u"PostgreSQL"_s, u"MySQL / Amazon Aurora"_s, u"DB2"_s,
-                               u"SQL Azure"_s, u"HiRDB"_s, u"Symfoware"_s});
+    cmbDatabaseType->addItems({u"ORACLE"_s, u"SQL Server"_s, u"PostgreSQL"_s, u"MySQL / Amazon Aurora"_s,
+                               u"DB2"_s, u"SQL Azure"_s, u"HiRDB"_s, u"Symfoware"_s});
     Label3->setBuddy(cmbDatabaseType);
     Panel1->addWidget(cmbDatabaseType);
     Panel1->addStretch();
@@ -280,7 +282,8 @@ void TfrmScriptReverse::MoveSelected(int step)
 {
     const QList<QListWidgetItem *> selected = lstScript->selectedItems();
     if (selected.size() > 1) {
-        MsgBox(u"同時に複数行を移動する事は出来ません。１行だけ選択して下さい。"_s, MB_OK | MB_ICONEXCLAMATION);
+        MsgBox(u"同時に複数行を移動する事は出来ません。１行だけ選択して下さい。"_s,
+               MB_OK | MB_ICONEXCLAMATION);
         return;
     }
     if (selected.isEmpty())
@@ -371,7 +374,8 @@ void TfrmScriptReverse::actExecExecute()
         return;
     }
     TkrMainHost *main = TkrMainHost::Main();
-    TkrModelHost *target = nullptr;
+    // Held so across the question: the window may go while it is up.
+    TkrModelHostRef target;
     if (adding) {
         target = main ? main->ActiveModelHost() : nullptr;
         if (!target || RefuseOtherType(*target->Model()->Instance(), FDBType))
@@ -382,9 +386,13 @@ void TfrmScriptReverse::actExecExecute()
                                   {u"エラーが発生した時点で処理を中断する"_s, &gOption.ScriptErrStop}};
     if (MsgDlgCheck(u"スクリプトを取り込みますか？"_s, MB_YESNO | MB_ICONQUESTION, checks) != IDYES)
         return;
+    if (adding && !target)
+        return;
+    if (adding && !BackUpBeforeImport(target->Model()))
+        return;
     if (!adding)
         target = main->NewModelHost();
-    TkrModelHostRef alive(target);
+    TkrModelHostRef alive(target.get());
     TkrModel *doc = target->Model();
     TkrModelInstance *m = doc->Instance();
     // Adding keeps the model's own dictionary and takes the rows it lacks.
@@ -418,11 +426,12 @@ void TfrmScriptReverse::actExecExecute()
             UpdateActions();
         });
         try {
-            r = RunScriptImport(*m, options, [this] { return FEscape.StopRequested(); },
-                                [](int index, int count) {
-                                    if (TkrMainHost *host = TkrMainHost::Main())
-                                        host->SetLoopMessage(index, count);
-                                });
+            r = RunScriptImport(
+                *m, options, [this] { return FEscape.StopRequested(); },
+                [](int index, int count) {
+                    if (TkrMainHost *host = TkrMainHost::Main())
+                        host->SetLoopMessage(index, count);
+                });
         } catch (const EkrError &e) {
             failure = e.message();
         }

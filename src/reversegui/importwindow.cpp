@@ -7,12 +7,26 @@
 #include <QListWidget>
 #include <QMimeData>
 
+#include "diagram/model.h"
+#include "platform/abort.h"
+#include "platform/msgbox.h"
 #include "reversegui/filepanel.h"
 
 TkrImportWindow::TkrImportWindow(QWidget *parent)
     : QDialog(parent)
 {
     setAcceptDrops(true);
+}
+
+bool TkrImportWindow::BackUpBeforeImport(TkrModel *doc)
+{
+    try {
+        doc->SaveToDelFile(doc->DelFileName());
+    } catch (const EkrError &e) {
+        MsgBox(e.message(), MB_OK | MB_ICONERROR);
+        return false;
+    }
+    return true;
 }
 
 void TkrImportWindow::WatchFileList(QListWidget *list)

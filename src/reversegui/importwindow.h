@@ -7,6 +7,7 @@
 #include <QDialog>
 
 class QListWidget;
+class TkrModel;
 
 class TkrImportWindow : public QDialog
 {
@@ -27,6 +28,11 @@ protected:
     void dropEvent(QDropEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void reject() override;
+
+    // Before a run into the user's model: its delete backup, so that
+    // "削除前に戻る" takes the model back as it was. False after a failed
+    // write, which was shown; the run must not start then.
+    static bool BackUpBeforeImport(TkrModel *doc);
 
     bool FRunning = false;
 

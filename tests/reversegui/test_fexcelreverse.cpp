@@ -425,6 +425,56 @@ TEST_F(ExcelImportWindow, OverwritingSaysWhatGoesBeforeTheRunAndNamesItAfter)
     EXPECT_TRUE(box.seen[2].text.contains(u"1件"_s)) << box.seen[2].text.toStdString();
 }
 
+// An import into the user's model, adding or overwriting, is taken back in
+// one step by "削除前に戻る": tables, columns, keys, indexes, relationships
+// and boxes as they were before the run (once the backup was never written,
+// and a re-creation could not be taken back).
+TEST_F(ExcelImportWindow, RestoreBeforeDeleteTakesAnImportBack)
+{
+    gOption.DelBackMode = true;
+    for (const bool overwrite : {false, true}) {
+        SCOPED_TRACE(overwrite ? "overwriting" : "adding");
+        const QString file = Copy(u"sales.zev"_s, u"import-back.zev"_s);
+        TfrmERD *mine = main->LoadFile(file);
+        ASSERT_TRUE(mine);
+        const QByteArray before = mine->Model()->DocumentBytes();
+        const qsizetype relations = mine->Model()->Instance()->Relations().Count();
+        Answerer box;
+        box.answers = {IDYES};
+        Run([&](TfrmExcelReverse *f) {
+            f->AddFiles({entities});
+            SetAddMode(f);
+            if (overwrite) {
+                f->pagReverse->setCurrentIndex(1);
+                f->fraReverseOption->chkAddRevReplace->click();
+                f->pagReverse->setCurrentIndex(0);
+            }
+            f->btnOk->click();
+        });
+        ASSERT_EQ(main->GetActiveWindow(), mine);
+        TkrModelInstance *m = mine->Model()->Instance();
+        QStringList tables;
+        for (const TkrEntityInstance *e : m->Entities())
+            tables << e->PhysicalName();
+        ASSERT_TRUE(tables.contains(u"ORDER_ITEM"_s)) << "the import ran";
+        if (overwrite)
+            EXPECT_LT(m->Relations().Count(), relations) << "the re-creation took relationships along";
+        ASSERT_NE(mine->Model()->DocumentBytes(), before);
+        Trigger("actEditDelPaste");
+        QApplication::processEvents();
+        TfrmERD *back = main->GetActiveWindow();
+        ASSERT_TRUE(back);
+        EXPECT_NE(back, mine);
+        EXPECT_EQ(back->Model()->DocumentBytes(), before);
+        EXPECT_EQ(back->Model()->FileName(), file);
+        for (TfrmERD *w : main->ModelWindows()) {
+            w->Model()->SetModified(false);
+            delete w->parentWidget();
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
 TEST_F(ExcelImportWindow, AnEntityListWithAnotherFileIsRefusedBeforeTheQuestion)
 {
     const QString text = folder + u"/notes.txt"_s;
