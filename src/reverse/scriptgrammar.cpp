@@ -992,6 +992,7 @@ void TkrScriptGrammar::ReadColumn(TkrEntityInstance *E)
             SkipGroup();
             if (!NoInheritCheck(E, constraintName, from - 1))
                 AddCheck(E, a, constraintName, SourceText(from, m_at));
+            ReadNotEnforced(E, constraintName);
             constraintName.clear();
         } else if (Accept("DEFAULT")) {
             if (Is("ON") && Is("NULL", 1)) // Oracle: the default also stands in for an explicit NULL
@@ -1026,6 +1027,7 @@ void TkrScriptGrammar::ReadColumn(TkrEntityInstance *E)
         } else if (Accept("REFERENCES")) {
             --m_at;
             ReadReferences(E, {name}, constraintName);
+            ReadNotEnforced(E, constraintName);
             constraintName.clear();
         } else if (!ReadColumnOption(a)) {
             if (Is("("))
@@ -1204,6 +1206,17 @@ void TkrScriptGrammar::ReadTableConstraint(TkrEntityInstance *E, const QString &
     ReadConstraintTail(E, name);
 }
 
+bool TkrScriptGrammar::ReadNotEnforced(TkrEntityInstance *E, const QString &name)
+{
+    // A constraint the server does not check (MySQL, DB2): the model's is checked.
+    if (!Is("NOT") || !Is("ENFORCED", 1))
+        return false;
+    m_at += 2;
+    PassOver(QStringLiteral("%1: NOT ENFORCED はモデルに持てないため、検証する制約として読みました。")
+                 .arg(name.isEmpty() ? E->PhysicalName() : E->PhysicalName() + u'.' + name));
+    return true;
+}
+
 bool TkrScriptGrammar::NoInheritCheck(TkrEntityInstance *E, const QString &name, size_t checkAt)
 {
     // NO INHERIT may stand before or after NOT VALID.
@@ -1257,7 +1270,7 @@ void TkrScriptGrammar::ReadConstraintTail(TkrEntityInstance *E, const QString &n
             m_at += 2;
             PassOver(QStringLiteral("%1: NOT VALID はモデルに持てないため、検証する制約として読みました。")
                          .arg(name.isEmpty() ? E->PhysicalName() : E->PhysicalName() + u'.' + name));
-        } else {
+        } else if (!ReadNotEnforced(E, name)) {
             SkipOptionWord();
         }
     }

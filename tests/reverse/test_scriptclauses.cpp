@@ -241,6 +241,15 @@ TEST(ScriptClausesTest, MySqlTableAndViewClauses)
          {u"DEFINER"_s},
          {},
          0},
+        // The model's checks are checked: one the server was told not to check is named.
+        {"checks NOT ENFORCED", dtMySQL,
+         u"CREATE TABLE m (a int CONSTRAINT m_a CHECK (a > 0) NOT ENFORCED, b int CHECK (b > 0) ENFORCED, "
+         u"CONSTRAINT m_ab CHECK (a < b) NOT ENFORCED);"_s,
+         {u"CONSTRAINT m_ab CHECK"_s},
+         {u"ENFORCED"_s},
+         {u"m.m_a: NOT ENFORCED はモデルに持てないため、検証する制約として読みました。"_s,
+          u"m.m_ab: NOT ENFORCED はモデルに持てないため、検証する制約として読みました。"_s},
+         2},
         {"a plain view keeps its plain text", dtMySQL,
          u"CREATE TABLE t (a int);\nCREATE DEFINER=`root`@`%` SQL SECURITY DEFINER VIEW v AS select a from t;"_s,
          {u"AS select a from t ;"_s},
@@ -421,6 +430,23 @@ TEST(ScriptClausesTest, MySqlTableCollationReachesItsCharacterColumns)
          {u"COLLATE"_s, u"CHARACTER SET"_s},
          {},
          0},
+    });
+}
+
+// DB2's informational constraints: the model's are checked, which is named.
+TEST(ScriptClausesTest, Db2ConstraintsNotEnforced)
+{
+    RunClauseCases({
+        {"checks and foreign keys NOT ENFORCED", dtDB2,
+         u"CREATE TABLE P (ID INTEGER NOT NULL PRIMARY KEY);\n"
+         u"CREATE TABLE C (ID INTEGER NOT NULL, PID INTEGER REFERENCES P (ID) NOT ENFORCED, "
+         u"A INTEGER CONSTRAINT C_A CHECK (A > 0) NOT ENFORCED ENABLE QUERY OPTIMIZATION);\n"
+         u"ALTER TABLE C ADD CONSTRAINT C_P FOREIGN KEY (ID) REFERENCES P (ID) NOT ENFORCED;"_s,
+         {u"CHECK"_s, u"FOREIGN KEY"_s},
+         {u"ENFORCED"_s},
+         {u"C.C_A: NOT ENFORCED はモデルに持てないため、検証する制約として読みました。"_s,
+          u"C.C_P: NOT ENFORCED はモデルに持てないため、検証する制約として読みました。"_s},
+         3},
     });
 }
 
