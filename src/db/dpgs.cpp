@@ -75,8 +75,8 @@ const QString kColumnsSql =
 
 const QString kConstraintsSql =
     u"select c.conrelid, c.conname, c.contype, array_to_string(c.conkey, ','), c.condeferrable, "
-    u"pg_get_expr(c.conbin, c.conrelid), c.condeferred, pg_get_constraintdef(c.oid), c.convalidated "
-    u"from pg_constraint c "
+    u"pg_get_expr(c.conbin, c.conrelid), c.condeferred, pg_get_constraintdef(c.oid), c.convalidated, "
+    u"c.connoinherit from pg_constraint c "
     u"inner join pg_class t on t.oid = c.conrelid inner join pg_namespace n on t.relnamespace = n.oid "
     u"where n.nspname = ? and c.contype in ('p', 'u', 'c', 'x') order by c.conrelid, c.conname"_s;
 
@@ -666,6 +666,18 @@ void TdmPostgreSQL::ReadColumns(TkrModelInstance *AModel, TkrEntityInstance *E, 
     }
 }
 
+void TdmPostgreSQL::NoteKeyClauses(const QString &object, const QString &definition)
+{
+    // What a key's index holds besides its columns, which the model's keys do not.
+    static const QRegularExpression include(u" INCLUDE \\([^)]*\\)"_s);
+    if (definition.startsWith(u"UNIQUE NULLS NOT DISTINCT"_s))
+        m_extras.notes.append({object, u"NULLS NOT DISTINCT はモデルに持てないため、読みませんでした。"_s});
+    const QRegularExpressionMatch m = include.match(definition);
+    if (m.hasMatch())
+        m_extras.notes.append(
+            {object, m.captured(0).trimmed() + u" はモデルに持てないため、読みませんでした。"_s});
+}
+
 void TdmPostgreSQL::ReverseConstraints(TkrModelInstance *AModel, TkrEntityInstance *AEntity, qint64 tblid)
 {
     SchemaCache &c = Cache(AEntity->Schema());
@@ -688,6 +700,8 @@ void TdmPostgreSQL::ReverseConstraints(TkrModelInstance *AModel, TkrEntityInstan
         const QString kind = RowText(row, 2);
         const bool deferrable = RowFlag(row, 4);
         const bool immediate = deferrable && !RowFlag(row, 6);
+        if (kind == u"p" || kind == u"u")
+            NoteKeyClauses(AEntity->PhysicalName() + u'.' + name, RowText(row, 7));
         if (kind == u"x") {
             // No model object holds an exclusion constraint: it is added after the table.
             AddPostStatement(AEntity->PhysicalName() + u'.' + name, u"ALTER TABLE "_s + m_extras.table +
@@ -716,9 +730,17 @@ void TdmPostgreSQL::ReverseConstraints(TkrModelInstance *AModel, TkrEntityInstan
             x->SetInitiallyImmediate(immediate);
             keyNames.insert(name.toLower());
         } else if (kind == u"c") {
+            // The server keeps NOT NULL apart from its checks: a check that
+            // tests for NULL is the user's own.
             const QString expr = RowText(row, 5);
-            if (expr.toUpper().contains(u"IS NOT NULL"_s))
+            if (RowFlag(row, 9)) {
+                // A check the table's children do not get: no model check says
+                // so, the server's own text is added after the table.
+                AddPostStatement(AEntity->PhysicalName() + u'.' + name + u": "_s + RowText(row, 7),
+                                 u"ALTER TABLE "_s + m_extras.table + u" ADD CONSTRAINT "_s +
+                                     AModel->DQuote(name) + u' ' + RowText(row, 7));
                 continue;
+            }
             if (!RowFlag(row, 8))
                 m_extras.notes.append({AEntity->PhysicalName() + u'.' + name, kNotValidText});
             // A check on one column is that column's rule; the catalogue says

@@ -26,6 +26,8 @@ public:
     TkrEntityInstance *ReverseEntity(TkrModelInstance *AModel, const QString &ASchema, const QString &AName,
                                      qint64 ADBMapID, const QString &ADBNm) override;
     void ReverseConstraints(TkrModelInstance *AModel, TkrEntityInstance *AEntity, qint64 tblid);
+    // Names the clauses of a key's definition that the model does not hold.
+    void NoteKeyClauses(const QString &object, const QString &definition);
     void ReverseTriggers(TkrModelInstance *AModel, TkrEntityInstance *AEntity, qint64 ADBMapID);
     TkrViewInstance *ReverseView(TkrModelInstance *AModel, const QString &ASchema, const QString &AName,
                                  qint64 ADBMapID, const QString &ADBNm) override;

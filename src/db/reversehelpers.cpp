@@ -11,6 +11,7 @@
 #include "model/domain.h"
 #include "model/entity.h"
 #include "model/index.h"
+#include "model/lnamecount.h"
 #include "model/modelinstance.h"
 #include "model/nametable.h"
 #include "model/relationship.h"
@@ -362,6 +363,18 @@ void InferPrimaryKey(TkrModelInstance &AModel, TkrEntityInstance *AEntity)
     }
 }
 
+namespace {
+
+// A logical name another table holds only in another letter case is free,
+// as the editors see it: tables t and "T" keep their names.
+QString ReversedLName(TkrModelInstance &AModel, const TkrModelObject *AObject, const QString &AName)
+{
+    const QString unique = AModel.GetUniqueName(AObject, AName, 0);
+    return unique == AName || ExactTableLNameTaken(&AModel, AObject, AName) ? unique : AName;
+}
+
+} // namespace
+
 TkrEntityInstance *NewReversedEntity(TkrModelInstance &AModel, const QString &ASchema, const QString &AName,
                                      const QString &Comment, qint64 ADBMapID)
 {
@@ -370,11 +383,9 @@ TkrEntityInstance *NewReversedEntity(TkrModelInstance &AModel, const QString &AS
     AModel.KeepQuotedName(ASchema);
     AModel.KeepQuotedName(AName);
     auto *E = new TkrEntityInstance(&AModel, AModel.MaxID());
-    E->SetName(
-        AModel.GetUniqueName(E,
+    E->SetName(ReversedLName(AModel, E,
                              LogicalNameFromComment(o.EntityNameType, o.EntityDefType, AModel.NameTable(),
-                                                    o.TabCommentStr, AName, Comment),
-                             0));
+                                                    o.TabCommentStr, AName, Comment)));
     E->SetDBMappingID(ADBMapID);
     E->SetDefinition(DefinitionFromComment(o.EntityDefType, o.TabCommentStr, Comment));
     E->SetPhysicalName(AName);
@@ -389,11 +400,9 @@ TkrViewInstance *NewReversedView(TkrModelInstance &AModel, const QString &ASchem
     AModel.KeepQuotedName(ASchema);
     AModel.KeepQuotedName(AName);
     auto *V = new TkrViewInstance(&AModel, AModel.MaxID());
-    V->SetName(
-        AModel.GetUniqueName(V,
+    V->SetName(ReversedLName(AModel, V,
                              LogicalNameFromComment(o.EntityNameType, o.EntityDefType, AModel.NameTable(),
-                                                    o.TabCommentStr, AName, Comment),
-                             0));
+                                                    o.TabCommentStr, AName, Comment)));
     V->SetDefinition(DefinitionFromComment(o.EntityDefType, o.TabCommentStr, Comment));
     V->SetPhysicalName(AName);
     V->SetSchema(ASchema);

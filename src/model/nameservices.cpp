@@ -5,6 +5,7 @@
 #include <QSet>
 
 #include "common/kroption.h"
+#include "model/lnamecount.h"
 #include "model/modelinstance.h"
 #include "model/sqlsplitter.h"
 
@@ -219,6 +220,7 @@ struct TCountedTable
     QString Place;      // physical name and schema
     QString ExactPlace; // the same with the physical name as spelled
     qint64 DBMappingID = 0;
+    QString ExactLName; // the logical name as spelled
 };
 
 struct TTableNameIndex
@@ -226,6 +228,7 @@ struct TTableNameIndex
     QHash<QString, int> Names;                 // logical and physical names
     QHash<QString, QHash<qint64, int>> Places; // place -> DB mapping -> tables
     QHash<QString, int> ExactPlaces;           // exact place -> tables
+    QHash<QString, int> ExactLNames;           // logical names as spelled
     QHash<const TkrModelObject *, TCountedTable> Tables;
 };
 
@@ -265,11 +268,14 @@ void CountTable(const TkrModelObject *AModel, const TkrModelObject *AObject, con
 {
     UncountTable(AModel, AObject);
     TTableNameIndex &index = TableNameIndexes()[AModel];
-    const TCountedTable t{FoldAZ(ATable.TableLName()), FoldAZ(ATable.TablePName()),
+    const TCountedTable t{FoldAZ(ATable.TableLName()),
+                          FoldAZ(ATable.TablePName()),
                           PlaceKey(ATable.TablePName(), ATable.TableSchema()),
                           ExactPlaceKey(ATable.TablePName(), ATable.TableSchema()),
-                          ATable.TableDBMappingID()};
+                          ATable.TableDBMappingID(),
+                          ATable.TableLName()};
     Bump(index.Names, t.LName, 1);
+    Bump(index.ExactLNames, t.ExactLName, 1);
     Bump(index.Names, t.PName, 1);
     Bump(index.ExactPlaces, t.ExactPlace, 1);
     ++index.Places[t.Place][t.DBMappingID];
@@ -288,6 +294,7 @@ void UncountTable(const TkrModelObject *AModel, const TkrModelObject *AObject)
     const TCountedTable t = *it;
     m->Tables.erase(it);
     Bump(m->Names, t.LName, -1);
+    Bump(m->ExactLNames, t.ExactLName, -1);
     Bump(m->Names, t.PName, -1);
     Bump(m->ExactPlaces, t.ExactPlace, -1);
     const auto place = m->Places.find(t.Place);
@@ -319,6 +326,15 @@ bool ExactTablePNameTaken(const TkrModelObject *AModel, const TkrModelObject *AO
     const QString key = ExactPlaceKey(APName, ASchema);
     const auto own = ix->Tables.constFind(AObject);
     return ix->ExactPlaces.value(key) - (own != ix->Tables.cend() && own->ExactPlace == key) > 0;
+}
+
+bool ExactTableLNameTaken(const TkrModelObject *AModel, const TkrModelObject *AObject, const QString &ALName)
+{
+    const TTableNameIndex *ix = TableNameIndexOf(AModel);
+    if (ix == nullptr)
+        return false;
+    const auto own = ix->Tables.constFind(AObject);
+    return ix->ExactLNames.value(ALName) - (own != ix->Tables.cend() && own->ExactLName == ALName) > 0;
 }
 
 TkrModelObject *FindTablePName(const TkrObjectListBase &Tables, const QString &ASchema, const QString &AName,

@@ -300,6 +300,39 @@ void TkrPgsScriptGrammar::BeforeTableElements(TkrEntityInstance *E)
             .arg(E->PhysicalName(), names.join(QStringLiteral(", "))));
 }
 
+namespace {
+
+QString PgKeyLabel(const TkrIndex *x)
+{
+    const QString table = x->Entity()->PhysicalName();
+    return x->PhysicalName().isEmpty() ? table : table + u'.' + x->PhysicalName();
+}
+
+} // namespace
+
+void TkrPgsScriptGrammar::ReadKeyHead(TkrIndex *x)
+{
+    // NULLS NOT DISTINCT lets one NULL in where the model's key lets any number.
+    if (!Is("NULLS"))
+        return;
+    const bool notDistinct = Is("NOT", 1);
+    m_at += notDistinct ? 3 : 2;
+    if (notDistinct)
+        PassOver(QStringLiteral("%1: NULLS NOT DISTINCT はモデルに持てないため、読みませんでした。")
+                     .arg(PgKeyLabel(x)));
+}
+
+void TkrPgsScriptGrammar::ReadKeyTail(TkrIndex *x)
+{
+    ReadKeyDeferral(x);
+    if (Is("INCLUDE") && Is("(", 1)) {
+        const size_t from = m_at++;
+        SkipGroup();
+        PassOver(QStringLiteral("%1: %2 はモデルに持てないため、読みませんでした。")
+                     .arg(PgKeyLabel(x), SourceText(from, m_at).simplified()));
+    }
+}
+
 void TkrPgsScriptGrammar::ReadIndexOptions(TkrIndex *x)
 {
     // INCLUDE columns, storage parameters and a WHERE part: kept as the

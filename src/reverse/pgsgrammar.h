@@ -25,7 +25,8 @@ protected:
     bool ReadTableOption(TkrEntityInstance *E) override;
     void BeforeTableElements(TkrEntityInstance *E) override;
     void ReadIndexOptions(TkrIndex *x) override;
-    void ReadKeyTail(TkrIndex *x) override { ReadKeyDeferral(x); }
+    void ReadKeyHead(TkrIndex *x) override;
+    void ReadKeyTail(TkrIndex *x) override;
     QString ViewHeadWords() override { return std::exchange(m_viewHead, QString()); }
     bool KeepsViewClauses() const override { return true; }
 

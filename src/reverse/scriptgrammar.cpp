@@ -990,7 +990,9 @@ void TkrScriptGrammar::ReadColumn(TkrEntityInstance *E)
         } else if (Accept("CHECK")) {
             const size_t from = m_at;
             SkipGroup();
-            AddCheck(E, a, constraintName, SourceText(from, m_at));
+            if (!NoInheritCheck(E, constraintName, from - 1))
+                AddCheck(E, a, constraintName, SourceText(from, m_at));
+            ReadNotEnforced(E, constraintName);
             constraintName.clear();
         } else if (Accept("DEFAULT")) {
             if (Is("ON") && Is("NULL", 1)) // Oracle: the default also stands in for an explicit NULL
@@ -1025,6 +1027,7 @@ void TkrScriptGrammar::ReadColumn(TkrEntityInstance *E)
         } else if (Accept("REFERENCES")) {
             --m_at;
             ReadReferences(E, {name}, constraintName);
+            ReadNotEnforced(E, constraintName);
             constraintName.clear();
         } else if (!ReadColumnOption(a)) {
             if (Is("("))
@@ -1167,8 +1170,6 @@ void TkrScriptGrammar::ReadTableConstraint(TkrEntityInstance *E, const QString &
         ReadKeyOptions(pk);
         return;
     } else if (Accept("UNIQUE")) {
-        if (Is("NULLS"))
-            m_at += Is("NOT", 1) ? 3 : 2;
         TkrIndex *x = NewUniqueKey(E, name, name.isEmpty() && UnnamedKeysByOption());
         ReadKeyHead(x);
         const QStringList cols = ReadColumnList();
@@ -1178,6 +1179,8 @@ void TkrScriptGrammar::ReadTableConstraint(TkrEntityInstance *E, const QString &
     } else if (Accept("CHECK")) {
         const size_t from = m_at;
         SkipGroup();
+        if (NoInheritCheck(E, name, from - 1))
+            return;
         AddCheck(E, nullptr, name, SourceText(from, m_at));
     } else if (Is("FOREIGN") && Is("KEY", 1)) {
         m_at += 2;
@@ -1201,6 +1204,44 @@ void TkrScriptGrammar::ReadTableConstraint(TkrEntityInstance *E, const QString &
         return;
     }
     ReadConstraintTail(E, name);
+}
+
+bool TkrScriptGrammar::ReadNotEnforced(TkrEntityInstance *E, const QString &name)
+{
+    // A constraint the server does not check (MySQL, DB2): the model's is checked.
+    if (!Is("NOT") || !Is("ENFORCED", 1))
+        return false;
+    m_at += 2;
+    PassOver(QStringLiteral("%1: NOT ENFORCED はモデルに持てないため、検証する制約として読みました。")
+                 .arg(name.isEmpty() ? E->PhysicalName() : E->PhysicalName() + u'.' + name));
+    return true;
+}
+
+bool TkrScriptGrammar::NoInheritCheck(TkrEntityInstance *E, const QString &name, size_t checkAt)
+{
+    // NO INHERIT may stand before or after NOT VALID.
+    size_t at = m_at;
+    bool noInherit = false;
+    for (;; at += 2) {
+        if (WordAt(at, "NO") && WordAt(at + 1, "INHERIT"))
+            noInherit = true;
+        else if (!WordAt(at, "NOT") || !WordAt(at + 1, "VALID"))
+            break;
+    }
+    if (!noInherit)
+        return false;
+    // The model's checks go to every table that inherits them: this one is
+    // added after its own table, as written.
+    const QString clause = SourceText(checkAt, at);
+    m_at = at;
+    const QString constraint =
+        name.isEmpty() ? QString() : QStringLiteral("CONSTRAINT ") + m_target.model.DQuote(name) + u' ';
+    AddPostStatement(E,
+                     (name.isEmpty() ? E->PhysicalName() : E->PhysicalName() + u'.' + name) +
+                         QStringLiteral(": ") + clause.simplified(),
+                     QStringLiteral("ALTER TABLE ") + TableText(E) + QStringLiteral(" ADD ") + constraint +
+                         clause);
+    return true;
 }
 
 void TkrScriptGrammar::AddPostStatement(TkrEntityInstance *E, const QString &object, const QString &statement)
@@ -1229,7 +1270,7 @@ void TkrScriptGrammar::ReadConstraintTail(TkrEntityInstance *E, const QString &n
             m_at += 2;
             PassOver(QStringLiteral("%1: NOT VALID はモデルに持てないため、検証する制約として読みました。")
                          .arg(name.isEmpty() ? E->PhysicalName() : E->PhysicalName() + u'.' + name));
-        } else {
+        } else if (!ReadNotEnforced(E, name)) {
             SkipOptionWord();
         }
     }
@@ -1276,6 +1317,11 @@ void TkrScriptGrammar::ReadReferences(TkrEntityInstance *E, const QStringList &c
     bool deferred = false;
     for (;;) {
         if (Accept("MATCH")) {
+            // MySQL reads MATCH and ignores it; PostgreSQL's MATCH FULL changes
+            // which rows the key checks.
+            if (Dialect() == dtPostgreSQL && Is("FULL"))
+                PassOver(QStringLiteral("%1: MATCH FULL はモデルに持てないため、読みませんでした。")
+                             .arg(name.isEmpty() ? E->PhysicalName() : E->PhysicalName() + u'.' + name));
             ++m_at;
         } else if (Is("ON") && Is("DELETE", 1)) {
             m_at += 2;

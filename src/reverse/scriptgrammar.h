@@ -242,6 +242,11 @@ protected:
     void ReadReferences(TkrEntityInstance *E, const QStringList &columns, const QString &name);
     // What follows a constraint's definition up to the element's or clause's end.
     void ReadConstraintTail(TkrEntityInstance *E, const QString &name);
+    // A check written NO INHERIT, the cursor after its expression: kept as
+    // the table's after-table SQL, from the token at checkAt on; true then.
+    bool NoInheritCheck(TkrEntityInstance *E, const QString &name, size_t checkAt);
+    // NOT ENFORCED after a constraint, named in the log; true when read.
+    bool ReadNotEnforced(TkrEntityInstance *E, const QString &name);
     // A statement the model cannot hold, run after the table and named in the log.
     void AddPostStatement(TkrEntityInstance *E, const QString &object, const QString &statement);
     // The table's name as the DDL writes it.

@@ -1,7 +1,7 @@
 // A schema of our own through the whole round trip on both servers: names
 // that differ only in letter case, names the server keeps only quoted, a
-// parent whose rules insert into its children, views over views and checks a
-// child inherits. Read into a model, its DDL runs on an empty database
+// parent whose rules insert into its children, views over views, checks a
+// child inherits and one it does not. Read into a model, its DDL runs on an empty database
 // without a failure and makes the same tables, columns, constraints, rules
 // and views; the model compared with its own database shows no difference.
 
@@ -26,8 +26,11 @@ const QStringList kPgSchema = {
     u"CREATE TABLE \"T\" (b int)"_s,
     u"CREATE TABLE \"ABC\" (\"E\" int CONSTRAINT \"CK_E\" CHECK (\"E\" > 0), f int)"_s,
     u"CREATE INDEX \"IX_ABC\" ON \"ABC\" (\"E\", f)"_s,
-    u"CREATE TABLE \"Mixed\" (\"Id\" int PRIMARY KEY, t_a int)"_s,
-    u"CREATE TABLE payment (id int NOT NULL, at date NOT NULL, CONSTRAINT ck_payment_id CHECK (id > 0))"_s,
+    u"CREATE TABLE \"Mixed\" (\"Id\" int PRIMARY KEY, t_a int, CONSTRAINT ck_any CHECK (t_a IS NOT NULL OR "
+    u"\"Id\" > 0))"_s,
+    // The children do not get the second check.
+    u"CREATE TABLE payment (id int NOT NULL, at date NOT NULL, CONSTRAINT ck_payment_id CHECK (id > 0), "
+    u"CONSTRAINT ck_payment_only CHECK (at > '2000-01-01') NO INHERIT)"_s,
     u"CREATE TABLE payment_p1 (CONSTRAINT ck_p1 CHECK (at < '2007-02-01')) INHERITS (payment)"_s,
     u"CREATE TABLE payment_p2 (CONSTRAINT ck_p2 CHECK (at >= '2007-02-01')) INHERITS (payment)"_s,
     u"CREATE RULE payment_insert_p1 AS ON INSERT TO payment WHERE (new.at < '2007-02-01') "
@@ -156,7 +159,8 @@ void RoundTrip(const RoundTripCase &c)
 
     // The model read compared with its own database: nothing differs. What
     // the comparison leaves out is what the model cannot hold (inheritance,
-    // rules); names in any letter case are compared.
+    // rules, a check the children do not get); names in any letter case are
+    // compared.
     lc.model = std::move(model);
     lc.setup.Model = lc.model.get();
     for (bool userList : {false, true}) {
@@ -182,7 +186,7 @@ TEST(NameCaseRoundTrip, PostgreSql)
     RoundTrip({&kLivePg,
                &kPgSchema,
                {u"ABC"_s, u"Mixed"_s, u"T"_s, u"payment"_s, u"payment_p1"_s, u"payment_p2"_s, u"t"_s},
-               4});
+               5});
 }
 
 TEST(NameCaseRoundTrip, MariaDb)

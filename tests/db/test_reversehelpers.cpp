@@ -12,6 +12,7 @@
 #include "model/domain.h"
 #include "model/nametable.h"
 #include "model/relationship.h"
+#include "model/view.h"
 #include "support/roundtripmodel.h"
 
 using namespace Qt::StringLiterals;
@@ -54,6 +55,23 @@ TEST(ReverseHelpersTest, NamesAndDefinitionsFromComments)
                   c.name);
         EXPECT_EQ(DefinitionFromComment(c.defType, c.separator, c.comment), c.definition);
     }
+}
+
+// Logical names are told apart by letter case, as the editors tell them
+// apart: only the same spelling is numbered.
+TEST(ReverseHelpersTest, LogicalNamesOfTablesDifferingInCaseAreKept)
+{
+    TestModel m(dtPostgreSQL);
+    const std::pair<QString, QString> tables[] = {
+        {u"public"_s, u"T"_s}, {u"public"_s, u"t"_s}, {u"s2"_s, u"t"_s}};
+    const std::pair<QString, QString> views[] = {
+        {u"public"_s, u"v"_s}, {u"public"_s, u"V"_s}, {u"s2"_s, u"V"_s}};
+    QStringList names;
+    for (const auto &[schema, name] : tables)
+        names << NewReversedEntity(m.Root(), schema, name, QString(), 0)->Name();
+    for (const auto &[schema, name] : views)
+        names << NewReversedView(m.Root(), schema, name, QString(), 0)->Name();
+    EXPECT_EQ(names, (QStringList{u"T"_s, u"t"_s, u"t1"_s, u"v"_s, u"V"_s, u"V1"_s}));
 }
 
 TEST(ReverseHelpersTest, InferenceByIndexTriesEveryStartPosition)

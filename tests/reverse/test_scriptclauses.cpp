@@ -119,6 +119,49 @@ TEST(ScriptClausesTest, PostgreSqlTableClauses)
          {u"n.n_a: NOT VALID はモデルに持てないため、検証する制約として読みました。"_s,
           u"n.n_p: NOT VALID はモデルに持てないため、検証する制約として読みました。"_s},
          2},
+        // A check the children do not inherit is written back with its clause.
+        {"NO INHERIT check of the table", dtPostgreSQL,
+         u"CREATE TABLE h (a int, b int, CONSTRAINT h_a CHECK (a > 0) NO INHERIT, CHECK (b > a) NO INHERIT);"_s,
+         {u"ALTER TABLE h ADD CONSTRAINT h_a CHECK (a > 0) NO INHERIT ;"_s,
+          u"ALTER TABLE h ADD CHECK (b > a) NO INHERIT ;"_s},
+         {u"CHECK ((a > 0))"_s, u"CHECK ((b > a))"_s},
+         {u"h.h_a: CHECK (a > 0) NO INHERIT"_s + kPost, u"h: CHECK (b > a) NO INHERIT"_s + kPost},
+         2},
+        {"NO INHERIT check of a column", dtPostgreSQL,
+         u"CREATE TABLE h (a int CONSTRAINT h_a CHECK (a > 0) NO INHERIT NOT NULL, b int CHECK (b > 0));"_s,
+         {u"ALTER TABLE h ADD CONSTRAINT h_a CHECK (a > 0) NO INHERIT ;"_s, u"a INT NOT NULL"_s,
+          u"CHECK ((b > 0))"_s},
+         {u"CHECK ((a > 0))"_s},
+         {u"h.h_a: CHECK (a > 0) NO INHERIT"_s + kPost},
+         1},
+        {"NO INHERIT and NOT VALID as a dump adds them", dtPostgreSQL,
+         u"CREATE TABLE h (a int);\n"
+         u"ALTER TABLE h ADD CONSTRAINT h_a CHECK ((a > 0)) NO INHERIT NOT VALID;\n"
+         u"ALTER TABLE h ADD CONSTRAINT h_b CHECK ((a < 9)) NOT VALID NO INHERIT;"_s,
+         {u"ALTER TABLE h ADD CONSTRAINT h_a CHECK ((a > 0)) NO INHERIT NOT VALID ;"_s,
+          u"ALTER TABLE h ADD CONSTRAINT h_b CHECK ((a < 9)) NOT VALID NO INHERIT ;"_s},
+         {u"CHECK (((a > 0)))"_s},
+         {u"h.h_a: CHECK ((a > 0)) NO INHERIT NOT VALID"_s + kPost,
+          u"h.h_b: CHECK ((a < 9)) NOT VALID NO INHERIT"_s + kPost},
+         2},
+        {"MATCH FULL", dtPostgreSQL,
+         u"CREATE TABLE p (a int, b int, PRIMARY KEY (a, b));\n"
+         u"CREATE TABLE c (a int, b int, CONSTRAINT c_p FOREIGN KEY (a, b) REFERENCES p (a, b) MATCH FULL);\n"
+         u"CREATE TABLE d (a int, b int, CONSTRAINT d_p FOREIGN KEY (a, b) REFERENCES p (a, b) MATCH SIMPLE);"_s,
+         {u"FOREIGN KEY"_s},
+         {u"MATCH"_s},
+         {u"c.c_p: MATCH FULL はモデルに持てないため、読みませんでした。"_s},
+         1},
+        {"what a key's index holds besides its columns", dtPostgreSQL,
+         u"CREATE TABLE k (a int, b int UNIQUE NULLS NOT DISTINCT, c int, CONSTRAINT k_pk PRIMARY KEY (a) "
+         u"INCLUDE (b), CONSTRAINT k_c UNIQUE NULLS DISTINCT (c) INCLUDE (a, b) DEFERRABLE);\n"
+         u"ALTER TABLE k ADD CONSTRAINT k_d UNIQUE NULLS NOT DISTINCT (c, b);"_s,
+         {u"PRIMARY KEY (a)"_s, u"CONSTRAINT k_c UNIQUE (c) DEFERRABLE"_s},
+         {u"INCLUDE"_s, u"NULLS"_s},
+         {u"k.k_pk: INCLUDE (b) はモデルに持てないため、読みませんでした。"_s,
+          u"k.k_c: INCLUDE (a, b) はモデルに持てないため、読みませんでした。"_s,
+          u"k.k_d: NULLS NOT DISTINCT はモデルに持てないため、読みませんでした。"_s},
+         4},
         // The writer put the column name in for the '@' of the literal.
         {"a check with the placeholder stays the table's", dtPostgreSQL,
          u"CREATE TABLE e (email text CHECK (position('@' in email) > 1), n int CHECK (n > 0));"_s,
@@ -198,6 +241,15 @@ TEST(ScriptClausesTest, MySqlTableAndViewClauses)
          {u"DEFINER"_s},
          {},
          0},
+        // The model's checks are checked: one the server was told not to check is named.
+        {"checks NOT ENFORCED", dtMySQL,
+         u"CREATE TABLE m (a int CONSTRAINT m_a CHECK (a > 0) NOT ENFORCED, b int CHECK (b > 0) ENFORCED, "
+         u"CONSTRAINT m_ab CHECK (a < b) NOT ENFORCED);"_s,
+         {u"CONSTRAINT m_ab CHECK"_s},
+         {u"ENFORCED"_s},
+         {u"m.m_a: NOT ENFORCED はモデルに持てないため、検証する制約として読みました。"_s,
+          u"m.m_ab: NOT ENFORCED はモデルに持てないため、検証する制約として読みました。"_s},
+         2},
         {"a plain view keeps its plain text", dtMySQL,
          u"CREATE TABLE t (a int);\nCREATE DEFINER=`root`@`%` SQL SECURITY DEFINER VIEW v AS select a from t;"_s,
          {u"AS select a from t ;"_s},
@@ -378,6 +430,23 @@ TEST(ScriptClausesTest, MySqlTableCollationReachesItsCharacterColumns)
          {u"COLLATE"_s, u"CHARACTER SET"_s},
          {},
          0},
+    });
+}
+
+// DB2's informational constraints: the model's are checked, which is named.
+TEST(ScriptClausesTest, Db2ConstraintsNotEnforced)
+{
+    RunClauseCases({
+        {"checks and foreign keys NOT ENFORCED", dtDB2,
+         u"CREATE TABLE P (ID INTEGER NOT NULL PRIMARY KEY);\n"
+         u"CREATE TABLE C (ID INTEGER NOT NULL, PID INTEGER REFERENCES P (ID) NOT ENFORCED, "
+         u"A INTEGER CONSTRAINT C_A CHECK (A > 0) NOT ENFORCED ENABLE QUERY OPTIMIZATION);\n"
+         u"ALTER TABLE C ADD CONSTRAINT C_P FOREIGN KEY (ID) REFERENCES P (ID) NOT ENFORCED;"_s,
+         {u"CHECK"_s, u"FOREIGN KEY"_s},
+         {u"ENFORCED"_s},
+         {u"C.C_A: NOT ENFORCED はモデルに持てないため、検証する制約として読みました。"_s,
+          u"C.C_P: NOT ENFORCED はモデルに持てないため、検証する制約として読みました。"_s},
+         3},
     });
 }
 

@@ -284,6 +284,15 @@ TEST(ScriptFaultsTest, PostgreSqlStructuresTheModelCannotHoldAreNamed)
          {u"T p: id INT R=(id > 0); at DATE"_s, u"  CK p_at (at > '2000-01-01' AND id < 9)"_s,
           u"T c: id INT R=(id > 0); at DATE; x INT"_s, u"  CK p_at (at > '2000-01-01' AND id < 9)"_s},
          {u"c: 継承 (INHERITS p) はモデルに持てないため、親の列を写して通常のテーブルとして読みました。"_s}, 0, 1},
+        // A NO INHERIT check stays the parent's alone.
+        {"INHERITS without the parent's NO INHERIT checks", dtPostgreSQL,
+         u"CREATE TABLE p (id int CHECK (id > 0) NO INHERIT, at date, CONSTRAINT p_at CHECK (at > '2000-01-01') "
+         u"NO INHERIT);\nCREATE TABLE c (x int) INHERITS (p);"_s,
+         {u"T p: id INT; at DATE"_s, u"T c: id INT; at DATE; x INT"_s},
+         {u"p: CHECK (id > 0) NO INHERIT: モデルに持てないため、テーブルの後SQLに置きました。"_s,
+          u"p.p_at: CHECK (at > '2000-01-01') NO INHERIT: モデルに持てないため、テーブルの後SQLに置きました。"_s,
+          u"c: 継承 (INHERITS p) はモデルに持てないため、親の列を写して通常のテーブルとして読みました。"_s},
+         0, 3},
         {"partitions of a dump", dtPostgreSQL,
          u"CREATE TABLE m (id int NOT NULL, d date NOT NULL) PARTITION BY RANGE (d);\n"
          u"CREATE TABLE m_2024 (id int NOT NULL, d date NOT NULL);\n"
