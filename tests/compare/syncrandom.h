@@ -65,21 +65,21 @@ inline const QList<Switch> &AllSwitches()
         {"drop_not_null", true, true, "NOT NULL dropped"},
         {"change_default", true, true, "a default set, changed or dropped"},
         {"change_comment", true, true, "a comment set, changed or dropped"},
-        {"remove_table_comment", true, false, "a table's comment removed"},
+        {"remove_table_comment", true, true, "a table's comment removed"},
         {"add_index", true, true, "an index added"},
         {"drop_index", true, true, "an index dropped"},
         {"add_foreign_key", true, true, "a foreign key added over rows that satisfy it"},
-        {"drop_foreign_key", true, false, "a foreign key dropped"},
-        {"add_check", true, false, "a check added"},
-        {"drop_check", true, false, "a check dropped"},
+        {"drop_foreign_key", true, true, "a foreign key dropped"},
+        {"add_check", true, true, "a check added"},
+        {"drop_check", true, true, "a check dropped"},
         {"add_table", true, true, "a table added"},
         {"drop_table", true, true, "a table dropped"},
         {"add_view", true, true, "a view added"},
         {"drop_view", true, true, "a view dropped"},
         {"change_view", true, true, "a view's query changed"},
-        {"move_column", true, false, "a column moved"},
+        {"move_column", true, true, "a column moved"},
         {"view_over_changed_column", true, true, "a change to a column a view reads"},
-        {"new_table_foreign_key", false, false, "a table added with a foreign key"},
+        {"new_table_foreign_key", true, true, "a table added with a foreign key"},
         {"drop_referring_table", true, true, "a table with a foreign key of its own dropped"},
         {"positions_into_model", true, true,
          "a column added between others or moved in the database, taken into the model"},
@@ -1221,10 +1221,19 @@ inline Case MakeCase(quint64 seed, bool pg, const Switches &on)
     c.plan = RandomSchemaPlan(r, names, on);
     SchemaPlan now = c.plan;
     const int want = 1 + r(4);
+    const Dialect d{pg};
+    const QStringList start = d.Ddl(c.plan, false);
     for (int tries = 0; c.changes.size() < want && tries < 200; ++tries) {
         Change ch;
-        if (RandomChange(r, names, on, now, pg, c.dir == Direction::Model, ch) && Apply(now, ch))
-            c.changes << ch;
+        SchemaPlan next = now;
+        if (!RandomChange(r, names, on, now, pg, c.dir == Direction::Model, ch) || !Apply(next, ch))
+            continue;
+        // A change that undoes the ones before it (a view changed and
+        // changed back) leaves nothing to synchronise: drawn again.
+        if (d.Ddl(next, false) == start)
+            continue;
+        now = next;
+        c.changes << ch;
     }
     return c;
 }
