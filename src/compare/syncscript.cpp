@@ -914,11 +914,24 @@ QList<TkrViewInstance *> TSyncBuilder::ViewsNaming(const QString &name)
 {
     if (!FViewWordsMade) {
         FViewWordsMade = true;
-        static const QRegularExpression word(u"[\\w$#]+"_s, QRegularExpression::UseUnicodePropertiesOption);
+        // A quoted name is one word, as the server reads it: a name holding
+        // a quote or a blank is found too.
+        static const QRegularExpression word(
+            uR"re([\w$#]+|"((?:[^"]|"")*)"|`((?:[^`]|``)*)`|\[([^\]]*)\])re"_s,
+            QRegularExpression::UseUnicodePropertiesOption);
+        auto wordOf = [](const QRegularExpressionMatch &m) {
+            if (m.capturedStart(1) >= 0)
+                return m.captured(1).replace(u"\"\""_s, u"\""_s);
+            if (m.capturedStart(2) >= 0)
+                return m.captured(2).replace(u"``"_s, u"`"_s);
+            if (m.capturedStart(3) >= 0)
+                return m.captured(3);
+            return m.captured(0);
+        };
         for (TkrViewInstance *w : Dm.Views()) {
             QSet<QString> seen;
             for (auto it = word.globalMatch(w->DDL()); it.hasNext();) {
-                const QString k = SyncFold(it.next().captured());
+                const QString k = SyncFold(wordOf(it.next()));
                 if (!seen.contains(k)) {
                     seen.insert(k);
                     FViewWords[k] << w;
@@ -1496,8 +1509,33 @@ void TSyncBuilder::Index(const TkrDiffNode *n, TkrIndex *mi, TkrIndex *di)
         if (FTarget == dtMySQL) {
             // InnoDB refuses to drop the index a kept foreign key reads by;
             // with another index for it in the model the drop waits for
-            // that one, else the index stays.
+            // that one, else the keys go and come back around the drop (the
+            // server then makes an index of its own for them). A key the
+            // database keeps that the model lacks keeps the index.
             if (const TkrRelationInstance *r = KeyNeedingIndex(di)) {
+                QList<std::pair<TkrRelationInstance *, const TkrRelationInstance *>> around;
+                bool allKept = FCurTable != nullptr;
+                for (TkrRelationInstance *k : di->Entity()->Relations()) {
+                    if (!allKept || k->ChildEntity() != di->Entity() || Handled(k) ||
+                        FDropMarked.contains(k) || !SyncIndexLeads(di, SyncKeyColumns(k)))
+                        continue;
+                    const TkrRelationInstance *twin = nullptr;
+                    for (const TkrRelationInstance *m : FCurTable->Relations())
+                        if (m->ChildEntity() == FCurTable &&
+                            SyncFold(m->PhysicalName()) == SyncFold(k->PhysicalName()))
+                            twin = m;
+                    allKept = twin != nullptr;
+                    around.append({k, twin});
+                }
+                if (!ModelIndexServes(r, di) && allKept) {
+                    for (const auto &[k, twin] : std::as_const(around)) {
+                        DropFK(k);
+                        CreateFK(twin);
+                    }
+                    di->GetSQLDrop(FMain);
+                    SetHandled(di);
+                    return;
+                }
                 if (!ModelIndexServes(r, di)) {
                     SetHandled(di);
                     PassOver(Path(n),
