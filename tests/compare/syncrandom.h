@@ -929,8 +929,19 @@ inline QStringList Alter(const Dialect &d, const SchemaPlan &before, const Chang
         return {d.IndexText(*t, c.newIdx)};
     case Kind::DropIndex:
         for (const Idx &x : t->idx)
-            if (x.name == c.text)
-                return {d.DropIndexText(*t, x)};
+            if (x.name == c.text) {
+                if (d.pg)
+                    return {d.DropIndexText(*t, x)};
+                // MariaDB refuses to drop the index a foreign key reads by:
+                // the key goes and comes back, with an index of the server's.
+                QStringList out, back;
+                for (const Fk &f : t->fks)
+                    if (x.cols.mid(0, f.cols.size()) == f.cols) {
+                        out << d.DropFkText(*t, f);
+                        back << d.FkText(*t, f);
+                    }
+                return out << d.DropIndexText(*t, x) << back;
+            }
         return {};
     case Kind::AddFk:
         for (const Fk &f : t->latent)

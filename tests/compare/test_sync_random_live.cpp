@@ -165,7 +165,7 @@ Case NewChildTable()
 {
     Change c = Changing(Kind::AddTable, u"child"_s);
     c.newTable = SmallTable(u"child"_s, {IntCol(u"id"_s, true), IntCol(u"ref"_s)}, 0);
-    c.newTable.fks << Fk{u"fk_ref"_s, {u"ref"_s}, u"parent"_s, {u"id"_s}};
+    c.newTable.fks << syncrand::Fk{u"fk_ref"_s, {u"ref"_s}, u"parent"_s, {u"id"_s}};
     return Made(Direction::Model, {SmallTable(u"parent"_s, {IntCol(u"id"_s, true)})}, {c});
 }
 
@@ -174,7 +174,7 @@ Case NewChildTable()
 Case ReferrerDroppedParentRebuilt()
 {
     syncrand::Table child = SmallTable(u"child"_s, {IntCol(u"id"_s, true), IntCol(u"ref"_s)});
-    child.fks << Fk{u"fk_ref"_s, {u"ref"_s}, u"parent"_s, {u"id"_s}};
+    child.fks << syncrand::Fk{u"fk_ref"_s, {u"ref"_s}, u"parent"_s, {u"id"_s}};
     Change add = Changing(Kind::AddColumn, u"parent"_s);
     add.newCol = TextCol(u"note"_s, 20);
     add.newCol.notNull = true;
@@ -230,7 +230,7 @@ TEST(SyncRandomLive, KnownCases)
         {"foreign key dropped, MariaDB: the server's index for it goes too", false,
          [] {
              syncrand::Table child = SmallTable(u"child"_s, {IntCol(u"id"_s, true), IntCol(u"ref"_s)});
-             child.fks << Fk{u"fk_ref"_s, {u"ref"_s}, u"parent"_s, {u"id"_s}};
+             child.fks << syncrand::Fk{u"fk_ref"_s, {u"ref"_s}, u"parent"_s, {u"id"_s}};
              return Made(Direction::Database, {SmallTable(u"parent"_s, {IntCol(u"id"_s, true)}), child},
                          {Changing(Kind::DropFk, u"child"_s, {}, u"fk_ref"_s)});
          }},
@@ -250,6 +250,27 @@ TEST(SyncRandomLive, KnownCases)
          [] { return ReferrerDroppedParentRebuilt(); }},
         {"referring table dropped, the table it refers to made again, MariaDB", false,
          [] { return ReferrerDroppedParentRebuilt(); }},
+        {"rebuild of a table whose name holds a double quote, with a view over it, PostgreSQL", true,
+         [] {
+             Change add = Changing(Kind::AddColumn, u"say\"hi"_s);
+             add.newCol = TextCol(u"note"_s, 20);
+             add.newCol.notNull = true;
+             add.newCol.def = u"'x'"_s;
+             add.atEnd = false;
+             add.after = u"id"_s;
+             Case c = Made(Direction::Database,
+                           {SmallTable(u"say\"hi"_s, {IntCol(u"id"_s, true), IntCol(u"qty"_s)})}, {add});
+             c.plan.views << syncrand::View{u"v_list"_s, u"say\"hi"_s, {u"id"_s, u"qty"_s}, u"qty"_s};
+             return c;
+         }},
+        {"index a kept foreign key reads by dropped, MariaDB", false,
+         [] {
+             syncrand::Table child = SmallTable(u"child"_s, {IntCol(u"id"_s, true), IntCol(u"ref"_s)});
+             child.fks << syncrand::Fk{u"fk_ref"_s, {u"ref"_s}, u"parent"_s, {u"id"_s}};
+             child.idx << syncrand::Idx{u"ix_ref"_s, {u"ref"_s}, false};
+             return Made(Direction::Database, {SmallTable(u"parent"_s, {IntCol(u"id"_s, true)}), child},
+                         {Changing(Kind::DropIndex, u"child"_s, {}, u"ix_ref"_s)});
+         }},
     };
     for (const KnownCase &k : cases) {
         SCOPED_TRACE(k.name);
