@@ -169,21 +169,28 @@ Case NewChildTable()
     return Made(Direction::Model, {SmallTable(u"parent"_s, {IntCol(u"id"_s, true)})}, {c});
 }
 
-// The table that refers to another dropped, the other made again (a column
-// between others): the dropped table's key does not come back.
-Case ReferrerDroppedParentRebuilt()
+// A NOT NULL column with a default between the key and the rest: the
+// table is made again.
+Change ColumnAfterKey(const QString &table)
 {
-    syncrand::Table child = SmallTable(u"child"_s, {IntCol(u"id"_s, true), IntCol(u"ref"_s)});
-    child.fks << syncrand::Fk{u"fk_ref"_s, {u"ref"_s}, u"parent"_s, {u"id"_s}};
-    Change add = Changing(Kind::AddColumn, u"parent"_s);
+    Change add = Changing(Kind::AddColumn, table);
     add.newCol = TextCol(u"note"_s, 20);
     add.newCol.notNull = true;
     add.newCol.def = u"'x'"_s;
     add.atEnd = false;
     add.after = u"id"_s;
+    return add;
+}
+
+// The table that refers to another dropped, the other made again: the
+// dropped table's key does not come back.
+Case ReferrerDroppedParentRebuilt()
+{
+    syncrand::Table child = SmallTable(u"child"_s, {IntCol(u"id"_s, true), IntCol(u"ref"_s)});
+    child.fks << syncrand::Fk{u"fk_ref"_s, {u"ref"_s}, u"parent"_s, {u"id"_s}};
     return Made(Direction::Database,
                 {SmallTable(u"parent"_s, {IntCol(u"id"_s, true), IntCol(u"qty"_s)}), child},
-                {Changing(Kind::DropTable, u"child"_s), add});
+                {Changing(Kind::DropTable, u"child"_s), ColumnAfterKey(u"parent"_s)});
 }
 
 } // namespace
@@ -220,12 +227,7 @@ TEST(SyncRandomLive, KnownCases)
          [] {
              syncrand::Table t = SmallTable(u"stock"_s, {IntCol(u"id"_s, true), IntCol(u"qty"_s)});
              t.checks << Check{u"say\"hi"_s, u"qty"_s};
-             // A column between others: the table is made again.
-             Change c = Changing(Kind::AddColumn, u"stock"_s);
-             c.newCol = TextCol(u"note"_s, 20);
-             c.atEnd = false;
-             c.after = u"id"_s;
-             return Made(Direction::Database, {t}, {c});
+             return Made(Direction::Database, {t}, {ColumnAfterKey(u"stock"_s)});
          }},
         {"foreign key dropped, MariaDB: the server's index for it goes too", false,
          [] {
@@ -252,14 +254,9 @@ TEST(SyncRandomLive, KnownCases)
          [] { return ReferrerDroppedParentRebuilt(); }},
         {"rebuild of a table whose name holds a double quote, with a view over it, PostgreSQL", true,
          [] {
-             Change add = Changing(Kind::AddColumn, u"say\"hi"_s);
-             add.newCol = TextCol(u"note"_s, 20);
-             add.newCol.notNull = true;
-             add.newCol.def = u"'x'"_s;
-             add.atEnd = false;
-             add.after = u"id"_s;
              Case c = Made(Direction::Database,
-                           {SmallTable(u"say\"hi"_s, {IntCol(u"id"_s, true), IntCol(u"qty"_s)})}, {add});
+                           {SmallTable(u"say\"hi"_s, {IntCol(u"id"_s, true), IntCol(u"qty"_s)})},
+                           {ColumnAfterKey(u"say\"hi"_s)});
              c.plan.views << syncrand::View{u"v_list"_s, u"say\"hi"_s, {u"id"_s, u"qty"_s}, u"qty"_s};
              return c;
          }},
