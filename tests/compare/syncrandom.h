@@ -1233,15 +1233,24 @@ inline Case MakeCase(quint64 seed, bool pg, const Switches &on)
     SchemaPlan now = c.plan;
     const int want = 1 + r(4);
     const Dialect d{pg};
-    const QStringList start = d.Ddl(c.plan, false);
+    // The schema as the comparison tells it apart: a check on one column is
+    // known by its column and condition, not by its name.
+    auto shape = [&](SchemaPlan s) {
+        for (Table &t : s.tables)
+            for (Check &k : t.checks)
+                k.name = k.col;
+        return d.Ddl(s, false);
+    };
+    const QStringList start = shape(c.plan);
     for (int tries = 0; c.changes.size() < want && tries < 200; ++tries) {
         Change ch;
         SchemaPlan next = now;
         if (!RandomChange(r, names, on, now, pg, c.dir == Direction::Model, ch) || !Apply(next, ch))
             continue;
         // A change that undoes the ones before it (a view changed and
-        // changed back) leaves nothing to synchronise: drawn again.
-        if (d.Ddl(next, false) == start)
+        // changed back, a check dropped and made again under another name)
+        // leaves nothing to synchronise: drawn again.
+        if (shape(next) == start)
             continue;
         now = next;
         c.changes << ch;
@@ -1509,6 +1518,11 @@ inline std::pair<Case, Finding> Shrink(Round &round, Case c, Finding f, qint64 m
         for (const Case &s : Smaller(c)) {
             if (clock.elapsed() >= msecs)
                 break;
+            // A case whose changes no longer apply shows nothing to find.
+            QList<Change> applied;
+            Changed(s, &applied);
+            if (applied.isEmpty())
+                continue;
             const Finding g = round.Run(s);
             if (g && g.step == f.step) {
                 c = s;
