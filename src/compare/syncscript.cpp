@@ -1509,33 +1509,8 @@ void TSyncBuilder::Index(const TkrDiffNode *n, TkrIndex *mi, TkrIndex *di)
         if (FTarget == dtMySQL) {
             // InnoDB refuses to drop the index a kept foreign key reads by;
             // with another index for it in the model the drop waits for
-            // that one, else the keys go and come back around the drop (the
-            // server then makes an index of its own for them). A key the
-            // database keeps that the model lacks keeps the index.
+            // that one, else the index stays.
             if (const TkrRelationInstance *r = KeyNeedingIndex(di)) {
-                QList<std::pair<TkrRelationInstance *, const TkrRelationInstance *>> around;
-                bool allKept = FCurTable != nullptr;
-                for (TkrRelationInstance *k : di->Entity()->Relations()) {
-                    if (!allKept || k->ChildEntity() != di->Entity() || Handled(k) ||
-                        FDropMarked.contains(k) || !SyncIndexLeads(di, SyncKeyColumns(k)))
-                        continue;
-                    const TkrRelationInstance *twin = nullptr;
-                    for (const TkrRelationInstance *m : FCurTable->Relations())
-                        if (m->ChildEntity() == FCurTable &&
-                            SyncFold(m->PhysicalName()) == SyncFold(k->PhysicalName()))
-                            twin = m;
-                    allKept = twin != nullptr;
-                    around.append({k, twin});
-                }
-                if (!ModelIndexServes(r, di) && allKept) {
-                    for (const auto &[k, twin] : std::as_const(around)) {
-                        DropFK(k);
-                        CreateFK(twin);
-                    }
-                    di->GetSQLDrop(FMain);
-                    SetHandled(di);
-                    return;
-                }
                 if (!ModelIndexServes(r, di)) {
                     SetHandled(di);
                     PassOver(Path(n),

@@ -1113,6 +1113,14 @@ inline bool RandomChange(Rng &r, Names &names, const Switches &on, const SchemaP
     case Kind::DropIndex:
         if (!PickName(r, t.idx, on("drop_index"), c.text))
             return false;
+        // MariaDB: the script keeps an index a foreign key reads by, and
+        // says why.
+        if (!pg && !modelSide)
+            for (const Idx &x : t.idx)
+                if (x.name == c.text)
+                    for (const Fk &f : t.fks)
+                        if (x.cols.mid(0, f.cols.size()) == f.cols)
+                            return false;
         break;
     case Kind::AddFk:
         if (!PickName(r, t.latent, on("add_foreign_key"), c.text))

@@ -260,14 +260,6 @@ TEST(SyncRandomLive, KnownCases)
              c.plan.views << syncrand::View{u"v_list"_s, u"say\"hi"_s, {u"id"_s, u"qty"_s}, u"qty"_s};
              return c;
          }},
-        {"index a kept foreign key reads by dropped, MariaDB", false,
-         [] {
-             syncrand::Table child = SmallTable(u"child"_s, {IntCol(u"id"_s, true), IntCol(u"ref"_s)});
-             child.fks << syncrand::Fk{u"fk_ref"_s, {u"ref"_s}, u"parent"_s, {u"id"_s}};
-             child.idx << syncrand::Idx{u"ix_ref"_s, {u"ref"_s}, false};
-             return Made(Direction::Database, {SmallTable(u"parent"_s, {IntCol(u"id"_s, true)}), child},
-                         {Changing(Kind::DropIndex, u"child"_s, {}, u"ix_ref"_s)});
-         }},
     };
     for (const KnownCase &k : cases) {
         SCOPED_TRACE(k.name);
