@@ -111,12 +111,24 @@ private:
     bool FDeleteAllowed = false;
     QList<TkrEntityInstance *> FNewTables;
     QList<TkrViewInstance *> FNewViews;
+    // A table taken from the database has no rows for its own foreign
+    // keys: they are made with the others, from its node.
+    QList<std::pair<const TkrDiffNode *, TkrRelationInstance *>> FNewTableKeys;
+    // The model's table made from a database's one, whatever schema it took.
+    QHash<const TkrEntityInstance *, TkrEntityInstance *> FTakenTables;
+    // Tables whose columns the update added or took away: the comparison
+    // showed no positions while the counts differed.
+    QHash<TkrEntityInstance *, const TkrEntityInstance *> FColumnsChanged;
+    void ColumnsChanged(const TkrDiffNode *n);
+    void PlaceColumns(TkrEntityInstance *e, const TkrEntityInstance *d);
 };
 
 TkrEntityInstance *TUpdater::ModelTable(const TkrEntityInstance *d) const
 {
     if (!d)
         return nullptr;
+    if (TkrEntityInstance *taken = FTakenTables.value(d))
+        return taken;
     for (TkrEntityInstance *e : M.Entities())
         if (e->PhysicalName().compare(d->PhysicalName(), Qt::CaseInsensitive) == 0 &&
             e->Schema().compare(d->Schema(), Qt::CaseInsensitive) == 0)
@@ -197,6 +209,10 @@ TkrModelUpdateResult TUpdater::Run()
             continue;
         Relation(n, As<TkrRelationInstance>(n->Data), As<TkrRelationInstance>(n->Data2));
     }
+    for (const auto &[n, dr] : FNewTableKeys)
+        Relation(n, nullptr, dr);
+    for (auto it = FColumnsChanged.cbegin(); it != FColumnsChanged.cend(); ++it)
+        PlaceColumns(it.key(), it.value());
     for (const TkrDiffNode *o : owners)
         if (TkrModelObject *object = o->Data.Get())
             object->CalcSize();
@@ -239,6 +255,10 @@ void TUpdater::Table(const TkrDiffNode *n, TkrEntityInstance *e, TkrEntityInstan
                 ne->SetSchema(O.SchemaStandIn);
             KeepLengths(n, ne, d);
             FNewTables << ne;
+            FTakenTables.insert(d, ne);
+            for (TkrRelationInstance *r : d->Relations())
+                if (r->ChildEntity() == d && r->ShowType() != stLogical)
+                    FNewTableKeys.append({n, r});
             ++FOut.TablesAdded;
         }
         return;
@@ -409,9 +429,11 @@ void TUpdater::Attribute(const TkrDiffNode *n, TkrAttribute *a, TkrAttribute *da
         return;
     if (da) {
         NewAttribute(n, da);
+        ColumnsChanged(n);
         return;
     }
     // Only in the model: its table's rows decide, not the deletion question.
+    ColumnsChanged(n);
     if (a->IsPrimaryKey())
         a->SetIsPrimaryKey(false);
     delete a;
@@ -458,6 +480,44 @@ void TUpdater::NewAttribute(const TkrDiffNode *n, TkrAttribute *da)
     }
     if (const qsizetype from = list.IndexOf(a); from >= 0 && from != to)
         list.Move(from, to);
+}
+
+void TUpdater::ColumnsChanged(const TkrDiffNode *n)
+{
+    const TkrDiffNode *tableNode = Up(n, 2);
+    auto *e = tableNode ? As<TkrEntityInstance>(tableNode->Data) : nullptr;
+    auto *d = tableNode ? As<TkrEntityInstance>(tableNode->Data2) : nullptr;
+    if (e && d)
+        FColumnsChanged.insert(e, d);
+}
+
+// Once the model's table holds the database's columns, they stand in the
+// database's order: the next comparison, now showing positions, finds none.
+void TUpdater::PlaceColumns(TkrEntityInstance *e, const TkrEntityInstance *d)
+{
+    TkrAttributeList &list = e->Attributes();
+    const TkrAttributeList &dbList = d->Attributes();
+    if (list.Count() != dbList.Count())
+        return;
+    QHash<QString, qsizetype> dbAt;
+    dbAt.reserve(dbList.Count());
+    for (qsizetype i = 0; i < dbList.Count(); ++i)
+        dbAt.insert(dbList[i]->ColumnName().toUpper(), i);
+    QList<TkrAttribute *> order(list.Count(), nullptr);
+    for (TkrAttribute *a : list) {
+        const auto it = dbAt.constFind(a->ColumnName().toUpper());
+        if (it == dbAt.cend() || order[*it])
+            return;
+        order[*it] = a;
+    }
+    bool moved = false;
+    for (qsizetype i = 0; i < order.size(); ++i)
+        if (const qsizetype from = list.IndexOf(order[i]); from != i) {
+            list.Move(from, i);
+            moved = true;
+        }
+    if (moved)
+        e->TellChanged();
 }
 
 void TUpdater::IndexColumns(TkrIndex *mi, const TkrIndex *di)

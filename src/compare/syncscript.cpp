@@ -12,6 +12,7 @@
 #include "compare/viewtext.h"
 #include "db/dbmodule.h"
 #include "db/dhirdb.h"
+#include "db/mysqlkeyindex.h"
 #include "db/doracle.h"
 #include "db/dsqlserver.h"
 #include "db/dsymfoware.h"
@@ -203,6 +204,11 @@ private:
     void CreateFK(const TkrRelationInstance *r);
     QString BackupName(const QString &table);
     template <class T> T *ModuleAs() const { return dynamic_cast<T *>(O.Module); }
+    // MySQL: the index the server made for a dropped key stays behind it,
+    // unseen by the comparison; it goes with the key unless a key that stays
+    // needs it or the key comes back.
+    void DropKeyIndex(const TkrRelationInstance *r);
+    QList<std::pair<QString, QStringList>> FKeyIndexDrops; // key, statement
 
     // --- tables ---
     void NewTable(const TkrDiffNode *n, TkrEntityInstance *e);
@@ -327,6 +333,7 @@ void TSyncBuilder::DropFK(TkrRelationInstance *r)
         return;
     FFKDropped.insert(key);
     r->GetSQLDrop(FFKDrops);
+    DropKeyIndex(r);
 }
 
 void TSyncBuilder::CreateFK(const TkrRelationInstance *r)
@@ -358,11 +365,17 @@ QString TSyncBuilder::BackupName(const QString &table)
 TkrSyncScript TSyncBuilder::Run()
 {
     const QList<TkrDiffNode *> order = DiffTreeOrder(FTree);
-    // Database keys that rows ask to drop must not come back with a rebuild.
+    // Database keys that rows ask to drop, and those of tables a row drops,
+    // must not come back with a rebuild.
     for (const TkrDiffNode *n : order)
-        if (n->Code() == scDatabase && !n->Data.Get())
+        if (n->Code() == scDatabase && !n->Data.Get()) {
             if (auto *r = SyncAs<TkrRelationInstance>(n->Data2))
                 FDropMarked.insert(r);
+            else if (auto *d = SyncAs<TkrEntityInstance>(n->Data2))
+                for (const TkrRelationInstance *k : d->Relations())
+                    if (k->ChildEntity() == d)
+                        FDropMarked.insert(k);
+        }
 
     for (const TkrDiffNode *n : order) {
         if (auto *e = SyncAs<TkrEntityInstance>(n->Data)) {
@@ -404,6 +417,9 @@ TkrSyncScript TSyncBuilder::Run()
         if (n->Code() == scDatabase && !n->HasChildren() && !FConsumed.contains(n))
             PassOver(Path(n), u"この差異を反映する文はありません"_s);
 
+    for (const auto &[key, lines] : std::as_const(FKeyIndexDrops))
+        if (!FFKCreates.contains(key))
+            FFKDrops << lines;
     const qsizetype head = FFKDrops.size() + FViewDrops.size() + FTableDrops.size() + FCheckDrops.size();
     FOut.Lines << FFKDrops << FViewDrops << FTableDrops << FCheckDrops << FMain;
     for (TkrStopGroup &g : FOut.StopGroups) {
@@ -473,7 +489,9 @@ void TSyncBuilder::BothTables(const TkrDiffNode *n, TkrEntityInstance *e, TkrEnt
         } else if (c->Text == u"ストレージエンジン"_s && FTarget == dtMySQL) {
             Consume(c);
             FMain << TableLine(e) + u" ENGINE = "_s + e->Engine() << FTerm;
-        } else if (c->Text == kRules && FTarget != dtMySQL) {
+        } else if (c->Text == kRules) {
+            // MySQL keeps table checks too (MariaDB 10.2, MySQL 8.0.16 on),
+            // and the model's DDL writes them.
             ConsumeTree(c);
             if (!FRuled.contains(e)) {
                 FRuled.insert(e);
@@ -896,11 +914,24 @@ QList<TkrViewInstance *> TSyncBuilder::ViewsNaming(const QString &name)
 {
     if (!FViewWordsMade) {
         FViewWordsMade = true;
-        static const QRegularExpression word(u"[\\w$#]+"_s, QRegularExpression::UseUnicodePropertiesOption);
+        // A quoted name is one word, as the server reads it: a name holding
+        // a quote or a blank is found too.
+        static const QRegularExpression word(
+            uR"re([\w$#]+|"((?:[^"]|"")*)"|`((?:[^`]|``)*)`|\[([^\]]*)\])re"_s,
+            QRegularExpression::UseUnicodePropertiesOption);
+        auto wordOf = [](const QRegularExpressionMatch &m) {
+            if (m.capturedStart(1) >= 0)
+                return m.captured(1).replace(u"\"\""_s, u"\""_s);
+            if (m.capturedStart(2) >= 0)
+                return m.captured(2).replace(u"``"_s, u"`"_s);
+            if (m.capturedStart(3) >= 0)
+                return m.captured(3);
+            return m.captured(0);
+        };
         for (TkrViewInstance *w : Dm.Views()) {
             QSet<QString> seen;
             for (auto it = word.globalMatch(w->DDL()); it.hasNext();) {
-                const QString k = SyncFold(it.next().captured());
+                const QString k = SyncFold(wordOf(it.next()));
                 if (!seen.contains(k)) {
                     seen.insert(k);
                     FViewWords[k] << w;
@@ -1410,6 +1441,22 @@ bool SyncIndexLeads(const TkrIndex *ix, const QStringList &columns)
         if (ix->Columns()[i]->ColumnName().toUpper() != columns[i])
             return false;
     return true;
+}
+
+void TSyncBuilder::DropKeyIndex(const TkrRelationInstance *r)
+{
+    TkrDbSession *session = FTarget == dtMySQL && O.Module ? O.Module->Session() : nullptr;
+    const TkrEntityInstance *t = r->ChildEntity();
+    if (!session || !t || TrimBlank(r->PhysicalName()).isEmpty() ||
+        !MySqlHasKeyIndex(*session, t->Schema().isEmpty() ? Dm.DBOption.Database : t->Schema(),
+                          t->PhysicalName(), r->PhysicalName()))
+        return;
+    const QStringList columns = SyncKeyColumns(r);
+    for (const TkrRelationInstance *k : t->Relations())
+        if (k != r && k->ChildEntity() == t && !FDropMarked.contains(k) && SyncKeyColumns(k) == columns)
+            return;
+    FKeyIndexDrops.append(
+        {FKKey(r), {u"DROP INDEX "_s + Q(r->PhysicalName()) + u" ON "_s + TableName(t), FTerm}});
 }
 
 const TkrRelationInstance *TSyncBuilder::KeyNeedingIndex(const TkrIndex *di) const

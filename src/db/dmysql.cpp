@@ -6,6 +6,7 @@
 #include "common/sqltext.h"
 #include "db/catalogrows.h"
 #include "db/dberroradapt.h"
+#include "db/mysqlkeyindex.h"
 #include "db/reversehelpers.h"
 #include "model/attribute.h"
 #include "model/entity.h"
@@ -442,6 +443,46 @@ QString TdmMySQL::PartitionStatement(const QString &schema, const QString &table
     return u"ALTER TABLE "_s + MySqlQuoteName(table) + u' ' + m.captured(1) + u"\r\n"_s + GetTerminator(dtMySQL);
 }
 
+namespace {
+
+// Whether an index's rows (those of kStatisticsSql, in column order) are
+// those of the index the server makes for a foreign key of those columns:
+// whole columns, ascending.
+bool MySqlMadeForKey(const QList<const QVariantList *> &rows, const QStringList &keyColumns)
+{
+    QStringList columns;
+    for (const QVariantList *row : rows) {
+        if (!RowIsNull(*row, 4) || RowText(*row, 6) == u"D" || IsWholeColumnKind(RowText(*row, 5)))
+            return false;
+        columns << RowText(*row, 3);
+    }
+    return !columns.isEmpty() && columns == keyColumns;
+}
+
+} // namespace
+
+bool MySqlHasKeyIndex(TkrDbSession &session, const QString &schema, const QString &table, const QString &key)
+{
+    auto q = session.open(u"select TABLE_NAME, INDEX_NAME, NON_UNIQUE, COLUMN_NAME, SUB_PART, INDEX_TYPE, "
+                          u"COLLATION from information_schema.STATISTICS where TABLE_SCHEMA = ? and "
+                          u"TABLE_NAME = ? and INDEX_NAME = ? order by SEQ_IN_INDEX"_s,
+                          {schema, table, key});
+    QList<QVariantList> rows;
+    while (q && q->next())
+        rows << ReadCatalogueRow(*q);
+    auto k = session.open(u"select COLUMN_NAME from information_schema.KEY_COLUMN_USAGE where "
+                          u"TABLE_SCHEMA = ? and TABLE_NAME = ? and CONSTRAINT_NAME = ? and "
+                          u"REFERENCED_TABLE_NAME is not null order by ORDINAL_POSITION"_s,
+                          {schema, table, key});
+    QStringList keyColumns;
+    while (k && k->next())
+        keyColumns << k->value(0).toString();
+    QList<const QVariantList *> byColumn;
+    for (const QVariantList &row : rows)
+        byColumn << &row;
+    return !rows.isEmpty() && rows.first().value(2).toInt() == 1 && MySqlMadeForKey(byColumn, keyColumns);
+}
+
 void TdmMySQL::ReverseConstraints(TkrModelInstance *AModel, TkrEntityInstance *AEntity)
 {
     SchemaCache &c = Cache(AEntity->Schema());
@@ -516,20 +557,9 @@ void TdmMySQL::ReverseConstraints(TkrModelInstance *AModel, TkrEntityInstance *A
     QHash<QString, QStringList> keyColumns;
     for (const Row &row : ForeignKeyColumns(AEntity->Schema()).byTable.value(AEntity->PhysicalName()))
         keyColumns[RowText(row, 1)] << RowText(row, 2);
-    auto madeForKey = [&](const QString &index) {
-        const auto key = keyColumns.constFind(index);
-        if (key == keyColumns.cend())
-            return false;
-        QStringList columns;
-        for (const Row *row : byIndex.value(index)) {
-            if (!RowIsNull(*row, 4) || RowText(*row, 6) == u"D" || IsWholeColumnKind(RowText(*row, 5)))
-                return false;
-            columns << RowText(*row, 3);
-        }
-        return columns == *key;
-    };
     for (const QString &index : std::as_const(nonUnique)) {
-        if (madeForKey(index))
+        if (const auto key = keyColumns.constFind(index);
+            key != keyColumns.cend() && MySqlMadeForKey(byIndex.value(index), *key))
             continue;
         auto *x = new TkrIndex(AEntity, AModel->MaxID());
         x->SetName(index);

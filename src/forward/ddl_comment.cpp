@@ -134,8 +134,11 @@ void TkrEntityInstance::GetSQLTABComment(QStringList &S, bool IsUpdate) const
     const TkrDBOption &o = FModel->DBOption;
     const QString term = GetTerminator(o.DBType);
     const QString text = DDLTableCommentText(this);
-    const QString lit = DDLStringLiteral(text, o.DBType);
     const bool counts = DDLCommentCounts(text, o.TabCommentStr);
+    // An update clears a comment the table no longer has: writing nothing
+    // would leave the database's. Comments switched off write none.
+    const bool clear = IsUpdate && !counts && o.TabCommentType != ctNone;
+    const QString lit = DDLStringLiteral(counts ? text : QString(), o.DBType);
 
     if (o.DBType == dtSQLServer) {
         if (IsUpdate)
@@ -146,7 +149,7 @@ void TkrEntityInstance::GetSQLTABComment(QStringList &S, bool IsUpdate) const
               << term;
         return;
     }
-    if (!counts)
+    if (!counts && !clear)
         return;
     switch (o.DBType) {
     case dtOracle:

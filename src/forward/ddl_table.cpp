@@ -22,10 +22,17 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // A check's name is written as typed, unless it is a name the database holds
-// only quoted.
+// only quoted or one that no bare name can spell (a quote in it). One typed
+// with its quotes stays as typed.
 QString CheckNameText(const TkrModelInstance &m, const QString &name)
 {
-    return m.QuotedNames().contains(name) ? m.DQuote(name) : name;
+    const bool typedQuoted = name.size() > 1 && ((name.startsWith(u'"') && name.endsWith(u'"')) ||
+                                                 (name.startsWith(u'[') && name.endsWith(u']')));
+    if (typedQuoted)
+        return name;
+    // A target that quotes only the names no bare name can spell quotes it.
+    const bool special = DQuoteFor(name, dtDB2, false) != name;
+    return m.QuotedNames().contains(name) || special ? m.DQuote(name) : name;
 }
 
 // Oracle 10 brought the recycle bin, and with it PURGE.

@@ -66,21 +66,21 @@ inline const QList<Switch> &AllSwitches()
         {"drop_not_null", true, true, "NOT NULL dropped"},
         {"change_default", true, true, "a default set, changed or dropped"},
         {"change_comment", true, true, "a comment set, changed or dropped"},
-        {"remove_table_comment", true, false, "a table's comment removed"},
+        {"remove_table_comment", true, true, "a table's comment removed"},
         {"add_index", true, true, "an index added"},
         {"drop_index", true, true, "an index dropped"},
         {"add_foreign_key", true, true, "a foreign key added over rows that satisfy it"},
-        {"drop_foreign_key", true, false, "a foreign key dropped"},
-        {"add_check", true, false, "a check added"},
-        {"drop_check", true, false, "a check dropped"},
+        {"drop_foreign_key", true, true, "a foreign key dropped"},
+        {"add_check", true, true, "a check added"},
+        {"drop_check", true, true, "a check dropped"},
         {"add_table", true, true, "a table added"},
         {"drop_table", true, true, "a table dropped"},
         {"add_view", true, true, "a view added"},
         {"drop_view", true, true, "a view dropped"},
         {"change_view", true, true, "a view's query changed"},
-        {"move_column", true, false, "a column moved"},
+        {"move_column", true, true, "a column moved"},
         {"view_over_changed_column", true, true, "a change to a column a view reads"},
-        {"new_table_foreign_key", false, false, "a table added with a foreign key"},
+        {"new_table_foreign_key", true, true, "a table added with a foreign key"},
         {"drop_referring_table", true, true, "a table with a foreign key of its own dropped"},
         {"positions_into_model", true, true,
          "a column added between others or moved in the database, taken into the model"},
@@ -930,8 +930,19 @@ inline QStringList Alter(const Dialect &d, const SchemaPlan &before, const Chang
         return {d.IndexText(*t, c.newIdx)};
     case Kind::DropIndex:
         for (const Idx &x : t->idx)
-            if (x.name == c.text)
-                return {d.DropIndexText(*t, x)};
+            if (x.name == c.text) {
+                if (d.pg)
+                    return {d.DropIndexText(*t, x)};
+                // MariaDB refuses to drop the index a foreign key reads by:
+                // the key goes and comes back, with an index of the server's.
+                QStringList out, back;
+                for (const Fk &f : t->fks)
+                    if (x.cols.mid(0, f.cols.size()) == f.cols) {
+                        out << d.DropFkText(*t, f);
+                        back << d.FkText(*t, f);
+                    }
+                return out << d.DropIndexText(*t, x) << back;
+            }
         return {};
     case Kind::AddFk:
         for (const Fk &f : t->latent)
@@ -1103,6 +1114,14 @@ inline bool RandomChange(Rng &r, Names &names, const Switches &on, const SchemaP
     case Kind::DropIndex:
         if (!PickName(r, t.idx, on("drop_index"), c.text))
             return false;
+        // MariaDB: the script keeps an index a foreign key reads by, and
+        // says why.
+        if (!pg && !modelSide)
+            for (const Idx &x : t.idx)
+                if (x.name == c.text)
+                    for (const Fk &f : t.fks)
+                        if (x.cols.mid(0, f.cols.size()) == f.cols)
+                            return false;
         break;
     case Kind::AddFk:
         if (!PickName(r, t.latent, on("add_foreign_key"), c.text))
@@ -1222,10 +1241,28 @@ inline Case MakeCase(quint64 seed, bool pg, const Switches &on)
     c.plan = RandomSchemaPlan(r, names, on);
     SchemaPlan now = c.plan;
     const int want = 1 + r(4);
+    const Dialect d{pg};
+    // The schema as the comparison tells it apart: a check on one column is
+    // known by its column and condition, not by its name.
+    auto shape = [&](SchemaPlan s) {
+        for (Table &t : s.tables)
+            for (Check &k : t.checks)
+                k.name = k.col;
+        return d.Ddl(s, false);
+    };
+    const QStringList start = shape(c.plan);
     for (int tries = 0; c.changes.size() < want && tries < 200; ++tries) {
         Change ch;
-        if (RandomChange(r, names, on, now, pg, c.dir == Direction::Model, ch) && Apply(now, ch))
-            c.changes << ch;
+        SchemaPlan next = now;
+        if (!RandomChange(r, names, on, now, pg, c.dir == Direction::Model, ch) || !Apply(next, ch))
+            continue;
+        // A change that undoes the ones before it (a view changed and
+        // changed back, a check dropped and made again under another name)
+        // leaves nothing to synchronise: drawn again.
+        if (shape(next) == start)
+            continue;
+        now = next;
+        c.changes << ch;
     }
     return c;
 }
@@ -1483,7 +1520,18 @@ inline QList<Case> Smaller(const Case &c)
 inline std::pair<Case, Finding> Shrink(Round &round, Case c, Finding f, qint64 msecs)
 {
     return krtest::ShrinkCase(
-        c, f, msecs, [](const Case &x, const Finding &) { return Smaller(x); },
+        c, f, msecs,
+        [](const Case &x, const Finding &) {
+            // A case whose changes no longer apply shows nothing to find.
+            QList<Case> out;
+            for (const Case &s : Smaller(x)) {
+                QList<Change> applied;
+                Changed(s, &applied);
+                if (!applied.isEmpty())
+                    out << s;
+            }
+            return out;
+        },
         [&round](const Case &x) { return round.Run(x); });
 }
 

@@ -4,7 +4,7 @@
 // are kept, and no statement was refused.
 //
 // KR_SYNC_ROUNDS (rounds per server and direction, default 5), KR_SYNC_SECONDS
-// (time per server and direction, default 14), KR_SYNC_SEED (the first seed, default 1;
+// (time per server and direction, default 10), KR_SYNC_SEED (the first seed, default 1;
 // "time" for one from the clock), KR_SYNC_SWITCHES (see syncrandom.h). A
 // failing seed prints itself, shrinks and prints the small case.
 
@@ -41,7 +41,7 @@ void RunRounds(const cmptest::LiveServer &server, Direction dir)
     const bool pg = server.type == dtPostgreSQL;
     const Switches on(pg);
     const int rounds = EnvInt("KR_SYNC_ROUNDS", 5);
-    const qint64 budget = qint64(EnvInt("KR_SYNC_SECONDS", 14)) * 1000;
+    const qint64 budget = qint64(EnvInt("KR_SYNC_SECONDS", 10)) * 1000;
     const quint64 first = FirstSeed();
     Round round(server);
     QElapsedTimer clock;
@@ -93,4 +93,181 @@ TEST(SyncRandomLive, MariaDBDatabaseDirection)
 TEST(SyncRandomLive, MariaDBModelDirection)
 {
     RunRounds(cmptest::kLiveMy, Direction::Model);
+}
+
+// --- Small cases that once failed, kept as they shrank ----------------------
+
+namespace {
+
+syncrand::Col IntCol(const QString &name, bool notNull = false)
+{
+    syncrand::Col c;
+    c.name = name;
+    c.notNull = notNull;
+    return c;
+}
+
+syncrand::Col TextCol(const QString &name, int len)
+{
+    syncrand::Col c;
+    c.name = name;
+    c.type = Type::Varchar;
+    c.len = len;
+    return c;
+}
+
+// A table keyed by its first column, with a row per value of it; the other
+// columns hold the row's number (text columns 'r' and the number).
+syncrand::Table SmallTable(const QString &name, const QList<syncrand::Col> &cols, int rows = 3)
+{
+    syncrand::Table t;
+    t.name = name;
+    t.pkName = u"pk_"_s + name;
+    t.cols = cols;
+    t.pk = {cols[0].name};
+    for (int i = 1; i <= rows; ++i) {
+        QHash<QString, QString> row;
+        for (const syncrand::Col &c : cols)
+            row.insert(c.name, c.type == Type::Varchar ? u"'r%1'"_s.arg(i) : QString::number(i));
+        t.rows << row;
+    }
+    return t;
+}
+
+struct KnownCase
+{
+    const char *name;
+    bool pg;
+    std::function<Case()> make;
+};
+
+Change Changing(Kind kind, const QString &table, const QString &col = {}, const QString &text = {})
+{
+    Change c;
+    c.kind = kind;
+    c.table = table;
+    c.col = col;
+    c.text = text;
+    return c;
+}
+
+Case Made(Direction dir, const QList<syncrand::Table> &tables, const QList<Change> &changes)
+{
+    Case c;
+    c.dir = dir;
+    c.plan.tables = tables;
+    c.changes = changes;
+    return c;
+}
+
+// A table that refers to one the schema has, made in the database.
+Case NewChildTable()
+{
+    Change c = Changing(Kind::AddTable, u"child"_s);
+    c.newTable = SmallTable(u"child"_s, {IntCol(u"id"_s, true), IntCol(u"ref"_s)}, 0);
+    c.newTable.fks << syncrand::Fk{u"fk_ref"_s, {u"ref"_s}, u"parent"_s, {u"id"_s}};
+    return Made(Direction::Model, {SmallTable(u"parent"_s, {IntCol(u"id"_s, true)})}, {c});
+}
+
+// A NOT NULL column with a default between the key and the rest: the
+// table is made again.
+Change ColumnAfterKey(const QString &table)
+{
+    Change add = Changing(Kind::AddColumn, table);
+    add.newCol = TextCol(u"note"_s, 20);
+    add.newCol.notNull = true;
+    add.newCol.def = u"'x'"_s;
+    add.atEnd = false;
+    add.after = u"id"_s;
+    return add;
+}
+
+// The table that refers to another dropped, the other made again: the
+// dropped table's key does not come back.
+Case ReferrerDroppedParentRebuilt()
+{
+    syncrand::Table child = SmallTable(u"child"_s, {IntCol(u"id"_s, true), IntCol(u"ref"_s)});
+    child.fks << syncrand::Fk{u"fk_ref"_s, {u"ref"_s}, u"parent"_s, {u"id"_s}};
+    return Made(Direction::Database,
+                {SmallTable(u"parent"_s, {IntCol(u"id"_s, true), IntCol(u"qty"_s)}), child},
+                {Changing(Kind::DropTable, u"child"_s), ColumnAfterKey(u"parent"_s)});
+}
+
+} // namespace
+
+TEST(SyncRandomLive, KnownCases)
+{
+    const QList<KnownCase> cases = {
+        {"check added, MariaDB", false,
+         [] {
+             Change c = Changing(Kind::AddCheck, u"stock"_s, u"qty"_s);
+             c.newCheck = Check{u"ck_qty"_s, u"qty"_s};
+             return Made(Direction::Database,
+                         {SmallTable(u"stock"_s, {IntCol(u"id"_s, true), IntCol(u"qty"_s)})}, {c});
+         }},
+        {"check dropped, MariaDB", false,
+         [] {
+             syncrand::Table t = SmallTable(u"stock"_s, {IntCol(u"id"_s, true), IntCol(u"qty"_s)});
+             t.checks << Check{u"ck_qty"_s, u"qty"_s};
+             return Made(Direction::Database, {t}, {Changing(Kind::DropCheck, u"stock"_s, {}, u"ck_qty"_s)});
+         }},
+        {"table comment removed, MariaDB", false,
+         [] {
+             syncrand::Table t = SmallTable(u"stock"_s, {IntCol(u"id"_s, true), IntCol(u"qty"_s)});
+             t.comment = u"受注の表"_s;
+             return Made(Direction::Database, {t}, {Changing(Kind::SetComment, u"stock"_s)});
+         }},
+        {"table comment removed, PostgreSQL", true,
+         [] {
+             syncrand::Table t = SmallTable(u"stock"_s, {IntCol(u"id"_s, true), IntCol(u"qty"_s)});
+             t.comment = u"受注の表"_s;
+             return Made(Direction::Database, {t}, {Changing(Kind::SetComment, u"stock"_s)});
+         }},
+        {"rebuild of a table whose check name holds a double quote, PostgreSQL", true,
+         [] {
+             syncrand::Table t = SmallTable(u"stock"_s, {IntCol(u"id"_s, true), IntCol(u"qty"_s)});
+             t.checks << Check{u"say\"hi"_s, u"qty"_s};
+             return Made(Direction::Database, {t}, {ColumnAfterKey(u"stock"_s)});
+         }},
+        {"foreign key dropped, MariaDB: the server's index for it goes too", false,
+         [] {
+             syncrand::Table child = SmallTable(u"child"_s, {IntCol(u"id"_s, true), IntCol(u"ref"_s)});
+             child.fks << syncrand::Fk{u"fk_ref"_s, {u"ref"_s}, u"parent"_s, {u"id"_s}};
+             return Made(Direction::Database, {SmallTable(u"parent"_s, {IntCol(u"id"_s, true)}), child},
+                         {Changing(Kind::DropFk, u"child"_s, {}, u"fk_ref"_s)});
+         }},
+        {"table with a foreign key added in the database, PostgreSQL", true, [] { return NewChildTable(); }},
+        {"table with a foreign key added in the database, MariaDB", false, [] { return NewChildTable(); }},
+        {"column moved and another added in the database, MariaDB", false,
+         [] {
+             syncrand::Table t = SmallTable(
+                 u"stock"_s, {IntCol(u"id"_s, true), IntCol(u"a"_s), IntCol(u"b"_s), IntCol(u"c"_s)});
+             Change move = Changing(Kind::MoveColumn, u"stock"_s, u"c"_s);
+             move.after = u"id"_s;
+             Change add = Changing(Kind::AddColumn, u"stock"_s);
+             add.newCol = TextCol(u"note"_s, 20);
+             return Made(Direction::Model, {t}, {move, add});
+         }},
+        {"referring table dropped, the table it refers to made again, PostgreSQL", true,
+         [] { return ReferrerDroppedParentRebuilt(); }},
+        {"referring table dropped, the table it refers to made again, MariaDB", false,
+         [] { return ReferrerDroppedParentRebuilt(); }},
+        {"rebuild of a table whose name holds a double quote, with a view over it, PostgreSQL", true,
+         [] {
+             Case c = Made(Direction::Database,
+                           {SmallTable(u"say\"hi"_s, {IntCol(u"id"_s, true), IntCol(u"qty"_s)})},
+                           {ColumnAfterKey(u"say\"hi"_s)});
+             c.plan.views << syncrand::View{u"v_list"_s, u"say\"hi"_s, {u"id"_s, u"qty"_s}, u"qty"_s};
+             return c;
+         }},
+    };
+    for (const KnownCase &k : cases) {
+        SCOPED_TRACE(k.name);
+        Round round(k.pg ? cmptest::kLivePg : cmptest::kLiveMy);
+        const Case c = k.make();
+        const Finding f = round.Run(c);
+        EXPECT_FALSE(f) << f.step.toStdString() << "\n"
+                        << CaseText(c, k.pg).toStdString() << "\n"
+                        << f.detail.toStdString();
+    }
 }
