@@ -208,12 +208,15 @@ QString MyCurrentDatabase(TkrDbModule &module)
     return AskServer(module, u"select database()"_s);
 }
 
-QStringList OtherModelDatabases(const TkrCompareSetup &setup, const TkrCompareScope &scope)
+QStringList OtherModelDatabases(const TkrCompareSetup &setup, const TkrCompareScope &scope,
+                                const QStringList &users)
 {
     QStringList out;
     if (!setup.Model || setup.Model->DBOption.DBType != dtMySQL || setup.ConnectionDatabase.isEmpty())
         return out;
     QSet<QString> seen{FoldAZ(setup.ConnectionDatabase)};
+    for (const QString &u : users)
+        seen.insert(FoldAZ(u));
     auto add = [&](TkrShowType show, qint64 mapping, const QString &schema) {
         if (show == stLogical || schema.isEmpty() || (setup.DBMappingID > 0 && mapping != setup.DBMappingID))
             return;

@@ -85,9 +85,12 @@ QString PgCurrentSchema(TkrDbModule &module);
 // The database a MySQL connection is logged on to; empty for none.
 QString MyCurrentDatabase(TkrDbModule &module);
 // MySQL: the databases the scope's tables and views name other than the
-// connection's (setup.ConnectionDatabase), each once, in the order met;
-// empty for another target or a connection without a database.
-QStringList OtherModelDatabases(const TkrCompareSetup &setup, const TkrCompareScope &scope);
+// connection's (setup.ConnectionDatabase) and those the user list reads
+// (users), each once, in the order met; empty for another target or a
+// connection without a database. A database the user list names is read
+// as itself: nothing stands in for it.
+QStringList OtherModelDatabases(const TkrCompareSetup &setup, const TkrCompareScope &scope,
+                                const QStringList &users = {});
 // The question before a comparison with another database than the model's:
 // one database, or several.
 QString StandInQuestionText(const QString &modelDatabase, const QString &connectionDatabase);

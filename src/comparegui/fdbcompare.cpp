@@ -139,7 +139,7 @@ bool TfrmDBCompare::Prepare(const QStringList &users, int modelIndex, qint64 map
     // A model of another database than the one logged on to: the user says
     // which one is compared, so that no other is reported as the same.
     FSetup.SchemaStandIn.clear();
-    if (const QStringList others = OtherModelDatabases(FSetup, FScope); others.size() == 1) {
+    if (const QStringList others = OtherModelDatabases(FSetup, FScope, users); others.size() == 1) {
         const int answer = MsgBox(StandInQuestionText(others[0], FSetup.ConnectionDatabase),
                                   MB_YESNOCANCEL | MB_ICONQUESTION);
         if (answer == IDCANCEL)

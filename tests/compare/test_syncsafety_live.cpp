@@ -272,6 +272,10 @@ TEST(SyncSafetyLive, MySQLComparesTheDatabaseLoggedOnTo)
     for (TkrEntityInstance *e : to.model->Entities())
         scope.Entities << e;
     EXPECT_EQ(OtherModelDatabases(to.setup, scope), QStringList{from.name});
+    // A user list that reads the model's own database compares it as itself;
+    // one that reads only the connection's still asks.
+    EXPECT_TRUE(OtherModelDatabases(to.setup, scope, {from.name}).isEmpty());
+    EXPECT_EQ(OtherModelDatabases(to.setup, scope, {to.name}), QStringList{from.name});
 
     to.setup.SchemaStandIn = from.name;
     const QStringList diff = to.Compare(false, ddDatabase);
