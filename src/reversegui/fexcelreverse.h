@@ -71,7 +71,6 @@ public:
     TkrMemo *txtLog;
     TfraReverseOption *fraReverseOption;
     QPushButton *btnOk, *btnCancel, *btnHelp, *btnReadSetup;
-    QAction *actExec, *actSelect, *actUp, *actDown, *actDelete, *actExit, *actHelp;
 
 protected:
     void showEvent(QShowEvent *event) override;

@@ -64,17 +64,7 @@ TfrmScriptReverse::TfrmScriptReverse(QWidget *parent)
     setWindowIcon(MainImage(116));
     resize(814, 539);
 
-    actExec = NewFormAction(this, "actExec", u"実行"_s, u"実行|選択したスクリプトファイルを実行します。"_s);
-    actSelect =
-        NewFormAction(this, "actSelect", u"≪"_s, u"選択|選択中のスクリプトを実行予定リストに追加します。"_s);
-    actUp = NewFormAction(this, "actUp", u"上に移動"_s,
-                          u"上に移動|選択したスクリプトファイルを上に移動します。"_s, 26);
-    actDown = NewFormAction(this, "actDown", u"下に移動"_s,
-                            u"下に移動|選択したスクリプトファイルを下に移動します。"_s, 27);
-    actDelete = NewFormAction(this, "actDelete", u"削除"_s,
-                              u"削除|選択したスクリプトファイルを実行予定リストより削除します。"_s, 21);
-    actExit = NewFormAction(this, "actExit", u"終了"_s, u"終了|画面を閉じます。"_s);
-    actHelp = NewFormAction(this, "actHelp", u"ヘルプ"_s, QString());
+    MakeListActions();
 
     auto *layout = new QVBoxLayout(this);
     auto *Panel1 = new QHBoxLayout;

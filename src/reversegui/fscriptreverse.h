@@ -61,7 +61,6 @@ public:
     TkrMemo *txtLog;
     TfraReverseOption *fraReverseOption;
     QPushButton *btnOk, *btnCancel, *btnHelp;
-    QAction *actExec, *actSelect, *actUp, *actDown, *actDelete, *actExit, *actHelp;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -1,5 +1,6 @@
 #include "reversegui/importwindow.h"
 
+#include <QAction>
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -11,6 +12,8 @@
 #include "platform/abort.h"
 #include "platform/msgbox.h"
 #include "reversegui/filepanel.h"
+
+using namespace Qt::StringLiterals;
 
 TkrImportWindow::TkrImportWindow(QWidget *parent)
     : QDialog(parent)
@@ -77,4 +80,19 @@ void TkrImportWindow::reject()
 {
     if (!FRunning)
         QDialog::reject();
+}
+
+void TkrImportWindow::MakeListActions()
+{
+    actExec = NewFormAction(this, "actExec", u"実行"_s, u"実行|選択したスクリプトファイルを実行します。"_s);
+    actSelect =
+        NewFormAction(this, "actSelect", u"≪"_s, u"選択|選択中のスクリプトを実行予定リストに追加します。"_s);
+    actUp = NewFormAction(this, "actUp", u"上に移動"_s,
+                          u"上に移動|選択したスクリプトファイルを上に移動します。"_s, 26);
+    actDown = NewFormAction(this, "actDown", u"下に移動"_s,
+                            u"下に移動|選択したスクリプトファイルを下に移動します。"_s, 27);
+    actDelete = NewFormAction(this, "actDelete", u"削除"_s,
+                              u"削除|選択したスクリプトファイルを実行予定リストより削除します。"_s, 21);
+    actExit = NewFormAction(this, "actExit", u"終了"_s, u"終了|画面を閉じます。"_s);
+    actHelp = NewFormAction(this, "actHelp", u"ヘルプ"_s, QString());
 }

@@ -6,6 +6,7 @@
 
 #include <QDialog>
 
+class QAction;
 class QListWidget;
 class TkrModel;
 
@@ -15,6 +16,10 @@ class TkrImportWindow : public QDialog
 
 public:
     explicit TkrImportWindow(QWidget *parent);
+
+    // The run list's actions, alike in both windows.
+    QAction *actExec = nullptr, *actSelect = nullptr, *actUp = nullptr, *actDown = nullptr,
+            *actDelete = nullptr, *actExit = nullptr, *actHelp = nullptr;
 
 protected:
     // Enter and Delete of the list go to the window.
@@ -33,6 +38,8 @@ protected:
     // "削除前に戻る" takes the model back as it was. False after a failed
     // write, which was shown; the run must not start then.
     static bool BackUpBeforeImport(TkrModel *doc);
+
+    void MakeListActions();
 
     bool FRunning = false;
 
