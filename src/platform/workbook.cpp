@@ -1363,6 +1363,13 @@ TkrCellRange TkrWorksheet::UsedRange() const
 }
 
 namespace {
+// Whether the text after the rows can be read and written as plain tags: a
+// comment or a CDATA section could hold what looks like a tag.
+bool PlainTail(const TkrXlsxSheetBody &body)
+{
+    return !body.Tail.contains(u"<!--") && !body.Tail.contains(u"<![CDATA[");
+}
+
 // The merged areas read from the sheet's text as the list element holds
 // them, without reading the whole sheet's XML: each document sheet copies
 // a form with merged areas. False where the text is of another form (a
@@ -1371,7 +1378,7 @@ namespace {
 bool MergeListFromText(const TkrXlsxSheetBody &body, QList<TkrCellRange> &out)
 {
     const QString &t = body.Tail;
-    if (t.contains(u"<!--") || t.contains(u"<![CDATA["))
+    if (!PlainTail(body))
         return false;
     const QString item = u'<' + body.Prefix + QStringLiteral("mergeCell ");
     for (qsizetype at = t.indexOf(item); at >= 0; at = t.indexOf(item, at)) {
@@ -1422,12 +1429,12 @@ namespace {
 // the list element holds them. A form copied row by row changes the list
 // at each copy: reading and writing the whole sheet's XML each time made
 // the copies cost the square of the areas. False where the text has no
-// list of that form, for the caller to go through the XML.
+// list of that form or is not plain, for the caller to go through the XML.
 bool ReplaceMergeList(TkrXlsxSheetBody &body, const QList<TkrCellRange> &keep)
 {
     const QString open = u'<' + body.Prefix + QStringLiteral("mergeCells");
     const QString close = QStringLiteral("</") + body.Prefix + QStringLiteral("mergeCells>");
-    const qsizetype from = body.Tail.indexOf(open);
+    const qsizetype from = PlainTail(body) ? body.Tail.indexOf(open) : -1;
     if (from < 0)
         return false;
     const qsizetype after = from + open.size();
