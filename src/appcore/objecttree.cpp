@@ -148,6 +148,13 @@ public:
         }
         return e.Node;
     }
+    // Every entry goes; the slots stay for the next build.
+    void Clear()
+    {
+        if (FSlots)
+            std::fill(FSlots, FSlots + Capacity(), Entry{nullptr, nullptr});
+        FCount = 0;
+    }
     // Asks for the key's home slot ahead of an insert.
     void Prefetch(const void *key) const
     {
@@ -269,7 +276,7 @@ void TkrObjectTree::SetDocument(TkrModel *doc)
 {
     UnhookModel();
     BeginUpdate();
-    RemoveChildren(FRoot.get());
+    RemoveAll();
     FDoc = doc;
     EndUpdate();
 }
@@ -713,6 +720,30 @@ void TkrObjectTree::RemoveChildren(TkrObjectNode *node)
     node->Children.clear();
 }
 
+void TkrObjectTree::RemoveAll()
+{
+    // The index empties at once: unlinking each node from its chain would
+    // touch its neighbours as well, all over a tree of a million nodes.
+    FIndex->Clear();
+    if (FUpdateCount > 0) {
+        std::vector<TkrObjectNode *> stack;
+        for (auto &c : FRoot->Children)
+            stack.push_back(c.get());
+        while (!stack.empty()) {
+            TkrObjectNode *n = stack.back();
+            stack.pop_back();
+            if (n->Expanded)
+                FOpenAgain.insert(OpenKey(n));
+            for (auto &c : n->Children)
+                stack.push_back(c.get());
+        }
+    }
+    FRoot->Children.clear();
+    FNodeCount = 0;
+    std::fill(std::begin(FFolders), std::end(FFolders), nullptr);
+    FPendingSort.clear();
+}
+
 void TkrObjectTree::Renumber(TkrObjectNode *parent, qsizetype from)
 {
     for (qsizetype i = from; i < parent->Count(); ++i)
@@ -952,9 +983,11 @@ void TkrObjectTree::SetTreeAll()
     HookModel();
     FLabelType = ActiveModelType();
     BeginUpdate();
-    RemoveChildren(FRoot.get());
-    std::fill(std::begin(FFolders), std::end(FFolders), nullptr);
-    FPendingSort.clear();
+    RemoveAll();
+    const QString filter = FFilterText.trimmed().isEmpty() ? QString() : FFilterText;
+    const QStringMatcher buildFilter(filter, Qt::CaseInsensitive);
+    FBuildFilter = filter.isEmpty() ? nullptr : &buildFilter;
+    const auto leaveBuild = qScopeGuard([this] { FBuildFilter = nullptr; });
     SetTreeDictionary();
     SetTreeEntities();
     SetTreeViews();
@@ -1295,6 +1328,9 @@ void TkrObjectTree::AddAttributes(TkrObjectNode *rootNode, const TkrAttributeLis
                                1);
             FIndex->Prefetch(attrs[i + ahead]);
         }
+        // A column's node has no children: one the filter would drop is not made.
+        if (FBuildFilter && FBuildFilter->indexIn(text(attrs[i])) < 0)
+            continue;
         AddNode(rootNode, tkAttribute, text(attrs[i]), imgTreeAttribute, attrs[i]);
     }
 }

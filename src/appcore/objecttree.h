@@ -315,6 +315,8 @@ private:
                            const void *data = nullptr, qsizetype at = -1);
     void RemoveNode(TkrObjectNode *node);
     void RemoveChildren(TkrObjectNode *node);
+    // The whole tree, its index and what waits to be sorted.
+    void RemoveAll();
     void Unindex(TkrObjectNode *node);
     void IndexNode(TkrObjectNode *node);
     void UnindexNode(TkrObjectNode *node);
@@ -358,6 +360,9 @@ private:
     std::unique_ptr<class TkrNodeIndex> FIndex;
     TkrTreeBranches FBranches;
     QString FFilterText;
+    // While a filtered tree is built: the column leaves it would drop are
+    // never made, so a search over a large model touches each name once.
+    const class QStringMatcher *FBuildFilter = nullptr;
     std::function<bool()> FEscape;
     std::function<void(const TkrObjectNode *, QMimeData *)> FDragHook;
     QSet<TkrObjectNode *> FPendingSort;

@@ -345,6 +345,87 @@ TEST_F(ObjectTreeTest, FilterKeepsMatchesAndTheirAncestors)
     EXPECT_EQ(tree.Folder(tkEntities)->Count(), 3);
 }
 
+// A filtered build leaves out the column nodes it would drop: the tree, its
+// index and what stays open must be those of a full build pruned.
+TEST_F(ObjectTreeTest, AFilteredBuildEqualsTheFullTreePruned)
+{
+    gOption.ShowAttr = true;
+    TkrEntityInstance *cust = Entity(u"CUSTOMER"_s, u"CUSTOMER"_s, {u"CUST_ID"_s, u"NAME"_s, u"MEMO"_s});
+    TkrEntityInstance *order = Entity(u"ORDERS"_s, u"ORDERS"_s, {u"ORDER_ID"_s, u"CUST_ID"_s, u"NOTE"_s});
+    TkrEntityInstance *memo = Entity(u"MEMO_LOG"_s, u"MEMO_LOG"_s, {u"ID"_s});
+    for (TkrEntityInstance *e : {cust, order, memo}) {
+        auto *ix = new TkrIndex(e, Root().MaxID());
+        ix->SetName(u"IX_"_s + e->Name());
+        ix->Columns().Add(e->Attributes()[e->Attributes().Count() - 1]);
+        new TkrEntity(main, e);
+    }
+    auto *page = new TkrModelView(&doc);
+    page->SetCaption(u"営業"_s);
+    new TkrEntity(page, order);
+    tree.Branches().AllModel = true;
+
+    // The full tree, and what the filter keeps of it: a node stays when its
+    // text matches or one of its children stays; window folders always stay.
+    struct Shape
+    {
+        QString text;
+        int kind;
+        const void *data;
+        QList<Shape> kids;
+        bool operator==(const Shape &) const = default;
+    };
+    std::function<Shape(const TkrObjectNode *)> shape = [&](const TkrObjectNode *n) {
+        Shape out{n->Text, int(n->Kind), n->Data, {}};
+        for (auto &c : n->Children)
+            out.kids << shape(c.get());
+        return out;
+    };
+    std::function<bool(Shape &, bool)> prune = [&](Shape &s, bool folder) {
+        QList<Shape> kept;
+        for (Shape &k : s.kids)
+            if (prune(k, k.kind < kTreeFolderCount))
+                kept << k;
+        s.kids = kept;
+        return folder || !s.kids.isEmpty() || s.text.contains(u"memo"_s, Qt::CaseInsensitive);
+    };
+    tree.SetTreeAll();
+    Shape expected = shape(tree.Root());
+    prune(expected, true);
+
+    tree.SetFilterText(u"memo"_s);
+    tree.SetTreeAll();
+    EXPECT_TRUE(shape(tree.Root()) == expected);
+    // The index holds exactly the nodes the tree holds, for every object.
+    QHash<const void *, QList<TkrObjectNode *>> shown;
+    for (TkrObjectNode *n : tree.FlatNodes())
+        if (n->Data)
+            shown[n->Data] << n;
+    for (TkrEntityInstance *e : {cust, order, memo}) {
+        QList<const void *> objects{e};
+        for (TkrAttribute *a : e->Attributes())
+            objects << a;
+        for (const void *o : objects) {
+            QList<TkrObjectNode *> a = tree.NodesOf(o), b = shown.value(o);
+            std::sort(a.begin(), a.end());
+            std::sort(b.begin(), b.end());
+            EXPECT_EQ(a, b);
+        }
+    }
+    EXPECT_EQ(tree.NodeCount(), tree.FlatNodes().size());
+
+    // Without the filter the whole tree comes back, and a node the user
+    // opened stays open through the rebuild.
+    tree.SetFilterText(QString());
+    tree.SetTreeAll();
+    TkrObjectNode *ordersNode = tree.NodesOf(order).first();
+    ordersNode->Expanded = true;
+    tree.SetTreeAll();
+    EXPECT_EQ(tree.NodeCount(), tree.FlatNodes().size());
+    for (TkrObjectNode *n : tree.NodesOf(order))
+        if (n->Parent == tree.Folder(tkEntities))
+            EXPECT_TRUE(n->Expanded);
+}
+
 TEST_F(ObjectTreeTest, PagesAndFiguresFollowTheDocument)
 {
     TkrEntityInstance *a = Entity(u"A"_s, u"A"_s);
