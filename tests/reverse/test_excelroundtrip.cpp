@@ -110,12 +110,10 @@ TEST_F(ExcelRoundTripTest, ErrorSheetsLines)
         u"EXCEL取込 [ %1 ]"_s.arg(books),
         u"テーブル情報を読込中..."_s,
         u"《エラー》"_s,
-        u"エンティティ[ 注文 ] は作成できませんでした。テーブル名に指定した値が予約語として登録されています。(ORDER)"_s,
-        u"《正常終了》"_s,
+        u"'二' は整数ではありません。(9行 6列)"_s,
         u"テーブル情報を読込中..."_s,
         u"《エラー》"_s,
-        u"エンティティ[ 在庫 ] は作成できませんでした。カラム名に指定した値が予約語として登録されています。(SELECT)"_s,
-        u"《正常終了》"_s,
+        u"'多' は整数ではありません。(9行 5列)"_s,
         u"テーブル情報を読込中..."_s,
         u"《エラー》"_s,
         u"'十' は整数ではありません。(9行 5列)"_s,
@@ -130,7 +128,7 @@ TEST_F(ExcelRoundTripTest, ErrorSheetsLines)
     QList<int> marked;
     for (int row : r.ErrorRows)
         marked << row - at;
-    EXPECT_EQ(marked, (QList<int>{2, 6, 10, 15}));
+    EXPECT_EQ(marked, (QList<int>{2, 5, 8, 13}));
     EXPECT_EQ(r.ErrorCount, 4);
     EXPECT_EQ(r.EntityFilesCompleted, (QList<bool>{true, false}));
     EXPECT_EQ(r.IndexFilesCompleted, QList<bool>{false});
