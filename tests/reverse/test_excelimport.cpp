@@ -309,6 +309,15 @@ TEST_F(ExcelImportTest, ReservedNamesAreTakenAsWritten)
         EXPECT_EQ(columns, (QStringList{u"ID"_s, c.column}));
         EXPECT_EQ(r.EntityFilesCompleted, QList<bool>{true});
     }
+    // A view likewise.
+    m.Table(u"A"_s, u"甲"_s).Col(u"COL1"_s, u"integer"_s);
+    TkrExcelImportOptions o = Options();
+    o.ViewFiles << Book({ViewSheet(u"選択"_s, u"SELECT"_s, {{u"一"_s, u"A.COL1"_s}})});
+    const TkrExcelImportResult r = RunExcelImport(m.Root(), o);
+    EXPECT_EQ(r.ErrorCount, 0) << r.Log.join(u'\n').toStdString();
+    ASSERT_EQ(r.NewViews.size(), 1);
+    EXPECT_EQ(r.NewViews.first()->PhysicalName(), u"SELECT"_s);
+    EXPECT_EQ(r.NewViews.first()->Name(), u"選択"_s);
 }
 
 // A sheet that fails half way leaves nothing: no table, no columns, no DB
