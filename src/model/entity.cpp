@@ -235,6 +235,29 @@ void TkrEntityInstance::RefreshPrimaryKey()
     }
 }
 
+bool TkrEntityInstance::JoinKeyColumns()
+{
+    if (FPrimaryKey == nullptr)
+        return false;
+    QSet<const TkrModelObject *> keyColumns;
+    for (TkrModelObject *c : FPrimaryKey->Columns().RawItems())
+        keyColumns.insert(c);
+    bool joined = false;
+    for (TkrAttribute *a : FAttributes) {
+        const bool inKey = keyColumns.contains(a);
+        if (inKey == a->IsPrimaryKey())
+            continue;
+        joined = true;
+        if (inKey) {
+            a->ApplyKeyMembership(true);
+        } else {
+            FPrimaryKey->Columns().Add(a);
+            FPrimaryKey->IsDescending().append(u"0"_s);
+        }
+    }
+    return joined;
+}
+
 void TkrEntityInstance::RefreshDependent()
 {
     bool dependent = false;
@@ -344,6 +367,11 @@ TkrEntityInstance *TkrEntityInstance::LoadFromXML(TkrModelInstance *AOwner, cons
             m->AddLoadWarning(NestedElementSkippedText(u"ENTITY"_s, e->ID(), tag));
         }
     });
+    // Files this program writes keep the two alike; an older or edited one
+    // may name a key column in one place only, and the DDL reads either.
+    if (e->JoinKeyColumns())
+        if (TkrModelInstance *m = e->OwnerModel())
+            m->AddLoadWarning(KeyColumnsJoinedText(e->ID()));
     return e;
 }
 

@@ -109,6 +109,9 @@ public:
     bool CheckRecurrence(const TkrEntityInstance *ToEntity) const;
     // Reads the primary key's columns back into the attributes' flags.
     void RefreshPrimaryKey();
+    // After a load: a column the key element or a key flag names is a key
+    // column (flag set, in the key). False when both said the same.
+    bool JoinKeyColumns();
     // Recomputes the dependent flag from the identifying relationships.
     void RefreshDependent();
 

@@ -259,6 +259,12 @@ QString IndexColumnMissingText(qint64 AIndexID, qint64 AColumnID)
         .arg(AColumnID);
 }
 
+QString KeyColumnsJoinedText(qint64 AEntityID)
+{
+    return u"エンティティ (ID: %1) の主キーの列と属性の主キー指定が一致しないため、どちらかで主キーとされた列をすべて主キーの列にしました。"_s
+        .arg(AEntityID);
+}
+
 QString NestedElementSkippedText(const QString &AOwnerTag, qint64 AOwnerID, const QString &ATag)
 {
     return u"%1 (ID: %2) の中の要素 %3 はこの位置に書かれることのない要素のため、読み込みませんでした。"_s.arg(AOwnerTag)

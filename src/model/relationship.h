@@ -176,6 +176,9 @@ QString RelationKeyMissingText(qint64 AID, qint64 AIndexID);
 // both were left out.
 QString IndexColumnMissingText(qint64 AIndexID, qint64 AColumnID);
 QString FKItemMissingText(qint64 AAttrID, qint64 ARelationID, qint64 AParentAttrID);
+// Message of an entity whose key element and attributes' key flags named
+// different columns; every column either named became a key column.
+QString KeyColumnsJoinedText(qint64 AEntityID);
 // An element where the file never writes one (an attribute inside an attribute).
 QString NestedElementSkippedText(const QString &AOwnerTag, qint64 AOwnerID, const QString &ATag);
 // One message per cycle of identifying relationships (a self reference

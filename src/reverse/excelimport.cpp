@@ -12,7 +12,6 @@
 
 #include "common/kroption.h"
 #include "common/krutils.h"
-#include "common/reservedwords.h"
 #include "db/reversehelpers.h"
 #include "model/attribute.h"
 #include "model/dbmapping.h"
@@ -36,11 +35,6 @@ const QString kBlank = QString(QChar(0x3000));
 const QString kEndOk = u"《正常終了》"_s;
 const QString kFailed = u"EXCELの取り込みに失敗しました。"_s;
 constexpr int kMaxRecords = 10000;
-
-QString ReservedText(const QString &name)
-{
-    return u"指定した値が予約語として登録されています。(%1)"_s.arg(name);
-}
 
 // The stop-on-error option ends the run after the error was logged.
 struct TStopRun
@@ -392,12 +386,6 @@ public:
         result.NewViews.removeAll(v);
     }
 
-    // "エンティティ[ 名 ] は作成できませんでした。テーブル名に..." and the like.
-    void Refused(const QString &kind, const QString &name, const QString &where, const QString &word)
-    {
-        Error(u"%1[ %2 ] は作成できませんでした。%3に"_s.arg(kind, name, where) + ReservedText(word));
-    }
-
     // The logical-name cell of an entity or view sheet ("　" when empty); the
     // object takes the name made free among the tables and views.
     template <class T> QString LogicalNameCell(T *o, const QString &cell)
@@ -407,20 +395,13 @@ public:
         return text;
     }
 
-    // The same for the physical name. A reserved word is refused (true) as
-    // the sheet gives it: the number that a namesake adds to the object's
-    // name does not make it a free word.
-    template <class T>
-    bool PhysicalNameCell(T *o, const QString &cell, QString &text, const QString &kind, const QString &logical,
-                          const QString &where)
+    // The same for the physical name. A reserved word is taken as the sheet
+    // gives it, as a script or a database read gives it: the model may hold
+    // such a name (the documents print it), and the DDL quotes it.
+    template <class T> void PhysicalNameCell(T *o, const QString &cell, QString &text)
     {
         text = cell.isEmpty() ? kBlank : cell;
         o->SetPhysicalName(model.GetUniqueName(o, text, 0));
-        if (!IsReserveWord(text, model.DBOption.DBType))
-            return false;
-        o->SetPhysicalName(kBlank);
-        Refused(kind, logical, where, text);
-        return true;
     }
 
     // Adding to a model: the object there already is the one of the same
@@ -526,18 +507,16 @@ public:
 
     void ReadEntityCells(const TSheetCells &cells, TkrEntityInstance *&E, TkrDBMapping *&newMapping)
     {
-        const TkrDatabaseType type = model.DBOption.DBType;
         const QString kind = u"エンティティ"_s;
         QString entityText;
         QString tableText;
         bool hasTable = false;
-        bool reserved = false;
         for (const TkrExcelCell &c : std::as_const(layout.Header)) {
             switch (c.Item) {
             case rtEntityName: entityText = LogicalNameCell(E, cells.Text(c.Row, c.Col)); break;
             case rtTableName:
                 hasTable = true;
-                reserved |= PhysicalNameCell(E, cells.Text(c.Row, c.Col), tableText, kind, entityText, u"テーブル名"_s);
+                PhysicalNameCell(E, cells.Text(c.Row, c.Col), tableText);
                 break;
             case rtTableSchema: E->SetSchema(cells.Text(c.Row, c.Col)); break;
             case rtTableDBMap: {
@@ -569,9 +548,8 @@ public:
             }
         }
 
-        // A sheet whose table name was refused has nothing to replace.
         TkrEntityInstance *replaced = nullptr;
-        if (Adding() && !reserved && hasTable && tableText != kBlank &&
+        if (Adding() && hasTable && tableText != kBlank &&
             !AddRule(E, entityByPlace, kind, entityText, tableText, &replaced)) {
             Drop(E, newMapping);
             return;
@@ -602,12 +580,6 @@ public:
                         break;
                     }
                     a->SetColumnName(text);
-                    if (IsReserveWord(text, type)) {
-                        a->SetColumnName(QString());
-                        E->SetPhysicalName(kBlank);
-                        reserved = true;
-                        Refused(kind, entityText, u"カラム名"_s, text);
-                    }
                     break;
                 }
                 case rtDataType: a->SetDataType(cells.Text(r, c.Col)); break;
@@ -640,7 +612,7 @@ public:
         });
 
         if (E->PhysicalName() == kBlank) {
-            if (!reserved && !cells.Empty())
+            if (!cells.Empty())
                 PassOver(u"シート[ %1 ] にはテーブル名がないため取り込みませんでした。"_s.arg(cells.Name()));
             Drop(E, newMapping);
             Line(kEndOk);
@@ -787,7 +759,9 @@ public:
         } else {
             x = E->PrimaryKey();
             x->SetName(u"主キー"_s);
-            x->SetPhysicalName(name);
+            // A key without a constraint name of its own lists the fixed
+            // logical name beside an empty physical one: it stays unnamed.
+            x->SetPhysicalName(r.PName.isEmpty() && r.LName == x->Name() ? QString() : name);
         }
         x->SetIndexType(r.Type);
         x->SetDefinition(r.Definition);
@@ -874,14 +848,12 @@ public:
         QString viewText;
         QString physicalText;
         bool hasPhysical = false;
-        bool reserved = false;
         for (const TkrExcelCell &c : std::as_const(layout.Header)) {
             switch (c.Item) {
             case rtViewLName: viewText = LogicalNameCell(V, cells.Text(c.Row, c.Col)); break;
             case rtViewPName:
                 hasPhysical = true;
-                reserved |= PhysicalNameCell(V, cells.Text(c.Row, c.Col), physicalText, kind, viewText,
-                                             u"ビュー物理名"_s);
+                PhysicalNameCell(V, cells.Text(c.Row, c.Col), physicalText);
                 break;
             case rtViewSchema: V->SetSchema(cells.Text(c.Row, c.Col)); break;
             case rtViewDefine: V->SetDefinition(cells.Text(c.Row, c.Col)); break;
@@ -893,7 +865,7 @@ public:
         }
 
         TkrViewInstance *replaced = nullptr;
-        if (Adding() && !reserved && hasPhysical && physicalText != kBlank &&
+        if (Adding() && hasPhysical && physicalText != kBlank &&
             !AddRule(V, viewByPlace, kind, viewText, physicalText, &replaced)) {
             delete V;
             V = nullptr;
@@ -943,7 +915,7 @@ public:
                 V->Tables().Add(nullptr, t, QString(), 0);
         }
         if (V->PhysicalName() == kBlank) {
-            if (!reserved && !cells.Empty())
+            if (!cells.Empty())
                 PassOver(u"シート[ %1 ] にはビュー名がないため取り込みませんでした。"_s.arg(cells.Name()));
             delete V;
             V = nullptr;

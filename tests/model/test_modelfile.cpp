@@ -421,6 +421,72 @@ TEST(ModelFile, DanglingRelationshipIsReported)
     EXPECT_EQ(ModelDocumentBytes(LoadModelDocumentBytes(saved)), saved);
 }
 
+// A key column named by the key element alone (as the first-format sample
+// has it) or by the attribute's flag alone loads as a key column, flagged and
+// in the key, with a note; the saved file keeps it. A file that says the same
+// in both places loads without a note.
+TEST(ModelFile, KeyColumnsNamedInOnePlaceLoadAsKeyColumns)
+{
+    struct Case
+    {
+        const char *what;
+        QString attrs;
+        QString key;
+        QStringList keyColumns;
+        bool noted;
+    };
+    const QString a = u"<ATTR ID=\"2\" L-NAME=\"a\" P-NAME=\"A\" DATATYPE=\"CHAR\" LENGTH=\"4\"%1/>"_s;
+    const QString b = u"<ATTR ID=\"3\" L-NAME=\"b\" P-NAME=\"B\" DATATYPE=\"CHAR\" LENGTH=\"4\"%1/>"_s;
+    const Case cases[] = {
+        {"key element alone",
+         a.arg(QString()) + b.arg(QString()),
+         u"<INDEX ID=\"4\" I-TYPE=\"0\"><COLUMN ID=\"2\"/></INDEX>"_s,
+         {u"A"_s},
+         true},
+        {"flag alone",
+         a.arg(QString()) + b.arg(u" PK=\"1\" NULL=\"1\""_s),
+         u"<INDEX ID=\"4\" I-TYPE=\"0\"/>"_s,
+         {u"B"_s},
+         true},
+        {"one in each",
+         a.arg(QString()) + b.arg(u" PK=\"1\" NULL=\"1\""_s),
+         u"<INDEX ID=\"4\" I-TYPE=\"0\"><COLUMN ID=\"2\"/></INDEX>"_s,
+         {u"A"_s, u"B"_s},
+         true},
+        {"both alike",
+         a.arg(u" PK=\"1\" NULL=\"1\""_s) + b.arg(QString()),
+         u"<INDEX ID=\"4\" I-TYPE=\"0\"><COLUMN ID=\"2\"/></INDEX>"_s,
+         {u"A"_s},
+         false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        DocVersionGuard guard;
+        const auto doc = LoadModelDocumentBytes(
+            Doc(u"<ENTITY ID=\"1\" L-NAME=\"e\" P-NAME=\"E\">"_s + c.attrs + c.key + u"</ENTITY>"_s,
+                u"ERD-VERSION=\"1\" MAXID=\"10\""_s));
+        const TkrEntityInstance *e = doc.Model->Entities()[0];
+        QStringList flagged, inKey;
+        for (const TkrAttribute *x : e->Attributes()) {
+            if (x->IsPrimaryKey()) {
+                flagged << x->ColumnName();
+                EXPECT_TRUE(x->NotNull()) << qPrintable(x->ColumnName());
+            }
+        }
+        for (const TkrModelObject *x : e->PrimaryKey()->Columns().RawItems())
+            inKey << static_cast<const TkrAttribute *>(x)->ColumnName();
+        EXPECT_EQ(flagged, c.keyColumns);
+        EXPECT_EQ(inKey, c.keyColumns);
+        EXPECT_EQ(e->PrimaryKey()->IsDescending().size(), c.keyColumns.size());
+        EXPECT_EQ(doc.Warnings, c.noted ? QStringList{KeyColumnsJoinedText(1)} : QStringList());
+        // The saved file names the key in both places and reads back without a note.
+        const QByteArray saved = ModelDocumentBytes(doc, int(doc.Version));
+        const auto again = LoadModelDocumentBytes(saved);
+        EXPECT_TRUE(again.Warnings.isEmpty()) << qPrintable(again.Warnings.join(u'\n'));
+        EXPECT_EQ(ModelDocumentBytes(again, int(again.Version)), saved);
+    }
+}
+
 // Cutting a valid file anywhere gives the format message, never a crash.
 TEST(ModelFile, TruncatedFiles)
 {

@@ -126,10 +126,10 @@ protected:
 // The documents of a definition written for the objects into one workbook
 // (test_excellayout.cpp: the report headers and the relationship header
 // name an item alike, so no file includes both). Empty after a failure,
-// which the function reports.
+// which the function reports; what the run passed over must be passedOver.
 QStringList WriteDocuments(const QString &reportFolder, const QString &report, const TkrModelInstance *model,
                            const QString &modelFile, const QList<const TkrModelObject *> &objects,
-                           const QString &outFolder);
+                           const QString &outFolder, const QStringList &passedOver = {});
 
 template <class T> T *ByPName(const TkrTypedList<T> &list, const QString &name)
 {

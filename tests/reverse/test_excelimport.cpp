@@ -265,10 +265,10 @@ TEST_F(ExcelImportTest, ReplacingKeepsRelationshipsWhoseColumnsStayAndNamesTheRe
     }
 }
 
-// A reserved table or column name: the error line as users know it, and no
-// table; adding with replace does not bring the refused name back, nor
-// remove the table of that name already there.
-TEST_F(ExcelImportTest, ReservedNamesRefuseTheSheet)
+// A reserved table or column name is taken as written, as a script or a
+// database read takes it: a model may hold such a table, and its documents
+// must bring it back. Adding with replace replaces the table of that name.
+TEST_F(ExcelImportTest, ReservedNamesAreTakenAsWritten)
 {
     struct Case
     {
@@ -276,42 +276,48 @@ TEST_F(ExcelImportTest, ReservedNamesRefuseTheSheet)
         QString table;
         QString column;
         bool add;
-        QString message;
     };
     const Case cases[] = {
-        {"table", u"ORDER"_s, u"ID"_s, false,
-         u"エンティティ[ 注文 ] は作成できませんでした。テーブル名に指定した値が予約語として登録されています。(ORDER)"_s},
-        {"table, adding with replace", u"ORDER"_s, u"ID"_s, true,
-         u"エンティティ[ 注文 ] は作成できませんでした。テーブル名に指定した値が予約語として登録されています。(ORDER)"_s},
-        {"column", u"ORDERS"_s, u"SELECT"_s, false,
-         u"エンティティ[ 注文 ] は作成できませんでした。カラム名に指定した値が予約語として登録されています。(SELECT)"_s},
-        {"column, adding with replace", u"ORDERS"_s, u"SELECT"_s, true,
-         u"エンティティ[ 注文 ] は作成できませんでした。カラム名に指定した値が予約語として登録されています。(SELECT)"_s},
+        {"table", u"ORDER"_s, u"ID"_s, false},
+        {"table, adding with replace", u"ORDER"_s, u"ID"_s, true},
+        {"column", u"ORDERS"_s, u"SELECT"_s, false},
+        {"column, adding with replace", u"ORDERS"_s, u"SELECT"_s, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         TestModel t(dtPostgreSQL);
-        TkrEntityInstance *old = t.Table(c.table, u"旧"_s).Col(u"ID"_s, u"integer"_s).Key().Get();
-        const qint64 oldID = old->ID();
+        t.Table(u"OTHER"_s, u"他"_s).Col(u"ID"_s, u"integer"_s).Key();
+        if (c.add)
+            t.Table(c.table, u"旧"_s).Col(u"ID"_s, u"integer"_s).Key();
         TkrExcelImportOptions o = Options();
         o.Choices.AddReverse = c.add;
         o.Choices.AddRevReplace = c.add;
         o.EntityFiles << Book({EntitySheet(u"注文"_s, c.table, {{{}, u"ID"_s, u"integer"_s}, {{}, c.column, u"integer"_s}})});
         const TkrExcelImportResult r = RunExcelImport(t.Root(), o);
-        EXPECT_EQ(r.ErrorCount, 1);
-        EXPECT_TRUE(r.NewEntities.isEmpty());
-        EXPECT_EQ(t->Entities().Count(), 1);
-        EXPECT_NE(t->FindID<TkrEntityInstance>(oldID), nullptr);
-        EXPECT_EQ(t->Entities()[0]->PhysicalName(), c.table);
-        ASSERT_EQ(r.ErrorRows.size(), 1);
-        const int row = r.ErrorRows[0];
-        ASSERT_LT(row + 2, r.Log.size());
-        EXPECT_EQ(r.Log[row], u"《エラー》"_s);
-        EXPECT_EQ(r.Log[row + 1], c.message);
-        EXPECT_EQ(r.Log.last(), u"《正常終了》"_s);
-        EXPECT_EQ(r.EntityFilesCompleted, QList<bool>{false});
-        EXPECT_EQ(r.EndMessage(), u"EXCELの取り込みを終了しました。\r\n( 1個のエラーが発生しました )"_s);
+        const std::string log = r.Log.join(u'\n').toStdString();
+        EXPECT_EQ(r.ErrorCount, 0) << log;
+        EXPECT_TRUE(r.ErrorRows.isEmpty()) << log;
+        ASSERT_EQ(r.NewEntities.size(), 1) << log;
+        EXPECT_EQ(t->Entities().Count(), 2) << log;
+        const TkrEntityInstance *e = ByPName(t->Entities(), c.table);
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ(e, r.NewEntities.first());
+        EXPECT_EQ(e->Name(), u"注文"_s);
+        QStringList columns;
+        for (const TkrAttribute *a : e->Attributes())
+            columns << a->ColumnName();
+        EXPECT_EQ(columns, (QStringList{u"ID"_s, c.column}));
+        EXPECT_EQ(r.EntityFilesCompleted, QList<bool>{true});
     }
+    // A view likewise.
+    m.Table(u"A"_s, u"甲"_s).Col(u"COL1"_s, u"integer"_s);
+    TkrExcelImportOptions o = Options();
+    o.ViewFiles << Book({ViewSheet(u"選択"_s, u"SELECT"_s, {{u"一"_s, u"A.COL1"_s}})});
+    const TkrExcelImportResult r = RunExcelImport(m.Root(), o);
+    EXPECT_EQ(r.ErrorCount, 0) << r.Log.join(u'\n').toStdString();
+    ASSERT_EQ(r.NewViews.size(), 1);
+    EXPECT_EQ(r.NewViews.first()->PhysicalName(), u"SELECT"_s);
+    EXPECT_EQ(r.NewViews.first()->Name(), u"選択"_s);
 }
 
 // A sheet that fails half way leaves nothing: no table, no columns, no DB
@@ -337,9 +343,11 @@ TEST_F(ExcelImportTest, StopAtFirstErrorEndsTheRunWithoutCompletion)
     TkrExcelImportOptions o = Options();
     o.ErrStop = true;
     o.Choices.InferPK = true;
-    o.EntityFiles << Book({EntitySheet(u"店"_s, u"SHOP"_s, {{{}, u"ID"_s, u"integer"_s}}),
-                           EntitySheet(u"注文"_s, u"ORDER"_s, {{{}, u"ID"_s, u"integer"_s}}),
-                           EntitySheet(u"品"_s, u"ITEM"_s, {{{}, u"ID"_s, u"integer"_s}})});
+    o.EntityFiles << Book(
+        {EntitySheet(u"店"_s, u"SHOP"_s, {{{}, u"ID"_s, u"integer"_s}}),
+         EntitySheet(u"注文"_s, u"ORDERS"_s,
+                     {{{}, u"ID"_s, u"integer"_s}, {{}, u"PRICE"_s, u"numeric"_s, u"十"_s}}),
+         EntitySheet(u"品"_s, u"ITEM"_s, {{{}, u"ID"_s, u"integer"_s}})});
     o.IndexFiles << Book({IndexSheet({{u"店"_s, u"SHOP"_s, u"一意"_s, u"UQ_SHOP"_s, u"重複不可キー"_s, {}, u"ID"_s}})});
     const TkrExcelImportResult r = RunExcelImport(m.Root(), o);
     EXPECT_TRUE(r.Stopped);
@@ -473,6 +481,37 @@ TEST_F(ExcelImportTest, KeyRowReplacesTheKeyWhole)
     for (const TkrIndex *x : f.e->Indexes())
         keys += x->IndexType() == itPrimary;
     EXPECT_EQ(keys, 1);
+}
+
+// A key row's constraint name: the physical name; the logical one where that
+// is empty, unless it is the name every key has (the documents list a key
+// without a constraint name so): then the key stays unnamed.
+TEST_F(ExcelImportTest, KeyRowConstraintName)
+{
+    struct Case
+    {
+        QVariant logical, physical;
+        QString name;
+    };
+    const Case cases[] = {
+        {u"主キー"_s, u"PK_T"_s, u"PK_T"_s},
+        {u"主キー"_s, {}, QString()},
+        {u"PK_LOGICAL"_s, {}, u"PK_LOGICAL"_s},
+        {{}, u"PK_T"_s, u"PK_T"_s},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.logical.toString().toStdString() + " / " + c.physical.toString().toStdString());
+        IndexFixture f;
+        f.e->PrimaryKey()->SetPhysicalName(u"PK_OLD"_s);
+        TkrExcelImportOptions o = Options();
+        o.IndexFiles << Book({IndexSheet({{u"表"_s, u"T"_s, c.logical, c.physical, u"主キー"_s, u"甲"_s}})});
+        const TkrExcelImportResult r = RunExcelImport(f.t.Root(), o);
+        EXPECT_EQ(r.ErrorCount, 0);
+        EXPECT_EQ(r.PassedOver, 0);
+        EXPECT_EQ(f.e->PrimaryKey()->Name(), u"主キー"_s);
+        EXPECT_EQ(f.e->PrimaryKey()->PhysicalName(), c.name);
+        EXPECT_EQ(Keys(f.e), u"A"_s);
+    }
 }
 
 // Index rows: names, types, columns, and what is left out says so.

@@ -56,7 +56,7 @@ namespace xlt {
 
 QStringList WriteDocuments(const QString &reportFolder, const QString &report, const TkrModelInstance *model,
                            const QString &modelFile, const QList<const TkrModelObject *> &objects,
-                           const QString &outFolder)
+                           const QString &outFolder, const QStringList &passedOver)
 {
     TkrReportExecRequest req;
     req.ReportName = report;
@@ -68,7 +68,7 @@ QStringList WriteDocuments(const QString &reportFolder, const QString &report, c
     req.OutputType = 1;
     const TkrReportExecResult r = TkrReportOutput::Exec(req);
     EXPECT_EQ(r.Outcome, TkrReportExecResult::Completed) << r.Message.toStdString();
-    EXPECT_TRUE(r.PassedOver.isEmpty()) << r.PassedOver.join(u'\n').toStdString();
+    EXPECT_EQ(r.PassedOver, passedOver) << r.PassedOver.join(u'\n').toStdString();
     return r.Outcome == TkrReportExecResult::Completed ? r.Files : QStringList();
 }
 

@@ -110,12 +110,10 @@ TEST_F(ExcelRoundTripTest, ErrorSheetsLines)
         u"EXCEL取込 [ %1 ]"_s.arg(books),
         u"テーブル情報を読込中..."_s,
         u"《エラー》"_s,
-        u"エンティティ[ 注文 ] は作成できませんでした。テーブル名に指定した値が予約語として登録されています。(ORDER)"_s,
-        u"《正常終了》"_s,
+        u"'二' は整数ではありません。(9行 6列)"_s,
         u"テーブル情報を読込中..."_s,
         u"《エラー》"_s,
-        u"エンティティ[ 在庫 ] は作成できませんでした。カラム名に指定した値が予約語として登録されています。(SELECT)"_s,
-        u"《正常終了》"_s,
+        u"'多' は整数ではありません。(9行 5列)"_s,
         u"テーブル情報を読込中..."_s,
         u"《エラー》"_s,
         u"'十' は整数ではありません。(9行 5列)"_s,
@@ -130,7 +128,7 @@ TEST_F(ExcelRoundTripTest, ErrorSheetsLines)
     QList<int> marked;
     for (int row : r.ErrorRows)
         marked << row - at;
-    EXPECT_EQ(marked, (QList<int>{2, 6, 10, 15}));
+    EXPECT_EQ(marked, (QList<int>{2, 5, 8, 13}));
     EXPECT_EQ(r.ErrorCount, 4);
     EXPECT_EQ(r.EntityFilesCompleted, (QList<bool>{true, false}));
     EXPECT_EQ(r.IndexFilesCompleted, QList<bool>{false});
@@ -141,20 +139,27 @@ TEST_F(ExcelRoundTripTest, ErrorSheetsLines)
               nullptr);
 }
 
-// What the documents carry of a model: everything but relationships, checks,
-// triggers and stored programs; of a function index its definition (the
-// documents write no columns for it); of a view written as a statement alone
-// the statement (its select list is read from it).
+// What the documents carry of a model: everything but relationships, checks
+// of tables and columns, triggers and stored programs; of a function index its
+// definition (the documents write no columns for it); of a view written as a
+// statement alone the statement (its select list is read from it).
 QString DocumentDump(const TkrModelInstance &m, const QSet<QString> &statementViews)
 {
     static const QRegularExpression funcCols(u"( func=1 \\[.*\\]) cols=\\S*"_s);
+    static const QRegularExpression columnRule(u"^(  COL .*? rule=).*?( rulename=).*?( def=)"_s);
+    static const QRegularExpression record(
+        u"^(TABLE |  COL |  INDEX |  CHECK |  TRIGGER |REL |VIEW |SOURCE )"_s);
     QStringList out;
+    // A text of many lines (a trigger's body) goes with the line it starts on.
+    bool dropping = false;
     // A cell keeps line breaks as LF.
     for (QString line : cattest::Dump(m).replace(u"\r\n"_s, u"\n"_s).split(u'\n')) {
-        if (line.startsWith(u"REL "_s) || line.startsWith(u"  CHECK "_s) ||
-            line.startsWith(u"  TRIGGER "_s) || line.startsWith(u"SOURCE "_s))
+        if (record.match(line).hasMatch())
+            dropping = line.startsWith(u"REL "_s) || line.startsWith(u"  CHECK "_s) ||
+                       line.startsWith(u"  TRIGGER "_s) || line.startsWith(u"SOURCE "_s);
+        if (dropping)
             continue;
-        out << line.replace(funcCols, u"\\1"_s);
+        out << line.replace(funcCols, u"\\1"_s).replace(columnRule, u"\\1\\2\\3"_s);
     }
     QString text = out.join(u'\n');
     for (const QString &v : statementViews) {
@@ -201,6 +206,7 @@ struct DocumentsOfModel
     TkrExcelImportOptions options;
     QSet<QString> statementViews;
     QString expected;
+    QStringList readPassedOver; // what reading them back names, each counted
 };
 
 // Reads the documents into a new model of the model's type: the two must dump
@@ -210,7 +216,9 @@ void ExpectReadBackAlike(const DocumentsOfModel &d, const TkrExcelImportOptions 
     TestModel m(d.type);
     const TkrExcelImportResult r = RunExcelImport(m.Root(), o);
     EXPECT_EQ(r.ErrorCount, 0) << r.Log.join(u'\n').toStdString();
-    EXPECT_EQ(r.PassedOver, 0) << r.Log.join(u'\n').toStdString();
+    EXPECT_EQ(r.PassedOver, d.readPassedOver.size()) << r.Log.join(u'\n').toStdString();
+    for (const QString &line : d.readPassedOver)
+        EXPECT_TRUE(r.Log.contains(line)) << line.toStdString() << "\n" << r.Log.join(u'\n').toStdString();
     EXPECT_EQ(DumpDifference(DocumentDump(m.Root(), d.statementViews), d.expected), "");
 }
 
@@ -230,23 +238,34 @@ DocumentsOfModel ExpectDocumentsReadBack(const QString &reports, const QString &
             d.statementViews << v->PhysicalName();
     }
     QList<const TkrModelObject *> entities, indexes, views;
+    // A key without columns has no row in the index list: the run names it.
+    QStringList keysWithoutRows;
     for (const TkrEntityInstance *e : s.Entities()) {
         entities << e;
-        for (const TkrIndex *x : e->Indexes())
+        for (const TkrIndex *x : e->Indexes()) {
             indexes << x;
+            if (x == e->PrimaryKey() && x->Columns().Count() == 0)
+                keysWithoutRows << u"インデックス「%1」: この定義書(インデックス)の本体には出力できません。"_s
+                                       .arg(x->Name());
+        }
     }
     for (const TkrViewInstance *v : s.Views())
         views << v;
     const QString out = folder + u"/out/"_s;
-    auto write = [&](const QString &report, const QList<const TkrModelObject *> &objects) {
-        return objects.isEmpty()
-                   ? QStringList()
-                   : xlt::WriteDocuments(reports, report, &s, modelFile, objects, out + report + u'/');
+    auto write = [&](const QString &report, const QList<const TkrModelObject *> &objects,
+                     const QStringList &passedOver = {}) {
+        return objects.isEmpty() ? QStringList()
+                                 : xlt::WriteDocuments(reports, report, &s, modelFile, objects,
+                                                       out + report + u'/', passedOver);
     };
     d.options.ReportFolder = reports;
     d.options.EntityFiles = write(u"エンティティ定義書"_s, entities);
-    d.options.IndexFiles = write(u"インデックス一覧"_s, indexes);
+    d.options.IndexFiles = write(u"インデックス一覧"_s, indexes, keysWithoutRows);
     d.options.ViewFiles = write(u"ビュー定義書"_s, views);
+    // Of keys without columns alone the index list has no row: reading it names its sheet.
+    if (!indexes.isEmpty() && keysWithoutRows.size() == indexes.size())
+        d.readPassedOver
+            << u"シート[ インデックス一覧 ] にはインデックスの行がないため取り込みませんでした。"_s;
     d.expected = DocumentDump(s, d.statementViews);
     if (entities.isEmpty() && views.isEmpty())
         return d;
@@ -304,21 +323,13 @@ void ExpectResavedDocumentsReadBack(const QList<DocumentsOfModel> &models, const
 // 300 entities with three indexes each whose columns' logical names hold
 // blanks, commas and quotes (once split at their own commas on the way back,
 // the indexes came without columns): their entity, index and view documents
-// read back into an equal model, the fixtures' also after a spreadsheet
-// program saved them again.
+// read back into an equal model, also after a spreadsheet program saved them
+// all again in one run. A key without columns has no row to print: the output
+// names it, and an index list left without rows is named when read.
 TEST_F(ExcelRoundTripTest, OurDocumentsReadBack)
 {
     const QDir models(qEnvironmentVariable("KR_TEST_FIXTURES") + u"/models"_s);
-    // Left out until what they show is mended: tables named by a reserved
-    // word are refused on the way back (definitions, modelfile_sample), a key
-    // of the old formats without columns or flags on its columns does not
-    // come back alike (modelfile_v1, v8, v9, v18).
-    const QSet<QString> open{u"definitions.zev"_s,  u"modelfile_sample.zev"_s, u"modelfile_v1.zev"_s,
-                             u"modelfile_v8.zev"_s, u"modelfile_v9.zev"_s,     u"modelfile_v18.zev"_s};
-    QStringList files;
-    for (const QString &f : models.entryList({u"*.zev"_s}, QDir::Files, QDir::Name))
-        if (!open.contains(f))
-            files << f;
+    const QStringList files = models.entryList({u"*.zev"_s}, QDir::Files, QDir::Name);
     ASSERT_FALSE(files.isEmpty());
     QList<DocumentsOfModel> written;
     for (const QString &file : files) {
@@ -353,7 +364,7 @@ TEST_F(ExcelRoundTripTest, OurDocumentsReadBack)
         }
         const QString folder = dir.filePath(u"generated"_s);
         QDir().mkpath(folder);
-        ExpectDocumentsReadBack(reports, folder, s.Root(), QString());
+        written << ExpectDocumentsReadBack(reports, folder, s.Root(), QString());
     }
     ExpectResavedDocumentsReadBack(written, dir.path());
 }
