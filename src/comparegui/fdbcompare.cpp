@@ -324,6 +324,8 @@ QString RunFailureText(const TkrSyncRunResult &run)
         break;
     }
     out << u"実行した文: %1 件 ( エラー: %2 件 )"_s.arg(run.OK + run.NG).arg(run.NG);
+    // The runner's log may be gone: where the rows are is said here too.
+    out << run.Notes;
     return out.join(u'\n');
 }
 

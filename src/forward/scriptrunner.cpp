@@ -190,8 +190,10 @@ void TkrScriptRun::RecoverGroup(TkrStatementExecutor &exec, const TkrStopGroup &
         }
         Append(QString(), true);
     }
-    if (!group.Note.isEmpty())
+    if (!group.Note.isEmpty()) {
         AppendMessage(group.Note);
+        m_notes << group.Note;
+    }
 }
 
 bool TkrScriptRun::InStopGroup(qsizetype entry) const

@@ -89,6 +89,9 @@ public:
     // The statements the next Run would take, in entries.
     qsizetype Remaining() const { return m_script.size() - m_pos; }
     const QStringList &Log() const { return m_log; }
+    // The notes of the stop groups that failed, in the order met: where
+    // each rebuilt table's rows are now.
+    const QStringList &Notes() const { return m_notes; }
     TkrDatabaseType DBType() const { return m_type; }
 
 private:
@@ -113,6 +116,7 @@ private:
     bool m_abort = false;
     bool m_insertRun = false;
     QStringList m_log;
+    QStringList m_notes;
     QList<std::pair<qsizetype, qsizetype>> m_groups; // sorted, none overlapping
     QList<TkrStopGroup> m_stopGroups;                // as given, sorted by their first entry
 };
