@@ -600,8 +600,8 @@ TEST_F(CompareWindows, AFailedRebuildNamesTheTableThatHoldsTheRows)
     Exec({u"ALTER TABLE rebuilt RENAME COLUMN code TO code2"_s});
     BoxUser user;
     user.answers = {IDYES, IDYES}; // the confirmation, 処理を中断しますか？
-    user.ticks = {false};
     RunnerCloser closer;
+    QString preview;
     krtest::ModalSteps steps({LogonStep(), [](QWidget *d) { Child<QAbstractButton>(d, "btnOk")->click(); },
                               [&](QWidget *d) {
                                   QTreeWidget *t = qobject_cast<TfrmDBCompare *>(d)->List();
@@ -609,10 +609,16 @@ TEST_F(CompareWindows, AFailedRebuildNamesTheTableThatHoldsTheRows)
                                   t->setCurrentItem(Row(t, u"エンティティ"_s));
                                   ClickCommand(d, "actExport");
                                   ClickLater(d, "btnOk");
+                              },
+                              // The script is shown first; 開始 runs it.
+                              [&](QWidget *d) {
+                                  preview = Child<TkrMemo>(d, "txtLog")->text();
+                                  Child<QAbstractButton>(d, "btnOK")->click();
                               }});
     Trigger("actDBComp");
     DisconnectAll();
-    EXPECT_EQ(steps.Taken, 3);
+    EXPECT_EQ(steps.Taken, 4);
+    EXPECT_TRUE(preview.contains(u"DROP TABLE \"public\".\"rebuilt\""_s)) << preview.toStdString();
     EXPECT_EQ(closer.closed, 1);
     const QString kept = RebuildKeptText(u"\"public\".\"rebuilt\""_s);
     EXPECT_TRUE(closer.log.contains(kept)) << closer.log.toStdString();
