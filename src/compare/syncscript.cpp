@@ -306,6 +306,10 @@ private:
     QSet<QString> FBackupNames;
     TkrEntityInstance *FCurTable = nullptr;
     bool FTableRebuilt = false;
+    // PostgreSQL: what a rollback of the script keeps, one line a rebuilt
+    // table; the script then runs as one transaction.
+    QStringList FKeptOnRollback;
+    void WholeTransaction();
     QSet<const TkrEntityInstance *> FCommented, FTableCommented, FRuled;
 };
 
@@ -429,7 +433,25 @@ TkrSyncScript TSyncBuilder::Run()
     FOut.Lines << FLateIndexDrops << OrderedViews() << FViewComments;
     for (const QString &k : std::as_const(FFKCreateKeys))
         FOut.Lines << FFKCreates.value(k);
+    if (!FKeptOnRollback.isEmpty())
+        WholeTransaction();
     return FOut;
+}
+
+// A rebuild needs the keys that refer to its table and the views over it
+// dropped first, at the head of the script, and made again at its end: only
+// one transaction round the whole script gives them back when the rebuild
+// fails, together with every other change of the run.
+void TSyncBuilder::WholeTransaction()
+{
+    FOut.Lines.prepend(FTerm);
+    FOut.Lines.prepend(u"BEGIN"_s);
+    FOut.Lines << u"COMMIT"_s << FTerm;
+    QString note = ScriptRolledBackText();
+    for (const QString &kept : std::as_const(FKeptOnRollback))
+        note += u'\n' + kept;
+    // Groups inside it are of no more use: any failure undoes it all.
+    FOut.StopGroups = {{0, FOut.Lines.size(), {u"ROLLBACK"_s}, note}};
 }
 
 // --- tables -------------------------------------------------------------
@@ -744,10 +766,11 @@ void TSyncBuilder::Rebuild(const TkrDiffNode *n, TkrEntityInstance *e, TkrEntity
         dbColumns.insert(SyncFold(da->ColumnName()), da);
     const bool fromBackup = d->Storage().StorageType() != stTemporary;
     const bool copyBack = fromBackup && e->Storage().StorageType() != stTemporary;
-    // PostgreSQL rebuilds in one transaction, MySQL fills the new table
-    // under another name and swaps the two at once: a failure leaves the
-    // table as it was, with its rows. Elsewhere the table is dropped before
-    // the copy back, so a copy that cannot succeed stops the script here.
+    // PostgreSQL rebuilds inside the script's one transaction, MySQL fills
+    // the new table under another name and swaps the two at once: a failure
+    // leaves the table as it was, with its rows. Elsewhere the table is
+    // dropped before the copy back, so a copy that cannot succeed stops the
+    // script here.
     const bool atomic = c == dtPostgreSQL && copyBack;
     const bool swap = c == dtMySQL && copyBack;
     if (copyBack && !atomic && !swap)
@@ -755,8 +778,6 @@ void TSyncBuilder::Rebuild(const TkrDiffNode *n, TkrEntityInstance *e, TkrEntity
     const QString live = TableName(e);
     const QString fresh = swap ? Prefix(e->Schema()) + Q(BackupName(e->PhysicalName())) : QString();
     const qsizetype start = FMain.size();
-    if (atomic)
-        FMain << u"BEGIN"_s << FTerm;
     bool copied = false;
     if (fromBackup) {
         copied = true;
@@ -885,15 +906,13 @@ void TSyncBuilder::Rebuild(const TkrDiffNode *n, TkrEntityInstance *e, TkrEntity
                   << FTerm;
         }
     }
-    if (atomic)
-        FMain << u"COMMIT"_s << FTerm;
     if (copied) {
         FOut.BackupTable = true;
         FOut.BackupTables << Prefix(e->Schema()) + Q(bk);
     }
     const QString unchanged = RebuildKeptText(live);
     if (atomic) {
-        FOut.StopGroups.append({start, FMain.size(), {u"ROLLBACK"_s}, unchanged});
+        FKeptOnRollback << unchanged;
     } else if (swap) {
         FOut.StopGroups.append({start, FMain.size(), {u"DROP TABLE IF EXISTS "_s + fresh}, unchanged});
         // The table it replaced goes with its triggers; the rows are in
@@ -1749,6 +1768,11 @@ QString AzureBackupColumnLine(const TkrModelInstance &model, const TkrAzureColum
 QString RebuildKeptText(const QString &table)
 {
     return u"テーブル %1 は変更されていません。行はすべてこのテーブルに残っています。"_s.arg(table);
+}
+
+QString ScriptRolledBackText()
+{
+    return u"このデータベース同期で実行した変更は、すべて取り消されました。"_s;
 }
 
 QString RebuildInBackupText(const QString &table, const QString &backup)

@@ -146,6 +146,44 @@ TEST(SyncSafetyLive, FailedRebuildKeepsTheRows)
     }
 }
 
+// PostgreSQL: the keys that refer to a rebuilt table and the views over it
+// go at the head of the script and come back at its end; a rebuild that
+// fails takes back every change of the run, those drops included.
+TEST(SyncSafetyLive, FailedRebuildKeepsTheKeysAndViewsOfItsTable)
+{
+    LiveCompare live;
+    if (!live.Load(kLivePg, u"postgresql_shop.sql"_s))
+        return;
+    ASSERT_TRUE(live.Exec(kPgSeed).isEmpty());
+    ASSERT_TRUE(live.Exec({u"CREATE VIEW v_mail AS SELECT code, email FROM customer"_s,
+                           u"CREATE VIEW v_mail_code AS SELECT code FROM v_mail"_s})
+                    .isEmpty());
+    live.ReadModel();
+    // A change that runs before the rebuild, and one that cannot be filled.
+    LiveColumn(*live.model, u"tag"_s, u"label"_s)->SetDataLength(30);
+    MustColumn(*live.model, u"customer"_s, u"must"_s, u"INTEGER"_s, 1);
+    const TSyncRun r = SyncAndRun(live);
+    ASSERT_EQ(r.outcome, TkrScriptRun::Outcome::Stopped) << r.text << '\n' << r.log.toStdString();
+    const QString script = r.script.Lines.join(u'\n');
+    ASSERT_TRUE(script.contains(u"DROP CONSTRAINT \"fk_orders_customer\""_s)) << r.text;
+    ASSERT_TRUE(script.contains(u"DROP VIEW \"public\".\"v_mail\""_s)) << r.text;
+    EXPECT_TRUE(r.log.contains(ScriptRolledBackText())) << r.log.toStdString();
+    EXPECT_TRUE(r.log.contains(RebuildKeptText(u"\"public\".\"customer\""_s))) << r.log.toStdString();
+    EXPECT_EQ(AskOne(live, u"SELECT COUNT(*) FROM customer"_s), u"2"_s);
+    EXPECT_EQ(AskOne(live, u"SELECT COUNT(*) FROM pg_constraint WHERE conname = 'fk_orders_customer'"_s),
+              u"1"_s)
+        << r.log.toStdString();
+    EXPECT_EQ(AskOne(live, u"SELECT COUNT(*) FROM pg_views WHERE viewname IN ('v_mail', 'v_mail_code')"_s),
+              u"2"_s)
+        << r.log.toStdString();
+    EXPECT_EQ(AskOne(live, u"SELECT character_maximum_length FROM information_schema.columns WHERE "
+                           u"table_name = 'tag' AND column_name = 'label'"_s),
+              u"20"_s)
+        << "the change before the rebuild is taken back too";
+    const QStringList again = live.Compare(true, ddDatabase);
+    EXPECT_TRUE(again.join(u'\n').contains(u"must"_s)) << again.join(u'\n').toStdString();
+}
+
 // A table rule of the model that the database holds as its column's check:
 // the script drops the column's and adds the table's under one name, and
 // the check is there after the run.

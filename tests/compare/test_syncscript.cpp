@@ -521,7 +521,8 @@ TEST(SyncScript, RebuildThroughABackup)
     EXPECT_EQ(out.StopGroups[0].First, 0);
     EXPECT_EQ(out.StopGroups[0].End, l.size());
     EXPECT_EQ(out.StopGroups[0].Undo, QStringList{u"ROLLBACK"_s});
-    EXPECT_EQ(out.StopGroups[0].Note, RebuildKeptText(u"\"public\".\"orders_with_a_long_name\""_s));
+    EXPECT_EQ(out.StopGroups[0].Note,
+              ScriptRolledBackText() + u'\n' + RebuildKeptText(u"\"public\".\"orders_with_a_long_name\""_s));
     // The rows of the columns are carried by the rebuild.
     EXPECT_TRUE(out.PassedOver.isEmpty()) << out.PassedOver.join(u'\n').toStdString();
 }
