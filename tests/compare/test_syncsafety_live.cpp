@@ -340,3 +340,58 @@ TEST(SyncSafetyLive, MySQLComparesTheDatabaseLoggedOnTo)
     // The database the model names was never touched.
     EXPECT_EQ(from.Exec({u"SELECT phone FROM customer"_s}).size(), 1);
 }
+
+// MySQL with a user list of the database logged on to, the model being of
+// another, answered "いいえ" (compare the model's own): the model's database
+// is read in the listed one's place. Its change is found, and the script
+// neither names nor drops a table of the database logged on to.
+TEST(SyncSafetyLive, MySQLUserListAnsweredNoReadsTheModelsDatabase)
+{
+    LiveCompare from, to;
+    if (!from.Load(kLiveMy, u"mysql_shop.sql"_s) || !to.Load(kLiveMy, u"mysql_shop.sql"_s))
+        return;
+    // Changed after the model was read from it.
+    ASSERT_TRUE(from.Exec({u"ALTER TABLE customer ADD COLUMN phone VARCHAR(20)"_s}).isEmpty());
+    ASSERT_TRUE(to.Exec({u"CREATE TABLE only_here (id INT PRIMARY KEY)"_s}).isEmpty());
+    to.model = std::move(from.model);
+    to.setup.Model = to.model.get();
+    TkrCompareScope scope;
+    for (TkrEntityInstance *e : to.model->Entities())
+        scope.Entities << e;
+    const QStringList users{to.name};
+    const QStringList others = OtherModelDatabases(to.setup, scope, users);
+    ASSERT_EQ(others, QStringList{from.name});
+    // The other answers read what they compare with too.
+    EXPECT_EQ(UserListToRead(users, to.name, others, TkrOtherDatabases::StandIn), users);
+    EXPECT_EQ(UserListToRead({u"other"_s}, to.name, others, TkrOtherDatabases::StandIn),
+              (QStringList{u"other"_s, to.name}));
+    EXPECT_EQ(UserListToRead(users, to.name, {from.name, u"x"_s}, TkrOtherDatabases::OwnAlso),
+              (QStringList{to.name, from.name, u"x"_s}));
+
+    const QStringList read = UserListToRead(users, to.name, others, TkrOtherDatabases::OwnInstead);
+    const QString rows = to.Compare(true, ddDatabase, read).join(u'\n');
+    EXPECT_TRUE(rows.contains(u"phone"_s)) << rows.toStdString();
+    EXPECT_FALSE(rows.contains(u"only_here"_s)) << rows.toStdString();
+    EXPECT_FALSE(rows.contains(to.name)) << rows.toStdString();
+
+    TkrSyncOptions options;
+    options.DBType = dtMySQL;
+    options.Module = to.module.get();
+    const TkrSyncScript script = CreateSyncScript(*to.tree, *to.model, *to.dbSide, options);
+    const QString text = script.Lines.join(u'\n');
+    EXPECT_FALSE(text.contains(to.name)) << text.toStdString();
+    TkrScriptRun runner(dtMySQL, script.Lines, GetTerminator(dtMySQL));
+    auto exec = ModuleExecutor(*to.module);
+    EXPECT_EQ(runner.Run(*exec, false), TkrScriptRun::Outcome::Finished);
+    EXPECT_EQ(runner.NG(), 0) << runner.Log().join(u'\n').toStdString();
+    // The database logged on to keeps every table; the model's took the change.
+    EXPECT_EQ(AskOne(to, u"SELECT COUNT(*) FROM information_schema.tables WHERE table_schema = "_s +
+                             QuoteSQLStr(to.name) +
+                             u" AND table_name IN ('only_here', 'customer', 'orders')"_s),
+              u"3"_s);
+    EXPECT_EQ(AskOne(to, u"SELECT COUNT(*) FROM information_schema.columns WHERE table_schema = "_s +
+                             QuoteSQLStr(from.name) +
+                             u" AND table_name = 'customer' AND column_name = 'phone'"_s),
+              u"0"_s);
+    EXPECT_TRUE(to.Compare(true, ddDatabase, read).isEmpty());
+}
