@@ -221,6 +221,11 @@ private:
     void RecreateTable(TkrEntityInstance *e, TkrEntityInstance *d);
     void RefuseUnfilled(const TkrEntityInstance *e, const QHash<QString, const TkrAttribute *> &dbColumns);
 
+    // The keys of other tables that refer to the database's table, as the
+    // database has them, one statement each: what puts back the drops at
+    // the script's head when a rebuild fails with the table untouched.
+    QStringList ReferringKeysBack(const TkrEntityInstance *d) const;
+
     // --- views ---
     void View(const TkrDiffNode *n, TkrViewInstance *v, TkrViewInstance *w);
 
@@ -914,12 +919,14 @@ void TSyncBuilder::Rebuild(const TkrDiffNode *n, TkrEntityInstance *e, TkrEntity
     if (atomic) {
         FKeptOnRollback << unchanged;
     } else if (swap) {
-        FOut.StopGroups.append({start, FMain.size(), {u"DROP TABLE IF EXISTS "_s + fresh}, unchanged});
+        FOut.StopGroups.append({start, FMain.size(),
+                                QStringList{u"DROP TABLE IF EXISTS "_s + fresh} << ReferringKeysBack(d),
+                                unchanged});
         // The table it replaced goes with its triggers; the rows are in
         // the new one already.
         FMain << u"DROP TABLE "_s + old << FTerm;
     } else if (copied) {
-        FOut.StopGroups.append({start, backedUp, {}, unchanged});
+        FOut.StopGroups.append({start, backedUp, ReferringKeysBack(d), unchanged});
         FOut.StopGroups.append(
             {backedUp, FMain.size(), {}, RebuildInBackupText(live, Prefix(e->Schema()) + Q(bk))});
     } else {
@@ -927,6 +934,32 @@ void TSyncBuilder::Rebuild(const TkrDiffNode *n, TkrEntityInstance *e, TkrEntity
     }
     for (TkrTrigger *t : d->Triggers())
         t->GetSQLCreate(FMain);
+}
+
+QStringList TSyncBuilder::ReferringKeysBack(const TkrEntityInstance *d) const
+{
+    QStringList out;
+    if (FTarget == dtHiRDB)
+        return out;
+    for (const TkrRelationInstance *r : d->Relations()) {
+        // A key a row drops stays dropped.
+        if (r->ParentEntity() != d || r->ChildEntity() == d || FDropMarked.contains(r))
+            continue;
+        QStringList lines;
+        r->GetSQLCreate(lines);
+        QStringList statement;
+        for (const QString &line : std::as_const(lines)) {
+            if (!IsTerminatorLine(line, FTerm)) {
+                statement << line;
+            } else if (!statement.isEmpty()) {
+                out << statement.join(u'\n');
+                statement.clear();
+            }
+        }
+        if (!statement.isEmpty())
+            out << statement.join(u'\n');
+    }
+    return out;
 }
 
 QList<TkrViewInstance *> TSyncBuilder::ViewsNaming(const QString &name)

@@ -184,6 +184,30 @@ TEST(SyncSafetyLive, FailedRebuildKeepsTheKeysAndViewsOfItsTable)
     EXPECT_TRUE(again.join(u'\n').contains(u"must"_s)) << again.join(u'\n').toStdString();
 }
 
+// MySQL: DDL is no transaction there; a rebuild that fails puts back the
+// keys of other tables that it dropped to make way.
+TEST(SyncSafetyLive, MySQLFailedRebuildKeepsTheKeysThatReferToItsTable)
+{
+    LiveCompare live;
+    if (!live.Load(kLiveMy, u"mysql_shop.sql"_s))
+        return;
+    ASSERT_TRUE(live.Exec(kMySeed).isEmpty());
+    MustColumn(*live.model, u"customer"_s, u"must"_s, u"INTEGER"_s, 1);
+    const TSyncRun r = SyncAndRun(live);
+    ASSERT_EQ(r.outcome, TkrScriptRun::Outcome::Stopped) << r.text << '\n' << r.log.toStdString();
+    ASSERT_TRUE(
+        r.script.Lines.join(u'\n').contains(QRegularExpression(u"DROP FOREIGN KEY +`fk_orders_customer`"_s)))
+        << r.text;
+    EXPECT_EQ(AskOne(live, u"SELECT COUNT(*) FROM customer"_s), u"2"_s);
+    EXPECT_EQ(AskOne(live, u"SELECT COUNT(*) FROM information_schema.referential_constraints WHERE "
+                           u"constraint_schema = "_s +
+                               QuoteSQLStr(live.name) + u" AND constraint_name = 'fk_orders_customer'"_s),
+              u"1"_s)
+        << r.log.toStdString();
+    const QStringList again = live.Compare(true, ddDatabase);
+    EXPECT_FALSE(again.join(u'\n').contains(u"fk_orders_customer"_s)) << again.join(u'\n').toStdString();
+}
+
 // A table rule of the model that the database holds as its column's check:
 // the script drops the column's and adds the table's under one name, and
 // the check is there after the run.
