@@ -312,8 +312,10 @@ private:
     TkrEntityInstance *FCurTable = nullptr;
     bool FTableRebuilt = false;
     // PostgreSQL: what a rollback of the script keeps, one line a rebuilt
-    // table; the script then runs as one transaction.
+    // table. The script then runs as one transaction, as it does when a view
+    // or a key goes at its head and comes back at its end.
     QStringList FKeptOnRollback;
+    bool FViewMadeWay = false;
     void WholeTransaction();
     QSet<const TkrEntityInstance *> FCommented, FTableCommented, FRuled;
 };
@@ -438,15 +440,19 @@ TkrSyncScript TSyncBuilder::Run()
     FOut.Lines << FLateIndexDrops << OrderedViews() << FViewComments;
     for (const QString &k : std::as_const(FFKCreateKeys))
         FOut.Lines << FFKCreates.value(k);
-    if (!FKeptOnRollback.isEmpty())
+    bool madeWay = FViewMadeWay;
+    for (const QString &k : std::as_const(FFKCreateKeys))
+        madeWay = madeWay || FFKDropped.contains(k);
+    if (FTarget == dtPostgreSQL && (madeWay || !FKeptOnRollback.isEmpty()))
         WholeTransaction();
     return FOut;
 }
 
-// A rebuild needs the keys that refer to its table and the views over it
-// dropped first, at the head of the script, and made again at its end: only
-// one transaction round the whole script gives them back when the rebuild
-// fails, together with every other change of the run.
+// A rebuild or a changed column needs the keys that refer to its table and
+// the views over it dropped first, at the head of the script, and made again
+// at its end: only one transaction round the whole script gives them back
+// when a statement between fails, together with every other change of the
+// run.
 void TSyncBuilder::WholeTransaction()
 {
     FOut.Lines.prepend(FTerm);
@@ -999,6 +1005,7 @@ QList<TkrViewInstance *> TSyncBuilder::ViewsNaming(const QString &name)
 // along without a word.
 void TSyncBuilder::DropViewWithUsers(TkrViewInstance *w)
 {
+    FViewMadeWay = true;
     SetHandled(w);
     for (TkrViewInstance *u : ViewsNaming(w->PhysicalName()))
         if (u != w && !Handled(u)) {

@@ -184,6 +184,38 @@ TEST(SyncSafetyLive, FailedRebuildKeepsTheKeysAndViewsOfItsTable)
     EXPECT_TRUE(again.join(u'\n').contains(u"must"_s)) << again.join(u'\n').toStdString();
 }
 
+// PostgreSQL: a view dropped to let a column's type change goes at the head
+// of the script; a change the server refuses, the run stopped there, takes
+// the drop back too.
+TEST(SyncSafetyLive, RefusedTypeChangeKeepsTheViewsOverItsColumn)
+{
+    LiveCompare live;
+    if (!live.Load(kLivePg, u"postgresql_shop.sql"_s))
+        return;
+    ASSERT_TRUE(
+        live.Exec({u"INSERT INTO customer (code, name, email) VALUES ('C1', 'a', 'someone@example.com')"_s,
+                   u"CREATE VIEW v_mail AS SELECT code, email FROM customer"_s})
+            .isEmpty());
+    live.ReadModel();
+    // Too short for the row: the server refuses the change.
+    LiveColumn(*live.model, u"customer"_s, u"email"_s)->SetDataLength(5);
+    live.Compare(true, ddDatabase);
+    TkrSyncOptions options;
+    options.DBType = live.type;
+    options.Module = live.module.get();
+    const TkrSyncScript script = CreateSyncScript(*live.tree, *live.model, *live.dbSide, options);
+    const std::string text = script.Lines.join(u'\n').toStdString();
+    ASSERT_TRUE(script.Lines.join(u'\n').contains(u"DROP VIEW \"public\".\"v_mail\""_s)) << text;
+    TkrScriptRun runner(live.type, script.Lines, GetTerminator(live.type));
+    runner.SetStopGroups(script.StopGroups);
+    auto exec = ModuleExecutor(*live.module);
+    // The user stops at the error.
+    EXPECT_EQ(runner.Run(*exec, true), TkrScriptRun::Outcome::Stopped) << text;
+    EXPECT_EQ(AskOne(live, u"SELECT COUNT(*) FROM pg_views WHERE viewname = 'v_mail'"_s), u"1"_s)
+        << runner.Log().join(u'\n').toStdString();
+    EXPECT_EQ(AskOne(live, u"SELECT email FROM v_mail"_s), u"someone@example.com"_s);
+}
+
 // MySQL: DDL is no transaction there; a rebuild that fails puts back the
 // keys of other tables that it dropped to make way.
 TEST(SyncSafetyLive, MySQLFailedRebuildKeepsTheKeysThatReferToItsTable)
