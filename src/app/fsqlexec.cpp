@@ -230,6 +230,6 @@ void TfrmSQLExec::Ended()
 {
     if (auto tell = std::move(FOnEnded)) {
         FOnEnded = nullptr;
-        tell(Summary{FResult, FRun->OK(), FRun->NG()});
+        tell(Summary{FResult, FRun->OK(), FRun->NG(), FRun->Notes()});
     }
 }

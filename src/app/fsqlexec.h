@@ -42,6 +42,8 @@ public:
         Result result = Result::NotRun;
         int ok = 0;
         int ng = 0;
+        // Where the rows of each table whose rebuild failed are now.
+        QStringList notes;
     };
     // ShowWindow for a script whose caller goes on only after it: stopGroups
     // are the entry ranges where a failure stops the run whatever the stop

@@ -233,6 +233,33 @@ QStringList OtherModelDatabases(const TkrCompareSetup &setup, const TkrCompareSc
     return out;
 }
 
+QStringList UserListToRead(const QStringList &users, const QString &connectionDatabase,
+                           const QStringList &modelDatabases, TkrOtherDatabases answer)
+{
+    const QString connection = FoldAZ(connectionDatabase);
+    QStringList out;
+    QSet<QString> seen;
+    auto add = [&](const QString &db) {
+        const QString key = FoldAZ(db);
+        if (db.isEmpty() || seen.contains(key))
+            return;
+        seen.insert(key);
+        out << db;
+    };
+    for (const QString &u : users)
+        // Turned down: its tables would show as the database's only, and
+        // the script would drop them.
+        if (answer != TkrOtherDatabases::OwnInstead || FoldAZ(u) != connection)
+            add(u);
+    if (answer == TkrOtherDatabases::StandIn) {
+        add(connectionDatabase);
+    } else {
+        for (const QString &db : modelDatabases)
+            add(db);
+    }
+    return out;
+}
+
 QString StandInQuestionText(const QString &modelDatabase, const QString &connectionDatabase)
 {
     return u"モデルのデータベース「%1」と、接続しているデータベース「%2」が異なります。\n\n"

@@ -91,6 +91,16 @@ QString MyCurrentDatabase(TkrDbModule &module);
 // as itself: nothing stands in for it.
 QStringList OtherModelDatabases(const TkrCompareSetup &setup, const TkrCompareScope &scope,
                                 const QStringList &users = {});
+// How the question of another database was answered: the model's
+// database stands for the connection's ("はい"), is compared as itself
+// instead of the connection's ("いいえ"), or each of several is compared as
+// itself besides what the list names (OK).
+enum class TkrOtherDatabases { StandIn, OwnInstead, OwnAlso };
+// MySQL: the databases a user list reads once the question is answered, so
+// that whatever the model is compared with is read, and nothing the answer
+// turned down is: each once, in the list's order, those added last.
+QStringList UserListToRead(const QStringList &users, const QString &connectionDatabase,
+                           const QStringList &modelDatabases, TkrOtherDatabases answer);
 // The question before a comparison with another database than the model's:
 // one database, or several.
 QString StandInQuestionText(const QString &modelDatabase, const QString &connectionDatabase);

@@ -221,6 +221,11 @@ private:
     void RecreateTable(TkrEntityInstance *e, TkrEntityInstance *d);
     void RefuseUnfilled(const TkrEntityInstance *e, const QHash<QString, const TkrAttribute *> &dbColumns);
 
+    // The keys of other tables that refer to the database's table, as the
+    // database has them, one statement each: what puts back the drops at
+    // the script's head when a rebuild fails with the table untouched.
+    QStringList ReferringKeysBack(const TkrEntityInstance *d) const;
+
     // --- views ---
     void View(const TkrDiffNode *n, TkrViewInstance *v, TkrViewInstance *w);
 
@@ -306,6 +311,12 @@ private:
     QSet<QString> FBackupNames;
     TkrEntityInstance *FCurTable = nullptr;
     bool FTableRebuilt = false;
+    // PostgreSQL: what a rollback of the script keeps, one line a rebuilt
+    // table. The script then runs as one transaction, as it does when a view
+    // or a key goes at its head and comes back at its end.
+    QStringList FKeptOnRollback;
+    bool FViewMadeWay = false;
+    void WholeTransaction();
     QSet<const TkrEntityInstance *> FCommented, FTableCommented, FRuled;
 };
 
@@ -429,7 +440,29 @@ TkrSyncScript TSyncBuilder::Run()
     FOut.Lines << FLateIndexDrops << OrderedViews() << FViewComments;
     for (const QString &k : std::as_const(FFKCreateKeys))
         FOut.Lines << FFKCreates.value(k);
+    bool madeWay = FViewMadeWay;
+    for (const QString &k : std::as_const(FFKCreateKeys))
+        madeWay = madeWay || FFKDropped.contains(k);
+    if (FTarget == dtPostgreSQL && (madeWay || !FKeptOnRollback.isEmpty()))
+        WholeTransaction();
     return FOut;
+}
+
+// A rebuild or a changed column needs the keys that refer to its table and
+// the views over it dropped first, at the head of the script, and made again
+// at its end: only one transaction round the whole script gives them back
+// when a statement between fails, together with every other change of the
+// run.
+void TSyncBuilder::WholeTransaction()
+{
+    FOut.Lines.prepend(FTerm);
+    FOut.Lines.prepend(u"BEGIN"_s);
+    FOut.Lines << u"COMMIT"_s << FTerm;
+    QString note = ScriptRolledBackText();
+    for (const QString &kept : std::as_const(FKeptOnRollback))
+        note += u'\n' + kept;
+    // Groups inside it are of no more use: any failure undoes it all.
+    FOut.StopGroups = {{0, FOut.Lines.size(), {u"ROLLBACK"_s}, note}};
 }
 
 // --- tables -------------------------------------------------------------
@@ -744,10 +777,11 @@ void TSyncBuilder::Rebuild(const TkrDiffNode *n, TkrEntityInstance *e, TkrEntity
         dbColumns.insert(SyncFold(da->ColumnName()), da);
     const bool fromBackup = d->Storage().StorageType() != stTemporary;
     const bool copyBack = fromBackup && e->Storage().StorageType() != stTemporary;
-    // PostgreSQL rebuilds in one transaction, MySQL fills the new table
-    // under another name and swaps the two at once: a failure leaves the
-    // table as it was, with its rows. Elsewhere the table is dropped before
-    // the copy back, so a copy that cannot succeed stops the script here.
+    // PostgreSQL rebuilds inside the script's one transaction, MySQL fills
+    // the new table under another name and swaps the two at once: a failure
+    // leaves the table as it was, with its rows. Elsewhere the table is
+    // dropped before the copy back, so a copy that cannot succeed stops the
+    // script here.
     const bool atomic = c == dtPostgreSQL && copyBack;
     const bool swap = c == dtMySQL && copyBack;
     if (copyBack && !atomic && !swap)
@@ -755,8 +789,6 @@ void TSyncBuilder::Rebuild(const TkrDiffNode *n, TkrEntityInstance *e, TkrEntity
     const QString live = TableName(e);
     const QString fresh = swap ? Prefix(e->Schema()) + Q(BackupName(e->PhysicalName())) : QString();
     const qsizetype start = FMain.size();
-    if (atomic)
-        FMain << u"BEGIN"_s << FTerm;
     bool copied = false;
     if (fromBackup) {
         copied = true;
@@ -885,22 +917,22 @@ void TSyncBuilder::Rebuild(const TkrDiffNode *n, TkrEntityInstance *e, TkrEntity
                   << FTerm;
         }
     }
-    if (atomic)
-        FMain << u"COMMIT"_s << FTerm;
     if (copied) {
         FOut.BackupTable = true;
         FOut.BackupTables << Prefix(e->Schema()) + Q(bk);
     }
     const QString unchanged = RebuildKeptText(live);
     if (atomic) {
-        FOut.StopGroups.append({start, FMain.size(), {u"ROLLBACK"_s}, unchanged});
+        FKeptOnRollback << unchanged;
     } else if (swap) {
-        FOut.StopGroups.append({start, FMain.size(), {u"DROP TABLE IF EXISTS "_s + fresh}, unchanged});
+        FOut.StopGroups.append({start, FMain.size(),
+                                QStringList{u"DROP TABLE IF EXISTS "_s + fresh} << ReferringKeysBack(d),
+                                unchanged});
         // The table it replaced goes with its triggers; the rows are in
         // the new one already.
         FMain << u"DROP TABLE "_s + old << FTerm;
     } else if (copied) {
-        FOut.StopGroups.append({start, backedUp, {}, unchanged});
+        FOut.StopGroups.append({start, backedUp, ReferringKeysBack(d), unchanged});
         FOut.StopGroups.append(
             {backedUp, FMain.size(), {}, RebuildInBackupText(live, Prefix(e->Schema()) + Q(bk))});
     } else {
@@ -908,6 +940,32 @@ void TSyncBuilder::Rebuild(const TkrDiffNode *n, TkrEntityInstance *e, TkrEntity
     }
     for (TkrTrigger *t : d->Triggers())
         t->GetSQLCreate(FMain);
+}
+
+QStringList TSyncBuilder::ReferringKeysBack(const TkrEntityInstance *d) const
+{
+    QStringList out;
+    if (FTarget == dtHiRDB)
+        return out;
+    for (const TkrRelationInstance *r : d->Relations()) {
+        // A key a row drops stays dropped.
+        if (r->ParentEntity() != d || r->ChildEntity() == d || FDropMarked.contains(r))
+            continue;
+        QStringList lines;
+        r->GetSQLCreate(lines);
+        QStringList statement;
+        for (const QString &line : std::as_const(lines)) {
+            if (!IsTerminatorLine(line, FTerm)) {
+                statement << line;
+            } else if (!statement.isEmpty()) {
+                out << statement.join(u'\n');
+                statement.clear();
+            }
+        }
+        if (!statement.isEmpty())
+            out << statement.join(u'\n');
+    }
+    return out;
 }
 
 QList<TkrViewInstance *> TSyncBuilder::ViewsNaming(const QString &name)
@@ -947,6 +1005,7 @@ QList<TkrViewInstance *> TSyncBuilder::ViewsNaming(const QString &name)
 // along without a word.
 void TSyncBuilder::DropViewWithUsers(TkrViewInstance *w)
 {
+    FViewMadeWay = true;
     SetHandled(w);
     for (TkrViewInstance *u : ViewsNaming(w->PhysicalName()))
         if (u != w && !Handled(u)) {
@@ -1749,6 +1808,11 @@ QString AzureBackupColumnLine(const TkrModelInstance &model, const TkrAzureColum
 QString RebuildKeptText(const QString &table)
 {
     return u"テーブル %1 は変更されていません。行はすべてこのテーブルに残っています。"_s.arg(table);
+}
+
+QString ScriptRolledBackText()
+{
+    return u"このデータベース同期で実行した変更は、すべて取り消されました。"_s;
 }
 
 QString RebuildInBackupText(const QString &table, const QString &backup)

@@ -57,7 +57,9 @@ struct TkrSyncScript
 
 // Walks the tree and writes the script: foreign-key drops, view drops, the
 // tables (drops, creates, rebuilds, alters), the views to create in the
-// order they use one another, then the foreign keys to create. Both models
+// order they use one another, then the foreign keys to create. On
+// PostgreSQL a script that rebuilds a table, or drops a view or a key that
+// it makes again, is one transaction. Both models
 // are written with every name quoted and schema-qualified; their options are
 // restored whatever happens. Raises what a catalogue read raises.
 TkrSyncScript CreateSyncScript(const TkrDiffTree &tree, TkrModelInstance &model, TkrModelInstance &db,
@@ -81,6 +83,8 @@ QString AzureBackupColumnLine(const TkrModelInstance &model, const TkrAzureColum
 // rows held in the backup table.
 QString RebuildKeptText(const QString &table);
 QString RebuildInBackupText(const QString &table, const QString &backup);
+// The failure of a script run as one transaction: nothing of it stays.
+QString ScriptRolledBackText();
 // The refusal of a rebuild whose copy back cannot fill a column.
 QString RebuildUnfilledText(const QString &table, const QString &column);
 

@@ -138,7 +138,9 @@ bool TfrmDBCompare::Prepare(const QStringList &users, int modelIndex, qint64 map
     FScope = CompareScopeOf(*owner->Model(), users.isEmpty() ? modelIndex : 0, !users.isEmpty());
     // A model of another database than the one logged on to: the user says
     // which one is compared, so that no other is reported as the same.
+    // A user list reads what the answer compares the model with.
     FSetup.SchemaStandIn.clear();
+    QStringList listed = users;
     if (const QStringList others = OtherModelDatabases(FSetup, FScope, users); others.size() == 1) {
         const int answer = MsgBox(StandInQuestionText(others[0], FSetup.ConnectionDatabase),
                                   MB_YESNOCANCEL | MB_ICONQUESTION);
@@ -146,15 +148,21 @@ bool TfrmDBCompare::Prepare(const QStringList &users, int modelIndex, qint64 map
             return false;
         if (answer == IDYES)
             FSetup.SchemaStandIn = others[0];
+        if (!users.isEmpty())
+            listed =
+                UserListToRead(users, FSetup.ConnectionDatabase, others,
+                               answer == IDYES ? TkrOtherDatabases::StandIn : TkrOtherDatabases::OwnInstead);
     } else if (others.size() > 1) {
         if (MsgBox(OtherDatabasesQuestionText(others, FSetup.ConnectionDatabase),
                    MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
             return false;
+        if (!users.isEmpty())
+            listed = UserListToRead(users, FSetup.ConnectionDatabase, others, TkrOtherDatabases::OwnAlso);
     }
     TReverseItems items;
     try {
         TkrSQLWaitCursor wait;
-        items = users.isEmpty() ? CompareModelItems(FSetup, FScope) : CompareUserItems(*module, users);
+        items = users.isEmpty() ? CompareModelItems(FSetup, FScope) : CompareUserItems(*module, listed);
     } catch (const EkrError &e) {
         MsgBox(e.message(), MB_OK | MB_ICONERROR);
         return false;
@@ -324,6 +332,8 @@ QString RunFailureText(const TkrSyncRunResult &run)
         break;
     }
     out << u"実行した文: %1 件 ( エラー: %2 件 )"_s.arg(run.OK + run.NG).arg(run.NG);
+    // The runner's log may be gone: where the rows are is said here too.
+    out << run.Notes;
     return out.join(u'\n');
 }
 

@@ -31,6 +31,8 @@ struct TkrSyncRunResult
     TOutcome Outcome = NotRun;
     int OK = 0;
     int NG = 0;
+    // Where the rows of each table whose rebuild failed are now.
+    QStringList Notes;
 };
 
 class TfrmDBCompare : public TfrmDiffWindow

@@ -155,6 +155,7 @@ void TkrScriptRun::SetStopGroups(QList<TkrStopGroup> groups)
             m_groups.append({g.First, g.End});
     }
     m_stopGroups = std::move(groups);
+    m_lastGroup = nullptr;
 }
 
 void TkrScriptRun::SetStopGroups(const QList<std::pair<qsizetype, qsizetype>> &groups)
@@ -190,8 +191,24 @@ void TkrScriptRun::RecoverGroup(TkrStatementExecutor &exec, const TkrStopGroup &
         }
         Append(QString(), true);
     }
-    if (!group.Note.isEmpty())
+    if (!group.Note.isEmpty()) {
         AppendMessage(group.Note);
+        m_notes << group.Note;
+    }
+}
+
+TkrScriptRun::Outcome TkrScriptRun::Aborting(TkrStatementExecutor &exec)
+{
+    // A stop inside a group would leave its transaction open or its table
+    // half made: it is undone as after a failure.
+    if (const TkrStopGroup *g = std::exchange(m_lastGroup, nullptr)) {
+        qsizetype next = m_pos;
+        while (next < m_script.size() && IsTerminatorLine(m_script[next], m_terminator))
+            ++next;
+        if (next < g->End)
+            RecoverGroup(exec, *g);
+    }
+    return Outcome::Aborted;
 }
 
 bool TkrScriptRun::InStopGroup(qsizetype entry) const
@@ -223,11 +240,12 @@ TkrScriptRun::Outcome TkrScriptRun::Run(TkrStatementExecutor &exec, bool stopOnE
     m_insertRun = false;
     while (!AtEnd()) {
         if (m_abort)
-            return Outcome::Aborted;
+            return Aborting(exec);
         qsizetype first = -1;
         const QStringList lines = TakeStatement(&first);
         if (lines.isEmpty())
             break;
+        m_lastGroup = GroupOf(first);
         const bool stopHere = stopOnError || InStopGroup(first);
         const QString text = lines.join(u'\n');
         // A statement of comments only is no query: servers refuse it empty,
@@ -301,7 +319,7 @@ TkrScriptRun::Outcome TkrScriptRun::Run(TkrStatementExecutor &exec, bool stopOnE
         }
     }
     if (m_abort)
-        return Outcome::Aborted;
+        return Aborting(exec);
     Append(ScriptDoneText(), true);
     Append(ErrorCountText(m_ng), true);
     return Outcome::Finished;

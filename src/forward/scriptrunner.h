@@ -79,7 +79,8 @@ public:
     void SetStopGroups(QList<TkrStopGroup> groups);
     // Groups without undo or note, as entry ranges [first, end).
     void SetStopGroups(const QList<std::pair<qsizetype, qsizetype>> &groups);
-    // Ends the run before its next statement; the statements left are not run.
+    // Ends the run before its next statement; the statements left are not
+    // run, and a stop group begun is undone.
     void Abort() { m_abort = true; }
     bool Aborted() const { return m_abort; }
 
@@ -89,6 +90,9 @@ public:
     // The statements the next Run would take, in entries.
     qsizetype Remaining() const { return m_script.size() - m_pos; }
     const QStringList &Log() const { return m_log; }
+    // The notes of the stop groups that failed, in the order met: where
+    // each rebuilt table's rows are now.
+    const QStringList &Notes() const { return m_notes; }
     TkrDatabaseType DBType() const { return m_type; }
 
 private:
@@ -103,6 +107,8 @@ private:
     void RecoverGroup(TkrStatementExecutor &exec, const TkrStopGroup &group);
     // Whether the statement's failure stops the run.
     bool Failed(const QString &message, bool stopOnError);
+    // Ends the run on Abort; a group it stops half way is undone first.
+    Outcome Aborting(TkrStatementExecutor &exec);
 
     TkrDatabaseType m_type;
     QStringList m_script;
@@ -113,6 +119,8 @@ private:
     bool m_abort = false;
     bool m_insertRun = false;
     QStringList m_log;
+    QStringList m_notes;
     QList<std::pair<qsizetype, qsizetype>> m_groups; // sorted, none overlapping
     QList<TkrStopGroup> m_stopGroups;                // as given, sorted by their first entry
+    const TkrStopGroup *m_lastGroup = nullptr;       // that of the statement run last
 };

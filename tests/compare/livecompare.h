@@ -113,8 +113,8 @@ public:
     }
 
     // Reads the database side, of the model's objects or of every object of
-    // the model's schema, and builds the tree.
-    QStringList Compare(bool userList = false, TCompDefault def = ddModel)
+    // the users listed (none: the model's schema), and builds the tree.
+    QStringList Compare(bool userList = false, TCompDefault def = ddModel, const QStringList &users = {})
     {
         // A second comparison reads what the database holds now.
         module->ClearCache();
@@ -127,7 +127,8 @@ public:
         for (TkrViewInstance *v : compared.Views())
             scope.Views << v;
         const TReverseItems items =
-            userList ? CompareUserItems(*module, {Schema()}) : CompareModelItems(setup, scope);
+            userList ? CompareUserItems(*module, users.isEmpty() ? QStringList{Schema()} : users)
+                     : CompareModelItems(setup, scope);
         log.clear();
         TkrReadControl control;
         control.Unread = &unread;

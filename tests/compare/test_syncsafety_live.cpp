@@ -146,6 +146,100 @@ TEST(SyncSafetyLive, FailedRebuildKeepsTheRows)
     }
 }
 
+// PostgreSQL: the keys that refer to a rebuilt table and the views over it
+// go at the head of the script and come back at its end; a rebuild that
+// fails takes back every change of the run, those drops included.
+TEST(SyncSafetyLive, FailedRebuildKeepsTheKeysAndViewsOfItsTable)
+{
+    LiveCompare live;
+    if (!live.Load(kLivePg, u"postgresql_shop.sql"_s))
+        return;
+    ASSERT_TRUE(live.Exec(kPgSeed).isEmpty());
+    ASSERT_TRUE(live.Exec({u"CREATE VIEW v_mail AS SELECT code, email FROM customer"_s,
+                           u"CREATE VIEW v_mail_code AS SELECT code FROM v_mail"_s})
+                    .isEmpty());
+    live.ReadModel();
+    // A change that runs before the rebuild, and one that cannot be filled.
+    LiveColumn(*live.model, u"tag"_s, u"label"_s)->SetDataLength(30);
+    MustColumn(*live.model, u"customer"_s, u"must"_s, u"INTEGER"_s, 1);
+    const TSyncRun r = SyncAndRun(live);
+    ASSERT_EQ(r.outcome, TkrScriptRun::Outcome::Stopped) << r.text << '\n' << r.log.toStdString();
+    const QString script = r.script.Lines.join(u'\n');
+    ASSERT_TRUE(script.contains(u"DROP CONSTRAINT \"fk_orders_customer\""_s)) << r.text;
+    ASSERT_TRUE(script.contains(u"DROP VIEW \"public\".\"v_mail\""_s)) << r.text;
+    EXPECT_TRUE(r.log.contains(ScriptRolledBackText())) << r.log.toStdString();
+    EXPECT_TRUE(r.log.contains(RebuildKeptText(u"\"public\".\"customer\""_s))) << r.log.toStdString();
+    EXPECT_EQ(AskOne(live, u"SELECT COUNT(*) FROM customer"_s), u"2"_s);
+    EXPECT_EQ(AskOne(live, u"SELECT COUNT(*) FROM pg_constraint WHERE conname = 'fk_orders_customer'"_s),
+              u"1"_s)
+        << r.log.toStdString();
+    EXPECT_EQ(AskOne(live, u"SELECT COUNT(*) FROM pg_views WHERE viewname IN ('v_mail', 'v_mail_code')"_s),
+              u"2"_s)
+        << r.log.toStdString();
+    EXPECT_EQ(AskOne(live, u"SELECT character_maximum_length FROM information_schema.columns WHERE "
+                           u"table_name = 'tag' AND column_name = 'label'"_s),
+              u"20"_s)
+        << "the change before the rebuild is taken back too";
+    const QStringList again = live.Compare(true, ddDatabase);
+    EXPECT_TRUE(again.join(u'\n').contains(u"must"_s)) << again.join(u'\n').toStdString();
+}
+
+// PostgreSQL: a view dropped to let a column's type change goes at the head
+// of the script; a change the server refuses, the run stopped there, takes
+// the drop back too.
+TEST(SyncSafetyLive, RefusedTypeChangeKeepsTheViewsOverItsColumn)
+{
+    LiveCompare live;
+    if (!live.Load(kLivePg, u"postgresql_shop.sql"_s))
+        return;
+    ASSERT_TRUE(
+        live.Exec({u"INSERT INTO customer (code, name, email) VALUES ('C1', 'a', 'someone@example.com')"_s,
+                   u"CREATE VIEW v_mail AS SELECT code, email FROM customer"_s})
+            .isEmpty());
+    live.ReadModel();
+    // Too short for the row: the server refuses the change.
+    LiveColumn(*live.model, u"customer"_s, u"email"_s)->SetDataLength(5);
+    live.Compare(true, ddDatabase);
+    TkrSyncOptions options;
+    options.DBType = live.type;
+    options.Module = live.module.get();
+    const TkrSyncScript script = CreateSyncScript(*live.tree, *live.model, *live.dbSide, options);
+    const std::string text = script.Lines.join(u'\n').toStdString();
+    ASSERT_TRUE(script.Lines.join(u'\n').contains(u"DROP VIEW \"public\".\"v_mail\""_s)) << text;
+    TkrScriptRun runner(live.type, script.Lines, GetTerminator(live.type));
+    runner.SetStopGroups(script.StopGroups);
+    auto exec = ModuleExecutor(*live.module);
+    // The user stops at the error.
+    EXPECT_EQ(runner.Run(*exec, true), TkrScriptRun::Outcome::Stopped) << text;
+    EXPECT_EQ(AskOne(live, u"SELECT COUNT(*) FROM pg_views WHERE viewname = 'v_mail'"_s), u"1"_s)
+        << runner.Log().join(u'\n').toStdString();
+    EXPECT_EQ(AskOne(live, u"SELECT email FROM v_mail"_s), u"someone@example.com"_s);
+}
+
+// MySQL: DDL is no transaction there; a rebuild that fails puts back the
+// keys of other tables that it dropped to make way.
+TEST(SyncSafetyLive, MySQLFailedRebuildKeepsTheKeysThatReferToItsTable)
+{
+    LiveCompare live;
+    if (!live.Load(kLiveMy, u"mysql_shop.sql"_s))
+        return;
+    ASSERT_TRUE(live.Exec(kMySeed).isEmpty());
+    MustColumn(*live.model, u"customer"_s, u"must"_s, u"INTEGER"_s, 1);
+    const TSyncRun r = SyncAndRun(live);
+    ASSERT_EQ(r.outcome, TkrScriptRun::Outcome::Stopped) << r.text << '\n' << r.log.toStdString();
+    ASSERT_TRUE(
+        r.script.Lines.join(u'\n').contains(QRegularExpression(u"DROP FOREIGN KEY +`fk_orders_customer`"_s)))
+        << r.text;
+    EXPECT_EQ(AskOne(live, u"SELECT COUNT(*) FROM customer"_s), u"2"_s);
+    EXPECT_EQ(AskOne(live, u"SELECT COUNT(*) FROM information_schema.referential_constraints WHERE "
+                           u"constraint_schema = "_s +
+                               QuoteSQLStr(live.name) + u" AND constraint_name = 'fk_orders_customer'"_s),
+              u"1"_s)
+        << r.log.toStdString();
+    const QStringList again = live.Compare(true, ddDatabase);
+    EXPECT_FALSE(again.join(u'\n').contains(u"fk_orders_customer"_s)) << again.join(u'\n').toStdString();
+}
+
 // A table rule of the model that the database holds as its column's check:
 // the script drops the column's and adds the table's under one name, and
 // the check is there after the run.
@@ -301,4 +395,59 @@ TEST(SyncSafetyLive, MySQLComparesTheDatabaseLoggedOnTo)
     EXPECT_TRUE(again.isEmpty()) << again.join(u'\n').toStdString();
     // The database the model names was never touched.
     EXPECT_EQ(from.Exec({u"SELECT phone FROM customer"_s}).size(), 1);
+}
+
+// MySQL with a user list of the database logged on to, the model being of
+// another, answered "いいえ" (compare the model's own): the model's database
+// is read in the listed one's place. Its change is found, and the script
+// neither names nor drops a table of the database logged on to.
+TEST(SyncSafetyLive, MySQLUserListAnsweredNoReadsTheModelsDatabase)
+{
+    LiveCompare from, to;
+    if (!from.Load(kLiveMy, u"mysql_shop.sql"_s) || !to.Load(kLiveMy, u"mysql_shop.sql"_s))
+        return;
+    // Changed after the model was read from it.
+    ASSERT_TRUE(from.Exec({u"ALTER TABLE customer ADD COLUMN phone VARCHAR(20)"_s}).isEmpty());
+    ASSERT_TRUE(to.Exec({u"CREATE TABLE only_here (id INT PRIMARY KEY)"_s}).isEmpty());
+    to.model = std::move(from.model);
+    to.setup.Model = to.model.get();
+    TkrCompareScope scope;
+    for (TkrEntityInstance *e : to.model->Entities())
+        scope.Entities << e;
+    const QStringList users{to.name};
+    const QStringList others = OtherModelDatabases(to.setup, scope, users);
+    ASSERT_EQ(others, QStringList{from.name});
+    // The other answers read what they compare with too.
+    EXPECT_EQ(UserListToRead(users, to.name, others, TkrOtherDatabases::StandIn), users);
+    EXPECT_EQ(UserListToRead({u"other"_s}, to.name, others, TkrOtherDatabases::StandIn),
+              (QStringList{u"other"_s, to.name}));
+    EXPECT_EQ(UserListToRead(users, to.name, {from.name, u"x"_s}, TkrOtherDatabases::OwnAlso),
+              (QStringList{to.name, from.name, u"x"_s}));
+
+    const QStringList read = UserListToRead(users, to.name, others, TkrOtherDatabases::OwnInstead);
+    const QString rows = to.Compare(true, ddDatabase, read).join(u'\n');
+    EXPECT_TRUE(rows.contains(u"phone"_s)) << rows.toStdString();
+    EXPECT_FALSE(rows.contains(u"only_here"_s)) << rows.toStdString();
+    EXPECT_FALSE(rows.contains(to.name)) << rows.toStdString();
+
+    TkrSyncOptions options;
+    options.DBType = dtMySQL;
+    options.Module = to.module.get();
+    const TkrSyncScript script = CreateSyncScript(*to.tree, *to.model, *to.dbSide, options);
+    const QString text = script.Lines.join(u'\n');
+    EXPECT_FALSE(text.contains(to.name)) << text.toStdString();
+    TkrScriptRun runner(dtMySQL, script.Lines, GetTerminator(dtMySQL));
+    auto exec = ModuleExecutor(*to.module);
+    EXPECT_EQ(runner.Run(*exec, false), TkrScriptRun::Outcome::Finished);
+    EXPECT_EQ(runner.NG(), 0) << runner.Log().join(u'\n').toStdString();
+    // The database logged on to keeps every table; the model's took the change.
+    EXPECT_EQ(AskOne(to, u"SELECT COUNT(*) FROM information_schema.tables WHERE table_schema = "_s +
+                             QuoteSQLStr(to.name) +
+                             u" AND table_name IN ('only_here', 'customer', 'orders')"_s),
+              u"3"_s);
+    EXPECT_EQ(AskOne(to, u"SELECT COUNT(*) FROM information_schema.columns WHERE table_schema = "_s +
+                             QuoteSQLStr(from.name) +
+                             u" AND table_name = 'customer' AND column_name = 'phone'"_s),
+              u"0"_s);
+    EXPECT_TRUE(to.Compare(true, ddDatabase, read).isEmpty());
 }

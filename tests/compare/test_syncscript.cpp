@@ -521,7 +521,8 @@ TEST(SyncScript, RebuildThroughABackup)
     EXPECT_EQ(out.StopGroups[0].First, 0);
     EXPECT_EQ(out.StopGroups[0].End, l.size());
     EXPECT_EQ(out.StopGroups[0].Undo, QStringList{u"ROLLBACK"_s});
-    EXPECT_EQ(out.StopGroups[0].Note, RebuildKeptText(u"\"public\".\"orders_with_a_long_name\""_s));
+    EXPECT_EQ(out.StopGroups[0].Note,
+              ScriptRolledBackText() + u'\n' + RebuildKeptText(u"\"public\".\"orders_with_a_long_name\""_s));
     // The rows of the columns are carried by the rebuild.
     EXPECT_TRUE(out.PassedOver.isEmpty()) << out.PassedOver.join(u'\n').toStdString();
 }
@@ -650,6 +651,42 @@ TEST(SyncScript, FailedBackupStopsBeforeTheDrop)
     EXPECT_EQ(exec.run[2], u"ROLLBACK"_s);
     EXPECT_EQ(runner.NG(), 1);
     EXPECT_TRUE(runner.Log().contains(RebuildKeptText(u"\"t\""_s))) << runner.Log().join(u'\n').toStdString();
+}
+
+// The keys of other tables that refer to a rebuilt table go at the head of
+// the script; a rebuild that fails before its table is touched puts them
+// back as the database had them, but not one a row drops.
+TEST(SyncScript, FailedRebuildPutsBackTheKeysThatReferToIt)
+{
+    for (const TkrDatabaseType type : {dtSQLServer, dtMySQL}) {
+        SCOPED_TRACE(int(type));
+        for (const bool dropped : {false, true}) {
+            SCOPED_TRACE(dropped ? "a row drops the key" : "the key stays");
+            Sync s(type);
+            TkrEntityInstance *mp = Sync::Table(s.model, u"P"_s);
+            Sync::Column(mp, u"ID"_s, u"int"_s, 0, true);
+            Sync::Column(mp, u"ADDED"_s, u"int"_s);
+            Sync::Column(mp, u"NOTE"_s, u"int"_s);
+            TkrEntityInstance *dp = Sync::Table(s.db, u"P"_s);
+            Sync::Column(dp, u"ID"_s, u"int"_s, 0, true);
+            Sync::Column(dp, u"NOTE"_s, u"int"_s);
+            TkrEntityInstance *mc = Sync::Table(s.model, u"C"_s);
+            TkrAttribute *mcol = Sync::Column(mc, u"PID"_s, u"int"_s);
+            TkrEntityInstance *dc = Sync::Table(s.db, u"C"_s);
+            TkrAttribute *dcol = Sync::Column(dc, u"PID"_s, u"int"_s);
+            if (!dropped)
+                Sync::Key(s.model, mp, mc, u"FK_C"_s, mcol);
+            Sync::Key(s.db, dp, dc, u"FK_C"_s, dcol);
+            const TkrSyncScript out = s.Script();
+            ASSERT_FALSE(out.StopGroups.isEmpty()) << Text(out).toStdString();
+            const TkrStopGroup &untouched = out.StopGroups.first();
+            const QString undo = untouched.Undo.join(u'\n');
+            EXPECT_EQ(undo.contains(u"FK_C"_s), !dropped) << undo.toStdString();
+            EXPECT_FALSE(undo.contains(u"\n;"_s) || undo.contains(u"\ngo"_s, Qt::CaseInsensitive))
+                << "no terminator is sent";
+            EXPECT_EQ(untouched.Note, RebuildKeptText(type == dtMySQL ? u"`P`"_s : u"[P]"_s));
+        }
+    }
 }
 
 TEST(SyncScript, AzureBackupColumnsCountCharacters)

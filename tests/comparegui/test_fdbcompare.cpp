@@ -22,6 +22,7 @@
 #include "common/ddbmanager.h"
 #include "common/kroption.h"
 #include "compare/databaseside.h"
+#include "compare/syncscript.h"
 #include "comparegui/fdbcompare.h"
 #include "controls/krmemo.h"
 #include "reversegui/freverseexec.h"
@@ -585,6 +586,51 @@ TEST_F(CompareWindows, StoppingTheRunIsSaidWithWhatRan)
                                 u"(table_name = 'customer' and column_name = 'email' and character_maximum_length = 200) "
                                 u"or (table_name = 'tag' and column_name = 'label' and character_maximum_length = 40)"_s);
     EXPECT_EQ(widened, u"1"_s) << "the statement after the stop did not run";
+}
+
+// A rebuild whose copy back cannot fill a NOT NULL column fails as a whole:
+// the table keeps its rows, and the box the user reads after closing the
+// runner says where they are.
+TEST_F(CompareWindows, AFailedRebuildNamesTheTableThatHoldsTheRows)
+{
+    Exec({u"CREATE TABLE rebuilt (id INTEGER PRIMARY KEY, code VARCHAR(8) NOT NULL, note VARCHAR(20))"_s,
+          u"INSERT INTO rebuilt VALUES (1, 'a', 'x'), (2, 'b', NULL), (3, 'c', 'z')"_s});
+    ShopModel();
+    // Renamed in the database: the model's column comes back without values.
+    Exec({u"ALTER TABLE rebuilt RENAME COLUMN code TO code2"_s});
+    BoxUser user;
+    user.answers = {IDYES, IDYES}; // the confirmation, 処理を中断しますか？
+    RunnerCloser closer;
+    QString preview;
+    krtest::ModalSteps steps({LogonStep(), [](QWidget *d) { Child<QAbstractButton>(d, "btnOk")->click(); },
+                              [&](QWidget *d) {
+                                  QTreeWidget *t = qobject_cast<TfrmDBCompare *>(d)->List();
+                                  ASSERT_TRUE(Row(t, u"public.rebuilt"_s));
+                                  t->setCurrentItem(Row(t, u"エンティティ"_s));
+                                  ClickCommand(d, "actExport");
+                                  ClickLater(d, "btnOk");
+                              },
+                              // The script is shown first; 開始 runs it.
+                              [&](QWidget *d) {
+                                  preview = Child<TkrMemo>(d, "txtLog")->text();
+                                  Child<QAbstractButton>(d, "btnOK")->click();
+                              }});
+    Trigger("actDBComp");
+    DisconnectAll();
+    EXPECT_EQ(steps.Taken, 4);
+    EXPECT_TRUE(preview.contains(u"DROP TABLE \"public\".\"rebuilt\""_s)) << preview.toStdString();
+    EXPECT_EQ(closer.closed, 1);
+    const QString kept = RebuildKeptText(u"\"public\".\"rebuilt\""_s);
+    EXPECT_TRUE(closer.log.contains(kept)) << closer.log.toStdString();
+    ASSERT_EQ(user.seen.size(), 4) << user.seen.join(u'\n').toStdString();
+    EXPECT_EQ(user.seen[2], u"処理を中断しますか？"_s);
+    EXPECT_TRUE(user.seen[3].startsWith(u"エラーのため、データベース同期は途中で中断しました。"_s))
+        << user.seen[3].toStdString();
+    EXPECT_TRUE(user.seen[3].contains(kept)) << user.seen[3].toStdString();
+    EXPECT_EQ(Ask(u"select count(*) from rebuilt where code2 is not null"_s), u"3"_s);
+    EXPECT_EQ(Ask(u"select count(*) from information_schema.tables where table_name like 'rebuilt\\_%'"_s),
+              u"0"_s)
+        << "no copy left behind";
 }
 
 // Rows marked for the model: no script, the update asks before a table of

@@ -213,6 +213,41 @@ TEST(Runner, StopGroupUndoesAndSaysWhereTheRowsAre)
     }
 }
 
+// A stop inside a group undoes what the group began, as a failure would: a
+// transaction is never left open. Before its first statement or after its
+// last there is nothing to undo.
+TEST(Runner, AbortInsideAStopGroupUndoesIt)
+{
+    // Statements start at entries 0, 2, 4 and 6; the group holds S1 and S2.
+    const QStringList script{u"S0"_s, u";"_s, u"S1"_s, u";"_s, u"S2"_s, u";"_s, u"S3"_s, u";"_s};
+    const QList<TkrStopGroup> groups = {{2, 6, {u"ROLLBACK"_s}, u"kept"_s}};
+    struct Case
+    {
+        const char *name;
+        QString abortAfter;
+        QStringList executed;
+    } cases[] = {
+        {"half way", u"S1"_s, {u"S0"_s, u"S1"_s, u"ROLLBACK"_s}},
+        {"before it", u"S0"_s, {u"S0"_s}},
+        {"after it", u"S2"_s, {u"S0"_s, u"S1"_s, u"S2"_s}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeExecutor exec;
+        TkrScriptRun run(dtPostgreSQL, script, u";"_s);
+        run.SetStopGroups(groups);
+        exec.onExec = [&] {
+            if (exec.executed.last() == c.abortAfter)
+                run.Abort();
+        };
+        EXPECT_EQ(run.Run(exec, false), TkrScriptRun::Outcome::Aborted);
+        EXPECT_EQ(exec.executed, c.executed);
+        const bool undone = c.executed.last() == u"ROLLBACK"_s;
+        EXPECT_EQ(run.Notes(), undone ? QStringList{u"kept"_s} : QStringList())
+            << run.Log().join(u'\n').toStdString();
+    }
+}
+
 // Comments alone are shown but never sent: a server refuses them as an
 // empty query. Comments before a statement travel with it.
 TEST(Runner, CommentOnlyStatementsAreShownButNeitherRunNorCounted)
