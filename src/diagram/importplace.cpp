@@ -1,5 +1,7 @@
 #include "diagram/importplace.h"
 
+#include <algorithm>
+
 #include "diagram/clearroute.h"
 #include "diagram/entitybox.h"
 #include "diagram/freeplace.h"
@@ -105,4 +107,60 @@ void PlaceImportedFigures(TkrModelView *page, const QList<TkrEntityInstance *> &
         v->RefreshViewRelation(box);
     }
     AddMissingLines(page, shown, stop);
+}
+
+QList<TkrKeptBox> KeepBoxes(const TkrModelObject *object)
+{
+    QList<TkrKeptBox> kept;
+    for (TkrDrawObjectIntf *f : object->DrawObjects()) {
+        const auto *box = dynamic_cast<const TkrRectObject *>(f);
+        if (box == nullptr || box->OwnerView() == nullptr)
+            continue;
+        kept.append({box->OwnerView(), box->OrgRect(), box->Brush(), box->BrushL(), box->BrushP(), box->Pen(),
+                     box->PenL(), box->PenP(), box->Font(), box->AttrFont(), box->FKFont()});
+    }
+    return kept;
+}
+
+namespace {
+
+void TakeKeptLook(TkrRectObject *box, const TkrKeptBox &k)
+{
+    box->SetBrush(k.Brush);
+    box->SetBrushL(k.BrushL);
+    box->SetBrushP(k.BrushP);
+    box->SetPen(k.Pen);
+    box->SetPenL(k.PenL);
+    box->SetPenP(k.PenP);
+    box->SetFont(k.Font);
+    box->SetAttrFont(k.AttrFont);
+    box->SetFKFont(k.FKFont);
+    // The measured size of what it shows now, where the old box stood.
+    const TRect now = box->OrgRect();
+    box->SetOrgRect(Bounds(k.OrgRect.Left, k.OrgRect.Top, std::max(now.Width(), k.OrgRect.Width()),
+                           std::max(now.Height(), k.OrgRect.Height())));
+}
+
+} // namespace
+
+void RestoreBoxes(const QList<TkrKeptBox> &kept, TkrEntityInstance *entity, QSet<TkrModelView *> &pages)
+{
+    for (const TkrKeptBox &k : kept) {
+        if (entity->FindDrawObject(k.Page) != nullptr)
+            continue;
+        TakeKeptLook(new TkrEntity(k.Page, entity), k);
+        pages.insert(k.Page);
+    }
+}
+
+void RestoreBoxes(const QList<TkrKeptBox> &kept, TkrViewInstance *view, QSet<TkrModelView *> &pages)
+{
+    for (const TkrKeptBox &k : kept) {
+        if (view->FindDrawObject(k.Page) != nullptr)
+            continue;
+        auto *box = new TkrView(k.Page, view);
+        TakeKeptLook(box, k);
+        view->RefreshViewRelation(box);
+        pages.insert(k.Page);
+    }
 }

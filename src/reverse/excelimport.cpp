@@ -14,6 +14,7 @@
 #include "common/krutils.h"
 #include "common/reservedwords.h"
 #include "db/reversehelpers.h"
+#include "diagram/importplace.h"
 #include "model/attribute.h"
 #include "model/dbmapping.h"
 #include "model/entity.h"
@@ -450,10 +451,13 @@ public:
     // one it replaces goes only now.
     template <class T> void Keep(T *o, T *replaced, QHash<QString, T *> &byPlace, QList<T *> &news)
     {
+        QList<TkrKeptBox> boxes;
         if (replaced != nullptr) {
             if constexpr (std::is_same_v<T, TkrEntityInstance>)
                 for (const QString &line : recreated.Keep(replaced))
                     PassOver(line);
+            // The new one stands where the old one stood, on each page.
+            boxes = KeepBoxes(replaced);
             Forget(replaced);
             delete replaced;
         }
@@ -461,7 +465,18 @@ public:
         if (!byPlace.contains(key))
             byPlace.insert(key, o);
         news << o;
+        RestoreBoxes(boxes, o, boxedPages);
         Line(kEndOk);
+    }
+
+    // Pages that show a re-created table or view where the old one stood.
+    QSet<TkrModelView *> boxedPages;
+
+    // Their lines, once the relationships stand again.
+    void LinkBoxedPages()
+    {
+        for (TkrModelView *page : std::as_const(boxedPages))
+            AddMissingLines(page, ShownObjects(page));
     }
 
     // Entities re-created for their sheets: what they had that no sheet carries.
@@ -1221,5 +1236,6 @@ TkrExcelImportResult RunExcelImport(TkrModelInstance &model, const TkrExcelImpor
     // Whatever was read stays; the completion steps only after a whole run.
     if (whole)
         run.Complete(StopRequested);
+    run.LinkBoxedPages();
     return std::move(run.result);
 }

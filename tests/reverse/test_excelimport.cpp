@@ -5,6 +5,11 @@
 
 #include <QFile>
 
+#include "diagram/entitybox.h"
+#include "diagram/importplace.h"
+#include "diagram/model.h"
+#include "diagram/modelview.h"
+#include "diagram/relationline.h"
 #include "forward/ddltestmodel.h"
 #include "model/attribute.h"
 #include "model/dbmapping.h"
@@ -263,6 +268,90 @@ TEST_F(ExcelImportTest, ReplacingKeepsRelationshipsWhoseColumnsStayAndNamesTheRe
             columns << a->ColumnName();
         EXPECT_EQ(columns, c.orderColumns) << log;
     }
+}
+
+// Tables made again from their sheets stand where they stood, as they
+// looked, on every page that showed them, with the line of the relationship
+// they keep; a page that did not show one gets no box of it.
+TEST_F(ExcelImportTest, ReplacedTablesKeepTheirBoxesOnEveryPage)
+{
+    const QString file = dir.filePath(u"sales.zev"_s);
+    ASSERT_TRUE(QFile::copy(qEnvironmentVariable("KR_TEST_FIXTURES") + u"/models/sales.zev"_s, file));
+    TkrModel doc;
+    doc.LoadFromFile(file);
+    TkrModelInstance &root = *doc.Instance();
+    TkrModelView *main = doc.MainModel();
+    ASSERT_NE(main, nullptr);
+    TkrEntityInstance *customer = ByPName(root.Entities(), u"CUSTOMER"_s);
+    TkrEntityInstance *orders = ByPName(root.Entities(), u"ORDERS"_s);
+    auto *sub = new TkrModelView(&doc);
+    sub->SetCaption(u"受注"_s);
+    auto *box = new TkrEntity(sub, customer);
+    box->SetOrgRect(Bounds(400, 300, 150, 90));
+    TkrBrush green = box->Brush();
+    green.Color = 0x00FF00;
+    box->SetBrush(green);
+    (new TkrEntity(sub, orders))->SetOrgRect(Bounds(400, 600, 150, 90));
+    AddMissingLines(sub, ShownObjects(sub));
+    auto *other = new TkrModelView(&doc);
+    other->SetCaption(u"商品"_s);
+    new TkrEntity(other, ByPName(root.Entities(), u"PRODUCT"_s));
+
+    auto boxOf = [](const TkrModelObject *o, const TkrModelView *page) {
+        return dynamic_cast<TkrRectObject *>(o->FindDrawObject(page));
+    };
+    auto lineOf = [](const TkrModelView *page, const QString &name) {
+        for (const TkrLineObject *l : page->LItems())
+            if (auto *r = dynamic_cast<const TkrRelation *>(l); r && r->Instance()->PhysicalName() == name)
+                return true;
+        return false;
+    };
+    const TRect mainCustomer = boxOf(customer, main)->OrgRect();
+    const TRect mainOrders = boxOf(orders, main)->OrgRect();
+    ASSERT_TRUE(lineOf(sub, u"FK_ORDERS_CUSTOMER"_s));
+
+    TkrExcelImportOptions o = Options();
+    o.Choices = root.DBOption;
+    o.Choices.AddReverse = true;
+    o.Choices.AddRevReplace = true;
+    o.EntityFiles << Book({EntitySheet(u"顧客"_s, u"CUSTOMER"_s,
+                                       {{u"顧客ID"_s, u"CUSTOMER_ID"_s, u"NUMBER"_s, 10, 0, u"Y"_s, 1},
+                                        {u"顧客名"_s, u"CUSTOMER_NAME"_s, u"VARCHAR2"_s, 100, {}, u"Y"_s}}),
+                           EntitySheet(u"注文"_s, u"ORDERS"_s,
+                                       {{u"注文ID"_s, u"ORDER_ID"_s, u"NUMBER"_s, 10, 0, u"Y"_s, 1},
+                                        {u"顧客ID"_s, u"CUSTOMER_ID"_s, u"NUMBER"_s, 10, 0, u"Y"_s},
+                                        {u"注文日"_s, u"ORDER_DATE"_s, u"DATE"_s, {}, {}, u"Y"_s},
+                                        {u"備考"_s, u"NOTE"_s, u"VARCHAR2"_s, 200}})});
+    const TkrExcelImportResult r = RunExcelImport(root, o);
+    const std::string log = r.Log.join(u'\n').toStdString();
+    ASSERT_EQ(r.ErrorCount, 0) << log;
+    customer = ByPName(root.Entities(), u"CUSTOMER"_s);
+    orders = ByPName(root.Entities(), u"ORDERS"_s);
+    ASSERT_EQ(r.NewEntities.size(), 2) << log;
+    ASSERT_TRUE(r.NewEntities.contains(customer) && r.NewEntities.contains(orders)) << log;
+
+    const struct
+    {
+        const TkrModelObject *object;
+        const TkrModelView *page;
+        TRect was;
+    } stood[] = {{customer, main, mainCustomer},
+                 {orders, main, mainOrders},
+                 {customer, sub, Bounds(400, 300, 150, 90)},
+                 {orders, sub, Bounds(400, 600, 150, 90)}};
+    for (const auto &s : stood) {
+        SCOPED_TRACE(s.page->Caption().toStdString());
+        const TkrRectObject *now = boxOf(s.object, s.page);
+        ASSERT_NE(now, nullptr) << log;
+        EXPECT_EQ(now->OrgLeft(), s.was.Left);
+        EXPECT_EQ(now->OrgTop(), s.was.Top);
+        EXPECT_GE(now->OrgRect().Width(), s.was.Width());
+        EXPECT_GE(now->OrgRect().Height(), s.was.Height());
+    }
+    EXPECT_EQ(boxOf(customer, sub)->Brush().Color, green.Color);
+    EXPECT_TRUE(lineOf(sub, u"FK_ORDERS_CUSTOMER"_s)) << log;
+    EXPECT_EQ(boxOf(customer, other), nullptr);
+    EXPECT_EQ(boxOf(orders, other), nullptr);
 }
 
 // A reserved table or column name: the error line as users know it, and no
