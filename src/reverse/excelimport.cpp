@@ -456,10 +456,22 @@ public:
             if constexpr (std::is_same_v<T, TkrEntityInstance>)
                 for (const QString &line : recreated.Keep(replaced))
                     PassOver(line);
-            // The new one stands where the old one stood, on each page.
+            // The new one stands where the old one stood, on each page, and
+            // the views that read the old one read it.
             boxes = KeepBoxes(replaced);
+            QList<std::pair<TkrViewInstance *, qsizetype>> readers;
+            for (TkrModelObject *p : replaced->NotifyList().Items())
+                if (auto *v = dynamic_cast<TkrViewInstance *>(p); v != nullptr && p != replaced)
+                    for (qsizetype i = 0; i < v->Tables().Count(); ++i)
+                        if (v->Tables().GetTable(i) == replaced)
+                            readers.append({v, i});
             Forget(replaced);
             delete replaced;
+            for (const auto &[v, i] : readers)
+                if (v->Tables().GetTable(i) == nullptr && v->Tables().GetSubQuery(i) == o->PhysicalName()) {
+                    v->Tables().SetTable(i, o);
+                    v->Tables().SetSubQuery(i, QString());
+                }
         }
         const QString key = TableKey(o->Schema(), o->PhysicalName());
         if (!byPlace.contains(key))
@@ -800,8 +812,9 @@ public:
             x->SetName(E->GetUniqueIndexLName(E->Indexes(), r.LName.isEmpty() ? r.PName : r.LName, 1));
             x->SetPhysicalName(E->GetUniqueIndexPName(E->Indexes(), name, 1));
         } else {
+            // The document's own name of the key comes back with it.
             x = E->PrimaryKey();
-            x->SetName(u"主キー"_s);
+            x->SetName(r.LName.isEmpty() ? u"主キー"_s : r.LName);
             x->SetPhysicalName(name);
         }
         x->SetIndexType(r.Type);

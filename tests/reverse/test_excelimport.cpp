@@ -272,8 +272,9 @@ TEST_F(ExcelImportTest, ReplacingKeepsRelationshipsWhoseColumnsStayAndNamesTheRe
 
 // Tables made again from their sheets stand where they stood, as they
 // looked, on every page that showed them, with the line of the relationship
-// they keep; a page that did not show one gets no box of it.
-TEST_F(ExcelImportTest, ReplacedTablesKeepTheirBoxesOnEveryPage)
+// they keep; a page that did not show one gets no box of it. The views that
+// read them read the new ones.
+TEST_F(ExcelImportTest, ReplacedTablesKeepTheirBoxesAndTheirViews)
 {
     const QString file = dir.filePath(u"sales.zev"_s);
     ASSERT_TRUE(QFile::copy(qEnvironmentVariable("KR_TEST_FIXTURES") + u"/models/sales.zev"_s, file));
@@ -352,6 +353,12 @@ TEST_F(ExcelImportTest, ReplacedTablesKeepTheirBoxesOnEveryPage)
     EXPECT_TRUE(lineOf(sub, u"FK_ORDERS_CUSTOMER"_s)) << log;
     EXPECT_EQ(boxOf(customer, other), nullptr);
     EXPECT_EQ(boxOf(orders, other), nullptr);
+
+    const TkrViewInstance *counts = ByPName(root.Views(), u"V_CUSTOMER_ORDERS"_s);
+    ASSERT_EQ(counts->Tables().Count(), 2);
+    EXPECT_EQ(counts->Tables().GetTable(0), customer);
+    EXPECT_EQ(counts->Tables().GetTable(1), orders);
+    EXPECT_EQ(counts->Tables().GetSubQuery(0), QString());
 }
 
 // A reserved table or column name: the error line as users know it, and no
@@ -544,24 +551,34 @@ struct IndexFixture
 };
 
 // Key rows: the key holds exactly the listed columns in the row's order, and
-// the attributes' key flags say the same.
+// the attributes' key flags say the same; it takes the row's logical name,
+// "主キー" when the row has none.
 TEST_F(ExcelImportTest, KeyRowReplacesTheKeyWhole)
 {
-    IndexFixture f;
-    ASSERT_EQ(Keys(f.e), u"A,C"_s);
-    TkrExcelImportOptions o = Options();
-    o.IndexFiles << Book({IndexSheet({{u"表"_s, u"T"_s, {}, u"PK_T"_s, u"主キー"_s, u"乙, 甲"_s}})});
-    const TkrExcelImportResult r = RunExcelImport(f.t.Root(), o);
-    EXPECT_EQ(r.ErrorCount, 0);
-    EXPECT_EQ(Keys(f.e), u"B,A"_s);
-    EXPECT_EQ(Flags(f.e), u"A,B"_s);
-    EXPECT_EQ(f.e->PrimaryKey()->Name(), u"主キー"_s);
-    EXPECT_EQ(f.e->PrimaryKey()->PhysicalName(), u"PK_T"_s);
-    EXPECT_TRUE(f.e->Attributes()[1]->NotNull());
-    int keys = 0;
-    for (const TkrIndex *x : f.e->Indexes())
-        keys += x->IndexType() == itPrimary;
-    EXPECT_EQ(keys, 1);
+    const struct
+    {
+        QVariant logical;
+        QString name;
+    } cases[] = {{QVariant(), u"主キー"_s}, {u"表 PK"_s, u"表 PK"_s}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        IndexFixture f;
+        ASSERT_EQ(Keys(f.e), u"A,C"_s);
+        TkrExcelImportOptions o = Options();
+        o.IndexFiles << Book(
+            {IndexSheet({{u"表"_s, u"T"_s, c.logical, u"PK_T"_s, u"主キー"_s, u"乙, 甲"_s}})});
+        const TkrExcelImportResult r = RunExcelImport(f.t.Root(), o);
+        EXPECT_EQ(r.ErrorCount, 0);
+        EXPECT_EQ(Keys(f.e), u"B,A"_s);
+        EXPECT_EQ(Flags(f.e), u"A,B"_s);
+        EXPECT_EQ(f.e->PrimaryKey()->Name(), c.name);
+        EXPECT_EQ(f.e->PrimaryKey()->PhysicalName(), u"PK_T"_s);
+        EXPECT_TRUE(f.e->Attributes()[1]->NotNull());
+        int keys = 0;
+        for (const TkrIndex *x : f.e->Indexes())
+            keys += x->IndexType() == itPrimary;
+        EXPECT_EQ(keys, 1);
+    }
 }
 
 // Index rows: names, types, columns, and what is left out says so.
