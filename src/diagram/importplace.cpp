@@ -1,7 +1,5 @@
 #include "diagram/importplace.h"
 
-#include <algorithm>
-
 #include "diagram/clearroute.h"
 #include "diagram/entitybox.h"
 #include "diagram/freeplace.h"
@@ -135,10 +133,10 @@ void TakeKeptLook(TkrRectObject *box, const TkrKeptBox &k)
     box->SetFont(k.Font);
     box->SetAttrFont(k.AttrFont);
     box->SetFKFont(k.FKFont);
-    // The measured size of what it shows now, where the old box stood.
+    // Where the old box stood, measured for what it shows now.
     const TRect now = box->OrgRect();
-    box->SetOrgRect(Bounds(k.OrgRect.Left, k.OrgRect.Top, std::max(now.Width(), k.OrgRect.Width()),
-                           std::max(now.Height(), k.OrgRect.Height())));
+    box->SetOrgRect(Bounds(k.OrgRect.Left, k.OrgRect.Top, now.Width(), now.Height()));
+    box->CalcSize();
 }
 
 } // namespace

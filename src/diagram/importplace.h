@@ -42,7 +42,7 @@ struct TkrKeptBox
 
 // The boxes the object has, on every page.
 QList<TkrKeptBox> KeepBoxes(const TkrModelObject *object);
-// Boxes for the object made again where the kept ones stood, at least as
-// large as it needs now; adds the pages that got one to pages.
+// Boxes for the object made again where the kept ones stood, measured for
+// what it shows now; adds the pages that got one to pages.
 void RestoreBoxes(const QList<TkrKeptBox> &kept, TkrEntityInstance *entity, QSet<TkrModelView *> &pages);
 void RestoreBoxes(const QList<TkrKeptBox> &kept, TkrViewInstance *view, QSet<TkrModelView *> &pages);

@@ -315,14 +315,15 @@ TEST_F(ExcelImportTest, ReplacedTablesKeepTheirBoxesAndTheirViews)
     o.Choices = root.DBOption;
     o.Choices.AddReverse = true;
     o.Choices.AddRevReplace = true;
-    o.EntityFiles << Book({EntitySheet(u"顧客"_s, u"CUSTOMER"_s,
-                                       {{u"顧客ID"_s, u"CUSTOMER_ID"_s, u"NUMBER"_s, 10, 0, u"Y"_s, 1},
-                                        {u"顧客名"_s, u"CUSTOMER_NAME"_s, u"VARCHAR2"_s, 100, {}, u"Y"_s}}),
-                           EntitySheet(u"注文"_s, u"ORDERS"_s,
-                                       {{u"注文ID"_s, u"ORDER_ID"_s, u"NUMBER"_s, 10, 0, u"Y"_s, 1},
-                                        {u"顧客ID"_s, u"CUSTOMER_ID"_s, u"NUMBER"_s, 10, 0, u"Y"_s},
-                                        {u"注文日"_s, u"ORDER_DATE"_s, u"DATE"_s, {}, {}, u"Y"_s},
-                                        {u"備考"_s, u"NOTE"_s, u"VARCHAR2"_s, 200}})});
+    o.EntityFiles << Book(
+        {EntitySheet(u"顧客"_s, u"CUSTOMER"_s,
+                     {{u"顧客ID"_s, u"CUSTOMER_ID"_s, u"NUMBER"_s, 10, 0, u"Y"_s, 1},
+                      {u"顧客名"_s, u"CUSTOMER_NAME"_s, u"VARCHAR2"_s, 100, {}, u"Y"_s}}),
+         EntitySheet(u"注文"_s, u"ORDERS"_s,
+                     {{u"注文ID"_s, u"ORDER_ID"_s, u"NUMBER"_s, 10, 0, u"Y"_s, 1},
+                      {u"注文した顧客の顧客番号"_s, u"CUSTOMER_ID"_s, u"NUMBER"_s, 10, 0, u"Y"_s},
+                      {u"注文日"_s, u"ORDER_DATE"_s, u"DATE"_s, {}, {}, u"Y"_s},
+                      {u"備考"_s, u"NOTE"_s, u"VARCHAR2"_s, 200}})});
     const TkrExcelImportResult r = RunExcelImport(root, o);
     const std::string log = r.Log.join(u'\n').toStdString();
     ASSERT_EQ(r.ErrorCount, 0) << log;
@@ -342,12 +343,15 @@ TEST_F(ExcelImportTest, ReplacedTablesKeepTheirBoxesAndTheirViews)
                  {orders, sub, Bounds(400, 600, 150, 90)}};
     for (const auto &s : stood) {
         SCOPED_TRACE(s.page->Caption().toStdString());
-        const TkrRectObject *now = boxOf(s.object, s.page);
+        TkrRectObject *now = boxOf(s.object, s.page);
         ASSERT_NE(now, nullptr) << log;
         EXPECT_EQ(now->OrgLeft(), s.was.Left);
         EXPECT_EQ(now->OrgTop(), s.was.Top);
-        EXPECT_GE(now->OrgRect().Width(), s.was.Width());
-        EXPECT_GE(now->OrgRect().Height(), s.was.Height());
+        // Sized for what it shows once the run is over, its key columns
+        // from the relationship it keeps included.
+        const TRect shown = now->OrgRect();
+        now->CalcSize();
+        EXPECT_EQ(now->OrgRect(), shown);
     }
     EXPECT_EQ(boxOf(customer, sub)->Brush().Color, green.Color);
     EXPECT_TRUE(lineOf(sub, u"FK_ORDERS_CUSTOMER"_s)) << log;
