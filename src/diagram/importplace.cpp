@@ -162,3 +162,13 @@ void RestoreBoxes(const QList<TkrKeptBox> &kept, TkrViewInstance *view, QSet<Tkr
         pages.insert(k.Page);
     }
 }
+
+void SettleRestoredPages(const QSet<TkrModelView *> &pages)
+{
+    for (TkrModelView *page : pages) {
+        for (TkrRectObject *box : page->RItems())
+            if (dynamic_cast<TkrEntity *>(box) != nullptr)
+                box->CalcSize();
+        AddMissingLines(page, ShownObjects(page));
+    }
+}

@@ -46,3 +46,6 @@ QList<TkrKeptBox> KeepBoxes(const TkrModelObject *object);
 // what it shows now; adds the pages that got one to pages.
 void RestoreBoxes(const QList<TkrKeptBox> &kept, TkrEntityInstance *entity, QSet<TkrModelView *> &pages);
 void RestoreBoxes(const QList<TkrKeptBox> &kept, TkrViewInstance *view, QSet<TkrModelView *> &pages);
+// Once the run that made them is over: the entity boxes of the pages measured
+// for what they show, and the lines of the relationships they lack.
+void SettleRestoredPages(const QSet<TkrModelView *> &pages);

@@ -484,13 +484,6 @@ public:
     // Pages that show a re-created table or view where the old one stood.
     QSet<TkrModelView *> boxedPages;
 
-    // Their lines, once the relationships stand again.
-    void LinkBoxedPages()
-    {
-        for (TkrModelView *page : std::as_const(boxedPages))
-            AddMissingLines(page, ShownObjects(page));
-    }
-
     // Entities re-created for their sheets: what they had that no sheet carries.
     TkrRecreatedEntities recreated;
 
@@ -1249,6 +1242,6 @@ TkrExcelImportResult RunExcelImport(TkrModelInstance &model, const TkrExcelImpor
     // Whatever was read stays; the completion steps only after a whole run.
     if (whole)
         run.Complete(StopRequested);
-    run.LinkBoxedPages();
+    SettleRestoredPages(run.boxedPages);
     return std::move(run.result);
 }
