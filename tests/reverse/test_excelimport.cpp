@@ -19,6 +19,7 @@
 #include "model/view.h"
 #include "platform/abort.h"
 #include "reverse/exceltest.h"
+#include "reverse/keptboxtest.h"
 #include "support/roundtripmodel.h"
 
 using namespace Qt::StringLiterals;
@@ -298,17 +299,14 @@ TEST_F(ExcelImportTest, ReplacedTablesKeepTheirBoxesAndTheirViews)
     other->SetCaption(u"商品"_s);
     new TkrEntity(other, ByPName(root.Entities(), u"PRODUCT"_s));
 
-    auto boxOf = [](const TkrModelObject *o, const TkrModelView *page) {
-        return dynamic_cast<TkrRectObject *>(o->FindDrawObject(page));
-    };
     auto lineOf = [](const TkrModelView *page, const QString &name) {
         for (const TkrLineObject *l : page->LItems())
             if (auto *r = dynamic_cast<const TkrRelation *>(l); r && r->Instance()->PhysicalName() == name)
                 return true;
         return false;
     };
-    const TRect mainCustomer = boxOf(customer, main)->OrgRect();
-    const TRect mainOrders = boxOf(orders, main)->OrgRect();
+    const TRect mainCustomer = krtest::BoxOf(customer, main)->OrgRect();
+    const TRect mainOrders = krtest::BoxOf(orders, main)->OrgRect();
     ASSERT_TRUE(lineOf(sub, u"FK_ORDERS_CUSTOMER"_s));
 
     TkrExcelImportOptions o = Options();
@@ -341,22 +339,14 @@ TEST_F(ExcelImportTest, ReplacedTablesKeepTheirBoxesAndTheirViews)
                  {orders, main, mainOrders},
                  {customer, sub, Bounds(400, 300, 150, 90)},
                  {orders, sub, Bounds(400, 600, 150, 90)}};
-    for (const auto &s : stood) {
-        SCOPED_TRACE(s.page->Caption().toStdString());
-        TkrRectObject *now = boxOf(s.object, s.page);
-        ASSERT_NE(now, nullptr) << log;
-        EXPECT_EQ(now->OrgLeft(), s.was.Left);
-        EXPECT_EQ(now->OrgTop(), s.was.Top);
-        // Sized for what it shows once the run is over, its key columns
-        // from the relationship it keeps included.
-        const TRect shown = now->OrgRect();
-        now->CalcSize();
-        EXPECT_EQ(now->OrgRect(), shown);
-    }
-    EXPECT_EQ(boxOf(customer, sub)->Brush().Color, green.Color);
+    // Sized for what they show once the run is over, the key columns of
+    // the relationships they keep included.
+    for (const auto &s : stood)
+        krtest::ExpectBoxWhereItStood(s.object, s.page, s.was, log);
+    EXPECT_EQ(krtest::BoxOf(customer, sub)->Brush().Color, green.Color);
     EXPECT_TRUE(lineOf(sub, u"FK_ORDERS_CUSTOMER"_s)) << log;
-    EXPECT_EQ(boxOf(customer, other), nullptr);
-    EXPECT_EQ(boxOf(orders, other), nullptr);
+    EXPECT_EQ(krtest::BoxOf(customer, other), nullptr);
+    EXPECT_EQ(krtest::BoxOf(orders, other), nullptr);
 
     const TkrViewInstance *counts = ByPName(root.Views(), u"V_CUSTOMER_ORDERS"_s);
     ASSERT_EQ(counts->Tables().Count(), 2);

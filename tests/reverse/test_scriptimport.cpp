@@ -14,6 +14,7 @@
 #include "forward/ddltestmodel.h"
 #include "model/nametable.h"
 #include "platform/abort.h"
+#include "reverse/keptboxtest.h"
 #include "reverse/scriptgrammar.h"
 #include "reverse/scriptimport.h"
 #include "reverse/scripttest.h"
@@ -439,18 +440,15 @@ TEST(ScriptImportTest, ReplacedTablesKeepTheirBoxes)
                 return e;
         return static_cast<TkrEntityInstance *>(nullptr);
     };
-    auto boxOf = [](const TkrModelObject *o, const TkrModelView *page) {
-        return dynamic_cast<TkrRectObject *>(o->FindDrawObject(page));
-    };
     TkrModelView *main = doc.MainModel();
     ASSERT_NE(main, nullptr);
     auto *sub = new TkrModelView(&doc);
     sub->SetCaption(u"顧客"_s);
     new TkrEntity(sub, customer());
-    boxOf(customer(), sub)->SetOrgRect(Bounds(400, 300, 150, 90));
+    krtest::BoxOf(customer(), sub)->SetOrgRect(Bounds(400, 300, 150, 90));
     auto *other = new TkrModelView(&doc);
     other->SetCaption(u"他"_s);
-    const TRect onMain = boxOf(customer(), main)->OrgRect();
+    const TRect onMain = krtest::BoxOf(customer(), main)->OrgRect();
 
     TkrScriptImportOptions o;
     o.DBType = dtOracle;
@@ -468,17 +466,9 @@ TEST(ScriptImportTest, ReplacedTablesKeepTheirBoxes)
         const TkrModelView *page;
         TRect was;
     } stood[] = {{main, onMain}, {sub, Bounds(400, 300, 150, 90)}};
-    for (const auto &s : stood) {
-        SCOPED_TRACE(s.page->Caption().toStdString());
-        TkrRectObject *now = boxOf(customer(), s.page);
-        ASSERT_NE(now, nullptr) << log;
-        EXPECT_EQ(now->OrgLeft(), s.was.Left);
-        EXPECT_EQ(now->OrgTop(), s.was.Top);
-        const TRect shown = now->OrgRect();
-        now->CalcSize();
-        EXPECT_EQ(now->OrgRect(), shown);
-    }
-    EXPECT_EQ(boxOf(customer(), other), nullptr);
+    for (const auto &s : stood)
+        krtest::ExpectBoxWhereItStood(customer(), s.page, s.was, log);
+    EXPECT_EQ(krtest::BoxOf(customer(), other), nullptr);
 }
 
 TEST(ScriptImportTest, AddModeWithoutOverwriteIsRefused)
