@@ -145,7 +145,8 @@ def form(layout):
         for c in range(1, last + 1):
             styled(ws.cell(row=r, column=c))
     ws.print_area = f"A1:{get_column_letter(last)}{top + layout['body_count'] - 1}"
-    ws.print_title_rows = f"{top - 1}:{top - 1}"
+    # Absolute, or printing does not repeat the heading row on each page.
+    ws.print_title_rows = f"${top - 1}:${top - 1}"
     ws.page_setup.orientation = "landscape"
     ws.page_setup.paperSize = ws.PAPERSIZE_A4
     ws.page_setup.fitToWidth = 1

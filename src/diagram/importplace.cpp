@@ -106,3 +106,69 @@ void PlaceImportedFigures(TkrModelView *page, const QList<TkrEntityInstance *> &
     }
     AddMissingLines(page, shown, stop);
 }
+
+QList<TkrKeptBox> KeepBoxes(const TkrModelObject *object)
+{
+    QList<TkrKeptBox> kept;
+    for (TkrDrawObjectIntf *f : object->DrawObjects()) {
+        const auto *box = dynamic_cast<const TkrRectObject *>(f);
+        if (box == nullptr || box->OwnerView() == nullptr)
+            continue;
+        kept.append({box->OwnerView(), box->OrgRect(), box->Brush(), box->BrushL(), box->BrushP(), box->Pen(),
+                     box->PenL(), box->PenP(), box->Font(), box->AttrFont(), box->FKFont()});
+    }
+    return kept;
+}
+
+namespace {
+
+void TakeKeptLook(TkrRectObject *box, const TkrKeptBox &k)
+{
+    box->SetBrush(k.Brush);
+    box->SetBrushL(k.BrushL);
+    box->SetBrushP(k.BrushP);
+    box->SetPen(k.Pen);
+    box->SetPenL(k.PenL);
+    box->SetPenP(k.PenP);
+    box->SetFont(k.Font);
+    box->SetAttrFont(k.AttrFont);
+    box->SetFKFont(k.FKFont);
+    // Where the old box stood, measured for what it shows now.
+    const TRect now = box->OrgRect();
+    box->SetOrgRect(Bounds(k.OrgRect.Left, k.OrgRect.Top, now.Width(), now.Height()));
+    box->CalcSize();
+}
+
+} // namespace
+
+void RestoreBoxes(const QList<TkrKeptBox> &kept, TkrEntityInstance *entity, QSet<TkrModelView *> &pages)
+{
+    for (const TkrKeptBox &k : kept) {
+        if (entity->FindDrawObject(k.Page) != nullptr)
+            continue;
+        TakeKeptLook(new TkrEntity(k.Page, entity), k);
+        pages.insert(k.Page);
+    }
+}
+
+void RestoreBoxes(const QList<TkrKeptBox> &kept, TkrViewInstance *view, QSet<TkrModelView *> &pages)
+{
+    for (const TkrKeptBox &k : kept) {
+        if (view->FindDrawObject(k.Page) != nullptr)
+            continue;
+        auto *box = new TkrView(k.Page, view);
+        TakeKeptLook(box, k);
+        view->RefreshViewRelation(box);
+        pages.insert(k.Page);
+    }
+}
+
+void SettleRestoredPages(const QSet<TkrModelView *> &pages)
+{
+    for (TkrModelView *page : pages) {
+        for (TkrRectObject *box : page->RItems())
+            if (dynamic_cast<TkrEntity *>(box) != nullptr)
+                box->CalcSize();
+        AddMissingLines(page, ShownObjects(page));
+    }
+}

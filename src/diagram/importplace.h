@@ -8,6 +8,9 @@
 
 #include <functional>
 
+#include "diagram/basestyle.h"
+#include "diagram/geometry.h"
+
 class TkrModelView;
 class TkrModelObject;
 class TkrEntityInstance;
@@ -25,3 +28,24 @@ void AddMissingLines(TkrModelView *page, const QSet<const TkrModelObject *> &sho
 
 // The model objects the page has figures of.
 QSet<const TkrModelObject *> ShownObjects(const TkrModelView *page);
+
+// A box an entity or view had on a page, kept while an import makes the
+// object again: where it stood and how it looked.
+struct TkrKeptBox
+{
+    TkrModelView *Page = nullptr;
+    TRect OrgRect;
+    TkrBrush Brush, BrushL, BrushP;
+    TkrPen Pen, PenL, PenP;
+    TkrFont Font, AttrFont, FKFont;
+};
+
+// The boxes the object has, on every page.
+QList<TkrKeptBox> KeepBoxes(const TkrModelObject *object);
+// Boxes for the object made again where the kept ones stood, measured for
+// what it shows now; adds the pages that got one to pages.
+void RestoreBoxes(const QList<TkrKeptBox> &kept, TkrEntityInstance *entity, QSet<TkrModelView *> &pages);
+void RestoreBoxes(const QList<TkrKeptBox> &kept, TkrViewInstance *view, QSet<TkrModelView *> &pages);
+// Once the run that made them is over: the entity boxes of the pages measured
+// for what they show, and the lines of the relationships they lack.
+void SettleRestoredPages(const QSet<TkrModelView *> &pages);

@@ -1121,13 +1121,17 @@ int ColumnNumber(QStringView letters)
     return col;
 }
 
-TkrXlsxDefinedName *PrintAreaName(const TkrXlsxBookData &b, const TkrWorksheet *sheet)
+TkrXlsxDefinedName *SheetNameOf(const TkrXlsxBookData &b, const TkrWorksheet *sheet, QStringView name)
 {
     for (TkrXlsxDefinedName *n : b.NamesOfSheet.value(sheet))
-        if (n->Element.attribute(QStringLiteral("name")).compare(u"_xlnm.Print_Area", Qt::CaseInsensitive) ==
-            0)
+        if (n->Element.attribute(QStringLiteral("name")).compare(name, Qt::CaseInsensitive) == 0)
             return n;
     return nullptr;
+}
+
+TkrXlsxDefinedName *PrintAreaName(const TkrXlsxBookData &b, const TkrWorksheet *sheet)
+{
+    return SheetNameOf(b, sheet, u"_xlnm.Print_Area");
 }
 
 } // namespace
@@ -1186,6 +1190,26 @@ void TkrWorksheet::ExtendPrintArea(int lastRow, int lastCol)
         lowest.capturedStart(1) - (n->Text.mid(0, lowest.capturedStart(1)).endsWith(u'$') ? 1 : 0);
     QString text = n->Text;
     text.replace(from, lowest.capturedEnd(0) - from, corner);
+    b.SetNameText(*n, text);
+    b.BookDirty = true;
+}
+
+void TkrWorksheet::AnchorPrintTitles()
+{
+    TkrXlsxBookData &b = *m_book->d;
+    TkrXlsxDefinedName *n = SheetNameOf(b, this, u"_xlnm.Print_Titles");
+    if (n == nullptr)
+        return;
+    // Whole rows ("5:5") or whole columns ("A:B") after a sheet name or a
+    // comma; printed, a relative one is not repeated.
+    static const QRegularExpression rows(QStringLiteral(R"((^|[!,])\$?([0-9]+):\$?([0-9]+)(?=,|$))"));
+    static const QRegularExpression cols(
+        QStringLiteral(R"((^|[!,])\$?([A-Za-z]{1,3}):\$?([A-Za-z]{1,3})(?=,|$))"));
+    QString text = n->Text;
+    text.replace(rows, QStringLiteral("\\1$\\2:$\\3"));
+    text.replace(cols, QStringLiteral("\\1$\\2:$\\3"));
+    if (text == n->Text)
+        return;
     b.SetNameText(*n, text);
     b.BookDirty = true;
 }

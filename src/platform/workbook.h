@@ -99,6 +99,9 @@ public:
     // least lastRow and across to at least lastCol; a sheet without a print
     // area keeps printing what it holds.
     void ExtendPrintArea(int lastRow, int lastCol);
+    // The rows and columns the sheet repeats on every printed page, made
+    // absolute ("$5:$5"), as they must be to repeat.
+    void AnchorPrintTitles();
     // The ranges of the sheet's print area, as stored; empty when none.
     QList<TkrCellRange> PrintArea() const;
     // The rectangle from the first to the last cell that holds anything;

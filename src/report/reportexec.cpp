@@ -664,6 +664,7 @@ public:
                                              top + rowCount * layout.RecordRows + 1));
         // A form's print area covers its first block: it grows to what was written.
         sheet->ExtendPrintArea(last, layout.Columns);
+        sheet->AnchorPrintTitles();
     }
 
     // The indexes of an entity below its body, under a heading row of their
@@ -915,6 +916,7 @@ void FillList(TkrWorksheet *sheet, const TkrReportDefinition &def, const TLayout
     const int b = std::max(1, def.BodyCount);
     RepeatBlocks(sheet, top, layout.BlockRows, (n + b - 1) / b);
     sheet->ExtendPrintArea(top + ((n + b - 1) / b) * layout.BlockRows - 1, layout.Columns);
+    sheet->AnchorPrintTitles();
     for (const TkrReportCell &c : def.HeaderCells)
         if (c.Row >= 1 && c.Col >= 1)
             sheet->SetValue(c.Row, c.Col, caption);

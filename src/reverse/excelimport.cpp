@@ -13,6 +13,7 @@
 #include "common/kroption.h"
 #include "common/krutils.h"
 #include "db/reversehelpers.h"
+#include "diagram/importplace.h"
 #include "model/attribute.h"
 #include "model/dbmapping.h"
 #include "model/entity.h"
@@ -152,19 +153,45 @@ bool ApplyStorageItem(TkrStorage &s, TkrRepData item, const QString &text, int r
         else if (!text.isEmpty())
             *unknown = u"領域タイプ"_s;
         return true;
-    case rtTableSpace: s.SetTableSpace(text); return true;
-    case rtLogging: s.SetLogging(ToBool(text, row, col)); return true;
-    case rtPctFree: s.SetPctFree(text); return true;
-    case rtPctUsed: s.SetPctUsed(text); return true;
-    case rtIniTrans: s.SetIniTrans(text); return true;
-    case rtMaxTrans: s.SetMaxTrans(text); return true;
-    case rtInitExtent: s.SetInitExtent(text); return true;
-    case rtNextExtent: s.SetNextExtent(text); return true;
-    case rtPctIncrease: s.SetPctIncrease(text); return true;
-    case rtMinExtent: s.SetMinExtent(text); return true;
-    case rtMaxExtent: s.SetMaxExtent(text); return true;
-    case rtFreeLists: s.SetFreeLists(text); return true;
-    case rtFreeGroup: s.SetFreeGroup(text); return true;
+    case rtTableSpace:
+        s.SetTableSpace(text);
+        return true;
+    case rtLogging:
+        s.SetLogging(ToBool(text, row, col));
+        return true;
+    case rtPctFree:
+        s.SetPctFree(text);
+        return true;
+    case rtPctUsed:
+        s.SetPctUsed(text);
+        return true;
+    case rtIniTrans:
+        s.SetIniTrans(text);
+        return true;
+    case rtMaxTrans:
+        s.SetMaxTrans(text);
+        return true;
+    case rtInitExtent:
+        s.SetInitExtent(text);
+        return true;
+    case rtNextExtent:
+        s.SetNextExtent(text);
+        return true;
+    case rtPctIncrease:
+        s.SetPctIncrease(text);
+        return true;
+    case rtMinExtent:
+        s.SetMinExtent(text);
+        return true;
+    case rtMaxExtent:
+        s.SetMaxExtent(text);
+        return true;
+    case rtFreeLists:
+        s.SetFreeLists(text);
+        return true;
+    case rtFreeGroup:
+        s.SetFreeGroup(text);
+        return true;
     case rtBufferPool:
         if (text == u"DEFAULT"_s)
             s.SetBufferPool(bpDefault);
@@ -175,9 +202,15 @@ bool ApplyStorageItem(TkrStorage &s, TkrRepData item, const QString &text, int r
         else if (!text.isEmpty())
             *unknown = u"BUFFER POOL"_s;
         return true;
-    case rtCache: s.SetCache(ToBool(text, row, col)); return true;
-    case rtPartitionKey: s.SetPartitionKey(text); return true;
-    case rtSubPartitionKey: s.SetSubPartitionKey(text); return true;
+    case rtCache:
+        s.SetCache(ToBool(text, row, col));
+        return true;
+    case rtPartitionKey:
+        s.SetPartitionKey(text);
+        return true;
+    case rtSubPartitionKey:
+        s.SetSubPartitionKey(text);
+        return true;
     case rtOnCommit:
         if (text == u"TRANSACTION"_s)
             s.SetOnCommit(ocTransaction);
@@ -186,10 +219,17 @@ bool ApplyStorageItem(TkrStorage &s, TkrRepData item, const QString &text, int r
         else if (!text.isEmpty())
             *unknown = u"ONCOMMIT"_s;
         return true;
-    case rtFileGroup: s.SetFileGroup(text); return true;
-    case rtPartitionScheme: s.SetPartitionScheme(text); return true;
-    case rtPartitionColumn: s.SetPartitionColumn(text); return true;
-    default: return false;
+    case rtFileGroup:
+        s.SetFileGroup(text);
+        return true;
+    case rtPartitionScheme:
+        s.SetPartitionScheme(text);
+        return true;
+    case rtPartitionColumn:
+        s.SetPartitionColumn(text);
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -431,19 +471,38 @@ public:
     // one it replaces goes only now.
     template <class T> void Keep(T *o, T *replaced, QHash<QString, T *> &byPlace, QList<T *> &news)
     {
+        QList<TkrKeptBox> boxes;
         if (replaced != nullptr) {
             if constexpr (std::is_same_v<T, TkrEntityInstance>)
                 for (const QString &line : recreated.Keep(replaced))
                     PassOver(line);
+            // The new one stands where the old one stood, on each page, and
+            // the views that read the old one read it.
+            boxes = KeepBoxes(replaced);
+            QList<std::pair<TkrViewInstance *, qsizetype>> readers;
+            for (TkrModelObject *p : replaced->NotifyList().Items())
+                if (auto *v = dynamic_cast<TkrViewInstance *>(p); v != nullptr && p != replaced)
+                    for (qsizetype i = 0; i < v->Tables().Count(); ++i)
+                        if (v->Tables().GetTable(i) == replaced)
+                            readers.append({v, i});
             Forget(replaced);
             delete replaced;
+            for (const auto &[v, i] : readers)
+                if (v->Tables().GetTable(i) == nullptr && v->Tables().GetSubQuery(i) == o->PhysicalName()) {
+                    v->Tables().SetTable(i, o);
+                    v->Tables().SetSubQuery(i, QString());
+                }
         }
         const QString key = TableKey(o->Schema(), o->PhysicalName());
         if (!byPlace.contains(key))
             byPlace.insert(key, o);
         news << o;
+        RestoreBoxes(boxes, o, boxedPages);
         Line(kEndOk);
     }
+
+    // Pages that show a re-created table or view where the old one stood.
+    QSet<TkrModelView *> boxedPages;
 
     // Entities re-created for their sheets: what they had that no sheet carries.
     TkrRecreatedEntities recreated;
@@ -513,12 +572,16 @@ public:
         bool hasTable = false;
         for (const TkrExcelCell &c : std::as_const(layout.Header)) {
             switch (c.Item) {
-            case rtEntityName: entityText = LogicalNameCell(E, cells.Text(c.Row, c.Col)); break;
+            case rtEntityName:
+                entityText = LogicalNameCell(E, cells.Text(c.Row, c.Col));
+                break;
             case rtTableName:
                 hasTable = true;
                 PhysicalNameCell(E, cells.Text(c.Row, c.Col), tableText);
                 break;
-            case rtTableSchema: E->SetSchema(cells.Text(c.Row, c.Col)); break;
+            case rtTableSchema:
+                E->SetSchema(cells.Text(c.Row, c.Col));
+                break;
             case rtTableDBMap: {
                 const QString text = cells.Text(c.Row, c.Col);
                 if (text.isEmpty())
@@ -534,15 +597,22 @@ public:
                 }
                 break;
             }
-            case rtEntityDefine: E->SetDefinition(cells.Text(c.Row, c.Col)); break;
-            case rtStorageEngine: E->SetEngine(cells.Text(c.Row, c.Col)); break;
+            case rtEntityDefine:
+                E->SetDefinition(cells.Text(c.Row, c.Col));
+                break;
+            case rtStorageEngine:
+                E->SetEngine(cells.Text(c.Row, c.Col));
+                break;
             default: {
                 if (!IsStorageItem(c.Item))
                     break;
                 QString unknown;
                 const QString text = cells.Text(c.Row, c.Col);
-                if (ApplyStorageItem(E->Storage(), c.Item, text, c.Row, c.Col, &unknown) && !unknown.isEmpty())
-                    PassOver(u"%1 の値 '%2' は取り込めません。(%3行 %4列)"_s.arg(unknown, text).arg(c.Row).arg(c.Col));
+                if (ApplyStorageItem(E->Storage(), c.Item, text, c.Row, c.Col, &unknown) &&
+                    !unknown.isEmpty())
+                    PassOver(u"%1 の値 '%2' は取り込めません。(%3行 %4列)"_s.arg(unknown, text)
+                                 .arg(c.Row)
+                                 .arg(c.Col));
                 break;
             }
             }
@@ -566,10 +636,18 @@ public:
             for (const TkrExcelCell &c : std::as_const(layout.Body)) {
                 const int r = row + c.Row - 1;
                 switch (c.Item) {
-                case rtAttrName: a->SetName(cells.Text(r, c.Col)); break;
-                case rtAttrNameFK: a->SetName(cells.Text(r, c.Col).remove(u" (FK)"_s)); break;
-                case rtAttrDefine: a->SetDefinition(cells.Text(r, c.Col)); break;
-                case rtIsPrimaryKey: a->SetIsPrimaryKey(IsKeyMark(cells.Text(r, c.Col))); break;
+                case rtAttrName:
+                    a->SetName(cells.Text(r, c.Col));
+                    break;
+                case rtAttrNameFK:
+                    a->SetName(cells.Text(r, c.Col).remove(u" (FK)"_s));
+                    break;
+                case rtAttrDefine:
+                    a->SetDefinition(cells.Text(r, c.Col));
+                    break;
+                case rtIsPrimaryKey:
+                    a->SetIsPrimaryKey(IsKeyMark(cells.Text(r, c.Col)));
+                    break;
                 case rtColumnName: {
                     bool flawed = false;
                     const QString text = cells.Text(r, c.Col, &flawed);
@@ -582,8 +660,12 @@ public:
                     a->SetColumnName(text);
                     break;
                 }
-                case rtDataType: a->SetDataType(cells.Text(r, c.Col)); break;
-                case rtDataLength: a->SetDataLength(ToInt(cells.Text(r, c.Col), r, c.Col)); break;
+                case rtDataType:
+                    a->SetDataType(cells.Text(r, c.Col));
+                    break;
+                case rtDataLength:
+                    a->SetDataLength(ToInt(cells.Text(r, c.Col), r, c.Col));
+                    break;
                 case rtDataScale: {
                     const int v = ToInt(cells.Text(r, c.Col), r, c.Col);
                     if (v != 0)
@@ -595,9 +677,14 @@ public:
                     a->SetNotNull(text == u"Y"_s || text.toUpper() == u"NOT NULL"_s);
                     break;
                 }
-                case rtDefaultValue: a->SetDefaultValue(cells.Text(r, c.Col)); break;
-                case rtRulevalue: a->SetRuleValue(cells.Text(r, c.Col)); break;
-                default: break;
+                case rtDefaultValue:
+                    a->SetDefaultValue(cells.Text(r, c.Col));
+                    break;
+                case rtRulevalue:
+                    a->SetRuleValue(cells.Text(r, c.Col));
+                    break;
+                default:
+                    break;
                 }
                 if (!go)
                     break;
@@ -654,8 +741,12 @@ public:
             for (const TkrExcelCell &c : std::as_const(layout.Body)) {
                 const int r = row + c.Row - 1;
                 switch (c.Item) {
-                case rtIndexLName: x.LName = cells.Text(r, c.Col); break;
-                case rtIndexPName: x.PName = cells.Text(r, c.Col); break;
+                case rtIndexLName:
+                    x.LName = cells.Text(r, c.Col);
+                    break;
+                case rtIndexPName:
+                    x.PName = cells.Text(r, c.Col);
+                    break;
                 case rtIndexType: {
                     const QString text = cells.Text(r, c.Col);
                     bool known = false;
@@ -670,7 +761,9 @@ public:
                         x.TypeText = text;
                     break;
                 }
-                case rtIndexDefine: x.Definition = cells.Text(r, c.Col); break;
+                case rtIndexDefine:
+                    x.Definition = cells.Text(r, c.Col);
+                    break;
                 case rtIndexColsL:
                 case rtIndexColsP: {
                     const QString text = cells.Text(r, c.Col);
@@ -694,7 +787,9 @@ public:
                     QString unknown;
                     const QString text = cells.Text(r, c.Col);
                     if (ApplyStorageItem(*x.Storage, c.Item, text, r, c.Col, &unknown) && !unknown.isEmpty())
-                        x.Unknown << u"%1 の値 '%2' は取り込めません。(%3行 %4列)"_s.arg(unknown, text).arg(r).arg(c.Col);
+                        x.Unknown << u"%1 の値 '%2' は取り込めません。(%3行 %4列)"_s.arg(unknown, text)
+                                         .arg(r)
+                                         .arg(c.Col);
                     break;
                 }
                 }
@@ -740,7 +835,8 @@ public:
             return;
         }
         if (!r.TypeText.isEmpty())
-            PassOver(u"インデックス[ %1 ] のタイプ '%2' は取り込めません。重複可能キーとしました。(%3行)"_s.arg(r.PName, r.TypeText)
+            PassOver(u"インデックス[ %1 ] のタイプ '%2' は取り込めません。重複可能キーとしました。(%3行)"_s
+                         .arg(r.PName, r.TypeText)
                          .arg(r.Row));
         for (const QString &u : r.Unknown)
             PassOver(u);
@@ -749,19 +845,21 @@ public:
         if (r.Type != itPrimary) {
             // The name it will have decides whether it is there already.
             if (!name.isEmpty() && E->Indexes().FindPName(name, false) != nullptr) {
-                PassOver(u"インデックス[ %1 ] はテーブル[ %2 ] に既に存在するため取り込みませんでした。"_s.arg(
-                    name, E->PhysicalName()));
+                PassOver(
+                    u"インデックス[ %1 ] はテーブル[ %2 ] に既に存在するため取り込みませんでした。"_s.arg(
+                        name, E->PhysicalName()));
                 return;
             }
             x = new TkrIndex(E, model.MaxID());
             x->SetName(E->GetUniqueIndexLName(E->Indexes(), r.LName.isEmpty() ? r.PName : r.LName, 1));
             x->SetPhysicalName(E->GetUniqueIndexPName(E->Indexes(), name, 1));
         } else {
+            // The document's own name of the key comes back with it.
             x = E->PrimaryKey();
-            x->SetName(u"主キー"_s);
+            x->SetName(r.LName.isEmpty() ? u"主キー"_s : r.LName);
             // A key without a constraint name of its own lists the fixed
             // logical name beside an empty physical one: it stays unnamed.
-            x->SetPhysicalName(r.PName.isEmpty() && r.LName == x->Name() ? QString() : name);
+            x->SetPhysicalName(r.PName.isEmpty() && x->Name() == u"主キー"_s ? QString() : name);
         }
         x->SetIndexType(r.Type);
         x->SetDefinition(r.Definition);
@@ -850,17 +948,28 @@ public:
         bool hasPhysical = false;
         for (const TkrExcelCell &c : std::as_const(layout.Header)) {
             switch (c.Item) {
-            case rtViewLName: viewText = LogicalNameCell(V, cells.Text(c.Row, c.Col)); break;
+            case rtViewLName:
+                viewText = LogicalNameCell(V, cells.Text(c.Row, c.Col));
+                break;
             case rtViewPName:
                 hasPhysical = true;
                 PhysicalNameCell(V, cells.Text(c.Row, c.Col), physicalText);
                 break;
-            case rtViewSchema: V->SetSchema(cells.Text(c.Row, c.Col)); break;
-            case rtViewDefine: V->SetDefinition(cells.Text(c.Row, c.Col)); break;
-            case rtWhere: V->SetWhere(cells.Text(c.Row, c.Col)); break;
+            case rtViewSchema:
+                V->SetSchema(cells.Text(c.Row, c.Col));
+                break;
+            case rtViewDefine:
+                V->SetDefinition(cells.Text(c.Row, c.Col));
+                break;
+            case rtWhere:
+                V->SetWhere(cells.Text(c.Row, c.Col));
+                break;
             // The statement as written: quotes belong to its names and literals.
-            case rtDDL: V->SetDDL(cells.Text(c.Row, c.Col)); break;
-            default: break;
+            case rtDDL:
+                V->SetDDL(cells.Text(c.Row, c.Col));
+                break;
+            default:
+                break;
             }
         }
 
@@ -882,7 +991,9 @@ public:
             for (const TkrExcelCell &c : std::as_const(layout.Body)) {
                 const int r = row + c.Row - 1;
                 switch (c.Item) {
-                case rtColName: name = cells.Text(r, c.Col); break;
+                case rtColName:
+                    name = cells.Text(r, c.Col);
+                    break;
                 case rtColValue: {
                     expr = cells.Text(r, c.Col);
                     if (expr.isEmpty()) {
@@ -897,9 +1008,14 @@ public:
                     }
                     break;
                 }
-                case rtColAlias: alias = cells.Text(r, c.Col); break;
-                case rtColDefine: definition = cells.Text(r, c.Col); break;
-                default: break;
+                case rtColAlias:
+                    alias = cells.Text(r, c.Col);
+                    break;
+                case rtColDefine:
+                    definition = cells.Text(r, c.Col);
+                    break;
+                default:
+                    break;
                 }
                 if (!go)
                     break;
@@ -1119,8 +1235,9 @@ std::pair<QString, QString> SplitColumnExpr(const QString &text)
 QString TkrExcelImportResult::EndMessage() const
 {
     const QString passed =
-        PassedOver > 0 ? u"\r\n( %1件のシートや値を取り込みませんでした。ログを確認してください )"_s.arg(PassedOver)
-                       : QString();
+        PassedOver > 0
+            ? u"\r\n( %1件のシートや値を取り込みませんでした。ログを確認してください )"_s.arg(PassedOver)
+            : QString();
     const QString done = u"EXCELの取り込みを終了しました。"_s;
     const QString stopped = u"EXCELの取り込みを中断しました。"_s;
     QString head;
@@ -1193,5 +1310,6 @@ TkrExcelImportResult RunExcelImport(TkrModelInstance &model, const TkrExcelImpor
     // Whatever was read stays; the completion steps only after a whole run.
     if (whole)
         run.Complete(StopRequested);
+    SettleRestoredPages(run.boxedPages);
     return std::move(run.result);
 }

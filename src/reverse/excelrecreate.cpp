@@ -94,6 +94,9 @@ bool Reattach(TkrModelInstance &model, TkrEntityInstance *P, TkrEntityInstance *
             children[i]->FKItems().Add(r, keyCol, r->ID(), keyCol->ID());
     }
     r->SetIndex(key);
+    // Its key columns are marked as such again: the boxes show them so.
+    C->CalcSize();
+    C->Invalidate();
     return true;
 }
 
@@ -140,13 +143,16 @@ QStringList TkrRecreatedEntities::Keep(TkrEntityInstance *old)
         m_relations << k;
         // The child's columns stay when the parent goes: they are the
         // relationship's to take again, not the parent's to delete.
-        if (r->ChildEntity() != old)
+        if (r->ChildEntity() != old) {
             for (TkrAttribute *a : r->ChildEntity()->Attributes()) {
                 TkrFKList &fk = a->FKItems();
                 for (qsizetype j = fk.Count() - 1; j >= 0; --j)
                     if (fk.GetRelation(j) == r)
                         fk.Delete(j);
             }
+            r->ChildEntity()->CalcSize();
+            r->ChildEntity()->Invalidate();
+        }
     }
     auto gone = [&](const QString &what) {
         lines << (u"エンティティ[ %1 ] は再作成したため、%2を削除しました。"_s.arg(table, what));

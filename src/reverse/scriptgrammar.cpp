@@ -3,6 +3,7 @@
 #include "common/kroption.h"
 #include "common/krutils.h"
 #include "common/sqltext.h"
+#include "diagram/importplace.h"
 #include "model/attribute.h"
 #include "model/entity.h"
 #include "model/index.h"
@@ -50,12 +51,16 @@ template <class T> bool NameNewObject(TkrScriptTarget &target, T *obj, T *old, c
     return replace;
 }
 
-template <class T> void ReplaceNamesake(QList<T *> &created, T *old, T *obj, const QString &name)
+template <class T>
+void ReplaceNamesake(TkrScriptTarget &target, QList<T *> &created, T *old, T *obj, const QString &name)
 {
     created.removeAll(old);
+    // The new one stands where the old one stood, on each page.
+    const QList<TkrKeptBox> boxes = KeepBoxes(old);
     delete old; // with what depends on it
     obj->SetName(name);
     obj->SetPhysicalName(name);
+    RestoreBoxes(boxes, obj, target.boxedPages);
 }
 
 } // namespace
@@ -666,7 +671,7 @@ TkrEntityInstance *TkrScriptGrammar::NewTable(const TkrScriptName &n)
     Later([this, E, old, replace, n] {
         if (replace) {
             m_target.RemoveTable(old);
-            ReplaceNamesake(m_target.newEntities, old, E, n.name);
+            ReplaceNamesake(m_target, m_target.newEntities, old, E, n.name);
         }
         m_target.AddTable(E);
         m_target.newEntities << E;
@@ -1560,7 +1565,7 @@ void TkrScriptGrammar::ReadCreateView()
     V->SetDDL(ddl + u' '); // the view text ends with a blank, as the view parser reads it
     Later([this, V, old, replace, n, names, type, whole, after] {
         if (replace)
-            ReplaceNamesake(m_target.newViews, old, V, n.name);
+            ReplaceNamesake(m_target, m_target.newViews, old, V, n.name);
         // In the index first: the entry of a view it replaced is gone.
         m_target.views.insert(TableKey(V->Schema(), V->PhysicalName()), V);
         // The text is parsed against the tables as they are after the statement.

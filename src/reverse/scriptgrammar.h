@@ -71,6 +71,8 @@ struct TkrScriptTarget : TkrViewTableFinder
     void PlacePendingObjects();
     QList<TkrEntityInstance *> newEntities; // created by the run, in order
     QList<TkrViewInstance *> newViews;
+    // Pages that show a replaced table or view where the old one stood.
+    QSet<TkrModelView *> boxedPages;
     QStringList log;
     int passedOver = 0; // statements and foreign keys of the run that were not applied
     // The table of that name: written exactly so first, else in another

@@ -8,6 +8,7 @@
 
 #include "common/sqltext.h"
 #include "db/reversehelpers.h"
+#include "diagram/importplace.h"
 #include "model/attribute.h"
 #include "model/entity.h"
 #include "model/index.h"
@@ -265,6 +266,7 @@ TkrScriptImportResult RunScriptImport(TkrModelInstance &model, const TkrScriptIm
     // Whatever was read stays; the completion steps only after a whole run.
     if (!run.result.LoadFailed && !run.result.Stopped)
         run.Complete();
+    SettleRestoredPages(run.target.boxedPages);
     run.result.CompleteNanoseconds = timer.nsecsElapsed() - run.result.ReadNanoseconds;
     run.result.PassedOver = run.target.passedOver;
     run.result.NewEntities = run.target.newEntities;
@@ -279,6 +281,7 @@ TkrScriptImportResult ImportScriptText(TkrModelInstance &model, const QString &t
     bool completed = true;
     if (run.ReadText(QStringLiteral("script"), text, {}, completed))
         run.Complete();
+    SettleRestoredPages(run.target.boxedPages);
     run.result.FileCompleted << completed;
     run.result.PassedOver = run.target.passedOver;
     run.result.NewEntities = run.target.newEntities;

@@ -571,6 +571,44 @@ TEST(Workbook, DefinedNamesFollowTheirSheets)
                       u"0:_xlnm.Print_Area:'Q''s'!$A$1:$E$4"_s, u"1:_xlnm.Print_Titles:'別'!$1:$1"_s}));
 }
 
+// The rows and columns a sheet repeats on each printed page are made
+// absolute, as printing needs them; the sheet name and what already is
+// absolute stay as they are.
+TEST(Workbook, PrintTitlesAreAnchored)
+{
+    const struct
+    {
+        QString stored, anchored;
+    } cases[] = {
+        {u"隠し!5:5"_s, u"隠し!$5:$5"_s},
+        {u"'a,b c'!7:8"_s, u"'a,b c'!$7:$8"_s},
+        {u"隠し!A:B,隠し!3:3"_s, u"隠し!$A:$B,隠し!$3:$3"_s},
+        {u"隠し!$1:$1"_s, u"隠し!$1:$1"_s},
+        {u"隠し!$A$1:$B$2"_s, u"隠し!$A$1:$B$2"_s},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.stored.toStdString());
+        QTemporaryDir dir;
+        auto parts = xlsxtest::PackageParts(Fixture(u"openpyxl-kinds.xlsx"_s));
+        QByteArray wb = parts.value(u"xl/workbook.xml"_s);
+        QString stored = c.stored;
+        wb.replace("</definedNames>", (u"<definedName name=\"_xlnm.Print_Titles\" localSheetId=\"1\">"_s +
+                                       stored.replace(u"'a,b c'"_s, u"隠し"_s).toHtmlEscaped() +
+                                       u"</definedName></definedNames>"_s)
+                                          .toUtf8());
+        const QString in = WithPart(parts, u"xl/workbook.xml"_s, wb, dir.filePath(u"titles.xlsx"_s));
+        auto book = TkrWorkbook::Open(in);
+        if (c.stored.startsWith(u"'a,b c'"_s))
+            book->Sheets(u"隠し"_s)->SetName(u"a,b c"_s);
+        book->Sheets(u"一覧"_s)->AnchorPrintTitles(); // a sheet without titles
+        book->Sheets(2)->AnchorPrintTitles();
+        Reopen(*book, dir);
+        const QStringList names = SheetNames(dir.filePath(u"out.xlsx"_s)).filter(u"Print_Titles"_s);
+        ASSERT_EQ(names.size(), 1);
+        EXPECT_EQ(names[0].section(u':', 2, -1), c.anchored);
+    }
+}
+
 // Formulas on other sheets, also on a copy, follow a renamed sheet.
 TEST(Workbook, FormulasOnOtherSheetsFollowARename)
 {

@@ -714,13 +714,15 @@ TEST_F(ReportExecTest, PrintedDocumentsHoldEveryRowWritten)
         QString report;
         QList<const TkrModelObject *> objects;
         QStringList rows; // texts each printed row holds
+        QString heading;  // a label of the heading row, printed on every page
     };
     QStringList columns, names;
     for (const TkrAttribute *a : attrs)
         columns << a->ColumnName();
     for (const TkrModelObject *x : indexes)
         names << static_cast<const TkrIndex *>(x)->PhysicalName();
-    const QList<Case> cases = {{kEntityDoc, {e}, columns + names}, {u"インデックス一覧"_s, indexes, names}};
+    const QList<Case> cases = {{kEntityDoc, {e}, columns + names, u"カラム名"_s},
+                               {u"インデックス一覧"_s, indexes, names, u"インデックス名"_s}};
     const QString pdfDir = dir.filePath(u"pdf"_s);
     ASSERT_TRUE(QDir().mkpath(pdfDir));
     QStringList copies;
@@ -755,5 +757,12 @@ TEST_F(ReportExecTest, PrintedDocumentsHoldEveryRowWritten)
                 missing << row;
         EXPECT_TRUE(missing.isEmpty())
             << missing.size() << " rows not printed: " << missing.join(u' ').toStdString();
+        // The rows run over several pages, each under the heading row.
+        QStringList pages = printed.split(u'\f');
+        while (!pages.isEmpty() && pages.last().trimmed().isEmpty())
+            pages.removeLast();
+        EXPECT_GT(pages.size(), 1);
+        for (qsizetype p = 0; p < pages.size(); ++p)
+            EXPECT_TRUE(pages[p].contains(cases[i].heading)) << "page " << p + 1 << " has no heading row";
     }
 }

@@ -5,6 +5,11 @@
 
 #include <QFile>
 
+#include "diagram/entitybox.h"
+#include "diagram/importplace.h"
+#include "diagram/model.h"
+#include "diagram/modelview.h"
+#include "diagram/relationline.h"
 #include "forward/ddltestmodel.h"
 #include "model/attribute.h"
 #include "model/dbmapping.h"
@@ -14,6 +19,7 @@
 #include "model/view.h"
 #include "platform/abort.h"
 #include "reverse/exceltest.h"
+#include "reverse/keptboxtest.h"
 #include "support/roundtripmodel.h"
 
 using namespace Qt::StringLiterals;
@@ -265,6 +271,90 @@ TEST_F(ExcelImportTest, ReplacingKeepsRelationshipsWhoseColumnsStayAndNamesTheRe
     }
 }
 
+// Tables made again from their sheets stand where they stood, as they
+// looked, on every page that showed them, with the line of the relationship
+// they keep; a page that did not show one gets no box of it. The views that
+// read them read the new ones.
+TEST_F(ExcelImportTest, ReplacedTablesKeepTheirBoxesAndTheirViews)
+{
+    const QString file = dir.filePath(u"sales.zev"_s);
+    ASSERT_TRUE(QFile::copy(qEnvironmentVariable("KR_TEST_FIXTURES") + u"/models/sales.zev"_s, file));
+    TkrModel doc;
+    doc.LoadFromFile(file);
+    TkrModelInstance &root = *doc.Instance();
+    TkrModelView *main = doc.MainModel();
+    ASSERT_NE(main, nullptr);
+    TkrEntityInstance *customer = ByPName(root.Entities(), u"CUSTOMER"_s);
+    TkrEntityInstance *orders = ByPName(root.Entities(), u"ORDERS"_s);
+    auto *sub = new TkrModelView(&doc);
+    sub->SetCaption(u"受注"_s);
+    auto *box = new TkrEntity(sub, customer);
+    box->SetOrgRect(Bounds(400, 300, 150, 90));
+    TkrBrush green = box->Brush();
+    green.Color = 0x00FF00;
+    box->SetBrush(green);
+    (new TkrEntity(sub, orders))->SetOrgRect(Bounds(400, 600, 150, 90));
+    AddMissingLines(sub, ShownObjects(sub));
+    auto *other = new TkrModelView(&doc);
+    other->SetCaption(u"商品"_s);
+    new TkrEntity(other, ByPName(root.Entities(), u"PRODUCT"_s));
+
+    auto lineOf = [](const TkrModelView *page, const QString &name) {
+        for (const TkrLineObject *l : page->LItems())
+            if (auto *r = dynamic_cast<const TkrRelation *>(l); r && r->Instance()->PhysicalName() == name)
+                return true;
+        return false;
+    };
+    const TRect mainCustomer = krtest::BoxOf(customer, main)->OrgRect();
+    const TRect mainOrders = krtest::BoxOf(orders, main)->OrgRect();
+    ASSERT_TRUE(lineOf(sub, u"FK_ORDERS_CUSTOMER"_s));
+
+    TkrExcelImportOptions o = Options();
+    o.Choices = root.DBOption;
+    o.Choices.AddReverse = true;
+    o.Choices.AddRevReplace = true;
+    o.EntityFiles << Book(
+        {EntitySheet(u"顧客"_s, u"CUSTOMER"_s,
+                     {{u"顧客ID"_s, u"CUSTOMER_ID"_s, u"NUMBER"_s, 10, 0, u"Y"_s, 1},
+                      {u"顧客名"_s, u"CUSTOMER_NAME"_s, u"VARCHAR2"_s, 100, {}, u"Y"_s}}),
+         EntitySheet(u"注文"_s, u"ORDERS"_s,
+                     {{u"注文ID"_s, u"ORDER_ID"_s, u"NUMBER"_s, 10, 0, u"Y"_s, 1},
+                      {u"注文した顧客の顧客番号"_s, u"CUSTOMER_ID"_s, u"NUMBER"_s, 10, 0, u"Y"_s},
+                      {u"注文日"_s, u"ORDER_DATE"_s, u"DATE"_s, {}, {}, u"Y"_s},
+                      {u"備考"_s, u"NOTE"_s, u"VARCHAR2"_s, 200}})});
+    const TkrExcelImportResult r = RunExcelImport(root, o);
+    const std::string log = r.Log.join(u'\n').toStdString();
+    ASSERT_EQ(r.ErrorCount, 0) << log;
+    customer = ByPName(root.Entities(), u"CUSTOMER"_s);
+    orders = ByPName(root.Entities(), u"ORDERS"_s);
+    ASSERT_EQ(r.NewEntities.size(), 2) << log;
+    ASSERT_TRUE(r.NewEntities.contains(customer) && r.NewEntities.contains(orders)) << log;
+
+    const struct
+    {
+        const TkrModelObject *object;
+        const TkrModelView *page;
+        TRect was;
+    } stood[] = {{customer, main, mainCustomer},
+                 {orders, main, mainOrders},
+                 {customer, sub, Bounds(400, 300, 150, 90)},
+                 {orders, sub, Bounds(400, 600, 150, 90)}};
+    // Sized for what they show once the run is over, the key columns of
+    // the relationships they keep included.
+    for (const auto &s : stood)
+        krtest::ExpectBoxWhereItStood(s.object, s.page, s.was, log);
+    EXPECT_EQ(krtest::BoxOf(customer, sub)->Brush().Color, green.Color);
+    EXPECT_TRUE(lineOf(sub, u"FK_ORDERS_CUSTOMER"_s)) << log;
+    EXPECT_EQ(krtest::BoxOf(customer, other), nullptr);
+    EXPECT_EQ(krtest::BoxOf(orders, other), nullptr);
+
+    const TkrViewInstance *counts = ByPName(root.Views(), u"V_CUSTOMER_ORDERS"_s);
+    ASSERT_EQ(counts->Tables().Count(), 2);
+    EXPECT_EQ(counts->Tables().GetTable(0), customer);
+    EXPECT_EQ(counts->Tables().GetTable(1), orders);
+    EXPECT_EQ(counts->Tables().GetSubQuery(0), QString());
+}
+
 // A reserved table or column name is taken as written, as a script or a
 // database read takes it: a model may hold such a table, and its documents
 // must bring it back. Adding with replace replaces the table of that name.
@@ -463,24 +553,34 @@ struct IndexFixture
 };
 
 // Key rows: the key holds exactly the listed columns in the row's order, and
-// the attributes' key flags say the same.
+// the attributes' key flags say the same; it takes the row's logical name,
+// "主キー" when the row has none.
 TEST_F(ExcelImportTest, KeyRowReplacesTheKeyWhole)
 {
-    IndexFixture f;
-    ASSERT_EQ(Keys(f.e), u"A,C"_s);
-    TkrExcelImportOptions o = Options();
-    o.IndexFiles << Book({IndexSheet({{u"表"_s, u"T"_s, {}, u"PK_T"_s, u"主キー"_s, u"乙, 甲"_s}})});
-    const TkrExcelImportResult r = RunExcelImport(f.t.Root(), o);
-    EXPECT_EQ(r.ErrorCount, 0);
-    EXPECT_EQ(Keys(f.e), u"B,A"_s);
-    EXPECT_EQ(Flags(f.e), u"A,B"_s);
-    EXPECT_EQ(f.e->PrimaryKey()->Name(), u"主キー"_s);
-    EXPECT_EQ(f.e->PrimaryKey()->PhysicalName(), u"PK_T"_s);
-    EXPECT_TRUE(f.e->Attributes()[1]->NotNull());
-    int keys = 0;
-    for (const TkrIndex *x : f.e->Indexes())
-        keys += x->IndexType() == itPrimary;
-    EXPECT_EQ(keys, 1);
+    const struct
+    {
+        QVariant logical;
+        QString name;
+    } cases[] = {{QVariant(), u"主キー"_s}, {u"表 PK"_s, u"表 PK"_s}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        IndexFixture f;
+        ASSERT_EQ(Keys(f.e), u"A,C"_s);
+        TkrExcelImportOptions o = Options();
+        o.IndexFiles << Book(
+            {IndexSheet({{u"表"_s, u"T"_s, c.logical, u"PK_T"_s, u"主キー"_s, u"乙, 甲"_s}})});
+        const TkrExcelImportResult r = RunExcelImport(f.t.Root(), o);
+        EXPECT_EQ(r.ErrorCount, 0);
+        EXPECT_EQ(Keys(f.e), u"B,A"_s);
+        EXPECT_EQ(Flags(f.e), u"A,B"_s);
+        EXPECT_EQ(f.e->PrimaryKey()->Name(), c.name);
+        EXPECT_EQ(f.e->PrimaryKey()->PhysicalName(), u"PK_T"_s);
+        EXPECT_TRUE(f.e->Attributes()[1]->NotNull());
+        int keys = 0;
+        for (const TkrIndex *x : f.e->Indexes())
+            keys += x->IndexType() == itPrimary;
+        EXPECT_EQ(keys, 1);
+    }
 }
 
 // A key row's constraint name: the physical name; the logical one where that

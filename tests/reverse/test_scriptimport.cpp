@@ -8,9 +8,13 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "diagram/entitybox.h"
+#include "diagram/model.h"
+#include "diagram/modelview.h"
 #include "forward/ddltestmodel.h"
 #include "model/nametable.h"
 #include "platform/abort.h"
+#include "reverse/keptboxtest.h"
 #include "reverse/scriptgrammar.h"
 #include "reverse/scriptimport.h"
 #include "reverse/scripttest.h"
@@ -415,6 +419,56 @@ TEST(ScriptImportTest, NameDictionaryNamesOnlyTheRunsObjects)
     RunScriptImport(m.Root(), o);
     EXPECT_EQ(scripttest::Text(scripttest::Dump(m.Root())),
               scripttest::Text({u"T OLD_EMP/手で付けた名前: "_s, u"T emp/社員: name/氏名 TEXT"_s}));
+}
+
+// A table the script makes again stands where the old one stood, on every
+// page that showed it, measured for what it shows; a page that did not show
+// it gets no box of it.
+TEST(ScriptImportTest, ReplacedTablesKeepTheirBoxes)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(u"sales.zev"_s);
+    ASSERT_TRUE(QFile::copy(qEnvironmentVariable("KR_TEST_FIXTURES") + u"/models/sales.zev"_s, file));
+    TkrModel doc;
+    doc.LoadFromFile(file);
+    TkrModelInstance &root = *doc.Instance();
+    root.DBOption.AddReverse = true;
+    root.DBOption.AddRevReplace = true;
+    auto customer = [&root] {
+        for (TkrEntityInstance *e : root.Entities())
+            if (e->PhysicalName() == u"CUSTOMER"_s)
+                return e;
+        return static_cast<TkrEntityInstance *>(nullptr);
+    };
+    TkrModelView *main = doc.MainModel();
+    ASSERT_NE(main, nullptr);
+    auto *sub = new TkrModelView(&doc);
+    sub->SetCaption(u"顧客"_s);
+    new TkrEntity(sub, customer());
+    krtest::BoxOf(customer(), sub)->SetOrgRect(Bounds(400, 300, 150, 90));
+    auto *other = new TkrModelView(&doc);
+    other->SetCaption(u"他"_s);
+    const TRect onMain = krtest::BoxOf(customer(), main)->OrgRect();
+
+    TkrScriptImportOptions o;
+    o.DBType = dtOracle;
+    o.Files = {
+        WriteFile(dir, u"a.sql"_s,
+                  "CREATE TABLE CUSTOMER (CUSTOMER_ID NUMBER(10) NOT NULL, CUSTOMER_NAME VARCHAR2(100),"
+                  " CUSTOMER_REMARKS_FOR_THE_SALES_TEAM VARCHAR2(200),"
+                  " CONSTRAINT PK_CUSTOMER PRIMARY KEY (CUSTOMER_ID));")};
+    const TkrScriptImportResult r = RunScriptImport(root, o);
+    const std::string log = r.Log.join(u'\n').toStdString();
+    ASSERT_NE(customer(), nullptr) << log;
+    ASSERT_EQ(customer()->Attributes().Count(), 3) << log;
+    const struct
+    {
+        const TkrModelView *page;
+        TRect was;
+    } stood[] = {{main, onMain}, {sub, Bounds(400, 300, 150, 90)}};
+    for (const auto &s : stood)
+        krtest::ExpectBoxWhereItStood(customer(), s.page, s.was, log);
+    EXPECT_EQ(krtest::BoxOf(customer(), other), nullptr);
 }
 
 TEST(ScriptImportTest, AddModeWithoutOverwriteIsRefused)
