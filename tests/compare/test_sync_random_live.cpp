@@ -193,6 +193,29 @@ Case ReferrerDroppedParentRebuilt()
                 {Changing(Kind::DropTable, u"child"_s), ColumnAfterKey(u"parent"_s)});
 }
 
+// A column moved to the front and another added at the end, in the model:
+// the database's columns come in the model's order in the same round.
+Case MovedAndAdded()
+{
+    syncrand::Table t =
+        SmallTable(u"stock"_s, {IntCol(u"id"_s, true), IntCol(u"a"_s), IntCol(u"b"_s), IntCol(u"c"_s)});
+    Change move = Changing(Kind::MoveColumn, u"stock"_s, u"c"_s);
+    Change add = Changing(Kind::AddColumn, u"stock"_s);
+    add.newCol = TextCol(u"note"_s, 20);
+    return Made(Direction::Database, {t}, {move, add});
+}
+
+// A one-column check dropped and one of the same condition added under
+// another name: the name is part of what the other side must take.
+Case CheckRenamed(Direction dir)
+{
+    syncrand::Table t = SmallTable(u"stock"_s, {IntCol(u"id"_s, true), IntCol(u"qty"_s)});
+    t.checks << Check{u"ck_qty"_s, u"qty"_s};
+    Change add = Changing(Kind::AddCheck, u"stock"_s, u"qty"_s);
+    add.newCheck = Check{u"ck_new"_s, u"qty"_s};
+    return Made(dir, {t}, {Changing(Kind::DropCheck, u"stock"_s, {}, u"ck_qty"_s), add});
+}
+
 } // namespace
 
 TEST(SyncRandomLive, KnownCases)
@@ -260,6 +283,12 @@ TEST(SyncRandomLive, KnownCases)
              c.plan.views << syncrand::View{u"v_list"_s, u"say\"hi"_s, {u"id"_s, u"qty"_s}, u"qty"_s};
              return c;
          }},
+        {"column moved and another added in the model, PostgreSQL", true, [] { return MovedAndAdded(); }},
+        {"column moved and another added in the model, MariaDB", false, [] { return MovedAndAdded(); }},
+        {"check renamed in the database, PostgreSQL", true, [] { return CheckRenamed(Direction::Model); }},
+        {"check renamed in the model, PostgreSQL", true, [] { return CheckRenamed(Direction::Database); }},
+        {"check renamed in the database, MariaDB", false, [] { return CheckRenamed(Direction::Model); }},
+        {"check renamed in the model, MariaDB", false, [] { return CheckRenamed(Direction::Database); }},
     };
     for (const KnownCase &k : cases) {
         SCOPED_TRACE(k.name);
