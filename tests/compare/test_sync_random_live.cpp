@@ -216,6 +216,17 @@ Case CheckRenamed(Direction dir)
     return Made(dir, {t}, {Changing(Kind::DropCheck, u"stock"_s, {}, u"ck_qty"_s), add});
 }
 
+// A column added with a check on it, in the model.
+Case CheckOnNewColumn()
+{
+    Change add = Changing(Kind::AddColumn, u"stock"_s);
+    add.newCol = IntCol(u"amount"_s);
+    add.newCol.def = u"0"_s;
+    Change check = Changing(Kind::AddCheck, u"stock"_s, u"amount"_s);
+    check.newCheck = Check{u"ck_amount"_s, u"amount"_s};
+    return Made(Direction::Database, {SmallTable(u"stock"_s, {IntCol(u"id"_s, true)})}, {add, check});
+}
+
 } // namespace
 
 TEST(SyncRandomLive, KnownCases)
@@ -289,6 +300,17 @@ TEST(SyncRandomLive, KnownCases)
         {"check renamed in the model, PostgreSQL", true, [] { return CheckRenamed(Direction::Database); }},
         {"check renamed in the database, MariaDB", false, [] { return CheckRenamed(Direction::Model); }},
         {"check renamed in the model, MariaDB", false, [] { return CheckRenamed(Direction::Database); }},
+        {"rebuild of a table whose column name holds a double quote, with a view over it, PostgreSQL", true,
+         [] {
+             Case c = Made(Direction::Database,
+                           {SmallTable(u"stock"_s, {IntCol(u"say\"hi"_s, true), IntCol(u"qty"_s)})},
+                           {ColumnAfterKey(u"stock"_s)});
+             c.changes[0].after = u"say\"hi"_s;
+             c.plan.views << syncrand::View{u"v_list"_s, u"stock"_s, {u"say\"hi"_s, u"qty"_s}, u"qty"_s};
+             return c;
+         }},
+        {"column added with a check on it, PostgreSQL", true, [] { return CheckOnNewColumn(); }},
+        {"column added with a check on it, MariaDB", false, [] { return CheckOnNewColumn(); }},
     };
     for (const KnownCase &k : cases) {
         SCOPED_TRACE(k.name);
