@@ -265,6 +265,12 @@ template <class T> QHash<QString, T *> ByColumnName(const TkrAttributeList &list
     return out;
 }
 
+// A column's check with its name, where the names are what differs.
+QString NamedCheckText(const QString &name, const QString &condition)
+{
+    return u"CONSTRAINT "_s + name + u" CHECK ("_s + condition + u')';
+}
+
 // ruleMoved: the database column's check is one of the table's checks.
 TkrDiffNode *CompareColumn(TkrDiffTree &tree, const TkrCompareSetup &s, TkrDiffNode *parent, TkrAttribute *m,
                            TkrAttribute *d, bool inMemory, int modelPos, int dbPos, bool ruleMoved)
@@ -300,9 +306,19 @@ TkrDiffNode *CompareColumn(TkrDiffTree &tree, const TkrCompareSetup &s, TkrDiffN
     if (DefaultForCompare(m->DefaultValue()) != DefaultForCompare(d->DefaultValue()))
         tree.AddDiffNode(node, u"デフォルト"_s, TrimBlank(m->DefaultValue()), TrimBlank(d->DefaultValue()));
     if (type != dtMySQL) {
-        const QString mine = ModelCheckText(s, m);
-        const QString theirs = ruleMoved ? QString() : TrimBlank(d->RuleValue());
-        if (ExpressionKey(mine, type) != ExpressionKey(theirs, type))
+        QString mine = ModelCheckText(s, m);
+        QString theirs = ruleMoved ? QString() : TrimBlank(d->RuleValue());
+        // A check the model's DDL names is that constraint: the same
+        // condition under another name is still another constraint. Without
+        // a name the server chose one, which is no difference.
+        const QString name = TrimBlank(m->RuleName());
+        const bool renamed = !name.isEmpty() && !TrimBlank(m->RuleValue()).isEmpty() && !theirs.isEmpty() &&
+                             Fold(name) != Fold(d->RuleName());
+        if (renamed) {
+            mine = NamedCheckText(name, mine);
+            theirs = NamedCheckText(d->RuleName(), theirs);
+        }
+        if (renamed || ExpressionKey(mine, type) != ExpressionKey(theirs, type))
             tree.AddDiffNode(node, u"制約"_s, mine, theirs);
     }
     if (DefinitionInComment(mo.ColCommentType) && !s.IsAzure && s.Database->DBOption.ColCommentType != ctNone)
@@ -325,13 +341,28 @@ void CompareColumns(TkrDiffTree &tree, const TkrCompareSetup &s, TkrDiffNode *ta
     const bool inMemory = InMemoryVersion(s) && (m->InMemory().UsedCol() || d->InMemory().UsedCol());
     const TkrAttributeList &ma = m->Attributes();
     const TkrAttributeList &da = d->Attributes();
-    const bool positions = ma.Count() == da.Count();
     const QHash<QString, TkrAttribute *> modelNames = ByColumnName<TkrAttribute>(ma);
     const QHash<QString, TkrAttribute *> dbNames = ByColumnName<TkrAttribute>(da);
     QHash<const TkrAttribute *, int> dbPos;
-    if (positions)
-        for (qsizetype i = 0; i < da.Count(); ++i)
-            dbPos.insert(da[i], int(i) + 1);
+    dbPos.reserve(da.Count());
+    for (qsizetype i = 0; i < da.Count(); ++i)
+        dbPos.insert(da[i], int(i) + 1);
+    // Positions count when the columns both sides hold stand in another
+    // order too, not only with equal counts: a column moved and another
+    // added must be settled together, or the move shows only next time.
+    bool positions = ma.Count() == da.Count();
+    if (!positions) {
+        int last = 0;
+        for (TkrAttribute *c : ma)
+            if (TkrAttribute *twin = dbNames.value(Fold(c->ColumnName()))) {
+                const int at = dbPos.value(twin);
+                if (at < last) {
+                    positions = true;
+                    break;
+                }
+                last = at;
+            }
+    }
     for (TkrAttribute *c : da)
         if (!modelNames.contains(Fold(c->ColumnName())))
             CompareColumn(tree, s, group, nullptr, c, inMemory, 0, 0, false);

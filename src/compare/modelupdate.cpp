@@ -411,6 +411,7 @@ void TUpdater::Attribute(const TkrDiffNode *n, TkrAttribute *a, TkrAttribute *da
                 a->SetDomainObject(nullptr);
                 a->SetDefaultValue(da->DefaultValue());
             } else if (l == u"制約"_s) {
+                a->SetRuleName(da->RuleName());
                 a->SetRuleValue(da->RuleValue());
             } else if (l == u"定義"_s) {
                 a->SetDefinition(da->Definition());
@@ -455,6 +456,7 @@ void TUpdater::NewAttribute(const TkrDiffNode *n, TkrAttribute *da)
     a->SetDataScale(da->DataScale());
     a->SetNotNull(da->NotNull());
     a->SetDefaultValue(da->DefaultValue());
+    a->SetRuleName(da->RuleName());
     a->SetRuleValue(da->RuleValue());
     a->SetDefinition(da->Definition());
     if (O.DBType == dtSQLServer || O.DBType == dtSQLAzure)

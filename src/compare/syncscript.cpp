@@ -268,6 +268,9 @@ private:
 
     TkrSyncScript FOut;
     QStringList FFKDrops, FViewDrops, FTableDrops, FCheckDrops, FMain;
+    // Table checks come after every column statement: a check may name a
+    // column the script adds.
+    QStringList FCheckAdds;
     QStringList FLateIndexDrops; // after every index is made
     QSet<QString> FCheckDropped;
     struct TViewCreate
@@ -432,7 +435,7 @@ TkrSyncScript TSyncBuilder::Run()
         if (!FFKCreates.contains(key))
             FFKDrops << lines;
     const qsizetype head = FFKDrops.size() + FViewDrops.size() + FTableDrops.size() + FCheckDrops.size();
-    FOut.Lines << FFKDrops << FViewDrops << FTableDrops << FCheckDrops << FMain;
+    FOut.Lines << FFKDrops << FViewDrops << FTableDrops << FCheckDrops << FMain << FCheckAdds;
     for (TkrStopGroup &g : FOut.StopGroups) {
         g.First += head;
         g.End += head;
@@ -560,7 +563,7 @@ void TSyncBuilder::TableRules(const TkrEntityInstance *e, const TkrEntityInstanc
             DropCheck(d, dr.GetName(j));
         else if (held)
             DropCheck(d, held->RuleName());
-        FMain << TableLine(e) << CheckClause(v, n) << FTerm;
+        FCheckAdds << TableLine(e) << CheckClause(v, n) << FTerm;
     }
     for (qsizetype j = 0; j < dr.Count(); ++j)
         if (mr.IndexOf(dr.GetName(j)) < 0)
@@ -1419,9 +1422,8 @@ void TSyncBuilder::NewColumn(const TkrDiffNode *n, TkrEntityInstance *e, TkrAttr
             if (FTarget == dtHiRDB || FTarget == dtSymfoware)
                 PassOver(Path(n), u"新しい列の検査制約を追加する文がありません"_s);
             else
-                FMain << line
-                      << CheckClause(cond)
-                      << FTerm;
+                // Named as the model's DDL names it: the name is that constraint.
+                FMain << line << CheckClause(cond, check.Rule.isEmpty() ? QString() : a->RuleName()) << FTerm;
         }
     }
     e->GetSQLColComment(a, FMain, !ss, false, false);

@@ -174,7 +174,7 @@ void TkrViewInstance::GetSQLColComment(QStringList &S, qsizetype Index, bool IsD
         return;
     // The column is named as the server names it; one without such a name
     // has none to comment on.
-    const QString column = SelectItemName(c.FValue, c.FAlias);
+    const QString column = ColumnSQLName(Index);
     if (column.isEmpty())
         return;
     S << u"COMMENT ON COLUMN "_s + m.GetSchema(FSchema) + m.DQuote(FPhysicalName) + u'.' + m.DQuote(column) +

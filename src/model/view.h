@@ -237,6 +237,9 @@ public:
     QString RemoveQuote(const QString &S) const;
     // The head of the CREATE VIEW statement: the name line and the column names.
     void GetSQLCreateClause(QStringList &S) const;
+    // The name the server gives column Index of the view, as its text
+    // writes it; empty when the server's own naming is not known here.
+    QString ColumnSQLName(qsizetype Index) const;
     // The text SQL Server models keep: the CREATE VIEW head, "AS" and the stored SELECT.
     QString DDLWithCreateHead() const;
 

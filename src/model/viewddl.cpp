@@ -5,6 +5,7 @@
 #include "common/krutils.h"
 #include "common/sqltext.h"
 #include "model/entity.h"
+#include "model/source.h"
 #include "model/sqlsplitter.h"
 
 using namespace Qt::StringLiterals;
@@ -31,6 +32,29 @@ QString TkrViewInstance::RemoveQuote(const QString &S) const
     return r;
 }
 
+QString TkrViewInstance::ColumnSQLName(qsizetype Index) const
+{
+    const TViewColItem &c = FColumns.Item(Index);
+    const QString name = SelectItemName(c.FValue, c.FAlias);
+    if (name.isEmpty() || !TrimBlank(c.FAlias).isEmpty())
+        return name;
+    // A column's value is held without its quotes, so a name holding the
+    // quote character itself (written doubled in the text) is read again
+    // from the text the server gets.
+    const TkrDatabaseType type = FModel->DBOption.DBType;
+    const QString text = DDLStatementText(FDDL, GetTerminator(type));
+    if (!text.contains(u"\"\""_s) && !text.contains(u"``"_s) && !text.contains(u"]]"_s))
+        return name;
+    qsizetype item = 0;
+    for (qsizetype i = 0; i < Index; ++i)
+        if (!TrimBlank(FColumns.GetAlias(i)).isEmpty() || !TrimBlank(FColumns.GetValue(i)).isEmpty())
+            ++item;
+    const QStringList fromText = ViewServerColumnNames(text, type);
+    if (item < fromText.size() && fromText.at(item) != name && RemoveQuote(fromText.at(item)) == name)
+        return fromText.at(item);
+    return name;
+}
+
 void TkrViewInstance::GetSQLCreateClause(QStringList &S) const
 {
     QString head;
@@ -54,7 +78,7 @@ void TkrViewInstance::GetSQLCreateClause(QStringList &S) const
         const TViewColItem &c = FColumns.Item(i);
         if (TrimBlank(c.FAlias).isEmpty() && TrimBlank(c.FValue).isEmpty())
             continue;
-        const QString name = SelectItemName(c.FValue, c.FAlias);
+        const QString name = ColumnSQLName(i);
         if (name.isEmpty())
             return;
         names << FModel->DQuote(name);

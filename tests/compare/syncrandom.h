@@ -1242,14 +1242,8 @@ inline Case MakeCase(quint64 seed, bool pg, const Switches &on)
     SchemaPlan now = c.plan;
     const int want = 1 + r(4);
     const Dialect d{pg};
-    // The schema as the comparison tells it apart: a check on one column is
-    // known by its column and condition, not by its name.
-    auto shape = [&](SchemaPlan s) {
-        for (Table &t : s.tables)
-            for (Check &k : t.checks)
-                k.name = k.col;
-        return d.Ddl(s, false);
-    };
+    // The schema as the comparison tells it apart; a check's name counts.
+    auto shape = [&](const SchemaPlan &s) { return d.Ddl(s, false); };
     const QStringList start = shape(c.plan);
     for (int tries = 0; c.changes.size() < want && tries < 200; ++tries) {
         Change ch;
@@ -1257,8 +1251,8 @@ inline Case MakeCase(quint64 seed, bool pg, const Switches &on)
         if (!RandomChange(r, names, on, now, pg, c.dir == Direction::Model, ch) || !Apply(next, ch))
             continue;
         // A change that undoes the ones before it (a view changed and
-        // changed back, a check dropped and made again under another name)
-        // leaves nothing to synchronise: drawn again.
+        // changed back, a view added and dropped) leaves nothing to
+        // synchronise: drawn again.
         if (shape(next) == start)
             continue;
         now = next;
@@ -1315,6 +1309,10 @@ public:
             return {u"setup"_s, u"no server"_s};
         QList<Change> applied;
         const SchemaPlan after = Changed(c, &applied);
+        // Changes that cancel each other (as a shrunk case may keep them)
+        // leave nothing to synchronise.
+        if (D.Ddl(after, false) == D.Ddl(c.plan, false))
+            return {};
         if (c.dir == Direction::Database) {
             // The model: the changed schema, read from the database.
             if (const QStringList f = live.Exec(D.Ddl(after, false)); !f.isEmpty())

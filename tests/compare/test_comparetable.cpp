@@ -104,23 +104,50 @@ TEST(CompareTable, ColumnsPairByNameAndEachDifferenceIsARow)
     EXPECT_EQ(node->SubItems[1], u"1"_s);
 }
 
-TEST(CompareTable, PositionsAreComparedOnlyWhenBothTablesHaveAsManyColumns)
+// Positions show when the columns both sides hold stand in another order,
+// whatever else was added or dropped; a column only pushed along by an added
+// one is no move.
+TEST(CompareTable, PositionsShowWhenTheSharedColumnsStandInAnotherOrder)
 {
-    for (const bool sameCount : {true, false}) {
+    struct Case
+    {
+        const char *what;
+        QStringList model, db, positions;
+    };
+    const QList<Case> cases = {
+        {"swapped", {u"A"_s, u"B"_s}, {u"B"_s, u"A"_s}, {u"A 1 | 2"_s, u"B 2 | 1"_s}},
+        {"swapped, the database has one more",
+         {u"A"_s, u"B"_s},
+         {u"B"_s, u"A"_s, u"C"_s},
+         {u"A 1 | 2"_s, u"B 2 | 1"_s}},
+        {"moved to the front, the model has one more",
+         {u"C"_s, u"A"_s, u"B"_s, u"N"_s},
+         {u"A"_s, u"B"_s, u"C"_s},
+         {u"C 1 | 3"_s, u"A 2 | 1"_s, u"B 3 | 2"_s}},
+        {"one added in the middle", {u"A"_s, u"N"_s, u"B"_s}, {u"A"_s, u"B"_s}, {}},
+        {"one dropped from the middle", {u"A"_s, u"B"_s}, {u"A"_s, u"X"_s, u"B"_s}, {}},
+        {"one added at the end", {u"A"_s, u"B"_s, u"N"_s}, {u"A"_s, u"B"_s}, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
         Pair p;
         TkrEntityInstance *m = Pair::Table(p.model, u"T"_s);
         TkrEntityInstance *d = Pair::Table(p.db, u"T"_s);
-        Pair::Column(m, u"A"_s, u"DATE"_s);
-        Pair::Column(m, u"B"_s, u"DATE"_s);
-        Pair::Column(d, u"B"_s, u"DATE"_s);
-        Pair::Column(d, u"A"_s, u"DATE"_s);
-        if (!sameCount)
-            Pair::Column(d, u"C"_s, u"DATE"_s);
+        for (const QString &n : c.model)
+            Pair::Column(m, n, u"DATE"_s);
+        for (const QString &n : c.db)
+            Pair::Column(d, n, u"DATE"_s);
         TkrDiffNode *node = CompareEntity(p.tree, p.setup, p.folder, m, d);
         ASSERT_TRUE(node);
         const QStringList rows = Rows(node);
-        EXPECT_EQ(rows.contains(u"    位置: 1 | 2"_s), sameCount) << rows.join(u'\n').toStdString();
-        EXPECT_EQ(rows.contains(u"    位置: 2 | 1"_s), sameCount);
+        QStringList positions;
+        QString column;
+        for (const QString &r : rows)
+            if (r.startsWith(u"    位置: "_s))
+                positions << column + u' ' + r.mid(8);
+            else if (r.startsWith(u"  "_s) && !r.startsWith(u"   "_s))
+                column = r.trimmed().section(u':', 0, 0);
+        EXPECT_EQ(positions, c.positions) << rows.join(u'\n').toStdString();
     }
 }
 
@@ -138,6 +165,68 @@ TEST(CompareTable, RulesStandWhereTheModelUpdateLooksForThem)
     EXPECT_EQ(Rows(node), (QStringList{u"制約"_s, u"  CK_DB: (存在しません) | C IS NOT NULL"_s,
                                        u"制約: A > 0 | (存在しません)"_s, u"制約: B > 0 | B > 1"_s}))
         << Rows(node).join(u'\n').toStdString();
+}
+
+// A column's check the model names is that constraint: the same condition
+// under another name is a difference, shown with both names.
+TEST(CompareTable, ANamedColumnCheckUnderAnotherNameIsADifference)
+{
+    struct Case
+    {
+        const char *what;
+        QString modelName, modelRule, dbName, dbRule;
+        QStringList rows;
+    };
+    const QList<Case> cases = {
+        {"renamed",
+         u"ck_a"_s,
+         u"X >= 0"_s,
+         u"ck_b"_s,
+         u"X >= 0"_s,
+         {u"属性"_s, u"  X"_s,
+          u"    制約: CONSTRAINT ck_a CHECK (X >= 0) | CONSTRAINT ck_b CHECK (X >= 0)"_s}},
+        {"renamed and changed",
+         u"ck_a"_s,
+         u"X >= 0"_s,
+         u"ck_b"_s,
+         u"X > 1"_s,
+         {u"属性"_s, u"  X"_s,
+          u"    制約: CONSTRAINT ck_a CHECK (X >= 0) | CONSTRAINT ck_b CHECK (X > 1)"_s}},
+        {"the same name in another case", u"CK_A"_s, u"X >= 0"_s, u"ck_a"_s, u"X >= 0"_s, {}},
+        {"the model names none: the server's name is no difference",
+         QString(),
+         u"X >= 0"_s,
+         u"t_x_check"_s,
+         u"X >= 0"_s,
+         {}},
+        {"a name without a rule of its own is not written",
+         u"ck_a"_s,
+         QString(),
+         u"t_x_check"_s,
+         u"X IN (1,2)"_s,
+         {u"属性"_s, u"  X"_s, u"    制約: (存在しません) | X IN (1,2)"_s}},
+        {"only the condition differs",
+         u"ck_a"_s,
+         u"X >= 0"_s,
+         u"ck_a"_s,
+         u"X > 1"_s,
+         {u"属性"_s, u"  X"_s, u"    制約: X >= 0 | X > 1"_s}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Pair p(dtPostgreSQL);
+        TkrEntityInstance *m = Pair::Table(p.model, u"T"_s);
+        TkrEntityInstance *d = Pair::Table(p.db, u"T"_s);
+        TkrAttribute *mx = Pair::Column(m, u"X"_s, u"INTEGER"_s);
+        TkrAttribute *dx = Pair::Column(d, u"X"_s, u"INTEGER"_s);
+        mx->SetRuleName(c.modelName);
+        mx->SetRuleValue(c.modelRule);
+        dx->SetRuleName(c.dbName);
+        dx->SetRuleValue(c.dbRule);
+        TkrDiffNode *node = CompareEntity(p.tree, p.setup, p.folder, m, d);
+        EXPECT_EQ(node ? Rows(node) : QStringList(), c.rows)
+            << (node ? Rows(node).join(u'\n').toStdString() : "");
+    }
 }
 
 TEST(CompareTable, TargetTypeDecidesWhichRowsAreCompared)

@@ -151,13 +151,20 @@ TEST(ModelUpdate, ColumnsTakeTheDatabasesValues)
     TkrAttribute *a = Sync::Column(m, u"a"_s, u"INTEGER"_s);
     a->SetDomain(domain);
     a->SetDefaultValue(u"0"_s);
+    a->SetRuleName(u"ck_a"_s);
+    a->SetRuleValue(u"a >= 0"_s);
     TkrAttribute *b = Sync::Column(m, u"b"_s, u"VARCHAR"_s, 10);
     m->Rules().Add(u"A"_s, u"x"_s, false);
     m->Rules().Add(u"B"_s, u"y"_s, false);
     TkrEntityInstance *d = Sync::Table(s.db, u"t"_s);
-    Sync::Column(d, u"a"_s, u"INTEGER"_s)->SetDefaultValue(u"1"_s);
+    TkrAttribute *da = Sync::Column(d, u"a"_s, u"INTEGER"_s);
+    da->SetDefaultValue(u"1"_s);
+    da->SetRuleName(u"ck_renamed"_s);
+    da->SetRuleValue(u"a >= 0"_s);
     Sync::Column(d, u"b"_s, u"VARCHAR"_s, 20)->SetNotNull(true);
-    Sync::Column(d, u"c"_s, u"DATE"_s);
+    TkrAttribute *dc = Sync::Column(d, u"c"_s, u"INTEGER"_s);
+    dc->SetRuleName(u"ck_c"_s);
+    dc->SetRuleValue(u"c > 0"_s);
     d->Rules().Add(u"b"_s, u"  z  "_s, false);
     d->Rules().Add(u"C"_s, u"w"_s, true);
     s.Build();
@@ -168,6 +175,10 @@ TEST(ModelUpdate, ColumnsTakeTheDatabasesValues)
     EXPECT_TRUE(b->NotNull());
     ASSERT_EQ(m->Attributes().Count(), 3);
     EXPECT_EQ(m->Attributes()[2]->ColumnName(), u"c"_s);
+    // A column's check comes with its name: the name is that constraint.
+    EXPECT_EQ(a->RuleName(), u"ck_renamed"_s);
+    EXPECT_EQ(m->Attributes()[2]->RuleName(), u"ck_c"_s);
+    EXPECT_EQ(m->Attributes()[2]->RuleValue(), u"c > 0"_s);
     ASSERT_EQ(m->Rules().Count(), 2);
     EXPECT_EQ(m->Rules().GetName(0), u"B"_s);
     EXPECT_EQ(m->Rules().GetValue(0), u"z"_s);

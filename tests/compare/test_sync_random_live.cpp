@@ -193,6 +193,40 @@ Case ReferrerDroppedParentRebuilt()
                 {Changing(Kind::DropTable, u"child"_s), ColumnAfterKey(u"parent"_s)});
 }
 
+// A column moved to the front and another added at the end, in the model:
+// the database's columns come in the model's order in the same round.
+Case MovedAndAdded()
+{
+    syncrand::Table t =
+        SmallTable(u"stock"_s, {IntCol(u"id"_s, true), IntCol(u"a"_s), IntCol(u"b"_s), IntCol(u"c"_s)});
+    Change move = Changing(Kind::MoveColumn, u"stock"_s, u"c"_s);
+    Change add = Changing(Kind::AddColumn, u"stock"_s);
+    add.newCol = TextCol(u"note"_s, 20);
+    return Made(Direction::Database, {t}, {move, add});
+}
+
+// A one-column check dropped and one of the same condition added under
+// another name: the name is part of what the other side must take.
+Case CheckRenamed(Direction dir)
+{
+    syncrand::Table t = SmallTable(u"stock"_s, {IntCol(u"id"_s, true), IntCol(u"qty"_s)});
+    t.checks << Check{u"ck_qty"_s, u"qty"_s};
+    Change add = Changing(Kind::AddCheck, u"stock"_s, u"qty"_s);
+    add.newCheck = Check{u"ck_new"_s, u"qty"_s};
+    return Made(dir, {t}, {Changing(Kind::DropCheck, u"stock"_s, {}, u"ck_qty"_s), add});
+}
+
+// A column added with a check on it, in the model.
+Case CheckOnNewColumn()
+{
+    Change add = Changing(Kind::AddColumn, u"stock"_s);
+    add.newCol = IntCol(u"amount"_s);
+    add.newCol.def = u"0"_s;
+    Change check = Changing(Kind::AddCheck, u"stock"_s, u"amount"_s);
+    check.newCheck = Check{u"ck_amount"_s, u"amount"_s};
+    return Made(Direction::Database, {SmallTable(u"stock"_s, {IntCol(u"id"_s, true)})}, {add, check});
+}
+
 } // namespace
 
 TEST(SyncRandomLive, KnownCases)
@@ -260,6 +294,23 @@ TEST(SyncRandomLive, KnownCases)
              c.plan.views << syncrand::View{u"v_list"_s, u"say\"hi"_s, {u"id"_s, u"qty"_s}, u"qty"_s};
              return c;
          }},
+        {"column moved and another added in the model, PostgreSQL", true, [] { return MovedAndAdded(); }},
+        {"column moved and another added in the model, MariaDB", false, [] { return MovedAndAdded(); }},
+        {"check renamed in the database, PostgreSQL", true, [] { return CheckRenamed(Direction::Model); }},
+        {"check renamed in the model, PostgreSQL", true, [] { return CheckRenamed(Direction::Database); }},
+        {"check renamed in the database, MariaDB", false, [] { return CheckRenamed(Direction::Model); }},
+        {"check renamed in the model, MariaDB", false, [] { return CheckRenamed(Direction::Database); }},
+        {"rebuild of a table whose column name holds a double quote, with a view over it, PostgreSQL", true,
+         [] {
+             Case c = Made(Direction::Database,
+                           {SmallTable(u"stock"_s, {IntCol(u"say\"hi"_s, true), IntCol(u"qty"_s)})},
+                           {ColumnAfterKey(u"stock"_s)});
+             c.changes[0].after = u"say\"hi"_s;
+             c.plan.views << syncrand::View{u"v_list"_s, u"stock"_s, {u"say\"hi"_s, u"qty"_s}, u"qty"_s};
+             return c;
+         }},
+        {"column added with a check on it, PostgreSQL", true, [] { return CheckOnNewColumn(); }},
+        {"column added with a check on it, MariaDB", false, [] { return CheckOnNewColumn(); }},
     };
     for (const KnownCase &k : cases) {
         SCOPED_TRACE(k.name);

@@ -395,10 +395,15 @@ TEST(ViewDDL, CreateClauseNamesColumnsAsTheServerDoes)
     };
     const QList<Case> cases = {
         {"unaliased references", u"SELECT a.address, s.t.zip FROM a, s.t"_s, {u"    (address,zip)"_s}},
-        {"quoted alias", u"SELECT a.zip AS \"zip code\", a.n \"Name\" FROM a"_s,
+        {"quoted alias",
+         u"SELECT a.zip AS \"zip code\", a.n \"Name\" FROM a"_s,
          {u"    (\"zip code\",\"Name\")"_s}},
-        {"quote inside an alias", u"SELECT a.n AS \"say \"\"hi\"\"\" FROM a"_s,
+        {"quote inside an alias",
+         u"SELECT a.n AS \"say \"\"hi\"\"\" FROM a"_s,
          {u"    (\"say \"\"hi\"\"\")"_s}},
+        {"quote inside a column's own name",
+         u"SELECT a.\"say\"\"hi\", a.n FROM a"_s,
+         {u"    (\"say\"\"hi\",n)"_s}},
         {"expression with alias", u"SELECT count(*) AS n FROM a"_s, {u"    (n)"_s}},
         // The server's own name of an expression or "*" is not known here.
         {"expression without alias", u"SELECT a.id, upper(a.n) FROM a"_s, {}},
@@ -435,6 +440,14 @@ TEST(ViewDDL, CreateClauseNamesColumnsAsTheServerDoes)
     }
     EXPECT_EQ(comments, (QStringList{u"COMMENT ON COLUMN v1.address IS 'c'"_s, u";"_s,
                                      u"COMMENT ON COLUMN v1.\"zip code\" IS 'c'"_s, u";"_s}));
+
+    // A column whose own name holds a double quote is commented by that name.
+    v->SetDDL(u"SELECT a.id, a.\"say\"\"hi\" FROM a"_s);
+    ASSERT_TRUE(v->ParseDDL());
+    comments.clear();
+    v->Columns().SetDefinition(1, u"c"_s);
+    v->GetSQLColComment(comments, 1, false);
+    EXPECT_EQ(comments, (QStringList{u"COMMENT ON COLUMN v1.\"say\"\"hi\" IS 'c'"_s, u";"_s}));
 }
 
 // --- Splitting the text ---
