@@ -98,17 +98,17 @@ TEST_F(ExcelImportTest, KeyAndNotNullMarks)
         QVariant mark;
         bool key;
     };
-    const Case keys[] = {{1, true},          {2.0, true},        {u"1"_s, true},       {0, false},
-                         {u"0"_s, false},    {u"YES"_s, true},   {u"yes"_s, true},     {u"PK1"_s, true},
-                         {u"○"_s, false},    {u"Y"_s, false},    {QVariant(), false},  {true, false}};
+    const Case keys[] = {{1, true},       {2.0, true},      {u"1"_s, true},      {0, false},
+                         {u"0"_s, false}, {u"YES"_s, true}, {u"yes"_s, true},    {u"PK1"_s, true},
+                         {u"○"_s, false}, {u"Y"_s, false},  {QVariant(), false}, {true, false}};
     struct NullCase
     {
         QVariant mark;
         bool notNull;
     };
-    const NullCase nulls[] = {{u"Y"_s, true},      {u"NOT NULL"_s, true}, {u"Not Null"_s, true},
-                              {u"NULL"_s, false},  {u"N"_s, false},       {u"y"_s, false},
-                              {QVariant(), false}, {1, false}};
+    const NullCase nulls[] = {
+        {u"Y"_s, true},  {u"NOT NULL"_s, true}, {u"Not Null"_s, true}, {u"NULL"_s, false},
+        {u"N"_s, false}, {u"y"_s, false},       {QVariant(), false},   {1, false}};
     QList<QVariantList> rows;
     for (const Case &c : keys)
         rows << QVariantList{{}, u"K%1"_s.arg(rows.size()), u"integer"_s, {}, {}, {}, c.mark};
@@ -161,7 +161,8 @@ TEST_F(ExcelImportTest, AddRulesBySchemaAndPhysicalName)
     };
     const Case cases[] = {
         {"same place, no replace", u"CUSTOMER"_s, u""_s, u"得意先"_s, false, 3, QString(), true, 1},
-        {"same place, other case, no replace", u"customer"_s, u""_s, u"得意先"_s, false, 3, QString(), true, 1},
+        {"same place, other case, no replace", u"customer"_s, u""_s, u"得意先"_s, false, 3, QString(), true,
+         1},
         {"same place, replace", u"CUSTOMER"_s, u""_s, u"得意先"_s, true, 3, u"CUSTOMER"_s, false, 0},
         {"other schema", u"CUSTOMER"_s, u"crm"_s, u"得意先"_s, false, 4, u"CUSTOMER"_s, true, 0},
         {"logical name of another table", u"CLIENT"_s, u""_s, u"商品"_s, false, 4, u"CLIENT"_s, true, 0},
@@ -382,7 +383,8 @@ TEST_F(ExcelImportTest, ReservedNamesAreTakenAsWritten)
         TkrExcelImportOptions o = Options();
         o.Choices.AddReverse = c.add;
         o.Choices.AddRevReplace = c.add;
-        o.EntityFiles << Book({EntitySheet(u"注文"_s, c.table, {{{}, u"ID"_s, u"integer"_s}, {{}, c.column, u"integer"_s}})});
+        o.EntityFiles << Book(
+            {EntitySheet(u"注文"_s, c.table, {{{}, u"ID"_s, u"integer"_s}, {{}, c.column, u"integer"_s}})});
         const TkrExcelImportResult r = RunExcelImport(t.Root(), o);
         const std::string log = r.Log.join(u'\n').toStdString();
         EXPECT_EQ(r.ErrorCount, 0) << log;
@@ -415,8 +417,9 @@ TEST_F(ExcelImportTest, ReservedNamesAreTakenAsWritten)
 TEST_F(ExcelImportTest, FailedSheetLeavesNothing)
 {
     TkrExcelImportOptions o = Options();
-    xlt::Sheet bad = EntitySheet(u"商品"_s, u"PRODUCT"_s,
-                                 {{{}, u"ID"_s, u"integer"_s, {}, {}, u"Y"_s, 1}, {{}, u"PRICE"_s, u"numeric"_s, u"十"_s}});
+    xlt::Sheet bad = EntitySheet(
+        u"商品"_s, u"PRODUCT"_s,
+        {{{}, u"ID"_s, u"integer"_s, {}, {}, u"Y"_s, 1}, {{}, u"PRICE"_s, u"numeric"_s, u"十"_s}});
     bad << Cell{4, 9, u"新しい接続"_s};
     o.EntityFiles << Book({bad, EntitySheet(u"店"_s, u"SHOP"_s, {{{}, u"ID"_s, u"integer"_s}})});
     const TkrExcelImportResult r = RunExcelImport(m.Root(), o);
@@ -438,11 +441,12 @@ TEST_F(ExcelImportTest, StopAtFirstErrorEndsTheRunWithoutCompletion)
          EntitySheet(u"注文"_s, u"ORDERS"_s,
                      {{{}, u"ID"_s, u"integer"_s}, {{}, u"PRICE"_s, u"numeric"_s, u"十"_s}}),
          EntitySheet(u"品"_s, u"ITEM"_s, {{{}, u"ID"_s, u"integer"_s}})});
-    o.IndexFiles << Book({IndexSheet({{u"店"_s, u"SHOP"_s, u"一意"_s, u"UQ_SHOP"_s, u"重複不可キー"_s, {}, u"ID"_s}})});
+    o.IndexFiles << Book(
+        {IndexSheet({{u"店"_s, u"SHOP"_s, u"一意"_s, u"UQ_SHOP"_s, u"重複不可キー"_s, {}, u"ID"_s}})});
     const TkrExcelImportResult r = RunExcelImport(m.Root(), o);
     EXPECT_TRUE(r.Stopped);
     EXPECT_EQ(r.ErrorCount, 1);
-    ASSERT_EQ(m->Entities().Count(), 1); // the sheet with the error left nothing
+    ASSERT_EQ(m->Entities().Count(), 1);               // the sheet with the error left nothing
     EXPECT_EQ(m->Entities()[0]->Indexes().Count(), 1); // no index list read, no key inferred
     EXPECT_FALSE(r.Log.contains(u"主キーを推定中..."_s));
     EXPECT_TRUE(r.IndexFilesCompleted.isEmpty());
@@ -459,7 +463,8 @@ TEST_F(ExcelImportTest, StopRequestEndsAfterTheSheet)
     int asked = 0;
     QList<int> started;
     const TkrExcelImportResult r = RunExcelImport(
-        m.Root(), o, [&] { return ++asked == 1; }, [&](TkrExcelKind, int index, int count) { started << index << count; });
+        m.Root(), o, [&] { return ++asked == 1; },
+        [&](TkrExcelKind, int index, int count) { started << index << count; });
     EXPECT_TRUE(r.Stopped);
     EXPECT_EQ(m->Entities().Count(), 1);
     EXPECT_EQ(started, (QList<int>{0, 2}));
@@ -608,7 +613,9 @@ TEST_F(ExcelImportTest, KeyRowConstraintName)
         const TkrExcelImportResult r = RunExcelImport(f.t.Root(), o);
         EXPECT_EQ(r.ErrorCount, 0);
         EXPECT_EQ(r.PassedOver, 0);
-        EXPECT_EQ(f.e->PrimaryKey()->Name(), u"主キー"_s);
+        // The key's logical name is the row's own, the fixed one where it has none.
+        EXPECT_EQ(f.e->PrimaryKey()->Name(),
+                  c.logical.toString().isEmpty() ? u"主キー"_s : c.logical.toString());
         EXPECT_EQ(f.e->PrimaryKey()->PhysicalName(), c.name);
         EXPECT_EQ(Keys(f.e), u"A"_s);
     }
@@ -805,7 +812,8 @@ QStringList FromItems(const TkrViewInstance *v)
     QStringList out;
     for (qsizetype i = 0; i < v->Tables().Count(); ++i) {
         const TkrModelObject *t = v->Tables().GetTable(i);
-        out << (t ? u"*"_s + static_cast<const TkrEntityInstance *>(t)->PhysicalName() : v->Tables().GetSubQuery(i));
+        out << (t ? u"*"_s + static_cast<const TkrEntityInstance *>(t)->PhysicalName()
+                  : v->Tables().GetSubQuery(i));
     }
     return out;
 }
@@ -862,8 +870,9 @@ TEST_F(ExcelImportTest, NameConversionOnlyForNamesFromPhysicalNames)
     o.Choices.EntityNameType = ntNameTable;
     o.Choices.AttrNameType = ntNameTable;
     o.NameTable = &dict;
-    o.EntityFiles << Book({EntitySheet({}, u"CUST_ORDER"_s, {{{}, u"CUST_NO"_s, u"integer"_s}, {u"名前"_s, u"CUST_NAME"_s}}),
-                           EntitySheet(u"決めた名"_s, u"MST_ITEM"_s, {{{}, u"ITEM_NO"_s, u"integer"_s}})});
+    o.EntityFiles << Book(
+        {EntitySheet({}, u"CUST_ORDER"_s, {{{}, u"CUST_NO"_s, u"integer"_s}, {u"名前"_s, u"CUST_NAME"_s}}),
+         EntitySheet(u"決めた名"_s, u"MST_ITEM"_s, {{{}, u"ITEM_NO"_s, u"integer"_s}})});
     const TkrExcelImportResult r = RunExcelImport(t.Root(), o);
     ASSERT_EQ(r.NewEntities.size(), 2) << r.Log.join(u'\n').toStdString();
     EXPECT_EQ(mine->Name(), u"利用者の名前"_s);
@@ -897,7 +906,8 @@ TEST_F(ExcelImportTest, NameTableMergedWhenAdding)
         QStringList rows;
         for (int i = 0; i < t->NameTable().Count(); ++i)
             rows << t->NameTable().GetPhysicalName(i);
-        EXPECT_EQ(rows, add ? (QStringList{u"OWN"_s, u"CUST"_s, u"NEW"_s}) : (QStringList{u"CUST"_s, u"NEW"_s}));
+        EXPECT_EQ(rows,
+                  add ? (QStringList{u"OWN"_s, u"CUST"_s, u"NEW"_s}) : (QStringList{u"CUST"_s, u"NEW"_s}));
     }
 }
 
