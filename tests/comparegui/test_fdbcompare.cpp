@@ -6,6 +6,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QMessageBox>
 #include <QToolBar>
 #include <QLineEdit>
@@ -174,15 +176,24 @@ struct BoxUser
             if (ticks.isEmpty())
                 continue;
             const bool want = ticks.takeFirst();
-            if (c->isChecked() != want)
-                QTest::mouseClick(c, Qt::LeftButton);
+            // On the box and its caption, where a user clicks: the centre of
+            // a check box stretched across a wide box lies past its caption.
+            if (c->isChecked() != want) {
+                QStyleOptionButton opt;
+                opt.initFrom(c);
+                opt.text = c->text();
+                const QRect hit = c->style()->subElementRect(QStyle::SE_CheckBoxClickRect, &opt, c);
+                QTest::mouseClick(c, Qt::LeftButton, {}, hit.center());
+            }
             EXPECT_EQ(c->isChecked(), want) << "the check box follows the click";
         }
         if (r.checkDialog && onCheckDialog)
             onCheckDialog(box.get());
         // A box with one button takes no answer of the list.
         const bool choice = r.style.buttons.size() > 1;
-        const int want = !choice ? r.style.buttons.value(0, IDOK) : answers.isEmpty() ? IDOK : answers.takeFirst();
+        const int want = !choice             ? r.style.buttons.value(0, IDOK)
+                         : answers.isEmpty() ? IDOK
+                                             : answers.takeFirst();
         for (QAbstractButton *b : box->buttons())
             if (b->property("krAnswer").toInt() == want) {
                 QTest::mouseClick(b, Qt::LeftButton);
@@ -244,86 +255,85 @@ TEST_F(CompareWindows, ANewUserComparesChoosesDirectionsSearchesAndExportsTheLis
     excelAnswer = dir.path() + u"/list/DB同期.xlsx"_s;
     krtest::MsgBoxScript answers;
     bool compared = false;
-    krtest::ModalSteps steps({LogonStep(),
-                              [&](QWidget *d) {
-                                  EXPECT_EQ(d->windowTitle(), u"データベース同期"_s);
-                                  EXPECT_TRUE(Child<QRadioButton>(d, "rdoDefaultModel")->isChecked());
-                                  EXPECT_TRUE(Child<QRadioButton>(d, "rdoModelOnly")->isChecked());
-                                  EXPECT_FALSE(Child<QWidget>(d, "chkUser")->isEnabled());
-                                  // Users chosen, none ticked: refused, the dialog stays.
-                                  Child<QRadioButton>(d, "rdoCompUser")->click();
-                                  auto *users = Child<QListWidget>(d, "chkUser");
-                                  EXPECT_TRUE(users->isEnabled());
-                                  ASSERT_FALSE(users->findItems(u"public"_s, Qt::MatchExactly).isEmpty());
-                                  Child<QAbstractButton>(d, "btnOk")->click();
-                                  EXPECT_EQ(answers.seen.takeLast(), u"比較対象ユーザーを選択して下さい。"_s);
-                                  EXPECT_TRUE(d->isVisible());
-                                  Child<QRadioButton>(d, "rdoModelOnly")->click();
-                                  auto *pages = Child<QTabWidget>(d, "pagCompare");
-                                  for (int i = 0; i < 2; ++i) {
-                                      pages->setCurrentIndex(i);
-                                      QApplication::processEvents();
-                                      EXPECT_TRUE(d->grab().toImage().save(
-                                          QCoreApplication::applicationDirPath() +
-                                          u"/krerano-dbcompsetup-%1.png"_s.arg(i)));
-                                  }
-                                  pages->setCurrentIndex(0);
-                                  for (const QString &text : {u"デフォルトの同期方法"_s, u"比較対象ユーザー"_s})
-                                      EXPECT_TRUE(krtest::drawnInJapaneseFont(text, d->font())) << text.toStdString();
-                                  Child<QAbstractButton>(d, "btnOk")->click();
-                              },
-                              [&](QWidget *d) {
-                                  compared = true;
-                                  EXPECT_EQ(answers.seen.takeFirst(), PassedOverText(1))
-                                      << "what the model cannot carry is named once";
-                                  auto *f = qobject_cast<TfrmDBCompare *>(d);
-                                  ASSERT_TRUE(f);
-                                  QTreeWidget *t = f->List();
-                                  EXPECT_EQ(Texts(t), (QStringList{u"エンティティ"_s, u"public.customer"_s,
-                                                                   u"属性"_s, u"email"_s, u"データタイプ"_s}));
-                                  QTreeWidgetItem *type = Row(t, u"データタイプ"_s);
-                                  ASSERT_TRUE(type);
-                                  EXPECT_EQ(type->text(1), u"VARCHAR(200)"_s);
-                                  EXPECT_EQ(type->text(3), u"VARCHAR(120)"_s);
-                                  EXPECT_EQ(type->data(2, Qt::UserRole).toString(), u"1"_s);
-                                  // A double click steps the direction of the whole column.
-                                  t->setCurrentItem(type);
-                                  QTest::keyClick(t, Qt::Key_Space);
-                                  EXPECT_EQ(Row(t, u"email"_s)->data(2, Qt::UserRole).toString(), u"2"_s);
-                                  EXPECT_EQ(Row(t, u"エンティティ"_s)->data(2, Qt::UserRole).toString(), u"2"_s);
-                                  // Everything ignored: 開始 says nothing is marked.
-                                  t->setCurrentItem(Row(t, u"エンティティ"_s));
-                                  Child<QAction>(d, "actNone")->trigger();
-                                  auto *ok = Child<QAbstractButton>(d, "btnOk");
-                                  ASSERT_TRUE(ok->isEnabled());
-                                  ok->click();
-                                  EXPECT_EQ(answers.seen.takeLast(), u"同期方法が指定されていません。"_s);
-                                  // Searching.
-                                  auto *search = Child<QLineEdit>(d, "txtSearch");
-                                  search->setFocus();
-                                  QTest::keyClicks(search, u"EMAIL"_s);
-                                  t->setCurrentItem(nullptr);
-                                  QTest::keyClick(search, Qt::Key_Return);
-                                  EXPECT_EQ(t->currentItem(), Row(t, u"email"_s));
-                                  // A filter hides and shows rows; they keep their direction.
-                                  t->setCurrentItem(Row(t, u"email"_s));
-                                  Child<QAction>(d, "actImport")->trigger();
-                                  Child<QAction>(d, "actCheckAttribute")->trigger();
-                                  EXPECT_EQ(Texts(t), QStringList()) << "only the column differs";
-                                  Child<QAction>(d, "actCheckAttribute")->trigger();
-                                  EXPECT_EQ(Row(t, u"email"_s)->data(2, Qt::UserRole).toString(), u"1"_s);
-                                  EXPECT_EQ(Row(t, u"エンティティ"_s)->data(2, Qt::UserRole).toString(), u"1"_s);
-                                  // The list as a workbook.
-                                  Child<QAbstractButton>(d, "btnExcel")->click();
-                                  EXPECT_EQ(answers.seen.takeLast(), u"ファイルに出力しました。"_s);
-                                  QApplication::processEvents();
-                                  const QImage img = d->grab().toImage();
-                                  EXPECT_TRUE(img.save(QCoreApplication::applicationDirPath() +
-                                                       u"/krerano-dbcompare.png"_s));
-                                  for (const QString &text : {u"データベース値"_s, u"モデル変更"_s, u"エンティティ"_s})
-                                      EXPECT_TRUE(krtest::drawnInJapaneseFont(text, d->font())) << text.toStdString();
-                                  Child<QAbstractButton>(d, "btnCancel")->click();
-                              }});
+    krtest::ModalSteps steps(
+        {LogonStep(),
+         [&](QWidget *d) {
+             EXPECT_EQ(d->windowTitle(), u"データベース同期"_s);
+             EXPECT_TRUE(Child<QRadioButton>(d, "rdoDefaultModel")->isChecked());
+             EXPECT_TRUE(Child<QRadioButton>(d, "rdoModelOnly")->isChecked());
+             EXPECT_FALSE(Child<QWidget>(d, "chkUser")->isEnabled());
+             // Users chosen, none ticked: refused, the dialog stays.
+             Child<QRadioButton>(d, "rdoCompUser")->click();
+             auto *users = Child<QListWidget>(d, "chkUser");
+             EXPECT_TRUE(users->isEnabled());
+             ASSERT_FALSE(users->findItems(u"public"_s, Qt::MatchExactly).isEmpty());
+             Child<QAbstractButton>(d, "btnOk")->click();
+             EXPECT_EQ(answers.seen.takeLast(), u"比較対象ユーザーを選択して下さい。"_s);
+             EXPECT_TRUE(d->isVisible());
+             Child<QRadioButton>(d, "rdoModelOnly")->click();
+             auto *pages = Child<QTabWidget>(d, "pagCompare");
+             for (int i = 0; i < 2; ++i) {
+                 pages->setCurrentIndex(i);
+                 QApplication::processEvents();
+                 EXPECT_TRUE(d->grab().toImage().save(QCoreApplication::applicationDirPath() +
+                                                      u"/krerano-dbcompsetup-%1.png"_s.arg(i)));
+             }
+             pages->setCurrentIndex(0);
+             for (const QString &text : {u"デフォルトの同期方法"_s, u"比較対象ユーザー"_s})
+                 EXPECT_TRUE(krtest::drawnInJapaneseFont(text, d->font())) << text.toStdString();
+             Child<QAbstractButton>(d, "btnOk")->click();
+         },
+         [&](QWidget *d) {
+             compared = true;
+             EXPECT_EQ(answers.seen.takeFirst(), PassedOverText(1))
+                 << "what the model cannot carry is named once";
+             auto *f = qobject_cast<TfrmDBCompare *>(d);
+             ASSERT_TRUE(f);
+             QTreeWidget *t = f->List();
+             EXPECT_EQ(Texts(t), (QStringList{u"エンティティ"_s, u"public.customer"_s, u"属性"_s, u"email"_s,
+                                              u"データタイプ"_s}));
+             QTreeWidgetItem *type = Row(t, u"データタイプ"_s);
+             ASSERT_TRUE(type);
+             EXPECT_EQ(type->text(1), u"VARCHAR(200)"_s);
+             EXPECT_EQ(type->text(3), u"VARCHAR(120)"_s);
+             EXPECT_EQ(type->data(2, Qt::UserRole).toString(), u"1"_s);
+             // A double click steps the direction of the whole column.
+             t->setCurrentItem(type);
+             QTest::keyClick(t, Qt::Key_Space);
+             EXPECT_EQ(Row(t, u"email"_s)->data(2, Qt::UserRole).toString(), u"2"_s);
+             EXPECT_EQ(Row(t, u"エンティティ"_s)->data(2, Qt::UserRole).toString(), u"2"_s);
+             // Everything ignored: 開始 says nothing is marked.
+             t->setCurrentItem(Row(t, u"エンティティ"_s));
+             Child<QAction>(d, "actNone")->trigger();
+             auto *ok = Child<QAbstractButton>(d, "btnOk");
+             ASSERT_TRUE(ok->isEnabled());
+             ok->click();
+             EXPECT_EQ(answers.seen.takeLast(), u"同期方法が指定されていません。"_s);
+             // Searching.
+             auto *search = Child<QLineEdit>(d, "txtSearch");
+             search->setFocus();
+             QTest::keyClicks(search, u"EMAIL"_s);
+             t->setCurrentItem(nullptr);
+             QTest::keyClick(search, Qt::Key_Return);
+             EXPECT_EQ(t->currentItem(), Row(t, u"email"_s));
+             // A filter hides and shows rows; they keep their direction.
+             t->setCurrentItem(Row(t, u"email"_s));
+             Child<QAction>(d, "actImport")->trigger();
+             Child<QAction>(d, "actCheckAttribute")->trigger();
+             EXPECT_EQ(Texts(t), QStringList()) << "only the column differs";
+             Child<QAction>(d, "actCheckAttribute")->trigger();
+             EXPECT_EQ(Row(t, u"email"_s)->data(2, Qt::UserRole).toString(), u"1"_s);
+             EXPECT_EQ(Row(t, u"エンティティ"_s)->data(2, Qt::UserRole).toString(), u"1"_s);
+             // The list as a workbook.
+             Child<QAbstractButton>(d, "btnExcel")->click();
+             EXPECT_EQ(answers.seen.takeLast(), u"ファイルに出力しました。"_s);
+             QApplication::processEvents();
+             const QImage img = d->grab().toImage();
+             EXPECT_TRUE(img.save(QCoreApplication::applicationDirPath() + u"/krerano-dbcompare.png"_s));
+             for (const QString &text : {u"データベース値"_s, u"モデル変更"_s, u"エンティティ"_s})
+                 EXPECT_TRUE(krtest::drawnInJapaneseFont(text, d->font())) << text.toStdString();
+             Child<QAbstractButton>(d, "btnCancel")->click();
+         }});
     Trigger("actDBComp");
     EXPECT_EQ(steps.Taken, 3);
     EXPECT_TRUE(compared);
@@ -400,7 +410,8 @@ TEST_F(CompareWindows, AStopOrAKilledConnectionWhileReadingIsSaidAndChangesNothi
             }
         });
         closer.start();
-        krtest::ModalSteps steps({LogonStep(), [&](QWidget *d) { Child<QAbstractButton>(d, "btnOk")->click(); }});
+        krtest::ModalSteps steps(
+            {LogonStep(), [&](QWidget *d) { Child<QAbstractButton>(d, "btnOk")->click(); }});
         Trigger("actDBComp");
         TfrmDBCompare::ReadLog = {};
         DisconnectAll();
@@ -422,7 +433,11 @@ TEST_F(CompareWindows, TheDatabaseTakesTheModelsSideAfterPreviewAndRun)
     QApplication::setFont(QFont(family, 9));
     TfrmERD *w = ShopModel();
     TkrModelInstance *m = w->Model()->Instance();
-    m->Entities().FindPName(u"customer"_s, false)->Attributes().FindPName(u"email"_s, false)->SetDataLength(200);
+    m->Entities()
+        .FindPName(u"customer"_s, false)
+        ->Attributes()
+        .FindPName(u"email"_s, false)
+        ->SetDataLength(200);
     m->DBOption.DQuote = false;
     m->DBOption.DropSQL = true;
     m->DBOption.ShowSchema = false;
@@ -477,7 +492,11 @@ TEST_F(CompareWindows, TheDatabaseTakesTheModelsSideAfterPreviewAndRun)
     EXPECT_FALSE(m->DBOption.DQuote);
     EXPECT_TRUE(m->DBOption.DropSQL);
     EXPECT_FALSE(m->DBOption.ShowSchema);
-    EXPECT_EQ(m->Entities().FindPName(u"customer"_s, false)->Attributes().FindPName(u"email"_s, false)->DataLength(),
+    EXPECT_EQ(m->Entities()
+                  .FindPName(u"customer"_s, false)
+                  ->Attributes()
+                  .FindPName(u"email"_s, false)
+                  ->DataLength(),
               200);
     // Compared again: nothing differs any more.
     DisconnectAll();
@@ -531,8 +550,9 @@ TEST_F(CompareWindows, AFailedScriptIsNeverReportedAsDoneAndTheModelWaitsForTheU
         ASSERT_EQ(user.seen.size(), 5) << user.seen.join(u'\n').toStdString();
         EXPECT_EQ(user.seen[1], u"データベース同期を行います。よろしいですか？"_s);
         EXPECT_EQ(user.seen[2], u"処理を中断しますか？"_s);
-        const QString failure = u"エラーのため、データベース同期は途中で中断しました。残りの文は実行されていません。\n"
-                                u"実行した文: 1 件 ( エラー: 1 件 )"_s;
+        const QString failure =
+            u"エラーのため、データベース同期は途中で中断しました。残りの文は実行されていません。\n"
+            u"実行した文: 1 件 ( エラー: 1 件 )"_s;
         EXPECT_EQ(user.seen[3], failure + u"\n\nモデル変更を指定した相違点をモデルに反映しますか？"_s);
         EXPECT_TRUE(user.seen[4].startsWith(failure)) << user.seen[4].toStdString();
         EXPECT_TRUE(user.seen[4].endsWith(u"もう一度比較して、残っている相違点を確認してください。"_s));
@@ -543,7 +563,8 @@ TEST_F(CompareWindows, AFailedScriptIsNeverReportedAsDoneAndTheModelWaitsForTheU
                   u"1"_s)
             << "the column the view needs stays";
         EXPECT_EQ(m->Views().FindPName(u"v_extra"_s, false) != nullptr, c.viewTaken);
-        EXPECT_FALSE(m->Entities().FindPName(u"customer"_s, false)->Attributes().FindPName(u"extra"_s, false));
+        EXPECT_FALSE(
+            m->Entities().FindPName(u"customer"_s, false)->Attributes().FindPName(u"extra"_s, false));
     }
 }
 
@@ -551,7 +572,11 @@ TEST_F(CompareWindows, StoppingTheRunIsSaidWithWhatRan)
 {
     TfrmERD *w = ShopModel();
     TkrModelInstance *m = w->Model()->Instance();
-    m->Entities().FindPName(u"customer"_s, false)->Attributes().FindPName(u"email"_s, false)->SetDataLength(200);
+    m->Entities()
+        .FindPName(u"customer"_s, false)
+        ->Attributes()
+        .FindPName(u"email"_s, false)
+        ->SetDataLength(200);
     m->Entities().FindPName(u"tag"_s, false)->Attributes().FindPName(u"label"_s, false)->SetDataLength(40);
     m->SetModified(false);
     // 中止 clicked as the first statement has run.
@@ -582,9 +607,10 @@ TEST_F(CompareWindows, StoppingTheRunIsSaidWithWhatRan)
                             u"もう一度比較して、残っている相違点を確認してください。"_s);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(TfrmSQLExec::Current());
-    const QString widened = Ask(u"select count(*) from information_schema.columns where "
-                                u"(table_name = 'customer' and column_name = 'email' and character_maximum_length = 200) "
-                                u"or (table_name = 'tag' and column_name = 'label' and character_maximum_length = 40)"_s);
+    const QString widened =
+        Ask(u"select count(*) from information_schema.columns where "
+            u"(table_name = 'customer' and column_name = 'email' and character_maximum_length = 200) "
+            u"or (table_name = 'tag' and column_name = 'label' and character_maximum_length = 40)"_s);
     EXPECT_EQ(widened, u"1"_s) << "the statement after the stop did not run";
 }
 
@@ -657,25 +683,29 @@ TEST_F(CompareWindows, TheModelTakesTheDatabasesSideAndAsksBeforeDeleting)
         m->SetModified(false);
         BoxUser user;
         user.answers = {IDYES, c.answer};
-        krtest::ModalSteps steps({LogonStep(), [](QWidget *d) { CompareAllOfPublic(d); },
-                                  [&](QWidget *d) {
-                                      QTreeWidget *t = qobject_cast<TfrmDBCompare *>(d)->List();
-                                      EXPECT_EQ(Row(t, u"public.tag"_s)->data(2, Qt::UserRole).toString(), u"1"_s);
-                                      EXPECT_EQ(Row(t, u"public.shop"_s)->data(2, Qt::UserRole).toString(), u"1"_s);
-                                      ClickLater(d, "btnOk");
-                                  }});
+        krtest::ModalSteps steps(
+            {LogonStep(), [](QWidget *d) { CompareAllOfPublic(d); },
+             [&](QWidget *d) {
+                 QTreeWidget *t = qobject_cast<TfrmDBCompare *>(d)->List();
+                 EXPECT_EQ(Row(t, u"public.tag"_s)->data(2, Qt::UserRole).toString(), u"1"_s);
+                 EXPECT_EQ(Row(t, u"public.shop"_s)->data(2, Qt::UserRole).toString(), u"1"_s);
+                 ClickLater(d, "btnOk");
+             }});
         Trigger("actDBComp");
         DisconnectAll();
         EXPECT_EQ(steps.Taken, 3) << "no preview without a script";
         EXPECT_TRUE(user.offered.isEmpty()) << "no check box without a script";
         ASSERT_EQ(user.seen.size(), 4) << user.seen.join(u'\n').toStdString();
         EXPECT_EQ(user.seen[1], u"データベース同期を行います。よろしいですか？"_s);
-        EXPECT_EQ(user.seen[2], u"データベースに存在しないエンティティ 1 件とビュー 0 件をモデルから削除します。よろしいですか？"_s);
+        EXPECT_EQ(
+            user.seen[2],
+            u"データベースに存在しないエンティティ 1 件とビュー 0 件をモデルから削除します。よろしいですか？"_s);
         if (c.tagGone)
             EXPECT_EQ(user.seen[3], u"データベース同期が完了しました。"_s);
         else
-            EXPECT_TRUE(user.seen[3].startsWith(u"データベース同期が完了しましたが、次の 1 件は反映されていません。\n"
-                                                u"モデルに反映されません: エンティティ > public.tag"_s))
+            EXPECT_TRUE(
+                user.seen[3].startsWith(u"データベース同期が完了しましたが、次の 1 件は反映されていません。\n"
+                                        u"モデルに反映されません: エンティティ > public.tag"_s))
                 << user.seen[3].toStdString();
         EXPECT_EQ(m->Entities().FindPName(u"tag"_s, false) == nullptr, c.tagGone);
         TkrEntityInstance *shop = m->Entities().FindPName(u"shop"_s, false);
