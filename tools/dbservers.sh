@@ -20,6 +20,12 @@ as_pg() {
 }
 
 start() {
+  # Fresh servers only: the data of a former run would make the first step
+  # fail with nothing said.
+  if [ -e "$dir/pg/data" ] || [ -e "$dir/my/data" ]; then
+    echo "$0: $dir already holds servers' data; stop them and remove $dir, or give a new folder" >&2
+    exit 1
+  fi
   mkdir -p "$dir"
   dir=$(cd "$dir" && pwd)
   local pgport myport
