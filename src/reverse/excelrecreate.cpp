@@ -39,7 +39,8 @@ struct TkrRecreatedEntity
 QString RecreateWarningText()
 {
     return u"既存のエンティティはブックの内容で作り直します。ブックにないサブタイプ、インデックス一覧にない"
-           u"インデックスと主キー名、チェック制約、トリガー、前SQL・後SQLは削除されます。リレーションシップは"
+           u"インデックスと主キー名、チェック制約、トリガー、前SQL・後SQL、見積りの件数、データ移行の移行元テ"
+           u"ーブル名は削除されます。リレーションシップは"
            u"キー列が残るものだけ付け直します。削除したものはログに記録します。"_s;
 }
 
@@ -165,6 +166,11 @@ QStringList TkrRecreatedEntities::Keep(TkrEntityInstance *old)
         gone(u"前SQL"_s);
     if (!old->PostSQL().isEmpty())
         gone(u"後SQL"_s);
+    // No sheet has a cell for these: they would go without a word.
+    if (old->EstInit() != 0 || old->EstInc() != 0)
+        gone(u"見積りの件数"_s);
+    if (!old->MigSchema().isEmpty() || !old->MigTableName().isEmpty())
+        gone(u"データ移行の移行元テーブル名"_s);
     auto e = std::make_shared<TkrRecreatedEntity>(TkrRecreatedEntity{old->Schema(), table, {}, {}});
     for (const TkrIndex *x : old->Indexes()) {
         if (x == old->PrimaryKey())

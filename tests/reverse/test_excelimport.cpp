@@ -221,18 +221,19 @@ TEST_F(ExcelImportTest, ReplacingKeepsRelationshipsWhoseColumnsStayAndNamesTheRe
                        {u"顧客ID"_s, u"CUSTOMER_ID"_s, u"integer"_s}})},
          {u"CUSTOMER->ORDERS:FK_ORDERS_CUSTOMER [CUSTOMER_ID=CUSTOMER_ID] 1"_s},
          {u"ORDER_ID"_s, u"CUSTOMER_ID"_s},
-         4}, // the index, the SQL, the shop's relationship and the orders' key name
+         6}, // the index, the SQL, the estimate, the migration source, the shop's relationship and the
+             // orders' key name
         {"the parent re-created",
          {EntitySheet(u"顧客"_s, u"CUSTOMER"_s, {customerId, name})},
          {u"CUSTOMER->ORDERS:FK_ORDERS_CUSTOMER [CUSTOMER_ID=CUSTOMER_ID] 1"_s,
           u"SHOP->ORDERS:FK_ORDERS_SHOP [SHOP_ID=SHOP_ID] 0"_s},
          {u"ORDER_ID"_s, u"CUSTOMER_ID"_s, u"SHOP_ID"_s},
-         2},
+         4},
         {"the parent's key changed",
          {EntitySheet(u"顧客"_s, u"CUSTOMER"_s, {code, name})},
          {u"SHOP->ORDERS:FK_ORDERS_SHOP [SHOP_ID=SHOP_ID] 0"_s},
          {u"ORDER_ID"_s, u"CUSTOMER_ID"_s, u"SHOP_ID"_s},
-         3},
+         5},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -244,6 +245,9 @@ TEST_F(ExcelImportTest, ReplacingKeepsRelationshipsWhoseColumnsStayAndNamesTheRe
                                           .Index(u"IX_CUSTOMER_NAME"_s, {u"CUSTOMER_NAME"_s})
                                           .Get();
         customer->SetPreSQL(u"-- 顧客の前に"_s);
+        // Settings no sheet carries.
+        customer->SetEstInit(1000);
+        customer->SetMigTableName(u"OLD_CUSTOMER"_s);
         TkrEntityInstance *shop = t.Table(u"SHOP"_s, u"店"_s).Col(u"SHOP_ID"_s, u"integer"_s).Key().Get();
         TkrEntityInstance *orders =
             t.Table(u"ORDERS"_s, u"受注"_s).Col(u"ORDER_ID"_s, u"integer"_s).Key().Get();
@@ -258,6 +262,10 @@ TEST_F(ExcelImportTest, ReplacingKeepsRelationshipsWhoseColumnsStayAndNamesTheRe
         EXPECT_EQ(r.ErrorCount, 0) << log;
         EXPECT_EQ(r.PassedOver, c.passedOver) << log;
         EXPECT_NE(r.EndMessage(), u"EXCELの取り込みを終了しました。"_s);
+        for (const QString &what : {u"見積りの件数"_s, u"データ移行の移行元テーブル名"_s})
+            EXPECT_TRUE(
+                r.Log.contains(u"エンティティ[ CUSTOMER ] は再作成したため、%1を削除しました。"_s.arg(what)))
+                << log;
         QStringList relations;
         for (const TkrRelationInstance *rel : t->Relations())
             relations << rel->ParentEntity()->PhysicalName() + u"->"_s + rel->ChildEntity()->PhysicalName() +
