@@ -50,8 +50,8 @@ struct TSyncRun
 
 // The comparison, its script and the run, as the window does them: the
 // database's side of every row, the run going on after errors outside the
-// rebuilds.
-TSyncRun SyncAndRun(LiveCompare &live)
+// rebuilds, or stopping at the first error as a user who answers so.
+TSyncRun SyncAndRun(LiveCompare &live, bool stopAtError = false)
 {
     TSyncRun out;
     const QStringList diff = live.Compare(true, ddDatabase);
@@ -64,7 +64,7 @@ TSyncRun SyncAndRun(LiveCompare &live)
     TkrScriptRun runner(live.type, out.script.Lines, GetTerminator(live.type));
     runner.SetStopGroups(out.script.StopGroups);
     auto exec = ModuleExecutor(*live.module);
-    out.outcome = runner.Run(*exec, false);
+    out.outcome = runner.Run(*exec, stopAtError);
     out.ng = runner.NG();
     out.log = runner.Log().join(u'\n');
     return out;
@@ -199,20 +199,12 @@ TEST(SyncSafetyLive, RefusedTypeChangeKeepsTheViewsOverItsColumn)
     live.ReadModel();
     // Too short for the row: the server refuses the change.
     LiveColumn(*live.model, u"customer"_s, u"email"_s)->SetDataLength(5);
-    live.Compare(true, ddDatabase);
-    TkrSyncOptions options;
-    options.DBType = live.type;
-    options.Module = live.module.get();
-    const TkrSyncScript script = CreateSyncScript(*live.tree, *live.model, *live.dbSide, options);
-    const std::string text = script.Lines.join(u'\n').toStdString();
-    ASSERT_TRUE(script.Lines.join(u'\n').contains(u"DROP VIEW \"public\".\"v_mail\""_s)) << text;
-    TkrScriptRun runner(live.type, script.Lines, GetTerminator(live.type));
-    runner.SetStopGroups(script.StopGroups);
-    auto exec = ModuleExecutor(*live.module);
     // The user stops at the error.
-    EXPECT_EQ(runner.Run(*exec, true), TkrScriptRun::Outcome::Stopped) << text;
+    const TSyncRun r = SyncAndRun(live, true);
+    ASSERT_TRUE(r.script.Lines.join(u'\n').contains(u"DROP VIEW \"public\".\"v_mail\""_s)) << r.text;
+    EXPECT_EQ(r.outcome, TkrScriptRun::Outcome::Stopped) << r.text;
     EXPECT_EQ(AskOne(live, u"SELECT COUNT(*) FROM pg_views WHERE viewname = 'v_mail'"_s), u"1"_s)
-        << runner.Log().join(u'\n').toStdString();
+        << r.log.toStdString();
     EXPECT_EQ(AskOne(live, u"SELECT email FROM v_mail"_s), u"someone@example.com"_s);
 }
 
