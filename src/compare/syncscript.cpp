@@ -439,6 +439,8 @@ TkrSyncScript TSyncBuilder::Run()
     for (TkrStopGroup &g : FOut.StopGroups) {
         g.First += head;
         g.End += head;
+        if (g.Resume >= 0)
+            g.Resume += head;
     }
     FOut.Lines << FLateIndexDrops << OrderedViews() << FViewComments;
     for (const QString &k : std::as_const(FFKCreateKeys))
@@ -465,7 +467,7 @@ void TSyncBuilder::WholeTransaction()
     for (const QString &kept : std::as_const(FKeptOnRollback))
         note += u'\n' + kept;
     // Groups inside it are of no more use: any failure undoes it all.
-    FOut.StopGroups = {{0, FOut.Lines.size(), {u"ROLLBACK"_s}, note}};
+    FOut.StopGroups = {{0, FOut.Lines.size(), {u"ROLLBACK"_s}, note, -1, true}};
 }
 
 // --- tables -------------------------------------------------------------
@@ -1087,7 +1089,7 @@ void TSyncBuilder::RecreateTable(TkrEntityInstance *e, TkrEntityInstance *d)
     FMain << FTerm;
     FOut.BackupTable = true;
     FOut.BackupTables << Prefix(e->Schema()) + Q(bk);
-    FOut.StopGroups.append({start, backedUp, {}, RebuildKeptText(TableName(e))});
+    FOut.StopGroups.append({start, backedUp, {}, RebuildKeptText(TableName(e)), FMain.size()});
     FOut.StopGroups.append(
         {backedUp, FMain.size(), {}, RebuildInBackupText(TableName(e), Prefix(e->Schema()) + Q(bk))});
 }

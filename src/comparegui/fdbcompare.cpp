@@ -332,6 +332,9 @@ QString RunFailureText(const TkrSyncRunResult &run)
         break;
     }
     out << u"実行した文: %1 件 ( エラー: %2 件 )"_s.arg(run.OK + run.NG).arg(run.NG);
+    // Statements rolled back are no change made.
+    if (run.Undone > 0)
+        out << u"うち %1 件の変更は取り消され、データベースに残っていません。"_s.arg(run.Undone);
     // The runner's log may be gone: where the rows are is said here too.
     out << run.Notes;
     return out.join(u'\n');
