@@ -918,10 +918,13 @@ TkrDiffNode *CompareIndex(TkrDiffTree &tree, const TkrCompareSetup &s, TkrDiffNo
     auto bareCaption = [](const TkrIndex *ix) {
         return TrimBlank(ix->PhysicalName()).isEmpty() ? ix->Name() : ix->PhysicalName();
     };
+    // An index or key of the model without columns is a difference too: the
+    // script names it as one it cannot write, never a silent one.
     if (!d)
-        return oneSided(m) ? tree.AddValues(parent, bareCaption(m), TkrDiffNode::nkObject, kImageIndex, m, nullptr,
-                                            m->Name(), {})
-                           : nullptr;
+        return oneSided(m) || m->IndexType() != itPrimary
+                   ? tree.AddValues(parent, bareCaption(m), TkrDiffNode::nkObject, kImageIndex, m, nullptr,
+                                    m->Name(), {})
+                   : nullptr;
     if (!m)
         return oneSided(d) ? tree.AddValues(parent, bareCaption(d), TkrDiffNode::nkObject, kImageIndex, nullptr, d,
                                             {}, d->Name())

@@ -23,6 +23,7 @@
 #include "model/index.h"
 #include "model/modelinstance.h"
 #include "model/relationship.h"
+#include "model/source.h"
 #include "model/sqlsplitter.h"
 #include "model/storage.h"
 #include "model/trigger.h"
@@ -50,6 +51,39 @@ template <class T> T *SyncAs(const TkrObjectRef<TkrModelObject> &r)
 QString SyncFold(const QString &s)
 {
     return s.toUpper();
+}
+
+// Why the model's object gives no statement, empty when it gives one: such
+// an object is passed over by name, and what it would replace stays.
+QString UnwritableIndexReason(const TkrIndex *ix)
+{
+    // A primary key without columns is a table without one.
+    if (ix->FuncIdx() || ix->IndexType() == itPrimary)
+        return {};
+    for (const TkrAttribute *a : ix->Columns())
+        if (a->ColumnType() != stLogical)
+            return {};
+    return ix->IndexType() == itUniqueC ? u"列がないため、キーを作成できません"_s
+                                        : u"列がないため、インデックスを作成できません"_s;
+}
+
+QString UnwritableKeyReason(const TkrRelationInstance *r)
+{
+    if (r->RelationType() != rtIdentifying && r->RelationType() != rtNonIdentifying)
+        return {};
+    if (const TkrIndex *key = r->Index())
+        for (const TkrAttribute *a : key->Columns()) {
+            const TkrAttribute *c = r->GetChildAttr(a);
+            if (a->ColumnType() != stLogical && c && c->ColumnType() != stLogical)
+                return {};
+        }
+    return u"対応する列の組がないため、外部キーを作成できません"_s;
+}
+
+QString UnwritableViewReason(const TkrViewInstance *v, const QString &terminator)
+{
+    return DDLStatementText(v->DDL(), terminator).isEmpty() ? u"SELECT 文がないため、ビューを作成できません"_s
+                                                            : QString();
 }
 
 // The options a script is written with, put back however the run ends.
@@ -198,6 +232,9 @@ private:
             MarkTree(c.get());
     }
     void PassOver(const QString &path, const QString &why) { FOut.PassedOver << SyncPassedOverText(path, why); }
+    // The indexes and keys of a table the script makes whole that give no
+    // statement, each named under the table's row.
+    void PassOverUnwritableParts(const TkrDiffNode *n, const TkrEntityInstance *e);
     static QString Path(const TkrDiffNode *n);
     QString FKKey(const TkrRelationInstance *r) const;
     void DropFK(TkrRelationInstance *r);
@@ -472,11 +509,28 @@ void TSyncBuilder::WholeTransaction()
 
 // --- tables -------------------------------------------------------------
 
+void TSyncBuilder::PassOverUnwritableParts(const TkrDiffNode *n, const TkrEntityInstance *e)
+{
+    const QString table = Path(n);
+    for (const TkrIndex *ix : e->Indexes())
+        if (const QString why = UnwritableIndexReason(ix); !why.isEmpty())
+            PassOver(table + u" > インデックス > "_s +
+                         (TrimBlank(ix->PhysicalName()).isEmpty() ? ix->Name() : ix->PhysicalName()),
+                     why);
+    if (FTarget == dtHiRDB || FTarget == dtSymfoware)
+        return;
+    for (const TkrRelationInstance *r : e->Relations())
+        if (r->ChildEntity() == e && (r->ShowType() == stAll || r->ShowType() == stPhysical))
+            if (const QString why = UnwritableKeyReason(r); !why.isEmpty())
+                PassOver(table + u" > リレーションシップ > "_s + r->PhysicalName(), why);
+}
+
 void TSyncBuilder::NewTable(const TkrDiffNode *n, TkrEntityInstance *e)
 {
     if (n->Code() != scDatabase)
         return;
     ConsumeTree(n);
+    PassOverUnwritableParts(n, e);
     e->GetSQLCreate(FMain);
     if (O.DBType != dtHiRDB)
         for (TkrRelationInstance *r : e->Relations())
@@ -835,7 +889,9 @@ void TSyncBuilder::Rebuild(const TkrDiffNode *n, TkrEntityInstance *e, TkrEntity
     // them when the model has none of that name and no row drops them.
     QSet<QString> modelKeys;
     for (const TkrRelationInstance *r : e->Relations())
-        modelKeys.insert(SyncFold(r->PhysicalName()));
+        if (UnwritableKeyReason(r).isEmpty())
+            modelKeys.insert(SyncFold(r->PhysicalName()));
+    PassOverUnwritableParts(n, e);
     for (TkrRelationInstance *r : d->Relations()) {
         if (r->ParentEntity() == d && r->ChildEntity() != d)
             DropFK(r);
@@ -870,7 +926,7 @@ void TSyncBuilder::Rebuild(const TkrDiffNode *n, TkrEntityInstance *e, TkrEntity
         SetHandled(ix);
     if (c != dtHiRDB)
         for (TkrRelationInstance *r : e->Relations())
-            if (r->ShowType() == stAll || r->ShowType() == stPhysical)
+            if ((r->ShowType() == stAll || r->ShowType() == stPhysical) && UnwritableKeyReason(r).isEmpty())
                 CreateFK(r);
     if (c == dtOracle) {
         if (auto *ora = ModuleAs<TdmOracle>())
@@ -1098,10 +1154,15 @@ void TSyncBuilder::RecreateTable(TkrEntityInstance *e, TkrEntityInstance *d)
 
 void TSyncBuilder::View(const TkrDiffNode *n, TkrViewInstance *v, TkrViewInstance *w)
 {
+    const QString unwritable = UnwritableViewReason(v, FTerm);
     if (!w) {
         if (n->Code() != scDatabase)
             return;
         ConsumeTree(n);
+        if (!unwritable.isEmpty()) {
+            PassOver(Path(n), unwritable);
+            return;
+        }
         QStringList lines;
         v->GetSQLCreate(lines, true, true);
         AddViewCreate(v, lines, true);
@@ -1114,6 +1175,11 @@ void TSyncBuilder::View(const TkrDiffNode *n, TkrViewInstance *v, TkrViewInstanc
             continue;
         if (c->Text == u"DDL"_s) {
             Consume(c);
+            // The database's view stays rather than go for nothing.
+            if (!unwritable.isEmpty()) {
+                PassOver(Path(c), unwritable);
+                continue;
+            }
             if (FTarget == dtSQLServer || FTarget == dtSQLAzure || FTarget == dtHiRDB || FTarget == dtSymfoware) {
                 v->GetSQLDrop(FViewDrops);
             } else if (!Handled(w) &&
@@ -1561,7 +1627,11 @@ void TSyncBuilder::Index(const TkrDiffNode *n, TkrIndex *mi, TkrIndex *di)
         return;
     if (mi && !di) {
         ConsumeTree(n);
-        if (!FTableRebuilt)
+        if (FTableRebuilt)
+            return;
+        if (const QString why = UnwritableIndexReason(mi); !why.isEmpty())
+            PassOver(Path(n), why);
+        else
             mi->GetSQLCreate(FMain);
         return;
     }
@@ -1623,6 +1693,11 @@ void TSyncBuilder::Index(const TkrDiffNode *n, TkrIndex *mi, TkrIndex *di)
     for (const auto &c : n->Children)
         MarkTree(c.get());
     Consume(n);
+    // The database's index stays rather than go for nothing.
+    if (const QString why = UnwritableIndexReason(mi); !why.isEmpty()) {
+        PassOver(Path(n), why);
+        return;
+    }
     if (!Handled(di)) {
         if (!hirdb) {
             DropIndexWithKeys(di, true);
@@ -1647,10 +1722,13 @@ void TSyncBuilder::Relation(const TkrDiffNode *n, TkrRelationInstance *mr, TkrRe
     const bool hirdb = FTarget == dtHiRDB || FTarget == dtSymfoware;
     const TkrDiffNode *tableNode = n->Parent ? n->Parent->Parent : nullptr;
     auto *d = tableNode ? SyncAs<TkrEntityInstance>(tableNode->Data2) : nullptr;
+    const QString unwritable = mr && !hirdb ? UnwritableKeyReason(mr) : QString();
     if (mr && !dr) {
         if (FTableRebuilt)
             return;
-        if (hirdb) {
+        if (!unwritable.isEmpty()) {
+            PassOver(Path(n), unwritable);
+        } else if (hirdb) {
             if (mr->ChildEntity() && d)
                 RecreateTable(mr->ChildEntity(), d);
         } else {
@@ -1660,6 +1738,9 @@ void TSyncBuilder::Relation(const TkrDiffNode *n, TkrRelationInstance *mr, TkrRe
         if (hirdb) {
             if (!Handled(dr) && mr->ChildEntity() && d)
                 RecreateTable(mr->ChildEntity(), d);
+        } else if (!unwritable.isEmpty()) {
+            // The database's key stays rather than go for nothing.
+            PassOver(Path(n), unwritable);
         } else {
             if (!Handled(dr))
                 DropFK(dr);

@@ -2,6 +2,8 @@
 // pairs: the order of its parts, the statements of each kind of row, and the
 // rows it cannot carry.
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include "compare/syncpair.h"
@@ -842,5 +844,117 @@ TEST(SyncScript, RebuildPerTarget)
         EXPECT_EQ(l.mid(l.size() - c.tail.size()), c.tail) << Text(out).toStdString();
         ASSERT_EQ(out.BackupTables.size(), 1);
         EXPECT_EQ(out.BackupTables[0], ss ? QString(u"["_s + bk + u']') : QString(u'"' + bk + u'"'));
+    }
+}
+
+// What the model holds but no statement can make (a view without its SELECT,
+// an index or key without columns, a foreign key without column pairs) is
+// named with its reason, never left out without a word, and the database's
+// object it would replace stays.
+TEST(SyncScript, ObjectsTheScriptCannotWriteAreNamedAndTheDatabasesStay)
+{
+    struct Case
+    {
+        const char *what;
+        std::function<void(Sync &)> make;
+        QString name, reason;
+    };
+    auto table = [](TkrModelInstance &m, bool withIndexColumns) {
+        TkrEntityInstance *e = Sync::Table(m, u"t"_s);
+        TkrAttribute *id = Sync::Column(e, u"id"_s, u"INTEGER"_s, 0, true);
+        TkrAttribute *a = Sync::Column(e, u"a"_s, u"INTEGER"_s);
+        (void)id;
+        return std::pair{e, withIndexColumns ? a : nullptr};
+    };
+    auto index = [](TkrEntityInstance *e, TkrIndexType type, TkrAttribute *column) {
+        auto *ix = new TkrIndex(e, e->OwnerModel()->MaxID());
+        ix->SetName(u"ix_a"_s);
+        ix->SetPhysicalName(u"ix_a"_s);
+        ix->SetIndexType(type);
+        if (column)
+            ix->Columns().Add(column);
+        return ix;
+    };
+    const QString noView = u"SELECT 文がないため、ビューを作成できません"_s;
+    const QString noIndex = u"列がないため、インデックスを作成できません"_s;
+    const QString noKey = u"列がないため、キーを作成できません"_s;
+    const QString noPairs = u"対応する列の組がないため、外部キーを作成できません"_s;
+    const QList<Case> cases = {
+        {"a new view without text",
+         [&](Sync &s) {
+             table(s.model, false);
+             table(s.db, false);
+             Sync::View(s.model, u"v"_s, QString());
+         },
+         u"v"_s, noView},
+        {"a view whose text the model lost",
+         [&](Sync &s) {
+             table(s.model, false);
+             table(s.db, false);
+             Sync::View(s.model, u"v"_s, QString());
+             Sync::View(s.db, u"v"_s, u"SELECT a FROM t"_s);
+         },
+         u"v"_s, noView},
+        {"a new index without columns",
+         [&](Sync &s) {
+             index(table(s.model, false).first, itNonUnique, nullptr);
+             table(s.db, false);
+         },
+         u"ix_a"_s, noIndex},
+        {"an index whose columns the model lost",
+         [&](Sync &s) {
+             index(table(s.model, false).first, itNonUnique, nullptr);
+             auto [d, a] = table(s.db, true);
+             index(d, itNonUnique, a);
+         },
+         u"ix_a"_s, noIndex},
+        {"a new unique key without columns",
+         [&](Sync &s) {
+             index(table(s.model, false).first, itUniqueC, nullptr);
+             table(s.db, false);
+         },
+         u"ix_a"_s, noKey},
+        {"a new table with an index without columns",
+         [&](Sync &s) { index(table(s.model, false).first, itNonUnique, nullptr); }, u"ix_a"_s, noIndex},
+        {"a new foreign key without column pairs",
+         [&](Sync &s) {
+             for (TkrModelInstance *m : {&s.model, &s.db}) {
+                 TkrEntityInstance *p = Sync::Table(*m, u"p"_s);
+                 Sync::Column(p, u"id"_s, u"INTEGER"_s, 0, true);
+                 TkrEntityInstance *c = Sync::Table(*m, u"c"_s);
+                 Sync::Column(c, u"pid"_s, u"INTEGER"_s);
+                 if (m == &s.model) {
+                     m->BeginUpdate();
+                     auto *r = new TkrRelationInstance(m, m->MaxID(), p, c);
+                     r->SetRelationType(rtNonIdentifying);
+                     r->SetPhysicalName(u"fk_c"_s);
+                     m->EndUpdate();
+                 }
+             }
+         },
+         u"fk_c"_s, noPairs},
+    };
+    for (const TkrDatabaseType type : {dtPostgreSQL, dtMySQL}) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (type == dtMySQL ? " (MySQL)" : " (PostgreSQL)"));
+            Sync s(type);
+            for (TkrModelInstance *m : {&s.model, &s.db}) {
+                m->DBOption.ShowAK = true;
+                m->DBOption.ShowFK = true;
+            }
+            c.make(s);
+            const TkrSyncScript out = s.Script();
+            const QString text = Text(out);
+            qsizetype named = 0;
+            for (const QString &line : out.PassedOver)
+                if (line.contains(c.name) && line.contains(c.reason))
+                    ++named;
+            EXPECT_EQ(named, 1) << out.PassedOver.join(u'\n').toStdString() << "\n---\n"
+                                << text.toStdString();
+            EXPECT_FALSE(text.contains(u"DROP VIEW"_s) || text.contains(u"DROP INDEX"_s) ||
+                         text.contains(u"DROP CONSTRAINT"_s) || text.contains(u"DROP FOREIGN KEY"_s))
+                << text.toStdString();
+            EXPECT_FALSE(text.contains(c.name)) << "nothing written for it: " << text.toStdString();
+        }
     }
 }
