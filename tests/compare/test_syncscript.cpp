@@ -531,12 +531,16 @@ TEST(SyncScript, RebuildThroughABackup)
 
 // MySQL fills the new table under a name of its own and swaps the two in one
 // RENAME: until then the table is untouched, and a failure drops the half.
+// The swap renames a guard that only a complete copy back makes, so a
+// client going on after a failed copy never swaps in the half.
 TEST(SyncScript, MySQLRebuildSwapsAFilledTable)
 {
     Sync s(dtMySQL);
     TkrEntityInstance *m = Sync::Table(s.model, u"t"_s, u"shop"_s);
     Sync::Column(m, u"id"_s, u"INT"_s, 0, true);
-    Sync::Column(m, u"added"_s, u"INT"_s)->SetNotNull(true);
+    TkrAttribute *added = Sync::Column(m, u"added"_s, u"INT"_s);
+    added->SetNotNull(true);
+    added->SetDefaultValue(u"0"_s);
     Sync::Column(m, u"on"_s, u"INT"_s);
     TkrEntityInstance *d = Sync::Table(s.db, u"t"_s, u"shop"_s);
     Sync::Column(d, u"id"_s, u"INT"_s, 0, true);
@@ -545,68 +549,81 @@ TEST(SyncScript, MySQLRebuildSwapsAFilledTable)
     const QStringList &l = out.Lines;
     const std::string text = Text(out).toStdString();
     const QString bk = u"`shop`.`t_0303100507123`"_s, fresh = u"`shop`.`t_0303100507124`"_s,
-                  old = u"`shop`.`t_0303100507125`"_s;
+                  old = u"`shop`.`t_0303100507125`"_s, guard = u"`shop`.`t_0303100507126`"_s;
     EXPECT_EQ(l.mid(0, 3),
               (QStringList{u"CREATE TABLE "_s + bk, u"    AS SELECT * FROM `shop`.`t`"_s, u";"_s}))
         << text;
     EXPECT_EQ(FindPart(l, u"DROP TABLE `shop`.`t`"_s), -1) << text;
     const qsizetype create = FindPart(l, u"CREATE TABLE "_s + fresh);
     const qsizetype fill = Find(l, u"INSERT INTO "_s + fresh);
-    const qsizetype swap =
-        Find(l, u"RENAME TABLE `shop`.`t` TO "_s + old + u", "_s + fresh + u" TO `shop`.`t`"_s);
-    const qsizetype drop = Find(l, u"DROP TABLE "_s + old);
+    const qsizetype check = Find(l, u"CREATE TABLE "_s + guard);
+    const qsizetype swap = Find(l, u"RENAME TABLE `shop`.`t` TO "_s + old + u", "_s + fresh +
+                                       u" TO `shop`.`t`, "_s + guard + u" TO "_s + fresh);
+    const qsizetype drop = Find(l, u"DROP TABLE "_s + old + u", "_s + fresh);
     ASSERT_GT(create, 2) << text;
     EXPECT_LT(create, fill) << text;
     EXPECT_EQ(l[fill + 2], u"    SELECT `id`, `on` FROM "_s + bk) << text;
-    EXPECT_LT(fill, swap) << text;
+    EXPECT_LT(fill, check) << text;
+    EXPECT_EQ(l[check + 1], u"    AS SELECT (SELECT 1 UNION ALL SELECT 1 FROM "_s + bk +
+                                u" HAVING COUNT(*) <> (SELECT COUNT(*) FROM "_s + fresh + u")) AS filled"_s)
+        << text;
+    EXPECT_LT(check, swap) << text;
     EXPECT_LT(swap, drop) << text;
     // The key of the new table is made on the new table.
     EXPECT_EQ(FindPart(l, u"ON `shop`.`t` "_s), -1) << text;
     ASSERT_EQ(out.StopGroups.size(), 1);
     EXPECT_EQ(out.StopGroups[0].First, 0);
     EXPECT_EQ(out.StopGroups[0].End, drop);
-    EXPECT_EQ(out.StopGroups[0].Undo, QStringList{u"DROP TABLE IF EXISTS "_s + fresh});
+    EXPECT_EQ(out.StopGroups[0].Undo,
+              (QStringList{u"DROP TABLE IF EXISTS "_s + fresh, u"DROP TABLE IF EXISTS "_s + guard}));
+    EXPECT_EQ(out.StopGroups[0].Resume, drop + 2) << "a failed swap leaves nothing to drop";
     EXPECT_EQ(out.StopGroups[0].Note, RebuildKeptText(u"`shop`.`t`"_s));
     EXPECT_EQ(out.BackupTables, QStringList{bk});
 }
 
-// Where the table is dropped before its rows come back, a copy that cannot
-// fill a NOT NULL column without default stops the script before it runs.
+// Where the table is dropped before its rows come back, or swapped for a
+// filled copy (MySQL), a copy that cannot fill a NOT NULL column without
+// default stops the script before it runs.
 TEST(SyncScript, RebuildThatCannotFillAColumnIsRefused)
 {
-    struct Case
-    {
-        const char *what;
-        bool notNull;
-        QString defaultValue;
-        bool refused;
-    } cases[] = {
-        {"NOT NULL without default", true, {}, true},
-        {"NOT NULL with a default", true, u"0"_s, false},
-        {"nullable", false, {}, false},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.what);
-        Sync s(dtOracle);
-        TkrEntityInstance *m = Sync::Table(s.model, u"T"_s);
-        Sync::Column(m, u"ID"_s, u"NUMBER"_s, 10, true);
-        TkrAttribute *a = Sync::Column(m, u"RENAMED"_s, u"NUMBER"_s, 10);
-        a->SetNotNull(c.notNull);
-        a->SetDefaultValue(c.defaultValue);
-        Sync::Column(m, u"NOTE"_s, u"VARCHAR2"_s, 10);
-        TkrEntityInstance *d = Sync::Table(s.db, u"T"_s);
-        Sync::Column(d, u"ID"_s, u"NUMBER"_s, 10, true);
-        Sync::Column(d, u"OLD_NAME"_s, u"NUMBER"_s, 10);
-        Sync::Column(d, u"NOTE"_s, u"VARCHAR2"_s, 10);
-        if (c.refused) {
-            try {
-                s.Script();
-                ADD_FAILURE() << "no refusal";
-            } catch (const EkrError &e) {
-                EXPECT_EQ(e.message(), RebuildUnfilledText(u"\"T\""_s, u"RENAMED"_s));
+    for (const TkrDatabaseType type : {dtOracle, dtMySQL}) {
+        SCOPED_TRACE(int(type));
+        struct Case
+        {
+            const char *what;
+            bool notNull;
+            QString defaultValue;
+            bool refused;
+        } cases[] = {
+            {"NOT NULL without default", true, {}, true},
+            {"NOT NULL with a default", true, u"0"_s, false},
+            {"nullable", false, {}, false},
+        };
+        for (const Case &c : cases) {
+            SCOPED_TRACE(c.what);
+            const bool my = type == dtMySQL;
+            const QString number = my ? u"INT"_s : u"NUMBER"_s, text = my ? u"VARCHAR"_s : u"VARCHAR2"_s;
+            Sync s(type);
+            TkrEntityInstance *m = Sync::Table(s.model, u"T"_s);
+            Sync::Column(m, u"ID"_s, number, 10, true);
+            TkrAttribute *a = Sync::Column(m, u"RENAMED"_s, number, 10);
+            a->SetNotNull(c.notNull);
+            a->SetDefaultValue(c.defaultValue);
+            Sync::Column(m, u"NOTE"_s, text, 10);
+            TkrEntityInstance *d = Sync::Table(s.db, u"T"_s);
+            Sync::Column(d, u"ID"_s, number, 10, true);
+            Sync::Column(d, u"OLD_NAME"_s, number, 10);
+            Sync::Column(d, u"NOTE"_s, text, 10);
+            if (c.refused) {
+                try {
+                    s.Script();
+                    ADD_FAILURE() << "no refusal";
+                } catch (const EkrError &e) {
+                    EXPECT_EQ(e.message(), RebuildUnfilledText(my ? u"`T`"_s : u"\"T\""_s, u"RENAMED"_s));
+                }
+            } else {
+                EXPECT_NO_THROW(s.Script());
             }
-        } else {
-            EXPECT_NO_THROW(s.Script());
         }
     }
 }
