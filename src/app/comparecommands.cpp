@@ -70,6 +70,7 @@ void InstallCompareCommands(TfrmMain *main)
         }
         out.OK = s.ok;
         out.NG = s.ng;
+        out.Undone = s.undone;
         out.Notes = s.notes;
         return out;
     };

@@ -182,8 +182,15 @@ TfrmSQLExec::Result TfrmSQLExec::ExecScript()
         result = Result::Finished;
         break;
     case TkrScriptRun::Outcome::Stopped:
-        btnOK->setEnabled(true);
-        btnOK->setFocus();
+        // A failure that undid the rest of the script leaves nothing to
+        // continue: what is left belonged to the transaction rolled back.
+        if (FRun->AtEnd()) {
+            btnCancel->setText(u"終了"_s);
+            FEndProc = true;
+        } else {
+            btnOK->setEnabled(true);
+            btnOK->setFocus();
+        }
         result = Result::Stopped;
         break;
     case TkrScriptRun::Outcome::Aborted:
@@ -230,6 +237,6 @@ void TfrmSQLExec::Ended()
 {
     if (auto tell = std::move(FOnEnded)) {
         FOnEnded = nullptr;
-        tell(Summary{FResult, FRun->OK(), FRun->NG(), FRun->Notes()});
+        tell(Summary{FResult, FRun->OK(), FRun->NG(), FRun->Undone(), FRun->Notes()});
     }
 }

@@ -42,6 +42,8 @@ public:
         Result result = Result::NotRun;
         int ok = 0;
         int ng = 0;
+        // Of ok, those taken back with their transaction.
+        int undone = 0;
         // Where the rows of each table whose rebuild failed are now.
         QStringList notes;
     };

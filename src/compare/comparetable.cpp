@@ -918,10 +918,13 @@ TkrDiffNode *CompareIndex(TkrDiffTree &tree, const TkrCompareSetup &s, TkrDiffNo
     auto bareCaption = [](const TkrIndex *ix) {
         return TrimBlank(ix->PhysicalName()).isEmpty() ? ix->Name() : ix->PhysicalName();
     };
+    // An index or key of the model without columns is a difference too: the
+    // script names it as one it cannot write, never a silent one.
     if (!d)
-        return oneSided(m) ? tree.AddValues(parent, bareCaption(m), TkrDiffNode::nkObject, kImageIndex, m, nullptr,
-                                            m->Name(), {})
-                           : nullptr;
+        return oneSided(m) || m->IndexType() != itPrimary
+                   ? tree.AddValues(parent, bareCaption(m), TkrDiffNode::nkObject, kImageIndex, m, nullptr,
+                                    m->Name(), {})
+                   : nullptr;
     if (!m)
         return oneSided(d) ? tree.AddValues(parent, bareCaption(d), TkrDiffNode::nkObject, kImageIndex, nullptr, d,
                                             {}, d->Name())
@@ -1039,8 +1042,14 @@ TkrDiffNode *CompareView(TkrDiffTree &tree, const TkrCompareSetup &s, TkrDiffNod
         tree.AddDiffNode(node, u"ビュー名"_s, m->Name(), d->Name());
     // The server keeps the query in a layout of its own: texts that say the
     // same are the same view.
-    const bool ddlDiffers = ViewTextKey(m->DDL(), type) != ViewTextKey(d->DDL(), type) &&
-                            tree.AddDiffNode(node, u"DDL"_s, Norm(m->DDL()), Norm(d->DDL())) != nullptr;
+    const QString dKey = ViewTextKey(d->DDL(), type);
+    bool sameText = ViewTextKey(m->DDL(), type) == dKey;
+    if (!sameText && s.ServerViewText) {
+        const QString server = s.ServerViewText(m, d);
+        sameText = !server.isEmpty() && ViewTextKey(server, type) == dKey;
+    }
+    const bool ddlDiffers =
+        !sameText && tree.AddDiffNode(node, u"DDL"_s, Norm(m->DDL()), Norm(d->DDL())) != nullptr;
     if (comments && (tc == ctDefinition || tc == ctBothCR || tc == ctBothStr))
         tree.AddDiffNode(node, u"定義"_s, Norm(m->Definition()), Norm(d->Definition()));
     // The expressions are part of the DDL: columns are compared only when

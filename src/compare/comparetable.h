@@ -6,6 +6,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 #include "compare/difftree.h"
 
 class TkrAttribute;
@@ -38,6 +40,11 @@ struct TkrCompareSetup
     // MySQL: the engine a table gets when its DDL names none
     // (@@default_storage_engine); without it, an empty engine is a difference.
     QString DefaultEngine;
+    // MySQL: the text the server keeps for a model view's text, in the
+    // schema of the database's view; empty when the server cannot tell.
+    // Asked only where the texts differ as written: the server rewrites a
+    // query (joins, quotes, qualifiers) in a form of its own.
+    std::function<QString(const TkrViewInstance *model, const TkrViewInstance *database)> ServerViewText;
     // The kind buttons; a first build passes them all on.
     bool Entities = true, Views = true;
     bool Attributes = true, Indexes = true, Relations = true, Triggers = true;

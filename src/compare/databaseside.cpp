@@ -3,9 +3,11 @@
 #include <QSet>
 
 #include <algorithm>
+#include <memory>
 
 #include "common/krutils.h"
 #include "db/dbmodule.h"
+#include "db/dmysql.h"
 #include "platform/dbsession.h"
 #include "diagram/entitybox.h"
 #include "diagram/modelview.h"
@@ -278,6 +280,31 @@ QString OtherDatabasesQuestionText(const QStringList &modelDatabases, const QStr
 QString MyDefaultEngine(TkrDbModule &module)
 {
     return AskServer(module, u"select @@default_storage_engine"_s);
+}
+
+std::function<QString(const TkrViewInstance *, const TkrViewInstance *)>
+MyServerViewTexts(TkrDbModule &module, const QString &connectionDatabase)
+{
+    auto *my = dynamic_cast<TdmMySQL *>(&module);
+    if (!my)
+        return {};
+    auto asked = std::make_shared<QHash<QString, QString>>();
+    return [my, connectionDatabase, asked](const TkrViewInstance *m, const TkrViewInstance *d) {
+        const QString schema = d->GetSchema().isEmpty() ? connectionDatabase : d->GetSchema();
+        const QString key = schema + QChar(0x1f) + m->DDL();
+        if (const auto it = asked->constFind(key); it != asked->cend())
+            return *it;
+        QString text;
+        if (!schema.isEmpty() && my->Session()) {
+            try {
+                text = my->ServerViewText(schema, m->DDL());
+            } catch (const EkrError &) {
+                // compared as written
+            }
+        }
+        asked->insert(key, text);
+        return text;
+    };
 }
 
 QString PassedOverText(int passedOver)

@@ -107,5 +107,10 @@ QString StandInQuestionText(const QString &modelDatabase, const QString &connect
 QString OtherDatabasesQuestionText(const QStringList &modelDatabases, const QString &connectionDatabase);
 // The engine a MySQL server gives a table whose DDL names none.
 QString MyDefaultEngine(TkrDbModule &module);
+// MySQL: the comparison's ServerViewText over the connection (the view's
+// schema, else the connection's database), each text asked once; empty
+// for a text the server refuses or when the connection is gone.
+std::function<QString(const TkrViewInstance *, const TkrViewInstance *)>
+MyServerViewTexts(TkrDbModule &module, const QString &connectionDatabase);
 // The warning of a comparison whose database side was not read whole.
 QString PassedOverText(int passedOver);

@@ -23,6 +23,7 @@
 #include "model/index.h"
 #include "model/modelinstance.h"
 #include "model/relationship.h"
+#include "model/source.h"
 #include "model/sqlsplitter.h"
 #include "model/storage.h"
 #include "model/trigger.h"
@@ -50,6 +51,39 @@ template <class T> T *SyncAs(const TkrObjectRef<TkrModelObject> &r)
 QString SyncFold(const QString &s)
 {
     return s.toUpper();
+}
+
+// Why the model's object gives no statement, empty when it gives one: such
+// an object is passed over by name, and what it would replace stays.
+QString UnwritableIndexReason(const TkrIndex *ix)
+{
+    // A primary key without columns is a table without one.
+    if (ix->FuncIdx() || ix->IndexType() == itPrimary)
+        return {};
+    for (const TkrAttribute *a : ix->Columns())
+        if (a->ColumnType() != stLogical)
+            return {};
+    return ix->IndexType() == itUniqueC ? u"列がないため、キーを作成できません"_s
+                                        : u"列がないため、インデックスを作成できません"_s;
+}
+
+QString UnwritableKeyReason(const TkrRelationInstance *r)
+{
+    if (r->RelationType() != rtIdentifying && r->RelationType() != rtNonIdentifying)
+        return {};
+    if (const TkrIndex *key = r->Index())
+        for (const TkrAttribute *a : key->Columns()) {
+            const TkrAttribute *c = r->GetChildAttr(a);
+            if (a->ColumnType() != stLogical && c && c->ColumnType() != stLogical)
+                return {};
+        }
+    return u"対応する列の組がないため、外部キーを作成できません"_s;
+}
+
+QString UnwritableViewReason(const TkrViewInstance *v, const QString &terminator)
+{
+    return DDLStatementText(v->DDL(), terminator).isEmpty() ? u"SELECT 文がないため、ビューを作成できません"_s
+                                                            : QString();
 }
 
 // The options a script is written with, put back however the run ends.
@@ -198,6 +232,9 @@ private:
             MarkTree(c.get());
     }
     void PassOver(const QString &path, const QString &why) { FOut.PassedOver << SyncPassedOverText(path, why); }
+    // The indexes and keys of a table the script makes whole that give no
+    // statement, each named under the table's row.
+    void PassOverUnwritableParts(const TkrDiffNode *n, const TkrEntityInstance *e);
     static QString Path(const TkrDiffNode *n);
     QString FKKey(const TkrRelationInstance *r) const;
     void DropFK(TkrRelationInstance *r);
@@ -213,6 +250,11 @@ private:
     // --- tables ---
     void NewTable(const TkrDiffNode *n, TkrEntityInstance *e);
     void DropTable(const TkrDiffNode *n, TkrEntityInstance *d);
+    // PostgreSQL: what else a drop of the database's table would take
+    // along, read from the server's dependency catalogue, leaving out what
+    // the script drops itself; one caption each.
+    QStringList DropTakesAlong(const TkrEntityInstance *d) const;
+    QSet<QString> FObjectsDropped; // "schema.name" of the database's tables and views rows drop
     void BothTables(const TkrDiffNode *n, TkrEntityInstance *e, TkrEntityInstance *d);
     bool NeedRebuild(const TkrDiffNode *n, const TkrEntityInstance *e, const TkrEntityInstance *d) const;
     void Rebuild(const TkrDiffNode *n, TkrEntityInstance *e, TkrEntityInstance *d);
@@ -383,6 +425,10 @@ TkrSyncScript TSyncBuilder::Run()
     // must not come back with a rebuild.
     for (const TkrDiffNode *n : order)
         if (n->Code() == scDatabase && !n->Data.Get()) {
+            if (auto *w = SyncAs<TkrViewInstance>(n->Data2))
+                FObjectsDropped.insert(w->GetSchema() + u'.' + w->PhysicalName());
+            else if (auto *t = SyncAs<TkrEntityInstance>(n->Data2))
+                FObjectsDropped.insert(t->Schema() + u'.' + t->PhysicalName());
             if (auto *r = SyncAs<TkrRelationInstance>(n->Data2))
                 FDropMarked.insert(r);
             else if (auto *d = SyncAs<TkrEntityInstance>(n->Data2))
@@ -439,6 +485,8 @@ TkrSyncScript TSyncBuilder::Run()
     for (TkrStopGroup &g : FOut.StopGroups) {
         g.First += head;
         g.End += head;
+        if (g.Resume >= 0)
+            g.Resume += head;
     }
     FOut.Lines << FLateIndexDrops << OrderedViews() << FViewComments;
     for (const QString &k : std::as_const(FFKCreateKeys))
@@ -465,16 +513,33 @@ void TSyncBuilder::WholeTransaction()
     for (const QString &kept : std::as_const(FKeptOnRollback))
         note += u'\n' + kept;
     // Groups inside it are of no more use: any failure undoes it all.
-    FOut.StopGroups = {{0, FOut.Lines.size(), {u"ROLLBACK"_s}, note}};
+    FOut.StopGroups = {{0, FOut.Lines.size(), {u"ROLLBACK"_s}, note, -1, true}};
 }
 
 // --- tables -------------------------------------------------------------
+
+void TSyncBuilder::PassOverUnwritableParts(const TkrDiffNode *n, const TkrEntityInstance *e)
+{
+    const QString table = Path(n);
+    for (const TkrIndex *ix : e->Indexes())
+        if (const QString why = UnwritableIndexReason(ix); !why.isEmpty())
+            PassOver(table + u" > インデックス > "_s +
+                         (TrimBlank(ix->PhysicalName()).isEmpty() ? ix->Name() : ix->PhysicalName()),
+                     why);
+    if (FTarget == dtHiRDB || FTarget == dtSymfoware)
+        return;
+    for (const TkrRelationInstance *r : e->Relations())
+        if (r->ChildEntity() == e && (r->ShowType() == stAll || r->ShowType() == stPhysical))
+            if (const QString why = UnwritableKeyReason(r); !why.isEmpty())
+                PassOver(table + u" > リレーションシップ > "_s + r->PhysicalName(), why);
+}
 
 void TSyncBuilder::NewTable(const TkrDiffNode *n, TkrEntityInstance *e)
 {
     if (n->Code() != scDatabase)
         return;
     ConsumeTree(n);
+    PassOverUnwritableParts(n, e);
     e->GetSQLCreate(FMain);
     if (O.DBType != dtHiRDB)
         for (TkrRelationInstance *r : e->Relations())
@@ -489,14 +554,97 @@ void TSyncBuilder::DropTable(const TkrDiffNode *n, TkrEntityInstance *d)
     if (n->Code() != scDatabase)
         return;
     ConsumeTree(n);
+    // CASCADE would take along, without a word, what the user kept: a view
+    // left as it is, a key of a table outside the comparison. The table then
+    // stays, and what holds it is named.
+    if (FTarget == dtPostgreSQL) {
+        if (const QStringList along = DropTakesAlong(d); !along.isEmpty()) {
+            PassOver(Path(n), u"削除すると次のオブジェクトも削除されるため、テーブルを削除しません: "_s +
+                                  along.join(u", "_s));
+            SetHandled(d);
+            return;
+        }
+    }
     // Keys of other tables that refer to it would keep the drop from running.
     for (TkrRelationInstance *r : d->Relations())
         if (r->ParentEntity() == d && r->ChildEntity() != d)
             DropFK(r);
-    d->GetSQLDrop(FTableDrops);
+    if (FTarget == dtPostgreSQL)
+        FTableDrops << u"DROP TABLE "_s + TableName(d) << FTerm;
+    else
+        d->GetSQLDrop(FTableDrops);
     SetHandled(d);
     for (TkrRelationInstance *r : d->Relations())
         SetHandled(r);
+}
+
+QStringList TSyncBuilder::DropTakesAlong(const TkrEntityInstance *d) const
+{
+    QStringList out;
+    TkrDbModule *module = O.Module;
+    if (!module || !module->Session())
+        return out; // the drop without CASCADE: the server refuses what it cannot take
+    // Every object reached from the table through the catalogue's
+    // dependencies, marked once a normal dependency (one another object
+    // has on it) is on the way: those the drop takes along. A view's rule
+    // stands for the view.
+    const QString sql =
+        u"WITH RECURSIVE dep(classid, objid, normal) AS ("
+        u" SELECT 'pg_class'::regclass::oid, c.oid, false FROM pg_class c"
+        u" JOIN pg_namespace s ON s.oid = c.relnamespace WHERE s.nspname = %1 AND c.relname = %2"
+        u" UNION"
+        u" SELECT v.classid, v.objid, dep.normal OR d.deptype = 'n' FROM dep"
+        u" JOIN pg_depend d ON d.refclassid = dep.classid AND d.refobjid = dep.objid"
+        u" AND d.deptype IN ('n', 'a', 'i')"
+        u" LEFT JOIN pg_rewrite r ON d.classid = 'pg_rewrite'::regclass AND r.oid = d.objid"
+        u" CROSS JOIN LATERAL (VALUES (d.classid, d.objid), ('pg_class'::regclass::oid, r.ev_class))"
+        u" v(classid, objid) WHERE v.objid IS NOT NULL)"
+        u" SELECT DISTINCT CASE WHEN c.oid IS NOT NULL THEN c.relkind::text"
+        u" WHEN k.contype = 'f' THEN 'k' ELSE '' END,"
+        u" coalesce(cs.nspname, ks.nspname, ''), coalesce(c.relname, kt.relname, ''),"
+        u" coalesce(k.conname, ''),"
+        u" pg_describe_object(dep.classid, dep.objid, 0)"
+        u" FROM dep"
+        u" LEFT JOIN pg_class c ON dep.classid = 'pg_class'::regclass AND c.oid = dep.objid"
+        u" LEFT JOIN pg_namespace cs ON cs.oid = c.relnamespace"
+        u" LEFT JOIN pg_constraint k ON dep.classid = 'pg_constraint'::regclass AND k.oid = dep.objid"
+        u" LEFT JOIN pg_class kt ON kt.oid = k.conrelid"
+        u" LEFT JOIN pg_namespace ks ON ks.oid = kt.relnamespace"
+        u" LEFT JOIN pg_rewrite r ON dep.classid = 'pg_rewrite'::regclass AND r.oid = dep.objid"
+        u" WHERE dep.normal AND dep.classid <> 'pg_type'::regclass"
+        u" AND NOT (r.oid IS NOT NULL AND r.rulename = '_RETURN')"
+        u" AND NOT (c.oid IS NOT NULL AND c.relkind NOT IN ('v', 'm', 'r', 'p', 'f'))"
+        u" ORDER BY 2, 3, 4, 5"_s.arg(QuoteSQLStr(d->Schema()), QuoteSQLStr(d->PhysicalName()));
+    auto q = module->Session()->open(sql);
+    if (!q)
+        throw EkrError(module->Session()->lastError().text);
+    // The keys that refer to it that the script drops itself.
+    QSet<QString> keys;
+    for (const TkrRelationInstance *r : d->Relations())
+        if (r->ParentEntity() == d && r->ChildEntity() && r->ChildEntity() != d)
+            keys.insert(r->ChildEntity()->Schema() + u'.' + r->ChildEntity()->PhysicalName() + u'.' +
+                        r->PhysicalName());
+    while (q->next()) {
+        const QString kind = q->value(0).toString(), schema = q->value(1).toString(),
+                      name = q->value(2).toString(), key = q->value(3).toString();
+        static const QHash<QString, QString> relations = {{u"v"_s, u"ビュー "_s},
+                                                          {u"m"_s, u"マテリアライズドビュー "_s},
+                                                          {u"r"_s, u"テーブル "_s},
+                                                          {u"p"_s, u"テーブル "_s},
+                                                          {u"f"_s, u"外部テーブル "_s}};
+        if (relations.contains(kind)) {
+            if (!FObjectsDropped.contains(schema + u'.' + name))
+                out << relations.value(kind) + schema + u'.' + name;
+        } else if (kind == u"k"_s) {
+            const bool own = schema == d->Schema() && name == d->PhysicalName();
+            if (!own && !keys.contains(schema + u'.' + name + u'.' + key))
+                out << u"外部キー "_s + schema + u'.' + name + u'.' + key;
+        } else if (!(schema == d->Schema() && name == d->PhysicalName())) {
+            out << q->value(4).toString();
+        }
+    }
+    out.removeDuplicates();
+    return out;
 }
 
 void TSyncBuilder::BothTables(const TkrDiffNode *n, TkrEntityInstance *e, TkrEntityInstance *d)
@@ -752,6 +900,17 @@ void RenameTableInLines(QStringList &lines, const QString &from, const QString &
         }
 }
 
+// A table made only when the copy back brought every row of the backup: a
+// scalar subquery of two rows fails the statement otherwise. The swap
+// renames it too, so without it the swap fails as a whole and the table
+// keeps its rows, even in a script run on by a client after its errors.
+QStringList SwapGuardLines(const QString &guard, const QString &fresh, const QString &backup)
+{
+    const QString missing =
+        u"SELECT 1 FROM "_s + backup + u" HAVING COUNT(*) <> (SELECT COUNT(*) FROM "_s + fresh + u')';
+    return {u"CREATE TABLE "_s + guard, u"    AS SELECT (SELECT 1 UNION ALL "_s + missing + u") AS filled"_s};
+}
+
 // A copy back that leaves out a NOT NULL column without default fails on
 // every row; where the table is dropped before the copy, the script must
 // not run at all.
@@ -787,7 +946,9 @@ void TSyncBuilder::Rebuild(const TkrDiffNode *n, TkrEntityInstance *e, TkrEntity
     // script here.
     const bool atomic = c == dtPostgreSQL && copyBack;
     const bool swap = c == dtMySQL && copyBack;
-    if (copyBack && !atomic && !swap)
+    // The swap too: a script saved and run by a client that goes on after
+    // errors would otherwise fail its copy back on every row.
+    if (copyBack && !atomic)
         RefuseUnfilled(e, dbColumns);
     const QString live = TableName(e);
     const QString fresh = swap ? Prefix(e->Schema()) + Q(BackupName(e->PhysicalName())) : QString();
@@ -833,7 +994,9 @@ void TSyncBuilder::Rebuild(const TkrDiffNode *n, TkrEntityInstance *e, TkrEntity
     // them when the model has none of that name and no row drops them.
     QSet<QString> modelKeys;
     for (const TkrRelationInstance *r : e->Relations())
-        modelKeys.insert(SyncFold(r->PhysicalName()));
+        if (UnwritableKeyReason(r).isEmpty())
+            modelKeys.insert(SyncFold(r->PhysicalName()));
+    PassOverUnwritableParts(n, e);
     for (TkrRelationInstance *r : d->Relations()) {
         if (r->ParentEntity() == d && r->ChildEntity() != d)
             DropFK(r);
@@ -868,7 +1031,7 @@ void TSyncBuilder::Rebuild(const TkrDiffNode *n, TkrEntityInstance *e, TkrEntity
         SetHandled(ix);
     if (c != dtHiRDB)
         for (TkrRelationInstance *r : e->Relations())
-            if (r->ShowType() == stAll || r->ShowType() == stPhysical)
+            if ((r->ShowType() == stAll || r->ShowType() == stPhysical) && UnwritableKeyReason(r).isEmpty())
                 CreateFK(r);
     if (c == dtOracle) {
         if (auto *ora = ModuleAs<TdmOracle>())
@@ -876,7 +1039,7 @@ void TSyncBuilder::Rebuild(const TkrDiffNode *n, TkrEntityInstance *e, TkrEntity
         else
             PassOver(Path(n), u"権限を読めないため、付け直す文を書けません"_s);
     }
-    QString old;
+    QString old, guard;
     if (e->Storage().StorageType() != stTemporary) {
         QStringList cols, from;
         for (const TkrAttribute *a : e->Attributes())
@@ -916,7 +1079,10 @@ void TSyncBuilder::Rebuild(const TkrDiffNode *n, TkrEntityInstance *e, TkrEntity
         if (swap) {
             // One statement puts the filled table in the old one's place.
             old = Prefix(e->Schema()) + Q(BackupName(e->PhysicalName()));
-            FMain << u"RENAME TABLE "_s + TableName(d) + u" TO "_s + old + u", "_s + fresh + u" TO "_s + live
+            guard = Prefix(e->Schema()) + Q(BackupName(e->PhysicalName()));
+            FMain << SwapGuardLines(guard, fresh, Prefix(e->Schema()) + Q(bk)) << FTerm;
+            FMain << u"RENAME TABLE "_s + TableName(d) + u" TO "_s + old + u", "_s + fresh + u" TO "_s +
+                         live + u", "_s + guard + u" TO "_s + fresh
                   << FTerm;
         }
     }
@@ -928,14 +1094,19 @@ void TSyncBuilder::Rebuild(const TkrDiffNode *n, TkrEntityInstance *e, TkrEntity
     if (atomic) {
         FKeptOnRollback << unchanged;
     } else if (swap) {
-        FOut.StopGroups.append({start, FMain.size(),
-                                QStringList{u"DROP TABLE IF EXISTS "_s + fresh} << ReferringKeysBack(d),
-                                unchanged});
+        FOut.StopGroups.append(
+            {start, FMain.size(),
+             QStringList{u"DROP TABLE IF EXISTS "_s + fresh, u"DROP TABLE IF EXISTS "_s + guard}
+                 << ReferringKeysBack(d),
+             unchanged});
         // The table it replaced goes with its triggers; the rows are in
-        // the new one already.
-        FMain << u"DROP TABLE "_s + old << FTerm;
+        // the new one already, the guard under the new one's first name.
+        // A failed swap leaves nothing to drop.
+        FMain << u"DROP TABLE "_s + old + u", "_s + fresh << FTerm;
+        FOut.StopGroups.last().Resume = FMain.size();
     } else if (copied) {
-        FOut.StopGroups.append({start, backedUp, ReferringKeysBack(d), unchanged});
+        // A failed backup passes over the drop and the copy back too.
+        FOut.StopGroups.append({start, backedUp, ReferringKeysBack(d), unchanged, FMain.size()});
         FOut.StopGroups.append(
             {backedUp, FMain.size(), {}, RebuildInBackupText(live, Prefix(e->Schema()) + Q(bk))});
     } else {
@@ -1087,7 +1258,7 @@ void TSyncBuilder::RecreateTable(TkrEntityInstance *e, TkrEntityInstance *d)
     FMain << FTerm;
     FOut.BackupTable = true;
     FOut.BackupTables << Prefix(e->Schema()) + Q(bk);
-    FOut.StopGroups.append({start, backedUp, {}, RebuildKeptText(TableName(e))});
+    FOut.StopGroups.append({start, backedUp, {}, RebuildKeptText(TableName(e)), FMain.size()});
     FOut.StopGroups.append(
         {backedUp, FMain.size(), {}, RebuildInBackupText(TableName(e), Prefix(e->Schema()) + Q(bk))});
 }
@@ -1096,10 +1267,15 @@ void TSyncBuilder::RecreateTable(TkrEntityInstance *e, TkrEntityInstance *d)
 
 void TSyncBuilder::View(const TkrDiffNode *n, TkrViewInstance *v, TkrViewInstance *w)
 {
+    const QString unwritable = UnwritableViewReason(v, FTerm);
     if (!w) {
         if (n->Code() != scDatabase)
             return;
         ConsumeTree(n);
+        if (!unwritable.isEmpty()) {
+            PassOver(Path(n), unwritable);
+            return;
+        }
         QStringList lines;
         v->GetSQLCreate(lines, true, true);
         AddViewCreate(v, lines, true);
@@ -1112,6 +1288,11 @@ void TSyncBuilder::View(const TkrDiffNode *n, TkrViewInstance *v, TkrViewInstanc
             continue;
         if (c->Text == u"DDL"_s) {
             Consume(c);
+            // The database's view stays rather than go for nothing.
+            if (!unwritable.isEmpty()) {
+                PassOver(Path(c), unwritable);
+                continue;
+            }
             if (FTarget == dtSQLServer || FTarget == dtSQLAzure || FTarget == dtHiRDB || FTarget == dtSymfoware) {
                 v->GetSQLDrop(FViewDrops);
             } else if (!Handled(w) &&
@@ -1559,7 +1740,11 @@ void TSyncBuilder::Index(const TkrDiffNode *n, TkrIndex *mi, TkrIndex *di)
         return;
     if (mi && !di) {
         ConsumeTree(n);
-        if (!FTableRebuilt)
+        if (FTableRebuilt)
+            return;
+        if (const QString why = UnwritableIndexReason(mi); !why.isEmpty())
+            PassOver(Path(n), why);
+        else
             mi->GetSQLCreate(FMain);
         return;
     }
@@ -1621,6 +1806,11 @@ void TSyncBuilder::Index(const TkrDiffNode *n, TkrIndex *mi, TkrIndex *di)
     for (const auto &c : n->Children)
         MarkTree(c.get());
     Consume(n);
+    // The database's index stays rather than go for nothing.
+    if (const QString why = UnwritableIndexReason(mi); !why.isEmpty()) {
+        PassOver(Path(n), why);
+        return;
+    }
     if (!Handled(di)) {
         if (!hirdb) {
             DropIndexWithKeys(di, true);
@@ -1645,10 +1835,13 @@ void TSyncBuilder::Relation(const TkrDiffNode *n, TkrRelationInstance *mr, TkrRe
     const bool hirdb = FTarget == dtHiRDB || FTarget == dtSymfoware;
     const TkrDiffNode *tableNode = n->Parent ? n->Parent->Parent : nullptr;
     auto *d = tableNode ? SyncAs<TkrEntityInstance>(tableNode->Data2) : nullptr;
+    const QString unwritable = mr && !hirdb ? UnwritableKeyReason(mr) : QString();
     if (mr && !dr) {
         if (FTableRebuilt)
             return;
-        if (hirdb) {
+        if (!unwritable.isEmpty()) {
+            PassOver(Path(n), unwritable);
+        } else if (hirdb) {
             if (mr->ChildEntity() && d)
                 RecreateTable(mr->ChildEntity(), d);
         } else {
@@ -1658,6 +1851,9 @@ void TSyncBuilder::Relation(const TkrDiffNode *n, TkrRelationInstance *mr, TkrRe
         if (hirdb) {
             if (!Handled(dr) && mr->ChildEntity() && d)
                 RecreateTable(mr->ChildEntity(), d);
+        } else if (!unwritable.isEmpty()) {
+            // The database's key stays rather than go for nothing.
+            PassOver(Path(n), unwritable);
         } else {
             if (!Handled(dr))
                 DropFK(dr);

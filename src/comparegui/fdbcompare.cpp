@@ -134,6 +134,7 @@ bool TfrmDBCompare::Prepare(const QStringList &users, int modelIndex, qint64 map
         // The database logged on to, whatever the model names.
         if (const QString db = MyCurrentDatabase(*module); !db.isEmpty())
             FSetup.ConnectionDatabase = db;
+        FSetup.ServerViewText = MyServerViewTexts(*module, FSetup.ConnectionDatabase);
     }
     FScope = CompareScopeOf(*owner->Model(), users.isEmpty() ? modelIndex : 0, !users.isEmpty());
     // A model of another database than the one logged on to: the user says
@@ -332,6 +333,9 @@ QString RunFailureText(const TkrSyncRunResult &run)
         break;
     }
     out << u"実行した文: %1 件 ( エラー: %2 件 )"_s.arg(run.OK + run.NG).arg(run.NG);
+    // Statements rolled back are no change made.
+    if (run.Undone > 0)
+        out << u"うち %1 件の変更は取り消され、データベースに残っていません。"_s.arg(run.Undone);
     // The runner's log may be gone: where the rows are is said here too.
     out << run.Notes;
     return out.join(u'\n');

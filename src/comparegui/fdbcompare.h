@@ -31,6 +31,8 @@ struct TkrSyncRunResult
     TOutcome Outcome = NotRun;
     int OK = 0;
     int NG = 0;
+    // Of OK, the statements taken back with their transaction.
+    int Undone = 0;
     // Where the rows of each table whose rebuild failed are now.
     QStringList Notes;
 };

@@ -1,5 +1,6 @@
 #include "db/dmysql.h"
 
+#include <QCoreApplication>
 #include <QRegularExpression>
 
 #include "common/krutils.h"
@@ -631,6 +632,67 @@ void TdmMySQL::ReverseTriggers(TkrModelInstance *AModel, TkrEntityInstance *AEnt
     }
 }
 
+QString TdmMySQL::ViewTextOfRow(const Row &row, const QString &schema, const QString &name)
+{
+    QString text = RowText(row, 1);
+    if (const qsizetype at = text.indexOf(u"select"_s); at > 0)
+        text = text.mid(at);
+    // The server names the view's own schema before every table; the view
+    // keeps its quoting, but not the name of the database it was read from.
+    text.replace(MySqlQuoteName(schema) + u'.', QString());
+    // How the view is run, the rights it runs with and its check option are
+    // no part of its query: with any, the text is the whole statement,
+    // written back as it stands.
+    const QString security = RowText(row, 3).toUpper();
+    const QString check = RowText(row, 2).toUpper();
+    const QString algorithm = RowText(row, 4).toUpper();
+    const bool invoker = security == u"INVOKER";
+    const bool checked = !check.isEmpty() && check != u"NONE";
+    const bool run = !algorithm.isEmpty() && algorithm != u"UNDEFINED";
+    if (invoker || checked || run)
+        text = u"CREATE "_s + (run ? u"ALGORITHM="_s + algorithm + u' ' : QString()) +
+               (invoker ? u"SQL SECURITY INVOKER "_s : QString()) + u"VIEW "_s + MySqlQuoteName(name) +
+               u" AS "_s + text + (checked ? u" WITH "_s + check + u" CHECK OPTION"_s : QString());
+    return text;
+}
+
+QString TdmMySQL::ServerViewText(const QString &ASchema, const QString &AText)
+{
+    static int made = 0;
+    const QString scratch = u"kr_view_form_%1_%2"_s.arg(QCoreApplication::applicationPid()).arg(++made);
+    const QString target = MySqlQuoteName(ASchema) + u'.' + MySqlQuoteName(scratch);
+    QString body = DDLStatementText(AText, u";"_s);
+    if (StartsWithCreateView(body)) {
+        // The statement as written, its view's name swapped for the scratch one.
+        static const QRegularExpression head(
+            uR"(^(\s*CREATE\b[\s\S]*?\bVIEW\s+)((?:`(?:[^`]|``)*`|[\w$]+)(?:\s*\.\s*(?:`(?:[^`]|``)*`|[\w$]+))?))"_s,
+            QRegularExpression::CaseInsensitiveOption);
+        const QRegularExpressionMatch m = head.match(body);
+        if (!m.hasMatch())
+            throw EkrDBError(u"ビューの名前を読めません。"_s);
+        body.replace(m.capturedStart(2), m.capturedLength(2), target);
+    } else {
+        body = u"CREATE VIEW "_s + target + u" AS "_s + body;
+    }
+    TkrDbSession &session = RequireSession();
+    if (!session.execute(body))
+        RaiseSessionError();
+    struct TDropScratch
+    {
+        TkrDbSession &S;
+        QString Sql;
+        ~TDropScratch() { S.execute(Sql); }
+    } drop{session, u"DROP VIEW IF EXISTS "_s + target};
+    SetSQL();
+    auto q = Open(u"select TABLE_NAME, VIEW_DEFINITION, CHECK_OPTION, SECURITY_TYPE, %1 "
+                  u"from information_schema.VIEWS where TABLE_SCHEMA = ? and TABLE_NAME = ?"_s.arg(
+                      m_mariaDB ? u"ALGORITHM"_s : u"''"_s),
+                  {ASchema, scratch});
+    if (!q->next())
+        throw EkrDBError(ViewNotFoundText(ASchema, scratch));
+    return ViewTextOfRow(ReadCatalogueRow(*q), ASchema, scratch);
+}
+
 TkrViewInstance *TdmMySQL::ReverseView(TkrModelInstance *AModel, const QString &ASchema, const QString &AName,
                                        qint64 ADBMapID, const QString &ADBNm)
 {
@@ -639,32 +701,12 @@ TkrViewInstance *TdmMySQL::ReverseView(TkrModelInstance *AModel, const QString &
     const auto it = views.constFind(AName);
     if (it == views.constEnd())
         throw EkrDBError(ViewNotFoundText(ASchema, AName));
-    QString text = RowText(*it, 1);
-    if (const qsizetype at = text.indexOf(u"select"_s); at > 0)
-        text = text.mid(at);
-    // The server names the view's own schema before every table; the view
-    // keeps its quoting, but not the name of the database it was read from.
-    text.replace(MySqlQuoteName(ASchema) + u'.', QString());
     // Views carry no comment here; the name is not taken for one.
     auto *V = NewReversedView(*AModel, ASchema, AName, QString(), ADBMapID);
     TkrPartialObjectGuard guard(V);
     if (ASchema == AModel->DBOption.UserName)
         V->SetSchema(QString());
-    // How the view is run, the rights it runs with and its check option are
-    // no part of its query: with any, the text is the whole statement,
-    // written back as it stands.
-    const QString security = RowText(*it, 3).toUpper();
-    const QString check = RowText(*it, 2).toUpper();
-    const QString algorithm = RowText(*it, 4).toUpper();
-    const bool invoker = security == u"INVOKER";
-    const bool checked = !check.isEmpty() && check != u"NONE";
-    const bool run = !algorithm.isEmpty() && algorithm != u"UNDEFINED";
-    if (invoker || checked || run)
-        text = u"CREATE "_s + (run ? u"ALGORITHM="_s + algorithm + u' ' : QString()) +
-               (invoker ? u"SQL SECURITY INVOKER "_s : QString()) + u"VIEW "_s +
-               MySqlQuoteName(AName) + u" AS "_s + text +
-               (checked ? u" WITH "_s + check + u" CHECK OPTION"_s : QString());
-    V->SetDDL(text);
+    V->SetDDL(ViewTextOfRow(*it, ASchema, AName));
     for (const Row &row : ReadOnce(c.columns, kColumnsSql, ASchema).value(AName))
         AddReversedViewColumn(*AModel, V, RowText(row, 1), RowText(row, 9));
     return KeepReversedView(*AModel, V, guard, ADBNm, ASchema, AName);

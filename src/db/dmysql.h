@@ -35,9 +35,16 @@ public:
 
     void ClearCache() override;
     bool IsMariaDB() const { return m_mariaDB; }
+    // A view's text as the server keeps what it makes of the text given (a
+    // query, or a whole CREATE VIEW statement): made as a view of a scratch
+    // name in the schema, read back as ReverseView reads a view, and dropped
+    // again whatever happens. Raises what the server raises.
+    QString ServerViewText(const QString &ASchema, const QString &AText);
 
 private:
     using Row = QVariantList;
+    // A view's text from its row of kViewsSql.
+    static QString ViewTextOfRow(const Row &row, const QString &schema, const QString &name);
     // The columns of every foreign key of a schema, in the order of table,
     // key and position: (table, key, column, referenced schema, table, column).
     struct KeyColumns

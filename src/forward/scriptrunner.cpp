@@ -51,6 +51,11 @@ QString ErrorCountText(int n)
     return u"エラー: %1 件"_s.arg(n);
 }
 
+QString SkippedAfterFailureText(int n)
+{
+    return u"失敗した処理の続きの %1 文は実行しません。"_s.arg(n);
+}
+
 bool IsTerminatorLine(const QString &line, const QString &terminator)
 {
     return SameTextAZ(line, terminator);
@@ -197,6 +202,26 @@ void TkrScriptRun::RecoverGroup(TkrStatementExecutor &exec, const TkrStopGroup &
     }
 }
 
+void TkrScriptRun::FailInGroup(TkrStatementExecutor &exec, const TkrStopGroup &group)
+{
+    if (group.Transaction)
+        m_undone += m_ok - m_okAtGroup;
+    RecoverGroup(exec, group);
+    const qsizetype resume = std::min(group.Resume >= 0 ? group.Resume : group.End, m_script.size());
+    int skipped = 0;
+    bool inStatement = false;
+    for (; m_pos < resume; ++m_pos) {
+        if (!IsTerminatorLine(m_script[m_pos], m_terminator))
+            inStatement = true;
+        else if (std::exchange(inStatement, false))
+            ++skipped;
+    }
+    if (inStatement)
+        ++skipped;
+    if (skipped > 0)
+        Append(SkippedAfterFailureText(skipped), true);
+}
+
 TkrScriptRun::Outcome TkrScriptRun::Aborting(TkrStatementExecutor &exec)
 {
     // A stop inside a group would leave its transaction open or its table
@@ -205,8 +230,11 @@ TkrScriptRun::Outcome TkrScriptRun::Aborting(TkrStatementExecutor &exec)
         qsizetype next = m_pos;
         while (next < m_script.size() && IsTerminatorLine(m_script[next], m_terminator))
             ++next;
-        if (next < g->End)
+        if (next < g->End) {
+            if (g->Transaction)
+                m_undone += m_ok - m_okAtGroup;
             RecoverGroup(exec, *g);
+        }
     }
     return Outcome::Aborted;
 }
@@ -245,7 +273,10 @@ TkrScriptRun::Outcome TkrScriptRun::Run(TkrStatementExecutor &exec, bool stopOnE
         const QStringList lines = TakeStatement(&first);
         if (lines.isEmpty())
             break;
-        m_lastGroup = GroupOf(first);
+        const TkrStopGroup *group = GroupOf(first);
+        if (group && group != m_lastGroup)
+            m_okAtGroup = m_ok;
+        m_lastGroup = group;
         const bool stopHere = stopOnError || InStopGroup(first);
         const QString text = lines.join(u'\n');
         // A statement of comments only is no query: servers refuse it empty,
@@ -290,8 +321,8 @@ TkrScriptRun::Outcome TkrScriptRun::Run(TkrStatementExecutor &exec, bool stopOnE
             }
         } catch (const std::exception &e) {
             if (Failed(ExceptionText(e), stopHere)) {
-                if (const TkrStopGroup *g = GroupOf(first))
-                    RecoverGroup(exec, *g);
+                if (group)
+                    FailInGroup(exec, *group);
                 return Outcome::Stopped;
             }
             continue;
@@ -310,8 +341,8 @@ TkrScriptRun::Outcome TkrScriptRun::Run(TkrStatementExecutor &exec, bool stopOnE
                 } catch (const std::exception &e) {
                     Append(u"REORG TABLE "_s + table);
                     if (Failed(ExceptionText(e), stopHere)) {
-                        if (const TkrStopGroup *g = GroupOf(first))
-                            RecoverGroup(exec, *g);
+                        if (group)
+                            FailInGroup(exec, *group);
                         return Outcome::Stopped;
                     }
                 }

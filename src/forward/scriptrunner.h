@@ -33,6 +33,8 @@ QString ResultErrorText();    // "《エラー》"
 QString OracleSelectText();   // "SELECT 文は処理対象外です。"
 QString ScriptDoneText();     // "スクリプト実行が完了しました。"
 QString ErrorCountText(int n); // "エラー: n 件"
+// The statements a failed group leaves unrun.
+QString SkippedAfterFailureText(int n);
 
 // A terminator line equals the terminator apart from the case of ASCII
 // letters; nothing is trimmed, so "go " is no terminator. An empty terminator
@@ -56,6 +58,13 @@ struct TkrStopGroup
     QStringList Undo;
     // Logged after the failure: where the table's rows are now.
     QString Note;
+    // Where a run continued after a failure in the group goes on; -1 for
+    // the group's end. The steps of one rebuild that follow a failed one
+    // must never run: a drop after a failed backup would lose the rows.
+    qsizetype Resume = -1;
+    // The group is one transaction: its undo takes back every statement of
+    // it that ran, and nothing of it is left to continue.
+    bool Transaction = false;
 };
 
 class TkrScriptRun
@@ -87,6 +96,9 @@ public:
     bool AtEnd() const { return m_pos >= m_script.size(); }
     int OK() const { return m_ok; }
     int NG() const { return m_ng; }
+    // Statements that ran without error and were then taken back with their
+    // transaction: counted in OK, but nothing of them stays.
+    int Undone() const { return m_undone; }
     // The statements the next Run would take, in entries.
     qsizetype Remaining() const { return m_script.size() - m_pos; }
     const QStringList &Log() const { return m_log; }
@@ -109,6 +121,9 @@ private:
     bool Failed(const QString &message, bool stopOnError);
     // Ends the run on Abort; a group it stops half way is undone first.
     Outcome Aborting(TkrStatementExecutor &exec);
+    // A failure inside the group: undone, and the rest of the group passed
+    // over so that a continued run never takes up its steps.
+    void FailInGroup(TkrStatementExecutor &exec, const TkrStopGroup &group);
 
     TkrDatabaseType m_type;
     QStringList m_script;
@@ -116,6 +131,8 @@ private:
     qsizetype m_pos = 0; // the script's head; entries before it are gone
     int m_ok = 0;
     int m_ng = 0;
+    int m_undone = 0;
+    int m_okAtGroup = 0; // m_ok when the group of the last statement began
     bool m_abort = false;
     bool m_insertRun = false;
     QStringList m_log;

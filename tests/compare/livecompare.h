@@ -76,8 +76,10 @@ public:
         setup.ConnectionDatabase = name;
         if (type == dtPostgreSQL)
             setup.PgDefaultSchema = PgCurrentSchema(*module);
-        else
+        else {
             setup.DefaultEngine = MyDefaultEngine(*module);
+            setup.ServerViewText = MyServerViewTexts(*module, name);
+        }
         return true;
     }
     ~LiveCompare()

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "compare/livecompare.h"
+#include "compare/viewtext.h"
+#include "model/modelinstance.h"
+#include "model/view.h"
 
 using namespace Qt::StringLiterals;
 using namespace cmptest;
@@ -155,4 +158,43 @@ TEST(CompareChangesLive, MariaDB)
          {u"エンティティ"_s, u"  <db>.audit_log: audit_log | (存在しません)"_s}},
     };
     RunCases(kLiveMy, u"mysql_shop.sql"_s, cases);
+}
+
+// MariaDB keeps a view's query in a form of its own (joins written out,
+// names quoted and qualified): a model text the server would keep as the
+// view it holds is the same view, one that says something else differs,
+// and the scratch view the server's form is read from never stays.
+TEST(CompareChangesLive, MariaDBViewTextAsTheServerKeepsIt)
+{
+    const QString written = u"SELECT c.customer_id, o.order_no FROM customer c, orders o "
+                            u"WHERE o.customer_id = c.customer_id"_s;
+    struct Case
+    {
+        const char *what;
+        QString model; // the model's text of the view
+        bool differs;
+    } cases[] = {
+        {"as the user wrote it", written, false},
+        {"as a whole statement", u"CREATE VIEW v_pair AS "_s + written + u';', false},
+        {"another condition", written + u" AND o.order_no > 1"_s, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        LiveCompare live;
+        if (!live.Load(kLiveMy, u"mysql_shop.sql"_s))
+            return;
+        ASSERT_TRUE(live.Exec({u"CREATE VIEW v_pair AS "_s + written}).isEmpty());
+        live.ReadModel();
+        TkrViewInstance *v = live.model->Views().FindPName(u"v_pair"_s, false);
+        ASSERT_TRUE(v);
+        ASSERT_NE(ViewTextKey(v->DDL(), dtMySQL), ViewTextKey(written, dtMySQL))
+            << "the server keeps the text in a form of its own: " << v->DDL().toStdString();
+        v->SetDDL(c.model);
+        const QStringList rows = live.Compare();
+        EXPECT_EQ(rows.join(u'\n').contains(u"v_pair"_s), c.differs) << rows.join(u'\n').toStdString();
+        auto q = live.module->Session()->open(
+            u"SELECT COUNT(*) FROM information_schema.VIEWS WHERE TABLE_NAME LIKE 'kr\\_view\\_form%'"_s);
+        ASSERT_TRUE(q && q->next());
+        EXPECT_EQ(q->value(0).toInt(), 0) << "no scratch view left";
+    }
 }

@@ -450,8 +450,13 @@ TEST(CompareKeys, IndexesWithoutContentAndOneSidedIndexes)
     empty->SetPhysicalName(u"E1"_s);
     emptyDb->SetName(u"other"_s);
     EXPECT_EQ(CompareIndex(p.tree, p.setup, p.folder, empty, emptyDb), nullptr);
-    // A one-sided index counts only with a column or as a function index.
-    EXPECT_EQ(CompareIndex(p.tree, p.setup, p.folder, empty, nullptr), nullptr);
+    // The model's index without columns is a difference the script names
+    // as one it cannot write; the database's counts only with a column or
+    // as a function index.
+    TkrDiffNode *lone = CompareIndex(p.tree, p.setup, p.folder, empty, nullptr);
+    ASSERT_TRUE(lone);
+    EXPECT_EQ(lone->SubItems[2], kNotExists);
+    EXPECT_EQ(CompareIndex(p.tree, p.setup, p.folder, nullptr, emptyDb), nullptr);
     TkrIndex *only = MakeIndex(m, u"ONLY"_s, {mc});
     TkrDiffNode *n = CompareIndex(p.tree, p.setup, p.folder, only, nullptr);
     ASSERT_TRUE(n);

@@ -3,9 +3,13 @@
 // rebuild left, drop a check it adds, or write a change the server refuses
 // by rule.
 
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 #include "common/sqltext.h"
+#include "compare/diffview.h"
 #include "compare/livecompare.h"
 #include "compare/syncscript.h"
 #include "db/forwarddb.h"
@@ -83,6 +87,15 @@ TkrAttribute *MustColumn(TkrModelInstance &m, const QString &table, const QStrin
     return a;
 }
 
+// A rebuild whose copy back the server refuses at run time: a nullable
+// column put in second place makes the rebuild, and the column narrowed
+// below a row's value fails the copy.
+void FailingCopyBack(TkrModelInstance &m, const QString &table, const QString &column, int length)
+{
+    MustColumn(m, table, u"added_second"_s, u"INTEGER"_s, 1)->SetNotNull(false);
+    LiveColumn(m, table, column)->SetDataLength(length);
+}
+
 struct TSafetyServer
 {
     const LiveServer *server;
@@ -113,6 +126,24 @@ TEST(SyncSafetyLive, FailedRebuildKeepsTheRows)
         const QString before = AskOne(live, count);
         ASSERT_EQ(before, u"2"_s);
         MustColumn(*live.model, s.table, u"must"_s, u"INTEGER"_s, 1);
+        if (live.type == dtMySQL) {
+            // The swap is refused before the run, naming the column; the
+            // copy back then fails at run time on a narrowed column.
+            live.Compare(true, ddDatabase);
+            TkrSyncOptions options;
+            options.DBType = live.type;
+            options.Module = live.module.get();
+            try {
+                CreateSyncScript(*live.tree, *live.model, *live.dbSide, options);
+                ADD_FAILURE() << "no refusal";
+            } catch (const EkrError &e) {
+                EXPECT_EQ(e.message(),
+                          RebuildUnfilledText(u"`"_s + live.name + u"`.`"_s + s.table + u'`', u"must"_s));
+            }
+            delete LiveColumn(*live.model, s.table, u"must"_s);
+            ASSERT_TRUE(live.Exec({u"UPDATE audit_log SET table_name = 'orders'"_s}).isEmpty());
+            FailingCopyBack(*live.model, s.table, u"table_name"_s, 2);
+        }
         const TSyncRun r = SyncAndRun(live);
         EXPECT_EQ(r.outcome, TkrScriptRun::Outcome::Stopped) << r.text << '\n' << r.log.toStdString();
         EXPECT_EQ(AskOne(live, count), before) << r.log.toStdString();
@@ -122,7 +153,12 @@ TEST(SyncSafetyLive, FailedRebuildKeepsTheRows)
         // The next comparison, the new column taken back: a copy the
         // rebuild left starts ignored, and even marked as a whole the
         // script drops none.
-        delete LiveColumn(*live.model, s.table, u"must"_s);
+        if (live.type == dtMySQL) {
+            delete LiveColumn(*live.model, s.table, u"added_second"_s);
+            LiveColumn(*live.model, s.table, u"table_name"_s)->SetDataLength(64);
+        } else {
+            delete LiveColumn(*live.model, s.table, u"must"_s);
+        }
         const QStringList rows = live.Compare(true, ddDatabase);
         live.tree->SetSyncDirection(live.tree->Root()->Count() ? live.tree->Root()->Child(0) : nullptr,
                                     scDatabase);
@@ -216,7 +252,7 @@ TEST(SyncSafetyLive, MySQLFailedRebuildKeepsTheKeysThatReferToItsTable)
     if (!live.Load(kLiveMy, u"mysql_shop.sql"_s))
         return;
     ASSERT_TRUE(live.Exec(kMySeed).isEmpty());
-    MustColumn(*live.model, u"customer"_s, u"must"_s, u"INTEGER"_s, 1);
+    FailingCopyBack(*live.model, u"customer"_s, u"name"_s, 3);
     const TSyncRun r = SyncAndRun(live);
     ASSERT_EQ(r.outcome, TkrScriptRun::Outcome::Stopped) << r.text << '\n' << r.log.toStdString();
     ASSERT_TRUE(
@@ -230,6 +266,123 @@ TEST(SyncSafetyLive, MySQLFailedRebuildKeepsTheKeysThatReferToItsTable)
         << r.log.toStdString();
     const QStringList again = live.Compare(true, ddDatabase);
     EXPECT_FALSE(again.join(u'\n').contains(u"fk_orders_customer"_s)) << again.join(u'\n').toStdString();
+}
+
+// MySQL: the rebuild script saved and run by the server's own client, which
+// goes on after errors: a copy back that fails never swaps in the new table,
+// so the table keeps its rows. The same script whose copy succeeds leaves
+// the table rebuilt and no table of its own behind but the backup.
+TEST(SyncSafetyLive, MySQLSavedRebuildRunOnAfterErrorsKeepsTheRows)
+{
+    for (const bool fails : {true, false}) {
+        SCOPED_TRACE(fails ? "the copy back fails" : "the copy back succeeds");
+        LiveCompare live;
+        if (!live.Load(kLiveMy, u"mysql_shop.sql"_s))
+            return;
+        ASSERT_TRUE(live.Exec(kMySeed).isEmpty());
+        FailingCopyBack(*live.model, u"customer"_s, u"name"_s, fails ? 3 : 30);
+        live.Compare(true, ddDatabase);
+        TkrSyncOptions options;
+        options.DBType = live.type;
+        options.Module = live.module.get();
+        const TkrSyncScript script = CreateSyncScript(*live.tree, *live.model, *live.dbSide, options);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"sync.sql"_s);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write((script.Lines.join(u'\n') + u'\n').toUtf8());
+        file.close();
+        const krtest::DbParams &db = live.dbs.db;
+        const QStringList args{u"--no-defaults"_s,
+                               u"--force"_s,
+                               u"-h"_s,
+                               db.host,
+                               u"-P"_s,
+                               QString::number(db.port),
+                               u"-u"_s,
+                               db.user,
+                               u"-p"_s + db.password,
+                               live.name};
+        const QString first = cattest::RunClient(u"mariadb"_s, args, path);
+        live.module->ClearCache();
+        EXPECT_EQ(AskOne(live, u"SELECT COUNT(*) FROM customer"_s), u"2"_s) << first.toStdString();
+        const QString columns = u"SELECT COUNT(*) FROM information_schema.columns WHERE table_schema = "_s +
+                                QuoteSQLStr(live.name) +
+                                u" AND table_name = 'customer' AND column_name = 'added_second'"_s;
+        EXPECT_EQ(AskOne(live, columns), fails ? u"0"_s : u"1"_s) << first.toStdString();
+        if (fails)
+            EXPECT_EQ(AskOne(live, u"SELECT COUNT(*) FROM customer WHERE name = 'O''Brien'"_s), u"1"_s);
+        EXPECT_EQ(AskOne(live, u"SELECT COUNT(*) FROM information_schema.tables WHERE table_schema = "_s +
+                                   QuoteSQLStr(live.name) + u" AND table_name LIKE 'customer\\_%'"_s),
+                  u"1"_s)
+            << "only the backup is left: " << first.toStdString();
+    }
+}
+
+// PostgreSQL: a table the rows drop never takes along, as CASCADE would,
+// what the user kept: a view left ignored, a key of a table outside the
+// comparison. The table stays and what holds it is named; once nothing
+// does, it goes without CASCADE.
+TEST(SyncSafetyLive, ADropNeverTakesAlongWhatTheUserKept)
+{
+    struct Case
+    {
+        const char *what;
+        bool viewKept, outsideKey;
+        QStringList named; // in the passed-over line; none: the table goes
+    } cases[] = {
+        {"a view left ignored", true, false, {u"ビュー public.v_gone"_s}},
+        {"a key from another schema", false, true, {u"外部キー other_side.refs.refs_gid_fkey"_s}},
+        {"both", true, true, {u"ビュー public.v_gone"_s, u"外部キー other_side.refs.refs_gid_fkey"_s}},
+        {"nothing holds it", false, false, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        LiveCompare live;
+        if (!live.Load(kLivePg, u"postgresql_shop.sql"_s))
+            return;
+        QStringList setup{u"CREATE TABLE gone (id INTEGER PRIMARY KEY)"_s,
+                          u"INSERT INTO gone VALUES (1), (2)"_s,
+                          u"CREATE VIEW v_gone AS SELECT id FROM gone"_s};
+        if (c.outsideKey)
+            setup << u"CREATE SCHEMA other_side"_s
+                  << u"CREATE TABLE other_side.refs (gid INTEGER REFERENCES public.gone (id))"_s;
+        ASSERT_TRUE(live.Exec(setup).isEmpty());
+        live.ReadModel();
+        // The model has neither: both rows offer to drop them.
+        delete LiveTable(*live.model, u"gone"_s);
+        delete live.model->Views().FindPName(u"v_gone"_s, false);
+        live.Compare(true, ddDatabase);
+        const TkrViewInstance *view = live.dbSide->Views().FindPName(u"v_gone"_s, false);
+        ASSERT_TRUE(view);
+        for (TkrDiffNode *n : DiffTreeOrder(*live.tree))
+            if (n->Data2.Get() == view && c.viewKept)
+                live.tree->SetSyncDirection(n, scNone);
+        TkrSyncOptions options;
+        options.DBType = live.type;
+        options.Module = live.module.get();
+        const TkrSyncScript script = CreateSyncScript(*live.tree, *live.model, *live.dbSide, options);
+        const QString text = script.Lines.join(u'\n');
+        const QString passed = script.PassedOver.join(u'\n');
+        EXPECT_FALSE(text.contains(u"CASCADE"_s)) << text.toStdString();
+        EXPECT_EQ(text.contains(u"DROP TABLE \"public\".\"gone\""_s), c.named.isEmpty())
+            << text.toStdString();
+        for (const QString &name : c.named)
+            EXPECT_TRUE(passed.contains(name)) << passed.toStdString();
+        EXPECT_EQ(passed.contains(u"gone"_s), !c.named.isEmpty()) << passed.toStdString();
+        TkrScriptRun runner(live.type, script.Lines, GetTerminator(live.type));
+        runner.SetStopGroups(script.StopGroups);
+        auto exec = ModuleExecutor(*live.module);
+        EXPECT_EQ(runner.Run(*exec, true), TkrScriptRun::Outcome::Finished)
+            << runner.Log().join(u'\n').toStdString();
+        EXPECT_EQ(AskOne(live, u"SELECT COUNT(*) FROM pg_views WHERE viewname = 'v_gone'"_s),
+                  c.viewKept ? u"1"_s : u"0"_s);
+        EXPECT_EQ(AskOne(live, u"SELECT COUNT(*) FROM pg_tables WHERE tablename = 'gone'"_s),
+                  c.named.isEmpty() ? u"0"_s : u"1"_s);
+        if (c.outsideKey)
+            EXPECT_EQ(AskOne(live, u"SELECT COUNT(*) FROM pg_constraint WHERE conname = 'refs_gid_fkey'"_s),
+                      u"1"_s);
+    }
 }
 
 // A table rule of the model that the database holds as its column's check:

@@ -2,6 +2,8 @@
 // pairs: the order of its parts, the statements of each kind of row, and the
 // rows it cannot carry.
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include "compare/syncpair.h"
@@ -529,12 +531,16 @@ TEST(SyncScript, RebuildThroughABackup)
 
 // MySQL fills the new table under a name of its own and swaps the two in one
 // RENAME: until then the table is untouched, and a failure drops the half.
+// The swap renames a guard that only a complete copy back makes, so a
+// client going on after a failed copy never swaps in the half.
 TEST(SyncScript, MySQLRebuildSwapsAFilledTable)
 {
     Sync s(dtMySQL);
     TkrEntityInstance *m = Sync::Table(s.model, u"t"_s, u"shop"_s);
     Sync::Column(m, u"id"_s, u"INT"_s, 0, true);
-    Sync::Column(m, u"added"_s, u"INT"_s)->SetNotNull(true);
+    TkrAttribute *added = Sync::Column(m, u"added"_s, u"INT"_s);
+    added->SetNotNull(true);
+    added->SetDefaultValue(u"0"_s);
     Sync::Column(m, u"on"_s, u"INT"_s);
     TkrEntityInstance *d = Sync::Table(s.db, u"t"_s, u"shop"_s);
     Sync::Column(d, u"id"_s, u"INT"_s, 0, true);
@@ -543,68 +549,81 @@ TEST(SyncScript, MySQLRebuildSwapsAFilledTable)
     const QStringList &l = out.Lines;
     const std::string text = Text(out).toStdString();
     const QString bk = u"`shop`.`t_0303100507123`"_s, fresh = u"`shop`.`t_0303100507124`"_s,
-                  old = u"`shop`.`t_0303100507125`"_s;
+                  old = u"`shop`.`t_0303100507125`"_s, guard = u"`shop`.`t_0303100507126`"_s;
     EXPECT_EQ(l.mid(0, 3),
               (QStringList{u"CREATE TABLE "_s + bk, u"    AS SELECT * FROM `shop`.`t`"_s, u";"_s}))
         << text;
     EXPECT_EQ(FindPart(l, u"DROP TABLE `shop`.`t`"_s), -1) << text;
     const qsizetype create = FindPart(l, u"CREATE TABLE "_s + fresh);
     const qsizetype fill = Find(l, u"INSERT INTO "_s + fresh);
-    const qsizetype swap =
-        Find(l, u"RENAME TABLE `shop`.`t` TO "_s + old + u", "_s + fresh + u" TO `shop`.`t`"_s);
-    const qsizetype drop = Find(l, u"DROP TABLE "_s + old);
+    const qsizetype check = Find(l, u"CREATE TABLE "_s + guard);
+    const qsizetype swap = Find(l, u"RENAME TABLE `shop`.`t` TO "_s + old + u", "_s + fresh +
+                                       u" TO `shop`.`t`, "_s + guard + u" TO "_s + fresh);
+    const qsizetype drop = Find(l, u"DROP TABLE "_s + old + u", "_s + fresh);
     ASSERT_GT(create, 2) << text;
     EXPECT_LT(create, fill) << text;
     EXPECT_EQ(l[fill + 2], u"    SELECT `id`, `on` FROM "_s + bk) << text;
-    EXPECT_LT(fill, swap) << text;
+    EXPECT_LT(fill, check) << text;
+    EXPECT_EQ(l[check + 1], u"    AS SELECT (SELECT 1 UNION ALL SELECT 1 FROM "_s + bk +
+                                u" HAVING COUNT(*) <> (SELECT COUNT(*) FROM "_s + fresh + u")) AS filled"_s)
+        << text;
+    EXPECT_LT(check, swap) << text;
     EXPECT_LT(swap, drop) << text;
     // The key of the new table is made on the new table.
     EXPECT_EQ(FindPart(l, u"ON `shop`.`t` "_s), -1) << text;
     ASSERT_EQ(out.StopGroups.size(), 1);
     EXPECT_EQ(out.StopGroups[0].First, 0);
     EXPECT_EQ(out.StopGroups[0].End, drop);
-    EXPECT_EQ(out.StopGroups[0].Undo, QStringList{u"DROP TABLE IF EXISTS "_s + fresh});
+    EXPECT_EQ(out.StopGroups[0].Undo,
+              (QStringList{u"DROP TABLE IF EXISTS "_s + fresh, u"DROP TABLE IF EXISTS "_s + guard}));
+    EXPECT_EQ(out.StopGroups[0].Resume, drop + 2) << "a failed swap leaves nothing to drop";
     EXPECT_EQ(out.StopGroups[0].Note, RebuildKeptText(u"`shop`.`t`"_s));
     EXPECT_EQ(out.BackupTables, QStringList{bk});
 }
 
-// Where the table is dropped before its rows come back, a copy that cannot
-// fill a NOT NULL column without default stops the script before it runs.
+// Where the table is dropped before its rows come back, or swapped for a
+// filled copy (MySQL), a copy that cannot fill a NOT NULL column without
+// default stops the script before it runs.
 TEST(SyncScript, RebuildThatCannotFillAColumnIsRefused)
 {
-    struct Case
-    {
-        const char *what;
-        bool notNull;
-        QString defaultValue;
-        bool refused;
-    } cases[] = {
-        {"NOT NULL without default", true, {}, true},
-        {"NOT NULL with a default", true, u"0"_s, false},
-        {"nullable", false, {}, false},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.what);
-        Sync s(dtOracle);
-        TkrEntityInstance *m = Sync::Table(s.model, u"T"_s);
-        Sync::Column(m, u"ID"_s, u"NUMBER"_s, 10, true);
-        TkrAttribute *a = Sync::Column(m, u"RENAMED"_s, u"NUMBER"_s, 10);
-        a->SetNotNull(c.notNull);
-        a->SetDefaultValue(c.defaultValue);
-        Sync::Column(m, u"NOTE"_s, u"VARCHAR2"_s, 10);
-        TkrEntityInstance *d = Sync::Table(s.db, u"T"_s);
-        Sync::Column(d, u"ID"_s, u"NUMBER"_s, 10, true);
-        Sync::Column(d, u"OLD_NAME"_s, u"NUMBER"_s, 10);
-        Sync::Column(d, u"NOTE"_s, u"VARCHAR2"_s, 10);
-        if (c.refused) {
-            try {
-                s.Script();
-                ADD_FAILURE() << "no refusal";
-            } catch (const EkrError &e) {
-                EXPECT_EQ(e.message(), RebuildUnfilledText(u"\"T\""_s, u"RENAMED"_s));
+    for (const TkrDatabaseType type : {dtOracle, dtMySQL}) {
+        SCOPED_TRACE(int(type));
+        struct Case
+        {
+            const char *what;
+            bool notNull;
+            QString defaultValue;
+            bool refused;
+        } cases[] = {
+            {"NOT NULL without default", true, {}, true},
+            {"NOT NULL with a default", true, u"0"_s, false},
+            {"nullable", false, {}, false},
+        };
+        for (const Case &c : cases) {
+            SCOPED_TRACE(c.what);
+            const bool my = type == dtMySQL;
+            const QString number = my ? u"INT"_s : u"NUMBER"_s, text = my ? u"VARCHAR"_s : u"VARCHAR2"_s;
+            Sync s(type);
+            TkrEntityInstance *m = Sync::Table(s.model, u"T"_s);
+            Sync::Column(m, u"ID"_s, number, 10, true);
+            TkrAttribute *a = Sync::Column(m, u"RENAMED"_s, number, 10);
+            a->SetNotNull(c.notNull);
+            a->SetDefaultValue(c.defaultValue);
+            Sync::Column(m, u"NOTE"_s, text, 10);
+            TkrEntityInstance *d = Sync::Table(s.db, u"T"_s);
+            Sync::Column(d, u"ID"_s, number, 10, true);
+            Sync::Column(d, u"OLD_NAME"_s, number, 10);
+            Sync::Column(d, u"NOTE"_s, text, 10);
+            if (c.refused) {
+                try {
+                    s.Script();
+                    ADD_FAILURE() << "no refusal";
+                } catch (const EkrError &e) {
+                    EXPECT_EQ(e.message(), RebuildUnfilledText(my ? u"`T`"_s : u"\"T\""_s, u"RENAMED"_s));
+                }
+            } else {
+                EXPECT_NO_THROW(s.Script());
             }
-        } else {
-            EXPECT_NO_THROW(s.Script());
         }
     }
 }
@@ -842,5 +861,117 @@ TEST(SyncScript, RebuildPerTarget)
         EXPECT_EQ(l.mid(l.size() - c.tail.size()), c.tail) << Text(out).toStdString();
         ASSERT_EQ(out.BackupTables.size(), 1);
         EXPECT_EQ(out.BackupTables[0], ss ? QString(u"["_s + bk + u']') : QString(u'"' + bk + u'"'));
+    }
+}
+
+// What the model holds but no statement can make (a view without its SELECT,
+// an index or key without columns, a foreign key without column pairs) is
+// named with its reason, never left out without a word, and the database's
+// object it would replace stays.
+TEST(SyncScript, ObjectsTheScriptCannotWriteAreNamedAndTheDatabasesStay)
+{
+    struct Case
+    {
+        const char *what;
+        std::function<void(Sync &)> make;
+        QString name, reason;
+    };
+    auto table = [](TkrModelInstance &m, bool withIndexColumns) {
+        TkrEntityInstance *e = Sync::Table(m, u"t"_s);
+        TkrAttribute *id = Sync::Column(e, u"id"_s, u"INTEGER"_s, 0, true);
+        TkrAttribute *a = Sync::Column(e, u"a"_s, u"INTEGER"_s);
+        (void)id;
+        return std::pair{e, withIndexColumns ? a : nullptr};
+    };
+    auto index = [](TkrEntityInstance *e, TkrIndexType type, TkrAttribute *column) {
+        auto *ix = new TkrIndex(e, e->OwnerModel()->MaxID());
+        ix->SetName(u"ix_a"_s);
+        ix->SetPhysicalName(u"ix_a"_s);
+        ix->SetIndexType(type);
+        if (column)
+            ix->Columns().Add(column);
+        return ix;
+    };
+    const QString noView = u"SELECT 文がないため、ビューを作成できません"_s;
+    const QString noIndex = u"列がないため、インデックスを作成できません"_s;
+    const QString noKey = u"列がないため、キーを作成できません"_s;
+    const QString noPairs = u"対応する列の組がないため、外部キーを作成できません"_s;
+    const QList<Case> cases = {
+        {"a new view without text",
+         [&](Sync &s) {
+             table(s.model, false);
+             table(s.db, false);
+             Sync::View(s.model, u"v"_s, QString());
+         },
+         u"v"_s, noView},
+        {"a view whose text the model lost",
+         [&](Sync &s) {
+             table(s.model, false);
+             table(s.db, false);
+             Sync::View(s.model, u"v"_s, QString());
+             Sync::View(s.db, u"v"_s, u"SELECT a FROM t"_s);
+         },
+         u"v"_s, noView},
+        {"a new index without columns",
+         [&](Sync &s) {
+             index(table(s.model, false).first, itNonUnique, nullptr);
+             table(s.db, false);
+         },
+         u"ix_a"_s, noIndex},
+        {"an index whose columns the model lost",
+         [&](Sync &s) {
+             index(table(s.model, false).first, itNonUnique, nullptr);
+             auto [d, a] = table(s.db, true);
+             index(d, itNonUnique, a);
+         },
+         u"ix_a"_s, noIndex},
+        {"a new unique key without columns",
+         [&](Sync &s) {
+             index(table(s.model, false).first, itUniqueC, nullptr);
+             table(s.db, false);
+         },
+         u"ix_a"_s, noKey},
+        {"a new table with an index without columns",
+         [&](Sync &s) { index(table(s.model, false).first, itNonUnique, nullptr); }, u"ix_a"_s, noIndex},
+        {"a new foreign key without column pairs",
+         [&](Sync &s) {
+             for (TkrModelInstance *m : {&s.model, &s.db}) {
+                 TkrEntityInstance *p = Sync::Table(*m, u"p"_s);
+                 Sync::Column(p, u"id"_s, u"INTEGER"_s, 0, true);
+                 TkrEntityInstance *c = Sync::Table(*m, u"c"_s);
+                 Sync::Column(c, u"pid"_s, u"INTEGER"_s);
+                 if (m == &s.model) {
+                     m->BeginUpdate();
+                     auto *r = new TkrRelationInstance(m, m->MaxID(), p, c);
+                     r->SetRelationType(rtNonIdentifying);
+                     r->SetPhysicalName(u"fk_c"_s);
+                     m->EndUpdate();
+                 }
+             }
+         },
+         u"fk_c"_s, noPairs},
+    };
+    for (const TkrDatabaseType type : {dtPostgreSQL, dtMySQL}) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (type == dtMySQL ? " (MySQL)" : " (PostgreSQL)"));
+            Sync s(type);
+            for (TkrModelInstance *m : {&s.model, &s.db}) {
+                m->DBOption.ShowAK = true;
+                m->DBOption.ShowFK = true;
+            }
+            c.make(s);
+            const TkrSyncScript out = s.Script();
+            const QString text = Text(out);
+            qsizetype named = 0;
+            for (const QString &line : out.PassedOver)
+                if (line.contains(c.name) && line.contains(c.reason))
+                    ++named;
+            EXPECT_EQ(named, 1) << out.PassedOver.join(u'\n').toStdString() << "\n---\n"
+                                << text.toStdString();
+            EXPECT_FALSE(text.contains(u"DROP VIEW"_s) || text.contains(u"DROP INDEX"_s) ||
+                         text.contains(u"DROP CONSTRAINT"_s) || text.contains(u"DROP FOREIGN KEY"_s))
+                << text.toStdString();
+            EXPECT_FALSE(text.contains(c.name)) << "nothing written for it: " << text.toStdString();
+        }
     }
 }

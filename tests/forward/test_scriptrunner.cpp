@@ -248,6 +248,82 @@ TEST(Runner, AbortInsideAStopGroupUndoesIt)
     }
 }
 
+// A failure inside a script run as one transaction rolls it all back: the
+// statements after it belonged to that transaction, so nothing is left to
+// continue, and what ran before is counted as undone, the note said once.
+TEST(Runner, AFailureInATransactionEndsTheRunWithWhatRanUndone)
+{
+    const QStringList script{u"BEGIN"_s, u";"_s,  u"S1"_s, u";"_s,      u"BAD"_s,
+                             u";"_s,     u"S3"_s, u";"_s,  u"COMMIT"_s, u";"_s};
+    for (const bool stopOnError : {true, false}) {
+        SCOPED_TRACE(stopOnError ? "stop box ticked" : "stop box cleared");
+        FakeExecutor exec;
+        exec.failing = {u"BAD"_s};
+        TkrScriptRun run(dtPostgreSQL, script, u";"_s);
+        run.SetStopGroups({{0, script.size(), {u"ROLLBACK"_s}, u"all undone"_s, -1, true}});
+        EXPECT_EQ(run.Run(exec, stopOnError), TkrScriptRun::Outcome::Stopped);
+        EXPECT_EQ(exec.executed, (QStringList{u"BEGIN"_s, u"S1"_s, u"BAD"_s, u"ROLLBACK"_s}));
+        EXPECT_TRUE(run.AtEnd()) << "nothing is left to continue";
+        EXPECT_EQ(run.OK(), 2);
+        EXPECT_EQ(run.NG(), 1);
+        EXPECT_EQ(run.Undone(), 2);
+        EXPECT_EQ(run.Notes(), QStringList{u"all undone"_s});
+        EXPECT_TRUE(run.Log().contains(SkippedAfterFailureText(2))) << run.Log().join(u'\n').toStdString();
+        // A second run, were it asked for, sends nothing outside the transaction.
+        run.Run(exec, stopOnError);
+        EXPECT_EQ(exec.executed.size(), 4);
+        EXPECT_EQ(run.Notes().size(), 1);
+    }
+}
+
+// A run continued after a failure inside a rebuild goes on after the
+// rebuild: a failed backup is never followed by the drop of the table.
+TEST(Runner, ContinuingAfterAFailedGroupPassesOverTheRestOfIt)
+{
+    // Statements start at entries 0, 2, 4, 6 and 8: S0 S1 back up, S2 S3
+    // drop and copy back, S4 is another table's.
+    const QStringList script{u"S0"_s, u";"_s,  u"S1"_s, u";"_s,  u"S2"_s,
+                             u";"_s,  u"S3"_s, u";"_s,  u"S4"_s, u";"_s};
+    struct Case
+    {
+        const char *name;
+        QList<TkrStopGroup> groups;
+        QString failing;
+        QStringList executed; // after 継続
+        int skipped;
+    } cases[] = {
+        {"backup fails: the drop and copy are passed over",
+         {{0, 4, {u"UNDO"_s}, u"kept"_s, 8}, {4, 8, {}, u"in backup"_s}},
+         u"S0"_s,
+         {u"S0"_s, u"UNDO"_s, u"S4"_s},
+         3},
+        {"copy fails: the rest of its group",
+         {{0, 4, {}, u"kept"_s, 8}, {4, 8, {}, u"in backup"_s}},
+         u"S2"_s,
+         {u"S0"_s, u"S1"_s, u"S2"_s, u"S4"_s},
+         1},
+        {"last statement of a group: nothing to pass over",
+         {{0, 4, {}, u"kept"_s}},
+         u"S1"_s,
+         {u"S0"_s, u"S1"_s, u"S2"_s, u"S3"_s, u"S4"_s},
+         0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeExecutor exec;
+        exec.failing = {c.failing};
+        TkrScriptRun run(dtMySQL, script, u";"_s);
+        run.SetStopGroups(c.groups);
+        EXPECT_EQ(run.Run(exec, false), TkrScriptRun::Outcome::Stopped);
+        EXPECT_FALSE(run.AtEnd());
+        EXPECT_EQ(run.Run(exec, false), TkrScriptRun::Outcome::Finished);
+        EXPECT_EQ(exec.executed, c.executed);
+        EXPECT_EQ(run.Undone(), 0) << "no transaction took anything back";
+        EXPECT_EQ(run.Log().contains(SkippedAfterFailureText(c.skipped)), c.skipped > 0)
+            << run.Log().join(u'\n').toStdString();
+    }
+}
+
 // Comments alone are shown but never sent: a server refuses them as an
 // empty query. Comments before a statement travel with it.
 TEST(Runner, CommentOnlyStatementsAreShownButNeitherRunNorCounted)
