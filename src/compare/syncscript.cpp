@@ -236,6 +236,12 @@ private:
     void MySqlCarryColumns(QStringList &made, const TkrEntityInstance *e, const TkrDiffNode *n);
     void MySqlCarryTable(const TkrEntityInstance *d, const QString &fresh);
     bool MySqlServerGenerated(const QString &column) const;
+    // A view of any database, not changed by a row of its own, that names
+    // the column; null when none.
+    const TkrMySqlReadingView *MySqlViewReading(const TkrMySqlTableCarry &carry, const QString &column) const;
+    // MariaDB drops a column a view reads without a word, the view left
+    // broken: such a drop is passed over, named.
+    bool MySqlDropBreaksView(const TkrDiffNode *n, const TkrEntityInstance *d, const QString &column);
     TkrMySqlTableCarry FMyCarry;
     std::optional<TkrMySqlCarryReader> FMyReader;
     QString FMySchema;
@@ -1472,6 +1478,8 @@ void TSyncBuilder::NewColumn(const TkrDiffNode *n, TkrEntityInstance *e, TkrAttr
 
 void TSyncBuilder::DropColumn(const TkrDiffNode *n, TkrEntityInstance *d, TkrAttribute *da)
 {
+    if (FTarget == dtMySQL && MySqlDropBreaksView(n, d, da->ColumnName()))
+        return;
     ConsumeTree(n);
     // Whatever rests on the column goes first: every key on an index of it,
     // the index, and the keys of which it is a part.
@@ -1829,6 +1837,34 @@ bool TSyncBuilder::MySqlServerGenerated(const QString &column) const
     return false;
 }
 
+// The server keeps a view's columns quoted: a quoted name is a word of it.
+const TkrMySqlReadingView *TSyncBuilder::MySqlViewReading(const TkrMySqlTableCarry &carry,
+                                                          const QString &column) const
+{
+    for (const TkrMySqlReadingView &v : carry.Views)
+        if (!FMyViewRows.contains(SyncFold(v.Schema + u'.' + v.Name)) &&
+            v.Text.contains(MySqlQuoteName(column), Qt::CaseInsensitive))
+            return &v;
+    return nullptr;
+}
+
+bool TSyncBuilder::MySqlDropBreaksView(const TkrDiffNode *n, const TkrEntityInstance *d, const QString &column)
+{
+    TkrDbSession *session = O.Module ? O.Module->Session() : nullptr;
+    if (!session)
+        return false;
+    if (!FMyReader)
+        FMyReader.emplace(*session);
+    const TkrMySqlTableCarry carry =
+        FMyReader->Read(d->Schema().isEmpty() ? Dm.DBOption.Database : d->Schema(), d->PhysicalName());
+    const TkrMySqlReadingView *v = MySqlViewReading(carry, column);
+    if (!v)
+        return false;
+    ConsumeTree(n);
+    PassOver(Path(n), u"ビュー %1.%2 が読む列のため、削除できません"_s.arg(v->Schema, v->Name));
+    return true;
+}
+
 bool TSyncBuilder::MySqlRebuildRefused(const TkrDiffNode *n, const TkrEntityInstance *e,
                                        const TkrEntityInstance *d)
 {
@@ -1907,15 +1943,9 @@ bool TSyncBuilder::MySqlRebuildRefused(const TkrDiffNode *n, const TkrEntityInst
     }
     // A view reads a table by name and survives the swap; a column it
     // names that the rebuild leaves out breaks it.
-    for (const TkrMySqlReadingView &v : std::as_const(FMyCarry.Views)) {
-        if (FMyViewRows.contains(SyncFold(v.Schema + u'.' + v.Name)))
-            continue;
-        for (const QString &gone : std::as_const(dropped))
-            if (v.Text.contains(MySqlQuoteName(gone), Qt::CaseInsensitive)) {
-                why << u"ビュー %1.%2 が読む列 %3 がなくなります"_s.arg(v.Schema, v.Name, gone);
-                break;
-            }
-    }
+    for (const QString &gone : std::as_const(dropped))
+        if (const TkrMySqlReadingView *v = MySqlViewReading(FMyCarry, gone))
+            why << u"ビュー %1.%2 が読む列 %3 がなくなります"_s.arg(v->Schema, v->Name, gone);
     if (why.isEmpty())
         return false;
     for (const auto &cp : n->Children)

@@ -220,3 +220,20 @@ TEST(MyRebuildLive, RebuildThatCannotCarryIsRefusedNamed)
             << r.text;
     }
 }
+
+// A column a view of another database reads is not dropped: MariaDB would
+// drop it without a word and leave the view broken. The drop is named and
+// counted; the view still answers.
+TEST(MyRebuildLive, ColumnAViewReadsIsNotDroppedSilently)
+{
+    TMyFeatureDb f;
+    auto &live = f.live;
+    if (!f.Load())
+        return;
+    delete LiveColumn(*live.model, u"parent"_s, u"t"_s);
+    const TMyRun r = MySync(live);
+    const QString passed = r.script.PassedOver.join(u'\n');
+    EXPECT_TRUE(passed.contains(u"pv"_s) && passed.contains(u"t"_s)) << r.text;
+    EXPECT_EQ(r.outcome, TkrScriptRun::Outcome::Finished) << r.text << '\n' << r.log.toStdString();
+    EXPECT_EQ(AskMy(live, u"SELECT COUNT(*) FROM `"_s + f.other + u"`.pv"_s), u"2"_s) << r.text;
+}
