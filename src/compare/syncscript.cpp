@@ -236,12 +236,18 @@ private:
     void MySqlCarryColumns(QStringList &made, const TkrEntityInstance *e, const TkrDiffNode *n);
     void MySqlCarryTable(const TkrEntityInstance *d, const QString &fresh);
     bool MySqlServerGenerated(const QString &column) const;
+    // What the server's table holds, empty without a connection.
+    TkrMySqlTableCarry MySqlCarryOf(const TkrEntityInstance *d);
     // A view of any database, not changed by a row of its own, that names
     // the column; null when none.
     const TkrMySqlReadingView *MySqlViewReading(const TkrMySqlTableCarry &carry, const QString &column) const;
     // MariaDB drops a column a view reads without a word, the view left
     // broken: such a drop is passed over, named.
     bool MySqlDropBreaksView(const TkrDiffNode *n, const TkrEntityInstance *d, const QString &column);
+    // MySQL rewrites a changed column from the model's clause: a generation
+    // expression, ZEROFILL or INVISIBLE would go without a word. Such a
+    // change is passed over, named.
+    bool MySqlChangeLosesClause(const TkrDiffNode *n, const TkrEntityInstance *d, const QString &column);
     TkrMySqlTableCarry FMyCarry;
     std::optional<TkrMySqlCarryReader> FMyReader;
     QString FMySchema;
@@ -1284,6 +1290,8 @@ void TSyncBuilder::DropDefaultConstraint(const TkrDiffNode *n, TkrEntityInstance
 void TSyncBuilder::ChangedColumn(const TkrDiffNode *n, TkrEntityInstance *e, TkrEntityInstance *d, TkrAttribute *a,
                                  TkrAttribute *da)
 {
+    if (FTarget == dtMySQL && MySqlChangeLosesClause(n, d, da->ColumnName()))
+        return;
     const QString c = Q(a->ColumnName());
     const QString t = a->GetStrType();
     const QString line = TableLine(e);
@@ -1848,15 +1856,35 @@ const TkrMySqlReadingView *TSyncBuilder::MySqlViewReading(const TkrMySqlTableCar
     return nullptr;
 }
 
-bool TSyncBuilder::MySqlDropBreaksView(const TkrDiffNode *n, const TkrEntityInstance *d, const QString &column)
+TkrMySqlTableCarry TSyncBuilder::MySqlCarryOf(const TkrEntityInstance *d)
 {
     TkrDbSession *session = O.Module ? O.Module->Session() : nullptr;
     if (!session)
-        return false;
+        return {};
     if (!FMyReader)
         FMyReader.emplace(*session);
-    const TkrMySqlTableCarry carry =
-        FMyReader->Read(d->Schema().isEmpty() ? Dm.DBOption.Database : d->Schema(), d->PhysicalName());
+    return FMyReader->Read(d->Schema().isEmpty() ? Dm.DBOption.Database : d->Schema(), d->PhysicalName());
+}
+
+bool TSyncBuilder::MySqlChangeLosesClause(const TkrDiffNode *n, const TkrEntityInstance *d, const QString &column)
+{
+    bool writes = false;
+    for (const auto &rp : n->Children)
+        writes = writes || rp->Code() == scDatabase;
+    if (!writes)
+        return false;
+    for (const TkrMySqlServerColumn &c : MySqlCarryOf(d).Columns)
+        if (SyncFold(c.Name) == SyncFold(column)) {
+            ConsumeTree(n);
+            PassOver(Path(n), u"列 %1 の %2 はモデルに持てないため、変更できません"_s.arg(c.Name, c.What));
+            return true;
+        }
+    return false;
+}
+
+bool TSyncBuilder::MySqlDropBreaksView(const TkrDiffNode *n, const TkrEntityInstance *d, const QString &column)
+{
+    const TkrMySqlTableCarry carry = MySqlCarryOf(d);
     const TkrMySqlReadingView *v = MySqlViewReading(carry, column);
     if (!v)
         return false;
@@ -1869,15 +1897,13 @@ bool TSyncBuilder::MySqlRebuildRefused(const TkrDiffNode *n, const TkrEntityInst
                                        const TkrEntityInstance *d)
 {
     FMyCarry = {};
-    TkrDbSession *session = O.Module ? O.Module->Session() : nullptr;
     // A temporary table is made anew with nothing on it to carry; a script
     // written without a connection has no server to ask.
-    if (!session || d->Storage().StorageType() == stTemporary || e->Storage().StorageType() == stTemporary)
+    if (!O.Module || !O.Module->Session() || d->Storage().StorageType() == stTemporary ||
+        e->Storage().StorageType() == stTemporary)
         return false;
     FMySchema = d->Schema().isEmpty() ? Dm.DBOption.Database : d->Schema();
-    if (!FMyReader)
-        FMyReader.emplace(*session);
-    FMyCarry = FMyReader->Read(FMySchema, d->PhysicalName());
+    FMyCarry = MySqlCarryOf(d);
     // Keys of the compared tables come back with the model's or the
     // database's definition already.
     QSet<QString> compared;

@@ -11,6 +11,8 @@
 
 #include "compare/myfeatures.h"
 #include "compare/syncrandom.h"
+#include "model/index.h"
+#include "model/relationship.h"
 
 namespace syncrand {
 
@@ -29,6 +31,7 @@ struct MyFeatureCase
     Direction dir = Direction::Database;
     SchemaPlan own;       // the round's own tables, made beside the schema
     QStringList tables;   // the tables given a column
+    QStringList widened;  // database direction: tables one of whose INT columns the model makes BIGINT
 };
 
 inline MyFeatureCase MakeMyFeatureCase(quint64 seed, const Switches &on)
@@ -50,6 +53,10 @@ inline MyFeatureCase MakeMyFeatureCase(quint64 seed, const Switches &on)
     }
     if (!c.own.tables.isEmpty() && r.P(0.5))
         c.tables << r.Pick(c.own.tables).name;
+    if (c.dir == Direction::Database)
+        for (const QString &t : std::as_const(c.tables))
+            if (r.P(0.3))
+                c.widened << t;
     return c;
 }
 
@@ -58,7 +65,20 @@ inline QString MyFeatureCaseText(const MyFeatureCase &c)
     return u"seed %1, %2 direction, own schema:\n%3\ncolumn added after the first in: %4"_s.arg(c.seed)
         .arg(c.dir == Direction::Database ? u"database"_s : u"model"_s)
         .arg(Dialect{false}.Ddl(c.own, true).join(u'\n'))
-        .arg(c.tables.join(u", "_s));
+        .arg(c.tables.join(u", "_s)) +
+           (c.widened.isEmpty() ? QString() : u"\nan INT column made BIGINT in: "_s + c.widened.join(u", "_s));
+}
+
+// A column of a key the model holds: made wider alone, the key no longer
+// fits, which the server refuses by rule.
+inline bool InModelKey(TkrEntityInstance *e, TkrAttribute *a)
+{
+    if (a->FKItems().Count() > 0)
+        return true;
+    for (TkrRelationInstance *r : e->Relations())
+        if (r->ParentEntity() == e && r->Index() && r->Index()->Columns().Contains(a))
+            return true;
+    return false;
 }
 
 class MyFeatureRound
@@ -105,6 +125,17 @@ public:
         for (const QString &t : c.tables)
             before.insert(t, mytest::MyTableFeatures(s, live.name, t) + mytest::MyTableRows(s, live.name, t));
         const QString added = u"kr_added"_s;
+        QHash<QString, QString> widenedColumn;
+        for (const QString &t : c.widened) {
+            // The last INT column, whatever rests on it: a key, a view, a generated column.
+            TkrEntityInstance *e = live.model->Entities().FindPName(t, false);
+            for (qsizetype i = e ? e->Attributes().Count() - 1 : -1; i >= 0; --i)
+                if (TkrAttribute *a = e->Attributes()[i]; a->DataType() == u"INT"_s && !InModelKey(e, a)) {
+                    a->SetDataType(u"BIGINT"_s);
+                    widenedColumn.insert(t, a->ColumnName());
+                    break;
+                }
+        }
         for (const QString &t : c.tables) {
             if (c.dir == Direction::Database) {
                 TkrEntityInstance *e = live.model->Entities().FindPName(t, false);
@@ -159,8 +190,12 @@ public:
                 live.Exec({u"DROP TABLE "_s + bk});
             // The refused table's change stays in the model only: taken
             // back, nothing may differ.
-            for (const QString &t : std::as_const(refused))
-                delete live.model->Entities().FindPName(t, false)->Attributes().FindPName(added, false);
+            for (const QString &t : std::as_const(refused)) {
+                TkrEntityInstance *e = live.model->Entities().FindPName(t, false);
+                delete e->Attributes().FindPName(added, false);
+                if (widenedColumn.contains(t))
+                    e->Attributes().FindPName(widenedColumn.value(t), false)->SetDataType(u"INT"_s);
+            }
         } else {
             TkrModelUpdateOptions o;
             o.DBType = live.type;
@@ -175,11 +210,26 @@ public:
         if (!again.isEmpty())
             return {u"differs after one round"_s, again.join(u'\n') + u"\n--- first comparison\n"_s + text};
         QStringList changed;
+        // What the model changed is left out of both sides.
+        auto without = [](QStringList lines, const QStringList &columns) {
+            lines.removeIf([&](const QString &l) {
+                for (const QString &c : columns)
+                    if (l.startsWith(u"column: "_s + c + u" |"_s) || l.startsWith(c + u": "_s))
+                        return true;
+                return false;
+            });
+            return lines;
+        };
         for (const QString &t : c.tables) {
-            const QStringList skip = refused.contains(t) ? QStringList{} : QStringList{added};
-            const QStringList now = mytest::MyTableFeatures(s, live.name, t, skip) +
-                                    mytest::MyTableRows(s, live.name, t, skip);
-            const QStringList was = before.value(t);
+            QStringList skip;
+            if (!refused.contains(t)) {
+                skip << added;
+                if (widenedColumn.contains(t))
+                    skip << widenedColumn.value(t);
+            }
+            const QStringList now = without(
+                mytest::MyTableFeatures(s, live.name, t) + mytest::MyTableRows(s, live.name, t), skip);
+            const QStringList was = without(before.value(t), skip);
             for (const QString &l : was)
                 if (!now.contains(l))
                     changed << t + u" lost: "_s + l;

@@ -237,3 +237,26 @@ TEST(MyRebuildLive, ColumnAViewReadsIsNotDroppedSilently)
     EXPECT_EQ(r.outcome, TkrScriptRun::Outcome::Finished) << r.text << '\n' << r.log.toStdString();
     EXPECT_EQ(AskMy(live, u"SELECT COUNT(*) FROM `"_s + f.other + u"`.pv"_s), u"2"_s) << r.text;
 }
+
+// A change of a column whose clause the model cannot write (generated,
+// zerofill, invisible) rewrites it from the model's clause and strips
+// that: it is passed over, named, and the column stays as it was.
+TEST(MyRebuildLive, ChangeOfAColumnTheModelCannotWriteIsNamed)
+{
+    const std::pair<const char *, QString> columns[] = {
+        {"g", u"BIGINT"_s}, {"s", u"BIGINT"_s}, {"z", u"BIGINT UNSIGNED"_s}, {"hid", u"BIGINT"_s}};
+    for (const auto &[column, type] : columns) {
+        SCOPED_TRACE(column);
+        TMyFeatureDb f;
+        auto &live = f.live;
+        if (!f.Load())
+            return;
+        const QStringList before = f.Snapshot(u"parent"_s);
+        LiveColumn(*live.model, u"parent"_s, QString::fromLatin1(column))->SetDataType(type);
+        const TMyRun r = MySync(live);
+        const QString passed = r.script.PassedOver.join(u'\n');
+        EXPECT_TRUE(passed.contains(u"変更できません"_s) && passed.contains(QString::fromLatin1(column))) << r.text;
+        EXPECT_EQ(r.outcome, TkrScriptRun::Outcome::Finished) << r.text << '\n' << r.log.toStdString();
+        EXPECT_EQ(f.Snapshot(u"parent"_s).join(u'\n').toStdString(), before.join(u'\n').toStdString()) << r.text;
+    }
+}
