@@ -12,7 +12,9 @@
 #include "compare/viewtext.h"
 #include "db/dbmodule.h"
 #include "db/dhirdb.h"
+#include "db/dmysql.h"
 #include "db/mysqlkeyindex.h"
+#include "db/mysqlrebuild.h"
 #include "db/doracle.h"
 #include "db/dsqlserver.h"
 #include "db/dsymfoware.h"
@@ -268,6 +270,33 @@ private:
     // the script's head when a rebuild fails with the table untouched.
     QStringList ReferringKeysBack(const TkrEntityInstance *d) const;
 
+    // MySQL: what the server's table holds beyond the model (keys of tables
+    // outside the comparison, views, generated and other columns the model
+    // cannot hold, options, the counter, partitions), read before a rebuild.
+    // What cannot be carried refuses that table's rebuild, named.
+    bool MySqlRebuildRefused(const TkrDiffNode *n, const TkrEntityInstance *e, const TkrEntityInstance *d);
+    void MySqlCarryColumns(QStringList &made, const TkrEntityInstance *e, const TkrDiffNode *n);
+    void MySqlCarryTable(const TkrEntityInstance *d, const QString &fresh);
+    bool MySqlServerGenerated(const QString &column) const;
+    // What the server's table holds, empty without a connection.
+    TkrMySqlTableCarry MySqlCarryOf(const TkrEntityInstance *d);
+    // A view of any database, not changed by a row of its own, that names
+    // the column; null when none.
+    const TkrMySqlReadingView *MySqlViewReading(const TkrMySqlTableCarry &carry, const QString &column) const;
+    // MariaDB drops a column a view reads without a word, the view left
+    // broken: such a drop is passed over, named.
+    bool MySqlDropBreaksView(const TkrDiffNode *n, const TkrEntityInstance *d, const QString &column);
+    // MySQL rewrites a changed column from the model's clause: a generation
+    // expression, ZEROFILL or INVISIBLE would go without a word. Such a
+    // change is passed over, named.
+    bool MySqlChangeLosesClause(const TkrDiffNode *n, const TkrEntityInstance *d, const QString &column);
+    TkrMySqlTableCarry FMyCarry;
+    std::optional<TkrMySqlCarryReader> FMyReader;
+    QString FMySchema;
+    // Views a row of the model's side changes or drops: their own statements
+    // decide what they read.
+    QSet<QString> FMyViewRows;
+
     // --- views ---
     void View(const TkrDiffNode *n, TkrViewInstance *v, TkrViewInstance *w);
 
@@ -423,7 +452,11 @@ TkrSyncScript TSyncBuilder::Run()
     const QList<TkrDiffNode *> order = DiffTreeOrder(FTree);
     // Database keys that rows ask to drop, and those of tables a row drops,
     // must not come back with a rebuild.
-    for (const TkrDiffNode *n : order)
+    for (const TkrDiffNode *n : order) {
+        if (n->Code() == scDatabase)
+            if (auto *w = SyncAs<TkrViewInstance>(n->Data2))
+                FMyViewRows.insert(SyncFold((w->GetSchema().isEmpty() ? Dm.DBOption.Database : w->GetSchema()) +
+                                            u'.' + w->PhysicalName()));
         if (n->Code() == scDatabase && !n->Data.Get()) {
             if (auto *w = SyncAs<TkrViewInstance>(n->Data2))
                 FObjectsDropped.insert(w->GetSchema() + u'.' + w->PhysicalName());
@@ -436,6 +469,7 @@ TkrSyncScript TSyncBuilder::Run()
                     if (k->ChildEntity() == d)
                         FDropMarked.insert(k);
         }
+    }
 
     for (const TkrDiffNode *n : order) {
         if (auto *e = SyncAs<TkrEntityInstance>(n->Data)) {
@@ -651,6 +685,8 @@ void TSyncBuilder::BothTables(const TkrDiffNode *n, TkrEntityInstance *e, TkrEnt
 {
     FTableRebuilt = false;
     if (NeedRebuild(n, e, d)) {
+        if (FTarget == dtMySQL && MySqlRebuildRefused(n, e, d))
+            return;
         Rebuild(n, e, d);
         return;
     }
@@ -959,9 +995,21 @@ void TSyncBuilder::Rebuild(const TkrDiffNode *n, TkrEntityInstance *e, TkrEntity
         switch (c) {
         case dtOracle:
         case dtPostgreSQL:
-        case dtMySQL:
-            FMain << u"CREATE TABLE "_s + Prefix(e->Schema()) + Q(bk) << u"    AS SELECT * FROM "_s + TableName(d);
+        case dtMySQL: {
+            // SELECT * leaves MariaDB's invisible columns out.
+            QString list = u"*"_s;
+            for (const TkrMySqlServerColumn &sc : std::as_const(FMyCarry.Columns))
+                if (sc.What.contains(u"INVISIBLE"_s)) {
+                    QStringList names;
+                    for (const TkrAttribute *da : d->Attributes())
+                        names << Q(da->ColumnName());
+                    list = names.join(u", "_s);
+                    break;
+                }
+            FMain << u"CREATE TABLE "_s + Prefix(e->Schema()) + Q(bk) << u"    AS SELECT "_s + list + u" FROM "_s +
+                                                                          TableName(d);
             break;
+        }
         case dtSQLServer:
             FMain << u"SELECT * INTO "_s + Prefix(e->Schema()) + Q(bk) << u"    FROM "_s + TableName(d);
             break;
@@ -1018,11 +1066,14 @@ void TSyncBuilder::Rebuild(const TkrDiffNode *n, TkrEntityInstance *e, TkrEntity
             if (ix->IndexType() == itPrimary ? !M.DBOption.ShowPK : !M.DBOption.ShowAK)
                 ix->GetSQLCreate(made);
         if (swap) {
+            MySqlCarryColumns(made, e, n);
             RenameTableInLines(made, live, fresh);
             if (TableName(d) != live)
                 RenameTableInLines(made, TableName(d), fresh);
         }
         FMain << made;
+        if (swap)
+            MySqlCarryTable(d, fresh);
     }
     SetHandled(d);
     for (TkrRelationInstance *r : d->Relations())
@@ -1044,7 +1095,7 @@ void TSyncBuilder::Rebuild(const TkrDiffNode *n, TkrEntityInstance *e, TkrEntity
         QStringList cols, from;
         for (const TkrAttribute *a : e->Attributes())
             if (const TkrAttribute *da = dbColumns.value(SyncFold(a->ColumnName()));
-                da && a->ColumnType() != stLogical) {
+                da && a->ColumnType() != stLogical && !MySqlServerGenerated(a->ColumnName())) {
                 cols << Q(a->ColumnName());
                 from << Q(da->ColumnName());
             }
@@ -1139,6 +1190,8 @@ QStringList TSyncBuilder::ReferringKeysBack(const TkrEntityInstance *d) const
         if (!statement.isEmpty())
             out << statement.join(u'\n');
     }
+    for (const TkrMySqlReferringKey &k : FMyCarry.Keys)
+        out << MySqlReferringKeyCreate(k, FMySchema, d->PhysicalName());
     return out;
 }
 
@@ -1418,6 +1471,8 @@ void TSyncBuilder::DropDefaultConstraint(const TkrDiffNode *n, TkrEntityInstance
 void TSyncBuilder::ChangedColumn(const TkrDiffNode *n, TkrEntityInstance *e, TkrEntityInstance *d, TkrAttribute *a,
                                  TkrAttribute *da)
 {
+    if (FTarget == dtMySQL && MySqlChangeLosesClause(n, d, da->ColumnName()))
+        return;
     const QString c = Q(a->ColumnName());
     const QString t = a->GetStrType();
     const QString line = TableLine(e);
@@ -1612,6 +1667,8 @@ void TSyncBuilder::NewColumn(const TkrDiffNode *n, TkrEntityInstance *e, TkrAttr
 
 void TSyncBuilder::DropColumn(const TkrDiffNode *n, TkrEntityInstance *d, TkrAttribute *da)
 {
+    if (FTarget == dtMySQL && MySqlDropBreaksView(n, d, da->ColumnName()))
+        return;
     ConsumeTree(n);
     // Whatever rests on the column goes first: every key on an index of it,
     // the index, and the keys of which it is a part.
@@ -1974,6 +2031,201 @@ void TSyncBuilder::Storage(const TkrDiffNode *n)
         FMain << u"ALTER INDEX "_s + Prefix(index->Entity() ? index->Entity()->Schema() : QString()) +
                      Q(index->PhysicalName());
     FMain << clauses << FTerm;
+}
+
+bool TSyncBuilder::MySqlServerGenerated(const QString &column) const
+{
+    for (const TkrMySqlServerColumn &c : FMyCarry.Columns)
+        if (c.Generated && SyncFold(c.Name) == SyncFold(column))
+            return true;
+    return false;
+}
+
+// The server keeps a view's columns quoted: a quoted name is a word of it.
+const TkrMySqlReadingView *TSyncBuilder::MySqlViewReading(const TkrMySqlTableCarry &carry,
+                                                          const QString &column) const
+{
+    for (const TkrMySqlReadingView &v : carry.Views)
+        if (!FMyViewRows.contains(SyncFold(v.Schema + u'.' + v.Name)) &&
+            v.Text.contains(MySqlQuoteName(column), Qt::CaseInsensitive))
+            return &v;
+    return nullptr;
+}
+
+TkrMySqlTableCarry TSyncBuilder::MySqlCarryOf(const TkrEntityInstance *d)
+{
+    TkrDbSession *session = O.Module ? O.Module->Session() : nullptr;
+    if (!session)
+        return {};
+    if (!FMyReader)
+        FMyReader.emplace(*session);
+    return FMyReader->Read(d->Schema().isEmpty() ? Dm.DBOption.Database : d->Schema(), d->PhysicalName());
+}
+
+bool TSyncBuilder::MySqlChangeLosesClause(const TkrDiffNode *n, const TkrEntityInstance *d, const QString &column)
+{
+    bool writes = false;
+    for (const auto &rp : n->Children)
+        writes = writes || rp->Code() == scDatabase;
+    if (!writes)
+        return false;
+    for (const TkrMySqlServerColumn &c : MySqlCarryOf(d).Columns)
+        if (SyncFold(c.Name) == SyncFold(column)) {
+            ConsumeTree(n);
+            PassOver(Path(n), u"列 %1 の %2 はモデルに持てないため、変更できません"_s.arg(c.Name, c.What));
+            return true;
+        }
+    return false;
+}
+
+bool TSyncBuilder::MySqlDropBreaksView(const TkrDiffNode *n, const TkrEntityInstance *d, const QString &column)
+{
+    const TkrMySqlTableCarry carry = MySqlCarryOf(d);
+    const TkrMySqlReadingView *v = MySqlViewReading(carry, column);
+    if (!v)
+        return false;
+    ConsumeTree(n);
+    PassOver(Path(n), u"ビュー %1.%2 が読む列のため、削除できません"_s.arg(v->Schema, v->Name));
+    return true;
+}
+
+bool TSyncBuilder::MySqlRebuildRefused(const TkrDiffNode *n, const TkrEntityInstance *e,
+                                       const TkrEntityInstance *d)
+{
+    FMyCarry = {};
+    // A temporary table is made anew with nothing on it to carry; a script
+    // written without a connection has no server to ask.
+    if (!O.Module || !O.Module->Session() || d->Storage().StorageType() == stTemporary ||
+        e->Storage().StorageType() == stTemporary)
+        return false;
+    FMySchema = d->Schema().isEmpty() ? Dm.DBOption.Database : d->Schema();
+    FMyCarry = MySqlCarryOf(d);
+    // Keys of the compared tables come back with the model's or the
+    // database's definition already.
+    QSet<QString> compared;
+    for (const TkrRelationInstance *r : d->Relations())
+        if (const TkrEntityInstance *child = r->ChildEntity(); r->ParentEntity() == d && child && child != d)
+            compared.insert(SyncFold((child->Schema().isEmpty() ? FMySchema : child->Schema()) + u'.' +
+                                     child->PhysicalName() + u'.' + r->PhysicalName()));
+    FMyCarry.Keys.removeIf([&](const TkrMySqlReferringKey &k) {
+        return compared.contains(SyncFold(k.Schema + u'.' + k.Table + u'.' + k.Name));
+    });
+
+    QStringList why;
+    if (!FMyCarry.Read)
+        why << u"サーバーからテーブルの定義を読めません"_s;
+    if (FMyCarry.SystemVersioned)
+        why << u"システムバージョン管理のテーブルです"_s;
+    for (const QString &o : std::as_const(FMyCarry.Unwritable))
+        why << u"テーブルオプション %1 を付け直せません"_s.arg(o);
+    QSet<QString> modelColumns, changed;
+    for (const TkrAttribute *a : e->Attributes())
+        if (a->ColumnType() != stLogical)
+            modelColumns.insert(SyncFold(a->ColumnName()));
+    QStringList dropped;
+    for (const TkrAttribute *da : d->Attributes())
+        if (!modelColumns.contains(SyncFold(da->ColumnName())))
+            dropped << da->ColumnName();
+    for (const auto &gp : n->Children)
+        if (gp->Text == kColumns && gp->Kind == TkrDiffNode::nkGroup)
+            for (const auto &colp : gp->Children)
+                if (const auto *da = SyncAs<TkrAttribute>(colp->Data2))
+                    for (const auto &rp : colp->Children)
+                        if (rp->Text != u"位置"_s)
+                            changed.insert(SyncFold(da->ColumnName()));
+    for (const TkrMySqlServerColumn &c : std::as_const(FMyCarry.Columns)) {
+        const QString key = SyncFold(c.Name);
+        if (!modelColumns.contains(key))
+            continue;
+        if (c.Definition.isEmpty()) {
+            why << u"列 %1 (%2) の定義を読めません"_s.arg(c.Name, c.What);
+        } else if (changed.contains(key)) {
+            why << u"列 %1 の %2 はモデルに持てないため、列の変更と合わせて作り直せません"_s.arg(c.Name, c.What);
+        } else if (c.Generated) {
+            for (const QString &gone : std::as_const(dropped))
+                if (c.Definition.contains(MySqlQuoteName(gone), Qt::CaseInsensitive))
+                    why << u"生成列 %1 が読む列 %2 がなくなります"_s.arg(c.Name, gone);
+        }
+    }
+    for (const TkrMySqlReferringKey &k : std::as_const(FMyCarry.Keys)) {
+        const QString key = k.Schema + u'.' + k.Table + u'.' + k.Name;
+        QStringList columns;
+        bool kept = true;
+        for (const QString &r : k.RefColumns) {
+            kept = kept && modelColumns.contains(SyncFold(r)) && !changed.contains(SyncFold(r));
+            columns << SyncFold(r);
+        }
+        bool led = false;
+        for (const TkrIndex *ix : e->Indexes())
+            led = led || SyncIndexLeads(ix, columns);
+        if (!kept)
+            why << u"外部キー %1 が参照する列 %2 が変わります"_s.arg(key, k.RefColumns.join(u", "_s));
+        else if (!led)
+            why << u"外部キー %1 が参照する列 %2 の索引がなくなります"_s.arg(key, k.RefColumns.join(u", "_s));
+    }
+    // A view reads a table by name and survives the swap; a column it
+    // names that the rebuild leaves out breaks it.
+    for (const QString &gone : std::as_const(dropped))
+        if (const TkrMySqlReadingView *v = MySqlViewReading(FMyCarry, gone))
+            why << u"ビュー %1.%2 が読む列 %3 がなくなります"_s.arg(v->Schema, v->Name, gone);
+    if (why.isEmpty())
+        return false;
+    for (const auto &cp : n->Children)
+        MarkTree(cp.get());
+    Consume(n);
+    PassOver(Path(n), u"テーブルを作り直せません。"_s + why.join(u"。"_s));
+    return true;
+}
+
+// The server's own clause for a column the model cannot describe in full.
+void TSyncBuilder::MySqlCarryColumns(QStringList &made, const TkrEntityInstance *e, const TkrDiffNode *n)
+{
+    for (const TkrMySqlServerColumn &c : std::as_const(FMyCarry.Columns)) {
+        const TkrAttribute *a = e->Attributes().FindPName(c.Name, true);
+        if (!a || a->ColumnType() == stLogical)
+            continue;
+        const QString head = Q(a->ColumnName()) + u' ';
+        bool put = false;
+        for (QString &line : made) {
+            const qsizetype at = line.indexOf(head);
+            if (at < 0 || !TrimBlank(line.left(at)).isEmpty())
+                continue;
+            line = line.left(at) + c.Definition + (line.trimmed().endsWith(u',') ? u","_s : QString());
+            put = true;
+            break;
+        }
+        if (!put)
+            PassOver(Path(n), u"列 %1 の %2 を付け直せません"_s.arg(c.Name, c.What));
+    }
+}
+
+// Options, the counter and partitions go on the new table before the rows:
+// the copy leaves a counter set higher where it was.
+void TSyncBuilder::MySqlCarryTable(const TkrEntityInstance *d, const QString &fresh)
+{
+    QStringList options;
+    if (!FMyCarry.Collation.isEmpty())
+        options << u"DEFAULT COLLATE = "_s + FMyCarry.Collation;
+    options << FMyCarry.Options;
+    bool counter = false;
+    for (const TkrAttribute *a : FCurTable->Attributes())
+        counter = counter || a->DefaultValue().contains(u"AUTO_INCREMENT"_s, Qt::CaseInsensitive);
+    if (counter && !FMyCarry.AutoIncrement.isEmpty())
+        options << u"AUTO_INCREMENT = "_s + FMyCarry.AutoIncrement;
+    if (!options.isEmpty())
+        FMain << u"ALTER TABLE "_s + fresh + u' ' + options.join(u' ') << FTerm;
+    if (!FMyCarry.Partitioning.isEmpty())
+        FMain << u"ALTER TABLE "_s + fresh << FMyCarry.Partitioning << FTerm;
+    for (const TkrMySqlReferringKey &k : std::as_const(FMyCarry.Keys)) {
+        const QString key = SyncFold(k.Schema + u'.' + k.Table + u'.' + k.Name);
+        if (!FFKDropped.contains(key)) {
+            FFKDropped.insert(key);
+            FFKDrops << MySqlReferringKeyDrop(k) << FTerm;
+        }
+        if (!FFKCreates.contains(key))
+            FFKCreateKeys << key;
+        FFKCreates.insert(key, {MySqlReferringKeyCreate(k, FMySchema, d->PhysicalName()), FTerm});
+    }
 }
 
 } // namespace

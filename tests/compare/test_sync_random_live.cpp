@@ -13,6 +13,7 @@
 #include <QDateTime>
 
 #include "compare/syncrandom.h"
+#include "compare/syncrandom_my.h"
 
 using namespace Qt::StringLiterals;
 using namespace syncrand;
@@ -74,6 +75,54 @@ void RunRounds(const cmptest::LiveServer &server, Direction dir)
 }
 
 } // namespace
+
+namespace {
+
+// MariaDB's server-feature schema: the same bounds, seeds and replay.
+void RunMyFeatureRounds(Direction dir)
+{
+    const Switches on(false);
+    const int rounds = EnvInt("KR_SYNC_ROUNDS", 5);
+    const qint64 budget = qint64(EnvInt("KR_SYNC_SECONDS", 10)) * 1000;
+    const quint64 first = FirstSeed();
+    MyFeatureRound round;
+    QElapsedTimer clock;
+    clock.start();
+    int run = 0;
+    for (quint64 seed = first; run < rounds && clock.elapsed() < budget && seed < first + 1000; ++seed) {
+        const MyFeatureCase c = MakeMyFeatureCase(seed, on);
+        if (c.dir != dir)
+            continue;
+        ++run;
+        const Finding f = round.Run(c);
+        if (f) {
+            ADD_FAILURE() << "seed " << seed << " (replay: KR_SYNC_SEED=" << seed << " KR_SYNC_ROUNDS=1) "
+                          << f.step.toStdString() << "\n"
+                          << MyFeatureCaseText(c).toStdString() << "\n"
+                          << f.detail.toStdString();
+            const auto [small, g] = ShrinkMyFeatureCase(round, c, f);
+            ADD_FAILURE() << "shrunk: " << g.step.toStdString() << "\n"
+                          << MyFeatureCaseText(small).toStdString() << "\n"
+                          << g.detail.toStdString();
+            return;
+        }
+    }
+    std::cout << "MariaDB server features, " << (dir == Direction::Database ? "database" : "model")
+              << " direction: " << run << " rounds from seed " << first << std::endl;
+    EXPECT_GT(run, 0);
+}
+
+} // namespace
+
+TEST(SyncRandomLive, MariaDBServerFeaturesDatabaseDirection)
+{
+    RunMyFeatureRounds(Direction::Database);
+}
+
+TEST(SyncRandomLive, MariaDBServerFeaturesModelDirection)
+{
+    RunMyFeatureRounds(Direction::Model);
+}
 
 TEST(SyncRandomLive, PostgreSQLDatabaseDirection)
 {

@@ -1,0 +1,200 @@
+#include "db/mysqlrebuild.h"
+
+#include <QRegularExpression>
+
+#include "db/dmysql.h"
+#include "platform/dbsession.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The name a line of SHOW CREATE TABLE starts with, back-quoted; empty for
+// a key or constraint line.
+QString MySqlCreateLineName(const QString &line)
+{
+    const QString t = line.trimmed();
+    if (!t.startsWith(u'`'))
+        return {};
+    QString name;
+    for (qsizetype i = 1; i < t.size(); ++i) {
+        if (t[i] != u'`') {
+            name += t[i];
+        } else if (i + 1 < t.size() && t[i + 1] == u'`') {
+            name += u'`';
+            ++i;
+        } else {
+            return name;
+        }
+    }
+    return {};
+}
+
+} // namespace
+
+TkrMySqlCarryReader::TSchema &TkrMySqlCarryReader::Schema(const QString &schema)
+{
+    auto found = FSchemas.find(schema);
+    if (found != FSchemas.end())
+        return *found;
+    TSchema &s = FSchemas[schema];
+    auto read = [&](QHash<QString, QList<QVariantList>> &into, const QString &sql, const TkrDbParams &params,
+                    int columns) {
+        auto q = FSession.open(sql, params);
+        while (q && q->next()) {
+            QVariantList row;
+            for (int i = 0; i < columns; ++i)
+                row << q->value(i);
+            into[row.first().toString()] << row;
+        }
+    };
+    read(s.tables,
+         u"select TABLE_NAME, AUTO_INCREMENT, TABLE_COLLATION, CREATE_OPTIONS, TABLE_TYPE "
+         u"from information_schema.TABLES where TABLE_SCHEMA = ?"_s,
+         {schema}, 5);
+    // Only the columns whose clause the model cannot write.
+    read(s.columns,
+         u"select TABLE_NAME, COLUMN_NAME, COLUMN_TYPE, EXTRA, GENERATION_EXPRESSION, CHARACTER_SET_NAME, "
+         u"COLLATION_NAME from information_schema.COLUMNS where TABLE_SCHEMA = ? and (GENERATION_EXPRESSION is not null "
+         u"or EXTRA like '%INVISIBLE%' or COLUMN_TYPE like '%zerofill%') order by TABLE_NAME, ORDINAL_POSITION"_s,
+         {schema}, 7);
+    // Keyed by the table referred to.
+    read(s.keys,
+         u"select k.REFERENCED_TABLE_NAME, k.TABLE_SCHEMA, k.TABLE_NAME, k.CONSTRAINT_NAME, k.COLUMN_NAME, "
+         u"k.REFERENCED_COLUMN_NAME, r.DELETE_RULE, r.UPDATE_RULE from information_schema.KEY_COLUMN_USAGE k "
+         u"join information_schema.REFERENTIAL_CONSTRAINTS r on r.CONSTRAINT_SCHEMA = k.CONSTRAINT_SCHEMA "
+         u"and r.TABLE_NAME = k.TABLE_NAME and r.CONSTRAINT_NAME = k.CONSTRAINT_NAME "
+         u"where k.REFERENCED_TABLE_SCHEMA = ? "
+         u"order by k.REFERENCED_TABLE_NAME, k.TABLE_SCHEMA, k.TABLE_NAME, k.CONSTRAINT_NAME, k.ORDINAL_POSITION"_s,
+         {schema}, 8);
+    // The server keeps a view's text with every table name qualified.
+    auto v = FSession.open(u"select TABLE_SCHEMA, TABLE_NAME, VIEW_DEFINITION from information_schema.VIEWS "
+                           u"where locate(?, VIEW_DEFINITION) > 0 order by TABLE_SCHEMA, TABLE_NAME"_s,
+                           {QString(MySqlQuoteName(schema) + u'.')});
+    while (v && v->next())
+        s.views.append(TkrMySqlReadingView{v->value(0).toString(), v->value(1).toString(), v->value(2).toString()});
+    return s;
+}
+
+TkrMySqlTableCarry TkrMySqlCarryReader::Read(const QString &schema, const QString &table)
+{
+    TkrMySqlTableCarry out;
+    const TSchema &s = Schema(schema);
+    const QList<QVariantList> tableRows = s.tables.value(table);
+    if (tableRows.isEmpty())
+        return out;
+    const QVariantList &t = tableRows.first();
+    if (!t.value(1).isNull())
+        out.AutoIncrement = t.value(1).toString();
+    out.Collation = t.value(2).toString();
+    out.SystemVersioned = t.value(4).toString().compare(u"SYSTEM VERSIONED"_s, Qt::CaseInsensitive) == 0;
+    bool partitioned = false;
+    static const QRegularExpression option(uR"re(^`?[A-Za-z_]+`?=('[^']*'|[^\s']+)$)re"_s);
+    for (const QString &o : t.value(3).toString().split(u' ', Qt::SkipEmptyParts)) {
+        if (o.compare(u"partitioned"_s, Qt::CaseInsensitive) == 0) {
+            partitioned = true;
+            continue;
+        }
+        (option.match(o).hasMatch() ? out.Options : out.Unwritable) << o;
+    }
+
+    QHash<QString, TkrMySqlServerColumn> special;
+    QHash<QString, const QVariantList *> rows;
+    QStringList order;
+    const QList<QVariantList> columns = s.columns.value(table);
+    for (const QVariantList &c : columns) {
+        TkrMySqlServerColumn col;
+        col.Name = c.value(1).toString();
+        QStringList what;
+        if (!c.value(4).isNull() && !c.value(4).toString().isEmpty()) {
+            col.Generated = true;
+            what << u"生成列"_s;
+        }
+        if (c.value(2).toString().contains(u"zerofill"_s, Qt::CaseInsensitive))
+            what << u"ZEROFILL"_s;
+        if (c.value(3).toString().contains(u"INVISIBLE"_s, Qt::CaseInsensitive))
+            what << u"INVISIBLE"_s;
+        if (what.isEmpty())
+            continue;
+        col.What = what.join(u", "_s);
+        special.insert(col.Name.toLower(), col);
+        rows.insert(col.Name.toLower(), &c);
+        order << col.Name.toLower();
+    }
+
+    if (!special.isEmpty() || partitioned) {
+        auto q = FSession.open(u"SHOW CREATE TABLE "_s + MySqlQuoteName(schema) + u'.' + MySqlQuoteName(table));
+        const QString text = q && q->next() ? q->value(1).toString() : QString();
+        q.reset();
+        const QStringList lines = text.split(u'\n');
+        for (qsizetype i = 1; i < lines.size(); ++i) {
+            if (lines[i].startsWith(u')'))
+                break;
+            const QString name = MySqlCreateLineName(lines[i]);
+            auto it = special.find(name.toLower());
+            if (name.isEmpty() || it == special.end())
+                continue;
+            QString def = lines[i].trimmed();
+            if (def.endsWith(u','))
+                def.chop(1);
+            // The clause leaves out a collation that is the table's
+            // default; the new table is made with the database's.
+            const QVariantList &row = *rows.value(name.toLower());
+            const QString head = MySqlQuoteName(name) + u' ' + row.value(2).toString();
+            if (!row.value(6).isNull() && !def.contains(u" COLLATE "_s, Qt::CaseInsensitive) && def.startsWith(head))
+                def.insert(head.size(), u" CHARACTER SET "_s + row.value(5).toString() + u" COLLATE "_s +
+                                            row.value(6).toString());
+            it->Definition = def;
+        }
+        out.SystemVersioned = out.SystemVersioned || text.contains(u"WITH SYSTEM VERSIONING"_s, Qt::CaseInsensitive);
+        // MySQL wraps the clause in a versioned comment; MariaDB writes it bare.
+        static const QRegularExpression partition(
+            u"\\n\\s*(?:/\\*!\\d+\\s*)?(PARTITION BY[\\s\\S]*?)(?:\\s*\\*/)?\\s*$"_s);
+        if (const QRegularExpressionMatch m = partition.match(text); m.hasMatch())
+            out.Partitioning = m.captured(1);
+        else if (partitioned)
+            out.Unwritable << u"partitioned"_s;
+    }
+    // A column whose line was not found keeps an empty definition: it
+    // cannot be given back.
+    for (const QString &k : std::as_const(order))
+        out.Columns << special.value(k);
+
+    for (const QVariantList &k : s.keys.value(table)) {
+        const QString ks = k.value(1).toString(), kt = k.value(2).toString(), kn = k.value(3).toString();
+        if (ks == schema && kt == table)
+            continue;
+        if (out.Keys.isEmpty() || out.Keys.last().Schema != ks || out.Keys.last().Table != kt ||
+            out.Keys.last().Name != kn)
+            out.Keys.append({ks, kt, kn, {}, {}, k.value(6).toString(), k.value(7).toString()});
+        out.Keys.last().Columns << k.value(4).toString();
+        out.Keys.last().RefColumns << k.value(5).toString();
+    }
+
+    const QString named = MySqlQuoteName(schema) + u'.' + MySqlQuoteName(table);
+    for (const TkrMySqlReadingView &v : s.views)
+        if (v.Text.contains(named, Qt::CaseInsensitive))
+            out.Views << v;
+    out.Read = true;
+    return out;
+}
+
+QString MySqlReferringKeyCreate(const TkrMySqlReferringKey &k, const QString &schema, const QString &table)
+{
+    auto list = [](const QStringList &names) {
+        QStringList q;
+        for (const QString &n : names)
+            q << MySqlQuoteName(n);
+        return q.join(u", "_s);
+    };
+    return u"ALTER TABLE "_s + MySqlQuoteName(k.Schema) + u'.' + MySqlQuoteName(k.Table) +
+           u" ADD CONSTRAINT "_s + MySqlQuoteName(k.Name) + u" FOREIGN KEY ("_s + list(k.Columns) +
+           u") REFERENCES "_s + MySqlQuoteName(schema) + u'.' + MySqlQuoteName(table) + u" ("_s +
+           list(k.RefColumns) + u") ON DELETE "_s + k.OnDelete + u" ON UPDATE "_s + k.OnUpdate;
+}
+
+QString MySqlReferringKeyDrop(const TkrMySqlReferringKey &k)
+{
+    return u"ALTER TABLE "_s + MySqlQuoteName(k.Schema) + u'.' + MySqlQuoteName(k.Table) + u" DROP FOREIGN KEY "_s +
+           MySqlQuoteName(k.Name);
+}

@@ -1,0 +1,76 @@
+#pragma once
+// What a MySQL/MariaDB table holds on the server beyond the model's own
+// columns and keys, read before the synchronisation rebuilds it: the
+// rebuild either puts each back on the new table or is not written.
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+
+class TkrDbSession;
+
+// A foreign key of another table (any database) that refers to the table.
+struct TkrMySqlReferringKey
+{
+    QString Schema, Table, Name;
+    QStringList Columns, RefColumns;
+    QString OnDelete, OnUpdate;
+};
+
+// A column whose definition holds what the model cannot (a generation
+// expression, ZEROFILL, INVISIBLE): the server's own clause, as SHOW
+// CREATE TABLE writes it.
+struct TkrMySqlServerColumn
+{
+    QString Name, Definition, What;
+    bool Generated = false;
+};
+
+// A view, in any database, whose text names the table.
+struct TkrMySqlReadingView
+{
+    QString Schema, Name, Text;
+};
+
+struct TkrMySqlTableCarry
+{
+    bool Read = false; // false: the server could not say (no such table, no rights)
+    QList<TkrMySqlReferringKey> Keys;
+    QList<TkrMySqlReadingView> Views;
+    QList<TkrMySqlServerColumn> Columns;
+    QString AutoIncrement;   // the counter, empty without one
+    QString Collation;
+    QStringList Options;     // further table options, each "name=value"
+    QStringList Unwritable;  // table options no ALTER TABLE can give back
+    QString Partitioning;    // "PARTITION BY ...", empty when not partitioned
+    bool SystemVersioned = false;
+};
+
+// Reads what the tables of a script hold: the catalogue once per schema
+// (a synchronisation may rebuild thousands of tables), SHOW CREATE TABLE only
+// for a table whose columns or partitions need its own clauses.
+class TkrMySqlCarryReader
+{
+public:
+    explicit TkrMySqlCarryReader(TkrDbSession &session)
+        : FSession(session)
+    {
+    }
+    TkrMySqlTableCarry Read(const QString &schema, const QString &table);
+
+private:
+    struct TSchema
+    {
+        QHash<QString, QList<QVariantList>> tables, columns, keys; // by table name
+        QList<TkrMySqlReadingView> views;
+    };
+    TSchema &Schema(const QString &schema);
+    TkrDbSession &FSession;
+    QHash<QString, TSchema> FSchemas;
+};
+
+// The statement that makes a referring key again, and the one that drops it.
+QString MySqlReferringKeyCreate(const TkrMySqlReferringKey &k, const QString &schema, const QString &table);
+QString MySqlReferringKeyDrop(const TkrMySqlReferringKey &k);
