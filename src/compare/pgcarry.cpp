@@ -56,6 +56,12 @@ QString PgCarryGrant(const QString &privilege, const QString &column, const QStr
            object + u" TO "_s + grantee + (grantable ? u" WITH GRANT OPTION"_s : QString());
 }
 
+// A name quoted always, as the script writes every name.
+QString PgQ(const QString &expr)
+{
+    return u"('\"' || replace("_s + expr + u", '\"', '\"\"') || '\"')"_s;
+}
+
 QString PgCarryChop(QString s)
 {
     s = s.trimmed();
@@ -195,9 +201,10 @@ TkrPgCarry ReadPgCarry(TkrDbSession &s, const QList<TkrPgTableRef> &tables)
     {
         auto q = PgCarryAsk(
             s, u"select x.oid, con.conrelid <> x.oid, con.confmatchtype = 'f', ns.nspname, ch.relname, "
-               u"con.conname, format('ALTER TABLE %I.%I DROP CONSTRAINT %I', ns.nspname, ch.relname, "
-               u"con.conname), format('ALTER TABLE %I.%I ADD CONSTRAINT %I ', ns.nspname, ch.relname, "
-               u"con.conname) || pg_get_constraintdef(con.oid) "
+               u"con.conname, format('ALTER TABLE %s.%s DROP CONSTRAINT %s', "_s + PgQ(u"ns.nspname"_s) +
+                   u", "_s + PgQ(u"ch.relname"_s) + u", "_s + PgQ(u"con.conname"_s) +
+                   u"), format('ALTER TABLE %s.%s ADD CONSTRAINT %s ', "_s + PgQ(u"ns.nspname"_s) + u", "_s +
+                   PgQ(u"ch.relname"_s) + u", "_s + PgQ(u"con.conname"_s) + u") || pg_get_constraintdef(con.oid) "
                u"from unnest("_s + tablesIn +
                    u") x(oid) join pg_constraint con on con.contype = 'f' and con.conparentid = 0 and "
                    u"(con.confrelid = x.oid or con.conrelid = x.oid) join pg_class ch on ch.oid = con.conrelid "
@@ -235,12 +242,14 @@ TkrPgCarry ReadPgCarry(TkrDbSession &s, const QList<TkrPgTableRef> &tables)
                    u"d.classid = 'pg_rewrite'::regclass join pg_rewrite w on w.oid = d.objid "
                    u"where dep.rulename = '_RETURN' and w.ev_class <> dep.cls and dep.lvl < 64) "
                    u"select dep.rw, string_agg(distinct dep.root::text, ','), max(dep.lvl), c.oid, ns.nspname, "
-                   u"c.relname, c.relkind, w.rulename, format('%I.%I', ns.nspname, c.relname), "
+                   u"c.relname, c.relkind, w.rulename, "_s + PgQ(u"ns.nspname"_s) + u" || '.' || "_s +
+                   PgQ(u"c.relname"_s) + u", "
                    u"case when w.rulename = '_RETURN' then pg_get_viewdef(c.oid) else pg_get_ruledef(w.oid) end, "
                    u"array_to_string(c.reloptions, ', '), c.relispopulated, "
                    u"case when c.relowner <> (select oid from pg_roles where rolname = current_user) "
                    u"then quote_ident(pg_get_userbyid(c.relowner)) end, "
-                   u"format('DROP RULE %I ON %I.%I', w.rulename, ns.nspname, c.relname) "
+                   u"format('DROP RULE %s ON %s.%s', "_s + PgQ(u"w.rulename"_s) + u", "_s + PgQ(u"ns.nspname"_s) +
+                   u", "_s + PgQ(u"c.relname"_s) + u") "
                    u"from dep join pg_rewrite w on w.oid = dep.rw join pg_class c on c.oid = w.ev_class "
                    u"join pg_namespace ns on ns.oid = c.relnamespace "
                    u"group by dep.rw, c.oid, ns.nspname, c.relname, c.relkind, w.rulename, w.oid "
@@ -310,8 +319,9 @@ TkrPgCarry ReadPgCarry(TkrDbSession &s, const QList<TkrPgTableRef> &tables)
                    u") union all "
                    u"select d.objoid, case when d.objsubid = 0 then "
                    u"format('COMMENT ON %s %s IS %L', case c.relkind when 'm' then 'MATERIALIZED VIEW' "
-                   u"else 'VIEW' end, format('%I.%I', ns.nspname, c.relname), d.description) else "
-                   u"format('COMMENT ON COLUMN %I.%I.%I IS %L', ns.nspname, c.relname, a.attname, d.description) "
+                   u"else 'VIEW' end, "_s + PgQ(u"ns.nspname"_s) + u" || '.' || "_s + PgQ(u"c.relname"_s) +
+                   u", d.description) else format('COMMENT ON COLUMN %s.%s.%s IS %L', "_s + PgQ(u"ns.nspname"_s) +
+                   u", "_s + PgQ(u"c.relname"_s) + u", "_s + PgQ(u"a.attname"_s) + u", d.description) "
                    u"end, 2 from pg_description d join pg_class c on c.oid = d.objoid join pg_namespace ns on "
                    u"ns.oid = c.relnamespace left join pg_attribute a on a.attrelid = d.objoid and "
                    u"a.attnum = d.objsubid where d.classoid = 'pg_class'::regclass and d.objoid = any("_s +
@@ -376,7 +386,8 @@ TkrPgCarry ReadPgCarry(TkrDbSession &s, const QList<TkrPgTableRef> &tables)
     // themselves: the catalogue view hides a value set but not yet used.
     {
         auto q = PgCarryAsk(
-            s, u"select a.attrelid, a.attname, format('%I.%I', sn.nspname, sc.relname), d.deptype = 'i', "
+            s, u"select a.attrelid, a.attname, "_s + PgQ(u"sn.nspname"_s) + u" || '.' || "_s + PgQ(u"sc.relname"_s) +
+                   u", d.deptype = 'i', "
                u"ps.seqincrement from pg_attribute a join pg_depend d on d.refclassid = 'pg_class'::regclass "
                u"and d.refobjid = a.attrelid and d.refobjsubid = a.attnum and d.classid = 'pg_class'::regclass "
                u"and d.deptype in ('a', 'i') join pg_class sc on sc.oid = d.objid and sc.relkind = 'S' "
