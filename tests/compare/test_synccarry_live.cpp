@@ -219,7 +219,8 @@ TEST(SyncCarryLive, PostgreSQLRebuildRefusesWhatItCannotCarry)
 }
 
 // A column dropped that a view reads, the view changed so it reads it no
-// more: the view goes first, as for a changed type, and the drop runs.
+// more: the view goes first, as for a changed type, and the drop runs. A
+// changed type takes along a view of another schema, and brings it back.
 TEST(SyncCarryLive, PostgreSQLDroppedColumnAViewReads)
 {
     LiveCompare live;
@@ -230,18 +231,22 @@ TEST(SyncCarryLive, PostgreSQLDroppedColumnAViewReads)
                   u"INSERT INTO goods VALUES (1, 'a', 1), (2, 'b', -1)"_s,
                   u"CREATE VIEW v_goods AS SELECT id, code FROM goods WHERE gone >= 0"_s,
                   u"CREATE VIEW other_goods AS SELECT id FROM v_goods"_s,
+                  u"CREATE SCHEMA other"_s,
+                  u"CREATE VIEW other.v_code AS SELECT id, code FROM public.goods"_s,
               }),
               QStringList());
     live.ReadModel();
     delete LiveColumn(*live.model, u"goods"_s, u"gone"_s);
     for (TkrViewInstance *v : live.model->Views())
         if (v->PhysicalName() == u"v_goods"_s)
-            v->SetDDL(u"CREATE VIEW v_goods AS SELECT id, code FROM goods"_s);
+            v->SetDDL(u"SELECT id, code FROM goods"_s);
+    LiveColumn(*live.model, u"goods"_s, u"code"_s)->SetDataLength(20);
     const TCarryRun r = CarrySync(live);
     EXPECT_EQ(r.outcome, TkrScriptRun::Outcome::Finished) << r.text << '\n' << r.log.toStdString();
     EXPECT_EQ(r.ng, 0) << r.log.toStdString();
     EXPECT_EQ(live.Compare(true, ddDatabase), QStringList()) << r.text;
     EXPECT_EQ(pgfeat::Ask(*live.module->Session(), u"select count(*) from other_goods"_s), QStringList{u"2"_s});
+    EXPECT_EQ(pgfeat::Ask(*live.module->Session(), u"select count(*) from other.v_code"_s), QStringList{u"2"_s});
 }
 
 // A materialized view dropped or changed goes with DROP MATERIALIZED VIEW.
