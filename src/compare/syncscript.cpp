@@ -9,6 +9,7 @@
 #include "common/krutils.h"
 #include "common/sqltext.h"
 #include "compare/diffview.h"
+#include "compare/pgcarry.h"
 #include "compare/viewtext.h"
 #include "db/dbmodule.h"
 #include "db/dhirdb.h"
@@ -392,6 +393,26 @@ private:
     bool FViewMadeWay = false;
     void WholeTransaction();
     QSet<const TkrEntityInstance *> FCommented, FTableCommented, FRuled;
+
+    // PostgreSQL: what the server says the tables to rebuild or alter carry
+    // besides what the model writes, read once before the walk.
+    void ReadCarry(const QList<TkrDiffNode *> &order);
+    const TkrPgTableCarry *Carry(const TkrEntityInstance *d) const
+    {
+        const int at = FCarryAt.value(d, -1);
+        return at >= 0 ? &FCarry.Tables[at] : nullptr;
+    }
+    void CarriedDependents(const TkrPgTableCarry &pc);
+    void CarriedKeys(const TkrEntityInstance *d, const TkrPgTableCarry &pc);
+    void CarriedAfterCopy(const TkrEntityInstance *e, const TkrPgTableCarry &pc);
+    void OwnedSequences(const TkrEntityInstance *e, const TkrPgTableCarry &pc, bool release);
+    TkrPgCarry FCarry;
+    QHash<const TkrEntityInstance *, int> FCarryAt;
+    QSet<int> FCarriedDependents;
+    QList<std::pair<int, QStringList>> FCarriedCreates; // depth, statements
+    QHash<QString, QString> FFKTableKey;                // key -> folded "table.name"
+    QMultiHash<QString, TkrViewInstance *> FCarriedViews; // the database's views by name
+    QSet<QString> FMatchFull;                           // folded "table.name"
 };
 
 QString TSyncBuilder::Path(const TkrDiffNode *n)
@@ -431,6 +452,8 @@ void TSyncBuilder::CreateFK(const TkrRelationInstance *r)
     if (!FFKCreates.contains(key))
         FFKCreateKeys << key;
     FFKCreates.insert(key, lines);
+    if (const TkrEntityInstance *c = r->ChildEntity())
+        FFKTableKey.insert(key, SyncFold(c->PhysicalName() + u'.' + r->PhysicalName()));
 }
 
 QString TSyncBuilder::BackupName(const QString &table)
@@ -470,6 +493,8 @@ TkrSyncScript TSyncBuilder::Run()
                         FDropMarked.insert(k);
         }
     }
+    if (FTarget == dtPostgreSQL)
+        ReadCarry(order);
 
     for (const TkrDiffNode *n : order) {
         if (auto *e = SyncAs<TkrEntityInstance>(n->Data)) {
@@ -522,9 +547,22 @@ TkrSyncScript TSyncBuilder::Run()
         if (g.Resume >= 0)
             g.Resume += head;
     }
-    FOut.Lines << FLateIndexDrops << OrderedViews() << FViewComments;
-    for (const QString &k : std::as_const(FFKCreateKeys))
-        FOut.Lines << FFKCreates.value(k);
+    FOut.Lines << FLateIndexDrops << OrderedViews();
+    // Views and rules outside the comparison come back after those in it,
+    // each after what it reads.
+    std::stable_sort(FCarriedCreates.begin(), FCarriedCreates.end(),
+                     [](const auto &a, const auto &b) { return a.first < b.first; });
+    for (const auto &[depth, lines] : std::as_const(FCarriedCreates))
+        FOut.Lines << lines;
+    FOut.Lines << FViewComments;
+    for (const QString &k : std::as_const(FFKCreateKeys)) {
+        QStringList lines = FFKCreates.value(k);
+        // The model has no MATCH FULL: a key the server has so keeps it.
+        if (FMatchFull.contains(FFKTableKey.value(k)))
+            for (QString &line : lines)
+                line = PgWithMatchFull(line);
+        FOut.Lines << lines;
+    }
     bool madeWay = FViewMadeWay;
     for (const QString &k : std::as_const(FFKCreateKeys))
         madeWay = madeWay || FFKDropped.contains(k);
@@ -687,6 +725,16 @@ void TSyncBuilder::BothTables(const TkrDiffNode *n, TkrEntityInstance *e, TkrEnt
     if (NeedRebuild(n, e, d)) {
         if (FTarget == dtMySQL && MySqlRebuildRefused(n, e, d))
             return;
+        // What the server holds and no statement can carry leaves the
+        // table as it is, named before the run.
+        if (const TkrPgTableCarry *pc = Carry(d); pc && !pc->Refused.isEmpty()) {
+            for (const auto &c : n->Children)
+                MarkTree(c.get());
+            Consume(n);
+            PassOver(Path(n), u"テーブルの作り直しが必要ですが、"_s + pc->Refused.join(u"。"_s) +
+                                  u"。このテーブルは作り直しません"_s);
+            return;
+        }
         Rebuild(n, e, d);
         return;
     }
@@ -1051,10 +1099,15 @@ void TSyncBuilder::Rebuild(const TkrDiffNode *n, TkrEntityInstance *e, TkrEntity
         if (!modelKeys.contains(SyncFold(r->PhysicalName())) && !FDropMarked.contains(r) && c != dtHiRDB)
             CreateFK(r);
     }
+    const TkrPgTableCarry *pc = Carry(d);
+    if (pc)
+        CarriedKeys(d, *pc);
     if (c == dtPostgreSQL) {
         // CASCADE would take the views over the table along without a word;
         // those known go first and come back, an unknown one stops the drop.
         DependentViews(d);
+        if (pc)
+            OwnedSequences(e, *pc, true);
         FMain << u"DROP TABLE "_s + TableName(d) << FTerm;
     } else if (!swap) {
         d->GetSQLDrop(FMain);
@@ -1074,6 +1127,8 @@ void TSyncBuilder::Rebuild(const TkrDiffNode *n, TkrEntityInstance *e, TkrEntity
         FMain << made;
         if (swap)
             MySqlCarryTable(d, fresh);
+        if (pc)
+            OwnedSequences(e, *pc, false);
     }
     SetHandled(d);
     for (TkrRelationInstance *r : d->Relations())
@@ -1093,9 +1148,15 @@ void TSyncBuilder::Rebuild(const TkrDiffNode *n, TkrEntityInstance *e, TkrEntity
     QString old, guard;
     if (e->Storage().StorageType() != stTemporary) {
         QStringList cols, from;
+        bool always = false;
         for (const TkrAttribute *a : e->Attributes())
             if (const TkrAttribute *da = dbColumns.value(SyncFold(a->ColumnName()));
                 da && a->ColumnType() != stLogical && !MySqlServerGenerated(a->ColumnName())) {
+                // A generated column takes no value; an identity one
+                // generated always takes the copied ones only when told.
+                if (c == dtPostgreSQL && PgGeneratedType(a->DataType()))
+                    continue;
+                always = always || (c == dtPostgreSQL && PgAlwaysIdentityType(a->DataType()));
                 cols << Q(a->ColumnName());
                 from << Q(da->ColumnName());
             }
@@ -1106,23 +1167,37 @@ void TSyncBuilder::Rebuild(const TkrDiffNode *n, TkrEntityInstance *e, TkrEntity
                 identity = identity || TrimBlank(a->DefaultValue()).toUpper().contains(u"IDENTITY("_s);
         if (identity)
             FMain << u"SET IDENTITY_INSERT "_s + live + u" ON"_s << FTerm;
-        if (copied)
-            FMain << u"INSERT INTO "_s + (swap ? fresh : live) << u"    ("_s + list + u')'
-                  << u"    SELECT "_s + from.join(u", "_s) + u" FROM "_s + Prefix(e->Schema()) + Q(bk)
-                  << FTerm;
+        if (copied) {
+            FMain << u"INSERT INTO "_s + (swap ? fresh : live) << u"    ("_s + list + u')';
+            if (always)
+                FMain << u"    OVERRIDING SYSTEM VALUE"_s;
+            FMain << u"    SELECT "_s + from.join(u", "_s) + u" FROM "_s + Prefix(e->Schema()) + Q(bk) << FTerm;
+        }
         if (identity)
             FMain << u"SET IDENTITY_INSERT "_s + live + u" OFF"_s << FTerm;
-        // The new table's sequence starts at 1 while the rows copied back
-        // keep their numbers: it goes on after the highest.
+        // The new table's sequence starts afresh while the rows copied back
+        // keep their numbers: it goes on where the old one stood, or, not
+        // read, after the highest.
         if (c == dtPostgreSQL && copied)
             for (const TkrAttribute *a : e->Attributes()) {
                 const QString type = a->DataType().toUpper();
-                if (a->ColumnType() == stLogical || !dbColumns.contains(SyncFold(a->ColumnName())) ||
-                    !(type == u"SERIAL"_s || type == u"BIGSERIAL"_s || type == u"SMALLSERIAL"_s))
+                const TkrAttribute *da = dbColumns.value(SyncFold(a->ColumnName()));
+                if (a->ColumnType() == stLogical || !da ||
+                    !(type == u"SERIAL"_s || type == u"BIGSERIAL"_s || type == u"SMALLSERIAL"_s ||
+                      PgIdentityType(type)))
                     continue;
+                QString next = u"COALESCE(MAX("_s + Q(a->ColumnName()) + u"), 0) + 1"_s;
+                bool from = true;
+                if (pc)
+                    for (const TkrPgSequence &seq : pc->Sequences)
+                        if (seq.Column == da->ColumnName()) {
+                            next = QString::number(seq.Next);
+                            from = false;
+                            break;
+                        }
                 FMain << u"SELECT setval(pg_get_serial_sequence("_s + QuoteSQLStr(live) + u", "_s +
-                             QuoteSQLStr(M.QuoteSpelling(a->ColumnName())) + u"), COALESCE(MAX("_s +
-                             Q(a->ColumnName()) + u"), 0) + 1, false) FROM "_s + live
+                             QuoteSQLStr(M.QuoteSpelling(a->ColumnName())) + u"), "_s + next + u", false)"_s +
+                             (from ? u" FROM "_s + live : QString())
                       << FTerm;
             }
         if (c == dtOracle)
@@ -1163,8 +1238,13 @@ void TSyncBuilder::Rebuild(const TkrDiffNode *n, TkrEntityInstance *e, TkrEntity
     } else {
         FOut.StopGroups.append({start, FMain.size(), {}, {}});
     }
-    for (TkrTrigger *t : d->Triggers())
-        t->GetSQLCreate(FMain);
+    // The server's own triggers, when read, stand for those the comparison
+    // read.
+    if (pc)
+        CarriedAfterCopy(e, *pc);
+    else
+        for (TkrTrigger *t : d->Triggers())
+            t->GetSQLCreate(FMain);
 }
 
 QStringList TSyncBuilder::ReferringKeysBack(const TkrEntityInstance *d) const
@@ -1253,11 +1333,167 @@ void TSyncBuilder::KeepView(TkrViewInstance *w)
 
 void TSyncBuilder::DependentViews(const TkrEntityInstance *d)
 {
+    if (const TkrPgTableCarry *pc = Carry(d)) {
+        CarriedDependents(*pc);
+        return;
+    }
     for (TkrViewInstance *w : ViewsNaming(d->PhysicalName()))
         if (!Handled(w)) {
             DropViewWithUsers(w);
             KeepView(w);
         }
+}
+
+void TSyncBuilder::ReadCarry(const QList<TkrDiffNode *> &order)
+{
+    if (!O.Module || !O.Module->Session())
+        return;
+    QList<TkrPgTableRef> tables;
+    for (const TkrDiffNode *n : order) {
+        auto *e = SyncAs<TkrEntityInstance>(n->Data);
+        auto *d = SyncAs<TkrEntityInstance>(n->Data2);
+        if (!e || !d || FCarryAt.contains(d))
+            continue;
+        // A rebuild, a changed type or a dropped column: what rests on the
+        // table goes first.
+        bool columns = false;
+        for (const auto &g : n->Children)
+            if (g->Text == kColumns && g->Kind == TkrDiffNode::nkGroup)
+                for (const auto &col : g->Children)
+                    columns = columns || col->Code() == scDatabase;
+        if (!columns && !NeedRebuild(n, e, d))
+            continue;
+        FCarryAt.insert(d, int(tables.size()));
+        tables.append({d->Schema(), d->PhysicalName()});
+    }
+    if (!tables.isEmpty())
+        FCarry = ReadPgCarry(*O.Module->Session(), tables);
+}
+
+// Every view and rule resting on the table goes before it, the deepest
+// first, and comes back after; a view of the comparison comes back through
+// its own create, which the model's replaces.
+void TSyncBuilder::CarriedDependents(const TkrPgTableCarry &pc)
+{
+    if (FCarriedViews.isEmpty())
+        for (TkrViewInstance *w : Dm.Views())
+            FCarriedViews.insert(SyncFold(w->PhysicalName()), w);
+    QList<int> list = pc.Dependents;
+    std::stable_sort(list.begin(), list.end(),
+                     [this](int a, int b) { return FCarry.Dependents[a].Depth > FCarry.Dependents[b].Depth; });
+    for (int at : std::as_const(list)) {
+        if (FCarriedDependents.contains(at))
+            continue;
+        FCarriedDependents.insert(at);
+        const TkrPgDependent &dep = FCarry.Dependents[at];
+        TkrViewInstance *w = nullptr;
+        if (dep.Rule.isEmpty())
+            for (TkrViewInstance *v : FCarriedViews.values(SyncFold(dep.Name)))
+                if (v->PhysicalName() == dep.Name &&
+                    (v->GetSchema().isEmpty() || v->GetSchema() == dep.Schema))
+                    w = v;
+        if (w && Handled(w))
+            continue;
+        QStringList drops, creates;
+        for (const QString &st : dep.Drop)
+            drops << st << FTerm;
+        for (const QString &st : dep.Create)
+            creates << st << FTerm;
+        if (drops.isEmpty())
+            continue;
+        FViewMadeWay = true;
+        FViewDrops << drops;
+        if (w) {
+            SetHandled(w);
+            AddViewCreate(w, creates, false);
+        } else {
+            FCarriedCreates.append({dep.Depth, creates});
+        }
+    }
+}
+
+// Keys of tables outside the comparison that refer to the table go before
+// it and come back as the server has them; every key the server holds with
+// MATCH FULL keeps it.
+void TSyncBuilder::CarriedKeys(const TkrEntityInstance *d, const TkrPgTableCarry &pc)
+{
+    QSet<QString> known;
+    for (const TkrRelationInstance *r : d->Relations())
+        if (const TkrEntityInstance *c = r->ChildEntity())
+            known.insert(SyncFold(c->PhysicalName() + u'.' + r->PhysicalName()));
+    for (const TkrPgKey &k : pc.Keys) {
+        const QString folded = SyncFold(k.Table + u'.' + k.Name);
+        if (k.MatchFull)
+            FMatchFull.insert(folded);
+        if (!k.Referring || known.contains(folded))
+            continue;
+        const QString key = SyncFold(k.Schema + u'.' + k.Table + u'.' + k.Name);
+        if (!FFKDropped.contains(key)) {
+            FFKDropped.insert(key);
+            FFKDrops << k.Drop << FTerm;
+        }
+        if (!FFKCreates.contains(key)) {
+            FFKCreateKeys << key;
+            FFKCreates.insert(key, {k.Create, FTerm});
+            FFKTableKey.insert(key, folded);
+        }
+    }
+}
+
+// A sequence a column owns that the model's column does not make itself
+// (a default of nextval) would go with the table: it is let go before the
+// drop and owned by the new column after.
+void TSyncBuilder::OwnedSequences(const TkrEntityInstance *e, const TkrPgTableCarry &pc, bool release)
+{
+    QHash<QString, const TkrAttribute *> columns;
+    for (const TkrAttribute *a : e->Attributes())
+        if (a->ColumnType() != stLogical)
+            columns.insert(SyncFold(a->ColumnName()), a);
+    for (const TkrPgSequence &seq : pc.Sequences) {
+        const TkrAttribute *a = columns.value(SyncFold(seq.Column));
+        if (seq.Identity || !a)
+            continue;
+        const QString type = a->DataType().toUpper();
+        if (type == u"SERIAL"_s || type == u"BIGSERIAL"_s || type == u"SMALLSERIAL"_s || PgIdentityType(type))
+            continue;
+        FMain << u"ALTER SEQUENCE "_s + seq.Sequence + u" OWNED BY "_s +
+                     (release ? u"NONE"_s : TableName(e) + u'.' + Q(a->ColumnName()))
+              << FTerm;
+    }
+}
+
+// What the new table takes over from the old one after its rows: grants,
+// owner, options, rules and triggers.
+void TSyncBuilder::CarriedAfterCopy(const TkrEntityInstance *e, const TkrPgTableCarry &pc)
+{
+    const QString live = TableName(e);
+    QHash<QString, const TkrAttribute *> columns;
+    for (const TkrAttribute *a : e->Attributes())
+        if (a->ColumnType() != stLogical)
+            columns.insert(SyncFold(a->ColumnName()), a);
+    for (const TkrPgGrant &g : pc.Grants) {
+        QString column;
+        if (!g.Column.isEmpty()) {
+            // A column the model drops takes its grants along.
+            const TkrAttribute *a = columns.value(SyncFold(g.Column));
+            if (!a)
+                continue;
+            column = u" ("_s + Q(a->ColumnName()) + u')';
+        }
+        FMain << u"GRANT "_s + g.Privilege + column + u" ON TABLE "_s + live + u" TO "_s + g.Grantee +
+                     (g.Grantable ? u" WITH GRANT OPTION"_s : QString())
+              << FTerm;
+    }
+    if (!pc.Owner.isEmpty())
+        FMain << u"ALTER TABLE "_s + live + u" OWNER TO "_s + pc.Owner << FTerm;
+    if (!pc.Options.isEmpty())
+        FMain << u"ALTER TABLE "_s + live + u" SET ("_s + pc.Options + u')' << FTerm;
+    if (pc.Unlogged)
+        FMain << u"ALTER TABLE "_s + live + u" SET UNLOGGED"_s << FTerm;
+    for (const QString &st : pc.Rules)
+        FMain << st << FTerm;
+    for (const QString &st : pc.Triggers)
+        FMain << st << FTerm;
 }
 
 // The model's text is a whole CREATE VIEW statement without OR REPLACE.
@@ -1683,6 +1919,10 @@ void TSyncBuilder::DropColumn(const TkrDiffNode *n, TkrEntityInstance *d, TkrAtt
         if (!da->RuleName().isEmpty())
             DropCheck(d, da->RuleName());
     }
+    // PostgreSQL drops no column a view reads: as for a changed type, the
+    // views go first and come back after.
+    if (FTarget == dtPostgreSQL)
+        DependentViews(d);
     const QString c = Q(da->ColumnName());
     QString clause;
     switch (FTarget) {

@@ -105,7 +105,12 @@ void TkrViewInstance::GetSQLCreate(QStringList &S, bool IsAddVComment, bool IsAd
 void TkrViewInstance::GetSQLDrop(QStringList &S) const
 {
     TkrSQLWaitCursor wait;
-    S << u"DROP VIEW "_s + FModel->GetSchema(FSchema) + FModel->DQuote(FPhysicalName);
+    // A materialized view is read as its whole CREATE statement.
+    static const QRegularExpression materialized(u"^\\s*CREATE\\s+MATERIALIZED\\s+VIEW\\b"_s,
+                                                 QRegularExpression::CaseInsensitiveOption);
+    const bool m = FModel->DBOption.DBType == dtPostgreSQL && materialized.match(FDDL).hasMatch();
+    S << (m ? u"DROP MATERIALIZED VIEW "_s : u"DROP VIEW "_s) + FModel->GetSchema(FSchema) +
+             FModel->DQuote(FPhysicalName);
     S << GetTerminator(FModel->DBOption.DBType);
 }
 

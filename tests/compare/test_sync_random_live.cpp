@@ -12,6 +12,7 @@
 
 #include <QDateTime>
 
+#include "compare/syncfeaturespg.h"
 #include "compare/syncrandom.h"
 #include "compare/syncrandom_my.h"
 
@@ -132,6 +133,61 @@ TEST(SyncRandomLive, PostgreSQLDatabaseDirection)
 TEST(SyncRandomLive, PostgreSQLModelDirection)
 {
     RunRounds(cmptest::kLivePg, Direction::Model);
+}
+
+// The server-feature schema's tables, rebuilt by the script or followed by
+// the model.
+namespace {
+
+void RunFeatureRounds(syncfeat::Dir dir)
+{
+    if (!syncfeat::FixtureThere())
+        GTEST_SKIP() << "no server-feature schema";
+    syncfeat::Round round;
+    if (!round.Prepare())
+        return;
+    const int rounds = EnvInt("KR_SYNC_FEATURE_ROUNDS", 4);
+    const qint64 budget = qint64(EnvInt("KR_SYNC_FEATURE_SECONDS", 20)) * 1000;
+    const quint64 first = FirstSeed();
+    QElapsedTimer clock;
+    clock.start();
+    int run = 0;
+    for (quint64 seed = first; run < rounds && clock.elapsed() < budget && seed < first + 1000; ++seed) {
+        const syncfeat::Case c = round.Make(seed);
+        if (c.dir != dir)
+            continue;
+        ++run;
+        const syncfeat::Finding f = round.Run(c);
+        if (!f)
+            continue;
+        ADD_FAILURE() << "seed " << seed << " (replay: KR_SYNC_SEED=" << seed << " KR_SYNC_FEATURE_ROUNDS=1) "
+                      << f.step.toStdString() << "\n"
+                      << syncfeat::CaseText(c).toStdString() << "\n"
+                      << f.detail.toStdString();
+        const auto [small, g] = krtest::ShrinkCase(
+            c, f, qint64(EnvInt("KR_SYNC_SHRINK_SECONDS", 60)) * 1000,
+            [](const syncfeat::Case &x, const syncfeat::Finding &) { return syncfeat::Round::Smaller(x); },
+            [&round](const syncfeat::Case &x) { return round.Run(x); });
+        ADD_FAILURE() << "shrunk: " << g.step.toStdString() << "\n"
+                      << syncfeat::CaseText(small).toStdString() << "\n"
+                      << g.detail.toStdString();
+        return;
+    }
+    std::cout << "PostgreSQL server features, " << (dir == syncfeat::Dir::Model ? "model" : "database")
+              << " changed: " << run << " rounds from seed " << first << std::endl;
+    EXPECT_GT(run, 0);
+}
+
+} // namespace
+
+TEST(SyncRandomLive, PostgreSQLServerFeaturesModelChanged)
+{
+    RunFeatureRounds(syncfeat::Dir::Model);
+}
+
+TEST(SyncRandomLive, PostgreSQLServerFeaturesDatabaseChanged)
+{
+    RunFeatureRounds(syncfeat::Dir::Database);
 }
 
 TEST(SyncRandomLive, MariaDBDatabaseDirection)

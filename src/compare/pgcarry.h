@@ -1,0 +1,91 @@
+#pragma once
+// What a PostgreSQL table holds beyond what its model writes, read from the
+// server before a synchronisation drops the table and makes it again: the
+// keys of other tables that refer to it, the views, materialized views and
+// rules over it, its grants, owner, options, triggers and rules, and the
+// state of its sequences. One question per kind serves every table at once.
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class TkrDbSession;
+
+struct TkrPgTableRef
+{
+    QString Schema; // empty: the session's current schema
+    QString Name;
+};
+
+struct TkrPgKey
+{
+    QString Schema, Table, Name; // the table the key is on
+    bool Referring = false;      // of another table, referring to this one
+    bool MatchFull = false;
+    QString Drop, Create;        // as the server has it, names quoted
+};
+
+struct TkrPgGrant
+{
+    QString Privilege; // SELECT, UPDATE, ...
+    QString Grantee;   // quoted, or PUBLIC
+    bool Grantable = false;
+    QString Column; // empty for the table
+};
+
+struct TkrPgSequence
+{
+    QString Column;
+    QString Sequence; // quoted and schema-qualified
+    bool Identity = false;
+    qint64 Next = 1; // what nextval would give now
+    qint64 Increment = 1;
+};
+
+struct TkrPgTableCarry
+{
+    // Why the table cannot be rebuilt, one reason a line; empty when it can.
+    QStringList Refused;
+    QList<TkrPgKey> Keys; // its own and those referring to it
+    QList<TkrPgGrant> Grants;
+    QString Owner; // empty when it is the user logged on
+    QString Options;
+    bool Unlogged = false;
+    QStringList Triggers, Rules; // CREATE statements, without terminators
+    QList<TkrPgSequence> Sequences;
+    // Indexes into TkrPgCarry::Dependents of every view and rule that rests
+    // on the table, however deep.
+    QList<int> Dependents;
+};
+
+// A view, materialized view or rule of another object that rests on a
+// rebuilt table: it goes before the table and comes back after it.
+struct TkrPgDependent
+{
+    QString Schema, Name; // the view, or the object the rule is on
+    QString Rule;         // empty for a view
+    bool Materialized = false;
+    int Depth = 1;      // the longest way down to a rebuilt table
+    QStringList Drop;   // statements, without terminators
+    QStringList Create; // with its indexes, comments, grants, owner, triggers
+};
+
+struct TkrPgCarry
+{
+    QList<TkrPgTableCarry> Tables; // in the order asked
+    QList<TkrPgDependent> Dependents;
+};
+
+// Reads what the tables carry. Raises EkrError with the server's text when
+// a question fails.
+TkrPgCarry ReadPgCarry(TkrDbSession &session, const QList<TkrPgTableRef> &tables);
+
+// A model column's type text as the reverse writes it (the clause kept
+// with the type): generated, identity, identity generated always.
+bool PgGeneratedType(const QString &type);
+bool PgIdentityType(const QString &type);
+bool PgAlwaysIdentityType(const QString &type);
+
+// The key's statement with MATCH FULL put after its REFERENCES clause.
+QString PgWithMatchFull(const QString &line);
