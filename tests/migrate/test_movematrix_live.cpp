@@ -580,6 +580,28 @@ QString Exec(Db &db, const QString &sql)
     return db.session.execute(sql) ? QString() : sql.left(300) + u": "_s + db.session.lastError().text;
 }
 
+// Runs a script with the server's client, stopping at the first error;
+// answers the client's error output. A hostile reader is neither strict nor
+// in UTC and reads no backslash escapes.
+QString LoadStopping(Db &db, const QString &file, bool hostile = true)
+{
+    const auto &p = db.dbs.db;
+    if (db.type == dtPostgreSQL) {
+        QStringList env = {u"PGPASSWORD="_s + p.password, u"PGCLIENTENCODING=UTF8"_s};
+        if (hostile)
+            env << u"PGTZ=Asia/Tokyo"_s;
+        return cattest::RunClient(u"psql"_s,
+                                  {u"-h"_s, p.host, u"-p"_s, QString::number(p.port), u"-U"_s, p.user, u"-d"_s,
+                                   db.name, u"-q"_s, u"-v"_s, u"ON_ERROR_STOP=1"_s, u"-f"_s, file},
+                                  {}, env);
+    }
+    QStringList args = {u"-h"_s, p.host, u"-P"_s, QString::number(p.port), u"-u"_s, p.user,
+                        u"--default-character-set=utf8mb4"_s};
+    if (hostile)
+        args << u"--init-command=SET SESSION sql_mode = 'NO_BACKSLASH_ESCAPES', time_zone = '+05:00'"_s;
+    return cattest::RunClient(u"mysql"_s, args << db.name, file, {u"MYSQL_PWD="_s + p.password});
+}
+
 QString Fill(Db &db, const QString &table, const Rows &rows)
 {
     if (rows.rows.isEmpty())
@@ -622,6 +644,23 @@ Finding MakeSource(Db &db, const Case &c, bool refuse, Rows &rows, Table &expect
     return {};
 }
 
+// A migration job between the two databases into the model's tables.
+TkrMigJob MakeJob(Db &from, Db &to, const TkrModelInstance &model, const QList<TkrMigTable> &tables,
+                  const QString &logRoot)
+{
+    TkrMigJob job;
+    job.Model = &model;
+    job.FromType = from.type;
+    job.ToType = to.type;
+    job.From = &from.session;
+    job.To = &to.session;
+    job.UserTo = to.dbs.db.user;
+    job.DBNameTo = to.name;
+    job.Tables = tables;
+    job.LogRoot = logRoot;
+    return job;
+}
+
 // The migration: every row but the refused one arrives identical; the
 // refused one alone is in the error file and counted.
 Finding Migrate(const Pair &p, const Case &c)
@@ -650,16 +689,7 @@ Finding Migrate(const Pair &p, const Case &c)
             e.Key();
     }
     QTemporaryDir logs;
-    TkrMigJob job;
-    job.Model = &m.Root();
-    job.FromType = from.type;
-    job.ToType = to.type;
-    job.From = &from.session;
-    job.To = &to.session;
-    job.UserTo = to.dbs.db.user;
-    job.DBNameTo = to.name;
-    job.Tables = {{e.Get(), from.schema, u"matrix"_s}};
-    job.LogRoot = logs.filePath(u"Logs"_s);
+    TkrMigJob job = MakeJob(from, to, m.Root(), {{e.Get(), from.schema, u"matrix"_s}}, logs.filePath(u"Logs"_s));
     job.CommitCount = 10; // batches of ten rows: the refused row sits in the middle of one
     QStringList memo;
     TkrMigHooks hooks;
@@ -772,17 +802,7 @@ Finding Export(const Server &server, const Case &c)
         QStringList files = r.Files;
         files.sort();
         for (const QString &file : std::as_const(files)) {
-            const auto &db = target.dbs.db;
-            const QString err =
-                pg ? cattest::RunClient(u"psql"_s,
-                                        {u"-h"_s, db.host, u"-p"_s, QString::number(db.port), u"-U"_s,
-                                         db.user, u"-d"_s, target.name, u"-q"_s, u"-v"_s,
-                                         u"ON_ERROR_STOP=1"_s, u"-f"_s, file},
-                                        {}, {u"PGPASSWORD="_s + db.password, u"PGCLIENTENCODING=UTF8"_s})
-                   : cattest::RunClient(u"mysql"_s,
-                                        {u"-h"_s, db.host, u"-P"_s, QString::number(db.port), u"-u"_s,
-                                         db.user, u"--default-character-set=utf8mb4"_s, target.name},
-                                        file, {u"MYSQL_PWD="_s + db.password});
+            const QString err = LoadStopping(target, file);
             if (!err.isEmpty())
                 return {how + u"load"_s, QFileInfo(file).fileName() + u": "_s + err};
         }
@@ -1058,16 +1078,7 @@ TEST_P(ValueFamilies, MigrationCarriesTheValueOrRefusesAndNamesItsRow)
     e.Col(u"id"_s, u"INTEGER"_s).Key();
     e.Col(u"v"_s, QString::fromUtf8(f.modelType), f.length, f.length == 5 ? 2 : 0); // DECIMAL(5,2)
     QTemporaryDir logs;
-    TkrMigJob job;
-    job.Model = &m.Root();
-    job.FromType = from.type;
-    job.ToType = to.type;
-    job.From = &from.session;
-    job.To = &to.session;
-    job.UserTo = to.dbs.db.user;
-    job.DBNameTo = to.name;
-    job.Tables = {{e.Get(), from.schema, u"fam"_s}};
-    job.LogRoot = logs.filePath(u"Logs"_s);
+    const TkrMigJob job = MakeJob(from, to, m.Root(), {{e.Get(), from.schema, u"fam"_s}}, logs.filePath(u"Logs"_s));
     QStringList memo;
     TkrMigHooks hooks;
     hooks.Log = [&memo](const QString &l) { memo << l; };
@@ -1144,16 +1155,8 @@ TkrMigResult MigrateTable(Db &from, Db &to, const QList<std::pair<QString, QStri
             e.Key();
     }
     QTemporaryDir logs;
-    TkrMigJob job;
-    job.Model = &m.Root();
-    job.FromType = from.type;
-    job.ToType = to.type;
-    job.From = &from.session;
-    job.To = &to.session;
-    job.UserTo = to.dbs.db.user;
-    job.DBNameTo = to.name;
-    job.Tables = {{e.Get(), from.schema, u"t"_s}};
-    job.LogRoot = logRoot.isEmpty() ? logs.filePath(u"Logs"_s) : logRoot;
+    TkrMigJob job = MakeJob(from, to, m.Root(), {{e.Get(), from.schema, u"t"_s}},
+                            logRoot.isEmpty() ? logs.filePath(u"Logs"_s) : logRoot);
     job.ReadChunk = readChunk;
     TkrMigHooks hooks;
     QStringList memo;
@@ -1329,18 +1332,7 @@ TEST(MoveRows, InsertScriptsLoadIntoAnotherDatabaseInTheOrderOfTheirNames)
             }();
             EXPECT_FALSE(text.contains(src.name)) << text.toStdString();
             EXPECT_FALSE(text.contains(u"public."_s)) << text.toStdString();
-            const auto &db = copy.dbs.db;
-            const QString err =
-                server.type == dtPostgreSQL
-                    ? cattest::RunClient(u"psql"_s,
-                                         {u"-h"_s, db.host, u"-p"_s, QString::number(db.port), u"-U"_s, db.user,
-                                          u"-d"_s, copy.name, u"-q"_s, u"-v"_s, u"ON_ERROR_STOP=1"_s, u"-f"_s, file},
-                                         {}, {u"PGPASSWORD="_s + db.password})
-                    : cattest::RunClient(u"mysql"_s,
-                                         {u"-h"_s, db.host, u"-P"_s, QString::number(db.port), u"-u"_s, db.user,
-                                          copy.name},
-                                         file, {u"MYSQL_PWD="_s + db.password});
-            EXPECT_EQ(err, QString()) << name.toStdString();
+            EXPECT_EQ(LoadStopping(copy, file), QString()) << name.toStdString();
         }
         EXPECT_EQ(cattest::QueryRows(copy.session, u"SELECT COUNT(*) FROM z_parent"_s), QStringList{u"2"_s});
         EXPECT_EQ(cattest::QueryRows(copy.session, u"SELECT id, p FROM a_child"_s), QStringList{u"10|2"_s});
@@ -1377,15 +1369,8 @@ TEST(MoveRows, ATableFilledByATriggerLoadsWithoutCollision)
         o.Folder = tmp.path();
         const auto r = TkrInsertExport::Run(src.session, {{src.schema, u"a_text"_s}, {src.schema, u"b_film"_s}}, o);
         ASSERT_FALSE(r.Failed) << r.Error.toStdString();
-        for (const QString &name : QDir(tmp.path()).entryList({u"*.sql"_s}, QDir::Files, QDir::Name)) {
-            const auto &db = copy.dbs.db;
-            EXPECT_EQ(cattest::RunClient(u"mysql"_s,
-                                         {u"-h"_s, db.host, u"-P"_s, QString::number(db.port), u"-u"_s, db.user,
-                                          copy.name},
-                                         tmp.filePath(name), {u"MYSQL_PWD="_s + db.password}),
-                      QString())
-                << name.toStdString();
-        }
+        for (const QString &name : QDir(tmp.path()).entryList({u"*.sql"_s}, QDir::Files, QDir::Name))
+            EXPECT_EQ(LoadStopping(copy, tmp.filePath(name)), QString()) << name.toStdString();
         EXPECT_EQ(cattest::QueryRows(copy.session, u"SELECT id, title FROM a_text ORDER BY id"_s),
                   (QStringList{u"1|one"_s, u"2|own"_s}));
         EXPECT_EQ(cattest::QueryRows(copy.session, u"SELECT COUNT(*) FROM b_film"_s), QStringList{u"2"_s});
@@ -1400,16 +1385,7 @@ QString LoadServerFeatures(Db &db)
 {
     const QString file = qEnvironmentVariable("KR_TEST_FIXTURES") + u"/serverfeatures/"_s +
                          (db.type == dtPostgreSQL ? u"postgresql.sql"_s : u"mariadb.sql"_s);
-    const auto &p = db.dbs.db;
-    return db.type == dtPostgreSQL
-               ? cattest::RunClient(u"psql"_s,
-                                    {u"-h"_s, p.host, u"-p"_s, QString::number(p.port), u"-U"_s, p.user, u"-d"_s,
-                                     db.name, u"-q"_s, u"-v"_s, u"ON_ERROR_STOP=1"_s, u"-f"_s, file},
-                                    {}, {u"PGPASSWORD="_s + p.password})
-               : cattest::RunClient(u"mysql"_s,
-                                    {u"-h"_s, p.host, u"-P"_s, QString::number(p.port), u"-u"_s, p.user,
-                                     u"--default-character-set=utf8mb4"_s, db.name},
-                                    file, {u"MYSQL_PWD="_s + p.password});
+    return LoadStopping(db, file, false);
 }
 
 // Every row of a table as one text, sorted; instants in UTC.
@@ -1483,15 +1459,7 @@ TEST(MoveRows, ServerFeatureTablesArriveTheSameByMigrationAndByScript)
             list.append({e.Get(), src.schema, t});
         }
         QTemporaryDir logs;
-        TkrMigJob job;
-        job.Model = &m.Root();
-        job.FromType = job.ToType = server.type;
-        job.From = &src.session;
-        job.To = &dst.session;
-        job.UserTo = dst.dbs.db.user;
-        job.DBNameTo = dst.name;
-        job.Tables = list;
-        job.LogRoot = logs.filePath(u"Logs"_s);
+        TkrMigJob job = MakeJob(src, dst, m.Root(), list, logs.filePath(u"Logs"_s));
         job.ReadChunk = 7; // pages of a few rows
         QStringList memo;
         TkrMigHooks hooks;
@@ -1510,24 +1478,8 @@ TEST(MoveRows, ServerFeatureTablesArriveTheSameByMigrationAndByScript)
         const auto x = TkrInsertExport::Run(src.session, exported, o);
         ASSERT_FALSE(x.Failed) << x.Error.toStdString();
         EXPECT_EQ(x.PassedOver, 0) << x.Log.join(u'\n').toStdString();
-        const auto &p = loaded.dbs.db;
         for (const QString &name : QDir(tmp.path()).entryList({u"*.sql"_s}, QDir::Files, QDir::Name))
-            EXPECT_EQ(server.type == dtPostgreSQL
-                          ? cattest::RunClient(u"psql"_s,
-                                               {u"-h"_s, p.host, u"-p"_s, QString::number(p.port), u"-U"_s, p.user,
-                                                u"-d"_s, loaded.name, u"-q"_s, u"-v"_s, u"ON_ERROR_STOP=1"_s,
-                                                u"-f"_s, tmp.filePath(name)},
-                                               {}, {u"PGPASSWORD="_s + p.password, u"PGCLIENTENCODING=UTF8"_s,
-                                                    u"PGTZ=Asia/Tokyo"_s})
-                          : cattest::RunClient(u"mysql"_s,
-                                               {u"-h"_s, p.host, u"-P"_s, QString::number(p.port), u"-u"_s, p.user,
-                                                u"--default-character-set=utf8mb4"_s,
-                                                u"--init-command=SET SESSION sql_mode = 'NO_BACKSLASH_ESCAPES', "
-                                                u"time_zone = '+05:00'"_s,
-                                                loaded.name},
-                                               tmp.filePath(name), {u"MYSQL_PWD="_s + p.password}),
-                      QString())
-                << name.toStdString();
+            EXPECT_EQ(LoadStopping(loaded, tmp.filePath(name)), QString()) << name.toStdString();
 
         for (const QString &t : tables) {
             const QStringList expected = RowTexts(src, t);
