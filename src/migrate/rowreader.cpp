@@ -71,9 +71,6 @@ std::unique_ptr<TkrRowReader> TkrRowReader::ForTable(TkrDbSession &session, TkrD
 {
     std::unique_ptr<TkrRowReader> r(new TkrRowReader(session, type, std::move(options)));
     r->m_from = (schema.isEmpty() ? QString() : QuoteName(type, schema) + u'.') + QuoteName(type, table);
-    // An inheritance parent's own rows: its children are tables of their own.
-    if (type == dtPostgreSQL)
-        r->m_from.prepend(u"ONLY "_s);
     r->m_selectList = selectList.isEmpty() ? u"*"_s : selectList;
     r->m_tableSchema = schema;
     r->m_tableName = table;
@@ -121,6 +118,17 @@ bool TkrRowReader::Open()
                                     : QString(); // InnoDB's default is repeatable read
             if (!iso.isEmpty() && !m_session.execute(iso))
                 return Fail(m_session.lastError().text);
+        }
+    }
+    if (m_type == dtPostgreSQL && !m_tableName.isEmpty() && !m_from.startsWith(u"ONLY "_s)) {
+        // An inheritance parent's own rows: its children are tables of their
+        // own. A partitioned table has none but its partitions'.
+        auto q = m_session.open(u"SELECT c.relkind FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
+                                u"WHERE n.nspname = ? AND c.relname = ?"_s,
+                                {m_tableSchema.isEmpty() ? u"public"_s : m_tableSchema, m_tableName});
+        if (q && q->next() && q->value(0).toString() == u"r"_s) {
+            m_from.prepend(u"ONLY "_s);
+            m_countSql = u"SELECT COUNT(*) FROM "_s + m_from;
         }
     }
     if (m_type == dtPostgreSQL) {

@@ -1242,6 +1242,20 @@ TEST(MoveRows, AnInheritanceParentMovesItsOwnRowsOnly)
     const auto x = TkrInsertExport::Run(from.session, {{u"public"_s, u"t"_s}}, o);
     ASSERT_FALSE(x.Failed) << x.Error.toStdString();
     EXPECT_EQ(x.Rows, 2);
+
+    // A partitioned table holds its partitions' rows: all of them move.
+    Db pfrom, pto;
+    ASSERT_EQ(Connect(pfrom, kPg, "ptf"), QString());
+    ASSERT_EQ(Connect(pto, kPg, "ptt"), QString());
+    for (const QString &sql : {u"CREATE TABLE t (id INT PRIMARY KEY, v TEXT) PARTITION BY RANGE (id)"_s,
+                               u"CREATE TABLE t_low PARTITION OF t FOR VALUES FROM (0) TO (10)"_s,
+                               u"CREATE TABLE t_high PARTITION OF t DEFAULT"_s,
+                               u"INSERT INTO t VALUES (1, 'low'), (20, 'high'), (30, 'high')"_s})
+        ASSERT_EQ(Exec(pfrom, sql), QString());
+    ASSERT_EQ(Exec(pto, u"CREATE TABLE t (id INT PRIMARY KEY, v TEXT)"_s), QString());
+    const TkrMigResult p = MigrateTable(pfrom, pto, {{u"id"_s, u"INTEGER"_s}, {u"v"_s, u"TEXT"_s}}, 5000, &log);
+    EXPECT_EQ(p.RowsWritten, 3) << log.toStdString();
+    EXPECT_TRUE(p.Clean()) << log.toStdString();
 }
 
 // Rows of 160 KB at the default commit count reach a MariaDB target whole;
