@@ -1,6 +1,7 @@
 #include "migrate/insertexport.h"
 
 #include <algorithm>
+#include <cmath>
 #include <condition_variable>
 #include <queue>
 #include <mutex>
@@ -278,7 +279,7 @@ TkrInsertClass InsertColumnClass(TkrDatabaseType source, const QString &typeName
         // The catalogue question names a TINYINT(1) so.
         if (t == u"BOOLEAN")
             return C::Bool;
-        if (ContainsAny(t, {u"INT", u"FLOAT", u"DECIMAL", u"DOUBLE"}) || t == u"BIT")
+        if (ContainsAny(t, {u"INT", u"FLOAT", u"DECIMAL", u"DOUBLE"}) || t == u"BIT" || t == u"YEAR")
             return C::Number;
         if (ContainsAny(t, {u"DATE", u"TIME", u"YEAR"}))
             return C::Date;
@@ -382,13 +383,24 @@ bool IsDateOnlyType(TkrDatabaseType source, const QString &t)
 // t: the column's type in upper case.
 QString DateValue(TkrDatabaseType source, TkrDatabaseType output, const QString &t, const QString &text, bool *ok)
 {
+    // The same server reads its own text back: years past 9999, infinity.
+    if (output == dtPostgreSQL && source == dtPostgreSQL)
+        return InsertQuoted(text.trimmed());
+    // A MariaDB/MySQL TIME runs from -838:59:59 to 838:59:59.
+    static const QRegularExpression myTime(u"^-?\\d{1,3}:\\d\\d:\\d\\d(\\.\\d+)?$"_s);
+    if (source == dtMySQL && output == dtMySQL && t == u"TIME" && myTime.match(text.trimmed()).hasMatch())
+        return InsertQuoted(text.trimmed());
     const DateParts p = SplitDate(text);
     if (p.Date.isEmpty() && p.Time.isEmpty()) {
         *ok = false;
         return u"NULL"_s;
     }
-    if (output == dtPostgreSQL)
+    if (output == dtPostgreSQL) {
+        // A MariaDB/MySQL TIMESTAMP is read in UTC: the offset keeps it the same instant.
+        if (source == dtMySQL && t == u"TIMESTAMP")
+            return InsertQuoted(text.trimmed() + u"+00"_s);
         return InsertQuoted(text.trimmed());
+    }
     QString wholeDate = p.Date;
     if (!p.Time.isEmpty())
         wholeDate += (wholeDate.isEmpty() ? QString() : u" "_s) + p.Time;
@@ -490,12 +502,22 @@ ValuePlan PlanValues(TkrDatabaseType source, TkrDatabaseType output, const QStri
 }
 
 // text as a literal of the output, appended: quotes doubled. MySQL reads a
-// backslash in a literal as an escape: it is doubled there. Its command-line
-// client drops a carriage return before a line feed, so a CR is written as
-// its escape and comes back whole.
+// backslash in a literal as an escape unless the server's mode says
+// otherwise, and its command-line client drops a carriage return before a
+// line feed: a text holding either (or a NUL) goes as the hex of its UTF-8
+// bytes, which every mode reads alike.
 void AppendQuoted(QString &out, QStringView text, TkrDatabaseType output)
 {
     const bool mysql = output == dtMySQL;
+    if (mysql) {
+        for (QChar c : text)
+            if (c == u'\\' || c == u'\r' || c.unicode() == 0) {
+                out += u"_utf8mb4 X'"_s;
+                out += QString::fromLatin1(text.toUtf8().toHex().toUpper());
+                out += u'\'';
+                return;
+            }
+    }
     out += u'\'';
     qsizetype from = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
@@ -556,6 +578,15 @@ bool AppendValue(QString &out, const ValuePlan &plan, const QVariant &value)
     case TkrInsertClass::Number: {
         const ValueText text(value);
         const QStringView t = text.view.trimmed();
+        // A float's negative zero: a bare "-0" is the integer 0 negated, and
+        // only PostgreSQL keeps it (from a quoted literal).
+        if (t.startsWith(u'-') && ContainsAny(plan.Type, {u"FLOAT", u"DOUBLE", u"REAL"}) && LooksNumeric(t) &&
+            t.toDouble() == 0 && std::signbit(t.toDouble())) {
+            if (output != dtPostgreSQL)
+                break;
+            AppendQuoted(out, t, output);
+            return true;
+        }
         if (LooksNumeric(t)) {
             out += t;
             return true;
@@ -623,6 +654,15 @@ bool AppendValue(QString &out, const ValuePlan &plan, const QVariant &value)
             out += InsertQuoted(value.toString());
             return true;
         }
+        // A PostgreSQL bit string as a MySQL bit literal.
+        if (plan.Source == dtPostgreSQL && output == dtMySQL && (plan.Type == u"BIT" || plan.Type == u"VARBIT")) {
+            static const QRegularExpression bits(u"^[01]*$"_s);
+            const QString t = value.toString();
+            if (bits.match(t).hasMatch()) {
+                out += u"b'"_s + t + u'\'';
+                return true;
+            }
+        }
         break;
     }
     out += u"NULL"_s;
@@ -684,7 +724,7 @@ QString InsertColumnsSql(TkrDatabaseType source)
     return {};
 }
 
-QString InsertSelectList(TkrDatabaseType source, const QList<TkrInsertColumn> &columns)
+QString InsertSelectList(TkrDatabaseType source, const QList<TkrInsertColumn> &columns, TkrDatabaseType output)
 {
     QStringList items;
     for (const TkrInsertColumn &c : columns) {
@@ -693,7 +733,9 @@ QString InsertSelectList(TkrDatabaseType source, const QList<TkrInsertColumn> &c
         QString item = q;
         if (source == dtPostgreSQL) {
             // The server's text: floats shortest and exact, dates with their zone and microseconds.
-            if (k == TkrInsertClass::Number || k == TkrInsertClass::Date || k == TkrInsertClass::Other)
+            if (output != dtPostgreSQL && UpperAscii(c.Type) == u"TIMETZ")
+                item = u"("_s + q + u" AT TIME ZONE 'UTC')::text"_s;
+            else if (k == TkrInsertClass::Number || k == TkrInsertClass::Date || k == TkrInsertClass::Other)
                 item = q + u"::text"_s;
         } else if (source == dtMySQL) {
             // Integers stay plain, so that the reader pages by a key of them; a cast
@@ -1093,8 +1135,61 @@ namespace {
 
 // The tables' load order from the source's foreign keys; the given order
 // when the catalogue does not answer, with a line saying so.
+// MariaDB/MySQL tables that an INSERT trigger of another listed table
+// fills (its statement's INSERT or REPLACE INTO names them), as (filled,
+// trigger's table) positions.
+QList<std::pair<int, int>> TriggerFilled(TkrDbSession &session, const QStringList &owners,
+                                         const std::function<int(const QString &, const QString &)> &position,
+                                         QStringList &log)
+{
+    QStringList quoted;
+    for (const QString &o : owners)
+        quoted << InsertQuoted(o);
+    auto q = session.open(u"SELECT EVENT_OBJECT_SCHEMA, EVENT_OBJECT_TABLE, ACTION_STATEMENT FROM "
+                          u"information_schema.TRIGGERS WHERE EVENT_MANIPULATION = 'INSERT' AND "
+                          u"EVENT_OBJECT_SCHEMA IN ("_s +
+                          quoted.join(u',') + u')');
+    QList<std::pair<int, int>> out;
+    if (!q) {
+        log << u"トリガーを読めないため、トリガーで入る行の重なりを避けていません: "_s + session.lastError().text;
+        return out;
+    }
+    static const QRegularExpression into(
+        u"\\b(?:INSERT|REPLACE)\\s+(?:(?:LOW_PRIORITY|DELAYED|HIGH_PRIORITY|IGNORE)\\s+)*(?:INTO\\s+)?"
+        u"(`(?:[^`]|``)+`|\\w+)(?:\\s*\\.\\s*(`(?:[^`]|``)+`|\\w+))?"_s,
+        QRegularExpression::CaseInsensitiveOption);
+    auto bare = [](QString n) {
+        if (n.startsWith(u'`'))
+            n = n.mid(1, n.size() - 2).replace(u"``"_s, u"`"_s);
+        return n;
+    };
+    try {
+        while (q->next()) {
+            const QString schema = q->value(0).toString();
+            const int source = position(schema, q->value(1).toString());
+            if (source < 0)
+                continue;
+            auto it = into.globalMatch(q->value(2).toString());
+            while (it.hasNext()) {
+                const auto m = it.next();
+                const bool qualified = m.capturedLength(2) > 0;
+                const int filled = position(qualified ? bare(m.captured(1)) : schema,
+                                            bare(m.captured(qualified ? 2 : 1)));
+                if (filled >= 0 && filled != source)
+                    out << std::pair{filled, source};
+            }
+        }
+    } catch (const EkrError &e) {
+        log << u"トリガーを読めないため、トリガーで入る行の重なりを避けていません: "_s + e.message();
+        out.clear();
+    }
+    return out;
+}
+
+// filled: the tables a trigger of another listed table fills (MariaDB/MySQL),
+// loaded after that table.
 TkrInsertLoadOrder LoadOrder(TkrDbSession &session, TkrDatabaseType source,
-                             const QList<TkrInsertTable> &tables, QStringList &log)
+                             const QList<TkrInsertTable> &tables, QStringList &log, QSet<int> &filled)
 {
     QStringList owners;
     QHash<QString, int> position;
@@ -1130,6 +1225,15 @@ TkrInsertLoadOrder LoadOrder(TkrDbSession &session, TkrDatabaseType source,
         if (!error.isEmpty())
             log << u"外部キーを読めないため、テーブルを指定の順に出力しました: "_s + error;
     }
+    if (source == dtMySQL && !tables.isEmpty()) {
+        const auto at = [&](const QString &schema, const QString &table) {
+            return position.value(key(schema, table), -1);
+        };
+        for (const auto &edge : TriggerFilled(session, owners, at, log)) {
+            edges << edge;
+            filled.insert(edge.first);
+        }
+    }
     return InsertLoadOrder(int(tables.size()), edges);
 }
 
@@ -1158,12 +1262,58 @@ TkrInsertExportResult TkrInsertExport::Run(TkrDbSession &session, const QList<Tk
     QDir().mkpath(o.Folder);
     if (o.Source == dtPostgreSQL)
         session.execute(u"SET DateStyle = 'ISO, YMD'"_s); // dates in one readable shape whatever the server's default
+    // Instants in UTC: a script for another kind of server writes them without
+    // an offset, and a MySQL script loads them in UTC (its first line says so).
+    const bool utc = o.Source == dtMySQL || (o.Source == dtPostgreSQL && o.Output != dtPostgreSQL);
+    // The session's own zone comes back when the run ends, however it ends.
+    struct TZoneBack
+    {
+        TkrDbSession &Session;
+        QString Sql;
+        ~TZoneBack()
+        {
+            if (!Sql.isEmpty())
+                Session.execute(Sql);
+        }
+    } zoneBack{session, {}};
+    if (utc) {
+        auto q = session.open(o.Source == dtMySQL ? u"SELECT @@SESSION.time_zone"_s : u"SHOW TimeZone"_s);
+        if (q && q->next())
+            zoneBack.Sql = (o.Source == dtMySQL ? u"SET time_zone = "_s : u"SET TIME ZONE "_s) +
+                           InsertQuoted(q->value(0).toString());
+        q.reset();
+        session.execute(o.Source == dtMySQL ? u"SET time_zone = '+00:00'"_s : u"SET TIME ZONE 'UTC'"_s);
+    }
+    // A MySQL script sets what its values need and puts the reader's settings
+    // back at its end: strict (a value that does not fit is an error, not
+    // clipped), a 0 stays 0 in an AUTO_INCREMENT column, instants in UTC.
+    QStringList headLines, footLines;
+    if (o.Output == dtMySQL) {
+        headLines << u"SET @kr_sql_mode = @@SESSION.sql_mode"_s
+                  << u"SET SESSION sql_mode = 'STRICT_ALL_TABLES,NO_AUTO_VALUE_ON_ZERO,NO_ENGINE_SUBSTITUTION'"_s;
+        footLines << u"SET SESSION sql_mode = @kr_sql_mode"_s;
+        if (utc) {
+            headLines << u"SET @kr_time_zone = @@SESSION.time_zone"_s << u"SET time_zone = '+00:00'"_s;
+            footLines.prepend(u"SET time_zone = @kr_time_zone"_s);
+        }
+    }
 
-    auto tableHead = [&quoteOut](const TkrInsertTable &t) -> QString {
-        return t.Schema.isEmpty() ? quoteOut(t.Table) : quoteOut(t.Schema) + u'.' + quoteOut(t.Table);
+    // The script loads into whatever database its reader chooses: no source
+    // schema, unless two tables of one name come from two schemas.
+    QHash<QString, QSet<QString>> schemasOf;
+    for (const TkrInsertTable &t : tables)
+        schemasOf[t.Table].insert(t.Schema);
+    for (auto it = schemasOf.cbegin(); it != schemasOf.cend(); ++it)
+        if (it.value().size() > 1)
+            r.Log << u"テーブル %1 は複数のスキーマにあるため、スキーマ名を付けて出力しました。"_s.arg(it.key());
+    auto tableHead = [&quoteOut, &schemasOf](const TkrInsertTable &t) -> QString {
+        return t.Schema.isEmpty() || schemasOf.value(t.Table).size() < 2
+                   ? quoteOut(t.Table)
+                   : quoteOut(t.Schema) + u'.' + quoteOut(t.Table);
     };
     // Parents before children, so that the script loads with its foreign keys on.
-    const TkrInsertLoadOrder order = LoadOrder(session, o.Source, tables, r.Log);
+    QSet<int> filled;
+    const TkrInsertLoadOrder order = LoadOrder(session, o.Source, tables, r.Log, filled);
     QSet<int> cyclic(order.Cyclic.cbegin(), order.Cyclic.cend());
     auto addStatements = [&terminator](TkrScriptFile *file, const QStringList &lines) {
         for (const QString &l : lines)
@@ -1189,11 +1339,12 @@ TkrInsertExportResult TkrInsertExport::Run(TkrDbSession &session, const QList<Tk
         for (int i : order.Cyclic)
             heads << tableHead(tables.at(i));
         oneSwitch = InsertCheckSwitch(o.Output, heads);
-        if (!switchOff(one.get(), oneSwitch))
+        if (!addStatements(one.get(), headLines) || !switchOff(one.get(), oneSwitch))
             return fail(krSaveFailedText(one->Path(), one->ErrorText()));
     }
     QSet<QString> usedNames;
     const int count = tables.size();
+    int fileNumber = 0;
     for (int i = 0; i < count; ++i) {
         if (stop()) {
             r.Stopped = true;
@@ -1244,10 +1395,13 @@ TkrInsertExportResult TkrInsertExport::Run(TkrDbSession &session, const QList<Tk
             passOver(u"出力できる列がありません。"_s);
             continue;
         }
+        for (const TkrInsertColumn &c : std::as_const(written))
+            if (o.Source == dtPostgreSQL && o.Output != dtPostgreSQL && UpperAscii(c.Type) == u"TIMETZ")
+                passOver(c.Name + u": 時刻の時差 (time with time zone) は出力先に書けないため、UTC の時刻で出力します。"_s);
         TkrRowReader::Options ro;
         ro.Stop = o.Stop;
         ro.Stream = true; // nothing else asks the source while a table is read
-        auto reader = TkrRowReader::ForTable(session, o.Source, t.Schema, t.Table, InsertSelectList(o.Source, written),
+        auto reader = TkrRowReader::ForTable(session, o.Source, t.Schema, t.Table, InsertSelectList(o.Source, written, o.Output),
                                              ro);
         if (!reader->Open()) {
             passOver(reader->Error());
@@ -1258,15 +1412,20 @@ TkrInsertExportResult TkrInsertExport::Run(TkrDbSession &session, const QList<Tk
         TkrScriptFile *file = one.get();
         TkrInsertCheckSwitch ownSwitch;
         if (o.FilePerTable) {
-            QString name = InsertFileName(t.Schema, t.Table);
+            // Numbered in load order, so that loading them by name loads parents first.
+            const QString number =
+                u"%1_"_s.arg(++fileNumber, std::max(3, int(QString::number(count).size())), 10, QChar(u'0'));
+            QString name = number + InsertFileName(t.Schema, t.Table);
             // Two tables never share a file: the later one gets a number.
             for (int n = 1; usedNames.contains(name.toLower()); ++n)
-                name = InsertFileName(t.Schema, t.Table).chopped(4) + u'(' + QString::number(n) + u").sql"_s;
+                name = number + InsertFileName(t.Schema, t.Table).chopped(4) + u'(' + QString::number(n) + u").sql"_s;
             usedNames.insert(name.toLower());
             own = std::make_unique<TkrScriptFile>(dir.filePath(name), enc);
             if (!own->Open())
                 return fail(krSaveFailedText(own->Path(), own->ErrorText()));
             file = own.get();
+            if (!addStatements(file, headLines))
+                return fail(krSaveFailedText(file->Path(), file->ErrorText()));
             if (cyclic.contains(at)) {
                 ownSwitch = InsertCheckSwitch(o.Output, {tableHead(t)});
                 if (!switchOff(file, ownSwitch))
@@ -1277,6 +1436,15 @@ TkrInsertExportResult TkrInsertExport::Run(TkrDbSession &session, const QList<Tk
         const QString head = tableHead(t);
         // Every line starts alike; the values go straight into the file's text.
         const QString lineHead = InsertLine(head, names, {}).chopped(1);
+        // A table a trigger of a table loaded before has filled already: its
+        // own rows take the place of the trigger's, key by key.
+        QString lineTail = u")"_s;
+        if (filled.contains(at) && o.Source == dtMySQL && o.Output == dtMySQL) {
+            QStringList sets;
+            for (const QString &n : std::as_const(names))
+                sets << n + u"=VALUES("_s + n + u')';
+            lineTail += u" ON DUPLICATE KEY UPDATE "_s + sets.join(u',');
+        }
         qint64 row = 0;
         bool writeFailed = false;
         int badValues = 0;
@@ -1288,18 +1456,26 @@ TkrInsertExportResult TkrInsertExport::Run(TkrDbSession &session, const QList<Tk
             if (o.Progress && (row == 1 || row % 1000 == 0))
                 o.Progress(i + 1, count, row, total);
             QString &text = file->Text();
+            const qsizetype lineStart = text.size();
             text += lineHead;
+            bool bad = false;
             for (int j = 0; j < plans.size(); ++j) {
                 if (j > 0)
                     text += u',';
                 if (!AppendValue(text, plans.at(j), reader->Value(j))) {
                     if (badValues < 20)
                         r.Log << label + u": "_s + written.at(j).Name + u" ("_s + written.at(j).Type + u") "_s +
-                                     QString::number(row) + u"行目の値を出力できません。"_s;
-                    ++badValues;
+                                     QString::number(row) + u"行目の値を出力できません。行を出力しませんでした。"_s;
+                    bad = true;
                 }
             }
-            text += u')';
+            // A row is written whole or not at all: never with a NULL in place of its value.
+            if (bad) {
+                text.truncate(lineStart);
+                ++badValues;
+                continue;
+            }
+            text += lineTail;
             if (!file->EndLine() || !file->Add(terminator)) {
                 writeFailed = true;
                 break;
@@ -1323,9 +1499,9 @@ TkrInsertExportResult TkrInsertExport::Run(TkrDbSession &session, const QList<Tk
             continue;
         }
         r.PassedOver += badValues;
-        r.Rows += row;
+        r.Rows += row - badValues;
         if (o.FilePerTable) {
-            if (!addStatements(file, ownSwitch.On) ||
+            if (!addStatements(file, ownSwitch.On) || !addStatements(file, footLines) ||
                 (commit && (!file->Add(u"COMMIT"_s) || !file->Add(terminator))))
                 return fail(krSaveFailedText(file->Path(), file->ErrorText()));
             if (!own->Commit())
@@ -1340,7 +1516,7 @@ TkrInsertExportResult TkrInsertExport::Run(TkrDbSession &session, const QList<Tk
         r.TablesWritten = 0;
         r.Log << u"中断したため insert.sql を出力しませんでした。"_s;
     } else if (one) {
-        if (!addStatements(one.get(), oneSwitch.On) ||
+        if (!addStatements(one.get(), oneSwitch.On) || !addStatements(one.get(), footLines) ||
             (commit && (!one->Add(u"COMMIT"_s) || !one->Add(terminator))))
             return fail(krSaveFailedText(one->Path(), one->ErrorText()));
         if (!one->Commit())

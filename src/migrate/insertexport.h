@@ -57,7 +57,9 @@ QString InsertLine(const QString &table, const QStringList &names, const QString
 QString InsertColumnsSql(TkrDatabaseType source);
 // What the row reader selects for the columns: the text shapes that carry each
 // value whole (dates, times and numbers as the server writes them in text).
-QString InsertSelectList(TkrDatabaseType source, const QList<TkrInsertColumn> &columns);
+// A PostgreSQL time of day with an offset, for another output, in UTC.
+QString InsertSelectList(TkrDatabaseType source, const QList<TkrInsertColumn> &columns,
+                         TkrDatabaseType output = dtPostgreSQL);
 
 // The question that lists the tables of the owners; an empty owners list
 // with allOwners asks for every owner. Owner names are quoted literals.

@@ -5,6 +5,7 @@
 #include <QLocale>
 #include <QSet>
 
+#include <cmath>
 #include <memory>
 
 #include "common/krutils.h"
@@ -16,6 +17,7 @@
 #include "model/modelinstance.h"
 #include "platform/abort.h"
 #include "platform/dbsession.h"
+#include "platform/mystream.h"
 #include "platform/pgcopy.h"
 #include "platform/textcodec.h"
 
@@ -27,7 +29,64 @@ namespace {
 constexpr int kMaxRowsPerExecute = 100;
 
 // Types whose values the run never writes.
-const QStringList kSkipTypes = {u"BIT"_s, u"CIDR"_s, u"CIRCLE"_s, u"INET"_s, u"LINE"_s, u"POINT"_s, u"VARBIT"_s};
+const QStringList kSkipTypes = {u"CIRCLE"_s, u"LINE"_s, u"POINT"_s};
+// Types only a PostgreSQL target holds: from another source they are not written.
+const QStringList kPgOnlyTypes = {u"CIDR"_s, u"INET"_s, u"VARBIT"_s};
+
+// The attribute's type is never written from this source.
+bool MigSkipped(TkrDatabaseType from, TkrDatabaseType to, const QString &dataType)
+{
+    const QString t = dataType.trimmed().toUpper();
+    return kSkipTypes.contains(t) || (kPgOnlyTypes.contains(t) && (from != dtPostgreSQL || to != dtPostgreSQL));
+}
+
+// A target column that takes bytes; any other takes a byte array as text.
+bool MigBinaryTarget(TkrDatabaseType to, const QString &dataType)
+{
+    const QString t = dataType.trimmed().toUpper();
+    if (to == dtPostgreSQL)
+        return t == u"BYTEA"_s;
+    return t.contains(u"BLOB"_s) || t.contains(u"BINARY"_s) || t == u"RAW"_s || t == u"LONG RAW"_s ||
+           t == u"IMAGE"_s;
+}
+
+// MariaDB/MySQL source types whose values are text, whatever the collation
+// (the driver hands a _bin one over as bytes).
+bool MigMyTextSource(const QString &dataType)
+{
+    const QString t = dataType.toLower();
+    return t.endsWith(u"char"_s) || t.endsWith(u"text"_s) || t == u"json"_s || t == u"enum"_s || t == u"set"_s;
+}
+
+// A PostgreSQL source type whose text can end in " BC".
+bool MigPgDatedSource(const QString &dataType)
+{
+    const QString t = dataType.toLower();
+    return t == u"date"_s || t.startsWith(u"timestamp"_s);
+}
+
+// The bits of a MariaDB BIT value for a PostgreSQL bit column of the width.
+QString MigBitText(const QVariant &v, int width)
+{
+    QString bits = QString::number(v.toULongLong(), 2);
+    if (width > 0 && bits.size() < width)
+        bits.prepend(QString(width - bits.size(), u'0'));
+    return bits;
+}
+
+// The bytes a value takes in a statement, to keep a statement under the
+// server's packet limit.
+qint64 MigValueBytes(const QVariant &v)
+{
+    switch (v.typeId()) {
+    case QMetaType::QByteArray:
+        return v.toByteArray().size();
+    case QMetaType::QString:
+        return qint64(v.toString().size()) * 3;
+    default:
+        return 16;
+    }
+}
 
 QString Num(qint64 n)
 {
@@ -54,6 +113,12 @@ bool MigConnectionLost(TkrDbSession &s, const TkrDbError &e)
     return probe.nativeCode != u"25P02"_s; // an aborted transaction still answers
 }
 
+// A setting's value as a literal.
+QString MigQuoted(QString text)
+{
+    return u'\'' + text.replace(u'\'', u"''"_s) + u'\'';
+}
+
 // The value as the refused-row file writes it.
 QString RecText(const QVariant &v)
 {
@@ -71,6 +136,14 @@ struct TCol
     const TkrAttribute *Attr = nullptr;
     int Source = -1; // position in the source row; -1 for values that come from the setting
     int Kind = 0;
+    QString SourceType; // the catalogue's data type, lower case
+    bool Binary = false; // the target column takes bytes
+    bool TextSource = false; // the source's bytes are text
+    bool CheckBC = false; // a date before the common era has no value in the target
+    bool BitsToText = false; // a MariaDB BIT into a PostgreSQL bit column
+    bool TextToBits = false; // a PostgreSQL bit string into a MariaDB BIT column
+    bool UtcInstant = false; // a MariaDB TIMESTAMP read in UTC, for a PostgreSQL target
+    bool NoNegativeZero = false; // the target keeps no -0 (a MariaDB/MySQL float makes it 0)
 };
 
 // The rows sent since the last commit and those still to send, with the
@@ -80,13 +153,16 @@ class TWriter
 public:
     // head: "INSERT INTO t (columns) VALUES "; copy: "COPY t (columns) FROM STDIN",
     // which a PostgreSQL target takes at every commit instead.
-    TWriter(TkrDbSession &s, TkrDatabaseType to, QString head, QString copy, int columns, int commitCount)
+    // binary: per column, whether the target takes bytes (else a byte array goes as text).
+    TWriter(TkrDbSession &s, TkrDatabaseType to, QString head, QString copy, int columns, int commitCount,
+            QList<bool> binary)
         : m_s(s)
         , m_to(to)
         , m_head(std::move(head))
         , m_copySql(std::move(copy))
         , m_columns(columns)
         , m_copy(to == dtPostgreSQL && krPgCanCopy(s))
+        , m_binary(std::move(binary))
     {
         // Rows per execution: a divisor of the commit count, at most 100, and
         // within the servers' limits on parameters.
@@ -105,6 +181,12 @@ public:
         for (int i = 0; i < m_columns; ++i)
             one << u"?"_s;
         const QString row = u"("_s + one.join(u", "_s) + u")"_s;
+        if (m_to == dtMySQL) {
+            // A statement longer than the server's packet limit breaks the connection.
+            auto q = m_s.open(u"SELECT @@max_allowed_packet"_s);
+            if (q && q->next())
+                m_packet = q->value(0).toLongLong();
+        }
         m_one = m_s.prepare(m_head + row);
         if (!m_one) {
             error = m_s.lastError().text;
@@ -137,7 +219,7 @@ public:
             if (!flush || m_queue.isEmpty())
                 return true;
             QString text;
-            if (krPgCopyIn(m_s, m_copySql, m_queue, text)) {
+            if (krPgCopyIn(m_s, m_copySql, m_queue, text, m_binary)) {
                 m_sent += m_queue;
             } else {
                 error = {text, {}};
@@ -149,10 +231,23 @@ public:
         }
         qsizetype at = 0;
         while (m_chunk > 1 && m_queue.size() - at >= m_chunk) {
+            if (m_packet > 0) {
+                qint64 bytes = 0;
+                for (int k = 0; k < m_chunk; ++k)
+                    bytes += RowBytes(m_queue.at(at + k));
+                if (bytes > PacketRoom()) {
+                    // Too long for one statement: the rows go one at a time.
+                    if (!OneByOne(at, at + m_chunk, false, refused, error))
+                        return false;
+                    at += m_chunk;
+                    continue;
+                }
+            }
             for (int k = 0; k < m_chunk; ++k)
                 for (int c = 0; c < m_columns; ++c)
                     m_many->bind(k * m_columns + c, m_queue.at(at + k).at(c));
             if (m_many->execute()) {
+                ReadWarnings(m_queue.at(at));
                 for (int k = 0; k < m_chunk; ++k)
                     m_sent.append(m_queue.at(at + k));
             } else {
@@ -263,15 +358,55 @@ private:
             return false;
         }
         for (const QVariantList &row : rows) {
+            if (m_packet > 0 && RowBytes(row) > PacketRoom()) {
+                qint64 exact = 0;
+                for (const QVariant &v : row)
+                    exact += v.typeId() == QMetaType::QString ? v.toString().toUtf8().size() : MigValueBytes(v);
+                if (exact > PacketRoom()) {
+                    error = {u"行の大きさ %1 バイトが移行先の max_allowed_packet (%2 バイト) を超えるため、書き込めません。"_s
+                                 .arg(exact)
+                                 .arg(m_packet),
+                             {}};
+                    return false;
+                }
+            }
             for (int c = 0; c < m_columns; ++c)
                 m_one->bind(c, row.at(c));
             if (!m_one->execute()) {
                 error = m_one->lastError();
                 return false;
             }
+            ReadWarnings(row);
         }
         return true;
     }
+
+    static qint64 RowBytes(const QVariantList &row)
+    {
+        qint64 n = 0;
+        for (const QVariant &v : row)
+            n += MigValueBytes(v);
+        return n;
+    }
+    // What the values of one statement may take, leaving room for the statement's own text.
+    qint64 PacketRoom() const { return m_packet - 4096 - 16 * qint64(m_columns) * m_chunk; }
+
+    // The server's warnings on the statement just run: a value it changed
+    // on the way. Named with the first row of the statement.
+    void ReadWarnings(const QVariantList &first)
+    {
+        if (m_to != dtMySQL)
+            return;
+        const QStringList w = krMyWarnings(m_s);
+        for (const QString &line : w)
+            m_warnings << u"[警告] "_s + (first.isEmpty() ? QString() : RecText(first.first()) + u": "_s) + line;
+    }
+
+public:
+    // The warnings read since the last call.
+    QStringList TakeWarnings() { return std::exchange(m_warnings, {}); }
+
+private:
 
     TkrDbSession &m_s;
     TkrDatabaseType m_to;
@@ -279,9 +414,12 @@ private:
     QString m_copySql;
     int m_columns;
     bool m_copy;
+    QList<bool> m_binary;
     int m_chunk = 1;
+    qint64 m_packet = 0; // the MariaDB/MySQL target's max_allowed_packet
     std::unique_ptr<TkrDbStatement> m_one, m_many;
     QList<QVariantList> m_queue, m_sent;
+    QStringList m_warnings;
 };
 
 class TMigRun
@@ -343,6 +481,22 @@ private:
     }
     void SwitchSteps(const QList<TkrMigSwitchStep> &steps, bool disabling);
     void Table(int index);
+    void SetSessions();
+    void RestoreSessions();
+    // Runs a session setting; a refusal is a failure of the run.
+    void Setting(TkrDbSession &s, const QString &sql)
+    {
+        if (s.execute(sql))
+            return;
+        const QString line = u"[セッション設定失敗] "_s + sql + u": "_s + s.lastError().text;
+        Both(line);
+        m_r.SwitchFailures << line;
+    }
+    static QString Read(TkrDbSession &s, const QString &sql)
+    {
+        auto q = s.open(sql);
+        return q && q->next() ? q->value(0).toString() : QString();
+    }
 
     const TkrMigJob &m_job;
     const TkrMigHooks &m_hooks;
@@ -351,7 +505,52 @@ private:
     QStringList m_recList; // the current table's refused rows
     QSet<QString> m_switchedOff;
     TkrMigResult m_r;
+    QList<std::pair<TkrDbSession *, QString>> m_restore; // the sessions' settings before the run
 };
+
+// The sessions as the values need them: MariaDB/MySQL in UTC (a TIMESTAMP
+// is an instant) and, as target, strict and in utf8mb4 so that a value it
+// cannot hold is refused, not clipped; PostgreSQL dates in ISO form.
+void TMigRun::SetSessions()
+{
+    auto my = [this](TkrDbSession &s, bool target) {
+        const QString zone = Read(s, u"SELECT @@SESSION.time_zone"_s);
+        if (!zone.isEmpty())
+            m_restore.append({&s, u"SET time_zone = "_s + MigQuoted(zone)});
+        Setting(s, u"SET time_zone = '+00:00'"_s);
+        if (!target)
+            return;
+        Setting(s, u"SET NAMES utf8mb4"_s);
+        const QString mode = Read(s, u"SELECT @@SESSION.sql_mode"_s);
+        m_restore.append({&s, u"SET SESSION sql_mode = "_s + MigQuoted(mode)});
+        QStringList modes = mode.split(u',', Qt::SkipEmptyParts);
+        // Zero dates are values of their own that must arrive.
+        modes.removeAll(u"NO_ZERO_DATE"_s);
+        modes.removeAll(u"NO_ZERO_IN_DATE"_s);
+        for (const QString &m : {u"STRICT_ALL_TABLES"_s, u"STRICT_TRANS_TABLES"_s})
+            if (!modes.contains(m))
+                modes << m;
+        Setting(s, u"SET SESSION sql_mode = "_s + MigQuoted(modes.join(u',')));
+    };
+    if (m_job.FromType == dtPostgreSQL) {
+        const QString style = Read(*m_job.From, u"SHOW DateStyle"_s);
+        if (!style.isEmpty())
+            m_restore.append({m_job.From, u"SET DateStyle = "_s + MigQuoted(style)});
+        Setting(*m_job.From, u"SET DateStyle = 'ISO, YMD'"_s);
+    }
+    if (m_job.FromType == dtMySQL && m_job.From != m_to)
+        my(*m_job.From, false);
+    if (m_job.ToType == dtMySQL && m_to)
+        my(*m_to, true);
+}
+
+void TMigRun::RestoreSessions()
+{
+    for (auto it = m_restore.crbegin(); it != m_restore.crend(); ++it)
+        if ((it->first != m_job.To || it->first == m_to) && it->first->connected())
+            it->first->execute(it->second);
+    m_restore.clear();
+}
 
 void TMigRun::SwitchSteps(const QList<TkrMigSwitchStep> &steps, bool disabling)
 {
@@ -421,10 +620,15 @@ void TMigRun::Table(int index)
             m_hooks.TableResult(index, QString());
         // The source's columns with their types: time values travel as text,
         // which keeps their fractions of a second whole.
-        QStringList names, selects;
+        QStringList names, selects, types;
         QString error;
         const QString src = TkrRowReader::QuoteName(m_job.FromType, t.SourceSchema) + u'.' +
                             TkrRowReader::QuoteName(m_job.FromType, t.SourceTable);
+        // The type of the target column each source column goes into.
+        QHash<QString, QString> targetTypes;
+        for (const TkrAttribute *a : e.Attributes())
+            if (a->ColumnType() != stLogical && std::max(0, a->MigSetType()) == 0)
+                targetTypes.insert(a->ColumnName().toUpper(), a->DataType());
         if (m_job.FromType == dtPostgreSQL || m_job.FromType == dtMySQL) {
             auto q = from.open(u"SELECT column_name, data_type FROM information_schema.columns "
                                u"WHERE table_schema = ? AND table_name = ? ORDER BY ordinal_position"_s,
@@ -437,8 +641,20 @@ void TMigRun::Table(int index)
                 const QString name = q->value(0).toString();
                 const QString type = q->value(1).toString().toLower();
                 names << name;
+                types << type;
                 const QString qn = TkrRowReader::QuoteName(m_job.FromType, name);
-                selects << MigSourceSelect(m_job.FromType, m_job.ToType, qn, type);
+                selects << MigSourceSelect(m_job.FromType, m_job.ToType, qn, type,
+                                           targetTypes.value(name.toUpper()));
+                if (m_job.FromType == dtPostgreSQL && m_job.ToType != dtPostgreSQL &&
+                    type == u"time with time zone"_s) {
+                    // The target's time holds no offset: named, so the run does not end plain.
+                    const QString line = u"%1.%2: 時刻の時差 (time with time zone) は移行先に書けないため、"
+                                         u"UTC の時刻で移行します。"_s
+                                             .arg(table, name);
+                    Both(line);
+                    m_r.PassedOver << line;
+                    passedOver = true;
+                }
             }
             if (names.isEmpty()) {
                 failure = u"移行元テーブル %1 がありません。"_s.arg(src);
@@ -461,15 +677,33 @@ void TMigRun::Table(int index)
             if (a->ColumnType() == stLogical)
                 continue;
             const int kind = std::max(0, a->MigSetType());
-            if (kind == 4 || kSkipTypes.contains(a->DataType()))
+            if (kind == 4 || MigSkipped(m_job.FromType, m_job.ToType, a->DataType()))
                 continue;
             TCol c{a, -1, kind};
+            c.Binary = MigBinaryTarget(m_job.ToType, a->DataType());
             if (kind == 0) {
                 c.Source = byName.value(a->ColumnName().toUpper(), -1);
                 if (c.Source < 0) {
                     passedOver = true;
                     continue;
                 }
+                c.SourceType = types.value(c.Source);
+                const QString target = a->DataType().trimmed().toUpper();
+                if (m_job.FromType == dtMySQL) {
+                    c.TextSource = MigMyTextSource(c.SourceType);
+                    c.BitsToText = c.SourceType == u"bit"_s && m_job.ToType == dtPostgreSQL;
+                    c.UtcInstant = c.SourceType == u"timestamp"_s && m_job.ToType == dtPostgreSQL &&
+                                   target.startsWith(u"TIMESTAMP"_s);
+                } else if (m_job.FromType == dtPostgreSQL) {
+                    c.CheckBC = m_job.ToType != dtPostgreSQL && MigPgDatedSource(c.SourceType);
+                    c.TextToBits = c.SourceType.startsWith(u"bit"_s) && m_job.ToType == dtMySQL;
+                    c.NoNegativeZero = m_job.ToType == dtMySQL &&
+                                       (c.SourceType == u"double precision"_s || c.SourceType == u"real"_s);
+                }
+                if (c.BitsToText && !target.startsWith(u"BIT"_s) && target != u"VARBIT"_s)
+                    c.BitsToText = false;
+                if (c.TextToBits && target != u"BIT"_s)
+                    c.TextToBits = false;
             }
             cols << c;
             targets << Q(a->ColumnName());
@@ -492,9 +726,12 @@ void TMigRun::Table(int index)
             return;
         }
         const QString into = Q(schema) + u'.' + Q(table) + u" ("_s + targets.join(u", "_s) + u")"_s;
+        QList<bool> binary;
+        for (const TCol &c : std::as_const(cols))
+            binary << c.Binary;
         writer = std::make_unique<TWriter>(to, m_job.ToType, u"INSERT INTO "_s + into + u" VALUES "_s,
                                            u"COPY "_s + into + u" FROM STDIN"_s, int(cols.size()),
-                                           m_job.CommitCount);
+                                           m_job.CommitCount, binary);
         if (!writer->Prepare(failure)) {
             lost = MigConnectionLost(to, to.lastError());
             return;
@@ -528,10 +765,19 @@ void TMigRun::Table(int index)
     };
     TkrDbError error;
     bool broken = false;
+    int warnings = 0;
+    auto takeWarnings = [&] {
+        for (const QString &w : writer->TakeWarnings()) {
+            Both(w);
+            ++warnings;
+        }
+    };
     auto commitPoint = [&] {
         if (m_hooks.BeforeCommit)
             m_hooks.BeforeCommit(index, read);
-        if (!writer->Send(true, refuse, error) || !writer->Commit(error, committed)) {
+        const bool sent = writer->Send(true, refuse, error);
+        takeWarnings();
+        if (!sent || !writer->Commit(error, committed)) {
             broken = true;
             return;
         }
@@ -549,8 +795,26 @@ void TMigRun::Table(int index)
             case 0:
                 v = reader->Value(c.Source);
                 // A NULL stays NULL, whatever its type.
-                if (v.typeId() == QMetaType::Bool && !v.isNull() && m_job.ToType != dtPostgreSQL)
+                if (v.isNull())
+                    break;
+                if (v.typeId() == QMetaType::Bool && m_job.ToType != dtPostgreSQL)
                     v = QVariant(v.toBool() ? 1 : 0);
+                else if (v.typeId() == QMetaType::QByteArray && c.TextSource && !c.Binary)
+                    v = QString::fromUtf8(v.toByteArray()); // the session's character set is utf8mb4
+                else if (c.CheckBC && v.toString().endsWith(u" BC"_s))
+                    rowError = u"紀元前の日時 %1 は移行先の型に書けません。"_s.arg(v.toString());
+                else if (c.BitsToText)
+                    v = MigBitText(v, c.Attr->DataType().trimmed().toUpper() == u"BIT"_s ? c.Attr->DataLength() : 0);
+                else if (c.TextToBits) {
+                    bool ok = false;
+                    const qulonglong bits = v.toString().toULongLong(&ok, 2);
+                    if (!ok)
+                        rowError = u"ビット列 %1 は移行先の BIT に書けません。"_s.arg(v.toString());
+                    v = QVariant(bits);
+                } else if (c.UtcInstant)
+                    v = QString(v.toString() + u"+00"_s); // read in UTC
+                else if (c.NoNegativeZero && v.toDouble() == 0 && std::signbit(v.toDouble()))
+                    rowError = u"負のゼロ (-0) は移行先の型に書けません。"_s;
                 break;
             case 1:
                 break;
@@ -561,6 +825,8 @@ void TMigRun::Table(int index)
                 v = c.Attr->MigSetParam().left(1).repeated(std::max(0, c.Attr->DataLength()));
                 break;
             }
+            if (!rowError.isEmpty())
+                break;
             // The value written is what must fit.
             if (v.typeId() == QMetaType::QString && c.Attr->DataLength() > 0) {
                 const int m = MigMeasure(m_job.ToType, c.Attr->DataType(), v.toString(), m_job.OracleSJIS);
@@ -578,7 +844,9 @@ void TMigRun::Table(int index)
             refuse(source, rowError);
         } else {
             writer->Add(std::move(values));
-            if (!writer->Send(false, refuse, error)) {
+            const bool sent = writer->Send(false, refuse, error);
+            takeWarnings();
+            if (!sent) {
                 broken = true;
                 break;
             }
@@ -613,8 +881,9 @@ void TMigRun::Table(int index)
 
     // End of the table.
     m_r.RowsWritten += committed;
+    m_r.Warnings += warnings;
     const bool whole = !broken && !stopped && committed == total && m_recList.isEmpty() &&
-                       !passedOver && read == total;
+                       !passedOver && read == total && warnings == 0;
     // A table cut short by a stop or a lost connection holds part of its
     // rows: it counts as one with rows missing, never as not reached.
     if (whole)
@@ -648,6 +917,7 @@ TkrMigResult TMigRun::Run()
     Both(u"データ移行開始"_s);
     for (const QString &p : std::as_const(m_r.PassedOver))
         Both(p);
+    SetSessions();
     TkrMigSwitchPlan plan;
     if (m_job.DelFK) {
         QList<TkrMigCatalogueTrigger> triggers;
@@ -693,6 +963,7 @@ TkrMigResult TMigRun::Run()
         if (!m_r.SwitchFailures.isEmpty())
             Memo(u"元に戻す文: "_s + QDir(m_job.LogRoot).absolutePath());
     }
+    RestoreSessions();
     m_r.FinalText = MigFinalText(m_r);
     Memo(m_r.FinalText);
     Memo(m_job.LogRoot + u"　に結果ログを出力しました。"_s);
@@ -702,23 +973,35 @@ TkrMigResult TMigRun::Run()
 } // namespace
 
 QString MigSourceSelect(TkrDatabaseType from, TkrDatabaseType to, const QString &quoted,
-                        const QString &dataType)
+                        const QString &dataType, const QString &targetType)
 {
     const QString type = dataType.toLower();
     if (from == dtMySQL && type == u"float"_s)
         return u"("_s + quoted + u" + 0e0) AS "_s + quoted;
-    const bool timeType =
-        type.startsWith(u"timestamp"_s) || type.startsWith(u"time"_s) || type == u"datetime"_s;
+    // The bits as a number: the driver's own reading of BIT is not the value.
+    if (from == dtMySQL && type == u"bit"_s)
+        return u"("_s + quoted + u" + 0) AS "_s + quoted;
+    if (from == dtPostgreSQL && (type.startsWith(u"bit"_s) || type == u"inet"_s || type == u"cidr"_s))
+        return quoted + u"::text AS "_s + quoted;
+    // Dates as text too: a zero date, one before the common era or past
+    // 9999 has no date value of the driver's.
+    const bool timeType = type.startsWith(u"timestamp"_s) || type.startsWith(u"time"_s) ||
+                          type == u"datetime"_s || type == u"date"_s;
     if (!timeType)
         return quoted;
     if (from != dtPostgreSQL)
         return u"CAST("_s + quoted + u" AS CHAR) AS "_s + quoted;
     // A target of another kind keeps no zone and refuses the offset: the
-    // value goes as the local time of the source session's zone.
-    if (to != dtPostgreSQL && type.endsWith(u"with time zone"_s))
-        return quoted +
-               (type.startsWith(u"timestamp"_s) ? u"::timestamp::text AS "_s : u"::time::text AS "_s) +
-               quoted;
+    // value goes as the local time of the source session's zone, and into
+    // a MariaDB TIMESTAMP, whose session the run keeps in UTC, as UTC. A
+    // time of day with its own offset goes in UTC (the run names the column).
+    if (to != dtPostgreSQL && type.endsWith(u"with time zone"_s)) {
+        if (!type.startsWith(u"timestamp"_s))
+            return u"("_s + quoted + u" AT TIME ZONE 'UTC')::time::text AS "_s + quoted;
+        if (targetType.trimmed().toUpper() == u"TIMESTAMP"_s)
+            return u"("_s + quoted + u" AT TIME ZONE 'UTC')::text AS "_s + quoted;
+        return quoted + u"::timestamp::text AS "_s + quoted;
+    }
     return quoted + u"::text AS "_s + quoted;
 }
 
@@ -815,7 +1098,7 @@ QStringList MigColumnProblems(const TkrMigJob &job, QStringList *unreadable)
             const int kind = std::max(0, a->MigSetType());
             if (kind == 4)
                 continue;
-            if (kSkipTypes.contains(a->DataType()))
+            if (MigSkipped(job.FromType, job.ToType, a->DataType()))
                 out << u"%1.%2: 型 %3 の列は移行しません。"_s.arg(target, a->ColumnName(), a->DataType());
             else if (kind == 0 && !source.contains(a->ColumnName().toUpper()))
                 out << u"%1.%2: 移行元テーブル %3 に同じ名前の列がありません。"_s.arg(target, a->ColumnName(),
@@ -876,6 +1159,8 @@ QString MigFinalText(const TkrMigResult &r)
         text += u"／移行しない列 %1"_s.arg(r.PassedOver.size());
     if (!r.SwitchFailures.isEmpty())
         text += u"／切替失敗 %1 件"_s.arg(r.SwitchFailures.size());
+    if (r.Warnings > 0)
+        text += u"／警告 %1 件"_s.arg(r.Warnings);
     return text;
 }
 

@@ -85,13 +85,14 @@ struct TkrMigResult
     bool Stopped = false;     // Escape
     bool Interrupted = false; // the target connection was lost
     QStringList SwitchFailures;
+    int Warnings = 0;       // the target's warnings on values it took
     QStringList PassedOver; // columns that were not carried, one line each
     QString Refusal;        // the job was refused before anything ran
     QString FinalText;
     bool Clean() const
     {
         return Refusal.isEmpty() && !Stopped && !Interrupted && TablesWhole == TablesTicked &&
-               SwitchFailures.isEmpty() && PassedOver.isEmpty();
+               SwitchFailures.isEmpty() && PassedOver.isEmpty() && Warnings == 0;
     }
 };
 
@@ -101,12 +102,15 @@ struct TkrMigResult
 QString MigJobProblem(const TkrMigJob &job);
 
 // What the run selects for a source column of the catalogue's data type:
-// time values as text, which keeps their fractions of a second whole; a
-// PostgreSQL value with a zone, for a target of another kind, as the local
-// time of the source session without the offset; a MariaDB/MySQL FLOAT as a
-// double, since its text has six digits only.
+// dates and times as text, which keeps their fractions of a second, zero
+// dates and eras whole; a PostgreSQL value with a zone, for a target of
+// another kind, as the local time of the source session without the offset,
+// or in UTC where the target column (targetType, the attribute's type) is a
+// MariaDB/MySQL TIMESTAMP; a MariaDB/MySQL FLOAT as a double, since its text
+// has six digits only; a BIT as its number; PostgreSQL bit strings and
+// addresses as text.
 QString MigSourceSelect(TkrDatabaseType from, TkrDatabaseType to, const QString &quoted,
-                        const QString &dataType);
+                        const QString &dataType, const QString &targetType = {});
 
 // What the migration window checks before a run, in its order; the first
 // refusal wins.

@@ -120,6 +120,17 @@ bool TkrRowReader::Open()
                 return Fail(m_session.lastError().text);
         }
     }
+    if (m_type == dtPostgreSQL && !m_tableName.isEmpty() && !m_from.startsWith(u"ONLY "_s)) {
+        // An inheritance parent's own rows: its children are tables of their
+        // own. A partitioned table has none but its partitions'.
+        auto q = m_session.open(u"SELECT c.relkind FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
+                                u"WHERE n.nspname = ? AND c.relname = ?"_s,
+                                {m_tableSchema.isEmpty() ? u"public"_s : m_tableSchema, m_tableName});
+        if (q && q->next() && q->value(0).toString() == u"r"_s) {
+            m_from.prepend(u"ONLY "_s);
+            m_countSql = u"SELECT COUNT(*) FROM "_s + m_from;
+        }
+    }
     if (m_type == dtPostgreSQL) {
         m_way = Way::Cursor;
         m_cursorName = u"kr_rows_"_s + QString::number(++gCursors);
@@ -130,15 +141,25 @@ bool TkrRowReader::Open()
     } else if (m_type == dtMySQL) {
         m_way = Way::Offset;
         if (!m_tableName.isEmpty()) {
-            auto q = m_session.open(u"SELECT COLUMN_NAME FROM information_schema.KEY_COLUMN_USAGE "
-                                    u"WHERE CONSTRAINT_NAME = 'PRIMARY' AND TABLE_SCHEMA = ? AND TABLE_NAME = ? "
-                                    u"ORDER BY ORDINAL_POSITION"_s,
+            auto q = m_session.open(u"SELECT k.COLUMN_NAME, c.DATA_TYPE FROM information_schema.KEY_COLUMN_USAGE k "
+                                    u"JOIN information_schema.COLUMNS c ON c.TABLE_SCHEMA = k.TABLE_SCHEMA AND "
+                                    u"c.TABLE_NAME = k.TABLE_NAME AND c.COLUMN_NAME = k.COLUMN_NAME "
+                                    u"WHERE k.CONSTRAINT_NAME = 'PRIMARY' AND k.TABLE_SCHEMA = ? AND k.TABLE_NAME = ? "
+                                    u"ORDER BY k.ORDINAL_POSITION"_s,
                                     {m_tableSchema, m_tableName});
             if (!q)
                 return Fail(m_session.lastError().text);
             QStringList keys;
-            while (q->next())
+            bool ownOrder = false;
+            while (q->next()) {
                 keys << q->value(0).toString();
+                // ENUM and SET sort by their index, while "> ?" compares the text:
+                // pages would skip rows. Such a table is read in one stream.
+                const QString type = q->value(1).toString().toLower();
+                ownOrder = ownOrder || type == u"enum"_s || type == u"set"_s;
+            }
+            if (ownOrder && !m_options.Stream && LiveDatabase(m_session).driverName() == u"QMYSQL"_s)
+                m_options.Stream = true;
             if (!keys.isEmpty()) {
                 m_way = Way::Keyset;
                 m_keys = keys;
@@ -188,6 +209,11 @@ bool TkrRowReader::Fetch()
     QStringList order; // the key columns, quoted
     for (const QString &k : std::as_const(m_keys))
         order << QuoteName(m_type, k);
+    // ORDER BY takes a select item of the same name (a cast to text) before
+    // the column: qualified, it is the column, in the order "> ?" compares.
+    QStringList orderBy;
+    for (const QString &k : std::as_const(order))
+        orderBy << m_from + u'.' + k;
     switch (m_way) {
     case Way::Cursor:
         sql = u"FETCH FORWARD "_s + n + u" FROM "_s + m_cursorName;
@@ -209,7 +235,7 @@ bool TkrRowReader::Fetch()
             }
             sql += u" WHERE "_s + ors.join(u" OR "_s);
         }
-        sql += u" ORDER BY "_s + order.join(u", "_s) + u" LIMIT "_s + n;
+        sql += u" ORDER BY "_s + orderBy.join(u", "_s) + u" LIMIT "_s + n;
         break;
     }
     case Way::Offset:
@@ -222,8 +248,8 @@ bool TkrRowReader::Fetch()
     case Way::Stream: {
         // In key order, as the pages gave them; InnoDB reads its rows in that order anyway.
         sql = u"SELECT "_s + m_selectList + u" FROM "_s + m_from;
-        if (!order.isEmpty())
-            sql += u" ORDER BY "_s + order.join(u", "_s);
+        if (!orderBy.isEmpty())
+            sql += u" ORDER BY "_s + orderBy.join(u", "_s);
         TkrDbError error;
         m_chunk = krMyOpenStream(LiveDatabase(m_session), sql, error);
         if (!m_chunk)

@@ -54,7 +54,9 @@ int MetaTypeOf(const MYSQL_FIELD &f)
     case MYSQL_TYPE_LONG_BLOB:
     case MYSQL_TYPE_GEOMETRY:
     case MYSQL_TYPE_JSON:
-        return (f.flags & BINARY_FLAG) ? QMetaType::QByteArray : QMetaType::QString;
+        // Bytes only in the binary character set: a text of a _bin collation
+        // carries the flag too, and is text.
+        return (f.flags & BINARY_FLAG) && f.charsetnr == 63 ? QMetaType::QByteArray : QMetaType::QString;
     default:
         return QMetaType::QString;
     }
@@ -204,4 +206,27 @@ std::unique_ptr<TkrDbQuery> krMyOpenStream(const QSqlDatabase &db, const QString
         return nullptr;
     }
     return std::make_unique<TkrMyStream>(db, c, res, db.numericalPrecisionPolicy() == QSql::HighPrecision);
+}
+
+QStringList krMyWarnings(TkrDbSession &session)
+{
+    auto *qt = dynamic_cast<TkrQtSqlSession *>(&session);
+    if (!qt || !qt->connected() || !QSqlDatabase::contains(qt->connectionName()))
+        return {};
+    MYSQL *c = Connection(QSqlDatabase::database(qt->connectionName(), false));
+    if (!c || mysql_warning_count(c) == 0)
+        return {};
+    QStringList out;
+    if (mysql_query(c, "SHOW WARNINGS") != 0)
+        return {QString::fromUtf8(mysql_error(c))};
+    if (MYSQL_RES *r = mysql_store_result(c)) {
+        while (MYSQL_ROW row = mysql_fetch_row(r)) {
+            QStringList cells;
+            for (unsigned i = 0; i < mysql_num_fields(r); ++i)
+                cells << QString::fromUtf8(row[i] ? row[i] : "");
+            out << cells.join(u' ');
+        }
+        mysql_free_result(r);
+    }
+    return out;
 }

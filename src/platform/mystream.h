@@ -6,6 +6,8 @@
 // server's text. The connection takes no other question until the result
 // is destroyed, which reads what the server still sends.
 
+#include <QStringList>
+
 #include <memory>
 
 #include "platform/dbsession.h"
@@ -15,3 +17,7 @@ class QSqlDatabase;
 // On success the rows; on the server's refusal nullptr with error set;
 // nullptr with error empty when the connection of db is not such a one.
 std::unique_ptr<TkrDbQuery> krMyOpenStream(const QSqlDatabase &db, const QString &sql, TkrDbError &error);
+
+// The warnings of the last statement on a live MariaDB/MySQL session, one
+// line each ("Warning 1265 Data truncated ..."); none for any other session.
+QStringList krMyWarnings(TkrDbSession &session);

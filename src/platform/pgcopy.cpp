@@ -7,6 +7,8 @@
 
 #include <libpq-fe.h>
 
+#include <cmath>
+
 #include "platform/dbsession_qtsql.h"
 
 namespace {
@@ -33,7 +35,7 @@ bool krPgCanCopy(TkrDbSession &session)
     return c && PQstatus(c) == CONNECTION_OK;
 }
 
-void krPgCopyText(const QVariant &v, QByteArray &out)
+void krPgCopyText(const QVariant &v, QByteArray &out, bool bytea)
 {
     if (v.isNull()) {
         out += "\\N";
@@ -42,17 +44,23 @@ void krPgCopyText(const QVariant &v, QByteArray &out)
     QByteArray text;
     switch (v.typeId()) {
     case QMetaType::QByteArray:
+        if (!bytea) {
+            text = v.toByteArray(); // the server checks that they are text of its encoding
+            break;
+        }
         out += "\\\\x";
         out += v.toByteArray().toHex();
         return;
     case QMetaType::Bool:
         out += v.toBool() ? "t" : "f";
         return;
+    // The number's text drops the sign of a negative zero.
     case QMetaType::Double:
-        out += QByteArray::number(v.toDouble(), 'g', 17);
+        out += v.toDouble() == 0 && std::signbit(v.toDouble()) ? QByteArray("-0")
+                                                               : QByteArray::number(v.toDouble(), 'g', 17);
         return;
     case QMetaType::Float:
-        out += QByteArray::number(v.toFloat(), 'g', 9);
+        out += v.toFloat() == 0 && std::signbit(v.toFloat()) ? QByteArray("-0") : QByteArray::number(v.toFloat(), 'g', 9);
         return;
     case QMetaType::QDate:
         text = v.toDate().toString(Qt::ISODate).toUtf8();
@@ -91,7 +99,8 @@ void krPgCopyText(const QVariant &v, QByteArray &out)
     }
 }
 
-bool krPgCopyIn(TkrDbSession &session, const QString &copySql, const QList<QVariantList> &rows, QString &error)
+bool krPgCopyIn(TkrDbSession &session, const QString &copySql, const QList<QVariantList> &rows, QString &error,
+                const QList<bool> &bytea)
 {
     PGconn *c = Connection(session);
     if (!c) {
@@ -114,7 +123,7 @@ bool krPgCopyIn(TkrDbSession &session, const QString &copySql, const QList<QVari
         for (qsizetype i = 0; i < row.size(); ++i) {
             if (i > 0)
                 buffer += '\t';
-            krPgCopyText(row.at(i), buffer);
+            krPgCopyText(row.at(i), buffer, bytea.value(i, true));
         }
         buffer += '\n';
         if (buffer.size() >= 1 << 16) {

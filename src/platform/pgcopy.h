@@ -17,6 +17,10 @@ class TkrDbSession;
 bool krPgCanCopy(TkrDbSession &session);
 // copySql is "COPY table (columns) FROM STDIN"; values in the order of its
 // columns. False with error set when the server refuses the COPY or a row.
-bool krPgCopyIn(TkrDbSession &session, const QString &copySql, const QList<QVariantList> &rows, QString &error);
-// One value in COPY's text format (NULL as \N, bytes as \x hex, specials escaped).
-void krPgCopyText(const QVariant &value, QByteArray &out);
+// bytea says per column whether it takes bytes; a byte array for any other
+// column goes as its text (empty: every byte array is bytes).
+bool krPgCopyIn(TkrDbSession &session, const QString &copySql, const QList<QVariantList> &rows, QString &error,
+                const QList<bool> &bytea = {});
+// One value in COPY's text format (NULL as \N, bytes as \x hex where the
+// column takes bytes, else as the text they hold, specials escaped).
+void krPgCopyText(const QVariant &value, QByteArray &out, bool bytea = true);

@@ -234,7 +234,8 @@ TEST_F(InsertWindow, ANewUserExportsTwoTablesPerTableAndTheScriptsRun)
         EXPECT_TRUE(f->isVisible()) << "the window stays open after a run";
         EXPECT_EQ(f->txtOutPutFolder->text(), out + u'/');
         files = QDir(out).entryList(QDir::Files, QDir::Name);
-        EXPECT_EQ(files, (QStringList{u"public.customer_insert.sql"_s, u"public.tag_insert.sql"_s}));
+        // Numbered in load order.
+        EXPECT_EQ(files, (QStringList{u"001_public.customer_insert.sql"_s, u"002_public.tag_insert.sql"_s}));
 
         SavePicture(f, u"krerano-insertoutput.png"_s);
         for (const QString &text : {u"出力データベースタイプ"_s, u"テーブルごとに出力"_s, u"開始"_s})

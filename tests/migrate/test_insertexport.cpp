@@ -49,7 +49,7 @@ TEST(InsertExport, ClassesOfEverySource)
         {dtPostgreSQL, "bytea", C::Binary},     {dtPostgreSQL, "interval", C::Other},
         {dtMySQL, "longtext", C::String},       {dtMySQL, "enum", C::String},
         {dtMySQL, "tinyint", C::Number},        {dtMySQL, "bit", C::Number},
-        {dtMySQL, "year", C::Date},             {dtMySQL, "mediumblob", C::Binary},
+        {dtMySQL, "year", C::Number},           {dtMySQL, "mediumblob", C::Binary},
         {dtMySQL, "point", C::Other},           {dtMySQL, "VIRTUAL", C::LeftOut},
         {dtDB2, "VARGRAPHIC", C::String},       {dtDB2, "DECFLOAT", C::Number},
         {dtDB2, "TIMESTAMP", C::Date},          {dtDB2, "BLOB", C::Binary},
@@ -86,7 +86,10 @@ TEST(InsertExport, ValuesForEveryOutput)
         {dtPostgreSQL, dtPostgreSQL, "text", QString::fromLatin1(""), u"''"_s},
         // Quotes doubled and line breaks kept; MySQL reads backslashes as escapes.
         {dtPostgreSQL, dtPostgreSQL, "text", quoteText, u"'it''s a \\ path\r\nline 2 日本語'"_s},
-        {dtPostgreSQL, dtMySQL, "text", quoteText, u"'it''s a \\\\ path\\r\nline 2 日本語'"_s},
+        // A backslash or a carriage return: hex, which reads alike in every mode of the server.
+        {dtPostgreSQL, dtMySQL, "text", quoteText,
+         u"_utf8mb4 X'"_s + QString::fromLatin1(quoteText.toUtf8().toHex().toUpper()) + u"'"_s},
+        {dtPostgreSQL, dtMySQL, "text", u"it's"_s, u"'it''s'"_s},
         // National prefix.
         {dtOracle, dtOracle, "NVARCHAR2", u"x"_s, u"N'x'"_s},
         {dtOracle, dtSQLServer, "NCHAR", u"x"_s, u"N'x'"_s},
@@ -218,7 +221,8 @@ TEST(InsertExport, ShapesOfDateAndNumberText)
         {dtPostgreSQL, "numeric", u"1e5"_s, u"1e5"_s},
         {dtPostgreSQL, "numeric", u"+.5"_s, u"+.5"_s},
         {dtPostgreSQL, "numeric", u"1."_s, u"1."_s},
-        {dtPostgreSQL, "float8", u"-0.0E-3"_s, u"-0.0E-3"_s},
+        // A float's negative zero, quoted: bare, it is the number 0 negated.
+        {dtPostgreSQL, "float8", u"-0.0E-3"_s, u"'-0.0E-3'"_s},
         {dtPostgreSQL, "numeric", u" 12 "_s, u"12"_s},
         {dtPostgreSQL, "numeric", u"."_s, u"NULL"_s},
         {dtPostgreSQL, "numeric", u"1e"_s, u"NULL"_s},
@@ -226,7 +230,7 @@ TEST(InsertExport, ShapesOfDateAndNumberText)
         {dtPostgreSQL, "numeric", u"1 2"_s, u"NULL"_s},
         {dtPostgreSQL, "numeric", u"\u0663"_s, u"NULL"_s},
         {dtPostgreSQL, "numeric", u"１"_s, u"NULL"_s},
-        {dtMySQL, "text", QString::fromUtf16(u"a\0b\r'", 5), u"'a\\0b\\r'''"_s},
+        {dtMySQL, "text", QString::fromUtf16(u"a\0b\r'", 5), u"_utf8mb4 X'6100620D27'"_s},
     };
     for (const ShapeCase &c : cases) {
         bool ok = false;
@@ -346,19 +350,20 @@ TEST(InsertExport, OracleRunPerTableOnReplies)
     const auto r = TkrInsertExport::Run(*session, {{u"A'B"_s, u"T"_s}, {u"C"_s, u"GONE"_s}, {u"C"_s, u"T"_s}}, o);
     ASSERT_FALSE(r.Failed) << r.Error.toStdString();
     EXPECT_EQ(r.TablesWritten, 2);
-    // The missing table and the XMLTYPE value are named and counted.
+    // The missing table and the XMLTYPE value's row are named and counted; the
+    // tables of one name keep their schemas, with a line that says why.
     EXPECT_EQ(r.PassedOver, 2) << r.Log.join(u'\n').toStdString();
-    EXPECT_EQ(r.Log.size(), 2);
+    EXPECT_EQ(r.Log.size(), 3);
     EXPECT_TRUE(TkrInsertExport::FinalMessage(r).startsWith(u"Insert文が生成されました。\r\n( 2件"_s));
-    // The parent's file first: the files load in the order written.
-    EXPECT_EQ(r.Files, (QStringList{o.Folder + u"/C.T_insert.sql"_s, o.Folder + u"/A'B.T_insert.sql"_s}));
-    EXPECT_EQ(ReadScript(o.Folder + u"/A'B.T_insert.sql"_s),
+    // The parent's file first, numbered: loaded by name, they load in the order written.
+    EXPECT_EQ(r.Files, (QStringList{o.Folder + u"/001_C.T_insert.sql"_s, o.Folder + u"/002_A'B.T_insert.sql"_s}));
+    EXPECT_EQ(ReadScript(o.Folder + u"/002_A'B.T_insert.sql"_s),
               u"INSERT INTO [A'B].[T] ([ID],[NAME],[BORN],[PIC]) VALUES(1,N'O''Neil',"
               u"Convert(VarChar(19),'2024-01-02 03:04:05',20),NULL)\r\ngo\r\n"
               u"INSERT INTO [A'B].[T] ([ID],[NAME],[BORN],[PIC]) VALUES(2,NULL,NULL,NULL)\r\ngo\r\n"_s);
-    EXPECT_EQ(ReadScript(o.Folder + u"/C.T_insert.sql"_s),
-              u"INSERT INTO [C].[T] ([ID],[X]) VALUES(7,NULL)\r\ngo\r\n"_s);
-    EXPECT_FALSE(QFile::exists(o.Folder + u"/C.GONE_insert.sql"_s));
+    // A row with a value that cannot be written is left out, never written with a NULL.
+    EXPECT_EQ(ReadScript(o.Folder + u"/001_C.T_insert.sql"_s), QString());
+    EXPECT_EQ(QDir(o.Folder).entryList(QDir::Files).size(), 2);
 }
 
 TEST(InsertExport, OneFileWithCommitAndNoOverwriteOfAnotherTable)
@@ -373,9 +378,9 @@ TEST(InsertExport, OneFileWithCommitAndNoOverwriteOfAnotherTable)
     ASSERT_FALSE(r.Failed) << r.Error.toStdString();
     EXPECT_EQ(TkrInsertExport::FinalMessage(r), u"Insert文が生成されました。"_s);
     EXPECT_EQ(ReadScript(tmp.filePath(u"insert.sql"_s)),
-              u"INSERT INTO \"A'B\".\"T\" (\"ID\",\"NAME\",\"BORN\",\"PIC\") VALUES(1,N'O''Neil',"
+              u"INSERT INTO \"T\" (\"ID\",\"NAME\",\"BORN\",\"PIC\") VALUES(1,N'O''Neil',"
               u"TO_DATE('2024/01/02 03:04:05','yyyy/mm/dd hh24:mi:ss'),NULL)\r\n/\r\n"
-              u"INSERT INTO \"A'B\".\"T\" (\"ID\",\"NAME\",\"BORN\",\"PIC\") VALUES(2,NULL,NULL,NULL)\r\n/\r\n"
+              u"INSERT INTO \"T\" (\"ID\",\"NAME\",\"BORN\",\"PIC\") VALUES(2,NULL,NULL,NULL)\r\n/\r\n"
               u"COMMIT\r\n/\r\n"_s);
 
     // Two tables whose names clean to one file name keep a file each.
@@ -385,8 +390,9 @@ TEST(InsertExport, OneFileWithCommitAndNoOverwriteOfAnotherTable)
     ASSERT_FALSE(r2.Failed);
     ASSERT_EQ(r2.Files.size(), 2);
     EXPECT_NE(r2.Files.at(0), r2.Files.at(1));
+    // Each holds the COMMIT alone: the table's one row holds a value no script writes.
     for (const QString &f : r2.Files)
-        EXPECT_TRUE(ReadScript(f).startsWith(u"INSERT INTO"_s)) << f.toStdString();
+        EXPECT_EQ(ReadScript(f), u"COMMIT\r\n/\r\n"_s) << f.toStdString();
 }
 
 TEST(InsertExport, OptionEncodingWithoutByteOrderMark)
@@ -406,7 +412,7 @@ TEST(InsertExport, OptionEncodingWithoutByteOrderMark)
         const QByteArray bytes = f.readAll();
         const TkrTextEncoding e = krTextEncodingFromOption(enc);
         EXPECT_FALSE(krDetectBom(bytes).has_value()) << enc;
-        EXPECT_TRUE(krDecodeText(bytes, e).startsWith(u"INSERT INTO \"A'B\".\"T\" (\"ID\""_s)) << enc;
+        EXPECT_TRUE(krDecodeText(bytes, e).startsWith(u"INSERT INTO \"T\" (\"ID\""_s)) << enc;
         EXPECT_TRUE(krDecodeText(bytes, e).endsWith(u"\r\n"_s)) << enc;
     }
     gOption.Encoding = saved;
@@ -564,6 +570,7 @@ TEST(InsertExport, ACycleIsSaidInTheHeaderAndSwitchedOff)
     const QByteArray none = QByteArray(fk + columns + "[]");
     ASSERT_TRUE(replies.contains(none));
     replies.replace(none, QByteArray(fk + columns + "[[\"C\", \"T\", \"C\", \"T\"]]"));
+    replies.replace(R"("rows": [[7, "<a/>"]])", R"("rows": [[7, null]])");
     auto session = cattest::ReplayOfJson(replies);
     TkrInsertExportOptions o;
     o.Source = dtOracle;
@@ -573,10 +580,13 @@ TEST(InsertExport, ACycleIsSaidInTheHeaderAndSwitchedOff)
     ASSERT_FALSE(r.Failed) << r.Error.toStdString();
     const QString script = ReadScript(tmp.filePath(u"insert.sql"_s));
     EXPECT_EQ(script,
-              u"-- 外部キーが循環するため、外部キーの検査を止めて読み込むテーブル: `C`.`T`\r\n"
+              u"SET @kr_sql_mode = @@SESSION.sql_mode\r\n;\r\n"
+              u"SET SESSION sql_mode = 'STRICT_ALL_TABLES,NO_AUTO_VALUE_ON_ZERO,NO_ENGINE_SUBSTITUTION'\r\n;\r\n"
+              u"-- 外部キーが循環するため、外部キーの検査を止めて読み込むテーブル: `T`\r\n"
               u"SET FOREIGN_KEY_CHECKS = 0\r\n;\r\n"
-              u"INSERT INTO `C`.`T` (`ID`,`X`) VALUES(7,NULL)\r\n;\r\n"
+              u"INSERT INTO `T` (`ID`,`X`) VALUES(7,NULL)\r\n;\r\n"
               u"SET FOREIGN_KEY_CHECKS = 1\r\n;\r\n"
+              u"SET SESSION sql_mode = @kr_sql_mode\r\n;\r\n"
               u"COMMIT\r\n;\r\n"_s)
         << script.toStdString();
 }

@@ -147,52 +147,41 @@ TEST_P(LiveInsertExport, ScriptReproducesEveryRow)
 {
     const Pair pair = GetParam();
     const TkrDatabaseType in = pair.source.type, out = pair.output.type;
-    const bool sameServer = in == dtMySQL && out == dtMySQL;
     Db src, dst;
     Connect(src, pair.source, "ies");
-    if (!sameServer)
-        Connect(dst, pair.output, "ied");
+    Connect(dst, pair.output, "ied");
     if (HasFatalFailure())
         return;
-    // The script names the source's schema: the copy lives under that name. A MariaDB
-    // copy of a MariaDB source is the source database itself, emptied after the export.
-    QString schema = cattest::LiveSchema(in, src.name);
-    if (in == dtPostgreSQL && out == dtMySQL) {
-        schema = dst.name;
-        Exec(src, u"CREATE SCHEMA "_s + schema);
-    }
-    Db &target = sameServer ? src : dst;
-    if (out == dtPostgreSQL && schema != u"public")
-        Exec(target, u"CREATE SCHEMA "_s + TkrRowReader::QuoteName(dtPostgreSQL, schema));
+    // The script names no source schema: it loads into the database its reader
+    // is connected to, here one of another name.
+    const QString schema = cattest::LiveSchema(in, src.name);
+    Db &target = dst;
     // A table name with a quote goes to the catalogue as a bound value.
     const QString table = u"k'inds"_s;
-    auto qualified = [&](TkrDatabaseType t, const QString &name) -> QString {
-        return TkrRowReader::QuoteName(t, schema) + u'.' + TkrRowReader::QuoteName(t, name);
+    auto inSource = [&](const QString &name) -> QString {
+        return TkrRowReader::QuoteName(in, schema) + u'.' + TkrRowReader::QuoteName(in, name);
     };
-    Exec(src, TableDdl(in, qualified(in, table)));
-    Exec(src, TableDdl(in, qualified(in, u"other"_s)));
+    auto inTarget = [&](const QString &name) -> QString { return TkrRowReader::QuoteName(out, name); };
+    Exec(src, TableDdl(in, inSource(table)));
+    Exec(src, TableDdl(in, inSource(u"other"_s)));
     for (const QString &r : kRows) {
         QString values = r;
         if (in == dtPostgreSQL) // PostgreSQL spells binary literals its own way
             values.replace(QRegularExpression(u"X'([0-9A-F]*)'"_s), u"decode('\\1', 'hex')"_s);
         else
             values.replace(u"\\"_s, u"\\\\"_s);
-        Exec(src, u"INSERT INTO "_s + qualified(in, table) + u" VALUES ("_s + values + u")"_s);
+        Exec(src, u"INSERT INTO "_s + inSource(table) + u" VALUES ("_s + values + u")"_s);
     }
-    Exec(src, u"INSERT INTO "_s + qualified(in, u"other"_s) + u" (id, s) VALUES (1, 'o')"_s);
-    const QStringList expected = Rows(src, in, qualified(in, table));
+    Exec(src, u"INSERT INTO "_s + inSource(u"other"_s) + u" (id, s) VALUES (1, 'o')"_s);
+    const QStringList expected = Rows(src, in, inSource(table));
     ASSERT_EQ(expected.size(), kRows.size());
-    if (!sameServer) {
-        Exec(target, TableDdl(out, qualified(out, table)));
-        Exec(target, TableDdl(out, qualified(out, u"other"_s)));
-    }
+    Exec(target, TableDdl(out, inTarget(table)));
+    Exec(target, TableDdl(out, inTarget(u"other"_s)));
 
     for (bool perTable : {false, true}) {
         SCOPED_TRACE(perTable ? "per table" : "one file");
-        if (!sameServer) {
-            Exec(target, u"DELETE FROM "_s + qualified(out, table));
-            Exec(target, u"DELETE FROM "_s + qualified(out, u"other"_s));
-        }
+        Exec(target, u"DELETE FROM "_s + inTarget(table));
+        Exec(target, u"DELETE FROM "_s + inTarget(u"other"_s));
         QTemporaryDir tmp;
         TkrInsertExportOptions o;
         o.Source = in;
@@ -214,19 +203,16 @@ TEST_P(LiveInsertExport, ScriptReproducesEveryRow)
         EXPECT_EQ(r.Rows, kRows.size() + 1);
         const QStringList files = QDir(tmp.path()).entryList(QDir::Files, QDir::Name);
         if (perTable)
-            EXPECT_EQ(files, QStringList({schema + u".k'inds_insert.sql"_s, schema + u".other_insert.sql"_s}));
+            EXPECT_EQ(files, QStringList({u"001_"_s + schema + u".k'inds_insert.sql"_s,
+                                          u"002_"_s + schema + u".other_insert.sql"_s}));
         else
             EXPECT_EQ(files, QStringList{u"insert.sql"_s});
-        if (sameServer) {
-            Exec(src, u"DELETE FROM "_s + qualified(in, table));
-            Exec(src, u"DELETE FROM "_s + qualified(in, u"other"_s));
-        }
         for (const QString &f : files) {
             const QString err = RunFile(target, out, tmp.filePath(f));
             EXPECT_TRUE(err.isEmpty()) << f.toStdString() << ": " << err.toStdString();
         }
-        EXPECT_EQ(Rows(target, out, qualified(out, table)), expected);
-        EXPECT_EQ(Rows(target, out, qualified(out, u"other"_s)).size(), 1);
+        EXPECT_EQ(Rows(target, out, inTarget(table)), expected);
+        EXPECT_EQ(Rows(target, out, inTarget(u"other"_s)).size(), 1);
     }
 }
 

@@ -285,18 +285,25 @@ TEST(MigRules, SourceValuesAreSelectedAsTheTargetTakesThem)
         QString select;
     } cases[] = {
         {dtPostgreSQL, dtMySQL, "timestamp with time zone", u"\"c\"::timestamp::text AS \"c\""_s},
-        {dtPostgreSQL, dtMySQL, "time with time zone", u"\"c\"::time::text AS \"c\""_s},
+        {dtPostgreSQL, dtMySQL, "time with time zone", u"(\"c\" AT TIME ZONE 'UTC')::time::text AS \"c\""_s},
         {dtPostgreSQL, dtMySQL, "timestamp without time zone", u"\"c\"::text AS \"c\""_s},
         {dtPostgreSQL, dtPostgreSQL, "timestamp with time zone", u"\"c\"::text AS \"c\""_s},
         {dtPostgreSQL, dtPostgreSQL, "time without time zone", u"\"c\"::text AS \"c\""_s},
         {dtMySQL, dtPostgreSQL, "datetime", u"CAST(\"c\" AS CHAR) AS \"c\""_s},
         {dtPostgreSQL, dtMySQL, "integer", u"\"c\""_s},
-        {dtPostgreSQL, dtMySQL, "date", u"\"c\""_s},
+        {dtPostgreSQL, dtMySQL, "date", u"\"c\"::text AS \"c\""_s},
+        {dtMySQL, dtMySQL, "date", u"CAST(\"c\" AS CHAR) AS \"c\""_s},
         {dtMySQL, dtPostgreSQL, "float", u"(\"c\" + 0e0) AS \"c\""_s},
+        {dtMySQL, dtMySQL, "bit", u"(\"c\" + 0) AS \"c\""_s},
+        {dtPostgreSQL, dtPostgreSQL, "bit varying", u"\"c\"::text AS \"c\""_s},
+        {dtPostgreSQL, dtPostgreSQL, "inet", u"\"c\"::text AS \"c\""_s},
         {dtMySQL, dtMySQL, "double", u"\"c\""_s},
     };
     for (const auto &c : cases)
         EXPECT_EQ(MigSourceSelect(c.from, c.to, u"\"c\""_s, QString::fromLatin1(c.type)), c.select) << c.type;
+    // Into a MariaDB TIMESTAMP, an instant, in UTC.
+    EXPECT_EQ(MigSourceSelect(dtPostgreSQL, dtMySQL, u"\"c\""_s, u"timestamp with time zone"_s, u"TIMESTAMP"_s),
+              u"(\"c\" AT TIME ZONE 'UTC')::text AS \"c\""_s);
 }
 
 } // namespace

@@ -17,8 +17,10 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -30,6 +32,7 @@
 #include "migrate/insertexport.h"
 #include "migrate/migrun.h"
 #include "migrate/rowreader.h"
+#include "support/qstringprint.h"
 #include "support/shrinkcase.h"
 
 // A namespace of its own: the unity build joins this file with others.
@@ -577,6 +580,28 @@ QString Exec(Db &db, const QString &sql)
     return db.session.execute(sql) ? QString() : sql.left(300) + u": "_s + db.session.lastError().text;
 }
 
+// Runs a script with the server's client, stopping at the first error;
+// answers the client's error output. A hostile reader is neither strict nor
+// in UTC and reads no backslash escapes.
+QString LoadStopping(Db &db, const QString &file, bool hostile = true)
+{
+    const auto &p = db.dbs.db;
+    if (db.type == dtPostgreSQL) {
+        QStringList env = {u"PGPASSWORD="_s + p.password, u"PGCLIENTENCODING=UTF8"_s};
+        if (hostile)
+            env << u"PGTZ=Asia/Tokyo"_s;
+        return cattest::RunClient(u"psql"_s,
+                                  {u"-h"_s, p.host, u"-p"_s, QString::number(p.port), u"-U"_s, p.user, u"-d"_s,
+                                   db.name, u"-q"_s, u"-v"_s, u"ON_ERROR_STOP=1"_s, u"-f"_s, file},
+                                  {}, env);
+    }
+    QStringList args = {u"-h"_s, p.host, u"-P"_s, QString::number(p.port), u"-u"_s, p.user,
+                        u"--default-character-set=utf8mb4"_s};
+    if (hostile)
+        args << u"--init-command=SET SESSION sql_mode = 'NO_BACKSLASH_ESCAPES', time_zone = '+05:00'"_s;
+    return cattest::RunClient(u"mysql"_s, args << db.name, file, {u"MYSQL_PWD="_s + p.password});
+}
+
 QString Fill(Db &db, const QString &table, const Rows &rows)
 {
     if (rows.rows.isEmpty())
@@ -619,6 +644,23 @@ Finding MakeSource(Db &db, const Case &c, bool refuse, Rows &rows, Table &expect
     return {};
 }
 
+// A migration job between the two databases into the model's tables.
+TkrMigJob MakeJob(Db &from, Db &to, const TkrModelInstance &model, const QList<TkrMigTable> &tables,
+                  const QString &logRoot)
+{
+    TkrMigJob job;
+    job.Model = &model;
+    job.FromType = from.type;
+    job.ToType = to.type;
+    job.From = &from.session;
+    job.To = &to.session;
+    job.UserTo = to.dbs.db.user;
+    job.DBNameTo = to.name;
+    job.Tables = tables;
+    job.LogRoot = logRoot;
+    return job;
+}
+
 // The migration: every row but the refused one arrives identical; the
 // refused one alone is in the error file and counted.
 Finding Migrate(const Pair &p, const Case &c)
@@ -647,16 +689,7 @@ Finding Migrate(const Pair &p, const Case &c)
             e.Key();
     }
     QTemporaryDir logs;
-    TkrMigJob job;
-    job.Model = &m.Root();
-    job.FromType = from.type;
-    job.ToType = to.type;
-    job.From = &from.session;
-    job.To = &to.session;
-    job.UserTo = to.dbs.db.user;
-    job.DBNameTo = to.name;
-    job.Tables = {{e.Get(), from.schema, u"matrix"_s}};
-    job.LogRoot = logs.filePath(u"Logs"_s);
+    TkrMigJob job = MakeJob(from, to, m.Root(), {{e.Get(), from.schema, u"matrix"_s}}, logs.filePath(u"Logs"_s));
     job.CommitCount = 10; // batches of ten rows: the refused row sits in the middle of one
     QStringList memo;
     TkrMigHooks hooks;
@@ -704,11 +737,10 @@ Finding Export(const Server &server, const Case &c)
     if (QString e = Connect(src, server, "mxs"); !e.isEmpty())
         return Setup(e);
     const bool pg = src.type == dtPostgreSQL;
-    if (pg)
-        if (QString e = Connect(copy, server, "mxc"); !e.isEmpty())
-            return Setup(e);
-    // The MariaDB copy is the source itself, emptied.
-    Db &target = pg ? copy : src;
+    // A fresh database of another name: the script names no source database.
+    if (QString e = Connect(copy, server, "mxc"); !e.isEmpty())
+        return Setup(e);
+    Db &target = copy;
     Rows rows;
     Table expected;
     if (Finding f = MakeSource(src, c, false, rows, expected))
@@ -732,10 +764,9 @@ Finding Export(const Server &server, const Case &c)
     for (const QString &d : ddl.mid(1) + fill)
         if (QString e = Exec(src, d); !e.isEmpty())
             return Setup(e);
-    if (pg)
-        for (const QString &d : ddl)
-            if (QString e = Exec(copy, d); !e.isEmpty())
-                return Setup(e);
+    for (const QString &d : ddl)
+        if (QString e = Exec(copy, d); !e.isEmpty())
+            return Setup(e);
     const QStringList children =
         c.extras ? cattest::QueryRows(src.session, u"SELECT id, m_id FROM a_child ORDER BY id"_s)
                  : QStringList();
@@ -767,18 +798,11 @@ Finding Export(const Server &server, const Case &c)
         if (!pg)
             if (QString e = Exec(target, u"SET FOREIGN_KEY_CHECKS = 1"_s); !e.isEmpty())
                 return Setup(e);
-        for (const QString &file : r.Files) {
-            const auto &db = target.dbs.db;
-            const QString err =
-                pg ? cattest::RunClient(u"psql"_s,
-                                        {u"-h"_s, db.host, u"-p"_s, QString::number(db.port), u"-U"_s,
-                                         db.user, u"-d"_s, target.name, u"-q"_s, u"-v"_s,
-                                         u"ON_ERROR_STOP=1"_s, u"-f"_s, file},
-                                        {}, {u"PGPASSWORD="_s + db.password, u"PGCLIENTENCODING=UTF8"_s})
-                   : cattest::RunClient(u"mysql"_s,
-                                        {u"-h"_s, db.host, u"-P"_s, QString::number(db.port), u"-u"_s,
-                                         db.user, u"--default-character-set=utf8mb4"_s, target.name},
-                                        file, {u"MYSQL_PWD="_s + db.password});
+        // Loaded by name, as a user loads a folder of files.
+        QStringList files = r.Files;
+        files.sort();
+        for (const QString &file : std::as_const(files)) {
+            const QString err = LoadStopping(target, file);
             if (!err.isEmpty())
                 return {how + u"load"_s, QFileInfo(file).fileName() + u": "_s + err};
         }
@@ -863,5 +887,621 @@ INSTANTIATE_TEST_SUITE_P(Servers, ExportMatrix, ::testing::Values(Pair{kPg, kPg}
                          [](const auto &info) {
                              return std::string(info.param.from.type == dtPostgreSQL ? "Pg" : "My");
                          });
+
+// Values beyond the common types, family by family: a column of a type one
+// server holds, its values as the source's literals, the target's column,
+// and how each side reads the column as comparable text. Every value arrives
+// the same, or its row is refused and named; through the migration and
+// through the INSERT script loaded with the server's client into a fresh
+// database of another name, whose session is neither strict nor in UTC and
+// reads no backslash escapes.
+struct Family
+{
+    const char *name;
+    Server from, to;
+    const char *srcType, *dstType;
+    const char *modelType;
+    int length;
+    std::vector<const char *> values; // the source's literals
+    std::vector<int> refused;         // the values the target cannot hold
+    const char *readFrom, *readTo;    // %1: the column
+    const char *fromSession = "";     // run on the source session before the rows go in
+    const char *toSession = "";       // run on the target session before the run
+    bool noted = false;               // the run names the column: never the plain success
+    std::vector<int> exportRefused = {}; // the script's own refusals, when they differ
+    bool exportDiffers = false;
+};
+
+const Family kFamilies[] = {
+    {"BinTextToPg", kMy, kPg, "VARCHAR(20) CHARACTER SET utf8mb4 COLLATE utf8mb4_bin", "VARCHAR(20)", "VARCHAR", 20,
+     {"'Hello'", "'日本語😀'", "''", "'a\\\\b'"}, {}, "%1", "%1"},
+    {"BinJsonToPg", kMy, kPg, "JSON", "JSON", "JSON", 0, {"'{\"a\": \"Hello\"}'", "'[1, 2]'"}, {}, "%1", "%1::text"},
+    {"BinTextToLatin1", kMy, kMy, "VARCHAR(20) CHARACTER SET utf8mb4 COLLATE utf8mb4_bin",
+     "VARCHAR(20) CHARACTER SET latin1 COLLATE latin1_bin", "VARCHAR", 20, {"'Hello'", "'café'"}, {}, "%1", "%1"},
+    {"ZeroDates", kMy, kMy, "DATE", "DATE", "DATE", 0, {"'0000-00-00'", "'2024-02-00'", "'2024-02-29'", "'1000-01-01'"},
+     {}, "CAST(%1 AS CHAR)", "CAST(%1 AS CHAR)"},
+    {"ZeroDateTimes", kMy, kMy, "DATETIME(6)", "DATETIME(6)", "DATETIME", 0,
+     {"'0000-00-00 00:00:00'", "'2024-00-10 10:00:00.5'", "'2024-01-10 10:00:00.000001'"}, {}, "CAST(%1 AS CHAR)",
+     "CAST(%1 AS CHAR)"},
+    {"ZeroDatesToPg", kMy, kPg, "DATE", "DATE", "DATE", 0, {"'0000-00-00'", "'2024-02-00'", "'2024-02-29'"}, {0, 1},
+     "CAST(%1 AS CHAR)", "%1::text"},
+    {"BcDates", kPg, kPg, "DATE", "DATE", "DATE", 0, {"'0044-03-15 BC'", "'2024-01-01'", "'infinity'", "'12345-01-01'"},
+     {}, "%1::text", "%1::text"},
+    {"BcTimestamps", kPg, kPg, "TIMESTAMP(6)", "TIMESTAMP(6)", "TIMESTAMP", 0,
+     {"'0044-03-15 10:00:00.5 BC'", "'-infinity'", "'10000-01-01 00:00:00'"}, {}, "%1::text", "%1::text"},
+    {"BcDatesToMy", kPg, kMy, "DATE", "DATE", "DATE", 0,
+     {"'0044-03-15 BC'", "'2024-01-01'", "'infinity'", "'12345-01-01'"}, {0, 2, 3}, "%1::text", "CAST(%1 AS CHAR)"},
+    {"TimestamptzToTimestamp", kPg, kMy, "TIMESTAMP(6) WITH TIME ZONE", "TIMESTAMP(6) NULL", "TIMESTAMP", 0,
+     {"'2024-03-10 02:30:00.123456+00'", "'1999-12-31 15:00:00+00'", "'2024-07-01 12:00:00+09'"}, {},
+     "to_char(%1 AT TIME ZONE 'UTC', 'YYYY-MM-DD HH24:MI:SS.US')", "CAST(%1 AS CHAR)", "",
+     "SET time_zone = '+05:00'"},
+    {"TimestampToTimestamptz", kMy, kPg, "TIMESTAMP(6) NULL", "TIMESTAMP(6) WITH TIME ZONE", "TIMESTAMPTZ", 0,
+     {"'2024-03-10 02:30:00.123456'", "'1999-12-31 15:00:00'"}, {}, "CAST(%1 AS CHAR)",
+     "to_char(%1 AT TIME ZONE 'UTC', 'YYYY-MM-DD HH24:MI:SS.US')", "SET time_zone = '+05:00'"},
+    {"TimestampToTimestamp", kMy, kMy, "TIMESTAMP(6) NULL", "TIMESTAMP(6) NULL", "TIMESTAMP", 0,
+     {"'2024-03-10 02:30:00.123456'", "'2038-01-01 00:00:00'"}, {}, "CAST(%1 AS CHAR)", "CAST(%1 AS CHAR)",
+     "SET time_zone = '+05:00'", "SET time_zone = '-03:00'"},
+    {"NonStrictDecimal", kMy, kMy, "DECIMAL(10,2)", "DECIMAL(5,2)", "DECIMAL", 5,
+     {"12345.67", "999.99", "-5.5"}, {0}, "CAST(%1 AS CHAR)", "CAST(%1 AS CHAR)", "", "SET SESSION sql_mode = ''"},
+    {"NonStrictInteger", kMy, kMy, "BIGINT", "INT", "INT", 0, {"3000000000", "2147483647", "-1"}, {0},
+     "CAST(%1 AS CHAR)", "CAST(%1 AS CHAR)", "", "SET SESSION sql_mode = ''"},
+    {"NonStrictFromPg", kPg, kMy, "NUMERIC(10,2)", "DECIMAL(5,2)", "DECIMAL", 5, {"12345.67", "1.50"}, {0},
+     "%1::text", "CAST(%1 AS CHAR)", "", "SET SESSION sql_mode = ''"},
+    {"NegativeZeroPg", kPg, kPg, "DOUBLE PRECISION", "DOUBLE PRECISION", "DOUBLE PRECISION", 0,
+     {"'-0'", "'0'", "'-1.5'"}, {}, "%1::text", "%1::text"},
+    // MariaDB keeps no negative zero: the row is refused.
+    {"NegativeZeroPgToMy", kPg, kMy, "DOUBLE PRECISION", "DOUBLE", "DOUBLE", 0, {"'-0'", "'0'"}, {0}, "%1::text",
+     "CAST(%1 AS CHAR)"},
+    {"Inet", kPg, kPg, "INET", "INET", "INET", 0, {"'192.168.0.1/24'", "'::1'"}, {}, "%1::text", "%1::text"},
+    {"Cidr", kPg, kPg, "CIDR", "CIDR", "CIDR", 0, {"'10.0.0.0/8'"}, {}, "%1::text", "%1::text"},
+    {"BitString", kPg, kPg, "BIT(8)", "BIT(8)", "BIT", 8, {"B'00000101'", "B'11111111'"}, {}, "%1::text",
+     "%1::text"},
+    {"VarBit", kPg, kPg, "VARBIT(10)", "VARBIT(10)", "VARBIT", 10, {"B'101'", "B''"}, {}, "%1::text", "%1::text"},
+    {"Bit", kMy, kMy, "BIT(8)", "BIT(8)", "BIT", 8, {"b'101'", "b'11111111'", "b'0'"}, {}, "BIN(%1)", "BIN(%1)"},
+    {"BitPgToMy", kPg, kMy, "BIT(8)", "BIT(8)", "BIT", 8, {"B'00000101'"}, {}, "%1::text", "LPAD(BIN(%1), 8, '0')"},
+    {"BitMyToPg", kMy, kPg, "BIT(8)", "BIT(8)", "BIT", 8, {"b'101'"}, {}, "LPAD(BIN(%1), 8, '0')", "%1::text", "",
+     "", false, {0}},
+    {"Timetz", kPg, kPg, "TIME(6) WITH TIME ZONE", "TIME(6) WITH TIME ZONE", "TIMETZ", 0,
+     {"'12:00:00+05'", "'23:59:59.5-03'"}, {}, "%1::text", "%1::text"},
+    {"TimetzToMy", kPg, kMy, "TIME WITH TIME ZONE", "TIME", "TIME", 0, {"'12:00:00+05'"}, {},
+     "(%1 AT TIME ZONE 'UTC')::time::text", "CAST(%1 AS CHAR)", "", "", true},
+    {"LongTime", kMy, kMy, "TIME", "TIME", "TIME", 0, {"'838:59:59'", "'-838:59:59'", "'100:00:00'"}, {},
+     "CAST(%1 AS CHAR)", "CAST(%1 AS CHAR)"},
+    {"Year", kMy, kMy, "YEAR", "YEAR", "YEAR", 0, {"2024", "1901", "0"}, {}, "CAST(%1 AS CHAR)", "CAST(%1 AS CHAR)"},
+    {"BackslashesAndBreaks", kMy, kMy, "TEXT", "TEXT", "TEXT", 0, {"'a\\\\b'", "'CR\\rLF\\n'", "'nul\\0end'"}, {},
+     "HEX(%1)", "HEX(%1)"},
+};
+
+// The source table of a family, filled, and the target's empty table.
+QString MakeFamily(const Family &f, Db &from, Db &to)
+{
+    if (QString e = Connect(from, f.from, "fmf"); !e.isEmpty())
+        return e;
+    if (QString e = Connect(to, f.to, "fmt"); !e.isEmpty())
+        return e;
+    if (*f.fromSession)
+        if (QString e = Exec(from, QString::fromUtf8(f.fromSession)); !e.isEmpty())
+            return e;
+    const QString tail = from.type == dtMySQL ? u" ENGINE=InnoDB DEFAULT CHARSET=utf8mb4"_s : QString();
+    if (QString e = Exec(from, u"CREATE TABLE fam (id INT PRIMARY KEY, v %1)%2"_s.arg(QString::fromUtf8(f.srcType), tail));
+        !e.isEmpty())
+        return e;
+    for (size_t i = 0; i < f.values.size(); ++i)
+        if (QString e = Exec(from, u"INSERT INTO fam VALUES (%1, %2)"_s.arg(i + 1).arg(QString::fromUtf8(f.values[i])));
+            !e.isEmpty())
+            return e;
+    if (QString e = Exec(from, u"INSERT INTO fam VALUES (%1, NULL)"_s.arg(f.values.size() + 1)); !e.isEmpty())
+        return e;
+    const QString toTail = to.type == dtMySQL ? u" ENGINE=InnoDB DEFAULT CHARSET=utf8mb4"_s : QString();
+    return Exec(to, u"CREATE TABLE fam (id INT PRIMARY KEY, v %1)%2"_s.arg(QString::fromUtf8(f.dstType), toTail));
+}
+
+// id -> the column's text, read in UTC.
+QMap<int, QString> ReadFamily(Db &db, const char *read)
+{
+    if (db.type == dtMySQL)
+        db.session.execute(u"SET time_zone = '+00:00'"_s);
+    QMap<int, QString> out;
+    auto q = db.session.open(u"SELECT id, "_s + QString::fromUtf8(read).arg(u"v"_s) + u" FROM fam ORDER BY id"_s);
+    EXPECT_TRUE(q) << db.session.lastError().text.toStdString();
+    while (q && q->next())
+        out.insert(q->value(0).toInt(), q->isNull(1) ? u"<null>"_s : q->value(1).toString());
+    return out;
+}
+
+// The target holds every source row but the refused ones, each the same.
+QString CompareFamily(const Family &f, const QMap<int, QString> &source, const QMap<int, QString> &target,
+                      const std::vector<int> &refused)
+{
+    QStringList out;
+    for (auto it = source.cbegin(); it != source.cend(); ++it) {
+        const bool refuse = std::find(refused.begin(), refused.end(), it.key() - 1) != refused.end();
+        if (refuse && target.contains(it.key()))
+            out << u"id %1: %2 arrived as %3, expected refused"_s.arg(it.key()).arg(it.value(), target.value(it.key()));
+        else if (!refuse && target.value(it.key(), u"<missing>"_s) != it.value())
+            out << u"id %1: %2 arrived as %3"_s.arg(it.key()).arg(it.value(), target.value(it.key(), u"<missing>"_s));
+    }
+    Q_UNUSED(f);
+    return out.join(u'\n');
+}
+
+// Loads a script with the server's client, going on after an error, as a
+// loader that is neither strict nor in UTC and reads no backslash escapes;
+// answers what the client said on its error output.
+QString LoadGoingOn(Db &db, const QString &file)
+{
+    const auto &p = db.dbs.db;
+    QProcess c;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (db.type == dtPostgreSQL) {
+        env.insert(u"PGPASSWORD"_s, p.password);
+        env.insert(u"PGCLIENTENCODING"_s, u"UTF8"_s);
+        env.insert(u"PGTZ"_s, u"Asia/Tokyo"_s);
+        c.setProcessEnvironment(env);
+        c.start(u"psql"_s, {u"-h"_s, p.host, u"-p"_s, QString::number(p.port), u"-U"_s, p.user, u"-d"_s, db.name,
+                            u"-q"_s, u"-f"_s, file});
+    } else {
+        env.insert(u"MYSQL_PWD"_s, p.password);
+        c.setProcessEnvironment(env);
+        c.setStandardInputFile(file);
+        c.start(u"mysql"_s, {u"-h"_s, p.host, u"-P"_s, QString::number(p.port), u"-u"_s, p.user,
+                             u"--default-character-set=utf8mb4"_s, u"--force"_s,
+                             u"--init-command=SET SESSION sql_mode = 'NO_BACKSLASH_ESCAPES', time_zone = '+05:00'"_s,
+                             db.name});
+    }
+    if (!c.waitForFinished(120000))
+        return u"the client did not finish"_s;
+    return QString::fromLocal8Bit(c.readAllStandardError()).trimmed();
+}
+
+void PrintTo(const Family &f, std::ostream *os)
+{
+    *os << f.name;
+}
+
+class ValueFamilies : public ::testing::TestWithParam<Family>
+{
+};
+
+TEST_P(ValueFamilies, MigrationCarriesTheValueOrRefusesAndNamesItsRow)
+{
+    const Family &f = GetParam();
+    Db from, to;
+    if (QString e = MakeFamily(f, from, to); !e.isEmpty())
+        GTEST_SKIP() << e.toStdString();
+    if (*f.toSession)
+        ASSERT_EQ(Exec(to, QString::fromUtf8(f.toSession)), QString());
+    const QString settings = u"SELECT @@SESSION.sql_mode, @@SESSION.time_zone"_s;
+    const QStringList before = to.type == dtMySQL ? cattest::QueryRows(to.session, settings) : QStringList();
+    ddlt::TestModel m(to.type);
+    auto e = m.Table(u"fam"_s);
+    e.Col(u"id"_s, u"INTEGER"_s).Key();
+    e.Col(u"v"_s, QString::fromUtf8(f.modelType), f.length, f.length == 5 ? 2 : 0); // DECIMAL(5,2)
+    QTemporaryDir logs;
+    const TkrMigJob job = MakeJob(from, to, m.Root(), {{e.Get(), from.schema, u"fam"_s}}, logs.filePath(u"Logs"_s));
+    QStringList memo;
+    TkrMigHooks hooks;
+    hooks.Log = [&memo](const QString &l) { memo << l; };
+    const TkrMigResult r = RunMigration(job, hooks);
+    const QString log = memo.join(u'\n');
+    // The run puts the target session's own settings back.
+    if (to.type == dtMySQL)
+        EXPECT_EQ(cattest::QueryRows(to.session, settings), before);
+    EXPECT_EQ(r.RowsRefused, qint64(f.refused.size())) << log.toStdString();
+    EXPECT_EQ(r.Clean(), f.refused.empty() && !f.noted) << log.toStdString();
+    EXPECT_EQ(r.FinalText == u"すべてのデータ移行が終了しました。"_s, r.Clean());
+    const auto source = ReadFamily(from, f.readFrom);
+    const auto target = ReadFamily(to, f.readTo);
+    EXPECT_EQ(CompareFamily(f, source, target, f.refused), QString()) << log.toStdString();
+    // Each refused row is named in the error file by its id.
+    const QDir dir(QDir(job.LogRoot).filePath(MigLogFolderName(to.schema, u"fam"_s)));
+    QString recs;
+    for (const QString &file : dir.entryList({u"errRecs*.txt"_s}, QDir::Files)) {
+        QFile rf(dir.filePath(file));
+        if (rf.open(QIODevice::ReadOnly))
+            recs += QString::fromUtf8(rf.readAll());
+    }
+    for (int i : f.refused)
+        EXPECT_TRUE(recs.contains(u": %1,"_s.arg(i + 1))) << recs.toStdString();
+}
+
+TEST_P(ValueFamilies, InsertScriptCarriesTheValueOrRefusesAndNamesItsRow)
+{
+    const Family &f = GetParam();
+    Db from, to;
+    if (QString e = MakeFamily(f, from, to); !e.isEmpty())
+        GTEST_SKIP() << e.toStdString();
+    QTemporaryDir tmp;
+    TkrInsertExportOptions o;
+    o.Source = from.type;
+    o.Output = to.type;
+    o.FilePerTable = true;
+    o.Folder = tmp.path();
+    const auto r = TkrInsertExport::Run(from.session, {{from.schema, u"fam"_s}}, o);
+    ASSERT_FALSE(r.Failed) << r.Error.toStdString();
+    ASSERT_EQ(r.Files.size(), 1);
+    const QString err = LoadGoingOn(to, r.Files.first());
+    const std::vector<int> &refused = f.exportDiffers || !f.exportRefused.empty() ? f.exportRefused : f.refused;
+    const QString script = [&] {
+        QFile sf(r.Files.first());
+        return sf.open(QIODevice::ReadOnly) ? QString::fromUtf8(sf.readAll()).left(3000) : QString();
+    }();
+    // Named: by the export's log or by the client.
+    if (!refused.empty() || f.noted)
+        EXPECT_TRUE(r.PassedOver > 0 || !err.isEmpty()) << script.toStdString();
+    else
+        EXPECT_EQ(err, QString()) << script.toStdString();
+    if (f.noted)
+        EXPECT_GT(r.PassedOver, 0) << r.Log.join(u'\n').toStdString();
+    const auto source = ReadFamily(from, f.readFrom);
+    const auto target = ReadFamily(to, f.readTo);
+    EXPECT_EQ(CompareFamily(f, source, target, refused), QString())
+        << script.toStdString() << "\n" << err.toStdString() << "\n" << r.Log.join(u'\n').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, ValueFamilies, ::testing::ValuesIn(kFamilies),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// A migration of one table between two fresh databases; the target's table
+// made by ddl, the model's columns as given (the first is the key).
+TkrMigResult MigrateTable(Db &from, Db &to, const QList<std::pair<QString, QString>> &columns, int readChunk,
+                          QString *log, const QString &logRoot = {})
+{
+    ddlt::TestModel m(to.type);
+    auto e = m.Table(u"t"_s);
+    for (const auto &[name, type] : columns) {
+        e.Col(name, type);
+        if (name == columns.first().first)
+            e.Key();
+    }
+    QTemporaryDir logs;
+    TkrMigJob job = MakeJob(from, to, m.Root(), {{e.Get(), from.schema, u"t"_s}},
+                            logRoot.isEmpty() ? logs.filePath(u"Logs"_s) : logRoot);
+    job.ReadChunk = readChunk;
+    TkrMigHooks hooks;
+    QStringList memo;
+    hooks.Log = [&memo](const QString &l) { memo << l; };
+    const TkrMigResult r = RunMigration(job, hooks);
+    *log = memo.join(u'\n');
+    return r;
+}
+
+// Keys whose order is not their text's: an ENUM sorts by its index, a TIME
+// selected as text (as the migration selects it) past 99 hours or below
+// zero. Pages of a few rows must still read every row once.
+TEST(MoveRows, KeysInTheServersOwnOrderLoseNoRowAcrossPages)
+{
+    for (const Server &target : {kMy, kPg}) {
+        Db from, to;
+        if (QString e = Connect(from, kMy, "kof"); !e.isEmpty())
+            GTEST_SKIP() << e.toStdString();
+        ASSERT_EQ(Connect(to, target, "kot"), QString());
+        ASSERT_EQ(Exec(from, u"CREATE TABLE t (e ENUM('b','a','c') NOT NULL, n INT NOT NULL, "
+                             u"PRIMARY KEY (e, n))"_s), QString());
+        ASSERT_EQ(Exec(from, u"CREATE TABLE t2 (k TIME NOT NULL PRIMARY KEY)"_s), QString());
+        QStringList rows, times;
+        for (const char *e : {"b", "a", "c"})
+            for (int n = 0; n < 40; ++n)
+                rows << u"('%1', %2)"_s.arg(QLatin1String(e)).arg(n);
+        for (int h : {-5, -1, 0, 1, 9, 10, 24, 99, 100, 101, 500, 838})
+            for (int m = 0; m < 3; ++m)
+                times << u"('%1:%2:00')"_s.arg(h).arg(m * 7, 2, 10, QChar(u'0'));
+        ASSERT_EQ(Exec(from, u"INSERT INTO t VALUES "_s + rows.join(u", "_s)), QString());
+        ASSERT_EQ(Exec(from, u"INSERT INTO t2 VALUES "_s + times.join(u", "_s)), QString());
+        const QString enumType = target.type == dtPostgreSQL ? u"VARCHAR(1)"_s : u"ENUM('b','a','c')"_s;
+        ASSERT_EQ(Exec(to, u"CREATE TABLE t (e %1 NOT NULL, n INT NOT NULL, PRIMARY KEY (e, n))"_s.arg(enumType)),
+                  QString());
+        QString log;
+        const TkrMigResult r = MigrateTable(from, to, {{u"e"_s, u"VARCHAR"_s}, {u"n"_s, u"INTEGER"_s}}, 7, &log);
+        EXPECT_EQ(r.RowsWritten, 120) << log.toStdString();
+        EXPECT_TRUE(r.Clean()) << log.toStdString();
+        EXPECT_EQ(cattest::QueryRows(to.session, u"SELECT COUNT(*), COUNT(DISTINCT e) FROM t"_s),
+                  QStringList{u"120|3"_s});
+
+        // The reader alone, with the key selected as text under its own name.
+        TkrRowReader::Options o;
+        o.Chunk = 5;
+        auto reader = TkrRowReader::ForTable(from.session, dtMySQL, from.name, u"t2"_s,
+                                             u"CAST(`k` AS CHAR) AS `k`"_s, o);
+        ASSERT_TRUE(reader->Open()) << reader->Error().toStdString();
+        QStringList read;
+        while (reader->Next())
+            read << reader->Value(0).toString();
+        EXPECT_EQ(reader->Error(), QString());
+        EXPECT_EQ(read.size(), times.size()) << read.join(u' ').toStdString();
+        EXPECT_EQ(QSet<QString>(read.cbegin(), read.cend()).size(), times.size());
+    }
+}
+
+// An inheritance parent's own rows, without its children's, in the
+// migration and in the INSERT script.
+TEST(MoveRows, AnInheritanceParentMovesItsOwnRowsOnly)
+{
+    Db from, to;
+    if (QString e = Connect(from, kPg, "ihf"); !e.isEmpty())
+        GTEST_SKIP() << e.toStdString();
+    ASSERT_EQ(Connect(to, kPg, "iht"), QString());
+    for (const QString &sql : {u"CREATE TABLE t (id INT PRIMARY KEY, v TEXT)"_s,
+                               u"CREATE TABLE t_child (extra INT) INHERITS (t)"_s,
+                               u"INSERT INTO t VALUES (1, 'parent'), (2, 'parent')"_s,
+                               u"INSERT INTO t_child VALUES (3, 'child', 0), (4, 'child', 0)"_s})
+        ASSERT_EQ(Exec(from, sql), QString());
+    ASSERT_EQ(Exec(to, u"CREATE TABLE t (id INT PRIMARY KEY, v TEXT)"_s), QString());
+    QString log;
+    const TkrMigResult r = MigrateTable(from, to, {{u"id"_s, u"INTEGER"_s}, {u"v"_s, u"TEXT"_s}}, 5000, &log);
+    EXPECT_EQ(r.RowsWritten, 2) << log.toStdString();
+    EXPECT_TRUE(r.Clean()) << log.toStdString();
+    EXPECT_EQ(cattest::QueryRows(to.session, u"SELECT id, v FROM t ORDER BY id"_s),
+              (QStringList{u"1|parent"_s, u"2|parent"_s}));
+
+    QTemporaryDir tmp;
+    TkrInsertExportOptions o;
+    o.Source = dtPostgreSQL;
+    o.Output = dtPostgreSQL;
+    o.Folder = tmp.path();
+    const auto x = TkrInsertExport::Run(from.session, {{u"public"_s, u"t"_s}}, o);
+    ASSERT_FALSE(x.Failed) << x.Error.toStdString();
+    EXPECT_EQ(x.Rows, 2);
+
+    // A partitioned table holds its partitions' rows: all of them move.
+    Db pfrom, pto;
+    ASSERT_EQ(Connect(pfrom, kPg, "ptf"), QString());
+    ASSERT_EQ(Connect(pto, kPg, "ptt"), QString());
+    for (const QString &sql : {u"CREATE TABLE t (id INT PRIMARY KEY, v TEXT) PARTITION BY RANGE (id)"_s,
+                               u"CREATE TABLE t_low PARTITION OF t FOR VALUES FROM (0) TO (10)"_s,
+                               u"CREATE TABLE t_high PARTITION OF t DEFAULT"_s,
+                               u"INSERT INTO t VALUES (1, 'low'), (20, 'high'), (30, 'high')"_s})
+        ASSERT_EQ(Exec(pfrom, sql), QString());
+    ASSERT_EQ(Exec(pto, u"CREATE TABLE t (id INT PRIMARY KEY, v TEXT)"_s), QString());
+    const TkrMigResult p = MigrateTable(pfrom, pto, {{u"id"_s, u"INTEGER"_s}, {u"v"_s, u"TEXT"_s}}, 5000, &log);
+    EXPECT_EQ(p.RowsWritten, 3) << log.toStdString();
+    EXPECT_TRUE(p.Clean()) << log.toStdString();
+}
+
+// Rows of 160 KB at the default commit count reach a MariaDB target whole;
+// a row longer than the server's packet limit alone is refused and named,
+// and the connection stays.
+TEST(MoveRows, LargeRowsGoInStatementsUnderThePacketLimit)
+{
+    for (const Server &source : {kPg, kMy}) {
+        Db from, to;
+        if (QString e = Connect(from, source, "lrf"); !e.isEmpty())
+            GTEST_SKIP() << e.toStdString();
+        ASSERT_EQ(Connect(to, kMy, "lrt"), QString());
+        const QString textType = source.type == dtPostgreSQL ? u"TEXT"_s : u"LONGTEXT"_s;
+        const QString tail = source.type == dtMySQL ? u" DEFAULT CHARSET=utf8mb4"_s : QString();
+        ASSERT_EQ(Exec(from, u"CREATE TABLE t (id INT PRIMARY KEY, v %1)%2"_s.arg(textType, tail)), QString());
+        ASSERT_EQ(Exec(to, u"CREATE TABLE t (id INT PRIMARY KEY, v LONGTEXT) DEFAULT CHARSET=utf8mb4"_s), QString());
+        const qint64 packet =
+            cattest::QueryRows(to.session, u"SELECT @@max_allowed_packet"_s).value(0).toLongLong();
+        ASSERT_GT(packet, 0);
+        auto st = from.session.prepare(u"INSERT INTO t VALUES (?, ?)"_s);
+        ASSERT_TRUE(st);
+        // A MariaDB source cannot hold a row past its own limit: that row comes from PostgreSQL.
+        const bool oversized = source.type == dtPostgreSQL;
+        const QString big = QString(u"x"_s).repeated(160 * 1024);
+        for (int id = 1; id <= 120; ++id) {
+            st->bind(0, id);
+            st->bind(1, id == 60 && oversized ? QString(u"y"_s).repeated(int(packet) + 1024) : big);
+            ASSERT_TRUE(st->execute()) << st->lastError().text.toStdString();
+        }
+        QString log;
+        QTemporaryDir logs;
+        const TkrMigResult r =
+            MigrateTable(from, to, {{u"id"_s, u"INTEGER"_s}, {u"v"_s, u"LONGTEXT"_s}}, 5000, &log, logs.path());
+        const int arrived = oversized ? 119 : 120;
+        EXPECT_EQ(r.RowsWritten, arrived) << log.left(3000).toStdString();
+        EXPECT_EQ(r.RowsRefused, oversized ? 1 : 0);
+        EXPECT_EQ(r.Clean(), !oversized);
+        // The table's log names the row and why.
+        QString files;
+        const QDir dir(QDir(logs.path()).filePath(MigLogFolderName(to.schema, u"t"_s)));
+        for (const QString &name : dir.entryList({u"log*.txt"_s}, QDir::Files)) {
+            QFile f(dir.filePath(name));
+            if (f.open(QIODevice::ReadOnly))
+                files += QString::fromUtf8(f.readAll());
+        }
+        if (oversized)
+            EXPECT_TRUE(files.contains(u"ERR1: 行の大きさ"_s) && files.contains(u"max_allowed_packet"_s))
+                << files.left(3000).toStdString();
+        EXPECT_EQ(cattest::QueryRows(to.session, u"SELECT COUNT(*), MIN(LENGTH(v)), MAX(LENGTH(v)) FROM t"_s),
+                  QStringList{u"%1|163840|163840"_s.arg(arrived)});
+    }
+}
+
+// The script names no source database: loaded into one of another name it
+// fills that one, and the source stays as it was. Files per table load in
+// the order of their names, parents first.
+TEST(MoveRows, InsertScriptsLoadIntoAnotherDatabaseInTheOrderOfTheirNames)
+{
+    for (const Server &server : {kPg, kMy}) {
+        Db src, copy;
+        if (QString e = Connect(src, server, "qsf"); !e.isEmpty())
+            GTEST_SKIP() << e.toStdString();
+        ASSERT_EQ(Connect(copy, server, "qst"), QString());
+        const QStringList ddl = {u"CREATE TABLE a_child (id INT PRIMARY KEY, p INT NOT NULL, "
+                                 u"CONSTRAINT fk_p FOREIGN KEY (p) REFERENCES z_parent(id))"_s};
+        for (Db *db : {&src, &copy}) {
+            ASSERT_EQ(Exec(*db, u"CREATE TABLE z_parent (id INT PRIMARY KEY)"_s), QString());
+            ASSERT_EQ(Exec(*db, ddl.first()), QString());
+        }
+        ASSERT_EQ(Exec(src, u"INSERT INTO z_parent VALUES (1), (2)"_s), QString());
+        ASSERT_EQ(Exec(src, u"INSERT INTO a_child VALUES (10, 2)"_s), QString());
+        QTemporaryDir tmp;
+        TkrInsertExportOptions o;
+        o.Source = server.type;
+        o.Output = server.type;
+        o.FilePerTable = true;
+        o.Folder = tmp.path();
+        const auto r = TkrInsertExport::Run(src.session, {{src.schema, u"a_child"_s}, {src.schema, u"z_parent"_s}}, o);
+        ASSERT_FALSE(r.Failed) << r.Error.toStdString();
+        QStringList names = QDir(tmp.path()).entryList({u"*.sql"_s}, QDir::Files, QDir::Name);
+        ASSERT_EQ(names.size(), 2);
+        EXPECT_TRUE(names.at(0).startsWith(u"001_"_s) && names.at(0).contains(u"z_parent"_s)) << names.join(u' ').toStdString();
+        for (const QString &name : names) {
+            const QString file = tmp.filePath(name);
+            const QString text = [&] {
+                QFile f(file);
+                return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+            }();
+            EXPECT_FALSE(text.contains(src.name)) << text.toStdString();
+            EXPECT_FALSE(text.contains(u"public."_s)) << text.toStdString();
+            EXPECT_EQ(LoadStopping(copy, file), QString()) << name.toStdString();
+        }
+        EXPECT_EQ(cattest::QueryRows(copy.session, u"SELECT COUNT(*) FROM z_parent"_s), QStringList{u"2"_s});
+        EXPECT_EQ(cattest::QueryRows(copy.session, u"SELECT id, p FROM a_child"_s), QStringList{u"10|2"_s});
+        EXPECT_EQ(cattest::QueryRows(src.session, u"SELECT COUNT(*) FROM z_parent"_s), QStringList{u"2"_s});
+    }
+}
+
+// A table a trigger of another table fills (a film and its text): loaded
+// by name, the filled one would come first and collide with the trigger's
+// rows; the script loads it after, its own rows in place of the trigger's.
+TEST(MoveRows, ATableFilledByATriggerLoadsWithoutCollision)
+{
+    Db src, copy;
+    if (QString e = Connect(src, kMy, "tgf"); !e.isEmpty())
+        GTEST_SKIP() << e.toStdString();
+    ASSERT_EQ(Connect(copy, kMy, "tgt"), QString());
+    for (Db *db : {&src, &copy}) {
+        ASSERT_EQ(Exec(*db, u"CREATE TABLE b_film (id INT PRIMARY KEY, title VARCHAR(20))"_s), QString());
+        ASSERT_EQ(Exec(*db, u"CREATE TABLE a_text (id INT PRIMARY KEY, title VARCHAR(20))"_s), QString());
+        ASSERT_EQ(Exec(*db, u"CREATE TRIGGER ins_film AFTER INSERT ON b_film FOR EACH ROW "
+                            u"INSERT INTO a_text (id, title) VALUES (new.id, new.title)"_s),
+                  QString());
+    }
+    ASSERT_EQ(Exec(src, u"INSERT INTO b_film VALUES (1, 'one'), (2, 'two')"_s), QString());
+    ASSERT_EQ(Exec(src, u"UPDATE a_text SET title = 'own' WHERE id = 2"_s), QString());
+    for (bool perTable : {true, false}) {
+        ASSERT_EQ(Exec(copy, u"DELETE FROM a_text"_s), QString());
+        ASSERT_EQ(Exec(copy, u"DELETE FROM b_film"_s), QString());
+        QTemporaryDir tmp;
+        TkrInsertExportOptions o;
+        o.Source = dtMySQL;
+        o.Output = dtMySQL;
+        o.FilePerTable = perTable;
+        o.Folder = tmp.path();
+        const auto r = TkrInsertExport::Run(src.session, {{src.schema, u"a_text"_s}, {src.schema, u"b_film"_s}}, o);
+        ASSERT_FALSE(r.Failed) << r.Error.toStdString();
+        for (const QString &name : QDir(tmp.path()).entryList({u"*.sql"_s}, QDir::Files, QDir::Name))
+            EXPECT_EQ(LoadStopping(copy, tmp.filePath(name)), QString()) << name.toStdString();
+        EXPECT_EQ(cattest::QueryRows(copy.session, u"SELECT id, title FROM a_text ORDER BY id"_s),
+                  (QStringList{u"1|one"_s, u"2|own"_s}));
+        EXPECT_EQ(cattest::QueryRows(copy.session, u"SELECT COUNT(*) FROM b_film"_s), QStringList{u"2"_s});
+    }
+}
+
+// The server-feature schemas: their value tables, ENUM and SET keys and
+// inheritance parent, moved into a database that holds the same schema with
+// its rows deleted, by the migration and by the INSERT script loaded with
+// the server's client. Every row arrives the same.
+QString LoadServerFeatures(Db &db)
+{
+    const QString file = qEnvironmentVariable("KR_TEST_FIXTURES") + u"/serverfeatures/"_s +
+                         (db.type == dtPostgreSQL ? u"postgresql.sql"_s : u"mariadb.sql"_s);
+    return LoadStopping(db, file, false);
+}
+
+// Every row of a table as one text, sorted; instants in UTC.
+QStringList RowTexts(Db &db, const QString &table)
+{
+    if (db.type == dtPostgreSQL)
+        return cattest::QueryRows(db.session, u"SELECT x::text FROM ONLY %1 x ORDER BY 1"_s.arg(table));
+    db.session.execute(u"SET time_zone = '+00:00'"_s);
+    const QStringList names = cattest::QueryRows(
+        db.session, u"SELECT COLUMN_NAME FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = DATABASE() AND "
+                    u"TABLE_NAME = '%1' ORDER BY ORDINAL_POSITION"_s.arg(table));
+    QStringList items;
+    for (const QString &n : names)
+        items << u"QUOTE(`%1`)"_s.arg(n);
+    return cattest::QueryRows(db.session, u"SELECT CONCAT_WS('|', %1) FROM %2 ORDER BY 1"_s.arg(items.join(u", "_s), table));
+}
+
+// The table's columns as a model of the same server holds them.
+void ModelColumns(Db &db, const QString &table, ddlt::EntityBuilder &e)
+{
+    const QString sql =
+        db.type == dtPostgreSQL
+            ? u"SELECT column_name, upper(udt_name), coalesce(character_maximum_length, 0) FROM "
+              u"information_schema.columns WHERE table_schema = 'public' AND table_name = '%1' "
+              u"ORDER BY ordinal_position"_s
+            : u"SELECT COLUMN_NAME, UPPER(DATA_TYPE), IF(DATA_TYPE = 'bit', NUMERIC_PRECISION, 0) FROM "
+              u"information_schema.COLUMNS WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = '%1' "
+              u"ORDER BY ORDINAL_POSITION"_s;
+    auto q = db.session.open(sql.arg(table));
+    ASSERT_TRUE(q) << db.session.lastError().text.toStdString();
+    while (q->next()) {
+        QString type = q->value(1).toString();
+        if (type == u"INT4"_s)
+            type = u"INTEGER"_s;
+        e.Col(q->value(0).toString(), type, q->value(2).toInt());
+    }
+}
+
+TEST(MoveRows, ServerFeatureTablesArriveTheSameByMigrationAndByScript)
+{
+    for (const Server &server : {kPg, kMy}) {
+        Db src, dst, loaded;
+        if (QString e = Connect(src, server, "sff"); !e.isEmpty())
+            GTEST_SKIP() << e.toStdString();
+        ASSERT_EQ(Connect(dst, server, "sft"), QString());
+        ASSERT_EQ(Connect(loaded, server, "sfl"), QString());
+        // The MariaDB schema makes <name>_other, whose key refers to it: dropped first.
+        struct TOthers
+        {
+            QList<Db *> dbs;
+            ~TOthers()
+            {
+                for (Db *d : dbs)
+                    if (d->type == dtMySQL)
+                        d->dbs.admin.execute(u"DROP DATABASE IF EXISTS `%1_other`"_s.arg(d->name));
+            }
+        } others{{&src, &dst, &loaded}};
+        for (Db *d : {&src, &dst, &loaded})
+            ASSERT_EQ(LoadServerFeatures(*d), QString()) << server.env;
+        const QStringList tables = server.type == dtPostgreSQL ? QStringList{u"sf_values"_s, u"sf_city"_s}
+                                                               : QStringList{u"sf_values"_s, u"sf_enum_key"_s};
+        for (Db *d : {&dst, &loaded})
+            for (const QString &t : tables)
+                ASSERT_EQ(Exec(*d, u"DELETE FROM "_s + t), QString());
+
+        ddlt::TestModel m(server.type);
+        QList<TkrMigTable> list;
+        for (const QString &t : tables) {
+            auto e = m.Table(t);
+            ModelColumns(src, t, e);
+            list.append({e.Get(), src.schema, t});
+        }
+        QTemporaryDir logs;
+        TkrMigJob job = MakeJob(src, dst, m.Root(), list, logs.filePath(u"Logs"_s));
+        job.ReadChunk = 7; // pages of a few rows
+        QStringList memo;
+        TkrMigHooks hooks;
+        hooks.Log = [&memo](const QString &l) { memo << l; };
+        const TkrMigResult r = RunMigration(job, hooks);
+        EXPECT_TRUE(r.Clean()) << memo.join(u'\n').toStdString();
+
+        QTemporaryDir tmp;
+        TkrInsertExportOptions o;
+        o.Source = o.Output = server.type;
+        o.FilePerTable = true;
+        o.Folder = tmp.path();
+        QList<TkrInsertTable> exported;
+        for (const QString &t : tables)
+            exported.append({src.schema, t});
+        const auto x = TkrInsertExport::Run(src.session, exported, o);
+        ASSERT_FALSE(x.Failed) << x.Error.toStdString();
+        EXPECT_EQ(x.PassedOver, 0) << x.Log.join(u'\n').toStdString();
+        for (const QString &name : QDir(tmp.path()).entryList({u"*.sql"_s}, QDir::Files, QDir::Name))
+            EXPECT_EQ(LoadStopping(loaded, tmp.filePath(name)), QString()) << name.toStdString();
+
+        for (const QString &t : tables) {
+            const QStringList expected = RowTexts(src, t);
+            EXPECT_FALSE(expected.isEmpty()) << t.toStdString();
+            EXPECT_EQ(RowTexts(dst, t), expected) << "migration: " << t.toStdString();
+            EXPECT_EQ(RowTexts(loaded, t), expected) << "script: " << t.toStdString();
+        }
+    }
+}
 
 } // namespace movematrix
