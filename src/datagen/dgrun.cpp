@@ -1,10 +1,15 @@
 #include "datagen/dgrun.h"
 
 #include <QRegularExpression>
+#include <QSet>
 
 #include "common/sqltext.h"
+#include "db/serverfilled.h"
+#include "model/attribute.h"
 #include "model/entity.h"
+#include "model/index.h"
 #include "model/modelinstance.h"
+#include "model/standin.h"
 #include "platform/dbsession.h"
 
 using namespace Qt::StringLiterals;
@@ -34,6 +39,7 @@ QString DataGenSummaryText(TDgMode mode, const TDataGenResult &r)
 namespace {
 
 constexpr qint64 kCommitEvery = 50;
+constexpr int kRedraws = 50;
 
 // Errors after which the connection is gone: nothing more can go in.
 bool ConnectionLost(const TkrDbError &e)
@@ -59,7 +65,7 @@ QString ParentSelect(const TDataGenJob &job)
             return u"SELECT * FROM "_s + m.DQuote(db) + u'.' + m.DQuote(p.Schema()) + u'.' + name;
         return u"SELECT * FROM "_s + m.GetSchema(p.Schema()) + name;
     }
-    return u"SELECT * FROM "_s + m.DQuote(schema) + u'.' + name;
+    return u"SELECT * FROM "_s + job.Table.Place(schema, p.PhysicalName());
 }
 
 // Reads every row of a query; false with the error when it cannot.
@@ -151,6 +157,26 @@ private:
         return true;
     }
     bool Execute(QList<TDgValue> values, const QVariantList &keys, TkrDbError &error);
+    // Columns the catalogue says the server fills (generated, identity
+    // ALWAYS) that the model holds as ordinary ones: left out, each named.
+    void LeaveServerFilled();
+    // After the rows: the sequences of columns the run wrote go past them.
+    void CatchUpSequences();
+    // A numbered key column whose first number the table already holds goes
+    // on after the highest one (a second run with the same settings).
+    void ContinueSequences();
+    // The unique keys whose columns all get values, some of them drawn, with
+    // the tuples the table holds.
+    void ReadUniqueKeys();
+    QString KeyTuple(const QList<qsizetype> &params, const QList<TDgValue> &values) const;
+    bool Taken(const QList<TDgValue> &values) const;
+    void Remember(const QList<TDgValue> &values);
+    QString SchemaOfTable() const
+    {
+        const TDgTable &t = m_job.Table;
+        return t.DBType == dtMySQL ? StandInSchema(t.Schema.trimmed(), t.StandInFor, t.ConnectionDatabase)
+                                   : t.Schema.trimmed();
+    }
     // One row: false when the run ends here.
     bool Row(qint64 rowNumber, const QVariantList &keys);
 
@@ -171,7 +197,178 @@ private:
     qint64 m_success = 0;
     bool m_ignore = false;
     TDataGenResult m_result;
+    // Per unique key: the statement parameters of its columns and the tuples taken.
+    QList<std::pair<QList<qsizetype>, QSet<QString>>> m_uniqueKeys;
+    TkrServerFilledColumns m_filled;
 };
+
+void TRun::LeaveServerFilled()
+{
+    const TDgTable &t = m_job.Table;
+    QString error;
+    if (!ReadServerFilledColumns(m_session, t.DBType, SchemaOfTable(), t.Name, m_filled, error))
+        return; // the server refuses the rows instead, and says why
+    for (TColParams &p : m_job.Settings.ColParams) {
+        if (!p.Attr || !m_filled.Generated.contains(p.Attr->ColumnName(), Qt::CaseInsensitive))
+            continue;
+        if (SetTypeHasParameter(p.SetType) || p.SetType == stVar)
+            Log(u"列 %1 はサーバーが値を決めるため、値を書きません。"_s.arg(p.Attr->ColumnName()));
+        p.SetType = stNone;
+    }
+}
+
+void TRun::CatchUpSequences()
+{
+    const TDgTable &t = m_job.Table;
+    for (qsizetype i = 0; i < m_filled.Sequenced.size(); ++i) {
+        const QString &column = m_filled.Sequenced.at(i);
+        bool written = false;
+        for (const qsizetype c : std::as_const(m_statement.ParamColumns))
+            written = written || m_job.Settings.ColParams.at(c).Attr->ColumnName() == column;
+        for (const TColParams &p : std::as_const(m_job.Settings.ColParams))
+            written = written || (p.Attr && p.SetType == stVar && p.Attr->ColumnName() == column);
+        if (!written)
+            continue;
+        for (const QString &sql : SequenceCatchUpSql(t.DBType, t.Place(), t.Model->DQuote(column), column,
+                                                     m_filled.SequenceOf.at(i)))
+            if (!m_session.execute(sql)) {
+                Log(u"列 %1 の順序を進められませんでした: %2"_s.arg(column, m_session.lastError().text));
+                break;
+            }
+    }
+}
+
+void TRun::ContinueSequences()
+{
+    const TDgTable &t = m_job.Table;
+    if (!t.Entity || m_mode == TDgMode::Update || (t.DBType != dtPostgreSQL && t.DBType != dtMySQL))
+        return;
+    QSet<const TkrAttribute *> keyed;
+    for (const TkrIndex *x : t.Entity->Indexes())
+        if (x->IndexType() == itUniqueC || x->IndexType() == itUniqueK)
+            for (const TkrAttribute *a : x->Columns())
+                keyed.insert(a);
+    for (TColParams &p : m_job.Settings.ColParams) {
+        if (!p.Attr || p.SetType != stSeqNum || p.Marume <= 0 || p.FlgPrefix)
+            continue;
+        if (!p.Attr->IsPrimaryKey() && !keyed.contains(p.Attr))
+            continue;
+        // The highest number the table holds, and whether it holds the first one.
+        const QString c = t.Model->DQuote(p.Attr->ColumnName());
+        const QString start = DgNumberText(p.NumFrom);
+        QString sql;
+        if (dgtypes::IsNumeric(p.Attr->DataType())) {
+            sql = u"SELECT MAX(%1), SUM(CASE WHEN %1 = %2 THEN 1 ELSE 0 END) FROM "_s.arg(c, start) + t.Place();
+        } else {
+            const QString number = t.DBType == dtPostgreSQL ? u"CAST(%1 AS NUMERIC)"_s.arg(c)
+                                                            : u"CAST(%1 AS DECIMAL(65,0))"_s.arg(c);
+            const QString digits = t.DBType == dtPostgreSQL ? u"%1 ~ '^[0-9]{1,60}$'"_s.arg(c)
+                                                            : u"%1 REGEXP '^[0-9]{1,60}$'"_s.arg(c);
+            sql = u"SELECT MAX(%1), SUM(CASE WHEN %1 = %2 THEN 1 ELSE 0 END) FROM "_s.arg(number, start) +
+                  t.Place() + u" WHERE "_s + digits;
+        }
+        auto q = m_session.open(sql);
+        if (!q || !q->next() || q->isNull(0) || q->isNull(1) || q->value(1).toDouble() < 1)
+            continue; // a range of its own: the numbers go as set
+        bool ok = false;
+        const double highest = q->value(0).toString().toDouble(&ok);
+        if (!ok || highest < p.NumFrom)
+            continue;
+        p.NumFrom = highest + p.Marume;
+        Log(u"列 %1 の連番の開始値はテーブルにあるため、テーブルにある値の次の %2 から始めます。"_s.arg(
+            p.Attr->ColumnName(), DgNumberText(p.NumFrom)));
+    }
+}
+
+void TRun::ReadUniqueKeys()
+{
+    const TDgTable &t = m_job.Table;
+    if (!t.Entity || m_mode == TDgMode::Update || (t.DBType != dtPostgreSQL && t.DBType != dtMySQL))
+        return;
+    QList<QList<const TkrAttribute *>> keys;
+    QList<const TkrAttribute *> primary;
+    for (const TkrAttribute *a : t.Entity->Attributes())
+        if (a->ColumnType() != stLogical && a->IsPrimaryKey())
+            primary << a;
+    if (!primary.isEmpty())
+        keys << primary;
+    for (const TkrIndex *x : t.Entity->Indexes())
+        if (x->IndexType() == itUniqueC || x->IndexType() == itUniqueK) {
+            QList<const TkrAttribute *> columns;
+            for (const TkrAttribute *a : x->Columns())
+                columns << a;
+            keys << columns;
+        }
+    for (const QList<const TkrAttribute *> &key : std::as_const(keys)) {
+        QList<qsizetype> params;
+        QStringList names;
+        bool drawn = false; // a redraw can change some column of it
+        for (const TkrAttribute *a : key) {
+            qsizetype param = -1;
+            for (qsizetype k = 0; k < m_statement.ParamColumns.size(); ++k)
+                if (m_job.Settings.ColParams.at(m_statement.ParamColumns.at(k)).Attr == a)
+                    param = k;
+            if (param < 0) {
+                params.clear();
+                break;
+            }
+            const TSetType type = m_job.Settings.ColParams.at(m_statement.ParamColumns.at(param)).SetType;
+            drawn = drawn || (type != stSeqNum && type != stSeqDate && type != stMaster);
+            params << param;
+            names << t.Model->DQuote(a->ColumnName());
+        }
+        if (params.isEmpty() || !drawn)
+            continue;
+        QList<QVariantList> rows;
+        QString error;
+        if (!ReadAll(m_session, u"SELECT "_s + names.join(u", "_s) + u" FROM "_s + t.Place(), rows, nullptr,
+                     error))
+            continue; // the server refuses a duplicate instead, and says so
+        QSet<QString> taken;
+        for (const QVariantList &row : std::as_const(rows)) {
+            QStringList cells;
+            bool null = false;
+            for (const QVariant &v : row) {
+                null = null || v.isNull();
+                cells << DgSqlText(v).toString();
+            }
+            if (!null)
+                taken.insert(cells.join(QChar(0x1F)));
+        }
+        m_uniqueKeys.append({params, taken});
+    }
+}
+
+QString TRun::KeyTuple(const QList<qsizetype> &params, const QList<TDgValue> &values) const
+{
+    QStringList cells;
+    for (const qsizetype k : params) {
+        const QVariant &v = values.at(k).Value;
+        if (v.isNull())
+            return {}; // NULLs never collide
+        cells << DgSqlText(v).toString();
+    }
+    return cells.join(QChar(0x1F));
+}
+
+bool TRun::Taken(const QList<TDgValue> &values) const
+{
+    for (const auto &[params, taken] : m_uniqueKeys) {
+        const QString tuple = KeyTuple(params, values);
+        if (!tuple.isEmpty() && taken.contains(tuple))
+            return true;
+    }
+    return false;
+}
+
+void TRun::Remember(const QList<TDgValue> &values)
+{
+    for (auto &[params, taken] : m_uniqueKeys) {
+        const QString tuple = KeyTuple(params, values);
+        if (!tuple.isEmpty())
+            taken.insert(tuple);
+    }
+}
 
 bool TRun::Execute(QList<TDgValue> values, const QVariantList &keys, TkrDbError &error)
 {
@@ -203,10 +400,16 @@ bool TRun::Row(qint64 rowNumber, const QVariantList &keys)
 {
     if (m_hooks.BeforeRow)
         m_hooks.BeforeRow(m_result.Attempted);
-    const QList<TDgValue> values = m_values->Row(rowNumber);
+    QList<TDgValue> values = m_values->Row(rowNumber);
+    // A row whose unique key the table already holds is drawn again.
+    for (int tries = 0; tries < kRedraws && !m_uniqueKeys.isEmpty() && Taken(values); ++tries) {
+        m_values->Shuffle();
+        values = m_values->Row(rowNumber);
+    }
     ++m_result.Attempted;
     TkrDbError error;
     if (Execute(values, keys, error)) {
+        Remember(values);
         ++m_success;
         if (m_abortsTransaction)
             m_pending.append({values, keys});
@@ -264,6 +467,8 @@ TDataGenResult TRun::Run()
         Fail(u"親テーブルを指定して下さい。"_s);
         return Finish();
     }
+    LeaveServerFilled();
+    ContinueSequences();
     m_statement = m_mode == TDgMode::Update ? BuildUpdateSQL(s, table) : BuildInsertSQL(s, table);
     m_links = BuildLinkQueries(s, table);
     for (TDgLinkRows &q : m_links) {
@@ -275,6 +480,7 @@ TDataGenResult TRun::Run()
     }
     m_values = std::make_unique<TDgValueGen>(s, table, m_statement, m_random);
     m_values->SetLinkRows(&m_links);
+    ReadUniqueKeys();
     if (!m_ado) {
         m_prepared = m_session.prepare(m_statement.Sql);
         if (!m_prepared) {
@@ -290,8 +496,7 @@ TDataGenResult TRun::Run()
         QStringList keys;
         for (const QString &k : std::as_const(m_statement.KeyColumns))
             keys << table.Model->DQuote(k);
-        QString sql = u"SELECT "_s + keys.join(u',') + u" FROM "_s + table.Model->GetSchema(table.Schema) +
-                      table.Model->DQuote(table.Name);
+        QString sql = u"SELECT "_s + keys.join(u',') + u" FROM "_s + table.Place();
         if (!s.Where.trimmed().isEmpty())
             sql += u"\r\nWHERE "_s + s.Where;
         QString error;
@@ -365,6 +570,8 @@ TDataGenResult TRun::Run()
                 m_session.commit(); // nothing left in it
         }
     }
+    if (m_result.Committed > 0)
+        CatchUpSequences();
     return Finish();
 }
 

@@ -15,6 +15,8 @@
 #include "model/index.h"
 #include "model/modelinstance.h"
 #include "model/relationship.h"
+#include "model/standin.h"
+#include "model/typetable.h"
 #include "platform/savefile.h"
 
 using namespace Qt::StringLiterals;
@@ -36,6 +38,48 @@ QStringList TDgTable::PrimaryKey() const
             if (a->ColumnType() != stLogical && a->IsPrimaryKey())
                 out << a->ColumnName();
     return out;
+}
+
+namespace {
+
+// The parent column a foreign-key column refers to, of a physical relation
+// and parent; none for other columns.
+const TkrAttribute *ReferencedColumn(const TkrAttribute &a)
+{
+    const TkrFKList &fk = a.FKItems();
+    for (qsizetype i = 0; i < fk.Count(); ++i) {
+        const TkrRelationInstance *r = fk.Relation(i);
+        const TkrAttribute *parent = fk.GetAttr(i);
+        if (!r || !parent || r->ShowType() == stLogical || r->ParentEntity() == nullptr ||
+            r->ParentEntity()->ShowType() == stLogical || parent->ColumnType() == stLogical)
+            continue;
+        if (r->RelationType() != rtIdentifying && r->RelationType() != rtNonIdentifying)
+            continue;
+        return parent;
+    }
+    return nullptr;
+}
+
+bool IsBooleanType(const QString &t)
+{
+    return t == u"BOOLEAN"_s || t == u"BOOL"_s;
+}
+
+// PostgreSQL: arrays and the database's own types are not in the model's table.
+bool KnownType(const TDgTable &table, const QString &t)
+{
+    return table.DBType != dtPostgreSQL || !table.Model || table.Model->TypeTable().FindType(table.DBType, t);
+}
+
+} // namespace
+
+QString TDgTable::Place(const QString &schema, const QString &name) const
+{
+    QString s = schema.trimmed();
+    if (DBType == dtMySQL)
+        s = StandInSchema(s, StandInFor, ConnectionDatabase);
+    const QString table = Model->DQuote(name);
+    return s.isEmpty() ? table : Model->DQuote(s) + u'.' + table;
 }
 
 void ClassifyColumns(TDataGenSettings &s, const TDgTable &table, const TkrEntityInstance *master,
@@ -66,17 +110,30 @@ void ClassifyColumns(TDataGenSettings &s, const TDgTable &table, const TkrEntity
         p.Reset();
         const TkrAttribute *parentKey = relation ? a.FKItems().IndexOf(relation) : nullptr;
         const TkrAttribute *sameName = masterMode ? master->Attributes().FindPName(a.ColumnName(), false) : nullptr;
-        const QString def = a.DefaultValue();
+        // The update rule of a MySQL default is no value.
+        static const QRegularExpression onUpdate(u"\\s+ON\\s+UPDATE\\s.*$"_s,
+                                                 QRegularExpression::CaseInsensitiveOption |
+                                                     QRegularExpression::DotMatchesEverythingOption);
+        const QString def = QString(a.DefaultValue()).remove(onUpdate);
+        const int server = ServerFilledKind(a);
+        const TkrAttribute *linked = parentKey || sameName || server >= 0 ? nullptr : ReferencedColumn(a);
         if (parentKey || sameName) {
             p.SetType = stMaster;
             p.LinkTable = master;
             p.LinkColumn = parentKey ? parentKey : sameName;
+        } else if (server >= 0) {
+            p.SetType = TSetType(server);
+        } else if (linked) {
+            // A foreign key takes the values its parent holds.
+            p.SetType = stLink;
+            p.LinkTable = linked->Entity();
+            p.LinkColumn = linked;
         } else if (!def.trimmed().isEmpty()) {
-            const QString upper = def.toUpper();
-            p.SetType = upper.contains(u"IDENTITY("_s) ? stIdentity
-                        : upper.contains(u"AUTO_INCREMENT"_s) ? stAutoInc
-                                                              : stVar;
+            p.SetType = stVar;
             p.Variable = def.split(QRegularExpression(u"\r\n|\n|\r"_s));
+        } else if (!EnumMembers(a).isEmpty() && !a.IsPrimaryKey() && !unique.contains(&a)) {
+            p.SetType = stIn;
+            p.Variable = EnumMembers(a);
         } else if (a.IsPrimaryKey() || unique.contains(&a)) {
             if (dgtypes::IsDateType(t)) {
                 p.SetType = stSeqDate;
@@ -88,6 +145,9 @@ void ClassifyColumns(TDataGenSettings &s, const TDgTable &table, const TkrEntity
                 p.Marume = 1;
                 p.StrFull = !dgtypes::IsNumeric(t);
             }
+        } else if (IsBooleanType(t)) {
+            p.SetType = stIn;
+            p.Variable = {u"true"_s, u"false"_s};
         } else if (a.NotNull()) {
             if (dgtypes::IsNumeric(t) || t == u"BLOB"_s)
                 p.SetType = stRandNum;
@@ -95,9 +155,18 @@ void ClassifyColumns(TDataGenSettings &s, const TDgTable &table, const TkrEntity
                 p.SetType = stRandDate;
             else
                 p.SetType = stRandStr;
-        } else if (!dgtypes::NoRandomString(t)) {
+        } else if (!dgtypes::NoRandomString(t) && KnownType(table, t)) {
+            // A type the model's table does not know (arrays, types of the
+            // database's own) takes no random text: its NULL goes in.
             p.SetType = stRandStr;
         }
+        if (t == u"YEAR"_s && p.SetType == stRandNum) {
+            p.NumFrom = 1901;
+            p.NumTo = 2155;
+        }
+        // Text without a length still needs a bound for its random strings.
+        if (p.SetType == stRandStr && table.Model && !ColumnHasLength(*table.Model, table.DBType, a))
+            p.StrDigit = u"10"_s;
         if (a.CodeDefine()) {
             p.SetType = stIn;
             p.Variable = a.CodeDefine()->CodeList();
@@ -250,9 +319,10 @@ void LoadTemplates(TColParams &p, const QString &dataGenPath)
         LoadWordList(dataGenPath, p.TemplateName2, p.Template2);
 }
 
+// The rows go where the window says: into the schema it shows.
 QString TableText(const TDgTable &table)
 {
-    return table.Model->GetSchema(table.Schema) + table.Model->DQuote(table.Name);
+    return table.Place();
 }
 
 } // namespace

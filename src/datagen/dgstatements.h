@@ -23,11 +23,19 @@ struct TDgTable
     QString Schema;                    // the table's schema
     QString Name;                      // the table's physical name
     QString DataGenPath;               // folder holding DATAGEN/ with the word lists
+    // MySQL: the model's database the connected one (ConnectionDatabase)
+    // stands for, as the user answered; tables of it are reached there.
+    QString StandInFor, ConnectionDatabase;
 
     // Entry indexes of the physical columns, in column order.
     QList<qsizetype> Columns(const TDataGenSettings &s) const;
     // Physical names of the key columns, in attribute order.
     QStringList PrimaryKey() const;
+    // A table as the run names it: in the schema given (the one the window
+    // shows for the run's own table), else unqualified.
+    QString Place(const QString &schema, const QString &name) const;
+    // The run's own table.
+    QString Place() const { return Place(Schema, Name); }
 };
 
 // Gives every column its default setting; master is the chosen parent table

@@ -27,7 +27,7 @@ const QStringList kNumericNames = {
     u"MEDIUMINT UNSIGNED"_s, u"INT UNSIGNED"_s,  u"BIGINT UNSIGNED"_s,   u"DOUBLE"_s,
     u"DOUBLE PRECISION"_s, u"FLOAT UNSIGNED"_s,  u"DOUBLE UNSIGNED"_s,   u"DECIMAL UNSIGNED"_s,
     u"INTEGER"_s,          u"REAL"_s,            u"SMALLFLT"_s,          u"FLOAT8"_s,
-    u"MONEY"_s};
+    u"MONEY"_s,            u"YEAR"_s};
 
 const QSet<QString> kNumeric(kNumericNames.begin(), kNumericNames.end());
 
@@ -39,7 +39,7 @@ QSet<QString> Without(const QSet<QString> &set, std::initializer_list<QString> n
     return out;
 }
 
-const QSet<QString> kPrefix = Without(kNumeric, {u"DOUBLE PRECISION"_s, u"SMALLFLT"_s, u"FLOAT8"_s});
+const QSet<QString> kPrefix = Without(kNumeric, {u"DOUBLE PRECISION"_s, u"SMALLFLT"_s, u"FLOAT8"_s, u"YEAR"_s});
 const QSet<QString> kZeroFill = kPrefix + QSet<QString>{u"FLOAT8"_s};
 
 const QSet<QString> kNoGeneration = {u"BLOB"_s,   u"BIT"_s,     u"VARBIT"_s,  u"BOX"_s,     u"LINE"_s,
@@ -133,6 +133,8 @@ bool IsFractionType(TkrDatabaseType db, const QString &t)
 }
 qint64 WholeTypeMax(const QString &t)
 {
+    if (t == u"YEAR"_s)
+        return 2155;
     if (t.startsWith(u"TINYINT"_s))
         return t.endsWith(u"UNSIGNED"_s) ? 255 : 127;
     if (t.startsWith(u"SMALLINT"_s))
@@ -159,13 +161,54 @@ bool IsSqlServerNational(const QString &t)
 
 } // namespace dgtypes
 
-QList<TSetType> OfferedKinds(const TkrAttribute &attr, TkrDatabaseType db, bool masterMode)
+int ServerFilledKind(const TkrAttribute &attr)
 {
     const QString def = attr.DefaultValue().toUpper();
     if (def.contains(u"IDENTITY("_s))
-        return {stIdentity};
+        return stIdentity;
     if (def.contains(u"AUTO_INCREMENT"_s))
-        return {stAutoInc};
+        return stAutoInc;
+    // A PostgreSQL identity or generated column keeps its clause with the type.
+    const QString type = attr.DataType().toUpper();
+    if (type.contains(u" AS IDENTITY"_s))
+        return stIdentity;
+    if (type.contains(u"GENERATED ALWAYS AS ("_s) || type.contains(u"GENERATED ALWAYS AS("_s))
+        return stNone;
+    return -1;
+}
+
+QStringList EnumMembers(const TkrAttribute &attr)
+{
+    const QString &t = attr.DataType();
+    if (t != u"ENUM"_s && t != u"SET"_s)
+        return {};
+    QStringList out;
+    const QString v = attr.RuleValue();
+    qsizetype i = v.indexOf(u'\'');
+    while (i >= 0 && i < v.size()) {
+        QString member;
+        qsizetype j = i + 1;
+        for (; j < v.size(); ++j) {
+            if (v.at(j) == u'\'') {
+                if (j + 1 < v.size() && v.at(j + 1) == u'\'') {
+                    member += u'\'';
+                    ++j;
+                    continue;
+                }
+                break;
+            }
+            member += v.at(j);
+        }
+        out << member;
+        i = v.indexOf(u'\'', j + 1);
+    }
+    return out;
+}
+
+QList<TSetType> OfferedKinds(const TkrAttribute &attr, TkrDatabaseType db, bool masterMode)
+{
+    if (const int server = ServerFilledKind(attr); server >= 0)
+        return {TSetType(server)};
     const QString &t = attr.DataType();
     if (dgtypes::NoGeneration(t))
         return {stNone};

@@ -61,6 +61,15 @@ bool IsSqlServerNational(const QString &t);
 
 } // namespace dgtypes
 
+// Columns whose values the server makes itself: an identity or an
+// AUTO_INCREMENT column (stIdentity, stAutoInc) and a generated column
+// (stNone: it takes no value at all); -1 for a column the run writes.
+int ServerFilledKind(const TkrAttribute &attr);
+
+// The members of a MySQL ENUM or SET column as the model keeps them
+// ("('a','b')"), unquoted; empty for other columns.
+QStringList EnumMembers(const TkrAttribute &attr);
+
 // The kinds a column is offered, in the order of the kind list. isKey: a
 // primary-key column; masterMode: the parent mode is chosen.
 QList<TSetType> OfferedKinds(const TkrAttribute &attr, TkrDatabaseType db, bool masterMode);

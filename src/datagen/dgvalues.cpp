@@ -103,9 +103,8 @@ QList<TDgLinkRows> BuildLinkQueries(TDataGenSettings &s, const TDgTable &table)
         if (update && p.Attr->IsPrimaryKey())
             continue; // an update never fills its keys
         const TkrEntityInstance &t = *p.LinkTable;
-        QString ref = m.DQuote(t.PhysicalName());
+        QString ref = table.Place(t.Schema(), t.PhysicalName());
         if (!t.Schema().trimmed().isEmpty()) {
-            ref = m.DQuote(t.Schema()) + u'.' + ref;
             const QString db = m.GetDBMapPName(t.DBMappingID());
             if (IsSQLServerMultiDB(m.DBOption.DBType, m.DBOption.DBMulti) && t.DBMappingID() > 0 && !db.isEmpty())
                 ref = m.DQuote(db) + u'.' + ref;
@@ -160,6 +159,15 @@ void TDgValueGen::MoveLinks()
             q.Empty = q.Rows.isEmpty();
         }
     }
+}
+
+void TDgValueGen::Shuffle()
+{
+    if (!m_links)
+        return;
+    for (TDgLinkRows &q : *m_links)
+        if (!q.Rows.isEmpty())
+            q.Pos = m_random.Below(q.Rows.size());
 }
 
 bool TDgValueGen::National(const TColParams &p) const

@@ -74,6 +74,9 @@ public:
 
     // The values of one row, one per :COL parameter in order.
     QList<TDgValue> Row(qint64 rowNumber);
+    // Each link table at a row drawn at random: a row drawn again takes
+    // other parents.
+    void Shuffle();
 
     // The value of one setting alone (no NULL draw).
     TDgValue ValueOf(const TColParams &p, qint64 rowNumber);

@@ -532,7 +532,18 @@ void TdmMySQL::ReverseConstraints(TkrModelInstance *AModel, TkrEntityInstance *A
             x->SetFuncIdxDefinition((IsWholeColumnKind(kind) ? kind + u' ' : QString()) + parts.join(u", "_s));
         }
     };
-    for (const Row &row : c.constraints.rows.value(AEntity->PhysicalName())) {
+    QList<Row> constraints = c.constraints.rows.value(AEntity->PhysicalName());
+    bool keysListed = false;
+    for (const Row &row : std::as_const(constraints))
+        keysListed = keysListed || RowText(row, 2) == u"PRIMARY KEY" || RowText(row, 2) == u"UNIQUE";
+    // An account that may only read gets no rows from the constraints view;
+    // the keys are the unique indexes, which it can read.
+    if (!keysListed)
+        for (const Row &row : statistics)
+            if (row.value(2).toInt() == 0 && (constraints.isEmpty() || RowText(constraints.last(), 1) != RowText(row, 1)))
+                constraints << Row{AEntity->PhysicalName(), RowText(row, 1),
+                                   RowText(row, 1) == u"PRIMARY" ? u"PRIMARY KEY"_s : u"UNIQUE"_s};
+    for (const Row &row : std::as_const(constraints)) {
         const QString name = RowText(row, 1);
         const QString type = RowText(row, 2);
         if (type == u"PRIMARY KEY") {
@@ -741,11 +752,28 @@ void TdmMySQL::ReverseRelation(TkrModelInstance *AModel)
             }
             return byKey;
         });
+        // An account that may only read gets no rows from the rules' view:
+        // the child table's own text holds them.
+        QHash<QString, Row> readRules;
+        QSet<QString> textsRead;
         for (const Row &row : columns.rows) {
-            // A key the server has no rules for is none.
-            const auto rule = rules.constFind(RuleKey(RowText(row, 0), RowText(row, 1)));
-            if (rule == rules.cend())
-                continue;
+            auto rule = rules.constFind(RuleKey(RowText(row, 0), RowText(row, 1)));
+            if (rule == rules.cend()) {
+                if (!textsRead.contains(RowText(row, 0))) {
+                    textsRead.insert(RowText(row, 0));
+                    ReadRulesFromCreate(schema, RowText(row, 0), readRules);
+                }
+                rule = readRules.constFind(RuleKey(RowText(row, 0), RowText(row, 1)));
+                if (rule == readRules.cend()) {
+                    const QString key = RowText(row, 0) + u'.' + RowText(row, 1);
+                    if (!textsRead.contains(key)) {
+                        textsRead.insert(key);
+                        PassOver(RowText(row, 0), u"外部キー "_s + RowText(row, 1),
+                                 u"規則を読めなかったため、リレーションシップを作りませんでした。"_s);
+                    }
+                    continue;
+                }
+            }
             const Row pair = {schema,         RowText(row, 0), RowText(row, 1),
                               rule->value(3), RowText(row, 3), RowText(row, 4),
                               rule->value(2), RowText(row, 2), RowText(row, 5)};
@@ -758,6 +786,32 @@ void TdmMySQL::ReverseRelation(TkrModelInstance *AModel)
         }
     }
     ApplyForeignKeyRows(*AModel, keys);
+}
+
+void TdmMySQL::ReadRulesFromCreate(const QString &schema, const QString &table, QHash<QString, Row> &rules)
+{
+    bool missing = false;
+    QList<Row> rows;
+    try {
+        rows = ShowCreate(u"TABLE"_s, schema, table, &missing);
+    } catch (const EkrError &) {
+        return; // said by the caller, key by key
+    }
+    if (missing || rows.isEmpty())
+        return;
+    static const QRegularExpression key(
+        u"CONSTRAINT\\s+`((?:[^`]|``)*)`\\s+FOREIGN KEY\\s*\\([^)]*\\)\\s*REFERENCES\\s+[^(]*\\([^)]*\\)([^\\n]*)"_s);
+    static const QRegularExpression onDelete(u"ON DELETE (CASCADE|SET NULL|NO ACTION|RESTRICT|SET DEFAULT)"_s);
+    static const QRegularExpression onUpdate(u"ON UPDATE (CASCADE|SET NULL|NO ACTION|RESTRICT|SET DEFAULT)"_s);
+    for (auto it = key.globalMatch(RowText(rows.first(), 1)); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        const QString name = m.captured(1).replace(u"``"_s, u"`"_s);
+        const QString tail = m.captured(2);
+        // A rule the text leaves out is the server's default.
+        const QRegularExpressionMatch d = onDelete.match(tail), u = onUpdate.match(tail);
+        rules.insert(RuleKey(table, name), Row{table, name, u.hasMatch() ? u.captured(1) : u"RESTRICT"_s,
+                                               d.hasMatch() ? d.captured(1) : u"RESTRICT"_s});
+    }
 }
 
 TkrSource *TdmMySQL::ReverseSource(TkrModelInstance *AModel, const QString &ASchema, const QString &AName,

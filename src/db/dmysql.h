@@ -78,6 +78,9 @@ private:
     QString SequenceDefault(const QString &schema, const QString &table, const QString &def,
                             QStringList &preSQL);
     void NoteUnusedSequences(const QString &schema);
+    // The rules of a table's foreign keys as its CREATE text gives them, by
+    // RuleKey; nothing when the text cannot be read.
+    void ReadRulesFromCreate(const QString &schema, const QString &table, QHash<QString, Row> &rules);
     // A partitioned table's partitioning, as the post-SQL that puts it back.
     QString PartitionStatement(const QString &schema, const QString &table);
     // "SHOW CREATE ..." of one object; no row when the server knows none.

@@ -19,6 +19,7 @@
 #include "common/krmisc.h"
 #include "common/krutils.h"
 #include "common/sqltext.h"
+#include "db/serverfilled.h"
 #include "migrate/rowreader.h"
 #include "model/modelinstance.h"
 #include "platform/abort.h"
@@ -1237,6 +1238,14 @@ TkrInsertLoadOrder LoadOrder(TkrDbSession &session, TkrDatabaseType source,
     return InsertLoadOrder(int(tables.size()), edges);
 }
 
+// A MariaDB sequence of a default as the script names it: without the
+// source's database, which the script is not loaded into.
+QString InsertSequenceName(const QString &sequence)
+{
+    const qsizetype dot = sequence.lastIndexOf(u"`.`"_s);
+    return dot < 0 ? sequence : sequence.mid(dot + 2);
+}
+
 } // namespace
 
 TkrInsertExportResult TkrInsertExport::Run(TkrDbSession &session, const QList<TkrInsertTable> &tables,
@@ -1380,16 +1389,27 @@ TkrInsertExportResult TkrInsertExport::Run(TkrDbSession &session, const QList<Tk
             passOver(u"テーブルが見つかりません。"_s);
             continue;
         }
+        // What the source's server makes: generated columns are left out;
+        // numbered columns keep their numbers, and their sequences are moved
+        // past them once the rows are in.
+        TkrServerFilledColumns serverFilled;
+        QString filledError;
+        ReadServerFilledColumns(session, o.Source, t.Schema, t.Table, serverFilled, filledError);
         QList<TkrInsertColumn> written;
         QList<ValuePlan> plans;
-        QStringList names;
+        QStringList names, sequenced, sequenceOf;
         for (const TkrInsertColumn &c : std::as_const(columns)) {
             const TkrInsertClass k = InsertColumnClass(o.Source, c.Type);
-            if (k == TkrInsertClass::LeftOut || (c.Identity && IsSqlServer(o.Source) && IsSqlServer(o.Output)))
+            if (k == TkrInsertClass::LeftOut || (c.Identity && IsSqlServer(o.Source) && IsSqlServer(o.Output)) ||
+                serverFilled.Generated.contains(c.Name))
                 continue;
             written << c;
             plans << PlanValues(o.Source, o.Output, c.Type);
             names << quoteOut(c.Name);
+            if (const qsizetype s = serverFilled.Sequenced.indexOf(c.Name); s >= 0) {
+                sequenced << c.Name;
+                sequenceOf << InsertSequenceName(serverFilled.SequenceOf.at(s));
+            }
         }
         if (written.isEmpty()) {
             passOver(u"出力できる列がありません。"_s);
@@ -1435,7 +1455,10 @@ TkrInsertExportResult TkrInsertExport::Run(TkrDbSession &session, const QList<Tk
         const qint64 mark = file->Mark();
         const QString head = tableHead(t);
         // Every line starts alike; the values go straight into the file's text.
-        const QString lineHead = InsertLine(head, names, {}).chopped(1);
+        QString lineHead = InsertLine(head, names, {}).chopped(1);
+        // An identity that is always generated takes the numbers only when told.
+        if (o.Output == dtPostgreSQL && !sequenced.isEmpty())
+            lineHead.insert(lineHead.lastIndexOf(u" VALUES("_s), u" OVERRIDING SYSTEM VALUE"_s);
         // A table a trigger of a table loaded before has filled already: its
         // own rows take the place of the trigger's, key by key.
         QString lineTail = u")"_s;
@@ -1500,6 +1523,11 @@ TkrInsertExportResult TkrInsertExport::Run(TkrDbSession &session, const QList<Tk
         }
         r.PassedOver += badValues;
         r.Rows += row - badValues;
+        if (row > 0)
+            for (qsizetype k = 0; k < sequenced.size(); ++k)
+                if (!addStatements(file, SequenceCatchUpSql(o.Output, head, quoteOut(sequenced.at(k)), sequenced.at(k),
+                                                            sequenceOf.at(k))))
+                    return fail(krSaveFailedText(file->Path(), file->ErrorText()));
         if (o.FilePerTable) {
             if (!addStatements(file, ownSwitch.On) || !addStatements(file, footLines) ||
                 (commit && (!file->Add(u"COMMIT"_s) || !file->Add(terminator))))

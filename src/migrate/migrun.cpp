@@ -10,11 +10,13 @@
 
 #include "common/krutils.h"
 #include "db/dbmodule.h"
+#include "db/serverfilled.h"
 #include "migrate/migswitch.h"
 #include "migrate/rowreader.h"
 #include "model/attribute.h"
 #include "model/entity.h"
 #include "model/modelinstance.h"
+#include "model/standin.h"
 #include "platform/abort.h"
 #include "platform/dbsession.h"
 #include "platform/mystream.h"
@@ -458,9 +460,10 @@ private:
     QString Q(const QString &name) const { return m_job.Model->DQuote(name, m_job.ToType); }
     QString TargetSchema(const TkrMigTable &t) const
     {
-        return t.TargetSchema.isEmpty()
-                   ? MigTableSchema(*t.Entity, m_job.ToType, m_job.UserTo, m_job.DBNameTo)
-                   : t.TargetSchema;
+        if (t.TargetSchema.isEmpty())
+            return MigTableSchema(*t.Entity, m_job.ToType, m_job.UserTo, m_job.DBNameTo, m_job.StandInFor);
+        return m_job.ToType == dtMySQL ? StandInSchema(t.TargetSchema, m_job.StandInFor, m_job.DBNameTo)
+                                       : t.TargetSchema;
     }
     // The table's folder under the log root, made when missing.
     QString Folder(const QString &schema, const QString &table)
@@ -480,6 +483,9 @@ private:
             Memo(error);
     }
     void SwitchSteps(const QList<TkrMigSwitchStep> &steps, bool disabling);
+    // The sequences of the columns written go past the rows that arrived.
+    void CatchUpSequences(const QString &schema, const QString &table, const QList<TCol> &cols,
+                          const TkrServerFilledColumns &filled);
     void Table(int index);
     void SetSessions();
     void RestoreSessions();
@@ -578,6 +584,29 @@ void TMigRun::SwitchSteps(const QList<TkrMigSwitchStep> &steps, bool disabling)
     }
 }
 
+void TMigRun::CatchUpSequences(const QString &schema, const QString &table, const QList<TCol> &cols,
+                               const TkrServerFilledColumns &filled)
+{
+    TkrDbSession &to = *m_to;
+    for (qsizetype i = 0; i < filled.Sequenced.size(); ++i) {
+        const QString &column = filled.Sequenced.at(i);
+        bool written = false;
+        for (const TCol &c : cols)
+            written = written || c.Attr->ColumnName().compare(column, Qt::CaseInsensitive) == 0;
+        if (!written)
+            continue;
+        for (const QString &sql : SequenceCatchUpSql(m_job.ToType, Q(schema) + u'.' + Q(table), Q(column), column,
+                                                     filled.SequenceOf.at(i)))
+            if (!to.execute(sql)) {
+                const QString line = u"[順序更新失敗："_s + schema + u'.' + table + u'.' + column + u"]"_s +
+                                     to.lastError().text;
+                Both(line);
+                m_r.SwitchFailures << line;
+                break;
+            }
+    }
+}
+
 void TMigRun::Table(int index)
 {
     const TkrMigTable &t = m_job.Tables.at(index);
@@ -603,6 +632,7 @@ void TMigRun::Table(int index)
     std::unique_ptr<TkrRowReader> reader;
     std::unique_ptr<TWriter> writer;
     QList<TCol> cols;
+    TkrServerFilledColumns filled;
     bool passedOver = false;
     QString failure;
     bool lost = false;
@@ -672,6 +702,10 @@ void TMigRun::Table(int index)
         QHash<QString, int> byName;
         for (int i = 0; i < names.size(); ++i)
             byName.insert(names.at(i).toUpper(), i);
+        // What the target's server makes itself: generated columns take no
+        // value, an identity that is always generated takes ours only when told.
+        QString filledError;
+        ReadServerFilledColumns(to, m_job.ToType, schema, table, filled, filledError);
         QStringList targets;
         for (const TkrAttribute *a : e.Attributes()) {
             if (a->ColumnType() == stLogical)
@@ -679,6 +713,10 @@ void TMigRun::Table(int index)
             const int kind = std::max(0, a->MigSetType());
             if (kind == 4 || MigSkipped(m_job.FromType, m_job.ToType, a->DataType()))
                 continue;
+            if (filled.Generated.contains(a->ColumnName(), Qt::CaseInsensitive)) {
+                Both(u"列 %1 は移行先で値が作られるため、書きません。"_s.arg(a->ColumnName()));
+                continue;
+            }
             TCol c{a, -1, kind};
             c.Binary = MigBinaryTarget(m_job.ToType, a->DataType());
             if (kind == 0) {
@@ -727,9 +765,14 @@ void TMigRun::Table(int index)
         }
         const QString into = Q(schema) + u'.' + Q(table) + u" ("_s + targets.join(u", "_s) + u")"_s;
         QList<bool> binary;
-        for (const TCol &c : std::as_const(cols))
+        bool overriding = false;
+        for (const TCol &c : std::as_const(cols)) {
             binary << c.Binary;
-        writer = std::make_unique<TWriter>(to, m_job.ToType, u"INSERT INTO "_s + into + u" VALUES "_s,
+            overriding = overriding || filled.AlwaysIdentity.contains(c.Attr->ColumnName(), Qt::CaseInsensitive);
+        }
+        writer = std::make_unique<TWriter>(to, m_job.ToType,
+                                           u"INSERT INTO "_s + into +
+                                               (overriding ? u" OVERRIDING SYSTEM VALUE VALUES "_s : u" VALUES "_s),
                                            u"COPY "_s + into + u" FROM STDIN"_s, int(cols.size()),
                                            m_job.CommitCount, binary);
         if (!writer->Prepare(failure)) {
@@ -874,6 +917,8 @@ void TMigRun::Table(int index)
         to.commit(); // empty: opened after the last commit
     }
     writer.reset();
+    if (committed > 0 && !broken)
+        CatchUpSequences(schema, table, cols, filled);
     if (stopped)
         m_r.Stopped = true;
     if (stopped || broken)
@@ -924,7 +969,8 @@ TkrMigResult TMigRun::Run()
         if (m_job.ToType == dtMySQL) {
             QList<std::pair<QString, QString>> tables;
             for (const TkrEntityInstance *e : ticked)
-                tables << std::pair{MigTableSchema(*e, m_job.ToType, m_job.UserTo, m_job.DBNameTo), e->PhysicalName()};
+                tables << std::pair{MigTableSchema(*e, m_job.ToType, m_job.UserTo, m_job.DBNameTo, m_job.StandInFor),
+                                    e->PhysicalName()};
             try {
                 triggers = ReadMySQLTriggers(*m_to, tables);
             } catch (const EkrError &e) {
@@ -933,7 +979,8 @@ TkrMigResult TMigRun::Run()
                 m_r.SwitchFailures << line;
             }
         }
-        plan = BuildMigSwitchPlan(*m_job.Model, m_job.ToType, ticked, m_job.UserTo, m_job.DBNameTo, triggers);
+        plan = BuildMigSwitchPlan(*m_job.Model, m_job.ToType, ticked, m_job.UserTo, m_job.DBNameTo, triggers,
+                                  m_job.StandInFor);
         // What puts everything back, before anything is switched off.
         QDir().mkpath(m_job.LogRoot);
         WriteLines(m_job.LogRoot, u"restore"_s, u".sql"_s, plan.RestoreScript);

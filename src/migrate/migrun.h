@@ -31,7 +31,7 @@ struct TkrMigTable
     const TkrEntityInstance *Entity = nullptr; // the target: the model's table
     QString SourceSchema;
     QString SourceTable;
-    QString TargetSchema; // empty: the entity's own, else the target type's default
+    QString TargetSchema; // empty: the entity's own, else the target type's default (stand-in applies)
     bool Ticked = true;
 };
 
@@ -43,6 +43,10 @@ struct TkrMigJob
     TkrDbSession *From = nullptr;
     TkrDbSession *To = nullptr;
     QString UserTo, DBNameTo; // the target logon's user and database (default schemas)
+    // MySQL: the model's database the target's (DBNameTo) stands for, as the
+    // user answered; its tables are written into DBNameTo. Empty: each table
+    // goes into the database the model names.
+    QString StandInFor;
     QList<TkrMigTable> Tables;
     bool DelData = false; // delete the target's rows first
     bool DelFK = false;   // switch foreign keys and triggers off during the run

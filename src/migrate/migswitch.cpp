@@ -5,6 +5,7 @@
 #include "model/entity.h"
 #include "model/modelinstance.h"
 #include "model/relationship.h"
+#include "model/standin.h"
 #include "model/trigger.h"
 #include "platform/abort.h"
 #include "platform/dbsession.h"
@@ -48,14 +49,18 @@ QString MigDefaultSchema(TkrDatabaseType to, const QString &userTo, const QStrin
     }
 }
 
-QString MigTableSchema(const TkrEntityInstance &e, TkrDatabaseType to, const QString &userTo, const QString &dbTo)
+QString MigTableSchema(const TkrEntityInstance &e, TkrDatabaseType to, const QString &userTo, const QString &dbTo,
+                       const QString &standInFor)
 {
-    return e.Schema().isEmpty() ? MigDefaultSchema(to, userTo, dbTo) : e.Schema();
+    if (e.Schema().isEmpty())
+        return MigDefaultSchema(to, userTo, dbTo);
+    return to == dtMySQL ? StandInSchema(e.Schema(), standInFor, dbTo) : e.Schema();
 }
 
 TkrMigSwitchPlan BuildMigSwitchPlan(const TkrModelInstance &model, TkrDatabaseType to,
                                     const QList<const TkrEntityInstance *> &ticked, const QString &userTo,
-                                    const QString &dbTo, const QList<TkrMigCatalogueTrigger> &catalogueTriggers)
+                                    const QString &dbTo, const QList<TkrMigCatalogueTrigger> &catalogueTriggers,
+                                    const QString &standInFor)
 {
     TkrMigSwitchPlan plan;
     QSet<const TkrEntityInstance *> isTicked;
@@ -63,7 +68,7 @@ TkrMigSwitchPlan BuildMigSwitchPlan(const TkrModelInstance &model, TkrDatabaseTy
         if (e && e->ShowType() != stLogical)
             isTicked.insert(e);
     auto q = [&](const QString &s) { return model.DQuote(s, to); };
-    auto schemaOf = [&](const TkrEntityInstance *e) { return MigTableSchema(*e, to, userTo, dbTo); };
+    auto schemaOf = [&](const TkrEntityInstance *e) { return MigTableSchema(*e, to, userTo, dbTo, standInFor); };
     auto table = [&](const TkrEntityInstance *e) -> QString { return q(schemaOf(e)) + u'.' + q(e->PhysicalName()); };
 
     // Foreign keys.

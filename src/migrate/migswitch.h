@@ -52,14 +52,17 @@ struct TkrMigCatalogueTrigger
     QString CreateSql;
 };
 
-// The schema the run writes a table into: the entity's own, else the type's default.
+// The schema the run writes a table into: the entity's own, else the type's
+// default. MySQL: the target's database where the entity's is the one the
+// user let it stand for (standInFor).
 QString MigDefaultSchema(TkrDatabaseType to, const QString &userTo, const QString &dbTo);
 QString MigTableSchema(const TkrEntityInstance &e, TkrDatabaseType to, const QString &userTo,
-                       const QString &dbTo);
+                       const QString &dbTo, const QString &standInFor = {});
 
 TkrMigSwitchPlan BuildMigSwitchPlan(const TkrModelInstance &model, TkrDatabaseType to,
                                     const QList<const TkrEntityInstance *> &ticked, const QString &userTo,
-                                    const QString &dbTo, const QList<TkrMigCatalogueTrigger> &catalogueTriggers = {});
+                                    const QString &dbTo, const QList<TkrMigCatalogueTrigger> &catalogueTriggers = {},
+                                    const QString &standInFor = {});
 
 // The MySQL triggers of the tables, with their CREATE text; raises EkrError.
 QList<TkrMigCatalogueTrigger> ReadMySQLTriggers(TkrDbSession &session,

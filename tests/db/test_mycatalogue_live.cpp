@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QScopeGuard>
+
 #include "catalogtest.h"
 #include "common/sqltext.h"
 #include "db/dbmodule.h"
@@ -169,6 +171,46 @@ TEST_F(MyCatalogueTest, ForeignKeysOfEverySchemaOfTheModelInSchemaOrder)
     EXPECT_TRUE(dump.contains(u"REL fk_depot_customer customer->depot"_s)) << dump.toStdString();
     EXPECT_TRUE(dump.contains(u"REL fk_depot_region region->depot type=1 notnulls=0 actions=2/1 key=PRIMARY"_s))
         << dump.toStdString();
+}
+
+// An account that may only read gets no rows from the constraints' views:
+// its keys, unique keys and foreign keys with their rules are read all the
+// same, as the owner's account reads them.
+TEST_F(MyCatalogueTest, AnAccountThatMayOnlyReadGetsTheKeysAndForeignKeys)
+{
+    const TkrReadSchemaResult whole = ReadSchema(module, *model, name);
+    ASSERT_TRUE(whole.log.isEmpty()) << whole.log.join(u'\n').toStdString();
+    const QString reader = u"kr_ro_%1"_s.arg(QCoreApplication::applicationPid());
+    ASSERT_TRUE(admin.execute(u"CREATE USER IF NOT EXISTS '%1'@'%' IDENTIFIED BY 'ro'"_s.arg(reader)))
+        << admin.lastError().text.toStdString();
+    ASSERT_TRUE(admin.execute(u"GRANT SELECT ON `%1`.* TO '%2'@'%'"_s.arg(name, reader)))
+        << admin.lastError().text.toStdString();
+    const auto drop = qScopeGuard([&] { admin.execute(u"DROP USER IF EXISTS '%1'@'%'"_s.arg(reader)); });
+    TkrDbConnectParams params = dbs.ParamsFor(name);
+    params.user = reader;
+    params.password = u"ro"_s;
+    TdmMySQL readOnly;
+    readOnly.Connect(params);
+    // The views answer nothing for it indeed.
+    TkrQtSqlSession probe;
+    ASSERT_TRUE(probe.connect(params));
+    EXPECT_EQ(QueryRows(probe, u"SELECT COUNT(*) FROM information_schema.TABLE_CONSTRAINTS WHERE TABLE_SCHEMA = '%1'"_s
+                                   .arg(name)),
+              QStringList{u"0"_s});
+    auto again = NewModel();
+    ReadSchema(readOnly, *again, name);
+    readOnly.Disconnect();
+    auto keys = [](const QString &dump) {
+        QStringList out;
+        for (const QString &line : dump.split(u'\n'))
+            if (line.trimmed().startsWith(u"INDEX"_s) || line.startsWith(u"REL"_s) || line.startsWith(u"pairs="_s) ||
+                line.trimmed().startsWith(u"COL"_s) || line.startsWith(u"TABLE"_s))
+                out << line;
+        return out;
+    };
+    const QStringList expected = keys(Dump(*model, name));
+    ASSERT_FALSE(expected.filter(u"REL "_s).isEmpty());
+    EXPECT_EQ(keys(Dump(*again, name)), expected);
 }
 
 TEST_F(MyCatalogueTest, GeneratedDDLRunsOnAFreshDatabaseAndReadsBackEqual)

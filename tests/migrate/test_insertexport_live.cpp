@@ -216,6 +216,65 @@ TEST_P(LiveInsertExport, ScriptReproducesEveryRow)
     }
 }
 
+// Numbered columns: the script writes the numbers an identity always
+// generated would refuse (OVERRIDING SYSTEM VALUE), leaves generated columns
+// to the server, and moves the sequences past the rows it loads, so the next
+// ordinary insert after the load gets a number of its own.
+TEST_P(LiveInsertExport, TheNextInsertAfterTheLoadGetsAFreshNumber)
+{
+    const Pair pair = GetParam();
+    const TkrDatabaseType in = pair.source.type, out = pair.output.type;
+    if (in != out)
+        GTEST_SKIP() << "the numbered kinds differ between the servers";
+    Db src, dst;
+    Connect(src, pair.source, "ien");
+    if (out == dtPostgreSQL)
+        Connect(dst, pair.output, "ienl");
+    if (HasFatalFailure())
+        return;
+    Db &target = out == dtPostgreSQL ? dst : src;
+    QStringList ddl;
+    if (in == dtPostgreSQL)
+        ddl = {u"CREATE TABLE a (id INTEGER GENERATED ALWAYS AS IDENTITY PRIMARY KEY, label VARCHAR(10), "
+               u"twice INTEGER GENERATED ALWAYS AS (length(label) * 2) STORED)"_s,
+               u"CREATE TABLE b (id SERIAL PRIMARY KEY, label VARCHAR(10))"_s};
+    else
+        ddl = {u"CREATE TABLE a (id INTEGER AUTO_INCREMENT PRIMARY KEY, label VARCHAR(10), "
+               u"twice INTEGER AS (CHAR_LENGTH(label) * 2) VIRTUAL)"_s,
+               u"CREATE SEQUENCE sq"_s,
+               u"CREATE TABLE b (id INTEGER NOT NULL DEFAULT nextval(sq) PRIMARY KEY, label VARCHAR(10))"_s};
+    for (const QString &sql : ddl)
+        Exec(src, sql);
+    Exec(src, in == dtPostgreSQL ? u"INSERT INTO a (id, label) OVERRIDING SYSTEM VALUE VALUES (1, 'x'), (7, 'yy')"_s
+                                 : u"INSERT INTO a (id, label) VALUES (1, 'x'), (7, 'yy')"_s);
+    Exec(src, u"INSERT INTO b (id, label) VALUES (3, 'p'), (9, 'q')"_s);
+    const QString schema = cattest::LiveSchema(in, src.name);
+    QTemporaryDir tmp;
+    TkrInsertExportOptions o;
+    o.Source = in;
+    o.Output = out;
+    o.Folder = tmp.path();
+    const auto r = TkrInsertExport::Run(src.session, {{schema, u"a"_s}, {schema, u"b"_s}}, o);
+    ASSERT_FALSE(r.Failed) << r.Error.toStdString();
+    EXPECT_EQ(TkrInsertExport::FinalMessage(r), u"Insert文が生成されました。"_s) << r.Log.join(u'\n').toStdString();
+    if (out == dtPostgreSQL) {
+        for (const QString &sql : ddl)
+            Exec(target, sql);
+    } else {
+        // The script names its source database: the load goes back into it, emptied.
+        Exec(src, u"DELETE FROM a"_s);
+        Exec(src, u"DELETE FROM b"_s);
+    }
+    const QString err = RunFile(target, out, tmp.filePath(u"insert.sql"_s));
+    ASSERT_TRUE(err.isEmpty()) << err.toStdString();
+    const QStringList rows = cattest::QueryRows(target.session, u"SELECT id, label, twice FROM a ORDER BY id"_s);
+    EXPECT_EQ(rows, (QStringList{u"1|x|2"_s, u"7|yy|4"_s}));
+    Exec(target, u"INSERT INTO a (label) VALUES ('next')"_s);
+    Exec(target, u"INSERT INTO b (label) VALUES ('next')"_s);
+    EXPECT_EQ(cattest::QueryRows(target.session, u"SELECT id FROM a WHERE label = 'next'"_s), QStringList{u"8"_s});
+    EXPECT_EQ(cattest::QueryRows(target.session, u"SELECT id FROM b WHERE label = 'next'"_s), QStringList{u"10"_s});
+}
+
 INSTANTIATE_TEST_SUITE_P(Pairs, LiveInsertExport,
                          ::testing::Values(Pair{kPg, kPg}, Pair{kPg, kMy}, Pair{kMy, kMy}, Pair{kMy, kPg}),
                          [](const auto &info) {

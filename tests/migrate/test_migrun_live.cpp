@@ -300,6 +300,70 @@ TEST_P(LiveMig, UnmatchedColumnsAreNamedBeforeTheRun)
     EXPECT_TRUE(r.FinalText.contains(u"移行しない列 2"_s)) << r.FinalText.toStdString();
 }
 
+// Columns the target numbers itself: an identity that is always generated
+// takes the source's numbers, a generated column takes none, and afterwards
+// the sequences and counters stand past the rows, so the next ordinary
+// insert gets a number of its own.
+TEST_P(LiveMig, NumberedColumnsKeepTheirNumbersAndTheNextInsertGetsAFreshOne)
+{
+    const bool pg = To() == dtPostgreSQL;
+    Source(u"CREATE TABLE n (id INTEGER PRIMARY KEY, label VARCHAR(10), twice INTEGER)"_s);
+    Source(u"CREATE TABLE s (id INTEGER PRIMARY KEY, label VARCHAR(10))"_s);
+    Source(u"INSERT INTO n VALUES (1, 'a', 2), (2, 'b', 2), (10, 'cc', 4)"_s);
+    Source(u"INSERT INTO s VALUES (5, 'x'), (7, 'y')"_s);
+    if (pg) {
+        Target(u"CREATE TABLE n (id INTEGER GENERATED ALWAYS AS IDENTITY PRIMARY KEY, label VARCHAR(10), "
+               u"twice INTEGER GENERATED ALWAYS AS (length(label) * 2) STORED)"_s);
+        Target(u"CREATE TABLE s (id SERIAL PRIMARY KEY, label VARCHAR(10))"_s);
+    } else {
+        Target(u"CREATE TABLE n (id INTEGER AUTO_INCREMENT PRIMARY KEY, label VARCHAR(10), "
+               u"twice INTEGER AS (CHAR_LENGTH(label) * 2) PERSISTENT)"_s);
+        Target(u"CREATE SEQUENCE sq"_s);
+        Target(u"CREATE TABLE s (id INTEGER NOT NULL DEFAULT nextval(sq) PRIMARY KEY, label VARCHAR(10))"_s);
+    }
+    // The model as a reverse reads it: the generated column as an ordinary one.
+    ddlt::TestModel m(To());
+    TkrEntityInstance *n = m.Table(u"n"_s)
+                               .Col(u"id"_s, u"INTEGER"_s).Key()
+                               .Col(u"label"_s, u"VARCHAR"_s, 10)
+                               .Col(u"twice"_s, u"INTEGER"_s)
+                               .Get();
+    TkrEntityInstance *s = m.Table(u"s"_s).Col(u"id"_s, u"INTEGER"_s).Key().Col(u"label"_s, u"VARCHAR"_s, 10).Get();
+    const TkrMigResult r = Run(Job(m, {{n, fromSchema, u"n"_s}, {s, fromSchema, u"s"_s}}));
+    EXPECT_TRUE(r.Clean()) << Memo();
+    EXPECT_TRUE(memo.contains(u"列 twice は移行先で値が作られるため、書きません。"_s)) << Memo();
+    EXPECT_EQ(Rows(u"SELECT id, label, twice FROM n ORDER BY id"_s),
+              (QStringList{u"1|a|2"_s, u"2|b|2"_s, u"10|cc|4"_s}));
+    ASSERT_TRUE(to.execute(u"INSERT INTO n (label) VALUES ('next')"_s)) << to.lastError().text.toStdString();
+    ASSERT_TRUE(to.execute(u"INSERT INTO s (label) VALUES ('next')"_s)) << to.lastError().text.toStdString();
+    EXPECT_EQ(Rows(u"SELECT id FROM n WHERE label = 'next'"_s), QStringList{u"11"_s});
+    EXPECT_EQ(Rows(u"SELECT id FROM s WHERE label = 'next'"_s), QStringList{u"8"_s});
+}
+
+// A model of another database than the target's: where the user let the
+// connected database stand for it, the rows go there and the model's own is
+// left alone.
+TEST_P(LiveMig, TheConnectedDatabaseStandsForTheModelsWhereTheUserSaidSo)
+{
+    if (To() != dtMySQL)
+        GTEST_SKIP() << "a PostgreSQL table's schema is in the connected database";
+    const QString modelDb = toDbs.Create("migya", u" CHARACTER SET utf8mb4"_s);
+    Source(u"CREATE TABLE t (id INTEGER PRIMARY KEY, label VARCHAR(10))"_s);
+    Source(u"INSERT INTO t VALUES (1, 'a'), (2, 'b')"_s);
+    Target(u"CREATE TABLE t (id INTEGER PRIMARY KEY, label VARCHAR(10))"_s);
+    Target(u"CREATE TABLE `%1`.t (id INTEGER PRIMARY KEY, label VARCHAR(10))"_s.arg(modelDb));
+    ddlt::TestModel m(To());
+    TkrEntityInstance *t = m.Table(u"t"_s).Col(u"id"_s, u"INTEGER"_s).Key().Col(u"label"_s, u"VARCHAR"_s, 10).Get();
+    t->SetSchema(modelDb);
+    TkrMigJob job = Job(m, {{t, fromSchema, u"t"_s}});
+    job.DelFK = true;
+    job.StandInFor = modelDb;
+    const TkrMigResult r = Run(job);
+    EXPECT_TRUE(r.Clean()) << Memo();
+    EXPECT_EQ(Rows(u"SELECT id, label FROM t ORDER BY id"_s), (QStringList{u"1|a"_s, u"2|b"_s}));
+    EXPECT_EQ(Rows(u"SELECT COUNT(*) FROM `%1`.t"_s.arg(modelDb)), QStringList{u"0"_s});
+}
+
 TEST_P(LiveMig, ARefusedRowIsLoggedAndTheRestArrive)
 {
     Source(u"CREATE TABLE v (id INTEGER PRIMARY KEY, qty INTEGER)"_s);
