@@ -1,8 +1,5 @@
 #include "appcore/reportitems.h"
 
-#include <QCollator>
-#include <QLocale>
-
 #include <algorithm>
 
 #include "model/entity.h"
@@ -13,6 +10,7 @@
 #include "model/view.h"
 #include "report/relationfacts.h"
 #include "report/reportfile.h"
+#include "report/reportvalues.h"
 
 using namespace Qt::StringLiterals;
 
@@ -159,9 +157,8 @@ QList<TkrReportItemRow> ReportItemRows(TkrRepData kind, const TkrModelInstance &
     default:
         break;
     }
-    QCollator collator{QLocale(QLocale::Japanese, QLocale::Japan)};
     std::stable_sort(rows.Rows.begin(), rows.Rows.end(), [&](const TkrReportItemRow &a, const TkrReportItemRow &b) {
-        return collator.compare(a.Caption, b.Caption) < 0;
+        return CompareReportText(a.Caption, b.Caption) < 0;
     });
     if (std::none_of(rows.Rows.cbegin(), rows.Rows.cend(), [](const TkrReportItemRow &r) { return r.Selected; }))
         for (TkrReportItemRow &r : rows.Rows)

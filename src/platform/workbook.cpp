@@ -289,10 +289,17 @@ void TkrXlsxBookData::Load(TkrWorkbook *book)
 void TkrXlsxBookData::LoadStyles()
 {
     XfDateFormat.clear();
+    XfLook.clear();
     if (StylesPart.isEmpty() || !Package.Contains(StylesPart))
         return;
     Styles = krXlsxParseDom(Package.Data(StylesPart), StylesPart);
     const QDomElement root = Styles.documentElement();
+    std::vector<double> fontSizes;
+    for (const QDomElement &f : krXlsxChildren(krXlsxChild(root, u"fonts"), u"font")) {
+        const QDomElement sz = krXlsxChild(f, u"sz");
+        const double size = sz.isNull() ? 11 : sz.attribute(QStringLiteral("val")).toDouble();
+        fontSizes.push_back(size > 0 ? size : 11);
+    }
     QHash<int, QString> custom;
     for (const QDomElement &f : krXlsxChildren(krXlsxChild(root, u"numFmts"), u"numFmt"))
         custom.insert(f.attribute(QStringLiteral("numFmtId")).toInt(),
@@ -303,6 +310,10 @@ void TkrXlsxBookData::LoadStyles()
         if (!code.isEmpty() && !krXlsxIsDateFormat(code))
             code.clear();
         XfDateFormat.push_back(code);
+        const QDomElement align = krXlsxChild(xf, u"alignment");
+        const QString wrap = align.attribute(QStringLiteral("wrapText"));
+        const size_t font = size_t(xf.attribute(QStringLiteral("fontId")).toInt());
+        XfLook.emplace_back(wrap == u"1" || wrap == u"true", font < fontSizes.size() ? fontSizes[font] : 11.0);
     }
 }
 
@@ -340,6 +351,7 @@ QString TkrXlsxBookData::DateStyle(const QString &style)
     xfs.appendChild(xf);
     xfs.setAttribute(QStringLiteral("count"), QString::number(list.size() + 1));
     XfDateFormat.push_back(krXlsxBuiltinDateFormat(14));
+    XfLook.push_back(XfLook.empty() ? std::pair(false, 11.0) : XfLook[size_t(base) < XfLook.size() ? size_t(base) : 0]);
     StylesDirty = true;
     const QString made = QString::number(list.size());
     DateStyles.insert(key, made);
@@ -1194,6 +1206,41 @@ void TkrWorksheet::ExtendPrintArea(int lastRow, int lastCol)
     b.BookDirty = true;
 }
 
+void TkrWorksheet::SetPrintAreaBottom(int lastRow, int lastCol)
+{
+    CheckCell(lastRow, lastCol);
+    const QList<TkrCellRange> area = PrintArea();
+    if (area.isEmpty())
+        return;
+    int lowest = 0;
+    for (int i = 1; i < area.size(); ++i)
+        if (area[i].Bottom > area[lowest].Bottom)
+            lowest = i;
+    const TkrCellRange &r = area[lowest];
+    if (r.Bottom == lastRow && r.Right >= lastCol)
+        return;
+    if (lastRow < r.Top)
+        lastRow = r.Top;
+    // Rebuilt from the ranges: the range of the lowest ends where asked.
+    QStringList parts;
+    const QString sheet = QStringLiteral("'") + Name().replace(u'\'', QStringLiteral("''")) + QStringLiteral("'!");
+    for (int i = 0; i < area.size(); ++i) {
+        TkrCellRange x = area[i];
+        if (i == lowest) {
+            x.Bottom = lastRow;
+            x.Right = std::max(x.Right, lastCol);
+        }
+        parts << sheet + QStringLiteral("$%1$%2:$%3$%4")
+                             .arg(krXlsxColumnName(x.Left))
+                             .arg(x.Top)
+                             .arg(krXlsxColumnName(x.Right))
+                             .arg(x.Bottom);
+    }
+    TkrXlsxBookData &b = *m_book->d;
+    b.SetNameText(*PrintAreaName(b, this), parts.join(u','));
+    b.BookDirty = true;
+}
+
 void TkrWorksheet::AnchorPrintTitles()
 {
     TkrXlsxBookData &b = *m_book->d;
@@ -1638,6 +1685,34 @@ void TkrWorksheet::SetColumnWidth(int col, double width)
     else
         cols.insertBefore(e, next);
     s.SetShell(shell);
+}
+
+void TkrWorksheet::SetRowHeight(int row, double points)
+{
+    CheckCell(row, 1);
+    if (!(points >= 0 && points <= kMaxRowHeight))
+        throw EkrError(QStringLiteral("行の高さが正しくありません (%1)。").arg(points));
+    TkrXlsxSheetData &s = m_book->d->Use(this);
+    s.Dirty = true;
+    TkrXlsxRow &r = s.Edit().Rows[row];
+    static const QRegularExpression own(QStringLiteral(" (ht|customHeight)=\"[^\"]*\""));
+    r.Attrs.remove(own);
+    if (points > 0)
+        r.Attrs += QStringLiteral(" ht=\"%1\" customHeight=\"1\"").arg(points, 0, 'g', 6);
+}
+
+TkrWorksheet::TCellLook TkrWorksheet::Look(int row, int col) const
+{
+    CheckCell(row, col);
+    TkrXlsxBookData &b = *m_book->d;
+    const TkrXlsxCell *c = b.Use(this).Find(row, col);
+    const size_t xf = c == nullptr || c->Style.isEmpty() ? 0 : size_t(c->Style.toLongLong());
+    TCellLook look;
+    if (xf < b.XfLook.size()) {
+        look.Wrap = b.XfLook[xf].first;
+        look.FontPoints = b.XfLook[xf].second;
+    }
+    return look;
 }
 
 double TkrWorksheet::RowHeight(int row) const

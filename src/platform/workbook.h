@@ -94,11 +94,26 @@ public:
     double ColumnWidth(int col) const;
     void SetColumnWidth(int col, double width);
     double RowHeight(int row) const; // points; 0 when the row has the default height
+    // A height of its own for the row, in points (at most 409, as spreadsheet
+    // programs allow); 0 gives the row back its default height.
+    void SetRowHeight(int row, double points);
+    static constexpr double kMaxRowHeight = 409;
+    // How a cell's format shows text: wrapped or on one line, and the size of
+    // its font in points.
+    struct TCellLook
+    {
+        bool Wrap = false;
+        double FontPoints = 11;
+    };
+    TCellLook Look(int row, int col) const;
     QList<TkrCellRange> MergedCells() const;
     // The sheet's print area, the lowest of its ranges reaching down to at
     // least lastRow and across to at least lastCol; a sheet without a print
     // area keeps printing what it holds.
     void ExtendPrintArea(int lastRow, int lastCol);
+    // The print area's lowest range ends at lastRow (also above its old end)
+    // and reaches across to at least lastCol.
+    void SetPrintAreaBottom(int lastRow, int lastCol);
     // The rows and columns the sheet repeats on every printed page, made
     // absolute ("$5:$5"), as they must be to repeat.
     void AnchorPrintTitles();

@@ -49,6 +49,7 @@ public:
     QDomDocument Styles;
     bool StylesDirty = false;
     std::vector<QString> XfDateFormat;  // per cell format: its date format code, or empty
+    std::vector<std::pair<bool, double>> XfLook; // per cell format: wraps text, font size
     QHash<QString, QString> DateStyles; // cell format -> the same with a date format
     bool DropCalcChain = false;
     // Defined names, indexed by the sheet they belong to and by the sheets

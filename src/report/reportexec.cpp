@@ -4,9 +4,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QMap>
 #include <QSet>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <type_traits>
 
@@ -201,12 +203,154 @@ QString DBMappingNameOf(const TkrModelInstance *model, qint64 id)
     return m ? m->Name() : QString();
 }
 
-void Put(TkrWorksheet *sheet, int row, int col, const QVariant &value)
+// The texts written into a sheet, so that once it is full each row can be
+// made as tall as its wrapped texts need: spreadsheet programs keep the
+// height a row has and never fit a merged cell, so a text of several lines
+// would print its first line alone.
+class TkrRowFit
 {
-    if (value.typeId() == QMetaType::QString)
-        sheet->SetValue(row, col, CellSafeText(value.toString()));
-    else
+public:
+    void Note(int row, int col, const QString &text)
+    {
+        if (text.isEmpty())
+            return;
+        texts[{row, col}] = text;
+    }
+
+    // Sizes the rows; a text taller than a row can be goes on in rows below
+    // lastRow, after an empty one (readers of the sheet stop there), each
+    // under a copy of the cell and its label. The last row used.
+    int Apply(TkrWorksheet *sheet, int lastRow)
+    {
+        if (texts.isEmpty())
+            return lastRow;
+        const QList<TkrCellRange> merged = sheet->MergedCells();
+        QHash<std::pair<int, int>, TkrCellRange> mergedAt;
+        for (const TkrCellRange &m : merged)
+            mergedAt.insert({m.Top, m.Left}, m);
+        QMap<int, double> need;
+        struct TOver
+        {
+            TkrCellRange range;
+            QStringList rest;
+        };
+        QList<TOver> over;
+        for (auto it = texts.cbegin(); it != texts.cend(); ++it) {
+            const auto [row, col] = it.key();
+            const TkrWorksheet::TCellLook look = sheet->Look(row, col);
+            const TkrCellRange range = mergedAt.value({row, col}, TkrCellRange{row, col, row, col});
+            // A merged cell over several rows shares its height among them.
+            if (range.Rows() > 1)
+                continue;
+            const QStringList lines = it.value().split(u'\n');
+            if (!look.Wrap && lines.size() == 1)
+                continue;
+            double px = 0;
+            for (int c = range.Left; c <= range.Right; ++c)
+                px += sheet->ColumnWidth(c) * 7 + 5;
+            px = std::max(8.0, px - 6);
+            const double lineHeight = look.FontPoints * 1.5;
+            const double room = TkrWorksheet::kMaxRowHeight - kRowPadding;
+            double height = 0;
+            int visual = 0;
+            qsizetype shown = 0;
+            for (; shown < lines.size(); ++shown) {
+                const int n = look.Wrap ? VisualLines(lines[shown], look.FontPoints, px) : 1;
+                if (height + n * lineHeight > room && shown > 0)
+                    break;
+                height += n * lineHeight;
+                visual += n;
+            }
+            // One line fits the row as the form has it.
+            if (visual > 1)
+                need[row] = std::max(need.value(row), std::min(height + kRowPadding, TkrWorksheet::kMaxRowHeight));
+            if (shown < lines.size())
+                over << TOver{range, lines.mid(shown)};
+        }
+        for (auto it = need.cbegin(); it != need.cend(); ++it)
+            if (it.value() > std::max(sheet->RowHeight(it.key()), kPlainRow))
+                sheet->SetRowHeight(it.key(), std::ceil(it.value()));
+        int row = lastRow + 1;
+        for (const TOver &o : std::as_const(over)) {
+            const TkrWorksheet::TCellLook look = sheet->Look(o.range.Top, o.range.Left);
+            double px = 0;
+            for (int c = o.range.Left; c <= o.range.Right; ++c)
+                px += sheet->ColumnWidth(c) * 7 + 5;
+            px = std::max(8.0, px - 6);
+            const double lineHeight = look.FontPoints * 1.5;
+            qsizetype from = 0;
+            while (from < o.rest.size()) {
+                double height = 0;
+                qsizetype to = from;
+                for (; to < o.rest.size(); ++to) {
+                    const double h = VisualLines(o.rest[to], look.FontPoints, px) * lineHeight;
+                    if (height + h > TkrWorksheet::kMaxRowHeight - kRowPadding && to > from)
+                        break;
+                    height += h;
+                }
+                ++row;
+                if (row > TkrWorksheet::kMaxRows)
+                    throw EkrError(u"出力する行数がシートの行数を超えます。"_s);
+                // The row of the cell from its first column: its label comes along.
+                sheet->CopyRange({o.range.Top, 1, o.range.Top, o.range.Right}, row, 1);
+                for (int c = 1; c <= o.range.Right; ++c)
+                    if (texts.contains({o.range.Top, c}))
+                        sheet->SetValue(row, c, QVariant());
+                sheet->SetValue(row, o.range.Left, o.rest.mid(from, to - from).join(u'\n'));
+                sheet->SetRowHeight(row, std::ceil(std::min(height + kRowPadding, TkrWorksheet::kMaxRowHeight)));
+                from = to;
+            }
+        }
+        return over.isEmpty() ? lastRow : row;
+    }
+
+private:
+    static constexpr double kRowPadding = 4;
+    static constexpr double kPlainRow = 15;
+
+    // The lines a text takes in a wrapped cell of px pixels, counted
+    // generously: a line cut short costs more than a row a little tall.
+    static int VisualLines(const QString &line, double points, double px)
+    {
+        double ems = 0;
+        for (const QChar ch : line) {
+            const char16_t u = ch.unicode();
+            if (u >= 0x2E80 || (u >= 0x1100 && u <= 0x115F))
+                ems += 1.0;
+            else if ((u >= u'A' && u <= u'Z') || u == u'm' || u == u'w' || u == u'@' || u == u'%')
+                ems += 0.75;
+            else
+                ems += 0.6;
+        }
+        const double width = ems * points * 96 / 72 * 1.1;
+        return std::max(1, int(std::ceil(width / px)));
+    }
+
+    QMap<std::pair<int, int>, QString> texts;
+};
+
+void Put(TkrWorksheet *sheet, int row, int col, const QVariant &value, TkrRowFit *fit = nullptr)
+{
+    if (value.typeId() == QMetaType::QString) {
+        const QString text = CellSafeText(value.toString());
+        sheet->SetValue(row, col, text);
+        if (fit)
+            fit->Note(row, col, text);
+    } else {
         sheet->SetValue(row, col, value);
+    }
+}
+
+// True when a form holds no value from row on: its print area may then end
+// with what was written, and its empty rows print no pages of their own.
+bool NothingBelowBlock(const TkrWorksheet *sheet, int row)
+{
+    const TkrCellRange used = sheet->UsedRange();
+    for (; row <= used.Bottom; ++row)
+        for (int col = used.Left; col <= used.Right; ++col)
+            if (sheet->Value(row, col).isValid())
+                return false;
+    return true;
 }
 
 // Repeats the form's first body block below itself until blocks blocks stand.
@@ -482,7 +626,7 @@ public:
                 const auto *x = static_cast<const TkrIndex *>(o);
                 int n = 0;
                 for (const TkrAttribute *a : x->Columns()) {
-                    out << TRecord{n, [a, x, n](TkrRepData i) { return IndexColumnItemValue(a, x, n, i); }};
+                    out << TRecord{n, [a, x, n, m](TkrRepData i) { return IndexColumnItemValue(a, x, n, i, m); }};
                     ++n;
                 }
             }
@@ -534,7 +678,7 @@ public:
             for (int n = 0; n < e->Indexes().Count(); ++n) {
                 const TkrIndex *x = e->Indexes()[n];
                 for (const TkrAttribute *a : x->Columns())
-                    out << TRecord{n, [a, x, n](TkrRepData i) { return IndexColumnItemValue(a, x, n, i); }};
+                    out << TRecord{n, [a, x, n, m](TkrRepData i) { return IndexColumnItemValue(a, x, n, i, m); }};
             }
             break;
         case rtEntityRule:
@@ -645,31 +789,51 @@ public:
         const int rowCount = RowCount(o);
         const int bodyCount = std::max(1, def.BodyCount);
         const int top = std::max(1, def.BodyTop);
+        const bool fitArea = FormHasNothingBelow(sheet, top);
         if (rowCount > 0)
             RepeatBlocks(sheet, top, layout.BlockRows, (rowCount + bodyCount - 1) / bodyCount);
+        TkrRowFit fit;
         for (const TkrReportCell &c : def.HeaderCells)
             if (c.Row >= 1 && c.Col >= 1)
-                sheet->SetValue(c.Row, c.Col, CellSafeText(ReportValueText(HeaderItem(o, position, c.Item))));
+                Put(sheet, c.Row, c.Col, ReportValueText(HeaderItem(o, position, c.Item)), &fit);
         const QList<TRecord> records = rowCount > 0 ? Records(o) : QList<TRecord>();
+        int written = 0;
         for (const TkrReportCell &c : def.BodyCells) {
             if (c.Row < 1 || c.Col < 1)
                 continue;
-            for (int n = 0; n < records.size() && n < rowCount; ++n)
-                Put(sheet, top + c.Row - 1 + n * layout.RecordRows, c.Col, records[n].Value(c.Item));
+            for (int n = 0; n < records.size() && n < rowCount; ++n) {
+                const int row = top + c.Row - 1 + n * layout.RecordRows;
+                Put(sheet, row, c.Col, records[n].Value(c.Item), &fit);
+                written = std::max(written, top + (n + 1) * layout.RecordRows - 1);
+            }
         }
-        int last =
-            rowCount > 0 ? top + ((rowCount + bodyCount - 1) / bodyCount) * layout.BlockRows - 1 : top - 1;
+        int last = std::max(top - 1, written);
         if (def.Header == rtEntity)
             last = std::max(last, SecondBody(sheet, static_cast<const TkrEntityInstance *>(o),
-                                             top + rowCount * layout.RecordRows + 1));
-        // A form's print area covers its first block: it grows to what was written.
-        sheet->ExtendPrintArea(last, layout.Columns);
+                                             top + rowCount * layout.RecordRows + 1,
+                                             top + std::max(1, (rowCount + bodyCount - 1) / bodyCount) * layout.BlockRows - 1,
+                                             fit));
+        last = fit.Apply(sheet, last);
+        // The print area ends with what was written: the form's empty rows
+        // below would print as pages of their own.
+        if (fitArea)
+            sheet->SetPrintAreaBottom(last, layout.Columns);
+        else
+            sheet->ExtendPrintArea(last, layout.Columns);
         sheet->AnchorPrintTitles();
     }
 
+    bool FormHasNothingBelow(TkrWorksheet *sheet, int top)
+    {
+        if (nothingBelow < 0)
+            nothingBelow = NothingBelowBlock(sheet, top + layout.BlockRows) ? 1 : 0;
+        return nothingBelow == 1;
+    }
+    int nothingBelow = -1; // of the form, asked once per run
+
     // The indexes of an entity below its body, under a heading row of their
     // own, one row each. The last row written; 0 when none.
-    int SecondBody(TkrWorksheet *sheet, const TkrEntityInstance *e, int heading) const
+    int SecondBody(TkrWorksheet *sheet, const TkrEntityInstance *e, int heading, int blocksEnd, TkrRowFit &fit) const
     {
         if (def.Body2Cells.isEmpty())
             return 0;
@@ -689,7 +853,7 @@ public:
         for (const TkrReportCell &c : def.Body2Cells)
             if (c.Col >= 1)
                 sheet->SetValue(heading, c.Col, c.Item == rtSeq ? u"No."_s : RepDataCaption(c.Item));
-        const int start = heading + 1;
+        const int formTop = std::max(1, def.BodyTop);
         const bool funcTarget =
             model && (model->DBOption.DBType == dtOracle || model->DBOption.DBType == dtPostgreSQL);
         int last = heading;
@@ -698,25 +862,31 @@ public:
             const bool hasColumns = x->Columns().Count() > 0;
             if (!hasColumns && !x->FuncIdx())
                 continue;
-            const int row = start + k;
+            // One row after the other: an empty row would end the block for
+            // whoever reads the sheet back.
+            const int row = last + 1;
             last = row;
             if (row > TkrWorksheet::kMaxRows)
                 throw EkrError(u"出力する行数がシートの行数を超えます。"_s);
+            // Below the form's blocks each row looks as a row of its body,
+            // borders and wrapping included.
+            if (row > blocksEnd) {
+                sheet->CopyRange({formTop, 1, formTop, layout.Columns}, row, 1);
+                for (int col = 1; col <= layout.Columns; ++col)
+                    sheet->SetValue(row, col, QVariant());
+            }
             for (const TkrReportCell &c : def.Body2Cells) {
                 if (c.Col < 1)
                     continue;
                 switch (c.Item) {
-                case rtSeq:
-                    if (hasColumns)
-                        sheet->SetValue(row, c.Col, k + 1);
-                    break;
-                case rtIndexLName: Put(sheet, row, c.Col, x->Name()); break;
-                case rtIndexPName: Put(sheet, row, c.Col, x->PhysicalName()); break;
+                case rtSeq: sheet->SetValue(row, c.Col, k + 1); break;
+                case rtIndexLName: Put(sheet, row, c.Col, x->Name(), &fit); break;
+                case rtIndexPName: Put(sheet, row, c.Col, x->PhysicalName(), &fit); break;
                 case rtIndexColsL:
                 case rtIndexColsP: {
                     const bool logical = c.Item == rtIndexColsL;
                     if (x->FuncIdx() && (logical || funcTarget)) {
-                        Put(sheet, row, c.Col, x->FuncIdxDefinition());
+                        Put(sheet, row, c.Col, x->FuncIdxDefinition(), &fit);
                         break;
                     }
                     // The form's text in the cell stays in front of the names.
@@ -725,7 +895,7 @@ public:
                         const QString name = IndexListName(logical ? a->Name() : a->ColumnName());
                         text = text.isEmpty() ? name : text + u", "_s + name;
                     }
-                    Put(sheet, row, c.Col, text);
+                    Put(sheet, row, c.Col, text, &fit);
                     break;
                 }
                 default: break;
@@ -914,12 +1084,12 @@ void FillList(TkrWorksheet *sheet, const TkrReportDefinition &def, const TLayout
     const int top = std::max(1, def.BodyTop);
     const int n = int(recs.size());
     const int b = std::max(1, def.BodyCount);
+    const bool fitArea = NothingBelowBlock(sheet, top + layout.BlockRows);
     RepeatBlocks(sheet, top, layout.BlockRows, (n + b - 1) / b);
-    sheet->ExtendPrintArea(top + ((n + b - 1) / b) * layout.BlockRows - 1, layout.Columns);
-    sheet->AnchorPrintTitles();
+    TkrRowFit fit;
     for (const TkrReportCell &c : def.HeaderCells)
         if (c.Row >= 1 && c.Col >= 1)
-            sheet->SetValue(c.Row, c.Col, caption);
+            Put(sheet, c.Row, c.Col, caption, &fit);
     for (const TkrReportCell &c : def.BodyCells) {
         if (c.Row < 1 || c.Col < 1)
             continue;
@@ -927,9 +1097,15 @@ void FillList(TkrWorksheet *sheet, const TkrReportDefinition &def, const TLayout
             bool answered = false;
             const QVariant v = ListValue(recs.at(i), i, c.Item, &answered);
             if (answered)
-                Put(sheet, top + i * layout.RecordRows + c.Row - 1, c.Col, v);
+                Put(sheet, top + i * layout.RecordRows + c.Row - 1, c.Col, v, &fit);
         }
     }
+    const int last = fit.Apply(sheet, top + n * layout.RecordRows - 1);
+    if (fitArea)
+        sheet->SetPrintAreaBottom(std::max(last, top - 1), layout.Columns);
+    else
+        sheet->ExtendPrintArea(last, layout.Columns);
+    sheet->AnchorPrintTitles();
 }
 
 } // namespace

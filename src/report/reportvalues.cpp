@@ -1,5 +1,6 @@
 #include "report/reportvalues.h"
 
+#include <QCollator>
 #include <QDateTime>
 #include <QFileInfo>
 #include <QTimeZone>
@@ -364,7 +365,8 @@ QVariant IndexItemValue(const TkrIndex *x, int position, TkrRepData item, const 
     }
 }
 
-QVariant IndexColumnItemValue(const TkrAttribute *a, const TkrIndex *x, int position, TkrRepData item)
+QVariant IndexColumnItemValue(const TkrAttribute *a, const TkrIndex *x, int position, TkrRepData item,
+                              const TkrModelInstance *model)
 {
     bool answered = false;
     QVariant v = TableItem(a->Entity(), item, &answered);
@@ -377,8 +379,8 @@ QVariant IndexColumnItemValue(const TkrAttribute *a, const TkrIndex *x, int posi
     case rtDataType: return a->DataType();
     case rtAttrDefine: return ReportCellText(a->Definition());
     case rtDomainName: return DomainNameOf(a);
-    case rtDataLength: return a->DataLength();
-    case rtDataScale: return a->DataScale();
+    case rtDataLength:
+    case rtDataScale: return AttrItemValue(a, position, item, model, 0);
     case rtNotNull: return a->NotNull() ? u"Y"_s : QString();
     case rtIndexLName: return x->Name();
     case rtIndexPName: return x->PhysicalName();
@@ -532,6 +534,31 @@ QString ReportValueText(const QVariant &value)
     return value.toString();
 }
 
+int CompareReportText(const QString &a, const QString &b)
+{
+    // Kana and kanji by the Japanese order, letters without their case; two
+    // names alike there keep an order of their own.
+    thread_local const QCollator collator = [] {
+        QCollator c{QLocale(QLocale::Japanese, QLocale::Japan)};
+        c.setCaseSensitivity(Qt::CaseInsensitive);
+        return c;
+    }();
+    if (const int r = collator.compare(a, b); r != 0)
+        return r < 0 ? -1 : 1;
+    return CompareTextAZ(a, b);
+}
+
+namespace {
+
+// Logical names as the report window lists them; physical names by their
+// characters, letters without case.
+int CompareNames(const QString &a, const QString &b, bool logical)
+{
+    return logical ? CompareReportText(a, b) : CompareTextAZ(a, b);
+}
+
+} // namespace
+
 int CompareDefaultName(const TkrDefault *a, const TkrDefault *b)
 {
     return CompareTextAZ(a->Name(), b->Name());
@@ -544,22 +571,22 @@ int CompareRuleName(const TkrRule *a, const TkrRule *b)
 
 int CompareDomainName(const TkrDomain *a, const TkrDomain *b, bool logical)
 {
-    return logical ? CompareTextAZ(a->Name(), b->Name()) : CompareTextAZ(a->ColumnName(), b->ColumnName());
+    return CompareNames(logical ? a->Name() : a->ColumnName(), logical ? b->Name() : b->ColumnName(), logical);
 }
 
 int CompareEntityName(const TkrEntityInstance *a, const TkrEntityInstance *b, bool logical)
 {
-    return logical ? CompareTextAZ(a->Name(), b->Name()) : CompareTextAZ(a->PhysicalName(), b->PhysicalName());
+    return CompareNames(logical ? a->Name() : a->PhysicalName(), logical ? b->Name() : b->PhysicalName(), logical);
 }
 
 int CompareViewName(const TkrViewInstance *a, const TkrViewInstance *b, bool logical)
 {
-    return logical ? CompareTextAZ(a->Name(), b->Name()) : CompareTextAZ(a->PhysicalName(), b->PhysicalName());
+    return CompareNames(logical ? a->Name() : a->PhysicalName(), logical ? b->Name() : b->PhysicalName(), logical);
 }
 
 int CompareRelationName(const TkrModelObject *a, const TkrModelObject *b, bool logical)
 {
-    return CompareTextAZ(ObjectSortKey(a, logical), ObjectSortKey(b, logical));
+    return CompareNames(ObjectSortKey(a, logical), ObjectSortKey(b, logical), logical);
 }
 
 QString ObjectSortKey(const TkrModelObject *o, bool logical)
@@ -579,6 +606,11 @@ QString ObjectSortKey(const TkrModelObject *o, bool logical)
     }
     case okTrigger: return static_cast<const TkrTrigger *>(o)->Name();
     case okSource: return static_cast<const TkrSource *>(o)->Name();
+    case okDomain: {
+        const auto *d = static_cast<const TkrDomain *>(o);
+        return logical ? d->Name() : d->ColumnName();
+    }
+    case okCodeDefine: return static_cast<const TkrCodeDefine *>(o)->Name();
     case okRelation: {
         const TkrRelationFacts f = RelationFacts(o);
         const auto key = [logical](const TkrEntityInstance *e) {
@@ -592,5 +624,5 @@ QString ObjectSortKey(const TkrModelObject *o, bool logical)
 
 int CompareObjectName(const TkrModelObject *a, const TkrModelObject *b, bool logical)
 {
-    return CompareTextAZ(ObjectSortKey(a, logical), ObjectSortKey(b, logical));
+    return CompareNames(ObjectSortKey(a, logical), ObjectSortKey(b, logical), logical);
 }

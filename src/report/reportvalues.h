@@ -21,6 +21,9 @@ class TkrAttribute;
 class TkrIndex;
 class TkrViewInstance;
 
+// The order of names in the documents and the report window's lists.
+int CompareReportText(const QString &a, const QString &b);
+
 // The longest text a workbook cell holds.
 constexpr int kCellTextLimit = 32767;
 
@@ -49,7 +52,10 @@ QVariant EntityItemValue(const TkrEntityInstance *e, int position, TkrRepData it
 QVariant AttrItemValue(const TkrAttribute *a, int position, TkrRepData item, const TkrModelInstance *model,
                        int flag);
 QVariant IndexItemValue(const TkrIndex *x, int position, TkrRepData item, const TkrModelInstance *model);
-QVariant IndexColumnItemValue(const TkrAttribute *a, const TkrIndex *x, int position, TkrRepData item);
+// Lengths, scales and NULL print as in the attribute rows (model for the
+// types that take a scale).
+QVariant IndexColumnItemValue(const TkrAttribute *a, const TkrIndex *x, int position, TkrRepData item,
+                              const TkrModelInstance *model = nullptr);
 QVariant EntityRuleItemValue(const TkrEntityInstance *e, int position, TkrRepData item);
 QVariant ViewItemValue(const TkrViewInstance *v, int position, TkrRepData item, const TkrModelInstance *model);
 QVariant ViewTableItemValue(const TkrViewInstance *v, int position, TkrRepData item,
@@ -70,8 +76,8 @@ int CompareDomainName(const TkrDomain *a, const TkrDomain *b, bool logical);
 int CompareEntityName(const TkrEntityInstance *a, const TkrEntityInstance *b, bool logical);
 int CompareViewName(const TkrViewInstance *a, const TkrViewInstance *b, bool logical);
 int CompareRelationName(const TkrModelObject *a, const TkrModelObject *b, bool logical);
-// Entities, views, indexes, triggers, relationships and stored programs
-// mixed; other objects compare with an empty key.
+// Entities, views, indexes, triggers, relationships, stored programs,
+// domains and code definitions mixed; other objects compare with an empty key.
 int CompareObjectName(const TkrModelObject *a, const TkrModelObject *b, bool logical);
 // The key CompareObjectName compares.
 QString ObjectSortKey(const TkrModelObject *o, bool logical);

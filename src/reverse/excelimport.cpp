@@ -19,6 +19,7 @@
 #include "model/entity.h"
 #include "model/index.h"
 #include "model/nametable.h"
+#include "model/objectref.h"
 #include "model/storage.h"
 #include "model/view.h"
 #include "platform/abort.h"
@@ -473,9 +474,19 @@ public:
     {
         QList<TkrKeptBox> boxes;
         if (replaced != nullptr) {
-            if constexpr (std::is_same_v<T, TkrEntityInstance>)
-                for (const QString &line : recreated.Keep(replaced))
+            if constexpr (std::is_same_v<T, TkrEntityInstance>) {
+                // An index of the sheet's block is the old one of its name again.
+                for (TkrIndex *x : o->Indexes())
+                    if (untyped.contains(x->ID()))
+                        if (const TkrIndex *was = replaced->Indexes().FindPName(x->PhysicalName(), false)) {
+                            x->SetIndexType(was->IndexType());
+                            x->SetDefinition(was->Definition());
+                            x->Storage().Assign(was->Storage());
+                            untyped.remove(x->ID());
+                        }
+                for (const QString &line : recreated.Keep(replaced, o, SheetCarries()))
                     PassOver(line);
+            }
             // The new one stands where the old one stood, on each page, and
             // the views that read the old one read it.
             boxes = KeepBoxes(replaced);
@@ -499,6 +510,18 @@ public:
         news << o;
         RestoreBoxes(boxes, o, boxedPages);
         Line(kEndOk);
+    }
+
+    // What the entity sheets' body cells carry of a column.
+    TkrRecreatedEntities::TSheetCarries SheetCarries() const
+    {
+        TkrRecreatedEntities::TSheetCarries carries;
+        for (const TkrExcelCell &c : std::as_const(layout.Body)) {
+            carries.NotNull |= c.Item == rtNotNull;
+            carries.Default |= c.Item == rtDefaultValue;
+            carries.Rule |= c.Item == rtRulevalue;
+        }
+        return carries;
     }
 
     // Pages that show a re-created table or view where the old one stood.
@@ -630,8 +653,10 @@ public:
             namedEntities.insert(E);
         }
 
+        int recordsEnd = layout.BodyTop;
         ForEachRecord([&](int row) {
             bool go = true;
+            recordsEnd = row;
             auto *a = new TkrAttribute(E, model.MaxID());
             for (const TkrExcelCell &c : std::as_const(layout.Body)) {
                 const int r = row + c.Row - 1;
@@ -705,7 +730,231 @@ public:
             Line(kEndOk);
             return;
         }
+        ReadIndexBlock(cells, E, recordsEnd + layout.BodyHeight - 1);
         Keep(E, replaced, entityByPlace, result.NewEntities);
+    }
+
+    // Indexes read from entity sheets whose type no cell gave: an index list
+    // that names them sets it, else they are named at the end of the run.
+    QList<TkrObjectRef<TkrIndex>> blockIndexes;
+    QSet<qint64> fromBlock; // by ID: an index list's row of the name replaces them
+    QSet<qint64> untyped;
+
+    // The index block below the records: its heading row within the next
+    // rows, then one index a row until a row without a name. The key is the
+    // row whose columns are the key columns; the others are new indexes
+    // unless the entity has one of that name.
+    void ReadIndexBlock(const TSheetCells &cells, TkrEntityInstance *E, int from)
+    {
+        const int heading = BlockHeading(cells, from);
+        if (heading == 0)
+            return;
+        QList<TkrAttribute *> key;
+        if (E->PrimaryKey() != nullptr)
+            for (TkrAttribute *a : E->PrimaryKey()->Columns())
+                key << a;
+        QHash<QString, TkrAttribute *> byColumn, byName;
+        for (TkrAttribute *a : E->Attributes()) {
+            byColumn.insert(a->ColumnName(), a);
+            byName.insert(a->Name(), a);
+        }
+        bool keyTaken = false;
+        for (int row = heading + 1; row <= TkrWorksheet::kMaxRows; ++row) {
+            TIndexRow x;
+            x.Row = row;
+            QString columnText;
+            for (const TkrExcelCell &c : std::as_const(layout.Body2)) {
+                if (c.Col < 1)
+                    continue;
+                const QString text = cells.Text(row, c.Col);
+                switch (c.Item) {
+                case rtIndexLName: x.LName = text; break;
+                case rtIndexPName: x.PName = text; break;
+                case rtIndexColsL:
+                case rtIndexColsP:
+                    (c.Item == rtIndexColsL ? x.LColumns : x.PColumns) = SplitCommaText(text);
+                    if (columnText.isEmpty())
+                        columnText = text;
+                    break;
+                default: break;
+                }
+            }
+            if (x.LName.isEmpty() && x.PName.isEmpty())
+                break;
+            // The columns as attributes; an expression names none of them.
+            auto resolve = [](const QStringList &names, const QHash<QString, TkrAttribute *> &by) {
+                QList<TkrAttribute *> out;
+                for (const QString &n : names) {
+                    TkrAttribute *a = by.value(n);
+                    if (a == nullptr)
+                        return QList<TkrAttribute *>();
+                    out << a;
+                }
+                return out;
+            };
+            QList<TkrAttribute *> columns = resolve(x.PColumns, byColumn);
+            if (columns.isEmpty())
+                columns = resolve(x.LColumns, byName);
+            const QString name = x.PName.isEmpty() ? x.LName : x.PName;
+            if (!keyTaken && !key.isEmpty() && columns == key) {
+                keyTaken = true;
+                TkrIndex *pk = E->PrimaryKey();
+                pk->SetName(x.LName.isEmpty() ? u"主キー"_s : x.LName);
+                pk->SetPhysicalName(x.PName.isEmpty() && pk->Name() == u"主キー"_s ? QString() : name);
+                continue;
+            }
+            if (columns.isEmpty() && !columnText.contains(u'(')) {
+                PassOver(u"シート[ %1 ] の %2行 のインデックス[ %3 ] は列[ %4 ] がテーブルにないため取り込みませんでした。"_s
+                             .arg(cells.Name())
+                             .arg(row)
+                             .arg(name, columnText));
+                continue;
+            }
+            if (E->Indexes().FindPName(name, false) != nullptr) {
+                PassOver(u"インデックス[ %1 ] はテーブル[ %2 ] に既に存在するため取り込みませんでした。"_s.arg(
+                    name, E->PhysicalName()));
+                continue;
+            }
+            auto *ix = new TkrIndex(E, model.MaxID());
+            ix->SetName(E->GetUniqueIndexLName(E->Indexes(), x.LName.isEmpty() ? x.PName : x.LName, 1));
+            ix->SetPhysicalName(E->GetUniqueIndexPName(E->Indexes(), name, 1));
+            ix->SetIndexType(itNonUnique);
+            if (columns.isEmpty()) {
+                ix->SetFuncIdx(true);
+                ix->SetFuncIdxDefinition(columnText);
+            } else {
+                for (TkrAttribute *a : std::as_const(columns)) {
+                    ix->Columns().Add(a);
+                    ix->IsDescending() << u"0"_s;
+                }
+            }
+            blockIndexes << TkrObjectRef<TkrIndex>(ix);
+            fromBlock.insert(ix->ID());
+            untyped.insert(ix->ID());
+        }
+    }
+
+    // The heading row of an entity sheet's index block within the rows from
+    // from on; 0 when there is none.
+    int BlockHeading(const TSheetCells &cells, int from) const
+    {
+        for (int row = from; row <= from + 2; ++row)
+            for (const TkrExcelCell &c : std::as_const(layout.Body2)) {
+                if (c.Col < 1)
+                    continue;
+                const QString text = cells.Text(row, c.Col);
+                if (!text.isEmpty() && text == (c.Item == rtSeq ? u"No."_s : RepDataCaption(c.Item)))
+                    return row;
+            }
+        return 0;
+    }
+
+    // What the question before a run with re-creation names: per table of
+    // the model that an entity sheet names, what goes with it.
+    QStringList RecreatePreview()
+    {
+        // The tables to be made again, with the index names the sheets bring.
+        QHash<TkrEntityInstance *, QSet<QString>> named;
+        QList<TkrEntityInstance *> order;
+        if (!options.EntityFiles.isEmpty() && LoadLayout(options.EntityTemplate)) {
+            for (const QString &file : options.EntityFiles) {
+                std::unique_ptr<TkrWorkbook> book;
+                try {
+                    book = TkrWorkbook::Open(file);
+                } catch (const EkrError &) {
+                    continue; // the run says so
+                }
+                if (!EntityBook(*book))
+                    continue;
+                for (int n = 1; n <= book->SheetCount(); ++n) {
+                    qint64 reads = 0;
+                    const TSheetCells cells(book->Sheets(n), reads, {});
+                    QString schema, table;
+                    for (const TkrExcelCell &c : std::as_const(layout.Header)) {
+                        if (c.Item == rtTableName)
+                            table = cells.Text(c.Row, c.Col);
+                        else if (c.Item == rtTableSchema)
+                            schema = cells.Text(c.Row, c.Col);
+                    }
+                    TkrEntityInstance *old = table.isEmpty() ? nullptr : entityByPlace.value(TableKey(schema, table));
+                    if (old == nullptr)
+                        continue;
+                    if (!named.contains(old))
+                        order << old;
+                    QSet<QString> &names = named[old];
+                    int column = 0;
+                    for (const TkrExcelCell &c : std::as_const(layout.Body))
+                        if (c.Item == rtColumnName)
+                            column = c.Col;
+                    int row = layout.BodyTop;
+                    while (column > 0 && !cells.Text(row, column).isEmpty() && row < TkrWorksheet::kMaxRows)
+                        row += layout.BodyHeight;
+                    if (const int heading = layout.Body2.isEmpty() ? 0 : BlockHeading(cells, row))
+                        for (int r = heading + 1; r < TkrWorksheet::kMaxRows; ++r) {
+                            QString l, p;
+                            for (const TkrExcelCell &c : std::as_const(layout.Body2)) {
+                                if (c.Item == rtIndexLName && c.Col >= 1)
+                                    l = cells.Text(r, c.Col);
+                                if (c.Item == rtIndexPName && c.Col >= 1)
+                                    p = cells.Text(r, c.Col);
+                            }
+                            if (l.isEmpty() && p.isEmpty())
+                                break;
+                            names.insert(p.isEmpty() ? l : p);
+                        }
+                }
+            }
+        }
+        if (order.isEmpty())
+            return {};
+        if (!options.IndexFiles.isEmpty() && LoadLayout(options.IndexTemplate)) {
+            IndexForRows();
+            for (const QString &file : options.IndexFiles) {
+                std::unique_ptr<TkrWorkbook> book;
+                try {
+                    book = TkrWorkbook::Open(file);
+                } catch (const EkrError &) {
+                    continue;
+                }
+                for (int n = 1; n <= book->SheetCount(); ++n) {
+                    qint64 reads = 0;
+                    const TSheetCells cells(book->Sheets(n), reads, {});
+                    QList<TIndexRow> rows;
+                    try {
+                        ReadIndexRows(cells, rows);
+                    } catch (const EkrError &) {
+                        continue;
+                    }
+                    for (const TIndexRow &r : std::as_const(rows))
+                        if (TkrEntityInstance *e = FindSheetEntity(r.Entity, r.Table); named.contains(e))
+                            named[e].insert(r.PName.isEmpty() ? r.LName : r.PName);
+                }
+            }
+        }
+        QStringList lines;
+        for (TkrEntityInstance *old : std::as_const(order)) {
+            const QStringList what = RecreateLosses(old, named.value(old));
+            if (!what.isEmpty())
+                lines << u"%1: %2"_s.arg(old->PhysicalName(), what.join(u"、"_s));
+        }
+        return lines;
+    }
+
+    // The indexes of entity sheets that neither an index list nor the table
+    // they replace typed: taken as indexes that allow duplicates, and said so.
+    void NameUntypedIndexes()
+    {
+        QMap<QString, int> perTable;
+        for (const TkrObjectRef<TkrIndex> &ref : std::as_const(blockIndexes))
+            if (const TkrIndex *x = ref.Get(); x != nullptr && untyped.contains(x->ID()))
+                ++perTable[x->Entity()->PhysicalName()];
+        for (auto it = perTable.cbegin(); it != perTable.cend(); ++it)
+            PassOver(u"テーブル[ %1 ] のインデックス %2件 はエンティティ定義書に種類がないため、重複可能キーとして取り込みました。インデックス一覧で種類を指定できます。"_s
+                         .arg(it.key())
+                         .arg(it.value()));
+        blockIndexes.clear();
+        fromBlock.clear();
+        untyped.clear();
     }
 
     // --- index lists ---
@@ -842,7 +1091,17 @@ public:
             PassOver(u);
         TkrIndex *x = nullptr;
         const QString name = r.PName.isEmpty() ? r.LName : r.PName;
-        if (r.Type != itPrimary) {
+        TkrIndex *fromSheet = name.isEmpty() ? nullptr : E->Indexes().FindPName(name, false);
+        if (r.Type != itPrimary && fromSheet != nullptr && fromBlock.contains(fromSheet->ID())) {
+            // The entity sheet's row of this index: the list's row tells it whole.
+            x = fromSheet;
+            fromBlock.remove(x->ID());
+            untyped.remove(x->ID());
+            if (!r.LName.isEmpty() && r.LName != x->Name())
+                x->SetName(E->GetUniqueIndexLName(E->Indexes(), r.LName, 1));
+            x->SetFuncIdx(false);
+            x->SetFuncIdxDefinition(QString());
+        } else if (r.Type != itPrimary) {
             // The name it will have decides whether it is there already.
             if (!name.isEmpty() && E->Indexes().FindPName(name, false) != nullptr) {
                 PassOver(
@@ -1093,6 +1352,14 @@ public:
             Line(u"EXCEL取込 [ %1 ]"_s.arg(files[i]));
             fileOk = true;
             completed << false;
+            if (kind == TkrExcelKind::Entity && !EntityBook(*book)) {
+                // A sales sheet or a list given here: nothing of it is taken.
+                const QString line =
+                    u"ブック[ %1 ] はエンティティ定義書ではないため、取り込みませんでした。"_s.arg(QFileInfo(files[i]).fileName());
+                PassOver(line);
+                result.NotDocuments << line;
+                continue;
+            }
             const int sheets = book->SheetCount();
             for (int s = 1; s <= sheets; ++s) {
                 std::optional<TSheetCells> sheet;
@@ -1128,6 +1395,37 @@ public:
             completed.last() = fileOk;
         }
         return true;
+    }
+
+    // A workbook is an entity definition document when a sheet names a
+    // table where the template has its name: a text, not a number. One
+    // whose sheets are all empty gives nothing either way.
+    bool EntityBook(const TkrWorkbook &book) const
+    {
+        QList<const TkrExcelCell *> names;
+        for (const TkrExcelCell &c : std::as_const(layout.Header))
+            if (c.Item == rtTableName && c.Row >= 1 && c.Col >= 1)
+                names << &c;
+        if (names.isEmpty())
+            return true;
+        bool anything = false;
+        for (int s = 1; s <= book.SheetCount(); ++s) {
+            const TkrWorksheet *sheet = book.Sheets(s);
+            const TkrCellRange used = sheet->UsedRange();
+            if (used == TkrCellRange{} && sheet->Text(1, 1).isEmpty())
+                continue;
+            anything = true;
+            for (const TkrExcelCell *c : std::as_const(names)) {
+                if (!used.Contains(c->Row, c->Col))
+                    continue;
+                const QString text = sheet->Text(c->Row, c->Col).trimmed();
+                bool number = false;
+                text.toDouble(&number);
+                if (!text.isEmpty() && !number && sheet->Flaw(c->Row, c->Col) == TkrWorksheet::NoFlaw)
+                    return true;
+            }
+        }
+        return !anything;
     }
 
     void Complete(const std::function<bool()> &stop)
@@ -1203,14 +1501,15 @@ bool LoadExcelLayout(const QString &path, TkrExcelLayout &layout, QString *error
         }
         layout.Header.clear();
         layout.Body.clear();
+        layout.Body2.clear();
         for (TkrXmlElement c = rep.firstChildElement(); !c.isNull(); c = c.nextSiblingElement()) {
             const QString tag = c.tagName();
-            if (tag != u"HEADER"_s && tag != u"BODY"_s)
+            if (tag != u"HEADER"_s && tag != u"BODY"_s && tag != u"BODY2"_s)
                 continue;
             bool rowOk = false, colOk = false;
             const int row = number(c, u"ROW"_s, &rowOk);
             const int col = number(c, u"COL"_s, &colOk);
-            (tag == u"HEADER"_s ? layout.Header : layout.Body)
+            (tag == u"HEADER"_s ? layout.Header : tag == u"BODY"_s ? layout.Body : layout.Body2)
                 << TkrExcelCell{StrToRepData(c.attribute(u"NAME"_s), 1), rowOk ? row : 0, colOk ? col : 0};
         }
     }
@@ -1247,11 +1546,25 @@ QString TkrExcelImportResult::EndMessage() const
         return OpenError + u"\r\n"_s + FailedFile + passed;
     else
         head = Stopped ? stopped : done;
+    for (const QString &line : NotDocuments)
+        head += u"\r\n"_s + line;
     if (ErrorCount > 0)
         head += u"\r\n( %1個のエラーが発生しました )"_s.arg(ErrorCount);
     if (OpenFailed)
         head += u"\r\n"_s + OpenError.section(u'\n', 0, 0) + u' ' + FailedFile;
     return head + passed;
+}
+
+QStringList ExcelRecreatePreview(TkrModelInstance &model, const TkrExcelImportOptions &options)
+{
+    // Read only: the run's lookups over the model as it is, nothing written.
+    TExcelRun run(model, options);
+    run.Index();
+    try {
+        return run.RecreatePreview();
+    } catch (const EkrError &) {
+        return {};
+    }
 }
 
 TkrExcelImportResult RunExcelImport(TkrModelInstance &model, const TkrExcelImportOptions &options,
@@ -1307,6 +1620,7 @@ TkrExcelImportResult RunExcelImport(TkrModelInstance &model, const TkrExcelImpor
     // Relationships of re-created entities stand again before anything is
     // inferred, also after a stop: what went is never left half done.
     run.RestoreRecreated();
+    run.NameUntypedIndexes();
     // Whatever was read stays; the completion steps only after a whole run.
     if (whole)
         run.Complete(StopRequested);

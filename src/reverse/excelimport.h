@@ -33,6 +33,9 @@ struct TkrExcelLayout
     int BodyHeight = 1; // rows of one record: the largest body row, at least 1
     QList<TkrExcelCell> Header; // absolute cells, read once per sheet
     QList<TkrExcelCell> Body;   // rows within a record
+    // An entity sheet's index block: one row each under a heading row, one
+    // empty row below the records.
+    QList<TkrExcelCell> Body2;
 };
 
 // Reads a template; false with the message for the user in *error. The last
@@ -81,9 +84,17 @@ struct TkrExcelImportResult
     qint64 CellReads = 0;  // cells asked of the sheets
     QList<TkrEntityInstance *> NewEntities;
     QList<TkrViewInstance *> NewViews;
+    // Workbooks of the entity list that are no entity definition document
+    // (named in the log): nothing of them was taken.
+    QStringList NotDocuments;
     // The message the window shows at the end; the plain end message only
     // for a run that read everything and applied all of it.
     QString EndMessage() const;
+    // Whether the run read everything and applied all of it.
+    bool Plain() const
+    {
+        return ErrorCount == 0 && PassedOver == 0 && !OpenFailed && TemplateError.isEmpty() && !Stopped;
+    }
 };
 
 // Reads the workbooks of the three lists into the model (entities, then
@@ -95,6 +106,12 @@ struct TkrExcelImportResult
 TkrExcelImportResult RunExcelImport(TkrModelInstance &model, const TkrExcelImportOptions &options,
                                     const std::function<bool()> &StopRequested = {},
                                     const std::function<void(TkrExcelKind, int, int)> &FileStarted = {});
+
+// Before a run that re-creates entities: one line per table of the model
+// that an entity sheet names, with what goes with it (subtype relationships,
+// indexes no sheet or list names, checks, triggers, the SQL around its DDL,
+// ...). Reads the workbooks only; the model stays as it is.
+QStringList ExcelRecreatePreview(TkrModelInstance &model, const TkrExcelImportOptions &options);
 
 // "a.b" gives a and b, "s.t.c" gives t and c, a text without a dot an empty
 // qualifier and the whole text.

@@ -1,8 +1,10 @@
 #include "reverse/excelrecreate.h"
 
+#include <QHash>
 #include <QScopeGuard>
 
 #include "model/attribute.h"
+#include "model/domain.h"
 #include "model/entity.h"
 #include "model/index.h"
 #include "model/modelinstance.h"
@@ -42,6 +44,38 @@ QString RecreateWarningText()
            u"インデックスと主キー名、チェック制約、トリガー、前SQL・後SQL、見積りの件数、データ移行の移行元テ"
            u"ーブル名は削除されます。リレーションシップは"
            u"キー列が残るものだけ付け直します。削除したものはログに記録します。"_s;
+}
+
+QStringList RecreateLosses(const TkrEntityInstance *old, const QSet<QString> &indexes)
+{
+    QStringList what;
+    int subtypes = 0;
+    for (const TkrRelationInstance *r : old->Relations())
+        subtypes += r->SubType() != nullptr;
+    if (subtypes > 0)
+        what << u"サブタイプのリレーションシップ %1件"_s.arg(subtypes);
+    QStringList lost;
+    for (const TkrIndex *x : old->Indexes())
+        if (x != old->PrimaryKey() && !indexes.contains(x->PhysicalName()))
+            lost << x->PhysicalName();
+    if (!lost.isEmpty())
+        what << u"インデックス %1件（%2）"_s.arg(lost.size()).arg(lost.join(u", "_s));
+    if (const TkrIndex *pk = old->PrimaryKey();
+        pk != nullptr && !pk->PhysicalName().isEmpty() && !indexes.contains(pk->PhysicalName()))
+        what << u"主キー名 %1"_s.arg(pk->PhysicalName());
+    if (old->Rules().Count() > 0)
+        what << u"チェック制約 %1件"_s.arg(old->Rules().Count());
+    if (old->Triggers().Count() > 0)
+        what << u"トリガー %1件"_s.arg(old->Triggers().Count());
+    if (!old->PreSQL().isEmpty())
+        what << u"前SQL"_s;
+    if (!old->PostSQL().isEmpty())
+        what << u"後SQL"_s;
+    if (old->EstInit() != 0 || old->EstInc() != 0)
+        what << u"見積りの件数"_s;
+    if (!old->MigSchema().isEmpty() || !old->MigTableName().isEmpty())
+        what << u"データ移行の移行元テーブル名"_s;
+    return what;
 }
 
 TkrRecreatedEntities::TkrRecreatedEntities() = default;
@@ -103,10 +137,79 @@ bool Reattach(TkrModelInstance &model, TkrEntityInstance *P, TkrEntityInstance *
 
 } // namespace
 
-QStringList TkrRecreatedEntities::Keep(TkrEntityInstance *old)
+namespace {
+
+// The old column's settings that no sheet cell carries go to the column
+// read in its place; a domain only while the sheet keeps its type.
+void KeepColumnSettings(const TkrAttribute *was, TkrAttribute *a, TkrRecreatedEntities::TSheetCarries carries,
+                        const std::function<void(const QString &)> &gone)
+{
+    if (TkrModelObject *domain = was->DomainObject()) {
+        const auto *d = dynamic_cast<const TkrDomainValues *>(domain);
+        if (d != nullptr && d->DomainDataType().compare(a->DataType(), Qt::CaseInsensitive) == 0 &&
+            d->DomainLength() == a->DataLength() && d->DomainScale() == a->DataScale()) {
+            // The domain fills in its values: what the sheet said stays.
+            const QString name = a->Name(), definition = a->Definition(), value = a->DefaultValue(),
+                          rule = a->RuleValue();
+            const bool notNull = a->NotNull();
+            a->SetDomainObject(domain);
+            a->SetName(name);
+            a->SetDefinition(definition);
+            if (carries.NotNull)
+                a->SetNotNull(notNull);
+            if (carries.Default)
+                a->SetDefaultValue(value);
+            if (carries.Rule)
+                a->SetRuleValue(rule);
+        } else {
+            gone(u"ドメイン[ %1 ]（データ型が変わったため）"_s.arg(d ? d->DomainLName() : QString()));
+        }
+    }
+    if (!carries.Rule && a->RuleObject() == nullptr && a->RuleValue().isEmpty()) {
+        if (was->RuleObject() != nullptr)
+            a->SetRuleObject(was->RuleObject());
+        else if (!was->RuleValue().isEmpty())
+            a->SetRuleValue(was->RuleValue());
+    }
+    if (a->RuleName().isEmpty())
+        a->SetRuleName(was->RuleName());
+    if (!carries.NotNull && !a->IsPrimaryKey() && a->DomainObject() == nullptr)
+        a->SetNotNull(was->NotNull());
+    if (was->DefaultObject() != nullptr && a->DefaultObject() == nullptr && a->DefaultValue() == was->DefaultValue())
+        a->SetDefaultObject(was->DefaultObject());
+    else if (!carries.Default && a->DefaultValue().isEmpty() && a->DefaultObject() == nullptr)
+        a->SetDefaultValue(was->DefaultValue());
+    if (a->CodeDefineObject() == nullptr && was->CodeDefineObject() != nullptr)
+        a->SetCodeDefineObject(was->CodeDefineObject());
+    if (a->Collate().isEmpty())
+        a->SetCollate(was->Collate());
+    a->SetColumnType(was->ColumnType());
+    a->SetMigSetType(was->MigSetType());
+    a->SetMigSetParam(was->MigSetParam());
+    a->SetFKCreate(was->FKCreate());
+    a->InMemory().SetUsed(was->InMemory().Used());
+    a->InMemory().SetComp(was->InMemory().Comp());
+}
+
+} // namespace
+
+QStringList TkrRecreatedEntities::Keep(TkrEntityInstance *old, TkrEntityInstance *fresh, TSheetCarries carries)
 {
     QStringList lines;
     const QString table = old->PhysicalName();
+    // The old column of the same name, spelt alike or else alike but for case.
+    QHash<QString, const TkrAttribute *> exact, folded;
+    for (const TkrAttribute *a : old->Attributes()) {
+        exact.insert(a->ColumnName(), a);
+        folded.insert(a->ColumnName().toCaseFolded(), a);
+    }
+    if (fresh != nullptr)
+        for (TkrAttribute *a : fresh->Attributes())
+            if (const TkrAttribute *was = exact.value(a->ColumnName(), folded.value(a->ColumnName().toCaseFolded())))
+                KeepColumnSettings(was, a, carries, [&](const QString &what) {
+                    lines << (u"エンティティ[ %1 ] は再作成したため、属性[ %2 ] の%3を削除しました。"_s.arg(
+                        table, a->ColumnName(), what));
+                });
     for (TkrRelationInstance *r : old->Relations()) {
         if (r->SubType() != nullptr) {
             lines

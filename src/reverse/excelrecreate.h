@@ -5,6 +5,7 @@
 // there, and what could not be is named.
 
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -18,16 +19,31 @@ struct TkrRecreatedEntity;
 // What the question before a run with re-creation tells the user.
 QString RecreateWarningText();
 
+// What goes when old is made again from a sheet while the sheets and lists
+// bring back the indexes of these physical names: one phrase each.
+QStringList RecreateLosses(const TkrEntityInstance *old, const QSet<QString> &indexes);
+
 class TkrRecreatedEntities
 {
 public:
     TkrRecreatedEntities();
     ~TkrRecreatedEntities();
 
+    // What the sheets' cells carry of an attribute besides its names, type,
+    // key and comment: what they do not is taken from the old one.
+    struct TSheetCarries
+    {
+        bool NotNull = false, Default = false, Rule = false;
+    };
+
     // Before old goes: its relationships are kept, its children's columns
-    // unlinked from them so that they stay. The lines name what goes with it
-    // for good (subtypes, checks, triggers, the SQL around its DDL).
-    QStringList Keep(TkrEntityInstance *old);
+    // unlinked from them so that they stay. Each column of fresh (the entity
+    // read from the sheet) takes from the old column of its name what no
+    // sheet cell carries (check, domain, code definition, collation,
+    // migration settings, ...). The lines name what goes for good (subtypes,
+    // checks, triggers, the SQL around its DDL, a domain whose type the sheet
+    // changed).
+    QStringList Keep(TkrEntityInstance *old, TkrEntityInstance *fresh, TSheetCarries carries);
 
     struct TResult
     {

@@ -7,6 +7,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include "common/kroption.h"
@@ -354,8 +356,10 @@ TEST_F(ReportExecTest, LogicalAndPhysicalOrderSortTheEntitiesOfAModelReport)
         }
         return tables;
     };
-    EXPECT_EQ(column(true), (QStringList{u"PERSON"_s, u"PRODUCT"_s, u"CORPORATION"_s, u"ORDERS"_s,
-                                         u"ORDER_ITEM"_s, u"CUSTOMER"_s}));
+    // Logical names in the order the report window lists them (個人, 顧客,
+    // 商品, 注文, 注文明細, 法人), as the entity documents follow it.
+    EXPECT_EQ(column(true), (QStringList{u"PERSON"_s, u"CUSTOMER"_s, u"PRODUCT"_s, u"ORDERS"_s,
+                                         u"ORDER_ITEM"_s, u"CORPORATION"_s}));
     EXPECT_EQ(column(false), (QStringList{u"CORPORATION"_s, u"CUSTOMER"_s, u"ORDERS"_s, u"ORDER_ITEM"_s,
                                           u"PERSON"_s, u"PRODUCT"_s}));
 }
@@ -737,7 +741,11 @@ TEST_F(ReportExecTest, PrintedDocumentsHoldEveryRowWritten)
         TkrWorksheet *sheet = book->ActiveSheet();
         const QList<TkrCellRange> area = sheet->PrintArea();
         ASSERT_EQ(area.size(), 1);
-        EXPECT_GE(area[0].Bottom, sheet->UsedRange().Bottom);
+        // It ends with the last row written: below it only the form's empty rows.
+        const TkrCellRange used = sheet->UsedRange();
+        for (int row = area[0].Bottom + 1; row <= used.Bottom; ++row)
+            for (int col = used.Left; col <= used.Right; ++col)
+                EXPECT_FALSE(sheet->Value(row, col).isValid()) << "row " << row << " is written but not printed";
         if (c.report == u"インデックス一覧"_s)
             EXPECT_GE(sheet->ColumnWidth(6), 30.0) << "重複不可キー(ファンクション索引) is cut";
         copies << pdfDir + u"/print%1.xlsx"_s.arg(copies.size());
@@ -765,4 +773,218 @@ TEST_F(ReportExecTest, PrintedDocumentsHoldEveryRowWritten)
         for (qsizetype p = 0; p < pages.size(); ++p)
             EXPECT_TRUE(pages[p].contains(cases[i].heading)) << "page " << p + 1 << " has no heading row";
     }
+}
+
+namespace {
+
+// A text as pdftotext gives it back, without the blanks and line breaks a
+// wrapped cell adds.
+QString Squeezed(QString text)
+{
+    text.remove(QRegularExpression(u"\\s+"_s));
+    return text;
+}
+
+// Whether a text stands in what pdftotext gave: whole, once the blanks a
+// wrapped cell adds are gone, or word by word in order where the lines of
+// two wrapped cells side by side come interleaved.
+bool Printed(const QString &page, const QString &text)
+{
+    if (Squeezed(page).contains(Squeezed(text)))
+        return true;
+    const QStringList words = text.split(QRegularExpression(u"\\s+"_s), Qt::SkipEmptyParts);
+    qsizetype at = 0;
+    for (const QString &w : words) {
+        at = page.indexOf(w, at);
+        if (at < 0)
+            return false;
+        at += w.size();
+    }
+    return !words.isEmpty();
+}
+
+} // namespace
+
+// Documents of a model with long view texts, long comments and an entity of
+// 80 attributes and 85 indexes, printed by the spreadsheet program: every
+// line of every cell written is on paper, each page under its heading, and
+// no page is empty.
+TEST_F(ReportExecTest, PrintedDocumentsHoldEveryLineOfEveryCell)
+{
+    auto *e = new TkrEntityInstance(m(), m()->MaxID());
+    e->SetName(u"大表"_s);
+    e->SetPhysicalName(u"WIDE_TABLE"_s);
+    e->SetDefinition(u"受注の明細を一行ずつ持つ表。\n出荷と請求の両方から参照される。\n月末に締める。"_s);
+    QList<TkrAttribute *> attrs;
+    QStringList texts; // every text the documents must print
+    for (int i = 1; i <= 80; ++i) {
+        auto *a = new TkrAttribute(e, m()->MaxID());
+        a->SetName(u"項目%1"_s.arg(i));
+        a->SetColumnName(u"COLUMN_%1"_s.arg(i, 2, 10, QChar(u'0')));
+        a->SetDataType(i % 3 ? u"VARCHAR2"_s : u"DATE"_s);
+        if (i % 3)
+            a->SetDataLength(40);
+        if (i % 10 == 0)
+            a->SetDefinition(u"この項目は%1番目の項目で、帳票と画面の両方に表示される。値が空のときは既定値を使い、"
+                             u"締め処理の後は変更できない。"_s.arg(i));
+        attrs << a;
+        texts << a->Name() << a->ColumnName();
+        if (!a->Definition().isEmpty())
+            texts << a->Definition();
+    }
+    for (int i = 1; i <= 85; ++i) {
+        auto *x = new TkrIndex(e, m()->MaxID());
+        x->SetName(u"索引%1"_s.arg(i));
+        x->SetPhysicalName(u"IX_WIDE_%1"_s.arg(i, 2, 10, QChar(u'0')));
+        x->SetIndexType(itNonUnique);
+        if (i == 85) {
+            x->SetFuncIdx(true);
+            x->SetFuncIdxDefinition(u"upper((COLUMN_01 || COLUMN_02) || substr(COLUMN_04, 1, 10))"_s);
+        } else {
+            x->Columns().Add(attrs[(i - 1) % attrs.size()]);
+            x->IsDescending() << u"0"_s;
+        }
+        texts << x->Name() << x->PhysicalName();
+    }
+    texts << u"upper((COLUMN_01 || COLUMN_02) || substr(COLUMN_04, 1, 10))"_s;
+    texts << e->Definition().split(u'\n');
+    TkrViewInstance *product = ExecByName(m()->Views(), u"商品一覧"_s);
+    ASSERT_NE(product, nullptr);
+    QStringList ddl{u"CREATE VIEW V_PRODUCT AS"_s, u"SELECT product.product_code,"_s};
+    for (int i = 1; i <= 70; ++i)
+        ddl << u"       product.extra_column_%1 AS extra_%1,"_s.arg(i);
+    ddl << u"       product.product_name"_s << u"  FROM product"_s << u" WHERE product.discontinued = 0"_s;
+    product->SetDDL(ddl.join(u"\r\n"_s));
+    product->SetDefinition(u"販売中の商品だけを見せる。\n価格表の元になる。"_s);
+    const QStringList viewTexts = ddl + product->Definition().split(u'\n');
+
+    const QString pdfDir = dir.filePath(u"pdf"_s);
+    ASSERT_TRUE(QDir().mkpath(pdfDir));
+    struct Case
+    {
+        QString report;
+        QList<const TkrModelObject *> objects;
+        QStringList texts;
+        QStringList headings; // a page holds one of them
+    };
+    const QList<Case> cases = {
+        {kEntityDoc, {e}, texts, {u"カラム名"_s, u"インデックス名(論理)"_s}},
+        {u"ビュー定義書"_s, {product}, viewTexts, {u"DDL文"_s}},
+        {u"ビュー定義書"_s, {ExecByName(m()->Views(), u"大口顧客"_s)}, {u"V_LARGE_CUSTOMER"_s}, {u"列名"_s}},
+    };
+    QStringList copies;
+    for (const Case &c : cases) {
+        TkrReportExecRequest req = Request(c.report, c.objects, 1);
+        req.SavePath = out + QString::number(copies.size()) + u'/';
+        const TkrReportExecResult r = TkrReportOutput::Exec(req);
+        ASSERT_EQ(r.Outcome, TkrReportExecResult::Completed) << r.Message.toStdString();
+        ASSERT_EQ(r.Files.size(), 1);
+        copies << pdfDir + u"/lines%1.xlsx"_s.arg(copies.size());
+        ASSERT_TRUE(QFile::copy(r.Files[0], copies.last()));
+    }
+    if (QStandardPaths::findExecutable(u"soffice"_s).isEmpty())
+        GTEST_SKIP() << "soffice is not installed: the documents were written, not printed";
+    QString error;
+    const QStringList pdfs = xlsxtest::ConvertToPdf(copies, pdfDir, &error);
+    ASSERT_EQ(pdfs.size(), cases.size()) << error.toStdString();
+    for (qsizetype i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(QString(cases[i].report + u" %1"_s.arg(i)).toStdString());
+        // Kept beside the test program, to be looked at.
+        const QString kept = QCoreApplication::applicationDirPath() + u"/krerano-printed-lines%1.pdf"_s.arg(i);
+        QFile::remove(kept);
+        QFile::copy(pdfs[i], kept);
+        QFile::remove(QString(kept).replace(u".pdf"_s, u".xlsx"_s));
+        QFile::copy(copies[i], QString(kept).replace(u".pdf"_s, u".xlsx"_s));
+        const xlsxtest::Run text = xlsxtest::RunProgram(u"pdftotext"_s, {pdfs[i], u"-"_s}, 60000);
+        const QString printed = QString::fromUtf8(text.out);
+        QStringList missing;
+        for (const QString &t : cases[i].texts)
+            if (!Printed(printed, t))
+                missing << t;
+        EXPECT_TRUE(missing.isEmpty()) << missing.size() << " not printed:\n"
+                                       << missing.join(u'\n').toStdString();
+        QStringList pages = printed.split(u'\f');
+        if (!pages.isEmpty() && pages.last().trimmed().isEmpty())
+            pages.removeLast();
+        for (qsizetype p = 0; p < pages.size(); ++p) {
+            const QString page = Squeezed(pages[p]);
+            bool headed = false;
+            for (const QString &h : cases[i].headings)
+                headed |= page.contains(Squeezed(h));
+            EXPECT_TRUE(headed) << "page " << p + 1 << " has no heading";
+            bool content = false;
+            for (const QString &t : cases[i].texts)
+                content |= page.contains(Squeezed(t));
+            EXPECT_TRUE(content) << "page " << p + 1 << " is empty:\n" << pages[p].toStdString();
+        }
+        if (i == 2)
+            EXPECT_EQ(pages.size(), 1) << "a short view prints one page";
+    }
+}
+
+// Without a spreadsheet program: a row whose texts take several lines is as
+// tall as they need (merged cells too, which no program fits), the print
+// area ends with the last row written, index rows below the form's blocks
+// look as its body rows, lengths of 0 print blank as in the entity rows, and
+// a function index has its number.
+TEST_F(ReportExecTest, WrittenRowsFitTheirTextsAndThePrintAreaEndsWithThem)
+{
+    TkrViewInstance *product = ExecByName(m()->Views(), u"商品一覧"_s);
+    ASSERT_NE(product, nullptr);
+    product->SetDDL(u"CREATE VIEW V_PRODUCT AS\r\nSELECT product.product_code,\r\n       product.product_name\r\n  FROM product"_s);
+    TkrReportExecResult r = TkrReportOutput::Exec(Request(u"ビュー定義書"_s, {product}, 1));
+    ASSERT_EQ(r.Outcome, TkrReportExecResult::Completed) << r.Message.toStdString();
+    {
+        const auto book = TkrWorkbook::Open(r.Files[0]);
+        TkrWorksheet *sheet = book->ActiveSheet();
+        EXPECT_GE(sheet->RowHeight(7), 4 * 14.0) << "four lines of DDL in the merged cell";
+        const QList<TkrCellRange> area = sheet->PrintArea();
+        ASSERT_EQ(area.size(), 1);
+        EXPECT_EQ(area[0].Bottom, 9 + int(product->Columns().Count()))
+            << "the form's 30 empty rows would print a page of their own";
+    }
+
+    TkrEntityInstance *orders = Entity(u"注文"_s);
+    ASSERT_NE(orders, nullptr);
+    auto *func = new TkrIndex(orders, m()->MaxID());
+    func->SetName(u"大文字索引"_s);
+    func->SetPhysicalName(u"IX_ORDERS_UPPER"_s);
+    func->SetFuncIdx(true);
+    func->SetFuncIdxDefinition(u"upper((product_name || ' ' || product_code))"_s);
+    TkrReportDefinition def =
+        ReadReportFile(ReportFilePath(reports, kEntityDoc, TkrReportFileKind::Definition)).Reports.last();
+    def.BodyCount = 2; // the indexes stand below the form's blocks
+    WriteDefinition(u"短い定義書"_s, def);
+    r = TkrReportOutput::Exec(Request(u"短い定義書"_s, {orders}, 1));
+    ASSERT_EQ(r.Outcome, TkrReportExecResult::Completed) << r.Message.toStdString();
+    {
+        const auto book = TkrWorkbook::Open(r.Files[0]);
+        TkrWorksheet *sheet = book->ActiveSheet();
+        const int last = sheet->PrintArea().value(0).Bottom;
+        ASSERT_GT(last, 8 + int(orders->Attributes().Count()) + 1);
+        for (int col = 1; col <= 10; ++col)
+            EXPECT_TRUE(sheet->Look(last, col).Wrap) << "column " << col << " of the last index row";
+        EXPECT_EQ(sheet->Value(last, 1).toInt(), int(orders->Indexes().Count())) << "the function index's number";
+        EXPECT_EQ(sheet->Value(last, 10).toString(), func->FuncIdxDefinition());
+    }
+
+    // The index definition: a date's length and scale are blank.
+    const TkrIndex *dated = nullptr;
+    for (const TkrIndex *x : orders->Indexes())
+        for (const TkrAttribute *a : x->Columns())
+            if (a->DataType() == u"DATE"_s)
+                dated = x;
+    ASSERT_NE(dated, nullptr);
+    r = TkrReportOutput::Exec(Request(u"インデックス定義書"_s, {dated}, 1));
+    ASSERT_EQ(r.Outcome, TkrReportExecResult::Completed) << r.Message.toStdString();
+    const auto book = TkrWorkbook::Open(r.Files[0]);
+    TkrWorksheet *sheet = book->ActiveSheet();
+    bool seen = false;
+    for (int row = 9; row < 9 + int(dated->Columns().Count()); ++row)
+        if (sheet->Value(row, 4).toString() == u"DATE"_s) {
+            seen = true;
+            EXPECT_FALSE(sheet->Value(row, 5).isValid()) << "length " << sheet->Value(row, 5).toString().toStdString();
+            EXPECT_FALSE(sheet->Value(row, 6).isValid()) << "scale " << sheet->Value(row, 6).toString().toStdString();
+        }
+    EXPECT_TRUE(seen);
 }

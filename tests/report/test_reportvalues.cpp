@@ -137,7 +137,10 @@ TEST_F(SalesValues, IndexItemsNameTheFunctionIndexOnlyForTargetsThatHaveIt)
     EXPECT_EQ(IndexItemValue(func, 1, rtIndexColsP, m).toString(), u"PRODUCT_NAME"_s);
 
     TkrAttribute *date = Attr(ValuesEntity(m, u"注文"_s), u"注文日"_s);
-    EXPECT_EQ(Typed(IndexColumnItemValue(date, dated, 1, rtDataLength)), u"i:0"_s);
+    // A date has no length and no scale: blank, as in the entity's rows.
+    EXPECT_EQ(IndexColumnItemValue(date, dated, 1, rtDataLength, m).toString(), QString());
+    EXPECT_EQ(IndexColumnItemValue(date, dated, 1, rtDataScale, m).toString(), QString());
+    EXPECT_EQ(IndexColumnItemValue(date, dated, 1, rtDataLength, m), AttrItemValue(date, 1, rtDataLength, m, 0));
     EXPECT_EQ(IndexColumnItemValue(date, dated, 1, rtIndexType).toString(), u"重複可能キー"_s);
     EXPECT_EQ(IndexColumnItemValue(date, dated, 1, rtIndexPName).toString(), u"IX_ORDERS_DATE"_s);
 }
@@ -301,8 +304,10 @@ TEST_F(SalesValues, ComparersFoldAsciiCaseAndFollowTheSortFlag)
 {
     TkrEntityInstance *customer = ValuesEntity(m, u"顧客"_s);
     TkrEntityInstance *product = ValuesEntity(m, u"商品"_s);
-    // 商 (U+5546) before 顧 (U+9867) by logical name; CUSTOMER before PRODUCT.
-    EXPECT_LT(CompareEntityName(product, customer, true), 0);
+    // 顧客 (こきゃく) before 商品 (しょうひん) by logical name, as the report
+    // window lists them, though 商 (U+5546) comes first by code point;
+    // CUSTOMER before PRODUCT.
+    EXPECT_LT(CompareEntityName(customer, product, true), 0);
     EXPECT_LT(CompareEntityName(customer, product, false), 0);
     customer->SetPhysicalName(u"abc"_s);
     product->SetPhysicalName(u"ABD"_s);

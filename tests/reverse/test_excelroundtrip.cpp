@@ -7,11 +7,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
 #include <QSet>
 
 #include "db/catalogtest.h"
 #include "forward/ddltestmodel.h"
+#include "model/attribute.h"
 #include "model/entity.h"
 #include "model/dbmapping.h"
 #include "model/index.h"
@@ -418,3 +420,121 @@ TEST_F(ExcelRoundTripTest, DamagedWorkbooksLeaveTheModelAsItWas)
 }
 
 } // namespace
+
+namespace {
+
+// The edits a designer makes in a spreadsheet program: a view's statement
+// changed, a column added to an entity sheet and an index to its block.
+const char kEdit[] = R"(
+import sys, openpyxl
+entities, views = sys.argv[1], sys.argv[2]
+wb = openpyxl.load_workbook(entities)
+ws = wb['注文']
+r = 8
+while ws.cell(r, 3).value not in (None, ''):
+    r += 1
+ws.insert_rows(r)
+for c, v in ((1, r - 7), (2, '配送メモ'), (3, 'SHIP_NOTE'), (4, 'VARCHAR2'), (5, 100)):
+    ws.cell(r, c).value = v
+h = r + 1
+while ws.cell(h, 1).value != 'No.':
+    h += 1
+i = h + 1
+while ws.cell(i, 2).value not in (None, '') or ws.cell(i, 3).value not in (None, ''):
+    i += 1
+for c, v in ((2, '配送メモ索引'), (3, 'IX_ORDERS_SHIP_NOTE'), (9, '配送メモ'), (10, 'SHIP_NOTE')):
+    ws.cell(i, c).value = v
+wb.save(entities)
+wb = openpyxl.load_workbook(views)
+ws = wb.worksheets[0]
+ws['C7'] = 'CREATE VIEW V_PRODUCT AS\nSELECT PRODUCT_CODE, PRODUCT_NAME, PRICE\n  FROM PRODUCT'
+wb.save(views)
+)";
+
+} // namespace
+
+// Documents out, edited with openpyxl, imported with and without
+// overwriting: the edits arrive, and what no sheet carries (the columns'
+// checks, the indexes' types) is kept or named.
+TEST_F(ExcelRoundTripTest, EditedDocumentsImportWithAndWithoutOverwriting)
+{
+    const QString modelFile = dir.filePath(u"sales.zev"_s);
+    ASSERT_TRUE(QFile::copy(qEnvironmentVariable("KR_TEST_FIXTURES") + u"/models/sales.zev"_s, modelFile));
+    for (const bool overwrite : {true, false}) {
+        SCOPED_TRACE(overwrite ? "overwriting" : "into a new model");
+        const TkrModelDocumentData doc = LoadModelDocument(modelFile);
+        ASSERT_NE(doc.Model, nullptr);
+        TkrModelInstance &m = *doc.Model;
+        TkrEntityInstance *orders = xlt::ByPName(m.Entities(), u"ORDERS"_s);
+        ASSERT_NE(orders, nullptr);
+        TkrAttribute *id = orders->Attributes().FindPName(u"ORDER_ID"_s, false);
+        TkrAttribute *date = orders->Attributes().FindPName(u"ORDER_DATE"_s, false);
+        id->SetRuleValue(u"ORDER_ID > 0"_s);
+        date->SetRuleValue(u"ORDER_DATE >= DATE '2000-01-01'"_s);
+        TkrViewInstance *product = nullptr;
+        for (TkrViewInstance *v : m.Views())
+            if (v->PhysicalName() == u"V_PRODUCT"_s)
+                product = v;
+        ASSERT_NE(product, nullptr);
+        QList<const TkrModelObject *> indexes;
+        QHash<QString, TkrIndexType> types;
+        for (const TkrIndex *x : orders->Indexes()) {
+            indexes << x;
+            types.insert(x->PhysicalName(), x->IndexType());
+        }
+        const QString out = dir.filePath(overwrite ? u"over"_s : u"new"_s);
+        QDir().mkpath(out);
+        const QStringList entityBook = xlt::WriteDocuments(reports, u"エンティティ定義書"_s, &m, modelFile, {orders}, out + u"/e"_s);
+        const QStringList indexBook = xlt::WriteDocuments(reports, u"インデックス一覧"_s, &m, modelFile, indexes, out + u"/i"_s);
+        const QStringList viewBook = xlt::WriteDocuments(reports, u"ビュー定義書"_s, &m, modelFile, {product}, out + u"/v"_s);
+        ASSERT_EQ(entityBook.size() + indexBook.size() + viewBook.size(), 3);
+        const xlsxtest::Run edit = xlsxtest::RunPython(QString::fromUtf8(kEdit), {entityBook[0], viewBook[0]});
+        ASSERT_EQ(edit.exitCode, 0) << edit.err.toStdString();
+
+        TestModel fresh(m.DBOption.DBType);
+        TkrModelInstance &target = overwrite ? m : fresh.Root();
+        TkrExcelImportOptions o = Options();
+        o.Choices = target.DBOption;
+        o.Choices.AddReverse = overwrite;
+        o.Choices.AddRevReplace = overwrite;
+        o.EntityFiles = entityBook;
+        o.IndexFiles = indexBook;
+        o.ViewFiles = viewBook;
+        const TkrExcelImportResult r = RunExcelImport(target, o);
+        const std::string log = r.Log.join(u'\n').toStdString();
+        EXPECT_EQ(r.ErrorCount, 0) << log;
+        orders = xlt::ByPName(target.Entities(), u"ORDERS"_s);
+        ASSERT_NE(orders, nullptr) << log;
+        QStringList columns;
+        for (const TkrAttribute *a : orders->Attributes())
+            columns << a->ColumnName();
+        EXPECT_TRUE(columns.contains(u"SHIP_NOTE"_s)) << columns.join(u',').toStdString();
+        // Every index comes back with its type; the one added in the sheet is
+        // there, and its type, which no cell gave, is named.
+        for (auto it = types.cbegin(); it != types.cend(); ++it) {
+            const TkrIndex *x = orders->Indexes().FindPName(it.key(), false);
+            if (x == nullptr && it.value() == itPrimary)
+                x = orders->PrimaryKey();
+            ASSERT_NE(x, nullptr) << it.key().toStdString() << "\n" << log;
+            EXPECT_EQ(x->IndexType(), it.value()) << it.key().toStdString();
+        }
+        const TkrIndex *added = orders->Indexes().FindPName(u"IX_ORDERS_SHIP_NOTE"_s, false);
+        ASSERT_NE(added, nullptr) << log;
+        EXPECT_EQ(added->Columns().Count(), 1);
+        EXPECT_TRUE(r.Log.join(u'\n').contains(u"テーブル[ ORDERS ] のインデックス 1件 はエンティティ定義書に種類がないため"_s))
+            << log;
+        // The checks no sheet carries: kept when overwriting; a new model
+        // never had them.
+        EXPECT_EQ(orders->Attributes().FindPName(u"ORDER_ID"_s, false)->RuleValue(),
+                  overwrite ? u"ORDER_ID > 0"_s : QString());
+        EXPECT_EQ(orders->Attributes().FindPName(u"ORDER_DATE"_s, false)->RuleValue(),
+                  overwrite ? u"ORDER_DATE >= DATE '2000-01-01'"_s : QString());
+        const TkrViewInstance *view = nullptr;
+        for (TkrViewInstance *v : target.Views())
+            if (v->PhysicalName() == u"V_PRODUCT"_s)
+                view = v;
+        ASSERT_NE(view, nullptr) << log;
+        EXPECT_TRUE(view->DDL().contains(u"PRICE"_s)) << view->DDL().toStdString() << "\n" << log;
+        EXPECT_NE(r.EndMessage(), u"EXCELの取り込みを終了しました。"_s);
+    }
+}
