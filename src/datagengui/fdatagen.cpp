@@ -44,6 +44,7 @@
 #include "model/entity.h"
 #include "model/modelinstance.h"
 #include "model/relationship.h"
+#include "model/standin.h"
 #include "platform/dbsession.h"
 #include "platform/msgbox.h"
 
@@ -1093,7 +1094,37 @@ TDgTable TfrmDataGenerate::Table() const
     t.Schema = cmbSchema->text();
     t.Name = txtName->text();
     t.DataGenPath = FDataGenPath;
+    t.StandInFor = FStandInFor;
     return t;
+}
+
+bool TfrmDataGenerate::AskTableDatabase(TDgTable &table)
+{
+    if (FDBType != dtMySQL)
+        return true;
+    TkrDbModule *module = CatalogueModuleFor(dtMySQL);
+    TkrDbSession *session = module && module->Connected() ? module->Session() : nullptr;
+    auto q = session ? session->open(u"SELECT DATABASE()"_s) : nullptr;
+    if (!q || !q->next() || q->isNull(0))
+        return true; // no database chosen: the table's own is the only one named
+    const QString connected = q->value(0).toString();
+    q.reset();
+    table.ConnectionDatabase = connected;
+    const QStringList others = ModelDatabasesOtherThan({table.Schema.trimmed()}, connected);
+    if (others.isEmpty())
+        return true;
+    const QString doing = rdoUpdate->isChecked() ? u"のデータを更新"_s : u"にデータを作成"_s;
+    const int answer = MsgBox(StandInRunQuestion(others[0], connected, doing), MB_YESNOCANCEL | MB_ICONQUESTION);
+    if (answer == IDCANCEL)
+        return false;
+    if (answer == IDYES) {
+        // The window shows where the rows go.
+        FStandInFor = others[0];
+        cmbSchema->setText(connected);
+        table.Schema = connected;
+        table.StandInFor = FStandInFor;
+    }
+    return true;
 }
 
 void TfrmDataGenerate::Gather(TDataGenSettings &s) const
@@ -1135,13 +1166,15 @@ void TfrmDataGenerate::Execute()
     CommitActiveInput();
     StoreColumnSetting();
     Gather(FSettings);
-    const TDgTable table = Table();
+    TDgTable table = Table();
     const TDgRefusal refusal = CheckSettings(FSettings, table, EntityOf(cmbMasterTable) != nullptr);
     if (refusal.isRefused()) {
         MsgBox(refusal.Message, MB_OK | MB_ICONEXCLAMATION);
         FocusRefusal(refusal);
         return;
     }
+    if (!AskTableDatabase(table))
+        return;
     const bool update = FSettings.Mode == TDgMode::Update;
     if (MsgBox(update ? u"データを更新します。よろしいですか？"_s : u"データを生成します。よろしいですか？"_s,
                MB_YESNO | MB_ICONQUESTION) != IDYES)

@@ -132,6 +132,9 @@ private:
     void Execute();
     void Gather(TDataGenSettings &s) const;
     TDgTable Table() const;
+    // MySQL: the question when the table's database is not the connected
+    // one; the answer goes into the table. False when the user cancels.
+    bool AskTableDatabase(TDgTable &table);
     void FocusRefusal(const TDgRefusal &r);
     void Run(TDataGenJob &job);
     void AppendLog(const QString &line);
@@ -144,6 +147,7 @@ private:
     TkrModelInstance *FModel = nullptr;
     TkrObjectRef<TkrEntityInstance> FEntity;
     TkrDatabaseType FDBType = dtOracle;
+    QString FStandInFor; // the model's database the connected one stands for, as answered
     QString FDataGenPath;
     TDataGenSettings FSettings;
     TDataGenResult FLastResult;

@@ -617,8 +617,8 @@ bool TfrmLogon::ShowWindow(TkrDatabaseType &DBType, QString &UserID, QString &Se
 }
 
 bool TfrmLogonMig::ShowWindow(TkrDatabaseType &DBType, QString &UserID, QString &Server, QString &Database,
-                              int &Port, int FlgFromTo)
+                              int &Port, int FlgFromTo, bool keepType)
 {
     return RunLogon(DBType, UserID, Server, Database, Port,
-                    FlgFromTo == 2 ? TkrLogonSide::MigTo : TkrLogonSide::MigFrom, FlgFromTo);
+                    FlgFromTo == 2 ? TkrLogonSide::MigTo : TkrLogonSide::MigFrom, FlgFromTo, keepType);
 }

@@ -100,6 +100,7 @@ class TfrmLogonMig
 {
 public:
     // FlgFromTo 1 opens the source connection, 2 the target; any other value answers false.
+    // With keepType the dialog opens on DBType whatever the last logon was.
     static bool ShowWindow(TkrDatabaseType &DBType, QString &UserID, QString &Server, QString &Database,
-                           int &Port, int FlgFromTo);
+                           int &Port, int FlgFromTo, bool keepType = false);
 };

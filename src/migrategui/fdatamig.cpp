@@ -39,6 +39,7 @@
 #include "model/attribute.h"
 #include "model/entity.h"
 #include "model/modelinstance.h"
+#include "model/standin.h"
 #include "platform/abort.h"
 #include "platform/dbsession.h"
 #include "platform/dbsession_qtsql.h"
@@ -455,6 +456,13 @@ void TfrmDataMigration::ResetSide(bool from)
 {
     (from ? lblDBNameFrom : lblDBNameTo)->setText(kNotConnected);
     (from ? lblDBConInfoFrom : lblDBConInfoTo)->clear();
+    if (!from) {
+        // A new target is asked again; the list shows the model's databases.
+        FStandInFor.clear();
+        for (int r = 1; r <= FRows.size(); ++r)
+            if (const TkrEntityInstance *e = RowEntity(r))
+                grdTableList->SetCells(mgToSchema, r, e->Schema());
+    }
     if (from) {
         FFillingSchemas = true;
         cmbFromSchema->clear();
@@ -485,7 +493,9 @@ void TfrmDataMigration::btnDBOpenToClick()
         return;
     CloseSide(false);
     ResetSide(false);
-    if (!TfrmLogonMig::ShowWindow(FDBtypeTo, UserIDTo, SVNameTo, DBNameTo, PortTo, 2))
+    // The rows go into the model's tables: the target is of the model's type.
+    FDBtypeTo = FModel->DBOption.DBType;
+    if (!TfrmLogonMig::ShowWindow(FDBtypeTo, UserIDTo, SVNameTo, DBNameTo, PortTo, 2, true))
         return;
     lblDBNameTo->setText(TypeName(FDBtypeTo));
     lblDBConInfoTo->setText(ConnectionText(UserIDTo, SVNameTo, DBNameTo, PortTo));
@@ -820,11 +830,38 @@ void TfrmDataMigration::btnOkClick()
         return;
     if (grdTableList->EditorMode())
         grdTableList->HideEditor();
-    if (!CheckSettings())
+    if (!CheckSettings() || !AskTargetDatabase())
         return;
     if (MsgBox(u"データ移行を開始します。よろしいですか？"_s, MB_YESNO | MB_ICONQUESTION) == IDNO)
         return;
     ExecMigration();
+}
+
+bool TfrmDataMigration::AskTargetDatabase()
+{
+    if (FDBtypeTo != dtMySQL)
+        return true;
+    QStringList schemas;
+    for (int r = 1; r <= FRows.size(); ++r)
+        if (RowEntity(r) && grdTableList->Cells(mgTick, r) == u"1"_s)
+            schemas << grdTableList->Cells(mgToSchema, r);
+    const QStringList others = ModelDatabasesOtherThan(schemas, DBNameTo);
+    if (others.size() == 1) {
+        const int answer = MsgBox(StandInRunQuestion(others[0], DBNameTo, u"に移行"_s), MB_YESNOCANCEL | MB_ICONQUESTION);
+        if (answer == IDCANCEL)
+            return false;
+        if (answer == IDYES) {
+            // The list shows where the rows go.
+            FStandInFor = others[0];
+            for (int r = 1; r <= FRows.size(); ++r)
+                if (grdTableList->Cells(mgToSchema, r) == FStandInFor)
+                    grdTableList->SetCells(mgToSchema, r, DBNameTo);
+        }
+    } else if (others.size() > 1) {
+        if (MsgBox(OtherDatabasesRunQuestion(others, DBNameTo, u"に移行"_s), MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
+            return false;
+    }
+    return true;
 }
 
 QString TfrmDataMigration::LogRoot() const
@@ -884,6 +921,7 @@ void TfrmDataMigration::ExecMigration()
     job.To = to;
     job.UserTo = UserIDTo;
     job.DBNameTo = DBNameTo;
+    job.StandInFor = FStandInFor;
     job.DelData = chkDelData->isChecked();
     job.DelFK = chkDelFK->isChecked();
     job.CommitCount = txtCommit->ValueInt();

@@ -123,6 +123,9 @@ private:
     void AdjustGridColumns();
     bool IsOracleSJIS();
     bool CheckSettings();
+    // MySQL: the question when the ticked tables name another database than
+    // the target's; false when the user cancels.
+    bool AskTargetDatabase();
     void ExecMigration();
     void AppendLog(const QString &line);
     void ResultOfRow(int row, const QString &text);
@@ -137,6 +140,7 @@ private:
     QString UserIDFrom, SVNameFrom, DBNameFrom;
     int PortFrom = 0;
     QString UserIDTo, SVNameTo, DBNameTo;
+    QString FStandInFor; // the model's database the target's stands for, as answered
     int PortTo = 0;
     QStringList FFromTableList;
     // The entity of each data row (row 1 first).

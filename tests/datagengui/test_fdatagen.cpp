@@ -30,6 +30,7 @@
 #include "controls/krstdcombo.h"
 #include "controls/krstdctl.h"
 #include "datagengui/fdatagen.h"
+#include "db/dmysql.h"
 #include "db/dpgs.h"
 #include "db/schemareader.h"
 #include "diagram/model.h"
@@ -615,4 +616,99 @@ TEST_F(DataGenWindow, AWordListShownInCapitalsIsReadFromItsOwnFile)
     answers.answers = {IDYES}; // 前回の設定値を読み込みますか？
     FromEntityList(w, u"audit_log"_s);
     EXPECT_EQ(steps.Taken, 2);
+}
+
+namespace {
+
+// A MariaDB model read from one database, the generator logged on to
+// another on the same server.
+class DataGenWindowMy : public krtest::MainWindowFixture
+{
+protected:
+    void SetUp() override
+    {
+        krtest::clearSettingsStore();
+        MainWindowFixture::SetUp();
+        savedData = gDataFolder;
+        gDataFolder = dir.path() + u"/data/"_s;
+        TfrmDataGenerate::RandomSeed = 7;
+        ASSERT_TRUE(dbs.Open("KR_TEST_MYSQL", u"QMYSQL"_s)) << dbs.Failure().toStdString();
+        modelDb = dbs.Create("dgya", u" CHARACTER SET utf8mb4"_s);
+        connectedDb = dbs.Create("dgyb", u" CHARACTER SET utf8mb4"_s);
+        for (const QString &db : {modelDb, connectedDb}) {
+            TkrQtSqlSession s;
+            ASSERT_TRUE(s.connect(dbs.ParamsFor(db))) << s.lastError().text.toStdString();
+            ASSERT_TRUE(s.execute(u"CREATE TABLE t (id INTEGER PRIMARY KEY, label VARCHAR(10) NOT NULL)"_s));
+        }
+        ASSERT_TRUE(check.connect(dbs.ParamsFor(connectedDb))) << check.lastError().text.toStdString();
+    }
+    void TearDown() override
+    {
+        TfrmDataGenerate::RandomSeed = 0;
+        gDataFolder = savedData;
+        DisconnectAll();
+        MainWindowFixture::TearDown();
+    }
+    QStringList Rows(const QString &sql) { return cattest::QueryRows(check, sql); }
+
+    cattest::TestDatabases dbs;
+    TkrQtSqlSession check;
+    QString modelDb, connectedDb, savedData;
+};
+
+} // namespace
+
+// The rows go where the window says: the owner it shows is the model's
+// database, so the run asks; "はい" writes into the connected one, which the
+// window then shows, and the model's own stays empty.
+TEST_F(DataGenWindowMy, ARunIntoAnotherDatabaseThanTheModelsAsksFirst)
+{
+    TfrmERD *w = main->NewModel();
+    TkrModelInstance *m = w->Model()->Instance();
+    m->DBOption.DBType = dtMySQL;
+    {
+        TdmMySQL reader;
+        reader.Connect(dbs.ParamsFor(modelDb));
+        ReadSchema(reader, *m, modelDb);
+        reader.Disconnect();
+    }
+    TkrEntityInstance *t = m->Entities().FindPName(u"t"_s, false);
+    ASSERT_TRUE(t);
+    krtest::MsgBoxScript answers;
+    const auto logon = [this](QWidget *d) {
+        Child<QComboBox>(d, "cmbDatabaseType")->setCurrentIndex(dtMySQL);
+        SetText(d, "txtMySServer", dbs.db.host);
+        SetText(d, "txtMySDB", connectedDb);
+        SetText(d, "txtMySPort", QString::number(dbs.db.port));
+        SetText(d, "txtUserName", dbs.db.user);
+        SetText(d, "txtPassword", dbs.db.password);
+        Child<QAbstractButton>(d, "btnOk")->click();
+    };
+    bool ran = false;
+    GeneratorSteps steps(logon, {[&](TfrmDataGenerate *g) {
+                             EXPECT_EQ(g->cmbSchema->text(), modelDb);
+                             SetText(g, "txtCount", u"5"_s);
+                             answers.seen.clear();
+                             answers.answers = {IDCANCEL};
+                             g->btnExec->click();
+                             ASSERT_EQ(answers.seen.size(), 1);
+                             EXPECT_EQ(answers.seen.first(),
+                                       u"モデルのデータベース「%1」と、接続しているデータベース「%2」が異なります。\n\n"
+                                       u"接続しているデータベース「%2」にデータを作成しますか？\n"
+                                       u"（「いいえ」を選ぶと、モデルのデータベース「%1」にデータを作成します）"_s.arg(
+                                           modelDb, connectedDb));
+                             EXPECT_EQ(g->LastResult().Attempted, 0);
+                             answers.seen.clear();
+                             answers.answers = {IDYES, IDYES};
+                             g->btnExec->click();
+                             EXPECT_EQ(answers.seen.size(), 2);
+                             EXPECT_EQ(g->cmbSchema->text(), connectedDb);
+                             EXPECT_EQ(g->LastResult().Committed, 5) << g->txtLog->text().toStdString();
+                             ran = true;
+                             g->btnExit->click();
+                         }});
+    TfrmDataGenerate::ShowWindow(w, t);
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(Rows(u"SELECT COUNT(*) FROM t"_s), QStringList{u"5"_s});
+    EXPECT_EQ(Rows(u"SELECT COUNT(*) FROM `%1`.t"_s.arg(modelDb)), QStringList{u"0"_s});
 }

@@ -497,6 +497,73 @@ TEST_F(MigrationWindow, TablesDeletedWhileTheWindowIsOpenLeaveTheList)
     EXPECT_EQ(Rows(u"SELECT COUNT(*) FROM emp"_s), QStringList{u"0"_s});
 }
 
+// A model reversed from one MariaDB database, the target connected to
+// another on the same server: the target's logon opens with the model's
+// type though the source was logged on with another, and the run asks which
+// database the rows go into; "はい" writes them into the connected one, as the
+// list then shows, and the model's own stays as it was.
+TEST_F(MigrationWindow, TheTargetLogonTakesTheModelsTypeAndTheRunAsksWhichDatabaseTheRowsGoInto)
+{
+    Source(u"CREATE TABLE t (id INTEGER PRIMARY KEY, label VARCHAR(10))"_s);
+    Source(u"INSERT INTO t VALUES (1, 'a'), (2, 'b')"_s);
+    const QString modelDb = my.Create("miguiya", u" CHARACTER SET utf8mb4"_s);
+    TkrQtSqlSession ya;
+    ASSERT_TRUE(ya.connect(my.ParamsFor(modelDb)));
+    ASSERT_TRUE(ya.execute(u"CREATE TABLE t (id INTEGER PRIMARY KEY, label VARCHAR(10))"_s));
+    Target(u"CREATE TABLE t (id INTEGER PRIMARY KEY, label VARCHAR(10))"_s);
+    TfrmERD *w = main->NewModel();
+    TkrModelInstance *m = w->Model()->Instance();
+    m->DBOption.DBType = dtMySQL;
+    {
+        TdmMySQL reader;
+        reader.Connect(my.ParamsFor(modelDb));
+        ReadSchema(reader, *m, modelDb);
+        reader.Disconnect();
+    }
+    TkrEntityInstance *t = m->Entities().FindPName(u"t"_s, false);
+    ASSERT_TRUE(t);
+    ASSERT_EQ(t->Schema(), modelDb);
+    krtest::MsgBoxScript answers;
+    OpenFromGuide([&](TfrmDataMigration *f) {
+        // The source first: the last logon is then of PostgreSQL.
+        answers.answers = {IDYES};
+        {
+            krtest::ModalSteps steps({MigLogon(dtPostgreSQL, pg.db, fromDb)});
+            f->btnDBOpenFrom->click();
+        }
+        int shownType = -1;
+        {
+            krtest::ModalSteps steps({[&](QWidget *d) {
+                                          shownType = Child<TkrComboBox>(d, "cmbDatabaseType")->currentIndex();
+                                          MigLogon(dtMySQL, my.db, toDb)(d);
+                                      }});
+            f->btnDBOpenTo->click();
+        }
+        EXPECT_EQ(shownType, int(dtMySQL));
+        const int row = f->RowOf(u"t"_s);
+        ASSERT_GT(row, 0);
+        EXPECT_EQ(f->grdTableList->Cells(mgToSchema, row), modelDb);
+        // Cancel runs nothing.
+        answers.seen.clear();
+        answers.answers = {IDCANCEL};
+        f->btnOk->click();
+        ASSERT_EQ(answers.seen.size(), 1);
+        EXPECT_EQ(answers.seen.first(),
+                  u"モデルのデータベース「%1」と、接続しているデータベース「%2」が異なります。\n\n"
+                  u"接続しているデータベース「%2」に移行しますか？\n"
+                  u"（「いいえ」を選ぶと、モデルのデータベース「%1」に移行します）"_s.arg(modelDb, toDb));
+        EXPECT_TRUE(f->txtLog->text().isEmpty());
+        answers.seen.clear();
+        answers.answers = {IDYES, IDYES};
+        f->btnOk->click();
+        EXPECT_EQ(answers.seen.size(), 2);
+        EXPECT_TRUE(f->LastResult().Clean()) << f->txtLog->text().toStdString();
+        EXPECT_EQ(f->grdTableList->Cells(mgToSchema, row), toDb);
+    });
+    EXPECT_EQ(Rows(u"SELECT id, label FROM t ORDER BY id"_s), (QStringList{u"1|a"_s, u"2|b"_s}));
+    EXPECT_EQ(cattest::QueryRows(ya, u"SELECT COUNT(*) FROM t"_s), QStringList{u"0"_s});
+}
+
 // The other way: MariaDB into PostgreSQL, with the target's columns in
 // another order and a trigger that must not run during the load.
 class MigrationWindowToPg : public krtest::MainWindowFixture
