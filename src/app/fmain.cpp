@@ -404,7 +404,7 @@ TfrmMain::~TfrmMain()
 
 void TfrmMain::FormCreate()
 {
-    flgRepSort = false;
+    ReportProgramState() = {};
     LoadOptions();
     // Backups a crashed run left behind (its process is gone) are stale.
     SweepDeleteBackups();

@@ -3,6 +3,7 @@
 // report folder, and what the object tree hands the report window.
 
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -39,5 +40,12 @@ GTSelectedObjectList TreeReportSelection(const TkrObjectNode *node, GTSelectedMe
 struct TkrReportProgramState
 {
     bool flgRepSort = false;
+    // Once the report window ran, it opens with the order it ran with and,
+    // for the same report of the same model, with the objects the user left
+    // out still left out.
+    bool DialogRan = false;
+    QString LastReport;
+    quintptr LastModel = 0; // only compared, never used as a pointer
+    QSet<qint64> LastLeftOut;
 };
 TkrReportProgramState &ReportProgramState();

@@ -1169,7 +1169,10 @@ void TfrmDataGenerate::Execute()
     TDgTable table = Table();
     const TDgRefusal refusal = CheckSettings(FSettings, table, EntityOf(cmbMasterTable) != nullptr);
     if (refusal.isRefused()) {
-        MsgBox(refusal.Message, MB_OK | MB_ICONEXCLAMATION);
+        // A column's refusal names the column: the list may not show it.
+        const QTreeWidgetItem *item = refusal.Column >= 0 ? ItemOf(refusal.Column) : nullptr;
+        MsgBox(item ? u"列[ %1 ] : %2"_s.arg(item->text(ccName), refusal.Message) : refusal.Message,
+               MB_OK | MB_ICONEXCLAMATION);
         FocusRefusal(refusal);
         return;
     }

@@ -33,6 +33,7 @@
 #include "model/modelinstance.h"
 #include "platform/msgbox.h"
 #include "report/reportfile.h"
+#include "report/reportvalues.h"
 
 using namespace Qt::StringLiterals;
 
@@ -181,6 +182,8 @@ TfrmReportExec::TfrmReportExec(TkrModelHost *owner, const GTSelectedObjectList &
         });
 
     LoadLayout();
+    if (ReportProgramState().DialogRan)
+        (ReportProgramState().flgRepSort ? rdoLogical : rdoPhysical)->setChecked(true);
     txtXlsFile->setText(gOption.ERDFolder);
     LoadReportList();
     actOkUpdate();
@@ -269,6 +272,9 @@ bool TfrmReportExec::SelectReport(const QString &name)
 
 void TfrmReportExec::lstReportSelectItem()
 {
+    // What the last run told belongs to its report.
+    if (!FRunning)
+        lblProgress->clear();
     const QList<QTreeWidgetItem *> sel = lstReport->selectedItems();
     if (sel.isEmpty()) {
         actOkUpdate();
@@ -295,6 +301,20 @@ void TfrmReportExec::LoadItemList(TkrRepData kind)
         return;
     TkrModel *doc = FOwner->Model();
     FRows = ReportItemRows(kind, *doc->Instance(), SelectedModelObjects(doc->ActiveModelView()), FSelObjLst);
+    // The rows left out of the last run of this report stay out, as long as
+    // one row stays chosen.
+    const TkrReportProgramState &state = ReportProgramState();
+    const QList<QTreeWidgetItem *> report = lstReport->selectedItems();
+    if (!report.isEmpty() && state.LastReport == report.first()->text(0) &&
+        state.LastModel == quintptr(doc->Instance()) && !state.LastLeftOut.isEmpty()) {
+        const bool anyStays = std::any_of(FRows.cbegin(), FRows.cend(), [&state](const TkrReportItemRow &r) {
+            return r.Selected && r.Object.Get() && !state.LastLeftOut.contains(r.Object.Get()->ID());
+        });
+        if (anyStays)
+            for (TkrReportItemRow &r : FRows)
+                if (r.Object.Get() && state.LastLeftOut.contains(r.Object.Get()->ID()))
+                    r.Selected = false;
+    }
     QList<QTreeWidgetItem *> items;
     items.reserve(FRows.size());
     for (int i = 0; i < FRows.size(); ++i) {
@@ -403,10 +423,23 @@ void TfrmReportExec::actOkExecute()
     request.ModelFileName = doc->FileName();
     request.SortLogical = state.flgRepSort;
     // The rows in list order, resolved now: what went meanwhile is not listed.
+    state.DialogRan = true;
+    state.LastReport = request.ReportName;
+    state.LastModel = quintptr(doc->Instance());
+    state.LastLeftOut.clear();
     for (int i = 0; i < lstItem->topLevelItemCount(); ++i)
-        if (lstItem->topLevelItem(i)->isSelected())
-            if (const TkrModelObject *o = RowObject(i))
+        if (const TkrModelObject *o = RowObject(i)) {
+            if (lstItem->topLevelItem(i)->isSelected())
                 request.Objects << o;
+            else
+                state.LastLeftOut.insert(o->ID());
+        }
+    // The documents follow the chosen order; the list shows logical names.
+    if (!request.SortLogical)
+        std::stable_sort(request.Objects.begin(), request.Objects.end(),
+                         [](const TkrModelObject *a, const TkrModelObject *b) {
+                             return CompareObjectName(a, b, false) < 0;
+                         });
     FRunning = true;
     actOkUpdate();
     lblProgress->clear();

@@ -445,8 +445,23 @@ void TfrmExcelReverse::actExecExecute()
     // Re-creating entities removes what the workbooks do not carry: said
     // before anything is touched.
     QString question = u"EXCELファイルを取り込みますか？"_s;
-    if (adding && fraReverseOption->chkAddRevReplace->isChecked())
+    if (adding && fraReverseOption->chkAddRevReplace->isChecked()) {
         question += u"\r\n\r\n"_s + RecreateWarningText();
+        // This run's own objects, named before the answer.
+        TkrExcelImportOptions preview;
+        preview.EntityFiles = Files(lstScript);
+        preview.IndexFiles = Files(lstScript2);
+        QStringList lines = ExcelRecreatePreview(*target->Model()->Instance(), preview);
+        constexpr qsizetype kShown = 15;
+        const qsizetype more = lines.size() - kShown;
+        if (more > 0) {
+            lines = lines.mid(0, kShown);
+            lines << u"ほか %1 テーブル（削除したものはログに記録します）"_s.arg(more);
+        }
+        question += u"\r\n\r\n"_s +
+                    (lines.isEmpty() ? u"この取り込みで削除されるものはありません。"_s
+                                     : u"この取り込みで削除されるもの:\r\n"_s + lines.join(u"\r\n"_s));
+    }
     if (MsgDlgCheck(question, MB_YESNO | MB_ICONQUESTION, checks) != IDYES)
         return;
     if (adding && !target)
@@ -508,7 +523,8 @@ void TfrmExcelReverse::actExecExecute()
         RemoveCompleted(lstScript3, r.ViewFilesCompleted);
     }
     UpdateActions();
-    MsgBox(failure.isEmpty() ? r.EndMessage() : failure, MB_OK | MB_ICONINFORMATION);
+    MsgBox(failure.isEmpty() ? r.EndMessage() : failure,
+           MB_OK | (failure.isEmpty() && r.Plain() ? MB_ICONINFORMATION : MB_ICONEXCLAMATION));
     gOption.ExcelRevFolder = FFolder;
     if (!target)
         return;
@@ -516,7 +532,7 @@ void TfrmExcelReverse::actExecExecute()
         // Only a window made for this run closes; the user's stays as it is.
         if (!adding) {
             doc->SetModified(false);
-            delete target->HostWidget()->parentWidget();
+            CloseRunWindow(target.get());
         }
         return;
     }

@@ -1,4 +1,5 @@
 #include "reversegui/freverseexec.h"
+#include "reversegui/importwindow.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -97,7 +98,7 @@ bool TfrmReverseExec::ShowWindow(TkrModelHost *ERDForm, const TReverseItems &Obj
         if (windowIsNew) {
             // Nothing of the user's is in a window made for this run.
             erd->Model()->SetModified(false);
-            delete erd->HostWidget()->parentWidget();
+            CloseRunWindow(erd);
         } else {
             // The model being added to keeps what was read, to be saved or not.
             erd->Model()->SetModified(true);

@@ -441,7 +441,7 @@ void TfrmScriptReverse::actExecExecute()
     if (!adding && m->Entities().Count() == 0 && m->Views().Count() == 0) {
         // Only a window made for this run closes; the user's stays.
         doc->SetModified(false);
-        delete alive->HostWidget()->parentWidget();
+        CloseRunWindow(alive.get());
         return;
     }
     PlaceFigures(alive.get(), r);

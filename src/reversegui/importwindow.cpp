@@ -6,8 +6,11 @@
 #include <QDropEvent>
 #include <QKeyEvent>
 #include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMimeData>
 
+#include "controls/modelhost.h"
 #include "diagram/model.h"
 #include "platform/abort.h"
 #include "platform/msgbox.h"
@@ -95,4 +98,16 @@ void TkrImportWindow::MakeListActions()
                               u"削除|選択したスクリプトファイルを実行予定リストより削除します。"_s, 21);
     actExit = NewFormAction(this, "actExit", u"終了"_s, u"終了|画面を閉じます。"_s);
     actHelp = NewFormAction(this, "actHelp", u"ヘルプ"_s, QString());
+}
+
+void CloseRunWindow(TkrModelHost *host)
+{
+    QWidget *frame = host->HostWidget()->parentWidget();
+    auto *sub = qobject_cast<QMdiSubWindow *>(frame);
+    const bool maximized = sub != nullptr && sub->isMaximized();
+    QMdiArea *area = sub != nullptr ? sub->mdiArea() : nullptr;
+    delete frame;
+    if (maximized && area != nullptr)
+        if (QMdiSubWindow *next = area->currentSubWindow())
+            next->showMaximized();
 }

@@ -9,6 +9,13 @@
 class QAction;
 class QListWidget;
 class TkrModel;
+class TkrModelHost;
+
+// Closes a model window a run made and filled with nothing. The window that
+// becomes active takes the maximised state the closed one had: the area
+// restores every other window while one is maximised, and the user's own
+// would be left a small tile, which later windows then copy.
+void CloseRunWindow(TkrModelHost *host);
 
 class TkrImportWindow : public QDialog
 {

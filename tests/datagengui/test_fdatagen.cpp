@@ -335,7 +335,7 @@ TEST_F(DataGenWindow, ExecuteRefusesWhatCannotRun)
                                        g->dtpDateTo->setDate(QDate(2025, 1, 1));
                                        ASSERT_TRUE(g->SelectColumn(u"code"_s));
                                        g->btnExec->click();
-                                       EXPECT_EQ(answers.seen.takeLast(), u"From ＞ To の指定はできません。"_s);
+                                       EXPECT_EQ(answers.seen.takeLast(), u"列[ created_at ] : From ＞ To の指定はできません。"_s);
                                        EXPECT_EQ(g->lstColumn->currentItem()->text(0), u"created_at"_s)
                                            << "the refused column is selected";
                                        Choose(g->cmbSetType, u"未指定"_s);
@@ -347,7 +347,7 @@ TEST_F(DataGenWindow, ExecuteRefusesWhatCannotRun)
                                        Q_EMIT g->txtStrDigit->editingFinished();
                                        ASSERT_TRUE(g->SelectColumn(u"code"_s));
                                        g->btnExec->click();
-                                       EXPECT_EQ(answers.seen.takeLast(), u"最大桁数が指定されていません。"_s);
+                                       EXPECT_EQ(answers.seen.takeLast(), u"列[ note ] : 最大桁数が指定されていません。"_s);
                                        EXPECT_EQ(g->lstColumn->currentItem()->text(0), u"note"_s);
                                        EXPECT_EQ(g->pagGenerate->currentIndex(), 0);
                                        g->btnExit->click();

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
@@ -422,3 +423,68 @@ TEST_F(ReportExecWindow, WindowPicture)
 }
 
 } // namespace
+
+// "物理名順" orders the entity documents by table name, and the window opens
+// again as it was left: the order chosen and the entities left out. The
+// progress line belongs to the report it was written for.
+TEST_F(ReportExecWindow, TheChosenOrderAndTheObjectsLeftOutHoldAtTheNextOpening)
+{
+    TfrmERD *w = main->LoadFile(Copy(u"sales.zev"_s, u"order.zev"_s));
+    ASSERT_TRUE(w);
+    TkrModelInstance *root = w->Model()->Instance();
+    TkrEntityInstance *customer = root->Entities().FindLName(u"顧客"_s, true);
+    ASSERT_TRUE(customer);
+    krtest::MsgBoxScript answers;
+    TkrReportExecResult result;
+    QStringList chosen;
+    OnWindow(
+        [&](TfrmReportExec *f) {
+            ASSERT_EQ(Selected(f).size(), f->ItemList()->topLevelItemCount()) << "nothing chosen: every row";
+            EXPECT_TRUE(f->findChild<QRadioButton *>(u"rdoLogical"_s)->isChecked());
+            Click(f->ItemList(), Row(f, u"顧客"_s), Qt::ControlModifier);
+            chosen = Selected(f);
+            ASSERT_FALSE(chosen.contains(u"顧客"_s));
+            Press(f, "btnXLSFile");
+            f->findChild<QRadioButton *>(u"rdoPhysical"_s)->click();
+            Press(f, "btnOK");
+            result = f->LastResult();
+            auto *progress = f->findChild<QLabel *>(u"lblProgress"_s);
+            ASSERT_TRUE(progress);
+            EXPECT_FALSE(progress->text().isEmpty());
+            // Another report: the line of the last one goes.
+            for (int i = 0; i < f->ReportList()->topLevelItemCount(); ++i)
+                if (f->ReportList()->topLevelItem(i)->text(0) == u"ビュー定義書"_s)
+                    f->ReportList()->setCurrentItem(f->ReportList()->topLevelItem(i));
+            EXPECT_TRUE(progress->text().isEmpty()) << progress->text().toStdString();
+            Press(f, "btnCancel");
+        },
+        [&] { FromMainMenu(u"エンティティ定義書"_s); });
+    ASSERT_EQ(result.Files.size(), 1) << answers.seen.join(u'\n').toStdString();
+    // The sheets follow the table names.
+    QStringList tables;
+    for (const QString &logical : std::as_const(chosen))
+        tables << root->Entities().FindLName(logical, true)->PhysicalName();
+    // By their characters, letters without case: ORDERS before ORDER_ITEM.
+    QStringList sorted = tables;
+    std::sort(sorted.begin(), sorted.end(), [](const QString &a, const QString &b) { return a.toUpper() < b.toUpper(); });
+    const QList<QSet<QString>> sheets = SheetTexts(result.Files.first());
+    QStringList printed;
+    for (const QSet<QString> &sheet : sheets)
+        for (const QString &t : tables)
+            if (sheet.contains(t))
+                printed << t;
+    EXPECT_EQ(printed, sorted);
+    ASSERT_GE(tables.size(), 2);
+
+    OnWindow(
+        [&](TfrmReportExec *f) {
+            EXPECT_TRUE(f->findChild<QRadioButton *>(u"rdoPhysical"_s)->isChecked()) << "the order chosen last";
+            QStringList again = Selected(f);
+            QStringList before = chosen;
+            again.sort();
+            before.sort();
+            EXPECT_EQ(again, before) << "顧客 stays left out";
+            Press(f, "btnCancel");
+        },
+        [&] { FromMainMenu(u"エンティティ定義書"_s); });
+}

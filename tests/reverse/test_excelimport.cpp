@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QFileInfo>
 
 #include "diagram/entitybox.h"
 #include "diagram/importplace.h"
@@ -13,6 +14,8 @@
 #include "forward/ddltestmodel.h"
 #include "model/attribute.h"
 #include "model/dbmapping.h"
+#include "model/definition.h"
+#include "model/domain.h"
 #include "model/index.h"
 #include "model/nametable.h"
 #include "model/relationship.h"
@@ -928,3 +931,216 @@ TEST_F(ExcelImportTest, SplitColumnExpr)
 }
 
 } // namespace
+
+// A table made again from its sheet: each column keeps what no cell of the
+// sheet carries (check, domain, code definition, collation, migration
+// settings, in-memory), and a domain whose type the sheet changed is named
+// and counted, never dropped without a word.
+TEST_F(ExcelImportTest, ARecreatedTableKeepsWhatItsColumnsHadThatNoSheetCarries)
+{
+    TestModel t(dtPostgreSQL);
+    TkrModelInstance &root = t.Root();
+    auto *amount = new TkrDomain(&root, root.MaxID());
+    amount->SetName(u"金額"_s);
+    amount->SetColumnName(u"AMOUNT"_s);
+    amount->SetDataType(u"numeric"_s);
+    amount->SetDataLength(12);
+    amount->SetDataScale(2);
+    auto *code = new TkrDomain(&root, root.MaxID());
+    code->SetName(u"区分"_s);
+    code->SetColumnName(u"KIND"_s);
+    code->SetDataType(u"char"_s);
+    code->SetDataLength(1);
+    auto *kinds = new TkrCodeDefine(&root, root.MaxID());
+    kinds->SetName(u"注文区分"_s);
+    kinds->SetCodeList({u"1"_s, u"2"_s});
+    auto *positive = new TkrRule(&root, root.MaxID());
+    positive->SetName(u"正の数"_s);
+    positive->SetValue(u"> 0"_s);
+    TkrEntityInstance *orders = t.Table(u"ORDERS"_s, u"注文"_s)
+                                    .Col(u"ORDER_ID"_s, u"integer"_s)
+                                    .Key()
+                                    .Col(u"ORDER_DATE"_s, u"date"_s)
+                                    .Col(u"TOTAL"_s, u"numeric"_s, 12)
+                                    .Col(u"KIND"_s, u"char"_s, 1)
+                                    .Col(u"NOTE"_s, u"varchar"_s, 200)
+                                    .Get();
+    TkrAttribute *id = orders->Attributes().FindPName(u"ORDER_ID"_s, false);
+    id->SetRuleValue(u"ORDER_ID > 0"_s);
+    id->SetRuleName(u"CK_ORDER_ID"_s);
+    orders->Attributes().FindPName(u"ORDER_DATE"_s, false)->SetRuleObject(positive);
+    orders->Attributes().FindPName(u"TOTAL"_s, false)->SetDomainObject(amount);
+    TkrAttribute *kind = orders->Attributes().FindPName(u"KIND"_s, false);
+    kind->SetDomainObject(code);
+    kind->SetCodeDefineObject(kinds);
+    TkrAttribute *note = orders->Attributes().FindPName(u"NOTE"_s, false);
+    note->SetCollate(u"C"_s);
+    note->SetMigSetType(2);
+    note->SetMigSetParam(u"REMARKS"_s);
+    note->InMemory().SetUsed(true);
+
+    TkrExcelImportOptions o = Options();
+    o.Choices.AddReverse = true;
+    o.Choices.AddRevReplace = true;
+    // The sheet as the document wrote it, but KIND is now two characters.
+    o.EntityFiles << Book({EntitySheet(u"注文"_s, u"ORDERS"_s,
+                                       {{u"注文ID"_s, u"ORDER_ID"_s, u"integer"_s, {}, {}, u"Y"_s, 1},
+                                        {u"注文日"_s, u"ORDER_DATE"_s, u"date"_s},
+                                        {u"合計"_s, u"TOTAL"_s, u"numeric"_s, 12, 2},
+                                        {u"区分"_s, u"KIND"_s, u"char"_s, 2},
+                                        {u"備考"_s, u"NOTE"_s, u"varchar"_s, 200}})});
+    const TkrExcelImportResult r = RunExcelImport(root, o);
+    const std::string log = r.Log.join(u'\n').toStdString();
+    ASSERT_EQ(r.ErrorCount, 0) << log;
+    orders = ByPName(root.Entities(), u"ORDERS"_s);
+    ASSERT_NE(orders, nullptr);
+    auto col = [orders](const QString &name) { return orders->Attributes().FindPName(name, false); };
+    EXPECT_EQ(col(u"ORDER_ID"_s)->RuleValue(), u"ORDER_ID > 0"_s) << log;
+    EXPECT_EQ(col(u"ORDER_ID"_s)->RuleName(), u"CK_ORDER_ID"_s);
+    EXPECT_EQ(col(u"ORDER_DATE"_s)->RuleObject(), positive) << log;
+    EXPECT_EQ(col(u"TOTAL"_s)->DomainObject(), amount);
+    EXPECT_EQ(col(u"TOTAL"_s)->Name(), u"合計"_s) << "the sheet's name stays";
+    EXPECT_EQ(col(u"KIND"_s)->DomainObject(), nullptr) << "the sheet changed its type";
+    EXPECT_EQ(col(u"KIND"_s)->DataLength(), 2);
+    EXPECT_EQ(col(u"KIND"_s)->CodeDefineObject(), kinds);
+    EXPECT_EQ(col(u"NOTE"_s)->Collate(), u"C"_s);
+    EXPECT_EQ(col(u"NOTE"_s)->MigSetType(), 2);
+    EXPECT_EQ(col(u"NOTE"_s)->MigSetParam(), u"REMARKS"_s);
+    EXPECT_TRUE(col(u"NOTE"_s)->InMemory().Used());
+    EXPECT_TRUE(r.Log.contains(
+        u"エンティティ[ ORDERS ] は再作成したため、属性[ KIND ] のドメイン[ 区分 ]（データ型が変わったため）を削除しました。"_s))
+        << log;
+    EXPECT_EQ(r.PassedOver, 1) << log;
+    EXPECT_NE(r.EndMessage(), u"EXCELの取り込みを終了しました。"_s);
+}
+
+// A workbook that is no entity definition document (a sales sheet given in
+// the entity list) gives nothing: the run says so, names the workbook and
+// never ends with the plain message; a document beside it is read.
+TEST_F(ExcelImportTest, AWorkbookThatIsNoEntityDocumentGivesNothingAndSaysSo)
+{
+    const QList<xlt::Sheet> salesSheets = {
+        {{1, 1, u"月別売上"_s}, {3, 1, u"4月"_s}, {3, 3, u"りんご"_s}, {3, 9, 1200}, {8, 2, u"みかん"_s},
+         {8, 3, u"ぶどう"_s}, {8, 4, 300}},
+        {{1, 1, u"担当者"_s}, {3, 3, u"山田"_s}, {8, 3, u"東京"_s}},
+    };
+    const QString sales = Book(salesSheets);
+    const QString document = Book({EntitySheet(u"顧客"_s, u"CUSTOMER"_s,
+                                               {{u"顧客ID"_s, u"CUSTOMER_ID"_s, u"NUMBER"_s, 10, 0, u"Y"_s, 1}})});
+    TestModel t(dtOracle);
+    TkrExcelImportOptions o = Options();
+    o.EntityFiles << sales << document;
+    const TkrExcelImportResult r = RunExcelImport(t.Root(), o);
+    const std::string log = r.Log.join(u'\n').toStdString();
+    EXPECT_EQ(r.ErrorCount, 0) << log;
+    ASSERT_EQ(t->Entities().Count(), 1) << log;
+    EXPECT_EQ(t->Entities()[0]->PhysicalName(), u"CUSTOMER"_s);
+    const QString line = u"ブック[ %1 ] はエンティティ定義書ではないため、取り込みませんでした。"_s.arg(
+        QFileInfo(sales).fileName());
+    EXPECT_TRUE(r.Log.contains(line)) << log;
+    EXPECT_EQ(r.PassedOver, 1) << log;
+    EXPECT_FALSE(r.Plain());
+    EXPECT_TRUE(r.EndMessage().contains(line)) << r.EndMessage().toStdString();
+    EXPECT_EQ(r.EntityFilesCompleted, (QList<bool>{false, true}));
+    // Its sheets are not read one by one as documents.
+    EXPECT_FALSE(r.Log.join(u'\n').contains(u"月別売上"_s)) << log;
+}
+
+// The index block under an entity sheet's records is read: the row of the
+// key columns names the key, the others are indexes; an index list that
+// names one of them gives its type, else the run says the type was not
+// carried. A row whose columns the table lacks is named.
+TEST_F(ExcelImportTest, AnEntitySheetsIndexBlockIsRead)
+{
+    auto sheet = [] {
+        xlt::Sheet s = EntitySheet(u"配送業者"_s, u"SHIPPER"_s,
+                                   {{u"配送業者ID"_s, u"SHIPPER_ID"_s, u"NUMBER"_s, 10, 0, u"Y"_s, 1},
+                                    {u"配送業者名"_s, u"SHIPPER_NAME"_s, u"VARCHAR2"_s, 40, {}, u"Y"_s},
+                                    {u"電話"_s, u"PHONE"_s, u"VARCHAR2"_s, 20}});
+        // Row 8 + 3 + 1: the block's heading, its rows below.
+        s << Cell{12, 1, u"No."_s} << Cell{12, 2, u"インデックス名(論理)"_s} << Cell{12, 3, u"インデックス名(物理)"_s}
+          << Cell{12, 9, u"インデックス列(論理)"_s} << Cell{12, 10, u"インデックス列(物理)"_s};
+        s << Cell{13, 1, 1} << Cell{13, 2, u"配送業者PK"_s} << Cell{13, 3, u"PK_SHIPPER"_s}
+          << Cell{13, 9, u"配送業者ID"_s} << Cell{13, 10, u"SHIPPER_ID"_s};
+        s << Cell{14, 1, 2} << Cell{14, 2, u"配送業者名索引"_s} << Cell{14, 3, u"IX_SHIPPER_NAME"_s}
+          << Cell{14, 9, u"配送業者名, 電話"_s} << Cell{14, 10, u"SHIPPER_NAME, PHONE"_s};
+        s << Cell{15, 1, 3} << Cell{15, 2, u"大文字名"_s} << Cell{15, 3, u"IX_SHIPPER_UPPER"_s}
+          << Cell{15, 9, u"upper(SHIPPER_NAME)"_s} << Cell{15, 10, u"upper(SHIPPER_NAME)"_s};
+        s << Cell{16, 1, 4} << Cell{16, 2, u"不明"_s} << Cell{16, 3, u"IX_GONE"_s} << Cell{16, 10, u"NO_SUCH"_s};
+        return s;
+    };
+    for (const bool list : {false, true}) {
+        SCOPED_TRACE(list ? "with the index list" : "alone");
+        TestModel t(dtOracle);
+        TkrExcelImportOptions o = Options();
+        o.EntityFiles << Book({sheet()});
+        if (list)
+            o.IndexFiles << Book({IndexSheet({{u"配送業者"_s, u"SHIPPER"_s, u"配送業者名索引"_s, u"IX_SHIPPER_NAME"_s,
+                                               u"重複不可キー"_s, u"配送業者名"_s, u"SHIPPER_NAME"_s}})});
+        const TkrExcelImportResult r = RunExcelImport(t.Root(), o);
+        const std::string log = r.Log.join(u'\n').toStdString();
+        EXPECT_EQ(r.ErrorCount, 0) << log;
+        TkrEntityInstance *e = ByPName(t->Entities(), u"SHIPPER"_s);
+        ASSERT_NE(e, nullptr) << log;
+        ASSERT_NE(e->PrimaryKey(), nullptr);
+        EXPECT_EQ(e->PrimaryKey()->Name(), u"配送業者PK"_s) << log;
+        EXPECT_EQ(e->PrimaryKey()->PhysicalName(), u"PK_SHIPPER"_s) << log;
+        const TkrIndex *name = e->Indexes().FindPName(u"IX_SHIPPER_NAME"_s, false);
+        ASSERT_NE(name, nullptr) << log;
+        EXPECT_EQ(name->Name(), u"配送業者名索引"_s);
+        QStringList columns;
+        for (const TkrAttribute *a : name->Columns())
+            columns << a->ColumnName();
+        EXPECT_EQ(columns, list ? QStringList{u"SHIPPER_NAME"_s} : (QStringList{u"SHIPPER_NAME"_s, u"PHONE"_s}));
+        EXPECT_EQ(name->IndexType(), list ? itUniqueK : itNonUnique);
+        const TkrIndex *upper = e->Indexes().FindPName(u"IX_SHIPPER_UPPER"_s, false);
+        ASSERT_NE(upper, nullptr) << log;
+        EXPECT_TRUE(upper->FuncIdx());
+        EXPECT_EQ(upper->FuncIdxDefinition(), u"upper(SHIPPER_NAME)"_s);
+        EXPECT_EQ(e->Indexes().FindPName(u"IX_GONE"_s, false), nullptr);
+        EXPECT_TRUE(r.Log.join(u'\n').contains(u"IX_GONE"_s)) << log;
+        const QString untyped =
+            u"テーブル[ SHIPPER ] のインデックス %1件 はエンティティ定義書に種類がないため、重複可能キーとして取り込みました。インデックス一覧で種類を指定できます。"_s
+                .arg(list ? 1 : 2);
+        EXPECT_TRUE(r.Log.contains(untyped)) << log;
+        EXPECT_EQ(r.PassedOver, 2) << log;
+    }
+}
+
+// Before a run that re-creates tables the question names this run's own
+// losses: per table of the model a sheet names, the indexes neither its
+// sheet's block nor an index list brings back, the SQL around its DDL, the
+// estimates. Reading them changes nothing.
+TEST_F(ExcelImportTest, TheRecreatePreviewNamesThisRunsLosses)
+{
+    TestModel t(dtOracle);
+    TkrEntityInstance *orders = t.Table(u"ORDERS"_s, u"注文"_s)
+                                    .Col(u"ORDER_ID"_s, u"NUMBER"_s, 10)
+                                    .Key()
+                                    .Col(u"ORDER_DATE"_s, u"DATE"_s)
+                                    .Col(u"NOTE"_s, u"VARCHAR2"_s, 100)
+                                    .Index(u"IX_ORDERS_DATE"_s, {u"ORDER_DATE"_s})
+                                    .Index(u"IX_ORDERS_NOTE"_s, {u"NOTE"_s})
+                                    .Index(u"IX_ORDERS_BOTH"_s, {u"ORDER_DATE"_s, u"NOTE"_s})
+                                    .Get();
+    orders->SetPreSQL(u"-- 前"_s);
+    orders->SetEstInit(100);
+    t.Table(u"UNTOUCHED"_s).Col(u"ID"_s, u"NUMBER"_s, 10).Key().Index(u"IX_UNTOUCHED"_s, {u"ID"_s});
+    xlt::Sheet sheet = EntitySheet(u"注文"_s, u"ORDERS"_s,
+                                   {{u"注文ID"_s, u"ORDER_ID"_s, u"NUMBER"_s, 10, 0, u"Y"_s, 1},
+                                    {u"注文日"_s, u"ORDER_DATE"_s, u"DATE"_s},
+                                    {u"備考"_s, u"NOTE"_s, u"VARCHAR2"_s, 100}});
+    sheet << Cell{12, 1, u"No."_s} << Cell{13, 2, u"注文日索引"_s} << Cell{13, 3, u"IX_ORDERS_DATE"_s}
+          << Cell{13, 10, u"ORDER_DATE"_s};
+    TkrExcelImportOptions o = Options();
+    o.EntityFiles << Book({sheet, EntitySheet(u"新表"_s, u"NEW_TABLE"_s, {{u"ID"_s, u"ID"_s, u"NUMBER"_s}})});
+    o.IndexFiles << Book({IndexSheet({{u"注文"_s, u"ORDERS"_s, u"備考索引"_s, u"IX_ORDERS_NOTE"_s, u"重複可能キー"_s,
+                                       u"備考"_s, u"NOTE"_s}})});
+    const qsizetype entities = t->Entities().Count();
+    const qsizetype indexes = orders->Indexes().Count();
+    const QStringList lines = ExcelRecreatePreview(t.Root(), o);
+    EXPECT_EQ(lines, QStringList{u"ORDERS: インデックス 1件（IX_ORDERS_BOTH）、前SQL、見積りの件数"_s});
+    EXPECT_EQ(t->Entities().Count(), entities);
+    EXPECT_EQ(orders->Indexes().Count(), indexes);
+    EXPECT_EQ(orders->PreSQL(), u"-- 前"_s);
+}

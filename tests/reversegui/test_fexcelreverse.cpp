@@ -344,9 +344,12 @@ TEST_F(ExcelImportWindow, ARunThatReadsNothingClosesOnlyItsOwnWindow)
         });
         ASSERT_EQ(box.seen.size(), 2);
         EXPECT_EQ(box.seen[1].text, kDone + u"\r\n( 3個のエラーが発生しました )"_s);
+        EXPECT_EQ(box.seen[1].flags & MB_ICONMASK, MB_ICONEXCLAMATION) << "errors are no information";
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        // A window made for the run is gone; the user's stays as it was.
+        // A window made for the run is gone; the user's stays as it was,
+        // maximised as it was, not a small tile later windows would copy.
         ASSERT_EQ(main->ModelWindows(), QList<TfrmERD *>({mine}));
+        EXPECT_TRUE(mine->parentWidget()->isMaximized());
         EXPECT_EQ(m->Domains().Count(), 1);
         EXPECT_EQ(m->Entities().Count(), 0);
         // Its objects are as they were; a window the run only looked at is untouched.
@@ -420,6 +423,9 @@ TEST_F(ExcelImportWindow, OverwritingSaysWhatGoesBeforeTheRunAndNamesItAfter)
     ASSERT_EQ(box.seen.size(), 3);
     EXPECT_TRUE(box.seen[0].text.startsWith(kConfirm));
     EXPECT_TRUE(box.seen[0].text.contains(RecreateWarningText()));
+    // This run's own losses, by table, before the answer.
+    EXPECT_TRUE(box.seen[0].text.contains(u"この取り込みで削除されるもの:\r\nCUSTOMER: 後SQL"_s))
+        << box.seen[0].text.toStdString();
     EXPECT_EQ(m->FindID<TkrEntityInstance>(oldID), nullptr);
     EXPECT_NE(box.seen[2].text, kDone);
     EXPECT_TRUE(box.seen[2].text.contains(u"1件"_s)) << box.seen[2].text.toStdString();
