@@ -38,6 +38,9 @@ struct TkrCompareSetup
     // MySQL: the engine a table gets when its DDL names none
     // (@@default_storage_engine); without it, an empty engine is a difference.
     QString DefaultEngine;
+    // MySQL: lower_case_table_names is set, so table names pair without
+    // regard to letter case.
+    bool TableNamesFold = false;
     // The kind buttons; a first build passes them all on.
     bool Entities = true, Views = true;
     bool Attributes = true, Indexes = true, Relations = true, Triggers = true;

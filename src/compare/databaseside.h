@@ -107,5 +107,8 @@ QString StandInQuestionText(const QString &modelDatabase, const QString &connect
 QString OtherDatabasesQuestionText(const QStringList &modelDatabases, const QString &connectionDatabase);
 // The engine a MySQL server gives a table whose DDL names none.
 QString MyDefaultEngine(TkrDbModule &module);
+// Whether a MySQL server takes table names without regard to letter case
+// (lower_case_table_names 1 or 2).
+bool MyTableNamesFold(TkrDbModule &module);
 // The warning of a comparison whose database side was not read whole.
 QString PassedOverText(int passedOver);

@@ -77,7 +77,10 @@ public:
         if (type == dtPostgreSQL)
             setup.PgDefaultSchema = PgCurrentSchema(*module);
         else
+        {
             setup.DefaultEngine = MyDefaultEngine(*module);
+            setup.TableNamesFold = MyTableNamesFold(*module);
+        }
         return true;
     }
     ~LiveCompare()
