@@ -52,6 +52,71 @@ template <class K, class V> void PutFirst(QHash<K, V> &hash, const K &key, const
         hash.insert(key, value);
 }
 
+TkrNameRule NameRule(const TkrCompareSetup &s)
+{
+    return {s.Model->DBOption.DBType, s.TableNamesFold};
+}
+
+// Each model object's twin among the database's, each taken once, by the
+// one rule of names: the model's name as the server holds what its DDL
+// makes, the database's as read.
+template <class M, class D, class MName, class DName>
+QHash<const M *, D *> PairNames(const TkrCompareSetup &s, const QList<M *> &model, const QList<D *> &db,
+                                MName modelName, DName dbName, TkrNameSpace space = TkrNameSpace::Inner)
+{
+    QStringList wanted, held;
+    wanted.reserve(model.size());
+    held.reserve(db.size());
+    for (const M *m : model)
+        wanted << modelName(m);
+    for (const D *d : db)
+        held << dbName(d);
+    const QList<qsizetype> at = PairHeldNames(wanted, held, NameRule(s), space);
+    QHash<const M *, D *> out;
+    out.reserve(model.size());
+    for (qsizetype i = 0; i < model.size(); ++i)
+        if (at[i] >= 0)
+            out.insert(model[i], db[at[i]]);
+    return out;
+}
+
+// The database's objects no model object pairs with by physical name, then
+// each model object with its twin or none.
+template <class T, class F>
+void ComparePaired(const TkrCompareSetup &s, const QList<T *> &model, const QList<T *> &db, F compare)
+{
+    const QHash<const T *, T *> twins = PairNames(
+        s, model, db, [&](const T *o) { return StoredName(s, o->PhysicalName()); },
+        [](const T *o) { return o->PhysicalName(); });
+    QSet<const T *> paired;
+    for (const T *twin : twins)
+        paired.insert(twin);
+    for (T *o : db)
+        if (!paired.contains(o))
+            compare(nullptr, o);
+    for (T *o : model)
+        compare(o, twins.value(o));
+}
+
+template <class T, class L> QList<T *> ListOf(const L &list)
+{
+    QList<T *> out;
+    out.reserve(list.Count());
+    for (T *o : list)
+        out << o;
+    return out;
+}
+
+// A row for names (or lists of them) that the server tells apart; names it
+// takes as one are no difference.
+TkrDiffNode *AddNameDiff(TkrDiffTree &tree, const TkrCompareSetup &s, TkrDiffNode *node, const QString &caption,
+                         const QString &model, const QString &db, TkrNameSpace space = TkrNameSpace::Inner)
+{
+    if (NameRule(s).Key(model, space) == NameRule(s).Key(db, space))
+        return nullptr;
+    return tree.AddDiffNode(node, caption, model, db);
+}
+
 QString Norm(const QString &s)
 {
     return TrimBlank(RemoveCR(s));
@@ -256,14 +321,6 @@ bool NumericCodeType(const QString &type)
     return types.contains(type);
 }
 
-template <class T> QHash<QString, T *> ByColumnName(const TkrAttributeList &list)
-{
-    QHash<QString, T *> out;
-    out.reserve(list.Count());
-    for (TkrAttribute *a : list)
-        PutFirst(out, Fold(a->ColumnName()), a);
-    return out;
-}
 
 // A column's check with its name, where the names are what differs.
 QString NamedCheckText(const QString &name, const QString &condition)
@@ -313,7 +370,8 @@ TkrDiffNode *CompareColumn(TkrDiffTree &tree, const TkrCompareSetup &s, TkrDiffN
         // a name the server chose one, which is no difference.
         const QString name = TrimBlank(m->RuleName());
         const bool renamed = !name.isEmpty() && !TrimBlank(m->RuleValue()).isEmpty() && !theirs.isEmpty() &&
-                             Fold(name) != Fold(d->RuleName());
+                             PairHeldNames({StoredName(s, name)}, {d->RuleName()}, NameRule(s),
+                                           TkrNameSpace::Inner)[0] < 0;
         if (renamed) {
             mine = NamedCheckText(name, mine);
             theirs = NamedCheckText(d->RuleName(), theirs);
@@ -341,8 +399,13 @@ void CompareColumns(TkrDiffTree &tree, const TkrCompareSetup &s, TkrDiffNode *ta
     const bool inMemory = InMemoryVersion(s) && (m->InMemory().UsedCol() || d->InMemory().UsedCol());
     const TkrAttributeList &ma = m->Attributes();
     const TkrAttributeList &da = d->Attributes();
-    const QHash<QString, TkrAttribute *> modelNames = ByColumnName<TkrAttribute>(ma);
-    const QHash<QString, TkrAttribute *> dbNames = ByColumnName<TkrAttribute>(da);
+    const QList<TkrAttribute *> mlist = ListOf<TkrAttribute>(ma), dlist = ListOf<TkrAttribute>(da);
+    const QHash<const TkrAttribute *, TkrAttribute *> twins = PairNames(
+        s, mlist, dlist, [&](const TkrAttribute *a) { return StoredName(s, a->ColumnName()); },
+        [](const TkrAttribute *a) { return a->ColumnName(); });
+    QSet<const TkrAttribute *> paired;
+    for (const TkrAttribute *twin : twins)
+        paired.insert(twin);
     QHash<const TkrAttribute *, int> dbPos;
     dbPos.reserve(da.Count());
     for (qsizetype i = 0; i < da.Count(); ++i)
@@ -354,7 +417,7 @@ void CompareColumns(TkrDiffTree &tree, const TkrCompareSetup &s, TkrDiffNode *ta
     if (!positions) {
         int last = 0;
         for (TkrAttribute *c : ma)
-            if (TkrAttribute *twin = dbNames.value(Fold(c->ColumnName()))) {
+            if (TkrAttribute *twin = twins.value(c)) {
                 const int at = dbPos.value(twin);
                 if (at < last) {
                     positions = true;
@@ -364,11 +427,11 @@ void CompareColumns(TkrDiffTree &tree, const TkrCompareSetup &s, TkrDiffNode *ta
             }
     }
     for (TkrAttribute *c : da)
-        if (!modelNames.contains(Fold(c->ColumnName())))
+        if (!paired.contains(c))
             CompareColumn(tree, s, group, nullptr, c, inMemory, 0, 0, false);
     for (qsizetype i = 0; i < ma.Count(); ++i) {
         TkrAttribute *c = ma[i];
-        TkrAttribute *twin = dbNames.value(Fold(c->ColumnName()));
+        TkrAttribute *twin = twins.value(c);
         CompareColumn(tree, s, group, c, twin, inMemory, positions && twin ? int(i) + 1 : 0,
                       positions && twin ? dbPos.value(twin) : 0, twin && moved.contains(twin));
     }
@@ -384,7 +447,7 @@ struct TDbRule
 // The database's table checks, and the one-column checks a reader put on
 // their column that the model holds as table checks of the same name: those
 // are the model's table checks, not rules of the column.
-QList<TDbRule> DatabaseRules(const TkrEntityInstance *m, const TkrEntityInstance *d,
+QList<TDbRule> DatabaseRules(const TkrCompareSetup &s, const TkrEntityInstance *m, const TkrEntityInstance *d,
                              QSet<const TkrAttribute *> &moved)
 {
     QList<TDbRule> out;
@@ -395,12 +458,17 @@ QList<TDbRule> DatabaseRules(const TkrEntityInstance *m, const TkrEntityInstance
     const TkrTabRuleList &mr = m->Rules();
     if (mr.Count() == 0)
         return out;
-    QSet<QString> modelNames;
+    QStringList modelNames, columnChecks;
     for (qsizetype i = 0; i < mr.Count(); ++i)
-        modelNames.insert(Fold(mr.GetName(i)));
+        modelNames << StoredName(s, mr.GetName(i));
     for (const TkrAttribute *c : d->Attributes())
-        if (!c->RuleName().isEmpty() && !TrimBlank(c->RuleValue()).isEmpty() &&
-            modelNames.contains(Fold(c->RuleName()))) {
+        columnChecks << (TrimBlank(c->RuleValue()).isEmpty() ? QString() : c->RuleName());
+    // A column's check that one of the model's table checks names.
+    const QList<qsizetype> at = PairHeldNames(modelNames, columnChecks, NameRule(s), TkrNameSpace::Inner);
+    QSet<qsizetype> named(at.cbegin(), at.cend());
+    for (qsizetype i = 0; i < d->Attributes().Count(); ++i)
+        if (!columnChecks[i].isEmpty() && named.contains(i)) {
+            const TkrAttribute *c = d->Attributes()[i];
             out.append({c->RuleName(), c->RuleValue()});
             moved.insert(c);
         }
@@ -411,14 +479,16 @@ void CompareRules(TkrDiffTree &tree, const TkrCompareSetup &s, TkrDiffNode *tabl
                   const QList<TDbRule> &dr)
 {
     const TkrTabRuleList &mr = m->Rules();
-    QHash<QString, qsizetype> modelRules, dbRules;
+    QStringList modelNames, dbNames;
     for (qsizetype i = 0; i < mr.Count(); ++i)
-        PutFirst(modelRules, Fold(mr.GetName(i)), i);
-    for (qsizetype i = 0; i < dr.size(); ++i)
-        PutFirst(dbRules, Fold(dr[i].Name), i);
+        modelNames << StoredName(s, mr.GetName(i));
+    for (const TDbRule &r : dr)
+        dbNames << r.Name;
+    const QList<qsizetype> twin = PairHeldNames(modelNames, dbNames, NameRule(s), TkrNameSpace::Inner);
+    QSet<qsizetype> paired(twin.cbegin(), twin.cend());
     TkrDiffNode *group = tree.Add(table, u"制約"_s, TkrDiffNode::nkGroup, kImageRules);
     for (qsizetype i = 0; i < dr.size(); ++i)
-        if (!modelRules.contains(Fold(dr[i].Name)))
+        if (!paired.contains(i))
             tree.AddDiffNode(group, dr[i].Name, QString(), TrimBlank(dr[i].Value));
     tree.Close(group);
     // The model's rules stand directly under the table, each captioned
@@ -426,9 +496,8 @@ void CompareRules(TkrDiffTree &tree, const TkrCompareSetup &s, TkrDiffNode *tabl
     // in a form of its own (casts, parentheses, letter case): the same check
     // is no difference.
     for (qsizetype i = 0; i < mr.Count(); ++i) {
-        const auto at = dbRules.constFind(Fold(mr.GetName(i)));
         const QString mine = TrimBlank(mr.GetValue(i));
-        const QString theirs = at == dbRules.cend() ? QString() : TrimBlank(dr[*at].Value);
+        const QString theirs = twin[i] < 0 ? QString() : TrimBlank(dr[twin[i]].Value);
         if (!theirs.isEmpty() && ExpressionKey(mine, Target(s)) == ExpressionKey(theirs, Target(s)))
             continue;
         tree.AddDiffNode(table, u"制約"_s, mine, theirs);
@@ -447,54 +516,19 @@ void CompareTableInMemory(TkrDiffTree &tree, TkrDiffNode *table, const TkrInMemo
     tree.Close(g);
 }
 
-// The key tables and views are paired by: their schema as compared
-// (without regard to ASCII case) and their physical name, the model's as its
-// DDL makes it; exact names pair first, then names that differ in case only
-// (a server that folds names).
-QString PairKey(const TkrCompareSetup &s, const QString &schema, const QString &name)
-{
-    return Fold(EffectiveSchema(s, schema)) + QChar(0x1f) + name;
-}
-
-QString FoldedPairKey(const TkrCompareSetup &s, const QString &schema, const QString &name)
-{
-    return Fold(EffectiveSchema(s, schema)) + QChar(0x1f) + Fold(name);
-}
-
-// Each model object with its database twin (or none), each database object
-// taken once; an exact name before one in another case.
+// Tables and views pair by their schema as compared (without regard to
+// ASCII case) and their name under the one rule of names.
 template <class T>
 QHash<const T *, T *> PairByName(const TkrCompareSetup &s, const QList<T *> &model,
                                  const QList<T *> &database)
 {
-    QHash<QString, T *> exact, folded;
-    exact.reserve(database.size());
-    folded.reserve(database.size());
-    for (T *d : database) {
-        PutFirst(exact, PairKey(s, d->Schema(), d->PhysicalName()), d);
-        PutFirst(folded, FoldedPairKey(s, d->Schema(), d->PhysicalName()), d);
-    }
-    QHash<const T *, T *> pairs;
-    pairs.reserve(model.size());
-    QSet<const T *> taken;
-    QList<const T *> rest;
-    for (const T *m : model) {
-        T *d = exact.value(PairKey(s, m->Schema(), StoredName(s, m->PhysicalName())));
-        if (d && !taken.contains(d)) {
-            taken.insert(d);
-            pairs.insert(m, d);
-        } else {
-            rest << m;
-        }
-    }
-    for (const T *m : std::as_const(rest)) {
-        T *d = folded.value(FoldedPairKey(s, m->Schema(), m->PhysicalName()));
-        if (d && !taken.contains(d))
-            taken.insert(d);
-        else
-            d = nullptr;
-        pairs.insert(m, d);
-    }
+    auto place = [&](const T *o) -> QString { return Fold(EffectiveSchema(s, o->Schema())) + QChar(0x1f); };
+    QHash<const T *, T *> pairs = PairNames(
+        s, model, database, [&](const T *m) -> QString { return place(m) + StoredName(s, m->PhysicalName()); },
+        [&](const T *d) -> QString { return place(d) + d->PhysicalName(); }, TkrNameSpace::Tables);
+    for (const T *m : model)
+        if (!pairs.contains(m))
+            pairs.insert(m, nullptr);
     return pairs;
 }
 
@@ -633,24 +667,14 @@ void CompareIndexes(TkrDiffTree &tree, const TkrCompareSetup &s, TkrDiffNode *ta
     if (o.ShowPK)
         CompareIndex(tree, s, group, m->PrimaryKey(), d->PrimaryKey());
     if (o.ShowAK) {
-        QHash<QString, TkrIndex *> modelNames, dbNames;
+        QList<TkrIndex *> mlist, dlist;
         for (TkrIndex *ix : m->Indexes())
-            PutFirst(modelNames, Fold(ix->PhysicalName()), ix);
+            if (ix->IndexType() != itPrimary)
+                mlist << ix;
         for (TkrIndex *ix : d->Indexes())
-            PutFirst(dbNames, Fold(ix->PhysicalName()), ix);
-        for (TkrIndex *ix : d->Indexes()) {
-            if (ix->IndexType() == itPrimary)
-                continue;
-            const TkrIndex *twin = modelNames.value(Fold(ix->PhysicalName()));
-            if (!twin || twin->IndexType() == itPrimary)
-                CompareIndex(tree, s, group, nullptr, ix);
-        }
-        for (TkrIndex *ix : m->Indexes()) {
-            if (ix->IndexType() == itPrimary)
-                continue;
-            TkrIndex *twin = dbNames.value(Fold(ix->PhysicalName()));
-            CompareIndex(tree, s, group, ix, twin && twin->IndexType() != itPrimary ? twin : nullptr);
-        }
+            if (ix->IndexType() != itPrimary)
+                dlist << ix;
+        ComparePaired(s, mlist, dlist, [&](TkrIndex *mx, TkrIndex *dx) { CompareIndex(tree, s, group, mx, dx); });
     }
     tree.Close(group);
 }
@@ -662,26 +686,16 @@ void CompareRelations(TkrDiffTree &tree, const TkrCompareSetup &s, TkrDiffNode *
         return r->ChildEntity() == child && r->ShowType() != stLogical;
     };
     TkrDiffNode *group = tree.Add(table, u"リレーションシップ"_s, TkrDiffNode::nkGroup, kImageRelation);
-    QHash<QString, TkrRelationInstance *> modelNames, dbNames;
+    QList<TkrRelationInstance *> mlist, dlist;
     for (TkrRelationInstance *r : m->Relations())
-        if (r->ChildEntity() == m)
-            PutFirst(modelNames, Fold(r->PhysicalName()), r);
+        if (takesPart(r, m))
+            mlist << r;
     for (TkrRelationInstance *r : d->Relations())
-        if (r->ChildEntity() == d)
-            PutFirst(dbNames, Fold(r->PhysicalName()), r);
-    for (TkrRelationInstance *r : d->Relations()) {
-        if (!takesPart(r, d))
-            continue;
-        const TkrRelationInstance *twin = modelNames.value(Fold(r->PhysicalName()));
-        if (!twin || twin->ShowType() == stLogical)
-            CompareRelation(tree, s, group, nullptr, r);
-    }
-    for (TkrRelationInstance *r : m->Relations()) {
-        if (!takesPart(r, m))
-            continue;
-        TkrRelationInstance *twin = dbNames.value(Fold(r->PhysicalName()));
-        CompareRelation(tree, s, group, r, twin && twin->ShowType() != stLogical ? twin : nullptr);
-    }
+        if (takesPart(r, d))
+            dlist << r;
+    ComparePaired(s, mlist, dlist, [&](TkrRelationInstance *mr, TkrRelationInstance *dr) {
+        CompareRelation(tree, s, group, mr, dr);
+    });
     tree.Close(group);
 }
 
@@ -831,9 +845,7 @@ QString EffectiveSchema(const TkrCompareSetup &s, const QString &schema)
 
 QString StoredName(const TkrCompareSetup &s, const QString &name)
 {
-    if (s.Model->DBOption.DQuote || s.Model->QuotedNames().contains(name))
-        return name;
-    return StoredSpelling(name, Target(s));
+    return HeldName(*s.Model, name);
 }
 
 QString ModelCheckText(const TkrCompareSetup &s, const TkrAttribute *a)
@@ -891,7 +903,7 @@ TkrDiffNode *CompareEntity(TkrDiffTree &tree, const TkrCompareSetup &s, TkrDiffN
     if (Target(s) == dtMySQL && (!m->Engine().isEmpty() || s.DefaultEngine.compare(d->Engine(), Qt::CaseInsensitive)))
         tree.AddDiffNode(node, u"ストレージエンジン"_s, Norm(m->Engine()), Norm(d->Engine()));
     QSet<const TkrAttribute *> moved;
-    const QList<TDbRule> rules = DatabaseRules(m, d, moved);
+    const QList<TDbRule> rules = DatabaseRules(s, m, d, moved);
     if (s.Attributes)
         CompareColumns(tree, s, node, m, d, moved);
     CompareRules(tree, s, node, m, rules);
@@ -943,7 +955,7 @@ TkrDiffNode *CompareIndex(TkrDiffTree &tree, const TkrCompareSetup &s, TkrDiffNo
     // calls every one PRIMARY, whatever the DDL said.
     const bool fixedName = bothPrimary && (type == dtHiRDB || (type == dtMySQL && !d->PhysicalName().isEmpty()));
     if (!systemName && !fixedName)
-        tree.AddDiffNode(node, u"インデックス名"_s, StoredName(s, m->PhysicalName()), d->PhysicalName());
+        AddNameDiff(tree, s, node, u"インデックス名"_s, StoredName(s, m->PhysicalName()), d->PhysicalName());
     // MySQL keeps a unique index and a unique constraint as one thing.
     auto unique = [](TkrIndexType t) { return t == itUniqueC || t == itUniqueK; };
     if (!(type == dtMySQL && unique(m->IndexType()) && unique(d->IndexType())))
@@ -955,9 +967,9 @@ TkrDiffNode *CompareIndex(TkrDiffTree &tree, const TkrCompareSetup &s, TkrDiffNo
     const QString dExpr = d->FuncIdx() ? d->FuncIdxDefinition() : QString();
     const bool expressions = !mExpr.isEmpty() && !dExpr.isEmpty() && type != dtMySQL;
     if (!expressions)
-        tree.AddDiffNode(node, u"カラム名"_s, IndexColumns(s, m, true, type == dtSQLServer),
-                         IndexColumns(s, d, false, s.Database->DBOption.DBType == dtSQLServer));
-    tree.AddDiffNode(node, u"付加列"_s, AddedColumns(s, m, true), AddedColumns(s, d, false));
+        AddNameDiff(tree, s, node, u"カラム名"_s, IndexColumns(s, m, true, type == dtSQLServer),
+                    IndexColumns(s, d, false, s.Database->DBOption.DBType == dtSQLServer));
+    AddNameDiff(tree, s, node, u"付加列"_s, AddedColumns(s, m, true), AddedColumns(s, d, false));
     if (type == dtSQLServer && m->Clustered() != d->Clustered())
         tree.AddDiffNode(node, u"クラスタ化"_s, BoolToText(m->Clustered()), BoolToText(d->Clustered()));
     if (ExpressionKey(mExpr, type) != ExpressionKey(dExpr, type))
@@ -984,7 +996,8 @@ TkrDiffNode *CompareRelation(TkrDiffTree &tree, const TkrCompareSetup &s, TkrDif
     TkrDiffNode *node = tree.Add(parent, m->PhysicalName(), TkrDiffNode::nkObject, kImageRelation, m, d);
     const TkrDatabaseType type = Target(s);
     auto name = [](const TkrEntityInstance *e) { return e ? e->PhysicalName() : QString(); };
-    tree.AddDiffNode(node, u"子エンティティ"_s, StoredName(s, name(m->ChildEntity())), name(d->ChildEntity()));
+    AddNameDiff(tree, s, node, u"子エンティティ"_s, StoredName(s, name(m->ChildEntity())), name(d->ChildEntity()),
+                TkrNameSpace::Tables);
     // A relationship without its own key index uses the parent's primary key.
     auto keyOf = [](const TkrRelationInstance *r) -> const TkrIndex * {
         return r->Index() ? r->Index() : r->ParentEntity() ? r->ParentEntity()->PrimaryKey() : nullptr;
@@ -997,12 +1010,12 @@ TkrDiffNode *CompareRelation(TkrDiffTree &tree, const TkrCompareSetup &s, TkrDif
     const QString dkName = dk ? dk->PhysicalName() : QString();
     const bool serverNamed = mk && mkName.isEmpty() && dk && usesPrimary(m) && usesPrimary(d) && ServerKeyName(s, dk);
     if (!((type == dtHiRDB || type == dtMySQL) && usesPrimary(m) && usesPrimary(d)) && !serverNamed)
-        tree.AddDiffNode(node, u"インデックス"_s, mkName, dkName);
+        AddNameDiff(tree, s, node, u"インデックス"_s, mkName, dkName);
     // Every target that keeps an ON UPDATE action compares it.
     if (type != dtOracle)
         tree.AddDiffNode(node, u"親の変更"_s, ActionText(m->ParentUpdate()), ActionText(d->ParentUpdate()));
     tree.AddDiffNode(node, u"親の削除"_s, ActionText(m->ParentDelete()), ActionText(d->ParentDelete()));
-    tree.AddDiffNode(node, u"使用キー"_s, KeyText(s, m, true), KeyText(s, d, false));
+    AddNameDiff(tree, s, node, u"使用キー"_s, KeyText(s, m, true), KeyText(s, d, false));
     return tree.Close(node);
 }
 

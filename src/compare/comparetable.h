@@ -45,6 +45,9 @@ struct TkrCompareSetup
     // Asked only where the texts differ as written: the server rewrites a
     // query (joins, quotes, qualifiers) in a form of its own.
     std::function<QString(const TkrViewInstance *model, const TkrViewInstance *database)> ServerViewText;
+    // MySQL: lower_case_table_names is set, so table names pair without
+    // regard to letter case.
+    bool TableNamesFold = false;
     // The kind buttons; a first build passes them all on.
     bool Entities = true, Views = true;
     bool Attributes = true, Indexes = true, Relations = true, Triggers = true;

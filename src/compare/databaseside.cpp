@@ -307,6 +307,11 @@ MyServerViewTexts(TkrDbModule &module, const QString &connectionDatabase)
     };
 }
 
+bool MyTableNamesFold(TkrDbModule &module)
+{
+    return AskServer(module, u"select @@lower_case_table_names"_s).toInt() != 0;
+}
+
 QString PassedOverText(int passedOver)
 {
     return u"データベースの%1件のオブジェクトや定義をそのまま読み込めなかったため、その部分は比較されていません。"_s.arg(

@@ -112,5 +112,8 @@ QString MyDefaultEngine(TkrDbModule &module);
 // for a text the server refuses or when the connection is gone.
 std::function<QString(const TkrViewInstance *, const TkrViewInstance *)>
 MyServerViewTexts(TkrDbModule &module, const QString &connectionDatabase);
+// Whether a MySQL server takes table names without regard to letter case
+// (lower_case_table_names 1 or 2).
+bool MyTableNamesFold(TkrDbModule &module);
 // The warning of a comparison whose database side was not read whole.
 QString PassedOverText(int passedOver);

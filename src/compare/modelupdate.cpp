@@ -12,6 +12,7 @@
 #include "model/entity.h"
 #include "model/index.h"
 #include "model/modelinstance.h"
+#include "model/nameservices.h"
 #include "model/relationship.h"
 #include "model/storage.h"
 #include "model/trigger.h"
@@ -58,12 +59,49 @@ const TkrDiffNode *Up(const TkrDiffNode *n, int levels)
     return n;
 }
 
-void FillColumns(TkrAttributeList &to, const TkrAttributeList &from, TkrEntityInstance *table)
+// For each of the database's columns the model's column of the table it
+// pairs with by the comparison's rule, or null; the database's names no
+// model column pairs with go into missing.
+QList<TkrAttribute *> PairedColumns(const TkrAttributeList &from, const TkrEntityInstance *table,
+                                    QStringList &missing)
 {
-    to.Clear();
+    const TkrModelInstance &m = *table->OwnerModel();
+    QStringList held, wanted;
+    held.reserve(table->Attributes().Count());
+    for (const TkrAttribute *a : table->Attributes())
+        held << HeldName(m, a->ColumnName());
     for (const TkrAttribute *a : from)
-        if (TkrAttribute *m = table->Attributes().FindPName(a->ColumnName(), true))
-            to.Add(m);
+        wanted << a->ColumnName();
+    const QList<qsizetype> at =
+        PairHeldNames(wanted, held, TkrNameRule{m.DBOption.DBType}, TkrNameSpace::Inner);
+    QList<TkrAttribute *> out;
+    out.reserve(at.size());
+    for (qsizetype i = 0; i < at.size(); ++i) {
+        if (at[i] < 0)
+            missing << wanted[i];
+        out << (at[i] < 0 ? nullptr : table->Attributes()[at[i]]);
+    }
+    return out;
+}
+
+QString UnpairedColumnsText(const QStringList &missing)
+{
+    return u"列 %1 がモデルのテーブルにないため、インデックスの列を反映できません"_s.arg(missing.join(u", "_s));
+}
+
+// The list takes the model's columns the database's list names, or stays as
+// it was when one of them has no column in the model: an index never ends
+// with fewer columns than the database's.
+bool FillColumns(TkrAttributeList &to, const TkrAttributeList &from, const TkrEntityInstance *table,
+                 QStringList &missing)
+{
+    const QList<TkrAttribute *> columns = PairedColumns(from, table, missing);
+    if (!missing.isEmpty())
+        return false;
+    to.Clear();
+    for (TkrAttribute *a : columns)
+        to.Add(a);
+    return true;
 }
 
 class TUpdater
@@ -86,7 +124,8 @@ private:
     void KeepLengths(const TkrDiffNode *n, TkrEntityInstance *e, const TkrEntityInstance *d);
     void Index(const TkrDiffNode *n, TkrIndex *mi, TkrIndex *di);
     void NewIndex(const TkrDiffNode *n, TkrIndex *di);
-    void IndexColumns(TkrIndex *mi, const TkrIndex *di);
+    bool IndexColumns(const TkrDiffNode *n, TkrIndex *mi, const TkrIndex *di);
+    bool AddColumns(const TkrDiffNode *n, TkrIndex *mi, const TkrIndex *di);
     void Relation(const TkrDiffNode *n, TkrRelationInstance *mr, TkrRelationInstance *dr);
     void Trigger(const TkrDiffNode *n, TkrTrigger *mt, TkrTrigger *dt);
     TkrEntityInstance *ModelTable(const TkrEntityInstance *d) const;
@@ -119,6 +158,8 @@ private:
     // Tables whose columns the update added or took away: the comparison
     // showed no positions while the counts differed.
     QHash<TkrEntityInstance *, const TkrEntityInstance *> FColumnsChanged;
+    // The keys and indexes the update changed or made, checked at the end.
+    QList<std::pair<const TkrDiffNode *, TkrObjectRef<TkrModelObject>>> FTouchedIndexes;
     void ColumnsChanged(const TkrDiffNode *n);
     void PlaceColumns(TkrEntityInstance *e, const TkrEntityInstance *d);
 };
@@ -129,8 +170,11 @@ TkrEntityInstance *TUpdater::ModelTable(const TkrEntityInstance *d) const
         return nullptr;
     if (TkrEntityInstance *taken = FTakenTables.value(d))
         return taken;
+    // Paired as the comparison pairs them: "t" and "T" are two tables.
+    const TkrNameRule rule{M.DBOption.DBType, O.TableNamesFold};
+    const QString key = rule.Key(d->PhysicalName(), TkrNameSpace::Tables);
     for (TkrEntityInstance *e : M.Entities())
-        if (e->PhysicalName().compare(d->PhysicalName(), Qt::CaseInsensitive) == 0 &&
+        if (rule.Key(HeldName(M, e->PhysicalName()), TkrNameSpace::Tables) == key &&
             e->Schema().compare(d->Schema(), Qt::CaseInsensitive) == 0)
             return e;
     return nullptr;
@@ -216,6 +260,12 @@ TkrModelUpdateResult TUpdater::Run()
     for (const TkrDiffNode *o : owners)
         if (TkrModelObject *object = o->Data.Get())
             object->CalcSize();
+    // What was done is checked done: a key or index the update touched
+    // that lists no column is named, never reported as taken over.
+    for (const auto &[n, ref] : std::as_const(FTouchedIndexes))
+        if (const TkrIndex *x = As<TkrIndex>(ref); x && x->Columns().Count() == 0 && !x->FuncIdx() &&
+                                                  !x->PhysicalName().isEmpty())
+            PassOver(n, u"インデックス %1 に列がありません"_s.arg(x->PhysicalName()));
     if (O.Page) {
         PlaceImportedFigures(O.Page, FNewTables, FNewViews);
         AddMissingLines(O.Page, ShownObjects(O.Page));
@@ -276,12 +326,13 @@ void TUpdater::Table(const TkrDiffNode *n, TkrEntityInstance *e, TkrEntityInstan
 // comparison's own read, with the target's full table, has it.
 void TUpdater::KeepLengths(const TkrDiffNode *n, TkrEntityInstance *e, const TkrEntityInstance *d)
 {
+    // Both read from the server: the same spelling is the same column.
     QHash<QString, const TkrAttribute *> read;
     read.reserve(d->Attributes().Count());
     for (const TkrAttribute *a : d->Attributes())
-        read.insert(a->ColumnName().toUpper(), a);
+        read.insert(a->ColumnName(), a);
     for (TkrAttribute *a : e->Attributes()) {
-        const TkrAttribute *twin = read.value(a->ColumnName().toUpper());
+        const TkrAttribute *twin = read.value(a->ColumnName());
         if (!twin || a->DataLength() != 0 || a->DataScale() != 0 ||
             (twin->DataLength() == 0 && twin->DataScale() == 0))
             continue;
@@ -522,21 +573,39 @@ void TUpdater::PlaceColumns(TkrEntityInstance *e, const TkrEntityInstance *d)
         e->TellChanged();
 }
 
-void TUpdater::IndexColumns(TkrIndex *mi, const TkrIndex *di)
+bool TUpdater::IndexColumns(const TkrDiffNode *n, TkrIndex *mi, const TkrIndex *di)
 {
     TkrEntityInstance *e = mi->Entity();
+    QStringList missing;
+    if (!FillColumns(mi->Columns(), di->Columns(), e, missing)) {
+        PassOver(n, UnpairedColumnsText(missing));
+        return false;
+    }
     mi->IsDescending().clear();
-    FillColumns(mi->Columns(), di->Columns(), e);
     if (O.DBType == dtSQLServer) {
         const QStringList &flags = di->IsDescending();
         for (qsizetype i = 0; i < mi->Columns().Count(); ++i)
             mi->IsDescending() << (flags.isEmpty() ? BoolToText(false)
                                                    : i < flags.size() ? flags.at(i) : BoolToText(false));
     }
+    return true;
+}
+
+bool TUpdater::AddColumns(const TkrDiffNode *n, TkrIndex *mi, const TkrIndex *di)
+{
+    QStringList missing;
+    if (!FillColumns(mi->AddColumns(), di->AddColumns(), mi->Entity(), missing)) {
+        PassOver(n, UnpairedColumnsText(missing));
+        return false;
+    }
+    mi->SetAddColumn(di->AddColumns().Count() > 0);
+    return true;
 }
 
 void TUpdater::Index(const TkrDiffNode *n, TkrIndex *mi, TkrIndex *di)
 {
+    if (mi && di && !MarkedRows(n).isEmpty())
+        FTouchedIndexes.append({n, TkrObjectRef<TkrModelObject>(mi)});
     if (mi && di) {
         TkrEntityInstance *e = mi->Entity();
         for (const TkrDiffNode *r : MarkedRows(n)) {
@@ -549,22 +618,35 @@ void TUpdater::Index(const TkrDiffNode *n, TkrIndex *mi, TkrIndex *di)
                 mi->SetClustered(di->Clustered());
             } else if (l == u"カラム名"_s) {
                 const bool primary = e->PrimaryKey() == mi;
+                QStringList missing;
+                PairedColumns(di->Columns(), e, missing);
+                if (!missing.isEmpty()) {
+                    PassOver(r, UnpairedColumnsText(missing));
+                    continue;
+                }
                 if (primary) {
+                    // A column leaving the key takes the database's NOT NULL.
                     const TkrEntityInstance *d = di->Entity();
+                    QStringList none;
+                    QHash<const TkrAttribute *, const TkrAttribute *> dbOf;
+                    if (d) {
+                        const QList<TkrAttribute *> paired = PairedColumns(d->Attributes(), e, none);
+                        for (qsizetype i = 0; i < paired.size(); ++i)
+                            if (paired[i])
+                                dbOf.insert(paired[i], d->Attributes()[i]);
+                    }
                     for (TkrAttribute *a : e->Attributes())
                         if (a->IsPrimaryKey()) {
                             a->ApplyKeyMembership(false);
-                            if (const TkrAttribute *da = d ? d->Attributes().FindPName(a->ColumnName(), true)
-                                                           : nullptr)
+                            if (const TkrAttribute *da = dbOf.value(a))
                                 a->SetNotNull(da->NotNull());
                         }
                 }
-                IndexColumns(mi, di);
+                IndexColumns(r, mi, di);
                 if (primary)
                     e->RefreshPrimaryKey();
             } else if (l == u"付加列"_s) {
-                FillColumns(mi->AddColumns(), di->AddColumns(), e);
-                mi->SetAddColumn(di->AddColumns().Count() > 0);
+                AddColumns(r, mi, di);
             } else if (l == u"ファンクション索引"_s) {
                 mi->SetFuncIdx(di->FuncIdx());
                 mi->SetFuncIdxDefinition(di->FuncIdxDefinition());
@@ -610,6 +692,15 @@ void TUpdater::NewIndex(const TkrDiffNode *n, TkrIndex *di)
         PassOver(n, u"モデルにテーブルがありません"_s);
         return;
     }
+    // Made only when the model has every column it lists: never an index
+    // without its columns.
+    QStringList missing;
+    PairedColumns(di->Columns(), e, missing);
+    PairedColumns(di->AddColumns(), e, missing);
+    if (!missing.isEmpty()) {
+        PassOver(n, UnpairedColumnsText(missing));
+        return;
+    }
     TkrIndex *x = nullptr;
     if (di->IndexType() == itPrimary && e->PrimaryKey() && e->PrimaryKey()->Columns().Count() == 0) {
         x = e->PrimaryKey();
@@ -621,9 +712,9 @@ void TUpdater::NewIndex(const TkrDiffNode *n, TkrIndex *di)
     x->SetPhysicalName(di->PhysicalName());
     x->SetClustered(di->Clustered());
     x->SetDefinition(di->Definition());
-    IndexColumns(x, di);
-    FillColumns(x->AddColumns(), di->AddColumns(), e);
-    x->SetAddColumn(di->AddColumns().Count() > 0);
+    IndexColumns(n, x, di);
+    AddColumns(n, x, di);
+    FTouchedIndexes.append({n, TkrObjectRef<TkrModelObject>(x)});
     x->SetFuncIdx(di->FuncIdx());
     x->SetFuncIdxDefinition(di->FuncIdxDefinition());
     x->SetColumnStore(di->ColumnStore());

@@ -33,6 +33,8 @@ struct TkrModelUpdateOptions
     // comparison (StandInFor): what comes from the connection's enters the
     // model in it.
     QString SchemaStandIn, StandInFor;
+    // MySQL: lower_case_table_names is set (as in the comparison's setup).
+    bool TableNamesFold = false;
     // The main sub-model: boxes for new tables and views, lines for new
     // relationships. None leaves the pages as they are.
     TkrModelView *Page = nullptr;

@@ -25,6 +25,7 @@
 #include "model/entity.h"
 #include "model/index.h"
 #include "model/modelinstance.h"
+#include "model/nameservices.h"
 #include "model/relationship.h"
 #include "model/source.h"
 #include "model/sqlsplitter.h"
@@ -87,6 +88,28 @@ QString UnwritableViewReason(const TkrViewInstance *v, const QString &terminator
 {
     return DDLStatementText(v->DDL(), terminator).isEmpty() ? u"SELECT 文がないため、ビューを作成できません"_s
                                                             : QString();
+}
+
+// The words of a view's text as the server reads them: a quoted name is one
+// word, so a name holding a quote or a blank is found too.
+QStringList ViewTextWords(const QString &ddl)
+{
+    static const QRegularExpression word(
+        uR"re([\w$#]+|"((?:[^"]|"")*)"|`((?:[^`]|``)*)`|\[([^\]]*)\])re"_s,
+        QRegularExpression::UseUnicodePropertiesOption);
+    QStringList out;
+    for (auto it = word.globalMatch(ddl); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        if (m.capturedStart(1) >= 0)
+            out << m.captured(1).replace(u"\"\""_s, u"\""_s);
+        else if (m.capturedStart(2) >= 0)
+            out << m.captured(2).replace(u"``"_s, u"`"_s);
+        else if (m.capturedStart(3) >= 0)
+            out << m.captured(3);
+        else
+            out << m.captured(0);
+    }
+    return out;
 }
 
 // The options a script is written with, put back however the run ends.
@@ -192,10 +215,30 @@ public:
     }
 
     TkrSyncScript Run();
+    // The model's names as the comparison paired them, quoted as the model
+    // quotes them outside the script.
+    bool FQuoteAll = false;
 
 private:
     // --- helpers ---
     QString Q(const QString &s) const { return M.DQuote(s); }
+    // Each model column's database column, paired by the one rule of names
+    // as the comparison pairs them.
+    using TColumnPairs = QHash<const TkrAttribute *, const TkrAttribute *>;
+    TColumnPairs PairColumns(const TkrEntityInstance *e, const TkrEntityInstance *d) const
+    {
+        QStringList wanted, held;
+        for (const TkrAttribute *a : e->Attributes())
+            wanted << HeldName(M, a->ColumnName(), FQuoteAll);
+        for (const TkrAttribute *a : d->Attributes())
+            held << a->ColumnName();
+        const QList<qsizetype> at = PairHeldNames(wanted, held, TkrNameRule{FTarget}, TkrNameSpace::Inner);
+        TColumnPairs out;
+        for (qsizetype i = 0; i < at.size(); ++i)
+            if (at[i] >= 0)
+                out.insert(e->Attributes()[i], d->Attributes()[at[i]]);
+        return out;
+    }
     QString Prefix(const QString &schema) const { return M.GetSchema(schema); }
     QString TableName(const TkrEntityInstance *e) const { return Prefix(e->Schema()) + Q(e->PhysicalName()); }
     QString TableLine(const TkrEntityInstance *e) const { return u"ALTER TABLE "_s + TableName(e); }
@@ -264,7 +307,7 @@ private:
     bool AzureBackup(TkrEntityInstance *e, TkrEntityInstance *d, const QString &bk);
     void TableRules(const TkrEntityInstance *e, const TkrEntityInstance *d);
     void RecreateTable(TkrEntityInstance *e, TkrEntityInstance *d);
-    void RefuseUnfilled(const TkrEntityInstance *e, const QHash<QString, const TkrAttribute *> &dbColumns);
+    void RefuseUnfilled(const TkrEntityInstance *e, const TColumnPairs &dbColumns);
 
     // The keys of other tables that refer to the database's table, as the
     // database has them, one statement each: what puts back the drops at
@@ -999,11 +1042,11 @@ QStringList SwapGuardLines(const QString &guard, const QString &fresh, const QSt
 // every row; where the table is dropped before the copy, the script must
 // not run at all.
 void TSyncBuilder::RefuseUnfilled(const TkrEntityInstance *e,
-                                  const QHash<QString, const TkrAttribute *> &dbColumns)
+                                  const TColumnPairs &dbColumns)
 {
     for (const TkrAttribute *a : e->Attributes())
         if (a->ColumnType() != stLogical && (a->NotNull() || a->IsPrimaryKey()) &&
-            TrimBlank(a->DefaultValue()).isEmpty() && !dbColumns.contains(SyncFold(a->ColumnName())))
+            TrimBlank(a->DefaultValue()).isEmpty() && !dbColumns.contains(a))
             throw EkrError(RebuildUnfilledText(TableName(e), a->ColumnName()));
 }
 
@@ -1015,12 +1058,11 @@ void TSyncBuilder::Rebuild(const TkrDiffNode *n, TkrEntityInstance *e, TkrEntity
     Consume(n);
     const TkrDatabaseType c = O.DBType;
     QString bk = BackupName(e->PhysicalName());
-    // The database's columns by name, any case: a rebuild must find them
-    // whatever the spelling, or the rows stay in the backup. The backup has
-    // the database's spelling, the new table the model's.
-    QHash<QString, const TkrAttribute *> dbColumns;
-    for (const TkrAttribute *da : d->Attributes())
-        dbColumns.insert(SyncFold(da->ColumnName()), da);
+    // The database's columns as the comparison paired them: a column the
+    // server folded is found whatever the model's spelling, and two that
+    // differ only in case stay two. The backup has the database's spelling,
+    // the new table the model's.
+    const TColumnPairs dbColumns = PairColumns(e, d);
     const bool fromBackup = d->Storage().StorageType() != stTemporary;
     const bool copyBack = fromBackup && e->Storage().StorageType() != stTemporary;
     // PostgreSQL rebuilds inside the script's one transaction, MySQL fills
@@ -1150,7 +1192,7 @@ void TSyncBuilder::Rebuild(const TkrDiffNode *n, TkrEntityInstance *e, TkrEntity
         QStringList cols, from;
         bool always = false;
         for (const TkrAttribute *a : e->Attributes())
-            if (const TkrAttribute *da = dbColumns.value(SyncFold(a->ColumnName()));
+            if (const TkrAttribute *da = dbColumns.value(a);
                 da && a->ColumnType() != stLogical && !MySqlServerGenerated(a->ColumnName())) {
                 // A generated column takes no value; an identity one
                 // generated always takes the copied ones only when told.
@@ -1181,7 +1223,7 @@ void TSyncBuilder::Rebuild(const TkrDiffNode *n, TkrEntityInstance *e, TkrEntity
         if (c == dtPostgreSQL && copied)
             for (const TkrAttribute *a : e->Attributes()) {
                 const QString type = a->DataType().toUpper();
-                const TkrAttribute *da = dbColumns.value(SyncFold(a->ColumnName()));
+                const TkrAttribute *da = dbColumns.value(a);
                 if (a->ColumnType() == stLogical || !da ||
                     !(type == u"SERIAL"_s || type == u"BIGSERIAL"_s || type == u"SMALLSERIAL"_s ||
                       PgIdentityType(type)))
@@ -1279,24 +1321,10 @@ QList<TkrViewInstance *> TSyncBuilder::ViewsNaming(const QString &name)
 {
     if (!FViewWordsMade) {
         FViewWordsMade = true;
-        // A quoted name is one word, as the server reads it: a name holding
-        // a quote or a blank is found too.
-        static const QRegularExpression word(
-            uR"re([\w$#]+|"((?:[^"]|"")*)"|`((?:[^`]|``)*)`|\[([^\]]*)\])re"_s,
-            QRegularExpression::UseUnicodePropertiesOption);
-        auto wordOf = [](const QRegularExpressionMatch &m) {
-            if (m.capturedStart(1) >= 0)
-                return m.captured(1).replace(u"\"\""_s, u"\""_s);
-            if (m.capturedStart(2) >= 0)
-                return m.captured(2).replace(u"``"_s, u"`"_s);
-            if (m.capturedStart(3) >= 0)
-                return m.captured(3);
-            return m.captured(0);
-        };
         for (TkrViewInstance *w : Dm.Views()) {
             QSet<QString> seen;
-            for (auto it = word.globalMatch(w->DDL()); it.hasNext();) {
-                const QString k = SyncFold(wordOf(it.next()));
+            for (const QString &name : ViewTextWords(w->DDL())) {
+                const QString k = SyncFold(name);
                 if (!seen.contains(k)) {
                     seen.insert(k);
                     FViewWords[k] << w;
@@ -1525,9 +1553,7 @@ void TSyncBuilder::RecreateTable(TkrEntityInstance *e, TkrEntityInstance *d)
 {
     if (Handled(e))
         return;
-    QHash<QString, const TkrAttribute *> dbColumns;
-    for (const TkrAttribute *da : d->Attributes())
-        dbColumns.insert(SyncFold(da->ColumnName()), da);
+    const TColumnPairs dbColumns = PairColumns(e, d);
     RefuseUnfilled(e, dbColumns);
     const qsizetype start = FMain.size();
     // Named here as for a rebuild: the run's time, and never twice.
@@ -1627,14 +1653,12 @@ QStringList TSyncBuilder::OrderedViews() const
     for (qsizetype i = 0; i < FViewCreates.size(); ++i)
         if (!byName.contains(SyncFold(FViewCreates[i].View->PhysicalName())))
             byName.insert(SyncFold(FViewCreates[i].View->PhysicalName()), i);
-    static const QRegularExpression word(u"[\\w$#]+"_s, QRegularExpression::UseUnicodePropertiesOption);
     QList<QList<qsizetype>> users(FViewCreates.size());
     QList<int> needs(FViewCreates.size(), 0);
     for (qsizetype i = 0; i < FViewCreates.size(); ++i) {
         QSet<qsizetype> deps;
-        auto it = word.globalMatch(FViewCreates[i].View->DDL());
-        while (it.hasNext()) {
-            const qsizetype j = byName.value(SyncFold(it.next().captured()), -1);
+        for (const QString &name : ViewTextWords(FViewCreates[i].View->DDL())) {
+            const qsizetype j = byName.value(SyncFold(name), -1);
             if (j >= 0 && FViewCreates[j].View != FViewCreates[i].View && !deps.contains(j))
                 deps.insert(j);
         }
@@ -2542,5 +2566,6 @@ TkrSyncScript CreateSyncScript(const TkrDiffTree &tree, TkrModelInstance &model,
     if (!options.SchemaStandIn.isEmpty())
         model.SetSchemaStandIn(options.SchemaStandIn, options.StandInFor);
     TSyncBuilder builder(tree, model, db, options);
+    builder.FQuoteAll = quoted;
     return builder.Run();
 }

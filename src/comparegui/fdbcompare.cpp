@@ -131,6 +131,7 @@ bool TfrmDBCompare::Prepare(const QStringList &users, int modelIndex, qint64 map
         FSetup.PgDefaultSchema = PgCurrentSchema(*module);
     } else if (type == dtMySQL) {
         FSetup.DefaultEngine = MyDefaultEngine(*module);
+        FSetup.TableNamesFold = MyTableNamesFold(*module);
         // The database logged on to, whatever the model names.
         if (const QString db = MyCurrentDatabase(*module); !db.isEmpty())
             FSetup.ConnectionDatabase = db;
@@ -391,6 +392,7 @@ void TfrmDBCompare::Synchronise()
         options.Database = model.DBOption.Database;
         options.SchemaStandIn = FSetup.SchemaStandIn;
         options.StandInFor = FSetup.ConnectionDatabase;
+        options.TableNamesFold = FSetup.TableNamesFold;
         options.Page = doc->MainModel();
         options.ConfirmDeletions = [](const TkrModelDeletions &d) {
             return MsgBox(u"データベースに存在しないエンティティ %1 件とビュー %2 件をモデルから削除します。"
@@ -398,14 +400,30 @@ void TfrmDBCompare::Synchronise()
                               .arg(d.Views),
                           MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) == IDYES;
         };
+        // The update can be taken back with "削除前に戻る": the model as it
+        // was goes to its delete backup first, or is not changed at all.
+        bool backedUp = true;
         try {
-            TkrModelBatch batch(&model);
-            passedOver << UpdateModel(*FTree, model, options).PassedOver;
+            doc->SaveToDelFile(doc->DelFileName());
+        } catch (const EkrError &e) {
+            backedUp = false;
+            failed = true;
+            if (!failure.isEmpty())
+                failure += u'\n';
+            failure += e.message() + u"\nモデルは変更していません。"_s;
+        }
+        try {
+            if (backedUp) {
+                TkrModelBatch batch(&model);
+                passedOver << UpdateModel(*FTree, model, options).PassedOver;
+            }
         } catch (const EkrError &e) {
             failed = true;
             if (!failure.isEmpty())
                 failure += u'\n';
             failure += u"モデルの変更中にエラーが発生しました。それまでの変更はモデルに残っています。\n"_s + e.message();
+            if (gOption.DelBackMode)
+                failure += u"\n「削除前に戻る」で同期前のモデルに戻せます。"_s;
         }
         // Relationships the update made get their lines on every page.
         RefreshRelationAllModels(*doc);

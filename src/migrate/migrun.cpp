@@ -17,6 +17,7 @@
 #include "model/entity.h"
 #include "model/modelinstance.h"
 #include "model/standin.h"
+#include "model/nameservices.h"
 #include "platform/abort.h"
 #include "platform/dbsession.h"
 #include "platform/mystream.h"
@@ -699,15 +700,14 @@ void TMigRun::Table(int index)
             for (const QString &n : std::as_const(names))
                 selects << TkrRowReader::QuoteName(m_job.FromType, n);
         }
-        QHash<QString, int> byName;
-        for (int i = 0; i < names.size(); ++i)
-            byName.insert(names.at(i).toUpper(), i);
+        const QList<qsizetype> sources = MigPairColumns(e, names, m_job.FromType);
         // What the target's server makes itself: generated columns take no
         // value, an identity that is always generated takes ours only when told.
         QString filledError;
         ReadServerFilledColumns(to, m_job.ToType, schema, table, filled, filledError);
         QStringList targets;
-        for (const TkrAttribute *a : e.Attributes()) {
+        for (qsizetype i = 0; i < e.Attributes().Count(); ++i) {
+            const TkrAttribute *a = e.Attributes()[i];
             if (a->ColumnType() == stLogical)
                 continue;
             const int kind = std::max(0, a->MigSetType());
@@ -720,7 +720,7 @@ void TMigRun::Table(int index)
             TCol c{a, -1, kind};
             c.Binary = MigBinaryTarget(m_job.ToType, a->DataType());
             if (kind == 0) {
-                c.Source = byName.value(a->ColumnName().toUpper(), -1);
+                c.Source = int(sources[i]);
                 if (c.Source < 0) {
                     passedOver = true;
                     continue;
@@ -1118,6 +1118,31 @@ QString MigStoredSchema(const QString &rowSchema, const QString &windowSchema, c
     return rowSchema.isEmpty() ? windowSchema : rowSchema;
 }
 
+QList<qsizetype> MigPairColumns(const TkrEntityInstance &e, const QStringList &sourceNames,
+                                TkrDatabaseType sourceType)
+{
+    QStringList wanted;
+    wanted.reserve(e.Attributes().Count());
+    for (const TkrAttribute *a : e.Attributes())
+        wanted << (a->ColumnType() == stLogical ? QString() : HeldName(*e.OwnerModel(), a->ColumnName()));
+    return PairHeldNames(wanted, sourceNames, TkrNameRule{sourceType}, TkrNameSpace::Inner);
+}
+
+QStringList MigPairTables(const TkrModelInstance &model, const QStringList &tables,
+                          const QStringList &sourceTables, TkrDatabaseType sourceType)
+{
+    QStringList wanted;
+    wanted.reserve(tables.size());
+    for (const QString &t : tables)
+        wanted << HeldName(model, t);
+    const QList<qsizetype> at = PairHeldNames(wanted, sourceTables, TkrNameRule{sourceType}, TkrNameSpace::Tables);
+    QStringList out;
+    out.reserve(at.size());
+    for (qsizetype i : at)
+        out << (i < 0 ? QString() : sourceTables[i]);
+    return out;
+}
+
 QStringList MigColumnProblems(const TkrMigJob &job, QStringList *unreadable)
 {
     QStringList out;
@@ -1135,25 +1160,26 @@ QStringList MigColumnProblems(const TkrMigJob &job, QStringList *unreadable)
             (unreadable ? *unreadable : out) << target + u": "_s + error;
             continue;
         }
-        QSet<QString> source, used;
-        for (const QString &n : names)
-            source.insert(n.toUpper());
-        for (const TkrAttribute *a : t.Entity->Attributes()) {
+        const QList<qsizetype> sources = MigPairColumns(*t.Entity, names, job.FromType);
+        QSet<qsizetype> used;
+        for (qsizetype i = 0; i < t.Entity->Attributes().Count(); ++i) {
+            const TkrAttribute *a = t.Entity->Attributes()[i];
             if (a->ColumnType() == stLogical)
                 continue;
-            used.insert(a->ColumnName().toUpper());
+            if (sources[i] >= 0)
+                used.insert(sources[i]);
             const int kind = std::max(0, a->MigSetType());
             if (kind == 4)
                 continue;
             if (MigSkipped(job.FromType, job.ToType, a->DataType()))
                 out << u"%1.%2: 型 %3 の列は移行しません。"_s.arg(target, a->ColumnName(), a->DataType());
-            else if (kind == 0 && !source.contains(a->ColumnName().toUpper()))
+            else if (kind == 0 && sources[i] < 0)
                 out << u"%1.%2: 移行元テーブル %3 に同じ名前の列がありません。"_s.arg(target, a->ColumnName(),
                                                                                    t.SourceTable);
         }
-        for (const QString &n : names)
-            if (!used.contains(n.toUpper()))
-                out << u"%1: 移行元の列 %2.%3 は移行先にありません。"_s.arg(target, t.SourceTable, n);
+        for (qsizetype i = 0; i < names.size(); ++i)
+            if (!used.contains(i))
+                out << u"%1: 移行元の列 %2.%3 は移行先にありません。"_s.arg(target, t.SourceTable, names[i]);
     }
     return out;
 }

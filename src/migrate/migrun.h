@@ -144,6 +144,17 @@ TkrMigCheck MigCheckSettings(const TkrMigCheckInput &in);
 // it has one, else the window's; none without a source table.
 QString MigStoredSchema(const QString &rowSchema, const QString &windowSchema, const QString &sourceTable);
 
+// For each of the entity's columns the index of the source column of the
+// same name, or -1: its own spelling as the target holds it, else the one
+// source name that differs from it only in letter case. Two columns that
+// differ only in case never share a source.
+QList<qsizetype> MigPairColumns(const TkrEntityInstance &e, const QStringList &sourceNames,
+                                TkrDatabaseType sourceType);
+// The same for the model's tables (physical names) and the source's tables:
+// for each, the source table it takes its rows from, empty for none.
+QStringList MigPairTables(const TkrModelInstance &model, const QStringList &tables,
+                          const QStringList &sourceTables, TkrDatabaseType sourceType);
+
 // Each ticked table's columns, paired by name, said before the run: a target
 // column whose source has none, a source column the target does not take,
 // a column whose type is never written. One line each; reads the source.

@@ -34,6 +34,7 @@
 #include "db/dbmodule.h"
 #include "dbgui/flogon.h"
 #include "diagram/model.h"
+#include "migrate/migrun.h"
 #include "migrate/migsettings.h"
 #include "migrategui/fdatamigdetail.h"
 #include "model/attribute.h"
@@ -585,17 +586,14 @@ void TfrmDataMigration::AutoMapTables()
     if (MsgBox(u"移行元・移行先テーブル名を自動で関連付けしますか？\r\n(設定済みの値はいったんクリアされます。)"_s,
                MB_YESNO | MB_ICONQUESTION) != IDYES)
         return;
-    // The first entry in sorted order wins.
-    QHash<QString, QString> byName;
-    for (const QString &t : std::as_const(FFromTableList)) {
-        const QString key = t.toCaseFolded();
-        if (!byName.contains(key))
-            byName.insert(key, t);
-    }
+    // Each source table pairs once, by the same rule as the columns.
+    QStringList targets;
+    for (int r = 1; r <= FRows.size(); ++r)
+        targets << grdTableList->Cells(mgToTable, r);
+    const QStringList sources = MigPairTables(*FModel, targets, FFromTableList, FDBtypeFrom);
     for (int r = 1; r <= FRows.size(); ++r) {
-        const auto it = byName.constFind(grdTableList->Cells(mgToTable, r).toCaseFolded());
-        if (it != byName.constEnd()) {
-            grdTableList->SetCells(mgFromTable, r, *it);
+        if (const QString &source = sources[r - 1]; !source.isEmpty()) {
+            grdTableList->SetCells(mgFromTable, r, source);
             grdTableList->SetCells(mgStatus, r, u"テーブル名一致"_s);
         } else {
             grdTableList->SetCells(mgFromTable, r, QString());

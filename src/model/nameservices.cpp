@@ -186,19 +186,11 @@ QString TkrModelInstance::QuoteSpelling(const QString &S) const
 
 QString StoredSpelling(const QString &name, TkrDatabaseType type)
 {
-    const bool hasLower = name != name.toUpper();
-    const bool hasUpper = name != name.toLower();
-    switch (type) {
-    case dtPostgreSQL:
-        return hasLower ? name : name.toLower();
-    case dtOracle:
-    case dtDB2:
-    case dtHiRDB:
-    case dtSymfoware:
-        return hasUpper ? name : name.toUpper();
-    default:
+    // What our DDL writes quoted ("T 6", "1 A", "Abc") the server keeps as
+    // written; only a bare name is folded.
+    if (DQuoteFor(name, type, false) != name)
         return name;
-    }
+    return FoldUnquotedName(name, type);
 }
 
 QString TkrModelInstance::GetSchema(const QString &ASchema) const
@@ -488,4 +480,77 @@ QString TkrModelInstance::GetDBMapPName(qint64 p_intDBMapID) const
 {
     const TkrDBMapNames *m = FindMapping(*this, p_intDBMapID);
     return m ? m->MappingDatabase() : QString();
+}
+
+QString HeldName(const TkrModelInstance &m, const QString &name, bool quoteAll)
+{
+    if (quoteAll || m.QuotedNames().contains(name))
+        return name;
+    return StoredSpelling(name, m.DBOption.DBType);
+}
+
+QString HeldName(const TkrModelInstance &m, const QString &name)
+{
+    return HeldName(m, name, m.DBOption.DQuote);
+}
+
+bool TkrNameRule::Folds(TkrNameSpace space) const
+{
+    switch (Type) {
+    case dtMySQL:
+        // Columns, indexes and keys never tell case apart; tables do unless
+        // lower_case_table_names is set.
+        return space == TkrNameSpace::Inner || TablesFold;
+    case dtSQLServer:
+    case dtSQLAzure:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QString TkrNameRule::Key(const QString &held, TkrNameSpace space) const
+{
+    return Folds(space) ? held.toCaseFolded() : held;
+}
+
+QList<qsizetype> PairHeldNames(const QStringList &wanted, const QStringList &held, const TkrNameRule &rule,
+                               TkrNameSpace space)
+{
+    QHash<QString, qsizetype> byKey, byFold;
+    QSet<QString> twoFold;
+    byKey.reserve(held.size());
+    byFold.reserve(held.size());
+    for (qsizetype i = 0; i < held.size(); ++i) {
+        if (const QString key = rule.Key(held[i], space); !byKey.contains(key))
+            byKey.insert(key, i);
+        const QString f = held[i].toCaseFolded();
+        if (byFold.contains(f))
+            twoFold.insert(f);
+        else
+            byFold.insert(f, i);
+    }
+    QList<qsizetype> out(wanted.size(), -1);
+    QSet<qsizetype> taken;
+    for (qsizetype i = 0; i < wanted.size(); ++i) {
+        const qsizetype at = wanted[i].isEmpty() ? -1 : byKey.value(rule.Key(wanted[i], space), -1);
+        if (at >= 0 && !taken.contains(at)) {
+            out[i] = at;
+            taken.insert(at);
+        }
+    }
+    // Then a name the server holds in another spelling only (a model that
+    // lost a name's quoting, another server's folding): the one name that
+    // differs only in case, unless a name of its own spelling took it.
+    for (qsizetype i = 0; i < wanted.size(); ++i) {
+        if (out[i] >= 0 || wanted[i].isEmpty())
+            continue;
+        const QString f = wanted[i].toCaseFolded();
+        const qsizetype at = twoFold.contains(f) ? -1 : byFold.value(f, -1);
+        if (at >= 0 && !taken.contains(at)) {
+            out[i] = at;
+            taken.insert(at);
+        }
+    }
+    return out;
 }

@@ -4,11 +4,14 @@
 // implement TkrDBMapNames. The operations themselves are members of
 // TkrModelInstance (modelinstance.h).
 
+#include <QList>
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 #include "common/krtypes.h"
 
+class TkrModelInstance;
 class TkrModelObject;
 class TkrObjectListBase;
 
@@ -19,6 +22,38 @@ QString ApplyCharCase(const QString &s, TEditCharCase c);
 // name in the one case it does not keep is folded, a mixed-case name (made
 // quoted) is held as written.
 QString StoredSpelling(const QString &name, TkrDatabaseType type);
+
+// The name the server holds for one a model's DDL makes: as written when
+// quoted (every name with quoteAll, or one kept quoted), else as the server
+// folds a bare name.
+QString HeldName(const TkrModelInstance &m, const QString &name, bool quoteAll);
+QString HeldName(const TkrModelInstance &m, const QString &name); // the model's own quoting
+
+// Where a server keeps names apart: tables and views share one space, the
+// columns, indexes, keys and checks of a table another.
+enum class TkrNameSpace { Tables, Inner };
+
+// How a server tells the names it holds apart: by their exact spelling, or
+// without regard to letter case (MySQL columns and indexes, its tables under
+// lower_case_table_names, SQL Server). The one rule every pairing of a
+// model's names with a server's follows.
+struct TkrNameRule
+{
+    TkrDatabaseType Type = dtPostgreSQL;
+    bool TablesFold = false; // MySQL: lower_case_table_names is 1 or 2
+    bool Folds(TkrNameSpace space) const;
+    // Two held names are one object when their keys are equal.
+    QString Key(const QString &held, TkrNameSpace space) const;
+};
+
+// For each wanted name (as the server holds it), the index in held of the
+// name it pairs with, or -1; each held name pairs once. The same key under
+// the rule pairs first; a name left over then pairs with the only held name
+// left that differs from it in letter case alone (a model that lost a
+// name's quoting, another server's folding). Two held names that differ
+// only in case never pair with a third spelling.
+QList<qsizetype> PairHeldNames(const QStringList &wanted, const QStringList &held, const TkrNameRule &rule,
+                               TkrNameSpace space);
 
 class TkrTableNames
 {

@@ -79,6 +79,7 @@ public:
         else {
             setup.DefaultEngine = MyDefaultEngine(*module);
             setup.ServerViewText = MyServerViewTexts(*module, name);
+            setup.TableNamesFold = MyTableNamesFold(*module);
         }
         return true;
     }

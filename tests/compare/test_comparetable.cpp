@@ -626,7 +626,10 @@ TEST(CompareTable, NamesTheServerFoldedCompareAsItHoldsThem)
         QString name, stored;
     } cases[] = {
         {dtPostgreSQL, false, u"TABLE_0"_s, u"table_0"_s}, {dtPostgreSQL, false, u"OrderHead"_s, u"OrderHead"_s},
-        {dtPostgreSQL, true, u"TABLE_0"_s, u"TABLE_0"_s},  {dtOracle, false, u"order_line"_s, u"ORDER_LINE"_s},
+        {dtPostgreSQL, true, u"TABLE_0"_s, u"TABLE_0"_s},
+        // Oracle's DDL quotes a name with small letters: it stays as written.
+        {dtOracle, false, u"order_line"_s, u"order_line"_s},  {dtOracle, false, u"ORDER_LINE"_s, u"ORDER_LINE"_s},
+        {dtPostgreSQL, false, u"T 6"_s, u"T 6"_s},            {dtPostgreSQL, false, u"1 A"_s, u"1 A"_s},
         {dtOracle, false, u"Mixed"_s, u"Mixed"_s},         {dtMySQL, false, u"TABLE_0"_s, u"TABLE_0"_s},
     };
     for (const Case &c : cases) {

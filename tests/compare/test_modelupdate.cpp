@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "compare/diffview.h"
 #include "compare/modelupdate.h"
 #include "compare/syncpair.h"
 #include "difftestutil.h"
@@ -10,6 +11,7 @@
 #include "model/definition.h"
 #include "model/domain.h"
 #include "model/figureintf.h"
+#include "model/index.h"
 
 using namespace Qt::StringLiterals;
 using synctest::Sync;
@@ -278,4 +280,56 @@ TEST(ModelUpdate, NamesHeldQuotedPairExactlyAndStayQuoted)
     EXPECT_EQ(s.model.DQuote(u"E"_s), u"\"E\""_s);
     EXPECT_EQ(s.model.DQuote(u"ABC"_s), u"\"ABC\""_s);
     EXPECT_EQ(s.model.DQuote(u"XYZ"_s), u"XYZ"_s);
+}
+
+// A model in capitals over the names PostgreSQL folded: the key and index
+// columns the update takes are the model's own; a column the model does not
+// have leaves the index as it was and is named, never an empty index.
+TEST(ModelUpdate, KeyAndIndexColumnsPairAsTheComparisonPairs)
+{
+    auto names = [](const TkrAttributeList &l) {
+        QStringList out;
+        for (const TkrAttribute *a : l)
+            out << a->ColumnName();
+        return out;
+    };
+    Sync s(dtPostgreSQL, ddModel);
+    TkrEntityInstance *mt = Sync::Table(s.model, u"ORDER_ITEM"_s);
+    Sync::Column(mt, u"ORDER_ID"_s, u"INTEGER"_s, 0, true);
+    Sync::Column(mt, u"ITEM_NO"_s, u"INTEGER"_s);
+    Sync::Column(mt, u"QTY"_s, u"INTEGER"_s);
+    mt->PrimaryKey()->SetPhysicalName(u"PK_ORDER_ITEM"_s);
+    TkrEntityInstance *dt = Sync::Table(s.db, u"order_item"_s);
+    Sync::Column(dt, u"order_id"_s, u"INTEGER"_s, 0, true);
+    Sync::Column(dt, u"item_no"_s, u"INTEGER"_s, 0, true);
+    Sync::Column(dt, u"qty"_s, u"INTEGER"_s);
+    TkrAttribute *gone = Sync::Column(dt, u"gone"_s, u"INTEGER"_s);
+    dt->PrimaryKey()->SetPhysicalName(u"pk_order_item"_s);
+    auto *ix = new TkrIndex(dt, s.db.MaxID());
+    ix->SetIndexType(itNonUnique);
+    ix->SetPhysicalName(u"ix_order_item_qty"_s);
+    ix->Columns().Add(dt->Attributes()[2]);
+    auto *other = new TkrIndex(dt, s.db.MaxID());
+    other->SetIndexType(itNonUnique);
+    other->SetPhysicalName(u"ix_order_item_gone"_s);
+    other->Columns().Add(gone);
+    s.Build();
+    // The column only in the database stays out of the model.
+    for (TkrDiffNode *n : DiffTreeOrder(s.tree))
+        if (n->Data2.Get() == gone)
+            n->SubItems[1] = QString::number(scNone);
+    const QString rows = difftest::Rows(s.tree.Root()).join(u'\n');
+    const TkrModelUpdateResult r = UpdateModel(s.tree, s.model, Options());
+    EXPECT_EQ(names(mt->PrimaryKey()->Columns()), (QStringList{u"ORDER_ID"_s, u"ITEM_NO"_s})) << rows.toStdString();
+    EXPECT_TRUE(mt->Attributes()[1]->IsPrimaryKey());
+    TkrIndex *qty = nullptr;
+    for (TkrIndex *x : mt->Indexes())
+        if (x->PhysicalName() == u"ix_order_item_qty"_s)
+            qty = x;
+    ASSERT_TRUE(qty) << rows.toStdString();
+    EXPECT_EQ(names(qty->Columns()), QStringList{u"QTY"_s});
+    for (const TkrIndex *x : mt->Indexes())
+        EXPECT_NE(x->PhysicalName(), u"ix_order_item_gone"_s) << "no index without its columns";
+    ASSERT_EQ(r.PassedOver.size(), 1) << r.PassedOver.join(u'\n').toStdString();
+    EXPECT_TRUE(r.PassedOver[0].contains(u"gone"_s)) << r.PassedOver[0].toStdString();
 }

@@ -485,3 +485,51 @@ TEST(LiveMigKill, AKilledTargetConnectionStopsTheRunAndSwitchesBackOn)
 }
 
 } // namespace
+
+// Between two PostgreSQL databases, where names that differ only in letter
+// case are two columns and two tables.
+class LiveMigSame : public LiveMig
+{
+};
+
+TEST_P(LiveMigSame, ColumnsAndTablesDifferingInCaseKeepTheirOwnValues)
+{
+    for (const QString &sql : {u"CREATE TABLE t16 (\"ID\" INTEGER PRIMARY KEY, \"X 1\" INTEGER, \"id\" INTEGER)"_s,
+                               u"CREATE TABLE t (a INTEGER)"_s, u"CREATE TABLE \"T\" (a INTEGER)"_s}) {
+        Source(sql);
+        Target(sql);
+    }
+    Source(u"INSERT INTO t16 SELECT g, g * 10, -g FROM generate_series(1, 5) g"_s);
+    Source(u"INSERT INTO t VALUES (1), (2)"_s);
+    Source(u"INSERT INTO \"T\" VALUES (3)"_s);
+    ddlt::TestModel m(To());
+    m->KeepQuotedName(u"ID"_s);
+    m->KeepQuotedName(u"T"_s);
+    TkrEntityInstance *e = m.Table(u"t16"_s)
+                               .Col(u"ID"_s, u"INTEGER"_s)
+                               .Key()
+                               .Col(u"X 1"_s, u"INTEGER"_s)
+                               .Col(u"id"_s, u"INTEGER"_s)
+                               .Get();
+    TkrEntityInstance *lower = m.Table(u"t"_s).Col(u"a"_s, u"INTEGER"_s).Get();
+    TkrEntityInstance *upper = m.Table(u"T"_s).Col(u"a"_s, u"INTEGER"_s).Get();
+    // The tables as the window pairs them with the source's list.
+    const QStringList sources =
+        MigPairTables(m.Root(), {u"t16"_s, u"t"_s, u"T"_s}, {u"T"_s, u"t"_s, u"t16"_s}, From());
+    ASSERT_EQ(sources, (QStringList{u"t16"_s, u"t"_s, u"T"_s}));
+    TkrMigJob job = Job(m, {{e, fromSchema, sources[0]}, {lower, fromSchema, sources[1]},
+                            {upper, fromSchema, sources[2]}});
+    EXPECT_TRUE(MigColumnProblems(job).isEmpty()) << MigColumnProblems(job).join(u'\n').toStdString();
+    const TkrMigResult r = Run(job);
+    EXPECT_TRUE(r.Clean()) << Memo();
+    EXPECT_EQ(Rows(u"SELECT \"ID\", \"X 1\", \"id\" FROM t16 ORDER BY 1"_s),
+              (QStringList{u"1|10|-1"_s, u"2|20|-2"_s, u"3|30|-3"_s, u"4|40|-4"_s, u"5|50|-5"_s}));
+    EXPECT_EQ(Rows(u"SELECT a FROM t ORDER BY 1"_s), (QStringList{u"1"_s, u"2"_s}));
+    EXPECT_EQ(Rows(u"SELECT a FROM \"T\""_s), QStringList{u"3"_s});
+}
+
+const Direction kSameServer[] = {
+    {"PostgreSQLToPostgreSQL", "KR_TEST_PG", "QPSQL", dtPostgreSQL, "KR_TEST_PG", "QPSQL", dtPostgreSQL},
+};
+INSTANTIATE_TEST_SUITE_P(Servers, LiveMigSame, ::testing::ValuesIn(kSameServer),
+                         [](const ::testing::TestParamInfo<Direction> &i) { return std::string(i.param.name); });

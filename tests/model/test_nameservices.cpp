@@ -296,3 +296,87 @@ TEST_F(NameServicesTest, SchemaPrefixAndMappingNames)
     const qint64 eid = Table(okEntity, u"E"_s, u"E"_s)->ID();
     EXPECT_EQ(root.GetDBMapNm(eid), QString());
 }
+
+// What the server holds for a name the DDL writes: quoted names as written,
+// bare ones folded the server's way.
+TEST(NameServicesHeld, StoredSpellingPerTarget)
+{
+    struct Case
+    {
+        TkrDatabaseType type;
+        const char16_t *in, *out;
+    } cases[] = {
+        {dtPostgreSQL, u"CUSTOMER_ID", u"customer_id"},
+        {dtPostgreSQL, u"Customer", u"Customer"},
+        // Quoted for a blank or a leading digit: kept as written.
+        {dtPostgreSQL, u"T 6", u"T 6"},
+        {dtPostgreSQL, u"V 5", u"V 5"},
+        {dtPostgreSQL, u"1 A", u"1 A"},
+        {dtPostgreSQL, u"1A", u"1A"},
+        {dtPostgreSQL, u"ORDER-LINE", u"ORDER-LINE"},
+        // Only ASCII letters fold.
+        {dtPostgreSQL, u"顧客ID", u"顧客id"},
+        {dtOracle, u"customer_id", u"customer_id"},
+        {dtOracle, u"CUSTOMER_ID", u"CUSTOMER_ID"},
+        {dtOracle, u"T 6", u"T 6"},
+        {dtDB2, u"customer_id", u"CUSTOMER_ID"},
+        {dtDB2, u"t 6", u"t 6"},
+        {dtMySQL, u"Customer", u"Customer"},
+        {dtSQLServer, u"Customer", u"Customer"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(QString::fromUtf16(c.in).toStdString() + " type " + std::to_string(c.type));
+        EXPECT_EQ(StoredSpelling(QString::fromUtf16(c.in), c.type), QString::fromUtf16(c.out));
+    }
+}
+
+TEST(NameServicesHeld, HeldNameOfAModel)
+{
+    TkrModelInstance m;
+    m.DBOption.DBType = dtPostgreSQL;
+    m.KeepQuotedName(u"ID"_s);
+    EXPECT_EQ(HeldName(m, u"ID"_s), u"ID"_s);
+    EXPECT_EQ(HeldName(m, u"id"_s), u"id"_s);
+    EXPECT_EQ(HeldName(m, u"CUSTOMER_ID"_s), u"customer_id"_s);
+    EXPECT_EQ(HeldName(m, u"T 6"_s), u"T 6"_s);
+    m.DBOption.DQuote = true;
+    EXPECT_EQ(HeldName(m, u"CUSTOMER_ID"_s), u"CUSTOMER_ID"_s);
+    EXPECT_EQ(HeldName(m, u"CUSTOMER_ID"_s, false), u"customer_id"_s);
+}
+
+// One rule pairs names: the same name under the server's rule first (exact
+// where it tells case apart, folded where it does not), then a name left
+// over with the only one left that differs from it in case alone.
+TEST(NameServicesHeld, PairHeldNames)
+{
+    struct Case
+    {
+        const char *what;
+        TkrNameRule rule;
+        TkrNameSpace space;
+        QStringList wanted, held;
+        QList<qsizetype> pairs;
+    } cases[] = {
+        {"PostgreSQL: ID and id are two", {dtPostgreSQL}, TkrNameSpace::Inner,
+         {u"ID"_s, u"X 1"_s, u"id"_s}, {u"id"_s, u"Y"_s, u"X 1"_s, u"ID"_s}, {3, 2, 0}},
+        {"PostgreSQL: a name pairs with its own spelling before another case", {dtPostgreSQL},
+         TkrNameSpace::Tables, {u"T"_s}, {u"t"_s, u"T"_s}, {1}},
+        {"PostgreSQL: the only one in another case", {dtPostgreSQL}, TkrNameSpace::Tables,
+         {u"T"_s, u"customer"_s}, {u"t"_s, u"CUSTOMER"_s}, {0, 1}},
+        {"two in other cases are no pair", {dtPostgreSQL}, TkrNameSpace::Tables, {u"Tab"_s},
+         {u"TAB"_s, u"tab"_s}, {-1}},
+        {"a name taken by its own spelling", {dtPostgreSQL}, TkrNameSpace::Tables, {u"T"_s, u"t"_s},
+         {u"t"_s}, {-1, 0}},
+        {"MariaDB columns fold", {dtMySQL}, TkrNameSpace::Inner, {u"CUSTOMER_ID"_s}, {u"customer_id"_s}, {0}},
+        {"MariaDB tables in both cases", {dtMySQL}, TkrNameSpace::Tables, {u"T"_s, u"t"_s, u"Orders"_s},
+         {u"t"_s, u"T"_s, u"orders"_s}, {1, 0, 2}},
+        {"MariaDB tables under lower_case_table_names", {dtMySQL, true}, TkrNameSpace::Tables, {u"Orders"_s},
+         {u"orders"_s}, {0}},
+        {"each held name once", {dtSQLServer}, TkrNameSpace::Inner, {u"a"_s, u"A"_s}, {u"A"_s}, {0, -1}},
+        {"an empty name pairs with nothing", {dtPostgreSQL}, TkrNameSpace::Inner, {QString()}, {QString()}, {-1}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(PairHeldNames(c.wanted, c.held, c.rule, c.space), c.pairs);
+    }
+}
