@@ -25,3 +25,9 @@ bool IsReserveWord(const QString &word, TkrDatabaseType dbType);
 // The compiled-in word table of dbType (SQL Server and SQL Azure share one);
 // empty for a type out of range.
 std::span<const char *const> BuiltinReserveWords(TkrDatabaseType dbType);
+
+// True when a bare name spelled word (letter case ignored) is refused by
+// dbType as a table, column or other object name, so the SQL the program
+// writes quotes it. A fixed list per type: the editable list above also holds
+// functions and keywords the servers take as names.
+bool IsReservedName(const QString &word, TkrDatabaseType dbType);

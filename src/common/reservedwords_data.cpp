@@ -3,6 +3,10 @@
 
 #include "reservedwords.h"
 
+#include <QList>
+#include <array>
+#include <QSet>
+
 namespace {
 
 const char *const kOracleWords[] = {
@@ -395,6 +399,118 @@ static_assert(std::size(kSymfowareWords) == 275);
 
 } // namespace
 
+namespace {
+
+// Words a target refuses as a bare table, column or other object name (its
+// manual's reserved words, not the keywords it takes as names too). Upper case.
+const char *const kOracleReserved[] = {
+    "ACCESS", "ADD", "ALL", "ALTER", "AND", "ANY", "AS", "ASC", "AUDIT", "BETWEEN", "BY", "CHAR", "CHECK",
+    "CLUSTER", "COLUMN", "COLUMN_VALUE", "COMMENT", "COMPRESS", "CONNECT", "CREATE", "CURRENT", "DATE",
+    "DECIMAL", "DEFAULT", "DELETE", "DESC", "DISTINCT", "DROP", "ELSE", "EXCLUSIVE", "EXISTS", "FILE",
+    "FLOAT", "FOR", "FROM", "GRANT", "GROUP", "HAVING", "IDENTIFIED", "IMMEDIATE", "IN", "INCREMENT",
+    "INDEX", "INITIAL", "INSERT", "INTEGER", "INTERSECT", "INTO", "IS", "LEVEL", "LIKE", "LOCK", "LONG",
+    "MAXEXTENTS", "MINUS", "MLSLABEL", "MODE", "MODIFY", "NESTED_TABLE_ID", "NOAUDIT", "NOCOMPRESS", "NOT",
+    "NOWAIT", "NULL", "NUMBER", "OF", "OFFLINE", "ON", "ONLINE", "OPTION", "OR", "ORDER", "PCTFREE", "PRIOR",
+    "PUBLIC", "RAW", "RENAME", "RESOURCE", "REVOKE", "ROW", "ROWID", "ROWNUM", "ROWS", "SELECT", "SESSION",
+    "SET", "SHARE", "SIZE", "SMALLINT", "START", "SUCCESSFUL", "SYNONYM", "SYSDATE", "TABLE", "THEN", "TO",
+    "TRIGGER", "UID", "UNION", "UNIQUE", "UPDATE", "USER", "VALIDATE", "VALUES", "VARCHAR", "VARCHAR2",
+    "VIEW", "WHENEVER", "WHERE", "WITH",
+};
+
+const char *const kSqlServerReserved[] = {
+    "ADD", "ALL", "ALTER", "AND", "ANY", "AS", "ASC", "AUTHORIZATION", "BACKUP", "BEGIN", "BETWEEN", "BREAK",
+    "BROWSE", "BULK", "BY", "CASCADE", "CASE", "CHECK", "CHECKPOINT", "CLOSE", "CLUSTERED", "COALESCE",
+    "COLLATE", "COLUMN", "COMMIT", "COMPUTE", "CONSTRAINT", "CONTAINS", "CONTAINSTABLE", "CONTINUE",
+    "CONVERT", "CREATE", "CROSS", "CURRENT", "CURRENT_DATE", "CURRENT_TIME", "CURRENT_TIMESTAMP",
+    "CURRENT_USER", "CURSOR", "DATABASE", "DBCC", "DEALLOCATE", "DECLARE", "DEFAULT", "DELETE", "DENY",
+    "DESC", "DISK", "DISTINCT", "DISTRIBUTED", "DOUBLE", "DROP", "DUMP", "ELSE", "END", "ERRLVL", "ESCAPE",
+    "EXCEPT", "EXEC", "EXECUTE", "EXISTS", "EXIT", "EXTERNAL", "FETCH", "FILE", "FILLFACTOR", "FOR",
+    "FOREIGN", "FREETEXT", "FREETEXTTABLE", "FROM", "FULL", "FUNCTION", "GOTO", "GRANT", "GROUP", "HAVING",
+    "HOLDLOCK", "IDENTITY", "IDENTITY_INSERT", "IDENTITYCOL", "IF", "IN", "INDEX", "INNER", "INSERT",
+    "INTERSECT", "INTO", "IS", "JOIN", "KEY", "KILL", "LEFT", "LIKE", "LINENO", "LOAD", "MERGE", "NATIONAL",
+    "NOCHECK", "NONCLUSTERED", "NOT", "NULL", "NULLIF", "OF", "OFF", "OFFSETS", "ON", "OPEN",
+    "OPENDATASOURCE", "OPENQUERY", "OPENROWSET", "OPENXML", "OPTION", "OR", "ORDER", "OUTER", "OVER",
+    "PERCENT", "PIVOT", "PLAN", "PRECISION", "PRIMARY", "PRINT", "PROC", "PROCEDURE", "PUBLIC", "RAISERROR",
+    "READ", "READTEXT", "RECONFIGURE", "REFERENCES", "REPLICATION", "RESTORE", "RESTRICT", "RETURN",
+    "REVERT", "REVOKE", "RIGHT", "ROLLBACK", "ROWCOUNT", "ROWGUIDCOL", "RULE", "SAVE", "SCHEMA",
+    "SECURITYAUDIT", "SELECT", "SEMANTICKEYPHRASETABLE", "SEMANTICSIMILARITYDETAILSTABLE",
+    "SEMANTICSIMILARITYTABLE", "SESSION_USER", "SET", "SETUSER", "SHUTDOWN", "SOME", "STATISTICS",
+    "SYSTEM_USER", "TABLE", "TABLESAMPLE", "TEXTSIZE", "THEN", "TO", "TOP", "TRAN", "TRANSACTION", "TRIGGER",
+    "TRUNCATE", "TRY_CONVERT", "TSEQUAL", "UNION", "UNIQUE", "UNPIVOT", "UPDATE", "UPDATETEXT", "USE", "USER",
+    "VALUES", "VARYING", "VIEW", "WAITFOR", "WHEN", "WHERE", "WHILE", "WITH", "WITHIN", "WRITETEXT",
+};
+
+// Reserved, and reserved but for function and type names: neither is a
+// table or column name.
+const char *const kPostgreSqlReserved[] = {
+    "ALL", "ANALYSE", "ANALYZE", "AND", "ANY", "ARRAY", "AS", "ASC", "ASYMMETRIC", "AUTHORIZATION", "BINARY",
+    "BOTH", "CASE", "CAST", "CHECK", "COLLATE", "COLLATION", "COLUMN", "CONCURRENTLY", "CONSTRAINT",
+    "CREATE", "CROSS", "CURRENT_CATALOG", "CURRENT_DATE", "CURRENT_ROLE", "CURRENT_SCHEMA", "CURRENT_TIME",
+    "CURRENT_TIMESTAMP", "CURRENT_USER", "DEFAULT", "DEFERRABLE", "DESC", "DISTINCT", "DO", "ELSE", "END",
+    "EXCEPT", "FALSE", "FETCH", "FOR", "FOREIGN", "FREEZE", "FROM", "FULL", "GRANT", "GROUP", "HAVING",
+    "ILIKE", "IN", "INITIALLY", "INNER", "INTERSECT", "INTO", "IS", "ISNULL", "JOIN", "LATERAL", "LEADING",
+    "LEFT", "LIKE", "LIMIT", "LOCALTIME", "LOCALTIMESTAMP", "NATURAL", "NOT", "NOTNULL", "NULL", "OFFSET",
+    "ON", "ONLY", "OR", "ORDER", "OUTER", "OVERLAPS", "PLACING", "PRIMARY", "REFERENCES", "RETURNING",
+    "RIGHT", "SELECT", "SESSION_USER", "SIMILAR", "SOME", "SYMMETRIC", "SYSTEM_USER", "TABLE", "TABLESAMPLE",
+    "THEN", "TO", "TRAILING", "TRUE", "UNION", "UNIQUE", "USER", "USING", "VARIADIC", "VERBOSE", "WHEN",
+    "WHERE", "WINDOW", "WITH",
+};
+
+// Reserved by MySQL or MariaDB beyond the built-in list.
+const char *const kMySqlMoreReserved[] = {
+    "CUBE", "CUME_DIST", "CURRENT_ROLE", "DELETE_DOMAIN_ID", "DENSE_RANK", "DO_DOMAIN_IDS", "EMPTY",
+    "EXCEPT", "FIRST_VALUE", "GENERAL", "GENERATED", "GET", "GROUPING", "GROUPS", "IGNORE_DOMAIN_IDS",
+    "IGNORE_SERVER_IDS", "INTERSECT", "IO_AFTER_GTIDS", "IO_BEFORE_GTIDS", "JSON_TABLE", "LAG", "LAST_VALUE",
+    "LATERAL", "LEAD", "MASTER_BIND", "MASTER_HEARTBEAT_PERIOD", "MAXVALUE", "NTH_VALUE", "NTILE", "OF",
+    "OFFSET", "OPTIMIZER_COSTS", "OVER", "PAGE_CHECKSUM", "PARSE_VCOL_EXPR", "PARTITION", "PERCENT_RANK",
+    "POSITION", "QUALIFY", "RANK", "RECURSIVE", "REF_SYSTEM_ID", "RESIGNAL", "RETURNING", "ROW",
+    "ROW_NUMBER", "ROWS", "SIGNAL", "SLOW", "STATS_AUTO_RECALC", "STATS_PERSISTENT", "STATS_SAMPLE_PAGES",
+    "STORED", "SYSTEM", "TABLESAMPLE", "VIRTUAL", "WINDOW",
+};
+
+QSet<QString> ReservedNameSet(TkrDatabaseType dbType)
+{
+    QList<std::span<const char *const>> lists;
+    switch (dbType) {
+    case dtOracle:
+        lists << kOracleReserved;
+        break;
+    case dtSQLServer:
+    case dtSQLAzure:
+        lists << kSqlServerReserved;
+        break;
+    case dtPostgreSQL:
+        lists << kPostgreSqlReserved;
+        break;
+    case dtMySQL:
+        lists << kMySqlWords << kMySqlMoreReserved;
+        break;
+    case dtDB2:
+    case dtHiRDB:
+    case dtSymfoware: {
+        // Their lists name many words they still take as names (PATH, TYPE):
+        // only those the other servers reserve as well count.
+        QSet<QString> common;
+        for (const auto &list : {std::span<const char *const>(kSqlServerReserved),
+                                 std::span<const char *const>(kPostgreSqlReserved)})
+            for (const char *word : list)
+                common.insert(QString::fromLatin1(word));
+        QSet<QString> set;
+        for (const char *word : BuiltinReserveWords(dbType))
+            if (common.contains(QString::fromLatin1(word)))
+                set.insert(QString::fromLatin1(word));
+        return set;
+    }
+    }
+    QSet<QString> set;
+    for (const auto &list : lists)
+        for (const char *word : list)
+            set.insert(QString::fromLatin1(word));
+    return set;
+}
+
+} // namespace
+
 std::span<const char *const> BuiltinReserveWords(TkrDatabaseType dbType)
 {
     switch (dbType) {
@@ -415,4 +531,18 @@ std::span<const char *const> BuiltinReserveWords(TkrDatabaseType dbType)
         return kSymfowareWords;
     }
     return {};
+}
+
+bool IsReservedName(const QString &word, TkrDatabaseType dbType)
+{
+    static const auto sets = [] {
+        std::array<QSet<QString>, kDatabaseTypeCount> all;
+        for (int t = 0; t < kDatabaseTypeCount; ++t)
+            all[t] = ReservedNameSet(TkrDatabaseType(t));
+        return all;
+    }();
+    const int i = static_cast<int>(dbType);
+    if (i < 0 || i >= kDatabaseTypeCount || word.isEmpty() || word.size() > 40)
+        return false;
+    return sets[i].contains(word.toUpper());
 }

@@ -434,3 +434,17 @@ QString PgTypeNames(const QString &argTypes, const QStringList &oids, const QStr
     }
     return names.join(u',');
 }
+
+QString SQLCommentText(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        const bool lineOrControl = u < 0x20 || u == 0x7F || u == 0x85 || u == 0x2028 || u == 0x2029;
+        out += lineOrControl ? QChar(u' ') : c;
+    }
+    out.replace(QStringLiteral("*/"), QStringLiteral("* /"));
+    out.replace(QStringLiteral("/*"), QStringLiteral("/ *"));
+    return out;
+}

@@ -25,6 +25,11 @@ void RemoveScriptComments(QStringList &lines, bool stopAtSemicolon = false);
 // and comments is touched.
 void BreakDDLLines(QString &text);
 
+// Text for the inside of a "--" line or a "/* */" comment: line breaks and
+// other control characters become blanks and "*/" and "/*" are broken, so a
+// name quoted in a note can neither end the comment nor open another.
+QString SQLCommentText(const QString &text);
+
 // Width of text in half-width columns: 1 for U+0020..U+007E and the half-width
 // katakana U+FF61..U+FF9F, 2 for every other character.
 int GetDisplayWidth(const QString &text);

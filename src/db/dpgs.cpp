@@ -27,6 +27,12 @@ namespace {
 // The comment of relation c: a join, not a function call per row, which
 // costs the server more than the rest of the question. pg_description has
 // one row per object at most.
+// Objects an extension made are the extension's: CREATE EXTENSION makes them
+// again, and a plain copy of them would stop it.
+#define NOT_OF_EXTENSION(CATALOG, OID)                                                                      \
+    u"and not exists (select 1 from pg_depend xd where xd.classid = '" CATALOG "'::regclass "               \
+    u"and xd.objid = " OID " and xd.deptype = 'e') "
+
 #define COMMENT_OF_CLASS                                                                                     \
     u"left outer join pg_description ds on ds.objoid = c.oid and ds.classoid = 'pg_class'::regclass "      \
     u"and ds.objsubid = 0 "
@@ -306,6 +312,20 @@ void TdmPostgreSQL::NoteUnread()
                                        u"はどの列も使わないか、モデルに持てないため、読みませんでした。"_s);
         }
     }
+    // The extensions of those schemas: their objects are left out above.
+    for (const QString &schema : std::as_const(schemas)) {
+        const std::unique_ptr<TkrDbTable> ext =
+            OpenTable(u"select e.extname, e.extversion, quote_ident(e.extname) from pg_extension e "
+                      u"inner join pg_namespace n on n.oid = e.extnamespace where n.nspname = ? "
+                      u"order by e.extname"_s,
+                      {schema});
+        for (int i = 0, n = ext->rowCount(); i < n; ++i) {
+            const Row row{ext.get(), i};
+            Note(RowText(row, 0), u"拡張機能 (バージョン %1) の関数や型などは拡張機能のものであるため、読みませんでした。"
+                                  u"DDL を実行する前に、データベースで CREATE EXTENSION %2; を実行してください。"_s
+                                      .arg(RowText(row, 1), RowText(row, 2)));
+        }
+    }
     // What was asked ahead and not taken is not needed now.
     if (TkrDbSession *session = Session())
         session->dropAhead();
@@ -362,13 +382,15 @@ QList<TkrDbObjectRef> TdmPostgreSQL::ListObjects(const QString &ASchema)
         out,
         u"select c.relname, c.oid, ds.description as obj_comment "
         u"from pg_class c inner join pg_namespace n on c.relnamespace = n.oid " COMMENT_OF_CLASS
-        u"where n.nspname = ? and c.relkind in ('r', 'p') and not c.relispartition order by c.relname"_s,
+        u"where n.nspname = ? and c.relkind in ('r', 'p') and not c.relispartition "
+        NOT_OF_EXTENSION("pg_class", "c.oid") u"order by c.relname"_s,
         ASchema, TkrDbObjectRef::Table, true);
     AppendObjects(
         out,
         u"select c.relname, c.oid, ds.description as obj_comment "
         u"from pg_class c inner join pg_namespace n on c.relnamespace = n.oid " COMMENT_OF_CLASS
-        u"where n.nspname = ? and c.relkind in ('v', 'm') order by c.relname"_s,
+        u"where n.nspname = ? and c.relkind in ('v', 'm') " NOT_OF_EXTENSION("pg_class", "c.oid")
+        u"order by c.relname"_s,
         ASchema, TkrDbObjectRef::View, true);
     AppendObjects(out,
                   // Argument types bare in pg_catalog and the routine's own schema,
@@ -385,6 +407,7 @@ QList<TkrDbObjectRef> TdmPostgreSQL::ListObjects(const QString &ASchema)
                   u"and ds.objsubid = 0 "
                   // Aggregates after the functions they are made of.
                   u"where n.nspname = ? and p.prokind in ('f', 'p', 'a') "
+                  NOT_OF_EXTENSION("pg_proc", "p.oid")
                   u"order by p.prokind = 'a', p.proname, p.oid"_s,
                   ASchema, TkrDbObjectRef::Function, true, [](const TkrCatalogueRow &row) {
                       return RowText(row, 2) == u"p" ? TkrDbObjectRef::Procedure : TkrDbObjectRef::Function;

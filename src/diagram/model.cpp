@@ -20,6 +20,7 @@
 #include "diagram/subtypebox.h"
 #include "model/entity.h"
 #include "model/modelfile.h"
+#include "model/modelxml.h"
 #include "model/modelinstance.h"
 #include "model/relationship.h"
 #include "model/subtype.h"
@@ -287,8 +288,10 @@ void TkrModel::ReadDocument(TkrModelDocumentData &doc)
     delete old;
     FActive = nullptr;
     TakeReadWarnings();
+    TkrXmlNumberNotes numberNotes;
     ReadElements(doc.OtherElements);
     FLoadWarnings += TakeReadWarnings();
+    FLoadWarnings += numberNotes.Take();
     // A file without pages (as an import writes it) still opens on its main
     // page, where every object then gets a figure.
     if (ModelViewCount() == 0)

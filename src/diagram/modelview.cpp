@@ -1,6 +1,7 @@
 #include "diagram/modelview.h"
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 
 #include "common/kroption.h"
@@ -45,7 +46,7 @@ bool ParseZoom(const QString &text, float &out)
     t.replace(u',', u'.');
     bool ok = false;
     const double d = t.toDouble(&ok);
-    if (!ok)
+    if (!ok || !std::isfinite(d))
         return false;
     out = float(d);
     return true;
@@ -465,8 +466,14 @@ TkrModelView *TkrModelView::LoadFromXML(TkrDiagram *AOwner, const TkrXmlElement 
     v->SetShowViewRelation(XmlReadBool(e, u"SHOWVRELATION"_s, o.ShowViewRelation));
     v->SetShowHighlight(XmlReadBool(e, u"SHOWHIGHLIGHT"_s, o.ShowHighlight));
     float zoom = 0;
-    if (e.hasAttribute(u"ZOOM"_s) && ParseZoom(e.attribute(u"ZOOM"_s), zoom))
-        v->SetZoom(zoom); // out of range: the zoom from the options stays
+    if (e.hasAttribute(u"ZOOM"_s)) {
+        // Unreadable or out of range: the zoom from the options stays, named.
+        if (ParseZoom(e.attribute(u"ZOOM"_s), zoom) && ZoomInRange(zoom))
+            v->SetZoom(zoom);
+        else if (!e.attribute(u"ZOOM"_s).trimmed().isEmpty() && v->Model())
+            v->Model()->AddReadWarning(u"ページ「%1」の ZOOM の値「%2」を読めないため、%3 としました。"_s.arg(
+                v->Caption(), e.attribute(u"ZOOM"_s).left(40), QString::number(v->Zoom())));
+    }
 
     // The print settings, stored directly; what is missing takes the
     // element's defaults, the fonts keep theirs.

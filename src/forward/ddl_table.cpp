@@ -225,7 +225,7 @@ void TkrEntityInstance::GetSQLCreate(QStringList &S)
     // A table without a single physical column has no valid CREATE TABLE in
     // most dialects, and its keys, checks and comments would all fail.
     if (!DDLCanCreateTable(this)) {
-        S << u"-- テーブル "_s + table + u" には物理カラムがないため、DDL を出力しません。"_s;
+        S << u"-- テーブル "_s + SQLCommentText(table) + u" には物理カラムがないため、DDL を出力しません。"_s;
         return;
     }
 

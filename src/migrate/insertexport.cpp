@@ -951,7 +951,7 @@ TkrInsertCheckSwitch InsertCheckSwitch(TkrDatabaseType output, const QStringList
     if (tables.isEmpty())
         return s;
     s.Comments << u"-- 外部キーが循環するため、外部キーの検査を止めて読み込むテーブル: "_s +
-                      tables.join(u", "_s);
+                      SQLCommentText(tables.join(u", "_s));
     switch (output) {
     case dtPostgreSQL:
         s.Comments << u"-- session_replication_role の変更にはスーパーユーザーの権限が要ります。"_s;

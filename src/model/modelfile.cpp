@@ -54,8 +54,12 @@ void KeepInt(const TkrXmlElement &e, const QString &name, int &field)
 template <class T> void KeepRange(const TkrXmlElement &e, const QString &name, T &field, int lo, int hi)
 {
     qint64 v = 0;
-    if (XmlTryReadInt(e, name, v) && v >= lo && v <= hi)
+    if (!XmlTryReadInt(e, name, v)) {
+        if (e.hasAttribute(name))
+            XmlNoteUnreadNumber(e, name, qint64(field));
+    } else if (v >= lo && v <= hi) {
         field = T(v);
+    }
 }
 
 void KeepBool(const TkrXmlElement &e, const QString &name, bool &field)
@@ -63,6 +67,8 @@ void KeepBool(const TkrXmlElement &e, const QString &name, bool &field)
     qint64 v = 0;
     if (XmlTryReadInt(e, name, v))
         field = v != 0;
+    else if (e.hasAttribute(name))
+        XmlNoteUnreadNumber(e, name, field ? 1 : 0);
 }
 
 void KeepStr(const TkrXmlElement &e, const QString &name, QString &field)
@@ -742,6 +748,7 @@ TkrModelDocumentData LoadFromReader(QXmlStreamReader &r)
 
     TkrModelDocumentData doc;
     try {
+        TkrXmlNumberNotes numberNotes;
         StartDocument(doc, root, version);
         TkrModelInstance &m = *doc.Model;
         for (bool inRoot = true; inRoot;) {
@@ -766,6 +773,7 @@ TkrModelDocumentData LoadFromReader(QXmlStreamReader &r)
             RaiseFormatError();
         m.EndLoadFromXML();
         doc.Warnings += m.TakeLoadWarnings();
+        doc.Warnings += numberNotes.Take();
         doc.Warnings += IdentifyingCycleTexts(m);
     } catch (const EkrError &) {
         // A loader may stop on content that a truncation cut short: the file
@@ -796,6 +804,7 @@ TkrModelDocumentData LoadFromScanner(std::string_view bytes)
 
     TkrModelDocumentData doc;
     try {
+        TkrXmlNumberNotes numberNotes;
         StartDocument(doc, root, version);
         TkrModelInstance &m = *doc.Model;
         TkrXmlElement child;
@@ -821,6 +830,7 @@ TkrModelDocumentData LoadFromScanner(std::string_view bytes)
         s.ReadEnd();
         m.EndLoadFromXML();
         doc.Warnings += m.TakeLoadWarnings();
+        doc.Warnings += numberNotes.Take();
         doc.Warnings += IdentifyingCycleTexts(m);
     } catch (const EkrError &) {
         // Only a well-formed rest keeps the loader's message.

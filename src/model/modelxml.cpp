@@ -1,6 +1,7 @@
 #include "model/modelxml.h"
 
 #include <cmath>
+#include <utility>
 #include <limits>
 
 #include "common/krutils.h"
@@ -30,52 +31,109 @@ bool ReadPlainInt(QStringView text, qint64 &out)
 
 } // namespace
 
-qint64 XmlReadInt64(const TkrXmlElement &e, const QString &name, qint64 defaultValue)
+namespace {
+
+thread_local QStringList *tNumberNotes = nullptr;
+
+// The attribute's text as a number; defaultValue and ok false when it does
+// not convert.
+qint64 ReadNumberText(const QString &value, qint64 defaultValue, bool &ok)
 {
-    const QString *value = e.findAttribute(name);
-    if (!value)
-        return defaultValue;
+    ok = true;
     qint64 plain = 0;
-    if (ReadPlainInt(*value, plain))
+    if (ReadPlainInt(value, plain))
         return plain;
-    const QString text = value->trimmed();
+    const QString text = value.trimmed();
     if (text.compare(u"true", Qt::CaseInsensitive) == 0)
         return 1;
     if (text.compare(u"false", Qt::CaseInsensitive) == 0)
         return 0;
-    bool ok = false;
     const qint64 whole = text.toLongLong(&ok, 10);
     if (ok)
         return whole;
+    ok = false;
     // Only plain decimal fractions; "1e3", "inf" or "0x10" stay unconvertible.
     for (QChar c : text)
         if (!(c.isDigit() && c.unicode() < 128) && c != u'.' && c != u'-' && c != u'+')
             return defaultValue;
     const double d = text.toDouble(&ok);
-    if (!ok || !std::isfinite(d) || d >= 9223372036854775808.0 || d < -9223372036854775808.0)
+    if (!ok || !std::isfinite(d) || d >= 9223372036854775808.0 || d < -9223372036854775808.0) {
+        ok = false;
         return defaultValue;
+    }
     return KrRound(d);
+}
+
+void NoteNumber(const TkrXmlElement &e, const QString &name, const QString &text, qint64 taken)
+{
+    // An empty value is how older writers left a number out.
+    if (tNumberNotes == nullptr || text.trimmed().isEmpty())
+        return;
+    const QString id = e.attribute(QStringLiteral("ID"));
+    const QString element = id.isEmpty() ? e.tagName() : QStringLiteral("%1 (ID: %2)").arg(e.tagName(), id);
+    tNumberNotes->append(QStringLiteral("%1 の %2 の値「%3」は数値として読めないか範囲外のため、%4 として読みました。")
+                             .arg(element, name, text.left(40))
+                             .arg(taken));
+}
+
+} // namespace
+
+TkrXmlNumberNotes::TkrXmlNumberNotes()
+    : FOuter(tNumberNotes)
+{
+    tNumberNotes = &FNotes;
+}
+
+TkrXmlNumberNotes::~TkrXmlNumberNotes()
+{
+    tNumberNotes = FOuter;
+}
+
+QStringList TkrXmlNumberNotes::Take()
+{
+    return std::exchange(FNotes, QStringList());
+}
+
+void XmlNoteUnreadNumber(const TkrXmlElement &e, const QString &name, qint64 taken)
+{
+    NoteNumber(e, name, e.attribute(name), taken);
+}
+
+qint64 XmlReadInt64(const TkrXmlElement &e, const QString &name, qint64 defaultValue)
+{
+    const QString *value = e.findAttribute(name);
+    if (!value)
+        return defaultValue;
+    bool ok = false;
+    const qint64 v = ReadNumberText(*value, defaultValue, ok);
+    if (!ok)
+        NoteNumber(e, name, *value, defaultValue);
+    return v;
 }
 
 bool XmlTryReadInt(const TkrXmlElement &e, const QString &name, qint64 &out)
 {
-    if (!e.hasAttribute(name))
+    const QString *value = e.findAttribute(name);
+    if (!value)
         return false;
-    // The reader gives its default for a text that does not convert: two
-    // different defaults tell that case apart.
-    const qint64 a = XmlReadInt64(e, name, 0);
-    const qint64 b = XmlReadInt64(e, name, 1);
-    if (a != b)
-        return false;
-    out = a;
-    return true;
+    bool ok = false;
+    const qint64 v = ReadNumberText(*value, 0, ok);
+    if (ok)
+        out = v;
+    return ok;
 }
 
 int XmlReadInt(const TkrXmlElement &e, const QString &name, int defaultValue)
 {
-    const qint64 v = XmlReadInt64(e, name, defaultValue);
-    if (v > std::numeric_limits<int>::max() || v < std::numeric_limits<int>::min())
+    const QString *value = e.findAttribute(name);
+    if (!value)
         return defaultValue;
+    bool ok = false;
+    const qint64 v = ReadNumberText(*value, defaultValue, ok);
+    if (!ok || v > std::numeric_limits<int>::max() || v < std::numeric_limits<int>::min()) {
+        NoteNumber(e, name, *value, defaultValue);
+        return defaultValue;
+    }
     return int(v);
 }
 

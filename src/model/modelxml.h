@@ -9,6 +9,7 @@
 // Booleans as "0"/"1" unless the element's rules say "true"/"false".
 
 #include <QString>
+#include <QStringList>
 #include "common/xmlwriter.h"
 #include <QtGlobal>
 
@@ -25,14 +26,36 @@ bool XmlReadBool(const TkrXmlElement &e, const QString &name, bool defaultValue 
 QString XmlReadStr(const TkrXmlElement &e, const QString &name);
 // The attribute as a number; false when it is missing or does not convert.
 bool XmlTryReadInt(const TkrXmlElement &e, const QString &name, qint64 &out);
+// While one lives (one per thread at a time, nested ones hide the outer),
+// the readers above note each number they could not read or that did not
+// fit and so read as their default: a model file load names them in its
+// warnings instead of taking 0 without a word.
+class TkrXmlNumberNotes
+{
+public:
+    TkrXmlNumberNotes();
+    ~TkrXmlNumberNotes();
+    TkrXmlNumberNotes(const TkrXmlNumberNotes &) = delete;
+    TkrXmlNumberNotes &operator=(const TkrXmlNumberNotes &) = delete;
+    QStringList Take();
+
+private:
+    QStringList FNotes;
+    QStringList *FOuter;
+};
+// Notes, as the readers do, that the attribute was taken as taken instead.
+void XmlNoteUnreadNumber(const TkrXmlElement &e, const QString &name, qint64 taken);
+
 // Stores the attribute in field when it is a number in the 32-bit range;
-// a missing or unreadable value keeps the current one.
+// a missing or unreadable value keeps the current one (an unreadable one is noted).
 template <class T> void XmlKeepInt32(const TkrXmlElement &e, const QString &name, T &field)
 {
     qint64 v = 0;
     if (XmlTryReadInt(e, name, v) && v >= std::numeric_limits<qint32>::min() &&
         v <= std::numeric_limits<qint32>::max())
         field = T(v);
+    else if (e.hasAttribute(name))
+        XmlNoteUnreadNumber(e, name, qint64(field));
 }
 
 // -1, 0 or +1.

@@ -5,6 +5,7 @@
 #include <QSet>
 
 #include "common/kroption.h"
+#include "common/reservedwords.h"
 #include "model/lnamecount.h"
 #include "model/modelinstance.h"
 #include "model/sqlsplitter.h"
@@ -31,46 +32,48 @@ QString Numbered(const QString &name, int number)
     return number == 0 ? name : name + QString::number(number);
 }
 
-// A bare name holding a blank, a control character, a hyphen, a backslash or a
-// quote character is no identifier for any target; pasted raw it breaks the statement.
-bool NeedsQuotes(const QString &s)
+// Whether the target reads S bare as this very name: letters, digits and
+// "_" and "$" after the first, no reserved word of the target, and no letter
+// case it folds away. Anything else a bare name would turn into SQL (";",
+// "/*", "#", a line break) or into another name. The empty text stays bare.
+bool NeedsQuotes(const QString &s, TkrDatabaseType type)
 {
-    for (QChar c : s) {
-        switch (c.unicode()) {
-        case u'-':
-        case u'\\':
-        case u'"':
-        case u'\'':
-        case u'`':
-        case u'[':
-        case u']':
-            return true;
-        default:
-            if (c.unicode() <= 0x20)
-                return true;
-        }
-    }
-    return false;
-}
-
-// PostgreSQL folds unquoted names to lower case: a name that mixes the cases
-// keeps them only quoted, and one that is no plain identifier needs quotes to
-// be read at all. A name in upper case only stays unquoted, as designers
-// write them.
-bool PgNeedsQuotes(const QString &s)
-{
-    bool upper = false;
-    bool lower = false;
     for (qsizetype i = 0; i < s.size(); ++i) {
-        const char16_t c = s.at(i).unicode();
-        const bool letter = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'_' || c >= 0x80;
-        const bool digit = (c >= u'0' && c <= u'9') || c == u'$';
-        if (!letter && !(digit && i > 0))
-            return true;
-        upper = upper || (c >= u'A' && c <= u'Z');
-        lower = lower || (c >= u'a' && c <= u'z');
+        const QChar c = s.at(i);
+        const char16_t u = c.unicode();
+        if ((u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || u == u'_')
+            continue;
+        if (i > 0 && ((u >= u'0' && u <= u'9') || u == u'$'))
+            continue;
+        // Japanese and other letters and digits; no blank, symbol or half a pair.
+        if (u >= 0x80 && !c.isSurrogate() && (c.isLetterOrNumber() || c.isMark()) &&
+            !(i == 0 && c.isNumber()))
+            continue;
+        return true;
     }
-    return upper && lower;
+    if (IsReservedName(s, type))
+        return true;
+    switch (type) {
+    case dtOracle:
+    case dtHiRDB:
+    case dtSymfoware:
+        // A lower-case letter is folded away (an upper-case name stays bare).
+        return s != s.toUpper();
+    case dtPostgreSQL: {
+        // PostgreSQL folds to lower case: a name that mixes the cases keeps
+        // them only quoted. A name in upper case only stays unquoted, as
+        // designers write them.
+        bool upper = false;
+        bool lower = false;
+        for (const QChar c : s) {
+            upper = upper || (c >= u'A' && c <= u'Z');
+            lower = lower || (c >= u'a' && c <= u'z');
+        }
+        return upper && lower;
+    }
+    default:
+        return false;
+    }
 }
 
 QString Enclose(const QString &s, QChar open, QChar close)
@@ -136,25 +139,17 @@ QString CutUnits(const QString &s, int n)
 
 QString DQuoteFor(const QString &S, TkrDatabaseType DBType, bool quoteAll)
 {
-    const bool special = NeedsQuotes(S);
-    switch (DBType) {
-    case dtOracle:
-    case dtHiRDB:
-    case dtSymfoware:
-        if (quoteAll || special || TrimCtl(S) != S.toUpper())
-            return Enclose(S, u'"', u'"');
+    if (!quoteAll && !NeedsQuotes(S, DBType))
         return S;
+    switch (DBType) {
     case dtSQLServer:
     case dtSQLAzure:
-        return quoteAll || special ? Enclose(S, u'[', u']') : S;
-    case dtPostgreSQL:
-        return quoteAll || special || PgNeedsQuotes(S) ? Enclose(S, u'"', u'"') : S;
-    case dtDB2:
-        return quoteAll || special ? Enclose(S, u'"', u'"') : S;
+        return Enclose(S, u'[', u']');
     case dtMySQL:
-        return quoteAll || special ? Enclose(S, u'`', u'`') : S;
+        return Enclose(S, u'`', u'`');
+    default:
+        return Enclose(S, u'"', u'"');
     }
-    return S;
 }
 
 QString TkrModelInstance::DQuote(const QString &S, TkrDatabaseType DBType) const

@@ -118,8 +118,9 @@ TkrModelObject *FindTablePName(const TkrObjectListBase &Tables, const QString &A
                                qint64 ADBMapID, const QString &ADBMapDBNm, const TkrObjectListBase *ADBMapLst,
                                qint64 ACondDBMapID, bool ADBMulti);
 
-// Quotes an identifier for a target type. quoteAll is the model option that
-// quotes every name.
+// Quotes an identifier for a target type unless it is a plain identifier
+// there (see reservedwords.h for the words that are not). quoteAll is the
+// model option that quotes every name.
 QString DQuoteFor(const QString &S, TkrDatabaseType DBType, bool quoteAll);
 
 // Strips blanks and control characters (up to U+0020) at both ends.

@@ -939,8 +939,12 @@ TkrRelationInstance *TkrRelationInstance::LoadFromXML(TkrModelInstance *AOwner, 
     }
     auto *r = new TkrRelationInstance(AOwner, XmlReadObjectID(Node, IDSign), parent, child);
     r->FPhysicalName = XmlReadStr(Node, u"P-NAME"_s);
-    r->FRelationType = ReadEnum<TkrRelationType>(Node, u"R-TYPE"_s, rtView);
-    if (Node.hasAttribute(u"R-TYPE"_s) && XmlReadInt64(Node, u"R-TYPE"_s, -1) != r->FRelationType) {
+    // Read without the number notes: a damaged type has its own warning.
+    qint64 storedType = -1;
+    const bool typeRead = XmlTryReadInt(Node, u"R-TYPE"_s, storedType);
+    r->FRelationType = typeRead && storedType >= 0 && storedType <= rtView ? TkrRelationType(storedType)
+                                                                          : TkrRelationType(0);
+    if (Node.hasAttribute(u"R-TYPE"_s) && (!typeRead || storedType != r->FRelationType)) {
         // A damaged type must not move columns into the child's key.
         r->FRelationType = rtNonIdentifying;
         if (IDSign > 0 && Skipped)

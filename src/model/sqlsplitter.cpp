@@ -403,8 +403,10 @@ TkrStatementKind StatementSplitter::Run(int &firstClausePos)
             continue;
         }
 
-        if (c == u'\'' || c == u'"') {
-            Quote = c;
+        // Grave accents and brackets quote names too: a quote mark inside
+        // such a name starts no literal.
+        if (c == u'\'' || c == u'"' || c == u'`' || c == u'[') {
+            Quote = c == u'[' ? QChar(u']') : c;
             if (D == 0 && InConditions()) {
                 AddTo(Conditions(), Sub(T, P - 1));
                 T = P;

@@ -26,6 +26,12 @@ QString TkrViewInstance::RemoveQuote(const QString &S) const
     default:
         break;
     }
+    // A quoted name keeps the quote characters it holds (written doubled).
+    if (S.size() >= 2 && S.front() == open && S.back() == close) {
+        QString inner = S.mid(1, S.size() - 2);
+        inner.replace(QString(2, close), QString(close));
+        return inner;
+    }
     QString r = S;
     r.remove(open);
     r.remove(close);
@@ -155,9 +161,33 @@ void TkrViewInstance::CreateDDL()
     FDDL = LinesText(lines) + FWhere;
 }
 
+namespace {
+
+// The dot between schema and name, outside quoted names ("1.a" is one name).
+qsizetype QualifierDotOf(const QString &N)
+{
+    QChar close;
+    for (qsizetype i = 0; i < N.size(); ++i) {
+        const QChar c = N.at(i);
+        if (!close.isNull()) {
+            if (c == close)
+                close = QChar();
+        } else if (c == u'"' || c == u'`') {
+            close = c;
+        } else if (c == u'[') {
+            close = u']';
+        } else if (c == u'.') {
+            return i;
+        }
+    }
+    return -1;
+}
+
+} // namespace
+
 TkrModelObject *TkrViewInstance::LookUpTable(const QString &N, const TkrViewTableFinder *finder) const
 {
-    const qsizetype dot = N.indexOf(u'.');
+    const qsizetype dot = QualifierDotOf(N);
     const bool qualified = dot >= 0;
     const QString S = qualified ? N.left(dot) : FSchema;
     const QString M = qualified ? N.mid(dot + 1) : N;

@@ -445,6 +445,15 @@ public:
         o->SetPhysicalName(model.GetUniqueName(o, text, 0));
     }
 
+    // A name the sheet gives that another table or view already had is
+    // numbered; the log names the change, as the script import does.
+    void NoteRenamed(const QString &kind, const QString &item, const QString &sheet, const QString &taken)
+    {
+        if (sheet.isEmpty() || sheet == kBlank || taken == sheet)
+            return;
+        PassOver(u"%1の%2「%3」は既に使われているため、「%4」として取り込みました。"_s.arg(kind, item, sheet, taken));
+    }
+
     // Adding to a model: the object there already is the one of the same
     // schema and physical name. Without replace the sheet adds nothing (false,
     // and the log says so); with it that object is to go (*replaced) once the
@@ -648,6 +657,9 @@ public:
             return;
         }
 
+        NoteRenamed(kind, u"論理名"_s, entityText, E->Name());
+        if (hasTable)
+            NoteRenamed(kind, u"物理名"_s, tableText, E->PhysicalName());
         if (E->Name() == kBlank) {
             E->SetName(ImportName(model.DBOption.EntityNameType, E->PhysicalName()));
             namedEntities.insert(E);
@@ -1239,6 +1251,9 @@ public:
             V = nullptr;
             return;
         }
+        NoteRenamed(kind, u"論理名"_s, viewText, V->Name());
+        if (hasPhysical)
+            NoteRenamed(kind, u"物理名"_s, physicalText, V->PhysicalName());
         if (V->Name() == kBlank)
             V->SetName(ImportName(model.DBOption.EntityNameType, V->PhysicalName()));
 

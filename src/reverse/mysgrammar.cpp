@@ -217,6 +217,11 @@ bool TkrMysScriptGrammar::ReadColumnOption(TkrAttribute *a)
     }
     if (Accept("KEY"))
         return true; // of PRIMARY KEY or UNIQUE KEY
+    if (Accept("BINARY")) {
+        // The binary collation of the column's character set, as the catalogue reads it.
+        m_binaryColumns.insert(a->ID());
+        return true;
+    }
     QString collate = a->Collate();
     if (ReadCollation(collate)) {
         a->SetCollate(collate);
@@ -421,6 +426,29 @@ void TkrMysScriptGrammar::ReadTableOptions(TkrEntityInstance *E)
     for (const QString &o : std::as_const(others))
         PassOver(QStringLiteral("%1: テーブルオプション %2 はモデルに持てないため、読みませんでした。")
                      .arg(E->PhysicalName(), o));
+    CollateBinaryColumns(E);
+}
+
+void TkrMysScriptGrammar::CollateBinaryColumns(TkrEntityInstance *E)
+{
+    if (m_binaryColumns.isEmpty())
+        return;
+    const QString tableCollate = m_tableCollation.value(E->ID());
+    for (TkrAttribute *a : E->Attributes()) {
+        if (!m_binaryColumns.remove(a->ID()))
+            continue;
+        QString from = a->Collate().isEmpty() ? tableCollate : a->Collate();
+        // "CHARACTER SET x" names the set; a collation begins with its set's name.
+        const QString charset = from.startsWith(u"CHARACTER SET "_qs, Qt::CaseInsensitive)
+                                    ? from.mid(14).trimmed()
+                                    : from.section(u'_', 0, 0);
+        if (!charset.isEmpty() && TakesCollation(a->DataType()))
+            a->SetCollate(charset.toLower() == u"binary" ? charset : charset + u"_bin"_qs);
+        else
+            PassOver(QStringLiteral("%1.%2: 属性 BINARY: 列の文字セットが分からないため、照合順序として読めませんでした。"
+                                    "データベースの既定の照合順序になります。")
+                         .arg(E->PhysicalName(), a->ColumnName()));
+    }
 }
 
 bool TkrMysScriptGrammar::ReadTableOption(TkrEntityInstance *E)
@@ -497,6 +525,7 @@ bool TkrMysScriptGrammar::ReadAlterAction(const TkrScriptName &n)
             return true;
         const qsizetype before = E->Attributes().Count();
         ReadTableElement(E);
+        CollateBinaryColumns(E);
         // A new column without its own collation takes the table's default.
         const QString collate = m_tableCollation.value(E->ID());
         for (qsizetype i = before; !collate.isEmpty() && i < E->Attributes().Count(); ++i) {
@@ -545,6 +574,7 @@ void TkrMysScriptGrammar::ReadModify(const TkrScriptName &n, bool change)
         a->SetCollate(QString());
     });
     bool collated = false;
+    bool binary = false;
     while (!AtEnd() && !Is(",")) {
         if (Is("NOT") && Is("NULL", 1)) {
             m_at += 2;
@@ -562,6 +592,8 @@ void TkrMysScriptGrammar::ReadModify(const TkrScriptName &n, bool change)
         } else if (QString collate; ReadCollation(collate)) {
             collated = true;
             Later([a, collate] { a->SetCollate(collate); });
+        } else if (Accept("BINARY")) {
+            binary = true;
         } else if (Is("(")) {
             SkipGroup();
         } else {
@@ -572,6 +604,11 @@ void TkrMysScriptGrammar::ReadModify(const TkrScriptName &n, bool change)
     if (const QString collate = m_tableCollation.value(E->ID());
         !collated && !collate.isEmpty() && TakesCollation(a->DataType()))
         Later([a, collate] { a->SetCollate(collate); });
+    if (binary)
+        Later([this, a, E] {
+            m_binaryColumns.insert(a->ID());
+            CollateBinaryColumns(E);
+        });
 }
 
 bool TkrMysScriptGrammar::KeyPartsWithout(const QString &text, const QString &column, QString &rest) const

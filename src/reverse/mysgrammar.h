@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QSet>
+
 #include <utility>
 // The MySQL statements of the DDL script import: backquoted names, KEY and
 // INDEX elements with prefix lengths, ENUM and SET value lists, column and
@@ -56,4 +58,10 @@ private:
     // A table's default collation (or "CHARACTER SET x"), by the table's ID,
     // for the columns added or redefined later.
     QHash<qint64, QString> m_tableCollation;
+    // Columns declared with the BINARY attribute, by ID, until their
+    // character set is known.
+    QSet<qint64> m_binaryColumns;
+    // The binary collation of each such column of E, from its own character
+    // set or else the table's; a column whose set is not known is named.
+    void CollateBinaryColumns(TkrEntityInstance *E);
 };

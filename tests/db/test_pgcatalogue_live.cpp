@@ -149,8 +149,8 @@ TEST_F(PgCatalogueTest, OneQuestionPerCatalogueKindNotPerTable)
     const TkrReadSchemaResult r = ReadSchema(module, *again, u"public"_s);
     EXPECT_EQ(r.tables, 27);
     EXPECT_EQ(module.StatementCount(), few);
-    // One question per catalogue kind, rules and the schema's types among them.
-    EXPECT_LE(few, 14);
+    // One question per catalogue kind, rules, the schema's types and its extensions among them.
+    EXPECT_LE(few, 15);
 }
 
 TEST_F(PgCatalogueTest, GeneratedDDLRunsOnAFreshDatabaseAndReadsBackEqual)
@@ -243,6 +243,38 @@ TEST_F(PgCatalogueTest, SchemaListOfAnOrdinaryUserHoldsPublicOnce)
     QStringList none;
     module.GetSchema(none, u"no such user"_s);
     EXPECT_TRUE(none.isEmpty()) << none.join(u',').toStdString();
+}
+
+// The functions of an extension were read as plain functions: their DDL fails
+// on a fresh database and then stops a later CREATE EXTENSION.
+TEST_F(PgCatalogueTest, ExtensionObjectsAreLeftOutAndTheExtensionNamed)
+{
+    module.ExecSQL(u"CREATE EXTENSION pg_trgm SCHEMA public"_s);
+    module.ExecSQL(u"CREATE EXTENSION citext SCHEMA public"_s);
+    module.ExecSQL(u"CREATE TABLE tagged (id int PRIMARY KEY, tag citext)"_s);
+    const TkrReadSchemaResult r = ReadSchema(module, *model, u"public"_s);
+    EXPECT_EQ(r.sources, 4) << "only the fixture's own routines";
+    for (const TkrSource *s : model->Sources())
+        EXPECT_FALSE(s->Name().contains(u"trgm"_s) || s->Name().startsWith(u"citext"_s)) << s->Name().toStdString();
+    const QString log = r.log.join(u'\n');
+    EXPECT_TRUE(log.contains(u"citext: 拡張機能 (バージョン"_s)) << log.toStdString();
+    EXPECT_TRUE(log.contains(u"pg_trgm: 拡張機能 (バージョン"_s)) << log.toStdString();
+    EXPECT_TRUE(log.contains(u"CREATE EXTENSION pg_trgm;"_s)) << log.toStdString();
+
+    // With the named extensions made first, the DDL runs on a fresh database.
+    QStringList script;
+    TkrForwardSelection sel = TkrForwardSelection::AllObjects(*model, true, true);
+    MakeForwardSQL(*model, sel, script);
+    const QString fresh = CreateDb();
+    TkrQtSqlSession target;
+    ASSERT_TRUE(target.connect(dbs.ParamsFor(fresh)));
+    const QStringList made = RunScript(
+        target, {u"CREATE EXTENSION pg_trgm"_s, u";"_s, u"CREATE EXTENSION citext"_s, u";"_s},
+        GetTerminator(dtPostgreSQL));
+    EXPECT_TRUE(made.isEmpty()) << made.join(u"\n\n").toStdString();
+    const QStringList failures = RunScript(target, script, GetTerminator(dtPostgreSQL));
+    EXPECT_TRUE(failures.isEmpty()) << failures.join(u"\n\n").toStdString();
+    target.disconnect();
 }
 
 TEST_F(PgCatalogueTest, VersionAndStatementsReachTheServerUnchanged)

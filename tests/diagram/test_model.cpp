@@ -555,6 +555,24 @@ TEST_F(ModelTest, FiguresStoredOutsideThePageAreMovedInWithAWarning)
     EXPECT_TRUE(Read(saved).contains("LEFT=\"0\" TOP=\"0\" RIGHT=\"16384\" BOTTOM=\"16384\""));
 }
 
+// A figure's coordinate or a page's zoom that does not fit was taken as 0
+// (or the options' zoom) without a word.
+TEST_F(ModelTest, FigureNumbersThatDoNotFitAreNamedInTheWarnings)
+{
+    const QString path = dir.filePath(u"range.zev"_s);
+    Write(path, "<ERD ERD-VERSION=\"20\" MAXID=\"9\">"
+                "<ENTITY ID=\"1\" L-NAME=\"E\" P-NAME=\"E\"/>"
+                "<MODELVIEW L-NAME=\"メイン\" ZOOM=\"nan\">"
+                "<ENTITY ID=\"1\" LEFT=\"-2147483649\" TOP=\"20\" RIGHT=\"110\" BOTTOM=\"80\"/>"
+                "</MODELVIEW></ERD>");
+    krtest::MsgBoxRecorder boxes;
+    TkrModel m;
+    m.LoadFromFile(path);
+    const QString text = m.LoadWarningsText();
+    EXPECT_TRUE(text.contains(u"LEFT の値「-2147483649」"_s)) << text.toStdString();
+    EXPECT_TRUE(text.contains(u"ページ「メイン」の ZOOM の値「nan」"_s)) << text.toStdString();
+}
+
 // The document's own save streams to the file and writes an element kept
 // for others as it was read, not indented again per level (which grew the
 // file with the square of the depth).

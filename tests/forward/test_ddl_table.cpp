@@ -385,6 +385,26 @@ TEST(TableDDLCreate, NoPhysicalColumnWritesNoStatement)
     }
 }
 
+// A name with a line break ended the note's "--" line: the rest of the name ran as SQL.
+TEST(TableDDLCreate, ANoteOfATableWithoutColumnsHoldsItsNameInTheComment)
+{
+    Options options;
+    for (const TkrDatabaseType t : kAllTargets) {
+        TestModel m(t);
+        TkrEntityInstance *e = m.Table(u"NOCOL\nDROP TABLE victim; /* x */"_s)
+                                   .Col(u"A"_s, u"INTEGER"_s)
+                                   .Key()
+                                   .ColumnShow(stLogical)
+                                   .Get();
+        const QStringList lines = TableCreate(e);
+        ASSERT_EQ(lines.size(), 1) << qPrintable(ddlt::TargetFileName(t));
+        EXPECT_TRUE(lines.first().startsWith(u"-- "_s));
+        EXPECT_FALSE(lines.first().contains(u'\n')) << lines.first().toStdString();
+        EXPECT_FALSE(lines.first().contains(u"*/"_s)) << lines.first().toStdString();
+        EXPECT_TRUE(lines.first().contains(u"NOCOL DROP TABLE victim;"_s)) << lines.first().toStdString();
+    }
+}
+
 TEST(TableDDLCreate, NullableColumns)
 {
     Options options;

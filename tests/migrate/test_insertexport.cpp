@@ -556,6 +556,22 @@ TEST(InsertExport, CheckSwitchOfEachOutputType)
     EXPECT_EQ(hi.Comments.size(), 2) << "the user is told to switch the checks off";
 }
 
+// A table name holding a line break ended the "--" note and ran as SQL.
+TEST(InsertExport, ACheckSwitchNoteHoldsNoNameOutsideItsComment)
+{
+    for (const TkrDatabaseType t : {dtPostgreSQL, dtMySQL, dtOracle, dtHiRDB}) {
+        const TkrInsertCheckSwitch s =
+            InsertCheckSwitch(t, {u"\"c\nDROP TABLE victim;\""_s, u"\"d\r*/x/*\u2028y\""_s});
+        for (const QString &comment : s.Comments) {
+            EXPECT_TRUE(comment.startsWith(u"-- "_s));
+            EXPECT_FALSE(comment.contains(u'\n') || comment.contains(u'\r') || comment.contains(QChar(0x2028)))
+                << comment.toStdString();
+            EXPECT_FALSE(comment.contains(u"*/"_s) || comment.contains(u"/*"_s)) << comment.toStdString();
+        }
+        EXPECT_TRUE(s.Comments.first().contains(u"\"c DROP TABLE victim;\""_s)) << "the name is still shown";
+    }
+}
+
 // A cycle between the chosen tables: the one script says so at its head and
 // switches the checks off around its rows.
 TEST(InsertExport, ACycleIsSaidInTheHeaderAndSwitchedOff)

@@ -206,6 +206,35 @@ TEST(HostileModelFile, ReferencesToObjectsOfAnotherKindAreReported)
     }
 }
 
+// A number that does not convert or does not fit was taken as 0 without a word.
+TEST(HostileModelFile, NumbersThatDoNotFitAreNamedInTheWarnings)
+{
+    const QByteArray clean = Fixture(u"fk_unique_key_grandchild.zev"_s);
+    const struct
+    {
+        const char *to;
+        const char *named;
+    } cases[] = {
+        {"LENGTH=\"99999999999999999999999\"", "LENGTH の値「99999999999999999999999」"},
+        {"LENGTH=\"1e309\"", "LENGTH の値「1e309」"},
+        {"LENGTH=\"-2147483649\"", "LENGTH の値「-2147483649」"},
+        {"LENGTH=\"nan\"", "LENGTH の値「nan」"},
+    };
+    const QByteArray from = "ID=\"2\" L-NAME=\"PID\" P-NAME=\"PID\" DATATYPE=\"NUMBER\" LENGTH=\"10\"";
+    ASSERT_TRUE(clean.contains(from));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.to);
+        QByteArray bytes = clean;
+        bytes.replace(from, QByteArray(from).replace("LENGTH=\"10\"", c.to));
+        for (bool fullReader : {false, true}) {
+            const TkrModelDocumentData doc =
+                fullReader ? LoadModelDocumentBytesFullReader(bytes) : LoadModelDocumentBytes(bytes);
+            const QString warnings = doc.Warnings.join(u'\n');
+            EXPECT_TRUE(warnings.contains(u"ATTR (ID: 2) の "_s + QString::fromUtf8(c.named))) << warnings.toStdString();
+        }
+    }
+}
+
 // The system's reasons, in the user's words, with the file's name.
 TEST(HostileModelFile, SaveFailureTextsNameTheFileAndWhy)
 {

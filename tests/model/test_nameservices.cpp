@@ -264,6 +264,38 @@ TEST_F(NameServicesTest, QuotingPerTargetType)
         {dtMySQL, true, u"t", u"`t`"},
         {dtMySQL, false, u"t", u"t"},
         {dtMySQL, true, u"a`b", u"`a``b`"},
+        // Statement, comment and name separators never reach SQL bare.
+        {dtMySQL, false, u"t1;drop/**/table/**/victim;#", u"`t1;drop/**/table/**/victim;#`"},
+        {dtSQLServer, false, u"t1;drop/**/table/**/victim;#", u"[t1;drop/**/table/**/victim;#]"},
+        {dtDB2, false, u"T(I/**/INT)", u"\"T(I/**/INT)\""},
+        {dtOracle, false, u"T1;DROP", u"\"T1;DROP\""},
+        {dtHiRDB, false, u"A.B", u"\"A.B\""},
+        {dtSymfoware, false, u"A#B", u"\"A#B\""},
+        {dtMySQL, false, u"a\nb", u"`a\nb`"},
+        {dtPostgreSQL, false, u"a\u2028b", u"\"a\u2028b\""},
+        {dtOracle, false, u"A\u3000B", u"\"A\u3000B\""},
+        {dtMySQL, false, u"顧客・住所", u"`顧客・住所`"},
+        {dtOracle, false, u"顧客ＩＤ", u"顧客ＩＤ"},
+        // A leading digit: a number to the reader, or no name at all.
+        {dtMySQL, false, u"1e5", u"`1e5`"},
+        {dtDB2, false, u"1ST", u"\"1ST\""},
+        {dtSQLServer, false, u"T2", u"T2"},
+        // Reserved words of the target, and only of the target.
+        {dtPostgreSQL, false, u"order", u"\"order\""},
+        {dtPostgreSQL, false, u"user", u"\"user\""},
+        {dtPostgreSQL, false, u"ORDER", u"\"ORDER\""},
+        {dtPostgreSQL, false, u"name", u"name"},
+        {dtOracle, false, u"ORDER", u"\"ORDER\""},
+        {dtOracle, false, u"DATE", u"\"DATE\""},
+        {dtOracle, false, u"ID", u"ID"},
+        {dtSQLServer, false, u"order", u"[order]"},
+        {dtSQLServer, false, u"KEY", u"[KEY]"},
+        {dtSQLServer, false, u"DATE", u"DATE"},
+        {dtMySQL, false, u"Key", u"`Key`"},
+        {dtMySQL, false, u"date", u"date"},
+        {dtDB2, false, u"SELECT", u"\"SELECT\""},
+        {dtHiRDB, false, u"TABLE", u"\"TABLE\""},
+        {dtSymfoware, false, u"USER", u"\"USER\""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(QString::fromUtf16(c.in).toStdString() + " type " + std::to_string(c.type));

@@ -143,6 +143,30 @@ TEST_F(ExcelImportTest, SameTableTwiceInANewModelIsNumbered)
     EXPECT_EQ(r.NewEntities[0]->PhysicalName(), u"T"_s);
     EXPECT_EQ(r.NewEntities[1]->PhysicalName(), u"T1"_s);
     EXPECT_EQ(r.NewEntities[1]->Name(), u"表1"_s);
+    // The numbering was silent; the log names each rename and the run counts it.
+    EXPECT_EQ(r.PassedOver, 2) << r.Log.join(u'\n').toStdString();
+    const QString log = r.Log.join(u'\n');
+    EXPECT_TRUE(log.contains(u"エンティティの物理名「T」は既に使われているため、「T1」として取り込みました。"_s)) << log.toStdString();
+    EXPECT_TRUE(log.contains(u"エンティティの論理名「表」は既に使われているため、「表1」として取り込みました。"_s)) << log.toStdString();
+}
+
+TEST_F(ExcelImportTest, NamesTakenByAnotherSheetAreNamedInTheLog)
+{
+    TkrExcelImportOptions o = Options();
+    const QList<QVariantList> rows{{{}, u"ID"_s, u"integer"_s}};
+    o.EntityFiles << Book({EntitySheet(u"A"_s, u"DUP"_s, rows), EntitySheet(u"B"_s, u"DUP"_s, rows),
+                           EntitySheet(u"C"_s, u"dup"_s, rows)});
+    o.ViewFiles << Book({ViewSheet(u"V"_s, u"DUP"_s, {{u"ID"_s, u"DUP.ID"_s}})});
+    const TkrExcelImportResult r = RunExcelImport(m.Root(), o);
+    ASSERT_EQ(r.NewEntities.size(), 3);
+    EXPECT_EQ(r.NewEntities[1]->PhysicalName(), u"DUP1"_s);
+    EXPECT_EQ(r.NewEntities[2]->PhysicalName(), u"dup2"_s);
+    const QString log = r.Log.join(u'\n');
+    EXPECT_TRUE(log.contains(u"「DUP」は既に使われているため、「DUP1」として取り込みました。"_s)) << log.toStdString();
+    EXPECT_TRUE(log.contains(u"「dup」は既に使われているため、「dup2」として取り込みました。"_s)) << log.toStdString();
+    EXPECT_TRUE(log.contains(u"ビューの物理名「DUP」は既に使われているため"_s)) << log.toStdString();
+    EXPECT_EQ(r.PassedOver, 3) << log.toStdString();
+    EXPECT_NE(r.EndMessage(), TkrExcelImportResult().EndMessage());
 }
 
 // Adding to a model: a table already there is the one of the same schema
@@ -168,7 +192,8 @@ TEST_F(ExcelImportTest, AddRulesBySchemaAndPhysicalName)
          1},
         {"same place, replace", u"CUSTOMER"_s, u""_s, u"得意先"_s, true, 3, u"CUSTOMER"_s, false, 0},
         {"other schema", u"CUSTOMER"_s, u"crm"_s, u"得意先"_s, false, 4, u"CUSTOMER"_s, true, 0},
-        {"logical name of another table", u"CLIENT"_s, u""_s, u"商品"_s, false, 4, u"CLIENT"_s, true, 0},
+        // The logical name is numbered, and the log says so.
+        {"logical name of another table", u"CLIENT"_s, u""_s, u"商品"_s, false, 4, u"CLIENT"_s, true, 1},
         {"physical name is a logical name elsewhere", u"店"_s, u""_s, u"店舗"_s, false, 4, u"店"_s, true, 0},
     };
     for (const Case &c : cases) {

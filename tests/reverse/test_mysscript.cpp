@@ -57,6 +57,51 @@ TEST(MysScriptTest, CreateTableColumns)
     MysRunCases(std::begin(cases), std::end(cases));
 }
 
+// The BINARY attribute was dropped without a word: a binary-compared column
+// came back case-insensitive. It is the binary collation of the column's set.
+TEST(MysScriptTest, TheBinaryAttributeIsTheBinaryCollationOfTheColumnsSet)
+{
+    const struct
+    {
+        const char *what;
+        QString script;
+        QString collate; // of column p
+        bool named;      // the log names what it could not read
+    } cases[] = {
+        {"the table's default set",
+         u"CREATE TABLE staff (id int PRIMARY KEY, p varchar(40) BINARY) DEFAULT CHARSET=utf8mb4;"_s,
+         u"utf8mb4_bin"_s, true},
+        {"the table's default collation",
+         u"CREATE TABLE staff (id int, p varchar(40) BINARY NOT NULL) COLLATE=latin1_swedish_ci;"_s,
+         u"latin1_bin"_s, true},
+        {"the column's own set, either side",
+         u"CREATE TABLE staff (p char(4) BINARY CHARACTER SET ascii);"_s, u"ascii_bin"_s, false},
+        {"the column's own set before it", u"CREATE TABLE staff (p text CHARACTER SET utf8 BINARY);"_s,
+         u"utf8_bin"_s, false},
+        {"no set known: named", u"CREATE TABLE staff (p varchar(40) BINARY);"_s, QString(), true},
+        {"added later", u"CREATE TABLE staff (id int) DEFAULT CHARSET=utf8mb4;\nALTER TABLE staff ADD p varchar(9) BINARY;"_s,
+         u"utf8mb4_bin"_s, true},
+        {"redefined", u"CREATE TABLE staff (p int) DEFAULT CHARSET=latin1;\nALTER TABLE staff MODIFY p varchar(9) BINARY;"_s,
+         u"latin1_bin"_s, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        TestModel m(dtMySQL);
+        const TkrScriptImportResult r = ImportScriptText(m.Root(), c.script, dtMySQL);
+        EXPECT_EQ(r.ErrorCount, 0) << r.Log.join(u'\n').toStdString();
+        ASSERT_EQ(m->Entities().Count(), 1);
+        TkrAttribute *p = nullptr;
+        for (TkrAttribute *a : m->Entities()[0]->Attributes())
+            if (a->ColumnName() == u"p")
+                p = a;
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(p->Collate(), c.collate);
+        EXPECT_EQ(r.PassedOver > 0, c.named) << r.Log.join(u'\n').toStdString();
+        if (c.collate.isEmpty())
+            EXPECT_TRUE(r.Log.join(u'\n').contains(u"staff.p: 属性 BINARY"_s)) << r.Log.join(u'\n').toStdString();
+    }
+}
+
 TEST(MysScriptTest, CommentsAndTableOptions)
 {
     const Case cases[] = {
