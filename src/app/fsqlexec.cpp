@@ -184,7 +184,7 @@ TfrmSQLExec::Result TfrmSQLExec::ExecScript()
     case TkrScriptRun::Outcome::Stopped:
         // A failure that undid the rest of the script leaves nothing to
         // continue: what is left belonged to the transaction rolled back.
-        if (FRun->AtEnd()) {
+        if (FRun->Over()) {
             btnCancel->setText(u"終了"_s);
             FEndProc = true;
         } else {

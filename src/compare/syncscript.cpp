@@ -701,14 +701,15 @@ QStringList TSyncBuilder::DropTakesAlong(const TkrEntityInstance *d) const
         return out; // the drop without CASCADE: the server refuses what it cannot take
     // Every object reached from the table through the catalogue's
     // dependencies, marked once a normal dependency (one another object
-    // has on it) is on the way: those the drop takes along. A view's rule
-    // stands for the view.
+    // has on it) is on the way: those the drop takes along, each named by
+    // the object that depends on it, not by its parts (a key's triggers).
+    // A view's rule stands for the view.
     const QString sql =
-        u"WITH RECURSIVE dep(classid, objid, normal) AS ("
-        u" SELECT 'pg_class'::regclass::oid, c.oid, false FROM pg_class c"
+        u"WITH RECURSIVE dep(classid, objid, normal, last) AS ("
+        u" SELECT 'pg_class'::regclass::oid, c.oid, false, 'i'::\"char\" FROM pg_class c"
         u" JOIN pg_namespace s ON s.oid = c.relnamespace WHERE s.nspname = %1 AND c.relname = %2"
         u" UNION"
-        u" SELECT v.classid, v.objid, dep.normal OR d.deptype = 'n' FROM dep"
+        u" SELECT v.classid, v.objid, dep.normal OR d.deptype = 'n', d.deptype FROM dep"
         u" JOIN pg_depend d ON d.refclassid = dep.classid AND d.refobjid = dep.objid"
         u" AND d.deptype IN ('n', 'a', 'i')"
         u" LEFT JOIN pg_rewrite r ON d.classid = 'pg_rewrite'::regclass AND r.oid = d.objid"
@@ -726,7 +727,9 @@ QStringList TSyncBuilder::DropTakesAlong(const TkrEntityInstance *d) const
         u" LEFT JOIN pg_class kt ON kt.oid = k.conrelid"
         u" LEFT JOIN pg_namespace ks ON ks.oid = kt.relnamespace"
         u" LEFT JOIN pg_rewrite r ON dep.classid = 'pg_rewrite'::regclass AND r.oid = dep.objid"
-        u" WHERE dep.normal AND dep.classid <> 'pg_type'::regclass"
+        u" WHERE dep.normal AND dep.last = 'n' AND dep.classid <> 'pg_type'::regclass"
+        u" AND NOT EXISTS (SELECT 1 FROM dep p WHERE p.classid = dep.classid AND p.objid = dep.objid"
+        u" AND NOT p.normal)"
         u" AND NOT (r.oid IS NOT NULL AND r.rulename = '_RETURN')"
         u" AND NOT (c.oid IS NOT NULL AND c.relkind NOT IN ('v', 'm', 'r', 'p', 'f'))"
         u" ORDER BY 2, 3, 4, 5"_s.arg(QuoteSQLStr(d->Schema()), QuoteSQLStr(d->PhysicalName()));

@@ -204,8 +204,10 @@ void TkrScriptRun::RecoverGroup(TkrStatementExecutor &exec, const TkrStopGroup &
 
 void TkrScriptRun::FailInGroup(TkrStatementExecutor &exec, const TkrStopGroup &group)
 {
-    if (group.Transaction)
+    if (group.Transaction) {
         m_undone += m_ok - m_okAtGroup;
+        m_over = true;
+    }
     RecoverGroup(exec, group);
     const qsizetype resume = std::min(group.Resume >= 0 ? group.Resume : group.End, m_script.size());
     int skipped = 0;

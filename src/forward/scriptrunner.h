@@ -99,6 +99,9 @@ public:
     // Statements that ran without error and were then taken back with their
     // transaction: counted in OK, but nothing of them stays.
     int Undone() const { return m_undone; }
+    // A failure took back the transaction the rest of the script belonged
+    // to: the run is over, with nothing left to continue.
+    bool Over() const { return m_over; }
     // The statements the next Run would take, in entries.
     qsizetype Remaining() const { return m_script.size() - m_pos; }
     const QStringList &Log() const { return m_log; }
@@ -133,6 +136,7 @@ private:
     int m_ng = 0;
     int m_undone = 0;
     int m_okAtGroup = 0; // m_ok when the group of the last statement began
+    bool m_over = false;
     bool m_abort = false;
     bool m_insertRun = false;
     QStringList m_log;

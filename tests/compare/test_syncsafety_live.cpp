@@ -330,11 +330,14 @@ TEST(SyncSafetyLive, ADropNeverTakesAlongWhatTheUserKept)
         const char *what;
         bool viewKept, outsideKey;
         QStringList named; // in the passed-over line; none: the table goes
+        bool keyInScope = false;
     } cases[] = {
+        // The script drops that key itself: the key's own parts name nothing.
+        {"a key from a table of the comparison", false, false, {}, true},
         {"a view left ignored", true, false, {u"ビュー public.v_gone"_s}},
         {"a key from another schema", false, true, {u"外部キー other_side.refs.refs_gid_fkey"_s}},
         {"both", true, true, {u"ビュー public.v_gone"_s, u"外部キー other_side.refs.refs_gid_fkey"_s}},
-        {"nothing holds it", false, false, {}},
+        {"nothing holds it", false, false, {}, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -344,6 +347,8 @@ TEST(SyncSafetyLive, ADropNeverTakesAlongWhatTheUserKept)
         QStringList setup{u"CREATE TABLE gone (id INTEGER PRIMARY KEY)"_s,
                           u"INSERT INTO gone VALUES (1), (2)"_s,
                           u"CREATE VIEW v_gone AS SELECT id FROM gone"_s};
+        if (c.keyInScope)
+            setup << u"CREATE TABLE kid (gid INTEGER CONSTRAINT fk_kid_gone REFERENCES gone (id))"_s;
         if (c.outsideKey)
             setup << u"CREATE SCHEMA other_side"_s
                   << u"CREATE TABLE other_side.refs (gid INTEGER REFERENCES public.gone (id))"_s;

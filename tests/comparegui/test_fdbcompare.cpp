@@ -204,11 +204,15 @@ struct BoxUser
     }
 };
 
-// Closes the script runner once its run has ended, keeping its log.
+// Closes the script runner once its run has ended, keeping its log; asked
+// to, first clicks 継続 once, as a user who wants the rest run.
 struct RunnerCloser
 {
     QString log;
     int closed = 0;
+    bool pressContinue = false;
+    bool couldContinue = false; // 継続 was enabled when the run stopped
+    QString closeCaption;       // that of the button that closed it
     QTimer timer;
     RunnerCloser()
     {
@@ -217,7 +221,14 @@ struct RunnerCloser
             TfrmSQLExec *run = TfrmSQLExec::Current();
             if (!run || run->Running() || !run->isVisible())
                 return;
+            if (std::exchange(pressContinue, false)) {
+                auto *next = Child<QAbstractButton>(run, "btnOK");
+                couldContinue = next->isEnabled();
+                QTest::mouseClick(next, Qt::LeftButton);
+                return;
+            }
             log = run->Log()->text();
+            closeCaption = Child<QAbstractButton>(run, "btnCancel")->text();
             ++closed;
             QTest::mouseClick(Child<QAbstractButton>(run, "btnCancel"), Qt::LeftButton);
         });
@@ -617,16 +628,26 @@ TEST_F(CompareWindows, StoppingTheRunIsSaidWithWhatRan)
 // A rebuild whose copy back cannot fill a NOT NULL column fails as a whole:
 // the table keeps its rows, and the box the user reads after closing the
 // runner says where they are.
+//
+// The whole script was one transaction: nothing of it is left to continue.
+// 継続 stays off, the runner closes without asking, and the box counts what
+// was undone; a later rebuild never runs outside the transaction.
 TEST_F(CompareWindows, AFailedRebuildNamesTheTableThatHoldsTheRows)
 {
     Exec({u"CREATE TABLE rebuilt (id INTEGER PRIMARY KEY, code VARCHAR(8) NOT NULL, note VARCHAR(20))"_s,
-          u"INSERT INTO rebuilt VALUES (1, 'a', 'x'), (2, 'b', NULL), (3, 'c', 'z')"_s});
+          u"INSERT INTO rebuilt VALUES (1, 'a', 'x'), (2, 'b', NULL), (3, 'c', 'z')"_s,
+          u"CREATE TABLE zz_after (id INTEGER PRIMARY KEY, note VARCHAR(20))"_s,
+          u"INSERT INTO zz_after VALUES (1, 'x'), (2, 'y')"_s});
     ShopModel();
     // Renamed in the database: the model's column comes back without values.
     Exec({u"ALTER TABLE rebuilt RENAME COLUMN code TO code2"_s});
+    // A change after it that would succeed on its own.
+    Exec({u"ALTER TABLE zz_after DROP COLUMN note"_s, u"ALTER TABLE zz_after ADD COLUMN added INTEGER"_s,
+          u"ALTER TABLE zz_after ADD COLUMN note VARCHAR(20)"_s});
     BoxUser user;
-    user.answers = {IDYES, IDYES}; // the confirmation, 処理を中断しますか？
+    user.answers = {IDYES}; // the confirmation
     RunnerCloser closer;
+    closer.pressContinue = true;
     QString preview;
     krtest::ModalSteps steps({LogonStep(), [](QWidget *d) { Child<QAbstractButton>(d, "btnOk")->click(); },
                               [&](QWidget *d) {
@@ -646,17 +667,63 @@ TEST_F(CompareWindows, AFailedRebuildNamesTheTableThatHoldsTheRows)
     EXPECT_EQ(steps.Taken, 4);
     EXPECT_TRUE(preview.contains(u"DROP TABLE \"public\".\"rebuilt\""_s)) << preview.toStdString();
     EXPECT_EQ(closer.closed, 1);
+    EXPECT_FALSE(closer.couldContinue) << "継続 after the rollback";
+    EXPECT_EQ(closer.closeCaption, u"終了"_s);
     const QString kept = RebuildKeptText(u"\"public\".\"rebuilt\""_s);
     EXPECT_TRUE(closer.log.contains(kept)) << closer.log.toStdString();
-    ASSERT_EQ(user.seen.size(), 4) << user.seen.join(u'\n').toStdString();
-    EXPECT_EQ(user.seen[2], u"処理を中断しますか？"_s);
-    EXPECT_TRUE(user.seen[3].startsWith(u"エラーのため、データベース同期は途中で中断しました。"_s))
-        << user.seen[3].toStdString();
-    EXPECT_TRUE(user.seen[3].contains(kept)) << user.seen[3].toStdString();
+    EXPECT_EQ(closer.log.count(ScriptRolledBackText()), 1) << closer.log.toStdString();
+    ASSERT_EQ(user.seen.size(), 3) << user.seen.join(u'\n').toStdString();
+    EXPECT_TRUE(user.seen[2].startsWith(u"エラーのため、データベース同期は途中で中断しました。"_s))
+        << user.seen[2].toStdString();
+    EXPECT_TRUE(user.seen[2].contains(kept)) << user.seen[2].toStdString();
+    EXPECT_EQ(user.seen[2].count(ScriptRolledBackText()), 1) << user.seen[2].toStdString();
+    EXPECT_TRUE(user.seen[2].contains(u"の変更は取り消され、データベースに残っていません。"_s))
+        << user.seen[2].toStdString();
     EXPECT_EQ(Ask(u"select count(*) from rebuilt where code2 is not null"_s), u"3"_s);
+    EXPECT_EQ(Ask(u"select string_agg(column_name, ',' order by ordinal_position) from "
+                  u"information_schema.columns where table_name = 'zz_after'"_s),
+              u"id,added,note"_s)
+        << "the later rebuild did not run";
+    EXPECT_EQ(Ask(u"select count(*) from zz_after"_s), u"2"_s);
     EXPECT_EQ(Ask(u"select count(*) from information_schema.tables where table_name like 'rebuilt\\_%'"_s),
               u"0"_s)
         << "no copy left behind";
+}
+
+// A table the user drops and a view over it the user leaves ignored: the
+// drop would take the view along, so the table stays, and the box after
+// the run names what held it.
+TEST_F(CompareWindows, AViewLeftIgnoredIsNeverDroppedWithItsTable)
+{
+    ShopModel();
+    Exec({u"CREATE TABLE gone (id INTEGER PRIMARY KEY)"_s, u"INSERT INTO gone VALUES (1), (2)"_s,
+          u"CREATE VIEW v_gone AS SELECT id FROM gone"_s});
+    BoxUser user;
+    user.answers = {IDYES}; // the confirmation
+    user.ticks = {false};
+    RunnerCloser closer;
+    krtest::ModalSteps steps({LogonStep(), [](QWidget *d) { CompareAllOfPublic(d); },
+                              [&](QWidget *d) {
+                                  QTreeWidget *t = qobject_cast<TfrmDBCompare *>(d)->List();
+                                  QTreeWidgetItem *table = Row(t, u"public.gone"_s);
+                                  QTreeWidgetItem *view = Row(t, u"public.v_gone"_s);
+                                  ASSERT_TRUE(table && view) << Texts(t).join(u'\n').toStdString();
+                                  t->setCurrentItem(table);
+                                  ClickCommand(d, "actExport");
+                                  t->setCurrentItem(view);
+                                  ClickCommand(d, "actNone");
+                                  ClickLater(d, "btnOk");
+                              }});
+    Trigger("actDBComp");
+    DisconnectAll();
+    EXPECT_EQ(steps.Taken, 3);
+    ASSERT_FALSE(user.seen.isEmpty());
+    const QString last = user.seen.last();
+    EXPECT_FALSE(last.startsWith(u"データベース同期が完了しました。"_s)) << last.toStdString();
+    EXPECT_TRUE(last.contains(u"ビュー public.v_gone"_s)) << last.toStdString();
+    EXPECT_TRUE(last.contains(u"次の 1 件は反映されていません。"_s)) << last.toStdString();
+    EXPECT_EQ(Ask(u"select count(*) from pg_views where viewname = 'v_gone'"_s), u"1"_s);
+    EXPECT_EQ(Ask(u"select count(*) from gone"_s), u"2"_s);
 }
 
 // Rows marked for the model: no script, the update asks before a table of

@@ -264,6 +264,7 @@ TEST(Runner, AFailureInATransactionEndsTheRunWithWhatRanUndone)
         EXPECT_EQ(run.Run(exec, stopOnError), TkrScriptRun::Outcome::Stopped);
         EXPECT_EQ(exec.executed, (QStringList{u"BEGIN"_s, u"S1"_s, u"BAD"_s, u"ROLLBACK"_s}));
         EXPECT_TRUE(run.AtEnd()) << "nothing is left to continue";
+        EXPECT_TRUE(run.Over());
         EXPECT_EQ(run.OK(), 2);
         EXPECT_EQ(run.NG(), 1);
         EXPECT_EQ(run.Undone(), 2);
@@ -316,6 +317,7 @@ TEST(Runner, ContinuingAfterAFailedGroupPassesOverTheRestOfIt)
         run.SetStopGroups(c.groups);
         EXPECT_EQ(run.Run(exec, false), TkrScriptRun::Outcome::Stopped);
         EXPECT_FALSE(run.AtEnd());
+        EXPECT_FALSE(run.Over());
         EXPECT_EQ(run.Run(exec, false), TkrScriptRun::Outcome::Finished);
         EXPECT_EQ(exec.executed, c.executed);
         EXPECT_EQ(run.Undone(), 0) << "no transaction took anything back";
