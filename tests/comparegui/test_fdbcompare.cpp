@@ -536,9 +536,10 @@ TEST_F(CompareWindows, AFailedScriptIsNeverReportedAsDoneAndTheModelWaitsForTheU
         Exec({u"ALTER TABLE customer ADD COLUMN extra INTEGER"_s,
               u"CREATE VIEW v_extra AS SELECT customer_id, extra FROM customer"_s});
         BoxUser user;
-        // Confirm without the preview; 処理を中断しますか？ when the stopped
-        // runner is closed; the question before the model update.
-        user.answers = {IDYES, IDYES, c.answer};
+        // Confirm without the preview; the question before the model update.
+        // The failure undoes the script's one transaction and ends the run,
+        // so closing the runner asks nothing.
+        user.answers = {IDYES, c.answer};
         user.ticks = {false};
         RunnerCloser closer;
         krtest::ModalSteps steps({LogonStep(), [](QWidget *d) { CompareAllOfPublic(d); },
@@ -558,16 +559,20 @@ TEST_F(CompareWindows, AFailedScriptIsNeverReportedAsDoneAndTheModelWaitsForTheU
         EXPECT_EQ(steps.Taken, 3) << "no preview";
         EXPECT_EQ(closer.closed, 1);
         EXPECT_TRUE(closer.log.contains(ResultErrorText())) << closer.log.toStdString();
-        ASSERT_EQ(user.seen.size(), 5) << user.seen.join(u'\n').toStdString();
+        ASSERT_EQ(user.seen.size(), 4) << user.seen.join(u'\n').toStdString();
         EXPECT_EQ(user.seen[1], u"データベース同期を行います。よろしいですか？"_s);
-        EXPECT_EQ(user.seen[2], u"処理を中断しますか？"_s);
+        // The view that reads the dropped column is made again after the
+        // drop and fails; everything before it is undone.
         const QString failure =
             u"エラーのため、データベース同期は途中で中断しました。残りの文は実行されていません。\n"
-            u"実行した文: 1 件 ( エラー: 1 件 )"_s;
-        EXPECT_EQ(user.seen[3], failure + u"\n\nモデル変更を指定した相違点をモデルに反映しますか？"_s);
-        EXPECT_TRUE(user.seen[4].startsWith(failure)) << user.seen[4].toStdString();
-        EXPECT_TRUE(user.seen[4].endsWith(u"もう一度比較して、残っている相違点を確認してください。"_s));
-        EXPECT_EQ(user.seen[4].contains(u"モデルは変更していません。"_s), !c.viewTaken);
+            u"実行した文: 4 件 ( エラー: 1 件 )\n"
+            u"うち 3 件の変更は取り消され、データベースに残っていません。"_s;
+        EXPECT_TRUE(user.seen[2].startsWith(failure)) << user.seen[2].toStdString();
+        EXPECT_TRUE(user.seen[2].contains(u"すべて取り消されました。"_s)) << user.seen[2].toStdString();
+        EXPECT_TRUE(user.seen[2].endsWith(u"\n\nモデル変更を指定した相違点をモデルに反映しますか？"_s));
+        EXPECT_TRUE(user.seen[3].startsWith(failure)) << user.seen[3].toStdString();
+        EXPECT_TRUE(user.seen[3].endsWith(u"もう一度比較して、残っている相違点を確認してください。"_s));
+        EXPECT_EQ(user.seen[3].contains(u"モデルは変更していません。"_s), !c.viewTaken);
         EXPECT_FALSE(user.seen.join(u'\n').contains(u"データベース同期が完了しました。"_s));
         EXPECT_EQ(Ask(u"select count(*) from information_schema.columns "
                       u"where table_name = 'customer' and column_name = 'extra'"_s),

@@ -210,11 +210,12 @@ TEST(DataGenStatements, InsertAndUpdateTextsPerTarget)
         {dtPostgreSQL,
          uR"(INSERT INTO "Order"(id, "Fix", b, c, n) VALUES (:COL0, 'x', :COL1, 0, :COL2))"_s,
          u"UPDATE \"Order\" SET \"Fix\" = 'x', b = :COL0, c = 0, n = :COL1\r\nWHERE id = :KEY0"_s},
-        {dtMySQL, u"INSERT INTO Order(id, Fix, b, c, n) VALUES (:COL0, 'x', :COL1, 0, :COL2)"_s,
-         u"UPDATE Order SET Fix = 'x', b = :COL0, c = 0, n = :COL1\r\nWHERE id = :KEY0"_s},
+        // ORDER is reserved on every target: the table's name is quoted.
+        {dtMySQL, u"INSERT INTO `Order`(id, Fix, b, c, n) VALUES (:COL0, 'x', :COL1, 0, :COL2)"_s,
+         u"UPDATE `Order` SET Fix = 'x', b = :COL0, c = 0, n = :COL1\r\nWHERE id = :KEY0"_s},
         // Only a quoted literal takes the national prefix.
-        {dtSQLServer, u"INSERT INTO Order(id, Fix, b, c, n) VALUES (:COL0, N'x', :COL1, 0, :COL2)"_s,
-         u"UPDATE Order SET Fix = 'x', b = :COL0, c = 0, n = :COL1\r\nWHERE id = :KEY0"_s},
+        {dtSQLServer, u"INSERT INTO [Order](id, Fix, b, c, n) VALUES (:COL0, N'x', :COL1, 0, :COL2)"_s,
+         u"UPDATE [Order] SET Fix = 'x', b = :COL0, c = 0, n = :COL1\r\nWHERE id = :KEY0"_s},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(int(c.db));
