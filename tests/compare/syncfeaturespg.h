@@ -65,8 +65,8 @@ struct Finding
 };
 
 // Tables and views named ext_* stay outside the model, as the schema's
-// comment says; names that are no plain lower-case word wait for their own
-// switch (KR_SYNC_SWITCHES=+feature_odd_names).
+// comment says; names that are no plain lower-case word take part unless
+// switched off (KR_SYNC_SWITCHES=-feature_odd_names).
 inline bool OddName(const QString &n)
 {
     static const QRegularExpression plain(u"^[a-z_][a-z0-9_]*$"_s);
@@ -76,7 +76,7 @@ inline bool OddName(const QString &n)
 inline bool OddNamesOn()
 {
     const QString env = qEnvironmentVariable("KR_SYNC_SWITCHES");
-    return env.contains(u"feature_odd_names"_s) && !env.contains(u"-feature_odd_names"_s);
+    return !env.contains(u"-feature_odd_names"_s);
 }
 
 inline void LeaveOutside(TkrModelInstance &m)
