@@ -10,6 +10,7 @@
 
 #include "common/sqltext.h"
 #include "compare/livecompare.h"
+#include "compare/syncrun.h"
 #include "compare/myfeatures.h"
 #include "compare/syncscript.h"
 #include "db/forwarddb.h"
@@ -21,36 +22,6 @@ using namespace Qt::StringLiterals;
 using namespace cmptest;
 
 namespace {
-
-struct TMyRun
-{
-    TkrSyncScript script;
-    TkrScriptRun::Outcome outcome = TkrScriptRun::Outcome::Aborted;
-    int ng = -1;
-    QString log;
-    std::string text;
-};
-
-TMyRun MySync(LiveCompare &live)
-{
-    TMyRun out;
-    const QStringList diff = live.Compare(false, ddDatabase);
-    EXPECT_FALSE(diff.isEmpty()) << "the change shows no difference";
-    TkrSyncOptions options;
-    options.DBType = live.type;
-    options.Module = live.module.get();
-    out.script = CreateSyncScript(*live.tree, *live.model, *live.dbSide, options);
-    out.text = QString(diff.join(u'\n') + u"\n---\n"_s + out.script.Lines.join(u'\n') + u"\n---\n"_s +
-                       out.script.PassedOver.join(u'\n'))
-                   .toStdString();
-    TkrScriptRun runner(live.type, out.script.Lines, GetTerminator(live.type));
-    runner.SetStopGroups(out.script.StopGroups);
-    auto exec = ModuleExecutor(*live.module);
-    out.outcome = runner.Run(*exec, false);
-    out.ng = runner.NG();
-    out.log = runner.Log().join(u'\n');
-    return out;
-}
 
 // A nullable column put in the middle: the table is rebuilt.
 void AddMiddleColumn(TkrModelInstance &m, const QString &table, const QString &name)
@@ -151,7 +122,7 @@ TEST(MyRebuildLive, RebuildCarriesWhatTheServerHolds)
     const QStringList parentBefore = Snapshot(u"parent"_s), partBefore = Snapshot(u"part"_s);
     AddMiddleColumn(*live.model, u"parent"_s, u"added"_s);
     AddMiddleColumn(*live.model, u"part"_s, u"added"_s);
-    const TMyRun r = MySync(live);
+    const TSyncRun r = SyncAndRun(live, false, false);
     ASSERT_EQ(r.outcome, TkrScriptRun::Outcome::Finished) << r.text << '\n' << r.log.toStdString();
     EXPECT_EQ(r.ng, 0) << r.log.toStdString();
     EXPECT_TRUE(r.script.PassedOver.isEmpty()) << r.text;
@@ -209,7 +180,7 @@ TEST(MyRebuildLive, RebuildThatCannotCarryIsRefusedNamed)
         AddMiddleColumn(*live.model, u"parent"_s, u"added"_s);
         c.change(*live.model);
         AddMiddleColumn(*live.model, u"part"_s, u"added"_s);
-        const TMyRun r = MySync(live);
+        const TSyncRun r = SyncAndRun(live, false, false);
         const QString passed = r.script.PassedOver.join(u'\n');
         EXPECT_TRUE(passed.contains(u"parent"_s) && passed.contains(c.why)) << r.text;
         EXPECT_EQ(r.outcome, TkrScriptRun::Outcome::Finished) << r.text << '\n' << r.log.toStdString();
@@ -231,7 +202,7 @@ TEST(MyRebuildLive, ColumnAViewReadsIsNotDroppedSilently)
     if (!f.Load())
         return;
     delete LiveColumn(*live.model, u"parent"_s, u"t"_s);
-    const TMyRun r = MySync(live);
+    const TSyncRun r = SyncAndRun(live, false, false);
     const QString passed = r.script.PassedOver.join(u'\n');
     EXPECT_TRUE(passed.contains(u"pv"_s) && passed.contains(u"t"_s)) << r.text;
     EXPECT_EQ(r.outcome, TkrScriptRun::Outcome::Finished) << r.text << '\n' << r.log.toStdString();
@@ -253,7 +224,7 @@ TEST(MyRebuildLive, ChangeOfAColumnTheModelCannotWriteIsNamed)
             return;
         const QStringList before = f.Snapshot(u"parent"_s);
         LiveColumn(*live.model, u"parent"_s, QString::fromLatin1(column))->SetDataType(type);
-        const TMyRun r = MySync(live);
+        const TSyncRun r = SyncAndRun(live, false, false);
         const QString passed = r.script.PassedOver.join(u'\n');
         EXPECT_TRUE(passed.contains(u"変更できません"_s) && passed.contains(QString::fromLatin1(column))) << r.text;
         EXPECT_EQ(r.outcome, TkrScriptRun::Outcome::Finished) << r.text << '\n' << r.log.toStdString();

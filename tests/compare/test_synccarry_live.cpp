@@ -10,6 +10,7 @@
 
 #include "common/sqltext.h"
 #include "compare/livecompare.h"
+#include "compare/syncrun.h"
 #include "compare/pgcarry.h"
 #include "compare/pgfeatures.h"
 #include "compare/syncscript.h"
@@ -23,36 +24,6 @@ using namespace Qt::StringLiterals;
 using namespace cmptest;
 
 namespace {
-
-struct TCarryRun
-{
-    TkrSyncScript script;
-    TkrScriptRun::Outcome outcome = TkrScriptRun::Outcome::Aborted;
-    int ng = -1;
-    QString log;
-    std::string text;
-};
-
-TCarryRun CarrySync(LiveCompare &live)
-{
-    TCarryRun out;
-    const QStringList diff = live.Compare(true, ddDatabase);
-    EXPECT_FALSE(diff.isEmpty()) << "the change shows no difference";
-    TkrSyncOptions options;
-    options.DBType = live.type;
-    options.Module = live.module.get();
-    out.script = CreateSyncScript(*live.tree, *live.model, *live.dbSide, options);
-    out.text = QString(diff.join(u'\n') + u"\n---\n"_s + out.script.Lines.join(u'\n') + u"\n--- passed over\n"_s +
-                       out.script.PassedOver.join(u'\n'))
-                   .toStdString();
-    TkrScriptRun runner(live.type, out.script.Lines, GetTerminator(live.type));
-    runner.SetStopGroups(out.script.StopGroups);
-    auto exec = ModuleExecutor(*live.module);
-    out.outcome = runner.Run(*exec, false);
-    out.ng = runner.NG();
-    out.log = runner.Log().join(u'\n');
-    return out;
-}
 
 // A nullable column put between the first and the second: the table is
 // rebuilt.
@@ -147,7 +118,7 @@ TEST(SyncCarryLive, PostgreSQLRebuildKeepsWhatTheTableCarries)
 
     ColumnInTheMiddle(live, u"item"_s);
     ColumnInTheMiddle(live, u"tally"_s);
-    const TCarryRun r = CarrySync(live);
+    const TSyncRun r = SyncAndRun(live);
     EXPECT_EQ(r.outcome, TkrScriptRun::Outcome::Finished) << r.text << '\n' << r.log.toStdString();
     EXPECT_EQ(r.ng, 0) << r.log.toStdString();
     EXPECT_TRUE(r.script.PassedOver.isEmpty()) << r.text;
@@ -200,7 +171,7 @@ TEST(SyncCarryLive, PostgreSQLRebuildRefusesWhatItCannotCarry)
     for (const QString &t : {u"sale"_s, u"base"_s, u"derived"_s, u"plain"_s})
         if (LiveTable(*live.model, t))
             ColumnInTheMiddle(live, t);
-    const TCarryRun r = CarrySync(live);
+    const TSyncRun r = SyncAndRun(live);
     const QString passed = r.script.PassedOver.join(u'\n');
     for (const QString &t : {u"sale"_s, u"base"_s, u"derived"_s})
         if (LiveTable(*live.model, t))
@@ -241,7 +212,7 @@ TEST(SyncCarryLive, PostgreSQLDroppedColumnAViewReads)
         if (v->PhysicalName() == u"v_goods"_s)
             v->SetDDL(u"SELECT id, code FROM goods"_s);
     LiveColumn(*live.model, u"goods"_s, u"code"_s)->SetDataLength(20);
-    const TCarryRun r = CarrySync(live);
+    const TSyncRun r = SyncAndRun(live);
     EXPECT_EQ(r.outcome, TkrScriptRun::Outcome::Finished) << r.text << '\n' << r.log.toStdString();
     EXPECT_EQ(r.ng, 0) << r.log.toStdString();
     EXPECT_EQ(live.Compare(true, ddDatabase), QStringList()) << r.text;
@@ -265,7 +236,7 @@ TEST(SyncCarryLive, PostgreSQLMaterializedViewDrop)
             mv = v;
     ASSERT_TRUE(mv);
     delete mv;
-    const TCarryRun r = CarrySync(live);
+    const TSyncRun r = SyncAndRun(live);
     EXPECT_EQ(r.ng, 0) << r.text << '\n' << r.log.toStdString();
     EXPECT_EQ(live.Compare(true, ddDatabase), QStringList()) << r.text;
 }

@@ -11,6 +11,7 @@
 #include "common/sqltext.h"
 #include "compare/diffview.h"
 #include "compare/livecompare.h"
+#include "compare/syncrun.h"
 #include "compare/syncscript.h"
 #include "db/forwarddb.h"
 #include "db/rebuildscript.h"
@@ -41,37 +42,6 @@ QString AskOne(LiveCompare &live, const QString &sql)
     auto q = live.module->Session()->open(sql);
     EXPECT_TRUE(q) << sql.toStdString() << live.module->Session()->lastError().text.toStdString();
     return q && q->next() ? q->value(0).toString() : QString();
-}
-
-struct TSyncRun
-{
-    TkrSyncScript script;
-    TkrScriptRun::Outcome outcome = TkrScriptRun::Outcome::Aborted;
-    int ng = -1;
-    QString log;
-    std::string text; // the script, for the failure messages
-};
-
-// The comparison, its script and the run, as the window does them: the
-// database's side of every row, the run going on after errors outside the
-// rebuilds, or stopping at the first error as a user who answers so.
-TSyncRun SyncAndRun(LiveCompare &live, bool stopAtError = false)
-{
-    TSyncRun out;
-    const QStringList diff = live.Compare(true, ddDatabase);
-    EXPECT_FALSE(diff.isEmpty()) << "the change shows no difference";
-    TkrSyncOptions options;
-    options.DBType = live.type;
-    options.Module = live.module.get();
-    out.script = CreateSyncScript(*live.tree, *live.model, *live.dbSide, options);
-    out.text = QString(diff.join(u'\n') + u"\n---\n"_s + out.script.Lines.join(u'\n')).toStdString();
-    TkrScriptRun runner(live.type, out.script.Lines, GetTerminator(live.type));
-    runner.SetStopGroups(out.script.StopGroups);
-    auto exec = ModuleExecutor(*live.module);
-    out.outcome = runner.Run(*exec, stopAtError);
-    out.ng = runner.NG();
-    out.log = runner.Log().join(u'\n');
-    return out;
 }
 
 TkrAttribute *MustColumn(TkrModelInstance &m, const QString &table, const QString &name, const QString &type,

@@ -1,0 +1,48 @@
+#pragma once
+// The comparison, its script and the run over a live database, as the
+// comparison window does them, for the synchronisation tests.
+
+#include <gtest/gtest.h>
+
+#include "compare/syncscript.h"
+#include "db/forwarddb.h"
+#include "forward/scriptrunner.h"
+#include "compare/livecompare.h"
+
+namespace cmptest {
+
+struct TSyncRun
+{
+    TkrSyncScript script;
+    TkrScriptRun::Outcome outcome = TkrScriptRun::Outcome::Aborted;
+    int ng = -1;
+    QString log;
+    std::string text; // the differences, the script and what it passed over, for the failure messages
+};
+
+// The database's side of every row; allObjects compares every object of
+// the schema, not only the model's. The run goes on after errors outside the
+// rebuilds, or stops at the first error as a user who answers so.
+inline TSyncRun SyncAndRun(LiveCompare &live, bool stopAtError = false, bool allObjects = true)
+{
+    using namespace Qt::StringLiterals;
+    TSyncRun out;
+    const QStringList diff = live.Compare(allObjects, ddDatabase);
+    EXPECT_FALSE(diff.isEmpty()) << "the change shows no difference";
+    TkrSyncOptions options;
+    options.DBType = live.type;
+    options.Module = live.module.get();
+    out.script = CreateSyncScript(*live.tree, *live.model, *live.dbSide, options);
+    out.text = QString(diff.join(u'\n') + u"\n---\n"_s + out.script.Lines.join(u'\n') + u"\n--- passed over\n"_s +
+                       out.script.PassedOver.join(u'\n'))
+                   .toStdString();
+    TkrScriptRun runner(live.type, out.script.Lines, GetTerminator(live.type));
+    runner.SetStopGroups(out.script.StopGroups);
+    auto exec = ModuleExecutor(*live.module);
+    out.outcome = runner.Run(*exec, stopAtError);
+    out.ng = runner.NG();
+    out.log = runner.Log().join(u'\n');
+    return out;
+}
+
+} // namespace cmptest
