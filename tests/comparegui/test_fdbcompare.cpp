@@ -37,6 +37,8 @@
 #include "diagram/model.h"
 #include "model/attribute.h"
 #include "model/entity.h"
+#include "model/index.h"
+#include "model/relationship.h"
 #include "model/modelinstance.h"
 #include "model/view.h"
 #include "platform/dbsession_qtsql.h"
@@ -786,4 +788,73 @@ TEST_F(CompareWindows, TheModelTakesTheDatabasesSideAndAsksBeforeDeleting)
         EXPECT_TRUE(m->Modified());
         EXPECT_EQ(Ask(u"select count(*) from information_schema.tables where table_name = 'tag'"_s), u"0"_s);
     }
+}
+
+// A model written in capitals over PostgreSQL, which folded them: synced in
+// the model's direction it takes the database's key and index columns into
+// its own, and "削除前に戻る" takes the update back.
+TEST_F(CompareWindows, AModelInCapitalsKeepsItsKeyColumnsAndTheUpdateCanBeTakenBack)
+{
+    TfrmERD *w = ShopModel();
+    TkrModelInstance *m = w->Model()->Instance();
+    for (TkrEntityInstance *e : m->Entities()) {
+        e->SetPhysicalName(e->PhysicalName().toUpper());
+        for (TkrAttribute *a : e->Attributes())
+            a->SetColumnName(a->ColumnName().toUpper());
+        for (TkrIndex *x : e->Indexes())
+            x->SetPhysicalName(x->PhysicalName().toUpper());
+    }
+    for (TkrRelationInstance *r : m->Relations())
+        r->SetPhysicalName(r->PhysicalName().toUpper());
+    m->SetModified(false);
+    Exec({u"ALTER TABLE audit_log DROP CONSTRAINT audit_log_pkey, ADD PRIMARY KEY (id, action)"_s,
+          u"ALTER TABLE tag DROP CONSTRAINT uq_tag_code, ADD CONSTRAINT uq_tag_code UNIQUE (code, label)"_s,
+          u"CREATE INDEX ix_customer_name ON customer (name, email)"_s});
+    auto columns = [](const TkrIndex *x) {
+        QStringList out;
+        for (const TkrAttribute *a : x->Columns())
+            out << a->ColumnName();
+        return out;
+    };
+    auto index = [](TkrEntityInstance *e, const QString &name) -> TkrIndex * {
+        for (TkrIndex *x : e->Indexes())
+            if (x->PhysicalName().compare(name, Qt::CaseInsensitive) == 0)
+                return x;
+        return nullptr;
+    };
+    BoxUser user;
+    user.answers = {IDYES};
+    krtest::ModalSteps steps({LogonStep(), [](QWidget *d) { Child<QAbstractButton>(d, "btnOk")->click(); },
+                              [&](QWidget *d) {
+                                  QTreeWidget *t = qobject_cast<TfrmDBCompare *>(d)->List();
+                                  ASSERT_TRUE(Row(t, u"public.AUDIT_LOG"_s)) << Texts(t).join(u'\n').toStdString();
+                                  EXPECT_FALSE(Row(t, u"public.ORDERS"_s)) << "nothing else differs";
+                                  ClickLater(d, "btnOk");
+                              }});
+    Trigger("actDBComp");
+    DisconnectAll();
+    EXPECT_EQ(steps.Taken, 3);
+    ASSERT_FALSE(user.seen.isEmpty());
+    EXPECT_EQ(user.seen.last(), u"データベース同期が完了しました。"_s) << user.seen.join(u'\n').toStdString();
+    TkrEntityInstance *audit = m->Entities().FindPName(u"AUDIT_LOG"_s, true);
+    ASSERT_TRUE(audit);
+    EXPECT_EQ(columns(audit->PrimaryKey()), (QStringList{u"ID"_s, u"ACTION"_s}));
+    TkrIndex *code = index(m->Entities().FindPName(u"TAG"_s, true), u"UQ_TAG_CODE"_s);
+    ASSERT_TRUE(code);
+    EXPECT_EQ(columns(code), (QStringList{u"CODE"_s, u"LABEL"_s}));
+    TkrIndex *byName = index(m->Entities().FindPName(u"CUSTOMER"_s, true), u"ix_customer_name"_s);
+    ASSERT_TRUE(byName);
+    EXPECT_EQ(columns(byName), (QStringList{u"NAME"_s, u"EMAIL"_s}));
+
+    // Taken back: the model as it was before the update, in the window the
+    // restore opens in place of the updated one.
+    w = nullptr;
+    Trigger("actEditDelPaste");
+    TfrmERD *restored = main->GetActiveWindow();
+    ASSERT_TRUE(restored);
+    m = restored->Model()->Instance();
+    audit = m->Entities().FindPName(u"AUDIT_LOG"_s, true);
+    ASSERT_TRUE(audit);
+    EXPECT_EQ(columns(audit->PrimaryKey()), QStringList{u"ID"_s});
+    EXPECT_FALSE(index(m->Entities().FindPName(u"CUSTOMER"_s, true), u"ix_customer_name"_s));
 }
