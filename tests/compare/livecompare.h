@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "compare/databaseside.h"
+#include "compare/modelupdate.h"
 #include "db/catalogtest.h"
 #include "difftestutil.h"
 #include "model/attribute.h"
@@ -157,5 +158,17 @@ public:
     int passedOver = -1;
     TReverseItems unread;
 };
+
+// The model takes the database's side of the compared rows, the user saying
+// yes to the deletions; what the update passed over, empty when nothing.
+inline QStringList UpdateModelAsUser(LiveCompare &live)
+{
+    TkrModelUpdateOptions o;
+    o.DBType = live.type;
+    o.Module = live.module.get();
+    o.Database = live.name;
+    o.ConfirmDeletions = [](const TkrModelDeletions &) { return true; };
+    return UpdateModel(*live.tree, *live.model, o).PassedOver;
+}
 
 } // namespace cmptest

@@ -259,14 +259,8 @@ public:
                     e->Attributes().Move(e->Attributes().IndexOf(was[i]), i);
             }
         } else {
-            TkrModelUpdateOptions o;
-            o.DBType = live.type;
-            o.Module = live.module.get();
-            o.Database = live.name;
-            o.ConfirmDeletions = [](const TkrModelDeletions &) { return true; };
-            const TkrModelUpdateResult r = UpdateModel(*live.tree, *live.model, o);
-            if (!r.PassedOver.isEmpty())
-                return {u"update passed over"_s, r.PassedOver.join(u'\n') + u'\n' + text};
+            if (const QStringList passed = UpdateModelAsUser(live); !passed.isEmpty())
+                return {u"update passed over"_s, passed.join(u'\n') + u'\n' + text};
         }
         const QStringList again = live.Compare(false, side);
         if (!again.isEmpty())

@@ -1370,15 +1370,8 @@ public:
             for (const QString &bk : script.BackupTables)
                 live.Exec({u"DROP TABLE "_s + bk});
         } else {
-            TkrModelUpdateOptions o;
-            o.DBType = live.type;
-            o.Module = live.module.get();
-            o.Database = live.name;
-            // The user says yes to the deletions.
-            o.ConfirmDeletions = [](const TkrModelDeletions &) { return true; };
-            const TkrModelUpdateResult r = UpdateModel(*live.tree, *live.model, o);
-            if (!r.PassedOver.isEmpty())
-                return {u"update passed over"_s, r.PassedOver.join(u'\n') + u'\n' + text};
+            if (const QStringList passed = UpdateModelAsUser(live); !passed.isEmpty())
+                return {u"update passed over"_s, passed.join(u'\n') + u'\n' + text};
         }
         const QStringList again = live.Compare(true, c.dir == Direction::Database ? ddDatabase : ddModel);
         if (!again.isEmpty())
