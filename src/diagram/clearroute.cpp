@@ -193,8 +193,11 @@ bool RouteAround(TkrLineObject *l, const BoxIndex &index, RouteScratch &scratch)
         return false;
     const TRect &a = parent->OrgRect();
     const TRect &b = child->OrgRect();
-    const TRect window{std::min(a.Left, b.Left) - kWindow, std::min(a.Top, b.Top) - kWindow,
-                       std::max(a.Right, b.Right) + kWindow, std::max(a.Bottom, b.Bottom) + kWindow};
+    // Within the page: a way above or left of it would not be seen, its
+    // verbs standing alone at the edge.
+    const TRect window{std::max(0, std::min(a.Left, b.Left) - kWindow),
+                       std::max(0, std::min(a.Top, b.Top) - kWindow), std::max(a.Right, b.Right) + kWindow,
+                       std::max(a.Bottom, b.Bottom) + kWindow};
     std::vector<TRect> &boxes = scratch.boxes;
     boxes.clear();
     // Boxes past the limit are not gathered: a link across the page would

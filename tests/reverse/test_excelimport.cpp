@@ -7,10 +7,12 @@
 #include <QFileInfo>
 
 #include "diagram/entitybox.h"
+#include "diagram/geometry.h"
 #include "diagram/importplace.h"
 #include "diagram/model.h"
 #include "diagram/modelview.h"
 #include "diagram/relationline.h"
+#include "diagram/textmetrics.h"
 #include "forward/ddltestmodel.h"
 #include "model/attribute.h"
 #include "model/dbmapping.h"
@@ -1168,4 +1170,121 @@ TEST_F(ExcelImportTest, TheRecreatePreviewNamesThisRunsLosses)
     EXPECT_EQ(t->Entities().Count(), entities);
     EXPECT_EQ(orders->Indexes().Count(), indexes);
     EXPECT_EQ(orders->PreSQL(), u"-- 前"_s);
+}
+
+// A relationship made again after its tables were re-created is drawn on the
+// page: every point of its line and the verbs at its middle stand within the
+// page, for tables at the page's top or left edge, a relationship of a table
+// to itself and tables shown on different pages.
+TEST_F(ExcelImportTest, ReattachedRelationshipsAreDrawnWithinThePage)
+{
+    struct Box
+    {
+        QString table;
+        int page; // 0 the main page, 1 and 2 pages of their own
+        int left, top;
+    };
+    struct Case
+    {
+        const char *what;
+        QList<Box> boxes;
+        bool self; // CUSTOMER refers to itself
+        int lines; // lines of the re-attached relationships on the pages of their own
+    };
+    const Case cases[] = {
+        {"a row along the top edge",
+         {{u"CUSTOMER"_s, 1, 0, 0}, {u"PRODUCT"_s, 1, 250, 0}, {u"ORDERS"_s, 1, 500, 0}},
+         false,
+         1},
+        {"a column along the left edge",
+         {{u"CUSTOMER"_s, 1, 0, 0}, {u"PRODUCT"_s, 1, 0, 200}, {u"ORDERS"_s, 1, 0, 400}},
+         false,
+         1},
+        {"a relationship of a table to itself in the corner", {{u"CUSTOMER"_s, 1, 0, 0}}, true, 1},
+        {"the tables on different pages", {{u"CUSTOMER"_s, 1, 0, 0}, {u"ORDERS"_s, 2, 0, 0}}, true, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString file = dir.filePath(u"edges.zev"_s);
+        QFile::remove(file);
+        ASSERT_TRUE(QFile::copy(qEnvironmentVariable("KR_TEST_FIXTURES") + u"/models/sales.zev"_s, file));
+        TkrModel doc;
+        doc.LoadFromFile(file);
+        TkrModelInstance &root = *doc.Instance();
+        TkrModelView *pages[3] = {doc.MainModel(), new TkrModelView(&doc), new TkrModelView(&doc)};
+        pages[1]->SetCaption(u"端"_s);
+        pages[2]->SetCaption(u"別"_s);
+        TkrEntityInstance *customer = ByPName(root.Entities(), u"CUSTOMER"_s);
+        QVariantList parentRow;
+        if (c.self) {
+            auto *parentId = new TkrAttribute(customer, root.MaxID());
+            parentId->SetName(u"親顧客ID"_s);
+            parentId->SetColumnName(u"PARENT_ID"_s);
+            parentId->SetDataType(u"NUMBER"_s);
+            parentId->SetDataLength(10);
+            auto *self = new TkrRelationInstance(&root, root.MaxID(), customer, customer);
+            self->SetPhysicalName(u"FK_CUSTOMER_PARENT"_s);
+            self->SetVerbPtoC(u"まとめる"_s);
+            self->SetIndex(customer->PrimaryKey());
+            TkrAttribute *key = customer->PrimaryKey()->Columns().GetItem(0);
+            parentId->FKItems().Add(self, key, self->ID(), key->ID());
+            parentRow = {u"親顧客ID"_s, u"PARENT_ID"_s, u"NUMBER"_s, 10, 0};
+        }
+        for (const Box &b : c.boxes) {
+            TkrEntityInstance *e = ByPName(root.Entities(), b.table);
+            auto *box = b.page == 0 ? krtest::BoxOf(e, pages[0]) : new TkrEntity(pages[b.page], e);
+            box->SetOrgRect(Bounds(b.left, b.top, 150, 90));
+        }
+        for (TkrModelView *p : pages)
+            AddMissingLines(p, ShownObjects(p));
+
+        TkrExcelImportOptions o = Options();
+        o.Choices = root.DBOption;
+        o.Choices.AddReverse = true;
+        o.Choices.AddRevReplace = true;
+        QList<QVariantList> customerRows{{u"顧客ID"_s, u"CUSTOMER_ID"_s, u"NUMBER"_s, 10, 0, u"Y"_s, 1},
+                                         {u"顧客名"_s, u"CUSTOMER_NAME"_s, u"VARCHAR2"_s, 100, {}, u"Y"_s}};
+        if (c.self)
+            customerRows << parentRow;
+        o.EntityFiles << Book({EntitySheet(u"顧客"_s, u"CUSTOMER"_s, customerRows),
+                               EntitySheet(u"注文"_s, u"ORDERS"_s,
+                                           {{u"注文ID"_s, u"ORDER_ID"_s, u"NUMBER"_s, 10, 0, u"Y"_s, 1},
+                                            {u"顧客ID"_s, u"CUSTOMER_ID"_s, u"NUMBER"_s, 10, 0, u"Y"_s},
+                                            {u"注文日"_s, u"ORDER_DATE"_s, u"DATE"_s, {}, {}, u"Y"_s}})});
+        const TkrExcelImportResult r = RunExcelImport(root, o);
+        const std::string log = r.Log.join(u'\n').toStdString();
+        ASSERT_EQ(r.ErrorCount, 0) << log;
+        ASSERT_TRUE(r.Log.contains(
+            u"リレーションシップ[ FK_ORDERS_CUSTOMER (CUSTOMER → ORDERS) ] を付け直しました。"_s))
+            << log;
+        if (c.self)
+            ASSERT_TRUE(r.Log.contains(
+                u"リレーションシップ[ FK_CUSTOMER_PARENT (CUSTOMER → CUSTOMER) ] を付け直しました。"_s))
+                << log;
+        int own = 0;
+        for (TkrModelView *p : pages)
+            for (const TkrLineObject *l : p->LItems()) {
+                const auto *line = dynamic_cast<const TkrRelation *>(l);
+                if (line == nullptr)
+                    continue;
+                const QString name = line->Instance()->PhysicalName();
+                SCOPED_TRACE(QString(p->Caption() + u' ' + name).toStdString());
+                if (p != pages[0] && (name == u"FK_ORDERS_CUSTOMER"_s || name == u"FK_CUSTOMER_PARENT"_s))
+                    ++own;
+                const TPointList &pts = l->Line().OrgPoints();
+                ASSERT_GE(pts.size(), 2);
+                QStringList route;
+                for (const QPoint &pt : pts)
+                    route << u"(%1,%2)"_s.arg(pt.x()).arg(pt.y());
+                for (const QPoint &pt : pts)
+                    EXPECT_TRUE(pt.x() >= 0 && pt.y() >= 0) << route.join(u' ').toStdString();
+                // The verbs stand above and below the line's middle.
+                const QPoint middle = GetPolyLineCenter(pts);
+                EXPECT_GE(middle.y() - ZoomTextHeight(l->Font(), 1.0), 0) << route.join(u' ').toStdString();
+                const int wide = std::max(ZoomTextWidth(l->Font(), 1.0, line->Instance()->VerbPtoC()),
+                                          ZoomTextWidth(l->Font(), 1.0, line->Instance()->VerbCtoP()));
+                EXPECT_GE(middle.x() - wide / 2, 0) << route.join(u' ').toStdString();
+            }
+        EXPECT_EQ(own, c.lines);
+    }
 }
