@@ -1,8 +1,10 @@
 #include "platform/workbook.h"
 
 #include <QRegularExpression>
+#include <QSizeF>
 #include <QSet>
 #include <QXmlStreamReader>
+#include <algorithm>
 #include <cmath>
 
 #include "platform/xlsxmodel.h"
@@ -1259,6 +1261,132 @@ void TkrWorksheet::AnchorPrintTitles()
         return;
     b.SetNameText(*n, text);
     b.BookDirty = true;
+}
+
+std::pair<int, int> TkrWorksheet::PrintTitleRows() const
+{
+    const TkrXlsxDefinedName *n = SheetNameOf(*m_book->d, this, u"_xlnm.Print_Titles");
+    if (n == nullptr)
+        return {0, 0};
+    static const QRegularExpression rows(QStringLiteral(R"((?:^|[!,])\$?([0-9]+):\$?([0-9]+)(?=,|$))"));
+    const QRegularExpressionMatch m = rows.match(n->Text);
+    if (!m.hasMatch())
+        return {0, 0};
+    return {m.captured(1).toInt(), m.captured(2).toInt()};
+}
+
+namespace {
+
+// The paper of a page setup's size number in points, portrait; A4 for the
+// sizes not known here.
+QSizeF PaperPoints(int size)
+{
+    constexpr double mm = 72 / 25.4;
+    switch (size) {
+    case 1:
+        return {612, 792}; // Letter
+    case 5:
+        return {612, 1008}; // Legal
+    case 8:
+        return {297 * mm, 420 * mm}; // A3
+    case 11:
+        return {148 * mm, 210 * mm}; // A5
+    case 12:
+        return {257 * mm, 364 * mm}; // B4
+    case 13:
+        return {182 * mm, 257 * mm}; // B5
+    default:
+        return {210 * mm, 297 * mm}; // A4
+    }
+}
+
+} // namespace
+
+TkrWorksheet::TPrintedPage TkrWorksheet::PrintedPage() const
+{
+    const QDomDocument shell = m_book->d->Use(this).Shell();
+    const QDomElement root = shell.documentElement();
+    const QDomElement setup = krXlsxChild(root, u"pageSetup");
+    const QDomElement margins = krXlsxChild(root, u"pageMargins");
+    auto number = [](const QDomElement &e, const QString &name, double otherwise) {
+        bool ok = false;
+        const double v = e.attribute(name).toDouble(&ok);
+        return ok ? v : otherwise;
+    };
+    QSizeF paper = PaperPoints(int(number(setup, QStringLiteral("paperSize"), 9)));
+    if (setup.attribute(QStringLiteral("orientation")) == u"landscape")
+        paper.transpose();
+    const double width = paper.width() - 72 * (number(margins, QStringLiteral("left"), 0.7) +
+                                               number(margins, QStringLiteral("right"), 0.7));
+    const double height = paper.height() - 72 * (number(margins, QStringLiteral("top"), 0.75) +
+                                                 number(margins, QStringLiteral("bottom"), 0.75));
+    double scale = std::clamp(number(setup, QStringLiteral("scale"), 100), 10.0, 400.0) / 100;
+    const QDomElement fit = krXlsxChild(krXlsxChild(root, u"sheetPr"), u"pageSetUpPr");
+    const QString fitToPage = fit.attribute(QStringLiteral("fitToPage"));
+    const int wide = int(number(setup, QStringLiteral("fitToWidth"), 1));
+    if ((fitToPage == u"1" || fitToPage == u"true") && wide > 0) {
+        // As wide as the print area's columns, never enlarged.
+        // Without a print area the page prints from A1 on.
+        const QList<TkrCellRange> area = PrintArea();
+        const TkrCellRange used = area.isEmpty() ? TkrCellRange{1, 1, 1, UsedRange().Right} : area.first();
+        double points = 0;
+        for (int c = used.Left; c <= used.Right; ++c)
+            points += (ColumnWidth(c) * 7 + 5) * 0.75;
+        scale = points > 0 ? std::min(1.0, wide * width / points) : 1.0;
+    }
+    TPrintedPage page;
+    page.Room = std::max(0.0, height) / scale;
+    page.DefaultRowHeight =
+        number(krXlsxChild(root, u"sheetFormatPr"), QStringLiteral("defaultRowHeight"), 15);
+    return page;
+}
+
+void TkrWorksheet::SetRowBreaks(const QList<int> &pageTops)
+{
+    TkrXlsxSheetData &s = m_book->d->Use(this);
+    QDomDocument shell = s.Shell();
+    QDomElement root = shell.documentElement();
+    const QDomElement old = krXlsxChild(root, u"rowBreaks");
+    if (old.isNull() && pageTops.isEmpty())
+        return;
+    if (!old.isNull())
+        root.removeChild(old);
+    if (!pageTops.isEmpty()) {
+        const QString prefix = s.View().Prefix;
+        QDomElement breaks = shell.createElement(prefix + QStringLiteral("rowBreaks"));
+        breaks.setAttribute(QStringLiteral("count"), QString::number(pageTops.size()));
+        breaks.setAttribute(QStringLiteral("manualBreakCount"), QString::number(pageTops.size()));
+        for (int row : pageTops) {
+            CheckCell(row, 1);
+            // A break is stored after the row above the page.
+            QDomElement brk = shell.createElement(prefix + QStringLiteral("brk"));
+            brk.setAttribute(QStringLiteral("id"), QString::number(row - 1));
+            brk.setAttribute(QStringLiteral("max"), QString::number(kMaxColumns - 1));
+            brk.setAttribute(QStringLiteral("man"), QStringLiteral("1"));
+            breaks.appendChild(brk);
+        }
+        // In the schema's order: before the elements that follow the breaks.
+        QDomElement before;
+        for (QDomElement e = root.firstChildElement(); !e.isNull() && before.isNull();
+             e = e.nextSiblingElement()) {
+            static const QStringList after{
+                QStringLiteral("colBreaks"),       QStringLiteral("customProperties"),
+                QStringLiteral("cellWatches"),     QStringLiteral("ignoredErrors"),
+                QStringLiteral("smartTags"),       QStringLiteral("drawing"),
+                QStringLiteral("legacyDrawing"),   QStringLiteral("legacyDrawingHF"),
+                QStringLiteral("drawingHF"),       QStringLiteral("picture"),
+                QStringLiteral("oleObjects"),      QStringLiteral("controls"),
+                QStringLiteral("webPublishItems"), QStringLiteral("tableParts"),
+                QStringLiteral("extLst")};
+            if (after.contains(krXlsxLocal(e.tagName()).toString()))
+                before = e;
+        }
+        if (before.isNull())
+            root.appendChild(breaks);
+        else
+            root.insertBefore(breaks, before);
+    }
+    s.SetShell(shell);
 }
 
 TkrWorksheet::TCellFlaw TkrWorksheet::Flaw(int row, int col) const

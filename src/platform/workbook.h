@@ -12,6 +12,7 @@
 #include <QString>
 #include <QVariant>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "platform/xlsxpackage.h"
@@ -119,6 +120,22 @@ public:
     void AnchorPrintTitles();
     // The ranges of the sheet's print area, as stored; empty when none.
     QList<TkrCellRange> PrintArea() const;
+    // The rows repeated on every printed page, first and last; {0, 0} when none.
+    std::pair<int, int> PrintTitleRows() const;
+    // How much of the sheet one printed page holds, in the sheet's points:
+    // the paper's height less its top and bottom margins, at the scale the
+    // page setup prints (fit to the pages wide from the print area's
+    // columns, or its percentage). And the height of a row without one of
+    // its own.
+    struct TPrintedPage
+    {
+        double Room = 0;
+        double DefaultRowHeight = 15;
+    };
+    TPrintedPage PrintedPage() const;
+    // A printed page begins at each of the rows (manual page breaks, those
+    // the sheet had replaced); none removes them.
+    void SetRowBreaks(const QList<int> &pageTops);
     // The rectangle from the first to the last cell that holds anything;
     // A1 alone for an empty sheet.
     TkrCellRange UsedRange() const;

@@ -222,19 +222,20 @@ public:
     // under a copy of the cell and its label. The last row used.
     int Apply(TkrWorksheet *sheet, int lastRow)
     {
+        Size(sheet);
+        return Spill(sheet, lastRow);
+    }
+
+    // Sizes the rows of the texts noted since the last call; what is taller
+    // than a row can be waits for Spill.
+    void Size(TkrWorksheet *sheet)
+    {
         if (texts.isEmpty())
-            return lastRow;
-        const QList<TkrCellRange> merged = sheet->MergedCells();
+            return;
         QHash<std::pair<int, int>, TkrCellRange> mergedAt;
-        for (const TkrCellRange &m : merged)
+        for (const TkrCellRange &m : sheet->MergedCells())
             mergedAt.insert({m.Top, m.Left}, m);
         QMap<int, double> need;
-        struct TOver
-        {
-            TkrCellRange range;
-            QStringList rest;
-        };
-        QList<TOver> over;
         for (auto it = texts.cbegin(); it != texts.cend(); ++it) {
             const auto [row, col] = it.key();
             const TkrWorksheet::TCellLook look = sheet->Look(row, col);
@@ -270,6 +271,27 @@ public:
         for (auto it = need.cbegin(); it != need.cend(); ++it)
             if (it.value() > std::max(sheet->RowHeight(it.key()), kPlainRow))
                 sheet->SetRowHeight(it.key(), std::ceil(it.value()));
+        for (auto it = texts.cbegin(); it != texts.cend(); ++it)
+            labels[it.key().first].insert(it.key().second);
+        texts.clear();
+    }
+
+    // A row sized and moved to another place: its rest goes on from there.
+    void Moved(int from, int to)
+    {
+        for (TOver &o : over)
+            if (o.range.Top == from) {
+                o.range.Bottom += to - from;
+                o.range.Top = to;
+            }
+        if (labels.contains(from))
+            labels.insert(to, labels.take(from));
+    }
+
+    // The rests of the texts sized, in rows below lastRow. The last row used.
+    int Spill(TkrWorksheet *sheet, int lastRow)
+    {
+        Size(sheet);
         int row = lastRow + 1;
         for (const TOver &o : std::as_const(over)) {
             const TkrWorksheet::TCellLook look = sheet->Look(o.range.Top, o.range.Left);
@@ -294,19 +316,29 @@ public:
                 // The row of the cell from its first column: its label comes along.
                 sheet->CopyRange({o.range.Top, 1, o.range.Top, o.range.Right}, row, 1);
                 for (int c = 1; c <= o.range.Right; ++c)
-                    if (texts.contains({o.range.Top, c}))
+                    if (labels.value(o.range.Top).contains(c))
                         sheet->SetValue(row, c, QVariant());
                 sheet->SetValue(row, o.range.Left, o.rest.mid(from, to - from).join(u'\n'));
                 sheet->SetRowHeight(row, std::ceil(std::min(height + kRowPadding, TkrWorksheet::kMaxRowHeight)));
                 from = to;
             }
         }
-        return over.isEmpty() ? lastRow : row;
+        const int used = over.isEmpty() ? lastRow : row;
+        over.clear();
+        return used;
     }
 
 private:
     static constexpr double kRowPadding = 4;
     static constexpr double kPlainRow = 15;
+
+    struct TOver
+    {
+        TkrCellRange range;
+        QStringList rest;
+    };
+    QList<TOver> over;
+    QHash<int, QSet<int>> labels; // by row, the columns of the texts sized: a rest leaves them out
 
     // The lines a text takes in a wrapped cell of px pixels, counted
     // generously: a line cut short costs more than a row a little tall.
@@ -327,6 +359,78 @@ private:
     }
 
     QMap<std::pair<int, int>, QString> texts;
+};
+
+// Where the printed pages of a sheet begin, its rows laid one after the
+// other from the print area's top: a page takes rows while they fit under
+// the rows every page repeats. Each page is filled short of what the paper
+// holds, so that the program printing it never breaks a page before these.
+class TkrPager
+{
+public:
+    explicit TkrPager(TkrWorksheet *sheet)
+        : sheet(sheet)
+        , page(sheet->PrintedPage())
+    {
+        const QList<TkrCellRange> area = sheet->PrintArea();
+        next = area.isEmpty() ? 1 : area.first().Top;
+        const auto [first, last] = sheet->PrintTitleRows();
+        for (int r = std::max(first, 1); first >= 1 && r <= last; ++r)
+            titles += Height(r);
+        room = page.Room * kFill;
+    }
+
+    // The height the row prints at: its own, or the sheet's default.
+    double Height(int row) const
+    {
+        const double h = sheet->RowHeight(row);
+        return h > 0 ? h : page.DefaultRowHeight;
+    }
+    // Lays the rows up to last.
+    void Lay(int last)
+    {
+        for (; next <= last; ++next)
+            Take(next, Height(next));
+    }
+    // Lays the rows up to last on one page, a new one if they do not fit
+    // on this.
+    void LayTogether(int last)
+    {
+        double h = 0;
+        for (int r = next; r <= last; ++r)
+            h += Height(r);
+        if (!fresh && used + h > room)
+            BreakBefore(next);
+        Lay(last);
+    }
+    // Whether the row, the next to be laid, fits on the page begun.
+    bool Fits(int row) const { return fresh || used + Height(row) <= room; }
+    // A new page begins with the row, the next to be laid.
+    void BreakBefore(int row)
+    {
+        breaks << row;
+        used = titles;
+        fresh = true;
+    }
+    const QList<int> &Breaks() const { return breaks; }
+
+private:
+    static constexpr double kFill = 0.9;
+
+    void Take(int row, double h)
+    {
+        if (!fresh && used + h > room)
+            BreakBefore(row);
+        used += h;
+        fresh = false;
+    }
+
+    TkrWorksheet *sheet;
+    TkrWorksheet::TPrintedPage page;
+    double titles = 0, used = 0, room = 0;
+    bool fresh = true;
+    int next = 1;
+    QList<int> breaks;
 };
 
 void Put(TkrWorksheet *sheet, int row, int col, const QVariant &value, TkrRowFit *fit = nullptr)
@@ -856,6 +960,12 @@ public:
         const int formTop = std::max(1, def.BodyTop);
         const bool funcTarget =
             model && (model->DBOption.DBType == dtOracle || model->DBOption.DBType == dtPostgreSQL);
+        // The rows above as tall as they print, to know where pages begin:
+        // the sheet repeats the heading of the body above on every page, so
+        // an index row beginning a page comes under a copy of its own.
+        fit.Size(sheet);
+        TkrPager pager(sheet);
+        pager.Lay(heading - 1);
         int last = heading;
         for (int k = 0; k < e->Indexes().Count(); ++k) {
             const TkrIndex *x = e->Indexes()[k];
@@ -868,41 +978,66 @@ public:
             last = row;
             if (row > TkrWorksheet::kMaxRows)
                 throw EkrError(u"出力する行数がシートの行数を超えます。"_s);
-            // Below the form's blocks each row looks as a row of its body,
-            // borders and wrapping included.
-            if (row > blocksEnd) {
-                sheet->CopyRange({formTop, 1, formTop, layout.Columns}, row, 1);
-                for (int col = 1; col <= layout.Columns; ++col)
-                    sheet->SetValue(row, col, QVariant());
-            }
-            for (const TkrReportCell &c : def.Body2Cells) {
-                if (c.Col < 1)
-                    continue;
-                switch (c.Item) {
-                case rtSeq: sheet->SetValue(row, c.Col, k + 1); break;
-                case rtIndexLName: Put(sheet, row, c.Col, x->Name(), &fit); break;
-                case rtIndexPName: Put(sheet, row, c.Col, x->PhysicalName(), &fit); break;
-                case rtIndexColsL:
-                case rtIndexColsP: {
-                    const bool logical = c.Item == rtIndexColsL;
-                    if (x->FuncIdx() && (logical || funcTarget)) {
-                        Put(sheet, row, c.Col, x->FuncIdxDefinition(), &fit);
-                        break;
-                    }
-                    // The form's text in the cell stays in front of the names.
-                    QString text = sheet->Value(row, c.Col).toString();
-                    for (const TkrAttribute *a : x->Columns()) {
-                        const QString name = IndexListName(logical ? a->Name() : a->ColumnName());
-                        text = text.isEmpty() ? name : text + u", "_s + name;
-                    }
-                    Put(sheet, row, c.Col, text, &fit);
-                    break;
-                }
-                default: break;
-                }
+            IndexRow(sheet, x, k, row, blocksEnd, formTop, funcTarget, fit);
+            fit.Size(sheet);
+            if (row == heading + 1) {
+                pager.LayTogether(row);
+            } else if (pager.Fits(row)) {
+                pager.Lay(row);
+            } else {
+                if (row + 1 > TkrWorksheet::kMaxRows)
+                    throw EkrError(u"出力する行数がシートの行数を超えます。"_s);
+                sheet->CopyRange({row, 1, row, layout.Columns}, row + 1, 1);
+                sheet->SetRowHeight(row + 1, sheet->RowHeight(row));
+                fit.Moved(row, row + 1);
+                sheet->CopyRange({heading, 1, heading, layout.Columns}, row, 1);
+                sheet->SetRowHeight(row, sheet->RowHeight(heading));
+                pager.BreakBefore(row);
+                pager.Lay(row + 1);
+                last = row + 1;
             }
         }
+        sheet->SetRowBreaks(pager.Breaks());
         return last;
+    }
+
+    // One index's row of the block below an entity's body.
+    void IndexRow(TkrWorksheet *sheet, const TkrIndex *x, int k, int row, int blocksEnd, int formTop,
+                  bool funcTarget, TkrRowFit &fit) const
+    {
+        // Below the form's blocks each row looks as a row of its body,
+        // borders and wrapping included.
+        if (row > blocksEnd) {
+            sheet->CopyRange({formTop, 1, formTop, layout.Columns}, row, 1);
+            for (int col = 1; col <= layout.Columns; ++col)
+                sheet->SetValue(row, col, QVariant());
+        }
+        for (const TkrReportCell &c : def.Body2Cells) {
+            if (c.Col < 1)
+                continue;
+            switch (c.Item) {
+            case rtSeq: sheet->SetValue(row, c.Col, k + 1); break;
+            case rtIndexLName: Put(sheet, row, c.Col, x->Name(), &fit); break;
+            case rtIndexPName: Put(sheet, row, c.Col, x->PhysicalName(), &fit); break;
+            case rtIndexColsL:
+            case rtIndexColsP: {
+                const bool logical = c.Item == rtIndexColsL;
+                if (x->FuncIdx() && (logical || funcTarget)) {
+                    Put(sheet, row, c.Col, x->FuncIdxDefinition(), &fit);
+                    break;
+                }
+                // The form's text in the cell stays in front of the names.
+                QString text = sheet->Value(row, c.Col).toString();
+                for (const TkrAttribute *a : x->Columns()) {
+                    const QString name = IndexListName(logical ? a->Name() : a->ColumnName());
+                    text = text.isEmpty() ? name : text + u", "_s + name;
+                }
+                Put(sheet, row, c.Col, text, &fit);
+                break;
+            }
+            default: break;
+            }
+        }
     }
 };
 

@@ -772,6 +772,8 @@ public:
         }
         bool keyTaken = false;
         for (int row = heading + 1; row <= TkrWorksheet::kMaxRows; ++row) {
+            if (HeadingAgain(cells, row))
+                continue;
             TIndexRow x;
             x.Row = row;
             QString columnText;
@@ -861,6 +863,21 @@ public:
         return 0;
     }
 
+    // A copy of the block's heading, where a printed page of the block
+    // begins: every cell of the block holds its caption.
+    bool HeadingAgain(const TSheetCells &cells, int row) const
+    {
+        bool any = false;
+        for (const TkrExcelCell &c : std::as_const(layout.Body2)) {
+            if (c.Col < 1)
+                continue;
+            if (cells.Text(row, c.Col) != (c.Item == rtSeq ? u"No."_s : RepDataCaption(c.Item)))
+                return false;
+            any = true;
+        }
+        return any;
+    }
+
     // What the question before a run with re-creation names: per table of
     // the model that an entity sheet names, what goes with it.
     QStringList RecreatePreview()
@@ -903,6 +920,8 @@ public:
                         row += layout.BodyHeight;
                     if (const int heading = layout.Body2.isEmpty() ? 0 : BlockHeading(cells, row))
                         for (int r = heading + 1; r < TkrWorksheet::kMaxRows; ++r) {
+                            if (HeadingAgain(cells, r))
+                                continue;
                             QString l, p;
                             for (const TkrExcelCell &c : std::as_const(layout.Body2)) {
                                 if (c.Item == rtIndexLName && c.Col >= 1)

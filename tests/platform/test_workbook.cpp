@@ -573,18 +573,19 @@ TEST(Workbook, DefinedNamesFollowTheirSheets)
 
 // The rows and columns a sheet repeats on each printed page are made
 // absolute, as printing needs them; the sheet name and what already is
-// absolute stay as they are.
+// absolute stay as they are. The rows are read from them.
 TEST(Workbook, PrintTitlesAreAnchored)
 {
     const struct
     {
         QString stored, anchored;
+        std::pair<int, int> rows;
     } cases[] = {
-        {u"隠し!5:5"_s, u"隠し!$5:$5"_s},
-        {u"'a,b c'!7:8"_s, u"'a,b c'!$7:$8"_s},
-        {u"隠し!A:B,隠し!3:3"_s, u"隠し!$A:$B,隠し!$3:$3"_s},
-        {u"隠し!$1:$1"_s, u"隠し!$1:$1"_s},
-        {u"隠し!$A$1:$B$2"_s, u"隠し!$A$1:$B$2"_s},
+        {u"隠し!5:5"_s, u"隠し!$5:$5"_s, {5, 5}},
+        {u"'a,b c'!7:8"_s, u"'a,b c'!$7:$8"_s, {7, 8}},
+        {u"隠し!A:B,隠し!3:3"_s, u"隠し!$A:$B,隠し!$3:$3"_s, {3, 3}},
+        {u"隠し!$1:$1"_s, u"隠し!$1:$1"_s, {1, 1}},
+        {u"隠し!$A$1:$B$2"_s, u"隠し!$A$1:$B$2"_s, {0, 0}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.stored.toStdString());
@@ -602,6 +603,8 @@ TEST(Workbook, PrintTitlesAreAnchored)
             book->Sheets(u"隠し"_s)->SetName(u"a,b c"_s);
         book->Sheets(u"一覧"_s)->AnchorPrintTitles(); // a sheet without titles
         book->Sheets(2)->AnchorPrintTitles();
+        EXPECT_EQ(book->Sheets(2)->PrintTitleRows(), c.rows);
+        EXPECT_EQ(book->Sheets(u"一覧"_s)->PrintTitleRows(), std::make_pair(0, 0));
         Reopen(*book, dir);
         const QStringList names = SheetNames(dir.filePath(u"out.xlsx"_s)).filter(u"Print_Titles"_s);
         ASSERT_EQ(names.size(), 1);
@@ -1121,4 +1124,88 @@ TEST(Workbook, NewSheetsAvoidNamesThatOtherRelationshipsPointTo)
     auto again = TkrWorkbook::OpenBytes(book->SaveBytes());
     EXPECT_EQ(again->SheetCount(), sheets);
     EXPECT_EQ(again->Sheets(1)->Text(1, 1), first->Text(1, 1));
+}
+
+// How much of a sheet one printed page holds, from its paper, orientation,
+// margins and scale or fit to width; the rows a printed page begins at are
+// stored as the schema places them, before what follows them, and replace
+// those the sheet had.
+TEST(Workbook, PrintedPageAndRowBreaks)
+{
+    constexpr double mm = 72 / 25.4;
+    const QString sheetHead =
+        u"<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+        u"<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+        u"xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"_s;
+    const struct
+    {
+        const char *what;
+        QString before, after; // around sheetData
+        double room, rowHeight;
+    } cases[] = {
+        {"A4 across, an inch above and below", u"<sheetFormatPr defaultRowHeight=\"13.5\"/>"_s,
+         u"<pageMargins left=\"0.75\" right=\"0.75\" top=\"1\" bottom=\"1\" header=\"0.5\" footer=\"0.5\"/>"
+         u"<pageSetup paperSize=\"9\" orientation=\"landscape\"/><rowBreaks count=\"1\" "
+         u"manualBreakCount=\"1\">"
+         u"<brk id=\"3\" max=\"16383\" man=\"1\"/></rowBreaks>"
+         u"<ignoredErrors><ignoredError sqref=\"A1\" numberStoredAsText=\"1\"/></ignoredErrors>"_s,
+         210 * mm - 144, 13.5},
+        {"Letter at half its size",
+         {},
+         u"<pageMargins left=\"0.7\" right=\"0.7\" top=\"0.75\" bottom=\"0.75\" "
+         u"header=\"0.3\" footer=\"0.3\"/><pageSetup paperSize=\"1\" scale=\"50\"/>"_s,
+         (792 - 108) * 2,
+         15},
+        {"fit to a page wide, narrow columns", u"<sheetPr><pageSetUpPr fitToPage=\"1\"/></sheetPr>"_s,
+         u"<pageMargins left=\"0.75\" right=\"0.75\" top=\"1\" bottom=\"1\" header=\"0.5\" footer=\"0.5\"/>"
+         u"<pageSetup paperSize=\"9\" fitToWidth=\"1\" fitToHeight=\"0\"/>"_s,
+         297 * mm - 144, 15},
+        // Ten columns of 100 points across a page of 487 points.
+        {"fit to a page wide, wide columns",
+         u"<sheetPr><pageSetUpPr fitToPage=\"1\"/></sheetPr><cols><col min=\"1\" max=\"10\" width=\"%1\" "
+         u"customWidth=\"1\"/></cols>"_s.arg((100 / 0.75 - 5) / 7 + 0.7109375),
+         u"<pageMargins left=\"0.75\" right=\"0.75\" top=\"1\" bottom=\"1\" header=\"0.5\" footer=\"0.5\"/>"
+         u"<pageSetup paperSize=\"9\" fitToWidth=\"1\" fitToHeight=\"0\"/>"_s,
+         (297 * mm - 144) * 1000 / (210 * mm - 108), 15},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        const QString blank = dir.filePath(u"blank.xlsx"_s);
+        TkrWorkbook::Add()->SaveAs(blank);
+        const auto parts = xlsxtest::PackageParts(blank);
+        QString part;
+        for (const QString &name : parts.keys())
+            if (name.startsWith(u"xl/worksheets/sheet"_s))
+                part = name;
+        ASSERT_FALSE(part.isEmpty());
+        const QString xml = sheetHead + c.before +
+                            u"<sheetData><row r=\"1\"><c r=\"J1\" t=\"inlineStr\"><is><t>x</t></is></c></row>"
+                            u"</sheetData>"_s +
+                            c.after + u"</worksheet>"_s;
+        auto book = TkrWorkbook::Open(WithPart(parts, part, xml.toUtf8(), dir.filePath(u"page.xlsx"_s)));
+        TkrWorksheet *sheet = book->Sheets(1);
+        const TkrWorksheet::TPrintedPage page = sheet->PrintedPage();
+        EXPECT_NEAR(page.Room, c.room, 1);
+        EXPECT_EQ(page.DefaultRowHeight, c.rowHeight);
+
+        sheet->SetRowBreaks({31, 61});
+        Reopen(*book, dir);
+        const QByteArray saved = xlsxtest::PackageParts(dir.filePath(u"out.xlsx"_s)).value(part);
+        // A break is stored after the row above the page.
+        const qsizetype breaks = saved.indexOf("<rowBreaks count=\"2\" manualBreakCount=\"2\">");
+        const qsizetype end = saved.indexOf("</rowBreaks>");
+        const QByteArray brks = saved.mid(breaks, end - breaks);
+        EXPECT_TRUE(breaks >= 0 && brks.contains("id=\"30\"") && brks.contains("id=\"60\"") &&
+                    brks.count("man=\"1\"") == 2)
+            << saved.toStdString();
+        EXPECT_GT(breaks, saved.indexOf("<pageSetup")) << saved.toStdString();
+        EXPECT_EQ(saved.count("<rowBreaks"), 1);
+        if (saved.contains("<ignoredErrors"))
+            EXPECT_LT(breaks, saved.indexOf("<ignoredErrors"));
+        auto back = TkrWorkbook::Open(dir.filePath(u"out.xlsx"_s));
+        back->Sheets(1)->SetRowBreaks({});
+        back->SaveAs(dir.filePath(u"none.xlsx"_s));
+        EXPECT_FALSE(xlsxtest::PackageParts(dir.filePath(u"none.xlsx"_s)).value(part).contains("rowBreaks"));
+    }
 }

@@ -866,9 +866,17 @@ TEST_F(ReportExecTest, PrintedDocumentsHoldEveryLineOfEveryCell)
         QList<const TkrModelObject *> objects;
         QStringList texts;
         QStringList headings; // a page holds one of them
+        // Rows of a block below another: a page holding one holds the
+        // block's heading above them, not only the heading the sheet repeats.
+        QString blockRow = {}, blockHeading = {};
     };
     const QList<Case> cases = {
-        {kEntityDoc, {e}, texts, {u"カラム名"_s, u"インデックス名(論理)"_s}},
+        {kEntityDoc,
+         {e},
+         texts,
+         {u"カラム名"_s, u"インデックス名(論理)"_s},
+         u"IX_WIDE_"_s,
+         u"インデックス名(論理)"_s},
         {u"ビュー定義書"_s, {product}, viewTexts, {u"DDL文"_s}},
         {u"ビュー定義書"_s, {ExecByName(m()->Views(), u"大口顧客"_s)}, {u"V_LARGE_CUSTOMER"_s}, {u"列名"_s}},
     };
@@ -916,6 +924,13 @@ TEST_F(ReportExecTest, PrintedDocumentsHoldEveryLineOfEveryCell)
             for (const QString &t : cases[i].texts)
                 content |= page.contains(Squeezed(t));
             EXPECT_TRUE(content) << "page " << p + 1 << " is empty:\n" << pages[p].toStdString();
+            if (const qsizetype row = cases[i].blockRow.isEmpty() ? -1 : page.indexOf(cases[i].blockRow);
+                row >= 0) {
+                const qsizetype heading = page.indexOf(Squeezed(cases[i].blockHeading));
+                EXPECT_TRUE(heading >= 0 && heading < row)
+                    << "page " << p + 1 << " holds index rows without their heading:\n"
+                    << pages[p].toStdString();
+            }
         }
         if (i == 2)
             EXPECT_EQ(pages.size(), 1) << "a short view prints one page";

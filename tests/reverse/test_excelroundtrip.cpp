@@ -368,6 +368,21 @@ TEST_F(ExcelRoundTripTest, OurDocumentsReadBack)
         QDir().mkpath(folder);
         written << ExpectDocumentsReadBack(reports, folder, s.Root(), QString());
     }
+    {
+        // Its index block runs over pages, each beginning under a copy of
+        // the block's heading.
+        SCOPED_TRACE("an entity of many pages");
+        TestModel s(dtPostgreSQL);
+        auto wide = s.Table(u"WIDE"_s, u"広い表"_s).Col(u"ID"_s, u"integer"_s).Key();
+        for (int c = 1; c <= 80; ++c)
+            wide.Col(u"C%1"_s.arg(c, 2, 10, QChar(u'0')), u"varchar"_s, 20, 0, u"列%1"_s.arg(c));
+        for (int x = 1; x <= 85; ++x)
+            wide.Index(u"IX_WIDE_%1"_s.arg(x, 2, 10, QChar(u'0')),
+                       {u"C%1"_s.arg((x - 1) % 80 + 1, 2, 10, QChar(u'0'))});
+        const QString folder = dir.filePath(u"wide"_s);
+        QDir().mkpath(folder);
+        written << ExpectDocumentsReadBack(reports, folder, s.Root(), QString());
+    }
     ExpectResavedDocumentsReadBack(written, dir.path());
 }
 
