@@ -22,6 +22,7 @@
 #include "db/serverfilled.h"
 #include "migrate/rowreader.h"
 #include "model/modelinstance.h"
+#include "model/sqlsplitter.h"
 #include "platform/abort.h"
 #include "platform/dbsession.h"
 #include "platform/savefile.h"
@@ -1372,8 +1373,13 @@ TkrInsertExportResult TkrInsertExport::Run(TkrDbSession &session, const QList<Tk
         return r;
     };
     auto stop = [&o] { return o.Stop && o.Stop(); };
+    // A name read from a source of the output's own type is spelled as the
+    // server holds it: quoted whenever a bare one would fold to another name,
+    // whatever the model knows of it ("ID" and "id" stay two columns).
     auto quoteOut = [&o](const QString &n) {
-        return o.Model ? o.Model->DQuote(n, o.Output) : TkrRowReader::QuoteName(o.Output, n);
+        if (!o.Model || (o.Source == o.Output && BareNameFolds(n, o.Output)))
+            return TkrRowReader::QuoteName(o.Output, n);
+        return o.Model->DQuote(n, o.Output);
     };
     QDir dir(o.Folder);
     if (o.Folder.trimmed().isEmpty())

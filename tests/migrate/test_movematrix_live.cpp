@@ -1586,6 +1586,9 @@ TEST(MoveRows, ServerFeatureTablesArriveTheSameByMigrationAndByScript)
         o.Source = o.Output = server.type;
         o.FilePerTable = true;
         o.Folder = tmp.path();
+        // As the window runs it: with its open model, which knows none of these names.
+        const std::unique_ptr<TkrModelInstance> windowModel = cattest::NewModel(server.type);
+        o.Model = windowModel.get();
         const auto x = TkrInsertExport::Run(src.session, exported, o);
         ASSERT_FALSE(x.Failed) << x.Error.toStdString();
         EXPECT_EQ(x.PassedOver, 0) << x.Log.join(u'\n').toStdString();
