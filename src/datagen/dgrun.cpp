@@ -2,6 +2,7 @@
 
 #include <QRegularExpression>
 #include <QSet>
+#include <cmath>
 
 #include "common/sqltext.h"
 #include "db/serverfilled.h"
@@ -33,6 +34,8 @@ QString DataGenSummaryText(TDgMode mode, const TDataGenResult &r)
                        .arg(r.Refused);
     if (r.RolledBack > 0)
         text += u"／取消 %1 件"_s.arg(r.RolledBack);
+    if (r.NotMade > 0)
+        text += u"／未作成 %1 件"_s.arg(r.NotMade);
     return text;
 }
 
@@ -160,6 +163,10 @@ private:
     // Columns the catalogue says the server fills (generated, identity
     // ALWAYS) that the model holds as ordinary ones: left out, each named.
     void LeaveServerFilled();
+    // Random numbers a generated column computes with are drawn small enough
+    // for the computed value to fit its column (a price times a quantity),
+    // where the settings give no range of their own; each is named.
+    void NarrowForGenerated();
     // After the rows: the sequences of columns the run wrote go past them.
     void CatchUpSequences();
     // A numbered key column whose first number the table already holds goes
@@ -197,10 +204,85 @@ private:
     qint64 m_success = 0;
     bool m_ignore = false;
     TDataGenResult m_result;
-    // Per unique key: the statement parameters of its columns and the tuples taken.
-    QList<std::pair<QList<qsizetype>, QSet<QString>>> m_uniqueKeys;
+    // Per unique key: the statement parameters of its columns, the tuples
+    // taken, its columns' names, and how many tuples its columns' value
+    // lists can make (-1: no such bound).
+    struct TUniqueKey
+    {
+        QList<qsizetype> Params;
+        QSet<QString> Taken;
+        QStringList Names;
+        qint64 Capacity = -1;
+    };
+    QList<TUniqueKey> m_uniqueKeys;
+    // The names of a key whose every combination is taken, or empty.
+    QString FullKey() const;
     TkrServerFilledColumns m_filled;
 };
+
+void TRun::NarrowForGenerated()
+{
+    const TDgTable &t = m_job.Table;
+    if (m_filled.Generated.isEmpty() || (t.DBType != dtPostgreSQL && t.DBType != dtMySQL))
+        return;
+    const QString sql =
+        t.DBType == dtPostgreSQL
+            ? u"SELECT column_name, generation_expression, numeric_precision, numeric_precision_radix, "
+              u"numeric_scale FROM information_schema.columns WHERE table_schema = "
+              u"COALESCE(NULLIF(?, ''), current_schema()) AND table_name = ? AND is_generated = 'ALWAYS'"_s
+            : u"SELECT COLUMN_NAME, GENERATION_EXPRESSION, NUMERIC_PRECISION, 10, NUMERIC_SCALE FROM "
+              u"information_schema.COLUMNS WHERE TABLE_SCHEMA = COALESCE(NULLIF(?, ''), DATABASE()) AND "
+              u"TABLE_NAME = ? AND IS_GENERATED = 'ALWAYS'"_s;
+    auto q = m_session.open(sql, {SchemaOfTable(), t.Name});
+    if (!q)
+        return; // the server refuses a value that does not fit, and says so
+    // The largest magnitude each column may take, and the generated column that asks it.
+    QHash<TColParams *, std::pair<double, QString>> limits;
+    static const QRegularExpression word(u"`((?:[^`]|``)+)`|\"((?:[^\"]|\"\")+)\"|([A-Za-z_][A-Za-z0-9_$]*)"_s);
+    try {
+        while (q->next()) {
+            if (q->isNull(2))
+                continue; // not a number
+            const int precision = q->value(2).toInt();
+            const int scale = q->value(4).toInt();
+            // One digit short of the type's: a whole-number type holds less than all its digits.
+            const double bound = q->value(3).toInt() == 2 ? std::ldexp(1.0, precision - 1)
+                                                          : std::pow(10.0, precision - scale - 1);
+            QList<TColParams *> read;
+            for (auto it = word.globalMatch(q->value(1).toString()); it.hasNext();) {
+                const auto m = it.next();
+                const QString name = m.captured(1).isEmpty() ? m.captured(2).isEmpty() ? m.captured(3) : m.captured(2)
+                                                             : m.captured(1);
+                for (TColParams &p : m_job.Settings.ColParams)
+                    if (p.Attr && (p.SetType == stRandNum || p.SetType == stSeqNum) && !read.contains(&p) &&
+                        p.Attr->ColumnName().compare(name, Qt::CaseInsensitive) == 0)
+                        read << &p;
+            }
+            if (read.isEmpty())
+                continue;
+            const double each = std::floor(std::pow(bound, 1.0 / double(read.size())));
+            for (TColParams *p : std::as_const(read))
+                if (!limits.contains(p) || limits.value(p).first > each)
+                    limits.insert(p, {each, q->value(0).toString()});
+        }
+    } catch (const EkrError &) {
+        return;
+    }
+    for (auto it = limits.cbegin(); it != limits.cend(); ++it) {
+        TColParams *p = it.key();
+        const double to = it.value().first - 1;
+        if (p->SetType != stRandNum || p->NumFrom != 0 || p->NumTo != 0 || to < 1)
+            continue; // a range the user set, or a number in turn: as set
+        const TkrAttribute &a = *p->Attr;
+        if (a.DataLength() > 0 && std::pow(10.0, a.DataLength() - std::max(0, a.DataScale())) <= to + 1)
+            continue; // the column's own digits keep it smaller
+        if (const qint64 max = dgtypes::WholeTypeMax(a.DataType()); max > 0 && double(max) <= to)
+            continue;
+        p->NumTo = to;
+        Log(u"列 %1 は計算列 %2 の式が読むため、乱数の範囲を 0～%3 にします。"_s.arg(a.ColumnName(), it.value().second,
+                                                                                DgNumberText(to)));
+    }
+}
 
 void TRun::LeaveServerFilled()
 {
@@ -301,7 +383,7 @@ void TRun::ReadUniqueKeys()
         }
     for (const QList<const TkrAttribute *> &key : std::as_const(keys)) {
         QList<qsizetype> params;
-        QStringList names;
+        QStringList names, columns;
         bool drawn = false; // a redraw can change some column of it
         for (const TkrAttribute *a : key) {
             qsizetype param = -1;
@@ -316,6 +398,7 @@ void TRun::ReadUniqueKeys()
             drawn = drawn || (type != stSeqNum && type != stSeqDate && type != stMaster);
             params << param;
             names << t.Model->DQuote(a->ColumnName());
+            columns << a->ColumnName();
         }
         if (params.isEmpty() || !drawn)
             continue;
@@ -335,8 +418,29 @@ void TRun::ReadUniqueKeys()
             if (!null)
                 taken.insert(cells.join(QChar(0x1F)));
         }
-        m_uniqueKeys.append({params, taken});
+        // Columns drawn from lists only (ENUM and SET members, booleans):
+        // the key holds at most the product of their lists.
+        qint64 capacity = 1;
+        for (const qsizetype k : std::as_const(params)) {
+            const TColParams &p = m_job.Settings.ColParams.at(m_statement.ParamColumns.at(k));
+            if (p.SetType != stIn || p.NullPar > 0) {
+                capacity = -1;
+                break;
+            }
+            capacity *= std::max<qsizetype>(QSet<QString>(p.Variable.cbegin(), p.Variable.cend()).size(), 1);
+            if (capacity > (qint64(1) << 40))
+                break;
+        }
+        m_uniqueKeys.append({params, taken, columns, capacity});
     }
+}
+
+QString TRun::FullKey() const
+{
+    for (const TUniqueKey &k : m_uniqueKeys)
+        if (k.Capacity >= 0 && k.Taken.size() >= k.Capacity)
+            return k.Names.join(u", "_s);
+    return {};
 }
 
 QString TRun::KeyTuple(const QList<qsizetype> &params, const QList<TDgValue> &values) const
@@ -353,9 +457,9 @@ QString TRun::KeyTuple(const QList<qsizetype> &params, const QList<TDgValue> &va
 
 bool TRun::Taken(const QList<TDgValue> &values) const
 {
-    for (const auto &[params, taken] : m_uniqueKeys) {
-        const QString tuple = KeyTuple(params, values);
-        if (!tuple.isEmpty() && taken.contains(tuple))
+    for (const TUniqueKey &k : m_uniqueKeys) {
+        const QString tuple = KeyTuple(k.Params, values);
+        if (!tuple.isEmpty() && k.Taken.contains(tuple))
             return true;
     }
     return false;
@@ -363,10 +467,10 @@ bool TRun::Taken(const QList<TDgValue> &values) const
 
 void TRun::Remember(const QList<TDgValue> &values)
 {
-    for (auto &[params, taken] : m_uniqueKeys) {
-        const QString tuple = KeyTuple(params, values);
+    for (TUniqueKey &k : m_uniqueKeys) {
+        const QString tuple = KeyTuple(k.Params, values);
         if (!tuple.isEmpty())
-            taken.insert(tuple);
+            k.Taken.insert(tuple);
     }
 }
 
@@ -405,6 +509,15 @@ bool TRun::Row(qint64 rowNumber, const QVariantList &keys)
     for (int tries = 0; tries < kRedraws && !m_uniqueKeys.isEmpty() && Taken(values); ++tries) {
         m_values->Shuffle();
         values = m_values->Row(rowNumber);
+    }
+    // A key whose every value is taken: no further row can go in, said once.
+    if (!m_uniqueKeys.isEmpty() && Taken(values)) {
+        if (const QString key = FullKey(); !key.isEmpty()) {
+            m_result.NotMade = std::max<qint64>(m_result.Asked - m_result.Attempted, 1);
+            Log(u"一意キー (%1) の値の組み合わせをすべて使ったため、残りの %2 件は作成しません。"_s.arg(key).arg(
+                m_result.NotMade));
+            return false;
+        }
     }
     ++m_result.Attempted;
     TkrDbError error;
@@ -468,6 +581,7 @@ TDataGenResult TRun::Run()
         return Finish();
     }
     LeaveServerFilled();
+    NarrowForGenerated();
     ContinueSequences();
     m_statement = m_mode == TDgMode::Update ? BuildUpdateSQL(s, table) : BuildInsertSQL(s, table);
     m_links = BuildLinkQueries(s, table);

@@ -131,7 +131,9 @@ void ClassifyColumns(TDataGenSettings &s, const TDgTable &table, const TkrEntity
         } else if (!def.trimmed().isEmpty()) {
             p.SetType = stVar;
             p.Variable = def.split(QRegularExpression(u"\r\n|\n|\r"_s));
-        } else if (!EnumMembers(a).isEmpty() && !a.IsPrimaryKey() && !unique.contains(&a)) {
+        } else if (!EnumMembers(a).isEmpty()) {
+            // Members only, in a key too: a number is no member. The run
+            // draws combinations the key does not hold yet.
             p.SetType = stIn;
             p.Variable = EnumMembers(a);
         } else if (a.IsPrimaryKey() || unique.contains(&a)) {

@@ -1,9 +1,12 @@
 #include "datagen/dgtypes.h"
 
+#include <QRegularExpression>
 #include <QSet>
 #include <QStringList>
 
 #include "model/attribute.h"
+#include "model/entity.h"
+#include "model/index.h"
 #include "model/modelinstance.h"
 #include "model/typetable.h"
 
@@ -177,6 +180,28 @@ int ServerFilledKind(const TkrAttribute &attr)
     return -1;
 }
 
+bool IsJsonColumn(const TkrAttribute &attr)
+{
+    const QString type = attr.DataType().toUpper();
+    if (type == u"JSON"_s || type == u"JSONB"_s)
+        return true;
+    static const QRegularExpression check(u"json_valid\\s*\\(\\s*[`\"]?([^`\")]+?)[`\"]?\\s*\\)"_s,
+                                          QRegularExpression::CaseInsensitiveOption);
+    auto names = [&](const QString &text) {
+        for (auto it = check.globalMatch(text); it.hasNext();)
+            if (it.next().captured(1).compare(attr.ColumnName(), Qt::CaseInsensitive) == 0)
+                return true;
+        return false;
+    };
+    if (names(attr.RuleValue()))
+        return true;
+    if (const TkrEntityInstance *e = attr.Entity())
+        for (qsizetype i = 0; i < e->Rules().Count(); ++i)
+            if (names(e->Rules().GetValue(i)))
+                return true;
+    return false;
+}
+
 QStringList EnumMembers(const TkrAttribute &attr)
 {
     const QString &t = attr.DataType();
@@ -233,6 +258,8 @@ QList<TSetType> OfferedKinds(const TkrAttribute &attr, TkrDatabaseType db, bool 
         if (date)
             kinds << stRandDate;
         kinds << stIn << stTemplate;
+    } else if (!EnumMembers(attr).isEmpty()) {
+        kinds << stIn; // a key of ENUM or SET members takes members, never numbers
     }
     kinds << stLink;
     if (masterMode)

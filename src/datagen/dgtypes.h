@@ -66,6 +66,10 @@ bool IsSqlServerNational(const QString &t);
 // (stNone: it takes no value at all); -1 for a column the run writes.
 int ServerFilledKind(const TkrAttribute &attr);
 
+// True for a column that holds JSON: of a JSON type, or (MariaDB, whose JSON
+// is text) checked by json_valid(column) in a check of its table.
+bool IsJsonColumn(const TkrAttribute &attr);
+
 // The members of a MySQL ENUM or SET column as the model keeps them
 // ("('a','b')"), unquoted; empty for other columns.
 QStringList EnumMembers(const TkrAttribute &attr);

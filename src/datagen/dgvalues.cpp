@@ -133,8 +133,10 @@ TDgValueGen::TDgValueGen(const TDataGenSettings &s, const TDgTable &table, const
     , m_statement(statement)
     , m_random(random)
 {
-    for (const qsizetype i : statement.ParamColumns)
+    for (const qsizetype i : statement.ParamColumns) {
         m_hasLength << ColumnHasLength(*table.Model, table.DBType, *s.ColParams.at(i).Attr);
+        m_json << IsJsonColumn(*s.ColParams.at(i).Attr);
+    }
 }
 
 void TDgValueGen::MoveLinks()
@@ -239,6 +241,11 @@ TDgValue TDgValueGen::ValueOf(const TColParams &p, qint64 rowNumber)
         return RandNum(p);
     case stRandStr: {
         QString s = Cut(p, RandStr(p));
+        // A JSON column takes its random text as a JSON string (no quote or
+        // backslash is ever drawn).
+        const qsizetype k = m_statement.ParamColumns.indexOf(qsizetype(&p - m_settings.ColParams.constData()));
+        if (k >= 0 && m_json.at(k))
+            return {QString(u'"' + s + u'"')};
         return {National(p) ? ToFullWidth(s) : s};
     }
     case stRandDate: {

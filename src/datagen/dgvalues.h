@@ -98,6 +98,7 @@ private:
     const QVariantList *m_parentRow = nullptr;
     const QHash<QString, int> *m_parentFields = nullptr;
     QList<bool> m_hasLength; // per parameter
+    QList<bool> m_json;      // per parameter: the column holds JSON
 };
 
 // Days since 30 December 1899: the date numbers of the HiRDB and Symfoware drivers.

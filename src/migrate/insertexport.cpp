@@ -22,6 +22,7 @@
 #include "db/serverfilled.h"
 #include "migrate/rowreader.h"
 #include "model/modelinstance.h"
+#include "model/sqlsplitter.h"
 #include "platform/abort.h"
 #include "platform/dbsession.h"
 #include "platform/savefile.h"
@@ -1134,25 +1135,45 @@ private:
 
 namespace {
 
-// The tables' load order from the source's foreign keys; the given order
-// when the catalogue does not answer, with a line saying so.
-// MariaDB/MySQL tables that an INSERT trigger of another listed table
-// fills (its statement's INSERT or REPLACE INTO names them), as (filled,
-// trigger's table) positions.
-QList<std::pair<int, int>> TriggerFilled(TkrDbSession &session, const QStringList &owners,
-                                         const std::function<int(const QString &, const QString &)> &position,
-                                         QStringList &log)
+// What the source's INSERT triggers do to a load. A PostgreSQL script
+// switches the user triggers of a table that has one off while its rows go
+// in: its rows arrive as they were and fill no other table. A MariaDB/MySQL
+// trigger cannot be switched off: a table it fills loads after the
+// trigger's table, whose file takes the rows the trigger made out again, by
+// the filled table's primary key, before the filled table's own rows go in.
+struct TInsertTriggers
+{
+    QSet<int> Triggered;              // positions of tables with an INSERT trigger
+    QHash<int, QList<int>> Fills;     // a trigger's table -> the tables it fills
+    QHash<int, QStringList> FilledKey; // a filled table -> its primary key's columns (none: empty)
+};
+
+const QString kTriggersUnread = u"トリガーを読めないため、トリガーで入る行の重なりを避けていません: "_s;
+
+// The listed tables with an INSERT trigger, and for MariaDB/MySQL those a
+// trigger of another listed table fills (its statement's INSERT or REPLACE
+// INTO names them), as (filled, trigger's table) positions.
+QList<std::pair<int, int>> ReadInsertTriggers(TkrDbSession &session, TkrDatabaseType source,
+                                              const QStringList &owners,
+                                              const std::function<int(const QString &, const QString &)> &position,
+                                              QSet<int> &triggered, QStringList &log)
 {
     QStringList quoted;
     for (const QString &o : owners)
         quoted << InsertQuoted(o);
-    auto q = session.open(u"SELECT EVENT_OBJECT_SCHEMA, EVENT_OBJECT_TABLE, ACTION_STATEMENT FROM "
-                          u"information_schema.TRIGGERS WHERE EVENT_MANIPULATION = 'INSERT' AND "
-                          u"EVENT_OBJECT_SCHEMA IN ("_s +
-                          quoted.join(u',') + u')');
+    const bool my = source == dtMySQL;
+    auto q = session.open(my ? u"SELECT EVENT_OBJECT_SCHEMA, EVENT_OBJECT_TABLE, ACTION_STATEMENT FROM "
+                               u"information_schema.TRIGGERS WHERE EVENT_MANIPULATION = 'INSERT' AND "
+                               u"EVENT_OBJECT_SCHEMA IN ("_s +
+                                   quoted.join(u',') + u')'
+                             // tgtype bit 2: fires on INSERT
+                             : u"SELECT n.nspname, c.relname, '' FROM pg_trigger t JOIN pg_class c ON c.oid = "
+                               u"t.tgrelid JOIN pg_namespace n ON n.oid = c.relnamespace WHERE NOT t.tgisinternal "
+                               u"AND (t.tgtype & 4) <> 0 AND n.nspname IN ("_s +
+                                   quoted.join(u',') + u')');
     QList<std::pair<int, int>> out;
     if (!q) {
-        log << u"トリガーを読めないため、トリガーで入る行の重なりを避けていません: "_s + session.lastError().text;
+        log << kTriggersUnread + session.lastError().text;
         return out;
     }
     static const QRegularExpression into(
@@ -1170,8 +1191,9 @@ QList<std::pair<int, int>> TriggerFilled(TkrDbSession &session, const QStringLis
             const int source = position(schema, q->value(1).toString());
             if (source < 0)
                 continue;
+            triggered.insert(source);
             auto it = into.globalMatch(q->value(2).toString());
-            while (it.hasNext()) {
+            while (my && it.hasNext()) {
                 const auto m = it.next();
                 const bool qualified = m.capturedLength(2) > 0;
                 const int filled = position(qualified ? bare(m.captured(1)) : schema,
@@ -1181,16 +1203,52 @@ QList<std::pair<int, int>> TriggerFilled(TkrDbSession &session, const QStringLis
             }
         }
     } catch (const EkrError &e) {
-        log << u"トリガーを読めないため、トリガーで入る行の重なりを避けていません: "_s + e.message();
+        log << kTriggersUnread + e.message();
         out.clear();
+        triggered.clear();
     }
     return out;
 }
 
-// filled: the tables a trigger of another listed table fills (MariaDB/MySQL),
-// loaded after that table.
+// The primary key columns of the MariaDB/MySQL tables at the positions.
+void ReadFilledKeys(TkrDbSession &session, const QList<TkrInsertTable> &tables, TInsertTriggers &triggers,
+                    QStringList &log)
+{
+    QHash<QString, int> wanted;
+    QStringList quoted;
+    for (auto it = triggers.Fills.cbegin(); it != triggers.Fills.cend(); ++it)
+        for (int f : it.value()) {
+            const TkrInsertTable &t = tables.at(f);
+            wanted.insert(t.Schema + u'\x1f' + t.Table, f);
+            triggers.FilledKey.insert(f, {});
+            if (!quoted.contains(InsertQuoted(t.Schema)))
+                quoted << InsertQuoted(t.Schema);
+        }
+    if (wanted.isEmpty())
+        return;
+    auto q = session.open(u"SELECT TABLE_SCHEMA, TABLE_NAME, COLUMN_NAME FROM information_schema.KEY_COLUMN_USAGE "
+                          u"WHERE CONSTRAINT_NAME = 'PRIMARY' AND TABLE_SCHEMA IN ("_s +
+                          quoted.join(u',') + u") ORDER BY TABLE_SCHEMA, TABLE_NAME, ORDINAL_POSITION"_s);
+    if (!q) {
+        log << kTriggersUnread + session.lastError().text;
+        return;
+    }
+    try {
+        while (q->next()) {
+            const int f = wanted.value(q->value(0).toString() + u'\x1f' + q->value(1).toString(), -1);
+            if (f >= 0)
+                triggers.FilledKey[f] << q->value(2).toString();
+        }
+    } catch (const EkrError &e) {
+        log << kTriggersUnread + e.message();
+    }
+}
+
+// The tables' load order from the source's foreign keys; the given order
+// when the catalogue does not answer, with a line saying so. A table a
+// trigger of another listed table fills loads after that table.
 TkrInsertLoadOrder LoadOrder(TkrDbSession &session, TkrDatabaseType source,
-                             const QList<TkrInsertTable> &tables, QStringList &log, QSet<int> &filled)
+                             const QList<TkrInsertTable> &tables, QStringList &log, TInsertTriggers &triggers)
 {
     QStringList owners;
     QHash<QString, int> position;
@@ -1226,16 +1284,69 @@ TkrInsertLoadOrder LoadOrder(TkrDbSession &session, TkrDatabaseType source,
         if (!error.isEmpty())
             log << u"外部キーを読めないため、テーブルを指定の順に出力しました: "_s + error;
     }
-    if (source == dtMySQL && !tables.isEmpty()) {
+    if ((source == dtMySQL || source == dtPostgreSQL) && !tables.isEmpty()) {
         const auto at = [&](const QString &schema, const QString &table) {
             return position.value(key(schema, table), -1);
         };
-        for (const auto &edge : TriggerFilled(session, owners, at, log)) {
+        for (const auto &edge : ReadInsertTriggers(session, source, owners, at, triggers.Triggered, log)) {
             edges << edge;
-            filled.insert(edge.first);
+            if (!triggers.Fills.value(edge.second).contains(edge.first))
+                triggers.Fills[edge.second] << edge.first;
         }
+        ReadFilledKeys(session, tables, triggers, log);
     }
     return InsertLoadOrder(int(tables.size()), edges);
+}
+
+// The statements around a table's rows for the source's INSERT triggers,
+// and the comment lines that say why. quote: a name for the output; head:
+// a listed table as the script names it.
+struct TTriggerGuard
+{
+    QStringList Comments, Before, After;
+    QStringList Unguarded; // what stays as the trigger made it
+};
+
+TTriggerGuard TriggerGuard(TkrDatabaseType source, TkrDatabaseType output, int at, const TInsertTriggers &triggers,
+                           const std::function<QString(const QString &)> &quote,
+                           const std::function<QString(int)> &head)
+{
+    TTriggerGuard g;
+    if (output == dtPostgreSQL && triggers.Triggered.contains(at)) {
+        g.Comments << u"-- このテーブルの INSERT トリガーを止めて行を読み込みます (行は元のまま入り、トリガーは他のテーブルに行を入れません)。"_s
+                   << u"-- ALTER TABLE ... DISABLE TRIGGER USER にはテーブルの所有者の権限が要ります。一つのトランザクションで読み込むため、途中で失敗してもトリガーが止まったまま残ることはありません。"_s;
+        g.Before << u"BEGIN"_s << u"ALTER TABLE "_s + head(at) + u" DISABLE TRIGGER USER"_s;
+        g.After << u"ALTER TABLE "_s + head(at) + u" ENABLE TRIGGER USER"_s << u"COMMIT"_s;
+        return g;
+    }
+    if (output != dtMySQL || source != dtMySQL)
+        return g;
+    int n = 0;
+    for (int f : triggers.Fills.value(at)) {
+        const QStringList key = triggers.FilledKey.value(f);
+        if (key.isEmpty()) {
+            g.Comments << u"-- このテーブルのトリガーが "_s + SQLCommentText(head(f)) +
+                              u" に入れる行は残ります (そのテーブルに主キーがありません)。"_s;
+            g.Unguarded << head(f);
+            continue;
+        }
+        if (n == 0)
+            g.Comments << u"-- 一時テーブルを作る権限 (CREATE TEMPORARY TABLES) が要ります。"_s;
+        const QString keep = u"kr_trigger_rows_"_s + QString::number(++n);
+        QStringList cols, on;
+        for (const QString &c : key) {
+            cols << quote(c);
+            on << u"k."_s + quote(c) + u" = x."_s + quote(c);
+        }
+        g.Comments << u"-- このテーブルのトリガーが "_s + SQLCommentText(head(f)) +
+                          u" に入れる行は、行を読み込んだ後で取り除きます (そのテーブルの行は後のファイルで読み込みます)。"_s;
+        g.Before << u"CREATE TEMPORARY TABLE "_s + keep + u" (PRIMARY KEY ("_s + cols.join(u',') + u")) SELECT "_s +
+                        cols.join(u',') + u" FROM "_s + head(f);
+        g.After << u"DELETE x FROM "_s + head(f) + u" x LEFT JOIN "_s + keep + u" k ON "_s + on.join(u" AND "_s) +
+                       u" WHERE k."_s + cols.first() + u" IS NULL"_s
+                << u"DROP TEMPORARY TABLE "_s + keep;
+    }
+    return g;
 }
 
 // A MariaDB sequence of a default as the script names it: without the
@@ -1262,8 +1373,13 @@ TkrInsertExportResult TkrInsertExport::Run(TkrDbSession &session, const QList<Tk
         return r;
     };
     auto stop = [&o] { return o.Stop && o.Stop(); };
+    // A name read from a source of the output's own type is spelled as the
+    // server holds it: quoted whenever a bare one would fold to another name,
+    // whatever the model knows of it ("ID" and "id" stay two columns).
     auto quoteOut = [&o](const QString &n) {
-        return o.Model ? o.Model->DQuote(n, o.Output) : TkrRowReader::QuoteName(o.Output, n);
+        if (!o.Model || (o.Source == o.Output && BareNameFolds(n, o.Output)))
+            return TkrRowReader::QuoteName(o.Output, n);
+        return o.Model->DQuote(n, o.Output);
     };
     QDir dir(o.Folder);
     if (o.Folder.trimmed().isEmpty())
@@ -1321,8 +1437,8 @@ TkrInsertExportResult TkrInsertExport::Run(TkrDbSession &session, const QList<Tk
                    : quoteOut(t.Schema) + u'.' + quoteOut(t.Table);
     };
     // Parents before children, so that the script loads with its foreign keys on.
-    QSet<int> filled;
-    const TkrInsertLoadOrder order = LoadOrder(session, o.Source, tables, r.Log, filled);
+    TInsertTriggers triggers;
+    const TkrInsertLoadOrder order = LoadOrder(session, o.Source, tables, r.Log, triggers);
     QSet<int> cyclic(order.Cyclic.cbegin(), order.Cyclic.cend());
     auto addStatements = [&terminator](TkrScriptFile *file, const QStringList &lines) {
         for (const QString &l : lines)
@@ -1454,20 +1570,19 @@ TkrInsertExportResult TkrInsertExport::Run(TkrDbSession &session, const QList<Tk
         }
         const qint64 mark = file->Mark();
         const QString head = tableHead(t);
+        const TTriggerGuard guard = TriggerGuard(
+            o.Source, o.Output, at, triggers, quoteOut, [&](int k) { return tableHead(tables.at(k)); });
+        for (const QString &c : guard.Comments)
+            if (!file->Add(c))
+                return fail(krSaveFailedText(file->Path(), file->ErrorText()));
+        if (!addStatements(file, guard.Before))
+            return fail(krSaveFailedText(file->Path(), file->ErrorText()));
         // Every line starts alike; the values go straight into the file's text.
         QString lineHead = InsertLine(head, names, {}).chopped(1);
         // An identity that is always generated takes the numbers only when told.
         if (o.Output == dtPostgreSQL && !sequenced.isEmpty())
             lineHead.insert(lineHead.lastIndexOf(u" VALUES("_s), u" OVERRIDING SYSTEM VALUE"_s);
-        // A table a trigger of a table loaded before has filled already: its
-        // own rows take the place of the trigger's, key by key.
-        QString lineTail = u")"_s;
-        if (filled.contains(at) && o.Source == dtMySQL && o.Output == dtMySQL) {
-            QStringList sets;
-            for (const QString &n : std::as_const(names))
-                sets << n + u"=VALUES("_s + n + u')';
-            lineTail += u" ON DUPLICATE KEY UPDATE "_s + sets.join(u',');
-        }
+        const QString lineTail = u")"_s;
         qint64 row = 0;
         bool writeFailed = false;
         int badValues = 0;
@@ -1528,6 +1643,11 @@ TkrInsertExportResult TkrInsertExport::Run(TkrDbSession &session, const QList<Tk
                 if (!addStatements(file, SequenceCatchUpSql(o.Output, head, quoteOut(sequenced.at(k)), sequenced.at(k),
                                                             sequenceOf.at(k))))
                     return fail(krSaveFailedText(file->Path(), file->ErrorText()));
+        if (!addStatements(file, guard.After))
+            return fail(krSaveFailedText(file->Path(), file->ErrorText()));
+        // A table a trigger fills beside its own rows, which no key tells apart.
+        for (const QString &f : guard.Unguarded)
+            passOver(u"トリガーが "_s + f + u" に入れる行は、そのテーブルに主キーがないため取り除けません。"_s);
         if (o.FilePerTable) {
             if (!addStatements(file, ownSwitch.On) || !addStatements(file, footLines) ||
                 (commit && (!file->Add(u"COMMIT"_s) || !file->Add(terminator))))

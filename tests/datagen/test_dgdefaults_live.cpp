@@ -1,9 +1,11 @@
 // Test data with nothing but the window's defaults, on schemas as real
 // servers hold them (identity, serial, AUTO_INCREMENT, ON UPDATE time
 // stamps, foreign keys, unique columns, TEXT, ENUM, SET, YEAR, generated
-// columns): the model is reversed from the live database, every table gets
-// the rows asked for, parents first, and a second pass does too; after each
-// pass the next ordinary insert works.
+// columns, and the server-feature schemas: partitions, inheritance, checks,
+// JSON, ENUM and SET keys, names with blanks, quotes and leading digits): the
+// model is reversed from the live database, every table gets the rows asked
+// for, parents first, and a second pass does too; after each pass the next
+// ordinary insert works.
 
 #include <gtest/gtest.h>
 
@@ -14,6 +16,7 @@
 #include "db/schemareader.h"
 #include "model/entity.h"
 #include "model/modelinstance.h"
+#include "model/relationship.h"
 
 namespace {
 
@@ -21,10 +24,11 @@ using namespace Qt::StringLiterals;
 
 struct DefaultsCase
 {
+    const char *name;
     const char *envName;
     const char *driver;
     TkrDatabaseType type;
-    const char *fixture;
+    const char *fixture; // under KR_TEST_FIXTURES, loaded with the server's client
     // An ordinary insert per table whose key the server numbers.
     const char *const *inserts;
 };
@@ -42,35 +46,57 @@ const char *const kPgInserts[] = {
     "INSERT INTO payment (customer_id, amount, payment_date) VALUES ((SELECT min(customer_id) FROM customer), 1, now())",
     nullptr,
 };
-
-const DefaultsCase kCases[] = {
-    {"KR_TEST_MYSQL", "QMYSQL", dtMySQL, "mariadb.sql", kMyInserts},
-    {"KR_TEST_PG", "QPSQL", dtPostgreSQL, "postgresql.sql", kPgInserts},
+const char *const kMyFeatureInserts[] = {
+    "INSERT INTO sf_auto (name) VALUES ('next')",
+    "INSERT INTO sf_trigger_log (auto_id) VALUES (NULL)",
+    nullptr,
+};
+const char *const kPgFeatureInserts[] = {
+    "INSERT INTO sf_identity_always (name) VALUES ('next')",
+    "INSERT INTO sf_identity_default (label) VALUES ('next')",
+    "INSERT INTO sf_serial (code) VALUES ('~' || (SELECT count(*) FROM sf_serial))",
+    "INSERT INTO sf_trigger_log (serial_id) VALUES (NULL)",
+    nullptr,
 };
 
-QStringList FixtureStatements(const QString &name)
-{
-    QFile f(QString::fromLocal8Bit(qgetenv("KR_TEST_FIXTURES")) + u"/sakilalike/"_s + name);
-    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << f.fileName().toStdString();
-    QStringList out;
-    for (const QString &part : QString::fromUtf8(f.readAll()).split(u";\n"_s)) {
-        QStringList lines;
-        for (const QString &l : part.split(u'\n'))
-            if (!l.trimmed().startsWith(u"--"_s))
-                lines << l;
-        if (!lines.join(u'\n').trimmed().isEmpty())
-            out << lines.join(u'\n');
-    }
-    return out;
-}
+const DefaultsCase kCases[] = {
+    {"SakilaMariaDB", "KR_TEST_MYSQL", "QMYSQL", dtMySQL, "sakilalike/mariadb.sql", kMyInserts},
+    {"SakilaPostgreSQL", "KR_TEST_PG", "QPSQL", dtPostgreSQL, "sakilalike/postgresql.sql", kPgInserts},
+    {"ServerFeaturesMariaDB", "KR_TEST_MYSQL", "QMYSQL", dtMySQL, "serverfeatures/mariadb.sql", kMyFeatureInserts},
+    {"ServerFeaturesPostgreSQL", "KR_TEST_PG", "QPSQL", dtPostgreSQL, "serverfeatures/postgresql.sql",
+     kPgFeatureInserts},
+};
 
-// Table names of the statements, in their order: parents first.
-QStringList TableOrder(const QStringList &statements)
+// The model's tables, parents before their children, otherwise in the model's order.
+QList<TkrEntityInstance *> ParentsFirst(const TkrModelInstance &model)
 {
-    QStringList out;
-    for (const QString &s : statements)
-        if (s.startsWith(u"CREATE TABLE "_s))
-            out << s.mid(13).section(u' ', 0, 0);
+    QList<TkrEntityInstance *> all;
+    for (TkrEntityInstance *e : model.Entities())
+        all << e;
+    QHash<const TkrEntityInstance *, QList<const TkrEntityInstance *>> parents;
+    for (const TkrRelationInstance *r : model.Relations())
+        if (r->ParentEntity() && r->ChildEntity() && r->ParentEntity() != r->ChildEntity())
+            parents[r->ChildEntity()] << r->ParentEntity();
+    QList<TkrEntityInstance *> out;
+    QSet<const TkrEntityInstance *> placed;
+    while (out.size() < all.size()) {
+        const qsizetype before = out.size();
+        for (TkrEntityInstance *e : std::as_const(all)) {
+            if (placed.contains(e))
+                continue;
+            const auto &ps = parents.value(e);
+            if (std::all_of(ps.cbegin(), ps.cend(), [&](const TkrEntityInstance *p) { return placed.contains(p); })) {
+                out << e;
+                placed.insert(e);
+            }
+        }
+        if (out.size() == before) // a cycle: the rest as they come
+            for (TkrEntityInstance *e : std::as_const(all))
+                if (!placed.contains(e)) {
+                    out << e;
+                    placed.insert(e);
+                }
+    }
     return out;
 }
 
@@ -84,6 +110,28 @@ protected:
         database = dbs.Create("dgdef", c.type == dtMySQL ? u" CHARACTER SET utf8mb4"_s : QString());
         ASSERT_TRUE(session.connect(dbs.ParamsFor(database))) << session.lastError().text.toStdString();
     }
+    void TearDown() override
+    {
+        // The MariaDB server-feature schema makes <name>_other, whose key refers to this one.
+        if (GetParam().type == dtMySQL && !database.isEmpty())
+            dbs.admin.execute(u"DROP DATABASE IF EXISTS `"_s + database + u"_other`"_s);
+    }
+    QString LoadFixture()
+    {
+        const DefaultsCase &c = GetParam();
+        const QString file =
+            QString::fromLocal8Bit(qgetenv("KR_TEST_FIXTURES")) + u'/' + QString::fromLatin1(c.fixture);
+        const auto &p = dbs.db;
+        if (c.type == dtPostgreSQL)
+            return cattest::RunClient(u"psql"_s,
+                                      {u"-h"_s, p.host, u"-p"_s, QString::number(p.port), u"-U"_s, p.user, u"-d"_s,
+                                       database, u"-q"_s, u"-v"_s, u"ON_ERROR_STOP=1"_s, u"-f"_s, file},
+                                      {}, {u"PGPASSWORD="_s + p.password});
+        return cattest::RunClient(u"mariadb"_s,
+                                  {u"--no-defaults"_s, u"-h"_s, p.host, u"-P"_s, QString::number(p.port), u"-u"_s,
+                                   p.user, u"-p"_s + p.password, database},
+                                  file);
+    }
 
     cattest::TestDatabases dbs;
     QString database;
@@ -93,9 +141,7 @@ protected:
 TEST_P(DefaultsLive, EveryTableGetsItsRowsTwiceInARow)
 {
     const DefaultsCase &c = GetParam();
-    const QStringList statements = FixtureStatements(QString::fromLatin1(c.fixture));
-    for (const QString &s : statements)
-        ASSERT_TRUE(session.execute(s)) << s.toStdString() << "\n" << session.lastError().text.toStdString();
+    ASSERT_EQ(LoadFixture(), QString()) << c.fixture;
     const std::unique_ptr<TkrModelInstance> root = cattest::NewModel(c.type);
     TkrModelInstance &model = *root;
     const std::unique_ptr<TkrDbModule> reader = cattest::NewLiveModule(c.type);
@@ -104,12 +150,17 @@ TEST_P(DefaultsLive, EveryTableGetsItsRowsTwiceInARow)
     reader->Disconnect();
 
     constexpr int kRows = 25;
-    const QStringList tables = TableOrder(statements);
+    const QList<TkrEntityInstance *> tables = ParentsFirst(model);
+    ASSERT_GE(tables.size(), 8);
+    auto countOf = [&](const TkrEntityInstance *e) {
+        const QChar q = c.type == dtMySQL ? u'`' : u'"';
+        const QString quoted = q + QString(e->PhysicalName()).replace(q, QString(2, q)) + q;
+        return cattest::QueryRows(session, u"SELECT COUNT(*) FROM "_s + quoted).value(0).toLongLong();
+    };
     for (int pass = 1; pass <= 2; ++pass) {
-        for (const QString &name : tables) {
+        for (TkrEntityInstance *e : tables) {
+            const QString name = e->PhysicalName();
             SCOPED_TRACE(QString(name + u" pass "_s + QString::number(pass)).toStdString());
-            TkrEntityInstance *e = model.Entities().FindPName(name, false);
-            ASSERT_TRUE(e);
             TDataGenJob job;
             job.Table.Model = &model;
             job.Table.Entity = e;
@@ -122,8 +173,7 @@ TEST_P(DefaultsLive, EveryTableGetsItsRowsTwiceInARow)
             const TDgRefusal refusal = CheckSettings(job.Settings, job.Table, false);
             ASSERT_FALSE(refusal.isRefused()) << refusal.Message.toStdString() << " column "
                                               << refusal.Column;
-            const qint64 before =
-                cattest::QueryRows(session, u"SELECT COUNT(*) FROM "_s + name).value(0).toLongLong();
+            const qint64 before = countOf(e);
             QStringList log;
             TDataGenHooks hooks;
             hooks.Log = [&log](const QString &line) { log << line; };
@@ -135,8 +185,7 @@ TEST_P(DefaultsLive, EveryTableGetsItsRowsTwiceInARow)
             const TDataGenResult r = RunDataGen(session, job, hooks, random);
             EXPECT_EQ(r.Committed, kRows) << log.join(u'\n').toStdString();
             EXPECT_TRUE(r.Clean()) << log.join(u'\n').toStdString();
-            const QStringList count = cattest::QueryRows(session, u"SELECT COUNT(*) FROM "_s + name);
-            EXPECT_EQ(count, QStringList{QString::number(before + kRows)});
+            EXPECT_EQ(countOf(e), before + kRows);
         }
         for (const char *const *sql = c.inserts; *sql; ++sql)
             EXPECT_TRUE(session.execute(QString::fromUtf8(*sql)))
@@ -144,7 +193,77 @@ TEST_P(DefaultsLive, EveryTableGetsItsRowsTwiceInARow)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Servers, DefaultsLive, ::testing::ValuesIn(kCases),
-                         [](const auto &info) { return info.param.type == dtMySQL ? "MariaDB" : "PostgreSQL"; });
+// A key of ENUM members alone holds as many rows as it has members: the run
+// makes those, then says plainly that the key has no value left and how
+// many rows it did not make; it never ends as a clean run, and a second run
+// says so at once. With a numbered column beside it the key never runs out.
+TEST(DefaultsLiveKeys, AnEnumKeyRunsOutPlainly)
+{
+    cattest::TestDatabases dbs;
+    if (!dbs.Open("KR_TEST_MYSQL", u"QMYSQL"_s))
+        GTEST_SKIP() << dbs.Failure().toStdString();
+    const QString database = dbs.Create("dgkey", u" CHARACTER SET utf8mb4"_s);
+    TkrQtSqlSession session;
+    ASSERT_TRUE(session.connect(dbs.ParamsFor(database))) << session.lastError().text.toStdString();
+    for (const QString &sql : {u"CREATE TABLE only_enum (kind ENUM('zebra','apple','mango') NOT NULL PRIMARY KEY, "
+                               u"note VARCHAR(10))"_s,
+                               u"CREATE TABLE enum_and_n (kind ENUM('zebra','apple','mango') NOT NULL, "
+                               u"flags SET('b','a') NOT NULL, n INT NOT NULL, PRIMARY KEY (kind, flags, n))"_s})
+        ASSERT_TRUE(session.execute(sql)) << session.lastError().text.toStdString();
+    const std::unique_ptr<TkrModelInstance> root = cattest::NewModel(dtMySQL);
+    const std::unique_ptr<TkrDbModule> reader = cattest::NewLiveModule(dtMySQL);
+    reader->Connect(dbs.ParamsFor(database));
+    ReadSchema(*reader, *root, database);
+    reader->Disconnect();
+    struct Expect
+    {
+        const char *table;
+        int pass;
+        qint64 committed, notMade;
+    };
+    for (const Expect &x : {Expect{"only_enum", 1, 3, 22}, Expect{"only_enum", 2, 0, 25},
+                            Expect{"enum_and_n", 1, 25, 0}, Expect{"enum_and_n", 2, 25, 0}}) {
+        SCOPED_TRACE(std::string(x.table) + " pass " + std::to_string(x.pass));
+        TkrEntityInstance *e = root->Entities().FindPName(QString::fromLatin1(x.table), false);
+        ASSERT_TRUE(e);
+        TDataGenJob job;
+        job.Table.Model = root.get();
+        job.Table.Entity = e;
+        job.Table.DBType = dtMySQL;
+        job.Table.Schema = e->Schema();
+        job.Table.Name = e->PhysicalName();
+        InitColParams(job.Settings, *e);
+        ClassifyColumns(job.Settings, job.Table, nullptr, QDateTime::currentDateTime());
+        job.Settings.Count = 25;
+        ASSERT_FALSE(CheckSettings(job.Settings, job.Table, false).isRefused());
+        QStringList log;
+        int asked = 0;
+        TDataGenHooks hooks;
+        hooks.Log = [&log](const QString &line) { log << line; };
+        hooks.AskContinue = [&asked](const QString &, bool &) {
+            ++asked;
+            return true;
+        };
+        TkrDgRandom random(7);
+        const TDataGenResult r = RunDataGen(session, job, hooks, random);
+        const std::string text = log.join(u'\n').toStdString();
+        EXPECT_EQ(r.Committed, x.committed) << text;
+        EXPECT_EQ(r.NotMade, x.notMade) << text;
+        EXPECT_EQ(r.Refused, 0) << text;
+        EXPECT_EQ(asked, 0) << text;
+        EXPECT_EQ(r.Clean(), x.notMade == 0) << text;
+        if (x.notMade > 0) {
+            EXPECT_TRUE(log.join(u'\n').contains(u"一意キー (kind) の値の組み合わせをすべて使ったため"_s)) << text;
+            EXPECT_TRUE(log.contains(u"作成要求 25 件／確定 %1 件／エラー 0 件／未作成 %2 件"_s.arg(x.committed)
+                                         .arg(x.notMade)))
+                << text;
+        }
+    }
+    EXPECT_EQ(cattest::QueryRows(session, u"SELECT COUNT(*) FROM only_enum"_s), QStringList{u"3"_s});
+    EXPECT_EQ(cattest::QueryRows(session, u"SELECT COUNT(*) FROM enum_and_n"_s), QStringList{u"50"_s});
+}
+
+INSTANTIATE_TEST_SUITE_P(Schemas, DefaultsLive, ::testing::ValuesIn(kCases),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

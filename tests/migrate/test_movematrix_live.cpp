@@ -730,22 +730,34 @@ Finding Migrate(const Pair &p, const Case &c)
 
 // The INSERT export of the matrix with a child that names sort before its
 // parent and a table whose rows refer to later rows of its own: the script
-// loads into an empty copy of the schema with the foreign keys on.
-Finding Export(const Server &server, const Case &c)
+// loads into an empty copy of the schema with the foreign keys on, on the
+// same server or the other.
+Finding Export(const Pair &p, const Case &c)
 {
     Db src, copy;
-    if (QString e = Connect(src, server, "mxs"); !e.isEmpty())
+    if (QString e = Connect(src, p.from, "mxs"); !e.isEmpty())
         return Setup(e);
-    const bool pg = src.type == dtPostgreSQL;
     // A fresh database of another name: the script names no source database.
-    if (QString e = Connect(copy, server, "mxc"); !e.isEmpty())
+    if (QString e = Connect(copy, p.to, "mxc"); !e.isEmpty())
         return Setup(e);
+    const bool pg = copy.type == dtPostgreSQL;
     Db &target = copy;
     Rows rows;
     Table expected;
     if (Finding f = MakeSource(src, c, false, rows, expected))
         return f;
+    // A script for the other server writes instants in UTC: a zoned value
+    // arrives in a column without a zone as its UTC time.
+    if (src.type == dtPostgreSQL && copy.type != dtPostgreSQL) {
+        if (QString e = Exec(src, u"SET TIME ZONE 'UTC'"_s); !e.isEmpty())
+            return Setup(e);
+        QString error;
+        expected = ReadTable(src.session, src.type, u"matrix"_s, c.cols, &error);
+        if (!error.isEmpty())
+            return Setup(error);
+    }
     QStringList ddl = {TableDdl(src.type, u"matrix"_s, c.cols, false)};
+    QStringList copyDdl = {TableDdl(copy.type, u"matrix"_s, c.cols, false)};
     QStringList tables = {u"matrix"_s};
     QStringList fill;
     if (c.extras) {
@@ -753,6 +765,7 @@ Finding Export(const Server &server, const Case &c)
                u"CONSTRAINT fk_child FOREIGN KEY (m_id) REFERENCES matrix(id))"_s
             << u"CREATE TABLE node (id BIGINT PRIMARY KEY, up BIGINT, "
                u"CONSTRAINT fk_up FOREIGN KEY (up) REFERENCES node(id))"_s;
+        copyDdl << ddl.mid(1);
         tables = QStringList{u"a_child"_s, u"matrix"_s, u"node"_s};
         const std::pair<int, int> childRows[] = {{1, 2}, {2, 3}, {3, 2}};
         for (const auto &[id, parent] : childRows)
@@ -764,7 +777,7 @@ Finding Export(const Server &server, const Case &c)
     for (const QString &d : ddl.mid(1) + fill)
         if (QString e = Exec(src, d); !e.isEmpty())
             return Setup(e);
-    for (const QString &d : ddl)
+    for (const QString &d : copyDdl)
         if (QString e = Exec(copy, d); !e.isEmpty())
             return Setup(e);
     const QStringList children =
@@ -879,13 +892,15 @@ class ExportMatrix : public MoveMatrix
 
 TEST_P(ExportMatrix, ScriptLoadsIntoAnEmptyCopyWithKeysOn)
 {
-    const Server s = GetParam().from;
-    Check([&s](const Case &k) { return Export(s, k); }, s.type);
+    const Pair p = GetParam();
+    Check([&p](const Case &k) { return Export(p, k); }, p.from.type);
 }
 
-INSTANTIATE_TEST_SUITE_P(Servers, ExportMatrix, ::testing::Values(Pair{kPg, kPg}, Pair{kMy, kMy}),
+INSTANTIATE_TEST_SUITE_P(Directions, ExportMatrix,
+                         ::testing::Values(Pair{kPg, kPg}, Pair{kMy, kMy}, Pair{kPg, kMy}, Pair{kMy, kPg}),
                          [](const auto &info) {
-                             return std::string(info.param.from.type == dtPostgreSQL ? "Pg" : "My");
+                             return std::string(info.param.from.type == dtPostgreSQL ? "Pg" : "My") + "To" +
+                                    (info.param.to.type == dtPostgreSQL ? "Pg" : "My");
                          });
 
 // Values beyond the common types, family by family: a column of a type one
@@ -1354,40 +1369,71 @@ TEST(MoveRows, InsertScriptsLoadIntoAnotherDatabaseInTheOrderOfTheirNames)
     }
 }
 
-// A table a trigger of another table fills (a film and its text): loaded
-// by name, the filled one would come first and collide with the trigger's
-// rows; the script loads it after, its own rows in place of the trigger's.
+// Tables a trigger of another table fills (a film and its text, a log
+// numbered by the server): loaded by name, the filled ones would come first
+// and collide with the trigger's rows. A PostgreSQL script switches the
+// trigger off while the film's rows go in; a MariaDB one loads the filled
+// tables after the film and takes the trigger's rows out first. Either way
+// each table holds its own rows only, and the log's numbering goes on.
 TEST(MoveRows, ATableFilledByATriggerLoadsWithoutCollision)
 {
-    Db src, copy;
-    if (QString e = Connect(src, kMy, "tgf"); !e.isEmpty())
-        GTEST_SKIP() << e.toStdString();
-    ASSERT_EQ(Connect(copy, kMy, "tgt"), QString());
-    for (Db *db : {&src, &copy}) {
-        ASSERT_EQ(Exec(*db, u"CREATE TABLE b_film (id INT PRIMARY KEY, title VARCHAR(20))"_s), QString());
-        ASSERT_EQ(Exec(*db, u"CREATE TABLE a_text (id INT PRIMARY KEY, title VARCHAR(20))"_s), QString());
-        ASSERT_EQ(Exec(*db, u"CREATE TRIGGER ins_film AFTER INSERT ON b_film FOR EACH ROW "
-                            u"INSERT INTO a_text (id, title) VALUES (new.id, new.title)"_s),
-                  QString());
-    }
-    ASSERT_EQ(Exec(src, u"INSERT INTO b_film VALUES (1, 'one'), (2, 'two')"_s), QString());
-    ASSERT_EQ(Exec(src, u"UPDATE a_text SET title = 'own' WHERE id = 2"_s), QString());
-    for (bool perTable : {true, false}) {
-        ASSERT_EQ(Exec(copy, u"DELETE FROM a_text"_s), QString());
-        ASSERT_EQ(Exec(copy, u"DELETE FROM b_film"_s), QString());
-        QTemporaryDir tmp;
-        TkrInsertExportOptions o;
-        o.Source = dtMySQL;
-        o.Output = dtMySQL;
-        o.FilePerTable = perTable;
-        o.Folder = tmp.path();
-        const auto r = TkrInsertExport::Run(src.session, {{src.schema, u"a_text"_s}, {src.schema, u"b_film"_s}}, o);
-        ASSERT_FALSE(r.Failed) << r.Error.toStdString();
-        for (const QString &name : QDir(tmp.path()).entryList({u"*.sql"_s}, QDir::Files, QDir::Name))
-            EXPECT_EQ(LoadStopping(copy, tmp.filePath(name)), QString()) << name.toStdString();
-        EXPECT_EQ(cattest::QueryRows(copy.session, u"SELECT id, title FROM a_text ORDER BY id"_s),
-                  (QStringList{u"1|one"_s, u"2|own"_s}));
-        EXPECT_EQ(cattest::QueryRows(copy.session, u"SELECT COUNT(*) FROM b_film"_s), QStringList{u"2"_s});
+    for (const Server &server : {kMy, kPg}) {
+        SCOPED_TRACE(server.env);
+        Db src, copy;
+        if (QString e = Connect(src, server, "tgf"); !e.isEmpty())
+            GTEST_SKIP() << e.toStdString();
+        ASSERT_EQ(Connect(copy, server, "tgt"), QString());
+        const bool pg = server.type == dtPostgreSQL;
+        for (Db *db : {&src, &copy}) {
+            ASSERT_EQ(Exec(*db, u"CREATE TABLE b_film (id INT PRIMARY KEY, title VARCHAR(20))"_s), QString());
+            ASSERT_EQ(Exec(*db, u"CREATE TABLE a_text (id INT PRIMARY KEY, title VARCHAR(20))"_s), QString());
+            ASSERT_EQ(Exec(*db, pg ? u"CREATE TABLE a_log (id SERIAL PRIMARY KEY, film_id INT)"_s
+                                   : u"CREATE TABLE a_log (id INT AUTO_INCREMENT PRIMARY KEY, film_id INT)"_s),
+                      QString());
+            if (pg) {
+                ASSERT_EQ(Exec(*db, u"CREATE FUNCTION ins_film() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+                                    u"INSERT INTO a_text (id, title) VALUES (NEW.id, NEW.title); "
+                                    u"INSERT INTO a_log (film_id) VALUES (NEW.id); RETURN NEW; END $$"_s),
+                          QString());
+                ASSERT_EQ(Exec(*db, u"CREATE TRIGGER ins_film AFTER INSERT ON b_film FOR EACH ROW "
+                                    u"EXECUTE FUNCTION ins_film()"_s),
+                          QString());
+            } else {
+                ASSERT_EQ(Exec(*db, u"CREATE TRIGGER ins_film AFTER INSERT ON b_film FOR EACH ROW BEGIN "
+                                    u"INSERT INTO a_text (id, title) VALUES (new.id, new.title); "
+                                    u"INSERT INTO a_log (film_id) VALUES (new.id); END"_s),
+                          QString());
+            }
+        }
+        ASSERT_EQ(Exec(src, u"INSERT INTO b_film VALUES (1, 'one'), (2, 'two')"_s), QString());
+        ASSERT_EQ(Exec(src, u"UPDATE a_text SET title = 'own' WHERE id = 2"_s), QString());
+        ASSERT_EQ(Exec(src, u"DELETE FROM a_log WHERE film_id = 1"_s), QString());
+        for (bool perTable : {true, false}) {
+            for (const char *t : {"a_text", "a_log", "b_film"})
+                ASSERT_EQ(Exec(copy, u"DELETE FROM "_s + QLatin1String(t)), QString());
+            QTemporaryDir tmp;
+            TkrInsertExportOptions o;
+            o.Source = o.Output = server.type;
+            o.FilePerTable = perTable;
+            o.Folder = tmp.path();
+            const auto r = TkrInsertExport::Run(
+                src.session, {{src.schema, u"a_log"_s}, {src.schema, u"a_text"_s}, {src.schema, u"b_film"_s}}, o);
+            ASSERT_FALSE(r.Failed) << r.Error.toStdString();
+            EXPECT_EQ(r.PassedOver, 0) << r.Log.join(u'\n').toStdString();
+            for (const QString &name : QDir(tmp.path()).entryList({u"*.sql"_s}, QDir::Files, QDir::Name))
+                EXPECT_EQ(LoadStopping(copy, tmp.filePath(name)), QString()) << name.toStdString();
+            EXPECT_EQ(cattest::QueryRows(copy.session, u"SELECT id, title FROM a_text ORDER BY id"_s),
+                      (QStringList{u"1|one"_s, u"2|own"_s}));
+            EXPECT_EQ(cattest::QueryRows(copy.session, u"SELECT id, film_id FROM a_log ORDER BY id"_s),
+                      QStringList{u"2|2"_s});
+            EXPECT_EQ(cattest::QueryRows(copy.session, u"SELECT COUNT(*) FROM b_film"_s), QStringList{u"2"_s});
+            // The trigger is on again: the next film fills both tables, the log numbered past its rows.
+            ASSERT_EQ(Exec(copy, u"INSERT INTO b_film VALUES (3, 'three')"_s), QString());
+            EXPECT_EQ(cattest::QueryRows(copy.session, u"SELECT COUNT(*) FROM a_text WHERE id = 3"_s),
+                      QStringList{u"1"_s});
+            EXPECT_EQ(cattest::QueryRows(copy.session, u"SELECT COUNT(*) FROM a_log WHERE film_id = 3 AND id > 2"_s),
+                      QStringList{u"1"_s});
+        }
     }
 }
 
@@ -1402,19 +1448,27 @@ QString LoadServerFeatures(Db &db)
     return LoadStopping(db, file, false);
 }
 
+// A name quoted for the server.
+QString Quoted(const Db &db, const QString &name)
+{
+    const QChar q = db.type == dtMySQL ? u'`' : u'"';
+    return q + QString(name).replace(q, QString(2, q)) + q;
+}
+
 // Every row of a table as one text, sorted; instants in UTC.
 QStringList RowTexts(Db &db, const QString &table)
 {
     if (db.type == dtPostgreSQL)
-        return cattest::QueryRows(db.session, u"SELECT x::text FROM ONLY %1 x ORDER BY 1"_s.arg(table));
+        return cattest::QueryRows(db.session, u"SELECT x::text FROM ONLY %1 x ORDER BY 1"_s.arg(Quoted(db, table)));
     db.session.execute(u"SET time_zone = '+00:00'"_s);
     const QStringList names = cattest::QueryRows(
         db.session, u"SELECT COLUMN_NAME FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = DATABASE() AND "
-                    u"TABLE_NAME = '%1' ORDER BY ORDINAL_POSITION"_s.arg(table));
+                    u"TABLE_NAME = '%1' ORDER BY ORDINAL_POSITION"_s.arg(QString(table).replace(u"'"_s, u"''"_s)));
     QStringList items;
     for (const QString &n : names)
-        items << u"QUOTE(`%1`)"_s.arg(n);
-    return cattest::QueryRows(db.session, u"SELECT CONCAT_WS('|', %1) FROM %2 ORDER BY 1"_s.arg(items.join(u", "_s), table));
+        items << u"QUOTE(%1)"_s.arg(Quoted(db, n));
+    return cattest::QueryRows(db.session, u"SELECT CONCAT_WS('|', %1) FROM %2 ORDER BY 1"_s.arg(items.join(u", "_s),
+                                                                                              Quoted(db, table)));
 }
 
 // The table's columns as a model of the same server holds them.
@@ -1438,9 +1492,39 @@ void ModelColumns(Db &db, const QString &table, ddlt::EntityBuilder &e)
     }
 }
 
+// An ordinary insert per table whose key the server numbers, or that a trigger fills.
+const char *const kPgFeatureNextInserts[] = {
+    "INSERT INTO sf_identity_always (name) VALUES ('next')",
+    "INSERT INTO sf_identity_default (label) VALUES ('next')",
+    "INSERT INTO sf_serial (code) VALUES ('next')",
+    "INSERT INTO sf_trigger_log (serial_id) VALUES (NULL)",
+};
+const char *const kMyFeatureNextInserts[] = {
+    "INSERT INTO sf_auto (name) VALUES ('next')",
+    "INSERT INTO sf_trigger_log (auto_id) VALUES (NULL)",
+};
+
+// Every table of the database emptied, its numbering back at the start.
+QString EmptyTables(Db &db, const QStringList &tables)
+{
+    if (db.type == dtPostgreSQL) {
+        QStringList quoted;
+        for (const QString &t : tables)
+            quoted << Quoted(db, t);
+        return Exec(db, u"TRUNCATE "_s + quoted.join(u", "_s) + u" RESTART IDENTITY CASCADE"_s);
+    }
+    QString error = Exec(db, u"SET FOREIGN_KEY_CHECKS = 0"_s);
+    for (const QString &t : tables)
+        if (error.isEmpty() && !db.session.execute(u"TRUNCATE TABLE "_s + Quoted(db, t)))
+            error = Exec(db, u"DELETE FROM "_s + Quoted(db, t));
+    const QString on = Exec(db, u"SET FOREIGN_KEY_CHECKS = 1"_s);
+    return error.isEmpty() ? on : error;
+}
+
 TEST(MoveRows, ServerFeatureTablesArriveTheSameByMigrationAndByScript)
 {
     for (const Server &server : {kPg, kMy}) {
+        SCOPED_TRACE(server.env);
         Db src, dst, loaded;
         if (QString e = Connect(src, server, "sff"); !e.isEmpty())
             GTEST_SKIP() << e.toStdString();
@@ -1461,9 +1545,8 @@ TEST(MoveRows, ServerFeatureTablesArriveTheSameByMigrationAndByScript)
             ASSERT_EQ(LoadServerFeatures(*d), QString()) << server.env;
         const QStringList tables = server.type == dtPostgreSQL ? QStringList{u"sf_values"_s, u"sf_city"_s}
                                                                : QStringList{u"sf_values"_s, u"sf_enum_key"_s};
-        for (Db *d : {&dst, &loaded})
-            for (const QString &t : tables)
-                ASSERT_EQ(Exec(*d, u"DELETE FROM "_s + t), QString());
+        for (const QString &t : tables)
+            ASSERT_EQ(Exec(dst, u"DELETE FROM "_s + t), QString());
 
         ddlt::TestModel m(server.type);
         QList<TkrMigTable> list;
@@ -1480,27 +1563,63 @@ TEST(MoveRows, ServerFeatureTablesArriveTheSameByMigrationAndByScript)
         hooks.Log = [&memo](const QString &l) { memo << l; };
         const TkrMigResult r = RunMigration(job, hooks);
         EXPECT_TRUE(r.Clean()) << memo.join(u'\n').toStdString();
+        for (const QString &t : tables)
+            EXPECT_EQ(RowTexts(dst, t), RowTexts(src, t)) << "migration: " << t.toStdString();
 
+        // The script: every table the export lists, into the same schema emptied,
+        // with the triggers in place (one fills another table).
+        QList<TkrInsertListRow> listed;
+        QString error;
+        ASSERT_TRUE(ListInsertTables(src.session, server.type, false, {src.schema}, 0, {}, listed, error))
+            << error.toStdString();
+        QList<TkrInsertTable> exported;
+        QStringList all;
+        for (const TkrInsertListRow &l : std::as_const(listed)) {
+            exported.append({src.schema, l.Table});
+            all << l.Table;
+        }
+        for (const char *t : {"sf_trigger_log", "1 A", "T 6", "sf_twin", "SF_TWIN"})
+            EXPECT_TRUE(all.contains(QString::fromUtf8(t))) << t << " is not listed: " << all.join(u' ').toStdString();
+        ASSERT_EQ(EmptyTables(loaded, all), QString());
         QTemporaryDir tmp;
         TkrInsertExportOptions o;
         o.Source = o.Output = server.type;
         o.FilePerTable = true;
         o.Folder = tmp.path();
-        QList<TkrInsertTable> exported;
-        for (const QString &t : tables)
-            exported.append({src.schema, t});
+        // As the window runs it: with its open model, which knows none of these names.
+        const std::unique_ptr<TkrModelInstance> windowModel = cattest::NewModel(server.type);
+        o.Model = windowModel.get();
         const auto x = TkrInsertExport::Run(src.session, exported, o);
         ASSERT_FALSE(x.Failed) << x.Error.toStdString();
         EXPECT_EQ(x.PassedOver, 0) << x.Log.join(u'\n').toStdString();
+        // Loaded by name, going on after an error: the one row the source
+        // holds against its own NOT VALID check is refused, and the client
+        // names the check; every other row arrives.
+        QStringList errors;
         for (const QString &name : QDir(tmp.path()).entryList({u"*.sql"_s}, QDir::Files, QDir::Name))
-            EXPECT_EQ(LoadStopping(loaded, tmp.filePath(name)), QString()) << name.toStdString();
-
-        for (const QString &t : tables) {
-            const QStringList expected = RowTexts(src, t);
-            EXPECT_FALSE(expected.isEmpty()) << t.toStdString();
-            EXPECT_EQ(RowTexts(dst, t), expected) << "migration: " << t.toStdString();
+            if (const QString e = LoadGoingOn(loaded, tmp.filePath(name)); !e.isEmpty())
+                errors << name + u": "_s + e;
+        const bool pg = server.type == dtPostgreSQL;
+        if (pg)
+            EXPECT_TRUE(errors.size() == 1 && errors.first().contains(u"sf_checks_b_small"_s))
+                << errors.join(u'\n').toStdString();
+        else
+            EXPECT_EQ(errors, QStringList());
+        for (const QString &t : all) {
+            QStringList expected = RowTexts(src, t);
+            if (pg && t == u"sf_checks"_s)
+                expected.removeAll(u"(100,60,70)"_s);
             EXPECT_EQ(RowTexts(loaded, t), expected) << "script: " << t.toStdString();
         }
+        for (const QString &t : tables)
+            EXPECT_FALSE(RowTexts(src, t).isEmpty()) << t.toStdString();
+        // The numbering stands past the loaded rows.
+        if (server.type == dtPostgreSQL)
+            for (const char *sql : kPgFeatureNextInserts)
+                EXPECT_EQ(Exec(loaded, QString::fromUtf8(sql)), QString());
+        else
+            for (const char *sql : kMyFeatureNextInserts)
+                EXPECT_EQ(Exec(loaded, QString::fromUtf8(sql)), QString());
     }
 }
 
