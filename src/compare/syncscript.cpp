@@ -330,6 +330,7 @@ private:
     // MariaDB drops a column a view reads without a word, the view left
     // broken: such a drop is passed over, named.
     bool MySqlDropBreaksView(const TkrDiffNode *n, const TkrEntityInstance *d, const QString &column);
+    bool MySqlVersionedColumn(const TkrDiffNode *n, const TkrEntityInstance *d);
     // MySQL rewrites a changed column from the model's clause: a generation
     // expression, ZEROFILL or INVISIBLE would go without a word. Such a
     // change is passed over, named.
@@ -1711,6 +1712,8 @@ void TSyncBuilder::Column(const TkrDiffNode *n)
     auto *d = SyncAs<TkrEntityInstance>(tableNode->Data2);
     auto *a = SyncAs<TkrAttribute>(n->Data);
     auto *da = SyncAs<TkrAttribute>(n->Data2);
+    if (FTarget == dtMySQL && d && MySqlVersionedColumn(n, d))
+        return;
     if (a && da && e && d)
         ChangedColumn(n, e, d, a, da);
     else if (a && !da && e && n->Code() == scDatabase)
@@ -2353,6 +2356,20 @@ bool TSyncBuilder::MySqlDropBreaksView(const TkrDiffNode *n, const TkrEntityInst
         return false;
     ConsumeTree(n);
     PassOver(Path(n), u"ビュー %1.%2 が読む列のため、削除できません"_s.arg(v->Schema, v->Name));
+    return true;
+}
+
+// MariaDB refuses to add, change or drop a column of a system-versioned
+// table unless the history is let go: the change is named, not written.
+bool TSyncBuilder::MySqlVersionedColumn(const TkrDiffNode *n, const TkrEntityInstance *d)
+{
+    bool writes = n->Code() == scDatabase;
+    for (const auto &rp : n->Children)
+        writes = writes || rp->Code() == scDatabase;
+    if (!writes || !MySqlCarryOf(d).SystemVersioned)
+        return false;
+    ConsumeTree(n);
+    PassOver(Path(n), u"システムバージョン管理のテーブル %1 の列は、履歴を保ったまま変更できません"_s.arg(d->PhysicalName()));
     return true;
 }
 
