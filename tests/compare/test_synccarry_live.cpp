@@ -18,6 +18,7 @@
 #include "forward/scriptrunner.h"
 #include "model/attribute.h"
 #include "model/entity.h"
+#include "model/index.h"
 #include "model/view.h"
 
 using namespace Qt::StringLiterals;
@@ -143,6 +144,78 @@ TEST(SyncCarryLive, PostgreSQLRebuildKeepsWhatTheTableCarries)
     EXPECT_EQ(pgfeat::Ask(s, u"select n, s from tally where item_id = 4"_s), QStringList{u"41 | 4"_s});
 }
 
+// The table's and its columns' settings that no CREATE TABLE of the model
+// writes come back after a rebuild: statistics targets, storage,
+// compression, column options, the replica identity, the clustered index,
+// the TOAST table's options, and the comments the model holds. An
+// index those settings name that the model makes under another name
+// refuses the rebuild, named.
+TEST(SyncCarryLive, PostgreSQLRebuildKeepsTableAndColumnSettings)
+{
+    const QStringList setup = {
+        u"CREATE TABLE kept (id integer PRIMARY KEY, body text, code varchar(10) NOT NULL, n integer)"_s,
+        u"CREATE UNIQUE INDEX kept_code_ix ON kept (code)"_s,
+        u"INSERT INTO kept SELECT g, repeat('b', g), 'c' || g, g FROM generate_series(1, 20) g"_s,
+        u"ALTER TABLE kept ALTER COLUMN n SET STATISTICS 500"_s,
+        u"ALTER TABLE kept ALTER COLUMN body SET STORAGE EXTERNAL"_s,
+        u"ALTER TABLE kept ALTER COLUMN body SET COMPRESSION pglz"_s,
+        u"ALTER TABLE kept ALTER COLUMN code SET (n_distinct = 100)"_s,
+        u"ALTER TABLE kept REPLICA IDENTITY USING INDEX kept_code_ix"_s,
+        u"ALTER TABLE kept CLUSTER ON kept_pkey"_s,
+        u"ALTER TABLE kept SET (fillfactor = 80, toast.autovacuum_enabled = false)"_s,
+        u"CREATE TABLE whole (id integer PRIMARY KEY, v integer)"_s,
+        u"ALTER TABLE whole REPLICA IDENTITY FULL"_s,
+    };
+    {
+        SCOPED_TRACE("carried");
+        LiveCompare live;
+        if (!live.Load(kLivePg, QString()))
+            return;
+        ASSERT_EQ(live.Exec(setup), QStringList());
+        ASSERT_EQ(live.Exec({u"COMMENT ON TABLE kept IS '保持'"_s, u"COMMENT ON COLUMN kept.n IS '件数'"_s}),
+                  QStringList());
+        live.ReadModel();
+        TkrDbSession &s = *live.module->Session();
+        const QStringList before = pgfeat::Snapshot(s, u"public.kept"_s) + pgfeat::Snapshot(s, u"public.whole"_s);
+        ColumnInTheMiddle(live, u"kept"_s);
+        ColumnInTheMiddle(live, u"whole"_s);
+        const TSyncRun r = SyncAndRun(live);
+        EXPECT_EQ(r.outcome, TkrScriptRun::Outcome::Finished) << r.text << '\n' << r.log.toStdString();
+        EXPECT_EQ(r.ng, 0) << r.log.toStdString();
+        EXPECT_TRUE(r.script.PassedOver.isEmpty()) << r.text;
+        for (const QString &bk : r.script.BackupTables)
+            live.Exec({u"DROP TABLE "_s + bk});
+        QStringList after = pgfeat::Snapshot(s, u"public.kept"_s) + pgfeat::Snapshot(s, u"public.whole"_s);
+        after.removeIf([](const QString &l) { return l.contains(u"extra"_s); });
+        EXPECT_EQ(pgfeat::Differences(before, after), QStringList()) << r.text;
+    }
+    {
+        SCOPED_TRACE("refused");
+        LiveCompare live;
+        if (!live.Load(kLivePg, QString()))
+            return;
+        ASSERT_EQ(live.Exec(setup), QStringList());
+        live.ReadModel();
+        TkrDbSession &s = *live.module->Session();
+        const QStringList before = pgfeat::Snapshot(s, u"public.kept"_s);
+        ColumnInTheMiddle(live, u"kept"_s);
+        TkrEntityInstance *e = LiveTable(*live.model, u"kept"_s);
+        for (TkrIndex *ix : e->Indexes())
+            if (ix->PhysicalName() == u"kept_code_ix"_s)
+                ix->SetPhysicalName(u"kept_code_ix2"_s);
+        const TSyncRun r = SyncAndRun(live);
+        const QString passed = r.script.PassedOver.join(u'\n');
+        EXPECT_TRUE(passed.contains(u"kept_code_ix"_s) && passed.contains(u"作り直"_s)) << r.text;
+        EXPECT_EQ(r.ng, 0) << r.log.toStdString();
+        // The table, its indexes included, stays as it was.
+        EXPECT_EQ(pgfeat::Differences(before, pgfeat::Snapshot(s, u"public.kept"_s)), QStringList()) << r.text;
+        EXPECT_EQ(pgfeat::Ask(s, u"select count(*) from pg_attribute where attrelid = 'kept'::regclass "
+                                 u"and attname = 'extra'"_s),
+                  QStringList{u"0"_s})
+            << r.text;
+    }
+}
+
 // Partitioned tables, partitions and inheritance are no plain tables: a
 // change that needs a rebuild leaves them as they are, each named with its
 // reason, and the run changes nothing of them.
@@ -218,6 +291,82 @@ TEST(SyncCarryLive, PostgreSQLDroppedColumnAViewReads)
     EXPECT_EQ(live.Compare(true, ddDatabase), QStringList()) << r.text;
     EXPECT_EQ(pgfeat::Ask(*live.module->Session(), u"select count(*) from other_goods"_s), QStringList{u"2"_s});
     EXPECT_EQ(pgfeat::Ask(*live.module->Session(), u"select count(*) from other.v_code"_s), QStringList{u"2"_s});
+}
+
+// A view the script drops and makes again keeps its grants and comment, and
+// the views over it outside the comparison (another schema or database, a
+// view the model leaves out) come back too, before a view of the
+// comparison that reads them. On both servers.
+TEST(SyncCarryLive, ViewMadeAgainKeepsItsGrantsAndTheViewsOverIt)
+{
+    for (const LiveServer *server : {&kLivePg, &kLiveMy}) {
+        const bool my = server->type == dtMySQL;
+        SCOPED_TRACE(my ? "MariaDB" : "PostgreSQL");
+        LiveCompare live;
+        if (!live.Load(*server, QString()))
+            return;
+        const QString other = my ? live.dbs.Create("cmpo", u" CHARACTER SET utf8mb4"_s) : u"other"_s;
+        const QString q = my ? u"`"_s : u"\""_s;
+        const QString here = my ? q + live.name + q + u'.' : u"public."_s;
+        const QString there = q + other + q + u'.';
+        const QString role = my ? u"'"_s + live.name.right(20) + u"_v'@'%'"_s : u"kr_carry_reader"_s;
+        QStringList setup = {
+            my ? u"CREATE USER IF NOT EXISTS "_s + role
+               : u"DO $$ BEGIN IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'kr_carry_reader') THEN "
+                 u"CREATE ROLE kr_carry_reader; END IF; END $$"_s,
+            u"CREATE TABLE base (id integer PRIMARY KEY, a integer, b integer)"_s,
+            u"INSERT INTO base VALUES (1, 10, 100), (2, 20, 200)"_s,
+            // Named so the tree's order would make the reader first.
+            u"CREATE VIEW z_in AS SELECT id, a, b FROM base"_s,
+            u"GRANT SELECT ON "_s + here + u"z_in TO "_s + role,
+            u"CREATE VIEW "_s + there + u"v_out AS SELECT id, a FROM "_s + here + u"z_in"_s,
+            u"CREATE VIEW a_top AS SELECT id FROM "_s + there + u"v_out"_s,
+            u"CREATE VIEW v_loose AS SELECT id FROM z_in"_s,
+        };
+        if (!my)
+            setup.insert(1, u"CREATE SCHEMA other"_s);
+        if (!my)
+            setup << u"COMMENT ON VIEW z_in IS 'kept'"_s << u"GRANT SELECT (id) ON z_in TO kr_carry_reader"_s;
+        ASSERT_EQ(live.Exec(setup), QStringList());
+        live.ReadModel();
+        TkrViewInstance *loose = nullptr;
+        for (TkrViewInstance *v : live.model->Views()) {
+            // The reader drops a column: no replace keeps it, the view goes first.
+            if (v->PhysicalName() == u"z_in"_s) {
+                v->SetDDL(my ? u"CREATE VIEW z_in AS SELECT id, a FROM base"_s : u"SELECT id, a FROM base"_s);
+                for (qsizetype i = v->Columns().Count() - 1; i >= 0; --i)
+                    if (v->Columns().GetValue(i) == u"b"_s || v->Columns().GetName(i) == u"b"_s)
+                        v->Columns().Delete(i);
+            }
+            if (v->PhysicalName() == u"a_top"_s && my)
+                v->SetDDL(u"CREATE VIEW a_top AS SELECT id FROM "_s + there + u"v_out WHERE id > 0"_s);
+            if (v->PhysicalName() == u"v_loose"_s)
+                loose = v;
+        }
+        delete loose;
+        TkrDbSession &s = *live.module->Session();
+        const QString grants =
+            my ? u"select concat(Table_priv, '/', Column_priv) from mysql.tables_priv where Db = database() "
+                 u"and Table_name = 'z_in'"_s
+               : u"select coalesce((select relacl::text from pg_class where oid = 'z_in'::regclass), '') || ' ' || "
+                 u"coalesce((select string_agg(attname || attacl::text, ',') from pg_attribute where "
+                 u"attrelid = 'z_in'::regclass and attacl is not null), '') || ' ' || "
+                 u"coalesce(obj_description('z_in'::regclass, 'pg_class'), '')"_s;
+        const QStringList grantsBefore = pgfeat::Ask(s, grants);
+        const TSyncRun r = SyncAndRun(live, false, false);
+        EXPECT_EQ(r.outcome, TkrScriptRun::Outcome::Finished) << r.text << '\n' << r.log.toStdString();
+        EXPECT_EQ(r.ng, 0) << r.text << '\n' << r.log.toStdString();
+        EXPECT_TRUE(r.script.PassedOver.isEmpty()) << r.text;
+        EXPECT_EQ(pgfeat::Ask(s, grants), grantsBefore) << r.text;
+        for (const QString &v : QStringList{there + u"v_out"_s, u"a_top"_s, u"v_loose"_s})
+            EXPECT_EQ(pgfeat::Ask(s, u"select count(*) from "_s + v), QStringList{u"2"_s}) << v.toStdString() << '\n'
+                                                                                        << r.text;
+        EXPECT_EQ(live.Compare(false, ddDatabase), QStringList()) << r.text;
+        if (my) {
+            live.dbs.admin.execute(u"DROP DATABASE IF EXISTS `"_s + other + u'`');
+            live.Exec({u"DROP USER IF EXISTS "_s + role});
+        }
+    }
 }
 
 // A materialized view dropped or changed goes with DROP MATERIALIZED VIEW.
