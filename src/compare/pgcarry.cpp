@@ -78,7 +78,8 @@ QStringList PgViewCarriedLines(const TkrPgTableCarry &pc, const QString &name)
     QStringList out;
     for (const TkrPgGrant &g : pc.Grants)
         out << PgCarryGrant(g.Privilege,
-                            g.Column.isEmpty() ? QString() : u'"' + QString(g.Column).replace(u'"', u"\"\""_s) + u'"',
+                            g.Column.isEmpty() ? QString()
+                                               : u'"' + QString(g.Column).replace(u'"', u"\"\""_s) + u'"',
                             name, g.Grantee, g.Grantable);
     if (!pc.Owner.isEmpty())
         out << u"ALTER "_s + kind + name + u" OWNER TO "_s + pc.Owner;
@@ -93,8 +94,8 @@ QStringList PgViewCarriedLines(const TkrPgTableCarry &pc, const QString &name)
     if (!pc.Comment.isEmpty())
         out << u"COMMENT ON "_s + kind + name + u" IS "_s + QuoteSQLStr(pc.Comment);
     for (auto it = pc.ColumnComments.cbegin(); it != pc.ColumnComments.cend(); ++it)
-        out << u"COMMENT ON COLUMN "_s + name + u".\""_s +
-                   QString(it.key()).replace(u'"', u"\"\""_s) + u"\" IS "_s + QuoteSQLStr(it.value());
+        out << u"COMMENT ON COLUMN "_s + name + u".\""_s + QString(it.key()).replace(u'"', u"\"\""_s) +
+                   u"\" IS "_s + QuoteSQLStr(it.value());
     return out;
 }
 

@@ -1395,9 +1395,11 @@ void TSyncBuilder::ReadOutsideViews()
     const QString schema = Dm.DBOption.Database;
     QSet<QString> compared;
     for (const TkrViewInstance *w : Dm.Views())
-        compared.insert(SyncFold((w->GetSchema().isEmpty() ? schema : w->GetSchema()) + u'.' + w->PhysicalName()));
+        compared.insert(
+            SyncFold((w->GetSchema().isEmpty() ? schema : w->GetSchema()) + u'.' + w->PhysicalName()));
     for (const TkrViewInstance *v : M.Views())
-        compared.insert(SyncFold((v->GetSchema().isEmpty() ? schema : v->GetSchema()) + u'.' + v->PhysicalName()));
+        compared.insert(
+            SyncFold((v->GetSchema().isEmpty() ? schema : v->GetSchema()) + u'.' + v->PhysicalName()));
     for (const TkrMySqlReadingView &v : FMyReader->ViewsReading(schema))
         if (!compared.contains(SyncFold(v.Schema + u'.' + v.Name)))
             FOutsideViewWords.insert(SyncFold(v.Name), ViewTextWords(v.Text));
@@ -1609,7 +1611,8 @@ void TSyncBuilder::CarriedAfterCopy(const TkrEntityInstance *e, const TkrEntityI
         if (da && a->GetStrType().compare(da->GetStrType(), Qt::CaseInsensitive) == 0)
             clauses << cs.TypeClauses;
         for (const QString &clause : std::as_const(clauses))
-            FMain << u"ALTER TABLE "_s + live + u" ALTER COLUMN "_s + Q(a->ColumnName()) + u' ' + clause << FTerm;
+            FMain << u"ALTER TABLE "_s + live + u" ALTER COLUMN "_s + Q(a->ColumnName()) + u' ' + clause
+                  << FTerm;
     }
     if (!pc.ReplicaIdentity.isEmpty())
         FMain << u"ALTER TABLE "_s + live + u" REPLICA IDENTITY "_s + pc.ReplicaIdentity +
@@ -1795,7 +1798,8 @@ QStringList TSyncBuilder::OrderedViews() const
         }
     }
     QList<std::pair<int, QStringList>> outside = FCarriedCreates;
-    std::stable_sort(outside.begin(), outside.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    std::stable_sort(outside.begin(), outside.end(),
+                     [](const auto &a, const auto &b) { return a.first < b.first; });
     qsizetype nextOutside = 0;
     const int none = std::numeric_limits<int>::max();
     auto depthOf = [&](qsizetype i) {
@@ -2507,7 +2511,8 @@ bool TSyncBuilder::MySqlVersionedColumn(const TkrDiffNode *n, const TkrEntityIns
     if (!writes || !MySqlCarryOf(d).SystemVersioned)
         return false;
     ConsumeTree(n);
-    PassOver(Path(n), u"システムバージョン管理のテーブル %1 の列は、履歴を保ったまま変更できません"_s.arg(d->PhysicalName()));
+    PassOver(Path(n), u"システムバージョン管理のテーブル %1 の列は、履歴を保ったまま変更できません"_s.arg(
+                          d->PhysicalName()));
     return true;
 }
 

@@ -81,12 +81,14 @@ inline QStringList MyTableFeatures(TkrDbSession &s, const QString &schema, const
                    u"where locate(concat('`', ?, '`.`', ?, '`'), VIEW_DEFINITION) > 0 "
                    u"order by TABLE_SCHEMA, TABLE_NAME"_s);
     // A system-versioned table's history: its rows of every time.
-    if (!MyAskLines(s, u"select 1 from information_schema.TABLES where TABLE_SCHEMA = ? and TABLE_NAME = ? "
-                       u"and TABLE_TYPE = 'SYSTEM VERSIONED'"_s,
+    if (!MyAskLines(s,
+                    u"select 1 from information_schema.TABLES where TABLE_SCHEMA = ? and TABLE_NAME = ? "
+                    u"and TABLE_TYPE = 'SYSTEM VERSIONED'"_s,
                     schema, table)
              .isEmpty()) {
         auto quote = [](QString n) -> QString { return u'`' + n.replace(u'`', u"``"_s) + u'`'; };
-        auto q = s.open(u"select count(*) from "_s + quote(schema) + u'.' + quote(table) + u" FOR SYSTEM_TIME ALL"_s);
+        auto q = s.open(u"select count(*) from "_s + quote(schema) + u'.' + quote(table) +
+                        u" FOR SYSTEM_TIME ALL"_s);
         out << u"history: "_s + (q && q->next() ? q->value(0).toString() : u"ERROR "_s + s.lastError().text);
     }
     return out;

@@ -56,7 +56,8 @@ inline QStringList Snapshot(TkrDbSession &s, const QString &table)
     add(u"replica"_s, u"select c.relreplident, (select array_to_string(t.reloptions, ',') from pg_class t "
                       u"where t.oid = c.reltoastrelid), (select string_agg(i.indexrelid::regclass::text || "
                       u"case when i.indisclustered then ' clustered' else '' end || "
-                      u"case when i.indisreplident then ' replica' else '' end, ',') from pg_index i "
+                      u"case when i.indisreplident then ' replica' else '' end, ',' "
+                      u"order by i.indexrelid::regclass::text) from pg_index i "
                       u"where i.indrelid = c.oid and (i.indisclustered or i.indisreplident)) "
                       u"from pg_class c where c.oid = "_s +
                           oid);

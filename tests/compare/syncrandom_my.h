@@ -21,9 +21,9 @@ namespace syncrand {
 // to their own tests. The system-versioned table takes part: its changes
 // are refused and named, and it keeps its rows and history.
 inline const QStringList kMyFeatureTables = {
-    u"sf_auto"_s,   u"sf_generated"_s, u"sf_parent_key"_s, u"sf_child"_s,    u"sf_measure"_s,
-    u"sf_options"_s, u"sf_grants"_s,   u"sf_trigger_log"_s, u"sf_checks"_s,  u"T 6"_s,
-    u"1 A"_s,       u"sf_enum_key"_s,  u"sf_values"_s,     u"sf_versioned"_s,
+    u"sf_auto"_s,    u"sf_generated"_s, u"sf_parent_key"_s,  u"sf_child"_s,     u"sf_measure"_s,
+    u"sf_options"_s, u"sf_grants"_s,    u"sf_trigger_log"_s, u"sf_checks"_s,    u"T 6"_s,
+    u"1 A"_s,        u"sf_enum_key"_s,  u"sf_values"_s,      u"sf_versioned"_s,
 };
 
 struct MyFeatureCase
@@ -154,10 +154,11 @@ public:
                 const QString first = q && q->next() ? q->value(0).toString() : QString();
                 q.reset();
                 // A system-versioned table takes the column only with its history let be.
-                if (const QStringList f = live.Exec({u"SET SESSION system_versioning_alter_history = KEEP"_s,
-                                                     u"ALTER TABLE "_s + d.Q(t) + u" ADD COLUMN "_s + added +
-                                                         u" int AFTER "_s + d.Q(first),
-                                                     u"SET SESSION system_versioning_alter_history = ERROR"_s});
+                if (const QStringList f =
+                        live.Exec({u"SET SESSION system_versioning_alter_history = KEEP"_s,
+                                   u"ALTER TABLE "_s + d.Q(t) + u" ADD COLUMN "_s + added + u" int AFTER "_s +
+                                       d.Q(first),
+                                   u"SET SESSION system_versioning_alter_history = ERROR"_s});
                     !f.isEmpty())
                     return {u"setup"_s, f.join(u'\n')};
             }
@@ -181,7 +182,8 @@ public:
                 for (const QString &t : c.tables)
                     if (p.contains(t) && t.size() > named.size())
                         named = t;
-                if (named.isEmpty() || !(p.contains(u"作り直せません"_s) || p.contains(u"システムバージョン管理"_s)))
+                if (named.isEmpty() ||
+                    !(p.contains(u"作り直せません"_s) || p.contains(u"システムバージョン管理"_s)))
                     return {u"script passed over"_s, script.PassedOver.join(u'\n') + u'\n' + text};
                 refused.insert(named);
             }

@@ -249,8 +249,9 @@ TEST(MyRebuildLive, SystemVersionedTableIsReadAsATableAndItsChangesNamed)
               QStringList());
     live.ReadModel();
     // Made versioned after the model was read: the model holds it as the user designed it.
-    ASSERT_EQ(live.Exec({u"ALTER TABLE hist ADD SYSTEM VERSIONING"_s, u"UPDATE hist SET v = 11 WHERE id = 1"_s}),
-              QStringList());
+    ASSERT_EQ(
+        live.Exec({u"ALTER TABLE hist ADD SYSTEM VERSIONING"_s, u"UPDATE hist SET v = 11 WHERE id = 1"_s}),
+        QStringList());
     EXPECT_EQ(live.Compare(true, ddDatabase), QStringList());
     EXPECT_TRUE(live.log.join(u'\n').contains(u"SYSTEM VERSIONING"_s)) << live.log.join(u'\n').toStdString();
 
@@ -269,12 +270,14 @@ TEST(MyRebuildLive, SystemVersionedTableIsReadAsATableAndItsChangesNamed)
 
     TkrDbSession &s = *live.module->Session();
     auto state = [&] {
-        return mytest::MyTableFeatures(s, live.name, u"hist"_s) + mytest::MyTableRows(s, live.name, u"hist"_s) +
+        return mytest::MyTableFeatures(s, live.name, u"hist"_s) +
+               mytest::MyTableRows(s, live.name, u"hist"_s) +
                QStringList{AskMy(live, u"SELECT COUNT(*) FROM hist FOR SYSTEM_TIME ALL"_s)};
     };
     const QStringList before = state();
     const std::pair<const char *, std::function<void(TkrModelInstance &)>> changes[] = {
-        {"a column in the middle (rebuild)", [](TkrModelInstance &m) { AddMiddleColumn(m, u"hist"_s, u"added"_s); }},
+        {"a column in the middle (rebuild)",
+         [](TkrModelInstance &m) { AddMiddleColumn(m, u"hist"_s, u"added"_s); }},
         {"a column at the end",
          [](TkrModelInstance &m) {
              TkrEntityInstance *e = LiveTable(m, u"hist"_s);
@@ -283,7 +286,8 @@ TEST(MyRebuildLive, SystemVersionedTableIsReadAsATableAndItsChangesNamed)
              a->SetColumnName(u"added"_s);
              a->SetDataType(u"INT"_s);
          }},
-        {"a column made longer", [](TkrModelInstance &m) { LiveColumn(m, u"hist"_s, u"w"_s)->SetDataLength(20); }},
+        {"a column made longer",
+         [](TkrModelInstance &m) { LiveColumn(m, u"hist"_s, u"w"_s)->SetDataLength(20); }},
         {"a column dropped", [](TkrModelInstance &m) { delete LiveColumn(m, u"hist"_s, u"w"_s); }},
     };
     for (const auto &[name, change] : changes) {
@@ -297,8 +301,9 @@ TEST(MyRebuildLive, SystemVersionedTableIsReadAsATableAndItsChangesNamed)
         EXPECT_EQ(r.outcome, TkrScriptRun::Outcome::Finished) << r.text << '\n' << r.log.toStdString();
         EXPECT_EQ(r.ng, 0) << r.log.toStdString();
         EXPECT_EQ(state(), before) << r.text;
-        EXPECT_EQ(AskMy(live, u"SELECT COUNT(*) FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = database() "
-                              u"AND TABLE_NAME = 'plain' AND COLUMN_NAME = 'added'"_s),
+        EXPECT_EQ(AskMy(live,
+                        u"SELECT COUNT(*) FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = database() "
+                        u"AND TABLE_NAME = 'plain' AND COLUMN_NAME = 'added'"_s),
                   u"1"_s)
             << r.text;
         for (const QString &bk : r.script.BackupTables)

@@ -1,8 +1,9 @@
 // A PostgreSQL table rebuilt by the synchronisation keeps what the server
 // holds for it and the model does not: keys and views from other schemas,
 // materialized views, grants, identity and generated columns, triggers,
-// options, owner. A table whose rebuild cannot carry what it holds is left
-// as it is and named before the run.
+// options, owner, column settings, replica identity, the clustered index. A
+// table whose rebuild cannot carry what it holds is left as it is and named
+// before the run. A view made again keeps its grants and the views over it.
 
 #include <gtest/gtest.h>
 
@@ -72,7 +73,8 @@ const QStringList kCarrySetup = {
     u"SELECT setval(pg_get_serial_sequence('tally', 'n'), 40)"_s,
     u"CREATE TABLE other.ext_ref (id integer PRIMARY KEY, item_id integer, item_code varchar(10), "
     u"CONSTRAINT ext_item FOREIGN KEY (item_id) REFERENCES public.item (id) MATCH FULL "
-    u"DEFERRABLE INITIALLY DEFERRED, CONSTRAINT ext_code FOREIGN KEY (item_code) REFERENCES public.item (code) "
+    u"DEFERRABLE INITIALLY DEFERRED, CONSTRAINT ext_code FOREIGN KEY (item_code) REFERENCES public.item "
+    u"(code) "
     u"ON DELETE CASCADE)"_s,
     u"INSERT INTO other.ext_ref VALUES (1, 1, 'c1'), (2, 2, 'c3')"_s,
     u"CREATE VIEW other.v_item AS SELECT id, code, tax FROM public.item WHERE price > 100"_s,
@@ -89,7 +91,18 @@ const QStringList kCarrySetup = {
     u"coalesce(NEW.note, 'x'); RETURN NEW; END $$"_s,
     u"CREATE TRIGGER item_touch BEFORE UPDATE ON item FOR EACH ROW EXECUTE FUNCTION item_touch()"_s,
     u"CREATE RULE item_noop AS ON DELETE TO item WHERE old.id < 0 DO INSTEAD NOTHING"_s,
-    u"ALTER TABLE item SET (fillfactor = 70)"_s,
+    u"ALTER TABLE item SET (fillfactor = 70, toast.autovacuum_enabled = false)"_s,
+    // Column settings no CREATE TABLE of the model writes, the replica
+    // identity, the clustered index, comments.
+    u"ALTER TABLE item ALTER COLUMN note SET STATISTICS 500"_s,
+    u"ALTER TABLE item ALTER COLUMN note SET STORAGE EXTERNAL"_s,
+    u"ALTER TABLE item ALTER COLUMN note SET COMPRESSION pglz"_s,
+    u"ALTER TABLE item ALTER COLUMN code SET (n_distinct = 100)"_s,
+    u"ALTER TABLE item REPLICA IDENTITY USING INDEX item_code_uq"_s,
+    u"ALTER TABLE item CLUSTER ON item_pk"_s,
+    u"ALTER TABLE tally REPLICA IDENTITY FULL"_s,
+    u"COMMENT ON TABLE item IS '品目'"_s,
+    u"COMMENT ON COLUMN item.price IS '単価'"_s,
     u"COMMENT ON VIEW other.v_item IS '品目の一覧'"_s,
     u"ALTER TABLE item OWNER TO kr_carry_owner"_s,
     u"ALTER TABLE tally OWNER TO kr_carry_owner"_s,
@@ -144,63 +157,30 @@ TEST(SyncCarryLive, PostgreSQLRebuildKeepsWhatTheTableCarries)
     EXPECT_EQ(pgfeat::Ask(s, u"select n, s from tally where item_id = 4"_s), QStringList{u"41 | 4"_s});
 }
 
-// The table's and its columns' settings that no CREATE TABLE of the model
-// writes come back after a rebuild: statistics targets, storage,
-// compression, column options, the replica identity, the clustered index,
-// the TOAST table's options, and the comments the model holds. An
-// index those settings name that the model makes under another name
-// refuses the rebuild, named.
-TEST(SyncCarryLive, PostgreSQLRebuildKeepsTableAndColumnSettings)
+// The replica identity's index or the clustered one that the model makes
+// under another name: the setting would have nothing to name, so the
+// rebuild is refused before the run, named, and the table stays as it was.
+TEST(SyncCarryLive, PostgreSQLRebuildRefusedWhenTheModelRenamesASettingsIndex)
 {
-    const QStringList setup = {
-        u"CREATE TABLE kept (id integer PRIMARY KEY, body text, code varchar(10) NOT NULL, n integer)"_s,
-        u"CREATE UNIQUE INDEX kept_code_ix ON kept (code)"_s,
-        u"INSERT INTO kept SELECT g, repeat('b', g), 'c' || g, g FROM generate_series(1, 20) g"_s,
-        u"ALTER TABLE kept ALTER COLUMN n SET STATISTICS 500"_s,
-        u"ALTER TABLE kept ALTER COLUMN body SET STORAGE EXTERNAL"_s,
-        u"ALTER TABLE kept ALTER COLUMN body SET COMPRESSION pglz"_s,
-        u"ALTER TABLE kept ALTER COLUMN code SET (n_distinct = 100)"_s,
-        u"ALTER TABLE kept REPLICA IDENTITY USING INDEX kept_code_ix"_s,
-        u"ALTER TABLE kept CLUSTER ON kept_pkey"_s,
-        u"ALTER TABLE kept SET (fillfactor = 80, toast.autovacuum_enabled = false)"_s,
-        u"CREATE TABLE whole (id integer PRIMARY KEY, v integer)"_s,
-        u"ALTER TABLE whole REPLICA IDENTITY FULL"_s,
+    const std::pair<const char *, QString> cases[] = {
+        {"replica identity", u"ALTER TABLE kept REPLICA IDENTITY USING INDEX kept_code_ix"_s},
+        {"cluster on", u"ALTER TABLE kept CLUSTER ON kept_code_ix"_s},
     };
-    {
-        SCOPED_TRACE("carried");
+    for (const auto &[name, setting] : cases) {
+        SCOPED_TRACE(name);
         LiveCompare live;
         if (!live.Load(kLivePg, QString()))
             return;
-        ASSERT_EQ(live.Exec(setup), QStringList());
-        ASSERT_EQ(live.Exec({u"COMMENT ON TABLE kept IS '保持'"_s, u"COMMENT ON COLUMN kept.n IS '件数'"_s}),
-                  QStringList());
-        live.ReadModel();
-        TkrDbSession &s = *live.module->Session();
-        const QStringList before = pgfeat::Snapshot(s, u"public.kept"_s) + pgfeat::Snapshot(s, u"public.whole"_s);
-        ColumnInTheMiddle(live, u"kept"_s);
-        ColumnInTheMiddle(live, u"whole"_s);
-        const TSyncRun r = SyncAndRun(live);
-        EXPECT_EQ(r.outcome, TkrScriptRun::Outcome::Finished) << r.text << '\n' << r.log.toStdString();
-        EXPECT_EQ(r.ng, 0) << r.log.toStdString();
-        EXPECT_TRUE(r.script.PassedOver.isEmpty()) << r.text;
-        for (const QString &bk : r.script.BackupTables)
-            live.Exec({u"DROP TABLE "_s + bk});
-        QStringList after = pgfeat::Snapshot(s, u"public.kept"_s) + pgfeat::Snapshot(s, u"public.whole"_s);
-        after.removeIf([](const QString &l) { return l.contains(u"extra"_s); });
-        EXPECT_EQ(pgfeat::Differences(before, after), QStringList()) << r.text;
-    }
-    {
-        SCOPED_TRACE("refused");
-        LiveCompare live;
-        if (!live.Load(kLivePg, QString()))
-            return;
-        ASSERT_EQ(live.Exec(setup), QStringList());
+        ASSERT_EQ(
+            live.Exec({u"CREATE TABLE kept (id integer PRIMARY KEY, code varchar(10) NOT NULL, n integer)"_s,
+                       u"CREATE UNIQUE INDEX kept_code_ix ON kept (code)"_s,
+                       u"INSERT INTO kept SELECT g, 'c' || g, g FROM generate_series(1, 5) g"_s, setting}),
+            QStringList());
         live.ReadModel();
         TkrDbSession &s = *live.module->Session();
         const QStringList before = pgfeat::Snapshot(s, u"public.kept"_s);
         ColumnInTheMiddle(live, u"kept"_s);
-        TkrEntityInstance *e = LiveTable(*live.model, u"kept"_s);
-        for (TkrIndex *ix : e->Indexes())
+        for (TkrIndex *ix : LiveTable(*live.model, u"kept"_s)->Indexes())
             if (ix->PhysicalName() == u"kept_code_ix"_s)
                 ix->SetPhysicalName(u"kept_code_ix2"_s);
         const TSyncRun r = SyncAndRun(live);
@@ -208,10 +188,7 @@ TEST(SyncCarryLive, PostgreSQLRebuildKeepsTableAndColumnSettings)
         EXPECT_TRUE(passed.contains(u"kept_code_ix"_s) && passed.contains(u"作り直"_s)) << r.text;
         EXPECT_EQ(r.ng, 0) << r.log.toStdString();
         // The table, its indexes included, stays as it was.
-        EXPECT_EQ(pgfeat::Differences(before, pgfeat::Snapshot(s, u"public.kept"_s)), QStringList()) << r.text;
-        EXPECT_EQ(pgfeat::Ask(s, u"select count(*) from pg_attribute where attrelid = 'kept'::regclass "
-                                 u"and attname = 'extra'"_s),
-                  QStringList{u"0"_s})
+        EXPECT_EQ(pgfeat::Differences(before, pgfeat::Snapshot(s, u"public.kept"_s)), QStringList())
             << r.text;
     }
 }
@@ -348,7 +325,8 @@ TEST(SyncCarryLive, ViewMadeAgainKeepsItsGrantsAndTheViewsOverIt)
         const QString grants =
             my ? u"select concat(Table_priv, '/', Column_priv) from mysql.tables_priv where Db = database() "
                  u"and Table_name = 'z_in'"_s
-               : u"select coalesce((select relacl::text from pg_class where oid = 'z_in'::regclass), '') || ' ' || "
+               : u"select coalesce((select relacl::text from pg_class where oid = 'z_in'::regclass), '') || "
+                 u"' ' || "
                  u"coalesce((select string_agg(attname || attacl::text, ',') from pg_attribute where "
                  u"attrelid = 'z_in'::regclass and attacl is not null), '') || ' ' || "
                  u"coalesce(obj_description('z_in'::regclass, 'pg_class'), '')"_s;
@@ -359,8 +337,9 @@ TEST(SyncCarryLive, ViewMadeAgainKeepsItsGrantsAndTheViewsOverIt)
         EXPECT_TRUE(r.script.PassedOver.isEmpty()) << r.text;
         EXPECT_EQ(pgfeat::Ask(s, grants), grantsBefore) << r.text;
         for (const QString &v : QStringList{there + u"v_out"_s, u"a_top"_s, u"v_loose"_s})
-            EXPECT_EQ(pgfeat::Ask(s, u"select count(*) from "_s + v), QStringList{u"2"_s}) << v.toStdString() << '\n'
-                                                                                        << r.text;
+            EXPECT_EQ(pgfeat::Ask(s, u"select count(*) from "_s + v), QStringList{u"2"_s})
+                << v.toStdString() << '\n'
+                << r.text;
         EXPECT_EQ(live.Compare(false, ddDatabase), QStringList()) << r.text;
         if (my) {
             live.dbs.admin.execute(u"DROP DATABASE IF EXISTS `"_s + other + u'`');
