@@ -475,6 +475,7 @@ private:
     // schema, by folded name: a view made again that reads one of them
     // comes after the views of the comparison that one reads.
     void ReadOutsideViews();
+    QString OutsideReaderLoses(const TkrViewInstance *v, const TkrViewInstance *w);
     QHash<QString, QStringList> FOutsideViewWords;
     QSet<int> FCarriedDependents;
     QList<std::pair<int, QStringList>> FCarriedCreates; // depth, statements
@@ -1405,6 +1406,57 @@ void TSyncBuilder::ReadOutsideViews()
             FOutsideViewWords.insert(SyncFold(v.Name), ViewTextWords(v.Text));
 }
 
+// A view outside the comparison that reads a column the changed view no
+// longer has would fail to come back (PostgreSQL) or break without a word
+// (MySQL): the change is refused and that view named.
+QString TSyncBuilder::OutsideReaderLoses(const TkrViewInstance *v, const TkrViewInstance *w)
+{
+    if ((FTarget != dtPostgreSQL && FTarget != dtMySQL) || !O.Module || !O.Module->Session())
+        return {};
+    QSet<QString> next;
+    for (const QString &c : ViewServerColumnNames(v->DDL(), FTarget))
+        next.insert(SyncFold(c));
+    QStringList lost;
+    for (const QString &c : ViewServerColumnNames(w->DDL(), FTarget))
+        if (!c.isEmpty() && !next.contains(SyncFold(c)))
+            lost << c;
+    if (lost.isEmpty() || next.isEmpty() || next.contains(QString()))
+        return {};
+    QSet<QString> compared;
+    for (const TkrViewInstance *x : Dm.Views())
+        compared.insert(SyncFold(x->PhysicalName()));
+    auto reason = [](const QString &schema, const QString &name, const QString &column) {
+        return u"ビュー %1.%2 が読む列 %3 がなくなります"_s.arg(schema, name, column);
+    };
+    if (const TkrPgTableCarry *pc = ViewCarry(w)) {
+        for (int at : pc->Dependents) {
+            const TkrPgDependent &dep = FCarry.Dependents[at];
+            if (!dep.Rule.isEmpty() || dep.Depth != 1 || dep.Create.isEmpty() ||
+                compared.contains(SyncFold(dep.Name)))
+                continue;
+            QSet<QString> words;
+            for (const QString &word : ViewTextWords(dep.Create.first()))
+                words.insert(SyncFold(word));
+            for (const QString &c : std::as_const(lost))
+                if (words.contains(SyncFold(c)))
+                    return reason(dep.Schema, dep.Name, c);
+        }
+    } else if (FTarget == dtMySQL) {
+        if (!FMyReader)
+            FMyReader.emplace(*O.Module->Session());
+        const QString schema = w->GetSchema().isEmpty() ? Dm.DBOption.Database : w->GetSchema();
+        for (const TkrMySqlReadingView &rv : FMyReader->ViewsReading(schema)) {
+            if (SyncFold(rv.Schema) == SyncFold(schema) && compared.contains(SyncFold(rv.Name)))
+                continue;
+            for (const QString &c : std::as_const(lost))
+                if (rv.Text.contains(MySqlQuoteName(w->PhysicalName()) + u'.' + MySqlQuoteName(c),
+                                     Qt::CaseInsensitive))
+                    return reason(rv.Schema, rv.Name, c);
+        }
+    }
+    return {};
+}
+
 // A view dropped only to make way comes back as the database had it,
 // unless the model's own create takes its place.
 void TSyncBuilder::KeepView(TkrViewInstance *w)
@@ -1723,6 +1775,10 @@ void TSyncBuilder::View(const TkrDiffNode *n, TkrViewInstance *v, TkrViewInstanc
             // The database's view stays rather than go for nothing.
             if (!unwritable.isEmpty()) {
                 PassOver(Path(c), unwritable);
+                continue;
+            }
+            if (const QString lost = OutsideReaderLoses(v, w); !lost.isEmpty()) {
+                PassOver(Path(c), u"ビューを変更できません。"_s + lost);
                 continue;
             }
             if (FTarget == dtSQLServer || FTarget == dtSQLAzure || FTarget == dtHiRDB || FTarget == dtSymfoware) {

@@ -348,6 +348,52 @@ TEST(SyncCarryLive, ViewMadeAgainKeepsItsGrantsAndTheViewsOverIt)
     }
 }
 
+// A view outside the comparison that reads a column the changed view no
+// longer has: the change is refused before the run and that view named;
+// both views stay as they were. On both servers.
+TEST(SyncCarryLive, ViewChangeThatBreaksAViewOutsideIsRefusedNamed)
+{
+    for (const LiveServer *server : {&kLivePg, &kLiveMy}) {
+        const bool my = server->type == dtMySQL;
+        SCOPED_TRACE(my ? "MariaDB" : "PostgreSQL");
+        LiveCompare live;
+        if (!live.Load(*server, QString()))
+            return;
+        const QString other = my ? live.dbs.Create("cmpo", u" CHARACTER SET utf8mb4"_s) : u"other"_s;
+        const QString q = my ? u"`"_s : u"\""_s;
+        const QString here = my ? q + live.name + q + u'.' : u"public."_s;
+        const QString there = q + other + q + u'.';
+        QStringList setup = {
+            u"CREATE TABLE base (id integer PRIMARY KEY, a integer, b integer)"_s,
+            u"INSERT INTO base VALUES (1, 10, 100), (2, 20, 200)"_s,
+            u"CREATE VIEW z_in AS SELECT id, a, b FROM base"_s,
+            u"CREATE VIEW "_s + there + u"v_out AS SELECT id, b FROM "_s + here + u"z_in"_s,
+        };
+        if (!my)
+            setup.prepend(u"CREATE SCHEMA other"_s);
+        ASSERT_EQ(live.Exec(setup), QStringList());
+        live.ReadModel();
+        for (TkrViewInstance *v : live.model->Views())
+            if (v->PhysicalName() == u"z_in"_s) {
+                v->SetDDL(my ? u"CREATE OR REPLACE VIEW z_in AS SELECT id, a FROM base"_s
+                             : u"SELECT id, a FROM base"_s);
+                for (qsizetype i = v->Columns().Count() - 1; i >= 0; --i)
+                    if (v->Columns().GetValue(i) == u"b"_s || v->Columns().GetName(i) == u"b"_s)
+                        v->Columns().Delete(i);
+            }
+        TkrDbSession &s = *live.module->Session();
+        const TSyncRun r = SyncAndRun(live, false, false);
+        const QString passed = r.script.PassedOver.join(u'\n');
+        EXPECT_TRUE(passed.contains(u"v_out"_s) && passed.contains(u"z_in"_s)) << r.text;
+        EXPECT_EQ(r.ng, 0) << r.text << '\n' << r.log.toStdString();
+        EXPECT_EQ(pgfeat::Ask(s, u"select count(*) from "_s + there + u"v_out"_s), QStringList{u"2"_s})
+            << r.text;
+        EXPECT_EQ(pgfeat::Ask(s, u"select count(b) from z_in"_s), QStringList{u"2"_s}) << r.text;
+        if (my)
+            live.dbs.admin.execute(u"DROP DATABASE IF EXISTS `"_s + other + u'`');
+    }
+}
+
 // A materialized view dropped or changed goes with DROP MATERIALIZED VIEW.
 TEST(SyncCarryLive, PostgreSQLMaterializedViewDrop)
 {
