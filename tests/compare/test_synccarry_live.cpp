@@ -108,6 +108,43 @@ const QStringList kCarrySetup = {
     u"ALTER TABLE tally OWNER TO kr_carry_owner"_s,
 };
 
+// A database with another schema (PostgreSQL) or database (MariaDB) beside
+// it for views that read across; the other database goes with the test.
+struct TAcross
+{
+    bool Load(const LiveServer &server)
+    {
+        my = server.type == dtMySQL;
+        if (!live.Load(server, QString()))
+            return false;
+        other = my ? live.dbs.Create("cmpo", u" CHARACTER SET utf8mb4"_s) : u"other"_s;
+        const QString q = my ? u"`"_s : u"\""_s;
+        here = my ? q + live.name + q + u'.' : u"public."_s;
+        there = q + other + q + u'.';
+        return my || live.Exec({u"CREATE SCHEMA other"_s}).isEmpty();
+    }
+    ~TAcross()
+    {
+        if (my && !other.isEmpty())
+            live.dbs.admin.execute(u"DROP DATABASE IF EXISTS `"_s + other + u'`');
+    }
+    LiveCompare live;
+    bool my = false;
+    QString other, here, there;
+};
+
+// The model's view z_in written without its column b.
+void ViewWithoutB(TkrModelInstance &m, bool my)
+{
+    for (TkrViewInstance *v : m.Views())
+        if (v->PhysicalName() == u"z_in"_s) {
+            v->SetDDL(my ? u"CREATE VIEW z_in AS SELECT id, a FROM base"_s : u"SELECT id, a FROM base"_s);
+            for (qsizetype i = v->Columns().Count() - 1; i >= 0; --i)
+                if (v->Columns().GetValue(i) == u"b"_s || v->Columns().GetName(i) == u"b"_s)
+                    v->Columns().Delete(i);
+        }
+}
+
 } // namespace
 
 // Both tables rebuilt in one run: every feature the server holds for them
@@ -277,15 +314,12 @@ TEST(SyncCarryLive, PostgreSQLDroppedColumnAViewReads)
 TEST(SyncCarryLive, ViewMadeAgainKeepsItsGrantsAndTheViewsOverIt)
 {
     for (const LiveServer *server : {&kLivePg, &kLiveMy}) {
-        const bool my = server->type == dtMySQL;
-        SCOPED_TRACE(my ? "MariaDB" : "PostgreSQL");
-        LiveCompare live;
-        if (!live.Load(*server, QString()))
+        SCOPED_TRACE(server->driver);
+        TAcross x;
+        if (!x.Load(*server))
             return;
-        const QString other = my ? live.dbs.Create("cmpo", u" CHARACTER SET utf8mb4"_s) : u"other"_s;
-        const QString q = my ? u"`"_s : u"\""_s;
-        const QString here = my ? q + live.name + q + u'.' : u"public."_s;
-        const QString there = q + other + q + u'.';
+        LiveCompare &live = x.live;
+        const bool my = x.my;
         const QString role = my ? u"'"_s + live.name.right(20) + u"_v'@'%'"_s : u"kr_carry_reader"_s;
         QStringList setup = {
             my ? u"CREATE USER IF NOT EXISTS "_s + role
@@ -295,28 +329,21 @@ TEST(SyncCarryLive, ViewMadeAgainKeepsItsGrantsAndTheViewsOverIt)
             u"INSERT INTO base VALUES (1, 10, 100), (2, 20, 200)"_s,
             // Named so the tree's order would make the reader first.
             u"CREATE VIEW z_in AS SELECT id, a, b FROM base"_s,
-            u"GRANT SELECT ON "_s + here + u"z_in TO "_s + role,
-            u"CREATE VIEW "_s + there + u"v_out AS SELECT id, a FROM "_s + here + u"z_in"_s,
-            u"CREATE VIEW a_top AS SELECT id FROM "_s + there + u"v_out"_s,
+            u"GRANT SELECT ON "_s + x.here + u"z_in TO "_s + role,
+            u"CREATE VIEW "_s + x.there + u"v_out AS SELECT id, a FROM "_s + x.here + u"z_in"_s,
+            u"CREATE VIEW a_top AS SELECT id FROM "_s + x.there + u"v_out"_s,
             u"CREATE VIEW v_loose AS SELECT id FROM z_in"_s,
         };
-        if (!my)
-            setup.insert(1, u"CREATE SCHEMA other"_s);
         if (!my)
             setup << u"COMMENT ON VIEW z_in IS 'kept'"_s << u"GRANT SELECT (id) ON z_in TO kr_carry_reader"_s;
         ASSERT_EQ(live.Exec(setup), QStringList());
         live.ReadModel();
+        // The reader drops a column: no replace keeps it, the view goes first.
+        ViewWithoutB(*live.model, my);
         TkrViewInstance *loose = nullptr;
         for (TkrViewInstance *v : live.model->Views()) {
-            // The reader drops a column: no replace keeps it, the view goes first.
-            if (v->PhysicalName() == u"z_in"_s) {
-                v->SetDDL(my ? u"CREATE VIEW z_in AS SELECT id, a FROM base"_s : u"SELECT id, a FROM base"_s);
-                for (qsizetype i = v->Columns().Count() - 1; i >= 0; --i)
-                    if (v->Columns().GetValue(i) == u"b"_s || v->Columns().GetName(i) == u"b"_s)
-                        v->Columns().Delete(i);
-            }
             if (v->PhysicalName() == u"a_top"_s && my)
-                v->SetDDL(u"CREATE VIEW a_top AS SELECT id FROM "_s + there + u"v_out WHERE id > 0"_s);
+                v->SetDDL(u"CREATE VIEW a_top AS SELECT id FROM "_s + x.there + u"v_out WHERE id > 0"_s);
             if (v->PhysicalName() == u"v_loose"_s)
                 loose = v;
         }
@@ -336,15 +363,13 @@ TEST(SyncCarryLive, ViewMadeAgainKeepsItsGrantsAndTheViewsOverIt)
         EXPECT_EQ(r.ng, 0) << r.text << '\n' << r.log.toStdString();
         EXPECT_TRUE(r.script.PassedOver.isEmpty()) << r.text;
         EXPECT_EQ(pgfeat::Ask(s, grants), grantsBefore) << r.text;
-        for (const QString &v : QStringList{there + u"v_out"_s, u"a_top"_s, u"v_loose"_s})
+        for (const QString &v : QStringList{x.there + u"v_out"_s, u"a_top"_s, u"v_loose"_s})
             EXPECT_EQ(pgfeat::Ask(s, u"select count(*) from "_s + v), QStringList{u"2"_s})
                 << v.toStdString() << '\n'
                 << r.text;
         EXPECT_EQ(live.Compare(false, ddDatabase), QStringList()) << r.text;
-        if (my) {
-            live.dbs.admin.execute(u"DROP DATABASE IF EXISTS `"_s + other + u'`');
+        if (my)
             live.Exec({u"DROP USER IF EXISTS "_s + role});
-        }
     }
 }
 
@@ -354,43 +379,27 @@ TEST(SyncCarryLive, ViewMadeAgainKeepsItsGrantsAndTheViewsOverIt)
 TEST(SyncCarryLive, ViewChangeThatBreaksAViewOutsideIsRefusedNamed)
 {
     for (const LiveServer *server : {&kLivePg, &kLiveMy}) {
-        const bool my = server->type == dtMySQL;
-        SCOPED_TRACE(my ? "MariaDB" : "PostgreSQL");
-        LiveCompare live;
-        if (!live.Load(*server, QString()))
+        SCOPED_TRACE(server->driver);
+        TAcross x;
+        if (!x.Load(*server))
             return;
-        const QString other = my ? live.dbs.Create("cmpo", u" CHARACTER SET utf8mb4"_s) : u"other"_s;
-        const QString q = my ? u"`"_s : u"\""_s;
-        const QString here = my ? q + live.name + q + u'.' : u"public."_s;
-        const QString there = q + other + q + u'.';
-        QStringList setup = {
-            u"CREATE TABLE base (id integer PRIMARY KEY, a integer, b integer)"_s,
-            u"INSERT INTO base VALUES (1, 10, 100), (2, 20, 200)"_s,
-            u"CREATE VIEW z_in AS SELECT id, a, b FROM base"_s,
-            u"CREATE VIEW "_s + there + u"v_out AS SELECT id, b FROM "_s + here + u"z_in"_s,
-        };
-        if (!my)
-            setup.prepend(u"CREATE SCHEMA other"_s);
-        ASSERT_EQ(live.Exec(setup), QStringList());
+        LiveCompare &live = x.live;
+        ASSERT_EQ(
+            live.Exec({u"CREATE TABLE base (id integer PRIMARY KEY, a integer, b integer)"_s,
+                       u"INSERT INTO base VALUES (1, 10, 100), (2, 20, 200)"_s,
+                       u"CREATE VIEW z_in AS SELECT id, a, b FROM base"_s,
+                       u"CREATE VIEW "_s + x.there + u"v_out AS SELECT id, b FROM "_s + x.here + u"z_in"_s}),
+            QStringList());
         live.ReadModel();
-        for (TkrViewInstance *v : live.model->Views())
-            if (v->PhysicalName() == u"z_in"_s) {
-                v->SetDDL(my ? u"CREATE OR REPLACE VIEW z_in AS SELECT id, a FROM base"_s
-                             : u"SELECT id, a FROM base"_s);
-                for (qsizetype i = v->Columns().Count() - 1; i >= 0; --i)
-                    if (v->Columns().GetValue(i) == u"b"_s || v->Columns().GetName(i) == u"b"_s)
-                        v->Columns().Delete(i);
-            }
+        ViewWithoutB(*live.model, x.my);
         TkrDbSession &s = *live.module->Session();
         const TSyncRun r = SyncAndRun(live, false, false);
         const QString passed = r.script.PassedOver.join(u'\n');
         EXPECT_TRUE(passed.contains(u"v_out"_s) && passed.contains(u"z_in"_s)) << r.text;
         EXPECT_EQ(r.ng, 0) << r.text << '\n' << r.log.toStdString();
-        EXPECT_EQ(pgfeat::Ask(s, u"select count(*) from "_s + there + u"v_out"_s), QStringList{u"2"_s})
+        EXPECT_EQ(pgfeat::Ask(s, u"select count(*) from "_s + x.there + u"v_out"_s), QStringList{u"2"_s})
             << r.text;
         EXPECT_EQ(pgfeat::Ask(s, u"select count(b) from z_in"_s), QStringList{u"2"_s}) << r.text;
-        if (my)
-            live.dbs.admin.execute(u"DROP DATABASE IF EXISTS `"_s + other + u'`');
     }
 }
 
