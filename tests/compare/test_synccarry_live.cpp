@@ -230,46 +230,59 @@ TEST(SyncCarryLive, PostgreSQLRebuildRefusedWhenTheModelRenamesASettingsIndex)
     }
 }
 
-// Partitioned tables, partitions and inheritance are no plain tables: a
-// change that needs a rebuild leaves them as they are, each named with its
-// reason, and the run changes nothing of them.
+// Partitioned tables, partitions and inheritance are no plain tables, and
+// row security with its policies and a publication's membership have no
+// statement a rebuild could write: a change that needs a rebuild leaves
+// such a table as it is, named with its reason, and the run changes nothing
+// of it.
 TEST(SyncCarryLive, PostgreSQLRebuildRefusesWhatItCannotCarry)
 {
     LiveCompare live;
     if (!live.Load(kLivePg, QString()))
         return;
-    ASSERT_EQ(live.Exec({
-                  u"CREATE TABLE sale (id integer NOT NULL, at date NOT NULL, amount integer) "
-                  u"PARTITION BY RANGE (at)"_s,
-                  u"CREATE TABLE sale_2024 PARTITION OF sale FOR VALUES FROM ('2024-01-01') TO ('2025-01-01')"_s,
-                  u"INSERT INTO sale VALUES (1, '2024-05-01', 10)"_s,
-                  u"CREATE TABLE base (id integer, name varchar(10))"_s,
-                  u"CREATE TABLE derived (extra integer) INHERITS (base)"_s,
-                  u"INSERT INTO derived VALUES (1, 'a', 2)"_s,
-                  u"CREATE TABLE plain (id integer, name varchar(10))"_s,
-                  u"INSERT INTO plain VALUES (1, 'p')"_s,
-              }),
-              QStringList());
+    ASSERT_EQ(
+        live.Exec({
+            u"CREATE TABLE sale (id integer NOT NULL, at date NOT NULL, amount integer) "
+            u"PARTITION BY RANGE (at)"_s,
+            u"CREATE TABLE sale_2024 PARTITION OF sale FOR VALUES FROM ('2024-01-01') TO ('2025-01-01')"_s,
+            u"INSERT INTO sale VALUES (1, '2024-05-01', 10)"_s,
+            u"CREATE TABLE base (id integer, name varchar(10))"_s,
+            u"CREATE TABLE derived (extra integer) INHERITS (base)"_s,
+            u"INSERT INTO derived VALUES (1, 'a', 2)"_s,
+            u"CREATE TABLE plain (id integer, name varchar(10))"_s,
+            u"INSERT INTO plain VALUES (1, 'p')"_s,
+            // Row security with its policy, and a publication's table.
+            u"CREATE TABLE secured (id integer PRIMARY KEY, owner_name text)"_s,
+            u"INSERT INTO secured VALUES (1, 'a')"_s,
+            u"ALTER TABLE secured ENABLE ROW LEVEL SECURITY"_s,
+            u"CREATE POLICY secured_own ON secured USING (owner_name = current_user)"_s,
+            u"CREATE TABLE published (id integer PRIMARY KEY, v integer)"_s,
+            u"INSERT INTO published VALUES (1, 1)"_s,
+            u"CREATE PUBLICATION "_s + live.name + u"_pub FOR TABLE published"_s,
+        }),
+        QStringList());
     live.ReadModel();
     TkrDbSession &s = *live.module->Session();
+    const QStringList refused = {u"sale"_s, u"base"_s, u"derived"_s, u"secured"_s, u"published"_s};
     QStringList before;
-    for (const QString &t : {u"sale"_s, u"base"_s, u"derived"_s})
+    for (const QString &t : refused)
         before << pgfeat::Snapshot(s, t) << pgfeat::Ask(s, u"select * from "_s + t + u" order by 1"_s);
-    for (const QString &t : {u"sale"_s, u"base"_s, u"derived"_s, u"plain"_s})
+    for (const QString &t : refused + QStringList{u"plain"_s})
         if (LiveTable(*live.model, t))
             ColumnInTheMiddle(live, t);
     const TSyncRun r = SyncAndRun(live);
     const QString passed = r.script.PassedOver.join(u'\n');
-    for (const QString &t : {u"sale"_s, u"base"_s, u"derived"_s})
+    for (const QString &t : refused)
         if (LiveTable(*live.model, t))
             EXPECT_TRUE(passed.contains(t) && passed.contains(u"作り直"_s)) << t.toStdString() << '\n' << r.text;
-    EXPECT_TRUE(passed.contains(u"パーティション"_s)) << r.text;
-    EXPECT_TRUE(passed.contains(u"継承"_s)) << r.text;
+    for (const QString &why :
+         {u"パーティション"_s, u"継承"_s, u"行単位セキュリティ"_s, u"パブリケーション"_s})
+        EXPECT_TRUE(passed.contains(why)) << why.toStdString() << '\n' << r.text;
     // The plain table is rebuilt as before.
     EXPECT_FALSE(passed.contains(u"plain"_s)) << r.text;
     EXPECT_EQ(r.ng, 0) << r.log.toStdString();
     QStringList after;
-    for (const QString &t : {u"sale"_s, u"base"_s, u"derived"_s})
+    for (const QString &t : refused)
         after << pgfeat::Snapshot(s, t) << pgfeat::Ask(s, u"select * from "_s + t + u" order by 1"_s);
     EXPECT_EQ(pgfeat::Differences(before, after), QStringList()) << r.text;
     EXPECT_EQ(pgfeat::Ask(s, u"select attname from pg_attribute where attrelid = 'plain'::regclass and attnum = 2"_s),
