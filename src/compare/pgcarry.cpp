@@ -32,7 +32,7 @@ QString PgCarryTablesCte(const QList<TkrPgTableRef> &tables, const QString &curr
             QuoteSQLStr(tables[i].Name) + u"::text"_s);
     return u"t(i, s, n) as (values "_s + rows.join(u", "_s) +
            u"), r as (select t.i, c.oid from t join pg_namespace ns on ns.nspname = t.s "
-           u"join pg_class c on c.relnamespace = ns.oid and c.relname = t.n and c.relkind in ('r', 'p'))"_s;
+           u"join pg_class c on c.relnamespace = ns.oid and c.relname = t.n and c.relkind in ('r', 'p', 'v', 'm'))"_s;
 }
 
 bool PgCarryFlag(const TkrDbQuery &q, int col)
@@ -71,6 +71,33 @@ QString PgCarryChop(QString s)
 }
 
 } // namespace
+
+QStringList PgViewCarriedLines(const TkrPgTableCarry &pc, const QString &name)
+{
+    const QString kind = pc.Kind == u"m"_s ? u"MATERIALIZED VIEW "_s : u"VIEW "_s;
+    QStringList out;
+    for (const TkrPgGrant &g : pc.Grants)
+        out << PgCarryGrant(g.Privilege,
+                            g.Column.isEmpty() ? QString()
+                                               : u'"' + QString(g.Column).replace(u'"', u"\"\""_s) + u'"',
+                            name, g.Grantee, g.Grantable);
+    if (!pc.Owner.isEmpty())
+        out << u"ALTER "_s + kind + name + u" OWNER TO "_s + pc.Owner;
+    // The check option is the view's text's to say.
+    QStringList options;
+    for (const QString &o : pc.Options.split(u", "_s, Qt::SkipEmptyParts))
+        if (!o.startsWith(u"check_option="_s))
+            options << o;
+    if (!options.isEmpty())
+        out << u"ALTER "_s + kind + name + u" SET ("_s + options.join(u", "_s) + u')';
+    out << pc.Rules << pc.Triggers;
+    if (!pc.Comment.isEmpty())
+        out << u"COMMENT ON "_s + kind + name + u" IS "_s + QuoteSQLStr(pc.Comment);
+    for (auto it = pc.ColumnComments.cbegin(); it != pc.ColumnComments.cend(); ++it)
+        out << u"COMMENT ON COLUMN "_s + name + u".\""_s + QString(it.key()).replace(u'"', u"\"\""_s) +
+                   u"\" IS "_s + QuoteSQLStr(it.value());
+    return out;
+}
 
 bool PgGeneratedType(const QString &type)
 {
@@ -161,6 +188,7 @@ TkrPgCarry ReadPgCarry(TkrDbSession &s, const QList<TkrPgTableRef> &tables)
             tableAt.insert(q->value(1).toLongLong(), i);
             TkrPgTableCarry &t = out.Tables[i];
             auto yes = [&](int col) { return PgCarryFlag(*q, col); };
+            t.Kind = q->value(2).toString();
             if (q->value(2).toString() == u"p"_s)
                 t.Refused << u"パーティション分割されたテーブルは、通常のテーブルとして作り直せません"_s;
             if (yes(3))
@@ -340,11 +368,11 @@ TkrPgCarry ReadPgCarry(TkrDbSession &s, const QList<TkrPgTableRef> &tables)
             QString statement = PgCarryChop(q->value(1).toString());
             if (kind == 4 && statement.startsWith(u"CREATE RULE "_s))
                 statement.replace(0, 12, u"CREATE OR REPLACE RULE "_s);
-            if (const auto t = tableAt.constFind(oid); t != tableAt.cend()) {
+            // A view asked about may rest on another one asked about too.
+            if (const auto t = tableAt.constFind(oid); t != tableAt.cend())
                 (kind == 3 ? out.Tables[*t].Triggers : out.Tables[*t].Rules) << statement;
-            } else if (const auto v = viewAt.constFind(oid); v != viewAt.cend()) {
+            if (const auto v = viewAt.constFind(oid); v != viewAt.cend())
                 out.Dependents[*v].Create << statement;
-            }
         }
     }
 
@@ -370,14 +398,77 @@ TkrPgCarry ReadPgCarry(TkrDbSession &s, const QList<TkrPgTableRef> &tables)
             g.Grantable = PgCarryFlag(*q, 3);
             g.Column = q->isNull(4) ? QString() : q->value(4).toString();
             const qint64 oid = q->value(0).toLongLong();
-            if (const auto t = tableAt.constFind(oid); t != tableAt.cend()) {
+            if (const auto t = tableAt.constFind(oid); t != tableAt.cend())
                 out.Tables[*t].Grants << g;
-            } else if (const auto v = viewAt.constFind(oid); v != viewAt.cend()) {
+            if (const auto v = viewAt.constFind(oid); v != viewAt.cend()) {
                 const QString column =
                     g.Column.isEmpty() ? QString() : u'"' + QString(g.Column).replace(u'"', u"\"\""_s) + u'"';
                 out.Dependents[*v].Create << PgCarryGrant(g.Privilege, column, quoted.value(oid), g.Grantee,
                                                           g.Grantable);
             }
+        }
+    }
+
+    // Columns' statistics targets, storage other than their type's,
+    // compression and options; comments; the index of the replica identity
+    // and the one CLUSTER ON names. The compression column is read by name
+    // from the row: older servers have none.
+    {
+        auto q = PgCarryAsk(
+            s, u"select a.attrelid, a.attname, coalesce(a.attstattarget, -1), "
+               u"case when a.attstorage <> t.typstorage then a.attstorage end, "
+               u"nullif(to_jsonb(a) ->> 'attcompression', ''), array_to_string(a.attoptions, ', '), "
+               u"col_description(a.attrelid, a.attnum) "
+               u"from pg_attribute a join pg_type t on t.oid = a.atttypid where a.attrelid = any("_s +
+                   tablesIn +
+                   u") and a.attnum > 0 and not a.attisdropped and (coalesce(a.attstattarget, -1) >= 0 or "
+                   u"a.attstorage <> t.typstorage or coalesce(to_jsonb(a) ->> 'attcompression', '') <> '' or "
+                   u"a.attoptions is not null or col_description(a.attrelid, a.attnum) is not null) "
+                   u"order by 1, a.attnum"_s);
+        static const QHash<QString, QString> storage = {
+            {u"p"_s, u"PLAIN"_s}, {u"e"_s, u"EXTERNAL"_s}, {u"m"_s, u"MAIN"_s}, {u"x"_s, u"EXTENDED"_s}};
+        static const QHash<QString, QString> compression = {{u"p"_s, u"pglz"_s}, {u"l"_s, u"lz4"_s}};
+        while (q->next()) {
+            TkrPgTableCarry &t = out.Tables[tableAt.value(q->value(0).toLongLong())];
+            TkrPgColumnSetting c;
+            c.Column = q->value(1).toString();
+            if (const int target = q->value(2).toInt(); target >= 0)
+                c.Clauses << u"SET STATISTICS "_s + QString::number(target);
+            if (!q->isNull(5) && !q->value(5).toString().isEmpty())
+                c.Clauses << u"SET ("_s + q->value(5).toString() + u')';
+            if (!q->isNull(3))
+                c.TypeClauses << u"SET STORAGE "_s + storage.value(q->value(3).toString(), u"EXTENDED"_s);
+            if (!q->isNull(4) && compression.contains(q->value(4).toString()))
+                c.TypeClauses << u"SET COMPRESSION "_s + compression.value(q->value(4).toString());
+            if (!q->isNull(6))
+                t.ColumnComments.insert(c.Column, q->value(6).toString());
+            if (!c.Clauses.isEmpty() || !c.TypeClauses.isEmpty())
+                t.Columns << c;
+        }
+    }
+    {
+        auto q = PgCarryAsk(
+            s, u"select c.oid, c.relreplident, obj_description(c.oid, 'pg_class'), "
+               u"(select i.relname from pg_index x join pg_class i on i.oid = x.indexrelid "
+               u"where x.indrelid = c.oid and x.indisreplident limit 1), "
+               u"(select i.relname from pg_index x join pg_class i on i.oid = x.indexrelid "
+               u"where x.indrelid = c.oid and x.indisclustered limit 1), "
+               u"(select array_to_string(array(select 'toast.' || o from unnest(tc.reloptions) o), ', ') "
+               u"from pg_class tc where tc.oid = c.reltoastrelid) "
+               u"from pg_class c where c.oid = any("_s +
+                   tablesIn + u")"_s);
+        while (q->next()) {
+            TkrPgTableCarry &t = out.Tables[tableAt.value(q->value(0).toLongLong())];
+            const QString identity = q->value(1).toString();
+            t.ReplicaIdentity = identity == u"f"_s   ? u"FULL"_s
+                                : identity == u"n"_s ? u"NOTHING"_s
+                                : identity == u"i"_s ? u"USING INDEX"_s
+                                                     : QString();
+            t.Comment = q->isNull(2) ? QString() : q->value(2).toString();
+            t.ReplicaIndex = q->isNull(3) ? QString() : q->value(3).toString();
+            t.ClusterIndex = q->isNull(4) ? QString() : q->value(4).toString();
+            if (!q->isNull(5) && !q->value(5).toString().isEmpty())
+                t.Options += (t.Options.isEmpty() ? QString() : u", "_s) + q->value(5).toString();
         }
     }
 

@@ -43,8 +43,22 @@ struct TkrPgSequence
     qint64 Increment = 1;
 };
 
+// A column's own settings that no CREATE TABLE of the model writes: each a
+// clause of ALTER COLUMN (SET STATISTICS, SET STORAGE, SET COMPRESSION,
+// SET (attribute options)). Storage and compression hold for the type.
+struct TkrPgColumnSetting
+{
+    QString Column;
+    QStringList Clauses;     // whatever the type
+    QStringList TypeClauses; // only while the column keeps its type
+};
+
+// A view asked about (a changed view the script drops and makes again)
+// comes back with the same fields: its grants, owner, options, triggers,
+// rules, comments and the views over it.
 struct TkrPgTableCarry
 {
+    QString Kind; // relkind: r, p, v, m
     // Why the table cannot be rebuilt, one reason a line; empty when it can.
     QStringList Refused;
     QList<TkrPgKey> Keys; // its own and those referring to it
@@ -52,6 +66,14 @@ struct TkrPgTableCarry
     QString Owner; // empty when it is the user logged on
     QString Options;
     bool Unlogged = false;
+    QList<TkrPgColumnSetting> Columns;
+    QString ReplicaIdentity; // FULL, NOTHING or USING INDEX; empty for the default
+    QString ReplicaIndex;    // the index of USING INDEX
+    QString ClusterIndex;    // the index CLUSTER ON names
+    // A view's comment and its columns' by name: the model's create of a
+    // view made again may write none.
+    QString Comment;
+    QHash<QString, QString> ColumnComments;
     QStringList Triggers, Rules; // CREATE statements, without terminators
     QList<TkrPgSequence> Sequences;
     // Indexes into TkrPgCarry::Dependents of every view and rule that rests
@@ -77,8 +99,8 @@ struct TkrPgCarry
     QList<TkrPgDependent> Dependents;
 };
 
-// Reads what the tables carry. Raises EkrError with the server's text when
-// a question fails.
+// Reads what the tables (and views) carry. Raises EkrError with the
+// server's text when a question fails.
 TkrPgCarry ReadPgCarry(TkrDbSession &session, const QList<TkrPgTableRef> &tables);
 
 // A model column's type text as the reverse writes it (the clause kept
@@ -86,6 +108,10 @@ TkrPgCarry ReadPgCarry(TkrDbSession &session, const QList<TkrPgTableRef> &tables
 bool PgGeneratedType(const QString &type);
 bool PgIdentityType(const QString &type);
 bool PgAlwaysIdentityType(const QString &type);
+
+// What a view dropped and made again takes back after its create: grants,
+// owner, options, rules, triggers and comments; name is quoted.
+QStringList PgViewCarriedLines(const TkrPgTableCarry &pc, const QString &name);
 
 // The key's statement with MATCH FULL put after its REFERENCES clause.
 QString PgWithMatchFull(const QString &line);

@@ -4,6 +4,7 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <limits>
 #include <optional>
 
 #include "common/krutils.h"
@@ -330,6 +331,7 @@ private:
     // MariaDB drops a column a view reads without a word, the view left
     // broken: such a drop is passed over, named.
     bool MySqlDropBreaksView(const TkrDiffNode *n, const TkrEntityInstance *d, const QString &column);
+    bool MySqlVersionedColumn(const TkrDiffNode *n, const TkrEntityInstance *d);
     // MySQL rewrites a changed column from the model's clause: a generation
     // expression, ZEROFILL or INVISIBLE would go without a word. Such a
     // change is passed over, named.
@@ -447,10 +449,34 @@ private:
     }
     void CarriedDependents(const TkrPgTableCarry &pc);
     void CarriedKeys(const TkrEntityInstance *d, const TkrPgTableCarry &pc);
-    void CarriedAfterCopy(const TkrEntityInstance *e, const TkrPgTableCarry &pc);
+    void CarriedAfterCopy(const TkrEntityInstance *e, const TkrEntityInstance *d, const TkrPgTableCarry &pc);
+    QString PgIndexNotMade(const TkrEntityInstance *e, const TkrPgTableCarry &pc) const;
     void OwnedSequences(const TkrEntityInstance *e, const TkrPgTableCarry &pc, bool release);
+    QStringList TermLines(const QStringList &statements) const
+    {
+        QStringList out;
+        for (const QString &st : statements)
+            out << st << FTerm;
+        return out;
+    }
+    const TkrPgTableCarry *ViewCarry(const TkrViewInstance *w) const
+    {
+        const int at = FViewCarryAt.value(w, -1);
+        return at >= 0 ? &FCarry.Tables[at] : nullptr;
+    }
     TkrPgCarry FCarry;
     QHash<const TkrEntityInstance *, int> FCarryAt;
+    QHash<const TkrViewInstance *, int> FViewCarryAt; // the changed views
+    // By folded view name: what a view made again takes back after its
+    // create, and how deep it rests on what the script rebuilds.
+    QHash<QString, QStringList> FViewAfter;
+    QHash<QString, int> FViewDepth;
+    // MySQL: the words of the views outside the comparison that read its
+    // schema, by folded name: a view made again that reads one of them
+    // comes after the views of the comparison that one reads.
+    void ReadOutsideViews();
+    QString OutsideReaderLoses(const TkrViewInstance *v, const TkrViewInstance *w);
+    QHash<QString, QStringList> FOutsideViewWords;
     QSet<int> FCarriedDependents;
     QList<std::pair<int, QStringList>> FCarriedCreates; // depth, statements
     QHash<QString, QString> FFKTableKey;                // key -> folded "table.name"
@@ -590,14 +616,9 @@ TkrSyncScript TSyncBuilder::Run()
         if (g.Resume >= 0)
             g.Resume += head;
     }
-    FOut.Lines << FLateIndexDrops << OrderedViews();
-    // Views and rules outside the comparison come back after those in it,
-    // each after what it reads.
-    std::stable_sort(FCarriedCreates.begin(), FCarriedCreates.end(),
-                     [](const auto &a, const auto &b) { return a.first < b.first; });
-    for (const auto &[depth, lines] : std::as_const(FCarriedCreates))
-        FOut.Lines << lines;
-    FOut.Lines << FViewComments;
+    if (FTarget == dtMySQL && FViewCreates.size() > 1)
+        ReadOutsideViews();
+    FOut.Lines << FLateIndexDrops << OrderedViews() << FViewComments;
     for (const QString &k : std::as_const(FFKCreateKeys)) {
         QStringList lines = FFKCreates.value(k);
         // The model has no MATCH FULL: a key the server has so keeps it.
@@ -773,13 +794,18 @@ void TSyncBuilder::BothTables(const TkrDiffNode *n, TkrEntityInstance *e, TkrEnt
             return;
         // What the server holds and no statement can carry leaves the
         // table as it is, named before the run.
-        if (const TkrPgTableCarry *pc = Carry(d); pc && !pc->Refused.isEmpty()) {
-            for (const auto &c : n->Children)
-                MarkTree(c.get());
-            Consume(n);
-            PassOver(Path(n), u"テーブルの作り直しが必要ですが、"_s + pc->Refused.join(u"。"_s) +
-                                  u"。このテーブルは作り直しません"_s);
-            return;
+        if (const TkrPgTableCarry *pc = Carry(d); pc) {
+            QStringList why = pc->Refused;
+            if (const QString ix = PgIndexNotMade(e, *pc); !ix.isEmpty())
+                why << ix;
+            if (!why.isEmpty()) {
+                for (const auto &c : n->Children)
+                    MarkTree(c.get());
+                Consume(n);
+                PassOver(Path(n), u"テーブルの作り直しが必要ですが、"_s + why.join(u"。"_s) +
+                                      u"。このテーブルは作り直しません"_s);
+                return;
+            }
         }
         Rebuild(n, e, d);
         return;
@@ -1286,7 +1312,7 @@ void TSyncBuilder::Rebuild(const TkrDiffNode *n, TkrEntityInstance *e, TkrEntity
     // The server's own triggers, when read, stand for those the comparison
     // read.
     if (pc)
-        CarriedAfterCopy(e, *pc);
+        CarriedAfterCopy(e, d, *pc);
     else
         for (TkrTrigger *t : d->Triggers())
             t->GetSQLCreate(FMain);
@@ -1345,12 +1371,90 @@ void TSyncBuilder::DropViewWithUsers(TkrViewInstance *w)
 {
     FViewMadeWay = true;
     SetHandled(w);
+    // PostgreSQL: the views over it from any schema go first and come
+    // back; its grants, owner and the rest come back after its create.
+    if (const TkrPgTableCarry *pc = ViewCarry(w)) {
+        CarriedDependents(*pc);
+        FViewAfter[SyncFold(w->PhysicalName())] =
+            TermLines(PgViewCarriedLines(*pc, Prefix(w->GetSchema()) + Q(w->PhysicalName())));
+    }
     for (TkrViewInstance *u : ViewsNaming(w->PhysicalName()))
         if (u != w && !Handled(u)) {
             DropViewWithUsers(u);
             KeepView(u);
         }
     w->GetSQLDrop(FViewDrops);
+}
+
+void TSyncBuilder::ReadOutsideViews()
+{
+    TkrDbSession *session = O.Module ? O.Module->Session() : nullptr;
+    if (!session)
+        return;
+    if (!FMyReader)
+        FMyReader.emplace(*session);
+    const QString schema = Dm.DBOption.Database;
+    QSet<QString> compared;
+    for (const TkrViewInstance *w : Dm.Views())
+        compared.insert(
+            SyncFold((w->GetSchema().isEmpty() ? schema : w->GetSchema()) + u'.' + w->PhysicalName()));
+    for (const TkrViewInstance *v : M.Views())
+        compared.insert(
+            SyncFold((v->GetSchema().isEmpty() ? schema : v->GetSchema()) + u'.' + v->PhysicalName()));
+    for (const TkrMySqlReadingView &v : FMyReader->ViewsReading(schema))
+        if (!compared.contains(SyncFold(v.Schema + u'.' + v.Name)))
+            FOutsideViewWords.insert(SyncFold(v.Name), ViewTextWords(v.Text));
+}
+
+// A view outside the comparison that reads a column the changed view no
+// longer has would fail to come back (PostgreSQL) or break without a word
+// (MySQL): the change is refused and that view named.
+QString TSyncBuilder::OutsideReaderLoses(const TkrViewInstance *v, const TkrViewInstance *w)
+{
+    if ((FTarget != dtPostgreSQL && FTarget != dtMySQL) || !O.Module || !O.Module->Session())
+        return {};
+    QSet<QString> next;
+    for (const QString &c : ViewServerColumnNames(v->DDL(), FTarget))
+        next.insert(SyncFold(c));
+    QStringList lost;
+    for (const QString &c : ViewServerColumnNames(w->DDL(), FTarget))
+        if (!c.isEmpty() && !next.contains(SyncFold(c)))
+            lost << c;
+    if (lost.isEmpty() || next.isEmpty() || next.contains(QString()))
+        return {};
+    QSet<QString> compared;
+    for (const TkrViewInstance *x : Dm.Views())
+        compared.insert(SyncFold(x->PhysicalName()));
+    auto reason = [](const QString &schema, const QString &name, const QString &column) {
+        return u"ビュー %1.%2 が読む列 %3 がなくなります"_s.arg(schema, name, column);
+    };
+    if (const TkrPgTableCarry *pc = ViewCarry(w)) {
+        for (int at : pc->Dependents) {
+            const TkrPgDependent &dep = FCarry.Dependents[at];
+            if (!dep.Rule.isEmpty() || dep.Depth != 1 || dep.Create.isEmpty() ||
+                compared.contains(SyncFold(dep.Name)))
+                continue;
+            QSet<QString> words;
+            for (const QString &word : ViewTextWords(dep.Create.first()))
+                words.insert(SyncFold(word));
+            for (const QString &c : std::as_const(lost))
+                if (words.contains(SyncFold(c)))
+                    return reason(dep.Schema, dep.Name, c);
+        }
+    } else if (FTarget == dtMySQL) {
+        if (!FMyReader)
+            FMyReader.emplace(*O.Module->Session());
+        const QString schema = w->GetSchema().isEmpty() ? Dm.DBOption.Database : w->GetSchema();
+        for (const TkrMySqlReadingView &rv : FMyReader->ViewsReading(schema)) {
+            if (SyncFold(rv.Schema) == SyncFold(schema) && compared.contains(SyncFold(rv.Name)))
+                continue;
+            for (const QString &c : std::as_const(lost))
+                if (rv.Text.contains(MySqlQuoteName(w->PhysicalName()) + u'.' + MySqlQuoteName(c),
+                                     Qt::CaseInsensitive))
+                    return reason(rv.Schema, rv.Name, c);
+        }
+    }
+    return {};
 }
 
 // A view dropped only to make way comes back as the database had it,
@@ -1380,7 +1484,18 @@ void TSyncBuilder::ReadCarry(const QList<TkrDiffNode *> &order)
     if (!O.Module || !O.Module->Session())
         return;
     QList<TkrPgTableRef> tables;
+    QList<const TkrViewInstance *> views;
     for (const TkrDiffNode *n : order) {
+        // A changed view may be dropped and made again: what rests on it and
+        // what it holds beside its text are read with the tables.
+        if (auto *w = SyncAs<TkrViewInstance>(n->Data2); w && SyncAs<TkrViewInstance>(n->Data)) {
+            for (const auto &c : n->Children)
+                if (c->Text == u"DDL"_s && c->Code() == scDatabase && !FViewCarryAt.contains(w)) {
+                    FViewCarryAt.insert(w, -1);
+                    views << w;
+                }
+            continue;
+        }
         auto *e = SyncAs<TkrEntityInstance>(n->Data);
         auto *d = SyncAs<TkrEntityInstance>(n->Data2);
         if (!e || !d || FCarryAt.contains(d))
@@ -1396,6 +1511,10 @@ void TSyncBuilder::ReadCarry(const QList<TkrDiffNode *> &order)
             continue;
         FCarryAt.insert(d, int(tables.size()));
         tables.append({d->Schema(), d->PhysicalName()});
+    }
+    for (const TkrViewInstance *w : std::as_const(views)) {
+        FViewCarryAt.insert(w, int(tables.size()));
+        tables.append({w->GetSchema(), w->PhysicalName()});
     }
     if (!tables.isEmpty())
         FCarry = ReadPgCarry(*O.Module->Session(), tables);
@@ -1435,8 +1554,13 @@ void TSyncBuilder::CarriedDependents(const TkrPgTableCarry &pc)
         FViewMadeWay = true;
         FViewDrops << drops;
         if (w) {
+            // The model's create may take the place of the server's; what
+            // the view holds beside its text comes back either way.
             SetHandled(w);
-            AddViewCreate(w, creates, false);
+            const QString key = SyncFold(w->PhysicalName());
+            AddViewCreate(w, creates.mid(0, 2), false);
+            FViewAfter[key] = creates.mid(2);
+            FViewDepth[key] = dep.Depth;
         } else {
             FCarriedCreates.append({dep.Depth, creates});
         }
@@ -1494,8 +1618,10 @@ void TSyncBuilder::OwnedSequences(const TkrEntityInstance *e, const TkrPgTableCa
 }
 
 // What the new table takes over from the old one after its rows: grants,
-// owner, options, rules and triggers.
-void TSyncBuilder::CarriedAfterCopy(const TkrEntityInstance *e, const TkrPgTableCarry &pc)
+// owner, options, column settings, replica identity, the clustered index,
+// rules and triggers. Comments are the model's: the comparison compares them.
+void TSyncBuilder::CarriedAfterCopy(const TkrEntityInstance *e, const TkrEntityInstance *d,
+                                    const TkrPgTableCarry &pc)
 {
     const QString live = TableName(e);
     QHash<QString, const TkrAttribute *> columns;
@@ -1521,10 +1647,50 @@ void TSyncBuilder::CarriedAfterCopy(const TkrEntityInstance *e, const TkrPgTable
         FMain << u"ALTER TABLE "_s + live + u" SET ("_s + pc.Options + u')' << FTerm;
     if (pc.Unlogged)
         FMain << u"ALTER TABLE "_s + live + u" SET UNLOGGED"_s << FTerm;
+    // Column settings go to the column the comparison paired; storage and
+    // compression only while it keeps its type.
+    const TColumnPairs pairs = PairColumns(e, d);
+    QHash<QString, const TkrAttribute *> byDbName;
+    for (auto it = pairs.cbegin(); it != pairs.cend(); ++it)
+        if (it.value() && it.key()->ColumnType() != stLogical)
+            byDbName.insert(it.value()->ColumnName(), it.key());
+    for (const TkrPgColumnSetting &cs : pc.Columns) {
+        const TkrAttribute *a = byDbName.value(cs.Column);
+        if (!a)
+            continue;
+        const TkrAttribute *da = pairs.value(a);
+        QStringList clauses = cs.Clauses;
+        if (da && a->GetStrType().compare(da->GetStrType(), Qt::CaseInsensitive) == 0)
+            clauses << cs.TypeClauses;
+        for (const QString &clause : std::as_const(clauses))
+            FMain << u"ALTER TABLE "_s + live + u" ALTER COLUMN "_s + Q(a->ColumnName()) + u' ' + clause
+                  << FTerm;
+    }
+    if (!pc.ReplicaIdentity.isEmpty())
+        FMain << u"ALTER TABLE "_s + live + u" REPLICA IDENTITY "_s + pc.ReplicaIdentity +
+                     (pc.ReplicaIndex.isEmpty() ? QString() : u' ' + Q(pc.ReplicaIndex))
+              << FTerm;
+    if (!pc.ClusterIndex.isEmpty())
+        FMain << u"ALTER TABLE "_s + live + u" CLUSTER ON "_s + Q(pc.ClusterIndex) << FTerm;
     for (const QString &st : pc.Rules)
         FMain << st << FTerm;
     for (const QString &st : pc.Triggers)
         FMain << st << FTerm;
+}
+
+// The replica identity's index and the one CLUSTER ON names must come back
+// by their names with the model's create, or the setting has nothing to name.
+QString TSyncBuilder::PgIndexNotMade(const TkrEntityInstance *e, const TkrPgTableCarry &pc) const
+{
+    QSet<QString> made;
+    for (const TkrIndex *ix : e->Indexes())
+        made << (ix->PhysicalName().isEmpty() ? ix->Name() : ix->PhysicalName());
+    QStringList out;
+    if (!pc.ReplicaIndex.isEmpty() && !made.contains(pc.ReplicaIndex))
+        out << u"レプリカ識別の索引 %1 をモデルの索引で作り直せません"_s.arg(pc.ReplicaIndex);
+    if (!pc.ClusterIndex.isEmpty() && !made.contains(pc.ClusterIndex))
+        out << u"CLUSTER ON の索引 %1 をモデルの索引で作り直せません"_s.arg(pc.ClusterIndex);
+    return out.join(u"。"_s);
 }
 
 // The model's text is a whole CREATE VIEW statement without OR REPLACE.
@@ -1611,12 +1777,20 @@ void TSyncBuilder::View(const TkrDiffNode *n, TkrViewInstance *v, TkrViewInstanc
                 PassOver(Path(c), unwritable);
                 continue;
             }
+            if (const QString lost = OutsideReaderLoses(v, w); !lost.isEmpty()) {
+                PassOver(Path(c), u"ビューを変更できません。"_s + lost);
+                continue;
+            }
             if (FTarget == dtSQLServer || FTarget == dtSQLAzure || FTarget == dtHiRDB || FTarget == dtSymfoware) {
                 v->GetSQLDrop(FViewDrops);
             } else if (!Handled(w) &&
                        ((FTarget == dtPostgreSQL && !ReplaceKeepsColumns(v, w)) || PlainCreateView(v))) {
                 // A text of the user's own that says CREATE VIEW cannot
                 // replace the view: it goes first, with the views using it.
+                if (const TkrPgTableCarry *pc = ViewCarry(w); pc && !pc->Refused.isEmpty()) {
+                    PassOver(Path(c), u"ビューを作り直せません。"_s + pc->Refused.join(u"。"_s));
+                    continue;
+                }
                 DropViewWithUsers(w);
             }
             QStringList lines;
@@ -1651,7 +1825,9 @@ void TSyncBuilder::View(const TkrDiffNode *n, TkrViewInstance *v, TkrViewInstanc
 QStringList TSyncBuilder::OrderedViews() const
 {
     // A view that uses another new view comes after it; otherwise the order
-    // of the tree.
+    // of the tree. Views and rules outside the comparison that the script
+    // made way for come back by how deep they rest on what it rebuilt, and
+    // a view of the comparison resting that deep comes after them.
     QHash<QString, qsizetype> byName;
     for (qsizetype i = 0; i < FViewCreates.size(); ++i)
         if (!byName.contains(SyncFold(FViewCreates[i].View->PhysicalName())))
@@ -1660,40 +1836,63 @@ QStringList TSyncBuilder::OrderedViews() const
     QList<int> needs(FViewCreates.size(), 0);
     for (qsizetype i = 0; i < FViewCreates.size(); ++i) {
         QSet<qsizetype> deps;
-        for (const QString &name : ViewTextWords(FViewCreates[i].View->DDL())) {
-            const qsizetype j = byName.value(SyncFold(name), -1);
+        QStringList words = ViewTextWords(FViewCreates[i].View->DDL());
+        QSet<QString> through;
+        while (!words.isEmpty()) {
+            const QString name = SyncFold(words.takeLast());
+            const qsizetype j = byName.value(name, -1);
             if (j >= 0 && FViewCreates[j].View != FViewCreates[i].View && !deps.contains(j))
                 deps.insert(j);
+            else if (j < 0 && !through.contains(name) && FOutsideViewWords.contains(name)) {
+                through.insert(name);
+                words << FOutsideViewWords.value(name);
+            }
         }
         for (qsizetype j : deps) {
             users[j] << i;
             ++needs[i];
         }
     }
+    QList<std::pair<int, QStringList>> outside = FCarriedCreates;
+    std::stable_sort(outside.begin(), outside.end(),
+                     [](const auto &a, const auto &b) { return a.first < b.first; });
+    qsizetype nextOutside = 0;
+    const int none = std::numeric_limits<int>::max();
+    auto depthOf = [&](qsizetype i) {
+        return FViewDepth.value(SyncFold(FViewCreates[i].View->PhysicalName()), -1);
+    };
     QStringList out;
     QList<bool> done(FViewCreates.size(), false);
     qsizetype emitted = 0;
-    while (emitted < FViewCreates.size()) {
+    auto put = [&](qsizetype i) {
+        done[i] = true;
+        ++emitted;
+        out << FViewCreates[i].Lines << FViewAfter.value(SyncFold(FViewCreates[i].View->PhysicalName()));
+        for (qsizetype u : users[i])
+            --needs[u];
+    };
+    while (emitted < FViewCreates.size() || nextOutside < outside.size()) {
+        const int waiting = nextOutside < outside.size() ? outside[nextOutside].first : none;
         bool progress = false;
-        for (qsizetype i = 0; i < FViewCreates.size(); ++i) {
-            if (done[i] || needs[i] > 0)
-                continue;
-            done[i] = true;
-            ++emitted;
-            progress = true;
-            out << FViewCreates[i].Lines;
-            for (qsizetype u : users[i])
-                --needs[u];
+        for (qsizetype i = 0; i < FViewCreates.size(); ++i)
+            if (!done[i] && needs[i] == 0 && depthOf(i) <= waiting) {
+                put(i);
+                progress = true;
+            }
+        if (progress)
+            continue;
+        // Nothing of the comparison can come now: those outside of the next
+        // depth, or, in a cycle, the next in the order of the tree.
+        if (waiting != none) {
+            while (nextOutside < outside.size() && outside[nextOutside].first == waiting)
+                out << outside[nextOutside++].second;
+            continue;
         }
-        if (!progress) {
-            // A cycle: the rest in the order of the tree.
-            for (qsizetype i = 0; i < FViewCreates.size(); ++i)
-                if (!done[i]) {
-                    done[i] = true;
-                    ++emitted;
-                    out << FViewCreates[i].Lines;
-                }
-        }
+        for (qsizetype i = 0; i < FViewCreates.size(); ++i)
+            if (!done[i]) {
+                put(i);
+                break;
+            }
     }
     return out;
 }
@@ -1711,6 +1910,8 @@ void TSyncBuilder::Column(const TkrDiffNode *n)
     auto *d = SyncAs<TkrEntityInstance>(tableNode->Data2);
     auto *a = SyncAs<TkrAttribute>(n->Data);
     auto *da = SyncAs<TkrAttribute>(n->Data2);
+    if (FTarget == dtMySQL && d && MySqlVersionedColumn(n, d))
+        return;
     if (a && da && e && d)
         ChangedColumn(n, e, d, a, da);
     else if (a && !da && e && n->Code() == scDatabase)
@@ -2353,6 +2554,21 @@ bool TSyncBuilder::MySqlDropBreaksView(const TkrDiffNode *n, const TkrEntityInst
         return false;
     ConsumeTree(n);
     PassOver(Path(n), u"ビュー %1.%2 が読む列のため、削除できません"_s.arg(v->Schema, v->Name));
+    return true;
+}
+
+// MariaDB refuses to add, change or drop a column of a system-versioned
+// table unless the history is let go: the change is named, not written.
+bool TSyncBuilder::MySqlVersionedColumn(const TkrDiffNode *n, const TkrEntityInstance *d)
+{
+    bool writes = n->Code() == scDatabase;
+    for (const auto &rp : n->Children)
+        writes = writes || rp->Code() == scDatabase;
+    if (!writes || !MySqlCarryOf(d).SystemVersioned)
+        return false;
+    ConsumeTree(n);
+    PassOver(Path(n), u"システムバージョン管理のテーブル %1 の列は、履歴を保ったまま変更できません"_s.arg(
+                          d->PhysicalName()));
     return true;
 }
 

@@ -139,8 +139,10 @@ QString TkrDbModule::MigSchemasSQL() const
 
 QString TkrDbModule::MigTablesSQL() const
 {
+    // MariaDB's system-versioned tables are tables too; no other server gives that type.
     return u"select table_name from information_schema.tables "
-           u"where table_schema = ? and table_type = 'BASE TABLE' order by table_name"_s;
+           u"where table_schema = ? and table_type in ("_s +
+           kMySqlTableTypes + u") order by table_name"_s;
 }
 
 QStringList TkrDbModule::MigColumn(TkrMigSide side, const QString &sql, const TkrDbParams &params)

@@ -20,6 +20,8 @@
 
 using namespace Qt::StringLiterals;
 
+const QString kMySqlTableTypes = u"'BASE TABLE', 'SYSTEM VERSIONED'"_s;
+
 namespace {
 
 // Column 3 is the table's collation, column 4 the database's. MariaDB's
@@ -29,7 +31,8 @@ const QString kTablesSql =
     u"select t.TABLE_NAME, t.TABLE_COMMENT, t.ENGINE, t.TABLE_COLLATION, s.DEFAULT_COLLATION_NAME, "
     u"t.CREATE_OPTIONS, t.TABLE_TYPE "
     u"from information_schema.TABLES t join information_schema.SCHEMATA s on s.SCHEMA_NAME = t.TABLE_SCHEMA "
-    u"where t.TABLE_SCHEMA = ? and t.TABLE_TYPE in ('BASE TABLE', 'SEQUENCE')"_s;
+    u"where t.TABLE_SCHEMA = ? and t.TABLE_TYPE in ('SEQUENCE', "_s +
+    kMySqlTableTypes + u')';
 
 // Column 11 is what stands between the parentheses of the column type.
 const QString kColumnsSql =
@@ -189,7 +192,8 @@ QList<TkrDbObjectRef> TdmMySQL::ListObjects(const QString &ASchema)
     QList<TkrDbObjectRef> out;
     AppendObjects(out,
                   u"select TABLE_NAME, TABLE_COMMENT as obj_comment from information_schema.TABLES "
-                  u"where TABLE_SCHEMA = ? and TABLE_TYPE = 'BASE TABLE' order by TABLE_NAME"_s,
+                  u"where TABLE_SCHEMA = ? and TABLE_TYPE in ("_s +
+                      kMySqlTableTypes + u") order by TABLE_NAME"_s,
                   ASchema, TkrDbObjectRef::Table, false);
     AppendObjects(
         out, u"select TABLE_NAME from information_schema.VIEWS where TABLE_SCHEMA = ? order by TABLE_NAME"_s,
@@ -264,6 +268,10 @@ TkrEntityInstance *TdmMySQL::ReverseEntity(TkrModelInstance *AModel, const QStri
         PassOver(
             AName, u"照合順序 "_s + RowText(table, 3),
             u"テーブルの既定の文字セット・照合順序はモデルに保持できないため、データベースの既定になります。"_s);
+    if (RowText(table, 6) == u"SYSTEM VERSIONED")
+        PassOver(
+            AName, u"WITH SYSTEM VERSIONING"_s,
+            u"システムバージョン管理はモデルに保持できないため、モデルから作るテーブルには付きません。"_s);
 
     ReadOnce(c.columns, kColumnsSql, ASchema);
     ReadOnce(c.statistics, kStatisticsSql, ASchema);

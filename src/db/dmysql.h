@@ -94,6 +94,10 @@ private:
 
 // "`name`" with back quotes inside doubled.
 QString MySqlQuoteName(const QString &name);
+
+// The TABLE_TYPE values of information_schema.TABLES that are tables, as an
+// SQL list: MariaDB gives a system-versioned table a type of its own.
+extern const QString kMySqlTableTypes;
 // The CREATE text without the schema before the object that follows KEYWORD
 // (TRIGGER, PROCEDURE, FUNCTION); the rest of the text stays as it is.
 QString UnqualifyCreateName(const QString &text, const QString &keyword, const QString &schema);

@@ -59,6 +59,8 @@ public:
     {
     }
     TkrMySqlTableCarry Read(const QString &schema, const QString &table);
+    // The views of any database whose text names the schema.
+    const QList<TkrMySqlReadingView> &ViewsReading(const QString &schema) { return Schema(schema).views; }
 
 private:
     struct TSchema

@@ -19,6 +19,7 @@
 #include "common/krmisc.h"
 #include "common/krutils.h"
 #include "common/sqltext.h"
+#include "db/dmysql.h"
 #include "db/serverfilled.h"
 #include "migrate/rowreader.h"
 #include "model/modelinstance.h"
@@ -785,7 +786,7 @@ QString InsertTableListSql(TkrDatabaseType source, bool allOwners, const QString
     case dtMySQL:
         return u"select  TABLE_NAME                       ,TABLE_SCHEMA                     ,TABLE_TYPE       "
                u"                ,TABLE_COMMENT               from  information_schema.TABLES \n"
-               u" where table_type in ('BASE TABLE')"_s +
+               u" where table_type in ("_s + kMySqlTableTypes + u')' +
                (filter ? u"\n and table_schema in ("_s + list + u')' : QString());
     case dtDB2:
         return u"SELECT  NAME                    ,TRIM(CREATOR)           ,TYPE                    ,REMARKS     "
@@ -842,7 +843,9 @@ bool ListInsertTables(TkrDbSession &session, TkrDatabaseType source, bool allOwn
                 r.Type = kind == u"r" ? u"TABLE"_s : kind == u"v" ? u"VIEW"_s : QString();
                 break;
             case dtMySQL:
-                r.Type = kind == u"BASE TABLE" ? u"TABLE"_s : kind == u"VIEW" ? u"VIEW"_s : QString();
+                r.Type = kind == u"BASE TABLE" || kind == u"SYSTEM VERSIONED" ? u"TABLE"_s
+                         : kind == u"VIEW"                                 ? u"VIEW"_s
+                                                                           : QString();
                 break;
             case dtDB2:
                 r.Type = kind == u"T" ? u"TABLE"_s : kind == u"V" ? u"VIEW"_s : QString();

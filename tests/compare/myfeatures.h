@@ -2,8 +2,9 @@
 // What a MariaDB table holds on the server beside its columns, as lines to
 // compare before and after a synchronisation: options and counter,
 // partitions, columns' full definitions, checks, triggers, grants, the keys
-// of any table that refer to it, the views of any database that read it;
-// and its rows by count and per-column checksum.
+// of any table that refer to it, the views of any database that read it, a
+// system-versioned table's history; and its rows by count and per-column
+// checksum.
 
 #include <QStringList>
 
@@ -79,6 +80,17 @@ inline QStringList MyTableFeatures(TkrDbSession &s, const QString &schema, const
     add(u"view"_s, u"select TABLE_SCHEMA, TABLE_NAME, VIEW_DEFINITION from information_schema.VIEWS "
                    u"where locate(concat('`', ?, '`.`', ?, '`'), VIEW_DEFINITION) > 0 "
                    u"order by TABLE_SCHEMA, TABLE_NAME"_s);
+    // A system-versioned table's history: its rows of every time.
+    if (!MyAskLines(s,
+                    u"select 1 from information_schema.TABLES where TABLE_SCHEMA = ? and TABLE_NAME = ? "
+                    u"and TABLE_TYPE = 'SYSTEM VERSIONED'"_s,
+                    schema, table)
+             .isEmpty()) {
+        auto quote = [](QString n) -> QString { return u'`' + n.replace(u'`', u"``"_s) + u'`'; };
+        auto q = s.open(u"select count(*) from "_s + quote(schema) + u'.' + quote(table) +
+                        u" FOR SYSTEM_TIME ALL"_s);
+        out << u"history: "_s + (q && q->next() ? q->value(0).toString() : u"ERROR "_s + s.lastError().text);
+    }
     return out;
 }
 

@@ -3,7 +3,8 @@
 // lines of text, for checking that a synchronisation kept it: grants,
 // partitions and inheritance, the next value of its sequences, generated
 // expressions, its keys and those referring to it, the views and rules over
-// it however deep, triggers, options and owner.
+// it however deep, triggers, options and owner, its columns' settings and
+// comments, the replica identity and the clustered index.
 
 #include <QStringList>
 
@@ -41,6 +42,25 @@ inline QStringList Snapshot(TkrDbSession &s, const QString &table)
                     u"array_to_string(c.reloptions, ','), pg_get_userbyid(c.relowner), "
                     u"obj_description(c.oid, 'pg_class') from pg_class c where c.oid = "_s +
                         oid);
+    // What a column holds where it is not its type's default: statistics
+    // target, storage, compression, options, comment; the replica
+    // identity, the clustered index and the TOAST table's options.
+    add(u"column setting"_s,
+        u"select a.attname, coalesce(a.attstattarget, -1), a.attstorage, to_jsonb(a) ->> 'attcompression', "
+        u"array_to_string(a.attoptions, ','), col_description(a.attrelid, a.attnum) from pg_attribute a "
+        u"join pg_type t on t.oid = a.atttypid where a.attnum > 0 and not a.attisdropped and "
+        u"(coalesce(a.attstattarget, -1) >= 0 or a.attstorage <> t.typstorage or "
+        u"coalesce(to_jsonb(a) ->> 'attcompression', '') <> '' or a.attoptions is not null or "
+        u"col_description(a.attrelid, a.attnum) is not null) and a.attrelid = "_s +
+            oid);
+    add(u"replica"_s, u"select c.relreplident, (select array_to_string(t.reloptions, ',') from pg_class t "
+                      u"where t.oid = c.reltoastrelid), (select string_agg(i.indexrelid::regclass::text || "
+                      u"case when i.indisclustered then ' clustered' else '' end || "
+                      u"case when i.indisreplident then ' replica' else '' end, ',' "
+                      u"order by i.indexrelid::regclass::text) from pg_index i "
+                      u"where i.indrelid = c.oid and (i.indisclustered or i.indisreplident)) "
+                      u"from pg_class c where c.oid = "_s +
+                          oid);
     add(u"inherits"_s, u"select inhparent::regclass::text, inhrelid::regclass::text from pg_inherits "
                        u"where inhrelid = "_s +
                            oid + u" or inhparent = "_s + oid);

@@ -17,12 +17,13 @@
 namespace syncrand {
 
 // The schema's tables that stay in the model. Its ext_* tables and its
-// other database stay outside; the names that differ only in case and the
-// system-versioned table are left to their own tests.
+// other database stay outside; the names that differ only in case are left
+// to their own tests. The system-versioned table takes part: its changes
+// are refused and named, and it keeps its rows and history.
 inline const QStringList kMyFeatureTables = {
-    u"sf_auto"_s,   u"sf_generated"_s, u"sf_parent_key"_s, u"sf_child"_s,    u"sf_measure"_s,
-    u"sf_options"_s, u"sf_grants"_s,   u"sf_trigger_log"_s, u"sf_checks"_s,  u"T 6"_s,
-    u"1 A"_s,       u"sf_enum_key"_s,  u"sf_values"_s,
+    u"sf_auto"_s,    u"sf_generated"_s, u"sf_parent_key"_s,  u"sf_child"_s,     u"sf_measure"_s,
+    u"sf_options"_s, u"sf_grants"_s,    u"sf_trigger_log"_s, u"sf_checks"_s,    u"T 6"_s,
+    u"1 A"_s,        u"sf_enum_key"_s,  u"sf_values"_s,      u"sf_versioned"_s,
 };
 
 struct MyFeatureCase
@@ -152,8 +153,12 @@ public:
                                 {live.name, t});
                 const QString first = q && q->next() ? q->value(0).toString() : QString();
                 q.reset();
-                if (const QStringList f = live.Exec({u"ALTER TABLE "_s + d.Q(t) + u" ADD COLUMN "_s + added +
-                                                     u" int AFTER "_s + d.Q(first)});
+                // A system-versioned table takes the column only with its history let be.
+                if (const QStringList f =
+                        live.Exec({u"SET SESSION system_versioning_alter_history = KEEP"_s,
+                                   u"ALTER TABLE "_s + d.Q(t) + u" ADD COLUMN "_s + added + u" int AFTER "_s +
+                                       d.Q(first),
+                                   u"SET SESSION system_versioning_alter_history = ERROR"_s});
                     !f.isEmpty())
                     return {u"setup"_s, f.join(u'\n')};
             }
@@ -170,13 +175,15 @@ public:
             options.Module = live.module.get();
             const TkrSyncScript script = CreateSyncScript(*live.tree, *live.model, *live.dbSide, options);
             text += u"\n--- script\n"_s + script.Lines.join(u'\n');
-            // A refused rebuild names its table; anything else passed over is a finding.
+            // A refused rebuild or a system-versioned table's refused column
+            // change names its table; anything else passed over is a finding.
             for (const QString &p : script.PassedOver) {
                 QString named;
                 for (const QString &t : c.tables)
                     if (p.contains(t) && t.size() > named.size())
                         named = t;
-                if (named.isEmpty() || !p.contains(u"作り直せません"_s))
+                if (named.isEmpty() ||
+                    !(p.contains(u"作り直せません"_s) || p.contains(u"システムバージョン管理"_s)))
                     return {u"script passed over"_s, script.PassedOver.join(u'\n') + u'\n' + text};
                 refused.insert(named);
             }

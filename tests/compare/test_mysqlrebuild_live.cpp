@@ -15,6 +15,7 @@
 #include "compare/syncscript.h"
 #include "db/forwarddb.h"
 #include "forward/scriptrunner.h"
+#include "migrate/insertexport.h"
 #include "model/attribute.h"
 #include "model/entity.h"
 
@@ -229,5 +230,84 @@ TEST(MyRebuildLive, ChangeOfAColumnTheModelCannotWriteIsNamed)
         EXPECT_TRUE(passed.contains(u"変更できません"_s) && passed.contains(QString::fromLatin1(column))) << r.text;
         EXPECT_EQ(r.outcome, TkrScriptRun::Outcome::Finished) << r.text << '\n' << r.log.toStdString();
         EXPECT_EQ(f.Snapshot(u"parent"_s).join(u'\n').toStdString(), before.join(u'\n').toStdString()) << r.text;
+    }
+}
+
+// A system-versioned table is a table to every reader: the comparison, the
+// object list, the INSERT export's list. A model that holds it finds no
+// difference; a change the server would refuse without letting the history
+// go (a rebuild, a column added or changed) is named before the run and the
+// table keeps its definition, rows and history.
+TEST(MyRebuildLive, SystemVersionedTableIsReadAsATableAndItsChangesNamed)
+{
+    LiveCompare live;
+    if (!live.Load(kLiveMy, QString()))
+        return;
+    ASSERT_EQ(live.Exec({u"CREATE TABLE hist (id int PRIMARY KEY, v int, w varchar(10))"_s,
+                         u"INSERT INTO hist VALUES (1, 10, 'a'), (2, 20, 'b')"_s,
+                         u"CREATE TABLE plain (id int PRIMARY KEY, v int)"_s}),
+              QStringList());
+    live.ReadModel();
+    // Made versioned after the model was read: the model holds it as the user designed it.
+    ASSERT_EQ(
+        live.Exec({u"ALTER TABLE hist ADD SYSTEM VERSIONING"_s, u"UPDATE hist SET v = 11 WHERE id = 1"_s}),
+        QStringList());
+    EXPECT_EQ(live.Compare(true, ddDatabase), QStringList());
+    EXPECT_TRUE(live.log.join(u'\n').contains(u"SYSTEM VERSIONING"_s)) << live.log.join(u'\n').toStdString();
+
+    bool listed = false;
+    for (const TkrDbObjectRef &o : live.module->ListObjects(live.name))
+        listed = listed || (o.name == u"hist"_s && o.kind == TkrDbObjectRef::Table);
+    EXPECT_TRUE(listed);
+    QList<TkrInsertListRow> rows;
+    QString error;
+    ASSERT_TRUE(ListInsertTables(*live.module->Session(), dtMySQL, false, {live.name}, 0, {}, rows, error))
+        << error.toStdString();
+    bool exported = false;
+    for (const TkrInsertListRow &r : rows)
+        exported = exported || (r.Table == u"hist"_s && r.Type == u"TABLE"_s);
+    EXPECT_TRUE(exported);
+
+    TkrDbSession &s = *live.module->Session();
+    auto state = [&] {
+        return mytest::MyTableFeatures(s, live.name, u"hist"_s) +
+               mytest::MyTableRows(s, live.name, u"hist"_s) +
+               QStringList{AskMy(live, u"SELECT COUNT(*) FROM hist FOR SYSTEM_TIME ALL"_s)};
+    };
+    const QStringList before = state();
+    const std::pair<const char *, std::function<void(TkrModelInstance &)>> changes[] = {
+        {"a column in the middle (rebuild)",
+         [](TkrModelInstance &m) { AddMiddleColumn(m, u"hist"_s, u"added"_s); }},
+        {"a column at the end",
+         [](TkrModelInstance &m) {
+             TkrEntityInstance *e = LiveTable(m, u"hist"_s);
+             auto *a = new TkrAttribute(e, m.MaxID());
+             a->SetName(u"added"_s);
+             a->SetColumnName(u"added"_s);
+             a->SetDataType(u"INT"_s);
+         }},
+        {"a column made longer",
+         [](TkrModelInstance &m) { LiveColumn(m, u"hist"_s, u"w"_s)->SetDataLength(20); }},
+        {"a column dropped", [](TkrModelInstance &m) { delete LiveColumn(m, u"hist"_s, u"w"_s); }},
+    };
+    for (const auto &[name, change] : changes) {
+        SCOPED_TRACE(name);
+        live.ReadModel();
+        change(*live.model);
+        AddMiddleColumn(*live.model, u"plain"_s, u"added"_s);
+        const TSyncRun r = SyncAndRun(live, false, false);
+        const QString passed = r.script.PassedOver.join(u'\n');
+        EXPECT_TRUE(passed.contains(u"hist"_s) && passed.contains(u"システムバージョン管理"_s)) << r.text;
+        EXPECT_EQ(r.outcome, TkrScriptRun::Outcome::Finished) << r.text << '\n' << r.log.toStdString();
+        EXPECT_EQ(r.ng, 0) << r.log.toStdString();
+        EXPECT_EQ(state(), before) << r.text;
+        EXPECT_EQ(AskMy(live,
+                        u"SELECT COUNT(*) FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = database() "
+                        u"AND TABLE_NAME = 'plain' AND COLUMN_NAME = 'added'"_s),
+                  u"1"_s)
+            << r.text;
+        for (const QString &bk : r.script.BackupTables)
+            live.Exec({u"DROP TABLE "_s + bk});
+        live.Exec({u"ALTER TABLE plain DROP COLUMN added"_s});
     }
 }

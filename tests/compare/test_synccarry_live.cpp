@@ -1,8 +1,9 @@
 // A PostgreSQL table rebuilt by the synchronisation keeps what the server
 // holds for it and the model does not: keys and views from other schemas,
 // materialized views, grants, identity and generated columns, triggers,
-// options, owner. A table whose rebuild cannot carry what it holds is left
-// as it is and named before the run.
+// options, owner, column settings, replica identity, the clustered index. A
+// table whose rebuild cannot carry what it holds is left as it is and named
+// before the run. A view made again keeps its grants and the views over it.
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,7 @@
 #include "forward/scriptrunner.h"
 #include "model/attribute.h"
 #include "model/entity.h"
+#include "model/index.h"
 #include "model/view.h"
 
 using namespace Qt::StringLiterals;
@@ -71,7 +73,8 @@ const QStringList kCarrySetup = {
     u"SELECT setval(pg_get_serial_sequence('tally', 'n'), 40)"_s,
     u"CREATE TABLE other.ext_ref (id integer PRIMARY KEY, item_id integer, item_code varchar(10), "
     u"CONSTRAINT ext_item FOREIGN KEY (item_id) REFERENCES public.item (id) MATCH FULL "
-    u"DEFERRABLE INITIALLY DEFERRED, CONSTRAINT ext_code FOREIGN KEY (item_code) REFERENCES public.item (code) "
+    u"DEFERRABLE INITIALLY DEFERRED, CONSTRAINT ext_code FOREIGN KEY (item_code) REFERENCES public.item "
+    u"(code) "
     u"ON DELETE CASCADE)"_s,
     u"INSERT INTO other.ext_ref VALUES (1, 1, 'c1'), (2, 2, 'c3')"_s,
     u"CREATE VIEW other.v_item AS SELECT id, code, tax FROM public.item WHERE price > 100"_s,
@@ -88,11 +91,59 @@ const QStringList kCarrySetup = {
     u"coalesce(NEW.note, 'x'); RETURN NEW; END $$"_s,
     u"CREATE TRIGGER item_touch BEFORE UPDATE ON item FOR EACH ROW EXECUTE FUNCTION item_touch()"_s,
     u"CREATE RULE item_noop AS ON DELETE TO item WHERE old.id < 0 DO INSTEAD NOTHING"_s,
-    u"ALTER TABLE item SET (fillfactor = 70)"_s,
+    u"ALTER TABLE item SET (fillfactor = 70, toast.autovacuum_enabled = false)"_s,
+    // Column settings no CREATE TABLE of the model writes, the replica
+    // identity, the clustered index, comments.
+    u"ALTER TABLE item ALTER COLUMN note SET STATISTICS 500"_s,
+    u"ALTER TABLE item ALTER COLUMN note SET STORAGE EXTERNAL"_s,
+    u"ALTER TABLE item ALTER COLUMN note SET COMPRESSION pglz"_s,
+    u"ALTER TABLE item ALTER COLUMN code SET (n_distinct = 100)"_s,
+    u"ALTER TABLE item REPLICA IDENTITY USING INDEX item_code_uq"_s,
+    u"ALTER TABLE item CLUSTER ON item_pk"_s,
+    u"ALTER TABLE tally REPLICA IDENTITY FULL"_s,
+    u"COMMENT ON TABLE item IS '品目'"_s,
+    u"COMMENT ON COLUMN item.price IS '単価'"_s,
     u"COMMENT ON VIEW other.v_item IS '品目の一覧'"_s,
     u"ALTER TABLE item OWNER TO kr_carry_owner"_s,
     u"ALTER TABLE tally OWNER TO kr_carry_owner"_s,
 };
+
+// A database with another schema (PostgreSQL) or database (MariaDB) beside
+// it for views that read across; the other database goes with the test.
+struct TAcross
+{
+    bool Load(const LiveServer &server)
+    {
+        my = server.type == dtMySQL;
+        if (!live.Load(server, QString()))
+            return false;
+        other = my ? live.dbs.Create("cmpo", u" CHARACTER SET utf8mb4"_s) : u"other"_s;
+        const QString q = my ? u"`"_s : u"\""_s;
+        here = my ? q + live.name + q + u'.' : u"public."_s;
+        there = q + other + q + u'.';
+        return my || live.Exec({u"CREATE SCHEMA other"_s}).isEmpty();
+    }
+    ~TAcross()
+    {
+        if (my && !other.isEmpty())
+            live.dbs.admin.execute(u"DROP DATABASE IF EXISTS `"_s + other + u'`');
+    }
+    LiveCompare live;
+    bool my = false;
+    QString other, here, there;
+};
+
+// The model's view z_in written without its column b.
+void ViewWithoutB(TkrModelInstance &m, bool my)
+{
+    for (TkrViewInstance *v : m.Views())
+        if (v->PhysicalName() == u"z_in"_s) {
+            v->SetDDL(my ? u"CREATE VIEW z_in AS SELECT id, a FROM base"_s : u"SELECT id, a FROM base"_s);
+            for (qsizetype i = v->Columns().Count() - 1; i >= 0; --i)
+                if (v->Columns().GetValue(i) == u"b"_s || v->Columns().GetName(i) == u"b"_s)
+                    v->Columns().Delete(i);
+        }
+}
 
 } // namespace
 
@@ -143,46 +194,95 @@ TEST(SyncCarryLive, PostgreSQLRebuildKeepsWhatTheTableCarries)
     EXPECT_EQ(pgfeat::Ask(s, u"select n, s from tally where item_id = 4"_s), QStringList{u"41 | 4"_s});
 }
 
-// Partitioned tables, partitions and inheritance are no plain tables: a
-// change that needs a rebuild leaves them as they are, each named with its
-// reason, and the run changes nothing of them.
+// The replica identity's index or the clustered one that the model makes
+// under another name: the setting would have nothing to name, so the
+// rebuild is refused before the run, named, and the table stays as it was.
+TEST(SyncCarryLive, PostgreSQLRebuildRefusedWhenTheModelRenamesASettingsIndex)
+{
+    const std::pair<const char *, QString> cases[] = {
+        {"replica identity", u"ALTER TABLE kept REPLICA IDENTITY USING INDEX kept_code_ix"_s},
+        {"cluster on", u"ALTER TABLE kept CLUSTER ON kept_code_ix"_s},
+    };
+    for (const auto &[name, setting] : cases) {
+        SCOPED_TRACE(name);
+        LiveCompare live;
+        if (!live.Load(kLivePg, QString()))
+            return;
+        ASSERT_EQ(
+            live.Exec({u"CREATE TABLE kept (id integer PRIMARY KEY, code varchar(10) NOT NULL, n integer)"_s,
+                       u"CREATE UNIQUE INDEX kept_code_ix ON kept (code)"_s,
+                       u"INSERT INTO kept SELECT g, 'c' || g, g FROM generate_series(1, 5) g"_s, setting}),
+            QStringList());
+        live.ReadModel();
+        TkrDbSession &s = *live.module->Session();
+        const QStringList before = pgfeat::Snapshot(s, u"public.kept"_s);
+        ColumnInTheMiddle(live, u"kept"_s);
+        for (TkrIndex *ix : LiveTable(*live.model, u"kept"_s)->Indexes())
+            if (ix->PhysicalName() == u"kept_code_ix"_s)
+                ix->SetPhysicalName(u"kept_code_ix2"_s);
+        const TSyncRun r = SyncAndRun(live);
+        const QString passed = r.script.PassedOver.join(u'\n');
+        EXPECT_TRUE(passed.contains(u"kept_code_ix"_s) && passed.contains(u"作り直"_s)) << r.text;
+        EXPECT_EQ(r.ng, 0) << r.log.toStdString();
+        // The table, its indexes included, stays as it was.
+        EXPECT_EQ(pgfeat::Differences(before, pgfeat::Snapshot(s, u"public.kept"_s)), QStringList())
+            << r.text;
+    }
+}
+
+// Partitioned tables, partitions and inheritance are no plain tables, and
+// row security with its policies and a publication's membership have no
+// statement a rebuild could write: a change that needs a rebuild leaves
+// such a table as it is, named with its reason, and the run changes nothing
+// of it.
 TEST(SyncCarryLive, PostgreSQLRebuildRefusesWhatItCannotCarry)
 {
     LiveCompare live;
     if (!live.Load(kLivePg, QString()))
         return;
-    ASSERT_EQ(live.Exec({
-                  u"CREATE TABLE sale (id integer NOT NULL, at date NOT NULL, amount integer) "
-                  u"PARTITION BY RANGE (at)"_s,
-                  u"CREATE TABLE sale_2024 PARTITION OF sale FOR VALUES FROM ('2024-01-01') TO ('2025-01-01')"_s,
-                  u"INSERT INTO sale VALUES (1, '2024-05-01', 10)"_s,
-                  u"CREATE TABLE base (id integer, name varchar(10))"_s,
-                  u"CREATE TABLE derived (extra integer) INHERITS (base)"_s,
-                  u"INSERT INTO derived VALUES (1, 'a', 2)"_s,
-                  u"CREATE TABLE plain (id integer, name varchar(10))"_s,
-                  u"INSERT INTO plain VALUES (1, 'p')"_s,
-              }),
-              QStringList());
+    ASSERT_EQ(
+        live.Exec({
+            u"CREATE TABLE sale (id integer NOT NULL, at date NOT NULL, amount integer) "
+            u"PARTITION BY RANGE (at)"_s,
+            u"CREATE TABLE sale_2024 PARTITION OF sale FOR VALUES FROM ('2024-01-01') TO ('2025-01-01')"_s,
+            u"INSERT INTO sale VALUES (1, '2024-05-01', 10)"_s,
+            u"CREATE TABLE base (id integer, name varchar(10))"_s,
+            u"CREATE TABLE derived (extra integer) INHERITS (base)"_s,
+            u"INSERT INTO derived VALUES (1, 'a', 2)"_s,
+            u"CREATE TABLE plain (id integer, name varchar(10))"_s,
+            u"INSERT INTO plain VALUES (1, 'p')"_s,
+            // Row security with its policy, and a publication's table.
+            u"CREATE TABLE secured (id integer PRIMARY KEY, owner_name text)"_s,
+            u"INSERT INTO secured VALUES (1, 'a')"_s,
+            u"ALTER TABLE secured ENABLE ROW LEVEL SECURITY"_s,
+            u"CREATE POLICY secured_own ON secured USING (owner_name = current_user)"_s,
+            u"CREATE TABLE published (id integer PRIMARY KEY, v integer)"_s,
+            u"INSERT INTO published VALUES (1, 1)"_s,
+            u"CREATE PUBLICATION "_s + live.name + u"_pub FOR TABLE published"_s,
+        }),
+        QStringList());
     live.ReadModel();
     TkrDbSession &s = *live.module->Session();
+    const QStringList refused = {u"sale"_s, u"base"_s, u"derived"_s, u"secured"_s, u"published"_s};
     QStringList before;
-    for (const QString &t : {u"sale"_s, u"base"_s, u"derived"_s})
+    for (const QString &t : refused)
         before << pgfeat::Snapshot(s, t) << pgfeat::Ask(s, u"select * from "_s + t + u" order by 1"_s);
-    for (const QString &t : {u"sale"_s, u"base"_s, u"derived"_s, u"plain"_s})
+    for (const QString &t : refused + QStringList{u"plain"_s})
         if (LiveTable(*live.model, t))
             ColumnInTheMiddle(live, t);
     const TSyncRun r = SyncAndRun(live);
     const QString passed = r.script.PassedOver.join(u'\n');
-    for (const QString &t : {u"sale"_s, u"base"_s, u"derived"_s})
+    for (const QString &t : refused)
         if (LiveTable(*live.model, t))
             EXPECT_TRUE(passed.contains(t) && passed.contains(u"作り直"_s)) << t.toStdString() << '\n' << r.text;
-    EXPECT_TRUE(passed.contains(u"パーティション"_s)) << r.text;
-    EXPECT_TRUE(passed.contains(u"継承"_s)) << r.text;
+    for (const QString &why :
+         {u"パーティション"_s, u"継承"_s, u"行単位セキュリティ"_s, u"パブリケーション"_s})
+        EXPECT_TRUE(passed.contains(why)) << why.toStdString() << '\n' << r.text;
     // The plain table is rebuilt as before.
     EXPECT_FALSE(passed.contains(u"plain"_s)) << r.text;
     EXPECT_EQ(r.ng, 0) << r.log.toStdString();
     QStringList after;
-    for (const QString &t : {u"sale"_s, u"base"_s, u"derived"_s})
+    for (const QString &t : refused)
         after << pgfeat::Snapshot(s, t) << pgfeat::Ask(s, u"select * from "_s + t + u" order by 1"_s);
     EXPECT_EQ(pgfeat::Differences(before, after), QStringList()) << r.text;
     EXPECT_EQ(pgfeat::Ask(s, u"select attname from pg_attribute where attrelid = 'plain'::regclass and attnum = 2"_s),
@@ -218,6 +318,102 @@ TEST(SyncCarryLive, PostgreSQLDroppedColumnAViewReads)
     EXPECT_EQ(live.Compare(true, ddDatabase), QStringList()) << r.text;
     EXPECT_EQ(pgfeat::Ask(*live.module->Session(), u"select count(*) from other_goods"_s), QStringList{u"2"_s});
     EXPECT_EQ(pgfeat::Ask(*live.module->Session(), u"select count(*) from other.v_code"_s), QStringList{u"2"_s});
+}
+
+// A view the script drops and makes again keeps its grants and comment, and
+// the views over it outside the comparison (another schema or database, a
+// view the model leaves out) come back too, before a view of the
+// comparison that reads them. On both servers.
+TEST(SyncCarryLive, ViewMadeAgainKeepsItsGrantsAndTheViewsOverIt)
+{
+    for (const LiveServer *server : {&kLivePg, &kLiveMy}) {
+        SCOPED_TRACE(server->driver);
+        TAcross x;
+        if (!x.Load(*server))
+            return;
+        LiveCompare &live = x.live;
+        const bool my = x.my;
+        const QString role = my ? u"'"_s + live.name.right(20) + u"_v'@'%'"_s : u"kr_carry_reader"_s;
+        QStringList setup = {
+            my ? u"CREATE USER IF NOT EXISTS "_s + role
+               : u"DO $$ BEGIN IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'kr_carry_reader') THEN "
+                 u"CREATE ROLE kr_carry_reader; END IF; END $$"_s,
+            u"CREATE TABLE base (id integer PRIMARY KEY, a integer, b integer)"_s,
+            u"INSERT INTO base VALUES (1, 10, 100), (2, 20, 200)"_s,
+            // Named so the tree's order would make the reader first.
+            u"CREATE VIEW z_in AS SELECT id, a, b FROM base"_s,
+            u"GRANT SELECT ON "_s + x.here + u"z_in TO "_s + role,
+            u"CREATE VIEW "_s + x.there + u"v_out AS SELECT id, a FROM "_s + x.here + u"z_in"_s,
+            u"CREATE VIEW a_top AS SELECT id FROM "_s + x.there + u"v_out"_s,
+            u"CREATE VIEW v_loose AS SELECT id FROM z_in"_s,
+        };
+        if (!my)
+            setup << u"COMMENT ON VIEW z_in IS 'kept'"_s << u"GRANT SELECT (id) ON z_in TO kr_carry_reader"_s;
+        ASSERT_EQ(live.Exec(setup), QStringList());
+        live.ReadModel();
+        // The reader drops a column: no replace keeps it, the view goes first.
+        ViewWithoutB(*live.model, my);
+        TkrViewInstance *loose = nullptr;
+        for (TkrViewInstance *v : live.model->Views()) {
+            if (v->PhysicalName() == u"a_top"_s && my)
+                v->SetDDL(u"CREATE VIEW a_top AS SELECT id FROM "_s + x.there + u"v_out WHERE id > 0"_s);
+            if (v->PhysicalName() == u"v_loose"_s)
+                loose = v;
+        }
+        delete loose;
+        TkrDbSession &s = *live.module->Session();
+        const QString grants =
+            my ? u"select concat(Table_priv, '/', Column_priv) from mysql.tables_priv where Db = database() "
+                 u"and Table_name = 'z_in'"_s
+               : u"select coalesce((select relacl::text from pg_class where oid = 'z_in'::regclass), '') || "
+                 u"' ' || "
+                 u"coalesce((select string_agg(attname || attacl::text, ',') from pg_attribute where "
+                 u"attrelid = 'z_in'::regclass and attacl is not null), '') || ' ' || "
+                 u"coalesce(obj_description('z_in'::regclass, 'pg_class'), '')"_s;
+        const QStringList grantsBefore = pgfeat::Ask(s, grants);
+        const TSyncRun r = SyncAndRun(live, false, false);
+        EXPECT_EQ(r.outcome, TkrScriptRun::Outcome::Finished) << r.text << '\n' << r.log.toStdString();
+        EXPECT_EQ(r.ng, 0) << r.text << '\n' << r.log.toStdString();
+        EXPECT_TRUE(r.script.PassedOver.isEmpty()) << r.text;
+        EXPECT_EQ(pgfeat::Ask(s, grants), grantsBefore) << r.text;
+        for (const QString &v : QStringList{x.there + u"v_out"_s, u"a_top"_s, u"v_loose"_s})
+            EXPECT_EQ(pgfeat::Ask(s, u"select count(*) from "_s + v), QStringList{u"2"_s})
+                << v.toStdString() << '\n'
+                << r.text;
+        EXPECT_EQ(live.Compare(false, ddDatabase), QStringList()) << r.text;
+        if (my)
+            live.Exec({u"DROP USER IF EXISTS "_s + role});
+    }
+}
+
+// A view outside the comparison that reads a column the changed view no
+// longer has: the change is refused before the run and that view named;
+// both views stay as they were. On both servers.
+TEST(SyncCarryLive, ViewChangeThatBreaksAViewOutsideIsRefusedNamed)
+{
+    for (const LiveServer *server : {&kLivePg, &kLiveMy}) {
+        SCOPED_TRACE(server->driver);
+        TAcross x;
+        if (!x.Load(*server))
+            return;
+        LiveCompare &live = x.live;
+        ASSERT_EQ(
+            live.Exec({u"CREATE TABLE base (id integer PRIMARY KEY, a integer, b integer)"_s,
+                       u"INSERT INTO base VALUES (1, 10, 100), (2, 20, 200)"_s,
+                       u"CREATE VIEW z_in AS SELECT id, a, b FROM base"_s,
+                       u"CREATE VIEW "_s + x.there + u"v_out AS SELECT id, b FROM "_s + x.here + u"z_in"_s}),
+            QStringList());
+        live.ReadModel();
+        ViewWithoutB(*live.model, x.my);
+        TkrDbSession &s = *live.module->Session();
+        const TSyncRun r = SyncAndRun(live, false, false);
+        const QString passed = r.script.PassedOver.join(u'\n');
+        EXPECT_TRUE(passed.contains(u"v_out"_s) && passed.contains(u"z_in"_s)) << r.text;
+        EXPECT_EQ(r.ng, 0) << r.text << '\n' << r.log.toStdString();
+        EXPECT_EQ(pgfeat::Ask(s, u"select count(*) from "_s + x.there + u"v_out"_s), QStringList{u"2"_s})
+            << r.text;
+        EXPECT_EQ(pgfeat::Ask(s, u"select count(b) from z_in"_s), QStringList{u"2"_s}) << r.text;
+    }
 }
 
 // A materialized view dropped or changed goes with DROP MATERIALIZED VIEW.
