@@ -55,6 +55,7 @@ bool NeedsQuotes(const QString &s, TkrDatabaseType type)
         return true;
     switch (type) {
     case dtOracle:
+    case dtDB2:
     case dtHiRDB:
     case dtSymfoware:
         // A lower-case letter is folded away (an upper-case name stays bare).
